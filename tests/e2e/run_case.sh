@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Runs the teld binary on one end-to-end case and compares what it shows.
+#
+# A case is a directory holding:
+#   args      optional; the command-line arguments, one per line
+#   stdin     optional; fed to standard input (empty input otherwise)
+#   files/    optional; copied into the scratch working directory
+#   home/     optional; copied into the scratch HOME
+#   stdout    optional; the expected standard output
+#   stderr    optional; the expected standard error
+#   status    optional; the expected exit status (0 when absent)
+# In args and the expected texts, @CWD@ and @HOME@ stand for the scratch
+# working directory and HOME.
+set -u
+teld=$1
+case_dir=$2
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/teld-e2e.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/cwd" "$scratch/home" "$scratch/out"
+[ -d "$case_dir/files" ] && cp -R "$case_dir/files/." "$scratch/cwd/"
+[ -d "$case_dir/home" ] && cp -R "$case_dir/home/." "$scratch/home/"
+
+subst() { sed -e "s|@CWD@|$scratch/cwd|g" -e "s|@HOME@|$scratch/home|g" "$1"; }
+
+args=()
+if [ -f "$case_dir/args" ]; then
+  while IFS= read -r line || [ -n "$line" ]; do
+    args+=("$(printf '%s' "$line" | sed -e "s|@CWD@|$scratch/cwd|g" -e "s|@HOME@|$scratch/home|g")")
+  done < "$case_dir/args"
+fi
+input=/dev/null
+[ -f "$case_dir/stdin" ] && input="$case_dir/stdin"
+
+(cd "$scratch/cwd" && env -i PATH="$PATH" HOME="$scratch/home" TERM=dumb LC_ALL=C \
+   ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
+   "$teld" "${args[@]}" < "$input" > "$scratch/out/stdout" 2> "$scratch/out/stderr")
+status=$?
+
+fail=0
+expected_status=0
+[ -f "$case_dir/status" ] && expected_status=$(tr -d ' \n' < "$case_dir/status")
+if [ "$status" != "$expected_status" ]; then
+  echo "exit status: expected $expected_status, got $status"
+  fail=1
+fi
+for s in stdout stderr; do
+  if [ -f "$case_dir/$s" ]; then
+    if ! diff -u <(subst "$case_dir/$s") "$scratch/out/$s" > "$scratch/out/$s.diff"; then
+      echo "$s differs (expected vs actual):"
+      cat "$scratch/out/$s.diff"
+      fail=1
+    fi
+  fi
+done
+if [ $fail -ne 0 ]; then
+  echo "--- stderr was:"; cat "$scratch/out/stderr"
+fi
+exit $fail
