@@ -1,0 +1,322 @@
+#include "bdd/st.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "bdd/util.h"
+
+namespace {
+
+unsigned ptr_bin(const void* key, int modulus) {
+  auto word = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(key) >> 3);
+  return word % static_cast<std::uint32_t>(modulus);
+}
+
+int num_bin(const void* key, int modulus) {
+  auto value = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(key));
+  // |value| computed unsigned so that the most negative word is defined.
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                      : static_cast<std::uint64_t>(value);
+  return static_cast<int>(magnitude % static_cast<std::uint64_t>(modulus));
+}
+
+int bin_of(const StHashTable* table, const void* key) {
+  if (table->hash == st_ptrhash) return static_cast<int>(ptr_bin(key, table->numBins));
+  if (table->hash == st_numhash) return num_bin(key, table->numBins);
+  return table->hash(key, table->numBins);
+}
+
+bool keys_equal(const StHashTable* table, const void* a, const void* b) {
+  if (table->compare == st_ptrcmp || table->compare == st_numcmp) return a == b;
+  return table->compare(a, b) == 0;
+}
+
+// Finds the entry of key in its bin; *link is the pointer that refers to it
+// (after moving it to the front when the table reorders). Null when absent.
+StEntry* find_entry(StHashTable* table, const void* key, int bin) {
+  StEntry** link = &table->bins[bin];
+  StEntry* e = *link;
+  while (e != nullptr && !keys_equal(table, key, e->key)) {
+    link = &e->next;
+    e = *link;
+  }
+  if (e != nullptr && table->reorderFlag && link != &table->bins[bin]) {
+    *link = e->next;
+    e->next = table->bins[bin];
+    table->bins[bin] = e;
+  }
+  return e;
+}
+
+// Grows the table; false (table unchanged) when the bins cannot be allocated.
+bool rehash(StHashTable* table) {
+  int old_num_bins = table->numBins;
+  StEntry** old_bins = table->bins;
+  double wanted = table->growFactor * old_num_bins;
+  int new_num_bins = wanted >= INT_MAX ? INT_MAX : static_cast<int>(wanted);
+  if (new_num_bins % 2 == 0) new_num_bins += 1;
+  if (new_num_bins < 1) new_num_bins = 1;
+  auto** new_bins =
+      static_cast<StEntry**>(MMalloc(sizeof(StEntry*) * static_cast<std::size_t>(new_num_bins)));
+  if (new_bins == nullptr) return false;
+  for (int i = 0; i < new_num_bins; ++i) new_bins[i] = nullptr;
+  table->numBins = new_num_bins;
+  table->bins = new_bins;
+  for (int i = 0; i < old_num_bins; ++i) {
+    StEntry* e = old_bins[i];
+    while (e != nullptr) {
+      StEntry* next = e->next;
+      int b = bin_of(table, e->key);
+      e->next = new_bins[b];
+      new_bins[b] = e;
+      e = next;
+    }
+  }
+  MMfree(old_bins);
+  return true;
+}
+
+// Adds a new entry at the head of its bin, growing first when dense.
+StEntry* add_entry(StHashTable* table, void* key, void* record) {
+  if (table->numEntries / table->numBins >= table->maxDensity) {
+    if (!rehash(table)) return nullptr;
+  }
+  auto* e = static_cast<StEntry*>(MMalloc(sizeof(StEntry)));
+  if (e == nullptr) return nullptr;
+  int b = bin_of(table, key);
+  e->key = key;
+  e->record = record;
+  e->next = table->bins[b];
+  table->bins[b] = e;
+  table->numEntries++;
+  return e;
+}
+
+}  // namespace
+
+StHashTable* st_init_table_with_params(st_compare_func compare, st_hash_func hash,
+                                       int size, int density, double growFactor,
+                                       int reorderFlag) {
+  auto* table = static_cast<StHashTable*>(MMalloc(sizeof(StHashTable)));
+  if (table == nullptr) return nullptr;
+  if (size < 1) size = 1;
+  table->compare = compare;
+  table->hash = hash;
+  table->numEntries = 0;
+  table->maxDensity = density;
+  table->growFactor = growFactor;
+  table->reorderFlag = reorderFlag;
+  table->numBins = size;
+  table->bins = static_cast<StEntry**>(MMalloc(sizeof(StEntry*) * static_cast<std::size_t>(size)));
+  if (table->bins == nullptr) {
+    MMfree(table);
+    return nullptr;
+  }
+  for (int i = 0; i < size; ++i) table->bins[i] = nullptr;
+  return table;
+}
+
+StHashTable* st_init_table(st_compare_func compare, st_hash_func hash) {
+  return st_init_table_with_params(compare, hash, ST_DEFAULT_INIT_TABLE_SIZE,
+                                   ST_DEFAULT_MAX_DENSITY, ST_DEFAULT_GROW_FACTOR,
+                                   ST_DEFAULT_REORDER_FLAG);
+}
+
+void st_free_table(StHashTable* table) {
+  if (table == nullptr) return;
+  for (int i = 0; i < table->numBins; ++i) {
+    StEntry* e = table->bins[i];
+    while (e != nullptr) {
+      StEntry* next = e->next;
+      MMfree(e);
+      e = next;
+    }
+  }
+  MMfree(table->bins);
+  MMfree(table);
+}
+
+int st_lookup(StHashTable* table, const void* key, void** record) {
+  StEntry* e = find_entry(table, key, bin_of(table, key));
+  if (e == nullptr) return 0;
+  if (record != nullptr) *record = e->record;
+  return 1;
+}
+
+int st_lookup_int(StHashTable* table, const void* key, int* value) {
+  StEntry* e = find_entry(table, key, bin_of(table, key));
+  if (e == nullptr) return 0;
+  if (value != nullptr) *value = static_cast<int>(reinterpret_cast<std::intptr_t>(e->record));
+  return 1;
+}
+
+int st_insert(StHashTable* table, void* key, void* record) {
+  StEntry* e = find_entry(table, key, bin_of(table, key));
+  if (e != nullptr) {
+    e->record = record;
+    return 1;
+  }
+  return add_entry(table, key, record) == nullptr ? ST_OUT_OF_MEM : 0;
+}
+
+int st_add_direct(StHashTable* table, void* key, void* record) {
+  return add_entry(table, key, record) == nullptr ? ST_OUT_OF_MEM : 1;
+}
+
+int st_find_or_add(StHashTable* table, void* key, void*** slot) {
+  StEntry* e = find_entry(table, key, bin_of(table, key));
+  int result = 1;
+  if (e == nullptr) {
+    e = add_entry(table, key, nullptr);
+    if (e == nullptr) return ST_OUT_OF_MEM;
+    result = 0;
+  }
+  if (slot != nullptr) *slot = &e->record;
+  return result;
+}
+
+int st_find(StHashTable* table, const void* key, void*** slot) {
+  StEntry* e = find_entry(table, key, bin_of(table, key));
+  if (e == nullptr) return 0;
+  if (slot != nullptr) *slot = &e->record;
+  return 1;
+}
+
+int st_delete(StHashTable* table, void** key, void** record) {
+  int b = bin_of(table, *key);
+  StEntry** link = &table->bins[b];
+  StEntry* e = *link;
+  while (e != nullptr && !keys_equal(table, *key, e->key)) {
+    link = &e->next;
+    e = *link;
+  }
+  if (e == nullptr) return 0;
+  *link = e->next;
+  *key = e->key;
+  if (record != nullptr) *record = e->record;
+  MMfree(e);
+  table->numEntries--;
+  return 1;
+}
+
+int st_delete_int(StHashTable* table, void** key, int* value) {
+  void* record = nullptr;
+  if (!st_delete(table, key, &record)) return 0;
+  if (value != nullptr) *value = static_cast<int>(reinterpret_cast<std::intptr_t>(record));
+  return 1;
+}
+
+StHashTable* st_copy(StHashTable* old) {
+  auto* table = static_cast<StHashTable*>(MMalloc(sizeof(StHashTable)));
+  if (table == nullptr) return nullptr;
+  *table = *old;
+  table->bins =
+      static_cast<StEntry**>(MMalloc(sizeof(StEntry*) * static_cast<std::size_t>(old->numBins)));
+  if (table->bins == nullptr) {
+    MMfree(table);
+    return nullptr;
+  }
+  for (int i = 0; i < old->numBins; ++i) table->bins[i] = nullptr;
+  for (int i = 0; i < old->numBins; ++i) {
+    for (StEntry* e = old->bins[i]; e != nullptr; e = e->next) {
+      auto* copy = static_cast<StEntry*>(MMalloc(sizeof(StEntry)));
+      if (copy == nullptr) {
+        st_free_table(table);
+        return nullptr;
+      }
+      copy->key = e->key;
+      copy->record = e->record;
+      copy->next = table->bins[i];
+      table->bins[i] = copy;
+    }
+  }
+  return table;
+}
+
+int st_foreach(StHashTable* table, st_foreach_func func, void* arg) {
+  for (int i = 0; i < table->numBins; ++i) {
+    StEntry** link = &table->bins[i];
+    StEntry* e = *link;
+    while (e != nullptr) {
+      switch (func(e->key, e->record, arg)) {
+        case ST_CONTINUE:
+          link = &e->next;
+          e = *link;
+          break;
+        case ST_STOP:
+          return 0;
+        case ST_DELETE:
+          *link = e->next;
+          MMfree(e);
+          table->numEntries--;
+          e = *link;
+          break;
+      }
+    }
+  }
+  return 1;
+}
+
+StGenerator* st_init_gen(StHashTable* table) {
+  auto* gen = static_cast<StGenerator*>(MMalloc(sizeof(StGenerator)));
+  if (gen == nullptr) return nullptr;
+  gen->table = table;
+  gen->nextEntry = nullptr;
+  gen->index = 0;
+  return gen;
+}
+
+namespace {
+StEntry* next_of(StGenerator* gen) {
+  if (gen->nextEntry == nullptr) {
+    StHashTable* table = gen->table;
+    while (gen->index < table->numBins && table->bins[gen->index] == nullptr) gen->index++;
+    if (gen->index >= table->numBins) return nullptr;
+    gen->nextEntry = table->bins[gen->index++];
+  }
+  StEntry* e = gen->nextEntry;
+  gen->nextEntry = e->next;
+  return e;
+}
+}  // namespace
+
+int st_gen(StGenerator* gen, void** key, void** record) {
+  StEntry* e = next_of(gen);
+  if (e == nullptr) return 0;
+  if (key != nullptr) *key = e->key;
+  if (record != nullptr) *record = e->record;
+  return 1;
+}
+
+int st_gen_int(StGenerator* gen, void** key, int* value) {
+  StEntry* e = next_of(gen);
+  if (e == nullptr) return 0;
+  if (key != nullptr) *key = e->key;
+  if (value != nullptr) *value = static_cast<int>(reinterpret_cast<std::intptr_t>(e->record));
+  return 1;
+}
+
+void st_free_gen(StGenerator* gen) { MMfree(gen); }
+
+int st_strhash(const void* string, int modulus) {
+  std::uint32_t h = 0;  // wraps like signed 32-bit arithmetic
+  for (const auto* s = static_cast<const signed char*>(string); *s != 0; ++s) {
+    h = h * 997u + static_cast<std::uint32_t>(static_cast<std::int32_t>(*s));
+  }
+  auto sh = static_cast<std::int64_t>(static_cast<std::int32_t>(h));
+  if (sh < 0) sh = -sh;
+  return static_cast<int>(sh % modulus);
+}
+
+int st_ptrhash(const void* key, int modulus) { return static_cast<int>(ptr_bin(key, modulus)); }
+
+int st_numhash(const void* key, int modulus) { return num_bin(key, modulus); }
+
+int st_ptrcmp(const void* key1, const void* key2) { return key1 != key2; }
+
+int st_numcmp(const void* key1, const void* key2) { return key1 != key2; }
+
+int st_strcmp(const void* key1, const void* key2) {
+  return std::strcmp(static_cast<const char*>(key1), static_cast<const char*>(key2));
+}

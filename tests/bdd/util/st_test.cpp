@@ -1,0 +1,213 @@
+#include "bdd/st.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bdd/util.h"
+
+namespace {
+
+void* word(std::intptr_t n) { return reinterpret_cast<void*>(n); }
+std::intptr_t num(const void* p) { return reinterpret_cast<std::intptr_t>(p); }
+
+// Every (key, record) pair in generator order.
+std::vector<std::pair<std::intptr_t, std::intptr_t>> walk(StHashTable* t) {
+  std::vector<std::pair<std::intptr_t, std::intptr_t>> out;
+  StGenerator* gen;
+  void *k, *r;
+  st_foreach_item(t, gen, &k, &r) out.emplace_back(num(k), num(r));
+  return out;
+}
+
+TEST(StTable, InsertReplaceLookupAndCount) {
+  StHashTable* t = st_init_table(st_numcmp, st_numhash);
+  EXPECT_EQ(st_insert(t, word(-42), word(1)), 0);
+  EXPECT_EQ(st_insert(t, word(-42), word(2)), 1);
+  EXPECT_EQ(st_count(t), 1);
+  void* r = nullptr;
+  EXPECT_EQ(st_lookup(t, word(-42), &r), 1);
+  EXPECT_EQ(num(r), 2);
+  EXPECT_EQ(st_lookup(t, word(42), &r), 0);
+  EXPECT_EQ(st_lookup(t, word(-42), nullptr), 1);
+  int v = 0;
+  EXPECT_EQ(st_lookup_int(t, word(-42), &v), 1);
+  EXPECT_EQ(v, 2);
+  EXPECT_TRUE(st_is_member(t, word(-42)));
+  st_free_table(t);
+}
+
+TEST(StTable, GrowthPointsOfTheDefaultTable) {
+  StHashTable* t = st_init_table(st_ptrcmp, st_ptrhash);
+  EXPECT_EQ(t->numBins, 11);
+  for (int i = 1; i <= 55; ++i) ASSERT_EQ(st_insert(t, word(i * 8), word(i)), 0);
+  EXPECT_EQ(t->numBins, 11);
+  ASSERT_EQ(st_insert(t, word(56 * 8), word(56)), 0);
+  EXPECT_EQ(t->numBins, 23);
+  for (int i = 57; i <= 115; ++i) ASSERT_EQ(st_add_direct(t, word(i * 8), word(i)), 1);
+  EXPECT_EQ(t->numBins, 23);
+  ASSERT_EQ(st_add_direct(t, word(116 * 8), word(116)), 1);
+  EXPECT_EQ(t->numBins, 47);
+  EXPECT_EQ(st_count(t), 116);
+  for (int i = 1; i <= 116; ++i) {
+    void* r;
+    ASSERT_EQ(st_lookup(t, word(i * 8), &r), 1);
+    EXPECT_EQ(num(r), i);
+  }
+  st_free_table(t);
+}
+
+TEST(StTable, SizeZeroHasOneBinAndOddGrowth) {
+  StHashTable* t = st_init_table_with_params(st_numcmp, st_numhash, 0, 1, 2.0, 0);
+  EXPECT_EQ(t->numBins, 1);
+  st_insert(t, word(1), word(1));
+  st_insert(t, word(2), word(2));  // 1/1 >= 1: grows to 2, made odd: 3
+  EXPECT_EQ(t->numBins, 3);
+  void* r;
+  EXPECT_EQ(st_lookup(t, word(1), &r), 1);
+  EXPECT_EQ(st_lookup(t, word(2), &r), 1);
+  st_free_table(t);
+}
+
+TEST(StTable, StringKeysCompareByText) {
+  StHashTable* t = st_init_table(st_strcmp, st_strhash);
+  char alpha[] = "alpha";
+  std::string probe = "alpha";
+  EXPECT_EQ(st_insert(t, alpha, word(7)), 0);
+  EXPECT_EQ(st_insert(t, const_cast<char*>("beta"), word(8)), 0);
+  int v = 0;
+  EXPECT_EQ(st_lookup_int(t, probe.c_str(), &v), 1);
+  EXPECT_EQ(v, 7);
+  // Deleting by an equal text gives back the stored key for the caller to free.
+  void* key = probe.data();
+  void* rec = nullptr;
+  EXPECT_EQ(st_delete(t, &key, &rec), 1);
+  EXPECT_EQ(key, static_cast<void*>(alpha));
+  EXPECT_EQ(num(rec), 7);
+  EXPECT_EQ(st_count(t), 1);
+  key = probe.data();
+  EXPECT_EQ(st_delete(t, &key, &rec), 0);
+  EXPECT_EQ(key, static_cast<void*>(probe.data()));
+  st_free_table(t);
+}
+
+TEST(StTable, FindOrAddAndFindGiveRecordSlots) {
+  StHashTable* t = st_init_table(st_ptrcmp, st_ptrhash);
+  void** slot = nullptr;
+  EXPECT_EQ(st_find_or_add(t, word(0x100), &slot), 0);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(*slot, nullptr);
+  *slot = word(99);
+  void* r;
+  EXPECT_EQ(st_lookup(t, word(0x100), &r), 1);
+  EXPECT_EQ(num(r), 99);
+  EXPECT_EQ(st_find_or_add(t, word(0x100), &slot), 1);
+  EXPECT_EQ(num(*slot), 99);
+  EXPECT_EQ(st_find(t, word(0x100), &slot), 1);
+  *slot = word(5);
+  int v;
+  void* key = word(0x100);
+  EXPECT_EQ(st_delete_int(t, &key, &v), 1);
+  EXPECT_EQ(v, 5);
+  EXPECT_EQ(st_find(t, word(0x100), &slot), 0);
+  st_free_table(t);
+}
+
+TEST(StTable, WalksGoBinByBinFromTheHead) {
+  // Three bins; number keys land in key mod 3, each new key at its bin's head.
+  StHashTable* t = st_init_table_with_params(st_numcmp, st_numhash, 3, 100, 2.0, 0);
+  for (int k : {1, 3, 4, 6, 2}) st_insert(t, word(k), word(k * 10));
+  using P = std::pair<std::intptr_t, std::intptr_t>;
+  std::vector<P> expected = {{6, 60}, {3, 30}, {4, 40}, {1, 10}, {2, 20}};
+  EXPECT_EQ(walk(t), expected);
+
+  std::vector<std::intptr_t> seen;
+  auto collect = [](void* k, void*, void* arg) {
+    static_cast<std::vector<std::intptr_t>*>(arg)->push_back(num(k));
+    return num(k) == 4 ? ST_STOP : ST_CONTINUE;
+  };
+  EXPECT_EQ(st_foreach(t, collect, &seen), 0);
+  EXPECT_EQ(seen, (std::vector<std::intptr_t>{6, 3, 4}));
+
+  // The copy keeps bins but reverses each chain.
+  StHashTable* c = st_copy(t);
+  EXPECT_EQ(c->numBins, 3);
+  EXPECT_EQ(walk(c), (std::vector<P>{{3, 30}, {6, 60}, {1, 10}, {4, 40}, {2, 20}}));
+  st_free_table(c);
+
+  // Deleting the entry last returned by a generator is allowed.
+  StGenerator* gen = st_init_gen(t);
+  void* k;
+  int v;
+  std::vector<std::intptr_t> kept;
+  while (st_gen_int(gen, &k, &v)) {
+    if (v % 20 == 0) {
+      void* key = k;
+      ASSERT_EQ(st_delete(t, &key, nullptr), 1);
+    }
+    kept.push_back(num(k));
+  }
+  st_free_gen(gen);
+  EXPECT_EQ(kept, (std::vector<std::intptr_t>{6, 3, 4, 1, 2}));
+  EXPECT_EQ(walk(t), (std::vector<P>{{3, 30}, {1, 10}}));
+
+  auto remove_all = [](void*, void*, void*) { return ST_DELETE; };
+  EXPECT_EQ(st_foreach(t, remove_all, nullptr), 1);
+  EXPECT_EQ(st_count(t), 0);
+  StGenerator* empty = st_init_gen(t);
+  EXPECT_EQ(st_gen(empty, &k, nullptr), 0);
+  st_free_gen(empty);
+  st_free_table(t);
+}
+
+TEST(StTable, ReorderMovesFoundEntriesToTheFront) {
+  StHashTable* t = st_init_table_with_params(st_numcmp, st_numhash, 1, 100, 2.0, 1);
+  for (int k : {1, 2, 3}) st_insert(t, word(k), word(0));
+  using P = std::pair<std::intptr_t, std::intptr_t>;
+  EXPECT_EQ(walk(t), (std::vector<P>{{3, 0}, {2, 0}, {1, 0}}));
+  st_lookup(t, word(1), nullptr);
+  EXPECT_EQ(walk(t), (std::vector<P>{{1, 0}, {3, 0}, {2, 0}}));
+  st_insert(t, word(2), word(9));
+  EXPECT_EQ(walk(t), (std::vector<P>{{2, 9}, {1, 0}, {3, 0}}));
+  st_free_table(t);
+}
+
+TEST(StHash, FunctionsGiveTheDocumentedBins) {
+  EXPECT_EQ(st_strhash("a", 11), 9);
+  EXPECT_EQ(st_strhash("", 11), 0);
+  EXPECT_EQ(st_ptrhash(word(0x1000), 11), 6);
+  EXPECT_EQ(st_numhash(word(-7), 5), 2);
+  EXPECT_EQ(st_numhash(word(INTPTR_MIN), 7), static_cast<int>((uint64_t(1) << 63) % 7));
+  // Pointer hashing keeps only the low 32 bits of key >> 3.
+  EXPECT_EQ(st_ptrhash(word((std::intptr_t(1) << 35) + 0x1000), 11), 6);
+  // A long string wraps around in 32-bit arithmetic; negative bytes count as such.
+  std::string s(40, 'z');
+  s += "\xe9";
+  std::int64_t h = 0;
+  for (char ch : s) {
+    h = h * 997 + static_cast<signed char>(ch);
+    h = static_cast<std::int32_t>(static_cast<std::uint32_t>(h));
+  }
+  EXPECT_EQ(st_strhash(s.c_str(), 1009), static_cast<int>((h < 0 ? -h : h) % 1009));
+  EXPECT_EQ(st_ptrcmp(word(3), word(3)), 0);
+  EXPECT_EQ(st_numcmp(word(3), word(4)), 1);
+}
+
+TEST(StTable, CustomHashIsCalledWithTheBinCount) {
+  static int last_modulus;
+  auto hash = [](const void* key, int modulus) {
+    last_modulus = modulus;
+    return static_cast<int>(num(key) % modulus);
+  };
+  auto cmp = [](const void* a, const void* b) { return a == b ? 0 : 1; };
+  StHashTable* t = st_init_table_with_params(cmp, hash, 7, 5, 2.0, 0);
+  st_insert(t, word(12), word(1));
+  EXPECT_EQ(last_modulus, 7);
+  EXPECT_EQ(t->bins[5]->key, word(12));
+  st_free_table(t);
+}
+
+}  // namespace
