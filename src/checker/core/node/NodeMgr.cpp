@@ -1,0 +1,260 @@
+// The node manager: record chunks, the hash-consing table and fresh nodes.
+#include "checker/core/node/node.h"
+#include "checker/core/node/node_private.h"
+
+#include <cstring>
+
+#include "bdd/util.h"
+
+namespace {
+
+// Chunks of 1,023 slots of 40 bytes; the first slot links the chunks.
+constexpr std::size_t kChunkSlots = 1023;
+constexpr std::size_t kChunkBytes = kChunkSlots * sizeof(node_rec);
+static_assert(kChunkBytes == 40920, "node chunks are 40,920 bytes");
+
+constexpr unsigned kPrimeCount = 17;
+constexpr uint32_t node_primes[kPrimeCount] = {
+    49157u,     98317u,     196613u,    393241u,    786433u,    1572869u,
+    3145739u,   6291469u,   12582917u,  25165843u,  50331653u,  100663319u,
+    201326611u, 402653189u, 805306457u, 1610612741u, 3221225081u};
+
+constexpr double kMaxLoad = 0.85;
+
+inline uint32_t node_hash(int kind, node_ptr left, node_ptr right) {
+  uint32_t l = (uint32_t)(uintptr_t)left;
+  uint32_t r = (uint32_t)(uintptr_t)right;
+  return 4u * l + 2u * r + (uint32_t)kind + 31u;
+}
+
+}  // namespace
+
+struct NodeMgr_TAG {
+  MarvoEnv_ptr environment;
+  uint64_t allocated;
+  uint64_t hashed;
+  uint64_t memory;
+  node_ptr* buckets;
+  node_ptr chunks;
+  node_ptr free_list;
+  uint32_t size;
+  uint8_t prime_index;
+};
+
+
+static void node_mgr_alloc_chunk(NodeMgr_ptr self) {
+  node_ptr chunk = (node_ptr)MMalloc(kChunkBytes);
+  if (chunk == nullptr) {
+    node_report_out_of_chunks(self->environment, (long)self->memory);
+    return;
+  }
+  self->memory += kChunkBytes;
+  chunk->link = self->chunks;
+  self->chunks = chunk;
+  // Thread slots 1..1022 onto the free list in address order.
+  node_ptr first = chunk + 1;
+  node_ptr end = chunk + kChunkSlots;
+  for (node_ptr p = first; p + 1 < end; ++p) p->link = p + 1;
+  (end - 1)->link = self->free_list;
+  self->free_list = first;
+}
+
+static inline node_ptr node_mgr_take_record(NodeMgr_ptr self) {
+  if (self->free_list == nullptr) node_mgr_alloc_chunk(self);
+  node_ptr n = self->free_list;
+  self->free_list = n->link;
+  ++self->allocated;
+  return n;
+}
+
+// Enlarges the old bucket array in place and moves only the nodes whose
+// bucket changes; used when a new array cannot be allocated.
+static void node_mgr_grow_in_place(NodeMgr_ptr self, uint32_t new_size) {
+  node_ptr* b = (node_ptr*)MMrealloc(self->buckets, sizeof(node_ptr) * new_size);
+  if (b == nullptr) return;  // keep the old table; chains simply lengthen
+  std::memset(b + self->size, 0, sizeof(node_ptr) * (new_size - self->size));
+  uint32_t old_size = self->size;
+  self->buckets = b;
+  self->size = new_size;
+  for (uint32_t i = 0; i < old_size; ++i) {
+    node_ptr* pp = &b[i];
+    while (*pp != nullptr) {
+      node_ptr n = *pp;
+      uint32_t j = node_hash(n->kind, n->left, n->right) % new_size;
+      if (j == i) {
+        pp = &n->link;
+        continue;
+      }
+      *pp = n->link;
+      n->link = nullptr;
+      node_ptr* tail = &b[j];
+      while (*tail != nullptr) tail = &(*tail)->link;
+      *tail = n;
+    }
+  }
+}
+
+static void node_mgr_grow(NodeMgr_ptr self) {
+  uint32_t new_size = node_primes[self->prime_index];
+  node_log_reallocating(self->environment, true, new_size);
+  node_ptr* nb = (node_ptr*)MMalloc(sizeof(node_ptr) * new_size);
+  if (nb == nullptr) {
+    node_mgr_grow_in_place(self, new_size);
+  } else {
+    std::memset(nb, 0, sizeof(node_ptr) * new_size);
+    // Moving each node to the tail of its new chain keeps the relative
+    // order; prepending and then reversing every chain does the same in
+    // linear time without a tail array.
+    for (uint32_t i = 0; i < self->size; ++i) {
+      node_ptr n = self->buckets[i];
+      while (n != nullptr) {
+        node_ptr next = n->link;
+        uint32_t j = node_hash(n->kind, n->left, n->right) % new_size;
+        n->link = nb[j];
+        nb[j] = n;
+        n = next;
+      }
+    }
+    for (uint32_t j = 0; j < new_size; ++j) {
+      node_ptr prev = nullptr, n = nb[j];
+      if (n == nullptr || n->link == nullptr) continue;
+      while (n != nullptr) {
+        node_ptr next = n->link;
+        n->link = prev;
+        prev = n;
+        n = next;
+      }
+      nb[j] = prev;
+    }
+    MMfree(self->buckets);
+    self->buckets = nb;
+    self->size = new_size;
+  }
+  ++self->prime_index;
+  node_log_reallocating(self->environment, false, self->size);
+}
+
+NodeMgr_ptr NodeMgr_create(MarvoEnv_ptr env) {
+  NodeMgr_ptr self = (NodeMgr_ptr)MMalloc(sizeof(NodeMgr_TAG));
+  self->environment = env;
+  self->allocated = 0;
+  self->hashed = 0;
+  self->memory = 0;
+  self->chunks = nullptr;
+  self->free_list = nullptr;
+  self->size = node_primes[0];
+  self->prime_index = 1;
+  self->buckets = (node_ptr*)MMalloc(sizeof(node_ptr) * self->size);
+  if (self->buckets == nullptr) {
+    node_report_no_hash(env);
+    return self;
+  }
+  std::memset(self->buckets, 0, sizeof(node_ptr) * self->size);
+  return self;
+}
+
+void NodeMgr_destroy(NodeMgr_ptr self) {
+  node_ptr c = self->chunks;
+  while (c != nullptr) {
+    node_ptr prev = c->link;
+    MMfree(c);
+    c = prev;
+  }
+  MMfree(self->buckets);
+  MMfree(self);
+}
+
+MarvoEnv_ptr NodeMgr_get_environment(NodeMgr_ptr self) {
+  return self->environment;
+}
+
+node_ptr NodeMgr_find_node(NodeMgr_ptr self, int kind, node_ptr left,
+                           node_ptr right) {
+  const int32_t line = marvo_yylineno;
+
+  if ((double)self->hashed / (double)self->size > kMaxLoad &&
+      self->prime_index < kPrimeCount) {
+    node_mgr_grow(self);
+  }
+
+  const int16_t k = (int16_t)kind;
+  node_ptr* head = &self->buckets[node_hash(kind, left, right) % self->size];
+  node_ptr* pp = head;   // link that points to n
+  node_ptr* ppp = nullptr;  // link that points to n's predecessor
+  for (node_ptr n = *pp; n != nullptr; n = *pp) {
+    if (n->left == left && n->right == right && n->kind == k) {
+      if (ppp != nullptr) {
+        // One step towards the head: swap with the predecessor.
+        node_ptr prev = *ppp;
+        prev->link = n->link;
+        n->link = prev;
+        *ppp = n;
+      }
+      return n;
+    }
+    ppp = pp;
+    pp = &n->link;
+  }
+
+  node_ptr n = node_mgr_take_record(self);
+  n->kind = k;
+  n->left = left;
+  n->right = right;
+  n->lineno = line;
+  n->spare = nullptr;
+  n->link = *head;
+  *head = n;
+  ++self->hashed;
+  return n;
+}
+
+node_ptr NodeMgr_find_atom(NodeMgr_ptr self, node_ptr node) {
+  if (node == Nil) return Nil;
+  return NodeMgr_find_node(self, node->kind, node->left, node->right);
+}
+
+node_ptr NodeMgr_new_lined_node(NodeMgr_ptr self, int kind, node_ptr left,
+                                node_ptr right, int lineno) {
+  node_ptr n = node_mgr_take_record(self);
+  n->link = nullptr;
+  n->kind = (int16_t)kind;
+  n->left = left;
+  n->right = right;
+  n->lineno = lineno;
+  return n;
+}
+
+node_ptr NodeMgr_new_node(NodeMgr_ptr self, int kind, node_ptr left,
+                          node_ptr right) {
+  return NodeMgr_new_lined_node(self, kind, left, right, marvo_yylineno);
+}
+
+node_ptr NodeMgr_cons(NodeMgr_ptr self, node_ptr element, node_ptr rest) {
+  return NodeMgr_new_node(self, CONS, element, rest);
+}
+
+void NodeMgr_free_node(NodeMgr_ptr self, node_ptr node) {
+  if (node == Nil || node == NODE_NO_VALUE) return;
+  uint32_t b = node_hash(node->kind, node->left, node->right) % self->size;
+  for (node_ptr n = self->buckets[b]; n != nullptr; n = n->link) {
+    if (n == node) return;  // a found node is never released
+  }
+  node->link = self->free_list;
+  self->free_list = node;
+}
+
+void NodeMgr_self_check(NodeMgr_ptr self, bool flag) {
+  (void)flag;
+  for (uint32_t i = 0; i < self->size; ++i) {
+    for (node_ptr n = self->buckets[i]; n != nullptr; n = n->link) {
+    }
+  }
+}
+
+uint64_t NodeMgr_get_allocated(NodeMgr_ptr self) { return self->allocated; }
+uint64_t NodeMgr_get_hashed(NodeMgr_ptr self) { return self->hashed; }
+uint64_t NodeMgr_get_memory(NodeMgr_ptr self) { return self->memory; }
+uint32_t NodeMgr_get_size(NodeMgr_ptr self) { return self->size; }
+
+// The model-language lexer's line counter: 1 before any input is read.
+int marvo_yylineno = 1;

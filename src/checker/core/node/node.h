@@ -1,0 +1,145 @@
+// Node records, the node manager and cons lists.
+//
+// Every expression, formula, type and parse tree is a tree of node records.
+// Nodes made by NodeMgr_find_node are hash-consed ("found"): equal kind and
+// children give the same pointer, and they live until the manager is
+// destroyed. Nodes made by NodeMgr_new_node are fresh: never shared, they
+// may be changed and released one by one.
+#ifndef TELD_CHECKER_CORE_NODE_NODE_H
+#define TELD_CHECKER_CORE_NODE_NODE_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "checker/core/node/kinds.h"
+
+typedef struct MarvoEnv_TAG* MarvoEnv_ptr;
+typedef struct NodeMgr_TAG* NodeMgr_ptr;
+
+typedef struct node node_rec;
+typedef struct node* node_ptr;
+
+// A node record: 40 bytes. left and right hold nodes or, for leaf kinds,
+// a value whose type the kind fixes (an integer, a unique string, a word
+// constant, a decision diagram), always as a full pointer-sized word.
+struct node {
+  node_ptr link;    // next in the hash bucket or the free list
+  int16_t kind;
+  int32_t lineno;
+  node_ptr left;
+  node_ptr right;
+  void* spare;      // zero for found nodes; never read here
+};
+
+static_assert(sizeof(node_rec) == 40, "node records are 40 bytes");
+
+// Words held in children.
+#define NODE_PTR(x) ((node_ptr)(x))
+#define NODE_FROM_INT(i) ((node_ptr)(intptr_t)(i))
+#define NODE_TO_INT(n) ((int)(intptr_t)(n))
+#define PTR_FROM_INT(t, i) ((t)(intptr_t)(i))
+#define PTR_TO_INT(p) ((int)(intptr_t)(p))
+
+// The "no value" marker: a node pointer of all one bits.
+#define NODE_NO_VALUE ((node_ptr)(~(uintptr_t)0))
+#define Nil ((node_ptr)0)
+
+// Creation and destruction of a manager.
+NodeMgr_ptr NodeMgr_create(MarvoEnv_ptr env);
+void NodeMgr_destroy(NodeMgr_ptr self);
+MarvoEnv_ptr NodeMgr_get_environment(NodeMgr_ptr self);
+
+// The found node with this kind and children, created on first request.
+node_ptr NodeMgr_find_node(NodeMgr_ptr self, int kind, node_ptr left,
+                           node_ptr right);
+// The found node with the kind and children of node (children taken as they
+// are); null for null.
+node_ptr NodeMgr_find_atom(NodeMgr_ptr self, node_ptr node);
+// Fresh nodes, with the current lexer line or an explicit one.
+node_ptr NodeMgr_new_node(NodeMgr_ptr self, int kind, node_ptr left,
+                          node_ptr right);
+node_ptr NodeMgr_new_lined_node(NodeMgr_ptr self, int kind, node_ptr left,
+                                node_ptr right, int lineno);
+node_ptr NodeMgr_cons(NodeMgr_ptr self, node_ptr element, node_ptr rest);
+// Releases a fresh node; a found node is left untouched.
+void NodeMgr_free_node(NodeMgr_ptr self, node_ptr node);
+void NodeMgr_self_check(NodeMgr_ptr self, bool flag);
+
+// Counters of the manager.
+uint64_t NodeMgr_get_allocated(NodeMgr_ptr self);
+uint64_t NodeMgr_get_hashed(NodeMgr_ptr self);
+uint64_t NodeMgr_get_memory(NodeMgr_ptr self);
+uint32_t NodeMgr_get_size(NodeMgr_ptr self);
+
+// The manager of the environment, kept under "+%_node_manager".
+void node_init(MarvoEnv_ptr env);
+void node_quit(MarvoEnv_ptr env);
+
+// The model-language lexer's current line counter, stamped on every node
+// made without an explicit line.
+extern int marvo_yylineno;
+
+// Record accessors.
+inline node_ptr car(node_ptr n) { return n->left; }
+inline node_ptr cdr(node_ptr n) { return n->right; }
+inline void setcar(node_ptr n, node_ptr v) { n->left = v; }
+inline void setcdr(node_ptr n, node_ptr v) { n->right = v; }
+inline int node_get_type(node_ptr n) { return n->kind; }
+inline void node_set_type(node_ptr n, int kind) { n->kind = (int16_t)kind; }
+inline int node_get_lineno(node_ptr n) { return n->lineno; }
+inline void node_set_lineno(node_ptr n, int line) { n->lineno = line; }
+inline int node_get_int(node_ptr n) { return NODE_TO_INT(n->left); }
+
+// Kind predicates (none accepts null).
+bool node_is_failure(node_ptr n);
+bool node_is_leaf(node_ptr n);
+bool Node_is_symbol(node_ptr n);
+bool Node_is_relation(node_ptr n);
+bool Node_is_temporal_op(node_ptr n);
+
+// Type nodes.
+node_ptr Node_find_boolean_type(NodeMgr_ptr mgr);
+node_ptr Node_find_integer_type(NodeMgr_ptr mgr);
+node_ptr Node_find_real_type(NodeMgr_ptr mgr);
+node_ptr Node_find_clock_type(NodeMgr_ptr mgr);
+node_ptr Node_find_error_type(NodeMgr_ptr mgr);
+
+// Cons lists: null, or a CONS node with the element on the left and the
+// rest on the right. New lists are made of fresh cells; elements are shared.
+typedef node_ptr (*NPFN)(node_ptr);
+typedef node_ptr (*NPFNN)(node_ptr, node_ptr);
+typedef node_ptr (*NPFCVT)(node_ptr, void*);
+typedef void (*VPFN)(node_ptr);
+
+inline node_ptr new_list() { return Nil; }
+inline bool is_list_empty(node_ptr l) { return l == Nil; }
+int llength(node_ptr l);
+bool in_list(node_ptr e, node_ptr l);
+node_ptr last(node_ptr l);
+node_ptr Node_conslist_add(NodeMgr_ptr mgr, node_ptr l, node_ptr e);
+bool Node_is_conslist(node_ptr n);
+node_ptr append(node_ptr l1, node_ptr l2);
+node_ptr reverse(node_ptr l);
+node_ptr copy_list(NodeMgr_ptr mgr, node_ptr l);
+node_ptr append_ns(NodeMgr_ptr mgr, node_ptr l1, node_ptr l2);
+node_ptr reverse_ns(NodeMgr_ptr mgr, node_ptr l);
+node_ptr map(NodeMgr_ptr mgr, NPFN fn, node_ptr l);
+node_ptr map_param(NodeMgr_ptr mgr, NPFCVT fn, node_ptr l, void* param);
+node_ptr map2(NodeMgr_ptr mgr, NPFNN fn, node_ptr l1, node_ptr l2);
+void walk(VPFN fn, node_ptr l);
+node_ptr odd_elements(NodeMgr_ptr mgr, node_ptr l);
+node_ptr even_elements(NodeMgr_ptr mgr, node_ptr l);
+node_ptr node_subtract(NodeMgr_ptr mgr, node_ptr set, node_ptr l);
+node_ptr Node_conslist_remove(NodeMgr_ptr mgr, node_ptr l, node_ptr e);
+void free_list(NodeMgr_ptr mgr, node_ptr l);
+inline void swap_nodes(node_ptr* a, node_ptr* b) {
+  node_ptr t = *a;
+  *a = *b;
+  *b = t;
+}
+
+// The name of a core kind ("AND", "ATOM", ...), or null for a number that
+// names no kind.
+const char* node_kind_name(int kind);
+
+#endif

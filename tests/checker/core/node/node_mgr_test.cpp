@@ -1,0 +1,165 @@
+// Hash-consing, fresh nodes, record reuse and table growth of NodeMgr.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "checker/core/node/node.h"
+
+namespace {
+
+class NodeMgrTest : public ::testing::Test {
+ protected:
+  void SetUp() override { mgr = NodeMgr_create(nullptr); }
+  void TearDown() override { NodeMgr_destroy(mgr); }
+  NodeMgr_ptr mgr = nullptr;
+};
+
+TEST_F(NodeMgrTest, EqualKindAndChildrenGiveOnePointer) {
+  node_ptr t1 = NodeMgr_find_node(mgr, TRUE, Nil, Nil);
+  node_ptr t2 = NodeMgr_find_node(mgr, TRUE, Nil, Nil);
+  node_ptr f = NodeMgr_find_node(mgr, FALSE, Nil, Nil);
+  EXPECT_EQ(t1, t2);
+  EXPECT_NE(t1, f);
+
+  node_ptr a = NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(1), Nil);
+  node_ptr b = NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(2), Nil);
+  node_ptr and1 = NodeMgr_find_node(mgr, AND, a, b);
+  node_ptr and2 = NodeMgr_find_node(
+      mgr, AND, NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(1), Nil),
+      NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(2), Nil));
+  EXPECT_EQ(and1, and2);
+  // Children are compared in order.
+  EXPECT_NE(and1, NodeMgr_find_node(mgr, AND, b, a));
+  EXPECT_EQ(NodeMgr_get_hashed(mgr), 6u);
+  EXPECT_EQ(car(and1), a);
+  EXPECT_EQ(cdr(and1), b);
+  EXPECT_EQ(node_get_type(and1), AND);
+}
+
+TEST_F(NodeMgrTest, ChildrenDifferingOnlyAboveLow32BitsAreDistinct) {
+  // The hash sees only the low 32 bits; the comparison must use full words.
+  node_ptr lo = NodeMgr_find_node(mgr, NUMBER, NODE_PTR(uintptr_t{0x1}), Nil);
+  node_ptr hi = NodeMgr_find_node(mgr, NUMBER, NODE_PTR(uintptr_t{0x100000001}), Nil);
+  EXPECT_NE(lo, hi);
+  EXPECT_EQ(lo, NodeMgr_find_node(mgr, NUMBER, NODE_PTR(uintptr_t{0x1}), Nil));
+  EXPECT_EQ(hi, NodeMgr_find_node(mgr, NUMBER, NODE_PTR(uintptr_t{0x100000001}), Nil));
+}
+
+TEST_F(NodeMgrTest, FreshNodesAreNotSharedAndFindAtomGivesTheFoundOne) {
+  node_ptr found = NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(7), Nil);
+  node_ptr fresh = NodeMgr_new_node(mgr, NUMBER, NODE_FROM_INT(7), Nil);
+  node_ptr fresh2 = NodeMgr_new_node(mgr, NUMBER, NODE_FROM_INT(7), Nil);
+  EXPECT_NE(fresh, found);
+  EXPECT_NE(fresh, fresh2);
+  EXPECT_EQ(NodeMgr_find_atom(mgr, fresh), found);
+  EXPECT_EQ(NodeMgr_find_atom(mgr, Nil), Nil);
+  EXPECT_EQ(NodeMgr_get_hashed(mgr), 1u);
+  EXPECT_EQ(NodeMgr_get_allocated(mgr), 3u);
+}
+
+TEST_F(NodeMgrTest, ReleasingFreshReusesRecordAndFoundStaysUsable) {
+  node_ptr found = NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(3), Nil);
+  NodeMgr_free_node(mgr, found);
+  node_ptr other = NodeMgr_new_node(mgr, TRUE, Nil, Nil);
+  EXPECT_NE(other, found);
+  EXPECT_EQ(NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(3), Nil), found);
+  EXPECT_EQ(node_get_int(found), 3);
+
+  // A fresh node equal to a found one is still released.
+  node_ptr fresh = NodeMgr_new_node(mgr, NUMBER, NODE_FROM_INT(3), Nil);
+  NodeMgr_free_node(mgr, fresh);
+  EXPECT_EQ(NodeMgr_new_node(mgr, FALSE, Nil, Nil), fresh);
+  EXPECT_EQ(NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(3), Nil), found);
+}
+
+TEST_F(NodeMgrTest, RecordsComeFromChunksOf1022) {
+  EXPECT_EQ(NodeMgr_get_memory(mgr), 0u);
+  std::vector<node_ptr> nodes;
+  for (int i = 0; i < 1022; ++i) nodes.push_back(NodeMgr_new_node(mgr, NUMBER, NODE_FROM_INT(i), Nil));
+  EXPECT_EQ(NodeMgr_get_memory(mgr), 40920u);
+  // Records of one chunk are handed out in address order.
+  for (int i = 1; i < 1022; ++i) EXPECT_EQ(nodes[i], nodes[i - 1] + 1);
+  NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(-1), Nil);
+  EXPECT_EQ(NodeMgr_get_memory(mgr), 81840u);
+  EXPECT_EQ(NodeMgr_get_allocated(mgr), 1023u);
+}
+
+TEST_F(NodeMgrTest, TableGrowsAboveLoadAndKeepsEveryNode) {
+  EXPECT_EQ(NodeMgr_get_size(mgr), 49157u);
+  std::vector<node_ptr> nodes;
+  for (int i = 0; i < 41784; ++i) nodes.push_back(NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(i), Nil));
+  EXPECT_EQ(NodeMgr_get_size(mgr), 49157u);
+  // The next call, even a hit, grows the table first.
+  EXPECT_EQ(NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(0), Nil), nodes[0]);
+  EXPECT_EQ(NodeMgr_get_size(mgr), 98317u);
+  for (int i = 0; i < 41784; ++i) {
+    ASSERT_EQ(NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(i), Nil), nodes[i]) << i;
+  }
+  EXPECT_EQ(NodeMgr_get_hashed(mgr), 41784u);
+  // Enough for two more growths.
+  for (int i = 0; i < 200000; ++i) NodeMgr_find_node(mgr, AND, nodes[i % 41784], NODE_FROM_INT(i));
+  EXPECT_EQ(NodeMgr_get_size(mgr), 393241u);
+  for (int i = 0; i < 200000; i += 997) {
+    node_ptr n = NodeMgr_find_node(mgr, AND, nodes[i % 41784], NODE_FROM_INT(i));
+    EXPECT_EQ(car(n), nodes[i % 41784]);
+    EXPECT_EQ(NODE_TO_INT(cdr(n)), i);
+  }
+  EXPECT_EQ(NodeMgr_get_hashed(mgr), 241784u);
+}
+
+TEST_F(NodeMgrTest, HitsInOneChainKeepFindingTheirNodes) {
+  // Kinds 101 and 103 with right words 0 and -1 land in one bucket
+  // (2 * -1 + 103 == 0 + 101); repeated hits reorder the chain.
+  std::vector<node_ptr> chain;
+  for (int k = 0; k < 8; ++k) {
+    chain.push_back(NodeMgr_find_node(mgr, 101 + 2 * k, Nil, NODE_FROM_INT(-k)));
+  }
+  for (int round = 0; round < 5; ++round) {
+    for (int k = 7; k >= 0; --k) {
+      ASSERT_EQ(NodeMgr_find_node(mgr, 101 + 2 * k, Nil, NODE_FROM_INT(-k)), chain[k]);
+    }
+  }
+  EXPECT_EQ(NodeMgr_get_hashed(mgr), 8u);
+}
+
+TEST_F(NodeMgrTest, LinesComeFromTheLexerCounterOrTheCaller) {
+  const int saved = marvo_yylineno;
+  marvo_yylineno = 12;
+  node_ptr found = NodeMgr_find_node(mgr, SELF, Nil, Nil);
+  node_ptr fresh = NodeMgr_new_node(mgr, SELF, Nil, Nil);
+  node_ptr lined = NodeMgr_new_lined_node(mgr, SELF, Nil, Nil, 99);
+  marvo_yylineno = 40;
+  EXPECT_EQ(NodeMgr_find_node(mgr, SELF, Nil, Nil), found);
+  EXPECT_EQ(node_get_lineno(found), 12);
+  EXPECT_EQ(node_get_lineno(fresh), 12);
+  EXPECT_EQ(node_get_lineno(lined), 99);
+  EXPECT_EQ(found->spare, nullptr);
+  marvo_yylineno = saved;
+}
+
+TEST_F(NodeMgrTest, TypeNodesAndKindPredicates) {
+  EXPECT_EQ(Node_find_boolean_type(mgr), NodeMgr_find_node(mgr, BOOLEAN, Nil, Nil));
+  EXPECT_EQ(node_get_type(Node_find_integer_type(mgr)), INT);
+  EXPECT_EQ(node_get_type(Node_find_real_type(mgr)), REAL);
+  EXPECT_EQ(node_get_type(Node_find_clock_type(mgr)), CLOCK);
+  EXPECT_EQ(Node_find_error_type(mgr), Nil);
+
+  auto k = [&](int kind) { return NodeMgr_find_node(mgr, kind, Nil, Nil); };
+  for (int kind : {T, V, MINU, MAXU, AND, NOT}) EXPECT_FALSE(Node_is_temporal_op(k(kind))) << kind;
+  for (int kind : {BOUNDED_U, BOUNDED_S, EU, ABU, X, O, AG}) EXPECT_TRUE(Node_is_temporal_op(k(kind))) << kind;
+  for (int kind : {ARRAY, ATOM, DOT, BIT}) EXPECT_TRUE(Node_is_symbol(k(kind)));
+  EXPECT_FALSE(Node_is_symbol(k(CONTEXT)));
+  for (int kind : {EQUAL, NOTEQUAL, LT, GT, LE, GE}) EXPECT_TRUE(Node_is_relation(k(kind)));
+  EXPECT_FALSE(Node_is_relation(k(SETIN)));
+  for (int kind : {FAILURE, FALSE, TRUE, NUMBER, NUMBER_SIGNED_WORD, NUMBER_EXP, TIME}) {
+    EXPECT_TRUE(node_is_leaf(k(kind))) << kind;
+  }
+  EXPECT_FALSE(node_is_leaf(k(ATOM)));
+  EXPECT_TRUE(node_is_failure(k(FAILURE)));
+  EXPECT_STREQ(node_kind_name(AND), "AND");
+  EXPECT_STREQ(node_kind_name(Y_TILDE), "Y_TILDE");
+  EXPECT_EQ(node_kind_name(131), nullptr);
+  EXPECT_EQ(node_kind_name(268), nullptr);
+}
+
+}  // namespace
