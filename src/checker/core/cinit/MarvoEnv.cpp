@@ -1,0 +1,182 @@
+#include "checker/core/cinit/MarvoEnv.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "bdd/util.h"
+#include "checker/core/utils/OAHash.h"
+#include "checker/core/utils/ustring.h"
+
+namespace {
+
+// Flag values in the flag table (a missing entry reads as null).
+void* const kFlagTrue = reinterpret_cast<void*>(std::intptr_t(2));
+void* const kFlagFalse = reinterpret_cast<void*>(std::intptr_t(1));
+
+// Kinds of the tables handed out by MarvoEnv_get_handled_hash_ptr.
+constexpr int kOwnedHashPtr = 0;
+
+struct OwnedTable {
+  int kind;
+  void* table;
+  OwnedTable* next;
+};
+
+[[noreturn]] void unreachable(const char* func, int line) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, line, func);
+  std::exit(4);
+}
+
+// The pointer-keyed table of the core's associative arrays: 127 bins,
+// density 5, growth 2.0, the key taken as an unsigned number.
+int assoc_neq(const void* a, const void* b) { return a != b; }
+int assoc_hash(const void* key, int size) {
+  return static_cast<int>(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key)) %
+                          static_cast<std::uint64_t>(size));
+}
+StHashTable* new_pointer_table() {
+  StHashTable* t = st_init_table_with_params(assoc_neq, assoc_hash, 127, 5, 2.0, 0);
+  if (t == nullptr) {
+    std::printf("new_assoc: Out of Memory\n");
+    unreachable(__func__, __LINE__);
+  }
+  return t;
+}
+
+}  // namespace
+
+struct MarvoEnv_TAG {
+  OAHash_ptr hashed_values;  // created on first use
+  StHashTable* flag_table;   // created on first use
+  UStringMgr_ptr key_strings;
+  void* direct_slots[MARVO_ENV_DIRECT_SLOTS];
+  OwnedTable* owned_tables;  // created on first use
+};
+
+namespace {
+
+// The direct slot of a "+" key, or null for any other key.
+void** direct_slot(MarvoEnv_ptr self, const char* key) {
+  if (key[0] != '+') return nullptr;
+  unsigned selector = static_cast<unsigned char>(key[1]);
+  // No key of the system has a selector below "!"; such a key is a bug.
+  if (selector < 33) unreachable(__func__, __LINE__);
+  return &self->direct_slots[selector - 33];
+}
+
+void* intern(MarvoEnv_ptr self, const char* key) {
+  return UStringMgr_find_string(self->key_strings, key);
+}
+
+}  // namespace
+
+MarvoEnv_ptr MarvoEnv_create() {
+  auto self = static_cast<MarvoEnv_ptr>(MMalloc(sizeof(MarvoEnv_TAG)));
+  self->hashed_values = nullptr;
+  self->flag_table = nullptr;
+  self->key_strings = UStringMgr_create();
+  for (void*& slot : self->direct_slots) slot = nullptr;
+  self->owned_tables = nullptr;
+  return self;
+}
+
+void MarvoEnv_destroy(MarvoEnv_ptr self) {
+  if (self->hashed_values != nullptr) OAHash_destroy(self->hashed_values);
+  if (self->flag_table != nullptr) st_free_table(self->flag_table);
+  for (OwnedTable* t = self->owned_tables; t != nullptr;) {
+    OwnedTable* next = t->next;
+    if (t->kind != kOwnedHashPtr) {
+      std::printf("Unhandled structure type");
+      unreachable(__func__, __LINE__);
+    }
+    st_free_table(static_cast<StHashTable*>(t->table));
+    std::free(t);
+    t = next;
+  }
+  UStringMgr_destroy(self->key_strings);
+  std::free(self);
+}
+
+void* MarvoEnv_get_value(MarvoEnv_ptr self, const char* key) {
+  if (void** slot = direct_slot(self, key)) return *slot;
+  void* k = intern(self, key);
+  if (self->hashed_values == nullptr) return nullptr;
+  return OAHash_lookup(self->hashed_values, k);
+}
+
+bool MarvoEnv_has_value(MarvoEnv_ptr self, const char* key) {
+  return MarvoEnv_get_value(self, key) != nullptr;
+}
+
+void MarvoEnv_set_value(MarvoEnv_ptr self, const char* key, void* value) {
+  if (void** slot = direct_slot(self, key)) {
+    *slot = value;
+    return;
+  }
+  if (self->hashed_values == nullptr) {
+    self->hashed_values =
+        OAHash_create(OAHash_pointer_eq_fun, OAHash_pointer_hash_fun, nullptr, nullptr);
+  }
+  OAHash_insert(self->hashed_values, intern(self, key), value);
+}
+
+void* MarvoEnv_set_or_replace_value(MarvoEnv_ptr self, const char* key, void* value) {
+  void* previous = MarvoEnv_get_value(self, key);
+  MarvoEnv_set_value(self, key, value);
+  return previous;
+}
+
+void* MarvoEnv_remove_value(MarvoEnv_ptr self, const char* key) {
+  if (void** slot = direct_slot(self, key)) {
+    void* previous = *slot;
+    *slot = nullptr;
+    return previous;
+  }
+  void* k = intern(self, key);
+  if (self->hashed_values == nullptr) return nullptr;
+  void* previous = OAHash_lookup(self->hashed_values, k);
+  OAHash_remove(self->hashed_values, k);
+  return previous;
+}
+
+void MarvoEnv_set_flag(MarvoEnv_ptr self, const char* name, bool value) {
+  if (self->flag_table == nullptr) self->flag_table = new_pointer_table();
+  st_insert(self->flag_table, intern(self, name), value ? kFlagTrue : kFlagFalse);
+}
+
+bool MarvoEnv_get_flag(MarvoEnv_ptr self, const char* name) {
+  if (self->flag_table == nullptr) return false;
+  void* v = nullptr;
+  st_lookup(self->flag_table, intern(self, name), &v);
+  return v == kFlagTrue;
+}
+
+bool MarvoEnv_has_flag(MarvoEnv_ptr self, const char* name) {
+  if (self->flag_table == nullptr) return false;
+  void* v = nullptr;
+  st_lookup(self->flag_table, intern(self, name), &v);
+  return v != nullptr;
+}
+
+bool MarvoEnv_remove_flag(MarvoEnv_ptr self, const char* name) {
+  if (self->flag_table == nullptr) return false;
+  void* k = intern(self, name);
+  void* v = nullptr;
+  st_delete(self->flag_table, &k, &v);
+  return v == kFlagTrue;
+}
+
+StHashTable* MarvoEnv_get_handled_hash_ptr(MarvoEnv_ptr self, const char* key) {
+  auto table = static_cast<StHashTable*>(MarvoEnv_get_value(self, key));
+  if (table != nullptr) return table;
+  table = new_pointer_table();
+  MarvoEnv_set_value(self, key, table);
+  auto record = static_cast<OwnedTable*>(MMalloc(sizeof(OwnedTable)));
+  record->kind = kOwnedHashPtr;
+  record->table = table;
+  record->next = self->owned_tables;
+  self->owned_tables = record;
+  return table;
+}

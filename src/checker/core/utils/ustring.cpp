@@ -1,0 +1,152 @@
+#include "checker/core/utils/ustring.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "bdd/util.h"
+
+namespace {
+
+constexpr int kBuckets = 511;
+constexpr std::size_t kChunkBytes = 16368;
+constexpr std::size_t kChunkHeader = 16;
+constexpr std::size_t kRecordsPerChunk = (kChunkBytes - kChunkHeader) / sizeof(string_TAG);
+static_assert(sizeof(string_TAG) == 16, "a unique-string record is two words");
+static_assert(kRecordsPerChunk == 1022, "a chunk holds 1022 records");
+
+[[noreturn]] void unreachable(const char* func, int line) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, line, func);
+  std::exit(4);
+}
+
+unsigned bucket_of(const char* text) {
+  std::uint32_t h = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    h = 2 * h + static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(*p)));
+  }
+  return h % kBuckets;
+}
+
+}  // namespace
+
+struct UStringMgr_TAG {
+  std::int64_t string_count;
+  std::int64_t memory_in_use;
+  void* chunks;           // newest chunk; its first word links to the previous one
+  string_ptr free_list;
+  string_ptr* buckets;
+};
+
+UStringMgr_ptr UStringMgr_create() {
+  auto self = static_cast<UStringMgr_ptr>(MMalloc(sizeof(UStringMgr_TAG)));
+  self->string_count = 0;
+  self->memory_in_use = 0;
+  self->chunks = nullptr;
+  self->free_list = nullptr;
+  self->buckets = static_cast<string_ptr*>(MMalloc(sizeof(string_ptr) * kBuckets));
+  if (self->buckets == nullptr) {
+    std::printf("UStringMgr: Out of Memory in allocating the string hash.\n");
+    unreachable(__func__, __LINE__);
+  }
+  for (int i = 0; i < kBuckets; ++i) self->buckets[i] = nullptr;
+  return self;
+}
+
+void UStringMgr_destroy(UStringMgr_ptr self) {
+  for (int i = 0; i < kBuckets; ++i) {
+    for (string_ptr s = self->buckets[i]; s != nullptr; s = s->link) std::free(s->text);
+  }
+  std::free(self->buckets);
+  void* chunk = self->chunks;
+  while (chunk != nullptr) {
+    void* previous = *static_cast<void**>(chunk);
+    std::free(chunk);
+    chunk = previous;
+  }
+  std::free(self);
+}
+
+namespace {
+string_ptr new_record(UStringMgr_ptr self) {
+  if (self->free_list == nullptr) {
+    void* chunk = MMalloc(kChunkBytes);
+    if (chunk == nullptr) {
+      std::printf("string_alloc: out of memory\n");
+      std::printf("Memory in use for UStringMgr = %ld\n", static_cast<long>(self->memory_in_use));
+      unreachable(__func__, __LINE__);
+    }
+    self->memory_in_use += kChunkBytes;
+    *static_cast<void**>(chunk) = self->chunks;
+    self->chunks = chunk;
+    auto records = reinterpret_cast<string_ptr>(static_cast<char*>(chunk) + kChunkHeader);
+    for (std::size_t i = 0; i + 1 < kRecordsPerChunk; ++i) records[i].link = &records[i + 1];
+    records[kRecordsPerChunk - 1].link = nullptr;
+    self->free_list = records;
+  }
+  string_ptr s = self->free_list;
+  self->free_list = s->link;
+  return s;
+}
+}  // namespace
+
+string_ptr UStringMgr_find_string(UStringMgr_ptr self, const char* text) {
+  unsigned b = bucket_of(text);
+  for (string_ptr s = self->buckets[b]; s != nullptr; s = s->link) {
+    if (std::strcmp(s->text, text) == 0) return s;
+  }
+  string_ptr s = new_record(self);
+  self->string_count++;
+  s->text = util_strsav(text);
+  s->link = self->buckets[b];
+  self->buckets[b] = s;
+  return s;
+}
+
+const char* UStringMgr_get_string_text(string_ptr str) { return str->text; }
+
+string_ptr UStringMgr_escape_string_for_atom(UStringMgr_ptr self, const char* text) {
+  const std::size_t n = std::strlen(text);
+  const char* first = std::strchr(text, '"');
+  if (first == nullptr) return UStringMgr_find_string(self, text);
+  const std::size_t f = static_cast<std::size_t>(first - text);
+  // The last double quote after the first one that is not escaped.
+  std::size_t last = 0;
+  for (std::size_t k = n; k-- > f + 1;) {
+    if (text[k] == '"' && text[k - 1] != '\\') {
+      last = k;
+      break;
+    }
+  }
+  if (last == 0) return UStringMgr_find_string(self, text);
+  std::size_t count = 0;
+  for (std::size_t k = f + 1; k < last; ++k) {
+    if (text[k] == '"' && text[k - 1] != '\\') ++count;
+  }
+  if (count == 0) return UStringMgr_find_string(self, text);
+
+  char* escaped = static_cast<char*>(MMalloc(n + 1 + count));
+  std::size_t o = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k > f && k < last && text[k] == '"' && text[k - 1] != '\\') escaped[o++] = '\\';
+    escaped[o++] = text[k];
+  }
+  escaped[o] = '\0';
+  string_ptr result = UStringMgr_find_string(self, escaped);
+  MMfree(escaped);
+  return result;
+}
+
+std::int64_t UStringMgr_get_string_count(UStringMgr_ptr self) { return self->string_count; }
+
+std::int64_t UStringMgr_get_memory_in_use(UStringMgr_ptr self) { return self->memory_in_use; }
+
+void init_string(MarvoEnv_ptr env) {
+  MarvoEnv_set_value(env, ENV_STRING_MGR, UStringMgr_create());
+}
+
+void quit_string(MarvoEnv_ptr env) {
+  auto mgr = static_cast<UStringMgr_ptr>(MarvoEnv_remove_value(env, ENV_STRING_MGR));
+  if (mgr != nullptr) UStringMgr_destroy(mgr);
+}
