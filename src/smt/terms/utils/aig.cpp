@@ -4,6 +4,11 @@
 
 namespace zolt {
 
+// Graph walkers read the three words of a record through a literal, and
+// bit 0 of a record's address is free for the complement flag.
+static_assert(sizeof(AigManager::Aig_) == 3 * sizeof(uint64_t));
+static_assert(alignof(AigManager::Aig_) >= 2);
+
 namespace {
 
 typedef AigManager::Aig Aig;
