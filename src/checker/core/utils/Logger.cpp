@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "bdd/util.h"
+#include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/utils_opts.h"
 
 Logger_ptr Logger_create(std::FILE* file) {
@@ -55,4 +56,15 @@ int Logger_get_indent_size(Logger_ptr self) { return OStream_get_indent_size(sel
 void Logger_reset_indent_size(Logger_ptr self) { OStream_reset_indent_size(self->stream); }
 void Logger_set_indent_size(Logger_ptr self, int level) {
   OStream_set_indent_size(self->stream, level);
+}
+
+void Logger_init(MarvoEnv_ptr env) {
+  StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  std::FILE* file = streams != nullptr ? StreamMgr_get_error_stream(streams) : stderr;
+  MarvoEnv_set_value(env, ENV_LOGGER, Logger_create(file));
+}
+
+void Logger_quit(MarvoEnv_ptr env) {
+  Logger_ptr self = static_cast<Logger_ptr>(MarvoEnv_remove_value(env, ENV_LOGGER));
+  if (self != nullptr) Logger_destroy(self);
 }

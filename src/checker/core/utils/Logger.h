@@ -6,20 +6,19 @@
 
 #include <cstdio>
 
+#include "checker/core/cinit/MarvoEnv.h"
+
 #include "checker/core/utils/OStream.h"
 #include "checker/core/utils/fwd.h"
 
-struct MarvoEnv;
 
 struct Logger {
   OStream_ptr stream;
 };
 typedef Logger* Logger_ptr;
 
-#define ENV_LOGGER "+!_logger"
-
-void Logger_init(MarvoEnv* env);
-void Logger_quit(MarvoEnv* env);
+void Logger_init(MarvoEnv_ptr env);
+void Logger_quit(MarvoEnv_ptr env);
 
 // A logger over a new OStream on file; the logger owns both (standard
 // output and standard error are never closed).

@@ -107,3 +107,12 @@ void StreamMgr_set_indent_size(StreamMgr_ptr self, int level) {
 int StreamMgr_get_indent_size(StreamMgr_ptr self) {
   return OStream_get_indent_size(self->out_stream);
 }
+
+void Stream_init(MarvoEnv_ptr env) {
+  MarvoEnv_set_value(env, ENV_STREAM_MANAGER, StreamMgr_create());
+}
+
+void Stream_quit(MarvoEnv_ptr env) {
+  StreamMgr_ptr self = static_cast<StreamMgr_ptr>(MarvoEnv_remove_value(env, ENV_STREAM_MANAGER));
+  if (self != nullptr) StreamMgr_destroy(self);
+}

@@ -16,10 +16,11 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "checker/core/cinit/MarvoEnv.h"
+
 #include "checker/core/utils/OStream.h"
 #include "checker/core/utils/fwd.h"
 
-struct MarvoEnv;
 
 struct StreamMgr {
   OStream_ptr err_stream;
@@ -28,10 +29,8 @@ struct StreamMgr {
 };
 typedef StreamMgr* StreamMgr_ptr;
 
-#define ENV_STREAM_MANAGER "+\"_stream_mgr"
-
-void Stream_init(MarvoEnv* env);
-void Stream_quit(MarvoEnv* env);
+void Stream_init(MarvoEnv_ptr env);
+void Stream_quit(MarvoEnv_ptr env);
 
 StreamMgr_ptr StreamMgr_create();
 void StreamMgr_destroy(StreamMgr_ptr self);

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
-struct MarvoEnv;
+#include "checker/core/cinit/MarvoEnv.h"
+
 
 struct TimerBench {
   std::int64_t start;  // CPU time when the current run began, -1 when stopped
@@ -33,12 +34,12 @@ std::int64_t TimerBench_get_laps(TimerBench_ptr self);
 void TimerBench_print(TimerBench_ptr self, std::FILE* file, const char* msg);
 
 // Package start-up and shutdown: the registry of stopwatches.
-void Utils_pkg_init(MarvoEnv* env);
-void Utils_pkg_quit(MarvoEnv* env);
-void Utils_start_timer(MarvoEnv* env, const char* name);
-void Utils_stop_timer(MarvoEnv* env, const char* name);
-void Utils_reset_timer(MarvoEnv* env, const char* name);
+void Utils_pkg_init(MarvoEnv_ptr env);
+void Utils_pkg_quit(MarvoEnv_ptr env);
+void Utils_start_timer(MarvoEnv_ptr env, const char* name);
+void Utils_stop_timer(MarvoEnv_ptr env, const char* name);
+void Utils_reset_timer(MarvoEnv_ptr env, const char* name);
 // Prints the stopwatch on the environment's error stream.
-void Utils_print_timer(MarvoEnv* env, const char* name, const char* msg);
+void Utils_print_timer(MarvoEnv_ptr env, const char* name, const char* msg);
 
 #endif
