@@ -1,0 +1,56 @@
+// Olist: a singly linked list with first, last and size. An Oiter is the
+// address of a link (the list's first field or a node's next field), so
+// inserting before and deleting at any iterator take constant time; after a
+// deletion the same iterator designates the element that followed.
+#ifndef TELD_CHECKER_CORE_UTILS_OLIST_H
+#define TELD_CHECKER_CORE_UTILS_OLIST_H
+
+#include <cstdio>
+
+typedef struct Olist_TAG* Olist_ptr;
+typedef struct OlistNode_TAG** Oiter;
+
+typedef int (*Olist_compare_fn)(void* x, void* y, void* arg);
+typedef void (*Olist_map_fn)(void* element);
+
+Olist_ptr Olist_create();
+void Olist_destroy(Olist_ptr list);
+Olist_ptr Olist_copy(Olist_ptr list);
+Olist_ptr Olist_copy_reversed(Olist_ptr list);
+Olist_ptr Olist_copy_without_element(Olist_ptr list, void* element);
+void Olist_reverse(Olist_ptr list);
+void Olist_clean(Olist_ptr list);
+void Olist_prepend(Olist_ptr list, void* element);
+void Olist_append(Olist_ptr list, void* element);
+void* Olist_delete_first(Olist_ptr list);
+int Olist_get_size(Olist_ptr list);
+bool Olist_is_empty(Olist_ptr list);
+
+Oiter Olist_first(Olist_ptr list);
+// For reading the last element or stepping to the end only: never hand it
+// to an insertion or a deletion.
+Oiter Olist_last(Olist_ptr list);
+Oiter Olist_end(Olist_ptr list);
+bool Oiter_is_end(Oiter it);
+Oiter Oiter_next(Oiter it);
+void* Oiter_element(Oiter it);
+void Oiter_set_element(Oiter it, void* element);
+bool Olist_iter_is_first(Olist_ptr list, Oiter it);
+bool Olist_iter_is_last(Olist_ptr list, Oiter it);
+
+Oiter Olist_insert_before(Olist_ptr list, Oiter it, void* element);
+Oiter Olist_insert_after(Olist_ptr list, Oiter it, void* element);
+Oiter Olist_delete(Olist_ptr list, Oiter it, void** out);
+bool Olist_remove(Olist_ptr list, void* element);
+bool Olist_contains(Olist_ptr list, void* element);
+void Olist_concat(Olist_ptr list, Olist_ptr other);
+void Olist_move(Olist_ptr src, Olist_ptr dst, Oiter it);
+void Olist_move_all(Olist_ptr src, Olist_ptr dst);
+// Stable merge sort; cmp(x, y, arg) <= 0 keeps x first.
+void Olist_sort(Olist_ptr list, Olist_compare_fn cmp, void* arg);
+void Olist_map(Olist_ptr list, Olist_map_fn fn);
+
+#define OLIST_FOREACH(list, iter) \
+  for ((iter) = Olist_first(list); !Oiter_is_end(iter); (iter) = Oiter_next(iter))
+
+#endif

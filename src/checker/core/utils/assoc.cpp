@@ -1,0 +1,114 @@
+#include "checker/core/utils/assoc.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "bdd/util.h"
+
+namespace {
+
+hash_ptr make_table(st_compare_func compare, st_hash_func hash, int bins, const char* who) {
+  hash_ptr table = st_init_table_with_params(compare, hash, bins, ASSOC_MAX_DENSITY,
+                                             ASSOC_GROW_FACTOR, 0);
+  if (table == nullptr) {
+    std::printf("%s: Out of Memory", who);
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, who);
+    std::exit(4);
+  }
+  return table;
+}
+
+}  // namespace
+
+int assoc_hash_fun(const void* key, int size) {
+  return static_cast<int>(reinterpret_cast<std::uint64_t>(key) % static_cast<std::uint64_t>(size));
+}
+
+int assoc_neq_fun(const void* k1, const void* k2) { return k1 != k2 ? 1 : 0; }
+
+// Jenkins' one-at-a-time hash in 32-bit signed wrapping arithmetic, every
+// byte taken as a signed char; the absolute value picks the bin.
+int assoc_string_key_hash_fun(const void* key, int size) {
+  auto add = [](std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+  };
+  auto shl = [](std::int32_t a, int n) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) << n);
+  };
+  std::int32_t h = 0;
+  for (const signed char* p = static_cast<const signed char*>(key); *p != 0; ++p) {
+    h = add(h, *p);
+    h = add(h, shl(h, 10));
+    h ^= h >> 6;
+  }
+  h = add(h, shl(h, 3));
+  h ^= h >> 11;
+  h = add(h, shl(h, 15));
+  // Widened first so that the most negative value has an absolute value too.
+  std::int64_t magnitude = h < 0 ? -static_cast<std::int64_t>(h) : h;
+  return static_cast<int>(magnitude % size);
+}
+
+int assoc_string_key_neq_fun(const void* k1, const void* k2) {
+  if (k1 == k2) return 0;
+  return std::strcmp(static_cast<const char*>(k1), static_cast<const char*>(k2)) != 0 ? 1 : 0;
+}
+
+assoc_retval delete_entry(void*, void*, void*) { return ASSOC_DELETE; }
+
+hash_ptr new_assoc() { return make_table(assoc_neq_fun, assoc_hash_fun, ASSOC_HASH_SIZE, "new_assoc"); }
+
+hash_ptr new_assoc_with_size(int initial_bins) {
+  return make_table(assoc_neq_fun, assoc_hash_fun, initial_bins < 1 ? 1 : initial_bins,
+                    "new_assoc_with_size");
+}
+
+hash_ptr new_assoc_with_params(st_compare_func compare, st_hash_func hash) {
+  return make_table(compare, hash, ASSOC_HASH_SIZE, "new_assoc_with_params");
+}
+
+hash_ptr new_assoc_string_key() {
+  return make_table(assoc_string_key_neq_fun, assoc_string_key_hash_fun, ASSOC_HASH_SIZE,
+                    "new_assoc_string_key");
+}
+
+hash_ptr copy_assoc(hash_ptr table) { return st_copy(table); }
+
+hash_ptr assoc_deep_copy(hash_ptr table, assoc_foreach_fn fn) {
+  hash_ptr copy = st_init_table_with_params(table->compare, table->hash, table->numBins,
+                                            table->maxDensity, table->growFactor,
+                                            table->reorderFlag);
+  st_foreach(table, fn, copy);
+  return copy;
+}
+
+void* find_assoc(hash_ptr table, const void* key) {
+  void* value = nullptr;
+  if (st_lookup(table, key, &value)) return value;
+  return nullptr;
+}
+
+int insert_assoc(hash_ptr table, void* key, void* value) { return st_insert(table, key, value); }
+
+void* remove_assoc(hash_ptr table, void* key) {
+  void* value = nullptr;
+  if (st_delete(table, &key, &value)) return value;
+  return nullptr;
+}
+
+void free_assoc(hash_ptr table) { st_free_table(table); }
+
+void clear_assoc(hash_ptr table) { st_foreach(table, delete_entry, nullptr); }
+
+void clear_assoc_and_free_entries(hash_ptr table, assoc_foreach_fn fn) {
+  st_foreach(table, fn, nullptr);
+}
+
+void clear_assoc_and_free_entries_arg(hash_ptr table, assoc_foreach_fn fn, void* arg) {
+  st_foreach(table, fn, arg);
+}
+
+void assoc_foreach(hash_ptr table, assoc_foreach_fn fn, void* arg) { st_foreach(table, fn, arg); }
