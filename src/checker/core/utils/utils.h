@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/utils/fwd.h"
+
 // ---- Option scanning of command handlers -------------------------------
 //
 //   Utils_getopt_state st;
@@ -32,6 +35,27 @@ struct Utils_getopt_state {
 void Utils_getopt_init(Utils_getopt_state* state);
 int Utils_getopt(Utils_getopt_state* state, int argc, const char* const* argv,
                  const char* optstring);
+
+// ---- Range checks of assigned values ---------------------------------------
+// The variable being assigned and the cons list of its allowed values,
+// kept in the environment until replaced.
+void Utils_set_data_for_range_check(MarvoEnv_ptr env, node_ptr var, node_ptr range);
+// Whether a value outside the range is an error (the default) or a warning.
+void Utils_set_mode_for_range_check(MarvoEnv_ptr env, bool is_error);
+// Checks a value, or each element of a cons list of values, against the
+// stored range (by identity); failure nodes pass. Error mode: the range
+// error of the error manager (does not return); warning mode: one range
+// warning per offending value.
+void Utils_range_check(MarvoEnv_ptr env, node_ptr value);
+// Reports node through the error manager when it is a failure node.
+void Utils_failure_node_check(MarvoEnv_ptr env, node_ptr node);
+// False for an empty range; otherwise whether the value (or every element
+// of a cons list of values) occurs in range.
+bool Utils_is_in_range(node_ptr value, node_ptr range);
+// Whether the upper bound (right child) of a range node is at least its
+// lower bound (left child); both are integer constants.
+bool Utils_check_subrange(node_ptr range);
+bool Utils_check_subrange_not_negative(node_ptr range);
 
 // ---- Texts to numbers (never print; the result says whether it failed) --
 // 0 on success; 1 when the first character after the number is neither a

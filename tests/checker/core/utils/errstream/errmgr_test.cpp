@@ -13,6 +13,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/TimerBench.h"
 #include "checker/core/utils/ustring.h"
+#include "checker/core/utils/utils.h"
 #include "checker/core/utils/utils_io.h"
 #include "helpers.h"
 
@@ -351,6 +352,50 @@ TEST_F(ErrorMgrTest, TimerRegistryFindsStopwatchesByNameAddress) {
   Utils_reset_timer(env, name);
   Utils_pkg_quit(env);  // destroys the stopwatch (checked by the leak checker)
   EXPECT_EQ(MarvoEnv_get_value(env, "hash_timers"), nullptr);
+}
+
+TEST_F(ErrorMgrTest, RangeCheckErrorStopsAtTheFirstValueWarningReportsEach) {
+  node_ptr a = atom("a"), b = atom("b"), c = atom("c"), d = atom("d");
+  node_ptr range = NodeMgr_cons(nodes, a, NodeMgr_cons(nodes, b, Nil));
+  node_ptr failure = ErrorMgr_failure_make(mgr, "x", FAILURE_UNSPECIFIED, 1);
+  node_ptr values = NodeMgr_cons(
+      nodes, c, NodeMgr_cons(nodes, a, NodeMgr_cons(nodes, failure, NodeMgr_cons(nodes, d, Nil))));
+  node_ptr var = atom("var");
+  Utils_set_data_for_range_check(env, var, range);
+  marvo_yylineno = 0;
+
+  // Never set: error mode.
+  EXPECT_FALSE(ErrorMgr_protect(mgr, [&] { Utils_range_check(env, values); }));
+  EXPECT_EQ(take_err(), "\nfile stdin: cannot assign value c to variable var\n");
+  EXPECT_TRUE(ErrorMgr_protect(mgr, [&] { Utils_range_check(env, b); }));
+
+  Utils_set_mode_for_range_check(env, false);
+  EXPECT_TRUE(ErrorMgr_protect(mgr, [&] { Utils_range_check(env, values); }));
+  EXPECT_EQ(take_err(),
+            "Warning: cannot assign value c to variable var\n"
+            "Warning: cannot assign value d to variable var\n");
+
+  EXPECT_FALSE(ErrorMgr_protect(mgr, [&] { Utils_range_check(env, Nil); }));
+  EXPECT_NE(take_err().find("Utils_range_check: n == Nil"), std::string::npos);
+
+  EXPECT_FALSE(ErrorMgr_protect(mgr, [&] { Utils_failure_node_check(env, failure); }));
+  EXPECT_TRUE(ErrorMgr_protect(mgr, [&] { Utils_failure_node_check(env, a); }));
+  take_err();
+
+  EXPECT_TRUE(Utils_is_in_range(a, range));
+  EXPECT_FALSE(Utils_is_in_range(c, range));
+  EXPECT_FALSE(Utils_is_in_range(a, Nil));
+  EXPECT_TRUE(Utils_is_in_range(NodeMgr_cons(nodes, b, NodeMgr_cons(nodes, a, Nil)), range));
+  EXPECT_FALSE(Utils_is_in_range(values, range));
+
+  auto number = [&](int n) { return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(n), Nil); };
+  auto subrange = [&](int lo, int hi) {
+    return NodeMgr_find_node(nodes, TWODOTS, number(lo), number(hi));
+  };
+  EXPECT_TRUE(Utils_check_subrange(subrange(-2, -2)));
+  EXPECT_FALSE(Utils_check_subrange(subrange(3, 2)));
+  EXPECT_FALSE(Utils_check_subrange_not_negative(subrange(-1, 4)));
+  EXPECT_TRUE(Utils_check_subrange_not_negative(subrange(0, 4)));
 }
 
 using ErrorMgrDeathTest = ErrorMgrTest;
