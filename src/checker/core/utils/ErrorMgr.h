@@ -67,7 +67,7 @@ void Error_quit(MarvoEnv_ptr env);
 void init_memory();
 // The out-of-memory report on the process's standard error; exits with
 // status 1 at once, whatever regions are open.
-void error_out_of_memory(std::size_t size);
+[[noreturn]] void error_out_of_memory(std::size_t size);
 
 ErrorMgr_ptr ErrorMgr_create(MarvoEnv_ptr env);
 void ErrorMgr_destroy(ErrorMgr_ptr self);
