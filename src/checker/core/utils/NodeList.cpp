@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "bdd/util.h"
+#include "checker/core/node/node.h"
 #include "checker/core/utils/Stack.h"
 
 struct NodeList_TAG {
@@ -91,6 +92,12 @@ NodeList_ptr NodeList_create_from_element(void* element) {
   NodeList_ptr list = NodeList_create();
   NodeList_append(list, element);
   return list;
+}
+
+NodeList_ptr NodeList_create_from_list(node_ptr list) {
+  NodeList_ptr result = NodeList_create();
+  for (node_ptr cell = list; cell != Nil; cell = cdr(cell)) NodeList_append(result, car(cell));
+  return result;
 }
 
 NodeList_ptr NodeList_copy(NodeList_ptr list) {

@@ -20,6 +20,7 @@ typedef ListIter_TAG* ListIter;
 typedef ListIter ListIter_ptr;
 
 typedef struct NodeList_TAG* NodeList_ptr;
+typedef struct node* node_ptr;
 
 // Callbacks.
 typedef bool (*NodeList_foreach_fn)(NodeList_ptr list, ListIter iter, void* arg);
@@ -30,6 +31,8 @@ typedef int (*NodeList_compare_fn)(const void* a, const void* b);
 
 NodeList_ptr NodeList_create();
 NodeList_ptr NodeList_create_from_element(void* element);
+// The car of every cell of a cons list, in order; the cons list is untouched.
+NodeList_ptr NodeList_create_from_list(node_ptr list);
 NodeList_ptr NodeList_copy(NodeList_ptr list);
 void NodeList_destroy(NodeList_ptr list);
 void NodeList_append(NodeList_ptr list, void* element);

@@ -1,10 +1,10 @@
 #include "checker/core/utils/array.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "bdd/util.h"
+#include "checker/core/utils/fatal.h"
 
 namespace {
 
@@ -128,29 +128,18 @@ void array_free(array_t* a) {
 void array_abort(const array_t* a, int kind) {
   switch (kind) {
     case 0:
-      std::printf("array_t: insert of %d\n", a->insert_index);
-      break;
+      error_unreachable_code_msg("array_t: insert of %d\n", a->insert_index);
     case 1:
-      std::printf("array_t: fetch index %d not in [0,%d]\n", a->fetch_index, a->count - 1);
-      break;
+      error_unreachable_code_msg("array_t: fetch index %d not in [0,%d]\n", a->fetch_index,
+                                 a->count - 1);
     case 2:
-      std::printf("array_t: append undefined for arrays of different sizes\n");
-      break;
+      error_unreachable_code_msg("array_t: append undefined for arrays of different sizes\n");
     case 3:
-      std::printf("array_t: join not defined for arrays of different sizes\n");
-      break;
+      error_unreachable_code_msg("array_t: join not defined for arrays of different sizes\n");
     case 4:
-      if (a->insert_index < 0) {
-        std::printf("array_t: object size mismatch\n");
-      } else {
-        std::printf("array_t: nested insert, append, or free operations\n");
-      }
-      break;
+      if (a->insert_index < 0) error_unreachable_code_msg("array_t: object size mismatch\n");
+      error_unreachable_code_msg("array_t: nested insert, append, or free operations\n");
     default:
-      std::printf("array_t: unknown error");
-      break;
+      error_unreachable_code_msg("array_t: unknown error");
   }
-  std::fflush(stdout);
-  std::fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, "array_abort");
-  std::exit(4);
 }

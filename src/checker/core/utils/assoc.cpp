@@ -1,23 +1,19 @@
 #include "checker/core/utils/assoc.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "bdd/util.h"
+#include "checker/core/node/node.h"
+#include "checker/core/utils/fatal.h"
 
 namespace {
 
 hash_ptr make_table(st_compare_func compare, st_hash_func hash, int bins, const char* who) {
   hash_ptr table = st_init_table_with_params(compare, hash, bins, ASSOC_MAX_DENSITY,
                                              ASSOC_GROW_FACTOR, 0);
-  if (table == nullptr) {
-    std::printf("%s: Out of Memory", who);
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, who);
-    std::exit(4);
-  }
+  if (table == nullptr) fatal_unreachable_code_msg(__FILE__, __LINE__, who, "%s: Out of Memory", who);
   return table;
 }
 
@@ -112,3 +108,14 @@ void clear_assoc_and_free_entries_arg(hash_ptr table, assoc_foreach_fn fn, void*
 }
 
 void assoc_foreach(hash_ptr table, assoc_foreach_fn fn, void* arg) { st_foreach(table, fn, arg); }
+
+node_ptr assoc_get_keys(hash_ptr table, NodeMgr_ptr nodemgr, bool ignore_nils) {
+  node_ptr keys = Nil;
+  for (int i = 0; i < table->numBins; ++i) {
+    for (StEntry* e = table->bins[i]; e != nullptr; e = e->next) {
+      if (ignore_nils && e->record == nullptr) continue;
+      keys = NodeMgr_cons(nodemgr, static_cast<node_ptr>(e->key), keys);
+    }
+  }
+  return keys;
+}

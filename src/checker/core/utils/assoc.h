@@ -10,6 +10,8 @@
 #include "bdd/st.h"
 
 typedef StHashTable* hash_ptr;
+typedef struct node* node_ptr;
+typedef struct NodeMgr_TAG* NodeMgr_ptr;
 
 // Callback of the walks: (key, value, argument) returning ASSOC_CONTINUE,
 // ASSOC_STOP or ASSOC_DELETE (drop the entry just visited and go on).
@@ -41,6 +43,10 @@ void clear_assoc(hash_ptr table);
 void clear_assoc_and_free_entries(hash_ptr table, assoc_foreach_fn fn);
 void clear_assoc_and_free_entries_arg(hash_ptr table, assoc_foreach_fn fn, void* arg);
 void assoc_foreach(hash_ptr table, assoc_foreach_fn fn, void* arg);
+// A new cons list of the keys (only those with a non-null value when
+// ignore_nils is true), each put in front, so the list runs opposite to
+// the walk order.
+node_ptr assoc_get_keys(hash_ptr table, NodeMgr_ptr nodemgr, bool ignore_nils);
 
 int assoc_hash_fun(const void* key, int size);
 int assoc_neq_fun(const void* k1, const void* k2);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/core/node/node.h"
 #include "checker/core/utils/BiMap.h"
 #include "checker/core/utils/NodeList.h"
 #include "checker/core/utils/assoc.h"
@@ -254,6 +255,32 @@ TEST(NodeListTest, CellsAreRecycledAndThePoolRestartsAfterTheLastList) {
   NodeList_ptr c = node_list({5, 6});
   EXPECT_EQ(values(c), (std::vector<std::intptr_t>{5, 6}));
   NodeList_destroy(c);
+}
+
+TEST(NodeListTest, ConsListsAndKeyListsConvert) {
+  NodeMgr_ptr mgr = NodeMgr_create(nullptr);
+  node_ptr a = NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(1), Nil);
+  node_ptr b = NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(2), Nil);
+  node_ptr cons = NodeMgr_cons(mgr, a, NodeMgr_cons(mgr, b, NodeMgr_cons(mgr, a, Nil)));
+  NodeList_ptr list = NodeList_create_from_list(cons);
+  EXPECT_EQ(values(list), (std::vector<std::intptr_t>{num(a), num(b), num(a)}));
+  EXPECT_EQ(NodeList_count_elem(list, a), 2);
+  EXPECT_EQ(llength(cons), 3);
+  NodeList_destroy(list);
+
+  // Keys come out opposite to the walk order (bins by increasing index).
+  hash_ptr t = new_assoc_with_size(1);
+  insert_assoc(t, a, word(1));
+  insert_assoc(t, b, nullptr);  // heads the single chain
+  node_ptr all = assoc_get_keys(t, mgr, false);
+  ASSERT_EQ(llength(all), 2);
+  EXPECT_EQ(car(all), a);
+  EXPECT_EQ(car(cdr(all)), b);
+  node_ptr set = assoc_get_keys(t, mgr, true);
+  ASSERT_EQ(llength(set), 1);
+  EXPECT_EQ(car(set), a);
+  free_assoc(t);
+  NodeMgr_destroy(mgr);
 }
 
 TEST(BiMapTest, PairsKeepTheirOrderAndQueriesWorkBothWays) {
