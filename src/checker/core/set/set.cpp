@@ -1,0 +1,193 @@
+#include "checker/core/set/set.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "bdd/util.h"
+#include "checker/core/node/node.h"
+
+struct Set_TAG {
+  NodeList_ptr list;   // members in insertion order; null until the first one
+  std::intptr_t shares;  // 0 when not frozen, else the number of holders
+};
+
+namespace {
+
+// The package's shared empty member list and its users.
+NodeList_ptr empty_list = nullptr;
+int pkg_users = 0;
+
+Set_t new_set(NodeList_ptr list) {
+  Set_t set = static_cast<Set_t>(MMalloc(sizeof(Set_TAG)));
+  set->list = list;
+  set->shares = 0;
+  return set;
+}
+
+void free_set(Set_t set) {
+  if (set->list != nullptr) NodeList_destroy(set->list);
+  std::free(set);
+}
+
+// The set a change may work on: a frozen set hands the caller's share over
+// to a fresh copy.
+Set_t writable(Set_t set) {
+  if (set->shares == 0) return set;
+  --set->shares;
+  return new_set(set->list != nullptr ? NodeList_copy(set->list) : NodeList_create());
+}
+
+// Releases an emptied set and gives the empty set.
+Set_t normalized(Set_t set) {
+  if (set->list == nullptr || NodeList_is_empty(set->list)) {
+    Set_ReleaseSet(set);
+    return nullptr;
+  }
+  return set;
+}
+
+Set_t add_from_union(NodeMgr_ptr mgr, Set_t set, node_ptr expr) {
+  if (expr == Nil) return set;
+  switch (node_get_type(expr)) {
+    case UNION:
+      set = add_from_union(mgr, set, car(expr));
+      return add_from_union(mgr, set, cdr(expr));
+    case TWODOTS:
+      if (car(expr) != Nil && cdr(expr) != Nil && node_get_type(car(expr)) == NUMBER &&
+          node_get_type(cdr(expr)) == NUMBER) {
+        int high = node_get_int(cdr(expr));
+        for (int i = node_get_int(car(expr)); i <= high; ++i) {
+          set = Set_AddMember(set, NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(i), Nil));
+          if (i == high) break;  // no overflow past INT_MAX
+        }
+        return set;
+      }
+      return Set_AddMember(set, expr);
+    default:
+      return Set_AddMember(set, expr);
+  }
+}
+
+}  // namespace
+
+void set_pkg_init() {
+  if (pkg_users++ == 0) empty_list = NodeList_create();
+}
+
+void set_pkg_quit() {
+  if (pkg_users > 0 && --pkg_users == 0) {
+    NodeList_destroy(empty_list);
+    empty_list = nullptr;
+  }
+}
+
+Set_t Set_MakeEmpty() { return nullptr; }
+
+Set_t Set_MakeSingleton(Set_Element_t value) {
+  return new_set(NodeList_create_from_element(value));
+}
+
+Set_t Set_MakeFromUnion(NodeMgr_ptr nodemgr, node_ptr expr) {
+  return add_from_union(nodemgr, Set_MakeEmpty(), expr);
+}
+
+Set_t Set_Copy(Set_t set) {
+  if (set == nullptr) return nullptr;
+  if (set->shares != 0) {
+    ++set->shares;
+    return set;
+  }
+  return new_set(set->list != nullptr ? NodeList_copy(set->list) : nullptr);
+}
+
+void Set_ReleaseSet(Set_t set) {
+  if (set == nullptr) return;
+  if (set->shares > 1) {
+    --set->shares;
+    return;
+  }
+  free_set(set);
+}
+
+Set_t Set_Freeze(Set_t set) {
+  if (set != nullptr && set->shares == 0) set->shares = 1;
+  return set;
+}
+
+Set_t Set_AddMember(Set_t set, Set_Element_t value) {
+  if (set == nullptr) return Set_MakeSingleton(value);
+  if (Set_IsMember(set, value)) return set;
+  set = writable(set);
+  if (set->list == nullptr) set->list = NodeList_create();
+  NodeList_append(set->list, value);
+  return set;
+}
+
+Set_t Set_Union(Set_t set, Set_t other) {
+  if (Set_IsEmpty(set)) return Set_Copy(other);
+  if (Set_IsEmpty(other) || Set_Contains(set, other)) return set;
+  set = writable(set);
+  if (set->list == nullptr) set->list = NodeList_create();
+  // Counted walk: `other` may be the very list being extended.
+  NodeList_concat_unique(set->list, other->list);
+  return set;
+}
+
+Set_t Set_Difference(Set_t set, Set_t other) {
+  if (Set_IsEmpty(set) || Set_IsEmpty(other)) return set;
+  if (set == other) {
+    Set_ReleaseSet(set);
+    return nullptr;
+  }
+  set = writable(set);
+  NodeList_remove_elems(set->list, other->list, nullptr, nullptr);
+  return normalized(set);
+}
+
+Set_t Set_Intersection(Set_t set, Set_t other) {
+  if (Set_IsEmpty(set) || Set_IsEmpty(other)) {
+    Set_ReleaseSet(set);
+    return nullptr;
+  }
+  Set_t outside = Set_Difference(Set_Copy(set), other);
+  if (Set_IsEmpty(outside)) return set;
+  set = writable(set);
+  NodeList_remove_elems(set->list, outside->list, nullptr, nullptr);
+  Set_ReleaseSet(outside);
+  return normalized(set);
+}
+
+bool Set_IsEmpty(Set_t set) { return Set_GiveCardinality(set) == 0; }
+
+bool Set_IsFrozen(Set_t set) { return set != nullptr && set->shares != 0; }
+
+int Set_GiveCardinality(Set_t set) {
+  return set != nullptr && set->list != nullptr ? NodeList_get_length(set->list) : 0;
+}
+
+bool Set_IsMember(Set_t set, Set_Element_t value) {
+  return set != nullptr && set->list != nullptr && NodeList_belongs_to(set->list, value);
+}
+
+bool Set_Contains(Set_t set, Set_t other) {
+  if (set == other || Set_IsEmpty(other)) return true;
+  if (Set_GiveCardinality(set) < Set_GiveCardinality(other)) return false;
+  Set_Iterator_t it;
+  SET_FOREACH(other, it) {
+    if (!Set_IsMember(set, Set_GetMember(other, it))) return false;
+  }
+  return true;
+}
+
+Set_Iterator_t Set_GetFirstIter(Set_t set) {
+  if (set == nullptr || set->list == nullptr) return ListIter_get_end();
+  return NodeList_get_first_iter(set->list);
+}
+
+Set_Iterator_t Set_GetNextIter(Set_Iterator_t iter) { return ListIter_get_next(iter); }
+
+bool Set_IsEndIter(Set_Iterator_t iter) { return ListIter_is_end(iter); }
+
+Set_Element_t Set_GetMember(Set_t set, Set_Iterator_t iter) {
+  return NodeList_get_elem_at(set->list, iter);
+}

@@ -1,0 +1,48 @@
+// Set: a set of pointer-sized values (in practice nodes) that keeps its
+// members in insertion order and is used in a functional style: every
+// operation that changes a set consumes it and returns the set to use from
+// then on. The empty set is the null handle. A frozen set is shared by
+// reference count and copied on its first change.
+#ifndef TELD_CHECKER_CORE_SET_SET_H
+#define TELD_CHECKER_CORE_SET_SET_H
+
+#include "checker/core/utils/NodeList.h"
+
+typedef struct Set_TAG* Set_t;
+typedef void* Set_Element_t;
+typedef ListIter Set_Iterator_t;
+typedef struct NodeMgr_TAG* NodeMgr_ptr;
+
+void set_pkg_init();
+void set_pkg_quit();
+
+Set_t Set_MakeEmpty();
+Set_t Set_MakeSingleton(Set_Element_t value);
+// Members of a set expression: UNION nodes are flattened (left, then
+// right), a TWODOTS range of two NUMBER bounds gives the found NUMBER nodes
+// from low to high, any other node is a member itself.
+Set_t Set_MakeFromUnion(NodeMgr_ptr nodemgr, node_ptr expr);
+Set_t Set_Copy(Set_t set);
+void Set_ReleaseSet(Set_t set);
+Set_t Set_Freeze(Set_t set);
+
+Set_t Set_AddMember(Set_t set, Set_Element_t value);
+Set_t Set_Union(Set_t set, Set_t other);
+Set_t Set_Difference(Set_t set, Set_t other);
+Set_t Set_Intersection(Set_t set, Set_t other);
+
+bool Set_IsEmpty(Set_t set);
+bool Set_IsFrozen(Set_t set);
+int Set_GiveCardinality(Set_t set);
+bool Set_IsMember(Set_t set, Set_Element_t value);
+bool Set_Contains(Set_t set, Set_t other);
+
+Set_Iterator_t Set_GetFirstIter(Set_t set);
+Set_Iterator_t Set_GetNextIter(Set_Iterator_t iter);
+bool Set_IsEndIter(Set_Iterator_t iter);
+Set_Element_t Set_GetMember(Set_t set, Set_Iterator_t iter);
+
+#define SET_FOREACH(set, iter) \
+  for ((iter) = Set_GetFirstIter(set); !Set_IsEndIter(iter); (iter) = Set_GetNextIter(iter))
+
+#endif
