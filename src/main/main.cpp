@@ -1,2 +1,93 @@
-// Entry point of teld. Start-up and shutdown are filled in by the runtime.
-int main(int, char**) { return 0; }
+// Entry point of teld: describes the tool, builds the environment, brings
+// the packages up, runs the command phase and shuts everything down.
+#include <cstdio>
+
+#include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/cinit/cinit.h"
+#include "checker/core/cinit/cinitData.h"
+
+#ifndef TELD_BUILD_DATE
+#define TELD_BUILD_DATE "unknown"
+#endif
+
+namespace {
+
+constexpr const char* kToolName = "teld";
+constexpr const char* kToolVersion = "2.1.0";
+constexpr const char* kToolPrompt = "teld > ";
+constexpr const char* kToolWebsite = "https://teld.example.org";
+constexpr const char* kToolEmail = "teld-users@teld.example.org";
+
+// Layers above the core that are not built yet: each stands in its place
+// among the pairs and does nothing. A layer that brings its own init/quit
+// replaces its placeholders in the table below.
+void Tavox_Init(MarvoEnv_ptr) {}
+void Tavox_Quit(MarvoEnv_ptr) {}
+void Brelan_init(MarvoEnv_ptr) {}
+void Brelan_quit(MarvoEnv_ptr) {}
+void KESP_init(MarvoEnv_ptr) {}
+void KESP_quit(MarvoEnv_ptr) {}
+void TeldPkg_Init(MarvoEnv_ptr) {}
+void TeldPkg_Quit(MarvoEnv_ptr) {}
+void Cmd_init_cmd(MarvoEnv_ptr) {}
+void Cmd_quit_cmd(MarvoEnv_ptr) {}
+void cinit_AddCmd(MarvoEnv_ptr) {}
+void Opt_Cmd_init(MarvoEnv_ptr) {}
+void Teld_Cmd_init(MarvoEnv_ptr) {}
+void Teld_Cmd_quit(MarvoEnv_ptr) {}
+
+// Builds the command-line option table (nothing to declare yet).
+void MarvoCore_init_cmd_options(MarvoEnv_ptr) {}
+
+}  // namespace
+
+void teld_dummy_init_quit_fun(MarvoEnv_ptr) {}
+
+int teld_main_batch_fun(MarvoEnv_ptr) { return 0; }
+
+void teld_main_banner_print(std::FILE* file) {
+  std::fprintf(file, "*** This is %s %s (compiled on %s)\n", MarvoCore_get_tool_name(),
+               MarvoCore_get_tool_version(), MarvoCore_get_build_date());
+  std::fprintf(file, "*** For more information on %s see <%s>\n", MarvoCore_get_tool_name(),
+               MarvoCore_get_website());
+  std::fprintf(file, "*** For bug reports, or any comment, please send an email to <%s>.\n",
+               MarvoCore_get_email());
+  std::fprintf(file, "*** Copyright (c) 2026, the teld developers\n\n");
+  CInit_BannerPrint_marvo_library(file);
+  CInit_BannerPrint_bdx(file);
+  CInit_BannerPrint_tinsat(file);
+  std::fflush(nullptr);
+}
+
+int main(int argc, char** argv) {
+  MarvoCore_init_data();
+  MarvoCore_set_tool_name(kToolName);
+  MarvoCore_set_tool_version(kToolVersion);
+  MarvoCore_set_prompt_string(kToolPrompt);
+  MarvoCore_set_build_date(TELD_BUILD_DATE);
+  MarvoCore_set_website(kToolWebsite);
+  MarvoCore_set_email(kToolEmail);
+  MarvoCore_set_linked_addons("");
+  MarvoCore_set_banner_print_fun(teld_main_banner_print);
+  MarvoCore_set_batch_fun(teld_main_batch_fun);
+
+  MarvoEnv_ptr env = MarvoEnv_create();
+  const MarvoPkgPair pairs[] = {
+      {AddonsCore_Init, AddonsCore_Quit},
+      {Tavox_Init, Tavox_Quit},
+      {Brelan_init, Brelan_quit},
+      {KESP_init, KESP_quit},
+      {TeldPkg_Init, TeldPkg_Quit},
+      {Cmd_init_cmd, Cmd_quit_cmd},
+      {cinit_AddCmd, teld_dummy_init_quit_fun},
+      {Opt_Cmd_init, teld_dummy_init_quit_fun},
+      {Teld_Cmd_init, Teld_Cmd_quit},
+  };
+  MarvoCore_init(env, pairs, 9);
+  MarvoCore_init_cmd_options(env);
+
+  int status = 0;
+  if (MarvoCore_main(env, argc, argv, &status)) MarvoCore_quit(env);
+  MarvoEnv_destroy(env);
+  return status;
+}

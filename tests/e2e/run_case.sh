@@ -10,7 +10,8 @@
 #   stderr    optional; the expected standard error
 #   status    optional; the expected exit status (0 when absent)
 # In args and the expected texts, @CWD@ and @HOME@ stand for the scratch
-# working directory and HOME.
+# working directory and HOME; in the expected texts @BUILD_DATE@ stands for
+# the build date the banner shows (environment variable TELD_BUILD_DATE).
 set -u
 teld=$1
 case_dir=$2
@@ -20,7 +21,11 @@ mkdir -p "$scratch/cwd" "$scratch/home" "$scratch/out"
 [ -d "$case_dir/files" ] && cp -R "$case_dir/files/." "$scratch/cwd/"
 [ -d "$case_dir/home" ] && cp -R "$case_dir/home/." "$scratch/home/"
 
-subst() { sed -e "s|@CWD@|$scratch/cwd|g" -e "s|@HOME@|$scratch/home|g" "$1"; }
+build_date=${TELD_BUILD_DATE:-}
+subst() {
+  sed -e "s|@CWD@|$scratch/cwd|g" -e "s|@HOME@|$scratch/home|g" \
+      -e "s|@BUILD_DATE@|$build_date|g" "$1"
+}
 
 args=()
 if [ -f "$case_dir/args" ]; then

@@ -3,10 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "checker/core/utils/EnvObject.h"
 
 namespace {
+
+// prefix followed by n in decimal.
+std::string numbered(const char* prefix, int n) {
+  std::string s = prefix;
+  s += std::to_string(n);
+  return s;
+}
 
 void* word(std::uintptr_t n) { return reinterpret_cast<void*>(n); }
 
@@ -46,10 +54,10 @@ TEST(MarvoEnv, OrdinaryKeysCompareByText) {
   MarvoEnv_set_value(env, "other", nullptr);
   EXPECT_FALSE(MarvoEnv_has_value(env, "other"));
   for (int i = 0; i < 100; ++i) {
-    MarvoEnv_set_value(env, ("k" + std::to_string(i)).c_str(), word(i + 100));
+    MarvoEnv_set_value(env, numbered("k", i).c_str(), word(i + 100));
   }
   for (int i = 0; i < 100; ++i) {
-    ASSERT_EQ(MarvoEnv_get_value(env, ("k" + std::to_string(i)).c_str()), word(i + 100));
+    ASSERT_EQ(MarvoEnv_get_value(env, numbered("k", i).c_str()), word(i + 100));
   }
   EXPECT_EQ(MarvoEnv_remove_value(env, "preprocessors_list"), word(8));
   EXPECT_EQ(MarvoEnv_get_value(env, "preprocessors_list"), nullptr);

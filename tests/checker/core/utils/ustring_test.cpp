@@ -3,8 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
+
+// prefix followed by n in decimal.
+std::string numbered(const char* prefix, int n) {
+  std::string s = prefix;
+  s += std::to_string(n);
+  return s;
+}
 
 TEST(UStringMgr, EqualTextsGiveTheSameRecord) {
   UStringMgr_ptr mgr = UStringMgr_create();
@@ -35,14 +43,14 @@ TEST(UStringMgr, RecordsComeFromChunksOf1022) {
   EXPECT_EQ(UStringMgr_get_memory_in_use(mgr), 0);
   std::vector<string_ptr> all;
   for (int i = 0; i < 1022; ++i) {
-    all.push_back(UStringMgr_find_string(mgr, ("s" + std::to_string(i)).c_str()));
+    all.push_back(UStringMgr_find_string(mgr, numbered("s", i).c_str()));
   }
   EXPECT_EQ(UStringMgr_get_memory_in_use(mgr), 16368);
   all.push_back(UStringMgr_find_string(mgr, "s1022"));
   EXPECT_EQ(UStringMgr_get_memory_in_use(mgr), 32736);
   EXPECT_EQ(UStringMgr_get_string_count(mgr), 1023);
   for (int i = 0; i < 1023; ++i) {
-    ASSERT_EQ(UStringMgr_find_string(mgr, ("s" + std::to_string(i)).c_str()), all[i]);
+    ASSERT_EQ(UStringMgr_find_string(mgr, numbered("s", i).c_str()), all[i]);
   }
   EXPECT_EQ(UStringMgr_get_string_count(mgr), 1023);
   UStringMgr_destroy(mgr);

@@ -1,0 +1,210 @@
+// The life of the process: keeping the init/quit pairs, the command phase,
+// shutdown and reset.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bdd/util.h"
+#include "checker/core/cinit/cinit.h"
+#include "checker/core/cinit/cinitData.h"
+#include "checker/core/cinit/cinitInt.h"
+
+namespace {
+
+MarvoPkgPair** kept_pairs(MarvoEnv_ptr env, int* count) {
+  *count = static_cast<int>(
+      reinterpret_cast<std::intptr_t>(MarvoEnv_get_value(env, ENV_CORE_INIT_FUNS_NUM)));
+  return static_cast<MarvoPkgPair**>(MarvoEnv_get_value(env, ENV_CORE_INIT_FUNS));
+}
+
+bool same_file(const char* a, const char* b) {
+  struct stat sa{}, sb{};
+  if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool file_exists(const char* path) { return access(path, F_OK) == 0; }
+
+// Wrapped printing of the usage listing with the given indentation.
+void print_wrapped(std::FILE* file, const char* text, int indent) {
+  auto newline = [&] {
+    std::fputc('\n', file);
+    for (int i = 0; i < indent; ++i) std::fputc(' ', file);
+  };
+  for (int i = 0; i < indent; ++i) std::fputc(' ', file);
+  int count = indent;
+  bool after_char = false;  // the last thing printed on this line is a character
+  std::size_t n = std::strlen(text);
+  for (std::size_t i = 0; i < n; ++i) {
+    char c = text[i];
+    if (c == ' ') {
+      char next = text[i + 1];
+      if (after_char && next != ' ' && next != '\0') {
+        std::fputc(' ', file);
+        after_char = false;
+        if (count > 69) {
+          newline();
+          count = indent;
+        }
+      }
+    } else if (c == '\n') {
+      char next = text[i + 1];
+      if (next != '\0' && next != '\n') {
+        newline();
+        count = indent;
+        after_char = false;
+      }
+    } else {
+      std::fputc(c, file);
+      ++count;
+      after_char = true;
+    }
+  }
+  if (n == 0 || text[n - 1] != '\n') std::fputc('\n', file);
+}
+
+void print_usage(MarvoEnv_ptr env) {
+  std::FILE* err = cinit_error_stream(env);
+  if (!cinit_opt_quiet_mode(env)) {
+    if (MarvoBannerFun banner = MarvoCore_get_banner_print_fun()) banner(err);
+  }
+  std::fprintf(err, "Usage:  %s [-h | -help] [options]* [input_file]\n", MarvoCore_get_tool_name());
+  std::fprintf(err, "   -h | -help\n");
+  print_wrapped(err, "prints out current message", 6);
+  std::fprintf(err, "   input-file\n");
+  print_wrapped(err, "the file both the model and the spec were read from", 6);
+}
+
+// Reads the command line. Returns true when the command phase may start;
+// otherwise *status holds the process's status.
+bool parse_command_line(MarvoEnv_ptr env, int argc, char** argv, int* status) {
+  for (int i = 1; i < argc; ++i) {
+    const char* word = argv[i];
+    if (std::strcmp(word, "-h") == 0 || std::strcmp(word, "-help") == 0) {
+      print_usage(env);
+      *status = 2;
+      return false;
+    }
+    if (i == argc - 1 && word[0] != '-') continue;  // the input file
+    std::fprintf(cinit_error_stream(env), "The command line option \"%s\" is unknown\n", word);
+    *status = -1;
+    return false;
+  }
+  return true;
+}
+
+void source_rc_files(MarvoEnv_ptr env) {
+  char* library = CInit_MarvoObtainLibrary();
+  for (const std::string& rc : CInit_rc_files(library, MarvoCore_get_tool_rc_file_name())) {
+    cinit_execute(env, {"source", "-s", rc});
+  }
+  MMfree(library);
+}
+
+}  // namespace
+
+void marvo_core_print_string(std::FILE* file, const char* text) { print_wrapped(file, text, 6); }
+
+void MarvoCore_init(MarvoEnv_ptr env, const MarvoPkgPair* pairs, int count) {
+  if (count > 0) {
+    auto copies = static_cast<MarvoPkgPair**>(MMalloc(sizeof(MarvoPkgPair*) * count));
+    for (int i = 0; i < count; ++i) {
+      copies[i] = static_cast<MarvoPkgPair*>(MMalloc(sizeof(MarvoPkgPair)));
+      *copies[i] = pairs[i];
+    }
+    MarvoEnv_set_value(env, ENV_CORE_INIT_FUNS, copies);
+    MarvoEnv_set_value(env, ENV_CORE_INIT_FUNS_NUM,
+                       reinterpret_cast<void*>(static_cast<std::intptr_t>(count)));
+  }
+  CInit_init(env);
+  cinit_cmd_init(env);
+  for (int i = 0; i < count; ++i) pairs[i].init(env);
+  MarvoEnv_set_flag(env, ENV_FLAG_CORE_INIT, true);
+}
+
+std::vector<std::string> CInit_rc_files(const char* library_dir, const char* rc_name) {
+  std::vector<std::string> files;
+  files.push_back(std::string(library_dir != nullptr ? library_dir : "") + "/master" + rc_name);
+  const std::string home_rc = std::string("~/") + rc_name;
+  char* home_path = util_tilde_expand(home_rc.c_str());
+  bool home_exists = home_path != nullptr && file_exists(home_path);
+  bool local_exists = file_exists(rc_name);
+  bool local_is_home = home_exists && local_exists && same_file(home_path, rc_name);
+  MMfree(home_path);
+  if (home_exists) files.push_back(home_rc);
+  if (local_exists && !local_is_home) files.push_back(rc_name);
+  return files;
+}
+
+bool MarvoCore_main(MarvoEnv_ptr env, int argc, char** argv, int* status) {
+  *status = 0;
+  if (!parse_command_line(env, argc, argv, status)) return true;
+
+  MarvoBannerFun banner = MarvoCore_get_banner_print_fun();
+  if (cinit_opt_batch(env)) {
+    if (!cinit_opt_quiet_mode(env) && banner != nullptr) banner(cinit_output_stream(env));
+    if (cinit_verbose_level(env) > 0) cinit_log(env, "Starting the batch interaction.\n");
+    if (MarvoBatchFun batch = MarvoCore_get_batch_fun()) batch(env);
+    return true;
+  }
+  if (!cinit_opt_quiet_mode(env) && banner != nullptr) banner(cinit_output_stream(env));
+  if (!cinit_opt_ignore_init_file(env)) source_rc_files(env);
+
+  int result = 0;
+  const char* script = cinit_opt_script_file(env);
+  if (script != nullptr) {
+    if (!file_exists(script)) {
+      std::fprintf(cinit_error_stream(env), "No such file or directory. Exiting...\n");
+      *status = -1;
+      return true;
+    }
+    result = cinit_execute(env, {"source", script});
+  }
+  while (result >= 0) result = cinit_execute(env, {"source", "-ip", "-"});
+
+  *status = 0;
+  if (result == -4) return false;  // quit -x: no shutdown at all
+  if (result == -3) *status = -1;  // a command failed with on_failure_script_quits
+  return true;
+}
+
+void MarvoCore_quit(MarvoEnv_ptr env) { MarvoCore_quit_extended(env, false); }
+
+void MarvoCore_quit_extended(MarvoEnv_ptr env, bool keep_tool_data) {
+  int count = 0;
+  MarvoPkgPair** pairs = kept_pairs(env, &count);
+  for (int i = count - 1; i >= 0; --i) pairs[i]->quit(env);
+  for (int i = 0; i < count; ++i) MMfree(pairs[i]);
+  MMfree(pairs);
+  // The pairs are gone: leave no dangling pointer behind under the keys.
+  MarvoEnv_remove_value(env, ENV_CORE_INIT_FUNS);
+  MarvoEnv_remove_value(env, ENV_CORE_INIT_FUNS_NUM);
+  cinit_cmd_end(env);
+  CInit_end(env);
+  if (!keep_tool_data) MarvoCore_free_data();
+  MarvoEnv_set_flag(env, ENV_FLAG_CORE_INIT, false);
+}
+
+void MarvoCore_reset(MarvoEnv_ptr env) {
+  if (cinit_verbose_level(env) > 1) {
+    cinit_log(env, "Shutting down the system...\n");
+    cinit_log_indent(env, 1);
+  }
+  int count = 0;
+  MarvoPkgPair** pairs = kept_pairs(env, &count);
+  for (int i = count - 1; i >= 0; --i) pairs[i]->quit(env);
+  CInit_reset_first(env);
+  if (cinit_verbose_level(env) > 1) cinit_log(env, "Shutdown completed, rebooting the system...\n");
+  CInit_reset_last(env);
+  for (int i = 0; i < count; ++i) pairs[i]->init(env);
+  if (cinit_verbose_level(env) > 1) {
+    cinit_log(env, "The system is now up and ready\n");
+    cinit_log_indent(env, -1);
+  }
+}

@@ -1,0 +1,162 @@
+// The core packages in their start-up, shutdown and reset orders.
+#include <cstdio>
+#include <cstdlib>
+
+#include "bdd/util.h"
+#include "checker/core/cinit/cinit.h"
+#include "checker/core/cinit/cinitInt.h"
+#include "checker/core/utils/ustring.h"
+
+std::FILE* marvo_historyFile = nullptr;
+
+// Packages of the core that are not built yet. Each stands in its place in
+// the orders below and does nothing. A package that brings its own init
+// and quit includes its header above and deletes its entries here: while
+// both exist the calls below are ambiguous and the build stops.
+namespace cinit_pending {
+void Stream_init(MarvoEnv_ptr) {}
+void Stream_quit(MarvoEnv_ptr) {}
+void Logger_init(MarvoEnv_ptr) {}
+void Logger_quit(MarvoEnv_ptr) {}
+void Opt_Pkg_init(MarvoEnv_ptr) {}
+void Opt_Pkg_deinit(MarvoEnv_ptr) {}
+void Error_init(MarvoEnv_ptr) {}
+void Error_quit(MarvoEnv_ptr) {}
+void node_pkg_init(MarvoEnv_ptr) {}
+void node_pkg_quit(MarvoEnv_ptr) {}
+void set_pkg_init(MarvoEnv_ptr) {}
+void set_pkg_quit(MarvoEnv_ptr) {}
+void WordNumber_init(MarvoEnv_ptr) {}
+void WordNumber_quit(MarvoEnv_ptr) {}
+void ProbPkg_init(MarvoEnv_ptr) {}
+void ProbPkg_quit(MarvoEnv_ptr) {}
+void Parser_Init(MarvoEnv_ptr) {}
+void Parser_Quit(MarvoEnv_ptr) {}
+void Hrc_init(MarvoEnv_ptr) {}
+void Hrc_quit(MarvoEnv_ptr) {}
+void WffPkg_init(MarvoEnv_ptr) {}
+void WffPkg_quit(MarvoEnv_ptr) {}
+void Compile_init(MarvoEnv_ptr) {}
+void Compile_quit(MarvoEnv_ptr) {}
+void Dd_init(MarvoEnv_ptr) {}
+void Dd_quit(MarvoEnv_ptr) {}
+void Enc_init_encodings(MarvoEnv_ptr) {}
+void Enc_quit_encodings(MarvoEnv_ptr) {}
+void Fsm_init(MarvoEnv_ptr) {}
+void Fsm_quit(MarvoEnv_ptr) {}
+void Bmc_init_opt(MarvoEnv_ptr) {}
+void Bmc_Quit(MarvoEnv_ptr) {}
+void TracePkg_init(MarvoEnv_ptr) {}
+void TracePkg_quit(MarvoEnv_ptr) {}
+void Simulate_Pkg_init(MarvoEnv_ptr) {}
+void Simulate_Pkg_quit(MarvoEnv_ptr) {}
+void Utils_pkg_init(MarvoEnv_ptr) {}
+void Utils_pkg_quit(MarvoEnv_ptr) {}
+}  // namespace cinit_pending
+
+using namespace cinit_pending;
+
+void init_memory() { MMoutOfMemory = [](std::size_t size) { error_out_of_memory(size); }; }
+
+void error_out_of_memory(std::size_t size) {
+  std::fprintf(stderr, "\n##################################################\n");
+  std::fprintf(stderr, "### Out of memory allocating %lu bytes\n", static_cast<unsigned long>(size));
+  std::fprintf(stderr, "##################################################\n");
+  std::exit(1);
+}
+
+void CInit_init(MarvoEnv_ptr env) {
+  init_memory();
+  marvo_historyFile = nullptr;
+  // The logger writes on the stream manager's error stream and the error
+  // manager takes the string, option and stream managers: these five first.
+  Stream_init(env);
+  Logger_init(env);
+  init_string(env);
+  Opt_Pkg_init(env);
+  Error_init(env);
+  node_pkg_init(env);
+  set_pkg_init(env);
+  WordNumber_init(env);
+  ProbPkg_init(env);
+  Parser_Init(env);
+  Hrc_init(env);
+  WffPkg_init(env);
+  Compile_init(env);
+  Dd_init(env);
+  Enc_init_encodings(env);
+  Fsm_init(env);
+  Bmc_init_opt(env);
+  TracePkg_init(env);
+  Utils_pkg_init(env);
+}
+
+void CInit_end(MarvoEnv_ptr env) {
+  Utils_pkg_quit(env);
+  TracePkg_quit(env);
+  ProbPkg_quit(env);
+  Bmc_Quit(env);
+  Enc_quit_encodings(env);
+  WffPkg_quit(env);
+  Parser_Quit(env);
+  Compile_quit(env);
+  Hrc_quit(env);
+  Simulate_Pkg_quit(env);
+  Dd_quit(env);
+  WordNumber_quit(env);
+  set_pkg_quit(env);
+  node_pkg_quit(env);
+  Error_quit(env);
+  const bool verbose = cinit_verbose_level(env) > 0;  // read before the options go
+  Opt_Pkg_deinit(env);
+  quit_string(env);
+  if (verbose) std::fprintf(cinit_error_stream(env), "\nSuccessful termination\n");
+  if (marvo_historyFile != nullptr) {
+    std::fclose(marvo_historyFile);
+    marvo_historyFile = nullptr;
+  }
+  Logger_quit(env);
+  Stream_quit(env);
+}
+
+void CInit_reset_first(MarvoEnv_ptr env) {
+  TracePkg_quit(env);
+  ProbPkg_quit(env);
+  Bmc_Quit(env);
+  Simulate_Pkg_quit(env);
+  Fsm_quit(env);
+  Enc_quit_encodings(env);
+  Compile_quit(env);
+  WffPkg_quit(env);
+  Hrc_quit(env);
+  Parser_Quit(env);
+  if (cinit_verbose_level(env) > 2) cinit_log(env, "Clearing DD and node packages....");
+  Dd_quit(env);
+  WordNumber_quit(env);
+  set_pkg_quit(env);
+  node_pkg_quit(env);
+  if (cinit_verbose_level(env) > 2) cinit_log(env, "Done\n");
+}
+
+void CInit_reset_last(MarvoEnv_ptr env) {
+  node_pkg_init(env);
+  set_pkg_init(env);
+  WordNumber_init(env);
+  if (cinit_verbose_level(env) > 2) cinit_log(env, "Restarting the compiler....\n");
+  Parser_Init(env);
+  Hrc_init(env);
+  WffPkg_init(env);
+  Compile_init(env);
+  if (cinit_verbose_level(env) > 2) {
+    cinit_log(env, "Done\n");
+    cinit_log(env, "Restarting the DD manager....");
+  }
+  Dd_init(env);
+  cinit_restore_dynamic_reordering(env);
+  Enc_init_encodings(env);
+  Fsm_init(env);
+  ProbPkg_init(env);
+  TracePkg_init(env);
+  Simulate_Pkg_init(env);
+  if (cinit_verbose_level(env) > 2) cinit_log(env, "Done\n");
+}

@@ -1,0 +1,46 @@
+// Links of the start-up code to the packages it drives. Each function is
+// the single place where its package plugs in; until the package exists it
+// does the least that keeps start-up going: options read as their
+// defaults, messages go to the process's streams, and no command runs.
+#include <cstdio>
+
+#include "checker/core/cinit/cinitInt.h"
+
+int cinit_verbose_level(MarvoEnv_ptr) { return 0; }
+bool cinit_opt_batch(MarvoEnv_ptr) { return false; }
+bool cinit_opt_quiet_mode(MarvoEnv_ptr) { return false; }
+bool cinit_opt_ignore_init_file(MarvoEnv_ptr) { return false; }
+const char* cinit_opt_script_file(MarvoEnv_ptr) { return nullptr; }
+
+// "batch" false, "traces_show_defines" false, "keep_single_value_vars"
+// true, in this order; then the hybrid layer's stutter event name.
+void cinit_set_startup_options(MarvoEnv_ptr) {}
+
+void cinit_restore_dynamic_reordering(MarvoEnv_ptr) {}
+
+const char* cinit_preprocessor_path_option(MarvoEnv_ptr, const char*) { return nullptr; }
+
+void cinit_error_preprocessor(MarvoEnv_ptr, const char* path) {
+  std::fprintf(stderr, "Preprocessor file %s does not exist.\n", path);
+}
+
+std::FILE* cinit_output_stream(MarvoEnv_ptr) { return stdout; }
+std::FILE* cinit_error_stream(MarvoEnv_ptr) { return stderr; }
+
+void cinit_log(MarvoEnv_ptr env, const char* text) {
+  std::fputs(text, cinit_error_stream(env));
+}
+
+void cinit_log_indent(MarvoEnv_ptr, int) {}
+
+void cinit_cmd_init(MarvoEnv_ptr) {}
+void cinit_cmd_end(MarvoEnv_ptr) {}
+
+// No interpreter yet: "source" of a file runs nothing and succeeds; the
+// interactive "source -ip -" finds its input ended at once (-1).
+int cinit_execute(MarvoEnv_ptr, const std::vector<std::string>& argv) {
+  for (const std::string& a : argv) {
+    if (a == "-ip") return -1;
+  }
+  return 0;
+}
