@@ -7,6 +7,7 @@
 #include "bdd/util.h"
 #include "checker/core/utils/OAHash.h"
 #include "checker/core/utils/ustring.h"
+#include "checker/core/utils/fatal.h"
 
 namespace {
 
@@ -23,12 +24,6 @@ struct OwnedTable {
   OwnedTable* next;
 };
 
-[[noreturn]] void unreachable(const char* func, int line) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, line, func);
-  std::exit(4);
-}
-
 // The pointer-keyed table of the core's associative arrays: 127 bins,
 // density 5, growth 2.0, the key taken as an unsigned number.
 int assoc_neq(const void* a, const void* b) { return a != b; }
@@ -40,7 +35,7 @@ StHashTable* new_pointer_table() {
   StHashTable* t = st_init_table_with_params(assoc_neq, assoc_hash, 127, 5, 2.0, 0);
   if (t == nullptr) {
     std::printf("new_assoc: Out of Memory\n");
-    unreachable(__func__, __LINE__);
+    error_unreachable_code();
   }
   return t;
 }
@@ -62,7 +57,7 @@ void** direct_slot(MarvoEnv_ptr self, const char* key) {
   if (key[0] != '+') return nullptr;
   unsigned selector = static_cast<unsigned char>(key[1]);
   // No key of the system has a selector below "!"; such a key is a bug.
-  if (selector < 33) unreachable(__func__, __LINE__);
+  if (selector < 33) error_unreachable_code();
   return &self->direct_slots[selector - 33];
 }
 
@@ -89,7 +84,7 @@ void MarvoEnv_destroy(MarvoEnv_ptr self) {
     OwnedTable* next = t->next;
     if (t->kind != kOwnedHashPtr) {
       std::printf("Unhandled structure type");
-      unreachable(__func__, __LINE__);
+      error_unreachable_code();
     }
     st_free_table(static_cast<StHashTable*>(t->table));
     std::free(t);

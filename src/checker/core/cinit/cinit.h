@@ -1,6 +1,7 @@
 // Start-up, main loop and shutdown of the core: the package orders, the
 // init/quit pairs of the layers above the core, the preprocessor table,
-// the library directory, the core add-ons and the out-of-memory handler.
+// the library directory and the core add-ons. The out-of-memory handler
+// installed first (init_memory) is the error manager's.
 #ifndef TELD_CHECKER_CORE_CINIT_CINIT_H
 #define TELD_CHECKER_CORE_CINIT_CINIT_H
 
@@ -44,12 +45,6 @@ void CInit_init(MarvoEnv_ptr env);
 void CInit_end(MarvoEnv_ptr env);
 void CInit_reset_first(MarvoEnv_ptr env);
 void CInit_reset_last(MarvoEnv_ptr env);
-
-// Installs error_out_of_memory as the checked allocator's hook MMoutOfMemory.
-void init_memory();
-// Reports an exhausted allocation on stderr and exits with status 1 at
-// once (no protected region, no shutdown).
-[[noreturn]] void error_out_of_memory(std::size_t size);
 
 // The command interpreter's history file; empty at start-up, closed at
 // shutdown.

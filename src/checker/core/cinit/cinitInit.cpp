@@ -5,6 +5,10 @@
 #include "bdd/util.h"
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/cinit/cinitInt.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/TimerBench.h"
 #include "checker/core/utils/ustring.h"
 
 std::FILE* marvo_historyFile = nullptr;
@@ -14,14 +18,8 @@ std::FILE* marvo_historyFile = nullptr;
 // and quit includes its header above and deletes its entries here: while
 // both exist the calls below are ambiguous and the build stops.
 namespace cinit_pending {
-void Stream_init(MarvoEnv_ptr) {}
-void Stream_quit(MarvoEnv_ptr) {}
-void Logger_init(MarvoEnv_ptr) {}
-void Logger_quit(MarvoEnv_ptr) {}
 void Opt_Pkg_init(MarvoEnv_ptr) {}
 void Opt_Pkg_deinit(MarvoEnv_ptr) {}
-void Error_init(MarvoEnv_ptr) {}
-void Error_quit(MarvoEnv_ptr) {}
 void node_pkg_init(MarvoEnv_ptr) {}
 void node_pkg_quit(MarvoEnv_ptr) {}
 void set_pkg_init(MarvoEnv_ptr) {}
@@ -50,20 +48,9 @@ void TracePkg_init(MarvoEnv_ptr) {}
 void TracePkg_quit(MarvoEnv_ptr) {}
 void Simulate_Pkg_init(MarvoEnv_ptr) {}
 void Simulate_Pkg_quit(MarvoEnv_ptr) {}
-void Utils_pkg_init(MarvoEnv_ptr) {}
-void Utils_pkg_quit(MarvoEnv_ptr) {}
 }  // namespace cinit_pending
 
 using namespace cinit_pending;
-
-void init_memory() { MMoutOfMemory = [](std::size_t size) { error_out_of_memory(size); }; }
-
-void error_out_of_memory(std::size_t size) {
-  std::fprintf(stderr, "\n##################################################\n");
-  std::fprintf(stderr, "### Out of memory allocating %lu bytes\n", static_cast<unsigned long>(size));
-  std::fprintf(stderr, "##################################################\n");
-  std::exit(1);
-}
 
 void CInit_init(MarvoEnv_ptr env) {
   init_memory();

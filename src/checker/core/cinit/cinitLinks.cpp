@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "checker/core/cinit/cinitInt.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/utils/StreamMgr.h"
 
 int cinit_verbose_level(MarvoEnv_ptr) { return 0; }
 bool cinit_opt_batch(MarvoEnv_ptr) { return false; }
@@ -24,14 +26,39 @@ void cinit_error_preprocessor(MarvoEnv_ptr, const char* path) {
   std::fprintf(stderr, "Preprocessor file %s does not exist.\n", path);
 }
 
-std::FILE* cinit_output_stream(MarvoEnv_ptr) { return stdout; }
-std::FILE* cinit_error_stream(MarvoEnv_ptr) { return stderr; }
+namespace {
+StreamMgr_ptr streams(MarvoEnv_ptr env) {
+  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+}
+Logger_ptr logger(MarvoEnv_ptr env) {
+  return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
+}
+}  // namespace
 
-void cinit_log(MarvoEnv_ptr env, const char* text) {
-  std::fputs(text, cinit_error_stream(env));
+std::FILE* cinit_output_stream(MarvoEnv_ptr env) {
+  StreamMgr_ptr s = streams(env);
+  return s != nullptr ? StreamMgr_get_output_stream(s) : stdout;
 }
 
-void cinit_log_indent(MarvoEnv_ptr, int) {}
+std::FILE* cinit_error_stream(MarvoEnv_ptr env) {
+  StreamMgr_ptr s = streams(env);
+  return s != nullptr ? StreamMgr_get_error_stream(s) : stderr;
+}
+
+void cinit_log(MarvoEnv_ptr env, const char* text) {
+  if (Logger_ptr l = logger(env)) {
+    Logger_log(l, "%s", text);
+  } else {
+    std::fputs(text, cinit_error_stream(env));
+  }
+}
+
+void cinit_log_indent(MarvoEnv_ptr env, int delta) {
+  Logger_ptr l = logger(env);
+  if (l == nullptr) return;
+  if (delta > 0) Logger_inc_indent_size(l);
+  if (delta < 0) Logger_dec_indent_size(l);
+}
 
 void cinit_cmd_init(MarvoEnv_ptr) {}
 void cinit_cmd_end(MarvoEnv_ptr) {}

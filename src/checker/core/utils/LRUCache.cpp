@@ -4,14 +4,9 @@
 #include <cstdlib>
 
 #include "bdd/util.h"
+#include "checker/core/utils/fatal.h"
 
 namespace {
-
-[[noreturn]] void unreachable(const char* func, int line) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, line, func);
-  std::exit(4);
-}
 
 void unlink_entry(LRUCache_ptr self, LRUCacheEntry* e) {
   if (e->prev != nullptr) {
@@ -57,7 +52,7 @@ void lru_cache_free_entry_fun(void* key, void* value, void* arg) {
       std::free(e);
       return;
     default:
-      unreachable(__func__, __LINE__);
+      error_unreachable_code();
   }
 }
 

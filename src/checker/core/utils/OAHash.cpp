@@ -5,16 +5,11 @@
 #include <cstring>
 
 #include "bdd/util.h"
+#include "checker/core/utils/fatal.h"
 
 namespace {
 
 void* const kDeleted = reinterpret_cast<void*>(~std::uintptr_t(0));
-
-[[noreturn]] void unreachable(const char* func, int line) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, line, func);
-  std::exit(4);
-}
 
 bool is_live(const OAHashSlot& s) { return s.key != nullptr && s.key != kDeleted; }
 
@@ -111,7 +106,7 @@ void reset_to_inline(OAHash_ptr self) {
 bool oa_hash_insert(OAHash_ptr self, void* key, void* value) {
   if (key == kDeleted) {
     std::printf("Inserting key that conflicts with dummy value");
-    unreachable(__func__, __LINE__);
+    error_unreachable_code();
   }
   const std::uint64_t h = self->hash(key, self->arg);
   bool found;

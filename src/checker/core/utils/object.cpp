@@ -4,14 +4,7 @@
 #include <cstdlib>
 
 #include "checker/core/utils/object_private.h"
-
-namespace {
-[[noreturn]] void unreachable(const char* func, int line) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, line, func);
-  std::exit(4);
-}
-}  // namespace
+#include "checker/core/utils/fatal.h"
 
 void Object_destroy(Object_ptr self, void* arg) {
   if (self->destroy_check != nullptr && !self->destroy_check(self, arg)) return;
@@ -40,7 +33,7 @@ void object_copy_aux(const Object_ptr self, Object_ptr copy) {
 
 void object_finalize(Object_ptr self, void*) {
   object_deinit(self);
-  unreachable(__func__, __LINE__);
+  error_unreachable_code();
 }
 
-Object_ptr object_copy(const Object_ptr) { unreachable(__func__, __LINE__); }
+Object_ptr object_copy(const Object_ptr) { error_unreachable_code(); }

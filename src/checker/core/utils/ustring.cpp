@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bdd/util.h"
+#include "checker/core/utils/fatal.h"
 
 namespace {
 
@@ -14,12 +15,6 @@ constexpr std::size_t kChunkHeader = 16;
 constexpr std::size_t kRecordsPerChunk = (kChunkBytes - kChunkHeader) / sizeof(string_TAG);
 static_assert(sizeof(string_TAG) == 16, "a unique-string record is two words");
 static_assert(kRecordsPerChunk == 1022, "a chunk holds 1022 records");
-
-[[noreturn]] void unreachable(const char* func, int line) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, line, func);
-  std::exit(4);
-}
 
 unsigned bucket_of(const char* text) {
   std::uint32_t h = 0;
@@ -48,7 +43,7 @@ UStringMgr_ptr UStringMgr_create() {
   self->buckets = static_cast<string_ptr*>(MMalloc(sizeof(string_ptr) * kBuckets));
   if (self->buckets == nullptr) {
     std::printf("UStringMgr: Out of Memory in allocating the string hash.\n");
-    unreachable(__func__, __LINE__);
+    error_unreachable_code();
   }
   for (int i = 0; i < kBuckets; ++i) self->buckets[i] = nullptr;
   return self;
@@ -75,7 +70,7 @@ string_ptr new_record(UStringMgr_ptr self) {
     if (chunk == nullptr) {
       std::printf("string_alloc: out of memory\n");
       std::printf("Memory in use for UStringMgr = %ld\n", static_cast<long>(self->memory_in_use));
-      unreachable(__func__, __LINE__);
+      error_unreachable_code();
     }
     self->memory_in_use += kChunkBytes;
     *static_cast<void**>(chunk) = self->chunks;

@@ -14,6 +14,7 @@
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/cinit/cinitData.h"
+#include "checker/core/utils/ErrorMgr.h"
 
 namespace {
 
