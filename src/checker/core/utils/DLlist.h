@@ -30,6 +30,11 @@ DLiter DLlist_insert_after(DLlist_ptr list, DLiter it, void* element);
 DLiter DLlist_insert_before(DLlist_ptr list, DLiter it, void* element);
 DLiter DLlist_delete(DLlist_ptr list, DLiter it, void** out);
 
+typedef struct StreamMgr* StreamMgr_ptr;
+// Self-check of the list operations, reported on the output stream; a
+// failing check is an unreachable-code report.
+void dl_list_testing_function(StreamMgr_ptr streams);
+
 #define DLLIST_FOREACH(list, iter) \
   for ((iter) = DLlist_first(list); !DLiter_is_end(iter); (iter) = DLiter_next(iter))
 

@@ -73,6 +73,10 @@ ListIter ListIter_get_next(ListIter iter);
 bool ListIter_is_end(ListIter iter);
 ListIter ListIter_get_end();
 
+// Self-check of sorting: five small lists, sorted and printed on standard
+// output between "BEGIN TEST 001" and "END TEST 001".
+void NodeList_test();
+
 #define NODE_LIST_FOREACH(list, iter) \
   for ((iter) = NodeList_get_first_iter(list); !ListIter_is_end(iter); (iter) = ListIter_get_next(iter))
 

@@ -50,6 +50,11 @@ void Olist_move_all(Olist_ptr src, Olist_ptr dst);
 void Olist_sort(Olist_ptr list, Olist_compare_fn cmp, void* arg);
 void Olist_map(Olist_ptr list, Olist_map_fn fn);
 
+typedef struct MarvoEnv_TAG* MarvoEnv_ptr;
+// Self-check of the list operations, reported on the environment's output
+// stream; a failing check is an unreachable-code report.
+void olist_testing_function(MarvoEnv_ptr env);
+
 #define OLIST_FOREACH(list, iter) \
   for ((iter) = Olist_first(list); !Oiter_is_end(iter); (iter) = Oiter_next(iter))
 

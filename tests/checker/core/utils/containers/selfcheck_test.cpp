@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/utils/DLlist.h"
+#include "checker/core/utils/NodeList.h"
+#include "checker/core/utils/Olist.h"
+#include "checker/core/utils/StreamMgr.h"
+
+namespace {
+
+std::string read_all(std::FILE* f) {
+  std::rewind(f);
+  std::string out;
+  char buf[256];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  return out;
+}
+
+TEST(ListSelfCheckTest, ChecksRunAndReportOnTheirStreams) {
+  testing::internal::CaptureStdout();
+  NodeList_test();
+  std::string sorted = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(sorted,
+            "BEGIN TEST 001\n0 1 1 2 \nEND TEST 001\n"
+            "BEGIN TEST 001\n\nEND TEST 001\n"
+            "BEGIN TEST 001\n1 \nEND TEST 001\n"
+            "BEGIN TEST 001\n1 2 3 4 \nEND TEST 001\n"
+            "BEGIN TEST 001\n1 2 3 4 \nEND TEST 001\n");
+
+  MarvoEnv_ptr env = MarvoEnv_create();
+  StreamMgr_ptr streams = StreamMgr_create();
+  std::FILE* out = std::tmpfile();
+  StreamMgr_set_output_stream(streams, out);
+  MarvoEnv_set_value(env, ENV_STREAM_MANAGER, streams);
+  olist_testing_function(env);
+  dl_list_testing_function(streams);
+  StreamMgr_flush_streams(streams);
+  EXPECT_EQ(read_all(out),
+            "TESTING Olist class : in process ....\n"
+            "TESTING Olist class : DONE\n"
+            "TESTING DLlist class : in process ....\n"
+            "TESTING DLlist class : DONE\n");
+  StreamMgr_reset_output_stream(streams);
+  std::fclose(out);
+  StreamMgr_destroy(streams);
+  MarvoEnv_destroy(env);
+}
+
+}  // namespace
