@@ -820,3 +820,20 @@ void ErrorMgr_warning_missing_variable(ErrorMgr_ptr self, node_ptr var) {
   eprint(self, "It has been positioned at the end of the ordering.\n");
   eprint(self, "%s", WARNING_END);
 }
+
+void ErrorMgr_warning_missing_variables(ErrorMgr_ptr self, NodeList_ptr vars) {
+  if (NodeList_get_length(vars) == 1) {
+    ErrorMgr_warning_missing_variable(
+        self, static_cast<node_ptr>(NodeList_get_elem_at(vars, NodeList_get_first_iter(vars))));
+    return;
+  }
+  flush_all(self);
+  eprint(self, "%sThe variables: ", WARNING_HEADER);
+  for (ListIter it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    print_node(self, static_cast<node_ptr>(NodeList_get_elem_at(vars, it)));
+    eprint(self, " ");
+  }
+  eprint(self, "\nhave not been specified in the ordering file.\n");
+  eprint(self, "They have been positioned at the end of the ordering.\n");
+  eprint(self, "%s", WARNING_END);
+}

@@ -42,6 +42,7 @@
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/utils/EnvObject.h"
+#include "checker/core/utils/NodeList.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fwd.h"
 #include "checker/core/utils/ustring.h"
@@ -256,5 +257,6 @@ void ErrorMgr_warning_var_appear_twice_in_order_file(ErrorMgr_ptr self, node_ptr
 void ErrorMgr_warning_id_appears_twice_in_idlist_file(ErrorMgr_ptr self, node_ptr id);
 void ErrorMgr_warning_psl_not_supported_feature(ErrorMgr_ptr self, node_ptr property, int index);
 void ErrorMgr_warning_missing_variable(ErrorMgr_ptr self, node_ptr var);
+void ErrorMgr_warning_missing_variables(ErrorMgr_ptr self, NodeList_ptr vars);
 
 #endif

@@ -10,7 +10,10 @@
 #include <cstdio>
 
 #include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/node/node.h"
+#include "checker/core/utils/Olist.h"
 #include "checker/core/utils/fwd.h"
+#include "checker/core/utils/list.h"
 
 // ---- Option scanning of command handlers -------------------------------
 //
@@ -56,6 +59,14 @@ bool Utils_is_in_range(node_ptr value, node_ptr range);
 // lower bound (left child); both are integer constants.
 bool Utils_check_subrange(node_ptr range);
 bool Utils_check_subrange_not_negative(node_ptr range);
+
+// ---- Lists ----------------------------------------------------------------------
+// A fresh cons list of the Olist's elements in order (null when empty).
+node_ptr Utils_olist_to_nodelist(NodeMgr_ptr nodes, Olist_ptr list);
+// A new Olist of the non-null elements of a cons list, in order.
+Olist_ptr Utils_nodelist_to_olist(node_ptr list);
+// Destroys each inner generic list and then the outer one.
+void Utils_FreeListOfLists(lsList list);
 
 // ---- Texts to numbers (never print; the result says whether it failed) --
 // 0 on success; 1 when the first character after the number is neither a

@@ -10,6 +10,9 @@
 #include "checker/core/node/node.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
+#include "checker/core/utils/NodeList.h"
+#include "checker/core/utils/Olist.h"
+#include "checker/core/utils/list.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/TimerBench.h"
 #include "checker/core/utils/ustring.h"
@@ -396,6 +399,58 @@ TEST_F(ErrorMgrTest, RangeCheckErrorStopsAtTheFirstValueWarningReportsEach) {
   EXPECT_FALSE(Utils_check_subrange(subrange(3, 2)));
   EXPECT_FALSE(Utils_check_subrange_not_negative(subrange(-1, 4)));
   EXPECT_TRUE(Utils_check_subrange_not_negative(subrange(0, 4)));
+}
+
+TEST_F(ErrorMgrTest, MissingVariablesWarningNamesOneOrMany) {
+  NodeList_ptr vars = NodeList_create();
+  NodeList_append(vars, atom("x"));
+  ErrorMgr_warning_missing_variables(mgr, vars);
+  EXPECT_EQ(take_err(),
+            "\n********   WARNING   ********\nThe variable: x\n"
+            "has not been specified in the ordering file.\n"
+            "It has been positioned at the end of the ordering.\n"
+            "******** END WARNING ********\n");
+  NodeList_append(vars, atom("y"));
+  ErrorMgr_warning_missing_variables(mgr, vars);
+  EXPECT_EQ(take_err(),
+            "\n********   WARNING   ********\nThe variables: x y \n"
+            "have not been specified in the ordering file.\n"
+            "They have been positioned at the end of the ordering.\n"
+            "******** END WARNING ********\n");
+  NodeList_destroy(vars);
+}
+
+TEST_F(ErrorMgrTest, ListConversionsKeepOrder) {
+  node_ptr a = atom("a"), b = atom("b");
+  Olist_ptr empty = Olist_create();
+  EXPECT_EQ(Utils_olist_to_nodelist(nodes, empty), Nil);
+  Olist_destroy(empty);
+
+  Olist_ptr ol = Olist_create();
+  Olist_append(ol, a);
+  Olist_append(ol, b);
+  Olist_append(ol, a);
+  node_ptr cons = Utils_olist_to_nodelist(nodes, ol);
+  ASSERT_EQ(llength(cons), 3);
+  EXPECT_EQ(car(cons), a);
+  EXPECT_EQ(car(cdr(cons)), b);
+  EXPECT_EQ(car(cdr(cdr(cons))), a);
+  Olist_destroy(ol);
+
+  node_ptr with_null = NodeMgr_cons(nodes, b, NodeMgr_cons(nodes, Nil, NodeMgr_cons(nodes, a, Nil)));
+  Olist_ptr back = Utils_nodelist_to_olist(with_null);
+  ASSERT_EQ(Olist_get_size(back), 2);
+  EXPECT_EQ(Oiter_element(Olist_first(back)), b);
+  EXPECT_EQ(Oiter_element(Olist_last(back)), a);
+  Olist_destroy(back);
+
+  lsList outer = lsCreate();
+  for (int i = 0; i < 3; ++i) {
+    lsList inner = lsCreate();
+    lsNewEnd(inner, a, nullptr);
+    lsNewEnd(outer, inner, nullptr);
+  }
+  Utils_FreeListOfLists(outer);  // the leak checker sees every list go
 }
 
 using ErrorMgrDeathTest = ErrorMgrTest;

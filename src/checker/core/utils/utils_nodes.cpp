@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "checker/core/node/node.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/utils.h"
@@ -64,4 +66,28 @@ bool Utils_check_subrange(node_ptr range) {
 
 bool Utils_check_subrange_not_negative(node_ptr range) {
   return node_get_int(car(range)) >= 0 && Utils_check_subrange(range);
+}
+
+node_ptr Utils_olist_to_nodelist(NodeMgr_ptr nodes, Olist_ptr list) {
+  std::vector<node_ptr> elements;
+  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
+    elements.push_back(static_cast<node_ptr>(Oiter_element(it)));
+  }
+  node_ptr result = Nil;
+  for (auto e = elements.rbegin(); e != elements.rend(); ++e) {
+    result = NodeMgr_cons(nodes, *e, result);
+  }
+  return result;
+}
+
+Olist_ptr Utils_nodelist_to_olist(node_ptr list) {
+  Olist_ptr result = Olist_create();
+  for (node_ptr l = list; l != Nil; l = cdr(l)) {
+    if (car(l) != Nil) Olist_append(result, car(l));
+  }
+  return result;
+}
+
+void Utils_FreeListOfLists(lsList list) {
+  lsDestroy(list, [](lsGeneric inner) { lsDestroy(static_cast<lsList>(inner), nullptr); });
 }
