@@ -238,10 +238,7 @@ public:
         if (node) {
             return false;
         }
-        node = new_Bucket(value);
-        node->next = buckets_[idx];
-        buckets_[idx] = node;
-        ++count_;
+        node = link_new(idx, value);
         return true;
     }
 
@@ -343,6 +340,16 @@ protected:
         return nullptr;
     }
 
+    // Makes a node for value and puts it at the front of bucket idx.
+    Bucket* link_new(std::size_t idx, const V& value)
+    {
+        Bucket* node = new_Bucket(value);
+        node->next = buckets_[idx];
+        buckets_[idx] = node;
+        ++count_;
+        return node;
+    }
+
     iterator make_iter(std::size_t idx, Bucket* node)
     {
         return iterator(&buckets_, buckets_.size(), idx, node);
@@ -435,8 +442,7 @@ public:
         std::size_t idx = this->bucket_of(key);
         typename Base::Bucket* node = this->find_in_bucket(idx, key);
         if (!node) {
-            std::size_t idx2;
-            this->do_insert(std::pair<K, T>(key, T()), idx2, node);
+            node = this->link_new(idx, std::pair<K, T>(key, T()));
         }
         return node->value.second;
     }

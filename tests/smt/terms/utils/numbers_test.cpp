@@ -92,25 +92,30 @@ TEST(QNumber, ArithmeticAgreesWithGmp)
         default: return long(rng() >> 33) + 1;
         }
     };
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 1500; ++i) {
         long an = pick(), ad = pick(), bn = pick(), bd = pick();
         if (ad == 0) ad = 1;
         if (bd == 0) bd = 3;
         if (bn == 0) bn = 5;
-        QNumber a(an, ad), b(bn, bd);
-        mpq_class qa = a.to_mpq(), qb = b.to_mpq();
-        EXPECT_EQ((a + b).to_mpq(), qa + qb);
-        EXPECT_EQ((a - b).to_mpq(), qa - qb);
-        EXPECT_EQ((a * b).to_mpq(), qa * qb);
-        EXPECT_EQ((a / b).to_mpq(), qa / qb);
-        EXPECT_EQ(a < b, qa < qb);
-        EXPECT_EQ(a == b, qa == qb);
-        QNumber acc(a);
-        acc.self_addmul(a, b);
-        EXPECT_EQ(acc.to_mpq(), qa + qa * qb);
-        mpz_class fl;
-        mpz_fdiv_q(fl.get_mpz_t(), qa.get_num_mpz_t(), qa.get_den_mpz_t());
-        EXPECT_EQ(a.floor().to_mpq(), mpq_class(fl));
+        for (int form = 0; form < 4; ++form) {
+            QNumber a(an, ad), b(bn, bd);
+            if (form & 1) a.make_big();
+            if (form & 2) b.make_big();
+            mpq_class qa = a.to_mpq(), qb = b.to_mpq();
+            EXPECT_EQ((a + b).to_mpq(), qa + qb);
+            EXPECT_EQ((a - b).to_mpq(), qa - qb);
+            EXPECT_EQ((a * b).to_mpq(), qa * qb);
+            EXPECT_EQ((a / b).to_mpq(), qa / qb);
+            EXPECT_EQ(a < b, qa < qb);
+            EXPECT_EQ(a == b, qa == qb);
+            EXPECT_EQ((a + b).hash(), QNumber::from_str((a + b).to_str()).hash());
+            QNumber acc(a);
+            acc.self_addmul(a, b);
+            EXPECT_EQ(acc.to_mpq(), qa + qa * qb);
+            mpz_class fl;
+            mpz_fdiv_q(fl.get_mpz_t(), qa.get_num_mpz_t(), qa.get_den_mpz_t());
+            EXPECT_EQ(a.floor().to_mpq(), mpq_class(fl));
+        }
     }
 }
 

@@ -393,10 +393,15 @@ TEST(OptionHelp, OrdersAndGroups)
     OptionParser many;
     std::string want;
     for (int i = 0; i < 40; ++i) {
-        std::string name = "o" + std::to_string(100 + (i * 17) % 40);
+        std::string name = "o";
+        name += std::to_string(100 + (i * 17) % 40);
         many.add_option(name, OPT_FLAG, "h");
     }
-    for (int i = 0; i < 40; ++i) want += " -o" + std::to_string(100 + i) + "\th\n";
+    for (int i = 0; i < 40; ++i) {
+        want += " -o";
+        want += std::to_string(100 + i);
+        want += "\th\n";
+    }
     EXPECT_EQ(help(many, PRINT_BY_NAME, PRINT_STYLE_TAB), want);
 }
 
