@@ -48,9 +48,17 @@ ProofManager::ProofManager(Solver* s)
 
 ProofManager::~ProofManager() {
   reset();
-  clause_map->forEach([](const Map<uint32_t, ProofNodeRef>::Pair& p) {
-    std::free(reinterpret_cast<void*>(p.data));
+  // Chains are released through their counts, so that chains reachable only
+  // as antecedents of others are freed as well; leaves are uncounted and go
+  // last.
+  vec<ProofNodeRef> leaves;
+  clause_map->forEach([&](const Map<uint32_t, ProofNodeRef>::Pair& p) {
+    if (leaf(p.data))
+      leaves.push(p.data);
+    else
+      unref(p.data);
   });
+  for (int i = 0; i < leaves.size(); i++) std::free(reinterpret_cast<void*>(leaves[i]));
   delete clause_map;
   delete update_map;
 }

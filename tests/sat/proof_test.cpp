@@ -1,0 +1,273 @@
+// Resolution proofs: every refutation the solver builds must check step by
+// step, whatever path made the problem unsatisfiable.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "SatTestUtil.h"
+#include "sat/Proof.h"
+#include "sat/Solver.h"
+
+using namespace Tinsat;
+using sattest::Cnf;
+
+namespace {
+
+Lit L(int l) { return mkLit(std::abs(l) - 1, l < 0); }
+
+std::string trace(const ProofManager& pm, bool* written = nullptr) {
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&buf, &len);
+  bool ok = pm.toTrace(f);
+  std::fclose(f);
+  std::string s(buf, len);
+  std::free(buf);
+  if (written) *written = ok;
+  return s;
+}
+
+bool refutes(const Solver& s) {
+  ProofManager* pm = s.proof();
+  vec<Lit> empty;
+  return pm->refutation != 0 && pm->debugCheckProof(pm->refutation, empty);
+}
+
+TEST(Proof, TraceOfUnitContradiction) {
+  Solver s(true);
+  s.newVar();
+  EXPECT_TRUE(s.addClause(L(1)));
+  EXPECT_FALSE(s.addClause(L(-1)));
+  ProofManager& pm = *s.proof();
+  ASSERT_NE(pm.refutation, 0u);
+  EXPECT_FALSE(ProofManager::leaf(pm.refutation));
+  EXPECT_EQ(ProofManager::size(pm.refutation), 2);
+  EXPECT_EQ(ProofManager::pivot(pm.refutation, 0), 0);
+  EXPECT_EQ(trace(pm), "1 1 0 0\n2 -1 0 0\n3 * 2 1 0\n");
+  EXPECT_TRUE(refutes(s));
+  EXPECT_TRUE(pm.debugCheckReasons());
+}
+
+TEST(Proof, NoRefutation) {
+  Solver s(true);
+  s.newVar();
+  bool written = true;
+  EXPECT_EQ(trace(*s.proof(), &written), "");
+  EXPECT_FALSE(written);
+  vec<Lit> empty;
+  EXPECT_FALSE(s.addClause_(empty));  // unsatisfiable without a refutation
+  EXPECT_EQ(s.proof()->refutation, 0u);
+}
+
+TEST(Proof, RandomUnsatisfiableProblemsRefute) {
+  for (int ccmin = 0; ccmin <= 2; ccmin++) {
+    int refuted = 0;
+    for (unsigned seed = 0; seed < 40; seed++) {
+      Cnf cnf = sattest::random3Sat(14, 70, 500 + seed);
+      Solver s(true);
+      s.ccmin_mode = ccmin;
+      bool added = sattest::load(s, cnf);
+      bool sat = added && s.solve();
+      ASSERT_EQ(sat, sattest::bruteForce(cnf)) << "seed " << seed;
+      if (sat) {
+        EXPECT_TRUE(sattest::satisfies(cnf, sattest::modelOf(s, cnf.nvars)));
+        continue;
+      }
+      ASSERT_TRUE(refutes(s)) << "ccmin " << ccmin << " seed " << seed;
+      refuted++;
+    }
+    EXPECT_GT(refuted, 10);
+  }
+}
+
+// Enough conflicts to reduce the learnt clauses and compact the arena
+// several times: leaves must still name their clauses.
+TEST(Proof, RefutationSurvivesCompaction) {
+  struct Case {
+    const char* name;
+    Cnf cnf;
+  };
+  const Case cases[] = {
+      {"pigeonhole 7/6", sattest::pigeonhole(7, 6)},
+      {"K6, 5 colours", sattest::colouring(6, sattest::complete(6), 5)},
+      {"random 60", sattest::random3Sat(60, 400, 42)},
+  };
+  for (const Case& c : cases) {
+    Solver s(true);
+    s.gc_frac = 0.01;
+    ASSERT_TRUE(sattest::load(s, c.cnf)) << c.name;
+    ASSERT_FALSE(s.solve()) << c.name;
+    EXPECT_TRUE(refutes(s)) << c.name;
+    // The leaves are input clauses of the problem.
+    std::set<std::vector<int>> inputs;
+    for (auto cl : c.cnf.clauses) {
+      std::vector<int> codes;
+      for (int l : cl) codes.push_back(toInt(L(l)));
+      std::sort(codes.begin(), codes.end());
+      inputs.insert(codes);
+    }
+    std::vector<ProofNodeRef> stack{s.proof()->refutation};
+    std::set<ProofNodeRef> done;
+    while (!stack.empty()) {
+      ProofNodeRef n = stack.back();
+      stack.pop_back();
+      if (!done.insert(n).second) continue;
+      if (ProofManager::leaf(n)) {
+        const Clause& cl = *s.proof()->cls(n);
+        std::vector<int> codes;
+        for (int i = 0; i < cl.size(); i++) codes.push_back(toInt(cl[i]));
+        std::sort(codes.begin(), codes.end());
+        ASSERT_TRUE(inputs.count(codes)) << c.name;
+      } else {
+        for (int i = 0; i < ProofManager::size(n); i++) stack.push_back(ProofManager::ante(n, i));
+      }
+    }
+  }
+}
+
+TEST(Proof, FailedAssumptionsLeaveAssumptionLeaves) {
+  std::mt19937 rng(3);
+  int failed = 0;
+  for (unsigned seed = 0; seed < 30; seed++) {
+    Cnf cnf = sattest::random3Sat(12, 40, 900 + seed);
+    Solver s(true);
+    sattest::load(s, cnf);
+    for (int round = 0; round < 3 && s.okay(); round++) {
+      vec<Lit> as;
+      std::set<int> codes;
+      for (int k = 0; k < 5; k++) {
+        Lit a = mkLit((int)(rng() % 12), rng() & 1);
+        as.push(a);
+        codes.insert(toInt(a));
+      }
+      if (s.solve(as)) continue;
+      if (s.conflict.size() == 0) {
+        ASSERT_FALSE(s.okay());
+        ASSERT_TRUE(refutes(s));
+        continue;
+      }
+      failed++;
+      ASSERT_TRUE(s.okay());
+      ASSERT_TRUE(refutes(s)) << "seed " << seed;
+      // Every one-literal leaf is an assumption or an input unit.
+      std::vector<ProofNodeRef> stack{s.proof()->refutation};
+      bool saw_assumption = false;
+      while (!stack.empty()) {
+        ProofNodeRef n = stack.back();
+        stack.pop_back();
+        if (!ProofManager::leaf(n)) {
+          for (int i = 0; i < ProofManager::size(n); i++) stack.push_back(ProofManager::ante(n, i));
+          continue;
+        }
+        const Clause& cl = *s.proof()->cls(n);
+        if (cl.size() == 1 && codes.count(toInt(cl[0]))) saw_assumption = true;
+      }
+      EXPECT_TRUE(saw_assumption);
+    }
+  }
+  EXPECT_GT(failed, 5);
+}
+
+TEST(Proof, AssumptionFalseAtLevelZero) {
+  Solver s(true);
+  for (int i = 0; i < 2; i++) s.newVar();
+  s.addClause(L(-1), L(2));
+  s.addClause(L(-2));
+  vec<Lit> as;
+  as.push(L(1));
+  EXPECT_FALSE(s.solve(as));
+  EXPECT_TRUE(s.okay());
+  ASSERT_EQ(s.conflict.size(), 1);
+  EXPECT_EQ(s.conflict[0], L(-1));
+  EXPECT_TRUE(refutes(s));
+  EXPECT_TRUE(s.solve());
+  EXPECT_EQ(s.proof()->refutation, 0u);  // dropped by the next solve
+}
+
+TEST(Proof, IncrementalSolvesKeepProofsValid) {
+  Cnf cnf = sattest::random3Sat(40, 150, 77);
+  Solver s(true);
+  s.gc_frac = 0.01;
+  sattest::load(s, cnf);
+  std::mt19937 rng(5);
+  int rounds = 0;
+  while (s.solve() && rounds < 200) {
+    rounds++;
+    // Block the model partially, so that the problem shrinks to UNSAT.
+    vec<Lit> block;
+    for (int k = 0; k < 6; k++) {
+      Var v = (Var)(rng() % 40);
+      block.push(mkLit(v, s.model[v] == l_True));
+    }
+    s.addClause(block);
+  }
+  ASSERT_FALSE(s.okay());
+  EXPECT_TRUE(refutes(s));
+}
+
+TEST(Proof, ManagerNodesAndRemoval) {
+  Solver s(true);
+  for (int i = 0; i < 3; i++) s.newVar();
+  s.addClause(L(1), L(2));
+  ProofManager& pm = *s.proof();
+  EXPECT_EQ(pm.mapSize(), 1);
+  // A problem clause is a leaf: removing it keeps it.
+  CRef input = ProofManager::clauseRef(pm.nodeOf(0));
+  EXPECT_FALSE(pm.remove(input));
+  EXPECT_TRUE(pm.shared(input));
+  EXPECT_FALSE(pm.shared(input + 1000));
+  // A leaf compares as a set.
+  vec<Lit> c;
+  c.push(L(2));
+  c.push(L(1));
+  c.push(L(2));
+  EXPECT_TRUE(pm.debugCheckProof(pm.nodeOf(input), c));
+  c.push(L(3));
+  EXPECT_FALSE(pm.debugCheckProof(pm.nodeOf(input), c));
+
+  // A chain shared by another chain survives the removal of the clause.
+  vec<int> pivots;
+  vec<ProofNodeRef> antes;
+  antes.push(pm.nodeOf(input));
+  ProofNodeRef chain = pm.mkRes(pivots, antes);
+  pm.store(77777, chain);
+  vec<ProofNodeRef> antes2;
+  antes2.push(pm.ref(chain));
+  ProofNodeRef outer = pm.mkRes(pivots, antes2);
+  EXPECT_TRUE(pm.shared(77777));
+  EXPECT_TRUE(pm.remove(77777));
+  EXPECT_EQ(ProofManager::count(chain), 1u);
+  c.shrink(1);
+  EXPECT_TRUE(pm.debugCheckProof(outer, c));
+  // A chain with one antecedent is written as a chain line.
+  pm.refutation = outer;
+  EXPECT_EQ(trace(pm), "1 1 2 0 0\n2 * 1 0\n3 * 2 0\n");
+  pm.reset();  // frees both chains
+  EXPECT_EQ(pm.refutation, 0u);
+}
+
+TEST(Proof, BadResolutionStepFails) {
+  Solver s(true);
+  for (int i = 0; i < 3; i++) s.newVar();
+  s.addClause(L(1), L(2));
+  s.addClause(L(1), L(3));
+  ProofManager& pm = *s.proof();
+  vec<int> pivots;
+  pivots.push(0);  // variable 1 occurs positively on both sides
+  vec<ProofNodeRef> antes;
+  CRef a = ProofManager::clauseRef(pm.nodeOf(0));
+  antes.push(pm.nodeOf(a));
+  // The second clause follows the first in the arena.
+  CRef b = a + 3 + (s.arena()[a].has_extra() ? 1 : 0);
+  antes.push(pm.nodeOf(b));
+  ProofNodeRef bad = pm.mkRes(pivots, antes);
+  vec<Lit> expected;
+  expected.push(L(2));
+  expected.push(L(3));
+  EXPECT_FALSE(pm.debugCheckProof(bad, expected));
+  pm.unref(bad);
+}
+
+}  // namespace

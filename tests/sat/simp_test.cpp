@@ -1,0 +1,252 @@
+// The simplifying solver: subsumption, strengthening, elimination, frozen
+// variables, and models extended back to the original clauses.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "SatTestUtil.h"
+#include "sat/SimpSolver.h"
+
+using namespace Tinsat;
+using sattest::Cnf;
+
+namespace {
+
+Lit L(int l) { return mkLit(std::abs(l) - 1, l < 0); }
+
+std::string dimacs(Solver& s) {
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&buf, &len);
+  vec<Lit> none;
+  s.toDimacs(f, none);
+  std::fclose(f);
+  std::string out(buf, len);
+  std::free(buf);
+  return out;
+}
+
+// Variables 1..n, all frozen except those listed.
+void makeVars(SimpSolver& s, int n, std::vector<int> unfrozen = {}) {
+  for (int v = 1; v <= n; v++) {
+    s.newVar();
+    bool frozen = std::find(unfrozen.begin(), unfrozen.end(), v) == unfrozen.end();
+    s.setFrozen(v - 1, frozen);
+  }
+}
+
+TEST(SimpSolver, Subsumption) {
+  SimpSolver s;
+  makeVars(s, 3);
+  s.addClause(L(1), L(2));
+  s.addClause(L(1), L(2), L(3));
+  EXPECT_EQ(s.nClauses(), 2);
+  ASSERT_TRUE(s.eliminate(false));
+  EXPECT_EQ(s.nClauses(), 1);
+  EXPECT_EQ(dimacs(s), "p cnf 2 1\n1 2 0\n");
+}
+
+TEST(SimpSolver, Strengthening) {
+  SimpSolver s;
+  makeVars(s, 3);
+  s.addClause(L(1), L(2));
+  s.addClause(L(-1), L(2), L(3));
+  ASSERT_TRUE(s.eliminate(false));
+  EXPECT_EQ(dimacs(s), "p cnf 3 2\n1 2 0\n2 3 0\n");
+}
+
+TEST(SimpSolver, StrengtheningToAUnitPropagates) {
+  SimpSolver s;
+  makeVars(s, 3);
+  s.addClause(L(1), L(2));
+  s.addClause(L(-1), L(2));
+  s.addClause(L(-2), L(3));
+  ASSERT_TRUE(s.eliminate(false));
+  EXPECT_EQ(s.value(1), l_True);
+  EXPECT_EQ(s.value(2), l_True);
+}
+
+TEST(SimpSolver, EliminationAndModelExtension) {
+  for (int v2 : {2, -2}) {
+    SimpSolver s;
+    makeVars(s, 3, {1});
+    s.addClause(L(1), L(2));
+    s.addClause(L(-1), L(3));
+    ASSERT_TRUE(s.eliminate(false));
+    EXPECT_TRUE(s.isEliminated(0));
+    EXPECT_EQ(s.elimVarCount, 1);
+    EXPECT_EQ(dimacs(s), "p cnf 2 1\n1 2 0\n");  // the resolvent (2 3)
+    vec<Lit> as;
+    as.push(L(v2));
+    ASSERT_TRUE(s.solve(as));
+    // 1 is false unless 2 is false; both original clauses hold.
+    EXPECT_EQ(s.modelValue(0), v2 < 0 ? l_True : l_False);
+    EXPECT_TRUE(s.modelValue(L(1)) == l_True || s.modelValue(L(2)) == l_True);
+    EXPECT_TRUE(s.modelValue(L(-1)) == l_True || s.modelValue(L(3)) == l_True);
+  }
+}
+
+TEST(SimpSolver, ResolventLengthLimit) {
+  struct Case {
+    int side;  // literals besides variable 1 in each clause
+    bool eliminated;
+  };
+  for (Case c : {Case{10, true}, Case{11, false}}) {
+    SimpSolver s;
+    makeVars(s, 1 + 2 * c.side, {1});
+    vec<Lit> a, b;
+    a.push(L(1));
+    b.push(L(-1));
+    for (int i = 0; i < c.side; i++) {
+      a.push(L(2 + i));
+      b.push(L(2 + c.side + i));
+    }
+    s.addClause(a);
+    s.addClause(b);
+    ASSERT_TRUE(s.eliminate(false));
+    EXPECT_EQ(s.isEliminated(0), c.eliminated) << c.side;
+  }
+}
+
+TEST(SimpSolver, AssumedVariablesAreFrozenOnlyDuringTheSolve) {
+  SimpSolver s;
+  makeVars(s, 3, {1, 2, 3});
+  s.addClause(L(1), L(2));
+  s.addClause(L(-1), L(3));
+  vec<Lit> as;
+  as.push(L(1));
+  ASSERT_TRUE(s.solve(as, true, false));
+  EXPECT_FALSE(s.isEliminated(0));
+  EXPECT_FALSE(s.isFrozen(0));
+  EXPECT_EQ(s.modelValue(0), l_True);
+  EXPECT_EQ(s.modelValue(2), l_True);
+}
+
+TEST(SimpSolver, ReleaseAfterSimplificationIsOff) {
+  SimpSolver s;
+  makeVars(s, 2);
+  s.addClause(L(1), L(2));
+  ASSERT_TRUE(s.eliminate(true));
+  EXPECT_FALSE(s.isSimplifying());
+  Var later = s.newVar();
+  s.releaseVar(mkLit(later));
+  s.releaseVar(L(1));  // created before: only a unit clause
+  EXPECT_EQ(s.value(0), l_True);
+  ASSERT_TRUE(s.simplify());
+  EXPECT_EQ(s.newVar(), later);
+  EXPECT_EQ(s.newVar(), 3);
+  EXPECT_TRUE(s.solve());
+}
+
+struct Config {
+  const char* name;
+  bool asymm, rcheck;
+  int grow, cl_lim, sub_lim;
+  double simp_gc;
+};
+const Config kConfigs[] = {
+    {"defaults", false, false, 0, 20, 1000, 0.5},
+    {"asymm and rcheck", true, true, 0, 20, 1000, 0.5},
+    {"growing, no limits", false, false, 4, -1, -1, 0.01},
+    {"small subsumption limit", false, false, 0, 3, 2, 0.5},
+};
+
+// Eliminated variables get values through model extension: the extended
+// model must satisfy the original clauses, and the answers agree with brute
+// force.
+TEST(SimpSolver, RandomProblemsAgainstBruteForce) {
+  for (const Config& cfg : kConfigs) {
+    int sat = 0;
+    for (unsigned seed = 0; seed < 40; seed++) {
+      Cnf cnf = sattest::random3Sat(13, 45 + (int)(seed % 12), 2000 + seed);
+      SimpSolver s;
+      s.doAsymm = cfg.asymm;
+      s.doRcheck = cfg.rcheck;
+      s.growLimit = cfg.grow;
+      s.resolventLimit = cfg.cl_lim;
+      s.subsumeLimit = cfg.sub_lim;
+      s.simpGcFraction = cfg.simp_gc;
+      sattest::load(s, cnf);
+      bool got = s.solve();
+      ASSERT_EQ(got, sattest::bruteForce(cnf)) << cfg.name << " seed " << seed;
+      if (got) {
+        sat++;
+        ASSERT_TRUE(sattest::satisfies(cnf, sattest::modelOf(s, cnf.nvars)))
+            << cfg.name << " seed " << seed;
+      }
+    }
+    EXPECT_GT(sat, 5) << cfg.name;
+  }
+}
+
+// Repeated solves with simplification between them, frozen variables
+// assumed, clauses added on frozen variables only.
+TEST(SimpSolver, IncrementalWithFrozenVariables) {
+  std::mt19937 rng(9);
+  for (unsigned seed = 0; seed < 20; seed++) {
+    Cnf cnf = sattest::random3Sat(14, 50, 3000 + seed);
+    SimpSolver s;
+    makeVars(s, 14, {1, 2, 3, 4, 5, 6, 7});
+    sattest::load(s, cnf);
+    Cnf all = cnf;
+    for (int round = 0; round < 4; round++) {
+      vec<Lit> as;
+      Cnf with = all;
+      int a = 8 + (int)(rng() % 7);
+      int l = (rng() & 1) ? a : -a;
+      as.push(L(l));
+      with.clauses.push_back({l});
+      bool got = s.solve(as);
+      ASSERT_EQ(got, sattest::bruteForce(with)) << "seed " << seed << " round " << round;
+      if (got) {
+        ASSERT_TRUE(sattest::satisfies(with, sattest::modelOf(s, 14)));
+      }
+      std::vector<int> extra{8 + (int)(rng() % 7), -(8 + (int)(rng() % 7))};
+      all.clauses.push_back(extra);
+      s.addClause(L(extra[0]), L(extra[1]));
+    }
+  }
+}
+
+TEST(SimpSolver, KnownFamilies) {
+  struct Case {
+    const char* name;
+    Cnf cnf;
+    bool sat;
+  };
+  const Case cases[] = {
+      {"pigeonhole 6/5", sattest::pigeonhole(6, 5), false},
+      {"odd cycle, 3 colours", sattest::colouring(11, sattest::cycle(11), 3), true},
+      {"K5, 4 colours", sattest::colouring(5, sattest::complete(5), 4), false},
+      {"random 150", sattest::random3Sat(150, 600, 17), true},
+  };
+  for (const Case& c : cases) {
+    SimpSolver s;
+    sattest::load(s, c.cnf);
+    bool got = s.solve(true, true);
+    EXPECT_EQ(got, c.sat) << c.name;
+    if (got) {
+      EXPECT_TRUE(sattest::satisfies(c.cnf, sattest::modelOf(s, c.cnf.nvars))) << c.name;
+    }
+  }
+}
+
+TEST(SimpSolver, QueueKeepsOrderWhileGrowing) {
+  Queue<int> q;
+  for (int i = 0; i < 10; i++) q.insert(i);
+  for (int i = 0; i < 4; i++) {
+    EXPECT_EQ(q.peek(), i);
+    q.pop();
+  }
+  for (int i = 10; i < 30; i++) q.insert(i);
+  EXPECT_EQ(q.size(), 26);
+  for (int i = 4; i < 30; i++) {
+    EXPECT_EQ(q[0], i);
+    q.pop();
+  }
+  EXPECT_EQ(q.size(), 0);
+}
+
+}  // namespace
