@@ -1,0 +1,135 @@
+// The stand-alone driver: DIMACS in, conventional answer lines and exit
+// statuses out.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "SatTestUtil.h"
+
+namespace {
+
+struct DriverRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+DriverRun run(const std::string& args, const std::string& input) {
+  std::string dir = testing::TempDir();
+  std::string in = dir + "tinsat_in.cnf", out = dir + "tinsat_out.txt", err = dir + "tinsat_err.txt";
+  std::ofstream(in) << input;
+  std::string cmd = std::string(TINSAT_BINARY) + " " + args + " " + in + " >" + out + " 2>" + err;
+  int rc = std::system(cmd.c_str());
+  auto slurp = [](const std::string& path) {
+    std::ifstream f(path);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  };
+  DriverRun r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
+  std::remove(in.c_str());
+  std::remove(out.c_str());
+  std::remove(err.c_str());
+  return r;
+}
+
+TEST(TinSatDriver, AnswersAndExitStatuses) {
+  struct Case {
+    const char* name;
+    std::string args;
+    std::string input;
+    int status;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"satisfiable", "", sattest::toDimacs(sattest::colouring(7, sattest::cycle(7), 3)), 10,
+       "s SATISFIABLE\n"},
+      {"unsatisfiable", "", sattest::toDimacs(sattest::pigeonhole(5, 4)), 20, "s UNSATISFIABLE\n"},
+      {"proof mode", "-proof", sattest::toDimacs(sattest::pigeonhole(5, 4)), 20,
+       "s UNSATISFIABLE\n"},
+      {"no simplification", "-no-pre", sattest::toDimacs(sattest::pigeonhole(4, 4)), 10,
+       "s SATISFIABLE\n"},
+  };
+  for (const Case& c : cases) {
+    DriverRun r = run(c.args, c.input);
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, c.line) << c.name;
+  }
+}
+
+TEST(TinSatDriver, EdgeCases) {
+  struct Case {
+    const char* name;
+    std::string args;
+    std::string input;
+    int status;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"empty problem", "", "p cnf 0 0\n", 10, "s SATISFIABLE\n"},
+      {"empty clause", "", "p cnf 1 1\n0\n", 20, "s UNSATISFIABLE\n"},
+      {"unit conflict", "", "c units\np cnf 1 2\n1 0\n-1 0\n", 20, "s UNSATISFIABLE\n"},
+      {"tautology and duplicates", "", "p cnf 2 2\n1 -1 0\n2 2 -1 0\n", 10, "s SATISFIABLE\n"},
+  };
+  for (const Case& c : cases) {
+    DriverRun r = run(c.args, c.input);
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, c.line) << c.name;
+  }
+}
+
+TEST(TinSatDriver, ModelLinesSatisfyTheProblem) {
+  sattest::Cnf cnf = sattest::random3Sat(60, 230, 5);
+  DriverRun r = run("-model", sattest::toDimacs(cnf));
+  ASSERT_EQ(r.status, 10);
+  std::vector<bool> values(61);
+  std::istringstream lines(r.out);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "s SATISFIABLE");
+  int seen = 0;
+  while (std::getline(lines, line)) {
+    ASSERT_EQ(line.substr(0, 2), "v ");
+    std::istringstream lits(line.substr(2));
+    int l;
+    while (lits >> l)
+      if (l != 0) {
+        values[std::abs(l)] = l > 0;
+        seen++;
+      }
+  }
+  EXPECT_EQ(seen, 60);
+  EXPECT_TRUE(sattest::satisfies(cnf, values));
+}
+
+TEST(TinSatDriver, OptionErrors) {
+  DriverRun r = run("-var-decay=1", "p cnf 0 0\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "ERROR! value <1> is too large for option \"var-decay\".\n");
+  r = run("-rfirst=0", "p cnf 0 0\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "ERROR! value <0> is too small for option \"rfirst\".\n");
+  r = run("-bogus", "p cnf 0 0\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, testing::HasSubstr("Unknown flag \"-bogus\""));
+  r = run("-no-luby -rnd-freq=0.1 -ccmin-mode=1", sattest::toDimacs(sattest::pigeonhole(5, 4)));
+  EXPECT_EQ(r.status, 20);
+}
+
+TEST(TinSatDriver, ParseErrors) {
+  DriverRun r = run("", "p cnf 2 1\n1 x 0\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, testing::HasSubstr("PARSE ERROR! line 2: unexpected character 'x'"));
+  r = run("", "p cnf 2 1\n1 2\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, testing::HasSubstr("not terminated by 0"));
+  r = run("", "1 2 0\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, testing::HasSubstr("before the problem line"));
+}
+
+}  // namespace
