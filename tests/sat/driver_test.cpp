@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -21,8 +22,9 @@ struct DriverRun {
 };
 
 DriverRun run(const std::string& args, const std::string& input) {
-  std::string dir = testing::TempDir();
-  std::string in = dir + "tinsat_in.cnf", out = dir + "tinsat_out.txt", err = dir + "tinsat_err.txt";
+  // Tests of this file may run at the same time in separate processes.
+  std::string dir = testing::TempDir() + "tinsat_" + std::to_string(getpid()) + "_";
+  std::string in = dir + "in.cnf", out = dir + "out.txt", err = dir + "err.txt";
   std::ofstream(in) << input;
   std::string cmd = std::string(TINSAT_BINARY) + " " + args + " " + in + " >" + out + " 2>" + err;
   int rc = std::system(cmd.c_str());

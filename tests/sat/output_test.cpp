@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -63,7 +65,7 @@ TEST(SatOutput, DimacsToFile) {
   Solver s;
   for (int i = 0; i < 2; i++) s.newVar();
   s.addClause(L(1), L(-2));
-  std::string path = testing::TempDir() + "tinsat_dump.cnf";
+  std::string path = testing::TempDir() + "tinsat_dump_" + std::to_string(getpid()) + ".cnf";
   vec<Lit> none;
   s.toDimacs(path.c_str(), none);
   FILE* f = std::fopen(path.c_str(), "r");
