@@ -1,0 +1,84 @@
+// N-queens built with the decision-diagram package's own operations, for
+// comparing the speed of the node store, the computed table and the
+// boolean operations across changes.
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+#include "bdd/bdx.h"
+#include "bdd/bdxInt.h"
+
+namespace {
+
+void replace(BdxManager* dd, DiagramNode** acc, DiagramNode* r) {
+  Bdx_Ref(r);
+  Bdx_RecursiveDeref(dd, *acc);
+  *acc = r;
+}
+
+DiagramNode* queens(BdxManager* dd, int n) {
+  auto var = [&](int i, int j) { return Bdx_bddIthVar(dd, i * n + j); };
+  DiagramNode* one = Bdx_ReadTrue(dd);
+  DiagramNode* result = one;
+  Bdx_Ref(result);
+  for (int i = 0; i < n; i++) {
+    DiagramNode* row = Bdx_ReadLogicFalse(dd);
+    Bdx_Ref(row);
+    for (int j = 0; j < n; j++) replace(dd, &row, Bdx_bddOr(dd, row, var(i, j)));
+    replace(dd, &result, Bdx_bddAnd(dd, result, row));
+    Bdx_RecursiveDeref(dd, row);
+  }
+  for (int i = 0; i < n; i++) {
+    for (int j = 0; j < n; j++) {
+      DiagramNode* cell = one;
+      Bdx_Ref(cell);
+      for (int k = 0; k < n; k++) {
+        for (int l = 0; l < n; l++) {
+          if ((k == i && l == j) || !(k == i || l == j || k - l == i - j || k + l == i + j)) continue;
+          replace(dd, &cell, Bdx_bddAnd(dd, cell, Bdx_Not(var(k, l))));
+        }
+      }
+      DiagramNode* implication = Bdx_bddOr(dd, Bdx_Not(var(i, j)), cell);
+      Bdx_Ref(implication);
+      Bdx_RecursiveDeref(dd, cell);
+      replace(dd, &result, Bdx_bddAnd(dd, result, implication));
+      Bdx_RecursiveDeref(dd, implication);
+    }
+  }
+  return result;
+}
+
+double count(BdxManager* dd, DiagramNode* f, int n, std::map<DiagramNode*, double>& memo) {
+  DiagramNode* F = Bdx_Regular(f);
+  if (bdxIsConstant(F)) return Bdx_IsComplement(f) ? 0.0 : 1.0;
+  auto it = memo.find(f);
+  if (it != memo.end()) return it->second;
+  int level = dd->perm[F->index];
+  double r = 0;
+  for (DiagramNode* c : {F->T, F->E}) {
+    DiagramNode* C = Bdx_NotCond(c, Bdx_IsComplement(f));
+    int lc = bdxIsConstant(Bdx_Regular(C)) ? n : dd->perm[Bdx_Regular(C)->index];
+    r += count(dd, C, n, memo) * static_cast<double>(1ull << (lc - level - 1));
+  }
+  memo[f] = r;
+  return r;
+}
+
+void BM_Queens(benchmark::State& state) {
+  int n = static_cast<int>(state.range(0));
+  double solutions = 0;
+  for (auto _ : state) {
+    BdxManager* dd = Bdx_Init(0, 0, 256, 262144, std::uint64_t(state.range(1)) << 20, 0, 1, 2, 3, nullptr, nullptr, nullptr, nullptr, nullptr);
+    DiagramNode* q = queens(dd, n);
+    std::map<DiagramNode*, double> memo;
+    solutions = count(dd, q, n * n, memo);
+    Bdx_RecursiveDeref(dd, q);
+    Bdx_Quit(dd);
+  }
+  state.counters["solutions"] = solutions;
+}
+
+}  // namespace
+
+BENCHMARK(BM_Queens)->ArgsProduct({{8, 9, 10, 11}, {0}})->ArgsProduct({{10}, {1024}})->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,219 @@
+// The computed table: a direct-mapped, lossy memo of operation results that
+// grows while its hit rate stays high.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "bdd/bdxInt.h"
+
+namespace {
+
+inline unsigned int cacheHash(std::uintptr_t a, std::uintptr_t b, std::uintptr_t c, int shift) {
+  std::uint32_t h = ((static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b)) * BDX_P1 +
+                     static_cast<std::uint32_t>(c)) *
+                    BDX_P2;
+  return static_cast<unsigned int>(static_cast<std::uint64_t>(h) >> shift);
+}
+
+CacheEntry* alignEntries(CacheEntry* mem) {
+  return reinterpret_cast<CacheEntry*>((bdxWord(mem) + 31) & ~std::uintptr_t(31));
+}
+
+void storeEntry(BdxManager* dd, std::uintptr_t f, std::uintptr_t g, std::uintptr_t h, DiagramNode* data) {
+  CacheEntry* entry = &dd->cache[cacheHash(f, h, g, dd->cacheShift)];
+  if (entry->data != nullptr) dd->cacheCollisions++;
+  dd->cacheInserts++;
+  entry->f = f;
+  entry->g = g;
+  entry->h = h;
+  entry->data = data;
+}
+
+void cacheMiss(BdxManager* dd) {
+  dd->cacheMisses++;
+  if (dd->cacheSlack >= 0 && dd->cacheHits > dd->cacheMisses * dd->minHit) bdxCacheResize(dd);
+}
+
+DiagramNode* cacheHit(BdxManager* dd, CacheEntry* en, bool zdd) {
+  DiagramNode* data = en->data;
+  dd->cacheHits++;
+  if (Bdx_Regular(data)->ref == 0) {
+    if (zdd)
+      bdxReclaimZdd(dd, data);
+    else
+      bdxReclaim(dd, data);
+  }
+  return data;
+}
+
+DiagramNode* lookup3(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g, DiagramNode* h, bool zdd) {
+  std::uintptr_t uf = bdxWord(f) | (op & 0xe);
+  std::uintptr_t ug = bdxWord(g) | (op >> 4);
+  std::uintptr_t uh = bdxWord(h);
+  CacheEntry* en = &dd->cache[cacheHash(uf, uh, ug, dd->cacheShift)];
+  if (en->data != nullptr && en->f == uf && en->g == ug && en->h == uh) return cacheHit(dd, en, zdd);
+  cacheMiss(dd);
+  return nullptr;
+}
+
+DiagramNode* lookup2(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g, bool zdd) {
+  CacheEntry* en = &dd->cache[cacheHash(bdxWord(f), op, bdxWord(g), dd->cacheShift)];
+  if (en->data != nullptr && en->f == bdxWord(f) && en->g == bdxWord(g) && en->h == op)
+    return cacheHit(dd, en, zdd);
+  cacheMiss(dd);
+  return nullptr;
+}
+
+DiagramNode* lookup1(BdxManager* dd, std::uintptr_t op, DiagramNode* f, bool zdd) {
+  CacheEntry* en = &dd->cache[cacheHash(bdxWord(f), op, bdxWord(f), dd->cacheShift)];
+  if (en->data != nullptr && en->f == bdxWord(f) && en->h == op) return cacheHit(dd, en, zdd);
+  cacheMiss(dd);
+  return nullptr;
+}
+
+}  // namespace
+
+int bdxComputeFloorLog2(unsigned int value) {
+  int floorLog = 0;
+  while (value > 1) {
+    floorLog++;
+    value >>= 1;
+  }
+  return floorLog;
+}
+
+int bdxInitCache(BdxManager* dd, unsigned int cacheSize, unsigned int maxCacheSize) {
+  int logSize = bdxComputeFloorLog2(std::max(cacheSize, dd->slots / 2));
+  unsigned int slots = 1u << logSize;
+  std::size_t bytes = sizeof(CacheEntry) * (static_cast<std::size_t>(slots) + 1);
+  auto* mem = static_cast<CacheEntry*>(MMalloc(bytes));
+  if (mem == nullptr) {
+    dd->errorCode = BDX_MEMORY_OUT;
+    return 0;
+  }
+  dd->memUsed += bytes;
+  dd->cacheMemory = mem;
+  dd->cache = alignEntries(mem);
+  dd->cacheSlots = slots;
+  dd->cacheShift = 32 - logSize;
+  dd->maxCacheHard = maxCacheSize;
+  std::int64_t limit = std::min<std::int64_t>(maxCacheSize, 4 * static_cast<std::int64_t>(dd->slots));
+  dd->cacheSlack = static_cast<int>(limit - 2 * static_cast<std::int64_t>(slots));
+  dd->minHit = BDX_MIN_HIT / (100.0 - BDX_MIN_HIT);
+  dd->cacheHits = 0;
+  dd->totalCacheHits = 0;
+  dd->cacheCollisions = 0;
+  dd->cacheInserts = 0;
+  dd->cacheLastInserts = 0;
+  dd->cacheDeletions = 0;
+  dd->cacheMisses = static_cast<double>(static_cast<int>(slots * dd->minHit + 1));
+  dd->totalCacheMisses = -dd->cacheMisses;
+  std::memset(static_cast<void*>(dd->cache), 0, sizeof(CacheEntry) * slots);
+  return 1;
+}
+
+void bdxCacheInsert(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g, DiagramNode* h,
+                    DiagramNode* data) {
+  storeEntry(dd, bdxWord(f) | (op & 0xe), bdxWord(g) | (op >> 4), bdxWord(h), data);
+}
+
+void bdxCacheInsert2(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g, DiagramNode* data) {
+  storeEntry(dd, bdxWord(f), bdxWord(g), op, data);
+}
+
+void bdxCacheInsert1(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* data) {
+  storeEntry(dd, bdxWord(f), bdxWord(f), op, data);
+}
+
+DiagramNode* bdxCacheLookup(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g, DiagramNode* h) {
+  return lookup3(dd, op, f, g, h, false);
+}
+DiagramNode* bdxCacheLookupZdd(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g,
+                               DiagramNode* h) {
+  return lookup3(dd, op, f, g, h, true);
+}
+DiagramNode* bdxCacheLookup2(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g) {
+  return lookup2(dd, op, f, g, false);
+}
+DiagramNode* bdxCacheLookup2Zdd(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g) {
+  return lookup2(dd, op, f, g, true);
+}
+DiagramNode* bdxCacheLookup1(BdxManager* dd, std::uintptr_t op, DiagramNode* f) { return lookup1(dd, op, f, false); }
+DiagramNode* bdxCacheLookup1Zdd(BdxManager* dd, std::uintptr_t op, DiagramNode* f) {
+  return lookup1(dd, op, f, true);
+}
+
+DiagramNode* bdxConstantLookup(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g,
+                               DiagramNode* h) {
+  std::uintptr_t uf = bdxWord(f) | (op & 0xe);
+  std::uintptr_t ug = bdxWord(g) | (op >> 4);
+  std::uintptr_t uh = bdxWord(h);
+  CacheEntry* en = &dd->cache[cacheHash(uf, uh, ug, dd->cacheShift)];
+  if (en->data != nullptr && en->f == uf && en->g == ug && en->h == uh) {
+    dd->cacheHits++;
+    return en->data;
+  }
+  cacheMiss(dd);
+  return nullptr;
+}
+
+void bdxCacheResize(BdxManager* dd) {
+  CacheEntry* oldcache = dd->cache;
+  CacheEntry* oldmem = dd->cacheMemory;
+  unsigned int oldslots = dd->cacheSlots;
+  unsigned int slots = oldslots << 1;
+  std::size_t bytes = sizeof(CacheEntry) * (static_cast<std::size_t>(slots) + 1);
+  CacheEntry* mem;
+  {
+    BdxQuietAlloc quiet;
+    mem = static_cast<CacheEntry*>(MMalloc(bytes));
+  }
+  if (mem == nullptr) {
+    dd->maxCacheHard = oldslots - 1;
+    dd->cacheSlack = -static_cast<int>(oldslots + 1);
+    return;
+  }
+  dd->cacheSlack -= static_cast<int>(slots);
+  dd->cacheShift--;
+  dd->memUsed += static_cast<std::uint64_t>(slots - oldslots) * sizeof(CacheEntry);
+  CacheEntry* cache = alignEntries(mem);
+  std::memset(static_cast<void*>(cache), 0, sizeof(CacheEntry) * slots);
+  double moved = 0;
+  for (unsigned int i = 0; i < oldslots; i++) {
+    CacheEntry* old = &oldcache[i];
+    if (old->data == nullptr) continue;
+    cache[cacheHash(old->f, old->h, old->g, dd->cacheShift)] = *old;
+    moved++;
+  }
+  MMfree(oldmem);
+  dd->cacheMemory = mem;
+  dd->cache = cache;
+  dd->cacheSlots = slots;
+  double offset = static_cast<double>(static_cast<int>(slots * dd->minHit + 1));
+  dd->totalCacheMisses += dd->cacheMisses - offset;
+  dd->cacheMisses = offset;
+  dd->totalCacheHits += dd->cacheHits;
+  dd->cacheHits = 0;
+  dd->cacheLastInserts = dd->cacheInserts - moved;
+}
+
+void bdxCacheFlush(BdxManager* dd) {
+  for (unsigned int i = 0; i < dd->cacheSlots; i++) {
+    if (dd->cache[i].data != nullptr) {
+      dd->cache[i].data = nullptr;
+      dd->cacheDeletions++;
+    }
+  }
+  dd->cacheLastInserts = dd->cacheInserts;
+}
+
+int bdxCacheProfile(BdxManager* dd, std::FILE* fp) {
+  double empty = 0;
+  for (unsigned int i = 0; i < dd->cacheSlots; i++) {
+    if (dd->cache[i].h == 0) empty++;
+  }
+  double slots = dd->cacheSlots;
+  double used = 100.0 - 100.0 * empty / slots;
+  double expected = 100.0 * (1.0 - std::exp(-(dd->cacheInserts - dd->cacheLastInserts) / slots));
+  return std::fprintf(fp, "Cache used slots = %.2f%% (expected %.2f%%)\n", used, expected) == EOF ? 0 : 1;
+}

@@ -1,0 +1,380 @@
+// Internals of the decision-diagram package: the node and manager records,
+// the unique tables, the computed table and the helpers shared by the
+// recursive operations. Only code of the package includes this header.
+#ifndef TELD_BDD_BDXINT_H
+#define TELD_BDD_BDXINT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "bdd/bdx.h"
+#include "bdd/mtr.h"
+#include "bdd/util.h"
+
+// One node: 32 bytes, aligned so that bit 0 of its address is free for the
+// complement flag (and bits 1..4 for the computed table's tags).
+struct alignas(32) DiagramNode {
+  std::uint32_t index;  // BDX_CONST_INDEX for a leaf
+  std::uint32_t ref;    // plain unsigned count
+  DiagramNode* next;    // bucket chain or free list
+  union {
+    DiagramNode* T;     // then-child (always regular in a BDD)
+    BdxValue value;     // leaf value
+  };
+  DiagramNode* E;       // else-child
+};
+static_assert(sizeof(DiagramNode) == 32, "node records are 32 bytes");
+
+struct UniqueSubtable {
+  DiagramNode** nodeList;
+  int shift;
+  unsigned int slots;
+  unsigned int keys;
+  unsigned int maxKeys;
+  unsigned int dead;
+  unsigned int next;
+  int bindVar;
+  int varType;  // 0 primary input, 1 present state, 2 next state
+  int pairIndex;
+  int varHandled;
+  int varToBeGrouped;  // 0 none, 1 soft, 2 hard, 3 ungroup
+};
+
+struct HookEntry {
+  BdxHookFn f;
+  HookEntry* next;
+};
+
+struct CacheEntry {
+  std::uintptr_t f;
+  std::uintptr_t g;
+  std::uintptr_t h;
+  DiagramNode* data;  // null: empty
+};
+static_assert(sizeof(CacheEntry) == 32, "cache entries are 32 bytes");
+
+struct LocalCache;
+
+struct BdxManager {
+  DiagramNode sentinel;
+  DiagramNode* one;
+  DiagramNode* zero;
+  DiagramNode* trueLeaf;
+  DiagramNode* falseLeaf;
+  void* env;
+  BdxPrintLeafFn printLeaf;
+  BdxSprintLeafFn sprintLeaf;
+  BdxLeafTypeErrorFn leafTypeError;
+  BdxFatalErrorFn fatalError;
+  DiagramNode* plusInfinity;
+  DiagramNode* minusInfinity;
+  DiagramNode* background;
+  CacheEntry* cacheMemory;
+  CacheEntry* cache;
+  unsigned int cacheSlots;
+  int cacheShift;
+  double cacheMisses;
+  double cacheHits;
+  double minHit;
+  int cacheSlack;
+  unsigned int maxCacheHard;
+  int size;
+  int zddSize;
+  int maxSize;
+  int zddMaxSize;
+  UniqueSubtable* subtables;
+  UniqueSubtable* zddSubtables;
+  UniqueSubtable constants;
+  unsigned int slots;
+  unsigned int keys;
+  unsigned int zddKeys;
+  unsigned int dead;
+  unsigned int zddDead;
+  unsigned int maxLive;
+  unsigned int minDead;
+  double gcFraction;
+  int gcEnabled;
+  unsigned int looseUpTo;
+  unsigned int initSlots;
+  DiagramNode** stack;
+  double allocated;
+  double reclaimed;
+  int isolated;
+  int* perm;
+  int* zddPerm;
+  int* invPerm;
+  int* zddInvPerm;
+  DiagramNode** vars;
+  int* map;
+  DiagramNode** zddUniverse;
+  int linearSize;
+  long* interact;
+  long* linear;
+  DiagramNode** blockList;
+  DiagramNode* freeList;
+  char* memoryReserve;
+  DiagramNode** deathRow;
+  int deathRowDepth;
+  int nextDead;
+  unsigned int deadMask;
+  std::uint64_t epsilon;
+  int reordered;
+  int reorderings;
+  int siftMaxVar;
+  int siftMaxSwap;
+  double maxGrowth;
+  double maxGrowthAlternate;
+  int reorderingCycle;
+  int autoReorder;
+  int zddAutoReorder;
+  int autoMethod;
+  int zddAutoMethod;
+  int zddRealign;
+  int bddRealign;
+  unsigned int nextReordering;
+  unsigned int countDead;
+  MtrNode* tree;
+  MtrNode* zddTree;
+  int groupcheck;
+  int recomb;
+  int symmviolation;
+  int arcviolation;
+  int populationSize;
+  int numberXovers;
+  LocalCache* localCaches;
+  HookEntry* preGCHooks;
+  HookEntry* postGCHooks;
+  HookEntry* preReorderingHooks;
+  HookEntry* postReorderingHooks;
+  std::FILE* out;
+  std::FILE* err;
+  int errorCode;
+  std::uint64_t memUsed;
+  std::uint64_t maxMemory;
+  std::uint64_t maxMemoryHard;
+  int garbageCollections;
+  std::int64_t gcTime;
+  std::int64_t reorderingTime;
+  double totalCacheHits;
+  double totalCacheMisses;
+  double cacheCollisions;
+  double cacheInserts;
+  double cacheLastInserts;
+  double cacheDeletions;
+  unsigned int peakLiveNodes;
+  void* memoryBlock;  // the allocation holding this (aligned) record
+};
+
+// Private memo table of an operation: direct mapped, any number of keys.
+struct LocalCache {
+  DiagramNode** item;  // each item: result, then keySize key nodes
+  unsigned int itemsize;
+  unsigned int keysize;
+  unsigned int slots;
+  int shift;
+  double lookUps;
+  double minHit;
+  double hits;
+  unsigned int maxslots;
+  BdxManager* manager;
+  LocalCache* next;
+};
+
+struct NodeHashItem {
+  NodeHashItem* next;
+  std::int64_t count;
+  DiagramNode* value;
+  DiagramNode* key[1];  // keySize keys
+};
+
+// Chained table whose entries die after their last expected lookup.
+struct NodeHashTable {
+  unsigned int keysize;
+  unsigned int itemsize;
+  NodeHashItem** bucket;
+  NodeHashItem* nextFree;
+  NodeHashItem** memoryList;
+  unsigned int numBuckets;
+  int shift;
+  unsigned int size;
+  unsigned int maxsize;
+  BdxManager* manager;
+};
+
+// Constants of the tables.
+#define BDX_P1 12582917u
+#define BDX_P2 4256249u
+#define BDX_MEM_CHUNK 1022        // nodes per block
+#define BDX_BLOCK_BYTES 32736u    // 1023 node records
+#define BDX_MAX_SUBTABLE_DENSITY 4
+#define BDX_MIN_HIT 30
+#define BDX_NON_CONSTANT (reinterpret_cast<DiagramNode*>(std::uintptr_t(1)))
+#define BDX_PLUS_INFINITY (reinterpret_cast<DiagramNode*>(~std::uintptr_t(0)))
+
+// Three-operand computed-table tags (bit 1 set).
+#define BDX_BDD_AND_ABSTRACT_TAG 0x06
+#define BDX_BDD_ITE_TAG 0x0e
+
+// Node accessors.
+inline bool bdxIsConstant(const DiagramNode* n) { return n->index == BDX_CONST_INDEX; }
+inline DiagramNode* bdxT(const DiagramNode* n) { return n->T; }
+inline DiagramNode* bdxE(const DiagramNode* n) { return n->E; }
+inline BdxValue bdxV(const DiagramNode* n) { return n->value; }
+inline void bdxRef(DiagramNode* n) { Bdx_Regular(n)->ref++; }
+inline void bdxDeref(DiagramNode* n) { Bdx_Regular(n)->ref--; }
+inline std::uintptr_t bdxWord(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+inline DiagramNode* bdxNode(std::uintptr_t w) { return reinterpret_cast<DiagramNode*>(w); }
+
+// Level of a node of a BDD/ADD (the constant index lies below every level).
+inline unsigned int bdxI(const BdxManager* dd, unsigned int index) {
+  return index == BDX_CONST_INDEX ? BDX_CONST_INDEX : static_cast<unsigned int>(dd->perm[index]);
+}
+inline unsigned int bdxIZ(const BdxManager* dd, unsigned int index) {
+  return index == BDX_CONST_INDEX ? BDX_CONST_INDEX : static_cast<unsigned int>(dd->zddPerm[index]);
+}
+
+// Bucket of a node with children t and e (or a leaf's two value halves).
+inline unsigned int bdxHash(std::uintptr_t t, std::uintptr_t e, int shift) {
+  std::uint32_t h = (static_cast<std::uint32_t>(t) * BDX_P1 + static_cast<std::uint32_t>(e)) * BDX_P2;
+  return static_cast<unsigned int>(static_cast<std::uint64_t>(h) >> shift);
+}
+inline unsigned int bdxHashValue(BdxValue v, int shift) {
+  return bdxHash(static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) >> 32),
+                 shift);
+}
+
+// Runs an allocation with the quiet out-of-memory hook installed, restoring
+// the previous hook on every path.
+class BdxQuietAlloc {
+ public:
+  BdxQuietAlloc() : saved_(MMoutOfMemory) { MMoutOfMemory = Bdx_OutOfMem; }
+  ~BdxQuietAlloc() { MMoutOfMemory = saved_; }
+  BdxQuietAlloc(const BdxQuietAlloc&) = delete;
+  BdxQuietAlloc& operator=(const BdxQuietAlloc&) = delete;
+  MMOutOfMemoryHook saved() const { return saved_; }
+
+ private:
+  MMOutOfMemoryHook saved_;
+};
+
+// Node store.
+BdxManager* bdxInitTable(unsigned int numVars, unsigned int numVarsZ, unsigned int numSlots,
+                         unsigned int looseUpTo);
+void bdxFreeTable(BdxManager* dd);
+DiagramNode* bdxUniqueInter(BdxManager* dd, int index, DiagramNode* T, DiagramNode* E);
+DiagramNode* bdxUniqueInterIVO(BdxManager* dd, int index, DiagramNode* T, DiagramNode* E);
+DiagramNode* bdxUniqueConst(BdxManager* dd, BdxValue value);
+DiagramNode* bdxAllocNode(BdxManager* dd);
+void bdxRehash(BdxManager* dd, int level);
+int bdxShrinkSubtable(BdxManager* dd, int level);
+void bdxSlowTableGrowth(BdxManager* dd);
+// The free list rebuilt from every node record with ref 0, in address order.
+DiagramNode* bdxRebuildFreeList(BdxManager* dd);
+long bdxCountBlocks(const BdxManager* dd);
+// Recomputes minDead and cacheSlack after slots changed; may grow the cache.
+void bdxFixLimits(BdxManager* dd);
+// Creates the BDD/ADD variables up to index (arrays, subtables, projections).
+int bdxResizeTableBdd(BdxManager* dd, int index);
+// Canonical BDD node: t when t == e, complement handling on a complemented t.
+DiagramNode* bdxBddMakeNode(BdxManager* dd, int index, DiagramNode* t, DiagramNode* e);
+// Fresh bucket array of n entries filled with fill; null on failure (quiet).
+DiagramNode** bdxAllocBuckets(unsigned int n, DiagramNode* fill);
+
+// References and garbage collection.
+void bdxReclaim(BdxManager* dd, DiagramNode* n);
+void bdxReclaimZdd(BdxManager* dd, DiagramNode* n);
+void bdxClearDeathRow(BdxManager* dd);
+void bdxShrinkDeathRow(BdxManager* dd);
+int bdxIsInDeathRow(BdxManager* dd, DiagramNode* f);
+int bdxTimesInDeathRow(BdxManager* dd, DiagramNode* f);
+int bdxGarbageCollect(BdxManager* dd, int clearCache);
+
+// Computed table.
+int bdxInitCache(BdxManager* dd, unsigned int cacheSize, unsigned int maxCacheSize);
+void bdxCacheInsert(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g, DiagramNode* h,
+                    DiagramNode* data);
+void bdxCacheInsert2(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g, DiagramNode* data);
+void bdxCacheInsert1(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* data);
+DiagramNode* bdxCacheLookup(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g, DiagramNode* h);
+DiagramNode* bdxCacheLookupZdd(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g,
+                               DiagramNode* h);
+DiagramNode* bdxCacheLookup2(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g);
+DiagramNode* bdxCacheLookup2Zdd(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g);
+DiagramNode* bdxCacheLookup1(BdxManager* dd, std::uintptr_t op, DiagramNode* f);
+DiagramNode* bdxCacheLookup1Zdd(BdxManager* dd, std::uintptr_t op, DiagramNode* f);
+DiagramNode* bdxConstantLookup(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g,
+                               DiagramNode* h);
+void bdxCacheResize(BdxManager* dd);
+void bdxCacheFlush(BdxManager* dd);
+int bdxCacheProfile(BdxManager* dd, std::FILE* fp);
+int bdxComputeFloorLog2(unsigned int value);
+// Tag of a one- or two-operand operation: the address of its entry function.
+template <typename F>
+inline std::uintptr_t bdxTag(F* f) { return reinterpret_cast<std::uintptr_t>(f); }
+
+// Local caches and node hash tables.
+LocalCache* bdxLocalCacheInit(BdxManager* dd, unsigned int keySize, unsigned int cacheSize,
+                              unsigned int maxCacheSize);
+void bdxLocalCacheQuit(LocalCache* cache);
+void bdxLocalCacheInsert(LocalCache* cache, DiagramNode** key, DiagramNode* value);
+DiagramNode* bdxLocalCacheLookup(LocalCache* cache, DiagramNode** key);
+void bdxLocalCacheClearDead(BdxManager* dd);
+void bdxLocalCacheClearAll(BdxManager* dd);
+NodeHashTable* bdxHashTableInit(BdxManager* dd, unsigned int keySize, unsigned int initSize);
+void bdxHashTableQuit(NodeHashTable* hash);
+int bdxHashTableInsert(NodeHashTable* hash, DiagramNode** key, DiagramNode* value, std::int64_t count);
+int bdxHashTableInsert1(NodeHashTable* hash, DiagramNode* f, DiagramNode* value, std::int64_t count);
+int bdxHashTableInsert2(NodeHashTable* hash, DiagramNode* f, DiagramNode* g, DiagramNode* value,
+                        std::int64_t count);
+int bdxHashTableInsert3(NodeHashTable* hash, DiagramNode* f, DiagramNode* g, DiagramNode* h,
+                        DiagramNode* value, std::int64_t count);
+DiagramNode* bdxHashTableLookup(NodeHashTable* hash, DiagramNode** key);
+DiagramNode* bdxHashTableLookup1(NodeHashTable* hash, DiagramNode* f);
+DiagramNode* bdxHashTableLookup2(NodeHashTable* hash, DiagramNode* f, DiagramNode* g);
+DiagramNode* bdxHashTableLookup3(NodeHashTable* hash, DiagramNode* f, DiagramNode* g, DiagramNode* h);
+
+// Variables, insertion, removal, ZDD unique table.
+DiagramNode* bdxUniqueInterZdd(BdxManager* dd, int index, DiagramNode* T, DiagramNode* E);
+int bdxInsertSubtables(BdxManager* dd, int n, int level);
+int bdxDestroySubtables(BdxManager* dd, int n);
+int bdxZddInitUniv(BdxManager* dd);
+void bdxZddFreeUniv(BdxManager* dd);
+void ddPatchTree(BdxManager* dd, MtrNode* treenode);
+
+// Checks.
+int bdxHeapProfile(BdxManager* dd);
+void bdxPrintNode(DiagramNode* f, std::FILE* fp);
+void bdxPrintVarGroups(BdxManager* dd, MtrNode* root, int zdd, int silent);
+
+// Recursive steps of the boolean operations and quantification (no retry).
+DiagramNode* bdxBddAndRecur(BdxManager* dd, DiagramNode* f, DiagramNode* g);
+DiagramNode* bdxBddXorRecur(BdxManager* dd, DiagramNode* f, DiagramNode* g);
+DiagramNode* bdxBddIteRecur(BdxManager* dd, DiagramNode* f, DiagramNode* g, DiagramNode* h);
+DiagramNode* bdxBddExistAbstractRecur(BdxManager* dd, DiagramNode* f, DiagramNode* cube);
+DiagramNode* bdxBddAndAbstractRecur(BdxManager* dd, DiagramNode* f, DiagramNode* g, DiagramNode* cube);
+DiagramNode* bdxBddBooleanDiffRecur(BdxManager* dd, DiagramNode* f, DiagramNode* var);
+
+// Retry driver: runs step until no reordering interrupted it.
+template <typename Step>
+inline DiagramNode* bdxRetry(BdxManager* dd, Step step) {
+  DiagramNode* res;
+  do {
+    dd->reordered = 0;
+    res = step();
+  } while (dd->reordered == 1);
+  return res;
+}
+
+// Cofactors of f with respect to a variable at level top.
+inline void bdxCofactors(const BdxManager* dd, DiagramNode* f, unsigned int top, DiagramNode** ft, DiagramNode** fe) {
+  DiagramNode* F = Bdx_Regular(f);
+  if (bdxI(dd, F->index) == top) {
+    *ft = Bdx_NotCond(F->T, F != f);
+    *fe = Bdx_NotCond(F->E, F != f);
+  } else {
+    *ft = *fe = f;
+  }
+}
+
+#endif
