@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bdd/util.h"
+#include "checker/core/utils/EnvObject_private.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ inline uint32_t node_hash(int kind, node_ptr left, node_ptr right) {
 }  // namespace
 
 struct NodeMgr_TAG {
-  MarvoEnv_ptr environment;
+  EnvObject_TAG parent;
   uint64_t allocated;
   uint64_t hashed;
   uint64_t memory;
@@ -45,7 +46,7 @@ struct NodeMgr_TAG {
 static void node_mgr_alloc_chunk(NodeMgr_ptr self) {
   node_ptr chunk = (node_ptr)MMalloc(kChunkBytes);
   if (chunk == nullptr) {
-    node_report_out_of_chunks(self->environment, (long)self->memory);
+    node_report_out_of_chunks(ENV_OBJ_GET_ENV(self), (long)self->memory);
     return;
   }
   self->memory += kChunkBytes;
@@ -96,7 +97,7 @@ static void node_mgr_grow_in_place(NodeMgr_ptr self, uint32_t new_size) {
 
 static void node_mgr_grow(NodeMgr_ptr self) {
   uint32_t new_size = node_primes[self->prime_index];
-  node_log_reallocating(self->environment, true, new_size);
+  node_log_reallocating(ENV_OBJ_GET_ENV(self), true, new_size);
   node_ptr* nb = (node_ptr*)MMalloc(sizeof(node_ptr) * new_size);
   if (nb == nullptr) {
     node_mgr_grow_in_place(self, new_size);
@@ -131,12 +132,26 @@ static void node_mgr_grow(NodeMgr_ptr self) {
     self->size = new_size;
   }
   ++self->prime_index;
-  node_log_reallocating(self->environment, false, self->size);
+  node_log_reallocating(ENV_OBJ_GET_ENV(self), false, self->size);
+}
+
+static void node_mgr_finalize(Object_ptr object, void*) {
+  NodeMgr_ptr self = (NodeMgr_ptr)object;
+  node_ptr c = self->chunks;
+  while (c != nullptr) {
+    node_ptr prev = c->link;
+    MMfree(c);
+    c = prev;
+  }
+  MMfree(self->buckets);
+  env_object_deinit(ENV_OBJECT(self));
+  MMfree(self);
 }
 
 NodeMgr_ptr NodeMgr_create(MarvoEnv_ptr env) {
   NodeMgr_ptr self = (NodeMgr_ptr)MMalloc(sizeof(NodeMgr_TAG));
-  self->environment = env;
+  env_object_init(ENV_OBJECT(self), env);
+  OBJECT(self)->finalize = node_mgr_finalize;
   self->allocated = 0;
   self->hashed = 0;
   self->memory = 0;
@@ -153,19 +168,10 @@ NodeMgr_ptr NodeMgr_create(MarvoEnv_ptr env) {
   return self;
 }
 
-void NodeMgr_destroy(NodeMgr_ptr self) {
-  node_ptr c = self->chunks;
-  while (c != nullptr) {
-    node_ptr prev = c->link;
-    MMfree(c);
-    c = prev;
-  }
-  MMfree(self->buckets);
-  MMfree(self);
-}
+void NodeMgr_destroy(NodeMgr_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
 MarvoEnv_ptr NodeMgr_get_environment(NodeMgr_ptr self) {
-  return self->environment;
+  return ENV_OBJ_GET_ENV(self);
 }
 
 node_ptr NodeMgr_find_node(NodeMgr_ptr self, int kind, node_ptr left,

@@ -11,9 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/node/kinds.h"
-
-typedef struct MarvoEnv_TAG* MarvoEnv_ptr;
 typedef struct NodeMgr_TAG* NodeMgr_ptr;
 
 typedef struct node node_rec;
@@ -74,6 +73,12 @@ uint32_t NodeMgr_get_size(NodeMgr_ptr self);
 // The manager of the environment, kept under "+%_node_manager".
 void node_init(MarvoEnv_ptr env);
 void node_quit(MarvoEnv_ptr env);
+// Start-up of the package: the node manager, then the environment's
+// printers "+(_wff_printer", "+)_iwff_printer", "+*_sexp_printer" and the
+// normaliser "++_normalizer" (each only when the key holds no value yet).
+void node_pkg_init(MarvoEnv_ptr env);
+// Removes and destroys the printers, the normaliser and the node manager.
+void node_pkg_quit(MarvoEnv_ptr env);
 
 // The model-language lexer's current line counter, stamped on every node
 // made without an explicit line.

@@ -1,0 +1,147 @@
+// The node package's access to the environment's other managers.
+#include "checker/core/node/node_env.h"
+
+#include <cstdarg>
+#include <string>
+
+#include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/node/MasterPrinter_private.h"
+#include "checker/core/node/node_private.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/fatal.h"
+#include "checker/core/utils/utils_opts.h"
+
+namespace {
+
+std::string vformat(const char* fmt, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  const int len = std::vsnprintf(nullptr, 0, fmt, copy);
+  va_end(copy);
+  if (len <= 0) return std::string();
+  std::string text((size_t)len, '\0');
+  std::vsnprintf(text.data(), (size_t)len + 1, fmt, args);
+  return text;
+}
+
+ErrorMgr_ptr error_mgr(MarvoEnv_ptr env) {
+  return env != nullptr ? ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)) : nullptr;
+}
+
+// Without an error manager (a bare manager in a test or a tool) a report
+// still ends the operation: on the standard error stream, status 1.
+[[noreturn]] void report_without_manager(const std::string& text) {
+  std::fprintf(stderr, "%s", text.c_str());
+  std::fflush(stderr);
+  std::exit(1);
+}
+
+}  // namespace
+
+int node_env_verbose_level(MarvoEnv_ptr env) {
+  if (env == nullptr) return 0;
+  return Utils_opt_verbose_level((OptsHandler_ptr)MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+}
+
+void node_env_log(MarvoEnv_ptr env, const char* fmt, ...) {
+  Logger_ptr logger = env != nullptr ? (Logger_ptr)MarvoEnv_get_value(env, ENV_LOGGER) : nullptr;
+  va_list args;
+  va_start(args, fmt);
+  const std::string text = vformat(fmt, args);
+  va_end(args);
+  if (logger != nullptr) {
+    Logger_log(logger, "%s", text.c_str());
+  } else {
+    std::fprintf(stderr, "%s", text.c_str());
+  }
+}
+
+void node_env_fatal(MarvoEnv_ptr env, const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  const std::string text = vformat(fmt, args);
+  va_end(args);
+  ErrorMgr_ptr errmgr = error_mgr(env);
+  if (errmgr == nullptr) report_without_manager(text);
+  ErrorMgr_rpterr(errmgr, "%s", text.c_str());
+}
+
+void node_env_internal_error(MarvoEnv_ptr env, const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  const std::string text = vformat(fmt, args);
+  va_end(args);
+  ErrorMgr_ptr errmgr = error_mgr(env);
+  if (errmgr == nullptr) report_without_manager("\n\n*** internal error *** \n" + text);
+  ErrorMgr_internal_error(errmgr, "%s", text.c_str());
+}
+
+NodeMgr_ptr node_env_node_mgr(MarvoEnv_ptr env) {
+  return (NodeMgr_ptr)MarvoEnv_get_value(env, ENV_NODE_MGR);
+}
+
+void* node_env_stream_mgr(MarvoEnv_ptr env) {
+  return env != nullptr ? MarvoEnv_get_value(env, ENV_STREAM_MANAGER) : nullptr;
+}
+
+std::FILE* node_env_output_file(void* streams) {
+  return streams != nullptr ? StreamMgr_get_output_stream((StreamMgr_ptr)streams) : stdout;
+}
+
+std::FILE* node_env_error_file(void* streams) {
+  return streams != nullptr ? StreamMgr_get_error_stream((StreamMgr_ptr)streams) : stderr;
+}
+
+// Word constants are made unique and printed by the word-number package;
+// until it stores its manager, constants are taken as they are and cannot
+// be printed.
+node_ptr node_env_unique_word_number(MarvoEnv_ptr, node_ptr word_number) { return word_number; }
+
+char* node_env_word_number_to_string(MarvoEnv_ptr, node_ptr, bool) { return nullptr; }
+
+bool node_env_word_number_is_negative(MarvoEnv_ptr, node_ptr) { return false; }
+
+int node_env_print_internal_array(PrinterBase_ptr printer, node_ptr, bool) {
+  node_env_internal_error(EnvObject_get_environment(ENV_OBJECT(printer)),
+                          "INTERNAL_ARRAY_STRUCT nodes cannot be printed without the compiler's "
+                          "array accessors\n");
+}
+
+const char* node_env_failure_msg(MarvoEnv_ptr env, node_ptr failure) {
+  ErrorMgr_ptr errmgr = error_mgr(env);
+  return errmgr != nullptr ? ErrorMgr_failure_get_msg(errmgr, failure) : "Unknown";
+}
+
+int node_env_failure_line(MarvoEnv_ptr env, node_ptr failure) {
+  ErrorMgr_ptr errmgr = error_mgr(env);
+  return errmgr != nullptr ? ErrorMgr_failure_get_lineno(errmgr, failure) : 0;
+}
+
+int node_env_failure_kind(MarvoEnv_ptr env, node_ptr failure) {
+  ErrorMgr_ptr errmgr = error_mgr(env);
+  return errmgr != nullptr ? (int)ErrorMgr_failure_get_kind(errmgr, failure) : 3;
+}
+
+// ---------------------------------------------------------------- node manager reports
+
+void node_report_out_of_chunks(MarvoEnv_ptr env, long memory) {
+  void* streams = node_env_stream_mgr(env);
+  std::FILE* err = node_env_error_file(streams);
+  std::fprintf(err, "node_alloc: out of memory\n");
+  node_env_internal_error(env, "Memory in use for nodes = %ld\n", memory);
+}
+
+void node_report_no_hash(MarvoEnv_ptr env) {
+  node_env_internal_error(env, "node_init: Out of Memory in allocating the node hash\n");
+}
+
+void node_log_reallocating(MarvoEnv_ptr env, bool before, uint32_t size) {
+  if (node_env_verbose_level(env) < 4) return;
+  if (before) {
+    node_env_log(env, "Node: Reallocating buckets... ");
+  } else {
+    node_env_log(env, "Done. Size is now %d\n", (int)size);
+  }
+}

@@ -1,0 +1,88 @@
+// Normalisation into found nodes.
+#include <gtest/gtest.h>
+
+#include "checker/core/node/MasterNormalizer_private.h"
+#include "node_env_fixture.h"
+
+namespace {
+
+class NormalizerTest : public NodeEnvTest {
+ protected:
+  // A fresh parse-tree-like copy of (a & !b) -> next(x.y[3]).
+  node_ptr fresh_tree() {
+    node_ptr lhs = fresh(AND, fresh_atom("a"), fresh(NOT, fresh_atom("b")));
+    node_ptr index = fresh(NUMBER, NODE_FROM_INT(3));
+    node_ptr var = fresh(ARRAY, fresh(DOT, fresh_atom("x"), fresh_atom("y")), index);
+    return fresh(IMPLIES, lhs, fresh(NEXT, var));
+  }
+  node_ptr found_tree() {
+    return op(IMPLIES, op(AND, atom("a"), op(NOT, atom("b"))),
+              op(NEXT, op(ARRAY, op(DOT, atom("x"), atom("y")), num(3))));
+  }
+};
+
+TEST_F(NormalizerTest, SeparatelyBuiltTreesNormaliseToOnePointer) {
+  node_ptr t1 = fresh_tree();
+  node_ptr t2 = fresh_tree();
+  ASSERT_NE(t1, t2);
+  node_ptr n1 = MasterNormalizer_normalize_node(normalizer(), t1);
+  node_ptr n2 = MasterNormalizer_normalize_node(normalizer(), t2);
+  EXPECT_EQ(n1, n2);
+  EXPECT_EQ(n1, found_tree());
+  EXPECT_EQ(MasterNormalizer_normalize_node(normalizer(), n1), n1);
+  EXPECT_EQ(MasterNormalizer_normalize_node(normalizer(), Nil), Nil);
+  // The fresh trees are left as they were.
+  EXPECT_EQ(node_get_type(t1), IMPLIES);
+  EXPECT_NE(car(t1), car(n1));
+}
+
+TEST_F(NormalizerTest, SharedSubtreesAreNormalisedOnceAndTheMemoIsEmptiedAfterwards) {
+  node_ptr shared = fresh(OR, fresh_atom("p"), fresh_atom("q"));
+  node_ptr tree = fresh(AND, shared, fresh(NOT, shared));
+  node_ptr n = MasterNormalizer_normalize_node(normalizer(), tree);
+  node_ptr por = op(OR, atom("p"), atom("q"));
+  EXPECT_EQ(n, op(AND, por, op(NOT, por)));
+  EXPECT_EQ(MasterNormalizer_lookup_cache(normalizer(), shared), Nil);
+  EXPECT_EQ(MasterNormalizer_lookup_cache(normalizer(), tree), Nil);
+}
+
+TEST_F(NormalizerTest, LeavesKeepTheirChildrenAsTheyAre) {
+  // BIT's variable is not normalised; its right word is an integer.
+  node_ptr var = fresh_atom("v");
+  node_ptr bit = fresh(BIT, var, NODE_FROM_INT(2));
+  node_ptr nb = MasterNormalizer_normalize_node(normalizer(), bit);
+  EXPECT_EQ(car(nb), var);
+  EXPECT_EQ(NODE_TO_INT(cdr(nb)), 2);
+  EXPECT_EQ(nb, NodeMgr_find_atom(nodes, bit));
+
+  // Kinds whose words are not trees are not walked into.
+  node_ptr go = fresh(GOTO, fresh_atom("l"), NODE_FROM_INT(12345));
+  node_ptr ng = MasterNormalizer_normalize_node(normalizer(), go);
+  EXPECT_EQ(ng, op(GOTO, atom("l"), NODE_FROM_INT(12345)));
+  int dummy_dd = 0;
+  node_ptr bdd = fresh(BDD, (node_ptr)&dummy_dd);
+  EXPECT_EQ(car(MasterNormalizer_normalize_node(normalizer(), bdd)), (node_ptr)&dummy_dd);
+}
+
+TEST_F(NormalizerTest, PslAndCoreKindsMixInOneTree) {
+  const int psl_kind = NODE_PSL_KIND_FIRST + 5;
+  node_ptr tree = fresh(psl_kind, fresh(AND, fresh_atom("a"), fresh_atom("b")), fresh_atom("c"));
+  node_ptr n = MasterNormalizer_normalize_node(normalizer(), tree);
+  EXPECT_EQ(n, op(psl_kind, op(AND, atom("a"), atom("b")), atom("c")));
+  node_ptr inside = fresh(NOT, fresh(psl_kind, fresh_atom("a"), Nil));
+  EXPECT_EQ(MasterNormalizer_normalize_node(normalizer(), inside), op(NOT, op(psl_kind, atom("a"))));
+}
+
+TEST_F(NormalizerTest, AKindNoNormaliserHandlesIsReportedNotDropped) {
+  node_ptr foreign = fresh(5000, fresh_atom("a"), Nil);
+  node_ptr tree = fresh(AND, fresh_atom("x"), foreign);
+  node_ptr result = Nil;
+  EXPECT_TRUE(reports([&] { result = MasterNormalizer_normalize_node(normalizer(), tree); }));
+  EXPECT_EQ(result, Nil);
+  EXPECT_NE(error_text().find("no normalizer handles nodes of kind 5000"), std::string::npos);
+  // The memo table does not keep entries of the abandoned call.
+  EXPECT_EQ(MasterNormalizer_lookup_cache(normalizer(), car(tree)), Nil);
+  EXPECT_EQ(MasterNormalizer_normalize_node(normalizer(), fresh_atom("x")), atom("x"));
+}
+
+}  // namespace
