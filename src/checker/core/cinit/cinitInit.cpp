@@ -5,6 +5,7 @@
 #include "bdd/util.h"
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/cinit/cinitInt.h"
+#include "checker/core/node/node.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -20,8 +21,6 @@ std::FILE* marvo_historyFile = nullptr;
 namespace cinit_pending {
 void Opt_Pkg_init(MarvoEnv_ptr) {}
 void Opt_Pkg_deinit(MarvoEnv_ptr) {}
-void node_pkg_init(MarvoEnv_ptr) {}
-void node_pkg_quit(MarvoEnv_ptr) {}
 void set_pkg_init(MarvoEnv_ptr) {}
 void set_pkg_quit(MarvoEnv_ptr) {}
 void WordNumber_init(MarvoEnv_ptr) {}
