@@ -26,7 +26,7 @@ bool has_one_child(int kind) {
     case LTLSPEC: case INVARSPEC: case COMPUTE: case DEFINE: case ISA: case CONSTRAINT:
     case PROCESS: case CONSTANTS: case SCALAR: case SIMPWFF: case NEXTWFF: case LTLWFF:
     case CTLWFF: case COMPWFF: case NOT: case EX: case AX: case EF: case AF: case EG:
-    case AG: case X: case Y: case Z: case UMINUS: case SMALLINIT: case CAST_BOOL:
+    case AG: case OP_NEXT: case OP_PREC: case OP_NOTPRECNOT: case UMINUS: case SMALLINIT: case CAST_BOOL:
     case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED: case WSIZEOF: case CAST_TOINT:
     case COMPID: case COUNT: case ITYPE: case TYPEOF:
       return true;
@@ -175,10 +175,10 @@ int printer_sexp_core_print_node(PrinterBase_ptr self, node_ptr n, int) {
       }
       return res && o.s(")") && o.s(after);
     }
-    case G:
-    case F:
-    case H:
-    case O:
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case OP_HISTORICAL:
+    case OP_ONCE:
       return o.s(" ") && o.n(car(n)) && (cdr(n) == Nil || o.n(cdr(n))) && o.s(")") &&
              o.s(after);
     default:

@@ -178,10 +178,10 @@ int printer_wff_core_print_node(PrinterBase_ptr self, node_ptr n, int priority) 
     case XOR: return infix(o, n, "xor", PREC_IMPLIES, priority, true);
     case XNOR: return infix(o, n, "xnor", PREC_IMPLIES, priority, true);
     case OR: return infix(o, n, "|", PREC_OR, priority, true);
-    case S: return infix(o, n, "S", PREC_TEMPORAL, priority, true);
-    case U: return infix(o, n, "U", PREC_TEMPORAL, priority, true);
-    case T: return infix(o, n, "T", PREC_TEMPORAL, priority, true);
-    case V: return infix(o, n, "V", PREC_TEMPORAL, priority, true);
+    case SINCE: return infix(o, n, "S", PREC_TEMPORAL, priority, true);
+    case UNTIL: return infix(o, n, "U", PREC_TEMPORAL, priority, true);
+    case TRIGGERED: return infix(o, n, "T", PREC_TEMPORAL, priority, true);
+    case RELEASES: return infix(o, n, "V", PREC_TEMPORAL, priority, true);
     case AND:
       if (car(n) == Nil && cdr(n) == Nil) return o.s("TRUE");
       if (car(n) == Nil) return o.n(cdr(n), 0);
@@ -203,23 +203,23 @@ int printer_wff_core_print_node(PrinterBase_ptr self, node_ptr n, int priority) 
     case AF: return prefix(o, "AF ", car(n), PREC_TEMPORAL, priority);
     case EG: return prefix(o, "EG ", car(n), PREC_TEMPORAL, priority);
     case AG: return prefix(o, "AG ", car(n), PREC_TEMPORAL, priority);
-    case X: return prefix(o, " X ", car(n), PREC_TEMPORAL, priority);
-    case Y: return prefix(o, " Y ", car(n), PREC_TEMPORAL, priority);
-    case Z: return prefix(o, " Z ", car(n), PREC_TEMPORAL, priority);
+    case OP_NEXT: return prefix(o, " X ", car(n), PREC_TEMPORAL, priority);
+    case OP_PREC: return prefix(o, " Y ", car(n), PREC_TEMPORAL, priority);
+    case OP_NOTPRECNOT: return prefix(o, " Z ", car(n), PREC_TEMPORAL, priority);
     case VAR: return prefix(o, "VAR ", car(n), PREC_TEMPORAL, priority);
     case IVAR: return prefix(o, "IVAR ", car(n), PREC_TEMPORAL, priority);
-    case G:
-    case F:
-    case H:
-    case O: {
-      const char* op = node_get_type(n) == G   ? " G "
-                       : node_get_type(n) == F ? " F "
-                       : node_get_type(n) == H ? " H "
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case OP_HISTORICAL:
+    case OP_ONCE: {
+      const char* op = node_get_type(n) == OP_GLOBAL   ? " G "
+                       : node_get_type(n) == OP_FUTURE ? " F "
+                       : node_get_type(n) == OP_HISTORICAL ? " H "
                                                : " O ";
       if (cdr(n) == Nil) return prefix(o, op, car(n), PREC_TEMPORAL, priority);
-      const char* ranged = node_get_type(n) == G   ? " G ["
-                           : node_get_type(n) == F ? " F ["
-                           : node_get_type(n) == H ? " H ["
+      const char* ranged = node_get_type(n) == OP_GLOBAL   ? " G ["
+                           : node_get_type(n) == OP_FUTURE ? " F ["
+                           : node_get_type(n) == OP_HISTORICAL ? " H ["
                                                    : " O [";
       return o.s(ranged) && o.n(low_of(cdr(n)), 0) && o.s(",") && o.n(high_of(cdr(n)), 0) &&
              o.s("] ") && o.n(car(n), 0);

@@ -1,5 +1,10 @@
 // Node kinds of the model language. The core owns 100 to 267; the extension
 // layer, PSL and the other layers use ranges of their own above these.
+//
+// The one-letter temporal operators have longer names here, since one-letter
+// names at global scope clash with everyday identifiers (using V = ...):
+// S SINCE, U UNTIL, T TRIGGERED, V RELEASES, X OP_NEXT, G OP_GLOBAL,
+// F OP_FUTURE, Y OP_PREC, Z OP_NOTPRECNOT, H OP_HISTORICAL, O OP_ONCE.
 #ifndef TELD_CHECKER_CORE_NODE_KINDS_H
 #define TELD_CHECKER_CORE_NODE_KINDS_H
 
@@ -84,23 +89,23 @@ enum NodeKind {
   AF = 178,
   EG = 179,
   AG = 180,
-  S = 181,
+  SINCE = 181,
   BOUNDED_S = 182,
-  U = 183,
+  UNTIL = 183,
   BOUNDED_U = 184,
-  T = 185,
-  V = 186,
+  TRIGGERED = 185,
+  RELEASES = 186,
   EBF = 187,
   EBG = 188,
   ABF = 189,
   ABG = 190,
-  X = 191,
-  G = 192,
-  F = 193,
-  Y = 194,
-  Z = 195,
-  H = 196,
-  O = 197,
+  OP_NEXT = 191,
+  OP_GLOBAL = 192,
+  OP_FUTURE = 193,
+  OP_PREC = 194,
+  OP_NOTPRECNOT = 195,
+  OP_HISTORICAL = 196,
+  OP_ONCE = 197,
   EQUAL = 198,
   NOTEQUAL = 199,
   LT = 200,

@@ -51,9 +51,9 @@ bool Node_is_temporal_op(node_ptr n) {
   switch (node_get_type(n)) {
     case EU: case AU: case EBU: case ABU:
     case EX: case AX: case EF: case AF: case EG: case AG:
-    case S: case BOUNDED_S: case U: case BOUNDED_U:
+    case SINCE: case BOUNDED_S: case UNTIL: case BOUNDED_U:
     case EBF: case EBG: case ABF: case ABG:
-    case X: case G: case F: case Y: case Z: case H: case O:
+    case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL: case OP_ONCE:
       return true;
     default:
       return false;

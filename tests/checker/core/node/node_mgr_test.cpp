@@ -145,8 +145,8 @@ TEST_F(NodeMgrTest, TypeNodesAndKindPredicates) {
   EXPECT_EQ(Node_find_error_type(mgr), Nil);
 
   auto k = [&](int kind) { return NodeMgr_find_node(mgr, kind, Nil, Nil); };
-  for (int kind : {T, V, MINU, MAXU, AND, NOT}) EXPECT_FALSE(Node_is_temporal_op(k(kind))) << kind;
-  for (int kind : {BOUNDED_U, BOUNDED_S, EU, ABU, X, O, AG}) EXPECT_TRUE(Node_is_temporal_op(k(kind))) << kind;
+  for (int kind : {TRIGGERED, RELEASES, MINU, MAXU, AND, NOT}) EXPECT_FALSE(Node_is_temporal_op(k(kind))) << kind;
+  for (int kind : {BOUNDED_U, BOUNDED_S, EU, ABU, OP_NEXT, OP_ONCE, AG}) EXPECT_TRUE(Node_is_temporal_op(k(kind))) << kind;
   for (int kind : {ARRAY, ATOM, DOT, BIT}) EXPECT_TRUE(Node_is_symbol(k(kind)));
   EXPECT_FALSE(Node_is_symbol(k(CONTEXT)));
   for (int kind : {EQUAL, NOTEQUAL, LT, GT, LE, GE}) EXPECT_TRUE(Node_is_relation(k(kind)));

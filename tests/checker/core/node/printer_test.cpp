@@ -28,8 +28,8 @@ TEST_F(PrinterTest, InfixFormsAndParentheses) {
       {op(NOT, op(NOT, a)), "!(!a)"},
       {op(MINUS, a), "-a"},
       {op(UMINUS, op(UMINUS, a)), "-(-a)"},
-      {op(G, p, range05), " G [0,5] p"},
-      {op(G, p), " G p"},
+      {op(OP_GLOBAL, p, range05), " G [0,5] p"},
+      {op(OP_GLOBAL, p), " G p"},
       {op(AG, op(EF, p)), "AG (EF p)"},
       {op(SIGNED_WORD, num(8)), "signed word[8]"},
       {op(UNSIGNED_WORD, num(8)), "word[8]"},
@@ -39,7 +39,7 @@ TEST_F(PrinterTest, InfixFormsAndParentheses) {
       {op(OR, a, op(IMPLIES, b, c)), "(a | (b -> c))"},
       {op(EQUAL, op(PLUS, a, b), num(-3)), "a + b = -3"},
       {op(EQDEF, a, op(TWODOTS, num(1), num(4))), "a := 1 .. 4"},
-      {op(U, a, b), "(a U b)"},
+      {op(UNTIL, a, b), "(a U b)"},
       {op(EU, a, b), "E [ a U b ] "},
       {op(EBU, op(COLON, a, b), op(TWODOTS, num(1), num(2))), "E [ a BU 1..2 b ] "},
       {op(MAXU, a, b), "MAX [ a , b ] "},
@@ -107,7 +107,7 @@ TEST_F(PrinterTest, SexpDump) {
   EXPECT_EQ(show(sexp(), op(NOT, op(TRUE, Nil))), "\n(NOT (TRUE))");
   EXPECT_EQ(show(sexp(), op(EQDEF, a, num(1))), "\n\t(EQDEF (ATOM a)\n(NUMBER 1))");
   EXPECT_EQ(show(sexp(), op(SIMPWFF, a)), "\n (SIMPWFF (ATOM a))\n");
-  EXPECT_EQ(show(sexp(), op(G, a)), "\n(G (ATOM a))");
+  EXPECT_EQ(show(sexp(), op(OP_GLOBAL, a)), "\n(G (ATOM a))");
   EXPECT_EQ(show(sexp(), op(GOTO, a, NODE_FROM_INT(9))), "\n (GOTO (ATOM a) 9)\n");
   EXPECT_EQ(show(sexp(), op(BIT, a, NODE_FROM_INT(2))), "\n(BIT (ATOM a) 2)");
   EXPECT_EQ(show(sexp(), op(NEXT, a)), "\n(NEXT ((ATOM a))) ");
