@@ -125,7 +125,7 @@ def add_miter(width):
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "."
     os.makedirs(out, exist_ok=True)
-    for n, seeds in ((200, range(4)), (250, range(4)), (300, range(3))):
+    for n, seeds in ((200, range(4)), (225, range(4)), (250, range(4))):
         for s in seeds:
             write(os.path.join(out, "rand3-%d-%d.cnf" % (n, s)), *random3sat(n, 4.26, 1000 * n + s))
     for p in (8, 9):

@@ -1,7 +1,8 @@
 #!/bin/sh
 # SAT solver benchmark: generates a fixed set of instances (bench/sat/gen.py),
 # solves each with the stand-alone driver, checks every model and every
-# known answer, and reports the time per instance and in total.
+# known answer, and reports the time per instance and in total (wall clock
+# and user CPU time of the solver).
 #
 #   bench/sat/run.sh [tinsat-binary] [extra driver options...]
 #
@@ -25,11 +26,11 @@ trap 'rm -rf "$work"' EXIT
 python3 "$here/gen.py" "$work/cnf"
 
 exec python3 - "$bin" "$work" "$@" <<'PY'
-import os, subprocess, sys, time
+import os, resource, subprocess, sys, time
 binary, work, extra = sys.argv[1], sys.argv[2], sys.argv[3:]
 files = sorted(os.listdir(os.path.join(work, "cnf")))
-total, failures = 0.0, 0
-print("%-22s %-16s %9s" % ("instance", "answer", "seconds"))
+total, total_cpu, failures = 0.0, 0.0, 0
+print("%-22s %-8s %9s %9s" % ("instance", "answer", "seconds", "cpu"))
 for name in files:
     path = os.path.join(work, "cnf", name)
     with open(path) as f:
@@ -40,9 +41,12 @@ for name in files:
     clauses = [list(map(int, line.split()[:-1])) for line in text.splitlines()
                if line and line[0] not in "cp"]
     start = time.perf_counter()
+    cpu_start = resource.getrusage(resource.RUSAGE_CHILDREN).ru_utime
     run = subprocess.run([binary, "-model"] + extra + [path], capture_output=True, text=True)
     elapsed = time.perf_counter() - start
+    cpu = resource.getrusage(resource.RUSAGE_CHILDREN).ru_utime - cpu_start
     total += elapsed
+    total_cpu += cpu
     answer = {10: "sat", 20: "unsat"}.get(run.returncode, "error %d" % run.returncode)
     problem = ""
     if answer == "sat":
@@ -57,7 +61,7 @@ for name in files:
     if answer.startswith("error") or (expect and answer != expect):
         problem = problem or "  EXPECTED %s" % (expect or "an answer")
     failures += bool(problem)
-    print("%-22s %-16s %9.3f%s" % (name, answer, elapsed, problem))
-print("%-22s %-16s %9.3f" % ("total", "%d instances" % len(files), total))
+    print("%-22s %-8s %9.3f %9.3f%s" % (name, answer, elapsed, cpu, problem))
+print("%-22s %-8s %9.3f %9.3f" % ("total", len(files), total, total_cpu))
 sys.exit(1 if failures else 0)
 PY

@@ -10,7 +10,9 @@
 //     -verb=N        verbosity (0, 1 or 2)
 //     -stats         print search statistics
 //     -help          list the solver options
-//   and every solver option, e.g. -var-decay=0.9 or -no-luby.
+//   and every solver option, e.g. -var-decay=0.9 or -no-luby. The solver
+//   switches phase saving off when it is created; an explicit
+//   -phase-saving=N turns it back on for this run.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +64,7 @@ void printModel(const Solver& solver) {
 int main(int argc, char** argv) {
   bool print_model = false, pre = true, proof = false, stats = false;
   int verb = 0;
+  int phase_saving = -1;
   const char* file = nullptr;
 
   for (int i = 1; i < argc; i++) {
@@ -83,6 +86,10 @@ int main(int argc, char** argv) {
       return 0;
     } else if (arg[0] == '-' && arg[1] != '\0') {
       bool parsed = false;
+      if (std::strncmp(arg, "-phase-saving=", 14) == 0) {
+        parsed = opt::phase_saving.parse(arg);
+        if (parsed) phase_saving = opt::phase_saving;
+      }
       vec<Option*>& list = Option::getOptionList();
       for (int k = 0; k < list.size() && !parsed; k++) parsed = list[k]->parse(arg);
       if (!parsed) {
@@ -121,6 +128,7 @@ int main(int argc, char** argv) {
     if (proof) {
       Solver solver(true);
       solver.verbosity = verb;
+      if (phase_saving >= 0) solver.phase_saving = phase_saving;
       bool okay = load(solver, problem);
       result = okay ? solver.solve_() : l_False;
       if (result == l_False && solver.proof()->refutation != 0) {
@@ -139,6 +147,7 @@ int main(int argc, char** argv) {
     } else {
       SimpSolver solver;
       solver.verbosity = verb;
+      if (phase_saving >= 0) solver.phase_saving = phase_saving;
       if (!pre) solver.eliminate(true);
       bool okay = load(solver, problem);
       result = okay ? solver.solve_(pre, true) : l_False;
