@@ -76,6 +76,11 @@ TEST_F(PrinterTest, InfixFormsAndParentheses) {
   for (const Case& k : cases) EXPECT_EQ(show(wff(), k.node), k.text);
 }
 
+TEST_F(PrinterTest, MessagesPrintNodesThroughThePrinters) {
+  StreamMgr_nprint_error(streams, wff(), "got %N and %N\n", op(AND, atom("a"), atom("b")), Nil);
+  EXPECT_EQ(error_text(), "got (a & b) and \n");
+}
+
 TEST_F(PrinterTest, UnsupportedKindIsAnInternalError) {
   node_ptr colon = op(COLON, atom("a"), atom("b"));
   EXPECT_TRUE(reports([&] { sprint_node(wff(), colon); }));
