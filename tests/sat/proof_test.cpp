@@ -35,7 +35,7 @@ bool refutes(const Solver& s) {
   return pm->refutation != 0 && pm->debugCheckProof(pm->refutation, empty);
 }
 
-TEST(Proof, TraceOfUnitContradiction) {
+TEST(SatProof, TraceOfUnitContradiction) {
   Solver s(true);
   s.newVar();
   EXPECT_TRUE(s.addClause(L(1)));
@@ -50,7 +50,7 @@ TEST(Proof, TraceOfUnitContradiction) {
   EXPECT_TRUE(pm.debugCheckReasons());
 }
 
-TEST(Proof, NoRefutation) {
+TEST(SatProof, NoRefutation) {
   Solver s(true);
   s.newVar();
   bool written = true;
@@ -61,7 +61,7 @@ TEST(Proof, NoRefutation) {
   EXPECT_EQ(s.proof()->refutation, 0u);
 }
 
-TEST(Proof, RandomUnsatisfiableProblemsRefute) {
+TEST(SatProof, RandomUnsatisfiableProblemsRefute) {
   for (int ccmin = 0; ccmin <= 2; ccmin++) {
     int refuted = 0;
     for (unsigned seed = 0; seed < 40; seed++) {
@@ -84,7 +84,7 @@ TEST(Proof, RandomUnsatisfiableProblemsRefute) {
 
 // Enough conflicts to reduce the learnt clauses and compact the arena
 // several times: leaves must still name their clauses.
-TEST(Proof, RefutationSurvivesCompaction) {
+TEST(SatProof, RefutationSurvivesCompaction) {
   struct Case {
     const char* name;
     Cnf cnf;
@@ -127,7 +127,7 @@ TEST(Proof, RefutationSurvivesCompaction) {
   }
 }
 
-TEST(Proof, FailedAssumptionsLeaveAssumptionLeaves) {
+TEST(SatProof, FailedAssumptionsLeaveAssumptionLeaves) {
   std::mt19937 rng(3);
   int failed = 0;
   for (unsigned seed = 0; seed < 30; seed++) {
@@ -170,7 +170,7 @@ TEST(Proof, FailedAssumptionsLeaveAssumptionLeaves) {
   EXPECT_GT(failed, 5);
 }
 
-TEST(Proof, AssumptionFalseAtLevelZero) {
+TEST(SatProof, AssumptionFalseAtLevelZero) {
   Solver s(true);
   for (int i = 0; i < 2; i++) s.newVar();
   s.addClause(L(-1), L(2));
@@ -186,7 +186,7 @@ TEST(Proof, AssumptionFalseAtLevelZero) {
   EXPECT_EQ(s.proof()->refutation, 0u);  // dropped by the next solve
 }
 
-TEST(Proof, IncrementalSolvesKeepProofsValid) {
+TEST(SatProof, IncrementalSolvesKeepProofsValid) {
   Cnf cnf = sattest::random3Sat(40, 150, 77);
   Solver s(true);
   s.gc_frac = 0.01;
@@ -207,7 +207,7 @@ TEST(Proof, IncrementalSolvesKeepProofsValid) {
   EXPECT_TRUE(refutes(s));
 }
 
-TEST(Proof, ManagerNodesAndRemoval) {
+TEST(SatProof, ManagerNodesAndRemoval) {
   Solver s(true);
   for (int i = 0; i < 3; i++) s.newVar();
   s.addClause(L(1), L(2));
@@ -248,7 +248,7 @@ TEST(Proof, ManagerNodesAndRemoval) {
   EXPECT_EQ(pm.refutation, 0u);
 }
 
-TEST(Proof, BadResolutionStepFails) {
+TEST(SatProof, BadResolutionStepFails) {
   Solver s(true);
   for (int i = 0; i < 3; i++) s.newVar();
   s.addClause(L(1), L(2));

@@ -37,7 +37,7 @@ void makeVars(SimpSolver& s, int n, std::vector<int> unfrozen = {}) {
   }
 }
 
-TEST(SimpSolver, Subsumption) {
+TEST(SatSimpSolver, Subsumption) {
   SimpSolver s;
   makeVars(s, 3);
   s.addClause(L(1), L(2));
@@ -48,7 +48,7 @@ TEST(SimpSolver, Subsumption) {
   EXPECT_EQ(dimacs(s), "p cnf 2 1\n1 2 0\n");
 }
 
-TEST(SimpSolver, Strengthening) {
+TEST(SatSimpSolver, Strengthening) {
   SimpSolver s;
   makeVars(s, 3);
   s.addClause(L(1), L(2));
@@ -57,7 +57,7 @@ TEST(SimpSolver, Strengthening) {
   EXPECT_EQ(dimacs(s), "p cnf 3 2\n1 2 0\n2 3 0\n");
 }
 
-TEST(SimpSolver, StrengtheningToAUnitPropagates) {
+TEST(SatSimpSolver, StrengtheningToAUnitPropagates) {
   SimpSolver s;
   makeVars(s, 3);
   s.addClause(L(1), L(2));
@@ -68,7 +68,7 @@ TEST(SimpSolver, StrengtheningToAUnitPropagates) {
   EXPECT_EQ(s.value(2), l_True);
 }
 
-TEST(SimpSolver, EliminationAndModelExtension) {
+TEST(SatSimpSolver, EliminationAndModelExtension) {
   for (int v2 : {2, -2}) {
     SimpSolver s;
     makeVars(s, 3, {1});
@@ -88,7 +88,7 @@ TEST(SimpSolver, EliminationAndModelExtension) {
   }
 }
 
-TEST(SimpSolver, ResolventLengthLimit) {
+TEST(SatSimpSolver, ResolventLengthLimit) {
   struct Case {
     int side;  // literals besides variable 1 in each clause
     bool eliminated;
@@ -110,7 +110,7 @@ TEST(SimpSolver, ResolventLengthLimit) {
   }
 }
 
-TEST(SimpSolver, AssumedVariablesAreFrozenOnlyDuringTheSolve) {
+TEST(SatSimpSolver, AssumedVariablesAreFrozenOnlyDuringTheSolve) {
   SimpSolver s;
   makeVars(s, 3, {1, 2, 3});
   s.addClause(L(1), L(2));
@@ -124,7 +124,7 @@ TEST(SimpSolver, AssumedVariablesAreFrozenOnlyDuringTheSolve) {
   EXPECT_EQ(s.modelValue(2), l_True);
 }
 
-TEST(SimpSolver, ReleaseAfterSimplificationIsOff) {
+TEST(SatSimpSolver, ReleaseAfterSimplificationIsOff) {
   SimpSolver s;
   makeVars(s, 2);
   s.addClause(L(1), L(2));
@@ -156,7 +156,7 @@ const Config kConfigs[] = {
 // Eliminated variables get values through model extension: the extended
 // model must satisfy the original clauses, and the answers agree with brute
 // force.
-TEST(SimpSolver, RandomProblemsAgainstBruteForce) {
+TEST(SatSimpSolver, RandomProblemsAgainstBruteForce) {
   for (const Config& cfg : kConfigs) {
     int sat = 0;
     for (unsigned seed = 0; seed < 40; seed++) {
@@ -183,7 +183,7 @@ TEST(SimpSolver, RandomProblemsAgainstBruteForce) {
 
 // Repeated solves with simplification between them, frozen variables
 // assumed, clauses added on frozen variables only.
-TEST(SimpSolver, IncrementalWithFrozenVariables) {
+TEST(SatSimpSolver, IncrementalWithFrozenVariables) {
   std::mt19937 rng(9);
   for (unsigned seed = 0; seed < 20; seed++) {
     Cnf cnf = sattest::random3Sat(14, 50, 3000 + seed);
@@ -210,7 +210,7 @@ TEST(SimpSolver, IncrementalWithFrozenVariables) {
   }
 }
 
-TEST(SimpSolver, KnownFamilies) {
+TEST(SatSimpSolver, KnownFamilies) {
   struct Case {
     const char* name;
     Cnf cnf;
@@ -233,7 +233,7 @@ TEST(SimpSolver, KnownFamilies) {
   }
 }
 
-TEST(SimpSolver, QueueKeepsOrderWhileGrowing) {
+TEST(SatSimpSolver, QueueKeepsOrderWhileGrowing) {
   Queue<int> q;
   for (int i = 0; i < 10; i++) q.insert(i);
   for (int i = 0; i < 4; i++) {

@@ -41,7 +41,7 @@ void configure(Solver& s, const Config& c) {
 }
 
 // Every answer agrees with brute force, every model satisfies the clauses.
-TEST(SolverCore, RandomThreeSatAgreesWithBruteForce) {
+TEST(SatSolverCore, RandomThreeSatAgreesWithBruteForce) {
   for (const Config& config : kConfigs) {
     int sat = 0, unsat = 0;
     for (unsigned seed = 0; seed < 60; seed++) {
@@ -68,7 +68,7 @@ TEST(SolverCore, RandomThreeSatAgreesWithBruteForce) {
 // Under assumptions a model satisfies clauses and assumptions; a failure
 // names only negated assumptions, and those assumptions alone are already
 // inconsistent with the clauses.
-TEST(SolverCore, AssumptionsAndFinalConflicts) {
+TEST(SatSolverCore, AssumptionsAndFinalConflicts) {
   std::mt19937 rng(7);
   int failures = 0;
   for (unsigned seed = 0; seed < 40; seed++) {
@@ -109,7 +109,7 @@ TEST(SolverCore, AssumptionsAndFinalConflicts) {
   EXPECT_GT(failures, 10);
 }
 
-TEST(SolverCore, KnownFamilies) {
+TEST(SatSolverCore, KnownFamilies) {
   struct Case {
     const char* name;
     Cnf cnf;
@@ -136,7 +136,7 @@ TEST(SolverCore, KnownFamilies) {
 
 // Larger problems run through restarts, clause-database reduction and
 // compaction; the models still satisfy every clause.
-TEST(SolverCore, LargerRandomProblems) {
+TEST(SatSolverCore, LargerRandomProblems) {
   int sat = 0;
   for (unsigned seed = 0; seed < 6; seed++) {
     Cnf cnf = sattest::random3Sat(120, 511, 1000 + seed);
@@ -152,7 +152,7 @@ TEST(SolverCore, LargerRandomProblems) {
   EXPECT_GT(sat, 0);
 }
 
-TEST(SolverCore, AddClauseEdgeCases) {
+TEST(SatSolverCore, AddClauseEdgeCases) {
   {  // The empty clause makes the solver unsatisfiable for good.
     Solver s;
     s.newVar();
@@ -205,7 +205,7 @@ TEST(SolverCore, AddClauseEdgeCases) {
   }
 }
 
-TEST(SolverCore, EmptyProblemAndNonDecisionVariables) {
+TEST(SatSolverCore, EmptyProblemAndNonDecisionVariables) {
   Solver s;
   EXPECT_TRUE(s.solve());
   EXPECT_EQ(s.model.size(), 0);
@@ -218,7 +218,7 @@ TEST(SolverCore, EmptyProblemAndNonDecisionVariables) {
   EXPECT_EQ(s.model[2], l_Undef);
 }
 
-TEST(SolverCore, AssumptionFalseAtLevelZero) {
+TEST(SatSolverCore, AssumptionFalseAtLevelZero) {
   Solver s;
   for (int i = 0; i < 3; i++) s.newVar();
   s.addClause(L(-1));
@@ -233,7 +233,7 @@ TEST(SolverCore, AssumptionFalseAtLevelZero) {
   EXPECT_TRUE(s.solve());
 }
 
-TEST(SolverCore, ContradictoryAssumptions) {
+TEST(SatSolverCore, ContradictoryAssumptions) {
   Solver s;
   for (int i = 0; i < 2; i++) s.newVar();
   vec<Lit> as;
@@ -246,7 +246,7 @@ TEST(SolverCore, ContradictoryAssumptions) {
   EXPECT_EQ(got, (std::set<int>{toInt(L(1)), toInt(L(-1))}));
 }
 
-TEST(SolverCore, PreferredVariablesAndPolarity) {
+TEST(SatSolverCore, PreferredVariablesAndPolarity) {
   struct Case {
     const char* name;
     std::vector<int> preferred;
@@ -275,7 +275,7 @@ TEST(SolverCore, PreferredVariablesAndPolarity) {
   }
 }
 
-TEST(SolverCore, PolarityRules) {
+TEST(SatSolverCore, PolarityRules) {
   // Default polarity overrides the saved phase; user polarity overrides both.
   Solver s;
   s.newVar();
@@ -289,7 +289,7 @@ TEST(SolverCore, PolarityRules) {
   EXPECT_EQ(s.model[0], l_False);
 }
 
-TEST(SolverCore, EveryDecisionDrawsFromTheGenerator) {
+TEST(SatSolverCore, EveryDecisionDrawsFromTheGenerator) {
   Solver s;
   for (int i = 0; i < 4; i++) s.newVar();
   double seed = s.rnd_seed;
@@ -305,7 +305,7 @@ TEST(SolverCore, EveryDecisionDrawsFromTheGenerator) {
   EXPECT_EQ(s.rnd_seed, expected);
 }
 
-TEST(SolverCore, ConflictBudgetStopsBeforeAnyDecision) {
+TEST(SatSolverCore, ConflictBudgetStopsBeforeAnyDecision) {
   Cnf cnf = sattest::random3Sat(30, 120, 3);
   Solver s;
   sattest::load(s, cnf);
@@ -325,7 +325,7 @@ TEST(SolverCore, ConflictBudgetStopsBeforeAnyDecision) {
   EXPECT_NE(s.solve_(), l_Undef);
 }
 
-TEST(SolverCore, RestartLimitsWithDefaults) {
+TEST(SatSolverCore, RestartLimitsWithDefaults) {
   Solver s;
   std::vector<int> limits;
   for (int i = 0; i < 15; i++) limits.push_back((int)(luby(s.rinc, i) * s.rfirst));
@@ -338,7 +338,7 @@ TEST(SolverCore, RestartLimitsWithDefaults) {
   EXPECT_EQ(s.default_polarity, l_Undef);
 }
 
-TEST(SolverCore, ReleasedVariablesAreRecycled) {
+TEST(SatSolverCore, ReleasedVariablesAreRecycled) {
   Solver s;
   for (int i = 0; i < 3; i++) s.newVar();
   s.addClause(L(1), L(2), L(3));
@@ -362,7 +362,7 @@ TEST(SolverCore, ReleasedVariablesAreRecycled) {
   EXPECT_TRUE(s.solve(as));
 }
 
-TEST(SolverCore, Implies) {
+TEST(SatSolverCore, Implies) {
   Solver s;
   for (int i = 0; i < 4; i++) s.newVar();
   s.addClause(L(-1), L(2));
@@ -381,7 +381,7 @@ TEST(SolverCore, Implies) {
   EXPECT_EQ(s.nAssigns(), 0);
 }
 
-TEST(SolverCore, IncrementalClauses) {
+TEST(SatSolverCore, IncrementalClauses) {
   // Blocking every model of a small problem, one at a time, counts them.
   Cnf cnf = sattest::random3Sat(8, 20, 11);
   int expected = 0;
