@@ -276,4 +276,24 @@ TEST_F(BdxOpsTest, OperationsRestartAfterAutomaticReordering) {
   EXPECT_GT(Bdx_ReadReorderings(dd), 0);
 }
 
+int refuseReordering(BdxManager*, const char*, void*) { return 0; }
+
+TEST_F(BdxOpsTest, FailedReorderingFailsTheOperationAndReleasesIntermediates) {
+  DiagramNode* f = keep(Bdx_bddXor(dd, x[0], x[5]));
+  DiagramNode* g = keep(Bdx_bddAnd(dd, x[2], Bdx_Not(x[4])));
+  Table expected = map2(table(f, kVars), table(g, kVars), [](bool a, bool b) { return a != b; });
+  unsigned int live = Bdx_ReadKeys(dd) - Bdx_ReadDead(dd);
+  Bdx_AddHook(dd, refuseReordering, BDX_PRE_REORDERING_HOOK);
+  Bdx_AutodynEnable(dd, BDX_REORDER_SIFT);
+  Bdx_SetNextReordering(dd, Bdx_ReadKeys(dd));
+  DiagramNode* r = Bdx_bddXor(dd, f, g);
+  EXPECT_EQ(r, nullptr);
+  EXPECT_EQ(dd->reordered, 2);
+  EXPECT_EQ(Bdx_ReadKeys(dd) - Bdx_ReadDead(dd), live);
+  Bdx_RemoveHook(dd, refuseReordering, BDX_PRE_REORDERING_HOOK);
+  Bdx_AutodynDisable(dd);
+  r = keep(Bdx_bddXor(dd, f, g));
+  EXPECT_EQ(table(r, kVars), expected);
+}
+
 }  // namespace
