@@ -257,7 +257,7 @@ const Symbol* TermManager::add_interpreted_symbol(const char* name, const Type* 
     return s;
 }
 
-bool TermManager::is_function_type(const Type* t) const
+bool TermManager::has_application_marker(const Type* t) const
 {
     return !t->is_simple() && t->get_components()[0] == universe_->get_application_type();
 }
@@ -270,7 +270,7 @@ const Term_* TermManager::make_fresh_variable(const Type* t)
         throw error("impossible to create variable " + name +
                     ", because there's already a symbol with the same name");
     }
-    if (is_function_type(t)) {
+    if (has_application_marker(t)) {
         throw error("Higher-order variables are not supported");
     }
     const Symbol* s = signature_->add_symbol(name.c_str(), t);
@@ -282,7 +282,7 @@ const Term_* TermManager::make_named_variable(const std::string& name, const Typ
     if (!name.empty() && std::isdigit(static_cast<unsigned char>(name[0]))) {
         throw error("Variable names can't start with a number");
     }
-    if (is_function_type(t)) {
+    if (has_application_marker(t)) {
         throw error("Higher-order variables are not supported");
     }
     std::string quoted(1, '\'');

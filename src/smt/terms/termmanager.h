@@ -190,7 +190,8 @@ public:
 
 protected:
     void initialize_standard_signature();
-    bool is_function_type(const Type* t) const;
+    // A compound type whose first component is the application type.
+    bool has_application_marker(const Type* t) const;
     const Type* make_function_type_scratch(std::initializer_list<const Type*> args, const Type* result);
 
     TypeUniverse* universe_ = nullptr;

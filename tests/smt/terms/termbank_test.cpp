@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -96,6 +100,87 @@ TEST_F(Vocabulary, RemoveUnseenReusesIdsAndCells)
     bank.remove_unseen(std::vector<bool>());
     EXPECT_EQ(bank.size(), 0u);
     EXPECT_EQ(mk(y)->get_id(), 1u);
+}
+
+// Random DAGs against a reference map, through several rounds of removal:
+// hash-consing, id reuse and cell recycling must agree with it.
+TEST_F(Vocabulary, RandomDagsAgainstReference)
+{
+    const Symbol* syms[] = {x, y, g, f, h5};
+    std::mt19937 rng(7);
+    std::map<std::vector<const void*>, const Term_*> ref; // (symbol, args) -> term
+    std::vector<const Term_*> live;
+
+    for (int round = 0; round < 4; ++round) {
+        for (int k = 0; k < 3000; ++k) {
+            const Symbol* s = syms[rng() % 5];
+            if (s->get_arity() > 0 && live.empty()) {
+                continue;
+            }
+            std::vector<const Term_*> args;
+            for (std::size_t a = 0; a < s->get_arity(); ++a) {
+                args.push_back(live[rng() % live.size()]);
+            }
+            std::vector<const void*> key{s};
+            key.insert(key.end(), args.begin(), args.end());
+            const Term_* t = mk(s, args);
+            auto it = ref.find(key);
+            if (it != ref.end()) {
+                ASSERT_EQ(t, it->second);
+            } else {
+                for (const Term_* a : args) {
+                    ASSERT_LT(a->get_id(), t->get_id());
+                }
+                ref[key] = t;
+                live.push_back(t);
+            }
+        }
+        ASSERT_EQ(bank.size(), ref.size());
+
+        // Keep a random set closed under arguments.
+        std::vector<bool> reached;
+        std::vector<const Term_*> order(live);
+        std::sort(order.begin(), order.end(),
+                  [](const Term_* a, const Term_* b) { return a->get_id() > b->get_id(); });
+        std::set<const Term_*> keep;
+        for (const Term_* t : order) {
+            if (keep.count(t) || rng() % 3 == 0) {
+                keep.insert(t);
+                keep.insert(t->begin(), t->end());
+            }
+        }
+        uint64_t max = 0;
+        for (const Term_* t : keep) {
+            if (reached.size() <= t->get_id()) {
+                reached.resize(t->get_id() + 1);
+            }
+            reached[t->get_id()] = true;
+            max = std::max(max, t->get_id());
+        }
+        bank.remove_unseen(reached);
+        ASSERT_EQ(bank.size(), keep.size());
+        for (auto it = ref.begin(); it != ref.end();) {
+            it = keep.count(it->second) ? std::next(it) : ref.erase(it);
+        }
+        live.assign(keep.begin(), keep.end());
+        std::sort(live.begin(), live.end(),
+                  [](const Term_* a, const Term_* b) { return a->get_id() < b->get_id(); });
+        std::set<uint64_t> ids;
+        for (const Term_* t : bank) {
+            ASSERT_TRUE(keep.count(t));
+            ASSERT_TRUE(ids.insert(t->get_id()).second);
+        }
+        if (!live.empty()) {
+            // The next new term takes the id above the largest kept one.
+            const Term_* fresh = mk(h5, {live[0], live[0], live[0], live.back(), live.back()});
+            if (!keep.count(fresh)) {
+                ASSERT_EQ(fresh->get_id(), max + 1);
+                std::vector<const void*> key{h5, live[0], live[0], live[0], live.back(), live.back()};
+                ref[key] = fresh;
+                live.push_back(fresh);
+            }
+        }
+    }
 }
 
 // Records the calls and answers from a script (2 when the script is over).
