@@ -332,4 +332,34 @@ TEST_F(ManagerTest, Release)
     EXPECT_EQ(s->get_name(), "S");
 }
 
+// Reaches the tables that sort declarations and enumerations fill.
+struct OpenManager : TermManager {
+    using TermManager::enum_types_;
+    using TermManager::simple_types_;
+};
+
+TEST(ManagerRelease, FreeTypeClearsItsTables)
+{
+    OpenManager m;
+    zolt::TypeUniverse* u = m.get_type_universe();
+    const Type* e = u->make_type("E");
+    const Type* other = u->make_type("O");
+    m.simple_types_["E"] = e;
+    m.simple_types_["O"] = other;
+    m.enum_types_[e].insert(m.make_symbol("e1", e));
+    const Type* pair = u->make_type({e, other});
+
+    m.free_type(pair); // a compound type leaves only the universe
+    EXPECT_EQ(m.simple_types_.size(), 2u);
+    EXPECT_EQ(m.enum_types_.size(), 1u);
+    EXPECT_TRUE(m.is_interpreted(m.get_signature()->get_symbol("e1")));
+
+    m.free_type(e);
+    EXPECT_EQ(m.simple_types_.count("E"), 0u);
+    EXPECT_EQ(m.simple_types_.count("O"), 1u);
+    EXPECT_EQ(m.enum_types_.size(), 0u);
+    EXPECT_NE(u->make_type("E"), e);
+    EXPECT_NE(u->make_type({e, other}), pair);
+}
+
 } // namespace
