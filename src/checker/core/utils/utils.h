@@ -10,7 +10,6 @@
 #include <cstdio>
 
 #include "checker/core/cinit/MarvoEnv.h"
-#include "checker/core/node/node.h"
 #include "checker/core/utils/Olist.h"
 #include "checker/core/utils/fwd.h"
 #include "checker/core/utils/list.h"
@@ -59,6 +58,8 @@ bool Utils_is_in_range(node_ptr value, node_ptr range);
 // lower bound (left child); both are integer constants.
 bool Utils_check_subrange(node_ptr range);
 bool Utils_check_subrange_not_negative(node_ptr range);
+
+typedef struct NodeMgr_TAG* NodeMgr_ptr;
 
 // ---- Lists ----------------------------------------------------------------------
 // A fresh cons list of the Olist's elements in order (null when empty).
