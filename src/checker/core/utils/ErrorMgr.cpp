@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/cinitData.h"
 #include "checker/core/node/node.h"
 #include "checker/core/utils/EnvObject_private.h"
 #include "checker/core/utils/OStream.h"
@@ -27,9 +28,11 @@ struct ErrorMgr_TAG {
 
 namespace {
 
-// The text the internal-error report asks the user to act on. The tool's
-// identity record supplies it once it is part of the build.
-const char* bug_report_message() { return ""; }
+// The tool's bug-report text (empty when the identity record has none).
+const char* bug_report_message() {
+  const char* text = MarvoCore_get_bug_report_message();
+  return text != nullptr ? text : "";
+}
 
 void error_mgr_finalize(Object_ptr object, void* arg);
 

@@ -7,6 +7,7 @@
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/cinit/cinitData.h"
 #include "checker/core/node/node.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
@@ -210,10 +211,14 @@ TEST_F(ErrorMgrTest, RegionsOfOtherManagersAndOtherExceptionsPassThrough) {
 }
 
 TEST_F(ErrorMgrTest, InternalErrorsAndEmptyDefinitionStack) {
+  std::string saved = MarvoCore_get_bug_report_message() ? MarvoCore_get_bug_report_message() : "";
+  MarvoCore_set_bug_report_message("Please report bugs to <bugs@example.org>");
   EXPECT_FALSE(ErrorMgr_protect(mgr, [&] { ErrorMgr_io_atom_pop(mgr); }));
-  std::string out = take_err();
-  EXPECT_EQ(out.rfind("\n\n*** internal error *** \nio_atom_pop: stack empty\n", 0), 0u) << out;
-  EXPECT_NE(out.find("Send a copy of this output and your input.\n"), std::string::npos);
+  MarvoCore_set_bug_report_message(saved.c_str());
+  EXPECT_EQ(take_err(),
+            "\n\n*** internal error *** \nio_atom_pop: stack empty\n"
+            "Please report bugs to <bugs@example.org>\n"
+            "Send a copy of this output and your input.\n");
   EXPECT_FALSE(ErrorMgr_protect(mgr, [&] { ErrorMgr_io_atom_head(mgr); }));
   EXPECT_NE(take_err().find("io_atom_pop: stack empty"), std::string::npos);
 }
