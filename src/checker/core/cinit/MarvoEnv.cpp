@@ -6,6 +6,7 @@
 
 #include "bdd/util.h"
 #include "checker/core/utils/OAHash.h"
+#include "checker/core/utils/assoc.h"
 #include "checker/core/utils/ustring.h"
 #include "checker/core/utils/fatal.h"
 
@@ -24,27 +25,11 @@ struct OwnedTable {
   OwnedTable* next;
 };
 
-// The pointer-keyed table of the core's associative arrays: 127 bins,
-// density 5, growth 2.0, the key taken as an unsigned number.
-int assoc_neq(const void* a, const void* b) { return a != b; }
-int assoc_hash(const void* key, int size) {
-  return static_cast<int>(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key)) %
-                          static_cast<std::uint64_t>(size));
-}
-StHashTable* new_pointer_table() {
-  StHashTable* t = st_init_table_with_params(assoc_neq, assoc_hash, 127, 5, 2.0, 0);
-  if (t == nullptr) {
-    std::printf("new_assoc: Out of Memory\n");
-    error_unreachable_code();
-  }
-  return t;
-}
-
 }  // namespace
 
 struct MarvoEnv_TAG {
   OAHash_ptr hashed_values;  // created on first use
-  StHashTable* flag_table;   // created on first use
+  hash_ptr flag_table;       // created on first use
   UStringMgr_ptr key_strings;
   void* direct_slots[MARVO_ENV_DIRECT_SLOTS];
   OwnedTable* owned_tables;  // created on first use
@@ -79,14 +64,14 @@ MarvoEnv_ptr MarvoEnv_create() {
 
 void MarvoEnv_destroy(MarvoEnv_ptr self) {
   if (self->hashed_values != nullptr) OAHash_destroy(self->hashed_values);
-  if (self->flag_table != nullptr) st_free_table(self->flag_table);
+  if (self->flag_table != nullptr) free_assoc(self->flag_table);
   for (OwnedTable* t = self->owned_tables; t != nullptr;) {
     OwnedTable* next = t->next;
     if (t->kind != kOwnedHashPtr) {
       std::printf("Unhandled structure type");
       error_unreachable_code();
     }
-    st_free_table(static_cast<StHashTable*>(t->table));
+    free_assoc(static_cast<hash_ptr>(t->table));
     std::free(t);
     t = next;
   }
@@ -137,36 +122,29 @@ void* MarvoEnv_remove_value(MarvoEnv_ptr self, const char* key) {
 }
 
 void MarvoEnv_set_flag(MarvoEnv_ptr self, const char* name, bool value) {
-  if (self->flag_table == nullptr) self->flag_table = new_pointer_table();
-  st_insert(self->flag_table, intern(self, name), value ? kFlagTrue : kFlagFalse);
+  if (self->flag_table == nullptr) self->flag_table = new_assoc();
+  insert_assoc(self->flag_table, intern(self, name), value ? kFlagTrue : kFlagFalse);
 }
 
 bool MarvoEnv_get_flag(MarvoEnv_ptr self, const char* name) {
   if (self->flag_table == nullptr) return false;
-  void* v = nullptr;
-  st_lookup(self->flag_table, intern(self, name), &v);
-  return v == kFlagTrue;
+  return find_assoc(self->flag_table, intern(self, name)) == kFlagTrue;
 }
 
 bool MarvoEnv_has_flag(MarvoEnv_ptr self, const char* name) {
   if (self->flag_table == nullptr) return false;
-  void* v = nullptr;
-  st_lookup(self->flag_table, intern(self, name), &v);
-  return v != nullptr;
+  return find_assoc(self->flag_table, intern(self, name)) != nullptr;
 }
 
 bool MarvoEnv_remove_flag(MarvoEnv_ptr self, const char* name) {
   if (self->flag_table == nullptr) return false;
-  void* k = intern(self, name);
-  void* v = nullptr;
-  st_delete(self->flag_table, &k, &v);
-  return v == kFlagTrue;
+  return remove_assoc(self->flag_table, intern(self, name)) == kFlagTrue;
 }
 
 StHashTable* MarvoEnv_get_handled_hash_ptr(MarvoEnv_ptr self, const char* key) {
   auto table = static_cast<StHashTable*>(MarvoEnv_get_value(self, key));
   if (table != nullptr) return table;
-  table = new_pointer_table();
+  table = new_assoc();
   MarvoEnv_set_value(self, key, table);
   auto record = static_cast<OwnedTable*>(MMalloc(sizeof(OwnedTable)));
   record->kind = kOwnedHashPtr;

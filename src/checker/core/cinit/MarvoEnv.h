@@ -72,7 +72,7 @@ bool MarvoEnv_has_flag(MarvoEnv_ptr self, const char* name);
 // The former value (false if absent); the flag is removed.
 bool MarvoEnv_remove_flag(MarvoEnv_ptr self, const char* name);
 
-// The pointer-keyed hash table (hash_ptr) stored under key, created empty
+// The pointer-keyed hash_ptr table (checker/core/utils/assoc.h) stored under key, created empty
 // on first use and freed by MarvoEnv_destroy. The caller may fill it but
 // must neither free it nor remove the key.
 StHashTable* MarvoEnv_get_handled_hash_ptr(MarvoEnv_ptr self, const char* key);
