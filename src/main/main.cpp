@@ -39,6 +39,13 @@ void Teld_Cmd_quit(MarvoEnv_ptr) {}
 // Builds the command-line option table (nothing to declare yet).
 void MarvoCore_init_cmd_options(MarvoEnv_ptr) {}
 
+// On the option registry: "batch" false, "traces_show_defines" false and
+// "keep_single_value_vars" true, in this order (no registry yet).
+void set_startup_options(MarvoEnv_ptr) {}
+
+// The hybrid layer's name of the stutter event (no hybrid layer yet).
+void brelan_utils_set_stutter_event_value(MarvoEnv_ptr, const char*) {}
+
 }  // namespace
 
 void teld_dummy_init_quit_fun(MarvoEnv_ptr) {}
@@ -85,6 +92,8 @@ int main(int argc, char** argv) {
   };
   MarvoCore_init(env, pairs, 9);
   MarvoCore_init_cmd_options(env);
+  set_startup_options(env);
+  brelan_utils_set_stutter_event_value(env, "__brelan_stutter__");
 
   int status = 0;
   if (MarvoCore_main(env, argc, argv, &status)) MarvoCore_quit(env);

@@ -18,8 +18,6 @@ bool cinit_opt_quiet_mode(MarvoEnv_ptr env);
 bool cinit_opt_ignore_init_file(MarvoEnv_ptr env);
 // The script given on the command line, or null.
 const char* cinit_opt_script_file(MarvoEnv_ptr env);
-// Settings of main before the command phase.
-void cinit_set_startup_options(MarvoEnv_ptr env);
 // Enables dynamic reordering on a new DD manager when "dynamic_reorder" is set.
 void cinit_restore_dynamic_reordering(MarvoEnv_ptr env);
 // The option holding the path of a built-in preprocessor ("pp_cpp_path",

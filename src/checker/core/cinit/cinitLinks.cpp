@@ -14,10 +14,6 @@ bool cinit_opt_quiet_mode(MarvoEnv_ptr) { return false; }
 bool cinit_opt_ignore_init_file(MarvoEnv_ptr) { return false; }
 const char* cinit_opt_script_file(MarvoEnv_ptr) { return nullptr; }
 
-// "batch" false, "traces_show_defines" false, "keep_single_value_vars"
-// true, in this order; then the hybrid layer's stutter event name.
-void cinit_set_startup_options(MarvoEnv_ptr) {}
-
 void cinit_restore_dynamic_reordering(MarvoEnv_ptr) {}
 
 const char* cinit_preprocessor_path_option(MarvoEnv_ptr, const char*) { return nullptr; }
