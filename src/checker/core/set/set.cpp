@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "bdd/util.h"
+#include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/node.h"
 
 struct Set_TAG {
@@ -190,4 +191,19 @@ bool Set_IsEndIter(Set_Iterator_t iter) { return ListIter_is_end(iter); }
 
 Set_Element_t Set_GetMember(Set_t set, Set_Iterator_t iter) {
   return NodeList_get_elem_at(set->list, iter);
+}
+
+void Set_PrintSet(MasterPrinter_ptr printer, FILE* file, Set_t set, Set_PrintFn fn, void* arg) {
+  std::fputc('{', file);
+  Set_Iterator_t it;
+  SET_FOREACH(set, it) {
+    if (it != Set_GetFirstIter(set)) std::fputs(", ", file);
+    Set_Element_t member = Set_GetMember(set, it);
+    if (fn != nullptr) {
+      fn(file, member, arg);
+    } else {
+      print_node(printer, file, static_cast<node_ptr>(member));
+    }
+  }
+  std::fputc('}', file);
 }

@@ -6,12 +6,16 @@
 #ifndef TELD_CHECKER_CORE_SET_SET_H
 #define TELD_CHECKER_CORE_SET_SET_H
 
+#include <cstdio>
+
 #include "checker/core/utils/NodeList.h"
+#include "checker/core/utils/fwd.h"
 
 typedef struct Set_TAG* Set_t;
 typedef void* Set_Element_t;
 typedef ListIter Set_Iterator_t;
 typedef struct NodeMgr_TAG* NodeMgr_ptr;
+typedef void (*Set_PrintFn)(FILE* file, Set_Element_t member, void* arg);
 
 void set_pkg_init();
 void set_pkg_quit();
@@ -41,6 +45,10 @@ Set_Iterator_t Set_GetFirstIter(Set_t set);
 Set_Iterator_t Set_GetNextIter(Set_Iterator_t iter);
 bool Set_IsEndIter(Set_Iterator_t iter);
 Set_Element_t Set_GetMember(Set_t set, Set_Iterator_t iter);
+
+// "{", the members separated by ", ", "}"; each member printed by fn when
+// given, else as a node through printer.
+void Set_PrintSet(MasterPrinter_ptr printer, FILE* file, Set_t set, Set_PrintFn fn, void* arg);
 
 #define SET_FOREACH(set, iter) \
   for ((iter) = Set_GetFirstIter(set); !Set_IsEndIter(iter); (iter) = Set_GetNextIter(iter))

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "bdd/util.h"
+#include "checker/core/node/MasterPrinter.h"
 #include "checker/core/utils/assoc.h"
 
 struct NodeGraph_TAG {
@@ -88,4 +89,21 @@ Set_t NodeGraph_get_leaves(NodeGraph_ptr graph) {
 
 Set_t NodeGraph_get_parents(NodeGraph_ptr graph, node_ptr node) {
   return Set_Difference(Set_Copy(set_of(graph->parents, node)), graph->removed);
+}
+
+void NodeGraph_print(NodeGraph_ptr graph, MasterPrinter_ptr printer, FILE* file) {
+  Set_Iterator_t it;
+  SET_FOREACH(graph->nodes, it) {
+    node_ptr n = static_cast<node_ptr>(Set_GetMember(graph->nodes, it));
+    if (Set_IsMember(graph->removed, n)) continue;
+    print_node(printer, file, n);
+    std::fputs(" ==> ", file);
+    Set_t children = Set_Difference(Set_Copy(set_of(graph->children, n)), graph->removed);
+    Set_PrintSet(printer, file, children, nullptr, nullptr);
+    Set_ReleaseSet(children);
+    std::fputc('\n', file);
+  }
+  std::fputs("Removed nodes are:\n", file);
+  Set_PrintSet(printer, file, graph->removed, nullptr, nullptr);
+  std::fputc('\n', file);
 }

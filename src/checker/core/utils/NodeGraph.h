@@ -20,5 +20,8 @@ bool NodeGraph_is_empty(NodeGraph_ptr graph);
 // New sets, owned by the caller.
 Set_t NodeGraph_get_leaves(NodeGraph_ptr graph);
 Set_t NodeGraph_get_parents(NodeGraph_ptr graph, node_ptr node);
+// Every node not removed with " ==> " and its children less the removed
+// nodes, one per line, then "Removed nodes are:" and the removed set.
+void NodeGraph_print(NodeGraph_ptr graph, MasterPrinter_ptr printer, FILE* file);
 
 #endif

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "bdd/util.h"
+#include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/node.h"
 #include "checker/core/utils/Stack.h"
 
@@ -264,6 +265,13 @@ void NodeList_sort(NodeList_ptr list, NodeList_compare_fn cmp) {
   std::qsort(slots, n, sizeof(void*), cmp);
   for (std::uint64_t i = n; i > 0; --i) NodeList_prepend(list, slots[i - 1]);
   std::free(slots);
+}
+
+void NodeList_print_nodes(NodeList_ptr list, MasterPrinter_ptr printer, FILE* file) {
+  for (ListIter_TAG* cell = list->first; cell != nullptr; cell = cell->next) {
+    print_node(printer, file, static_cast<node_ptr>(cell->element));
+    std::fputc(' ', file);
+  }
 }
 
 ListIter ListIter_get_next(ListIter iter) { return iter->next; }

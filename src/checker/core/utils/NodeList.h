@@ -8,7 +8,10 @@
 
 #include <cstdint>
 
+#include <cstdio>
+
 #include "checker/core/utils/assoc.h"
+#include "checker/core/utils/fwd.h"
 
 struct ListIter_TAG {
   ListIter_TAG* prev;  // null for the first cell
@@ -20,7 +23,6 @@ typedef ListIter_TAG* ListIter;
 typedef ListIter ListIter_ptr;
 
 typedef struct NodeList_TAG* NodeList_ptr;
-typedef struct node* node_ptr;
 
 // Callbacks.
 typedef bool (*NodeList_foreach_fn)(NodeList_ptr list, ListIter iter, void* arg);
@@ -68,6 +70,8 @@ NodeList_ptr NodeList_map(NodeList_ptr list, NodeList_map_fn fn);
 NodeList_ptr NodeList_filter(NodeList_ptr list, NodeList_pred_fn pred);
 // Sorts with qsort: cmp receives the addresses of two element slots.
 void NodeList_sort(NodeList_ptr list, NodeList_compare_fn cmp);
+// Prints every element (a node) through printer, each followed by a blank.
+void NodeList_print_nodes(NodeList_ptr list, MasterPrinter_ptr printer, FILE* file);
 
 ListIter ListIter_get_next(ListIter iter);
 bool ListIter_is_end(ListIter iter);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "bdd/util.h"
+#include "checker/core/node/MasterPrinter.h"
 #include "checker/core/utils/chain_sort.h"
 
 struct OlistNode_TAG {
@@ -234,4 +235,11 @@ void Olist_sort(Olist_ptr list, Olist_compare_fn cmp, void* arg) {
   OlistNode_TAG* tail;
   list->first = chain_merge_sort(list->first, cmp, arg, &tail);
   list->last = tail;
+}
+
+void Olist_print_node(Olist_ptr list, MasterPrinter_ptr printer, FILE* file) {
+  for (OlistNode_TAG* n = list->first; n != nullptr; n = n->next) {
+    if (n != list->first) std::fputs(", ", file);
+    print_node(printer, file, static_cast<node_ptr>(n->element));
+  }
 }

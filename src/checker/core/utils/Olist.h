@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+#include "checker/core/utils/fwd.h"
+
 typedef struct Olist_TAG* Olist_ptr;
 typedef struct OlistNode_TAG** Oiter;
 
@@ -49,6 +51,8 @@ void Olist_move_all(Olist_ptr src, Olist_ptr dst);
 // Stable merge sort; cmp(x, y, arg) <= 0 keeps x first.
 void Olist_sort(Olist_ptr list, Olist_compare_fn cmp, void* arg);
 void Olist_map(Olist_ptr list, Olist_map_fn fn);
+// Prints the elements (nodes) through printer, separated by ", ".
+void Olist_print_node(Olist_ptr list, MasterPrinter_ptr printer, FILE* file);
 
 typedef struct MarvoEnv_TAG* MarvoEnv_ptr;
 // Self-check of the list operations, reported on the environment's output

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "bdd/util.h"
+#include "checker/core/node/MasterPrinter.h"
 #include "checker/core/utils/chain_sort.h"
 
 struct SlistNode_TAG {
@@ -151,4 +152,16 @@ void Slist_sort(Slist_ptr list, Slist_compare_fn cmp, void* arg) {
   if (list->top == nullptr) return;
   SlistNode_TAG* tail;
   list->top = chain_merge_sort(list->top, cmp, arg, &tail);
+}
+
+void Slist_print(Slist_ptr list, MasterPrinter_ptr printer, Slist_print_fn fn, FILE* file,
+                 void* arg) {
+  for (SlistNode_TAG* n = list->top; n != nullptr; n = n->next) {
+    if (fn != nullptr) {
+      fn(file, n->element, arg);
+    } else {
+      print_node(printer, file, static_cast<node_ptr>(n->element));
+    }
+    std::fputc('\n', file);
+  }
 }

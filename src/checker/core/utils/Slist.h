@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "checker/core/utils/fwd.h"
+
 typedef struct Slist_TAG* Slist_ptr;
 typedef struct SlistNode_TAG* Siter;
 
@@ -39,6 +41,10 @@ void Slist_clear(Slist_ptr list);
 void Slist_append(Slist_ptr list, Slist_ptr other);
 // Stable merge sort; afterwards the top holds the smallest element.
 void Slist_sort(Slist_ptr list, Slist_compare_fn cmp, void* arg);
+// Prints every element from the top, each followed by a newline: through
+// fn(file, element, arg) when fn is given, else as a node through printer.
+void Slist_print(Slist_ptr list, MasterPrinter_ptr printer, Slist_print_fn fn, FILE* file,
+                 void* arg);
 
 #define SLIST_FOREACH(list, iter) \
   for ((iter) = Slist_first(list); !Siter_is_end(iter); (iter) = Siter_next(iter))
