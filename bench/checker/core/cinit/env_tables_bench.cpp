@@ -33,12 +33,14 @@ void BM_EnvHashedKey(benchmark::State& state) {
 }
 BENCHMARK(BM_EnvHashedKey)->Arg(4)->Arg(64);
 
+// Keys are heap addresses of 16-byte records, as the callers' keys are.
 void BM_OAHashInsertLookup(benchmark::State& state) {
-  const auto n = static_cast<std::uintptr_t>(state.range(0));
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::vector<std::uint64_t> records(2 * n);
   for (auto _ : state) {
     OAHash_ptr h = OAHash_create(OAHash_pointer_eq_fun, OAHash_pointer_hash_fun, nullptr, nullptr);
-    for (std::uintptr_t k = 1; k <= n; ++k) OAHash_insert(h, word(k * 16), word(k));
-    for (std::uintptr_t k = 1; k <= n; ++k) benchmark::DoNotOptimize(OAHash_lookup(h, word(k * 16)));
+    for (std::size_t k = 0; k < n; ++k) OAHash_insert(h, &records[2 * k], word(k + 1));
+    for (std::size_t k = 0; k < n; ++k) benchmark::DoNotOptimize(OAHash_lookup(h, &records[2 * k]));
     OAHash_destroy(h);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -46,12 +48,13 @@ void BM_OAHashInsertLookup(benchmark::State& state) {
 BENCHMARK(BM_OAHashInsertLookup)->Arg(5)->Arg(1000)->Arg(100000);
 
 void BM_StInsertLookup(benchmark::State& state) {
-  const auto n = static_cast<std::uintptr_t>(state.range(0));
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::vector<std::uint64_t> records(2 * n);
   for (auto _ : state) {
     StHashTable* t = st_init_table(st_ptrcmp, st_ptrhash);
-    for (std::uintptr_t k = 1; k <= n; ++k) st_insert(t, word(k * 16), word(k));
+    for (std::size_t k = 0; k < n; ++k) st_insert(t, &records[2 * k], word(k + 1));
     void* r;
-    for (std::uintptr_t k = 1; k <= n; ++k) benchmark::DoNotOptimize(st_lookup(t, word(k * 16), &r));
+    for (std::size_t k = 0; k < n; ++k) benchmark::DoNotOptimize(st_lookup(t, &records[2 * k], &r));
     st_free_table(t);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
