@@ -299,4 +299,7 @@ DiagramNode* Bdx_bddAndAbstractLimit(BdxManager* manager, DiagramNode* f, Diagra
                                      DiagramNode* cube, unsigned int limit);
 DiagramNode* Bdx_bddBooleanDiff(BdxManager* manager, DiagramNode* f, int x);
 
+// Operations built on the core.
+#include "bdd/bdxOps.h"
+
 #endif
