@@ -73,4 +73,13 @@ int bdxP(BdxManager* manager, DiagramNode* f);
 double Bdx_AverageDistance(BdxManager* manager);
 void Bdx_PrintVersion(std::FILE* fp);
 
+// Substitution.
+DiagramNode* Bdx_bddCompose(BdxManager* manager, DiagramNode* f, DiagramNode* g, int v);
+DiagramNode* Bdx_bddVectorCompose(BdxManager* manager, DiagramNode* f, DiagramNode** vector);
+DiagramNode* Bdx_bddPermute(BdxManager* manager, DiagramNode* f, int* permut);
+DiagramNode* Bdx_bddSwapVariables(BdxManager* manager, DiagramNode* f, DiagramNode** x, DiagramNode** y, int n);
+DiagramNode* Bdx_bddAdjPermuteX(BdxManager* manager, DiagramNode* f, DiagramNode** x, int n);
+int Bdx_SetVarMap(BdxManager* manager, DiagramNode** x, DiagramNode** y, int n);
+DiagramNode* Bdx_bddVarMap(BdxManager* manager, DiagramNode* f);
+
 #endif
