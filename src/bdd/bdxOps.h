@@ -82,4 +82,15 @@ DiagramNode* Bdx_bddAdjPermuteX(BdxManager* manager, DiagramNode* f, DiagramNode
 int Bdx_SetVarMap(BdxManager* manager, DiagramNode** x, DiagramNode** y, int n);
 DiagramNode* Bdx_bddVarMap(BdxManager* manager, DiagramNode* f);
 
+// Conversions, cube difference and term enumeration.
+DiagramNode* Bdx_BddToAdd(BdxManager* manager, DiagramNode* f);
+DiagramNode* Bdx_BddTo01Add(BdxManager* manager, DiagramNode* f);
+DiagramNode* Bdx_addBddBooleanMap(BdxManager* manager, DiagramNode* f);
+DiagramNode* Bdx_bddCubeDiff(BdxManager* manager, DiagramNode* f, DiagramNode* g);
+int Bdx_BddGetLowestVar(BdxManager* manager, DiagramNode* f);
+// Writes every minterm of f over vars into result, at most capacity terms,
+// each referenced; 0 on success, 1 on failure (nothing left referenced).
+int Bdx_PickAllTerms(BdxManager* manager, DiagramNode* f, DiagramNode** vars, int n, DiagramNode** result,
+                     int capacity);
+
 #endif
