@@ -11,6 +11,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/TimerBench.h"
 #include "checker/core/utils/ustring.h"
+#include "checker/core/utils/WordNumber.h"
 
 std::FILE* marvo_historyFile = nullptr;
 
@@ -23,8 +24,6 @@ void Opt_Pkg_init(MarvoEnv_ptr) {}
 void Opt_Pkg_deinit(MarvoEnv_ptr) {}
 void set_pkg_init(MarvoEnv_ptr) {}
 void set_pkg_quit(MarvoEnv_ptr) {}
-void WordNumber_init(MarvoEnv_ptr) {}
-void WordNumber_quit(MarvoEnv_ptr) {}
 void ProbPkg_init(MarvoEnv_ptr) {}
 void ProbPkg_quit(MarvoEnv_ptr) {}
 void Parser_Init(MarvoEnv_ptr) {}

@@ -2,14 +2,17 @@
 #include "checker/core/node/node_env.h"
 
 #include <cstdarg>
+#include <cstring>
 #include <string>
 
+#include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/node/MasterPrinter_private.h"
 #include "checker/core/node/node_private.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/WordNumber.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/utils/utils_opts.h"
 
@@ -94,14 +97,27 @@ std::FILE* node_env_error_file(void* streams) {
   return streams != nullptr ? StreamMgr_get_error_stream((StreamMgr_ptr)streams) : stderr;
 }
 
-// Word constants are made unique and printed by the word-number package;
-// until it stores its manager, constants are taken as they are and cannot
-// be printed.
-node_ptr node_env_unique_word_number(MarvoEnv_ptr, node_ptr word_number) { return word_number; }
+// Word constants are made unique and printed by the word-number package.
+// The output word format option is not registered yet: words print in
+// base 10 until it is.
+node_ptr node_env_unique_word_number(MarvoEnv_ptr env, node_ptr word_number) {
+  WordNumberMgr_ptr words =
+      env != nullptr ? WORD_NUMBER_MGR(MarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR)) : nullptr;
+  if (words == nullptr) return word_number;
+  return (node_ptr)WordNumberMgr_normalize_word_number(words, WORD_NUMBER(word_number));
+}
 
-char* node_env_word_number_to_string(MarvoEnv_ptr, node_ptr, bool) { return nullptr; }
+char* node_env_word_number_to_string(MarvoEnv_ptr, node_ptr word_number, bool is_signed) {
+  if (word_number == nullptr) return nullptr;
+  const char* text = WordNumber_to_based_string(WORD_NUMBER(word_number), 10, is_signed);
+  char* copy = (char*)MMalloc(std::strlen(text) + 1);
+  std::strcpy(copy, text);
+  return copy;
+}
 
-bool node_env_word_number_is_negative(MarvoEnv_ptr, node_ptr) { return false; }
+bool node_env_word_number_is_negative(MarvoEnv_ptr, node_ptr word_number) {
+  return word_number != nullptr && WordNumber_get_sign(WORD_NUMBER(word_number));
+}
 
 int node_env_print_internal_array(PrinterBase_ptr printer, node_ptr, bool) {
   node_env_internal_error(EnvObject_get_environment(ENV_OBJECT(printer)),
