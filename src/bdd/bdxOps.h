@@ -93,4 +93,12 @@ int Bdx_BddGetLowestVar(BdxManager* manager, DiagramNode* f);
 int Bdx_PickAllTerms(BdxManager* manager, DiagramNode* f, DiagramNode** vars, int n, DiagramNode** result,
                      int capacity);
 
+// Generalised cofactors. The decomposition returns a new array of size
+// referenced factors (release them and MMfree the array).
+DiagramNode* Bdx_bddConstrain(BdxManager* manager, DiagramNode* f, DiagramNode* c);
+DiagramNode** Bdx_bddConstrainDecomp(BdxManager* manager, DiagramNode* f);
+DiagramNode* Bdx_bddRestrict(BdxManager* manager, DiagramNode* f, DiagramNode* c);
+// A function between l and u: l when l implies u, otherwise null.
+DiagramNode* Bdx_bddSqueeze(BdxManager* manager, DiagramNode* l, DiagramNode* u);
+
 #endif
