@@ -101,4 +101,12 @@ DiagramNode* Bdx_bddRestrict(BdxManager* manager, DiagramNode* f, DiagramNode* c
 // A function between l and u: l when l implies u, otherwise null.
 DiagramNode* Bdx_bddSqueeze(BdxManager* manager, DiagramNode* l, DiagramNode* u);
 
+// Essential variables, literal sets, largest cubes and primes.
+DiagramNode* Bdx_FindEssential(BdxManager* manager, DiagramNode* f);
+int Bdx_bddIsVarEssential(BdxManager* manager, DiagramNode* f, int id, int phase);
+DiagramNode* Bdx_bddLiteralSetIntersection(BdxManager* manager, DiagramNode* f, DiagramNode* g);
+DiagramNode* Bdx_LargestCube(BdxManager* manager, DiagramNode* f, int* length);
+DiagramNode* Bdx_bddMakePrime(BdxManager* manager, DiagramNode* cube, DiagramNode* f);
+DiagramNode* Bdx_Decreasing(BdxManager* manager, DiagramNode* f, int i);
+
 #endif

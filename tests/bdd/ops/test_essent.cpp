@@ -1,0 +1,81 @@
+// Essential literals, literal-set intersection, largest cubes, primes and
+// the decreasing test.
+#include <vector>
+
+#include "bdd/core/bdxFixture.h"
+
+using namespace bdxtest;
+
+namespace {
+
+class BdxEssentTest : public BdxTest {
+ protected:
+  void SetUp() override {
+    dd = newManager(4);
+    for (int i = 0; i < 4; i++) v.push_back(Bdx_bddIthVar(dd, i));
+  }
+  DiagramNode* keep(DiagramNode* f) {
+    EXPECT_NE(f, nullptr);
+    Bdx_Ref(f);
+    kept.push_back(f);
+    return f;
+  }
+  DiagramNode* conj(DiagramNode* a, DiagramNode* b) { return keep(Bdx_bddAnd(dd, a, b)); }
+  DiagramNode* disj(DiagramNode* a, DiagramNode* b) { return keep(Bdx_bddOr(dd, a, b)); }
+  void TearDown() override {
+    for (DiagramNode* f : kept) Bdx_RecursiveDeref(dd, f);
+    EXPECT_EQ(Bdx_CheckZeroRef(dd), 0);
+    BdxTest::TearDown();
+  }
+  std::vector<DiagramNode*> v;
+  std::vector<DiagramNode*> kept;
+};
+
+TEST_F(BdxEssentTest, EssentialsAndLiteralSets) {
+  DiagramNode *x = v[0], *y = v[1], *z = v[2], *w = v[3];
+  DiagramNode* xny = conj(x, Bdx_Not(y));
+  DiagramNode* f = conj(xny, disj(z, w));
+  EXPECT_EQ(Bdx_FindEssential(dd, f), xny);
+  EXPECT_EQ(Bdx_FindEssential(dd, disj(x, y)), dd->trueLeaf);
+  DiagramNode* g = conj(Bdx_Not(x), disj(conj(y, z), conj(y, w)));
+  EXPECT_EQ(Bdx_FindEssential(dd, g), conj(Bdx_Not(x), y));
+  EXPECT_EQ(Bdx_bddIsVarEssential(dd, f, 1, 0), 1);
+  EXPECT_EQ(Bdx_bddIsVarEssential(dd, f, 1, 1), 0);
+  EXPECT_EQ(Bdx_bddLiteralSetIntersection(dd, conj(x, y), xny), x);
+  EXPECT_EQ(Bdx_bddLiteralSetIntersection(dd, conj(x, conj(Bdx_Not(z), w)), conj(Bdx_Not(z), w)),
+            conj(Bdx_Not(z), w));
+}
+
+TEST_F(BdxEssentTest, LargestCube) {
+  DiagramNode *x = v[0], *y = v[1], *z = v[2];
+  int length = -1;
+  EXPECT_EQ(Bdx_LargestCube(dd, disj(x, conj(y, z)), &length), x);
+  EXPECT_EQ(length, 1);
+  EXPECT_EQ(Bdx_LargestCube(dd, dd->trueLeaf, &length), dd->trueLeaf);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(Bdx_LargestCube(dd, Bdx_Not(dd->trueLeaf), &length), Bdx_Not(dd->trueLeaf));
+  EXPECT_EQ(length, 1000000);
+  DiagramNode* f = Bdx_Not(disj(x, conj(y, z)));  // !x & (!y | !z)
+  DiagramNode* c = keep(Bdx_LargestCube(dd, f, &length));
+  EXPECT_EQ(length, 2);
+  EXPECT_TRUE(Bdx_bddLeq(dd, c, f));
+}
+
+TEST_F(BdxEssentTest, MakePrimeAndDecreasing) {
+  DiagramNode *x = v[0], *y = v[1], *z = v[2];
+  DiagramNode* xy = conj(x, y);
+  EXPECT_EQ(Bdx_bddMakePrime(dd, xy, x), x);
+  EXPECT_EQ(Bdx_bddMakePrime(dd, x, xy), nullptr);
+  DiagramNode* f = disj(conj(x, y), z);
+  EXPECT_EQ(Bdx_bddMakePrime(dd, conj(xy, Bdx_Not(z)), f), xy);
+  EXPECT_EQ(Bdx_bddMakePrime(dd, disj(x, z), f), nullptr);  // not a cube
+
+  DiagramNode* one = dd->trueLeaf;
+  EXPECT_EQ(Bdx_Decreasing(dd, Bdx_Not(x), 0), one);
+  EXPECT_EQ(Bdx_Decreasing(dd, x, 0), Bdx_Not(one));
+  EXPECT_EQ(Bdx_Decreasing(dd, y, 0), one);
+  EXPECT_EQ(Bdx_Decreasing(dd, disj(Bdx_Not(y), z), 1), one);
+  EXPECT_EQ(Bdx_Decreasing(dd, keep(Bdx_bddXor(dd, y, z)), 2), Bdx_Not(one));
+}
+
+}  // namespace
