@@ -240,16 +240,16 @@ int st_foreach(StHashTable* table, st_foreach_func func, void* arg) {
     StEntry* e = *link;
     while (e != nullptr) {
       switch (func(e->key, e->record, arg)) {
-        case ST_CONTINUE:
-          link = &e->next;
-          e = *link;
-          break;
         case ST_STOP:
           return 0;
         case ST_DELETE:
           *link = e->next;
           MMfree(e);
           table->numEntries--;
+          e = *link;
+          break;
+        default:  // ST_CONTINUE; any other answer also moves on, so a walk always ends
+          link = &e->next;
           e = *link;
           break;
       }

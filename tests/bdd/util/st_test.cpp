@@ -154,6 +154,15 @@ TEST(StTable, WalksGoBinByBinFromTheHead) {
   EXPECT_EQ(kept, (std::vector<std::intptr_t>{6, 3, 4, 1, 2}));
   EXPECT_EQ(walk(t), (std::vector<P>{{3, 30}, {1, 10}}));
 
+  // An answer outside continue/stop/delete moves on instead of revisiting the entry forever.
+  int calls = 0;
+  auto odd_answer = [](void*, void*, void* arg) {
+    ++*static_cast<int*>(arg);
+    return static_cast<st_retval>(3);
+  };
+  EXPECT_EQ(st_foreach(t, odd_answer, &calls), 1);
+  EXPECT_EQ(calls, 2);
+
   auto remove_all = [](void*, void*, void*) { return ST_DELETE; };
   EXPECT_EQ(st_foreach(t, remove_all, nullptr), 1);
   EXPECT_EQ(st_count(t), 0);
