@@ -481,6 +481,20 @@ IEEEFloat IEEEFloat::from_bits(const QNumber& bits, format f)
     return r;
 }
 
+uint32_t IEEEFloat::word32() const
+{
+    return get_repr() == REPR_FLOAT32 ? data_.f32 : static_cast<uint32_t>(word64());
+}
+
+uint64_t IEEEFloat::word64() const
+{
+    switch (get_repr()) {
+    case REPR_FLOAT32: return data_.f32;
+    case REPR_FLOAT64: return data_.f64;
+    default: return mpz_get_ui(to_mpz(*data_.num).get_mpz_t());
+    }
+}
+
 QNumber IEEEFloat::get_bits() const
 {
     switch (get_repr()) {
@@ -681,11 +695,11 @@ void IEEEFloat::round_native_result()
     {                                                                        \
         switch (get_repr()) {                                                \
         case REPR_FLOAT32:                                                   \
-            data_.f32 = sw::NAME32(data_.f32, o.data_.f32, native_mode());   \
+            data_.f32 = sw::NAME32(data_.f32, o.word32(), native_mode());   \
             round_native_result();                                           \
             break;                                                           \
         case REPR_FLOAT64:                                                   \
-            data_.f64 = sw::NAME64(data_.f64, o.data_.f64, native_mode());   \
+            data_.f64 = sw::NAME64(data_.f64, o.word64(), native_mode());   \
             round_native_result();                                           \
             break;                                                           \
         default: {                                                           \
@@ -1009,12 +1023,12 @@ bool operator==(const IEEEFloat& a, const IEEEFloat& b)
 {
     switch (a.get_repr()) {
     case IEEEFloat::REPR_FLOAT32: {
-        bool r = swflt::float32_eq_signaling(a.data_.f32, b.data_.f32);
+        bool r = swflt::float32_eq_signaling(a.data_.f32, b.word32());
         clear_flags();
         return r;
     }
     case IEEEFloat::REPR_FLOAT64: {
-        bool r = swflt::float64_eq_signaling(a.data_.f64, b.data_.f64);
+        bool r = swflt::float64_eq_signaling(a.data_.f64, b.word64());
         clear_flags();
         return r;
     }
@@ -1056,12 +1070,12 @@ bool operator<(const IEEEFloat& a, const IEEEFloat& b)
 {
     switch (a.get_repr()) {
     case IEEEFloat::REPR_FLOAT32: {
-        bool r = swflt::float32_lt(a.data_.f32, b.data_.f32);
+        bool r = swflt::float32_lt(a.data_.f32, b.word32());
         clear_flags();
         return r;
     }
     case IEEEFloat::REPR_FLOAT64: {
-        bool r = swflt::float64_lt(a.data_.f64, b.data_.f64);
+        bool r = swflt::float64_lt(a.data_.f64, b.word64());
         clear_flags();
         return r;
     }
@@ -1073,12 +1087,12 @@ bool operator<=(const IEEEFloat& a, const IEEEFloat& b)
 {
     switch (a.get_repr()) {
     case IEEEFloat::REPR_FLOAT32: {
-        bool r = swflt::float32_le(a.data_.f32, b.data_.f32);
+        bool r = swflt::float32_le(a.data_.f32, b.word32());
         clear_flags();
         return r;
     }
     case IEEEFloat::REPR_FLOAT64: {
-        bool r = swflt::float64_le(a.data_.f64, b.data_.f64);
+        bool r = swflt::float64_le(a.data_.f64, b.word64());
         clear_flags();
         return r;
     }
@@ -1114,9 +1128,9 @@ bool operator<(const IEEEFloat::Packed& pa, const IEEEFloat::Packed& pb)
     }
     switch (a.get_repr()) {
     case IEEEFloat::REPR_FLOAT32:
-        return sa ? a.data_.f32 > b.data_.f32 : a.data_.f32 < b.data_.f32;
+        return sa ? a.data_.f32 > b.word32() : a.data_.f32 < b.word32();
     case IEEEFloat::REPR_FLOAT64:
-        return sa ? a.data_.f64 > b.data_.f64 : a.data_.f64 < b.data_.f64;
+        return sa ? a.data_.f64 > b.word64() : a.data_.f64 < b.word64();
     default: {
         mpz_class x = to_mpz(a.get_bits()), y = to_mpz(b.get_bits());
         return sa ? x > y : x < y;

@@ -136,6 +136,9 @@ private:
     int native_mode() const;
     void set_pattern(const QNumber& bits); // into the best representation
     void round_native_result();
+    // The pattern as a machine word, whatever the representation.
+    uint32_t word32() const;
+    uint64_t word64() const;
 
     format format_;
     uint32_t mode_repr_;

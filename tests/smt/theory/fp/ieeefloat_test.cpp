@@ -324,6 +324,11 @@ void check_number_held(Fmt f)
                 ASSERT_EQ(na <= nb, fa <= fb);
                 ASSERT_EQ(na == nb, fa == fb);
                 ASSERT_EQ(F::Packed(na) < F::Packed(nb), F::Packed(fa) < F::Packed(fb));
+                // A word-held left operand reads a number-held right one.
+                ASSERT_EQ(fa < nb, fa < fb);
+                ASSERT_EQ(F::Packed(fa) < F::Packed(nb), F::Packed(fa) < F::Packed(fb));
+                x = fa, y = fa;
+                ASSERT_EQ(bits_of(x *= nb), bits_of(y *= fb));
                 if (f == Fmt(11, 52)) {
                     // Narrowing through the integer path and the native one.
                     x = na, y = fa;
