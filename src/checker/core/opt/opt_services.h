@@ -1,0 +1,53 @@
+// Services of packages that are not built yet, which the option registry
+// and the core options call: symbol interning of the compiler, the names
+// of reordering methods and the automatic reordering of the decision-
+// diagram wrapper, the encodings' order names, the trace manager's default
+// plugin and the SAT solver registry.
+//
+// Each sits in namespace opt_pending and is called unqualified. A package
+// that brings the real service includes its header where the call is made
+// and deletes the stand-in here: while both are visible the call is
+// ambiguous and the build stops.
+#ifndef TELD_CHECKER_CORE_OPT_OPT_SERVICES_H
+#define TELD_CHECKER_CORE_OPT_OPT_SERVICES_H
+
+#include <cstdio>
+
+#include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/utils/fwd.h"
+
+namespace opt_pending {
+
+// The ATOM node of text (inner double quotes escaped), hash-consed in the
+// environment's node manager.
+node_ptr sym_intern(MarvoEnv_ptr env, const char* text);
+
+// Reordering methods: number <-> name. An unknown name gives 1; an unknown
+// number aborts.
+const char* DynOrderTypeConvertToString(int method);
+int StringConvertToDynOrderType(const char* name);
+// The decision-diagram manager ("+2_dd_manager") is not built yet; until it
+// is, the slot may hold this record of the automatic reordering state,
+// which the two functions below keep (nothing happens for an empty slot).
+struct DdAutodynState {
+  bool enabled;
+  int method;
+};
+void dd_autodyn_enable(void* dd_manager, int method);
+void dd_autodyn_disable(void* dd_manager);
+
+const char* Enc_vars_ord_to_string(int type);
+const char* Enc_bdd_static_order_heuristics_to_string(int value);
+const char* Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(int value);
+
+// Makes plugin `number` the default of the trace manager ("+4_trace_mgr");
+// without a manager no plugin is registered.
+bool TracePkg_set_default_trace_plugin(void* trace_manager, int number);
+
+// "TinSat" for any mix of cases of that name, else null.
+const char* Sat_NormalizeSatSolverName(const char* name);
+void Sat_PrintAvailableSolvers(std::FILE* file);
+
+}  // namespace opt_pending
+
+#endif
