@@ -1,10 +1,15 @@
 #include "checker/core/utils/utils_opts.h"
 
-// The option registry is not part of the build yet: every read gives the
-// option's default. The registry's accessors take over here once it is.
+#include "checker/core/opt/opt.h"
 
-int Utils_opt_verbose_level(OptsHandler_ptr) { return 0; }
+int Utils_opt_verbose_level(OptsHandler_ptr opts) {
+  return opts != nullptr ? get_verbose_level(opts) : 0;
+}
 
-const char* Utils_opt_program_name(OptsHandler_ptr) { return "Marvo"; }
+const char* Utils_opt_program_name(OptsHandler_ptr opts) {
+  return opts != nullptr ? get_pgm_name(opts) : "Marvo";
+}
 
-const char* Utils_opt_input_file(OptsHandler_ptr) { return nullptr; }
+const char* Utils_opt_input_file(OptsHandler_ptr opts) {
+  return opts != nullptr ? get_input_file(opts) : nullptr;
+}
