@@ -5,6 +5,7 @@
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/cinit/cinitData.h"
+#include "checker/core/opt/opt.h"
 
 #ifndef TELD_BUILD_DATE
 #define TELD_BUILD_DATE "unknown"
@@ -40,8 +41,13 @@ void Teld_Cmd_quit(MarvoEnv_ptr) {}
 void MarvoCore_init_cmd_options(MarvoEnv_ptr) {}
 
 // On the option registry: "batch" false, "traces_show_defines" false and
-// "keep_single_value_vars" true, in this order (no registry yet).
-void set_startup_options(MarvoEnv_ptr) {}
+// "keep_single_value_vars" true, in this order.
+void set_startup_options(MarvoEnv_ptr env) {
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  unset_batch(opts);
+  unset_show_defines_in_traces(opts);
+  set_keep_single_value_vars(opts);
+}
 
 // The hybrid layer's name of the stutter event (no hybrid layer yet).
 void brelan_utils_set_stutter_event_value(MarvoEnv_ptr, const char*) {}

@@ -6,6 +6,7 @@
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/cinit/cinitInt.h"
 #include "checker/core/node/node.h"
+#include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -21,8 +22,6 @@ std::FILE* marvo_historyFile = nullptr;
 // and quit includes its header above and deletes its entries here: while
 // both exist the calls below are ambiguous and the build stops.
 namespace cinit_pending {
-void Opt_Pkg_init(MarvoEnv_ptr) {}
-void Opt_Pkg_deinit(MarvoEnv_ptr) {}
 void set_pkg_init(MarvoEnv_ptr) {}
 void set_pkg_quit(MarvoEnv_ptr) {}
 void ProbPkg_init(MarvoEnv_ptr) {}

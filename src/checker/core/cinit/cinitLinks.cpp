@@ -5,18 +5,42 @@
 #include <cstdio>
 
 #include "checker/core/cinit/cinitInt.h"
+#include "checker/core/opt/opt.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
 
-int cinit_verbose_level(MarvoEnv_ptr) { return 0; }
-bool cinit_opt_batch(MarvoEnv_ptr) { return false; }
-bool cinit_opt_quiet_mode(MarvoEnv_ptr) { return false; }
-bool cinit_opt_ignore_init_file(MarvoEnv_ptr) { return false; }
-const char* cinit_opt_script_file(MarvoEnv_ptr) { return nullptr; }
+namespace {
+OptsHandler_ptr options(MarvoEnv_ptr env) { return OptsHandler_get_instance(env); }
+}  // namespace
+
+int cinit_verbose_level(MarvoEnv_ptr env) {
+  OptsHandler_ptr opts = options(env);
+  return opts != nullptr ? get_verbose_level(opts) : 0;
+}
+bool cinit_opt_batch(MarvoEnv_ptr env) {
+  OptsHandler_ptr opts = options(env);
+  return opts != nullptr && opt_batch(opts);
+}
+bool cinit_opt_quiet_mode(MarvoEnv_ptr env) {
+  OptsHandler_ptr opts = options(env);
+  return opts != nullptr && opt_get_quiet_mode(opts);
+}
+bool cinit_opt_ignore_init_file(MarvoEnv_ptr env) {
+  OptsHandler_ptr opts = options(env);
+  return opts != nullptr && opt_ignore_init_file(opts);
+}
+const char* cinit_opt_script_file(MarvoEnv_ptr env) {
+  OptsHandler_ptr opts = options(env);
+  return opts != nullptr ? get_script_file(opts) : nullptr;
+}
 
 void cinit_restore_dynamic_reordering(MarvoEnv_ptr) {}
 
-const char* cinit_preprocessor_path_option(MarvoEnv_ptr, const char*) { return nullptr; }
+const char* cinit_preprocessor_path_option(MarvoEnv_ptr env, const char* option) {
+  OptsHandler_ptr opts = options(env);
+  if (opts == nullptr || !OptsHandler_is_option_registered(opts, option)) return nullptr;
+  return OptsHandler_get_string_option_value(opts, option);
+}
 
 void cinit_error_preprocessor(MarvoEnv_ptr, const char* path) {
   std::fprintf(stderr, "Preprocessor file %s does not exist.\n", path);
