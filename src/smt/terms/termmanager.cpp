@@ -39,6 +39,23 @@ private:
                              std::to_string(s->get_arity()) + ", got " + std::to_string(got));
 }
 
+// The shape of the names of numerals (5, -7, 1/3) and of bit-vector and
+// floating-point constants (5_8, 2139095040_8_23).
+bool is_constant_shaped_name(const std::string& name)
+{
+    std::size_t i = name[0] == '-' ? 1 : 0;
+    if (i >= name.size() || !std::isdigit(static_cast<unsigned char>(name[i]))) {
+        return false;
+    }
+    for (; i < name.size(); ++i) {
+        char c = name[i];
+        if (!std::isdigit(static_cast<unsigned char>(c)) && c != '/' && c != '_') {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 TermManager::TermManager()
@@ -228,6 +245,11 @@ const Symbol* TermManager::make_symbol(const std::string& name, const Type* t)
     }
     if (name[0] == '`' || name[0] == '\'') {
         throw error(std::string("Symbols can't start with the \"") + name[0] + "\" character");
+    }
+    if (is_constant_shaped_name(name)) {
+        // Numerals, bit-vector and floating-point constants are named by
+        // their values; a user symbol of such a name would be taken for one.
+        throw error("Symbol name " + name + " is reserved for numerals and constants");
     }
     return signature_->add_symbol(name.c_str(), t);
 }

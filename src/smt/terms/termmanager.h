@@ -42,6 +42,13 @@ public:
 
     using TermList = std::vector<const Term_*>;
 
+    // Keys of the numeral cache point at the numbers of the numerals map and
+    // compare by value.
+    struct NumberCache_hash_eq {
+        uint64_t operator()(const QNumber* q) const { return q->hash(); }
+        bool operator()(const QNumber* a, const QNumber* b) const { return *a == *b; }
+    };
+
     TermManager();
     virtual ~TermManager();
     TermManager(const TermManager&) = delete;
@@ -55,6 +62,82 @@ public:
     const Term_* make_constant(const Symbol* s);
     const Term_* make_uninterpreted_function(const Symbol* s, const TermList& args);
     const Term_* make_bin(const Symbol* s, const Term_* a, const Term_* b, const char* context);
+
+    // Boolean connectives.
+    const Term_* make_and(const Term_* a, const Term_* b);
+    const Term_* make_or(const Term_* a, const Term_* b);
+    const Term_* make_iff(const Term_* a, const Term_* b);
+    const Term_* make_not(const Term_* a);
+
+    // Arithmetic: the integer operator when both sides are Int, else the
+    // rational one. Division is always rational.
+    const Term_* make_plus(const Term_* a, const Term_* b);
+    const Term_* make_times(const Term_* a, const Term_* b);
+    const Term_* make_leq(const Term_* a, const Term_* b);
+    const Term_* make_divide(const Term_* a, const Term_* b);
+    const Term_* make_floor(const Term_* a);
+
+    // Transcendental functions.
+    const Term_* make_exp(const Term_* a);
+    const Term_* make_sin(const Term_* a);
+    const Term_* make_log(const Term_* a);
+    const Term_* make_asin(const Term_* a);
+    const Term_* make_pow(const Term_* a, const Term_* b);
+    const Term_* make_pi();
+
+    // Equality, if-then-else and quantifiers: one symbol per type, made on
+    // first use.
+    const Term_* make_equal(const Term_* a, const Term_* b);
+    const Symbol* make_equality_symbol(const Type* t);
+    const Term_* make_term_ite(const Term_* c, const Term_* t, const Term_* e);
+    const Symbol* make_term_ite_symbol(const Type* t);
+    const Term_* make_forall(const Term_* var, const Term_* body);
+    const Term_* make_exists(const Term_* var, const Term_* body);
+    const Term_* make_quantifier(SymbolTag::tag kind, const Term_* var, const Term_* body);
+    const Symbol* make_forall_symbol(const Type* t);
+    const Symbol* make_exists_symbol(const Type* t);
+    const Symbol* make_quantifier_symbol(SymbolTag::tag kind, const Type* t);
+    // Binds every term of xs by an existential over a fresh variable named
+    // after it; the first term of xs is bound outermost.
+    const Term_* existentially_quantify(const Term_* f, const TermList& xs);
+
+    // Recognisers; the type, when asked for, is reported only on success.
+    bool is_equality(const Symbol* s, const Type** type = nullptr) const;
+    bool is_term_ite(const Symbol* s, const Type** type = nullptr) const;
+    bool is_forall(const Symbol* s, const Type** type = nullptr) const;
+    bool is_exists(const Symbol* s, const Type** type = nullptr) const;
+    bool is_quantifier(const Symbol* s, const Type** type = nullptr) const;
+    bool is_quantifier(SymbolTag::tag kind, const Symbol* s, const Type** type = nullptr) const;
+
+    // Numerals: one symbol and one term per rational value, named by the
+    // value's text, of type Int when integral and Real otherwise.
+    const Term_* make_number(const QNumber& value);
+    const Term_* make_number(int value);
+
+    // Simultaneous substitution. The map holds the replacements and, on
+    // return, the image of every subterm reached; the marks are clear before
+    // and after every call. A quantifier keeps its bound variable.
+    using TermMap = hsh::HashMap<const Term_*, const Term_*>;
+    const Term_* substitute(const Term_* t, TermMap& map, std::vector<bool>& marks, bool check);
+    const Term_* substitute(const Term_* t, TermList::const_iterator from_begin, TermList::const_iterator from_end,
+                            TermList::const_iterator to_begin, TermList::const_iterator to_end, TermMap& map,
+                            std::vector<bool>& marks);
+    const Term_* substitute(const Term_* t, const TermList& from, const TermList& to, TermMap& map,
+                            std::vector<bool>& marks);
+    const Term_* substitute(const Term_* t, const TermList& from, const TermList& to);
+    const Term_* substitute(const Term_* t, TermList::const_iterator from_begin, TermList::const_iterator from_end,
+                            TermList::const_iterator to_begin, TermList::const_iterator to_end);
+
+    // Free variables of every subterm; terms without any have no entry.
+    using FreeVariableSetMap = hsh::HashMap<const Term_*, hsh::HashSet<const Symbol*>>;
+    using FreeVariableMap = hsh::HashMap<const Term_*, std::vector<const Symbol*>>;
+    FreeVariableSetMap get_free_variable_set_map(const Term_* t);
+    FreeVariableMap get_free_variable_map(const Term_* t);
+
+    // Text that unfolds atoms below the connectives down to a fixed depth.
+    std::string to_shallow_str_literal(const Term_* t) const;
+    // Linear search of the bank, for debugging.
+    const Term_* debug_get_term(uint64_t id) const;
 
     // Symbols.
     const Symbol* make_symbol(const std::string& name, const Type* t);
@@ -192,6 +275,9 @@ protected:
     void initialize_standard_signature();
     // A compound type whose first component is the application type.
     bool has_application_marker(const Type* t) const;
+    // "rat", "int" or the type's text: the suffix of per-type symbol names.
+    std::string type_part(const Type* t) const;
+    std::string literal_text(const Term_* t, int depth) const;
     const Type* make_function_type_scratch(std::initializer_list<const Type*> args, const Type* result);
 
     TypeUniverse* universe_ = nullptr;
@@ -244,11 +330,17 @@ protected:
     hsh::HashMap<const Type*, const Symbol*> ite_by_type_;
 
     hsh::HashMap<const Symbol*, QNumber> numerals_;
+    hsh::HashMap<const QNumber*, const Term_*, NumberCache_hash_eq, NumberCache_hash_eq> number_cache_;
 
     const Symbol* fprounding_even_ = nullptr;
     const Symbol* fprounding_zero_ = nullptr;
     const Symbol* fprounding_plus_inf_ = nullptr;
     const Symbol* fprounding_minus_inf_ = nullptr;
+
+    hsh::HashSet<const Symbol*> forall_symbols_;
+    hsh::HashSet<const Symbol*> exists_symbols_;
+    hsh::HashMap<const Type*, const Symbol*> forall_by_type_;
+    hsh::HashMap<const Type*, const Symbol*> exists_by_type_;
 
     std::vector<const Type*> type_scratch;
     TermList argument_scratch;
