@@ -246,6 +246,8 @@ int Bdx_bddRealignmentEnabled(BdxManager* manager);
 int Bdx_ReduceHeap(BdxManager* manager, int method, int minsize);
 // Reorders the ZDD variables; 1 on success or when nothing had to be done.
 int Bdx_zddReduceHeap(BdxManager* manager, int method, int minsize);
+// Imposes an order: permutation[level] is the variable wanted there.
+int Bdx_ShuffleHeap(BdxManager* manager, int* permutation);
 
 // Group trees.
 void Bdx_SetTree(BdxManager* manager, MtrNode* tree);

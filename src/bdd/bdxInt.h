@@ -342,6 +342,42 @@ int bdxZddInitUniv(BdxManager* dd);
 void bdxZddFreeUniv(BdxManager* dd);
 void ddPatchTree(BdxManager* dd, MtrNode* treenode);
 
+// Reordering.
+// One step of a reordering pass; the steps of a pass are linked newest first.
+// Records come from the node free list (same size as a node).
+struct ReorderMove {
+  std::int32_t x;
+  std::int32_t y;
+  std::uint32_t flags;
+  std::int32_t size;
+  ReorderMove* next;
+};
+static_assert(sizeof(ReorderMove) <= sizeof(DiagramNode), "move records reuse node records");
+// Marker of a pass that ran out of memory (distinct from null and records).
+#define BDX_MOVE_OOM (reinterpret_cast<ReorderMove*>(~std::uintptr_t(0)))
+// Swaps made since the current reordering started (process-wide).
+extern int ddTotalNumberSwapping;
+// Allocator of the node blocks taken during a reordering; tests replace it
+// to simulate exhausted memory.
+extern void* (*bdxReorderBlockAlloc)(std::size_t size);
+int bdxSwapInPlace(BdxManager* dd, int x, int y);
+inline int bdxNextHigh(BdxManager*, int x) { return x + 1; }
+inline int bdxNextLow(BdxManager*, int x) { return x - 1; }
+DiagramNode* bdxDynamicAllocNode(BdxManager* dd);
+void bdxFreeMoves(BdxManager* dd, ReorderMove* moves);
+int bdxBddAlignToZdd(BdxManager* dd);
+void bddFixTree(BdxManager* dd, MtrNode* treenode);
+int bdxTreeSifting(BdxManager* dd, int method);
+// The size reordering minimises: keys minus isolated projections.
+inline int bdxReorderSize(const BdxManager* dd) { return static_cast<int>(dd->keys) - dd->isolated; }
+// Interaction matrix.
+int bdxInitInteract(BdxManager* dd);
+void bdxSetInteract(BdxManager* dd, int x, int y);
+int bdxTestInteract(BdxManager* dd, int x, int y);
+// Sifting and random swapping.
+int bdxSifting(BdxManager* dd, int lower, int upper);
+int bdxSwapping(BdxManager* dd, int lower, int upper, int method);
+
 // Checks.
 int bdxHeapProfile(BdxManager* dd);
 void bdxPrintNode(DiagramNode* f, std::FILE* fp);

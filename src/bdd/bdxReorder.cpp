@@ -1,8 +1,407 @@
-// Entry point of dynamic reordering. Until the reordering algorithms exist
-// it runs the surrounding protocol (hooks, cache flush, collection, next
-// threshold) and keeps the current order, so that operations interrupted
-// by an automatic reordering restart exactly as they will with a real one.
+// Dynamic reordering: the entry points, the adjacent-level swap every
+// algorithm is built from, imposed orders and the upkeep of the group tree.
+#include <algorithm>
+#include <cstring>
+
 #include "bdd/bdxInt.h"
+
+int ddTotalNumberSwapping = 0;
+void* (*bdxReorderBlockAlloc)(std::size_t size) = MMalloc;
+
+namespace {
+
+inline bool lessAddr(const void* a, const void* b) { return bdxWord(a) < bdxWord(b); }
+
+// Sorted insertion point of (T, E) in a chain: decreasing then-child
+// address, then decreasing else-child address.
+DiagramNode** insertionPoint(DiagramNode** list, unsigned int pos, DiagramNode* T, DiagramNode* E) {
+  DiagramNode** previousP = &list[pos];
+  DiagramNode* looking = *previousP;
+  while (lessAddr(T, looking->T)) {
+    previousP = &looking->next;
+    looking = *previousP;
+  }
+  while (looking->T == T && lessAddr(E, looking->E)) {
+    previousP = &looking->next;
+    looking = *previousP;
+  }
+  return previousP;
+}
+
+// Adds a fresh block of node records to the free list; false when memory
+// is exhausted (the failure has then been reported to the hook).
+bool growFreeList(BdxManager* dd) {
+  DiagramNode** mem;
+  MMOutOfMemoryHook saved;
+  {
+    BdxQuietAlloc quiet;
+    saved = quiet.saved();
+    mem = static_cast<DiagramNode**>(bdxReorderBlockAlloc(BDX_BLOCK_BYTES));
+  }
+  if (mem == nullptr && dd->memoryReserve != nullptr) {
+    MMfree(dd->memoryReserve);
+    dd->memoryReserve = nullptr;
+    dd->cacheSlack = -static_cast<int>(dd->cacheSlots) - 1;
+    dd->maxCacheHard = dd->cacheSlots - 1;
+    for (int i = 0; i < dd->size; i++) dd->subtables[i].maxKeys <<= 2;
+    mem = static_cast<DiagramNode**>(bdxReorderBlockAlloc(BDX_BLOCK_BYTES));
+  }
+  if (mem == nullptr) {
+    if (saved != nullptr) (*saved)(BDX_BLOCK_BYTES);
+    dd->errorCode = BDX_MEMORY_OUT;
+    return false;
+  }
+  dd->memUsed += BDX_BLOCK_BYTES;
+  mem[0] = reinterpret_cast<DiagramNode*>(dd->blockList);
+  dd->blockList = mem;
+  std::uintptr_t start = (bdxWord(mem + 1) + 31) & ~std::uintptr_t(31);
+  auto* list = bdxNode(start);
+  for (int i = 0; i < BDX_MEM_CHUNK; i++) {
+    list[i].ref = 0;
+    list[i].next = i + 1 < BDX_MEM_CHUNK ? &list[i + 1] : dd->freeList;
+  }
+  dd->freeList = list;
+  return true;
+}
+
+// Makes sure the free list holds at least n records.
+bool reserveNodes(BdxManager* dd, unsigned long n) {
+  unsigned long have = 0;
+  for (DiagramNode* p = dd->freeList; p != nullptr && have < n; p = p->next) have++;
+  while (have < n) {
+    if (!growFreeList(dd)) return false;
+    have += BDX_MEM_CHUNK;
+  }
+  return true;
+}
+
+inline void freeRecord(BdxManager* dd, DiagramNode* n) {
+  n->ref = 0;
+  n->next = dd->freeList;
+  dd->freeList = n;
+}
+
+void recountIsolated(BdxManager* dd) {
+  dd->isolated = 0;
+  for (int i = 0; i < dd->size; i++) {
+    if (Bdx_Regular(dd->vars[i])->ref == 1) dd->isolated++;
+  }
+}
+
+// Node (index, T, E) of the chain array list, found or created; T regular.
+// The free list has been reserved, so creation cannot fail.
+DiagramNode* findOrCreate(BdxManager* dd, DiagramNode** list, int shift, int index, DiagramNode* T,
+                          DiagramNode* E, unsigned int* newKeys) {
+  unsigned int pos = bdxHash(bdxWord(T), bdxWord(E), shift);
+  DiagramNode** previousP = insertionPoint(list, pos, T, E);
+  DiagramNode* looking = *previousP;
+  if (looking->T == T && looking->E == E) {
+    looking->ref++;
+    return looking;
+  }
+  DiagramNode* n = bdxDynamicAllocNode(dd);
+  n->index = static_cast<std::uint32_t>(index);
+  n->T = T;
+  n->E = E;
+  n->ref = 1;
+  n->next = *previousP;
+  *previousP = n;
+  (*newKeys)++;
+  bdxRef(T);
+  bdxRef(E);
+  return n;
+}
+
+// Imposes the order whose requested level of each variable is in perm;
+// the interaction matrix must exist.
+int imposeOrder(BdxManager* dd, const int* permutation) {
+  for (int i = 0; i < dd->size; i++) {
+    int level = dd->perm[permutation[i]];
+    while (level > i) {
+      if (bdxSwapInPlace(dd, level - 1, level) == 0) return 0;
+      level--;
+    }
+  }
+  return 1;
+}
+
+void releaseInteract(BdxManager* dd) {
+  MMfree(dd->interact);
+  dd->interact = nullptr;
+}
+
+// Number of levels of a group that exist.
+std::int64_t createdLevels(const BdxManager* dd, const MtrNode* node) {
+  std::int64_t n = static_cast<std::int64_t>(dd->size) - node->low;
+  return std::max<std::int64_t>(0, std::min<std::int64_t>(n, node->size));
+}
+
+// Only the created levels of a group are checked: a group reaching beyond
+// the last level must have its created part contiguous in the new order.
+int ddCheckPermuation(BdxManager* dd, MtrNode* treenode, const int* perm) {
+  for (MtrNode* node = treenode; node != nullptr; node = node->younger) {
+    if (node->child != nullptr && !ddCheckPermuation(dd, node->child, perm)) return 0;
+    std::int64_t n = createdLevels(dd, node);
+    if (n == 0) continue;
+    int minLevel = dd->size, maxLevel = 0;
+    for (std::int64_t i = node->low; i < node->low + n; i++) {
+      int wanted = perm[dd->invPerm[i]];
+      minLevel = std::min(minLevel, wanted);
+      maxLevel = std::max(maxLevel, wanted);
+    }
+    if (maxLevel - minLevel + 1 != n) return 0;
+  }
+  return 1;
+}
+
+int ddUpdateMtrTree(BdxManager* dd, MtrNode* treenode, const int* perm, const int* permutation) {
+  for (MtrNode* node = treenode; node != nullptr; node = node->younger) {
+    std::int64_t n = createdLevels(dd, node);
+    if (n > 0) {
+      int minLevel = 2147483647, maxLevel = 0;
+      for (std::int64_t i = node->low; i < node->low + n; i++) {
+        int wanted = perm[dd->invPerm[i]];
+        minLevel = std::min(minLevel, wanted);
+        maxLevel = std::max(maxLevel, wanted);
+      }
+      if (maxLevel - minLevel + 1 != n) return 0;
+      node->low = static_cast<std::uint32_t>(minLevel);
+      node->index = static_cast<std::uint32_t>(permutation[minLevel]);
+    }
+    if (node->child != nullptr && !ddUpdateMtrTree(dd, node->child, perm, permutation)) return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+DiagramNode* bdxDynamicAllocNode(BdxManager* dd) {
+  if (dd->freeList == nullptr && !growFreeList(dd)) return nullptr;
+  DiagramNode* node = dd->freeList;
+  dd->freeList = node->next;
+  return node;
+}
+
+void bdxFreeMoves(BdxManager* dd, ReorderMove* moves) {
+  while (moves != nullptr && moves != BDX_MOVE_OOM) {
+    ReorderMove* next = moves->next;
+    freeRecord(dd, reinterpret_cast<DiagramNode*>(moves));
+    moves = next;
+  }
+}
+
+int bdxSwapInPlace(BdxManager* dd, int x, int y) {
+  ddTotalNumberSwapping++;
+  int xindex = dd->invPerm[x];
+  int yindex = dd->invPerm[y];
+  UniqueSubtable* stx = &dd->subtables[x];
+  UniqueSubtable* sty = &dd->subtables[y];
+  DiagramNode** xlist = stx->nodeList;
+  int xshift = stx->shift;
+  unsigned int xslots = stx->slots;
+  unsigned int keysX = stx->keys;
+  unsigned int keysY = sty->keys;
+  unsigned int newKeysX = keysX;
+  unsigned int newKeysY = keysY;
+  DiagramNode* sentinel = &dd->sentinel;
+  auto hasYChild = [&](const DiagramNode* f) {
+    return static_cast<int>(f->T->index) == yindex || static_cast<int>(Bdx_Regular(f->E)->index) == yindex;
+  };
+
+  if (bdxTestInteract(dd, xindex, yindex)) {
+    // Every record the swap may need is taken before anything changes, so
+    // that running out of memory leaves both levels as they were.
+    unsigned long moving = 0;
+    for (unsigned int j = 0; j < xslots; j++) {
+      for (DiagramNode* f = xlist[j]; f != sentinel; f = f->next) moving += hasYChild(f);
+    }
+    if (!reserveNodes(dd, 2 * moving)) {
+      std::fprintf(dd->err, "Error: bdxSwapInPlace out of memory\n");
+      ddTotalNumberSwapping--;
+      return 0;
+    }
+    bool xIsolated = Bdx_Regular(dd->vars[xindex])->ref == 1;
+    bool yIsolated = Bdx_Regular(dd->vars[yindex])->ref == 1;
+
+    // Split level x into the nodes that move (work list) and those that stay.
+    DiagramNode* work = nullptr;
+    DiagramNode* staying = nullptr;
+    newKeysX = 0;
+    for (unsigned int j = 0; j < xslots; j++) {
+      DiagramNode* f = xlist[j];
+      while (f != sentinel) {
+        DiagramNode* next = f->next;
+        if (hasYChild(f)) {
+          f->index = static_cast<std::uint32_t>(yindex);
+          f->next = work;
+          work = f;
+        } else {
+          newKeysX++;
+          f->next = staying;
+          staying = f;
+        }
+        f = next;
+      }
+    }
+    if ((keysX < xslots && xslots != dd->initSlots) || keysX > BDX_MAX_SUBTABLE_DENSITY * xslots) {
+      unsigned int slots = xslots;
+      int shift = xshift;
+      while (keysX > BDX_MAX_SUBTABLE_DENSITY * slots) {
+        slots <<= 1;
+        shift--;
+      }
+      if (keysX < slots) {
+        while (keysX < slots && slots > dd->initSlots) {
+          slots >>= 1;
+          shift++;
+        }
+      }
+      DiagramNode** list;
+      {
+        BdxQuietAlloc quiet;
+        list = static_cast<DiagramNode**>(MMalloc(sizeof(DiagramNode*) * static_cast<std::size_t>(slots)));
+      }
+      if (list != nullptr) {
+        dd->slots += slots - xslots;
+        dd->minDead = static_cast<unsigned int>(dd->gcFraction * static_cast<double>(dd->slots));
+        std::int64_t limit = std::min<std::int64_t>(4 * static_cast<std::int64_t>(dd->slots), dd->maxCacheHard);
+        dd->cacheSlack = static_cast<int>(limit - 2 * static_cast<std::int64_t>(dd->cacheSlots));
+        dd->memUsed += (static_cast<std::int64_t>(slots) - static_cast<std::int64_t>(xslots)) *
+                       static_cast<std::int64_t>(sizeof(DiagramNode*));
+        MMfree(xlist);
+        xlist = list;
+        xslots = slots;
+        xshift = shift;
+      } else {
+        std::fprintf(dd->err, "Unable to resize subtable %d for lack of memory\n", x);
+      }
+    }
+    for (unsigned int j = 0; j < xslots; j++) xlist[j] = sentinel;
+    while (staying != nullptr) {
+      DiagramNode* next = staying->next;
+      DiagramNode** previousP = insertionPoint(xlist, bdxHash(bdxWord(staying->T), bdxWord(staying->E), xshift),
+                                               staying->T, staying->E);
+      staying->next = *previousP;
+      *previousP = staying;
+      staying = next;
+    }
+
+    // Rebuild each moving node over the new lower level.
+    DiagramNode** ylist = sty->nodeList;
+    int yshift = sty->shift;
+    while (work != nullptr) {
+      DiagramNode* f = work;
+      work = f->next;
+      DiagramNode* f1 = f->T;
+      DiagramNode* f0 = f->E;
+      DiagramNode *f11, *f10, *f01, *f00;
+      if (static_cast<int>(f1->index) == yindex) {
+        f11 = f1->T;
+        f10 = f1->E;
+      } else {
+        f11 = f10 = f1;
+      }
+      DiagramNode* F0 = Bdx_Regular(f0);
+      if (static_cast<int>(F0->index) == yindex) {
+        f01 = F0->T;
+        f00 = F0->E;
+      } else {
+        f01 = f00 = F0;
+      }
+      if (Bdx_IsComplement(f0)) {
+        f01 = Bdx_Not(f01);
+        f00 = Bdx_Not(f00);
+      }
+      bdxDeref(f1);
+      DiagramNode* newf1;
+      if (f11 == f01) {
+        newf1 = f11;
+        bdxRef(newf1);
+      } else {
+        newf1 = findOrCreate(dd, xlist, xshift, xindex, f11, f01, &newKeysX);
+      }
+      bdxDeref(F0);
+      DiagramNode* newf0;
+      if (f10 == f00) {
+        newf0 = f00;
+        bdxRef(newf0);
+      } else {
+        bool complement = Bdx_IsComplement(f10);
+        if (complement) {
+          f10 = Bdx_Not(f10);
+          f00 = Bdx_Not(f00);
+        }
+        newf0 = Bdx_NotCond(findOrCreate(dd, xlist, xshift, xindex, f10, f00, &newKeysX), complement);
+      }
+      f->T = newf1;
+      f->E = newf0;
+      DiagramNode** previousP = insertionPoint(ylist, bdxHash(bdxWord(newf1), bdxWord(newf0), yshift), newf1, newf0);
+      f->next = *previousP;
+      *previousP = f;
+      newKeysY++;
+    }
+
+    // Purge the nodes of the lower variable that lost their last parent.
+    for (unsigned int j = 0; j < sty->slots; j++) {
+      DiagramNode** previousP = &ylist[j];
+      DiagramNode* f = *previousP;
+      while (f != sentinel) {
+        DiagramNode* next = f->next;
+        if (f->ref == 0) {
+          bdxDeref(f->T);
+          bdxDeref(f->E);
+          freeRecord(dd, f);
+          newKeysY--;
+        } else {
+          *previousP = f;
+          previousP = &f->next;
+        }
+        f = next;
+      }
+      *previousP = sentinel;
+    }
+    dd->isolated += (Bdx_Regular(dd->vars[xindex])->ref == 1) + (Bdx_Regular(dd->vars[yindex])->ref == 1) -
+                    xIsolated - yIsolated;
+  }
+
+  // Exchange the levels; dead counts and group rings stay with the levels.
+  DiagramNode** ylist = sty->nodeList;
+  int yshift = sty->shift;
+  unsigned int yslots = sty->slots;
+  stx->nodeList = ylist;
+  stx->shift = yshift;
+  stx->slots = yslots;
+  stx->keys = newKeysY;
+  stx->maxKeys = BDX_MAX_SUBTABLE_DENSITY * yslots;
+  sty->nodeList = xlist;
+  sty->shift = xshift;
+  sty->slots = xslots;
+  sty->keys = newKeysX;
+  sty->maxKeys = BDX_MAX_SUBTABLE_DENSITY * xslots;
+  std::swap(stx->bindVar, sty->bindVar);
+  std::swap(stx->varType, sty->varType);
+  std::swap(stx->pairIndex, sty->pairIndex);
+  std::swap(stx->varHandled, sty->varHandled);
+  std::swap(stx->varToBeGrouped, sty->varToBeGrouped);
+  dd->perm[xindex] = y;
+  dd->perm[yindex] = x;
+  dd->invPerm[x] = yindex;
+  dd->invPerm[y] = xindex;
+  dd->keys += newKeysX + newKeysY - keysX - keysY;
+  return bdxReorderSize(dd);
+}
+
+void bddFixTree(BdxManager* dd, MtrNode* treenode) {
+  for (MtrNode* node = treenode; node != nullptr; node = node->younger) {
+    node->low = node->index < static_cast<std::uint32_t>(dd->size) ? static_cast<std::uint32_t>(dd->perm[node->index])
+                                                                    : node->index;
+    if (node->child != nullptr) bddFixTree(dd, node->child);
+    if (node->parent != nullptr && node->parent->low > node->low) {
+      node->parent->low = node->low;
+      node->parent->index = node->index;
+    }
+  }
+}
 
 int Bdx_ReduceHeap(BdxManager* dd, int method, int minsize) {
   if (dd->keys - dd->dead < static_cast<unsigned int>(minsize)) return 1;
@@ -16,7 +415,25 @@ int Bdx_ReduceHeap(BdxManager* dd, int method, int minsize) {
   bdxCacheFlush(dd);
   bdxLocalCacheClearAll(dd);
   (void)bdxGarbageCollect(dd, 0);
+  recountIsolated(dd);
+  if (!bdxInitInteract(dd)) return 0;
+  ddTotalNumberSwapping = 0;
   if (dd->keys > dd->peakLiveNodes) dd->peakLiveNodes = dd->keys;
+  int result;
+  if (dd->reorderingCycle != 0 && dd->reorderings % dd->reorderingCycle == 0) {
+    double saved = dd->maxGrowth;
+    dd->maxGrowth = dd->maxGrowthAlternate;
+    result = bdxTreeSifting(dd, method);
+    dd->maxGrowth = saved;
+  } else {
+    result = bdxTreeSifting(dd, method);
+  }
+  if (result == 0) {
+    releaseInteract(dd);
+    return 0;
+  }
+  bddFixTree(dd, dd->tree);
+  releaseInteract(dd);
   unsigned int next = 2 * (dd->keys - dd->constants.keys + 1) + dd->constants.keys;
   if (dd->reorderings < 20 || next > dd->nextReordering) {
     dd->nextReordering = next;
@@ -24,7 +441,6 @@ int Bdx_ReduceHeap(BdxManager* dd, int method, int minsize) {
     dd->nextReordering += 20;
   }
   dd->reordered = 1;
-  int result = 1;
   for (HookEntry* hook = dd->postReorderingHooks; hook != nullptr; hook = hook->next) {
     if ((*hook->f)(dd, "BDD", reinterpret_cast<void*>(static_cast<std::intptr_t>(start))) == 0) {
       result = 0;
@@ -32,6 +448,64 @@ int Bdx_ReduceHeap(BdxManager* dd, int method, int minsize) {
     }
   }
   dd->reorderingTime += util_cpu_time() - start;
+  return result;
+}
+
+int Bdx_ShuffleHeap(BdxManager* dd, int* permutation) {
+  if (dd->size == 0) return 1;
+  bool same = true;
+  for (int i = 0; i < dd->size && same; i++) same = permutation[i] == dd->invPerm[i];
+  if (same) return 1;
+  bdxCacheFlush(dd);
+  bdxLocalCacheClearAll(dd);
+  (void)bdxGarbageCollect(dd, 0);
+  recountIsolated(dd);
+  if (!bdxInitInteract(dd)) return 0;
+  if (dd->keys > dd->peakLiveNodes) dd->peakLiveNodes = dd->keys;
+  int* perm = static_cast<int*>(MMalloc(sizeof(int) * static_cast<std::size_t>(dd->size)));
+  if (perm == nullptr) {
+    dd->errorCode = BDX_MEMORY_OUT;
+    releaseInteract(dd);
+    return 0;
+  }
+  for (int i = 0; i < dd->size; i++) perm[permutation[i]] = i;
+  if (dd->tree != nullptr) {
+    if (!ddCheckPermuation(dd, dd->tree, perm) || !ddUpdateMtrTree(dd, dd->tree, perm, permutation)) {
+      MMfree(perm);
+      releaseInteract(dd);
+      return 0;
+    }
+  }
+  ddTotalNumberSwapping = 0;
+  int result = imposeOrder(dd, permutation);
+  MMfree(perm);
+  releaseInteract(dd);
+  if (result == 0) return 0;
+  bddFixTree(dd, dd->tree);
+  return 1;
+}
+
+int bdxBddAlignToZdd(BdxManager* dd) {
+  if (dd->size == 0) return 1;
+  if (dd->zddSize % dd->size != 0) return 0;
+  int m = dd->zddSize / dd->size;
+  int* invperm = static_cast<int*>(MMalloc(sizeof(int) * static_cast<std::size_t>(dd->size)));
+  if (invperm == nullptr) {
+    dd->errorCode = BDX_MEMORY_OUT;
+    return 0;
+  }
+  for (int i = 0; i < dd->zddSize; i += m) invperm[i / m] = dd->zddInvPerm[i] / m;
+  (void)bdxGarbageCollect(dd, 0);
+  recountIsolated(dd);
+  if (!bdxInitInteract(dd)) {
+    MMfree(invperm);
+    return 0;
+  }
+  ddTotalNumberSwapping = 0;
+  int result = imposeOrder(dd, invperm);
+  MMfree(invperm);
+  releaseInteract(dd);
+  bddFixTree(dd, dd->tree);
   return result;
 }
 

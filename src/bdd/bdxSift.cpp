@@ -1,0 +1,183 @@
+// Sifting: every variable in turn travels through the levels of a range and
+// stays where the diagrams were smallest.
+#include <algorithm>
+
+#include "bdd/bdxInt.h"
+
+namespace {
+
+// Node count of each variable's level when the sifting call started; read
+// by the sort comparator.
+int* entry = nullptr;
+
+bool ddUniqueCompare(int a, int b) {
+  // Decreasing level size; equal sizes keep increasing index order.
+  return entry[b] < entry[a];
+}
+
+inline int isolatedAt(BdxManager* dd, int level) {
+  return Bdx_Regular(dd->vars[dd->invPerm[level]])->ref == 1;
+}
+
+// Records a step in front of moves; null when no record is available.
+ReorderMove* pushMove(BdxManager* dd, ReorderMove* moves, int x, int y, int size) {
+  auto* move = reinterpret_cast<ReorderMove*>(bdxDynamicAllocNode(dd));
+  if (move == nullptr) return nullptr;
+  move->x = x;
+  move->y = y;
+  move->flags = 0;
+  move->size = size;
+  move->next = moves;
+  return move;
+}
+
+ReorderMove* ddSiftingUp(BdxManager* dd, int y, int xLow) {
+  ReorderMove* moves = nullptr;
+  int yindex = dd->invPerm[y];
+  int limitSize = bdxReorderSize(dd);
+  int L = limitSize;
+  for (int x = xLow + 1; x < y; x++) {
+    if (bdxTestInteract(dd, dd->invPerm[x], yindex)) L -= static_cast<int>(dd->subtables[x].keys) - isolatedAt(dd, x);
+  }
+  L -= static_cast<int>(dd->subtables[y].keys) - isolatedAt(dd, y);
+  int x = y - 1;
+  while (x >= xLow && L <= limitSize) {
+    int size = bdxSwapInPlace(dd, x, y);
+    if (size == 0) {
+      bdxFreeMoves(dd, moves);
+      return BDX_MOVE_OOM;
+    }
+    if (bdxTestInteract(dd, dd->invPerm[y], yindex)) {
+      L += static_cast<int>(dd->subtables[y].keys) - isolatedAt(dd, y);
+    }
+    ReorderMove* move = pushMove(dd, moves, x, y, size);
+    if (move == nullptr) {
+      bdxFreeMoves(dd, moves);
+      return BDX_MOVE_OOM;
+    }
+    moves = move;
+    if (static_cast<double>(size) > static_cast<double>(limitSize) * dd->maxGrowth) return moves;
+    limitSize = std::min(limitSize, size);
+    y = x;
+    x = y - 1;
+  }
+  return moves;
+}
+
+ReorderMove* ddSiftingDown(BdxManager* dd, int x, int xHigh) {
+  ReorderMove* moves = nullptr;
+  int xindex = dd->invPerm[x];
+  int size = bdxReorderSize(dd);
+  int limitSize = size;
+  int R = 0;
+  for (int y = x + 1; y <= xHigh; y++) {
+    if (bdxTestInteract(dd, xindex, dd->invPerm[y])) R += static_cast<int>(dd->subtables[y].keys) - isolatedAt(dd, y);
+  }
+  int y = x + 1;
+  while (y <= xHigh && size - R < limitSize) {
+    if (bdxTestInteract(dd, xindex, dd->invPerm[y])) R -= static_cast<int>(dd->subtables[y].keys) - isolatedAt(dd, y);
+    size = bdxSwapInPlace(dd, x, y);
+    if (size == 0) {
+      bdxFreeMoves(dd, moves);
+      return BDX_MOVE_OOM;
+    }
+    ReorderMove* move = pushMove(dd, moves, x, y, size);
+    if (move == nullptr) {
+      bdxFreeMoves(dd, moves);
+      return BDX_MOVE_OOM;
+    }
+    moves = move;
+    if (static_cast<double>(size) > static_cast<double>(limitSize) * dd->maxGrowth) return moves;
+    limitSize = std::min(limitSize, size);
+    x = y;
+    y = x + 1;
+  }
+  return moves;
+}
+
+// Undoes the most recent moves until the size is the best of the pass.
+int ddSiftingBackward(BdxManager* dd, int size, ReorderMove* moves) {
+  for (ReorderMove* move = moves; move != nullptr; move = move->next) size = std::min(size, move->size);
+  for (ReorderMove* move = moves; move != nullptr; move = move->next) {
+    if (move->size == size) return 1;
+    if (bdxSwapInPlace(dd, move->x, move->y) == 0) return 0;
+  }
+  return 1;
+}
+
+int ddSiftingAux(BdxManager* dd, int x, int xLow, int xHigh) {
+  int initialSize = bdxReorderSize(dd);
+  ReorderMove* first = nullptr;
+  ReorderMove* second = nullptr;
+  auto fail = [&]() {
+    bdxFreeMoves(dd, first);
+    bdxFreeMoves(dd, second);
+    return 0;
+  };
+  if (x == xLow) {
+    first = ddSiftingDown(dd, x, xHigh);
+    if (first == BDX_MOVE_OOM) return 0;
+    if (!ddSiftingBackward(dd, initialSize, first)) return fail();
+  } else if (x == xHigh) {
+    first = ddSiftingUp(dd, x, xLow);
+    if (first == BDX_MOVE_OOM) return 0;
+    if (!ddSiftingBackward(dd, initialSize, first)) return fail();
+  } else if (x - xLow > xHigh - x) {
+    first = ddSiftingDown(dd, x, xHigh);
+    if (first == BDX_MOVE_OOM) return 0;
+    if (first != nullptr) x = first->y;
+    second = ddSiftingUp(dd, x, xLow);
+    if (second == BDX_MOVE_OOM) {
+      second = nullptr;
+      return fail();
+    }
+    if (!ddSiftingBackward(dd, initialSize, second)) return fail();
+  } else {
+    first = ddSiftingUp(dd, x, xLow);
+    if (first == BDX_MOVE_OOM) return 0;
+    if (first != nullptr) x = first->x;
+    second = ddSiftingDown(dd, x, xHigh);
+    if (second == BDX_MOVE_OOM) {
+      second = nullptr;
+      return fail();
+    }
+    if (!ddSiftingBackward(dd, initialSize, second)) return fail();
+  }
+  bdxFreeMoves(dd, first);
+  bdxFreeMoves(dd, second);
+  return 1;
+}
+
+}  // namespace
+
+int bdxSifting(BdxManager* dd, int lower, int upper) {
+  int size = dd->size;
+  int* keysOf = static_cast<int*>(MMalloc(sizeof(int) * static_cast<std::size_t>(size > 0 ? size : 1)));
+  int* order = keysOf ? static_cast<int*>(MMalloc(sizeof(int) * static_cast<std::size_t>(size > 0 ? size : 1)))
+                      : nullptr;
+  if (order == nullptr) {
+    dd->errorCode = BDX_MEMORY_OUT;
+    MMfree(keysOf);
+    return 0;
+  }
+  for (int i = 0; i < size; i++) {
+    keysOf[i] = static_cast<int>(dd->subtables[dd->perm[i]].keys);
+    order[i] = i;
+  }
+  entry = keysOf;
+  std::stable_sort(order, order + size, ddUniqueCompare);
+  entry = nullptr;
+  int result = 1;
+  for (int i = 0; i < std::min(dd->siftMaxVar, dd->size); i++) {
+    if (ddTotalNumberSwapping >= dd->siftMaxSwap) break;
+    int x = dd->perm[order[i]];
+    if (x < lower || x > upper || dd->subtables[x].bindVar == 1) continue;
+    if (!ddSiftingAux(dd, x, lower, upper)) {
+      result = 0;
+      break;
+    }
+  }
+  MMfree(keysOf);
+  MMfree(order);
+  return result;
+}

@@ -1,0 +1,355 @@
+// Dynamic reordering: adjacent swaps, imposed orders, the interaction
+// matrix, sifting and the reordering protocol. Every reordering must keep
+// the function of every referenced diagram.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "../core/bdxFixture.h"
+
+using namespace bdxtest;
+
+namespace {
+
+// Random function: a disjunction of random cubes over n variables.
+DiagramNode* randomFunction(BdxManager* dd, int n, std::mt19937& rng) {
+  DiagramNode* f = Bdx_ReadLogicFalse(dd);
+  Bdx_Ref(f);
+  int cubes = 3 + static_cast<int>(rng() % 6);
+  for (int c = 0; c < cubes; c++) {
+    DiagramNode* cube = Bdx_ReadTrue(dd);
+    Bdx_Ref(cube);
+    for (int v = 0; v < n; v++) {
+      unsigned int r = rng() % 3;
+      if (r == 2) continue;
+      DiagramNode* lit = Bdx_NotCond(Bdx_bddIthVar(dd, v), r == 0);
+      update(dd, &cube, lit, Bdx_bddAnd);
+    }
+    update(dd, &f, cube, Bdx_bddOr);
+    Bdx_RecursiveDeref(dd, cube);
+  }
+  return f;
+}
+
+struct Functions {
+  BdxManager* dd;
+  int n;
+  std::vector<DiagramNode*> roots;
+  std::vector<std::vector<bool>> tables;
+  void add(DiagramNode* f) {
+    roots.push_back(f);
+    tables.push_back(table(f, n));
+  }
+  void expectUnchanged() const {
+    for (std::size_t i = 0; i < roots.size(); i++) EXPECT_EQ(table(roots[i], n), tables[i]) << "function " << i;
+    EXPECT_EQ(Bdx_DebugCheck(dd), 0);
+  }
+  void release() {
+    for (DiagramNode* f : roots) Bdx_RecursiveDeref(dd, f);
+  }
+};
+
+std::vector<int> order(BdxManager* dd) {
+  std::vector<int> o;
+  for (int l = 0; l < Bdx_ReadSize(dd); l++) o.push_back(Bdx_ReadInvPerm(dd, l));
+  return o;
+}
+
+// Prepares a manager for direct swaps as a reordering does.
+void beginSwaps(BdxManager* dd) {
+  bdxCacheFlush(dd);
+  (void)bdxGarbageCollect(dd, 0);
+  dd->isolated = 0;
+  for (int i = 0; i < dd->size; i++) dd->isolated += Bdx_Regular(dd->vars[i])->ref == 1;
+  ASSERT_EQ(bdxInitInteract(dd), 1);
+}
+
+void endSwaps(BdxManager* dd) {
+  MMfree(dd->interact);
+  dd->interact = nullptr;
+}
+
+// (x0 & x_h) | (x1 & x_h+1) | ...: exponential in the natural order.
+DiagramNode* pairedFunction(BdxManager* dd, int n) {
+  DiagramNode* f = Bdx_ReadLogicFalse(dd);
+  Bdx_Ref(f);
+  for (int i = 0; i < n / 2; i++) {
+    DiagramNode* t = Bdx_bddAnd(dd, Bdx_bddIthVar(dd, i), Bdx_bddIthVar(dd, i + n / 2));
+    Bdx_Ref(t);
+    update(dd, &f, t, Bdx_bddOr);
+    Bdx_RecursiveDeref(dd, t);
+  }
+  return f;
+}
+
+void* failingAlloc(std::size_t) { return nullptr; }
+void quietHook(std::size_t) {}
+
+}  // namespace
+
+class ReorderTest : public BdxTest {};
+
+TEST_F(ReorderTest, RandomFunctionsKeepTheirTruthTablesThroughSiftingAndShuffles) {
+  std::mt19937 rng(1234);
+  for (int n : {8, 11, 14}) {
+    dd = newManager(static_cast<unsigned int>(n));
+    Functions fs{dd, n, {}, {}};
+    for (int k = 0; k < 4; k++) fs.add(randomFunction(dd, n, rng));
+    for (int method : {BDX_REORDER_SIFT, BDX_REORDER_SIFT_CONVERGE}) {
+      ASSERT_EQ(Bdx_ReduceHeap(dd, method, 0), 1);
+      fs.expectUnchanged();
+    }
+    for (int round = 0; round < 3; round++) {
+      std::vector<int> p = order(dd);
+      std::shuffle(p.begin(), p.end(), rng);
+      ASSERT_EQ(Bdx_ShuffleHeap(dd, p.data()), 1);
+      EXPECT_EQ(order(dd), p);
+      fs.expectUnchanged();
+    }
+    fs.release();
+    Bdx_Quit(dd);
+    dd = nullptr;
+  }
+}
+
+TEST_F(ReorderTest, SiftingShrinksABadOrder) {
+  const int n = 12;
+  dd = newManager(n);
+  Functions fs{dd, n, {}, {}};
+  fs.add(pairedFunction(dd, n));
+  (void)bdxGarbageCollect(dd, 1);
+  unsigned int before = Bdx_ReadKeys(dd);
+  ASSERT_EQ(Bdx_ReduceHeap(dd, BDX_REORDER_SIFT, 0), 1);
+  EXPECT_LT(Bdx_ReadKeys(dd), before / 2);
+  EXPECT_EQ(dd->interact, nullptr);
+  fs.expectUnchanged();
+  fs.release();
+}
+
+TEST_F(ReorderTest, SwapThenReverseSwapRestoresTheOrder) {
+  const int n = 8;
+  dd = newManager(n);
+  std::mt19937 rng(7);
+  Functions fs{dd, n, {}, {}};
+  for (int k = 0; k < 3; k++) fs.add(randomFunction(dd, n, rng));
+  beginSwaps(dd);
+  std::vector<int> start = order(dd);
+  for (int x = 0; x + 1 < n; x++) {
+    int size = bdxReorderSize(dd);
+    ASSERT_GT(bdxSwapInPlace(dd, x, x + 1), 0);
+    EXPECT_EQ(Bdx_ReadPerm(dd, start[x]), x + 1);
+    fs.expectUnchanged();
+    ASSERT_EQ(bdxSwapInPlace(dd, x, x + 1), size);
+    EXPECT_EQ(order(dd), start);
+    fs.expectUnchanged();
+  }
+  endSwaps(dd);
+  fs.release();
+}
+
+TEST_F(ReorderTest, SwapOfNonInteractingVariablesMovesNoNode) {
+  dd = newManager(4);
+  Functions fs{dd, 4, {}, {}};
+  DiagramNode* f = Bdx_bddAnd(dd, Bdx_bddIthVar(dd, 0), Bdx_bddIthVar(dd, 2));
+  Bdx_Ref(f);
+  fs.add(f);
+  DiagramNode* g = Bdx_bddXor(dd, Bdx_bddIthVar(dd, 1), Bdx_bddIthVar(dd, 3));
+  Bdx_Ref(g);
+  fs.add(g);
+  beginSwaps(dd);
+  ASSERT_EQ(bdxTestInteract(dd, 0, 1), 0);
+  int size = bdxReorderSize(dd);
+  DiagramNode* top = Bdx_Regular(f);
+  ASSERT_EQ(bdxSwapInPlace(dd, 0, 1), size);
+  EXPECT_EQ(Bdx_Regular(f), top);
+  EXPECT_EQ(order(dd), (std::vector<int>{1, 0, 2, 3}));
+  fs.expectUnchanged();
+  endSwaps(dd);
+  fs.release();
+}
+
+TEST_F(ReorderTest, OutOfMemoryInASwapLeavesTheLevelsConsistent) {
+  const int n = 10;
+  dd = newManager(n);
+  std::mt19937 rng(99);
+  Functions fs{dd, n, {}, {}};
+  for (int k = 0; k < 3; k++) fs.add(randomFunction(dd, n, rng));
+  std::FILE* errStream = std::tmpfile();
+  dd->err = errStream;
+  beginSwaps(dd);
+  auto savedHook = MMoutOfMemory;
+  MMoutOfMemory = quietHook;
+  bdxReorderBlockAlloc = failingAlloc;
+  dd->freeList = nullptr;  // every record must now come from a new block
+  std::vector<int> start = order(dd);
+  int failedAt = -1;
+  for (int x = 0; x + 1 < n && failedAt < 0; x++) {
+    if (bdxSwapInPlace(dd, x, x + 1) == 0) failedAt = x;
+  }
+  ASSERT_GE(failedAt, 0);
+  EXPECT_EQ(dd->errorCode, BDX_MEMORY_OUT);
+  EXPECT_EQ(dd->memoryReserve, nullptr);  // the reserve went first
+  fs.expectUnchanged();
+  bdxReorderBlockAlloc = MMalloc;
+  MMoutOfMemory = savedHook;
+  dd->errorCode = BDX_NO_ERROR;
+  // The manager goes on working: the swap succeeds now.
+  EXPECT_GT(bdxSwapInPlace(dd, failedAt, failedAt + 1), 0);
+  fs.expectUnchanged();
+  endSwaps(dd);
+  ASSERT_EQ(Bdx_ReduceHeap(dd, BDX_REORDER_SIFT, 0), 1);
+  fs.expectUnchanged();
+  std::rewind(errStream);
+  char line[128] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, errStream), nullptr);
+  EXPECT_STREQ(line, "Error: bdxSwapInPlace out of memory\n");
+  dd->err = stderr;
+  std::fclose(errStream);
+  fs.release();
+}
+
+TEST_F(ReorderTest, ShuffleHeapRespectsGroups) {
+  dd = newManager(4);
+  Functions fs{dd, 4, {}, {}};
+  fs.add(pairedFunction(dd, 4));
+  ASSERT_NE(Bdx_MakeTreeNode(dd, 1, 2, MTR_DEFAULT), nullptr);
+  int splitting[] = {1, 0, 3, 2};
+  EXPECT_EQ(Bdx_ShuffleHeap(dd, splitting), 0);
+  EXPECT_EQ(order(dd), (std::vector<int>{0, 1, 2, 3}));
+  int keeping[] = {3, 2, 1, 0};
+  EXPECT_EQ(Bdx_ShuffleHeap(dd, keeping), 1);
+  EXPECT_EQ(order(dd), (std::vector<int>{3, 2, 1, 0}));
+  MtrNode* group = Bdx_ReadTree(dd)->child;
+  EXPECT_EQ(group->low, 1u);
+  EXPECT_EQ(group->index, 2u);
+  fs.expectUnchanged();
+  // The current order: nothing to do, not even a collection.
+  int collections = dd->garbageCollections;
+  EXPECT_EQ(Bdx_ShuffleHeap(dd, keeping), 1);
+  EXPECT_EQ(dd->garbageCollections, collections);
+  fs.release();
+}
+
+TEST_F(ReorderTest, SiftingKeepsFixedGroupsBoundVariablesAndLimits) {
+  const int n = 8;
+  dd = newManager(n);
+  Functions fs{dd, n, {}, {}};
+  fs.add(pairedFunction(dd, n));
+  // A fixed group keeps its inner order; other groups are reordered inside.
+  ASSERT_NE(Bdx_MakeTreeNode(dd, 0, 4, MTR_FIXED), nullptr);
+  ASSERT_NE(Bdx_MakeTreeNode(dd, 4, 4, MTR_DEFAULT), nullptr);
+  ASSERT_EQ(Bdx_ReduceHeap(dd, BDX_REORDER_SIFT, 0), 1);
+  std::vector<int> o = order(dd);
+  EXPECT_EQ(std::vector<int>(o.begin(), o.begin() + 4), (std::vector<int>{0, 1, 2, 3}));
+  fs.expectUnchanged();
+  Bdx_FreeTree(dd);
+
+  dd->siftMaxSwap = 0;
+  ASSERT_EQ(Bdx_ReduceHeap(dd, BDX_REORDER_SIFT, 0), 1);
+  EXPECT_EQ(order(dd), o);
+  dd->siftMaxSwap = 2000000;
+
+  // Only the variable with the largest level may be sifted, and it is bound.
+  (void)bdxGarbageCollect(dd, 1);
+  int largest = 0;
+  for (int i = 1; i < n; i++) {
+    if (dd->subtables[dd->perm[i]].keys > dd->subtables[dd->perm[largest]].keys) largest = i;
+  }
+  ASSERT_EQ(Bdx_bddBindVar(dd, largest), 1);
+  dd->siftMaxVar = 1;
+  ASSERT_EQ(Bdx_ReduceHeap(dd, BDX_REORDER_SIFT, 0), 1);
+  EXPECT_EQ(order(dd), o);
+  fs.expectUnchanged();
+  fs.release();
+}
+
+TEST_F(ReorderTest, InteractionMatrix) {
+  dd = newManager(5);
+  DiagramNode* f = Bdx_bddAnd(dd, Bdx_bddIthVar(dd, 0), Bdx_bddIthVar(dd, 1));
+  Bdx_Ref(f);
+  DiagramNode* g = Bdx_bddOr(dd, Bdx_bddIthVar(dd, 2), Bdx_bddIthVar(dd, 3));
+  Bdx_Ref(g);
+  ASSERT_EQ(bdxInitInteract(dd), 1);
+  struct Case {
+    int x, y, expected;
+  } cases[] = {{0, 1, 1}, {1, 0, 1}, {2, 3, 1}, {3, 2, 1}, {0, 2, 0}, {1, 3, 0}, {4, 0, 0}, {3, 4, 0}};
+  for (const Case& c : cases) EXPECT_EQ(bdxTestInteract(dd, c.x, c.y), c.expected) << c.x << "," << c.y;
+  for (int i = 0; i < dd->size; i++) {
+    UniqueSubtable* st = &dd->subtables[i];
+    for (unsigned int j = 0; j < st->slots; j++) {
+      for (DiagramNode* p = st->nodeList[j]; p != &dd->sentinel; p = p->next) {
+        EXPECT_EQ(bdxWord(p->T) & 1, 0u);
+        EXPECT_EQ(bdxWord(p->next) & 1, 0u);
+      }
+    }
+  }
+  MMfree(dd->interact);
+  dd->interact = nullptr;
+  Bdx_RecursiveDeref(dd, f);
+  Bdx_RecursiveDeref(dd, g);
+  Bdx_Quit(dd);
+
+  dd = newManager(2);
+  DiagramNode* h = Bdx_bddXor(dd, Bdx_bddIthVar(dd, 0), Bdx_bddIthVar(dd, 1));
+  Bdx_Ref(h);
+  ASSERT_EQ(bdxInitInteract(dd), 1);
+  EXPECT_EQ(dd->interact[0], 1L);
+  MMfree(dd->interact);
+  dd->interact = nullptr;
+  Bdx_RecursiveDeref(dd, h);
+}
+
+namespace {
+int hookCalls = 0;
+int refusingHook(BdxManager*, const char*, void*) {
+  hookCalls++;
+  return 0;
+}
+}  // namespace
+
+TEST_F(ReorderTest, ReduceHeapProtocol) {
+  dd = newManager(6);
+  Functions fs{dd, 6, {}, {}};
+  fs.add(pairedFunction(dd, 6));
+  ASSERT_EQ(Bdx_AddHook(dd, refusingHook, BDX_PRE_REORDERING_HOOK), 1);
+  hookCalls = 0;
+  // Too few live nodes and the empty method do nothing at all.
+  EXPECT_EQ(Bdx_ReduceHeap(dd, BDX_REORDER_SIFT, 1000000), 1);
+  EXPECT_EQ(Bdx_ReduceHeap(dd, BDX_REORDER_NONE, 0), 1);
+  EXPECT_EQ(hookCalls, 0);
+  EXPECT_EQ(Bdx_ReadReorderings(dd), 0);
+  // A refusing hook fails the call after it was counted.
+  EXPECT_EQ(Bdx_ReduceHeap(dd, BDX_REORDER_SIFT, 0), 0);
+  EXPECT_EQ(hookCalls, 1);
+  EXPECT_EQ(Bdx_ReadReorderings(dd), 1);
+  ASSERT_EQ(Bdx_RemoveHook(dd, refusingHook, BDX_PRE_REORDERING_HOOK), 1);
+
+  // An unknown method fails; the interaction matrix is released.
+  EXPECT_EQ(Bdx_ReduceHeap(dd, 99, 0), 0);
+  EXPECT_EQ(dd->interact, nullptr);
+
+  Bdx_SetReorderingCycle(dd, 3);
+  for (int i = 0; i < 25; i++) {
+    unsigned int before = dd->nextReordering;
+    ASSERT_EQ(Bdx_ReduceHeap(dd, BDX_REORDER_SAME, 0), 1);
+    EXPECT_EQ(dd->maxGrowth, 1.2);
+    unsigned int next = 2 * (dd->keys - dd->constants.keys + 1) + dd->constants.keys;
+    if (dd->reorderings >= 20 && next <= before) {
+      EXPECT_EQ(dd->nextReordering, before + 20);
+    }
+  }
+  fs.expectUnchanged();
+  fs.release();
+}
+
+TEST_F(ReorderTest, AutomaticReorderingDuringQueens) {
+  dd = newManager(36);
+  Bdx_AutodynEnable(dd, BDX_REORDER_SIFT);
+  dd->nextReordering = 200;
+  DiagramNode* q = queens(dd, 6);
+  EXPECT_GT(Bdx_ReadReorderings(dd), 0);
+  EXPECT_EQ(satCount(dd, q, 36), 4.0);
+  EXPECT_EQ(Bdx_DebugCheck(dd), 0);
+  Bdx_RecursiveDeref(dd, q);
+}
