@@ -76,7 +76,9 @@ std::string TermManager::literal_text(const Term_* t, int depth) const
     std::string out = "(";
     out += s->get_name();
     if (is_term_ite(s)) {
-        out += "<" + std::to_string(t->get_id()) + "> _ _ _";
+        out += '<';
+        out += std::to_string(t->get_id());
+        out += "> _ _ _";
     } else {
         for (const Term_* a : *t) {
             out += ' ';

@@ -101,7 +101,7 @@ TEST_F(SignatureTest, CollectionReusesIds)
 {
     zolt::hsh::HashSet<const Symbol*> keep;
     for (int k = 1; k <= 30; ++k) {
-        const Symbol* s = sig.add_symbol(("s" + std::to_string(k)).c_str(), i);
+        const Symbol* s = sig.add_symbol((std::string("s") + std::to_string(k)).c_str(), i);
         if (k <= 26) {
             keep.insert(s);
         }

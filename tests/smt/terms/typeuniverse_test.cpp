@@ -114,7 +114,7 @@ TEST(TypeUniverse, CollectionReusesIdsAndDropsSupertypes)
     TypeUniverse u;
     std::vector<const Type*> made;
     for (int k = 0; k < 12; ++k) {
-        made.push_back(u.make_type("t" + std::to_string(k))); // ids 2..13
+        made.push_back(u.make_type(std::string("t") + std::to_string(k))); // ids 2..13
     }
     zolt::hsh::HashSet<const Type*> keep;
     for (int k = 0; k < 8; ++k) {

@@ -78,7 +78,7 @@ bool opt_pp_path_trigger(OptsHandler_ptr opts, const char*, const char* value,
     Utils_StripPathNoFilenameNoExtension(value, dir.data());
     dir.resize(std::strlen(dir.c_str()));
     // A bare file name lives in the current directory.
-    if (dir.empty()) dir = ".";
+    if (dir.empty()) dir.assign(1, '.');
     if (!Utils_file_exists_in_directory(Utils_StripPath(value), dir.c_str())) {
       auto errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
       if (errmgr != nullptr) {

@@ -911,7 +911,7 @@ IEEEFloat round(const IEEEFloat& x)
 std::string IEEEFloat::to_str() const
 {
     const uint64_t e = format_.exp_width, m = format_.mant_width;
-    std::string s = "[" + std::to_string(e) + ":" + std::to_string(m) + "]";
+    std::string s = std::string("[") + std::to_string(e) + ":" + std::to_string(m) + "]";
     if (e == 0) {
         return s + "+0{0}";
     }
