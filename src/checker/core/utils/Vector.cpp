@@ -2,18 +2,61 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "bdd/util.h"
 
 namespace {
 
-template <typename V, typename T>
+// One implementation serves every family: V is the vector struct, T its
+// element type.
+
+template <typename V>
+V* create() {
+  V* v = static_cast<V*>(MMalloc(sizeof(V)));
+  v->data = nullptr;
+  v->length = 0;
+  v->capacity = 0;
+  return v;
+}
+
+template <typename V>
+void destroy(V* v) {
+  std::free(v->data);
+  std::free(v);
+}
+
+template <typename V>
 void reserve(V* v, std::uint64_t n) {
+  using T = std::remove_pointer_t<decltype(v->data)>;
   if (n != 0 && n > v->capacity) {
     v->data = static_cast<T*>(MMrealloc(v->data, n * sizeof(T)));
     v->capacity = n;
   }
+}
+
+template <typename V, typename T>
+void push(V* v, T x) {
+  if (v->length == v->capacity) reserve(v, v->capacity == 0 ? 2 : 2 * v->capacity);
+  v->data[v->length++] = x;
+}
+
+template <typename V>
+void append(V* v, const V* w) {
+  std::uint64_t wlen = w->length;
+  reserve(v, v->length + wlen);
+  if (wlen != 0) std::memmove(v->data + v->length, w->data, wlen * sizeof(*v->data));
+  v->length += wlen;
+}
+
+template <typename V, typename T>
+void resize(V* v, std::uint64_t n, T fill) {
+  if (n > v->length) {
+    reserve(v, n);
+    for (std::uint64_t i = v->length; i < n; ++i) v->data[i] = fill;
+  }
+  v->length = n;
 }
 
 template <typename V>
@@ -22,6 +65,26 @@ void clear(V* v) {
   v->data = nullptr;
   v->length = 0;
   v->capacity = 0;
+}
+
+template <typename V>
+void shrink(V* v, std::uint64_t n) {
+  using T = std::remove_pointer_t<decltype(v->data)>;
+  if (n == 0) {
+    clear(v);
+  } else if (n < v->length) {
+    v->data = static_cast<T*>(MMrealloc(v->data, n * sizeof(T)));
+    v->length = n;
+    v->capacity = n;
+  }
+}
+
+template <typename V>
+void copy(const V* src, V* dst) {
+  if (src == dst) return;
+  if (dst->length < src->length) reserve(dst, src->length);
+  dst->length = src->length;
+  if (src->length != 0) std::memcpy(dst->data, src->data, src->length * sizeof(*src->data));
 }
 
 // Selection sort for short ranges, otherwise a partition around the middle
@@ -57,320 +120,47 @@ void sort_range(T* a, std::uint64_t n, Cmp cmp, void* arg) {
   }
 }
 
+template <typename V, typename T>
+void acquire(V* v, T* block, std::uint64_t n) {
+  std::free(v->data);
+  v->data = block;
+  v->length = n;
+  v->capacity = n;
+}
+
+template <typename V>
+auto release(V* v) {
+  auto block = v->data;
+  v->data = nullptr;
+  v->length = 0;
+  v->capacity = 0;
+  return block;
+}
+
 }  // namespace
 
-Vector_ptr Vector_create() {
-  Vector_ptr v = static_cast<Vector_ptr>(MMalloc(sizeof(Vector)));
-  v->data = nullptr;
-  v->length = 0;
-  v->capacity = 0;
-  return v;
-}
+// The C entry points of one family: thin calls into the templates above.
+#define TELD_VECTOR_DEFINE(P, T)                                                   \
+  P##_ptr P##_create() { return create<P>(); }                                      \
+  void P##_destroy(P##_ptr v) { destroy(v); }                                       \
+  void P##_reserve(P##_ptr v, std::uint64_t n) { reserve(v, n); }                   \
+  void P##_push(P##_ptr v, T x) { push(v, x); }                                     \
+  void P##_pop(P##_ptr v) { --v->length; }                                          \
+  void P##_append(P##_ptr v, const P* w) { append(v, w); }                          \
+  void P##_resize(P##_ptr v, std::uint64_t n, T fill) { resize(v, n, fill); }       \
+  void P##_clear(P##_ptr v) { clear(v); }                                           \
+  void P##_shrink(P##_ptr v, std::uint64_t n) { shrink(v, n); }                     \
+  void P##_copy(const P* src, P##_ptr dst) { copy(src, dst); }                      \
+  void P##_swap(P##_ptr v, P##_ptr w) { std::swap(*v, *w); }                        \
+  void P##_sort(P##_ptr v, P##_compare_fn cmp, void* arg) {                         \
+    if (v->length > 1) sort_range(v->data, v->length, cmp, arg);                    \
+  }                                                                                 \
+  void P##_acquire(P##_ptr v, T* block, std::uint64_t n) { acquire(v, block, n); }  \
+  T* P##_release(P##_ptr v) { return release(v); }
 
-void Vector_destroy(Vector_ptr v) {
-  std::free(v->data);
-  std::free(v);
-}
+TELD_VECTOR_DEFINE(Vector, void*)
+TELD_VECTOR_DEFINE(IntVector, int)
+TELD_VECTOR_DEFINE(DoubleVector, double)
+TELD_VECTOR_DEFINE(LLVector, long long)
 
-void Vector_reserve(Vector_ptr v, std::uint64_t n) { reserve<Vector, void*>(v, n); }
-
-void Vector_push(Vector_ptr v, void* x) {
-  if (v->length == v->capacity) {
-    reserve<Vector, void*>(v, v->capacity == 0 ? 2 : 2 * v->capacity);
-  }
-  v->data[v->length++] = x;
-}
-
-void Vector_pop(Vector_ptr v) { --v->length; }
-
-void Vector_append(Vector_ptr v, const Vector* w) {
-  std::uint64_t wlen = w->length;
-  reserve<Vector, void*>(v, v->length + wlen);
-  if (wlen != 0) std::memmove(v->data + v->length, w->data, wlen * sizeof(void*));
-  v->length += wlen;
-}
-
-void Vector_resize(Vector_ptr v, std::uint64_t n, void* fill) {
-  if (n > v->length) {
-    reserve<Vector, void*>(v, n);
-    for (std::uint64_t i = v->length; i < n; ++i) v->data[i] = fill;
-  }
-  v->length = n;
-}
-
-void Vector_clear(Vector_ptr v) { clear(v); }
-
-void Vector_shrink(Vector_ptr v, std::uint64_t n) {
-  if (n == 0) {
-    clear(v);
-  } else if (n < v->length) {
-    v->data = static_cast<void**>(MMrealloc(v->data, n * sizeof(void*)));
-    v->length = n;
-    v->capacity = n;
-  }
-}
-
-void Vector_copy(const Vector* src, Vector_ptr dst) {
-  if (src == dst) return;
-  if (dst->length < src->length) reserve<Vector, void*>(dst, src->length);
-  dst->length = src->length;
-  if (src->length != 0) std::memcpy(dst->data, src->data, src->length * sizeof(void*));
-}
-
-void Vector_swap(Vector_ptr v, Vector_ptr w) { std::swap(*v, *w); }
-
-void Vector_sort(Vector_ptr v, Vector_compare_fn cmp, void* arg) {
-  if (v->length > 1) sort_range(v->data, v->length, cmp, arg);
-}
-
-void Vector_acquire(Vector_ptr v, void** block, std::uint64_t n) {
-  std::free(v->data);
-  v->data = block;
-  v->length = n;
-  v->capacity = n;
-}
-
-void** Vector_release(Vector_ptr v) {
-  void** block = v->data;
-  v->data = nullptr;
-  v->length = 0;
-  v->capacity = 0;
-  return block;
-}
-
-IntVector_ptr IntVector_create() {
-  IntVector_ptr v = static_cast<IntVector_ptr>(MMalloc(sizeof(IntVector)));
-  v->data = nullptr;
-  v->length = 0;
-  v->capacity = 0;
-  return v;
-}
-
-void IntVector_destroy(IntVector_ptr v) {
-  std::free(v->data);
-  std::free(v);
-}
-
-void IntVector_reserve(IntVector_ptr v, std::uint64_t n) { reserve<IntVector, int>(v, n); }
-
-void IntVector_push(IntVector_ptr v, int x) {
-  if (v->length == v->capacity) {
-    reserve<IntVector, int>(v, v->capacity == 0 ? 2 : 2 * v->capacity);
-  }
-  v->data[v->length++] = x;
-}
-
-void IntVector_pop(IntVector_ptr v) { --v->length; }
-
-void IntVector_append(IntVector_ptr v, const IntVector* w) {
-  std::uint64_t wlen = w->length;
-  reserve<IntVector, int>(v, v->length + wlen);
-  if (wlen != 0) std::memmove(v->data + v->length, w->data, wlen * sizeof(int));
-  v->length += wlen;
-}
-
-void IntVector_resize(IntVector_ptr v, std::uint64_t n, int fill) {
-  if (n > v->length) {
-    reserve<IntVector, int>(v, n);
-    for (std::uint64_t i = v->length; i < n; ++i) v->data[i] = fill;
-  }
-  v->length = n;
-}
-
-void IntVector_clear(IntVector_ptr v) { clear(v); }
-
-void IntVector_shrink(IntVector_ptr v, std::uint64_t n) {
-  if (n == 0) {
-    clear(v);
-  } else if (n < v->length) {
-    v->data = static_cast<int*>(MMrealloc(v->data, n * sizeof(int)));
-    v->length = n;
-    v->capacity = n;
-  }
-}
-
-void IntVector_copy(const IntVector* src, IntVector_ptr dst) {
-  if (src == dst) return;
-  if (dst->length < src->length) reserve<IntVector, int>(dst, src->length);
-  dst->length = src->length;
-  if (src->length != 0) std::memcpy(dst->data, src->data, src->length * sizeof(int));
-}
-
-void IntVector_swap(IntVector_ptr v, IntVector_ptr w) { std::swap(*v, *w); }
-
-void IntVector_sort(IntVector_ptr v, IntVector_compare_fn cmp, void* arg) {
-  if (v->length > 1) sort_range(v->data, v->length, cmp, arg);
-}
-
-void IntVector_acquire(IntVector_ptr v, int* block, std::uint64_t n) {
-  std::free(v->data);
-  v->data = block;
-  v->length = n;
-  v->capacity = n;
-}
-
-int* IntVector_release(IntVector_ptr v) {
-  int* block = v->data;
-  v->data = nullptr;
-  v->length = 0;
-  v->capacity = 0;
-  return block;
-}
-
-DoubleVector_ptr DoubleVector_create() {
-  DoubleVector_ptr v = static_cast<DoubleVector_ptr>(MMalloc(sizeof(DoubleVector)));
-  v->data = nullptr;
-  v->length = 0;
-  v->capacity = 0;
-  return v;
-}
-
-void DoubleVector_destroy(DoubleVector_ptr v) {
-  std::free(v->data);
-  std::free(v);
-}
-
-void DoubleVector_reserve(DoubleVector_ptr v, std::uint64_t n) { reserve<DoubleVector, double>(v, n); }
-
-void DoubleVector_push(DoubleVector_ptr v, double x) {
-  if (v->length == v->capacity) {
-    reserve<DoubleVector, double>(v, v->capacity == 0 ? 2 : 2 * v->capacity);
-  }
-  v->data[v->length++] = x;
-}
-
-void DoubleVector_pop(DoubleVector_ptr v) { --v->length; }
-
-void DoubleVector_append(DoubleVector_ptr v, const DoubleVector* w) {
-  std::uint64_t wlen = w->length;
-  reserve<DoubleVector, double>(v, v->length + wlen);
-  if (wlen != 0) std::memmove(v->data + v->length, w->data, wlen * sizeof(double));
-  v->length += wlen;
-}
-
-void DoubleVector_resize(DoubleVector_ptr v, std::uint64_t n, double fill) {
-  if (n > v->length) {
-    reserve<DoubleVector, double>(v, n);
-    for (std::uint64_t i = v->length; i < n; ++i) v->data[i] = fill;
-  }
-  v->length = n;
-}
-
-void DoubleVector_clear(DoubleVector_ptr v) { clear(v); }
-
-void DoubleVector_shrink(DoubleVector_ptr v, std::uint64_t n) {
-  if (n == 0) {
-    clear(v);
-  } else if (n < v->length) {
-    v->data = static_cast<double*>(MMrealloc(v->data, n * sizeof(double)));
-    v->length = n;
-    v->capacity = n;
-  }
-}
-
-void DoubleVector_copy(const DoubleVector* src, DoubleVector_ptr dst) {
-  if (src == dst) return;
-  if (dst->length < src->length) reserve<DoubleVector, double>(dst, src->length);
-  dst->length = src->length;
-  if (src->length != 0) std::memcpy(dst->data, src->data, src->length * sizeof(double));
-}
-
-void DoubleVector_swap(DoubleVector_ptr v, DoubleVector_ptr w) { std::swap(*v, *w); }
-
-void DoubleVector_sort(DoubleVector_ptr v, DoubleVector_compare_fn cmp, void* arg) {
-  if (v->length > 1) sort_range(v->data, v->length, cmp, arg);
-}
-
-void DoubleVector_acquire(DoubleVector_ptr v, double* block, std::uint64_t n) {
-  std::free(v->data);
-  v->data = block;
-  v->length = n;
-  v->capacity = n;
-}
-
-double* DoubleVector_release(DoubleVector_ptr v) {
-  double* block = v->data;
-  v->data = nullptr;
-  v->length = 0;
-  v->capacity = 0;
-  return block;
-}
-
-LLVector_ptr LLVector_create() {
-  LLVector_ptr v = static_cast<LLVector_ptr>(MMalloc(sizeof(LLVector)));
-  v->data = nullptr;
-  v->length = 0;
-  v->capacity = 0;
-  return v;
-}
-
-void LLVector_destroy(LLVector_ptr v) {
-  std::free(v->data);
-  std::free(v);
-}
-
-void LLVector_reserve(LLVector_ptr v, std::uint64_t n) { reserve<LLVector, long long>(v, n); }
-
-void LLVector_push(LLVector_ptr v, long long x) {
-  if (v->length == v->capacity) {
-    reserve<LLVector, long long>(v, v->capacity == 0 ? 2 : 2 * v->capacity);
-  }
-  v->data[v->length++] = x;
-}
-
-void LLVector_pop(LLVector_ptr v) { --v->length; }
-
-void LLVector_append(LLVector_ptr v, const LLVector* w) {
-  std::uint64_t wlen = w->length;
-  reserve<LLVector, long long>(v, v->length + wlen);
-  if (wlen != 0) std::memmove(v->data + v->length, w->data, wlen * sizeof(long long));
-  v->length += wlen;
-}
-
-void LLVector_resize(LLVector_ptr v, std::uint64_t n, long long fill) {
-  if (n > v->length) {
-    reserve<LLVector, long long>(v, n);
-    for (std::uint64_t i = v->length; i < n; ++i) v->data[i] = fill;
-  }
-  v->length = n;
-}
-
-void LLVector_clear(LLVector_ptr v) { clear(v); }
-
-void LLVector_shrink(LLVector_ptr v, std::uint64_t n) {
-  if (n == 0) {
-    clear(v);
-  } else if (n < v->length) {
-    v->data = static_cast<long long*>(MMrealloc(v->data, n * sizeof(long long)));
-    v->length = n;
-    v->capacity = n;
-  }
-}
-
-void LLVector_copy(const LLVector* src, LLVector_ptr dst) {
-  if (src == dst) return;
-  if (dst->length < src->length) reserve<LLVector, long long>(dst, src->length);
-  dst->length = src->length;
-  if (src->length != 0) std::memcpy(dst->data, src->data, src->length * sizeof(long long));
-}
-
-void LLVector_swap(LLVector_ptr v, LLVector_ptr w) { std::swap(*v, *w); }
-
-void LLVector_sort(LLVector_ptr v, LLVector_compare_fn cmp, void* arg) {
-  if (v->length > 1) sort_range(v->data, v->length, cmp, arg);
-}
-
-void LLVector_acquire(LLVector_ptr v, long long* block, std::uint64_t n) {
-  std::free(v->data);
-  v->data = block;
-  v->length = n;
-  v->capacity = n;
-}
-
-long long* LLVector_release(LLVector_ptr v) {
-  long long* block = v->data;
-  v->data = nullptr;
-  v->length = 0;
-  v->capacity = 0;
-  return block;
-}
+#undef TELD_VECTOR_DEFINE
