@@ -13,7 +13,7 @@
 #include "checker/core/utils/TimerBench.h"
 #include "checker/core/utils/ustring.h"
 #include "checker/core/utils/WordNumber.h"
-#include "checker/core/wff/ExprMgr.h"
+#include "checker/core/wff/wff.h"
 
 std::FILE* marvo_historyFile = nullptr;
 
@@ -30,10 +30,6 @@ void Parser_Init(MarvoEnv_ptr) {}
 void Parser_Quit(MarvoEnv_ptr) {}
 void Hrc_init(MarvoEnv_ptr) {}
 void Hrc_quit(MarvoEnv_ptr) {}
-// Until the formula package lands, its start-up brings up the expression
-// manager alone.
-void WffPkg_init(MarvoEnv_ptr env) { ExprMgr_pkg_init(env); }
-void WffPkg_quit(MarvoEnv_ptr env) { ExprMgr_pkg_quit(env); }
 void Compile_init(MarvoEnv_ptr) {}
 void Compile_quit(MarvoEnv_ptr) {}
 void Dd_init(MarvoEnv_ptr) {}

@@ -472,13 +472,15 @@ bool syntax(node_ptr e, int mode) {
       return mode == 3 && both(e, 3);
     case EBU: case ABU: case EX: case AX: case EF: case AF: case EG: case AG: case EBF: case EBG: case ABF: case ABG:
       return mode == 3 && syntax(car(e), 3);
-    case SINCE: case UNTIL:
+    case SINCE: case UNTIL: case TRIGGERED: case RELEASES:
       return mode == 2 && both(e, 2);
     case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL: case OP_ONCE:
       return mode == 2 && syntax(car(e), 2);
     case BOUNDED_S: case BOUNDED_U:
-      // bounded since and until are not part of any of these logics
-      return false;
+      // LTL like the logic recognizer says: the since or until it bounds is
+      // checked in LTL, the range is not a formula
+      return mode == 2 && car(e) != Nil && cdr(e) != Nil && node_get_type(cdr(e)) == TWODOTS &&
+             syntax(car(e), 2);
     default: {
       const int k = node_get_type(e);
       if ((k >= EQUAL && k <= DIVIDE) || (k >= LSHIFT && k <= CONCATENATION)) return both(e, inner_mode(mode));

@@ -117,6 +117,12 @@ TEST_F(ExprSimplifierTest, SyntaxCheck) {
       {op(AND, p, op(EQUAL, p, num(1))), {true, true, true, true}},
       {op(EQUAL, op(OP_GLOBAL, p), p), {false, false, false, false}},
       {op(UNTIL, p, op(OP_FUTURE, p)), {false, false, true, false}},
+      // the LTL operators the logic recognizer knows: T, V and bounded S/U
+      {op(TRIGGERED, p, op(OP_PREC, p)), {false, false, true, false}},
+      {op(RELEASES, p, p), {false, false, true, false}},
+      {op(BOUNDED_U, op(UNTIL, p, p), op(TWODOTS, num(1), num(3))), {false, false, true, false}},
+      {op(BOUNDED_S, op(SINCE, p, op(AG, p)), op(TWODOTS, num(1), num(3))), {false, false, false, false}},
+      {op(BOUNDED_S, op(SINCE, p, p), num(3)), {false, false, false, false}},
   };
   for (const auto& c : cases) {
     for (int mode = 0; mode < 4; ++mode) {

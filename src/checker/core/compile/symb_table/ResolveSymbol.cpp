@@ -1,0 +1,152 @@
+// Name resolution.
+#include "checker/core/compile/symb_table/ResolveSymbol.h"
+
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/utils/ErrorMgr.h"
+
+struct ResolveSymbol_TAG {
+  bool initialized = false;
+  bool is_var = false, is_define = false, is_array_def = false, is_array = false;
+  bool is_parameter = false, is_constant1 = false, is_constant2 = false, is_function = false;
+  node_ptr resolved_name = Nil, name = Nil, context = Nil;
+};
+
+ResolveSymbol_ptr ResolveSymbol_create() { return new ResolveSymbol_TAG(); }
+void ResolveSymbol_destroy(ResolveSymbol_ptr self) { delete self; }
+
+namespace {
+
+struct Resolver {
+  SymbTable_ptr st;
+  NodeMgr_ptr nodes;
+  ErrorMgr_ptr errmgr;
+
+  node_ptr mk(int kind, node_ptr a, node_ptr b) { return NodeMgr_find_node(nodes, kind, a, b); }
+
+  // Replaces a formal parameter by the resolution of its actual.
+  node_ptr follow_parameters(node_ptr n) {
+    while (n != Nil && SymbTable_is_symbol_parameter(st, n)) {
+      node_ptr actual = SymbTable_get_flatten_actual_parameter(st, n);
+      const int saved = marvo_yylineno;
+      marvo_yylineno = node_get_lineno(actual);
+      n = candidate(actual, Nil);
+      marvo_yylineno = saved;
+    }
+    return n;
+  }
+
+  // Null when there is no candidate.
+  node_ptr candidate(node_ptr n, node_ptr ctx) {
+    if (n == Nil) return Nil;
+    switch (node_get_type(n)) {
+      case CONTEXT: return candidate(cdr(n), car(n));
+      case ATOM: return mk(DOT, ctx, NodeMgr_find_atom(nodes, n));
+      case NUMBER: return NodeMgr_find_atom(nodes, n);
+      case SELF: return ctx;
+      case DOT: {
+        node_ptr prefix = Nil;
+        if (car(n) != Nil) {
+          prefix = follow_parameters(candidate(car(n), ctx));
+          if (prefix == Nil) ErrorMgr_rpterr(errmgr, "error in name resolution, operator = .");
+        }
+        return mk(DOT, prefix, NodeMgr_find_atom(nodes, cdr(n)));
+      }
+      case BIT: {
+        node_ptr base = candidate(car(n), ctx);
+        if (base == Nil) ErrorMgr_rpterr(errmgr, "error in name resolution, operator bit");
+        return mk(BIT, base, cdr(n));
+      }
+      case ARRAY: {
+        node_ptr base = follow_parameters(candidate(car(n), ctx));
+        if (base == Nil) return Nil;
+        node_ptr index = cdr(n);
+        if (index != Nil) {
+          const int k = node_get_type(index);
+          if (k == NUMBER || k == NUMBER_UNSIGNED_WORD) {
+            index = NodeMgr_find_atom(nodes, index);
+          } else if (k == UMINUS && car(index) != Nil && node_get_type(car(index)) == NUMBER) {
+            index = mk(NUMBER, NODE_FROM_INT(-node_get_int(car(index))), Nil);
+          }
+        }
+        return mk(ARRAY, base, index);
+      }
+      case BIT_SELECTION: {
+        node_ptr base = candidate(car(n), ctx);
+        if (base == Nil || cdr(n) == Nil) return Nil;
+        node_ptr high = candidate(car(cdr(n)), ctx);
+        node_ptr low = candidate(cdr(cdr(n)), ctx);
+        if (high == Nil || low == Nil) return Nil;
+        return mk(BIT_SELECTION, base, mk(COLON, high, low));
+      }
+      default: return Nil;
+    }
+  }
+};
+
+}  // namespace
+
+node_ptr ResolveSymbol_resolve(ResolveSymbol_ptr self, SymbTable_ptr st, node_ptr name,
+                               node_ptr context) {
+  MarvoEnv_ptr env = SymbTable_get_environment(st);
+  NodeMgr_ptr nodes = (NodeMgr_ptr)MarvoEnv_get_value(env, ENV_NODE_MGR);
+  Resolver r{st, nodes, ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER))};
+  *self = ResolveSymbol_TAG();
+
+  node_ptr n = NodeMgr_find_atom(nodes, name);
+  node_ptr cand = Nil;
+  if (n != Nil && node_get_type(n) == ATOM) {
+    cand = NodeMgr_find_node(nodes, DOT, context, n);
+  } else if (n != Nil) {
+    const int saved = marvo_yylineno;
+    marvo_yylineno = node_get_lineno(name);
+    struct Restore {
+      int line;
+      ~Restore() { marvo_yylineno = line; }
+    } restore{saved};
+    cand = r.candidate(n, context);
+  }
+  self->name = n;
+  self->context = context;
+
+  if (cand != Nil) {
+    self->is_var = SymbTable_is_symbol_var(st, cand);
+    self->is_define = SymbTable_is_symbol_define(st, cand);
+    self->is_array = SymbTable_is_symbol_variable_array(st, cand);
+    self->is_array_def = SymbTable_is_symbol_array_define(st, cand);
+    self->is_parameter = SymbTable_is_symbol_parameter(st, cand);
+    self->is_function = SymbTable_is_symbol_function(st, cand);
+    node_ptr last = cand;
+    while (last != Nil && node_get_type(last) == DOT) last = cdr(last);
+    if (last != Nil && node_get_type(last) == ATOM) {
+      self->is_constant1 = SymbTable_is_symbol_constant(st, last);
+    }
+  }
+  if (n != cand && n != Nil && SymbTable_is_symbol_constant(st, n)) self->is_constant1 = true;
+  self->is_constant2 = cand != Nil && SymbTable_is_symbol_constant(st, cand);
+  self->initialized = true;
+  self->resolved_name = self->is_constant1 ? n : cand;
+  return self->resolved_name;
+}
+
+bool ResolveSymbol_is_var(ResolveSymbol_ptr self) { return self->is_var; }
+bool ResolveSymbol_is_define(ResolveSymbol_ptr self) { return self->is_define; }
+bool ResolveSymbol_is_array_def(ResolveSymbol_ptr self) { return self->is_array_def; }
+bool ResolveSymbol_is_array(ResolveSymbol_ptr self) { return self->is_array; }
+bool ResolveSymbol_is_parameter(ResolveSymbol_ptr self) { return self->is_parameter; }
+bool ResolveSymbol_is_function(ResolveSymbol_ptr self) { return self->is_function; }
+bool ResolveSymbol_is_constant(ResolveSymbol_ptr self) {
+  return self->is_constant1 != self->is_constant2;
+}
+
+static int flag_count(ResolveSymbol_ptr self) {
+  return self->is_var + self->is_define + self->is_array_def + self->is_array +
+         self->is_parameter + self->is_constant1 + self->is_constant2 + self->is_function;
+}
+
+bool ResolveSymbol_is_undefined(ResolveSymbol_ptr self) { return flag_count(self) == 0; }
+bool ResolveSymbol_is_defined(ResolveSymbol_ptr self) { return flag_count(self) > 0; }
+bool ResolveSymbol_is_ambiguous(ResolveSymbol_ptr self) { return flag_count(self) > 1; }
+bool ResolveSymbol_is_error(ResolveSymbol_ptr self) {
+  return ResolveSymbol_is_undefined(self) || ResolveSymbol_is_ambiguous(self);
+}
+node_ptr ResolveSymbol_get_resolved_name(ResolveSymbol_ptr self) { return self->resolved_name; }

@@ -1,0 +1,30 @@
+// Name resolution: turns a name written in a context (the instance path)
+// into the qualified name under which the symbol table declares it, and
+// records what it names.
+#ifndef TELD_CHECKER_CORE_COMPILE_SYMB_TABLE_RESOLVESYMBOL_H
+#define TELD_CHECKER_CORE_COMPILE_SYMB_TABLE_RESOLVESYMBOL_H
+
+#include "checker/core/node/node.h"
+
+typedef struct SymbTable_TAG* SymbTable_ptr;
+typedef struct ResolveSymbol_TAG* ResolveSymbol_ptr;
+
+ResolveSymbol_ptr ResolveSymbol_create();
+void ResolveSymbol_destroy(ResolveSymbol_ptr self);
+node_ptr ResolveSymbol_resolve(ResolveSymbol_ptr self, SymbTable_ptr st, node_ptr name,
+                               node_ptr context);
+bool ResolveSymbol_is_var(ResolveSymbol_ptr self);
+bool ResolveSymbol_is_define(ResolveSymbol_ptr self);
+bool ResolveSymbol_is_array_def(ResolveSymbol_ptr self);
+bool ResolveSymbol_is_array(ResolveSymbol_ptr self);
+bool ResolveSymbol_is_parameter(ResolveSymbol_ptr self);
+bool ResolveSymbol_is_function(ResolveSymbol_ptr self);
+// Exactly one of the two constant flags (name as written, candidate) is set.
+bool ResolveSymbol_is_constant(ResolveSymbol_ptr self);
+bool ResolveSymbol_is_undefined(ResolveSymbol_ptr self);
+bool ResolveSymbol_is_defined(ResolveSymbol_ptr self);
+bool ResolveSymbol_is_ambiguous(ResolveSymbol_ptr self);
+bool ResolveSymbol_is_error(ResolveSymbol_ptr self);
+node_ptr ResolveSymbol_get_resolved_name(ResolveSymbol_ptr self);
+
+#endif
