@@ -4,6 +4,7 @@
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/node.h"
 #include "checker/core/node/node_env.h"
+#include "checker/core/parser/psl/PrinterPsl.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/utils_io.h"
 
@@ -46,9 +47,11 @@ void node_pkg_init(MarvoEnv_ptr env) {
 
   bool ok = install(env, errmgr, ENV_WFF_PRINTER, printer, [&](MasterPrinter_ptr m) {
     reg(m, NODE_WALKER(PrinterWffCore_create(env, "Core Wff Printer")));
+    reg(m, NODE_WALKER(PrinterPsl_create(env, "PSL Printer")));
   });
   ok = ok && install(env, errmgr, ENV_IWFF_PRINTER, printer, [&](MasterPrinter_ptr m) {
     reg(m, NODE_WALKER(PrinterIWffCore_create(env, "Core IWff Printer")));
+    reg(m, NODE_WALKER(PrinterPsl_create(env, "PSL Printer")));
   });
   ok = ok && install(env, errmgr, ENV_SEXP_PRINTER, printer, [&](MasterPrinter_ptr m) {
     reg(m, NODE_WALKER(PrinterSexpCore_create(env, "Core Sexp Printer")));

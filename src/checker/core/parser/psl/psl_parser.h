@@ -1,0 +1,62 @@
+// The PSL scanner and grammar.
+//
+// The grammar reads one property (optionally named with "NAME id :=") ended
+// by ";" and leaves it in psl_parsed_tree. It runs either on its own input
+// (a string or a file, see PslParser_read_string and PslParser_read_file)
+// or in the middle of a model file: the model scanner restarts the PSL
+// scanner on the shared stream at the keyword that opens a PSL
+// specification, the model grammar calls psl_yyparse, and the PSL grammar
+// gives the stream back right after the property's ";" without reading
+// further. The scanner reads the stream one character at a time, so nothing
+// behind the ";" is consumed.
+#ifndef TELD_CHECKER_CORE_PARSER_PSL_PSL_PARSER_H
+#define TELD_CHECKER_CORE_PARSER_PSL_PSL_PARSER_H
+
+#include <cstddef>
+#include <cstdio>
+
+#include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/node/node.h"
+
+// Parser state (one parse at a time), owned by the model-language parser.
+extern MarvoEnv_ptr __psl_parser_env__;  // environment of the running parse
+extern node_ptr psl_parsed_tree;         // the last property read
+extern node_ptr psl_property_name;       // its name, or null
+// Restarts the model-language scanner on the shared stream; the grammar
+// calls it after a property's ";" and at the end of the input.
+void Parser_switch_to_duz();
+extern std::FILE* psl_yyin;
+extern std::FILE* psl_yyout;
+extern int psl_yylineno;
+
+// 0 accepted, 1 syntax error or aborted parse, 2 stack exhausted.
+int psl_yyparse(void);
+int psl_yylex(void);
+// "PSL parse error line %d: " (the PSL line within the model file), the
+// message and a newline, on the error stream.
+void psl_yyerror(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+int psl_error(void);
+
+// The scanner's buffers.
+struct yy_buffer_state;
+typedef struct yy_buffer_state* PslBufferState;
+void psl_yyrestart(std::FILE* input);
+PslBufferState psl_yy_create_buffer(std::FILE* file, int size);
+void psl_yy_delete_buffer(PslBufferState buffer);
+void psl_yy_switch_to_buffer(PslBufferState buffer);
+void psl_yy_flush_buffer(PslBufferState buffer);
+void psl_yypush_buffer_state(PslBufferState buffer);
+void psl_yypop_buffer_state(void);
+PslBufferState psl_yy_scan_buffer(char* base, std::size_t size);
+PslBufferState psl_yy_scan_bytes(const char* bytes, int len);
+PslBufferState psl_yy_scan_string(const char* text);
+int psl_yylex_destroy(void);
+
+// Reads one property from text (the text as it stands: no ";" is added).
+// Returns 0 and sets *tree on success; 1 on a syntax error or a reported
+// error, which has been printed.
+int PslParser_read_string(MarvoEnv_ptr env, const char* text, node_ptr* tree);
+// Reads one property from the current position of file (left open).
+int PslParser_read_file(MarvoEnv_ptr env, std::FILE* file, node_ptr* tree);
+
+#endif

@@ -1,0 +1,44 @@
+// Reading one PSL property from a string or an open file.
+#include "checker/core/parser/psl/psl_parser.h"
+#include "checker/core/parser/psl/psl_private.h"
+
+namespace {
+
+int parse(MarvoEnv_ptr env, node_ptr* tree) {
+  int result = 1;
+  if (!ErrorMgr_protect(psl_env_errmgr(env), [&] { result = psl_yyparse(); })) result = 1;
+  *tree = psl_parsed_tree;
+  return result != 0 ? 1 : 0;
+}
+
+// Drops whatever buffer an earlier parse left behind, then sets the state
+// of a new parse.
+void start(MarvoEnv_ptr env) {
+  psl_yylex_destroy();
+  __psl_parser_env__ = env;
+  psl_parsed_tree = Nil;
+  psl_property_name = Nil;
+  psl_yylineno = 1;
+}
+
+}  // namespace
+
+int PslParser_read_string(MarvoEnv_ptr env, const char* text, node_ptr* tree) {
+  start(env);
+  PslBufferState buffer = psl_yy_scan_string(text);
+  struct Release {
+    PslBufferState buffer;
+    ~Release() { psl_yy_delete_buffer(buffer); }
+  } release{buffer};
+  return parse(env, tree);
+}
+
+int PslParser_read_file(MarvoEnv_ptr env, std::FILE* file, node_ptr* tree) {
+  start(env);
+  psl_yyin = file;
+  psl_yyrestart(file);
+  struct Release {
+    ~Release() { psl_yylex_destroy(); }
+  } release;
+  return parse(env, tree);
+}

@@ -1,0 +1,144 @@
+// Conversion of PSL properties into core LTL and CTL formulas, and the
+// operator codes.
+#include "psl_fixture.h"
+#include "checker/core/parser/psl/psl_grammar.h"
+
+namespace {
+
+class PslConvTest : public PslTest {
+ protected:
+  // The error text of a conversion that must fail.
+  std::string failure(const std::string& text) {
+    node_ptr tree = parse(text);
+    clear_errors();
+    EXPECT_TRUE(reports([&] { PslNode_convert_psl_to_core(env, tree); })) << text;
+    return error_text();
+  }
+};
+
+TEST_F(PslConvTest, ReplicatorsExpandIntoConjunctionsAndDisjunctions) {
+  EXPECT_EQ(core("forall i in {1:3} : a[i];"),
+            "(AND (AND (ARRAY a 1) (ARRAY a 2)) (ARRAY a 3))");
+  EXPECT_EQ(core("forany i in {1:3} : a[i];"), "(OR (OR (ARRAY a 1) (ARRAY a 2)) (ARRAY a 3))");
+  EXPECT_EQ(core("forall i in boolean : i;"), "(AND FALSE TRUE)");
+  EXPECT_EQ(core("forall i in {1:2} : forall j in {1:2} : (a[i] -> b[j]);"),
+            "(AND (AND (IMPLIES (ARRAY a 1) (ARRAY b 1)) (IMPLIES (ARRAY a 1) (ARRAY b 2))) "
+            "(AND (IMPLIES (ARRAY a 2) (ARRAY b 1)) (IMPLIES (ARRAY a 2) (ARRAY b 2))))");
+  // The prefix of a dotted name is not the replicator's identifier.
+  EXPECT_EQ(core("forall i in {1:2} : i.x & a[i + 1];"),
+            "(AND (AND (DOT i x) (ARRAY a (PLUS 1 1))) (AND (DOT i x) (ARRAY a (PLUS 2 1))))");
+  EXPECT_EQ(sx(PslNode_remove_forall_replicators(env, parse("always forall i in {1:2} : a[i];"))),
+            "(always (AND (ARRAY a 1) (ARRAY a 2)))");
+}
+
+TEST_F(PslConvTest, ANestedReplicatorMayNotReuseAnOuterIdentifier) {
+  EXPECT_NE(failure("forall i in {1:2} : forall i in {3:4} : a[i];")
+                .find("Nested forall contains an ID that is already used by an outer forall."),
+            std::string::npos);
+}
+
+TEST_F(PslConvTest, TemporalOperatorsBecomeCoreLtl) {
+  struct Case {
+    const char* text;
+    const char* ltl;
+  } cases[] = {
+      {"always (a -> next! b);", "(G (IMPLIES a (X b)))"},
+      {"never a;", "(G (NOT a))"},
+      {"eventually! a;", "(F a)"},
+      {"X [0] (a);", "a"},
+      {"X! [2] (a);", "(X (X a))"},
+      {"next_e [2:4] (a);", "(X (X (OR a (X (OR a (X a))))))"},
+      {"next_a [1:1] (a);", "(X a)"},
+      {"next_a [0:1] (a);", "(AND a (X a))"},
+      {"a before! b;", "(U (NOT b) (AND a (NOT b)))"},
+      {"a before b;", "(OR (U (NOT b) (AND a (NOT b))) (G (NOT b)))"},
+      {"a before!_ b;", "(U (NOT b) a)"},
+      {"a before_ b;", "(OR (U (NOT b) a) (G (NOT b)))"},
+      {"a until! b;", "(U a b)"},
+      {"a until b;", "(OR (U a b) (G a))"},
+      {"[a W b];", "(OR (U a b) (G a))"},
+      {"a until!_ b;", "(U a (AND a b))"},
+      {"a until_ b;", "(OR (U a (AND a b)) (G a))"},
+      {"next_event! (b) (a);", "(U (NOT b) (AND b a))"},
+      {"next_event (b) [2] (a);",
+       "(OR (U (NOT b) (AND b (X (OR (U (NOT b) (AND b a)) (G (NOT b)))))) (G (NOT b)))"},
+      {"next_event_a! (b) [1:2] (a);",
+       "(AND (U (NOT b) (AND b a)) (U (NOT b) (AND b (X (U (NOT b) (AND b a))))))"},
+      {"next_event_e! (b) [2:2] (a);", "(U (NOT b) (AND b (X (U (NOT b) (AND b a)))))"},
+      {"a or b ^ c;", "(OR a (XOR b c))"},
+      {"AG (a or b);", "(AG (OR a b))"},
+      {"A [a U EX b];", "(AU a (EX b))"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(core(c.text), c.ltl) << c.text;
+  }
+}
+
+TEST_F(PslConvTest, RangesOfNextOperatorsAreChecked) {
+  std::string text = failure("next_a [3:1] (a);");
+  EXPECT_NE(text.find("Error in: next_a [3:1] (a)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Error: invalid numeric value: 1\n"
+                      "Next operators expect ranges with high bound greater than low bound.\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(failure("next_a [-1:2] (a);").find("invalid numeric value: -1"), std::string::npos);
+  EXPECT_NE(failure("next_event_e (b) [0:2] (a);")
+                .find("Next event operators expect a positive range."),
+            std::string::npos);
+  EXPECT_NE(failure("next_event_a (b) [3:2] (a);")
+                .find("Next event operators expect ranges with high bound greater than low bound."),
+            std::string::npos);
+  EXPECT_NE(failure("next_event (b) [0] (a);")
+                .find("Next event operators expect a positive integer."),
+            std::string::npos);
+  text = failure("X [k] (a);");
+  EXPECT_NE(text.find("In PSL expression 'X [k] (a)'\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("expr in next*[expr] must be a constant positive integer number."),
+            std::string::npos);
+}
+
+TEST_F(PslConvTest, UnsupportedPropertiesAreRefused) {
+  EXPECT_NE(failure("AG a & {b}(c);")
+                .find("The specified PSL property requires features that are not implemented yet."),
+            std::string::npos);
+}
+
+// No PSL kind may reach the engines, not even inside a conditional, a bit
+// selection or a relation of a CTL formula.
+TEST_F(PslConvTest, PartsOfConditionalsSelectionsAndRelationsAreConvertedToo) {
+  EXPECT_EQ(core("always ((c or d) ? x : y);"),
+            "(G (CASE (COLON (OR c d) x) (CASE (COLON TRUE y) FAILURE)))");
+  EXPECT_EQ(core("always (select(w, 3, 0) = (c ^ d ? v : u));"),
+            "(G (EQUAL (BIT_SELECTION w (COLON 3 0)) "
+            "(CASE (COLON (XOR c d) v) (CASE (COLON TRUE u) FAILURE))))");
+  EXPECT_EQ(core("AG (x = -1 & (c or d ? v : u) = z);"),
+            "(AG (AND (EQUAL x (UMINUS 1)) (EQUAL (CASE (COLON (OR c d) v) "
+            "(CASE (COLON TRUE u) FAILURE)) z)))");
+  EXPECT_EQ(core("AG ((a xnor b) = c);"), "(AG (EQUAL (XNOR a b) c))");
+}
+
+TEST_F(PslConvTest, OperatorCodesMapBetweenTokensAndKinds) {
+  EXPECT_EQ(psl_conv_op(env, TOK2PSL, TKALWAYS), PSL_ALWAYS);
+  EXPECT_EQ(psl_conv_op(env, TOK2SMV, TKALWAYS), OP_GLOBAL);
+  EXPECT_EQ(psl_conv_op(env, TOK2PSL, TKDOUBLEAMP), PSL_DOUBLE_AMPERSAND);
+  EXPECT_EQ(psl_conv_op(env, TOK2PSL, TKEQEQ), EQUAL);
+  EXPECT_EQ(psl_conv_op(env, PSL2SMV, PSL_X_S), OP_NEXT);
+  EXPECT_EQ(psl_conv_op(env, PSL2SMV, PSL_NEVER), -1);
+  EXPECT_EQ(psl_conv_op(env, PSL2SMV, AND), AND);
+  EXPECT_EQ(psl_conv_op(env, PSL2PSL, PSL_RANGE), PSL_RANGE);
+  EXPECT_EQ(psl_conv_op(env, PSL2TOK, EQUAL), TKEQ);
+  EXPECT_EQ(psl_conv_op(env, PSL2TOK, PSL_WORD_CONCAT), TKCONCATENATION);
+  EXPECT_EQ(psl_conv_op(env, TOK2PSL, 263), NUMBER_REAL);
+  EXPECT_EQ(psl_conv_op(env, TOK2PSL, 489), UMINUS);
+  EXPECT_EQ(psl_conv_op(env, TOK2PSL, 467), PSL_SELECT);
+
+  EXPECT_TRUE(reports([&] { psl_conv_op(env, TOK2SMV, TKNEVER); }));
+  EXPECT_NE(error_text().find("PSL_OP_CONV: unknown token."), std::string::npos);
+  clear_errors();
+  EXPECT_TRUE(reports([&] { psl_conv_op(env, PSL2SMV, PSL_SUFFIX_DIAMOND); }));
+  EXPECT_NE(error_text().find("psl_conv_op: operator type not supported \"1012\"\n"),
+            std::string::npos);
+  EXPECT_NE(error_text().find("Invalid operator."), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// Elimination of SEREs and suffix implications, seen through the core
+// formulas they become.
+#include "psl_fixture.h"
+
+namespace {
+
+class PslSereTest : public PslTest {};
+
+TEST_F(PslSereTest, SequencesUnfoldIntoNestedNexts) {
+  struct Case {
+    const char* text;
+    const char* ltl;
+  } cases[] = {
+      {"sequence {a[*3]};", "(AND a (X (AND a (X a))))"},
+      {"always {a ; b};", "(G (AND a (X b)))"},
+      {"sequence {a ; b[*]};", "a"},
+      {"sequence {a ; b[*] ; c};", "(OR (AND a (X c)) (AND a (X (U b (AND b (X c))))))"},
+      {"sequence {a ; [*] ; c};", "(OR (AND a (X c)) (AND a (X (F (X c)))))"},
+      {"sequence {[+]};", "TRUE"},
+      {"sequence {a[+]};", "(U a a)"},
+      {"sequence {a[+] ; b};", "(U a (AND a (X b)))"},
+      {"sequence {a ; [+]};", "(AND a (X TRUE))"},
+      {"sequence {{a ; b} && {c}};", "FALSE"},
+      {"sequence {{a ; b} && {c ; d}};", "(AND (AND a c) (X (AND b d)))"},
+      {"sequence {{a ; b} & {c}};", "(AND (AND a c) (X b))"},
+      {"sequence {{a} : {b ; c}};", "(AND (AND a b) (X c))"},
+      {"sequence {{{a ; b} | {c}} ; d};", "(OR (AND a (X (AND b (X d)))) (AND c (X d)))"},
+      {"{a ; b} |-> {c}!;", "(OR (NOT (AND a (X b))) (AND a (X (AND b c))))"},
+      {"{a ; b} |=> {c}!;", "(OR (NOT (AND a (X b))) (AND a (X (AND b (X c)))))"},
+      {"{a}(always c);", "(OR (NOT a) (AND a (G c)))"},
+      {"always ({a[*2]} |-> {b}!);", "(G (OR (NOT (AND a (X a))) (AND a (X (AND a b)))))"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(core(c.text), c.ltl) << c.text;
+  }
+}
+
+TEST_F(PslSereTest, TheEliminationLeavesOnlyTheLtlSubset) {
+  node_ptr f = parse("{a ; b} |-> {c}!;");
+  node_ptr g = PslNode_remove_sere(env, f);
+  EXPECT_TRUE(PslNode_is_ltl(g)) << sx(g);
+  EXPECT_EQ(sx(g), "(OR (NOT (AND a (PX! b))) (AND a (PX! (AND b c))))");
+}
+
+}  // namespace
