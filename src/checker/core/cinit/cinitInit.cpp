@@ -7,6 +7,7 @@
 #include "checker/core/cinit/cinitInt.h"
 #include "checker/core/node/node.h"
 #include "checker/core/opt/opt.h"
+#include "checker/core/parser/parser.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -26,8 +27,6 @@ void set_pkg_init(MarvoEnv_ptr) {}
 void set_pkg_quit(MarvoEnv_ptr) {}
 void ProbPkg_init(MarvoEnv_ptr) {}
 void ProbPkg_quit(MarvoEnv_ptr) {}
-void Parser_Init(MarvoEnv_ptr) {}
-void Parser_Quit(MarvoEnv_ptr) {}
 void Hrc_init(MarvoEnv_ptr) {}
 void Hrc_quit(MarvoEnv_ptr) {}
 void Compile_init(MarvoEnv_ptr) {}

@@ -1,0 +1,39 @@
+// Node kinds that the model-language grammar builds beyond the core range:
+// mathematical functions and pi, parameter-synthesis and epistemic
+// problems, and property patterns.
+#ifndef TELD_CHECKER_CORE_PARSER_PARSER_KINDS_H
+#define TELD_CHECKER_CORE_PARSER_PARSER_KINDS_H
+
+enum ParserExtraKind {
+  PSYNTH_PROBLEM = 3601,
+  PSYNTH_VALID = 3602,
+  PSYNTH_SAT = 3603,
+  PSYNTH_MONOPOS = 3605,
+  PSYNTH_MONONEG = 3606,
+
+  KLTL_PROBLEM = 3701,
+  KLTL_AGENT = 3702,
+  KLTL_KNOWS = 3703,
+
+  MATH_SIN = 5241,
+  MATH_COS = 5242,
+  MATH_TAN = 5243,
+  MATH_LN = 5244,
+  MATH_EXP = 5245,
+  MATH_POW = 5246,
+  MATH_ASIN = 5247,
+  MATH_ACOS = 5248,
+  MATH_ATAN = 5249,
+  MATH_SQRT = 5250,
+  MATH_PI = 5251,
+
+  PATTERN_INITIALLY_HOLDS = 10001,
+  PATTERN_INITIALLY_HOLDS_AFTER = 10002,
+  PATTERN_INITIALLY_OCCURS = 10003,
+  PATTERN_INITIALLY_OCCURS_AFTER = 10004,
+  PATTERN_ALWAYS_HOLDS_AFTER = 10005,
+  PATTERN_ALWAYS_OCCURS_AFTER = 10006,
+  PATTERN_DELAY_EVENT = 10007,
+};
+
+#endif

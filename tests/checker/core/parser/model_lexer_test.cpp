@@ -1,0 +1,121 @@
+// The model-language scanner on its own: tokens, values, lines and errors.
+#include <string>
+#include <vector>
+
+#include "checker/core/parser/marvo_grammar.hpp"
+#include "checker/core/parser/parser_int.h"
+#include "parser_fixture.h"
+
+namespace {
+
+class ModelLexerTest : public ParserEnvTest {
+ protected:
+  // The tokens of text, one word each: id(x), int(5), real(..), exp(..),
+  // frac(..), word, or the token text in quotes.
+  std::vector<std::string> scan(const std::string& text) {
+    std::vector<std::string> out;
+    __marvo_parser_env__ = env;
+    std::string buf = text;
+    buf.push_back('\0');
+    buf.push_back('\0');
+    yy_buffer_state* b = marvo_yy_scan_buffer(buf.data(), buf.size());
+    parser_scanning_string = true;
+    bool ok = ErrorMgr_protect(errmgr, [&] {
+      for (int t = marvo_yylex(); t != 0; t = marvo_yylex()) {
+        node_ptr n = marvo_yylval.node;
+        switch (t) {
+          case TOK_ATOM: out.push_back("id(" + show(n) + ")"); break;
+          case TOK_NUMBER: out.push_back("int(" + show(n) + ")"); break;
+          case TOK_NUMBER_REAL: case TOK_NUMBER_EXP: case TOK_NUMBER_FRAC: out.push_back(show(n)); break;
+          case TOK_NUMBER_WORD: out.push_back(show(n)); break;
+          default: out.push_back("'" + std::string(marvo_yytext) + "'");
+        }
+      }
+    });
+    marvo_yy_delete_buffer(b);
+    parser_scanning_string = false;
+    if (!ok) out.push_back("<fatal>");
+    return out;
+  }
+  using Tokens = std::vector<std::string>;
+};
+
+TEST_F(ModelLexerTest, LongestMatchAndRuleOrder) {
+  const struct {
+    const char* text;
+    std::vector<std::string> tokens;
+  } cases[] = {
+      {"MODULE MODULEs MODULE_1", {"'MODULE'", "id(MODULEs)", "id(MODULE_1)"}},
+      {"A A1 X U", {"'A'", "id(A1)", "'X'", "'U'"}},
+      {"nextx next-x next", {"id(nextx)", "id(next-x)", "'next'"}},
+      {"a-b x--y", {"id(a-b)", "id(x--y)"}},
+      {"x --y\nz", {"id(x)", "id(z)"}},
+      {"x->y", {"id(x-)", "'>'", "id(y)"}},
+      {"1..5", {"int(1)", "'..'", "int(5)"}},
+      {"1.5 1e5 1.5e-3", {"NUMBER_REAL:1.5", "NUMBER_EXP:1e5", "NUMBER_EXP:1.5e-3"}},
+      {"0x1F", {"int(0)", "id(x1F)"}},
+      {"0b_", {"int(0)", "id(b_)"}},
+      {"0ub8_101 0sd4_7", {"NUMBER_UNSIGNED_WORD", "NUMBER_SIGNED_WORD"}},
+      {"F'1/2 f'3/4", {"NUMBER_FRAC:f'1/2", "NUMBER_FRAC:f'3/4"}},
+      {"2147483647", {"int(2147483647)"}},
+      {"x+oo", {"id(x)", "'+oo'"}},
+      {"at  next at next", {"id(at)", "'next'", "'at next'"}},
+      {"<<< >>> <-> ::", {"'<<<'", "'>>>'", "'<->'", "'::'"}},
+      {"\"a \\\" b\" c", {"id(\"a \\\" b\")", "id(c)"}},
+      {"a /-- b\n c --/ d", {"id(a)", "id(d)"}},
+      {"time clock", {"'time'", "'clock'"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(scan(c.text), c.tokens) << c.text;
+}
+
+TEST_F(ModelLexerTest, UntimedModelsReadTimeAndClockAsIdentifiers) {
+  MarvoEnv_set_value(env, PARSER_ENV_TIME_DOMAIN, reinterpret_cast<void*>(1));
+  EXPECT_EQ(scan("time clock Clock"), (Tokens{"id(time)", "id(clock)", "id(Clock)"}));
+  MarvoEnv_set_value(env, PARSER_ENV_TIME_DOMAIN, reinterpret_cast<void*>(2));
+  EXPECT_EQ(scan("time clock"), (Tokens{"'time'", "'clock'"}));
+}
+
+TEST_F(ModelLexerTest, ErrorsAreFatalWithTheirMessage) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"2147483648", "illegal integer: \"2147483648\""},
+      {"99999999999999999999999", "illegal integer: \"99999999999999999999999\""},
+      {"#define X 1\n", "Unexpected preprocessor directive:\n #define X 1\n"},
+      {"# 4294967338 \"f\"\n", "Unexpected preprocessor directive:\n # 4294967338 \"f\"\n"},
+      {"x # y", "illegal character : \"#\""},
+      {"a @ b", "illegal character : \"@\""},
+      {"0ub3_1111", ""},
+  };
+  for (const auto& c : cases) {
+    Tokens t = scan(c.text);
+    ASSERT_FALSE(t.empty()) << c.text;
+    EXPECT_EQ(t.back(), "<fatal>") << c.text;
+    EXPECT_NE(err_text().find(c.message), std::string::npos) << c.text;
+  }
+}
+
+TEST_F(ModelLexerTest, LinesCountNewlinesInTokensCommentsAndDirectives) {
+  __marvo_parser_env__ = env;
+  marvo_yylineno = 1;
+  std::string buf = "a\n\"q\nr\" -- c\n/-- \n\n --/ b\n# 42 \"file\"\nc\n";
+  buf.push_back('\0');
+  buf.push_back('\0');
+  yy_buffer_state* b = marvo_yy_scan_buffer(buf.data(), buf.size());
+  parser_scanning_string = true;
+  std::vector<int> lines;
+  for (int t = marvo_yylex(); t != 0; t = marvo_yylex()) lines.push_back(node_get_lineno(marvo_yylval.node));
+  marvo_yy_delete_buffer(b);
+  parser_scanning_string = false;
+  EXPECT_EQ(lines, (std::vector<int>{1, 3, 6, 42}));
+}
+
+TEST_F(ModelLexerTest, UnterminatedBlockCommentWarnsAndEndsTheInput) {
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(scan("a /-- b c"), (Tokens{"id(a)"}));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "\n Warning: There is no terminator for multiline comment!\n");
+}
+
+}  // namespace
