@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "checker/core/compile/compile.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/parser/parser_int.h"
@@ -46,7 +47,7 @@ node_ptr uniquify(node_ptr n) {
 /* The wrapped body of the formula commands. */
 node_ptr command_context(node_ptr body) {
   if (body != Nil && node_get_type(body) == CONTEXT) {
-    node_ptr ctx = parser_concat_contexts(__marvo_parser_env__, Nil, car(body));
+    node_ptr ctx = CompileFlatten_concat_contexts(__marvo_parser_env__, Nil, car(body));
     return unique(CONTEXT, ctx, cdr(body));
   }
   return unique(CONTEXT, Nil, body);

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "bdd/util.h"
-#include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/parser/parser_int.h"
@@ -230,25 +229,4 @@ node_ptr parser_case_item(node_ptr cond, node_ptr value, int line) {
     cond = NodeMgr_new_node(nm, TRUE, Nil, Nil);
   }
   return NodeMgr_new_lined_node(nm, COLON, cond, value, line);
-}
-
-node_ptr parser_concat_contexts(MarvoEnv_ptr environment, node_ptr context, node_ptr name) {
-  NodeMgr_ptr nm = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(environment, ENV_NODE_MGR));
-  auto* normalizer = static_cast<MasterNormalizer_ptr>(MarvoEnv_get_value(environment, ENV_NORMALIZER));
-  auto normal = [&](node_ptr n) { return MasterNormalizer_normalize_node(normalizer, n); };
-  if (name == Nil) return normal(context);
-  switch (node_get_type(name)) {
-    case ATOM:
-    case NUMBER:
-      return normal(NodeMgr_find_node(nm, DOT, context, name));
-    case DOT:
-      if (car(name) == Nil) return normal(NodeMgr_find_node(nm, DOT, context, cdr(name)));
-      return NodeMgr_find_node(nm, DOT, parser_concat_contexts(environment, context, car(name)),
-                               normal(cdr(name)));
-    case BIT:
-      return NodeMgr_find_node(nm, BIT, parser_concat_contexts(environment, context, car(name)), cdr(name));
-    default:
-      return NodeMgr_find_node(nm, node_get_type(name),
-                               parser_concat_contexts(environment, context, car(name)), normal(cdr(name)));
-  }
 }

@@ -53,8 +53,6 @@ node_ptr marvo_make_pred(node_ptr expression, node_ptr name, node_ptr index, int
 // COLON(condition, value) at line; under the option backward_compatibility
 // a condition "1" becomes TRUE, with a deprecation warning.
 node_ptr parser_case_item(node_ptr cond, node_ptr value, int line);
-// The qualified context of an "IN" clause: the normalised path inside
-// context (null for the top level).
-node_ptr parser_concat_contexts(MarvoEnv_ptr env, node_ptr context, node_ptr name);
+
 
 #endif
