@@ -257,6 +257,10 @@ void Bdx_SetZddTree(BdxManager* manager, MtrNode* tree);
 void Bdx_FreeZddTree(BdxManager* manager);
 MtrNode* Bdx_ReadZddTree(BdxManager* manager);
 MtrNode* Bdx_MakeTreeNode(BdxManager* manager, unsigned int low, unsigned int size, unsigned int type);
+// A group of size ZDD variables starting at the variable index.
+MtrNode* Bdx_MakeZddTreeNode(BdxManager* manager, unsigned int index, unsigned int size, unsigned int type);
+// Prints the ZDD symmetry groups of the levels lower..upper.
+void Bdx_zddSymmProfile(BdxManager* manager, int lower, int upper);
 
 // Variable attributes.
 int Bdx_bddBindVar(BdxManager* manager, int index);

@@ -377,6 +377,45 @@ int bdxTestInteract(BdxManager* dd, int x, int y);
 // Sifting and random swapping.
 int bdxSifting(BdxManager* dd, int lower, int upper);
 int bdxSwapping(BdxManager* dd, int lower, int upper, int method);
+// Simulated annealing, genetic and exact reordering of a level range.
+int bdxAnnealing(BdxManager* dd, int lower, int upper);
+int bdxGa(BdxManager* dd, int lower, int upper);
+int bdxGaPopulationSize(const BdxManager* dd, int nvars);
+int bdxGaCrossovers(const BdxManager* dd, int nvars);
+int bdxExact(BdxManager* dd, int lower, int upper);
+// Largest binomial coefficient of n (the subset table's rows); -1 above 33.
+int bdxExactMaxBinomial(int n);
+// ZDD reordering. The size is zddKeys; the group rings live in the next
+// fields of the ZDD subtables (next of a group's bottom is its top).
+extern int zddTotalNumberSwapping;
+// Node count of each ZDD variable's level while a sifting sorts them.
+extern int* zdd_entry;
+bool bdxZddUniqueLess(int a, int b);
+// A move record in front of next; null when no record is available.
+ReorderMove* bdxNewMove(BdxManager* dd, int x, int y, int size, unsigned int flags, ReorderMove* next);
+// Makes sure n node records can be taken without allocating.
+bool bdxReserveRecords(BdxManager* dd, unsigned long n);
+int bdxZddSwapInPlace(BdxManager* dd, int x, int y);
+inline int bdxZddNextHigh(BdxManager*, int x) { return x + 1; }
+inline int bdxZddNextLow(BdxManager*, int x) { return x - 1; }
+int bdxZddTreeSifting(BdxManager* dd, int method);
+int bdxZddSifting(BdxManager* dd, int lower, int upper);
+int bdxZddSwapping(BdxManager* dd, int lower, int upper, int method);
+int bdxZddAlignToBdd(BdxManager* dd);
+void zddFixTree(BdxManager* dd, MtrNode* treenode);
+int zddGroupSifting(BdxManager* dd, int lower, int upper);
+// Bottom level of the ZDD group that contains the level (its ring goes
+// down from there back to the top).
+int bdxZddGroupBottom(BdxManager* dd, int level);
+// Moves the ZDD group starting at y = x + 1 up through the group ending at
+// x and rebuilds both rings; the levels of the last swap go to *swapx and
+// *swapy. False when a swap failed.
+bool bdxZddMoveGroupUp(BdxManager* dd, int x, int y, int* swapx, int* swapy);
+int bdxZddLinearSifting(BdxManager* dd, int lower, int upper);
+int bdxZddLinearInPlace(BdxManager* dd, int x, int y);
+int bdxZddSymmCheck(BdxManager* dd, int x, int y);
+int bdxZddSymmSifting(BdxManager* dd, int lower, int upper);
+int bdxZddSymmSiftingConv(BdxManager* dd, int lower, int upper);
 
 // Checks.
 int bdxHeapProfile(BdxManager* dd);

@@ -434,6 +434,7 @@ int Bdx_ReduceHeap(BdxManager* dd, int method, int minsize) {
   }
   bddFixTree(dd, dd->tree);
   releaseInteract(dd);
+  if (dd->zddRealign && !bdxZddAlignToBdd(dd)) return 0;
   unsigned int next = 2 * (dd->keys - dd->constants.keys + 1) + dd->constants.keys;
   if (dd->reorderings < 20 || next > dd->nextReordering) {
     dd->nextReordering = next;
@@ -509,6 +510,3 @@ int bdxBddAlignToZdd(BdxManager* dd) {
   return result;
 }
 
-// ZDD reordering is not available yet: nothing is done and the ZDD unique
-// table goes on creating the node it was asked for.
-int Bdx_zddReduceHeap(BdxManager*, int, int) { return 1; }

@@ -24,6 +24,10 @@ int reorderLevels(BdxManager* dd, int lower, int upper, int method) {
       return bdxSifting(dd, lower, upper);
     case BDX_REORDER_SIFT_CONVERGE:
       return siftConverge(dd, lower, upper);
+    case BDX_REORDER_ANNEALING:
+      return bdxAnnealing(dd, lower, upper);
+    case BDX_REORDER_GENETIC:
+      return bdxGa(dd, lower, upper);
     default:
       return 0;
   }
