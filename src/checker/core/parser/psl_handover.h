@@ -19,9 +19,7 @@
 //   psl_yyparse, psl_yyin, psl_yylineno, psl_yyrestart,
 //   psl_yy_create_buffer, psl_yy_switch_to_buffer, psl_yy_delete_buffer,
 //   psl_yy_scan_buffer.
-// Until the PSL library provides them, psl_standin.cpp in this directory
-// stands in for them: it reports every PSL property as a syntax error. The
-// PSL library removes that file when it lands.
+// (checker/core/parser/psl/psl_parser.h declares the same.)
 #ifndef TELD_CHECKER_CORE_PARSER_PSL_HANDOVER_H
 #define TELD_CHECKER_CORE_PARSER_PSL_HANDOVER_H
 

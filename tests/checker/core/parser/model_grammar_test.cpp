@@ -245,3 +245,21 @@ TEST_F(ModelGrammarTest, PackageSetUp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModelGrammarTest, PslSpecificationsHandTheInputOverAndBack) {
+  ASSERT_EQ(read_model("MODULE main\nVAR p : boolean;\nPSLSPEC p;\nPSLSPEC NAME q := always p;\nINIT p\n"), 0)
+      << err_text();
+  node_ptr body = cdr(car(Parser_get_parsed_tree()));
+  ASSERT_EQ(llength(body), 4);
+  EXPECT_EQ(show(car(body)), "INIT(p, -)");
+  node_ptr named = car(cdr(body));
+  EXPECT_EQ(node_get_type(named), PSLSPEC);
+  EXPECT_EQ(show(cdr(named)), "q");
+  EXPECT_EQ(node_get_lineno(named), 4);
+  EXPECT_EQ(show(car(cdr(cdr(body)))), "PSLSPEC(p, -)");
+  EXPECT_EQ(read_model("MODULE main\nPSLSPEC p p;\n"), 1);
+}
+
+}  // namespace
