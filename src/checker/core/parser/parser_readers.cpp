@@ -251,6 +251,7 @@ class PreprocessorChain {
     // read it; it is removed with this chain.
     last_input_ = std::move(current);
     parser_scanning_string = false;
+    marvo_yylex_destroy();
     marvo_yyin = pipe_;
     psl_yyin = pipe_;
     buffer_ = marvo_yy_create_buffer(pipe_, kBufferSize);
@@ -304,6 +305,8 @@ int read_from_file(MarvoEnv_ptr env, const char* filename, int mode) {
 void Parser_OpenInput(MarvoEnv_ptr env, const char* filename) {
   parser_scanning_string = false;
   std::FILE* in = stdin;
+  // Buffers the scanner made for itself (a restart after a string) go.
+  marvo_yylex_destroy();
   if (filename != nullptr) {
     in = std::fopen(filename, "r");
     if (in == nullptr) ErrorMgr_rpterr(errmgr_of(env), "cannot open input file %s", filename);
@@ -328,7 +331,11 @@ void Parser_CloseInput() {
 
 void Parser_switch_to_psl() { psl_yyrestart(psl_yyin); }
 
-void Parser_switch_to_duz() { marvo_yyrestart(marvo_yyin); }
+void Parser_switch_to_duz() {
+  // Only a model read from a stream has a scanner to give the input back to.
+  if (marvo_yyin == nullptr || parser_scanning_string) return;
+  marvo_yyrestart(marvo_yyin);
+}
 
 node_ptr Parser_get_parsed_tree() { return parsed_tree; }
 
@@ -385,6 +392,7 @@ int Parser_ReadCmdFromString(MarvoEnv_ptr env, int argc, const char** argv, cons
   }
   InputFileGuard input_file(env, "<command-line>");
   start_parse(env, 1);
+  marvo_yylex_destroy();
   struct BufferGuard {
     yy_buffer_state* b;
     ~BufferGuard() {
@@ -447,6 +455,7 @@ int Parser_read_psl_from_string(MarvoEnv_ptr env, int argc, const char** argv, n
   buf.push_back('\0');
   psl_parsed_tree = Nil;
   psl_property_name = Nil;
+  psl_yylex_destroy();
   struct BufferGuard {
     yy_buffer_state* b;
     ~BufferGuard() {
@@ -466,6 +475,7 @@ int Parser_read_psl_from_file(MarvoEnv_ptr env, const char* filename, node_ptr* 
   psl_property_name = Nil;
   std::FILE* in = std::fopen(filename, "r");
   if (in == nullptr) ErrorMgr_rpterr(errmgr, "cannot open input file %s", filename);
+  psl_yylex_destroy();
   struct FileGuard {
     std::FILE* f;
     yy_buffer_state* b = nullptr;
@@ -486,7 +496,11 @@ int Parser_read_psl_from_file(MarvoEnv_ptr env, const char* filename, node_ptr* 
   bool ok = ErrorMgr_protect(errmgr, [&] {
     result = psl_yyparse();
     if (result != 0) return;
-    int c = std::getc(in);
+    // White space after the property is no left-over text.
+    int c;
+    do {
+      c = std::getc(in);
+    } while (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f');
     if (c != EOF) {
       char rest[50];
       rest[0] = static_cast<char>(c);

@@ -61,5 +61,7 @@ void psl_yy_switch_to_buffer(yy_buffer_state* new_buffer);
 void psl_yy_delete_buffer(yy_buffer_state* b);
 // Scans a caller-owned buffer in place; its last two bytes are NUL.
 yy_buffer_state* psl_yy_scan_buffer(char* base, std::size_t size);
+// Frees every buffer of the scanner and resets it.
+int psl_yylex_destroy();
 
 #endif

@@ -263,3 +263,26 @@ TEST_F(ModelGrammarTest, PslSpecificationsHandTheInputOverAndBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModelGrammarTest, PslReadersAndUnreadableInput) {
+  const char* argv[] = {"always", nullptr, "p"};
+  node_ptr tree = Nil;
+  EXPECT_EQ(Parser_read_psl_from_string(env, 3, argv, &tree), 0) << err_text();
+  EXPECT_NE(tree, Nil);
+  std::string path = write_file("p.psl", "always q;\n");
+  tree = Nil;
+  EXPECT_EQ(Parser_read_psl_from_file(env, path.c_str(), &tree), 0) << err_text();
+  EXPECT_NE(tree, Nil);
+  // The option "input_file" is put back afterwards.
+  EXPECT_EQ(get_input_file(opts), nullptr);
+  path = write_file("p2.psl", "always q; junk\n");
+  EXPECT_EQ(Parser_read_psl_from_file(env, path.c_str(), &tree), 1);
+  EXPECT_NE(err_text().find("unexpected text left after parsing done : \"junk\n\"."), std::string::npos);
+
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Parser_ReadDUZFromFile(env, (dir + "/missing.duz").c_str()); }));
+  EXPECT_NE(err_text().find("cannot open input file " + dir + "/missing.duz"), std::string::npos);
+}
+
+}  // namespace
