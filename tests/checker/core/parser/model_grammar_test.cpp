@@ -286,3 +286,29 @@ TEST_F(ModelGrammarTest, PslReadersAndUnreadableInput) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModelGrammarTest, ReadModelPrintsTheRecordedErrorsInOrder) {
+  OptsHandler_set_bool_option_value(opts, "parser_is_lax", true);
+  std::string path = write_file("lax.duz", "MODULE main\nVAR x : ;\nINIT x\nDEFINE d := ;\n");
+  int status = -1;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { status = Parser_read_model(env, path.c_str()); }));
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(err_text(), "\nfile " + path + ": line 2: at token \";\": syntax error\n" + "file " + path +
+                            ": line 4: at token \";\": syntax error\n");
+  // Without lax parsing the same model ends the operation.
+  OptsHandler_set_bool_option_value(opts, "parser_is_lax", false);
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Parser_read_model(env, path.c_str()); }));
+}
+
+TEST_F(ModelGrammarTest, BackwardCompatibleCaseConditions) {
+  set_backward_comp(opts);
+  EXPECT_EQ(formula("LTLWFF ", "case 1 : a; esac"), "CASE(COLON(TRUE, a), FAILURE)");
+  std::string err = err_text();
+  EXPECT_NE(err.find("Deprecated use of \"1\" for case condition"), std::string::npos) << err;
+  unset_backward_comp(opts);
+  EXPECT_EQ(formula("LTLWFF ", "case 1 : a; esac"), "CASE(COLON(1, a), FAILURE)");
+}
+
+}  // namespace
