@@ -197,10 +197,13 @@ PslNode_ptr remove_ampersand(const Ctx& c, PslNode_ptr e, bool* changed) {
                                                      psl_node_prune(c.nodes, b, lb));
       return c.concat(t, remove_ampersand(c, rest, &ignored));
     }
+    // A change inside the operands counts as a change, so that the driver
+    // goes on until nothing moves.
     bool inner = false;
     PslNode_ptr a2 = remove_ampersand(c, a, &inner);
     PslNode_ptr b2 = remove_ampersand(c, b, &inner);
     if (!inner) return e;
+    *changed = true;
     return remove_ampersand(c, psl_node_make_sere_compound(c.nodes, a2, AND, b2), changed);
   }
   return rebuild(c, e, [&](PslNode_ptr x) { return remove_ampersand(c, x, changed); });
@@ -238,6 +241,7 @@ PslNode_ptr remove_2ampersand(const Ctx& c, PslNode_ptr e, bool* changed) {
     PslNode_ptr a2 = remove_2ampersand(c, a, &inner);
     PslNode_ptr b2 = remove_2ampersand(c, b, &inner);
     if (!inner) return e;
+    *changed = true;
     return remove_2ampersand(c, psl_node_make_sere_2ampersand(c.nodes, a2, b2), changed);
   }
   if (is_kind(e, PSL_SERE_BRACES) && PslNode_is_propositional(car(e))) return e;

@@ -23,6 +23,8 @@ TEST_F(PslSereTest, SequencesUnfoldIntoNestedNexts) {
       {"sequence {{a ; b} && {c}};", "FALSE"},
       {"sequence {{a ; b} && {c ; d}};", "(AND (AND a c) (X (AND b d)))"},
       {"sequence {{a ; b} & {c}};", "(AND (AND a c) (X b))"},
+      {"sequence {{{a ; b} & {c}} && {d ; e}};", "(AND (AND (AND a c) d) (X (AND b e)))"},
+      {"sequence {{a ; b} && {{d} | {e ; f}}};", "(OR FALSE (AND (AND a e) (X (AND b f))))"},
       {"sequence {{a} : {b ; c}};", "(AND (AND a b) (X c))"},
       {"sequence {{{a ; b} | {c}} ; d};", "(OR (AND a (X (AND b (X d)))) (AND c (X d)))"},
       {"{a ; b} |-> {c}!;", "(OR (NOT (AND a (X b))) (AND a (X (AND b c))))"},
