@@ -21,8 +21,13 @@
 
 namespace {
 
-// The model scanner resumes right behind the property.
-void hand_back() { Parser_switch_to_duz(); }
+// The model scanner resumes right behind the property; its line counter
+// takes the lines the property spanned.
+void hand_back() {
+  marvo_yylineno += psl_yylineno - 1;
+  psl_yylineno = 1;
+  Parser_switch_to_duz();
+}
 
 PslExpr unary(const PslExpr& a, int op, int expected, int result) {
   PslExpr out;
@@ -246,6 +251,9 @@ PslExpr ext_next(int op, const PslExpr& property, const PslExpr* when, const Psl
 %precedence TKLBSTAR TKLBPLUSRB
 
 %start psl_start
+
+/* Lines count from the line where the property starts. */
+%initial-action { psl_yylineno = 1; }
 
 %%
 

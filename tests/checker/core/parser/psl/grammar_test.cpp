@@ -134,10 +134,19 @@ TEST_F(PslGrammarTest, RecoveryInsideAValueSetStillAcceptsTheProperty) {
   EXPECT_EQ(error_text(), "PSL parse error line 1: syntax error\nPSL parse error line 1: \n");
 }
 
+// Inside a model file a property starts on the model's current line; the
+// lines it spans are the model's too once it is read.
 TEST_F(PslGrammarTest, LinesCountFromTheModelLine) {
   marvo_yylineno = 10;
   EXPECT_EQ(status_of("a &\n\n ;"), 1);
   EXPECT_NE(error_text().find("PSL parse error line 12: syntax error"), std::string::npos);
+
+  EXPECT_EQ(status_of("always\n a;"), 0);
+  EXPECT_EQ(marvo_yylineno, 11);
+  clear_errors();
+  EXPECT_EQ(status_of("a &\n;"), 1);
+  EXPECT_NE(error_text().find("PSL parse error line 12: syntax error"), std::string::npos)
+      << error_text();
 }
 
 // On a stream the grammar stops right after the ";": the text behind it is

@@ -84,6 +84,8 @@ class PslTest : public NodeEnvTest {
     return sx(result);
   }
 
+
+ public:
   static std::string kind_name(int k) {
     switch (k) {
       case PSL_SERE_BRACES: return "{}";
