@@ -18,13 +18,11 @@
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/node/node.h"
 
-// Parser state (one parse at a time), owned by the model-language parser.
-extern MarvoEnv_ptr __psl_parser_env__;  // environment of the running parse
-extern node_ptr psl_parsed_tree;         // the last property read
-extern node_ptr psl_property_name;       // its name, or null
-// Restarts the model-language scanner on the shared stream; the grammar
-// calls it after a property's ";" and at the end of the input.
-void Parser_switch_to_duz();
+// Parser state (one parse at a time), owned by the model-language parser:
+// __psl_parser_env__, psl_parsed_tree, psl_property_name, and the hand-back
+// Parser_switch_to_duz that the grammar calls after a property's ";" and at
+// the end of the input.
+#include "checker/core/parser/psl_handover.h"
 extern std::FILE* psl_yyin;
 extern std::FILE* psl_yyout;
 extern int psl_yylineno;
