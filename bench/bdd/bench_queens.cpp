@@ -1,9 +1,12 @@
 // N-queens built with the decision-diagram package's own operations, for
 // comparing the speed of the node store, the computed table and the
-// boolean operations across changes.
+// boolean operations across changes, and, with automatic reordering on,
+// the size each reordering method reaches and the time it takes.
 #include <benchmark/benchmark.h>
 
+#include <iterator>
 #include <map>
+#include <utility>
 
 #include "bdd/bdx.h"
 #include "bdd/bdxInt.h"
@@ -78,7 +81,65 @@ void BM_Queens(benchmark::State& state) {
   state.counters["solutions"] = solutions;
 }
 
+// Reordering methods compared on the same construction; names as the
+// wrapper knows them.
+const std::pair<int, const char*> kReorderMethods[] = {
+    {BDX_REORDER_NONE, "none"},
+    {BDX_REORDER_SIFT, "sift"},
+    {BDX_REORDER_SIFT_CONVERGE, "sift_converge"},
+    {BDX_REORDER_RANDOM, "random"},
+    {BDX_REORDER_RANDOM_PIVOT, "random_pivot"},
+    {BDX_REORDER_SYMM_SIFT, "symmetry_sift"},
+    {BDX_REORDER_SYMM_SIFT_CONV, "symmetry_sift_converge"},
+    {BDX_REORDER_WINDOW2, "window2"},
+    {BDX_REORDER_WINDOW3, "window3"},
+    {BDX_REORDER_WINDOW4, "window4"},
+    {BDX_REORDER_WINDOW2_CONV, "window2_converge"},
+    {BDX_REORDER_WINDOW3_CONV, "window3_converge"},
+    {BDX_REORDER_WINDOW4_CONV, "window4_converge"},
+    {BDX_REORDER_GROUP_SIFT, "group_sift"},
+    {BDX_REORDER_GROUP_SIFT_CONV, "group_sift_converge"},
+    {BDX_REORDER_LINEAR, "linear"},
+    {BDX_REORDER_LINEAR_CONVERGE, "linear_converge"},
+    {BDX_REORDER_LAZY_SIFT, "lazy_sift"},
+};
+
+// Builds the constraint with automatic reordering by the method of
+// argument 1 and reports the final size, the number of reorderings and
+// the time they took (counters "nodes", "reorderings", "reorder_ms").
+void BM_QueensReordering(benchmark::State& state) {
+  int n = static_cast<int>(state.range(0));
+  auto [method, name] = kReorderMethods[state.range(1)];
+  state.SetLabel(name);
+  double solutions = 0, nodes = 0, reorderings = 0, reorderMs = 0;
+  for (auto _ : state) {
+    BdxManager* dd = Bdx_Init(0, 0, 256, 262144, 0, 0, 1, 2, 3, nullptr, nullptr, nullptr, nullptr, nullptr);
+    Bdx_AutodynEnable(dd, method);
+    Bdx_SetNextReordering(dd, 1000);
+    DiagramNode* q = queens(dd, n);
+    // One last reordering so that every method is measured on the final
+    // diagram too.
+    Bdx_ReduceHeap(dd, method, 0);
+    nodes = Bdx_DagSize(q);
+    reorderings = Bdx_ReadReorderings(dd);
+    reorderMs = static_cast<double>(Bdx_ReadReorderingTime(dd));
+    std::map<DiagramNode*, double> memo;
+    solutions = count(dd, q, n * n, memo);
+    Bdx_RecursiveDeref(dd, q);
+    Bdx_Quit(dd);
+  }
+  state.counters["solutions"] = solutions;
+  state.counters["nodes"] = nodes;
+  state.counters["reorderings"] = reorderings;
+  state.counters["reorder_ms"] = reorderMs;
+}
+
+void reorderArguments(benchmark::internal::Benchmark* b) {
+  for (int i = 0; i < static_cast<int>(std::size(kReorderMethods)); i++) b->Args({8, i});
+}
+
 }  // namespace
 
+BENCHMARK(BM_QueensReordering)->Apply(reorderArguments)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Queens)->ArgsProduct({{8, 9, 10, 11}, {0}})->ArgsProduct({{10}, {1024}})->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

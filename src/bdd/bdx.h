@@ -248,6 +248,12 @@ int Bdx_ReduceHeap(BdxManager* manager, int method, int minsize);
 int Bdx_zddReduceHeap(BdxManager* manager, int method, int minsize);
 // Imposes an order: permutation[level] is the variable wanted there.
 int Bdx_ShuffleHeap(BdxManager* manager, int* permutation);
+// Bit y of row x of the linear-transform matrix that linear sifting keeps.
+int Bdx_ReadLinear(BdxManager* manager, int x, int y);
+// Prints the linear-transform matrix; 1, or 0 when a write fails.
+int Bdx_PrintLinear(BdxManager* manager);
+// Prints the symmetry groups of the levels lower..upper.
+void Bdx_SymmProfile(BdxManager* manager, int lower, int upper);
 
 // Group trees.
 void Bdx_SetTree(BdxManager* manager, MtrNode* tree);

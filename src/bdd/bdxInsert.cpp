@@ -68,6 +68,7 @@ int resizeTableZdd(BdxManager* dd, int index) {
   }
   for (int i = oldsize; i <= index; i++) {
     freshSubtable(dd, &dd->zddSubtables[i], buckets[i - oldsize]);
+    dd->zddSubtables[i].next = static_cast<unsigned int>(i);
     dd->zddPerm[i] = i;
     dd->zddInvPerm[i] = i;
   }
@@ -209,11 +210,13 @@ int bdxInsertSubtables(BdxManager* dd, int n, int level) {
   }
   for (int i = oldsize - 1; i >= level; i--) {
     dd->subtables[i + n] = dd->subtables[i];
+    dd->subtables[i + n].next = static_cast<unsigned int>(i + n);
     dd->invPerm[i + n] = dd->invPerm[i];
     dd->perm[dd->invPerm[i + n]] = i + n;
   }
   for (int k = 0; k < n; k++) {
     freshSubtable(dd, &dd->subtables[level + k], buckets[k]);
+    dd->subtables[level + k].next = static_cast<unsigned int>(level + k);
     dd->perm[oldsize + k] = level + k;
     dd->invPerm[level + k] = oldsize + k;
     if (dd->map != nullptr) dd->map[oldsize + k] = oldsize + k;

@@ -365,6 +365,31 @@ inline int bdxNextHigh(BdxManager*, int x) { return x + 1; }
 inline int bdxNextLow(BdxManager*, int x) { return x - 1; }
 DiagramNode* bdxDynamicAllocNode(BdxManager* dd);
 void bdxFreeMoves(BdxManager* dd, ReorderMove* moves);
+// Pieces of the swap shared by the in-place transformations: reserving
+// node records ahead, finding or creating a node in a level's chains (the
+// free list must hold a record), sorted insertion, giving a record back.
+bool bdxReserveNodes(BdxManager* dd, unsigned long n);
+DiagramNode* bdxLevelFindOrCreate(BdxManager* dd, DiagramNode** list, int shift, int index, DiagramNode* T,
+                                  DiagramNode* E, unsigned int* newKeys);
+void bdxLevelInsert(DiagramNode** list, int shift, DiagramNode* f);
+void bdxFreeRecord(BdxManager* dd, DiagramNode* f);
+void bdxRecountIsolated(BdxManager* dd);
+// Pushes a step in front of moves; null when no record is available.
+inline ReorderMove* bdxPushMove(BdxManager* dd, ReorderMove* moves, int x, int y, unsigned int flags, int size) {
+  auto* move = reinterpret_cast<ReorderMove*>(bdxDynamicAllocNode(dd));
+  if (move == nullptr) return nullptr;
+  move->x = x;
+  move->y = y;
+  move->flags = flags;
+  move->size = size;
+  move->next = moves;
+  return move;
+}
+// Whether the projection of the variable at a level is referenced only by
+// the manager.
+inline int bdxIsolatedAt(const BdxManager* dd, int level) {
+  return Bdx_Regular(dd->vars[dd->invPerm[level]])->ref == 1;
+}
 int bdxBddAlignToZdd(BdxManager* dd);
 void bddFixTree(BdxManager* dd, MtrNode* treenode);
 int bdxTreeSifting(BdxManager* dd, int method);
@@ -416,6 +441,26 @@ int bdxZddLinearInPlace(BdxManager* dd, int x, int y);
 int bdxZddSymmCheck(BdxManager* dd, int x, int y);
 int bdxZddSymmSifting(BdxManager* dd, int lower, int upper);
 int bdxZddSymmSiftingConv(BdxManager* dd, int lower, int upper);
+// Linear sifting.
+int bdxLinearInPlace(BdxManager* dd, int x, int y);
+int bdxLinearAndSifting(BdxManager* dd, int lower, int upper);
+int bdxInitLinear(BdxManager* dd);
+int bdxResizeLinear(BdxManager* dd);
+void bdxUpdateInteractionMatrix(BdxManager* dd, int a, int b);
+// Symmetric sifting.
+int bdxSymmCheck(BdxManager* dd, int x, int y);
+int bdxSymmSifting(BdxManager* dd, int lower, int upper);
+int bdxSymmSiftingConv(BdxManager* dd, int lower, int upper);
+// Group sifting: a check tells whether two adjacent groups are merged.
+using BdxGroupCheck = int (*)(BdxManager* dd, int x, int y);
+int ddNoCheck(BdxManager* dd, int x, int y);
+int ddSecDiffCheck(BdxManager* dd, int x, int y);
+int ddExtSymmCheck(BdxManager* dd, int x, int y);
+int ddVarGroupCheck(BdxManager* dd, int x, int y);
+int ddGroupSifting(BdxManager* dd, int lower, int upper, BdxGroupCheck check, int lazy);
+// Window permutation.
+int bdxWindowReorder(BdxManager* dd, int low, int high, int method);
+int ddPermuteWindow4(BdxManager* dd, int w);
 
 // Checks.
 int bdxHeapProfile(BdxManager* dd);

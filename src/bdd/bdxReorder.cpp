@@ -175,6 +175,23 @@ int ddUpdateMtrTree(BdxManager* dd, MtrNode* treenode, const int* perm, const in
 
 }  // namespace
 
+bool bdxReserveNodes(BdxManager* dd, unsigned long n) { return reserveNodes(dd, n); }
+
+DiagramNode* bdxLevelFindOrCreate(BdxManager* dd, DiagramNode** list, int shift, int index, DiagramNode* T,
+                                  DiagramNode* E, unsigned int* newKeys) {
+  return findOrCreate(dd, list, shift, index, T, E, newKeys);
+}
+
+void bdxLevelInsert(DiagramNode** list, int shift, DiagramNode* f) {
+  DiagramNode** previousP = insertionPoint(list, bdxHash(bdxWord(f->T), bdxWord(f->E), shift), f->T, f->E);
+  f->next = *previousP;
+  *previousP = f;
+}
+
+void bdxFreeRecord(BdxManager* dd, DiagramNode* f) { freeRecord(dd, f); }
+
+void bdxRecountIsolated(BdxManager* dd) { recountIsolated(dd); }
+
 DiagramNode* bdxDynamicAllocNode(BdxManager* dd) {
   if (dd->freeList == nullptr && !growFreeList(dd)) return nullptr;
   DiagramNode* node = dd->freeList;

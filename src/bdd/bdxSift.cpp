@@ -181,3 +181,92 @@ int bdxSifting(BdxManager* dd, int lower, int upper) {
   MMfree(order);
   return result;
 }
+
+namespace {
+
+// Exchanges the variables of levels a < b by adjacent swaps: the one at a
+// travels down and the one at b up; the moves are returned, or the
+// out-of-memory marker.
+ReorderMove* ddSwapAny(BdxManager* dd, int a, int b) {
+  int xRef = a;
+  int yRef = b;
+  int x = a;
+  int y = b;
+  int nextDown = x + 1;
+  int nextUp = y - 1;
+  int limitSize = bdxReorderSize(dd);
+  ReorderMove* moves = nullptr;
+  auto step = [&](int p, int q) {
+    int size = bdxSwapInPlace(dd, p, q);
+    if (size == 0) return 0;
+    ReorderMove* move = bdxPushMove(dd, moves, p, q, 0, size);
+    if (move == nullptr) return 0;
+    moves = move;
+    return size;
+  };
+  auto outOfMemory = [&]() {
+    bdxFreeMoves(dd, moves);
+    return BDX_MOVE_OOM;
+  };
+  for (;;) {
+    int size;
+    if (nextDown == nextUp) {
+      if (step(x, nextDown) == 0 || step(nextUp, y) == 0) return outOfMemory();
+      size = step(x, nextDown);
+      if (size == 0) return outOfMemory();
+      std::swap(x, y);
+    } else if (x == nextUp) {
+      size = step(x, x + 1);
+      if (size == 0) return outOfMemory();
+      std::swap(x, y);
+    } else {
+      if (step(x, nextDown) == 0) return outOfMemory();
+      size = step(nextUp, y);
+      if (size == 0) return outOfMemory();
+      x = nextDown;
+      y = nextUp;
+    }
+    nextDown = x + 1;
+    nextUp = y - 1;
+    if (nextDown > yRef) break;
+    if (static_cast<double>(size) > dd->maxGrowth * static_cast<double>(limitSize)) break;
+    limitSize = std::min(limitSize, size);
+  }
+  if (nextUp >= xRef) {
+    if (step(nextUp, y) == 0) return outOfMemory();
+  }
+  return moves;
+}
+
+}  // namespace
+
+int bdxSwapping(BdxManager* dd, int lower, int upper, int method) {
+  int nvars = upper - lower + 1;
+  if (nvars < 2) return 1;
+  for (int iterate = 0; iterate < nvars; iterate++) {
+    if (ddTotalNumberSwapping >= dd->siftMaxSwap) break;
+    int x, y;
+    if (method == BDX_REORDER_RANDOM_PIVOT) {
+      int pivot = lower;
+      for (int i = lower + 1; i <= upper; i++) {
+        if (dd->subtables[i].keys > dd->subtables[pivot].keys) pivot = i;
+      }
+      long modulo = upper - pivot;
+      y = modulo == 0 ? pivot : pivot + 1 + static_cast<int>(Bdx_Random() % modulo);
+      modulo = pivot - lower - 1;
+      x = modulo < 1 ? lower : lower + static_cast<int>(Bdx_Random() % modulo);
+    } else {
+      x = lower + static_cast<int>(Bdx_Random() % nvars);
+      do {
+        y = lower + static_cast<int>(Bdx_Random() % nvars);
+      } while (x == y);
+    }
+    int previousSize = bdxReorderSize(dd);
+    ReorderMove* moves = ddSwapAny(dd, std::min(x, y), std::max(x, y));
+    if (moves == BDX_MOVE_OOM) return 0;
+    int ok = ddSiftingBackward(dd, previousSize, moves);
+    bdxFreeMoves(dd, moves);
+    if (!ok) return 0;
+  }
+  return 1;
+}

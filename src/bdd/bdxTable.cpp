@@ -134,6 +134,7 @@ BdxManager* bdxInitTable(unsigned int numVars, unsigned int numVarsZ, unsigned i
 
   for (int i = 0; i < dd->size; i++) {
     if (!initBddSubtable(dd, &dd->subtables[i])) return fail();
+    dd->subtables[i].next = static_cast<unsigned int>(i);  // a group of its own
     dd->perm[i] = i;
     dd->invPerm[i] = i;
   }
@@ -618,6 +619,7 @@ int bdxResizeTableBdd(BdxManager* dd, int index) {
         dd->errorCode = BDX_MEMORY_OUT;
         return 0;
       }
+      dd->subtables[i].next = static_cast<unsigned int>(i);
       dd->perm[i] = i;
       dd->invPerm[i] = i;
       if (dd->map != nullptr) dd->map[i] = i;
@@ -661,6 +663,7 @@ int bdxResizeTableBdd(BdxManager* dd, int index) {
         dd->errorCode = BDX_MEMORY_OUT;
         return 0;
       }
+      newsubtables[i].next = static_cast<unsigned int>(i);
       newperm[i] = i;
       newinvperm[i] = i;
       if (newmap != nullptr) newmap[i] = i;

@@ -6,28 +6,74 @@
 
 namespace {
 
-// Sifting repeated while it keeps shrinking the diagrams.
-int siftConverge(BdxManager* dd, int lower, int upper) {
-  int result = bdxSifting(dd, lower, upper);
-  int previous = bdxReorderSize(dd) + 1;
-  while (result != 0 && bdxReorderSize(dd) < previous) {
-    previous = bdxReorderSize(dd);
-    result = bdxSifting(dd, lower, upper);
-  }
+// A pass repeated while it keeps shrinking the diagrams.
+template <typename Pass>
+int converge(BdxManager* dd, Pass pass) {
+  int result;
+  do {
+    int initial = bdxReorderSize(dd);
+    result = pass();
+    if (initial <= bdxReorderSize(dd)) break;
+  } while (result != 0);
   return result;
+}
+
+// The merge check of group sifting chosen by `groupcheck`; null for an
+// unknown value, which is reported.
+BdxGroupCheck groupCheck(BdxManager* dd) {
+  switch (dd->groupcheck) {
+    case 0:
+      return ddNoCheck;
+    case 5:
+    case 7:
+      return ddExtSymmCheck;
+    default:
+      std::fprintf(dd->err, "Unknown group ckecking method\n");
+      return nullptr;
+  }
 }
 
 // Applies a method to the levels lower..upper; 0 on failure.
 int reorderLevels(BdxManager* dd, int lower, int upper, int method) {
   switch (method) {
+    case BDX_REORDER_RANDOM:
+    case BDX_REORDER_RANDOM_PIVOT:
+      return bdxSwapping(dd, lower, upper, method);
     case BDX_REORDER_SIFT:
       return bdxSifting(dd, lower, upper);
     case BDX_REORDER_SIFT_CONVERGE:
-      return siftConverge(dd, lower, upper);
+      return converge(dd, [&] { return bdxSifting(dd, lower, upper); });
     case BDX_REORDER_ANNEALING:
       return bdxAnnealing(dd, lower, upper);
     case BDX_REORDER_GENETIC:
       return bdxGa(dd, lower, upper);
+    case BDX_REORDER_SYMM_SIFT:
+      return bdxSymmSifting(dd, lower, upper);
+    case BDX_REORDER_SYMM_SIFT_CONV:
+      return bdxSymmSiftingConv(dd, lower, upper);
+    case BDX_REORDER_WINDOW2:
+    case BDX_REORDER_WINDOW3:
+    case BDX_REORDER_WINDOW4:
+    case BDX_REORDER_WINDOW2_CONV:
+    case BDX_REORDER_WINDOW3_CONV:
+    case BDX_REORDER_WINDOW4_CONV:
+      return bdxWindowReorder(dd, lower, upper, method);
+    case BDX_REORDER_GROUP_SIFT: {
+      BdxGroupCheck check = groupCheck(dd);
+      return check == nullptr ? 0 : ddGroupSifting(dd, lower, upper, check, 0);
+    }
+    case BDX_REORDER_GROUP_SIFT_CONV:
+      return converge(dd, [&] {
+        BdxGroupCheck check = groupCheck(dd);
+        if (check != nullptr) (void)ddGroupSifting(dd, lower, upper, check, 0);
+        return bdxWindowReorder(dd, lower, upper, BDX_REORDER_WINDOW4);
+      });
+    case BDX_REORDER_LINEAR:
+      return bdxLinearAndSifting(dd, lower, upper);
+    case BDX_REORDER_LINEAR_CONVERGE:
+      return converge(dd, [&] { return bdxLinearAndSifting(dd, lower, upper); });
+    case BDX_REORDER_LAZY_SIFT:
+      return ddGroupSifting(dd, lower, upper, ddVarGroupCheck, 1);
     default:
       return 0;
   }
@@ -69,15 +115,24 @@ int ddTreeSiftingAux(BdxManager* dd, MtrNode* treenode, int method) {
         }
         if (upper < lower) continue;
       }
-      // Moving the children as blocks among themselves belongs to group
-      // sifting; until then they keep their relative positions.
+      // The children move among themselves as blocks.
+      int saved = dd->groupcheck;
+      dd->groupcheck = 0;
+      int result = 1;
+      if (node->flags != MTR_FIXED) {
+        bool lazy = method == BDX_REORDER_LAZY_SIFT;
+        result = ddGroupSifting(dd, lower, upper, lazy ? ddVarGroupCheck : ddNoCheck, lazy ? 1 : 0);
+      }
       if (node->parent != nullptr) joinRing(dd, lower, upper);
       updateIndex(dd, node, lower);
+      dd->groupcheck = saved;
+      if (result == 0) return 0;
     } else {
       if (node->size <= 1 || node->low >= static_cast<std::uint32_t>(nvars)) continue;
       int lower = dd->perm[node->index];
       int upper = std::min(lower + static_cast<int>(node->size) - 1, nvars - 1);
       int result = 1;
+      if (method <= BDX_REORDER_NONE || method > BDX_REORDER_EXACT) return 0;
       if (node->flags != MTR_FIXED) result = reorderLevels(dd, lower, upper, method);
       if (node->parent != nullptr) joinRing(dd, lower, upper);
       updateIndex(dd, node, lower);

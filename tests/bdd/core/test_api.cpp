@@ -90,8 +90,8 @@ TEST_F(BdxTest, StandardReorderingReporters) {
   out = std::tmpfile();
   Bdx_SetStdout(dd, out);
   Bdx_EnableReorderingReporting(dd);
-  EXPECT_EQ(Bdx_ReduceHeap(dd, BDX_REORDER_SIFT_CONVERGE, 0), 1);
-  EXPECT_EQ(readAll(out).rfind("BDD reordering with converging sifting: from ", 0), 0u);
+  EXPECT_EQ(Bdx_ReduceHeap(dd, BDX_REORDER_WINDOW3_CONV, 0), 1);
+  EXPECT_EQ(readAll(out).rfind("BDD reordering with converging window: from ", 0), 0u);
   Bdx_SetStdout(dd, stdout);
   std::fclose(out);
 }
