@@ -39,6 +39,8 @@ const Method kMethods[] = {
     {BDX_REORDER_GROUP_SIFT, "GroupSift", true, true, false},
     {BDX_REORDER_GROUP_SIFT_CONV, "GroupSiftConverge", false, false, false},
     {BDX_REORDER_LAZY_SIFT, "LazySift", true, true, false},
+    {BDX_REORDER_ANNEALING, "Annealing", false, false, false},
+    {BDX_REORDER_GENETIC, "Genetic", false, false, false},
     {BDX_REORDER_LINEAR, "Linear", false, false, true},
     {BDX_REORDER_LINEAR_CONVERGE, "LinearConverge", false, false, true},
 };
