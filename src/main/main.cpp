@@ -5,7 +5,9 @@
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/cinit/cinitData.h"
+#include "checker/core/cinit/cinitOptions.h"
 #include "checker/core/opt/opt.h"
+#include "checker/core/shell/cmd/cmd.h"
 
 #ifndef TELD_BUILD_DATE
 #define TELD_BUILD_DATE "unknown"
@@ -30,15 +32,8 @@ void KESP_init(MarvoEnv_ptr) {}
 void KESP_quit(MarvoEnv_ptr) {}
 void TeldPkg_Init(MarvoEnv_ptr) {}
 void TeldPkg_Quit(MarvoEnv_ptr) {}
-void Cmd_init_cmd(MarvoEnv_ptr) {}
-void Cmd_quit_cmd(MarvoEnv_ptr) {}
-void cinit_AddCmd(MarvoEnv_ptr) {}
-void Opt_Cmd_init(MarvoEnv_ptr) {}
 void Teld_Cmd_init(MarvoEnv_ptr) {}
 void Teld_Cmd_quit(MarvoEnv_ptr) {}
-
-// Builds the command-line option table (nothing to declare yet).
-void MarvoCore_init_cmd_options(MarvoEnv_ptr) {}
 
 // On the option registry: "batch" false, "traces_show_defines" false and
 // "keep_single_value_vars" true, in this order.

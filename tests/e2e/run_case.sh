@@ -11,7 +11,8 @@
 #   status    optional; the expected exit status (0 when absent)
 # In args and the expected texts, @CWD@ and @HOME@ stand for the scratch
 # working directory and HOME; in the expected texts @BUILD_DATE@ stands for
-# the build date the banner shows (environment variable TELD_BUILD_DATE).
+# the build date the banner shows (environment variable TELD_BUILD_DATE) and
+# @LIBRARY_DIR@ for the library directory built in (TELD_LIBRARY_DIR).
 set -u
 teld=$1
 case_dir=$2
@@ -22,9 +23,10 @@ mkdir -p "$scratch/cwd" "$scratch/home" "$scratch/out"
 [ -d "$case_dir/home" ] && cp -R "$case_dir/home/." "$scratch/home/"
 
 build_date=${TELD_BUILD_DATE:-}
+library_dir=${TELD_LIBRARY_DIR:-}
 subst() {
   sed -e "s|@CWD@|$scratch/cwd|g" -e "s|@HOME@|$scratch/home|g" \
-      -e "s|@BUILD_DATE@|$build_date|g" "$1"
+      -e "s|@BUILD_DATE@|$build_date|g" -e "s|@LIBRARY_DIR@|$library_dir|g" "$1"
 }
 
 args=()

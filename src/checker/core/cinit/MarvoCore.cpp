@@ -14,6 +14,8 @@
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/cinit/cinitData.h"
 #include "checker/core/cinit/cinitInt.h"
+#include "checker/core/cinit/cinitOptions.h"
+#include "checker/core/shell/cmd/cmd.h"
 
 namespace {
 
@@ -31,85 +33,13 @@ bool same_file(const char* a, const char* b) {
 
 bool file_exists(const char* path) { return access(path, F_OK) == 0; }
 
-// Wrapped printing of the usage listing with the given indentation.
-void print_wrapped(std::FILE* file, const char* text, int indent) {
-  auto newline = [&] {
-    std::fputc('\n', file);
-    for (int i = 0; i < indent; ++i) std::fputc(' ', file);
-  };
-  for (int i = 0; i < indent; ++i) std::fputc(' ', file);
-  int count = indent;
-  bool after_char = false;  // the last thing printed on this line is a character
-  std::size_t n = std::strlen(text);
-  for (std::size_t i = 0; i < n; ++i) {
-    char c = text[i];
-    if (c == ' ') {
-      char next = text[i + 1];
-      if (after_char && next != ' ' && next != '\0') {
-        std::fputc(' ', file);
-        after_char = false;
-        if (count > 69) {
-          newline();
-          count = indent;
-        }
-      }
-    } else if (c == '\n') {
-      char next = text[i + 1];
-      if (next != '\0' && next != '\n') {
-        newline();
-        count = indent;
-        after_char = false;
-      }
-    } else {
-      std::fputc(c, file);
-      ++count;
-      after_char = true;
-    }
-  }
-  if (n == 0 || text[n - 1] != '\n') std::fputc('\n', file);
-}
-
-void print_usage(MarvoEnv_ptr env) {
-  std::FILE* err = cinit_error_stream(env);
-  if (!cinit_opt_quiet_mode(env)) {
-    if (MarvoBannerFun banner = MarvoCore_get_banner_print_fun()) banner(err);
-  }
-  std::fprintf(err, "Usage:  %s [-h | -help] [options]* [input_file]\n", MarvoCore_get_tool_name());
-  std::fprintf(err, "   -h | -help\n");
-  print_wrapped(err, "prints out current message", 6);
-  std::fprintf(err, "   input-file\n");
-  print_wrapped(err, "the file both the model and the spec were read from", 6);
-}
-
-// Reads the command line. Returns true when the command phase may start;
-// otherwise *status holds the process's status.
-bool parse_command_line(MarvoEnv_ptr env, int argc, char** argv, int* status) {
-  for (int i = 1; i < argc; ++i) {
-    const char* word = argv[i];
-    if (std::strcmp(word, "-h") == 0 || std::strcmp(word, "-help") == 0) {
-      print_usage(env);
-      *status = 2;
-      return false;
-    }
-    if (i == argc - 1 && word[0] != '-') continue;  // the input file
-    std::fprintf(cinit_error_stream(env), "The command line option \"%s\" is unknown\n", word);
-    *status = -1;
-    return false;
-  }
-  return true;
-}
-
-void source_rc_files(MarvoEnv_ptr env) {
-  char* library = CInit_MarvoObtainLibrary();
-  for (const std::string& rc : CInit_rc_files(library, MarvoCore_get_tool_rc_file_name())) {
-    cinit_execute(env, {"source", "-s", rc});
-  }
-  MMfree(library);
+bool rc_file_is_trusted(const char* path) {
+  struct stat st{};
+  if (stat(path, &st) != 0) return false;
+  return S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 }  // namespace
-
-void marvo_core_print_string(std::FILE* file, const char* text) { print_wrapped(file, text, 6); }
 
 void MarvoCore_init(MarvoEnv_ptr env, const MarvoPkgPair* pairs, int count) {
   if (count > 0) {
@@ -138,13 +68,22 @@ std::vector<std::string> CInit_rc_files(const char* library_dir, const char* rc_
   bool local_is_home = home_exists && local_exists && same_file(home_path, rc_name);
   MMfree(home_path);
   if (home_exists) files.push_back(home_rc);
-  if (local_exists && !local_is_home) files.push_back(rc_name);
+  if (local_exists && !local_is_home) {
+    if (rc_file_is_trusted(rc_name)) {
+      files.push_back(rc_name);
+    } else {
+      std::fprintf(stderr,
+                   "Warning: ignoring \"%s\": it must belong to you and be writable by you "
+                   "alone\n",
+                   rc_name);
+    }
+  }
   return files;
 }
 
 bool MarvoCore_main(MarvoEnv_ptr env, int argc, char** argv, int* status) {
   *status = 0;
-  if (!parse_command_line(env, argc, argv, status)) return true;
+  if (!cinit_parse_command_line(env, argc, argv, status)) return true;
 
   MarvoBannerFun banner = MarvoCore_get_banner_print_fun();
   if (cinit_opt_batch(env)) {
@@ -154,7 +93,7 @@ bool MarvoCore_main(MarvoEnv_ptr env, int argc, char** argv, int* status) {
     return true;
   }
   if (!cinit_opt_quiet_mode(env) && banner != nullptr) banner(cinit_output_stream(env));
-  if (!cinit_opt_ignore_init_file(env)) source_rc_files(env);
+  if (!cinit_opt_ignore_init_file(env)) Cmd_Misc_MarvorcSource(env);
 
   int result = 0;
   const char* script = cinit_opt_script_file(env);

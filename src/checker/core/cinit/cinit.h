@@ -77,8 +77,14 @@ char* CInit_MarvoObtainLibrary();
 // The rc files to source at start-up, in order: the master rc file in the
 // library directory (missing is fine), the home rc file ("~/" and the rc
 // name, kept unexpanded) when it exists, and the rc file of the current
-// directory when it exists and is not the home one.
+// directory when it exists and is not the home one. The rc file of the
+// current directory can run shell escapes, so it is taken only when it is
+// a regular file of the user's own that neither the group nor others may
+// write; otherwise a warning names it and it is skipped.
 std::vector<std::string> CInit_rc_files(const char* library_dir, const char* rc_name);
+
+// Registers the commands "reset" and "print_usage".
+void cinit_AddCmd(MarvoEnv_ptr env);
 
 // The core add-on package.
 void AddonsCore_Init(MarvoEnv_ptr env);

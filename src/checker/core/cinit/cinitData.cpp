@@ -6,6 +6,7 @@
 
 #include "bdd/util.h"
 #include "checker/core/cinit/cinit.h"
+#include "checker/core/cinit/cinitOptions.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ void MarvoCore_init_data() {
 }
 
 void MarvoCore_free_data() {
+  MarvoCore_free_cmd_line_options();
   if (core_data == nullptr) return;
   CoreData* d = core_data;
   for (char* text : {d->tool_name, d->tool_rc_file_name, d->tool_version, d->build_date,

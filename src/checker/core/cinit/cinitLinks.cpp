@@ -1,11 +1,12 @@
 // Links of the start-up code to the packages it drives. Each function is
 // the single place where its package plugs in; until the package exists it
 // does the least that keeps start-up going: options read as their
-// defaults, messages go to the process's streams, and no command runs.
+// defaults and messages go to the process's streams.
 #include <cstdio>
 
 #include "checker/core/cinit/cinitInt.h"
 #include "checker/core/opt/opt.h"
+#include "checker/core/shell/cmd/cmd.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
 
@@ -80,14 +81,12 @@ void cinit_log_indent(MarvoEnv_ptr env, int delta) {
   if (delta < 0) Logger_dec_indent_size(l);
 }
 
-void cinit_cmd_init(MarvoEnv_ptr) {}
-void cinit_cmd_end(MarvoEnv_ptr) {}
+void cinit_cmd_init(MarvoEnv_ptr env) { Cmd_Init(env); }
+void cinit_cmd_end(MarvoEnv_ptr env) { Cmd_End(env); }
 
-// No interpreter yet: "source" of a file runs nothing and succeeds; the
-// interactive "source -ip -" finds its input ended at once (-1).
-int cinit_execute(MarvoEnv_ptr, const std::vector<std::string>& argv) {
-  for (const std::string& a : argv) {
-    if (a == "-ip") return -1;
-  }
-  return 0;
+int cinit_execute(MarvoEnv_ptr env, const std::vector<std::string>& argv) {
+  std::vector<const char*> words;
+  words.reserve(argv.size());
+  for (const std::string& a : argv) words.push_back(a.c_str());
+  return Cmd_CommandExecuteArgv(env, static_cast<int>(words.size()), words.data());
 }

@@ -1,0 +1,52 @@
+// The commands "reset" and "print_usage".
+#include <cstdio>
+
+#include "checker/core/cinit/cinit.h"
+#include "checker/core/shell/cmd/cmd.h"
+#include "checker/core/shell/cmd/cmd_services.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/utils.h"
+
+using namespace cmd_pending;
+
+namespace {
+
+std::FILE* out_file(MarvoEnv_ptr env) {
+  auto s = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  return s != nullptr ? StreamMgr_get_output_stream(s) : stdout;
+}
+
+std::FILE* err_file(MarvoEnv_ptr env) {
+  auto s = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  return s != nullptr ? StreamMgr_get_error_stream(s) : stderr;
+}
+
+int CommandCmdReset(MarvoEnv_ptr env, int argc, const char** argv) {
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  if (Utils_getopt(&st, argc, argv, "h") != -1 || st.optind < argc) {
+    std::fprintf(err_file(env), "usage: reset [-h]\n");
+    std::fprintf(err_file(env), "   -h \t\tPrints the command usage.\n");
+    return 1;
+  }
+  MarvoCore_reset(env);
+  return 0;
+}
+
+int CommandPrintUsage(MarvoEnv_ptr env, int argc, const char** argv) {
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  if (Utils_getopt(&st, argc, argv, "h") != -1) {
+    std::fprintf(err_file(env), "usage: print_usage [-h]\n");
+    std::fprintf(err_file(env), "   -h \t\tPrints the command usage.\n");
+    return 1;
+  }
+  return Compile_print_usage(env, out_file(env));
+}
+
+}  // namespace
+
+void cinit_AddCmd(MarvoEnv_ptr env) {
+  Cmd_CommandAdd(env, "reset", CommandCmdReset, 0, false);
+  Cmd_CommandAdd(env, "print_usage", CommandPrintUsage, 0, true);
+}

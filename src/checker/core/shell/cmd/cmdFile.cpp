@@ -1,0 +1,282 @@
+// Files, pipes and redirection for commands, sourcing files and the rc
+// files, and the help registry.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bdd/util.h"
+#include "checker/core/cinit/cinit.h"
+#include "checker/core/cinit/cinitData.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/shell/cmd/cmdInt.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/assoc.h"
+
+namespace {
+
+StreamMgr_ptr streams(MarvoEnv_ptr env) {
+  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+}
+
+}  // namespace
+
+std::FILE* Cmd_FileOpen(MarvoEnv_ptr env, const char* name, const char* mode, char** real_name,
+                        bool silent) {
+  if (real_name != nullptr) *real_name = nullptr;
+  if (name == nullptr) return nullptr;
+  if (std::strcmp(name, "-") == 0) {
+    const bool write = std::strcmp(mode, "w") == 0;
+    if (real_name != nullptr) *real_name = util_strsav(write ? "stdout" : "stdin");
+    return write ? stdout : stdin;
+  }
+  char* path = nullptr;
+  OptsHandler_ptr opts = cmd_opts(env);
+  if (std::strcmp(mode, "r") == 0 && opts != nullptr &&
+      OptsHandler_is_option_registered(opts, OPT_OPEN_PATH)) {
+    const char* open_path = OptsHandler_get_string_option_value(opts, OPT_OPEN_PATH);
+    if (open_path != nullptr && open_path[0] != '\0') {
+      char* library = CInit_MarvoObtainLibrary();
+      const std::string list = std::string(open_path) + ":" + (library != nullptr ? library : "");
+      MMfree(library);
+      path = util_file_search(name, list.c_str(), "r");
+    }
+  }
+  if (path == nullptr) path = util_tilde_expand(name);
+  std::FILE* file = std::fopen(path, mode);
+  if (file == nullptr && !silent) std::perror(path);
+  if (real_name != nullptr) {
+    *real_name = path;
+  } else {
+    MMfree(path);
+  }
+  return file;
+}
+
+std::FILE* CmdOpenPipe(MarvoEnv_ptr env, bool) {
+  const char* pager = std::getenv("PAGER");
+  std::FILE* pipe = popen(pager != nullptr ? pager : "more", "w");
+  if (pipe == nullptr) {
+    if (pager != nullptr) {
+      std::fprintf(cmd_err(env), "Unable to open pipe with \"%s\".\n", pager);
+    } else {
+      std::fprintf(cmd_err(env), "Unable to open pipe with \"more\".\n");
+    }
+  }
+  return pipe;
+}
+
+void CmdClosePipe(std::FILE* file) {
+  if (file != nullptr) pclose(file);
+}
+
+std::FILE* CmdOpenFile(MarvoEnv_ptr env, const char* name) {
+  if (name == nullptr) {
+    std::fprintf(cmd_err(env), "CmdOpenFile: file name is NULL\n");
+    return nullptr;
+  }
+  std::FILE* file = std::fopen(name, "w");
+  if (file == nullptr) std::fprintf(cmd_err(env), "Unable to open file \"%s\".\n", name);
+  return file;
+}
+
+void CmdCloseFile(std::FILE* file) {
+  if (file == nullptr) return;
+  std::fflush(file);
+  std::fclose(file);
+}
+
+int Cmd_Misc_open_pipe_or_file(MarvoEnv_ptr env, const char* name, std::FILE** file_out) {
+  std::FILE* file = name != nullptr ? CmdOpenFile(env, name) : CmdOpenPipe(env, true);
+  *file_out = file;
+  if (file == nullptr) return 0;
+  StreamMgr_set_output_stream(streams(env), file);
+  return 5;
+}
+
+int Cmd_Misc_set_global_out_stream(MarvoEnv_ptr env, const char* name, bool use_pager,
+                                   std::FILE** previous_out) {
+  std::FILE* file = name != nullptr ? CmdOpenFile(env, name) : CmdOpenPipe(env, use_pager);
+  if (file == nullptr) {
+    *previous_out = nullptr;
+    return 1;
+  }
+  *previous_out = StreamMgr_reset_output_stream(streams(env));
+  StreamMgr_set_output_stream(streams(env), file);
+  return 0;
+}
+
+void Cmd_Misc_restore_global_out_stream(MarvoEnv_ptr env, const char* name, bool,
+                                        std::FILE* previous_out) {
+  std::FILE* current = StreamMgr_reset_output_stream(streams(env));
+  if (name != nullptr) {
+    CmdCloseFile(current);
+  } else {
+    CmdClosePipe(current);
+  }
+  StreamMgr_set_output_stream(streams(env), previous_out);
+}
+
+// ---- Sourcing ----------------------------------------------------------------------
+
+int cmd_source_file(MarvoEnv_ptr env, const char* name, const CmdSourceFlags& flags) {
+  char* real_name = nullptr;
+  std::FILE* file = Cmd_FileOpen(env, name, "r", &real_name, flags.silent);
+  if (file == nullptr) {
+    MMfree(real_name);
+    return flags.silent ? 0 : 1;
+  }
+  OptsHandler_ptr opts = cmd_opts(env);
+  int unanswered_eofs = 0;
+  int status = 0;
+  std::string line;
+  for (;;) {
+    std::clearerr(file);
+    char* prompt = nullptr;
+    if (flags.prompt) {
+      const char* p = MarvoCore_get_prompt_string();
+      prompt = util_strsav(p != nullptr ? p : "");
+    }
+    const CmdReadResult read = CmdFgetsFilec(env, &line, file, prompt);
+    MMfree(prompt);
+    if (read == CMD_READ_INTERRUPTED) {
+      cmd_take_interrupt(env);
+      status = 1;
+      break;
+    }
+    if (read == CMD_READ_EOF) {
+      if (!flags.interactive) {
+        status = 0;
+        break;
+      }
+      if (unanswered_eofs < 5) {
+        ++unanswered_eofs;
+        char* program = opts != nullptr
+                            ? OptsHandler_get_string_representation_option_value(opts, OPT_PROGRAM_NAME)
+                            : nullptr;
+        std::fprintf(cmd_err(env), "\nUse \"quit\" to leave %s.\n", program != nullptr ? program : "");
+        MMfree(program);
+        continue;
+      }
+      status = -1;
+      break;
+    }
+    if (flags.echo) std::fprintf(cmd_out(env), "%s", line.c_str());
+
+    // History references are applied to what a user types, never to the
+    // lines of a script.
+    std::string to_run = line;
+    if (flags.interactive) {
+      int changed = 0;
+      if (!CmdHistorySubstitution(env, line.c_str(), &to_run, &changed)) {
+        status = 1;
+        break;
+      }
+      if (changed != 0) std::fprintf(cmd_out(env), "%s\n", to_run.c_str());
+      cmd_history_record(env, to_run);
+    }
+    status = Cmd_CommandExecute(env, to_run.c_str());
+    if (status != 0) break;
+    unanswered_eofs = 0;
+  }
+  if (status != 0 && file != stdin && status > 0) {
+    std::fprintf(cmd_err(env), "aborting 'source %s'\n", real_name);
+  }
+  if (file != stdin) std::fclose(file);
+  MMfree(real_name);
+  if (status > 0 && opts != nullptr && opt_on_failure_script_quits(opts)) status = -3;
+  return status;
+}
+
+// ---- Rc files ------------------------------------------------------------------------
+
+bool Cmd_Misc_MarvorcSource(MarvoEnv_ptr env) {
+  char* library = CInit_MarvoObtainLibrary();
+  const char* rc_name = MarvoCore_get_tool_rc_file_name();
+  const std::vector<std::string> files = CInit_rc_files(library, rc_name);
+  MMfree(library);
+  bool all_failed = true;
+  for (const std::string& file : files) {
+    const char* argv[] = {"source", "-s", file.c_str()};
+    if (Cmd_CommandExecuteArgv(env, 3, argv) == 0) all_failed = false;
+  }
+  return all_failed;
+}
+
+// ---- Help registry ---------------------------------------------------------------------
+
+namespace {
+
+hash_ptr help_table(MarvoEnv_ptr env) {
+  return static_cast<hash_ptr>(MarvoEnv_get_value(env, CMD_HELP_KEY));
+}
+
+st_retval free_help_entry(void* key, void* value, void*) {
+  MMfree(key);
+  MMfree(value);
+  return ST_DELETE;
+}
+
+// The built-in (name, text) pairs: none in this system.
+struct HelpEntry {
+  const char* name;
+  const char* text;
+};
+constexpr HelpEntry kBuiltinHelp[] = {{nullptr, nullptr}};
+
+}  // namespace
+
+void cmd_help_init(MarvoEnv_ptr env) {
+  if (help_table(env) == nullptr) MarvoEnv_set_value(env, CMD_HELP_KEY, new_assoc_string_key());
+  for (const HelpEntry& e : kBuiltinHelp) {
+    if (e.name != nullptr) cmd_help_add(env, e.name, e.text);
+  }
+}
+
+void cmd_help_quit(MarvoEnv_ptr env) {
+  auto table = static_cast<hash_ptr>(MarvoEnv_remove_value(env, CMD_HELP_KEY));
+  if (table == nullptr) return;
+  clear_assoc_and_free_entries(table, free_help_entry);
+  free_assoc(table);
+}
+
+const char* cmd_help_get(MarvoEnv_ptr env, const char* name) {
+  hash_ptr table = help_table(env);
+  return table != nullptr ? static_cast<const char*>(find_assoc(table, name)) : nullptr;
+}
+
+void cmd_help_add(MarvoEnv_ptr env, const char* name, const char* text) {
+  hash_ptr table = help_table(env);
+  if (table == nullptr) return;
+  cmd_help_remove(env, name);
+  insert_assoc(table, util_strsav(name), util_strsav(text));
+}
+
+void cmd_help_remove(MarvoEnv_ptr env, const char* name) {
+  hash_ptr table = help_table(env);
+  if (table == nullptr) return;
+  // Find the stored key to free it together with the text.
+  struct Probe {
+    const char* name;
+    char* key;
+  } probe{name, nullptr};
+  assoc_foreach(
+      table,
+      [](void* key, void*, void* arg) -> st_retval {
+        auto p = static_cast<Probe*>(arg);
+        if (std::strcmp(static_cast<char*>(key), p->name) == 0) {
+          p->key = static_cast<char*>(key);
+          return ST_STOP;
+        }
+        return ST_CONTINUE;
+      },
+      &probe);
+  if (probe.key == nullptr) return;
+  MMfree(remove_assoc(table, probe.key));
+  MMfree(probe.key);
+}

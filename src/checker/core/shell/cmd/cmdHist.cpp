@@ -1,0 +1,316 @@
+// History references, the history list and reading lines.
+#include <readline/history.h>
+#include <readline/readline.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bdd/util.h"
+#include "checker/core/cinit/cinit.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/shell/cmd/cmdInt.h"
+#include "checker/core/utils/StreamMgr.h"
+
+namespace {
+
+constexpr std::size_t kMaxSelectedWord = 127;
+// Consecutive ends of input readline may report on a terminal before the
+// reader gives up (the terminal is gone, not a user pressing ^D).
+constexpr int kMaxTerminalEofs = 100;
+
+bool is_word_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == ';'; }
+
+// Start offsets of the words of an event.
+std::vector<std::size_t> word_starts(const std::string& event) {
+  std::vector<std::size_t> starts;
+  std::size_t i = 0;
+  while (i < event.size()) {
+    while (i < event.size() && is_word_separator(event[i])) ++i;
+    if (i >= event.size()) break;
+    starts.push_back(i);
+    while (i < event.size() && !is_word_separator(event[i])) ++i;
+  }
+  return starts;
+}
+
+std::string word_at(const std::string& event, std::size_t start) {
+  std::size_t end = start;
+  while (end < event.size() && !is_word_separator(event[end])) ++end;
+  return event.substr(start, end - start);
+}
+
+// Reads decimal digits at text[*i]; returns false when there are none.
+bool read_number(const char* text, std::size_t* i, long long* value) {
+  if (!std::isdigit(static_cast<unsigned char>(text[*i]))) return false;
+  long long v = 0;
+  while (std::isdigit(static_cast<unsigned char>(text[*i]))) {
+    if (v < 1000000000LL) v = v * 10 + (text[*i] - '0');
+    ++*i;
+  }
+  *value = v;
+  return true;
+}
+
+std::string event(array_t* history, long long number) {
+  return array_fetch(char*, history, static_cast<int>(number - 1));
+}
+
+// Reads single characters for readline: an interrupt ends the line.
+int interruptible_getc(FILE* stream) {
+  for (;;) {
+    unsigned char c = 0;
+    const ssize_t n = read(fileno(stream), &c, 1);
+    if (n == 1) return c;
+    if (n < 0 && errno == EINTR) {
+      if (Cmd_interrupt_pending()) return EOF;
+      continue;
+    }
+    return EOF;
+  }
+}
+
+std::string trim_blanks(const char* text) {
+  std::string s = text;
+  std::size_t b = 0;
+  while (b < s.size() && (s[b] == ' ' || s[b] == '\t')) ++b;
+  std::size_t e = s.size();
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+  return s.substr(b, e - b);
+}
+
+}  // namespace
+
+char cmd_history_char(MarvoEnv_ptr env) {
+  OptsHandler_ptr opts = cmd_opts(env);
+  if (opts != nullptr && OptsHandler_is_option_registered(opts, "history_char")) {
+    char* value = OptsHandler_get_string_representation_option_value(opts, "history_char");
+    if (value != nullptr && value[0] != '\0') {
+      MarvoEnv_set_value(env, CMD_HIST_CHAR_KEY,
+                         reinterpret_cast<void*>(static_cast<std::intptr_t>(
+                             static_cast<unsigned char>(value[0]))));
+    }
+    MMfree(value);
+  }
+  if (MarvoEnv_has_value(env, CMD_HIST_CHAR_KEY)) {
+    return static_cast<char>(reinterpret_cast<std::intptr_t>(MarvoEnv_get_value(env, CMD_HIST_CHAR_KEY)));
+  }
+  return '%';
+}
+
+bool CmdHistorySubstitution(MarvoEnv_ptr env, const char* line, std::string* result, int* changed) {
+  *changed = 0;
+  const char hc = cmd_history_char(env);
+  array_t* history = cmd_history(env);
+  const long long count = history != nullptr ? array_n(history) : 0;
+  const std::string last = count > 0 ? event(history, count) : std::string();
+  std::FILE* err = cmd_err(env);
+
+  const char* text = line;
+  while (*text != '\0' && std::isspace(static_cast<unsigned char>(*text))) ++text;
+  if (*text == '\0') {
+    *result = text;
+    return true;
+  }
+
+  if (*text == '^') {
+    const char* second = std::strchr(text + 1, '^');
+    if (second == nullptr) {
+      std::fprintf(err, "Modifier failed\n");
+      return false;
+    }
+    const std::string old_text(text + 1, second);
+    std::string new_text(second + 1);
+    while (!new_text.empty() && new_text.back() == '\n') new_text.pop_back();
+    const std::size_t at = last.find(old_text);
+    if (at == std::string::npos) {
+      std::fprintf(err, "Modifier failed\n");
+      return false;
+    }
+    *result = last.substr(0, at) + new_text + last.substr(at + old_text.size());
+    *changed = 1;
+    return true;
+  }
+
+  std::string out;
+  bool replaced = false;
+  bool escaped = false;
+  std::size_t i = 0;
+  while (text[i] != '\0') {
+    const char c = text[i];
+    if (c == '\\' && text[i + 1] == hc) {
+      out += hc;
+      i += 2;
+      escaped = true;
+      continue;
+    }
+    if (c != hc) {
+      out += c;
+      ++i;
+      continue;
+    }
+    const char next = text[i + 1];
+    // A history character followed by a separator or the end of the line
+    // ("100%", "50% done") is taken literally, never as "repeat the newest
+    // line".
+    if (next == '\0' || is_word_separator(next) || next == '\r') {
+      out += c;
+      ++i;
+      continue;
+    }
+    if (count == 0) {
+      std::fprintf(err, "Event %d not found\n", 0);
+      return false;
+    }
+    const std::vector<std::size_t> starts = word_starts(last);
+    if (next == hc) {
+      out += last;
+      i += 2;
+    } else if (next == '$') {
+      if (!starts.empty()) out += last.substr(starts.back());
+      i += 2;
+    } else if (next == '*') {
+      if (starts.size() >= 2) out += last.substr(starts[1]);
+      i += 2;
+    } else if (next == ':') {
+      i += 2;
+      long long n = 0;
+      read_number(text, &i, &n);
+      if (n + 1 > static_cast<long long>(starts.size())) {
+        std::fprintf(err, "Bad %c arg selector\n", hc);
+        return false;
+      }
+      std::string word = word_at(last, starts[static_cast<std::size_t>(n)]);
+      if (word.size() > kMaxSelectedWord) word.resize(kMaxSelectedWord);
+      out += word;
+    } else if (next == '-') {
+      i += 2;
+      long long n = 0;
+      if (!read_number(text, &i, &n)) {
+        std::fprintf(err, "Event %lld not found\n", count + 1);
+        return false;
+      }
+      if (n == 0 || n > count) {
+        std::fprintf(err, "Event %lld not found\n", count - n + 1);
+        return false;
+      }
+      out += event(history, count - n + 1);
+    } else if (std::isdigit(static_cast<unsigned char>(next))) {
+      i += 1;
+      long long n = 0;
+      read_number(text, &i, &n);
+      if (n == 0 || n > count) {
+        std::fprintf(err, "Event %lld not found\n", n);
+        return false;
+      }
+      out += event(history, n);
+    } else {
+      i += 1;
+      std::size_t end = i;
+      while (text[end] != '\0' && !is_word_separator(text[end])) ++end;
+      const std::string prefix(text + i, text + end);
+      bool found = false;
+      for (long long k = count; k >= 1; --k) {
+        const std::string e = event(history, k);
+        if (e.compare(0, prefix.size(), prefix) == 0) {
+          out += e;
+          found = true;
+          break;
+        }
+      }
+      if (!found) {
+        std::fprintf(err, "Event not found: %s\n", prefix.c_str());
+        return false;
+      }
+      i = end;
+    }
+    replaced = true;
+  }
+  *result = (replaced || escaped) ? out : std::string(text);
+  *changed = replaced ? 1 : 0;
+  return true;
+}
+
+void cmd_history_record(MarvoEnv_ptr env, const std::string& line) {
+  std::string entry = line;
+  while (!entry.empty() && (entry.back() == '\n' || entry.back() == '\r')) entry.pop_back();
+  if (entry.empty()) return;
+  array_insert_last(char*, cmd_history(env), util_strsav(entry.c_str()));
+  if (marvo_historyFile != nullptr) {
+    std::fprintf(marvo_historyFile, "%s\n", entry.c_str());
+    std::fflush(marvo_historyFile);
+  }
+}
+
+CmdReadResult CmdFgetsFilec(MarvoEnv_ptr env, std::string* line, std::FILE* file,
+                            const char* prompt) {
+  line->clear();
+  Cmd_poll_flush_request(env);
+  if (file == stdin && isatty(STDIN_FILENO)) {
+    cmd_set_completion_table(env);
+    rl_catch_signals = 0;
+    rl_getc_function = interruptible_getc;
+    for (int eofs = 0;;) {
+      char* input = readline(prompt != nullptr ? prompt : "");
+      if (Cmd_interrupt_pending()) {
+        std::free(input);
+        return CMD_READ_INTERRUPTED;
+      }
+      if (input == nullptr) {
+        // On a terminal the end of input only brings a new prompt.
+        if (++eofs >= kMaxTerminalEofs || !isatty(STDIN_FILENO)) return CMD_READ_EOF;
+        continue;
+      }
+      *line = trim_blanks(input);
+      std::free(input);
+      if (!line->empty()) add_history(line->c_str());
+      return CMD_READ_LINE;
+    }
+  }
+
+  if (prompt != nullptr) {
+    if (auto s = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER))) {
+      StreamMgr_flush_streams(s);
+    }
+    const char hc = MarvoEnv_has_value(env, CMD_HIST_CHAR_KEY)
+                        ? static_cast<char>(reinterpret_cast<std::intptr_t>(
+                              MarvoEnv_get_value(env, CMD_HIST_CHAR_KEY)))
+                        : '%';
+    std::string shown;
+    for (const char* p = prompt; *p != '\0'; ++p) {
+      if (*p == hc) {
+        array_t* history = cmd_history(env);
+        shown += std::to_string((history != nullptr ? array_n(history) : 0) + 1);
+      } else {
+        shown += *p;
+      }
+    }
+    for (std::size_t done = 0; done < shown.size();) {
+      const ssize_t n = write(STDOUT_FILENO, shown.data() + done, shown.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    std::fflush(cmd_out(env));
+  }
+
+  // Whole lines: an overlong line is never cut into several commands.
+  for (;;) {
+    const int c = std::fgetc(file);
+    if (c == EOF) {
+      if (Cmd_interrupt_pending()) return CMD_READ_INTERRUPTED;
+      if (std::ferror(file) && errno == EINTR && line->empty()) {
+        std::clearerr(file);
+        continue;
+      }
+      return line->empty() ? CMD_READ_EOF : CMD_READ_LINE;
+    }
+    *line += static_cast<char>(c);
+    if (c == '\n') return CMD_READ_LINE;
+  }
+}
