@@ -482,7 +482,7 @@ bool cinit_parse_command_line(MarvoEnv_ptr env, int argc, char** argv, int* stat
     const char* arg = nullptr;
     if (o->arg_name != nullptr) {
       if (i + 1 >= argc) {
-        std::fprintf(e, "The \"%s\" command line option required an argument.\n", word);
+        std::fprintf(e, "The \"%s\" command line option requires an argument.\n", word);
         *status = -1;
         return false;
       }

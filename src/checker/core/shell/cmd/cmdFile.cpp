@@ -170,6 +170,7 @@ int cmd_source_file(MarvoEnv_ptr env, const char* name, const CmdSourceFlags& fl
 
     // History references are applied to what a user types, never to the
     // lines of a script.
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     std::string to_run = line;
     if (flags.interactive) {
       int changed = 0;
