@@ -157,6 +157,25 @@ TEST_F(RcFiles, HomeAsCurrentDirectoryIsSourcedOnce) {
             (std::vector<std::string>{"/lib/master.teldrc", "~/.teldrc"}));
 }
 
+// The rc file of the current directory runs commands (shell escapes too):
+// one that others can write, or that is not a regular file, is skipped.
+TEST_F(RcFiles, CurrentDirectoryRcWritableByOthersIsSkipped) {
+  using V = std::vector<std::string>;
+  EnvVar home("HOME", home_.c_str());
+  ASSERT_EQ(chdir(work_.c_str()), 0);
+  touch(work_ + "/.teldrc");
+  for (mode_t mode : {0620, 0602, 0666}) {
+    ASSERT_EQ(chmod((work_ + "/.teldrc").c_str(), mode), 0);
+    EXPECT_EQ(CInit_rc_files("/lib", ".teldrc"), (V{"/lib/master.teldrc"})) << std::oct << mode;
+  }
+  ASSERT_EQ(chmod((work_ + "/.teldrc").c_str(), 0644), 0);
+  EXPECT_EQ(CInit_rc_files("/lib", ".teldrc"), (V{"/lib/master.teldrc", ".teldrc"}));
+  unlink((work_ + "/.teldrc").c_str());
+  mkdir((work_ + "/.teldrc").c_str(), 0700);
+  EXPECT_EQ(CInit_rc_files("/lib", ".teldrc"), (V{"/lib/master.teldrc"}));
+  rmdir((work_ + "/.teldrc").c_str());
+}
+
 TEST(LibraryDir, FromTheToolsVariableWithTildeExpanded) {
   MarvoCore_set_tool_name("teld");
   EnvVar home("HOME", "/home/bob");

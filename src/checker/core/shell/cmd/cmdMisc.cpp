@@ -309,8 +309,10 @@ bool no_option_no_argument(int argc, const char** argv) {
 
 int CommandTime(MarvoEnv_ptr env, int argc, const char** argv) {
   if (!no_option_no_argument(argc, argv)) return simple_usage(env, "time");
+  // The stored start is one more than the CPU time at start-up (never 0).
   const auto start = static_cast<std::int64_t>(
-      reinterpret_cast<std::intptr_t>(MarvoEnv_get_value(env, CMD_START_TIME_KEY)));
+                         reinterpret_cast<std::intptr_t>(MarvoEnv_get_value(env, CMD_START_TIME_KEY))) -
+                     1;
   const double total = static_cast<double>(util_cpu_time() - start) / 1000.0;
   const double since = g_last_total < 0 ? total : total - g_last_total;
   g_last_total = total;
