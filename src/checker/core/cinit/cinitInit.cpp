@@ -5,6 +5,7 @@
 #include "bdd/util.h"
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/cinit/cinitInt.h"
+#include "checker/core/compile/cmp_struct.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/node/node.h"
 #include "checker/core/opt/opt.h"
@@ -30,10 +31,17 @@ void ProbPkg_init(MarvoEnv_ptr) {}
 void ProbPkg_quit(MarvoEnv_ptr) {}
 void Hrc_init(MarvoEnv_ptr) {}
 void Hrc_quit(MarvoEnv_ptr) {}
-// Until the compiler package lands, its start-up brings up the symbol-table
-// package alone.
-void Compile_init(MarvoEnv_ptr env) { SymbTablePkg_init(env); }
-void Compile_quit(MarvoEnv_ptr env) { SymbTablePkg_quit(env); }
+// Until the compiler package lands, its start-up brings up the build-state
+// record and the symbol-table package alone.
+void Compile_init(MarvoEnv_ptr env) {
+  cmps = cmp_struct_init();
+  SymbTablePkg_init(env);
+}
+void Compile_quit(MarvoEnv_ptr env) {
+  SymbTablePkg_quit(env);
+  cmp_struct_quit(cmps);
+  cmps = nullptr;
+}
 void Dd_init(MarvoEnv_ptr) {}
 void Dd_quit(MarvoEnv_ptr) {}
 void Enc_init_encodings(MarvoEnv_ptr) {}

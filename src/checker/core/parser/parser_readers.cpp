@@ -15,6 +15,7 @@
 
 #include "bdd/util.h"
 #include "checker/core/cinit/cinit.h"
+#include "checker/core/compile/cmp_struct.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/parser/parser.h"
 #include "checker/core/parser/parser_int.h"
@@ -66,6 +67,7 @@ void start_parse(MarvoEnv_ptr env, int mode) {
   parsed_tree = Nil;
   parser_free_parsed_syntax_errors(env);
   parse_mode_flag = mode;
+  Parser_clear_pending_input();
 }
 
 // Keeps the option "input_file" and puts it back at the end of the scope.
@@ -331,6 +333,31 @@ void Parser_CloseInput() {
 
 void Parser_switch_to_psl() { psl_yyrestart(psl_yyin); }
 
+namespace {
+std::string pending_input;
+std::size_t pending_next = 0;
+}  // namespace
+
+void Parser_set_pending_input(const char* text, std::size_t length) {
+  std::string rest(text, length);
+  rest.append(pending_input, pending_next, std::string::npos);
+  pending_input = std::move(rest);
+  pending_next = 0;
+}
+
+void Parser_clear_pending_input() {
+  pending_input.clear();
+  pending_next = 0;
+}
+
+int Parser_pending_getc(std::FILE* stream) {
+  if (pending_next < pending_input.size()) {
+    return static_cast<unsigned char>(pending_input[pending_next++]);
+  }
+  if (!pending_input.empty()) Parser_clear_pending_input();
+  return stream == nullptr ? EOF : std::getc(stream);
+}
+
 void Parser_switch_to_duz() {
   // Only a model read from a stream has a scanner to give the input back to.
   if (marvo_yyin == nullptr || parser_scanning_string) return;
@@ -380,6 +407,7 @@ int Parser_read_model(MarvoEnv_ptr env, const char* filename) {
   }
   log_at(env, 0, "%s", "done.\n");
   StreamMgr_flush_streams(streams);
+  if (cmps != nullptr) cmp_struct_set_read_model(cmps);
   return 0;
 }
 
@@ -455,6 +483,7 @@ int Parser_read_psl_from_string(MarvoEnv_ptr env, int argc, const char** argv, n
   buf.push_back('\0');
   psl_parsed_tree = Nil;
   psl_property_name = Nil;
+  Parser_clear_pending_input();
   psl_yylex_destroy();
   struct BufferGuard {
     yy_buffer_state* b;
@@ -473,6 +502,7 @@ int Parser_read_psl_from_file(MarvoEnv_ptr env, const char* filename, node_ptr* 
   __psl_parser_env__ = env;
   psl_parsed_tree = Nil;
   psl_property_name = Nil;
+  Parser_clear_pending_input();
   std::FILE* in = std::fopen(filename, "r");
   if (in == nullptr) ErrorMgr_rpterr(errmgr, "cannot open input file %s", filename);
   psl_yylex_destroy();

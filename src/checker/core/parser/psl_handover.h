@@ -37,6 +37,15 @@ void Parser_switch_to_psl();
 // grammar calls it when it has read a property (and at end of input).
 void Parser_switch_to_duz();
 
+// Text the model scanner had already taken from the stream when it met
+// "PSLSPEC" (the rest of its buffer): both scanners read it before the
+// stream. Setting it puts the new text in front of what is still unread.
+void Parser_set_pending_input(const char* text, std::size_t length);
+void Parser_clear_pending_input();
+// The next character for a scanner reading `stream`: pending text first,
+// then the stream itself (EOF when there is none).
+int Parser_pending_getc(std::FILE* stream);
+
 // Result of the PSL grammar: the property and its optional name. Both are
 // cleared before every PSL parse; the model grammar clears the name again
 // once it has taken it.

@@ -2,6 +2,7 @@
 // of expressions, time domains and syntax errors.
 #include <string>
 
+#include "checker/core/compile/cmp_struct.h"
 #include "parser_fixture.h"
 
 namespace {
@@ -309,6 +310,18 @@ TEST_F(ModelGrammarTest, BackwardCompatibleCaseConditions) {
   EXPECT_NE(err.find("Deprecated use of \"1\" for case condition"), std::string::npos) << err;
   unset_backward_comp(opts);
   EXPECT_EQ(formula("LTLWFF ", "case 1 : a; esac"), "CASE(COLON(1, a), FAILURE)");
+}
+
+// The build state says a model has been read only once one has been.
+TEST_F(ModelGrammarTest, ReadModelMarksTheModelReadOnlyOnSuccess) {
+  ASSERT_NE(cmps, nullptr);
+  EXPECT_EQ(cmp_struct_get_read_model(cmps), 0);
+  std::string bad = write_file("bad.duz", "MODULE main\nVAR x : ;\n");
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Parser_read_model(env, bad.c_str()); }));
+  EXPECT_EQ(cmp_struct_get_read_model(cmps), 0);
+  std::string good = write_file("good.duz", "MODULE main\nVAR x : boolean;\n");
+  EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] { Parser_read_model(env, good.c_str()); })) << err_text();
+  EXPECT_EQ(cmp_struct_get_read_model(cmps), 1);
 }
 
 }  // namespace

@@ -124,4 +124,34 @@ TEST_F(PslHandoverTest, LinesAfterAPropertyKeepTheirNumbers) {
   EXPECT_NE(errors().find("line 8"), std::string::npos) << errors();
 }
 
+TEST_F(PslHandoverTest, TheNewlineRightAfterTheKeywordCounts) {
+  EXPECT_NE(read_model("MODULE main\n"
+                       "VAR a : boolean;\n"
+                       "PSLSPEC\n"
+                       "  always a;\n"
+                       "VAR b : ;\n"),
+            0);
+  EXPECT_NE(errors().find("line 5"), std::string::npos) << errors();
+}
+
+// The model scanner reads a word at a time: text glued to "PSLSPEC" is
+// already in its buffer and must reach the PSL grammar, and what follows
+// the ";" in that same word must come back to the model grammar.
+TEST_F(PslHandoverTest, TextGluedToTheKeywordIsParsed) {
+  ASSERT_EQ(read_model("MODULE main\n"
+                       "VAR a : boolean;\n"
+                       "PSLSPEC(always a);LTLSPEC G a\n"
+                       "PSLSPEC{a}|->{a};INVARSPEC a\n"),
+            0)
+      << errors();
+  std::vector<node_ptr> psl, ltl, invar;
+  collect(Parser_get_parsed_tree(), PSLSPEC, &psl);
+  collect(Parser_get_parsed_tree(), LTLSPEC, &ltl);
+  collect(Parser_get_parsed_tree(), INVARSPEC, &invar);
+  EXPECT_EQ(psl.size(), 2u);
+  EXPECT_EQ(ltl.size(), 1u);
+  EXPECT_EQ(invar.size(), 1u);
+  EXPECT_EQ(errors(), "");
+}
+
 }  // namespace
