@@ -13,6 +13,7 @@
 #include "smt/terms/utils/exception.h"
 #include "smt/terms/utils/hashtable.h"
 #include "smt/terms/utils/numbers.h"
+#include "smt/theory/fp/ieeefloat.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -113,6 +114,392 @@ public:
     // value's text, of type Int when integral and Real otherwise.
     const Term_* make_number(const QNumber& value);
     const Term_* make_number(int value);
+
+    // ==== Bit-vectors, floating point and type queries (bvops.cpp, fpops.cpp,
+    // typequeries.cpp) ====
+
+    // Bit-vector types: BV(w) is the compound type ("BitVec" marker, width
+    // type of w); the width type of w is the simple type named by w in decimal.
+    const Type* get_type_from_width(unsigned long w);
+    const Type* get_bv_type(unsigned long w);
+    // The width a registered width type stands for; throws for another type.
+    unsigned long get_width_from_type(const Type* t) const;
+    bool is_bv_type(const Type* t, unsigned long* w = nullptr) const;
+
+    // Bit-vector operators keyed by the operand width (make_int_to_bv takes
+    // the width of its result).
+    const Symbol* make_bv_not_symbol(unsigned long w);
+    const Term_* make_bv_not(const Term_* t);
+    bool is_bv_not(const Symbol* s, unsigned long* w = nullptr) const;
+    const Symbol* make_bv_and_symbol(unsigned long w);
+    const Term_* make_bv_and(const Term_* t1, const Term_* t2);
+    bool is_bv_and(const Symbol* s, unsigned long* w = nullptr) const;
+    const Symbol* make_bv_or_symbol(unsigned long w);
+    const Term_* make_bv_or(const Term_* t1, const Term_* t2);
+    bool is_bv_or(const Symbol* s, unsigned long* w = nullptr) const;
+    const Symbol* make_bv_xor_symbol(unsigned long w);
+    const Term_* make_bv_xor(const Term_* t1, const Term_* t2);
+    bool is_bv_xor(const Symbol* s, unsigned long* w = nullptr) const;
+    const Symbol* make_bv_ult_symbol(unsigned long w);
+    const Term_* make_bv_ult(const Term_* t1, const Term_* t2);
+    bool is_bv_ult(const Symbol* s, unsigned long* w = nullptr) const;
+    const Symbol* make_bv_slt_symbol(unsigned long w);
+    const Term_* make_bv_slt(const Term_* t1, const Term_* t2);
+    bool is_bv_slt(const Symbol* s, unsigned long* w = nullptr) const;
+    const Symbol* make_bv_ule_symbol(unsigned long w);
+    const Term_* make_bv_ule(const Term_* t1, const Term_* t2);
+    bool is_bv_ule(const Symbol* s, unsigned long* w = nullptr) const;
+    const Symbol* make_bv_sle_symbol(unsigned long w);
+    const Term_* make_bv_sle(const Term_* t1, const Term_* t2);
+    bool is_bv_sle(const Symbol* s, unsigned long* w = nullptr) const;
+    const Symbol* make_bv_comp_symbol(unsigned long w);
+    const Term_* make_bv_comp(const Term_* t1, const Term_* t2);
+    bool is_bv_comp(const Symbol* s, unsigned long* w = nullptr) const;
+    const Symbol* make_bv_neg_symbol(unsigned long w);
+    const Term_* make_bv_neg(const Term_* t);
+    bool is_bv_neg(const Symbol* s, unsigned long* w = nullptr) const;
+    const Symbol* make_bv_add_symbol(unsigned long w);
+    const Term_* make_bv_add(const Term_* t1, const Term_* t2);
+    bool is_bv_add(const Symbol* s, unsigned long* w = nullptr) const;
+    const Symbol* make_bv_sub_symbol(unsigned long w);
+    const Term_* make_bv_sub(const Term_* t1, const Term_* t2);
+    bool is_bv_sub(const Symbol* s, unsigned long* w = nullptr) const;
+    const Symbol* make_bv_mul_symbol(unsigned long w);
+    const Term_* make_bv_mul(const Term_* t1, const Term_* t2);
+    bool is_bv_mul(const Symbol* s, unsigned long* w = nullptr) const;
+    const Symbol* make_bv_udiv_symbol(unsigned long w);
+    const Term_* make_bv_udiv(const Term_* t1, const Term_* t2);
+    bool is_bv_udiv(const Symbol* s, unsigned long* w = nullptr) const;
+    const Symbol* make_bv_sdiv_symbol(unsigned long w);
+    const Term_* make_bv_sdiv(const Term_* t1, const Term_* t2);
+    bool is_bv_sdiv(const Symbol* s, unsigned long* w = nullptr) const;
+    const Symbol* make_bv_urem_symbol(unsigned long w);
+    const Term_* make_bv_urem(const Term_* t1, const Term_* t2);
+    bool is_bv_urem(const Symbol* s, unsigned long* w = nullptr) const;
+    const Symbol* make_bv_srem_symbol(unsigned long w);
+    const Term_* make_bv_srem(const Term_* t1, const Term_* t2);
+    bool is_bv_srem(const Symbol* s, unsigned long* w = nullptr) const;
+    const Symbol* make_bv_lshl_symbol(unsigned long w);
+    const Term_* make_bv_lshl(const Term_* t1, const Term_* t2);
+    bool is_bv_lshl(const Symbol* s, unsigned long* w = nullptr) const;
+    const Symbol* make_bv_lshr_symbol(unsigned long w);
+    const Term_* make_bv_lshr(const Term_* t1, const Term_* t2);
+    bool is_bv_lshr(const Symbol* s, unsigned long* w = nullptr) const;
+    const Symbol* make_bv_ashr_symbol(unsigned long w);
+    const Term_* make_bv_ashr(const Term_* t1, const Term_* t2);
+    bool is_bv_ashr(const Symbol* s, unsigned long* w = nullptr) const;
+    const Symbol* make_int_from_ubv_symbol(unsigned long w);
+    const Term_* make_int_from_ubv(const Term_* t);
+    bool is_int_from_ubv(const Symbol* s, unsigned long* w = nullptr) const;
+    const Symbol* make_int_from_sbv_symbol(unsigned long w);
+    const Term_* make_int_from_sbv(const Term_* t);
+    bool is_int_from_sbv(const Symbol* s, unsigned long* w = nullptr) const;
+    const Symbol* make_int_to_bv_symbol(unsigned long w);
+    const Term_* make_int_to_bv(unsigned long w, const Term_* t);
+    bool is_int_to_bv(const Symbol* s, unsigned long* w = nullptr) const;
+
+    // Bit-vector operators with parameters.
+    const Symbol* make_bv_concat_symbol(unsigned long w1, unsigned long w2);
+    const Term_* make_bv_concat(const Term_* t1, const Term_* t2);
+    bool is_bv_concat(const Symbol* s, unsigned long* w1 = nullptr, unsigned long* w2 = nullptr) const;
+    const Symbol* make_bv_extract_symbol(unsigned long msb, unsigned long lsb, unsigned long w);
+    const Term_* make_bv_extract(unsigned long msb, unsigned long lsb, const Term_* t);
+    bool is_bv_extract(const Symbol* s, unsigned long* msb = nullptr, unsigned long* lsb = nullptr,
+                       unsigned long* w = nullptr) const;
+    const Symbol* make_bv_rotate_left_symbol(unsigned long k, unsigned long w);
+    const Term_* make_bv_rotate_left(unsigned long k, const Term_* t);
+    bool is_bv_rotate_left(const Symbol* s, unsigned long* k = nullptr, unsigned long* w = nullptr) const;
+    const Symbol* make_bv_rotate_right_symbol(unsigned long k, unsigned long w);
+    const Term_* make_bv_rotate_right(unsigned long k, const Term_* t);
+    bool is_bv_rotate_right(const Symbol* s, unsigned long* k = nullptr, unsigned long* w = nullptr) const;
+    const Symbol* make_bv_zero_extend_symbol(unsigned long k, unsigned long w);
+    const Term_* make_bv_zero_extend(unsigned long k, const Term_* t);
+    bool is_bv_zero_extend(const Symbol* s, unsigned long* k = nullptr, unsigned long* w = nullptr) const;
+    const Symbol* make_bv_sign_extend_symbol(unsigned long k, unsigned long w);
+    const Term_* make_bv_sign_extend(unsigned long k, const Term_* t);
+    bool is_bv_sign_extend(const Symbol* s, unsigned long* k = nullptr, unsigned long* w = nullptr) const;
+    const Symbol* make_int_modular_congruence_symbol(const QNumber& m);
+    const Term_* make_int_modular_congruence(const QNumber& m, const Term_* a, const Term_* b);
+    bool is_int_modular_congruence(const Symbol* s, QNumber* m = nullptr) const;
+
+    // Bit-vector constants, named value_width (5_8).
+    const Term_* make_bv_number(const QNumber& n, unsigned long w);
+    const Term_* make_bv_number(int n, unsigned long w);
+
+    // Cache keys of the parametric bit-vector and floating-point operators.
+    struct BVIndex1 {
+        uint64_t first;  // amount
+        uint64_t second; // operand width
+        uint64_t hash() const { return (first << 32) + second; }
+        bool operator==(const BVIndex1& o) const { return first == o.first && second == o.second; }
+    };
+    struct BVIndex2 {
+        uint64_t first;
+        uint64_t second;
+        uint64_t third;
+        uint64_t hash() const { return (first << 40) + (second << 20) + third; }
+        bool operator==(const BVIndex2& o) const
+        {
+            return first == o.first && second == o.second && third == o.third;
+        }
+    };
+    // Source and target widths of a conversion; a bit-vector side is (0, width).
+    struct FPFormatCast {
+        std::size_t first;
+        std::size_t second;
+        std::size_t third;
+        std::size_t fourth;
+        uint64_t hash() const { return ((uint64_t(first) << 32) | second) + ((uint64_t(third) << 32) | fourth); }
+        bool operator==(const FPFormatCast& o) const
+        {
+            return first == o.first && second == o.second && third == o.third && fourth == o.fourth;
+        }
+    };
+
+    // One operator's symbols: key to symbol and its inverse.
+    template <class K, class H = hsh::hash<K>>
+    struct OperatorCache {
+        hsh::HashMap<const Symbol*, K> symbol_to_key;
+        hsh::HashMap<K, const Symbol*, H> key_to_symbol;
+    };
+    using BVWidthCache = OperatorCache<unsigned long>;
+    using BVIndex1Cache = OperatorCache<BVIndex1, Hasher<BVIndex1>>;
+    using BVIndex2Cache = OperatorCache<BVIndex2, Hasher<BVIndex2>>;
+    using FPFormatCache = OperatorCache<IEEEFloat::format, Hasher<IEEEFloat::format>>;
+    using FPCastCache = OperatorCache<FPFormatCast, Hasher<FPFormatCast>>;
+
+    // Shared builders of the width-keyed and amount-keyed symbols; a null
+    // result type stands for BV(w).
+    const Symbol* make_bv_symbol(const char* base, SymbolTag::tag tag, unsigned long w, std::size_t arity,
+                                 hsh::HashMap<const Symbol*, unsigned long>& symbol_to_width,
+                                 hsh::HashMap<unsigned long, const Symbol*>& width_to_symbol,
+                                 const Type* result = nullptr);
+    const Symbol* make_bv_symbol(const char* base, SymbolTag::tag tag, unsigned long k, unsigned long w,
+                                 std::size_t arity, hsh::HashMap<const Symbol*, BVIndex1>& symbol_to_key,
+                                 hsh::HashMap<BVIndex1, const Symbol*, Hasher<BVIndex1>>& key_to_symbol,
+                                 const Type* result = nullptr);
+    bool is_bv_symbol(const hsh::HashMap<const Symbol*, unsigned long>& symbol_to_width, const Symbol* s,
+                      unsigned long* w) const;
+    bool is_bv_symbol(const hsh::HashMap<const Symbol*, BVIndex1>& symbol_to_key, const Symbol* s,
+                      unsigned long* k, unsigned long* w) const;
+    bool is_bv_symbol(const hsh::HashMap<const Symbol*, BVIndex2>& symbol_to_key, const Symbol* s,
+                      unsigned long* a, unsigned long* b, unsigned long* c) const;
+
+    // Floating-point types of format (e, m): the compound type ("FP" marker,
+    // width type named e:m).
+    const Type* get_fp_type(std::size_t e, std::size_t m);
+    bool is_fp_type(const Type* t, std::size_t* exp_width = nullptr, std::size_t* mant_width = nullptr) const;
+
+    // Rounding modes.
+    const Symbol* get_fprounding_even() const { return fprounding_even_; }
+    const Symbol* make_fprounding_even_symbol() const { return fprounding_even_; }
+    const Term_* make_fprounding_even();
+    bool is_fprounding_even(const Symbol* s) const { return s == fprounding_even_; }
+    const Symbol* get_fprounding_zero() const { return fprounding_zero_; }
+    const Symbol* make_fprounding_zero_symbol() const { return fprounding_zero_; }
+    const Term_* make_fprounding_zero();
+    bool is_fprounding_zero(const Symbol* s) const { return s == fprounding_zero_; }
+    const Symbol* get_fprounding_plus_inf() const { return fprounding_plus_inf_; }
+    const Symbol* make_fprounding_plus_inf_symbol() const { return fprounding_plus_inf_; }
+    const Term_* make_fprounding_plus_inf();
+    bool is_fprounding_plus_inf(const Symbol* s) const { return s == fprounding_plus_inf_; }
+    const Symbol* get_fprounding_minus_inf() const { return fprounding_minus_inf_; }
+    const Symbol* make_fprounding_minus_inf_symbol() const { return fprounding_minus_inf_; }
+    const Term_* make_fprounding_minus_inf();
+    bool is_fprounding_minus_inf(const Symbol* s) const { return s == fprounding_minus_inf_; }
+
+    // Floating-point operators of one format.
+    const Symbol* make_fp_equal_symbol(std::size_t e, std::size_t m);
+    const Term_* make_fp_equal(const Term_* x, const Term_* y);
+    bool is_fp_equal(const Symbol* s, std::size_t* exp_width = nullptr, std::size_t* mant_width = nullptr) const;
+    const Symbol* make_fp_lt_symbol(std::size_t e, std::size_t m);
+    const Term_* make_fp_lt(const Term_* x, const Term_* y);
+    bool is_fp_lt(const Symbol* s, std::size_t* exp_width = nullptr, std::size_t* mant_width = nullptr) const;
+    const Symbol* make_fp_le_symbol(std::size_t e, std::size_t m);
+    const Term_* make_fp_le(const Term_* x, const Term_* y);
+    bool is_fp_le(const Symbol* s, std::size_t* exp_width = nullptr, std::size_t* mant_width = nullptr) const;
+    const Symbol* make_fp_min_symbol(std::size_t e, std::size_t m);
+    const Term_* make_fp_min(const Term_* x, const Term_* y);
+    bool is_fp_min(const Symbol* s, std::size_t* exp_width = nullptr, std::size_t* mant_width = nullptr) const;
+    const Symbol* make_fp_max_symbol(std::size_t e, std::size_t m);
+    const Term_* make_fp_max(const Term_* x, const Term_* y);
+    bool is_fp_max(const Symbol* s, std::size_t* exp_width = nullptr, std::size_t* mant_width = nullptr) const;
+    const Symbol* make_fp_add_symbol(std::size_t e, std::size_t m);
+    const Term_* make_fp_add(const Term_* rounding, const Term_* x, const Term_* y);
+    bool is_fp_add(const Symbol* s, std::size_t* exp_width = nullptr, std::size_t* mant_width = nullptr) const;
+    const Symbol* make_fp_sub_symbol(std::size_t e, std::size_t m);
+    const Term_* make_fp_sub(const Term_* rounding, const Term_* x, const Term_* y);
+    bool is_fp_sub(const Symbol* s, std::size_t* exp_width = nullptr, std::size_t* mant_width = nullptr) const;
+    const Symbol* make_fp_mul_symbol(std::size_t e, std::size_t m);
+    const Term_* make_fp_mul(const Term_* rounding, const Term_* x, const Term_* y);
+    bool is_fp_mul(const Symbol* s, std::size_t* exp_width = nullptr, std::size_t* mant_width = nullptr) const;
+    const Symbol* make_fp_div_symbol(std::size_t e, std::size_t m);
+    const Term_* make_fp_div(const Term_* rounding, const Term_* x, const Term_* y);
+    bool is_fp_div(const Symbol* s, std::size_t* exp_width = nullptr, std::size_t* mant_width = nullptr) const;
+    const Symbol* make_fp_neg_symbol(std::size_t e, std::size_t m);
+    const Term_* make_fp_neg(const Term_* x);
+    bool is_fp_neg(const Symbol* s, std::size_t* exp_width = nullptr, std::size_t* mant_width = nullptr) const;
+    const Symbol* make_fp_abs_symbol(std::size_t e, std::size_t m);
+    const Term_* make_fp_abs(const Term_* x);
+    bool is_fp_abs(const Symbol* s, std::size_t* exp_width = nullptr, std::size_t* mant_width = nullptr) const;
+    const Symbol* make_fp_sqrt_symbol(std::size_t e, std::size_t m);
+    const Term_* make_fp_sqrt(const Term_* rounding, const Term_* x);
+    bool is_fp_sqrt(const Symbol* s, std::size_t* exp_width = nullptr, std::size_t* mant_width = nullptr) const;
+    const Symbol* make_fp_round_to_int_symbol(std::size_t e, std::size_t m);
+    const Term_* make_fp_round_to_int(const Term_* rounding, const Term_* x);
+    bool is_fp_round_to_int(const Symbol* s, std::size_t* exp_width = nullptr, std::size_t* mant_width = nullptr) const;
+    const Symbol* make_fp_isnan_symbol(std::size_t e, std::size_t m);
+    const Term_* make_fp_isnan(const Term_* x);
+    bool is_fp_isnan(const Symbol* s, std::size_t* exp_width = nullptr, std::size_t* mant_width = nullptr) const;
+    const Symbol* make_fp_isinf_symbol(std::size_t e, std::size_t m);
+    const Term_* make_fp_isinf(const Term_* x);
+    bool is_fp_isinf(const Symbol* s, std::size_t* exp_width = nullptr, std::size_t* mant_width = nullptr) const;
+    const Symbol* make_fp_iszero_symbol(std::size_t e, std::size_t m);
+    const Term_* make_fp_iszero(const Term_* x);
+    bool is_fp_iszero(const Symbol* s, std::size_t* exp_width = nullptr, std::size_t* mant_width = nullptr) const;
+    const Symbol* make_fp_issubnormal_symbol(std::size_t e, std::size_t m);
+    const Term_* make_fp_issubnormal(const Term_* x);
+    bool is_fp_issubnormal(const Symbol* s, std::size_t* exp_width = nullptr, std::size_t* mant_width = nullptr) const;
+    const Symbol* make_fp_isnormal_symbol(std::size_t e, std::size_t m);
+    const Term_* make_fp_isnormal(const Term_* x);
+    bool is_fp_isnormal(const Symbol* s, std::size_t* exp_width = nullptr, std::size_t* mant_width = nullptr) const;
+    const Symbol* make_fp_isneg_symbol(std::size_t e, std::size_t m);
+    const Term_* make_fp_isneg(const Term_* x);
+    bool is_fp_isneg(const Symbol* s, std::size_t* exp_width = nullptr, std::size_t* mant_width = nullptr) const;
+    const Symbol* make_fp_ispos_symbol(std::size_t e, std::size_t m);
+    const Term_* make_fp_ispos(const Term_* x);
+    bool is_fp_ispos(const Symbol* s, std::size_t* exp_width = nullptr, std::size_t* mant_width = nullptr) const;
+
+    // Conversions.
+    const Symbol* make_fp_cast_symbol(std::size_t e, std::size_t m, std::size_t e2, std::size_t m2);
+    const Term_* make_fp_cast(std::size_t e2, std::size_t m2, const Term_* rounding, const Term_* x);
+    bool is_fp_cast(const Symbol* s, std::size_t* e = nullptr, std::size_t* m = nullptr, std::size_t* e2 = nullptr,
+                    std::size_t* m2 = nullptr) const;
+    const Symbol* make_fp_from_sbv_symbol(std::size_t w, std::size_t e, std::size_t m);
+    const Term_* make_fp_from_sbv(std::size_t e, std::size_t m, const Term_* rounding, const Term_* x);
+    bool is_fp_from_sbv(const Symbol* s, std::size_t* w = nullptr, std::size_t* e = nullptr,
+                   std::size_t* m = nullptr) const;
+    const Symbol* make_fp_from_ubv_symbol(std::size_t w, std::size_t e, std::size_t m);
+    const Term_* make_fp_from_ubv(std::size_t e, std::size_t m, const Term_* rounding, const Term_* x);
+    bool is_fp_from_ubv(const Symbol* s, std::size_t* w = nullptr, std::size_t* e = nullptr,
+                   std::size_t* m = nullptr) const;
+    const Symbol* make_fp_to_sbv_symbol(std::size_t e, std::size_t m, std::size_t w);
+    const Term_* make_fp_to_sbv(std::size_t w, const Term_* rounding, const Term_* x);
+    bool is_fp_to_sbv(const Symbol* s, std::size_t* e = nullptr, std::size_t* m = nullptr,
+                   std::size_t* w = nullptr) const;
+    const Symbol* make_fp_to_ubv_symbol(std::size_t e, std::size_t m, std::size_t w);
+    const Term_* make_fp_to_ubv(std::size_t w, const Term_* rounding, const Term_* x);
+    bool is_fp_to_ubv(const Symbol* s, std::size_t* e = nullptr, std::size_t* m = nullptr,
+                   std::size_t* w = nullptr) const;
+    const Symbol* make_fp_as_ieeebv_symbol(std::size_t e, std::size_t m);
+    const Term_* make_fp_as_ieeebv(const Term_* x);
+    bool is_fp_as_ieeebv(const Symbol* s, std::size_t* e = nullptr, std::size_t* m = nullptr) const;
+    const Symbol* make_fp_from_ieeebv_symbol(std::size_t e, std::size_t m);
+    const Term_* make_fp_from_ieeebv(std::size_t e, std::size_t m, const Term_* x);
+    bool is_fp_from_ieeebv(const Symbol* s, std::size_t* e = nullptr, std::size_t* m = nullptr) const;
+
+    // Floating-point constants, named pattern_e_m (2139095040_8_23).
+    const Term_* make_fp_bits_number(const QNumber& bits, std::size_t e, std::size_t m);
+    const Term_* make_fp_rat_number(const QNumber& value, std::size_t e, std::size_t m, const Term_* rounding);
+    const Term_* make_fp_plus_inf(std::size_t e, std::size_t m);
+    const Term_* make_fp_minus_inf(std::size_t e, std::size_t m);
+    const Term_* make_fp_nan(std::size_t e, std::size_t m);
+
+    // Shared builders: flag 1 makes the result Bool, flag 2 puts a rounding
+    // mode first.
+    const Symbol* make_fp_symbol(const char* prefix, SymbolTag::tag tag, int flags,
+                                 hsh::HashMap<IEEEFloat::format, const Symbol*, Hasher<IEEEFloat::format>>& key_to_symbol,
+                                 hsh::HashMap<const Symbol*, IEEEFloat::format>& symbol_to_key, std::size_t e,
+                                 std::size_t m);
+    const Symbol* make_fp_is_symbol(const char* prefix, SymbolTag::tag tag,
+                                    hsh::HashMap<IEEEFloat::format, const Symbol*, Hasher<IEEEFloat::format>>& key_to_symbol,
+                                    hsh::HashMap<const Symbol*, IEEEFloat::format>& symbol_to_key, std::size_t e,
+                                    std::size_t m);
+    bool is_fp_symbol(const hsh::HashMap<const Symbol*, IEEEFloat::format>& symbol_to_key, const Symbol* s,
+                      std::size_t* exp_width, std::size_t* mant_width) const;
+
+    // Type queries and the checked type constructors.
+    const Type* get_simple_type(const std::string& name, bool lookup_only);
+    bool is_subtype(const Type* a, const Type* b) const;
+    const Type* get_supertype(const Type* a, const Type* b) const;
+    bool is_finite_domain_type(const Type* t, QNumber* size = nullptr) const;
+    bool is_function_type(const Type* t, std::vector<const Type*>* args = nullptr,
+                          const Type** result = nullptr) const;
+    const Type* get_compound_type(const std::vector<const Type*>& components);
+    const Type* get_array_type(const Type* index, const Type* element);
+    const Type* get_function_type(const std::vector<const Type*>& args, const Type* result);
+
+protected:
+    // Makes the interpreted symbol named by name_buffer.
+    const Symbol* add_interpreted_symbol_from_buffer(const Type* t, SymbolTag::tag tag);
+    const Symbol* make_fp_conversion_symbol(const char* prefix, SymbolTag::tag tag, FPCastCache& cache,
+                                           const FPFormatCast& key, const Type* from, const Type* to);
+    const Term_* make_fp_constant_term(const std::string& name, const QNumber& bits, const Type* t);
+
+    hsh::HashMap<IEEEFloat::format, const Type*, Hasher<IEEEFloat::format>> fp_width_types_;
+    hsh::HashMap<const Type*, IEEEFloat::format> fp_format_of_type_;
+
+    hsh::HashMap<QNumber, const Symbol*, Hasher<QNumber>> int_mod_congr_by_modulus_;
+    hsh::HashMap<const Symbol*, QNumber> int_mod_congr_modulus_;
+    BVIndex2Cache bv_concat_cache_;
+    BVIndex2Cache bv_extract_cache_;
+    BVWidthCache bv_not_cache_;
+    BVWidthCache bv_and_cache_;
+    BVWidthCache bv_or_cache_;
+    BVWidthCache bv_xor_cache_;
+    BVWidthCache bv_ult_cache_;
+    BVWidthCache bv_slt_cache_;
+    BVWidthCache bv_ule_cache_;
+    BVWidthCache bv_sle_cache_;
+    BVWidthCache bv_comp_cache_;
+    BVWidthCache bv_neg_cache_;
+    BVWidthCache bv_add_cache_;
+    BVWidthCache bv_sub_cache_;
+    BVWidthCache bv_mul_cache_;
+    BVWidthCache bv_udiv_cache_;
+    BVWidthCache bv_sdiv_cache_;
+    BVWidthCache bv_urem_cache_;
+    BVWidthCache bv_srem_cache_;
+    BVWidthCache bv_lshl_cache_;
+    BVWidthCache bv_lshr_cache_;
+    BVWidthCache bv_ashr_cache_;
+    BVIndex1Cache bv_rotate_left_cache_;
+    BVIndex1Cache bv_rotate_right_cache_;
+    BVIndex1Cache bv_zero_extend_cache_;
+    BVIndex1Cache bv_sign_extend_cache_;
+    FPFormatCache fp_equal_cache_;
+    FPFormatCache fp_lt_cache_;
+    FPFormatCache fp_le_cache_;
+    FPFormatCache fp_neg_cache_;
+    FPFormatCache fp_add_cache_;
+    FPFormatCache fp_sub_cache_;
+    FPFormatCache fp_mul_cache_;
+    FPFormatCache fp_div_cache_;
+    FPFormatCache fp_sqrt_cache_;
+    FPFormatCache fp_abs_cache_;
+    FPFormatCache fp_min_cache_;
+    FPFormatCache fp_max_cache_;
+    FPFormatCache fp_isnan_cache_;
+    FPFormatCache fp_isinf_cache_;
+    FPFormatCache fp_iszero_cache_;
+    FPFormatCache fp_issubnormal_cache_;
+    FPFormatCache fp_isnormal_cache_;
+    FPFormatCache fp_isneg_cache_;
+    FPFormatCache fp_ispos_cache_;
+    FPCastCache fp_cast_cache_;
+    FPFormatCache fp_round_to_int_cache_;
+    FPCastCache fp_to_sbv_cache_;
+    FPCastCache fp_to_ubv_cache_;
+    FPCastCache fp_from_ubv_cache_;
+    FPCastCache fp_from_sbv_cache_;
+    FPCastCache fp_as_ieeebv_cache_;
+    FPCastCache fp_from_ieeebv_cache_;
+    BVWidthCache int_to_bv_cache_;
+    BVWidthCache int_from_sbv_cache_;
+    BVWidthCache int_from_ubv_cache_;
+
+public:
+    // ==== end of bit-vectors, floating point and type queries ====
 
     // Simultaneous substitution. The map holds the replacements and, on
     // return, the image of every subterm reached; the marks are clear before
