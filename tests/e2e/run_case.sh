@@ -6,6 +6,10 @@
 #   stdin     optional; fed to standard input (empty input otherwise)
 #   files/    optional; copied into the scratch working directory
 #   home/     optional; copied into the scratch HOME
+#   setup     optional; bash commands run in the scratch working directory
+#             before teld starts (for what files/ cannot carry, such as modes)
+#   env       optional; NAME=VALUE lines added to teld's environment (a later
+#             HOME=... replaces the scratch HOME)
 #   stdout    optional; the expected standard output
 #   stderr    optional; the expected standard error
 #   status    optional; the expected exit status (0 when absent)
@@ -29,6 +33,17 @@ subst() {
       -e "s|@BUILD_DATE@|$build_date|g" -e "s|@LIBRARY_DIR@|$library_dir|g" "$1"
 }
 
+if [ -f "$case_dir/setup" ]; then
+  (cd "$scratch/cwd" && HOME="$scratch/home" bash "$case_dir/setup") || { echo "setup failed"; exit 1; }
+fi
+
+extra_env=()
+if [ -f "$case_dir/env" ]; then
+  while IFS= read -r line || [ -n "$line" ]; do
+    [ -n "$line" ] && extra_env+=("$(printf '%s' "$line" | sed -e "s|@CWD@|$scratch/cwd|g" -e "s|@HOME@|$scratch/home|g")")
+  done < "$case_dir/env"
+fi
+
 args=()
 if [ -f "$case_dir/args" ]; then
   while IFS= read -r line || [ -n "$line" ]; do
@@ -40,7 +55,7 @@ input=/dev/null
 
 (cd "$scratch/cwd" && env -i PATH="$PATH" HOME="$scratch/home" TERM=dumb LC_ALL=C \
    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
-   "$teld" "${args[@]}" < "$input" > "$scratch/out/stdout" 2> "$scratch/out/stderr")
+   ${extra_env[@]+"${extra_env[@]}"} "$teld" "${args[@]}" < "$input" > "$scratch/out/stdout" 2> "$scratch/out/stderr")
 status=$?
 
 fail=0

@@ -103,7 +103,8 @@ bool MarvoCore_main(MarvoEnv_ptr env, int argc, char** argv, int* status) {
       *status = -1;
       return true;
     }
-    result = cinit_execute(env, {"source", script});
+    // "--": a script whose name begins with "-" is not read as options.
+    result = cinit_execute(env, {"source", "--", script});
   }
   while (result >= 0) result = cinit_execute(env, {"source", "-ip", "-"});
 

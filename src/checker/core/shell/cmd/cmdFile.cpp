@@ -203,8 +203,10 @@ bool Cmd_Misc_MarvorcSource(MarvoEnv_ptr env) {
   MMfree(library);
   bool all_failed = true;
   for (const std::string& file : files) {
-    const char* argv[] = {"source", "-s", file.c_str()};
-    if (Cmd_CommandExecuteArgv(env, 3, argv) == 0) all_failed = false;
+    // The name goes in as one word after "--": no quoting, splitting or
+    // option parsing can change what is read.
+    const char* argv[] = {"source", "-s", "--", file.c_str()};
+    if (Cmd_CommandExecuteArgv(env, 4, argv) == 0) all_failed = false;
   }
   return all_failed;
 }
