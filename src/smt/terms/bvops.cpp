@@ -28,6 +28,17 @@ unsigned long operand_width(const TermManager& m, const Term_* t, const char* en
     return w;
 }
 
+// a + b as the width of a result; a sum past 64 bits would name a small type.
+unsigned long width_sum(unsigned long a, unsigned long b)
+{
+    unsigned long sum = a + b;
+    if (sum < a) {
+        throw TermManager::error("bit-vector width " + std::to_string(a) + " + " + std::to_string(b) +
+                                 " is too large");
+    }
+    return sum;
+}
+
 constexpr const char* not_a_bitvector = " is not a bit-vector";
 constexpr const char* not_a_bit_vector = " is not a bit vector";
 
@@ -300,7 +311,7 @@ bool TermManager::is_int_to_bv(const Symbol* s, unsigned long* w) const
             return it->second;                                                                               \
         }                                                                                                    \
         return make_bv_symbol(BASE, SymbolTag::TAG, k, w, 1, NAME##_cache_.symbol_to_key,                    \
-                              NAME##_cache_.key_to_symbol, WIDENS ? get_bv_type(w + k) : nullptr);           \
+                              NAME##_cache_.key_to_symbol, WIDENS ? get_bv_type(width_sum(w, k)) : nullptr); \
     }                                                                                                        \
     const Term_* TermManager::make_##NAME(unsigned long k, const Term_* t)                                   \
     {                                                                                                        \
@@ -328,9 +339,10 @@ const Symbol* TermManager::make_bv_concat_symbol(unsigned long w1, unsigned long
     if (it != bv_concat_cache_.key_to_symbol.end()) {
         return it->second;
     }
+    unsigned long sum = width_sum(w1, w2);
     const Type* a = get_bv_type(w1);
     const Type* b = get_bv_type(w2);
-    const Type* r = get_bv_type(w1 + w2);
+    const Type* r = get_bv_type(sum);
     const Type* ft = make_function_type_scratch({a, b}, r);
     name_buffer.str(std::string());
     name_buffer << "bvconcat_" << w1 << '_' << w2;

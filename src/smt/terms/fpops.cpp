@@ -5,6 +5,8 @@
 
 #include "smt/terms/termmanager.h"
 
+#include <cstdint>
+
 namespace zolt {
 
 namespace {
@@ -79,6 +81,22 @@ void require_float_format(std::size_t e, std::size_t m)
     if (e <= 1 || m <= 1) {
         throw TermManager::error(too_small_message(e, m));
     }
+}
+
+bool bits_fit_word(std::size_t e, std::size_t m)
+{
+    return e < SIZE_MAX - m;
+}
+
+// e + m + 1, the number of bits of a value of the format; a sum past the
+// word would name a small bit-vector.
+std::size_t format_bits(std::size_t e, std::size_t m)
+{
+    if (!bits_fit_word(e, m)) {
+        throw TermManager::error("floating-point format " + std::to_string(e) + ", " + std::to_string(m) +
+                                 " is too wide");
+    }
+    return e + m + 1;
 }
 
 } // namespace
@@ -482,7 +500,7 @@ const Symbol* TermManager::make_fp_as_ieeebv_symbol(std::size_t e, std::size_t m
         return it->second;
     }
     const Type* from = get_fp_type(e, m);
-    const Type* to = get_bv_type(e + m + 1);
+    const Type* to = get_bv_type(format_bits(e, m));
     return make_fp_conversion_symbol("fpasbv", SymbolTag::FP_AS_IEEEBV, fp_as_ieeebv_cache_, key, from, to);
 }
 
@@ -505,7 +523,7 @@ const Symbol* TermManager::make_fp_from_ieeebv_symbol(std::size_t e, std::size_t
     if (it != fp_from_ieeebv_cache_.key_to_symbol.end()) {
         return it->second;
     }
-    const Type* from = get_bv_type(e + m + 1);
+    const Type* from = get_bv_type(format_bits(e, m));
     const Type* to = get_fp_type(e, m);
     return make_fp_conversion_symbol("fpfromieeebv", SymbolTag::FP_FROM_IEEEBV, fp_from_ieeebv_cache_, key, from,
                                      to);
@@ -514,7 +532,7 @@ const Symbol* TermManager::make_fp_from_ieeebv_symbol(std::size_t e, std::size_t
 const Term_* TermManager::make_fp_from_ieeebv(std::size_t e, std::size_t m, const Term_* x)
 {
     unsigned long w = 0;
-    if (!is_bv_type(x->get_symbol()->get_output_type(), &w) || w != e + m + 1) {
+    if (!is_bv_type(x->get_symbol()->get_output_type(), &w) || !bits_fit_word(e, m) || w != e + m + 1) {
         throw_operand(x, " is not of the correct BV type");
     }
     return make_with_args(*this, argument_scratch, make_fp_from_ieeebv_symbol(e, m), "make_fp_from_ieeebv", {x});
@@ -537,7 +555,7 @@ const Term_* TermManager::make_fp_bits_number(const QNumber& bits, std::size_t e
         if (pattern.sign() < 0) {
             throw error("can't make a FP number from a negative number: " + pattern.to_str());
         }
-        std::size_t width = e + m + 1;
+        std::size_t width = format_bits(e, m);
         if (!pattern.fits(width)) {
             throw error("the number " + pattern.to_str() + " doesn't fit in " + std::to_string(width) + " bits");
         }

@@ -4,7 +4,25 @@
 
 #include "smt/terms/termmanager.h"
 
+#include <cstdint>
+
 namespace zolt {
+
+namespace {
+
+// 2 to the power bits as the number of values of t. A count of more bits
+// than any memory holds would end the process inside the big-number
+// library; it is refused instead.
+QNumber count_of_patterns(const Type* t, std::size_t bits)
+{
+    constexpr std::size_t max_counted_bits = std::size_t(1) << 32;
+    if (bits > max_counted_bits) {
+        throw TermManager::error("type " + t->to_str() + " has too many values to count: 2^" + std::to_string(bits));
+    }
+    return BVNumber::pow2(bits);
+}
+
+} // namespace
 
 const Type* TermManager::get_simple_type(const std::string& name, bool lookup_only)
 {
@@ -49,7 +67,7 @@ bool TermManager::is_finite_domain_type(const Type* t, QNumber* size) const
     unsigned long w = 0;
     if (is_bv_type(t, &w)) {
         if (size) {
-            *size = BVNumber::pow2(w);
+            *size = count_of_patterns(t, w);
         }
         return true;
     }
@@ -75,7 +93,8 @@ bool TermManager::is_finite_domain_type(const Type* t, QNumber* size) const
         return false;
     }
     if (size) {
-        *size = BVNumber::pow2(e + m + 1);
+        // Widths whose sum passes the word have more patterns than any count.
+        *size = count_of_patterns(t, e >= SIZE_MAX - m ? SIZE_MAX : e + m + 1);
     }
     return true;
 }

@@ -204,6 +204,20 @@ TEST_F(BVOps, RotationsAndExtensions)
     EXPECT_EQ(m.make_bv_rotate_left_symbol(20, 8), r->get_symbol());
 }
 
+TEST_F(BVOps, ResultWidthsPastSixtyFourBitsAreRefused)
+{
+    // The width of an extension or a concatenation would wrap around to a
+    // small type and the term would claim a width it does not have.
+    const unsigned long top = ~0UL;
+    const Term_* wide = cnst("wide", m.get_bv_type(top - 3));
+    std::string message = "bit-vector width " + std::to_string(top - 3) + " + 4 is too large";
+    EXPECT_EQ(error_of([&] { m.make_bv_zero_extend(4, wide); }), message);
+    EXPECT_EQ(error_of([&] { m.make_bv_sign_extend(4, wide); }), message);
+    EXPECT_EQ(error_of([&] { m.make_bv_concat(wide, z4); }), message);
+    EXPECT_EQ(width_of(m.make_bv_zero_extend(3, wide)), top);
+    EXPECT_EQ(width_of(m.make_bv_concat(wide, m.make_bv_extract(2, 0, z4))), top);
+}
+
 TEST_F(BVOps, OperandErrorsAndTheManagersTypeCheck)
 {
     std::string bv8 = m.get_bv_type(8)->to_str();

@@ -344,6 +344,23 @@ TEST_F(FPOps, RationalConstantsRoundByTheirMode)
     EXPECT_EQ(error_of([&] { m.make_fp_rat_number(third, 8, 23, x); }), "unsupported rounding mode: x");
 }
 
+TEST_F(FPOps, BitLayoutOfFormatsPastTheWordIsRefused)
+{
+    // e + m + 1 would wrap around and the layout conversions would name a
+    // bit-vector of a few bits.
+    const std::size_t half = std::size_t(1) << 63;
+    std::string message = "floating-point format " + std::to_string(half) + ", " + std::to_string(half) + " is too wide";
+    EXPECT_EQ(error_of([&] { m.make_fp_as_ieeebv_symbol(half, half); }), message);
+    EXPECT_EQ(error_of([&] { m.make_fp_from_ieeebv_symbol(half, half); }), message);
+    EXPECT_EQ(error_of([&] { m.make_fp_bits_number(QNumber(0), half, half); }), message);
+    const Term_* b1 = cnst("b1", m.get_bv_type(1));
+    EXPECT_EQ(error_of([&] { m.make_fp_from_ieeebv(half, half, b1); }),
+              "type error. term b1 is not of the correct BV type");
+    QNumber size;
+    EXPECT_NE(error_of([&] { m.is_finite_domain_type(m.get_fp_type(half, half), &size); }), "<no error>");
+    EXPECT_TRUE(m.is_finite_domain_type(m.get_fp_type(half, half), nullptr));
+}
+
 TEST_F(FPOps, ComputedConstantsNeedARealFormatEvenUnchecked)
 {
     // Types of any widths may be made unchecked, but a value computed by the

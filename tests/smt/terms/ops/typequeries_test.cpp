@@ -107,6 +107,13 @@ TEST_F(TypeQueries, FiniteDomainSizes)
         EXPECT_FALSE(m.is_finite_domain_type(t, &untouched)) << t->to_str();
     }
     EXPECT_EQ(untouched, QNumber(7));
+
+    // A count that no memory could hold is refused, not attempted; the
+    // answer alone is still given.
+    const Type* huge = m.get_bv_type(1UL << 40);
+    EXPECT_EQ(error_of([&] { m.is_finite_domain_type(huge, &untouched); }),
+              "type " + huge->to_str() + " has too many values to count: 2^1099511627776");
+    EXPECT_TRUE(m.is_finite_domain_type(huge, nullptr));
 }
 
 TEST_F(TypeQueries, FunctionTypesAreRecognisedWithTheirParts)
