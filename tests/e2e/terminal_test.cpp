@@ -1,0 +1,153 @@
+// teld on a terminal: the interactive loop reads through readline from a
+// pseudo-terminal, as a user at the keyboard sees it. ^D, ^C and SIGUSR1
+// reach it the way they do from a real terminal.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+class Terminal : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/teld-tty-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+    rmdir(dir_.c_str());
+  }
+
+  // Starts teld on a fresh terminal, in an empty directory that is also
+  // its home, without banner and rc files.
+  void start() {
+    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid_, 0) << std::strerror(errno);
+    if (pid_ == 0) {
+      if (chdir(dir_.c_str()) != 0) _exit(126);
+      setenv("HOME", dir_.c_str(), 1);
+      setenv("TERM", "dumb", 1);
+      unsetenv("INPUTRC");
+      execl(TELD_BINARY, "teld", "-quiet", "-s", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+
+  // Reads what teld shows until text appears after everything matched so
+  // far; false when teld stops writing (it ended, or 20 s passed without a
+  // byte: a hang, not a slow machine).
+  bool expect(const std::string& text) {
+    for (;;) {
+      const std::size_t at = screen_.find(text, seen_);
+      if (at != std::string::npos) {
+        seen_ = at + text.size();
+        return true;
+      }
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 20000) <= 0) return false;
+      char buf[512];
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) return false;
+      screen_.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+
+  void type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  // Waits for teld to end; its exit status, or -1 when it did not exit.
+  int wait_exit() {
+    // Drain the terminal so that teld never blocks writing to it; the
+    // reads end when teld has closed it.
+    for (;;) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 20000) <= 0) break;
+      char buf[512];
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      screen_.append(buf, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    const pid_t done = waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return done > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // What teld showed after the last match, for failure messages.
+  std::string rest() const { return screen_.substr(seen_); }
+
+  std::string dir_;
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::string screen_;
+  std::size_t seen_ = 0;
+};
+
+TEST_F(Terminal, EndOfInputOnlyBringsANewPrompt) {
+  start();
+  ASSERT_TRUE(expect("teld > "));
+  type("\x04");  // ^D on an empty line
+  ASSERT_TRUE(expect("teld > ")) << rest();
+  type("echo still here\r");
+  ASSERT_TRUE(expect("still here \r\n")) << rest();
+  ASSERT_TRUE(expect("teld > ")) << rest();
+  type("quit\r");
+  EXPECT_EQ(wait_exit(), 0);
+  // A terminal is never told to use "quit": that is for input that ended.
+  EXPECT_EQ(screen_.find("Use \"quit\""), std::string::npos) << screen_;
+}
+
+TEST_F(Terminal, InterruptWhileReadingStartsTheLoopAgain) {
+  start();
+  ASSERT_TRUE(expect("teld > "));
+  type("\x03");  // ^C at the prompt
+  ASSERT_TRUE(expect("Interrupt\r\n")) << rest();
+  ASSERT_TRUE(expect("teld > ")) << rest();
+  type("echo after\r");
+  ASSERT_TRUE(expect("after \r\n")) << rest();
+  ASSERT_TRUE(expect("teld > ")) << rest();
+  type("quit\r");
+  EXPECT_EQ(wait_exit(), 0);
+}
+
+// An interrupted command fails with status 1: with on_failure_script_quits
+// a failure ends the command phase and teld exits with 255.
+TEST_F(Terminal, InterruptedCommandFails) {
+  start();
+  ASSERT_TRUE(expect("teld > "));
+  type("set on_failure_script_quits\r");
+  ASSERT_TRUE(expect("teld > ")) << rest();
+  type("source -\r");  // a command that waits for input of its own
+  ASSERT_TRUE(expect("source -\r\n")) << rest();
+  type("\x03");
+  ASSERT_TRUE(expect("Interrupt\r\n")) << rest();
+  EXPECT_EQ(wait_exit(), 255) << screen_;
+}
+
+TEST_F(Terminal, FlushRequestDoesNotDisturbReading) {
+  start();
+  ASSERT_TRUE(expect("teld > "));
+  ASSERT_EQ(kill(pid_, SIGUSR1), 0);
+  type("echo after flush\r");
+  ASSERT_TRUE(expect("after flush \r\n")) << rest();
+  ASSERT_TRUE(expect("teld > ")) << rest();
+  type("quit\r");
+  EXPECT_EQ(wait_exit(), 0);
+}
+
+}  // namespace
