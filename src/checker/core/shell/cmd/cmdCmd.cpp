@@ -420,7 +420,26 @@ std::string cmd_interpolate(MarvoEnv_ptr env, const std::string& word) {
 
 // ---- Aliases ------------------------------------------------------------------------------
 
+namespace {
+
+// How many commands of multi-command aliases may be expanded one inside the
+// other. Such a command is expanded before the alias that holds it has
+// counted its own expansion, so aliases that run each other as a first
+// command (alias a 'b; b' with alias b 'a; a') never advance the shared
+// counter: without this bound they recurse until the stack runs out.
+constexpr int kMaxNestedAliasCommands = 20;
+
+int apply_alias(MarvoEnv_ptr env, std::vector<std::string>* words, int* counter, int nesting);
+
+}  // namespace
+
 int cmd_apply_alias(MarvoEnv_ptr env, std::vector<std::string>* words, int* counter) {
+  return apply_alias(env, words, counter, 0);
+}
+
+namespace {
+
+int apply_alias(MarvoEnv_ptr env, std::vector<std::string>* words, int* counter, int nesting) {
   if (*counter > 19) {
     std::fprintf(cmd_err(env), "error -- alias loop\n");
     return 1;
@@ -429,6 +448,10 @@ int cmd_apply_alias(MarvoEnv_ptr env, std::vector<std::string>* words, int* coun
     if (words->empty()) return 0;
     void* value = nullptr;
     if (!avl_lookup(cmd_alias_table(env), (*words)[0].c_str(), &value)) return 0;
+    if (nesting > kMaxNestedAliasCommands) {
+      std::fprintf(cmd_err(env), "error -- alias loop\n");
+      return 1;
+    }
     auto alias = static_cast<CmdAliasDescr_ptr>(value);
     const bool self_referencing = alias->argc > 0 && std::strcmp(alias->argv[0], alias->name) == 0;
     // Copy the alias words: a command run below may redefine the alias.
@@ -449,7 +472,7 @@ int cmd_apply_alias(MarvoEnv_ptr env, std::vector<std::string>* words, int* coun
           expanded.insert(expanded.end(), part.begin(), part.end());
           break;
         }
-        if (cmd_apply_alias(env, &part, counter) != 0) return 1;
+        if (apply_alias(env, &part, counter, nesting + 1) != 0) return 1;
         if (cmd_dispatch(env, part) != 0) return 1;
       }
     }
@@ -463,6 +486,8 @@ int cmd_apply_alias(MarvoEnv_ptr env, std::vector<std::string>* words, int* coun
     if (words->empty() || self_referencing) return 0;
   }
 }
+
+}  // namespace
 
 // ---- Dispatch ---------------------------------------------------------------------------------
 

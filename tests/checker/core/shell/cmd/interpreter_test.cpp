@@ -201,6 +201,27 @@ TEST_F(Interpreter, AliasesExpandTheirArgumentsAndStopLoops) {
   EXPECT_EQ(out(), "a\t b\nb\t a\nfirst\t rec %:1\ntwo\t rec x; rec y\n");
 }
 
+// Aliases that run each other as the first of several commands loop before
+// either finishes its own expansion: the loop is reported, not followed until
+// the stack is gone.
+TEST_F(Interpreter, AliasLoopThroughCommandListsIsReported) {
+  EXPECT_EQ(run("alias c 'd; rec c'; alias d 'c; rec d'"), 0);
+  EXPECT_EQ(run("c"), 1);
+  EXPECT_EQ(err(), "error -- alias loop\n");
+  EXPECT_TRUE(g_calls.empty());
+  // Nineteen expansions inside each other are still fine (one command may
+  // go through 19 expansions).
+  std::string chain = "alias n0 'rec deep; rec'";
+  for (int i = 1; i < 19; ++i) {
+    chain += "; alias n" + std::to_string(i) + " 'n" + std::to_string(i - 1) + "; rec'";
+  }
+  EXPECT_EQ(run(chain.c_str()), 0);
+  EXPECT_EQ(run("n18"), 0);
+  EXPECT_EQ(err(), "");
+  EXPECT_EQ(g_calls.front(), "rec|deep");
+  EXPECT_EQ(g_calls.size(), 20u);
+}
+
 TEST_F(Interpreter, FailuresStopTheLine) {
   EXPECT_EQ(run("rec 1; nosuch; rec 2"), 1);
   EXPECT_EQ(err(), "unknown command 'nosuch'\n");
