@@ -74,6 +74,8 @@ int reorderLevels(BdxManager* dd, int lower, int upper, int method) {
       return converge(dd, [&] { return bdxLinearAndSifting(dd, lower, upper); });
     case BDX_REORDER_LAZY_SIFT:
       return ddGroupSifting(dd, lower, upper, ddVarGroupCheck, 1);
+    case BDX_REORDER_EXACT:
+      return bdxExact(dd, lower, upper);
     default:
       return 0;
   }

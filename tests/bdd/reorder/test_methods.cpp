@@ -20,29 +20,31 @@ struct Method {
   bool bindsVariables;  // leaves a bound variable at its level
   bool countsSwaps;     // does nothing once siftMaxSwap swaps were made
   bool linear;          // may make levels test XNOR combinations
+  bool exponential;     // too slow for a second run over the largest functions
 };
 
 // Add new methods here: every test below runs for each row.
 const Method kMethods[] = {
-    {BDX_REORDER_SIFT, "Sift", true, true, false},
-    {BDX_REORDER_SIFT_CONVERGE, "SiftConverge", true, true, false},
-    {BDX_REORDER_RANDOM, "Random", false, true, false},
-    {BDX_REORDER_RANDOM_PIVOT, "RandomPivot", false, true, false},
-    {BDX_REORDER_SYMM_SIFT, "SymmSift", false, true, false},
-    {BDX_REORDER_SYMM_SIFT_CONV, "SymmSiftConverge", false, true, false},
-    {BDX_REORDER_WINDOW2, "Window2", false, false, false},
-    {BDX_REORDER_WINDOW3, "Window3", false, false, false},
-    {BDX_REORDER_WINDOW4, "Window4", false, false, false},
-    {BDX_REORDER_WINDOW2_CONV, "Window2Converge", false, false, false},
-    {BDX_REORDER_WINDOW3_CONV, "Window3Converge", false, false, false},
-    {BDX_REORDER_WINDOW4_CONV, "Window4Converge", false, false, false},
-    {BDX_REORDER_GROUP_SIFT, "GroupSift", true, true, false},
-    {BDX_REORDER_GROUP_SIFT_CONV, "GroupSiftConverge", false, false, false},
-    {BDX_REORDER_LAZY_SIFT, "LazySift", true, true, false},
-    {BDX_REORDER_ANNEALING, "Annealing", false, false, false},
-    {BDX_REORDER_GENETIC, "Genetic", false, false, false},
-    {BDX_REORDER_LINEAR, "Linear", false, false, true},
-    {BDX_REORDER_LINEAR_CONVERGE, "LinearConverge", false, false, true},
+    {BDX_REORDER_SIFT, "Sift", true, true, false, false},
+    {BDX_REORDER_SIFT_CONVERGE, "SiftConverge", true, true, false, false},
+    {BDX_REORDER_RANDOM, "Random", false, true, false, false},
+    {BDX_REORDER_RANDOM_PIVOT, "RandomPivot", false, true, false, false},
+    {BDX_REORDER_SYMM_SIFT, "SymmSift", false, true, false, false},
+    {BDX_REORDER_SYMM_SIFT_CONV, "SymmSiftConverge", false, true, false, false},
+    {BDX_REORDER_WINDOW2, "Window2", false, false, false, false},
+    {BDX_REORDER_WINDOW3, "Window3", false, false, false, false},
+    {BDX_REORDER_WINDOW4, "Window4", false, false, false, false},
+    {BDX_REORDER_WINDOW2_CONV, "Window2Converge", false, false, false, false},
+    {BDX_REORDER_WINDOW3_CONV, "Window3Converge", false, false, false, false},
+    {BDX_REORDER_WINDOW4_CONV, "Window4Converge", false, false, false, false},
+    {BDX_REORDER_GROUP_SIFT, "GroupSift", true, true, false, false},
+    {BDX_REORDER_GROUP_SIFT_CONV, "GroupSiftConverge", false, false, false, false},
+    {BDX_REORDER_LAZY_SIFT, "LazySift", true, true, false, false},
+    {BDX_REORDER_ANNEALING, "Annealing", false, false, false, false},
+    {BDX_REORDER_GENETIC, "Genetic", false, false, false, false},
+    {BDX_REORDER_LINEAR, "Linear", false, false, true, false},
+    {BDX_REORDER_LINEAR_CONVERGE, "LinearConverge", false, false, true, false},
+    {BDX_REORDER_EXACT, "Exact", false, false, false, true},
 };
 
 std::string methodName(const ::testing::TestParamInfo<Method>& info) { return info.param.name; }
@@ -119,7 +121,7 @@ TEST_P(ReorderMethodTest, RandomFunctionsKeepTheirTruthTables) {
   std::mt19937 rng(static_cast<unsigned int>(4242 + GetParam().number));
   Bdx_Srandom(GetParam().number);
   for (int n : {8, 11, 14}) {
-    dd = newManager(static_cast<unsigned int>(n));
+    dd = newManager(static_cast<unsigned int>(n), 0, 16);
     // Present/next-state pairs for lazy sifting; the other methods ignore them.
     for (int i = 0; i + 1 < n; i += 2) {
       Bdx_bddSetPairIndex(dd, i, i + 1);
@@ -135,8 +137,10 @@ TEST_P(ReorderMethodTest, RandomFunctionsKeepTheirTruthTables) {
     EXPECT_EQ(dd->interact, nullptr);
     check(fs);
     // A second run starts from the order the first one left.
-    ASSERT_EQ(Bdx_ReduceHeap(dd, GetParam().number, 0), 1);
-    check(fs);
+    if (!GetParam().exponential || n < 14) {
+      ASSERT_EQ(Bdx_ReduceHeap(dd, GetParam().number, 0), 1);
+      check(fs);
+    }
     (void)bdxGarbageCollect(dd, 1);
     RecordProperty("keys_" + std::to_string(n), std::to_string(before) + "->" + std::to_string(Bdx_ReadKeys(dd)));
     fs.release();
