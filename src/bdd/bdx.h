@@ -23,6 +23,13 @@ typedef void (*BdxPrintLeafFn)(BdxManager* manager, std::FILE* stream, BdxValue 
 typedef char* (*BdxSprintLeafFn)(BdxManager* manager, BdxValue value, void* env);
 typedef void (*BdxLeafTypeErrorFn)(BdxManager* manager, std::FILE* stream, BdxValue value, void* env);
 typedef void (*BdxFatalErrorFn)(BdxManager* manager, std::FILE* stream, const char* message, void* env);
+// Nonzero when a leaf value is a failure (an expression whose evaluation
+// failed); such leaves pass through the ADD connectives unchanged.
+typedef int (*BdxLeafIsFailureFn)(BdxManager* manager, BdxValue value, void* env);
+// A word standing for every setting a leaf operation reads besides its two
+// leaves (an option's value, the line stamped on the failures it makes):
+// leaf-operation results are memoised under the operation and this word.
+typedef BdxValue (*BdxLeafOpKeyFn)(BdxManager* manager, void* env);
 
 // Hook run around garbage collection and reordering; nonzero for success.
 typedef int (*BdxHookFn)(BdxManager* manager, const char* text, void* data);
@@ -92,7 +99,8 @@ BdxManager* Bdx_Init(unsigned int numVars, unsigned int numVarsZ, unsigned int n
                      unsigned int cacheSize, std::uint64_t maxMemory, BdxValue zeroValue,
                      BdxValue oneValue, BdxValue falseValue, BdxValue trueValue,
                      BdxPrintLeafFn printLeaf, BdxSprintLeafFn sprintLeaf,
-                     BdxLeafTypeErrorFn leafTypeError, BdxFatalErrorFn fatalError, void* env);
+                     BdxLeafTypeErrorFn leafTypeError, BdxFatalErrorFn fatalError, void* env,
+                     BdxLeafIsFailureFn leafIsFailure = nullptr, BdxLeafOpKeyFn leafOpKey = nullptr);
 void Bdx_Quit(BdxManager* manager);
 unsigned int Bdx_Prime(unsigned int p);
 // The quiet out-of-memory hook swapped in around allocations whose failure
@@ -313,5 +321,6 @@ DiagramNode* Bdx_bddBooleanDiff(BdxManager* manager, DiagramNode* f, int x);
 
 // Operations built on the core.
 #include "bdd/bdxOps.h"
+#include "bdd/bdxAdd.h"
 
 #endif

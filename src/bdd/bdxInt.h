@@ -164,6 +164,9 @@ struct BdxManager {
   double cacheDeletions;
   unsigned int peakLiveNodes;
   void* memoryBlock;  // the allocation holding this (aligned) record
+  BdxLeafIsFailureFn leafIsFailure;
+  BdxLeafOpKeyFn leafOpKey;
+  struct BdxLeafOpTags* leafOpTags;  // computed-table tags of leaf operations
 };
 
 // Private memo table of an operation: direct mapped, any number of keys.
@@ -215,6 +218,7 @@ struct NodeHashTable {
 // Three-operand computed-table tags (bit 1 set).
 #define BDX_BDD_AND_ABSTRACT_TAG 0x06
 #define BDX_BDD_ITE_TAG 0x0e
+#define BDX_ADD_ITE_TAG 0x02
 
 // Node accessors.
 inline bool bdxIsConstant(const DiagramNode* n) { return n->index == BDX_CONST_INDEX; }
@@ -474,6 +478,17 @@ DiagramNode* bdxBddIteRecur(BdxManager* dd, DiagramNode* f, DiagramNode* g, Diag
 DiagramNode* bdxBddExistAbstractRecur(BdxManager* dd, DiagramNode* f, DiagramNode* cube);
 DiagramNode* bdxBddAndAbstractRecur(BdxManager* dd, DiagramNode* f, DiagramNode* g, DiagramNode* cube);
 DiagramNode* bdxBddBooleanDiffRecur(BdxManager* dd, DiagramNode* f, DiagramNode* var);
+
+// ADD operations over expression leaves (no retry). The tag of a leaf
+// operation stands for the operation, its use (apply or abstraction) and the
+// leaf-operation key of env; 0 when it cannot be recorded (out of memory).
+std::uintptr_t bdxLeafOpTag(BdxManager* dd, BdxLeafOp op, int abstraction, void* env);
+void bdxLeafOpTagsFree(BdxManager* dd);
+DiagramNode* bdx_addApplyRecur(BdxManager* dd, BdxLeafOp op, DiagramNode* f, DiagramNode* g, void* env,
+                               std::uintptr_t tag);
+DiagramNode* bdx_addOrRecur(BdxManager* dd, DiagramNode* f, DiagramNode* g);
+DiagramNode* bdxAddIteRecur(BdxManager* dd, DiagramNode* c, DiagramNode* g, DiagramNode* h);
+DiagramNode* bdxAddCmplRecur(BdxManager* dd, DiagramNode* f);
 
 // Retry driver: runs step until no reordering interrupted it.
 template <typename Step>

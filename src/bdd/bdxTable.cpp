@@ -205,13 +205,15 @@ void bdxFreeTable(BdxManager* dd) {
     *list = nullptr;
   }
   MMfree(dd->memoryReserve);
+  bdxLeafOpTagsFree(dd);
   MMfree(dd->memoryBlock);
 }
 
 BdxManager* Bdx_Init(unsigned int numVars, unsigned int numVarsZ, unsigned int numSlots, unsigned int cacheSize,
                      std::uint64_t maxMemory, BdxValue zeroValue, BdxValue oneValue, BdxValue falseValue,
                      BdxValue trueValue, BdxPrintLeafFn printLeaf, BdxSprintLeafFn sprintLeaf,
-                     BdxLeafTypeErrorFn leafTypeError, BdxFatalErrorFn fatalError, void* env) {
+                     BdxLeafTypeErrorFn leafTypeError, BdxFatalErrorFn fatalError, void* env,
+                     BdxLeafIsFailureFn leafIsFailure, BdxLeafOpKeyFn leafOpKey) {
   std::uint64_t budget = maxMemory != 0 ? maxMemory : getSoftDataLimit();
   BdxManager* dd = bdxInitTable(numVars, numVarsZ, numSlots, static_cast<unsigned int>(budget / 160));
   if (dd == nullptr) return nullptr;
@@ -238,6 +240,8 @@ BdxManager* Bdx_Init(unsigned int numVars, unsigned int numVarsZ, unsigned int n
   dd->sprintLeaf = sprintLeaf;
   dd->leafTypeError = leafTypeError;
   dd->fatalError = fatalError;
+  dd->leafIsFailure = leafIsFailure;
+  dd->leafOpKey = leafOpKey;
   dd->one = dd->falseLeaf ? leaf(oneValue) : nullptr;
   dd->zero = dd->one ? leaf(zeroValue) : nullptr;
   if (dd->zero == nullptr) {
