@@ -322,5 +322,6 @@ DiagramNode* Bdx_bddBooleanDiff(BdxManager* manager, DiagramNode* f, int x);
 // Operations built on the core.
 #include "bdd/bdxOps.h"
 #include "bdd/bdxAdd.h"
+#include "bdd/bdxExport.h"
 
 #endif
