@@ -432,6 +432,9 @@ DiagramNode* Bdx_addNot(BdxManager* dd, DiagramNode* f) { return Bdx_addXor(dd, 
 void Bdx_addAccumulateAnd(BdxManager* dd, DiagramNode** f, DiagramNode* g) {
   DiagramNode* r = Bdx_addAnd(dd, *f, g);
   if (r == nullptr) {
+    // The held reference goes either way: nothing is left behind that the
+    // caller, holding only the null, could no longer release.
+    Bdx_RecursiveDeref(dd, *f);
     *f = nullptr;
     return;
   }

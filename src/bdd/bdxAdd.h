@@ -38,7 +38,8 @@ DiagramNode* Bdx_addAnd(BdxManager* manager, DiagramNode* f, DiagramNode* g);
 DiagramNode* Bdx_addOr(BdxManager* manager, DiagramNode* f, DiagramNode* g);
 DiagramNode* Bdx_addXor(BdxManager* manager, DiagramNode* f, DiagramNode* g);
 DiagramNode* Bdx_addNot(BdxManager* manager, DiagramNode* f);
-// *f = *f & g, keeping the reference held at *f; null stored on failure.
+// *f = *f & g, keeping the reference held at *f; on failure the held ADD
+// is released and null stored.
 void Bdx_addAccumulateAnd(BdxManager* manager, DiagramNode** f, DiagramNode* g);
 
 // g where c holds, the undefined leaf elsewhere.

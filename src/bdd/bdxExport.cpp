@@ -76,6 +76,10 @@ const char* nameOf(Names names, int i) { return names != nullptr ? names[i] : nu
 
 // The text the manager's printer gives a leaf value.
 bool leafText(BdxManager* dd, BdxValue value, std::string* text) {
+  if (value == BDX_UNDEFINED_VALUE) {  // no expression: never handed to the printer
+    *text = "undefined";
+    return true;
+  }
   if (dd->printLeaf == nullptr) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%lx", static_cast<unsigned long>(value));

@@ -226,8 +226,8 @@ TEST_F(LeafTest, AccumulateAndKeepsTheHeldReference) {
   DiagramNode* want = keep(Bdx_addAnd(dd, x[0], x[1]));
   ASSERT_EQ(acc, want);
   Bdx_addAccumulateAnd(dd, &acc, num(5));
-  EXPECT_EQ(acc, nullptr);  // the type error fails it; the old held ADD is the caller's
-  Bdx_RecursiveDeref(dd, want);
+  EXPECT_EQ(acc, nullptr);  // the type error fails it; the held ADD is released (no leak at tear-down)
+  EXPECT_EQ(want->ref, 1u);
   Bdx_ClearErrorCode(dd);
 }
 

@@ -128,6 +128,10 @@ TEST_F(ExportTest, DotLeafLabelsAreEscaped) {
   expectBalancedQuotes(text);
   EXPECT_NE(text.find("[label = \"say \\\"hi\\\"\\nbye\"];\n"), std::string::npos) << text;
   EXPECT_NE(text.find("[label = \"2\"];\n"), std::string::npos);
+  // The undefined leaf of a partial ADD is no expression for the printer.
+  DiagramNode* partial = keep(Bdx_addIfThen(dd, x[1], num(2)));
+  text = dump([&](std::FILE* fp) { return Bdx_DumpDot(dd, 1, &partial, nullptr, nullptr, fp); });
+  EXPECT_NE(text.find("[label = \"undefined\"];\n"), std::string::npos) << text;
   // A dump of one leaf: mask 0, identifier 0.
   DiagramNode* seven = num(7);
   std::string leafOnly = dump([&](std::FILE* fp) { return Bdx_DumpDot(dd, 1, &seven, nullptr, nullptr, fp); });
