@@ -230,6 +230,16 @@ int Bdx_PickAllTerms(BdxManager* dd, DiagramNode* f, DiagramNode** vars, int n, 
     std::fprintf(dd->err, "Bdx_PickAllTerms: result == NULL\n");
     return 1;
   }
+  for (int j = 0; j < n; j++) {
+    // Each variable selects an entry of the cube: only projection functions
+    // of this manager have one.
+    DiagramNode* V = Bdx_Regular(vars[j]);
+    if (bdxIsConstant(V) || static_cast<int>(V->index) >= dd->size || Bdx_Regular(dd->vars[V->index]) != V) {
+      std::fprintf(dd->err, "Bdx_PickAllTerms: not a variable\n");
+      dd->errorCode = BDX_INVALID_ARG;
+      return 1;
+    }
+  }
   int method = 0;
   bool wasAuto = Bdx_ReorderingStatus(dd, &method) != 0;
   if (wasAuto) Bdx_AutodynDisable(dd);

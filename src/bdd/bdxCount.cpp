@@ -119,16 +119,36 @@ DiagramNode* conjoinInto(BdxManager* dd, DiagramNode* acc, DiagramNode* lit, boo
   return tmp;
 }
 
+// Whether every vars[i] is a projection function of the manager.
+bool projections(BdxManager* dd, DiagramNode** vars, int n) {
+  if (n > 0 && vars == nullptr) return false;
+  for (int i = 0; i < n; i++) {
+    DiagramNode* V = Bdx_Regular(vars[i]);
+    if (V == nullptr || bdxIsConstant(V) || static_cast<int>(V->index) >= dd->size ||
+        Bdx_Regular(dd->vars[V->index]) != V)
+      return false;
+  }
+  return true;
+}
+
 // The cube string and index list of a minterm pick; false on failure.
 struct PickArrays {
   char* string = nullptr;
   int* indices = nullptr;
+  bool invalid = false;
   ~PickArrays() {
     MMfree(string);
     MMfree(indices);
   }
   bool allocate(BdxManager* dd, DiagramNode** vars, int n) {
     BdxQuietAlloc quiet;
+    // The cube string has one entry per variable index: anything but a
+    // projection function of this manager would be written past its end.
+    if (!projections(dd, vars, n)) {
+      dd->errorCode = BDX_INVALID_ARG;
+      invalid = true;
+      return false;
+    }
     string = static_cast<char*>(MMalloc(static_cast<std::size_t>(dd->size > 0 ? dd->size : 1)));
     indices = static_cast<int*>(MMalloc(sizeof(int) * static_cast<std::size_t>(n > 0 ? n : 1)));
     if (string == nullptr || indices == nullptr) return false;
@@ -224,7 +244,7 @@ int Bdx_bddPickOneCubeNR(BdxManager* dd, DiagramNode* f, char* string) {
 DiagramNode* Bdx_bddPickOneMinterm(BdxManager* dd, DiagramNode* f, DiagramNode** vars, int n) {
   PickArrays a;
   if (!a.allocate(dd, vars, n)) {
-    dd->errorCode = BDX_MEMORY_OUT;
+    if (!a.invalid) dd->errorCode = BDX_MEMORY_OUT;
     return nullptr;
   }
   if (Bdx_bddPickOneCube(dd, f, a.string) == 0) return nullptr;

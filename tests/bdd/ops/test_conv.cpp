@@ -112,7 +112,14 @@ TEST_F(BdxConvTest, PickAllTermsOrderAndCapacity) {
   EXPECT_EQ(Bdx_PickAllTerms(dd, f, vars, 2, small, 2), 1);
   EXPECT_EQ(Bdx_PickAllTerms(dd, f, vars, 2, nullptr, 4), 1);
   EXPECT_EQ(Bdx_PickAllTerms(dd, Bdx_Not(dd->trueLeaf), vars, 2, result, 4), 0);
-  EXPECT_EQ(readAll(errFile), "Bdx_PickAllTerms: result array too small\nBdx_PickAllTerms: result == NULL\n");
+  // A leaf in the variable list selects no cube entry: refused.
+  DiagramNode* notVars[] = {v[0], dd->trueLeaf};
+  EXPECT_EQ(Bdx_PickAllTerms(dd, f, notVars, 2, result, 4), 1);
+  EXPECT_EQ(Bdx_ReadErrorCode(dd), BDX_INVALID_ARG);
+  Bdx_ClearErrorCode(dd);
+  EXPECT_EQ(readAll(errFile),
+            "Bdx_PickAllTerms: result array too small\nBdx_PickAllTerms: result == NULL\n"
+            "Bdx_PickAllTerms: not a variable\n");
 }
 
 }  // namespace

@@ -113,6 +113,21 @@ TEST_F(BdxCountTest, RandomPicksImplyTheFunction) {
   }
 }
 
+// A variable list entry that is no projection function has no entry in the
+// cube string: the pick is refused instead of writing past it.
+TEST_F(BdxCountTest, MintermPicksRefuseNonVariables) {
+  DiagramNode* f = keep(Bdx_bddOr(dd, x, y));
+  DiagramNode* withLeaf[] = {x, dd->trueLeaf};
+  DiagramNode* withFunction[] = {f, y};
+  for (auto pick : {Bdx_bddPickOneMinterm, Bdx_bddPickOneMintermNR}) {
+    for (DiagramNode** vars : {withLeaf, withFunction}) {
+      EXPECT_EQ(pick(dd, f, vars, 2), nullptr);
+      EXPECT_EQ(Bdx_ReadErrorCode(dd), BDX_INVALID_ARG);
+      Bdx_ClearErrorCode(dd);
+    }
+  }
+}
+
 TEST_F(BdxCountTest, IndicesToCube) {
   EXPECT_EQ(Bdx_IndicesToCube(dd, nullptr, 0), dd->trueLeaf);
   int idx[] = {2, 0, 5};
