@@ -34,8 +34,10 @@ volatile sig_atomic_t g_flush_requested = 0;
 // The command table for completion (set before each line is read).
 avl_tree* g_completion_table = nullptr;
 
-// How deep a variable's value may refer to other variables.
-constexpr int kMaxInterpolationDepth = 20;
+// How deep a variable's value may refer to other variables, and the longest
+// word interpolation may build.
+constexpr std::size_t kMaxInterpolationDepth = 20;
+constexpr std::size_t kMaxInterpolatedWord = std::size_t{1} << 20;
 
 extern "C" void sigint_flag_handler(int) { g_interrupted = 1; }
 extern "C" void sigusr1_flag_handler(int) { g_flush_requested = 1; }
@@ -371,12 +373,32 @@ const char* cmd_split_line(MarvoEnv_ptr env, const char* text, std::vector<std::
 
 namespace {
 
-std::string interpolate(MarvoEnv_ptr env, const std::string& word, int depth) {
-  OptsHandler_ptr opts = cmd_opts(env);
+// One word's interpolation: the variables whose values are being
+// interpolated (innermost last) and what went wrong on the way.
+struct Interpolation {
+  MarvoEnv_ptr env;
+  OptsHandler_ptr opts;
+  std::vector<std::string> chain;
+  std::string looped;  // the first variable met inside its own value
+  bool too_long = false;
+};
+
+bool in_chain(const Interpolation& in, const std::string& name) {
+  for (const std::string& n : in.chain) {
+    if (n == name) return true;
+  }
+  return false;
+}
+
+std::string interpolate(Interpolation* in, const std::string& word) {
   std::string result;
   std::size_t i = 0;
   const std::size_t n = word.size();
   while (i < n) {
+    if (result.size() > kMaxInterpolatedWord) {
+      in->too_long = true;
+      return result;
+    }
     if (word[i] != '$') {
       result += word[i++];
       continue;
@@ -384,7 +406,7 @@ std::string interpolate(MarvoEnv_ptr env, const std::string& word, int depth) {
     std::size_t j = i + 1;
     while (j < n && word[j] != '/' && word[j] != ':') {
       if (word[j] == '$') {
-        std::fprintf(cmd_err(env), "Cannot have nested $ signs, not found termination\n");
+        std::fprintf(cmd_err(in->env), "Cannot have nested $ signs, not found termination\n");
         return result + word.substr(i);
       }
       ++j;
@@ -394,14 +416,23 @@ std::string interpolate(MarvoEnv_ptr env, const std::string& word, int depth) {
       i = j;  // a lone "$" is dropped
       continue;
     }
-    if (opts != nullptr && OptsHandler_is_option_registered(opts, name.c_str())) {
-      char* value = OptsHandler_get_string_representation_option_value(opts, name.c_str());
+    if (in->opts != nullptr && OptsHandler_is_option_registered(in->opts, name.c_str())) {
+      if (in_chain(*in, name)) {
+        // A value that leads back to its own variable: the reference stays.
+        if (in->looped.empty()) in->looped = name;
+        result += word.substr(i, j - i);
+        i = j;
+        continue;
+      }
+      char* value = OptsHandler_get_string_representation_option_value(in->opts, name.c_str());
       std::string text = value != nullptr ? value : "NULL";
       MMfree(value);
-      // A value that refers to variables is interpolated too; a chain that
-      // refers back to itself stops at a fixed depth with the text as is.
-      if (text.find('$') != std::string::npos && depth < kMaxInterpolationDepth) {
-        text = interpolate(env, text, depth + 1);
+      // A value that refers to variables is interpolated too.
+      if (text.find('$') != std::string::npos && in->chain.size() < kMaxInterpolationDepth) {
+        in->chain.push_back(name);
+        text = interpolate(in, text);
+        in->chain.pop_back();
+        if (in->too_long) return result;
       }
       result += text;
     } else {
@@ -415,7 +446,21 @@ std::string interpolate(MarvoEnv_ptr env, const std::string& word, int depth) {
 }  // namespace
 
 std::string cmd_interpolate(MarvoEnv_ptr env, const std::string& word) {
-  return interpolate(env, word, 0);
+  Interpolation in{env, cmd_opts(env), {}, {}, false};
+  std::string result = interpolate(&in, word);
+  if (!in.looped.empty()) {
+    std::fprintf(cmd_err(env), "Variable \"%s\" refers to itself: the reference is left as it is\n",
+                 in.looped.c_str());
+  }
+  if (in.too_long) {
+    // Values that name other values twice double at every level: stop
+    // before the word fills the memory.
+    std::fprintf(cmd_err(env),
+                 "Variables give a word of more than %zu characters: the word is left as it is\n",
+                 kMaxInterpolatedWord);
+    return word;
+  }
+  return result;
 }
 
 // ---- Aliases ------------------------------------------------------------------------------

@@ -129,8 +129,24 @@ TEST_F(Interpreter, VariablesAreOptionValues) {
   EXPECT_EQ(err(), "");
   EXPECT_EQ(cmd_interpolate(env_, "$x$b"), "$x$b");
   EXPECT_EQ(err(), "Cannot have nested $ signs, not found termination\n");
-  // A value that names itself ends instead of growing without bound.
-  EXPECT_NE(cmd_interpolate(env_, "$loop").find("$loop"), std::string::npos);
+  // A value that leads back to its own variable keeps that reference.
+  EXPECT_EQ(cmd_interpolate(env_, "$loop"), "$loop/");
+  EXPECT_EQ(err(), "Variable \"loop\" refers to itself: the reference is left as it is\n");
+  OptsHandler_register_user_option(opts(), "p", "$q/$q/");
+  OptsHandler_register_user_option(opts(), "q", "$p/$p/");
+  EXPECT_EQ(cmd_interpolate(env_, "$p"), "$p/$p//$p/$p//");
+  EXPECT_EQ(err(), "Variable \"p\" refers to itself: the reference is left as it is\n");
+  // Values that name others twice double at every level: a word that would
+  // grow past a megabyte is left alone.
+  OptsHandler_register_user_option(opts(), "d0", "ab");
+  for (int i = 1; i <= 24; ++i) {
+    const std::string prev = "$d" + std::to_string(i - 1) + "/";
+    OptsHandler_register_user_option(opts(), ("d" + std::to_string(i)).c_str(),
+                                      (prev + prev).c_str());
+  }
+  EXPECT_EQ(cmd_interpolate(env_, "$d4").size(), 16u * 2 + 16 + 8 + 4 + 2);
+  EXPECT_EQ(cmd_interpolate(env_, "$d24"), "$d24");
+  EXPECT_EQ(err(), "Variables give a word of more than 1048576 characters: the word is left as it is\n");
   // Interpolation happens after quote removal: quotes do not protect "$".
   EXPECT_EQ(run("rec '$x' \"$x\"; rec $x"), 0);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"rec|5|5", "rec|5"}));
