@@ -658,6 +658,61 @@ public:
         TermSimplifier* old_;
     };
 
+    // ---- Arrays, enumerated types, copying between managers, collection ----
+
+    // Index and element type of an array operator symbol.
+    struct ArrIndex {
+        const Type* index;
+        const Type* element;
+        uint64_t hash() const
+        {
+            return reinterpret_cast<uintptr_t>(index) ^ reinterpret_cast<uintptr_t>(element);
+        }
+        bool operator==(const ArrIndex& o) const { return index == o.index && element == o.element; }
+    };
+
+    // One symbol per operator and pair of index and element types.
+    const Symbol* make_array_read_symbol(const Type* index, const Type* element);
+    const Symbol* make_array_write_symbol(const Type* index, const Type* element);
+    const Symbol* make_array_const_symbol(const Type* index, const Type* element);
+    const Term_* make_array_read(const Term_* a, const Term_* i);
+    const Term_* make_array_write(const Term_* a, const Term_* i, const Term_* e);
+    const Term_* make_array_const(const Type* array_type, const Term_* e);
+    bool is_array_read(const Symbol* s, const Type** index = nullptr, const Type** element = nullptr) const;
+    bool is_array_write(const Symbol* s, const Type** index = nullptr, const Type** element = nullptr) const;
+    bool is_array_const(const Symbol* s, const Type** index = nullptr, const Type** element = nullptr) const;
+
+    // A named type with a fixed set of constant values, declared once.
+    const Type* get_enum_type(const std::string& name, const std::vector<std::string>& values);
+    bool is_enum_type(const Type* t, hsh::HashSet<const Symbol*>* values = nullptr) const;
+    bool is_enum_value(const Symbol* s) const;
+
+    // Rebuilding terms, symbols and types of another manager in this one.
+    using SymbolList = std::vector<const Symbol*>;
+    using TypeList = std::vector<const Type*>;
+    const Term_* copy_term(const TermManager* source, const Term_* t);
+    const Term_* copy_term_with_subst(const TermManager* source, const Term_* t, const TermMap& subst);
+    void copy_terms(const TermManager* source, const TermList& in, TermList& out, bool use_shared_marks);
+    void copy_symbols(const TermManager* source, const SymbolList& in, SymbolList& out);
+    void copy_types(const TermManager* source, const TypeList& in, TypeList& out);
+
+    // Frees every term, symbol and type not reachable from the roots or the
+    // standard vocabulary.
+    void gc(const TermList& roots, const SymbolList& root_symbols, const TypeList& root_types);
+
+protected:
+    const Symbol* make_array_symbol(SymbolTag::tag kind, const Type* index, const Type* element);
+    const Term_* make_array_term(SymbolTag::tag kind, const Type* array_type, const Term_* const* args,
+                                 std::size_t n);
+    bool is_array_op(SymbolTag::tag kind, const Symbol* s, const Type** index, const Type** element) const;
+
+    hsh::HashMap<ArrIndex, const Symbol*, Hasher<ArrIndex>> array_read_symbols_;
+    hsh::HashMap<ArrIndex, const Symbol*, Hasher<ArrIndex>> array_write_symbols_;
+    hsh::HashMap<ArrIndex, const Symbol*, Hasher<ArrIndex>> array_const_symbols_;
+
+public:
+    // ---- end of arrays, enumerated types, copying, collection ----
+
 protected:
     void initialize_standard_signature();
     // A compound type whose first component is the application type.
