@@ -110,8 +110,32 @@ void Signature::gc_removed()
 
 void Signature::gc(const hsh::HashSet<const Symbol*>& keep)
 {
-    gc_removed();
+    // A removed symbol that is still in use stays allocated, and its id
+    // stays taken, until a collection that does not keep it.
     uint64_t max = 0;
+    std::vector<Symbol*> doomed;
+    for (auto& entry : removed_) {
+        Symbol* s = entry.second;
+        if (keep.count(s)) {
+            max = s->id_ > max ? s->id_ : max;
+        } else {
+            doomed.push_back(s);
+        }
+    }
+    for (Symbol* s : doomed) {
+        removed_.erase(const_cast<char*>(s->name_));
+        destroy(s);
+    }
+    std::vector<Symbol*> shadowed;
+    for (Symbol* s : pending_) {
+        if (keep.count(s)) {
+            max = s->id_ > max ? s->id_ : max;
+            shadowed.push_back(s);
+        } else {
+            destroy(s);
+        }
+    }
+    pending_.swap(shadowed);
     std::vector<Symbol*> dropped;
     for (auto& entry : symbols_) {
         Symbol* s = entry.second;

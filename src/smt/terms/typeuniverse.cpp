@@ -184,7 +184,6 @@ void TypeUniverse::gc(const hsh::HashSet<const Type*>& keep)
         subtypes_.erase(t);
         pending_.insert(t);
     }
-    next_id_ = max + 1;
 
     std::vector<const Type*> orphans;
     for (const auto& entry : subtypes_) {
@@ -195,10 +194,23 @@ void TypeUniverse::gc(const hsh::HashSet<const Type*>& keep)
     for (const Type* t : orphans) {
         subtypes_.erase(t);
     }
+    // A type taken out earlier that is still in use stays allocated until a
+    // collection that does not keep it, and its id stays taken meanwhile.
+    std::vector<const Type*> doomed;
     for (const Type* t : pending_) {
+        if (keep.count(t)) {
+            if (t->id_ > max) {
+                max = t->id_;
+            }
+        } else {
+            doomed.push_back(t);
+        }
+    }
+    next_id_ = max + 1;
+    for (const Type* t : doomed) {
+        pending_.erase(t);
         delete t;
     }
-    pending_.clear();
 }
 
 } // namespace zolt

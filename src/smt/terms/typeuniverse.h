@@ -86,7 +86,8 @@ public:
 
     // Takes t out of the universe; it stays readable until the next gc().
     void remove_type(const Type* t);
-    // Deletes every type not in keep and every type removed before.
+    // Deletes every type not in keep, also those removed before; a removed
+    // type that keep holds stays allocated.
     void gc(const hsh::HashSet<const Type*>& keep);
 
     // Number of registered types (the application type not counted).
