@@ -132,8 +132,11 @@ TEST_F(Terminal, InterruptedCommandFails) {
   ASSERT_TRUE(expect("teld > "));
   type("set on_failure_script_quits\r");
   ASSERT_TRUE(expect("teld > ")) << rest();
-  type("source -\r");  // a command that waits for input of its own
-  ASSERT_TRUE(expect("source -\r\n")) << rest();
+  // A command that waits for input of its own; ^C counts once its prompt
+  // shows (between commands it is ignored).
+  type("source -p -\r");
+  ASSERT_TRUE(expect("source -p -\r\n")) << rest();
+  ASSERT_TRUE(expect("teld > ")) << rest();
   type("\x03");
   ASSERT_TRUE(expect("Interrupt\r\n")) << rest();
   EXPECT_EQ(wait_exit(), 255) << screen_;

@@ -1,6 +1,8 @@
 // History references, the history list and reading lines.
 #include <readline/history.h>
+#include <poll.h>
 #include <readline/readline.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -63,17 +65,36 @@ std::string event(array_t* history, long long number) {
 }
 
 // Reads single characters for readline: an interrupt ends the line.
+// SIGINT stays blocked except inside ppoll, which unblocks it and waits in
+// one step: an interrupt that comes after the check of the flag still wakes
+// the wait instead of being lost until the next key.
 int interruptible_getc(FILE* stream) {
+  sigset_t sigint, saved, waiting;
+  sigemptyset(&sigint);
+  sigaddset(&sigint, SIGINT);
+  sigprocmask(SIG_BLOCK, &sigint, &saved);
+  waiting = saved;
+  sigdelset(&waiting, SIGINT);
+  int result = EOF;
   for (;;) {
+    if (Cmd_interrupt_pending()) break;
+    pollfd p{fileno(stream), POLLIN, 0};
+    const int ready = ppoll(&p, 1, nullptr, &waiting);
+    if (ready < 0) {
+      if (errno == EINTR) continue;  // SIGINT (checked above) or another signal
+      break;
+    }
     unsigned char c = 0;
     const ssize_t n = read(fileno(stream), &c, 1);
-    if (n == 1) return c;
-    if (n < 0 && errno == EINTR) {
-      if (Cmd_interrupt_pending()) return EOF;
-      continue;
+    if (n == 1) {
+      result = c;
+      break;
     }
-    return EOF;
+    if (n < 0 && errno == EINTR) continue;
+    break;
   }
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
+  return result;
 }
 
 std::string trim_blanks(const char* text) {
