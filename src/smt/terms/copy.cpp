@@ -61,6 +61,58 @@ const AmountOperator amount_operators[] = {
     {SymbolTag::BV_SEXT, &TermManager::is_bv_sign_extend, &TermManager::make_bv_sign_extend_symbol},
 };
 
+using FormatRecogniser = bool (TermManager::*)(const Symbol*, std::size_t*, std::size_t*) const;
+using FormatMaker = const Symbol* (TermManager::*)(std::size_t, std::size_t);
+using ConversionRecogniser = bool (TermManager::*)(const Symbol*, std::size_t*, std::size_t*, std::size_t*) const;
+using ConversionMaker = const Symbol* (TermManager::*)(std::size_t, std::size_t, std::size_t);
+
+struct FormatOperator {
+    SymbolTag::tag tag;
+    FormatRecogniser recognise;
+    FormatMaker make;
+};
+
+struct ConversionOperator {
+    SymbolTag::tag tag;
+    ConversionRecogniser recognise;
+    ConversionMaker make;
+};
+
+// The floating-point operators keyed by one format.
+const FormatOperator format_operators[] = {
+    {SymbolTag::FP_EQ, &TermManager::is_fp_equal, &TermManager::make_fp_equal_symbol},
+    {SymbolTag::FP_LT, &TermManager::is_fp_lt, &TermManager::make_fp_lt_symbol},
+    {SymbolTag::FP_LE, &TermManager::is_fp_le, &TermManager::make_fp_le_symbol},
+    {SymbolTag::FP_NEG, &TermManager::is_fp_neg, &TermManager::make_fp_neg_symbol},
+    {SymbolTag::FP_ADD, &TermManager::is_fp_add, &TermManager::make_fp_add_symbol},
+    {SymbolTag::FP_SUB, &TermManager::is_fp_sub, &TermManager::make_fp_sub_symbol},
+    {SymbolTag::FP_MUL, &TermManager::is_fp_mul, &TermManager::make_fp_mul_symbol},
+    {SymbolTag::FP_DIV, &TermManager::is_fp_div, &TermManager::make_fp_div_symbol},
+    {SymbolTag::FP_SQRT, &TermManager::is_fp_sqrt, &TermManager::make_fp_sqrt_symbol},
+    {SymbolTag::FP_ABS, &TermManager::is_fp_abs, &TermManager::make_fp_abs_symbol},
+    {SymbolTag::FP_MIN, &TermManager::is_fp_min, &TermManager::make_fp_min_symbol},
+    {SymbolTag::FP_MAX, &TermManager::is_fp_max, &TermManager::make_fp_max_symbol},
+    {SymbolTag::FP_ROUND_TO_INT, &TermManager::is_fp_round_to_int, &TermManager::make_fp_round_to_int_symbol},
+    {SymbolTag::FP_AS_IEEEBV, &TermManager::is_fp_as_ieeebv, &TermManager::make_fp_as_ieeebv_symbol},
+    {SymbolTag::FP_ISNAN, &TermManager::is_fp_isnan, &TermManager::make_fp_isnan_symbol},
+    {SymbolTag::FP_ISINF, &TermManager::is_fp_isinf, &TermManager::make_fp_isinf_symbol},
+    {SymbolTag::FP_ISZERO, &TermManager::is_fp_iszero, &TermManager::make_fp_iszero_symbol},
+    {SymbolTag::FP_ISSUBNORMAL, &TermManager::is_fp_issubnormal, &TermManager::make_fp_issubnormal_symbol},
+    {SymbolTag::FP_ISNORMAL, &TermManager::is_fp_isnormal, &TermManager::make_fp_isnormal_symbol},
+    {SymbolTag::FP_ISNEG, &TermManager::is_fp_isneg, &TermManager::make_fp_isneg_symbol},
+    {SymbolTag::FP_ISPOS, &TermManager::is_fp_ispos, &TermManager::make_fp_ispos_symbol},
+    {SymbolTag::FP_FROM_IEEEBV, &TermManager::is_fp_from_ieeebv, &TermManager::make_fp_from_ieeebv_symbol},
+};
+
+// Conversions between floating point and bit-vectors: three numbers, read
+// and made in the same order.
+const ConversionOperator conversion_operators[] = {
+    {SymbolTag::FP_FROM_SBV, &TermManager::is_fp_from_sbv, &TermManager::make_fp_from_sbv_symbol},
+    {SymbolTag::FP_FROM_UBV, &TermManager::is_fp_from_ubv, &TermManager::make_fp_from_ubv_symbol},
+    {SymbolTag::FP_TO_SBV, &TermManager::is_fp_to_sbv, &TermManager::make_fp_to_sbv_symbol},
+    {SymbolTag::FP_TO_UBV, &TermManager::is_fp_to_ubv, &TermManager::make_fp_to_ubv_symbol},
+};
+
 // The work of one copy operation: what has been rebuilt so far, by source
 // object. Lives for one public call.
 class TermCopyCallback {
@@ -150,6 +202,11 @@ private:
             src_->is_bv_extract(s, &msb, &lsb, &w);
             return dst_->make_bv_extract_symbol(msb, lsb, w);
         }
+        case SymbolTag::FP_CAST: {
+            std::size_t e = 0, m = 0, e2 = 0, m2 = 0;
+            src_->is_fp_cast(s, &e, &m, &e2, &m2);
+            return dst_->make_fp_cast_symbol(e, m, e2, m2);
+        }
         case SymbolTag::ARRAY_READ:
             src_->is_array_read(s, &T, &E);
             T = copy_type(T);
@@ -188,6 +245,18 @@ private:
                 return (dst_->*op.make)(k, w);
             }
         }
+        for (const FormatOperator& op : format_operators) {
+            std::size_t e = 0, m = 0;
+            if (op.tag == tag && (src_->*op.recognise)(s, &e, &m)) {
+                return (dst_->*op.make)(e, m);
+            }
+        }
+        for (const ConversionOperator& op : conversion_operators) {
+            std::size_t a = 0, b = 0, c = 0;
+            if (op.tag == tag && (src_->*op.recognise)(s, &a, &b, &c)) {
+                return (dst_->*op.make)(a, b, c);
+            }
+        }
         return copy_by_name(s);
     }
 
@@ -204,6 +273,10 @@ private:
             unsigned long w = 0;
             if (src_->is_bv_type(s->get_output_type(), &w)) {
                 return dst_->make_bv_number(value, w)->get_symbol();
+            }
+            std::size_t e = 0, m = 0;
+            if (src_->is_fp_type(s->get_output_type(), &e, &m)) {
+                return dst_->make_fp_bits_number(value, e, m)->get_symbol();
             }
             return dst_->make_number(value)->get_symbol();
         }
@@ -232,6 +305,10 @@ private:
         if (comps.size() == 3 && comps[0] == src_->get_array_marker_type()) {
             const Type* index = copy_type(comps[1]);
             return dst_->get_array_type(index, copy_type(comps[2]));
+        }
+        std::size_t e = 0, m = 0;
+        if (src_->is_fp_type(t, &e, &m)) {
+            return dst_->get_fp_type(e, m);
         }
         hsh::HashSet<const Symbol*> values;
         if (src_->is_enum_type(t, &values)) {

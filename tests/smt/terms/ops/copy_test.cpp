@@ -109,6 +109,43 @@ TEST_F(CopyTest, RebuildsEveryKindOfOperatorWithItsShape)
     EXPECT_EQ(dst.make_bv_number(200, 8), dst.copy_term(&src, src.make_bv_number(200, 8)));
 }
 
+TEST_F(CopyTest, FloatingPointOperatorsAndConstants)
+{
+    const Type* F = src.get_fp_type(8, 23);
+    const Term_* x = var(src, "x", F);
+    const Term_* h = var(src, "h", src.get_fp_type(5, 10));
+    const Term_* rm = src.make_fprounding_zero();
+    const Term_* one = src.make_fp_bits_number(QNumber(0x3f800000L), 8, 23);
+    const Term_* sum = src.make_fp_add(rm, x, one);
+    std::vector<const Term_*> atoms = {
+        src.make_fp_lt(src.make_fp_sqrt(rm, sum), src.make_fp_cast(8, 23, rm, h)),
+        src.make_fp_isnan(src.make_fp_round_to_int(src.make_fprounding_even(), src.make_fp_abs(x))),
+        src.make_fp_equal(src.make_fp_from_ubv(8, 23, rm, src.make_fp_to_sbv(16, rm, x)), src.make_fp_nan(8, 23)),
+        src.make_fp_le(src.make_fp_from_ieeebv(8, 23, src.make_fp_as_ieeebv(src.make_fp_neg(x))),
+                       src.make_fp_plus_inf(8, 23)),
+        src.make_fp_ispos(src.make_fp_max(x, src.make_fp_min(x, src.make_fp_div(rm, x, one)))),
+    };
+    const Term_* t = atoms[0];
+    for (std::size_t i = 1; i < atoms.size(); ++i) {
+        t = src.make_and(t, atoms[i]);
+    }
+    const Term_* copy = dst.copy_term(&src, t);
+    EXPECT_EQ(copy->to_str(), t->to_str());
+    expect_same_shape(t, copy);
+    EXPECT_EQ(dst.copy_term(&src, t), copy);
+
+    // Constants by bit pattern and format.
+    EXPECT_EQ(dst.copy_term(&src, one), dst.make_fp_bits_number(QNumber(0x3f800000L), 8, 23));
+    EXPECT_EQ(dst.copy_term(&src, src.make_fp_nan(5, 10)), dst.make_fp_nan(5, 10));
+    std::size_t e = 0, m = 0;
+    ASSERT_TRUE(dst.is_fp_type(dst_symbol("x")->get_type(), &e, &m));
+    EXPECT_EQ(e, 8u);
+    EXPECT_EQ(m, 23u);
+    std::size_t w = 0;
+    EXPECT_TRUE(dst.is_fp_to_sbv(dst.make_fp_to_sbv_symbol(8, 23, 16), &e, &m, &w));
+    EXPECT_EQ(w, 16u);
+}
+
 TEST_F(CopyTest, SameTermSamePointer)
 {
     const Term_* x = var(src, "x", src.get_int_type());

@@ -20,6 +20,10 @@ struct OpenManager : TermManager {
     using TermManager::exists_by_type_;
     using TermManager::forall_by_type_;
     using TermManager::forall_symbols_;
+    using TermManager::fp_add_cache_;
+    using TermManager::fp_format_of_type_;
+    using TermManager::fp_to_ubv_cache_;
+    using TermManager::fp_width_types_;
     using TermManager::int_mod_congr_by_modulus_;
     using TermManager::int_to_bv_cache_;
     using TermManager::ite_by_type_;
@@ -181,6 +185,33 @@ TEST_F(GcTest, WidthTypesOfDeadTermsGoFromEveryTable)
     EXPECT_EQ(w, 12u);
     const Symbol* r = m.make_array_read_symbol(bv12, I);
     EXPECT_EQ(r->get_type()->get_component(2), bv12);
+}
+
+TEST_F(GcTest, FloatingPointSymbolsAndFormatsOfDeadTerms)
+{
+    const Term_* x = var("x", m.get_fp_type(8, 23));
+    const Term_* h = var("h", m.get_fp_type(5, 10));
+    const Term_* rm = m.make_fprounding_even();
+    const Term_* root = m.make_fp_lt(m.make_fp_add(rm, x, x), x);
+    m.make_fp_to_ubv(8, rm, h);
+    m.make_fp_add(rm, h, h);
+    m.gc({root}, {}, {});
+
+    EXPECT_EQ(m.fp_to_ubv_cache_.key_to_symbol.size(), 0u);
+    EXPECT_EQ(m.fp_to_ubv_cache_.symbol_to_key.size(), 0u);
+    EXPECT_EQ(m.fp_add_cache_.key_to_symbol.size(), 1u);
+    EXPECT_EQ(m.fp_width_types_.size(), 1u);
+    EXPECT_EQ(m.fp_format_of_type_.size(), 1u);
+    EXPECT_EQ(m.make_fp_add(rm, x, x), root->get_child(0));
+
+    // Made anew on request, and recognised.
+    const Symbol* conv = m.make_fp_to_ubv_symbol(5, 10, 8);
+    std::size_t e = 0, mw = 0, w = 0;
+    ASSERT_TRUE(m.is_fp_to_ubv(conv, &e, &mw, &w));
+    EXPECT_EQ(e, 5u);
+    EXPECT_EQ(w, 8u);
+    EXPECT_TRUE(m.is_fp_type(m.get_fp_type(5, 10), &e, &mw));
+    EXPECT_EQ(mw, 10u);
 }
 
 TEST_F(GcTest, SurvivingEnumerationsKeepTheirWholeDomain)
