@@ -144,6 +144,11 @@ int cmd_source_file(MarvoEnv_ptr env, const char* name, const CmdSourceFlags& fl
     }
     const CmdReadResult read = CmdFgetsFilec(env, &line, file, prompt);
     MMfree(prompt);
+    if (read == CMD_READ_TOO_LONG) {
+      std::fprintf(cmd_err(env), "A line longer than %zu characters is not executed\n", kCmdMaxLine);
+      status = 1;
+      break;
+    }
     if (read == CMD_READ_INTERRUPTED) {
       cmd_take_interrupt(env);
       status = 1;

@@ -322,6 +322,13 @@ CmdReadResult CmdFgetsFilec(MarvoEnv_ptr env, std::string* line, std::FILE* file
 
   // Whole lines: an overlong line is never cut into several commands.
   for (;;) {
+    if (line->size() >= kCmdMaxLine) {
+      if (file == stdin) {
+        for (int c; (c = std::fgetc(file)) != EOF && c != '\n';) {
+        }
+      }
+      return CMD_READ_TOO_LONG;
+    }
     const int c = std::fgetc(file);
     if (c == EOF) {
       if (Cmd_interrupt_pending()) return CMD_READ_INTERRUPTED;

@@ -2,6 +2,7 @@
 #ifndef TELD_CHECKER_CORE_SHELL_CMD_CMDINT_H
 #define TELD_CHECKER_CORE_SHELL_CMD_CMDINT_H
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,9 +21,6 @@
 #define CMD_HELP_KEY "CMD_HELP"
 #define CMD_FLAG_REENTRANT "cmdreentrant"
 #define CMD_FLAG_AUTOEXEC "cmdautoexec"
-
-// The longest line "source" takes in one piece is not limited: lines are
-// read whole.
 
 struct CmdAliasDescr {
   char* name;
@@ -65,7 +63,11 @@ bool CmdHistorySubstitution(MarvoEnv_ptr env, const char* line, std::string* res
 // Appends a line to the history list (and to the history file when open).
 void cmd_history_record(MarvoEnv_ptr env, const std::string& line);
 
-enum CmdReadResult { CMD_READ_LINE, CMD_READ_EOF, CMD_READ_INTERRUPTED };
+enum CmdReadResult { CMD_READ_LINE, CMD_READ_EOF, CMD_READ_INTERRUPTED, CMD_READ_TOO_LONG };
+// The longest line read from a file or a pipe. A longer one is not run,
+// neither whole nor in pieces; from standard input the rest of it is
+// skipped, so that the next line read is a line of its own.
+constexpr std::size_t kCmdMaxLine = std::size_t{1} << 20;
 // Reads one whole line: through readline when file is standard input and
 // that is a terminal (no newline kept), with fgets-like reading otherwise
 // (the newline kept). A prompt is shown when not null.

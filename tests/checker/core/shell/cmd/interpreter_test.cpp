@@ -324,6 +324,17 @@ TEST_F(Sourcing, ScriptLinesAreTakenLiterally) {
   EXPECT_EQ(g_calls[1], "rec|100%|%%");
 }
 
+// A line too long to be a command (or a file with no line ends at all) ends
+// the script, unread and unrun, instead of filling the memory.
+TEST_F(Sourcing, OverlongLineEndsTheScript) {
+  const std::string path = script("long.scr", "rec " + std::string(kCmdMaxLine, 'w') + "\nrec after\n");
+  EXPECT_EQ(run(("source " + path).c_str()), 1);
+  EXPECT_EQ(err(), "A line longer than 1048576 characters is not executed\naborting 'source " + path + "'\n");
+  EXPECT_EQ(run("source /dev/zero"), 1);
+  EXPECT_EQ(err(), "A line longer than 1048576 characters is not executed\naborting 'source /dev/zero'\n");
+  EXPECT_TRUE(g_calls.empty());
+}
+
 TEST_F(Sourcing, NestingBeyondTheProtectedRegionsFailsCleanly) {
   const std::string path = script("self.scr", "");
   std::ofstream(path) << "source " << path << "\n";
