@@ -154,6 +154,10 @@ bool CmdHistorySubstitution(MarvoEnv_ptr env, const char* line, std::string* res
       std::fprintf(err, "Modifier failed\n");
       return false;
     }
+    if (last.size() - old_text.size() + new_text.size() > kCmdMaxLine) {
+      std::fprintf(err, "History substitution gives a line longer than %zu characters\n", kCmdMaxLine);
+      return false;
+    }
     *result = last.substr(0, at) + new_text + last.substr(at + old_text.size());
     *changed = 1;
     return true;
@@ -252,6 +256,12 @@ bool CmdHistorySubstitution(MarvoEnv_ptr env, const char* line, std::string* res
       i = end;
     }
     replaced = true;
+    // References that repeat a line ("%% %%") double it each time it is
+    // used: the result is kept to the size of a line that is read.
+    if (out.size() > kCmdMaxLine) {
+      std::fprintf(err, "History substitution gives a line longer than %zu characters\n", kCmdMaxLine);
+      return false;
+    }
   }
   *result = (replaced || escaped) ? out : std::string(text);
   *changed = replaced ? 1 : 0;

@@ -197,6 +197,15 @@ TEST_F(Interpreter, HistoryReferences) {
     }
     EXPECT_EQ(err(), c.message) << c.line;
   }
+  // Repeating a long line twice would pass the longest line read: refused,
+  // so that piped "echo %% %%" lines cannot double without end.
+  cmd_history_record(env_, "echo " + std::string(kCmdMaxLine / 2, 'w'));
+  EXPECT_TRUE(CmdHistorySubstitution(env_, "%%", &result, &changed));
+  EXPECT_FALSE(CmdHistorySubstitution(env_, "%% %%", &result, &changed));
+  const std::string quick = "^echo^" + std::string(kCmdMaxLine / 2, 'e');
+  EXPECT_FALSE(CmdHistorySubstitution(env_, quick.c_str(), &result, &changed));
+  EXPECT_EQ(err(), "History substitution gives a line longer than 1048576 characters\n"
+                   "History substitution gives a line longer than 1048576 characters\n");
 }
 
 TEST_F(Interpreter, AliasesExpandTheirArgumentsAndStopLoops) {
