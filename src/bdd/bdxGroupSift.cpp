@@ -38,6 +38,8 @@ inline bool related(BdxManager* dd, int v, int level) {
 
 // Exchanges the group ending at level x with the group starting at level
 // y = x + 1 and rebuilds both rings; the size after the last swap, or 0.
+// The exchange is whole or not at all: when a swap fails, the swaps made
+// so far are taken back, so that no group is left split.
 int exchangeGroups(BdxManager* dd, int x, int y, int* newBottom, int* newTop) {
   int xbot = x;
   int xtop = static_cast<int>(ring(dd, x));
@@ -46,12 +48,14 @@ int exchangeGroups(BdxManager* dd, int x, int y, int* newBottom, int* newTop) {
   int ytop = y;
   int ysize = ybot - ytop + 1;
   int size = 0;
-  for (int i = 1; i <= ysize; i++) {
-    int lo = xbot + i - 1;  // the level above the variable being carried up
-    for (int j = 1; j <= xsize; j++) {
-      size = bdxSwapInPlace(dd, lo, lo + 1);
-      if (size == 0) return 0;
-      lo--;
+  // Swap k (from 0) carries the variable i = k / xsize + 1 of the lower
+  // group past the level xbot + i - 1 - k % xsize.
+  auto levelOf = [&](int k) { return xbot + k / xsize - k % xsize; };
+  for (int k = 0; k < xsize * ysize; k++) {
+    size = bdxSwapInPlace(dd, levelOf(k), levelOf(k) + 1);
+    if (size == 0) {
+      for (k--; k >= 0; k--) (void)bdxUndoSwap(dd, levelOf(k), levelOf(k) + 1);
+      return 0;
     }
   }
   int level = xtop;

@@ -365,6 +365,9 @@ extern int ddTotalNumberSwapping;
 // to simulate exhausted memory.
 extern void* (*bdxReorderBlockAlloc)(std::size_t size);
 int bdxSwapInPlace(BdxManager* dd, int x, int y);
+// Takes back the swap of x and y made just before (nothing allocated in
+// between); it needs no memory beyond the records that swap gave back.
+int bdxUndoSwap(BdxManager* dd, int x, int y);
 inline int bdxNextHigh(BdxManager*, int x) { return x + 1; }
 inline int bdxNextLow(BdxManager*, int x) { return x - 1; }
 DiagramNode* bdxDynamicAllocNode(BdxManager* dd);

@@ -207,7 +207,13 @@ void bdxFreeMoves(BdxManager* dd, ReorderMove* moves) {
   }
 }
 
-int bdxSwapInPlace(BdxManager* dd, int x, int y) {
+namespace {
+
+// The swap proper. With reserve false no records are taken ahead: that is
+// only sound when the swap undoes the swap of the same two levels made
+// just before, whose purge has put back on the free list at least as many
+// records as rebuilding the old lower level takes.
+int swapLevels(BdxManager* dd, int x, int y, bool reserve) {
   ddTotalNumberSwapping++;
   int xindex = dd->invPerm[x];
   int yindex = dd->invPerm[y];
@@ -232,7 +238,7 @@ int bdxSwapInPlace(BdxManager* dd, int x, int y) {
     for (unsigned int j = 0; j < xslots; j++) {
       for (DiagramNode* f = xlist[j]; f != sentinel; f = f->next) moving += hasYChild(f);
     }
-    if (!reserveNodes(dd, 2 * moving)) {
+    if (reserve && !reserveNodes(dd, 2 * moving)) {
       std::fprintf(dd->err, "Error: bdxSwapInPlace out of memory\n");
       ddTotalNumberSwapping--;
       return 0;
@@ -408,6 +414,12 @@ int bdxSwapInPlace(BdxManager* dd, int x, int y) {
   return bdxReorderSize(dd);
 }
 
+}  // namespace
+
+int bdxSwapInPlace(BdxManager* dd, int x, int y) { return swapLevels(dd, x, y, true); }
+
+int bdxUndoSwap(BdxManager* dd, int x, int y) { return swapLevels(dd, x, y, false); }
+
 void bddFixTree(BdxManager* dd, MtrNode* treenode) {
   for (MtrNode* node = treenode; node != nullptr; node = node->younger) {
     node->low = node->index < static_cast<std::uint32_t>(dd->size) ? static_cast<std::uint32_t>(dd->perm[node->index])
@@ -445,11 +457,13 @@ int Bdx_ReduceHeap(BdxManager* dd, int method, int minsize) {
   } else {
     result = bdxTreeSifting(dd, method);
   }
+  // The group tree follows the order reached, even after a failure, so
+  // that later checks of an order against the groups read the right levels.
+  bddFixTree(dd, dd->tree);
   if (result == 0) {
     releaseInteract(dd);
     return 0;
   }
-  bddFixTree(dd, dd->tree);
   releaseInteract(dd);
   if (dd->zddRealign && !bdxZddAlignToBdd(dd)) return 0;
   unsigned int next = 2 * (dd->keys - dd->constants.keys + 1) + dd->constants.keys;

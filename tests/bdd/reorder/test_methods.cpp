@@ -238,6 +238,69 @@ TEST_P(ReorderMethodTest, OutOfMemoryLeavesTheManagerUsable) {
   fs.release();
 }
 
+// Memory that runs out part way, after a few node records, in the middle
+// of a group move or a pass: whatever the method managed, the levels stay
+// consistent, fixed groups stay whole, and once memory is back the next
+// reordering works and keeps the groups.
+TEST_P(ReorderMethodTest, RunningOutPartWayKeepsGroupsWhole) {
+  const int n = 10;
+  auto savedHook = MMoutOfMemory;
+  for (int budget : {3, 12, 40, 100, 250}) {
+    std::mt19937 rng(static_cast<unsigned int>(budget));
+    dd = newManager(n, 0, 16);
+    Functions fs{dd, n, {}, {}};
+    fs.add(scatteredPairs(dd, n, rng));
+    fs.add(randomFunction(dd, n, rng));
+    fs.add(randomFunction(dd, n, rng));
+    ASSERT_NE(Bdx_MakeTreeNode(dd, 1, 3, MTR_FIXED), nullptr);
+    ASSERT_NE(Bdx_MakeTreeNode(dd, 4, 4, MTR_DEFAULT), nullptr);
+    ASSERT_NE(Bdx_MakeTreeNode(dd, 8, 2, MTR_FIXED), nullptr);
+    auto groupsWhole = [&] {
+      for (auto [low, size] : {std::pair{1, 3}, std::pair{8, 2}}) {
+        int top = Bdx_ReadPerm(dd, low);
+        for (int k = 1; k < size; k++) EXPECT_EQ(Bdx_ReadPerm(dd, low + k), top + k) << "fixed group of " << low;
+      }
+      std::vector<int> levels;
+      for (int v = 4; v < 8; v++) levels.push_back(Bdx_ReadPerm(dd, v));
+      std::sort(levels.begin(), levels.end());
+      EXPECT_EQ(levels.back() - levels.front(), 3) << "the free group was split";
+    };
+    std::FILE* errStream = std::tmpfile();
+    dd->err = errStream;
+    MMoutOfMemory = quietHook;
+    bdxReorderBlockAlloc = failingAlloc;
+    (void)bdxGarbageCollect(dd, 1);
+    // Keep only budget records on the free list.
+    DiagramNode** tail = &dd->freeList;
+    for (int k = 0; k < budget && *tail != nullptr; k++) tail = &(*tail)->next;
+    *tail = nullptr;
+    (void)Bdx_ReduceHeap(dd, GetParam().number, 0);
+    bdxReorderBlockAlloc = MMalloc;
+    MMoutOfMemory = savedHook;
+    SCOPED_TRACE("budget " + std::to_string(budget));
+    EXPECT_EQ(dd->interact, nullptr);
+    check(fs);
+    groupsWhole();
+    // The group tree followed the order reached: an order that splits a
+    // fixed group is still refused.
+    std::vector<int> reached = order(dd);
+    std::vector<int> splitting = reached;
+    splitting.erase(std::find(splitting.begin(), splitting.end(), 2));
+    splitting.insert(Bdx_ReadPerm(dd, 1) == 0 ? splitting.end() : splitting.begin(), 2);
+    EXPECT_EQ(Bdx_ShuffleHeap(dd, splitting.data()), 0);
+    EXPECT_EQ(order(dd), reached);
+    dd->errorCode = BDX_NO_ERROR;
+    ASSERT_EQ(Bdx_ReduceHeap(dd, GetParam().number, 0), 1);
+    check(fs);
+    groupsWhole();
+    dd->err = stderr;
+    std::fclose(errStream);
+    fs.release();
+    Bdx_Quit(dd);
+    dd = nullptr;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Methods, ReorderMethodTest, ::testing::ValuesIn(kMethods), methodName);
 
 }  // namespace
