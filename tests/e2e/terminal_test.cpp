@@ -29,6 +29,7 @@ class Terminal : public testing::Test {
       waitpid(pid_, nullptr, 0);
     }
     if (master_ >= 0) close(master_);
+    if (input_ >= 0) close(input_);
     rmdir(dir_.c_str());
   }
 
@@ -45,6 +46,29 @@ class Terminal : public testing::Test {
       execl(TELD_BINARY, "teld", "-quiet", "-s", static_cast<char*>(nullptr));
       _exit(127);
     }
+  }
+
+  // Starts teld the same way, reading from a pipe and writing to another.
+  void start_piped() {
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    pid_ = fork();
+    ASSERT_GE(pid_, 0) << std::strerror(errno);
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      dup2(out[1], 2);
+      for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+      if (chdir(dir_.c_str()) != 0) _exit(126);
+      setenv("HOME", dir_.c_str(), 1);
+      execl(TELD_BINARY, "teld", "-quiet", "-s", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    input_ = in[1];
+    master_ = out[0];
   }
 
   // Reads what teld shows until text appears after everything matched so
@@ -67,7 +91,8 @@ class Terminal : public testing::Test {
   }
 
   void type(const std::string& keys) {
-    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    const int fd = input_ >= 0 ? input_ : master_;
+    ASSERT_EQ(write(fd, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
 
   // Waits for teld to end; its exit status, or -1 when it did not exit.
@@ -94,6 +119,7 @@ class Terminal : public testing::Test {
   std::string dir_;
   pid_t pid_ = -1;
   int master_ = -1;
+  int input_ = -1;  // teld's input when it reads from a pipe
   std::string screen_;
   std::size_t seen_ = 0;
 };
@@ -150,6 +176,19 @@ TEST_F(Terminal, FlushRequestDoesNotDisturbReading) {
   ASSERT_TRUE(expect("after flush \r\n")) << rest();
   ASSERT_TRUE(expect("teld > ")) << rest();
   type("quit\r");
+  EXPECT_EQ(wait_exit(), 0);
+}
+
+// The same loop reading from a pipe: an interrupt while it waits for the
+// next line ends that wait, and the lines after it run.
+TEST_F(Terminal, InterruptWhileWaitingOnAPipe) {
+  start_piped();
+  ASSERT_TRUE(expect("teld > "));
+  ASSERT_EQ(kill(pid_, SIGINT), 0);
+  ASSERT_TRUE(expect("Interrupt\n")) << rest();
+  ASSERT_TRUE(expect("teld > ")) << rest();
+  type("echo after\nquit\n");
+  ASSERT_TRUE(expect("after \n")) << rest();
   EXPECT_EQ(wait_exit(), 0);
 }
 

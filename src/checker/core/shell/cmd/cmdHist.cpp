@@ -64,37 +64,52 @@ std::string event(array_t* history, long long number) {
   return array_fetch(char*, history, static_cast<int>(number - 1));
 }
 
-// Reads single characters for readline: an interrupt ends the line.
-// SIGINT stays blocked except inside ppoll, which unblocks it and waits in
-// one step: an interrupt that comes after the check of the flag still wakes
-// the wait instead of being lost until the next key.
-int interruptible_getc(FILE* stream) {
+// Waits until fd can be read; false when an interrupt came first. SIGINT
+// stays blocked except inside ppoll, which unblocks it and waits in one
+// step: an interrupt that comes after the check of the flag still wakes the
+// wait instead of being lost until the next input.
+bool wait_for_input(int fd) {
   sigset_t sigint, saved, waiting;
   sigemptyset(&sigint);
   sigaddset(&sigint, SIGINT);
   sigprocmask(SIG_BLOCK, &sigint, &saved);
   waiting = saved;
   sigdelset(&waiting, SIGINT);
-  int result = EOF;
+  bool ready = false;
   for (;;) {
     if (Cmd_interrupt_pending()) break;
-    pollfd p{fileno(stream), POLLIN, 0};
-    const int ready = ppoll(&p, 1, nullptr, &waiting);
-    if (ready < 0) {
-      if (errno == EINTR) continue;  // SIGINT (checked above) or another signal
-      break;
-    }
-    unsigned char c = 0;
-    const ssize_t n = read(fileno(stream), &c, 1);
-    if (n == 1) {
-      result = c;
-      break;
-    }
-    if (n < 0 && errno == EINTR) continue;
+    pollfd p{fd, POLLIN, 0};
+    const int n = ppoll(&p, 1, nullptr, &waiting);
+    if (n < 0 && errno == EINTR) continue;  // SIGINT (checked above) or another signal
+    ready = true;  // input, its end or an error: the read tells
     break;
   }
   sigprocmask(SIG_SETMASK, &saved, nullptr);
-  return result;
+  return ready;
+}
+
+// Reads single characters for readline: an interrupt ends the line.
+int interruptible_getc(FILE* stream) {
+  for (;;) {
+    if (!wait_for_input(fileno(stream))) return EOF;
+    unsigned char c = 0;
+    const ssize_t n = read(fileno(stream), &c, 1);
+    if (n == 1) return c;
+    if (n < 0 && errno == EINTR) continue;
+    return EOF;
+  }
+}
+
+// Whether reading file would have to wait for the system: its buffer holds
+// nothing. Without a way to look (not glibc) it is taken to hold something,
+// and the read itself waits.
+bool read_buffer_empty(FILE* file) {
+#ifdef __GLIBC__
+  return file->_IO_read_ptr >= file->_IO_read_end;
+#else
+  (void)file;
+  return false;
+#endif
 }
 
 std::string trim_blanks(const char* text) {
@@ -339,6 +354,9 @@ CmdReadResult CmdFgetsFilec(MarvoEnv_ptr env, std::string* line, std::FILE* file
       }
       return CMD_READ_TOO_LONG;
     }
+    // A pipe or a terminal may keep the read waiting: wait where an
+    // interrupt cannot slip by.
+    if (read_buffer_empty(file) && !wait_for_input(fileno(file))) return CMD_READ_INTERRUPTED;
     const int c = std::fgetc(file);
     if (c == EOF) {
       if (Cmd_interrupt_pending()) return CMD_READ_INTERRUPTED;
