@@ -193,3 +193,19 @@ TEST_F(Terminal, InterruptWhileWaitingOnAPipe) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line too long to run, typed into the loop from a pipe: it is skipped to
+// its end, and the next line is a command of its own again.
+TEST_F(Terminal, OverlongPipedLineIsSkippedWhole) {
+  start_piped();
+  ASSERT_TRUE(expect("teld > "));
+  type("echo " + std::string(std::size_t{3} << 20, 'w') + "\necho after\nquit\n");
+  ASSERT_TRUE(expect("A line longer than 1048576 characters is not executed\n")) << rest();
+  ASSERT_TRUE(expect("teld > after \n")) << rest();
+  EXPECT_EQ(wait_exit(), 0);
+  EXPECT_EQ(screen_.find("www"), std::string::npos);
+}
+
+}  // namespace
