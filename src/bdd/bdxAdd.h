@@ -49,6 +49,18 @@ DiagramNode* Bdx_addElse(BdxManager* manager, DiagramNode* f, DiagramNode* g);
 DiagramNode* Bdx_addIfThenElse(BdxManager* manager, DiagramNode* c, DiagramNode* g);
 DiagramNode* Bdx_addIte(BdxManager* manager, DiagramNode* c, DiagramNode* g, DiagramNode* h);
 
+// f with variable v replaced by the boolean ADD g; null when v is not a
+// variable.
+DiagramNode* Bdx_addCompose(BdxManager* manager, DiagramNode* f, DiagramNode* g, int v);
+// f with each variable i replaced by variable permut[i] (permut has an
+// entry for every variable).
+DiagramNode* Bdx_addPermute(BdxManager* manager, DiagramNode* f, int* permut);
+// f with the variables x[k] and y[k] exchanged for k < n.
+DiagramNode* Bdx_addSwapVariables(BdxManager* manager, DiagramNode* f, DiagramNode** x, DiagramNode** y, int n);
+// An ADD agreeing with f where the boolean ADD c is TRUE, never larger
+// than f (f itself on a tie or when f and c share no variable).
+DiagramNode* Bdx_addRestrict(BdxManager* manager, DiagramNode* f, DiagramNode* c);
+
 // The positive ADD cube of the variables of a that are not in b.
 DiagramNode* Bdx_addCubeDiff(BdxManager* manager, DiagramNode* a, DiagramNode* b);
 void Bdx_addWalkLeaves(BdxManager* manager, BdxLeafVisitor visitor, DiagramNode* f, void* user);

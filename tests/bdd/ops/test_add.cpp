@@ -256,3 +256,81 @@ TEST_F(LeafTest, WalkLeavesVisitsEachLeafOnceThenFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// f = x0 ? (x1 ? 1 : 2) : (x2 ? 3 : 1), a function of three variables.
+class AddSubstTest : public LeafTest {
+ protected:
+  void SetUp() override {
+    LeafTest::SetUp();
+    f = node(0, node(1, num(1), num(2)), node(2, num(3), num(1)));
+  }
+  // Expects g(a) == f(rename(a)) for every assignment of four variables.
+  template <typename Rename>
+  void expectRenamed(DiagramNode* g, Rename rename) {
+    for (unsigned row = 0; row < 16; row++) {
+      auto a = bits(row, 4);
+      EXPECT_EQ(show(at(g, a)), show(at(f, rename(a)))) << row;
+    }
+  }
+  DiagramNode* f = nullptr;
+};
+
+TEST_F(AddSubstTest, ComposeReplacesOneVariable) {
+  DiagramNode* g = keep(Bdx_addAnd(dd, x[1], x[3]));
+  DiagramNode* r = keep(Bdx_addCompose(dd, f, g, 0));
+  expectRenamed(r, [](std::vector<bool> a) {
+    a[0] = a[1] && a[3];
+    return a;
+  });
+  EXPECT_EQ(Bdx_addCompose(dd, f, g, 3), f);  // f does not depend on x3
+  EXPECT_EQ(Bdx_addCompose(dd, f, g, 4), nullptr);
+  EXPECT_EQ(Bdx_addCompose(dd, f, g, -1), nullptr);
+  // A failure leaf in g reaches the result where it is selected.
+  DiagramNode* fail = leaf(env.pool.failure("Division by zero", 9));
+  DiagramNode* withFailure = keep(Bdx_addCompose(dd, f, node(3, fail, T), 0));
+  EXPECT_EQ(at(withFailure, {false, false, false, true}), Bdx_V(fail));
+  EXPECT_TRUE(env.typeErrors.empty());
+}
+
+TEST_F(AddSubstTest, PermuteAndSwap) {
+  int identity[] = {0, 1, 2, 3};
+  EXPECT_EQ(Bdx_addPermute(dd, f, identity), f);
+  int rotate[] = {1, 2, 3, 0};  // variable i becomes variable rotate[i]
+  DiagramNode* r = keep(Bdx_addPermute(dd, f, rotate));
+  expectRenamed(r, [](const std::vector<bool>& a) { return std::vector<bool>{a[1], a[2], a[3], a[0]}; });
+  DiagramNode* xs[] = {x[0]};
+  DiagramNode* ys[] = {x[2]};
+  DiagramNode* s = keep(Bdx_addSwapVariables(dd, f, xs, ys, 1));
+  expectRenamed(s, [](std::vector<bool> a) {
+    bool a0 = a[0];
+    a[0] = a[2];
+    a[2] = a0;
+    return a;
+  });
+  DiagramNode* back = keep(Bdx_addSwapVariables(dd, s, xs, ys, 1));
+  EXPECT_EQ(back, f);
+}
+
+TEST_F(AddSubstTest, RestrictAgreesOnTheCareSetAndNeverGrows) {
+  EXPECT_EQ(Bdx_addRestrict(dd, f, T), f);
+  EXPECT_EQ(Bdx_addRestrict(dd, f, F), f);  // a leaf shares no variable with f
+  EXPECT_EQ(Bdx_addRestrict(dd, f, x[3]), f);
+  // Where x0 holds only the then-side matters.
+  EXPECT_EQ(keep(Bdx_addRestrict(dd, f, x[0])), node(1, num(1), num(2)));
+  std::vector<DiagramNode*> cares = {x[1], keep(Bdx_addNot(dd, x[0])), keep(Bdx_addAnd(dd, x[0], x[2])),
+                                     keep(Bdx_addOr(dd, x[1], x[3])), keep(Bdx_addXor(dd, x[0], x[2]))};
+  for (DiagramNode* c : cares) {
+    DiagramNode* r = keep(Bdx_addRestrict(dd, f, c));
+    EXPECT_LE(Bdx_DagSize(r), Bdx_DagSize(f));
+    for (unsigned row = 0; row < 16; row++) {
+      auto a = bits(row, 4);
+      if (at(c, a) == Bdx_V(T)) {
+        EXPECT_EQ(at(r, a), at(f, a)) << row;
+      }
+    }
+  }
+}
+
+}  // namespace
