@@ -7,8 +7,6 @@
 
 namespace cmd_pending {
 
-bool cmp_struct_get_read_model(MarvoEnv_ptr) { return false; }
-
 int Compile_print_usage(MarvoEnv_ptr env, std::FILE* file) {
   std::fprintf(file, "%s\n", std::string(70, '#').c_str());
   util_print_cpu_stats(file);

@@ -12,9 +12,6 @@
 
 namespace cmd_pending {
 
-// Whether a model file has been read (no model reader yet: never).
-bool cmp_struct_get_read_model(MarvoEnv_ptr env);
-
 // The "print_usage" report: resource usage and BDD statistics (no
 // decision-diagram manager or BDD model exist yet). Returns 0.
 int Compile_print_usage(MarvoEnv_ptr env, std::FILE* file);

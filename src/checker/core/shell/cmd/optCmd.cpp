@@ -6,6 +6,7 @@
 
 #include "bdd/util.h"
 #include "checker/core/cinit/cinit.h"
+#include "checker/core/compile/cmp_struct.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/shell/cmd/cmdInt.h"
@@ -54,7 +55,7 @@ int usage_set(MarvoEnv_ptr env) {
 bool opt_input_file_trigger(OptsHandler_ptr, const char*, const char*, Trigger_Action action,
                             void* arg) {
   auto env = static_cast<MarvoEnv_ptr>(arg);
-  if (action == ACTION_SET && cmp_struct_get_read_model(env)) {
+  if (action == ACTION_SET && cmps != nullptr && cmp_struct_get_read_model(cmps)) {
     std::FILE* out = cmd_out(env);
     std::fprintf(out, "***** Warning: a model is already loaded -- input_file not changed.\n");
     std::fprintf(out, "***** The model should be reset (e.g., using command \"reset\")\n");

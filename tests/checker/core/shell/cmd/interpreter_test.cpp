@@ -12,6 +12,7 @@
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/cinit/cinitData.h"
+#include "checker/core/compile/cmp_struct.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/shell/cmd/cmd.h"
@@ -382,6 +383,23 @@ TEST_F(Interpreter, SetAndUnset) {
   EXPECT_FALSE(opt_counter_examples(opts()));
   EXPECT_EQ(run("unset nosuch"), 0);
   EXPECT_EQ(err(), "Warning: Option \"nosuch\" is not registered\n");
+}
+
+// Once a model has been read its input file stays until a reset.
+TEST_F(Interpreter, InputFileIsKeptWhileAModelIsLoaded) {
+  cmp_struct_ptr saved = cmps;
+  cmps = cmp_struct_init();
+  EXPECT_EQ(run("set input_file a.duz"), 0);
+  cmp_struct_set_read_model(cmps);
+  EXPECT_NE(run("set input_file b.duz"), 0);
+  EXPECT_EQ(out(),
+            "***** Warning: a model is already loaded -- input_file not changed.\n"
+            "***** The model should be reset (e.g., using command \"reset\")\n"
+            "***** before the input_file can be changed.\n");
+  EXPECT_STREQ(get_input_file(opts()), "a.duz");
+  err();
+  cmp_struct_quit(cmps);
+  cmps = saved;
 }
 
 }  // namespace
