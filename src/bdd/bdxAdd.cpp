@@ -31,13 +31,18 @@ bool isFailure(BdxManager* dd, DiagramNode* n) {
 
 // Reports a leaf that should have been a truth value. The callback of the
 // system does not return; should another one return, the operation fails.
-void typeError(BdxManager* dd, DiagramNode* n) {
-  if (dd->leafTypeError != nullptr) dd->leafTypeError(dd, dd->err, n->value, dd->env);
+void fatal(BdxManager* dd, const char* message) {
+  if (dd->fatalError != nullptr) dd->fatalError(dd, dd->err, message, dd->env);
   dd->errorCode = BDX_INVALID_ARG;
 }
 
-void fatal(BdxManager* dd, const char* message) {
-  if (dd->fatalError != nullptr) dd->fatalError(dd, dd->err, message, dd->env);
+void typeError(BdxManager* dd, DiagramNode* n) {
+  // The undefined leaf is no expression the callback could show.
+  if (n->value == BDX_UNDEFINED_VALUE) {
+    fatal(dd, "undefined ADD leaf where a truth value is expected");
+    return;
+  }
+  if (dd->leafTypeError != nullptr) dd->leafTypeError(dd, dd->err, n->value, dd->env);
   dd->errorCode = BDX_INVALID_ARG;
 }
 

@@ -217,6 +217,12 @@ TEST_F(LeafTest, PartialDefinitionsAndValues) {
   // of if-then.
   EXPECT_EQ(keep(Bdx_addIfThen(dd, x[1], part)), node(1, part, keep(Bdx_addIfThen(dd, F, T))));
   EXPECT_TRUE(env.typeErrors.empty());
+  // Where a truth value is needed the undefined leaf is a fatal error, never
+  // a value handed to the type-error report.
+  EXPECT_EQ(Bdx_addAnd(dd, keep(Bdx_addIfThen(dd, x[0], T)), x[1]), nullptr);
+  EXPECT_TRUE(env.typeErrors.empty());
+  EXPECT_EQ(env.fatalErrors, (std::vector<std::string>{"undefined ADD leaf where a truth value is expected"}));
+  Bdx_ClearErrorCode(dd);
 }
 
 TEST_F(LeafTest, AccumulateAndKeepsTheHeldReference) {
