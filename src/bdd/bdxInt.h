@@ -428,6 +428,7 @@ ReorderMove* bdxNewMove(BdxManager* dd, int x, int y, int size, unsigned int fla
 // Makes sure n node records can be taken without allocating.
 bool bdxReserveRecords(BdxManager* dd, unsigned long n);
 int bdxZddSwapInPlace(BdxManager* dd, int x, int y);
+int bdxZddUndoSwap(BdxManager* dd, int x, int y);
 inline int bdxZddNextHigh(BdxManager*, int x) { return x + 1; }
 inline int bdxZddNextLow(BdxManager*, int x) { return x - 1; }
 int bdxZddTreeSifting(BdxManager* dd, int method);

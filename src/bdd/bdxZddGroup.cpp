@@ -33,16 +33,18 @@ bool bdxZddMoveGroupUp(BdxManager* dd, int x, int y, int* swapx, int* swapy) {
   int xsize = x - xtop + 1;
   int ytop = y;
   int ysize = groupBottom(dd, y) - ytop + 1;
-  for (int i = 1; i <= ysize; i++) {
-    for (int j = 1; j <= xsize; j++) {
-      if (bdxZddSwapInPlace(dd, x, y) == 0) return false;
-      *swapx = x;
-      *swapy = y;
-      y = x;
-      x = y - 1;
+  // Swap k (from 0) carries the lower group's variable k / xsize + 1 past
+  // level x + k / xsize - k % xsize. When a swap fails the swaps made so
+  // far are taken back, so that no group is left split.
+  int xbot = x;
+  auto levelOf = [&](int k) { return xbot + k / xsize - k % xsize; };
+  for (int k = 0; k < xsize * ysize; k++) {
+    if (bdxZddSwapInPlace(dd, levelOf(k), levelOf(k) + 1) == 0) {
+      for (k--; k >= 0; k--) (void)bdxZddUndoSwap(dd, levelOf(k), levelOf(k) + 1);
+      return false;
     }
-    y = ytop + i;
-    x = y - 1;
+    *swapx = levelOf(k);
+    *swapy = levelOf(k) + 1;
   }
   int level = xtop;
   for (int i = 0; i < ysize - 1; i++, level++) ring(dd, level) = static_cast<unsigned int>(level + 1);

@@ -322,7 +322,12 @@ bool bdxReserveRecords(BdxManager* dd, unsigned long n) {
   return ok;
 }
 
-int bdxZddSwapInPlace(BdxManager* dd, int x, int y) {
+namespace {
+
+// The swap proper; with reserve false it takes no records ahead, which is
+// sound only when it undoes the swap of the same levels made just before
+// (see bdxUndoSwap).
+int zddSwapLevels(BdxManager* dd, int x, int y, bool reserve) {
   zddTotalNumberSwapping++;
   int xindex = dd->zddInvPerm[x];
   int yindex = dd->zddInvPerm[y];
@@ -347,7 +352,7 @@ int bdxZddSwapInPlace(BdxManager* dd, int x, int y) {
   for (unsigned int i = 0; i < xslots; i++) {
     for (DiagramNode* f = xlist[i]; f != nullptr; f = f->next) moving += moves(f);
   }
-  if (!bdxReserveRecords(dd, 2 * moving)) {
+  if (reserve && !bdxReserveRecords(dd, 2 * moving)) {
     std::fprintf(dd->err, "Error: bdxZddSwapInPlace out of memory\n");
     zddTotalNumberSwapping--;
     return 0;
@@ -459,6 +464,12 @@ int bdxZddSwapInPlace(BdxManager* dd, int x, int y) {
   if (dd->zddUniverse != nullptr) dd->zddUniverse[y] = dd->zddUniverse[x]->T;
   return static_cast<int>(dd->zddKeys);
 }
+
+}  // namespace
+
+int bdxZddSwapInPlace(BdxManager* dd, int x, int y) { return zddSwapLevels(dd, x, y, true); }
+
+int bdxZddUndoSwap(BdxManager* dd, int x, int y) { return zddSwapLevels(dd, x, y, false); }
 
 int bdxZddSifting(BdxManager* dd, int lower, int upper) {
   int size = dd->zddSize;
@@ -621,9 +632,9 @@ int Bdx_zddReduceHeap(BdxManager* dd, int method, int minsize) {
   (void)bdxGarbageCollect(dd, 0);
   zddTotalNumberSwapping = 0;
   int result = bdxZddTreeSifting(dd, method);
-  if (result == 0) return 0;
-  // The groups' first levels follow their first variables.
+  // The groups' first levels follow their first variables, after a failure too.
   zddFixTree(dd, dd->zddTree);
+  if (result == 0) return 0;
   zddShrinkSubtables(dd);
   if (dd->bddRealign && !bdxBddAlignToZdd(dd)) return 0;
   unsigned int next = 2 * dd->zddKeys;

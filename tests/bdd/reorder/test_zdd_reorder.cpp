@@ -174,6 +174,52 @@ TEST_P(ZddMethodTest, FixedGroupKeepsItsInnerOrder) {
   fs.release();
 }
 
+// Memory that runs out after a few node records, possibly in the middle of
+// a group move: the sets are intact, the fixed group is whole and its tree
+// node names its level, and once memory is back a reordering works.
+TEST_P(ZddMethodTest, RunningOutPartWayKeepsTheGroupWhole) {
+  const int n = 10;
+  auto savedHook = MMoutOfMemory;
+  for (int budget : {3, 46, 64, 104, 122}) {
+    SCOPED_TRACE("budget " + std::to_string(budget));
+    std::mt19937 rng(static_cast<unsigned int>(budget));
+    dd = newManager(0, n);
+    Families fs{dd, {}, {}};
+    for (int k = 0; k < 4; k++) fs.add(randomFamily(n, rng));
+    ASSERT_NE(Bdx_MakeZddTreeNode(dd, 2, 3, MTR_FIXED), nullptr);
+    ASSERT_NE(Bdx_MakeZddTreeNode(dd, 5, 5, MTR_DEFAULT), nullptr);
+    auto groupWhole = [&] {
+      std::vector<int> o = zddOrder(dd);
+      std::size_t at = std::find(o.begin(), o.end(), 2) - o.begin();
+      ASSERT_LE(at + 3, o.size());
+      EXPECT_EQ(std::vector<int>(o.begin() + at, o.begin() + at + 3), (std::vector<int>{2, 3, 4}));
+      EXPECT_EQ(Bdx_ReadZddTree(dd)->child->low, static_cast<unsigned int>(at));
+    };
+    std::FILE* errStream = std::tmpfile();
+    dd->err = errStream;
+    MMoutOfMemory = quietHook;
+    bdxReorderBlockAlloc = failingAlloc;
+    (void)bdxGarbageCollect(dd, 1);
+    DiagramNode** tail = &dd->freeList;
+    for (int k = 0; k < budget && *tail != nullptr; k++) tail = &(*tail)->next;
+    *tail = nullptr;
+    (void)Bdx_zddReduceHeap(dd, GetParam(), 0);
+    bdxReorderBlockAlloc = MMalloc;
+    MMoutOfMemory = savedHook;
+    fs.expectUnchanged();
+    groupWhole();
+    dd->errorCode = BDX_NO_ERROR;
+    ASSERT_EQ(Bdx_zddReduceHeap(dd, GetParam(), 0), 1);
+    fs.expectUnchanged();
+    groupWhole();
+    dd->err = stderr;
+    std::fclose(errStream);
+    fs.release();
+    Bdx_Quit(dd);
+    dd = nullptr;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Methods, ZddMethodTest, ::testing::ValuesIn(kFamilyMethods));
 
 class ZddReorderTest : public BdxTest {};
