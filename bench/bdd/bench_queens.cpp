@@ -102,6 +102,9 @@ const std::pair<int, const char*> kReorderMethods[] = {
     {BDX_REORDER_LINEAR, "linear"},
     {BDX_REORDER_LINEAR_CONVERGE, "linear_converge"},
     {BDX_REORDER_LAZY_SIFT, "lazy_sift"},
+    {BDX_REORDER_ANNEALING, "annealing"},
+    {BDX_REORDER_GENETIC, "genetic"},
+    {BDX_REORDER_EXACT, "exact"},
 };
 
 // Builds the constraint with automatic reordering by the method of
@@ -134,8 +137,18 @@ void BM_QueensReordering(benchmark::State& state) {
   state.counters["reorder_ms"] = reorderMs;
 }
 
+// Every method on 4 queens (16 variables). On 8 queens (64 variables) all
+// but the exact method, which refuses more than 33 variables in use, and
+// annealing and the genetic method, which take minutes there.
 void reorderArguments(benchmark::internal::Benchmark* b) {
-  for (int i = 0; i < static_cast<int>(std::size(kReorderMethods)); i++) b->Args({8, i});
+  for (int n : {4, 8}) {
+    for (int i = 0; i < static_cast<int>(std::size(kReorderMethods)); i++) {
+      int method = kReorderMethods[i].first;
+      bool slow = method == BDX_REORDER_EXACT || method == BDX_REORDER_ANNEALING || method == BDX_REORDER_GENETIC;
+      if (n > 4 && slow) continue;
+      b->Args({n, i});
+    }
+  }
 }
 
 }  // namespace
