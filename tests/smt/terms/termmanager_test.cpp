@@ -1,5 +1,6 @@
 #include "smt/rewriting/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
+#include "smt/terms/term_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,7 @@ using zolt::TermManager;
 using zolt::Type;
 namespace SymbolTag = zolt::SymbolTag;
 
-template <class E = TermManager::error>
-std::string error_of(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
+using zolt::testutil::error_of;
 
 struct ManagerTest : ::testing::Test {
     TermManager mgr;

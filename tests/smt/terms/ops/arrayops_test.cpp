@@ -1,4 +1,5 @@
 #include "smt/terms/termmanager.h"
+#include "smt/terms/term_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -9,25 +10,11 @@
 namespace zolt {
 namespace {
 
-std::string error_of(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const TermManager::error& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
+using testutil::error_of;
 
-struct ArrayTest : ::testing::Test {
-    TermManager m;
-    const Type* B = m.get_bool_type();
-    const Type* R = m.get_real_type();
-    const Type* I = m.get_int_type();
+struct ArrayTest : testutil::TermManagerTest {
     const Type* U = m.get_simple_type("U", false);
     const Type* IR = m.get_array_type(I, R);
-
-    const Term_* var(const char* name, const Type* t) { return m.make_constant(m.make_symbol(name, t)); }
 };
 
 TEST_F(ArrayTest, SymbolsAreNamedTypedAndShared)
@@ -63,10 +50,10 @@ TEST_F(ArrayTest, SymbolsAreNamedTypedAndShared)
     // share it.
     std::size_t before = m.get_signature()->size();
     EXPECT_EQ(m.make_array_read_symbol(I, R), cases[0].s);
-    const Term_* a = var("a", IR);
-    const Term_* b = var("b", IR);
+    const Term_* a = cnst("a", IR);
+    const Term_* b = cnst("b", IR);
     const Term_* ra = m.make_array_read(a, m.make_number(1));
-    const Term_* rb = m.make_array_read(b, var("i", I));
+    const Term_* rb = m.make_array_read(b, cnst("i", I));
     EXPECT_EQ(ra->get_symbol(), cases[0].s);
     EXPECT_EQ(rb->get_symbol(), cases[0].s);
     EXPECT_EQ(m.get_signature()->size(), before + 4); // a, b, i and the numeral 1
@@ -75,9 +62,9 @@ TEST_F(ArrayTest, SymbolsAreNamedTypedAndShared)
 
 TEST_F(ArrayTest, TermsHaveTheirOperandsInOrder)
 {
-    const Term_* a = var("a", IR);
-    const Term_* i = var("i", I);
-    const Term_* e = var("e", R);
+    const Term_* a = cnst("a", IR);
+    const Term_* i = cnst("i", I);
+    const Term_* e = cnst("e", R);
     const Term_* w = m.make_array_write(a, i, e);
     EXPECT_EQ(w->to_str(), "(`write_int_rat` a i e)");
     EXPECT_EQ(w->get_symbol()->get_output_type(), IR);
@@ -92,8 +79,8 @@ TEST_F(ArrayTest, TermsHaveTheirOperandsInOrder)
 
 TEST_F(ArrayTest, Errors)
 {
-    const Term_* x = var("x", I);
-    const Term_* a = var("a", IR);
+    const Term_* x = cnst("x", I);
+    const Term_* a = cnst("a", IR);
     const Term_* f = m.make_uninterpreted_function(
         m.make_symbol("f", m.get_type_universe()->make_type({m.get_type_universe()->get_application_type(), I, R})),
         {x});
@@ -108,11 +95,11 @@ TEST_F(ArrayTest, Errors)
         {[&] { m.make_array_const(m.get_type_universe()->make_type({U, I, R}), x); },
          "type error. type T(" + std::to_string(m.get_type_universe()->make_type({U, I, R})->get_id()) +
              ") is not an array"},
-        {[&] { m.make_array_read(a, var("y", R)); },
+        {[&] { m.make_array_read(a, cnst("y", R)); },
          "type error. term y has type Real, but Int was expected. (make_array_read)"},
-        {[&] { m.make_array_write(a, x, var("p", B)); },
+        {[&] { m.make_array_write(a, x, cnst("p", B)); },
          "type error. term p has type Bool, but Real was expected. (make_array_write)"},
-        {[&] { m.make_array_const(IR, var("q", U)); },
+        {[&] { m.make_array_const(IR, cnst("q", U)); },
          "type error. term q has type U, but Real was expected. (make_array_const)"},
         {[&] { m.make_array_read_symbol(I, B); }, "Arrays with Bool as argument are not supported"},
     };

@@ -1,4 +1,5 @@
 #include "smt/terms/termmanager.h"
+#include "smt/terms/term_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -8,20 +9,10 @@
 namespace zolt {
 namespace {
 
-class BVOps : public ::testing::Test {
+using testutil::error_of;
+
+class BVOps : public testutil::TermManagerTest {
 protected:
-    const Term_* cnst(const char* name, const Type* t) { return m.make_constant(m.make_symbol(name, t)); }
-
-    std::string error_of(const std::function<void()>& f)
-    {
-        try {
-            f();
-        } catch (const TermManager::error& e) {
-            return e.what();
-        }
-        return "<no error>";
-    }
-
     unsigned long width_of(const Term_* t)
     {
         unsigned long w = ~0UL;
@@ -29,9 +20,6 @@ protected:
         return w;
     }
 
-    TermManager m;
-    const Type* B = m.get_bool_type();
-    const Type* I = m.get_int_type();
     const Term_* x8 = cnst("x8", m.get_bv_type(8));
     const Term_* y8 = cnst("y8", m.get_bv_type(8));
     const Term_* z4 = cnst("z4", m.get_bv_type(4));

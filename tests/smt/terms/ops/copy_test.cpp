@@ -1,4 +1,5 @@
 #include "smt/terms/termmanager.h"
+#include "smt/terms/term_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +10,7 @@
 namespace zolt {
 namespace {
 
-template <class E>
-std::string error_of(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
+using testutil::error_of;
 
 struct CopyTest : ::testing::Test {
     TermManager src;

@@ -1,4 +1,5 @@
 #include "smt/terms/termmanager.h"
+#include "smt/terms/term_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -8,24 +9,10 @@
 namespace zolt {
 namespace {
 
-class CoreOps : public ::testing::Test {
+using testutil::error_of;
+
+class CoreOps : public testutil::TermManagerTest {
 protected:
-    const Term_* cnst(const char* name, const Type* t) { return m.make_constant(m.make_symbol(name, t)); }
-
-    std::string error_of(const std::function<void()>& f)
-    {
-        try {
-            f();
-        } catch (const TermManager::error& e) {
-            return e.what();
-        }
-        return "<no error>";
-    }
-
-    TermManager m;
-    const Type* B = m.get_bool_type();
-    const Type* R = m.get_real_type();
-    const Type* I = m.get_int_type();
     const Term_* i = cnst("i", I);
     const Term_* j = cnst("j", I);
     const Term_* r = cnst("r", R);

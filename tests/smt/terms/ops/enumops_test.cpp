@@ -1,4 +1,5 @@
 #include "smt/terms/termmanager.h"
+#include "smt/terms/term_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,7 @@
 namespace zolt {
 namespace {
 
-std::string error_of(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const TermManager::error& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
+using testutil::error_of;
 
 std::set<std::string> names_of(const hsh::HashSet<const Symbol*>& symbols)
 {

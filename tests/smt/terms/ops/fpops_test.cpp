@@ -1,4 +1,5 @@
 #include "smt/terms/termmanager.h"
+#include "smt/terms/term_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -8,24 +9,12 @@
 namespace zolt {
 namespace {
 
-class FPOps : public ::testing::Test {
+using testutil::error_of;
+
+class FPOps : public testutil::TermManagerTest {
 protected:
-    const Term_* cnst(const char* name, const Type* t) { return m.make_constant(m.make_symbol(name, t)); }
-
-    std::string error_of(const std::function<void()>& f)
-    {
-        try {
-            f();
-        } catch (const TermManager::error& e) {
-            return e.what();
-        }
-        return "<no error>";
-    }
-
     std::string name_of(const Term_* t) { return t->get_symbol()->get_name(); }
 
-    TermManager m;
-    const Type* B = m.get_bool_type();
     const Type* RM = m.get_fprounding_type();
     const Type* F32 = m.get_fp_type(8, 23);
     const Type* F64 = m.get_fp_type(11, 52);

@@ -1,4 +1,5 @@
 #include "smt/terms/termmanager.h"
+#include "smt/terms/term_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -9,22 +10,10 @@
 namespace zolt {
 namespace {
 
-class TypeQueries : public ::testing::Test {
-protected:
-    std::string error_of(const std::function<void()>& f)
-    {
-        try {
-            f();
-        } catch (const TermManager::error& e) {
-            return e.what();
-        }
-        return "<no error>";
-    }
+using testutil::error_of;
 
-    TermManager m;
-    const Type* B = m.get_bool_type();
-    const Type* R = m.get_real_type();
-    const Type* I = m.get_int_type();
+class TypeQueries : public testutil::TermManagerTest {
+protected:
 };
 
 TEST_F(TypeQueries, SimpleTypesByName)
