@@ -19,6 +19,25 @@ struct BdxLeafOpTags {
   std::map<std::tuple<std::uintptr_t, int, BdxValue>, std::unique_ptr<std::uint64_t>> tags;
 };
 
+// Node (index, t, e) from referenced t and e, which it releases; the common
+// child when they are equal; null (both released) on failure.
+DiagramNode* bdxAddMakeNode(BdxManager* dd, int index, DiagramNode* t, DiagramNode* e) {
+  if (t == e) {
+    bdxDeref(e);
+    bdxDeref(t);
+    return t;
+  }
+  DiagramNode* r = bdxUniqueInter(dd, index, t, e);
+  if (r == nullptr) {
+    Bdx_RecursiveDeref(dd, t);
+    Bdx_RecursiveDeref(dd, e);
+    return nullptr;
+  }
+  bdxDeref(t);
+  bdxDeref(e);
+  return r;
+}
+
 namespace {
 
 // Outcome of the terminal checks of a connective.
@@ -44,25 +63,6 @@ void typeError(BdxManager* dd, DiagramNode* n) {
   }
   if (dd->leafTypeError != nullptr) dd->leafTypeError(dd, dd->err, n->value, dd->env);
   dd->errorCode = BDX_INVALID_ARG;
-}
-
-// Node (index, t, e) from referenced t and e, which it releases; the common
-// child when they are equal; null (both released) on failure.
-DiagramNode* addMakeNode(BdxManager* dd, int index, DiagramNode* t, DiagramNode* e) {
-  if (t == e) {
-    bdxDeref(e);
-    bdxDeref(t);
-    return t;
-  }
-  DiagramNode* r = bdxUniqueInter(dd, index, t, e);
-  if (r == nullptr) {
-    Bdx_RecursiveDeref(dd, t);
-    Bdx_RecursiveDeref(dd, e);
-    return nullptr;
-  }
-  bdxDeref(t);
-  bdxDeref(e);
-  return r;
 }
 
 unsigned int level(BdxManager* dd, DiagramNode* f) { return bdxI(dd, f->index); }
@@ -94,7 +94,7 @@ DiagramNode* binaryStep(BdxManager* dd, DiagramNode* f, DiagramNode* g, std::uin
     return nullptr;
   }
   bdxRef(e);
-  DiagramNode* r = addMakeNode(dd, index, t, e);
+  DiagramNode* r = bdxAddMakeNode(dd, index, t, e);
   if (r != nullptr) bdxCacheInsert2(dd, tag, f, g, r);
   return r;
 }
@@ -249,7 +249,7 @@ DiagramNode* addAbstractRecur(BdxManager* dd, BdxLeafOp op, DiagramNode* f, Diag
     Bdx_RecursiveDeref(dd, r2);
     bdxDeref(r);
   } else {
-    r = addMakeNode(dd, static_cast<int>(f->index), r1, r2);
+    r = bdxAddMakeNode(dd, static_cast<int>(f->index), r1, r2);
     if (r == nullptr) return nullptr;
   }
   bdxCacheInsert2(dd, tag, f, cube, r);
@@ -270,7 +270,7 @@ DiagramNode* addCubeDiffRecur(BdxManager* dd, DiagramNode* a, DiagramNode* b) {
       if (t == nullptr || t == zero) return t;
       bdxRef(t);
       bdxRef(zero);
-      return addMakeNode(dd, static_cast<int>(a->index), t, zero);
+      return bdxAddMakeNode(dd, static_cast<int>(a->index), t, zero);
     }
     if (bdxIsConstant(a) || bdxIsConstant(b)) {
       // Both leaves and a is not TRUE: not a cube, and no child to follow.
@@ -380,7 +380,7 @@ DiagramNode* bdxAddIteRecur(BdxManager* dd, DiagramNode* c, DiagramNode* g, Diag
     return nullptr;
   }
   bdxRef(e);
-  DiagramNode* r = addMakeNode(dd, index, t, e);
+  DiagramNode* r = bdxAddMakeNode(dd, index, t, e);
   if (r != nullptr) bdxCacheInsert(dd, BDX_ADD_ITE_TAG, c, g, h, r);
   return r;
 }
@@ -398,7 +398,7 @@ DiagramNode* bdxAddCmplRecur(BdxManager* dd, DiagramNode* f) {
     return nullptr;
   }
   bdxRef(e);
-  DiagramNode* r = addMakeNode(dd, static_cast<int>(f->index), t, e);
+  DiagramNode* r = bdxAddMakeNode(dd, static_cast<int>(f->index), t, e);
   if (r != nullptr) bdxCacheInsert1(dd, tag, f, r);
   return r;
 }

@@ -7,25 +7,6 @@ namespace {
 
 constexpr std::uintptr_t kAddComposeTag = 0x42;
 
-// Node (index, t, e) from referenced t and e, which it releases; the common
-// child when they are equal.
-DiagramNode* makeNode(BdxManager* dd, int index, DiagramNode* t, DiagramNode* e) {
-  if (t == e) {
-    bdxDeref(e);
-    bdxDeref(t);
-    return t;
-  }
-  DiagramNode* r = bdxUniqueInter(dd, index, t, e);
-  if (r == nullptr) {
-    Bdx_RecursiveDeref(dd, t);
-    Bdx_RecursiveDeref(dd, e);
-    return nullptr;
-  }
-  bdxDeref(t);
-  bdxDeref(e);
-  return r;
-}
-
 // if-then-else of var over referenced t and e, releasing both.
 DiagramNode* iteOver(BdxManager* dd, DiagramNode* var, DiagramNode* t, DiagramNode* e) {
   DiagramNode* r = bdxAddIteRecur(dd, var, t, e);
@@ -68,7 +49,7 @@ DiagramNode* addComposeRecur(BdxManager* dd, DiagramNode* f, DiagramNode* g, Dia
       return nullptr;
     }
     bdxRef(e);
-    r = makeNode(dd, index, t, e);
+    r = bdxAddMakeNode(dd, index, t, e);
     if (r == nullptr) return nullptr;
   }
   bdxCacheInsert(dd, kAddComposeTag, f, g, proj, r);
@@ -161,7 +142,7 @@ DiagramNode* addRestrictRecur(BdxManager* dd, DiagramNode* f, DiagramNode* c) {
     return t;
   }
   bdxRef(e);
-  DiagramNode* r = makeNode(dd, static_cast<int>(f->index), t, e);
+  DiagramNode* r = bdxAddMakeNode(dd, static_cast<int>(f->index), t, e);
   if (r != nullptr) bdxCacheInsert2(dd, tag, f, c, r);
   return r;
 }

@@ -8,25 +8,6 @@
 
 namespace {
 
-// ADD node (index, t, e) from referenced t and e, which it releases; null
-// (with both released) on failure.
-DiagramNode* addNode(BdxManager* dd, int index, DiagramNode* t, DiagramNode* e) {
-  if (t == e) {
-    bdxDeref(t);
-    bdxDeref(e);
-    return t;
-  }
-  DiagramNode* r = bdxUniqueInter(dd, index, t, e);
-  if (r == nullptr) {
-    Bdx_RecursiveDeref(dd, t);
-    Bdx_RecursiveDeref(dd, e);
-    return nullptr;
-  }
-  bdxDeref(t);
-  bdxDeref(e);
-  return r;
-}
-
 // Complement of an ADD: leaf `from` becomes `to`, every other leaf `other`.
 DiagramNode* addLeafComplement(BdxManager* dd, DiagramNode* f, DiagramNode* from, DiagramNode* to,
                                DiagramNode* other, std::uintptr_t tag) {
@@ -42,7 +23,7 @@ DiagramNode* addLeafComplement(BdxManager* dd, DiagramNode* f, DiagramNode* from
     return nullptr;
   }
   bdxRef(e);
-  r = addNode(dd, static_cast<int>(f->index), t, e);
+  r = bdxAddMakeNode(dd, static_cast<int>(f->index), t, e);
   if (r == nullptr) return nullptr;
   bdxCacheInsert1(dd, tag, f, r);
   return r;
@@ -69,7 +50,7 @@ DiagramNode* bddToAddRecur(BdxManager* dd, DiagramNode* f, DiagramNode* hi, Diag
     return nullptr;
   }
   bdxRef(e);
-  r = addNode(dd, static_cast<int>(F->index), t, e);
+  r = bdxAddMakeNode(dd, static_cast<int>(F->index), t, e);
   if (r == nullptr) return nullptr;
   if (F != f) {
     bdxRef(r);

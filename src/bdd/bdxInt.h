@@ -268,6 +268,9 @@ BdxManager* bdxInitTable(unsigned int numVars, unsigned int numVarsZ, unsigned i
 void bdxFreeTable(BdxManager* dd);
 DiagramNode* bdxUniqueInter(BdxManager* dd, int index, DiagramNode* T, DiagramNode* E);
 DiagramNode* bdxUniqueInterIVO(BdxManager* dd, int index, DiagramNode* T, DiagramNode* E);
+// ADD node (index, T, E) from referenced T and E, which it releases: the
+// common child when they are equal, null (both released) on failure.
+DiagramNode* bdxAddMakeNode(BdxManager* dd, int index, DiagramNode* T, DiagramNode* E);
 DiagramNode* bdxUniqueConst(BdxManager* dd, BdxValue value);
 DiagramNode* bdxAllocNode(BdxManager* dd);
 void bdxRehash(BdxManager* dd, int level);
