@@ -483,6 +483,44 @@ int Bdx_ReduceHeap(BdxManager* dd, int method, int minsize) {
   return result;
 }
 
+namespace {
+
+// Imposes an order whole or not at all: the levels of the swaps made are
+// kept in trail, and when a swap fails they are taken back in reverse, so
+// that the order (and the groups) are as before. trail must have room for
+// every swap, one per inversion of the requested order.
+int imposeOrTakeBack(BdxManager* dd, const int* permutation, int* trail) {
+  long made = 0;
+  for (int i = 0; i < dd->size; i++) {
+    int level = dd->perm[permutation[i]];
+    while (level > i) {
+      if (bdxSwapInPlace(dd, level - 1, level) == 0) {
+        while (made > 0) {
+          made--;
+          (void)bdxUndoSwap(dd, trail[made], trail[made] + 1);
+        }
+        return 0;
+      }
+      trail[made++] = level - 1;
+      level--;
+    }
+  }
+  return 1;
+}
+
+// Number of adjacent swaps that lead from the current order to the one
+// whose requested level of each variable is in perm.
+long inversions(const BdxManager* dd, const int* perm) {
+  long count = 0;
+  for (int a = 0; a < dd->size; a++) {
+    int wa = perm[dd->invPerm[a]];
+    for (int b = a + 1; b < dd->size; b++) count += wa > perm[dd->invPerm[b]];
+  }
+  return count;
+}
+
+}  // namespace
+
 int Bdx_ShuffleHeap(BdxManager* dd, int* permutation) {
   if (dd->size == 0) return 1;
   bool same = true;
@@ -501,15 +539,34 @@ int Bdx_ShuffleHeap(BdxManager* dd, int* permutation) {
     return 0;
   }
   for (int i = 0; i < dd->size; i++) perm[permutation[i]] = i;
+  // Room to take the swaps back, should memory run out part way.
+  int* trail = static_cast<int*>(MMalloc(sizeof(int) * static_cast<std::size_t>(std::max(1L, inversions(dd, perm)))));
+  if (trail == nullptr) {
+    dd->errorCode = BDX_MEMORY_OUT;
+    MMfree(perm);
+    releaseInteract(dd);
+    return 0;
+  }
   if (dd->tree != nullptr) {
     if (!ddCheckPermuation(dd, dd->tree, perm) || !ddUpdateMtrTree(dd, dd->tree, perm, permutation)) {
+      MMfree(trail);
       MMfree(perm);
       releaseInteract(dd);
       return 0;
     }
   }
   ddTotalNumberSwapping = 0;
-  int result = imposeOrder(dd, permutation);
+  int result = imposeOrTakeBack(dd, permutation, trail);
+  if (result == 0 && dd->tree != nullptr) {
+    // The order is back as it was; the tree, already moved to the requested
+    // order, is moved back by the same walk read the other way round: the
+    // requested order as the one in place and the current levels as wanted.
+    int* current = dd->invPerm;
+    dd->invPerm = permutation;
+    (void)ddUpdateMtrTree(dd, dd->tree, dd->perm, current);
+    dd->invPerm = current;
+  }
+  MMfree(trail);
   MMfree(perm);
   releaseInteract(dd);
   if (result == 0) return 0;

@@ -160,6 +160,57 @@ TEST_F(ReorderTest, ShuffleHeapRespectsGroups) {
   fs.release();
 }
 
+// An imposed order that runs out of memory part way is taken back whole:
+// the order, the groups and the tree are as before, and the same order
+// goes through once memory is back.
+TEST_F(ReorderTest, ShuffleHeapOutOfMemoryKeepsTheOrder) {
+  const int n = 10;
+  auto savedHook = MMoutOfMemory;
+  int failures = 0;
+  for (int budget : {0, 5, 20, 60, 150}) {
+    SCOPED_TRACE("budget " + std::to_string(budget));
+    std::mt19937 rng(static_cast<unsigned int>(budget + 1));
+    dd = newManager(n, 0, 16);
+    Functions fs{dd, n, {}, {}};
+    for (int k = 0; k < 3; k++) fs.add(randomFunction(dd, n, rng));
+    ASSERT_NE(Bdx_MakeTreeNode(dd, 2, 3, MTR_FIXED), nullptr);
+    std::vector<int> start = order(dd);
+    // Reverse the order, the group's inner order too.
+    std::vector<int> wanted(start.rbegin(), start.rend());
+    std::FILE* errStream = std::tmpfile();
+    dd->err = errStream;
+    MMoutOfMemory = quietHook;
+    bdxReorderBlockAlloc = failingAlloc;
+    (void)bdxGarbageCollect(dd, 1);
+    DiagramNode** tail = &dd->freeList;
+    for (int k = 0; k < budget && *tail != nullptr; k++) tail = &(*tail)->next;
+    *tail = nullptr;
+    int result = Bdx_ShuffleHeap(dd, wanted.data());
+    bdxReorderBlockAlloc = MMalloc;
+    MMoutOfMemory = savedHook;
+    if (result == 0) {
+      failures++;
+      EXPECT_EQ(order(dd), start);
+      MtrNode* group = Bdx_ReadTree(dd)->child;
+      EXPECT_EQ(group->low, 2u);
+      EXPECT_EQ(group->index, 2u);
+      dd->errorCode = BDX_NO_ERROR;
+      EXPECT_EQ(Bdx_ShuffleHeap(dd, wanted.data()), 1);
+    }
+    EXPECT_EQ(order(dd), wanted);
+    MtrNode* group = Bdx_ReadTree(dd)->child;
+    EXPECT_EQ(group->low, 5u);
+    EXPECT_EQ(group->index, 4u);
+    fs.expectUnchanged();
+    dd->err = stderr;
+    std::fclose(errStream);
+    fs.release();
+    Bdx_Quit(dd);
+    dd = nullptr;
+  }
+  EXPECT_GE(failures, 2);
+}
+
 TEST_F(ReorderTest, SiftingKeepsFixedGroupsBoundVariablesAndLimits) {
   const int n = 8;
   dd = newManager(n);
