@@ -3,19 +3,13 @@
 // recognisers, constants, the integer conversions and the congruence atom.
 
 #include "smt/terms/termmanager.h"
+#include "smt/terms/opsutil.h"
 
 namespace zolt {
 
 namespace {
 
-const Term_* make_unary(TermManager& m, TermManager::TermList& scratch, const Symbol* s, const Term_* a,
-                        const char* context)
-{
-    scratch.clear();
-    scratch.push_back(a);
-    m.set_context_name(context);
-    return m.make_term(s, scratch);
-}
+using ops::make_unary;
 
 // The width of t's bit-vector type; otherwise the type error with the
 // given ending (" is not a bit-vector" or " is not a bit vector").

@@ -2,6 +2,7 @@
 // operators of the term manager.
 
 #include "smt/terms/termmanager.h"
+#include "smt/terms/opsutil.h"
 
 namespace zolt {
 
@@ -34,14 +35,7 @@ const Term_* TermManager::make_iff(const Term_* a, const Term_* b)
 
 namespace {
 
-const Term_* make_unary(TermManager& m, TermManager::TermList& scratch, const Symbol* s, const Term_* a,
-                        const char* context)
-{
-    scratch.clear();
-    scratch.push_back(a);
-    m.set_context_name(context);
-    return m.make_term(s, scratch);
-}
+using ops::make_unary;
 
 } // namespace
 

@@ -83,6 +83,33 @@ inline DiagramNode* pairedFunction(BdxManager* dd, int n) {
   return f;
 }
 
+// While it lives no new block of node records can be had and running out
+// of memory says nothing; lift() gives memory back early.
+class NoNewBlocks {
+ public:
+  NoNewBlocks() : savedHook_(MMoutOfMemory) {
+    MMoutOfMemory = [](std::size_t) {};
+    bdxReorderBlockAlloc = [](std::size_t) -> void* { return nullptr; };
+  }
+  ~NoNewBlocks() { lift(); }
+  NoNewBlocks(const NoNewBlocks&) = delete;
+  NoNewBlocks& operator=(const NoNewBlocks&) = delete;
+  void lift() {
+    bdxReorderBlockAlloc = MMalloc;
+    MMoutOfMemory = savedHook_;
+  }
+
+ private:
+  decltype(MMoutOfMemory) savedHook_;
+};
+
+// Keeps only the first budget records on the manager's free list.
+inline void keepFreeRecords(BdxManager* dd, int budget) {
+  DiagramNode** tail = &dd->freeList;
+  for (int k = 0; k < budget && *tail != nullptr; k++) tail = &(*tail)->next;
+  *tail = nullptr;
+}
+
 }  // namespace bdxtest
 
 #endif

@@ -176,13 +176,10 @@ TEST_F(AlgorithmTest, LinearTransformationOutOfMemoryChangesNothing) {
   std::FILE* errStream = std::tmpfile();
   dd->err = errStream;
   beginSwaps(dd);
-  auto savedHook = MMoutOfMemory;
-  MMoutOfMemory = [](std::size_t) {};
-  bdxReorderBlockAlloc = [](std::size_t) -> void* { return nullptr; };
+  NoNewBlocks noBlocks;
   dd->freeList = nullptr;
   EXPECT_EQ(bdxLinearInPlace(dd, 0, 1), 0);
-  bdxReorderBlockAlloc = MMalloc;
-  MMoutOfMemory = savedHook;
+  noBlocks.lift();
   EXPECT_EQ(Bdx_ReadLinear(dd, 0, 1), 0);
   fs.expectUnchanged();
   EXPECT_EQ(readAll(errStream), "Error: bdxLinearInPlace out of memory\n");

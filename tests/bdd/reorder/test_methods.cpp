@@ -204,9 +204,6 @@ TEST_P(ReorderMethodTest, BoundVariablesAndSwapLimit) {
   fs.release();
 }
 
-void* failingAlloc(std::size_t) { return nullptr; }
-void quietHook(std::size_t) {}
-
 // Memory that runs out in the middle of a reordering: the method fails,
 // every diagram keeps its function and the manager goes on working.
 TEST_P(ReorderMethodTest, OutOfMemoryLeavesTheManagerUsable) {
@@ -218,14 +215,11 @@ TEST_P(ReorderMethodTest, OutOfMemoryLeavesTheManagerUsable) {
   fs.add(randomFunction(dd, n, rng));
   std::FILE* errStream = std::tmpfile();
   dd->err = errStream;
-  auto savedHook = MMoutOfMemory;
-  MMoutOfMemory = quietHook;
-  bdxReorderBlockAlloc = failingAlloc;
+  NoNewBlocks noBlocks;
   (void)bdxGarbageCollect(dd, 1);
   dd->freeList = nullptr;  // every record must now come from a new block
   int result = Bdx_ReduceHeap(dd, GetParam().number, 0);
-  bdxReorderBlockAlloc = MMalloc;
-  MMoutOfMemory = savedHook;
+  noBlocks.lift();
   EXPECT_EQ(result, 0);
   EXPECT_EQ(dd->errorCode, BDX_MEMORY_OUT);
   EXPECT_EQ(dd->interact, nullptr);
@@ -244,7 +238,6 @@ TEST_P(ReorderMethodTest, OutOfMemoryLeavesTheManagerUsable) {
 // reordering works and keeps the groups.
 TEST_P(ReorderMethodTest, RunningOutPartWayKeepsGroupsWhole) {
   const int n = 10;
-  auto savedHook = MMoutOfMemory;
   for (int budget : {3, 12, 40, 100, 250}) {
     std::mt19937 rng(static_cast<unsigned int>(budget));
     dd = newManager(n, 0, 16);
@@ -267,16 +260,11 @@ TEST_P(ReorderMethodTest, RunningOutPartWayKeepsGroupsWhole) {
     };
     std::FILE* errStream = std::tmpfile();
     dd->err = errStream;
-    MMoutOfMemory = quietHook;
-    bdxReorderBlockAlloc = failingAlloc;
+    NoNewBlocks noBlocks;
     (void)bdxGarbageCollect(dd, 1);
-    // Keep only budget records on the free list.
-    DiagramNode** tail = &dd->freeList;
-    for (int k = 0; k < budget && *tail != nullptr; k++) tail = &(*tail)->next;
-    *tail = nullptr;
+    keepFreeRecords(dd, budget);
     (void)Bdx_ReduceHeap(dd, GetParam().number, 0);
-    bdxReorderBlockAlloc = MMalloc;
-    MMoutOfMemory = savedHook;
+    noBlocks.lift();
     SCOPED_TRACE("budget " + std::to_string(budget));
     EXPECT_EQ(dd->interact, nullptr);
     check(fs);

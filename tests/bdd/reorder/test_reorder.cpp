@@ -12,9 +12,6 @@ using namespace bdxtest;
 
 namespace {
 
-void* failingAlloc(std::size_t) { return nullptr; }
-void quietHook(std::size_t) {}
-
 }  // namespace
 
 class ReorderTest : public BdxTest {};
@@ -107,9 +104,7 @@ TEST_F(ReorderTest, OutOfMemoryInASwapLeavesTheLevelsConsistent) {
   std::FILE* errStream = std::tmpfile();
   dd->err = errStream;
   beginSwaps(dd);
-  auto savedHook = MMoutOfMemory;
-  MMoutOfMemory = quietHook;
-  bdxReorderBlockAlloc = failingAlloc;
+  NoNewBlocks noBlocks;
   dd->freeList = nullptr;  // every record must now come from a new block
   std::vector<int> start = order(dd);
   int failedAt = -1;
@@ -120,8 +115,7 @@ TEST_F(ReorderTest, OutOfMemoryInASwapLeavesTheLevelsConsistent) {
   EXPECT_EQ(dd->errorCode, BDX_MEMORY_OUT);
   EXPECT_EQ(dd->memoryReserve, nullptr);  // the reserve went first
   fs.expectUnchanged();
-  bdxReorderBlockAlloc = MMalloc;
-  MMoutOfMemory = savedHook;
+  noBlocks.lift();
   dd->errorCode = BDX_NO_ERROR;
   // The manager goes on working: the swap succeeds now.
   EXPECT_GT(bdxSwapInPlace(dd, failedAt, failedAt + 1), 0);
@@ -165,7 +159,6 @@ TEST_F(ReorderTest, ShuffleHeapRespectsGroups) {
 // goes through once memory is back.
 TEST_F(ReorderTest, ShuffleHeapOutOfMemoryKeepsTheOrder) {
   const int n = 10;
-  auto savedHook = MMoutOfMemory;
   int failures = 0;
   for (int budget : {0, 5, 20, 60, 150}) {
     SCOPED_TRACE("budget " + std::to_string(budget));
@@ -179,15 +172,11 @@ TEST_F(ReorderTest, ShuffleHeapOutOfMemoryKeepsTheOrder) {
     std::vector<int> wanted(start.rbegin(), start.rend());
     std::FILE* errStream = std::tmpfile();
     dd->err = errStream;
-    MMoutOfMemory = quietHook;
-    bdxReorderBlockAlloc = failingAlloc;
+    NoNewBlocks noBlocks;
     (void)bdxGarbageCollect(dd, 1);
-    DiagramNode** tail = &dd->freeList;
-    for (int k = 0; k < budget && *tail != nullptr; k++) tail = &(*tail)->next;
-    *tail = nullptr;
+    keepFreeRecords(dd, budget);
     int result = Bdx_ShuffleHeap(dd, wanted.data());
-    bdxReorderBlockAlloc = MMalloc;
-    MMoutOfMemory = savedHook;
+    noBlocks.lift();
     if (result == 0) {
       failures++;
       EXPECT_EQ(order(dd), start);

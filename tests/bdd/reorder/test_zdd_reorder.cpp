@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/bdxFixture.h"
+#include "reorderFixture.h"
 
 using namespace bdxtest;
 
@@ -118,9 +118,6 @@ Family transformed(const Family& fam, int x, int y) {
   return out;
 }
 
-void* failingAlloc(std::size_t) { return nullptr; }
-void quietHook(std::size_t) {}
-
 const int kFamilyMethods[] = {BDX_REORDER_RANDOM,        BDX_REORDER_RANDOM_PIVOT, BDX_REORDER_SIFT,
                               BDX_REORDER_SIFT_CONVERGE, BDX_REORDER_SYMM_SIFT,    BDX_REORDER_SYMM_SIFT_CONV,
                               BDX_REORDER_GROUP_SIFT};
@@ -179,7 +176,6 @@ TEST_P(ZddMethodTest, FixedGroupKeepsItsInnerOrder) {
 // node names its level, and once memory is back a reordering works.
 TEST_P(ZddMethodTest, RunningOutPartWayKeepsTheGroupWhole) {
   const int n = 10;
-  auto savedHook = MMoutOfMemory;
   for (int budget : {3, 46, 64, 104, 122}) {
     SCOPED_TRACE("budget " + std::to_string(budget));
     std::mt19937 rng(static_cast<unsigned int>(budget));
@@ -197,15 +193,11 @@ TEST_P(ZddMethodTest, RunningOutPartWayKeepsTheGroupWhole) {
     };
     std::FILE* errStream = std::tmpfile();
     dd->err = errStream;
-    MMoutOfMemory = quietHook;
-    bdxReorderBlockAlloc = failingAlloc;
+    NoNewBlocks noBlocks;
     (void)bdxGarbageCollect(dd, 1);
-    DiagramNode** tail = &dd->freeList;
-    for (int k = 0; k < budget && *tail != nullptr; k++) tail = &(*tail)->next;
-    *tail = nullptr;
+    keepFreeRecords(dd, budget);
     (void)Bdx_zddReduceHeap(dd, GetParam(), 0);
-    bdxReorderBlockAlloc = MMalloc;
-    MMoutOfMemory = savedHook;
+    noBlocks.lift();
     fs.expectUnchanged();
     groupWhole();
     dd->errorCode = BDX_NO_ERROR;
@@ -256,9 +248,7 @@ TEST_F(ZddReorderTest, OutOfMemoryInASwapLeavesTheLevelsConsistent) {
   (void)bdxGarbageCollect(dd, 0);
   std::FILE* errStream = std::tmpfile();
   dd->err = errStream;
-  auto savedHook = MMoutOfMemory;
-  MMoutOfMemory = quietHook;
-  bdxReorderBlockAlloc = failingAlloc;
+  NoNewBlocks noBlocks;
   MMfree(dd->memoryReserve);
   dd->memoryReserve = nullptr;
   dd->freeList = nullptr;
@@ -276,8 +266,7 @@ TEST_F(ZddReorderTest, OutOfMemoryInASwapLeavesTheLevelsConsistent) {
   EXPECT_EQ(bdxZddLinearInPlace(dd, 0, 1), 0);
   EXPECT_EQ(static_cast<int>(dd->zddKeys), keys);
   fs.expectUnchanged();
-  bdxReorderBlockAlloc = MMalloc;
-  MMoutOfMemory = savedHook;
+  noBlocks.lift();
   dd->errorCode = BDX_NO_ERROR;
   ASSERT_EQ(Bdx_zddReduceHeap(dd, BDX_REORDER_SIFT, 0), 1);
   fs.expectUnchanged();
