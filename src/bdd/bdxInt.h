@@ -447,6 +447,16 @@ int bdxZddGroupBottom(BdxManager* dd, int level);
 // x and rebuilds both rings; the levels of the last swap go to *swapx and
 // *swapy. False when a swap failed.
 bool bdxZddMoveGroupUp(BdxManager* dd, int x, int y, int* swapx, int* swapy);
+// Exchanges the ZDD group ending at x with the group starting at y = x + 1
+// and records one move; the new size, or 0 after freeing the moves.
+int bdxZddGroupMove(BdxManager* dd, int x, int y, ReorderMove** moves);
+// A swap of two single ZDD levels or a group exchange, recorded as above.
+int bdxZddGroupStep(BdxManager* dd, int x, int y, ReorderMove** moves);
+// The ZDD variables ordered by decreasing level size for sifting, with
+// zdd_entry holding each variable's size; null (errorCode set) when memory
+// runs out. bdxZddSiftOrderFree releases both.
+int* bdxZddSiftOrder(BdxManager* dd);
+void bdxZddSiftOrderFree(int* order);
 int bdxZddLinearSifting(BdxManager* dd, int lower, int upper);
 int bdxZddLinearInPlace(BdxManager* dd, int x, int y);
 int bdxZddSymmCheck(BdxManager* dd, int x, int y);

@@ -17,11 +17,38 @@ inline bool single(BdxManager* dd, int level) { return ring(dd, level) == static
 
 int groupBottom(BdxManager* dd, int top) { return bdxZddGroupBottom(dd, top); }
 
-bool moveGroupUp(BdxManager* dd, int x, int y, int* swapx, int* swapy) {
-  return bdxZddMoveGroupUp(dd, x, y, swapx, swapy);
+}  // namespace
+
+// Exchanges the group ending at x with the group starting at y = x + 1 and
+// records one move; the new size, or 0 after freeing the moves.
+int bdxZddGroupMove(BdxManager* dd, int x, int y, ReorderMove** moves) {
+  int swapx = x, swapy = y;
+  ReorderMove* m = nullptr;
+  if (bdxZddMoveGroupUp(dd, x, y, &swapx, &swapy)) {
+    m = bdxNewMove(dd, swapx, swapy, static_cast<int>(dd->zddKeys), 0, *moves);
+  }
+  if (m == nullptr) {
+    bdxFreeMoves(dd, *moves);
+    *moves = nullptr;
+    return 0;
+  }
+  *moves = m;
+  return static_cast<int>(dd->zddKeys);
 }
 
-}  // namespace
+// One step of a pass: a swap of two single levels or a group exchange.
+int bdxZddGroupStep(BdxManager* dd, int x, int y, ReorderMove** moves) {
+  if (!single(dd, x) || !single(dd, y)) return bdxZddGroupMove(dd, x, y, moves);
+  int size = bdxZddSwapInPlace(dd, x, y);
+  ReorderMove* m = size != 0 ? bdxNewMove(dd, x, y, size, 0, *moves) : nullptr;
+  if (m == nullptr) {
+    bdxFreeMoves(dd, *moves);
+    *moves = nullptr;
+    return 0;
+  }
+  *moves = m;
+  return size;
+}
 
 int bdxZddGroupBottom(BdxManager* dd, int level) {
   while (static_cast<unsigned int>(level) < ring(dd, level)) level = static_cast<int>(ring(dd, level));
@@ -58,42 +85,12 @@ bool bdxZddMoveGroupUp(BdxManager* dd, int x, int y, int* swapx, int* swapy) {
 
 namespace {
 
-// Exchanges the group ending at x with the group starting at y = x + 1 and
-// records one move; the new size, or 0 after freeing the moves.
-int zddGroupMove(BdxManager* dd, int x, int y, ReorderMove** moves) {
-  int swapx = x, swapy = y;
-  ReorderMove* m = nullptr;
-  if (moveGroupUp(dd, x, y, &swapx, &swapy)) {
-    m = bdxNewMove(dd, swapx, swapy, static_cast<int>(dd->zddKeys), 0, *moves);
-  }
-  if (m == nullptr) {
-    bdxFreeMoves(dd, *moves);
-    *moves = nullptr;
-    return 0;
-  }
-  *moves = m;
-  return static_cast<int>(dd->zddKeys);
-}
-
-// One step of a pass: a swap of two single levels or a group exchange.
-int exchange(BdxManager* dd, int x, int y, ReorderMove** moves) {
-  if (!single(dd, x) || !single(dd, y)) return zddGroupMove(dd, x, y, moves);
-  int size = bdxZddSwapInPlace(dd, x, y);
-  ReorderMove* m = size != 0 ? bdxNewMove(dd, x, y, size, 0, *moves) : nullptr;
-  if (m == nullptr) {
-    bdxFreeMoves(dd, *moves);
-    *moves = nullptr;
-    return 0;
-  }
-  *moves = m;
-  return size;
-}
 
 int zddGroupSiftingUp(BdxManager* dd, int y, int xLow, ReorderMove** moves) {
   int limit = static_cast<int>(dd->zddKeys);
   for (int x = y - 1; x >= xLow; x = y - 1) {
     int gxtop = static_cast<int>(ring(dd, x));
-    int size = exchange(dd, x, y, moves);
+    int size = bdxZddGroupStep(dd, x, y, moves);
     if (size == 0) return 0;
     if (static_cast<double>(size) > static_cast<double>(limit) * dd->maxGrowth) return 1;
     limit = std::min(limit, size);
@@ -106,7 +103,7 @@ int zddGroupSiftingDown(BdxManager* dd, int x, int xHigh, ReorderMove** moves) {
   int limit = static_cast<int>(dd->zddKeys);
   for (int y = x + 1; y <= xHigh; y = x + 1) {
     int gybot = groupBottom(dd, y);
-    int size = exchange(dd, x, y, moves);
+    int size = bdxZddGroupStep(dd, x, y, moves);
     if (size == 0) return 0;
     if (static_cast<double>(size) > static_cast<double>(limit) * dd->maxGrowth) return 1;
     limit = std::min(limit, size);
@@ -123,7 +120,7 @@ int zddGroupSiftingBackward(BdxManager* dd, ReorderMove* moves, int size) {
       if (bdxZddSwapInPlace(dd, m->x, m->y) == 0) return 0;
     } else {
       int sx, sy;
-      if (!moveGroupUp(dd, m->x, m->y, &sx, &sy)) return 0;
+      if (!bdxZddMoveGroupUp(dd, m->x, m->y, &sx, &sy)) return 0;
     }
   }
   return 1;

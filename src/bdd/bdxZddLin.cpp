@@ -303,20 +303,8 @@ int bdxZddLinearInPlace(BdxManager* dd, int x, int y) {
 
 int bdxZddLinearSifting(BdxManager* dd, int lower, int upper) {
   int size = dd->zddSize;
-  std::size_t n = static_cast<std::size_t>(size > 0 ? size : 1);
-  zdd_entry = static_cast<int*>(MMalloc(sizeof(int) * n));
-  int* var = zdd_entry != nullptr ? static_cast<int*>(MMalloc(sizeof(int) * n)) : nullptr;
-  if (var == nullptr) {
-    dd->errorCode = BDX_MEMORY_OUT;
-    MMfree(zdd_entry);
-    zdd_entry = nullptr;
-    return 0;
-  }
-  for (int i = 0; i < size; i++) {
-    zdd_entry[i] = static_cast<int>(dd->zddSubtables[dd->zddPerm[i]].keys);
-    var[i] = i;
-  }
-  std::sort(var, var + size, bdxZddUniqueLess);
+  int* var = bdxZddSiftOrder(dd);
+  if (var == nullptr) return 0;
   int result = 1;
   for (int i = 0; i < std::min(dd->siftMaxVar, size); i++) {
     if (zddTotalNumberSwapping >= dd->siftMaxSwap) break;
@@ -327,8 +315,6 @@ int bdxZddLinearSifting(BdxManager* dd, int lower, int upper) {
       break;
     }
   }
-  MMfree(var);
-  MMfree(zdd_entry);
-  zdd_entry = nullptr;
+  bdxZddSiftOrderFree(var);
   return result;
 }

@@ -471,7 +471,7 @@ int bdxZddSwapInPlace(BdxManager* dd, int x, int y) { return zddSwapLevels(dd, x
 
 int bdxZddUndoSwap(BdxManager* dd, int x, int y) { return zddSwapLevels(dd, x, y, false); }
 
-int bdxZddSifting(BdxManager* dd, int lower, int upper) {
+int* bdxZddSiftOrder(BdxManager* dd) {
   int size = dd->zddSize;
   std::size_t n = static_cast<std::size_t>(size > 0 ? size : 1);
   zdd_entry = static_cast<int*>(MMalloc(sizeof(int) * n));
@@ -480,13 +480,26 @@ int bdxZddSifting(BdxManager* dd, int lower, int upper) {
     dd->errorCode = BDX_MEMORY_OUT;
     MMfree(zdd_entry);
     zdd_entry = nullptr;
-    return 0;
+    return nullptr;
   }
   for (int i = 0; i < size; i++) {
     zdd_entry[i] = static_cast<int>(dd->zddSubtables[dd->zddPerm[i]].keys);
     var[i] = i;
   }
   std::sort(var, var + size, bdxZddUniqueLess);
+  return var;
+}
+
+void bdxZddSiftOrderFree(int* order) {
+  MMfree(order);
+  MMfree(zdd_entry);
+  zdd_entry = nullptr;
+}
+
+int bdxZddSifting(BdxManager* dd, int lower, int upper) {
+  int size = dd->zddSize;
+  int* var = bdxZddSiftOrder(dd);
+  if (var == nullptr) return 0;
   int result = 1;
   // A single level has nowhere to go: there is nothing to sift.
   for (int i = 0; lower < upper && i < std::min(dd->siftMaxVar, size); i++) {
@@ -498,9 +511,7 @@ int bdxZddSifting(BdxManager* dd, int lower, int upper) {
       break;
     }
   }
-  MMfree(var);
-  MMfree(zdd_entry);
-  zdd_entry = nullptr;
+  bdxZddSiftOrderFree(var);
   return result;
 }
 

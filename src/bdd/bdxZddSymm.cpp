@@ -12,36 +12,6 @@ inline bool single(BdxManager* dd, int level) { return ring(dd, level) == static
 inline int bottomOf(BdxManager* dd, int level) { return bdxZddGroupBottom(dd, level); }
 inline int topOf(BdxManager* dd, int level) { return static_cast<int>(ring(dd, bottomOf(dd, level))); }
 
-// Exchanges the group ending at x with the group starting at y = x + 1 and
-// records one move; the new size, or 0 after freeing the moves.
-int zddGroupMove(BdxManager* dd, int x, int y, ReorderMove** moves) {
-  int swapx = x, swapy = y;
-  ReorderMove* m = nullptr;
-  if (bdxZddMoveGroupUp(dd, x, y, &swapx, &swapy)) {
-    m = bdxNewMove(dd, swapx, swapy, static_cast<int>(dd->zddKeys), 0, *moves);
-  }
-  if (m == nullptr) {
-    bdxFreeMoves(dd, *moves);
-    *moves = nullptr;
-    return 0;
-  }
-  *moves = m;
-  return static_cast<int>(dd->zddKeys);
-}
-
-// A swap of two single levels or a group exchange, recorded.
-int step(BdxManager* dd, int x, int y, ReorderMove** moves) {
-  if (!single(dd, x) || !single(dd, y)) return zddGroupMove(dd, x, y, moves);
-  int size = bdxZddSwapInPlace(dd, x, y);
-  ReorderMove* m = size != 0 ? bdxNewMove(dd, x, y, size, 0, *moves) : nullptr;
-  if (m == nullptr) {
-    bdxFreeMoves(dd, *moves);
-    *moves = nullptr;
-    return 0;
-  }
-  *moves = m;
-  return size;
-}
 
 // Pass down of the group whose bottom is x.
 ReorderMove* symmSiftingDown(BdxManager* dd, int x, int xHigh, int limit) {
@@ -53,7 +23,7 @@ ReorderMove* symmSiftingDown(BdxManager* dd, int x, int xHigh, int limit) {
       ring(dd, x) = static_cast<unsigned int>(y);
       ring(dd, gybot) = gxtop;
     } else {
-      int size = step(dd, x, y, &moves);
+      int size = bdxZddGroupStep(dd, x, y, &moves);
       if (size == 0) return BDX_MOVE_OOM;
       if (static_cast<double>(size) > dd->maxGrowth * static_cast<double>(limit)) return moves;
       limit = std::min(limit, size);
@@ -73,7 +43,7 @@ ReorderMove* symmSiftingUp(BdxManager* dd, int x, int xLow, int limit) {
       ring(dd, y) = static_cast<unsigned int>(x);
       ring(dd, xbot) = static_cast<unsigned int>(gytop);
     } else {
-      int size = step(dd, y, x, &moves);
+      int size = bdxZddGroupStep(dd, y, x, &moves);
       if (size == 0) return BDX_MOVE_OOM;
       if (static_cast<double>(size) > dd->maxGrowth * static_cast<double>(limit)) return moves;
       limit = std::min(limit, size);
@@ -241,20 +211,8 @@ int symmetricVariables(BdxManager* dd, int lower, int upper) {
 // Steps 1 to 3 of a symmetric sifting; 0 on failure.
 int symmSiftingPass(BdxManager* dd, int lower, int upper) {
   int nvars = dd->zddSize;
-  std::size_t n = static_cast<std::size_t>(nvars > 0 ? nvars : 1);
-  zdd_entry = static_cast<int*>(MMalloc(sizeof(int) * n));
-  int* var = zdd_entry != nullptr ? static_cast<int*>(MMalloc(sizeof(int) * n)) : nullptr;
-  if (var == nullptr) {
-    dd->errorCode = BDX_MEMORY_OUT;
-    MMfree(zdd_entry);
-    zdd_entry = nullptr;
-    return 0;
-  }
-  for (int i = 0; i < nvars; i++) {
-    zdd_entry[i] = static_cast<int>(dd->zddSubtables[dd->zddPerm[i]].keys);
-    var[i] = i;
-  }
-  std::sort(var, var + nvars, bdxZddUniqueLess);
+  int* var = bdxZddSiftOrder(dd);
+  if (var == nullptr) return 0;
   for (int i = lower; i <= upper; i++) ring(dd, i) = static_cast<unsigned int>(i);
   int result = 1;
   for (int i = 0; i < std::min(dd->siftMaxVar, nvars); i++) {
@@ -266,9 +224,7 @@ int symmSiftingPass(BdxManager* dd, int lower, int upper) {
       break;
     }
   }
-  MMfree(var);
-  MMfree(zdd_entry);
-  zdd_entry = nullptr;
+  bdxZddSiftOrderFree(var);
   return result;
 }
 
