@@ -456,6 +456,10 @@ int bdxZddGroupStep(BdxManager* dd, int x, int y, ReorderMove** moves);
 // zdd_entry holding each variable's size; null (errorCode set) when memory
 // runs out. bdxZddSiftOrderFree releases both.
 int* bdxZddSiftOrder(BdxManager* dd);
+// The BDD variables ordered by decreasing level size (ties by index) for
+// sifting, in a block the caller frees; null (errorCode set) when memory
+// runs out.
+int* bdxSiftOrder(BdxManager* dd);
 void bdxZddSiftOrderFree(int* order);
 int bdxZddLinearSifting(BdxManager* dd, int lower, int upper);
 int bdxZddLinearInPlace(BdxManager* dd, int x, int y);

@@ -12,12 +12,6 @@ constexpr int kWordBits = 64;
 
 inline int rowWords(int n) { return (n - 1) / kWordBits + 1; }
 
-// Node count of each variable's level when the call started; read by the
-// sort comparator.
-int* entry = nullptr;
-
-bool ddLinearUniqueCompare(int a, int b) { return entry[b] < entry[a]; }
-
 inline int levelWeight(const BdxManager* dd, int level) {
   return static_cast<int>(dd->subtables[level].keys) - bdxIsolatedAt(dd, level);
 }
@@ -363,22 +357,8 @@ int bdxLinearAndSifting(BdxManager* dd, int lower, int upper) {
   } else if (dd->linearSize != dd->size) {
     if (!bdxResizeLinear(dd)) return 0;
   }
-  int size = dd->size;
-  int* keysOf = static_cast<int*>(MMalloc(sizeof(int) * static_cast<std::size_t>(size > 0 ? size : 1)));
-  int* order = keysOf ? static_cast<int*>(MMalloc(sizeof(int) * static_cast<std::size_t>(size > 0 ? size : 1)))
-                      : nullptr;
-  if (order == nullptr) {
-    dd->errorCode = BDX_MEMORY_OUT;
-    MMfree(keysOf);
-    return 0;
-  }
-  for (int i = 0; i < size; i++) {
-    keysOf[i] = static_cast<int>(dd->subtables[dd->perm[i]].keys);
-    order[i] = i;
-  }
-  entry = keysOf;
-  std::stable_sort(order, order + size, ddLinearUniqueCompare);
-  entry = nullptr;
+  int* order = bdxSiftOrder(dd);
+  if (order == nullptr) return 0;
   int result = 1;
   for (int i = 0; i < std::min(dd->siftMaxVar, dd->size); i++) {
     int x = dd->perm[order[i]];
@@ -388,7 +368,6 @@ int bdxLinearAndSifting(BdxManager* dd, int lower, int upper) {
       break;
     }
   }
-  MMfree(keysOf);
   MMfree(order);
   return result;
 }

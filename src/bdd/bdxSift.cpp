@@ -6,15 +6,6 @@
 
 namespace {
 
-// Node count of each variable's level when the sifting call started; read
-// by the sort comparator.
-int* entry = nullptr;
-
-bool ddUniqueCompare(int a, int b) {
-  // Decreasing level size; equal sizes keep increasing index order.
-  return entry[b] < entry[a];
-}
-
 inline int isolatedAt(BdxManager* dd, int level) {
   return Bdx_Regular(dd->vars[dd->invPerm[level]])->ref == 1;
 }
@@ -150,23 +141,29 @@ int ddSiftingAux(BdxManager* dd, int x, int xLow, int xHigh) {
 
 }  // namespace
 
-int bdxSifting(BdxManager* dd, int lower, int upper) {
+int* bdxSiftOrder(BdxManager* dd) {
   int size = dd->size;
-  int* keysOf = static_cast<int*>(MMalloc(sizeof(int) * static_cast<std::size_t>(size > 0 ? size : 1)));
-  int* order = keysOf ? static_cast<int*>(MMalloc(sizeof(int) * static_cast<std::size_t>(size > 0 ? size : 1)))
-                      : nullptr;
+  std::size_t n = static_cast<std::size_t>(size > 0 ? size : 1);
+  int* keysOf = static_cast<int*>(MMalloc(sizeof(int) * n));
+  int* order = keysOf != nullptr ? static_cast<int*>(MMalloc(sizeof(int) * n)) : nullptr;
   if (order == nullptr) {
     dd->errorCode = BDX_MEMORY_OUT;
     MMfree(keysOf);
-    return 0;
+    return nullptr;
   }
   for (int i = 0; i < size; i++) {
     keysOf[i] = static_cast<int>(dd->subtables[dd->perm[i]].keys);
     order[i] = i;
   }
-  entry = keysOf;
-  std::stable_sort(order, order + size, ddUniqueCompare);
-  entry = nullptr;
+  // Decreasing level size; equal sizes keep increasing index order.
+  std::stable_sort(order, order + size, [keysOf](int a, int b) { return keysOf[b] < keysOf[a]; });
+  MMfree(keysOf);
+  return order;
+}
+
+int bdxSifting(BdxManager* dd, int lower, int upper) {
+  int* order = bdxSiftOrder(dd);
+  if (order == nullptr) return 0;
   int result = 1;
   for (int i = 0; i < std::min(dd->siftMaxVar, dd->size); i++) {
     if (ddTotalNumberSwapping >= dd->siftMaxSwap) break;
@@ -177,7 +174,6 @@ int bdxSifting(BdxManager* dd, int lower, int upper) {
       break;
     }
   }
-  MMfree(keysOf);
   MMfree(order);
   return result;
 }

@@ -47,6 +47,7 @@ struct Functions {
   }
   void release() {
     for (DiagramNode* f : roots) Bdx_RecursiveDeref(dd, f);
+    roots.clear();
   }
 };
 

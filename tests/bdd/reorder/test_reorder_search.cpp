@@ -7,67 +7,11 @@
 #include <random>
 #include <vector>
 
-#include "../core/bdxFixture.h"
+#include "reorderFixture.h"
 
 using namespace bdxtest;
 
 namespace {
-
-DiagramNode* randomFunction(BdxManager* dd, int n, std::mt19937& rng) {
-  DiagramNode* f = Bdx_ReadLogicFalse(dd);
-  Bdx_Ref(f);
-  int cubes = 3 + static_cast<int>(rng() % 6);
-  for (int c = 0; c < cubes; c++) {
-    DiagramNode* cube = Bdx_ReadTrue(dd);
-    Bdx_Ref(cube);
-    for (int v = 0; v < n; v++) {
-      unsigned int r = rng() % 3;
-      if (r == 2) continue;
-      update(dd, &cube, Bdx_NotCond(Bdx_bddIthVar(dd, v), r == 0), Bdx_bddAnd);
-    }
-    update(dd, &f, cube, Bdx_bddOr);
-    Bdx_RecursiveDeref(dd, cube);
-  }
-  return f;
-}
-
-// (x0 & x_h) | (x1 & x_h+1) | ...: large in the natural order.
-DiagramNode* pairedFunction(BdxManager* dd, int n) {
-  DiagramNode* f = Bdx_ReadLogicFalse(dd);
-  Bdx_Ref(f);
-  for (int i = 0; i < n / 2; i++) {
-    DiagramNode* t = Bdx_bddAnd(dd, Bdx_bddIthVar(dd, i), Bdx_bddIthVar(dd, i + n / 2));
-    Bdx_Ref(t);
-    update(dd, &f, t, Bdx_bddOr);
-    Bdx_RecursiveDeref(dd, t);
-  }
-  return f;
-}
-
-struct Functions {
-  BdxManager* dd;
-  int n;
-  std::vector<DiagramNode*> roots;
-  std::vector<std::vector<bool>> tables;
-  void add(DiagramNode* f) {
-    roots.push_back(f);
-    tables.push_back(table(f, n));
-  }
-  void expectUnchanged() const {
-    for (std::size_t i = 0; i < roots.size(); i++) EXPECT_EQ(table(roots[i], n), tables[i]) << "function " << i;
-    EXPECT_EQ(Bdx_DebugCheck(dd), 0);
-  }
-  void release() {
-    for (DiagramNode* f : roots) Bdx_RecursiveDeref(dd, f);
-    roots.clear();
-  }
-};
-
-std::vector<int> order(BdxManager* dd) {
-  std::vector<int> o;
-  for (int l = 0; l < Bdx_ReadSize(dd); l++) o.push_back(Bdx_ReadInvPerm(dd, l));
-  return o;
-}
 
 // The size reordering minimises, measured as a reordering does.
 int liveSize(BdxManager* dd) {
