@@ -271,6 +271,30 @@ DiagramNode* bdxUniqueInterIVO(BdxManager* dd, int index, DiagramNode* T, Diagra
 // ADD node (index, T, E) from referenced T and E, which it releases: the
 // common child when they are equal, null (both released) on failure.
 DiagramNode* bdxAddMakeNode(BdxManager* dd, int index, DiagramNode* T, DiagramNode* E);
+// The cofactors of f, a node of the upper of two adjacent levels, over the
+// variable yindex of the lower one: f11 and f10 under f's then edge, f01 and
+// f00 under its else edge, with that edge's complement pushed down.
+inline void bdxSwapCofactors(DiagramNode* f, int yindex, DiagramNode** f11, DiagramNode** f10, DiagramNode** f01,
+                             DiagramNode** f00) {
+  DiagramNode* f1 = f->T;
+  if (static_cast<int>(f1->index) == yindex) {
+    *f11 = f1->T;
+    *f10 = f1->E;
+  } else {
+    *f11 = *f10 = f1;
+  }
+  DiagramNode* F0 = Bdx_Regular(f->E);
+  if (static_cast<int>(F0->index) == yindex) {
+    *f01 = F0->T;
+    *f00 = F0->E;
+  } else {
+    *f01 = *f00 = F0;
+  }
+  if (Bdx_IsComplement(f->E)) {
+    *f01 = Bdx_Not(*f01);
+    *f00 = Bdx_Not(*f00);
+  }
+}
 DiagramNode* bdxUniqueConst(BdxManager* dd, BdxValue value);
 DiagramNode* bdxAllocNode(BdxManager* dd);
 void bdxRehash(BdxManager* dd, int level);

@@ -318,23 +318,8 @@ int swapLevels(BdxManager* dd, int x, int y, bool reserve) {
       DiagramNode* f1 = f->T;
       DiagramNode* f0 = f->E;
       DiagramNode *f11, *f10, *f01, *f00;
-      if (static_cast<int>(f1->index) == yindex) {
-        f11 = f1->T;
-        f10 = f1->E;
-      } else {
-        f11 = f10 = f1;
-      }
+      bdxSwapCofactors(f, yindex, &f11, &f10, &f01, &f00);
       DiagramNode* F0 = Bdx_Regular(f0);
-      if (static_cast<int>(F0->index) == yindex) {
-        f01 = F0->T;
-        f00 = F0->E;
-      } else {
-        f01 = f00 = F0;
-      }
-      if (Bdx_IsComplement(f0)) {
-        f01 = Bdx_Not(f01);
-        f00 = Bdx_Not(f00);
-      }
       bdxDeref(f1);
       DiagramNode* newf1;
       if (f11 == f01) {
