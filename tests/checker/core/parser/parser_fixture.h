@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -42,8 +43,7 @@ class ParserEnvTest : public ::testing::Test {
     std::fclose(err_file);
     CInit_end(env);
     MarvoEnv_destroy(env);
-    std::string rm = "rm -rf '" + dir + "'";
-    ASSERT_EQ(std::system(rm.c_str()), 0);
+    std::filesystem::remove_all(dir);
   }
 
   // What was printed on the error stream so far (and forgets it).

@@ -1,67 +1,21 @@
 // PSL properties inside model files: the model scanner hands the stream to
 // the PSL grammar at "PSLSPEC" and takes it back right after the ";".
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "checker/core/cinit/cinit.h"
 #include "checker/core/parser/parser.h"
+#include "checker/core/parser/parser_fixture.h"
 #include "checker/core/parser/psl/pslNode.h"
 #include "checker/core/parser/psl/psl_parser.h"
-#include "checker/core/utils/ErrorMgr.h"
-#include "checker/core/utils/StreamMgr.h"
 #include "psl_fixture.h"
 
 namespace {
 
-class PslHandoverTest : public ::testing::Test {
+class PslHandoverTest : public ParserEnvTest {
  protected:
-  void SetUp() override {
-    env = MarvoEnv_create();
-    CInit_init(env);
-    streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-    errmgr = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-    err_file = std::tmpfile();
-    held = StreamMgr_reset_error_stream(streams);
-    StreamMgr_set_error_stream(streams, err_file);
-    char dir_template[] = "/tmp/teld_psl_XXXXXX";
-    dir = mkdtemp(dir_template);
-  }
-  void TearDown() override {
-    StreamMgr_reset_error_stream(streams);
-    StreamMgr_set_error_stream(streams, held);
-    std::fclose(err_file);
-    CInit_end(env);
-    MarvoEnv_destroy(env);
-    unlink(path.c_str());
-    rmdir(dir.c_str());
-  }
-
-  int read_model(const std::string& text) {
-    path = dir + "/m.duz";
-    std::ofstream(path) << text;
-    int status = -1;
-    if (!ErrorMgr_protect(errmgr, [&] { status = Parser_ReadDUZFromFile(env, path.c_str()); })) {
-      status = -1;
-    }
-    return status;
-  }
-
-  std::string errors() {
-    std::fflush(err_file);
-    std::rewind(err_file);
-    std::string text;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), err_file)) > 0) text.append(buf, n);
-    return text;
-  }
-
   // Every node of kind in the tree, in the order of a left-first walk.
   static void collect(node_ptr n, int kind, std::vector<node_ptr>* out) {
     if (n == Nil || psl_node_is_leaf(n) || node_get_type(n) == DOT) return;
@@ -69,14 +23,6 @@ class PslHandoverTest : public ::testing::Test {
     collect(car(n), kind, out);
     collect(cdr(n), kind, out);
   }
-
-  MarvoEnv_ptr env = nullptr;
-  StreamMgr_ptr streams = nullptr;
-  ErrorMgr_ptr errmgr = nullptr;
-  std::FILE* err_file = nullptr;
-  std::FILE* held = nullptr;
-  std::string dir;
-  std::string path;
 };
 
 TEST_F(PslHandoverTest, PropertiesInAModelFileAreReadAndTheModelGoesOn) {
@@ -87,7 +33,7 @@ TEST_F(PslHandoverTest, PropertiesInAModelFileAreReadAndTheModelGoesOn) {
                        "   {a}!;LTLSPEC G a\n"
                        "PSLSPEC forall i in {1:2} : b;\n"),
             0)
-      << errors();
+      << err_text();
   std::vector<node_ptr> specs;
   collect(Parser_get_parsed_tree(), PSLSPEC, &specs);
   ASSERT_EQ(specs.size(), 3u);
@@ -99,7 +45,7 @@ TEST_F(PslHandoverTest, PropertiesInAModelFileAreReadAndTheModelGoesOn) {
   std::vector<node_ptr> ltl;
   collect(Parser_get_parsed_tree(), LTLSPEC, &ltl);
   EXPECT_EQ(ltl.size(), 1u);
-  EXPECT_EQ(errors(), "");
+  EXPECT_EQ(err_text(), "");
 }
 
 TEST_F(PslHandoverTest, AnErrorInAPropertyNamesItsLineInTheFile) {
@@ -108,7 +54,7 @@ TEST_F(PslHandoverTest, AnErrorInAPropertyNamesItsLineInTheFile) {
                        "PSLSPEC always (a ->\n"
                        "  );\n"),
             0);
-  EXPECT_NE(errors().find("PSL parse error line 4: syntax error"), std::string::npos) << errors();
+  EXPECT_NE(err_text().find("PSL parse error line 4: syntax error"), std::string::npos) << err_text();
 }
 
 TEST_F(PslHandoverTest, LinesAfterAPropertyKeepTheirNumbers) {
@@ -121,7 +67,7 @@ TEST_F(PslHandoverTest, LinesAfterAPropertyKeepTheirNumbers) {
                        "  always a;\n"
                        "VAR b : ;\n"),
             0);
-  EXPECT_NE(errors().find("line 8"), std::string::npos) << errors();
+  EXPECT_NE(err_text().find("line 8"), std::string::npos) << err_text();
 }
 
 TEST_F(PslHandoverTest, TheNewlineRightAfterTheKeywordCounts) {
@@ -131,7 +77,7 @@ TEST_F(PslHandoverTest, TheNewlineRightAfterTheKeywordCounts) {
                        "  always a;\n"
                        "VAR b : ;\n"),
             0);
-  EXPECT_NE(errors().find("line 5"), std::string::npos) << errors();
+  EXPECT_NE(err_text().find("line 5"), std::string::npos) << err_text();
 }
 
 // The model scanner reads a word at a time: text glued to "PSLSPEC" is
@@ -143,7 +89,7 @@ TEST_F(PslHandoverTest, TextGluedToTheKeywordIsParsed) {
                        "PSLSPEC(always a);LTLSPEC G a\n"
                        "PSLSPEC{a}|->{a};INVARSPEC a\n"),
             0)
-      << errors();
+      << err_text();
   std::vector<node_ptr> psl, ltl, invar;
   collect(Parser_get_parsed_tree(), PSLSPEC, &psl);
   collect(Parser_get_parsed_tree(), LTLSPEC, &ltl);
@@ -151,7 +97,7 @@ TEST_F(PslHandoverTest, TextGluedToTheKeywordIsParsed) {
   EXPECT_EQ(psl.size(), 2u);
   EXPECT_EQ(ltl.size(), 1u);
   EXPECT_EQ(invar.size(), 1u);
-  EXPECT_EQ(errors(), "");
+  EXPECT_EQ(err_text(), "");
 }
 
 }  // namespace
