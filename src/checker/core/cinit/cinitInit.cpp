@@ -7,6 +7,7 @@
 #include "checker/core/cinit/cinitInt.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/compile/symb_table/symb_table.h"
+#include "checker/core/hrc/hrc.h"
 #include "checker/core/node/node.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/parser/parser.h"
@@ -29,8 +30,6 @@ void set_pkg_init(MarvoEnv_ptr) {}
 void set_pkg_quit(MarvoEnv_ptr) {}
 void ProbPkg_init(MarvoEnv_ptr) {}
 void ProbPkg_quit(MarvoEnv_ptr) {}
-void Hrc_init(MarvoEnv_ptr) {}
-void Hrc_quit(MarvoEnv_ptr) {}
 // Until the compiler package lands, its start-up brings up the build-state
 // record and the symbol-table package alone.
 void Compile_init(MarvoEnv_ptr env) {
