@@ -99,14 +99,21 @@ HrcNode_ptr Compile_hrc_from_parse_tree(MarvoEnv_ptr env, NodeMgr_ptr nodes, nod
   node_ptr module = static_cast<node_ptr>(find_assoc(modules.map, root_atom));
   if (module == Nil) ErrorMgr_error_undefined(errmgr_of(env), root_name);
 
-  HrcNode_ptr root = HrcNode_create(env);
-  HrcNode_set_lineno(root, node_get_lineno(module));
-  HrcNode_set_name(root, car(car(module)));
+  // A report part way leaves nobody holding the new tree: it goes with the
+  // unwinding.
+  struct Tree {
+    HrcNode_ptr root;
+    ~Tree() {
+      if (root != nullptr) HrcNode_destroy_recur(root);
+    }
+  } tree{HrcNode_create(env)};
+  HrcNode_set_lineno(tree.root, node_get_lineno(module));
+  HrcNode_set_name(tree.root, car(car(module)));
   for (node_ptr param : source_order(cdr(car(module)))) {
-    HrcNode_add_formal_parameter(root, NodeMgr_cons(nodes, param, Nil));
+    HrcNode_add_formal_parameter(tree.root, NodeMgr_cons(nodes, param, Nil));
   }
-  Compile_fill_hrc_from_mod_body(env, nodes, cdr(module), root, modules.map);
-  return root;
+  Compile_fill_hrc_from_mod_body(env, nodes, cdr(module), tree.root, modules.map);
+  return std::exchange(tree.root, nullptr);
 }
 
 void Compile_fill_hrc_from_mod_body(MarvoEnv_ptr env, NodeMgr_ptr nodes, node_ptr body, HrcNode_ptr node,

@@ -134,11 +134,13 @@ class HrcTest : public ::testing::Test {
     return tree;
   }
 
+ public:
   static std::string text_of(node_ptr n) {
     if (n == Nil) return "-";
     return UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(n)));
   }
 
+ protected:
   MarvoEnv_ptr env = nullptr;
   StreamMgr_ptr streams = nullptr;
   ErrorMgr_ptr errmgr = nullptr;
