@@ -89,7 +89,13 @@ void dump_module(Walk& w, HrcNode_ptr n) {
   Olist_ptr* l = n->lists;
   node_ptr name = HrcNode_get_name(n);
   insert_assoc(w.written, name, name);
-  Slist_ptr children = Slist_copy_reversed(n->children);  // in the order they were added
+  // The children in the order they were added; the copy goes on every
+  // path, a reported error included.
+  struct Children {
+    Slist_ptr list;
+    ~Children() { Slist_destroy(list); }
+  } held{Slist_copy_reversed(n->children)};
+  Slist_ptr children = held.list;
 
   w.info.hrcNode = n;
   w.info.n1 = name;
@@ -207,7 +213,6 @@ void dump_module(Walk& w, HrcNode_ptr n) {
     HrcNode_ptr child = static_cast<HrcNode_ptr>(Siter_element(it));
     if (find_assoc(w.written, HrcNode_get_name(child)) == nullptr) dump_module(w, child);
   }
-  Slist_destroy(children);
 }
 
 }  // namespace
