@@ -292,6 +292,9 @@ private:
             // destination declares its own variables.
             return sig->add_symbol(name, T);
         }
+        if (s->is_abstract_constant()) {
+            return dst_->make_abstract_constant_symbol(name, T);
+        }
         return dst_->make_symbol(name, T);
     }
 

@@ -74,6 +74,12 @@ const Symbol* Signature::add_symbol(const char* name, const Type* t)
     return s;
 }
 
+void Signature::mark_abstract_constant(const Symbol* s)
+{
+    // Every symbol is made, and owned, by this signature.
+    const_cast<Symbol*>(s)->abstract_ = true;
+}
+
 const Symbol* Signature::get_symbol(const char* name) const
 {
     auto it = symbols_.find(const_cast<char*>(name));

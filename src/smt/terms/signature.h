@@ -32,6 +32,9 @@ public:
     const char* get_name() const { return name_; }
     std::size_t get_arity() const { return static_cast<std::size_t>(arity_); }
     const Type* get_type() const { return type_; }
+    // An abstract constant stands for a model value of a type without
+    // numerals; only the term manager's maker of such constants sets it.
+    bool is_abstract_constant() const { return abstract_; }
     // The result type of a function symbol, the type itself for a constant.
     const Type* get_output_type() const
     {
@@ -45,6 +48,7 @@ private:
     const char* name_;
     uint64_t arity_;
     const Type* type_;
+    bool abstract_ = false;
 };
 
 class Signature {
@@ -71,6 +75,7 @@ public:
     const Symbol* add_symbol(const char* name, const Type* t);
     const Symbol* get_symbol(const char* name) const;
     void remove_symbol(const char* name);
+    void mark_abstract_constant(const Symbol* s);
 
     std::size_t compute_arity(const Type* t) const;
 

@@ -254,6 +254,23 @@ const Symbol* TermManager::make_symbol(const std::string& name, const Type* t)
     return signature_->add_symbol(name.c_str(), t);
 }
 
+const Symbol* TermManager::make_abstract_constant_symbol(const std::string& name, const Type* t)
+{
+    if (name.empty() || name[0] != '@') {
+        throw error("Abstract constant " + name + " must start with the \"@\" character");
+    }
+    if (signature_->compute_arity(t) != 0) {
+        throw error("Abstract constant " + name + " can't have a function type");
+    }
+    const Symbol* old = signature_->get_symbol(name.c_str());
+    if (old && !old->is_abstract_constant()) {
+        throw error("Symbol " + name + " already exists and is not an abstract constant");
+    }
+    const Symbol* s = signature_->add_symbol(name.c_str(), t);
+    signature_->mark_abstract_constant(s);
+    return s;
+}
+
 const Symbol* TermManager::make_unique_symbol(const std::string& name, const Type* t)
 {
     return make_symbol(get_unused_symbol_name(name), t);

@@ -529,6 +529,11 @@ public:
     // Symbols.
     const Symbol* make_symbol(const std::string& name, const Type* t);
     const Symbol* make_unique_symbol(const std::string& name, const Type* t);
+    // An abstract constant: a constant named with a leading "@" that stands
+    // for one model value and is marked as such. A plain symbol of that name
+    // is refused.
+    const Symbol* make_abstract_constant_symbol(const std::string& name, const Type* t);
+    bool is_abstract_constant(const Symbol* s) const { return s->is_abstract_constant(); }
     std::string get_unused_symbol_name(const std::string& base) const;
     const Symbol* add_interpreted_symbol(const char* name, const Type* t, SymbolTag::tag tag);
     const Term_* make_fresh_variable(const Type* t);

@@ -204,7 +204,7 @@ TEST_F(ManagerTest, Simplifier)
     EXPECT_EQ(mgr.get_simplifier(), &simp);
 }
 
-TEST_F(ManagerTest, PlainStandardSimplifier)
+TEST_F(ManagerTest, StandardSimplifierInstalled)
 {
     zolt::StdTermSimplifier simp(&mgr);
     mgr.set_simplifier(&simp);
@@ -213,7 +213,7 @@ TEST_F(ManagerTest, PlainStandardSimplifier)
     EXPECT_EQ(simp(mgr.get_true_symbol(), {}), nullptr);
     const Term_* np = mgr.make_term(mgr.get_not_symbol(), {p});
     EXPECT_EQ(np->to_str(), "(`not` p)");
-    EXPECT_EQ(mgr.make_term(mgr.get_not_symbol(), {np})->get_child(0), np);
+    EXPECT_EQ(mgr.make_term(mgr.get_not_symbol(), {np}), p);
     EXPECT_EQ(error_of([&] { mgr.make_term(mgr.get_not_symbol(), {var("n", I)}); }),
               "type error. term n has type Int, but Bool was expected. (`not`)");
 }

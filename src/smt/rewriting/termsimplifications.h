@@ -1,0 +1,159 @@
+#ifndef ZOLT_REWRITING_TERMSIMPLIFICATIONS_H
+#define ZOLT_REWRITING_TERMSIMPLIFICATIONS_H
+
+// The per-operator simplifications of the standard term simplifier: Boolean
+// connectives and if-then-else, arithmetic with its linear normal form,
+// equalities and inequalities, arrays, and the recognition of values.
+
+#include "smt/rewriting/stdtermsimplifier.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace zolt {
+namespace termsimpl {
+
+using TermList = StdTermSimplifier::TermList;
+using simpl_fun = StdTermSimplifier::simpl_fun;
+using CoeffMap = hsh::HashMap<const Term_*, QNumber>;
+
+// Fills s with the standard simplifications, in their fixed order.
+void register_standard_simplifications(TermManager* m, StdTermSimplifier* s);
+
+// ---------------------------------------------------------------- Boolean
+
+class NotSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class TermIteSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class AndSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class OrSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class IffSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+// ------------------------------------------------------------- arithmetic
+
+class PlusSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class TimesSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class DivideSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class FloorSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class IntModCongrSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class PowSimpl : public simpl_fun {
+public:
+    // Largest |exponent| expanded into products; past it the power stays.
+    static constexpr long EXPANSION_LIMIT = 64;
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+// Linear form of t1 - t2 (of t1 when t2 is null): atoms in id order with
+// their coefficients in coeffs, the constant, and whether every atom met had
+// sort Int. With integral scaling the listed coefficients become coprime
+// integers of unchanged sign, the constant scaled along.
+void poly_norm(TermManager* m, const Term_* t1, const Term_* t2, bool integral_scaling, TermList& atoms,
+               CoeffMap& coeffs, QNumber& constant, bool& all_int);
+// The right-nested sum of the listed atoms times their coefficients, made
+// with do_make_term; null for an empty list. scratch holds at least two
+// elements, its first two overwritten.
+const Term_* poly_to_term(TermManager* m, const TermList& atoms, CoeffMap& coeffs, TermList& scratch);
+
+// ------------------------------------------------------------- equalities
+
+class GenericEqSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class EqLeqSimpl : public simpl_fun {
+public:
+    EqLeqSimpl(const Type* real, const Type* integer) : real_(real), int_(integer) {}
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+
+private:
+    const Type* real_;
+    const Type* int_;
+    GenericEqSimpl generic_;
+};
+
+// Rewrites every Int or Real argument of an application into its linear
+// normal form. Keeps scratch members: one call at a time.
+class UfArgArithSimpl : public simpl_fun {
+public:
+    explicit UfArgArithSimpl(TermManager* m);
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+
+private:
+    const Type* real_;
+    const Type* int_;
+    CoeffMap coeffs_;
+    TermList atoms_;
+    TermList scratch_;
+    QNumber constant_;
+};
+
+// ----------------------------------------------------------------- arrays
+
+class ArrayWriteSimpl : public simpl_fun {
+public:
+    explicit ArrayWriteSimpl(TermManager* m) : uf_(m) {}
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+
+private:
+    UfArgArithSimpl uf_;
+};
+
+class ArrayReadSimpl : public simpl_fun {
+public:
+    explicit ArrayReadSimpl(TermManager* m) : uf_(m) {}
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+
+private:
+    UfArgArithSimpl uf_;
+};
+
+// Whether t is a closed term denoting one fixed element of its type;
+// abstract admits the manager's abstract constants.
+bool is_value(TermManager* m, const Term_* t, bool abstract);
+
+// Equality of two array values: 1 equal, -1 different, 0 unknown.
+int eval_array_values(TermManager* m, const Term_* x, const Term_* y);
+
+} // namespace termsimpl
+} // namespace zolt
+
+#endif
