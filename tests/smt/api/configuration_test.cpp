@@ -1,6 +1,6 @@
 // The configuration record: defaults, owner pointers and private copies.
 
-#include "config_fields.h"
+#include "config_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,15 @@
-// Every member of a configuration record by its path, with its value as text,
-// so that tests compare whole records and see which fields a step changed.
-#ifndef TELD_TESTS_SMT_API_CONFIG_FIELDS_H
-#define TELD_TESTS_SMT_API_CONFIG_FIELDS_H
+// Helpers of the configuration tests: every member of a record by its path
+// with its value as text (to compare whole records and see which fields a
+// step changed), and a setter whose parser and sections tests may look at.
+#ifndef TELD_TESTS_SMT_API_CONFIG_TEST_UTIL_H
+#define TELD_TESTS_SMT_API_CONFIG_TEST_UTIL_H
 
 #include "smt/api/configuration.h"
+#include "smt/api/configurationsetter.h"
 
 #include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -188,6 +191,50 @@ inline std::vector<std::string> misplaced_owners(const Configuration& c)
     check("optimization.dpll", c.optimization.dpll.owner, &c.optimization);
     check("optimization.maxdpll", c.optimization.maxdpll.owner, &c.optimization);
     return bad;
+}
+
+// A setter with its keys declared, whose option parser and sections a test
+// may look at.
+struct Setter : ConfigurationSetter {
+    Setter() { initialize_options(); }
+    using ConfigurationSetter::parser_;
+    using ConfigurationSetter::sections_;
+
+    void load_text(const std::string& text, int priority = 2)
+    {
+        std::istringstream in(text);
+        load(in, priority);
+    }
+    std::string dump_text(const Configuration& c, const std::string& section = "") const
+    {
+        std::ostringstream out;
+        dump(&c, out, section);
+        return out.str();
+    }
+    // The (key, value) entries of a section; absent sections give none.
+    std::vector<std::pair<std::string, std::string>> entries(const std::string& section)
+    {
+        std::vector<std::pair<std::string, std::string>> out;
+        auto it = sections_.find(section);
+        if (it != sections_.end()) {
+            for (const OptEntry& e : it->second) {
+                out.emplace_back(e.key, e.value);
+            }
+        }
+        return out;
+    }
+};
+
+// The message of the E that f throws, or "<no error>".
+template <class E, class F>
+std::string error_of(F f)
+{
+    try {
+        f();
+    } catch (const E& e) {
+        return e.what();
+    }
+    return "<no error>";
 }
 
 } // namespace zolt::testutil
