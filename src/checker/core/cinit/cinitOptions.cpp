@@ -13,18 +13,10 @@
 #include "checker/core/cinit/cinitInt.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
+#include "checker/core/sat/sat.h"
 #include "checker/core/utils/assoc.h"
 #include "checker/core/utils/avl.h"
 #include "checker/core/utils/utils.h"
-
-// Services of packages that are not built yet (see cinitInit.cpp for the
-// convention).
-namespace cinit_pending {
-// Each available SAT solver name followed by a blank; the caller frees it.
-char* Sat_GetAvailableSolversString() { return util_strsav("TinSat "); }
-}  // namespace cinit_pending
-
-using namespace cinit_pending;
 
 namespace {
 

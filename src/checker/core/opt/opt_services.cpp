@@ -109,15 +109,4 @@ bool TracePkg_set_default_trace_plugin(void* trace_manager, int number) {
   return true;
 }
 
-const char* Sat_NormalizeSatSolverName(const char* name) {
-  if (name != nullptr && Utils_strcasecmp(name, "TinSat") == 0) return "TinSat";
-  return nullptr;
-}
-
-void Sat_PrintAvailableSolvers(std::FILE* file) {
-  std::fprintf(file, "The available SAT solvers are: ");
-  std::fprintf(file, "TinSat ");
-  std::fprintf(file, "\n");
-}
-
 }  // namespace opt_pending

@@ -2,7 +2,7 @@
 // and the core options call: symbol interning of the compiler, the names
 // of reordering methods and the automatic reordering of the decision-
 // diagram wrapper, the encodings' order names, the trace manager's default
-// plugin and the SAT solver registry.
+// plugin.
 //
 // Each sits in namespace opt_pending and is called unqualified. A package
 // that brings the real service includes its header where the call is made
@@ -43,10 +43,6 @@ const char* Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(int value);
 // Makes plugin `number` the default of the trace manager ("+4_trace_mgr");
 // without a manager no plugin is registered.
 bool TracePkg_set_default_trace_plugin(void* trace_manager, int number);
-
-// "TinSat" for any mix of cases of that name, else null.
-const char* Sat_NormalizeSatSolverName(const char* name);
-void Sat_PrintAvailableSolvers(std::FILE* file);
 
 }  // namespace opt_pending
 

@@ -1,0 +1,21 @@
+// The solver factory and the table of SAT solver names.
+#ifndef TELD_CHECKER_CORE_SAT_SAT_H
+#define TELD_CHECKER_CORE_SAT_SAT_H
+
+#include <cstdio>
+
+#include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/sat/SatSolver.h"
+
+SatSolver_ptr Sat_CreateNonIncSolver(MarvoEnv_ptr env, const char* name);
+SatIncSolver_ptr Sat_CreateIncSolver(MarvoEnv_ptr env, const char* name);
+SatSolver_ptr Sat_CreateNonIncProofSolver(MarvoEnv_ptr env, const char* name);
+SatIncSolver_ptr Sat_CreateIncProofSolver(MarvoEnv_ptr env, const char* name);
+
+// "TinSat" for any mix of cases of that name, else null.
+const char* Sat_NormalizeSatSolverName(const char* name);
+void Sat_PrintAvailableSolvers(std::FILE* file);
+// Each available name followed by a blank; the caller frees it (MMfree).
+char* Sat_GetAvailableSolversString();
+
+#endif

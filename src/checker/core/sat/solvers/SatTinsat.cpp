@@ -1,0 +1,482 @@
+// The TinSat-backed incremental solver: literal translation, groups by
+// activation variables, solving under assumptions, models, conflicts and
+// McMillan interpolants over the solver's resolution proof.
+#include "checker/core/sat/solvers/SatTinsat.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "bdd/util.h"
+#include "checker/core/sat/SatSolver_private.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Stack.h"
+#include "checker/core/utils/assoc.h"
+#include "checker/core/utils/fatal.h"
+#include "sat/TinSat.h"
+
+struct SatTinsat_TAG {
+  SatIncSolver_TAG parent;
+  TinSat_ptr tinsatSolver;
+  hash_ptr cnfVar2tinsatVar;
+  hash_ptr tinsatVar2cnfVar;
+  Slist_ptr conflicts;  // the list last built; the interface's cache owns it
+  int* tinsatClause;
+  int tinsatClauseSize;
+  Stack_ptr itpGroups;
+  bool proof;
+  // An empty clause reached the solver: it is inconsistent with no
+  // refutation to interpolate from.
+  bool empty_clause;
+};
+
+namespace {
+
+void* key(int i) { return reinterpret_cast<void*>(static_cast<intptr_t>(i)); }
+int val(void* p) { return static_cast<int>(reinterpret_cast<intptr_t>(p)); }
+
+SatTinsat_ptr tin(SatSolver_ptr s) { return reinterpret_cast<SatTinsat_ptr>(s); }
+SatSolver_ptr base(SatTinsat_ptr s) { return reinterpret_cast<SatSolver_ptr>(s); }
+SatGroup permanent(SatTinsat_ptr s) { return SatSolver_get_permanent_group(base(s)); }
+
+bool in_list(Olist_ptr list, SatGroup g) { return Olist_contains(list, sat_group_cell(g)); }
+
+// Hands the assembled clause to the solver; its answer shows up at the next
+// solve. A clause that lost a literal to memory exhaustion is not added:
+// the handle is marked and every later solve answers out of memory.
+void add_to_solver(SatTinsat_ptr self, int n) {
+  for (int i = 0; i < n; i++) {
+    if (self->tinsatClause[i] == 0) return;
+  }
+  if (n == 0) self->empty_clause = true;
+  TinSat_Add_Clause(self->tinsatSolver, self->tinsatClause, static_cast<unsigned>(n));
+}
+
+int append_groups(SatTinsat_ptr self, int n, SatGroup group) {
+  if (group != permanent(self)) self->tinsatClause[n++] = static_cast<int>(group);
+  if (!Stack_is_empty(self->itpGroups)) {
+    self->tinsatClause[n++] = static_cast<int>(reinterpret_cast<intptr_t>(Stack_top(self->itpGroups)));
+  }
+  return n;
+}
+
+int new_solver_var(SatTinsat_ptr self) {
+  const int v = TinSat_New_Variable(self->tinsatSolver);
+  return v > 0 ? v : 0;
+}
+
+void sat_tinsat_add(const SatSolver_ptr s, const Be_Cnf_ptr cnf, SatGroup group) {
+  SatTinsat_ptr self = tin(s);
+  Siter it;
+  SLIST_FOREACH(Be_Cnf_GetClausesList(cnf), it) {
+    const int* clause = static_cast<const int*>(Siter_element(it));
+    int n = 0;
+    while (clause[n] != 0) n++;
+    if (n >= self->tinsatClauseSize - 4) sat_tinsat_enlarge_tinsatClause(self, n + 5LL);
+    for (int i = 0; i < n; i++) {
+      self->tinsatClause[i] = sat_tinsat_cnfLiteral2tinsatLiteral(self, clause[i]);
+    }
+    add_to_solver(self, append_groups(self, n, group));
+  }
+}
+
+void sat_tinsat_set_polarity(const SatSolver_ptr s, const Be_Cnf_ptr cnf, int polarity,
+                             SatGroup group) {
+  SatTinsat_ptr self = tin(s);
+  int n = 0;
+  const int lit = Be_Cnf_GetFormulaLiteral(cnf);
+  // A constant reaches this slot only as the false constant in
+  // interpolation mode: then only the group literals make up the clause.
+  if (lit != INT_MAX) self->tinsatClause[n++] = sat_tinsat_cnfLiteral2tinsatLiteral(self, polarity * lit);
+  add_to_solver(self, append_groups(self, n, group));
+}
+
+void sat_tinsat_set_preferred_variables(const SatSolver_ptr s, const Slist_ptr vars) {
+  SatTinsat_ptr self = tin(s);
+  Siter it;
+  SLIST_FOREACH(vars, it) {
+    const int v = val(find_assoc(self->cnfVar2tinsatVar, Siter_element(it)));
+    if (v > 0) TinSat_Set_Preferred_Variable(self->tinsatSolver, v - 1);
+  }
+}
+
+void sat_tinsat_clear_preferred_variables(const SatSolver_ptr s) {
+  TinSat_Clear_Preferred_Variables(tin(s)->tinsatSolver);
+}
+
+SatSolveResult run_solver(SatTinsat_ptr self, const std::vector<int>& assumptions) {
+  if (TinSat_Out_Of_Memory(self->tinsatSolver)) return SAT_RESULT_MEMOUT;
+  const int r = TinSat_Solve_Assume(self->tinsatSolver, static_cast<int>(assumptions.size()),
+                                    assumptions.data());
+  // Running out of memory is never an answer about the problem.
+  if (r == TINSAT_OUT_OF_MEMORY || TinSat_Out_Of_Memory(self->tinsatSolver)) return SAT_RESULT_MEMOUT;
+  if (r == 1) return SAT_RESULT_SAT;
+  base(self)->refutation_ready = self->proof && !self->empty_clause;
+  return SAT_RESULT_UNSAT;
+}
+
+SatSolveResult sat_tinsat_solve_groups(const SatIncSolver_ptr s, const Olist_ptr groups) {
+  SatTinsat_ptr self = reinterpret_cast<SatTinsat_ptr>(s);
+  SatSolver_ptr b = base(self);
+  self->conflicts = nullptr;
+  if (in_list(b->unsat_groups, permanent(self))) return SAT_RESULT_UNSAT;
+  std::vector<int> assumptions;
+  Oiter it;
+  OLIST_FOREACH(groups, it) {
+    const SatGroup g = sat_cell_group(Oiter_element(it));
+    if (in_list(b->unsat_groups, g)) return SAT_RESULT_UNSAT;
+    if (g != permanent(self)) assumptions.push_back(-static_cast<int>(g));
+  }
+  Stack_ptr itp = self->itpGroups;
+  for (std::uint64_t i = 0; i < itp->size; i++) {
+    assumptions.push_back(-static_cast<int>(reinterpret_cast<intptr_t>(itp->array[i])));
+  }
+  return run_solver(self, assumptions);
+}
+
+SatSolveResult sat_tinsat_solve_all_groups(const SatSolver_ptr s) {
+  return sat_tinsat_solve_groups(SAT_INC_SOLVER(s), s->groups);
+}
+
+SatSolveResult sat_tinsat_solve_without_groups(const SatIncSolver_ptr s, const Olist_ptr groups) {
+  SatSolver_ptr b = SAT_SOLVER(s);
+  Olist_ptr rest = Olist_create();
+  Oiter it;
+  OLIST_FOREACH(b->groups, it) {
+    if (!Olist_contains(groups, Oiter_element(it))) Olist_append(rest, Oiter_element(it));
+  }
+  const SatSolveResult r = sat_tinsat_solve_groups(s, rest);
+  Olist_destroy(rest);
+  return r;
+}
+
+SatSolveResult sat_tinsat_solve_permanent_group_assume(const SatSolver_ptr s, Slist_ptr assumptions) {
+  SatTinsat_ptr self = tin(s);
+  self->conflicts = nullptr;
+  if (in_list(s->unsat_groups, permanent(self))) return SAT_RESULT_UNSAT;
+  std::vector<int> lits;
+  Siter it;
+  SLIST_FOREACH(assumptions, it) {
+    lits.push_back(sat_tinsat_cnfLiteral2tinsatLiteral(self, val(Siter_element(it))));
+    if (lits.back() == 0) return SAT_RESULT_MEMOUT;
+  }
+  return run_solver(self, lits);
+}
+
+Slist_ptr sat_tinsat_make_model(const SatSolver_ptr s) {
+  SatTinsat_ptr self = tin(s);
+  Slist_ptr model = Slist_create();
+  const int n = TinSat_Nof_Variables(self->tinsatSolver);
+  for (int i = 1; i <= n; i++) {
+    const int c = sat_tinsat_tinsatLiteral2cnfLiteral(self, i);
+    if (c <= 0) continue;  // group and interpolation variables
+    switch (TinSat_Get_Value(self->tinsatSolver, i)) {
+      case 1: Slist_push(model, key(c)); break;
+      case 0: Slist_push(model, key(-c)); break;
+      case -1: break;
+      default: error_unreachable_code();
+    }
+  }
+  return model;
+}
+
+int sat_tinsat_get_cnf_var(const SatSolver_ptr s, int v) {
+  return sat_tinsat_tinsatLiteral2cnfLiteral(tin(s), v);
+}
+
+Slist_ptr sat_tinsat_get_conflicts(const SatSolver_ptr s) {
+  SatTinsat_ptr self = tin(s);
+  Slist_ptr list = Slist_create();
+  const int n = TinSat_Get_Nof_Conflict_Lits(self->tinsatSolver);
+  std::vector<int> lits(static_cast<std::size_t>(n > 0 ? n : 0));
+  if (n > 0) TinSat_Get_Conflict_Lits(self->tinsatSolver, lits.data());
+  for (int l : lits) Slist_push(list, key(sat_tinsat_tinsatLiteral2cnfLiteral(self, l)));
+  self->conflicts = list;
+  return list;
+}
+
+void sat_tinsat_set_polarity_mode(SatSolver_ptr s, SatPolarityMode mode) {
+  TinSat_Set_Polarity_Mode(tin(s)->tinsatSolver, mode);
+}
+
+SatPolarityMode sat_tinsat_get_polarity_mode(const SatSolver_ptr s) {
+  return static_cast<SatPolarityMode>(TinSat_Get_Polarity_Mode(tin(s)->tinsatSolver));
+}
+
+void sat_tinsat_set_random_mode(SatSolver_ptr s, double seed) {
+  if (seed == 0.0) {
+    TinSat_Set_Polarity_Mode(tin(s)->tinsatSolver, SAT_POLARITY_PHASE);
+  } else {
+    TinSat_Set_Random_Seed(tin(s)->tinsatSolver, seed);
+    TinSat_Set_Polarity_Mode(tin(s)->tinsatSolver, SAT_POLARITY_RANDOM);
+  }
+}
+
+SatGroup sat_tinsat_new_itp_group(const SatSolver_ptr s) {
+  SatTinsat_ptr self = tin(s);
+  const int v = new_solver_var(self);
+  Stack_push(self->itpGroups, key(v));
+  return v;
+}
+
+SatGroup sat_tinsat_curr_itp_group(const SatSolver_ptr s) {
+  SatTinsat_ptr self = tin(s);
+  if (Stack_is_empty(self->itpGroups)) return 0;
+  return val(Stack_top(self->itpGroups));
+}
+
+SatGroup sat_tinsat_create_group(const SatIncSolver_ptr s) {
+  SatTinsat_ptr self = reinterpret_cast<SatTinsat_ptr>(s);
+  const int v = new_solver_var(self);
+  Olist_append(SAT_SOLVER(s)->groups, sat_group_cell(v));
+  return v;
+}
+
+void forget_group(SatSolver_ptr b, SatGroup group) {
+  while (Olist_remove(b->groups, sat_group_cell(group))) {}
+  while (Olist_remove(b->unsat_groups, sat_group_cell(group))) {}
+}
+
+void sat_tinsat_destroy_group(const SatIncSolver_ptr s, SatGroup group) {
+  SatTinsat_ptr self = reinterpret_cast<SatTinsat_ptr>(s);
+  forget_group(SAT_SOLVER(s), group);
+  // The unit clause satisfies every clause of the group for good.
+  const int unit = static_cast<int>(group);
+  TinSat_Add_Clause(self->tinsatSolver, &unit, 1);
+}
+
+void sat_tinsat_move_to_permanent_and_destroy_group(const SatIncSolver_ptr s, SatGroup group) {
+  SatTinsat_ptr self = reinterpret_cast<SatTinsat_ptr>(s);
+  SatSolver_ptr b = SAT_SOLVER(s);
+  if (in_list(b->unsat_groups, group) && !in_list(b->unsat_groups, permanent(self))) {
+    Olist_prepend(b->unsat_groups, sat_group_cell(permanent(self)));
+  }
+  forget_group(b, group);
+  // The group's clauses now hold unconditionally.
+  const int unit = -static_cast<int>(group);
+  TinSat_Add_Clause(self->tinsatSolver, &unit, 1);
+  TinSat_simplifyDB(self->tinsatSolver);
+}
+
+// ---- Interpolation ----------------------------------------------------------------
+
+SatItpTerm sat_tinsat_extract_interpolant(const SatSolver_ptr s, int count, SatGroup* itp_groups,
+                                          const SatItpCallbacks* cb, void* user_data) {
+  SatTinsat_ptr self = tin(s);
+  TinSat_ptr h = self->tinsatSolver;
+  if (!self->proof) return nullptr;
+  TinSat_proof_node root = TinSat_Get_Unsat_Proof(h);
+  if (root == nullptr) return nullptr;
+
+  // B: the interpolation groups not named as A. G: the group variables and
+  // every variable of a B clause, the variables shared with B.
+  std::unordered_set<int> B, G;
+  Stack_ptr itp = self->itpGroups;
+  for (std::uint64_t i = 0; i < itp->size; i++) B.insert(val(itp->array[i]));
+  for (int i = 0; i < count; i++) B.erase(static_cast<int>(itp_groups[i]));
+  Oiter oit;
+  OLIST_FOREACH(s->groups, oit) G.insert(static_cast<int>(sat_cell_group(Oiter_element(oit))));
+
+  auto var_of = [](int lit) { return lit < 0 ? -lit : lit; };
+  auto is_b_clause = [&](TinSat_proof_node leaf) {
+    const int n = TinSat_Proof_Size(h, leaf);
+    for (int i = 0; i < n; i++) {
+      if (B.count(var_of(TinSat_Proof_Lit(h, leaf, i)))) return true;
+    }
+    return false;
+  };
+
+  std::unordered_set<TinSat_proof_node> visited{root};
+  std::vector<TinSat_proof_node> stack{root};
+  while (!stack.empty()) {
+    TinSat_proof_node n = stack.back();
+    stack.pop_back();
+    if (TinSat_Proof_IsRes(h, n)) {
+      const int k = TinSat_Proof_Size(h, n);
+      for (int i = 0; i < k; i++) {
+        int pivot = 0;
+        TinSat_proof_node ante = nullptr;
+        TinSat_Proof_Res(h, n, i, &pivot, &ante);
+        if (visited.insert(ante).second) stack.push_back(ante);
+      }
+    } else if (is_b_clause(n)) {
+      const int k = TinSat_Proof_Size(h, n);
+      for (int i = 0; i < k; i++) G.insert(var_of(TinSat_Proof_Lit(h, n, i)));
+    }
+  }
+
+  // Post-order with a memo: a chain is computed after all its antecedents.
+  std::unordered_map<TinSat_proof_node, SatItpTerm> memo;
+  struct Frame {
+    TinSat_proof_node node;
+    bool expanded;
+  };
+  std::vector<Frame> work{{root, false}};
+  while (!work.empty()) {
+    Frame f = work.back();
+    work.pop_back();
+    if (memo.count(f.node)) continue;
+    TinSat_proof_node n = f.node;
+    if (!TinSat_Proof_IsRes(h, n)) {
+      const int k = TinSat_Proof_Size(h, n);
+      SatItpTerm t;
+      if (is_b_clause(n) || (k == 1 && G.count(var_of(TinSat_Proof_Lit(h, n, 0))))) {
+        t = cb->make_true(user_data);
+      } else {
+        t = cb->make_false(user_data);
+        for (int i = 0; i < k; i++) {
+          const int l = TinSat_Proof_Lit(h, n, i);
+          const int v = var_of(l);
+          if (!G.count(v) || sat_tinsat_tinsatLiteral2cnfLiteral(self, v) <= 0) continue;
+          SatItpTerm x = cb->make_var(v, user_data);
+          if (l < 0) x = cb->make_not(x, user_data);
+          t = cb->make_or(t, x, user_data);
+        }
+      }
+      memo[n] = t;
+      continue;
+    }
+    const int k = TinSat_Proof_Size(h, n);
+    if (!f.expanded) {
+      work.push_back({n, true});
+      for (int i = 0; i < k; i++) {
+        int pivot = 0;
+        TinSat_proof_node ante = nullptr;
+        TinSat_Proof_Res(h, n, i, &pivot, &ante);
+        if (!memo.count(ante)) work.push_back({ante, false});
+      }
+      continue;
+    }
+    SatItpTerm t = nullptr;
+    for (int i = 0; i < k; i++) {
+      int pivot = 0;
+      TinSat_proof_node ante = nullptr;
+      TinSat_Proof_Res(h, n, i, &pivot, &ante);
+      SatItpTerm a = memo.at(ante);
+      if (i == 0) {
+        t = a;
+      } else if (G.count(var_of(pivot))) {
+        t = cb->make_and(t, a, user_data);
+      } else {
+        t = cb->make_or(t, a, user_data);
+      }
+    }
+    memo[n] = t;
+  }
+  return memo.at(root);
+}
+
+void sat_tinsat_deinit(SatTinsat_ptr self) {
+  MMfree(self->tinsatClause);
+  free_assoc(self->cnfVar2tinsatVar);
+  free_assoc(self->tinsatVar2cnfVar);
+  Stack_destroy(self->itpGroups);
+  TinSat_Delete(self->tinsatSolver);
+  sat_inc_solver_deinit(SAT_INC_SOLVER(self));
+}
+
+void sat_tinsat_finalize(Object_ptr object, void*) {
+  SatTinsat_ptr self = reinterpret_cast<SatTinsat_ptr>(object);
+  sat_tinsat_deinit(self);
+  MMfree(self);
+}
+
+bool sat_tinsat_init(SatTinsat_ptr self, MarvoEnv_ptr env, const char* name, bool proof) {
+  self->tinsatSolver = TinSat_CreateExt(proof ? 1 : 0);
+  if (self->tinsatSolver == nullptr) return false;
+  sat_inc_solver_init(SAT_INC_SOLVER(self), env, name);
+  OBJECT(self)->finalize = sat_tinsat_finalize;
+  SatSolver_ptr b = base(self);
+  b->add = sat_tinsat_add;
+  b->set_polarity = sat_tinsat_set_polarity;
+  b->set_preferred_variables = sat_tinsat_set_preferred_variables;
+  b->clear_preferred_variables = sat_tinsat_clear_preferred_variables;
+  b->solve_all_groups = sat_tinsat_solve_all_groups;
+  b->solve_all_groups_assume = sat_tinsat_solve_permanent_group_assume;
+  b->make_model = sat_tinsat_make_model;
+  b->get_cnf_var = sat_tinsat_get_cnf_var;
+  b->get_conflicts = sat_tinsat_get_conflicts;
+  b->set_random_mode = sat_tinsat_set_random_mode;
+  b->set_polarity_mode = sat_tinsat_set_polarity_mode;
+  b->get_polarity_mode = sat_tinsat_get_polarity_mode;
+  b->curr_itp_group = sat_tinsat_curr_itp_group;
+  b->new_itp_group = sat_tinsat_new_itp_group;
+  b->extract_interpolant = sat_tinsat_extract_interpolant;
+  SatIncSolver_ptr inc = SAT_INC_SOLVER(self);
+  inc->create_group = sat_tinsat_create_group;
+  inc->destroy_group = sat_tinsat_destroy_group;
+  inc->move_to_permanent_and_destroy_group = sat_tinsat_move_to_permanent_and_destroy_group;
+  inc->solve_groups = sat_tinsat_solve_groups;
+  inc->solve_without_groups = sat_tinsat_solve_without_groups;
+  self->cnfVar2tinsatVar = new_assoc();
+  self->tinsatVar2cnfVar = new_assoc();
+  self->conflicts = nullptr;
+  self->tinsatClauseSize = 10;
+  self->tinsatClause = static_cast<int*>(MMalloc(sizeof(int) * 10));
+  self->itpGroups = Stack_create();
+  self->proof = proof;
+  self->empty_clause = false;
+  return true;
+}
+
+}  // namespace
+
+SatTinsat_ptr SatTinsat_create(MarvoEnv_ptr env, const char* name, bool proof) {
+  auto self = static_cast<SatTinsat_ptr>(MMalloc(sizeof(SatTinsat_TAG)));
+  std::memset(self, 0, sizeof(SatTinsat_TAG));
+  if (!sat_tinsat_init(self, env, name, proof)) {
+    MMfree(self);
+    return nullptr;
+  }
+  return self;
+}
+
+void SatTinsat_destroy(SatTinsat_ptr self) { SatSolver_destroy(base(self)); }
+
+int sat_tinsat_cnfLiteral2tinsatLiteral(SatTinsat_ptr self, int lit) {
+  const int var = lit < 0 ? -lit : lit;
+  int v = val(find_assoc(self->cnfVar2tinsatVar, key(var)));
+  if (v == 0) {
+    v = new_solver_var(self);
+    if (v == 0) return 0;  // out of memory; the handle is marked
+    insert_assoc(self->cnfVar2tinsatVar, key(var), key(v));
+    insert_assoc(self->tinsatVar2cnfVar, key(v), key(var));
+  }
+  return lit < 0 ? -v : v;
+}
+
+int sat_tinsat_tinsatLiteral2cnfLiteral(SatTinsat_ptr self, int lit) {
+  const int v = lit < 0 ? -lit : lit;
+  const int c = val(find_assoc(self->tinsatVar2cnfVar, key(v)));
+  return lit > 0 ? c : -c;
+}
+
+int* sat_tinsat_get_tinsatClause(SatTinsat_ptr self) { return self->tinsatClause; }
+int sat_tinsat_get_tinsatClauseSize(SatTinsat_ptr self) { return self->tinsatClauseSize; }
+
+int sat_tinsat_clause_capacity_for(int capacity, long long n) {
+  // Computed in 64 bits: doubling near the top of the int range must not
+  // wrap around to a small buffer.
+  long long size = capacity;
+  while (size < n) size = 2 * size + 1;
+  if (size > INT_MAX) size = INT_MAX;
+  return size < n ? -1 : static_cast<int>(size);
+}
+
+void sat_tinsat_enlarge_tinsatClause(SatTinsat_ptr self, long long n) {
+  const int size = sat_tinsat_clause_capacity_for(self->tinsatClauseSize, n);
+  if (size < 0) {
+    ErrorMgr_internal_error(
+        ERROR_MGR(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_ERROR_MANAGER)),
+        "sat_tinsat_enlarge_tinsatClause: a clause of %lld literals is too long", n);
+  }
+  if (size == self->tinsatClauseSize) return;
+  self->tinsatClause = static_cast<int*>(
+      MMrealloc(self->tinsatClause, sizeof(int) * static_cast<std::size_t>(size)));
+  self->tinsatClauseSize = static_cast<int>(size);
+}
+
+void* sat_tinsat_get_handle(SatTinsat_ptr self) { return self->tinsatSolver; }

@@ -1,0 +1,144 @@
+// Conjunct sets of the inlining: definitions, their resolution against
+// each other and the substitution they make.
+#include "extension/core/rbc/ConjSet.h"
+
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "extension/core/rbc/rbcInt.h"
+
+namespace {
+struct Entry {
+  RbcEdge expr;
+  RbcEdge flat;
+  std::vector<Rbc_t> deps;  // the variable vertices of expr
+};
+}  // namespace
+
+struct ConjSet_TAG {
+  RbcManager_ptr m;
+  std::unordered_map<Rbc_t, Entry> entries;
+  std::vector<Rbc_t> order;  // variables in order of first insertion
+  std::vector<RbcEdge> substitution;  // built by ConjSet_flattenize
+};
+
+namespace {
+
+std::vector<Rbc_t> dependencies(RbcManager_ptr m, RbcEdge expr) {
+  // Called while the inlining traversal runs: this walk touches only the
+  // traversal marks, which the inlining does not read.
+  Slist_ptr deps = RbcUtils_get_dependencies(m, expr, false);
+  std::vector<Rbc_t> out;
+  Siter it;
+  SLIST_FOREACH(deps, it) out.push_back(static_cast<Rbc_t>(Siter_element(it)));
+  Slist_destroy(deps);
+  return out;
+}
+
+void merge(ConjSet_ptr cs, Rbc_t var, Entry entry) {
+  auto found = cs->entries.find(var);
+  if (found == cs->entries.end()) {
+    cs->entries.emplace(var, std::move(entry));
+    cs->order.push_back(var);
+    return;
+  }
+  if (entry.deps.size() <= found->second.deps.size()) found->second = std::move(entry);
+}
+
+void print_sexpr(RbcManager_ptr m, RbcEdge f, std::FILE* file) { Rbc_OutputSexpr(m, f, file); }
+
+}  // namespace
+
+ConjSet_ptr ConjSet_create(RbcManager_ptr m) {
+  auto cs = new ConjSet_TAG();
+  cs->m = m;
+  return cs;
+}
+
+ConjSet_ptr ConjSet_copy(ConjSet_ptr cs) { return new ConjSet_TAG(*cs); }
+
+void ConjSet_destroy(ConjSet_ptr cs) { delete cs; }
+
+void ConjSet_add_var_assign(ConjSet_ptr cs, Rbc_t var, RbcEdge expr) {
+  merge(cs, var, Entry{expr, nullptr, dependencies(cs->m, expr)});
+}
+
+void ConjSet_inherit_from(ConjSet_ptr cs, ConjSet_ptr other) {
+  for (Rbc_t var : other->order) merge(cs, var, other->entries.at(var));
+}
+
+void ConjSet_flattenize(ConjSet_ptr cs) {
+  RbcManager_ptr m = cs->m;
+  const int n = Rbc_ManagerCapacity(m);
+  cs->substitution.assign(static_cast<std::size_t>(n), nullptr);
+  for (int i = 0; i < n; i++) cs->substitution[i] = Rbc_GetIthVar(m, i);
+  // Definitions are flattened after those they depend on; a variable still
+  // being flattened (a cycle) is seen unchanged. Iterative, as chains of
+  // definitions can be long.
+  std::unordered_set<Rbc_t> visited;
+  struct Frame {
+    Rbc_t var;
+    std::size_t next_dep;
+  };
+  for (Rbc_t root : cs->order) {
+    if (!visited.insert(root).second) continue;
+    std::vector<Frame> stack{{root, 0}};
+    while (!stack.empty()) {
+      Frame& top = stack.back();
+      auto found = cs->entries.find(top.var);
+      if (found == cs->entries.end()) {
+        stack.pop_back();
+        continue;
+      }
+      Entry& e = found->second;
+      if (top.next_dep < e.deps.size()) {
+        Rbc_t dep = e.deps[top.next_dep++];
+        if (visited.insert(dep).second) stack.push_back({dep, 0});
+        continue;
+      }
+      e.flat = e.deps.empty() ? e.expr
+                              : rbc_subst_rbc_bounded(m, e.expr, cs->substitution.data(),
+                                                      static_cast<int>(cs->substitution.size()));
+      const int index = rbc_var_index(top.var);
+      if (index >= 0 && index < n) cs->substitution[index] = e.flat;
+      stack.pop_back();
+    }
+  }
+}
+
+RbcEdge ConjSet_substitute(ConjSet_ptr cs, RbcEdge f) {
+  return rbc_subst_rbc_bounded(cs->m, f, cs->substitution.data(),
+                               static_cast<int>(cs->substitution.size()));
+}
+
+RbcEdge ConjSet_conjoin(ConjSet_ptr cs, RbcEdge f) {
+  RbcEdge result = f;
+  for (Rbc_t var : cs->order) {
+    const Entry& e = cs->entries.at(var);
+    RbcEdge def = e.flat != nullptr ? e.flat : e.expr;
+    result = Rbc_MakeAnd(cs->m, result, Rbc_MakeIff(cs->m, var, def, 0), 0);
+  }
+  return result;
+}
+
+void ConjSet_print(ConjSet_ptr cs, std::FILE* file) {
+  std::fprintf(file, "ConjSet:\n");
+  for (Rbc_t var : cs->order) {
+    const Entry& e = cs->entries.at(var);
+    print_sexpr(cs->m, var, file);
+    std::fprintf(file, " := ");
+    print_sexpr(cs->m, e.expr, file);
+    std::fprintf(file, "\n");
+    if (e.flat != nullptr) {
+      std::fprintf(file, "(flat) := ");
+      print_sexpr(cs->m, e.flat, file);
+      std::fprintf(file, "\n");
+    }
+  }
+}
+
+RbcEdge ConjSet_get_definition(ConjSet_ptr cs, Rbc_t var) {
+  auto found = cs->entries.find(var);
+  return found == cs->entries.end() ? nullptr : found->second.expr;
+}
