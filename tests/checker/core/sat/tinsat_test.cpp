@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "sat/Solver.h"
 #include "sat_fixture.h"
 
 using namespace sattest2;
@@ -84,6 +85,23 @@ TEST_F(TinsatTest, DestroyedAndPermanentGroups) {
   Olist_destroy(without);
   Olist_destroy(only_h);
   Olist_destroy(nothing);
+  SatIncSolver_destroy(s);
+}
+
+// A solver that ran out of memory answers SAT_RESULT_MEMOUT: never
+// "unsatisfiable", which an engine would take for a proof.
+TEST_F(TinsatTest, OutOfMemoryIsNeverAnAnswer) {
+  SatIncSolver_ptr s = Sat_CreateIncSolver(env, "TinSat");
+  SatSolver_ptr b = SAT_SOLVER(s);
+  add(b, {{1, 2}});
+  reinterpret_cast<Tinsat::Solver*>(sat_tinsat_get_handle(SAT_TINSAT(s)))->memory_exhausted = true;
+  add(b, {{-1}, {3, 4}});  // no variable can be made: the clauses are not added
+  EXPECT_EQ(SatSolver_solve_all_groups(b), SAT_RESULT_MEMOUT);
+  EXPECT_EQ(SatSolver_get_model(b), nullptr);
+  Slist_ptr assume = Slist_create();
+  Slist_push(assume, cell(-1));
+  EXPECT_EQ(SatSolver_solve_all_groups_assume(b, assume), SAT_RESULT_MEMOUT);
+  Slist_destroy(assume);
   SatIncSolver_destroy(s);
 }
 

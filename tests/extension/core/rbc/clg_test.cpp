@@ -73,6 +73,19 @@ TEST_F(ClgTest, LongClausesGrowTheBuffer) {
   EXPECT_EQ(out[0].size(), 600u);
 }
 
+// Each conversion owns its nodes: freeing one owner leaves the graphs of
+// another intact (a process-wide registry freed them all).
+TEST_F(ClgTest, OwnersAreIndependent) {
+  ClgManager_ptr other = Clg_CreateManager();
+  ClgVertex_ptr mine = disj(lit(1), conj(lit(2), lit(3)));
+  ClgVertex_ptr theirs = Clg_Disj(other, Clg_Lit(other, 4), Clg_Lit(other, 5));
+  Clg_Free(other);
+  EXPECT_EQ(extract(mine), (Clauses{{1, 2}, {1, 3}}));
+  theirs = Clg_Conj(other, Clg_Lit(other, 6), Clg_Lit(other, 7));
+  EXPECT_EQ(extract(theirs), (Clauses{{6}, {7}}));
+  Clg_DestroyManager(other);
+}
+
 TEST_F(ClgTest, BadGraphsAndTypesAreReported) {
   EXPECT_TRUE(reports([&] { extract(lit(1), 23); }));
   EXPECT_NE(error_text().find("Clg_Extract: Bad extract type"), std::string::npos);

@@ -22,21 +22,27 @@ class CnfTest : public RbcTest {
     int max = 0;
   };
   Result convert(RbcEdge f, int algorithm, int polarity = 1) {
-    Slist_ptr clauses = Slist_create();
-    Slist_ptr vars = Slist_create();
+    // The lists are released on every way out, a reported error included.
+    struct Lists {
+      Slist_ptr clauses = Slist_create();
+      Slist_ptr vars = Slist_create();
+      ~Lists() {
+        Siter it;
+        SLIST_FOREACH(clauses, it) MMfree(Siter_element(it));
+        Slist_destroy(clauses);
+        Slist_destroy(vars);
+      }
+    } lists;
     Result r;
-    r.max = Rbc_Convert2Cnf(m, f, polarity, algorithm, clauses, vars, &r.literal);
+    r.max = Rbc_Convert2Cnf(m, f, polarity, algorithm, lists.clauses, lists.vars, &r.literal);
     Siter it;
-    SLIST_FOREACH(clauses, it) {
+    SLIST_FOREACH(lists.clauses, it) {
       int* c = static_cast<int*>(Siter_element(it));
       std::vector<int> clause;
       for (int i = 0; c[i] != 0; i++) clause.push_back(c[i]);
       r.clauses.push_back(clause);
-      MMfree(c);
     }
-    SLIST_FOREACH(vars, it) r.vars.push_back(static_cast<int>(reinterpret_cast<intptr_t>(Siter_element(it))));
-    Slist_destroy(clauses);
-    Slist_destroy(vars);
+    SLIST_FOREACH(lists.vars, it) r.vars.push_back(static_cast<int>(reinterpret_cast<intptr_t>(Siter_element(it))));
     return r;
   }
 };
@@ -132,6 +138,22 @@ TEST_F(CnfTest, ReadingBackCnfVariables) {
   EXPECT_EQ(Rbc_CnfVar2RbcIndex(m, seven), 7);
   (void)r;
   (void)late;
+}
+
+// A vertex of a kind no circuit holds stops either translation with its
+// internal error; the clause graphs and records of the conversion are
+// released on the way out (the sanitizer build checks for leaks).
+TEST_F(CnfTest, UnknownVertexKindsAreReportedAndNothingLeaks) {
+  x(1);
+  x(2);
+  RbcEdge bogus = Rbc_find_and_init(170, x(1), x(2), m);  // an OR vertex
+  RbcEdge f = AND(IFF(bogus, x(3)), OR(x(1), NOT(x(3))));
+  EXPECT_TRUE(reports([&] { convert(f, RBC_SHERIDAN_CONVERSION, 0); }));
+  EXPECT_NE(error_text().find("rbcCnf: unexpected node 170"), std::string::npos);
+  EXPECT_TRUE(reports([&] { convert(f, RBC_TSEITIN_CONVERSION); }));
+  EXPECT_NE(error_text().find("CnfLast: unkown RBC symbol"), std::string::npos);
+  // The manager stays usable.
+  EXPECT_EQ(convert(AND(x(1), x(2)), RBC_TSEITIN_CONVERSION).clauses.size(), 3u);
 }
 
 TEST_F(CnfTest, AlgorithmNames) {
