@@ -1,6 +1,7 @@
 // Throughput of term construction through the term manager: new terms
 // (bank insertion), cache hits (the common case during solving), the same
-// with the plain standard simplifier installed, and wide applications.
+// with the standard simplifier installed, linear atoms brought to their
+// normal form by it, and wide applications.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -89,6 +90,53 @@ void BM_MakeCachedBinarySimplifier(benchmark::State& state)
     state.SetItemsProcessed(made);
 }
 BENCHMARK(BM_MakeCachedBinarySimplifier)->Arg(100);
+
+void BM_MakeNewBinarySimplifier(benchmark::State& state)
+{
+    // As BM_MakeNewBinary, each sum passing through the simplifier (which
+    // orders the two summands) and its normaliser.
+    int n = static_cast<int>(state.range(0));
+    int64_t made = 0;
+    for (auto _ : state) {
+        Fixture fx(n);
+        zolt::StdTermSimplifier simp(&fx.mgr);
+        fx.mgr.set_simplifier(&simp);
+        fx.mgr.set_simplify_enabled(true);
+        made += fx.sums();
+        fx.mgr.set_simplifier(nullptr);
+    }
+    state.SetItemsProcessed(made);
+}
+BENCHMARK(BM_MakeNewBinarySimplifier)->Arg(100)->Arg(400);
+
+void BM_MakeLinearAtomsSimplifier(benchmark::State& state)
+{
+    // 3a + 6b <= 9 over pairs of leaves: each atom builds two products, a
+    // sum and the inequality, which is rewritten to a + 2b <= 3. Counted per
+    // atom; after the first round every construction is a cache hit in the
+    // bank but still simplified.
+    Fixture fx(static_cast<int>(state.range(0)));
+    zolt::StdTermSimplifier simp(&fx.mgr);
+    fx.mgr.set_simplifier(&simp);
+    fx.mgr.set_simplify_enabled(true);
+    TermManager& m = fx.mgr;
+    const Term_* three = m.make_number(3);
+    const Term_* six = m.make_number(6);
+    const Term_* nine = m.make_number(9);
+    int64_t made = 0;
+    for (auto _ : state) {
+        for (const Term_* a : fx.leaves) {
+            for (const Term_* b : fx.leaves) {
+                const Term_* sum = m.make_plus(m.make_times(three, a), m.make_times(six, b));
+                benchmark::DoNotOptimize(m.make_leq(sum, nine));
+                ++made;
+            }
+        }
+    }
+    state.SetItemsProcessed(made);
+    fx.mgr.set_simplifier(nullptr);
+}
+BENCHMARK(BM_MakeLinearAtomsSimplifier)->Arg(100);
 
 void BM_MakeCachedWide(benchmark::State& state)
 {
