@@ -1,24 +1,38 @@
-// The symbol cache.
+// The symbol cache: one record per declared symbol, the declaration-order
+// array the iterators walk, the counters per kind and type class, and the
+// symbol triggers.
 #include "checker/core/compile/symb_table/SymbCache.h"
 
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
 #include "bdd/util.h"
 #include "checker/core/compile/compile.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/node_env.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/utils/fatal.h"
 
 namespace {
 
+constexpr int RECORDS_PER_BLOCK = 1024;
+constexpr unsigned INITIAL_CAPACITY = 128;
+
 struct Record {
-  SymbTableType kind = STT_NONE;
-  SymbType_ptr type = nullptr;  // variables
-  node_ptr context = Nil;       // defines, parameters
-  node_ptr body = Nil;          // define body, actual parameter
-  node_ptr flatten_body = Nil;
-  bool flatten_known = false;
-  int refs = 0;                 // constants
-  size_t slot = 0;
+  SymbTableType kind;
+  SymbType_ptr type;       // variables, variable arrays, functions
+  node_ptr context;        // defines, array defines, parameters, functions
+  node_ptr body;           // define bodies, actual parameters
+  node_ptr flatten_body;   // null until first requested
+  int refs;                // constants
+  unsigned slot;
+  Record* next_free;
 };
+
+// A removed name keeps this marker so that declaring it again is seen as a
+// redeclaration.
+Record* const REMOVED = reinterpret_cast<Record*>(1);
 
 struct Trigger {
   SymbTableTriggerFun fun;
@@ -26,137 +40,286 @@ struct Trigger {
   bool must_free;
 };
 
+int kind_index(SymbTableType kind) {
+  switch (kind) {
+    case STT_CONSTANT: return 0;
+    case STT_STATE_VAR: return 1;
+    case STT_INPUT_VAR: return 2;
+    case STT_FROZEN_VAR: return 3;
+    case STT_DEFINE: return 4;
+    case STT_ARRAY_DEFINE: return 5;
+    case STT_PARAMETER: return 6;
+    case STT_FUNCTION: return 7;
+    case STT_VARIABLE_ARRAY: return 8;
+    default: error_unreachable_code();
+  }
+}
+
+void check_action(SymbTableTriggerAction action) {
+  if (action != ST_TRIGGER_SYMBOL_ADD && action != ST_TRIGGER_SYMBOL_REMOVE &&
+      action != ST_TRIGGER_SYMBOL_REDECLARE) {
+    error_unreachable_code_msg("Invalid trigger action");
+  }
+}
+
 }  // namespace
 
 struct SymbCache_TAG {
   MarvoEnv_ptr env;
   SymbTable_ptr table;
-  // A removed name keeps a record of kind STT_NONE so that declaring it
-  // again is seen as a redeclaration.
-  std::unordered_map<node_ptr, Record> symbols;
-  std::vector<node_ptr> order;  // declaration order, null for removed names
-  std::vector<Trigger> triggers[3];
+  std::unordered_map<node_ptr, Record*> symbols;
+  Record* free_list = nullptr;
+  std::vector<Record*> blocks;
+  node_ptr* order = nullptr;  // declaration order, null holes for removed names
+  unsigned capacity = 0;
+  unsigned index = 0;         // slots used, holes included
+  unsigned holes = 0;
   int counters[9] = {0};
+  int enum_vars = 0, infinite_precision_vars = 0, continuous_vars = 0;
+  std::vector<Trigger>* triggers[3] = {nullptr, nullptr, nullptr};
 };
 
-static int kind_index(SymbTableType kind) {
-  int i = 0;
-  for (unsigned k = (unsigned)kind; k > 1; k >>= 1) ++i;
-  return i;
+namespace {
+
+Record* lookup(SymbCache_ptr self, node_ptr name) {
+  auto it = self->symbols.find(name);
+  if (it == self->symbols.end() || it->second == REMOVED) return nullptr;
+  return it->second;
 }
+
+Record* take_record(SymbCache_ptr self) {
+  if (self->free_list == nullptr) {
+    Record* block = static_cast<Record*>(MMalloc(sizeof(Record) * RECORDS_PER_BLOCK));
+    std::memset(static_cast<void*>(block), 0, sizeof(Record) * RECORDS_PER_BLOCK);
+    for (int i = 0; i < RECORDS_PER_BLOCK - 1; ++i) block[i].next_free = &block[i + 1];
+    self->free_list = block;
+    self->blocks.push_back(block);
+  }
+  Record* r = self->free_list;
+  self->free_list = r->next_free;
+  r->next_free = nullptr;
+  return r;
+}
+
+void give_back(SymbCache_ptr self, Record* r) {
+  std::memset(static_cast<void*>(r), 0, sizeof(Record));
+  r->next_free = self->free_list;
+  self->free_list = r;
+}
+
+void run_triggers(SymbCache_ptr self, SymbTableTriggerAction action, node_ptr name,
+                  const char* what) {
+  if (self->triggers[action] == nullptr) return;
+  if (node_env_verbose_level(self->env) > 4) {
+    Logger_nlog(static_cast<Logger_ptr>(MarvoEnv_get_value(self->env, ENV_LOGGER)),
+                MASTER_PRINTER(MarvoEnv_get_value(self->env, ENV_WFF_PRINTER)),
+                "SymbCache: Calling %s symbol triggers for symbol '%N'\n", what, name);
+  }
+  // By position in the live list: a trigger may add or remove triggers, and
+  // an entry removed meanwhile (with its argument) is never called.
+  for (size_t i = 0; self->triggers[action] != nullptr && i < self->triggers[action]->size(); ++i) {
+    const Trigger t = (*self->triggers[action])[i];
+    t.fun(self->table, name, action, t.arg);
+  }
+}
+
+// The type-class counters a variable's type moves.
+void count_type(SymbCache_ptr self, SymbType_ptr type, int delta) {
+  if (SymbType_is_enum(type)) {
+    self->enum_vars += delta;
+  } else if (SymbType_is_infinite_precision(type)) {
+    self->infinite_precision_vars += delta;
+    if (SymbType_is_continuous(type)) self->continuous_vars += delta;
+  }
+}
+
+bool has_type_class(SymbTableType kind) { return (kind & (STT_VAR | STT_VARIABLE_ARRAY)) != 0; }
+
+void declare(SymbCache_ptr self, node_ptr name, SymbTableType kind, SymbType_ptr type,
+             node_ptr context, node_ptr body) {
+  Record* r = take_record(self);
+  r->kind = kind;
+  r->type = type;
+  r->context = context;
+  r->body = body;
+  r->refs = kind == STT_CONSTANT ? 1 : 0;
+  Record*& entry = self->symbols[name];
+  const bool redeclared = entry == REMOVED;
+  entry = r;
+  if (self->index == self->capacity) {
+    self->capacity *= 2;
+    self->order = static_cast<node_ptr*>(MMrealloc(self->order, sizeof(node_ptr) * self->capacity));
+  }
+  self->order[self->index] = name;
+  r->slot = self->index++;
+  self->counters[kind_index(kind)]++;
+  if (has_type_class(kind)) count_type(self, type, 1);
+  run_triggers(self, ST_TRIGGER_SYMBOL_ADD, name, "add");
+  if (redeclared) run_triggers(self, ST_TRIGGER_SYMBOL_REDECLARE, name, "redeclare");
+}
+
+// Halves the order array when more than three quarters of it are holes,
+// keeping the survivors in order.
+void shrink(SymbCache_ptr self) {
+  if (self->capacity <= INITIAL_CAPACITY || (double)self->holes / self->capacity <= 0.75) return;
+  const unsigned capacity = self->capacity / 2;
+  node_ptr* order = static_cast<node_ptr*>(MMalloc(sizeof(node_ptr) * capacity));
+  unsigned n = 0;
+  for (unsigned i = 0; i < self->index; ++i) {
+    node_ptr name = self->order[i];
+    if (name == Nil) continue;
+    order[n] = name;
+    self->symbols[name]->slot = n++;
+  }
+  MMfree(self->order);
+  self->order = order;
+  self->capacity = capacity;
+  self->index = n;
+  self->holes = 0;
+}
+
+void remove_one(SymbCache_ptr self, node_ptr name) {
+  if (lookup(self, name) == nullptr) return;
+  run_triggers(self, ST_TRIGGER_SYMBOL_REMOVE, name, "remove");
+  Record* r = lookup(self, name);  // looked up again: the triggers ran
+  const SymbTableType kind = r->kind;
+  if (kind == STT_CONSTANT && --r->refs > 0) return;
+  self->counters[kind_index(kind)]--;
+  if (has_type_class(kind)) count_type(self, r->type, -1);
+  if (r->type != nullptr) SymbType_destroy(r->type);
+  self->symbols[name] = REMOVED;
+  self->order[r->slot] = Nil;
+  self->holes++;
+  give_back(self, r);
+}
+
+}  // namespace
 
 SymbCache_ptr SymbCache_create(SymbTable_ptr table, MarvoEnv_ptr env) {
   SymbCache_ptr self = new SymbCache_TAG();
   self->env = env;
   self->table = table;
+  self->capacity = INITIAL_CAPACITY;
+  self->order = static_cast<node_ptr*>(MMalloc(sizeof(node_ptr) * self->capacity));
   return self;
 }
 
 void SymbCache_destroy(SymbCache_ptr self) {
   for (auto& entry : self->symbols) {
-    if (entry.second.type != nullptr) SymbType_destroy(entry.second.type);
+    if (entry.second != REMOVED && entry.second->type != nullptr) {
+      SymbType_destroy(entry.second->type);
+    }
   }
-  for (auto& list : self->triggers) {
-    for (Trigger& t : list) {
+  for (Record* block : self->blocks) MMfree(block);
+  MMfree(self->order);
+  for (auto* list : self->triggers) {
+    if (list == nullptr) continue;
+    for (Trigger& t : *list) {
       if (t.must_free) MMfree(t.arg);
     }
+    delete list;
   }
   delete self;
 }
 
 MarvoEnv_ptr SymbCache_get_environment(SymbCache_ptr self) { return self->env; }
 
-static void run_triggers(SymbCache_ptr self, SymbTableTriggerAction action, node_ptr name) {
-  // A copy: a trigger may register or remove triggers.
-  const std::vector<Trigger> list = self->triggers[action];
-  for (const Trigger& t : list) t.fun(self->table, name, action, t.arg);
-}
-
-static Record& declare(SymbCache_ptr self, node_ptr name, SymbTableType kind) {
-  Record& r = self->symbols[name];
-  r = Record();
-  r.kind = kind;
-  r.slot = self->order.size();
-  self->order.push_back(name);
-  self->counters[kind_index(kind)]++;
-  return r;
-}
-
-static void after_declare(SymbCache_ptr self, node_ptr name, bool redeclared) {
-  run_triggers(self, ST_TRIGGER_SYMBOL_ADD, name);
-  if (redeclared) run_triggers(self, ST_TRIGGER_SYMBOL_REDECLARE, name);
-}
-
-static void new_symbol(SymbCache_ptr self, node_ptr name, SymbTableType kind, SymbType_ptr type,
-                       node_ptr context, node_ptr body) {
-  const bool redeclared = self->symbols.count(name) != 0;
-  Record& r = declare(self, name, kind);
-  r.type = type;
-  r.context = context;
-  r.body = body;
-  if (kind == STT_CONSTANT) r.refs = 1;
-  after_declare(self, name, redeclared);
-}
+// ---- Declarations ------------------------------------------------------------------
 
 void SymbCache_new_state_var(SymbCache_ptr self, node_ptr name, SymbType_ptr type) {
-  new_symbol(self, name, STT_STATE_VAR, type, Nil, Nil);
+  declare(self, name, STT_STATE_VAR, type, Nil, Nil);
 }
 void SymbCache_new_input_var(SymbCache_ptr self, node_ptr name, SymbType_ptr type) {
-  new_symbol(self, name, STT_INPUT_VAR, type, Nil, Nil);
+  declare(self, name, STT_INPUT_VAR, type, Nil, Nil);
 }
 void SymbCache_new_frozen_var(SymbCache_ptr self, node_ptr name, SymbType_ptr type) {
-  new_symbol(self, name, STT_FROZEN_VAR, type, Nil, Nil);
+  declare(self, name, STT_FROZEN_VAR, type, Nil, Nil);
+}
+void SymbCache_new_variable_array(SymbCache_ptr self, node_ptr name, SymbType_ptr type) {
+  declare(self, name, STT_VARIABLE_ARRAY, type, Nil, Nil);
 }
 void SymbCache_new_define(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr body) {
-  new_symbol(self, name, STT_DEFINE, nullptr, context, body);
+  declare(self, name, STT_DEFINE, nullptr, context, body);
+}
+void SymbCache_new_array_define(SymbCache_ptr self, node_ptr name, node_ptr context,
+                                node_ptr body) {
+  declare(self, name, STT_ARRAY_DEFINE, nullptr, context, body);
 }
 void SymbCache_new_parameter(SymbCache_ptr self, node_ptr name, node_ptr context,
                              node_ptr actual) {
-  new_symbol(self, name, STT_PARAMETER, nullptr, context, actual);
+  declare(self, name, STT_PARAMETER, nullptr, context, actual);
+}
+void SymbCache_new_function(SymbCache_ptr self, node_ptr name, node_ptr context,
+                            SymbType_ptr type) {
+  declare(self, name, STT_FUNCTION, type, context, Nil);
 }
 void SymbCache_new_constant(SymbCache_ptr self, node_ptr name) {
-  auto it = self->symbols.find(name);
-  if (it != self->symbols.end() && it->second.kind == STT_CONSTANT) {
-    it->second.refs++;
+  Record* r = lookup(self, name);
+  if (r != nullptr) {
+    r->refs++;
     return;
   }
-  new_symbol(self, name, STT_CONSTANT, nullptr, Nil, Nil);
+  declare(self, name, STT_CONSTANT, nullptr, Nil, Nil);
+}
+
+void SymbCache_redeclare_state_as_frozen_var(SymbCache_ptr self, node_ptr name) {
+  Record* r = lookup(self, name);
+  r->kind = STT_FROZEN_VAR;
+  self->counters[kind_index(STT_FROZEN_VAR)]++;
+  self->counters[kind_index(STT_STATE_VAR)]--;
+}
+
+// ---- Removals ---------------------------------------------------------------------------
+
+void SymbCache_remove_var(SymbCache_ptr self, node_ptr name) {
+  remove_one(self, name);
+  shrink(self);
+}
+void SymbCache_remove_define(SymbCache_ptr self, node_ptr name) { SymbCache_remove_var(self, name); }
+void SymbCache_remove_function(SymbCache_ptr self, node_ptr name) {
+  SymbCache_remove_var(self, name);
+}
+void SymbCache_remove_parameter(SymbCache_ptr self, node_ptr name) {
+  SymbCache_remove_var(self, name);
+}
+void SymbCache_remove_variable_array(SymbCache_ptr self, node_ptr name) {
+  SymbCache_remove_var(self, name);
+}
+void SymbCache_remove_constant(SymbCache_ptr self, node_ptr name) {
+  SymbCache_remove_var(self, name);
 }
 
 void SymbCache_remove_symbols(SymbCache_ptr self, const node_ptr* names, unsigned int count) {
   for (unsigned int i = 0; i < count; ++i) {
-    node_ptr name = names[i];
-    if (name == Nil) continue;
-    auto it = self->symbols.find(name);
-    if (it == self->symbols.end() || it->second.kind == STT_NONE) continue;
-    run_triggers(self, ST_TRIGGER_SYMBOL_REMOVE, name);
-    Record& r = it->second;
-    if (r.kind == STT_CONSTANT && --r.refs > 0) continue;
-    self->counters[kind_index(r.kind)]--;
-    if (r.type != nullptr) SymbType_destroy(r.type);
-    self->order[r.slot] = Nil;
-    r = Record();
+    if (names[i] != Nil) remove_one(self, names[i]);
   }
+  shrink(self);
 }
 
-static const Record* lookup(SymbCache_ptr self, node_ptr name) {
-  auto it = self->symbols.find(name);
-  if (it == self->symbols.end() || it->second.kind == STT_NONE) return nullptr;
-  return &it->second;
-}
-
-static bool is_kind(SymbCache_ptr self, node_ptr name, unsigned mask) {
-  const Record* r = lookup(self, name);
-  return r != nullptr && (r->kind & mask) != 0;
-}
+// ---- Getters -------------------------------------------------------------------------------
 
 SymbType_ptr SymbCache_get_var_type(SymbCache_ptr self, node_ptr name) {
+  return lookup(self, name)->type;
+}
+SymbType_ptr SymbCache_get_variable_array_type(SymbCache_ptr self, node_ptr name) {
+  return lookup(self, name)->type;
+}
+SymbType_ptr SymbCache_get_function_type(SymbCache_ptr self, node_ptr name) {
   return lookup(self, name)->type;
 }
 node_ptr SymbCache_get_define_body(SymbCache_ptr self, node_ptr name) {
   return lookup(self, name)->body;
 }
+node_ptr SymbCache_get_array_define_body(SymbCache_ptr self, node_ptr name) {
+  return lookup(self, name)->body;
+}
 node_ptr SymbCache_get_define_context(SymbCache_ptr self, node_ptr name) {
+  return lookup(self, name)->context;
+}
+node_ptr SymbCache_get_array_define_context(SymbCache_ptr self, node_ptr name) {
+  return lookup(self, name)->context;
+}
+node_ptr SymbCache_get_function_context(SymbCache_ptr self, node_ptr name) {
   return lookup(self, name)->context;
 }
 node_ptr SymbCache_get_actual_parameter(SymbCache_ptr self, node_ptr name) {
@@ -167,26 +330,23 @@ node_ptr SymbCache_get_actual_parameter_context(SymbCache_ptr self, node_ptr nam
 }
 
 node_ptr SymbCache_get_define_flatten_body(SymbCache_ptr self, node_ptr name) {
-  Record& r = self->symbols.at(name);
-  if (!r.flatten_known) {
-    node_ptr body = r.body, context = r.context;
-    node_ptr flat = Compile_FlattenSexpExpandDefine(self->table, body, context);
-    Record& again = self->symbols.at(name);  // the map may have grown meanwhile
-    again.flatten_body = flat;
-    again.flatten_known = true;
+  Record* r = lookup(self, name);
+  if (r->flatten_body == Nil) {
+    node_ptr flat = Compile_FlattenSexpExpandDefine(self->table, r->body, r->context);
+    r = lookup(self, name);  // flattening may have declared or removed symbols
+    if (r != nullptr) r->flatten_body = flat;
     return flat;
   }
-  return r.flatten_body;
+  return r->flatten_body;
 }
 
 node_ptr SymbCache_get_flatten_actual_parameter(SymbCache_ptr self, node_ptr name) {
-  Record& r = self->symbols.at(name);
-  if (!r.flatten_known) {
-    NodeMgr_ptr nodes = (NodeMgr_ptr)MarvoEnv_get_value(self->env, ENV_NODE_MGR);
-    r.flatten_body = NodeMgr_find_node(nodes, CONTEXT, r.context, r.body);
-    r.flatten_known = true;
+  Record* r = lookup(self, name);
+  if (r->flatten_body == Nil) {
+    NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(self->env, ENV_NODE_MGR));
+    r->flatten_body = NodeMgr_find_node(nodes, CONTEXT, r->context, r->body);
   }
-  return r.flatten_body;
+  return r->flatten_body;
 }
 
 SymbTableType SymbCache_get_symbol_type(SymbCache_ptr self, node_ptr name) {
@@ -194,16 +354,24 @@ SymbTableType SymbCache_get_symbol_type(SymbCache_ptr self, node_ptr name) {
   return r == nullptr ? STT_NONE : r->kind;
 }
 
+// ---- Predicates ------------------------------------------------------------------------------
+
+static bool is_kind(SymbCache_ptr self, node_ptr name, unsigned mask) {
+  return (SymbCache_get_symbol_type(self, name) & mask) != 0;
+}
+
 bool SymbCache_is_symbol_state_var(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_STATE_VAR); }
 bool SymbCache_is_symbol_frozen_var(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_FROZEN_VAR); }
 bool SymbCache_is_symbol_state_frozen_var(SymbCache_ptr self, node_ptr n) {
-  return is_kind(self, n, STT_STATE_VAR | STT_FROZEN_VAR);
+  return is_kind(self, n, STT_STATE_FROZEN_VAR);
 }
 bool SymbCache_is_symbol_input_var(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_INPUT_VAR); }
 bool SymbCache_is_symbol_var(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_VAR); }
 bool SymbCache_is_symbol_constant(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_CONSTANT); }
 bool SymbCache_is_symbol_define(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_DEFINE); }
-bool SymbCache_is_symbol_array_define(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_ARRAY_DEFINE); }
+bool SymbCache_is_symbol_array_define(SymbCache_ptr self, node_ptr n) {
+  return is_kind(self, n, STT_ARRAY_DEFINE);
+}
 bool SymbCache_is_symbol_parameter(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_PARAMETER); }
 bool SymbCache_is_symbol_function(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_FUNCTION); }
 bool SymbCache_is_symbol_variable_array(SymbCache_ptr self, node_ptr n) {
@@ -211,22 +379,75 @@ bool SymbCache_is_symbol_variable_array(SymbCache_ptr self, node_ptr n) {
 }
 bool SymbCache_is_symbol_declared(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_ALL); }
 
-int SymbCache_get_constants_num(SymbCache_ptr self) { return self->counters[kind_index(STT_CONSTANT)]; }
-int SymbCache_get_state_vars_num(SymbCache_ptr self) { return self->counters[kind_index(STT_STATE_VAR)]; }
-int SymbCache_get_input_vars_num(SymbCache_ptr self) { return self->counters[kind_index(STT_INPUT_VAR)]; }
-int SymbCache_get_frozen_vars_num(SymbCache_ptr self) { return self->counters[kind_index(STT_FROZEN_VAR)]; }
-int SymbCache_get_defines_num(SymbCache_ptr self) { return self->counters[kind_index(STT_DEFINE)]; }
-int SymbCache_get_parameters_num(SymbCache_ptr self) { return self->counters[kind_index(STT_PARAMETER)]; }
+static bool list_has(SymbCache_ptr self, NodeList_ptr names, bool (*pred)(SymbCache_ptr, node_ptr)) {
+  for (ListIter it = NodeList_get_first_iter(names); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    if (pred(self, static_cast<node_ptr>(NodeList_get_elem_at(names, it)))) return true;
+  }
+  return false;
+}
+bool SymbCache_list_contains_input_var(SymbCache_ptr self, NodeList_ptr names) {
+  return list_has(self, names, SymbCache_is_symbol_input_var);
+}
+bool SymbCache_list_contains_state_frozen_var(SymbCache_ptr self, NodeList_ptr names) {
+  return list_has(self, names, SymbCache_is_symbol_state_frozen_var);
+}
+bool SymbCache_list_contains_undef_var(SymbCache_ptr self, NodeList_ptr names) {
+  return list_has(self, names,
+                  [](SymbCache_ptr c, node_ptr n) { return !SymbCache_is_symbol_declared(c, n); });
+}
+
+bool SymbCache_is_symbol_array_var_element(SymbCache_ptr self, node_ptr name) {
+  while (name != Nil && node_get_type(name) == ARRAY && cdr(name) != Nil &&
+         node_get_type(cdr(name)) == NUMBER) {
+    node_ptr array = car(name);
+    if (SymbCache_is_symbol_variable_array(self, array)) {
+      SymbType_ptr type = SymbCache_get_variable_array_type(self, array);
+      const int index = node_get_int(cdr(name));
+      return index >= SymbType_get_array_lower_bound(type) &&
+             index <= SymbType_get_array_upper_bound(type);
+    }
+    name = array;
+  }
+  return false;
+}
+
+// ---- Counters ----------------------------------------------------------------------------------
+
+int SymbCache_get_constants_num(SymbCache_ptr self) { return self->counters[0]; }
+int SymbCache_get_state_vars_num(SymbCache_ptr self) { return self->counters[1]; }
+int SymbCache_get_input_vars_num(SymbCache_ptr self) { return self->counters[2]; }
+int SymbCache_get_frozen_vars_num(SymbCache_ptr self) { return self->counters[3]; }
+int SymbCache_get_defines_num(SymbCache_ptr self) { return self->counters[4]; }
+int SymbCache_get_array_defines_num(SymbCache_ptr self) { return self->counters[5]; }
+int SymbCache_get_parameters_num(SymbCache_ptr self) { return self->counters[6]; }
+int SymbCache_get_functions_num(SymbCache_ptr self) { return self->counters[7]; }
+int SymbCache_get_variable_arrays_num(SymbCache_ptr self) { return self->counters[8]; }
 int SymbCache_get_symbols_num(SymbCache_ptr self) {
   int n = 0;
   for (int c : self->counters) n += c;
   return n;
 }
+int SymbCache_get_enum_vars_num(SymbCache_ptr self) { return self->enum_vars; }
+int SymbCache_get_infinite_precision_vars_num(SymbCache_ptr self) {
+  return self->infinite_precision_vars;
+}
+int SymbCache_get_continuous_vars_num(SymbCache_ptr self) { return self->continuous_vars; }
 
-static bool iter_accepts(SymbCache_ptr self, const SymbTableIter* iter, node_ptr name) {
-  if (name == Nil) return false;
-  if (iter->filter != nullptr && !iter->filter(iter->st, name, iter->arg)) return false;
+// ---- Iteration ------------------------------------------------------------------------------------
+
+static bool in_mask(SymbCache_ptr self, const SymbTableIter* iter, node_ptr name) {
   return (SymbCache_get_symbol_type(self, name) & iter->mask) != 0;
+}
+
+// From slot `from` on, the first name the filter (if any) and the mask take.
+static void seek(SymbCache_ptr self, SymbTableIter* iter, unsigned from) {
+  for (iter->index = from; iter->index < self->index; ++iter->index) {
+    node_ptr name = self->order[iter->index];
+    if (name == Nil) continue;
+    if (iter->filter != nullptr && !iter->filter(iter->st, name, iter->arg)) continue;
+    if (in_mask(self, iter, name)) return;
+  }
 }
 
 void SymbCache_gen_iter(SymbCache_ptr self, SymbTableIter* iter, unsigned int mask) {
@@ -234,21 +455,16 @@ void SymbCache_gen_iter(SymbCache_ptr self, SymbTableIter* iter, unsigned int ma
   iter->filter = nullptr;
   iter->st = nullptr;
   iter->arg = nullptr;
-  iter->index = 0;
-  while (iter->index < self->order.size() && !iter_accepts(self, iter, self->order[iter->index])) {
-    iter->index++;
-  }
+  seek(self, iter, 0);
 }
 
 void SymbCache_next_iter(SymbCache_ptr self, SymbTableIter* iter) {
-  if (iter->index >= self->order.size()) return;
-  do {
-    iter->index++;
-  } while (iter->index < self->order.size() && !iter_accepts(self, iter, self->order[iter->index]));
+  if (iter->index >= self->index) return;  // stays at the end
+  seek(self, iter, iter->index + 1);
 }
 
 bool SymbCache_is_iter_end(SymbCache_ptr self, const SymbTableIter* iter) {
-  return iter->index >= self->order.size();
+  return iter->index >= self->index;
 }
 
 node_ptr SymbCache_iter_get_symbol(SymbCache_ptr self, const SymbTableIter* iter) {
@@ -259,24 +475,32 @@ void SymbCache_iter_set_filter(SymbCache_ptr self, SymbTableIter* iter,
                                SymbTableIterFilterFun filter, void* arg) {
   iter->filter = filter;
   iter->arg = arg;
-  while (iter->index < self->order.size() && !iter_accepts(self, iter, self->order[iter->index])) {
-    iter->index++;
-  }
+  if (iter->index < self->index) seek(self, iter, iter->index);
 }
+
+// ---- Triggers ------------------------------------------------------------------------------------------
 
 void SymbCache_add_trigger(SymbCache_ptr self, SymbTableTriggerFun trigger,
                            SymbTableTriggerAction action, void* arg, bool must_free_arg) {
-  self->triggers[action].push_back(Trigger{trigger, arg, must_free_arg});
+  check_action(action);
+  if (self->triggers[action] == nullptr) self->triggers[action] = new std::vector<Trigger>();
+  self->triggers[action]->push_back(Trigger{trigger, arg, must_free_arg});
 }
 
 void SymbCache_remove_trigger(SymbCache_ptr self, SymbTableTriggerFun trigger,
                               SymbTableTriggerAction action) {
-  auto& list = self->triggers[action];
-  for (auto it = list.begin(); it != list.end(); ++it) {
+  check_action(action);
+  std::vector<Trigger>* list = self->triggers[action];
+  if (list == nullptr) return;
+  for (auto it = list->begin(); it != list->end(); ++it) {
     if (it->fun == trigger) {
       if (it->must_free) MMfree(it->arg);
-      list.erase(it);
-      return;
+      list->erase(it);
+      break;
     }
+  }
+  if (list->empty()) {
+    delete list;
+    self->triggers[action] = nullptr;
   }
 }

@@ -4,6 +4,7 @@
 #define TELD_CHECKER_CORE_COMPILE_SYMB_TABLE_SYMBCACHE_H
 
 #include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/utils/NodeList.h"
 
 typedef struct SymbTable_TAG* SymbTable_ptr;
 typedef struct SymbCache_TAG* SymbCache_ptr;
@@ -39,32 +40,63 @@ struct SymbTableIter {
   void* arg;
 };
 
+// Kinds that group several bits.
+#define STT_STATE_FROZEN_VAR (STT_STATE_VAR | STT_FROZEN_VAR)
+#define STT_VARS_AND_FUNCTIONS (STT_VAR | STT_FUNCTION)
+
 SymbCache_ptr SymbCache_create(SymbTable_ptr table, MarvoEnv_ptr env);
+// Destroys the types the cache still owns; no trigger runs.
 void SymbCache_destroy(SymbCache_ptr self);
 MarvoEnv_ptr SymbCache_get_environment(SymbCache_ptr self);
 
-// Declarations (the name must not be declared); types become the cache's.
+// Declarations (the name must not be declared; layers check it). Types
+// become the cache's; bodies, contexts and actuals stay the node manager's.
 void SymbCache_new_state_var(SymbCache_ptr self, node_ptr name, SymbType_ptr type);
 void SymbCache_new_input_var(SymbCache_ptr self, node_ptr name, SymbType_ptr type);
 void SymbCache_new_frozen_var(SymbCache_ptr self, node_ptr name, SymbType_ptr type);
+void SymbCache_new_variable_array(SymbCache_ptr self, node_ptr name, SymbType_ptr type);
 void SymbCache_new_define(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr body);
+void SymbCache_new_array_define(SymbCache_ptr self, node_ptr name, node_ptr context,
+                                node_ptr body);
 void SymbCache_new_parameter(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr actual);
-// A constant declared again gains a reference.
+void SymbCache_new_function(SymbCache_ptr self, node_ptr name, node_ptr context,
+                            SymbType_ptr type);
+// A constant declared again (by another layer) gains a reference.
 void SymbCache_new_constant(SymbCache_ptr self, node_ptr name);
+// Keeps the slot and the type counters; no trigger runs.
+void SymbCache_redeclare_state_as_frozen_var(SymbCache_ptr self, node_ptr name);
 
-// Removes one declared name (a constant only when its last reference goes);
-// remove triggers run first.
+// Removal of a declared name: the remove triggers run first, while the
+// symbol can still be queried; a constant goes with its last reference.
+void SymbCache_remove_var(SymbCache_ptr self, node_ptr name);
+void SymbCache_remove_define(SymbCache_ptr self, node_ptr name);
+void SymbCache_remove_function(SymbCache_ptr self, node_ptr name);
+void SymbCache_remove_parameter(SymbCache_ptr self, node_ptr name);
+void SymbCache_remove_variable_array(SymbCache_ptr self, node_ptr name);
+void SymbCache_remove_constant(SymbCache_ptr self, node_ptr name);
+// Each non-null name of the array; the order array is compacted at most
+// once, at the end.
 void SymbCache_remove_symbols(SymbCache_ptr self, const node_ptr* names, unsigned int count);
 
+// Getters (the name must be declared with the matching kind).
 SymbType_ptr SymbCache_get_var_type(SymbCache_ptr self, node_ptr name);
+SymbType_ptr SymbCache_get_variable_array_type(SymbCache_ptr self, node_ptr name);
+SymbType_ptr SymbCache_get_function_type(SymbCache_ptr self, node_ptr name);
 node_ptr SymbCache_get_define_body(SymbCache_ptr self, node_ptr name);
+node_ptr SymbCache_get_array_define_body(SymbCache_ptr self, node_ptr name);
 node_ptr SymbCache_get_define_context(SymbCache_ptr self, node_ptr name);
+node_ptr SymbCache_get_array_define_context(SymbCache_ptr self, node_ptr name);
+node_ptr SymbCache_get_function_context(SymbCache_ptr self, node_ptr name);
+// Computed on first request and kept.
 node_ptr SymbCache_get_define_flatten_body(SymbCache_ptr self, node_ptr name);
 node_ptr SymbCache_get_actual_parameter(SymbCache_ptr self, node_ptr name);
 node_ptr SymbCache_get_actual_parameter_context(SymbCache_ptr self, node_ptr name);
+// CONTEXT(context, actual), hash-consed; computed on first request and kept.
 node_ptr SymbCache_get_flatten_actual_parameter(SymbCache_ptr self, node_ptr name);
+// The kind bit of a declared name, STT_NONE for any other.
 SymbTableType SymbCache_get_symbol_type(SymbCache_ptr self, node_ptr name);
 
+// Predicates: false for names not declared (never or no longer).
 bool SymbCache_is_symbol_state_var(SymbCache_ptr self, node_ptr name);
 bool SymbCache_is_symbol_frozen_var(SymbCache_ptr self, node_ptr name);
 bool SymbCache_is_symbol_state_frozen_var(SymbCache_ptr self, node_ptr name);
@@ -77,16 +109,33 @@ bool SymbCache_is_symbol_parameter(SymbCache_ptr self, node_ptr name);
 bool SymbCache_is_symbol_function(SymbCache_ptr self, node_ptr name);
 bool SymbCache_is_symbol_variable_array(SymbCache_ptr self, node_ptr name);
 bool SymbCache_is_symbol_declared(SymbCache_ptr self, node_ptr name);
+// Over a NodeList of names.
+bool SymbCache_list_contains_input_var(SymbCache_ptr self, NodeList_ptr names);
+bool SymbCache_list_contains_state_frozen_var(SymbCache_ptr self, NodeList_ptr names);
+bool SymbCache_list_contains_undef_var(SymbCache_ptr self, NodeList_ptr names);
+// An element a[i] (i a number, a possibly itself an element) of a declared
+// variable array, within its bounds.
+bool SymbCache_is_symbol_array_var_element(SymbCache_ptr self, node_ptr name);
 
+int SymbCache_get_constants_num(SymbCache_ptr self);
 int SymbCache_get_state_vars_num(SymbCache_ptr self);
 int SymbCache_get_input_vars_num(SymbCache_ptr self);
 int SymbCache_get_frozen_vars_num(SymbCache_ptr self);
 int SymbCache_get_defines_num(SymbCache_ptr self);
-int SymbCache_get_constants_num(SymbCache_ptr self);
+int SymbCache_get_array_defines_num(SymbCache_ptr self);
 int SymbCache_get_parameters_num(SymbCache_ptr self);
+int SymbCache_get_functions_num(SymbCache_ptr self);
+int SymbCache_get_variable_arrays_num(SymbCache_ptr self);
 int SymbCache_get_symbols_num(SymbCache_ptr self);
+// Over variables and variable arrays, by type: enumerations; integer, real,
+// continuous and clock; continuous alone.
+int SymbCache_get_enum_vars_num(SymbCache_ptr self);
+int SymbCache_get_infinite_precision_vars_num(SymbCache_ptr self);
+int SymbCache_get_continuous_vars_num(SymbCache_ptr self);
 
-// Iteration in declaration order over the kinds of mask.
+// Iteration in declaration order over the kinds of mask; a filter, when
+// set, is asked before the mask. Removals may compact the order, after
+// which an open iterator must be restarted.
 void SymbCache_gen_iter(SymbCache_ptr self, SymbTableIter* iter, unsigned int mask);
 void SymbCache_next_iter(SymbCache_ptr self, SymbTableIter* iter);
 bool SymbCache_is_iter_end(SymbCache_ptr self, const SymbTableIter* iter);
@@ -94,6 +143,9 @@ node_ptr SymbCache_iter_get_symbol(SymbCache_ptr self, const SymbTableIter* iter
 void SymbCache_iter_set_filter(SymbCache_ptr self, SymbTableIter* iter,
                                SymbTableIterFilterFun filter, void* arg);
 
+// Each call appends one more entry, called in registration order; removal
+// drops the first entry of the function. With must_free_arg the argument
+// is freed (MMfree) with its entry.
 void SymbCache_add_trigger(SymbCache_ptr self, SymbTableTriggerFun trigger,
                            SymbTableTriggerAction action, void* arg, bool must_free_arg);
 void SymbCache_remove_trigger(SymbCache_ptr self, SymbTableTriggerFun trigger,

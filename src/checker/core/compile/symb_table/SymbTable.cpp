@@ -1,12 +1,18 @@
-// The symbol table.
+// The symbol table: layers, layer classes, symbol queries forwarded to the
+// cache, generated names, handled hash tables and non-continuous marks.
 #include "checker/core/compile/symb_table/SymbTable.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <unordered_set>
 
 #include "bdd/util.h"
+#include "checker/core/compile/symb_table/NFunction.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
+#include "checker/core/node/node_env.h"
+#include "checker/core/utils/Logger.h"
 #include "checker/core/utils/ustring.h"
 
 namespace {
@@ -22,10 +28,43 @@ struct SymbTable_TAG {
   NodeList_ptr layers;
   std::map<std::string, SymbLayer_ptr> layer_map;
   int layer_counter = 0;
+  // classes in creation order, each with its layer names in insertion order
+  std::vector<std::pair<std::string, std::vector<std::string>>> classes;
+  std::string default_class;
+  bool has_default_class = false;
+  uint64_t det_counter = 0;
   TypeChecker_ptr checker;
   ResolveSymbol_ptr resolver;
   std::map<std::string, HandledHash*> handled;
+  std::unordered_set<node_ptr> non_continuous;
 };
+
+namespace {
+
+void log_above(SymbTable_ptr self, int level, const char* fmt, const char* a,
+               const char* b = nullptr) {
+  if (node_env_verbose_level(self->env) <= level) return;
+  Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(self->env, ENV_LOGGER)), fmt, a, b);
+}
+
+std::vector<std::string>* find_class(SymbTable_ptr self, const char* class_name) {
+  if (class_name == nullptr) class_name = self->default_class.c_str();
+  for (auto& c : self->classes) {
+    if (c.first == class_name) return &c.second;
+  }
+  return nullptr;
+}
+
+void erase_first(std::vector<std::string>& names, const char* name) {
+  auto it = std::find(names.begin(), names.end(), name);
+  if (it != names.end()) names.erase(it);
+}
+
+void unmark_removed(SymbTable_ptr table, node_ptr symbol, SymbTableTriggerAction, void*) {
+  SymbTable_unmark_non_continuous_var(table, symbol);
+}
+
+}  // namespace
 
 // One counter for the whole process: fresh names never repeat.
 static int fresh_symbol_counter = 0;
@@ -49,6 +88,7 @@ void SymbTable_destroy(SymbTable_ptr self) {
   NodeList_destroy(self->layers);
   SymbCache_destroy(self->cache);
   ResolveSymbol_destroy(self->resolver);
+  // the entries are not passed to any destroy function: their owners are gone
   for (auto& entry : self->handled) {
     free_assoc(entry.second->table);
     MMfree(entry.second);
@@ -68,19 +108,106 @@ SymbLayer_ptr SymbTable_create_layer(SymbTable_ptr self, const char* name,
     layer_name = name;
   }
   SymbLayer_ptr layer = SymbLayer_create(layer_name.c_str(), policy, self->cache);
+  // An unplaceable policy leaves through the error manager: the new layer
+  // goes with it.
+  struct Guard {
+    SymbLayer_ptr layer;
+    ~Guard() {
+      if (layer != nullptr) SymbLayer_destroy_raw(layer);
+    }
+  } guard{layer};
   ListIter it = NodeList_get_first_iter(self->layers);
   for (; !ListIter_is_end(it); it = ListIter_get_next(it)) {
     if (SymbLayer_must_insert_before(layer, (SymbLayer_ptr)NodeList_get_elem_at(self->layers, it))) {
       break;
     }
   }
-  if (ListIter_is_end(it)) {
-    NodeList_append(self->layers, layer);
-  } else {
-    NodeList_insert_before(self->layers, it, layer);
-  }
+  guard.layer = nullptr;
+  NodeList_insert_before(self->layers, it, layer);  // appends at the end
   self->layer_map[layer_name] = layer;
+  log_above(self, 3, "SymbTable: created new layer '%s'\n", layer_name.c_str());
   return layer;
+}
+
+SymbLayer_ptr SymbTable_create_layer_extended(SymbTable_ptr self, const char* name,
+                                              LayerInsertPolicy policy, bool add_counter) {
+  if (name == nullptr || !add_counter) return SymbTable_create_layer(self, name, policy);
+  // sized to fit: a long name never overflows a fixed buffer
+  const std::string counted = name + std::to_string(self->layer_counter++);
+  return SymbTable_create_layer(self, counted.c_str(), policy);
+}
+
+void SymbTable_rename_layer(SymbTable_ptr self, const char* old_name, const char* new_name) {
+  SymbLayer_ptr layer = SymbTable_get_layer(self, old_name);
+  const std::string old_text = old_name;  // old_name may be the layer's own copy
+  for (auto& c : self->classes) {
+    auto it = std::find(c.second.begin(), c.second.end(), old_text);
+    if (it != c.second.end()) *it = new_name;
+  }
+  SymbLayer_set_name(layer, new_name);
+  self->layer_map[old_text] = nullptr;
+  self->layer_map[new_name] = layer;
+  log_above(self, 3, "SymbTable: renamed layer '%s' to '%s'\n", old_text.c_str(), new_name);
+}
+
+void SymbTable_set_default_layers_class_name(SymbTable_ptr self, const char* class_name) {
+  self->has_default_class = class_name != nullptr;
+  self->default_class = class_name != nullptr ? class_name : "";
+  if (class_name != nullptr) {
+    log_above(self, 3, "SymbTable: default layers class set to '%s'\n", class_name);
+  }
+}
+
+const char* SymbTable_get_default_layers_class_name(SymbTable_ptr self) {
+  return self->has_default_class ? self->default_class.c_str() : nullptr;
+}
+
+void SymbTable_create_layer_class(SymbTable_ptr self, const char* class_name) {
+  if (find_class(self, class_name) != nullptr) return;
+  self->classes.emplace_back(class_name != nullptr ? class_name : self->default_class,
+                             std::vector<std::string>());
+}
+
+bool SymbTable_layer_class_exists(SymbTable_ptr self, const char* class_name) {
+  return find_class(self, class_name) != nullptr;
+}
+
+void SymbTable_layer_add_to_class(SymbTable_ptr self, const char* layer_name,
+                                  const char* class_name) {
+  SymbTable_create_layer_class(self, class_name);
+  std::vector<std::string>* names = find_class(self, class_name);
+  if (std::find(names->begin(), names->end(), layer_name) != names->end()) return;
+  names->push_back(layer_name);
+  if (node_env_verbose_level(self->env) > 3) {
+    Logger_ptr logger = static_cast<Logger_ptr>(MarvoEnv_get_value(self->env, ENV_LOGGER));
+    Logger_log(logger, "SymbTable: Added layer '%s' to class ", layer_name);
+    Logger_log(logger, "'%s'\n", class_name != nullptr ? class_name : self->default_class.c_str());
+  }
+}
+
+void SymbTable_layer_remove_from_class(SymbTable_ptr self, const char* layer_name,
+                                       const char* class_name) {
+  erase_first(*find_class(self, class_name), layer_name);
+}
+
+bool SymbTable_is_layer_in_class(SymbTable_ptr self, const char* layer_name,
+                                 const char* class_name) {
+  const std::vector<std::string>* names = find_class(self, class_name);
+  return std::find(names->begin(), names->end(), layer_name) != names->end();
+}
+
+const std::vector<std::string>* SymbTable_get_class_layer_names(SymbTable_ptr self,
+                                                               const char* class_name) {
+  return find_class(self, class_name);
+}
+
+const char* SymbTable_get_class_of_layer(SymbTable_ptr self, const char* layer_name) {
+  for (auto& c : self->classes) {
+    if (std::find(c.second.begin(), c.second.end(), layer_name) != c.second.end()) {
+      return c.first.c_str();
+    }
+  }
+  return nullptr;
 }
 
 SymbLayer_ptr SymbTable_get_layer(SymbTable_ptr self, const char* name) {
@@ -94,6 +221,11 @@ bool SymbTable_has_layer(SymbTable_ptr self, const char* name) {
 }
 
 void SymbTable_remove_layer(SymbTable_ptr self, SymbLayer_ptr layer) {
+  const char* layer_name = SymbLayer_get_name(layer);
+  log_above(self, 3, "SymbTable: destroying layer '%s'\n", layer_name != nullptr ? layer_name : "");
+  if (layer_name != nullptr) {
+    for (auto& c : self->classes) erase_first(c.second, layer_name);
+  }
   ListIter it = NodeList_get_first_iter(self->layers);
   for (; !ListIter_is_end(it); it = ListIter_get_next(it)) {
     if (NodeList_get_elem_at(self->layers, it) == layer) break;
@@ -118,6 +250,32 @@ int SymbTable_get_constants_num(SymbTable_ptr self) { return SymbCache_get_const
 int SymbTable_get_defines_num(SymbTable_ptr self) { return SymbCache_get_defines_num(self->cache); }
 int SymbTable_get_parameters_num(SymbTable_ptr self) { return SymbCache_get_parameters_num(self->cache); }
 int SymbTable_get_symbols_num(SymbTable_ptr self) { return SymbCache_get_symbols_num(self->cache); }
+int SymbTable_get_array_defines_num(SymbTable_ptr self) {
+  return SymbCache_get_array_defines_num(self->cache);
+}
+int SymbTable_get_functions_num(SymbTable_ptr self) { return SymbCache_get_functions_num(self->cache); }
+int SymbTable_get_variable_arrays_num(SymbTable_ptr self) {
+  return SymbCache_get_variable_arrays_num(self->cache);
+}
+
+SymbType_ptr SymbTable_get_variable_array_type(SymbTable_ptr self, node_ptr name) {
+  return SymbCache_get_variable_array_type(self->cache, name);
+}
+SymbType_ptr SymbTable_get_function_type(SymbTable_ptr self, node_ptr name) {
+  return SymbCache_get_function_type(self->cache, name);
+}
+NFunction_ptr SymbTable_get_function(SymbTable_ptr self, node_ptr name) {
+  return SymbType_get_nfunction_type(SymbCache_get_function_type(self->cache, name));
+}
+node_ptr SymbTable_get_function_context(SymbTable_ptr self, node_ptr name) {
+  return SymbCache_get_function_context(self->cache, name);
+}
+node_ptr SymbTable_get_array_define_body(SymbTable_ptr self, node_ptr name) {
+  return SymbCache_get_array_define_body(self->cache, name);
+}
+node_ptr SymbTable_get_array_define_context(SymbTable_ptr self, node_ptr name) {
+  return SymbCache_get_array_define_context(self->cache, name);
+}
 
 SymbType_ptr SymbTable_get_var_type(SymbTable_ptr self, node_ptr name) {
   return SymbCache_get_var_type(self->cache, name);
@@ -163,14 +321,43 @@ bool SymbTable_is_symbol_bool_var(SymbTable_ptr self, node_ptr n) {
   return SymbTable_is_symbol_var(self, n) && SymbType_is_boolean(SymbTable_get_var_type(self, n));
 }
 
-SymbLayer_ptr SymbTable_symbol_get_layer(SymbTable_ptr self, node_ptr name) {
-  if (!SymbTable_is_symbol_declared(self, name)) return nullptr;
+bool SymbTable_is_var_finite(SymbTable_ptr self, node_ptr name) {
+  if (!SymbTable_is_symbol_var(self, name)) return false;
+  SymbType_ptr type = SymbTable_get_var_type(self, name);
+  return !SymbType_is_infinite_precision(type) && !SymbType_is_intarray(type) &&
+         !SymbType_is_wordarray(type);
+}
+bool SymbTable_list_contains_input_var(SymbTable_ptr self, NodeList_ptr names) {
+  return SymbCache_list_contains_input_var(self->cache, names);
+}
+bool SymbTable_list_contains_state_frozen_var(SymbTable_ptr self, NodeList_ptr names) {
+  return SymbCache_list_contains_state_frozen_var(self->cache, names);
+}
+bool SymbTable_list_contains_undef_var(SymbTable_ptr self, NodeList_ptr names) {
+  return SymbCache_list_contains_undef_var(self->cache, names);
+}
+
+static SymbLayer_ptr layer_of(SymbTable_ptr self, node_ptr name, unsigned mask) {
+  if ((SymbCache_get_symbol_type(self->cache, name) & mask) == 0) return nullptr;
   for (ListIter it = NodeList_get_first_iter(self->layers); !ListIter_is_end(it);
        it = ListIter_get_next(it)) {
     SymbLayer_ptr layer = (SymbLayer_ptr)NodeList_get_elem_at(self->layers, it);
     if (SymbLayer_is_symbol_in_layer(layer, name)) return layer;
   }
   return nullptr;
+}
+
+SymbLayer_ptr SymbTable_symbol_get_layer(SymbTable_ptr self, node_ptr name) {
+  return layer_of(self, name, STT_ALL);
+}
+SymbLayer_ptr SymbTable_variable_get_layer(SymbTable_ptr self, node_ptr name) {
+  return layer_of(self, name, STT_VAR);
+}
+SymbLayer_ptr SymbTable_define_get_layer(SymbTable_ptr self, node_ptr name) {
+  return layer_of(self, name, STT_DEFINE);
+}
+SymbLayer_ptr SymbTable_function_get_layer(SymbTable_ptr self, node_ptr name) {
+  return layer_of(self, name, STT_FUNCTION);
 }
 
 node_ptr SymbTable_get_symbol_from_str(SymbTable_ptr self, const char* text) {
@@ -184,6 +371,15 @@ node_ptr SymbTable_get_fresh_symbol_name(SymbTable_ptr self, const char* prefix)
   const std::string base = prefix != nullptr ? prefix : "__fresh_var_";
   while (true) {
     const std::string text = base + std::to_string(fresh_symbol_counter++);
+    node_ptr name = SymbTable_get_symbol_from_str(self, text.c_str());
+    if (!SymbTable_is_symbol_declared(self, name)) return name;
+  }
+}
+
+node_ptr SymbTable_get_determinization_var_name(SymbTable_ptr self) {
+  while (true) {
+    // sized to fit: a 64-bit counter never overflows a fixed buffer
+    const std::string text = "__det_" + std::to_string(self->det_counter++);
     node_ptr name = SymbTable_get_symbol_from_str(self, text.c_str());
     if (!SymbTable_is_symbol_declared(self, name)) return name;
   }
@@ -208,6 +404,105 @@ void SymbTable_iter_set_filter(SymbTable_ptr self, SymbTableIter* iter,
                                SymbTableIterFilterFun filter, void* arg) {
   iter->st = self;
   SymbCache_iter_set_filter(self->cache, iter, filter, arg);
+}
+
+NodeList_ptr SymbTable_iter_to_list(SymbTable_ptr self, SymbTableIter iter) {
+  NodeList_ptr list = NodeList_create();
+  for (; !SymbTable_iter_is_end(self, &iter); SymbTable_iter_next(self, &iter)) {
+    NodeList_append(list, SymbTable_iter_get_symbol(self, &iter));
+  }
+  return list;
+}
+
+unsigned int SymbTable_iter_count(SymbTable_ptr self, SymbTableIter iter) {
+  unsigned int n = 0;
+  for (; !SymbTable_iter_is_end(self, &iter); SymbTable_iter_next(self, &iter)) ++n;
+  return n;
+}
+
+void SymbTable_foreach(SymbTable_ptr self, unsigned int mask, SymbTableForeachFun fun, void* arg) {
+  SymbTableIter iter;
+  for (SymbTable_gen_iter(self, &iter, mask); !SymbTable_iter_is_end(self, &iter);
+       SymbTable_iter_next(self, &iter)) {
+    fun(self, SymbTable_iter_get_symbol(self, &iter), arg);
+  }
+}
+
+static NodeList_ptr layers_symbols(SymbTable_ptr self, const std::vector<std::string>& names,
+                                   unsigned mask) {
+  std::vector<SymbLayer_ptr> layers;
+  for (const std::string& n : names) {
+    SymbLayer_ptr layer = SymbTable_get_layer(self, n.c_str());
+    if (layer != nullptr) layers.push_back(layer);
+  }
+  NodeList_ptr list = NodeList_create();
+  SymbTableIter iter;
+  for (SymbTable_gen_iter(self, &iter, mask); !SymbTable_iter_is_end(self, &iter);
+       SymbTable_iter_next(self, &iter)) {
+    node_ptr symbol = SymbTable_iter_get_symbol(self, &iter);
+    for (SymbLayer_ptr layer : layers) {
+      if (SymbLayer_is_symbol_in_layer(layer, symbol)) {
+        NodeList_append(list, symbol);
+        break;
+      }
+    }
+  }
+  return list;
+}
+
+NodeList_ptr SymbTable_get_layers_sf_vars(SymbTable_ptr self, const std::vector<std::string>& layers) {
+  return layers_symbols(self, layers, STT_STATE_FROZEN_VAR);
+}
+NodeList_ptr SymbTable_get_layers_i_vars(SymbTable_ptr self, const std::vector<std::string>& layers) {
+  return layers_symbols(self, layers, STT_INPUT_VAR);
+}
+NodeList_ptr SymbTable_get_layers_sf_i_vars(SymbTable_ptr self,
+                                            const std::vector<std::string>& layers) {
+  return layers_symbols(self, layers, STT_VAR);
+}
+
+bool SymbTable_contains_infinite_precision_variables(SymbTable_ptr self) {
+  return SymbCache_get_functions_num(self->cache) > 0 ||
+         SymbCache_get_infinite_precision_vars_num(self->cache) > 0;
+}
+bool SymbTable_contains_continuous_variables(SymbTable_ptr self) {
+  return SymbCache_get_continuous_vars_num(self->cache) > 0;
+}
+bool SymbTable_contains_enum_variables(SymbTable_ptr self) {
+  return SymbCache_get_enum_vars_num(self->cache) > 0;
+}
+bool SymbTable_contains_array_variables(SymbTable_ptr self) {
+  return SymbCache_get_variable_arrays_num(self->cache) > 0;
+}
+bool SymbTable_contains_functions(SymbTable_ptr self) {
+  return SymbCache_get_functions_num(self->cache) > 0;
+}
+
+static bool some_variable(SymbTable_ptr self, bool (*pred)(const SymbType_ptr)) {
+  SymbTableIter iter;
+  for (SymbTable_gen_iter(self, &iter, STT_VAR); !SymbTable_iter_is_end(self, &iter);
+       SymbTable_iter_next(self, &iter)) {
+    if (pred(SymbTable_get_var_type(self, SymbTable_iter_get_symbol(self, &iter)))) return true;
+  }
+  return false;
+}
+bool SymbTable_contains_clock_variables(SymbTable_ptr self) {
+  return some_variable(self, SymbType_is_clock);
+}
+bool SymbTable_contains_word_variables(SymbTable_ptr self) {
+  return some_variable(self, SymbType_is_word);
+}
+
+void SymbTable_mark_var_as_non_continuous(SymbTable_ptr self, node_ptr var) {
+  SymbTable_add_trigger(self, unmark_removed, ST_TRIGGER_SYMBOL_REMOVE, nullptr, false);
+  self->non_continuous.insert(var);
+}
+void SymbTable_unmark_non_continuous_var(SymbTable_ptr self, node_ptr var) {
+  self->non_continuous.erase(var);
+}
+void SymbTable_unmark_all_non_continuous_vars(SymbTable_ptr self) { self->non_continuous.clear(); }
+bool SymbTable_is_var_non_continuous(SymbTable_ptr self, node_ptr var) {
+  return self->non_continuous.count(var) != 0;
 }
 
 void SymbTable_add_trigger(SymbTable_ptr self, SymbTableTriggerFun trigger,

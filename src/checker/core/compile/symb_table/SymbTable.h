@@ -1,8 +1,13 @@
-// The symbol table of a model: ordered layers of symbols over one symbol
-// cache, a type checker, a name resolver and named hash tables that other
-// packages hang on the table.
+// The symbol table of a model: ordered layers of symbols grouped into
+// named layer classes, over one symbol cache; a type checker, a name
+// resolver, named hash tables that other packages hang on the table and
+// empty through its triggers, the variables marked non-continuous, and
+// generators of fresh names.
 #ifndef TELD_CHECKER_CORE_COMPILE_SYMB_TABLE_SYMBTABLE_H
 #define TELD_CHECKER_CORE_COMPILE_SYMB_TABLE_SYMBTABLE_H
+
+#include <string>
+#include <vector>
 
 #include "checker/core/compile/symb_table/ResolveSymbol.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
@@ -16,13 +21,40 @@ void SymbTable_destroy(SymbTable_ptr self);
 MarvoEnv_ptr SymbTable_get_environment(SymbTable_ptr self);
 TypeChecker_ptr SymbTable_get_type_checker(SymbTable_ptr self);
 
-// Layers. A null name becomes "__TempLayer_%d".
+// Layers. A null name becomes "__TempLayer_%d" of the table's layer-name
+// counter. The layer goes before the first layer it must precede.
 SymbLayer_ptr SymbTable_create_layer(SymbTable_ptr self, const char* name,
                                      LayerInsertPolicy policy);
+// With a name and add_counter, the layer is named after the name followed
+// by the layer-name counter.
+SymbLayer_ptr SymbTable_create_layer_extended(SymbTable_ptr self, const char* name,
+                                              LayerInsertPolicy policy, bool add_counter);
+// The old name must name a layer; its class entries follow the new name.
+void SymbTable_rename_layer(SymbTable_ptr self, const char* old_name, const char* new_name);
 SymbLayer_ptr SymbTable_get_layer(SymbTable_ptr self, const char* name);
 bool SymbTable_has_layer(SymbTable_ptr self, const char* name);
-// Destroys the layer and removes its symbols (remove triggers run).
+// Takes the layer's name out of every class, destroys the layer and removes
+// its symbols (remove triggers run). A layer not in the table is left.
 void SymbTable_remove_layer(SymbTable_ptr self, SymbLayer_ptr layer);
+
+// Layer classes: named lists of layer names. A null class name means the
+// default class, which must then be set.
+void SymbTable_set_default_layers_class_name(SymbTable_ptr self, const char* class_name);
+const char* SymbTable_get_default_layers_class_name(SymbTable_ptr self);
+void SymbTable_create_layer_class(SymbTable_ptr self, const char* class_name);
+bool SymbTable_layer_class_exists(SymbTable_ptr self, const char* class_name);
+void SymbTable_layer_add_to_class(SymbTable_ptr self, const char* layer_name,
+                                  const char* class_name);
+void SymbTable_layer_remove_from_class(SymbTable_ptr self, const char* layer_name,
+                                       const char* class_name);
+bool SymbTable_is_layer_in_class(SymbTable_ptr self, const char* layer_name,
+                                 const char* class_name);
+// The layer names of a class in insertion order (owned by the table), or
+// null when the class does not exist.
+const std::vector<std::string>* SymbTable_get_class_layer_names(SymbTable_ptr self,
+                                                               const char* class_name);
+// The first class, in creation order, that holds the layer; null if none.
+const char* SymbTable_get_class_of_layer(SymbTable_ptr self, const char* layer_name);
 // The ordered list of layers (owned by the table).
 NodeList_ptr SymbTable_get_layers(SymbTable_ptr self);
 
@@ -33,9 +65,19 @@ int SymbTable_get_input_vars_num(SymbTable_ptr self);
 int SymbTable_get_constants_num(SymbTable_ptr self);
 int SymbTable_get_defines_num(SymbTable_ptr self);
 int SymbTable_get_parameters_num(SymbTable_ptr self);
+int SymbTable_get_array_defines_num(SymbTable_ptr self);
+int SymbTable_get_functions_num(SymbTable_ptr self);
+int SymbTable_get_variable_arrays_num(SymbTable_ptr self);
 int SymbTable_get_symbols_num(SymbTable_ptr self);
 
 SymbType_ptr SymbTable_get_var_type(SymbTable_ptr self, node_ptr name);
+SymbType_ptr SymbTable_get_variable_array_type(SymbTable_ptr self, node_ptr name);
+SymbType_ptr SymbTable_get_function_type(SymbTable_ptr self, node_ptr name);
+// The signature held by the function's type.
+NFunction_ptr SymbTable_get_function(SymbTable_ptr self, node_ptr name);
+node_ptr SymbTable_get_function_context(SymbTable_ptr self, node_ptr name);
+node_ptr SymbTable_get_array_define_body(SymbTable_ptr self, node_ptr name);
+node_ptr SymbTable_get_array_define_context(SymbTable_ptr self, node_ptr name);
 node_ptr SymbTable_get_define_body(SymbTable_ptr self, node_ptr name);
 node_ptr SymbTable_get_define_context(SymbTable_ptr self, node_ptr name);
 // The body with its names qualified and the defines in it expanded;
@@ -59,15 +101,26 @@ bool SymbTable_is_symbol_array_define(SymbTable_ptr self, node_ptr name);
 bool SymbTable_is_symbol_variable_array(SymbTable_ptr self, node_ptr name);
 bool SymbTable_is_symbol_constant(SymbTable_ptr self, node_ptr name);
 bool SymbTable_is_symbol_bool_var(SymbTable_ptr self, node_ptr name);
+// A variable whose type is neither infinite-precision nor an integer or
+// word array.
+bool SymbTable_is_var_finite(SymbTable_ptr self, node_ptr name);
+bool SymbTable_list_contains_input_var(SymbTable_ptr self, NodeList_ptr names);
+bool SymbTable_list_contains_state_frozen_var(SymbTable_ptr self, NodeList_ptr names);
+bool SymbTable_list_contains_undef_var(SymbTable_ptr self, NodeList_ptr names);
 // The first layer, in layer order, that holds the name; null when the name
 // is not declared.
 SymbLayer_ptr SymbTable_symbol_get_layer(SymbTable_ptr self, node_ptr name);
+SymbLayer_ptr SymbTable_variable_get_layer(SymbTable_ptr self, node_ptr name);
+SymbLayer_ptr SymbTable_define_get_layer(SymbTable_ptr self, node_ptr name);
+SymbLayer_ptr SymbTable_function_get_layer(SymbTable_ptr self, node_ptr name);
 
 // DOT(null, ATOM(text)).
 node_ptr SymbTable_get_symbol_from_str(SymbTable_ptr self, const char* text);
 // prefix (or "__fresh_var_") and a process-wide counter, the first such
 // name not declared in this table.
 node_ptr SymbTable_get_fresh_symbol_name(SymbTable_ptr self, const char* prefix);
+// "__det_" and the table's own counter, the first such name not declared.
+node_ptr SymbTable_get_determinization_var_name(SymbTable_ptr self);
 // Resolves with the table's own resolver, which the next resolution
 // overwrites.
 ResolveSymbol_ptr SymbTable_resolve_symbol(SymbTable_ptr self, node_ptr name, node_ptr context);
@@ -78,6 +131,32 @@ bool SymbTable_iter_is_end(SymbTable_ptr self, const SymbTableIter* iter);
 node_ptr SymbTable_iter_get_symbol(SymbTable_ptr self, const SymbTableIter* iter);
 void SymbTable_iter_set_filter(SymbTable_ptr self, SymbTableIter* iter,
                                SymbTableIterFilterFun filter, void* arg);
+// From the iterator's position to the end; the caller's iterator stays.
+NodeList_ptr SymbTable_iter_to_list(SymbTable_ptr self, SymbTableIter iter);
+unsigned int SymbTable_iter_count(SymbTable_ptr self, SymbTableIter iter);
+typedef void (*SymbTableForeachFun)(SymbTable_ptr table, node_ptr symbol, void* arg);
+void SymbTable_foreach(SymbTable_ptr self, unsigned int mask, SymbTableForeachFun fun, void* arg);
+// The symbols of the mask held by any of the named layers (missing layers
+// are skipped), once each, in table order; a new list.
+NodeList_ptr SymbTable_get_layers_sf_vars(SymbTable_ptr self, const std::vector<std::string>& layers);
+NodeList_ptr SymbTable_get_layers_i_vars(SymbTable_ptr self, const std::vector<std::string>& layers);
+NodeList_ptr SymbTable_get_layers_sf_i_vars(SymbTable_ptr self,
+                                            const std::vector<std::string>& layers);
+
+// Contents.
+bool SymbTable_contains_infinite_precision_variables(SymbTable_ptr self);
+bool SymbTable_contains_continuous_variables(SymbTable_ptr self);
+bool SymbTable_contains_enum_variables(SymbTable_ptr self);
+bool SymbTable_contains_array_variables(SymbTable_ptr self);
+bool SymbTable_contains_functions(SymbTable_ptr self);
+bool SymbTable_contains_clock_variables(SymbTable_ptr self);
+bool SymbTable_contains_word_variables(SymbTable_ptr self);
+
+// Variables marked non-continuous; a removed variable loses its mark.
+void SymbTable_mark_var_as_non_continuous(SymbTable_ptr self, node_ptr var);
+void SymbTable_unmark_non_continuous_var(SymbTable_ptr self, node_ptr var);
+void SymbTable_unmark_all_non_continuous_vars(SymbTable_ptr self);
+bool SymbTable_is_var_non_continuous(SymbTable_ptr self, node_ptr var);
 
 void SymbTable_add_trigger(SymbTable_ptr self, SymbTableTriggerFun trigger,
                            SymbTableTriggerAction action, void* arg, bool must_free_arg);
