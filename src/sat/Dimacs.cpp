@@ -1,11 +1,15 @@
+// Reader of problems in DIMACS CNF form.
 #include "sat/Dimacs.h"
 
 #include <cctype>
 #include <climits>
+#include <cstdio>
 
 namespace Tinsat {
 
 namespace {
+
+enum class Num { None, Ok, TooLarge };
 
 struct Reader {
   const std::string& text;
@@ -24,27 +28,50 @@ struct Reader {
     while (peek() != EOF && peek() != '\n') next();
     if (peek() == '\n') next();
   }
-  bool readInt(long long& value) {
+  // A signed decimal number whose magnitude is at most `limit`; the digits
+  // are consumed in every case, and `typed` keeps the number as written.
+  Num readInt(long long limit, long long& value, std::string& typed) {
+    const size_t start = pos;
     bool neg = false;
     if (peek() == '-' || peek() == '+') {
       neg = peek() == '-';
       next();
     }
-    if (peek() == EOF || !std::isdigit(peek())) return false;
+    if (peek() == EOF || !std::isdigit(peek())) {
+      pos = start;
+      return Num::None;
+    }
+    bool too_large = false;
     value = 0;
     while (peek() != EOF && std::isdigit(peek())) {
-      value = value * 10 + (peek() - '0');
-      if (value > INT_MAX) return false;
+      if (!too_large) {
+        value = value * 10 + (peek() - '0');
+        too_large = value > limit;
+      }
       next();
     }
+    typed = text.substr(start, pos - start);
+    if (typed.size() > 24) typed = typed.substr(0, 20) + "...";
+    if (too_large) return Num::TooLarge;
     if (neg) value = -value;
-    return true;
+    return Num::Ok;
   }
 };
 
 std::string at(const Reader& r, const std::string& what) {
   return "line " + std::to_string(r.line) + ": " + what;
 }
+
+// A byte as it may be shown in a message: itself when printable, else an
+// escape.
+std::string shown(int ch) {
+  if (ch >= 0x20 && ch < 0x7f) return std::string(1, (char)ch);
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "\\x%02x", ch & 0xff);
+  return buf;
+}
+
+const std::string kLimit = std::to_string(kDimacsMaxVar);
 
 }  // namespace
 
@@ -53,12 +80,13 @@ bool parseDimacs(const std::string& text, DimacsProblem& out, std::string& error
   Reader r{text};
   bool header = false;
   std::vector<int> clause;
+  std::string typed;
 
   for (;;) {
     r.skipWhitespace();
     int ch = r.peek();
-    if (ch == EOF) break;
-    if (ch == 'c' || ch == '%') {
+    if (ch == EOF || ch == '%') break;
+    if (ch == 'c') {
       r.skipLine();
       continue;
     }
@@ -74,14 +102,20 @@ bool parseDimacs(const std::string& text, DimacsProblem& out, std::string& error
         return false;
       }
       r.pos += 3;
-      long long vars, cls;
+      long long vars = 0, cls = 0;
       r.skipWhitespace();
-      if (!r.readInt(vars) || vars < 0) {
+      Num n = r.readInt(kDimacsMaxVar, vars, typed);
+      if (n == Num::TooLarge && typed[0] != '-') {
+        error = at(r, "the problem line declares " + typed + " variables; at most " + kLimit +
+                          " are supported");
+        return false;
+      }
+      if (n != Num::Ok || vars < 0) {
         error = at(r, "bad number of variables in the problem line");
         return false;
       }
       r.skipWhitespace();
-      if (!r.readInt(cls) || cls < 0) {
+      if (r.readInt(INT_MAX, cls, typed) != Num::Ok || cls < 0) {
         error = at(r, "bad number of clauses in the problem line");
         return false;
       }
@@ -91,12 +125,17 @@ bool parseDimacs(const std::string& text, DimacsProblem& out, std::string& error
       continue;
     }
     long long lit;
-    if (!r.readInt(lit)) {
-      error = at(r, std::string("unexpected character '") + (char)ch + "'");
+    Num n = r.readInt(kDimacsMaxVar, lit, typed);
+    if (n == Num::None) {
+      error = at(r, "unexpected character '" + shown(ch) + "'");
       return false;
     }
     if (!header) {
       error = at(r, "clause before the problem line");
+      return false;
+    }
+    if (n == Num::TooLarge) {
+      error = at(r, "literal " + typed + " is out of range (variables go up to " + kLimit + ")");
       return false;
     }
     if (lit == 0) {
@@ -104,6 +143,12 @@ bool parseDimacs(const std::string& text, DimacsProblem& out, std::string& error
       clause.clear();
     } else {
       int v = (int)(lit < 0 ? -lit : lit);
+      // One warning tells the user; the first offending line is the useful one.
+      if (v > out.declared_vars && out.warnings.empty()) {
+        out.warnings.push_back(at(r, "variable " + std::to_string(v) +
+                                         " exceeds the problem line's " +
+                                         std::to_string(out.declared_vars) + " variables"));
+      }
       if (v > out.max_var) out.max_var = v;
       clause.push_back((int)lit);
     }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "SatTestUtil.h"
+#include "sat/Dimacs.h"
 
 namespace {
 
@@ -120,6 +121,66 @@ TEST(TinSatDriver, OptionErrors) {
   EXPECT_THAT(r.err, testing::HasSubstr("Unknown flag \"-bogus\""));
   r = run("-no-luby -rnd-freq=0.1 -ccmin-mode=1", sattest::toDimacs(sattest::pigeonhole(5, 4)));
   EXPECT_EQ(r.status, 20);
+}
+
+// "%" ends the problem: the "0" of a benchmark collection's trailer is no
+// empty clause.
+TEST(TinSatDriver, APercentLineEndsTheProblem) {
+  DriverRun r = run("", "p cnf 2 1\n1 0\n%\n0\n\n");
+  EXPECT_EQ(r.status, 10) << r.err;
+  EXPECT_EQ(r.out, "s SATISFIABLE\n");
+  r = run("-proof", "c uf\np cnf 2 2\n1 0\n-1 2 0\n%\n0\n");
+  EXPECT_EQ(r.status, 10) << r.err;
+  r = run("", "p cnf 2 1\n1 2\n%\n0\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, testing::HasSubstr("not terminated by 0"));
+}
+
+// Sizes come from the file and are not trusted: a bound on variables, and
+// nothing allocated for what the header alone announces.
+TEST(DimacsReader, OutOfRangeSizesAreParseErrors) {
+  struct Case {
+    const char* input;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"p cnf 2147483647 0\n", "line 1: the problem line declares 2147483647 variables; at most 16777215"},
+      {"p cnf 16777216 0\n", "line 1: the problem line declares 16777216 variables"},
+      {"p cnf 2 1\n2147483647 0\n", "line 2: literal 2147483647 is out of range"},
+      {"p cnf 2 1\n-2147483648 0\n", "line 2: literal -2147483648 is out of range"},
+      {"p cnf 2 1\n1 -16777216 0\n", "line 2: literal -16777216 is out of range"},
+      {"p cnf 2 1\n99999999999999999999999999999 0\n", "line 2: literal 99999999999999999999... is out of range"},
+      {"p cnf 2 1\n1 \x01 0\n", "line 2: unexpected character '\\x01'"},
+      {"p cnf 2 1\n1 \xff 0\n", "line 2: unexpected character '\\xff'"},
+  };
+  for (const Case& c : cases) {
+    Tinsat::DimacsProblem problem;
+    std::string error;
+    EXPECT_FALSE(Tinsat::parseDimacs(c.input, problem, error)) << c.input;
+    EXPECT_THAT(error, testing::StartsWith(c.message)) << c.input;
+  }
+  Tinsat::DimacsProblem problem;
+  std::string error;
+  ASSERT_TRUE(Tinsat::parseDimacs("p cnf 1 1\n-16777215 0\n", problem, error)) << error;
+  EXPECT_EQ(problem.max_var, Tinsat::kDimacsMaxVar);
+}
+
+TEST(TinSatDriver, SizesBeyondTheHeader) {
+  DriverRun r = run("", "p cnf 2 1\n-2147483648 0\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "PARSE ERROR! line 2: literal -2147483648 is out of range (variables go up to 16777215)\n");
+  // A variable beyond the header's count is warned about once.
+  r = run("", "p cnf 2 2\n3 -1 0\n4 0\n");
+  EXPECT_EQ(r.status, 10);
+  EXPECT_EQ(r.err, "WARNING! line 2: variable 3 exceeds the problem line's 2 variables\n");
+  // A header that announces many variables but names few costs nothing,
+  // and the model still lists every declared variable.
+  r = run("-model", "p cnf 5 2\n-2 0\n-1 0\n");
+  EXPECT_EQ(r.status, 10) << r.err;
+  EXPECT_EQ(r.out, "s SATISFIABLE\nv -1 -2 -3 -4 -5 0\n");
+  r = run("", "p cnf 16777215 0\n");
+  EXPECT_EQ(r.status, 10) << r.err;
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(TinSatDriver, ParseErrors) {

@@ -30,10 +30,11 @@ using namespace Tinsat;
 
 namespace {
 
+// Only the variables that clauses name get solver variables: the header's
+// count alone allocates nothing.
 template <class S>
 bool load(S& solver, const DimacsProblem& problem) {
-  int nvars = problem.declared_vars > problem.max_var ? problem.declared_vars : problem.max_var;
-  while (solver.nVars() < nvars) solver.newVar();
+  while (solver.nVars() < problem.max_var) solver.newVar();
   vec<Lit> lits;
   for (const std::vector<int>& clause : problem.clauses) {
     lits.clear();
@@ -43,12 +44,16 @@ bool load(S& solver, const DimacsProblem& problem) {
   return true;
 }
 
-void printModel(const Solver& solver) {
+// Variables the header declares but no clause names are free; they are
+// shown false.
+void printModel(const Solver& solver, int declared_vars) {
+  const int nvars = declared_vars > solver.nVars() ? declared_vars : solver.nVars();
   int width = 1;
   std::printf("v");
-  for (int v = 0; v < solver.nVars(); v++) {
+  for (int v = 0; v < nvars; v++) {
     char lit[16];
-    int n = std::snprintf(lit, sizeof lit, " %s%d", solver.modelValue(v) == l_False ? "-" : "", v + 1);
+    const bool negative = v >= solver.nVars() || solver.modelValue(v) == l_False;
+    int n = std::snprintf(lit, sizeof lit, " %s%d", negative ? "-" : "", v + 1);
     if (width + n > 78) {
       std::printf("\nv");
       width = 1;
@@ -122,6 +127,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "PARSE ERROR! %s\n", error.c_str());
     return 1;
   }
+  for (const std::string& w : problem.warnings) std::fprintf(stderr, "WARNING! %s\n", w.c_str());
 
   lbool result = l_Undef;
   try {
@@ -141,7 +147,7 @@ int main(int argc, char** argv) {
       if (stats) solver.printStats();
       if (result == l_True && print_model) {
         std::printf("s SATISFIABLE\n");
-        printModel(solver);
+        printModel(solver, problem.declared_vars);
         return 10;
       }
     } else {
@@ -154,7 +160,7 @@ int main(int argc, char** argv) {
       if (stats) solver.printStats();
       if (result == l_True && print_model) {
         std::printf("s SATISFIABLE\n");
-        printModel(solver);
+        printModel(solver, problem.declared_vars);
         return 10;
       }
     }
