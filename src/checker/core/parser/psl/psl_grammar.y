@@ -57,6 +57,7 @@ PslExpr ext_next(int op, const PslExpr& property, const PslExpr* when, const Psl
 }
 
 %define api.prefix {psl_yy}
+%initial-action { psl_scanner_start_parse(); }
 %union {
   int ival;
   const char* sval;

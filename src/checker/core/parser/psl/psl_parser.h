@@ -30,6 +30,11 @@ extern int psl_yylineno;
 // 0 accepted, 1 syntax error or aborted parse, 2 stack exhausted.
 int psl_yyparse(void);
 int psl_yylex(void);
+// The scanner gives the end-of-input token once per parse and 0 after it,
+// so error recovery that discards tokens stops at the end of the input
+// instead of discarding the same end token forever. The grammar calls
+// this when a parse starts.
+void psl_scanner_start_parse(void);
 // "PSL parse error line %d: " (the PSL line within the model file), the
 // message and a newline, on the error stream.
 void psl_yyerror(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

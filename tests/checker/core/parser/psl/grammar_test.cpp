@@ -134,6 +134,23 @@ TEST_F(PslGrammarTest, RecoveryInsideAValueSetStillAcceptsTheProperty) {
   EXPECT_EQ(error_text(), "PSL parse error line 1: syntax error\nPSL parse error line 1: \n");
 }
 
+// Recovery inside a set or an index range discards tokens up to the closing
+// bracket; the end of the input must stop it there, from every reader.
+TEST_F(PslGrammarTest, InputEndingInsideASetOrARangeIsASyntaxError) {
+  for (const char* text : {"forall i in {", "forall i [", "forall i [1:", "forall i in {1, 2 3"}) {
+    clear_errors();
+    EXPECT_EQ(status_of(text), 1) << text;
+    EXPECT_NE(error_text().find("syntax error"), std::string::npos) << text;
+    std::FILE* f = std::tmpfile();
+    std::fputs(text, f);
+    std::rewind(f);
+    node_ptr tree = Nil;
+    EXPECT_EQ(PslParser_read_file(env, f, &tree), 1) << text;
+    std::fclose(f);
+  }
+  EXPECT_EQ(sx(parse("a;")), "a");
+}
+
 // Inside a model file a property starts on the model's current line; the
 // lines it spans are the model's too once it is read.
 TEST_F(PslGrammarTest, LinesCountFromTheModelLine) {

@@ -48,6 +48,16 @@ TEST_F(PslHandoverTest, PropertiesInAModelFileAreReadAndTheModelGoesOn) {
   EXPECT_EQ(err_text(), "");
 }
 
+TEST_F(PslHandoverTest, AModelEndingInsideAPropertySetEndsTheParse) {
+  EXPECT_NE(read_model("MODULE main\nPSLSPEC forall i in {"), 0);
+  EXPECT_NE(err_text().find("syntax error"), std::string::npos);
+  const char* argv[] = {"forall i [", nullptr};
+  node_ptr tree = Nil;
+  EXPECT_EQ(Parser_read_psl_from_string(env, 2, argv, &tree), 1);
+  std::string path = write_file("open.psl", "forall i in {1,");
+  EXPECT_EQ(Parser_read_psl_from_file(env, path.c_str(), &tree), 1);
+}
+
 TEST_F(PslHandoverTest, AnErrorInAPropertyNamesItsLineInTheFile) {
   EXPECT_NE(read_model("MODULE main\n"
                        "VAR a : boolean;\n"
