@@ -26,7 +26,11 @@ struct WordNumberMgr_TAG {
 
 namespace {
 
-constexpr int kMaxWidth = 2147483647;
+// The widest word. Every word of a width costs a value and printed texts
+// of up to width bits or characters (the printing buffer grows to the
+// width, complements and extreme values fill every bit): wider words would
+// let a constant of a few bytes ask for gigabytes.
+constexpr int kMaxWidth = (1 << 24) - 1;
 
 // Module-wide buffers: printed text, parsed digits, formatted errors.
 char* g_print_buf = nullptr;

@@ -177,7 +177,7 @@ TEST_F(ExprMgrTest, WordConstantOperator) {
             std::string::npos);
   EXPECT_TRUE(reports([&] { ExprMgr_word_constant(em, st, SWCONST, num(128), num(8)); }));
   EXPECT_TRUE(reports([&] { ExprMgr_word_constant(em, st, UWCONST, num(0), num(0)); }));
-  EXPECT_NE(error_text().find("size specifier is out of range [0, 2147483647]"), std::string::npos);
+  EXPECT_NE(error_text().find("size specifier is out of range [0, 16777215]"), std::string::npos);
   EXPECT_EQ(ExprMgr_word_constant(em, st, UWCONST, atom("v"), num(4)), op(UWCONST, atom("v"), num(4)));
 }
 

@@ -58,8 +58,15 @@ TEST_F(WordNumberTest, TokenErrors) {
   EXPECT_EQ(parse_error("0ud8_256"), "value of a Word constant 0ud8_256 is outside of its width");
   EXPECT_EQ(parse_error("0sd8_129"),
             "value of a decimal Signed Word constant 0sd8_129 is outside of its width");
-  EXPECT_EQ(parse_error("0ud0_0"), "width of a Word constant is out of range 1..2147483647");
-  EXPECT_EQ(parse_error("0ud3000000000_0"), "width of a Word constant is out of range 1..2147483647");
+  EXPECT_EQ(parse_error("0ud0_0"), "width of a Word constant is out of range 1..16777215");
+  EXPECT_EQ(parse_error("0ud3000000000_0"), "width of a Word constant is out of range 1..16777215");
+  // A width no word can hold is refused before anything is allocated for
+  // it (this one used to take gigabytes and half a minute).
+  EXPECT_EQ(parse_error("0uh2147483647_1"), "width of a Word constant is out of range 1..16777215");
+  EXPECT_EQ(parse_error("0ub16777216_1"), "width of a Word constant is out of range 1..16777215");
+  WordNumber_ptr widest = parse("0ub16777215_1");
+  ASSERT_NE(widest, nullptr);
+  EXPECT_EQ(WordNumber_get_width(widest), WordNumber_max_width());
   EXPECT_EQ(parse_error("0ud99999999999999999999_0"),
             "overflow or underflow in the width specifier of a Word constant");
   EXPECT_EQ(parse_error("0ub4_12"), "undefined error with a Word constant");
