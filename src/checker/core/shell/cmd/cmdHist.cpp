@@ -5,6 +5,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <gmp.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -49,15 +52,42 @@ std::string word_at(const std::string& event, std::size_t start) {
 }
 
 // Reads decimal digits at text[*i]; returns false when there are none.
-bool read_number(const char* text, std::size_t* i, long long* value) {
+// The decimal digits at text[*i], which is moved past them; *value is
+// their number, held at kNumberCap once it is larger (every event number
+// and word index is far below it). False when no digit is there.
+constexpr long long kNumberCap = 1000000000000LL;
+bool read_number(const char* text, std::size_t* i, long long* value, std::string* digits = nullptr) {
   if (!std::isdigit(static_cast<unsigned char>(text[*i]))) return false;
+  const std::size_t start = *i;
   long long v = 0;
   while (std::isdigit(static_cast<unsigned char>(text[*i]))) {
-    if (v < 1000000000LL) v = v * 10 + (text[*i] - '0');
+    if (v < kNumberCap) v = std::min(kNumberCap, v * 10 + (text[*i] - '0'));
     ++*i;
   }
   *value = v;
+  if (digits != nullptr) digits->assign(text + start, *i - start);
   return true;
+}
+
+// The event number count + 1 - n for n given as decimal digits, exact
+// however long the digits are, as the message shows it.
+std::string event_before(long long count, const std::string& digits) {
+  mpz_t n;
+  mpz_init_set_str(n, digits.c_str(), 10);
+  mpz_ui_sub(n, static_cast<unsigned long>(count + 1), n);
+  char* text = mpz_get_str(nullptr, 10, n);
+  std::string result(text);
+  void (*release)(void*, size_t);
+  mp_get_memory_functions(nullptr, nullptr, &release);
+  release(text, std::strlen(text) + 1);
+  mpz_clear(n);
+  return result;
+}
+
+// Decimal digits without their leading zeros.
+std::string as_number(const std::string& digits) {
+  const std::size_t first = digits.find_first_not_of('0');
+  return first == std::string::npos ? "0" : digits.substr(first);
 }
 
 std::string event(array_t* history, long long number) {
@@ -232,21 +262,23 @@ bool CmdHistorySubstitution(MarvoEnv_ptr env, const char* line, std::string* res
     } else if (next == '-') {
       i += 2;
       long long n = 0;
-      if (!read_number(text, &i, &n)) {
+      std::string digits;
+      if (!read_number(text, &i, &n, &digits)) {
         std::fprintf(err, "Event %lld not found\n", count + 1);
         return false;
       }
       if (n == 0 || n > count) {
-        std::fprintf(err, "Event %lld not found\n", count - n + 1);
+        std::fprintf(err, "Event %s not found\n", event_before(count, digits).c_str());
         return false;
       }
       out += event(history, count - n + 1);
     } else if (std::isdigit(static_cast<unsigned char>(next))) {
       i += 1;
       long long n = 0;
-      read_number(text, &i, &n);
+      std::string digits;
+      read_number(text, &i, &n, &digits);
       if (n == 0 || n > count) {
-        std::fprintf(err, "Event %lld not found\n", n);
+        std::fprintf(err, "Event %s not found\n", as_number(digits).c_str());
         return false;
       }
       out += event(history, n);

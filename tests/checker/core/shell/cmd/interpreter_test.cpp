@@ -184,6 +184,12 @@ TEST_F(Interpreter, HistoryReferences) {
       {"%7", nullptr, 0, "Event 7 not found\n"},
       {"%-", nullptr, 0, "Event 3 not found\n"},
       {"%-3", nullptr, 0, "Event 0 not found\n"},
+      // Event numbers too large for any integer are reported as typed.
+      {"%-9223372036854775807", nullptr, 0, "Event -9223372036854775804 not found\n"},
+      {"%-123456789012345678901234567890", nullptr, 0,
+       "Event -123456789012345678901234567887 not found\n"},
+      {"%0009999999999999", nullptr, 0, "Event 9999999999999 not found\n"},
+      {"%:99999999999999999999", nullptr, 0, "Bad % arg selector\n"},
       {"%zz", nullptr, 0, "Event not found: zz\n"},
       {"^nope^x", nullptr, 0, "Modifier failed\n"},
       {"^nope", nullptr, 0, "Modifier failed\n"},
