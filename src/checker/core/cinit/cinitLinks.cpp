@@ -68,7 +68,7 @@ std::FILE* cinit_error_stream(MarvoEnv_ptr env) {
 
 void cinit_log(MarvoEnv_ptr env, const char* text) {
   if (Logger_ptr l = logger(env)) {
-    Logger_log(l, "%s", text);
+    Logger_log_text(l, text);
   } else {
     std::fputs(text, cinit_error_stream(env));
   }

@@ -55,7 +55,7 @@ void node_env_log(MarvoEnv_ptr env, const char* fmt, ...) {
   const std::string text = vformat(fmt, args);
   va_end(args);
   if (logger != nullptr) {
-    Logger_log(logger, "%s", text.c_str());
+    Logger_log_text(logger, text.c_str());
   } else {
     std::fprintf(stderr, "%s", text.c_str());
   }

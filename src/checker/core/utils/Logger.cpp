@@ -1,6 +1,7 @@
 #include "checker/core/utils/Logger.h"
 
 #include <cstdarg>
+#include <string>
 
 #include "bdd/util.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -15,6 +16,20 @@ Logger_ptr Logger_create(std::FILE* file) {
 void Logger_destroy(Logger_ptr self) {
   OStream_destroy(self->stream);
   MMfree(self);
+}
+
+// Line by line: a line end given in the format itself marks a line start.
+void Logger_log_text(Logger_ptr self, const char* text) {
+  const std::string all(text);
+  std::size_t start = 0;
+  while (start < all.size()) {
+    const std::size_t end = all.find('\n', start);
+    const std::string line = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!line.empty()) Logger_log(self, "%s", line.c_str());
+    if (end == std::string::npos) break;
+    Logger_log(self, "\n");
+    start = end + 1;
+  }
 }
 
 void Logger_log(Logger_ptr self, const char* fmt, ...) {

@@ -26,6 +26,9 @@ Logger_ptr Logger_create(std::FILE* file);
 void Logger_destroy(Logger_ptr self);
 
 void Logger_log(Logger_ptr self, const char* fmt, ...);
+// Prints a finished text as a format of its own would print: every line
+// start inside it is indented ("%s" arguments are written as they stand).
+void Logger_log_text(Logger_ptr self, const char* text);
 // Prints only when the verbose level of opts is at least level; the
 // arguments are not looked at otherwise.
 void Logger_vlog(Logger_ptr self, OptsHandler_ptr opts, int level, const char* fmt, ...);
