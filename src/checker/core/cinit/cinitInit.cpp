@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "bdd/util.h"
+#include "checker/core/bmc/bmc.h"
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/cinit/cinitInt.h"
 #include "checker/core/compile/cmp_struct.h"
@@ -47,7 +48,6 @@ void Enc_init_encodings(MarvoEnv_ptr) {}
 void Enc_quit_encodings(MarvoEnv_ptr) {}
 void Fsm_init(MarvoEnv_ptr) {}
 void Fsm_quit(MarvoEnv_ptr) {}
-void Bmc_init_opt(MarvoEnv_ptr) {}
 void Bmc_Quit(MarvoEnv_ptr) {}
 void TracePkg_init(MarvoEnv_ptr) {}
 void TracePkg_quit(MarvoEnv_ptr) {}
