@@ -6,7 +6,10 @@
 
 #include <cctype>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <cstddef>
+#include <iomanip>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -665,7 +668,35 @@ public:
     }
     void operator()(std::ostream& out, const std::string& key, double value) const override
     {
-        out << key << " = " << value << '\n';
+        out << key << " = " << float_text(out, value) << '\n';
+    }
+
+private:
+    // The value in the stream's formatting. Where the default formatting
+    // falls back to an exponent (1e-05, 1.23457e+06), which the loader's
+    // float syntax refuses, the value is written as plain decimals instead,
+    // with the fewest digits that read back to the same single-precision
+    // value, so that a dump loads again.
+    static std::string float_text(const std::ostream& out, double value)
+    {
+        std::ostringstream t;
+        t.flags(out.flags());
+        t.precision(out.precision());
+        t << value;
+        std::string text = t.str();
+        if ((out.flags() & std::ios_base::floatfield) != 0 ||
+            text.find('e') == std::string::npos || !std::isfinite(value)) {
+            return text;
+        }
+        const float want = static_cast<float>(value);
+        for (int digits = 0; digits <= 60; ++digits) {
+            std::ostringstream f;
+            f << std::fixed << std::setprecision(digits) << value;
+            if (std::strtof(f.str().c_str(), nullptr) == want) {
+                return f.str();
+            }
+        }
+        return text;
     }
     void operator()(std::ostream& out, const std::string& key,
                     const std::string& value) const override

@@ -367,6 +367,36 @@ TEST(ConfigurationKeys, DumpText)
     EXPECT_NE(named.find("\nprinter.defines_prefix = d_\n"), std::string::npos);
 }
 
+// Float values that the default formatting would write with an exponent are
+// written as plain decimals, which the float syntax of the keys reads back.
+TEST(ConfigurationKeys, DumpedFloatsLoadAgain)
+{
+    Setter s;
+    s.set_option("dpll.branching_random_frequency", "0.00001", 0);
+    s.set_option("dpll.restart_geometric_factor", "1234567", 0);
+    s.set_option("theory.fp.dpll.restart_geometric_factor", "2.5", 0);
+    Configuration c;
+    s.update_config(&c);
+    const std::string text = s.dump_text(c);
+    EXPECT_NE(text.find("\ndpll.branching_random_frequency = 0.00001\n"), std::string::npos);
+    EXPECT_NE(text.find("\ndpll.restart_geometric_factor = 1234567\n"), std::string::npos);
+    EXPECT_NE(text.find("\ntheory.fp.dpll.restart_geometric_factor = 2.5\n"), std::string::npos);
+
+    Setter fresh;
+    fresh.load_text(text);
+    Configuration back;
+    EXPECT_NO_THROW(fresh.update_config(&back));
+    EXPECT_EQ(back.dpll.branching_random_frequency, c.dpll.branching_random_frequency);
+    EXPECT_EQ(back.dpll.restart_geometric_factor, c.dpll.restart_geometric_factor);
+
+    // A stream set to scientific notation by its owner keeps it.
+    std::ostringstream sci;
+    sci << std::scientific;
+    s.dump(&c, sci, "");
+    EXPECT_NE(sci.str().find("\ndpll.restart_geometric_factor = 1.234567e+06\n"),
+              std::string::npos);
+}
+
 // Values refused by the option parser or by update_config, and values at
 // the edge of their range that are stored.
 TEST(ConfigurationKeys, RangesAndValueTexts)
