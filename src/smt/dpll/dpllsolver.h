@@ -1,0 +1,319 @@
+#ifndef ZOLT_DPLL_DPLLSOLVER_H
+#define ZOLT_DPLL_DPLLSOLVER_H
+
+// The CDCL engine of the SMT solver: Boolean variables standing for atoms,
+// a watched-literal clause database with blocker literals, unit propagation,
+// first-UIP conflict analysis with minimisation, learning, restarts,
+// learnt-clause database reduction and activity-based branching.
+
+#include "smt/api/configuration.h"
+#include "smt/dpll/dpllclause.h"
+#include "smt/dpll/heap.h"
+#include "smt/dpll/reallocvector.h"
+#include "smt/terms/utils/exception.h"
+#include "smt/terms/utils/hashtable.h"
+#include "smt/terms/utils/logger.h"
+#include "smt/terms/utils/termination.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zolt {
+
+class TermManager;
+class TheoryManager;
+
+class DpllSolver {
+public:
+    typedef dpll::Lit Lit;
+    typedef dpll::Clause Clause;
+
+    class interrupted : public Exception {
+    public:
+        interrupted() : Exception("interrupted") {}
+    };
+
+    // A watch in the list of literal p: the clause has ~p among its two
+    // watched literals. Bit 0 of the reference marks a two-literal clause.
+    struct Watch {
+        Lit blocker;
+        uintptr_t cref;
+
+        Watch() : blocker(dpll::lit_Undef), cref(0) {}
+        Watch(Lit b, Clause* c, bool binary)
+            : blocker(b), cref(reinterpret_cast<uintptr_t>(c) | (binary ? 1u : 0u))
+        {
+        }
+        Clause* clause() const { return reinterpret_cast<Clause*>(cref & ~uintptr_t(1)); }
+        bool binary() const { return (cref & 1u) != 0; }
+    };
+
+    // Variable order: higher activity first, lower index on ties. Entries
+    // beyond the variables (left by pop_var) read as activity 0.
+    struct VarOrderLt {
+        const std::vector<double>& activity;
+        explicit VarOrderLt(const std::vector<double>& a) : activity(a) {}
+        double act(int v) const
+        {
+            return static_cast<std::size_t>(v) < activity.size() ? activity[v] : 0.0;
+        }
+        bool operator()(int x, int y) const
+        {
+            double ax = act(x), ay = act(y);
+            return ax > ay || (ax == ay && x < y);
+        }
+    };
+
+    // Learnt-clause order of database reduction: clauses of more than two
+    // literals by increasing activity (theory clauses weighted), binary last.
+    struct ReduceDbClauseLess {
+        float weight;
+        bool operator()(const Clause* x, const Clause* y) const
+        {
+            float ax = x->activity() * (x->theory() ? weight : 1.0f);
+            float ay = y->activity() * (y->theory() ? weight : 1.0f);
+            return x->size() > 2 && (y->size() == 2 || ax < ay);
+        }
+    };
+
+    struct Stats {
+        uint64_t checks = 0;
+        uint64_t restarts = 0;
+        uint64_t decisions = 0;
+        uint64_t random_decisions = 0;
+        uint64_t propagations = 0;
+        uint64_t theory_propagations = 0;
+        uint64_t watched_clauses_visited = 0;
+        uint64_t binary_watched_clauses_visited = 0;
+        uint64_t conflicts = 0;
+        uint64_t theory_conflicts = 0;
+        uint64_t unused1 = 0;
+        uint64_t unused2 = 0;
+        uint64_t unused3 = 0;
+        uint64_t unused4 = 0;
+        double unused5 = 0.0;
+    };
+
+    DpllSolver(Configuration::Dpll* config, TermManager* mgr);
+    virtual ~DpllSolver();
+    DpllSolver(const DpllSolver&) = delete;
+    DpllSolver& operator=(const DpllSolver&) = delete;
+
+    void set_theory_manager(TheoryManager* tm) { theory_manager = tm; }
+    void set_logger(Logger* l, const std::string& section, const std::string& prefix);
+    void set_termination_test(const TerminationTest* t) { termination_test = t; }
+
+    // Variables.
+    virtual int new_var();
+    virtual int pop_var();
+    virtual int next_var() const { return static_cast<int>(assignment.size()); }
+    virtual void set_frozen(int /*var*/, bool /*frozen*/) {}
+    void set_problem_var(int v, bool yes);
+    bool is_problem_var(int v) const { return problem_var[v]; }
+    lbool get_model_value(int v) const
+    {
+        return static_cast<std::size_t>(v) < model.size() ? model[v] : l_Undef;
+    }
+    lbool value(int v) const { return assignment[v]; }
+    lbool value_lit(Lit p) const { return assignment[dpll::var(p)] ^ (p & 1); }
+
+    // Clauses.
+    virtual Clause* add_clause_inplace(std::vector<Lit>& lits, bool theory_lemma = false,
+                                       bool tell_ghost_filter = true);
+    bool do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simplify);
+    bool do_add_clause(std::vector<Lit>& lits);
+    void attach_clause(Clause* c);
+    void detach_clause(Clause* c);
+    bool locked(const Clause* c) const;
+    bool remove_clause(Clause* c, bool retract);
+
+    // Trail.
+    void unchecked_enqueue(Lit p, Clause* from = nullptr);
+    void new_decision_level();
+    Clause* propagate();
+    virtual void cancel_until(uint64_t level);
+    uint64_t decision_level() const { return level_start.size(); }
+    int num_btpoints() const { return static_cast<int>(btpoint_lits.size()); }
+
+    // Solving.
+    virtual bool solve(const std::vector<Lit>& assumps, bool keep_trail);
+    virtual bool solve(const std::vector<Lit>& assumps);
+    virtual bool solve(bool keep_trail);
+    virtual bool solve();
+    lbool solve_limited(const std::vector<Lit>& assumps, uint64_t conflict_limit,
+                        uint64_t propagation_limit, uint64_t decision_limit,
+                        bool keep_trail = false);
+    lbool do_solve(const std::vector<Lit>& assumps, bool keep_trail);
+    Stats get_stats() const { return stats; }
+    uint64_t reduce_db();
+    bool simplify();
+    void remove_satisfied(std::vector<Clause*>& list, int guard);
+    void analyze_final(Lit p, std::vector<Lit>& out);
+
+    // Branching.
+    virtual Lit pick_branch_lit();
+    void insert_var_order(int v);
+    void set_decision_var(int v, bool yes);
+    void add_preferred_for_branching(int v) { preferred_vars.push_back(v); }
+    void clear_preferred_for_branching() { preferred_vars.clear(); }
+    void set_preferred_phase(int v, lbool phase) { preferred_phase[v] = phase; }
+    void reset_var_order();
+
+    // Theory hooks; without a theory manager they do nothing.
+    virtual void check_theory(bool /*approx*/) {}
+    virtual bool enqueue_theory_implications() { return false; }
+    virtual lbool add_theory_lemmas() { return l_Undef; }
+    virtual void build_model();
+
+    // Left to subclasses.
+    virtual void optimization_set();
+    virtual void optimization_unset();
+    virtual void learnt_clauses(std::vector<std::vector<Lit>>& out);
+    virtual void get_conflicts(std::vector<std::vector<Lit>>& out);
+
+    // Read access for callers and tests.
+    int get_conflict_depth() const { return conflict_depth; }
+    const std::vector<lbool>& get_model() const { return model; }
+    const std::vector<Lit>& get_final_conflict() const { return final_conflict; }
+    const std::vector<Clause*>& get_clauses() const { return clauses; }
+    const std::vector<Clause*>& get_learnts() const { return learnts; }
+    const std::vector<Lit>& get_trail() const { return trail; }
+    Clause* get_reason(int v) const { return reason[v]; }
+    int get_level(int v) const { return level[v]; }
+    lbool get_saved_phase(int v) const { return saved_phase[v]; }
+    double get_activity(int v) const { return activity[v]; }
+    bool is_decision_var(int v) const { return decision[v] != 0; }
+    const ReallocVector<Watch>& get_watches(Lit p) const { return watches[p]; }
+    const Clause* get_theory_reason_placeholder() const { return theory_reason_placeholder; }
+    const Heap<VarOrderLt>& get_order_heap() const { return order_heap; }
+    uint64_t get_clause_literals() const { return clause_literals; }
+    uint64_t get_learnt_literals() const { return learnt_literals; }
+
+protected:
+    lbool search();
+    bool backjump_and_learn(Clause* confl, bool theory);
+    void analyze(Clause* confl, std::vector<Lit>& out_learnt, int& out_btlevel);
+    bool lit_redundant(Lit p, uint32_t abstract_levels, bool allow_level0);
+    void glucose_minimize(std::vector<Lit>& out_learnt);
+    uint32_t compute_lbd(const Lit* lits, std::size_t n);
+    void var_bump_activity(int v);
+    void cla_bump_activity(Clause* c);
+    void restart_strategy_update_agility(int v);
+    void restart_schedule_init();
+    void restart_schedule_update();
+    bool restart_due(uint64_t search_conflicts) const;
+    bool limits_reached() const;
+    lbool search_btpoints();
+    bool add_pending_units();
+    // Throws zolt::Exception "invalid literal" for a code outside the variables.
+    void check_lits(const std::vector<Lit>& lits) const;
+    void sort_theory_clause(std::vector<Lit>& lits) const;
+    void order_theory_clause(Clause* c);
+    void log_clause_lits(const char* what, const std::vector<Lit>& lits);
+    Logger& log(int lvl);
+    Clause* make_clause(const std::vector<Lit>& lits, bool learnt, bool theory);
+    uint32_t abstract_level(int v) const { return 1u << (level[v] & 31); }
+
+    // Ring buffer of the LBDs of the last learnt clauses (dynamic restarts).
+    struct LbdQueue {
+        std::vector<uint32_t> elems;
+        uint32_t entries = 0;
+        uint32_t capacity = 100;
+        uint32_t last = 0;
+        uint32_t first = 0;
+        uint64_t sum = 0;
+        void clear()
+        {
+            entries = first = last = 0;
+            sum = 0;
+        }
+        void push(uint32_t x);
+    };
+
+    Configuration::Dpll* config;
+    std::vector<lbool> model;
+    std::vector<Lit> final_conflict;
+
+    uint64_t reduce_interval = 0;
+    uint64_t reduce_interval_increment = 0;
+    uint64_t reduce_epoch = 1;
+    double reduce_fraction = 0.5;
+    uint64_t max_learnts = 0;
+    double max_learnts_growth = 1.1;
+    int restart_strategy;
+    double restart_limit = 0;
+    int luby_index = 0;
+    int luby_unit = 0;
+    double agility = 0.0;
+    LbdQueue lbd_queue;
+    Stats stats;
+    uint64_t literals_before_minimization = 0;
+    uint64_t literals_after_minimization = 0;
+    uint64_t learnt_theory_clauses = 0;
+    uint64_t solve_conflicts = 0;
+    uint64_t solve_propagations = 0;
+    uint64_t solve_decisions = 0;
+
+    uint64_t clause_literals = 0;
+    uint64_t learnt_literals = 0;
+    int32_t conflict_depth = -1;
+    std::vector<Clause*> clauses;
+    std::vector<Clause*> learnts;
+    double clause_increment = 1.0;
+    double var_increment = 1.0;
+    std::vector<double> activity;
+    std::vector<ReallocVector<Watch>> watches;
+    std::vector<lbool> assignment;
+    std::vector<lbool> saved_phase;
+    std::vector<lbool> preferred_phase;
+    std::vector<uint8_t> decision;
+    hsh::HashMap<int, hsh::HashSet<int>> decision_deps;
+    std::vector<int32_t> preferred_vars;
+    std::vector<Lit> trail;
+    std::vector<int32_t> trail_pos;
+    std::vector<int32_t> level_start;
+    std::vector<Clause*> reason;
+    std::vector<int32_t> level;
+    uint64_t propagation_head = 0;
+    int64_t simplify_assigns = -1;
+    int64_t simplify_budget = 0;
+    std::vector<Lit> assumptions;
+    Heap<VarOrderLt> order_heap;
+    uint64_t random_state;
+    bool remove_satisfied_problem_clauses;
+    std::vector<Lit> glucose_bump_lits;
+    uint32_t next_clause_id = 0;
+    bool proof_logging = false;
+    TheoryManager* theory_manager = nullptr;
+    std::vector<uint64_t> theory_trail_pos_by_level;
+    uint64_t theory_trail_pos = 0;
+    TermManager* term_manager;
+    Logger* logger;
+    bool owns_logger;
+    std::string log_section;
+    std::string log_prefix;
+    const TerminationTest* termination_test = nullptr;
+    std::vector<bool> problem_var;
+    std::vector<Lit> btpoint_lits;
+    Clause* theory_reason_placeholder;
+    std::vector<int32_t> ghost_deferred;
+    bool preprocessed_this_solve = false;
+    bool trail_kept = false;
+    bool limits_active = false;
+    uint64_t conflict_limit = 0;
+    uint64_t decision_limit = 0;
+    uint64_t propagation_limit = 0;
+    std::vector<uint8_t> seen;
+    std::vector<Lit> analyze_stack;
+    std::vector<Lit> analyze_toclear;
+    std::vector<Lit> learnt_buffer;
+    uint32_t lbd_stamp = 1;
+    uint64_t lbd_count = 0;
+    ReallocVector<uint32_t> lbd_level_marks;
+    std::vector<Clause*> pending_clauses;
+};
+
+} // namespace zolt
+
+#endif
