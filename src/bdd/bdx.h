@@ -126,6 +126,8 @@ BdxValue Bdx_V(const DiagramNode* node);
 DiagramNode* Bdx_T(DiagramNode* node);
 DiagramNode* Bdx_E(DiagramNode* node);
 unsigned int Bdx_NodeReadIndex(DiagramNode* node);
+// The reference count of the regular node.
+unsigned int Bdx_NodeReadRef(DiagramNode* node);
 
 // References.
 void Bdx_Ref(DiagramNode* node);

@@ -1,5 +1,6 @@
 // Manager creation, node allocation and the BDD/ADD and leaf unique tables.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "bdd/bdxInt.h"
@@ -629,7 +630,11 @@ int bdxResizeTableBdd(BdxManager* dd, int index) {
       if (dd->map != nullptr) dd->map[i] = i;
     }
   } else {
-    int maxsize = index + 10;
+    // Ten spare entries, as far as an int counts: the stack below takes one
+    // more, and the largest index would otherwise overflow.
+    int maxsize = index < INT_MAX - 11 ? index + 10 : INT_MAX - 1;
+    // A failure here is survived: the call fails with the levels unchanged.
+    BdxQuietAlloc quiet;
     auto* newsubtables = static_cast<UniqueSubtable*>(MMalloc(sizeof(UniqueSubtable) * maxsize));
     auto** newvars = static_cast<DiagramNode**>(MMalloc(sizeof(DiagramNode*) * maxsize));
     auto* newperm = static_cast<int*>(MMalloc(sizeof(int) * maxsize));
@@ -747,3 +752,4 @@ BdxValue Bdx_V(const DiagramNode* node) { return Bdx_Regular(const_cast<DiagramN
 DiagramNode* Bdx_T(DiagramNode* node) { return Bdx_Regular(node)->T; }
 DiagramNode* Bdx_E(DiagramNode* node) { return Bdx_Regular(node)->E; }
 unsigned int Bdx_NodeReadIndex(DiagramNode* node) { return Bdx_Regular(node)->index; }
+unsigned int Bdx_NodeReadRef(DiagramNode* node) { return Bdx_Regular(node)->ref; }
