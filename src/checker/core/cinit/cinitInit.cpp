@@ -8,6 +8,7 @@
 #include "checker/core/cinit/cinitInt.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/compile/symb_table/symb_table.h"
+#include "checker/core/dd/dd.h"
 #include "checker/core/hrc/hrc.h"
 #include "checker/core/node/node.h"
 #include "checker/core/opt/opt.h"
@@ -42,8 +43,6 @@ void Compile_quit(MarvoEnv_ptr env) {
   cmp_struct_quit(cmps);
   cmps = nullptr;
 }
-void Dd_init(MarvoEnv_ptr) {}
-void Dd_quit(MarvoEnv_ptr) {}
 void Enc_init_encodings(MarvoEnv_ptr) {}
 void Enc_quit_encodings(MarvoEnv_ptr) {}
 void Fsm_init(MarvoEnv_ptr) {}

@@ -8,6 +8,7 @@
 
 #include "bdd/util.h"
 #include "checker/core/cinit/cinit.h"
+#include "checker/core/dd/dd.h"
 #include "checker/core/opt/opt_services.h"
 #include "checker/core/sat/sat.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -168,7 +169,7 @@ bool opt_set_reachable_states_trigger(OptsHandler_ptr opts, const char* name, co
 bool opt_dynamic_reorder_trigger(OptsHandler_ptr opts, const char*, const char* value,
                                  Trigger_Action action, void* arg) {
   if (action == ACTION_GET) return true;
-  void* dd = MarvoEnv_get_value(env_of(arg), ENV_DD_MGR);
+  DDMgr_ptr dd = DD_MGR(MarvoEnv_get_value(env_of(arg), ENV_DD_MGR));
   if (dd == nullptr) return true;
   if (action == ACTION_SET && same_text(value, OPTS_TRUE_VALUE)) {
     dd_autodyn_enable(dd, get_reorder_method(opts));
@@ -181,7 +182,7 @@ bool opt_dynamic_reorder_trigger(OptsHandler_ptr opts, const char*, const char* 
 bool opt_reorder_method_trigger(OptsHandler_ptr opts, const char*, const char* value,
                                 Trigger_Action action, void* arg) {
   if (action != ACTION_SET) return true;
-  void* dd = MarvoEnv_get_value(env_of(arg), ENV_DD_MGR);
+  DDMgr_ptr dd = DD_MGR(MarvoEnv_get_value(env_of(arg), ENV_DD_MGR));
   if (dd == nullptr) return true;
   dd_autodyn_enable(dd, StringConvertToDynOrderType(value));
   if (!opt_dynamic_reorder(opts)) dd_autodyn_disable(dd);

@@ -55,18 +55,6 @@ int StringConvertToDynOrderType(const char* name) {
   return 1;
 }
 
-void dd_autodyn_enable(void* dd_manager, int method) {
-  if (dd_manager == nullptr) return;
-  auto state = static_cast<DdAutodynState*>(dd_manager);
-  state->enabled = true;
-  state->method = method;
-}
-
-void dd_autodyn_disable(void* dd_manager) {
-  if (dd_manager == nullptr) return;
-  static_cast<DdAutodynState*>(dd_manager)->enabled = false;
-}
-
 const char* Enc_vars_ord_to_string(int type) {
   switch (type) {
     case 0: return "inputs_before";

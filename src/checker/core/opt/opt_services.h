@@ -1,7 +1,6 @@
 // Services of packages that are not built yet, which the option registry
 // and the core options call: symbol interning of the compiler, the names
-// of reordering methods and the automatic reordering of the decision-
-// diagram wrapper, the encodings' order names, the trace manager's default
+// of reordering methods, the encodings' order names, the trace manager's default
 // plugin.
 //
 // Each sits in namespace opt_pending and is called unqualified. A package
@@ -26,15 +25,6 @@ node_ptr sym_intern(MarvoEnv_ptr env, const char* text);
 // number aborts.
 const char* DynOrderTypeConvertToString(int method);
 int StringConvertToDynOrderType(const char* name);
-// The decision-diagram manager ("+2_dd_manager") is not built yet; until it
-// is, the slot may hold this record of the automatic reordering state,
-// which the two functions below keep (nothing happens for an empty slot).
-struct DdAutodynState {
-  bool enabled;
-  int method;
-};
-void dd_autodyn_enable(void* dd_manager, int method);
-void dd_autodyn_disable(void* dd_manager);
 
 const char* Enc_vars_ord_to_string(int type);
 const char* Enc_bdd_static_order_heuristics_to_string(int value);

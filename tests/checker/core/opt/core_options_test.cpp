@@ -9,6 +9,7 @@
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/cinit/cinit.h"
+#include "checker/core/dd/dd.h"
 #include "checker/core/node/node.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/opt/opt_services.h"
@@ -17,6 +18,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
 #include "checker/core/utils/utils_opts.h"
+#include "checker/core/wff/ExprMgr.h"
 
 namespace {
 
@@ -235,27 +237,47 @@ TEST_F(CoreOptionsTest, TracesRegexpIsCheckedAsAnExtendedExpression) {
 }
 
 TEST_F(CoreOptionsTest, ReorderingFollowsTheOptionsBothWays) {
-  opt_pending::DdAutodynState dd{false, -1};
-  MarvoEnv_set_value(env, ENV_DD_MGR, &dd);
+  // The decision-diagram manager the triggers act on, and its leaf values.
+  struct DdPackage {
+    MarvoEnv_ptr env;
+    explicit DdPackage(MarvoEnv_ptr e) : env(e) {
+      ExprMgr_pkg_init(env);
+      Dd_init(env);
+    }
+    ~DdPackage() {
+      Dd_quit(env);
+      ExprMgr_pkg_quit(env);
+    }
+  } package(env);
+  BdxManager* mgr = DDMgr_get_dd_manager(DD_MGR(MarvoEnv_get_value(env, ENV_DD_MGR)));
+  struct State {
+    bool enabled;
+    int method;
+  };
+  auto dd = [&] {
+    State s{};
+    s.enabled = Bdx_ReorderingStatus(mgr, &s.method) != 0;
+    return s;
+  };
   ASSERT_TRUE(OptsHandler_set_option_value(opts, OPT_REORDER_METHOD, "window4"));
   EXPECT_EQ(get_reorder_method(opts), 10);
-  EXPECT_FALSE(dd.enabled);  // armed and disabled again: dynamic_reorder is off
+  EXPECT_FALSE(dd().enabled);  // armed and disabled again: dynamic_reorder is off
 
   for (const char* option : {OPT_DYNAMIC_REORDER, OPT_ENABLE_REORDER}) {
     ASSERT_TRUE(OptsHandler_set_option_value(opts, option, "1"));
-    EXPECT_TRUE(dd.enabled) << option;
-    EXPECT_EQ(dd.method, 10);
+    EXPECT_TRUE(dd().enabled) << option;
+    EXPECT_EQ(dd().method, 10);
     ASSERT_TRUE(OptsHandler_set_option_value(opts, option, "0"));
-    EXPECT_FALSE(dd.enabled) << option;
+    EXPECT_FALSE(dd().enabled) << option;
     OptsHandler_set_bool_option_value(opts, option, true);
-    EXPECT_TRUE(dd.enabled);
+    EXPECT_TRUE(dd().enabled);
     OptsHandler_reset_option_value(opts, option);
-    EXPECT_FALSE(dd.enabled);
+    EXPECT_FALSE(dd().enabled);
   }
   set_dynamic_reorder(opts);
   set_reorder_method(opts, 5);
-  EXPECT_TRUE(dd.enabled);
-  EXPECT_EQ(dd.method, 5);
+  EXPECT_TRUE(dd().enabled);
+  EXPECT_EQ(dd().method, 5);
   EXPECT_EQ(value(OPT_REORDER_METHOD), "sift_converge");
 }
 
