@@ -8,6 +8,7 @@
 #include "smt/rewriting/stdtermsimplifier.h"
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace zolt {
@@ -16,6 +17,8 @@ namespace termsimpl {
 using TermList = StdTermSimplifier::TermList;
 using simpl_fun = StdTermSimplifier::simpl_fun;
 using CoeffMap = hsh::HashMap<const Term_*, QNumber>;
+// The work list of poly_norm: terms with the coefficient they are met with.
+using PolyStack = std::vector<std::pair<const Term_*, QNumber>>;
 
 // Fills s with the standard simplifications, in their fixed order.
 void register_standard_simplifications(TermManager* m, StdTermSimplifier* s);
@@ -87,6 +90,10 @@ public:
 // integers of unchanged sign, the constant scaled along.
 void poly_norm(TermManager* m, const Term_* t1, const Term_* t2, bool integral_scaling, TermList& atoms,
                CoeffMap& coeffs, QNumber& constant, bool& all_int);
+// The same with the caller's work list, so that repeated calls allocate
+// nothing.
+void poly_norm(TermManager* m, const Term_* t1, const Term_* t2, bool integral_scaling, TermList& atoms,
+               CoeffMap& coeffs, QNumber& constant, bool& all_int, PolyStack& todo);
 // The right-nested sum of the listed atoms times their coefficients, made
 // with do_make_term; null for an empty list. scratch holds at least two
 // elements, its first two overwritten.
@@ -108,6 +115,12 @@ private:
     const Type* real_;
     const Type* int_;
     GenericEqSimpl generic_;
+    // Scratch of the linear form, reused between calls: nothing on the
+    // arithmetic path builds terms through the hook while it is in use.
+    CoeffMap coeffs_;
+    TermList atoms_;
+    TermList scratch_ = TermList(2);
+    PolyStack todo_;
 };
 
 // Rewrites every Int or Real argument of an application into its linear
@@ -124,6 +137,7 @@ private:
     TermList atoms_;
     TermList scratch_;
     QNumber constant_;
+    PolyStack todo_;
 };
 
 // ----------------------------------------------------------------- arrays

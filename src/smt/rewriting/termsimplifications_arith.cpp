@@ -194,8 +194,15 @@ const Term_* PowSimpl::operator()(TermManager* m, const Symbol* s, TermList& arg
 void poly_norm(TermManager* m, const Term_* t1, const Term_* t2, bool integral_scaling, TermList& atoms,
                CoeffMap& coeffs, QNumber& constant, bool& all_int)
 {
+    PolyStack todo;
+    poly_norm(m, t1, t2, integral_scaling, atoms, coeffs, constant, all_int, todo);
+}
+
+void poly_norm(TermManager* m, const Term_* t1, const Term_* t2, bool integral_scaling, TermList& atoms,
+               CoeffMap& coeffs, QNumber& constant, bool& all_int, PolyStack& todo)
+{
     all_int = true;
-    std::vector<std::pair<const Term_*, QNumber>> todo;
+    todo.clear();
     todo.emplace_back(t1, QNumber(1));
     if (t2) {
         todo.emplace_back(t2, QNumber(-1));

@@ -148,11 +148,13 @@ const Term_* EqLeqSimpl::operator()(TermManager* m, const Symbol* s, TermList& a
         }
     }
 
-    TermList atoms;
-    CoeffMap coeffs;
+    TermList& atoms = atoms_;
+    CoeffMap& coeffs = coeffs_;
+    atoms.clear();
+    coeffs.clear();
     QNumber k0;
     bool all_int = false;
-    poly_norm(m, a, b, true, atoms, coeffs, k0, all_int);
+    poly_norm(m, a, b, true, atoms, coeffs, k0, all_int, todo_);
     if (atoms.empty()) {
         if (eq) {
             return k0.is_zero() ? m->get_true_term() : m->get_false_term();
@@ -187,8 +189,7 @@ const Term_* EqLeqSimpl::operator()(TermManager* m, const Symbol* s, TermList& a
         args[0] = atoms[0];
         args[1] = atoms[1];
     } else {
-        TermList scratch(2);
-        args[0] = poly_to_term(m, atoms, coeffs, scratch);
+        args[0] = poly_to_term(m, atoms, coeffs, scratch_);
         args[1] = m->make_number(K);
     }
     if (flip_sides) {
@@ -214,7 +215,7 @@ const Term_* UfArgArithSimpl::operator()(TermManager* m, const Symbol* s, TermLi
         atoms_.clear();
         constant_ = 0;
         bool all_int = false;
-        poly_norm(m, t, nullptr, false, atoms_, coeffs_, constant_, all_int);
+        poly_norm(m, t, nullptr, false, atoms_, coeffs_, constant_, all_int, todo_);
         scratch_.assign(2, nullptr);
         const Term_* p = poly_to_term(m, atoms_, coeffs_, scratch_);
         const Term_* nt;
