@@ -61,6 +61,7 @@ void drop_caches(SatSolver_ptr self) {
 template <typename Call>
 SatSolveResult timed_solve(SatSolver_ptr self, Call&& call) {
   drop_caches(self);
+  self->solver_ran = false;
   self->refutation_ready = false;
   if (verbose(self)) Logger_log(logger(self), "Invoking solver '%s'...\n", self->name);
   self->solving_time = util_cpu_time();
@@ -103,6 +104,7 @@ void sat_solver_init(SatSolver_ptr self, MarvoEnv_ptr env, const char* name) {
   self->new_itp_group = no_group;
   self->extract_interpolant = no_itp;
   self->last_result = SAT_RESULT_ERROR;
+  self->solver_ran = false;
   self->refutation_ready = false;
 }
 
@@ -188,7 +190,11 @@ Slist_ptr SatSolver_get_model(SatSolver_ptr self) {
 }
 
 Slist_ptr SatSolver_get_conflicts(SatSolver_ptr self) {
-  if (self->conflicts == nullptr) self->conflicts = self->get_conflicts(self);
+  // An answer given without running the solver has no conflict of its own:
+  // what the solver holds belongs to an earlier solve.
+  if (self->conflicts == nullptr) {
+    self->conflicts = self->solver_ran ? self->get_conflicts(self) : Slist_create();
+  }
   return self->conflicts;
 }
 

@@ -48,10 +48,11 @@ struct SatSolver_TAG {
   SatSolver_new_itp_group_fn new_itp_group;
   SatSolver_extract_interpolant_fn extract_interpolant;
 
-  // The answer of the last solve (SAT_RESULT_ERROR before any), and whether
-  // that answer came from a run of the solver that left a refutation; the
-  // model and the interpolant are read only when these allow it.
+  // The answer of the last solve (SAT_RESULT_ERROR before any), whether the
+  // solver ran for it, and whether that run left a refutation: the model,
+  // the conflicts and the interpolant are read only when these allow it.
   SatSolveResult last_result;
+  bool solver_ran;
   bool refutation_ready;
 };
 

@@ -126,6 +126,12 @@ TEST_F(SatInterfaceTest, ConflictsBelongToTheirSolve) {
   std::vector<int> second = to_vector(SatSolver_get_conflicts(s));
   std::sort(second.begin(), second.end());
   EXPECT_EQ(second, (std::vector<int>{-4, 3}));
+  // The false constant answers without a solver run: no stale conflicts.
+  Be_Cnf_ptr falsity = make_cnf({{}}, INT_MAX);
+  SatSolver_set_polarity(s, falsity, 1, -1);
+  EXPECT_EQ(SatSolver_solve_all_groups(s), SAT_RESULT_UNSAT);
+  EXPECT_TRUE(Slist_is_empty(SatSolver_get_conflicts(s)));
+  Be_Cnf_Delete(falsity);
   Slist_destroy(assume);
   SatSolver_destroy(s);
 }

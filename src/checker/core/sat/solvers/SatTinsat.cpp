@@ -111,6 +111,7 @@ SatSolveResult run_solver(SatTinsat_ptr self, const std::vector<int>& assumption
   if (TinSat_Out_Of_Memory(self->tinsatSolver)) return SAT_RESULT_MEMOUT;
   const int r = TinSat_Solve_Assume(self->tinsatSolver, static_cast<int>(assumptions.size()),
                                     assumptions.data());
+  base(self)->solver_ran = true;
   // Running out of memory is never an answer about the problem.
   if (r == TINSAT_OUT_OF_MEMORY || TinSat_Out_Of_Memory(self->tinsatSolver)) return SAT_RESULT_MEMOUT;
   if (r == 1) return SAT_RESULT_SAT;
