@@ -277,13 +277,30 @@ TEST_F(TinsatTest, InterpolantsAgainstBruteForce) {
     checked++;
     SatIncSolver_ptr s = Sat_CreateIncProofSolver(env, "TinSat");
     SatSolver_ptr b = SAT_SOLVER(s);
-    SatGroup ga = SatSolver_new_itp_group(b);
-    add(b, A);
-    SatGroup gb = SatSolver_new_itp_group(b);
-    add(b, B);
+    // A in one or two interpolation groups, opened before or after B's.
+    const bool b_first = round % 2 == 1;
+    const bool split = round % 3 == 0;
+    std::vector<SatGroup> ga;
+    if (b_first) {
+      SatSolver_new_itp_group(b);
+      add(b, B);
+    }
+    ga.push_back(SatSolver_new_itp_group(b));
+    if (split) {
+      add(b, std::vector<Clause>(A.begin(), A.begin() + 6));
+      ga.push_back(SatSolver_new_itp_group(b));
+      add(b, std::vector<Clause>(A.begin() + 6, A.end()));
+    } else {
+      add(b, A);
+    }
+    if (!b_first) {
+      SatSolver_new_itp_group(b);
+      add(b, B);
+    }
     ASSERT_EQ(SatSolver_solve_all_groups(b), SAT_RESULT_UNSAT);
     TermPool pool;
-    auto itp = static_cast<Term*>(SatSolver_extract_interpolant(b, 1, &ga, &kTerms, &pool));
+    auto itp = static_cast<Term*>(SatSolver_extract_interpolant(
+        b, static_cast<int>(ga.size()), ga.data(), &kTerms, &pool));
     ASSERT_NE(itp, nullptr);
     std::set<int> vars;
     term_vars(itp, vars);
@@ -302,7 +319,6 @@ TEST_F(TinsatTest, InterpolantsAgainstBruteForce) {
         ASSERT_FALSE(i) << "the interpolant meets B, round " << round;
       }
     }
-    (void)gb;
     SatIncSolver_destroy(s);
   }
   EXPECT_GE(checked, 20);
