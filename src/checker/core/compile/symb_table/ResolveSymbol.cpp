@@ -2,6 +2,10 @@
 #include "checker/core/compile/symb_table/ResolveSymbol.h"
 
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include <string>
+
+#include "bdd/util.h"
+#include "checker/core/node/MasterPrinter.h"
 #include "checker/core/utils/ErrorMgr.h"
 
 struct ResolveSymbol_TAG {
@@ -150,3 +154,36 @@ bool ResolveSymbol_is_error(ResolveSymbol_ptr self) {
   return ResolveSymbol_is_undefined(self) || ResolveSymbol_is_ambiguous(self);
 }
 node_ptr ResolveSymbol_get_resolved_name(ResolveSymbol_ptr self) { return self->resolved_name; }
+
+char* ResolveSymbol_get_error_message(ResolveSymbol_ptr self, MasterPrinter_ptr printer) {
+  auto text = [printer](node_ptr n) {
+    char* s = sprint_node(printer, n);
+    std::string out = s != nullptr ? s : "";
+    MMfree(s);
+    return out;
+  };
+  std::string message;
+  if (ResolveSymbol_is_undefined(self)) {
+    message = "\"" + text(self->resolved_name) + "\" undefined";
+  } else if (ResolveSymbol_is_ambiguous(self)) {
+    message = "Symbol \"" + text(self->name) + "\" is ambiguous in \"" + text(self->context) + "\"";
+  } else {
+    return nullptr;
+  }
+  return util_strsav(message.c_str());
+}
+
+void ResolveSymbol_print_error_message(ResolveSymbol_ptr self, MasterPrinter_ptr printer,
+                                       std::FILE* file) {
+  char* message = ResolveSymbol_get_error_message(self, printer);
+  std::fprintf(file, "%s\n", message != nullptr ? message : "");
+  MMfree(message);
+}
+
+void ResolveSymbol_throw_error(ResolveSymbol_ptr self, MarvoEnv_ptr env) {
+  char* message =
+      ResolveSymbol_get_error_message(self, MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)));
+  const std::string text = message != nullptr ? message : "";
+  MMfree(message);
+  ErrorMgr_rpterr(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), "%s", text.c_str());
+}

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "bdd/util.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/node_env.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -412,4 +413,12 @@ unsigned int SymbLayer_iter_count(SymbLayer_ptr self, SymbLayerIter iter) {
 
 bool SymbLayer_iter_filter_out_var_array_elems(SymbLayer_ptr self, node_ptr symbol, void*) {
   return !SymbCache_is_symbol_array_var_element(self->cache, symbol);
+}
+
+bool SymbLayerIterFilterFun_skip_var_array_elems(SymbLayer_ptr, node_ptr symbol, void* table) {
+  return SymbTableIterFilterFun_skip_var_array_elems(static_cast<SymbTable_ptr>(table), symbol, nullptr);
+}
+
+bool SymbLayerIterFilterFun_take_bool_vars(SymbLayer_ptr, node_ptr symbol, void* table) {
+  return SymbTableIterFilterFun_take_bool_vars(static_cast<SymbTable_ptr>(table), symbol, nullptr);
 }

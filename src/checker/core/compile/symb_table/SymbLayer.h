@@ -116,5 +116,8 @@ NodeList_ptr SymbLayer_iter_to_list(SymbLayer_ptr self, SymbLayerIter iter);
 unsigned int SymbLayer_iter_count(SymbLayer_ptr self, SymbLayerIter iter);
 // Stock filter: drops in-bounds elements of variable arrays.
 bool SymbLayer_iter_filter_out_var_array_elems(SymbLayer_ptr self, node_ptr symbol, void* arg);
+// The table's filters of the same names; the argument must be the table.
+bool SymbLayerIterFilterFun_skip_var_array_elems(SymbLayer_ptr self, node_ptr symbol, void* table);
+bool SymbLayerIterFilterFun_take_bool_vars(SymbLayer_ptr self, node_ptr symbol, void* table);
 
 #endif

@@ -6,11 +6,16 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "bdd/util.h"
 #include "checker/core/compile/symb_table/NFunction.h"
+#include "checker/core/compile/compile.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
+#include "checker/core/utils/WordNumber.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "checker/core/utils/fatal.h"
 #include "checker/core/node/node_env.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/ustring.h"
@@ -37,6 +42,7 @@ struct SymbTable_TAG {
   ResolveSymbol_ptr resolver;
   std::map<std::string, HandledHash*> handled;
   std::unordered_set<node_ptr> non_continuous;
+  std::unordered_map<node_ptr, int> categories;  // never emptied while the table lives
 };
 
 namespace {
@@ -429,7 +435,7 @@ void SymbTable_foreach(SymbTable_ptr self, unsigned int mask, SymbTableForeachFu
 }
 
 static NodeList_ptr layers_symbols(SymbTable_ptr self, const std::vector<std::string>& names,
-                                   unsigned mask) {
+                                   unsigned mask, SymbTableIterFilterFun filter = nullptr) {
   std::vector<SymbLayer_ptr> layers;
   for (const std::string& n : names) {
     SymbLayer_ptr layer = SymbTable_get_layer(self, n.c_str());
@@ -437,8 +443,9 @@ static NodeList_ptr layers_symbols(SymbTable_ptr self, const std::vector<std::st
   }
   NodeList_ptr list = NodeList_create();
   SymbTableIter iter;
-  for (SymbTable_gen_iter(self, &iter, mask); !SymbTable_iter_is_end(self, &iter);
-       SymbTable_iter_next(self, &iter)) {
+  SymbTable_gen_iter(self, &iter, mask);
+  if (filter != nullptr) SymbTable_iter_set_filter(self, &iter, filter, nullptr);
+  for (; !SymbTable_iter_is_end(self, &iter); SymbTable_iter_next(self, &iter)) {
     node_ptr symbol = SymbTable_iter_get_symbol(self, &iter);
     for (SymbLayer_ptr layer : layers) {
       if (SymbLayer_is_symbol_in_layer(layer, symbol)) {
@@ -459,6 +466,19 @@ NodeList_ptr SymbTable_get_layers_i_vars(SymbTable_ptr self, const std::vector<s
 NodeList_ptr SymbTable_get_layers_sf_i_vars(SymbTable_ptr self,
                                             const std::vector<std::string>& layers) {
   return layers_symbols(self, layers, STT_VAR);
+}
+
+NodeList_ptr SymbTable_get_layers_sf_symbols(SymbTable_ptr self,
+                                             const std::vector<std::string>& layers) {
+  return layers_symbols(self, layers, STT_ALL, SymbTableIterFilterFun_take_sf_symbols);
+}
+NodeList_ptr SymbTable_get_layers_i_symbols(SymbTable_ptr self,
+                                            const std::vector<std::string>& layers) {
+  return layers_symbols(self, layers, STT_ALL, SymbTableIterFilterFun_take_i_symbols);
+}
+NodeList_ptr SymbTable_get_layers_sf_i_symbols(SymbTable_ptr self,
+                                               const std::vector<std::string>& layers) {
+  return layers_symbols(self, layers, STT_ALL, SymbTableIterFilterFun_take_sf_i_symbols);
 }
 
 bool SymbTable_contains_infinite_precision_variables(SymbTable_ptr self) {
@@ -549,4 +569,257 @@ void SymbTable_clear_handled_remove_action_hash(SymbTable_ptr, node_ptr, SymbTab
   } else {
     clear_assoc(pair->table);
   }
+}
+
+// ---- Categories, symbol types and array elements ------------------------------------
+
+namespace {
+
+// The flags of a category: S state or frozen, I input, N next; categories 5
+// to 11 are 4 plus their flags.
+constexpr int FLAG_S = 1, FLAG_I = 2, FLAG_N = 4;
+
+int flags_of(int category) { return category >= 5 && category <= 11 ? category - 4 : 0; }
+
+bool is_leaf_kind(int kind) {
+  switch (kind) {
+    case FAILURE: case FALSE: case TRUE: case NUMBER: case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case TIME:
+      return true;
+    default: return false;
+  }
+}
+
+int expression_category(SymbTable_ptr self, node_ptr e);
+
+// A name met inside an expression, classified without the map.
+int name_category(SymbTable_ptr self, node_ptr name, node_ptr* continue_with) {
+  *continue_with = Nil;
+  switch (SymbCache_get_symbol_type(self->cache, name)) {
+    case STT_CONSTANT: return SYMBOL_CATEGORY_CONSTANT;
+    case STT_STATE_VAR: case STT_FROZEN_VAR: return SYMBOL_CATEGORY_STATE_DEFINE;
+    case STT_INPUT_VAR: return SYMBOL_CATEGORY_INPUT_DEFINE;
+    case STT_FUNCTION: return SYMBOL_CATEGORY_FUNCTION;
+    case STT_VARIABLE_ARRAY:
+      return SymbTable_is_symbol_state_frozen_var(self, SymbTable_get_array_lower_bound_variable(self, name))
+                 ? SYMBOL_CATEGORY_STATE_DEFINE
+                 : SYMBOL_CATEGORY_INPUT_DEFINE;
+    case STT_ARRAY_DEFINE: *continue_with = SymbTable_get_array_define_flatten_body(self, name); return -1;
+    case STT_DEFINE: *continue_with = SymbTable_get_define_flatten_body(self, name); return -1;
+    default: return SYMBOL_CATEGORY_INVALID;
+  }
+}
+
+int expression_category(SymbTable_ptr self, node_ptr e) {
+  while (true) {
+    if (e == Nil) return SYMBOL_CATEGORY_INVALID;
+    const int kind = node_get_type(e);
+    if (kind == NEXT) return SYMBOL_CATEGORY_NEXT_DEFINE;
+    if (is_leaf_kind(kind)) return SYMBOL_CATEGORY_CONSTANT;
+    if (kind == DOT || kind == ATOM || kind == ARRAY) {
+      node_ptr next = Nil;
+      const int c = name_category(self, e, &next);
+      if (c >= 0) return c;
+      e = next;
+      continue;
+    }
+    if (SymbTable_is_symbol_constant(self, e)) return SYMBOL_CATEGORY_CONSTANT;
+    auto known = self->categories.find(e);
+    if (known != self->categories.end() && known->second != 0) return known->second;
+    const int left = expression_category(self, car(e));
+    // the right word of a BIT node is a bit number, not a node
+    const int right = kind == BIT ? SYMBOL_CATEGORY_INVALID : expression_category(self, cdr(e));
+    int result;
+    if (left == SYMBOL_CATEGORY_STATE_INPUT_NEXT_DEFINE || right == SYMBOL_CATEGORY_STATE_INPUT_NEXT_DEFINE) {
+      result = SYMBOL_CATEGORY_STATE_INPUT_NEXT_DEFINE;
+    } else {
+      const int flags = flags_of(left) | flags_of(right);
+      if (flags != 0) {
+        result = 4 + flags;
+      } else {
+        result = left == SYMBOL_CATEGORY_CONSTANT || right == SYMBOL_CATEGORY_CONSTANT ? SYMBOL_CATEGORY_CONSTANT
+                                                                                     : SYMBOL_CATEGORY_INVALID;
+      }
+    }
+    self->categories[e] = result;
+    return result;
+  }
+}
+
+node_ptr array_define_flatten(SymbTable_ptr self, node_ptr body, node_ptr context) {
+  if (body == Nil) return Nil;
+  if (node_get_type(body) == CONS || node_get_type(body) == ARRAY_DEF) {
+    NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(self->env, ENV_NODE_MGR));
+    return NodeMgr_find_node(nodes, node_get_type(body), array_define_flatten(self, car(body), context),
+                             array_define_flatten(self, cdr(body), context));
+  }
+  return Compile_FlattenSexpExpandDefine(self, body, context);
+}
+
+node_ptr bound_variable(SymbTable_ptr self, node_ptr array, bool lower) {
+  ExprMgr_ptr exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(self->env, ENV_EXPR_MANAGER));
+  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(self->env, ENV_NODE_MGR));
+  node_ptr n = array;
+  do {
+    SymbType_ptr type = SymbTable_get_variable_array_type(self, n);
+    const int bound = lower ? SymbType_get_array_lower_bound(type) : SymbType_get_array_upper_bound(type);
+    n = NodeMgr_find_node(nodes, ARRAY, n, ExprMgr_number(exprs, bound));
+  } while (SymbTable_is_symbol_variable_array(self, n));
+  return n;
+}
+
+}  // namespace
+
+int SymbTable_get_symbol_category(SymbTable_ptr self, node_ptr symbol) {
+  auto known = self->categories.find(symbol);
+  if (known != self->categories.end() && known->second != 0) return known->second;
+  int result;
+  switch (SymbCache_get_symbol_type(self->cache, symbol)) {
+    case STT_CONSTANT: result = SYMBOL_CATEGORY_CONSTANT; break;
+    case STT_FROZEN_VAR: result = SYMBOL_CATEGORY_FROZEN_VAR; break;
+    case STT_STATE_VAR: result = SYMBOL_CATEGORY_STATE_VAR; break;
+    case STT_INPUT_VAR: result = SYMBOL_CATEGORY_INPUT_VAR; break;
+    case STT_DEFINE:
+      result = expression_category(self, SymbTable_get_define_flatten_body(self, symbol));
+      break;
+    case STT_FUNCTION: result = SYMBOL_CATEGORY_FUNCTION; break;
+    case STT_PARAMETER: result = SYMBOL_CATEGORY_PARAMETER; break;
+    case STT_VARIABLE_ARRAY: result = SYMBOL_CATEGORY_VARIABLE_ARRAY; break;
+    case STT_ARRAY_DEFINE:
+      result = expression_category(self, SymbTable_get_array_define_flatten_body(self, symbol));
+      break;
+    default:
+      result = symbol != Nil && node_get_type(symbol) == ARRAY
+                   ? SymbTable_get_symbol_category(self, car(symbol))
+                   : SYMBOL_CATEGORY_INVALID;
+  }
+  self->categories[symbol] = result;
+  return result;
+}
+
+const char* SymbTable_sprint_category(SymbTable_ptr self, node_ptr symbol) {
+  static const char* const texts[] = {
+      "invalid", "constant", "frozen variable", "state variable", "input variable",
+      "state define", "input define", "state input define", "next define", "state next define",
+      "input next define", "state input next define", "define", "function", "parameter",
+      "array define", "variable array"};
+  const int category = SymbTable_get_symbol_category(self, symbol);
+  if (category < 0 || category > 16) error_unreachable_code();
+  return texts[category];
+}
+
+SymbType_ptr SymbTable_get_symbol_type(SymbTable_ptr self, node_ptr name) {
+  node_ptr n = name;
+  while (true) {
+    switch (SymbCache_get_symbol_type(self->cache, n)) {
+      case STT_STATE_VAR: case STT_INPUT_VAR: case STT_FROZEN_VAR: case STT_VARIABLE_ARRAY:
+      case STT_FUNCTION:
+        return SymbCache_get_var_type(self->cache, n);
+      case STT_DEFINE: case STT_PARAMETER: case STT_CONSTANT:
+        n = Compile_FlattenSexpExpandDefine(self, n, Nil);
+        break;
+      case STT_ARRAY_DEFINE: n = SymbTable_get_array_define_flatten_body(self, n); break;
+      default: return nullptr;
+    }
+    if (!SymbTable_is_symbol_declared(self, n) || SymbTable_is_symbol_constant(self, n)) {
+      return TypeChecker_get_expression_type(self->checker, n, Nil);
+    }
+  }
+}
+
+node_ptr SymbTable_get_array_define_flatten_body(SymbTable_ptr self, node_ptr name) {
+  return array_define_flatten(self, SymbTable_get_array_define_body(self, name),
+                              SymbTable_get_array_define_context(self, name));
+}
+
+bool SymbTable_is_symbol_array_var_element(SymbTable_ptr self, node_ptr name) {
+  while (name != Nil && node_get_type(name) == ARRAY) {
+    node_ptr array = car(name), index = cdr(name);
+    const int kind = index != Nil ? node_get_type(index) : 0;
+    if (kind == NUMBER && SymbTable_is_symbol_variable_array(self, array)) {
+      SymbType_ptr type = SymbTable_get_variable_array_type(self, array);
+      const int i = node_get_int(index);
+      return i >= SymbType_get_array_lower_bound(type) && i <= SymbType_get_array_upper_bound(type);
+    }
+    if (kind == NUMBER_UNSIGNED_WORD && SymbTable_is_symbol_variable_array(self, array)) {
+      return WordNumber_get_width(reinterpret_cast<WordNumber_ptr>(car(index))) ==
+             SymbType_get_wordarray_awidth(SymbTable_get_variable_array_type(self, array));
+    }
+    if (kind != NUMBER && kind != NUMBER_UNSIGNED_WORD) return false;
+    name = array;
+  }
+  return false;
+}
+
+node_ptr SymbTable_get_var_array_from_element(SymbTable_ptr self, node_ptr element) {
+  node_ptr array = car(element);
+  while (SymbTable_is_symbol_array_var_element(self, array)) array = car(array);
+  return array;
+}
+
+node_ptr SymbTable_get_array_lower_bound_variable(SymbTable_ptr self, node_ptr array) {
+  return bound_variable(self, array, true);
+}
+node_ptr SymbTable_get_array_upper_bound_variable(SymbTable_ptr self, node_ptr array) {
+  return bound_variable(self, array, false);
+}
+
+bool SymbTable_is_symbol_state_var_array(SymbTable_ptr self, node_ptr name) {
+  return SymbTable_is_symbol_variable_array(self, name) &&
+         SymbTable_is_symbol_state_var(self, SymbTable_get_array_lower_bound_variable(self, name));
+}
+bool SymbTable_is_symbol_frozen_var_array(SymbTable_ptr self, node_ptr name) {
+  return SymbTable_is_symbol_variable_array(self, name) &&
+         SymbTable_is_symbol_frozen_var(self, SymbTable_get_array_lower_bound_variable(self, name));
+}
+bool SymbTable_is_symbol_input_var_array(SymbTable_ptr self, node_ptr name) {
+  return SymbTable_is_symbol_variable_array(self, name) &&
+         SymbTable_is_symbol_input_var(self, SymbTable_get_array_lower_bound_variable(self, name));
+}
+
+bool SymbTable_is_included(SymbTable_ptr self, SymbTable_ptr other) {
+  SymbTableIter iter;
+  for (SymbTable_gen_iter(self, &iter, STT_ALL); !SymbTable_iter_is_end(self, &iter);
+       SymbTable_iter_next(self, &iter)) {
+    node_ptr symbol = SymbTable_iter_get_symbol(self, &iter);
+    if (!SymbTable_is_symbol_declared(other, symbol)) return false;
+    if (SymbTable_get_symbol_category(self, symbol) != SymbTable_get_symbol_category(other, symbol)) {
+      return false;
+    }
+    SymbType_ptr mine = SymbTable_get_symbol_type(self, symbol);
+    SymbType_ptr theirs = SymbTable_get_symbol_type(other, symbol);
+    if (mine == nullptr || theirs == nullptr ? mine != theirs : !SymbType_equals(mine, theirs)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SymbTableIterFilterFun_take_sf_symbols(SymbTable_ptr self, node_ptr symbol, void*) {
+  if (SymbTable_is_symbol_define(self, symbol)) {
+    const int c = SymbTable_get_symbol_category(self, symbol);
+    return c == SYMBOL_CATEGORY_CONSTANT || c == SYMBOL_CATEGORY_STATE_DEFINE ||
+           c == SYMBOL_CATEGORY_STATE_NEXT_DEFINE;
+  }
+  return SymbTable_is_symbol_state_frozen_var(self, symbol);
+}
+bool SymbTableIterFilterFun_take_i_symbols(SymbTable_ptr self, node_ptr symbol, void*) {
+  if (SymbTable_is_symbol_define(self, symbol)) {
+    const int c = SymbTable_get_symbol_category(self, symbol);
+    return c == SYMBOL_CATEGORY_INPUT_DEFINE || c == SYMBOL_CATEGORY_INPUT_NEXT_DEFINE;
+  }
+  return SymbTable_is_symbol_input_var(self, symbol);
+}
+bool SymbTableIterFilterFun_take_sf_i_symbols(SymbTable_ptr self, node_ptr symbol, void*) {
+  if (SymbTable_is_symbol_define(self, symbol)) {
+    const int c = SymbTable_get_symbol_category(self, symbol);
+    return c == SYMBOL_CATEGORY_STATE_INPUT_DEFINE || c == SYMBOL_CATEGORY_STATE_INPUT_NEXT_DEFINE;
+  }
+  return SymbTable_is_symbol_var(self, symbol);
+}
+bool SymbTableIterFilterFun_skip_var_array_elems(SymbTable_ptr self, node_ptr symbol, void*) {
+  return !SymbTable_is_symbol_array_var_element(self, symbol);
+}
+bool SymbTableIterFilterFun_take_bool_vars(SymbTable_ptr self, node_ptr symbol, void*) {
+  return SymbTable_is_symbol_bool_var(self, symbol);
 }

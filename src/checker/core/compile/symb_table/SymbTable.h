@@ -143,6 +143,13 @@ NodeList_ptr SymbTable_get_layers_i_vars(SymbTable_ptr self, const std::vector<s
 NodeList_ptr SymbTable_get_layers_sf_i_vars(SymbTable_ptr self,
                                             const std::vector<std::string>& layers);
 
+NodeList_ptr SymbTable_get_layers_sf_symbols(SymbTable_ptr self,
+                                             const std::vector<std::string>& layers);
+NodeList_ptr SymbTable_get_layers_i_symbols(SymbTable_ptr self,
+                                            const std::vector<std::string>& layers);
+NodeList_ptr SymbTable_get_layers_sf_i_symbols(SymbTable_ptr self,
+                                               const std::vector<std::string>& layers);
+
 // Contents.
 bool SymbTable_contains_infinite_precision_variables(SymbTable_ptr self);
 bool SymbTable_contains_continuous_variables(SymbTable_ptr self);
@@ -177,5 +184,63 @@ hash_ptr SymbTable_get_handled_hash_ptr(SymbTable_ptr self, const char* key,
 // function) argument.
 void SymbTable_clear_handled_remove_action_hash(SymbTable_ptr self, node_ptr symbol,
                                                 SymbTableTriggerAction action, void* arg);
+
+// ---- Categories, symbol types and array elements ------------------------------
+
+// What a symbol is; for a define, what its flattened body depends on: state
+// or frozen variables (S), input variables (I) and next (N).
+enum SymbolCategory {
+  SYMBOL_CATEGORY_INVALID = 0,
+  SYMBOL_CATEGORY_CONSTANT = 1,
+  SYMBOL_CATEGORY_FROZEN_VAR = 2,
+  SYMBOL_CATEGORY_STATE_VAR = 3,
+  SYMBOL_CATEGORY_INPUT_VAR = 4,
+  SYMBOL_CATEGORY_STATE_DEFINE = 5,
+  SYMBOL_CATEGORY_INPUT_DEFINE = 6,
+  SYMBOL_CATEGORY_STATE_INPUT_DEFINE = 7,
+  SYMBOL_CATEGORY_NEXT_DEFINE = 8,
+  SYMBOL_CATEGORY_STATE_NEXT_DEFINE = 9,
+  SYMBOL_CATEGORY_INPUT_NEXT_DEFINE = 10,
+  SYMBOL_CATEGORY_STATE_INPUT_NEXT_DEFINE = 11,
+  SYMBOL_CATEGORY_DEFINE = 12,        // printable only
+  SYMBOL_CATEGORY_FUNCTION = 13,
+  SYMBOL_CATEGORY_PARAMETER = 14,
+  SYMBOL_CATEGORY_ARRAY_DEFINE = 15,  // printable only
+  SYMBOL_CATEGORY_VARIABLE_ARRAY = 16,
+};
+
+// Kept per table; an undeclared element a[i] of a variable array a is a
+// variable array.
+int SymbTable_get_symbol_category(SymbTable_ptr self, node_ptr symbol);
+// "state input define" and the like (a constant string).
+const char* SymbTable_sprint_category(SymbTable_ptr self, node_ptr symbol);
+// The type of any symbol (a define's is its body's); not a copy; null for
+// names that are not symbols.
+SymbType_ptr SymbTable_get_symbol_type(SymbTable_ptr self, node_ptr name);
+// Computed at each call.
+node_ptr SymbTable_get_array_define_flatten_body(SymbTable_ptr self, node_ptr name);
+// An in-bounds element (a number index) or a word-indexed element of the
+// right width of a declared variable array.
+bool SymbTable_is_symbol_array_var_element(SymbTable_ptr self, node_ptr name);
+// The outermost variable array of an element.
+node_ptr SymbTable_get_var_array_from_element(SymbTable_ptr self, node_ptr element);
+// The first (last) scalar element of a variable array.
+node_ptr SymbTable_get_array_lower_bound_variable(SymbTable_ptr self, node_ptr array);
+node_ptr SymbTable_get_array_upper_bound_variable(SymbTable_ptr self, node_ptr array);
+bool SymbTable_is_symbol_state_var_array(SymbTable_ptr self, node_ptr name);
+bool SymbTable_is_symbol_frozen_var_array(SymbTable_ptr self, node_ptr name);
+bool SymbTable_is_symbol_input_var_array(SymbTable_ptr self, node_ptr name);
+// Every symbol of self is declared in other with the same category and an
+// equal type.
+bool SymbTable_is_included(SymbTable_ptr self, SymbTable_ptr other);
+
+// Stock iterator filters (the argument is not used): state and frozen
+// symbols (and defines over them or constants), input symbols, symbols over
+// both; all but array elements; boolean variables.
+bool SymbTableIterFilterFun_take_sf_symbols(SymbTable_ptr self, node_ptr symbol, void* arg);
+bool SymbTableIterFilterFun_take_i_symbols(SymbTable_ptr self, node_ptr symbol, void* arg);
+bool SymbTableIterFilterFun_take_sf_i_symbols(SymbTable_ptr self, node_ptr symbol, void* arg);
+bool SymbTableIterFilterFun_skip_var_array_elems(SymbTable_ptr self, node_ptr symbol, void* arg);
+bool SymbTableIterFilterFun_take_bool_vars(SymbTable_ptr self, node_ptr symbol, void* arg);
 
 #endif

@@ -1,0 +1,191 @@
+// Compiler utilities: temporal rewrites and symbol names.
+#include "checker/core/compile/compileUtil.h"
+
+#include <string>
+
+#include "bdd/util.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/node_env.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Logger.h"
+
+namespace {
+
+NodeMgr_ptr node_mgr(MarvoEnv_ptr env) {
+  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+}
+
+bool is_leaf(int kind) {
+  switch (kind) {
+    case FAILURE: case BOOLEAN: case ARRAY: case FALSE: case TRUE: case SELF: case ATOM:
+    case NUMBER: case DOT: case BIT: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case UWCONST: case SWCONST: case TIME:
+      return true;
+    default: return false;
+  }
+}
+
+bool distributes_over_and(int kind) { return kind == AG || kind == OP_GLOBAL || kind == OP_HISTORICAL; }
+bool distributes_over_or(int kind) { return kind == EF || kind == OP_FUTURE || kind == OP_ONCE; }
+
+void log_result(MarvoEnv_ptr env, node_ptr before, node_ptr after, const char* same, const char* changed) {
+  if (node_env_verbose_level(env) <= 6) return;
+  Logger_ptr logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
+  if (before == after) {
+    Logger_log(logger, "%s", same);
+  } else {
+    Logger_nlog(logger, MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), changed, after);
+  }
+}
+
+struct Merger {
+  NodeMgr_ptr nodes;
+  node_ptr mk(int kind, node_ptr l, node_ptr r) { return NodeMgr_find_node(nodes, kind, l, r); }
+
+  // Only unbounded operators merge: a range changes the meaning.
+  static bool unbounded(node_ptr e, int op) { return node_get_type(e) == op && cdr(e) == Nil; }
+  // e without an unbounded op in front.
+  node_ptr strip(int op, node_ptr e) { return unbounded(e, op) ? car(e) : e; }
+
+  node_ptr rewrite(node_ptr e) {
+    if (e == Nil || is_leaf(node_get_type(e))) return e;
+    const int kind = node_get_type(e);
+    if (kind == CONTEXT) return mk(CONTEXT, car(e), rewrite(cdr(e)));
+    if ((distributes_over_and(kind) || distributes_over_or(kind)) && cdr(e) == Nil) {
+      node_ptr operand = rewrite(car(e));
+      const int inner = distributes_over_and(kind) ? AND : OR;
+      if (unbounded(operand, kind)) return operand;  // idempotence
+      if (node_get_type(operand) == inner) {
+        node_ptr l = car(operand), r = cdr(operand);
+        if (unbounded(l, kind) || unbounded(r, kind)) {  // absorption
+          return rewrite(mk(kind, mk(inner, strip(kind, l), strip(kind, r)), Nil));
+        }
+      }
+      return mk(kind, operand, Nil);
+    }
+    node_ptr l = rewrite(car(e)), r = rewrite(cdr(e));
+    if ((kind == AND || kind == OR) && l != Nil && r != Nil && node_get_type(l) == node_get_type(r) &&
+        (kind == AND ? distributes_over_and(node_get_type(l)) : distributes_over_or(node_get_type(l))) &&
+        cdr(l) == Nil && cdr(r) == Nil) {
+      return rewrite(mk(node_get_type(l), mk(kind, car(l), car(r)), Nil));  // distribution
+    }
+    return mk(kind, l, r);
+  }
+};
+
+struct BoundedExpander {
+  NodeMgr_ptr nodes;
+  node_ptr mk(int kind, node_ptr l, node_ptr r = Nil) { return NodeMgr_find_node(nodes, kind, l, r); }
+
+  node_ptr wrap(int op, node_ptr e, int times) {
+    for (int i = 0; i < times; ++i) e = mk(op, e);
+    return e;
+  }
+
+  node_ptr rewrite(node_ptr e) {
+    if (e == Nil || is_leaf(node_get_type(e))) return e;
+    const int kind = node_get_type(e);
+    if (kind == CONTEXT) return mk(CONTEXT, car(e), rewrite(cdr(e)));
+    if (kind == OP_GLOBAL || kind == OP_FUTURE || kind == OP_HISTORICAL || kind == OP_ONCE) {
+      node_ptr p = rewrite(car(e));
+      node_ptr range = cdr(e);
+      if (range == Nil) return mk(kind, p);
+      const int step = kind == OP_ONCE ? OP_PREC : kind == OP_HISTORICAL ? OP_NOTPRECNOT : OP_NEXT;
+      const int join = kind == OP_GLOBAL || kind == OP_HISTORICAL ? AND : OR;
+      const int lo = node_get_int(car(range));
+      node_ptr hi = cdr(range);
+      if (hi == Nil || node_get_type(hi) != NUMBER) return wrap(step, mk(kind, p), lo);
+      node_ptr result = p;
+      for (int i = lo; i < node_get_int(hi); ++i) result = mk(join, p, mk(step, result));
+      return wrap(step, result, lo);
+    }
+    if (kind == BOUNDED_U || kind == BOUNDED_S) {
+      node_ptr p = rewrite(car(car(e))), q = rewrite(cdr(car(e)));
+      const int step = kind == BOUNDED_U ? OP_NEXT : OP_PREC;
+      const int lo = node_get_int(car(cdr(e))), hi = node_get_int(cdr(cdr(e)));
+      node_ptr result = q;
+      for (int i = lo; i < hi; ++i) result = mk(OR, q, mk(AND, p, mk(step, result)));
+      for (int i = 0; i < lo; ++i) result = mk(AND, p, mk(step, result));
+      return result;
+    }
+    return mk(kind, rewrite(car(e)), rewrite(cdr(e)));
+  }
+};
+
+// Backslashes and double quotes escaped, for text inside a quoted name.
+std::string escaped(const char* text) {
+  std::string out;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c == '"' || *c == '\\') out += '\\';
+    out += *c;
+  }
+  return out;
+}
+
+bool needs_escape(const char* text) {
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c == '"' || *c == '\\') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+node_ptr Compile_pop_distrib_ops(MarvoEnv_ptr env, node_ptr formula) {
+  node_ptr result = Merger{node_mgr(env)}.rewrite(formula);
+  log_result(env, formula, result, "-- No simplification occured\n",
+             "-- The simplified formula is: \"%N\"\n");
+  return result;
+}
+
+node_ptr Compile_remove_ltl_bop(MarvoEnv_ptr env, node_ptr formula) {
+  node_ptr result = BoundedExpander{node_mgr(env)}.rewrite(formula);
+  log_result(env, formula, result, "-- No bounded operators have been rewritten\n",
+             "-- The rewritten formula is: \"%N\"\n");
+  return result;
+}
+
+node_ptr sym_intern(MarvoEnv_ptr env, const char* text) {
+  UStringMgr_ptr strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  return sym_intern_from_ustring(env, UStringMgr_escape_string_for_atom(strings, text));
+}
+
+node_ptr sym_intern_from_ustring(MarvoEnv_ptr env, string_ptr text) {
+  return NodeMgr_find_node(node_mgr(env), ATOM, reinterpret_cast<node_ptr>(text), Nil);
+}
+
+node_ptr Compile_Util_symbol_from_expr(MarvoEnv_ptr env, node_ptr expr, const char* prefix,
+                                       const char* suffix) {
+  char* printed = sprint_node(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), expr);
+  std::string text = printed != nullptr ? printed : "";
+  MMfree(printed);
+  const bool affixed = prefix[0] != '\0' || suffix[0] != '\0';
+  const bool quoted = affixed && text.size() >= 2 && text.front() == '"' && text.back() == '"';
+  if (quoted) text = text.substr(1, text.size() - 2);  // already escaped inside its quotes
+  // A prefix or suffix is escaped inside the quotes, so that no crafted text
+  // can close the quotes early and forge another name.
+  if (quoted || needs_escape(prefix) || needs_escape(suffix)) {
+    return sym_intern(env, ("\"" + escaped(prefix) + text + escaped(suffix) + "\"").c_str());
+  }
+  return sym_intern(env, (std::string(prefix) + text + suffix).c_str());
+}
+
+bool sym_names_are_equal(MarvoEnv_ptr env, node_ptr a, node_ptr b) {
+  if (a == b) return true;
+  if (a == Nil || b == Nil) return false;
+  if (node_get_type(a) != node_get_type(b)) return false;
+  switch (node_get_type(a)) {
+    case NUMBER: return node_get_int(a) == node_get_int(b);
+    case ATOM:
+      return car(a) == car(b) ||
+             std::string(UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(a)))) ==
+                 UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(b)));
+    case BIT:
+      return sym_names_are_equal(env, car(a), car(b)) && cdr(a) == cdr(b);
+    case ARRAY: case DOT:
+      return sym_names_are_equal(env, car(a), car(b)) && sym_names_are_equal(env, cdr(a), cdr(b));
+    default:
+      ErrorMgr_internal_error(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
+                              "Invalid case %d in sym_names_are_equal", node_get_type(a));
+  }
+}

@@ -1,0 +1,27 @@
+// Compiler utilities: merging of repeated and distributive temporal
+// operators, expansion of bounded LTL operators, interning of symbol names
+// and their structural comparison.
+#ifndef TELD_CHECKER_CORE_COMPILE_COMPILEUTIL_H
+#define TELD_CHECKER_CORE_COMPILE_COMPILEUTIL_H
+
+#include "checker/core/node/node.h"
+#include "checker/core/utils/ustring.h"
+
+// G G p -> G p, G p & G q -> G (p & q), G (G p & q) -> G (p & q), and the
+// same for AG and H over AND, for F, EF and O over OR.
+node_ptr Compile_pop_distrib_ops(MarvoEnv_ptr env, node_ptr formula);
+// Bounded G, F, H, O, U and S rewritten into nested X, Y and Z operators.
+node_ptr Compile_remove_ltl_bop(MarvoEnv_ptr env, node_ptr formula);
+
+// The ATOM of a text, escaped for use as an atom.
+node_ptr sym_intern(MarvoEnv_ptr env, const char* text);
+node_ptr sym_intern_from_ustring(MarvoEnv_ptr env, string_ptr text);
+// The ATOM named by prefix, the printed expression and suffix. A quoted
+// expression, or a prefix or suffix with a double quote or a backslash,
+// gives a name quoted as a whole, with the prefix and suffix escaped.
+node_ptr Compile_Util_symbol_from_expr(MarvoEnv_ptr env, node_ptr expr, const char* prefix,
+                                       const char* suffix);
+// Structural equality of symbol names (ATOM, NUMBER, DOT, ARRAY, BIT).
+bool sym_names_are_equal(MarvoEnv_ptr env, node_ptr a, node_ptr b);
+
+#endif

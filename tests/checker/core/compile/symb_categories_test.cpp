@@ -1,0 +1,228 @@
+// Symbol categories and types, array elements and the stock filters, name
+// resolution verdicts and messages, temporal rewrites and symbol names.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bdd/util.h"
+#include "checker/core/compile/compileUtil.h"
+#include "checker/core/compile/symb_table/symb_table.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/parser/parser_fixture.h"
+
+namespace {
+
+// m with state s, frozen f, input i, the variable array a[0..1][0..2] of
+// booleans (every element declared), the constant k and the defines of the
+// cases below.
+class SymbCategoriesTest : public ParserEnvTest {
+ protected:
+  void SetUp() override {
+    ParserEnvTest::SetUp();
+    st = SymbTable_create(env);
+    layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
+    SymbLayer_declare_state_var(layer, n("s"), SymbType_create(env, TAG_INTEGER, Nil));
+    SymbLayer_declare_frozen_var(layer, n("f"), SymbType_create(env, TAG_BOOLEAN, Nil));
+    SymbLayer_declare_input_var(layer, n("i"), SymbType_create(env, TAG_INTEGER, Nil));
+    SymbLayer_declare_constant(layer, atom("k"));
+    SymbType_ptr row = SymbType_create_array(SymbType_create(env, TAG_BOOLEAN, Nil), 0, 2);
+    SymbLayer_declare_variable_array(layer, n("a"), SymbType_create_array(row, 0, 1));
+    for (int r = 0; r < 2; ++r) {
+      SymbLayer_declare_variable_array(layer, el(n("a"), r), SymbType_copy(row));
+      for (int c = 0; c < 3; ++c) {
+        SymbLayer_declare_input_var(layer, el(el(n("a"), r), c), SymbType_create(env, TAG_BOOLEAN, Nil));
+      }
+    }
+  }
+  void TearDown() override {
+    SymbTable_destroy(st);
+    ParserEnvTest::TearDown();
+  }
+  node_ptr atom(const char* text) { return sym_intern(env, text); }
+  node_ptr n(const char* text) { return SymbTable_get_symbol_from_str(st, text); }
+  node_ptr num(int v) { return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(v), Nil); }
+  node_ptr op(int kind, node_ptr l, node_ptr r = Nil) { return NodeMgr_find_node(nodes, kind, l, r); }
+  node_ptr el(node_ptr array, int i) { return op(ARRAY, array, num(i)); }
+  std::string text(node_ptr e) {
+    char* s = sprint_node(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), e);
+    std::string out = s != nullptr ? s : "<null>";
+    MMfree(s);
+    return out;
+  }
+  node_ptr ltl(const std::string& formula) {
+    node_ptr tree = Nil;
+    EXPECT_EQ(read_cmd("LTLWFF ", formula, &tree), 0) << formula << err_text();
+    return tree == Nil ? Nil : car(tree);
+  }
+
+  SymbTable_ptr st = nullptr;
+  SymbLayer_ptr layer = nullptr;
+};
+
+TEST_F(SymbCategoriesTest, CategoriesOfSymbolsAndDefines) {
+  const struct {
+    const char* define;
+    node_ptr body;
+    const char* category;
+  } cases[] = {
+      {"dn", op(NEXT, n("i")), "next define"},
+      {"dsi", op(EQUAL, n("s"), n("i")), "state input define"},
+      {"df", op(NOT, n("f")), "state define"},
+      {"dk", op(PLUS, num(1), atom("k")), "constant"},
+      {"din", op(AND, n("i"), op(NEXT, n("s"))), "input next define"},
+      {"dall", op(OR, n("dsi"), n("dn")), "state input next define"},
+      {"da", op(NOT, el(el(n("a"), 1), 2)), "input define"},
+      {"dav", op(NOT, n("a")), "input define"},  // a variable array as its first element
+  };
+  for (const auto& c : cases) SymbLayer_declare_define(layer, n(c.define), Nil, c.body);
+  for (const auto& c : cases) EXPECT_STREQ(SymbTable_sprint_category(st, n(c.define)), c.category) << c.define;
+
+  EXPECT_EQ(SymbTable_get_symbol_category(st, n("s")), SYMBOL_CATEGORY_STATE_VAR);
+  EXPECT_EQ(SymbTable_get_symbol_category(st, n("f")), SYMBOL_CATEGORY_FROZEN_VAR);
+  EXPECT_EQ(SymbTable_get_symbol_category(st, atom("k")), SYMBOL_CATEGORY_CONSTANT);
+  EXPECT_EQ(SymbTable_get_symbol_category(st, n("a")), SYMBOL_CATEGORY_VARIABLE_ARRAY);
+  EXPECT_EQ(SymbTable_get_symbol_category(st, el(n("ghost_of"), 3)), SYMBOL_CATEGORY_INVALID);
+  EXPECT_STREQ(SymbTable_sprint_category(st, n("undeclared")), "invalid");
+
+  // filters over the whole table
+  auto filtered = [&](SymbTableIterFilterFun filter) {
+    std::vector<std::string> out;
+    SymbTableIter it;
+    SymbTable_gen_iter(st, &it, STT_VAR | STT_DEFINE | STT_CONSTANT);
+    SymbTable_iter_set_filter(st, &it, filter, nullptr);
+    for (; !SymbTable_iter_is_end(st, &it); SymbTable_iter_next(st, &it)) {
+      node_ptr s = SymbTable_iter_get_symbol(st, &it);
+      if (node_get_type(s) != ARRAY) out.push_back(text(s));
+    }
+    return out;
+  };
+  EXPECT_EQ(filtered(SymbTableIterFilterFun_take_sf_symbols), (std::vector<std::string>{"s", "f", "df", "dk"}));
+  EXPECT_EQ(filtered(SymbTableIterFilterFun_take_i_symbols), (std::vector<std::string>{"i", "din", "da", "dav"}));
+  EXPECT_EQ(filtered(SymbTableIterFilterFun_take_sf_i_symbols), (std::vector<std::string>{"s", "f", "i", "dsi", "dall"}));
+  EXPECT_EQ(filtered(SymbTableIterFilterFun_take_bool_vars), std::vector<std::string>{"f"});
+}
+
+TEST_F(SymbCategoriesTest, ArrayElementsBoundsAndSymbolTypes) {
+  node_ptr a = n("a");
+  EXPECT_EQ(SymbTable_get_array_lower_bound_variable(st, a), el(el(a, 0), 0));
+  EXPECT_EQ(SymbTable_get_array_upper_bound_variable(st, a), el(el(a, 1), 2));
+  EXPECT_TRUE(SymbTable_is_symbol_input_var_array(st, a));
+  EXPECT_FALSE(SymbTable_is_symbol_state_var_array(st, a));
+  EXPECT_EQ(SymbTable_get_var_array_from_element(st, el(el(a, 1), 2)), a);
+  const struct {
+    node_ptr name;
+    bool element;
+  } elements[] = {{el(a, 1), true}, {el(el(a, 1), 2), true}, {el(a, 2), false},
+                  {el(el(a, 0), -1), false}, {el(n("s"), 0), false}, {op(ARRAY, a, n("s")), false}, {a, false}};
+  for (const auto& e : elements) {
+    EXPECT_EQ(SymbTable_is_symbol_array_var_element(st, e.name), e.element) << text(e.name);
+    EXPECT_EQ(SymbTableIterFilterFun_skip_var_array_elems(st, e.name, nullptr), !e.element) << text(e.name);
+  }
+
+  SymbLayer_declare_define(layer, n("d"), Nil, n("s"));
+  EXPECT_TRUE(SymbType_is_integer(SymbTable_get_symbol_type(st, n("d"))));
+  EXPECT_EQ(SymbTable_get_symbol_type(st, n("s")), SymbTable_get_var_type(st, n("s")));
+  EXPECT_TRUE(SymbType_is_array(SymbTable_get_symbol_type(st, a)));
+  EXPECT_EQ(SymbTable_get_symbol_type(st, n("undeclared")), nullptr);
+
+  // inclusion: the empty table is in any table; a table is in itself; a
+  // symbol of another kind or type breaks it
+  SymbTable_ptr empty = SymbTable_create(env);
+  EXPECT_TRUE(SymbTable_is_included(empty, st));
+  EXPECT_TRUE(SymbTable_is_included(st, st));
+  SymbLayer_ptr other = SymbTable_create_layer(empty, "model", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_input_var(other, n("s"), SymbType_create(env, TAG_INTEGER, Nil));
+  EXPECT_FALSE(SymbTable_is_included(empty, st));
+  SymbTable_destroy(empty);
+}
+
+TEST_F(SymbCategoriesTest, ResolutionVerdictsAndMessages) {
+  node_ptr m = n("m");
+  SymbLayer_declare_state_var(layer, op(DOT, m, atom("x")), SymbType_create(env, TAG_BOOLEAN, Nil));
+  SymbLayer_declare_state_var(layer, op(DOT, n("nn"), atom("y")), SymbType_create(env, TAG_BOOLEAN, Nil));
+  SymbLayer_declare_parameter(layer, op(DOT, m, atom("p")), Nil, n("nn"));
+  MasterPrinter_ptr wff = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  auto message = [&](ResolveSymbol_ptr rs) {
+    char* s = ResolveSymbol_get_error_message(rs, wff);
+    std::string out = s != nullptr ? s : "<none>";
+    MMfree(s);
+    return out;
+  };
+
+  ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, op(DOT, atom("p"), atom("y")), m);
+  EXPECT_EQ(ResolveSymbol_get_resolved_name(rs), op(DOT, n("nn"), atom("y")));
+  EXPECT_TRUE(ResolveSymbol_is_var(rs));
+  EXPECT_EQ(message(rs), "<none>");
+
+  rs = SymbTable_resolve_symbol(st, atom("z"), m);
+  EXPECT_TRUE(ResolveSymbol_is_undefined(rs));
+  EXPECT_EQ(message(rs), "\"m.z\" undefined");
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { ResolveSymbol_throw_error(rs, env); }));
+  EXPECT_NE(err_text().find("\"m.z\" undefined"), std::string::npos);
+
+  SymbLayer_declare_constant(layer, atom("x"));
+  rs = SymbTable_resolve_symbol(st, atom("x"), m);
+  EXPECT_TRUE(ResolveSymbol_is_ambiguous(rs));
+  EXPECT_EQ(message(rs), "Symbol \"x\" is ambiguous in \"m\"");
+}
+
+TEST_F(SymbCategoriesTest, TemporalRewrites) {
+  const struct {
+    const char* formula;
+    const char* merged;  // the formula itself where nothing merges
+  } merges[] = {
+      {"G (G p)", "G p"},
+      {"G p & G q", "G (p & q)"},
+      {"G (G p & q)", "G (p & q)"},
+      {"G (p & G q)", "G (p & q)"},
+      {"F (F p | q)", "F (p | q)"},
+      {"F p | F q", "F (p | q)"},
+      {"G p | G q", "G p | G q"},
+      {"O (O p)", "O p"},
+      {"H p & H q", "H (p & q)"},
+  };
+  for (const auto& c : merges) {
+    EXPECT_EQ(text(Compile_pop_distrib_ops(env, ltl(c.formula))), text(ltl(c.merged))) << c.formula;
+  }
+  const struct {
+    const char* formula;
+    const char* expanded;
+  } bounded[] = {
+      {"F [0, 2] p", "p | X (p | X p)"},
+      {"G [2, 2] p", "X (X p)"},
+      {"G [1, 3] p", "X (p & X (p & X p))"},
+      {"p U [1, 2] q", "p & X (q | (p & X q))"},
+      {"O [0, 1] p", "p | Y p"},
+      {"H [1, 1] p", "Z p"},
+      {"F [3, +oo) p", "X (X (X (F p)))"},
+  };
+  for (const auto& c : bounded) {
+    EXPECT_EQ(text(Compile_remove_ltl_bop(env, ltl(c.formula))), text(ltl(c.expanded))) << c.formula;
+  }
+}
+
+TEST_F(SymbCategoriesTest, SymbolNamesFromExpressionsAndTheirEquality) {
+  auto name_text = [&](node_ptr atom_node) {
+    return std::string(UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(atom_node))));
+  };
+  node_ptr quoted = sym_intern(env, "\"word\"");
+  EXPECT_EQ(name_text(Compile_Util_symbol_from_expr(env, quoted, "pre_", "_post")), "\"pre_word_post\"");
+  EXPECT_EQ(name_text(Compile_Util_symbol_from_expr(env, op(PLUS, n("s"), num(1)), "", "")), "s + 1");
+  EXPECT_EQ(name_text(Compile_Util_symbol_from_expr(env, n("s"), "x_", "")), "x_s");
+  // a crafted prefix cannot close the quotes early and forge another name
+  EXPECT_EQ(name_text(Compile_Util_symbol_from_expr(env, quoted, "a\" | \"b", "\\")), "\"a\\\" | \\\"bword\\\\\"");
+  EXPECT_EQ(name_text(Compile_Util_symbol_from_expr(env, n("s"), "q\"", "")), "\"q\\\"s\"");
+
+  node_ptr ab1 = NodeMgr_new_node(nodes, DOT, NodeMgr_new_node(nodes, ATOM, car(atom("a")), Nil), atom("b"));
+  EXPECT_TRUE(sym_names_are_equal(env, ab1, op(DOT, atom("a"), atom("b"))));
+  EXPECT_FALSE(sym_names_are_equal(env, el(n("a"), 1), el(n("a"), 2)));
+  EXPECT_FALSE(sym_names_are_equal(env, n("a"), Nil));
+  EXPECT_FALSE(ErrorMgr_protect(
+      errmgr, [&] { sym_names_are_equal(env, op(PLUS, num(1), num(2)), op(PLUS, num(2), num(1))); }));
+  EXPECT_NE(err_text().find("Invalid case"), std::string::npos);
+  NodeMgr_free_node(nodes, car(ab1));
+  NodeMgr_free_node(nodes, ab1);
+}
+
+}  // namespace
