@@ -51,6 +51,8 @@ TEST(DpllClause, PrintsPlaceholderAndLearntClause)
     Clause* ph = Clause_new(false, -1, {}, false, false);
     EXPECT_EQ(str(*ph), "C-1( S:A L:-1 lrnt:0)");
     Clause_release(ph);
+    dpll_test::Engine e;
+    EXPECT_EQ(str(*e->get_theory_reason_placeholder()), "C-1( S:A L:-1 lrnt:0)");
     Clause* c = Clause_new(false, 7, {mk_lit(3, true), mk_lit(5)}, true, false);
     EXPECT_EQ(str(*c), "C7L(~3 5 S:A L:-1 lrnt:1)");
     Clause_release(c);

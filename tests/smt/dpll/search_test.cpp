@@ -208,6 +208,35 @@ TEST(DpllSearch, LearntUnitIsAssertedAtLevelZeroWithoutReason)
     EXPECT_EQ(e->get_stats().conflicts, 1u);
 }
 
+TEST(DpllSearch, LateConflictBacktracksToItsLevelBeforeAnalysis)
+{
+    Engine e;
+    e.vars(3);
+    for (int v = 0; v < 3; ++v) { // ~a, ~b, ~c at levels 1, 2, 3
+        e->new_decision_level();
+        e->unchecked_enqueue(mk_lit(v, true));
+    }
+    // a | b is false since level 2, found at level 3 (as a theory conflict).
+    Clause* confl = zolt::dpll::Clause_new(false, 99, {mk_lit(0), mk_lit(1)}, false, true);
+    ASSERT_TRUE(e->backjump_and_learn(confl, true));
+    EXPECT_EQ(e->decision_level(), 1u);
+    EXPECT_EQ(e->value(1), l_True);
+    ASSERT_EQ(e->get_learnts().size(), 1u);
+    const Clause* learnt = e->get_learnts()[0];
+    EXPECT_EQ(e->get_reason(1), learnt);
+    EXPECT_EQ(std::vector<Lit>(learnt->begin(), learnt->end()),
+              (std::vector<Lit>{mk_lit(1), mk_lit(0)}));
+    EXPECT_EQ(learnt->lbd(), 2u);
+
+    // A one-literal conflict clause: back to level 0, the literal asserted.
+    Clause* unit = zolt::dpll::Clause_new(false, 100, {mk_lit(0)}, false, true);
+    ASSERT_TRUE(e->backjump_and_learn(unit, true));
+    EXPECT_EQ(e->decision_level(), 0u);
+    EXPECT_EQ(e->value(0), l_True);
+    EXPECT_EQ(e->get_reason(0), nullptr);
+    EXPECT_EQ(e->get_stats().conflicts, 2u);
+}
+
 TEST(DpllSearch, FinalConflictNamesTheFailedAssumptions)
 {
     Engine e;
