@@ -98,9 +98,14 @@ TEST_F(PslConvTest, RangesOfNextOperatorsAreChecked) {
 }
 
 TEST_F(PslConvTest, UnsupportedPropertiesAreRefused) {
-  EXPECT_NE(failure("AG a & {b}(c);")
-                .find("The specified PSL property requires features that are not implemented yet."),
-            std::string::npos);
+  // A relation passes as propositional without a look at its operands, so
+  // a CTL operator inside one reaches the LTL conversion: refused there,
+  // never the invalid-code stop.
+  for (const char* text : {"AG a & {b}(c);", "a = AF c;", "X (a != EG c);"}) {
+    EXPECT_NE(failure(text).find("The specified PSL property requires features that are not implemented yet."),
+              std::string::npos)
+        << text;
+  }
 }
 
 // No PSL kind may reach the engines, not even inside a conditional, a bit
