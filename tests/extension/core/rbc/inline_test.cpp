@@ -70,6 +70,17 @@ TEST_F(InlineTest, TheDefinitionWithFewerDependenciesWins) {
   ConjSet_destroy(copy);
 }
 
+// The substitution array covers the variables that existed when it was
+// built; a later variable maps to itself instead of being read past it.
+TEST_F(InlineTest, SubstitutionOfVariablesMadeAfterFlattening) {
+  ConjSet_ptr cs = ConjSet_create(m);
+  ConjSet_add_var_assign(cs, rbc_vertex(x(1)), OR(x(2), x(3)));
+  ConjSet_flattenize(cs);
+  RbcEdge late = x(5000);
+  EXPECT_EQ(ConjSet_substitute(cs, AND(late, x(1))), AND(late, OR(x(2), x(3))));
+  ConjSet_destroy(cs);
+}
+
 TEST_F(InlineTest, CycleOfDefinitionsKeepsItsEquivalences) {
   // x1 := x2 & x3 and x2 := x1 | x4: the cycle is broken, c keeps both.
   RbcEdge f = AND(IFF(x(1), AND(x(2), x(3))), IFF(x(2), OR(x(1), x(4))));
