@@ -165,7 +165,9 @@ node_ptr Compile_Util_symbol_from_expr(MarvoEnv_ptr env, node_ptr expr, const ch
   // A prefix or suffix is escaped inside the quotes, so that no crafted text
   // can close the quotes early and forge another name.
   if (quoted || needs_escape(prefix) || needs_escape(suffix)) {
-    return sym_intern(env, ("\"" + escaped(prefix) + text + escaped(suffix) + "\"").c_str());
+    std::string name = "\"";
+    name.append(escaped(prefix)).append(text).append(escaped(suffix)).append("\"");
+    return sym_intern(env, name.c_str());
   }
   return sym_intern(env, (std::string(prefix) + text + suffix).c_str());
 }

@@ -80,6 +80,12 @@ TEST_F(SymbLayersTest, ConstantsAreSharedByLayersAndCountedPerReference) {
   EXPECT_EQ(SymbLayer_get_constants_num(a), 1);
   EXPECT_EQ(SymbLayer_get_constants_num(b), 1);
   EXPECT_EQ(events, (std::vector<Event>{{0, k}, {0, x}}));  // a second reference adds nothing
+  SymbType_ptr refused = boolean();  // stays the caller's when the declaration fails
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { SymbLayer_declare_state_var(b, x, refused); }));
+  SymbType_destroy(refused);
+  const std::string reported = err_text();
+  EXPECT_NE(reported.find("Error: Cannot declare state variable 'x'"), std::string::npos) << reported;
+  EXPECT_NE(reported.find("Symbol already declared"), std::string::npos);
 
   events.clear();
   SymbTable_remove_layer(st, a);

@@ -164,9 +164,10 @@ char* ResolveSymbol_get_error_message(ResolveSymbol_ptr self, MasterPrinter_ptr 
   };
   std::string message;
   if (ResolveSymbol_is_undefined(self)) {
-    message = "\"" + text(self->resolved_name) + "\" undefined";
+    message.append("\"").append(text(self->resolved_name)).append("\" undefined");
   } else if (ResolveSymbol_is_ambiguous(self)) {
-    message = "Symbol \"" + text(self->name) + "\" is ambiguous in \"" + text(self->context) + "\"";
+    message.append("Symbol \"").append(text(self->name)).append("\" is ambiguous in \"");
+    message.append(text(self->context)).append("\"");
   } else {
     return nullptr;
   }
