@@ -75,11 +75,17 @@ TEST_F(TermText, StreamAdaptors)
     const Term_* sum = m.make_plus(a, m.make_number(-3));
     EXPECT_EQ(text(outterm(&m, sum)), "(+ a (- 3))");
     EXPECT_EQ(text(outshallowterm(&m, sum)), text(outterm(&m, sum)));
-    EXPECT_EQ(text(outterm(&m, m.make_leq(m.make_number(QNumber(1, 3)), a))), "(<= (/ 1 3) a)");
+    EXPECT_EQ(text(outterm(&m, m.make_leq(m.make_number(QNumber(1, 3)), a))), "(<= (/ 1 3) (to_real a))");
 
     const Term_* x = m.make_named_variable("x", I);
     const Term_* all = m.make_forall(x, m.make_equal(x, a));
-    EXPECT_EQ(text(outterm(&m, all)), "(forall ((|'x| Int)) (= |'x| a))");
+    EXPECT_EQ(text(outterm(&m, all)), "(forall ((x Int)) (= x a))");
+
+    // A subterm used twice is let-bound under a label made from its id.
+    const Term_* ga = m.make_uninterpreted_function(g, {a});
+    std::string label = ".def_" + std::to_string(ga->get_id());
+    EXPECT_EQ(text(outterm(&m, m.make_uninterpreted_function(f, {ga, ga}))),
+              "(let ((" + label + " (g a))) (f " + label + " " + label + "))");
 
     std::vector<const Term_*> two{a, b};
     EXPECT_EQ(text(outtermlist(&m, two)), "[ a b ]");
