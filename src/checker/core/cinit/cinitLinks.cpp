@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "checker/core/cinit/cinitInt.h"
+#include "checker/core/dd/dd.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/shell/cmd/cmd.h"
 #include "checker/core/utils/Logger.h"
@@ -35,7 +36,13 @@ const char* cinit_opt_script_file(MarvoEnv_ptr env) {
   return opts != nullptr ? get_script_file(opts) : nullptr;
 }
 
-void cinit_restore_dynamic_reordering(MarvoEnv_ptr) {}
+// After reset the new manager reorders as the options say.
+void cinit_restore_dynamic_reordering(MarvoEnv_ptr env) {
+  OptsHandler_ptr opts = options(env);
+  DDMgr_ptr dd = DD_MGR(MarvoEnv_get_value(env, ENV_DD_MGR));
+  if (opts == nullptr || dd == nullptr || !opt_dynamic_reorder(opts)) return;
+  dd_autodyn_enable(dd, get_reorder_method(opts));
+}
 
 const char* cinit_preprocessor_path_option(MarvoEnv_ptr env, const char* option) {
   OptsHandler_ptr opts = options(env);

@@ -3,6 +3,7 @@
 // the level, statistics and list helpers.
 #include <cstdint>
 
+#include "checker/core/dd/VarsHandler.h"
 #include "checker/core/dd/dd.h"
 #include "bdd/util.h"
 #include "checker/core/dd/dd_private.h"
@@ -147,10 +148,17 @@ BdxManager* DDMgr_get_dd_manager(DDMgr_ptr self) { return self->dd; }
 
 MarvoEnv_ptr DDMgr_get_environment(DDMgr_ptr self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
 
-void Dd_init(MarvoEnv_ptr env) { MarvoEnv_set_value(env, ENV_DD_MGR, DDMgr_create(env)); }
+void Dd_init(MarvoEnv_ptr env) {
+  DDMgr_ptr dd = DDMgr_create(env);
+  MarvoEnv_set_value(env, ENV_DD_MGR, dd);
+  MarvoEnv_set_value(env, ENV_DD_VARS_HANDLER, VarsHandler_create(dd));
+}
 
 void Dd_quit(MarvoEnv_ptr env) {
+  // The handler's blocks live in the manager's group tree: it goes first.
+  VarsHandler_ptr handler = VARS_HANDLER(MarvoEnv_remove_value(env, ENV_DD_VARS_HANDLER));
   DDMgr_ptr dd = DD_MGR(MarvoEnv_remove_value(env, ENV_DD_MGR));
+  if (handler != nullptr) VarsHandler_destroy(handler);
   if (dd != nullptr) DDMgr_destroy(dd);
 }
 

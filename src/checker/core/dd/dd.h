@@ -13,9 +13,11 @@
 #include <cstdio>
 
 #include "bdd/bdx.h"
+#include "bdd/mtr.h"
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/node/node.h"
 #include "checker/core/utils/array.h"
+#include "checker/core/utils/fwd.h"
 
 typedef struct DDMgr_TAG* DDMgr_ptr;
 #define DD_MGR(x) (reinterpret_cast<DDMgr_ptr>(x))
@@ -42,9 +44,45 @@ MarvoEnv_ptr DDMgr_get_environment(DDMgr_ptr self);
 void Dd_init(MarvoEnv_ptr env);
 void Dd_quit(MarvoEnv_ptr env);
 
+// The package makes the manager, then the variable-block handler under
+// "+3_dd_vars_hand"; quitting destroys the handler first.
+
+// ---- Reordering -------------------------------------------------------------------
+// Method names: "" for 1 (none), "same" for 0, the package's methods
+// otherwise. An unknown name (exact, case-sensitive) gives 1; an unknown
+// code aborts the process.
+int StringConvertToDynOrderType(const char* name);
+const char* DynOrderTypeConvertToString(int method);
 // Automatic reordering on with a method, or off (the method stays stored).
 void dd_autodyn_enable(DDMgr_ptr dd, int method);
 void dd_autodyn_disable(DDMgr_ptr dd);
+// 1 when automatic reordering is on; the method goes to *method.
+int dd_reordering_status(DDMgr_ptr dd, int* method);
+int dd_get_ordering_method(DDMgr_ptr dd);
+// One reordering now; a failure is a fatal report.
+int dd_reorder(DDMgr_ptr dd, int method, int minsize);
+// Actions of the command layer: 1 disable, 2 enable, 3 force; they keep the
+// options "dynamic_reorder" and "reorder_method" in step and say what they
+// did on the output stream. Returns 0.
+int Dd_dynamic_var_ordering(MarvoEnv_ptr env, DDMgr_ptr dd, int method, int action);
+// "disable_dyn_var_order", "enable_dyn_var_order", "force_dyn_var_order"
+// <-> 1, 2, 3 (-1 and null otherwise).
+int Dd_action_str_to_enum(const char* name);
+const char* Dd_action_enum_to_str(int action);
+// Applies every option named "BDD.<parameter>" to the package; values of
+// the wrong type and unknown names are warnings on stream. Returns 1.
+int dd_set_parameters(DDMgr_ptr dd, OptsHandler_ptr opts, std::FILE* stream);
+// dd_set_parameters on the output stream, then the statistics when show.
+int Dd_set_bdd_parameters(MarvoEnv_ptr env, DDMgr_ptr dd, bool show);
+
+// ---- Variable order and blocks ------------------------------------------------------
+// permutation[level] is the index wanted at that level; 1 on success.
+int dd_set_order(DDMgr_ptr dd, int* permutation);
+// A fixed group of size variables from first_index (null for the leaf
+// index); a group the tree refuses is a fatal report.
+MtrNode* dd_new_var_block(DDMgr_ptr dd, int first_index, int size);
+// Dissolves a block, its children taking its place in the tree.
+int dd_free_var_block(DDMgr_ptr dd, MtrNode* group);
 
 // ---- Levels, indices, statistics -------------------------------------------------
 int dd_get_size(DDMgr_ptr dd);

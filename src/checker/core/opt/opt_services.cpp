@@ -18,43 +18,6 @@ node_ptr sym_intern(MarvoEnv_ptr env, const char* text) {
   return NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(s), Nil);
 }
 
-namespace {
-struct MethodName {
-  int method;
-  const char* name;
-};
-constexpr MethodName kMethods[] = {
-    {0, "same"},           {1, ""},
-    {2, "random"},         {3, "random_pivot"},
-    {4, "sift"},           {5, "sift_converge"},
-    {6, "symmetry_sift"},  {7, "symmetry_sift_converge"},
-    {8, "window2"},        {9, "window3"},
-    {10, "window4"},       {11, "window2_converge"},
-    {12, "window3_converge"}, {13, "window4_converge"},
-    {14, "group_sift"},    {15, "group_sift_converge"},
-    {16, "annealing"},     {17, "genetic"},
-    {18, "linear"},        {19, "linear_converge"},
-    {21, "exact"},
-};
-}  // namespace
-
-const char* DynOrderTypeConvertToString(int method) {
-  for (const MethodName& m : kMethods) {
-    if (m.method == method) return m.name;
-  }
-  std::fprintf(stderr, "Fatal error: file %s, line %d\n%s\n", __FILE__, __LINE__,
-               "unrecognized method");
-  std::abort();
-}
-
-int StringConvertToDynOrderType(const char* name) {
-  if (name == nullptr) return 1;
-  for (const MethodName& m : kMethods) {
-    if (m.method != 1 && std::strcmp(m.name, name) == 0) return m.method;
-  }
-  return 1;
-}
-
 const char* Enc_vars_ord_to_string(int type) {
   switch (type) {
     case 0: return "inputs_before";

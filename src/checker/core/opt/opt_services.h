@@ -1,7 +1,6 @@
 // Services of packages that are not built yet, which the option registry
-// and the core options call: symbol interning of the compiler, the names
-// of reordering methods, the encodings' order names, the trace manager's default
-// plugin.
+// and the core options call: symbol interning of the compiler, the
+// encodings' order names, the trace manager's default plugin.
 //
 // Each sits in namespace opt_pending and is called unqualified. A package
 // that brings the real service includes its header where the call is made
@@ -20,11 +19,6 @@ namespace opt_pending {
 // The ATOM node of text (inner double quotes escaped), hash-consed in the
 // environment's node manager.
 node_ptr sym_intern(MarvoEnv_ptr env, const char* text);
-
-// Reordering methods: number <-> name. An unknown name gives 1; an unknown
-// number aborts.
-const char* DynOrderTypeConvertToString(int method);
-int StringConvertToDynOrderType(const char* name);
 
 const char* Enc_vars_ord_to_string(int type);
 const char* Enc_bdd_static_order_heuristics_to_string(int value);
