@@ -6,9 +6,12 @@
 #     src/ with "/" turned into "_" (src/checker/core/utils -> checker_core_utils)
 #     and is returned in TELD_TARGET. Headers are included from src/.
 #
-#   teld_test([SOURCES extra...] [LABELS ...])
+#   teld_test([SOURCES extra...] [LABELS ...] [NO_PCH])
 #     Makes one GoogleTest executable of every *.cpp in the current directory
 #     under tests/, linked with every library, and registers its tests.
+#     Every test file is compiled with GoogleTest and GoogleMock already
+#     included from one precompiled header shared by all test executables;
+#     NO_PCH leaves it out for a directory that cannot take it.
 #
 #   teld_benchmark(NAME SOURCES...)
 #     A Google Benchmark executable linked with every library.
@@ -48,8 +51,26 @@ function(teld_link_all target)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/src)
 endfunction()
 
+# The precompiled GoogleTest/GoogleMock header every test executable reuses.
+# It is built by an object library of its own, at the top of the tree, so it
+# sees only the tree-wide flags; a test executable uses it as long as its
+# flags match (GCC warns with -Winvalid-pch and reads the headers otherwise).
+# Only system headers go in: a project header here would recompile every
+# test file on each change to it.
+function(teld_test_pch)
+  set(_src ${CMAKE_BINARY_DIR}/teld_test_pch.cpp)
+  if(NOT EXISTS ${_src})
+    file(WRITE ${_src} "// Carries the precompiled header of the tests.\n")
+  endif()
+  add_library(teld_test_pch OBJECT ${_src})
+  target_link_libraries(teld_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(teld_test_pch PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h>
+    <algorithm> <functional> <map> <random> <set> <sstream> <string> <vector>)
+endfunction()
+
 function(teld_test)
-  cmake_parse_arguments(TT "" "" "SOURCES;LABELS" ${ARGN})
+  cmake_parse_arguments(TT "NO_PCH" "" "SOURCES;LABELS" ${ARGN})
   _teld_name_from_dir(${CMAKE_SOURCE_DIR}/tests _name)
   set(_name "test_${_name}")
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -62,6 +83,9 @@ function(teld_test)
     TELD_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TELD_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${_name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
+  if(NOT TT_NO_PCH)
+    target_precompile_headers(${_name} REUSE_FROM teld_test_pch)
+  endif()
   add_dependencies(${_name} teld)
   gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

@@ -7,13 +7,24 @@ pkgs=(build-essential cmake ninja-build ccache pkg-config bison flex
       googletest libgtest-dev libgmock-dev libbenchmark-dev
       z3)
 [ "${1:-}" = "--fuzz" ] && pkgs+=(clang)
+# A faster linker, taken by CMake when present; the build works without it.
+optional=(mold)
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 missing=()
-for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
+for p in "${pkgs[@]}"; do installed "$p" || missing+=("$p"); done
+extra=()
+for p in "${optional[@]}"; do installed "$p" || extra+=("$p"); done
+[ ${#missing[@]} -eq 0 ] && [ ${#extra[@]} -eq 0 ] && exit 0
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-echo "installing: ${missing[*]}"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+fi
+if [ ${#extra[@]} -gt 0 ]; then
+  echo "installing: ${extra[*]}"
+  { [ ${#missing[@]} -gt 0 ] || $SUDO apt-get update -qq; } &&
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${extra[@]}" ||
+    echo "note: ${extra[*]} not installed; the build uses another linker"
+fi
