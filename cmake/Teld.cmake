@@ -6,12 +6,23 @@
 #     src/ with "/" turned into "_" (src/checker/core/utils -> checker_core_utils)
 #     and is returned in TELD_TARGET. Headers are included from src/.
 #
-#   teld_test([SOURCES extra...] [LABELS ...] [NO_PCH])
+#   teld_test([SOURCES extra...] [LABELS ...] [UNITY] [NO_PCH])
 #     Makes one GoogleTest executable of every *.cpp in the current directory
 #     under tests/, linked with every library, and registers its tests.
 #     Every test file is compiled with GoogleTest and GoogleMock already
 #     included from one precompiled header shared by all test executables;
 #     NO_PCH leaves it out for a directory that cannot take it.
+#     UNITY compiles the directory's files in unity batches: TELD_UNITY_BATCH
+#     files are included into one generated translation unit, so what they
+#     share (headers, inline functions, templates) is compiled once per batch
+#     instead of once per file. Files of a batch share one anonymous namespace
+#     and one set of file-local names, macros and using-directives, so a
+#     directory asks for it only when its files keep clear of each other
+#     (no two define the same file-local helper, and no helper of one would
+#     overload another's). A directory is compiled file by file by default:
+#     a new file or directory never breaks the build this way.
+#     -DTELD_UNITY=OFF turns batching off for the whole tree, to check that
+#     every file compiles on its own.
 #
 #   teld_benchmark(NAME SOURCES...)
 #     A Google Benchmark executable linked with every library.
@@ -23,6 +34,16 @@ function(_teld_name_from_dir root out)
   file(RELATIVE_PATH _rel ${root} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" _name "${_rel}")
   set(${out} ${_name} PARENT_SCOPE)
+endfunction()
+
+# Compiles the test files of a target in unity batches when the tree allows it.
+function(_teld_unity target)
+  if(TELD_UNITY)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TELD_UNITY_BATCH}
+      UNITY_BUILD_CODE_BEFORE_INCLUDE
+        "// Files of one batch share file-local names: on a clash, drop UNITY from teld_test() (cmake/Teld.cmake)")
+  endif()
 endfunction()
 
 function(teld_library)
@@ -70,7 +91,7 @@ function(teld_test_pch)
 endfunction()
 
 function(teld_test)
-  cmake_parse_arguments(TT "NO_PCH" "" "SOURCES;LABELS" ${ARGN})
+  cmake_parse_arguments(TT "UNITY;NO_PCH" "" "SOURCES;LABELS" ${ARGN})
   _teld_name_from_dir(${CMAKE_SOURCE_DIR}/tests _name)
   set(_name "test_${_name}")
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -85,6 +106,9 @@ function(teld_test)
   target_link_libraries(${_name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
   if(NOT TT_NO_PCH)
     target_precompile_headers(${_name} REUSE_FROM teld_test_pch)
+  endif()
+  if(TT_UNITY)
+    _teld_unity(${_name})
   endif()
   add_dependencies(${_name} teld)
   gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST
