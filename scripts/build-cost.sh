@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Prints what a build cost: compile seconds per top-level source and test
+# directory, the ten slowest translation units, the link time, and the ten
+# slowest tests of CTest's last run.
+#   bash scripts/build-cost.sh BUILD_DIR
+# Times come from BUILD_DIR/.ninja_log (each compile or link runs on one core,
+# so its wall time is its CPU time on an idle machine) and from
+# BUILD_DIR/Testing/Temporary/LastTest.log. Steps run at once on a busy
+# machine each count longer than they would alone.
+set -euo pipefail
+dir=${1:?usage: build-cost.sh BUILD_DIR}
+log=$dir/.ninja_log
+if [ ! -r "$log" ]; then
+  echo "build-cost: no $log (not a Ninja build, or nothing built yet)"
+else
+  # Ninja appends a line per step run (start and end in ms, mtime, output);
+  # a step run again replaces its earlier line. Objects are charged to the
+  # first two components of their path (src/bdd, tests/smt, ...), which is
+  # where CMake places the object directory of each target.
+  awk -F'\t' '
+    /^#/ { next }
+    NF >= 4 { t[$4] = ($2 - $1) / 1000.0 }
+    function kind(o) {
+      if (o ~ /\.(o|obj|gch)$/) return "compile"
+      if (o ~ /\.a$/) return "archive"
+      if (o ~ /(^|\/)bin\/[^\/]+$/ || o ~ /\/(aigsopgen|bench_[^\/]*)$/) return "link"
+      return "other"
+    }
+    function area(o,   n, p) {
+      n = split(o, p, "/")
+      if (n >= 3 && (p[1] == "src" || p[1] == "tests" || p[1] == "bench")) return p[1] "/" p[2]
+      if (o ~ /teld_test_pch/) return "tests (precompiled header)"
+      return "(top level)"
+    }
+    END {
+      for (o in t) {
+        k = kind(o); sum[k] += t[o]; cnt[k]++
+        if (k == "compile") { byarea[area(o)] += t[o]; nbyarea[area(o)]++ }
+        if (k == "link") links[o] = t[o]
+      }
+      printf "Compile: %.1f s in %d translation units\n", sum["compile"], cnt["compile"]
+      for (a in byarea) printf "  %9.1f s %5d  %s\n", byarea[a], nbyarea[a], a | "sort -k1,1 -rn"
+      close("sort -k1,1 -rn")
+      print "Slowest translation units:"
+      for (o in t) if (kind(o) == "compile") printf "  %9.1f s  %s\n", t[o], o | "sort -k1,1 -rn | head -n 10"
+      close("sort -k1,1 -rn | head -n 10")
+      printf "Link: %.1f s in %d executables (archives %.1f s, other steps %.1f s)\n",
+             sum["link"], cnt["link"], sum["archive"], sum["other"]
+      for (o in links) printf "  %9.1f s  %s\n", links[o], o | "sort -k1,1 -rn | head -n 3"
+      close("sort -k1,1 -rn | head -n 3")
+    }' "$log"
+fi
+tests=$dir/Testing/Temporary/LastTest.log
+if [ ! -r "$tests" ]; then
+  echo "build-cost: no $tests (no CTest run yet)"
+else
+  # A test's record opens with "N/M Test: NAME" and closes with its
+  # "Test time = S sec" line, after the test's own output.
+  awk '
+    /^[0-9]+\/[0-9]+ Test: / { sub(/^[0-9]+\/[0-9]+ Test: /, ""); name = $0; out = 0; next }
+    /^Output:$/ { out = 1; next }
+    /^<end of output>$/ { out = 0; next }
+    !out && /^Test time = / && name != "" { t[name] = $4; total += $4; n++; name = "" }
+    END {
+      printf "Tests: %d run in CTest'"'"'s last run, %.1f s summed; slowest:\n", n, total
+      for (k in t) printf "  %9.2f s  %s\n", t[k], k | "sort -k1,1 -rn | head -n 10"
+    }' "$tests"
+fi
