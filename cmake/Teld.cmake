@@ -111,7 +111,8 @@ function(teld_test)
     _teld_unity(${_name})
   endif()
   add_dependencies(${_name} teld)
-  gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST
+  # Listing the tests of a sanitizer build takes seconds on a loaded machine.
+  gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS "${TT_LABELS}" TIMEOUT 120)
   set(TELD_TARGET ${_name} PARENT_SCOPE)
