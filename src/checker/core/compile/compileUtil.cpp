@@ -1,6 +1,8 @@
 // Compiler utilities: temporal rewrites and symbol names.
 #include "checker/core/compile/compileUtil.h"
 
+#include "checker/core/compile/symb_table/SymbTable.h"
+
 #include <string>
 
 #include "bdd/util.h"
@@ -190,4 +192,28 @@ bool sym_names_are_equal(MarvoEnv_ptr env, node_ptr a, node_ptr b) {
       ErrorMgr_internal_error(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
                               "Invalid case %d in sym_names_are_equal", node_get_type(a));
   }
+}
+
+// Names in vars and order may be written in any form the resolver accepts;
+// both are compared by their resolved (hash-consed) names.
+Set_t Compile_make_sorted_vars_list_from_order(SymbTable_ptr symb_table, NodeList_ptr vars,
+                                               NodeList_ptr order) {
+  auto resolved = [symb_table](node_ptr name) {
+    return ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(symb_table, name, nullptr));
+  };
+  Set_t wanted = Set_MakeEmpty();
+  ListIter it;
+  NODE_LIST_FOREACH(vars, it) {
+    wanted = Set_AddMember(wanted, resolved(static_cast<node_ptr>(NodeList_get_elem_at(vars, it))));
+  }
+  Set_t result = Set_MakeEmpty();
+  NODE_LIST_FOREACH(order, it) {
+    node_ptr name = resolved(static_cast<node_ptr>(NodeList_get_elem_at(order, it)));
+    if (Set_IsMember(wanted, name)) result = Set_AddMember(result, name);
+  }
+  NODE_LIST_FOREACH(vars, it) {
+    result = Set_AddMember(result, resolved(static_cast<node_ptr>(NodeList_get_elem_at(vars, it))));
+  }
+  Set_ReleaseSet(wanted);
+  return result;
 }

@@ -6,6 +6,10 @@
 
 #include "checker/core/node/node.h"
 #include "checker/core/utils/ustring.h"
+#include "checker/core/set/set.h"
+#include "checker/core/utils/NodeList.h"
+
+typedef struct SymbTable_TAG* SymbTable_ptr;
 
 // G G p -> G p, G p & G q -> G (p & q), G (G p & q) -> G (p & q), and the
 // same for AG and H over AND, for F, EF and O over OR.
@@ -23,5 +27,9 @@ node_ptr Compile_Util_symbol_from_expr(MarvoEnv_ptr env, node_ptr expr, const ch
                                        const char* suffix);
 // Structural equality of symbol names (ATOM, NUMBER, DOT, ARRAY, BIT).
 bool sym_names_are_equal(MarvoEnv_ptr env, node_ptr a, node_ptr b);
+// The ordered set of the variables of vars: those the ordering list names
+// first, in its order, then the rest in list order. The caller releases it.
+Set_t Compile_make_sorted_vars_list_from_order(SymbTable_ptr symb_table, NodeList_ptr vars,
+                                               NodeList_ptr order);
 
 #endif

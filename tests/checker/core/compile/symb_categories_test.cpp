@@ -225,4 +225,51 @@ TEST_F(SymbCategoriesTest, SymbolNamesFromExpressionsAndTheirEquality) {
   NodeMgr_free_node(nodes, ab1);
 }
 
+TEST_F(SymbCategoriesTest, SymbolSetsTypeTagsAndVariablesInOrder) {
+  auto members = [](Set_t set) {
+    std::vector<node_ptr> out;
+    Set_Iterator_t it;
+    SET_FOREACH(set, it) out.push_back(static_cast<node_ptr>(Set_GetMember(set, it)));
+    return out;
+  };
+  // The set collects from the iterator's position on, like the list.
+  SymbTableIter ti;
+  SymbTable_gen_iter(st, &ti, STT_VAR);
+  SymbTable_iter_next(st, &ti);
+  NodeList_ptr list = SymbTable_iter_to_list(st, ti);
+  Set_t set = SymbTable_iter_to_set(st, ti);
+  std::vector<node_ptr> from_list;
+  ListIter li;
+  NODE_LIST_FOREACH(list, li) from_list.push_back(static_cast<node_ptr>(NodeList_get_elem_at(list, li)));
+  EXPECT_EQ(members(set), from_list);
+  EXPECT_EQ(from_list.size(), SymbTable_iter_count(st, ti));
+  NodeList_destroy(list);
+  Set_ReleaseSet(set);
+
+  SymbLayerIter lit;
+  SymbLayer_gen_iter(layer, &lit, STT_CONSTANT);
+  Set_t consts = SymbLayer_iter_to_set(layer, lit);
+  EXPECT_EQ(members(consts), std::vector<node_ptr>{atom("k")});
+  Set_ReleaseSet(consts);
+
+  // Variables only (the variable arrays are not variables): integer and boolean.
+  Set_t tags = SymbTable_get_type_tags(st);
+  EXPECT_EQ(Set_GiveCardinality(tags), 2);
+  EXPECT_TRUE(Set_IsMember(tags, NODE_FROM_INT(TAG_INTEGER)));
+  EXPECT_TRUE(Set_IsMember(tags, NODE_FROM_INT(TAG_BOOLEAN)));
+  Set_ReleaseSet(tags);
+
+  // Named variables first in the ordering list's order; names it has that are
+  // not among the variables are left out; the rest follow in list order.
+  NodeList_ptr vars = NodeList_create();
+  for (const char* v : {"s", "f", "i"}) NodeList_append(vars, n(v));
+  NodeList_ptr order = NodeList_create();
+  for (node_ptr v : {n("i"), el(el(n("a"), 0), 1), n("s")}) NodeList_append(order, v);
+  Set_t sorted = Compile_make_sorted_vars_list_from_order(st, vars, order);
+  EXPECT_EQ(members(sorted), (std::vector<node_ptr>{n("i"), n("s"), n("f")}));
+  Set_ReleaseSet(sorted);
+  NodeList_destroy(vars);
+  NodeList_destroy(order);
+}
+
 }  // namespace

@@ -405,6 +405,14 @@ NodeList_ptr SymbLayer_iter_to_list(SymbLayer_ptr self, SymbLayerIter iter) {
   return list;
 }
 
+Set_t SymbLayer_iter_to_set(SymbLayer_ptr self, SymbLayerIter iter) {
+  Set_t set = Set_MakeEmpty();
+  for (; !SymbLayer_iter_is_end(self, &iter); SymbLayer_iter_next(self, &iter)) {
+    set = Set_AddMember(set, SymbLayer_iter_get_symbol(self, &iter));
+  }
+  return set;
+}
+
 unsigned int SymbLayer_iter_count(SymbLayer_ptr self, SymbLayerIter iter) {
   unsigned int n = 0;
   for (; !SymbLayer_iter_is_end(self, &iter); SymbLayer_iter_next(self, &iter)) ++n;

@@ -6,6 +6,7 @@
 #define TELD_CHECKER_CORE_COMPILE_SYMB_TABLE_SYMBLAYER_H
 
 #include "checker/core/compile/symb_table/SymbCache.h"
+#include "checker/core/set/set.h"
 
 typedef struct SymbLayer_TAG* SymbLayer_ptr;
 
@@ -113,6 +114,7 @@ void SymbLayer_iter_set_filter(SymbLayer_ptr self, SymbLayerIter* iter,
                                SymbLayerIterFilterFun filter, void* arg);
 // From the iterator's position to the end; the caller's iterator stays.
 NodeList_ptr SymbLayer_iter_to_list(SymbLayer_ptr self, SymbLayerIter iter);
+Set_t SymbLayer_iter_to_set(SymbLayer_ptr self, SymbLayerIter iter);
 unsigned int SymbLayer_iter_count(SymbLayer_ptr self, SymbLayerIter iter);
 // Stock filter: drops in-bounds elements of variable arrays.
 bool SymbLayer_iter_filter_out_var_array_elems(SymbLayer_ptr self, node_ptr symbol, void* arg);

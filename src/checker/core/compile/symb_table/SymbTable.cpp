@@ -420,6 +420,25 @@ NodeList_ptr SymbTable_iter_to_list(SymbTable_ptr self, SymbTableIter iter) {
   return list;
 }
 
+Set_t SymbTable_iter_to_set(SymbTable_ptr self, SymbTableIter iter) {
+  Set_t set = Set_MakeEmpty();
+  for (; !SymbTable_iter_is_end(self, &iter); SymbTable_iter_next(self, &iter)) {
+    set = Set_AddMember(set, SymbTable_iter_get_symbol(self, &iter));
+  }
+  return set;
+}
+
+Set_t SymbTable_get_type_tags(SymbTable_ptr self) {
+  Set_t tags = Set_MakeEmpty();
+  SymbTableIter iter;
+  SymbTable_gen_iter(self, &iter, STT_VAR | STT_FUNCTION);
+  for (; !SymbTable_iter_is_end(self, &iter); SymbTable_iter_next(self, &iter)) {
+    SymbType_ptr type = SymbTable_get_symbol_type(self, SymbTable_iter_get_symbol(self, &iter));
+    if (type != nullptr) tags = Set_AddMember(tags, NODE_FROM_INT(SymbType_get_tag(type)));
+  }
+  return tags;
+}
+
 unsigned int SymbTable_iter_count(SymbTable_ptr self, SymbTableIter iter) {
   unsigned int n = 0;
   for (; !SymbTable_iter_is_end(self, &iter); SymbTable_iter_next(self, &iter)) ++n;

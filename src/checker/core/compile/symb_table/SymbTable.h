@@ -133,6 +133,7 @@ void SymbTable_iter_set_filter(SymbTable_ptr self, SymbTableIter* iter,
                                SymbTableIterFilterFun filter, void* arg);
 // From the iterator's position to the end; the caller's iterator stays.
 NodeList_ptr SymbTable_iter_to_list(SymbTable_ptr self, SymbTableIter iter);
+Set_t SymbTable_iter_to_set(SymbTable_ptr self, SymbTableIter iter);
 unsigned int SymbTable_iter_count(SymbTable_ptr self, SymbTableIter iter);
 typedef void (*SymbTableForeachFun)(SymbTable_ptr table, node_ptr symbol, void* arg);
 void SymbTable_foreach(SymbTable_ptr self, unsigned int mask, SymbTableForeachFun fun, void* arg);
@@ -217,6 +218,9 @@ const char* SymbTable_sprint_category(SymbTable_ptr self, node_ptr symbol);
 // The type of any symbol (a define's is its body's); not a copy; null for
 // names that are not symbols.
 SymbType_ptr SymbTable_get_symbol_type(SymbTable_ptr self, node_ptr name);
+// The tags of the types of all variables and functions, as integers in
+// NODE_FROM_INT form; the caller releases the set.
+Set_t SymbTable_get_type_tags(SymbTable_ptr self);
 // Computed at each call.
 node_ptr SymbTable_get_array_define_flatten_body(SymbTable_ptr self, node_ptr name);
 // An in-bounds element (a number index) or a word-indexed element of the
