@@ -19,54 +19,22 @@
 #include "checker/core/node/node.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/parser/parser.h"
+#include "checker/core/parser/parser_fixture.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
 
-class HrcTest : public ::testing::Test {
+// The parser tests' environment, plus the string manager and the trees the
+// test owns.
+class HrcTest : public ParserEnvTest {
  protected:
   void SetUp() override {
-    env = MarvoEnv_create();
-    CInit_init(env);
-    streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-    errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-    nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+    ParserEnvTest::SetUp();
     strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
-    unset_batch(static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER)));
-    err_file = std::tmpfile();
-    held_err = StreamMgr_reset_error_stream(streams);
-    StreamMgr_set_error_stream(streams, err_file);
-    char dir_template[] = "/tmp/teld_hrc_XXXXXX";
-    dir = mkdtemp(dir_template);
   }
   void TearDown() override {
     for (HrcNode_ptr t : trees) HrcNode_destroy_recur(t);
-    StreamMgr_reset_error_stream(streams);
-    StreamMgr_set_error_stream(streams, held_err);
-    std::fclose(err_file);
-    CInit_end(env);
-    MarvoEnv_destroy(env);
-    std::filesystem::remove_all(dir);
-  }
-
-  // What was printed on the error stream so far (and forgets it).
-  std::string err_text() {
-    StreamMgr_reset_error_stream(streams);
-    std::string text = read_all(err_file);
-    std::fclose(err_file);
-    err_file = std::tmpfile();
-    StreamMgr_set_error_stream(streams, err_file);
-    return text;
-  }
-
-  static std::string read_all(std::FILE* file) {
-    std::fflush(file);
-    std::rewind(file);
-    std::string text;
-    char buf[512];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, n);
-    return text;
+    ParserEnvTest::TearDown();
   }
 
   // The hash-consed atom of text; fresh() gives a new node of the same name.
@@ -114,12 +82,6 @@ class HrcTest : public ::testing::Test {
     return text;
   }
 
-  std::string write_file(const std::string& name, const std::string& text) {
-    std::string path = dir + "/" + name;
-    std::ofstream(path) << text;
-    return path;
-  }
-
   // Reads a model and builds the tree of its module main (owned by the
   // fixture); null when reading or building reported an error.
   HrcNode_ptr tree_of(const std::string& text, const char* root = "main") {
@@ -141,14 +103,7 @@ class HrcTest : public ::testing::Test {
   }
 
  protected:
-  MarvoEnv_ptr env = nullptr;
-  StreamMgr_ptr streams = nullptr;
-  ErrorMgr_ptr errmgr = nullptr;
-  NodeMgr_ptr nodes = nullptr;
   UStringMgr_ptr strings = nullptr;
-  std::FILE* err_file = nullptr;
-  std::FILE* held_err = nullptr;
-  std::string dir;
   std::vector<HrcNode_ptr> trees;
   bool dump_ok = false;
 };

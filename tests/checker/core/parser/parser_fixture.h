@@ -49,15 +49,21 @@ class ParserEnvTest : public ::testing::Test {
   // What was printed on the error stream so far (and forgets it).
   std::string err_text() {
     StreamMgr_reset_error_stream(streams);
-    std::fflush(err_file);
-    std::rewind(err_file);
-    std::string text;
-    char buf[512];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, err_file)) > 0) text.append(buf, n);
+    std::string text = read_all(err_file);
     std::fclose(err_file);
     err_file = std::tmpfile();
     StreamMgr_set_error_stream(streams, err_file);
+    return text;
+  }
+
+  // Everything written to file so far.
+  static std::string read_all(std::FILE* file) {
+    std::fflush(file);
+    std::rewind(file);
+    std::string text;
+    char buf[512];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, n);
     return text;
   }
 
