@@ -429,7 +429,7 @@ void cinit_print_usage(MarvoEnv_ptr env) {
   }
   avl_free_table(sorted, nullptr, nullptr);
   std::fprintf(e, "   input-file\n");
-  print_wrapped(e, "the file both the model and the spec were read from", 6);
+  print_wrapped(e, "the file both the model and its properties were read from", 6);
 }
 
 bool cinit_parse_command_line(MarvoEnv_ptr env, int argc, char** argv, int* status) {
