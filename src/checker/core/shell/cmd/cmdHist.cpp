@@ -51,7 +51,6 @@ std::string word_at(const std::string& event, std::size_t start) {
   return event.substr(start, end - start);
 }
 
-// Reads decimal digits at text[*i]; returns false when there are none.
 // The decimal digits at text[*i], which is moved past them; *value is
 // their number, held at kNumberCap once it is larger (every event number
 // and word index is far below it). False when no digit is there.
