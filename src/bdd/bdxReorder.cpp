@@ -2,6 +2,7 @@
 // algorithm is built from, imposed orders and the upkeep of the group tree.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "bdd/bdxInt.h"
 
@@ -171,6 +172,22 @@ int ddUpdateMtrTree(BdxManager* dd, MtrNode* treenode, const int* perm, const in
     if (node->child != nullptr && !ddUpdateMtrTree(dd, node->child, perm, permutation)) return 0;
   }
   return 1;
+}
+
+// An imposed order can move sibling groups past each other; the lookup of
+// groups and group sifting walk siblings from the top level down, so the
+// sibling lists are relinked in the order of their new levels.
+void sortSiblingsByLevel(MtrNode* parent) {
+  if (parent->child == nullptr) return;
+  std::vector<MtrNode*> kids;
+  for (MtrNode* node = parent->child; node != nullptr; node = node->younger) kids.push_back(node);
+  std::stable_sort(kids.begin(), kids.end(), [](const MtrNode* a, const MtrNode* b) { return a->low < b->low; });
+  for (std::size_t i = 0; i < kids.size(); i++) {
+    kids[i]->elder = i == 0 ? nullptr : kids[i - 1];
+    kids[i]->younger = i + 1 == kids.size() ? nullptr : kids[i + 1];
+    sortSiblingsByLevel(kids[i]);
+  }
+  parent->child = kids.front();
 }
 
 }  // namespace
@@ -556,6 +573,7 @@ int Bdx_ShuffleHeap(BdxManager* dd, int* permutation) {
   releaseInteract(dd);
   if (result == 0) return 0;
   bddFixTree(dd, dd->tree);
+  if (dd->tree != nullptr) sortSiblingsByLevel(dd->tree);
   return 1;
 }
 
@@ -580,6 +598,7 @@ int bdxBddAlignToZdd(BdxManager* dd) {
   MMfree(invperm);
   releaseInteract(dd);
   bddFixTree(dd, dd->tree);
+  if (dd->tree != nullptr) sortSiblingsByLevel(dd->tree);
   return result;
 }
 

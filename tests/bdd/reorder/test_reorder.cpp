@@ -154,6 +154,38 @@ TEST_F(ReorderTest, ShuffleHeapRespectsGroups) {
   fs.release();
 }
 
+// Groups swapped by an imposed order stay findable: siblings are kept in
+// the order of their levels, which the group lookup and group sifting walk.
+TEST_F(ReorderTest, ShuffleHeapKeepsSiblingGroupsInLevelOrder) {
+  dd = newManager(6);
+  Functions fs{dd, 6, {}, {}};
+  fs.add(pairedFunction(dd, 6));
+  ASSERT_NE(Bdx_MakeTreeNode(dd, 0, 2, MTR_DEFAULT), nullptr);
+  ASSERT_NE(Bdx_MakeTreeNode(dd, 2, 2, MTR_DEFAULT), nullptr);
+  ASSERT_NE(Bdx_MakeTreeNode(dd, 4, 2, MTR_DEFAULT), nullptr);
+  int rotated[] = {4, 5, 2, 3, 0, 1};
+  ASSERT_EQ(Bdx_ShuffleHeap(dd, rotated), 1);
+  MtrNode* tree = Bdx_ReadTree(dd);
+  std::vector<unsigned int> lows, indices;
+  for (MtrNode* g = tree->child; g != nullptr; g = g->younger) {
+    lows.push_back(g->low);
+    indices.push_back(g->index);
+    if (g->younger != nullptr) EXPECT_EQ(g->younger->elder, g);
+  }
+  EXPECT_EQ(lows, (std::vector<unsigned int>{0, 2, 4}));
+  EXPECT_EQ(indices, (std::vector<unsigned int>{4, 2, 0}));
+  for (unsigned int low : {0u, 2u, 4u}) {
+    MtrNode* g = Mtr_FindGroup(tree, low, 2);
+    ASSERT_NE(g, nullptr) << "group at " << low;
+    EXPECT_EQ(g->low, low);
+  }
+  ASSERT_EQ(Bdx_ReduceHeap(dd, BDX_REORDER_GROUP_SIFT, 0), 1);
+  std::vector<int> now = order(dd);
+  for (int level = 0; level < 6; level += 2) EXPECT_EQ(now[level] / 2, now[level + 1] / 2);
+  fs.expectUnchanged();
+  fs.release();
+}
+
 // An imposed order that runs out of memory part way is taken back whole:
 // the order, the groups and the tree are as before, and the same order
 // goes through once memory is back.
