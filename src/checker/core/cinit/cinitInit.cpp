@@ -13,6 +13,7 @@
 #include "checker/core/node/node.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/parser/parser.h"
+#include "checker/core/set/set.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -28,8 +29,6 @@ std::FILE* marvo_historyFile = nullptr;
 // and quit includes its header above and deletes its entries here: while
 // both exist the calls below are ambiguous and the build stops.
 namespace cinit_pending {
-void set_pkg_init(MarvoEnv_ptr) {}
-void set_pkg_quit(MarvoEnv_ptr) {}
 void ProbPkg_init(MarvoEnv_ptr) {}
 void ProbPkg_quit(MarvoEnv_ptr) {}
 // Until the compiler package lands, its start-up brings up the build-state

@@ -9,6 +9,7 @@
 #include "bdd/util.h"
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/dd/dd.h"
+#include "checker/core/enc/enc.h"
 #include "checker/core/opt/opt_services.h"
 #include "checker/core/sat/sat.h"
 #include "checker/core/utils/ErrorMgr.h"

@@ -18,26 +18,6 @@ node_ptr sym_intern(MarvoEnv_ptr env, const char* text) {
   return NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(s), Nil);
 }
 
-const char* Enc_vars_ord_to_string(int type) {
-  switch (type) {
-    case 0: return "inputs_before";
-    case 1: return "inputs_after";
-    case 2: return "topological";
-    case 3: return "inputs_before_bi";
-    case 4: return "inputs_after_bi";
-    case 5: return "topological_bi";
-    default: error_unreachable_code();
-  }
-}
-
-const char* Enc_bdd_static_order_heuristics_to_string(int value) {
-  switch (value) {
-    case 0: return "none";
-    case 1: return "basic";
-    default: error_unreachable_code();
-  }
-}
-
 const char* Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(int value) {
   switch (value) {
     case 0: return "EL_bwd";

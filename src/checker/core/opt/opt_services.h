@@ -1,6 +1,6 @@
 // Services of packages that are not built yet, which the option registry
 // and the core options call: symbol interning of the compiler, the
-// encodings' order names, the trace manager's default plugin.
+// trace manager's default plugin.
 //
 // Each sits in namespace opt_pending and is called unqualified. A package
 // that brings the real service includes its header where the call is made
@@ -20,8 +20,6 @@ namespace opt_pending {
 // environment's node manager.
 node_ptr sym_intern(MarvoEnv_ptr env, const char* text);
 
-const char* Enc_vars_ord_to_string(int type);
-const char* Enc_bdd_static_order_heuristics_to_string(int value);
 const char* Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(int value);
 
 // Makes plugin `number` the default of the trace manager ("+4_trace_mgr");

@@ -1,3 +1,5 @@
+// The ordered node sets: members in a NodeList (insertion order, counted
+// membership), shared by a share count once frozen, copied on first change.
 #include "checker/core/set/set.h"
 
 #include <cstdint>
@@ -71,11 +73,11 @@ Set_t add_from_union(NodeMgr_ptr mgr, Set_t set, node_ptr expr) {
 
 }  // namespace
 
-void set_pkg_init() {
+void set_pkg_init(MarvoEnv_ptr) {
   if (pkg_users++ == 0) empty_list = NodeList_create();
 }
 
-void set_pkg_quit() {
+void set_pkg_quit(MarvoEnv_ptr) {
   if (pkg_users > 0 && --pkg_users == 0) {
     NodeList_destroy(empty_list);
     empty_list = nullptr;
@@ -86,6 +88,12 @@ Set_t Set_MakeEmpty() { return nullptr; }
 
 Set_t Set_MakeSingleton(Set_Element_t value) {
   return new_set(NodeList_create_from_element(value));
+}
+
+Set_t Set_Make(node_ptr list) {
+  Set_t set = Set_MakeEmpty();
+  for (node_ptr l = list; l != Nil; l = cdr(l)) set = Set_AddMember(set, car(l));
+  return set;
 }
 
 Set_t Set_MakeFromUnion(NodeMgr_ptr nodemgr, node_ptr expr) {
@@ -110,6 +118,12 @@ void Set_ReleaseSet(Set_t set) {
   free_set(set);
 }
 
+void Set_ReleaseSetOfSet(Set_t set) {
+  Set_Iterator_t it;
+  SET_FOREACH(set, it) Set_ReleaseSet(static_cast<Set_t>(Set_GetMember(set, it)));
+  Set_ReleaseSet(set);
+}
+
 Set_t Set_Freeze(Set_t set) {
   if (set != nullptr && set->shares == 0) set->shares = 1;
   return set;
@@ -122,6 +136,19 @@ Set_t Set_AddMember(Set_t set, Set_Element_t value) {
   if (set->list == nullptr) set->list = NodeList_create();
   NodeList_append(set->list, value);
   return set;
+}
+
+Set_t Set_AddMembersFromList(Set_t set, NodeList_ptr list) {
+  ListIter it;
+  NODE_LIST_FOREACH(list, it) set = Set_AddMember(set, NodeList_get_elem_at(list, it));
+  return set;
+}
+
+Set_t Set_RemoveMember(Set_t set, Set_Element_t value) {
+  if (!Set_IsMember(set, value)) return set;
+  set = writable(set);
+  NodeList_remove_elem_at(set->list, NodeList_search(set->list, nullptr, value));
+  return normalized(set);
 }
 
 Set_t Set_Union(Set_t set, Set_t other) {
@@ -180,6 +207,23 @@ bool Set_Contains(Set_t set, Set_t other) {
   return true;
 }
 
+bool Set_IsSingleton(Set_t set) { return Set_GiveCardinality(set) == 1; }
+
+bool Set_Equals(Set_t set, Set_t other) {
+  return set == other ||
+         (Set_GiveCardinality(set) == Set_GiveCardinality(other) && Set_Contains(set, other));
+}
+
+bool Set_Intersects(Set_t set, Set_t other) {
+  if (Set_IsEmpty(set) || Set_IsEmpty(other)) return false;
+  if (set == other) return true;
+  Set_Iterator_t it;
+  SET_FOREACH(set, it) {
+    if (Set_IsMember(other, Set_GetMember(set, it))) return true;
+  }
+  return false;
+}
+
 Set_Iterator_t Set_GetFirstIter(Set_t set) {
   if (set == nullptr || set->list == nullptr) return ListIter_get_end();
   return NodeList_get_first_iter(set->list);
@@ -191,6 +235,37 @@ bool Set_IsEndIter(Set_Iterator_t iter) { return ListIter_is_end(iter); }
 
 Set_Element_t Set_GetMember(Set_t set, Set_Iterator_t iter) {
   return NodeList_get_elem_at(set->list, iter);
+}
+
+Set_t Set_GetRest(Set_t set, Set_Iterator_t iter) {
+  Set_t rest = Set_MakeEmpty();
+  for (; !Set_IsEndIter(iter); iter = Set_GetNextIter(iter)) {
+    rest = Set_AddMember(rest, Set_GetMember(set, iter));
+  }
+  return rest;
+}
+
+NodeList_ptr Set_Set2List(Set_t set) {
+  if (set == nullptr) return empty_list;
+  if (set->list == nullptr) set->list = NodeList_create();
+  return set->list;
+}
+
+node_ptr Set_Set2Node(Set_t set, NodeMgr_ptr nodemgr) {
+  node_ptr list = Nil;
+  Set_Iterator_t it;
+  SET_FOREACH(set, it) list = NodeMgr_cons(nodemgr, static_cast<node_ptr>(Set_GetMember(set, it)), list);
+  return list;
+}
+
+node_ptr Set_Set2Union(Set_t set, NodeMgr_ptr nodemgr) {
+  node_ptr result = Nil;
+  Set_Iterator_t it;
+  SET_FOREACH(set, it) {
+    node_ptr member = static_cast<node_ptr>(Set_GetMember(set, it));
+    result = result == Nil ? member : NodeMgr_find_node(nodemgr, UNION, member, result);
+  }
+  return result;
 }
 
 void Set_PrintSet(MasterPrinter_ptr printer, FILE* file, Set_t set, Set_PrintFn fn, void* arg) {

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/utils/NodeList.h"
 #include "checker/core/utils/fwd.h"
 
@@ -17,20 +18,28 @@ typedef ListIter Set_Iterator_t;
 typedef struct NodeMgr_TAG* NodeMgr_ptr;
 typedef void (*Set_PrintFn)(FILE* file, Set_Element_t member, void* arg);
 
-void set_pkg_init();
-void set_pkg_quit();
+// The package keeps one empty member list shared by every environment:
+// each environment's start-up counts as one user, and the last quit frees it.
+void set_pkg_init(MarvoEnv_ptr env);
+void set_pkg_quit(MarvoEnv_ptr env);
 
 Set_t Set_MakeEmpty();
 Set_t Set_MakeSingleton(Set_Element_t value);
+// The elements of a cons list, duplicates dropped, in list order.
+Set_t Set_Make(node_ptr list);
 // Members of a set expression: UNION nodes are flattened (left, then
 // right), a TWODOTS range of two NUMBER bounds gives the found NUMBER nodes
 // from low to high, any other node is a member itself.
 Set_t Set_MakeFromUnion(NodeMgr_ptr nodemgr, node_ptr expr);
 Set_t Set_Copy(Set_t set);
 void Set_ReleaseSet(Set_t set);
+// Releases every member (each a set), then the set.
+void Set_ReleaseSetOfSet(Set_t set);
 Set_t Set_Freeze(Set_t set);
 
 Set_t Set_AddMember(Set_t set, Set_Element_t value);
+Set_t Set_AddMembersFromList(Set_t set, NodeList_ptr list);
+Set_t Set_RemoveMember(Set_t set, Set_Element_t value);
 Set_t Set_Union(Set_t set, Set_t other);
 Set_t Set_Difference(Set_t set, Set_t other);
 Set_t Set_Intersection(Set_t set, Set_t other);
@@ -39,12 +48,25 @@ bool Set_IsEmpty(Set_t set);
 bool Set_IsFrozen(Set_t set);
 int Set_GiveCardinality(Set_t set);
 bool Set_IsMember(Set_t set, Set_Element_t value);
+bool Set_IsSingleton(Set_t set);
 bool Set_Contains(Set_t set, Set_t other);
+bool Set_Equals(Set_t set, Set_t other);
+bool Set_Intersects(Set_t set, Set_t other);
 
 Set_Iterator_t Set_GetFirstIter(Set_t set);
 Set_Iterator_t Set_GetNextIter(Set_Iterator_t iter);
 bool Set_IsEndIter(Set_Iterator_t iter);
 Set_Element_t Set_GetMember(Set_t set, Set_Iterator_t iter);
+// A new set of the members from iter to the end.
+Set_t Set_GetRest(Set_t set, Set_Iterator_t iter);
+
+// The member list itself, not to be changed or freed (the package's shared
+// empty list for the empty set).
+NodeList_ptr Set_Set2List(Set_t set);
+// A new cons list of the members, last member first.
+node_ptr Set_Set2Node(Set_t set, NodeMgr_ptr nodemgr);
+// Null, the only member, or UNION(mn, UNION(..., UNION(m2, m1))).
+node_ptr Set_Set2Union(Set_t set, NodeMgr_ptr nodemgr);
 
 // "{", the members separated by ", ", "}"; each member printed by fn when
 // given, else as a node through printer.

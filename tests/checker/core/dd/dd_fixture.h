@@ -35,7 +35,7 @@ class DdTest : public ::testing::Test {
     Opt_Pkg_init(env);
     Error_init(env);
     node_pkg_init(env);
-    set_pkg_init();
+    set_pkg_init(env);
     WordNumber_init(env);
     ExprMgr_pkg_init(env);
     Dd_init(env);
@@ -57,7 +57,7 @@ class DdTest : public ::testing::Test {
     Dd_quit(env);
     ExprMgr_pkg_quit(env);
     WordNumber_quit(env);
-    set_pkg_quit();
+    set_pkg_quit(env);
     node_pkg_quit(env);
     Error_quit(env);
     Opt_Pkg_deinit(env);

@@ -47,7 +47,7 @@ class ExprEnvTest : public NodeEnvTest {
  protected:
   void SetUp() override {
     NodeEnvTest::SetUp();
-    set_pkg_init();
+    set_pkg_init(env);
     WordNumber_init(env);
     ExprMgr_pkg_init(env);
     em = EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
@@ -57,7 +57,7 @@ class ExprEnvTest : public NodeEnvTest {
   void TearDown() override {
     ExprMgr_pkg_quit(env);
     WordNumber_quit(env);
-    set_pkg_quit();
+    set_pkg_quit(env);
     NodeEnvTest::TearDown();
   }
 

@@ -1,0 +1,50 @@
+// Names of the variable-ordering types and of the static BDD-order
+// heuristics, and the list operation that interleaves bit variables by
+// their position.
+#ifndef TELD_CHECKER_CORE_ENC_ENC_H
+#define TELD_CHECKER_CORE_ENC_ENC_H
+
+#include "checker/core/node/node.h"
+#include "checker/core/utils/NodeList.h"
+#include "checker/core/utils/StreamMgr.h"
+
+typedef struct SymbTable_TAG* SymbTable_ptr;
+
+// Values of the option "vars_order_type".
+enum VarsOrdType {
+  VARS_ORD_INPUTS_BEFORE = 0,
+  VARS_ORD_INPUTS_AFTER = 1,
+  VARS_ORD_TOPOLOGICAL = 2,
+  VARS_ORD_INPUTS_BEFORE_BI = 3,
+  VARS_ORD_INPUTS_AFTER_BI = 4,
+  VARS_ORD_TOPOLOGICAL_BI = 5,
+  VARS_ORD_UNKNOWN = 6,
+};
+
+// Values of the option "bdd_static_order_heuristics".
+enum BddSohEnum {
+  BDD_STATIC_ORDER_HEURISTICS_NONE = 0,
+  BDD_STATIC_ORDER_HEURISTICS_BASIC = 1,
+  BDD_STATIC_ORDER_HEURISTICS_ERROR = 2,
+};
+
+// Any code outside the table is an internal fault (exit status 4).
+const char* Enc_vars_ord_to_string(int type);
+// VARS_ORD_UNKNOWN for an unknown name. "lexicographic" is the old name of
+// "topological": with a stream manager a deprecation warning is printed.
+int Enc_string_to_vars_ord(const char* name, StreamMgr_ptr streams);
+const char* Enc_get_valid_vars_ord_types();
+
+const char* Enc_bdd_static_order_heuristics_to_string(int value);
+int Enc_string_to_bdd_static_order_heuristics(const char* name);
+const char* Enc_get_valid_bdd_static_order_heuristics();
+
+// Inserts var into result so that the list stays ordered by decreasing key
+// (the bit position of a BIT node, 32767 for any other variable), equal
+// keys in arrival order. *markers is a cons list the function keeps between
+// calls of one list: the caller starts it at Nil and frees it with
+// free_list once the list is complete.
+void Enc_append_bit_to_sorted_list(SymbTable_ptr symb_table, NodeList_ptr result, node_ptr var,
+                                   node_ptr* markers);
+
+#endif

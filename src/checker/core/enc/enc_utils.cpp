@@ -1,0 +1,234 @@
+// Ordering groups from ordering files and from the static order heuristic.
+#include "checker/core/enc/enc_utils.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/enc/enc.h"
+#include "checker/core/enc/enc_utils_int.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/parser/ord/ParserOrd.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/fatal.h"
+
+// Services of the compiler that are not built yet: the predicate extractor
+// and the booleanisation test. The real ones replace these (delete them
+// here and include their headers: while both are visible the calls below
+// are ambiguous and the build stops).
+namespace enc_pending {
+
+// Without predicates no two variables share a cluster: every variable
+// forms a cluster of its own.
+struct MasterCompilePredicateExtractor {};
+typedef MasterCompilePredicateExtractor* MasterCompilePredicateExtractor_ptr;
+
+MasterCompilePredicateExtractor_ptr MasterCompilePredicateExtractor_create(SymbTable_ptr, int, int) {
+  return new MasterCompilePredicateExtractor();
+}
+void MasterCompilePredicateExtractor_compute_preds_from_hierarchy(MasterCompilePredicateExtractor_ptr,
+                                                                  FlatHierarchy_ptr) {}
+Set_t MasterCompilePredicateExtractor_get_var_cluster(MasterCompilePredicateExtractor_ptr, node_ptr) {
+  return nullptr;
+}
+void MasterCompilePredicateExtractor_destroy(MasterCompilePredicateExtractor_ptr self) { delete self; }
+
+// A variable is booleanizable when its type has a boolean encoding (words
+// included, as the heuristic asks for word expansion).
+bool Compile_is_expr_booleanizable(SymbTable_ptr st, node_ptr var, bool word_unbooleanizable,
+                                   hash_ptr) {
+  SymbType_ptr type = SymbTable_get_var_type(st, var);
+  if (type == nullptr) return false;
+  if (SymbType_is_word(type)) return !word_unbooleanizable;
+  return SymbType_is_boolean(type) || SymbType_is_enum(type);
+}
+
+}  // namespace enc_pending
+
+using namespace enc_pending;
+
+namespace {
+
+ErrorMgr_ptr errmgr_of(MarvoEnv_ptr env) {
+  return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+}
+
+struct ParserOrdDeleter {
+  void operator()(ParserOrd_ptr p) const { ParserOrd_destroy(p); }
+};
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+std::vector<node_ptr> node_list_items(NodeList_ptr list) {
+  std::vector<node_ptr> items;
+  ListIter it;
+  NODE_LIST_FOREACH(list, it) items.push_back(static_cast<node_ptr>(NodeList_get_elem_at(list, it)));
+  return items;
+}
+
+void append_vars(SymbTable_ptr st, unsigned int mask, NodeList_ptr out) {
+  SymbTableIter iter;
+  SymbTable_gen_iter(st, &iter, mask);
+  for (; !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter)) {
+    NodeList_append(out, SymbTable_iter_get_symbol(st, &iter));
+  }
+}
+
+}  // namespace
+
+OrdGroups_ptr enc_utils_create_vars_ord_groups(BoolEnc_ptr bool_enc, NodeList_ptr names) {
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(bool_enc));
+  ErrorMgr_ptr errmgr = errmgr_of(SymbTable_get_environment(st));
+  OrdGroups_ptr groups = OrdGroups_create();
+
+  for (node_ptr name : node_list_items(names)) {
+    if (!SymbTable_is_symbol_var(st, name)) {
+      ErrorMgr_warning_variable_not_declared(errmgr, name);
+      continue;
+    }
+    if (SymbTable_is_symbol_bool_var(st, name)) {
+      if (OrdGroups_get_var_group(groups, name) < 0) {
+        OrdGroups_add_variable(groups, name, OrdGroups_create_group(groups));
+      } else {
+        ErrorMgr_warning_var_appear_twice_in_order_file(errmgr, name);
+      }
+      continue;
+    }
+
+    NodeList_ptr bit_list = BoolEnc_get_var_bits(bool_enc, name);
+    const std::vector<node_ptr> bits = node_list_items(bit_list);
+    NodeList_destroy(bit_list);
+    bool some_grouped = false;
+    for (node_ptr bit : bits) some_grouped = some_grouped || OrdGroups_get_var_group(groups, bit) >= 0;
+
+    // A bit listed on its own takes its place where it is listed.
+    auto takes_group = [&](node_ptr bit) {
+      return !NodeList_belongs_to(names, bit) && OrdGroups_get_var_group(groups, bit) < 0;
+    };
+    if (!some_grouped) {
+      const int group = OrdGroups_create_group(groups);
+      for (node_ptr bit : bits) {
+        if (takes_group(bit)) OrdGroups_add_variable(groups, bit, group);
+      }
+    } else {
+      for (node_ptr bit : bits) {
+        const int group = OrdGroups_create_group(groups);
+        if (takes_group(bit)) OrdGroups_add_variable(groups, bit, group);
+      }
+    }
+  }
+  return groups;
+}
+
+OrdGroups_ptr enc_utils_parse_ordering_file(MarvoEnv_ptr env, const char* file_name,
+                                            BoolEnc_ptr bool_enc) {
+  if (file_name == nullptr || file_name[0] == '\0') return OrdGroups_create();
+
+  // Both are released on every path, a fatal report of the parser included.
+  std::unique_ptr<ParserOrd_TAG, ParserOrdDeleter> parser(ParserOrd_create(env));
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(file_name, "r"));
+  if (file == nullptr) ErrorMgr_error_file_not_found(errmgr_of(env), file_name);
+  // A syntax error has been reported by the parser, and its list keeps
+  // only the names read before: the groups are built from those.
+  (void)ParserOrd_parse_from_file(parser.get(), file.get());
+  return enc_utils_create_vars_ord_groups(bool_enc, ParserOrd_get_vars_list(parser.get()));
+}
+
+void enc_utils_static_order_groups_from_clusters(BoolEnc_ptr bool_enc, int vars_order_type,
+                                                 const EncVarClusterFn& cluster_of,
+                                                 OrdGroups_ptr groups) {
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(bool_enc));
+  NodeMgr_ptr nodes =
+      static_cast<NodeMgr_ptr>(MarvoEnv_get_value(SymbTable_get_environment(st), ENV_NODE_MGR));
+
+  NodeList_ptr work = NodeList_create();
+  bool interleave = false;
+  switch (vars_order_type) {
+    case VARS_ORD_INPUTS_BEFORE_BI: interleave = true; [[fallthrough]];
+    case VARS_ORD_INPUTS_BEFORE:
+      append_vars(st, STT_INPUT_VAR, work);
+      append_vars(st, STT_STATE_VAR | STT_FROZEN_VAR, work);
+      break;
+    case VARS_ORD_INPUTS_AFTER_BI: interleave = true; [[fallthrough]];
+    case VARS_ORD_INPUTS_AFTER:
+      append_vars(st, STT_STATE_VAR | STT_FROZEN_VAR, work);
+      append_vars(st, STT_INPUT_VAR, work);
+      break;
+    case VARS_ORD_TOPOLOGICAL_BI: interleave = true; [[fallthrough]];
+    case VARS_ORD_TOPOLOGICAL:
+      append_vars(st, STT_VAR, work);
+      break;
+    default:
+      NodeList_destroy(work);
+      error_unreachable_code();
+  }
+  // Bits are placed through the variables they belong to.
+  for (node_ptr var : node_list_items(work)) {
+    if (node_get_type(var) == BIT) NodeList_remove_elem_at(work, NodeList_search(work, nullptr, var));
+  }
+
+  while (!NodeList_is_empty(work)) {
+    std::vector<node_ptr> cluster_vars;
+    Set_t cluster = cluster_of(static_cast<node_ptr>(NodeList_get_elem_at(work, NodeList_get_first_iter(work))));
+    if (cluster != nullptr) {
+      const int k = Set_GiveCardinality(cluster);
+      ListIter it = NodeList_get_first_iter(work);
+      while (!ListIter_is_end(it) && static_cast<int>(cluster_vars.size()) < k) {
+        ListIter next = ListIter_get_next(it);
+        auto var = static_cast<node_ptr>(NodeList_get_elem_at(work, it));
+        if (Set_IsMember(cluster, var)) {
+          cluster_vars.push_back(var);
+          NodeList_remove_elem_at(work, it);
+        }
+        it = next;
+      }
+    }
+    // A cluster that misses its own variable must not stall the walk.
+    if (cluster_vars.empty()) {
+      cluster_vars.push_back(static_cast<node_ptr>(NodeList_remove_elem_at(work, NodeList_get_first_iter(work))));
+    }
+
+    NodeList_ptr result = NodeList_create();
+    node_ptr markers = Nil;
+    auto add = [&](node_ptr name) {
+      if (interleave) {
+        Enc_append_bit_to_sorted_list(st, result, name, &markers);
+      } else {
+        NodeList_append(result, name);
+      }
+    };
+    for (node_ptr var : cluster_vars) {
+      if (SymbTable_is_symbol_bool_var(st, var)) {
+        add(var);
+      } else if (Compile_is_expr_booleanizable(st, var, false, nullptr)) {
+        NodeList_ptr bits = BoolEnc_get_var_bits(bool_enc, var);
+        for (node_ptr bit : node_list_items(bits)) add(bit);
+        NodeList_destroy(bits);
+      }
+    }
+    free_list(nodes, markers);
+    for (node_ptr name : node_list_items(result)) {
+      OrdGroups_add_variable(groups, name, OrdGroups_create_group(groups));
+    }
+    NodeList_destroy(result);
+  }
+  NodeList_destroy(work);
+}
+
+void enc_utils_static_order_groups(FlatHierarchy_ptr hierarchy, BoolEnc_ptr bool_enc,
+                                   OrdGroups_ptr groups) {
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(bool_enc));
+  OptsHandler_ptr opts = static_cast<OptsHandler_ptr>(
+      MarvoEnv_get_value(SymbTable_get_environment(st), ENV_OPTS_HANDLER));
+  MasterCompilePredicateExtractor_ptr extractor = MasterCompilePredicateExtractor_create(st, 1, 0);
+  MasterCompilePredicateExtractor_compute_preds_from_hierarchy(extractor, hierarchy);
+  enc_utils_static_order_groups_from_clusters(
+      bool_enc, get_vars_order_type(opts),
+      [extractor](node_ptr var) { return MasterCompilePredicateExtractor_get_var_cluster(extractor, var); },
+      groups);
+  MasterCompilePredicateExtractor_destroy(extractor);
+}

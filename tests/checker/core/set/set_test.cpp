@@ -1,0 +1,236 @@
+// Ordered node sets: the operations against an ordered-vector model on
+// random sequences (frozen sets included), and the conversions.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "checker/core/node/node_env_fixture.h"
+#include "checker/core/set/set.h"
+
+namespace {
+
+using Model = std::vector<std::intptr_t>;
+
+Set_Element_t el(std::intptr_t v) { return reinterpret_cast<Set_Element_t>(v); }
+
+Model members(Set_t s) {
+  Model out;
+  Set_Iterator_t it;
+  SET_FOREACH(s, it) out.push_back(reinterpret_cast<std::intptr_t>(Set_GetMember(s, it)));
+  return out;
+}
+
+Set_t make(const Model& v) {
+  Set_t s = Set_MakeEmpty();
+  for (auto x : v) s = Set_AddMember(s, el(x));
+  return s;
+}
+
+bool has(const Model& m, std::intptr_t x) { return std::find(m.begin(), m.end(), x) != m.end(); }
+
+class SetTest : public NodeEnvTest {
+ protected:
+  void SetUp() override {
+    NodeEnvTest::SetUp();
+    set_pkg_init(env);
+  }
+  void TearDown() override {
+    set_pkg_quit(env);
+    NodeEnvTest::TearDown();
+  }
+  std::vector<int> numbers(Set_t s) {
+    std::vector<int> out;
+    Set_Iterator_t it;
+    SET_FOREACH(s, it) out.push_back(node_get_int(static_cast<node_ptr>(Set_GetMember(s, it))));
+    return out;
+  }
+};
+
+// Random changes on a set and on its model; every few steps the set is
+// frozen and a copy taken, which must keep its members through the later
+// changes of the working set.
+TEST_F(SetTest, RandomOperationsFollowAnOrderedVectorModel) {
+  std::mt19937 rng(4711);
+  for (int round = 0; round < 200; ++round) {
+    Set_t s = Set_MakeEmpty();
+    Model m;
+    std::vector<std::pair<Set_t, Model>> snapshots;
+    for (int step = 0; step < 30; ++step) {
+      const std::intptr_t x = 1 + static_cast<std::intptr_t>(rng() % 8);
+      Model other_m;
+      for (int i = rng() % 4; i > 0; --i) {
+        const std::intptr_t y = 1 + static_cast<std::intptr_t>(rng() % 8);
+        if (!has(other_m, y)) other_m.push_back(y);
+      }
+      Set_t other = make(other_m);
+      switch (rng() % 6) {
+        case 0:
+          s = Set_AddMember(s, el(x));
+          if (!has(m, x)) m.push_back(x);
+          break;
+        case 1:
+          s = Set_RemoveMember(s, el(x));
+          m.erase(std::remove(m.begin(), m.end(), x), m.end());
+          break;
+        case 2:
+          s = Set_Union(s, other);
+          for (auto y : other_m) if (!has(m, y)) m.push_back(y);
+          break;
+        case 3:
+          s = Set_Difference(s, other);
+          m.erase(std::remove_if(m.begin(), m.end(), [&](auto y) { return has(other_m, y); }), m.end());
+          break;
+        case 4:
+          s = Set_Intersection(s, other);
+          m.erase(std::remove_if(m.begin(), m.end(), [&](auto y) { return !has(other_m, y); }), m.end());
+          break;
+        case 5:
+          s = Set_Freeze(s);
+          snapshots.emplace_back(Set_Copy(s), m);
+          break;
+      }
+      ASSERT_EQ(members(s), m);
+      ASSERT_EQ(s == nullptr, m.empty()) << "an emptied set is the null set";
+      EXPECT_EQ(Set_GiveCardinality(s), static_cast<int>(m.size()));
+      EXPECT_EQ(Set_IsMember(s, el(x)), has(m, x));
+      EXPECT_EQ(Set_Contains(s, other), std::all_of(other_m.begin(), other_m.end(), [&](auto y) { return has(m, y); }));
+      EXPECT_EQ(Set_Intersects(s, other), std::any_of(other_m.begin(), other_m.end(), [&](auto y) { return has(m, y); }));
+      EXPECT_EQ(Set_Equals(s, other), Set_Contains(s, other) && m.size() == other_m.size());
+      Set_ReleaseSet(other);
+    }
+    for (auto& [snap, snap_m] : snapshots) {
+      EXPECT_EQ(members(snap), snap_m);
+      Set_ReleaseSet(snap);
+    }
+    Set_ReleaseSet(s);
+  }
+}
+
+TEST_F(SetTest, FrozenSetsAreCopiedOnFirstChange) {
+  Set_t s = Set_Freeze(make({1, 2}));
+  Set_t t = Set_Copy(s);
+  EXPECT_EQ(t, s);
+  EXPECT_TRUE(Set_IsFrozen(t));
+  Set_t u = Set_AddMember(t, el(3));
+  EXPECT_NE(u, s);
+  EXPECT_FALSE(Set_IsFrozen(u));
+  EXPECT_EQ(members(s), (Model{1, 2}));
+  EXPECT_EQ(members(u), (Model{1, 2, 3}));
+  // s holds one share again: one release frees it (the sanitizer sees a
+  // leak or a double free otherwise)
+  Set_ReleaseSet(s);
+  Set_ReleaseSet(u);
+
+  // unchanged results keep the frozen set itself
+  s = Set_Freeze(make({1, 2}));
+  EXPECT_EQ(Set_AddMember(s, el(1)), s);
+  EXPECT_EQ(Set_RemoveMember(s, el(7)), s);
+  // the only member of a frozen set shared twice: the other holder keeps it
+  Set_t one = Set_Freeze(Set_MakeSingleton(el(5)));
+  Set_t held = Set_Copy(one);
+  EXPECT_EQ(Set_RemoveMember(one, el(5)), nullptr);
+  EXPECT_EQ(members(held), (Model{5}));
+  Set_ReleaseSet(held);
+  Set_ReleaseSet(s);
+}
+
+TEST_F(SetTest, OperationsKeepTheFirstArgumentsOrder) {
+  struct Case {
+    const char* what;
+    Model a, b, want;
+    Set_t (*fn)(Set_t, Set_t);
+  };
+  const Case cases[] = {
+      {"intersection", {1, 2, 3}, {3, 1}, {1, 3}, Set_Intersection},
+      {"union", {1, 2}, {3, 2}, {1, 2, 3}, Set_Union},
+      {"union with empty", {}, {2, 1}, {2, 1}, Set_Union},
+      {"difference", {4, 1, 2, 3}, {2, 9}, {4, 1, 3}, Set_Difference},
+      {"intersection with empty", {1}, {}, {}, Set_Intersection},
+  };
+  for (const Case& c : cases) {
+    Set_t b = make(c.b);
+    Set_t r = c.fn(make(c.a), b);
+    EXPECT_EQ(members(r), c.want) << c.what;
+    EXPECT_EQ(members(b), c.b) << c.what << ": the second argument is only read";
+    Set_ReleaseSet(r);
+    Set_ReleaseSet(b);
+  }
+  Set_t ab = make({1, 2}), ba = make({2, 1});
+  EXPECT_TRUE(Set_Equals(ab, ba));
+  EXPECT_FALSE(Set_IsSingleton(ab));
+  Set_t rest = Set_GetRest(ab, Set_GetNextIter(Set_GetFirstIter(ab)));
+  EXPECT_EQ(members(rest), (Model{2}));
+  EXPECT_TRUE(Set_IsSingleton(rest));
+  // a set of sets releases its members with it
+  Set_t sets = Set_AddMember(Set_MakeSingleton(rest), ab);
+  Set_ReleaseSetOfSet(sets);
+  Set_ReleaseSet(ba);
+}
+
+TEST_F(SetTest, MakeFromUnionExpandsRanges) {
+  auto range = [&](int lo, int hi) { return op(TWODOTS, num(lo), num(hi)); };
+  Set_t s = Set_MakeFromUnion(nodes, op(UNION, range(1, 3), num(7)));
+  EXPECT_EQ(numbers(s), (std::vector<int>{1, 2, 3, 7}));
+  Set_ReleaseSet(s);
+  EXPECT_EQ(Set_MakeFromUnion(nodes, range(3, 1)), nullptr);
+  // a range ending at the largest integer ends there
+  s = Set_MakeFromUnion(nodes, range(INT_MAX - 2, INT_MAX));
+  EXPECT_EQ(numbers(s), (std::vector<int>{INT_MAX - 2, INT_MAX - 1, INT_MAX}));
+  Set_ReleaseSet(s);
+  s = Set_MakeFromUnion(nodes, range(INT_MAX, INT_MAX));
+  EXPECT_EQ(numbers(s), (std::vector<int>{INT_MAX}));
+  Set_ReleaseSet(s);
+  // duplicates of a cons list are dropped
+  node_ptr list = NodeMgr_cons(nodes, num(2), NodeMgr_cons(nodes, num(1), NodeMgr_cons(nodes, num(2), Nil)));
+  s = Set_Make(list);
+  EXPECT_EQ(numbers(s), (std::vector<int>{2, 1}));
+  Set_ReleaseSet(s);
+  free_list(nodes, list);
+}
+
+TEST_F(SetTest, ConversionsAndPrinting) {
+  node_ptr a = atom("a"), b = atom("b"), c = atom("c");
+  Set_t s = Set_AddMember(Set_AddMember(Set_MakeSingleton(a), b), c);
+
+  node_ptr list = Set_Set2Node(s, nodes);
+  ASSERT_EQ(llength(list), 3);
+  EXPECT_EQ(car(list), c);
+  EXPECT_EQ(car(cdr(cdr(list))), a);
+  free_list(nodes, list);
+
+  EXPECT_EQ(Set_Set2Union(s, nodes), op(UNION, c, op(UNION, b, a)));
+  Set_t one = Set_MakeSingleton(a);
+  EXPECT_EQ(Set_Set2Union(one, nodes), a);
+  EXPECT_EQ(Set_Set2Union(nullptr, nodes), Nil);
+
+  EXPECT_EQ(NodeList_get_length(Set_Set2List(s)), 3);
+  EXPECT_TRUE(NodeList_is_empty(Set_Set2List(nullptr)));
+  EXPECT_EQ(Set_Set2List(nullptr), Set_Set2List(Set_MakeEmpty())) << "one shared empty list";
+
+  std::FILE* f = std::tmpfile();
+  Set_PrintSet(wff(), f, s, nullptr, nullptr);
+  Set_PrintSet(wff(), f, nullptr, nullptr, nullptr);
+  std::rewind(f);
+  char buf[64] = {};
+  ASSERT_NE(std::fgets(buf, sizeof buf, f), nullptr);
+  EXPECT_STREQ(buf, "{a, b, c}{}");
+  std::fclose(f);
+  Set_ReleaseSet(one);
+  Set_ReleaseSet(s);
+}
+
+TEST_F(SetTest, SharedEmptyListLivesUntilTheLastEnvironmentQuits) {
+  MarvoEnv_ptr other = MarvoEnv_create();
+  set_pkg_init(other);
+  NodeList_ptr empty = Set_Set2List(nullptr);
+  set_pkg_quit(other);
+  EXPECT_EQ(Set_Set2List(nullptr), empty);
+  EXPECT_TRUE(NodeList_is_empty(empty));
+  MarvoEnv_destroy(other);
+}
+
+}  // namespace
