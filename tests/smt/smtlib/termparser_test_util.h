@@ -25,6 +25,7 @@ protected:
     // An application in SMT-LIB 2 (p2) or SMT-LIB 1 (p1) vocabulary.
     const Term_* app(const std::string& name, TL args) { return p2.make_term(name, nullptr, {}, args); }
     const Term_* app1(const std::string& name, TL args) { return p1.make_term(name, nullptr, {}, args); }
+    const Term_* sym(const std::string& name) { return p2.make_term(name, nullptr, {}, {}); }
     const Term_* idx(const std::string& name, IL indices, TL args = {})
     {
         return p2.make_term(name, nullptr, indices, args);
