@@ -1,69 +1,282 @@
-// The flat hierarchy.
+// The flat hierarchy: sections, lists, variables, the per-variable table of
+// assignments and constraints, and the constant constraints per section.
 #include "checker/core/compile/FlatHierarchy.h"
 
-#include <set>
+#include <map>
+#include <vector>
 
+#include "bdd/util.h"
+#include "checker/core/compile/compile.h"
+#include "checker/core/compile/dependency/FormulaDependency.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/type_checking/TypeChecker.h"
+#include "checker/core/node/MasterNormalizer.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/node_env.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
 
 struct FlatHierarchy_TAG {
   SymbTable_ptr st;
+  bool constraints_valid = false;
   NodeMgr_ptr nodes;
-  node_ptr init = Nil, invar = Nil, trans = Nil, input = Nil, urgent = Nil, assign = Nil;
+  node_ptr init = Nil, invar = Nil, trans = Nil, input = Nil, assign = Nil, urgent = Nil;
   node_ptr justice = Nil, compassion = Nil, spec = Nil, ltlspec = Nil, invarspec = Nil;
-  node_ptr pslspec = Nil, compute = Nil;
+  node_ptr pslspec = Nil, compute = Nil, preds = Nil, mirrors = Nil, patterns = Nil;
+  node_ptr psynth = Nil, kltl = Nil;
   Set_t vars = Set_MakeEmpty();
-  std::set<node_ptr> property_names;
+  hash_ptr var_table = new_assoc();
+  hash_ptr constants = new_assoc();
+  hash_ptr property_names = new_assoc();
 };
+
+namespace {
+
+MarvoEnv_ptr env_of(FlatHierarchy_ptr self) { return SymbTable_get_environment(self->st); }
+
+ExprMgr_ptr expr_mgr(FlatHierarchy_ptr self) {
+  return EXPR_MGR(MarvoEnv_get_value(env_of(self), ENV_EXPR_MANAGER));
+}
+
+ErrorMgr_ptr error_mgr(FlatHierarchy_ptr self) {
+  return ERROR_MGR(MarvoEnv_get_value(env_of(self), ENV_ERROR_MANAGER));
+}
+
+Logger_ptr logger(FlatHierarchy_ptr self) {
+  return static_cast<Logger_ptr>(MarvoEnv_get_value(env_of(self), ENV_LOGGER));
+}
+
+bool verbose_above(FlatHierarchy_ptr self, int level) {
+  return node_env_verbose_level(env_of(self)) > level;
+}
+
+assoc_retval free_cell(void* key, void* value, void* arg) {
+  (void)key;
+  NodeMgr_free_node(static_cast<NodeMgr_ptr>(arg), static_cast<node_ptr>(value));
+  return ASSOC_DELETE;
+}
+
+void free_var_table(FlatHierarchy_ptr self, hash_ptr table) {
+  assoc_foreach(table, free_cell, self->nodes);
+  free_assoc(table);
+}
+
+node_ptr cell_of(FlatHierarchy_ptr self, node_ptr key, bool create) {
+  node_ptr cell = static_cast<node_ptr>(find_assoc(self->var_table, key));
+  if (cell == Nil && create) {
+    cell = NodeMgr_cons(self->nodes, Nil, Nil);
+    insert_assoc(self->var_table, key, cell);
+  }
+  return cell;
+}
+
+// The parser's line follows the part of a section being split, so that a
+// report on a constant conjunct names its source line.
+struct LineGuard {
+  int saved = marvo_yylineno;
+  explicit LineGuard(node_ptr n) {
+    if (n != Nil) marvo_yylineno = node_get_lineno(n);
+  }
+  ~LineGuard() { marvo_yylineno = saved; }
+};
+
+const char* section_name(int section) {
+  switch (section) {
+    case TRANS: return "TRANS";
+    case INIT: return "INIT";
+    case INVAR: return "INVAR";
+    case URGENT: return "URGENT";
+    default: return "";
+  }
+}
+
+void file_conjunct(FlatHierarchy_ptr self, node_ptr conjunct, int section) {
+  Set_t deps = Formula_GetDependencies(self->st, conjunct, Nil);
+  if (Set_IsEmpty(deps)) {
+    ExprMgr_ptr em = expr_mgr(self);
+    const bool verbose = verbose_above(self, 1);
+    if (verbose) {
+      Logger_log(logger(self), "Constant expression found in a %s statement in", section_name(section));
+      ErrorMgr_start_parsing_err(error_mgr(self));
+      Logger_nlog(logger(self), MASTER_PRINTER(MarvoEnv_get_value(env_of(self), ENV_WFF_PRINTER)),
+                  " The expression is \"%N\"", conjunct);
+    }
+    if (ExprMgr_is_true(em, conjunct)) {
+      if (verbose) Logger_log(logger(self), " (Skipped)\n");
+    } else {
+      if (verbose) Logger_log(logger(self), "\n");
+      FlatHierarchy_add_constant_constraints(self, conjunct, section);
+    }
+  } else {
+    Set_Iterator_t it;
+    SET_FOREACH(deps, it) {
+      node_ptr v = (node_ptr)Set_GetMember(deps, it);
+      node_ptr key = v;
+      if (section == TRANS) key = NodeMgr_find_node(self->nodes, NEXT, v, Nil);
+      if (section == INIT) key = NodeMgr_find_node(self->nodes, SMALLINIT, v, Nil);
+      FlatHierarchy_add_constraints_type(self, key, conjunct, section);
+    }
+  }
+  Set_ReleaseSet(deps);
+}
+
+void split_section(FlatHierarchy_ptr self, node_ptr expr, int section) {
+  if (expr == Nil) return;
+  const int connective = section == URGENT ? OR : AND;
+  if (section != URGENT && section != TRANS && section != INIT && section != INVAR) {
+    std::fprintf(node_env_error_file(node_env_stream_mgr(env_of(self))),
+                 "flat_hierarchy_calc_var_const_recur: Unknown expr type\n");
+    ErrorMgr_marvo_exit(error_mgr(self), 1);
+  }
+  if (node_get_type(expr) == connective) {
+    for (node_ptr child : {car(expr), cdr(expr)}) {
+      if (child == Nil) continue;
+      LineGuard line(child);
+      split_section(self, child, section);
+    }
+    return;
+  }
+  file_conjunct(self, expr, section);
+}
+
+node_ptr* list_member(FlatHierarchy_ptr self, int i) {
+  node_ptr* members[] = {&self->justice,  &self->compassion, &self->spec,  &self->ltlspec,
+                         &self->invarspec, &self->pslspec,  &self->compute, &self->preds,
+                         &self->mirrors,  &self->patterns,   &self->psynth, &self->kltl};
+  return members[i];
+}
+constexpr int kListMembers = 12;
+
+}  // namespace
+
+// ---- Construction ------------------------------------------------------------------
 
 FlatHierarchy_ptr FlatHierarchy_create(SymbTable_ptr st) {
   FlatHierarchy_ptr self = new FlatHierarchy_TAG();
   self->st = st;
-  self->nodes = (NodeMgr_ptr)MarvoEnv_get_value(SymbTable_get_environment(st), ENV_NODE_MGR);
+  self->nodes = node_env_node_mgr(SymbTable_get_environment(st));
   return self;
+}
+
+FlatHierarchy_ptr FlatHierarchy_create_from_members(SymbTable_ptr st, node_ptr init, node_ptr invar,
+                                                   node_ptr trans, node_ptr input,
+                                                   node_ptr justice, node_ptr compassion) {
+  return FlatHierarchy_create_from_members_timed(st, init, invar, trans, Nil, input, justice,
+                                                 compassion);
+}
+
+FlatHierarchy_ptr FlatHierarchy_create_from_members_timed(SymbTable_ptr st, node_ptr init,
+                                                         node_ptr invar, node_ptr trans,
+                                                         node_ptr urgent, node_ptr input,
+                                                         node_ptr justice, node_ptr compassion) {
+  FlatHierarchy_ptr self = FlatHierarchy_create(st);
+  FlatHierarchy_set_init(self, init);
+  FlatHierarchy_set_invar(self, invar);
+  FlatHierarchy_set_trans(self, trans);
+  FlatHierarchy_set_urgent(self, urgent);
+  FlatHierarchy_set_input(self, input);
+  FlatHierarchy_set_justice(self, justice);
+  FlatHierarchy_set_compassion(self, compassion);
+  return self;
+}
+
+namespace {
+struct CopyCells {
+  NodeMgr_ptr nodes;
+  hash_ptr target;
+};
+assoc_retval copy_cell(void* key, void* value, void* arg) {
+  CopyCells* c = static_cast<CopyCells*>(arg);
+  node_ptr cell = static_cast<node_ptr>(value);
+  insert_assoc(c->target, key, NodeMgr_cons(c->nodes, car(cell), cdr(cell)));
+  return ASSOC_CONTINUE;
+}
+}  // namespace
+
+FlatHierarchy_ptr FlatHierarchy_copy(FlatHierarchy_ptr self) {
+  FlatHierarchy_ptr copy = new FlatHierarchy_TAG(*self);
+  copy->vars = Set_Copy(self->vars);
+  copy->var_table = new_assoc();
+  CopyCells c{self->nodes, copy->var_table};
+  assoc_foreach(self->var_table, copy_cell, &c);
+  copy->constants = copy_assoc(self->constants);
+  copy->property_names = copy_assoc(self->property_names);
+  return copy;
 }
 
 void FlatHierarchy_destroy(FlatHierarchy_ptr self) {
   Set_ReleaseSet(self->vars);
+  free_var_table(self, self->var_table);
+  free_assoc(self->constants);
+  free_assoc(self->property_names);
   delete self;
 }
 
-MarvoEnv_ptr FlatHierarchy_get_environment(FlatHierarchy_ptr self) {
-  return SymbTable_get_environment(self->st);
-}
+MarvoEnv_ptr FlatHierarchy_get_environment(FlatHierarchy_ptr self) { return env_of(self); }
 SymbTable_ptr FlatHierarchy_get_symb_table(FlatHierarchy_ptr self) { return self->st; }
 void FlatHierarchy_set_symb_table(FlatHierarchy_ptr self, SymbTable_ptr st) { self->st = st; }
 
-#define FH_ACCESSORS(member)                                                                 \
-  node_ptr FlatHierarchy_get_##member(FlatHierarchy_ptr self) { return self->member; }     \
-  void FlatHierarchy_set_##member(FlatHierarchy_ptr self, node_ptr n) { self->member = n; }
-FH_ACCESSORS(init)
-FH_ACCESSORS(invar)
-FH_ACCESSORS(trans)
-FH_ACCESSORS(input)
-FH_ACCESSORS(urgent)
-FH_ACCESSORS(assign)
-FH_ACCESSORS(justice)
-FH_ACCESSORS(compassion)
-FH_ACCESSORS(spec)
-FH_ACCESSORS(ltlspec)
-FH_ACCESSORS(invarspec)
-FH_ACCESSORS(pslspec)
-FH_ACCESSORS(compute)
+// ---- Members -------------------------------------------------------------------------
+
+#define FH_ACCESSORS(getter, setter, member)                                              \
+  node_ptr FlatHierarchy_get_##getter(FlatHierarchy_ptr self) { return self->member; }  \
+  void FlatHierarchy_set_##setter(FlatHierarchy_ptr self, node_ptr n) { self->member = n; }
+FH_ACCESSORS(input, input, input)
+FH_ACCESSORS(assign, assign, assign)
+FH_ACCESSORS(justice, justice, justice)
+FH_ACCESSORS(compassion, compassion, compassion)
+FH_ACCESSORS(spec, spec, spec)
+FH_ACCESSORS(ltlspec, ltlspec, ltlspec)
+FH_ACCESSORS(invarspec, invarspec, invarspec)
+FH_ACCESSORS(pslspec, pslspec, pslspec)
+FH_ACCESSORS(compute, compute, compute)
+FH_ACCESSORS(preds, pred, preds)
+FH_ACCESSORS(mirrors, mirror, mirrors)
+FH_ACCESSORS(property_patterns, property_patterns, patterns)
+FH_ACCESSORS(psynth_problems, psynth_problems, psynth)
+FH_ACCESSORS(kltl_problems, kltl_problems, kltl)
 #undef FH_ACCESSORS
 
-static ExprMgr_ptr expr_mgr(FlatHierarchy_ptr self) {
-  return EXPR_MGR(MarvoEnv_get_value(FlatHierarchy_get_environment(self), ENV_EXPR_MANAGER));
-}
+// Replacing a constrained section by another node makes the per-variable
+// table stale; the same node keeps it.
+#define FH_SECTION(member)                                                                 \
+  node_ptr FlatHierarchy_get_##member(FlatHierarchy_ptr self) { return self->member; }   \
+  void FlatHierarchy_set_##member(FlatHierarchy_ptr self, node_ptr n) {                  \
+    self->constraints_valid = self->constraints_valid && self->member == n;              \
+    self->member = n;                                                                    \
+  }
+FH_SECTION(init)
+FH_SECTION(invar)
+FH_SECTION(trans)
+FH_SECTION(urgent)
+#undef FH_SECTION
 
 void FlatHierarchy_add_init(FlatHierarchy_ptr self, node_ptr expr) {
-  self->init = ExprMgr_and_nil(expr_mgr(self), self->init, expr);
+  FlatHierarchy_set_init(self, ExprMgr_and_nil(expr_mgr(self), self->init, expr));
 }
 void FlatHierarchy_add_invar(FlatHierarchy_ptr self, node_ptr expr) {
-  self->invar = ExprMgr_and_nil(expr_mgr(self), self->invar, expr);
+  FlatHierarchy_set_invar(self, ExprMgr_and_nil(expr_mgr(self), self->invar, expr));
 }
 void FlatHierarchy_add_trans(FlatHierarchy_ptr self, node_ptr expr) {
-  self->trans = ExprMgr_and_nil(expr_mgr(self), self->trans, expr);
+  FlatHierarchy_set_trans(self, ExprMgr_and_nil(expr_mgr(self), self->trans, expr));
+}
+
+void FlatHierarchy_add_pred(FlatHierarchy_ptr self, node_ptr n) {
+  self->preds = NodeMgr_cons(self->nodes, n, self->preds);
+}
+void FlatHierarchy_add_mirror(FlatHierarchy_ptr self, node_ptr n) {
+  self->mirrors = NodeMgr_cons(self->nodes, n, self->mirrors);
+}
+void FlatHierarchy_add_property_pattern(FlatHierarchy_ptr self, node_ptr n) {
+  self->patterns = NodeMgr_cons(self->nodes, n, self->patterns);
+}
+void FlatHierarchy_add_psynth_problem(FlatHierarchy_ptr self, node_ptr n) {
+  self->psynth = NodeMgr_cons(self->nodes, n, self->psynth);
+}
+void FlatHierarchy_add_kltl_problem(FlatHierarchy_ptr self, node_ptr n) {
+  self->kltl = NodeMgr_cons(self->nodes, n, self->kltl);
 }
 
 void FlatHierarchy_add_var(FlatHierarchy_ptr self, node_ptr var) {
@@ -77,25 +290,322 @@ void FlatHierarchy_remove_var(FlatHierarchy_ptr self, node_ptr var) {
 Set_t FlatHierarchy_get_vars(FlatHierarchy_ptr self) { return self->vars; }
 
 bool FlatHierarchy_add_property_name(FlatHierarchy_ptr self, node_ptr name) {
-  return self->property_names.insert(name).second;
+  if (find_assoc(self->property_names, name) != nullptr) return false;
+  insert_assoc(self->property_names, name, NODE_FROM_INT(1));
+  return true;
 }
+
+// ---- Variable and constant tables ---------------------------------------------------------
+
+hash_ptr FlatHierarchy_get_var_expr_associations(FlatHierarchy_ptr self) { return self->var_table; }
+void FlatHierarchy_set_var_expr_associations(FlatHierarchy_ptr self, hash_ptr table) {
+  if (table == self->var_table) return;
+  free_var_table(self, self->var_table);
+  self->var_table = table;
+}
+void FlatHierarchy_clear_var_expr_associations(FlatHierarchy_ptr self) {
+  assoc_foreach(self->var_table, free_cell, self->nodes);
+}
+
+hash_ptr FlatHierarchy_get_constants_associations(FlatHierarchy_ptr self) { return self->constants; }
+void FlatHierarchy_set_constants_associations(FlatHierarchy_ptr self, hash_ptr table) {
+  if (table == self->constants) return;
+  free_assoc(self->constants);
+  self->constants = table;
+}
+void FlatHierarchy_clear_constants_associations(FlatHierarchy_ptr self) {
+  clear_assoc(self->constants);
+}
+
+static bool is_bit_selection_key(node_ptr key) {
+  if (key == Nil) return false;
+  if (node_get_type(key) == NEXT || node_get_type(key) == SMALLINIT) key = car(key);
+  return key != Nil && node_get_type(key) == BIT_SELECTION;
+}
+
+node_ptr FlatHierarchy_lookup_assign(FlatHierarchy_ptr self, node_ptr key) {
+  if (is_bit_selection_key(key)) error_bit_selection_assignment_not_supported(env_of(self), key);
+  node_ptr cell = cell_of(self, key, false);
+  return cell == Nil ? Nil : car(cell);
+}
+
+void FlatHierarchy_insert_assign(FlatHierarchy_ptr self, node_ptr key, node_ptr expr) {
+  setcar(cell_of(self, key, true), expr);
+}
+
+void FlatHierarchy_add_constraints(FlatHierarchy_ptr self, node_ptr key, node_ptr expr) {
+  FlatHierarchy_add_constraints_type(self, key, expr, INVAR);
+}
+
+void FlatHierarchy_add_constraints_type(FlatHierarchy_ptr self, node_ptr key, node_ptr expr,
+                                        int section) {
+  node_ptr cell = cell_of(self, key, true);
+  if (cdr(cell) == Nil) {
+    setcdr(cell, expr);
+  } else {
+    setcdr(cell, NodeMgr_find_node(self->nodes, section == URGENT ? OR : AND, cdr(cell), expr));
+  }
+}
+
+static void ensure_constraints(FlatHierarchy_ptr self) {
+  if (self->constraints_valid) return;
+  if (verbose_above(self, 1)) {
+    Logger_log(logger(self), "Triggering postponed calculation of vars constraints\n");
+  }
+  FlatHierarchy_calculate_vars_constraints(self);
+}
+
+node_ptr FlatHierarchy_lookup_constraints(FlatHierarchy_ptr self, node_ptr key) {
+  ensure_constraints(self);
+  node_ptr cell = cell_of(self, key, false);
+  return cell == Nil ? Nil : cdr(cell);
+}
+
+void FlatHierarchy_add_constant_constraints(FlatHierarchy_ptr self, node_ptr expr, int section) {
+  if (section != TRANS && section != INIT && section != INVAR && section != URGENT) {
+    error_unreachable_code();
+  }
+  node_ptr key = NODE_FROM_INT(section);
+  node_ptr old = static_cast<node_ptr>(find_assoc(self->constants, key));
+  node_ptr value = expr;
+  if (old != Nil) {
+    ExprMgr_ptr em = expr_mgr(self);
+    value = section == URGENT ? ExprMgr_or_nil(em, old, expr) : ExprMgr_and(em, old, expr);
+  }
+  insert_assoc(self->constants, key, value);
+}
+
+node_ptr FlatHierarchy_lookup_constant_constraints(FlatHierarchy_ptr self, int section) {
+  ensure_constraints(self);
+  return static_cast<node_ptr>(find_assoc(self->constants, NODE_FROM_INT(section)));
+}
+
+void FlatHierarchy_calculate_vars_constraints(FlatHierarchy_ptr self) {
+  if (verbose_above(self, 1)) {
+    Logger_log(logger(self), "FlatHierarchy: calculating vars constraints...\n");
+  }
+  // The conjuncts are filed afresh, but assignments stay where they are: only
+  // the constraint halves and the constant constraints are emptied, so that a
+  // second calculation does not conjoin every conjunct again.
+  struct Clear {
+    static assoc_retval constraints(void*, void* value, void*) {
+      setcdr(static_cast<node_ptr>(value), Nil);
+      return ASSOC_CONTINUE;
+    }
+  };
+  assoc_foreach(self->var_table, Clear::constraints, nullptr);
+  clear_assoc(self->constants);
+
+  const std::pair<node_ptr, int> sections[] = {
+      {self->init, INIT}, {self->invar, INVAR}, {self->trans, TRANS}, {self->urgent, URGENT}};
+  for (const auto& s : sections) {
+    if (s.first == Nil) continue;
+    LineGuard line(s.first);
+    split_section(self, s.first, s.second);
+  }
+  self->constraints_valid = true;
+  if (verbose_above(self, 1)) {
+    Logger_log(logger(self), "FlatHierarchy: vars constraints calculated\n");
+  }
+}
+
+// ---- Merge -------------------------------------------------------------------------------
 
 void FlatHierarchy_mergeinto(FlatHierarchy_ptr self, FlatHierarchy_ptr other) {
   ExprMgr_ptr em = expr_mgr(self);
+  const bool valid = self->constraints_valid;
   self->init = ExprMgr_and_nil(em, self->init, other->init);
   self->invar = ExprMgr_and_nil(em, self->invar, other->invar);
   self->trans = ExprMgr_and_nil(em, self->trans, other->trans);
   self->input = ExprMgr_and_nil(em, self->input, other->input);
   self->urgent = ExprMgr_or_nil(em, self->urgent, other->urgent);
-  node_ptr* mine[] = {&self->justice, &self->compassion, &self->spec, &self->ltlspec,
-                      &self->invarspec, &self->pslspec, &self->compute};
-  node_ptr theirs[] = {other->justice, other->compassion, other->spec, other->ltlspec,
-                       other->invarspec, other->pslspec, other->compute};
-  for (size_t i = 0; i < sizeof(theirs) / sizeof(theirs[0]); ++i) {
-    *mine[i] = append_ns(self->nodes, *mine[i], theirs[i]);
+
+  // ASSIGN: other's expressions gathered per instance, in order of first
+  // appearance, then conjoined into self's pair or added as a new pair.
+  std::vector<node_ptr> order;
+  std::map<node_ptr, node_ptr> gathered;
+  for (node_ptr l = other->assign; l != Nil; l = cdr(l)) {
+    node_ptr pair = car(l);
+    if (pair == Nil || cdr(pair) == Nil || ExprMgr_is_true(em, cdr(pair))) continue;
+    auto it = gathered.find(car(pair));
+    if (it == gathered.end()) {
+      order.push_back(car(pair));
+      gathered[car(pair)] = cdr(pair);
+    } else {
+      it->second = ExprMgr_and_nil(em, it->second, cdr(pair));
+    }
   }
+  std::map<node_ptr, bool> done;
+  for (node_ptr l = self->assign; l != Nil; l = cdr(l)) {
+    node_ptr pair = car(l);
+    if (pair == Nil) continue;
+    auto it = gathered.find(car(pair));
+    if (it == gathered.end() || done[car(pair)]) continue;
+    setcdr(pair, ExprMgr_and_nil(em, cdr(pair), it->second));
+    done[car(pair)] = true;
+  }
+  for (node_ptr instance : order) {
+    if (done[instance]) continue;
+    self->assign = NodeMgr_cons(self->nodes, NodeMgr_cons(self->nodes, instance, gathered[instance]),
+                                self->assign);
+  }
+
+  for (int section : {INIT, INVAR, TRANS, URGENT}) {
+    node_ptr c = FlatHierarchy_lookup_constant_constraints(other, section);
+    if (c != Nil) FlatHierarchy_add_constant_constraints(self, c, section);
+  }
+
+  for (int i = 0; i < kListMembers; ++i) {
+    *list_member(self, i) = append_ns(self->nodes, *list_member(self, i), *list_member(other, i));
+  }
+
   Set_t copy = Set_Copy(other->vars);
   self->vars = Set_Union(self->vars, copy);
   Set_ReleaseSet(copy);
-  self->property_names.insert(other->property_names.begin(), other->property_names.end());
+
+  Set_Iterator_t it;
+  SET_FOREACH(other->vars, it) {
+    node_ptr v = (node_ptr)Set_GetMember(other->vars, it);
+    for (node_ptr key : {v, NodeMgr_find_node(self->nodes, SMALLINIT, v, Nil),
+                         NodeMgr_find_node(self->nodes, NEXT, v, Nil)}) {
+      node_ptr a = FlatHierarchy_lookup_assign(other, key);
+      if (a != Nil) FlatHierarchy_insert_assign(self, key, a);
+      node_ptr c = FlatHierarchy_lookup_constraints(other, key);
+      if (c != Nil) FlatHierarchy_add_constraints(self, key, c);
+    }
+  }
+
+  struct Names {
+    static assoc_retval add(void* key, void*, void* arg) {
+      FlatHierarchy_add_property_name(static_cast<FlatHierarchy_ptr>(arg), static_cast<node_ptr>(key));
+      return ASSOC_CONTINUE;
+    }
+  };
+  assoc_foreach(other->property_names, Names::add, self);
+  self->constraints_valid = valid;
+}
+
+// ---- Checks --------------------------------------------------------------------------------
+
+void FlatHierarchy_self_check(FlatHierarchy_ptr self) {
+  const node_ptr members[] = {self->init,       self->invar,   self->trans,   self->input,
+                              self->assign,     self->urgent,  self->justice, self->compassion,
+                              self->spec,       self->ltlspec, self->invarspec, self->compute};
+  MarvoEnv_ptr env = env_of(self);
+  MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  for (node_ptr member : members) {
+    Set_t deps = Formula_GetDependencies(self->st, member, Nil);
+    const bool contained = Set_Contains(self->vars, deps);
+    if (!contained) {
+      std::FILE* err = node_env_error_file(node_env_stream_mgr(env));
+      std::fprintf(err, "The dependency set of expr\n");
+      print_node(printer, err, member);
+      std::fprintf(err, "\n");
+      Set_PrintSet(printer, err, deps, nullptr, nullptr);
+      std::fprintf(err, "is not cointained in the set of vars of the flat hierarchy");
+      Set_PrintSet(printer, err, self->vars, nullptr, nullptr);
+      Set_ReleaseSet(deps);
+      ErrorMgr_internal_error(error_mgr(self), "FlatHierachy failed self-check.");
+    }
+    Set_ReleaseSet(deps);
+  }
+}
+
+bool FlatHierarchy_type_check(FlatHierarchy_ptr self) {
+  TypeChecker_ptr checker = SymbTable_get_type_checker(self->st);
+  bool ok = true;
+  NodeList_ptr layers = SymbTable_get_layers(self->st);
+  ListIter it;
+  NODE_LIST_FOREACH(layers, it) {
+    if (!ok) break;
+    ok = TypeChecker_check_layer(checker, (SymbLayer_ptr)NodeList_get_elem_at(layers, it));
+  }
+  node_ptr assignments = Nil;
+  for (node_ptr l = self->assign; l != Nil; l = cdr(l)) {
+    if (car(l) != Nil) assignments = NodeMgr_cons(self->nodes, cdr(car(l)), assignments);
+  }
+  assignments = reverse(assignments);
+  if (ok) {
+    ok = TypeChecker_check_constraints(checker, self->init, self->trans, self->invar, assignments,
+                                       self->urgent, self->justice, self->compassion);
+  }
+  free_list(self->nodes, assignments);
+  if (!ok) ErrorMgr_error_type_system_violation(error_mgr(self));
+  return true;
+}
+
+// ---- Ordered variables ----------------------------------------------------------------------
+
+NodeList_ptr FlatHierarchy_get_ordered_vars(FlatHierarchy_ptr self, hash_ptr* map) {
+  MarvoEnv_ptr env = env_of(self);
+  MasterNormalizer_ptr normalizer = MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER));
+  // Graph nodes in the order they are first met, with their successors.
+  std::vector<node_ptr> order;
+  std::map<node_ptr, Set_t> successors;
+  auto add_node = [&](node_ptr n) {
+    if (successors.emplace(n, Set_MakeEmpty()).second) order.push_back(n);
+  };
+  auto add_edge = [&](node_ptr from, node_ptr to) {
+    add_node(from);
+    successors[from] = Set_AddMember(successors[from], to);
+  };
+  // The entries are visited variable by variable (key v, init(v), next(v)),
+  // so that ties are broken in the order of the variable set.
+  Set_Iterator_t vit;
+  SET_FOREACH(self->vars, vit) {
+    node_ptr v = (node_ptr)Set_GetMember(self->vars, vit);
+    node_ptr next_v = NodeMgr_find_node(self->nodes, NEXT, v, Nil);
+    const node_ptr keys[] = {v, NodeMgr_find_node(self->nodes, SMALLINIT, v, Nil), next_v};
+    for (node_ptr key : keys) {
+      node_ptr cell = static_cast<node_ptr>(find_assoc(self->var_table, key));
+      if (cell == Nil) continue;
+      node_ptr target = node_get_type(key) == NEXT ? key : v;
+      add_node(target);
+      if (key == v) add_node(next_v);
+      node_ptr normal = MasterNormalizer_normalize_node(
+          normalizer, NodeMgr_find_node(self->nodes, CONS, car(cell), cdr(cell)));
+      Set_t deps = Formula_GetDependenciesByType(self->st, normal, Nil, 15, true);
+      Set_Iterator_t dit;
+      SET_FOREACH(deps, dit) {
+        node_ptr d = (node_ptr)Set_GetMember(deps, dit);
+        add_node(d);
+        if (d == target) continue;
+        add_edge(d, target);
+        if (key == v) add_edge(d, next_v);
+      }
+      Set_ReleaseSet(deps);
+    }
+  }
+
+  NodeList_ptr result = NodeList_create();
+  std::map<node_ptr, bool> marked;
+  // Iterative depth-first walk: a node goes to the front of the list once
+  // all its successors are placed, so every node precedes its successors.
+  for (node_ptr start : order) {
+    if (marked[start]) continue;
+    std::vector<std::pair<node_ptr, Set_Iterator_t>> stack;
+    marked[start] = true;
+    stack.emplace_back(start, Set_GetFirstIter(successors[start]));
+    while (!stack.empty()) {
+      auto& top = stack.back();
+      if (Set_IsEndIter(top.second)) {
+        NodeList_prepend(result, top.first);
+        stack.pop_back();
+        continue;
+      }
+      node_ptr s = (node_ptr)Set_GetMember(successors[top.first], top.second);
+      top.second = Set_GetNextIter(top.second);
+      if (!marked[s]) {
+        marked[s] = true;
+        stack.emplace_back(s, Set_GetFirstIter(successors[s]));
+      }
+    }
+  }
+  if (map != nullptr) {
+    *map = new_assoc();
+    for (auto& entry : successors) insert_assoc(*map, entry.first, entry.second);
+  } else {
+    for (auto& entry : successors) Set_ReleaseSet(entry.second);
+  }
+  return result;
 }

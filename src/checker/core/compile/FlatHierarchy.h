@@ -2,19 +2,31 @@
 // assignments, the fairness constraints, the property lists and the set of
 // variables, bound to one symbol table.
 //
-// What stands today: the sections, the variable set, the property names and
-// the merge of sections, lists, variables and names. The per-variable
-// assignment and constraint tables are not there yet.
+// Besides the sections it keeps, per variable, the assignment and the
+// constraints that mention it (computed on first demand from INIT, INVAR,
+// TRANS and URGENT), and the constant conjuncts of each section.
 #ifndef TELD_CHECKER_CORE_COMPILE_FLATHIERARCHY_H
 #define TELD_CHECKER_CORE_COMPILE_FLATHIERARCHY_H
 
 #include "checker/core/node/node.h"
 #include "checker/core/set/set.h"
+#include "checker/core/utils/NodeList.h"
+#include "checker/core/utils/assoc.h"
 
 typedef struct SymbTable_TAG* SymbTable_ptr;
 typedef struct FlatHierarchy_TAG* FlatHierarchy_ptr;
 
 FlatHierarchy_ptr FlatHierarchy_create(SymbTable_ptr st);
+FlatHierarchy_ptr FlatHierarchy_create_from_members(SymbTable_ptr st, node_ptr init, node_ptr invar,
+                                                   node_ptr trans, node_ptr input,
+                                                   node_ptr justice, node_ptr compassion);
+FlatHierarchy_ptr FlatHierarchy_create_from_members_timed(SymbTable_ptr st, node_ptr init,
+                                                         node_ptr invar, node_ptr trans,
+                                                         node_ptr urgent, node_ptr input,
+                                                         node_ptr justice, node_ptr compassion);
+// Same table and flag; expressions and lists shared, the variable set and
+// every table copied (fresh cells for the variable table).
+FlatHierarchy_ptr FlatHierarchy_copy(FlatHierarchy_ptr self);
 void FlatHierarchy_destroy(FlatHierarchy_ptr self);
 MarvoEnv_ptr FlatHierarchy_get_environment(FlatHierarchy_ptr self);
 SymbTable_ptr FlatHierarchy_get_symb_table(FlatHierarchy_ptr self);
@@ -47,6 +59,23 @@ void FlatHierarchy_set_pslspec(FlatHierarchy_ptr self, node_ptr n);
 node_ptr FlatHierarchy_get_compute(FlatHierarchy_ptr self);
 void FlatHierarchy_set_compute(FlatHierarchy_ptr self, node_ptr n);
 
+node_ptr FlatHierarchy_get_preds(FlatHierarchy_ptr self);
+void FlatHierarchy_set_pred(FlatHierarchy_ptr self, node_ptr n);
+node_ptr FlatHierarchy_get_mirrors(FlatHierarchy_ptr self);
+void FlatHierarchy_set_mirror(FlatHierarchy_ptr self, node_ptr n);
+node_ptr FlatHierarchy_get_property_patterns(FlatHierarchy_ptr self);
+void FlatHierarchy_set_property_patterns(FlatHierarchy_ptr self, node_ptr n);
+node_ptr FlatHierarchy_get_psynth_problems(FlatHierarchy_ptr self);
+void FlatHierarchy_set_psynth_problems(FlatHierarchy_ptr self, node_ptr n);
+node_ptr FlatHierarchy_get_kltl_problems(FlatHierarchy_ptr self);
+void FlatHierarchy_set_kltl_problems(FlatHierarchy_ptr self, node_ptr n);
+// Prepend one element (a fresh cell).
+void FlatHierarchy_add_pred(FlatHierarchy_ptr self, node_ptr n);
+void FlatHierarchy_add_mirror(FlatHierarchy_ptr self, node_ptr n);
+void FlatHierarchy_add_property_pattern(FlatHierarchy_ptr self, node_ptr n);
+void FlatHierarchy_add_psynth_problem(FlatHierarchy_ptr self, node_ptr n);
+void FlatHierarchy_add_kltl_problem(FlatHierarchy_ptr self, node_ptr n);
+
 // Conjoin expr to the section with ExprMgr_and_nil (an empty section is
 // null).
 void FlatHierarchy_add_init(FlatHierarchy_ptr self, node_ptr expr);
@@ -58,6 +87,34 @@ void FlatHierarchy_add_var(FlatHierarchy_ptr self, node_ptr var);
 void FlatHierarchy_remove_var(FlatHierarchy_ptr self, node_ptr var);
 Set_t FlatHierarchy_get_vars(FlatHierarchy_ptr self);
 
+// The variable table: key v, init(v) or next(v), value a cons cell
+// (assignment . constraints) owned by the hierarchy. A table set here is
+// owned by the hierarchy from then on (the previous one is freed).
+hash_ptr FlatHierarchy_get_var_expr_associations(FlatHierarchy_ptr self);
+void FlatHierarchy_set_var_expr_associations(FlatHierarchy_ptr self, hash_ptr table);
+void FlatHierarchy_clear_var_expr_associations(FlatHierarchy_ptr self);
+// The constant conjuncts per section kind (TRANS, INIT, INVAR, URGENT).
+hash_ptr FlatHierarchy_get_constants_associations(FlatHierarchy_ptr self);
+void FlatHierarchy_set_constants_associations(FlatHierarchy_ptr self, hash_ptr table);
+void FlatHierarchy_clear_constants_associations(FlatHierarchy_ptr self);
+
+// The assignment of key (null when none); a bit selection is refused.
+node_ptr FlatHierarchy_lookup_assign(FlatHierarchy_ptr self, node_ptr key);
+void FlatHierarchy_insert_assign(FlatHierarchy_ptr self, node_ptr key, node_ptr expr);
+// Conjoins expr to key's constraints (AND nodes, no simplification); the
+// typed form disjoins under URGENT.
+void FlatHierarchy_add_constraints(FlatHierarchy_ptr self, node_ptr key, node_ptr expr);
+void FlatHierarchy_add_constraints_type(FlatHierarchy_ptr self, node_ptr key, node_ptr expr,
+                                        int section);
+// The constraints of key, computed first when out of date.
+node_ptr FlatHierarchy_lookup_constraints(FlatHierarchy_ptr self, node_ptr key);
+void FlatHierarchy_add_constant_constraints(FlatHierarchy_ptr self, node_ptr expr, int section);
+node_ptr FlatHierarchy_lookup_constant_constraints(FlatHierarchy_ptr self, int section);
+// Splits INIT, INVAR, TRANS and URGENT into conjuncts and files each under
+// the variables it depends on, or as a constant constraint of its section.
+// The tables are computed afresh: a second run gives the same tables.
+void FlatHierarchy_calculate_vars_constraints(FlatHierarchy_ptr self);
+
 // False when the name was recorded already.
 bool FlatHierarchy_add_property_name(FlatHierarchy_ptr self, node_ptr name);
 
@@ -65,5 +122,17 @@ bool FlatHierarchy_add_property_name(FlatHierarchy_ptr self, node_ptr name);
 // disjunction), appends its lists, unites the variable sets and records its
 // property names; other is left unchanged.
 void FlatHierarchy_mergeinto(FlatHierarchy_ptr self, FlatHierarchy_ptr other);
+
+// Every variable that a member (but PSLSPEC) depends on must be in the
+// variable set; an internal error otherwise.
+void FlatHierarchy_self_check(FlatHierarchy_ptr self);
+// Type-checks the layers of the table, then the constraints; true, or a
+// type-system-violation report.
+bool FlatHierarchy_type_check(FlatHierarchy_ptr self);
+// The assigned variables (and next(v) of assigned ones) ordered so that a
+// variable comes before those whose assignment reads it; a new list. When
+// map is non-null it receives a new table node -> successor set (the
+// caller releases the sets and the table).
+NodeList_ptr FlatHierarchy_get_ordered_vars(FlatHierarchy_ptr self, hash_ptr* map);
 
 #endif

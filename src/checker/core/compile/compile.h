@@ -1,20 +1,83 @@
-// Compiler services over the symbol table: names in contexts and the
-// flattening of expressions with their defines expanded.
+// Compiler services over the symbol table: names in contexts, constant
+// numbers, chains of DEFINEs, integer casts of words, and the public entry
+// points of flattening.
 #ifndef TELD_CHECKER_CORE_COMPILE_COMPILE_H
 #define TELD_CHECKER_CORE_COMPILE_COMPILE_H
 
 #include "checker/core/node/node.h"
 
 typedef struct SymbTable_TAG* SymbTable_ptr;
+typedef struct SymbType_TAG* SymbType_ptr;
+typedef struct MasterCompileFlattener_TAG* MasterCompileFlattener_ptr;
 
-// The hash-consed name of `name` inside `context`.
+// ---- Contexts ------------------------------------------------------------------------
+
+// The normalised qualified name of `name` inside `context`: a.b with c gives
+// a.b.c, with x[1] a.b.x[1], with null a.b.
 node_ptr CompileFlatten_concat_contexts(MarvoEnv_ptr env, node_ptr context, node_ptr name);
-// The enclosing context of a dotted context (empty for a top-level name).
+// The context without its last component: a.b gives a, a gives null,
+// a.b[3] gives a.
 node_ptr CompileFlatten_pop_context(MarvoEnv_ptr env, node_ptr context);
-// e written in context, with every name qualified, every DEFINE replaced by
-// its flattened body and every formal parameter by its actual; a found
-// node. A DEFINE met again while its own body is expanded is reported as
-// circular.
+// CONTEXT(context, expression), hash-consed; pair is a Pair_ptr holding the
+// node manager and the context (for mapping over lists of actuals).
+node_ptr put_in_context(node_ptr expression, void* pair);
+
+// ---- Numbers and chains -------------------------------------------------------------
+
+// The number (NUMBER or word constant) the expression stands for in the
+// context, or null.
+node_ptr CompileFlatten_resolve_number(SymbTable_ptr st, node_ptr expression, node_ptr context);
+// The expression evaluated as far as its constants allow, whatever it
+// becomes.
+node_ptr compile_flatten_eval_number(MasterCompileFlattener_ptr master, SymbTable_ptr st,
+                                     node_ptr expression, node_ptr context);
+// What a chain of DEFINEs and parameters finally stands for: a variable,
+// constant, array or array DEFINE name, or the flattened expression at the
+// end of the chain; a next is kept around the result.
+node_ptr CompileFlatten_resolve_define_chains(SymbTable_ptr st, node_ptr expression,
+                                              node_ptr context);
+// NUMBER low, low + 1, ..., high as a list of found cells; null when
+// high < low.
+node_ptr CompileFlatten_expand_range(MarvoEnv_ptr env, int low, int high);
+// The normalised values, reversed, in fresh cells keeping each cell's line.
+node_ptr CompileFlatten_normalise_value_list(MarvoEnv_ptr env, node_ptr values);
+node_ptr compile_flatten_normalise_value_list(MarvoEnv_ptr env, node_ptr values);
+
+// ---- Words ----------------------------------------------------------------------------
+
+// The integer value of the word expression w of the given word type as
+// arithmetic over its bits; null for a type that is no word. Unsigned words
+// of 32 bits or more and signed words over 32 bits are reported.
+node_ptr compile_flatten_rewrite_word_toint_cast(MarvoEnv_ptr env, node_ptr w, SymbType_ptr type);
+// (w[i:i] = 0ud1_1 ? 2^i : 0), or with test_zero w[i:i] != 0ud1_1.
+node_ptr compile_flatten_build_word_toint_ith_bit_case(MarvoEnv_ptr env, node_ptr w, int i,
+                                                       bool test_zero);
+// The report on an assignment to a bit selection (fatal).
+[[noreturn]] void error_bit_selection_assignment_not_supported(MarvoEnv_ptr env, node_ptr expression);
+
+// ---- Array structs -------------------------------------------------------------------
+
+// The value of a WRITE or a constant array: the array's type (may be null),
+// its bounds and its elements, element i at position i - lower.
+SymbType_ptr Compile_get_internal_array_subtype(node_ptr n);
+int Compile_get_internal_array_lower_bound(node_ptr n);
+int Compile_get_internal_array_upper_bound(node_ptr n);
+node_ptr* Compile_get_internal_array_local_array(node_ptr n);
+int Compile_get_internal_array_local_array_size(node_ptr n);
+
+// ---- Flattening -----------------------------------------------------------------------
+
+// e written in context with every name qualified and parameters replaced by
+// their actuals; DEFINEs stay names. A report met on the way is reported
+// again from here (with the definitions being expanded) to the caller's
+// protected region.
+node_ptr Compile_FlattenSexp(SymbTable_ptr st, node_ptr e, node_ptr context);
+// The same with every DEFINE replaced by its flattened body.
 node_ptr Compile_FlattenSexpExpandDefine(SymbTable_ptr st, node_ptr e, node_ptr context);
+// The definition of a qualified name (mode 0 keeps DEFINE names, 1 expands).
+node_ptr Flatten_GetDefinition(SymbTable_ptr st, node_ptr name, int mode);
+// Forgets what is cached of name: its module-table entry and its flattened
+// DEFINE body in the environment's symbol table.
+void Flatten_remove_symbol_info(MarvoEnv_ptr env, node_ptr name);
 
 #endif

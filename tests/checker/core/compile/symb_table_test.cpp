@@ -119,9 +119,11 @@ TEST_F(SymbTableTest, DeclarationsLayersAndFreshNames) {
 
 TEST_F(SymbTableTest, FlatteningExpandsDefinesAndParameters) {
   node_ptr x = top("x");
-  EXPECT_EQ(Compile_FlattenSexpExpandDefine(st, op(AND, atom("b"), op(GT, atom("e"), num(0))), m),
+  // flattening builds fresh operator nodes: compared in normal form
+  auto normal = [&](node_ptr n) { return MasterNormalizer_normalize_node(normalizer(), n); };
+  EXPECT_EQ(normal(Compile_FlattenSexpExpandDefine(st, op(AND, atom("b"), op(GT, atom("e"), num(0))), m)),
             op(AND, in_m("b"), op(GT, op(PLUS, x, num(1)), num(0))));
-  EXPECT_EQ(SymbTable_get_define_flatten_body(st, in_m("e")), op(PLUS, x, num(1)));
+  EXPECT_EQ(normal(SymbTable_get_define_flatten_body(st, in_m("e"))), op(PLUS, x, num(1)));
   EXPECT_EQ(CompileFlatten_concat_contexts(env, m, atom("y")), in_m("y"));
   EXPECT_EQ(CompileFlatten_pop_context(env, in_m("y")), m);
 

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "checker/core/compile/symb_table/symb_table.h"
+#include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/utils/WordNumber.h"
 
 struct TypeChecker_TAG {
   SymbTable_ptr st;
@@ -66,6 +68,9 @@ struct Typer {
     if (ResolveSymbol_is_error(rs)) return err();
     node_ptr name = ResolveSymbol_get_resolved_name(rs);
     if (ResolveSymbol_is_var(rs)) return SymbType_make_memory_shared(SymbTable_get_var_type(st, name));
+    if (ResolveSymbol_is_array(rs)) {
+      return SymbType_make_memory_shared(SymbTable_get_variable_array_type(st, name));
+    }
     if (ResolveSymbol_is_define(rs)) {
       return type(SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name));
     }
@@ -84,7 +89,26 @@ struct Typer {
       case NUMBER: return SymbTablePkg_integer_type(env);
       case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: return SymbTablePkg_real_type(env);
       case FAILURE: return SymbTablePkg_no_type(env);
-      case ATOM: case DOT: case ARRAY: case BIT: case SELF: return identifier(e, ctx);
+      case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: {
+        const unsigned width = (unsigned)WordNumber_get_width(WORD_NUMBER(car(e)));
+        return kind == NUMBER_UNSIGNED_WORD ? SymbTablePkg_unsigned_word_type(env, width)
+                                            : SymbTablePkg_signed_word_type(env, width);
+      }
+      case INTERNAL_ARRAY_STRUCT: {
+        SymbType_ptr t = (SymbType_ptr)car(car(e));
+        return t != nullptr ? t : err();
+      }
+      case ATOM: case DOT: case BIT: case SELF: return identifier(e, ctx);
+      case ARRAY: {
+        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(tc->st, e, ctx);
+        if (!ResolveSymbol_is_undefined(rs)) return identifier(e, ctx);
+        // an element with an index that is no constant: the element type
+        SymbType_ptr a = type(car(e), ctx);
+        if (SymbType_is_array(a)) return SymbType_get_array_subtype(a);
+        if (SymbType_is_wordarray(a)) return SymbType_get_wordarray_subtype(a);
+        if (SymbType_is_intarray(a)) return SymbType_get_intarray_subtype(a);
+        return err();
+      }
       case CONTEXT: return type(cdr(e), car(e));
 
       case NOT: case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case OP_PREC: case OP_NOTPRECNOT:
@@ -105,6 +129,11 @@ struct Typer {
         SymbType_ptr a = type(car(e), ctx), b = type(cdr(e), ctx);
         if (SymbType_is_error(a) || SymbType_is_error(b)) return err();
         return boolean();
+      }
+      case EQDEF: {
+        SymbType_ptr a = type(car(e), ctx), b = type(cdr(e), ctx);
+        if (SymbType_is_error(a) || SymbType_is_error(b)) return err();
+        return SymbTablePkg_statement_type(env);
       }
       case LT: case GT: case LE: case GE: {
         SymbType_ptr a = type(car(e), ctx), b = type(cdr(e), ctx);
@@ -154,6 +183,39 @@ bool TypeChecker_is_expression_wellformed(TypeChecker_ptr self, node_ptr e, node
   if (SymbType_is_error(TypeChecker_get_expression_type(self, e, context))) {
     self->memo.clear();
     return false;
+  }
+  return true;
+}
+
+bool TypeChecker_check_layer(TypeChecker_ptr self, SymbLayer_ptr layer) {
+  SymbLayerIter iter;
+  bool ok = true;
+  for (SymbLayer_gen_iter(layer, &iter, STT_DEFINE); ok && !SymbLayer_iter_is_end(layer, &iter);
+       SymbLayer_iter_next(layer, &iter)) {
+    node_ptr name = SymbLayer_iter_get_symbol(layer, &iter);
+    ok = TypeChecker_is_expression_wellformed(self, SymbTable_get_define_body(self->st, name),
+                                              SymbTable_get_define_context(self->st, name));
+  }
+  return ok;
+}
+
+bool TypeChecker_check_constraints(TypeChecker_ptr self, node_ptr init, node_ptr trans,
+                                   node_ptr invar, node_ptr assign, node_ptr urgent,
+                                   node_ptr justice, node_ptr compassion) {
+  for (node_ptr e : {init, trans, invar, urgent}) {
+    if (!TypeChecker_is_expression_wellformed(self, e, Nil)) return false;
+  }
+  for (node_ptr l = assign; l != Nil; l = cdr(l)) {
+    if (!TypeChecker_is_expression_wellformed(self, car(l), Nil)) return false;
+  }
+  for (node_ptr l = justice; l != Nil; l = cdr(l)) {
+    if (!TypeChecker_is_expression_wellformed(self, car(l), Nil)) return false;
+  }
+  for (node_ptr l = compassion; l != Nil; l = cdr(l)) {
+    node_ptr pair = car(l);
+    if (pair == Nil) continue;
+    if (!TypeChecker_is_expression_wellformed(self, car(pair), Nil)) return false;
+    if (!TypeChecker_is_expression_wellformed(self, cdr(pair), Nil)) return false;
   }
   return true;
 }

@@ -4,8 +4,9 @@
 //
 // What stands today: the typing of the propositional, next-state,
 // temporal, comparison, arithmetic and conditional operators over
-// identifiers, numbers and constants. An expression outside these rules has
-// the error type.
+// identifiers, numbers, word constants and constants, variable arrays and
+// their elements. An expression outside these rules has the error type.
+// Layers and constraints are checked for well-formedness only.
 #ifndef TELD_CHECKER_CORE_COMPILE_TYPE_CHECKING_TYPECHECKER_H
 #define TELD_CHECKER_CORE_COMPILE_TYPE_CHECKING_TYPECHECKER_H
 
@@ -26,5 +27,13 @@ bool TypeChecker_is_expression_type_checked(TypeChecker_ptr self, node_ptr e, no
 // True for a null or well-typed e; false on a type error, after which the
 // memo is emptied.
 bool TypeChecker_is_expression_wellformed(TypeChecker_ptr self, node_ptr e, node_ptr context);
+
+// Every DEFINE of the layer has a well-typed body.
+bool TypeChecker_check_layer(TypeChecker_ptr self, SymbLayer_ptr layer);
+// Every expression given (lists: every element; compassion: both halves)
+// is well typed.
+bool TypeChecker_check_constraints(TypeChecker_ptr self, node_ptr init, node_ptr trans,
+                                   node_ptr invar, node_ptr assign, node_ptr urgent,
+                                   node_ptr justice, node_ptr compassion);
 
 #endif

@@ -1,0 +1,239 @@
+// The flattener walker base, the master flattener with its definition rule
+// over the define cache, and the package set-up.
+#include <cstdio>
+
+#include "bdd/util.h"
+#include "checker/core/compile/flattening/MasterCompileFlattener_private.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/node_env.h"
+#include "checker/core/utils/ErrorMgr.h"
+
+namespace {
+
+ErrorMgr_ptr error_mgr(MarvoEnv_ptr env) {
+  return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+}
+
+MarvoEnv_ptr env_of(const void* object) {
+  return EnvObject_get_environment(ENV_OBJECT(const_cast<void*>(object)));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- base
+
+static void flattener_base_finalize(Object_ptr object, void*) {
+  FlattenerBase_ptr self = FLATTENER_BASE(object);
+  flattener_base_deinit(self);
+  MMfree(self);
+}
+
+static node_ptr flattener_base_flatten(FlattenerBase_ptr self, SymbTable_ptr, hash_ptr, node_ptr,
+                                       node_ptr, MasterCompileFlattener_def_mode) {
+  ErrorMgr_internal_error(error_mgr(env_of(self)),
+                          "FlattenerBase: Pure virtual method flatten not implemented\n");
+}
+
+FlattenerBase_ptr FlattenerBase_create(MarvoEnv_ptr env, const char* name, int first_kind,
+                                       size_t number_of_kinds) {
+  FlattenerBase_ptr self = (FlattenerBase_ptr)MMalloc(sizeof(FlattenerBase_TAG));
+  flattener_base_init(self, env, name, first_kind, number_of_kinds, false);
+  return self;
+}
+
+void flattener_base_init(FlattenerBase_ptr self, MarvoEnv_ptr env, const char* name,
+                         int first_kind, size_t number_of_kinds, bool can_handle_null) {
+  node_walker_init(NODE_WALKER(self), env, name, first_kind, number_of_kinds, can_handle_null);
+  OBJECT(self)->finalize = flattener_base_finalize;
+  self->flatten = flattener_base_flatten;
+}
+
+void flattener_base_deinit(FlattenerBase_ptr self) { node_walker_deinit(NODE_WALKER(self)); }
+
+node_ptr FlattenerBase_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr cache,
+                               node_ptr expr, node_ptr ctx, MasterCompileFlattener_def_mode mode) {
+  return self->flatten(self, st, cache, expr, ctx, mode);
+}
+
+node_ptr flattener_base_throw_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr cache,
+                                      node_ptr expr, node_ptr ctx,
+                                      MasterCompileFlattener_def_mode mode) {
+  if (NodeWalker_can_handle(NODE_WALKER(self), expr)) {
+    return FlattenerBase_flatten(self, st, cache, expr, ctx, mode);
+  }
+  MasterNodeWalker_ptr master = NODE_WALKER(self)->master;
+  if (master == nullptr) {
+    ErrorMgr_internal_error(error_mgr(env_of(self)),
+                            "Flattener '%s' meets a node of kind %d outside its range and has no "
+                            "master\n",
+                            NodeWalker_get_name(NODE_WALKER(self)),
+                            expr != Nil ? node_get_type(expr) : 0);
+  }
+  return master_compile_flattener_flatten(MASTER_COMPILE_FLATTENER(master), st, cache, expr, ctx,
+                                          mode);
+}
+
+// ---------------------------------------------------------------- master
+
+static void master_compile_flattener_finalize(Object_ptr object, void*) {
+  MasterCompileFlattener_ptr self = MASTER_COMPILE_FLATTENER(object);
+  master_compile_flattener_deinit(self);
+  MMfree(self);
+}
+
+MasterCompileFlattener_ptr MasterCompileFlattener_create(MarvoEnv_ptr env) {
+  MasterCompileFlattener_ptr self =
+      (MasterCompileFlattener_ptr)MMalloc(sizeof(MasterCompileFlattener_TAG));
+  master_compile_flattener_init(self, env);
+  return self;
+}
+
+void MasterCompileFlattener_destroy(MasterCompileFlattener_ptr self) {
+  Object_destroy(OBJECT(self), nullptr);
+}
+
+void master_compile_flattener_init(MasterCompileFlattener_ptr self, MarvoEnv_ptr env) {
+  master_node_walker_init(MASTER_NODE_WALKER(self), env);
+  OBJECT(self)->finalize = master_compile_flattener_finalize;
+}
+
+void master_compile_flattener_deinit(MasterCompileFlattener_ptr self) {
+  master_node_walker_deinit(MASTER_NODE_WALKER(self));
+}
+
+hash_ptr MasterCompileFlattener_get_define_cache(SymbTable_ptr st) {
+  return SymbTable_get_handled_hash_ptr(st, "compile_flatten_def_hash", nullptr, nullptr, nullptr,
+                                        nullptr, SymbTable_clear_handled_remove_action_hash,
+                                        nullptr);
+}
+
+node_ptr master_compile_flattener_flatten(MasterCompileFlattener_ptr self, SymbTable_ptr st,
+                                          hash_ptr cache, node_ptr expr, node_ptr ctx,
+                                          MasterCompileFlattener_def_mode mode) {
+  for (NodeWalker_ptr w : master_node_walker_walkers(MASTER_NODE_WALKER(self))) {
+    if (NodeWalker_can_handle(w, expr)) {
+      return FlattenerBase_flatten(FLATTENER_BASE(w), st, cache, expr, ctx, mode);
+    }
+  }
+  MarvoEnv_ptr env = env_of(self);
+  std::FILE* err = node_env_error_file(node_env_stream_mgr(env));
+  std::fprintf(err, "Error: no compatible flattener found for expression:\n");
+  print_node(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), err, expr);
+  std::fprintf(err, "\n");
+  print_node(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_SEXP_PRINTER)), err, expr);
+  ErrorMgr_marvo_exit(error_mgr(env), 1);
+}
+
+node_ptr MasterCompileFlattener_flatten(MasterCompileFlattener_ptr self, SymbTable_ptr st,
+                                        node_ptr expr, node_ptr ctx) {
+  return master_compile_flattener_flatten(self, st, MasterCompileFlattener_get_define_cache(st),
+                                          expr, ctx, Flattener_Get_Def_Mode);
+}
+
+node_ptr MasterCompileFlattener_flatten_expand_define(MasterCompileFlattener_ptr self,
+                                                      SymbTable_ptr st, node_ptr expr,
+                                                      node_ptr ctx) {
+  return master_compile_flattener_flatten(self, st, MasterCompileFlattener_get_define_cache(st),
+                                          expr, ctx, Flattener_Expand_Def_Mode);
+}
+
+node_ptr MasterCompileFlattener_get_definition(MasterCompileFlattener_ptr self, SymbTable_ptr st,
+                                               node_ptr name, MasterCompileFlattener_def_mode mode) {
+  return master_compile_flattener_get_definition(
+      self, st, MasterCompileFlattener_get_define_cache(st), name, mode);
+}
+
+namespace {
+
+// While a DEFINE's body is flattened its cache entry holds the in-progress
+// marker and its name is on the error manager's definition stack. A report
+// that leaves the expansion must not leave the marker behind: the next
+// request would then take the DEFINE for a recursive one.
+class Expansion {
+ public:
+  Expansion(ErrorMgr_ptr errmgr, hash_ptr cache, node_ptr name)
+      : errmgr_(errmgr), cache_(cache), name_(name) {
+    insert_assoc(cache_, name_, FLATTENER_DEFINE_IN_PROGRESS);
+    ErrorMgr_io_atom_push(errmgr_, name_);
+  }
+  Expansion(const Expansion&) = delete;
+  Expansion& operator=(const Expansion&) = delete;
+  void finish(node_ptr body) {
+    ErrorMgr_io_atom_pop(errmgr_);
+    insert_assoc(cache_, name_, body);
+    finished_ = true;
+  }
+  ~Expansion() {
+    if (finished_) return;
+    remove_assoc(cache_, name_);
+    // The report itself prints and empties the definition stack; whatever
+    // left without a report leaves this name on top.
+    if (!ErrorMgr_io_atom_is_empty(errmgr_) && ErrorMgr_io_atom_head(errmgr_) == name_) {
+      ErrorMgr_io_atom_pop(errmgr_);
+    }
+  }
+
+ private:
+  ErrorMgr_ptr errmgr_;
+  hash_ptr cache_;
+  node_ptr name_;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+node_ptr master_compile_flattener_get_definition(MasterCompileFlattener_ptr self, SymbTable_ptr st,
+                                                 hash_ptr cache, node_ptr name,
+                                                 MasterCompileFlattener_def_mode mode) {
+  ErrorMgr_ptr errmgr = error_mgr(env_of(self));
+  if (SymbTable_is_symbol_var(st, name) || SymbTable_is_symbol_constant(st, name)) return name;
+  if (SymbTable_is_symbol_define(st, name)) {
+    node_ptr body = static_cast<node_ptr>(find_assoc(cache, name));
+    if (body == FLATTENER_DEFINE_IN_PROGRESS) ErrorMgr_error_circular(errmgr, name);
+    if (body == Nil) {
+      Expansion expansion(errmgr, cache, name);
+      body = master_compile_flattener_flatten(self, st, cache, SymbTable_get_define_body(st, name),
+                                              SymbTable_get_define_context(st, name),
+                                              Flattener_Expand_Def_Mode);
+      expansion.finish(body);
+    }
+    if (mode == Flattener_Expand_Def_Mode ||
+        (body != Nil && node_get_type(body) == INTERNAL_ARRAY_STRUCT)) {
+      return body;
+    }
+    return name;
+  }
+  if (SymbTable_is_symbol_array_define(st, name) || SymbTable_is_symbol_variable_array(st, name) ||
+      SymbTable_is_symbol_function(st, name)) {
+    return name;
+  }
+  ErrorMgr_error_undefined(errmgr, name);
+}
+
+void MasterCompileFlattener_remove_define_info(MasterCompileFlattener_ptr, SymbTable_ptr st,
+                                               node_ptr name) {
+  hash_ptr cache = MasterCompileFlattener_get_define_cache(st);
+  if (find_assoc(cache, name) != nullptr) insert_assoc(cache, name, Nil);
+}
+
+// ---------------------------------------------------------------- package
+
+void FlatteningPkg_init(MarvoEnv_ptr env) {
+  if (node_env_verbose_level(env) > 4) {
+    node_env_log(env, "Instantiating the Flattener instance within the given environment...\n");
+  }
+  MasterCompileFlattener_ptr master = MasterCompileFlattener_create(env);
+  MasterNodeWalker_register_walker(MASTER_NODE_WALKER(master),
+                                   NODE_WALKER(FlattenerCore_create(env, "Flattener core")));
+  MarvoEnv_set_value(env, ENV_FLATTENER, master);
+}
+
+void FlatteningPkg_quit(MarvoEnv_ptr env) {
+  MasterCompileFlattener_ptr master =
+      MASTER_COMPILE_FLATTENER(MarvoEnv_remove_value(env, ENV_FLATTENER));
+  if (node_env_verbose_level(env) > 4) {
+    node_env_log(env, "Clearing the Flattener instance in the given environment...\n");
+  }
+  if (master != nullptr) MasterCompileFlattener_destroy(master);
+}

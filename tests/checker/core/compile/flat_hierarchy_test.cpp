@@ -1,0 +1,168 @@
+// The flat hierarchy: the per-variable constraint table and its lazy
+// calculation, constant constraints, merge, copy, checks and the order of
+// assigned variables.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "flatten_fixture.h"
+
+namespace {
+
+class FlatHierarchyTest : public FlattenTest {
+ protected:
+  void SetUp() override {
+    FlattenTest::SetUp();
+    x = state("x", boolean());
+    y = state("y", boolean());
+    z = state("z", boolean());
+    fh = FlatHierarchy_create(st);
+    for (node_ptr v : {x, y, z}) FlatHierarchy_add_var(fh, v);
+  }
+  void TearDown() override {
+    FlatHierarchy_destroy(fh);
+    FlattenTest::TearDown();
+  }
+  node_ptr next(node_ptr v) { return op(NEXT, v); }
+  node_ptr init(node_ptr v) { return op(SMALLINIT, v); }
+
+  node_ptr x = Nil, y = Nil, z = Nil;
+  FlatHierarchy_ptr fh = nullptr;
+};
+
+TEST_F(FlatHierarchyTest, ConjunctsAreFiledUnderTheirVariablesOnDemand) {
+  node_ptr t1 = op(IFF, x, next(y));
+  node_ptr t2 = op(NOT, next(z));
+  FlatHierarchy_add_trans(fh, t1);
+  FlatHierarchy_add_trans(fh, t2);
+  FlatHierarchy_add_init(fh, x);
+  FlatHierarchy_add_invar(fh, T());
+  FlatHierarchy_add_invar(fh, op(OR, y, z));
+  FlatHierarchy_set_urgent(fh, op(OR, op(AND, x, y), F()));
+
+  EXPECT_EQ(FlatHierarchy_lookup_constraints(fh, next(x)), t1);
+  EXPECT_EQ(FlatHierarchy_lookup_constraints(fh, next(y)), t1);
+  EXPECT_EQ(FlatHierarchy_lookup_constraints(fh, next(z)), t2);
+  EXPECT_EQ(FlatHierarchy_lookup_constraints(fh, init(x)), x);
+  // a TRANS conjunct is never filed under the current variable
+  EXPECT_EQ(FlatHierarchy_lookup_constraints(fh, y), op(OR, op(OR, y, z), op(AND, x, y)));
+  EXPECT_EQ(FlatHierarchy_lookup_constraints(fh, z), op(OR, y, z));
+  // INVAR's TRUE is skipped; URGENT's FALSE is a constant constraint
+  EXPECT_EQ(FlatHierarchy_lookup_constant_constraints(fh, INVAR), Nil);
+  EXPECT_EQ(FlatHierarchy_lookup_constant_constraints(fh, URGENT), F());
+
+  // a calculation run again gives the same table
+  FlatHierarchy_calculate_vars_constraints(fh);
+  FlatHierarchy_calculate_vars_constraints(fh);
+  EXPECT_EQ(FlatHierarchy_lookup_constraints(fh, next(x)), t1);
+  EXPECT_EQ(FlatHierarchy_lookup_constraints(fh, z), op(OR, y, z));
+  EXPECT_EQ(FlatHierarchy_lookup_constant_constraints(fh, URGENT), F());
+
+  // the same TRANS keeps the table; another one is filed anew
+  FlatHierarchy_set_trans(fh, FlatHierarchy_get_trans(fh));
+  FlatHierarchy_set_invar(fh, F());
+  EXPECT_EQ(FlatHierarchy_lookup_constraints(fh, z), Nil);
+  EXPECT_EQ(FlatHierarchy_lookup_constant_constraints(fh, INVAR), F());
+}
+
+TEST_F(FlatHierarchyTest, AssignmentsAndTheirChecks) {
+  FlatHierarchy_insert_assign(fh, next(x), y);
+  FlatHierarchy_insert_assign(fh, next(x), z);
+  EXPECT_EQ(FlatHierarchy_lookup_assign(fh, next(x)), z);
+  EXPECT_EQ(FlatHierarchy_lookup_assign(fh, x), Nil);
+  node_ptr sel = op(NEXT, op(BIT_SELECTION, x, op(COLON, num(0), num(0))));
+  EXPECT_NE(failure_of([&] { FlatHierarchy_lookup_assign(fh, sel); })
+                .find("Error: Current version does not support assignment of bit selections."),
+            std::string::npos);
+  // the assignment survives a calculation of the constraints
+  FlatHierarchy_add_trans(fh, op(IFF, next(x), z));
+  FlatHierarchy_calculate_vars_constraints(fh);
+  EXPECT_EQ(FlatHierarchy_lookup_assign(fh, next(x)), z);
+
+  EXPECT_TRUE(FlatHierarchy_add_property_name(fh, top("p")));
+  EXPECT_FALSE(FlatHierarchy_add_property_name(fh, top("p")));
+}
+
+TEST_F(FlatHierarchyTest, MergeConjoinsPerInstanceAndCarriesTables) {
+  node_ptr m = top("m"), n = top("n");
+  FlatHierarchy_set_assign(fh, NodeMgr_cons(nodes, NodeMgr_cons(nodes, m, op(EQDEF, next(x), y)), Nil));
+  FlatHierarchy_add_init(fh, x);
+  FlatHierarchy_set_spec(fh, NodeMgr_cons(nodes, top("s1"), Nil));
+
+  FlatHierarchy_ptr other = FlatHierarchy_create(st);
+  node_ptr w = state("w", boolean());
+  FlatHierarchy_add_var(other, w);
+  FlatHierarchy_add_init(other, op(NOT, w));
+  FlatHierarchy_add_invar(other, F());
+  FlatHierarchy_set_assign(other, NodeMgr_cons(nodes, NodeMgr_cons(nodes, m, op(EQDEF, next(z), x)),
+                                               NodeMgr_cons(nodes, NodeMgr_cons(nodes, n, op(EQDEF, next(w), w)),
+                                                            NodeMgr_cons(nodes, NodeMgr_cons(nodes, n, T()), Nil))));
+  FlatHierarchy_insert_assign(other, next(w), w);
+  FlatHierarchy_set_spec(other, NodeMgr_cons(nodes, top("s2"), Nil));
+  FlatHierarchy_add_property_name(other, top("q"));
+
+  FlatHierarchy_mergeinto(fh, other);
+  EXPECT_EQ(FlatHierarchy_get_init(fh), ExprMgr_and(em, x, op(NOT, w)));
+  std::vector<std::pair<node_ptr, node_ptr>> pairs;
+  for (node_ptr l = FlatHierarchy_get_assign(fh); l != Nil; l = cdr(l)) pairs.emplace_back(car(car(l)), cdr(car(l)));
+  ASSERT_EQ(pairs.size(), 2u);
+  EXPECT_EQ(pairs[0], std::make_pair(n, op(EQDEF, next(w), w)));
+  EXPECT_EQ(pairs[1], std::make_pair(m, ExprMgr_and(em, op(EQDEF, next(x), y), op(EQDEF, next(z), x))));
+  EXPECT_EQ(llength(FlatHierarchy_get_spec(fh)), 2);
+  EXPECT_EQ(car(FlatHierarchy_get_spec(fh)), top("s1"));
+  EXPECT_TRUE(Set_IsMember(FlatHierarchy_get_vars(fh), w));
+  EXPECT_EQ(FlatHierarchy_lookup_assign(fh, next(w)), w);
+  EXPECT_EQ(FlatHierarchy_lookup_constant_constraints(fh, INVAR), F());
+  EXPECT_FALSE(FlatHierarchy_add_property_name(fh, top("q")));
+
+  // a copy has tables of its own
+  FlatHierarchy_ptr copy = FlatHierarchy_copy(fh);
+  FlatHierarchy_insert_assign(copy, next(w), z);
+  EXPECT_EQ(FlatHierarchy_lookup_assign(fh, next(w)), w);
+  EXPECT_EQ(FlatHierarchy_lookup_assign(copy, next(w)), z);
+  FlatHierarchy_destroy(copy);
+  FlatHierarchy_destroy(other);
+}
+
+TEST_F(FlatHierarchyTest, SelfAndTypeChecks) {
+  node_ptr outside = state("outside", boolean());
+  FlatHierarchy_set_pslspec(fh, NodeMgr_cons(nodes, outside, Nil));
+  FlatHierarchy_add_invar(fh, op(OR, x, y));
+  EXPECT_FALSE(reports([&] { FlatHierarchy_self_check(fh); }));
+  EXPECT_TRUE(FlatHierarchy_type_check(fh));
+
+  FlatHierarchy_add_trans(fh, op(AND, outside, num(3)));
+  const std::string text = failure_of([&] { FlatHierarchy_self_check(fh); });
+  EXPECT_NE(text.find("is not cointained in the set of vars of the flat hierarchy"), std::string::npos);
+  EXPECT_NE(text.find("FlatHierachy failed self-check."), std::string::npos);
+  EXPECT_NE(failure_of([&] { FlatHierarchy_type_check(fh); }).find("Type System Violation detected"),
+            std::string::npos);
+}
+
+TEST_F(FlatHierarchyTest, AssignedVariablesComeBeforeTheirReaders) {
+  // next(x) := y, y := z (an invariant assignment), init(z) := TRUE
+  FlatHierarchy_insert_assign(fh, next(x), y);
+  FlatHierarchy_insert_assign(fh, y, z);
+  FlatHierarchy_insert_assign(fh, init(z), T());
+  hash_ptr map = nullptr;
+  NodeList_ptr order = FlatHierarchy_get_ordered_vars(fh, &map);
+  std::vector<node_ptr> seq;
+  ListIter it;
+  NODE_LIST_FOREACH(order, it) seq.push_back((node_ptr)NodeList_get_elem_at(order, it));
+  auto pos = [&](node_ptr n) { return std::find(seq.begin(), seq.end(), n) - seq.begin(); };
+  ASSERT_LT(pos(z), (long)seq.size());
+  EXPECT_LT(pos(z), pos(y));
+  EXPECT_LT(pos(y), pos(next(x)));
+  EXPECT_LT(pos(z), pos(next(y)));
+  NodeList_destroy(order);
+  ASSERT_NE(map, nullptr);
+  EXPECT_TRUE(Set_IsMember((Set_t)find_assoc(map, y), next(x)));
+  assoc_foreach(map, [](void*, void* value, void*) {
+    Set_ReleaseSet((Set_t)value);
+    return ASSOC_CONTINUE;
+  }, nullptr);
+  free_assoc(map);
+}
+
+}  // namespace
