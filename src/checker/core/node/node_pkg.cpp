@@ -45,13 +45,23 @@ void node_pkg_init(MarvoEnv_ptr env) {
     MasterNodeWalker_register_walker(MASTER_NODE_WALKER(m), w);
   };
 
+  // Kinds of layers not built yet get least printers, so that messages can
+  // print every parse tree.
+  auto least_printers = [&](MasterPrinter_ptr m) {
+    reg(m, NODE_WALKER(PrinterMath_create(env, "Math Printer")));
+    reg(m, NODE_WALKER(PrinterExtensionLeast_create(env, "Extension Least Printer")));
+    reg(m, NODE_WALKER(PrinterHreltlLeast_create(env, "HRELTL Least Printer")));
+  };
+
   bool ok = install(env, errmgr, ENV_WFF_PRINTER, printer, [&](MasterPrinter_ptr m) {
     reg(m, NODE_WALKER(PrinterWffCore_create(env, "Core Wff Printer")));
     reg(m, NODE_WALKER(PrinterPsl_create(env, "PSL Printer")));
+    least_printers(m);
   });
   ok = ok && install(env, errmgr, ENV_IWFF_PRINTER, printer, [&](MasterPrinter_ptr m) {
     reg(m, NODE_WALKER(PrinterIWffCore_create(env, "Core IWff Printer")));
     reg(m, NODE_WALKER(PrinterPsl_create(env, "PSL Printer")));
+    least_printers(m);
   });
   ok = ok && install(env, errmgr, ENV_SEXP_PRINTER, printer, [&](MasterPrinter_ptr m) {
     reg(m, NODE_WALKER(PrinterSexpCore_create(env, "Core Sexp Printer")));
@@ -64,6 +74,11 @@ void node_pkg_init(MarvoEnv_ptr env) {
                        MASTER_NODE_WALKER(m), NODE_WALKER(NormalizerCore_create(env, "Core Normalizer")));
                    MasterNodeWalker_register_walker(
                        MASTER_NODE_WALKER(m), NODE_WALKER(NormalizerPsl_create(env, "Psl Normalizer")));
+                   MasterNodeWalker_register_walker(
+                       MASTER_NODE_WALKER(m), NODE_WALKER(NormalizerMath_create(env, "Math Normalizer")));
+                   MasterNodeWalker_register_walker(
+                       MASTER_NODE_WALKER(m),
+                       NODE_WALKER(NormalizerExtensionLeast_create(env, "Extension Least Normalizer")));
                  });
   if (!ok) {
     node_pkg_quit(env);

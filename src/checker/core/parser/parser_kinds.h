@@ -1,6 +1,6 @@
 // Node kinds that the model-language grammar builds beyond the core range:
-// mathematical functions and pi, parameter-synthesis and epistemic
-// problems, and property patterns.
+// parameter-synthesis and epistemic problems and property patterns (the
+// mathematical functions and pi are in the node kinds).
 #ifndef TELD_CHECKER_CORE_PARSER_PARSER_KINDS_H
 #define TELD_CHECKER_CORE_PARSER_PARSER_KINDS_H
 
@@ -14,18 +14,6 @@ enum ParserExtraKind {
   KLTL_PROBLEM = 3701,
   KLTL_AGENT = 3702,
   KLTL_KNOWS = 3703,
-
-  MATH_SIN = 5241,
-  MATH_COS = 5242,
-  MATH_TAN = 5243,
-  MATH_LN = 5244,
-  MATH_EXP = 5245,
-  MATH_POW = 5246,
-  MATH_ASIN = 5247,
-  MATH_ACOS = 5248,
-  MATH_ATAN = 5249,
-  MATH_SQRT = 5250,
-  MATH_PI = 5251,
 
   PATTERN_INITIALLY_HOLDS = 10001,
   PATTERN_INITIALLY_HOLDS_AFTER = 10002,

@@ -19,6 +19,7 @@
 #include "checker/core/opt/opt.h"
 #include "checker/core/parser/parser.h"
 #include "checker/core/parser/parser_int.h"
+#include "checker/core/parser/preprocessor_chain.h"
 #include "checker/core/parser/psl_handover.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
@@ -97,183 +98,30 @@ struct InputCloser {
   ~InputCloser() { Parser_CloseInput(); }
 };
 
-// ---- Preprocessors ---------------------------------------------------------
-
-std::vector<std::string> split_blanks(const char* text) {
-  std::vector<std::string> words;
-  std::string word;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p == ' ') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-    } else {
-      word += *p;
-    }
-  }
-  if (!word.empty()) words.push_back(word);
-  return words;
-}
-
-std::string command_text(const std::vector<std::string>& argv) {
-  std::string text;
-  for (const std::string& w : argv) {
-    if (!text.empty()) text += ' ';
-    text += w;
-  }
-  return text;
-}
-
-// A preprocessor running as a child process, started without a shell: the
-// program and its words from the preprocessor table, then the input file
-// as one more argument ("-" for standard input). Its output goes to out_fd.
-// Returns the child's id, or -1 when it could not be started.
-pid_t spawn(const std::vector<std::string>& argv, int out_fd, int close_fd) {
-  std::vector<char*> args;
-  for (const std::string& w : argv) args.push_back(const_cast<char*>(w.c_str()));
-  args.push_back(nullptr);
-  // A close-on-exec pipe tells whether the program could be started.
-  int status_pipe[2];
-  if (pipe2(status_pipe, O_CLOEXEC) != 0) return -1;
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid < 0) {
-    close(status_pipe[0]);
-    close(status_pipe[1]);
-    return -1;
-  }
-  if (pid == 0) {
-    close(status_pipe[0]);
-    if (close_fd >= 0) close(close_fd);
-    if (dup2(out_fd, STDOUT_FILENO) < 0) _exit(127);
-    execvp(args[0], args.data());
-    int err = errno;
-    ssize_t ignored = write(status_pipe[1], &err, sizeof err);
-    (void)ignored;
-    _exit(127);
-  }
-  close(status_pipe[1]);
-  int err = 0;
-  ssize_t n;
-  do {
-    n = read(status_pipe[0], &err, sizeof err);
-  } while (n < 0 && errno == EINTR);
-  close(status_pipe[0]);
-  if (n > 0) {
-    int ignored;
-    while (waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
-    }
-    return -1;
-  }
-  return pid;
-}
-
-void reap(pid_t pid) {
-  if (pid <= 0) return;
-  int status;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-}
-
-// The preprocessor chain of one model read: every stage but the last
-// writes into a temporary file (at most one is kept: the input of the
-// stage that runs), the last one writes into a pipe that the scanner
-// reads. The destructor closes the pipe, waits for the child and removes
-// the temporary file, on every path.
-class PreprocessorChain {
+// The model scanner reading the output of a preprocessor chain; at the end
+// of the scope the scanners let go of the stream (which the chain closes)
+// and the buffer is released.
+class ChainInput {
  public:
-  PreprocessorChain(MarvoEnv_ptr env, const char* filename) : env_(env) {
-    if (filename != nullptr) filename_ = filename;
-  }
-  ~PreprocessorChain() {
-    if (pipe_ != nullptr) {
-      if (marvo_yyin == pipe_) marvo_yyin = nullptr;
-      if (psl_yyin == pipe_) psl_yyin = nullptr;
-      std::fclose(pipe_);
-    }
-    reap(child_);
-    if (buffer_ != nullptr) marvo_yy_delete_buffer(buffer_);
-  }
-  PreprocessorChain(const PreprocessorChain&) = delete;
-  PreprocessorChain& operator=(const PreprocessorChain&) = delete;
-
-  void start(const char* pp_list) {
-    ErrorMgr_ptr errmgr = errmgr_of(env_);
-    std::vector<std::string> names = split_blanks(pp_list);
-    for (const std::string& name : names) {
-      if (get_preprocessor_call(env_, name.c_str()) == nullptr) {
-        ErrorMgr_error_unknown_preprocessor(errmgr, name.c_str());
-      }
-    }
-    // The temporary files live beside the model file.
-    std::string dir;
-    if (filename_) {
-      std::string::size_type slash = filename_->rfind('/');
-      if (slash != std::string::npos) dir = filename_->substr(0, slash + 1);
-    }
-    std::unique_ptr<UtilsTempFile> current;  // input of the next stage
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      const char* input = current ? current->name() : (filename_ ? filename_->c_str() : nullptr);
-      if (input != nullptr && !readable(input)) ErrorMgr_rpterr(errmgr, "cannot open input file %s", input);
-      log_at(env_, 1, "Calling %s preprocessor\n", names[i].c_str());
-      std::vector<std::string> argv = get_preprocessor_argv(env_, names[i].c_str());
-      if (argv.empty()) ErrorMgr_error_unknown_preprocessor(errmgr, names[i].c_str());
-      argv.push_back(input != nullptr ? input : "-");
-      const std::string text = command_text(argv);
-      marvo_yylineno = 1;
-      log_at(env_, 2, "\nInvoking the command: '%s'...\n", text.c_str());
-      if (i + 1 < names.size()) {
-        auto next = std::make_unique<UtilsTempFile>(dir.empty() ? nullptr : dir.c_str(), "MarvoXXXXXX");
-        if (!next->ok()) {
-          ErrorMgr_rpterr(errmgr,
-                          "Unable to generate unique temporary file. (Previously generated temporary file: %s)\n",
-                          input != nullptr ? input : "(null)");
-        }
-        pid_t pid = spawn(argv, fileno(next->file()), -1);
-        if (pid < 0) ErrorMgr_rpterr(errmgr, "error executing command \"%s\"", text.c_str());
-        reap(pid);
-        current = std::move(next);  // the previous temporary file is removed here
-      } else {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) ErrorMgr_rpterr(errmgr, "error executing command \"%s\"", text.c_str());
-        pid_t pid = spawn(argv, fds[1], fds[0]);
-        close(fds[1]);
-        if (pid < 0) {
-          close(fds[0]);
-          ErrorMgr_rpterr(errmgr, "error executing command \"%s\"", text.c_str());
-        }
-        child_ = pid;
-        pipe_ = fdopen(fds[0], "r");
-        if (pipe_ == nullptr) {
-          close(fds[0]);
-          ErrorMgr_rpterr(errmgr, "error executing command \"%s\"", text.c_str());
-        }
-      }
-    }
-    // The last stage's input (a temporary file) must stay until it has
-    // read it; it is removed with this chain.
-    last_input_ = std::move(current);
+  explicit ChainInput(std::FILE* in) : in_(in) {
     parser_scanning_string = false;
     marvo_yylex_destroy();
-    marvo_yyin = pipe_;
-    psl_yyin = pipe_;
-    buffer_ = marvo_yy_create_buffer(pipe_, kBufferSize);
+    marvo_yyin = in;
+    psl_yyin = in;
+    buffer_ = marvo_yy_create_buffer(in, kBufferSize);
     marvo_yy_switch_to_buffer(buffer_);
     marvo_yyrestart(marvo_yyin);
   }
+  ~ChainInput() {
+    if (marvo_yyin == in_) marvo_yyin = nullptr;
+    if (psl_yyin == in_) psl_yyin = nullptr;
+    marvo_yy_delete_buffer(buffer_);
+  }
+  ChainInput(const ChainInput&) = delete;
+  ChainInput& operator=(const ChainInput&) = delete;
 
  private:
-  static bool readable(const char* name) {
-    std::FILE* f = std::fopen(name, "r");
-    if (f == nullptr) return false;
-    std::fclose(f);
-    return true;
-  }
-
-  MarvoEnv_ptr env_;
-  std::optional<std::string> filename_;
-  std::unique_ptr<UtilsTempFile> last_input_;
-  std::FILE* pipe_ = nullptr;
-  pid_t child_ = -1;
+  std::FILE* in_;
   yy_buffer_state* buffer_ = nullptr;
 };
 
@@ -374,8 +222,8 @@ int Parser_ReadDUZFromFile(MarvoEnv_ptr env, const char* filename) {
   int result = 0;
   bool ok;
   if (pp_list != nullptr && pp_list[0] != '\0') {
-    PreprocessorChain chain(env, filename);
-    chain.start(pp_list);
+    ParserPreprocessorChain chain(env, filename, {"cannot open input file %s", ENV_LOGGER, &marvo_yylineno});
+    ChainInput input(chain.start(pp_list));
     start_parse(env, 0);
     ok = ErrorMgr_protect(errmgr, [&] { result = marvo_yyparse(); });
   } else {

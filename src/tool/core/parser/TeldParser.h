@@ -1,0 +1,31 @@
+// Readers of QCT contract text: a whole specification or one formula from
+// a file (through the preprocessors of "pp_list") or a string, property
+// identifiers and parameter assignments. Each leaves its tree in
+// teld_parsed.
+//
+// Reading is not re-entrant: one read runs at a time in the process, and
+// every reader sets the scanner's state before it runs the grammar.
+#ifndef TELD_TOOL_CORE_PARSER_TELDPARSER_H
+#define TELD_TOOL_CORE_PARSER_TELDPARSER_H
+
+#include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/node/node.h"
+
+// The tree of the last accepted read, null after a rejected one:
+// CONS(time-domain requirement or null, list of components) for a
+// specification, the formula, the list of property identifiers or the
+// list of parameter assignments.
+extern node_ptr teld_parsed;
+
+// The readers return 0 when the grammar accepted the input and 1 when it
+// rejected it (after its message). Fatal errors (missing file, lexical
+// errors, preprocessor failures) go through the error manager; the file
+// readers report them as "Parser error".
+// file null reads standard input; formula_only reads one formula.
+int TeldParser_ReadQCTFromFile(MarvoEnv_ptr env, const char* file, int formula_only);
+int TeldParser_ReadParamAssignmentFromFile(MarvoEnv_ptr env, const char* file);
+int TeldParser_ReadQCTFromString(MarvoEnv_ptr env, const char* text, int formula_only);
+int TeldParser_ReadPropIdsFromString(MarvoEnv_ptr env, const char* text);
+int TeldParser_ReadParamAssignmentsFromString(MarvoEnv_ptr env, const char* text);
+
+#endif

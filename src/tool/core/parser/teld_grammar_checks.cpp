@@ -1,0 +1,178 @@
+// Parse-time helpers of the QCT grammar: the context check of formulas,
+// the error reporters and case items.
+#include <cstdarg>
+#include <cstdio>
+
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/utils_io.h"
+#include "tool/core/parser/teld_parser_int.h"
+
+namespace {
+
+MarvoEnv_ptr env() { return __teld_parser_env__; }
+OptsHandler_ptr options() {
+  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env(), ENV_OPTS_HANDLER));
+}
+ErrorMgr_ptr errors() { return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env(), ENV_ERROR_MANAGER)); }
+StreamMgr_ptr streams() {
+  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env(), ENV_STREAM_MANAGER));
+}
+bool batch() {
+  OptsHandler_ptr opts = options();
+  return opts != nullptr && opt_batch(opts);
+}
+
+constexpr int kData = TELD_FLAG_NEXT | TELD_FLAG_DER | TELD_FLAG_AT;
+// Bits above the six flags pass through every narrowing.
+constexpr int kAbove = ~63;
+
+bool reject(node_ptr n, const char* what) {
+  teld_yyerror_lined(node_get_lineno(n), "syntax error: unexpected %s in expr:\n%N\n", what, n);
+  return false;
+}
+
+bool check(node_ptr n, int mask);
+
+bool check_list(node_ptr list, int mask) {
+  for (; list != Nil && node_get_type(list) == CONS; list = cdr(list)) {
+    if (!check(car(list), mask & kData)) return false;
+  }
+  return list == Nil || check(list, mask & kData);
+}
+
+bool check(node_ptr n, int mask) {
+  if (n == Nil) return true;
+  const int kind = node_get_type(n);
+  switch (kind) {
+    case FAILURE: case ARRAY: case TWODOTS: case FALSE: case TRUE: case SELF: case ATOM: case NUMBER:
+    case DOT: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL:
+    case NUMBER_EXP: case BIT_SELECTION: case COUNT: case MATH_PI: case TELD_COUNT: case TELD_BIG_OR:
+    case TELD_BIG_AND:
+      return true;
+
+    case CONS:
+      return check_list(n, mask);
+
+    case NFUNCTION:
+      return check(cdr(n), mask & ~TELD_FLAG_TEMPORAL);
+
+    case CASE: case COLON:
+      return check(car(n), mask) && check(cdr(n), mask);
+
+    case IFTHENELSE:
+      // The condition may be any formula; the values are where the
+      // conditional is.
+      return check(car(car(n)), 63) && check(cdr(car(n)), mask) && check(cdr(n), mask);
+
+    case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND:
+      if (!(mask & TELD_FLAG_BOOLEAN)) return reject(n, "boolean operator");
+      return check(car(n), mask & ~TELD_FLAG_AT) && check(cdr(n), mask & ~TELD_FLAG_AT);
+    case NOT:
+      if (!(mask & TELD_FLAG_BOOLEAN)) return reject(n, "boolean operator");
+      return check(car(n), mask & ~TELD_FLAG_AT);
+
+    case SINCE: case BOUNDED_S: case UNTIL: case BOUNDED_U:
+      if (!(mask & TELD_FLAG_TEMPORAL)) return reject(n, "temporal operator");
+      return check(car(n), mask & ~TELD_FLAG_AT) && check(cdr(n), mask & ~TELD_FLAG_AT);
+    case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case OP_PREC: case OP_HISTORICAL: case OP_ONCE:
+    case X_TILDE: case Y_TILDE:
+      if (!(mask & TELD_FLAG_TEMPORAL)) return reject(n, "temporal operator");
+      return check(car(n), mask & ~TELD_FLAG_AT);
+
+    case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: {
+      if (!(mask & (TELD_FLAG_PREDICATE | TELD_FLAG_BOOLEAN))) return reject(n, "predicate operator");
+      const int inner = (mask & (TELD_FLAG_NEXT | TELD_FLAG_DER)) | TELD_FLAG_AT;
+      return check(car(n), inner) && check(cdr(n), inner);
+    }
+
+    case UNION: case SETIN: case MOD: case PLUS: case MINUS: case TIMES: case DIVIDE: case LSHIFT:
+    case RSHIFT: case CONCATENATION: case EXTEND: case WAREAD: case WAWRITE: case UWCONST: case SWCONST:
+    case WRESIZE: case CONST_ARRAY:
+      return check(car(n), mask & kData) && check(cdr(n), mask & kData);
+    case UMINUS: case CAST_BOOL: case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED: case WSIZEOF:
+    case CAST_TOINT: case TYPEOF:
+      return check(car(n), mask & kData);
+
+    case NEXT: case HRELTL_DER: {
+      const bool next = kind == NEXT;
+      if (!(mask & (next ? TELD_FLAG_NEXT : TELD_FLAG_DER))) {
+        return reject(n, next ? "'next' operator" : "'der' operator");
+      }
+      return check(car(n), (mask & (TELD_FLAG_BOOLEAN | kAbove)) | TELD_FLAG_AT | TELD_FLAG_PREDICATE);
+    }
+
+    case AT_NEXT: case AT_LAST: case HRELTL_TIME_UNTIL: case HRELTL_TIME_SINCE: {
+      const bool at = kind == AT_NEXT || kind == AT_LAST;
+      if (!(mask & (TELD_FLAG_NEXT | TELD_FLAG_AT))) {
+        return reject(n, at ? "at operator" : "event-clock operator");
+      }
+      const int inner =
+          (mask & (TELD_FLAG_NEXT | TELD_FLAG_AT | kAbove)) | TELD_FLAG_PREDICATE | TELD_FLAG_BOOLEAN;
+      return check(car(n), inner) && (!at || check(cdr(n), inner));
+    }
+
+    case MATH_SIN: case MATH_COS: case MATH_TAN: case MATH_LN: case MATH_EXP: case MATH_ASIN:
+    case MATH_ACOS: case MATH_ATAN: case MATH_SQRT:
+      return check(car(n), mask & ~TELD_FLAG_TEMPORAL);
+    case MATH_POW:
+      return check(car(n), mask & ~TELD_FLAG_TEMPORAL) && check(cdr(n), mask & ~TELD_FLAG_TEMPORAL);
+
+    default:
+      teld_yyerror_lined(node_get_lineno(n), "internal error: unexpected node %d ", kind);
+      return false;
+  }
+}
+
+bool warned_backward_compatibility = false;
+
+}  // namespace
+
+bool teld_is_correct_exp(node_ptr expression, int mask) { return check(expression, mask); }
+
+void teld_yyerror(const char* message) {
+  StreamMgr_ptr s = streams();
+  StreamMgr_flush_streams(s);
+  StreamMgr_print_error(s, "\n");
+  if (teld_yylineno != 0) StreamMgr_print_error(s, "line %d: ", teld_yylineno);
+  StreamMgr_print_error(s, "at token \"%s\": %s\n", teld_yytext != nullptr ? teld_yytext : "", message);
+  if (batch()) ErrorMgr_finish_parsing_err(errors());
+}
+
+void teld_yyerror_lined(int line, const char* fmt, ...) {
+  marvo_yylineno = line;
+  ErrorMgr_ptr errmgr = errors();
+  ErrorMgr_start_parsing_err(errmgr);
+  auto* printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env(), ENV_WFF_PRINTER));
+  va_list args;
+  va_start(args, fmt);
+  UtilsIO_node_vfprintf(printer, StreamMgr_get_error_stream(streams()), fmt, args);
+  va_end(args);
+  if (batch()) ErrorMgr_finish_parsing_err(errmgr);
+}
+
+node_ptr teld_case_item(node_ptr cond, node_ptr value, int line) {
+  auto* nm = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env(), ENV_NODE_MGR));
+  OptsHandler_ptr opts = options();
+  if (opts != nullptr && opt_backward_comp(opts) && cond != Nil && node_get_type(cond) == NUMBER &&
+      node_get_int(cond) == 1) {
+    std::FILE* err = StreamMgr_get_error_stream(streams());
+    if (!warned_backward_compatibility) {
+      warned_backward_compatibility = true;
+      std::fprintf(err, "\nWARNING *** Option backward_compatibility (-old) is deprecate ***\n");
+      std::fprintf(err, "WARNING *** and will no longer be supported in future Marvo versions. ***\n\n");
+    }
+    const char* file = get_input_file(opts);
+    std::fprintf(err, "WARNING (");
+    if (file != nullptr) {
+      std::fprintf(err, "file %s", file);
+    } else {
+      std::fprintf(err, "file stdin");
+    }
+    std::fprintf(err, ", line %d) : Deprecated use of \"1\" for case condition\n", line);
+    cond = NodeMgr_new_node(nm, TRUE, Nil, Nil);
+  }
+  return NodeMgr_new_lined_node(nm, COLON, cond, value, line);
+}

@@ -1,0 +1,178 @@
+// Readers of QCT text: each sets the scanner's state, points it at the
+// input (a file, standard input, a preprocessor chain's output or a
+// string), runs the grammar and releases the input on every path.
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "bdd/util.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/parser/preprocessor_chain.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/utils.h"
+#include "tool/core/parser/teld_parser_int.h"
+
+node_ptr teld_parsed = nullptr;
+MarvoEnv_ptr __teld_parser_env__ = nullptr;
+
+namespace {
+
+constexpr int kBufferSize = 16384;
+constexpr const char* kToolLogger = "eteldlogger";
+
+ErrorMgr_ptr errmgr_of(MarvoEnv_ptr env) {
+  return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+}
+OptsHandler_ptr opts_of(MarvoEnv_ptr env) {
+  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+}
+
+// The error reporters of the grammar move the model front end's line, which
+// stamps nodes and heads every report: a read gives it back as it found it.
+class SharedLineGuard {
+ public:
+  SharedLineGuard() : saved_(marvo_yylineno) {}
+  ~SharedLineGuard() { marvo_yylineno = saved_; }
+  SharedLineGuard(const SharedLineGuard&) = delete;
+  SharedLineGuard& operator=(const SharedLineGuard&) = delete;
+
+ private:
+  int saved_;
+};
+
+// Sets the option "input_file" for the scope and puts the old value back.
+class InputFileGuard {
+ public:
+  InputFileGuard(OptsHandler_ptr opts, const char* value) : opts_(opts) {
+    if (const char* old = get_input_file(opts_)) saved_ = old;
+    set_input_file(opts_, value);
+  }
+  ~InputFileGuard() {
+    if (saved_) {
+      set_input_file(opts_, saved_->c_str());
+    } else {
+      reset_input_file(opts_);
+    }
+  }
+  InputFileGuard(const InputFileGuard&) = delete;
+  InputFileGuard& operator=(const InputFileGuard&) = delete;
+
+ private:
+  OptsHandler_ptr opts_;
+  std::optional<std::string> saved_;
+};
+
+// The scanner reading a stream through a buffer of its own; at the end of
+// the scope the buffer is released and the stream closed when owned.
+class StreamInput {
+ public:
+  StreamInput(std::FILE* in, bool owned) : in_(in), owned_(owned) {
+    teld_yyin = in;
+    buffer_ = teld_yy_create_buffer(in, kBufferSize);
+    teld_yy_switch_to_buffer(buffer_);
+  }
+  ~StreamInput() {
+    teld_yy_delete_buffer(buffer_);
+    if (teld_yyin == in_) teld_yyin = nullptr;
+    if (owned_) std::fclose(in_);
+  }
+  StreamInput(const StreamInput&) = delete;
+  StreamInput& operator=(const StreamInput&) = delete;
+
+ private:
+  std::FILE* in_;
+  bool owned_;
+  yy_buffer_state* buffer_ = nullptr;
+};
+
+// The scanner reading a copy of a string.
+class StringInput {
+ public:
+  explicit StringInput(const char* text) : buffer_(teld_yy_scan_string(text)) { teld_scanning_string = true; }
+  ~StringInput() {
+    teld_yy_delete_buffer(buffer_);
+    teld_scanning_string = false;
+  }
+  StringInput(const StringInput&) = delete;
+  StringInput& operator=(const StringInput&) = delete;
+
+ private:
+  yy_buffer_state* buffer_;
+};
+
+void begin_parse(MarvoEnv_ptr env, int start_token) {
+  __teld_parser_env__ = env;
+  teld_parsed = Nil;
+  teld_yylineno = 1;
+  teld_start_token = start_token;
+}
+
+int read_from_file(MarvoEnv_ptr env, const char* file, int start_token) {
+  ErrorMgr_ptr errmgr = errmgr_of(env);
+  bool ok = true;
+  int result = 0;
+  {
+    SharedLineGuard line_guard;
+    std::optional<std::string> name;
+    if (file != nullptr) {
+      char* expanded = Utils_util_tilde_expand(file);
+      name = expanded;
+      MMfree(expanded);
+    }
+    const char* c_name = name ? name->c_str() : nullptr;
+    const char* pp_list = get_pp_list(opts_of(env));
+    std::unique_ptr<ParserPreprocessorChain> chain;
+    std::unique_ptr<StreamInput> input;
+    if (pp_list != nullptr && pp_list[0] != '\0') {
+      chain = std::make_unique<ParserPreprocessorChain>(
+          env, c_name, ParserPreprocessorChain::Reader{"cannot open %s for input", kToolLogger, &teld_yylineno});
+      input = std::make_unique<StreamInput>(chain->start(pp_list), false);
+    } else {
+      std::FILE* in = stdin;
+      if (c_name != nullptr) {
+        in = std::fopen(c_name, "r");
+        if (in == nullptr) ErrorMgr_rpterr(errmgr, "cannot open input file %s", c_name);
+      }
+      input = std::make_unique<StreamInput>(in, in != stdin);
+    }
+    begin_parse(env, start_token);
+    teld_yyrestart(teld_yyin);
+    ok = ErrorMgr_protect(errmgr, [&] { result = teld_yyparse(); });
+    if (ok && result == 0) teld_yylineno = 0;
+    // The input, the chain and the shared line are released here, before
+    // a fatal error is passed on.
+  }
+  if (!ok) ErrorMgr_rpterr(errmgr, "Parser error");
+  return result != 0 ? 1 : 0;
+}
+
+int read_from_string(MarvoEnv_ptr env, const char* text, int start_token) {
+  InputFileGuard input_file(opts_of(env), "<command-line>");
+  SharedLineGuard line_guard;
+  begin_parse(env, start_token);
+  StringInput input(text);
+  return teld_yyparse() != 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int TeldParser_ReadQCTFromFile(MarvoEnv_ptr env, const char* file, int formula_only) {
+  return read_from_file(env, file, formula_only ? TELD_START_FORMULA : 0);
+}
+
+int TeldParser_ReadParamAssignmentFromFile(MarvoEnv_ptr env, const char* file) {
+  return read_from_file(env, file, TELD_START_PARAMS);
+}
+
+int TeldParser_ReadQCTFromString(MarvoEnv_ptr env, const char* text, int formula_only) {
+  return read_from_string(env, text, formula_only ? TELD_START_FORMULA : 0);
+}
+
+int TeldParser_ReadPropIdsFromString(MarvoEnv_ptr env, const char* text) {
+  return read_from_string(env, text, TELD_START_PROP_IDS);
+}
+
+int TeldParser_ReadParamAssignmentsFromString(MarvoEnv_ptr env, const char* text) {
+  return read_from_string(env, text, TELD_START_PARAMS);
+}

@@ -1,0 +1,58 @@
+// The QCT corpus of tests/tool/qct: every valid file reads without a
+// message, every invalid one is rejected with exactly its expected output.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "qct_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class QctCorpusTest : public QctTest {
+ protected:
+  static std::vector<fs::path> files(const char* kind) {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(fs::path(TELD_SOURCE_DIR) / "tests/tool/qct" / kind)) {
+      if (e.path().extension() == ".qct") found.push_back(e.path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+  static std::string slurp(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  int read(const fs::path& path) {
+    set_input_file(opts, path.filename().c_str());
+    marvo_yylineno = 0;
+    return guarded([&] { return TeldParser_ReadQCTFromFile(env, path.c_str(), 0); });
+  }
+};
+
+TEST_F(QctCorpusTest, ValidFilesReadWithoutMessages) {
+  const auto valid = files("valid");
+  ASSERT_FALSE(valid.empty());
+  for (const fs::path& path : valid) {
+    EXPECT_EQ(read(path), 0) << path;
+    EXPECT_NE(teld_parsed, Nil) << path;
+    EXPECT_EQ(err_text(), "") << path;
+  }
+}
+
+TEST_F(QctCorpusTest, InvalidFilesGiveTheirExpectedOutput) {
+  const auto invalid = files("invalid");
+  ASSERT_FALSE(invalid.empty());
+  for (const fs::path& path : invalid) {
+    EXPECT_NE(read(path), 0) << path;
+    EXPECT_EQ(teld_parsed, Nil) << path;
+    fs::path expected = path;
+    expected.replace_extension(".out");
+    EXPECT_EQ(err_text(), slurp(expected)) << path;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// The QCT readers: start tokens, the state they leave behind on every path,
+// the file and string inputs, and the preprocessor chain.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "qct_fixture.h"
+#include "tool/core/parser/teld_parser_int.h"
+
+namespace {
+
+using QctReaderTest = QctTest;
+
+TEST_F(QctReaderTest, StartTokensChooseWhatIsRead) {
+  EXPECT_EQ(guarded([&] { return TeldParser_ReadPropIdsFromString(env, "p1, p2 for 0 <= i < 3"); }), 0)
+      << err_text();
+  EXPECT_EQ(tree(teld_parsed), "[p1 [p2 [LE(0, i) . LT(i, 3)]]]");
+  EXPECT_EQ(guarded([&] { return TeldParser_ReadPropIdsFromString(env, "a.b (for -1 < i < 2, 0 <= j <= +3)"); }), 0)
+      << err_text();
+  EXPECT_EQ(tree(teld_parsed), "[[DOT(a, b) [LT(-1, i) . LT(i, 2)] [LE(0, j) . LE(j, 3)]]]");
+
+  EXPECT_EQ(guarded([&] { return TeldParser_ReadParamAssignmentsFromString(env, "c.n = 3, m = TRUE for 0 <= i < 2"); }), 0)
+      << err_text();
+  EXPECT_EQ(tree(teld_parsed),
+            "[PARAM_ASSIGNMENT(EQDEF(DOT(c, n), 3), -) PARAM_ASSIGNMENT(EQDEF(m, TRUE), [[LE(0, i) . LT(i, 2)]])]");
+  // The value is a constant: no minus sign.
+  EXPECT_EQ(guarded([&] { return TeldParser_ReadParamAssignmentsFromString(env, "n = -3"); }), 1);
+  EXPECT_EQ(teld_parsed, Nil);
+  err_text();
+
+  std::string path = write_file("params", "a = 1,\nb = 0ud4_3 (for 0 <= i < 2, 1 < j < 3)");
+  EXPECT_EQ(guarded([&] { return TeldParser_ReadParamAssignmentFromFile(env, path.c_str()); }), 0) << err_text();
+  EXPECT_EQ(tree(teld_parsed),
+            "[PARAM_ASSIGNMENT(EQDEF(a, 1), -) PARAM_ASSIGNMENT(EQDEF(b, NUMBER_UNSIGNED_WORD), "
+            "[[LE(0, i) . LT(i, 2)] [LT(1, j) . LT(j, 3)]])]");
+
+  // A formula is not a specification, and the other way round.
+  EXPECT_EQ(guarded([&] { return TeldParser_ReadQCTFromString(env, "a & b", 0); }), 1);
+  EXPECT_EQ(guarded([&] { return TeldParser_ReadQCTFromString(env, "COMPONENT c INTERFACE", 1); }), 1);
+  EXPECT_EQ(guarded([&] { return TeldParser_ReadQCTFromString(env, "COMPONENT c INTERFACE", 0); }), 0);
+}
+
+TEST_F(QctReaderTest, StringReadersRestoreTheInputFileOnEveryPath) {
+  set_input_file(opts, "model.duz");
+  marvo_yylineno = 7;
+  EXPECT_EQ(read_formula("a &"), 1);
+  EXPECT_STREQ(get_input_file(opts), "model.duz");
+  EXPECT_EQ(err_text(), "\nline 1: at token \"\": syntax error\n");
+  // A lexical error leaves the reader through the caller's region: the
+  // option, the shared line and the scanner buffer are restored all the
+  // same (the buffer would show as a leak under the sanitizer).
+  EXPECT_EQ(read_formula("a\n& ~"), -1);
+  EXPECT_EQ(err_text(), "\nfile <command-line>: line 2: illegal character : \"~\"\n");
+  EXPECT_STREQ(get_input_file(opts), "model.duz");
+  EXPECT_EQ(marvo_yylineno, 7);
+  // A context error moves the shared line only while it is reported.
+  EXPECT_EQ(read_formula("\n\nnext(next(a)) = b"), 1);
+  EXPECT_NE(err_text().find("file <command-line>: line 3: syntax error"), std::string::npos);
+  EXPECT_EQ(marvo_yylineno, 7);
+  // The next read starts afresh.
+  EXPECT_EQ(formula("a"), "a");
+  reset_input_file(opts);
+  EXPECT_EQ(read_formula("~"), -1);
+  EXPECT_EQ(get_input_file(opts), nullptr);
+}
+
+TEST_F(QctReaderTest, FileReadersReportFatalErrorsAsParserError) {
+  set_input_file(opts, "s.qct");
+  marvo_yylineno = 0;
+  EXPECT_EQ(read_spec_file("a ~ b", 1), -1);
+  EXPECT_EQ(err_text(), "\nfile s.qct: line 1: illegal character : \"~\"\n\nfile s.qct: Parser error\n");
+  EXPECT_EQ(marvo_yylineno, 0);
+
+  // In batch mode a syntax error ends the read the same way.
+  set_batch(opts);
+  EXPECT_EQ(read_spec_file("COMPONENT c INTERFACE ;"), -1);
+  EXPECT_EQ(err_text(), "\nline 1: at token \";\": syntax error\n\n\nfile s.qct: Parser error\n");
+  unset_batch(opts);
+
+  EXPECT_EQ(guarded([&] { return TeldParser_ReadQCTFromFile(env, (dir + "/none.qct").c_str(), 0); }), -1);
+  EXPECT_NE(err_text().find("cannot open input file " + dir + "/none.qct"), std::string::npos);
+
+  EXPECT_EQ(read_spec_file("COMPONENT c INTERFACE x : boolean;"), 0);
+  EXPECT_EQ(teld_yylineno, 0);
+}
+
+TEST_F(QctReaderTest, EmptyInputIsASyntaxError) {
+  EXPECT_EQ(read_spec_file(""), 1);
+  EXPECT_EQ(teld_parsed, Nil);
+  EXPECT_EQ(err_text(), "\nline 1: at token \"\": syntax error\n");
+}
+
+class QctPreprocessorTest : public QctTest {
+ protected:
+  void SetUp() override {
+    QctTest::SetUp();
+    // A stand-in preprocessor: logs how many temporary files exist beside
+    // its input, then copies the input with "TWO" replaced by "2".
+    script = write_file("pp.sh",
+                        "#!/bin/sh\n"
+                        "ls \"$(dirname \"$1\")\" | grep -c '^Marvo' >> '" + dir + "/log'\n"
+                        "sed -e 's/TWO/2/g' -- \"$1\"\n");
+    chmod(script.c_str(), 0755);
+    OptsHandler_set_option_value(opts, OPT_PP_CPP_PATH, script.c_str());
+    OptsHandler_set_option_value(opts, OPT_OPEN_PATH, dir.c_str());
+  }
+  void use(const char* list) {
+    set_pp_list(opts, list, env);
+    ASSERT_STREQ(get_pp_list(opts), list);
+  }
+  std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  int temp_files() {
+    std::string cmd = "ls '" + dir + "' | grep -c '^Marvo' > '" + dir + "/count'";
+    if (std::system(cmd.c_str()) < 0) return -1;
+    return std::stoi(slurp(dir + "/count"));
+  }
+  std::string script;
+};
+
+TEST_F(QctPreprocessorTest, ChainsReadThePreprocessedTextAndLeaveNoTemporaryFile) {
+  use("cpp");
+  const std::string name = "a\"b$(touch pwned);c.qct";
+  EXPECT_EQ(read_spec_file("COMPONENT c INTERFACE x : 0..TWO;", 0, name), 0) << err_text();
+  EXPECT_EQ(tree(car(cdr(car(cdr(teld_parsed))))), "[IO_PORT(4, PORT(x, TWODOTS(0, 2)))]");
+  struct stat st;
+  EXPECT_NE(stat((dir + "/pwned").c_str(), &st), 0);
+  EXPECT_EQ(stat((dir + "/" + name).c_str(), &st), 0);
+  EXPECT_EQ(slurp(dir + "/log"), "0\n");
+
+  use("cpp cpp");
+  EXPECT_EQ(read_spec_file("COMPONENT c INTERFACE x : 0..TWO;"), 0) << err_text();
+  EXPECT_EQ(temp_files(), 0);
+  EXPECT_EQ(read_spec_file("COMPONENT c INTERFACE x : ;"), 1);
+  EXPECT_EQ(temp_files(), 0);
+  EXPECT_EQ(read_spec_file("COMPONENT c INTERFACE x : ~;"), -1);
+  EXPECT_EQ(temp_files(), 0);
+  EXPECT_NE(err_text().find("Parser error"), std::string::npos);
+  // Every name is checked before anything runs.
+  use("cpp m4");
+  OptsHandler_set_option_value(opts, OPT_PP_M4_PATH, (dir + "/no-such-m4").c_str());
+  EXPECT_EQ(read_spec_file("COMPONENT c INTERFACE"), -1);
+  EXPECT_EQ(temp_files(), 0);
+  EXPECT_NE(err_text(), "");
+}
+
+TEST_F(QctPreprocessorTest, LineDirectivesOfThePreprocessorSetTheLines) {
+  use("cpp");
+  EXPECT_EQ(read_spec_file("COMPONENT c\n# 40 \"orig.qct\"\nINTERFACE x : ;\n"), 1);
+  EXPECT_EQ(err_text(), "\nline 40: at token \";\": syntax error\n");
+}
+
+}  // namespace
