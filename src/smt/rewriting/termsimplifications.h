@@ -3,7 +3,8 @@
 
 // The per-operator simplifications of the standard term simplifier: Boolean
 // connectives and if-then-else, arithmetic with its linear normal form,
-// equalities and inequalities, arrays, and the recognition of values.
+// equalities and inequalities, arrays, the recognition of values, and the
+// folding of bit-vector and floating-point constants.
 
 #include "smt/rewriting/stdtermsimplifier.h"
 
@@ -166,6 +167,313 @@ bool is_value(TermManager* m, const Term_* t, bool abstract);
 
 // Equality of two array values: 1 equal, -1 different, 0 unknown.
 int eval_array_values(TermManager* m, const Term_* x, const Term_* y);
+
+// ----------------------------------------------------------- bit-vectors
+// Each folds an application whose arguments are all constants (for
+// IntToBvSimpl, also a conversion pair) and builds the plain term otherwise;
+// division and remainder by 0 stay unfolded.
+
+class BVConcatSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class BVSelectSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class BVNotSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class BVAndSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class BVOrSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class BVXorSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class BVUltSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class BVSltSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class BVUleSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class BVSleSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class BVCompSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class BVNegSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class BVAddSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class BVSubSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class BVMulSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class BVUdivSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class BVSdivSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class BVUremSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class BVSremSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class BVLslSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class BVLsrSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class BVAsrSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class BVRolSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class BVRorSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class BVZextSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class BVSextSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class IntToBvSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class IntFromSBvSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class IntFromUBvSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+// -------------------------------------------------------- floating point
+// Each folds an application on floating-point constants under a constant
+// rounding mode; addition, multiplication and equality that do not fold get
+// their operands in id order.
+
+class FpAddSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class FpSubSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class FpMulSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class FpDivSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class FpSqrtSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class FpNegSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class FpCastSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class FpRoundToIntSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class FpAbsSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class FpMinSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class FpMaxSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class FpEqSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class FpLtSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class FpLeSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+// Conversions to bit-vectors. With in_range_only, an argument whose rounded
+// value lies outside the target range (or a NaN or infinity) is not folded;
+// without it every constant folds to what the float's integer conversion
+// gives.
+class FpToSBvSimpl : public simpl_fun {
+public:
+    explicit FpToSBvSimpl(bool in_range_only = true) : in_range_only(in_range_only) {}
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+    bool in_range_only;
+};
+
+class FpToUBvSimpl : public simpl_fun {
+public:
+    explicit FpToUBvSimpl(bool in_range_only = true) : in_range_only(in_range_only) {}
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+    bool in_range_only;
+};
+
+class FpFromSBvSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class FpFromUBvSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class FpAsIEEEBvSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class FpFromIEEEBvSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class FpIsNaNSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class FpIsInfSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class FpIsZeroSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class FpIsSubnormalSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class FpIsNormalSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class FpIsNegSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+class FpIsPosSimpl : public simpl_fun {
+public:
+    const Term_* operator()(TermManager* m, const Symbol* s, TermList& args) override;
+};
+
+// The float of format f that the numeral t holds (NaN patterns read as the
+// canonical NaN); false, out unchanged, when t is not a numeral.
+bool fp_get_number(TermManager* m, const Term_* t, IEEEFloat::format f, IEEEFloat& out);
+// a op b (b null for one operand) under the rounding mode rm in format (e, s)
+// as a constant; null unless rm is a rounding-mode constant and a (and b) are
+// numerals, or op is not an arithmetic operator.
+const Term_* fp_eval_bin_op(SymbolTag::tag op, TermManager* m, std::size_t e, std::size_t s, const Term_* rm,
+                            const Term_* a, const Term_* b);
 
 } // namespace termsimpl
 } // namespace zolt
