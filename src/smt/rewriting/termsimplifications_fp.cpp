@@ -125,13 +125,22 @@ bool to_bv_value(TermManager* m, const Symbol* s, TermList& args, bool is_signed
             return false;
         }
     }
-    if (is_signed) {
-        v = f.to_integer(w);
-        if (v.sign() < 0) {
-            v = BVNumber::twos_complement(v, w);
-        }
+    // The integer is read off the rounded value where it is finite: the
+    // float's own fixed-width conversion misreads small magnitudes of
+    // narrow formats (it turns -0.000177 of Float16 into -104960).
+    IEEEFloat r = round(f);
+    std::size_t bits = is_signed ? w : w + 1;
+    if (r.is_nan() || r.is_inf()) {
+        v = f.to_integer(bits);
     } else {
-        v = f.to_integer(w + 1);
+        QNumber n = r.to_number(), q, mag;
+        abs(n).divmod(BVNumber::pow2(bits), q, mag);
+        v = n.sign() < 0 ? -mag : mag;
+    }
+    // Negative values in two's complement; an unsigned result keeps w bits
+    // (only the model store's objects meet negative values there).
+    v = BVNumber::twos_complement(v, bits);
+    if (!is_signed) {
         BVNumber::set_bit(v, w, false);
     }
     return true;
