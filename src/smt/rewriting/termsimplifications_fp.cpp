@@ -179,7 +179,10 @@ const Term_* fp_eval_bin_op(SymbolTag::tag op, TermManager* m, std::size_t e, st
     IEEEFloat::rounding_mode mode;
     IEEEFloat::format f(e, s);
     IEEEFloat x, y;
-    if (!rounding_of(m, rm, mode) || !fp_get_number(m, a, f, x) || (b && !fp_get_number(m, b, f, y))) {
+    bool binary = op == SymbolTag::FP_ADD || op == SymbolTag::FP_SUB || op == SymbolTag::FP_MUL ||
+                  op == SymbolTag::FP_DIV;
+    if (binary != (b != nullptr) || !rounding_of(m, rm, mode) || !fp_get_number(m, a, f, x) ||
+        (b && !fp_get_number(m, b, f, y))) {
         return nullptr;
     }
     x.set_rounding_mode(mode);
