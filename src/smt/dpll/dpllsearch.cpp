@@ -5,6 +5,7 @@
 // assumptions.
 #include "smt/dpll/dpllsolver.h"
 
+#include "smt/dpll/theorymanager.h"
 #include "smt/terms/utils/sort.h"
 
 #include <algorithm>
@@ -257,6 +258,17 @@ lbool DpllSolver::search()
         }
         if (theory_manager) {
             check_theory(true);
+            if (theory_manager->conflict()) {
+                Clause* confl = get_theory_conflict();
+                if (logger->get_verbosity() >= 3) {
+                    log(3) << "theory conflict: " << *confl << endlog;
+                }
+                ++c;
+                if (!backjump_and_learn(confl, true)) {
+                    return l_False;
+                }
+                continue;
+            }
             const lbool lemmas = add_theory_lemmas();
             if (lemmas == l_False) {
                 return l_False;
@@ -315,14 +327,19 @@ lbool DpllSolver::search()
         }
 
         if (theory_manager) {
-            // Complete theory check; the hooks report nothing until a
-            // theory manager is connected to them.
-            check_theory(false);
-            const lbool lemmas = add_theory_lemmas();
-            if (lemmas == l_False) {
+            // Every variable is assigned: the complete theory check. What
+            // the theories add (conflicts, lemmas, implications, variables
+            // of theory combination) sends the search round again.
+            lbool step = complete_theory_step();
+            if (step == l_False) {
                 return l_False;
             }
-            if (lemmas == l_True || enqueue_theory_implications()) {
+            if (step == l_True) {
+                continue;
+            }
+            const int back = theory_manager->boolean_model_found();
+            if (back >= 0) {
+                cancel_until(static_cast<uint64_t>(back));
                 continue;
             }
             next = pick_branch_lit();
@@ -334,9 +351,39 @@ lbool DpllSolver::search()
             if (!pending_clauses.empty()) {
                 continue;
             }
+            step = complete_theory_step();
+            if (step == l_False) {
+                return l_False;
+            }
+            if (step == l_True) {
+                continue;
+            }
+            if (config->owner->model_generation) {
+                theory_manager->build_model();
+            }
         }
         return l_True;
     }
+}
+
+lbool DpllSolver::complete_theory_step()
+{
+    check_theory(false);
+    if (theory_manager->conflict()) {
+        Clause* confl = get_theory_conflict();
+        if (logger->get_verbosity() >= 3) {
+            log(3) << "theory complete conflict: " << *confl << endlog;
+        }
+        return backjump_and_learn(confl, true) ? l_True : l_False;
+    }
+    const lbool lemmas = add_theory_lemmas();
+    if (!pending_clauses.empty() && lemmas != l_False) {
+        return l_True;
+    }
+    if (lemmas != l_Undef) {
+        return lemmas;
+    }
+    return enqueue_theory_implications() ? l_True : l_Undef;
 }
 
 void DpllSolver::order_theory_clause(Clause* c)
@@ -387,7 +434,12 @@ bool DpllSolver::backjump_and_learn(Clause* confl, bool /*theory*/)
     } else {
         learnt_buffer.clear();
         int btlevel = 0;
-        analyze(confl, learnt_buffer, btlevel);
+        try {
+            analyze(confl, learnt_buffer, btlevel);
+        } catch (...) {
+            Clause_release(confl);
+            throw;
+        }
         const uint32_t lbd = compute_lbd(learnt_buffer.data(), learnt_buffer.size());
         if (config->glucose_var_activity) {
             for (Lit q : glucose_bump_lits) {
@@ -428,7 +480,29 @@ bool DpllSolver::backjump_and_learn(Clause* confl, bool /*theory*/)
     return true;
 }
 
+Clause* DpllSolver::lazy_theory_reason(Lit p)
+{
+    Clause* r = get_theory_reason(p, true);
+    if (!r) {
+        throw Exception("a theory declined a required explanation");
+    }
+    return r;
+}
+
 void DpllSolver::analyze(Clause* confl, std::vector<Lit>& out, int& btlevel)
+{
+    // A theory may throw while a reason is built: the marks of the analysis
+    // are cleared on the way out, so the next conflict starts clean.
+    try {
+        do_analyze(confl, out, btlevel);
+    } catch (...) {
+        std::fill(seen.begin(), seen.end(), 0);
+        glucose_bump_lits.clear();
+        throw;
+    }
+}
+
+void DpllSolver::do_analyze(Clause* confl, std::vector<Lit>& out, int& btlevel)
 {
     out.clear();
     out.push_back(lit_Error);
@@ -469,6 +543,11 @@ void DpllSolver::analyze(Clause* confl, std::vector<Lit>& out, int& btlevel)
         } while (!seen[var(trail[index])]);
         p = trail[index];
         c = reason[var(p)];
+        if (path > 1 && c == theory_reason_placeholder) {
+            // A lazily implied literal: its reason clause is built now and
+            // used here; the placeholder stays its recorded reason.
+            c = lazy_theory_reason(p);
+        }
         seen[var(p)] = 0;
         if (--path == 0) {
             break;
@@ -838,6 +917,16 @@ bool DpllSolver::add_pending_units()
 
 void DpllSolver::analyze_final(Lit p, std::vector<Lit>& out)
 {
+    try {
+        do_analyze_final(p, out);
+    } catch (...) {
+        std::fill(seen.begin(), seen.end(), 0);
+        throw;
+    }
+}
+
+void DpllSolver::do_analyze_final(Lit p, std::vector<Lit>& out)
+{
     out.clear();
     const bool is_point = std::find_if(btpoint_lits.begin(), btpoint_lits.end(), [p](Lit b) {
                               return var(b) == var(p);
@@ -857,6 +946,9 @@ void DpllSolver::analyze_final(Lit p, std::vector<Lit>& out)
             continue;
         }
         Clause* r = reason[x];
+        if (r == theory_reason_placeholder) {
+            r = reason[x] = lazy_theory_reason(l);
+        }
         const bool implied = r != nullptr || (i > 0 && level[var(trail[i - 1])] == level[x]);
         if (implied) {
             if (r) {

@@ -2,6 +2,8 @@
 // two watched literals with blockers, unit propagation and backtracking.
 #include "smt/dpll/dpllsolver.h"
 
+#include "smt/dpll/theorymanager.h"
+
 #include <algorithm>
 
 namespace zolt {
@@ -27,6 +29,9 @@ DpllSolver::~DpllSolver()
         Clause_release(c);
     }
     for (Clause* c : learnts) {
+        Clause_release(c);
+    }
+    for (Clause* c : stored_tlemmas) {
         Clause_release(c);
     }
     Clause_release(theory_reason_placeholder);
@@ -213,28 +218,30 @@ bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simpli
     return conflict_depth < 0;
 }
 
-// Theory-clause literal order: unassigned first; literals both unassigned
-// or of the same value, later on the trail first, then by code; a true and
-// a false literal are unordered. That is no strict weak order, so the
-// literals are sorted by insertion, which stays in bounds and terminates
-// for any comparison.
+bool DpllSolver::TheoryClauseLitLess::operator()(Lit a, Lit b) const
+{
+    const lbool va = s.value_lit(a), vb = s.value_lit(b);
+    const bool ua = is_undef(va), ub = is_undef(vb);
+    if (ua != ub) {
+        return ua;
+    }
+    if (ua || va == vb) {
+        const int32_t ta = s.trail_pos[var(a)], tb = s.trail_pos[var(b)];
+        if (ta != tb) {
+            return ta > tb;
+        }
+        return a < b;
+    }
+    return false;
+}
+
+// The literal order leaves a true and a false literal unordered, so it is
+// no strict weak order and a library sort may run out of bounds on it. An
+// insertion sort needs only an irreflexive relation: it stays in bounds and
+// terminates for any comparison.
 void DpllSolver::sort_theory_clause(std::vector<Lit>& lits) const
 {
-    auto less = [this](Lit a, Lit b) {
-        const lbool va = value_lit(a), vb = value_lit(b);
-        const bool ua = is_undef(va), ub = is_undef(vb);
-        if (ua != ub) {
-            return ua;
-        }
-        if (ua || va == vb) {
-            const int32_t ta = trail_pos[var(a)], tb = trail_pos[var(b)];
-            if (ta != tb) {
-                return ta > tb;
-            }
-            return a < b;
-        }
-        return false;
-    };
+    const TheoryClauseLitLess less{*this};
     for (std::size_t i = 1; i < lits.size(); ++i) {
         Lit x = lits[i];
         std::size_t k = i;
@@ -343,10 +350,20 @@ bool DpllSolver::locked(const Clause* c) const
     return false;
 }
 
-bool DpllSolver::remove_clause(Clause* c, bool /*retract*/)
+bool DpllSolver::remove_clause(Clause* c, bool retract)
 {
     if (c->size() >= 2) {
         detach_clause(c);
+    }
+    if (c->theory() && lemma_ids.size() != 0) {
+        auto it = lemma_ids.find(c->id());
+        if (it != lemma_ids.end()) {
+            const unsigned id = it->second;
+            lemma_ids.erase(c->id());
+            if (retract && theory_manager) {
+                theory_manager->retract_lemma(id);
+            }
+        }
     }
     Clause_release(c);
     return true;
@@ -365,6 +382,7 @@ void DpllSolver::unchecked_enqueue(Lit p, Clause* from)
 void DpllSolver::new_decision_level()
 {
     if (theory_manager) {
+        theory_manager->new_decision_level();
         theory_trail_pos_by_level.push_back(theory_trail_pos);
     }
     level_start.push_back(static_cast<int32_t>(trail.size()));
@@ -471,9 +489,12 @@ Clause* DpllSolver::propagate()
 void DpllSolver::cancel_until(uint64_t lvl)
 {
     const uint64_t cur = decision_level();
-    if (theory_manager && cur > lvl) {
-        theory_trail_pos = theory_trail_pos_by_level[lvl + 1];
-        theory_trail_pos_by_level.resize(theory_trail_pos_by_level.size() - (cur - lvl));
+    if (theory_manager) {
+        if (cur > lvl) {
+            theory_trail_pos = theory_trail_pos_by_level[lvl + 1];
+            theory_trail_pos_by_level.resize(theory_trail_pos_by_level.size() - (cur - lvl));
+        }
+        theory_manager->cancel_until(static_cast<int>(lvl));
     }
     if (lvl < cur) {
         const std::size_t start = static_cast<std::size_t>(level_start[lvl]);
@@ -523,11 +544,6 @@ void DpllSolver::learnt_clauses(std::vector<std::vector<Lit>>&)
 void DpllSolver::get_conflicts(std::vector<std::vector<Lit>>&)
 {
     throw Exception("unimplemented");
-}
-
-void DpllSolver::build_model()
-{
-    model = assignment;
 }
 
 } // namespace zolt

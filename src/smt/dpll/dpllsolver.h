@@ -10,6 +10,7 @@
 #include "smt/dpll/dpllclause.h"
 #include "smt/dpll/heap.h"
 #include "smt/dpll/reallocvector.h"
+#include "smt/terms/term.h"
 #include "smt/terms/utils/exception.h"
 #include "smt/terms/utils/hashtable.h"
 #include "smt/terms/utils/logger.h"
@@ -160,11 +161,38 @@ public:
     void set_preferred_phase(int v, lbool phase) { preferred_phase[v] = phase; }
     void reset_var_order();
 
-    // Theory hooks; without a theory manager they do nothing.
-    virtual void check_theory(bool /*approx*/) {}
-    virtual bool enqueue_theory_implications() { return false; }
-    virtual lbool add_theory_lemmas() { return l_Undef; }
+    // Proxies: the variable that stands for a term. make_proxy answers
+    // whether the variable was created now; *var receives it either way.
+    virtual bool make_proxy(const Term_* term, int* var);
+    // -1 when the term has no variable.
+    int proxy_for_term(const Term_* term) const;
+    // Null for a variable that stands for no term.
+    const Term_* term_of_var(int v) const
+    {
+        return v >= 0 && static_cast<std::size_t>(v) < var_terms.size() ? var_terms[v] : nullptr;
+    }
+    void unproxy(int v);
+
+    // Theory hooks; without a theory manager they do nothing. check_theory
+    // answers whether the theories are consistent.
+    virtual bool check_theory(bool approx);
+    Clause* get_theory_conflict();
+    Clause* get_theory_reason(Lit lit, bool required);
+    virtual bool enqueue_theory_implications();
+    bool pending_theory_lemmas();
+    unsigned next_theory_lemma(std::vector<Lit>& lits, bool* ghost_tracked, bool* permanent);
+    virtual lbool add_theory_lemmas();
     virtual void build_model();
+    bool model_is_good(bool partial) const;
+    void verify_model() {}
+
+    // Theory-clause literal order: unassigned literals first; two literals
+    // both unassigned or of the same value, the later on the trail first,
+    // then the smaller code. A true and a false literal are not ordered.
+    struct TheoryClauseLitLess {
+        const DpllSolver& s;
+        bool operator()(Lit a, Lit b) const;
+    };
 
     // Left to subclasses.
     virtual void optimization_set();
@@ -186,14 +214,28 @@ public:
     bool is_decision_var(int v) const { return decision[v] != 0; }
     const ReallocVector<Watch>& get_watches(Lit p) const { return watches[p]; }
     const Clause* get_theory_reason_placeholder() const { return theory_reason_placeholder; }
+    TheoryManager* get_theory_manager() const { return theory_manager; }
+    const std::vector<Clause*>& get_stored_tlemmas() const { return stored_tlemmas; }
+    const std::vector<Clause*>& get_pending_clauses() const { return pending_clauses; }
+    // The theory lemma identifier of a clause, 0 when it has none.
+    unsigned lemma_id_of(const Clause* c) const;
+    uint64_t get_max_learnts() const { return max_learnts; }
     const Heap<VarOrderLt>& get_order_heap() const { return order_heap; }
     uint64_t get_clause_literals() const { return clause_literals; }
     uint64_t get_learnt_literals() const { return learnt_literals; }
 
 protected:
     lbool search();
+    // The complete theory check with its conflict, lemma and implication
+    // steps: l_False unsatisfiable, l_True the search goes on, l_Undef
+    // nothing changed.
+    lbool complete_theory_step();
     bool backjump_and_learn(Clause* confl, bool theory);
     void analyze(Clause* confl, std::vector<Lit>& out_learnt, int& out_btlevel);
+    void do_analyze(Clause* confl, std::vector<Lit>& out_learnt, int& out_btlevel);
+    void do_analyze_final(Lit p, std::vector<Lit>& out);
+    // The reason clause of a literal implied by a theory without one yet.
+    Clause* lazy_theory_reason(Lit p);
     bool lit_redundant(Lit p, uint32_t abstract_levels, bool allow_level0);
     void glucose_minimize(std::vector<Lit>& out_learnt);
     uint32_t compute_lbd(const Lit* lits, std::size_t n);
@@ -209,6 +251,9 @@ protected:
     // Throws zolt::Exception "invalid literal" for a code outside the variables.
     void check_lits(const std::vector<Lit>& lits) const;
     void sort_theory_clause(std::vector<Lit>& lits) const;
+    // The backtrack-point literal that ties a theory clause to the point
+    // whose pop removes its newest variable; lit_Undef when none does.
+    Lit btpoint_tag(const std::vector<Lit>& lits) const;
     void order_theory_clause(Clause* c);
     void log_clause_lits(const char* what, const std::vector<Lit>& lits);
     Logger& log(int lvl);
@@ -312,6 +357,11 @@ protected:
     uint64_t lbd_count = 0;
     ReallocVector<uint32_t> lbd_level_marks;
     std::vector<Clause*> pending_clauses;
+    std::vector<const Term_*> var_terms;
+    hsh::HashMap<const Term_*, int> term_vars;
+    std::vector<Clause*> stored_tlemmas;
+    hsh::HashMap<int, unsigned> lemma_ids;
+    std::vector<Lit> theory_lits;
 };
 
 } // namespace zolt
