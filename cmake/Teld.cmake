@@ -6,23 +6,30 @@
 #     src/ with "/" turned into "_" (src/checker/core/utils -> checker_core_utils)
 #     and is returned in TELD_TARGET. Headers are included from src/.
 #
-#   teld_test([SOURCES extra...] [LABELS ...] [UNITY] [NO_PCH])
+#   teld_test([SOURCES extra...] [LABELS ...] [NO_UNITY] [NO_PCH])
 #     Makes one GoogleTest executable of every *.cpp in the current directory
 #     under tests/, linked with every library, and registers its tests.
 #     Every test file is compiled with GoogleTest and GoogleMock already
 #     included from one precompiled header shared by all test executables;
 #     NO_PCH leaves it out for a directory that cannot take it.
-#     UNITY compiles the directory's files in unity batches: TELD_UNITY_BATCH
+#     The files of a directory compile in unity batches: TELD_UNITY_BATCH
 #     files are included into one generated translation unit, so what they
 #     share (headers, inline functions, templates) is compiled once per batch
 #     instead of once per file. Files of a batch share one anonymous namespace
-#     and one set of file-local names, macros and using-directives, so a
-#     directory asks for it only when its files keep clear of each other
-#     (no two define the same file-local helper, and no helper of one would
-#     overload another's). A directory is compiled file by file by default:
-#     a new file or directory never breaks the build this way.
-#     -DTELD_UNITY=OFF turns batching off for the whole tree, to check that
-#     every file compiles on its own.
+#     and one set of file-local names, macros and using-directives: two files
+#     defining the same file-local helper fail to compile with "redefinition
+#     of ..." in a unity_N_cxx.cxx. Give one of them another name (and
+#     keep one file's helper from overloading another's), or say
+#     teld_test(NO_UNITY) to compile that directory file by file. (UNITY,
+#     which directories once had to ask for, is still accepted.)
+#     -DTELD_UNITY=OFF compiles every file on its own, for the whole tree.
+#     Test files are compiled with TELD_TEST_COMPILE_OPTIONS (-O0 in the
+#     sanitizer build; the libraries, where the engines are, keep -O1).
+#     TELD_BINARY, TELD_TINSAT_BINARY, TELD_SOURCE_DIR and TELD_TEST_DATA_DIR
+#     (the directory of the test's own files) are C strings (const char*,
+#     not literals) defined in one small generated file per executable, so
+#     no test object carries the clone's path and clones share the compiler
+#     cache (tests/teld_test_paths.h).
 #
 #   teld_benchmark(NAME SOURCES...)
 #     A Google Benchmark executable linked with every library.
@@ -42,7 +49,7 @@ function(_teld_unity target)
     set_target_properties(${target} PROPERTIES
       UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TELD_UNITY_BATCH}
       UNITY_BUILD_CODE_BEFORE_INCLUDE
-        "// Files of one batch share file-local names: on a clash, drop UNITY from teld_test() (cmake/Teld.cmake)")
+        "// Files of one batch share file-local names: on a clash rename one, or say teld_test(NO_UNITY) (cmake/Teld.cmake)")
   endif()
 endfunction()
 
@@ -74,10 +81,12 @@ endfunction()
 
 # The precompiled GoogleTest/GoogleMock header every test executable reuses.
 # It is built by an object library of its own, at the top of the tree, so it
-# sees only the tree-wide flags; a test executable uses it as long as its
-# flags match (GCC warns with -Winvalid-pch and reads the headers otherwise).
-# Only system headers go in: a project header here would recompile every
-# test file on each change to it.
+# sees only the tree-wide flags and the test options; a test executable uses
+# it as long as its flags match (GCC warns with -Winvalid-pch and reads the
+# headers otherwise). Only system headers go in, and the declarations of
+# the test paths, which never change: a project header here would recompile
+# every test file on each change to it. The header is named with angle
+# brackets so that the generated header list is the same in every clone.
 function(teld_test_pch)
   set(_src ${CMAKE_BINARY_DIR}/teld_test_pch.cpp)
   if(NOT EXISTS ${_src})
@@ -85,32 +94,52 @@ function(teld_test_pch)
   endif()
   add_library(teld_test_pch OBJECT ${_src})
   target_link_libraries(teld_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_include_directories(teld_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_options(teld_test_pch PRIVATE ${TELD_TEST_COMPILE_OPTIONS})
   target_precompile_headers(teld_test_pch PRIVATE
     <gtest/gtest.h> <gmock/gmock.h>
-    <algorithm> <functional> <map> <random> <set> <sstream> <string> <vector>)
+    <algorithm> <functional> <map> <random> <set> <sstream> <string> <vector>
+    <teld_test_paths.h>)
 endfunction()
 
 function(teld_test)
-  cmake_parse_arguments(TT "UNITY;NO_PCH" "" "SOURCES;LABELS" ${ARGN})
+  cmake_parse_arguments(TT "UNITY;NO_UNITY;NO_PCH" "" "SOURCES;LABELS" ${ARGN})
   _teld_name_from_dir(${CMAKE_SOURCE_DIR}/tests _name)
   set(_name "test_${_name}")
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_executable(${_name} ${_srcs} ${TT_SOURCES})
+  # The paths the tests need, in a file of their own: the only object of
+  # the executable whose bytes depend on where the clone is.
+  set(_paths ${CMAKE_CURRENT_BINARY_DIR}/${_name}_paths.cpp)
+  file(GENERATE OUTPUT ${_paths} CONTENT
+"// Where ${_name} finds the programs, the source tree and its data files.
+#include <teld_test_paths.h>
+const char* const teld_test_binary = \"$<TARGET_FILE:teld>\";
+const char* const teld_test_tinsat_binary = \"$<TARGET_FILE:tinsat>\";
+const char* const teld_test_source_dir = \"${CMAKE_SOURCE_DIR}\";
+const char* const teld_test_data_dir = \"${CMAKE_CURRENT_SOURCE_DIR}\";
+")
+  set_source_files_properties(${_paths} PROPERTIES
+    SKIP_UNITY_BUILD_INCLUDE ON SKIP_PRECOMPILE_HEADERS ON)
+  add_executable(${_name} ${_srcs} ${TT_SOURCES} ${_paths})
   set_target_properties(${_name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
   teld_link_all(${_name})
   target_include_directories(${_name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_options(${_name} PRIVATE ${TELD_TEST_COMPILE_OPTIONS})
   target_compile_definitions(${_name} PRIVATE
-    TELD_BINARY="$<TARGET_FILE:teld>"
-    TELD_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    TELD_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+    TELD_BINARY=teld_test_binary
+    TELD_TINSAT_BINARY=teld_test_tinsat_binary
+    TELD_SOURCE_DIR=teld_test_source_dir
+    TELD_TEST_DATA_DIR=teld_test_data_dir)
   target_link_libraries(${_name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
   if(NOT TT_NO_PCH)
     target_precompile_headers(${_name} REUSE_FROM teld_test_pch)
+  else()
+    target_compile_options(${_name} PRIVATE -include teld_test_paths.h)
   endif()
-  if(TT_UNITY)
+  if(NOT TT_NO_UNITY)
     _teld_unity(${_name})
   endif()
-  add_dependencies(${_name} teld)
+  add_dependencies(${_name} teld tinsat)
   # Listing the tests of a sanitizer build takes seconds on a loaded machine.
   gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

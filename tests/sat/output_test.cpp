@@ -15,7 +15,7 @@ using namespace Tinsat;
 
 namespace {
 
-Lit L(int l) { return mkLit(std::abs(l) - 1, l < 0); }
+Lit outL(int l) { return mkLit(std::abs(l) - 1, l < 0); }
 
 std::string dimacs(Solver& s, const vec<Lit>& assumps) {
   char* buf = nullptr;
@@ -31,10 +31,10 @@ std::string dimacs(Solver& s, const vec<Lit>& assumps) {
 TEST(SatOutput, DimacsOfUnsatisfiableSolver) {
   Solver s;
   s.newVar();
-  s.addClause(L(1));
-  s.addClause(L(-1));
+  s.addClause(outL(1));
+  s.addClause(outL(-1));
   vec<Lit> as;
-  as.push(L(1));
+  as.push(outL(1));
   EXPECT_EQ(dimacs(s, as), "p cnf 1 2\n1 0\n-1 0\n");
 }
 
@@ -42,20 +42,20 @@ TEST(SatOutput, DimacsRenumbersAssumptions) {
   Solver s;
   for (int i = 0; i < 3; i++) s.newVar();
   vec<Lit> as;
-  as.push(L(1));
-  as.push(L(-3));
+  as.push(outL(1));
+  as.push(outL(-3));
   EXPECT_EQ(dimacs(s, as), "p cnf 2 2\n1 0\n-2 0\n");
 }
 
 TEST(SatOutput, DimacsLeavesOutWhatLevelZeroDecides) {
   Solver s;
   for (int i = 0; i < 5; i++) s.newVar();
-  s.addClause(L(1), L(2));
-  s.addClause(L(-1), L(4), L(3));
-  s.addClause(L(5), L(-4));
-  s.addClause(L(1));
+  s.addClause(outL(1), outL(2));
+  s.addClause(outL(-1), outL(4), outL(3));
+  s.addClause(outL(5), outL(-4));
+  s.addClause(outL(1));
   vec<Lit> as;
-  as.push(L(-2));
+  as.push(outL(-2));
   // (1 2) is satisfied; -1 is false; 3 and 4 come first, then 5, then 2.
   // (5 -4) is stored sorted as (-4 5).
   EXPECT_EQ(dimacs(s, as), "p cnf 4 3\n-4 0\n1 2 0\n-2 3 0\n");
@@ -64,7 +64,7 @@ TEST(SatOutput, DimacsLeavesOutWhatLevelZeroDecides) {
 TEST(SatOutput, DimacsToFile) {
   Solver s;
   for (int i = 0; i < 2; i++) s.newVar();
-  s.addClause(L(1), L(-2));
+  s.addClause(outL(1), outL(-2));
   std::string path = testing::TempDir() + "tinsat_dump_" + std::to_string(getpid()) + ".cnf";
   vec<Lit> none;
   s.toDimacs(path.c_str(), none);

@@ -15,7 +15,7 @@ using sattest::Cnf;
 
 namespace {
 
-Lit L(int l) { return mkLit(std::abs(l) - 1, l < 0); }
+Lit proofL(int l) { return mkLit(std::abs(l) - 1, l < 0); }
 
 std::string trace(const ProofManager& pm, bool* written = nullptr) {
   char* buf = nullptr;
@@ -38,8 +38,8 @@ bool refutes(const Solver& s) {
 TEST(SatProof, TraceOfUnitContradiction) {
   Solver s(true);
   s.newVar();
-  EXPECT_TRUE(s.addClause(L(1)));
-  EXPECT_FALSE(s.addClause(L(-1)));
+  EXPECT_TRUE(s.addClause(proofL(1)));
+  EXPECT_FALSE(s.addClause(proofL(-1)));
   ProofManager& pm = *s.proof();
   ASSERT_NE(pm.refutation, 0u);
   EXPECT_FALSE(ProofManager::leaf(pm.refutation));
@@ -104,7 +104,7 @@ TEST(SatProof, RefutationSurvivesCompaction) {
     std::set<std::vector<int>> inputs;
     for (auto cl : c.cnf.clauses) {
       std::vector<int> codes;
-      for (int l : cl) codes.push_back(toInt(L(l)));
+      for (int l : cl) codes.push_back(toInt(proofL(l)));
       std::sort(codes.begin(), codes.end());
       inputs.insert(codes);
     }
@@ -173,14 +173,14 @@ TEST(SatProof, FailedAssumptionsLeaveAssumptionLeaves) {
 TEST(SatProof, AssumptionFalseAtLevelZero) {
   Solver s(true);
   for (int i = 0; i < 2; i++) s.newVar();
-  s.addClause(L(-1), L(2));
-  s.addClause(L(-2));
+  s.addClause(proofL(-1), proofL(2));
+  s.addClause(proofL(-2));
   vec<Lit> as;
-  as.push(L(1));
+  as.push(proofL(1));
   EXPECT_FALSE(s.solve(as));
   EXPECT_TRUE(s.okay());
   ASSERT_EQ(s.conflict.size(), 1);
-  EXPECT_EQ(s.conflict[0], L(-1));
+  EXPECT_EQ(s.conflict[0], proofL(-1));
   EXPECT_TRUE(refutes(s));
   EXPECT_TRUE(s.solve());
   EXPECT_EQ(s.proof()->refutation, 0u);  // dropped by the next solve
@@ -210,7 +210,7 @@ TEST(SatProof, IncrementalSolvesKeepProofsValid) {
 TEST(SatProof, ManagerNodesAndRemoval) {
   Solver s(true);
   for (int i = 0; i < 3; i++) s.newVar();
-  s.addClause(L(1), L(2));
+  s.addClause(proofL(1), proofL(2));
   ProofManager& pm = *s.proof();
   EXPECT_EQ(pm.mapSize(), 1);
   // A problem clause is a leaf: removing it keeps it.
@@ -220,11 +220,11 @@ TEST(SatProof, ManagerNodesAndRemoval) {
   EXPECT_FALSE(pm.shared(input + 1000));
   // A leaf compares as a set.
   vec<Lit> c;
-  c.push(L(2));
-  c.push(L(1));
-  c.push(L(2));
+  c.push(proofL(2));
+  c.push(proofL(1));
+  c.push(proofL(2));
   EXPECT_TRUE(pm.debugCheckProof(pm.nodeOf(input), c));
-  c.push(L(3));
+  c.push(proofL(3));
   EXPECT_FALSE(pm.debugCheckProof(pm.nodeOf(input), c));
 
   // A chain shared by another chain survives the removal of the clause.
@@ -251,8 +251,8 @@ TEST(SatProof, ManagerNodesAndRemoval) {
 TEST(SatProof, BadResolutionStepFails) {
   Solver s(true);
   for (int i = 0; i < 3; i++) s.newVar();
-  s.addClause(L(1), L(2));
-  s.addClause(L(1), L(3));
+  s.addClause(proofL(1), proofL(2));
+  s.addClause(proofL(1), proofL(3));
   ProofManager& pm = *s.proof();
   vec<int> pivots;
   pivots.push(0);  // variable 1 occurs positively on both sides
@@ -264,8 +264,8 @@ TEST(SatProof, BadResolutionStepFails) {
   antes.push(pm.nodeOf(b));
   ProofNodeRef bad = pm.mkRes(pivots, antes);
   vec<Lit> expected;
-  expected.push(L(2));
-  expected.push(L(3));
+  expected.push(proofL(2));
+  expected.push(proofL(3));
   EXPECT_FALSE(pm.debugCheckProof(bad, expected));
   pm.unref(bad);
 }

@@ -14,7 +14,7 @@ using sattest::Cnf;
 
 namespace {
 
-Lit L(int l) { return mkLit(std::abs(l) - 1, l < 0); }
+Lit simpL(int l) { return mkLit(std::abs(l) - 1, l < 0); }
 
 std::string dimacs(Solver& s) {
   char* buf = nullptr;
@@ -40,8 +40,8 @@ void makeVars(SimpSolver& s, int n, std::vector<int> unfrozen = {}) {
 TEST(SatSimpSolver, Subsumption) {
   SimpSolver s;
   makeVars(s, 3);
-  s.addClause(L(1), L(2));
-  s.addClause(L(1), L(2), L(3));
+  s.addClause(simpL(1), simpL(2));
+  s.addClause(simpL(1), simpL(2), simpL(3));
   EXPECT_EQ(s.nClauses(), 2);
   ASSERT_TRUE(s.eliminate(false));
   EXPECT_EQ(s.nClauses(), 1);
@@ -51,8 +51,8 @@ TEST(SatSimpSolver, Subsumption) {
 TEST(SatSimpSolver, Strengthening) {
   SimpSolver s;
   makeVars(s, 3);
-  s.addClause(L(1), L(2));
-  s.addClause(L(-1), L(2), L(3));
+  s.addClause(simpL(1), simpL(2));
+  s.addClause(simpL(-1), simpL(2), simpL(3));
   ASSERT_TRUE(s.eliminate(false));
   EXPECT_EQ(dimacs(s), "p cnf 3 2\n1 2 0\n2 3 0\n");
 }
@@ -60,9 +60,9 @@ TEST(SatSimpSolver, Strengthening) {
 TEST(SatSimpSolver, StrengtheningToAUnitPropagates) {
   SimpSolver s;
   makeVars(s, 3);
-  s.addClause(L(1), L(2));
-  s.addClause(L(-1), L(2));
-  s.addClause(L(-2), L(3));
+  s.addClause(simpL(1), simpL(2));
+  s.addClause(simpL(-1), simpL(2));
+  s.addClause(simpL(-2), simpL(3));
   ASSERT_TRUE(s.eliminate(false));
   EXPECT_EQ(s.value(1), l_True);
   EXPECT_EQ(s.value(2), l_True);
@@ -72,19 +72,19 @@ TEST(SatSimpSolver, EliminationAndModelExtension) {
   for (int v2 : {2, -2}) {
     SimpSolver s;
     makeVars(s, 3, {1});
-    s.addClause(L(1), L(2));
-    s.addClause(L(-1), L(3));
+    s.addClause(simpL(1), simpL(2));
+    s.addClause(simpL(-1), simpL(3));
     ASSERT_TRUE(s.eliminate(false));
     EXPECT_TRUE(s.isEliminated(0));
     EXPECT_EQ(s.elimVarCount, 1);
     EXPECT_EQ(dimacs(s), "p cnf 2 1\n1 2 0\n");  // the resolvent (2 3)
     vec<Lit> as;
-    as.push(L(v2));
+    as.push(simpL(v2));
     ASSERT_TRUE(s.solve(as));
     // 1 is false unless 2 is false; both original clauses hold.
     EXPECT_EQ(s.modelValue(0), v2 < 0 ? l_True : l_False);
-    EXPECT_TRUE(s.modelValue(L(1)) == l_True || s.modelValue(L(2)) == l_True);
-    EXPECT_TRUE(s.modelValue(L(-1)) == l_True || s.modelValue(L(3)) == l_True);
+    EXPECT_TRUE(s.modelValue(simpL(1)) == l_True || s.modelValue(simpL(2)) == l_True);
+    EXPECT_TRUE(s.modelValue(simpL(-1)) == l_True || s.modelValue(simpL(3)) == l_True);
   }
 }
 
@@ -97,11 +97,11 @@ TEST(SatSimpSolver, ResolventLengthLimit) {
     SimpSolver s;
     makeVars(s, 1 + 2 * c.side, {1});
     vec<Lit> a, b;
-    a.push(L(1));
-    b.push(L(-1));
+    a.push(simpL(1));
+    b.push(simpL(-1));
     for (int i = 0; i < c.side; i++) {
-      a.push(L(2 + i));
-      b.push(L(2 + c.side + i));
+      a.push(simpL(2 + i));
+      b.push(simpL(2 + c.side + i));
     }
     s.addClause(a);
     s.addClause(b);
@@ -113,10 +113,10 @@ TEST(SatSimpSolver, ResolventLengthLimit) {
 TEST(SatSimpSolver, AssumedVariablesAreFrozenOnlyDuringTheSolve) {
   SimpSolver s;
   makeVars(s, 3, {1, 2, 3});
-  s.addClause(L(1), L(2));
-  s.addClause(L(-1), L(3));
+  s.addClause(simpL(1), simpL(2));
+  s.addClause(simpL(-1), simpL(3));
   vec<Lit> as;
-  as.push(L(1));
+  as.push(simpL(1));
   ASSERT_TRUE(s.solve(as, true, false));
   EXPECT_FALSE(s.isEliminated(0));
   EXPECT_FALSE(s.isFrozen(0));
@@ -127,12 +127,12 @@ TEST(SatSimpSolver, AssumedVariablesAreFrozenOnlyDuringTheSolve) {
 TEST(SatSimpSolver, ReleaseAfterSimplificationIsOff) {
   SimpSolver s;
   makeVars(s, 2);
-  s.addClause(L(1), L(2));
+  s.addClause(simpL(1), simpL(2));
   ASSERT_TRUE(s.eliminate(true));
   EXPECT_FALSE(s.isSimplifying());
   Var later = s.newVar();
   s.releaseVar(mkLit(later));
-  s.releaseVar(L(1));  // created before: only a unit clause
+  s.releaseVar(simpL(1));  // created before: only a unit clause
   EXPECT_EQ(s.value(0), l_True);
   ASSERT_TRUE(s.simplify());
   EXPECT_EQ(s.newVar(), later);
@@ -140,13 +140,13 @@ TEST(SatSimpSolver, ReleaseAfterSimplificationIsOff) {
   EXPECT_TRUE(s.solve());
 }
 
-struct Config {
+struct SimpConfig {
   const char* name;
   bool asymm, rcheck;
   int grow, cl_lim, sub_lim;
   double simp_gc;
 };
-const Config kConfigs[] = {
+const SimpConfig kSimpConfigs[] = {
     {"defaults", false, false, 0, 20, 1000, 0.5},
     {"asymm and rcheck", true, true, 0, 20, 1000, 0.5},
     {"growing, no limits", false, false, 4, -1, -1, 0.01},
@@ -157,7 +157,7 @@ const Config kConfigs[] = {
 // model must satisfy the original clauses, and the answers agree with brute
 // force.
 TEST(SatSimpSolver, RandomProblemsAgainstBruteForce) {
-  for (const Config& cfg : kConfigs) {
+  for (const SimpConfig& cfg : kSimpConfigs) {
     int sat = 0;
     for (unsigned seed = 0; seed < 40; seed++) {
       Cnf cnf = sattest::random3Sat(13, 45 + (int)(seed % 12), 2000 + seed);
@@ -196,7 +196,7 @@ TEST(SatSimpSolver, IncrementalWithFrozenVariables) {
       Cnf with = all;
       int a = 8 + (int)(rng() % 7);
       int l = (rng() & 1) ? a : -a;
-      as.push(L(l));
+      as.push(simpL(l));
       with.clauses.push_back({l});
       bool got = s.solve(as);
       ASSERT_EQ(got, sattest::bruteForce(with)) << "seed " << seed << " round " << round;
@@ -205,7 +205,7 @@ TEST(SatSimpSolver, IncrementalWithFrozenVariables) {
       }
       std::vector<int> extra{8 + (int)(rng() % 7), -(8 + (int)(rng() % 7))};
       all.clauses.push_back(extra);
-      s.addClause(L(extra[0]), L(extra[1]));
+      s.addClause(simpL(extra[0]), simpL(extra[1]));
     }
   }
 }

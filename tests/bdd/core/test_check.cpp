@@ -8,7 +8,7 @@ using namespace bdxtest;
 
 namespace {
 
-std::string readAll(std::FILE* fp) {
+std::string readAllCheck(std::FILE* fp) {
   std::rewind(fp);
   std::string s;
   int c;
@@ -29,7 +29,7 @@ TEST_F(BdxTest, FreshManagerPassesTheChecks) {
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(out.rfind("Average length of non-empty lists = ", 0), 0u);
   EXPECT_EQ(out.find('\n'), out.size() - 1);
-  EXPECT_EQ(readAll(err), "");
+  EXPECT_EQ(readAllCheck(err), "");
   Bdx_SetStderr(dd, stderr);
   std::fclose(err);
 }
@@ -48,8 +48,8 @@ TEST_F(BdxTest, DebugCheckFindsAMissingReference) {
   Bdx_SetStderr(dd, err);
   Bdx_SetStdout(dd, out);
   EXPECT_EQ(Bdx_DebugCheck(dd), 1);
-  std::string errText = readAll(err);
-  std::string outText = readAll(out);
+  std::string errText = readAllCheck(err);
+  std::string outText = readAllCheck(out);
   char expected[200];
   DiagramNode* F = Bdx_Regular(f);
   std::snprintf(expected, sizeof expected, "ref count error at node 0x%lx, count = 1, id = 1, ref = 0, ",
@@ -76,7 +76,7 @@ TEST_F(BdxTest, CheckKeysReportsWrongCounters) {
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(Bdx_CheckKeys(dd), 1);
   (void)::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(readAll(err), "Wrong number of keys found in unique table 1 (difference=1)\n");
+  EXPECT_EQ(readAllCheck(err), "Wrong number of keys found in unique table 1 (difference=1)\n");
   dd->subtables[1].keys--;
   dd->keys--;
   Bdx_SetStderr(dd, stderr);
@@ -93,7 +93,7 @@ TEST_F(BdxTest, HeapProfileOfLeavesOnly) {
                 "*** DD heap profile for 0x%lx ***\nconst:     4 nodes\n"
                 "Summary: 1 tables, 1 non-empty, largest: 2147483647 (with 4 nodes)\n",
                 static_cast<unsigned long>(bdxWord(dd)));
-  EXPECT_EQ(readAll(err), expected);
+  EXPECT_EQ(readAllCheck(err), expected);
   Bdx_SetStderr(dd, stderr);
   std::fclose(err);
 }
@@ -113,6 +113,6 @@ TEST_F(BdxTest, PrintVarGroupsUsesCurrentLevels) {
   std::snprintf(expected, sizeof expected, "       node 0x%lx, id = 2, ref = 1, then = 0x%lx, else = 0x%lx\n",
                 static_cast<unsigned long>(bdxWord(x)), static_cast<unsigned long>(bdxWord(x->T)),
                 static_cast<unsigned long>(bdxWord(x->E)));
-  EXPECT_EQ(readAll(fp), expected);
+  EXPECT_EQ(readAllCheck(fp), expected);
   std::fclose(fp);
 }

@@ -9,7 +9,7 @@ using namespace bdxtest;
 
 namespace {
 
-std::string readAll(std::FILE* fp) {
+std::string readAllStore(std::FILE* fp) {
   std::rewind(fp);
   std::string s;
   int c;
@@ -451,7 +451,7 @@ TEST_F(BdxTest, PrintInfoWritesTheReport) {
   dd = newManager(3);
   std::FILE* fp = std::tmpfile();
   ASSERT_EQ(Bdx_PrintInfo(dd, fp), 1);
-  std::string text = readAll(fp);
+  std::string text = readAllStore(fp);
   std::fclose(fp);
   EXPECT_EQ(text.rfind("**** ZELK modifiable parameters ****\nHard limit for cache size: ", 0), 0u);
   EXPECT_NE(text.find("Garbage collection enabled: yes\n"), std::string::npos);

@@ -12,7 +12,7 @@ using namespace bdxtest;
 
 namespace {
 
-DiagramNode* ref(DiagramNode* f) {
+DiagramNode* refExact(DiagramNode* f) {
   Bdx_Ref(f);
   return f;
 }
@@ -99,7 +99,7 @@ TEST_F(ExactTest, IdleVariablesInsideTheRangeStayOutOfTheSearch) {
     Bdx_RecursiveDeref(dd, t);
   }
   fs.add(f);
-  fs.add(ref(Bdx_bddXor(dd, Bdx_bddIthVar(dd, 2), Bdx_bddIthVar(dd, 4))));
+  fs.add(refExact(Bdx_bddXor(dd, Bdx_bddIthVar(dd, 2), Bdx_bddIthVar(dd, 4))));
   std::vector<int> perm = {0, 2, 4, 6, 8, 1, 3, 5, 7};
   int smallest = 1 << 30;
   std::sort(perm.begin(), perm.begin() + 5);

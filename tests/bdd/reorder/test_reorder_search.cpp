@@ -21,7 +21,7 @@ int liveSize(BdxManager* dd) {
   return static_cast<int>(dd->keys) - isolated;
 }
 
-const int kMethods[] = {BDX_REORDER_ANNEALING, BDX_REORDER_GENETIC};
+const int kSearchMethods[] = {BDX_REORDER_ANNEALING, BDX_REORDER_GENETIC};
 
 }  // namespace
 
@@ -67,7 +67,7 @@ TEST_P(ReorderSearchTest, FixedGroupKeepsItsInnerOrder) {
   fs.release();
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, ReorderSearchTest, ::testing::ValuesIn(kMethods));
+INSTANTIATE_TEST_SUITE_P(Methods, ReorderSearchTest, ::testing::ValuesIn(kSearchMethods));
 
 TEST_F(BdxTest, GeneticPopulationAndCrossoverCounts) {
   dd = newManager(0);

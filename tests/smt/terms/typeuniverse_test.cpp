@@ -11,7 +11,7 @@ namespace {
 using zolt::Type;
 using zolt::TypeUniverse;
 
-std::string error_of(const std::function<void()>& f)
+std::string universe_error_of(const std::function<void()>& f)
 {
     try {
         f();
@@ -62,9 +62,9 @@ TEST(TypeUniverse, TextAndComponentErrors)
     EXPECT_EQ(out.str(), f->to_str() + ",Int");
     EXPECT_EQ(f->get_component(2), b);
 
-    EXPECT_EQ(error_of([&] { f->get_name(); }), "Not a simple type!");
-    EXPECT_EQ(error_of([&] { i->get_component(0); }), "Int is a simple type");
-    EXPECT_EQ(error_of([&] { f->get_component(3); }), f->to_str() + " has not enough components");
+    EXPECT_EQ(universe_error_of([&] { f->get_name(); }), "Not a simple type!");
+    EXPECT_EQ(universe_error_of([&] { i->get_component(0); }), "Int is a simple type");
+    EXPECT_EQ(universe_error_of([&] { f->get_component(3); }), f->to_str() + " has not enough components");
 }
 
 TEST(TypeUniverse, SubtypeRelation)
@@ -79,12 +79,12 @@ TEST(TypeUniverse, SubtypeRelation)
     EXPECT_TRUE(u.is_subtype(in, in));
     EXPECT_FALSE(u.is_subtype(real, in));
 
-    EXPECT_EQ(error_of([&] { u.set_subtype(real, in); }), "Int is already a subtype of another type");
-    EXPECT_EQ(error_of([&] { u.set_subtype(in, real); }), "Int is a subtype of Real");
-    EXPECT_EQ(error_of([&] { u.set_subtype(real, real); }), "Real is a subtype of Real");
-    EXPECT_EQ(error_of([&] { u.set_subtype(app, b); }),
+    EXPECT_EQ(universe_error_of([&] { u.set_subtype(real, in); }), "Int is already a subtype of another type");
+    EXPECT_EQ(universe_error_of([&] { u.set_subtype(in, real); }), "Int is a subtype of Real");
+    EXPECT_EQ(universe_error_of([&] { u.set_subtype(real, real); }), "Real is a subtype of Real");
+    EXPECT_EQ(universe_error_of([&] { u.set_subtype(app, b); }),
               "the special application type can't occur in the subtype relation");
-    EXPECT_EQ(error_of([&] { u.set_subtype(b, app); }),
+    EXPECT_EQ(universe_error_of([&] { u.set_subtype(b, app); }),
               "the special application type can't occur in the subtype relation");
     // A failed declaration changed nothing.
     EXPECT_FALSE(u.is_subtype(real, in));

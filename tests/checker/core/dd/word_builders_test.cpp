@@ -114,7 +114,7 @@ class WordBuildersTest : public DdTest {
   std::unordered_map<node_ptr, Val> memo;
 };
 
-const Op kAllOps[] = {Op::kPlus,    Op::kMinus,      Op::kTimes,   Op::kUDiv,     Op::kUMod,     Op::kSDiv,
+const Op kAllWordrefOps[] = {Op::kPlus,    Op::kMinus,      Op::kTimes,   Op::kUDiv,     Op::kUMod,     Op::kSDiv,
                       Op::kSMod,    Op::kULess,      Op::kULessEq, Op::kUGreater, Op::kUGreaterEq, Op::kSLess,
                       Op::kSLessEq, Op::kSGreater,   Op::kSGreaterEq, Op::kEqual, Op::kNotEqual, Op::kAnd,
                       Op::kOr,      Op::kXor,        Op::kXnor,    Op::kImplies,  Op::kIff};
@@ -125,7 +125,7 @@ TEST_F(WordBuildersTest, BinaryOperationsOnSymbolicBitsUnderEveryAssignment) {
   for (int w : {4, 5}) {
     node_ptr a = symbolic("a", w, 0);
     node_ptr b = symbolic("b", w, w);
-    for (Op op : kAllOps) {
+    for (Op op : kAllWordrefOps) {
       const bool predicate = wordref::is_predicate(op);
       std::vector<Val> bits = eval_result(build(op, a, b), predicate);
       ASSERT_EQ(static_cast<int>(bits.size()), predicate ? 1 : w) << wordref::name(op);
@@ -146,7 +146,7 @@ class WordBuildersConstantsTest : public WordBuildersTest, public ::testing::Wit
 
 TEST_P(WordBuildersConstantsTest, BinaryOperationsOnConstantsOfEveryPair) {
   const int w = GetParam();
-  for (Op op : kAllOps) {
+  for (Op op : kAllWordrefOps) {
     const bool predicate = wordref::is_predicate(op);
     for (std::uint64_t x = 0; x <= wordref::mask(w); x++) {
       for (std::uint64_t y = 0; y <= wordref::mask(w); y++) {

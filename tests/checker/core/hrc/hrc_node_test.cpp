@@ -16,7 +16,7 @@ std::vector<HrcNode_ptr> children(HrcNode_ptr n) {
   return out;
 }
 
-std::vector<node_ptr> entries(Oiter it) {
+std::vector<node_ptr> iter_entries(Oiter it) {
   std::vector<node_ptr> out;
   for (; !Oiter_is_end(it); it = Oiter_next(it)) out.push_back(static_cast<node_ptr>(Oiter_element(it)));
   return out;
@@ -66,7 +66,7 @@ TEST_F(HrcNodeTest, ReplacingAssignmentListsKeepsTheMapInStep) {
   Olist_append(plain, cell(atom("x"), num(2)));
   HrcNode_replace_invar_assign_exprs(m, plain);
   EXPECT_FALSE(HrcNode_can_declare_assign(m, atom("x"), NEXT));
-  EXPECT_EQ(entries(HrcNode_get_invar_assign_exprs_iter(m)).size(), 1u);
+  EXPECT_EQ(iter_entries(HrcNode_get_invar_assign_exprs_iter(m)).size(), 1u);
 }
 
 TEST_F(HrcNodeTest, PlainAssignmentOverAnotherIsAProgramFault) {
@@ -120,12 +120,12 @@ TEST_F(HrcNodeTest, ACopySharesExpressionsAndOwnsItsCells) {
   EXPECT_TRUE(HrcNode_is_leaf(copy));
   EXPECT_EQ(HrcNode_get_name(copy), atom("other"));
   EXPECT_EQ(HrcNode_get_lineno(copy), 7);
-  node_ptr var_copy = entries(HrcNode_get_state_variables_iter(copy))[0];
+  node_ptr var_copy = iter_entries(HrcNode_get_state_variables_iter(copy))[0];
   EXPECT_NE(var_copy, var);
   EXPECT_EQ(car(var_copy), car(var));
-  EXPECT_EQ(entries(HrcNode_get_init_exprs_iter(copy))[0], init);
-  EXPECT_EQ(entries(HrcNode_get_ltl_properties_iter(copy))[0], spec);
-  EXPECT_NE(entries(HrcNode_get_compassion_exprs_iter(copy))[0], entries(HrcNode_get_compassion_exprs_iter(src))[0]);
+  EXPECT_EQ(iter_entries(HrcNode_get_init_exprs_iter(copy))[0], init);
+  EXPECT_EQ(iter_entries(HrcNode_get_ltl_properties_iter(copy))[0], spec);
+  EXPECT_NE(iter_entries(HrcNode_get_compassion_exprs_iter(copy))[0], iter_entries(HrcNode_get_compassion_exprs_iter(src))[0]);
   EXPECT_FALSE(HrcNode_can_declare_assign(copy, atom("v"), NEXT));
 
   // The source goes (its children with it); the copy stays whole, and its
@@ -160,7 +160,7 @@ TEST_F(HrcNodeTest, AddsThatSkipTheVeryNodeAndAddsThatDoNot) {
   HrcNode_add_invar_expr(m, e);
   HrcNode_add_invar_expr(m, e);
   HrcNode_add_invar_expr(m, NodeMgr_new_node(nodes, AND, atom("p"), atom("q")));
-  EXPECT_EQ(entries(HrcNode_get_invar_exprs_iter(m)).size(), 2u);
+  EXPECT_EQ(iter_entries(HrcNode_get_invar_exprs_iter(m)).size(), 2u);
 
   node_ptr v = cell(atom("v"), Nil);
   HrcNode_add_state_variable(m, v);
@@ -170,7 +170,7 @@ TEST_F(HrcNodeTest, AddsThatSkipTheVeryNodeAndAddsThatDoNot) {
   node_ptr consts = cell(atom("a"), cell(atom("b"), cell(atom("a"), Nil)));
   HrcNode_add_constants(m, consts);
   HrcNode_add_constants(m, cell(atom("b"), Nil));
-  EXPECT_EQ(entries(HrcNode_get_constants_iter(m)), (std::vector<node_ptr>{atom("a"), atom("b")}));
+  EXPECT_EQ(iter_entries(HrcNode_get_constants_iter(m)), (std::vector<node_ptr>{atom("a"), atom("b")}));
   free_list(nodes, consts);
 
   // Removing takes every occurrence and releases nothing.
@@ -210,7 +210,7 @@ TEST_F(HrcNodeTest, TreeSearchesAndInstancePaths) {
 
   EXPECT_EQ(HrcNode_find_hrc_node_by_mod_type(root, atom("M")), a);
   Olist_ptr ms = HrcNode_find_hrc_nodes_by_mod_type(root, atom("M"));
-  EXPECT_EQ(entries(Olist_first(ms)), (std::vector<node_ptr>{reinterpret_cast<node_ptr>(a)}));  // b lies below a
+  EXPECT_EQ(iter_entries(Olist_first(ms)), (std::vector<node_ptr>{reinterpret_cast<node_ptr>(a)}));  // b lies below a
   Olist_destroy(ms);
   Olist_ptr mains = HrcNode_find_hrc_nodes_by_mod_type(root, atom("main"));
   EXPECT_EQ(Olist_get_size(mains), 1);

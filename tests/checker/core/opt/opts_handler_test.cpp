@@ -32,7 +32,7 @@ bool logging_trigger(OptsHandler_ptr, const char*, const char* value, Trigger_Ac
   return t->answer;
 }
 
-std::string read_file(std::FILE* f) {
+std::string read_captured(std::FILE* f) {
   std::fflush(f);
   std::rewind(f);
   std::string text;
@@ -235,7 +235,7 @@ TEST_F(OptsHandlerTest, ListingAlignsValuesBehindTheLongestNameInCaseInsensitive
   OptsHandler_register_bool_option(opts, "hidden", true, false);
   std::FILE* f = std::tmpfile();
   OptsHandler_print_all_options(opts, f, false);
-  EXPECT_EQ(read_file(f),
+  EXPECT_EQ(read_captured(f),
             std::string("a") + std::string(8, ' ') + "\"y\"\n" +
             "B2" + std::string(7, ' ') + "NULL\n" +
             "bbb" + std::string(6, ' ') + "\"x\"\n");
@@ -243,7 +243,7 @@ TEST_F(OptsHandlerTest, ListingAlignsValuesBehindTheLongestNameInCaseInsensitive
   // The longest name ever registered counts, private ones included.
   f = std::tmpfile();
   OptsHandler_print_all_options(opts, f, true);
-  EXPECT_EQ(read_file(f),
+  EXPECT_EQ(read_captured(f),
             std::string("a") + std::string(8, ' ') + "\"y\"\n" +
             "B2" + std::string(7, ' ') + "NULL\n" +
             "bbb" + std::string(6, ' ') + "\"x\"\n" +
@@ -256,7 +256,7 @@ TEST_F(OptsHandlerTest, AListingOfTwoNamesMatchesTheDocumentedColumns) {
   OptsHandler_register_generic_option(opts, "bbb", "2", true);
   std::FILE* f = std::tmpfile();
   OptsHandler_print_all_options(opts, f, false);
-  EXPECT_EQ(read_file(f), "a     \"1\"\nbbb   \"2\"\n");
+  EXPECT_EQ(read_captured(f), "a     \"1\"\nbbb   \"2\"\n");
   std::fclose(f);
 }
 
@@ -320,13 +320,13 @@ TEST_F(OptsHandlerTest, TestDescriptionCoversEachPublicOptionByType) {
   OptsHandler_register_int_option(opts, "hidden", 1, false);
   std::FILE* f = std::tmpfile();
   OptsHandler_generate_test(opts, f, false);
-  EXPECT_EQ(read_file(f),
+  EXPECT_EQ(read_captured(f),
             "COMMAND set\nMODELS nomodelneeded\nOPTS {\"-h\", FAIL[usage: set]}\nOPTS "
             " {b, PASS[]}\n| {b 1, PASS[]}\n| {b 0, PASS[]}\n| {b 2, FAIL[]}\n|");
   std::fclose(f);
   f = std::tmpfile();
   OptsHandler_generate_test(opts, f, true);
-  EXPECT_EQ(read_file(f),
+  EXPECT_EQ(read_captured(f),
             "COMMAND unset\nMODELS nomodelneeded\nOPTS {\"-h\", FAIL[usage: unset]}\nOPTS "
             " {b, PASS[]}\n|");
   std::fclose(f);

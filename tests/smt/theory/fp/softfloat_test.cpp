@@ -16,10 +16,10 @@ using namespace zolt::swflt;
 
 namespace {
 
-const int host_modes[4] = {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO};
+const int softfloat_host_modes[4] = {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO};
 
 struct HostMode {
-    explicit HostMode(int mode) { std::fesetround(host_modes[mode]); }
+    explicit HostMode(int mode) { std::fesetround(softfloat_host_modes[mode]); }
     ~HostMode() { std::fesetround(FE_TONEAREST); }
 };
 

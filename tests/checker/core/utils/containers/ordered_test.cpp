@@ -17,17 +17,17 @@
 namespace {
 
 char* key_of(std::intptr_t n) { return reinterpret_cast<char*>(n); }
-void* word(std::intptr_t n) { return reinterpret_cast<void*>(n); }
-std::intptr_t num(const void* p) { return reinterpret_cast<std::intptr_t>(p); }
+void* ord_word(std::intptr_t n) { return reinterpret_cast<void*>(n); }
+std::intptr_t ord_num(const void* p) { return reinterpret_cast<std::intptr_t>(p); }
 
 // Height of an AVL table subtree, checking the stored heights, the balance
 // and the order of the keys on the way.
 int avl_check(const avl_node* n, std::intptr_t lo, std::intptr_t hi) {
   if (n == nullptr) return -1;
-  EXPECT_GE(num(n->key), lo);
-  EXPECT_LE(num(n->key), hi);
-  int hl = avl_check(n->left, lo, num(n->key));
-  int hr = avl_check(n->right, num(n->key), hi);
+  EXPECT_GE(ord_num(n->key), lo);
+  EXPECT_LE(ord_num(n->key), hi);
+  int hl = avl_check(n->left, lo, ord_num(n->key));
+  int hr = avl_check(n->right, ord_num(n->key), hi);
   EXPECT_LE(std::abs(hl - hr), 1);
   EXPECT_EQ(n->height, 1 + std::max(hl, hr));
   return n->height;
@@ -35,16 +35,16 @@ int avl_check(const avl_node* n, std::intptr_t lo, std::intptr_t hi) {
 
 struct Visit {
   static std::vector<std::pair<std::intptr_t, std::intptr_t>> seen;
-  static void record(char* key, void* value) { seen.emplace_back(num(key), num(value)); }
+  static void record(char* key, void* value) { seen.emplace_back(ord_num(key), ord_num(value)); }
 };
 std::vector<std::pair<std::intptr_t, std::intptr_t>> Visit::seen;
 
 TEST(AvlTest, DuplicatesAreKeptAndWalkedInOrderBothWays) {
   avl_tree* t = avl_init_table(avl_numcmp);
-  EXPECT_EQ(avl_insert(t, key_of(5), word(1)), 0);
-  EXPECT_EQ(avl_insert(t, key_of(3), word(2)), 0);
-  EXPECT_EQ(avl_insert(t, key_of(5), word(3)), 1);
-  EXPECT_EQ(avl_insert(t, key_of(8), word(4)), 0);
+  EXPECT_EQ(avl_insert(t, key_of(5), ord_word(1)), 0);
+  EXPECT_EQ(avl_insert(t, key_of(3), ord_word(2)), 0);
+  EXPECT_EQ(avl_insert(t, key_of(5), ord_word(3)), 1);
+  EXPECT_EQ(avl_insert(t, key_of(8), ord_word(4)), 0);
   EXPECT_EQ(avl_count(t), 4);
 
   Visit::seen.clear();
@@ -73,9 +73,9 @@ TEST(AvlTest, DuplicatesAreKeptAndWalkedInOrderBothWays) {
   char* last;
   EXPECT_EQ(avl_first(t, &first, nullptr), 1);
   EXPECT_EQ(avl_last(t, &last, &value), 1);
-  EXPECT_EQ(num(first), 3);
-  EXPECT_EQ(num(last), 8);
-  EXPECT_EQ(num(value), 4);
+  EXPECT_EQ(ord_num(first), 3);
+  EXPECT_EQ(ord_num(last), 8);
+  EXPECT_EQ(ord_num(value), 4);
   avl_free_table(t, nullptr, nullptr);
 
   avl_tree* empty = avl_init_table(avl_numcmp);
@@ -92,13 +92,13 @@ TEST(AvlTest, FindOrAddHandsBackAWritableSlot) {
   char name[] = "echo";
   EXPECT_EQ(avl_find_or_add(t, name, &slot), 0);
   EXPECT_EQ(*slot, nullptr);
-  *slot = word(42);
+  *slot = ord_word(42);
   void* value;
   EXPECT_EQ(avl_lookup(t, "echo", &value), 1);
-  EXPECT_EQ(value, word(42));
+  EXPECT_EQ(value, ord_word(42));
   char again[] = "echo";
   EXPECT_EQ(avl_find_or_add(t, again, &slot), 1);
-  EXPECT_EQ(*slot, word(42));
+  EXPECT_EQ(*slot, ord_word(42));
   EXPECT_EQ(avl_count(t), 1);
   avl_free_table(t, nullptr, nullptr);
 }
@@ -113,7 +113,7 @@ TEST(AvlTest, RandomOperationsAgreeWithAMultimapAndStayBalanced) {
   for (int step = 0; step < 4000; ++step) {
     std::intptr_t k = static_cast<std::intptr_t>(rng() % 300);
     if (rng() % 3 != 0) {
-      avl_insert(t, key_of(k), word(step));
+      avl_insert(t, key_of(k), ord_word(step));
       ref.emplace(k, step);
     } else {
       char* key = key_of(k);
@@ -132,7 +132,7 @@ TEST(AvlTest, RandomOperationsAgreeWithAMultimapAndStayBalanced) {
   avl_generator* gen;
   char* key;
   std::vector<std::intptr_t> keys, expected;
-  avl_foreach_item(t, gen, AVL_FORWARD, &key, nullptr) keys.push_back(num(key));
+  avl_foreach_item(t, gen, AVL_FORWARD, &key, nullptr) keys.push_back(ord_num(key));
   for (auto& [k, v] : ref) expected.push_back(k);
   EXPECT_EQ(keys, expected);
   EXPECT_EQ(t->modified, 0);
@@ -159,22 +159,22 @@ TEST(HeapTest, GrowsAndReturnsItemsByNonIncreasingPriority) {
   for (int i = 0; i < 32; ++i) {
     float p = static_cast<float>(rng() % 10);
     priorities.push_back(p);
-    heap_add(h, word(i), p);
+    heap_add(h, ord_word(i), p);
   }
   EXPECT_EQ(h->capacity, 63);
   float previous = 1e9f;
   int count = 0;
   while (!heap_isempty(h)) {
-    std::intptr_t item = num(heap_getmax(h));
+    std::intptr_t item = ord_num(heap_getmax(h));
     float p = priorities[item];
     EXPECT_LE(p, previous);
     previous = p;
     ++count;
   }
   EXPECT_EQ(count, 32);
-  heap_add(h, word(7), 1.0f);
+  heap_add(h, ord_word(7), 1.0f);
   EXPECT_FALSE(heap_isempty(h));
-  EXPECT_EQ(heap_getmax(h), word(7));
+  EXPECT_EQ(heap_getmax(h), ord_word(7));
   EXPECT_TRUE(heap_isempty(h));
   heap_destroy(h);
 }
@@ -185,10 +185,10 @@ int sset_check(const Ssnode_TAG* n, const Ssnode_TAG* parent) {
   if (n == nullptr) return 0;
   EXPECT_EQ(reinterpret_cast<const Ssnode_TAG*>(n->parent_link & ~std::uintptr_t{3}), parent);
   if (n->left != nullptr) {
-    EXPECT_LT(static_cast<int>(num(n->left->key)), static_cast<int>(num(n->key)));
+    EXPECT_LT(static_cast<int>(ord_num(n->left->key)), static_cast<int>(ord_num(n->key)));
   }
   if (n->right != nullptr) {
-    EXPECT_GT(static_cast<int>(num(n->right->key)), static_cast<int>(num(n->key)));
+    EXPECT_GT(static_cast<int>(ord_num(n->right->key)), static_cast<int>(ord_num(n->key)));
   }
   int hl = sset_check(n->left, n);
   int hr = sset_check(n->right, n);
@@ -211,20 +211,20 @@ int sset_height(Sset_ptr s) {
 
 TEST(SsetTest, ThousandIncreasingKeysStayBalancedAndIterateBothWays) {
   Sset_ptr s = Sset_create();
-  for (std::intptr_t k = 1; k <= 1000; ++k) ASSERT_TRUE(Sset_insert(s, word(k), word(-k)));
+  for (std::intptr_t k = 1; k <= 1000; ++k) ASSERT_TRUE(Sset_insert(s, ord_word(k), ord_word(-k)));
   EXPECT_EQ(Sset_get_size(s), 1000u);
   EXPECT_LE(sset_height(s), 14);
 
   std::intptr_t expected = 1;
   Ssiter it;
   SSET_FOREACH(s, it) {
-    ASSERT_EQ(num(Ssiter_key(it)), expected);
-    EXPECT_EQ(num(Ssiter_element(it)), -expected);
+    ASSERT_EQ(ord_num(Ssiter_key(it)), expected);
+    EXPECT_EQ(ord_num(Ssiter_element(it)), -expected);
     ++expected;
   }
   EXPECT_EQ(expected, 1001);
   for (it = Sset_last(s); Ssiter_is_valid(it); it = Ssiter_prev(it)) {
-    ASSERT_EQ(num(Ssiter_key(it)), --expected);
+    ASSERT_EQ(ord_num(Ssiter_key(it)), --expected);
   }
   EXPECT_EQ(expected, 1);
 
@@ -233,7 +233,7 @@ TEST(SsetTest, ThousandIncreasingKeysStayBalancedAndIterateBothWays) {
   std::shuffle(order.begin(), order.end(), std::mt19937(5));
   for (int i = 0; i < 1000; ++i) {
     bool found = false;
-    ASSERT_EQ(num(Sset_delete(s, word(order[i]), &found)), -order[i]);
+    ASSERT_EQ(ord_num(Sset_delete(s, ord_word(order[i]), &found)), -order[i]);
     ASSERT_TRUE(found);
     if (i % 97 == 0) sset_height(s);
   }
@@ -251,36 +251,36 @@ TEST(SsetTest, RandomOperationsAgreeWithAStdSet) {
     int k = static_cast<int>(rng() % 500) - 250;
     int op = static_cast<int>(rng() % 4);
     if (op < 2) {
-      ASSERT_EQ(Sset_insert(s, word(k), nullptr), ref.insert(k).second);
+      ASSERT_EQ(Sset_insert(s, ord_word(k), nullptr), ref.insert(k).second);
     } else if (op == 2) {
       bool found;
-      Sset_delete(s, word(k), &found);
+      Sset_delete(s, ord_word(k), &found);
       ASSERT_EQ(found, ref.erase(k) == 1);
-    } else if (Ssiter it = Sset_find(s, word(k)); it != nullptr) {
+    } else if (Ssiter it = Sset_find(s, ord_word(k)); it != nullptr) {
       Sset_delete_iter(s, it);
       ref.erase(k);
     }
     if (step % 300 == 0) sset_height(s);
     int probe = static_cast<int>(rng() % 600) - 300;
-    Ssiter le = Sset_find_le(s, word(probe));
+    Ssiter le = Sset_find_le(s, ord_word(probe));
     auto ub = ref.upper_bound(probe);
     if (ub == ref.begin()) {
       ASSERT_FALSE(Ssiter_is_valid(le));
     } else {
-      ASSERT_EQ(static_cast<int>(num(Ssiter_key(le))), *std::prev(ub));
+      ASSERT_EQ(static_cast<int>(ord_num(Ssiter_key(le))), *std::prev(ub));
     }
-    Ssiter ge = Sset_find_ge(s, word(probe));
+    Ssiter ge = Sset_find_ge(s, ord_word(probe));
     auto lb = ref.lower_bound(probe);
     if (lb == ref.end()) {
       ASSERT_FALSE(Ssiter_is_valid(ge));
     } else {
-      ASSERT_EQ(static_cast<int>(num(Ssiter_key(ge))), *lb);
+      ASSERT_EQ(static_cast<int>(ord_num(Ssiter_key(ge))), *lb);
     }
   }
   ASSERT_EQ(Sset_get_size(s), ref.size());
   std::vector<int> keys;
   Ssiter it;
-  SSET_FOREACH(s, it) keys.push_back(static_cast<int>(num(Ssiter_key(it))));
+  SSET_FOREACH(s, it) keys.push_back(static_cast<int>(ord_num(Ssiter_key(it))));
   EXPECT_EQ(keys, std::vector<int>(ref.begin(), ref.end()));
   Sset_destroy(s);
 }
@@ -293,26 +293,26 @@ void* boxed_copy(void* element, void* arg) {
 TEST(SsetTest, KeysElementsAndCopies) {
   Sset_ptr s = Sset_create();
   int a = 1, b = 2;
-  EXPECT_TRUE(Sset_insert(s, word(7), &a));
-  EXPECT_FALSE(Sset_insert(s, word(7), &b));
-  EXPECT_EQ(Ssiter_element(Sset_find(s, word(7))), &a);
+  EXPECT_TRUE(Sset_insert(s, ord_word(7), &a));
+  EXPECT_FALSE(Sset_insert(s, ord_word(7), &b));
+  EXPECT_EQ(Ssiter_element(Sset_find(s, ord_word(7))), &a);
   // Only the low 32 bits of an integer key count.
-  EXPECT_EQ(Sset_find(s, word((std::intptr_t{1} << 32) + 7)), Sset_find(s, word(7)));
+  EXPECT_EQ(Sset_find(s, ord_word((std::intptr_t{1} << 32) + 7)), Sset_find(s, ord_word(7)));
   bool found;
-  Ssiter it = Sset_find_insert(s, word(7), &found);
+  Ssiter it = Sset_find_insert(s, ord_word(7), &found);
   EXPECT_TRUE(found);
   EXPECT_EQ(Ssiter_element(it), &a);
-  it = Sset_find_insert(s, word(-3), &found);
+  it = Sset_find_insert(s, ord_word(-3), &found);
   EXPECT_FALSE(found);
   EXPECT_EQ(Ssiter_element(it), nullptr);
   Ssiter_set_element(it, &b);
-  EXPECT_EQ(num(Ssiter_key(Sset_first(s))), -3);  // signed order
+  EXPECT_EQ(ord_num(Ssiter_key(Sset_first(s))), -3);  // signed order
 
-  EXPECT_EQ(Sset_find_le(s, word(-4)), nullptr);
-  EXPECT_EQ(Sset_find_ge(s, word(8)), nullptr);
-  EXPECT_EQ(Sset_find_le(s, word(7)), Sset_find(s, word(7)));
-  EXPECT_EQ(Sset_find_ge(s, word(-3)), Sset_find(s, word(-3)));
-  EXPECT_EQ(Sset_delete(s, word(99), &found), nullptr);
+  EXPECT_EQ(Sset_find_le(s, ord_word(-4)), nullptr);
+  EXPECT_EQ(Sset_find_ge(s, ord_word(8)), nullptr);
+  EXPECT_EQ(Sset_find_le(s, ord_word(7)), Sset_find(s, ord_word(7)));
+  EXPECT_EQ(Sset_find_ge(s, ord_word(-3)), Sset_find(s, ord_word(-3)));
+  EXPECT_EQ(Sset_delete(s, ord_word(99), &found), nullptr);
   EXPECT_FALSE(found);
 
   int copies = 0;
@@ -320,7 +320,7 @@ TEST(SsetTest, KeysElementsAndCopies) {
   EXPECT_EQ(copies, 2);
   EXPECT_EQ(Sset_get_size(c), 2u);
   Ssiter x = Sset_first(c);
-  EXPECT_EQ(num(Ssiter_key(x)), -3);
+  EXPECT_EQ(ord_num(Ssiter_key(x)), -3);
   EXPECT_NE(Ssiter_element(x), &b);
   EXPECT_EQ(*static_cast<int*>(Ssiter_element(x)), 2);
   for (x = Sset_first(c); x != nullptr; x = Ssiter_next(x)) delete static_cast<int*>(Ssiter_element(x));

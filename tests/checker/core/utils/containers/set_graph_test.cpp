@@ -19,7 +19,7 @@ std::vector<void*> members(Set_t s) {
   return out;
 }
 
-Set_t make(std::initializer_list<std::intptr_t> v) {
+Set_t make_set(std::initializer_list<std::intptr_t> v) {
   Set_t s = Set_MakeEmpty();
   for (auto x : v) s = Set_AddMember(s, nd(x));
   return s;
@@ -37,12 +37,12 @@ TEST(SetTest, FunctionalOperationsKeepInsertionOrder) {
   EXPECT_EQ(Set_GiveCardinality(s), 1);
   Set_ReleaseSet(s);
 
-  Set_t extra = make({3, 2});
-  Set_t u = Set_Union(make({1, 2}), extra);
+  Set_t extra = make_set({3, 2});
+  Set_t u = Set_Union(make_set({1, 2}), extra);
   EXPECT_EQ(members(u), nodes({1, 2, 3}));
   EXPECT_EQ(members(extra), nodes({3, 2}));
-  Set_t other = make({3, 1});
-  Set_t i = Set_Intersection(make({1, 2, 3}), other);
+  Set_t other = make_set({3, 1});
+  Set_t i = Set_Intersection(make_set({1, 2, 3}), other);
   EXPECT_EQ(members(i), nodes({1, 3}));
   Set_t d = Set_Difference(Set_Copy(u), other);
   EXPECT_EQ(members(d), nodes({2}));
@@ -58,7 +58,7 @@ TEST(SetTest, FunctionalOperationsKeepInsertionOrder) {
 }
 
 TEST(SetTest, FrozenSetsAreSharedAndCopiedOnChange) {
-  Set_t s = Set_Freeze(make({1, 2}));
+  Set_t s = Set_Freeze(make_set({1, 2}));
   Set_t t = Set_Copy(s);
   EXPECT_EQ(t, s);
   t = Set_AddMember(t, nd(3));
@@ -86,7 +86,7 @@ TEST(SetTest, MakeFromUnionFlattensUnionsAndRanges) {
 TEST(NodeGraphTest, LeavesArePeeledOffUntilTheGraphIsEmpty) {
   NodeGraph_ptr g = NodeGraph_create();
   node_ptr a = nd(1), b = nd(2);
-  Set_t ab = make({1, 2});
+  Set_t ab = make_set({1, 2});
   NodeGraph_add_children(g, a, ab);  // a is not its own child
   Set_ReleaseSet(ab);
 
@@ -117,7 +117,7 @@ TEST(NodeGraphTest, LeavesArePeeledOffUntilTheGraphIsEmpty) {
 TEST(NodeGraphTest, DependencyChainsComeOutInOrder) {
   // 1 depends on 2 and 3, 2 on 3, 3 on 4.
   NodeGraph_ptr g = NodeGraph_create();
-  Set_t deps[] = {make({2, 3}), make({3}), make({4})};
+  Set_t deps[] = {make_set({2, 3}), make_set({3}), make_set({4})};
   for (int i = 0; i < 3; ++i) NodeGraph_add_children(g, nd(i + 1), deps[i]);
   std::vector<std::vector<void*>> rounds;
   while (!NodeGraph_is_empty(g)) {

@@ -17,7 +17,7 @@ typedef AigManager::Cut Cut;
 
 namespace {
 
-uint64_t id_of(Aig l) { return AigManager::get_node(l)->id; }
+uint64_t node_id_of(Aig l) { return AigManager::get_node(l)->id; }
 
 Cut make_cut(uint16_t tt, std::initializer_list<Aig> leaves)
 {
@@ -233,7 +233,7 @@ std::vector<Aig> cone_by_id(Aig root)
             stack.push_back(AigManager::positive(node->right));
         }
     }
-    std::sort(out.begin(), out.end(), [](Aig a, Aig b) { return id_of(a) < id_of(b); });
+    std::sort(out.begin(), out.end(), [](Aig a, Aig b) { return node_id_of(a) < node_id_of(b); });
     return out;
 }
 
@@ -251,7 +251,7 @@ TEST(AigCuts, EnumeratedCutsHaveCorrectTables)
                 nodes.push_back(n);
             }
         }
-        std::sort(nodes.begin(), nodes.end(), [](Aig a, Aig b) { return id_of(a) < id_of(b); });
+        std::sort(nodes.begin(), nodes.end(), [](Aig a, Aig b) { return node_id_of(a) < node_id_of(b); });
         nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
         AigManager::CutMap cuts = enumerate_cuts(nodes, 50);
 
@@ -264,7 +264,7 @@ TEST(AigCuts, EnumeratedCutsHaveCorrectTables)
                 for (int i = 0; i < c.size; ++i) {
                     sig |= 1u << (c.leaves[i] % 32);
                     if (i > 0) {
-                        ASSERT_GT(id_of(c.leaves[i - 1]), id_of(c.leaves[i]));
+                        ASSERT_GT(node_id_of(c.leaves[i - 1]), node_id_of(c.leaves[i]));
                     }
                 }
                 ASSERT_EQ(c.signature, sig);
@@ -533,7 +533,7 @@ TEST(AigCuts, ChosenCutsGiveDefiningClauses)
         std::set<Aig> mapped(mapping.begin(), mapping.end());
         ASSERT_EQ(mapped.size(), mapping.size());
         for (size_t i = 1; i < mapping.size(); ++i) {
-            ASSERT_GT(id_of(mapping[i - 1]), id_of(mapping[i]));
+            ASSERT_GT(node_id_of(mapping[i - 1]), node_id_of(mapping[i]));
         }
 
         // Clauses over node literals: (node, negated?) pairs.
