@@ -43,14 +43,35 @@ function(_teld_name_from_dir root out)
   set(${out} ${_name} PARENT_SCOPE)
 endfunction()
 
-# Compiles the test files of a target in unity batches when the tree allows it.
-function(_teld_unity target)
-  if(TELD_UNITY)
-    set_target_properties(${target} PROPERTIES
-      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TELD_UNITY_BATCH}
-      UNITY_BUILD_CODE_BEFORE_INCLUDE
-        "// Files of one batch share file-local names: on a clash rename one, or say teld_test(NO_UNITY) (cmake/Teld.cmake)")
-  endif()
+# Unity batches of a test executable's files: each generated file includes
+# TELD_UNITY_BATCH of them by their path below the source tree, so that the
+# batch, and every object compiled from it, is the same in every clone
+# (CMake's own unity files include them by absolute path). Returns the
+# generated files in OUT.
+function(_teld_unity_batches name out)
+  set(_batches "")
+  set(_text "")
+  set(_n 0)
+  set(_i 0)
+  list(LENGTH ARGN _left)
+  foreach(_s IN LISTS ARGN)
+    file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${_s})
+    string(APPEND _text "#include \"${_rel}\"\n")
+    math(EXPR _n "${_n} + 1")
+    math(EXPR _left "${_left} - 1")
+    if(_n EQUAL TELD_UNITY_BATCH OR _left EQUAL 0)
+      set(_f ${CMAKE_CURRENT_BINARY_DIR}/${name}_unity_${_i}.cpp)
+      file(GENERATE OUTPUT ${_f} CONTENT
+"// Generated: a unity batch of ${name}. Files of one batch share file-local
+// names; on a clash rename one, or say teld_test(NO_UNITY) (cmake/Teld.cmake).
+${_text}")
+      list(APPEND _batches ${_f})
+      set(_text "")
+      set(_n 0)
+      math(EXPR _i "${_i} + 1")
+    endif()
+  endforeach()
+  set(${out} ${_batches} PARENT_SCOPE)
 endfunction()
 
 function(teld_library)
@@ -119,8 +140,16 @@ const char* const teld_test_source_dir = \"${CMAKE_SOURCE_DIR}\";
 const char* const teld_test_data_dir = \"${CMAKE_CURRENT_SOURCE_DIR}\";
 ")
   set_source_files_properties(${_paths} PROPERTIES
-    SKIP_UNITY_BUILD_INCLUDE ON SKIP_PRECOMPILE_HEADERS ON)
+    SKIP_PRECOMPILE_HEADERS ON)
   add_executable(${_name} ${_srcs} ${TT_SOURCES} ${_paths})
+  if(TELD_UNITY AND NOT TT_NO_UNITY AND _srcs)
+    # The directory's files stay in the target for the IDE, compiled only
+    # through their batches.
+    _teld_unity_batches(${_name} _batches ${_srcs})
+    set_source_files_properties(${_srcs} PROPERTIES HEADER_FILE_ONLY ON)
+    target_sources(${_name} PRIVATE ${_batches})
+    target_include_directories(${_name} AFTER PRIVATE ${CMAKE_SOURCE_DIR})
+  endif()
   set_target_properties(${_name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
   teld_link_all(${_name})
   target_include_directories(${_name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
@@ -135,9 +164,6 @@ const char* const teld_test_data_dir = \"${CMAKE_CURRENT_SOURCE_DIR}\";
     target_precompile_headers(${_name} REUSE_FROM teld_test_pch)
   else()
     target_compile_options(${_name} PRIVATE -include teld_test_paths.h)
-  endif()
-  if(NOT TT_NO_UNITY)
-    _teld_unity(${_name})
   endif()
   add_dependencies(${_name} teld tinsat)
   # Listing the tests of a sanitizer build takes seconds on a loaded machine.
