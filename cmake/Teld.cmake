@@ -148,11 +148,12 @@ const char* const teld_test_data_dir = \"${CMAKE_CURRENT_SOURCE_DIR}\";
     _teld_unity_batches(${_name} _batches ${_srcs})
     set_source_files_properties(${_srcs} PROPERTIES HEADER_FILE_ONLY ON)
     target_sources(${_name} PRIVATE ${_batches})
-    target_include_directories(${_name} AFTER PRIVATE ${CMAKE_SOURCE_DIR})
   endif()
   set_target_properties(${_name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
   teld_link_all(${_name})
-  target_include_directories(${_name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  # The source tree comes last: the unity batches name their files from it.
+  target_include_directories(${_name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}
+                             ${CMAKE_SOURCE_DIR})
   target_compile_options(${_name} PRIVATE ${TELD_TEST_COMPILE_OPTIONS})
   target_compile_definitions(${_name} PRIVATE
     TELD_BINARY=teld_test_binary
