@@ -331,7 +331,7 @@ TEST_F(ManagerTest, EqualitiesPropagatedWhileBacktrackingWaitForAllSolvers)
 }
 
 // Lemmas: the solver hands out one clause per request.
-struct LemmaSolver : ScriptedSolver {
+struct ManagerLemmaSolver : ScriptedSolver {
     using ScriptedSolver::ScriptedSolver;
     std::vector<std::vector<TheoryLit>> lemmas;
     unsigned flags = zolt::TLEMMA_PROBLEM;
@@ -353,12 +353,12 @@ struct LemmaSolver : ScriptedSolver {
 TEST_F(ManagerTest, LemmaIdentifiersAreReusedNewestFirst)
 {
     static const char* names[] = {"euf", "la", "bv", "fp", "arr", "na"};
-    LemmaSolver* ls = nullptr;
+    ManagerLemmaSolver* ls = nullptr;
     engine = std::make_unique<zolt::DpllSolver>(&cfg.dpll, &t.m);
     auto factory = [&](int i, zolt::Configuration::Theory*, TermManager* m, zolt::DpllSolver*,
                        const std::vector<zolt::TheorySolver*>&) -> zolt::TheorySolverSlot {
         if (i == 2) {
-            return {ls = new LemmaSolver(m, names[i]), true};
+            return {ls = new ManagerLemmaSolver(m, names[i]), true};
         }
         return {new ScriptedSolver(m, names[i]), true};
     };
