@@ -12,7 +12,7 @@ using zolt::Symbol;
 using zolt::Type;
 using zolt::TypeUniverse;
 
-std::string error_of(const std::function<void()>& f)
+std::string signature_error_of(const std::function<void()>& f)
 {
     try {
         f();
@@ -40,7 +40,7 @@ TEST_F(SignatureTest, DeclareFindAndDuplicates)
     EXPECT_EQ(y->get_id(), 2u);
     EXPECT_STREQ(x->get_name(), "x");
 
-    EXPECT_EQ(error_of([&] { sig.add_symbol("x", r); }), "A symbol with name `x' already exists, with type: Int");
+    EXPECT_EQ(signature_error_of([&] { sig.add_symbol("x", r); }), "A symbol with name `x' already exists, with type: Int");
     EXPECT_EQ(sig.get_symbol("x"), x);
 
     // Lookup is by content, not by the address of the text.
@@ -72,8 +72,8 @@ TEST_F(SignatureTest, RemoveAndBringBack)
     sig.add_symbol("y", i);
     sig.remove_symbol("x");
     EXPECT_EQ(sig.get_symbol("x"), nullptr);
-    EXPECT_EQ(error_of([&] { sig.remove_symbol("x"); }), "No symbol with name `x' is present");
-    EXPECT_EQ(error_of([&] { sig.remove_symbol("never"); }), "No symbol with name `never' is present");
+    EXPECT_EQ(signature_error_of([&] { sig.remove_symbol("x"); }), "No symbol with name `x' is present");
+    EXPECT_EQ(signature_error_of([&] { sig.remove_symbol("never"); }), "No symbol with name `never' is present");
 
     // Same type: the removed symbol itself comes back with its id.
     EXPECT_EQ(sig.add_symbol("x", i), x);
