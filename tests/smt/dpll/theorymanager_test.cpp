@@ -20,7 +20,7 @@ using zolt::mk_tlit;
 
 namespace {
 
-struct ManagerTest : ::testing::Test {
+struct TheoryManagerTest : ::testing::Test {
     Terms t;
     zolt::Configuration cfg;
     std::vector<std::string> journal;
@@ -53,7 +53,7 @@ struct ManagerTest : ::testing::Test {
     }
 };
 
-TEST_F(ManagerTest, DefaultFactoryKeepsUnbuiltTheoriesDisabled)
+TEST_F(TheoryManagerTest, DefaultFactoryKeepsUnbuiltTheoriesDisabled)
 {
     engine = std::make_unique<zolt::DpllSolver>(&cfg.dpll, &t.m);
     TheoryManager m(&cfg.theory, &t.m, engine.get());
@@ -81,7 +81,7 @@ TEST_F(ManagerTest, DefaultFactoryKeepsUnbuiltTheoriesDisabled)
     EXPECT_EQ(engine->get_model_value(v), zolt::l_False);
 }
 
-TEST_F(ManagerTest, AtomsAreClassifiedBeforeAnySolverIsAsked)
+TEST_F(TheoryManagerTest, AtomsAreClassifiedBeforeAnySolverIsAsked)
 {
     make();
     const Term_* x = t.cnst("x", t.R);
@@ -116,7 +116,7 @@ TEST_F(ManagerTest, AtomsAreClassifiedBeforeAnySolverIsAsked)
     EXPECT_FALSE(tm->is_theory_var(39));
 }
 
-TEST_F(ManagerTest, OwnersAloneSeeAssignmentsAndEufSeesEveryRetraction)
+TEST_F(TheoryManagerTest, OwnersAloneSeeAssignmentsAndEufSeesEveryRetraction)
 {
     make();
     for (ScriptedSolver* x : s) {
@@ -135,7 +135,7 @@ TEST_F(ManagerTest, OwnersAloneSeeAssignmentsAndEufSeesEveryRetraction)
     EXPECT_EQ(tm->non_theory_vars().size(), static_cast<std::size_t>(v));
 }
 
-TEST_F(ManagerTest, LowPriorityEufChecksTheOthersTwiceAndImpliesLast)
+TEST_F(TheoryManagerTest, LowPriorityEufChecksTheOthersTwiceAndImpliesLast)
 {
     cfg.theory.euf.low_priority = true;
     make();
@@ -165,7 +165,7 @@ TEST_F(ManagerTest, LowPriorityEufChecksTheOthersTwiceAndImpliesLast)
     EXPECT_EQ(tm->stats(TheoryManager::EUF).complete_calls, 1u);
 }
 
-TEST_F(ManagerTest, AFailedAssumptionSilencesTheSolversUntilBacktracking)
+TEST_F(TheoryManagerTest, AFailedAssumptionSilencesTheSolversUntilBacktracking)
 {
     make();
     const int a = proxy(t.pred("a", ca));
@@ -190,7 +190,7 @@ TEST_F(ManagerTest, AFailedAssumptionSilencesTheSolversUntilBacktracking)
     EXPECT_EQ(journal.size(), 6u);
 }
 
-TEST_F(ManagerTest, ConflictsTranslateToEngineLiteralsAndAreLogged)
+TEST_F(TheoryManagerTest, ConflictsTranslateToEngineLiteralsAndAreLogged)
 {
     make();
     std::ostringstream text;
@@ -216,7 +216,7 @@ TEST_F(ManagerTest, ConflictsTranslateToEngineLiteralsAndAreLogged)
                 s[TheoryManager::ARR]->calls.back() != "check approx");
 }
 
-TEST_F(ManagerTest, AssignedImpliedLiteralsAreSkippedAndTheRestExplained)
+TEST_F(TheoryManagerTest, AssignedImpliedLiteralsAreSkippedAndTheRestExplained)
 {
     make();
     const Term_* pa = t.pred("a", ca);
@@ -238,7 +238,7 @@ TEST_F(ManagerTest, AssignedImpliedLiteralsAreSkippedAndTheRestExplained)
     EXPECT_EQ(tm->stats(TheoryManager::BV).explanations, 1u);
 }
 
-TEST_F(ManagerTest, PureLiteralFilteringWithholdsTheUnusedPolarityAboveLevelZero)
+TEST_F(TheoryManagerTest, PureLiteralFilteringWithholdsTheUnusedPolarityAboveLevelZero)
 {
     cfg.theory.pure_literal_filtering = true;
     make();
@@ -275,7 +275,7 @@ TEST_F(ManagerTest, PureLiteralFilteringWithholdsTheUnusedPolarityAboveLevelZero
     EXPECT_EQ(journal.size(), 6u);
 }
 
-TEST_F(ManagerTest, BatchSizeZeroMeansNoLimit)
+TEST_F(TheoryManagerTest, BatchSizeZeroMeansNoLimit)
 {
     const std::pair<int, uint64_t> cases[] = {
         {0, std::numeric_limits<uint64_t>::max()}, {100, 100}, {1, 1}};
@@ -301,7 +301,7 @@ struct Backtracker : ScriptedSolver {
     }
 };
 
-TEST_F(ManagerTest, EqualitiesPropagatedWhileBacktrackingWaitForAllSolvers)
+TEST_F(TheoryManagerTest, EqualitiesPropagatedWhileBacktrackingWaitForAllSolvers)
 {
     cfg.theory.la.enabled = false;
     static const char* names[] = {"euf", "la", "bv", "fp", "arr", "na"};
@@ -350,7 +350,7 @@ struct ManagerLemmaSolver : ScriptedSolver {
     void retract_lemma(void* l) override { retracted.push_back(l); }
 };
 
-TEST_F(ManagerTest, LemmaIdentifiersAreReusedNewestFirst)
+TEST_F(TheoryManagerTest, LemmaIdentifiersAreReusedNewestFirst)
 {
     static const char* names[] = {"euf", "la", "bv", "fp", "arr", "na"};
     ManagerLemmaSolver* ls = nullptr;
@@ -391,7 +391,7 @@ TEST_F(ManagerTest, LemmaIdentifiersAreReusedNewestFirst)
     EXPECT_FALSE(m.has_lemmas());
 }
 
-TEST_F(ManagerTest, ASolverThatThrowsLeavesTheManagerUsable)
+TEST_F(TheoryManagerTest, ASolverThatThrowsLeavesTheManagerUsable)
 {
     make();
     const int a = proxy(t.pred("a", ca));
