@@ -5,7 +5,7 @@ set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache pkg-config bison flex
       libreadline-dev libxml2-dev libgmp-dev
       googletest libgtest-dev libgmock-dev libbenchmark-dev
-      z3)
+      z3 cvc5)
 [ "${1:-}" = "--fuzz" ] && pkgs+=(clang)
 # A faster linker, taken by CMake when present; the build works without it.
 optional=(mold)
