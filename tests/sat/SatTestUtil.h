@@ -94,10 +94,24 @@ inline bool satisfies(const Cnf& cnf, const std::vector<bool>& values) {
 }
 
 inline bool bruteForce(const Cnf& cnf) {
-  std::vector<bool> values(cnf.nvars + 1);
+  // Each clause as two bit masks over the assignment word: the test files
+  // are compiled without optimisation, and the plain evaluation over
+  // vector<bool> made the random-problem tests take many seconds.
+  std::vector<std::pair<unsigned long, unsigned long>> masks;
+  for (const auto& c : cnf.clauses) {
+    unsigned long pos = 0, neg = 0;
+    for (int l : c) (l > 0 ? pos : neg) |= 1ul << (std::abs(l) - 1);
+    masks.emplace_back(pos, neg);
+  }
   for (unsigned long m = 0; m < (1ul << cnf.nvars); m++) {
-    for (int v = 1; v <= cnf.nvars; v++) values[v] = (m >> (v - 1)) & 1;
-    if (satisfies(cnf, values)) return true;
+    bool all = true;
+    for (const auto& [pos, neg] : masks) {
+      if (((m & pos) | (~m & neg)) == 0) {
+        all = false;
+        break;
+      }
+    }
+    if (all) return true;
   }
   return false;
 }
