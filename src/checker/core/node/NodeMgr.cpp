@@ -3,6 +3,8 @@
 #include "checker/core/node/node_private.h"
 
 #include <cstring>
+#include <set>
+#include <vector>
 
 #include "bdd/util.h"
 #include "checker/core/utils/EnvObject_private.h"
@@ -40,6 +42,8 @@ struct NodeMgr_TAG {
   node_ptr free_list;
   uint32_t size;
   uint8_t prime_index;
+  // Interned node arrays (see NodeMgr_intern_block), made on first use.
+  std::set<std::vector<node_ptr>>* blocks;
 };
 
 
@@ -144,6 +148,7 @@ static void node_mgr_finalize(Object_ptr object, void*) {
     c = prev;
   }
   MMfree(self->buckets);
+  delete self->blocks;
   env_object_deinit(ENV_OBJECT(self));
   MMfree(self);
 }
@@ -159,6 +164,7 @@ NodeMgr_ptr NodeMgr_create(MarvoEnv_ptr env) {
   self->free_list = nullptr;
   self->size = node_primes[0];
   self->prime_index = 1;
+  self->blocks = nullptr;
   self->buckets = (node_ptr*)MMalloc(sizeof(node_ptr) * self->size);
   if (self->buckets == nullptr) {
     node_report_no_hash(env);
@@ -264,3 +270,8 @@ uint32_t NodeMgr_get_size(NodeMgr_ptr self) { return self->size; }
 
 // The model-language lexer's line counter: 1 before any input is read.
 int marvo_yylineno = 1;
+
+const node_ptr* NodeMgr_intern_block(NodeMgr_ptr self, const node_ptr* elements, size_t count) {
+  if (self->blocks == nullptr) self->blocks = new std::set<std::vector<node_ptr>>();
+  return self->blocks->insert(std::vector<node_ptr>(elements, elements + count)).first->data();
+}

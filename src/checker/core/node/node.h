@@ -63,6 +63,10 @@ node_ptr NodeMgr_cons(NodeMgr_ptr self, node_ptr element, node_ptr rest);
 // Releases a fresh node; a found node is left untouched.
 void NodeMgr_free_node(NodeMgr_ptr self, node_ptr node);
 void NodeMgr_self_check(NodeMgr_ptr self, bool flag);
+// A read-only copy of elements[0..count), one per distinct content, owned by
+// the manager and freed with it: a found node may point at it, since equal
+// contents give the same address and the block lives as long as the node.
+const node_ptr* NodeMgr_intern_block(NodeMgr_ptr self, const node_ptr* elements, size_t count);
 
 // Counters of the manager.
 uint64_t NodeMgr_get_allocated(NodeMgr_ptr self);

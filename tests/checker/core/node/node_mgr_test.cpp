@@ -36,6 +36,25 @@ TEST_F(NodeMgrTest, EqualKindAndChildrenGiveOnePointer) {
   EXPECT_EQ(node_get_type(and1), AND);
 }
 
+// Interned arrays belong to their manager: one address per content within
+// it, separate copies in another manager (freed with it: LeakSanitizer
+// checks), so a node hash-consed on a block's address never outlives it.
+TEST_F(NodeMgrTest, InternedBlocksAreSharedByContentWithinOneManager) {
+  node_ptr a = NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(1), Nil);
+  node_ptr b = NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(2), Nil);
+  const node_ptr ab[] = {a, b};
+  const node_ptr ba[] = {b, a};
+  const node_ptr* p1 = NodeMgr_intern_block(mgr, ab, 2);
+  EXPECT_EQ(NodeMgr_intern_block(mgr, std::vector<node_ptr>{a, b}.data(), 2), p1);
+  EXPECT_NE(NodeMgr_intern_block(mgr, ba, 2), p1);
+  EXPECT_NE(NodeMgr_intern_block(mgr, ab, 1), p1);
+  EXPECT_EQ(p1[0], a);
+  EXPECT_EQ(p1[1], b);
+  NodeMgr_ptr other = NodeMgr_create(nullptr);
+  EXPECT_NE(NodeMgr_intern_block(other, ab, 2), p1);
+  NodeMgr_destroy(other);
+}
+
 TEST_F(NodeMgrTest, ChildrenDifferingOnlyAboveLow32BitsAreDistinct) {
   // The hash sees only the low 32 bits; the comparison must use full words.
   node_ptr lo = NodeMgr_find_node(mgr, NUMBER, NODE_PTR(uintptr_t{0x1}), Nil);

@@ -2,7 +2,6 @@
 // variable indices, READ and WRITE, constant arrays, and comparisons and
 // assignments of whole arrays; and the in-memory array struct.
 #include <cstdint>
-#include <set>
 #include <vector>
 
 #include "checker/core/compile/compile.h"
@@ -15,19 +14,12 @@
 
 namespace {
 
-// Element blocks are interned by content and live as long as the process:
-// a struct node is hash-consed on its block's address, so equal contents
-// give the same node, and no node can outlive the block it points to.
-const node_ptr* intern_block(const std::vector<node_ptr>& elements) {
-  static std::set<std::vector<node_ptr>> blocks;
-  return blocks.insert(elements).first->data();
-}
-
 node_ptr make_array_struct(const FlattenerCall& c, SymbType_ptr type, int lower,
                            const std::vector<node_ptr>& elements) {
   const int upper = lower + (int)elements.size() - 1;
   node_ptr info = c.find(TYPEOF, (node_ptr)type, c.find(TWODOTS, c.number(lower), c.number(upper)));
-  return c.find(INTERNAL_ARRAY_STRUCT, info, (node_ptr)const_cast<node_ptr*>(intern_block(elements)));
+  return c.find(INTERNAL_ARRAY_STRUCT, info, (node_ptr)const_cast<node_ptr*>(
+                    NodeMgr_intern_block(c.nodes, elements.data(), elements.size())));
 }
 
 bool is_struct(node_ptr n) { return n != Nil && node_get_type(n) == INTERNAL_ARRAY_STRUCT; }
