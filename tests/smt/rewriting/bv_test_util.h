@@ -79,6 +79,9 @@ public:
         if (s == m_.get_or_symbol()) {
             return arg(0) || arg(1);
         }
+        if (s == m_.get_iff_symbol()) {
+            return arg(0) == arg(1);
+        }
         if (m_.is_term_ite(s)) {
             return arg(0) ? arg(1) : arg(2);
         }
