@@ -1,200 +1,279 @@
-// The type checker.
+// The type checker: dispatch to the checker walkers, the memo of types,
+// the checks of declared types, layers, constraint lists and
+// specifications, and the reports the checker makes itself.
 #include "checker/core/compile/type_checking/TypeChecker.h"
 
-#include <map>
-#include <utility>
-
+#include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/compile/symb_table/symb_table.h"
-#include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/compile/type_checking/TypeChecker_private.h"
+#include "checker/core/compile/type_checking/checkers/CheckerBase_private.h"
+#include "checker/core/compile/type_checking/type_in_expr_walkers/TypeInExprBase_private.h"
+#include "checker/core/node/node_env.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/utils/NodeList.h"
 #include "checker/core/utils/WordNumber.h"
+#include "checker/core/utils/assoc.h"
+#include "checker/core/utils/fatal.h"
 
-struct TypeChecker_TAG {
-  SymbTable_ptr st;
-  std::map<std::pair<node_ptr, node_ptr>, SymbType_ptr> memo;  // (context, e)
-};
-
-TypeChecker_ptr TypeChecker_create_with_default_checkers(SymbTable_ptr table) {
-  TypeChecker_ptr self = new TypeChecker_TAG();
-  self->st = table;
-  return self;
-}
-
-void TypeChecker_destroy(TypeChecker_ptr self) { delete self; }
-SymbTable_ptr TypeChecker_get_symb_table(TypeChecker_ptr self) { return self->st; }
+#define TC_SOURCE "checker/core/compile/type_checking/TypeChecker"
+#define tc_unreachable() fatal_unreachable_code(TC_SOURCE, __LINE__, __func__)
 
 namespace {
 
-struct Typer {
-  TypeChecker_ptr tc;
-  MarvoEnv_ptr env;
-
-  SymbType_ptr err() { return SymbTablePkg_error_type(env); }
-  SymbType_ptr boolean() { return SymbTablePkg_boolean_type(env); }
-
-  static bool numeric(SymbType_ptr t) {
-    return SymbType_is_integer(t) || SymbType_is_real(t) || SymbType_is_continuous(t) ||
-           SymbType_is_pure_int_enum(t);
-  }
-
-  // The larger of two numeric types, or the common type of equal ones.
-  SymbType_ptr common(SymbType_ptr a, SymbType_ptr b) {
-    if (SymbType_is_error(a) || SymbType_is_error(b)) return err();
-    if (a == b) return a;
-    if (numeric(a) && numeric(b)) {
-      if (SymbType_is_continuous(a) || SymbType_is_continuous(b)) return SymbTablePkg_continuous_type(env);
-      if (SymbType_is_real(a) || SymbType_is_real(b)) return SymbTablePkg_real_type(env);
-      return SymbTablePkg_integer_type(env);
-    }
-    if (SymbType_is_enum(a) && SymbType_is_enum(b)) return SymbTablePkg_int_symbolic_enum_type(env);
-    if ((SymbType_is_enum(a) && SymbType_is_integer(b)) || (SymbType_is_integer(a) && SymbType_is_enum(b))) {
-      return SymbTablePkg_int_symbolic_enum_type(env);
-    }
-    return err();
-  }
-
-  SymbType_ptr type(node_ptr e, node_ptr ctx) {
-    if (e == Nil) return SymbTablePkg_no_type(env);
-    auto key = std::make_pair(ctx, e);
-    auto it = tc->memo.find(key);
-    if (it != tc->memo.end()) return it->second;
-    SymbType_ptr t = compute(e, ctx);
-    tc->memo[key] = t;
-    return t;
-  }
-
-  SymbType_ptr identifier(node_ptr e, node_ptr ctx) {
-    SymbTable_ptr st = tc->st;
-    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, ctx);
-    if (ResolveSymbol_is_error(rs)) return err();
-    node_ptr name = ResolveSymbol_get_resolved_name(rs);
-    if (ResolveSymbol_is_var(rs)) return SymbType_make_memory_shared(SymbTable_get_var_type(st, name));
-    if (ResolveSymbol_is_array(rs)) {
-      return SymbType_make_memory_shared(SymbTable_get_variable_array_type(st, name));
-    }
-    if (ResolveSymbol_is_define(rs)) {
-      return type(SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name));
-    }
-    if (ResolveSymbol_is_parameter(rs)) return type(SymbTable_get_flatten_actual_parameter(st, name), Nil);
-    if (ResolveSymbol_is_constant(rs)) {
-      return node_get_type(name) == NUMBER ? SymbTablePkg_integer_type(env)
-                                           : SymbTablePkg_pure_symbolic_enum_type(env);
-    }
-    return err();
-  }
-
-  SymbType_ptr compute(node_ptr e, node_ptr ctx) {
-    const int kind = node_get_type(e);
-    switch (kind) {
-      case TRUE: case FALSE: return boolean();
-      case NUMBER: return SymbTablePkg_integer_type(env);
-      case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: return SymbTablePkg_real_type(env);
-      case FAILURE: return SymbTablePkg_no_type(env);
-      case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: {
-        const unsigned width = (unsigned)WordNumber_get_width(WORD_NUMBER(car(e)));
-        return kind == NUMBER_UNSIGNED_WORD ? SymbTablePkg_unsigned_word_type(env, width)
-                                            : SymbTablePkg_signed_word_type(env, width);
-      }
-      case INTERNAL_ARRAY_STRUCT: {
-        SymbType_ptr t = (SymbType_ptr)car(car(e));
-        return t != nullptr ? t : err();
-      }
-      case ATOM: case DOT: case BIT: case SELF: return identifier(e, ctx);
-      case ARRAY: {
-        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(tc->st, e, ctx);
-        if (!ResolveSymbol_is_undefined(rs)) return identifier(e, ctx);
-        // an element with an index that is no constant: the element type
-        SymbType_ptr a = type(car(e), ctx);
-        if (SymbType_is_array(a)) return SymbType_get_array_subtype(a);
-        if (SymbType_is_wordarray(a)) return SymbType_get_wordarray_subtype(a);
-        if (SymbType_is_intarray(a)) return SymbType_get_intarray_subtype(a);
-        return err();
-      }
-      case CONTEXT: return type(cdr(e), car(e));
-
-      case NOT: case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case OP_PREC: case OP_NOTPRECNOT:
-      case OP_HISTORICAL: case OP_ONCE: case EX: case AX: case EF: case AF: case EG: case AG:
-      case EBF: case EBG: case ABF: case ABG: case BOUNDED_S: case BOUNDED_U:
-        return SymbType_is_boolean(type(car(e), ctx)) ? boolean() : err();
-
-      case AND: case OR: case XOR: case XNOR: case IFF: case IMPLIES: case SINCE: case UNTIL:
-      case TRIGGERED: case RELEASES: case EU: case AU: case EBU: case ABU:
-        return SymbType_is_boolean(type(car(e), ctx)) && SymbType_is_boolean(type(cdr(e), ctx))
-                   ? boolean()
-                   : err();
-
-      case NEXT: case SMALLINIT: return type(car(e), ctx);
-      case ATTIME: return type(car(e), ctx);
-
-      case EQUAL: case NOTEQUAL: case SETIN: {
-        SymbType_ptr a = type(car(e), ctx), b = type(cdr(e), ctx);
-        if (SymbType_is_error(a) || SymbType_is_error(b)) return err();
-        return boolean();
-      }
-      case EQDEF: {
-        SymbType_ptr a = type(car(e), ctx), b = type(cdr(e), ctx);
-        if (SymbType_is_error(a) || SymbType_is_error(b)) return err();
-        return SymbTablePkg_statement_type(env);
-      }
-      case LT: case GT: case LE: case GE: {
-        SymbType_ptr a = type(car(e), ctx), b = type(cdr(e), ctx);
-        const bool ok = (numeric(a) && numeric(b)) || (SymbType_is_word(a) && a == b);
-        return ok ? boolean() : err();
-      }
-      case PLUS: case MINUS: case TIMES: case DIVIDE: case MOD: {
-        SymbType_ptr a = type(car(e), ctx), b = type(cdr(e), ctx);
-        if (SymbType_is_word(a) && a == b) return a;
-        return numeric(a) && numeric(b) ? common(a, b) : err();
-      }
-      case UMINUS: {
-        SymbType_ptr a = type(car(e), ctx);
-        return numeric(a) || SymbType_is_word(a) ? a : err();
-      }
-      case CASE: case IFTHENELSE: {
-        node_ptr colon = car(e);
-        if (!SymbType_is_boolean(type(car(colon), ctx))) return err();
-        SymbType_ptr then_type = type(cdr(colon), ctx);
-        if (node_get_type(cdr(e)) == FAILURE) return then_type;
-        return common(then_type, type(cdr(e), ctx));
-      }
-      case TWODOTS: return SymbTablePkg_integer_set_type(env);
-      case UNION: {
-        SymbType_ptr a = type(car(e), ctx), b = type(cdr(e), ctx);
-        if (SymbType_is_error(a) || SymbType_is_error(b)) return err();
-        if (SymbType_is_boolean(a) && SymbType_is_boolean(b)) return SymbTablePkg_boolean_set_type(env);
-        return SymbTablePkg_integer_symbolic_set_type(env);
-      }
-      default: return err();
-    }
-  }
-};
-
-}  // namespace
-
-SymbType_ptr TypeChecker_get_expression_type(TypeChecker_ptr self, node_ptr e, node_ptr context) {
-  return Typer{self, SymbTable_get_environment(self->st)}.type(e, context);
+MarvoEnv_ptr env_of(TypeChecker_ptr self) {
+  return EnvObject_get_environment(ENV_OBJECT(self));
 }
 
-bool TypeChecker_is_expression_type_checked(TypeChecker_ptr self, node_ptr e, node_ptr context) {
-  return self->memo.count(std::make_pair(context, e)) != 0;
+SymbType_ptr error_type(TypeChecker_ptr self) { return SymbTablePkg_error_type(env_of(self)); }
+
+OptsHandler_ptr opts_of(MarvoEnv_ptr env) {
+  if (!MarvoEnv_has_value(env, ENV_OPTS_HANDLER)) return nullptr;
+  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
 }
 
-bool TypeChecker_is_expression_wellformed(TypeChecker_ptr self, node_ptr e, node_ptr context) {
-  if (e == Nil) return true;
-  if (SymbType_is_error(TypeChecker_get_expression_type(self, e, context))) {
-    self->memo.clear();
+void log_line(MarvoEnv_ptr env, const char* text) {
+  if (!MarvoEnv_has_value(env, ENV_LOGGER)) return;
+  Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)), "%s", text);
+}
+
+void type_checker_finalize(Object_ptr object, void*);
+Object_ptr type_checker_copy_object(const Object_ptr object);
+
+void type_checker_init(TypeChecker_ptr self, SymbTable_ptr table) {
+  master_node_walker_init(MASTER_NODE_WALKER(self), SymbTable_get_environment(table));
+  self->memoizing_counter = 0;
+  self->symbol_table = table;
+  self->expression2type = new_assoc();
+  self->memoizing_clean = false;
+  self->walkers_type_in_expr = MasterNodeWalker_create(SymbTable_get_environment(table));
+  OBJECT(self)->finalize = type_checker_finalize;
+  OBJECT(self)->copy = type_checker_copy_object;
+  SymbTable_add_trigger(table, type_checker_remove_symbol_trigger, ST_TRIGGER_SYMBOL_REDECLARE,
+                        self, false);
+}
+
+void type_checker_deinit(TypeChecker_ptr self) {
+  SymbTable_remove_trigger(self->symbol_table, type_checker_remove_symbol_trigger,
+                           ST_TRIGGER_SYMBOL_REDECLARE);
+  free_assoc(self->expression2type);
+  MasterNodeWalker_destroy(self->walkers_type_in_expr);
+  master_node_walker_deinit(MASTER_NODE_WALKER(self));
+}
+
+void type_checker_finalize(Object_ptr object, void*) {
+  TypeChecker_ptr self = TYPE_CHECKER(object);
+  type_checker_deinit(self);
+  MMfree(self);
+}
+
+// A checker can only be copied for a table (TypeChecker_copy).
+Object_ptr type_checker_copy_object(const Object_ptr) { tc_unreachable(); }
+
+// Whether the node is a separator of a constraint list of the given kind.
+bool is_separator(int kind, node_ptr n) {
+  if (n == Nil) return false;
+  const int k = node_get_type(n);
+  if (kind == URGENT) return k == OR;
+  return k == AND || k == CONS;
+}
+
+// Checks one constraint as the statement kind(constraint): true when it is
+// well typed.
+bool check_one_constraint(TypeChecker_ptr self, int kind, node_ptr list, node_ptr constraint,
+                          bool untimed) {
+  marvo_yylineno = node_get_lineno(list);
+  NodeMgr_ptr nodes = node_env_node_mgr(env_of(self));
+  node_ptr statement = NodeMgr_find_node(nodes, kind, constraint, Nil);
+  node_set_lineno(statement, node_get_lineno(list));
+  self->memoizing_counter = 0;
+  SymbType_ptr memo = tc_lookup_expr_type(self, statement);
+  if (memo != nullptr) return !SymbType_is_error(memo);
+  if (SymbType_is_error(type_checker_check_timed_expression(self, statement, Nil, untimed))) {
+    type_checker_forget_memo(self);
     return false;
   }
   return true;
 }
 
-bool TypeChecker_check_layer(TypeChecker_ptr self, SymbLayer_ptr layer) {
-  SymbLayerIter iter;
+}  // namespace
+
+// ---------------------------------------------------------------- lifecycle
+
+TypeChecker_ptr TypeChecker_create(SymbTable_ptr table) {
+  TypeChecker_ptr self = (TypeChecker_ptr)MMalloc(sizeof(TypeChecker_TAG));
+  type_checker_init(self, table);
+  return self;
+}
+
+TypeChecker_ptr TypeChecker_create_with_default_checkers(SymbTable_ptr table) {
+  TypeChecker_ptr self = TypeChecker_create(table);
+  MarvoEnv_ptr env = SymbTable_get_environment(table);
+  MasterNodeWalker_register_walker(MASTER_NODE_WALKER(self), NODE_WALKER(CheckerCore_create(env)));
+  MasterNodeWalker_register_walker(MASTER_NODE_WALKER(self),
+                                   NODE_WALKER(CheckerStatement_create(env)));
+  MasterNodeWalker_register_walker(MASTER_NODE_WALKER(self), NODE_WALKER(CheckerPsl_create(env)));
+  MasterNodeWalker_register_walker(self->walkers_type_in_expr,
+                                   NODE_WALKER(TypeInExprCore_create(self)));
+  return self;
+}
+
+void TypeChecker_destroy(TypeChecker_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+
+TypeChecker_ptr TypeChecker_copy(TypeChecker_ptr self, SymbTable_ptr table) {
+  TypeChecker_ptr copy = (TypeChecker_ptr)MMalloc(sizeof(TypeChecker_TAG));
+  master_node_walker_copy_aux(MASTER_NODE_WALKER(self), MASTER_NODE_WALKER(copy));
+  copy->memoizing_counter = self->memoizing_counter;
+  copy->symbol_table = table;
+  copy->expression2type = new_assoc();
+  copy->memoizing_clean = true;
+  copy->walkers_type_in_expr =
+      MASTER_NODE_WALKER(Object_copy(OBJECT(self->walkers_type_in_expr)));
+  // The copied walkers serve the new checker, not the one they came from.
+  for (NodeWalker_ptr w : master_node_walker_walkers(copy->walkers_type_in_expr)) {
+    TYPE_IN_EXPR_BASE(w)->checker = copy;
+  }
+  OBJECT(copy)->finalize = type_checker_finalize;
+  OBJECT(copy)->copy = type_checker_copy_object;
+  SymbTable_add_trigger(table, type_checker_remove_symbol_trigger, ST_TRIGGER_SYMBOL_REDECLARE,
+                        copy, false);
+  return copy;
+}
+
+SymbTable_ptr TypeChecker_get_symb_table(TypeChecker_ptr self) { return self->symbol_table; }
+
+// ---------------------------------------------------------------- memo
+
+node_ptr type_checker_memo_key(TypeChecker_ptr self, node_ptr e, node_ptr context) {
+  if (context == Nil) return e;
+  return NodeMgr_find_node(node_env_node_mgr(env_of(self)), CONTEXT, context, e);
+}
+
+SymbType_ptr tc_set_expression_type(TypeChecker_ptr self, node_ptr key, SymbType_ptr type) {
+  if (type_checker_is_memoizing_enabled(self)) {
+    insert_assoc(self->expression2type, key, type);
+    self->memoizing_clean = false;
+  }
+  return type;
+}
+
+SymbType_ptr tc_lookup_expr_type(TypeChecker_ptr self, node_ptr key) {
+  if (!type_checker_is_memoizing_enabled(self)) return nullptr;
+  return static_cast<SymbType_ptr>(find_assoc(self->expression2type, key));
+}
+
+void type_checker_enable_memoizing(TypeChecker_ptr self, bool enable) {
+  if (!enable) {
+    self->memoizing_counter += 1;
+  } else if (self->memoizing_counter > 0) {
+    self->memoizing_counter -= 1;
+  }
+}
+
+bool type_checker_is_memoizing_enabled(TypeChecker_ptr self) { return self->memoizing_counter == 0; }
+
+void type_checker_forget_memo(TypeChecker_ptr self) {
+  if (!self->memoizing_clean) clear_assoc(self->expression2type);
+  self->memoizing_counter = 0;
+  self->memoizing_clean = true;
+}
+
+void type_checker_remove_symbol_trigger(SymbTable_ptr, node_ptr, SymbTableTriggerAction,
+                                        void* arg) {
+  TypeChecker_ptr self = TYPE_CHECKER(arg);
+  if (tc_verbose_level(env_of(self)) > 4) {
+    log_line(env_of(self), "TypeChecker: cache invalidator trigger invoked\n");
+  }
+  type_checker_forget_memo(self);
+  // The searches for types in expressions rest on the same declarations.
+  for (NodeWalker_ptr w : master_node_walker_walkers(self->walkers_type_in_expr)) {
+    TypeInExprBase_forget(TYPE_IN_EXPR_BASE(w));
+  }
+}
+
+MasterNodeWalker_ptr type_checker_get_type_in_expr_walkers(TypeChecker_ptr self) {
+  return self->walkers_type_in_expr;
+}
+
+// ---------------------------------------------------------------- dispatch
+
+SymbType_ptr type_checker_check_timed_expression(TypeChecker_ptr self, node_ptr expr,
+                                                 node_ptr context, bool untimed) {
+  MarvoEnv_ptr env = env_of(self);
+  if (!untimed && expr != Nil) {
+    node_ptr clock = TypeChecker_find_type_in_expr(self, car(expr), context,
+                                                   SymbTablePkg_clock_type(env));
+    if (clock != Nil) {
+      type_checker_viol_handler(self, TYPE_VIOL_CLOCK_USE, expr);
+      return tc_set_expression_type(self, expr, error_type(self));
+    }
+  }
+  for (NodeWalker_ptr w : master_node_walker_walkers(MASTER_NODE_WALKER(self))) {
+    if (NodeWalker_can_handle(w, expr)) return CheckerBase_check_expr(CHECKER_BASE(w), expr, context);
+  }
+  if (tc_verbose_level(env) > 0) {
+    std::FILE* err = tc_error_file(env);
+    std::fprintf(err, "Warning: no compatible checker found for expression:\n");
+    print_node(tc_wff_printer(env), err, expr);
+    std::fprintf(err, "\n");
+    print_node(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_SEXP_PRINTER)), err, expr);
+  }
+  return error_type(self);
+}
+
+SymbType_ptr type_checker_check_expression(TypeChecker_ptr self, node_ptr expr, node_ptr context) {
+  return type_checker_check_timed_expression(self, expr, context, true);
+}
+
+// ---------------------------------------------------------------- entry points
+
+bool TypeChecker_is_expression_wellformed(TypeChecker_ptr self, node_ptr e, node_ptr context) {
+  self->memoizing_counter = 0;
+  if (e == Nil) return true;
+  if (SymbType_is_error(type_checker_check_expression(self, e, context))) {
+    type_checker_forget_memo(self);
+    return false;
+  }
+  return true;
+}
+
+SymbType_ptr TypeChecker_get_expression_type(TypeChecker_ptr self, node_ptr e, node_ptr context) {
+  SymbType_ptr memo = tc_lookup_expr_type(self, type_checker_memo_key(self, e, context));
+  if (memo != nullptr) return memo;
+  return type_checker_check_expression(self, e, context);
+}
+
+bool TypeChecker_is_expression_type_checked(TypeChecker_ptr self, node_ptr e, node_ptr context) {
+  return tc_lookup_expr_type(self, type_checker_memo_key(self, e, context)) != nullptr;
+}
+
+bool TypeChecker_is_specification_wellformed(TypeChecker_ptr self, node_ptr spec) {
+  self->memoizing_counter = 0;
+  SymbType_ptr memo = tc_lookup_expr_type(self, spec);
+  if (memo != nullptr) return !SymbType_is_error(memo);
+  if (SymbType_is_error(type_checker_check_timed_expression(self, spec, Nil, true))) {
+    type_checker_forget_memo(self);
+    return false;
+  }
+  return true;
+}
+
+bool type_checker_check_constraint_list(TypeChecker_ptr self, int kind, node_ptr list,
+                                        bool left_untimed, bool right_untimed) {
+  if (list == Nil) return true;
   bool ok = true;
-  for (SymbLayer_gen_iter(layer, &iter, STT_DEFINE); ok && !SymbLayer_iter_is_end(layer, &iter);
-       SymbLayer_iter_next(layer, &iter)) {
-    node_ptr name = SymbLayer_iter_get_symbol(layer, &iter);
-    ok = TypeChecker_is_expression_wellformed(self, SymbTable_get_define_body(self->st, name),
-                                              SymbTable_get_define_context(self->st, name));
+  node_ptr left = car(list);
+  if (left != Nil && !is_separator(kind, left)) {
+    ok = check_one_constraint(self, kind, list, left, left_untimed);
+  } else {
+    ok = type_checker_check_constraint_list(self, kind, left, left_untimed, right_untimed);
+  }
+  node_ptr right = cdr(list);
+  if (right != Nil && !is_separator(kind, right)) {
+    ok = check_one_constraint(self, kind, list, right, right_untimed) && ok;
+  } else {
+    ok = type_checker_check_constraint_list(self, kind, right, left_untimed, right_untimed) && ok;
   }
   return ok;
 }
@@ -202,20 +281,194 @@ bool TypeChecker_check_layer(TypeChecker_ptr self, SymbLayer_ptr layer) {
 bool TypeChecker_check_constraints(TypeChecker_ptr self, node_ptr init, node_ptr trans,
                                    node_ptr invar, node_ptr assign, node_ptr urgent,
                                    node_ptr justice, node_ptr compassion) {
-  for (node_ptr e : {init, trans, invar, urgent}) {
-    if (!TypeChecker_is_expression_wellformed(self, e, Nil)) return false;
+  bool ok = type_checker_check_constraint_list(self, INIT, init, true, true);
+  ok = type_checker_check_constraint_list(self, TRANS, trans, true, true) && ok;
+  ok = type_checker_check_constraint_list(self, INVAR, invar, true, true) && ok;
+  ok = type_checker_check_constraint_list(self, ASSIGN, assign, true, true) && ok;
+  ok = type_checker_check_constraint_list(self, URGENT, urgent, false, false) && ok;
+  ok = type_checker_check_constraint_list(self, JUSTICE, justice, true, true) && ok;
+  ok = type_checker_check_constraint_list(self, COMPASSION, compassion, true, true) && ok;
+  if (ok && tc_verbose_level(env_of(self)) > 3) {
+    log_line(env_of(self), "Successful type-checking of the module constraints\n");
   }
-  for (node_ptr l = assign; l != Nil; l = cdr(l)) {
-    if (!TypeChecker_is_expression_wellformed(self, car(l), Nil)) return false;
+  return ok;
+}
+
+bool TypeChecker_is_type_wellformed(TypeChecker_ptr self, SymbType_ptr type, node_ptr name) {
+  MarvoEnv_ptr env = env_of(self);
+  NodeMgr_ptr nodes = node_env_node_mgr(env);
+  switch (SymbType_get_tag(type)) {
+    case TAG_BOOLEAN: case TAG_INTEGER: case TAG_REAL: case TAG_CONTINUOUS: case TAG_CLOCK:
+    case TAG_ARRAY: case TAG_INTARRAY:
+      return true;
+    case TAG_ENUM: {
+      node_ptr values = SymbType_get_enum_type_values(type);
+      NodeList_ptr list = NodeList_create_from_list(values);
+      bool ok = true;
+      for (node_ptr l = values; l != Nil; l = cdr(l)) {
+        if (NodeList_count_elem(list, car(l)) < 2) continue;
+        node_ptr report = NodeMgr_new_lined_node(nodes, CONS, name, values, node_get_lineno(values));
+        const bool is_error = type_checker_viol_handler(self, TYPE_VIOL_DUPLICATE_ENUM_VALUE, report);
+        NodeMgr_free_node(nodes, report);
+        if (is_error) {
+          ok = false;
+          break;
+        }
+      }
+      NodeList_destroy(list);
+      return ok;
+    }
+    case TAG_SIGNED_WORD: case TAG_UNSIGNED_WORD: case TAG_WORDARRAY: {
+      const bool array = SymbType_get_tag(type) == TAG_WORDARRAY;
+      const int width = array ? SymbType_get_wordarray_awidth(type) : SymbType_get_word_width(type);
+      if (1 <= width && width <= WordNumber_max_width()) return true;
+      node_ptr number = NodeMgr_new_node(nodes, NUMBER, NODE_FROM_INT(width), Nil);
+      node_ptr report = NodeMgr_new_lined_node(nodes, CONS, name, number,
+                                               array ? 0 : SymbType_get_word_line_number(type));
+      const bool is_error = type_checker_viol_handler(
+          self, array ? TYPE_VIOL_DECLARED_ARRAY_WIDTH : TYPE_VIOL_DECLARED_WORD_WIDTH, report);
+      NodeMgr_free_node(nodes, report);
+      NodeMgr_free_node(nodes, number);
+      return !is_error;
+    }
+    default:
+      tc_unreachable();
   }
-  for (node_ptr l = justice; l != Nil; l = cdr(l)) {
-    if (!TypeChecker_is_expression_wellformed(self, car(l), Nil)) return false;
+}
+
+bool TypeChecker_check_layer(TypeChecker_ptr self, SymbLayer_ptr layer) {
+  SymbTable_ptr st = self->symbol_table;
+  bool ok = true;
+  SymbLayerIter iter;
+  for (SymbLayer_gen_iter(layer, &iter, STT_VAR); !SymbLayer_iter_is_end(layer, &iter);
+       SymbLayer_iter_next(layer, &iter)) {
+    node_ptr name = SymbLayer_iter_get_symbol(layer, &iter);
+    ok = TypeChecker_is_type_wellformed(self, SymbTable_get_var_type(st, name), name) && ok;
   }
-  for (node_ptr l = compassion; l != Nil; l = cdr(l)) {
-    node_ptr pair = car(l);
-    if (pair == Nil) continue;
-    if (!TypeChecker_is_expression_wellformed(self, car(pair), Nil)) return false;
-    if (!TypeChecker_is_expression_wellformed(self, cdr(pair), Nil)) return false;
+  if (!ok) return false;
+  NodeMgr_ptr nodes = node_env_node_mgr(env_of(self));
+  for (SymbLayer_gen_iter(layer, &iter, STT_DEFINE | STT_ARRAY_DEFINE);
+       !SymbLayer_iter_is_end(layer, &iter); SymbLayer_iter_next(layer, &iter)) {
+    node_ptr name = SymbLayer_iter_get_symbol(layer, &iter);
+    node_ptr define = NodeMgr_find_node(nodes, DEFINE, name, Nil);
+    ok = TypeChecker_is_specification_wellformed(self, define) && ok;
+  }
+  return ok;
+}
+
+bool TypeChecker_check_symb_table(TypeChecker_ptr self) {
+  NodeList_ptr layers = SymbTable_get_layers(self->symbol_table);
+  for (ListIter it = NodeList_get_first_iter(layers); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    if (!TypeChecker_check_layer(self, (SymbLayer_ptr)NodeList_get_elem_at(layers, it))) {
+      return false;
+    }
   }
   return true;
+}
+
+node_ptr TypeChecker_find_type_in_expr(TypeChecker_ptr self, node_ptr expr, node_ptr context,
+                                       SymbType_ptr type) {
+  for (NodeWalker_ptr w : master_node_walker_walkers(self->walkers_type_in_expr)) {
+    if (NodeWalker_can_handle(w, expr)) {
+      return TypeInExprBase_find_type_in_expr(TYPE_IN_EXPR_BASE(w), expr, context, type);
+    }
+  }
+  tc_unreachable();
+}
+
+// ---------------------------------------------------------------- reports
+
+void type_checker_print_error_message(TypeChecker_ptr self, node_ptr expr, bool is_error) {
+  MarvoEnv_ptr env = env_of(self);
+  StreamMgr_ptr streams = tc_streams(env);
+  StreamMgr_print_error(streams, is_error ? "\nTYPE ERROR " : "\nTYPE WARNING ");
+  OptsHandler_ptr opts = opts_of(env);
+  const char* file = opts != nullptr ? get_input_file(opts) : nullptr;
+  if (file != nullptr) {
+    StreamMgr_print_error(streams, "file %s", file);
+  } else {
+    StreamMgr_print_error(streams, "file stdin");
+  }
+  if (expr != Nil && node_get_lineno(expr) != 0) {
+    StreamMgr_print_error(streams, ": line %d", node_get_lineno(expr));
+  }
+  StreamMgr_print_error(streams, " : ");
+}
+
+bool type_checker_viol_handler(TypeChecker_ptr self, TypeViolationKind kind, node_ptr expr) {
+  MarvoEnv_ptr env = env_of(self);
+  StreamMgr_ptr streams = tc_streams(env);
+  if (node_get_type(expr) == CONTEXT) expr = cdr(expr);
+  switch (kind) {
+    case TYPE_VIOL_DUPLICATE_ENUM_VALUE: {
+      bool is_error = true;
+      if (tc_opt_backward_compatibility(env)) {
+        if (!tc_opt_warning_on(env)) return false;
+        is_error = false;
+      }
+      type_checker_print_error_message(self, expr, is_error);
+      StreamMgr_print_error(streams, "duplicate constants in the enum type of variable '");
+      tc_print_expr(env, car(expr));
+      StreamMgr_print_error(streams, "'\n");
+      return is_error;
+    }
+    case TYPE_VIOL_DECLARED_WORD_WIDTH:
+      type_checker_print_error_message(self, expr, true);
+      StreamMgr_print_error(streams, "in the declaration of '");
+      tc_print_expr(env, car(expr));
+      StreamMgr_print_error(streams,
+                            "' the Word width is not a positive number (from range [1..%d])\n",
+                            WordNumber_max_width());
+      return true;
+    case TYPE_VIOL_DECLARED_ARRAY_WIDTH:
+      type_checker_print_error_message(self, expr, true);
+      StreamMgr_print_error(streams, "in the declaration of '");
+      tc_print_expr(env, car(expr));
+      StreamMgr_print_error(streams,
+                            "' either the address or the value width are not in range [1..%d]\n",
+                            WordNumber_max_width());
+      return true;
+    case TYPE_VIOL_CLOCK_USE:
+      type_checker_print_error_message(self, expr, true);
+      StreamMgr_print_error(streams, "invalid usage of Clock type in '");
+      tc_print_expr(env, car(expr));
+      StreamMgr_print_error(streams, "'\n");
+      return true;
+    default:
+      tc_unreachable();
+  }
+}
+
+// ---------------------------------------------------------------- environment
+
+bool tc_opt_backward_compatibility(MarvoEnv_ptr env) {
+  OptsHandler_ptr opts = opts_of(env);
+  return opts != nullptr && opt_backward_comp(opts);
+}
+
+bool tc_opt_warning_on(MarvoEnv_ptr env) {
+  OptsHandler_ptr opts = opts_of(env);
+  return opts == nullptr || opt_type_checking_warning_on(opts);
+}
+
+bool tc_opt_expand_wordarrays(MarvoEnv_ptr env) {
+  OptsHandler_ptr opts = opts_of(env);
+  return opts != nullptr && opt_expand_wordarrays(opts);
+}
+
+int tc_verbose_level(MarvoEnv_ptr env) { return node_env_verbose_level(env); }
+
+StreamMgr_ptr tc_streams(MarvoEnv_ptr env) {
+  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+}
+
+std::FILE* tc_error_file(MarvoEnv_ptr env) { return StreamMgr_get_error_stream(tc_streams(env)); }
+
+MasterPrinter_ptr tc_wff_printer(MarvoEnv_ptr env) {
+  return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+}
+
+void tc_print_expr(MarvoEnv_ptr env, node_ptr e) {
+  StreamMgr_nprint_error(tc_streams(env), tc_wff_printer(env), "%N", e);
 }
