@@ -178,10 +178,21 @@ SymbType_ptr CoreRule::identifier() {
 // constants, floor, function calls and the like): a type error with the
 // expression named, where a bare stop of the process told the user nothing.
 SymbType_ptr CoreRule::unsupported() {
+  const int kind = node_get_type(e);
+  const char* what = nullptr;
+  switch (kind) {
+    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: what = "real constants"; break;
+    case FLOOR: what = "floor"; break;
+    case NFUNCTION: what = "function calls"; break;
+    default: what = node_kind_name(kind); break;
+  }
+  // Named by what it is: the expression printers know none of these kinds.
   type_checker_print_error_message(tc, e, true);
-  StreamMgr_print_error(tc_streams(env), "unable to type the expression '");
-  tc_print_expr(env, e);
-  StreamMgr_print_error(tc_streams(env), "'\n");
+  if (what != nullptr) {
+    StreamMgr_print_error(tc_streams(env), "type checking of %s is not supported\n", what);
+  } else {
+    StreamMgr_print_error(tc_streams(env), "type checking of node kind %d is not supported\n", kind);
+  }
   return err();
 }
 
