@@ -117,6 +117,86 @@ private:
     void* free_;
 };
 
+// A typed pool of T-sized slots on a free list. alloc() hands out raw
+// storage (the caller constructs in place) and release() takes a slot back
+// (the caller destroys first); a slot is never returned to the system before
+// the pool itself goes. The first chunk holds chunk_size slots, each later
+// one growth times the previous, capped by max_chunk when that is not 0.
+template <class T, bool Unused = false>
+class ObjectPool {
+    // Slots hold a free-list link while free; every slot is pointer-aligned.
+    static constexpr std::size_t slot_size =
+        ((sizeof(T) < sizeof(void*) ? sizeof(void*) : sizeof(T)) + sizeof(void*) - 1) / sizeof(void*) *
+        sizeof(void*);
+    static_assert(alignof(T) <= alignof(void*), "a pool slot is aligned like a pointer at most");
+
+public:
+    explicit ObjectPool(std::size_t chunk = 16, float growth_factor = 2.0f, std::size_t max = 0)
+        : chunk_size(chunk ? chunk : 1), growth(growth_factor), max_chunk(max), chunks(nullptr),
+          free_slots(nullptr)
+    {
+    }
+
+    ObjectPool(const ObjectPool&) = delete;
+    ObjectPool& operator=(const ObjectPool&) = delete;
+
+    ~ObjectPool()
+    {
+        while (chunks) {
+            void* prev = *static_cast<void**>(chunks);
+            std::free(chunks);
+            chunks = prev;
+        }
+    }
+
+    // Raw storage for one T; throws std::bad_alloc (pool unchanged) when out
+    // of memory.
+    T* alloc()
+    {
+        if (!free_slots) {
+            grow_pool();
+        }
+        void* slot = free_slots;
+        free_slots = *static_cast<void**>(slot);
+        return static_cast<T*>(slot);
+    }
+
+    // Takes back a slot whose object was destroyed; it is the next handed out.
+    void release(T* p)
+    {
+        *reinterpret_cast<void**>(p) = free_slots;
+        free_slots = p;
+    }
+
+    std::size_t next_chunk_size() const { return chunk_size; }
+
+    void grow_pool()
+    {
+        std::size_t c = chunk_size;
+        char* chunk = xmalloc<char>(c * slot_size + sizeof(void*));
+        *reinterpret_cast<void**>(chunk) = chunks;
+        chunks = chunk;
+        char* slots = chunk + sizeof(void*);
+        for (std::size_t i = 0; i + 1 < c; ++i) {
+            *reinterpret_cast<void**>(slots + i * slot_size) = slots + (i + 1) * slot_size;
+        }
+        *reinterpret_cast<void**>(slots + (c - 1) * slot_size) = free_slots;
+        free_slots = slots;
+        std::size_t next = static_cast<std::size_t>(static_cast<float>(c) * growth);
+        if (max_chunk != 0 && next > max_chunk) {
+            next = max_chunk;
+        }
+        chunk_size = next ? next : 1;
+    }
+
+private:
+    std::size_t chunk_size;
+    float growth;
+    std::size_t max_chunk;
+    void* chunks;
+    void* free_slots;
+};
+
 } // namespace zolt
 
 #endif
