@@ -1,0 +1,619 @@
+// Evaluation of expressions under the BDD encoding: every sub-expression
+// becomes an AddArray (one ADD, or one per bit of a word) through the
+// encoding's cache; symbols are evaluated once under their names.
+#include <memory>
+
+#include "checker/core/compile/compile.h"
+#include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/compile/type_checking/TypeChecker.h"
+#include "checker/core/dd/operators.h"
+#include "checker/core/enc/bdd/BddEnc_private.h"
+#include "checker/core/enc/bool/BoolEnc.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/WordNumber.h"
+#include "checker/core/utils/fatal.h"
+#include "checker/core/utils/utils.h"
+#include "checker/core/wff/ExprMgr.h"
+
+namespace {
+
+// Owns an AddArray until it is handed on; a fatal report unwinding
+// through an evaluation releases what the frames hold.
+struct ArrayRelease {
+  DDMgr_ptr dd;
+  void operator()(AddArray_TAG* a) const {
+    if (a != nullptr) AddArray_destroy(dd, a);
+  }
+};
+typedef std::unique_ptr<AddArray_TAG, ArrayRelease> Arr;
+
+struct AddRelease {
+  DDMgr_ptr dd;
+  void operator()(DiagramNode* a) const {
+    if (a != nullptr) add_free(dd, a);
+  }
+};
+typedef std::unique_ptr<DiagramNode, AddRelease> Add;
+
+Arr hold(BddEnc_ptr self, AddArray_ptr a) { return Arr(a, ArrayRelease{self->dd}); }
+Add hold_add(BddEnc_ptr self, add_handle a) { return Add(a, AddRelease{self->dd}); }
+
+bool verbose_gt(BddEnc_ptr self, int level) { return opt_verbose_level_gt(bdd_enc_opts(self), level); }
+
+// The logger's indentation, undone on every path.
+class Indent {
+ public:
+  Indent(BddEnc_ptr self, bool on) : logger_(bdd_enc_logger(self)), on_(on) {
+    if (on_) Logger_inc_indent_size(logger_);
+  }
+  ~Indent() { undo(); }
+  void undo() {
+    if (on_) Logger_dec_indent_size(logger_);
+    on_ = false;
+  }
+  Indent(const Indent&) = delete;
+  Indent& operator=(const Indent&) = delete;
+
+ private:
+  Logger_ptr logger_;
+  bool on_;
+};
+
+// The marker stored under a symbol while it is evaluated. A fatal report
+// unwinding through the evaluation takes it out again: left behind, it
+// would make the next evaluation of the symbol report a circular
+// definition instead of the real error.
+class Marker {
+ public:
+  Marker(BddEnc_ptr self, node_ptr name) : self_(self), name_(name) {
+    BddEncCache_set_evaluation(self->cache, name, BDD_ENC_CACHE_EVALUATING);
+  }
+  ~Marker() {
+    if (armed_ && BddEncCache_is_evaluation_marked(self_->cache, name_)) {
+      BddEncCache_remove_evaluation(self_->cache, name_);
+    }
+  }
+  void done() { armed_ = false; }
+  Marker(const Marker&) = delete;
+  Marker& operator=(const Marker&) = delete;
+
+ private:
+  BddEnc_ptr self_;
+  node_ptr name_;
+  bool armed_ = true;
+};
+
+// The model line, restored on every path.
+class LineGuard {
+ public:
+  explicit LineGuard(int line) : saved_(marvo_yylineno) { marvo_yylineno = line; }
+  ~LineGuard() { marvo_yylineno = saved_; }
+  LineGuard(const LineGuard&) = delete;
+  LineGuard& operator=(const LineGuard&) = delete;
+
+ private:
+  int saved_;
+};
+
+class ConstantFlag {
+ public:
+  explicit ConstantFlag(BddEnc_ptr self) : self_(self), saved_(self->enforce_constant) { self->enforce_constant = true; }
+  ~ConstantFlag() { restore(); }
+  void restore() { self_->enforce_constant = saved_; }
+  ConstantFlag(const ConstantFlag&) = delete;
+  ConstantFlag& operator=(const ConstantFlag&) = delete;
+
+ private:
+  BddEnc_ptr self_;
+  bool saved_;
+};
+
+AddArray_ptr eval(BddEnc_ptr self, node_ptr expr, node_ptr context);
+AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr expr, node_ptr context);
+
+node_ptr find(BddEnc_ptr self, int kind, node_ptr left, node_ptr right) {
+  return NodeMgr_find_node(bdd_enc_nodes(self), kind, left, right);
+}
+
+AddArray_ptr single(add_handle a) { return AddArray_from_add(a); }
+
+void set_the_node(BddEnc_ptr self, node_ptr expr) { ErrorMgr_set_the_node(bdd_enc_errmgr(self), expr); }
+
+// The layer that declares a variable (for a bit, its scalar variable's) is
+// committed when it is not yet.
+void commit_declaring_layer(BddEnc_ptr self, node_ptr name) {
+  SymbTable_ptr st = bdd_enc_symb_table(self);
+  node_ptr var = name;
+  // Bits live in the boolean companion layer: committing that layer on its
+  // own would create them twice once their scalar layer follows.
+  if (node_get_type(var) == BIT) var = BoolEnc_get_scalar_var_from_bit(bdd_enc_bool_enc(self), var);
+  SymbLayer_ptr layer = SymbTable_symbol_get_layer(st, var);
+  if (layer == nullptr) return;
+  const char* layer_name = SymbLayer_get_name(layer);
+  if (!BaseEnc_layer_occurs(BASE_ENC(self), layer_name)) BaseEnc_commit_layer(BASE_ENC(self), layer_name);
+}
+
+SymbType_ptr type_of(BddEnc_ptr self, node_ptr expr, node_ptr context) {
+  SymbType_ptr type = TypeChecker_get_expression_type(self->type_checker, expr, context);
+  if (type == nullptr || SymbType_is_error(type)) {
+    ErrorMgr_internal_error(bdd_enc_errmgr(self), "bdd_enc_is_bit_vector: invalid or empty type");
+  }
+  return type;
+}
+
+bool is_word(BddEnc_ptr self, node_ptr expr, node_ptr context) { return SymbType_is_word(type_of(self, expr, context)); }
+
+// Element-wise boolean connectives; AND and OR stop at a constant operand.
+AddArray_ptr binary_add_op(BddEnc_ptr self, node_ptr expr, node_ptr context, AddBinaryFn op, int kind) {
+  ExprMgr_ptr em = EXPR_MGR(MarvoEnv_get_value(bdd_enc_env(self), ENV_EXPR_MANAGER));
+  if (kind == AND && cdr(expr) == ExprMgr_false(em)) return eval(self, cdr(expr), context);
+  if (kind == OR && cdr(expr) == ExprMgr_true(em)) return eval(self, cdr(expr), context);
+  Arr left = hold(self, eval(self, car(expr), context));
+  if (AddArray_get_size(left.get()) == 1) {
+    add_handle l = AddArray_get_n(left.get(), 0);
+    if ((kind == AND && add_is_false(self->dd, l)) || (kind == OR && add_is_true(self->dd, l))) return left.release();
+  }
+  Arr right = hold(self, eval(self, cdr(expr), context));
+  return AddArray_word_apply_binary(self->dd, left.get(), right.get(), op);
+}
+
+// Leaf-wise operators over constants.
+AddArray_ptr binary_node_op(BddEnc_ptr self, node_ptr expr, node_ptr context, DdLeafOp op) {
+  Arr left = hold(self, eval(self, car(expr), context));
+  Arr right = hold(self, eval(self, cdr(expr), context));
+  set_the_node(self, expr);
+  const int n = AddArray_get_size(left.get());
+  const int m = AddArray_get_size(right.get());
+  for (int i = 0; i < n; ++i) {
+    add_handle r = AddArray_get_n(right.get(), m == n ? i : 0);
+    AddArray_set_n(left.get(), i, add_apply(self->dd, op, AddArray_get_n(left.get(), i), r));
+  }
+  return left.release();
+}
+
+AddArray_ptr unary_node_op(BddEnc_ptr self, node_ptr expr, node_ptr context, DdLeafOp op) {
+  Arr arg = hold(self, eval(self, car(expr), context));
+  set_the_node(self, expr);
+  for (int i = 0; i < AddArray_get_size(arg.get()); ++i) {
+    AddArray_set_n(arg.get(), i, add_monadic_apply(self->dd, op, AddArray_get_n(arg.get(), i)));
+  }
+  return arg.release();
+}
+
+typedef AddArray_ptr (*WordBinaryFn)(DDMgr_ptr dd, AddArray_ptr a, AddArray_ptr b);
+
+AddArray_ptr binary_word_op(BddEnc_ptr self, node_ptr expr, node_ptr context, WordBinaryFn op) {
+  Arr left = hold(self, eval(self, car(expr), context));
+  Arr right = hold(self, eval(self, cdr(expr), context));
+  set_the_node(self, expr);
+  return op(self->dd, left.get(), right.get());
+}
+
+// Flattened and evaluated again without context.
+AddArray_ptr eval_flattened(BddEnc_ptr self, node_ptr expr, node_ptr context, bool by_kind) {
+  node_ptr flat = Compile_FlattenSexp(bdd_enc_symb_table(self), expr, context);
+  return by_kind ? eval_recur(self, flat, Nil) : eval(self, flat, Nil);
+}
+
+// The CONS list of NUMBER low .. high; built from the top so that the
+// loop ends even when high is the largest integer.
+node_ptr expand_range(BddEnc_ptr self, int low, int high) {
+  node_ptr list = Nil;
+  for (long long i = high; i >= low; --i) {
+    list = find(self, CONS, find(self, NUMBER, NODE_FROM_INT(static_cast<int>(i)), Nil), list);
+  }
+  return list;
+}
+
+AddArray_ptr eval_name(BddEnc_ptr self, node_ptr expr, node_ptr context) {
+  SymbTable_ptr st = bdd_enc_symb_table(self);
+  const int kind = node_get_type(expr);
+  ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, expr, context);
+  if (kind == ARRAY && ResolveSymbol_is_undefined(rs)) return eval_flattened(self, expr, context, true);
+  node_ptr name = ResolveSymbol_get_resolved_name(rs);
+  if (kind == ATOM) {
+    if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, bdd_enc_env(self));
+    if (ResolveSymbol_is_constant(rs)) {
+      commit_declaring_layer(self, name);
+      if (SymbTable_is_symbol_parameter(st, name)) {
+        node_ptr actual = SymbTable_get_flatten_actual_parameter(st, name);
+        if (actual != Nil) return eval(self, actual, Nil);
+      }
+      add_handle leaf = BddEncCache_lookup_constant(self->cache, name);
+      if (leaf != nullptr) return single(leaf);
+    } else if (ResolveSymbol_is_parameter(rs)) {
+      node_ptr actual = SymbTable_get_flatten_actual_parameter(st, name);
+      if (actual != Nil) return eval(self, actual, Nil);
+    }
+  }
+  AddArray_ptr result = BddEnc_get_symbol_add(self, name);
+  if (result == nullptr) ErrorMgr_error_undefined(bdd_enc_errmgr(self), name);
+  return result;
+}
+
+void range_check_leaf(node_ptr leaf, DDMgr_ptr dd) { Utils_range_check(DDMgr_get_environment(dd), leaf); }
+void failure_check_leaf(node_ptr leaf, DDMgr_ptr dd) { Utils_failure_node_check(DDMgr_get_environment(dd), leaf); }
+
+AddArray_ptr eval_assignment(BddEnc_ptr self, node_ptr expr, node_ptr context) {
+  SymbTable_ptr st = bdd_enc_symb_table(self);
+  ErrorMgr_ptr errmgr = bdd_enc_errmgr(self);
+  node_ptr lhs = car(expr);
+  node_ptr name_expr = lhs;
+  node_ptr assigned = lhs;
+  if (node_get_type(lhs) == NEXT) {
+    name_expr = car(lhs);
+  } else if (node_get_type(lhs) == SMALLINIT) {
+    name_expr = car(lhs);
+    assigned = car(lhs);
+  }
+  node_ptr name = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, name_expr, context));
+  if (!SymbTable_is_symbol_declared(st, name)) ErrorMgr_error_undefined(errmgr, name);
+  if (!SymbTable_is_symbol_var(st, name)) ErrorMgr_error_redefining(errmgr, name);
+
+  const bool verbose = verbose_gt(self, 4);
+  Indent operands(self, verbose);
+  if (verbose) {
+    Logger_nlog(bdd_enc_logger(self), bdd_enc_printer(self), "evaluating operands of assignment of %N\n", name);
+  }
+  Arr left = hold(self, eval(self, assigned, context));
+  Arr right = hold(self, eval(self, cdr(expr), context));
+
+  SymbType_ptr type = SymbTable_get_var_type(st, name);
+  if (SymbType_is_enum(type)) {
+    Utils_set_data_for_range_check(bdd_enc_env(self), name, SymbType_get_enum_type_values(type));
+    for (int i = 0; i < AddArray_get_size(right.get()); ++i) {
+      add_walkleaves(self->dd, range_check_leaf, AddArray_get_n(right.get(), i));
+    }
+  } else if (!SymbType_is_boolean(type) && !SymbType_is_word(type)) {
+    error_unreachable_code();
+  }
+  Indent construction(self, verbose);
+  if (verbose) Logger_nlog(bdd_enc_logger(self), bdd_enc_printer(self), "construction of assignment of %N:\n", name);
+  Add result = hold_add(self, add_true(self->dd));
+  const int n = AddArray_get_size(left.get());
+  const int m = AddArray_get_size(right.get());
+  for (int i = n - 1; i >= 0; --i) {
+    Add in = hold_add(self, add_apply(self->dd, node_setin, AddArray_get_n(left.get(), i),
+                                      AddArray_get_n(right.get(), m == n ? i : 0)));
+    add_handle r = result.release();
+    result.reset(add_and(self->dd, r, in.get()));
+    add_free(self->dd, r);
+  }
+  if (verbose) {
+    Logger_nlog(bdd_enc_logger(self), bdd_enc_printer(self), "size of assignment of %N = %d ADD nodes\n", name,
+                add_size(self->dd, result.get()));
+  }
+  return single(result.release());
+}
+
+AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr expr, node_ptr context) {
+  DDMgr_ptr dd = self->dd;
+  ErrorMgr_ptr errmgr = bdd_enc_errmgr(self);
+  if (expr == Nil) return single(add_true(dd));
+  const int kind = node_get_type(expr);
+  switch (kind) {
+    case FALSE: return single(add_false(dd));
+    case TRUE: return single(add_true(dd));
+    case FAILURE: case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+      return single(add_leaf(dd, NodeMgr_find_atom(bdd_enc_nodes(self), expr)));
+    case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
+      return AddArray_from_word_number(dd, WORD_NUMBER(car(expr)));
+    case CONTEXT: return eval(self, cdr(expr), car(expr));
+    case CONS:
+      if (cdr(expr) != Nil) return binary_add_op(self, expr, context, add_and, AND);
+      return eval(self, car(expr), context);
+    case ATOM: case DOT: case ARRAY: return eval_name(self, expr, context);
+    case BIT: {
+      node_ptr name = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(bdd_enc_symb_table(self), expr, context));
+      commit_declaring_layer(self, name);
+      add_handle var = BddEncCache_lookup_boolean_var(self->cache, name);
+      if (var == nullptr) ErrorMgr_error_undefined(errmgr, name);
+      return single(var);
+    }
+    case NEXT: {
+      add_handle var = BddEncCache_lookup_boolean_var(self->cache, expr);
+      if (var != nullptr) return single(var);
+      Arr arg = hold(self, eval(self, car(expr), context));
+      set_the_node(self, expr);
+      for (int i = 0; i < AddArray_get_size(arg.get()); ++i) {
+        AddArray_set_n(arg.get(), i, BddEnc_state_var_to_next_state_var_add(self, AddArray_get_n(arg.get(), i)));
+      }
+      return arg.release();
+    }
+    case IMPLIES: return binary_add_op(self, expr, context, add_implies, kind);
+    case IFF: return binary_add_op(self, expr, context, add_iff, kind);
+    case OR: return binary_add_op(self, expr, context, add_or, kind);
+    case XOR: return binary_add_op(self, expr, context, add_xor, kind);
+    case XNOR: return binary_add_op(self, expr, context, add_xnor, kind);
+    case AND: return binary_add_op(self, expr, context, add_and, kind);
+    case NOT: {
+      Arr arg = hold(self, eval(self, car(expr), context));
+      set_the_node(self, expr);
+      return AddArray_word_apply_unary(dd, arg.get(), add_not);
+    }
+    case CASE: case IFTHENELSE: {
+      node_ptr pair = car(expr);
+      Arr cond = hold(self, eval(self, car(pair), context));
+      add_handle c = AddArray_get_n(cond.get(), 0);
+      if (add_is_true(dd, c)) return eval(self, cdr(pair), context);
+      if (add_is_false(dd, c)) return eval(self, cdr(expr), context);
+      Arr then_value = hold(self, eval(self, cdr(pair), context));
+      Arr else_value = hold(self, eval(self, cdr(expr), context));
+      set_the_node(self, expr);
+      return AddArray_word_ite(dd, cond.get(), then_value.get(), else_value.get());
+    }
+    case TWODOTS: {
+      const int low = BddEnc_eval_num(self, car(expr), context);
+      const int high = BddEnc_eval_num(self, cdr(expr), context);
+      if (low > high) ErrorMgr_rpterr(errmgr, "empty range: %d..%d", low, high);
+      return single(add_leaf(dd, expand_range(self, low, high)));
+    }
+    case EQDEF: return eval_assignment(self, expr, context);
+    case EQUAL:
+      if (is_word(self, car(expr), context)) return binary_word_op(self, expr, context, AddArray_word_equal);
+      return binary_node_op(self, expr, context, node_equal);
+    case NOTEQUAL:
+      if (is_word(self, car(expr), context)) return binary_word_op(self, expr, context, AddArray_word_not_equal);
+      return binary_node_op(self, expr, context, node_not_equal);
+    case LT: case GT: case LE: case GE: {
+      SymbType_ptr type = type_of(self, car(expr), context);
+      static const WordBinaryFn kSigned[] = {AddArray_word_signed_less, AddArray_word_signed_greater,
+                                             AddArray_word_signed_less_equal, AddArray_word_signed_greater_equal};
+      static const WordBinaryFn kUnsigned[] = {AddArray_word_unsigned_less, AddArray_word_unsigned_greater,
+                                               AddArray_word_unsigned_less_equal,
+                                               AddArray_word_unsigned_greater_equal};
+      static const DdLeafOp kLeaf[] = {node_lt, node_gt, node_le, node_ge};
+      const int i = kind - LT;
+      if (SymbType_is_signed_word(type)) return binary_word_op(self, expr, context, kSigned[i]);
+      if (SymbType_is_unsigned_word(type)) return binary_word_op(self, expr, context, kUnsigned[i]);
+      return binary_node_op(self, expr, context, kLeaf[i]);
+    }
+    case PLUS:
+      if (is_word(self, expr, context)) return binary_word_op(self, expr, context, AddArray_word_plus);
+      return binary_node_op(self, expr, context, node_plus);
+    case MINUS:
+      if (is_word(self, expr, context)) return binary_word_op(self, expr, context, AddArray_word_minus);
+      return binary_node_op(self, expr, context, node_minus);
+    case TIMES:
+      if (is_word(self, expr, context)) return binary_word_op(self, expr, context, AddArray_word_times);
+      return binary_node_op(self, expr, context, node_times);
+    case DIVIDE: case MOD: {
+      SymbType_ptr type = type_of(self, expr, context);
+      const bool divide = kind == DIVIDE;
+      if (SymbType_is_signed_word(type)) {
+        return binary_word_op(self, expr, context, divide ? AddArray_word_signed_divide : AddArray_word_signed_mod);
+      }
+      if (SymbType_is_unsigned_word(type)) {
+        return binary_word_op(self, expr, context,
+                              divide ? AddArray_word_unsigned_divide : AddArray_word_unsigned_mod);
+      }
+      return binary_node_op(self, expr, context, divide ? node_divide : node_mod);
+    }
+    case UMINUS:
+      if (is_word(self, expr, context)) {
+        Arr arg = hold(self, eval(self, car(expr), context));
+        set_the_node(self, expr);
+        return AddArray_word_unary_minus(dd, arg.get());
+      }
+      return unary_node_op(self, expr, context, node_unary_minus);
+    case UNION: return binary_node_op(self, expr, context, node_union);
+    case SETIN: return binary_node_op(self, expr, context, node_setin);
+    case COLON: return binary_node_op(self, expr, context, node_bit_range);
+    case LSHIFT: case RSHIFT: case LROTATE: case RROTATE: {
+      static const char* const kMessages[] = {"l-shift has always to be a word exp", "r-shift has always to be a word exp",
+                                              "l-rotate has always to be a word exp",
+                                              "r-rotate has always to be a word exp"};
+      SymbType_ptr type = type_of(self, expr, context);
+      if (!SymbType_is_word(type)) ErrorMgr_internal_error(errmgr, "%s", kMessages[kind - LSHIFT]);
+      WordBinaryFn op = AddArray_word_left_shift;
+      if (kind == RSHIFT) {
+        op = SymbType_is_signed_word(type) ? AddArray_word_signed_right_shift : AddArray_word_unsigned_right_shift;
+      } else if (kind == LROTATE) {
+        op = AddArray_word_left_rotate;
+      } else if (kind == RROTATE) {
+        op = AddArray_word_right_rotate;
+      }
+      return binary_word_op(self, expr, context, op);
+    }
+    case BIT_SELECTION:
+      if (!is_word(self, expr, context)) ErrorMgr_internal_error(errmgr, "bit selection has always to be a word exp");
+      return binary_word_op(self, expr, context, AddArray_word_bit_selection);
+    case CONCATENATION:
+      if (!is_word(self, expr, context)) ErrorMgr_internal_error(errmgr, "concatenation has always to be a word exp");
+      return binary_word_op(self, expr, context, AddArray_word_concatenation);
+    case EXTEND: case WRESIZE: {
+      const bool is_signed = SymbType_is_signed_word(type_of(self, car(expr), context));
+      if (kind == EXTEND) {
+        return binary_word_op(self, expr, context, is_signed ? AddArray_word_signed_extend : AddArray_word_unsigned_extend);
+      }
+      return binary_word_op(self, expr, context, is_signed ? AddArray_word_signed_resize : AddArray_word_unsigned_resize);
+    }
+    case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED: return eval(self, car(expr), context);
+    case CAST_BOOL: case WAREAD: return eval_flattened(self, expr, context, false);
+    case UWCONST: case SWCONST: case WSIZEOF: case COUNT: return eval_flattened(self, expr, context, true);
+    case CAST_TOINT: {
+      SymbTable_ptr st = bdd_enc_symb_table(self);
+      node_ptr operand = Compile_FlattenSexp(st, car(expr), context);
+      SymbType_ptr type = TypeChecker_get_expression_type(self->type_checker, operand, Nil);
+      node_ptr rewritten = type != nullptr && SymbType_is_word(type)
+                               ? compile_flatten_rewrite_word_toint_cast(bdd_enc_env(self), operand, type)
+                               : Compile_FlattenSexp(st, expr, context);
+      return eval(self, rewritten, Nil);
+    }
+    case UNSIGNED_WORD: {
+      const int width = node_get_int(cdr(expr));
+      AddArray_ptr word = AddArray_create(width);
+      Arr result = hold(self, word);
+      int position = width - 1;
+      for (node_ptr bits = car(expr); bits != Nil && position >= 0; bits = cdr(bits), --position) {
+        Arr bit = hold(self, eval(self, car(bits), Nil));
+        AddArray_set_n(word, position, add_dup(AddArray_get_n(bit.get(), 0)));
+      }
+      return result.release();
+    }
+    case SIGNED_WORD: error_unreachable_code();
+    case ATTIME: ErrorMgr_internal_error(errmgr, "unexpected attime node");
+    default: ErrorMgr_internal_error(errmgr, "bdd_enc_eval_recur: type = %d\n", kind);
+  }
+}
+
+// Evaluation through the cache, under CONTEXT(context, expr).
+AddArray_ptr eval(BddEnc_ptr self, node_ptr expr, node_ptr context) {
+  if (expr == Nil) return single(add_true(self->dd));
+  node_ptr key = find(self, CONTEXT, context, expr);
+  AddArray_ptr cached = BddEncCache_get_evaluation(self->cache, key);
+  if (cached == BDD_ENC_CACHE_EVALUATING) {
+    ErrorMgr_rpterr(bdd_enc_errmgr(self), "WARNING : THE SAME EXPR IS EVALUATED TWICE!\n");
+  }
+  if (cached != nullptr) return cached;
+  Arr result = hold(self, nullptr);
+  {
+    LineGuard line(node_get_lineno(expr));
+    result.reset(eval_recur(self, expr, context));
+  }
+  BddEncCache_set_evaluation(self->cache, key, AddArray_duplicate(result.get()));
+  return result.release();
+}
+
+}  // namespace
+
+AddArray_ptr BddEnc_expr_to_addarray(BddEnc_ptr self, node_ptr expr, node_ptr context) {
+  return eval(self, expr, context);
+}
+
+add_handle BddEnc_expr_to_add(BddEnc_ptr self, node_ptr expr, node_ptr context) {
+  const bool verbose = verbose_gt(self, 4);
+  Indent indent(self, verbose);
+  if (verbose) Logger_nlog(bdd_enc_logger(self), bdd_enc_printer(self), "BddEnc: evaluating expression %N\n", expr);
+  Add result = hold_add(self, nullptr);
+  {
+    Arr array = hold(self, eval(self, expr, context));
+    result.reset(add_dup(AddArray_get_n(array.get(), 0)));
+  }
+  if (self->failure_checked.count(result.get()) == 0) {
+    add_walkleaves(self->dd, failure_check_leaf, result.get());
+    self->failure_checked.insert(add_dup(result.get()));
+  }
+  if (verbose) {
+    Logger_nlog(bdd_enc_logger(self), bdd_enc_printer(self), "size of %N = %d ADD nodes\n", expr,
+                add_size(self->dd, result.get()));
+  }
+  return result.release();
+}
+
+bdd_handle BddEnc_expr_to_bdd(BddEnc_ptr self, node_ptr expr, node_ptr context) {
+  Add add = hold_add(self, BddEnc_expr_to_add(self, expr, context));
+  bdd_handle result = nullptr;
+  ErrorMgr_ptr errmgr = bdd_enc_errmgr(self);
+  if (!ErrorMgr_protect(errmgr, [&] { result = add_to_bdd(self->dd, add.get()); })) {
+    ErrorMgr_internal_error(errmgr, "BddEnc_expr_to_bdd: cannot convert non-propositional expression\n");
+  }
+  return result;
+}
+
+int BddEnc_eval_num(BddEnc_ptr self, node_ptr expr, node_ptr context) {
+  ErrorMgr_ptr errmgr = bdd_enc_errmgr(self);
+  Arr array = hold(self, nullptr);
+  {
+    ConstantFlag flag(self);
+    if (!ErrorMgr_protect(errmgr, [&] { array.reset(eval(self, expr, context)); })) {
+      flag.restore();
+      ErrorMgr_rpterr(errmgr, "BddEnc_eval_num: an error occurred during evaluation.\n");
+    }
+  }
+  add_handle a = AddArray_get_n(array.get(), 0);
+  node_ptr leaf = add_isleaf(a) ? add_get_leaf(self->dd, a) : Nil;
+  if (leaf == Nil || node_get_type(leaf) != NUMBER) {
+    ErrorMgr_rpterr(errmgr, "BddEnc_eval_num: numeric constant required");
+  }
+  return node_get_int(leaf);
+}
+
+add_handle BddEnc_eval_constant(BddEnc_ptr self, node_ptr expr, node_ptr context) {
+  Arr array = hold(self, nullptr);
+  {
+    ConstantFlag flag(self);
+    array.reset(eval(self, expr, context));
+  }
+  if (AddArray_get_size(array.get()) != 1 || !add_isleaf(AddArray_get_n(array.get(), 0))) {
+    ErrorMgr_internal_error(bdd_enc_errmgr(self), "BddEnc_eval_constant: Evaluating a non constant expression");
+  }
+  return add_dup(AddArray_get_n(array.get(), 0));
+}
+
+AddArray_ptr BddEnc_get_symbol_add(BddEnc_ptr self, node_ptr name) {
+  SymbTable_ptr st = bdd_enc_symb_table(self);
+  ErrorMgr_ptr errmgr = bdd_enc_errmgr(self);
+  AddArray_ptr cached = BddEncCache_get_evaluation(self->cache, name);
+  if (cached == BDD_ENC_CACHE_EVALUATING) ErrorMgr_error_circular(errmgr, name);
+  if (cached != nullptr) return cached;
+  if (!SymbTable_is_symbol_declared(st, name)) ErrorMgr_error_undefined(errmgr, name);
+
+  const bool verbose = verbose_gt(self, 4);
+  Indent indent(self, verbose);
+  if (verbose) Logger_nlog(bdd_enc_logger(self), bdd_enc_printer(self), "BddEnc: evaluating %N\n", name);
+  if (self->enforce_constant && !SymbTable_is_symbol_constant(st, name)) {
+    self->enforce_constant = false;
+    indent.undo();
+    ErrorMgr_rpterr(errmgr, "constant required");
+  }
+
+  Arr result = hold(self, nullptr);
+  // Every symbol whose value is computed from other symbols is marked
+  // while it is: one that reaches itself is a circular definition, not an
+  // endless recursion.
+  auto evaluate_marked = [&](node_ptr body, node_ptr context) {
+    Marker marker(self, name);
+    ErrorMgr_io_atom_push(errmgr, name);
+    result.reset(eval(self, body, context));
+    ErrorMgr_io_atom_pop(errmgr);
+    marker.done();
+  };
+  if (SymbTable_is_symbol_constant(st, name)) {
+    add_handle leaf = BddEnc_constant_to_add(self, name);
+    if (leaf != nullptr) result.reset(single(leaf));
+  } else if (SymbTable_is_symbol_define(st, name)) {
+    evaluate_marked(SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name));
+  } else if (SymbTable_is_symbol_var(st, name)) {
+    SymbType_ptr type = SymbTable_get_var_type(st, name);
+    if (SymbType_is_wordarray(type) || SymbType_is_array(type) || SymbType_is_intarray(type)) {
+      // An array variable has no value of its own.
+    } else if (SymbTable_is_symbol_bool_var(st, name)) {
+      commit_declaring_layer(self, name);
+      add_handle var = BddEncCache_lookup_boolean_var(self->cache, name);
+      if (var != nullptr) result.reset(single(var));
+    } else {
+      node_ptr encoding = BoolEnc_get_var_encoding(bdd_enc_bool_enc(self), name);
+      // Without a boolean encoding the variable has no value here (an
+      // empty encoding would read as TRUE).
+      if (encoding != Nil) evaluate_marked(encoding, Nil);
+    }
+  } else if (SymbTable_is_symbol_parameter(st, name)) {
+    evaluate_marked(SymbTable_get_flatten_actual_parameter(st, name), Nil);
+  }
+
+  if (result != nullptr) {
+    BddEncCache_set_evaluation(self->cache, name, AddArray_duplicate(result.get()));
+    if (verbose) {
+      Logger_nlog(bdd_enc_logger(self), bdd_enc_printer(self), "size of %N = %lu ADD nodes\n", name,
+                  static_cast<unsigned long>(AddArray_get_add_size(result.get(), self->dd)));
+    }
+  }
+  return result.release();
+}
+
+add_handle BddEnc_constant_to_add(BddEnc_ptr self, node_ptr constant) {
+  commit_declaring_layer(self, constant);
+  return BddEncCache_lookup_constant(self->cache, constant);
+}
+
+add_handle BddEnc_eval_sign_add(BddEnc_ptr self, add_handle a, int sign) {
+  return sign == -1 ? add_not(self->dd, a) : add_dup(a);
+}
+
+bdd_handle BddEnc_eval_sign_bdd(BddEnc_ptr self, bdd_handle b, int sign) {
+  return sign == -1 ? bdd_not(self->dd, b) : bdd_dup(b);
+}
+
+void BddEnc_clean_evaluation_cache(BddEnc_ptr self) { BddEncCache_clean_evaluation(self->cache); }

@@ -1,0 +1,192 @@
+// Commit and removal of layers: placement of the BDD variables, reuse of
+// freed indices through the gap list, reshuffling, commit on demand and
+// the suspension of dynamic reordering.
+#include <set>
+
+#include "checker/core/enc/bdd/bdd_enc_fixture.h"
+
+namespace {
+
+class BddEncLayersTest : public BddEncTest {
+ protected:
+  SymbLayer_ptr layer(const char* name) { return SymbTable_create_layer(st, name, SYMB_LAYER_POS_DEFAULT); }
+  std::set<int> indices_of(const std::vector<node_ptr>& names) {
+    std::set<int> out;
+    for (node_ptr n : names) out.insert(index_of(n));
+    return out;
+  }
+};
+
+TEST_F(BddEncLayersTest, InputsGoAfterTheHighestLevelAndStateVariablesTakeTwoAdjacentLevels) {
+  node_ptr x = var("x"), y = var("y"), i = var("i");
+  SymbLayer_declare_state_var(model, x, boolean());
+  SymbLayer_declare_state_var(model, y, boolean());
+  SymbLayer_declare_input_var(model, i, boolean());
+  commit();
+  int highest = 0;
+  for (node_ptr v : {x, y}) {
+    EXPECT_EQ(dd_get_level_at_index(dd, index_of(next(v))), level_of(v) + 1) << "current first, next right after";
+    highest = std::max(highest, level_of(next(v)));
+  }
+  highest = std::max(highest, level_of(i));
+  EXPECT_EQ(enc->max_used_level, highest);
+
+  SymbLayer_ptr inputs = layer("inputs");
+  std::vector<node_ptr> in = {var("a"), var("b"), var("c")};
+  for (node_ptr v : in) SymbLayer_declare_input_var(inputs, v, boolean());
+  commit("inputs");
+  for (size_t k = 0; k < in.size(); ++k) EXPECT_EQ(level_of(in[k]), highest + 1 + static_cast<int>(k));
+  EXPECT_EQ(enc->num_input_vars, 4);
+  EXPECT_EQ(enc->num_state_vars, 4);
+  EXPECT_EQ(BddEnc_get_var_name_from_index(enc, index_of(in[1])), in[1]);
+  EXPECT_EQ(BddEnc_get_var_name_from_index(enc, index_of(next(x))), next(x));
+  EXPECT_EQ(array_fetch(int, enc->current2next, index_of(x)), index_of(next(x)));
+  EXPECT_EQ(array_fetch(int, enc->next2current, index_of(next(x))), index_of(x));
+  EXPECT_EQ(array_fetch(int, enc->current2next, index_of(in[0])), index_of(in[0]));
+}
+
+// A temporary layer committed and removed again and again reuses the same
+// indices: the number of BDD variables stays put. (With an interleaving
+// order type the new bits are reshuffled among the old ones, and the freed
+// indices no longer sit on adjacent levels; the topological order keeps
+// them together.)
+TEST_F(BddEncLayersTest, RemovedIndicesAreReusedExactly) {
+  set_vars_order_type(opts, VARS_ORD_TOPOLOGICAL);
+  SymbLayer_declare_state_var(model, var("x"), boolean());
+  SymbLayer_declare_input_var(model, var("i"), enumeration(values(3)));
+  for (node_ptr v : values(3)) SymbLayer_declare_constant(model, v);
+  commit();
+
+  std::set<int> first;
+  int size = -1;
+  for (int round = 0; round < 4; ++round) {
+    const std::string name = "tmp" + std::to_string(round);
+    SymbLayer_ptr tmp = layer(name.c_str());
+    std::vector<node_ptr> vars = {var(("t" + std::to_string(round)).c_str()),
+                                  var(("u" + std::to_string(round)).c_str()),
+                                  var(("w" + std::to_string(round)).c_str())};
+    SymbLayer_declare_state_var(tmp, vars[0], boolean());
+    SymbLayer_declare_input_var(tmp, vars[1], boolean());
+    SymbLayer_declare_frozen_var(tmp, vars[2], word(2));
+    if (round > 0) set_verbose_level(opts, 5);
+    log();
+    commit(name.c_str());
+    set_verbose_level(opts, 0);
+    NodeList_ptr bits = BoolEnc_get_var_bits(bool_enc, vars[2]);
+    std::vector<node_ptr> names = {vars[0], next(vars[0]), vars[1]};
+    for (node_ptr b : items(bits)) names.push_back(b);
+    NodeList_destroy(bits);
+    const std::set<int> used = indices_of(names);
+    if (round == 0) {
+      first = used;
+      size = dd_get_size(dd);
+    } else {
+      EXPECT_EQ(used, first) << "round " << round;
+      EXPECT_EQ(dd_get_size(dd), size) << "round " << round;
+      EXPECT_NE(log().find("BddEnc: removing gaps for reusing of"), std::string::npos);
+    }
+    remove(name.c_str());
+    EXPECT_EQ(enc->num_state_vars, 2);
+    EXPECT_EQ(enc->num_frozen_vars, 0);
+    EXPECT_EQ(enc->num_input_vars, 2);
+    EXPECT_EQ(enc->state_frozen_input_vars.size(), 3u) << "x and the two bits of i";
+    EXPECT_EQ(BddEnc_get_var_name_from_index(enc, *first.begin()), Nil);
+  }
+}
+
+// Giving indices back: an index that closes the hole between two gaps
+// joins the one before it; the two stay separate entries.
+TEST_F(BddEncLayersTest, GapListJoinsTheGapBefore) {
+  const char* names[] = {"la", "lb", "lc", "ld"};
+  std::vector<int> idx;
+  for (int k = 0; k < 4; ++k) {
+    SymbLayer_ptr l = layer(names[k]);
+    node_ptr v = var(names[k] + 1);
+    SymbLayer_declare_input_var(l, v, boolean());
+    commit(names[k]);
+    idx.push_back(index_of(v));
+  }
+  for (int k = 1; k < 4; ++k) ASSERT_EQ(idx[k], idx[k - 1] + 1);
+  remove("la");
+  remove("lc");
+  EXPECT_EQ(enc->gaps, (std::vector<std::pair<int, int>>{{idx[0], 1}, {idx[2], 1}}));
+  remove("lb");
+  EXPECT_EQ(enc->gaps, (std::vector<std::pair<int, int>>{{idx[0], 2}, {idx[2], 1}}));
+  remove("ld");
+  EXPECT_EQ(enc->gaps, (std::vector<std::pair<int, int>>{{idx[0], 2}, {idx[2], 2}}));
+
+  // A state variable needs two adjacent levels: it takes the first gap
+  // that holds two.
+  SymbLayer_ptr l = layer("le");
+  node_ptr s = var("s");
+  SymbLayer_declare_state_var(l, s, boolean());
+  commit("le");
+  EXPECT_EQ(index_of(s), idx[0]);
+  EXPECT_EQ(index_of(next(s)), idx[1]);
+  EXPECT_EQ(enc->gaps, (std::vector<std::pair<int, int>>{{idx[2], 2}}));
+}
+
+TEST_F(BddEncLayersTest, AskingTheIndexOfAnUncommittedLayersVariableCommitsIt) {
+  SymbLayer_declare_state_var(model, var("x"), boolean());
+  commit();
+  SymbLayer_ptr late = layer("late");
+  node_ptr v = var("v");
+  SymbLayer_declare_input_var(late, v, boolean());
+  BaseEnc_commit_layer(BASE_ENC(bool_enc), "late");
+  EXPECT_FALSE(BaseEnc_layer_occurs(BASE_ENC(enc), "late"));
+  const int index = index_of(v);
+  EXPECT_TRUE(BaseEnc_layer_occurs(BASE_ENC(enc), "late"));
+  EXPECT_EQ(BddEnc_get_var_name_from_index(enc, index), v);
+}
+
+// New variables that the ordering groups put before committed ones are
+// moved there by a reshuffle, unless dynamic reordering has run since the
+// count was reset; new variables after all old ones move nothing.
+TEST_F(BddEncLayersTest, NewVariablesBeforeOldOnesAreReshuffledUnlessReorderingRan) {
+  const std::vector<std::string> names = {"n1", "o1", "n2", "o2"};
+  OrdGroups_ptr groups = OrdGroups_create();
+  std::map<std::string, node_ptr> v;
+  for (const std::string& n : names) {
+    v[n] = var(n.c_str());
+    OrdGroups_add_variable(groups, v[n], OrdGroups_create_group(groups));
+  }
+  for (const std::string& n : names) SymbLayer_declare_input_var(layer(("l" + n).c_str()), v[n], boolean());
+
+  commit("lo1", groups);
+  commit("ln1");
+  EXPECT_LT(level_of(v["n1"]), level_of(v["o1"])) << "reshuffled";
+  const int order_size = static_cast<int>(enc->level2index.size());
+  EXPECT_GT(order_size, 0);
+
+  commit("lo2");
+  EXPECT_GT(level_of(v["o2"]), level_of(v["o1"]));
+
+  dd_reorder(dd, StringConvertToDynOrderType("sift"), 0);
+  ASSERT_GT(BddEnc_get_reordering_count(enc), 0);
+  set_verbose_level(opts, 1);
+  log();
+  commit("ln2");
+  set_verbose_level(opts, 0);
+  EXPECT_GT(level_of(v["n2"]), level_of(v["o2"])) << "left where it was placed";
+  EXPECT_NE(log().find("BddEnc: Warning:\nSkipping reshuffle as dynamic reordering occurred.\n"), std::string::npos);
+  BddEnc_reset_reordering_count(enc);
+  EXPECT_EQ(BddEnc_get_reordering_count(enc), 0);
+}
+
+TEST_F(BddEncLayersTest, ReorderingIsSuspendedNestedAndRestoredAtTheOutermostEnd) {
+  commit();
+  const int sift = StringConvertToDynOrderType("sift");
+  dd_autodyn_enable(dd, sift);
+  int method = 0;
+  bdd_enc_lock_reordering(enc);
+  EXPECT_EQ(dd_reordering_status(dd, &method), 0);
+  bdd_enc_lock_reordering(enc);
+  bdd_enc_unlock_reordering(enc);
+  EXPECT_EQ(dd_reordering_status(dd, &method), 0) << "still inside the outer suspension";
+  bdd_enc_unlock_reordering(enc);
+  EXPECT_EQ(dd_reordering_status(dd, &method), 1);
+  EXPECT_EQ(method, sift);
+  dd_autodyn_disable(dd);
+}
+
+}  // namespace
