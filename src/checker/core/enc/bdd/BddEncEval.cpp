@@ -2,6 +2,7 @@
 // becomes an AddArray (one ADD, or one per bit of a word) through the
 // encoding's cache; symbols are evaluated once under their names.
 #include <memory>
+#include <vector>
 
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbType.h"
@@ -118,6 +119,14 @@ node_ptr find(BddEnc_ptr self, int kind, node_ptr left, node_ptr right) {
 
 AddArray_ptr single(add_handle a) { return AddArray_from_add(a); }
 
+// Puts a (taking over its reference) at position i, releasing the ADD that
+// stood there.
+void replace_n(BddEnc_ptr self, AddArray_ptr array, int i, add_handle a) {
+  add_handle old = AddArray_get_n(array, i);
+  AddArray_set_n(array, i, a);
+  add_free(self->dd, old);
+}
+
 void set_the_node(BddEnc_ptr self, node_ptr expr) { ErrorMgr_set_the_node(bdd_enc_errmgr(self), expr); }
 
 // The layer that declares a variable (for a bit, its scalar variable's) is
@@ -167,7 +176,7 @@ AddArray_ptr binary_node_op(BddEnc_ptr self, node_ptr expr, node_ptr context, Dd
   const int m = AddArray_get_size(right.get());
   for (int i = 0; i < n; ++i) {
     add_handle r = AddArray_get_n(right.get(), m == n ? i : 0);
-    AddArray_set_n(left.get(), i, add_apply(self->dd, op, AddArray_get_n(left.get(), i), r));
+    replace_n(self, left.get(), i, add_apply(self->dd, op, AddArray_get_n(left.get(), i), r));
   }
   return left.release();
 }
@@ -176,7 +185,7 @@ AddArray_ptr unary_node_op(BddEnc_ptr self, node_ptr expr, node_ptr context, DdL
   Arr arg = hold(self, eval(self, car(expr), context));
   set_the_node(self, expr);
   for (int i = 0; i < AddArray_get_size(arg.get()); ++i) {
-    AddArray_set_n(arg.get(), i, add_monadic_apply(self->dd, op, AddArray_get_n(arg.get(), i)));
+    replace_n(self, arg.get(), i, add_monadic_apply(self->dd, op, AddArray_get_n(arg.get(), i)));
   }
   return arg.release();
 }
@@ -317,7 +326,7 @@ AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr expr, node_ptr context) {
       Arr arg = hold(self, eval(self, car(expr), context));
       set_the_node(self, expr);
       for (int i = 0; i < AddArray_get_size(arg.get()); ++i) {
-        AddArray_set_n(arg.get(), i, BddEnc_state_var_to_next_state_var_add(self, AddArray_get_n(arg.get(), i)));
+        replace_n(self, arg.get(), i, BddEnc_state_var_to_next_state_var_add(self, AddArray_get_n(arg.get(), i)));
       }
       return arg.release();
     }
@@ -442,15 +451,19 @@ AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr expr, node_ptr context) {
       return eval(self, rewritten, Nil);
     }
     case UNSIGNED_WORD: {
+      // Bits come most significant first; the array holds the least
+      // significant at 0.
       const int width = node_get_int(cdr(expr));
-      AddArray_ptr word = AddArray_create(width);
-      Arr result = hold(self, word);
-      int position = width - 1;
-      for (node_ptr bits = car(expr); bits != Nil && position >= 0; bits = cdr(bits), --position) {
-        Arr bit = hold(self, eval(self, car(bits), Nil));
-        AddArray_set_n(word, position, add_dup(AddArray_get_n(bit.get(), 0)));
+      std::vector<Add> bits;
+      for (node_ptr l = car(expr); l != Nil && static_cast<int>(bits.size()) < width; l = cdr(l)) {
+        Arr bit = hold(self, eval(self, car(l), Nil));
+        bits.push_back(hold_add(self, add_dup(AddArray_get_n(bit.get(), 0))));
       }
-      return result.release();
+      AddArray_ptr word = AddArray_create(width);
+      for (int i = 0; i < static_cast<int>(bits.size()); ++i) {
+        AddArray_set_n(word, i, bits[bits.size() - 1 - static_cast<std::size_t>(i)].release());
+      }
+      return word;
     }
     case SIGNED_WORD: error_unreachable_code();
     case ATTIME: ErrorMgr_internal_error(errmgr, "unexpected attime node");

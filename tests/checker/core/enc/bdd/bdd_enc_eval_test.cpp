@@ -1,0 +1,202 @@
+// Expression evaluation: ranges, conversions to BDDs and numbers, the
+// short cuts of the connectives, circular and failing definitions,
+// assignments, and the evaluation cache (on, off, and forgetting what a
+// removed layer's symbols made).
+#include <climits>
+
+#include "checker/core/enc/bdd/bdd_enc_fixture.h"
+
+namespace {
+
+class BddEncEvalTest : public BddEncTest {
+ protected:
+  void SetUp() override {
+    BddEncTest::SetUp();
+    x = var("x");
+    y = var("y");
+    s = var("s");
+    SymbLayer_declare_state_var(model, x, boolean());
+    SymbLayer_declare_input_var(model, y, boolean());
+    SymbLayer_declare_state_var(model, s, enumeration(values(3)));
+    for (node_ptr v : values(4)) SymbLayer_declare_constant(model, v);
+    commit();
+  }
+  // The report of evaluating expr to an array ("" when there is none).
+  std::string report_of(node_ptr expr) {
+    errors();
+    AddArray_ptr value = nullptr;
+    const bool failed = reports([&] { value = BddEnc_expr_to_addarray(enc, expr, Nil); });
+    if (value != nullptr) AddArray_destroy(dd, value);
+    return failed ? errors() : "";
+  }
+  bool cached(node_ptr key) {
+    AddArray_ptr value = BddEncCache_get_evaluation(enc->cache, key);
+    if (value != nullptr && value != BDD_ENC_CACHE_EVALUATING) AddArray_destroy(dd, value);
+    return value != nullptr;
+  }
+  node_ptr in_context(node_ptr e) { return op(CONTEXT, Nil, e); }
+
+  node_ptr x = nullptr, y = nullptr, s = nullptr;
+};
+
+TEST_F(BddEncEvalTest, RangesExpandToOneLeafOfTheirNumbers) {
+  EXPECT_EQ(leaf_of(op(TWODOTS, num(1), num(3))), list({num(1), num(2), num(3)}));
+  EXPECT_EQ(leaf_of(op(TWODOTS, num(2), num(2))), list({num(2)}));
+  // The expansion ends at the largest integer instead of wrapping round.
+  EXPECT_EQ(leaf_of(op(TWODOTS, num(INT_MAX - 2), num(INT_MAX))), list({num(INT_MAX - 2), num(INT_MAX - 1), num(INT_MAX)}));
+  EXPECT_NE(report_of(op(TWODOTS, num(3), num(1))).find("empty range: 3..1"), std::string::npos);
+}
+
+TEST_F(BddEncEvalTest, ConversionsToBddsAndNumbersRefuseWhatTheyCannotConvert) {
+  bdd_handle b = nullptr;
+  errors();
+  EXPECT_TRUE(reports([&] { b = BddEnc_expr_to_bdd(enc, op(PLUS, num(1), num(2)), Nil); }));
+  const std::string err = errors();
+  EXPECT_NE(err.find("*** internal error ***"), std::string::npos);
+  EXPECT_NE(err.find("BddEnc_expr_to_bdd: cannot convert non-propositional expression\n"), std::string::npos) << err;
+  EXPECT_EQ(b, nullptr);
+
+  b = BddEnc_expr_to_bdd(enc, op(AND, x, y), Nil);
+  bdd_handle bx = BddEnc_expr_to_bdd(enc, x, Nil);
+  bdd_handle by = BddEnc_expr_to_bdd(enc, y, Nil);
+  bdd_handle both = bdd_and(dd, bx, by);
+  EXPECT_EQ(b, both);
+  for (bdd_handle h : {b, bx, by, both}) bdd_free(dd, h);
+
+  EXPECT_EQ(BddEnc_eval_num(enc, op(PLUS, num(4), num(3)), Nil), 7);
+  // A boolean result is no number; the constant-evaluation flag is back
+  // to what it was in every case.
+  for (node_ptr e : {T(), op(AND, T(), F())}) {
+    int n = 0;
+    EXPECT_TRUE(reports([&] { n = BddEnc_eval_num(enc, e, Nil); }));
+    EXPECT_NE(errors().find("BddEnc_eval_num: numeric constant required"), std::string::npos);
+    EXPECT_FALSE(enc->enforce_constant);
+  }
+  // A variable is no constant: the inner report, then the outer one.
+  EXPECT_TRUE(reports([&] { (void)BddEnc_eval_num(enc, s, Nil); }));
+  const std::string inner = errors();
+  EXPECT_NE(inner.find("constant required"), std::string::npos) << "[" << inner << "]";
+  EXPECT_NE(inner.find("BddEnc_eval_num: an error occurred during evaluation.\n"), std::string::npos) << inner;
+  EXPECT_FALSE(enc->enforce_constant);
+
+  add_handle leaf = BddEnc_eval_constant(enc, atom("v1"), Nil);
+  EXPECT_EQ(add_get_leaf(dd, leaf), atom("v1"));
+  add_free(dd, leaf);
+  EXPECT_TRUE(reports([&] { leaf = BddEnc_eval_constant(enc, x, Nil); }));
+  EXPECT_FALSE(enc->enforce_constant);
+}
+
+// AND with a FALSE right operand and OR with a TRUE one never look at the
+// left: an undeclared name there is not reported.
+TEST_F(BddEncEvalTest, ConnectivesStopAtAConstantOperand) {
+  node_ptr undeclared = var("nowhere");
+  EXPECT_EQ(leaf_of(op(AND, undeclared, F())), F());
+  EXPECT_EQ(leaf_of(op(OR, undeclared, T())), T());
+  EXPECT_EQ(leaf_of(op(AND, F(), undeclared)), F());
+  EXPECT_EQ(leaf_of(op(OR, T(), undeclared)), T());
+  EXPECT_NE(report_of(op(AND, undeclared, T())).find("undefined"), std::string::npos);
+}
+
+TEST_F(BddEncEvalTest, ADefineThatReachesItselfIsACircularDefinition) {
+  node_ptr a = var("a"), b = var("b");
+  SymbLayer_declare_define(model, a, Nil, op(AND, x, b));
+  SymbLayer_declare_define(model, b, Nil, op(OR, y, a));
+  for (bool caching : {true, false}) {
+    if (!caching) unset_enable_sexp2bdd_caching(opts);
+    EXPECT_NE(report_of(a).find("recursively defined: "), std::string::npos);
+    EXPECT_FALSE(BddEncCache_is_evaluation_marked(enc->cache, a));
+    EXPECT_FALSE(BddEncCache_is_evaluation_marked(enc->cache, b));
+  }
+}
+
+// A symbol whose evaluation fails is not left marked: evaluating it again
+// gives the real error again, not a circular definition.
+TEST_F(BddEncEvalTest, AFailedEvaluationLeavesNoMarkerBehind) {
+  node_ptr d = var("d");
+  SymbLayer_declare_define(model, d, Nil, op(AND, x, var("nowhere")));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const std::string err = report_of(d);
+    EXPECT_NE(err.find("undefined"), std::string::npos) << err;
+    EXPECT_EQ(err.find("recursively defined"), std::string::npos) << err;
+  }
+}
+
+TEST_F(BddEncEvalTest, AssignmentsRangeCheckEnumerationsAndRelateBothSides) {
+  EXPECT_NE(report_of(op(EQDEF, s, atom("v3"))).find("cannot assign value v3 to variable s"), std::string::npos);
+
+  // next(x) := y holds exactly where the two bits agree.
+  add_handle a = BddEnc_expr_to_add(enc, op(EQDEF, next(x), y), Nil);
+  add_handle expected = BddEnc_expr_to_add(enc, op(IFF, next(x), y), Nil);
+  EXPECT_EQ(a, expected);
+  add_free(dd, a);
+  add_free(dd, expected);
+  // s := {v0, v2} (a set) allows both values.
+  a = BddEnc_expr_to_add(enc, op(EQDEF, s, op(UNION, atom("v0"), atom("v2"))), Nil);
+  expected = BddEnc_expr_to_add(enc, op(OR, op(EQUAL, s, atom("v0")), op(EQUAL, s, atom("v2"))), Nil);
+  EXPECT_EQ(a, expected);
+  add_free(dd, a);
+  add_free(dd, expected);
+  EXPECT_NE(report_of(op(EQDEF, atom("v1"), x)).find("v1"), std::string::npos) << "no variable";
+}
+
+TEST_F(BddEncEvalTest, CachingOffStoresNothingAndGivesTheSameResult) {
+  node_ptr e = op(XOR, x, y);
+  unset_enable_sexp2bdd_caching(opts);
+  add_handle first = BddEnc_expr_to_add(enc, e, Nil);
+  EXPECT_FALSE(cached(in_context(e)));
+  add_handle second = BddEnc_expr_to_add(enc, e, Nil);
+  EXPECT_EQ(first, second);
+  EXPECT_FALSE(cached(in_context(e)));
+  set_enable_sexp2bdd_caching(opts);
+  add_handle third = BddEnc_expr_to_add(enc, e, Nil);
+  EXPECT_TRUE(cached(in_context(e)));
+  EXPECT_EQ(third, first);
+  for (add_handle h : {first, second, third}) add_free(dd, h);
+}
+
+// Removing a layer forgets exactly the evaluations over its symbols; a
+// constant declared by two layers stays encoded until both are gone.
+TEST_F(BddEncEvalTest, RemovingALayerForgetsWhatDependsOnIt) {
+  SymbLayer_ptr extra = SymbTable_create_layer(st, "extra", SYMB_LAYER_POS_DEFAULT);
+  node_ptr z = var("z"), dz = var("dz");
+  SymbLayer_declare_input_var(extra, z, boolean());
+  SymbLayer_declare_define(extra, dz, Nil, op(AND, z, x));
+  SymbLayer_declare_constant(extra, atom("v1"));
+  commit("extra");
+  const std::vector<node_ptr> kept = {op(AND, x, y), op(EQUAL, s, atom("v2"))};
+  // v1 is declared by the removed layer too.
+  const std::vector<node_ptr> gone = {op(OR, z, y), op(NOT, dz), op(EQUAL, s, atom("v1"))};
+  for (node_ptr e : kept) EXPECT_EQ(report_of(e), "");
+  for (node_ptr e : gone) EXPECT_EQ(report_of(e), "");
+  EXPECT_TRUE(cached(z));
+  EXPECT_TRUE(cached(dz));
+  remove("extra");
+  for (node_ptr e : kept) EXPECT_TRUE(cached(in_context(e)));
+  for (node_ptr e : gone) EXPECT_FALSE(cached(in_context(e)));
+  EXPECT_FALSE(cached(z));
+  EXPECT_FALSE(cached(dz));
+  EXPECT_TRUE(BddEncCache_is_constant_encoded(enc->cache, atom("v1")));
+  EXPECT_FALSE(BddEncCache_is_boolean_var_encoded(enc->cache, z));
+  EXPECT_TRUE(BddEncCache_is_boolean_var_encoded(enc->cache, next(x)));
+
+  BddEnc_clean_evaluation_cache(enc);
+  for (node_ptr e : kept) EXPECT_FALSE(cached(in_context(e)));
+}
+
+TEST_F(BddEncEvalTest, ConstantCountsAndUndeclaredVariables) {
+  BddEncCache_ptr cache = enc->cache;
+  node_ptr c = atom("v2");
+  add_handle leaf = add_leaf(dd, c);
+  BddEncCache_new_constant(cache, c, leaf);  // a second declaring layer
+  BddEncCache_remove_constant(cache, c);
+  EXPECT_TRUE(BddEncCache_is_constant_encoded(cache, c));
+  BddEncCache_remove_constant(cache, c);
+  EXPECT_FALSE(BddEncCache_is_constant_encoded(cache, c));
+  EXPECT_EQ(BddEncCache_lookup_constant(cache, c), nullptr);
+  errors();
+  EXPECT_TRUE(reports([&] { BddEncCache_new_boolean_var(cache, var("nowhere"), leaf); }));
+  EXPECT_NE(errors().find("BddEncCache: trying to encode a new var not previously declared\n"), std::string::npos);
+  add_free(dd, leaf);
+}
+
+}  // namespace
