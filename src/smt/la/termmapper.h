@@ -70,6 +70,8 @@ public:
     int map_teq(const TheoryEq* teq, LinearTerm* out);
     void map_constr_to_lit(int c, TheoryLit lit);
     TheoryLit constraint_to_lit(int c) const;
+    // The literal of every constraint slot, tlit_Undef where none.
+    const std::vector<TheoryLit>& get_constraint_lits() const { return constraint_lits; }
     int lit_to_constraint(TheoryLit lit) const;
     bool is_mapped(const Term_* t) const;
     LinearTerm linear_term(int c);

@@ -209,15 +209,15 @@ TEST_F(MapperIndices, AtomsGetOneIndexPerPolarity)
 TEST_F(MapperIndices, LiteralTableGrows)
 {
     mapper.map_constr_to_lit(5, mk_tlit(a, false));
-    for (int c = 0; c < 5; ++c) {
-        EXPECT_EQ(mapper.constraint_to_lit(c), tlit_Undef);
-    }
-    EXPECT_EQ(mapper.constraint_to_lit(5), mk_tlit(a, false));
+    std::vector<TheoryLit> want(6, tlit_Undef);
+    want[5] = mk_tlit(a, false);
+    EXPECT_EQ(mapper.get_constraint_lits(), want);
     EXPECT_EQ(mapper.constraint_to_lit(6), tlit_Undef);
     mapper.map_constr_to_lit(7, mk_tlit(b, true));
-    EXPECT_EQ(mapper.constraint_to_lit(7), mk_tlit(b, true));
-    // Twelve slots: 11 is inside the table, and still undefined.
-    mapper.map_constr_to_lit(11, mk_tlit(a, true));
+    want.resize(12, tlit_Undef);
+    want[7] = mk_tlit(b, true);
+    EXPECT_EQ(mapper.get_constraint_lits(), want);
+    EXPECT_EQ(mapper.lit_to_constraint(mk_tlit(b, true)), 7);
     mapper.map_constr_to_lit(2, mk_tlit(a, false)); // relinks the literal
     EXPECT_EQ(mapper.lit_to_constraint(mk_tlit(a, false)), 2);
 }
