@@ -54,9 +54,10 @@ void type_checker_init(TypeChecker_ptr self, SymbTable_ptr table) {
                         self, false);
 }
 
+// The trigger stays registered: the table owns its checker and outlives
+// it, and triggers are removed by function, which would take the first
+// checker's of a table that serves more than one.
 void type_checker_deinit(TypeChecker_ptr self) {
-  SymbTable_remove_trigger(self->symbol_table, type_checker_remove_symbol_trigger,
-                           ST_TRIGGER_SYMBOL_REDECLARE);
   free_assoc(self->expression2type);
   MasterNodeWalker_destroy(self->walkers_type_in_expr);
   master_node_walker_deinit(MASTER_NODE_WALKER(self));

@@ -113,6 +113,8 @@ class TypeCheckTest : public ::testing::Test {
     constant("a");
     constant("bb");
     var("e", enumeration({"a", "bb"}));
+    // Clocks belong to timed models: continuous time here.
+    MarvoEnv_set_or_replace_value(env, ENV_TIME_DOMAIN_TYPE, reinterpret_cast<void*>(3));
     var("clk", simple(TAG_CLOCK));
     SymbType_ptr element = SymbTablePkg_unsigned_word_type(env, 8);
     var("m", SymbType_create(env, TAG_WORDARRAY,
