@@ -5,6 +5,7 @@
 
 #include "smt/terms/termstream.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace zolt::la {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <gmpxx.h>
 
+#include <climits>
 #include <map>
 #include <random>
 #include <vector>

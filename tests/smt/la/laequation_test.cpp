@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <gmpxx.h>
 
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <vector>
 namespace zolt::la {
 namespace {
 
