@@ -215,6 +215,7 @@ TEST(DNumber, ArithmeticMatchesRationalPairs)
         nums.emplace_back(c, k);
         refs.push_back({mpq(c), mpq(k)});
     }
+    int big_seen = 0;
     for (int step = 0; step < 3000; ++step) {
         std::size_t i = rng() % nums.size(), j = rng() % nums.size();
         switch (rng() % 5) {
@@ -252,10 +253,12 @@ TEST(DNumber, ArithmeticMatchesRationalPairs)
             refs[r] = {mpq(c), mpq(k)};
         }
         for (std::size_t t = 0; t < nums.size(); ++t) {
+            big_seen += nums[t].get_c().is_big();
             ASSERT_EQ(mpq(nums[t].get_c()), refs[t].c) << "step " << step;
             ASSERT_EQ(mpq(nums[t].get_k()), refs[t].k) << "step " << step;
         }
     }
+    EXPECT_GT(big_seen, 0) << "no part left the machine words";
 }
 
 } // namespace

@@ -229,6 +229,7 @@ TEST(Equation, RandomOperationsMatchDenseReference)
         long d = 1 + static_cast<long>(rng() % 5);
         return QNumber(n) * QNumber(scales[rng() % 5]) / QNumber(d);
     };
+    int big_seen = 0;
     for (int round = 0; round < 60; ++round) {
         Equation e;
         DenseEq de;
@@ -310,8 +311,12 @@ TEST(Equation, RandomOperationsMatchDenseReference)
             }
             }
             ASSERT_TRUE(same_as_dense(e, de)) << "round " << round << " step " << step;
+            for (const Equation::VarCoeff& vc : e) {
+                big_seen += vc.coeff.is_big();
+            }
         }
     }
+    EXPECT_GT(big_seen, 0) << "no coefficient left the machine words";
 }
 
 } // namespace
