@@ -78,3 +78,19 @@ TEST_F(CoreRulesTest, BoundsOfBoundedUntilsAndRanges) {
   EXPECT_EQ(type_of(op(EBU, eu, op(TWODOTS, found("i"), num(2)))), "error");
   EXPECT_NE(errors().find("Invalid range in expression"), std::string::npos);
 }
+
+TEST_F(CoreRulesTest, RotationsAndArrayLiteralsBuiltByHand) {
+  node_ptr w8 = found("w8");
+  EXPECT_EQ(type_of(op(LROTATE, w8, num(8))), "unsigned word[8]");
+  EXPECT_EQ(type_of(op(RROTATE, w8, num(9))), "error");
+  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin: line 1 : word rotate is out of range [0..width] ('>>>' operator)\n");
+
+  auto literal = [&](std::initializer_list<node_ptr> items) {
+    node_ptr list = Nil;
+    for (auto it = std::rbegin(items); it != std::rend(items); ++it) list = NodeMgr_cons(nodes, *it, list);
+    return op(ARRAY_DEF, list);
+  };
+  EXPECT_EQ(type_of(literal({num(1), num(2), num(3)})), "array 0..2 of integer");
+  EXPECT_EQ(type_of(literal({num(1), found("TRUE")})), "error");
+  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin: line 1 : illegal array define access\n");
+}

@@ -140,11 +140,12 @@ class TypeCheckTest : public ::testing::Test {
     int status = 1;
     marvo_yylineno = 0;  // the reader counts the command's first line
     // next(...) is only read where next expressions are allowed.
-    // A text opening with "CTL " or "LTL " is a temporal formula.
+    // A text opening with "CTL " or "LTL " is a temporal formula, one with
+    // "CMP " a quantitative one.
     const char* head = text.find("next(") != std::string::npos ? "NEXTWFF " : "SIMPWFF ";
     std::string body = text;
-    if (text.rfind("CTL ", 0) == 0 || text.rfind("LTL ", 0) == 0) {
-      head = text[0] == 'C' ? "CTLWFF " : "LTLWFF ";
+    if (text.rfind("CTL ", 0) == 0 || text.rfind("LTL ", 0) == 0 || text.rfind("CMP ", 0) == 0) {
+      head = text[1] == 'T' ? (text[0] == 'C' ? "CTLWFF " : "LTLWFF ") : "COMPWFF ";
       body = text.substr(4);
     }
     const char* argv[2] = {nullptr, body.c_str()};

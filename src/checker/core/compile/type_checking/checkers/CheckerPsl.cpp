@@ -172,7 +172,12 @@ SymbType_ptr PslRule::repetition() {
   if ((tc_count != nullptr && is_err(tc_count)) || (tc_sere != nullptr && is_err(tc_sere))) {
     return err();
   }
-  if (tc_count != nullptr && tc_count != SymbTablePkg_integer_type(env) && !is_bool(tc_count)) {
+  // A count is a number or a range of numbers ({b[*1:3]}): refusing the
+  // range would refuse well-formed repetitions.
+  const bool range = count != Nil && node_get_type(count) == PSL_RANGE &&
+                     tc_count == SymbTablePkg_integer_set_type(env);
+  if (tc_count != nullptr && tc_count != SymbTablePkg_integer_type(env) && !is_bool(tc_count) &&
+      !range) {
     return fail(TYPE_VIOL_ILLEGAL_OPERANDS);
   }
   if (tc_sere != nullptr && !is_bool(tc_sere)) return old_style({tc_sere}, boolean());
