@@ -94,3 +94,9 @@ TEST_F(CoreRulesTest, RotationsAndArrayLiteralsBuiltByHand) {
   EXPECT_EQ(type_of(literal({num(1), found("TRUE")})), "error");
   EXPECT_EQ(errors(), "\nTYPE ERROR file stdin: line 1 : illegal array define access\n");
 }
+
+TEST_F(CoreRulesTest, ASetOnTheRightOfAnAssignmentIsAChoice) {
+  EXPECT_EQ(type_of(op(EQDEF, found("i"), found("{1, 2}"))), "boolean");
+  EXPECT_EQ(type_of(op(EQDEF, found("x4"), found("{1, 2}"))), "error");
+  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin: line 1 : illegal operand types of \":=\" : unsigned word[4] and integer-set\n");
+}
