@@ -197,11 +197,8 @@ EqProof* Solver::explain_by_congr(EqNode* x, EqNode* y, hsh::HashSet<const Term_
 
 void Solver::append_explanation(std::vector<const Term_*>& lits)
 {
-    const Term_* first = lits.empty() ? nullptr : lits.front();
     for (const Term_* a : explanation) {
-        if (a != first) {
-            lits.push_back(a);
-        }
+        lits.push_back(a);
     }
 }
 
@@ -258,10 +255,10 @@ EqProof* Solver::conflict_proof(std::vector<const Term_*>* lits, bool& negate_fi
         if (first) {
             lits->push_back(first);
         }
+        // The first literal may come back plain among the hypotheses: an
+        // atom asserted with both values.
         for (const Term_* a : explanation) {
-            if (a != first) {
-                lits->push_back(a);
-            }
+            lits->push_back(a);
         }
     }
     return p;

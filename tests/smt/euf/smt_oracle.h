@@ -9,6 +9,7 @@
 #include "smt/terms/termmanager.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -26,19 +27,20 @@ typedef std::pair<const Term_*, bool> Lit;
 
 class Oracle {
 public:
-    explicit Oracle(TermManager& m) : m_(m) {}
-
     // Queues the question "is the conjunction of lits satisfiable?" and
-    // returns its index in the answers of run().
-    std::size_t add(const std::vector<Lit>& lits)
+    // returns its index in the answers of run(). Each question declares its
+    // own symbols in its scope, so questions over different term managers
+    // share one script.
+    std::size_t add(TermManager& m, const std::vector<Lit>& lits)
     {
-        const Term_* f = m_.get_true_term();
+        const Term_* f = m.get_true_term();
         for (const Lit& l : lits) {
-            const Term_* a = l.second ? l.first : m_.make_not(l.first);
-            f = f == m_.get_true_term() ? a : m_.make_and(f, a);
+            const Term_* a = l.second ? l.first : m.make_not(l.first);
+            f = f == m.get_true_term() ? a : m.make_and(f, a);
         }
         std::ostringstream text;
-        zolt::SmtLib2TermPrinter printer(&m_, nullptr);
+        // Without definitions: cvc5 refuses the printer's ".def_" names.
+        zolt::SmtLib2TermPrinter printer(&m, nullptr, std::string(), std::string(), false);
         printer.print_formula(text, f);
         script_ += "(push 1)\n" + text.str() + "(check-sat)\n(pop 1)\n";
         return count_++;
@@ -58,7 +60,7 @@ public:
             return {"mkstemp failed"};
         }
         close(fd);
-        std::ofstream(path) << "(set-option :print-success false)\n" << script_ << "(exit)\n";
+        std::ofstream(path) << "(set-option :print-success false)\n(set-logic ALL)\n" << script_ << "(exit)\n";
         std::string cmd = solver == "cvc5" ? "/usr/bin/cvc5 --incremental --lang smt2 " : "/usr/bin/z3 -smt2 -T:60 ";
         std::vector<std::string> out;
         if (FILE* p = popen((cmd + path + " 2>&1").c_str(), "r")) {
@@ -72,12 +74,14 @@ public:
             }
             pclose(p);
         }
+        if (std::getenv("TELD_ORACLE_KEEP")) {
+            return out;
+        }
         unlink(path);
         return out;
     }
 
 private:
-    TermManager& m_;
     std::string script_;
     std::size_t count_ = 0;
 };
