@@ -1,6 +1,7 @@
 // Cubes of the variables by kind, renaming between current and next
 // state, masks of the legal encodings, counting and picking of states and
 // inputs, and the variables a cube mentions.
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -122,6 +123,16 @@ add_handle apply_add(BddEnc_ptr self, add_handle a, add_handle (*get)(BddEnc_ptr
   add_handle r = add_and(self->dd, a, mask);
   add_free(self->dd, mask);
   return r;
+}
+
+// An index map as the package's permutation: one entry per variable of
+// the manager, which other users may have grown beyond the map; their
+// variables keep their own index.
+std::vector<int> permutation(BddEnc_ptr self, array_t* map) {
+  const int n = std::max(array_n(map), dd_get_size(self->dd));
+  std::vector<int> perm(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) perm[static_cast<std::size_t>(i)] = i < array_n(map) ? array_fetch(int, map, i) : i;
+  return perm;
 }
 
 bdd_handle* vars_of(BddEncVarArray& vars) { return vars.data(); }
@@ -254,16 +265,20 @@ bdd_handle BddEnc_get_unfiltered_vars_cube(BddEnc_ptr self, Set_t vars) {
 // ---- Renaming ------------------------------------------------------------------------------
 
 bdd_handle BddEnc_state_var_to_next_state_var(BddEnc_ptr self, bdd_handle states) {
-  return bdd_permute(self->dd, states, array_data(int, self->current2next));
+  std::vector<int> perm = permutation(self, self->current2next);
+  return bdd_permute(self->dd, states, perm.data());
 }
 bdd_handle BddEnc_next_state_var_to_state_var(BddEnc_ptr self, bdd_handle states) {
-  return bdd_permute(self->dd, states, array_data(int, self->next2current));
+  std::vector<int> perm = permutation(self, self->next2current);
+  return bdd_permute(self->dd, states, perm.data());
 }
 add_handle BddEnc_state_var_to_next_state_var_add(BddEnc_ptr self, add_handle states) {
-  return add_permute(self->dd, states, array_data(int, self->current2next));
+  std::vector<int> perm = permutation(self, self->current2next);
+  return add_permute(self->dd, states, perm.data());
 }
 add_handle BddEnc_next_state_var_to_state_var_add(BddEnc_ptr self, add_handle states) {
-  return add_permute(self->dd, states, array_data(int, self->next2current));
+  std::vector<int> perm = permutation(self, self->next2current);
+  return add_permute(self->dd, states, perm.data());
 }
 
 // ---- Masks ---------------------------------------------------------------------------------
