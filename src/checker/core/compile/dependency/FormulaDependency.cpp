@@ -1,153 +1,458 @@
-// Formula dependencies.
+// The dependency master, the walker base, the per-table cache and the
+// definition rule shared by every dependency walker; the package set-up.
 #include "checker/core/compile/dependency/FormulaDependency.h"
 
-#include <set>
+#include <cstdint>
+#include <cstdio>
 
+#include "bdd/util.h"
+#include "checker/core/compile/dependency/FormulaDependency_private.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/node_env.h"
 #include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/WordNumber.h"
+#include "checker/core/opt/opt.h"
 #include "checker/core/wff/ExprMgr.h"
 
 namespace {
 
-struct Deps {
-  SymbTable_ptr st;
-  MarvoEnv_ptr env;
-  ErrorMgr_ptr errmgr;
-  ExprMgr_ptr em;
-  bool preserve;
-  std::set<node_ptr> expanding;
+MarvoEnv_ptr env_of(const void* object) {
+  return EnvObject_get_environment(ENV_OBJECT(const_cast<void*>(object)));
+}
 
-  static Set_t unite(Set_t a, Set_t b) {
-    a = Set_Union(a, b);
-    Set_ReleaseSet(b);
-    return a;
-  }
+ErrorMgr_ptr error_mgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
-  Set_t run(node_ptr e, node_ptr ctx, unsigned filter, int time) {
-    if (e == Nil || filter == 0) return Set_MakeEmpty();
-    const int kind = node_get_type(e);
-    switch (kind) {
-      case ATTIME:
-        return run(car(e), ctx, filter, ExprMgr_attime_get_time(em, e));
-      case NEXT: {
-        unsigned f = filter;
-        if (f & DEPENDENCY_FILTER_NEXT) {
-          f = (f & ~3u) | DEPENDENCY_FILTER_CURRENT;
-        } else {
-          f &= ~(unsigned)DEPENDENCY_FILTER_CURRENT;
-        }
-        return run(car(e), ctx, f, -1);
-      }
-      case CONTEXT:
-        return run(cdr(e), car(e), filter, time);
-      case FAILURE: case TWODOTS: case FALSE: case TRUE: case NUMBER: case NUMBER_UNSIGNED_WORD:
-      case NUMBER_SIGNED_WORD: case UWCONST: case SWCONST: case NUMBER_FRAC: case NUMBER_REAL:
-      case NUMBER_EXP:
-        return Set_MakeEmpty();
-      case ATOM: case DOT: case ARRAY: case BIT: {
-        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, ctx);
-        node_ptr name = ResolveSymbol_get_resolved_name(rs);
-        if (kind == ARRAY && !ResolveSymbol_is_defined(rs)) {
-          return unite(run(car(e), ctx, filter, time), run(cdr(e), ctx, filter, time));
-        }
-        if (ResolveSymbol_is_parameter(rs) && !ResolveSymbol_is_var(rs)) {
-          return run(SymbTable_get_flatten_actual_parameter(st, name), Nil, filter, time);
-        }
-        return definition(name, filter, time);
-      }
-      case CASE: case IFTHENELSE: {
-        node_ptr colon = car(e);
-        Set_t s = run(car(colon), ctx, filter, time);
-        s = unite(s, run(cdr(colon), ctx, filter, time));
-        return unite(s, run(cdr(e), ctx, filter, time));
-      }
-      case WAREAD: case CAST_TO_UNSIGNED_WORD:
-        return unite(run(cdr(e), ctx, filter, time), run(car(e), ctx, filter, time));
-      case BIT_SELECTION: case WAWRITE: {
-        Set_t s = run(car(e), ctx, filter, time);
-        if (cdr(e) != Nil) {
-          s = unite(s, run(car(cdr(e)), ctx, filter, time));
-          s = unite(s, run(cdr(cdr(e)), ctx, filter, time));
-        }
-        return s;
-      }
-      case CONST_ARRAY:
-        return run(cdr(e), ctx, filter, time);
-      case OP_GLOBAL: case OP_FUTURE: case OP_HISTORICAL: case OP_ONCE: case OP_NEXT:
-      case OP_PREC: case OP_NOTPRECNOT: case NOT: case UMINUS: case SMALLINIT: case EX: case AX:
-      case EF: case AF: case EG: case AG: case EBF: case EBG: case ABF: case ABG: case EBU:
-      case ABU: case BOUNDED_S: case BOUNDED_U: case CAST_BOOL: case CAST_WORD1: case CAST_SIGNED:
-      case CAST_UNSIGNED: case WRESIZE: case WSIZEOF: case CAST_TOINT: case FLOOR:
-        return run(car(e), ctx, filter, time);
-      default:
-        return unite(run(car(e), ctx, filter, time), run(cdr(e), ctx, filter, time));
+bool is_marker(Set_t value) {
+  return value == FORMULA_DEPENDENCY_EMPTY_SET || value == FORMULA_DEPENDENCY_IN_PROGRESS;
+}
+
+assoc_retval destroy_entry(void* key, void* value, void*) {
+  Tuple5_destroy(static_cast<Tuple5_ptr>(key));
+  Set_t set = static_cast<Set_t>(value);
+  if (set != nullptr && !is_marker(set)) Set_ReleaseSet(set);
+  return ASSOC_DELETE;
+}
+
+// Drops every in-progress mark: used when a report unwinds through the
+// expansion of DEFINEs, so that the next query does not take the marks of
+// the abandoned walk for a circular definition.
+assoc_retval drop_in_progress(void* key, void* value, void*) {
+  if (static_cast<Set_t>(value) != FORMULA_DEPENDENCY_IN_PROGRESS) return ASSOC_CONTINUE;
+  Tuple5_destroy(static_cast<Tuple5_ptr>(key));
+  return ASSOC_DELETE;
+}
+
+// A cached value as a result: the empty marker gives the empty set, a set a
+// shared reference.
+Set_t from_cache(Set_t value) {
+  return value == FORMULA_DEPENDENCY_EMPTY_SET ? Set_MakeEmpty() : Set_Copy(value);
+}
+
+// The lookup shared by the master and the recursion entry: true with the
+// result when the cache answers; a DEFINE being expanded is a circularity.
+bool cached(MarvoEnv_ptr env, hash_ptr cache, node_ptr expr, node_ptr context, unsigned int filter,
+            bool preserve, int time, Set_t* result) {
+  Tuple5_TAG key;
+  formula_dependency_mk_hash_key(expr, context, filter, preserve, time, &key);
+  Set_t value = formula_dependency_lookup_hash(cache, &key);
+  if (value == nullptr) return false;
+  if (value == FORMULA_DEPENDENCY_IN_PROGRESS) ErrorMgr_error_circular(error_mgr(env), expr);
+  *result = from_cache(value);
+  return true;
+}
+
+FormulaDependency_ptr master_of(MarvoEnv_ptr env) {
+  return FORMULA_DEPENDENCY(MarvoEnv_get_value(env, ENV_DEPENDENCY));
+}
+
+// The environment's master, or a private one for this query when the
+// environment was set up without the compiler package.
+class MasterOf {
+ public:
+  explicit MasterOf(MarvoEnv_ptr env) : master_(master_of(env)) {
+    if (master_ == nullptr) {
+      own_ = FormulaDependency_create(env);
+      MasterNodeWalker_register_walker(MASTER_NODE_WALKER(own_),
+                                       NODE_WALKER(DependencyCore_create(env, "Dependency core")));
+      MasterNodeWalker_register_walker(MASTER_NODE_WALKER(own_),
+                                       NODE_WALKER(DependencyPsl_create(env, "Dependency psl")));
+      master_ = own_;
     }
   }
-
-  node_ptr timed(node_ptr name, int time, bool is_input) {
-    if (!preserve) return name;
-    if (time == -1) return is_input ? name : ExprMgr_next(em, name, st);
-    if (time >= 0) return ExprMgr_attime(em, name, time, st);
-    return name;
+  ~MasterOf() {
+    if (own_ != nullptr) FormulaDependency_destroy(own_);
   }
+  MasterOf(const MasterOf&) = delete;
+  MasterOf& operator=(const MasterOf&) = delete;
+  FormulaDependency_ptr get() const { return master_; }
 
-  Set_t definition(node_ptr name, unsigned filter, int time) {
-    if (SymbTable_is_symbol_var(st, name) || SymbTable_is_symbol_parameter(st, name)) {
-      const bool input = SymbTable_is_symbol_input_var(st, name);
-      const bool taken = (input && (filter & DEPENDENCY_FILTER_INPUT)) ||
-                         (SymbTable_is_symbol_state_var(st, name) && (filter & DEPENDENCY_FILTER_CURRENT)) ||
-                         (SymbTable_is_symbol_frozen_var(st, name) && (filter & DEPENDENCY_FILTER_FROZEN)) ||
-                         SymbTable_is_symbol_parameter(st, name);
-      if (!taken) return Set_MakeEmpty();
-      return Set_MakeSingleton(timed(name, time, input || SymbTable_is_symbol_parameter(st, name)));
-    }
-    if (SymbTable_is_symbol_function(st, name)) {
-      return filter & DEPENDENCY_FILTER_FUNCTION ? Set_MakeSingleton(name) : Set_MakeEmpty();
-    }
-    if (SymbTable_is_symbol_define(st, name)) {
-      if (expanding.count(name) != 0) ErrorMgr_error_circular(errmgr, name);
-      expanding.insert(name);
-      ErrorMgr_io_atom_push(errmgr, name);
-      Set_t s = run(SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name),
-                    filter, time);
-      ErrorMgr_io_atom_pop(errmgr);
-      expanding.erase(name);
-      if (filter & DEPENDENCY_FILTER_DEFINE) s = Set_AddMember(s, name);
-      return s;
-    }
-    if (SymbTable_is_symbol_constant(st, name)) {
-      const int k = node_get_type(name);
-      if ((k == ATOM || k == DOT || k == CONTEXT) && (filter & DEPENDENCY_FILTER_CONSTANT)) {
-        return Set_MakeSingleton(name);
-      }
-      return Set_MakeEmpty();
-    }
-    StreamMgr_nprint_error((StreamMgr_ptr)MarvoEnv_get_value(env, ENV_STREAM_MANAGER),
-                           MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)),
-                           "Undefined symbol \"%N\"\n", name);
-    ErrorMgr_marvo_exit(errmgr, 1);
-  }
+ private:
+  FormulaDependency_ptr master_;
+  FormulaDependency_ptr own_ = nullptr;
 };
 
 }  // namespace
 
+Set_t formula_dependency_unite(Set_t a, Set_t b) {
+  a = Set_Union(a, b);
+  Set_ReleaseSet(b);
+  return a;
+}
+
+// ---------------------------------------------------------------- cache
+
+hash_ptr formula_dependency_get_hash(FormulaDependency_ptr, SymbTable_ptr st) {
+  return SymbTable_get_handled_hash_ptr(st, "fdh", Tuple5_compare, Tuple5_hash, destroy_entry,
+                                        nullptr, SymbTable_clear_handled_remove_action_hash, nullptr);
+}
+
+void formula_dependency_mk_hash_key(node_ptr expr, node_ptr context, unsigned int filter,
+                                    bool preserve_time, int time, Tuple5_ptr key) {
+  Tuple5_init(key, expr, context, reinterpret_cast<void*>(static_cast<uint64_t>(filter)),
+              reinterpret_cast<void*>(static_cast<uintptr_t>(preserve_time ? 1 : 0)),
+              reinterpret_cast<void*>(static_cast<intptr_t>(static_cast<int64_t>(time))));
+  Tuple5_freeze(key);
+}
+
+Set_t formula_dependency_lookup_hash(hash_ptr cache, Tuple5_ptr key) {
+  return static_cast<Set_t>(find_assoc(cache, key));
+}
+
+namespace {
+
+void* stored_value(Set_t value) {
+  if (value == nullptr || is_marker(value)) return value;
+  return Set_Copy(Set_Freeze(value));
+}
+
+}  // namespace
+
+void formula_dependency_insert_hash(hash_ptr cache, Tuple5_ptr key, Set_t value) {
+  Tuple5_ptr copy = Tuple5_create(Tuple5_get_first(key), Tuple5_get_second(key), Tuple5_get_third(key),
+                                  Tuple5_get_forth(key), Tuple5_get_fifth(key));
+  Tuple5_freeze(copy);
+  void* old = find_assoc(cache, key);
+  if (old != nullptr) {
+    // A walker answering a key twice: the old entry goes with its key.
+    formula_dependency_close_define_hash(cache, key, value);
+    Tuple5_destroy(copy);
+    return;
+  }
+  insert_assoc(cache, copy, stored_value(value));
+}
+
+void formula_dependency_close_define_hash(hash_ptr cache, Tuple5_ptr key, Set_t value) {
+  Set_t old = static_cast<Set_t>(find_assoc(cache, key));
+  if (old != nullptr && !is_marker(old)) Set_ReleaseSet(old);
+  insert_assoc(cache, key, stored_value(value));
+}
+
+// ---------------------------------------------------------------- base
+
+static void dependency_base_finalize(Object_ptr object, void*) {
+  DependencyBase_ptr self = DEPENDENCY_BASE(object);
+  dependency_base_deinit(self);
+  MMfree(self);
+}
+
+static Set_t dependency_base_get_dependencies(DependencyBase_ptr self, SymbTable_ptr, node_ptr,
+                                              node_ptr, unsigned int, bool, int, hash_ptr) {
+  ErrorMgr_internal_error(error_mgr(env_of(self)),
+                          "DependencyBase: Pure virtual method get_dependencies not implemented\n");
+}
+
+DependencyBase_ptr DependencyBase_create(MarvoEnv_ptr env, const char* name, int first_kind,
+                                         size_t number_of_kinds) {
+  DependencyBase_ptr self = static_cast<DependencyBase_ptr>(MMalloc(sizeof(DependencyBase_TAG)));
+  dependency_base_init(self, env, name, first_kind, number_of_kinds, false);
+  return self;
+}
+
+void dependency_base_init(DependencyBase_ptr self, MarvoEnv_ptr env, const char* name,
+                          int first_kind, size_t number_of_kinds, bool can_handle_null) {
+  node_walker_init(NODE_WALKER(self), env, name, first_kind, number_of_kinds, can_handle_null);
+  OBJECT(self)->finalize = dependency_base_finalize;
+  self->get_dependencies = dependency_base_get_dependencies;
+}
+
+void dependency_base_deinit(DependencyBase_ptr self) { node_walker_deinit(NODE_WALKER(self)); }
+
+Set_t DependencyBase_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr,
+                                      node_ptr context, unsigned int filter, bool preserve_time,
+                                      int time, hash_ptr cache) {
+  return self->get_dependencies(self, st, expr, context, filter, preserve_time, time, cache);
+}
+
+Set_t dependency_base_throw_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st,
+                                             node_ptr expr, node_ptr context, unsigned int filter,
+                                             bool preserve_time, int time, hash_ptr cache) {
+  if (NodeWalker_can_handle(NODE_WALKER(self), expr)) {
+    Set_t result = nullptr;
+    if (cached(env_of(self), cache, expr, context, filter, preserve_time, time, &result)) return result;
+    return DependencyBase_get_dependencies(self, st, expr, context, filter, preserve_time, time, cache);
+  }
+  MasterNodeWalker_ptr master = NODE_WALKER(self)->master;
+  if (master == nullptr) return Set_MakeEmpty();
+  return formula_dependency_get_dependencies(FORMULA_DEPENDENCY(master), st, expr, context, filter,
+                                             preserve_time, time, cache);
+}
+
+// ---------------------------------------------------------------- master
+
+static void formula_dependency_finalize(Object_ptr object, void*) {
+  FormulaDependency_ptr self = FORMULA_DEPENDENCY(object);
+  master_node_walker_deinit(MASTER_NODE_WALKER(self));
+  MMfree(self);
+}
+
+FormulaDependency_ptr FormulaDependency_create(MarvoEnv_ptr env) {
+  FormulaDependency_ptr self = static_cast<FormulaDependency_ptr>(MMalloc(sizeof(FormulaDependency_TAG)));
+  master_node_walker_init(MASTER_NODE_WALKER(self), env);
+  OBJECT(self)->finalize = formula_dependency_finalize;
+  return self;
+}
+
+void FormulaDependency_destroy(FormulaDependency_ptr self) { MasterNodeWalker_destroy(MASTER_NODE_WALKER(self)); }
+
+Set_t formula_dependency_get_dependencies(FormulaDependency_ptr self, SymbTable_ptr st,
+                                          node_ptr expr, node_ptr context, unsigned int filter,
+                                          bool preserve_time, int time, hash_ptr cache) {
+  for (NodeWalker_ptr w : master_node_walker_walkers(MASTER_NODE_WALKER(self))) {
+    if (NodeWalker_can_handle(w, expr)) {
+      Set_t result = nullptr;
+      if (cached(env_of(self), cache, expr, context, filter, preserve_time, time, &result)) return result;
+      return DependencyBase_get_dependencies(DEPENDENCY_BASE(w), st, expr, context, filter,
+                                             preserve_time, time, cache);
+    }
+  }
+  return Set_MakeEmpty();
+}
+
+namespace {
+
+// A collected variable, timed as the query asks.
+node_ptr timed(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr name, bool preserve, int time,
+               bool untimed_in_next) {
+  if (!preserve) return name;
+  ExprMgr_ptr em = EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  if (time == -1) return untimed_in_next ? name : ExprMgr_next(em, name, st);
+  if (time >= 0) return ExprMgr_attime(em, name, time, st);
+  return name;
+}
+
+// Undoes what the expansion of one DEFINE set up when a report unwinds
+// through it: its definition on the error manager's stack (unless the
+// report printed the stack already) and the in-progress marks.
+class ExpansionGuard {
+ public:
+  ExpansionGuard(ErrorMgr_ptr errmgr, hash_ptr cache, node_ptr name)
+      : errmgr_(errmgr), cache_(cache), name_(name) {
+    ErrorMgr_io_atom_push(errmgr_, name_);
+  }
+  ~ExpansionGuard() {
+    if (done_) return;
+    if (!ErrorMgr_io_atom_is_empty(errmgr_) && ErrorMgr_io_atom_head(errmgr_) == name_) {
+      ErrorMgr_io_atom_pop(errmgr_);
+    }
+    assoc_foreach(cache_, drop_in_progress, nullptr);
+  }
+  void finish() {
+    ErrorMgr_io_atom_pop(errmgr_);
+    done_ = true;
+  }
+  ExpansionGuard(const ExpansionGuard&) = delete;
+  ExpansionGuard& operator=(const ExpansionGuard&) = delete;
+
+ private:
+  ErrorMgr_ptr errmgr_;
+  hash_ptr cache_;
+  node_ptr name_;
+  bool done_ = false;
+};
+
+// The range of indices of a variable array; empty when it does not fit.
+void array_range(SymbType_ptr type, int64_t* low, int64_t* high) {
+  *low = 0;
+  *high = -1;
+  if (type == nullptr) return;
+  if (SymbType_is_array(type)) {
+    *low = SymbType_get_array_lower_bound(type);
+    *high = SymbType_get_array_upper_bound(type);
+  } else if (SymbType_is_wordarray(type)) {
+    const int width = SymbType_get_wordarray_awidth(type);
+    // Bounds are 32-bit signed integers: 2^31 - 1 does not fit.
+    if (width >= 0 && width < 31) *high = (int64_t{1} << width) - 1;
+  }
+}
+
+}  // namespace
+
+Set_t formula_dependency_get_definition_dependencies(FormulaDependency_ptr self, SymbTable_ptr st,
+                                                     node_ptr name, unsigned int filter,
+                                                     bool preserve_time, int time, hash_ptr cache) {
+  MarvoEnv_ptr env = env_of(self);
+  if (SymbTable_is_symbol_var(st, name) || SymbTable_is_symbol_parameter(st, name)) {
+    const bool input = SymbTable_is_symbol_input_var(st, name);
+    const bool parameter = SymbTable_is_symbol_parameter(st, name);
+    const bool taken = (input && (filter & DEPENDENCY_FILTER_INPUT)) ||
+                       (SymbTable_is_symbol_state_var(st, name) && (filter & DEPENDENCY_FILTER_CURRENT)) ||
+                       (SymbTable_is_symbol_frozen_var(st, name) && (filter & DEPENDENCY_FILTER_FROZEN)) ||
+                       parameter;
+    if (!taken) return Set_MakeEmpty();
+    return Set_MakeSingleton(timed(env, st, name, preserve_time, time, input || parameter));
+  }
+  if (SymbTable_is_symbol_function(st, name)) {
+    return (filter & DEPENDENCY_FILTER_FUNCTION) ? Set_MakeSingleton(name) : Set_MakeEmpty();
+  }
+  if (SymbTable_is_symbol_define(st, name)) {
+    Tuple5_TAG key;
+    formula_dependency_mk_hash_key(name, Nil, filter, preserve_time, time, &key);
+    Set_t value = formula_dependency_lookup_hash(cache, &key);
+    if (value == FORMULA_DEPENDENCY_IN_PROGRESS) ErrorMgr_error_circular(error_mgr(env), name);
+    if (value != nullptr) return from_cache(value);
+    formula_dependency_insert_hash(cache, &key, FORMULA_DEPENDENCY_IN_PROGRESS);
+    Set_t result;
+    {
+      ExpansionGuard guard(error_mgr(env), cache, name);
+      result = formula_dependency_get_dependencies(self, st, SymbTable_get_define_body(st, name),
+                                                   SymbTable_get_define_context(st, name), filter,
+                                                   preserve_time, time, cache);
+      guard.finish();
+    }
+    if (filter & DEPENDENCY_FILTER_DEFINE) result = Set_AddMember(result, name);
+    formula_dependency_close_define_hash(cache, &key,
+                                         Set_IsEmpty(result) ? FORMULA_DEPENDENCY_EMPTY_SET : result);
+    return result;
+  }
+  if (SymbTable_is_symbol_array_define(st, name)) {
+    Set_t result = formula_dependency_get_dependencies(
+        self, st, SymbTable_get_array_define_body(st, name), SymbTable_get_array_define_context(st, name),
+        filter, preserve_time, time, cache);
+    if (filter & DEPENDENCY_FILTER_DEFINE) result = Set_AddMember(result, name);
+    return result;
+  }
+  if (SymbTable_is_symbol_variable_array(st, name)) {
+    SymbType_ptr type = SymbTable_get_variable_array_type(st, name);
+    int64_t low = 0;
+    int64_t high = -1;
+    array_range(type, &low, &high);
+    NodeMgr_ptr nodes = node_env_node_mgr(env);
+    Set_t result = Set_MakeEmpty();
+    for (int64_t i = low; i <= high; ++i) {
+      node_ptr index;
+      if (SymbType_is_wordarray(type)) {
+        WordNumberMgr_ptr words = WORD_NUMBER_MGR(MarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR));
+        index = NodeMgr_find_node(
+            nodes, NUMBER_UNSIGNED_WORD,
+            reinterpret_cast<node_ptr>(WordNumberMgr_integer_to_word_number(
+                words, static_cast<uint64_t>(i), SymbType_get_wordarray_awidth(type))),
+            Nil);
+      } else {
+        index = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(static_cast<int>(i)), Nil);
+      }
+      node_ptr element = NodeMgr_find_node(nodes, ARRAY, name, index);
+      result = formula_dependency_unite(result, formula_dependency_get_definition_dependencies(
+                                                    self, st, element, filter, preserve_time, time, cache));
+    }
+    return result;
+  }
+  if (SymbTable_is_symbol_constant(st, name)) {
+    const int kind = node_get_type(name);
+    if ((kind == ATOM || kind == DOT || kind == CONTEXT) && (filter & DEPENDENCY_FILTER_CONSTANT)) {
+      return Set_MakeSingleton(name);
+    }
+    return Set_MakeEmpty();
+  }
+  StreamMgr_nprint_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)),
+                         MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), "Undefined symbol \"%N\"\n",
+                         name);
+  ErrorMgr_marvo_exit(error_mgr(env), 1);
+}
+
+// ---------------------------------------------------------------- queries
+
+Set_t FormulaDependency_get_dependencies_by_type(FormulaDependency_ptr self, SymbTable_ptr st,
+                                                 node_ptr expr, node_ptr context, unsigned int filter,
+                                                 bool preserve_time) {
+  if (expr == Nil) return Set_MakeEmpty();
+  struct LineGuard {
+    int saved;
+    ~LineGuard() { marvo_yylineno = saved; }
+  } line{marvo_yylineno};
+  marvo_yylineno = node_get_lineno(expr);
+  return formula_dependency_get_dependencies(self, st, expr, context, filter, preserve_time, -2,
+                                             formula_dependency_get_hash(self, st));
+}
+
+Set_t FormulaDependency_get_dependencies(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr expr,
+                                         node_ptr context) {
+  return FormulaDependency_get_dependencies_by_type(self, st, expr, context, DEPENDENCY_FILTER_ALL_VARS,
+                                                    false);
+}
+
+Set_t FormulaDependency_formulae_get_dependencies_by_type(FormulaDependency_ptr self,
+                                                          SymbTable_ptr st, node_ptr e1,
+                                                          node_ptr e2, node_ptr e3,
+                                                          unsigned int filter, bool preserve_time) {
+  Set_t result = FormulaDependency_get_dependencies_by_type(self, st, e1, Nil, filter, preserve_time);
+  result = formula_dependency_unite(
+      result, FormulaDependency_get_dependencies_by_type(self, st, e2, Nil, filter, preserve_time));
+  return formula_dependency_unite(
+      result, FormulaDependency_get_dependencies_by_type(self, st, e3, Nil, filter, preserve_time));
+}
+
+Set_t FormulaDependency_formulae_get_dependencies(FormulaDependency_ptr self, SymbTable_ptr st,
+                                                  node_ptr e1, node_ptr e2, node_ptr e3) {
+  return FormulaDependency_formulae_get_dependencies_by_type(self, st, e1, e2, e3,
+                                                             DEPENDENCY_FILTER_ALL_VARS, false);
+}
+
 Set_t Formula_GetDependenciesByType(SymbTable_ptr st, node_ptr expr, node_ptr context,
                                     unsigned int filter, bool preserve_time) {
-  if (expr == Nil) return Set_MakeEmpty();
-  MarvoEnv_ptr env = SymbTable_get_environment(st);
-  Deps d{st, env, ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
-         EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)), preserve_time, {}};
-  const int saved = marvo_yylineno;
-  marvo_yylineno = node_get_lineno(expr);
-  struct Restore {
-    int line;
-    ~Restore() { marvo_yylineno = line; }
-  } restore{saved};
-  return d.run(expr, context, filter, -2);
+  MasterOf master(SymbTable_get_environment(st));
+  return FormulaDependency_get_dependencies_by_type(master.get(), st, expr, context, filter, preserve_time);
 }
 
 Set_t Formula_GetDependencies(SymbTable_ptr st, node_ptr expr, node_ptr context) {
   return Formula_GetDependenciesByType(st, expr, context, DEPENDENCY_FILTER_ALL_VARS, false);
+}
+
+Set_t Formulae_GetDependenciesByType(SymbTable_ptr st, node_ptr e1, node_ptr e2, node_ptr e3,
+                                     unsigned int filter, bool preserve_time) {
+  MasterOf master(SymbTable_get_environment(st));
+  return FormulaDependency_formulae_get_dependencies_by_type(master.get(), st, e1, e2, e3, filter,
+                                                             preserve_time);
+}
+
+Set_t Formulae_GetDependencies(SymbTable_ptr st, node_ptr e1, node_ptr e2, node_ptr e3) {
+  return Formulae_GetDependenciesByType(st, e1, e2, e3, DEPENDENCY_FILTER_ALL_VARS, false);
+}
+
+// ---------------------------------------------------------------- package
+
+void DependencyPkg_init(MarvoEnv_ptr env) {
+  if (opt_verbose_level_gt(static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER)), 4)) {
+    Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)),
+               "Instantiating the FormulaDependency instance within the given environment...\n");
+  }
+  FormulaDependency_ptr master = FormulaDependency_create(env);
+  MasterNodeWalker_register_walker(MASTER_NODE_WALKER(master),
+                                   NODE_WALKER(DependencyCore_create(env, "Dependency core")));
+  MasterNodeWalker_register_walker(MASTER_NODE_WALKER(master),
+                                   NODE_WALKER(DependencyPsl_create(env, "Dependency psl")));
+  MarvoEnv_set_value(env, ENV_DEPENDENCY, master);
+}
+
+void DependencyPkg_quit(MarvoEnv_ptr env) {
+  if (!MarvoEnv_has_value(env, ENV_DEPENDENCY)) return;
+  FormulaDependency_ptr master = FORMULA_DEPENDENCY(MarvoEnv_remove_value(env, ENV_DEPENDENCY));
+  if (opt_verbose_level_gt(static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER)), 4)) {
+    Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)),
+               "Clearing the formula dependency instance in the given environment...\n");
+  }
+  if (master != nullptr) FormulaDependency_destroy(master);
 }

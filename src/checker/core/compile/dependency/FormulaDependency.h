@@ -1,15 +1,27 @@
-// The symbols an expression depends on, DEFINEs expanded, parameters
-// followed to their actuals, filtered by kind.
-//
-// What stands today: the dependencies of the core expression kinds,
-// computed afresh at every query (no per-table cache, no walker master).
+// The symbols an expression depends on: DEFINEs expanded into their bodies,
+// parameters followed to their actuals, variable arrays to their elements,
+// filtered by kind. A master kept in the environment under "+>_dependency"
+// hands every node to the walker of its kind range (core and PSL);
+// results are memoised per symbol table in the cache "fdh".
 #ifndef TELD_CHECKER_CORE_COMPILE_DEPENDENCY_FORMULADEPENDENCY_H
 #define TELD_CHECKER_CORE_COMPILE_DEPENDENCY_FORMULADEPENDENCY_H
 
+#include <cstddef>
+
+#include "checker/core/node/NodeWalker.h"
 #include "checker/core/node/node.h"
 #include "checker/core/set/set.h"
+#include "checker/core/utils/Tuple5.h"
+#include "checker/core/utils/assoc.h"
 
 typedef struct SymbTable_TAG* SymbTable_ptr;
+typedef struct FormulaDependency_TAG* FormulaDependency_ptr;
+typedef struct DependencyBase_TAG* DependencyBase_ptr;
+typedef struct DependencyCore_TAG* DependencyCore_ptr;
+typedef struct DependencyPsl_TAG* DependencyPsl_ptr;
+
+#define FORMULA_DEPENDENCY(x) (reinterpret_cast<FormulaDependency_ptr>(x))
+#define DEPENDENCY_BASE(x) (reinterpret_cast<DependencyBase_ptr>(x))
 
 // Dependency filter bits.
 enum {
@@ -17,18 +29,71 @@ enum {
   DEPENDENCY_FILTER_NEXT = 2,      // state variables read under NEXT
   DEPENDENCY_FILTER_INPUT = 4,
   DEPENDENCY_FILTER_FROZEN = 8,
-  DEPENDENCY_FILTER_DEFINE = 16,
+  DEPENDENCY_FILTER_DEFINE = 16,   // names of the DEFINEs passed through
   DEPENDENCY_FILTER_FUNCTION = 32,
   DEPENDENCY_FILTER_CONSTANT = 64,
   DEPENDENCY_FILTER_ALL_VARS = 15,
 };
 
-// A new set the caller releases; the empty set (null) for a null expr.
-// With preserve_time, variables under NEXT come back as next(v) (inputs
-// as they are) and variables at a time as v at that time.
+// ---- Package ----------------------------------------------------------------------
+// The master with the core and PSL walkers, under "+>_dependency".
+void DependencyPkg_init(MarvoEnv_ptr env);
+void DependencyPkg_quit(MarvoEnv_ptr env);
+
+FormulaDependency_ptr FormulaDependency_create(MarvoEnv_ptr env);
+void FormulaDependency_destroy(FormulaDependency_ptr self);
+
+// ---- Queries ------------------------------------------------------------------------
+// Results are sets the caller releases (Set_ReleaseSet); they may be frozen
+// sets shared with the cache. The empty set (null) for a null expression.
+// With preserve_time, state variables under NEXT come back as next(v)
+// (inputs and parameters as they are) and variables at a time as v at
+// that time.
+Set_t FormulaDependency_get_dependencies_by_type(FormulaDependency_ptr self, SymbTable_ptr st,
+                                                 node_ptr expr, node_ptr context, unsigned int filter,
+                                                 bool preserve_time);
+Set_t FormulaDependency_get_dependencies(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr expr,
+                                         node_ptr context);
+// The dependencies of e1, e2 and e3 (null contexts), united in that order.
+Set_t FormulaDependency_formulae_get_dependencies(FormulaDependency_ptr self, SymbTable_ptr st,
+                                                  node_ptr e1, node_ptr e2, node_ptr e3);
+Set_t FormulaDependency_formulae_get_dependencies_by_type(FormulaDependency_ptr self,
+                                                          SymbTable_ptr st, node_ptr e1,
+                                                          node_ptr e2, node_ptr e3,
+                                                          unsigned int filter, bool preserve_time);
+
+// The same through the master of the table's environment.
 Set_t Formula_GetDependenciesByType(SymbTable_ptr st, node_ptr expr, node_ptr context,
                                     unsigned int filter, bool preserve_time);
-// Every kind of variable, times dropped.
 Set_t Formula_GetDependencies(SymbTable_ptr st, node_ptr expr, node_ptr context);
+Set_t Formulae_GetDependencies(SymbTable_ptr st, node_ptr e1, node_ptr e2, node_ptr e3);
+Set_t Formulae_GetDependenciesByType(SymbTable_ptr st, node_ptr e1, node_ptr e2, node_ptr e3,
+                                     unsigned int filter, bool preserve_time);
+
+// ---- Cache (for the dependency walkers of other layers) ------------------------------
+// Reserved values of the cache: an empty result, a DEFINE being expanded.
+#define FORMULA_DEPENDENCY_EMPTY_SET reinterpret_cast<Set_t>(static_cast<intptr_t>(-11))
+#define FORMULA_DEPENDENCY_IN_PROGRESS reinterpret_cast<Set_t>(static_cast<intptr_t>(-10))
+
+hash_ptr formula_dependency_get_hash(FormulaDependency_ptr self, SymbTable_ptr st);
+// Fills the caller's record with the key and freezes it.
+void formula_dependency_mk_hash_key(node_ptr expr, node_ptr context, unsigned int filter,
+                                    bool preserve_time, int time, Tuple5_ptr key);
+// The stored value, null without an entry.
+Set_t formula_dependency_lookup_hash(hash_ptr cache, Tuple5_ptr key);
+// Stores under a fresh frozen copy of key; a set is frozen and the cache
+// keeps a reference of its own.
+void formula_dependency_insert_hash(hash_ptr cache, Tuple5_ptr key, Set_t value);
+// The same under the key already in the table (replacing its marker).
+void formula_dependency_close_define_hash(hash_ptr cache, Tuple5_ptr key, Set_t value);
+
+// ---- Walkers ---------------------------------------------------------------------------
+DependencyBase_ptr DependencyBase_create(MarvoEnv_ptr env, const char* name, int first_kind,
+                                         size_t number_of_kinds);
+Set_t DependencyBase_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr,
+                                      node_ptr context, unsigned int filter, bool preserve_time,
+                                      int time, hash_ptr cache);
+DependencyCore_ptr DependencyCore_create(MarvoEnv_ptr env, const char* name);
+DependencyPsl_ptr DependencyPsl_create(MarvoEnv_ptr env, const char* name);
 
 #endif

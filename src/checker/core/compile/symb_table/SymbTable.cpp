@@ -94,8 +94,10 @@ void SymbTable_destroy(SymbTable_ptr self) {
   NodeList_destroy(self->layers);
   SymbCache_destroy(self->cache);
   ResolveSymbol_destroy(self->resolver);
-  // the entries are not passed to any destroy function: their owners are gone
+  // A table that came with a destroy function owns its entries (the
+  // dependency cache's keys and sets): they go with it.
   for (auto& entry : self->handled) {
+    if (entry.second->destroy != nullptr) clear_assoc_and_free_entries(entry.second->table, entry.second->destroy);
     free_assoc(entry.second->table);
     MMfree(entry.second);
   }

@@ -1,0 +1,57 @@
+// Records and helpers of the dependency walkers, for derived walkers.
+#ifndef TELD_CHECKER_CORE_COMPILE_DEPENDENCY_FORMULADEPENDENCY_PRIVATE_H
+#define TELD_CHECKER_CORE_COMPILE_DEPENDENCY_FORMULADEPENDENCY_PRIVATE_H
+
+#include "checker/core/compile/dependency/FormulaDependency.h"
+#include "checker/core/node/NodeWalker_private.h"
+
+typedef Set_t (*DependencyBase_get_dependencies_fun)(DependencyBase_ptr self, SymbTable_ptr st,
+                                                     node_ptr expr, node_ptr context,
+                                                     unsigned int filter, bool preserve_time,
+                                                     int time, hash_ptr cache);
+
+struct DependencyBase_TAG {
+  NodeWalker_TAG parent;
+  DependencyBase_get_dependencies_fun get_dependencies;
+};
+
+struct DependencyCore_TAG {
+  DependencyBase_TAG parent;
+};
+
+struct DependencyPsl_TAG {
+  DependencyBase_TAG parent;
+};
+
+struct FormulaDependency_TAG {
+  MasterNodeWalker_TAG parent;
+};
+
+void dependency_base_init(DependencyBase_ptr self, MarvoEnv_ptr env, const char* name,
+                          int first_kind, size_t number_of_kinds, bool can_handle_null);
+void dependency_base_deinit(DependencyBase_ptr self);
+// The recursion of every rule: self answers what it handles (through the
+// cache), the master the rest.
+Set_t dependency_base_throw_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st,
+                                             node_ptr expr, node_ptr context, unsigned int filter,
+                                             bool preserve_time, int time, hash_ptr cache);
+
+void dependency_core_init(DependencyCore_ptr self, MarvoEnv_ptr env, const char* name);
+void dependency_core_deinit(DependencyCore_ptr self);
+void dependency_psl_init(DependencyPsl_ptr self, MarvoEnv_ptr env, const char* name);
+void dependency_psl_deinit(DependencyPsl_ptr self);
+
+// The dispatch by kind range; a node no walker handles depends on nothing.
+Set_t formula_dependency_get_dependencies(FormulaDependency_ptr self, SymbTable_ptr st,
+                                          node_ptr expr, node_ptr context, unsigned int filter,
+                                          bool preserve_time, int time, hash_ptr cache);
+// What a qualified name stands for: a variable, function, DEFINE (cached,
+// checked for circularity), array DEFINE, variable array or constant.
+Set_t formula_dependency_get_definition_dependencies(FormulaDependency_ptr self, SymbTable_ptr st,
+                                                     node_ptr name, unsigned int filter,
+                                                     bool preserve_time, int time, hash_ptr cache);
+
+// A ∪ B with B released.
+Set_t formula_dependency_unite(Set_t a, Set_t b);
+
+#endif

@@ -1,0 +1,196 @@
+// Formula dependencies: filters and times, DEFINEs and their cache,
+// circular definitions (also after an abandoned query), variable arrays,
+// and a differential check against the variables of the fully expanded
+// expression.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "flatten_fixture.h"
+#include "checker/core/compile/dependency/FormulaDependency.h"
+
+namespace {
+
+class DependencyTest : public FlattenTest {
+ protected:
+  // The members of a dependency set in order (the set is released).
+  std::vector<node_ptr> members(Set_t s) {
+    std::vector<node_ptr> out;
+    Set_Iterator_t it;
+    SET_FOREACH(s, it) out.push_back(static_cast<node_ptr>(Set_GetMember(s, it)));
+    Set_ReleaseSet(s);
+    return out;
+  }
+  std::vector<node_ptr> deps(node_ptr e, unsigned filter, bool preserve = false, node_ptr ctx = Nil) {
+    return members(Formula_GetDependenciesByType(st, e, ctx, filter, preserve));
+  }
+  using V = std::vector<node_ptr>;
+};
+
+TEST_F(DependencyTest, FiltersSelectKindsAndNextMovesCurrentToNext) {
+  node_ptr x = state("x", boolean());
+  node_ptr i = top("i");
+  SymbLayer_declare_input_var(layer, i, boolean());
+  node_ptr f = top("f");
+  SymbLayer_declare_frozen_var(layer, f, boolean());
+  node_ptr nx = op(NEXT, atom("x"));
+  node_ptr ni = op(NEXT, atom("i"));
+
+  EXPECT_EQ(deps(atom("x"), 2), V{});
+  EXPECT_EQ(deps(nx, 2), V{x});
+  EXPECT_EQ(deps(nx, 1), V{});
+  EXPECT_EQ(deps(ni, 4), V{i});
+  EXPECT_EQ(deps(op(AND, atom("f"), atom("x")), 8), V{f});
+  EXPECT_EQ(deps(op(AND, atom("f"), op(OR, atom("i"), atom("x"))), 15), (V{f, i, x}));
+  EXPECT_EQ(deps(atom("x"), 0), V{});
+
+  // Kept times: next(x) for a state variable, i as it is for an input,
+  // x at 3 under ATTIME.
+  EXPECT_EQ(deps(nx, 15, true), V{op(NEXT, x)});
+  EXPECT_EQ(deps(ni, 15, true), V{i});
+  EXPECT_EQ(deps(op(ATTIME, atom("x"), num(3)), 15, true), V{op(ATTIME, x, num(3))});
+}
+
+TEST_F(DependencyTest, DefinesExpandAndNameThemselvesWithTheDefineBit) {
+  node_ptr a = state("a", integer());
+  node_ptr b = state("b", integer());
+  node_ptr d = define(top("d"), Nil, op(PLUS, atom("a"), atom("b")));
+  EXPECT_EQ(deps(atom("d"), 15), (V{a, b}));
+  EXPECT_EQ(deps(atom("d"), 31), (V{a, b, d}));
+  // The index of a WAREAD comes before its array; every other operator
+  // lists its left operand first.
+  EXPECT_EQ(deps(op(WAREAD, atom("a"), atom("b")), 15), (V{b, a}));
+  EXPECT_EQ(deps(op(MINUS, atom("b"), atom("a")), 15), (V{b, a}));
+  // A DEFINE in a context, through a CONTEXT node.
+  node_ptr m = top("m");
+  node_ptr mx = in(m, "x");
+  SymbLayer_declare_state_var(layer, mx, boolean());
+  define(in(m, "e"), m, op(NOT, atom("x")));
+  EXPECT_EQ(deps(op(CONTEXT, m, atom("e")), 31), (V{mx, in(m, "e")}));
+}
+
+TEST_F(DependencyTest, RepeatedQueriesShareTheCachedSetUntilASymbolIsRemoved) {
+  state("a", integer());
+  state("b", integer());
+  define(top("d"), Nil, op(PLUS, atom("a"), atom("b")));
+  Set_t first = Formula_GetDependencies(st, atom("d"), Nil);
+  Set_t second = Formula_GetDependencies(st, atom("d"), Nil);
+  EXPECT_EQ(first, second);
+  Set_ReleaseSet(second);
+  SymbLayer_remove_var(layer, top("b"));
+  SymbLayer_declare_state_var(layer, top("b"), integer());
+  Set_t third = Formula_GetDependencies(st, atom("d"), Nil);
+  EXPECT_NE(third, first);
+  EXPECT_EQ(members(third), (V{top("a"), top("b")}));
+  Set_ReleaseSet(first);
+}
+
+TEST_F(DependencyTest, CircularDefinesAreReportedWithTheChain) {
+  state("a", boolean());
+  define(top("p"), Nil, op(AND, atom("a"), atom("q")));
+  define(top("q"), Nil, op(NOT, atom("p")));
+  const std::string text = failure_of([&] { Set_ReleaseSet(Formula_GetDependencies(st, atom("p"), Nil)); });
+  EXPECT_NE(text.find("recursively defined: p"), std::string::npos) << text;
+  EXPECT_NE(text.find("in definition of q"), std::string::npos) << text;
+  EXPECT_NE(text.find("in definition of p"), std::string::npos) << text;
+  // The self-reference of one DEFINE as well.
+  define(top("s"), Nil, op(PLUS, atom("s"), num(1)));
+  EXPECT_NE(failure_of([&] { Set_ReleaseSet(Formula_GetDependencies(st, atom("s"), Nil)); })
+                .find("recursively defined: s"),
+            std::string::npos);
+}
+
+// A report part way through the expansion of a DEFINE used to leave the
+// DEFINE marked as being expanded: the next query, after the cause was
+// mended, reported it as recursively defined.
+TEST_F(DependencyTest, AnAbandonedExpansionLeavesNoMarkBehind) {
+  node_ptr a = state("a", boolean());
+  define(top("d"), Nil, op(AND, atom("a"), atom("e")));
+  define(top("e"), Nil, op(NOT, top("u")));  // u is not declared yet
+  const std::string text = failure_of([&] { Set_ReleaseSet(Formula_GetDependencies(st, atom("d"), Nil)); });
+  EXPECT_NE(text.find("Undefined symbol \"u\""), std::string::npos) << text;
+  node_ptr u = state("u", boolean());  // additions keep the cache
+  std::vector<node_ptr> got;
+  const std::string again = failure_of([&] { got = deps(atom("d"), 15); });
+  EXPECT_EQ(again, "");
+  EXPECT_EQ(got, (V{a, u}));
+  EXPECT_TRUE(ErrorMgr_io_atom_is_empty(errmgr));
+}
+
+TEST_F(DependencyTest, VariableArraysGiveTheirElementsAndOtherKindsNothing) {
+  node_ptr a = bool_array(top("a"), 0, 2);
+  EXPECT_EQ(deps(atom("a"), 15), (V{elem(a, 0), elem(a, 1), elem(a, 2)}));
+  SymbLayer_declare_variable_array(layer, top("z"), SymbType_create_array(boolean(), 2, 1));
+  EXPECT_EQ(deps(atom("z"), 15), V{});
+  // An element read at a variable index depends on the index and the array.
+  node_ptr k = state("k", integer());
+  EXPECT_EQ(deps(op(ARRAY, atom("a"), atom("k")), 15), (V{elem(a, 0), elem(a, 1), elem(a, 2), k}));
+  // A kind no walker knows (a contract-language node) depends on nothing,
+  // silently.
+  const size_t before = error_text().size();
+  EXPECT_EQ(deps(op(7550, atom("k"), Nil), 15), V{});
+  EXPECT_EQ(error_text().size(), before);
+  // Constants only with their bit; functions with theirs.
+  SymbLayer_declare_constant(layer, top("c"));
+  EXPECT_EQ(deps(op(EQUAL, atom("k"), atom("c")), 64), V{top("c")});
+}
+
+// Collects the variables of a fully expanded expression, in order.
+void collect_expanded_vars(SymbTable_ptr table, node_ptr e, std::vector<node_ptr>* out) {
+  if (e == Nil) return;
+  const int kind = node_get_type(e);
+  if (kind == ATOM || kind == DOT || kind == ARRAY) {
+    if (SymbTable_is_symbol_var(table, e)) {
+      if (std::find(out->begin(), out->end(), e) == out->end()) out->push_back(e);
+      return;
+    }
+  }
+  if (kind == NUMBER || kind == ATOM || kind == TRUE || kind == FALSE) return;
+  collect_expanded_vars(table, car(e), out);
+  collect_expanded_vars(table, cdr(e), out);
+}
+
+TEST_F(DependencyTest, RandomExpressionsDependOnTheVariablesOfTheirExpansion) {
+  std::mt19937 rng(31);
+  std::vector<node_ptr> leaves;
+  for (const char* n : {"x0", "x1", "x2", "x3"}) {
+    state(n, integer());
+    leaves.push_back(atom(n));
+  }
+  const int kinds[] = {PLUS, MINUS, TIMES, EQUAL, LT};
+  // NEXT is never nested: the DEFINEs have none, and nothing under a NEXT
+  // has one.
+  auto random_expr = [&](auto&& self, int depth, bool next_ok) -> node_ptr {
+    if (depth == 0 || rng() % 4 == 0) return leaves[rng() % leaves.size()];
+    switch (rng() % 3) {
+      case 0:
+        if (next_ok) return op(NEXT, self(self, depth - 1, false));
+        return self(self, depth - 1, false);
+      case 1:
+        return op(CASE, op(COLON, self(self, depth - 1, next_ok), self(self, depth - 1, next_ok)),
+                  self(self, depth - 1, next_ok));
+      default:
+        return op(kinds[rng() % 5], self(self, depth - 1, next_ok), self(self, depth - 1, next_ok));
+    }
+  };
+  // DEFINEs built on the variables and on earlier DEFINEs.
+  for (int i = 0; i < 5; ++i) {
+    const std::string name = "d" + std::to_string(i);
+    define(top(name.c_str()), Nil, random_expr(random_expr, 3, false));
+    leaves.push_back(atom(name.c_str()));
+  }
+  for (int round = 0; round < 200; ++round) {
+    node_ptr e = random_expr(random_expr, 4, true);
+    std::vector<node_ptr> expected;
+    collect_expanded_vars(st, Compile_FlattenSexpExpandDefine(st, e, Nil), &expected);
+    std::vector<node_ptr> got = deps(e, 15);
+    std::sort(expected.begin(), expected.end());
+    std::sort(got.begin(), got.end());
+    ASSERT_EQ(got, expected) << wff_text(e);
+  }
+}
+
+}  // namespace
