@@ -409,7 +409,7 @@ EqProof* Solver::get_implied_reason(const Term_* atom, std::size_t position, boo
             redo.push_back(r);
         }
     }
-    std::deque<Impl> waiting = implied;
+    ImplQueue waiting = implied;
     std::size_t old_saved = saved_constraints.size();
     {
         Restore<bool> keep(keep_told, false);

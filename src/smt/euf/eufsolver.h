@@ -149,6 +149,30 @@ public:
         uint64_t word; // top bit: implied false; lower 63 bits: position
     };
 
+    // The queue of implied atoms: a vector read from a moving head and
+    // emptied when read out, so that it allocates nothing once warm.
+    struct ImplQueue {
+        std::vector<Impl> items;
+        std::size_t head = 0;
+        bool empty() const { return head == items.size(); }
+        // Index one past the newest record (records keep their index).
+        std::size_t size() const { return items.size(); }
+        Impl& operator[](std::size_t i) { return items[i]; }
+        void push_back(const Impl& r) { items.push_back(r); }
+        const Impl& front() const { return items[head]; }
+        void pop_front()
+        {
+            if (++head == items.size()) {
+                clear();
+            }
+        }
+        void clear()
+        {
+            items.clear();
+            head = 0;
+        }
+    };
+
     typedef uint64_t PendingTermInfo;
 
     struct Stats {
@@ -367,7 +391,7 @@ private:
     std::vector<pending_eq> pending;
     UndoStack undo;
     bool consistent = true;
-    std::deque<Impl> implied;
+    ImplQueue implied;
 
     // Per query.
     hsh::HashSet<const Term_*> explanation;
