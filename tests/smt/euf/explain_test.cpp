@@ -201,6 +201,37 @@ TEST_F(ExplainTest, ReasonAtAnEarlierPositionLeavesTheClosureAsItWas)
     EXPECT_EQ(s.get_representative(a), s.get_representative(b));
 }
 
+TEST_F(ExplainTest, HypothesisProofsOutliveBacktracksAndGoWithRetraction)
+{
+    tell({ab, fa, fb});
+    auto hyp_of = [&]() {
+        std::vector<const Term_*> lits;
+        EqProof* p = s.get_congruence_reason(a, b, lits);
+        auto* h = dynamic_cast<EqHyp*>(p);
+        EXPECT_NE(h, nullptr);
+        zolt::proof::release(p);
+        return h;
+    };
+    s.push_checkpoint();
+    s.push_constraint(ab, true);
+    EqHyp* first = hyp_of();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->refcount, 1); // the closure's own reference
+    // A proof handed out keeps the hypothesis alive after a backtrack.
+    std::vector<const Term_*> lits;
+    EqProof* held = s.get_congruence_reason(fa, fb, lits);
+    s.backtrack(1);
+    s.push_checkpoint();
+    s.push_constraint(ab, true);
+    EXPECT_EQ(hyp_of(), first); // asserted again: the same hypothesis proof
+    EXPECT_EQ(first->refcount, 2);
+    zolt::proof::release(held);
+    EXPECT_EQ(first->refcount, 1);
+    // Retraction releases it with the atom (the sanitizers check the rest).
+    s.retract_atom(ab);
+    EXPECT_EQ(s.get_representative(ab), nullptr);
+}
+
 TEST_F(ExplainTest, RecordedCongruencesAreListedOnce)
 {
     const Term_* pa = v.app(P, {fa});
