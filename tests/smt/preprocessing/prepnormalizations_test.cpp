@@ -54,14 +54,21 @@ TEST_F(PrepNormTest, MaskSelectsTheGroups)
     const Term_* chain = m.make_plus(z, m.make_times(num(2), m.make_times(x, num(3))));
     const Term_* pb = m.make_leq(m.make_plus(ite01(p), ite01(q)), num(5));
     const Term_* bvdiv = m.make_bv_udiv(bv("u", 4), m.make_bv_number(0, 4));
+    const Term_* product = raw(m.get_int_times_symbol(), {raw(m.get_int_plus_symbol(), {x, y}), z});
+    const Term_* rows = m.make_leq(product, num(1));
+    const Type* A = m.get_array_type(I, I);
+    const Term_* arr = cnst("arr", A);
+    const Term_* write = m.make_array_write(arr, num(2), x);
+    const Term_* read = m.make_leq(m.make_array_read(write, y), num(0));
     struct Case {
         int mask;
-        bool contradiction, chain, pb, bvdiv;
+        bool contradiction, chain, pb, bvdiv, distributed, array;
     };
     const Case cases[] = {
-        {0, false, false, false, false}, {8, true, false, false, false}, {16, false, true, false, false},
-        {32, false, false, true, false}, {2, false, false, false, true}, {55, false, true, true, true},
-        {63, true, true, true, true},
+        {0, false, false, false, false, false, false}, {8, true, false, false, false, false, false},
+        {16, false, true, false, false, true, false},  {32, false, false, true, false, false, false},
+        {2, false, false, false, true, false, false},  {4, false, false, false, false, false, true},
+        {55, false, true, true, true, true, true},      {63, true, true, true, true, true, true},
     };
     for (const Case& c : cases) {
         auto n = normaliser(c.mask);
@@ -69,6 +76,8 @@ TEST_F(PrepNormTest, MaskSelectsTheGroups)
         EXPECT_EQ((*n)(chain) != chain, c.chain) << c.mask;
         EXPECT_EQ((*n)(pb) == m.get_true_term(), c.pb) << c.mask;
         EXPECT_EQ((*n)(bvdiv) != bvdiv, c.bvdiv) << c.mask;
+        EXPECT_EQ((*n)(rows) != rows, c.distributed) << c.mask;
+        EXPECT_EQ((*n)(read) != read, c.array) << c.mask;
     }
 }
 
