@@ -232,10 +232,11 @@ const Term_* TermIteEncoder::do_trivial_ite_simplifications(const Term_* t)
     if (!is_ite(t)) {
         return t;
     }
-    // The simplifier may have rebuilt the condition's side: read it again.
+    // The simplifier may have rebuilt the if-then-else: read it again.
     c = t->get_child(0);
     nc = mgr_->make_not(c);
     a = t->get_child(1);
+    b = t->get_child(2);
     if (is_ite(b)) {
         if (b->get_child(0) == nc) {
             return mgr_->make_term_ite(c, a, b->get_child(1));
