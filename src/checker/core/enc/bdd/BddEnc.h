@@ -37,6 +37,12 @@ BddEnc_ptr BddEnc_create(SymbTable_ptr symb_table, BoolEnc_ptr bool_enc, VarsHan
                          OrdGroups_ptr ord_groups);
 void BddEnc_destroy(BddEnc_ptr self);
 
+// A new encoding over copies of the symbol table and of the boolean
+// encoding, with every layer of the source committed, sharing the
+// decision-diagram manager and the block handler. The caller destroys the
+// copy, then its boolean encoding, then its table.
+BddEnc_ptr BddEnc_copy(BddEnc_ptr self);
+
 DDMgr_ptr BddEnc_get_dd_manager(BddEnc_ptr self);
 VarsHandler_ptr BddEnc_get_dd_vars_handler(BddEnc_ptr self);
 OrdGroups_ptr BddEnc_get_ord_groups(BddEnc_ptr self);

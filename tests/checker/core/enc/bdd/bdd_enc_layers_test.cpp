@@ -190,3 +190,46 @@ TEST_F(BddEncLayersTest, ReorderingIsSuspendedNestedAndRestoredAtTheOutermostEnd
 }
 
 }  // namespace
+
+namespace {
+
+// A copy over copied tables shares the manager and the blocks: every
+// variable keeps its indices and expressions evaluate to the same ADDs.
+TEST_F(BddEncLayersTest, ACopySharesTheVariablesOfItsSource) {
+  node_ptr x = var("x"), s = var("s"), i = var("i");
+  SymbLayer_declare_state_var(model, x, boolean());
+  SymbLayer_declare_state_var(model, s, enumeration(values(3)));
+  SymbLayer_declare_input_var(model, i, word(2));
+  for (node_ptr v : values(3)) SymbLayer_declare_constant(model, v);
+  OrdGroups_ptr groups = OrdGroups_create();
+  OrdGroups_add_variable(groups, x, OrdGroups_create_group(groups));
+  commit("model", groups);
+  const int size = dd_get_size(dd);
+
+  BddEnc_ptr copy = BddEnc_copy(enc);
+  SymbTable_ptr table = BaseEnc_get_symb_table(BASE_ENC(copy));
+  EXPECT_NE(table, st);
+  EXPECT_TRUE(BaseEnc_layer_occurs(BASE_ENC(copy), "model"));
+  EXPECT_EQ(OrdGroups_get_var_group(BddEnc_get_ord_groups(copy), x), 0);
+  EXPECT_NE(BddEnc_get_ord_groups(copy), BddEnc_get_ord_groups(enc));
+  EXPECT_EQ(BddEnc_get_dd_manager(copy), dd);
+  EXPECT_EQ(dd_get_size(dd), size) << "no new variables";
+  for (node_ptr v : {x, next(x)}) EXPECT_EQ(BddEnc_get_var_index_from_name(copy, v), index_of(v));
+  node_ptr e = op(AND, op(OR, x, op(EQUAL, s, atom("v2"))), op(EQUAL, i, uword(1, 2)));
+  add_handle mine = BddEnc_expr_to_add(enc, e, Nil);
+  add_handle theirs = BddEnc_expr_to_add(copy, e, Nil);
+  EXPECT_EQ(mine, theirs);
+  add_free(dd, mine);
+  add_free(dd, theirs);
+
+  BoolEnc_ptr copied_bool = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(copy));
+  BddEnc_destroy(copy);
+  BoolEnc_destroy(copied_bool);
+  SymbTable_destroy(table);
+  // The source goes on as before.
+  bdd_handle b = BddEnc_expr_to_bdd(enc, x, Nil);
+  EXPECT_EQ(bdd_index(dd, b), index_of(x));
+  bdd_free(dd, b);
+}
+
+}  // namespace
