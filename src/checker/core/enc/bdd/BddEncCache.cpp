@@ -186,9 +186,17 @@ void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbo
   for (auto& [key, value] : self->evaluations) keys.push_back(key);
 
   std::vector<node_ptr> doomed;
+  ErrorMgr_ptr errmgr = ERROR_MGR(MarvoEnv_get_value(env_of(self), ENV_ERROR_MANAGER));
   const unsigned filter = DEPENDENCY_FILTER_CONSTANT | DEPENDENCY_FILTER_ALL_VARS | DEPENDENCY_FILTER_DEFINE;
   for (node_ptr key : keys) {
-    Set_t deps = Formula_GetDependenciesByType(self->symb_table, key, Nil, filter, false);
+    // A key whose dependencies cannot be computed (a name no longer
+    // declared, which a short-cut connective may have kept from being
+    // looked at) is forgotten: dropping an evaluation is always safe.
+    Set_t deps = nullptr;
+    if (!ErrorMgr_protect(errmgr, [&] { deps = Formula_GetDependenciesByType(self->symb_table, key, Nil, filter, false); })) {
+      doomed.push_back(key);
+      continue;
+    }
     bool hit = false;
     ListIter it;
     NODE_LIST_FOREACH(symbols, it) {

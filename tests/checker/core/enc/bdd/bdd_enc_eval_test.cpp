@@ -183,6 +183,36 @@ TEST_F(BddEncEvalTest, RemovingALayerForgetsWhatDependsOnIt) {
   for (node_ptr e : kept) EXPECT_FALSE(cached(in_context(e)));
 }
 
+// An evaluation kept by a short cut may name a symbol that is declared
+// nowhere; forgetting a layer drops it instead of ending the process.
+TEST_F(BddEncEvalTest, RemovingALayerSurvivesEvaluationsOverUndeclaredNames) {
+  SymbLayer_ptr extra = SymbTable_create_layer(st, "extra", SYMB_LAYER_POS_DEFAULT);
+  SymbLayer_declare_input_var(extra, var("z"), boolean());
+  commit("extra");
+  node_ptr e = op(AND, var("nowhere"), F());
+  EXPECT_EQ(leaf_of(e), F());
+  EXPECT_TRUE(cached(in_context(e)));
+  remove("extra");
+  EXPECT_FALSE(cached(in_context(e)));
+}
+
+// Failure leaves pass through evaluation and are reported where a single
+// ADD is asked for, each time until the ADD has passed the check.
+TEST_F(BddEncEvalTest, FailureLeavesAreReportedByExprToAdd) {
+  node_ptr failure = ErrorMgr_failure_make(errmgr, "case conditions are not exhaustive", FAILURE_CASE_NOT_EXHAUSTIVE, 7);
+  node_ptr partial = op(CASE, op(COLON, x, T()), failure);
+  EXPECT_EQ(report_of(partial), "");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    add_handle a = nullptr;
+    EXPECT_TRUE(reports([&] { a = BddEnc_expr_to_add(enc, partial, Nil); }));
+    EXPECT_NE(errors().find("case conditions are not exhaustive"), std::string::npos);
+    EXPECT_EQ(a, nullptr);
+  }
+  add_handle total = BddEnc_expr_to_add(enc, op(CASE, op(COLON, x, T()), F()), Nil);
+  EXPECT_EQ(enc->failure_checked.count(total), 1u);
+  add_free(dd, total);
+}
+
 TEST_F(BddEncEvalTest, ConstantCountsAndUndeclaredVariables) {
   BddEncCache_ptr cache = enc->cache;
   node_ptr c = atom("v2");

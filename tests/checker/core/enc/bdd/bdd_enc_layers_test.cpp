@@ -155,6 +155,14 @@ TEST_F(BddEncLayersTest, NewVariablesBeforeOldOnesAreReshuffledUnlessReorderingR
   commit("lo1", groups);
   commit("ln1");
   EXPECT_LT(level_of(v["n1"]), level_of(v["o1"])) << "reshuffled";
+  // Bits interleaved across layers (the default order type): after the
+  // reshuffle each variable stands in a block of its own.
+  for (const char* n : {"n1", "o1"}) {
+    const auto& held = enc->layer2groups.at(SymbTable_get_layer(st, ("l" + std::string(n)).c_str()));
+    ASSERT_EQ(held.size(), 1u) << n;
+    EXPECT_EQ(GroupInfo_get_first_level(held[0]), level_of(v[n])) << n;
+    EXPECT_EQ(GroupInfo_get_last_level(held[0]), level_of(v[n])) << n;
+  }
   const int order_size = static_cast<int>(enc->level2index.size());
   EXPECT_GT(order_size, 0);
 
