@@ -3,6 +3,9 @@
 // the array nodes the parser does not build.
 #include "tc_fixture.h"
 
+#include <initializer_list>
+#include <iterator>
+
 class CoreRulesTest : public TypeCheckTest {
  protected:
   void SetUp() override {

@@ -5,9 +5,12 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "teld_test_paths.h"
 
