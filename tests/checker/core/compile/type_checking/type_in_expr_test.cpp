@@ -30,6 +30,11 @@ TEST_F(TypeInExprTest, TheClockOfAComparisonIsFound) {
   ASSERT_NE(hit, Nil);
   EXPECT_EQ(hit, cdr(e));
   EXPECT_EQ(TypeChecker_find_type_in_expr(tc, Nil, Nil, clock), Nil);
+  // An undefined name is no clock (the typing of the operators around it
+  // reports it) and does not stop the search.
+  EXPECT_EQ(TypeChecker_find_type_in_expr(tc, found("zz < clk"), Nil, clock), found("clk"));
+  EXPECT_EQ(TypeChecker_find_type_in_expr(tc, found("zz < 3"), Nil, clock), Nil);
+  EXPECT_NE(errors().find("undefined identifier 'zz'"), std::string::npos);
 }
 
 TEST_F(TypeInExprTest, NegativeAnswersAreRememberedPerWantedType) {

@@ -10,7 +10,6 @@
 #include "checker/core/utils/fatal.h"
 
 #define BASE_SOURCE "checker/core/compile/type_checking/type_in_expr_walkers/TypeInExprBase"
-#define CORE_SOURCE "checker/core/compile/type_checking/type_in_expr_walkers/TypeInExprCore"
 
 namespace {
 
@@ -83,7 +82,9 @@ SymbType_ptr identifier_type(TypeInExprBase_ptr self, node_ptr e, node_ptr conte
   SymbTable_ptr st = TypeChecker_get_symb_table(tc);
   ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, context);
   node_ptr name = ResolveSymbol_get_resolved_name(rs);
-  if (ResolveSymbol_is_error(rs)) fatal_unreachable_code(CORE_SOURCE, __LINE__, __func__);
+  // An undefined or ambiguous name matches no type: the typing of the
+  // expression reports it, where stopping the process told the user nothing.
+  if (ResolveSymbol_is_error(rs)) return SymbTablePkg_error_type(EnvObject_get_environment(ENV_OBJECT(self)));
   if (ResolveSymbol_is_constant(rs)) return type_checker_check_expression(tc, e, context);
   if (ResolveSymbol_is_parameter(rs)) {
     return type_checker_check_expression(tc, SymbTable_get_flatten_actual_parameter(st, name),
