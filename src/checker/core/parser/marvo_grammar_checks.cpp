@@ -207,14 +207,14 @@ node_ptr marvo_make_pred(node_ptr expression, node_ptr name, node_ptr index, int
                                 index, line);
 }
 
-node_ptr parser_case_item(node_ptr cond, node_ptr value, int line) {
-  NodeMgr_ptr nm = nodes();
-  OptsHandler_ptr opts = options();
+node_ptr Parser_make_case_item(MarvoEnv_ptr env, bool* warned, node_ptr cond, node_ptr value, int line) {
+  auto* nm = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  auto* opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
   if (opts != nullptr && opt_backward_comp(opts) && cond != Nil && node_get_type(cond) == NUMBER &&
       node_get_int(cond) == 1) {
-    std::FILE* err = StreamMgr_get_error_stream(streams());
-    if (!warned_backward_compatibility) {
-      warned_backward_compatibility = true;
+    std::FILE* err = StreamMgr_get_error_stream(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)));
+    if (!*warned) {
+      *warned = true;
       std::fprintf(err, "\nWARNING *** Option backward_compatibility (-old) is deprecate ***\n");
       std::fprintf(err, "WARNING *** and will no longer be supported in future Marvo versions. ***\n\n");
     }
@@ -229,4 +229,8 @@ node_ptr parser_case_item(node_ptr cond, node_ptr value, int line) {
     cond = NodeMgr_new_node(nm, TRUE, Nil, Nil);
   }
   return NodeMgr_new_lined_node(nm, COLON, cond, value, line);
+}
+
+node_ptr parser_case_item(node_ptr cond, node_ptr value, int line) {
+  return Parser_make_case_item(env(), &warned_backward_compatibility, cond, value, line);
 }

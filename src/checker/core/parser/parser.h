@@ -22,6 +22,10 @@
 // Frees the recorded syntax errors and registers the option
 // "parser_is_lax" (boolean, default false, public).
 void Parser_Init(MarvoEnv_ptr env);
+// A case item "cond : value" at line; under backward_compatibility a
+// condition 1 becomes TRUE with a warning (the deprecation notice once per
+// *warned).
+node_ptr Parser_make_case_item(MarvoEnv_ptr env, bool* warned, node_ptr cond, node_ptr value, int line);
 // Frees the recorded syntax errors.
 void Parser_Quit(MarvoEnv_ptr env);
 

@@ -7,6 +7,7 @@
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/parser/parser.h"
 #include "checker/core/utils/utils_io.h"
 #include "tool/core/parser/teld_parser_int.h"
 
@@ -154,25 +155,5 @@ void teld_yyerror_lined(int line, const char* fmt, ...) {
 }
 
 node_ptr teld_case_item(node_ptr cond, node_ptr value, int line) {
-  auto* nm = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env(), ENV_NODE_MGR));
-  OptsHandler_ptr opts = options();
-  if (opts != nullptr && opt_backward_comp(opts) && cond != Nil && node_get_type(cond) == NUMBER &&
-      node_get_int(cond) == 1) {
-    std::FILE* err = StreamMgr_get_error_stream(streams());
-    if (!warned_backward_compatibility) {
-      warned_backward_compatibility = true;
-      std::fprintf(err, "\nWARNING *** Option backward_compatibility (-old) is deprecate ***\n");
-      std::fprintf(err, "WARNING *** and will no longer be supported in future Marvo versions. ***\n\n");
-    }
-    const char* file = get_input_file(opts);
-    std::fprintf(err, "WARNING (");
-    if (file != nullptr) {
-      std::fprintf(err, "file %s", file);
-    } else {
-      std::fprintf(err, "file stdin");
-    }
-    std::fprintf(err, ", line %d) : Deprecated use of \"1\" for case condition\n", line);
-    cond = NodeMgr_new_node(nm, TRUE, Nil, Nil);
-  }
-  return NodeMgr_new_lined_node(nm, COLON, cond, value, line);
+  return Parser_make_case_item(env(), &warned_backward_compatibility, cond, value, line);
 }
