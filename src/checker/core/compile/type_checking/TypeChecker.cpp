@@ -220,6 +220,22 @@ SymbType_ptr type_checker_check_timed_expression(TypeChecker_ptr self, node_ptr 
     std::fprintf(err, "\n");
     print_node(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_SEXP_PRINTER)), err, expr);
   }
+  // The grammar builds kinds (mathematical functions, for one) that only
+  // upper layers type: without their checker the user is told so, rather
+  // than left with a bare type-system violation.
+  if (expr != Nil) {
+    type_checker_print_error_message(self, expr, true);
+    static const char* const math[] = {"sin", "cos", "tan", "ln", "exp", "pow",
+                                       "asin", "acos", "atan", "sqrt", "pi"};
+    const int kind = node_get_type(expr);
+    const char* name = MATH_SIN <= kind && kind <= MATH_PI ? math[kind - MATH_SIN] : node_kind_name(kind);
+    if (name != nullptr) {
+      StreamMgr_print_error(tc_streams(env), "type checking of %s is not supported\n", name);
+    } else {
+      StreamMgr_print_error(tc_streams(env), "type checking of node kind %d is not supported\n",
+                            node_get_type(expr));
+    }
+  }
   return error_type(self);
 }
 

@@ -66,17 +66,20 @@ TEST_F(TypeCheckerTest, ATypeErrorEmptiesTheMemo) {
   EXPECT_TRUE(TypeChecker_is_expression_wellformed(tc, Nil, Nil));
 }
 
-TEST_F(TypeCheckerTest, AKindNoCheckerCoversIsTheErrorTypeWithAWarningWhenVerbose) {
+TEST_F(TypeCheckerTest, AKindNoCheckerCoversIsReportedWithAWarningWhenVerbose) {
   TypeChecker_ptr bare = TypeChecker_create(st);
   node_ptr e = op(TRUE, Nil);
   EXPECT_TRUE(SymbType_is_error(TypeChecker_get_expression_type(bare, e, Nil)));
-  EXPECT_EQ(errors(), "");
+  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin: line 1 : type checking of TRUE is not supported\n");
   EXPECT_FALSE(TypeChecker_is_expression_type_checked(bare, e, Nil));
   set_verbose_level(opts, 1);
   EXPECT_TRUE(SymbType_is_error(TypeChecker_get_expression_type(bare, e, Nil)));
   EXPECT_EQ(errors().rfind("Warning: no compatible checker found for expression:\nTRUE\n", 0), 0u);
   set_verbose_level(opts, 0);
   TypeChecker_destroy(bare);
+  // The grammar's mathematical functions have no checker in the core.
+  EXPECT_EQ(type_of(found("sin(1)")), "error");
+  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin: line 1 : type checking of sin is not supported\n");
 }
 
 TEST_F(TypeCheckerTest, DuplicateEnumValuesByOptions) {
