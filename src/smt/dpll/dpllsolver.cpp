@@ -352,20 +352,30 @@ bool DpllSolver::locked(const Clause* c) const
 
 bool DpllSolver::remove_clause(Clause* c, bool retract)
 {
-    if (c->size() >= 2) {
-        detach_clause(c);
-    }
+    unsigned id = 0;
     if (c->theory() && lemma_ids.size() != 0) {
         auto it = lemma_ids.find(c->id());
         if (it != lemma_ids.end()) {
-            const unsigned id = it->second;
-            lemma_ids.erase(c->id());
-            if (retract && theory_manager) {
-                theory_manager->retract_lemma(id);
+            // A theory lemma may still justify assignments above level 0;
+            // only a retraction (or level 0) lets it go.
+            if (!retract && decision_level() > 0) {
+                return false;
             }
+            id = it->second;
+            lemma_ids.erase(c->id());
         }
     }
-    Clause_release(c);
+    if (c->size() >= 2) {
+        detach_clause(c);
+    }
+    // The clause is released even when the theory throws on the retraction.
+    struct Release {
+        Clause* c;
+        ~Release() { Clause_release(c); }
+    } release{c};
+    if (id != 0 && retract && theory_manager) {
+        theory_manager->retract_lemma(id);
+    }
     return true;
 }
 

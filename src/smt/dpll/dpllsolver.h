@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zolt {
@@ -137,6 +138,18 @@ public:
     uint64_t decision_level() const { return level_start.size(); }
     int num_btpoints() const { return static_cast<int>(btpoint_lits.size()); }
 
+    // Backtrack points: point i is decided at level i + 1; popping it
+    // removes the clauses that mention it and the variables made after it.
+    virtual int push_backtrack_point();
+    virtual void pop_backtrack_point();
+    virtual void remove_clauses_containing(int x);
+    // Removes the problem clauses of the set, except those that are reasons;
+    // the number removed.
+    uint64_t remove_clauses(const hsh::HashSet<Clause*>& set);
+    uint64_t remove_learnt_clauses();
+    void get_backtrack_points(std::vector<int>& vars) const;
+    void set_decision_var_dep(int var, int dep);
+
     // Solving.
     virtual bool solve(const std::vector<Lit>& assumps, bool keep_trail);
     virtual bool solve(const std::vector<Lit>& assumps);
@@ -212,6 +225,7 @@ public:
     lbool get_saved_phase(int v) const { return saved_phase[v]; }
     double get_activity(int v) const { return activity[v]; }
     bool is_decision_var(int v) const { return decision[v] != 0; }
+    bool is_btpoint_var(int v) const { return btpoint_vars.count(v) != 0; }
     const ReallocVector<Watch>& get_watches(Lit p) const { return watches[p]; }
     const Clause* get_theory_reason_placeholder() const { return theory_reason_placeholder; }
     TheoryManager* get_theory_manager() const { return theory_manager; }
@@ -247,6 +261,9 @@ protected:
     bool restart_due(uint64_t search_conflicts) const;
     bool limits_reached() const;
     lbool search_btpoints();
+    // Decides the point literals of the levels below upto that are missing;
+    // false when a point literal is already false.
+    bool establish_btpoints(std::size_t upto);
     bool add_pending_units();
     // Throws zolt::Exception "invalid literal" for a code outside the variables.
     void check_lits(const std::vector<Lit>& lits) const;
@@ -341,6 +358,15 @@ protected:
     const TerminationTest* termination_test = nullptr;
     std::vector<bool> problem_var;
     std::vector<Lit> btpoint_lits;
+    hsh::HashSet<int> btpoint_vars;
+    std::vector<int32_t> btpoint_clause_ids;
+    std::vector<uint64_t> btpoint_tlemma_marks;
+    std::vector<std::pair<int, int>> decision_dep_trail;
+    // The level-0 repair of a pop: trail literals taken off with their reasons.
+    std::vector<std::pair<Lit, Clause*>> repair_scratch;
+    // The clauses removed by the running pop; the repair must not read them.
+    hsh::HashSet<const Clause*> popped_clauses;
+    bool collect_popped = false;
     Clause* theory_reason_placeholder;
     std::vector<int32_t> ghost_deferred;
     bool preprocessed_this_solve = false;
