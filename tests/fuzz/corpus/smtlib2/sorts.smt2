@@ -1,0 +1,11 @@
+; Parametric and defined sorts.
+(declare-sort Pair 2)
+(define-sort IntMap (V) (Array Int V))
+(define-sort Grid () (IntMap (IntMap Real)))
+(declare-const m (IntMap Int))
+(declare-const g Grid)
+(declare-const pr (Pair Int Real))
+(declare-const ps (Pair Int Real))
+(assert (= (select m 0) (select m 1)))
+(assert (< (select (select g 2) 3) (/ 1 2)))
+(assert (not (= pr ps)))

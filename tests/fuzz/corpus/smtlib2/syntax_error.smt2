@@ -1,0 +1,2 @@
+(push)
+(assert (f a, b))

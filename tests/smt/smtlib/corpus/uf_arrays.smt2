@@ -1,0 +1,12 @@
+; Uninterpreted sorts and functions with arrays.
+(declare-sort U 0)
+(declare-fun f (U Int) U)
+(declare-fun p (U) Bool)
+(declare-fun a () (Array Int U))
+(declare-fun b () (Array Int (Array Int Real)))
+(declare-const e U)
+(declare-const i Int)
+(assert (= (select (store a i e) i) (f e (+ i 1))))
+(assert (=> (p (select a 0)) (not (p (f e 0)))))
+(assert (> (select (select b i) (- i)) 0.0))
+(assert (= (store b 1 (select b 2)) b))
