@@ -439,6 +439,19 @@ TEST(SmtLib2Scanner, LinesAndTextSlot)
     EXPECT_EQ(toks[1].text, longname.substr(1));
 }
 
+TEST(SmtLib2Scanner, TokensLongerThanTheInputBuffer)
+{
+    // The scanner's buffer (16384 characters) grows under a longer token
+    // instead of ending the process.
+    const std::string sym(100000, 's');
+    const std::string str(70000, 'q');
+    std::vector<Tok> toks = tokens_of("(" + sym + " \"" + str + "\" |" + sym + "|)");
+    ASSERT_EQ(toks.size(), 5u);
+    EXPECT_EQ(toks[1].text, sym);
+    EXPECT_EQ(toks[2].kind, STRING);
+    EXPECT_EQ(toks[3].text, "|" + sym + "|");
+}
+
 TEST(SmtLib2Scanner, OpenStringAtEndOfInput)
 {
     // The text of a string or quoted symbol left open is dropped at the end
