@@ -14,7 +14,7 @@ namespace zolt::euf {
 
 namespace {
 
-EqNode make_nil()
+constexpr EqNode make_nil()
 {
     EqNode n{};
     n.class_id = 0;
@@ -47,7 +47,8 @@ void ring_insert(EqNode*& entry, EqNode* cell, bool right)
 
 } // namespace
 
-EqNode EqNode::nil_node = make_nil();
+// Constant-initialised: it is in place before any closure is built.
+constinit EqNode EqNode::nil_node = make_nil();
 
 std::string EqNode::to_str() const
 {

@@ -100,6 +100,8 @@ std::size_t run_session(unsigned seed, smt_oracle::Oracle& oracle, std::vector<E
     TermManager& m = r.v.m;
     Solver s(&m);
     s.proofs_enabled = seed % 2 == 0;
+    // Kept told atoms (and level-0 constraints recorded for proofs).
+    s.keep_told = seed % 3 == 0;
     RecordingPropagator rec;
     s.set_eq_propagator(&rec);
     for (const Term_* a : r.atoms) {
