@@ -139,12 +139,15 @@ EqNode* Solver::get_false_node()
 
 bool Solver::is_numeral(const EqNode* n, QNumber* value) const
 {
-    return n->kind == EqNode::TERM && mgr->is_number(n->term->get_symbol(), value);
+    if (n->kind != EqNode::TERM || n->value_kind != 2) {
+        return false;
+    }
+    return !value || mgr->is_number(n->term->get_symbol(), value);
 }
 
 bool Solver::is_enum(const EqNode* n) const
 {
-    return n->kind == EqNode::TERM && mgr->is_enum_value(n->term->get_symbol());
+    return n->kind == EqNode::TERM && n->value_kind == 1;
 }
 
 bool Solver::is_leq(const Term_* atom) const
@@ -223,6 +226,7 @@ EqNode* Solver::cons(EqNode* l, EqNode* r, const Term_* term)
     c->right = r;
     if (term) {
         c->term = term;
+        c->value_kind = mgr->is_number(term->get_symbol()) ? 2 : mgr->is_enum_value(term->get_symbol()) ? 1 : 0;
     }
     EqNode* lr = l->root;
     ring_insert(lr->parents, c, false);

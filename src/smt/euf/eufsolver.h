@@ -42,6 +42,9 @@ struct EqNode {
     EqNode* parents;
     uint32_t use_count : 31;
     uint32_t mark : 1;
+    // For a TERM cell: whether its term is a numeral (2), an enumeration
+    // value (1) or neither (0); fixed at creation, so merges need no lookup.
+    uint8_t value_kind;
     EqNode* left;
     EqNode* right;
     EqNode* next_left_parent;
