@@ -233,13 +233,17 @@ EqProof* Solver::conflict_proof(std::vector<const Term_*>* lits, bool& negate_fi
         negate_first = true;
         p = pf ? new EqNeq(conflict_atom, e, mgr->get_true_term()) : nullptr;
     } else if (conflict_atom) {
-        // A violated disequality.
-        EqNode* na = node_of_term(conflict_atom->get_child(0), false);
-        EqNode* nb = node_of_term(conflict_atom->get_child(1), false);
+        // A violated disequality: between the atom's sides, or, for an
+        // atom without two sides (a = a pushed false between two terms,
+        // whose atom is the true constant), between the two nodes asserted
+        // different.
+        bool sides = conflict_atom->get_arity() >= 2;
+        EqNode* na = sides ? node_of_term(conflict_atom->get_child(0), false) : conflict_a;
+        EqNode* nb = sides ? node_of_term(conflict_atom->get_child(1), false) : conflict_b;
         EqProof* e = explain_by_trans(na, nb, explanation);
         first = conflict_atom;
-        negate_first = neq_needs_negation(conflict_atom);
-        p = pf ? new EqNeq(conflict_atom, e, nullptr) : nullptr;
+        negate_first = sides ? neq_needs_negation(conflict_atom) : true;
+        p = pf ? new EqNeq(conflict_atom, e, sides ? nullptr : mgr->get_true_term()) : nullptr;
     } else {
         // True and false joined: the edge next to false is the hypothesis of
         // the atom asserted false; the rest of the path proves it true.

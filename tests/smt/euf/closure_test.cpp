@@ -284,6 +284,22 @@ TEST_F(ClosureTest, DisequalityViolations)
     EXPECT_EQ(std::count(found.begin(), found.end(), ac), static_cast<long>(found.size()));
 }
 
+TEST_F(ClosureTest, TermPushedDifferentFromItself)
+{
+    // Its atom a = a is the true constant: the conflict is its negation.
+    s.proofs_enabled = true;
+    s.tell_atom(ab);
+    s.push_constraint(a, a, false);
+    ASSERT_FALSE(s.check());
+    bool nf = false;
+    EqProof* p = nullptr;
+    auto lits = conflict(nf, &p);
+    EXPECT_EQ(lits, std::vector<const Term_*>{v.m.get_true_term()});
+    EXPECT_TRUE(nf);
+    EXPECT_NE(dynamic_cast<EqNeq*>(p), nullptr);
+    zolt::proof::release(p);
+}
+
 TEST_F(ClosureTest, ImpliedAtomsByDeductionLevel)
 {
     const Term_* pc = v.app(P, {c});
