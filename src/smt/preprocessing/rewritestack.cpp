@@ -53,7 +53,11 @@ RewriteStack::~RewriteStack()
 
 void RewriteStack::push_rewrite(const RewriteStep& step)
 {
-    steps_.reserve(steps_.size() + 1);
+    // Room first, so that the append cannot throw and leak the copy; the
+    // room doubles, or pushing n steps would cost n^2 moves.
+    if (steps_.size() == steps_.capacity()) {
+        steps_.reserve(steps_.empty() ? 16 : 2 * steps_.capacity());
+    }
     steps_.push_back(step.new_copy());
 }
 

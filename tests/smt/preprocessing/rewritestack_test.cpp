@@ -111,3 +111,48 @@ TEST_F(RewriteStackTest, DestructorFreesWithoutUndo)
 
 } // namespace
 } // namespace zolt
+
+namespace zolt {
+namespace {
+
+// A step with no bookkeeping, for long stacks.
+class PlainStep : public RewriteStep {
+public:
+    PlainStep(const Term_* s, const Term_* d) : s_(s), d_(d) {}
+    void undo() override {}
+    const Term_* src() const override { return s_; }
+    const Term_* dst() const override { return d_; }
+    RewriteStep* new_copy() const override { return new PlainStep(*this); }
+    void destroy() override { delete this; }
+    bool is_adhoc() const override { return false; }
+
+private:
+    const Term_* s_;
+    const Term_* d_;
+};
+
+// Half a million steps and marks: the stack's room grows by doubling (it
+// once grew by one entry per step, n^2 moves in all), and a pop takes back
+// exactly the steps above the mark.
+TEST_F(RewriteStackTest, LongStacksGrowByDoubling)
+{
+    RewriteStack st;
+    const Term_* x = cnst("x", I);
+    const Term_* one = m.make_number(1);
+    for (int i = 0; i < 250000; ++i) {
+        st.push_rewrite(PlainStep(x, one));
+    }
+    st.push_backtrack_point();
+    for (int i = 0; i < 250000; ++i) {
+        st.push_rewrite(PlainStep(one, x));
+    }
+    st.pop_backtrack_point();
+    std::size_t n = 0;
+    for (auto it = st.begin(); it != st.end(); ++it, ++n) {
+        ASSERT_EQ((*it)->src(), x);
+    }
+    EXPECT_EQ(n, 250000u);
+}
+
+} // namespace
+} // namespace zolt
