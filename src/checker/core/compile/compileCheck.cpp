@@ -1,0 +1,588 @@
+// Checks of NEXT and of input variables, of case expressions, and of the
+// assignments of a flat hierarchy.
+#include "checker/core/compile/compileCheck.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <unordered_map>
+#include <utility>
+
+#include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/compile/dependency/FormulaDependency.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/node_env.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/assoc.h"
+#include "checker/core/utils/fatal.h"
+
+namespace {
+
+ErrorMgr_ptr chk_errmgr(SymbTable_ptr st) {
+  return ERROR_MGR(MarvoEnv_get_value(SymbTable_get_environment(st), ENV_ERROR_MANAGER));
+}
+NodeMgr_ptr chk_nodes(SymbTable_ptr st) { return node_env_node_mgr(SymbTable_get_environment(st)); }
+StreamMgr_ptr chk_streams(SymbTable_ptr st) {
+  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(SymbTable_get_environment(st), ENV_STREAM_MANAGER));
+}
+MasterPrinter_ptr chk_printer(SymbTable_ptr st) {
+  return MASTER_PRINTER(MarvoEnv_get_value(SymbTable_get_environment(st), ENV_WFF_PRINTER));
+}
+bool chk_verbose(SymbTable_ptr st, int level) {
+  auto* opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(SymbTable_get_environment(st), ENV_OPTS_HANDLER));
+  return opts != nullptr && opt_verbose_level_gt(opts, level);
+}
+void chk_log(SymbTable_ptr st, const char* fmt, node_ptr n = Nil) {
+  Logger_ptr logger = static_cast<Logger_ptr>(MarvoEnv_get_value(SymbTable_get_environment(st), ENV_LOGGER));
+  if (n == Nil) {
+    Logger_log(logger, "%s", fmt);
+    return;
+  }
+  char* text = sprint_node(chk_printer(st), n);
+  Logger_log(logger, fmt, text);
+  std::free(text);
+}
+
+struct ChkLineGuard {
+  int saved;
+  ChkLineGuard() : saved(marvo_yylineno) {}
+  explicit ChkLineGuard(int line) : saved(marvo_yylineno) { marvo_yylineno = line; }
+  ~ChkLineGuard() { marvo_yylineno = saved; }
+  ChkLineGuard(const ChkLineGuard&) = delete;
+  ChkLineGuard& operator=(const ChkLineGuard&) = delete;
+};
+
+bool is_constant_leaf(node_ptr e) {
+  switch (node_get_type(e)) {
+    case FAILURE: case FALSE: case TRUE: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case TIME:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---------------------------------------------------------------- next
+
+enum NextMark { NEXT_FREE = 1, NEXT_FOUND = 2, NEXT_VISITING = 3 };
+
+struct NextCheck {
+  SymbTable_ptr st;
+  bool next_allowed;
+  hash_ptr cache;
+
+  [[noreturn]] void report(const char* text) {
+    clear_assoc(cache);
+    ErrorMgr_rpterr(chk_errmgr(st), "%s", text);
+  }
+
+  // Removes the visiting mark of a name when a report unwinds through its
+  // definition: left behind, it would make the next check of the name
+  // report a circular definition.
+  class VisitGuard {
+   public:
+    VisitGuard(hash_ptr cache, node_ptr name) : cache_(cache), name_(name) {
+      insert_assoc(cache_, name_, NODE_FROM_INT(NEXT_VISITING));
+    }
+    ~VisitGuard() {
+      if (!done_ && find_assoc(cache_, name_) == NODE_FROM_INT(NEXT_VISITING)) remove_assoc(cache_, name_);
+    }
+    void set(NextMark mark) {
+      insert_assoc(cache_, name_, NODE_FROM_INT(mark));
+      done_ = true;
+    }
+    VisitGuard(const VisitGuard&) = delete;
+    VisitGuard& operator=(const VisitGuard&) = delete;
+
+   private:
+    hash_ptr cache_;
+    node_ptr name_;
+    bool done_ = false;
+  };
+
+  bool symbol(node_ptr e, node_ptr context, bool in_next) {
+    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, context);
+    node_ptr name = ResolveSymbol_get_resolved_name(rs);
+    const intptr_t mark = reinterpret_cast<intptr_t>(find_assoc(cache, name));
+    if (mark == NEXT_FOUND) {
+      if (in_next) report("Nested next operator.\n");
+      if (next_allowed) return true;
+      report("Unexpected next operator.\n");
+    }
+    if (mark == NEXT_VISITING) {
+      clear_assoc(cache);
+      marvo_yylineno = node_get_lineno(e);
+      ErrorMgr_error_circular(chk_errmgr(st), e);
+    }
+    if (mark == NEXT_FREE) return false;
+    if (ResolveSymbol_is_ambiguous(rs)) {
+      clear_assoc(cache);
+      ErrorMgr_error_ambiguous(chk_errmgr(st), name);
+    }
+    if (ResolveSymbol_is_constant(rs)) return false;
+    VisitGuard visit(cache, name);
+    bool found = false;
+    if (ResolveSymbol_is_define(rs)) {
+      found = check(SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name), in_next);
+    } else if (ResolveSymbol_is_parameter(rs)) {
+      found = check(SymbTable_get_actual_parameter(st, name), SymbTable_get_actual_parameter_context(st, name),
+                    in_next);
+    } else if (ResolveSymbol_is_array_def(rs)) {
+      found = check(SymbTable_get_array_define_body(st, name), SymbTable_get_array_define_context(st, name),
+                    in_next);
+    } else if (ResolveSymbol_is_var(rs) || ResolveSymbol_is_function(rs) || ResolveSymbol_is_array(rs)) {
+      found = false;
+    } else if (ResolveSymbol_is_defined(rs)) {
+      std::printf("Compile_check_next: Unsupported symbol found.");
+      fatal_unreachable_code("checker/core/compile/compileCheck", __LINE__, "check_next");
+    }
+    visit.set(found ? NEXT_FOUND : NEXT_FREE);
+    return found;
+  }
+
+  bool check(node_ptr e, node_ptr context, bool in_next) {
+    while (e != Nil && node_get_type(e) == CONTEXT) {
+      context = car(e);
+      e = cdr(e);
+    }
+    if (e == Nil || is_constant_leaf(e)) return false;
+    switch (node_get_type(e)) {
+      case ATOM: case DOT: case BIT:
+        return symbol(e, context, in_next);
+      case NEXT:
+        if (in_next) report("Nested next operator.\n");
+        if (!next_allowed) report("Unexpected next operator.\n");
+        check(car(e), context, true);
+        return true;
+      default: {
+        const bool left = check(car(e), context, in_next);
+        const bool right = check(cdr(e), context, in_next);
+        return left || right;
+      }
+    }
+  }
+};
+
+hash_ptr next_cache(SymbTable_ptr st) {
+  return SymbTable_get_handled_hash_ptr(st, "ccnh", nullptr, nullptr, nullptr, nullptr,
+                                        SymbTable_clear_handled_remove_action_hash, nullptr);
+}
+
+// ---------------------------------------------------------------- inputs
+
+struct InputCheck {
+  SymbTable_ptr st;
+  hash_ptr cache;
+
+  bool marked(node_ptr key) const { return find_assoc(cache, key) != nullptr; }
+  void mark(node_ptr key) { insert_assoc(cache, key, NODE_FROM_INT(1)); }
+  node_ptr key_of(node_ptr e, node_ptr context) const {
+    return NodeMgr_find_node(chk_nodes(st), CONTEXT, context, e);
+  }
+
+  bool reads_input(node_ptr e, node_ptr context) const {
+    Set_t deps = Formula_GetDependencies(st, e, context);
+    bool found = false;
+    Set_Iterator_t it;
+    SET_FOREACH(deps, it) {
+      if (SymbTable_is_symbol_input_var(st, static_cast<node_ptr>(Set_GetMember(deps, it)))) found = true;
+    }
+    Set_ReleaseSet(deps);
+    return found;
+  }
+
+  void no_next_inputs(node_ptr e, node_ptr context) {
+    if (e == Nil) return;
+    switch (node_get_type(e)) {
+      case FAILURE: case FALSE: case TRUE: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
+      case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case UWCONST: case SWCONST: case TYPEOF: case TIME:
+        return;
+      case CONTEXT:
+        no_next_inputs(cdr(e), car(e));
+        mark(e);
+        return;
+      case ARRAY: case ATOM: case DOT: case BIT: {
+        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, context);
+        node_ptr name = ResolveSymbol_get_resolved_name(rs);
+        if (ResolveSymbol_is_error(rs)) {
+          if (node_get_type(e) == ARRAY && ResolveSymbol_is_undefined(rs)) {
+            node_ptr key = key_of(e, context);
+            if (marked(key)) return;
+            no_next_inputs(cdr(e), Nil);
+            mark(key);
+            return;
+          }
+          ResolveSymbol_throw_error(rs, SymbTable_get_environment(st));
+        }
+        if (ResolveSymbol_is_constant(rs) || ResolveSymbol_is_var(rs) || ResolveSymbol_is_function(rs) ||
+            ResolveSymbol_is_array(rs) || marked(name)) {
+          return;
+        }
+        if (ResolveSymbol_is_define(rs)) {
+          no_next_inputs(SymbTable_get_define_flatten_body(st, name), Nil);
+        } else if (ResolveSymbol_is_array_def(rs)) {
+          no_next_inputs(SymbTable_get_array_define_flatten_body(st, name), Nil);
+        } else if (ResolveSymbol_is_parameter(rs)) {
+          no_next_inputs(SymbTable_get_flatten_actual_parameter(st, name), Nil);
+        } else {
+          ErrorMgr_internal_error(chk_errmgr(st), "impossible code in function compileCheckNoNextInputs");
+        }
+        mark(name);
+        return;
+      }
+      case NEXT: {
+        node_ptr key = key_of(e, context);
+        if (marked(key)) return;
+        // Inside NEXT the dependencies include the input variables.
+        if (reads_input(e, context)) {
+          marvo_yylineno = node_get_lineno(e);
+          ErrorMgr_error_next_exp_contains_input_vars(chk_errmgr(st), e);
+        }
+        mark(key);
+        return;
+      }
+      default: {
+        node_ptr key = key_of(e, context);
+        if (marked(key)) return;
+        no_next_inputs(car(e), context);
+        no_next_inputs(cdr(e), context);
+        mark(key);
+      }
+    }
+  }
+
+  void check_assign_eqdef(node_ptr eqdef, FlatHierarchy_ptr fh) {
+    NodeMgr_ptr nodes = chk_nodes(st);
+    node_ptr lhs = car(eqdef);
+    switch (node_get_type(lhs)) {
+      case NEXT: {
+        node_ptr rhs = FlatHierarchy_lookup_assign(fh, NodeMgr_find_atom(nodes, lhs));
+        if (rhs != Nil) no_next_inputs(rhs, Nil);
+        break;
+      }
+      case SMALLINIT: case DOT: {
+        node_ptr rhs = FlatHierarchy_lookup_assign(fh, NodeMgr_find_atom(nodes, lhs));
+        if (rhs != Nil && reads_input(rhs, Nil)) ErrorMgr_error_assign_exp_contains_input_vars(chk_errmgr(st), lhs);
+        break;
+      }
+      case ARRAY:
+        if (SymbTable_is_symbol_input_var(st, NodeMgr_find_atom(nodes, lhs))) {
+          ErrorMgr_error_assign_exp_contains_input_vars(chk_errmgr(st), lhs);
+        }
+        break;
+      default:
+        StreamMgr_print_error(chk_streams(st), "compileCheckAssignForInputVars: unrecognised token (%d)\n",
+                              node_get_type(lhs));
+        ErrorMgr_internal_error(chk_errmgr(st), "%s", "");
+    }
+  }
+
+  void assign_for_input_vars(node_ptr l, FlatHierarchy_ptr fh) {
+    while (l != Nil) {
+      switch (node_get_type(l)) {
+        case ARRAY: case DOT:
+          return;
+        case CONS: case AND:
+          assign_for_input_vars(car(l), fh);
+          l = cdr(l);
+          break;
+        case EQDEF: {
+          ChkLineGuard line(node_get_lineno(l));
+          check_assign_eqdef(l, fh);
+          return;
+        }
+        default:
+          StreamMgr_print_error(chk_streams(st), "compileCheckAssignForInputVars: unknown token (%d)\n",
+                                node_get_type(l));
+          ErrorMgr_internal_error(chk_errmgr(st), "%s", "");
+      }
+    }
+  }
+};
+
+hash_ptr input_cache(SymbTable_ptr st) {
+  return SymbTable_get_handled_hash_ptr(st, "ccih", nullptr, nullptr, nullptr, nullptr,
+                                        SymbTable_clear_handled_remove_action_hash, nullptr);
+}
+
+// ---------------------------------------------------------------- case
+
+void check_case(SymbTable_ptr st, node_ptr e) {
+  while (e != Nil) {
+    switch (node_get_type(e)) {
+      // The closing FAILURE of a case is where the walk of its rest ends.
+      case FAILURE: case FALSE: case TRUE: case ATOM: case NUMBER: case DOT: case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case UWCONST: case SWCONST:
+      case TIME:
+        return;
+      case CASE: case IFTHENELSE: {
+        node_ptr branch = car(e);
+        node_ptr rest = cdr(e);
+        node_ptr cond = branch != Nil ? car(branch) : Nil;
+        if (rest != Nil && node_get_type(rest) == FAILURE && cond != Nil && node_get_type(cond) != TRUE &&
+            !(node_get_type(cond) == NUMBER && node_get_int(cond) == 1)) {
+          ErrorMgr_warning_case_not_exhaustive(chk_errmgr(st), rest);
+        }
+        if (branch != Nil) check_case(st, cdr(branch));
+        check_case(st, rest);
+        e = branch;
+        break;
+      }
+      default:
+        check_case(st, cdr(e));
+        e = car(e);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- assignments
+
+enum AssignMark { MARK_BUSY = -1, MARK_DONE = -2 };
+
+struct AssignCheck {
+  SymbTable_ptr st;
+  std::unordered_map<node_ptr, int> lines;         // all processes
+  std::unordered_map<node_ptr, node_ptr> assigns;  // this process
+  // Visit marks keyed by the key and by whether NEXT is allowed on the
+  // walk: a DEFINE or assignment checked where NEXT was allowed is not
+  // thereby checked for a walk where it is not.
+  std::map<std::pair<node_ptr, bool>, int> marks;
+
+  node_ptr find(int kind, node_ptr a, node_ptr b = Nil) const { return NodeMgr_find_node(chk_nodes(st), kind, a, b); }
+
+  void clear_process() {
+    assigns.clear();
+    marks.clear();
+  }
+
+  void print_chain() {
+    ErrorMgr_ptr errmgr = chk_errmgr(st);
+    StreamMgr_ptr streams = chk_streams(st);
+    while (!ErrorMgr_io_atom_is_empty(errmgr)) {
+      node_ptr key = ErrorMgr_io_atom_pop(errmgr);
+      StreamMgr_nprint_error(streams, chk_printer(st), "in definition of %N", key);
+      auto it = lines.find(key);
+      if (it != lines.end()) StreamMgr_print_error(streams, " at line %d", it->second);
+      StreamMgr_print_error(streams, "\n");
+    }
+  }
+
+  [[noreturn]] void fatal(const char* before, node_ptr n) {
+    ErrorMgr_ptr errmgr = chk_errmgr(st);
+    ErrorMgr_start_parsing_err(errmgr);
+    StreamMgr_nprint_error(chk_streams(st), chk_printer(st), "%s%N\n", before, n);
+    print_chain();
+    clear_process();
+    ErrorMgr_finish_parsing_err(errmgr);
+  }
+
+  // Follows one key through the DEFINEs and assignments it stands for,
+  // marking it busy on the way.
+  void walk_marked(node_ptr key, bool next_allowed, node_ptr body, node_ptr context, bool is_next) {
+    marks[{key, next_allowed}] = MARK_BUSY;
+    ErrorMgr_io_atom_push(chk_errmgr(st), key);
+    circ(body, context, is_next, next_allowed);
+    ErrorMgr_io_atom_pop(chk_errmgr(st));
+    marks[{key, next_allowed}] = MARK_DONE;
+  }
+
+  void circular_assign(node_ptr n, node_ptr context, bool is_next, bool is_lhs, bool next_allowed) {
+    node_ptr entry = Nil;
+    if (is_next) {
+      if (n != Nil && node_get_type(n) == NUMBER) return;
+      auto it = assigns.find(find(NEXT, n));
+      if (it != assigns.end()) entry = it->second;
+    } else {
+      auto it = assigns.find(n);
+      if (it == assigns.end()) it = assigns.find(find(SMALLINIT, n));
+      if (it != assigns.end()) entry = it->second;
+    }
+    node_ptr key = is_next ? find(NEXT, n) : n;
+    auto mark = marks.find({key, next_allowed});
+    if (mark != marks.end()) {
+      if (mark->second == MARK_DONE) return;
+      fatal("recursively defined: ", n);
+    }
+    if (entry == Nil) {
+      if (!SymbTable_is_symbol_define(st, n)) return;
+      node_ptr body = SymbTable_get_define_body(st, n);
+      if (body == Nil) {
+        if (SymbTable_is_symbol_constant(st, n)) return;
+        ErrorMgr_error_undefined(chk_errmgr(st), n);
+      }
+      walk_marked(key, next_allowed, body, SymbTable_get_define_context(st, n), is_next && !is_lhs);
+      (void)context;
+      return;
+    }
+    walk_marked(key, next_allowed, entry, Nil, false);
+  }
+
+  void circ(node_ptr e, node_ptr context, bool is_next, bool next_allowed) {
+    if (e == Nil) return;
+    switch (node_get_type(e)) {
+      case FAILURE: case FALSE: case TRUE: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
+      case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case UWCONST: case SWCONST: case TYPEOF: case TIME:
+        return;
+      case CONTEXT:
+        circ(cdr(e), car(e), is_next, next_allowed);
+        return;
+      case ATOM: case DOT: case BIT: {
+        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, context);
+        if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, SymbTable_get_environment(st));
+        node_ptr name = ResolveSymbol_get_resolved_name(rs);
+        if (ResolveSymbol_is_parameter(rs)) {
+          circ(SymbTable_get_actual_parameter(st, name), SymbTable_get_actual_parameter_context(st, name), is_next,
+               next_allowed);
+        } else if (!ResolveSymbol_is_constant(rs)) {
+          circular_assign(name, context, is_next, false, next_allowed);
+        }
+        return;
+      }
+      case ARRAY: {
+        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, context);
+        if (!ResolveSymbol_is_undefined(rs)) {
+          circular_assign(ResolveSymbol_get_resolved_name(rs), context, is_next, false, next_allowed);
+          return;
+        }
+        circ(car(e), context, is_next, next_allowed);
+        circ(cdr(e), context, is_next, next_allowed);
+        return;
+      }
+      case NEXT:
+        if (is_next) fatal("nested NEXT operators: ", e);
+        if (!next_allowed) fatal("found unexpected next operator: ", e);
+        circ(car(e), context, true, true);
+        return;
+      default:
+        circ(car(e), context, is_next, next_allowed);
+        circ(cdr(e), context, is_next, next_allowed);
+    }
+  }
+
+  void eqdef(node_ptr e, node_ptr context, int pass) {
+    ErrorMgr_ptr errmgr = chk_errmgr(st);
+    node_ptr lhs = car(e);
+    const int lhs_kind = node_get_type(lhs);
+    node_ptr name;
+    node_ptr key;
+    if (lhs_kind == SMALLINIT || lhs_kind == NEXT) {
+      name = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, car(lhs), context));
+      key = find(lhs_kind, name);
+    } else {
+      name = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, lhs, context));
+      key = name;
+    }
+    Compile_check_next(st, name, Nil, false);
+    if (pass == 0) {
+      if (!SymbTable_is_symbol_declared(st, name)) ErrorMgr_error_undefined(errmgr, name);
+      if (SymbTable_is_symbol_input_var(st, name)) ErrorMgr_error_assign_input_var(errmgr, key);
+      if (SymbTable_is_symbol_frozen_var(st, name) && lhs_kind != SMALLINIT) {
+        ErrorMgr_error_assign_frozen_var(errmgr, key);
+      }
+      if (!SymbTable_is_symbol_state_frozen_var(st, name)) ErrorMgr_error_redefining(errmgr, name);
+      if (assigns.count(key) != 0) ErrorMgr_error_multiple_assignment(errmgr, key);
+      assigns[key] = find(CONTEXT, context, cdr(e));
+      lines[key] = marvo_yylineno;
+      return;
+    }
+    if (lhs_kind == NEXT) {
+      circular_assign(name, context, true, true, true);
+    } else {
+      circular_assign(key, context, false, true, false);
+    }
+  }
+
+  void walk(node_ptr e, node_ptr context, int pass) {
+    while (e != Nil) {
+      marvo_yylineno = node_get_lineno(e);
+      switch (node_get_type(e)) {
+        case AND:
+          walk(car(e), context, pass);
+          e = cdr(e);
+          break;
+        case CONTEXT:
+          context = car(e);
+          e = cdr(e);
+          break;
+        case EQDEF:
+          eqdef(e, context, pass);
+          return;
+        default:
+          ErrorMgr_internal_error(chk_errmgr(st), "check_assign: type = %d", node_get_type(e));
+      }
+    }
+  }
+};
+
+}  // namespace
+
+void Compile_check_next(SymbTable_ptr st, node_ptr expr, node_ptr context, bool next_allowed) {
+  if (expr == Nil) return;
+  ChkLineGuard line(node_get_lineno(expr));
+  NextCheck check{st, next_allowed, next_cache(st)};
+  check.check(expr, context, false);
+}
+
+void compileCheckForInputVars(SymbTable_ptr st, FlatHierarchy_ptr fh) {
+  InputCheck check{st, input_cache(st)};
+  if (SymbTable_get_input_vars_num(st) == 0) {
+    if (chk_verbose(st, 2)) chk_log(st, "No check for input vars\n");
+    return;
+  }
+  if (chk_verbose(st, 2)) chk_log(st, "Check for input vars\n");
+  ChkLineGuard line;
+  node_ptr init = FlatHierarchy_get_init(fh);
+  if (check.reads_input(init, Nil)) ErrorMgr_error_init_exp_contains_input_vars(chk_errmgr(st), init);
+  node_ptr invar = FlatHierarchy_get_invar(fh);
+  if (check.reads_input(invar, Nil)) ErrorMgr_error_invar_exp_contains_input_vars(chk_errmgr(st), invar);
+  if (FlatHierarchy_get_trans(fh) != Nil) check.no_next_inputs(FlatHierarchy_get_trans(fh), Nil);
+  check.assign_for_input_vars(FlatHierarchy_get_assign(fh), fh);
+  if (FlatHierarchy_get_urgent(fh) != Nil) check.no_next_inputs(FlatHierarchy_get_urgent(fh), Nil);
+}
+
+void Compile_check_input_next(SymbTable_ptr st, node_ptr expr, node_ptr context) {
+  InputCheck check{st, input_cache(st)};
+  ErrorMgr_ptr errmgr = chk_errmgr(st);
+  ChkLineGuard line;
+  // Reported again from here: a new line and the definitions being
+  // expanded, then on to the caller's region.
+  if (!ErrorMgr_protect(errmgr, [&] { check.no_next_inputs(expr, context); })) ErrorMgr_finish_parsing_err(errmgr);
+}
+
+void Compile_check_case(SymbTable_ptr st, node_ptr expr) { check_case(st, expr); }
+
+void Compile_CheckAssigns(SymbTable_ptr st, node_ptr assign_list) {
+  AssignCheck check{st, {}, {}, {}};
+  ChkLineGuard line;
+  for (node_ptr l = assign_list; l != Nil; l = cdr(l)) {
+    node_ptr process = car(car(l));
+    node_ptr assignments = cdr(car(l));
+    if (chk_verbose(st, 1)) chk_log(st, "checking for multiple assignments in process %s...\n", process);
+    check.walk(assignments, Nil, 0);
+    if (chk_verbose(st, 1)) chk_log(st, "Done\n");
+    if (chk_verbose(st, 1)) chk_log(st, "checking for circular assignments in process %s...\n", process);
+    check.walk(assignments, Nil, 1);
+    if (chk_verbose(st, 1)) chk_log(st, "Done\n");
+    check.clear_process();
+  }
+  SymbTableIter iter;
+  for (SymbTable_gen_iter(st, &iter, 10); !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter)) {
+    node_ptr x = SymbTable_iter_get_symbol(st, &iter);
+    auto direct = check.lines.find(x);
+    if (direct == check.lines.end()) continue;
+    node_ptr next_x = check.find(NEXT, x);
+    auto next = check.lines.find(next_x);
+    if (next != check.lines.end()) {
+      ErrorMgr_error_assign_both(chk_errmgr(st), x, next_x, direct->second, next->second);
+    }
+    node_ptr init_x = check.find(SMALLINIT, x);
+    auto init = check.lines.find(init_x);
+    if (init != check.lines.end()) {
+      ErrorMgr_error_assign_both(chk_errmgr(st), x, init_x, direct->second, init->second);
+    }
+  }
+}

@@ -1,0 +1,149 @@
+// Module instantiation and declarations: a corpus of small models, each
+// with the symbols it declares (name, kind, type) or the exact report, and
+// what the flat hierarchy and the module-instance tree receive.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "model_fixture.h"
+#include "checker/core/hrc/HrcNode.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/Slist.h"
+
+namespace {
+
+class InstantiateTest : public ModelTest {};
+
+// The model and, after the line "-- expected:", the expected text, one
+// line per comment line.
+void split_corpus_case(const std::string& path, std::string* model, std::string* expected) {
+  std::ifstream in(path);
+  std::string line;
+  bool after = false;
+  while (std::getline(in, line)) {
+    if (line == "-- expected:") {
+      after = true;
+    } else if (after) {
+      *expected += line.substr(line.size() >= 3 ? 3 : line.size()) + "\n";
+    } else {
+      *model += line + "\n";
+    }
+  }
+}
+
+// What a report leaves: its lines without the empty ones.
+std::string report_lines(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  std::string out;
+  while (std::getline(in, line)) {
+    if (!line.empty()) out += line + "\n";
+  }
+  return out;
+}
+
+TEST_F(InstantiateTest, CorpusModelsDeclareTheirSymbolsOrReport) {
+  const std::string dir = std::string(TELD_SOURCE_DIR) + "/tests/checker/core/compile/corpus";
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() == ".duz") files.push_back(entry.path().string());
+  }
+  ASSERT_FALSE(files.empty());
+  std::sort(files.begin(), files.end());
+  for (const std::string& path : files) {
+    std::string model, expected;
+    split_corpus_case(path, &model, &expected);
+    TearDown();
+    fh = nullptr;
+    hrc = nullptr;
+    instances = nullptr;
+    SetUp();
+    const bool ok = instantiate(model);
+    const std::string got = ok ? symbols() : report_lines(error);
+    EXPECT_EQ(got, expected) << path;
+  }
+}
+
+TEST_F(InstantiateTest, SingleValueVariablesWarnUnlessKeptAsVariables) {
+  ASSERT_TRUE(instantiate("MODULE main\nVAR\n  x : {a};\n"));
+  EXPECT_NE(messages.find("WARNING: single-value variable 'x' has been stored as a constant\n"), std::string::npos);
+  EXPECT_TRUE(SymbTable_is_symbol_define(st, top("x")));
+  EXPECT_EQ(Set_IsMember(FlatHierarchy_get_vars(fh), top("x")), false);
+}
+
+TEST_F(InstantiateTest, KeptSingleValueVariablesAreVariables) {
+  set_keep_single_value_vars(opts);
+  ASSERT_TRUE(instantiate("MODULE main\nVAR\n  x : {a};\n"));
+  EXPECT_EQ(messages.find("WARNING"), std::string::npos);
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(st, top("x")));
+}
+
+TEST_F(InstantiateTest, SectionsReachTheFlatHierarchyInTheirInstanceContext) {
+  ASSERT_TRUE(instantiate(
+      "MODULE cell(a)\nVAR\n  v : boolean;\nASSIGN\n  next(v) := a;\nINIT v\nTRANS next(v) = a\n"
+      "FAIRNESS v\n"
+      "MODULE main\nVAR\n  x : boolean;\n  c : cell(x);\n  p : process cell(x);\nASSIGN\n  init(x) := FALSE;\n"
+      "INIT !x\n"))
+      << error;
+  // main's and c's INIT, in that order of the sections' walk.
+  EXPECT_EQ(text_of(FlatHierarchy_get_init(fh)), "((v IN c & v IN p) & !x)");
+  // One (instance . assignments) pair per process, main's last in the walk
+  // and so first in the list; c's assignments belong to main.
+  node_ptr assign = FlatHierarchy_get_assign(fh);
+  ASSERT_EQ(llength(assign), 2);
+  EXPECT_EQ(car(car(assign)), Nil);
+  EXPECT_EQ(text_of(car(car(cdr(assign)))), "p");
+  const std::string main_assign = text_of(cdr(car(assign)));
+  EXPECT_NE(main_assign.find("init(x) := FALSE"), std::string::npos) << main_assign;
+  EXPECT_NE(main_assign.find("next(v) := a"), std::string::npos) << main_assign;
+  EXPECT_EQ(llength(FlatHierarchy_get_justice(fh)), 2);
+  Set_t vars = FlatHierarchy_get_vars(fh);
+  node_ptr cv = NodeMgr_find_node(nodes, DOT, top("c"), name_atom("v"));
+  EXPECT_TRUE(Set_IsMember(vars, top("x")));
+  EXPECT_TRUE(Set_IsMember(vars, cv));
+  // Actual parameters are kept in the caller's context.
+  node_ptr ca = NodeMgr_find_node(nodes, DOT, top("c"), name_atom("a"));
+  EXPECT_EQ(text_of(SymbTable_get_actual_parameter(st, ca)), "x");
+  EXPECT_EQ(SymbTable_get_actual_parameter_context(st, ca), Nil);
+}
+
+TEST_F(InstantiateTest, PropertiesOfInstancesAreNamedInTheirContext) {
+  ASSERT_TRUE(instantiate("MODULE cell\nVAR\n  v : boolean;\nINVARSPEC NAME p := v;\n"
+                          "MODULE main\nVAR\n  m1 : cell;\n  m2 : cell;\n"))
+      << error;
+  node_ptr specs = FlatHierarchy_get_invarspec(fh);
+  ASSERT_EQ(llength(specs), 2);
+  EXPECT_EQ(text_of(cdr(car(specs))), "m2.p");
+  EXPECT_EQ(text_of(cdr(car(cdr(specs)))), "m1.p");
+  EXPECT_EQ(car(car(car(specs))), top("m2"));  // CONTEXT(m2, v)
+}
+
+TEST_F(InstantiateTest, UrgentIsRefusedInUntimedModels) {
+  EXPECT_FALSE(instantiate("MODULE main\nVAR\n  x : boolean;\nURGENT x\n"));
+  EXPECT_NE(error.find("URGENT is not allowed in untimed models"), std::string::npos) << error;
+}
+
+TEST_F(InstantiateTest, TheTreeGetsAChildPerInstanceWithItsParameters) {
+  ASSERT_TRUE(instantiate("MODULE cell(a)\nVAR\n  v : boolean;\nDEFINE d := v & a;\n"
+                          "MODULE main\nVAR\n  x : boolean;\n  c : cell(x);\n",
+                          true))
+      << error;
+  Slist_ptr children = HrcNode_get_child_hrc_nodes(hrc);
+  ASSERT_EQ(Slist_get_size(children), 1);
+  HrcNode_ptr child = static_cast<HrcNode_ptr>(Slist_top(children));
+  EXPECT_EQ(text_of(HrcNode_get_instance_name(child)), "c");
+  EXPECT_EQ(text_of(HrcNode_get_name(child)), "cell");
+  EXPECT_EQ(HrcNode_get_parent(child), hrc);
+}
+
+TEST_F(InstantiateTest, ExpandedWordArraysTooWideAreRefused) {
+  set_expand_wordarrays(opts);
+  EXPECT_FALSE(instantiate("MODULE main\nVAR\n  w : array word[32] of boolean;\n"));
+  EXPECT_NE(error.find("Size of wordarray too large: 32 bits\nMaximum allowed value for expansion is 31 bits"),
+            std::string::npos)
+      << error;
+}
+
+}  // namespace
