@@ -126,6 +126,30 @@ public:
         entries.clear();
         count = 0;
     }
+    // this := this | o over the live entries of both, as a fresh list
+    // without tombstones.
+    void unite(const VarSet& o)
+    {
+        std::vector<VarFlag> merged;
+        merged.reserve(count + o.count);
+        auto a = begin();
+        auto b = o.begin();
+        while (a != end() || b != o.end()) {
+            int v;
+            if (b == o.end() || (a != end() && *a < *b)) {
+                v = *a++;
+            } else if (a == end() || *b < *a) {
+                v = *b++;
+            } else {
+                v = *a++;
+                ++b;
+            }
+            merged.push_back(static_cast<VarFlag>(v) << 1);
+        }
+        entries.swap(merged);
+        count = entries.size();
+    }
+
     // Slots held, erased ones included.
     std::size_t slots() const { return entries.size(); }
     const VarFlag* data() const { return entries.data(); }
@@ -231,6 +255,33 @@ public:
     }
 
     std::size_t size() const { return values.size(); }
+    // Makes room for keys below n without marking any present.
+    void reserve(std::size_t n)
+    {
+        if (n > values.size()) {
+            values.resize(n);
+            if constexpr (Tracked) {
+                present.resize(n, 0);
+            }
+        }
+    }
+    // Drops a key: its slot goes back to T's default and stops counting.
+    void remove(int v)
+    {
+        static_assert(Tracked, "only tracked maps know their keys");
+        std::size_t i = static_cast<std::size_t>(v);
+        if (i < present.size() && present[i]) {
+            values[i] = T();
+            present[i] = 0;
+            --count;
+        }
+    }
+    // The value of a present key, null otherwise; never creates an entry.
+    const T* find(int v) const
+    {
+        static_assert(Tracked, "only tracked maps know their keys");
+        return has_key(v) ? &values[static_cast<std::size_t>(v)] : nullptr;
+    }
     // Number of present keys (tracked maps).
     std::size_t num_keys() const { return count; }
     bool has_key(int v) const
