@@ -163,6 +163,9 @@ void SmtLib2Parser::raise(const std::exception& e)
     const auto* ze = dynamic_cast<const Exception*>(&e);
     const std::string msg = ze ? ze->get_msg() : std::string(e.what());
     if (!scanner) {
+        if (const auto* pe = dynamic_cast<const ParserInterface::error*>(&e)) {
+            throw *pe;
+        }
         if (ze) {
             throw *ze;
         }

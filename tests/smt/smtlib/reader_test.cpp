@@ -137,6 +137,13 @@ TEST_F(SmtLib2ReaderTest, Sorts)
     for (const auto& c : errors) {
         EXPECT_EQ(error_of(c.first), c.second) << c.first;
     }
+    // Called outside a parse, the reader's errors have no line.
+    try {
+        reader.make_sort("Nope");
+        ADD_FAILURE() << "no error";
+    } catch (const ParserInterface::error& e) {
+        EXPECT_EQ(e.get_msg(), "undeclared sort Nope");
+    }
 }
 
 TEST_F(SmtLib2ReaderTest, SortDefinitionsAndTemplates)
