@@ -5,6 +5,7 @@
 
 #include "smt/smtlib/smtlib2parser.h"
 #include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/rewriting/stdtermsimplifier.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,9 @@ public:
         case 5: return m.make_leq(real(d - 1), integer(d - 1));
         case 6: return m.make_iff(boolean(d - 1), boolean(d - 1));
         default: {
+            if (!quantifiers) {
+                return m.make_not(boolean(d - 1));
+            }
             if (scoped_int) {
                 return m.make_leq(scoped_int, integer(d - 1));
             }
@@ -140,6 +144,7 @@ public:
     const Symbol* f;
     const Term_* arr;
     const Term_* scoped_int = nullptr;
+    bool quantifiers = true;
 };
 
 // a and b are equal up to a consistent renaming of bound variables.
@@ -231,6 +236,27 @@ TEST_F(SmtLib2RoundTrip, PrintedFormulasReadBack)
             expect_same(t, back, out.str());
             EXPECT_EQ(reader.get_logic(), "ALL");
         }
+    }
+}
+
+TEST_F(SmtLib2RoundTrip, SimplifiedTermsWithFractionsReadBack)
+{
+    // As a solver instance builds terms: the construction-time simplifier
+    // folds the printed fractions, such as (/ 3 4), back into numbers.
+    StdTermSimplifier simplifier(&m);
+    TermManager::SimplifierSwitch with_simplifier(m, &simplifier);
+    TermManager::SimplifySwitch simplifying(m, true);
+    RoundTripGen gen(m, 3);
+    gen.quantifiers = false;
+    gen.reals.push_back(m.make_number(QNumber(3, 4)));
+    gen.reals.push_back(m.make_number(QNumber(-7, 2)));
+    for (int k = 0; k < 20; ++k) {
+        const Term_* t = gen.boolean(1 + k % 4);
+        std::ostringstream out;
+        SmtLib2TermPrinter(&m, nullptr).print_formula(out, t);
+        SmtLib2Parser reader(&m, false);
+        std::istringstream in(out.str());
+        EXPECT_EQ(reader.parse(in), t) << out.str();
     }
 }
 
