@@ -196,4 +196,16 @@ TEST_F(CheckTest, AssignmentsOfProcessesAreCheckedApartButMixedAcrossThem) {
   EXPECT_TRUE(has(mixed, "assigned x, line 3: assigned init(x)")) << mixed;
 }
 
+TEST_F(CheckTest, CaseExpressionsWithoutADefaultAreWarnedAbout) {
+  ASSERT_TRUE(instantiate("MODULE main\nVAR\n  x : boolean;\n")) << error;
+  auto n = [&](int kind, node_ptr l, node_ptr r = Nil) { return NodeMgr_find_node(nodes, kind, l, r); };
+  node_ptr failure = ErrorMgr_failure_make(errmgr, "case conditions are not exhaustive", FAILURE_CASE_NOT_EXHAUSTIVE, 12);
+  node_ptr open_case = n(CASE, n(COLON, name_atom("x"), n(NUMBER, NODE_FROM_INT(1))), failure);
+  node_ptr closed_case = n(CASE, n(COLON, n(TRUE, Nil), n(NUMBER, NODE_FROM_INT(1))), failure);
+  EXPECT_EQ(check([&] { Compile_check_case(st, closed_case); }), "");
+  EXPECT_EQ(err_text(), "");
+  EXPECT_EQ(check([&] { Compile_check_case(st, n(PLUS, open_case, n(NUMBER, NODE_FROM_INT(2)))); }), "");
+  EXPECT_TRUE(has(err_text(), "Warning: at line 12 CASE expression might contain not exhaustive conditions.\n"));
+}
+
 }  // namespace

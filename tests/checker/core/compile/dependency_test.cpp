@@ -11,6 +11,7 @@
 
 #include "flatten_fixture.h"
 #include "checker/core/compile/dependency/FormulaDependency.h"
+#include "checker/core/compile/symb_table/NFunction.h"
 
 namespace {
 
@@ -136,6 +137,37 @@ TEST_F(DependencyTest, VariableArraysGiveTheirElementsAndOtherKindsNothing) {
   // Constants only with their bit; functions with theirs.
   SymbLayer_declare_constant(layer, top("c"));
   EXPECT_EQ(deps(op(EQUAL, atom("k"), atom("c")), 64), V{top("c")});
+}
+
+TEST_F(DependencyTest, PslOperatorsReadTheirOperandsInOrder) {
+  node_ptr x = state("x", boolean());
+  node_ptr y = state("y", boolean());
+  node_ptr z = state("z", boolean());
+  // always (if x then y else z), and {x} |-> {y} under never.
+  node_ptr ite = op(1060, op(COLON, atom("x"), atom("y")), atom("z"));
+  EXPECT_EQ(deps(op(1014, ite), 15), (V{x, y, z}));
+  node_ptr suffix = op(1011, op(COLON, op(1001, atom("z")), op(1001, atom("x"))));
+  EXPECT_EQ(deps(op(1015, suffix), 15), (V{z, x}));
+  // A range reads nothing; forall has no rule.
+  EXPECT_EQ(deps(op(1059, atom("x"), atom("y")), 15), V{});
+  const std::string text = failure_of([&] { Set_ReleaseSet(Formula_GetDependencies(st, op(1009, atom("x")), Nil)); });
+  EXPECT_NE(text.find("dependency_psl_get_dependencies: Reached undefined connective (1009)"), std::string::npos)
+      << text;
+}
+
+// A function application reads the function and its arguments (with the
+// function bit), where a missing rule would end the process.
+TEST_F(DependencyTest, FunctionApplicationsReadTheFunctionAndTheArguments) {
+  node_ptr x = state("x", boolean());
+  SymbType_ptr arg = boolean();
+  SymbType_ptr ret = boolean();
+  SymbLayer_declare_function(layer, top("f"), Nil,
+                             SymbType_create_nfunction(env, NFunction_create_uninterpreted(1, &arg, ret)));
+  SymbType_destroy(arg);
+  SymbType_destroy(ret);
+  node_ptr call = op(NFUNCTION, atom("f"), op(CONS, atom("x"), Nil));
+  EXPECT_EQ(deps(call, 47), (V{top("f"), x}));
+  EXPECT_EQ(deps(call, 15), V{x});
 }
 
 // Collects the variables of a fully expanded expression, in order.
