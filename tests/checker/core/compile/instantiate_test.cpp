@@ -146,4 +146,31 @@ TEST_F(InstantiateTest, ExpandedWordArraysTooWideAreRefused) {
       << error;
 }
 
+// A report inside a submodule's IVAR section used to leave the module on
+// the stack of modules being instantiated (so that instantiating it again
+// looked recursive) and the variable mode on input variables.
+TEST_F(InstantiateTest, AReportLeavesNoModuleOnTheStackAndStateVariablesAsTheMode) {
+  EXPECT_FALSE(instantiate("MODULE cell\nIVAR\n  i : boolean;\n  i : boolean;\n"
+                           "MODULE main\nVAR\n  c : cell;\n"));
+  EXPECT_NE(error.find("multiple declaration of identifier: c.i"), std::string::npos) << error;
+  EXPECT_EQ(MarvoEnv_get_value(env, ENV_MODULE_STACK), nullptr);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(MarvoEnv_get_value(env, ENV_VARIABLE_INSTANTIATE_MODE)),
+            COMPILE_STATE_VARS_MODE);
+  // The same instance in a fresh layer and hierarchy goes through.
+  SymbTable_remove_layer(st, layer);
+  layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_DEFAULT);
+  FlatHierarchy_destroy(fh);
+  fh = FlatHierarchy_create(st);
+  clear_assoc(instances);
+  node_ptr cell = name_atom("cell");
+  const std::string text = [&] {
+    err_text();
+    if (ErrorMgr_protect(errmgr, [&] { Compile_ConstructHierarchy(env, st, layer, cell, top("d"), Nil, fh, nullptr, instances); })) {
+      return std::string();
+    }
+    return err_text();
+  }();
+  EXPECT_EQ(text.find("recursively defined"), std::string::npos) << text;
+}
+
 }  // namespace
