@@ -252,6 +252,13 @@ TEST_F(SmtLib2ReaderTest, NamedAndAnnotatedTerms)
     ASSERT_EQ(annotated.size(), 2u);
     EXPECT_TRUE(term_lt(annotated[0], annotated[1]));
 
+    SmtLib2Parser single(&m, true);
+    std::istringstream one("(assert (! (> x 0) :named a1))");
+    const auto& just = single.parse_named(one);
+    ASSERT_EQ(just.size(), 1u);
+    EXPECT_EQ(just[0].name, "a1");
+    EXPECT_EQ(just[0].term, pos);
+
     // Without recording, names are defined all the same.
     SmtLib2Parser quiet(&m, false);
     std::istringstream in2("(assert (! (= x 3) :named c3))(assert c3)");
