@@ -17,17 +17,28 @@ namespace {
 typedef std::pair<const Term_*, bool> DiffLit;
 
 struct DiffRun {
-    explicit DiffRun(unsigned seed) : rng(seed)
+    // Over integers, numerals join the leaves: distinct values conflict.
+    DiffRun(unsigned seed, bool ints) : rng(seed)
     {
-        for (const char* n : {"c0", "c1", "c2", "c3"}) {
-            consts.push_back(v.cnst(n, v.U));
+        const Type* S = ints ? v.I : v.U;
+        for (const char* n : {"c0", "c1", "c2"}) {
+            consts.push_back(v.cnst(n, S));
         }
-        f = v.fun("f", {v.U}, v.U);
-        g = v.fun("g", {v.U, v.U}, v.U);
-        P = v.fun("P", {v.U}, v.B);
-        Q = v.fun("Q", {v.U, v.U}, v.B);
-        for (int i = 0; i < 12; ++i) {
+        if (ints) {
+            for (int k = 0; k < 2; ++k) {
+                consts.push_back(v.num(k));
+            }
+        }
+        f = v.fun("f", {S}, S);
+        g = v.fun("g", {S, S}, S);
+        P = v.fun("P", {S}, v.B);
+        Q = v.fun("Q", {S, S}, v.B);
+        for (int i = 0; i < 14; ++i) {
             atoms.push_back(atom());
+        }
+        // Constants bound to values, so that values meet in classes.
+        for (int i = 0; ints && i < 4; ++i) {
+            atoms.push_back(v.eq(consts[pick(3)], v.num(static_cast<int>(pick(2)))));
         }
     }
 
@@ -35,7 +46,8 @@ struct DiffRun {
 
     const Term_* term(int depth)
     {
-        if (depth == 0 || pick(3) == 0) {
+        // Shallow and shared: congruences between atoms are common.
+        if (depth == 0 || pick(2) == 0) {
             return consts[pick(consts.size())];
         }
         if (pick(2)) {
@@ -52,7 +64,7 @@ struct DiffRun {
         default: {
             const Term_* a = term(2);
             const Term_* b = term(2);
-            while (b == a) {
+            while (b == a || (v.m.is_number(a->get_symbol()) && v.m.is_number(b->get_symbol()))) {
                 b = term(2);
             }
             return v.eq(a, b);
@@ -96,7 +108,7 @@ struct Expect {
 // closure gave. Returns the number of checks made.
 std::size_t run_session(unsigned seed, smt_oracle::Oracle& oracle, std::vector<Expect>& expects)
 {
-    DiffRun r(seed);
+    DiffRun r(seed, seed % 4 == 1);
     TermManager& m = r.v.m;
     Solver s(&m);
     s.proofs_enabled = seed % 2 == 0;
@@ -173,8 +185,27 @@ std::size_t run_session(unsigned seed, smt_oracle::Oracle& oracle, std::vector<E
             ++checks;
             continue;
         }
-        // Push a literal, sometimes as an equality between two terms.
-        const Term_* atom = r.atoms[r.pick(r.atoms.size())];
+        // Push a literal of an atom not assigned yet, as the engine would
+        // (now and then of any atom), sometimes as an equality between two
+        // terms.
+        bool any = r.pick(8) == 0;
+        std::vector<const Term_*> free;
+        for (const Term_* a : r.atoms) {
+            bool assigned = false;
+            for (auto& e : trail) {
+                const Term_* t = e.second.first;
+                assigned = assigned || t == a ||
+                           (e.pair && m.is_equality(a->get_symbol()) &&
+                            t == zolt::make_interface_equality(&m, a->get_child(0), a->get_child(1)));
+            }
+            if (any || !assigned) {
+                free.push_back(a);
+            }
+        }
+        if (free.empty()) {
+            continue;
+        }
+        const Term_* atom = free[r.pick(free.size())];
         bool value = r.pick(2) != 0;
         bool pair = m.is_equality(atom->get_symbol()) && r.pick(3) == 0;
         if (pair) {

@@ -110,7 +110,8 @@ inline std::vector<std::vector<uint64_t>> partition_of(Solver& s, const std::vec
 // Congruence closure by brute force: union-find over the terms, rescanning
 // every pair of applications until nothing changes. Literals are (atom,
 // value); equality atoms join their sides when true and forbid it when
-// false, every atom joins the constant of its value.
+// false, every atom joins the constant of its value, and distinct numerals
+// never share a class.
 class NaiveClosure {
 public:
     NaiveClosure(TermManager& m, const std::vector<const Term_*>& atoms) : m_(m)
@@ -156,6 +157,15 @@ public:
         }
         if (find(idx(m_.get_true_term())) == find(idx(m_.get_false_term()))) {
             return false;
+        }
+        // Distinct numerals (distinct values) in one class.
+        for (std::size_t i = 0; i < terms_.size(); ++i) {
+            for (std::size_t j = i + 1; j < terms_.size(); ++j) {
+                if (m_.is_number(terms_[i]->get_symbol()) && m_.is_number(terms_[j]->get_symbol()) &&
+                    find(i) == find(j)) {
+                    return false;
+                }
+            }
         }
         for (auto& d : diseqs) {
             if (find(d.first) == find(d.second)) {
