@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -222,6 +223,19 @@ public:
     void pop() { stack.pop_back(); }
     std::size_t size() const { return stack.size(); }
     const BoundElement& operator[](std::size_t i) const { return stack[i]; }
+
+    // "{ <constraint,is_upper,lower,upper> ; ... } ", top of the stack first.
+    std::string to_str() const
+    {
+        std::string s = "{ ";
+        for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+            s += "<" + std::to_string(it->constraint) + "," + (it->is_upper ? "1" : "0") + "," +
+                 it->lower.to_str() + "," + it->upper.to_str() + "> ; ";
+        }
+        // The closing brace takes the place of the last separator.
+        s.replace(s.size() - 2, 1, "}");
+        return s;
+    }
 
 private:
     std::vector<BoundElement> stack;
