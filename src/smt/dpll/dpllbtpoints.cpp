@@ -307,6 +307,7 @@ void DpllSolver::remove_clauses_containing(int x)
     }
     uint64_t count = compact_clauses(clauses, from, remove);
     count += compact_clauses(learnts, 0, remove);
+    count += compact_clauses(proof_clauses, 0, remove);
     log(4) << "removed " << count << ", clauses; clauses_ = " << clauses.size()
            << ", learnts_ = " << learnts.size() << endlog;
 }

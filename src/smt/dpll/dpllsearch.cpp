@@ -3,6 +3,7 @@
 // learning, activities, restart strategies, learnt-clause database
 // reduction, base-level simplification and the final conflict over
 // assumptions.
+#include "smt/dpll/dpllproof.h"
 #include "smt/dpll/dpllsolver.h"
 
 #include "smt/dpll/theorymanager.h"
@@ -15,6 +16,7 @@
 namespace zolt {
 
 using namespace dpll;
+using dpll::proof::BooleanResolutionChain;
 
 namespace {
 const char* const RULE = "=============================================================================";
@@ -68,6 +70,7 @@ lbool DpllSolver::do_solve(const std::vector<Lit>& assumps, bool keep_trail)
     trail_kept = true;
     model.clear();
     final_conflict.clear();
+    release_unsat_proof();
     assumptions = assumps;
 
     log(2) << RULE << endlog;
@@ -302,6 +305,7 @@ lbool DpllSolver::search()
                 new_decision_level();
             } else if (va == l_False) {
                 analyze_final(neg(a), final_conflict);
+                build_toplevel_conflict_proof(a);
                 return l_False;
             } else {
                 new_decision_level();
@@ -417,8 +421,12 @@ bool DpllSolver::backjump_and_learn(Clause* confl, bool /*theory*/)
     ++stats.conflicts;
     ++solve_conflicts;
     if (decision_level() == 0 || confl->size() == 0) {
-        Clause_release(confl);
+        struct Release {
+            Clause* c;
+            ~Release() { Clause_release(c); }
+        } release{confl};
         conflict_depth = 0;
+        build_toplevel_conflict_proof(confl);
         return false;
     }
     if (confl->size() == 1) {
@@ -427,7 +435,8 @@ bool DpllSolver::backjump_and_learn(Clause* confl, bool /*theory*/)
         }
         cancel_until(0);
         const Lit p = (*confl)[0];
-        unchecked_enqueue(p, nullptr);
+        // With proof logging the clause (kept in proof_clauses) is the reason.
+        unchecked_enqueue(p, proof_logging ? confl : nullptr);
         if (restart_strategy == 2) {
             restart_strategy_update_agility(var(p));
         }
@@ -459,7 +468,30 @@ bool DpllSolver::backjump_and_learn(Clause* confl, bool /*theory*/)
             lbd_queue.push(lbd);
             restart_limit += lbd;
         }
-        if (learnt_buffer.size() == 1) {
+        if (proof_logging) {
+            // The record carries the analysis' proof; a unit one is kept
+            // only for the proofs and is not attached.
+            zolt::proof::Proof* pf = analyze_proof;
+            analyze_proof = nullptr;
+            Clause* c;
+            try {
+                c = Clause_new(false, static_cast<int>(next_clause_id++), learnt_buffer, true, false);
+            } catch (...) {
+                zolt::proof::release(pf);
+                Clause_release(confl);
+                throw;
+            }
+            c->set_lbd(lbd);
+            if (learnt_buffer.size() == 1) {
+                proof_clauses.push_back(c);
+            } else {
+                learnts.push_back(c);
+                attach_clause(c);
+                cla_bump_activity(c);
+            }
+            unchecked_enqueue(learnt_buffer[0], c);
+            store_proof(c, pf);
+        } else if (learnt_buffer.size() == 1) {
             unchecked_enqueue(learnt_buffer[0], nullptr);
         } else {
             Clause* c = Clause_new(false, static_cast<int>(next_clause_id++), learnt_buffer, true,
@@ -498,6 +530,8 @@ void DpllSolver::analyze(Clause* confl, std::vector<Lit>& out, int& btlevel)
     } catch (...) {
         std::fill(seen.begin(), seen.end(), 0);
         glucose_bump_lits.clear();
+        zolt::proof::release(analyze_proof);
+        analyze_proof = nullptr;
         throw;
     }
 }
@@ -513,6 +547,12 @@ void DpllSolver::do_analyze(Clause* confl, std::vector<Lit>& out, int& btlevel)
     Lit p = lit_Undef;
     std::size_t index = trail.size();
     Clause* c = confl;
+    zolt::proof::release(analyze_proof);
+    analyze_proof = nullptr;
+    BooleanResolutionChain* chain = nullptr;
+    if (proof_logging) {
+        analyze_proof = chain = new BooleanResolutionChain(zolt::proof::incref(get_proof_of(confl)));
+    }
     for (;;) {
         if (p != lit_Undef && c->size() == 2 && var((*c)[0]) != var(p)) {
             std::swap((*c)[0], (*c)[1]);
@@ -552,6 +592,9 @@ void DpllSolver::do_analyze(Clause* confl, std::vector<Lit>& out, int& btlevel)
         if (--path == 0) {
             break;
         }
+        if (chain && c) {
+            chain->add_to_chain(p, zolt::proof::incref(get_proof_of(c)));
+        }
     }
     out[0] = neg(p);
 
@@ -572,7 +615,13 @@ void DpllSolver::do_analyze(Clause* confl, std::vector<Lit>& out, int& btlevel)
                 allow_level0 = reason[var(trail[i])] != theory_reason_placeholder;
             }
         }
-        analyze_toclear = out;
+        // With proof logging the clear list gathers the literals resolved
+        // away by minimisation, for the chain.
+        if (proof_logging) {
+            analyze_toclear.clear();
+        } else {
+            analyze_toclear = out;
+        }
         std::size_t j = 1;
         for (std::size_t i = 1; i < out.size(); ++i) {
             const int v = var(out[i]);
@@ -580,11 +629,17 @@ void DpllSolver::do_analyze(Clause* confl, std::vector<Lit>& out, int& btlevel)
             if (!r || r == theory_reason_placeholder || (!allow_level0 && level[v] == 0) ||
                 !lit_redundant(out[i], abstract_levels, allow_level0)) {
                 out[j++] = out[i];
+            } else if (proof_logging) {
+                analyze_toclear.push_back(out[i]);
             }
         }
         out.resize(j);
     } else {
-        analyze_toclear = out;
+        if (proof_logging) {
+            analyze_toclear.clear();
+        } else {
+            analyze_toclear = out;
+        }
         std::size_t j = 1;
         for (std::size_t i = 1; i < out.size(); ++i) {
             const int v = var(out[i]);
@@ -603,9 +658,31 @@ void DpllSolver::do_analyze(Clause* confl, std::vector<Lit>& out, int& btlevel)
             }
             if (!drop) {
                 out[j++] = out[i];
+            } else if (proof_logging) {
+                analyze_toclear.push_back(out[i]);
             }
         }
         out.resize(j);
+    }
+    if (chain) {
+        // Each literal minimisation dropped is resolved with its reason,
+        // latest on the trail first, so that its negation is still in the
+        // clause when its step comes.
+        std::sort(analyze_toclear.begin(), analyze_toclear.end(),
+                  [this](Lit a, Lit b) { return trail_pos[var(a)] > trail_pos[var(b)]; });
+        for (Lit q : analyze_toclear) {
+            Clause* r = reason[var(q)];
+            if (r->size() == 2 && var((*r)[0]) != var(q)) {
+                std::swap((*r)[0], (*r)[1]);
+            }
+            chain->add_to_chain((*r)[0], zolt::proof::incref(get_proof_of(r)));
+        }
+        analyze_toclear.insert(analyze_toclear.end(), out.begin(), out.end());
+        if (chain->steps().empty()) {
+            // No resolution took place: the clause is proved by the conflict's proof.
+            analyze_proof = zolt::proof::incref(chain->start());
+            zolt::proof::release(chain);
+        }
     }
     literals_before_minimization += before;
     literals_after_minimization += out.size();
@@ -798,8 +875,12 @@ bool DpllSolver::simplify()
     }
     if (decision_level() == 0) {
         if (Clause* confl = propagate()) {
-            Clause_release(confl);
+            struct Release {
+                Clause* c;
+                ~Release() { Clause_release(c); }
+            } release{confl};
             conflict_depth = num_btpoints();
+            build_toplevel_conflict_proof(confl);
             return false;
         }
     }
@@ -876,6 +957,7 @@ lbool DpllSolver::search_btpoints()
             return l_True;
         } else {
             analyze_final(neg(b), final_conflict);
+            build_toplevel_conflict_proof(b);
             conflict_depth = static_cast<int32_t>(d) + 1;
             return l_False;
         }
@@ -891,6 +973,7 @@ bool DpllSolver::add_pending_units()
             // An empty clause arrived during search: unsatisfiable for good.
             conflict_depth = 0;
             pending_clauses.clear();
+            build_toplevel_conflict_proof(c);
             return false;
         }
         const Lit c0 = (*c)[0];
@@ -905,10 +988,11 @@ bool DpllSolver::add_pending_units()
         if (v0 == l_False) {
             conflict_depth = 0;
             pending_clauses.clear();
+            build_toplevel_conflict_proof(c);
             return false;
         }
         if (is_undef(v0)) {
-            unchecked_enqueue(c0, c->size() == 1 ? nullptr : c);
+            unchecked_enqueue(c0, c->size() == 1 && !proof_logging ? nullptr : c);
         }
     }
     pending_clauses.clear();
@@ -968,6 +1052,9 @@ void DpllSolver::do_analyze_final(Lit p, std::vector<Lit>& out)
             }
             if (!point) {
                 out.push_back(neg(l));
+                if (proof_logging) {
+                    create_assumption_proof(l);
+                }
             }
         }
         seen[x] = 0;

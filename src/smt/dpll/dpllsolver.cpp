@@ -2,6 +2,7 @@
 // two watched literals with blockers, unit propagation and backtracking.
 #include "smt/dpll/dpllsolver.h"
 
+#include "smt/dpll/dpllproof.h"
 #include "smt/dpll/theorymanager.h"
 
 #include <algorithm>
@@ -21,6 +22,9 @@ DpllSolver::DpllSolver(Configuration::Dpll* cfg, TermManager* mgr)
     // removed as the settings say.
     remove_satisfied_problem_clauses = cfg->engine_flag;
     theory_reason_placeholder = Clause_new(false, -1, std::vector<Lit>(), false, false);
+    if (cfg->owner->proof_generation) {
+        set_proof_logging(true);
+    }
 }
 
 DpllSolver::~DpllSolver()
@@ -34,6 +38,14 @@ DpllSolver::~DpllSolver()
     for (Clause* c : stored_tlemmas) {
         Clause_release(c);
     }
+    for (Clause* c : proof_clauses) {
+        Clause_release(c);
+    }
+    for (auto& e : proofs) {
+        zolt::proof::release(e.second);
+    }
+    zolt::proof::release(unsat_proof);
+    zolt::proof::release(analyze_proof);
     Clause_release(theory_reason_placeholder);
     if (owns_logger) {
         delete logger;
@@ -164,6 +176,12 @@ bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simpli
     lits.resize(kept);
     if (lits.empty()) {
         conflict_depth = num_btpoints();
+        if (proof_logging) {
+            out = make_clause(lits, false, false);
+            clauses.push_back(out);
+            store_hyp_proof(out);
+            build_toplevel_conflict_proof(out);
+        }
         return false;
     }
 
@@ -186,10 +204,14 @@ bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simpli
         out = make_clause(lits, false, false);
         clauses.push_back(out);
         attach_clause(out);
+        if (proof_logging) {
+            store_hyp_proof(out);
+        }
         const lbool v0 = value_lit(lits[0]);
         const lbool v1 = value_lit(lits[1]);
         if (v0 == l_False) {
             conflict_depth = num_btpoints();
+            build_toplevel_conflict_proof(out);
             return false;
         }
         if (is_undef(v0) && v1 == l_False) {
@@ -198,22 +220,29 @@ bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simpli
             return conflict_depth < 0;
         }
     } else {
-        if (!remove_satisfied_problem_clauses) {
+        // With proof logging a unit is a record, the reason of its literal.
+        if (!remove_satisfied_problem_clauses || proof_logging) {
             out = make_clause(lits, false, false);
             clauses.push_back(out);
+            if (proof_logging) {
+                store_hyp_proof(out);
+            }
         }
         if (value_lit(lits[0]) == l_False) {
             conflict_depth = num_btpoints();
+            build_toplevel_conflict_proof(out);
             return false;
         }
-        unchecked_enqueue(lits[0], nullptr);
+        unchecked_enqueue(lits[0], proof_logging ? out : nullptr);
     }
     confl = propagate();
     if (confl) {
         conflict_depth = num_btpoints();
-        // The reference taken by propagation would go to the conflict proof,
-        // which is not recorded.
-        Clause_release(confl);
+        struct Release {
+            Clause* c;
+            ~Release() { Clause_release(c); }
+        } release{confl};
+        build_toplevel_conflict_proof(confl);
     }
     return conflict_depth < 0;
 }
@@ -278,11 +307,17 @@ Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool theory_lemma
             out = make_clause(lits, false, false);
             pending_clauses.push_back(out);
             clauses.push_back(out);
+            if (proof_logging) {
+                store_hyp_proof(out);
+            }
         } else {
             sort_theory_clause(lits);
             out = make_clause(lits, false, false);
             attach_clause(out);
             clauses.push_back(out);
+            if (proof_logging) {
+                store_hyp_proof(out);
+            }
             const lbool v0 = value_lit(lits[0]);
             bool rest_false = true;
             for (std::size_t i = 1; i < lits.size() && rest_false; ++i) {
@@ -373,6 +408,9 @@ bool DpllSolver::remove_clause(Clause* c, bool retract)
         Clause* c;
         ~Release() { Clause_release(c); }
     } release{c};
+    if (proof_logging) {
+        delete_proof(c);
+    }
     if (id != 0 && retract && theory_manager) {
         theory_manager->retract_lemma(id);
     }

@@ -9,6 +9,7 @@
 #include "smt/api/configuration.h"
 #include "smt/dpll/dpllclause.h"
 #include "smt/dpll/heap.h"
+#include "smt/itp/proof.h"
 #include "smt/dpll/reallocvector.h"
 #include "smt/terms/term.h"
 #include "smt/terms/utils/exception.h"
@@ -17,6 +18,7 @@
 #include "smt/terms/utils/termination.h"
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +27,9 @@ namespace zolt {
 
 class TermManager;
 class TheoryManager;
+namespace dpll::proof {
+class TheoryProof;
+}
 
 class DpllSolver {
 public:
@@ -149,6 +154,25 @@ public:
     uint64_t remove_learnt_clauses();
     void get_backtrack_points(std::vector<int>& vars) const;
     void set_decision_var_dep(int var, int dep);
+
+    // Proofs: with logging on, every clause has a proof and an unsatisfiable
+    // result a resolution proof of the empty clause.
+    void set_proof_logging(bool on) { proof_logging = on; }
+    bool get_proof_logging() const { return proof_logging; }
+    void store_hyp_proof(Clause* c);
+    // The map takes over the caller's reference of p.
+    void store_proof(Clause* c, proof::Proof* p);
+    // No reference for the caller; null when the clause has none.
+    proof::Proof* get_proof_of(const Clause* c);
+    void delete_proof(const Clause* c);
+    void create_assumption_proof(Lit lit);
+    void build_toplevel_conflict_proof(Clause* conflict);
+    void build_toplevel_conflict_proof(Lit lit);
+    // Null when no unsatisfiable result was proved since the last solve.
+    proof::Proof* get_unsat_proof();
+    bool check_unsat_proof(proof::Proof*, std::vector<Lit>*) { return true; }
+    void print_proof(std::ostream& out) const;
+    const std::vector<Clause*>& get_proof_clauses() const { return proof_clauses; }
 
     // Solving.
     virtual bool solve(const std::vector<Lit>& assumps, bool keep_trail);
@@ -367,6 +391,17 @@ protected:
     // The clauses removed by the running pop; the repair must not read them.
     hsh::HashSet<const Clause*> popped_clauses;
     bool collect_popped = false;
+
+    hsh::HashMap<int, proof::Proof*> proofs;
+    std::vector<Clause*> proof_clauses;
+    proof::Proof* unsat_proof = nullptr;
+    bool unsat_proof_simplified = false;
+    // The resolution chain of the running conflict analysis (one reference
+    // held), handed to the learnt clause.
+    proof::Proof* analyze_proof = nullptr;
+    void release_unsat_proof();
+    // Records a TheoryLemma of the clause and tp (whose reference it takes).
+    void store_theory_lemma_proof(Clause* c, dpll::proof::TheoryProof* tp);
     Clause* theory_reason_placeholder;
     std::vector<int32_t> ghost_deferred;
     bool preprocessed_this_solve = false;

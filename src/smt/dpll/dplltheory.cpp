@@ -1,6 +1,7 @@
 // The engine's side of the theories: proxy variables of terms, handing
 // assigned literals to the theory manager, and turning theory conflicts,
 // implications and lemmas into clauses; the Boolean model.
+#include "smt/dpll/dpllproof.h"
 #include "smt/dpll/dpllsolver.h"
 
 #include "smt/dpll/theorymanager.h"
@@ -132,12 +133,23 @@ Clause* DpllSolver::get_theory_conflict()
         attach_clause(c);
         cla_bump_activity(c);
         ++learnt_theory_clauses;
+    } else if (proof_logging) {
+        c->inc_ref();
+        proof_clauses.push_back(c);
     }
     if (config->store_tlemmas) {
         c->inc_ref();
         stored_tlemmas.push_back(c);
     }
     ++stats.theory_conflicts;
+    if (proof_logging) {
+        try {
+            store_theory_lemma_proof(c, theory_manager->get_conflict_proof());
+        } catch (...) {
+            Clause_release(c);
+            throw;
+        }
+    }
     return c;
 }
 
@@ -185,7 +197,24 @@ Clause* DpllSolver::get_theory_reason(Lit lit, bool required)
         stored_tlemmas.push_back(c);
     }
     ++learnt_theory_clauses;
+    if (proof_logging) {
+        store_theory_lemma_proof(c, theory_manager->get_implied_proof(lit));
+    }
     return c;
+}
+
+void DpllSolver::store_theory_lemma_proof(Clause* c, dpll::proof::TheoryProof* tp)
+{
+    c->inc_ref();
+    dpll::proof::TheoryLemma* node;
+    try {
+        node = new dpll::proof::TheoryLemma(c, tp);
+    } catch (...) {
+        Clause_release(c);
+        zolt::proof::release(tp);
+        throw;
+    }
+    store_proof(c, node);
 }
 
 bool DpllSolver::enqueue_theory_implications()
@@ -262,6 +291,21 @@ lbool DpllSolver::add_theory_lemmas()
             c->inc_ref();
             stored_tlemmas.push_back(c);
         }
+        if (proof_logging) {
+            if (id != 0) {
+                store_theory_lemma_proof(c, theory_manager->get_lemma_proof(id));
+            } else {
+                c->inc_ref();
+                zolt::proof::AllSatNewClause* node;
+                try {
+                    node = new zolt::proof::AllSatNewClause(c);
+                } catch (...) {
+                    Clause_release(c);
+                    throw;
+                }
+                store_proof(c, node);
+            }
+        }
         if (c->size() <= 1) {
             log(3) << "unit lemma, backtracking to level zero" << endlog;
             pending_clauses.push_back(c);
@@ -283,6 +327,7 @@ lbool DpllSolver::add_theory_lemmas()
                 } else {
                     conflict_depth = 0;
                     cancel_until(0);
+                    build_toplevel_conflict_proof(c);
                     r = l_False;
                     top_conflict = true;
                     break;
@@ -314,6 +359,7 @@ lbool DpllSolver::add_theory_lemmas()
             // No search decision is involved: the open backtrack points
             // themselves are inconsistent.
             analyze_final(c0, final_conflict);
+            build_toplevel_conflict_proof(c);
             conflict_depth = l0;
             return l_False;
         }

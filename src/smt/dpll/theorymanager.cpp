@@ -3,6 +3,8 @@
 // explanations and lemmas.
 #include "smt/dpll/theorymanager.h"
 
+#include "smt/dpll/dpllproof.h"
+
 #include "smt/dpll/dpllsolver.h"
 #include "smt/preprocessing/polaritychecker.h"
 #include "smt/terms/termmanager.h"
@@ -549,6 +551,54 @@ void TheoryManager::retract_lemma(unsigned id)
     if (rec.solver) {
         rec.solver->retract_lemma(rec.lemma);
     }
+}
+
+namespace {
+
+// Wraps a theory's proof, releasing it when the wrapper cannot be made.
+dpll::proof::TheoryProof* wrap_theory_proof(TheorySolver* s, zolt::proof::Proof* p)
+{
+    try {
+        return new dpll::proof::TheoryProof(s, p);
+    } catch (...) {
+        zolt::proof::release(p);
+        throw;
+    }
+}
+
+} // namespace
+
+dpll::proof::TheoryProof* TheoryManager::get_lemma_proof(unsigned id)
+{
+    auto it = lemma_infos_.find(id);
+    if (it == lemma_infos_.end()) {
+        throw error("no such lemma");
+    }
+    const TLemmaInfo rec = it->second;
+    if (!rec.solver) {
+        return wrap_theory_proof(nullptr, nullptr);
+    }
+    return wrap_theory_proof(rec.solver, rec.solver->get_lemma_proof(rec.lemma));
+}
+
+dpll::proof::TheoryProof* TheoryManager::get_conflict_proof()
+{
+    if (failed_solver_ < 0) {
+        throw error("no theory conflict");
+    }
+    TheorySolver* s = solvers_[failed_solver_];
+    return wrap_theory_proof(s, s->get_conflict_proof());
+}
+
+dpll::proof::TheoryProof* TheoryManager::get_implied_proof(Lit lit)
+{
+    const TheoryLit tlit = to_tlit(lit);
+    auto it = implied_by_.find(tlit);
+    if (it == implied_by_.end()) {
+        throw error("no theory implied the literal");
+    }
+    TheorySolver* s = solvers_[it->second];
+    return wrap_theory_proof(s, s->get_implied_proof(tlit));
 }
 
 void TheoryManager::build_model()

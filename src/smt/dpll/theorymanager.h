@@ -106,6 +106,12 @@ public:
     unsigned get_lemma(std::vector<dpll::Lit>& out, bool* problem, bool* permanent);
     void retract_lemma(unsigned id);
 
+    // New theory proofs (one reference for the caller) of a lemma, of the
+    // current conflict and of an implied literal.
+    dpll::proof::TheoryProof* get_lemma_proof(unsigned id);
+    dpll::proof::TheoryProof* get_conflict_proof();
+    dpll::proof::TheoryProof* get_implied_proof(dpll::Lit lit);
+
     void build_model();
 
     // Whether the engine hands the literal of var to the theories.

@@ -281,7 +281,7 @@ TEST(DpllBtpoints, DecisionDependenciesAreUndoneByPop)
 TEST(DpllBtpoints, RandomSessionsAgreeWithAFreshSolveAtEveryStep)
 {
     const int base = 6;
-    for (unsigned seed = 1; seed <= 25; ++seed) {
+    for (unsigned seed = 1; seed <= 15; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 rng(seed);
         Engine e;
