@@ -128,6 +128,8 @@ std::size_t run_session(unsigned seed, smt_oracle::Oracle& oracle, std::vector<E
     std::vector<Entry> trail;
     std::size_t level = 0;
     std::size_t checks = 0;
+    // Undo size and live nodes before each open checkpoint.
+    std::vector<std::pair<std::size_t, uint64_t>> marks;
     std::string where = "seed " + std::to_string(seed);
 
     auto surviving = [&]() {
@@ -155,6 +157,7 @@ std::size_t run_session(unsigned seed, smt_oracle::Oracle& oracle, std::vector<E
         rec.seen.clear();
         unsigned act = r.pick(20);
         if (act < 5) {
+            marks.push_back({s.get_undo_size(), s.stats.nodes_created - s.stats.nodes_deleted});
             s.push_checkpoint();
             ++level;
             continue;
@@ -166,6 +169,12 @@ std::size_t run_session(unsigned seed, smt_oracle::Oracle& oracle, std::vector<E
             while (!trail.empty() && trail.back().first > level) {
                 trail.pop_back();
             }
+            // The stack and the live nodes are back to where the checkpoint
+            // was pushed.
+            marks.resize(level + 1);
+            EXPECT_EQ(s.get_undo_size(), marks.back().first);
+            EXPECT_EQ(s.stats.nodes_created - s.stats.nodes_deleted, marks.back().second);
+            marks.pop_back();
             // Exact undo: the classes are those of a fresh closure fed the
             // surviving literals.
             Solver fresh(&m);
@@ -241,6 +250,7 @@ std::size_t run_session(unsigned seed, smt_oracle::Oracle& oracle, std::vector<E
                 std::size_t n = 1 + r.pick(static_cast<unsigned>(level));
                 s.backtrack(n);
                 level -= n;
+                marks.resize(level);
                 while (!trail.empty() && trail.back().first > level) {
                     trail.pop_back();
                 }
