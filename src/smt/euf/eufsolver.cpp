@@ -239,6 +239,8 @@ EqNode* Solver::cons(EqNode* l, EqNode* r, const Term_* term)
     cons_table.insert({k, c});
     undo.push_back(CONS, reinterpret_cast<uintptr_t>(l), reinterpret_cast<uintptr_t>(r));
 
+    // A cell whose children are already equal to another cell's is that
+    // cell's congruent twin: it joins its class at once.
     uint64_t sig = signature(l, r);
     auto s = sig_table.find(sig);
     if (s != sig_table.end() && s->second && s->second != c) {
@@ -455,6 +457,8 @@ void Solver::merge(EqNode* r1, EqNode* r2)
         }
     }
 
+    // Only the cells of the shorter parents list change signature; their
+    // old keys leave the table before the classes are joined.
     EqNode* smaller = root->use_count < other->use_count ? root : other;
     bool right = smaller->kind == EqNode::CONS;
     if (EqNode* e = smaller->parents) {
@@ -629,6 +633,8 @@ bool Solver::unmergeable(EqNode* x, EqNode* y)
     if (!rx->diseqs || !ry->diseqs) {
         return false;
     }
+    // Every disequality has a cell in both rings, so walking the two in
+    // lock-step finds it within the shorter one.
     diseq_cell* cx = rx->diseqs;
     diseq_cell* cy = ry->diseqs;
     do {
@@ -679,6 +685,8 @@ void Solver::try_deductions(EqNode* x, EqNode* y)
     if (!cls) {
         return;
     }
+    // Every term of the class is queued, assigned atoms included: the
+    // consumer filters what it knows.
     EqNode* n = cls;
     do {
         implied.push_back({n->term, flag});
