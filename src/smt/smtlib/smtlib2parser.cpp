@@ -491,6 +491,15 @@ const Type* SmtLib2Parser::make_parametric_sort(const std::string& name, const S
     if (p->second.arity != args.size()) {
         raise(ParserInterface::error("wrong number of parameters for sort " + name));
     }
+    if (!p->second.sort) {
+        // A declared sort gets its template at its first use, where the
+        // script has written as many sorts as the template has placeholders.
+        SortList components{mgr->get_simple_type(name, false)};
+        for (uint64_t i = 1; i <= p->second.arity; ++i) {
+            components.push_back(placeholder(i, false));
+        }
+        p->second.sort = mgr->get_compound_type(components);
+    }
     ParametricType::Substitution subst;
     for (std::size_t i = 0; i < args.size(); ++i) {
         subst[placeholder(i + 1, true)] = args[i];
@@ -520,11 +529,11 @@ void SmtLib2Parser::declare_sort(const std::string& name, uint64_t arity)
         }
         return;
     }
-    SortList components{mgr->get_simple_type(name, false)};
-    for (uint64_t i = 1; i <= arity; ++i) {
-        components.push_back(placeholder(i, false));
-    }
-    parametric_sorts[name] = ParametricType(mgr, mgr->get_compound_type(components), arity);
+    // The template [name, placeholder 1, ..., placeholder n] is made when
+    // the sort is first instantiated: an arity written as a huge numeral
+    // would otherwise have the reader make that many placeholder sorts.
+    mgr->get_simple_type(name, false);
+    parametric_sorts[name] = ParametricType(mgr, nullptr, arity);
 }
 
 const Type* SmtLib2Parser::declare_enum_sort(const std::string& name, const TextList& values)

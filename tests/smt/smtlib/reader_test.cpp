@@ -146,6 +146,18 @@ TEST_F(SmtLib2ReaderTest, Sorts)
     }
 }
 
+TEST_F(SmtLib2ReaderTest, HugeSortArityReadsAtOnce)
+{
+    // A declared arity costs nothing until the sort is used with that many
+    // arguments: this once made 2^31 - 1 placeholder sorts.
+    const std::size_t before = m.get_type_universe()->size();
+    EXPECT_EQ(read("(declare-sort S 2147483647)(declare-sort T 1000000000)"), m.get_true_term());
+    EXPECT_LE(m.get_type_universe()->size(), before + 2);
+    EXPECT_EQ(error_of("(declare-sort S 2147483647)\n(declare-const a (S Int Int))"),
+              "wrong number of parameters for sort S (line: 2)");
+    EXPECT_EQ(error_of("(declare-sort S 2147483648)"), "numeral out of range: 2147483648 (line: 1)");
+}
+
 TEST_F(SmtLib2ReaderTest, SortDefinitionsAndTemplates)
 {
     read("(declare-sort P 2)(declare-const p1 (P Int Bool))(declare-const p2 (P Int Bool))"

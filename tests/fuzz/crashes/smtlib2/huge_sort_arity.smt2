@@ -1,0 +1,1 @@
+(declare-sort S 2147483647)
