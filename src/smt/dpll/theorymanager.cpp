@@ -4,12 +4,16 @@
 #include "smt/dpll/theorymanager.h"
 
 #include "smt/dpll/dpllproof.h"
+#include "smt/smtlib/smtlibtermprinter.h"
 
 #include "smt/dpll/dpllsolver.h"
 #include "smt/preprocessing/polaritychecker.h"
 #include "smt/terms/termmanager.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <limits>
 #include <sstream>
 
@@ -399,6 +403,7 @@ void TheoryManager::get_conflict(std::vector<Lit>& out)
         throw error("no theory is in conflict");
     }
     solvers_[failed_solver_]->get_conflict(scratch_);
+    dump_tlemma(tlit_Undef, scratch_, false);
     out.clear();
     out.reserve(scratch_.size());
     for (TheoryLit l : scratch_) {
@@ -451,6 +456,7 @@ bool TheoryManager::get_explanation(Lit lit, bool required, std::vector<Lit>& ou
         return false;
     }
     ++stats_[i].explanations;
+    dump_tlemma(tlit, scratch_, false);
     out.clear();
     out.reserve(scratch_.size());
     for (TheoryLit l : scratch_) {
@@ -529,6 +535,7 @@ unsigned TheoryManager::get_lemma(std::vector<Lit>& out, bool* problem, bool* pe
             }
             out.push_back(mk_lit(v, tlit_negated(l)));
         }
+        dump_tlemma(tlit_Undef, scratch_, true);
     } catch (...) {
         // The engine never gets this lemma: its identifier is free again.
         lemma_infos_.erase(id);
@@ -599,6 +606,53 @@ dpll::proof::TheoryProof* TheoryManager::get_implied_proof(Lit lit)
     }
     TheorySolver* s = solvers_[it->second];
     return wrap_theory_proof(s, s->get_implied_proof(tlit));
+}
+
+void TheoryManager::dump_tlemma(TheoryLit implied, const std::vector<TheoryLit>& lits, bool is_lemma)
+{
+    if (!config_->owner->debug.dump_theory_lemmas) {
+        return;
+    }
+    auto term_of = [this](TheoryLit l) {
+        return tlit_negated(l) ? mgr_->make_not(tlit_atom(l)) : tlit_atom(l);
+    };
+    const Term_* f = implied == tlit_Undef ? mgr_->get_true_term() : term_of(tlit_neg(implied));
+    for (TheoryLit l : lits) {
+        // A lemma is a clause: its negation is what must be unsatisfiable.
+        f = mgr_->make_and(f, term_of(is_lemma ? tlit_neg(l) : l));
+    }
+    std::ostringstream text;
+    SmtLib2TermPrinter printer(mgr_, &config_->owner->printer);
+    printer.print_formula(text, f);
+    text << "(check-sat)\n";
+
+    // The names are fixed and the directory may be shared: a file is only
+    // ever created, never reused, a link is never followed, and a name
+    // taken already is passed over for the next number.
+    int fd = -1;
+    for (;;) {
+        const std::string name = "tlemma_" + std::to_string(tlemma_count_++) + ".smt2";
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) {
+            break;
+        }
+    }
+    if (fd < 0) {
+        return;
+    }
+    const std::string data = text.str();
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
 }
 
 void TheoryManager::build_model()

@@ -112,6 +112,11 @@ public:
     dpll::proof::TheoryProof* get_conflict_proof();
     dpll::proof::TheoryProof* get_implied_proof(dpll::Lit lit);
 
+    // With debug.dump_theory_lemmas, writes the formula that a sound theory
+    // step makes unsatisfiable to the next free "tlemma_N.smt2" of the
+    // current directory.
+    void dump_tlemma(TheoryLit implied, const std::vector<TheoryLit>& lits, bool is_lemma);
+
     void build_model();
 
     // Whether the engine hands the literal of var to the theories.
@@ -152,6 +157,7 @@ private:
     std::size_t implied_cursor_ = 0;
     hsh::HashMap<TheoryLit, std::size_t> implied_by_;
     unsigned next_lemma_id_ = 1;
+    unsigned tlemma_count_ = 1;
     std::vector<unsigned> free_lemma_ids_;
     TheorySolver* lemma_source_ = nullptr;
     hsh::HashMap<unsigned long, TLemmaInfo> lemma_infos_;
