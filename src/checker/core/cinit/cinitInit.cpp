@@ -11,6 +11,7 @@
 #include "checker/core/compile/flattening/MasterCompileFlattener.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/dd/dd.h"
+#include "checker/core/enc/enc.h"
 #include "checker/core/hrc/hrc.h"
 #include "checker/core/node/node.h"
 #include "checker/core/opt/opt.h"
@@ -49,8 +50,6 @@ void Compile_quit(MarvoEnv_ptr env) {
   cmp_struct_quit(cmps);
   cmps = nullptr;
 }
-void Enc_init_encodings(MarvoEnv_ptr) {}
-void Enc_quit_encodings(MarvoEnv_ptr) {}
 void Fsm_init(MarvoEnv_ptr) {}
 void Fsm_quit(MarvoEnv_ptr) {}
 void Bmc_Quit(MarvoEnv_ptr) {}

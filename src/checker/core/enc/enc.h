@@ -1,14 +1,34 @@
-// Names of the variable-ordering types and of the static BDD-order
-// heuristics, and the list operation that interleaves bit variables by
-// their position.
+// The global encodings of an environment, made on demand (the boolean
+// encoding first, then the BDD or the BE encoding over it) and destroyed
+// together; the names of the variable-ordering types and of the static
+// BDD-order heuristics; the list operation that interleaves bit variables
+// by their position.
 #ifndef TELD_CHECKER_CORE_ENC_ENC_H
 #define TELD_CHECKER_CORE_ENC_ENC_H
 
+#include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/node/node.h"
 #include "checker/core/utils/NodeList.h"
 #include "checker/core/utils/StreamMgr.h"
 
 typedef struct SymbTable_TAG* SymbTable_ptr;
+typedef struct BddEnc_TAG* BddEnc_ptr;
+
+// ---- Global encodings ---------------------------------------------------------------
+// Start-up and shutdown hooks of the package: the first does nothing, the
+// second destroys whichever global encodings exist (BDD, BE, boolean).
+void Enc_init_encodings(MarvoEnv_ptr env);
+void Enc_quit_encodings(MarvoEnv_ptr env);
+// Each keeps an encoding that already exists and warns on the output
+// stream. The BDD and BE encodings are made over the boolean one.
+void Enc_init_bool_encoding(MarvoEnv_ptr env);
+void Enc_init_be_encoding(MarvoEnv_ptr env);
+// The groups come from the ordering file (null or empty: the option
+// "input_order_file"; none there either: the static heuristic of the
+// option "bdd_static_order_heuristics").
+void Enc_init_bdd_encoding(MarvoEnv_ptr env, const char* input_order_file_name);
+void Enc_clean_evaluation_cache(MarvoEnv_ptr env, BddEnc_ptr enc);
+
 
 // Values of the option "vars_order_type".
 enum VarsOrdType {

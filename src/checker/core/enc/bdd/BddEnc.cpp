@@ -695,6 +695,17 @@ void bdd_enc_finalize(Object_ptr object, void*) {
 
 }  // namespace
 
+void bdd_enc_dissolve_committed_groups(BddEnc_ptr self) { dissolve_committed_groups(self); }
+
+GroupInfo_ptr bdd_enc_create_block(BddEnc_ptr self, SymbLayer_ptr layer, int from_level, int size, int unit,
+                                   bool shared, int* first_level) {
+  return create_block(self, layer, from_level, size, unit, shared, first_level);
+}
+
+SymbLayer_ptr bdd_enc_bool_layer_of(BddEnc_ptr self, const char* layer_name) {
+  return bool_layer_of(self, layer_name);
+}
+
 // ---- Public operations --------------------------------------------------------------------
 
 BddEnc_ptr BddEnc_create(SymbTable_ptr symb_table, BoolEnc_ptr bool_enc, VarsHandler_ptr dd_vars_hndr,

@@ -61,6 +61,27 @@ void bdd_enc_shuffle_variables_order(BddEnc_ptr self, NodeList_ptr vars);
 int BddEnc_get_reordering_count(BddEnc_ptr self);
 void BddEnc_reset_reordering_count(BddEnc_ptr self);
 
+// ---- Forcing and writing the variable order -----------------------------------------
+// What an ordering file lists: the boolean variables (bits), or in any
+// other mode each scalar variable once, where its first bit stands.
+enum VarOrderingType {
+  DUMP_DEFAULT = 0,
+  DUMP_BITS = 1,
+};
+
+// Moves the variables of the groups to the front of the order, group after
+// group, and makes each group one block of levels. The groups stay the
+// caller's; names that are not committed boolean variables are ignored.
+void BddEnc_force_order(BddEnc_ptr self, OrdGroups_ptr groups);
+// The same with the groups of an open ordering file, which stays open.
+void BddEnc_force_order_from_file(BddEnc_ptr self, std::FILE* order_file);
+// The variable names in level order (owned by the caller).
+NodeList_ptr BddEnc_get_var_ordering(BddEnc_ptr self, int dump_type);
+// Writes the order, one name per line, to the named file (it becomes the
+// option "output_order_file") or, for a null or empty name, to the output
+// stream. A name that is a symbolic link is refused. Returns 0.
+int BddEnc_write_var_ordering(BddEnc_ptr self, const char* output_order_file_name, int dump_type);
+
 // ---- Evaluation ------------------------------------------------------------------
 // The value of expr in context (null: none); a null expr gives ADD TRUE.
 AddArray_ptr BddEnc_expr_to_addarray(BddEnc_ptr self, node_ptr expr, node_ptr context);

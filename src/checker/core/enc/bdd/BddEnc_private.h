@@ -101,6 +101,14 @@ class BddEncReorderingLock {
 // asks; *interleaved tells whether bits of several layers were interleaved.
 NodeList_ptr bdd_enc_append_bool_vars_from_layers(BddEnc_ptr self, NodeList_ptr layers, bool* interleaved);
 
+// Dissolves the blocks of every committed layer.
+void bdd_enc_dissolve_committed_groups(BddEnc_ptr self);
+// A block of levels in the layer; *first_level receives where it begins.
+GroupInfo_ptr bdd_enc_create_block(BddEnc_ptr self, SymbLayer_ptr layer, int from_level, int size, int unit,
+                                   bool shared, int* first_level);
+// The boolean layer of a scalar layer, or null.
+SymbLayer_ptr bdd_enc_bool_layer_of(BddEnc_ptr self, const char* layer_name);
+
 // Drops (releases and empties) the cached masks and BDD cubes of the kinds.
 void bdd_enc_drop_input_caches(BddEnc_ptr self);
 void bdd_enc_drop_state_caches(BddEnc_ptr self);

@@ -1,0 +1,110 @@
+// The global encodings of an environment: made on demand over its symbol
+// table and destroyed together at shutdown.
+#include <cstring>
+
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/enc/bdd/BddEnc.h"
+#include "checker/core/enc/be/BeEnc.h"
+#include "checker/core/enc/bool/BoolEnc.h"
+#include "checker/core/enc/enc.h"
+#include "checker/core/enc/enc_utils.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/utils/StreamMgr.h"
+
+namespace {
+
+OptsHandler_ptr enc_init_opts(MarvoEnv_ptr env) {
+  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+}
+Logger_ptr enc_init_logger(MarvoEnv_ptr env) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)); }
+SymbTable_ptr enc_init_table(MarvoEnv_ptr env) {
+  return static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+}
+BoolEnc_ptr enc_init_bool_enc(MarvoEnv_ptr env) { return BOOL_ENC(MarvoEnv_get_value(env, ENV_BOOL_ENCODER)); }
+
+// An encoding already stored is kept: storing over it would lose it and
+// every layer committed to it.
+bool already_initialized(MarvoEnv_ptr env, const char* key, const char* what) {
+  if (!MarvoEnv_has_value(env, key)) return false;
+  auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  StreamMgr_print_output(streams, "Warning: %s encoding already initialized for this environment\n", what);
+  return true;
+}
+
+}  // namespace
+
+void Enc_init_encodings(MarvoEnv_ptr) {}
+
+void Enc_init_bool_encoding(MarvoEnv_ptr env) {
+  if (already_initialized(env, ENV_BOOL_ENCODER, "Boolean")) return;
+  OptsHandler_ptr opts = enc_init_opts(env);
+  Logger_ptr logger = enc_init_logger(env);
+  if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "\nInitializing global boolean encoding...\n");
+  MarvoEnv_set_value(env, ENV_BOOL_ENCODER, BoolEnc_create(enc_init_table(env)));
+  if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "Global boolean encoding initialized.\n");
+}
+
+void Enc_init_be_encoding(MarvoEnv_ptr env) {
+  if (already_initialized(env, ENV_BE_ENCODER, "BE")) return;
+  OptsHandler_ptr opts = enc_init_opts(env);
+  Logger_ptr logger = enc_init_logger(env);
+  if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "\nInitializing global BE encoding...\n");
+  MarvoEnv_set_value(env, ENV_BE_ENCODER, BeEnc_create(enc_init_table(env), enc_init_bool_enc(env)));
+  if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "Global BE encoding initialized.\n");
+}
+
+void Enc_init_bdd_encoding(MarvoEnv_ptr env, const char* input_order_file_name) {
+  if (already_initialized(env, ENV_BDD_ENCODER, "BDD")) return;
+  OptsHandler_ptr opts = enc_init_opts(env);
+  Logger_ptr logger = enc_init_logger(env);
+  BoolEnc_ptr bool_enc = enc_init_bool_enc(env);
+  const bool given = input_order_file_name != nullptr && *input_order_file_name != '\0';
+  const char* option_file = get_input_order_file(opts);
+  const char* file = given ? input_order_file_name
+                           : (option_file != nullptr && *option_file != '\0' ? option_file : nullptr);
+
+  OrdGroups_ptr groups = nullptr;
+  if (file != nullptr) {
+    if (opt_verbose_level_gt(opts, 0)) {
+      Logger_log(logger, "\nParsing the ordering file '%s'...\n", file);
+    }
+    groups = enc_utils_parse_ordering_file(env, file, bool_enc);
+  } else {
+    groups = OrdGroups_create();
+    const int heuristics = get_bdd_static_order_heuristics(opts);
+    if (heuristics != BDD_STATIC_ORDER_HEURISTICS_NONE) {
+      if (opt_verbose_level_gt(opts, 0)) {
+        Logger_log(logger, "\nHeuristics \"%s\" is going to be used to create varordering statically\n",
+                   Enc_bdd_static_order_heuristics_to_string(heuristics));
+      }
+      if (MarvoEnv_has_value(env, ENV_FLAT_HIERARCHY)) {
+        enc_utils_static_order_groups(static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY)),
+                                      bool_enc, groups);
+      } else {
+        auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+        StreamMgr_print_error(streams,
+                              "Warning for addons writers: static BDD variables order heuristics is \n"
+                              "   set up but flatten hierarchy has not been constructed. Switch off\n"
+                              "   static order heuristics or provide the flatten hierarchy.\n"
+                              "   See docs on bdd_static_order_heuristics variable.\n");
+      }
+    }
+  }
+
+  if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "\nInitializing global BDD encoding...\n");
+  auto handler = static_cast<VarsHandler_ptr>(MarvoEnv_get_value(env, ENV_DD_VARS_HANDLER));
+  MarvoEnv_set_value(env, ENV_BDD_ENCODER, BddEnc_create(enc_init_table(env), bool_enc, handler, groups));
+  if (given) set_input_order_file(opts, input_order_file_name);
+  if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "Global BDD encoding initialized.\n");
+}
+
+void Enc_quit_encodings(MarvoEnv_ptr env) {
+  if (MarvoEnv_has_value(env, ENV_BDD_ENCODER)) BddEnc_destroy(BDD_ENC(MarvoEnv_remove_value(env, ENV_BDD_ENCODER)));
+  if (MarvoEnv_has_value(env, ENV_BE_ENCODER)) BeEnc_destroy(BE_ENC(MarvoEnv_remove_value(env, ENV_BE_ENCODER)));
+  if (MarvoEnv_has_value(env, ENV_BOOL_ENCODER)) {
+    BoolEnc_destroy(BOOL_ENC(MarvoEnv_remove_value(env, ENV_BOOL_ENCODER)));
+  }
+}
+
+void Enc_clean_evaluation_cache(MarvoEnv_ptr, BddEnc_ptr enc) { BddEnc_clean_evaluation_cache(enc); }
