@@ -215,7 +215,7 @@ int daVinciNode(BdxManager* dd, Out& out, DiagramNode* f, Names inames, Visited&
 
 std::string ddcalVar(Names inames, int index) {
   if (const char* name = nameOf(inames, index)) return token(name);
-  return "v" + std::to_string(index);
+  return std::string("v").append(std::to_string(index));
 }
 
 int ddcalNode(BdxManager* dd, Out& out, DiagramNode* f, Names inames, Visited& visited, std::uintptr_t mask) {
@@ -241,7 +241,7 @@ int ddcalNode(BdxManager* dd, Out& out, DiagramNode* f, Names inames, Visited& v
 
 std::string literal(Names inames, int index) {
   if (const char* name = nameOf(inames, index)) return token(name);
-  return "x" + std::to_string(index);
+  return std::string("x").append(std::to_string(index));
 }
 
 int factoredNode(BdxManager* dd, Out& out, DiagramNode* f, Names inames) {
@@ -295,7 +295,7 @@ int blifNode(BdxManager* dd, Out& out, DiagramNode* f, Names inames, Visited& vi
 
 std::string outName(Names onames, int i, const char* prefix) {
   if (const char* name = nameOf(onames, i)) return token(name);
-  return prefix + std::to_string(i);
+  return std::string(prefix).append(std::to_string(i));
 }
 
 }  // namespace

@@ -224,13 +224,15 @@ int bdxGa(BdxManager* dd, int lower, int upper) {
   if (st_insert(computed, row(0), reinterpret_cast<void*>(std::intptr_t(0))) == ST_OUT_OF_MEM) return fail();
   repeatCount[0] = 1;
   if (popsize > 2) {
-    char* used = static_cast<char*>(MMalloc(static_cast<std::size_t>(numvars)));
+    // upper > lower here, so the count is positive.
+    const std::size_t used_size = static_cast<std::size_t>(upper - lower) + 1;
+    char* used = static_cast<char*>(MMalloc(used_size));
     if (used == nullptr) {
       dd->errorCode = BDX_MEMORY_OUT;
       return fail();
     }
     for (int i = 2; i < popsize; i++) {
-      std::fill(used, used + numvars, 0);
+      std::fill(used, used + used_size, 0);
       for (int j = 0; j < numvars; j++) {
         int p;
         do {

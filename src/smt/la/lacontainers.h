@@ -229,8 +229,8 @@ public:
     {
         std::string s = "{ ";
         for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-            s += "<" + std::to_string(it->constraint) + "," + (it->is_upper ? "1" : "0") + "," +
-                 it->lower.to_str() + "," + it->upper.to_str() + "> ; ";
+            s.append("<").append(std::to_string(it->constraint)).append(it->is_upper ? ",1," : ",0,");
+            s.append(it->lower.to_str()).append(",").append(it->upper.to_str()).append("> ; ");
         }
         // The closing brace takes the place of the last separator.
         s.replace(s.size() - 2, 1, "}");

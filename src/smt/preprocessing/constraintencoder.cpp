@@ -146,9 +146,9 @@ void ConstraintEncoder::reset()
 
 const Term_* ConstraintEncoder::make_constr_const(const Term_* t)
 {
-    std::string name = ".constr" + std::to_string(t->get_id());
+    std::string name = std::string(".constr").append(std::to_string(t->get_id()));
     if (classifier_) {
-        name += "@" + std::to_string(classifier_->get_current_group());
+        name.append("@").append(std::to_string(classifier_->get_current_group()));
     }
     const Term_* c = fresh_.get_constant(mgr_, name, t->get_symbol()->get_output_type());
     added_.insert(c);

@@ -170,7 +170,9 @@ TEST_F(ReorderTest, ShuffleHeapKeepsSiblingGroupsInLevelOrder) {
   for (MtrNode* g = tree->child; g != nullptr; g = g->younger) {
     lows.push_back(g->low);
     indices.push_back(g->index);
-    if (g->younger != nullptr) EXPECT_EQ(g->younger->elder, g);
+    if (g->younger != nullptr) {
+      EXPECT_EQ(g->younger->elder, g);
+    }
   }
   EXPECT_EQ(lows, (std::vector<unsigned int>{0, 2, 4}));
   EXPECT_EQ(indices, (std::vector<unsigned int>{4, 2, 0}));

@@ -75,7 +75,7 @@ class LineGuard {
 [[noreturn]] void exit_with_message(const FlattenerCall& c, const char* text, node_ptr n, int kind) {
   std::FILE* err = node_env_error_file(node_env_stream_mgr(c.env));
   if (n == Nil) {
-    std::fprintf(err, "%s", text);
+    std::fprintf(err, "%s", text != nullptr ? text : "flattener_core_flatten: unhandled empty node\n");
   } else {
     std::fprintf(err, "flattener_core_flatten: unhandled node ");
     print_node(MASTER_PRINTER(MarvoEnv_get_value(c.env, ENV_WFF_PRINTER)), err, n);

@@ -93,8 +93,8 @@ void ParserIdList_parse_from_file(ParserIdList_ptr self, std::FILE* stream) {
 
 void ParserIdList_parse_from_string(ParserIdList_ptr self, const char* text) {
   // Read as a stream over a copy of the text, like a file.
-  std::string copy = text != nullptr ? text : "";
-  if (copy.empty()) copy = " ";  // a stream needs one byte
+  std::string copy(text != nullptr ? text : "");
+  if (copy.empty()) copy.push_back(' ');  // a stream needs one byte
   std::FILE* in = fmemopen(copy.data(), copy.size(), "r");
   if (in == nullptr) ErrorMgr_marvo_exit(errmgr_of(self), 1);
   struct Closer {

@@ -87,8 +87,8 @@ int ParserOrd_parse_from_file(ParserOrd_ptr self, std::FILE* file) {
 
 int ParserOrd_parse_from_string(ParserOrd_ptr self, const char* text) {
   // Read as a stream over a copy of the text, like a file.
-  std::string copy = text != nullptr ? text : "";
-  if (copy.empty()) copy = " ";  // a stream needs one byte
+  std::string copy(text != nullptr ? text : "");
+  if (copy.empty()) copy.push_back(' ');  // a stream needs one byte
   std::FILE* in = fmemopen(copy.data(), copy.size(), "r");
   if (in == nullptr) return 1;
   struct Closer {
