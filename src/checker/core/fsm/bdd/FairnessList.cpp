@@ -61,10 +61,11 @@ void fairness_list_finalize(Object_ptr object, void*) {
 
 Object_ptr fairness_list_copy(const Object_ptr object) {
   FairnessList_ptr self = FAIRNESS_LIST(object);
+  node_ptr list = copy_aux(self, self->list);
   FairnessList_ptr copy = static_cast<FairnessList_ptr>(MMalloc(sizeof(FairnessList_TAG)));
   object_copy_aux(object, OBJECT(copy));
   copy->dd = self->dd;
-  copy->list = copy_aux(self, self->list);
+  copy->list = list;
   return OBJECT(copy);
 }
 
