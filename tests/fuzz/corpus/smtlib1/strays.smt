@@ -1,0 +1,1 @@
+(benchmark s # :extrapreds ((p) (q)) %, :formula (and p q) :status unknown
