@@ -172,6 +172,10 @@ TEST_F(BeEncLayoutTest, ShiftsSendEachKindToItsTime) {
             Be_And(be, Be_Or(be, at_t(s0, 1), u(f0)), Be_And(be, at_t(i0, 4), Be_Not(be, at_t(s1, 2)))));
   EXPECT_EQ(BeEnc_shift_curr_to_next(enc, e),
             Be_And(be, Be_Or(be, u(next(s0)), u(f0)), Be_And(be, u(i0), Be_Not(be, u(next(s1))))));
+  // Negative codes name the untimed blocks: -2 sends next-state variables
+  // to the current ones and leaves current ones in place.
+  EXPECT_EQ(BeEnc_untimed_expr_to_times(enc, e, -2, -3, -4, -2),
+            Be_And(be, Be_Or(be, u(s0), u(f0)), Be_And(be, u(i0), Be_Not(be, u(s1)))));
 
   be_ptr x = u(s0);
   EXPECT_EQ(BeEnc_untimed_to_timed_and_interval(enc, x, 1, 3),
