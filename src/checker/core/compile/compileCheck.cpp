@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "bdd/util.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/dependency/FormulaDependency.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
@@ -44,7 +45,7 @@ void chk_log(SymbTable_ptr st, const char* fmt, node_ptr n = Nil) {
   }
   char* text = sprint_node(chk_printer(st), n);
   Logger_log(logger, fmt, text);
-  std::free(text);
+  MMfree(text);
 }
 
 struct ChkLineGuard {

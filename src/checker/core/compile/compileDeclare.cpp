@@ -2,6 +2,7 @@
 // constants and array DEFINEs, arrays element by element.
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "checker/core/compile/FlatHierarchy.h"

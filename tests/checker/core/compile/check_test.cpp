@@ -2,6 +2,9 @@
 // models.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "model_fixture.h"
 
 namespace {

@@ -3,9 +3,12 @@
 // what the flat hierarchy and the module-instance tree receive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "model_fixture.h"
 #include "checker/core/hrc/HrcNode.h"

@@ -68,7 +68,7 @@ class ModelTest : public ParserEnvTest {
   std::string text_of(node_ptr n) {
     char* s = sprint_node(printer, n);
     std::string out = s != nullptr ? s : "";
-    std::free(s);
+    MMfree(s);
     return out;
   }
 
