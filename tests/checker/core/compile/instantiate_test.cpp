@@ -12,6 +12,7 @@
 
 #include "model_fixture.h"
 #include "checker/core/hrc/HrcNode.h"
+#include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/Slist.h"
 
@@ -126,6 +127,40 @@ TEST_F(InstantiateTest, PropertiesOfInstancesAreNamedInTheirContext) {
 TEST_F(InstantiateTest, UrgentIsRefusedInUntimedModels) {
   EXPECT_FALSE(instantiate("MODULE main\nVAR\n  x : boolean;\nURGENT x\n"));
   EXPECT_NE(error.find("URGENT is not allowed in untimed models"), std::string::npos) << error;
+}
+
+// The option of the timed layer, which is not built yet.
+void enable_timed_models(OptsHandler_ptr opts) {
+  if (!OptsHandler_is_option_registered(opts, "timed_enabled")) {
+    OptsHandler_register_bool_option(opts, "timed_enabled", false, true);
+  }
+  OptsHandler_set_bool_option_value(opts, "timed_enabled", true);
+}
+
+TEST_F(InstantiateTest, TimedModelsCombineUrgentSectionsAndRefuseFrozenClocks) {
+  enable_timed_models(opts);
+  ASSERT_TRUE(instantiate("@TIME_DOMAIN continuous\nMODULE main\nVAR\n  x : boolean;\n  t : clock;\n"
+                          "URGENT x\nURGENT !x\n"))
+      << error;
+  EXPECT_EQ(node_get_type(FlatHierarchy_get_urgent(fh)), OR);
+  EXPECT_EQ(node_get_type(cdr(FlatHierarchy_get_urgent(fh))), CONTEXT);
+  EXPECT_EQ(text_of(cdr(FlatHierarchy_get_urgent(fh))), "!x");
+  struct Case {
+    const char* decl;
+    const char* report;
+  } cases[] = {
+      {"FROZENVAR\n  t : clock;\n", "clock can not be declared as FROZENVAR"},
+      {"VAR\n  t : clock noncontinuous;\n", "clock can not be `noncontinuous`"},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    fh = nullptr;
+    instances = nullptr;
+    SetUp();
+    enable_timed_models(opts);
+    EXPECT_FALSE(instantiate(std::string("@TIME_DOMAIN continuous\nMODULE main\n") + c.decl)) << c.decl;
+    EXPECT_NE(error.find(c.report), std::string::npos) << c.decl << ": " << error;
+  }
 }
 
 TEST_F(InstantiateTest, TheTreeGetsAChildPerInstanceWithItsParameters) {
