@@ -4,6 +4,7 @@
 #include "smt/dpll/theorymanager.h"
 
 #include "smt/dpll/dpllproof.h"
+#include "smt/itp/classifier.h"
 #include "smt/smtlib/smtlibtermprinter.h"
 
 #include "smt/dpll/dpllsolver.h"
@@ -512,6 +513,9 @@ unsigned TheoryManager::get_lemma(std::vector<Lit>& out, bool* problem, bool* pe
     out.reserve(scratch_.size());
     *problem = (info.flags & TLEMMA_PROBLEM) != 0;
     *permanent = (info.flags & TLEMMA_PROBLEM) != 0 && (info.flags & TLEMMA_TEMPORARY) == 0;
+    // New atoms of a dependent lemma are decision variables exactly when
+    // the source term's variable is.
+    const int dep = (info.flags & TLEMMA_DEP) && info.source_term ? dpll_->proxy_for_term(info.source_term) : -1;
     try {
         for (TheoryLit l : scratch_) {
             struct Reset {
@@ -528,6 +532,18 @@ unsigned TheoryManager::get_lemma(std::vector<Lit>& out, bool* problem, bool* pe
             if (fresh) {
                 if (suppress_detection_) {
                     excluded_vars_.insert(v);
+                }
+                if (dep != -1) {
+                    dpll_->set_decision_var_dep(v, dep);
+                }
+                if (classifier_ && (info.flags & TLEMMA_CLASSIFY)) {
+                    if (info.source_term) {
+                        classifier_->add_atom_to_same_groups(v, dpll_->proxy_for_term(info.source_term));
+                    } else {
+                        for (int g : classifier_->get_compatible_groups(tlit_atom(l), false)) {
+                            classifier_->add_atom(v, g);
+                        }
+                    }
                 }
                 if ((info.flags & TLEMMA_PROBLEM_ATOMS) && config_->owner->model_generation) {
                     dpll_->set_problem_var(v, true);

@@ -21,6 +21,9 @@
 namespace zolt {
 
 class DpllSolver;
+namespace proof {
+class TheoryCombinationChain;
+}
 
 // What the factory makes for one slot: the solver, and whether it is a
 // working solver of its theory (a stand-in for a theory not built yet
@@ -117,6 +120,19 @@ public:
     // current directory.
     void dump_tlemma(TheoryLit implied, const std::vector<TheoryLit>& lits, bool is_lemma);
 
+    // Theory proofs for interpolation and export. The split parts and the
+    // chains are new nodes, one reference each for the caller.
+    std::pair<dpll::proof::TheoryProof*, dpll::proof::TheoryProof*>
+    split_mixed_proof(itp::TheoryAtomClassifier* c, dpll::proof::TheoryProof* p, itp::EqItpMap& eqs);
+    std::pair<proof::TheoryCombinationChain*, proof::TheoryCombinationChain*>
+    split_theory_combination_mixed_proof(itp::TheoryAtomClassifier* c, proof::TheoryCombinationChain* chain,
+                                         itp::EqItpMap& eqs);
+    const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c, dpll::proof::TheoryProof* p);
+    const Term_* get_theory_combination_interpolant(itp::TheoryAtomClassifier* c,
+                                                    proof::TheoryCombinationChain* chain);
+    // Null when some part has no exported proof.
+    ExternalProof* get_external_proof(ProofManager* pm, dpll::proof::TheoryProof* p);
+
     void build_model();
 
     // Whether the engine hands the literal of var to the theories.
@@ -133,6 +149,8 @@ public:
 
 private:
     Logger& log(int level);
+    // The atom of a chain equality, told to the query's classifier.
+    const Term_* classify_chain_eq(itp::TheoryAtomClassifier* c, const TheoryEq* eq);
     TheoryLit to_tlit(dpll::Lit lit) const;
     dpll::Lit to_lit(TheoryLit lit) const;
     bool is_filtered(dpll::Lit lit, const Term_* atom) const;
