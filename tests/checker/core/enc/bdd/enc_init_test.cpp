@@ -1,6 +1,10 @@
 // The global encodings of an environment: made once each (a second request
 // warns and keeps the first), the BDD encoding's ordering groups from a
 // file, the option or the static heuristic, and their destruction.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "bdd_enc_fixture.h"
