@@ -131,6 +131,16 @@ TEST_F(BddFsmTest, CopiesShareTheCacheUntilOneChanges) {
   EXPECT_FALSE(BddFsm_is_total(b));
   EXPECT_EQ(keep(BddFsm_get_not_successor_states(b)), OR(state(1), state(3)));
   EXPECT_TRUE(BddFsm_is_total(a));
+  // Taking another's cache: shared (same layers array) or a private copy.
+  BddFsm_ptr c = machine(state(2), tt(), tt(), rs);
+  BddFsm_copy_cache(c, a, true);
+  BddFsm_get_cached_reachable_states(c, &array_b, &n);
+  EXPECT_EQ(array_b, array_a);
+  BddFsm_copy_cache(c, a, false);
+  BddFsm_get_cached_reachable_states(c, &array_b, &n);
+  EXPECT_NE(array_b, array_a);
+  EXPECT_EQ(keep(BddFsm_get_reachable_states(c)), state(3));
+  BddFsm_destroy(c);
   BddFsm_destroy(a);
   EXPECT_EQ(keep(BddFsm_get_reachable_states(b)), state(3));  // the cache outlives a
   BddFsm_destroy(b);

@@ -29,10 +29,11 @@ TEST_F(FairnessListTest, NewestFirstAndProducts) {
 
   JusticeList_ptr a = JusticeList_create(dd);
   JusticeList_append_p(a, cur[2]);
+  // b iterates (b1, b2) = (s0, s1); the product puts b1, then b2 at the
+  // front of (a): (b2, b1, a).
   JusticeList_ptr b = JusticeList_create(dd);
-  JusticeList_append_p(b, cur[1]);  // b1
-  JusticeList_append_p(b, cur[0]);  // b2, now first: (b2, b1)
-  // (a) x (b2, b1) gives b1, b2 in turn at the front: (b1, b2, a).
+  JusticeList_append_p(b, cur[1]);
+  JusticeList_append_p(b, cur[0]);
   JusticeList_apply_synchronous_product(a, b);
   EXPECT_EQ(justice(a), (std::vector<bdd_handle>{cur[1], cur[0], cur[2]}));
   EXPECT_EQ(justice(b), (std::vector<bdd_handle>{cur[0], cur[1]}));

@@ -198,6 +198,15 @@ TEST_F(PartitionTest, TransitionRelationOverEachPartition) {
   ClusterList_destroy(l);
 }
 
+TEST_F(PartitionTest, UnknownPartitionKindStopsTheProcess) {
+  declare(1, 0);
+  ClusterList_ptr l = list_of({IFF(nxt[0], cur[0])});
+  ClusterOptions_ptr o = ClusterOptions_create(opts);
+  EXPECT_EXIT(BddTrans_create(dd, l, S, I, N, 7, o), ::testing::ExitedWithCode(4), "reached invalid code");
+  ClusterOptions_destroy(o);
+  ClusterList_destroy(l);
+}
+
 TEST_F(PartitionTest, MonolithicRelationPrintsOneClusterPerHeading) {
   declare(2, 0);
   ClusterList_ptr l = list_of({IFF(nxt[0], cur[1]), IFF(nxt[1], cur[0])});
