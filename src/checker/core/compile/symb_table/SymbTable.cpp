@@ -844,3 +844,89 @@ bool SymbTableIterFilterFun_skip_var_array_elems(SymbTable_ptr self, node_ptr sy
 bool SymbTableIterFilterFun_take_bool_vars(SymbTable_ptr self, node_ptr symbol, void*) {
   return SymbTable_is_symbol_bool_var(self, symbol);
 }
+
+// ---- Copy -------------------------------------------------------------------
+
+namespace {
+
+// Declares one symbol of the source in the copy's layer. Enumeration values
+// go in as constants first, so that the variable's type names declared
+// constants in the copy as it did in the source.
+void copy_symbol(SymbTable_ptr source, SymbTable_ptr copy, SymbLayer_ptr target, node_ptr sym) {
+  MarvoEnv_ptr env = source->env;
+  if (SymbTable_is_symbol_var(source, sym)) {
+    SymbType_ptr type = SymbTable_get_var_type(source, sym);
+    if (SymbType_is_enum(type)) {
+      NodeMgr_ptr nodes = node_env_node_mgr(env);
+      for (node_ptr l = SymbType_get_enum_type_values(type); l != Nil; l = cdr(l)) {
+        node_ptr value = car(l);
+        value = node_get_type(value) == DOT
+                    ? ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(source, value, Nil))
+                    : NodeMgr_find_atom(nodes, value);
+        if (SymbLayer_can_declare_constant(target, value)) SymbLayer_declare_constant(target, value);
+        if (SymbTable_is_var_non_continuous(source, value)) SymbTable_mark_var_as_non_continuous(copy, value);
+      }
+    }
+    SymbType_ptr copied = SymbType_copy(type);
+    if (SymbTable_is_symbol_state_var(source, sym)) {
+      SymbLayer_declare_state_var(target, sym, copied);
+    } else if (SymbTable_is_symbol_frozen_var(source, sym)) {
+      SymbLayer_declare_frozen_var(target, sym, copied);
+    } else {
+      SymbLayer_declare_input_var(target, sym, copied);
+    }
+    if (SymbTable_is_var_non_continuous(source, sym)) SymbTable_mark_var_as_non_continuous(copy, sym);
+  } else if (SymbTable_is_symbol_constant(source, sym)) {
+    if (SymbLayer_can_declare_constant(target, sym)) SymbLayer_declare_constant(target, sym);
+  } else if (SymbTable_is_symbol_variable_array(source, sym)) {
+    SymbLayer_declare_variable_array(target, sym, SymbType_copy(SymbTable_get_variable_array_type(source, sym)));
+    if (SymbTable_is_var_non_continuous(source, sym)) SymbTable_mark_var_as_non_continuous(copy, sym);
+  } else if (SymbTable_is_symbol_array_define(source, sym)) {
+    Flatten_remove_symbol_info(env, sym);
+    SymbLayer_declare_array_define(target, sym, Nil, SymbTable_get_array_define_flatten_body(source, sym));
+  } else if (SymbTable_is_symbol_define(source, sym)) {
+    Flatten_remove_symbol_info(env, sym);
+    SymbLayer_declare_define(target, sym, SymbTable_get_define_context(source, sym),
+                             SymbTable_get_define_body(source, sym));
+  } else if (SymbTable_is_symbol_parameter(source, sym)) {
+    SymbLayer_declare_parameter(target, sym, SymbTable_get_actual_parameter_context(source, sym),
+                                SymbTable_get_actual_parameter(source, sym));
+  } else if (SymbTable_is_symbol_function(source, sym)) {
+    SymbLayer_declare_function(target, sym, SymbTable_get_function_context(source, sym),
+                               SymbType_copy(SymbTable_get_function_type(source, sym)));
+  }
+}
+
+}  // namespace
+
+SymbTable_ptr SymbTable_copy(SymbTable_ptr self, Set_t skip) {
+  SymbTable_ptr copy = new SymbTable_TAG();
+  copy->env = self->env;
+  copy->cache = SymbCache_create(copy, self->env);
+  copy->layers = NodeList_create();
+  copy->resolver = ResolveSymbol_create();
+  copy->layer_counter = self->layer_counter;
+  copy->det_counter = self->det_counter;
+  copy->default_class = self->default_class;
+  copy->has_default_class = self->has_default_class;
+  copy->checker = TypeChecker_copy(self->checker, copy);
+
+  for (ListIter it = NodeList_get_first_iter(self->layers); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto layer = static_cast<SymbLayer_ptr>(NodeList_get_elem_at(self->layers, it));
+    const char* name = SymbLayer_get_name(layer);
+    SymbLayer_ptr target = SymbTable_create_layer(copy, name, SymbLayer_get_insert_policy(layer));
+    const char* class_name = SymbTable_get_class_of_layer(self, name);
+    if (class_name != nullptr) SymbTable_layer_add_to_class(copy, name, class_name);
+    std::vector<node_ptr> symbols;
+    SymbLayerIter iter;
+    for (SymbLayer_gen_iter(layer, &iter, STT_ALL); !SymbLayer_iter_is_end(layer, &iter);
+         SymbLayer_iter_next(layer, &iter)) {
+      symbols.push_back(SymbLayer_iter_get_symbol(layer, &iter));
+    }
+    for (node_ptr sym : symbols) {
+      if (skip != nullptr && Set_IsMember(skip, sym)) continue;
+      copy_symbol(self, copy, target, sym);
+    }
+  }
+  return copy;
+}

@@ -18,6 +18,12 @@ typedef struct TypeChecker_TAG* TypeChecker_ptr;
 
 SymbTable_ptr SymbTable_create(MarvoEnv_ptr env);
 void SymbTable_destroy(SymbTable_ptr self);
+// An independent table with the same layers, classes and symbols, less the
+// symbols of skip. It keeps the source's name counters and default class
+// and a copy of its type checker; marks of non-continuous variables carry
+// over, triggers and handled hash tables do not. The flattener forgets
+// what it keeps about every copied define.
+SymbTable_ptr SymbTable_copy(SymbTable_ptr self, Set_t skip);
 MarvoEnv_ptr SymbTable_get_environment(SymbTable_ptr self);
 TypeChecker_ptr SymbTable_get_type_checker(SymbTable_ptr self);
 

@@ -50,82 +50,6 @@ bool bdd_enc_is_booleanizable(SymbTable_ptr st, node_ptr var, bool word_unboolea
   return SymbType_is_boolean(type) || SymbType_is_enum(type);
 }
 
-// The compiler's table copy is not built yet: this one declares every
-// symbol of every layer, in order, in a new table of the same environment.
-// The real one replaces it (delete it here: while both are visible the
-// call below is ambiguous and the build stops).
-namespace bdd_enc_pending {
-
-SymbTable_ptr SymbTable_copy(SymbTable_ptr table, Set_t skip) {
-  MarvoEnv_ptr env = SymbTable_get_environment(table);
-  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
-  SymbTable_ptr copy = SymbTable_create(env);
-  const char* default_class = SymbTable_get_default_layers_class_name(table);
-  if (default_class != nullptr) SymbTable_set_default_layers_class_name(copy, default_class);
-  NodeList_ptr layers = SymbTable_get_layers(table);
-  ListIter it;
-  NODE_LIST_FOREACH(layers, it) {
-    auto layer = static_cast<SymbLayer_ptr>(NodeList_get_elem_at(layers, it));
-    const char* name = SymbLayer_get_name(layer);
-    SymbLayer_ptr target = SymbTable_create_layer(copy, name, SymbLayer_get_insert_policy(layer));
-    const char* class_name = SymbTable_get_class_of_layer(table, name);
-    if (class_name != nullptr) {
-      if (!SymbTable_layer_class_exists(copy, class_name)) SymbTable_create_layer_class(copy, class_name);
-      SymbTable_layer_add_to_class(copy, name, class_name);
-    }
-    SymbLayerIter iter;
-    SymbLayer_gen_iter(layer, &iter, STT_ALL);
-    std::vector<node_ptr> symbols;
-    for (; !SymbLayer_iter_is_end(layer, &iter); SymbLayer_iter_next(layer, &iter)) {
-      symbols.push_back(SymbLayer_iter_get_symbol(layer, &iter));
-    }
-    for (node_ptr sym : symbols) {
-      if (skip != nullptr && Set_IsMember(skip, sym)) continue;
-      if (SymbTable_is_symbol_var(table, sym)) {
-        SymbType_ptr type = SymbTable_get_var_type(table, sym);
-        if (SymbType_is_enum(type)) {
-          for (node_ptr l = SymbType_get_enum_type_values(type); l != Nil; l = cdr(l)) {
-            node_ptr value = car(l);
-            value = node_get_type(value) == DOT
-                        ? ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(table, value, Nil))
-                        : NodeMgr_find_atom(nodes, value);
-            if (SymbLayer_can_declare_constant(target, value)) SymbLayer_declare_constant(target, value);
-          }
-        }
-        SymbType_ptr copied = SymbType_copy(type);
-        if (SymbTable_is_symbol_state_var(table, sym)) {
-          SymbLayer_declare_state_var(target, sym, copied);
-        } else if (SymbTable_is_symbol_frozen_var(table, sym)) {
-          SymbLayer_declare_frozen_var(target, sym, copied);
-        } else {
-          SymbLayer_declare_input_var(target, sym, copied);
-        }
-        if (SymbTable_is_var_non_continuous(table, sym)) SymbTable_mark_var_as_non_continuous(copy, sym);
-      } else if (SymbTable_is_symbol_constant(table, sym)) {
-        if (SymbLayer_can_declare_constant(target, sym)) SymbLayer_declare_constant(target, sym);
-      } else if (SymbTable_is_symbol_variable_array(table, sym)) {
-        SymbLayer_declare_variable_array(target, sym, SymbType_copy(SymbTable_get_variable_array_type(table, sym)));
-      } else if (SymbTable_is_symbol_array_define(table, sym)) {
-        Flatten_remove_symbol_info(env, sym);
-        SymbLayer_declare_array_define(target, sym, Nil, SymbTable_get_array_define_flatten_body(table, sym));
-      } else if (SymbTable_is_symbol_define(table, sym)) {
-        Flatten_remove_symbol_info(env, sym);
-        SymbLayer_declare_define(target, sym, SymbTable_get_define_context(table, sym),
-                                 SymbTable_get_define_body(table, sym));
-      } else if (SymbTable_is_symbol_parameter(table, sym)) {
-        SymbLayer_declare_parameter(target, sym, SymbTable_get_actual_parameter_context(table, sym),
-                                    SymbTable_get_actual_parameter(table, sym));
-      } else if (SymbTable_is_symbol_function(table, sym)) {
-        SymbLayer_declare_function(target, sym, SymbTable_get_function_context(table, sym),
-                                   SymbType_copy(SymbTable_get_function_type(table, sym)));
-      }
-    }
-  }
-  return copy;
-}
-
-}  // namespace bdd_enc_pending
-
 namespace {
 
 constexpr int kInitialIndices = 4096;
@@ -890,7 +814,6 @@ void bdd_enc_shuffle_variables_order(BddEnc_ptr self, NodeList_ptr vars) {
 }
 
 BddEnc_ptr BddEnc_copy(BddEnc_ptr self) {
-  using namespace bdd_enc_pending;
   Logger_ptr logger = bdd_enc_logger(self);
   const bool verbose = verbose_gt(self, 4);
   if (verbose) Logger_log(logger, "[BddEnc_clone] copying a BoolEnc...\n");
