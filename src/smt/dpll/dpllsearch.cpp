@@ -1023,6 +1023,10 @@ void DpllSolver::do_analyze_final(Lit p, std::vector<Lit>& out)
     }
     seen[var(p)] = 1;
     const std::size_t start = static_cast<std::size_t>(level_start[0]);
+    // Theories explain their implications from the newest down: before a
+    // lazy reason is built, those of the later lazily implied literals are,
+    // each part of the trail once.
+    std::size_t lazy_from = trail.size();
     for (std::size_t i = trail.size(); i-- > start;) {
         const Lit l = trail[i];
         const int x = var(l);
@@ -1031,6 +1035,13 @@ void DpllSolver::do_analyze_final(Lit p, std::vector<Lit>& out)
         }
         Clause* r = reason[x];
         if (r == theory_reason_placeholder) {
+            for (std::size_t j = lazy_from; j-- > i + 1;) {
+                const int y = var(trail[j]);
+                if (reason[y] == theory_reason_placeholder) {
+                    reason[y] = lazy_theory_reason(trail[j]);
+                }
+            }
+            lazy_from = i;
             r = reason[x] = lazy_theory_reason(l);
         }
         const bool implied = r != nullptr || (i > 0 && level[var(trail[i - 1])] == level[x]);

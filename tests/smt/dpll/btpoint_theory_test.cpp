@@ -41,9 +41,27 @@ struct PointSolver : ScriptedSolver {
     std::vector<std::vector<TheoryLit>> lemmas;
     int retracted = 0;
     int proofs_made = 0;
+    bool throw_on_retract = false;
+    bool with_proofs = true;
+    // Assuming trigger implies the consequences, explained only on demand.
+    TheoryLit trigger = zolt::tlit_Undef;
+    std::vector<TheoryLit> consequences;
+    std::vector<TheoryLit> explained;
     bool assume(TheoryLit l) override
     {
         assumed.push_back(l);
+        if (l == trigger) {
+            implied = consequences;
+        }
+        return true;
+    }
+    bool get_explanation(TheoryLit l, bool required, std::vector<TheoryLit>& out) override
+    {
+        if (!required) {
+            return false;
+        }
+        explained.push_back(l);
+        out.push_back(trigger);
         return true;
     }
     void new_decision_level() override { marks.push_back(assumed.size()); }
@@ -75,9 +93,18 @@ struct PointSolver : ScriptedSolver {
         info.flags = zolt::TLEMMA_PROBLEM;
         return info;
     }
-    void retract_lemma(void*) override { ++retracted; }
+    void retract_lemma(void*) override
+    {
+        ++retracted;
+        if (throw_on_retract) {
+            throw zolt::Exception("retract failed");
+        }
+    }
     zolt::proof::Proof* get_conflict_proof() override
     {
+        if (!with_proofs) {
+            return ScriptedSolver::get_conflict_proof();
+        }
         ++proofs_made;
         return new ScriptProofNode;
     }
@@ -295,4 +322,47 @@ TEST_F(PointEngineTest, TheoryStepsAreDumpedToFreshFiles)
         unlink(f);
     }
     rmdir(tmpl);
+}
+
+// The final conflict builds lazy reasons newest first: the theory is asked
+// for the later implication before the earlier one.
+TEST_F(PointEngineTest, FinalConflictBuildsLazyReasonsFromTheTopOfTheTrail)
+{
+    make();
+    const int p0 = var_of(0), p1 = var_of(1);
+    var_of(2);
+    th->trigger = mk_tlit(a(0));
+    th->consequences = {mk_tlit(a(1)), mk_tlit(a(2))};
+    e->push_backtrack_point();
+    EXPECT_FALSE(e->solve({mk_lit(p0), mk_lit(p1, true)}));
+    EXPECT_EQ(th->explained, (std::vector<TheoryLit>{mk_tlit(a(2)), mk_tlit(a(1))}));
+    std::vector<Lit> fc = e->get_final_conflict();
+    std::sort(fc.begin(), fc.end());
+    EXPECT_EQ(fc, (std::vector<Lit>{mk_lit(p0, true), mk_lit(p1)}));
+}
+
+// A theory that throws while a clause is removed or a proof is made leaves
+// no freed clause in the engine's lists and leaks nothing.
+TEST_F(PointEngineTest, ReferencesAreReleasedWhenTheTheoryThrows)
+{
+    make();
+    var_of(0);
+    var_of(1);
+    th->lemmas.push_back({mk_tlit(a(0)), mk_tlit(a(1))});
+    ASSERT_EQ(e->add_theory_lemmas(), zolt::l_True);
+    zolt::hsh::HashSet<Clause*> set;
+    set.insert(e->get_clauses().back());
+    th->throw_on_retract = true;
+    EXPECT_EQ(error_of<zolt::Exception>([&] { e->remove_clauses(set); }), "retract failed");
+    EXPECT_TRUE(e->get_clauses().empty());
+    EXPECT_TRUE(e->solve());
+
+    cfg.proof_generation = true;
+    make();
+    const int q0 = var_of(0), q1 = var_of(1);
+    th->with_proofs = false;
+    th->conflict = {mk_tlit(a(0)), mk_tlit(a(1))};
+    add({mk_lit(q0)});
+    add({mk_lit(q1)});
+    EXPECT_EQ(error_of<zolt::Exception>([&] { e->solve(); }), "can't produce proofs");
 }
