@@ -138,17 +138,20 @@ class BddFsmDifferentialTest : public FsmTest, public ::testing::WithParamInterf
   // The machine's moves: from a state within the constraints, by an
   // allowed input, to a state within the constraints.
   bool move(unsigned p) const { return constraints[state_of(p)] && input_constraints[p]; }
-  Bits machine_forward(const Bits& from) {
+  // extra: further constraints over (state, input) pairs, null for none.
+  Bits machine_forward(const Bits& from, const Bits* extra = nullptr) {
     Bits out;
     for (unsigned p = 0; p < n_pairs; ++p) {
-      if (from[state_of(p)] && move(p)) out |= succ[p];
+      if (from[state_of(p)] && move(p) && (extra == nullptr || (*extra)[p])) out |= succ[p];
     }
     return out & constraints;
   }
-  Bits machine_backward(const Bits& to) {
+  Bits machine_backward(const Bits& to, const Bits* extra = nullptr) {
     Bits out;
     for (unsigned p = 0; p < n_pairs; ++p) {
-      if (move(p) && (succ[p] & to & constraints).any()) out[state_of(p)] = true;
+      if (move(p) && (extra == nullptr || (*extra)[p]) && (succ[p] & to & constraints).any()) {
+        out[state_of(p)] = true;
+      }
     }
     return out;
   }
@@ -242,6 +245,7 @@ TEST_P(BddFsmDifferentialTest, MachineImagesLayersAndDeadlocks) {
     stuck[s] = constraints[s] && machine_forward(one).none();
   }
   const Bits some = random_set(n_states, 0.4);
+  const Bits extra = random_set(n_pairs, 0.6);
   const int k = 1 + pick(3);
   for (TransType kind : {TRANS_TYPE_MONOLITHIC, TRANS_TYPE_THRESHOLD, TRANS_TYPE_IWLS95}) {
     SCOPED_TRACE(TransType_to_string(kind));
@@ -249,6 +253,10 @@ TEST_P(BddFsmDifferentialTest, MachineImagesLayersAndDeadlocks) {
     bdd_handle x = states(some);
     EXPECT_EQ(keep(BddFsm_get_forward_image(m, x)), states(machine_forward(some)));
     EXPECT_EQ(keep(BddFsm_get_backward_image(m, x)), states(machine_backward(some)));
+    EXPECT_EQ(keep(BddFsm_get_constrained_forward_image(m, x, pairs(extra))),
+              states(machine_forward(some, &extra)));
+    EXPECT_EQ(keep(BddFsm_get_constrained_backward_image(m, x, pairs(extra))),
+              states(machine_backward(some, &extra)));
     EXPECT_EQ(keep(BddFsm_get_weak_backward_image(m, x)), pairs(machine_k_backward(some, 1)));
     EXPECT_EQ(keep(BddFsm_get_k_backward_image(m, x, k)), pairs(machine_k_backward(some, k)));
     EXPECT_EQ(keep(BddFsm_get_strong_backward_image(m, x)), pairs(machine_strong(some)));

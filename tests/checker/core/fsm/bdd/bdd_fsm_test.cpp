@@ -58,6 +58,19 @@ TEST_F(BddFsmTest, LayersStepsAndBudgets) {
   EXPECT_TRUE(BddFsm_expand_cached_reachable_states(m, 0, 0));  // complete: at once
   BddFsm_destroy(m);
 
+  // The steps are logged above verbosity 2.
+  m = machine(state(6), tt(), tt(), counter());
+  log();
+  set_verbose_level(opts, 3);
+  EXPECT_TRUE(BddFsm_expand_cached_reachable_states(m, -1, -1));
+  set_verbose_level(opts, 0);
+  const std::string text = log();
+  EXPECT_NE(text.find("computing reachable state space\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  iteration 1: BDD size = "), std::string::npos) << text;
+  EXPECT_NE(text.find("  new frontier computed, size = "), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 5), "done\n");
+  BddFsm_destroy(m);
+
   // A budget of 0 seconds is spent before the first step.
   m = machine(state(0), tt(), tt(), counter());
   EXPECT_FALSE(BddFsm_compute_reachable(m, -1, 0, &count));
