@@ -6,6 +6,7 @@
 #define TELD_TESTS_SMT_EUF_SMT_ORACLE_H
 
 #include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/solver_process.h"
 #include "smt/terms/termmanager.h"
 
 #include <cstdio>
@@ -54,32 +55,11 @@ public:
     // the solver failed.
     std::vector<std::string> run(const std::string& solver = "z3") const
     {
-        char path[] = "/tmp/teld_smt_oracle_XXXXXX";
-        int fd = mkstemp(path);
-        if (fd < 0) {
-            return {"mkstemp failed"};
-        }
-        close(fd);
-        std::ofstream(path) << "(set-option :print-success false)\n(set-logic ALL)\n" << script_ << "(exit)\n";
-        std::string cmd = solver == "cvc5" ? "/usr/bin/cvc5 --incremental --lang smt2 " : "/usr/bin/z3 -smt2 -T:60 ";
-        std::vector<std::string> out;
-        if (FILE* p = popen((cmd + path + " 2>&1").c_str(), "r")) {
-            char buf[4096];
-            while (std::fgets(buf, sizeof buf, p)) {
-                std::string line(buf);
-                while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-                    line.pop_back();
-                }
-                out.push_back(line);
-            }
-            pclose(p);
-        }
-        if (std::getenv("TELD_ORACLE_KEEP")) {
-            return out;
-        }
-        unlink(path);
-        return out;
+        std::string cmd = solver == "cvc5" ? "/usr/bin/cvc5 --incremental --lang smt2" : "/usr/bin/z3 -smt2 -T:60";
+        return smt_test::run_solver_lines(
+            cmd, "(set-option :print-success false)\n(set-logic ALL)\n" + script_ + "(exit)\n");
     }
+
 
 private:
     std::string script_;

@@ -3,6 +3,7 @@
 // leaves) beside their linear forms, and z3 confirms on SMT-LIB 2 text that
 // no point tells a term from its linear form: (distinct t l) is unsat.
 
+#include "smt/solver_process.h"
 #include "smt/la/termmapper.h"
 #include "smt/smtlib/smtlibtermprinter.h"
 
@@ -192,23 +193,7 @@ TEST(Linearisation, AgreesWithEvaluationAtRandomPoints)
 
 std::string la_z3(const std::string& script)
 {
-    char path[] = "/tmp/teld_linear_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) {
-        return "mkstemp failed";
-    }
-    close(fd);
-    std::ofstream(path) << script;
-    std::string out;
-    if (FILE* p = popen(("/usr/bin/z3 -T:60 " + std::string(path) + " 2>&1").c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) {
-            out += buf;
-        }
-        pclose(p);
-    }
-    unlink(path);
-    return out;
+    return smt_test::run_solver_text("/usr/bin/z3 -T:60", script);
 }
 
 std::string rational_text(const QNumber& q)

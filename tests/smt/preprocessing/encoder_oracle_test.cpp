@@ -6,6 +6,7 @@
 // range test of the floating-point to bit-vector conversion against z3's
 // own conversion.
 
+#include "smt/solver_process.h"
 #include "preprocessing_test_util.h"
 #include "smt/preprocessing/constraintencoder.h"
 #include "smt/smtlib/smtlibtermprinter.h"
@@ -22,27 +23,7 @@ namespace {
 // z3's answers to a script, one line each.
 std::vector<std::string> encoder_z3_answers(const std::string& script)
 {
-    char path[] = "/tmp/teld_encoder_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) {
-        return {"mkstemp failed"};
-    }
-    close(fd);
-    std::ofstream(path) << script;
-    std::vector<std::string> lines;
-    if (FILE* p = popen(("/usr/bin/z3 -T:60 " + std::string(path) + " 2>&1").c_str(), "r")) {
-        char buf[4096];
-        while (std::fgets(buf, sizeof buf, p)) {
-            std::string l(buf);
-            if (!l.empty() && l.back() == '\n') {
-                l.pop_back();
-            }
-            lines.push_back(l);
-        }
-        pclose(p);
-    }
-    unlink(path);
-    return lines;
+    return smt_test::run_solver_lines("/usr/bin/z3 -T:60", script);
 }
 
 // Our printer's names for the conversions, in the words of this z3.

@@ -4,6 +4,7 @@
 // exactly when the result is.
 
 #include "preprocessing_test_util.h"
+#include "smt/solver_process.h"
 #include "smt/preprocessing/toplevelpropagator.h"
 #include "smt/smtlib/smtlibtermprinter.h"
 
@@ -18,23 +19,7 @@ namespace {
 
 std::string run_z3(const std::string& script)
 {
-    char path[] = "/tmp/teld_toplevel_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) {
-        return "mkstemp failed";
-    }
-    close(fd);
-    std::ofstream(path) << script;
-    std::string out;
-    if (FILE* p = popen(("/usr/bin/z3 -T:60 " + std::string(path) + " 2>&1").c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) {
-            out += buf;
-        }
-        pclose(p);
-    }
-    unlink(path);
-    return out;
+    return smt_test::run_solver_text("/usr/bin/z3 -T:60", script);
 }
 
 class Gen {

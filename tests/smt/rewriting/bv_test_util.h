@@ -5,6 +5,7 @@
 #ifndef TELD_TESTS_SMT_REWRITING_BV_TEST_UTIL_H
 #define TELD_TESTS_SMT_REWRITING_BV_TEST_UTIL_H
 
+#include "smt/solver_process.h"
 #include "smt/terms/termmanager.h"
 
 #include <gtest/gtest.h>
@@ -238,32 +239,8 @@ inline std::string oracle_solver()
 // The solver's answers to a script, one line each.
 inline std::vector<std::string> run_oracle(const std::string& solver, const std::string& script)
 {
-    char path[] = "/tmp/teld_rw_oracle_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) {
-        ADD_FAILURE() << "cannot make a temporary file";
-        return {};
-    }
-    if (write(fd, script.data(), script.size()) != static_cast<ssize_t>(script.size())) {
-        ADD_FAILURE() << "cannot write the script";
-    }
-    close(fd);
     bool z3 = solver.find("z3") != std::string::npos;
-    std::string cmd = solver + (z3 ? " -T:60 " : " --lang=smt2 --tlimit=60000 ") + path + " 2>&1";
-    std::vector<std::string> lines;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        while (fgets(buf, sizeof buf, p)) {
-            std::string l(buf);
-            while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) {
-                l.pop_back();
-            }
-            lines.push_back(l);
-        }
-        pclose(p);
-    }
-    unlink(path);
-    return lines;
+    return smt_test::run_solver_lines(solver + (z3 ? " -T:60" : " --lang=smt2 --tlimit=60000"), script);
 }
 
 } // namespace zolt::testutil

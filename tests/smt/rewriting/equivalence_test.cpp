@@ -2,6 +2,7 @@
 // Bool, Int, Real and Int arrays are built once plain and once through the
 // standard simplifier, then compared by exhaustive evaluation over small
 // domains and, independently, by z3 on SMT-LIB 2 text.
+#include "smt/solver_process.h"
 #include "simplifier_test_util.h"
 
 #include <gtest/gtest.h>
@@ -405,26 +406,7 @@ std::string run_z3(const std::string& script)
     if (access("/usr/bin/z3", X_OK) != 0) {
         return "";
     }
-    char path[] = "/tmp/teld_simpl_XXXXXX";
-    int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    close(fd);
-    {
-        std::ofstream f(path);
-        f << script;
-    }
-    std::string out;
-    std::string cmd = std::string("/usr/bin/z3 -T:60 ") + path;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) {
-            out.append(buf, n);
-        }
-        pclose(p);
-    }
-    std::remove(path);
-    return out;
+    return smt_test::run_solver_text("/usr/bin/z3 -T:60", script);
 }
 
 class EquivalenceTest : public SimplifierTest {};

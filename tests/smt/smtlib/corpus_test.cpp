@@ -3,6 +3,7 @@
 // equivalent to the text of the term the reader built. One z3 process
 // checks the whole corpus, one push/pop scope per script.
 
+#include "smt/solver_process.h"
 #include "smt/smtlib/smtlib2parser.h"
 #include "smt/smtlib/smtlibtermprinter.h"
 
@@ -74,23 +75,7 @@ bool corpus_starts(const std::string& cmd, const char* word)
 
 std::string corpus_run_z3(const std::string& script)
 {
-    char path[] = "/tmp/teld_corpus_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) {
-        return "mkstemp failed";
-    }
-    close(fd);
-    std::ofstream(path) << script;
-    std::string out;
-    if (FILE* p = popen(("/usr/bin/z3 -T:60 " + std::string(path) + " 2>&1").c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) {
-            out += buf;
-        }
-        pclose(p);
-    }
-    unlink(path);
-    return out;
+    return smt_test::run_solver_text("/usr/bin/z3 -T:60", script);
 }
 
 TEST(SmtLib2Corpus, ReadingAgreesWithZ3)

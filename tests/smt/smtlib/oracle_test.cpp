@@ -2,6 +2,7 @@
 // theory must parse, and the let form and the define-fun form of one term
 // must be equivalent.
 
+#include "smt/solver_process.h"
 #include "smt/smtlib/smtlibtermprinter.h"
 
 #include <gtest/gtest.h>
@@ -17,24 +18,8 @@ namespace {
 
 std::string run_solver(const char* solver, const std::string& script)
 {
-    char path[] = "/tmp/teld_smtlib_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) {
-        return "mkstemp failed";
-    }
-    close(fd);
-    std::ofstream(path) << script;
-    std::string cmd = std::string(solver) + (std::string(solver).find("z3") != std::string::npos ? " -T:20 " : " --tlimit=20000 ") + path + " 2>&1";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) {
-            out += buf;
-        }
-        pclose(p);
-    }
-    unlink(path);
-    return out;
+    const bool z3 = std::string(solver).find("z3") != std::string::npos;
+    return smt_test::run_solver_text(std::string(solver) + (z3 ? " -T:20" : " --tlimit=20000"), script);
 }
 
 // Random formulas over integers with an uninterpreted function and arrays,

@@ -3,6 +3,7 @@
 // conversions under a rounding mode...), printed and proved equal to the
 // SMT-LIB symbol by z3, all in one script.
 
+#include "smt/solver_process.h"
 #include "termparser_test_util.h"
 
 #include "smt/smtlib/smtlibtermprinter.h"
@@ -35,25 +36,9 @@ protected:
 
     static std::string run_z3(const std::string& script)
     {
-        char path[] = "/tmp/teld_handlers_XXXXXX";
-        int fd = mkstemp(path);
-        if (fd < 0) {
-            return "mkstemp failed";
-        }
-        close(fd);
-        std::ofstream(path) << script;
-        std::string out;
-        std::string cmd = std::string("/usr/bin/z3 -T:60 ") + path + " 2>&1";
-        if (FILE* pipe = popen(cmd.c_str(), "r")) {
-            char buf[512];
-            while (std::fgets(buf, sizeof buf, pipe)) {
-                out += buf;
-            }
-            pclose(pipe);
-        }
-        unlink(path);
-        return out;
+        return smt_test::run_solver_text("/usr/bin/z3 -T:60", script);
     }
+
 };
 
 struct Equivalence {
