@@ -1,0 +1,75 @@
+// The environment's trace manager: it owns and numbers the registered
+// traces and keeps the output plugins, the layers traces are built over,
+// the named trace executors and the evaluator of defines. Also the
+// evaluation and the check of the defines of trace steps.
+#ifndef TELD_CHECKER_CORE_TRACE_TRACEMGR_H
+#define TELD_CHECKER_CORE_TRACE_TRACEMGR_H
+
+#include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/trace/BaseEvaluator.h"
+#include "checker/core/trace/Trace.h"
+#include "checker/core/trace/exec/BaseTraceExecutor.h"
+#include "checker/core/trace/plugins/TracePlugin.h"
+#include "checker/core/utils/array.h"
+
+typedef struct TraceMgr_TAG* TraceMgr_ptr;
+#define TRACE_MGR(x) (reinterpret_cast<TraceMgr_ptr>(x))
+
+TraceMgr_ptr TraceMgr_create(MarvoEnv_ptr env);
+void TraceMgr_destroy(TraceMgr_ptr self);
+
+// The index of the trace (its id minus one); the manager owns it.
+int TraceMgr_register_trace(TraceMgr_ptr self, Trace_ptr trace);
+Trace_ptr TraceMgr_get_trace_at_index(TraceMgr_ptr self, int index);
+int TraceMgr_get_size(TraceMgr_ptr self);
+
+int TraceMgr_register_plugin(TraceMgr_ptr self, TracePlugin_ptr plugin);
+TracePlugin_ptr TraceMgr_get_plugin_at_index(TraceMgr_ptr self, int index);
+// The caller destroys the plugin it replaces.
+void TraceMgr_set_plugin_at_index(TraceMgr_ptr self, int index, TracePlugin_ptr plugin);
+int TraceMgr_get_plugin_size(TraceMgr_ptr self);
+int TraceMgr_get_internal_plugin_size(TraceMgr_ptr self);
+bool TraceMgr_is_plugin_internal(TraceMgr_ptr self, int index);
+void TraceMgr_set_default_plugin(TraceMgr_ptr self, int index);
+int TraceMgr_get_default_plugin(TraceMgr_ptr self);
+void TraceMgr_set_current_trace_number(TraceMgr_ptr self, int number);
+int TraceMgr_get_current_trace_number(TraceMgr_ptr self);
+
+void TraceMgr_register_evaluator(TraceMgr_ptr self, BaseEvaluator_ptr evaluator);
+void TraceMgr_unregister_evaluator(TraceMgr_ptr self);
+BaseEvaluator_ptr TraceMgr_get_evaluator(TraceMgr_ptr self);
+
+void TraceMgr_register_complete_trace_executor(TraceMgr_ptr self, const char* name, const char* desc,
+                                               CompleteTraceExecutor_ptr executor);
+void TraceMgr_register_partial_trace_executor(TraceMgr_ptr self, const char* name, const char* desc,
+                                              PartialTraceExecutor_ptr executor);
+// New arrays (the caller frees them) of the names (string_ptr), sorted.
+array_t* TraceMgr_get_complete_trace_executor_ids(TraceMgr_ptr self);
+array_t* TraceMgr_get_partial_trace_executor_ids(TraceMgr_ptr self);
+CompleteTraceExecutor_ptr TraceMgr_get_default_complete_trace_executor(TraceMgr_ptr self);
+PartialTraceExecutor_ptr TraceMgr_get_default_partial_trace_executor(TraceMgr_ptr self);
+CompleteTraceExecutor_ptr TraceMgr_get_complete_trace_executor(TraceMgr_ptr self, const char* name);
+PartialTraceExecutor_ptr TraceMgr_get_partial_trace_executor(TraceMgr_ptr self, const char* name);
+const char* TraceMgr_get_complete_trace_executor_desc(TraceMgr_ptr self, const char* name);
+const char* TraceMgr_get_partial_trace_executor_desc(TraceMgr_ptr self, const char* name);
+
+void TraceMgr_register_layer(TraceMgr_ptr self, const char* name);
+void TraceMgr_unregister_layer(TraceMgr_ptr self, const char* name);
+bool TraceMgr_is_layer_registered(TraceMgr_ptr self, const char* name);
+// The manager's own array of names (char*), null where a name was removed.
+array_t* TraceMgr_get_registered_layers(TraceMgr_ptr self);
+
+// ---- Defines of trace steps ----------------------------------------------------
+
+// Computes and stores the missing values of the state defines of the step
+// and of the transition defines of the step after it (all defines, or
+// those of the list).
+void trace_step_evaluate_defines(Trace_ptr trace, TraceIter step);
+void trace_step_evaluate_define_list(Trace_ptr trace, TraceIter step, NodeList_ptr defines);
+void Trace_Eval_evaluate_defines(Trace_ptr trace);
+void Trace_Eval_evaluate_define_list(Trace_ptr trace, NodeList_ptr defines);
+// Recomputes the stored define values of the step and of the transition
+// leaving it; one failure node per mismatch is appended to failures.
+bool trace_step_check_defines(Trace_ptr trace, TraceIter step, NodeList_ptr failures);
+
+#endif
