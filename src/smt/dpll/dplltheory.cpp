@@ -291,28 +291,36 @@ lbool DpllSolver::add_theory_lemmas()
             c->inc_ref();
             stored_tlemmas.push_back(c);
         }
-        if (proof_logging) {
+        // The proof is recorded once the clause is in place (listed, and
+        // attached when watched): a theory that throws here leaves a
+        // consistent database.
+        auto record_proof = [this, c, id]() {
+            if (!proof_logging) {
+                return;
+            }
             if (id != 0) {
                 store_theory_lemma_proof(c, theory_manager->get_lemma_proof(id));
-            } else {
-                c->inc_ref();
-                zolt::proof::AllSatNewClause* node;
-                try {
-                    node = new zolt::proof::AllSatNewClause(c);
-                } catch (...) {
-                    Clause_release(c);
-                    throw;
-                }
-                store_proof(c, node);
+                return;
             }
-        }
+            c->inc_ref();
+            zolt::proof::AllSatNewClause* node;
+            try {
+                node = new zolt::proof::AllSatNewClause(c);
+            } catch (...) {
+                Clause_release(c);
+                throw;
+            }
+            store_proof(c, node);
+        };
         if (c->size() <= 1) {
             log(3) << "unit lemma, backtracking to level zero" << endlog;
             pending_clauses.push_back(c);
+            record_proof();
             r = l_True;
             continue;
         }
         attach_clause(c);
+        record_proof();
         const Lit c0 = (*c)[0];
         const lbool v0 = value_lit(c0);
         if (v0 == l_False) {

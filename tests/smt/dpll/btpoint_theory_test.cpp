@@ -108,8 +108,11 @@ struct PointSolver : ScriptedSolver {
         ++proofs_made;
         return new ScriptProofNode;
     }
-    zolt::proof::Proof* get_lemma_proof(void*) override
+    zolt::proof::Proof* get_lemma_proof(void* l) override
     {
+        if (!with_proofs) {
+            return ScriptedSolver::get_lemma_proof(l);
+        }
         ++proofs_made;
         return new ScriptProofNode;
     }
@@ -365,4 +368,19 @@ TEST_F(PointEngineTest, ReferencesAreReleasedWhenTheTheoryThrows)
     add({mk_lit(q0)});
     add({mk_lit(q1)});
     EXPECT_EQ(error_of<zolt::Exception>([&] { e->solve(); }), "can't produce proofs");
+    // A lemma whose proof fails is in place, listed and watched.
+    make();
+    th->with_proofs = false;
+    const int r0 = var_of(0), r1 = var_of(1), r2 = var_of(2);
+    th->lemmas.push_back({mk_tlit(a(2)), mk_tlit(a(0), true), mk_tlit(a(1), true)});
+    EXPECT_EQ(error_of<zolt::Exception>([&] { e->add_theory_lemmas(); }), "can't produce proofs");
+    const Clause* lemma = e->get_clauses().back();
+    EXPECT_EQ(lemma->size(), 3u);
+    for (int k = 0; k < 2; ++k) {
+        const auto& ws = e->get_watches(neg((*lemma)[k]));
+        EXPECT_NE(std::find_if(ws.begin(), ws.end(), [lemma](const DpllSolver::Watch& w) { return w.clause() == lemma; }),
+                  ws.end());
+    }
+    EXPECT_FALSE(e->solve(std::vector<Lit>{mk_lit(r0), mk_lit(r1), mk_lit(r2, true)}));
+    EXPECT_TRUE(e->solve(std::vector<Lit>{mk_lit(r0), mk_lit(r1)}));
 }
