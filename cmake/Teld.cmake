@@ -179,4 +179,6 @@ function(teld_benchmark name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   teld_link_all(${name})
   target_link_libraries(${name} PRIVATE benchmark::benchmark)
+  # Benchmarks set up environments with the tests' helpers.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 endfunction()

@@ -345,6 +345,13 @@ void compile_instantiate_by_name(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_p
     InstLineGuard line(node_get_lineno(section));
     HrcNode_ptr node = fill_hrc ? hrc : nullptr;
     node_ptr expr = car(section);
+    // A named or anonymous property, prepended to its list in the flat
+    // hierarchy and recorded as written in the instance's tree node.
+    auto add_property = [&](node_ptr (*get)(FlatHierarchy_ptr), void (*set)(FlatHierarchy_ptr, node_ptr),
+                            void (*record)(HrcNode_ptr, node_ptr)) {
+      set(fh, NodeMgr_cons(nodes, property_node(env, fh, section, context), get(fh)));
+      if (node != nullptr) record(node, section);
+    };
     switch (node_get_type(section)) {
       case TRANS:
         FlatHierarchy_set_trans(fh, find(env, AND, FlatHierarchy_get_trans(fh), find(env, CONTEXT, context, expr)));
@@ -376,24 +383,16 @@ void compile_instantiate_by_name(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_p
         if (node != nullptr) HrcNode_add_compassion_expr(node, NodeMgr_cons(nodes, car(expr), cdr(expr)));
         break;
       case SPEC:
-        FlatHierarchy_set_spec(fh, NodeMgr_cons(nodes, property_node(env, fh, section, context),
-                                                FlatHierarchy_get_spec(fh)));
-        if (node != nullptr) HrcNode_add_ctl_property_expr(node, section);
+        add_property(FlatHierarchy_get_spec, FlatHierarchy_set_spec, HrcNode_add_ctl_property_expr);
         break;
       case LTLSPEC:
-        FlatHierarchy_set_ltlspec(fh, NodeMgr_cons(nodes, property_node(env, fh, section, context),
-                                                   FlatHierarchy_get_ltlspec(fh)));
-        if (node != nullptr) HrcNode_add_ltl_property_expr(node, section);
+        add_property(FlatHierarchy_get_ltlspec, FlatHierarchy_set_ltlspec, HrcNode_add_ltl_property_expr);
         break;
       case INVARSPEC:
-        FlatHierarchy_set_invarspec(fh, NodeMgr_cons(nodes, property_node(env, fh, section, context),
-                                                     FlatHierarchy_get_invarspec(fh)));
-        if (node != nullptr) HrcNode_add_invar_property_expr(node, section);
+        add_property(FlatHierarchy_get_invarspec, FlatHierarchy_set_invarspec, HrcNode_add_invar_property_expr);
         break;
       case COMPUTE:
-        FlatHierarchy_set_compute(fh, NodeMgr_cons(nodes, property_node(env, fh, section, context),
-                                                   FlatHierarchy_get_compute(fh)));
-        if (node != nullptr) HrcNode_add_compute_property_expr(node, section);
+        add_property(FlatHierarchy_get_compute, FlatHierarchy_set_compute, HrcNode_add_compute_property_expr);
         break;
       case DEFINE_PROPERTY:
         FlatHierarchy_add_property_pattern(fh, property_node(env, fh, section, context));

@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/core_packages.h"
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/dd/dd.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -29,16 +31,7 @@ class DdTest : public ::testing::Test {
  protected:
   void SetUp() override {
     env = MarvoEnv_create();
-    Stream_init(env);
-    Logger_init(env);
-    init_string(env);
-    Opt_Pkg_init(env);
-    Error_init(env);
-    node_pkg_init(env);
-    set_pkg_init(env);
-    WordNumber_init(env);
-    ExprMgr_pkg_init(env);
-    Dd_init(env);
+    packages = std::make_unique<CorePackages>(env, CorePackages::Parts{true, false, true});
     nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
     errmgr = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
     em = EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
@@ -54,16 +47,7 @@ class DdTest : public ::testing::Test {
   void TearDown() override {
     marvo_yylineno = saved_line;
     EXPECT_EQ(dd_checkzeroref(dd), 0) << "diagrams left referenced";
-    Dd_quit(env);
-    ExprMgr_pkg_quit(env);
-    WordNumber_quit(env);
-    set_pkg_quit(env);
-    node_pkg_quit(env);
-    Error_quit(env);
-    Opt_Pkg_deinit(env);
-    quit_string(env);
-    Logger_quit(env);
-    Stream_quit(env);  // closes err_file
+    packages.reset();  // closes err_file with the streams
     MarvoEnv_destroy(env);
   }
 
@@ -100,6 +84,7 @@ class DdTest : public ::testing::Test {
   }
 
   MarvoEnv_ptr env = nullptr;
+  std::unique_ptr<CorePackages> packages;
   NodeMgr_ptr nodes = nullptr;
   ErrorMgr_ptr errmgr = nullptr;
   ExprMgr_ptr em = nullptr;

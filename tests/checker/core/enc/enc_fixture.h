@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/core_packages.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/enc/bool/BoolEnc.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -28,16 +30,7 @@ class EncTest : public ::testing::Test {
  protected:
   void SetUp() override {
     env = MarvoEnv_create();
-    Stream_init(env);
-    Logger_init(env);
-    init_string(env);
-    Opt_Pkg_init(env);
-    Error_init(env);
-    node_pkg_init(env);
-    set_pkg_init(env);
-    WordNumber_init(env);
-    ExprMgr_pkg_init(env);
-    SymbTablePkg_init(env);
+    packages = std::make_unique<CorePackages>(env, CorePackages::Parts{true, true, false});
     nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
     strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
     errmgr = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
@@ -52,16 +45,7 @@ class EncTest : public ::testing::Test {
 
   void TearDown() override {
     SymbTable_destroy(st);
-    SymbTablePkg_quit(env);
-    ExprMgr_pkg_quit(env);
-    WordNumber_quit(env);
-    set_pkg_quit(env);
-    node_pkg_quit(env);
-    Error_quit(env);
-    Opt_Pkg_deinit(env);
-    quit_string(env);
-    Logger_quit(env);
-    Stream_quit(env);  // closes err_file
+    packages.reset();  // closes err_file with the streams
     MarvoEnv_destroy(env);
   }
 
@@ -134,6 +118,7 @@ class EncTest : public ::testing::Test {
   }
 
   MarvoEnv_ptr env = nullptr;
+  std::unique_ptr<CorePackages> packages;
   NodeMgr_ptr nodes = nullptr;
   UStringMgr_ptr strings = nullptr;
   ErrorMgr_ptr errmgr = nullptr;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/core_packages.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/dd/VarsHandler.h"
 #include "checker/core/enc/bdd/BddEnc.h"
@@ -25,6 +26,7 @@ namespace {
 
 struct Model {
   MarvoEnv_ptr env;
+  CorePackages* packages;
   SymbTable_ptr st;
   BoolEnc_ptr bool_enc;
   BddEnc_ptr enc;
@@ -32,17 +34,7 @@ struct Model {
 
   explicit Model(int width) {
     env = MarvoEnv_create();
-    Stream_init(env);
-    Logger_init(env);
-    init_string(env);
-    Opt_Pkg_init(env);
-    Error_init(env);
-    node_pkg_init(env);
-    set_pkg_init(env);
-    WordNumber_init(env);
-    ExprMgr_pkg_init(env);
-    SymbTablePkg_init(env);
-    Dd_init(env);
+    packages = new CorePackages(env, {true, true, true});
     auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
     auto strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
     auto name = [&](const char* text) {
@@ -66,17 +58,7 @@ struct Model {
     BddEnc_destroy(enc);
     BoolEnc_destroy(bool_enc);
     SymbTable_destroy(st);
-    Dd_quit(env);
-    SymbTablePkg_quit(env);
-    ExprMgr_pkg_quit(env);
-    WordNumber_quit(env);
-    set_pkg_quit(env);
-    node_pkg_quit(env);
-    Error_quit(env);
-    Opt_Pkg_deinit(env);
-    quit_string(env);
-    Logger_quit(env);
-    Stream_quit(env);
+    delete packages;
     MarvoEnv_destroy(env);
   }
 };
