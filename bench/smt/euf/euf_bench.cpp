@@ -70,7 +70,7 @@ void chain(Family& fam, int n)
 {
     std::vector<const Term_*> x;
     for (int i = 0; i <= n; ++i) {
-        x.push_back(fam.var("x" + std::to_string(i)));
+        x.push_back(fam.var(std::string("x").append(std::to_string(i))));
     }
     for (int i = 0; i < n; ++i) {
         fam.eq(x[i], x[i + 1]);
@@ -83,9 +83,9 @@ void diamond(Family& fam, int n)
 {
     std::vector<const Term_*> x, y, z;
     for (int i = 0; i <= n; ++i) {
-        x.push_back(fam.var("x" + std::to_string(i)));
-        y.push_back(fam.var("y" + std::to_string(i)));
-        z.push_back(fam.var("z" + std::to_string(i)));
+        x.push_back(fam.var(std::string("x").append(std::to_string(i))));
+        y.push_back(fam.var(std::string("y").append(std::to_string(i))));
+        z.push_back(fam.var(std::string("z").append(std::to_string(i))));
     }
     fam.diseq = fam.m.make_equal(x[0], x[n]);
     fam.told.push_back(fam.diseq);
