@@ -24,6 +24,9 @@ Solver::~Solver()
     for (auto& kv : hyp_proofs_) {
         proof::release(kv.second);
     }
+    for (auto& ip : implication_proofs_) {
+        proof::release(ip.second);
+    }
 }
 
 void Solver::set_conflict_proof(LaProof* p)
@@ -55,14 +58,19 @@ DNumber Solver::eval_equation(const Equation& eq, Assignment& beta, bool skip_ba
     return sum;
 }
 
-void Solver::recompute_rows(const std::vector<int>& vars)
+void Solver::fix_after_uneliminate(const Equation& eq, const std::vector<int>& changed)
 {
-    for (int w : vars) {
-        const Equation& row = *tableau_.get_row(w);
-        cur_beta_[w] = eval_equation(row, cur_beta_, true);
-        saved_beta_[w] = eval_equation(row, saved_beta_, true);
+    auto recompute = [&](int w, const Equation& fallback) {
+        const Equation* row = tableau_.get_row(w);
+        const Equation& r = row ? *row : fallback;
+        cur_beta_[w] = eval_equation(r, cur_beta_, true);
+        saved_beta_[w] = eval_equation(r, saved_beta_, true);
         touched_.push_back(w);
+    };
+    for (int w : changed) {
+        recompute(w, eq);
     }
+    recompute(eq.get_basic_var(), eq);
     // Restored variables count again for the point where Bland's rule takes
     // over.
     default_greedy_threshold_ = std::max<std::size_t>(default_greedy_threshold_, tableau_.get_num_variables());
@@ -80,8 +88,7 @@ void Solver::tell_equation(int id, const Equation& eq)
     std::vector<int> changed;
     tableau_.add_equation(eq, initialized_, &changed);
     if (initialized_) {
-        changed.push_back(eq.get_basic_var());
-        recompute_rows(changed);
+        fix_after_uneliminate(eq, changed);
     }
 }
 
@@ -111,8 +118,7 @@ void Solver::do_tell_bound(int id, int var, const DNumber& v, int kind)
     if (tableau_.is_eliminated(var)) {
         std::vector<int> changed;
         tableau_.uneliminate(var, &changed);
-        changed.push_back(var);
-        recompute_rows(changed);
+        fix_after_uneliminate(*tableau_.get_row(var), changed);
     }
 }
 
@@ -215,10 +221,10 @@ bool Solver::push_upper_bound(int id, const DNumber* value, bool temporary)
     if (verbosity_ == 1) {
         *trace_out_ << "LA - push_upper_bound: " << id << "\n";
     }
-    if (deduction_level_ != 0 && (c.flags & RangeConstraint::IMPLIED)) {
-        if (!temporary) {
-            constraint_stack_.emplace_back(id, -1);
-        }
+    // A temporary bound carries a value of its own, so the told
+    // constraint's being implied says nothing about it.
+    if (deduction_level_ != 0 && !temporary && (c.flags & RangeConstraint::IMPLIED)) {
+        constraint_stack_.emplace_back(id, -1);
         return true;
     }
     const DNumber u = value ? *value : c.bound;
@@ -267,6 +273,11 @@ bool Solver::push_upper_bound(int id, const DNumber* value, bool temporary)
     }
     if (!temporary) {
         constraint_stack_.emplace_back(id, x);
+        // A temporary bound is a trial of the disequality code, not a
+        // pushed constraint: nothing may be implied from it.
+        if (deduction_level_ != 0) {
+            try_trivial_implications(id, c, true);
+        }
     }
     if (moved && deduction_level_ > 1) {
         for (auto b = tableau_.basics_of_begin(x), end = tableau_.basics_of_end(x); b != end; ++b) {
@@ -293,10 +304,10 @@ bool Solver::push_lower_bound(int id, const DNumber* value, bool temporary)
     if (verbosity_ == 1) {
         *trace_out_ << "LA - push_lower_bound: " << id << "\n";
     }
-    if (deduction_level_ != 0 && (c.flags & RangeConstraint::IMPLIED)) {
-        if (!temporary) {
-            constraint_stack_.emplace_back(id, -1);
-        }
+    // A temporary bound carries a value of its own, so the told
+    // constraint's being implied says nothing about it.
+    if (deduction_level_ != 0 && !temporary && (c.flags & RangeConstraint::IMPLIED)) {
+        constraint_stack_.emplace_back(id, -1);
         return true;
     }
     const DNumber l = value ? *value : c.bound;
@@ -343,6 +354,9 @@ bool Solver::push_lower_bound(int id, const DNumber* value, bool temporary)
     }
     if (!temporary) {
         constraint_stack_.emplace_back(id, x);
+        if (deduction_level_ != 0) {
+            try_trivial_implications(id, c, false);
+        }
     }
     if (moved && deduction_level_ > 1) {
         for (auto b = tableau_.basics_of_begin(x), end = tableau_.basics_of_end(x); b != end; ++b) {
@@ -412,7 +426,25 @@ int Solver::pop_constraint()
         }
     }
     in_conflict_ = false;
+    undo_implications();
     return id;
+}
+
+void Solver::undo_implications()
+{
+    while (num_implications_ > 0 && implications_[num_implications_ - 1].second.level >= constraint_stack_.size()) {
+        const int b = implications_[num_implications_ - 1].first;
+        auto it = constraints_.find(b);
+        if (it != constraints_.end()) {
+            it->second.flags &= static_cast<uint8_t>(~RangeConstraint::IMPLIED);
+        }
+        --num_implications_;
+        if (proofs_enabled_ && !implication_proofs_.empty()) {
+            proof::release(implication_proofs_.back().second);
+            implication_proofs_.pop_back();
+        }
+    }
+    implications_reported_ = std::min(implications_reported_, num_implications_);
 }
 
 std::vector<int> Solver::get_constraints_on_stack() const
@@ -507,13 +539,20 @@ void Solver::rollback()
 
 bool Solver::check(bool approx)
 {
+    clear_abstract_value_cache();
     bool ok;
     try {
         ok = do_check(cur_beta_);
         if (ok && !diseqs_.empty() && !approx) {
-            // The repair of models against disequalities is not there yet:
-            // refuse rather than call a violated disequality consistent.
-            throw Exception("LA solver: pushed disequalities cannot be checked yet");
+            ok = do_check_disequalities();
+        }
+        if (ok && deduction_level_ != 0) {
+            for (int r : range_rows_) {
+                if (tableau_.is_basic(r) && !try_range_implications(r)) {
+                    ok = false;
+                    break;
+                }
+            }
         }
     } catch (...) {
         // An interrupted search goes back to the last committed assignment,
@@ -529,6 +568,9 @@ bool Solver::check(bool approx)
         rollback();
     }
     range_rows_.clear();
+    if (!approx) {
+        additional_optimization_steps(ok);
+    }
     return ok;
 }
 
@@ -663,7 +705,9 @@ void Solver::build_conflict_set(int x, const DNumber& value, Assignment& beta)
         // their lower bounds; negative entries the other way round.
         const bool use_upper = below == positive;
         const int c = use_upper ? upper_constraint(y) : lower_constraint(y);
-        conflict_.push_back(c);
+        if (should_add_to_conflict(y, beta, use_upper, positive)) {
+            conflict_.push_back(c);
+        }
         if (proofs_enabled_) {
             const int s = cmp(beta[y], DNumber::zero(), true);
             p = new LaComb(nullptr, p, new QNumber(positive ? e.coeff : e.coeff.neg()),

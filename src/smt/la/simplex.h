@@ -4,8 +4,9 @@
 // The simplex solver over delta-rationals: told equations and bound
 // constraints asserted and retracted in stack order, the assignment, the
 // bound stacks and the tableau, the check that repairs the assignment by
-// pivoting (greedy choices first, Bland's rule from a threshold on) and the
-// conflict sets with their Farkas proofs.
+// pivoting (greedy choices first, Bland's rule from a threshold on), the
+// conflict sets with their Farkas proofs, implied constraints, disequalities,
+// rational models, statistics and debug dumps.
 
 #include "smt/la/deltanumber.h"
 #include "smt/la/lacontainers.h"
@@ -17,8 +18,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 #include <utility>
 #include <vector>
+
+namespace zolt::opt {
+class OptSearch;
+}
 
 namespace zolt::la {
 
@@ -47,8 +53,25 @@ public:
     using Assignment = VarMap<DNumber, true, false>;
     using StackIterator = std::vector<std::pair<int, int>>::const_iterator;
 
+    // One recorded implication: the constraints it follows from and the
+    // height of the constraint stack when it was found.
+    struct ImplInfo {
+        std::vector<int> reason;
+        std::size_t level = 0;
+    };
+
     Solver(bool proofs, int verbosity);
-    ~Solver();
+    virtual ~Solver();
+
+    // Hooks for a derived solver taking part in optimisation; this class
+    // answers as a plain decision procedure.
+    virtual bool optimization_set(opt::OptSearch*, int) { return false; }
+    virtual bool optimization_unset() { return false; }
+    virtual bool optimization_store_optimum() { return false; }
+    virtual void additional_optimization_steps(bool&) {}
+    virtual bool should_restore_beta(bool, VarMap<DNumber, true, false>*, std::vector<int>&) { return true; }
+    virtual bool should_add_to_conflict(int, VarMap<DNumber, true, false>&, bool, bool) { return true; }
+    virtual void set_delta_value(QNumber&) {}
     Solver(const Solver&) = delete;
     Solver& operator=(const Solver&) = delete;
 
@@ -127,6 +150,42 @@ public:
     // them in the tableau.
     void pivot_and_update(int x, int y, const DNumber& value, Assignment& beta);
 
+    // Implications: the trivial ones of a new bound on the other
+    // constraints of its variable, the range ones of a row; the record that
+    // the owner reads from implications_reported_ up to num_implications_.
+    void try_trivial_implications(int a, const RangeConstraint& c, bool lower_half);
+    bool try_range_implications(int b);
+    void build_range_implication_reason(const Equation& row, int side, std::vector<int>& reason, LaProof** proof);
+    std::vector<int>* push_implication(int b, std::size_t level);
+    // The last conflict's proof and the proof of an implication, each with a
+    // reference for the caller (id < 0: the implication reported last).
+    proof::Proof* get_conflict_proof();
+    proof::Proof* get_implication_proof(int id);
+
+    // Disequalities and models.
+    bool do_check_disequalities();
+    void adjust_model_for_disequalities();
+    void adjust_model_for_disequalities(const std::vector<Equation>& eqs, std::vector<int>& vars);
+    void adjust_model_for_disequalities(std::vector<int>& vars, const DNumber& step);
+    // Recomputes the values of restored rows and of eq's basic variable.
+    void fix_after_uneliminate(const Equation& eq, const std::vector<int>& changed);
+    // Fills model_ with rationals; eqs must stay false unless they already
+    // hold for the delta-rational assignment. Throws when no value of delta
+    // keeps distinct values apart within the pass limit.
+    void build_model(const std::vector<Equation>& eqs);
+    bool get_value(int x, QNumber* out);
+    bool get_floor_value(int x, QNumber* out);
+    bool get_abstract_value(int x, DNumber* out);
+    void clear_abstract_value_cache() { abstract_value_cache_.clear(); }
+    bool are_equal(int a, int b);
+
+    // Statistics and dumps.
+    void print_stats(std::ostream& out);
+    void get_stats(std::vector<std::pair<std::string, std::string>>& stats);
+    void debug_dump_smtlib(std::ostream& out);
+    void debug_dump_smtlib();
+    bool assert_valid(const VarMap<DNumber, true, false>&, bool, bool) { return true; }
+
     // The state of the tableau, the values and the bounds, for debugging.
     void dump_debug_status(std::ostream& out);
     void dump_debug_status();
@@ -142,6 +201,13 @@ public:
     bool initialized_ = false;
     bool in_conflict_ = false;
     int deduction_level_ = 0;
+
+private:
+    // Set through set_greedy_threshold only, so that it never holds a
+    // wrapped negative value.
+    std::size_t greedy_threshold_ = 0;
+
+public:
     std::size_t default_greedy_threshold_ = 20;
     std::vector<int> conflict_;
     hsh::HashSet<int> equation_ids_;
@@ -151,16 +217,31 @@ public:
     std::vector<std::pair<int, int>> constraint_stack_;
     std::vector<int> diseqs_;
     VarMap<std::vector<int>, true, true> var_constraints_;
+    std::vector<std::pair<int, ImplInfo>> implications_;
+    std::size_t implications_reported_ = 0;
+    std::size_t num_implications_ = 0;
+    // Keeps a range implication's reason free of repeats.
+    VarSet reason_seen_;
     VarSet range_rows_;
+    hsh::HashMap<int, QNumber> model_;
     int pivot_count_ = 0;
     VarSparseSet out_of_bounds_;
+
+private:
+    // 1/a of the current pivot coefficient.
+    QNumber pivot_scratch_;
+
+public:
     bool eliminate_unconstrained_ = true;
     VarSet interface_vars_;
     bool proofs_enabled_;
     hsh::HashMap<int, LaHyp*> hyp_proofs_;
+    std::vector<std::pair<int, LaProof*>> implication_proofs_;
     LaProof* conflict_proof_ = nullptr;
+    hsh::HashMap<int, DNumber> abstract_value_cache_;
     const TerminationTest* termination_test_ = nullptr;
     std::vector<int> scratch_vars_;
+    std::vector<int> temp_bound_vars_;
 
 private:
     // Re-tests a basic variable against its bounds after its value moved.
@@ -176,12 +257,12 @@ private:
     void set_conflict_proof(LaProof* p);
     void commit();
     void rollback();
+    void undo_implications();
+    // Removes the top bound element of x (a temporary bound), never the
+    // bottom one.
+    void pop_top_bound(int x);
+    void collect_stats(std::size_t& rows, std::size_t& vars, double& total, std::size_t& max);
 
-    // Set through set_greedy_threshold only, so that it never holds a
-    // wrapped negative value.
-    std::size_t greedy_threshold_ = 0;
-    // 1/a of the current pivot coefficient.
-    QNumber pivot_scratch_;
     std::ostream* diag_out_;
     std::ostream* trace_out_;
 };

@@ -75,6 +75,9 @@ public:
     // further variables restored on the way.
     void uneliminate(int v, std::vector<int>* out);
     const Equation& get_eliminated_equation(int v) const;
+    // (variable, kept row) in elimination order; a restored variable's
+    // record stays behind, so callers ask is_eliminated.
+    const std::vector<std::pair<int, Equation*>>& get_eliminated_records() const { return elim_records; }
     bool is_eliminated(int v) const { return elim_index.find(v) != elim_index.end(); }
     // Removes v and one row that mentions it for good.
     void remove_variable(int v);

@@ -292,16 +292,42 @@ TEST(SimplexCheck, InterruptedCheckRollsBackAndStaysUsable)
     EXPECT_LE(cmp(s.cur_beta_[2], sx_d(1)), 0);
 }
 
-TEST(SimplexCheck, DisequalitiesAreRefusedNotIgnored)
+TEST(SimplexCheck, ForcedDisequalityFailsOnlyTheCompleteCheck)
 {
-    Solver s(false, 0);
-    s.tell_diseq_bound(1, 5, sx_d(0));
-    EXPECT_TRUE(s.push_constraint(1));
+    Solver s(true, 0);
+    s.tell_lower_bound(1, 5, sx_d(0));
+    s.tell_upper_bound(2, 5, sx_d(0));
+    s.tell_diseq_bound(3, 5, sx_d(0));
+    for (int c : {3, 1, 2}) {
+        ASSERT_TRUE(s.push_constraint(c));
+    }
     EXPECT_TRUE(s.check(true));
-    EXPECT_THROW(s.check(false), Exception);
+    EXPECT_FALSE(s.check(false));
+    EXPECT_EQ(s.conflict_, (std::vector<int>{1, 2, 3}));
+    auto* neq = dynamic_cast<LaNeq*>(s.conflict_proof_);
+    ASSERT_NE(neq, nullptr);
+    EXPECT_EQ(neq->constraint, 3);
+    // Each trial's conflict is its temporary half of x != 0 against the
+    // opposite bound.
+    for (auto [p, side] : {std::make_pair(neq->upper_conflict, -1), std::make_pair(neq->lower_conflict, 1)}) {
+        auto* comb = dynamic_cast<LaComb*>(p);
+        ASSERT_NE(comb, nullptr);
+        auto* h = dynamic_cast<LaHyp*>(comb->premise2);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(std::make_pair(h->constraint, h->eq_side), std::make_pair(3, side));
+    }
+    EXPECT_EQ(s.cur_beta_[5].to_str(), "<0,0>");
+    EXPECT_EQ(sx_bound(s, 5), "{ <2,1,<0,0>,<0,0>> ; <1,0,<0,0>,+INF> ; <-1,0,-INF,+INF> } ");
     s.pop_constraint();
-    EXPECT_TRUE(s.diseqs_.empty());
     EXPECT_TRUE(s.check(false));
+    // Only one side is free: the check passes and leaves the value where
+    // the simplex put it.
+    s.pop_constraint();
+    s.tell_upper_bound(4, 5, sx_d(1));
+    ASSERT_TRUE(s.push_constraint(4));
+    ASSERT_TRUE(s.push_constraint(1));
+    EXPECT_TRUE(s.check(false));
+    EXPECT_EQ(s.cur_beta_[5].to_str(), "<0,0>");
 }
 
 // ---------------------------------------------------------------------------
