@@ -9,6 +9,8 @@
 #include "checker/core/cinit/cinitOptions.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/shell/cmd/cmd.h"
+#include "hybrid/core/brelan.h"
+#include "tool/core/TeldPkg.h"
 
 #ifndef TELD_BUILD_DATE
 #define TELD_BUILD_DATE "unknown"
@@ -27,12 +29,8 @@ constexpr const char* kToolEmail = "teld-users@teld.example.org";
 // replaces its placeholders in the table below.
 void Tavox_Init(MarvoEnv_ptr) {}
 void Tavox_Quit(MarvoEnv_ptr) {}
-void Brelan_init(MarvoEnv_ptr) {}
-void Brelan_quit(MarvoEnv_ptr) {}
 void KESP_init(MarvoEnv_ptr) {}
 void KESP_quit(MarvoEnv_ptr) {}
-void TeldPkg_Init(MarvoEnv_ptr) {}
-void TeldPkg_Quit(MarvoEnv_ptr) {}
 void Teld_Cmd_init(MarvoEnv_ptr) {}
 void Teld_Cmd_quit(MarvoEnv_ptr) {}
 

@@ -204,10 +204,21 @@ enum NodeKind {
   // contract language builds.
   NODE_HRELTL_KIND_FIRST = 7000,
   HRELTL_EVENT_TYPE = 7001,
+  HRELTL_STEP = 7002,
+  HRELTL_EVOL = 7003,
   HRELTL_DER = 7004,
+  HRELTL_CONSTRAINT = 7009,
   HRELTL_TIME_UNTIL = 7012,
   HRELTL_TIME_SINCE = 7013,
+  HRELTL_CONSTANT_TYPE = 7014,
+  HRELTL_INT_SYMBOLIC_ENUM_TYPE = 7015,
+  HRELTL_PURE_SYMBOL_ENUM_TYPE = 7016,
   NODE_HRELTL_KIND_LAST = 7016,
+
+  // The hybrid layer's kinds that the temporal logic meets: the derivative
+  // of its models and its property node (formula, name).
+  BRELAN_DERIVATIVE = 8008,
+  BRELAN_HRELTLSPEC = 8011,
 
   // The contract language (QCT) range.
   TELD_KIND_FIRST = 7550,

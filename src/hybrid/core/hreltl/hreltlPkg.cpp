@@ -1,0 +1,108 @@
+// Start-up and shutdown of the HRELTL package (its walkers registered with
+// the environment's masters) and the commits of HRELTL layers to the
+// encodings.
+#include "bdd/util.h"
+#include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/enc/BaseEnc.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/Logger.h"
+#include "hybrid/core/hreltl/Hreltl_private.h"
+#include "hybrid/core/hreltl/walkers/HreltlWalkers.h"
+
+namespace {
+
+// The printer that the node package installs for these kinds until this
+// package brings the real one.
+constexpr const char* kLeastPrinterName = "HRELTL Least Printer";
+
+MasterNodeWalker_ptr master_at(MarvoEnv_ptr env, const char* key) {
+  return MarvoEnv_has_value(env, key) ? MASTER_NODE_WALKER(MarvoEnv_get_value(env, key)) : nullptr;
+}
+
+MasterNodeWalker_ptr type_checker_master(MarvoEnv_ptr env) {
+  if (!MarvoEnv_has_value(env, ENV_SYMB_TABLE)) return nullptr;
+  auto* st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  return st != nullptr ? MASTER_NODE_WALKER(SymbTable_get_type_checker(st)) : nullptr;
+}
+
+// Registers a new walker; when the registration is refused by a report the
+// walker is destroyed on the way out.
+void install(MasterNodeWalker_ptr master, NodeWalker_ptr walker) {
+  struct Pending {
+    NodeWalker_ptr walker;
+    ~Pending() {
+      if (walker != nullptr) NodeWalker_destroy(walker);
+    }
+  } pending{walker};
+  if (master == nullptr) return;
+  if (MasterNodeWalker_register_walker(master, walker)) pending.walker = nullptr;
+}
+
+void uninstall(MasterNodeWalker_ptr master, const char* name) {
+  if (master == nullptr) return;
+  NodeWalker_ptr walker = MasterNodeWalker_unregister_walker(master, name);
+  if (walker != nullptr) NodeWalker_destroy(walker);
+}
+
+void log_verbose(MarvoEnv_ptr env, const char* text) {
+  auto* logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
+  if (logger != nullptr) Logger_vlog(logger, OptsHandler_get_instance(env), 1, "%s", text);
+}
+
+void commit_to(MarvoEnv_ptr env, const char* key, const char* layer) {
+  if (MarvoEnv_has_value(env, key)) BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_value(env, key)), layer);
+}
+
+void remove_from(MarvoEnv_ptr env, const char* key, const char* layer) {
+  if (MarvoEnv_has_value(env, key)) BaseEnc_remove_layer(BASE_ENC(MarvoEnv_get_value(env, key)), layer);
+}
+
+}  // namespace
+
+void Hreltl_Init(MarvoEnv_ptr env) {
+  ErrorMgr_ptr errmgr = hreltl_errmgr(env);
+  const bool ok = ErrorMgr_protect(errmgr, [&] {
+    log_verbose(env, "Initializing the Hreltl package... \n");
+    install(master_at(env, ENV_NORMALIZER), NODE_WALKER(NormalizerHreltl_create(env, HRELTL_NORMALIZER_NAME)));
+    MasterNodeWalker_ptr printers = master_at(env, ENV_WFF_PRINTER);
+    uninstall(printers, kLeastPrinterName);
+    install(printers, NODE_WALKER(PrinterHreltl_create(env, HRELTL_PRINTER_NAME)));
+    install(master_at(env, ENV_FLATTENER), NODE_WALKER(FlattenerHreltl_create(env)));
+    install(master_at(env, ENV_DEPENDENCY), NODE_WALKER(BrelanHreltlDep_create(env)));
+    install(master_at(env, ENV_SEXP_PRINTER), NODE_WALKER(BrelanHreltlSexpPrinter_create(env)));
+    install(type_checker_master(env), NODE_WALKER(CheckerBrelanHreltl_create(env)));
+  });
+  if (!ok) {
+    // What was registered before the failure goes again.
+    Hreltl_Quit(env);
+    ErrorMgr_marvo_exit(errmgr, 1);
+  }
+}
+
+void Hreltl_Quit(MarvoEnv_ptr env) {
+  log_verbose(env, "Quitting the Hreltl package... \n");
+  uninstall(master_at(env, ENV_NORMALIZER), HRELTL_NORMALIZER_NAME);
+  uninstall(master_at(env, ENV_WFF_PRINTER), HRELTL_PRINTER_NAME);
+  uninstall(master_at(env, ENV_FLATTENER), HRELTL_FLATTENER_NAME);
+  uninstall(master_at(env, ENV_DEPENDENCY), HRELTL_DEPENDENCY_NAME);
+  uninstall(master_at(env, ENV_SEXP_PRINTER), HRELTL_SEXP_PRINTER_NAME);
+  uninstall(type_checker_master(env), HRELTL_CHECKER_NAME);
+}
+
+void hreltl_commit_layer(MarvoEnv_ptr env, SymbLayer_ptr layer) {
+  hreltl_commit_layer_named(env, SymbLayer_get_name(layer));
+}
+
+// The SMT encoder ("+<_zolt_enc") joins these once the extension layer
+// brings it; until then only the boolean and BDD encodings are committed.
+void hreltl_commit_layer_named(MarvoEnv_ptr env, const char* name) {
+  commit_to(env, ENV_BOOL_ENCODER, name);
+  commit_to(env, ENV_BDD_ENCODER, name);
+}
+
+void hreltl_remove_layer(MarvoEnv_ptr env, SymbLayer_ptr layer) {
+  const char* name = SymbLayer_get_name(layer);
+  remove_from(env, ENV_BDD_ENCODER, name);
+  remove_from(env, ENV_BOOL_ENCODER, name);
+}
