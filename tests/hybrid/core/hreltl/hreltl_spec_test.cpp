@@ -5,6 +5,8 @@
 
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/enc/BaseEnc.h"
+#include "checker/core/enc/enc.h"
 #include "hybrid/core/hreltl/hreltl_fixture.h"
 
 namespace {
@@ -226,6 +228,34 @@ TEST_F(HreltlSpecTest, BooleanValueInAnEnumerationIsAReportedTypeError) {
   node_ptr bad = op(SCALAR, cons(atom("a"), cons(type(TRUE), Nil)));
   EXPECT_FALSE(guarded([&] { Hreltl_categorize_scalar_body(env, bad); }));
   EXPECT_NE(errors().find("TYPE ERROR"), std::string::npos);
+}
+
+TEST_F(HreltlSpecTest, CompileErrorsAreInternalErrors) {
+  node_ptr twice = cons(op(VAR, cons(op(COLON, atom("x"), type(BOOLEAN)), Nil)),
+                        cons(op(IVAR, cons(op(COLON, atom("x"), type(BOOLEAN)), Nil)), Nil));
+  EXPECT_FALSE(guarded([&] { Hreltl_destroy(Hreltl_compile(env, twice)); }));
+  EXPECT_NE(errors().find("redefining variable: x;"), std::string::npos);
+
+  EXPECT_FALSE(guarded([&] { Hreltl_destroy(Hreltl_compile(env, op(INIT, atom("x")))); }));
+  EXPECT_NE(errors().find("unexpected symbol: 102"), std::string::npos);
+}
+
+TEST_F(HreltlSpecTest, LayersGoToTheEncodingsAndBack) {
+  Enc_init_bool_encoding(env);
+  Enc_init_bdd_encoding(env, nullptr);
+  auto* st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  SymbLayer_ptr layer = SymbTable_create_layer(st, HRELTL_LAYER_PROBLEM, SYMB_LAYER_POS_DEFAULT);
+  SymbLayer_declare_state_var(layer, op(DOT, Nil, atom("c")), SymbTablePkg_boolean_type(env));
+  auto* bool_enc = BASE_ENC(MarvoEnv_get_value(env, ENV_BOOL_ENCODER));
+  auto* bdd_enc = BASE_ENC(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  hreltl_commit_layer(env, layer);
+  EXPECT_TRUE(BaseEnc_layer_occurs(bool_enc, HRELTL_LAYER_PROBLEM));
+  EXPECT_TRUE(BaseEnc_layer_occurs(bdd_enc, HRELTL_LAYER_PROBLEM));
+  hreltl_remove_layer(env, layer);
+  EXPECT_FALSE(BaseEnc_layer_occurs(bool_enc, HRELTL_LAYER_PROBLEM));
+  EXPECT_FALSE(BaseEnc_layer_occurs(bdd_enc, HRELTL_LAYER_PROBLEM));
+  SymbTable_remove_layer(st, layer);
+  Enc_quit_encodings(env);
 }
 
 }  // namespace
