@@ -10,6 +10,7 @@
 #include "smt/dpll/dpllsolver.h"
 #include "smt/preprocessing/polaritychecker.h"
 #include "smt/terms/termmanager.h"
+#include "smt/theory/euf/eufsolverinterface.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -57,11 +58,16 @@ bool enabled_by_config(int index, const Configuration::Theory* c)
 
 } // namespace
 
-TheorySolverSlot default_theory_solver_factory(int index, Configuration::Theory*, TermManager* mgr, DpllSolver*,
-                                               const std::vector<TheorySolver*>&)
+TheorySolverSlot default_theory_solver_factory(int index, Configuration::Theory* config, TermManager* mgr,
+                                               DpllSolver*, const std::vector<TheorySolver*>&)
 {
     // Each theory takes its slot here as its solver joins the program.
     TheorySolverSlot slot;
+    if (index == TheoryManager::EUF) {
+        slot.solver = new EufSolverInterface(&config->euf, mgr);
+        slot.available = true;
+        return slot;
+    }
     slot.solver = new UnbuiltTheorySolver(mgr, SOLVER_NAMES[index]);
     slot.available = false;
     return slot;
