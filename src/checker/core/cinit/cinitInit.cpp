@@ -6,10 +6,7 @@
 #include "checker/core/bmc/bmc.h"
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/cinit/cinitInt.h"
-#include "checker/core/compile/cmp_struct.h"
-#include "checker/core/compile/dependency/FormulaDependency.h"
-#include "checker/core/compile/flattening/MasterCompileFlattener.h"
-#include "checker/core/compile/symb_table/symb_table.h"
+#include "checker/core/compile/compile.h"
 #include "checker/core/dd/dd.h"
 #include "checker/core/enc/enc.h"
 #include "checker/core/hrc/hrc.h"
@@ -34,22 +31,6 @@ std::FILE* marvo_historyFile = nullptr;
 namespace cinit_pending {
 void ProbPkg_init(MarvoEnv_ptr) {}
 void ProbPkg_quit(MarvoEnv_ptr) {}
-// Until the compiler package lands, its start-up brings up the build-state
-// record, the symbol-table package, the flattener and the dependency master
-// alone.
-void Compile_init(MarvoEnv_ptr env) {
-  cmps = cmp_struct_init();
-  SymbTablePkg_init(env);
-  FlatteningPkg_init(env);
-  DependencyPkg_init(env);
-}
-void Compile_quit(MarvoEnv_ptr env) {
-  DependencyPkg_quit(env);
-  FlatteningPkg_quit(env);
-  SymbTablePkg_quit(env);
-  cmp_struct_quit(cmps);
-  cmps = nullptr;
-}
 void Fsm_init(MarvoEnv_ptr) {}
 void Fsm_quit(MarvoEnv_ptr) {}
 void Bmc_Quit(MarvoEnv_ptr) {}

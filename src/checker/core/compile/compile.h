@@ -1,14 +1,38 @@
-// Compiler services over the symbol table: names in contexts, constant
-// numbers, chains of DEFINEs, integer casts of words, and the public entry
-// points of flattening.
+// Compiler services over the symbol table: package state, names in
+// contexts, constant numbers, chains of DEFINEs, integer casts of words,
+// flattening a model into the flat hierarchy, and writing it back.
 #ifndef TELD_CHECKER_CORE_COMPILE_COMPILE_H
 #define TELD_CHECKER_CORE_COMPILE_COMPILE_H
 
+#include <cstdio>
+
 #include "checker/core/node/node.h"
+#include "checker/core/utils/assoc.h"
 
 typedef struct SymbTable_TAG* SymbTable_ptr;
 typedef struct SymbType_TAG* SymbType_ptr;
 typedef struct MasterCompileFlattener_TAG* MasterCompileFlattener_ptr;
+typedef struct SymbLayer_TAG* SymbLayer_ptr;
+typedef struct FlatHierarchy_TAG* FlatHierarchy_ptr;
+typedef struct HrcNode_TAG* HrcNode_ptr;
+
+// ---- Package ------------------------------------------------------------------------
+
+// Creates the build-state record (cmps), the table of node kinds that
+// cannot be booleanised, and brings up the symbol-table, flattening and
+// dependency packages.
+void Compile_init(MarvoEnv_ptr env);
+// Releases what the compiler owns in the environment (FSMs, flat
+// hierarchy, tables, flattener) and the build-state record.
+void Compile_quit(MarvoEnv_ptr env);
+// 0 when the step has run (or counts as done), else 1 with a hint on err
+// when err is not null.
+int Compile_check_if_flattening_was_built(MarvoEnv_ptr env, std::FILE* err);
+int Compile_check_if_encoding_was_built(MarvoEnv_ptr env, std::FILE* err);
+int Compile_check_if_flat_model_was_built(MarvoEnv_ptr env, std::FILE* err, bool forced);
+int Compile_check_if_bool_model_was_built(MarvoEnv_ptr env, std::FILE* err, bool forced);
+int Compile_check_if_model_was_built(MarvoEnv_ptr env, std::FILE* err, bool forced);
+int Compile_check_if_model_layer_is_in_bddenc(MarvoEnv_ptr env, std::FILE* err);
 
 // ---- Contexts ------------------------------------------------------------------------
 
@@ -79,5 +103,63 @@ node_ptr Flatten_GetDefinition(SymbTable_ptr st, node_ptr name, int mode);
 // Forgets what is cached of name: its module-table entry and its flattened
 // DEFINE body in the environment's symbol table.
 void Flatten_remove_symbol_info(MarvoEnv_ptr env, node_ptr name);
+
+
+// ---- Flattening a model ------------------------------------------------------------------
+
+// Flattens the parsed model from module main into layer "model" and a new
+// flat hierarchy kept in the environment. 0 on success; 1 on failure, with
+// nothing of the flattening left behind.
+int CompileFlatten_flatten_duz(MarvoEnv_ptr env, bool calc_vars_constraints);
+// Instantiates module_name as instance_name (null at the top) with the
+// actuals into layer and post-processes the result; hrc, when not null, is
+// filled alongside. The caller owns the returned hierarchy.
+FlatHierarchy_ptr Compile_FlattenHierarchy(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer,
+                                           node_ptr module_name, node_ptr instance_name,
+                                           node_ptr actuals, bool create_process_variables,
+                                           bool calc_vars_constraints, HrcNode_ptr hrc);
+// Processes, flattening of every section, the assignment table, the
+// per-variable constraints, the checks and type checking of fh in place.
+void Compile_ProcessHierarchy(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer,
+                              FlatHierarchy_ptr fh, node_ptr context, bool create_process_variables,
+                              bool calc_vars_constraints);
+// Enters flattened assignments into fh's assignment table; under processes
+// a next assignment is guarded by running.
+void compileFlattenProcessRecur(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr assignments,
+                                node_ptr context, node_ptr running, FlatHierarchy_ptr fh);
+
+// ---- Writing a flat model ------------------------------------------------------------------
+
+// layer_names is a null-terminated array. Each returns 0.
+int Compile_WriteFlattenModel(MarvoEnv_ptr env, std::FILE* out, SymbTable_ptr st,
+                              const char** layer_names, const char* fsm_name, FlatHierarchy_ptr fh,
+                              bool force_flattening);
+int Compile_WriteFlattenFsm(MarvoEnv_ptr env, std::FILE* out, SymbTable_ptr st,
+                            const char** layer_names, const char* fsm_name, FlatHierarchy_ptr fh,
+                            bool force_flattening);
+int Compile_WriteRestrictedFlattenModel(MarvoEnv_ptr env, std::FILE* out, SymbTable_ptr st,
+                                        const char** layer_names, const char* fsm_name,
+                                        FlatHierarchy_ptr fh, bool force_flattening);
+int Compile_WriteFlattenSpecs(MarvoEnv_ptr env, std::FILE* out, SymbTable_ptr st, FlatHierarchy_ptr fh,
+                              bool force_flattening);
+void Compile_print_array_define(MarvoEnv_ptr env, std::FILE* out, node_ptr expr);
+
+// ---- Shared sub-expressions ------------------------------------------------------------------
+
+// Counts the occurrences and depths of expr's sub-expressions into
+// dag_info; returns expr's entry.
+node_ptr Compile_make_dag_info(MarvoEnv_ptr env, node_ptr expr, hash_ptr dag_info);
+// expr with the sub-expressions that pass the thresholds replaced by fresh
+// "__expr" names, recorded in defines. Null tables leave expr as it is
+// (normalised).
+node_ptr Compile_convert_to_dag(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr expr, hash_ptr dag_info,
+                                hash_ptr defines);
+void Compile_write_dag_defines(MarvoEnv_ptr env, std::FILE* out, hash_ptr defines);
+void Compile_declare_dag_defines_in_layer(SymbLayer_ptr layer, hash_ptr defines);
+// Frees every entry of both tables (either may be null) and empties them.
+void Compile_destroy_dag_info(MarvoEnv_ptr env, hash_ptr dag_info, hash_ptr defines);
+// The number of references answered by an existing definition since the
+// last reset (process-wide).
+extern int compile_dag_hits;
 
 #endif

@@ -1,11 +1,12 @@
 // A whole core environment that reads a model and instantiates its module
 // main into the environment's symbol table (layer "model") and a flat
 // hierarchy, with the declared symbols written out as text, and the
-// assignments flattened as the checks expect them.
+// assignments flattened by the compiler as the checks expect them.
 #ifndef TELD_TESTS_CHECKER_CORE_COMPILE_MODEL_FIXTURE_H
 #define TELD_TESTS_CHECKER_CORE_COMPILE_MODEL_FIXTURE_H
 
 #include <string>
+#include <vector>
 
 #include "bdd/util.h"
 #include "checker/core/compile/FlatHierarchy.h"
@@ -115,16 +116,25 @@ class ModelTest : public ParserEnvTest {
     return out;
   }
 
-  // The ASSIGN list with every assignment flattened and entered in the flat
-  // hierarchy's assignment table, as flattening a model leaves it.
+  // The ASSIGN list flattened and entered in the flat hierarchy's
+  // assignment table as the post-processing of a model does it: the top
+  // module first, then the processes in order of completion, with next
+  // assignments guarded by `running` under processes.
   void flatten_assigns() {
+    std::vector<node_ptr> pairs;
+    for (node_ptr l = FlatHierarchy_get_assign(fh); l != Nil; l = cdr(l)) pairs.push_back(car(l));
+    if (pairs.size() > 1) MarvoEnv_set_value(env, ENV_PROC_SELECTOR_VNAME, top("_process_selector_"));
+    std::vector<node_ptr> visit;
+    if (!pairs.empty()) visit.push_back(pairs.front());
+    for (size_t i = pairs.size(); i > 1; --i) visit.push_back(pairs[i - 1]);
     node_ptr flat_list = Nil;
-    for (node_ptr l = FlatHierarchy_get_assign(fh); l != Nil; l = cdr(l)) {
-      node_ptr flat = Nil;
-      collect_assigns(cdr(car(l)), Nil, &flat);
-      flat_list = NodeMgr_cons(nodes, NodeMgr_cons(nodes, car(car(l)), flat), flat_list);
+    for (node_ptr pair : visit) {
+      node_ptr flat = Compile_FlattenSexp(st, cdr(pair), Nil);
+      node_ptr running = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, name_atom("running"), car(pair)));
+      flat_list = NodeMgr_cons(nodes, NodeMgr_cons(nodes, car(pair), flat), flat_list);
+      compileFlattenProcessRecur(env, st, flat, Nil, running, fh);
     }
-    FlatHierarchy_set_assign(fh, reverse(flat_list));
+    FlatHierarchy_set_assign(fh, flat_list);
   }
 
   // Runs a check; the report's text, "" when it passed.
@@ -144,30 +154,6 @@ class ModelTest : public ParserEnvTest {
   std::string error;
   std::string messages;
 
- private:
-  void collect_assigns(node_ptr e, node_ptr ctx, node_ptr* flat) {
-    if (e == Nil) return;
-    switch (node_get_type(e)) {
-      case AND:
-        collect_assigns(car(e), ctx, flat);
-        collect_assigns(cdr(e), ctx, flat);
-        return;
-      case CONTEXT:
-        collect_assigns(cdr(e), car(e), flat);
-        return;
-      default: {
-        node_ptr target = car(e);
-        const int kind = node_get_type(target);
-        node_ptr lhs = kind == SMALLINIT || kind == NEXT
-                           ? NodeMgr_find_node(nodes, kind, Compile_FlattenSexp(st, car(target), ctx), Nil)
-                           : NodeMgr_find_atom(nodes, Compile_FlattenSexp(st, target, ctx));
-        node_ptr rhs = Compile_FlattenSexp(st, cdr(e), ctx);
-        FlatHierarchy_insert_assign(fh, lhs, rhs);
-        node_ptr eq = NodeMgr_new_lined_node(nodes, EQDEF, lhs, rhs, node_get_lineno(e));
-        *flat = *flat == Nil ? eq : NodeMgr_new_node(nodes, AND, *flat, eq);
-      }
-    }
-  }
 };
 
 #endif
