@@ -1,0 +1,97 @@
+// A whole core environment that reads a model, flattens it through the
+// compiler into layer "model" and the environment's flat hierarchy, and
+// writes it back as text; the output stream is captured beside the error
+// stream.
+#ifndef TELD_TESTS_CHECKER_CORE_COMPILE_FLAT_MODEL_FIXTURE_H
+#define TELD_TESTS_CHECKER_CORE_COMPILE_FLAT_MODEL_FIXTURE_H
+
+#include <cstdio>
+#include <string>
+
+#include "bdd/util.h"
+#include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/compile/cmp_struct.h"
+#include "checker/core/compile/compile.h"
+#include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/parser/parser_fixture.h"
+
+class FlatModelTest : public ParserEnvTest {
+ protected:
+  void SetUp() override {
+    ParserEnvTest::SetUp();
+    out_file = std::tmpfile();
+    held_out = StreamMgr_reset_output_stream(streams);
+    StreamMgr_set_output_stream(streams, out_file);
+    st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+    printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  }
+  void TearDown() override {
+    StreamMgr_reset_output_stream(streams);
+    StreamMgr_set_output_stream(streams, held_out);
+    std::fclose(out_file);
+    ParserEnvTest::TearDown();
+  }
+  // A fresh environment, as a second run of the tool would have.
+  void restart() {
+    TearDown();
+    SetUp();
+  }
+
+  // Reads and flattens; the flattening's status, or -1 when reading failed.
+  int flatten(const std::string& text, bool constraints = true) {
+    if (read_model(text) != 0) return -1;
+    return CompileFlatten_flatten_duz(env, constraints);
+  }
+  FlatHierarchy_ptr flat() {
+    return static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  }
+  // The model written back from layer "model" and the flat hierarchy.
+  std::string written(bool force = false) {
+    std::FILE* f = std::tmpfile();
+    const char* layers[] = {"model", nullptr};
+    Compile_WriteFlattenModel(env, f, st, layers, "MODULE main", flat(), force);
+    std::string text = read_all(f);
+    std::fclose(f);
+    return text;
+  }
+  // What was printed on the output stream so far (and forgets it).
+  std::string out_text() {
+    StreamMgr_reset_output_stream(streams);
+    std::string text = read_all(out_file);
+    std::fclose(out_file);
+    out_file = std::tmpfile();
+    StreamMgr_set_output_stream(streams, out_file);
+    return text;
+  }
+  std::string text_of(node_ptr n) {
+    char* s = sprint_node(printer, n);
+    std::string text = s != nullptr ? s : "";
+    MMfree(s);
+    return text;
+  }
+  node_ptr atom_named(const char* text) {
+    UStringMgr_ptr strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+    return NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
+  }
+  // The qualified name a.b.c of the dotted text.
+  node_ptr qualified(const std::string& dotted) {
+    node_ptr name = Nil;
+    size_t start = 0;
+    while (true) {
+      const size_t dot = dotted.find('.', start);
+      name = NodeMgr_find_node(nodes, DOT, name, atom_named(dotted.substr(start, dot - start).c_str()));
+      if (dot == std::string::npos) return name;
+      start = dot + 1;
+    }
+  }
+  static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+  std::FILE* out_file = nullptr;
+  std::FILE* held_out = nullptr;
+  SymbTable_ptr st = nullptr;
+  MasterPrinter_ptr printer = nullptr;
+};
+
+#endif
