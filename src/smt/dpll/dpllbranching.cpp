@@ -2,6 +2,7 @@
 // and preferred variables, the phase of a decision (imposed phase, phase
 // cache, initial phase, random polarity) and random decisions.
 #include "smt/dpll/dpllsolver.h"
+#include "smt/dpll/ghostfilter.h"
 
 namespace zolt {
 
@@ -117,6 +118,13 @@ Lit DpllSolver::pick_branch_lit()
                 negative = ((rng_step(random_state) >> 16) & 1) != 0;
             } else {
                 negative = phase_negative(next);
+            }
+            // A variable no clause needs now is set aside until the next
+            // backtrack, when its clauses may need it again.
+            if (config->ghost_filtering && ghost_filter && ghost_filter->is_ghost(next)) {
+                ghost_deferred.push_back(next);
+                next = -1;
+                continue;
             }
             break;
         }

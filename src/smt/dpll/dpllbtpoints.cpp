@@ -2,6 +2,7 @@
 // clauses, variables and state made under them, the removal of clauses by
 // variable, by set and of all learnt clauses, and decision dependencies.
 #include "smt/dpll/dpllsolver.h"
+#include "smt/dpll/ghostfilter.h"
 
 #include "smt/dpll/theorymanager.h"
 
@@ -85,6 +86,9 @@ int DpllSolver::push_backtrack_point()
     }
     if (config->store_tlemmas) {
         btpoint_tlemma_marks.push_back(stored_tlemmas.size());
+    }
+    if (ghost_filter) {
+        ghost_filter->push_backtrack_point();
     }
     if (theory_manager) {
         theory_manager->push_backtrack_point();
@@ -252,6 +256,9 @@ void DpllSolver::pop_backtrack_point()
 
     if (theory_manager) {
         theory_manager->pop_backtrack_point();
+    }
+    if (ghost_filter) {
+        ghost_filter->pop_backtrack_point();
     }
     if (conflict_depth == -1) {
         establish_btpoints(btpoint_lits.size());

@@ -110,6 +110,9 @@ lbool DpllSolver::do_solve(const std::vector<Lit>& assumps, bool keep_trail)
     }
     if (result == l_True) {
         build_model();
+        if (config->minimize_model) {
+            minimize_model();
+        }
     }
     cancel_until(static_cast<uint64_t>(num_btpoints()));
     return result;
@@ -259,9 +262,9 @@ lbool DpllSolver::search()
         if (bt == l_True) {
             continue;
         }
-        if (theory_manager) {
+        if (theory_manager || allsat_hook) {
             check_theory(true);
-            if (theory_manager->conflict()) {
+            if (theory_manager && theory_manager->conflict()) {
                 Clause* confl = get_theory_conflict();
                 if (logger->get_verbosity() >= 3) {
                     log(3) << "theory conflict: " << *confl << endlog;
@@ -362,9 +365,17 @@ lbool DpllSolver::search()
             if (step == l_True) {
                 continue;
             }
-            if (config->owner->model_generation) {
-                theory_manager->build_model();
+        }
+        if (allsat_active) {
+            // The model is blocked and the search goes on for the next one.
+            if (!allsat_backjump_and_learn()) {
+                return l_False;
             }
+            continue;
+        }
+        dump_bool_model();
+        if (theory_manager && config->owner->model_generation) {
+            theory_manager->build_model();
         }
         return l_True;
     }

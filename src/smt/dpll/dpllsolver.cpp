@@ -3,6 +3,7 @@
 #include "smt/dpll/dpllsolver.h"
 
 #include "smt/dpll/dpllproof.h"
+#include "smt/dpll/ghostfilter.h"
 #include "smt/dpll/theorymanager.h"
 
 #include <algorithm>
@@ -24,6 +25,19 @@ DpllSolver::DpllSolver(Configuration::Dpll* cfg, TermManager* mgr)
     theory_reason_placeholder = Clause_new(false, -1, std::vector<Lit>(), false, false);
     if (cfg->owner->proof_generation) {
         set_proof_logging(true);
+    }
+    if (cfg->minimize_model || cfg->allsat_minimize_model) {
+        ghost_filter = new GhostFilter(this, true);
+    } else if (cfg->ghost_filtering) {
+        ghost_filter = new GhostFilter(this, false);
+    }
+}
+
+void DpllSolver::set_theory_manager(TheoryManager* tm)
+{
+    theory_manager = tm;
+    if (ghost_filter) {
+        ghost_filter->set_theory_manager(tm);
     }
 }
 
@@ -47,6 +61,7 @@ DpllSolver::~DpllSolver()
     zolt::proof::release(unsat_proof);
     zolt::proof::release(analyze_proof);
     Clause_release(theory_reason_placeholder);
+    delete ghost_filter;
     if (owns_logger) {
         delete logger;
     }
@@ -220,8 +235,11 @@ bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simpli
             return conflict_depth < 0;
         }
     } else {
-        // With proof logging a unit is a record, the reason of its literal.
-        if (!remove_satisfied_problem_clauses || proof_logging) {
+        // With proof logging a unit is a record, the reason of its literal;
+        // model minimisation needs it as a record in the ghost filter.
+        const bool minimizing =
+            ghost_filter && (config->minimize_model || config->allsat_minimize_model);
+        if (!remove_satisfied_problem_clauses || proof_logging || minimizing) {
             out = make_clause(lits, false, false);
             clauses.push_back(out);
             if (proof_logging) {
@@ -233,7 +251,7 @@ bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simpli
             build_toplevel_conflict_proof(out);
             return false;
         }
-        unchecked_enqueue(lits[0], proof_logging ? out : nullptr);
+        unchecked_enqueue(lits[0], proof_logging || minimizing ? out : nullptr);
     }
     confl = propagate();
     if (confl) {
@@ -283,7 +301,7 @@ void DpllSolver::sort_theory_clause(std::vector<Lit>& lits) const
 }
 
 Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool theory_lemma,
-                                       bool /*tell_ghost_filter*/)
+                                       bool tell_ghost_filter)
 {
     if (logger->get_verbosity() >= 3) {
         Logger& l = log(3) << "adding clause (size " << lits.size() << "): ";
@@ -332,6 +350,9 @@ Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool theory_lemma
     }
     if (out && theory_lemma) {
         out->set_theory(true);
+    }
+    if (out && tell_ghost_filter && ghost_filter) {
+        ghost_filter->tell_clause(out);
     }
     return out;
 }
@@ -410,6 +431,9 @@ bool DpllSolver::remove_clause(Clause* c, bool retract)
     } release{c};
     if (proof_logging) {
         delete_proof(c);
+    }
+    if (id != 0 && retract && ghost_filter) {
+        ghost_filter->retract_lemma(c);
     }
     if (id != 0 && retract && theory_manager) {
         theory_manager->retract_lemma(id);

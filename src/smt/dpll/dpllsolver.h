@@ -30,6 +30,22 @@ class TheoryManager;
 namespace dpll::proof {
 class TheoryProof;
 }
+namespace dpll {
+class GhostFilter;
+}
+// The atom's term with the negation in bit 0 (as in theorysolver.h).
+typedef uintptr_t TheoryLit;
+
+// The callback of an All-SAT enumeration. The engine calls an operation
+// only when a subclass overrides it, and otherwise uses the default answer.
+class AllSatModelFoundHook {
+public:
+    virtual ~AllSatModelFoundHook() = default;
+    // False asks the engine to stop.
+    virtual bool operator()(const std::vector<TheoryLit>& model) const;
+    virtual bool has_new_clauses() const;
+    virtual void get_new_clause(std::vector<TheoryLit>& clause) const;
+};
 
 class DpllSolver {
 public:
@@ -39,6 +55,7 @@ public:
     class interrupted : public Exception {
     public:
         interrupted() : Exception("interrupted") {}
+        explicit interrupted(const char* msg) : Exception(msg) {}
     };
 
     // A watch in the list of literal p: the clause has ~p among its two
@@ -107,7 +124,7 @@ public:
     DpllSolver(const DpllSolver&) = delete;
     DpllSolver& operator=(const DpllSolver&) = delete;
 
-    void set_theory_manager(TheoryManager* tm) { theory_manager = tm; }
+    void set_theory_manager(TheoryManager* tm);
     void set_logger(Logger* l, const std::string& section, const std::string& prefix);
     void set_termination_test(const TerminationTest* t) { termination_test = t; }
 
@@ -222,6 +239,30 @@ public:
     virtual void build_model();
     bool model_is_good(bool partial) const;
     void verify_model() {}
+    // Unassigns in the model the variables no told clause needs; the number
+    // unassigned.
+    int minimize_model();
+
+    // All-SAT: the models projected on the important variables (every
+    // variable standing for a term when empty), each reported to the hook
+    // and blocked. -2 for an engine without variables or a satisfiable end.
+    int allsat(const AllSatModelFoundHook* hook, const std::vector<int>& important);
+    bool allsat_backjump_and_learn();
+    int get_allsat_count() const { return allsat_count; }
+    bool is_allsat_active() const { return allsat_active; }
+
+    // Dumps of the engine's state for debugging.
+    void dump_trail(std::ostream& out, bool terms_only);
+    void dump_trail(bool terms_only);
+    void debug_dump(std::ostream& out);
+    void debug_dump();
+    // Creates the file anew (never through a link, mode 0600); nothing is
+    // written when that fails.
+    void debug_dump(const char* filename);
+    void dump_bool_model();
+    void dump_trail_smtlib(std::ostream& out, bool atoms_only, bool mark_ghosts);
+    void dump_trail_smtlib(bool atoms_only, bool mark_ghosts);
+    dpll::GhostFilter* get_ghost_filter() const { return ghost_filter; }
 
     // Theory-clause literal order: unassigned literals first; two literals
     // both unassigned or of the same value, the later on the trail first,
@@ -246,6 +287,7 @@ public:
     const std::vector<Lit>& get_trail() const { return trail; }
     Clause* get_reason(int v) const { return reason[v]; }
     int get_level(int v) const { return level[v]; }
+    int get_trail_pos(int v) const { return trail_pos[v]; }
     lbool get_saved_phase(int v) const { return saved_phase[v]; }
     double get_activity(int v) const { return activity[v]; }
     bool is_decision_var(int v) const { return decision[v] != 0; }
@@ -404,6 +446,13 @@ protected:
     void store_theory_lemma_proof(Clause* c, dpll::proof::TheoryProof* tp);
     Clause* theory_reason_placeholder;
     std::vector<int32_t> ghost_deferred;
+    dpll::GhostFilter* ghost_filter = nullptr;
+    bool allsat_active = false;
+    std::vector<int> allsat_vars;
+    int allsat_count = 0;
+    const AllSatModelFoundHook* allsat_hook = nullptr;
+    std::vector<TheoryLit> allsat_model;
+    bool allsat_has_hook_clauses() const;
     bool preprocessed_this_solve = false;
     bool trail_kept = false;
     bool limits_active = false;

@@ -4,6 +4,7 @@
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/dpllsolver.h"
 
+#include "smt/dpll/ghostfilter.h"
 #include "smt/dpll/theorymanager.h"
 #include "smt/terms/termmanager.h"
 
@@ -236,12 +237,26 @@ bool DpllSolver::enqueue_theory_implications()
 
 bool DpllSolver::pending_theory_lemmas()
 {
-    return theory_manager && theory_manager->has_lemmas();
+    return (theory_manager && theory_manager->has_lemmas()) || allsat_has_hook_clauses();
 }
 
 unsigned DpllSolver::next_theory_lemma(std::vector<Lit>& lits, bool* ghost_tracked, bool* permanent)
 {
-    return theory_manager->get_lemma(lits, ghost_tracked, permanent);
+    if (theory_manager && theory_manager->has_lemmas()) {
+        return theory_manager->get_lemma(lits, ghost_tracked, permanent);
+    }
+    // A clause of the All-SAT callback: its terms get variables as needed.
+    lits.clear();
+    std::vector<TheoryLit> tc;
+    allsat_hook->get_new_clause(tc);
+    for (TheoryLit t : tc) {
+        int v = -1;
+        make_proxy(tlit_atom(t), &v);
+        lits.push_back(mk_lit(v, tlit_negated(t)));
+    }
+    *ghost_tracked = true;
+    *permanent = false;
+    return 0;
 }
 
 unsigned DpllSolver::lemma_id_of(const Clause* c) const
@@ -252,7 +267,7 @@ unsigned DpllSolver::lemma_id_of(const Clause* c) const
 
 lbool DpllSolver::add_theory_lemmas()
 {
-    if (!theory_manager || decision_level() < static_cast<uint64_t>(num_btpoints())) {
+    if ((!theory_manager && !allsat_hook) || decision_level() < static_cast<uint64_t>(num_btpoints())) {
         return l_Undef;
     }
     lbool r = l_Undef;
@@ -263,7 +278,10 @@ lbool DpllSolver::add_theory_lemmas()
     while (pending_theory_lemmas()) {
         bool ghost_tracked = true, permanent = true;
         const unsigned id = next_theory_lemma(lits, &ghost_tracked, &permanent);
-        const Lit tag = btpoint_tag(lits);
+        // A clause the ghost filter lists must leave its lists with the
+        // newest point, so it carries that point's literal.
+        const Lit tag = ghost_tracked && ghost_filter && !btpoint_lits.empty() ? btpoint_lits.back()
+                                                                               : btpoint_tag(lits);
         if (tag != lit_Undef) {
             lits.push_back(neg(tag));
         }
@@ -287,6 +305,14 @@ lbool DpllSolver::add_theory_lemmas()
             }
         }
         (permanent ? clauses : learnts).push_back(c);
+        if (ghost_tracked && ghost_filter) {
+            ghost_filter->tell_clause(c);
+            // What the filter set aside may be needed by the new clause.
+            for (int v : ghost_deferred) {
+                insert_var_order(v);
+            }
+            ghost_deferred.clear();
+        }
         if (config->store_tlemmas) {
             c->inc_ref();
             stored_tlemmas.push_back(c);
