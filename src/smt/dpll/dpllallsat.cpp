@@ -43,6 +43,7 @@ int DpllSolver::allsat(const AllSatModelFoundHook* hook, const std::vector<int>&
         {
             s.allsat_active = false;
             s.allsat_hook = nullptr;
+            s.allsat_count = 0;
             s.allsat_vars.clear();
         }
     } reset{*this};
