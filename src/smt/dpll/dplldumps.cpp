@@ -176,7 +176,10 @@ void DpllSolver::dump_trail_smtlib(std::ostream& out, bool atoms_only, bool mark
         return sign(l) ? mgr->make_not(f) : f;
     };
 
-    ConstraintEncoder encoder(mgr, ConstraintEncoder::config(), nullptr);
+    // The dump must not depend on the term manager's ite settings.
+    ConstraintEncoder::config enc_config;
+    enc_config.ite_simplification = false;
+    ConstraintEncoder encoder(mgr, enc_config, nullptr);
     std::vector<const Term_*> encoded(trail.size(), nullptr);
     const Term_* all = mgr->get_true_term();
     for (std::size_t i = 0; i < trail.size(); ++i) {
