@@ -87,14 +87,10 @@ public:
         *it |= 1;
         --count;
         if (4 * count < entries.size()) {
-            std::vector<VarFlag> live;
-            live.reserve(count);
-            for (VarFlag f : entries) {
-                if ((f & 1) == 0) {
-                    live.push_back(f);
-                }
-            }
-            entries.swap(live);
+            // Compacted in place: the list keeps its capacity for the
+            // entries that pivoting brings back.
+            entries.erase(std::remove_if(entries.begin(), entries.end(), [](VarFlag f) { return (f & 1) != 0; }),
+                          entries.end());
         }
         return true;
     }
@@ -127,11 +123,19 @@ public:
         entries.clear();
         count = 0;
     }
+    void reserve(std::size_t n) { entries.reserve(n); }
     // this := this | o over the live entries of both, as a fresh list
     // without tombstones.
     void unite(const VarSet& o)
     {
         std::vector<VarFlag> merged;
+        unite(o, merged);
+    }
+    // The same, merging through the caller's buffer, so that a set whose
+    // own list is large enough allocates nothing.
+    void unite(const VarSet& o, std::vector<VarFlag>& merged)
+    {
+        merged.clear();
         merged.reserve(count + o.count);
         auto a = begin();
         auto b = o.begin();
@@ -147,7 +151,7 @@ public:
             }
             merged.push_back(static_cast<VarFlag>(v) << 1);
         }
-        entries.swap(merged);
+        entries.assign(merged.begin(), merged.end());
         count = entries.size();
     }
 

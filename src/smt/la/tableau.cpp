@@ -88,7 +88,7 @@ void Tableau::add_row(int b, Equation* row)
     rows[b] = row;
     for (const Equation::VarCoeff& e : *row) {
         if (e.var != b && e.var > 0) {
-            columns[e.var].insert(b);
+            column_of(e.var).insert(b);
         }
     }
 }
@@ -106,7 +106,7 @@ Equation* Tableau::remove_row(int b)
         }
         it->second.erase(b);
         if (it->second.empty()) {
-            columns.erase(e.var);
+            release_column(e.var);
         }
     }
     rows.remove(b);
@@ -123,7 +123,7 @@ void Tableau::substitute_var(int v, const Equation& e)
     const VarSet& vcol = vit->second;
     for (const Equation::VarCoeff& x : e) {
         if (x.var != v && x.var > 0) {
-            columns[x.var].unite(vcol);
+            column_of(x.var).unite(vcol, unite_scratch);
         }
     }
     for (int r : vcol) {
@@ -140,11 +140,41 @@ void Tableau::substitute_var(int v, const Equation& e)
             }
             yit->second.erase(r);
             if (yit->second.empty()) {
-                columns.erase(y);
+                release_column(y);
             }
         }
     }
-    columns.erase(v);
+    release_column(v);
+}
+
+VarSet& Tableau::column_of(int x)
+{
+    auto it = columns.find(x);
+    if (it != columns.end()) {
+        return it->second;
+    }
+    VarSet& c = columns[x];
+    if (!spare_columns.empty()) {
+        c = std::move(spare_columns.back());
+        spare_columns.pop_back();
+    }
+    // Lists change hands between columns; a modest capacity spares most of
+    // them a reallocation when they pass to a longer column.
+    c.reserve(8);
+    return c;
+}
+
+void Tableau::release_column(int x)
+{
+    auto it = columns.find(x);
+    if (it == columns.end()) {
+        return;
+    }
+    // Every pivot ends one column and starts another: keeping the emptied
+    // list for the next new column saves an allocation per pivot.
+    it->second.clear();
+    spare_columns.push_back(std::move(it->second));
+    columns.erase(x);
 }
 
 void Tableau::pivot(int leaving, int entering)

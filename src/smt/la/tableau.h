@@ -89,6 +89,10 @@ private:
     // smaller basic variable on ties); 0 when v is in no row.
     int shortest_row_of(int v) const;
     void drop_empty_columns();
+    // The column of x, made (from a spare list when one is left) if absent;
+    // and the removal of a column, keeping its list as a spare.
+    VarSet& column_of(int x);
+    void release_column(int x);
 
     int debug_level;
     VarMap<Equation*, true, true> rows;
@@ -100,6 +104,8 @@ private:
     bool matrix_built = false;
     std::vector<int> cancelled_scratch;
     std::vector<Equation::VarCoeff> coeff_scratch;
+    std::vector<VarSet> spare_columns;
+    std::vector<int32_t> unite_scratch;
     // The range handed out for a variable without a column.
     VarSet empty_column;
 };
