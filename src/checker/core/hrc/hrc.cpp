@@ -1,6 +1,7 @@
 // Package start and stop, dump formats, the dumper registry and the dump
 // of the environment's tree.
 #include "checker/core/hrc/hrc.h"
+#include "checker/core/hrc/hrcPrefixUtils.h"
 
 #include <cstdio>
 #include <cstring>
@@ -50,6 +51,7 @@ void Hrc_init(MarvoEnv_ptr env) {
 }
 
 void Hrc_quit(MarvoEnv_ptr env) {
+  hrc_prefix_utils_quit(env);
   auto* tree = static_cast<HrcNode_ptr>(MarvoEnv_remove_value(env, ENV_HRC_HIERARCHY));
   auto* factories = static_cast<HrcDumperFactories_ptr>(MarvoEnv_remove_value(env, ENV_HRC_DUMPER_FACTORIES));
   if (tree != nullptr) HrcNode_destroy_recur(tree);
