@@ -356,6 +356,45 @@ TEST(SimplexModel, DeltaIsHalvedUntilValuesAndFalseEquationsStayApart)
     }
 }
 
+// A derived solver whose delta hook forces delta to 0, so that every pass
+// merges distinct values.
+struct SdZeroDelta : Solver {
+    SdZeroDelta() : Solver(false, 0) {}
+    void set_delta_value(QNumber& delta) override { delta = QNumber(0L); }
+};
+
+TEST(SimplexModel, AModelThatKeepsMergingValuesIsRefused)
+{
+    SdZeroDelta s;
+    s.tell_lower_bound(1, 1, sd_d(0, 1));
+    ASSERT_TRUE(s.push_constraint(1));
+    ASSERT_TRUE(s.check(false));
+    try {
+        s.build_model({});
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "build_model: too many iterations");
+    }
+}
+
+TEST(SimplexImplications, DisequalityTrialsImplyNothing)
+{
+    // x <= 10 and x != 0 with x at 0: the trial x <= -delta succeeds, and
+    // must not report the told x <= 5 as implied by the disequality.
+    Solver s(false, 0);
+    s.deduction_level_ = 2;
+    s.tell_upper_bound(1, 1, sd_d(10));
+    s.tell_diseq_bound(2, 1, sd_d(0));
+    s.tell_upper_bound(3, 1, sd_d(5));
+    ASSERT_TRUE(s.push_constraint(1));
+    ASSERT_TRUE(s.push_constraint(2));
+    EXPECT_TRUE(s.check(false));
+    EXPECT_EQ(s.num_implications_, 0u);
+    EXPECT_FALSE(sd_flag(s, 3, RangeConstraint::IMPLIED));
+    EXPECT_EQ(s.cur_beta_[1].to_str(), "<0,0>");
+    EXPECT_EQ(s.var_bounds[1].size(), 2u);
+}
+
 TEST(SimplexModel, FloorAndAbstractValues)
 {
     Solver s(false, 0);
