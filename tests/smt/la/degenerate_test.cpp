@@ -1,6 +1,6 @@
 // Degenerate simplex problems (every bound 0 or just below, so most pivots
 // move nothing): every check ends, whatever the greedy threshold, a
-// negative one included; Beale's example, on which the textbook pivot rule
+// negative one included; DgBeale's example, on which the textbook pivot rule
 // cycles, ends too.
 
 #include "smt/la/simplex.h"
@@ -92,12 +92,12 @@ TEST(SimplexDegenerate, EveryCheckEnds)
 namespace zolt::la {
 namespace {
 
-// Beale's example: maximise 3/4 x4 - 20 x5 + 1/2 x6 - 6 x7 subject to
+// DgBeale's example: maximise 3/4 x4 - 20 x5 + 1/2 x6 - 6 x7 subject to
 //   1/4 x4 - 8 x5 - x6 + 9 x7 <= 0
 //   1/2 x4 - 12 x5 - 1/2 x6 + 3 x7 <= 0
 //   x6 <= 1,  x >= 0,
 // with slacks x1, x2, x3. Its optimum is 5/4 (x4 = 1, x6 = 1).
-struct Beale {
+struct DgBeale {
     // rows[i] = {rhs, coefficients of x1..x7}, in "basic + sum a*x = rhs".
     std::vector<std::vector<mpq_class>> rows = {
         {0, 1, 0, 0, mpq_class(1, 4), -8, -1, 9},
@@ -155,7 +155,7 @@ struct Beale {
 
 // The same constraints for the solver, with the objective as a row x8 and
 // the bound x8 >= target: feasible exactly when target <= 5/4.
-bool beale_feasible(long threshold, const QNumber& target, int& pivots)
+bool dg_beale_feasible(long threshold, const QNumber& target, int& pivots)
 {
     Solver s(false, 0);
     s.set_greedy_threshold(threshold);
@@ -195,7 +195,7 @@ TEST(SimplexDegenerate, BealesCyclingExampleEnds)
 {
     // The textbook rule runs in a circle: after six degenerate pivots the
     // first basis is back and the objective has not moved.
-    Beale b;
+    DgBeale b;
     for (int k = 0; k < 6; ++k) {
         ASSERT_TRUE(b.dantzig_step());
         EXPECT_EQ(b.obj[0], 0);
@@ -205,9 +205,9 @@ TEST(SimplexDegenerate, BealesCyclingExampleEnds)
     // with the right answer whatever the threshold.
     for (long threshold : {0L, -1L, 1L, 3L, 1L << 40}) {
         int pivots = 0;
-        EXPECT_TRUE(beale_feasible(threshold, QNumber(5L, 4L), pivots)) << threshold;
+        EXPECT_TRUE(dg_beale_feasible(threshold, QNumber(5L, 4L), pivots)) << threshold;
         EXPECT_GT(pivots, 0);
-        EXPECT_FALSE(beale_feasible(threshold, QNumber(5L, 4L) + QNumber(1L, 1000L), pivots)) << threshold;
+        EXPECT_FALSE(dg_beale_feasible(threshold, QNumber(5L, 4L) + QNumber(1L, 1000L), pivots)) << threshold;
     }
 }
 

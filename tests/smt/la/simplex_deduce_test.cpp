@@ -38,7 +38,7 @@ std::vector<std::pair<int, std::vector<int>>> sd_implied(const Solver& s)
 
 bool sd_flag(Solver& s, int c, uint8_t f) { return (s.constraints_.find(c)->second.flags & f) != 0; }
 
-using Impls = std::vector<std::pair<int, std::vector<int>>>;
+using SdImpls = std::vector<std::pair<int, std::vector<int>>>;
 
 TEST(SimplexImplications, ABoundImpliesWeakerBoundsAndDisequalitiesUntilPopped)
 {
@@ -49,7 +49,7 @@ TEST(SimplexImplications, ABoundImpliesWeakerBoundsAndDisequalitiesUntilPopped)
     s.tell_upper_bound(3, 1, sd_d(2));
     s.tell_diseq_bound(4, 1, sd_d(4));
     ASSERT_TRUE(s.push_constraint(2));
-    EXPECT_EQ(sd_implied(s), (Impls{{1, {2}}, {4, {2}}}));
+    EXPECT_EQ(sd_implied(s), (SdImpls{{1, {2}}, {4, {2}}}));
     EXPECT_TRUE(sd_flag(s, 1, RangeConstraint::IMPLIED));
     EXPECT_FALSE(sd_flag(s, 3, RangeConstraint::IMPLIED));
     // Pushing an implied constraint later costs a stack entry and nothing
@@ -67,7 +67,7 @@ TEST(SimplexImplications, ABoundImpliesWeakerBoundsAndDisequalitiesUntilPopped)
     // The slots are reused: pushing again allocates no new entry.
     ASSERT_TRUE(s.push_constraint(2));
     EXPECT_EQ(s.implications_.size(), 2u);
-    EXPECT_EQ(sd_implied(s), (Impls{{1, {2}}, {4, {2}}}));
+    EXPECT_EQ(sd_implied(s), (SdImpls{{1, {2}}, {4, {2}}}));
 }
 
 TEST(SimplexImplications, WithProofsAnEqualityImpliesBoundsByItsMatchingHalf)
@@ -82,7 +82,7 @@ TEST(SimplexImplications, WithProofsAnEqualityImpliesBoundsByItsMatchingHalf)
     ASSERT_TRUE(s.push_constraint(1));
     // The lower-half push implies the upper bound, the upper half the lower
     // bound; neither the disequality nor the other equality.
-    EXPECT_EQ(sd_implied(s), (Impls{{4, {1}}, {2, {1}}}));
+    EXPECT_EQ(sd_implied(s), (SdImpls{{4, {1}}, {2, {1}}}));
     ASSERT_EQ(s.implication_proofs_.size(), 2u);
     auto* imp = dynamic_cast<LaCombImp*>(s.implication_proofs_[1].second);
     ASSERT_NE(imp, nullptr);
@@ -122,8 +122,8 @@ TEST(SimplexImplications, DeductionLevelZeroRecordsNothing)
 
 // b = x + y with 0 <= x <= 1 and 2 <= y <= 3 pushed; b's constraints
 // told only.
-struct RangeFixture {
-    explicit RangeFixture(bool proofs) : s(proofs, 0)
+struct SdRangeFixture {
+    explicit SdRangeFixture(bool proofs) : s(proofs, 0)
     {
         s.deduction_level_ = 2;
         s.tell_equation(100, sd_row(3, {{1, 1}, {2, 1}}));
@@ -144,9 +144,9 @@ struct RangeFixture {
 
 TEST(SimplexImplications, RangeOfARowImpliesBoundsOfItsBasicVariable)
 {
-    RangeFixture f(false);
+    SdRangeFixture f(false);
     EXPECT_TRUE(f.s.try_range_implications(3));
-    EXPECT_EQ(sd_implied(f.s), (Impls{{5, {1, 3}}, {6, {2, 4}}}));
+    EXPECT_EQ(sd_implied(f.s), (SdImpls{{5, {1, 3}}, {6, {2, 4}}}));
     EXPECT_FALSE(sd_flag(f.s, 7, RangeConstraint::IMPLIED));
     // Reported once: a second call finds nothing new.
     EXPECT_TRUE(f.s.try_range_implications(3));
@@ -156,7 +156,7 @@ TEST(SimplexImplications, RangeOfARowImpliesBoundsOfItsBasicVariable)
 TEST(SimplexImplications, RangeConflictListsTheRowAndTheViolatedBoundWithAProof)
 {
     for (bool proofs : {false, true}) {
-        RangeFixture f(proofs);
+        SdRangeFixture f(proofs);
         ASSERT_TRUE(f.s.push_constraint(8)); // b <= 1
         EXPECT_FALSE(f.s.try_range_implications(3));
         EXPECT_TRUE(f.s.in_conflict_);
@@ -176,10 +176,10 @@ TEST(SimplexImplications, RangeConflictListsTheRowAndTheViolatedBoundWithAProof)
 
 TEST(SimplexImplications, TheCheckExaminesRowsWhoseEntriesMovedAndPopsUndoThem)
 {
-    RangeFixture f(true);
+    SdRangeFixture f(true);
     // y >= 2 moved y, so b's row is examined at the end of the check.
     ASSERT_TRUE(f.s.check(false));
-    EXPECT_EQ(sd_implied(f.s), (Impls{{5, {1, 3}}, {6, {2, 4}}}));
+    EXPECT_EQ(sd_implied(f.s), (SdImpls{{5, {1, 3}}, {6, {2, 4}}}));
     ASSERT_EQ(f.s.implication_proofs_.size(), 2u);
     f.s.tell_lower_bound(9, 1, sd_d(1));
     ASSERT_TRUE(f.s.push_constraint(9));
@@ -507,8 +507,8 @@ TEST(SimplexReports, TracesGoToTheGivenStream)
 // ---------------------------------------------------------------------------
 // The constraint mapper.
 
-struct MapperFixture {
-    MapperFixture() : terms(&mgr), cm(&terms) { terms.next_var = 3; } // x1, x2 exist
+struct SdMapperFixture {
+    SdMapperFixture() : terms(&mgr), cm(&terms) { terms.next_var = 3; } // x1, x2 exist
     LinearTerm lt(std::vector<std::pair<int, long>> lhs, LinearTerm::op op, long k)
     {
         LinearTerm t;
@@ -534,7 +534,7 @@ std::string sd_bound_of(Solver& s, int c)
 
 TEST(ConstraintMapperTest, SingleVariablesAndSharedSlacks)
 {
-    MapperFixture f;
+    SdMapperFixture f;
     LinearTerm a = f.lt({{1, 1}}, LinearTerm::LE, 5);
     LinearTerm b = f.lt({{1, -1}}, LinearTerm::LE, 3);
     EXPECT_TRUE(f.cm.tell_constraint(&f.s, 1, a, false));
@@ -578,7 +578,7 @@ TEST(ConstraintMapperTest, SingleVariablesAndSharedSlacks)
 
 TEST(ConstraintMapperTest, ProofLoggingKeepsEqualitiesOnSlacksOfTheirOwn)
 {
-    MapperFixture f;
+    SdMapperFixture f;
     f.cm.set_proof_logging(true);
     LinearTerm a = f.lt({{1, 1}}, LinearTerm::EQ, 4);
     EXPECT_TRUE(f.cm.tell_constraint(&f.s, 1, a, false));

@@ -2,7 +2,8 @@
 // constraint mapper and pushed and popped at random, checked against z3:
 // every answer, every conflict set alone, every implied constraint with its
 // reason, every model evaluated exactly over the original constraints, and
-// a solver after pops answering like a fresh one given the survivors.
+// a solver after pops answering like a fresh one given the survivors; with
+// proofs on, every conflict proof is re-added and must give 0 < 0.
 
 #include "smt/la/constraintmapper.h"
 #include "smt/la/simplex.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <gmpxx.h>
 
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -59,6 +61,98 @@ bool mo_holds(const MoCons& c, const std::vector<QNumber>& x)
     }
 }
 
+// What a proof node states, as sum(coef * x) + c + k*delta <= 0 over the
+// solver's variables (slacks included).
+struct MoForm {
+    std::map<int, mpq_class> coef;
+    mpq_class c = 0, k = 0;
+    void add(const MoForm& o, const mpq_class& m)
+    {
+        for (const auto& [v, a] : o.coef) {
+            coef[v] += m * a;
+        }
+        c += m * o.c;
+        k += m * o.k;
+    }
+};
+
+bool mo_refutes(const proof::Proof* p, Solver& s, const ConstraintMapper& cm);
+
+MoForm mo_form(const proof::Proof* p, Solver& s, const ConstraintMapper& cm, bool& ok)
+{
+    MoForm f;
+    if (auto* h = dynamic_cast<const LaHyp*>(p)) {
+        auto it = s.constraints_.find(h->constraint);
+        if (it == s.constraints_.end()) {
+            ok = false;
+            return f;
+        }
+        const RangeConstraint& r = it->second;
+        const int kind = r.kind();
+        if ((kind == RangeConstraint::EQUAL || kind == RangeConstraint::DISEQ) == (h->eq_side == 0)) {
+            ok = false;
+        }
+        const bool lower = kind == RangeConstraint::LOWER || h->eq_side > 0;
+        mpq_class bc = r.bound.get_c().to_mpq(), bk = r.bound.get_k().to_mpq();
+        if (kind == RangeConstraint::DISEQ) {
+            bk += lower ? 1 : -1; // the trial halves x >= v + delta, x <= v - delta
+        }
+        const mpq_class sg = lower ? 1 : -1;
+        f.coef[r.var] = -sg;
+        f.c = sg * bc;
+        f.k = sg * bk;
+        return f;
+    }
+    if (auto* comb = dynamic_cast<const LaComb*>(p)) {
+        const mpq_class m1 = comb->coeff1 ? comb->coeff1->to_mpq() : mpq_class(1);
+        const mpq_class m2 = comb->coeff2 ? comb->coeff2->to_mpq() : mpq_class(1);
+        if (m1 < 0 || m2 < 0) {
+            ok = false;
+        }
+        f.add(mo_form(comb->premise1, s, cm, ok), m1);
+        f.add(mo_form(comb->premise2, s, cm, ok), m2);
+        return f;
+    }
+    ok = false;
+    return f;
+}
+
+// A disequality's proof refutes when both trials do; any other when its
+// combination, with every slack replaced by its form, leaves 0 < 0 or
+// 0 <= c < 0.
+bool mo_refutes(const proof::Proof* p, Solver& s, const ConstraintMapper& cm)
+{
+    if (auto* n = dynamic_cast<const LaNeq*>(p)) {
+        return mo_refutes(n->upper_conflict, s, cm) && mo_refutes(n->lower_conflict, s, cm);
+    }
+    bool ok = true;
+    MoForm f = mo_form(p, s, cm, ok);
+    if (!ok) {
+        return false;
+    }
+    for (bool again = true; again;) {
+        again = false;
+        for (auto it = f.coef.begin(); it != f.coef.end(); ++it) {
+            if (it->second != 0 && cm.is_equation_var(it->first)) {
+                const mpq_class a = it->second;
+                const int v = it->first;
+                f.coef.erase(it);
+                for (const Equation::VarCoeff& e : *cm.get_equation(v)) {
+                    f.coef[e.var] += a * e.coeff.to_mpq();
+                }
+                again = true;
+                break;
+            }
+        }
+    }
+    for (const auto& [v, a] : f.coef) {
+        if (a != 0) {
+            return false;
+        }
+    }
+    return f.c > 0 || (f.c == 0 && f.k > 0);
+}
+
 // One problem: told constraints, the solver and its mapper.
 struct MoProblem {
     MoProblem(const std::vector<MoCons>& cons, int nvars, bool proofs, long threshold)
@@ -90,7 +184,7 @@ TEST(SimplexMapperRandom, ModelsConflictsImplicationsAndPopsAgreeWithZ3)
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     std::string script = "(set-option :print-success false)\n(set-logic QF_LRA)\n";
     std::vector<std::pair<bool, std::string>> expected; // (sat, what)
-    int models = 0, conflicts = 0, implications = 0, fresh = 0;
+    int models = 0, conflicts = 0, implications = 0, fresh = 0, proofs_checked = 0;
     for (int round = 0; round < 120; ++round) {
         const int n = pick(2, 4);
         std::vector<MoCons> cons;
@@ -154,6 +248,10 @@ TEST(SimplexMapperRandom, ModelsConflictsImplicationsAndPopsAgreeWithZ3)
                 if (!s.push_constraint(c)) {
                     ++conflicts;
                     question(s.conflict_, 0, false, "push conflict");
+                    if (proofs) {
+                        ++proofs_checked;
+                        EXPECT_TRUE(s.conflict_proof_ && mo_refutes(s.conflict_proof_, s, p.cm)) << "round " << round;
+                    }
                     on[static_cast<std::size_t>(s.pop_constraint())] = 0;
                     stack.pop_back();
                     continue;
@@ -177,6 +275,10 @@ TEST(SimplexMapperRandom, ModelsConflictsImplicationsAndPopsAgreeWithZ3)
             if (!ok) {
                 ++conflicts;
                 question(s.conflict_, 0, false, "check conflict");
+                if (proofs) {
+                    ++proofs_checked;
+                    EXPECT_TRUE(s.conflict_proof_ && mo_refutes(s.conflict_proof_, s, p.cm)) << "round " << round;
+                }
                 if (complete && pick(0, 1)) {
                     MoProblem q(cons, n, proofs, 0);
                     bool qok = true;
@@ -246,6 +348,7 @@ TEST(SimplexMapperRandom, ModelsConflictsImplicationsAndPopsAgreeWithZ3)
     EXPECT_GT(conflicts, 50);
     EXPECT_GT(implications, 20);
     EXPECT_GT(fresh, 20);
+    EXPECT_GT(proofs_checked, 20);
     script += "(exit)\n";
     std::vector<std::string> answers = smt_test::run_solver_lines("/usr/bin/z3 -smt2 -T:60", script);
     ASSERT_EQ(answers.size(), expected.size()) << (answers.empty() ? "" : answers[0]);
