@@ -1,6 +1,6 @@
 // Degenerate simplex problems (every bound 0 or just below, so most pivots
 // move nothing): every check ends, whatever the greedy threshold, a
-// negative one included; DgBeale's example, on which the textbook pivot rule
+// negative one included; Beale's example, on which the textbook pivot rule
 // cycles, ends too.
 
 #include "smt/la/simplex.h"
@@ -92,7 +92,7 @@ TEST(SimplexDegenerate, EveryCheckEnds)
 namespace zolt::la {
 namespace {
 
-// DgBeale's example: maximise 3/4 x4 - 20 x5 + 1/2 x6 - 6 x7 subject to
+// Beale's example: maximise 3/4 x4 - 20 x5 + 1/2 x6 - 6 x7 subject to
 //   1/4 x4 - 8 x5 - x6 + 9 x7 <= 0
 //   1/2 x4 - 12 x5 - 1/2 x6 + 3 x7 <= 0
 //   x6 <= 1,  x >= 0,
