@@ -20,20 +20,20 @@
 #include "checker/core/node/node_env.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/parser/parser.h"
+#include "checker/core/trace/TraceMgr.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
 
 // Services of packages that are not built yet: the property and problem
-// databases and the trace manager. Each stands in its place and does
-// nothing; the package that brings its own deletes its entry here.
+// databases. Each stands in its place and does nothing; the package that
+// brings its own deletes its entry here.
 namespace compile_pending {
 int PropDbAccessor_fill(MarvoEnv_ptr, SymbTable_ptr, node_ptr, node_ptr, node_ptr, node_ptr, node_ptr) {
   return 0;
 }
 void ProblemDb_remove_problems(MarvoEnv_ptr, int) {}
-void TraceMgr_register_layer(MarvoEnv_ptr, const char*) {}
 }  // namespace compile_pending
 
 namespace {
@@ -372,7 +372,9 @@ int CompileFlatten_flatten_duz(MarvoEnv_ptr env, bool calc_vars_constraints) {
   }
 
   MarvoEnv_set_value(env, ENV_FLAT_HIERARCHY, fh);
-  TraceMgr_register_layer(env, "model");
+  if (MarvoEnv_has_value(env, ENV_TRACE_MGR)) {
+    TraceMgr_register_layer(static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)), "model");
+  }
   cmp_struct_set_hrc_built(cmps);
   cmp_struct_set_flatten_hrc(cmps);
   if (opt_verbose_level_gt(static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER)), 0)) {

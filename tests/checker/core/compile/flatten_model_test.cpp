@@ -6,6 +6,7 @@
 #include "flat_model_fixture.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/hrc/HrcNode.h"
+#include "checker/core/trace/TraceMgr.h"
 
 namespace {
 
@@ -87,6 +88,17 @@ TEST_F(FlattenModelTest, AFailureUndoesTheFlatteningAndLeavesTheRestStanding) {
   EXPECT_TRUE(cmp_struct_get_hrc_built(cmps));
   EXPECT_STREQ(SymbTable_get_default_layers_class_name(st), "Model Class");
   EXPECT_TRUE(SymbTable_is_layer_in_class(st, "model", "Model Class"));
+}
+
+TEST_F(FlattenModelTest, TheModelLayerIsRegisteredForTraces) {
+  TraceMgr_ptr traces = TraceMgr_create(env);
+  MarvoEnv_set_value(env, ENV_TRACE_MGR, traces);
+  EXPECT_EQ(flatten("MODULE main\nVAR\n  x : boolean;\nINIT x = 3\n"), 1);
+  EXPECT_FALSE(TraceMgr_is_layer_registered(traces, "model"));
+  ASSERT_EQ(flatten("MODULE main\nVAR\n  x : boolean;\n"), 0) << err_text();
+  EXPECT_TRUE(TraceMgr_is_layer_registered(traces, "model"));
+  MarvoEnv_remove_value(env, ENV_TRACE_MGR);
+  TraceMgr_destroy(traces);
 }
 
 TEST_F(FlattenModelTest, LaxParsingWithSyntaxErrorsKeepsThePartialTreeAndFails) {
