@@ -96,6 +96,42 @@ TEST_F(FlatWriterTest, SectionsAreWrittenAsTheReaderExpectsThem) {
   EXPECT_TRUE(has(fair, "JUSTICE\n x\n\n\nCOMPASSION\n (x, !x)\n\n\n")) << fair;
 }
 
+TEST_F(FlatWriterTest, TheRestrictedWriterKeepsTheHierarchysVariables) {
+  opt_disable_daggifier(opts);
+  ASSERT_EQ(flatten("MODULE main\nVAR\n  x : boolean;\n  y : boolean;\nFUN\n  f : boolean -> boolean;\n"
+                    "DEFINE\n  d := x & y;\n  e := !x;\n"
+                    "ASSIGN\n  next(x) := !x;\n  next(y) := x;\n"),
+            0)
+      << err_text();
+  FlatHierarchy_remove_var(flat(), qualified("y"));
+  const char* layers[] = {"model", nullptr};
+  std::FILE* f = std::tmpfile();
+  Compile_WriteRestrictedFlattenModel(env, f, st, layers, "MODULE main", flat(), false);
+  const std::string text = read_all(f);
+  std::fclose(f);
+  EXPECT_TRUE(has(text, "VAR\nx : boolean;\n\n")) << text;
+  EXPECT_FALSE(has(text, "y : boolean")) << text;
+  EXPECT_FALSE(has(text, "FUN\n")) << text;
+  EXPECT_TRUE(has(text, "DEFINE\ne := !x;\n\n")) << text;
+  EXPECT_FALSE(has(text, "d := ")) << text;
+  EXPECT_TRUE(has(text, "ASSIGN\nnext(x) := !x;\n\n\n")) << text;
+  EXPECT_FALSE(has(text, "next(y)")) << text;
+
+  // The specification part alone, and the machine alone.
+  restart();
+  ASSERT_EQ(flatten("MODULE main\nVAR\n  x : boolean;\nINVARSPEC x\nCTLSPEC NAME q := AG x\n"), 0) << err_text();
+  f = std::tmpfile();
+  Compile_WriteFlattenSpecs(env, f, st, flat(), false);
+  EXPECT_EQ(read_all(f), "CTLSPEC\n NAME q := AG x;\n\n\nINVARSPEC\n x;\n\n\n\n\n\n\n");
+  std::fclose(f);
+  f = std::tmpfile();
+  Compile_WriteFlattenFsm(env, f, st, layers, "MODULE m", flat(), false);
+  const std::string fsm = read_all(f);
+  std::fclose(f);
+  EXPECT_TRUE(has(fsm, "\nMODULE m\n")) << fsm;
+  EXPECT_FALSE(has(fsm, "SPEC")) << fsm;
+}
+
 // The text with the lines of each DEFINE block in sorted order: reading a
 // model declares the DEFINEs of a section last first, so a written model
 // read back lists them in reverse.
