@@ -45,10 +45,7 @@ void uninstall(MasterNodeWalker_ptr master, const char* name) {
   if (walker != nullptr) NodeWalker_destroy(walker);
 }
 
-void log_verbose(MarvoEnv_ptr env, const char* text) {
-  auto* logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
-  if (logger != nullptr) Logger_vlog(logger, OptsHandler_get_instance(env), 1, "%s", text);
-}
+Logger_ptr logger_of(MarvoEnv_ptr env) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)); }
 
 void commit_to(MarvoEnv_ptr env, const char* key, const char* layer) {
   if (MarvoEnv_has_value(env, key)) BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_value(env, key)), layer);
@@ -63,7 +60,7 @@ void remove_from(MarvoEnv_ptr env, const char* key, const char* layer) {
 void Hreltl_Init(MarvoEnv_ptr env) {
   ErrorMgr_ptr errmgr = hreltl_errmgr(env);
   const bool ok = ErrorMgr_protect(errmgr, [&] {
-    log_verbose(env, "Initializing the Hreltl package... \n");
+    Logger_vlog(logger_of(env), OptsHandler_get_instance(env), 1, "Initializing the Hreltl package... \n");
     install(master_at(env, ENV_NORMALIZER), NODE_WALKER(NormalizerHreltl_create(env, HRELTL_NORMALIZER_NAME)));
     MasterNodeWalker_ptr printers = master_at(env, ENV_WFF_PRINTER);
     uninstall(printers, kLeastPrinterName);
@@ -81,7 +78,7 @@ void Hreltl_Init(MarvoEnv_ptr env) {
 }
 
 void Hreltl_Quit(MarvoEnv_ptr env) {
-  log_verbose(env, "Quitting the Hreltl package... \n");
+  Logger_vlog(logger_of(env), OptsHandler_get_instance(env), 1, "Quitting the Hreltl package... \n");
   uninstall(master_at(env, ENV_NORMALIZER), HRELTL_NORMALIZER_NAME);
   uninstall(master_at(env, ENV_WFF_PRINTER), HRELTL_PRINTER_NAME);
   uninstall(master_at(env, ENV_FLATTENER), HRELTL_FLATTENER_NAME);
