@@ -16,7 +16,12 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
 
-/* Stacks start with 200 entries and double as needed. */
+/* Stacks start with 200 entries and double as needed; grown stacks come
+   from the recorded heap, so that a report unwinding through the parser
+   leaves none behind. */
+#include "checker/core/parser/parser_stack.h"
+#define YYMALLOC ParserStack_alloc
+#define YYFREE ParserStack_free
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 2147483647
 

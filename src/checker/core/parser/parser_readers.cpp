@@ -19,6 +19,7 @@
 #include "checker/core/opt/opt.h"
 #include "checker/core/parser/parser.h"
 #include "checker/core/parser/parser_int.h"
+#include "checker/core/parser/parser_stack.h"
 #include "checker/core/parser/preprocessor_chain.h"
 #include "checker/core/parser/psl_handover.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -145,6 +146,7 @@ int read_from_file(MarvoEnv_ptr env, const char* filename, int mode) {
   start_parse(env, mode);
   Parser_OpenInput(env, filename);
   InputCloser closer;
+  ParserStackScope stack;
   return marvo_yyparse();
 }
 
@@ -225,12 +227,18 @@ int Parser_ReadDUZFromFile(MarvoEnv_ptr env, const char* filename) {
     ParserPreprocessorChain chain(env, filename, {"cannot open input file %s", ENV_LOGGER, &marvo_yylineno});
     ChainInput input(chain.start(pp_list));
     start_parse(env, 0);
-    ok = ErrorMgr_protect(errmgr, [&] { result = marvo_yyparse(); });
+    ok = ErrorMgr_protect(errmgr, [&] {
+      ParserStackScope stack;
+      result = marvo_yyparse();
+    });
   } else {
     Parser_OpenInput(env, filename);
     InputCloser closer;
     start_parse(env, 0);
-    ok = ErrorMgr_protect(errmgr, [&] { result = marvo_yyparse(); });
+    ok = ErrorMgr_protect(errmgr, [&] {
+      ParserStackScope stack;
+      result = marvo_yyparse();
+    });
   }
   if (!ok) ErrorMgr_rpterr(errmgr, "Parser error");
   if (result != 0) return 1;
@@ -277,6 +285,7 @@ int Parser_ReadCmdFromString(MarvoEnv_ptr env, int argc, const char** argv, cons
     }
   } guard{marvo_yy_scan_buffer(buf.data(), buf.size())};
   parser_scanning_string = true;
+  ParserStackScope stack;
   int result = marvo_yyparse();
   if (tree != nullptr) *tree = parsed_tree;
   return result != 0 ? 1 : 0;

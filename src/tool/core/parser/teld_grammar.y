@@ -10,7 +10,12 @@
 #include "tool/core/param/ParamNodes.h"
 #include "tool/core/parser/teld_parser_int.h"
 
-/* Stacks start with 200 entries and double up to 10000. */
+/* Stacks start with 200 entries and double up to 10000; grown stacks come
+   from the recorded heap, so that a report unwinding through the parser
+   leaves none behind. */
+#include "checker/core/parser/parser_stack.h"
+#define YYMALLOC ParserStack_alloc
+#define YYFREE ParserStack_free
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000
 

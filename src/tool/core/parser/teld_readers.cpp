@@ -11,6 +11,7 @@
 #include "checker/core/parser/preprocessor_chain.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/utils.h"
+#include "checker/core/parser/parser_stack.h"
 #include "tool/core/parser/teld_parser_int.h"
 
 node_ptr teld_parsed = nullptr;
@@ -138,7 +139,10 @@ int read_from_file(MarvoEnv_ptr env, const char* file, int start_token) {
     }
     begin_parse(env, start_token);
     teld_yyrestart(teld_yyin);
-    ok = ErrorMgr_protect(errmgr, [&] { result = teld_yyparse(); });
+    ok = ErrorMgr_protect(errmgr, [&] {
+      ParserStackScope stack;
+      result = teld_yyparse();
+    });
     if (ok && result == 0) teld_yylineno = 0;
     // The input, the chain and the shared line are released here, before
     // a fatal error is passed on.
@@ -152,6 +156,7 @@ int read_from_string(MarvoEnv_ptr env, const char* text, int start_token) {
   SharedLineGuard line_guard;
   begin_parse(env, start_token);
   StringInput input(text);
+  ParserStackScope stack;
   return teld_yyparse() != 0 ? 1 : 0;
 }
 
