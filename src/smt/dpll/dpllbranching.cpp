@@ -2,6 +2,7 @@
 // and preferred variables, the phase of a decision (imposed phase, phase
 // cache, initial phase, random polarity) and random decisions.
 #include "smt/dpll/dpllsolver.h"
+#include "smt/dpll/dpllpreprocessor.h"
 #include "smt/dpll/ghostfilter.h"
 
 namespace zolt {
@@ -80,7 +81,8 @@ Lit DpllSolver::pick_branch_lit()
     };
 
     for (int v : preferred_vars) {
-        if (v < nvars && is_undef(assignment[v])) {
+        if (v < nvars && is_undef(assignment[v]) &&
+            !(preprocessor && preprocessor->has_been_eliminated(v))) {
             bool negative;
             if (preferred_phase[v] == l_True) {
                 negative = false;

@@ -2,6 +2,7 @@
 // clauses, variables and state made under them, the removal of clauses by
 // variable, by set and of all learnt clauses, and decision dependencies.
 #include "smt/dpll/dpllsolver.h"
+#include "smt/dpll/dpllpreprocessor.h"
 #include "smt/dpll/ghostfilter.h"
 
 #include "smt/dpll/theorymanager.h"
@@ -90,6 +91,9 @@ int DpllSolver::push_backtrack_point()
     if (ghost_filter) {
         ghost_filter->push_backtrack_point();
     }
+    if (preprocessor) {
+        preprocessor->push_backtrack_point();
+    }
     if (theory_manager) {
         theory_manager->push_backtrack_point();
     }
@@ -139,6 +143,9 @@ void DpllSolver::pop_backtrack_point()
         }
     }
 
+    if (preprocessor) {
+        preprocessor->pop_backtrack_point();
+    }
     popped_clauses.clear();
     collect_popped = repair;
     struct StopCollecting {
@@ -161,6 +168,9 @@ void DpllSolver::pop_backtrack_point()
     pop_var();
     if (config->pop_btpoint_reset_var_order) {
         reset_var_order();
+    }
+    if (preprocessor) {
+        preprocessor->flush_model_reconstruction_stack();
     }
     const int nvars = next_var();
     preferred_vars.erase(std::remove_if(preferred_vars.begin(), preferred_vars.end(),
@@ -304,7 +314,7 @@ void DpllSolver::remove_clauses_containing(int x)
     // mention x. Database reduction reorders the learnt clauses, which are
     // therefore scanned whole.
     std::size_t from = 0;
-    if (a > 0) {
+    if (a > 0 && !preprocessor) {
         for (std::size_t i = clauses.size(); i-- > 0;) {
             if (clauses[i]->id() < a) {
                 from = i + 1;

@@ -78,8 +78,23 @@ public:
     // Only with has_extra().
     uint32_t prep_state() const { return body_[size() + 3] & 0x3FFFFFFFu; }
     void set_prep_state(uint32_t s) { body_[size() + 3] = (body_[size() + 3] & 0x80000000u) | s; }
+    bool gather_mark() const { return (body_[size() + 3] >> 31) != 0; }
+    void set_gather_mark(bool m)
+    {
+        body_[size() + 3] = (body_[size() + 3] & 0x7FFFFFFFu) | (m ? 0x80000000u : 0u);
+    }
     int32_t guard_var() const { return static_cast<int32_t>(body_[size() + 4]); }
     void set_guard_var(int32_t v) { body_[size() + 4] = static_cast<uint32_t>(v); }
+
+    // Takes out literal i in place: the later literals and the trailing
+    // words move down one word; the block keeps its allocation.
+    void remove_lit_at(uint32_t i)
+    {
+        const uint32_t n = size();
+        const uint32_t trailing = has_extra() ? 5 : 3;
+        std::memmove(&body_[i], &body_[i + 1], (n - i - 1 + trailing) * sizeof(uint32_t));
+        header_ = (header_ & 0xFF000000u) | (n - 1);
+    }
 
     // Number of 32-bit words of a record.
     static std::size_t words(uint32_t n, bool extra) { return n + (extra ? 6 : 4); }

@@ -5,6 +5,7 @@
 // assumptions.
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/dpllsolver.h"
+#include "smt/dpll/dpllpreprocessor.h"
 
 #include "smt/dpll/theorymanager.h"
 #include "smt/terms/utils/sort.h"
@@ -895,8 +896,13 @@ bool DpllSolver::simplify()
             return false;
         }
     }
-    if (static_cast<int64_t>(trail.size()) == simplify_assigns || simplify_budget > 0 ||
-        order_heap.size() > clauses.size() + learnts.size()) {
+    // A clause that mentions an eliminated variable again must meet
+    // re-elimination before the search goes on: that variable is neither
+    // decided nor valued by the model extension against the new clause.
+    const bool reelimination_due = preprocessor && preprocessor->get_first_touched_eliminated() != -1;
+    if (!reelimination_due &&
+        (static_cast<int64_t>(trail.size()) == simplify_assigns || simplify_budget > 0 ||
+         order_heap.size() > clauses.size() + learnts.size())) {
         return true;
     }
     const int guard = decision_level() == 0 ? -1 : var(btpoint_lits.back());
@@ -905,6 +911,16 @@ bool DpllSolver::simplify()
     remove_satisfied(learnts, guard);
     if (remove_satisfied_problem_clauses) {
         remove_satisfied(clauses, guard);
+    }
+    if (preprocessor && ((config->preprocessor.mode == 1 && !preprocessed_this_solve) ||
+                         config->preprocessor.mode == 2 || reelimination_due)) {
+        preprocessed_this_solve = true;
+        if (!preprocessor->boolean_preprocessing()) {
+            if (conflict_depth < 0) {
+                conflict_depth = num_btpoints();
+            }
+            return false;
+        }
     }
     const std::size_t heap_before = order_heap.size();
     if (decision_level() == 0 && !order_heap.empty()) {

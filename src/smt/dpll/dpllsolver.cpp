@@ -2,6 +2,7 @@
 // two watched literals with blockers, unit propagation and backtracking.
 #include "smt/dpll/dpllsolver.h"
 
+#include "smt/dpll/dpllpreprocessor.h"
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/ghostfilter.h"
 #include "smt/dpll/theorymanager.h"
@@ -19,10 +20,20 @@ DpllSolver::DpllSolver(Configuration::Dpll* cfg, TermManager* mgr)
       theory_reason_placeholder(nullptr)
 {
     theory_trail_pos_by_level.push_back(0);
-    // No SAT-level preprocessor exists yet, so satisfied problem clauses are
-    // removed as the settings say.
-    remove_satisfied_problem_clauses = cfg->engine_flag;
-    theory_reason_placeholder = Clause_new(false, -1, std::vector<Lit>(), false, false);
+    // With a preprocessor, satisfied problem clauses leave through its clause
+    // states instead of the engine's own removal.
+    if (cfg->preprocessor.mode != 0) {
+        // Eliminated clauses have no resolution proof to give.
+        if (cfg->owner->proof_generation) {
+            delete logger;
+            throw Exception("proof generation is not compatible with SAT-level preprocessing");
+        }
+        remove_satisfied_problem_clauses = false;
+        preprocessor = new DpllPreprocessor(&cfg->preprocessor, *this);
+    } else {
+        remove_satisfied_problem_clauses = cfg->engine_flag;
+    }
+    theory_reason_placeholder = Clause_new(preprocessor != nullptr, -1, std::vector<Lit>(), false, false);
     if (cfg->owner->proof_generation) {
         set_proof_logging(true);
     }
@@ -43,6 +54,12 @@ void DpllSolver::set_theory_manager(TheoryManager* tm)
 
 DpllSolver::~DpllSolver()
 {
+    if (preprocessor) {
+        // Clauses the preprocessor moved out of the problem still sit in the
+        // list until it is cleaned; their reference belongs to its lists.
+        preprocessor->clean_solver_database();
+        delete preprocessor;
+    }
     for (Clause* c : clauses) {
         Clause_release(c);
     }
@@ -111,6 +128,9 @@ int DpllSolver::new_var()
     trail_pos.push_back(-1);
     problem_var.push_back(false);
     insert_var_order(v);
+    if (preprocessor) {
+        preprocessor->new_var();
+    }
     return v;
 }
 
@@ -118,6 +138,9 @@ int DpllSolver::pop_var()
 {
     if (assignment.empty()) {
         return 0;
+    }
+    if (preprocessor) {
+        preprocessor->pop_var();
     }
     watches.pop_back();
     watches.pop_back();
@@ -146,7 +169,7 @@ void DpllSolver::set_problem_var(int v, bool yes)
 
 Clause* DpllSolver::make_clause(const std::vector<Lit>& lits, bool learnt, bool theory)
 {
-    Clause* c = Clause_new(false, static_cast<int>(next_clause_id), lits, learnt, theory);
+    Clause* c = Clause_new(preprocessor != nullptr, static_cast<int>(next_clause_id), lits, learnt, theory);
     ++next_clause_id;
     return c;
 }
@@ -348,11 +371,18 @@ Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool theory_lemma
     } else {
         do_add_clause(lits, out, !theory_lemma);
     }
+    if (out && preprocessor && !btpoint_lits.empty()) {
+        out->set_guard_var(var(btpoint_lits.back()));
+        out->calc_abstraction(var(btpoint_lits.back()));
+    }
     if (out && theory_lemma) {
         out->set_theory(true);
     }
     if (out && tell_ghost_filter && ghost_filter) {
         ghost_filter->tell_clause(out);
+    }
+    if (out && preprocessor) {
+        preprocessor->tell_clause(out);
     }
     return out;
 }
@@ -429,6 +459,9 @@ bool DpllSolver::remove_clause(Clause* c, bool retract)
         Clause* c;
         ~Release() { Clause_release(c); }
     } release{c};
+    if (preprocessor && !c->learnt()) {
+        preprocessor->retract_clause(c);
+    }
     if (proof_logging) {
         delete_proof(c);
     }
@@ -441,9 +474,24 @@ bool DpllSolver::remove_clause(Clause* c, bool retract)
     return true;
 }
 
+void DpllSolver::set_frozen(int v, bool frozen)
+{
+    if (preprocessor) {
+        preprocessor->set_frozen(v, frozen);
+    }
+}
+
 void DpllSolver::unchecked_enqueue(Lit p, Clause* from)
 {
     const int v = var(p);
+    // An eliminated variable takes no value from a learnt clause until a
+    // clause that mentions it again has been seen by re-elimination. A
+    // problem clause being added assigns it: the preprocessor hears of that
+    // clause only afterwards, and its unit would otherwise be lost.
+    if (preprocessor && from && from->learnt() && preprocessor->has_been_eliminated(v) &&
+        preprocessor->get_first_touched_eliminated() == -1) {
+        return;
+    }
     assignment[v] = static_cast<lbool>(p & 1);
     level[v] = static_cast<int32_t>(decision_level());
     reason[v] = from;

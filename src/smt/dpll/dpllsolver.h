@@ -27,6 +27,7 @@ namespace zolt {
 
 class TermManager;
 class TheoryManager;
+class DpllPreprocessor;
 namespace dpll::proof {
 class TheoryProof;
 }
@@ -132,7 +133,7 @@ public:
     virtual int new_var();
     virtual int pop_var();
     virtual int next_var() const { return static_cast<int>(assignment.size()); }
-    virtual void set_frozen(int /*var*/, bool /*frozen*/) {}
+    virtual void set_frozen(int var, bool frozen);
     void set_problem_var(int v, bool yes);
     bool is_problem_var(int v) const { return problem_var[v]; }
     lbool get_model_value(int v) const
@@ -303,8 +304,11 @@ public:
     const Heap<VarOrderLt>& get_order_heap() const { return order_heap; }
     uint64_t get_clause_literals() const { return clause_literals; }
     uint64_t get_learnt_literals() const { return learnt_literals; }
+    // The SAT-level preprocessor, null when dpll.preprocessor.mode is 0.
+    DpllPreprocessor* get_preprocessor() const { return preprocessor; }
 
 protected:
+    friend class DpllPreprocessor;
     lbool search();
     // The complete theory check with its conflict, lemma and implication
     // steps: l_False unsatisfiable, l_True the search goes on, l_Undef
@@ -472,6 +476,7 @@ protected:
     std::vector<Clause*> stored_tlemmas;
     hsh::HashMap<int, unsigned> lemma_ids;
     std::vector<Lit> theory_lits;
+    DpllPreprocessor* preprocessor = nullptr;
 };
 
 } // namespace zolt

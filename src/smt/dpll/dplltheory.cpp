@@ -8,6 +8,8 @@
 #include "smt/dpll/theorymanager.h"
 #include "smt/terms/termmanager.h"
 
+#include "smt/dpll/dpllpreprocessor.h"
+
 #include <algorithm>
 
 namespace zolt {
@@ -305,6 +307,9 @@ lbool DpllSolver::add_theory_lemmas()
             }
         }
         (permanent ? clauses : learnts).push_back(c);
+        if (permanent && preprocessor) {
+            preprocessor->tell_clause(c);
+        }
         if (ghost_tracked && ghost_filter) {
             ghost_filter->tell_clause(c);
             // What the filter set aside may be needed by the new clause.
@@ -410,12 +415,34 @@ lbool DpllSolver::add_theory_lemmas()
         cancel_until(static_cast<uint64_t>(target));
     }
     max_learnts = std::max<uint64_t>(max_learnts, 50 * std::max<uint64_t>(1000, clauses.size() / 3));
+    if (preprocessor && r != l_False && preprocessor->get_first_touched_eliminated() != -1) {
+        // A lemma mentions an eliminated variable: it is re-eliminated or
+        // restored at the base level before the search goes on.
+        if (!pending_clauses.empty() && !add_pending_units()) {
+            return l_False;
+        }
+        cancel_until(static_cast<uint64_t>(num_btpoints()));
+        preprocessor->mark_satisfied_clauses_as_dropped();
+        preprocessor->clean_occurrences();
+        const bool ok = preprocessor->perform_reelimination();
+        preprocessor->clean_solver_database();
+        if (!ok) {
+            if (conflict_depth < 0) {
+                conflict_depth = num_btpoints();
+            }
+            return l_False;
+        }
+        r = l_True;
+    }
     return r;
 }
 
 void DpllSolver::build_model()
 {
     model = assignment;
+    if (preprocessor) {
+        preprocessor->extend_model();
+    }
 }
 
 bool DpllSolver::model_is_good(bool partial) const
