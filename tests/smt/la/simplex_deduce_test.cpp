@@ -202,6 +202,53 @@ struct SdThrowing : TerminationTest {
     bool operator()() const override { throw terminated{}; }
 };
 
+// Throws on its n-th call.
+struct SdStopAt : TerminationTest {
+    explicit SdStopAt(int n) : n(n) {}
+    bool operator()() const override
+    {
+        if (++calls == n) {
+            throw terminated{};
+        }
+        return false;
+    }
+    int n;
+    mutable int calls = 0;
+};
+
+TEST(SimplexModel, InterruptedDisequalityTrialsLeaveNoBoundAndNoValue)
+{
+    // y = x, y >= 0, -5 <= x <= 5, x != 0 with x at 0: the simplex calls
+    // the test once, the failing trial below (x <= -delta) a second time,
+    // the trial above a third time.
+    for (int stop_at : {2, 3}) {
+        Solver s(false, 0);
+        s.tell_equation(100, sd_row(2, {{1, 1}}));
+        s.tell_lower_bound(1, 2, sd_d(0));
+        s.tell_upper_bound(2, 1, sd_d(0));
+        s.tell_diseq_bound(3, 1, sd_d(0));
+        s.tell_upper_bound(4, 1, sd_d(5));
+        s.tell_lower_bound(5, 1, sd_d(-5));
+        for (int c : {4, 5, 3, 1}) {
+            ASSERT_TRUE(s.push_constraint(c));
+        }
+        SdStopAt stop(stop_at);
+        s.termination_test_ = &stop;
+        EXPECT_THROW(s.check(false), TerminationTest::terminated);
+        EXPECT_EQ(stop.calls, stop_at);
+        EXPECT_EQ(s.var_bounds[1].size(), 3u);
+        EXPECT_EQ(s.var_bounds[2].size(), 2u);
+        EXPECT_EQ(s.cur_beta_[1].to_str(), "<0,0>");
+        EXPECT_EQ(s.cur_beta_[2].to_str(), "<0,0>");
+        EXPECT_FALSE(s.in_conflict_);
+        s.termination_test_ = nullptr;
+        EXPECT_TRUE(s.check(false));
+        ASSERT_TRUE(s.push_constraint(2));
+        EXPECT_FALSE(s.check(false));
+        EXPECT_EQ(s.conflict_, (std::vector<int>{1, 2, 3}));
+    }
+}
+
 TEST(SimplexModel, RepairChoosesASideAndRestoresItsSettingsOnEveryExit)
 {
     Solver s(false, 0);
