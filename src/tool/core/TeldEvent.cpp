@@ -23,14 +23,22 @@ node_ptr convert(NodeMgr_ptr nodes, node_ptr type, bool& replaced) {
   }
 }
 
-// The resolved name of name in the component's table, null when it names
-// nothing.
-node_ptr resolved(TeldComponent_ptr component, node_ptr name) {
+// The resolved name of name in a table, null when it names nothing.
+node_ptr resolved_in(SymbTable_ptr st, node_ptr name) {
   ResolveSymbol_ptr rs = ResolveSymbol_create();
-  node_ptr result = ResolveSymbol_resolve(rs, TeldComponent_get_symb_table(component), name, Nil);
+  node_ptr result = ResolveSymbol_resolve(rs, st, name, Nil);
   if (ResolveSymbol_is_undefined(rs) || ResolveSymbol_is_error(rs)) result = Nil;
   ResolveSymbol_destroy(rs);
   return result;
+}
+
+node_ptr resolved(TeldComponent_ptr component, node_ptr name) {
+  return resolved_in(TeldComponent_get_symb_table(component), name);
+}
+
+bool is_input(SymbTable_ptr st, node_ptr name) {
+  node_ptr symbol = resolved_in(st, name);
+  return symbol != Nil && (SymbTable_is_symbol_input_var(st, symbol) || SymbTable_is_symbol_input_var_array(st, symbol));
 }
 
 }  // namespace
@@ -50,10 +58,11 @@ node_ptr TeldEvent_convert_event_to_boolean(MarvoEnv_ptr, NodeMgr_ptr nodes, nod
 }
 
 bool TeldEvent_is_symbol_event(TeldComponent_ptr component, node_ptr name) {
-  node_ptr symbol = resolved(component, name);
-  if (symbol == Nil) return false;
-  SymbTable_ptr st = TeldComponent_get_symb_table(component);
-  return SymbTable_is_symbol_input_var(st, symbol) || SymbTable_is_symbol_input_var_array(st, symbol);
+  return is_input(TeldComponent_get_symb_table(component), name);
+}
+
+bool TeldEvent_is_trace_symbol_event(Trace_ptr trace, node_ptr name) {
+  return is_input(Trace_get_symb_table(trace), name);
 }
 
 bool TeldEvent_is_port_boolean(TeldComponent_ptr component, node_ptr name) {

@@ -9,6 +9,7 @@
 
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/node/node.h"
+#include "checker/core/trace/Trace.h"
 #include "tool/core/TeldComponent.h"
 
 // "array L..U of " per array level, then "event".
@@ -18,6 +19,8 @@ void TeldEvent_print_type(SymbType_ptr type, void* unused, std::FILE* file);
 // whether an event type was replaced.
 node_ptr TeldEvent_convert_event_to_boolean(MarvoEnv_ptr env, NodeMgr_ptr nodes, node_ptr type, bool* replaced);
 bool TeldEvent_is_symbol_event(TeldComponent_ptr component, node_ptr name);
+// As TeldEvent_is_symbol_event, on the trace's symbol table.
+bool TeldEvent_is_trace_symbol_event(Trace_ptr trace, node_ptr name);
 bool TeldEvent_is_port_boolean(TeldComponent_ptr component, node_ptr name);
 node_ptr TeldEvent_find_event_type(NodeMgr_ptr nodes);
 

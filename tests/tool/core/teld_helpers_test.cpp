@@ -123,6 +123,15 @@ TEST_F(TeldHelpersTest, OnlyInputsAreEvents) {
   EXPECT_FALSE(TeldEvent_is_port_boolean(comp, atom("n")));
   EXPECT_FALSE(TeldEvent_is_port_boolean(comp, atom("ev")));
   TeldComponent_destroy(comp);
+
+  NodeList_ptr symbols = NodeList_create();
+  NodeList_append(symbols, op(DOT, Nil, atom("ev")));
+  NodeList_append(symbols, op(DOT, Nil, atom("out")));
+  Trace_ptr trace = Trace_create(st, "t", TRACE_TYPE_SIMULATION, symbols, false);
+  EXPECT_TRUE(TeldEvent_is_trace_symbol_event(trace, atom("ev")));
+  EXPECT_FALSE(TeldEvent_is_trace_symbol_event(trace, atom("out")));
+  Trace_destroy(trace);
+  NodeList_destroy(symbols);
 }
 
 }  // namespace
