@@ -297,8 +297,11 @@ lbool DpllSolver::add_theory_lemmas()
         }
         // A satisfied lemma is watched properly only once its true literals
         // are undone: the engine goes back to just below the earliest one.
+        // A false literal whose negation is a ghost counts as well: its
+        // value may be re-decided once the lemma is watched.
         for (std::size_t i = lits.size(); i-- > 0;) {
-            if (value_lit(lits[i]) == l_True) {
+            const lbool vi = value_lit(lits[i]);
+            if (vi == l_True || (vi == l_False && ghost_filter && ghost_filter->is_ghost(neg(lits[i]), true))) {
                 const int lv = level[var(lits[i])];
                 if (target < 0 || target >= lv) {
                     target = std::max(lv - 1, 0);

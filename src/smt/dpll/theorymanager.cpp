@@ -3,6 +3,8 @@
 // explanations and lemmas.
 #include "smt/dpll/theorymanager.h"
 
+#include "smt/dpll/ghostfilter.h"
+
 #include "smt/dpll/dpllproof.h"
 #include "smt/itp/classifier.h"
 #include "smt/smtlib/smtlibtermprinter.h"
@@ -322,8 +324,15 @@ bool TheoryManager::is_filtered(Lit lit, const Term_* atom) const
     if (dpll_->get_level(v) == 0) {
         return false;
     }
-    // Ghost filtering needs the engine's ghost filter, which the engine
-    // does not create yet.
+    // A literal implied through a learnt clause whose own clauses were all
+    // satisfied before it is not needed by the theories either.
+    const dpll::GhostFilter* ghosts = dpll_->get_ghost_filter();
+    if (ghosts && dpll_->get_config()->ghost_filtering) {
+        const dpll::Clause* r = dpll_->get_reason(v);
+        if (r && r->learnt() && ghosts->is_ghost(lit, true)) {
+            return true;
+        }
+    }
     if (config_->pure_literal_filtering && polarity_checker_ && atom) {
         const int pol = atom_polarity(atom);
         return (pol == 2 && sign(lit)) || (pol == 1 && !sign(lit));

@@ -179,6 +179,36 @@ TEST(AllSat, MinimisedModelsSatisfyEveryClauseAndCoverEveryModel)
     }
 }
 
+TEST(AllSat, WithDuplicatesAllowedEveryModelIsStillFoundAndNoneIsWrong)
+{
+    std::mt19937 rng(303);
+    for (int round = 0; round < 30; ++round) {
+        const int n = 3 + static_cast<int>(rng() % 4);
+        const Cnf cnf = dpll_test::random_kcnf(rng, n, 1 + static_cast<int>(rng() % n), 3, false);
+        AllSatFixture f(n, [](zolt::Configuration::Dpll& d) { d.allsat_allow_duplicates = true; });
+        f.e.add(cnf);
+        std::vector<std::vector<TheoryLit>> models;
+        Collect hook(&models);
+        const int count = f.e->allsat(&hook, {});
+        std::vector<int> all;
+        for (int v = 1; v <= n; ++v) {
+            all.push_back(v);
+        }
+        const auto expected = projected_models(cnf, n, all);
+        std::set<std::vector<int>> got;
+        for (const auto& m : models) {
+            EXPECT_TRUE(expected.count(f.ints(m))) << "round " << round;
+            got.insert(f.ints(m));
+        }
+        EXPECT_EQ(count, static_cast<int>(models.size()));
+        EXPECT_EQ(got, expected) << "round " << round;
+        // Blocking clauses are not kept as problem clauses.
+        for (const auto* c : f.e->get_clauses()) {
+            EXPECT_FALSE(c->learnt());
+        }
+    }
+}
+
 TEST(AllSat, EdgeCasesOfTheEnumeration)
 {
     {

@@ -200,3 +200,49 @@ TEST(GhostFilter, BranchingSetsGhostsAsideAndTheEngineStillFindsModels)
 }
 
 } // namespace
+
+#include "smt/dpll/theorymanager.h"
+#include "theory_test_util.h"
+
+namespace {
+
+TEST(GhostFilter, TheoriesDoNotHearOfAGhostImpliedThroughALearntClause)
+{
+    for (bool filtering : {false, true}) {
+        theory_test::Terms t;
+        zolt::Configuration cfg;
+        cfg.dpll.ghost_filtering = filtering;
+        dpll_test::Probe engine(&cfg.dpll, &t.m);
+        theory_test::ScriptedSolver* solver = nullptr;
+        auto factory = [&](int index, zolt::Configuration::Theory* c, zolt::TermManager* m, zolt::DpllSolver* d,
+                           const std::vector<zolt::TheorySolver*>& made) -> zolt::TheorySolverSlot {
+            if (index == 0) {
+                return {solver = new theory_test::ScriptedSolver(m, "euf"), true};
+            }
+            return zolt::default_theory_solver_factory(index, c, m, d, made);
+        };
+        zolt::TheoryManager tm(&cfg.theory, &t.m, &engine, factory);
+        engine.set_theory_manager(&tm);
+        int a = -1, b = -1;
+        engine.make_proxy(t.pred("p", t.cnst("c1", t.U)), &a);
+        engine.make_proxy(t.pred("p", t.cnst("c2", t.U)), &b);
+        std::vector<zolt::dpll::Lit> ab{zolt::dpll::mk_lit(a), zolt::dpll::mk_lit(b)};
+        engine.add_clause_inplace(ab);
+        // a decided, then b implied by a learnt clause though (a, b) needs
+        // it no longer.
+        Clause* learnt = zolt::dpll::Clause_new(false, 100, {zolt::dpll::mk_lit(b), zolt::dpll::mk_lit(a, true)},
+                                                true, false);
+        engine.new_decision_level();
+        engine.unchecked_enqueue(zolt::dpll::mk_lit(a));
+        engine.unchecked_enqueue(zolt::dpll::mk_lit(b), learnt);
+        engine.check_theory(true);
+        const bool told_b =
+            std::find(solver->calls.begin(), solver->calls.end(), "assume (p c2)") != solver->calls.end();
+        EXPECT_EQ(told_b, !filtering) << filtering;
+        EXPECT_NE(std::find(solver->calls.begin(), solver->calls.end(), "assume (p c1)"), solver->calls.end());
+        engine.cancel_until(0);
+        zolt::dpll::Clause_release(learnt);
+    }
+}
+
+} // namespace
