@@ -315,16 +315,20 @@ int CompileFlatten_flatten_duz(MarvoEnv_ptr env, bool calc_vars_constraints) {
                         : nullptr;
   SymbLayer_ptr layer = nullptr;
   FlatHierarchy_ptr fh = nullptr;
+  // What an earlier flattening left is not this one's to undo.
+  const bool tree_was_empty = hrc != nullptr && HrcNode_get_name(hrc) == Nil && HrcNode_is_leaf(hrc);
+  const bool flattener_was_up =
+      MarvoEnv_has_flag(env, ENV_FLATTENER_INITIALIZED) && MarvoEnv_get_flag(env, ENV_FLATTENER_INITIALIZED);
 
-  // Undoes what this flattening made: the hierarchy, the layer, the module
-  // table; the rest of the environment stays as it was.
+  // Undoes what this flattening made: the hierarchy, the layer, the tree,
+  // the module table; the rest of the environment stays as it was.
   auto undo = [&](bool keep_tree) {
     if (fh != nullptr) FlatHierarchy_destroy(fh);
     fh = nullptr;
     if (layer != nullptr) SymbTable_remove_layer(st, layer);
     layer = nullptr;
-    if (!keep_tree && hrc != nullptr && MarvoEnv_get_value(env, ENV_HRC_HIERARCHY) == hrc) HrcNode_cleanup(hrc);
-    CompileFlatten_quit_flattener(env);
+    if (!keep_tree && tree_was_empty && MarvoEnv_get_value(env, ENV_HRC_HIERARCHY) == hrc) HrcNode_cleanup(hrc);
+    if (!flattener_was_up) CompileFlatten_quit_flattener(env);
   };
 
   const bool built = ErrorMgr_protect(errmgr, [&] {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "flat_model_fixture.h"
+#include "checker/core/compile/compileInstantiate.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/hrc/HrcNode.h"
 #include "checker/core/trace/TraceMgr.h"
@@ -88,6 +89,15 @@ TEST_F(FlattenModelTest, AFailureUndoesTheFlatteningAndLeavesTheRestStanding) {
   EXPECT_TRUE(cmp_struct_get_hrc_built(cmps));
   EXPECT_STREQ(SymbTable_get_default_layers_class_name(st), "Model Class");
   EXPECT_TRUE(SymbTable_is_layer_in_class(st, "model", "Model Class"));
+  // Flattening again fails and leaves the first model as it was.
+  FlatHierarchy_ptr first = flat();
+  err_text();
+  EXPECT_EQ(CompileFlatten_flatten_duz(env, true), 1);
+  EXPECT_NE(err_text(), "");
+  EXPECT_EQ(flat(), first);
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(st, qualified("x")));
+  EXPECT_EQ(HrcNode_get_name(root), atom_named("main"));
+  EXPECT_NE(lookup_module_hash(env, atom_named("main")), Nil);
 }
 
 TEST_F(FlattenModelTest, TheModelLayerIsRegisteredForTraces) {
