@@ -22,9 +22,7 @@ OptsHandler_ptr init_opts(MarvoEnv_ptr env) {
   return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
 }
 
-void init_log(MarvoEnv_ptr env, const char* text) {
-  Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)), "%s", text);
-}
+Logger_ptr init_logger(MarvoEnv_ptr env) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)); }
 
 bool coi_on(MarvoEnv_ptr env) { return opt_cone_of_influence(init_opts(env)); }
 
@@ -46,14 +44,14 @@ void Compile_init(MarvoEnv_ptr env) {
 
 void Compile_quit(MarvoEnv_ptr env) {
   OptsHandler_ptr opts = init_opts(env);
-  if (opts != nullptr && opt_verbose_level_gt(opts, 2)) init_log(env, "Shutting down the compiler...\n");
+  if (opts != nullptr && opt_verbose_level_gt(opts, 2)) Logger_log(init_logger(env), "Shutting down the compiler...\n");
   if (MarvoEnv_has_value(env, ENV_BOOLEANIZE_HASH)) {
     hash_ptr kinds = static_cast<hash_ptr>(MarvoEnv_remove_value(env, ENV_BOOLEANIZE_HASH));
     if (kinds != nullptr) free_assoc(kinds);
   }
   if (MarvoEnv_has_value(env, ENV_BDD_FSM)) {
     if (opts != nullptr && opt_verbose_level_gt(opts, 1)) {
-      init_log(env, "Forcing destruction of previoulsy created BDD FSM...\n");
+      Logger_log(init_logger(env), "Forcing destruction of previoulsy created BDD FSM...\n");
     }
     BddFsm_ptr fsm = static_cast<BddFsm_ptr>(MarvoEnv_remove_value(env, ENV_BDD_FSM));
     if (fsm != nullptr) BddFsm_destroy(fsm);
