@@ -129,10 +129,16 @@ TEST(DpllDumps, BooleanModelOnTheLog)
 TEST(DpllDumps, TrailAsSmtLibScript)
 {
     zolt::TermManager m;
-    Engine empty;
-    std::ostringstream none;
-    empty->dump_trail_smtlib(none, false, false);
-    EXPECT_EQ(none.str(), "(check-sat)\n");
+    for (zolt::TermManager* mgr : {static_cast<zolt::TermManager*>(nullptr), &m}) {
+        // An empty trail, with variables standing for terms or not.
+        Engine empty;
+        empty.s = std::make_unique<dpll_test::Probe>(&empty.cfg.dpll, mgr);
+        int v = -1;
+        empty->make_proxy(m.make_constant(m.make_symbol("q", m.get_bool_type())), &v);
+        std::ostringstream none;
+        empty->dump_trail_smtlib(none, false, false);
+        EXPECT_EQ(none.str(), "(check-sat)\n");
+    }
 
     Engine e;
     e.s = std::make_unique<dpll_test::Probe>(&e.cfg.dpll, &m);

@@ -591,6 +591,10 @@ TEST(ExternalHook, SolveCallsAndRefusals)
     EXPECT_EQ(h.outside.solve_calls.back(), (std::vector<int>{p1 + 1, p2 + 1, a + 1, 0}));
     h.engine->pop_backtrack_point();
     EXPECT_TRUE(h.engine->solve());
+    // An assumption's variable is frozen for the call only.
+    h.engine->set_frozen(a, false);
+    EXPECT_TRUE(h.engine->solve(std::vector<Lit>{zolt::dpll::mk_lit(a)}));
+    EXPECT_FALSE(h.outside.frozen.at(a));
 
     // The outside engine's final conflict reaches the engine, point
     // literals left out; integers naming no variable are refused.
