@@ -621,6 +621,35 @@ TEST(ConstraintMapperTest, SingleVariablesAndSharedSlacks)
     EXPECT_TRUE(f.cm.tell_constraint(&f.s, 7, h, false));
     EXPECT_EQ(f.cm.get_constraint(3), -1);
     EXPECT_TRUE(f.s.constraints_.find(7) == f.s.constraints_.end());
+    // Without a relation also when the sides turn round (-x, or the
+    // opposite of a known form): no equality appears.
+    LinearTerm nx = f.lt({{1, -1}}, LinearTerm::NONE, 2);
+    LinearTerm nh = f.lt({{1, -1}, {2, -1}}, LinearTerm::NONE, 2);
+    EXPECT_TRUE(f.cm.tell_constraint(&f.s, 8, nx, false));
+    EXPECT_TRUE(f.cm.tell_constraint(&f.s, 9, nh, false));
+    EXPECT_TRUE(f.s.constraints_.find(8) == f.s.constraints_.end());
+    EXPECT_TRUE(f.s.constraints_.find(9) == f.s.constraints_.end());
+}
+
+TEST(ConstraintMapperTest, IntegerAtomsGetNonStrictBoundsMovedByOne)
+{
+    SdMapperFixture f;
+    auto var = [&](const char* name, const Type* t) { return f.mgr.make_constant(f.mgr.make_symbol(name, t)); };
+    const Term_* a = var("a", f.mgr.get_int_type());
+    const Term_* b = var("b", f.mgr.get_int_type());
+    const Term_* r = var("r", f.mgr.get_real_type());
+    // a + b < 3 (as the linear term of (<= (+ a b) 3) with LT): integral
+    // when both sides of the atom are.
+    LinearTerm t = f.lt({{1, 1}, {2, 1}}, LinearTerm::LT, 3);
+    t.term = f.mgr.make_leq(f.mgr.make_plus(a, b), f.mgr.make_number(QNumber(3L)));
+    EXPECT_TRUE(f.cm.constraint_is_int(t));
+    EXPECT_TRUE(f.cm.tell_constraint(&f.s, 1, t));
+    EXPECT_EQ(sd_bound_of(f.s, 1), "x3 k3 <2,0>");
+    LinearTerm u = f.lt({{1, 1}, {2, 1}}, LinearTerm::GT, 3);
+    u.term = f.mgr.make_leq(f.mgr.make_plus(a, r), f.mgr.make_number(QNumber(3L)));
+    EXPECT_FALSE(f.cm.constraint_is_int(u));
+    EXPECT_TRUE(f.cm.tell_constraint(&f.s, 2, u));
+    EXPECT_EQ(sd_bound_of(f.s, 2), "x3 k1 <3,1>");
 }
 
 TEST(ConstraintMapperTest, ProofLoggingKeepsEqualitiesOnSlacksOfTheirOwn)
