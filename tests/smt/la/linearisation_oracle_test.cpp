@@ -237,7 +237,7 @@ TEST(Linearisation, Z3FindsNoPointWhereTermAndLinearFormDiffer)
             rhs = "(- " + sum + " " + rational_text(lt.rhs) + ")";
         } else {
             static const char* ops[] = {"<", "<=", "=", "=", ">=", ">"};
-            rhs = "(" + std::string(ops[lt.relation]) + " " + sum + " " + rational_text(lt.rhs) + ")";
+            rhs = std::string("(").append(ops[lt.relation]) + " " + sum + " " + rational_text(lt.rhs) + ")";
             if (lt.relation == LinearTerm::NEQ) {
                 rhs = "(not " + rhs + ")";
             }

@@ -30,10 +30,10 @@ std::string mo_smt(const MoCons& c)
     std::ostringstream s;
     s << "(+ 0";
     for (auto& [v, a] : c.lhs) {
-        s << " (* " << (a < 0 ? "(- " + std::to_string(-a) + ")" : std::to_string(a)) << " x" << v << ")";
+        s << " (* " << (a < 0 ? std::string("(- ").append(std::to_string(-a)) + ")" : std::to_string(a)) << " x" << v << ")";
     }
     s << ")";
-    std::string k = c.k < 0 ? "(- " + std::to_string(-c.k) + ")" : std::to_string(c.k);
+    std::string k = c.k < 0 ? std::string("(- ").append(std::to_string(-c.k)) + ")" : std::to_string(c.k);
     static const char* ops[] = {"<", "<=", "=", "distinct", ">=", ">"};
     return std::string("(") + ops[c.op] + " " + s.str() + " " + k + ")";
 }
@@ -222,7 +222,7 @@ TEST(SimplexMapperRandom, ModelsConflictsImplicationsAndPopsAgreeWithZ3)
         auto question = [&](const std::vector<int>& ids, int negated, bool sat, const std::string& what) {
             script += "(push 1)\n";
             for (int v = 1; v <= n; ++v) {
-                script += "(declare-fun x" + std::to_string(v) + " () Real)\n";
+                script += std::string("(declare-fun x").append(std::to_string(v)) + " () Real)\n";
             }
             for (int id : ids) {
                 script += "(assert " + mo_smt(cons[static_cast<std::size_t>(id - 1)]) + ")\n";
@@ -231,7 +231,7 @@ TEST(SimplexMapperRandom, ModelsConflictsImplicationsAndPopsAgreeWithZ3)
                 script += "(assert (not " + mo_smt(cons[static_cast<std::size_t>(negated - 1)]) + "))\n";
             }
             script += "(check-sat)\n(pop 1)\n";
-            expected.emplace_back(sat, "round " + std::to_string(round) + " " + what);
+            expected.emplace_back(sat, std::string("round ").append(std::to_string(round)) + " " + what);
         };
         std::vector<int> stack;
         std::vector<char> on(static_cast<std::size_t>(m) + 1, 0);
@@ -270,7 +270,7 @@ TEST(SimplexMapperRandom, ModelsConflictsImplicationsAndPopsAgreeWithZ3)
             for (; checked_impls < s.num_implications_; ++checked_impls) {
                 const auto& [b, info] = s.implications_[checked_impls];
                 ++implications;
-                question(info.reason, b, false, "implication of " + std::to_string(b));
+                question(info.reason, b, false, std::string("implication of ").append(std::to_string(b)));
             }
             if (!ok) {
                 ++conflicts;

@@ -369,7 +369,7 @@ std::string sx_question(const SxProblem& p, const std::vector<SxConstraint>& con
         out << ")))\n";
     }
     for (const SxConstraint& c : cons) {
-        std::string x = "x" + std::to_string(c.var);
+        std::string x = std::string("x").append(std::to_string(c.var));
         std::string n = sx_smt_num(c.c);
         const char* op = c.kind == RangeConstraint::EQUAL ? "="
                          : c.kind == RangeConstraint::LOWER ? (c.k > 0 ? ">" : ">=")
@@ -518,7 +518,7 @@ bool sx_satisfied(Solver& s, const SxProblem& p, const std::vector<SxConstraint>
             k += a * val(v).second;
         }
         if (std::make_pair(c, k) != val(sl)) {
-            why = "row of x" + std::to_string(sl);
+            why = std::string("row of x").append(std::to_string(sl));
             return false;
         }
     }
@@ -527,7 +527,7 @@ bool sx_satisfied(Solver& s, const SxProblem& p, const std::vector<SxConstraint>
         int r = cmp(s.cur_beta_[c.var], b);
         bool good = c.kind == RangeConstraint::EQUAL ? r == 0 : (c.kind == RangeConstraint::LOWER ? r >= 0 : r <= 0);
         if (!good) {
-            why = "constraint " + std::to_string(c.id);
+            why = std::string("constraint ").append(std::to_string(c.id));
             return false;
         }
     }
@@ -609,7 +609,7 @@ TEST(SimplexRandom, AnswersAssignmentsConflictsAndProofsAgreeWithZ3)
             ok = s.check(false);
         }
         for (int phase = 0; phase < 2; ++phase) {
-            SCOPED_TRACE("round " + std::to_string(round) + " phase " + std::to_string(phase));
+            SCOPED_TRACE(std::string("round ").append(std::to_string(round)) + std::string(" phase ").append(std::to_string(phase)));
             asked.push_back({round, ok, "answer"});
             script += sx_question(p, pushed);
             if (ok) {
