@@ -132,6 +132,28 @@ TEST_F(FlatWriterTest, TheRestrictedWriterKeepsTheHierarchysVariables) {
   EXPECT_FALSE(has(fsm, "SPEC")) << fsm;
 }
 
+TEST_F(FlatWriterTest, SharedDefinitionsCanBeDeclaredInALayer) {
+  ASSERT_EQ(flatten("MODULE main\nVAR\n  a : boolean;\n  b : boolean;\n"), 0) << err_text();
+  node_ptr e = NodeMgr_find_node(nodes, AND, qualified("a"), qualified("b"));
+  hash_ptr info = new_assoc();
+  hash_ptr defines = new_assoc();
+  for (int i = 0; i < 3; ++i) Compile_make_dag_info(env, e, info);
+  const int hits = compile_dag_hits;
+  EXPECT_EQ(Compile_convert_to_dag(env, st, e, nullptr, nullptr), e);
+  EXPECT_EQ(compile_dag_hits, hits);
+  node_ptr name = Compile_convert_to_dag(env, st, e, info, defines);
+  ASSERT_NE(name, e);
+  EXPECT_EQ(Compile_convert_to_dag(env, st, e, info, defines), name);
+  EXPECT_EQ(compile_dag_hits, hits + 1);
+  SymbLayer_ptr layer = SymbTable_create_layer(st, "dag", SYMB_LAYER_POS_BOTTOM);
+  Compile_declare_dag_defines_in_layer(layer, defines);
+  EXPECT_TRUE(SymbTable_is_symbol_define(st, name));
+  EXPECT_EQ(SymbTable_get_define_body(st, name), e);
+  Compile_destroy_dag_info(env, info, defines);
+  free_assoc(info);
+  free_assoc(defines);
+}
+
 // The text with the lines of each DEFINE block in sorted order: reading a
 // model declares the DEFINEs of a section last first, so a written model
 // read back lists them in reverse.
