@@ -50,6 +50,21 @@ int DpllSolver::allsat(const AllSatModelFoundHook* hook, const std::vector<int>&
     if (next_var() == 0) {
         return -2;
     }
+    // A variable the SAT preprocessor eliminates has no value in the
+    // search's models: the projection would lose it.
+    if (allsat_vars.empty()) {
+        for (int v = 0; v < next_var(); ++v) {
+            if (term_of_var(v)) {
+                set_frozen(v, true);
+            }
+        }
+    } else {
+        for (int v : allsat_vars) {
+            if (v >= 0 && v < next_var()) {
+                set_frozen(v, true);
+            }
+        }
+    }
     const bool sat = solve();
     return sat ? -2 : allsat_count;
 }

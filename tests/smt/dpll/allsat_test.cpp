@@ -98,7 +98,10 @@ TEST(AllSat, ProjectedModelsMatchBruteForce)
                 important.push_back(v);
             }
         }
-        AllSatFixture f(n);
+        // Every other round with the SAT preprocessor, which must not
+        // eliminate what is projected on.
+        const int prep = round % 2;
+        AllSatFixture f(n, [prep](zolt::Configuration::Dpll& d) { d.preprocessor.mode = prep; });
         f.e.add(cnf);
         std::vector<std::vector<TheoryLit>> models;
         Collect hook(&models);
@@ -133,7 +136,11 @@ TEST(AllSat, MinimisedModelsSatisfyEveryClauseAndCoverEveryModel)
     for (int round = 0; round < 60; ++round) {
         const int n = 3 + static_cast<int>(rng() % 6);
         const Cnf cnf = dpll_test::random_kcnf(rng, n, 1 + static_cast<int>(rng() % (2 * n)), 3, false);
-        AllSatFixture f(n, [](zolt::Configuration::Dpll& d) { d.allsat_minimize_model = true; });
+        const int prep = round % 2;
+        AllSatFixture f(n, [prep](zolt::Configuration::Dpll& d) {
+            d.allsat_minimize_model = true;
+            d.preprocessor.mode = prep;
+        });
         f.e.add(cnf);
         // A tautology holds in every total model but not in a partial one;
         // the engine never keeps one.
