@@ -215,7 +215,9 @@ TEST_F(FlatWriterTest, WrittenModelsReadBackToTheSameTextAndSections) {
       }
       // Shared sub-expressions come back as DEFINEs of the written model and
       // are shared afresh under new names: only the sections are kept then.
-      if (!sharing) EXPECT_TRUE(settled) << name << ":\n" << text;
+      if (!sharing) {
+        EXPECT_TRUE(settled) << name << ":\n" << text;
+      }
     }
     ++models;
   }
