@@ -1186,6 +1186,9 @@ void DpllPreprocessor::flush_model_reconstruction_stack()
 
 bool DpllPreprocessor::return_saved_clauses(int v)
 {
+    // A saved clause may still have stale entries in dirty occurrence lists;
+    // they go first, or the clause would be listed twice once it is active.
+    occurs.clean_all();
     bool any_false = false;
     for (int s = 0; s < 2; ++s) {
         ReallocVector<Clause*>& list = s == 0 ? saved_neg[static_cast<std::size_t>(v)]
@@ -1381,6 +1384,28 @@ void DpllPreprocessor::refine_formula_on_conflict(Clause* c)
         }
     }
     elim_queue.resize(j);
+}
+
+bool DpllPreprocessor::keep_assumption_vars(const std::vector<Lit>& assumps)
+{
+    bool conflict = false;
+    bool restored = false;
+    for (Lit p : assumps) {
+        const int v = var(p);
+        frozen[static_cast<std::size_t>(v)] = true;
+        const int idx = elim_index[static_cast<std::size_t>(v)];
+        if (idx != -1) {
+            restore(elim_queue[static_cast<std::size_t>(idx)], conflict);
+            restored = true;
+        }
+    }
+    if (!restored) {
+        return true;
+    }
+    // Restored clauses may mention other eliminated variables.
+    const bool ok = perform_reelimination() && add_pending_shortend_clauses();
+    clean_solver_database();
+    return ok && !conflict;
 }
 
 bool DpllPreprocessor::should_drop_learnt_clause(const Clause* c) const

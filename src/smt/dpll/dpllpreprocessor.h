@@ -185,6 +185,9 @@ public:
     void clean_learnt_clauses(std::vector<Clause*>& learnts);
     bool should_drop_learnt_clause(const Clause* c) const;
     void extend_model();
+    // Freezes the variables of the assumption literals and restores those
+    // that were eliminated; false when a restored clause is false.
+    bool keep_assumption_vars(const std::vector<Lit>& assumps);
     void extend_model_with_assignment(Lit l);
 
     // Consistency checks.

@@ -73,6 +73,15 @@ lbool DpllSolver::do_solve(const std::vector<Lit>& assumps, bool keep_trail)
     final_conflict.clear();
     release_unsat_proof();
     assumptions = assumps;
+    // An assumption on an eliminated variable would be decided on a variable
+    // the simplified problem no longer constrains, and the model extension
+    // would overrule it: such variables come back and stay frozen.
+    if (preprocessor && !preprocessor->keep_assumption_vars(assumps)) {
+        if (conflict_depth < 0) {
+            conflict_depth = num_btpoints();
+        }
+        return l_False;
+    }
 
     log(2) << RULE << endlog;
     logger->show_interactive_progress();

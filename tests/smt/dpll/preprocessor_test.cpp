@@ -195,6 +195,21 @@ TEST(DpllPreprocessor, ModelExtensionFollowsTheSavedPositiveClauses)
     }
 }
 
+TEST(DpllPreprocessor, AssumptionOnAnEliminatedVariableBringsItBack)
+{
+    // x1 has no negative occurrence: eliminating it leaves no clause, yet
+    // assuming it false leaves (x2) and (~x2).
+    Engine e = prep_engine(1);
+    DpllPreprocessor* p = prep_with(e, {{1, 2}, {1, -2}});
+    ASSERT_TRUE(p->eliminate(0));
+    p->clean_solver_database();
+    ASSERT_TRUE(p->has_been_eliminated(0));
+    EXPECT_FALSE(e->solve(Engine::lits({-1})));
+    EXPECT_FALSE(p->has_been_eliminated(0));
+    ASSERT_TRUE(e->solve(Engine::lits({1})));
+    EXPECT_EQ(e->get_model()[0], zolt::l_True);
+}
+
 TEST(DpllPreprocessor, ProofGenerationIsRefused)
 {
     zolt::Configuration cfg;
@@ -248,6 +263,11 @@ static void random_incremental_runs(bool with_pops, unsigned seed)
         Engine e = prep_engine(mode, [&rng](zolt::Configuration::Dpll& d) {
             d.preprocessor.elimination_grow_limit = static_cast<int>(rng() % 3);
             d.preprocessor.try_reelimination = (rng() & 1) != 0;
+            d.preprocessor.elimination_phase = 1 + static_cast<int>(rng() % 2);
+            d.preprocessor.elimination_recent_vars_only = rng() % 4 == 0;
+            const int size_limits[] = {0, 3, 20};
+            d.preprocessor.clause_size_limit = size_limits[rng() % 3];
+            d.preprocessor.subsumption_size_limit = rng() % 2 ? 3 : 1000;
         });
         e.vars(nvars);
         std::vector<Cnf> frames{Cnf()};
@@ -273,6 +293,19 @@ static void random_incremental_runs(bool with_pops, unsigned seed)
             ASSERT_EQ(got, expect) << "round " << round << " step " << step << " mode " << mode;
             if (got) {
                 ASSERT_TRUE(satisfies(all, e->get_model())) << "round " << round << " step " << step;
+            }
+            if (step % 3 == 2) {
+                // Assumptions may name eliminated variables.
+                const std::vector<int> as{(rng() & 1 ? 1 : -1) * (1 + static_cast<int>(rng() % nvars)),
+                                          (rng() & 1 ? 1 : -1) * (1 + static_cast<int>(rng() % nvars))};
+                const bool got_a = e->solve(Engine::lits(as));
+                ASSERT_EQ(got_a, brute_force(all, nvars, as)) << "round " << round << " step " << step;
+                if (got_a) {
+                    Cnf with = all;
+                    with.push_back({as[0]});
+                    with.push_back({as[1]});
+                    ASSERT_TRUE(satisfies(with, e->get_model())) << "round " << round << " step " << step;
+                }
             }
         }
     }
