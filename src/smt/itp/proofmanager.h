@@ -41,6 +41,7 @@ public:
         return it == cache_.end() ? nullptr : it->second;
     }
     void cache(const proof::Proof* p, ExternalProof* x) { cache_[p] = x; }
+    void store_in_cache(const proof::Proof* p, ExternalProof* x) { cache(p, x); }
     ExternalProof* get_term_proof(const Term_* t)
     {
         auto it = leaves_.find(t);

@@ -569,10 +569,10 @@ ExternalProof* EufSolverInterface::get_external_proof(ProofManager* pm, proof::P
             ext.push_back(kid(kids[0]));
         } else {
             // A deferred conflict stands for the proof it computes.
-            pm->cache(p, pm->find_in_cache(kids[0]));
+            pm->store_in_cache(p, pm->find_in_cache(kids[0]));
             continue;
         }
-        pm->cache(p, pm->new_ExternalProof(rule, ext.size(), ext.data()));
+        pm->store_in_cache(p, pm->new_ExternalProof(rule, ext.size(), ext.data()));
     }
     return pm->find_in_cache(root);
 }

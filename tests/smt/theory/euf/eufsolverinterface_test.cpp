@@ -108,6 +108,34 @@ TEST_F(EufTest, AtomFlagsNameAndDeclinedEagerExplanation)
     EXPECT_EQ(out, std::vector<TheoryLit>{mk_tlit(q)});
 }
 
+TEST_F(EufTest, AlienTermsAreThoseOfOtherTheoriesOrFiniteSorts)
+{
+    make();
+    const Term_* x = t.cnst("x", t.R);
+    const Term_* y = t.cnst("y", t.R);
+    const Term_* quot = t.m.make_divide(x, y);
+    struct Case {
+        const Term_* term;
+        bool alien;
+    } cases[] = {
+        {a, false},                                   // uninterpreted constant of an infinite sort
+        {f(a), false},                                // application of an uninterpreted function
+        {q, true},                                    // constant of a finite sort
+        {t.m.make_number(1), true},                   // numeral
+        {t.m.make_plus(x, t.m.make_number(1)), true}, // arithmetic
+        {eq(a, f(b)), false},
+        {eq(x, t.m.make_plus(y, t.m.make_number(1))), true},
+        {t.m.make_term_ite(q, a, b), false},          // if-then-else of an infinite sort
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(s->is_alien(k.term), k.alien) << k.term->to_str();
+    }
+    // Division is ours at the top only.
+    ASSERT_EQ(t.m.get_tag(quot->get_symbol()), zolt::SymbolTag::DIVIDE);
+    EXPECT_FALSE(s->is_alien(quot));
+    EXPECT_TRUE(s->is_alien(eq(x, quot)));
+}
+
 TEST_F(EufTest, ConflictsReplaceReceivedEqualitiesByTheirExplanation)
 {
     make();
@@ -192,6 +220,23 @@ TEST_F(EufTest, PropagatedEqualityExplanationCombinesProofs)
     std::vector<TheoryLit> kept{mk_tlit(c)};
     EXPECT_FALSE(fab->explain(kept, nullptr));
     EXPECT_EQ(kept.size(), 1u);
+}
+
+TEST_F(EufTest, TerminationTestEndsACheckWithLiteralsPending)
+{
+    struct Stop : zolt::TerminationTest {
+        bool operator()() const override { throw terminated(); }
+    } stop;
+    make();
+    const Term_* ab = eq(a, b);
+    tell({ab});
+    s->set_termination_test(&stop);
+    s->assume(mk_tlit(ab));
+    EXPECT_THROW(s->check(true), zolt::TerminationTest::terminated);
+    EXPECT_EQ(s->equal_in_model(a, b), zolt::l_False);
+    // Nothing pending: the test is not polled.
+    s->cancel_until(0);
+    EXPECT_TRUE(s->check(true));
 }
 
 TEST_F(EufTest, StatisticsListTheLemmaCountersOnlyWithDynAck)
