@@ -211,6 +211,8 @@ public:
 
 private:
     friend class VariableEliminationStep;
+    // White-box access for the unit tests of single state transitions.
+    friend struct DpllPreprocessorProbe;
 
     void add_to_occurence_and_update_following_clause_addition(Clause* c);
     void updates_occurence_stats_following_clause_removal(Clause* c);

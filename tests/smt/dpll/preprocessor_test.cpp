@@ -210,6 +210,34 @@ TEST(DpllPreprocessor, AssumptionOnAnEliminatedVariableBringsItBack)
     EXPECT_EQ(e->get_model()[0], zolt::l_True);
 }
 
+namespace zolt {
+struct DpllPreprocessorProbe {
+    static void lock(DpllPreprocessor& p, Clause* c, int level) { p.make_active_clause_locked(c, level, false); }
+    static void after_pop(DpllPreprocessor& p, int b) { p.update_ignored_clauses_following_a_pop(b); }
+};
+} // namespace zolt
+
+TEST(DpllPreprocessor, LockedClauseThatIsOnlySatisfiedAfterAPopIsKept)
+{
+    // A clause of no point, locked at level 2, is after the pop of the
+    // second point satisfied at level 1 without being a reason: it stays
+    // hidden one level lower instead of vanishing from every list.
+    Engine e = prep_engine(1);
+    DpllPreprocessor* p = prep_with(e, {{1, 2}});
+    Clause* c = e->get_clauses()[0];
+    e->push_backtrack_point();
+    const int b2 = e->push_backtrack_point();
+    zolt::DpllPreprocessorProbe::lock(*p, c, 2);
+    p->clean_solver_database();
+    e->cancel_until(1);
+    e->unchecked_enqueue(to_lit(1), nullptr);
+    zolt::DpllPreprocessorProbe::after_pop(*p, b2);
+    ASSERT_EQ(p->get_level_clauses().size(), 2u);
+    const auto& l1 = p->get_level_clauses()[1];
+    EXPECT_NE(std::find(l1.begin(), l1.end(), c), l1.end());
+    EXPECT_EQ(c->prep_state(), zolt::dpll::PREP_LOCKED);
+}
+
 TEST(DpllPreprocessor, ProofGenerationIsRefused)
 {
     zolt::Configuration cfg;
