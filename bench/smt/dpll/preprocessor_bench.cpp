@@ -1,0 +1,152 @@
+// Times the CDCL engine with and without its SAT-level preprocessor on the
+// SAT benchmark set (bench/sat/gen.py): every DIMACS file is solved by fresh
+// engines with dpll.preprocessor.mode 0, 1 and 2, the answers are compared
+// with each other and with the file's "c expect" line, every model is
+// checked against the original clauses, and the times are reported per
+// instance and in total.
+//
+//   bench_smt_dpll_preprocessor DIRECTORY
+#include "smt/api/configuration.h"
+#include "smt/dpll/dpllsolver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Instance {
+    std::string name;
+    std::string expect;
+    int nvars = 0;
+    std::vector<std::vector<int>> clauses;
+};
+
+bool read_dimacs(const std::filesystem::path& path, Instance& inst)
+{
+    std::ifstream in(path);
+    if (!in) {
+        return false;
+    }
+    inst.name = path.filename().string();
+    std::string line;
+    std::vector<int> cur;
+    while (std::getline(in, line)) {
+        if (line.rfind("c expect ", 0) == 0) {
+            inst.expect = line.substr(9);
+            continue;
+        }
+        if (line.empty() || line[0] == 'c') {
+            continue;
+        }
+        std::istringstream ls(line);
+        if (line[0] == 'p') {
+            std::string p, cnf;
+            ls >> p >> cnf >> inst.nvars;
+            continue;
+        }
+        int x;
+        while (ls >> x) {
+            if (x == 0) {
+                inst.clauses.push_back(cur);
+                cur.clear();
+            } else {
+                inst.nvars = std::max(inst.nvars, std::abs(x));
+                cur.push_back(x);
+            }
+        }
+    }
+    return true;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Solves with the engine in the given preprocessing mode; "sat", "unsat"
+// or "WRONG MODEL".
+std::string run_engine(const Instance& inst, int mode, double& secs)
+{
+    const auto start = std::chrono::steady_clock::now();
+    zolt::Configuration cfg;
+    cfg.dpll.preprocessor.mode = mode;
+    zolt::DpllSolver s(&cfg.dpll, nullptr);
+    for (int i = 0; i < inst.nvars; ++i) {
+        s.new_var();
+    }
+    std::vector<zolt::dpll::Lit> lits;
+    for (const auto& c : inst.clauses) {
+        lits.clear();
+        for (int x : c) {
+            lits.push_back(zolt::dpll::mk_lit(std::abs(x) - 1, x < 0));
+        }
+        s.add_clause_inplace(lits);
+    }
+    const bool sat = s.solve();
+    secs = seconds_since(start);
+    if (!sat) {
+        return "unsat";
+    }
+    for (const auto& c : inst.clauses) {
+        bool ok = false;
+        for (int x : c) {
+            ok = ok || s.get_model_value(std::abs(x) - 1) == (x > 0 ? zolt::l_True : zolt::l_False);
+        }
+        if (!ok) {
+            return "WRONG MODEL";
+        }
+    }
+    return "sat";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIRECTORY-OF-CNF-FILES\n", argv[0]);
+        return 2;
+    }
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
+        if (entry.path().extension() == ".cnf") {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    double total[3] = {0, 0, 0};
+    int failures = 0;
+    std::printf("%-22s %-6s %10s %10s %10s\n", "instance", "answer", "mode 0 s", "mode 1 s", "mode 2 s");
+    for (const auto& path : files) {
+        Instance inst;
+        if (!read_dimacs(path, inst)) {
+            std::printf("%-22s cannot be read\n", path.filename().c_str());
+            ++failures;
+            continue;
+        }
+        double t[3];
+        std::string a[3];
+        for (int mode = 0; mode < 3; ++mode) {
+            a[mode] = run_engine(inst, mode, t[mode]);
+            total[mode] += t[mode];
+        }
+        std::string problem;
+        if (a[0] != a[1] || a[0] != a[2]) {
+            problem = std::string("  MODES DISAGREE: ").append(a[0]).append(" ").append(a[1]).append(" ").append(a[2]);
+        } else if (!inst.expect.empty() && a[0] != inst.expect) {
+            problem = std::string("  EXPECTED ").append(inst.expect);
+        }
+        failures += !problem.empty();
+        std::printf("%-22s %-6s %10.3f %10.3f %10.3f%s\n", inst.name.c_str(), a[0].c_str(), t[0], t[1], t[2],
+                    problem.c_str());
+    }
+    std::printf("%-22s %-6zu %10.3f %10.3f %10.3f\n", "total", files.size(), total[0], total[1], total[2]);
+    return failures ? 1 : 0;
+}
