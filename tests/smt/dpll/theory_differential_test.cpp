@@ -393,6 +393,8 @@ TEST(TheoryDifferential, EngineWithTheoriesAgreesWithBruteForce)
         cfg.dpll.store_tlemmas = rng() % 2;
         cfg.theory.euf.low_priority = rng() % 4 == 0;
         cfg.model_generation = true;
+        // Every third round without, with preprocessing and inprocessing.
+        cfg.dpll.preprocessor.mode = round % 3;
         const bool lemma_mode = rng() % 3 == 0;
         zolt::DpllSolver engine(&cfg.dpll, &u.t.m);
         GroupSolver* groups = nullptr;
