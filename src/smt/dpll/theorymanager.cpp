@@ -13,6 +13,7 @@
 #include "smt/preprocessing/polaritychecker.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/euf/eufsolverinterface.h"
+#include "smt/la/lasolverinterface.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -67,6 +68,11 @@ TheorySolverSlot default_theory_solver_factory(int index, Configuration::Theory*
     TheorySolverSlot slot;
     if (index == TheoryManager::EUF) {
         slot.solver = new EufSolverInterface(&config->euf, mgr);
+        slot.available = true;
+        return slot;
+    }
+    if (index == TheoryManager::LA) {
+        slot.solver = new LaSolverInterface(&config->la, mgr);
         slot.available = true;
         return slot;
     }

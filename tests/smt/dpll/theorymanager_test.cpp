@@ -55,15 +55,18 @@ struct TheoryManagerTest : ::testing::Test {
 
 TEST_F(TheoryManagerTest, DefaultFactoryKeepsUnbuiltTheoriesDisabled)
 {
-    // EUF is built and takes part unless its option turns it off; the
-    // other theories stand in, disabled whatever the options say.
+    // EUF and LA are built and take part unless their options turn them
+    // off; the other theories stand in, disabled whatever the options say.
     {
         zolt::DpllSolver e(&cfg.dpll, &t.m);
-        TheoryManager with_euf(&cfg.theory, &t.m, &e);
-        EXPECT_TRUE(with_euf.enabled(TheoryManager::EUF));
-        EXPECT_EQ(with_euf.get_tsolver("euf"), with_euf.solver(TheoryManager::EUF));
+        TheoryManager built(&cfg.theory, &t.m, &e);
+        EXPECT_TRUE(built.enabled(TheoryManager::EUF));
+        EXPECT_EQ(built.get_tsolver("euf"), built.solver(TheoryManager::EUF));
+        EXPECT_TRUE(built.enabled(TheoryManager::LA));
+        EXPECT_EQ(built.get_tsolver("la"), built.solver(TheoryManager::LA));
     }
     cfg.theory.euf.enabled = false;
+    cfg.theory.la.enabled = false;
     engine = std::make_unique<zolt::DpllSolver>(&cfg.dpll, &t.m);
     TheoryManager m(&cfg.theory, &t.m, engine.get());
     engine->set_theory_manager(&m);
