@@ -10,6 +10,7 @@
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/dd/dd.h"
 #include "checker/core/enc/enc.h"
+#include "checker/core/fsm/bdd/bdd.h"
 #include "checker/core/opt/opt_services.h"
 #include "checker/core/sat/sat.h"
 #include "checker/core/utils/ErrorMgr.h"

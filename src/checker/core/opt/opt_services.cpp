@@ -18,14 +18,6 @@ node_ptr sym_intern(MarvoEnv_ptr env, const char* text) {
   return NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(s), Nil);
 }
 
-const char* Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(int value) {
-  switch (value) {
-    case 0: return "EL_bwd";
-    case 1: return "EL_fwd";
-    default: return "Unknown";
-  }
-}
-
 bool TracePkg_set_default_trace_plugin(void* trace_manager, int number) {
   const int plugins = 0;  // no trace manager registers plugins yet
   (void)trace_manager;

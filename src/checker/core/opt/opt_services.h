@@ -20,8 +20,6 @@ namespace opt_pending {
 // environment's node manager.
 node_ptr sym_intern(MarvoEnv_ptr env, const char* text);
 
-const char* Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(int value);
-
 // Makes plugin `number` the default of the trace manager ("+4_trace_mgr");
 // without a manager no plugin is registered.
 bool TracePkg_set_default_trace_plugin(void* trace_manager, int number);

@@ -1,6 +1,6 @@
 // BddFsm: the record and its cache, images, totality and deadlocks,
 // reachable layers and the synchronous product.
-#include "checker/core/fsm/bdd/BddFsm.h"
+#include "checker/core/fsm/bdd/BddFsm_private.h"
 
 #include "bdd/util.h"
 #include "checker/core/enc/BaseEnc.h"
@@ -8,45 +8,9 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 
-struct BddFsm_TAG {
-  DDMgr_ptr dd;
-  SymbTable_ptr symb_table;
-  BddEnc_ptr enc;
-  bdd_handle init;
-  bdd_handle state_constraints;
-  bdd_handle input_constraints;
-  BddTrans_ptr trans;
-  JusticeList_ptr justice;
-  CompassionList_ptr compassion;
-  BddFsmCache_ptr cache;
-};
-
 namespace {
 
-// A reference held for the length of a scope, given back on every path.
-class Held {
- public:
-  Held(DDMgr_ptr dd, bdd_handle b) : dd_(dd), b_(b) {}
-  ~Held() {
-    if (b_ != nullptr) bdd_free(dd_, b_);
-  }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  bdd_handle get() const { return b_; }
-  void reset(bdd_handle b) {
-    if (b_ != nullptr) bdd_free(dd_, b_);
-    b_ = b;
-  }
-  bdd_handle release() {
-    bdd_handle b = b_;
-    b_ = nullptr;
-    return b;
-  }
-
- private:
-  DDMgr_ptr dd_;
-  bdd_handle b_;
-};
+using bdd_fsm::Held;
 
 MarvoEnv_ptr env_of(BddFsm_ptr self) { return DDMgr_get_environment(self->dd); }
 Logger_ptr logger_of(BddFsm_ptr self) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env_of(self), ENV_LOGGER)); }

@@ -90,6 +90,28 @@ void BddFsm_set_reachable_states(const BddFsm_ptr self, bdd_handle states);
 void BddFsm_copy_reachable_states(BddFsm_ptr self, BddFsm_ptr other, bool keep_family, bool force_calculation);
 int BddFsm_get_diameter(BddFsm_ptr self);
 
+// ---- Fair states and distances ------------------------------------------------------
+// The pairs the fair-state fixpoint works in: those of the reachable states
+// (all states when "use_reachable_states" is off) with a successor in the
+// bare relation, or (forward) the pairs those states lead to.
+bdd_handle BddFsm_get_states_inputs_constraints(const BddFsm_ptr self, bool forward);
+// The state-input pairs from which a path visits every justice constraint
+// infinitely often (reverse: a path backwards), cached.
+bdd_handle BddFsm_get_fair_states_inputs(BddFsm_ptr self);
+bdd_handle BddFsm_get_revfair_states_inputs(BddFsm_ptr self);
+bdd_handle BddFsm_get_fair_states(BddFsm_ptr self);
+bdd_handle BddFsm_get_revfair_states(BddFsm_ptr self);
+bool BddFsm_is_fair_states(BddFsm_ptr self, bdd_handle states);
+// The states first reached after exactly distance steps; FALSE outside the
+// layers.
+bdd_handle BddFsm_get_reachable_states_at_distance(BddFsm_ptr self, int distance);
+// The distance every one (some one, for the minimum) of the states lies at;
+// -1 for none.
+int BddFsm_get_distance_of_states(BddFsm_ptr self, bdd_handle states);
+int BddFsm_get_minimum_distance_of_states(BddFsm_ptr self, bdd_handle states);
+// The number of (state, input, successor) transitions leaving the states.
+double BddFsm_count_transitions(BddFsm_ptr self, bdd_handle states);
+
 // ---- Products ----------------------------------------------------------------------
 void BddFsm_apply_synchronous_product_extended(BddFsm_ptr self, const BddFsm_ptr other, bool with_init);
 void BddFsm_apply_synchronous_product(BddFsm_ptr self, const BddFsm_ptr other);

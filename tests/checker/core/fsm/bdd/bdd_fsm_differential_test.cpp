@@ -2,7 +2,10 @@
 // initial states, state and input constraints and a relation given as
 // clusters, checked against explicit enumeration: every image and k-image
 // of the relation under each partition kind, and the machine's images,
-// reachable layers, diameter and deadlocks.
+// reachable layers, diameter and deadlocks; fair and reverse fair pairs
+// under random justice constraints (by strongly connected components of the
+// explicit pair graph), distances (by breadth-first search) and the count
+// of transitions (by summing the successors of each pair).
 #include <bitset>
 #include <random>
 
@@ -277,6 +280,133 @@ TEST_P(BddFsmDifferentialTest, MachineImagesLayersAndDeadlocks) {
     BddFsm_destroy(m);
   }
   ClusterOptions_destroy(o);
+}
+
+// The pairs of nodes from which a path through nodes stays in an
+// SCC that has an edge and meets every justice set; edges(a) lists the
+// successors of a among nodes.
+Bits explicit_fair(unsigned n, const Bits& nodes, const std::vector<Bits>& edges, const std::vector<Bits>& justice) {
+  // reach[a]: the nodes reached from a in one or more steps inside nodes.
+  std::vector<Bits> reach(n);
+  for (unsigned a = 0; a < n; ++a) {
+    if (!nodes[a]) continue;
+    Bits seen = edges[a] & nodes, frontier = seen;
+    while (frontier.any()) {
+      Bits next;
+      for (unsigned b = 0; b < n; ++b) {
+        if (frontier[b]) next |= edges[b] & nodes;
+      }
+      frontier = next & ~seen;
+      seen |= next;
+    }
+    reach[a] = seen;
+  }
+  Bits good;  // nodes on a cycle whose SCC meets every justice set
+  for (unsigned b = 0; b < n; ++b) {
+    if (!nodes[b] || !reach[b][b]) continue;
+    bool all = true;
+    for (const Bits& j : justice) {
+      bool met = false;
+      for (unsigned c = 0; c < n && !met; ++c) met = j[c] && reach[b][c] && reach[c][b];
+      all = all && met;
+    }
+    good[b] = all;
+  }
+  Bits fair;
+  for (unsigned a = 0; a < n; ++a) fair[a] = nodes[a] && (good[a] || (reach[a] & good).any());
+  return fair;
+}
+
+TEST_P(BddFsmDifferentialTest, FairStatesDistancesAndTransitions) {
+  build();
+  const std::vector<Bits> expected = machine_layers();
+  const Bits reachable = expected.empty() ? Bits() : expected.back();
+  std::vector<Bits> justice;
+  for (int k = 0, n = pick(3); k < n; ++k) justice.push_back(random_set(n_pairs, chance(0.5) ? 0.2 : 0.6));
+  // Forward edges between pairs: a move of p into the state of q.
+  std::vector<Bits> fwd(n_pairs), rev(n_pairs);
+  for (unsigned p = 0; p < n_pairs; ++p) {
+    for (unsigned q = 0; q < n_pairs; ++q) {
+      if (move(p) && constraints[state_of(q)] && succ[p][state_of(q)]) {
+        fwd[p][q] = true;
+        if (input_constraints[q]) rev[q][p] = true;
+      }
+    }
+  }
+  for (const bool use_reachable : {true, false}) {
+    SCOPED_TRACE(use_reachable ? "use_reachable_states" : "all states");
+    if (use_reachable) {
+      set_use_reachable_states(opts);
+    } else {
+      unset_use_reachable_states(opts);
+    }
+    // The working spaces, then the nodes of the fixpoints: the same within
+    // the reachable states when those are used.
+    const Bits space_states = use_reachable ? reachable : all_of(n_states);
+    const Bits image = machine_forward(space_states);
+    Bits backward_space, forward_space, backward_nodes, forward_nodes;
+    for (unsigned p = 0; p < n_pairs; ++p) {
+      backward_space[p] = space_states[state_of(p)] && succ[p].any();
+      forward_space[p] = input_constraints[p] && image[state_of(p)];
+      backward_nodes[p] = backward_space[p] && (!use_reachable || reachable[state_of(p)]);
+      forward_nodes[p] = forward_space[p] && (!use_reachable || reachable[state_of(p)]);
+    }
+    const Bits fair = explicit_fair(n_pairs, backward_nodes, fwd, justice);
+    const Bits revfair = explicit_fair(n_pairs, forward_nodes, rev, justice);
+    Bits fair_states;
+    for (unsigned p = 0; p < n_pairs; ++p) fair_states[state_of(p)] = fair_states[state_of(p)] || fair[p];
+
+    BddFsm_ptr m = machine(states(init), states(constraints), pairs(input_constraints), relation);
+    for (const Bits& j : justice) JusticeList_append_p(BddFsm_get_justice(m), pairs(j));
+    EXPECT_EQ(keep(BddFsm_get_states_inputs_constraints(m, false)), pairs(backward_space));
+    EXPECT_EQ(keep(BddFsm_get_states_inputs_constraints(m, true)), pairs(forward_space));
+    EXPECT_EQ(keep(BddFsm_get_fair_states_inputs(m)), pairs(fair));
+    EXPECT_EQ(keep(BddFsm_get_fair_states(m)), states(fair_states));
+    EXPECT_EQ(keep(BddFsm_get_revfair_states_inputs(m)), pairs(revfair));
+    EXPECT_TRUE(BddFsm_is_fair_states(m, states(fair_states)));
+    BddFsm_destroy(m);
+  }
+  set_use_reachable_states(opts);
+
+  // Distances: layer d minus layer d-1.
+  BddFsm_ptr m = machine(states(init), states(constraints), pairs(input_constraints), relation);
+  const int layers_n = static_cast<int>(expected.size());
+  std::vector<Bits> at(layers_n);
+  for (int d = 0; d < layers_n; ++d) at[d] = d == 0 ? expected[0] : expected[d] & ~expected[d - 1];
+  for (int d = -1; d <= layers_n; ++d) {
+    EXPECT_EQ(keep(BddFsm_get_reachable_states_at_distance(m, d)), states(d < 0 || d >= layers_n ? Bits() : at[d]))
+        << d;
+  }
+  const Bits some = random_set(n_states, 0.3);
+  const Bits x = some & constraints;
+  int exact = -1, least = -1;
+  for (int d = layers_n - 1; d >= 0; --d) {
+    if ((x & ~at[d]).none()) exact = d;
+    if ((x & at[d]).any()) least = d;
+  }
+  EXPECT_EQ(BddFsm_get_distance_of_states(m, states(some)), exact);
+  EXPECT_EQ(BddFsm_get_minimum_distance_of_states(m, states(some)), least);
+  if (layers_n > 0) {
+    // One state at each distance: the smallest is the minimum, no exact one.
+    const unsigned s0 = static_cast<unsigned>(at[0]._Find_first());
+    EXPECT_EQ(BddFsm_get_distance_of_states(m, states(at[0])), 0);
+    if (layers_n > 1) {
+      Bits spread;
+      spread[s0] = true;
+      spread[at[layers_n - 1]._Find_first()] = true;
+      EXPECT_EQ(BddFsm_get_distance_of_states(m, states(spread)), -1);
+      EXPECT_EQ(BddFsm_get_minimum_distance_of_states(m, states(spread)), 0);
+    }
+  }
+
+  // Transitions: the symbolic count against the successors of each pair,
+  // summed one pair at a time.
+  double by_pairs = 0;
+  for (unsigned p = 0; p < n_pairs; ++p) {
+    if (some[state_of(p)] && move(p)) by_pairs += static_cast<double>((succ[p] & constraints).count());
+  }
+  EXPECT_EQ(BddFsm_count_transitions(m, states(some)), by_pairs);
+  BddFsm_destroy(m);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, BddFsmDifferentialTest, ::testing::Range(0, 40));

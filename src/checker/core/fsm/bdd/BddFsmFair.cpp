@@ -1,0 +1,294 @@
+// BddFsm: fair states under justice constraints (Emerson-Lei, backward and
+// reverse), distances from the initial states, the count of transitions
+// and the options forward Emerson-Lei checking needs.
+#include <cstdio>
+#include <cstring>
+
+#include "checker/core/enc/bdd/BddEnc_private.h"
+#include "checker/core/fsm/bdd/BddFsm_private.h"
+#include "checker/core/fsm/bdd/bdd.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/utils/StreamMgr.h"
+
+namespace {
+
+using bdd_fsm::Held;
+
+MarvoEnv_ptr env_of(BddFsm_ptr self) { return DDMgr_get_environment(self->dd); }
+OptsHandler_ptr opts_of(BddFsm_ptr self) { return OptsHandler_get_instance(env_of(self)); }
+Logger_ptr logger_of(BddFsm_ptr self) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env_of(self), ENV_LOGGER)); }
+
+bdd_handle without_inputs(BddFsm_ptr self, bdd_handle pairs) {
+  Held cube(self->dd, BddEnc_get_input_vars_cube(self->enc));
+  return bdd_forsome(self->dd, pairs, cube.get());
+}
+
+// One step of the fixpoint: the pairs with a successor in X (backward), or
+// the pairs reached from X (reverse).
+bdd_handle pre_image(BddFsm_ptr self, bdd_handle x, bool reverse, bdd_handle reachable) {
+  DDMgr_ptr dd = self->dd;
+  Held step(dd, nullptr);
+  if (reverse) {
+    step.reset(BddFsm_get_forward_image_states_inputs(self, x));
+  } else {
+    Held states(dd, without_inputs(self, x));
+    step.reset(BddFsm_get_weak_backward_image(self, states.get()));
+  }
+  if (reachable != nullptr) step.reset(bdd_and(dd, step.get(), reachable));
+  return step.release();
+}
+
+bdd_handle compute_fair_pairs(BddFsm_ptr self, bool reverse) {
+  DDMgr_ptr dd = self->dd;
+  OptsHandler_ptr opts = opts_of(self);
+  Logger_ptr logger = logger_of(self);
+  const bool use_reachable = opt_use_reachable_states(opts);
+  const int verbose = get_verbose_level(opts);
+
+  Held reachable(dd, use_reachable ? BddFsm_get_reachable_states(self) : nullptr);
+  Held space(dd, BddFsm_get_states_inputs_constraints(self, reverse));
+  if (use_reachable) space.reset(bdd_and(dd, space.get(), reachable.get()));
+
+  if (verbose > 1) {
+    Logger_log(logger, reverse ? "Computing the set of reverse fair <state>x<input> pairs\n"
+                               : "Computing the set of fair <state>x<input> pairs\n");
+  }
+  // Greatest fixpoint: Z keeps the pairs that can move into a pair of Z
+  // from which every justice constraint is reachable within Z again.
+  Held z(dd, bdd_true(dd));
+  Held old(dd, bdd_false(dd));
+  int round = 0;
+  while (z.get() != old.get()) {
+    if (verbose > 5) {
+      Logger_log(logger, "  size of res%d = %g <states>x<input>, %d BDD nodes\n", round++,
+                 BddEnc_count_states_inputs_of_bdd(self->enc, z.get()), bdd_size(dd, z.get()));
+    }
+    old.reset(bdd_dup(z.get()));
+    Held n(dd, bdd_dup(z.get()));
+    JusticeList_ptr justice = self->justice;
+    for (FairnessListIterator_ptr it = FairnessList_begin(FAIRNESS_LIST(justice)); !FairnessListIterator_is_end(it);
+         it = FairnessListIterator_next(it)) {
+      Held p(dd, JusticeList_get_p(justice, it));
+      Held y(dd, bdd_and(dd, z.get(), p.get()));
+      if (use_reachable) y.reset(bdd_and(dd, y.get(), reachable.get()));
+      // Least fixpoint, imaging only the pairs added in the last round.
+      Held frontier(dd, bdd_dup(y.get()));
+      int inner = 0;
+      while (bdd_isnot_false(dd, frontier.get())) {
+        if (verbose > 5) {
+          Logger_log(logger, "    size of Y%d = %g <states>x<inputs>, %d BDD nodes\n", inner++,
+                     BddEnc_count_states_inputs_of_bdd(self->enc, y.get()), bdd_size(dd, y.get()));
+        }
+        Held pre(dd, pre_image(self, frontier.get(), reverse, use_reachable ? reachable.get() : nullptr));
+        pre.reset(bdd_and(dd, space.get(), pre.get()));
+        Held grown(dd, bdd_or(dd, y.get(), pre.get()));
+        Held not_y(dd, bdd_not(dd, y.get()));
+        frontier.reset(bdd_and(dd, grown.get(), not_y.get()));
+        y.reset(grown.release());
+      }
+      n.reset(bdd_and(dd, n.get(), y.get()));
+    }
+    Held pre(dd, pre_image(self, n.get(), reverse, use_reachable ? reachable.get() : nullptr));
+    z.reset(bdd_and(dd, z.get(), pre.get()));
+    z.reset(bdd_and(dd, z.get(), space.get()));
+  }
+  if (verbose > 1) Logger_log(logger, "done\n");
+  return z.release();
+}
+
+// Takes the cached set, or computes and stores it.
+bdd_handle cached(BddFsm_ptr self, bdd_handle BddFsmCache_TAG::*field, bdd_handle (*compute)(BddFsm_ptr)) {
+  BddFsmCache_ptr cache = self->cache;
+  if (cache->*field == nullptr) {
+    cache->*field = compute(self);
+  }
+  return bdd_dup(self->cache->*field);
+}
+
+bdd_handle fair_pairs(BddFsm_ptr self) { return compute_fair_pairs(self, false); }
+bdd_handle revfair_pairs(BddFsm_ptr self) { return compute_fair_pairs(self, true); }
+bdd_handle fair_states(BddFsm_ptr self) {
+  Held pairs(self->dd, BddFsm_get_fair_states_inputs(self));
+  return without_inputs(self, pairs.get());
+}
+bdd_handle revfair_states(BddFsm_ptr self) {
+  Held pairs(self->dd, BddFsm_get_revfair_states_inputs(self));
+  return without_inputs(self, pairs.get());
+}
+
+// Layer d minus layer d-1, for d inside the completed layers.
+bdd_handle at_distance(BddFsm_ptr self, int d) {
+  DDMgr_ptr dd = self->dd;
+  BddFsmCache_ptr cache = self->cache;
+  if (d < 0 || d >= cache->num_layers) return bdd_false(dd);
+  if (d == 0) return bdd_dup(cache->layers[0]);
+  Held before(dd, bdd_not(dd, cache->layers[d - 1]));
+  return bdd_and(dd, cache->layers[d], before.get());
+}
+
+}  // namespace
+
+bdd_handle BddFsm_get_states_inputs_constraints(const BddFsm_ptr self, bool forward) {
+  DDMgr_ptr dd = self->dd;
+  Held reachable(dd, opt_use_reachable_states(opts_of(self)) ? BddFsm_get_reachable_states(self) : bdd_true(dd));
+  if (forward) return BddFsm_get_forward_image_states_inputs(self, reachable.get());
+  return BddTrans_get_backward_image_state_input(self->trans, reachable.get());
+}
+
+bdd_handle BddFsm_get_fair_states_inputs(BddFsm_ptr self) {
+  return cached(self, &BddFsmCache_TAG::fair_states_inputs, fair_pairs);
+}
+bdd_handle BddFsm_get_revfair_states_inputs(BddFsm_ptr self) {
+  return cached(self, &BddFsmCache_TAG::revfair_states_inputs, revfair_pairs);
+}
+bdd_handle BddFsm_get_fair_states(BddFsm_ptr self) { return cached(self, &BddFsmCache_TAG::fair_states, fair_states); }
+bdd_handle BddFsm_get_revfair_states(BddFsm_ptr self) {
+  return cached(self, &BddFsmCache_TAG::revfair_states, revfair_states);
+}
+
+bool BddFsm_is_fair_states(BddFsm_ptr self, bdd_handle states) {
+  Held fair(self->dd, BddFsm_get_fair_states(self));
+  return bdd_entailed(self->dd, states, fair.get());
+}
+
+bdd_handle BddFsm_get_reachable_states_at_distance(BddFsm_ptr self, int distance) {
+  if (!self->cache->layers_complete) BddFsm_expand_cached_reachable_states(self, -1, -1);
+  return at_distance(self, distance);
+}
+
+int BddFsm_get_distance_of_states(BddFsm_ptr self, bdd_handle states) {
+  DDMgr_ptr dd = self->dd;
+  if (!self->cache->layers_complete) BddFsm_expand_cached_reachable_states(self, -1, -1);
+  Held x(dd, bdd_and(dd, states, self->state_constraints));
+  for (int d = 0; d < self->cache->num_layers; ++d) {
+    Held layer(dd, at_distance(self, d));
+    if (bdd_entailed(dd, x.get(), layer.get())) return d;
+  }
+  return -1;
+}
+
+int BddFsm_get_minimum_distance_of_states(BddFsm_ptr self, bdd_handle states) {
+  DDMgr_ptr dd = self->dd;
+  if (!self->cache->layers_complete) BddFsm_expand_cached_reachable_states(self, -1, -1);
+  Held x(dd, bdd_and(dd, states, self->state_constraints));
+  for (int d = 0; d < self->cache->num_layers; ++d) {
+    Held layer(dd, at_distance(self, d));
+    if (bdd_intersected(dd, x.get(), layer.get())) return d;
+  }
+  return -1;
+}
+
+double BddFsm_count_transitions(BddFsm_ptr self, bdd_handle states) {
+  // Summing the successors of every (state, input) minterm one by one
+  // does not end on real machines; the same number is the count of the
+  // (source pair, target) triples, taken over the current, frozen, input
+  // and next variables at once.
+  DDMgr_ptr dd = self->dd;
+  BddEnc_ptr enc = self->enc;
+  Held sources(dd, BddEnc_apply_state_frozen_vars_mask_bdd(enc, states));
+  sources.reset(bdd_and(dd, sources.get(), self->state_constraints));
+  sources.reset(bdd_and(dd, sources.get(), self->input_constraints));
+  Held targets(dd, BddEnc_apply_state_frozen_vars_mask_bdd(enc, self->state_constraints));
+  targets.reset(BddEnc_state_var_to_next_state_var(enc, targets.get()));
+  Held relation(dd, BddFsm_get_monolithic_trans_bdd(self));
+  Held triples(dd, bdd_and(dd, sources.get(), relation.get()));
+  triples.reset(bdd_and(dd, triples.get(), targets.get()));
+  return bdd_count_minterm(dd, triples.get(), enc->num_state_vars + enc->num_frozen_vars + enc->num_input_vars);
+}
+
+// ---- Justice-emptiness algorithms and forward Emerson-Lei options -----------------
+
+const char* Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(int value) {
+  switch (value) {
+    case BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_BWD: return "EL_bwd";
+    case BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD: return "EL_fwd";
+    default: return "Unknown";
+  }
+}
+
+int Bdd_BddOregJusticeEmptinessBddAlgorithmType_from_string(const char* name) {
+  if (std::strcmp(name, "EL_bwd") == 0) return BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_BWD;
+  if (std::strcmp(name, "EL_fwd") == 0) return BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD;
+  return -1;
+}
+
+void Bdd_print_available_BddOregJusticeEmptinessBddAlgorithms(std::FILE* file) {
+  std::fprintf(file, "The available algorithms are: ");
+  for (int kind = BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_BWD; kind <= BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD;
+       ++kind) {
+    std::fprintf(file, "%s ", Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(kind));
+  }
+  std::fprintf(file, "\n");
+}
+
+namespace {
+
+struct ElfwdCondition {
+  unsigned bit;
+  bool (*get)(OptsHandler_ptr);
+  bool required;
+  void (*set)(OptsHandler_ptr);
+  void (*unset)(OptsHandler_ptr);
+  const char* message;
+};
+
+const ElfwdCondition kElfwdConditions[] = {
+    {BDD_ELFWD_OPT_FORWARD_SEARCH, opt_forward_search, true, set_forward_search, unset_forward_search,
+     "Forward Emerson-Lei must be used with option forward_search enabled.\n"},
+    {BDD_ELFWD_OPT_LTL_TABLEAU_FORWARD_SEARCH, opt_ltl_tableau_forward_search, true, set_ltl_tableau_forward_search,
+     unset_ltl_tableau_forward_search,
+     "Forward Emerson-Lei must be used with option ltl_tableau_forward_search enabled.\n"},
+    {BDD_ELFWD_OPT_USE_REACHABLE_STATES, opt_use_reachable_states, true, set_use_reachable_states,
+     unset_use_reachable_states, "Forward Emerson-Lei must be used with option use_reachable_states enabled.\n"},
+    {BDD_ELFWD_OPT_COUNTER_EXAMPLES, opt_counter_examples, false, set_counter_examples, unset_counter_examples,
+     "Forward Emerson-Lei must be used with counterexamples disabled (feature not implemented yet).\n"},
+};
+
+std::FILE* error_stream(MarvoEnv_ptr env) {
+  return StreamMgr_get_error_stream(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)));
+}
+
+}  // namespace
+
+bool Bdd_elfwd_check_options(MarvoEnv_ptr env, unsigned int which_options, bool print_warnings) {
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  bool all_hold = true;
+  for (const ElfwdCondition& c : kElfwdConditions) {
+    if ((which_options & c.bit) == 0 || c.get(opts) == c.required) continue;
+    all_hold = false;
+    if (print_warnings) std::fputs(c.message, error_stream(env));
+  }
+  return all_hold;
+}
+
+Bdd_elfwd_opt_values_ptr Bdd_elfwd_check_set_and_save_options(MarvoEnv_ptr env, unsigned int which_options) {
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  if (get_verbose_level(opts) > 0 && !Bdd_elfwd_check_options(env, which_options, true)) {
+    std::fputs("Temporarily (un)setting options as required for forward Emerson-Lei.\n", error_stream(env));
+  }
+  auto saved = new Bdd_elfwd_opt_values_TAG{};
+  bool* slots[] = {&saved->forward_search, &saved->ltl_tableau_forward_search, &saved->use_reachable_states,
+                   &saved->counter_examples};
+  int k = 0;
+  for (const ElfwdCondition& c : kElfwdConditions) {
+    if ((which_options & c.bit) != 0) {
+      *slots[k] = c.get(opts);
+      (c.required ? c.set : c.unset)(opts);
+    }
+    ++k;
+  }
+  return saved;
+}
+
+void Bdd_elfwd_restore_options(MarvoEnv_ptr env, unsigned int which_options, Bdd_elfwd_opt_values_ptr saved) {
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  const bool values[] = {saved->forward_search, saved->ltl_tableau_forward_search, saved->use_reachable_states,
+                         saved->counter_examples};
+  int k = 0;
+  for (const ElfwdCondition& c : kElfwdConditions) {
+    if ((which_options & c.bit) != 0) (values[k] ? c.set : c.unset)(opts);
+    ++k;
+  }
+  delete saved;
+}

@@ -1,0 +1,124 @@
+// Fair states on hand-made machines (no justice, a FALSE constraint, the
+// cache and its logs), the justice-emptiness algorithm names and the
+// saving and restoring of the forward Emerson-Lei options.
+#include "checker/core/fsm/bdd/bdd.h"
+#include "checker/core/fsm/bdd/fsm_fixture.h"
+#include "checker/core/opt/opt.h"
+
+namespace {
+
+class BddFsmFairTest : public FsmTest {};
+
+TEST_F(BddFsmFairTest, FairPairsOfSmallMachines) {
+  declare(2, 1);
+  // The counter moves when i0 holds and stays otherwise: every pair has a
+  // successor, so without justice the fair pairs are the working space.
+  std::vector<bdd_handle> rs = counter();
+  for (size_t k = 0; k < rs.size(); ++k) rs[k] = keep(bdd_ite(dd, in[0], rs[k], IFF(nxt[k], cur[k])));
+  BddFsm_ptr m = machine(state(0), tt(), tt(), rs);
+  bdd_handle space = keep(BddFsm_get_states_inputs_constraints(m, false));
+  EXPECT_EQ(space, tt());
+  EXPECT_EQ(keep(BddFsm_get_fair_states_inputs(m)), space);
+  BddFsm_destroy(m);
+
+  // Justice "state 2" on a machine that can stop counting at 3 forever:
+  // every state can still come round to 2, except 3 with i0 = 0 alone is
+  // no obstacle since i0 = 1 moves on. Forbid i0 in 3: it is a trap.
+  m = machine(state(0), tt(), NOT(AND(state(3), in[0])), rs);
+  JusticeList_append_p(BddFsm_get_justice(m), state(2));
+  EXPECT_EQ(keep(BddFsm_get_fair_states(m)), NOT(state(3)));
+  // Pairs into the trap are not fair: 2 with i0 = 1 goes to 3.
+  EXPECT_EQ(keep(BddFsm_get_fair_states_inputs(m)), AND(NOT(state(3)), NOT(AND(state(2), in[0]))));
+  EXPECT_TRUE(BddFsm_is_fair_states(m, OR(state(0), state(1))));
+  EXPECT_FALSE(BddFsm_is_fair_states(m, OR(state(0), state(3))));
+  // Reverse: the only cycle through 2 is its self-loop, so only 2 and what
+  // it leads to have an infinite backward path through 2.
+  EXPECT_EQ(keep(BddFsm_get_revfair_states(m)), OR(state(2), state(3)));
+  BddFsm_destroy(m);
+
+  // A FALSE justice constraint leaves no fair pair; it is cached, shared by
+  // a copy and dropped by a change.
+  m = machine(state(0), tt(), tt(), rs);
+  JusticeList_append_p(BddFsm_get_justice(m), ff());
+  log();
+  set_verbose_level(opts, 6);
+  EXPECT_EQ(keep(BddFsm_get_fair_states_inputs(m)), ff());
+  set_verbose_level(opts, 0);
+  const std::string text = log();
+  for (const char* line : {"Computing the set of fair <state>x<input> pairs\n",
+                           "\n  size of res0 = 8 <states>x<input>, 1 BDD nodes\n",
+                           "\n  size of res1 = 0 <states>x<input>, 1 BDD nodes\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(text.substr(text.size() - 5), "done\n");
+  BddFsm_ptr copy = BddFsm_copy(m);
+  set_verbose_level(opts, 2);
+  EXPECT_EQ(keep(BddFsm_get_fair_states(copy)), ff());
+  EXPECT_EQ(log(), "");  // from the shared cache
+  BddFsm_set_justice(copy, JusticeList_create(dd));
+  EXPECT_EQ(keep(BddFsm_get_fair_states(copy)), tt());
+  EXPECT_EQ(log(), "Computing the set of fair <state>x<input> pairs\ndone\n");
+  set_verbose_level(opts, 0);
+  BddFsm_destroy(copy);
+  BddFsm_destroy(m);
+}
+
+TEST_F(BddFsmFairTest, AlgorithmNames) {
+  const struct {
+    const char* name;
+    int kind;
+  } cases[] = {{"EL_bwd", 0}, {"EL_fwd", 1}, {"el_bwd", -1}, {"EL_bwd ", -1}, {"", -1}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Bdd_BddOregJusticeEmptinessBddAlgorithmType_from_string(c.name), c.kind) << c.name;
+  }
+  EXPECT_STREQ(Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(0), "EL_bwd");
+  EXPECT_STREQ(Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(1), "EL_fwd");
+  EXPECT_STREQ(Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(2), "Unknown");
+  EXPECT_STREQ(Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(-1), "Unknown");
+  Bdd_print_available_BddOregJusticeEmptinessBddAlgorithms(err_file);
+  EXPECT_EQ(errors(), "The available algorithms are: EL_bwd EL_fwd \n");
+  // The option goes through the names.
+  set_oreg_justice_emptiness_bdd_algorithm(opts, 1);
+  EXPECT_EQ(get_oreg_justice_emptiness_bdd_algorithm(opts), 1);
+}
+
+TEST_F(BddFsmFairTest, ForwardEmersonLeiOptions) {
+  // Defaults: forward_search on, the tableau's off, reachable on,
+  // counterexamples on.
+  errors();
+  EXPECT_TRUE(Bdd_elfwd_check_options(env, 1 | 4, true));
+  EXPECT_FALSE(Bdd_elfwd_check_options(env, 15, false));
+  EXPECT_EQ(errors(), "");
+  EXPECT_FALSE(Bdd_elfwd_check_options(env, 15, true));
+  EXPECT_EQ(errors(),
+            "Forward Emerson-Lei must be used with option ltl_tableau_forward_search enabled.\n"
+            "Forward Emerson-Lei must be used with counterexamples disabled (feature not implemented yet).\n");
+
+  // Turning "forward_search" off turns "use_reachable_states" off with it.
+  unset_forward_search(opts);
+  Bdd_elfwd_opt_values_ptr saved = Bdd_elfwd_check_set_and_save_options(env, 1 | 8);
+  EXPECT_EQ(errors(), "");  // quiet at verbosity 0
+  EXPECT_TRUE(opt_forward_search(opts));
+  EXPECT_FALSE(opt_counter_examples(opts));
+  EXPECT_FALSE(opt_ltl_tableau_forward_search(opts));  // not selected
+  Bdd_elfwd_restore_options(env, 1 | 8, saved);
+  EXPECT_FALSE(opt_forward_search(opts));
+  EXPECT_TRUE(opt_counter_examples(opts));
+
+  set_verbose_level(opts, 1);
+  saved = Bdd_elfwd_check_set_and_save_options(env, 15);
+  EXPECT_EQ(errors(),
+            "Forward Emerson-Lei must be used with option forward_search enabled.\n"
+            "Forward Emerson-Lei must be used with option ltl_tableau_forward_search enabled.\n"
+            "Forward Emerson-Lei must be used with option use_reachable_states enabled.\n"
+            "Forward Emerson-Lei must be used with counterexamples disabled (feature not implemented yet).\n"
+            "Temporarily (un)setting options as required for forward Emerson-Lei.\n");
+  EXPECT_TRUE(Bdd_elfwd_check_options(env, 15, true));
+  Bdd_elfwd_restore_options(env, 15, saved);
+  EXPECT_FALSE(opt_forward_search(opts));
+  EXPECT_FALSE(opt_ltl_tableau_forward_search(opts));
+  EXPECT_TRUE(opt_counter_examples(opts));
+  set_verbose_level(opts, 0);
+}
+
+}  // namespace
