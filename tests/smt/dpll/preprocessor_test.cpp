@@ -319,6 +319,7 @@ static void random_incremental_runs(bool with_pops, unsigned seed)
             const bool expect = brute_force(all, nvars);
             const bool got = e->solve();
             ASSERT_EQ(got, expect) << "round " << round << " step " << step << " mode " << mode;
+            ASSERT_TRUE(e->get_preprocessor()->watches_correct()) << "round " << round << " step " << step;
             if (got) {
                 ASSERT_TRUE(satisfies(all, e->get_model())) << "round " << round << " step " << step;
             }
