@@ -1,6 +1,5 @@
-// The contract package's start-up and shutdown. Until the contract
-// language's model stands, it registers the tool's options that the
-// contract checks read.
+// The contract package's start-up and shutdown: the contract walkers and
+// the tool's options that the contract checks read.
 #ifndef TELD_TOOL_CORE_TELDPKG_H
 #define TELD_TOOL_CORE_TELDPKG_H
 

@@ -1,0 +1,51 @@
+// Registration of the contract walkers with the environment's masters.
+#include "bdd/util.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "tool/core/walkers/TeldWalkers.h"
+
+namespace {
+
+MasterNodeWalker_ptr teld_master_at(MarvoEnv_ptr env, const char* key) {
+  return MarvoEnv_has_value(env, key) ? MASTER_NODE_WALKER(MarvoEnv_get_value(env, key)) : nullptr;
+}
+
+MasterNodeWalker_ptr teld_type_checker_master(MarvoEnv_ptr env) {
+  if (!MarvoEnv_has_value(env, ENV_SYMB_TABLE)) return nullptr;
+  auto* st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  return st != nullptr ? MASTER_NODE_WALKER(SymbTable_get_type_checker(st)) : nullptr;
+}
+
+// A walker whose registration is refused (a second claim of the range) is
+// destroyed on the way out, also when the refusal is a report.
+void teld_install(MasterNodeWalker_ptr master, NodeWalker_ptr walker) {
+  struct Pending {
+    NodeWalker_ptr walker;
+    ~Pending() {
+      if (walker != nullptr) NodeWalker_destroy(walker);
+    }
+  } pending{walker};
+  if (master == nullptr) return;
+  if (MasterNodeWalker_register_walker(master, walker)) pending.walker = nullptr;
+}
+
+void teld_uninstall(MasterNodeWalker_ptr master, const char* name) {
+  if (master == nullptr) return;
+  NodeWalker_ptr walker = MasterNodeWalker_unregister_walker(master, name);
+  if (walker != nullptr) NodeWalker_destroy(walker);
+}
+
+}  // namespace
+
+void TeldWalkers_register(MarvoEnv_ptr env) {
+  teld_install(teld_master_at(env, ENV_NORMALIZER), NODE_WALKER(NormalizerTeld_create(env, TELD_NORMALIZER_NAME)));
+  teld_install(teld_master_at(env, ENV_WFF_PRINTER), NODE_WALKER(PrinterTeld_create(env)));
+  teld_install(teld_master_at(env, ENV_FLATTENER), NODE_WALKER(FlattenerTeld_create(env)));
+  teld_install(teld_type_checker_master(env), NODE_WALKER(CheckerTeld_create(env)));
+}
+
+void TeldWalkers_unregister(MarvoEnv_ptr env) {
+  teld_uninstall(teld_master_at(env, ENV_NORMALIZER), TELD_NORMALIZER_NAME);
+  teld_uninstall(teld_master_at(env, ENV_WFF_PRINTER), TELD_PRINTER_NAME);
+  teld_uninstall(teld_master_at(env, ENV_FLATTENER), TELD_FLATTENER_NAME);
+  teld_uninstall(teld_type_checker_master(env), TELD_CHECKER_NAME);
+}
