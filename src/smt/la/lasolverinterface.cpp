@@ -360,8 +360,16 @@ bool LaSolverInterface::assume(TheoryLit lit)
             it->second &= ~1;
         }
     }
+    // Inside the EUF fragment every constraint is held back, not only the
+    // delayed ones: the fragment's levels live in euf_pending alone, so a
+    // constraint pushed meanwhile would survive the backtrack that drops
+    // its level.
+    if (euf_fragment) {
+        euf_pending.push_back(k);
+        return true;
+    }
     if (delay) {
-        (euf_fragment ? euf_pending : delayed).push_back(k);
+        delayed.push_back(k);
         return true;
     }
     return do_push(k);
@@ -397,7 +405,9 @@ bool LaSolverInterface::assume(TheoryEq* eq)
     if (!is_arith(key.left)) {
         return true;
     }
-    const Term_* e = mgr_->make_equal(key.left, key.right);
+    // Built as the mapper builds it, so that x = x and two distinct
+    // numerals are decided here whatever simplifier the manager holds.
+    const Term_* e = make_interface_equality(mgr_, key.left, key.right);
     if (e == mgr_->get_true_term()) {
         return true;
     }
@@ -575,6 +585,9 @@ bool LaSolverInterface::get_explanation(TheoryLit lit, bool force, std::vector<T
         if (found != valid) {
             e.reason.swap(impls[found].second.reason);
         }
+        // The reason now lives in the cache; a second explanation of the
+        // same literal must read it there, not swap the emptied entry back.
+        last_implied = 0;
         if (proofs_on()) {
             proof::release(e.proof);
             e.proof = la_solver->get_implication_proof(k);

@@ -1,0 +1,435 @@
+// The LA theory solver driven directly: atoms and their constraints,
+// interface equalities, checks, conflicts and explanations, split lemmas
+// and polarity filtering, decision levels, retraction, the EUF fragment,
+// model values and model comparison.
+#include "smt/dpll/theory_test_util.h"
+
+#include "smt/api/configuration.h"
+#include "smt/la/lasolverinterface.h"
+#include "smt/preprocessing/polaritychecker.h"
+
+#include <algorithm>
+#include <memory>
+
+using namespace theory_test;
+using zolt::LaSolverInterface;
+using zolt::mk_tlit;
+using zolt::QNumber;
+
+namespace {
+
+class LaIfaceTest : public ::testing::Test {
+protected:
+    Terms t;
+    zolt::Configuration cfg;
+    std::unique_ptr<LaSolverInterface> la;
+    const Term_* x = t.cnst("x", t.R);
+    const Term_* y = t.cnst("y", t.R);
+
+    void make() { la = std::make_unique<LaSolverInterface>(&cfg.theory.la, &t.m); }
+    const Term_* num(long n) { return t.m.make_number(n); }
+    const Term_* leq(const Term_* a, const Term_* b) { return t.m.make_leq(a, b); }
+    const Term_* eq(const Term_* a, const Term_* b) { return t.m.make_equal(a, b); }
+    const Term_* plus(const Term_* a, const Term_* b) { return t.m.make_plus(a, b); }
+    const Term_* times(long k, const Term_* a) { return t.m.make_times(num(k), a); }
+    void tell(const Term_* a) { ASSERT_EQ(la->tell_atom(a), std::make_pair(true, true)) << a->to_str(); }
+    // The constraints the simplex holds pushed, in push order.
+    std::vector<int> stack() const
+    {
+        std::vector<int> s;
+        // An equality bound is pushed as two entries of one constraint.
+        for (auto it = la->la_solver->constraint_stack_begin(); it != la->la_solver->constraint_stack_end(); ++it) {
+            if (s.empty() || s.back() != it->first) {
+                s.push_back(it->first);
+            }
+        }
+        return s;
+    }
+    int constraint(const Term_* atom, bool neg = false) { return la->mapper.lit_to_constraint(mk_tlit(atom, neg)); }
+};
+
+TEST_F(LaIfaceTest, AtomsWithoutVariablesGiveUnitLemmasAndForeignAtomsAreRefused)
+{
+    make();
+    const Term_* p = t.cnst("p", t.B);
+    EXPECT_EQ(la->tell_atom(p), std::make_pair(false, false));
+    EXPECT_EQ(la->tell_atom(t.pred("q", t.cnst("u", t.U))), std::make_pair(false, false));
+    EXPECT_TRUE(la->told_atoms.empty());
+    const Term_* yes;
+    const Term_* no;
+    {
+        zolt::TermManager::SimplifySwitch off(t.m, false);
+        yes = leq(num(3), num(5));
+        no = leq(num(5), num(3));
+    }
+    tell(yes);
+    tell(no);
+    ASSERT_TRUE(la->has_lemmas());
+    std::vector<zolt::TheoryLit> lits;
+    // Newest first: the negated 5 <= 3, then the positive 3 <= 5.
+    zolt::TheoryLemmaInfo info = la->get_lemma(lits);
+    EXPECT_EQ(lits, std::vector<zolt::TheoryLit>{mk_tlit(no, true)});
+    EXPECT_EQ(info.flags, 0u);
+    EXPECT_EQ(info.source_term, nullptr);
+    la->get_lemma(lits);
+    EXPECT_EQ(lits, std::vector<zolt::TheoryLit>{mk_tlit(yes)});
+    EXPECT_FALSE(la->has_lemmas());
+}
+
+TEST_F(LaIfaceTest, EqualitiesAreSplitOrKeepTheirDisequality)
+{
+    // Defaults: even a rational equality is split and owns one constraint.
+    make();
+    const Term_* e = eq(x, y);
+    tell(e);
+    EXPECT_EQ(la->split_info.find(e)->second, 1u);
+    EXPECT_NE(constraint(e), 0);
+    EXPECT_EQ(constraint(e, true), 0);
+    // Without split_rat_eq the negation is a disequality constraint.
+    cfg.theory.la.split_rat_eq = false;
+    make();
+    tell(e);
+    EXPECT_EQ(la->split_info.count(e), 0u);
+    EXPECT_NE(constraint(e, true), 0);
+    EXPECT_TRUE(la->eqs_to_split.empty());
+}
+
+TEST_F(LaIfaceTest, ANegativeEqualityGetsItsSplitLemmaAfterAConsistentCheck)
+{
+    make();
+    const Term_* e = eq(x, y);
+    const Term_* xy = leq(x, y);
+    tell(xy);
+    tell(e);
+    EXPECT_TRUE(la->assume(mk_tlit(e, true)));
+    EXPECT_TRUE(stack().empty()) << "the negation of a split equality never reaches the simplex";
+    ASSERT_TRUE(la->check(false));
+    ASSERT_TRUE(la->has_lemmas());
+    std::vector<zolt::TheoryLit> lits;
+    zolt::TheoryLemmaInfo info = la->get_lemma(lits);
+    const Term_* yx = leq(y, x);
+    EXPECT_EQ(lits, (std::vector<zolt::TheoryLit>{mk_tlit(e), mk_tlit(xy, true), mk_tlit(yx, true)}));
+    EXPECT_EQ(info.lemma, e);
+    EXPECT_EQ(info.flags, 15u);
+    EXPECT_EQ(info.source_term, e);
+    // x <= y was told before: only y <= x is a child of the equality.
+    EXPECT_EQ(la->split_atoms.count(mk_tlit(xy)), 0u);
+    EXPECT_EQ(la->split_atoms.count(mk_tlit(yx)), 1u);
+    EXPECT_EQ(la->split_info.find(yx)->second, reinterpret_cast<uintptr_t>(e));
+    EXPECT_EQ(la->get_stats()[0], std::make_pair(std::string("num equalities split"), std::string("1")));
+    // Dropped lemmas come back, once however often they are dropped.
+    la->retract_lemma(const_cast<Term_*>(e));
+    la->retract_lemma(const_cast<Term_*>(e));
+    EXPECT_EQ(la->eqs_to_split.atoms, std::vector<const Term_*>{e});
+    // After a failed check no split lemma is offered.
+    tell(leq(x, num(0)));
+    tell(leq(num(1), x));
+    EXPECT_TRUE(la->assume(mk_tlit(leq(x, num(0)))));
+    la->assume(mk_tlit(leq(num(1), x)));
+    EXPECT_FALSE(la->check(true));
+    EXPECT_FALSE(la->has_lemmas());
+}
+
+TEST_F(LaIfaceTest, APositiveOnlyEqualityIsNeverSplit)
+{
+    zolt::PolarityChecker pc(&t.m);
+    const Term_* e = eq(x, y);
+    pc.add_formula(e);
+    make();
+    la->set_polarity_checker(&pc);
+    tell(e);
+    EXPECT_EQ(la->split_info.find(e)->second, 3u);
+    EXPECT_TRUE(la->assume(mk_tlit(e, true)));
+    EXPECT_TRUE(la->check(false));
+    EXPECT_FALSE(la->has_lemmas());
+    // Without filtering it is split at once.
+    cfg.theory.la.pure_equality_filtering = false;
+    make();
+    la->set_polarity_checker(&pc);
+    tell(e);
+    EXPECT_TRUE(la->has_lemmas());
+}
+
+TEST_F(LaIfaceTest, ConflictsAndLongExplanations)
+{
+    make();
+    // x1..x11 <= 0 imply x1 + ... + x11 <= 0 with an 11-literal reason.
+    std::vector<const Term_*> bounds;
+    const Term_* sum = nullptr;
+    for (int i = 1; i <= 11; ++i) {
+        const Term_* xi = t.cnst(std::string("x").append(std::to_string(i)).c_str(), t.R);
+        bounds.push_back(leq(xi, num(-1)));
+        sum = sum ? plus(sum, xi) : xi;
+    }
+    const Term_* big = leq(sum, num(0));
+    for (const Term_* b : bounds) {
+        tell(b);
+    }
+    tell(big);
+    for (const Term_* b : bounds) {
+        ASSERT_TRUE(la->assume(mk_tlit(b)));
+    }
+    ASSERT_TRUE(la->check(true));
+    zolt::TheoryLit implied = zolt::tlit_Undef;
+    for (zolt::TheoryLit l = la->get_next_implied(); l != zolt::tlit_Undef; l = la->get_next_implied()) {
+        if (zolt::tlit_atom(l) == big) {
+            implied = l;
+            break;
+        }
+    }
+    ASSERT_EQ(implied, mk_tlit(big));
+    // Refused, then given from the cached reason (a second look once
+    // swapped the emptied simplex entry back and explained by nothing).
+    std::vector<zolt::TheoryLit> out;
+    EXPECT_FALSE(la->get_explanation(implied, false, out));
+    ASSERT_TRUE(la->get_explanation(implied, true, out));
+    std::vector<zolt::TheoryLit> want;
+    for (const Term_* b : bounds) {
+        want.push_back(mk_tlit(b));
+    }
+    std::sort(out.begin(), out.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(out, want);
+    // A plain conflict comes back as the literals of its row.
+    make();
+    const Term_* a1 = leq(plus(x, y), num(0));
+    const Term_* a2 = leq(num(1), x);
+    const Term_* a3 = leq(num(1), y);
+    for (const Term_* a : {a1, a2, a3}) {
+        tell(a);
+        ASSERT_TRUE(la->assume(mk_tlit(a)));
+    }
+    ASSERT_FALSE(la->check(false));
+    la->get_conflict(out);
+    std::sort(out.begin(), out.end());
+    want = {mk_tlit(a1), mk_tlit(a2), mk_tlit(a3)};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(out, want);
+}
+
+TEST_F(LaIfaceTest, InterfaceEqualitiesWaitForSharedTermsAndFalseOnesConflict)
+{
+    make();
+    tell(leq(x, num(0)));
+    zolt::TheoryEq teq(num(1), num(2));
+    EXPECT_TRUE(la->assume(&teq));
+    EXPECT_TRUE(la->teq_info.empty());
+    EXPECT_EQ(la->false_teq, nullptr);
+    // f(x) is a term another theory may equate.
+    const zolt::Symbol* f = t.m.make_symbol("f", t.fn({t.R}, t.R));
+    const Term_* fx = t.m.make_term(f, {x});
+    const Term_* shared = leq(fx, num(3));
+    tell(shared);
+    EXPECT_TRUE(la->uses_shared_terms);
+    EXPECT_FALSE(la->assume(&teq));
+    EXPECT_FALSE(la->check(true));
+    EXPECT_FALSE(la->check(false));
+    la->cancel_until(0);
+    EXPECT_TRUE(la->check(false));
+    // A real one gets an internal constraint, pushed at once.
+    zolt::TheoryEq fxy(fx, y);
+    EXPECT_TRUE(la->assume(&fxy));
+    EXPECT_EQ(la->teq_info.size(), 1u);
+    EXPECT_EQ(stack().size(), 1u);
+    EXPECT_TRUE(la->check(false));
+    // Retracting the atom that made terms shared silences them again (the
+    // interface equality made after it goes with it).
+    la->cancel_until(0);
+    la->retract_atom(shared);
+    EXPECT_FALSE(la->uses_shared_terms);
+    EXPECT_TRUE(la->teq_info.empty());
+    EXPECT_TRUE(la->assume(&fxy));
+    EXPECT_TRUE(la->teq_info.empty());
+}
+
+TEST_F(LaIfaceTest, CancelPopsExactlyTheConstraintsOfTheDroppedLevels)
+{
+    make();
+    const Term_* a0 = leq(x, num(5));
+    const Term_* a1 = leq(x, num(3));
+    const Term_* a2 = leq(y, num(1));
+    for (const Term_* a : {a0, a1, a2}) {
+        tell(a);
+    }
+    ASSERT_TRUE(la->assume(mk_tlit(a0)));
+    la->new_decision_level();
+    ASSERT_TRUE(la->assume(mk_tlit(a1)));
+    la->new_decision_level();
+    ASSERT_TRUE(la->assume(mk_tlit(a2, true)));
+    ASSERT_TRUE(la->check(false));
+    la->cancel_until(1);
+    EXPECT_EQ(stack(), (std::vector<int>{constraint(a0), constraint(a1)}));
+    EXPECT_EQ(la->num_pushed, 1);
+    EXPECT_EQ(la->level_marks, std::vector<int>{1});
+    la->cancel_until(0);
+    EXPECT_EQ(stack(), std::vector<int>{constraint(a0)});
+    EXPECT_TRUE(la->level_marks.empty());
+}
+
+TEST_F(LaIfaceTest, DelayedEqualitiesJoinOnlyCompleteChecksAndLeaveWithTheirLevel)
+{
+    cfg.theory.la.delay_alien = true;
+    cfg.theory.la.split_rat_eq = false;
+    make();
+    const zolt::Symbol* f = t.m.make_symbol("f", t.fn({t.R}, t.R));
+    const Term_* fx = t.m.make_term(f, {x});
+    const Term_* fy = t.m.make_term(f, {y});
+    const Term_* e1 = eq(fx, y);  // foreign side and a constant: delayed
+    const Term_* e2 = eq(fx, fy); // both sides foreign: delayed
+    const Term_* b = leq(fx, num(0));
+    for (const Term_* a : {e1, e2, b}) {
+        tell(a);
+    }
+    ASSERT_TRUE(la->assume(mk_tlit(b)));
+    la->new_decision_level();
+    ASSERT_TRUE(la->assume(mk_tlit(e1)));
+    la->new_decision_level();
+    ASSERT_TRUE(la->assume(mk_tlit(e2)));
+    EXPECT_EQ(stack(), std::vector<int>{constraint(b)});
+    ASSERT_TRUE(la->check(true));
+    ASSERT_TRUE(la->check(false));
+    EXPECT_EQ(stack(), std::vector<int>{constraint(b)}) << "temporary pushes are popped";
+    la->cancel_until(1);
+    EXPECT_EQ(std::count(la->delayed.begin(), la->delayed.end(), constraint(e1)), 1);
+    EXPECT_EQ(std::count(la->delayed.begin(), la->delayed.end(), constraint(e2)), 0);
+    // The delayed constraint decides a complete check: y = f(x) <= 0.
+    const Term_* c = leq(num(1), y);
+    tell(c);
+    ASSERT_TRUE(la->assume(mk_tlit(c)));
+    EXPECT_TRUE(la->check(true));
+    EXPECT_FALSE(la->check(false));
+    std::vector<zolt::TheoryLit> out;
+    la->get_conflict(out);
+    EXPECT_NE(std::find(out.begin(), out.end(), mk_tlit(e1)), out.end());
+    EXPECT_EQ(stack().size(), 2u);
+}
+
+TEST_F(LaIfaceTest, RetractionUndoesSplitsAndTheEqualitysQueueEntry)
+{
+    make();
+    const Term_* e = eq(x, y);
+    tell(e);
+    EXPECT_TRUE(la->assume(mk_tlit(e, true)));
+    std::vector<zolt::TheoryLit> lits;
+    ASSERT_TRUE(la->check(false));
+    la->get_lemma(lits);
+    const Term_* xy = leq(x, y);
+    tell(xy);
+    EXPECT_EQ(la->split_info.find(e)->second, 1u);
+    la->retract_atom(xy);
+    EXPECT_EQ(la->split_info.find(e)->second, 3u);
+    EXPECT_EQ(la->split_atoms.count(mk_tlit(xy)), 0u);
+    la->retract_lemma(const_cast<Term_*>(e));
+    EXPECT_TRUE(la->eqs_to_split.contains(e));
+    la->retract_atom(e);
+    EXPECT_TRUE(la->eqs_to_split.empty());
+    EXPECT_EQ(la->split_info.count(e), 0u);
+    EXPECT_TRUE(la->told_atoms.empty());
+    EXPECT_EQ(la->mapper.next_constraint, 1);
+    EXPECT_EQ(la->mapper.next_var, 1);
+    // The same atoms can be told again from scratch.
+    tell(e);
+    tell(xy);
+    ASSERT_TRUE(la->assume(mk_tlit(e)));
+    EXPECT_TRUE(la->check(false));
+}
+
+TEST_F(LaIfaceTest, TheEufFragmentHoldsEveryConstraintBackAcrossBacktracks)
+{
+    // Fault: a constraint assumed inside the fragment went to the simplex
+    // at once, and a backtrack inside the fragment did not pop it.
+    cfg.theory.la.detect_euf_fragment = true;
+    make();
+    const Term_* e = eq(x, y);
+    const Term_* e1 = eq(x, num(1));
+    tell(e);
+    tell(e1);
+    EXPECT_TRUE(la->euf_fragment);
+    EXPECT_TRUE(la->eqs_to_split.empty()) << "no split lemma inside the fragment";
+    la->new_decision_level();
+    ASSERT_TRUE(la->assume(mk_tlit(e1)));
+    la->new_decision_level();
+    ASSERT_TRUE(la->assume(mk_tlit(e)));
+    EXPECT_TRUE(stack().empty());
+    EXPECT_EQ(la->get_model_value(x), nullptr);
+    EXPECT_EQ(la->equal_in_model(x, y), zolt::l_Undef);
+    la->cancel_until(1);
+    // The first inequality ends the fragment: the level-1 constraint is
+    // replayed at its level, the dropped one is gone, the split is queued.
+    const Term_* b = leq(y, num(0));
+    tell(b);
+    EXPECT_FALSE(la->euf_fragment);
+    EXPECT_EQ(stack(), std::vector<int>{constraint(e1)});
+    EXPECT_EQ(la->level_marks.size(), 1u);
+    EXPECT_TRUE(la->eqs_to_split.contains(e));
+    la->cancel_until(0);
+    EXPECT_TRUE(stack().empty());
+    // Retracting the atom that ended the fragment restores it.
+    la->retract_atom(b);
+    EXPECT_TRUE(la->euf_fragment);
+}
+
+TEST_F(LaIfaceTest, ModelValuesAndModelComparison)
+{
+    make();
+    const Term_* e = eq(x, num(1));
+    const Term_* b = leq(y, num(2));
+    const Term_* c = leq(num(2), y);
+    for (const Term_* a : {e, b, c}) {
+        tell(a);
+        ASSERT_TRUE(la->assume(mk_tlit(a)));
+    }
+    ASSERT_TRUE(la->check(false));
+    la->build_model();
+    EXPECT_EQ(la->get_model_value(plus(times(2, x), num(3))), num(5));
+    EXPECT_EQ(la->get_model_value(x), num(1));
+    EXPECT_EQ(la->get_model_value(t.cnst("p", t.B)), nullptr);
+    // Unmapped terms: x + y (3) against 2x (2) differ; x + 1 and y agree.
+    la->build_abstract_model();
+    EXPECT_EQ(la->equal_in_model(plus(x, y), times(2, x)), zolt::l_False);
+    ASSERT_EQ(la->model_eqs.size(), 1u);
+    EXPECT_EQ(la->equal_in_model(plus(x, num(1)), y), zolt::l_True);
+    EXPECT_EQ(la->model_eqs.size(), 1u);
+    EXPECT_EQ(la->equal_in_model(x, y), zolt::l_False);
+    EXPECT_EQ(la->equal_in_model(t.cnst("u", t.U), t.cnst("v", t.U)), zolt::l_Undef);
+    EXPECT_EQ(la->model_eqs.size(), 1u);
+    la->build_abstract_model();
+    EXPECT_TRUE(la->model_eqs.empty());
+}
+
+TEST_F(LaIfaceTest, ForeignTermsAndInterestingInterfaceEqualities)
+{
+    make();
+    const zolt::Symbol* f = t.m.make_symbol("f", t.fn({t.R}, t.R));
+    const zolt::Symbol* g = t.m.make_symbol("g", t.fn({t.R, t.R}, t.R));
+    const Term_* fx = t.m.make_term(f, {x});
+    const Term_* gxy = t.m.make_term(g, {x, y});
+    EXPECT_TRUE(la->is_alien(fx));
+    EXPECT_FALSE(la->is_alien(x));
+    EXPECT_FALSE(la->is_alien(plus(x, y)));
+    EXPECT_TRUE(la->is_alien(eq(fx, x)));
+    EXPECT_FALSE(la->is_alien(leq(fx, x)));
+    EXPECT_TRUE(la->is_alien(t.cnst("u", t.U)));
+    EXPECT_TRUE(la->is_interesting_interface_equality(fx, num(1)));
+    EXPECT_TRUE(la->is_interesting_interface_equality(num(1), fx));
+    EXPECT_FALSE(la->is_interesting_interface_equality(gxy, num(1)));
+    EXPECT_FALSE(la->is_interesting_interface_equality(num(1), num(2)));
+    // A number joins the interface terms but marks no variable.
+    la->notify_interface_term(num(4));
+    EXPECT_EQ(la->interface_terms.size(), 1u);
+    EXPECT_TRUE(la->la_solver->interface_vars_.empty());
+    la->notify_interface_term(fx);
+    EXPECT_TRUE(la->la_solver->interface_vars_.contains(la->mapper.variable(fx, true)));
+}
+
+TEST_F(LaIfaceTest, IntegerAtomsAreRefusedRatherThanSolvedAsRationals)
+{
+    make();
+    const Term_* n = t.cnst("n", t.I);
+    tell(leq(times(2, n), num(1)));
+    EXPECT_TRUE(la->has_int);
+    EXPECT_EQ(error_of<LaSolverInterface::error>([&] { la->check(false); }),
+              "integer arithmetic is not supported: an atom has integer variables");
+}
+
+} // namespace
