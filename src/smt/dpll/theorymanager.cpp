@@ -227,7 +227,10 @@ void TheoryManager::tell_atom(const Term_* atom, int var)
             atom_owners_[var] |= static_cast<uint8_t>(1u << i);
         }
     }
-    // Interface-term detection joins here with theory combination.
+    undo_frames_.push_back(TCombUndoFrame{TCombUndoFrame::AtomMark, var});
+    if (!suppress_detection_ && !excluded_vars_.count(var)) {
+        update_interface_terms(atom);
+    }
 }
 
 void TheoryManager::retract_atom(const Term_* atom, int var)
@@ -253,6 +256,7 @@ void TheoryManager::retract_atom(const Term_* atom, int var)
                 solvers_[i]->retract_atom(atom);
             }
         }
+        undo_theory_combination_info(atom, var);
     }
 }
 
@@ -690,15 +694,6 @@ void TheoryManager::dump_tlemma(TheoryLit implied, const std::vector<TheoryLit>&
         done += static_cast<std::size_t>(n);
     }
     ::close(fd);
-}
-
-void TheoryManager::build_model()
-{
-    for (int i = 0; i < NUM_SOLVERS; ++i) {
-        if (enabled_[i]) {
-            solvers_[i]->build_model();
-        }
-    }
 }
 
 } // namespace zolt

@@ -9,6 +9,7 @@
 
 #include "smt/api/configuration.h"
 #include "smt/dpll/dpllclause.h"
+#include "smt/dpll/interfaceterms.h"
 #include "smt/dpll/theoryeqpropagator.h"
 #include "smt/dpll/theorysolver.h"
 #include "smt/terms/utils/hashtable.h"
@@ -16,6 +17,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace zolt {
@@ -134,6 +137,42 @@ public:
     ExternalProof* get_external_proof(ProofManager* pm, dpll::proof::TheoryProof* p);
 
     void build_model();
+    // The model value of t, or t itself when no solver gives one (null
+    // when EUF, combining, has no value for it).
+    const Term_* get_model_value(const Term_* t);
+    typedef std::vector<std::pair<std::string, TheorySolver::Stats>> StatsReport;
+    StatsReport get_stats() const;
+
+    // Theory combination: finds the interface terms of a told atom and
+    // tells the solvers about the new ones; the undo takes back everything
+    // recorded since the atom of var was told.
+    void update_interface_terms(const Term_* atom);
+    void undo_theory_combination_info(const Term_* atom, int var);
+    // Creates interface-equality atoms for a complete Boolean model; sets
+    // *added when the candidate list gave a new one. A level to backtrack
+    // to, or -1.
+    int generate_interface_equalities(bool* added);
+    bool check_same_args(const Term_* a, const Term_* b);
+    std::pair<const Term_*, const Term_*> do_create_interface_equality(const Term_* a, const Term_* b);
+    bool tell_interface_equality_to_classifier(int var, const Term_* eq);
+
+    const hsh::HashSet<const Term_*>& interface_terms() const { return interface_terms_; }
+    // The group set of t, mask 0 when it has none.
+    TSolverIndexSet owner_groups(const Term_* t) const
+    {
+        auto it = owner_groups_.find(t);
+        return it == owner_groups_.end() ? TSolverIndexSet() : it->second;
+    }
+    bool has_arg_position(const Term_* t, const Symbol* f, int pos) const
+    {
+        auto it = arg_positions_.find(t);
+        return it != arg_positions_.end() && it->second.count(ArgPos{f, pos}) != 0;
+    }
+    bool is_extra_const_eq(const Term_* eq) const { return extra_const_eqs_.count(eq) != 0; }
+    std::size_t undo_frames() const { return undo_frames_.size(); }
+    bool is_excluded_var(int var) const { return excluded_vars_.count(var) != 0; }
+    uint64_t necessary_interface_eqs() const { return necessary_ieqs_; }
+    uint64_t extra_interface_eqs() const { return extra_ieqs_; }
 
     // Whether the engine hands the literal of var to the theories.
     bool is_theory_var(int var) const
@@ -148,6 +187,33 @@ public:
     TheoryEqPropagator* eq_propagator() const { return eq_propagator_; }
 
 private:
+    // The walk of one told atom (the visit rules of interface-term
+    // detection) and the owner-group propagation after it.
+    class InterfaceTermDetector {
+    public:
+        explicit InterfaceTermDetector(TheoryManager* m) : mgr(m) {}
+        void init();
+        int visit(const Term_* t, bool pre);
+        void update_const_eqs();
+        bool as_constant(const Term_* t) const;
+
+        TheoryManager* mgr;
+        std::vector<const Term_*> new_interface_terms;
+        hsh::HashSet<const Term_*> new_const_eqs;
+        std::size_t undo_mark = 0;
+        std::vector<TheorySolver*> euf_group;
+        std::vector<TheorySolver*> other_group;
+    };
+
+    void make_interface_term(const Term_* t);
+    void add_extra_const_eq(const Term_* eq);
+    void give_group(const Term_* t, int g);
+    void add_arg_position(const Term_* t, const Symbol* f, int pos);
+    const Term_* value_lookup(const Term_* u);
+    bool get_interface_eqs_model(std::vector<const Term_*>& list, int mode);
+    bool pairwise_interface_eqs(std::vector<const Term_*>& list, int mode);
+    void build_euf_model();
+
     Logger& log(int level);
     // The atom of a chain equality, told to the query's classifier.
     const Term_* classify_chain_eq(itp::TheoryAtomClassifier* c, const TheoryEq* eq);
@@ -185,6 +251,17 @@ private:
     uint64_t interface_eq_batch_limit_;
     std::vector<TSBasicStats> stats_;
     itp::AtomClassifier* classifier_ = nullptr;
+
+    hsh::HashSet<const Term_*> interface_terms_;
+    hsh::HashMap<const Term_*, TSolverIndexSet> owner_groups_;
+    hsh::HashMap<const Term_*, ArgPosSet> arg_positions_;
+    hsh::HashSet<const Term_*> extra_const_eqs_;
+    hsh::HashMap<const Term_*, hsh::HashSet<const Term_*>> const_eqs_of_;
+    std::vector<TCombUndoFrame> undo_frames_;
+    InterfaceTermDetector detector_{this};
+    hsh::HashSet<const Term_*> eq_candidates_;
+    uint64_t necessary_ieqs_ = 0;
+    uint64_t extra_ieqs_ = 0;
 };
 
 } // namespace zolt

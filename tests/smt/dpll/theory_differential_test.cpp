@@ -73,6 +73,8 @@ public:
     }
     const char* get_name() const override { return "euf"; }
     bool is_euf_extension() const override { return true; }
+    // Owns every term, so that no interface term arises.
+    bool is_alien(const Term_*) override { return false; }
     void set_eq_propagator(zolt::TheoryEqPropagator* p) override { prop_ = p; }
 
     std::pair<bool, bool> tell_atom(const Term_* a) override
@@ -193,6 +195,7 @@ class Observer : public zolt::TheorySolver {
 public:
     explicit Observer(Universe& u) : TheorySolver(&u.t.m), u_(u) {}
     const char* get_name() const override { return "la"; }
+    bool is_alien(const Term_*) override { return true; }
 
     std::pair<bool, bool> tell_atom(const Term_* a) override
     {

@@ -21,19 +21,9 @@ using zolt::dpll::Lit;
 
 namespace {
 
-// The EUF solver with its model built, over no interface terms, whenever
-// the engine reports a satisfying assignment.
-class ModelledEuf : public zolt::EufSolverInterface {
-public:
-    using EufSolverInterface::EufSolverInterface;
-    using EufSolverInterface::build_model;
-    void build_model() override
-    {
-        build_model(zolt::hsh::HashSet<const Term_*>());
-        ++models;
-    }
-    int models = 0;
-};
+// The theory manager builds the EUF model over its interface terms (none
+// here) whenever the engine reports a satisfying assignment.
+typedef zolt::EufSolverInterface ModelledEuf;
 
 struct UfProblem {
     std::vector<const Term_*> terms;  // every U-sorted term
@@ -206,7 +196,12 @@ TEST(EufQfUfOracle, RandomProblemsAgreeWithZ3AndModelsHold)
             continue;
         }
         ++sat;
-        ASSERT_GT(euf->models, 0) << "round " << round;
+        for (const Term_* a : p.atoms) {
+            if (a->get_arity() > 0) {
+                ASSERT_NE(euf->get_model_value(a->get_child(0)), nullptr) << "no EUF model, round " << round;
+                break;
+            }
+        }
         auto truth = [&](const Term_* a) { return engine.get_model_value(var.at(a)) == zolt::l_True; };
         auto value = [&](const Term_* x) {
             const Term_* v = euf->get_model_value(x);

@@ -1,0 +1,266 @@
+// Theory combination in the theory manager over scripted EUF and LA
+// solvers: interface-term detection and its undo, model values asked
+// across the solvers and the statistics report.
+#include "theory_test_util.h"
+
+#include "smt/dpll/dpllsolver.h"
+#include "smt/dpll/theorymanager.h"
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+
+using namespace theory_test;
+using zolt::TheoryManager;
+
+namespace {
+
+// A scripted solver of either group whose alien test, model values and
+// model equalities are given by the test.
+class ItSolver : public ScriptedSolver {
+public:
+    ItSolver(TermManager* m, const char* name, bool euf) : ScriptedSolver(m, name), euf_(euf) {}
+    bool is_euf_extension() const override { return euf_; }
+    bool is_alien(const Term_* t) override { return alien(t); }
+    void notify_interface_term(const Term_* t) override { notified.push_back(t); }
+    void retract_interface_term(const Term_* t) override { retracted.push_back(t); }
+    const Term_* get_model_value(const Term_* t) override
+    {
+        auto it = values.find(t);
+        return it == values.end() ? nullptr : it->second;
+    }
+    zolt::lbool equal_in_model(const Term_* a, const Term_* b) override
+    {
+        const Term_* va = get_model_value(a);
+        return va && va == get_model_value(b) ? zolt::l_True : zolt::l_False;
+    }
+    Stats get_stats() const override { return {{"own", "7"}}; }
+
+    std::function<bool(const Term_*)> alien = [](const Term_*) { return false; };
+    std::vector<const Term_*> notified;
+    std::vector<const Term_*> retracted;
+    std::map<const Term_*, const Term_*> values;
+
+private:
+    bool euf_;
+};
+
+struct InterfaceTermsTest : ::testing::Test {
+    Terms t;
+    zolt::Configuration cfg;
+    std::unique_ptr<zolt::DpllSolver> engine;
+    std::unique_ptr<TheoryManager> tm;
+    ItSolver* euf = nullptr;
+    ItSolver* la = nullptr;
+    std::ostringstream text;
+    zolt::Logger logger;
+
+    const Term_* x = t.cnst("x", t.I);
+    const Term_* y = t.cnst("y", t.I);
+    const Term_* three = t.m.make_number(3);
+    const zolt::Symbol* f = t.m.make_symbol("f", t.fn({t.I}, t.I));
+    const zolt::Symbol* p = t.m.make_symbol("p", t.fn({t.I}, t.B));
+    const Term_* fx = t.m.make_term(f, {x});
+
+    bool arith(const Term_* u)
+    {
+        const zolt::Symbol* s = u->get_symbol();
+        return t.m.is_number(s) || s == t.m.make_leq(x, y)->get_symbol() || s == t.m.make_plus(x, y)->get_symbol();
+    }
+
+    // EUF and LA available as asked; the other slots are stand-ins.
+    void make(bool with_euf = true, bool with_la = true)
+    {
+        engine = std::make_unique<zolt::DpllSolver>(&cfg.dpll, &t.m);
+        auto factory = [&, with_euf, with_la](int i, zolt::Configuration::Theory*, TermManager* m, zolt::DpllSolver*,
+                                              const std::vector<zolt::TheorySolver*>&) -> zolt::TheorySolverSlot {
+            if (i == TheoryManager::EUF) {
+                euf = new ItSolver(m, "euf", true);
+                return {euf, with_euf};
+            }
+            if (i == TheoryManager::LA) {
+                la = new ItSolver(m, "la", false);
+                return {la, with_la};
+            }
+            return {nullptr, false};
+        };
+        tm = std::make_unique<TheoryManager>(&cfg.theory, &t.m, engine.get(), factory);
+        engine->set_theory_manager(tm.get());
+        // EUF takes everything but arithmetic; LA arithmetic and the
+        // integer constants.
+        euf->alien = [this](const Term_* u) { return arith(u); };
+        la->alien = [this](const Term_* u) {
+            return !(arith(u) || (t.m.is_constant(u->get_symbol()) && u->get_symbol()->get_output_type() == t.I) ||
+                     t.m.is_equality(u->get_symbol()));
+        };
+        logger.set_stream(text);
+        logger.set_verbosity(4);
+        logger.enable_section("TMANAGER");
+        tm->set_logger(&logger);
+    }
+    int proxy(const Term_* term)
+    {
+        int v = -1;
+        engine->make_proxy(term, &v);
+        return v;
+    }
+    bool iterm(const Term_* u) { return tm->interface_terms().count(u) != 0; }
+};
+
+TEST_F(InterfaceTermsTest, OnlyEufEnabledCollectsNothing)
+{
+    make(true, false);
+    proxy(t.m.make_leq(fx, three));
+    proxy(t.m.make_term(p, {x}));
+    EXPECT_TRUE(tm->interface_terms().empty());
+    EXPECT_NE(text.str().find("theory combination not needed because some theory solvers are not enabled, "
+                              "not collecting interface terms"),
+              std::string::npos);
+    EXPECT_TRUE(euf->notified.empty());
+}
+
+TEST_F(InterfaceTermsTest, AlienArgumentOfArithmeticAtomAndItsArgumentsBecomeInterfaceTerms)
+{
+    make();
+    const Term_* atom = t.m.make_leq(fx, three);
+    const int v = proxy(atom);
+    EXPECT_TRUE(iterm(fx));
+    EXPECT_TRUE(iterm(x));
+    EXPECT_FALSE(iterm(three));
+    EXPECT_EQ(tm->interface_terms().size(), 2u);
+    // Every enabled solver hears of each new interface term once.
+    for (ItSolver* s : {euf, la}) {
+        EXPECT_EQ(s->notified.size(), 2u);
+        EXPECT_NE(std::find(s->notified.begin(), s->notified.end(), fx), s->notified.end());
+    }
+    EXPECT_TRUE(tm->has_arg_position(x, f, 0));
+    // Retraction takes it all back and tells the solvers.
+    tm->retract_atom(atom, v);
+    EXPECT_TRUE(tm->interface_terms().empty());
+    EXPECT_EQ(tm->undo_frames(), 0u);
+    EXPECT_FALSE(tm->has_arg_position(x, f, 0));
+    EXPECT_EQ(euf->retracted.size(), 2u);
+    EXPECT_EQ(la->retracted.size(), 2u);
+    // Telling it again makes the same records.
+    tm->tell_atom(atom, v);
+    EXPECT_TRUE(iterm(fx) && iterm(x));
+    EXPECT_EQ(euf->notified.size(), 4u);
+}
+
+TEST_F(InterfaceTermsTest, GroupBitsFlowAlongConstantEqualitiesInAnyOrder)
+{
+    // x = y links the two; y is used by LA, x under an uninterpreted
+    // predicate: both end up in both groups.
+    const std::vector<std::string> names = {"eq", "la", "euf"};
+    std::vector<int> order = {0, 1, 2};
+    do {
+        SCOPED_TRACE(names[order[0]] + " " + names[order[1]] + " " + names[order[2]]);
+        make();
+        const Term_* atoms[] = {t.m.make_equal(x, y), t.m.make_leq(y, three), t.m.make_term(p, {x})};
+        std::vector<int> vars;
+        for (int i : order) {
+            vars.push_back(proxy(atoms[i]));
+        }
+        EXPECT_TRUE(tm->is_extra_const_eq(atoms[0]));
+        EXPECT_TRUE(iterm(x));
+        EXPECT_TRUE(iterm(y));
+        EXPECT_EQ(tm->owner_groups(x).mask, 3u);
+        EXPECT_EQ(tm->owner_groups(y).count, 2u);
+        // Retracting the newest atom leaves the older atoms' records.
+        tm->retract_atom(atoms[order[2]], vars[2]);
+        if (order.back() == 0) {
+            EXPECT_FALSE(tm->is_extra_const_eq(atoms[0]));
+            EXPECT_FALSE(iterm(x) || iterm(y));
+        }
+        tm->retract_atom(atoms[order[1]], vars[1]);
+        tm->retract_atom(atoms[order[0]], vars[0]);
+        EXPECT_TRUE(tm->interface_terms().empty());
+        EXPECT_EQ(tm->owner_groups(x).mask, 0u);
+        EXPECT_EQ(tm->owner_groups(y).mask, 0u);
+        EXPECT_EQ(tm->undo_frames(), 0u);
+        tm.reset();
+        engine.reset();
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST_F(InterfaceTermsTest, PureEufConstantsIfThenElseAndFiniteSortsArguments)
+{
+    make();
+    // Used only under EUF: bit 0 alone, no interface term.
+    proxy(t.m.make_term(p, {x}));
+    EXPECT_EQ(tm->owner_groups(x).mask, 1u);
+    EXPECT_FALSE(iterm(x));
+    // An if-then-else is never descended into: alien to LA, it and its
+    // arguments are interface terms, but nothing below them is scanned.
+    const Term_* c = t.cnst("c", t.B);
+    const Term_* ite = t.m.make_term_ite(c, t.m.make_term(f, {y}), three);
+    proxy(t.m.make_leq(ite, three));
+    EXPECT_EQ(tm->owner_groups(y).mask, 0u);
+    EXPECT_TRUE(iterm(ite));
+    EXPECT_TRUE(iterm(t.m.make_term(f, {y})));
+    EXPECT_FALSE(iterm(y));
+    // A bit-vector argument of an uninterpreted application is an
+    // interface term even though EUF owns it.
+    const Type* bv = t.m.get_bv_type(4);
+    const Term_* b = t.cnst("b", bv);
+    proxy(t.m.make_term(t.m.make_symbol("q", t.fn({bv}, t.B)), {b}));
+    EXPECT_TRUE(iterm(b));
+}
+
+TEST_F(InterfaceTermsTest, ModelValuesComeFromTheOtherSolversForInterfaceTerms)
+{
+    make();
+    proxy(t.m.make_leq(fx, three));
+    const Term_* five = t.m.make_number(5);
+    const Term_* seven = t.m.make_number(7);
+    const Term_* z = t.cnst("z", t.I);
+    euf->values = {{fx, fx}, {x, x}, {z, z}};
+    la->values = {{fx, five}, {x, seven}, {z, seven}};
+    EXPECT_EQ(tm->get_model_value(fx), five);
+    EXPECT_EQ(tm->get_model_value(x), seven);
+    // Not an interface term, no group: EUF's own value.
+    EXPECT_EQ(tm->get_model_value(z), z);
+    // EUF without a value: none at all.
+    EXPECT_EQ(tm->get_model_value(y), nullptr);
+    // Policy 3 asks the lookup on the term itself first, then EUF.
+    cfg.theory.interface_eq_policy = 3;
+    EXPECT_EQ(tm->get_model_value(x), seven);
+    EXPECT_EQ(tm->get_model_value(y), nullptr);
+}
+
+TEST_F(InterfaceTermsTest, ModelValueWithoutEuf)
+{
+    make(false, true);
+    const Term_* seven = t.m.make_number(7);
+    la->values = {{x, seven}};
+    EXPECT_EQ(tm->get_model_value(x), seven);
+    EXPECT_EQ(tm->get_model_value(y), y);
+    make(false, false);
+    EXPECT_EQ(tm->get_model_value(x), x);
+}
+
+TEST_F(InterfaceTermsTest, StatisticsHoldTheCountersThenOneSectionPerEnabledSolver)
+{
+    make();
+    proxy(t.m.make_term(p, {x}));
+    tm->check_complete();
+    const TheoryManager::StatsReport r = tm->get_stats();
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].first, "");
+    EXPECT_EQ(r[0].second, (zolt::TheorySolver::Stats{{"necessary interface equalities", "0"},
+                                                      {"extra interface equalities", "0"}}));
+    EXPECT_EQ(r[1].first, "euf");
+    EXPECT_EQ(r[2].first, "la");
+    const std::vector<std::string> keys = {"total calls", "complete calls", "conflicts", "implications",
+                                           "explanations", "own"};
+    for (int i = 1; i < 3; ++i) {
+        ASSERT_EQ(r[i].second.size(), keys.size());
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            EXPECT_EQ(r[i].second[k].first, keys[k]);
+        }
+    }
+    EXPECT_EQ(r[1].second[0].second, "1");
+    EXPECT_EQ(r[1].second[1].second, "1");
+}
+
+} // namespace
