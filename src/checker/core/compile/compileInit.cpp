@@ -9,6 +9,7 @@
 #include "checker/core/compile/compileInstantiate.h"
 #include "checker/core/compile/dependency/FormulaDependency.h"
 #include "checker/core/compile/flattening/MasterCompileFlattener.h"
+#include "checker/core/compile/pne/pne.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/enc/BaseEnc.h"
 #include "checker/core/fsm/bdd/BddFsm.h"
@@ -40,6 +41,7 @@ void Compile_init(MarvoEnv_ptr env) {
   SymbTablePkg_init(env);
   FlatteningPkg_init(env);
   DependencyPkg_init(env);
+  PnePkg_init(env);
 }
 
 void Compile_quit(MarvoEnv_ptr env) {
@@ -62,6 +64,7 @@ void Compile_quit(MarvoEnv_ptr env) {
     FlatHierarchy_ptr fh = static_cast<FlatHierarchy_ptr>(MarvoEnv_remove_value(env, ENV_FLAT_HIERARCHY));
     if (fh != nullptr) FlatHierarchy_destroy(fh);
   }
+  PnePkg_quit(env);
   DependencyPkg_quit(env);
   FlatteningPkg_quit(env);
   SymbTablePkg_quit(env);
