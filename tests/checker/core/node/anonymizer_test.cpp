@@ -80,6 +80,10 @@ TEST_F(AnonymizerTest, NamesAreConsistentAndSkipTakenOnes) {
   EXPECT_TRUE(NodeAnonymizerBase_is_id_anonymous(forced, a("x1")));
   EXPECT_TRUE(NodeAnonymizerBase_is_id_original(forced, a("old")));
 
+  // Names of any length are built whole.
+  const std::string long_prefix(200, 'p');
+  EXPECT_EQ(txt(NodeAnonymizerBase_map_expr(atom_anon(long_prefix.c_str()), a("speed"))), long_prefix + "1");
+
   NodeAnonymizerBase_ptr prefixed = atom_anon("y");
   NodeAnonymizerBase_map(prefixed, a("p"), "");
   NodeAnonymizerBase_map(prefixed, a("q"), "z");
@@ -142,6 +146,11 @@ TEST_F(AnonymizerTest, SymbolTableNamesTellKindAndType) {
   const std::vector<std::pair<const char*, const char*>> cases = {
       {"b", "sb_0"}, {"w", "iw8_0"}, {"k", "c_0"}, {"d", "db_0"}, {"m1", "sia_0"}, {"m2", "sia_1"}, {"b", "sb_0"}};
   for (const auto& [orig, expected] : cases) EXPECT_EQ(txt(NodeAnonymizerBase_map_expr(anon, name(orig))), expected) << orig;
+  // A parameter has no anonymous form: an error, not the end of the process.
+  SymbLayer_declare_parameter(layer, name("p"), Nil, name("b"));
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { NodeAnonymizerBase_map_expr(anon, name("p")); }));
+  EXPECT_NE(err_text().find("Unsupported symbol category"), std::string::npos);
+  EXPECT_FALSE(NodeAnonymizerBase_is_id_original(anon, name("p")));
   node_ptr unknown = name("nowhere");
   EXPECT_EQ(NodeAnonymizerBase_map_expr(anon, unknown), unknown);
   EXPECT_FALSE(NodeAnonymizerBase_is_id_original(anon, unknown));
