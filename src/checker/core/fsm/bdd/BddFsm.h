@@ -109,6 +109,10 @@ bdd_handle BddFsm_get_reachable_states_at_distance(BddFsm_ptr self, int distance
 // -1 for none.
 int BddFsm_get_distance_of_states(BddFsm_ptr self, bdd_handle states);
 int BddFsm_get_minimum_distance_of_states(BddFsm_ptr self, bdd_handle states);
+// Prints on the output stream whether the relation is total and, if not,
+// a state without successors and a reachable deadlock if there is one;
+// warns when the fair states are empty.
+void BddFsm_check_machine(BddFsm_ptr self);
 // The number of (state, input, successor) transitions leaving the states.
 double BddFsm_count_transitions(BddFsm_ptr self, bdd_handle states);
 

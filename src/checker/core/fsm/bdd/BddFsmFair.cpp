@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/enc/bdd/BddEncPrint.h"
 #include "checker/core/enc/bdd/BddEnc_private.h"
 #include "checker/core/fsm/bdd/BddFsm_private.h"
 #include "checker/core/fsm/bdd/bdd.h"
 #include "checker/core/opt/opt.h"
+#include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
 
@@ -177,6 +180,74 @@ int BddFsm_get_minimum_distance_of_states(BddFsm_ptr self, bdd_handle states) {
     if (bdd_intersected(dd, x.get(), layer.get())) return d;
   }
   return -1;
+}
+
+namespace {
+
+constexpr const char* kRule = "##########################################################\n";
+
+// Prints one state of states over the state, frozen and input variables of
+// the default class's layers.
+void print_one_state(BddFsm_ptr self, bdd_handle states, std::FILE* out) {
+  DDMgr_ptr dd = self->dd;
+  Held state(dd, BddEnc_pick_one_state(self->enc, states));
+  NodeList_ptr vars = SymbTable_get_layers_sf_i_vars(self->symb_table, BddEnc_get_default_class_layers(self->enc));
+  BddEnc_print_bdd_begin(self->enc, vars, false);
+  BddEnc_print_bdd(self->enc, state.get(), nullptr, out, nullptr);
+  BddEnc_print_bdd_end(self->enc);
+  NodeList_destroy(vars);
+}
+
+}  // namespace
+
+void BddFsm_check_machine(BddFsm_ptr self) {
+  DDMgr_ptr dd = self->dd;
+  MarvoEnv_ptr env = env_of(self);
+  StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  ErrorMgr_ptr errors = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+  std::FILE* out = StreamMgr_get_output_stream(streams);
+  OptsHandler_ptr opts = opts_of(self);
+  Logger_vlog(logger_of(self), opts, 1, "Checking totality and deadlock states.\n");
+
+  if (bdd_is_false(dd, self->init)) ErrorMgr_warning_fsm_init_empty(errors);
+  if (bdd_is_false(dd, self->state_constraints)) ErrorMgr_warning_fsm_invar_empty(errors);
+  Held fair(dd, BddFsm_get_fair_states_inputs(self));
+  if (bdd_is_false(dd, fair.get())) {
+    ErrorMgr_warning_fsm_fairness_empty(errors);
+  } else if (!bdd_is_false(dd, self->init)) {
+    Held fair_init(dd, bdd_and(dd, self->init, fair.get()));
+    if (bdd_is_false(dd, fair_init.get())) ErrorMgr_warning_fsm_init_and_fairness_empty(errors);
+  }
+
+  if (BddFsm_is_total(self)) {
+    StreamMgr_print_output(streams, "\n%s", kRule);
+    StreamMgr_print_output(streams, "The transition relation is total: No deadlock state exists\n");
+    StreamMgr_print_output(streams, "%s", kRule);
+    return;
+  }
+  Held stuck(dd, BddFsm_get_not_successor_states(self));
+  StreamMgr_print_output(streams, "\n%s", kRule);
+  StreamMgr_print_output(streams, "The transition relation is not total. A state without\n");
+  StreamMgr_print_output(streams, "successors is:\n");
+  print_one_state(self, stuck.get(), out);
+
+  if (!self->cache->layers_complete && !opt_use_reachable_states(opts)) {
+    StreamMgr_print_output(streams, "NOTE: No-successor states could be non-reachable, so\n");
+    StreamMgr_print_output(streams, "      the machine could still be deadlock-free.\n");
+    StreamMgr_print_output(streams, "      Reachable states have to be computed to check this.\n");
+    StreamMgr_print_output(streams, "%s", kRule);
+    return;
+  }
+  if (BddFsm_is_deadlock_free(self)) {
+    StreamMgr_print_output(streams, "However, all the states without successors are\n");
+    StreamMgr_print_output(streams, "non-reachable, so the machine is deadlock-free.\n");
+  } else {
+    Held deadlocks(dd, BddFsm_get_deadlock_states(self));
+    StreamMgr_print_output(streams, "The transition relation is not deadlock-free.\n");
+    StreamMgr_print_output(streams, "A deadlock state is:\n");
+    print_one_state(self, deadlocks.get(), out);
+  }
+  StreamMgr_print_output(streams, "%s", kRule);
 }
 
 double BddFsm_count_transitions(BddFsm_ptr self, bdd_handle states) {

@@ -7,7 +7,27 @@
 
 namespace {
 
-class BddFsmFairTest : public FsmTest {};
+class BddFsmFairTest : public FsmTest {
+ protected:
+  // Everything the machine check printed on the output stream.
+  std::string check(BddFsm_ptr m) {
+    std::FILE* file = std::tmpfile();
+    std::FILE* held = StreamMgr_reset_output_stream(streams);
+    StreamMgr_set_output_stream(streams, file);
+    BddFsm_check_machine(m);
+    StreamMgr_reset_output_stream(streams);
+    StreamMgr_set_output_stream(streams, held);
+    std::fflush(file);
+    std::rewind(file);
+    std::string text;
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, n);
+    std::fclose(file);
+    return text;
+  }
+  const std::string rule = std::string(58, '#') + "\n";
+};
 
 TEST_F(BddFsmFairTest, FairPairsOfSmallMachines) {
   declare(2, 1);
@@ -60,6 +80,63 @@ TEST_F(BddFsmFairTest, FairPairsOfSmallMachines) {
   EXPECT_EQ(log(), "Computing the set of fair <state>x<input> pairs\ndone\n");
   set_verbose_level(opts, 0);
   BddFsm_destroy(copy);
+  BddFsm_destroy(m);
+}
+
+TEST_F(BddFsmFairTest, MachineCheckReports) {
+  declare(2, 0);
+  // Total: exactly the three lines; a FALSE justice constraint warns.
+  BddFsm_ptr m = machine(state(0), tt(), tt(), counter());
+  errors();
+  EXPECT_EQ(check(m), "\n" + rule + "The transition relation is total: No deadlock state exists\n" + rule);
+  EXPECT_EQ(errors(), "");
+  JusticeList_append_p(BddFsm_get_justice(m), ff());
+  BddFsm_set_justice(m, BddFsm_get_justice(m));
+  check(m);
+  std::string text = errors();
+  EXPECT_NE(text.find("Fair states set of the finite state machine is empty.\n"
+                      "This might make results of model checking not trustable.\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("intersection"), std::string::npos);
+  BddFsm_destroy(m);
+
+  // Fair states that miss init: 0 has no move, 1 -> 2 -> 3 -> 3; over
+  // all states (the reachable ones would leave no fair state at all).
+  std::vector<bdd_handle> stay3 = counter();
+  for (size_t k = 0; k < stay3.size(); ++k) stay3[k] = keep(bdd_ite(dd, state(3), IFF(nxt[k], cur[k]), stay3[k]));
+  std::vector<bdd_handle> stuck0 = stay3;
+  stuck0.push_back(NOT(state(0)));
+  unset_use_reachable_states(opts);
+  m = machine(state(0), tt(), tt(), stuck0);
+  check(m);
+  set_use_reachable_states(opts);
+  text = errors();
+  EXPECT_NE(text.find("The intersection of initial set of states and the set of fair states of the finite state "
+                      "machine is empty.\n"),
+            std::string::npos)
+      << text;
+  BddFsm_destroy(m);
+
+  // 0 -> 1 -> 2 -> 3 -> 3, 3 outside the constraints: 2 has no successor.
+  // Without reachable states the verdict is left open.
+  unset_use_reachable_states(opts);
+  m = machine(state(0), NOT(state(3)), tt(), stay3);
+  const std::string head = "\n" + rule + "The transition relation is not total. A state without\nsuccessors is:\n" +
+                           "s0 = FALSE\ns1 = TRUE\n";
+  EXPECT_EQ(check(m), head +
+                          "NOTE: No-successor states could be non-reachable, so\n"
+                          "      the machine could still be deadlock-free.\n"
+                          "      Reachable states have to be computed to check this.\n" +
+                          rule);
+  set_use_reachable_states(opts);
+  EXPECT_EQ(check(m), head + "The transition relation is not deadlock-free.\nA deadlock state is:\ns0 = FALSE\ns1 = TRUE\n" + rule);
+  BddFsm_destroy(m);
+  // From 3 nothing reaches 0, which lost its move to 1.
+  m = machine(state(3), NOT(state(1)), tt(), stay3);
+  EXPECT_EQ(check(m), "\n" + rule + "The transition relation is not total. A state without\nsuccessors is:\n" +
+                          "s0 = FALSE\ns1 = FALSE\n" + "However, all the states without successors are\n" +
+                          "non-reachable, so the machine is deadlock-free.\n" + rule);
   BddFsm_destroy(m);
 }
 

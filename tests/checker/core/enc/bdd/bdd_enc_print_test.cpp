@@ -1,0 +1,184 @@
+// The way back from BDDs: assignments read off a cube, printed states,
+// inputs and transition models with their 2^16 cap, and formulas that
+// evaluate back to the BDD they came from.
+#include <random>
+
+#include "checker/core/enc/bdd/BddEncPrint.h"
+#include "checker/core/enc/bdd/bdd_enc_fixture.h"
+
+namespace {
+
+class BddEncPrintTest : public BddEncTest {
+ protected:
+  void SetUp() override {
+    BddEncTest::SetUp();
+    out_file = std::tmpfile();
+    StreamMgr_set_output_stream(streams, out_file);
+    x = var("x");
+    e = var("e");
+    w = var("w");
+    i = var("i");
+  }
+  // x boolean, e in {1, 2, 3}, w a 3-bit word (all state), i a boolean input.
+  void declare_model() {
+    SymbLayer_declare_state_var(model, x, boolean());
+    SymbLayer_declare_state_var(model, e, enumeration({num(1), num(2), num(3)}));
+    SymbLayer_declare_state_var(model, w, word(3));
+    SymbLayer_declare_input_var(model, i, boolean());
+    commit();
+  }
+  std::string output() {
+    std::fflush(out_file);
+    std::fseek(out_file, static_cast<long>(out_pos), SEEK_SET);
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, out_file)) > 0) text.append(buf, n);
+    out_pos += text.size();
+    std::fseek(out_file, 0, SEEK_END);
+    return text;
+  }
+  bdd_handle bdd_of(node_ptr expr) { return BddEnc_expr_to_bdd(enc, expr, Nil); }
+  node_ptr eq(node_ptr a, node_ptr b) { return op(EQUAL, a, b); }
+  node_ptr uw(unsigned long long v) { return uword(v, 3); }
+  NodeList_ptr list_of(std::initializer_list<node_ptr> names) {
+    NodeList_ptr l = NodeList_create();
+    for (node_ptr n : names) NodeList_append(l, n);
+    return l;
+  }
+
+  std::FILE* out_file = nullptr;
+  size_t out_pos = 0;
+  node_ptr x = nullptr, e = nullptr, w = nullptr, i = nullptr;
+};
+
+TEST_F(BddEncPrintTest, AssignmentsAndPrintContexts) {
+  declare_model();
+  bdd_handle b = bdd_of(op(AND, op(AND, x, eq(e, num(2))), eq(w, uw(5))));
+  NodeList_ptr symbols = list_of({x, e, w, i});
+  bdd_handle cube = nullptr;
+  node_ptr list = BddEnc_assign_symbols(enc, b, symbols, true, &cube);
+  std::vector<std::string> got;
+  for (node_ptr cell = list; cell != Nil; cell = cdr(cell)) {
+    EXPECT_EQ(node_get_type(cell), AND);
+    got.push_back(show(car(cell)));
+  }
+  free_list(nodes, list);
+  // i is open in the cube: left out with only the required symbols.
+  EXPECT_EQ(got, (std::vector<std::string>{"x = TRUE", "e = 2", "w = 0ud3_5"}));
+  EXPECT_EQ(cube, b);
+  bdd_free(dd, cube);
+
+  BddEnc_print_bdd_begin(enc, symbols, true);
+  EXPECT_EQ(BddEnc_print_bdd(enc, b, nullptr, out_file, nullptr), 4);
+  EXPECT_EQ(output(), "x = TRUE\ne = 2\nw = 0ud3_5\ni = FALSE\n");
+  // Changes only: the second state differs in w alone.
+  bdd_handle c = bdd_of(op(AND, op(AND, op(AND, x, eq(e, num(2))), eq(w, uw(6))), op(NOT, i)));
+  EXPECT_EQ(BddEnc_print_bdd(enc, c, nullptr, out_file, nullptr), 1);
+  EXPECT_EQ(output(), "w = 0ud3_6\n");
+  bdd_handle none = bdd_false(dd);
+  EXPECT_EQ(BddEnc_print_bdd(enc, none, nullptr, out_file, nullptr), 0);
+  EXPECT_EQ(output(), "FALSE\n");
+  BddEnc_print_bdd_end(enc);
+  NodeList_destroy(symbols);
+  for (bdd_handle h : {b, c, none}) bdd_free(dd, h);
+}
+
+TEST_F(BddEncPrintTest, SetsOfStatesInputsAndTransitionModels) {
+  declare_model();
+  bdd_handle two = bdd_of(op(AND, op(AND, x, eq(e, num(1))), op(OR, eq(w, uw(1)), eq(w, uw(2)))));
+  BddEnc_print_set_of_states(enc, two, true, false, nullptr, out_file, nullptr);
+  EXPECT_EQ(output(),
+            "  ------- State    1 ------\n  x = TRUE\n  e = 1\n  w = 0ud3_1\n"
+            "  ------- State    2 ------\n  w = 0ud3_2\n"
+            "  -------------------------\n");
+  bdd_handle inputs = bdd_true(dd);
+  BddEnc_print_set_of_inputs(enc, inputs, false, nullptr, out_file, nullptr);
+  EXPECT_EQ(output(),
+            "  ------- Input    1 ------\n  i = TRUE\n  ------- Input    2 ------\n  i = FALSE\n"
+            "  -------------------------\n");
+  // Two models over x: one line each.
+  bdd_handle models = bdd_of(op(IFF, x, op(NEXT, x)));
+  BddEnc_print_set_of_trans_models(enc, models, out_file);
+  const std::string text = output();
+  EXPECT_TRUE(text == "x = FALSE\tnext(x) = FALSE\t\nx = TRUE\tnext(x) = TRUE\t\n" ||
+              text == "x = TRUE\tnext(x) = TRUE\t\nx = FALSE\tnext(x) = FALSE\t\n")
+      << text;
+  bdd_handle none = bdd_false(dd);
+  BddEnc_print_set_of_trans_models(enc, none, out_file);
+  EXPECT_EQ(output(), "-- The BDD is the constant 0\n");
+  for (bdd_handle h : {two, inputs, models, none}) bdd_free(dd, h);
+}
+
+TEST_F(BddEncPrintTest, SetsAbove65536AreNotListed) {
+  // 16 state bits give exactly 2^16 states, all listed; one more state bit
+  // doubles them. Inputs get the same cap.
+  std::vector<node_ptr> bits;
+  for (int k = 0; k < 17; ++k) {
+    bits.push_back(var(("b" + std::to_string(k)).c_str()));
+    SymbLayer_declare_state_var(model, bits.back(), boolean());
+  }
+  for (int k = 0; k < 17; ++k) SymbLayer_declare_input_var(model, var(("j" + std::to_string(k)).c_str()), boolean());
+  commit();
+  bdd_handle half = bdd_of(op(NOT, bits[16]));
+  bdd_handle more = bdd_of(op(OR, op(NOT, bits[16]), op(AND, bits[0], bits[16])));
+  errors();
+  BddEnc_print_set_of_states(enc, half, false, false, nullptr, out_file, nullptr);
+  const std::string text = output();
+  EXPECT_NE(text.find("------- State 65536 ------\n"), std::string::npos);
+  EXPECT_EQ(errors(), "");
+  BddEnc_print_set_of_states(enc, more, false, false, nullptr, out_file, nullptr);
+  EXPECT_EQ(output(), "");
+  EXPECT_EQ(errors(), "\nwarning: the states are more than 2^16: they will not be printed\n");
+  BddEnc_print_set_of_inputs(enc, more, false, nullptr, out_file, nullptr);
+  EXPECT_EQ(output(), "");
+  EXPECT_EQ(errors(), "\nwarning: the inputs are more than 2^16: they will not be printed\n");
+  bdd_free(dd, half);
+  bdd_free(dd, more);
+}
+
+TEST_F(BddEncPrintTest, FormulasEvaluateBackToTheirBdd) {
+  declare_model();
+  NodeList_ptr vars = list_of({x, e, w, i});
+  bdd_handle two = bdd_of(eq(e, num(2)));
+  EXPECT_EQ(show(BddEnc_bdd_to_wff(enc, two, vars)), "e = 2");
+  bdd_free(dd, two);
+
+  // Random sets of legal assignments, over the current and next values of
+  // the state variables and over the input.
+  std::mt19937 rng(4242);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    bdd_handle b = bdd_false(dd);
+    for (int k = 0, n = 1 + pick(6); k < n; ++k) {
+      node_ptr term = op(AND, op(AND, pick(2) ? x : op(NOT, x), eq(e, num(1 + pick(3)))),
+                         op(AND, eq(w, uw(static_cast<unsigned>(pick(8)))), pick(2) ? i : op(NOT, i)));
+      // Leave some variables free, and mention next values now and then.
+      if (pick(3) == 0) term = op(AND, eq(e, num(1 + pick(3))), pick(2) ? x : op(NOT, i));
+      if (pick(3) == 0) term = op(AND, term, eq(op(NEXT, e), num(1 + pick(3))));
+      if (pick(4) == 0) term = op(AND, term, eq(op(NEXT, w), uw(static_cast<unsigned>(pick(8)))));
+      bdd_handle t = bdd_of(term);
+      bdd_or_accumulate(dd, &b, t);
+      bdd_free(dd, t);
+    }
+    if (pick(5) == 0) {
+      bdd_handle n = bdd_not(dd, b);
+      bdd_handle legal = bdd_of(op(AND, op(OR, op(OR, eq(e, num(1)), eq(e, num(2))), eq(e, num(3))),
+                                   op(OR, op(OR, eq(op(NEXT, e), num(1)), eq(op(NEXT, e), num(2))),
+                                      eq(op(NEXT, e), num(3)))));
+      bdd_free(dd, b);
+      b = bdd_and(dd, n, legal);
+      bdd_free(dd, n);
+      bdd_free(dd, legal);
+    }
+    node_ptr wff = BddEnc_bdd_to_wff(enc, b, vars);
+    bdd_handle back = bdd_of(wff);
+    EXPECT_EQ(back, b) << show(wff);
+    bdd_free(dd, back);
+    bdd_free(dd, b);
+  }
+  NodeList_destroy(vars);
+}
+
+}  // namespace
