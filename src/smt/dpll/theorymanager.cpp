@@ -496,9 +496,9 @@ int TheoryManager::boolean_model_found()
     if (termination_test_) {
         (*termination_test_)();
     }
-    // Interface equalities and the cardinality check join here with theory
-    // combination; until then no new atom is ever added.
-    return -1;
+    bool added = false;
+    const int r = generate_interface_equalities(&added);
+    return r;
 }
 
 bool TheoryManager::has_lemmas()

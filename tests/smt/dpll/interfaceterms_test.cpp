@@ -5,6 +5,7 @@
 
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/theorymanager.h"
+#include "smt/preprocessing/polaritychecker.h"
 
 #include <algorithm>
 #include <memory>
@@ -29,8 +30,12 @@ public:
         auto it = values.find(t);
         return it == values.end() ? nullptr : it->second;
     }
+    void build_model() override { ++models_built; }
+    void build_abstract_model() override {}
+    bool is_interesting_interface_equality(const Term_*, const Term_*) override { return interesting; }
     zolt::lbool equal_in_model(const Term_* a, const Term_* b) override
     {
+        ++equal_calls;
         const Term_* va = get_model_value(a);
         return va && va == get_model_value(b) ? zolt::l_True : zolt::l_False;
     }
@@ -40,6 +45,9 @@ public:
     std::vector<const Term_*> notified;
     std::vector<const Term_*> retracted;
     std::map<const Term_*, const Term_*> values;
+    int models_built = 0;
+    int equal_calls = 0;
+    bool interesting = false;
 
 private:
     bool euf_;
@@ -105,6 +113,7 @@ struct InterfaceTermsTest : ::testing::Test {
         return v;
     }
     bool iterm(const Term_* u) { return tm->interface_terms().count(u) != 0; }
+    const Term_* seven() { return t.m.make_number(7); }
 };
 
 TEST_F(InterfaceTermsTest, OnlyEufEnabledCollectsNothing)
@@ -261,6 +270,183 @@ TEST_F(InterfaceTermsTest, StatisticsHoldTheCountersThenOneSectionPerEnabledSolv
     }
     EXPECT_EQ(r[1].second[0].second, "1");
     EXPECT_EQ(r[1].second[1].second, "1");
+}
+
+// Interface-equality generation over scripted models: n atoms f(x_i) <= 3
+// make the x_i (which share f's argument position) and the f(x_i)
+// interface terms; EUF keeps every term apart, LA gives the x_i one value.
+struct InterfaceEqsTest : InterfaceTermsTest {
+    std::vector<const Term_*> xs;
+
+    void tell(int n)
+    {
+        const Term_* zero = t.m.make_number(0);
+        for (int i = 0; i < n; ++i) {
+            const Term_* xi = t.cnst(("x" + std::to_string(i)).c_str(), t.I);
+            xs.push_back(xi);
+            proxy(t.m.make_leq(t.m.make_term(f, {xi}), three));
+            la->values[xi] = zero;
+            euf->values[xi] = xi;
+        }
+    }
+    int generate(bool* added = nullptr)
+    {
+        bool dummy = false;
+        return tm->generate_interface_equalities(added ? added : &dummy);
+    }
+};
+
+TEST_F(InterfaceEqsTest, OffPolicyOrDisabledEufCreateNothing)
+{
+    make();
+    tell(3);
+    cfg.theory.interface_eq_policy = 3;
+    const int vars = engine->next_var();
+    bool added = true;
+    EXPECT_EQ(generate(&added), -1);
+    EXPECT_FALSE(added);
+    EXPECT_EQ(engine->next_var(), vars);
+    EXPECT_NE(text.str().find("not generating interface equalities because policy is OFF in the configuration"),
+              std::string::npos);
+    make(false, true);
+    EXPECT_EQ(generate(&added), -1);
+    EXPECT_NE(text.str().find("not generating interface equalities because the EUF solver is not enabled"),
+              std::string::npos);
+}
+
+TEST_F(InterfaceEqsTest, PairsThatLaMakesEqualAndEufApartBecomeNewAtoms)
+{
+    cfg.theory.interface_eq_policy = 0;
+    make();
+    tell(3);
+    bool added = false;
+    EXPECT_EQ(generate(&added), -1);
+    EXPECT_TRUE(added);
+    // The three x pairs; the f(x_i) share no argument position.
+    EXPECT_EQ(tm->necessary_interface_eqs(), 3u);
+    EXPECT_EQ(tm->extra_interface_eqs(), 0u);
+    const Term_* eq = zolt::make_interface_equality(&t.m, xs[0], xs[1]);
+    const int v = engine->proxy_for_term(eq);
+    ASSERT_NE(v, -1);
+    EXPECT_TRUE(engine->is_decision_var(v));
+    EXPECT_TRUE(tm->is_excluded_var(v));
+    // The new atoms were not scanned for interface terms.
+    EXPECT_EQ(tm->interface_terms().size(), 6u);
+    // Asked again, the same pairs are found but none is new.
+    EXPECT_EQ(generate(&added), -1);
+    EXPECT_FALSE(added);
+    EXPECT_EQ(tm->necessary_interface_eqs(), 3u);
+    // Without the argument-position filter the f(x_i) pair too when LA
+    // makes them equal.
+    cfg.theory.pairwise_interface_eq = false;
+    for (int i = 0; i < 3; ++i) {
+        la->values[t.m.make_term(f, {xs[i]})] = three;
+        euf->values[t.m.make_term(f, {xs[i]})] = t.m.make_term(f, {xs[i]});
+    }
+    EXPECT_EQ(generate(&added), -1);
+    EXPECT_EQ(tm->necessary_interface_eqs(), 6u);
+}
+
+TEST_F(InterfaceEqsTest, WhichModelsMakeACandidate)
+{
+    cfg.theory.interface_eq_policy = 0;
+    make();
+    tell(2);
+    // EUF equal, LA apart: only without equality propagation.
+    euf->values[xs[1]] = xs[0];
+    la->values[xs[1]] = seven();
+    generate();
+    EXPECT_EQ(tm->necessary_interface_eqs(), 0u);
+    cfg.theory.eq_propagation = false;
+    generate();
+    EXPECT_EQ(tm->necessary_interface_eqs(), 1u);
+    // Two numerals, or sorts neither of which is below the other, are
+    // never paired; an integer and a rational term are.
+    EXPECT_EQ(tm->do_create_interface_equality(three, seven()).first, nullptr);
+    EXPECT_EQ(tm->do_create_interface_equality(xs[0], t.cnst("u", t.U)).first, nullptr);
+    EXPECT_EQ(tm->do_create_interface_equality(xs[0], t.cnst("r", t.R)).first, xs[0]);
+}
+
+TEST_F(InterfaceEqsTest, SearchKindByCandidateCountAndBatchLimit)
+{
+    cfg.theory.interface_eq_policy = 0;
+    struct Case {
+        int atoms;
+        bool extra_alien; // one more interface term, alien to LA
+        int64_t batch;
+        bool model_based;
+        uint64_t made;
+    };
+    // 250 atoms give 500 interface terms; the x_i pairs number 31125.
+    const Case cases[] = {{250, false, 100, false, 101}, {250, true, 100, true, 101}, {20, false, 0, false, 190},
+                          {20, false, 100, false, 101}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.atoms) + (c.extra_alien ? "+1" : "") + " batch " + std::to_string(c.batch));
+        xs.clear();
+        cfg.theory.interface_eq_batch_size = static_cast<int>(c.batch);
+        make();
+        tell(c.atoms);
+        if (c.extra_alien) {
+            const Term_* w = t.cnst("w", t.I);
+            la->alien = [this, w](const Term_* u) {
+                return u == w || !(arith(u) || t.m.is_constant(u->get_symbol()) || t.m.is_equality(u->get_symbol()));
+            };
+            proxy(t.m.make_leq(w, three));
+        }
+        ASSERT_EQ(tm->interface_terms().size(), static_cast<std::size_t>(2 * c.atoms + (c.extra_alien ? 1 : 0)));
+        generate();
+        EXPECT_EQ(la->models_built > 0, c.model_based);
+        EXPECT_EQ(la->equal_calls > 0, !c.model_based);
+        EXPECT_EQ(tm->necessary_interface_eqs(), c.made);
+        tm.reset();
+        engine.reset();
+    }
+}
+
+TEST_F(InterfaceEqsTest, EagerPassMakesNonDecisionAtomsOnce)
+{
+    cfg.theory.interface_eq_policy = 1;
+    make();
+    tell(2);
+    la->values.clear(); // no lazy candidate
+    const int before = engine->next_var();
+    generate();
+    // Every accepted pair of the four interface terms but the numeral-free
+    // sort clash: x0, x1, f(x0), f(x1) are all Int, so six pairs.
+    EXPECT_EQ(tm->extra_interface_eqs(), 6u);
+    EXPECT_EQ(engine->next_var(), before + 6);
+    const int v = engine->proxy_for_term(zolt::make_interface_equality(&t.m, xs[0], xs[1]));
+    ASSERT_NE(v, -1);
+    EXPECT_FALSE(engine->is_decision_var(v));
+    generate();
+    EXPECT_EQ(tm->extra_interface_eqs(), 6u);
+    // The heuristic policy asks the solvers which pairs are interesting,
+    // and only after a retraction.
+    cfg.theory.interface_eq_policy = 2;
+    la->interesting = true;
+    generate();
+    EXPECT_EQ(tm->extra_interface_eqs(), 6u);
+}
+
+TEST_F(InterfaceEqsTest, AFilteredValueOfAnExistingEqualityIsDecidedAgain)
+{
+    cfg.theory.interface_eq_policy = 0;
+    cfg.theory.pure_literal_filtering = true;
+    make();
+    zolt::PolarityChecker pol(&t.m);
+    tm->set_polarity_checker(&pol);
+    tell(2);
+    const Term_* eq = zolt::make_interface_equality(&t.m, xs[0], xs[1]);
+    const int v = proxy(eq);
+    pol.add_literal(eq, true); // occurs negated only
+    for (int i = 0; i < 5; ++i) {
+        engine->new_decision_level();
+    }
+    engine->unchecked_enqueue(zolt::dpll::mk_lit(v));
+    EXPECT_EQ(generate(), 4);
+    EXPECT_EQ(pol(eq), zolt::POLARITY_BOTH);
+    // Now recorded with both polarities: nothing to re-decide.
+    EXPECT_EQ(generate(), -1);
 }
 
 } // namespace
