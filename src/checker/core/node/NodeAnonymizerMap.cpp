@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "bdd/util.h"
@@ -193,7 +194,9 @@ PrinterBase_ptr PrinterNonAmbiguousDot_create(MarvoEnv_ptr env, const char*) {
 bool NodeAnonymizerBase_print_map(NodeAnonymizerBase_ptr self, std::FILE* file) {
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   std::fprintf(file, "ORIGINAL ID %s ANONYMOUS ID\n", ":");
-  MasterPrinter_ptr printer = MasterPrinter_create(env);
+  // Released also when a name the printer cannot write raises an error.
+  std::unique_ptr<MasterPrinter, void (*)(MasterPrinter_ptr)> guard(MasterPrinter_create(env), MasterPrinter_destroy);
+  MasterPrinter_ptr printer = guard.get();
   MasterNodeWalker_register_walker(MASTER_NODE_WALKER(printer), NODE_WALKER(PrinterNonAmbiguousDot_create(env, "")));
   StreamTypeArg arg;
   arg.file = file;
@@ -206,7 +209,7 @@ bool NodeAnonymizerBase_print_map(NodeAnonymizerBase_ptr self, std::FILE* file) 
     result = MasterPrinter_print_node(printer, static_cast<node_ptr>(BiMap_iter_get_codomain_element(self->map, &iter)));
     MasterPrinter_print_string(printer, "\n");
   }
-  MasterPrinter_destroy(printer);
+  guard.reset();
   std::fflush(file);
   return result;
 }
@@ -234,15 +237,16 @@ int NodeAnonymizerBase_print_map_to_file(NodeAnonymizerBase_ptr self, const char
     ::close(fd);
     return report(std::strerror(e));
   }
-  std::FILE* file = ::fdopen(fd, "w");
-  if (file == nullptr) {
+  std::FILE* opened = ::fdopen(fd, "w");
+  if (opened == nullptr) {
     const int e = errno;
     ::close(fd);
     return report(std::strerror(e));
   }
-  NodeAnonymizerBase_print_map(self, file);
-  const bool failed = std::ferror(file) != 0;
-  if (std::fclose(file) != 0 || failed) return report("write error");
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(opened, std::fclose);
+  NodeAnonymizerBase_print_map(self, file.get());
+  const bool failed = std::ferror(file.get()) != 0;
+  if (std::fclose(file.release()) != 0 || failed) return report("write error");
   return 0;
 }
 

@@ -277,6 +277,10 @@ TEST_F(AnonymizerTest, MapFileIsCreatedPrivateAndSafely) {
   EXPECT_EQ(read_all(f), "keep");
   std::fclose(f);
   EXPECT_EQ(NodeAnonymizerBase_print_map_to_file(anon, dir.c_str()), 1);
+  // A name the map file cannot hold is an error that leaks nothing.
+  NodeAnonymizerBase_ptr arrays = dot_anon();
+  NodeAnonymizerBase_force_map(arrays, mk(DOT, mk(ARRAY, a("p"), num(0)), a("state")), a("x1"));
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { NodeAnonymizerBase_print_map_to_file(arrays, path.c_str()); }));
   EXPECT_NE(err_text().find("Cannot write the map file"), std::string::npos);
 }
 
