@@ -100,11 +100,19 @@ TEST_F(TeldNodeTest, SameArrayNameLeavesTheNodeTableAsItWas) {
   node_ptr a = f("m.v[1]");
   node_ptr b = f("m.v[2]");
   node_ptr c = f("n.v[1]");
+  node_ptr x = f("x");
   const auto size = NodeMgr_get_size(nodes);
+  const auto hashed = NodeMgr_get_hashed(nodes);
+  const auto memory = NodeMgr_get_memory(nodes);
   EXPECT_TRUE(TeldNode_same_array_name(env, a, b));
   EXPECT_FALSE(TeldNode_same_array_name(env, a, c));
-  EXPECT_TRUE(TeldNode_same_array_name(env, f("x"), f("x")));
+  EXPECT_TRUE(TeldNode_same_array_name(env, x, x));
   EXPECT_EQ(NodeMgr_get_size(nodes), size);
+  EXPECT_EQ(NodeMgr_get_hashed(nodes), hashed);
+  // The skeletons go back to the manager: many comparisons take no new
+  // memory.
+  for (int i = 0; i < 3000; ++i) TeldNode_same_array_name(env, a, b);
+  EXPECT_EQ(NodeMgr_get_memory(nodes), memory);
 }
 
 TEST_F(TeldNodeTest, IterativeFormulas) {
@@ -192,6 +200,57 @@ TEST_F(TeldNodeTest, ConjunctsAndNegationNormalForm) {
   EXPECT_EQ(nnf, f("!next(a) | !b")) << print(nnf);
   EXPECT_EQ(TeldNode_nnf(env, f("!G m.x")), f("F !m.x")) << print(TeldNode_nnf(env, f("!G m.x")));
   EXPECT_EQ(TeldNode_expr_releases(nodes, f("p"), f("q")), f("!(!p U !q)"));
+}
+
+TEST_F(TeldNodeTest, ListsTypesAndRebuilding) {
+  // A cons list gets its tail after the last cell, hash-consed.
+  node_ptr list = NodeMgr_cons(nodes, f("a"), NodeMgr_cons(nodes, f("b"), Nil));
+  node_ptr tail = NodeMgr_find_node(nodes, CONS, f("c"), Nil);
+  node_ptr merged = TeldNode_merge_cons(nodes, list, tail);
+  EXPECT_EQ(merged, NodeMgr_find_node(nodes, CONS, f("a"), NodeMgr_find_node(nodes, CONS, f("b"), tail)));
+
+  // Fresh trees become hash-consed ones; line numbers survive normalising.
+  ASSERT_EQ(read_formula("\n\na & b"), 0);
+  node_ptr fresh = teld_parsed;
+  EXPECT_EQ(TeldNode_find_atom_rec(nodes, fresh), f("a & b"));
+  node_ptr kept = TeldNode_normalize_keeping_node_lineno(env, fresh);
+  EXPECT_EQ(kept, f("a & b"));
+  EXPECT_EQ(node_get_lineno(kept), node_get_lineno(fresh));
+
+  const std::vector<std::pair<node_ptr, std::string>> types = {
+      {NodeMgr_find_node(nodes, BOOLEAN, Nil, Nil), "boolean"},
+      {TeldNode_noncontinuous(nodes, NodeMgr_find_node(nodes, REAL, Nil, Nil)), "real noncontinuous"},
+      {NodeMgr_find_node(nodes, UNSIGNED_WORD, f("8"), Nil), "unsigned word[8]"},
+      {NodeMgr_find_node(nodes, ARRAY_TYPE, NodeMgr_find_node(nodes, TWODOTS, f("0"), f("3")), NodeMgr_find_node(nodes, INT, Nil, Nil)),
+       " array 0 .. 3 of integer"},
+      {NodeMgr_find_node(nodes, HRELTL_EVENT_TYPE, Nil, Nil), "event"},
+  };
+  for (const auto& [type, text] : types) {
+    std::FILE* file = std::tmpfile();
+    TeldNode_print_type(wff, file, type);
+    EXPECT_EQ(read_all(file), text);
+    std::fclose(file);
+  }
+  EXPECT_TRUE(TeldNode_is_noncontinuous_type(TeldNode_new_noncontinuous(nodes, f("a"), 7)));
+
+  Set_t set = Set_MakeEmpty();
+  set = Set_AddMember(set, f("x"));
+  set = Set_AddMember(set, f("m.y"));
+  EXPECT_EQ(TeldUtils_contextualize_set(env, set, Nil), set);
+  Set_t in_c = TeldUtils_contextualize_set(env, set, f("c"));
+  EXPECT_EQ(printed(in_c), (std::vector<std::string>{"c.x", "c.m.y"}));
+  Olist_ptr olist = Olist_create();
+  TeldUtils_append_set_to_olist(in_c, olist);
+  Set_t back = TeldUtils_olist_to_set_and_modify(olist, [](node_ptr n) { return cdr(n); });
+  EXPECT_EQ(printed(back), (std::vector<std::string>{"x", "y"}));
+  Set_ReleaseSet(back);
+  Olist_destroy(olist);
+  Set_ReleaseSet(in_c);
+  Set_ReleaseSet(set);
+}
+
+TEST_F(TeldNodeTest, NameOfANonIterativeNodeIsUnreachable) {
+  EXPECT_EXIT(TeldNode_get_iterative_node_type_name(f("a")), ::testing::ExitedWithCode(4), "reached invalid code");
 }
 
 }  // namespace
