@@ -181,8 +181,12 @@ TEST_F(ObfuscatedWriterTest, TheMapGoesToItsOwnFileOnly) {
   out_text();
   const std::string path = dir + "/names.map";
   int status = -1;
-  obfuscated(path.c_str(), &status);
+  const std::string text = obfuscated(path.c_str(), &status);
   EXPECT_EQ(status, 0);
+  // Empty sections keep their header lines and nothing else.
+  EXPECT_TRUE(has(text, "MODULE main\n-- Input variables from layer 'model'\n-- State variables from layer 'model'\nVAR\n"))
+      << text;
+  EXPECT_TRUE(has(text, "-- Defines from layer 'model'\n-- Assignments from layer 'model'\n")) << text;
   EXPECT_EQ(out_text(), "");
   struct stat info;
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
