@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/compile/pne/PredicateExtractor.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/enc/enc.h"
@@ -15,26 +16,10 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/fatal.h"
 
-// Services of the compiler that are not built yet: the predicate extractor
-// and the booleanisation test. The real ones replace these (delete them
-// here and include their headers: while both are visible the calls below
-// are ambiguous and the build stops).
+// A service of the compiler that is not built yet: the booleanisation
+// test. The real one replaces this (delete it here and include its header:
+// while both are visible the call below is ambiguous and the build stops).
 namespace enc_pending {
-
-// Without predicates no two variables share a cluster: every variable
-// forms a cluster of its own.
-struct MasterCompilePredicateExtractor {};
-typedef MasterCompilePredicateExtractor* MasterCompilePredicateExtractor_ptr;
-
-MasterCompilePredicateExtractor_ptr MasterCompilePredicateExtractor_create(SymbTable_ptr, int, int) {
-  return new MasterCompilePredicateExtractor();
-}
-void MasterCompilePredicateExtractor_compute_preds_from_hierarchy(MasterCompilePredicateExtractor_ptr,
-                                                                  FlatHierarchy_ptr) {}
-Set_t MasterCompilePredicateExtractor_get_var_cluster(MasterCompilePredicateExtractor_ptr, node_ptr) {
-  return nullptr;
-}
-void MasterCompilePredicateExtractor_destroy(MasterCompilePredicateExtractor_ptr self) { delete self; }
 
 // A variable is booleanizable when its type has a boolean encoding (words
 // included, as the heuristic asks for word expansion).
@@ -224,7 +209,7 @@ void enc_utils_static_order_groups(FlatHierarchy_ptr hierarchy, BoolEnc_ptr bool
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(bool_enc));
   OptsHandler_ptr opts = static_cast<OptsHandler_ptr>(
       MarvoEnv_get_value(SymbTable_get_environment(st), ENV_OPTS_HANDLER));
-  MasterCompilePredicateExtractor_ptr extractor = MasterCompilePredicateExtractor_create(st, 1, 0);
+  MasterCompilePredicateExtractor_ptr extractor = MasterCompilePredicateExtractor_create(st, true);
   MasterCompilePredicateExtractor_compute_preds_from_hierarchy(extractor, hierarchy);
   enc_utils_static_order_groups_from_clusters(
       bool_enc, get_vars_order_type(opts),

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/compile/pne/pne.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/enc/enc.h"
 #include "checker/core/enc/enc_fixture.h"
@@ -186,12 +188,21 @@ TEST_F(StaticOrderTest, ClustersKindsAndInterleaving) {
   EXPECT_EQ(with_pair(VARS_ORD_INPUTS_BEFORE), (Names{"i", "w1.1", "w1.0", "w2.1", "w2.0", "e.1", "e.0"}));
   EXPECT_EQ(with_pair(VARS_ORD_INPUTS_AFTER_BI), (Names{"w1.1", "w2.1", "w1.0", "w2.0", "e.1", "e.0", "i"}));
 
-  // with the stand-in extractor every variable is a cluster of its own;
-  // the option gives the kinds' order
-  set_vars_order_type(opts, VARS_ORD_INPUTS_AFTER);
+  // the clusters of the predicate extractor: without predicates every
+  // variable is a cluster of its own; the option gives the kinds' order
+  PnePkg_init(env);
+  FlatHierarchy_ptr fh = FlatHierarchy_create(st);
+  set_vars_order_type(opts, VARS_ORD_INPUTS_AFTER_BI);
   OrdGroups_ptr groups = OrdGroups_create();
-  enc_utils_static_order_groups(nullptr, enc, groups);
+  enc_utils_static_order_groups(fh, enc, groups);
   EXPECT_EQ(order(groups), (Names{"w1.1", "w1.0", "w2.1", "w2.0", "e.1", "e.0", "i"}));
+  // an INVAR w1 = w2 puts both words in one cluster, whose bits interleave
+  FlatHierarchy_set_invar(fh, op(EQUAL, w1, w2));
+  groups = OrdGroups_create();
+  enc_utils_static_order_groups(fh, enc, groups);
+  EXPECT_EQ(order(groups), (Names{"w1.1", "w2.1", "w1.0", "w2.0", "e.1", "e.0", "i"}));
+  FlatHierarchy_destroy(fh);
+  PnePkg_quit(env);
 }
 
 }  // namespace
