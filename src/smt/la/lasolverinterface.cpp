@@ -47,6 +47,23 @@ struct TempPushGuard {
     }
 };
 
+// Pushes the delayed constraints (level marks skipped) for the guard to
+// pop, and re-checks; false when they are inconsistent with the pushed ones.
+bool push_delayed_for_model(la::Solver* solver, const std::deque<int>& delayed, TempPushGuard& temp)
+{
+    bool ok = true;
+    for (int k : delayed) {
+        if (k != -1) {
+            ++temp.count;
+            ok = solver->push_constraint(k) && ok;
+        }
+    }
+    if (temp.count > 0 && ok) {
+        ok = solver->check(false);
+    }
+    return ok;
+}
+
 } // namespace
 
 LaSolverInterface::LaSolverInterface(Configuration::Theory::La* c, TermManager* mgr)
@@ -870,9 +887,17 @@ void LaSolverInterface::retract_atom(const Term_* atom)
 
 void LaSolverInterface::build_model()
 {
-    if (!euf_fragment) {
-        la_solver->build_model(model_eqs);
+    if (euf_fragment) {
+        return;
     }
+    // The delayed constraints took part in the complete check that found
+    // the assignment consistent, so they take part in its model too:
+    // without them a delayed disequality could be given equal values.
+    TempPushGuard temp{la_solver};
+    if (!push_delayed_for_model(la_solver, delayed, temp)) {
+        throw error("the delayed constraints contradict the assignment of the last complete check");
+    }
+    la_solver->build_model(model_eqs);
 }
 
 const Term_* LaSolverInterface::get_model_value(const Term_* t)

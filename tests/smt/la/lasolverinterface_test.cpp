@@ -304,6 +304,36 @@ TEST_F(LaIfaceTest, DelayedEqualitiesJoinOnlyCompleteChecksAndLeaveWithTheirLeve
     EXPECT_EQ(stack().size(), 2u);
 }
 
+TEST_F(LaIfaceTest, TheModelKeepsADelayedDisequality)
+{
+    // Fault: the model was built without the delayed constraints that the
+    // complete check had accepted, so f(x) != y could get equal values.
+    cfg.theory.la.delay_alien = true;
+    cfg.theory.la.split_rat_eq = false;
+    make();
+    const zolt::Symbol* f = t.m.make_symbol("f", t.fn({t.R}, t.R));
+    const Term_* fx = t.m.make_term(f, {x});
+    const Term_* e = eq(fx, y);
+    const Term_* bounds[] = {leq(fx, num(0)), leq(num(0), fx), leq(y, num(1)), leq(num(0), y)};
+    tell(e);
+    for (const Term_* b : bounds) {
+        tell(b);
+        ASSERT_TRUE(la->assume(mk_tlit(b)));
+    }
+    ASSERT_TRUE(la->assume(mk_tlit(e, true)));
+    ASSERT_TRUE(la->check(false));
+    const std::vector<int> before = stack();
+    la->build_model();
+    EXPECT_EQ(stack(), before);
+    const Term_* vf = la->get_model_value(fx);
+    const Term_* vy = la->get_model_value(y);
+    EXPECT_EQ(vf, num(0));
+    EXPECT_NE(vy, vf);
+    QNumber q;
+    ASSERT_TRUE(t.m.is_number(vy->get_symbol(), &q));
+    EXPECT_TRUE(QNumber(0) < q && q <= QNumber(1));
+}
+
 TEST_F(LaIfaceTest, RetractionUndoesSplitsAndTheEqualitysQueueEntry)
 {
     make();
