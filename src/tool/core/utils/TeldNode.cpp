@@ -583,8 +583,19 @@ node_ptr TeldNode_new_noncontinuous(NodeMgr_ptr nodes, node_ptr type, int line) 
 bool TeldNode_is_noncontinuous_type(node_ptr node) { return node != Nil && node_get_type(node) == NONCONTINUOUS; }
 
 node_ptr TeldNode_evaluate_expression(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr expr, hash_ptr values) {
-  auto* traces = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
-  BaseEvaluator_ptr evaluator = TraceMgr_get_evaluator(traces);
+  // While the environment has no trace manager, a base evaluator of our
+  // own does the work.
+  BaseEvaluator_ptr evaluator = nullptr;
+  if (MarvoEnv_has_value(env, ENV_TRACE_MGR)) {
+    evaluator = TraceMgr_get_evaluator(static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)));
+  }
+  struct Owned {
+    BaseEvaluator_ptr evaluator = nullptr;
+    ~Owned() {
+      if (evaluator != nullptr) BaseEvaluator_destroy(evaluator);
+    }
+  } owned;
+  if (evaluator == nullptr) evaluator = owned.evaluator = BaseEvaluator_create();
   BaseEvaluator_set_context(evaluator, st, values);
   return BaseEvaluator_evaluate(evaluator, expr);
 }

@@ -3,6 +3,10 @@
 // conjuncts, negation normal form and the array-name comparison.
 #include <vector>
 
+#include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/symb_table/symb_table.h"
+
 #include "tool/core/param/IterationBound.h"
 #include "tool/core/teld_model_fixture.h"
 #include "tool/core/utils/TeldNode.h"
@@ -247,6 +251,19 @@ TEST_F(TeldNodeTest, ListsTypesAndRebuilding) {
   Olist_destroy(olist);
   Set_ReleaseSet(in_c);
   Set_ReleaseSet(set);
+}
+
+TEST_F(TeldNodeTest, EvaluationUnderValues) {
+  auto* st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  SymbLayer_ptr layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_DEFAULT);
+  SymbLayer_declare_state_var(layer, f("a"), SymbTablePkg_boolean_type(env));
+  SymbLayer_declare_state_var(layer, f("n"), SymbTablePkg_integer_type(env));
+  hash_ptr values = new_assoc();
+  insert_assoc(values, f("a"), f("TRUE"));
+  insert_assoc(values, f("n"), f("4"));
+  EXPECT_EQ(TeldNode_evaluate_expression(env, st, f("a & n > 3"), values), f("TRUE"));
+  EXPECT_EQ(TeldNode_evaluate_expression(env, st, f("n + 1"), values), f("5"));
+  free_assoc(values);
 }
 
 TEST_F(TeldNodeTest, NameOfANonIterativeNodeIsUnreachable) {
