@@ -1,6 +1,7 @@
 // The printer of the contract kinds: components, ports, contracts,
 // connections, refinements and the iterative formulas, in QCT text.
 #include <string>
+#include <vector>
 
 #include "bdd/util.h"
 #include "checker/core/node/MasterPrinter_private.h"
@@ -43,40 +44,49 @@ int print_list(const TeldPieces& o, node_ptr list, const char* separator) {
   return ok;
 }
 
-// The element type of a port, as a QCT declaration writes it; the core
-// printer knows no type words.
-int print_element_type(const TeldPieces& o, node_ptr type) {
+// A port's type as a QCT declaration writes it (the core printer knows no
+// type words). Every ARRAY_TYPE level is written "array(n) of": the grammar
+// reads "array(n)" as the indexes 0 to n - 1, so a literal upper bound is
+// written plus one.
+int print_port_type(const TeldPieces& o, node_ptr type) {
   if (type == Nil) return 1;
   switch (node_get_type(type)) {
+    case ARRAY_TYPE: {
+      node_ptr upper = cdr(car(type));
+      int ok = o.s("array(");
+      if (upper != Nil && node_get_type(upper) == NUMBER) {
+        ok &= o.s(std::to_string(node_get_int(upper) + 1).c_str());
+      } else {
+        ok &= o.n(upper);
+      }
+      return ok & o.s(") of ") & print_port_type(o, cdr(type));
+    }
+    case INTARRAY_TYPE: return o.s("array integer of ") & print_port_type(o, car(type));
+    case WORDARRAY_TYPE:
+      return o.s("array word[") & o.n(car(type)) & o.s("] of ") & print_port_type(o, cdr(type));
     case BOOLEAN: return o.s("boolean");
     case INT: return o.s("integer");
     case REAL: return o.s("real");
     case CONTINUOUS: return o.s("continuous");
     case CLOCK: return o.s("clock");
     case HRELTL_EVENT_TYPE: return o.s("event");
-    case NONCONTINUOUS: return print_element_type(o, car(type)) & o.s(" noncontinuous");
+    case NONCONTINUOUS: return print_port_type(o, car(type)) & o.s(" noncontinuous");
     case UNSIGNED_WORD: return o.s("unsigned word[") & o.n(car(type)) & o.s("]");
     case SIGNED_WORD: return o.s("signed word[") & o.n(car(type)) & o.s("]");
+    case SCALAR: {
+      // The reader keeps the values newest first: they are written back in
+      // the order they were read.
+      std::vector<node_ptr> values;
+      for (node_ptr l = car(type); l != Nil && node_get_type(l) == CONS; l = cdr(l)) values.push_back(car(l));
+      int ok = o.s("{");
+      for (auto it = values.rbegin(); it != values.rend(); ++it) {
+        if (it != values.rbegin()) ok &= o.s(", ");
+        ok &= o.n(*it);
+      }
+      return ok & o.s("}");
+    }
     default: return o.n(type);
   }
-}
-
-// Every array level as "array(n) of": the grammar reads "array(n)" as the
-// indexes 0 to n - 1, so a literal upper bound is written plus one.
-int print_port_type(const TeldPieces& o, node_ptr type) {
-  int ok = 1;
-  while (type != Nil && node_get_type(type) == ARRAY_TYPE) {
-    node_ptr upper = cdr(car(type));
-    ok &= o.s("array(");
-    if (upper != Nil && node_get_type(upper) == NUMBER) {
-      ok &= o.s(std::to_string(node_get_int(upper) + 1).c_str());
-    } else {
-      ok &= o.n(upper);
-    }
-    ok &= o.s(") of ");
-    type = cdr(type);
-  }
-  return ok & print_element_type(o, type);
 }
 
 int printer_teld_print_node(PrinterBase_ptr self, node_ptr n, int) {

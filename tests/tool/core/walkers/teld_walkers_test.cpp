@@ -165,6 +165,8 @@ class TeldRoundTripTest : public TeldWalkersTest {
     if (n == Nil) return false;
     if (node_get_type(n) == kind) return true;
     if (node_is_leaf(n) || node_get_type(n) == ATOM) return false;
+    // The first word of a port header is its direction number.
+    if (node_get_type(n) == TELD_IO_PORT) return holds_kind(cdr(n), kind);
     return holds_kind(car(n), kind) || holds_kind(cdr(n), kind);
   }
   // Assumptions, guarantees and connection sources of every component.
@@ -197,6 +199,38 @@ TEST_F(TeldRoundTripTest, CorpusFormulasReadBackTheSame) {
       // functions and for X~.
       if (holds_kind(f, NFUNCTION) || holds_kind(f, X_TILDE)) continue;
       expect_round_trip(f);
+      ++seen;
+    }
+  }
+  EXPECT_GT(seen, 0);
+}
+
+// Ports and contracts of every corpus component, printed, read back inside
+// a component of their own, give the same normalised item.
+TEST_F(TeldRoundTripTest, CorpusPortsAndContractsReadBackTheSame) {
+  int seen = 0;
+  for (const auto& e : fs::directory_iterator(fs::path(TELD_SOURCE_DIR) / "tests/tool/qct/valid")) {
+    if (e.path().extension() != ".qct") continue;
+    SCOPED_TRACE(e.path().filename().string());
+    ASSERT_EQ(read_spec_file(slurp(e.path())), 0) << err_text();
+    std::vector<node_ptr> items;
+    for (node_ptr comps = cdr(teld_parsed); comps != Nil; comps = cdr(comps)) {
+      for (node_ptr l = car(cdr(car(comps))); l != Nil; l = cdr(l)) {
+        const int kind = node_get_type(car(l));
+        if ((kind == TELD_IO_PORT || kind == TELD_GUARDED_DECL || kind == TELD_CONTRACT) && !holds_kind(car(l), NFUNCTION) &&
+            !holds_kind(car(l), X_TILDE)) {
+          items.push_back(normal(car(l)));
+        }
+      }
+    }
+    for (node_ptr item : items) {
+      const std::string printed = print(item);
+      const std::string text =
+          "COMPONENT c INTERFACE " + printed + (node_get_type(item) == TELD_CONTRACT ? "" : ";");
+      node_ptr again = parse_component(text);
+      ASSERT_NE(again, Nil) << text;
+      node_ptr back = normal(car(car(cdr(again))));
+      EXPECT_TRUE(same_tree(back, item)) << text << "\n  first: " << tree(item) << "\n  again: " << tree(back);
       ++seen;
     }
   }
