@@ -76,6 +76,20 @@ TEST_F(TeldNodeTest, SubstitutionReturnsTheInputWhenNothingChanged) {
   EXPECT_EQ(TeldNode_replace_array_index(env, f("v[i + 1]"), f("i + 1"), 4), f("v[4]"));
 }
 
+// A fresh tree (as the reader leaves it) that no rebuilder changes comes
+// back as the very same node, not as an equal hash-consed one.
+TEST_F(TeldNodeTest, UnchangedFreshTreesKeepTheirIdentity) {
+  ASSERT_EQ(read_formula("G (a -> next(b)) & big_and(for 0 <= i < 2, p[i]) & 3 < 4"), 0);
+  node_ptr fresh = teld_parsed;
+  ASSERT_NE(fresh, f("G (a -> next(b)) & big_and(for 0 <= i < 2, p[i]) & 3 < 4"));
+  EXPECT_EQ(TeldNode_substitute(nodes, fresh, f("zz"), f("y")), fresh);
+  EXPECT_EQ(TeldNode_uncontextualize_expr(env, fresh), fresh);
+  EXPECT_EQ(TeldNode_remove_nil_context_from_expr(env, fresh), fresh);
+  Set_t symbols = TeldNode_get_symbols_in_expr(fresh, Set_MakeEmpty());
+  EXPECT_EQ(TeldNode_contextualize_expr(env, fresh, f("c"), symbols), fresh);
+  Set_ReleaseSet(symbols);
+}
+
 TEST_F(TeldNodeTest, Queries) {
   node_ptr e = f("G (a -> m.v[i]) & next(b) & x < 3");
   EXPECT_TRUE(TeldNode_contains_node_type(e, NEXT));
