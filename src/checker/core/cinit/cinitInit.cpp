@@ -14,6 +14,7 @@
 #include "checker/core/opt/opt.h"
 #include "checker/core/parser/parser.h"
 #include "checker/core/set/set.h"
+#include "checker/core/trace/TracePkg.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -34,8 +35,6 @@ void ProbPkg_quit(MarvoEnv_ptr) {}
 void Fsm_init(MarvoEnv_ptr) {}
 void Fsm_quit(MarvoEnv_ptr) {}
 void Bmc_Quit(MarvoEnv_ptr) {}
-void TracePkg_init(MarvoEnv_ptr) {}
-void TracePkg_quit(MarvoEnv_ptr) {}
 void Simulate_Pkg_init(MarvoEnv_ptr) {}
 void Simulate_Pkg_quit(MarvoEnv_ptr) {}
 }  // namespace cinit_pending

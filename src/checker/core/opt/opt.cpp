@@ -13,6 +13,7 @@
 #include "checker/core/fsm/bdd/bdd.h"
 #include "checker/core/opt/opt_services.h"
 #include "checker/core/sat/sat.h"
+#include "checker/core/trace/TracePkg.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
@@ -120,7 +121,10 @@ bool opt_trans_order_file_trigger(OptsHandler_ptr opts, const char* name, const 
 bool opt_trace_plugin_trigger(OptsHandler_ptr opts, const char*, const char* value,
                               Trigger_Action action, void* arg) {
   if (action != ACTION_SET) return true;
-  void* traces = MarvoEnv_get_value(env_of(arg), ENV_TRACE_MGR);
+  // Before the trace package is up there is no plugin to check against;
+  // the manager takes the option's value when it is created.
+  auto traces = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env_of(arg), ENV_TRACE_MGR));
+  if (traces == nullptr) return true;
   return TracePkg_set_default_trace_plugin(traces, opt_get_integer(opts, value));
 }
 

@@ -18,18 +18,4 @@ node_ptr sym_intern(MarvoEnv_ptr env, const char* text) {
   return NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(s), Nil);
 }
 
-bool TracePkg_set_default_trace_plugin(void* trace_manager, int number) {
-  const int plugins = 0;  // no trace manager registers plugins yet
-  (void)trace_manager;
-  if (number < 0) {
-    std::fprintf(stderr, "Error: Not a proper plugin to show a trace \n");
-    return false;
-  }
-  if (number > plugins + 1) {
-    std::fprintf(stderr, "Error: Plugin %d is not currently available\n", number);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace opt_pending

@@ -1,6 +1,5 @@
 // Services of packages that are not built yet, which the option registry
-// and the core options call: symbol interning of the compiler, the
-// trace manager's default plugin.
+// and the core options call: symbol interning of the compiler.
 //
 // Each sits in namespace opt_pending and is called unqualified. A package
 // that brings the real service includes its header where the call is made
@@ -19,10 +18,6 @@ namespace opt_pending {
 // The ATOM node of text (inner double quotes escaped), hash-consed in the
 // environment's node manager.
 node_ptr sym_intern(MarvoEnv_ptr env, const char* text);
-
-// Makes plugin `number` the default of the trace manager ("+4_trace_mgr");
-// without a manager no plugin is registered.
-bool TracePkg_set_default_trace_plugin(void* trace_manager, int number);
 
 }  // namespace opt_pending
 

@@ -154,6 +154,7 @@ void TraceMgr_set_plugin_at_index(TraceMgr_ptr self, int index, TracePlugin_ptr 
 
 int TraceMgr_get_plugin_size(TraceMgr_ptr self) { return static_cast<int>(self->plugins->size()); }
 int TraceMgr_get_internal_plugin_size(TraceMgr_ptr self) { return self->internal_plugin_count; }
+void TraceMgr_set_internal_plugin_size(TraceMgr_ptr self, int count) { self->internal_plugin_count = count; }
 bool TraceMgr_is_plugin_internal(TraceMgr_ptr self, int index) {
   return index >= 0 && index < self->internal_plugin_count;
 }

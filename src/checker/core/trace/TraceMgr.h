@@ -8,7 +8,9 @@
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/trace/BaseEvaluator.h"
 #include "checker/core/trace/Trace.h"
+#include "checker/core/trace/TraceOpt.h"
 #include "checker/core/trace/exec/BaseTraceExecutor.h"
+#include "checker/core/utils/EnvObject.h"
 #include "checker/core/trace/plugins/TracePlugin.h"
 #include "checker/core/utils/array.h"
 
@@ -29,6 +31,7 @@ TracePlugin_ptr TraceMgr_get_plugin_at_index(TraceMgr_ptr self, int index);
 void TraceMgr_set_plugin_at_index(TraceMgr_ptr self, int index, TracePlugin_ptr plugin);
 int TraceMgr_get_plugin_size(TraceMgr_ptr self);
 int TraceMgr_get_internal_plugin_size(TraceMgr_ptr self);
+void TraceMgr_set_internal_plugin_size(TraceMgr_ptr self, int count);
 bool TraceMgr_is_plugin_internal(TraceMgr_ptr self, int index);
 void TraceMgr_set_default_plugin(TraceMgr_ptr self, int index);
 int TraceMgr_get_default_plugin(TraceMgr_ptr self);
@@ -58,6 +61,25 @@ void TraceMgr_unregister_layer(TraceMgr_ptr self, const char* name);
 bool TraceMgr_is_layer_registered(TraceMgr_ptr self, const char* name);
 // The manager's own array of names (char*), null where a name was removed.
 array_t* TraceMgr_get_registered_layers(TraceMgr_ptr self);
+
+// ---- Printing ------------------------------------------------------------------
+
+// Prints trace index `trace` (-1: the last one) with plugin index `plugin`
+// (-1: the default one), with opts or options made from the environment.
+// 1 when there is no such plugin, else the plugin's result.
+int TraceMgr_execute_plugin(TraceMgr_ptr self, TraceOpt_ptr opts, int plugin, int trace);
+// Prints every trace (all) or trace number trace_number (1-based) from
+// state `from` to state `to` (1-based, negative from the end, 0 unbounded).
+int TraceMgr_show_traces(EnvObject_ptr any, int plugin, bool all, int trace_number, TraceOpt_ptr opts,
+                         int n_traces, int from, int to);
+// Lists every plugin (all or a negative index) or plugin `index`.
+int TraceMgr_show_plugins(EnvObject_ptr any, bool all, int index);
+
+// ---- Labels ----------------------------------------------------------------------
+
+bool TraceMgr_is_label_valid(TraceMgr_ptr self, TraceLabel label);
+int TraceMgr_get_abs_index_from_label(TraceMgr_ptr self, TraceLabel label);
+TraceIter TraceMgr_get_iterator_from_label(TraceMgr_ptr self, TraceLabel label);
 
 // ---- Defines of trace steps ----------------------------------------------------
 

@@ -1,4 +1,5 @@
-// A whole core environment with a trace manager and its evaluator, and a
+// A whole core environment (its trace manager, plugins and evaluator come
+// from the trace package), and a
 // symbol table "model" of frozen f, state x (integer) and y (boolean),
 // input i and one define of each kind the tests use: d := x + 1 (state),
 // di := !i (input), dsi := y & i (state-input), dn := next(x) (next).
@@ -36,15 +37,11 @@ class TraceEnvTest : public ParserEnvTest {
     SymbLayer_declare_define(layer, n("di"), Nil, op(NOT, n("i")));
     SymbLayer_declare_define(layer, n("dsi"), Nil, op(AND, n("y"), n("i")));
     SymbLayer_declare_define(layer, n("dn"), Nil, op(NEXT, n("x")));
-    mgr = TraceMgr_create(env);
-    MarvoEnv_set_value(env, ENV_TRACE_MGR, mgr);
-    TraceMgr_register_evaluator(mgr, BaseEvaluator_create());
+    mgr = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
     lang = NodeList_create();
     for (const char* s : {"f", "x", "y", "i", "d", "di", "dsi", "dn"}) NodeList_append(lang, n(s));
   }
   void TearDown() override {
-    MarvoEnv_remove_value(env, ENV_TRACE_MGR);
-    TraceMgr_destroy(mgr);
     NodeList_destroy(lang);
     SymbTable_destroy(st);
     ParserEnvTest::TearDown();

@@ -67,9 +67,9 @@ TEST_F(TraceMgrTest, DefaultExecutorIsTheFirstByName) {
   EXPECT_STREQ(TraceMgr_get_partial_trace_executor_desc(mgr, "bdd"), "BDD partial");
   // Whatever the manager holds goes with it.
   int plugins_destroyed = 0;
-  TraceMgr_register_plugin(mgr, TRACE_PLUGIN(counted(&plugins_destroyed)));
-  EXPECT_EQ(TraceMgr_register_plugin(mgr, TRACE_PLUGIN(counted(&plugins_destroyed))), 1);
-  EXPECT_FALSE(TraceMgr_is_plugin_internal(mgr, 0));
+  const int first = TraceMgr_register_plugin(mgr, TRACE_PLUGIN(counted(&plugins_destroyed)));
+  EXPECT_EQ(TraceMgr_register_plugin(mgr, TRACE_PLUGIN(counted(&plugins_destroyed))), first + 1);
+  EXPECT_FALSE(TraceMgr_is_plugin_internal(mgr, first));
   MarvoEnv_remove_value(env, ENV_TRACE_MGR);
   TraceMgr_destroy(mgr);
   mgr = TraceMgr_create(env);

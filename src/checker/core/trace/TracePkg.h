@@ -1,0 +1,22 @@
+// The trace package: every environment's trace manager with the built-in
+// printing plugins and the default evaluator of defines, and the default
+// plugin (the trigger of "default_trace_plugin").
+#ifndef TELD_CHECKER_CORE_TRACE_TRACEPKG_H
+#define TELD_CHECKER_CORE_TRACE_TRACEPKG_H
+
+#include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/trace/TraceMgr.h"
+
+// Replaces any manager the environment holds.
+void TracePkg_init(MarvoEnv_ptr env);
+void TracePkg_quit(MarvoEnv_ptr env);
+// False, after a message on the error stream, for an index that is not a
+// registered plugin's.
+bool TracePkg_set_default_trace_plugin(TraceMgr_ptr self, int index);
+int TracePkg_get_default_trace_plugin(TraceMgr_ptr self);
+
+// Registers the eight built-in plugins and stores their environment keys.
+void TraceMgr_init_plugins(TraceMgr_ptr self);
+void TraceMgr_quit_plugins(TraceMgr_ptr self);
+
+#endif
