@@ -49,13 +49,9 @@ struct Model {
       NodeList_append(lang, name);
     }
     for (int k = 0; k < 8; ++k) numbers.push_back(NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(k), Nil));
-    mgr = TraceMgr_create(env);
-    MarvoEnv_set_value(env, ENV_TRACE_MGR, mgr);
-    TraceMgr_register_evaluator(mgr, BaseEvaluator_create());
+    mgr = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
   }
   ~Model() {
-    MarvoEnv_remove_value(env, ENV_TRACE_MGR);
-    TraceMgr_destroy(mgr);
     NodeList_destroy(lang);
     SymbTable_destroy(st);
     CInit_end(env);

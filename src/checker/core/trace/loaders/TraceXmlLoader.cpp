@@ -139,6 +139,31 @@ void xml_loader_report(TraceXmlLoader_ptr self, node_ptr symbol, XmlReport kind)
   StreamMgr_print_error(streams, "(Each symbol is reported only once)\n\n");
 }
 
+// Negated constants become the constants themselves ("-3" is read as a
+// minus applied to 3; a trace stores the number -3).
+node_ptr xml_loader_fold_minus(MarvoEnv_ptr env, node_ptr n) {
+  if (n == Nil) return n;
+  auto exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  switch (node_get_type(n)) {
+    case UMINUS: return ExprMgr_unary_minus(exprs, xml_loader_fold_minus(env, car(n)));
+    case UNION:
+      return NodeMgr_find_node(nodes, UNION, xml_loader_fold_minus(env, car(n)), xml_loader_fold_minus(env, cdr(n)));
+    default: return n;
+  }
+}
+
+// libxml2 hands an "&" of an attribute value (written "&amp;") over as
+// the reference "&#38;" when it substitutes no entity; every "&#38;" of a
+// value stands for one "&".
+std::string xml_loader_attribute_text(const char* value) {
+  std::string out(value);
+  for (std::size_t at = out.find("&#38;"); at != std::string::npos; at = out.find("&#38;", at + 1)) {
+    out.replace(at, 5, "&");
+  }
+  return out;
+}
+
 // A decimal attribute value that fits an int; false for anything else.
 bool xml_loader_read_int(const char* text, int* out) {
   char* end = nullptr;
@@ -188,7 +213,7 @@ void xml_loader_begin_element(TraceXmlLoader_ptr self, const char* name, const c
           }
           Trace_set_type(self->trace, static_cast<TraceType>(type));
         } else if (std::strcmp(key, "desc") == 0) {
-          Trace_set_desc(self->trace, value);
+          Trace_set_desc(self->trace, xml_loader_attribute_text(value).c_str());
         }
       });
       if (self->error) return;
@@ -208,7 +233,7 @@ void xml_loader_begin_element(TraceXmlLoader_ptr self, const char* name, const c
       self->collect = true;
       each_attribute([&](const char* key, const char* value) {
         if ((std::strcmp(key, "variable") == 0 || std::strcmp(key, "function") == 0) &&
-            !xml_loader_take_name(self, value)) {
+            !xml_loader_take_name(self, xml_loader_attribute_text(value).c_str())) {
           xml_loader_fail(self);
         }
       });
@@ -325,6 +350,17 @@ node_ptr xml_loader_flatten_symbol(MarvoEnv_ptr env, node_ptr node) {
                            MasterNormalizer_normalize_node(normalizer, right));
 }
 
+// The expression of a simple-expression parse (the parser wraps it in a
+// command and a context); false when the text does not parse.
+bool xml_loader_parse(MarvoEnv_ptr env, const std::string& text, node_ptr* out) {
+  node_ptr tree = Nil;
+  if (Parser_ReadSimpExprFromString(env, text.c_str(), &tree) != 0 || tree == Nil) return false;
+  if (node_get_type(tree) == SIMPWFF) tree = car(tree);
+  if (tree != Nil && node_get_type(tree) == CONTEXT) tree = cdr(tree);
+  *out = tree;
+  return tree != Nil;
+}
+
 void xml_loader_store_value(TraceXmlLoader_ptr self) {
   MarvoEnv_ptr env = self->env;
   StreamMgr_ptr streams = xml_loader_streams(self);
@@ -332,23 +368,22 @@ void xml_loader_store_value(TraceXmlLoader_ptr self) {
   node_ptr name_tree = Nil, value_tree = Nil;
   // The name and the value are parsed apart, so that neither text can
   // change how the other is read.
-  if (Parser_ReadSimpExprFromString(env, self->name->c_str(), &name_tree) != 0 || name_tree == Nil ||
-      !xml_loader_is_name(name_tree)) {
+  if (!xml_loader_parse(env, *self->name, &name_tree) || !xml_loader_is_name(name_tree)) {
     StreamMgr_print_error(streams, "Invalid name : <%s> detected in XML File\n", self->name->c_str());
     xml_loader_fail(self);
     return;
   }
   const bool is_set = self->text->find(',') != std::string::npos;
   const std::string value_text = is_set ? std::string("{ ").append(*self->text).append(" }") : *self->text;
-  if (Parser_ReadSimpExprFromString(env, value_text.c_str(), &value_tree) != 0 ||
-      !xml_loader_is_constant_text(value_tree)) {
+  if (!xml_loader_parse(env, value_text, &value_tree) || !xml_loader_is_constant_text(value_tree)) {
     StreamMgr_print_error(streams, "Invalid value : <%s> detected in XML File\n", self->text->c_str());
     xml_loader_fail(self);
     return;
   }
   auto normalizer = static_cast<MasterNormalizer_ptr>(MarvoEnv_get_value(env, ENV_NORMALIZER));
   node_ptr symbol = xml_loader_flatten_symbol(env, name_tree);
-  node_ptr value = MasterNormalizer_normalize_node(normalizer, Compile_FlattenSexp(st, value_tree, Nil));
+  node_ptr value = MasterNormalizer_normalize_node(
+      normalizer, xml_loader_fold_minus(env, Compile_FlattenSexp(st, value_tree, Nil)));
   if (!xml_loader_is_flat_constant(st, value)) {
     StreamMgr_print_error(streams, "Invalid value : <%s> detected in XML File\n", self->text->c_str());
     xml_loader_fail(self);
@@ -516,6 +551,10 @@ Trace_ptr trace_xml_loader_load(TraceLoader_ptr loader, SymbTable_ptr st, NodeLi
       self->section = -1;
       self->error = false;
       if (self->parser != nullptr) {
+        // Entity declarations are kept in a document of the context's
+        // even without a tree; it is not the context's to free.
+        if (self->parser->myDoc != nullptr) xmlFreeDoc(self->parser->myDoc);
+        self->parser->myDoc = nullptr;
         xmlFreeParserCtxt(self->parser);
         self->parser = nullptr;
       }
