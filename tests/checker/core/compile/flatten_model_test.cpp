@@ -101,14 +101,13 @@ TEST_F(FlattenModelTest, AFailureUndoesTheFlatteningAndLeavesTheRestStanding) {
 }
 
 TEST_F(FlattenModelTest, TheModelLayerIsRegisteredForTraces) {
-  TraceMgr_ptr traces = TraceMgr_create(env);
-  MarvoEnv_set_value(env, ENV_TRACE_MGR, traces);
+  // The trace package gives every environment its manager.
+  auto traces = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
+  ASSERT_NE(traces, nullptr);
   EXPECT_EQ(flatten("MODULE main\nVAR\n  x : boolean;\nINIT x = 3\n"), 1);
   EXPECT_FALSE(TraceMgr_is_layer_registered(traces, "model"));
   ASSERT_EQ(flatten("MODULE main\nVAR\n  x : boolean;\n"), 0) << err_text();
   EXPECT_TRUE(TraceMgr_is_layer_registered(traces, "model"));
-  MarvoEnv_remove_value(env, ENV_TRACE_MGR);
-  TraceMgr_destroy(traces);
 }
 
 TEST_F(FlattenModelTest, LaxParsingWithSyntaxErrorsKeepsThePartialTreeAndFails) {
