@@ -4,7 +4,10 @@
 // EUF fragment, decision levels, model values and model comparison.
 #include "smt/la/lasolverinterface.h"
 
+#include "smt/dpll/dpllproof.h"
+#include "smt/dpll/theorycombinationproof.h"
 #include "smt/itp/proof.h"
+#include "smt/la/laproof.h"
 #include "smt/preprocessing/polaritychecker.h"
 #include "smt/terms/termmanager.h"
 
@@ -525,13 +528,24 @@ bool LaSolverInterface::check(bool approx)
     return ok;
 }
 
-void LaSolverInterface::append_reason(int i, std::vector<TheoryLit>& out)
+void LaSolverInterface::append_reason(int i, std::vector<TheoryLit>& out, proof::TheoryCombinationChain** chain,
+                                      proof::Proof* inner)
 {
     auto it = teq_of_constraint.find(i);
     if (it != teq_of_constraint.end()) {
         std::vector<TheoryLit> scratch;
-        if (it->second->explain(scratch, nullptr)) {
+        dpll::proof::TheoryProof* eq_proof = nullptr;
+        if (it->second->explain(scratch, proofs_on() ? &eq_proof : nullptr)) {
             out.insert(out.end(), scratch.begin(), scratch.end());
+            if (proofs_on()) {
+                // The LA proof used the equality: the chain records which
+                // theory derived it, with that theory's proof.
+                if (!*chain) {
+                    *chain = new proof::TheoryCombinationChain(
+                        new dpll::proof::TheoryProof(this, proof::incref(inner)));
+                }
+                (*chain)->add_to_chain(it->second->new_copy(), eq_proof);
+            }
             return;
         }
     }
@@ -545,7 +559,9 @@ void LaSolverInterface::get_conflict(std::vector<TheoryLit>& out)
 {
     set_last_proof(nullptr);
     if (false_teq) {
-        false_teq->explain(out, nullptr);
+        dpll::proof::TheoryProof* p = nullptr;
+        false_teq->explain(out, proofs_on() ? &p : nullptr);
+        set_last_proof(p);
         false_teq->destroy();
         false_teq = nullptr;
         return;
@@ -556,8 +572,12 @@ void LaSolverInterface::get_conflict(std::vector<TheoryLit>& out)
         set_last_proof(la_solver->get_conflict_proof());
     }
     out.clear();
+    proof::TheoryCombinationChain* chain = nullptr;
     for (int i : cs) {
-        append_reason(i, out);
+        append_reason(i, out, &chain, last_proof);
+    }
+    if (chain) {
+        set_last_proof(chain);
     }
     log(4) << "get_conflict(Q): " << la_lits_text(out) << endlog;
 }
@@ -616,11 +636,17 @@ bool LaSolverInterface::get_explanation(TheoryLit lit, bool force, std::vector<T
     }
     out.clear();
     set_last_proof(nullptr);
+    proof::TheoryCombinationChain* chain = nullptr;
     for (int i : e.reason) {
-        append_reason(i, out);
+        append_reason(i, out, &chain, e.proof);
         if (!force && out.size() > threshold) {
+            proof::release(chain);
             return false;
         }
+    }
+    if (chain) {
+        proof::release(e.proof);
+        e.proof = chain;
     }
     return true;
 }
@@ -702,6 +728,11 @@ TheoryLemmaInfo LaSolverInterface::get_lemma(std::vector<TheoryLit>& out)
         const TheoryLit l = unit_lemmas.back();
         unit_lemmas.pop_back();
         out.push_back(l);
+        if (proofs_on()) {
+            auto* p = new la::LaUnitLemma();
+            p->lit = l;
+            last_proof = p;
+        }
         info.lemma = const_cast<Term_*>(tlit_atom(l));
         return info;
     }
@@ -726,6 +757,13 @@ TheoryLemmaInfo LaSolverInterface::get_lemma(std::vector<TheoryLit>& out)
         }
     }
     out = {mk_tlit(eq), mk_tlit(l1, true), mk_tlit(l2, true)};
+    if (proofs_on()) {
+        auto* p = new la::LaEqSplitLemma();
+        p->eq = eq;
+        p->leq1 = l1;
+        p->leq2 = l2;
+        last_proof = p;
+    }
     info.lemma = const_cast<Term_*>(eq);
     info.flags = 15;
     info.source_term = eq;

@@ -22,6 +22,10 @@
 
 namespace zolt {
 
+namespace proof {
+class TheoryCombinationChain;
+}
+
 class LaSolverInterface : public TheorySolver {
 public:
     class error : public Exception {
@@ -150,7 +154,10 @@ private:
     bool is_arith(const Term_* t) const;
     // Appends the literals standing for constraint i: its literal, or the
     // explanation of its interface equality.
-    void append_reason(int i, std::vector<TheoryLit>& out);
+    // With proofs, the first equality explained wraps inner (the LA proof)
+    // in a new chain and every one is added to it.
+    void append_reason(int i, std::vector<TheoryLit>& out, proof::TheoryCombinationChain** chain,
+                       proof::Proof* inner);
     void queue_split(const Term_* atom, bool ask_polarity);
     bool occurs_only_positively(const Term_* atom) const;
     void set_last_proof(proof::Proof* p);

@@ -5,6 +5,8 @@
 #include "smt/dpll/theory_test_util.h"
 
 #include "smt/api/configuration.h"
+#include "smt/dpll/dpllproof.h"
+#include "smt/dpll/theorycombinationproof.h"
 #include "smt/la/lasolverinterface.h"
 #include "smt/preprocessing/polaritychecker.h"
 
@@ -240,6 +242,61 @@ TEST_F(LaIfaceTest, InterfaceEqualitiesWaitForSharedTermsAndFalseOnesConflict)
     EXPECT_TRUE(la->teq_info.empty());
     EXPECT_TRUE(la->assume(&fxy));
     EXPECT_TRUE(la->teq_info.empty());
+}
+
+// An equality another theory derived from two literals, with a proof.
+class LaIfaceDerivedEq : public zolt::TheoryEq {
+public:
+    LaIfaceDerivedEq(const Term_* a, const Term_* b, std::vector<zolt::TheoryLit> why)
+        : TheoryEq(a->get_id() <= b->get_id() ? a : b, a->get_id() <= b->get_id() ? b : a), why_(std::move(why))
+    {
+    }
+    bool explain(std::vector<zolt::TheoryLit>& out, zolt::dpll::proof::TheoryProof** proof) override
+    {
+        out.insert(out.end(), why_.begin(), why_.end());
+        if (proof) {
+            *proof = new zolt::dpll::proof::TheoryProof(nullptr, nullptr);
+        }
+        return true;
+    }
+    TheoryEq* new_copy() const override { return new LaIfaceDerivedEq(lhs_, rhs_, why_); }
+    void destroy() override { delete this; }
+
+private:
+    std::vector<zolt::TheoryLit> why_;
+};
+
+TEST_F(LaIfaceTest, AConflictThroughAnInterfaceEqualityNamesItsReasons)
+{
+    cfg.proof_generation = true;
+    make();
+    const zolt::Symbol* f = t.m.make_symbol("f", t.fn({t.R}, t.R));
+    const Term_* fx = t.m.make_term(f, {x});
+    const Term_* b1 = leq(fx, num(0));
+    const Term_* b2 = leq(num(1), y);
+    for (const Term_* b : {b1, b2}) {
+        tell(b);
+        ASSERT_TRUE(la->assume(mk_tlit(b)));
+    }
+    const Term_* p = t.cnst("p", t.B);
+    const Term_* q = t.cnst("q", t.B);
+    LaIfaceDerivedEq deq(fx, y, {mk_tlit(p), mk_tlit(q, true)});
+    const bool pushed = la->assume(&deq);
+    EXPECT_FALSE(pushed && la->check(false));
+    std::vector<zolt::TheoryLit> out;
+    la->get_conflict(out);
+    std::vector<zolt::TheoryLit> want{mk_tlit(b1), mk_tlit(b2), mk_tlit(p), mk_tlit(q, true)};
+    std::sort(out.begin(), out.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(out, want);
+    zolt::proof::Proof* pr = la->get_conflict_proof();
+    EXPECT_NE(dynamic_cast<zolt::proof::TheoryCombinationChain*>(pr), nullptr);
+    zolt::proof::release(pr);
+    // Backtracking keeps the internal constraint for the same equality.
+    la->cancel_until(0);
+    const std::size_t constraints = la->teq_of_constraint.size();
+    EXPECT_FALSE(la->assume(&deq) && la->check(false));
+    EXPECT_EQ(la->teq_of_constraint.size(), constraints);
 }
 
 TEST_F(LaIfaceTest, CancelPopsExactlyTheConstraintsOfTheDroppedLevels)

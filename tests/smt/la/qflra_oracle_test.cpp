@@ -140,6 +140,9 @@ TEST(LaQfLraOracle, RandomProblemsAgreeWithZ3AndModelsHold)
         answers.push_back({oracle.add(t.m, lra_formula(t.m, p)), got});
         if (!got) {
             ++unsat;
+            if (cfg.proof_generation) {
+                EXPECT_NE(engine.get_unsat_proof(), nullptr) << "round " << round;
+            }
             continue;
         }
         ++sat;
