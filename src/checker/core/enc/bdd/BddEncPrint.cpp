@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
@@ -17,6 +18,7 @@
 #include "checker/core/utils/OStream.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/WordNumber.h"
+#include "checker/core/utils/assoc.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
 
@@ -572,4 +574,31 @@ node_ptr BddEnc_bdd_to_wff(BddEnc_ptr self, bdd_handle b, NodeList_ptr vars) {
   BddEncReorderingLock lock(self);
   WffBuilder builder(self, vars);
   return builder.build(b);
+}
+
+void BddEnc_print_bdd_wff(BddEnc_ptr self, bdd_handle b, NodeList_ptr vars, bool as_dag, bool indented,
+                          int indent, std::FILE* out) {
+  MarvoEnv_ptr env = bdd_enc_env(self);
+  node_ptr wff = BddEnc_bdd_to_wff(self, b, vars);
+  hash_ptr dag_info = nullptr;
+  hash_ptr defines = nullptr;
+  if (as_dag) {
+    dag_info = new_assoc();
+    defines = new_assoc();
+    Compile_make_dag_info(env, wff, dag_info);
+    wff = Compile_convert_to_dag(env, bdd_enc_symb_table(self), wff, dag_info, defines);
+  }
+  if (indented) {
+    print_node_indent_at(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_IWFF_PRINTER)), out, wff, indent);
+  } else {
+    print_node(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), out, wff);
+  }
+  std::fprintf(out, "\n");
+  if (as_dag) {
+    std::fprintf(out, "\n");
+    Compile_write_dag_defines(env, out, defines);
+    Compile_destroy_dag_info(env, dag_info, defines);
+    free_assoc(dag_info);
+    free_assoc(defines);
+  }
 }

@@ -42,5 +42,9 @@ void BddEnc_print_set_of_trans_models(BddEnc_ptr self, bdd_handle trans, std::FI
 // A formula over the listed current-state, input and frozen variables
 // (words as their bits) equal to b.
 node_ptr BddEnc_bdd_to_wff(BddEnc_ptr self, bdd_handle b, NodeList_ptr vars);
+// Prints that formula and a newline: with as_dag, shared sub-expressions
+// become defines printed after it; indented, from column indent.
+void BddEnc_print_bdd_wff(BddEnc_ptr self, bdd_handle b, NodeList_ptr vars, bool as_dag, bool indented,
+                          int indent, std::FILE* out);
 
 #endif
