@@ -87,18 +87,32 @@ TEST_F(TracePluginsTest, TableWithSymbolsOnColumnsHasOneCellPerColumn) {
   Trace_destroy(t);
 }
 
-TEST_F(TracePluginsTest, BadRangesAndObfuscationFailTheAction) {
+TEST_F(TracePluginsTest, BadRangesFailTheAction) {
   Trace_ptr t = sample();
   int result = 0;
   EXPECT_EQ(print(TraceMgr_get_plugin_at_index(mgr, 1), t, false, 3, 2, &result), "");
   EXPECT_EQ(result, -1);
   EXPECT_NE(err_text().find("invalid range detected (3-2). Aborting dump"), std::string::npos);
-  // Names stay hidden while no anonymizer exists: the printing is refused.
-  Capture c = capture(false);
-  TraceOpt_set_obfuscate(c.opts, true);
-  EXPECT_EQ(TracePlugin_action(TraceMgr_get_plugin_at_index(mgr, 0), t, c.opts), -1);
-  EXPECT_EQ(finish(c), "");
   EXPECT_EQ(print_index(7, t, true, 0, 0), "");
+}
+
+TEST_F(TracePluginsTest, ObfuscationHidesNamesForOneActionOnly) {
+  Trace_ptr t = sample();
+  for (int plugin : {1, 2, 4}) {
+    TracePlugin_ptr p = TraceMgr_get_plugin_at_index(mgr, plugin);
+    Capture c = capture(false);
+    TraceOpt_set_obfuscate(c.opts, true);
+    EXPECT_EQ(TracePlugin_action(p, t, c.opts), 0);
+    EXPECT_EQ(p->anonymizer, nullptr);
+    const std::string text = finish(c);
+    // The values stay; x and y are printed under other names.
+    EXPECT_EQ(text.find("x ="), std::string::npos) << text;
+    EXPECT_EQ(text.find("\tx\t"), std::string::npos) << text;
+    EXPECT_EQ(text.find("variable=\"y\""), std::string::npos) << text;
+    EXPECT_NE(text.find("TRUE"), std::string::npos) << text;
+  }
+  // The next printing names them again.
+  EXPECT_NE(print_index(1, t, false).find("    x = 0\n"), std::string::npos);
 }
 
 TEST_F(TracePluginsTest, ManagerPrintsThroughPluginsAndRefusesMissingOnes) {

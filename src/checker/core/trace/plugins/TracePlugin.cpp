@@ -4,6 +4,7 @@
 
 #include "bdd/util.h"
 #include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/NodeAnonymizer.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/utils/EnvObject.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -55,9 +56,10 @@ int TracePlugin_action(TracePlugin_ptr self, Trace_ptr trace, TraceOpt_ptr opt) 
     ~Clear() {
       delete self->visibility;
       self->visibility = nullptr;
+      if (self->anonymizer != nullptr) NodeAnonymizerST_destroy(NODE_ANONYMIZER_ST(self->anonymizer));
+      self->anonymizer = nullptr;
       self->trace = nullptr;
       self->opt = nullptr;
-      self->anonymizer = nullptr;
     }
   } clear{self};
   self->visibility = new std::unordered_map<node_ptr, int>();
@@ -72,9 +74,10 @@ int TracePlugin_action(TracePlugin_ptr self, Trace_ptr trace, TraceOpt_ptr opt) 
       ErrorMgr_internal_error(errmgr, "%s:%d:%s: invalid range detected (%d-%d). Aborting dump", __FILE__,
                               __LINE__, __func__, f, t);
     }
-    // Names must not leak when the user asked for them to be hidden: until
-    // symbol-table anonymizers exist, an obfuscated printing is refused.
-    if (TraceOpt_obfuscate(opt)) ErrorMgr_rpterr(errmgr, "obfuscation of traces is not available");
+    // Names get fresh meaningless names for this action only.
+    if (TraceOpt_obfuscate(opt)) {
+      self->anonymizer = NodeAnonymizerST_create(env, nullptr, 1000, Trace_get_symb_table(trace));
+    }
     result = self->action(self);
   });
   return result;
@@ -97,10 +100,15 @@ bool trace_plugin_is_visible_symbol(TracePlugin_ptr self, node_ptr symbol) {
   return visible;
 }
 
+node_ptr trace_plugin_map_symbol(TracePlugin_ptr self, node_ptr symbol) {
+  if (self->anonymizer == nullptr) return symbol;
+  return NodeAnonymizerBase_map_expr(NODE_ANONYMIZER_BASE(self->anonymizer), symbol);
+}
+
 void trace_plugin_print_symbol(TracePlugin_ptr self, node_ptr symbol) {
   auto printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(trace_plugin_env(self), ENV_WFF_PRINTER));
   OStream_ptr out = TraceOpt_output_stream(self->opt);
-  print_node(printer, OStream_get_stream(out), symbol);
+  print_node(printer, OStream_get_stream(out), trace_plugin_map_symbol(self, symbol));
 }
 
 void trace_plugin_print_list(TracePlugin_ptr self, node_ptr list) {

@@ -27,7 +27,7 @@ struct TracePlugin_TAG {
   Trace_ptr trace;                                  // during an action
   TraceOpt_ptr opt;                                 // during an action
   std::unordered_map<node_ptr, int>* visibility;    // 1 visible, -1 hidden; during an action
-  void* anonymizer;                                 // never set: see TracePlugin_action
+  void* anonymizer;                                 // a NodeAnonymizerST during an obfuscated action
   TracePluginActionFun action;
   TracePluginPrintSymbolFun print_symbol;
   TracePluginPrintListFun print_list;
@@ -49,6 +49,8 @@ inline void TracePlugin_destroy(TracePlugin_ptr self) { Object_destroy(OBJECT(se
 void trace_plugin_init(TracePlugin_ptr self, const char* desc);
 void trace_plugin_deinit(TracePlugin_ptr self);
 bool trace_plugin_is_visible_symbol(TracePlugin_ptr self, node_ptr symbol);
+// The symbol as printed: anonymised during an obfuscated action.
+node_ptr trace_plugin_map_symbol(TracePlugin_ptr self, node_ptr symbol);
 void trace_plugin_print_symbol(TracePlugin_ptr self, node_ptr symbol);
 void trace_plugin_print_list(TracePlugin_ptr self, node_ptr list);
 void trace_plugin_print_assignment(TracePlugin_ptr self, node_ptr symbol, node_ptr value);
