@@ -1,0 +1,243 @@
+// Random QF_AX problems (store chains, swaps, constant arrays, disequal
+// arrays, arrays of arrays) solved by the CDCL engine with the theory
+// manager, the EUF solver and the array front in modes 0 and 2 with lazy
+// lemmas both ways; every answer is compared with z3, and a table of small
+// problems with known answers covers each kind of lemma.
+#include "smt/dpll/theory_test_util.h"
+#include "smt/euf/smt_oracle.h"
+
+#include "smt/dpll/dpllsolver.h"
+#include "smt/dpll/theorymanager.h"
+#include "smt/theory/arrays/arrsolverinterface.h"
+#include "smt/theory/euf/eufsolverinterface.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <random>
+
+using namespace theory_test;
+using zolt::dpll::Lit;
+
+namespace {
+
+// The front with every complete check following an abstract-model request,
+// as under model-based theory combination; the theory manager asks for
+// abstract models only while it knows interface terms.
+class CombinedArr : public zolt::ArrSolverInterface {
+public:
+    using ArrSolverInterface::ArrSolverInterface;
+    bool check(bool approx) override
+    {
+        if (!approx) {
+            build_abstract_model();
+        }
+        return ArrSolverInterface::check(approx);
+    }
+};
+
+struct AxProblem {
+    std::vector<const Term_*> atoms;
+    std::vector<std::vector<std::pair<const Term_*, bool>>> clauses;
+};
+
+AxProblem random_ax_problem(Terms& t, std::mt19937& rng)
+{
+    AxProblem p;
+    TermManager& m = t.m;
+    const Type* A = m.get_array_type(t.U, t.U);
+    const Type* AA = m.get_array_type(t.U, A);
+    std::vector<const Term_*> idx, elem, arrs;
+    for (int k = 0; k < 3; ++k) {
+        if (k < 2) {
+            elem.push_back(t.cnst(("e" + std::to_string(k)).c_str(), t.U));
+        }
+        idx.push_back(t.cnst(("i" + std::to_string(k)).c_str(), t.U));
+    }
+    const int narr = 2 + static_cast<int>(rng() % 2);
+    for (int k = 0; k < narr; ++k) {
+        arrs.push_back(t.cnst(("a" + std::to_string(k)).c_str(), A));
+    }
+    if (rng() % 3 == 0) {
+        arrs.push_back(m.make_array_const(A, elem[rng() % elem.size()]));
+    }
+    auto pick = [&](const std::vector<const Term_*>& v) { return v[rng() % v.size()]; };
+    // A read of a constant array is its value, as the term simplifier of the
+    // solver's input makes it.
+    auto rd = [&](const Term_* a, const Term_* i) {
+        return m.get_tag(a->get_symbol()) == zolt::SymbolTag::ARRAY_CONST ? a->get_child(0) : m.make_array_read(a, i);
+    };
+    // Store chains and swaps.
+    const int nw = 2 + static_cast<int>(rng() % 4);
+    for (int k = 0; k < nw; ++k) {
+        const Term_* base = pick(arrs);
+        if (rng() % 4 == 0) {
+            const Term_* x = pick(idx);
+            const Term_* y = pick(idx);
+            base = m.make_array_write(m.make_array_write(base, x, rd(base, y)), y, rd(base, x));
+        } else {
+            base = m.make_array_write(base, pick(idx), pick(elem));
+        }
+        arrs.push_back(base);
+    }
+    // An array of arrays now and then.
+    if (rng() % 4 == 0) {
+        const Term_* big = t.cnst("aa", AA);
+        const Term_* w = m.make_array_write(big, pick(idx), pick(arrs));
+        arrs.push_back(m.make_array_read(w, pick(idx)));
+        arrs.push_back(m.make_array_read(big, pick(idx)));
+    }
+    std::vector<const Term_*> reads;
+    const int nr = 3 + static_cast<int>(rng() % 5);
+    for (int k = 0; k < nr; ++k) {
+        reads.push_back(rd(pick(arrs), pick(idx)));
+    }
+    auto random_atom = [&]() -> const Term_* {
+        for (;;) {
+            const unsigned k = rng() % 10;
+            const Term_* a = k < 3   ? m.make_equal(pick(reads), pick(reads))
+                             : k < 5 ? m.make_equal(pick(reads), pick(elem))
+                             : k < 7 ? m.make_equal(pick(idx), pick(idx))
+                                     : m.make_equal(pick(arrs), pick(arrs));
+            if (a != m.get_true_term() && a != m.get_false_term()) {
+                return a;
+            }
+        }
+    };
+    const int nclauses = 4 + static_cast<int>(rng() % 8);
+    for (int k = 0; k < nclauses; ++k) {
+        std::vector<std::pair<const Term_*, bool>> c;
+        const int len = 1 + static_cast<int>(rng() % 4 == 3);
+        for (int l = 0; l < len; ++l) {
+            const Term_* a = random_atom();
+            if (std::find(p.atoms.begin(), p.atoms.end(), a) == p.atoms.end()) {
+                p.atoms.push_back(a);
+            }
+            c.push_back({a, rng() % 3 != 0});
+        }
+        p.clauses.push_back(c);
+    }
+    return p;
+}
+
+const Term_* ax_formula(TermManager& m, const AxProblem& p)
+{
+    const Term_* f = m.get_true_term();
+    for (const auto& cl : p.clauses) {
+        const Term_* c = m.get_false_term();
+        for (const auto& l : cl) {
+            const Term_* a = l.second ? l.first : m.make_not(l.first);
+            c = c == m.get_false_term() ? a : m.make_or(c, a);
+        }
+        f = f == m.get_true_term() ? c : m.make_and(f, c);
+    }
+    return f;
+}
+
+// Solves the problem with the engine, the theory manager and the front.
+bool solve_ax(Terms& t, zolt::Configuration& cfg, const AxProblem& p)
+{
+    zolt::DpllSolver engine(&cfg.dpll, &t.m);
+    engine.set_proof_logging(cfg.proof_generation);
+    auto factory = [&](int index, zolt::Configuration::Theory* c, TermManager* m, zolt::DpllSolver* d,
+               const std::vector<zolt::TheorySolver*>& made) -> zolt::TheorySolverSlot {
+        if (index == zolt::TheoryManager::ARR) {
+        return {new CombinedArr(&c->arr, m, made[0]), true};
+        }
+        return zolt::default_theory_solver_factory(index, c, m, d, made);
+    };
+    zolt::TheoryManager tm(&cfg.theory, &t.m, &engine, factory);
+    engine.set_theory_manager(&tm);
+
+    std::map<const Term_*, int> var;
+    for (const Term_* a : p.atoms) {
+        int v = -1;
+        engine.make_proxy(a, &v);
+        var[a] = v;
+    }
+    for (const auto& c : p.clauses) {
+        std::vector<Lit> lits;
+        for (const auto& l : c) {
+        lits.push_back(zolt::dpll::mk_lit(var[l.first], !l.second));
+        }
+        engine.add_clause_inplace(lits);
+    }
+    return engine.solve();
+}
+
+TEST(ArrQfAxOracle, HandMadeProblems)
+{
+    Terms t;
+    TermManager& m = t.m;
+    const Type* A = m.get_array_type(t.U, t.U);
+    const Term_* a = t.cnst("a", A);
+    const Term_* b = t.cnst("b", A);
+    const Term_* i = t.cnst("i", t.U);
+    const Term_* j = t.cnst("j", t.U);
+    const Term_* e = t.cnst("e", t.U);
+    const Term_* w = m.make_array_write(a, i, e);
+    auto eq = [&](const Term_* x, const Term_* y) { return m.make_equal(x, y); };
+    struct Case {
+        std::vector<std::pair<const Term_*, bool>> units;
+        bool sat;
+    };
+    const Case cases[] = {
+        // read over write at another index
+        {{{eq(m.make_array_read(w, j), m.make_array_read(a, j)), false}, {eq(i, j), false}}, false},
+        {{{eq(m.make_array_read(w, j), m.make_array_read(a, j)), false}}, true},
+        // a store that changes nothing keeps the array
+        {{{eq(m.make_array_read(a, i), e), true}, {eq(w, a), false}}, false},
+        {{{eq(w, a), false}}, true},
+        // extensionality between two writes of one value at one index
+        {{{eq(m.make_array_write(b, i, e), w), false}, {eq(a, b), true}}, false},
+    };
+    for (int mode : {0, 2}) {
+        for (bool lazy : {false, true}) {
+            for (std::size_t k = 0; k < std::size(cases); ++k) {
+                zolt::Configuration cfg;
+                cfg.theory.arr.mode = mode;
+                cfg.theory.arr.lazy_lemmas = lazy;
+                AxProblem p;
+                for (const auto& u : cases[k].units) {
+                    p.atoms.push_back(u.first);
+                    p.clauses.push_back({u});
+                }
+                EXPECT_EQ(solve_ax(t, cfg, p), cases[k].sat) << "case " << k << " mode " << mode << " lazy " << lazy;
+            }
+        }
+    }
+}
+
+TEST(ArrQfAxOracle, RandomProblemsAgreeWithZ3)
+{
+    std::mt19937 rng(104);
+    smt_oracle::Oracle oracle;
+    std::vector<std::unique_ptr<Terms>> universes;
+    std::vector<std::pair<std::size_t, bool>> answers;
+    std::vector<int> rounds_of;
+    int sat = 0, unsat = 0;
+    const int rounds = 240;
+    for (int round = 0; round < rounds; ++round) {
+        universes.push_back(std::make_unique<Terms>());
+        Terms& t = *universes.back();
+        AxProblem p = random_ax_problem(t, rng);
+
+        zolt::Configuration cfg;
+        cfg.theory.arr.mode = round % 2 == 0 ? 0 : 2;
+        cfg.theory.arr.lazy_lemmas = (round / 2) % 2 == 1;
+        cfg.proof_generation = round % 5 == 4;
+        const bool got = solve_ax(t, cfg, p);
+        (got ? sat : unsat) += 1;
+        answers.push_back({oracle.add(t.m, {{ax_formula(t.m, p), true}}), got});
+        rounds_of.push_back(round);
+    }
+    const std::vector<std::string> out = oracle.run("z3");
+    ASSERT_EQ(out.size(), oracle.size()) << (out.empty() ? std::string() : out.back());
+    for (std::size_t k = 0; k < answers.size(); ++k) {
+        EXPECT_EQ(out[answers[k].first], answers[k].second ? "sat" : "unsat") << "round " << rounds_of[k];
+    }
+    EXPECT_GT(sat, 30);
+    EXPECT_GT(unsat, 30);
+}
+
+} // namespace
