@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/enc/bdd/BddEncDump.h"
 #include "checker/core/enc/bdd/BddEncPrint.h"
 #include "checker/core/enc/bdd/BddEnc_private.h"
 #include "checker/core/enc/bool/BoolEnc.h"
@@ -443,4 +444,40 @@ void BddFsm_print_fair_state_input_pairs(BddFsm_ptr self, MarvoEnv_ptr env, std:
            BddFsm_print_fair_state_input_pairs_info(m, *static_cast<const bool*>(a), f);
          },
          &print_pairs);
+}
+
+int BddFsm_dump_fsm(BddFsm_ptr self, MarvoEnv_ptr env, node_ptr expr, const char* label, bool init, bool invar,
+                    bool trans, bool fair, bool reachable, std::FILE* out) {
+  (void)self;
+  BddFsm_ptr fsm = BDD_FSM(MarvoEnv_get_value(env, ENV_BDD_FSM));
+  DDMgr_ptr dd = fsm->dd;
+  BddEnc_ptr enc = fsm->enc;
+  AddArray_ptr value = expr != nullptr ? BddEnc_expr_to_addarray(enc, expr, Nil) : nullptr;
+
+  std::vector<std::string> names;
+  std::vector<add_handle> adds;
+  auto add_set = [&](const char* name, bdd_handle b) {
+    names.emplace_back(name);
+    adds.push_back(bdd_to_add(dd, b));
+    bdd_free(dd, b);
+  };
+  if (init) add_set("Init", BddFsm_get_init(fsm));
+  if (invar) add_set("Invar", BddFsm_get_state_constraints(fsm));
+  if (trans) add_set("Trans", BddFsm_get_monolithic_trans_bdd(fsm));
+  if (fair) add_set("Fair", BddFsm_get_fair_states(fsm));
+  if (reachable) add_set("Reachables", BddFsm_get_reachable_states(fsm));
+  const int n = value != nullptr ? AddArray_get_size(value) : 0;
+  for (int i = 0; i < n; ++i) {
+    names.push_back(BddEnc_dump_label(label, i, n));
+    adds.push_back(add_dup(AddArray_get_n(value, i)));
+  }
+
+  AddArray_ptr array = AddArray_create(static_cast<int>(adds.size()));
+  for (size_t i = 0; i < adds.size(); ++i) AddArray_set_n(array, static_cast<int>(i), adds[i]);
+  std::vector<const char*> labels;
+  for (const std::string& s : names) labels.push_back(s.c_str());
+  const int result = BddEnc_dump_addarray_dot(enc, array, labels.data(), out);
+  AddArray_destroy(dd, array);  // releases the ADDs collected above
+  if (value != nullptr) AddArray_destroy(dd, value);
+  return result;
 }

@@ -63,4 +63,10 @@ void BddFsm_print_fair_states(BddFsm_ptr self, MarvoEnv_ptr env, std::FILE* out,
 void BddFsm_print_fair_transitions(BddFsm_ptr self, MarvoEnv_ptr env, std::FILE* out, int format);
 void BddFsm_print_fair_state_input_pairs(BddFsm_ptr self, MarvoEnv_ptr env, std::FILE* out, bool print_pairs);
 
+// Dumps the environment's machine as a dot graph: the sets asked for
+// ("Init", "Invar", "Trans", "Fair", "Reachables") and the ADDs of expr
+// (may be null) labelled label[i]. 0 on success.
+int BddFsm_dump_fsm(BddFsm_ptr self, MarvoEnv_ptr env, node_ptr expr, const char* label, bool init, bool invar,
+                    bool trans, bool fair, bool reachable, std::FILE* out);
+
 #endif

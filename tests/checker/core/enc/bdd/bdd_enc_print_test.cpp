@@ -3,6 +3,7 @@
 // evaluate back to the BDD they came from.
 #include <random>
 
+#include "checker/core/enc/bdd/BddEncDump.h"
 #include "checker/core/enc/bdd/BddEncPrint.h"
 #include "checker/core/enc/bdd/bdd_enc_fixture.h"
 
@@ -179,6 +180,40 @@ TEST_F(BddEncPrintTest, FormulasEvaluateBackToTheirBdd) {
     bdd_free(dd, b);
   }
   NodeList_destroy(vars);
+}
+
+TEST_F(BddEncPrintTest, DumpsNameTheAddsOfAWord) {
+  const struct {
+    int index, count;
+    const char* label;
+  } cases[] = {{0, 12, "L[0]"}, {11, 12, "L[11]"}, {0, 100, "L[00]"}, {99, 100, "L[99]"}, {7, 1000, "L[007]"}, {0, 1, "L[0]"}};
+  for (const auto& c : cases) EXPECT_EQ(BddEnc_dump_label("L", c.index, c.count), c.label);
+
+  node_ptr big = var("big");
+  SymbLayer_declare_state_var(model, big, word(12));
+  declare_model();
+  std::FILE* file = std::tmpfile();
+  EXPECT_EQ(BddEnc_dump_expr(enc, op(CONS, big, Nil), "w", BDD_ENC_DUMP_DOT, file), 0);
+  std::fflush(file);
+  std::rewind(file);
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, n);
+  std::fclose(file);
+  EXPECT_NE(text.find("w[0]"), std::string::npos) << text;
+  EXPECT_NE(text.find("w[11]"), std::string::npos);
+  EXPECT_EQ(text.find("w[00]"), std::string::npos);
+  EXPECT_EQ(text.find("w[12]"), std::string::npos);
+
+  errors();
+  // A real variable, in a layer of its own that no encoding commits.
+  node_ptr real = var("r");
+  SymbLayer_declare_state_var(SymbTable_create_layer(st, "reals", SYMB_LAYER_POS_DEFAULT), real,
+                              SymbType_create(env, TAG_REAL, Nil));
+  EXPECT_EQ(BddEnc_dump_expr(enc, op(CONS, real, Nil), "r", BDD_ENC_DUMP_DOT, out_file), 1);
+  EXPECT_EQ(errors(), "Type of expression is not supported\n");
+  EXPECT_EQ(output(), "");
 }
 
 }  // namespace
