@@ -1024,6 +1024,59 @@ lbool LaSolverInterface::equal_in_model(const Term_* a, const Term_* b)
     return l_False;
 }
 
+bool LaSolverInterface::check_nonlinear_model()
+{
+    build_model();
+    const std::vector<int>& nonlinear = mapper.get_nonlinear_vars();
+    // The subterms with LA variables below the non-linear terms, each
+    // visited once over the whole walk; the non-linear terms themselves are
+    // what is checked, so they are not valued by their own variables.
+    hsh::HashSet<const Term_*> seen;
+    hsh::HashSet<const Term_*> in_s;
+    std::vector<const Term_*> s;
+    for (int v : nonlinear) {
+        const Term_* t = mapper.term(v);
+        std::vector<const Term_*> todo{t};
+        while (!todo.empty()) {
+            const Term_* x = todo.back();
+            todo.pop_back();
+            if (!seen.insert(x).second) {
+                continue;
+            }
+            if (mapper.variable(x, true) != 0 && in_s.insert(x).second) {
+                s.push_back(x);
+            }
+            for (const Term_* c : *x) {
+                todo.push_back(c);
+            }
+        }
+        in_s.erase(t);
+    }
+    TermManager::TermMap map;
+    for (const Term_* x : s) {
+        if (in_s.count(x)) {
+            if (const Term_* v = get_model_value(x)) {
+                map[x] = v;
+            }
+        }
+    }
+    for (int v : nonlinear) {
+        const Term_* t = mapper.term(v);
+        const Term_* expected = get_model_value(t);
+        std::vector<bool> marks;
+        const Term_* actual = mgr_->substitute(t, map, marks, false);
+        if (actual != expected) {
+            log(2) << "eval_nonlinear: evaluation of " << t->to_shallow_str() << " gives "
+                   << actual->to_shallow_str() << ", but expected is "
+                   << (expected ? expected->to_shallow_str() : std::string("<none>")) << endlog;
+            return false;
+        }
+    }
+    return true;
+}
+
+void LaSolverInterface::print_extra_stats(std::ostream& out) { la_solver->print_stats(out); }
+
 // ---- optimisation: no search of this system reaches the simplex ----
 
 bool LaSolverInterface::optimization_set(opt::OptSearch* s)

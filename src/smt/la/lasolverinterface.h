@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <iosfwd>
 #include <utility>
 #include <vector>
 
@@ -104,6 +105,10 @@ public:
     void push_euf_fragment();
     void retract_internal_constraints_upto(int k);
     const Term_* do_eval_model(const Term_* t);
+    // Builds the model and compares every non-linear term's value with its
+    // operands' values put in; false (and a log line) at the first mismatch.
+    bool check_nonlinear_model();
+    void print_extra_stats(std::ostream& out);
     void create_laz_solver_if_needed();
 
     // The solver's state, open to its owner and to the tests.

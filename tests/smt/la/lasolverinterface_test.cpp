@@ -484,6 +484,29 @@ TEST_F(LaIfaceTest, ModelValuesAndModelComparison)
     EXPECT_TRUE(la->model_eqs.empty());
 }
 
+TEST_F(LaIfaceTest, NonLinearTermsAreCheckedAgainstTheirOperandsValues)
+{
+    make();
+    const Term_* bx = leq(x, num(2));
+    tell(bx);
+    ASSERT_TRUE(la->assume(mk_tlit(bx)));
+    ASSERT_TRUE(la->check(false));
+    EXPECT_FALSE(la->has_nonlinear_constraints());
+    EXPECT_TRUE(la->check_nonlinear_model());
+    // x * y is one LA variable: nothing ties its value to x = y = 2.
+    const Term_* xy = t.m.make_times(x, y);
+    const Term_* atoms[] = {eq(x, num(2)), eq(y, num(2)), leq(num(1), xy)};
+    for (const Term_* a : atoms) {
+        tell(a);
+        ASSERT_TRUE(la->assume(mk_tlit(a)));
+    }
+    ASSERT_TRUE(la->check(false));
+    EXPECT_TRUE(la->has_nonlinear_constraints());
+    la->build_model();
+    EXPECT_EQ(la->get_model_value(xy), num(1));
+    EXPECT_FALSE(la->check_nonlinear_model());
+}
+
 TEST_F(LaIfaceTest, ForeignTermsAndInterestingInterfaceEqualities)
 {
     make();
