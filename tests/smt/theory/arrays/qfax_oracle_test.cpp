@@ -1,7 +1,8 @@
 // Random QF_AX problems (store chains, swaps, constant arrays, disequal
 // arrays, arrays of arrays) solved by the CDCL engine with the theory
 // manager, the EUF solver and the array front in modes 0 and 2 with lazy
-// lemmas both ways; every answer is compared with z3, and a table of small
+// lemmas both ways; every answer is compared with z3, every model of mode 0
+// is checked by evaluation, and a table of small
 // problems with known answers covers each kind of lemma.
 #include "smt/dpll/theory_test_util.h"
 #include "smt/euf/smt_oracle.h"
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 
 using namespace theory_test;
 using zolt::dpll::Lit;
@@ -37,6 +39,7 @@ public:
 };
 
 struct AxProblem {
+    bool nested = false;
     std::vector<const Term_*> atoms;
     std::vector<std::vector<std::pair<const Term_*, bool>>> clauses;
 };
@@ -82,6 +85,7 @@ AxProblem random_ax_problem(Terms& t, std::mt19937& rng)
     }
     // An array of arrays now and then.
     if (rng() % 4 == 0) {
+        p.nested = true;
         const Term_* big = t.cnst("aa", AA);
         const Term_* w = m.make_array_write(big, pick(idx), pick(arrs));
         arrs.push_back(m.make_array_read(w, pick(idx)));
@@ -134,20 +138,65 @@ const Term_* ax_formula(TermManager& m, const AxProblem& p)
     return f;
 }
 
-// Solves the problem with the engine, the theory manager and the front.
-bool solve_ax(Terms& t, zolt::Configuration& cfg, const AxProblem& p)
+// The EUF model built whenever the engine reports a satisfying assignment.
+class ModelledEufForArrays : public zolt::EufSolverInterface {
+public:
+    using EufSolverInterface::EufSolverInterface;
+    using EufSolverInterface::build_model;
+    void build_model() override { build_model(zolt::hsh::HashSet<const Term_*>()); }
+};
+
+// Index and element values from the EUF model; arrays default to a constant
+// array of an element no EUF value equals.
+struct EufModelComputer : zolt::arr::ModelComputer {
+    zolt::EufSolverInterface* euf = nullptr;
+    const Term_* base = nullptr;
+    bool compute() override { return false; }
+    const Term_* operator()(const Term_* t) override { return euf->get_model_value(t); }
+    void notify(const Term_*) override {}
+    int get_hint(const Term_*) override { return -1; }
+    const Term_* get_base_array_value(const Type*) override { return base; }
+};
+
+// The value at index value iv of an array value: writes over a constant array.
+const Term_* eval_at(TermManager& m, const Term_* value, const Term_* iv)
+{
+    while (m.get_tag(value->get_symbol()) == zolt::SymbolTag::ARRAY_WRITE) {
+        if (value->get_child(1) == iv) {
+            return value->get_child(2);
+        }
+        value = value->get_child(0);
+    }
+    return value->get_child(0);
+}
+
+// Solves the problem with the engine, the theory manager and the front; on
+// sat with models on, checks the array model by evaluating every read,
+// write, constant array and array equality of the problem.
+bool solve_ax(Terms& t, zolt::Configuration& cfg, const AxProblem& p, int round = -1)
 {
     zolt::DpllSolver engine(&cfg.dpll, &t.m);
     engine.set_proof_logging(cfg.proof_generation);
+    EufModelComputer mc;
+    CombinedArr* arr = nullptr;
     auto factory = [&](int index, zolt::Configuration::Theory* c, TermManager* m, zolt::DpllSolver* d,
-               const std::vector<zolt::TheorySolver*>& made) -> zolt::TheorySolverSlot {
+                       const std::vector<zolt::TheorySolver*>& made) -> zolt::TheorySolverSlot {
+        if (index == zolt::TheoryManager::EUF) {
+            auto* e = new ModelledEufForArrays(&c->euf, m);
+            mc.euf = e;
+            return {e, true};
+        }
         if (index == zolt::TheoryManager::ARR) {
-        return {new CombinedArr(&c->arr, m, made[0]), true};
+            arr = new CombinedArr(&c->arr, m, made[0]);
+            return {arr, true};
         }
         return zolt::default_theory_solver_factory(index, c, m, d, made);
     };
     zolt::TheoryManager tm(&cfg.theory, &t.m, &engine, factory);
     engine.set_theory_manager(&tm);
+    TermManager& m = t.m;
+    mc.base = m.make_array_const(m.get_array_type(t.U, t.U), t.cnst("default_elem", t.U));
+    arr->set_model_computer(&mc);
 
     std::map<const Term_*, int> var;
     for (const Term_* a : p.atoms) {
@@ -158,11 +207,75 @@ bool solve_ax(Terms& t, zolt::Configuration& cfg, const AxProblem& p)
     for (const auto& c : p.clauses) {
         std::vector<Lit> lits;
         for (const auto& l : c) {
-        lits.push_back(zolt::dpll::mk_lit(var[l.first], !l.second));
+            lits.push_back(zolt::dpll::mk_lit(var[l.first], !l.second));
         }
         engine.add_clause_inplace(lits);
     }
-    return engine.solve();
+    const bool sat = engine.solve();
+    if (!sat || !cfg.model_generation) {
+        return sat;
+    }
+    // Every subterm of the problem with a value.
+    std::set<const Term_*> terms;
+    std::vector<const Term_*> stack(p.atoms.begin(), p.atoms.end());
+    while (!stack.empty()) {
+        const Term_* x = stack.back();
+        stack.pop_back();
+        if (terms.insert(x).second) {
+            stack.insert(stack.end(), x->begin(), x->end());
+        }
+    }
+    auto is_arr = [&](const Term_* x) { return zolt::arr::is_array_sort(&m, zolt::arr::sort_of(x)); };
+    auto val = [&](const Term_* x) { return is_arr(x) ? arr->get_model_value(x) : mc.euf->get_model_value(x); };
+    std::vector<const Term_*> index_values{t.cnst("other_index", t.U)};
+    for (const Term_* x : terms) {
+        if (x->get_symbol()->get_output_type() == t.U && val(x)) {
+            index_values.push_back(val(x));
+        }
+    }
+    // A constant base array holds its element term: compare its value.
+    auto at = [&](const Term_* va, const Term_* iv) {
+        const Term_* e = eval_at(m, va, iv);
+        const Term_* v = mc.euf->get_model_value(e);
+        return v ? v : e;
+    };
+    // Equal at every index value of the problem and of the two write chains
+    // (a chain may write at an index the solver made, such as a witness).
+    auto same_array = [&](const Term_* va, const Term_* vb) {
+        std::vector<const Term_*> ivs = index_values;
+        for (const Term_* v : {va, vb}) {
+            for (; m.get_tag(v->get_symbol()) == zolt::SymbolTag::ARRAY_WRITE; v = v->get_child(0)) {
+                ivs.push_back(v->get_child(1));
+            }
+        }
+        for (const Term_* iv : ivs) {
+            if (at(va, iv) != at(vb, iv)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (const Term_* x : terms) {
+        const zolt::SymbolTag::tag tag = m.get_tag(x->get_symbol());
+        if (tag == zolt::SymbolTag::ARRAY_READ) {
+            EXPECT_EQ(at(val(x->get_child(0)), val(x->get_child(1))), val(x))
+                << x->to_str() << " round " << round;
+        } else if (tag == zolt::SymbolTag::ARRAY_WRITE) {
+            for (const Term_* iv : index_values) {
+                const Term_* want =
+                    iv == val(x->get_child(1)) ? val(x->get_child(2)) : at(val(x->get_child(0)), iv);
+                EXPECT_EQ(at(val(x), iv), want) << x->to_str() << " round " << round;
+            }
+        } else if (tag == zolt::SymbolTag::ARRAY_CONST) {
+            EXPECT_TRUE(same_array(val(x), m.make_array_const(zolt::arr::sort_of(x), val(x->get_child(0)))))
+                << x->to_str() << " round " << round;
+        } else if (m.is_equality(x->get_symbol()) && is_arr(x->get_child(0))) {
+            const bool truth = engine.get_model_value(var.at(x)) == zolt::l_True;
+            EXPECT_EQ(same_array(val(x->get_child(0)), val(x->get_child(1))), truth)
+                << x->to_str() << " round " << round;
+        }
+    }
+    return sat;
 }
 
 TEST(ArrQfAxOracle, HandMadeProblems)
@@ -226,7 +339,10 @@ TEST(ArrQfAxOracle, RandomProblemsAgreeWithZ3)
         cfg.theory.arr.mode = round % 2 == 0 ? 0 : 2;
         cfg.theory.arr.lazy_lemmas = (round / 2) % 2 == 1;
         cfg.proof_generation = round % 5 == 4;
-        const bool got = solve_ax(t, cfg, p);
+        // Models of mode 0, whose read propagation feeds the model builder;
+        // arrays of arrays are left to the answers.
+        cfg.model_generation = cfg.theory.arr.mode == 0 && !p.nested;
+        const bool got = solve_ax(t, cfg, p, round);
         (got ? sat : unsat) += 1;
         answers.push_back({oracle.add(t.m, {{ax_formula(t.m, p), true}}), got});
         rounds_of.push_back(round);
