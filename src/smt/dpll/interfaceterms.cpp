@@ -1,6 +1,7 @@
 // Theory combination in the theory manager: interface-term detection over
 // every told atom with its undo trail, model values asked across the
 // solvers, and the statistics report.
+#include "smt/dpll/cardinalitychecker.h"
 #include "smt/dpll/theorymanager.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/termvisitor.h"
@@ -320,7 +321,7 @@ void TheoryManager::build_euf_model()
     }
 }
 
-void TheoryManager::build_model()
+void TheoryManager::build_solver_models()
 {
     if (enabled_[EUF]) {
         build_euf_model();
@@ -330,6 +331,22 @@ void TheoryManager::build_model()
             solvers_[i]->build_model();
         }
     }
+}
+
+void TheoryManager::build_model()
+{
+    if (!enabled_[EUF] || !card_checker_) {
+        build_solver_models();
+        return;
+    }
+    // A pending model fix pins the classes of over-populated finite sorts
+    // while the models are built.
+    card_checker_->begin_build_model();
+    struct End {
+        CardinalityChecker* c;
+        ~End() { c->end_build_model(); }
+    } end{card_checker_};
+    build_solver_models();
 }
 
 const Term_* TheoryManager::value_lookup(const Term_* u)

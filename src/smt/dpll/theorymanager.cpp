@@ -13,6 +13,7 @@
 #include "smt/preprocessing/polaritychecker.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/euf/eufsolverinterface.h"
+#include "smt/dpll/cardinalitychecker.h"
 #include "smt/la/lasolverinterface.h"
 
 #include <algorithm>
@@ -103,6 +104,17 @@ TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* mgr, Dp
         if (config->eq_propagation) {
             eq_propagator_ = new TheoryEqPropagator();
         }
+        // Finite sorts are checked over the congruence closure's classes.
+        if (enabled_[EUF]) {
+            if (auto* euf = dynamic_cast<EufSolverInterface*>(solvers_[EUF])) {
+                card_checker_ = new CardinalityChecker(euf->get_solver());
+                for (int i = 1; i < NUM_SOLVERS; ++i) {
+                    if (enabled_[i]) {
+                        card_checker_->add_theory_solver(solvers_[i]);
+                    }
+                }
+            }
+        }
         for (int i = 0; i < NUM_SOLVERS; ++i) {
             stats_.push_back(TSBasicStats());
             if (eq_propagator_ && enabled_[i]) {
@@ -111,6 +123,7 @@ TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* mgr, Dp
             }
         }
     } catch (...) {
+        delete card_checker_;
         for (TheorySolver* s : solvers_) {
             delete s;
         }
@@ -126,6 +139,7 @@ TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* mgr, Dp
 
 TheoryManager::~TheoryManager()
 {
+    delete card_checker_;
     for (TheorySolver* s : solvers_) {
         delete s;
     }
@@ -297,6 +311,9 @@ void TheoryManager::cancel_until(int level)
 
 void TheoryManager::push_backtrack_point()
 {
+    if (card_checker_) {
+        card_checker_->push_backtrack_point();
+    }
     for (int i = 0; i < NUM_SOLVERS; ++i) {
         if (enabled_[i]) {
             solvers_[i]->push_backtrack_point();
@@ -306,6 +323,9 @@ void TheoryManager::push_backtrack_point()
 
 void TheoryManager::pop_backtrack_point()
 {
+    if (card_checker_) {
+        card_checker_->pop_backtrack_point();
+    }
     for (int i = 0; i < NUM_SOLVERS; ++i) {
         if (enabled_[i]) {
             solvers_[i]->pop_backtrack_point();
@@ -498,28 +518,39 @@ int TheoryManager::boolean_model_found()
     }
     bool added = false;
     const int r = generate_interface_equalities(&added);
+    if (added || !enabled_[EUF] || !card_checker_) {
+        return r;
+    }
+    log(2) << "checking cardinality..." << endlog;
+    build_solver_models();
+    log(2) << (card_checker_->check() ? "    FOUND" : "    no violation") << endlog;
     return r;
 }
 
 bool TheoryManager::has_lemmas()
 {
     lemma_source_ = nullptr;
+    lemma_from_card_ = false;
     for (int i = 0; i < NUM_SOLVERS; ++i) {
         if (enabled_[i] && solvers_[i]->has_lemmas()) {
             lemma_source_ = solvers_[i];
             return true;
         }
     }
-    return false;
+    lemma_from_card_ = card_checker_ && card_checker_->has_lemmas();
+    return lemma_from_card_;
 }
 
 unsigned TheoryManager::get_lemma(std::vector<Lit>& out, bool* problem, bool* permanent)
 {
-    if (!lemma_source_) {
+    if (!lemma_source_ && !lemma_from_card_) {
         throw error("no theory has a lemma");
     }
     scratch_.clear();
-    const TheoryLemmaInfo info = lemma_source_->get_lemma(scratch_);
+    // Cardinality lemmas have no owning solver.
+    const TheoryLemmaInfo info =
+        lemma_source_ ? lemma_source_->get_lemma(scratch_) : card_checker_->get_lemma(scratch_);
+    lemma_from_card_ = false;
     // The identifier is taken once the solver has handed the lemma over, so
     // a solver that throws consumes none.
     unsigned id;

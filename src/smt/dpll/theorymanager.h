@@ -24,6 +24,7 @@
 namespace zolt {
 
 class DpllSolver;
+class CardinalityChecker;
 namespace proof {
 class TheoryCombinationChain;
 }
@@ -171,6 +172,7 @@ public:
     bool is_extra_const_eq(const Term_* eq) const { return extra_const_eqs_.count(eq) != 0; }
     std::size_t undo_frames() const { return undo_frames_.size(); }
     bool is_excluded_var(int var) const { return excluded_vars_.count(var) != 0; }
+    CardinalityChecker* cardinality_checker() const { return card_checker_; }
     uint64_t necessary_interface_eqs() const { return necessary_ieqs_; }
     uint64_t extra_interface_eqs() const { return extra_ieqs_; }
 
@@ -213,6 +215,7 @@ private:
     bool get_interface_eqs_model(std::vector<const Term_*>& list, int mode);
     bool pairwise_interface_eqs(std::vector<const Term_*>& list, int mode);
     void build_euf_model();
+    void build_solver_models();
 
     Logger& log(int level);
     // The atom of a chain equality, told to the query's classifier.
@@ -260,6 +263,8 @@ private:
     std::vector<TCombUndoFrame> undo_frames_;
     InterfaceTermDetector detector_{this};
     hsh::HashSet<const Term_*> eq_candidates_;
+    CardinalityChecker* card_checker_ = nullptr;
+    bool lemma_from_card_ = false;
     uint64_t necessary_ieqs_ = 0;
     uint64_t extra_ieqs_ = 0;
 };

@@ -216,6 +216,7 @@ public:
 
     void set_logger(Logger* l) { logger = l; }
     void set_eq_propagator(EqPropagator* p) { eq_propagator = p; }
+    EqPropagator* get_eq_propagator() const { return eq_propagator; }
     // Opens a message of the level in section "EUF_SOLVER"; needs a logger.
     Logger& log(int level);
 
