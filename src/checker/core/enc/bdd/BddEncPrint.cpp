@@ -1,6 +1,7 @@
 // BddEnc: the way back from diagrams to the model's language: the values a
 // cube gives symbols, printed states, inputs and state-input pairs, and
 // formulas over the model's variables equal to a BDD.
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <unordered_map>
@@ -19,6 +20,9 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/WordNumber.h"
 #include "checker/core/utils/assoc.h"
+#include "checker/core/set/set.h"
+#include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/utils/array.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
 
@@ -601,4 +605,177 @@ void BddEnc_print_bdd_wff(BddEnc_ptr self, bdd_handle b, NodeList_ptr vars, bool
     free_assoc(dag_info);
     free_assoc(defines);
   }
+}
+
+// ---- ADDs to expressions -----------------------------------------------------------------
+
+namespace {
+
+class AddToExpr {
+ public:
+  AddToExpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, bool simplify)
+      : enc_(enc), dd_(enc->dd), st_(bdd_enc_symb_table(enc)), exprs_(exprs_of(enc)), layer_(det_layer),
+        simplify_(simplify) {}
+
+  node_ptr convert(add_handle a) {
+    if (add_isleaf(a)) return leaf(add_get_leaf(dd_, a));
+    auto found = memo_.find(a);
+    if (found != memo_.end()) return found->second;
+    node_ptr t = convert(add_then(dd_, a));
+    node_ptr e = convert(add_else(dd_, a));
+    if (t == nullptr || e == nullptr) return nullptr;
+    const int index = add_index(dd_, a);
+    node_ptr name = BddEnc_has_var_at_index(enc_, index) ? BddEnc_get_var_name_from_index(enc_, index) : nullptr;
+    if (name == nullptr) {
+      StreamMgr_print_error(streams_of(enc_), "bdd_enc_add2expr_recur: No variable associated to BDD variable %d\n",
+                            index);
+      return nullptr;
+    }
+    node_ptr result = ExprMgr_ite(exprs_, name, t, e, st_);
+    memo_.emplace(a, result);
+    return result;
+  }
+
+ private:
+  // A leaf: a value, or a set of values (a list of several).
+  node_ptr leaf(node_ptr value) {
+    if (value == nullptr || node_get_type(value) != CONS) return value;
+    if (cdr(value) == Nil) return car(value);
+    if (layer_ != nullptr) {
+      // The choice among the values is made by fresh boolean variables,
+      // declared in the determinization layer.
+      Set_t bits = Set_MakeEmpty();
+      node_ptr choice = BoolEnc_get_values_bool_encoding(bdd_enc_bool_enc(enc_), value, &bits);
+      Set_Iterator_t it;
+      SET_FOREACH(bits, it) {
+        node_ptr bit = static_cast<node_ptr>(Set_GetMember(bits, it));
+        if (!SymbTable_is_symbol_var(st_, bit)) {
+          SymbLayer_declare_state_var(layer_, bit, SymbType_create(bdd_enc_env(enc_), TAG_BOOLEAN, Nil));
+        }
+      }
+      Set_ReleaseSet(bits);
+      return simplify_ ? ExprMgr_simplify(exprs_, st_, choice) : choice;
+    }
+    node_ptr result = car(value);
+    for (node_ptr rest = cdr(value); rest != Nil; rest = cdr(rest)) result = ExprMgr_union(exprs_, car(rest), result);
+    return result;
+  }
+
+  BddEnc_ptr enc_;
+  DDMgr_ptr dd_;
+  SymbTable_ptr st_;
+  ExprMgr_ptr exprs_;
+  SymbLayer_ptr layer_;
+  bool simplify_;
+  std::unordered_map<add_handle, node_ptr> memo_;
+};
+
+}  // namespace
+
+node_ptr BddEnc_add_to_expr(BddEnc_ptr self, add_handle a, SymbLayer_ptr det_layer) {
+  BddEncReorderingLock lock(self);
+  return AddToExpr(self, det_layer, true).convert(a);
+}
+
+node_ptr BddEnc_add_to_scalar_expr(BddEnc_ptr self, add_handle a, SymbLayer_ptr det_layer) {
+  BddEncReorderingLock lock(self);
+  return AddToExpr(self, det_layer, false).convert(a);
+}
+
+node_ptr BddEnc_bdd_to_expr(BddEnc_ptr self, bdd_handle b) {
+  add_handle a = bdd_to_add(self->dd, b);
+  node_ptr result = BddEnc_add_to_expr(self, a, nullptr);
+  add_free(self->dd, a);
+  return result;
+}
+
+// ---- Formula reports ---------------------------------------------------------------------
+
+void BddEnc_print_formula_info(BddEnc_ptr self, node_ptr formula, bool print_models, bool print_formula,
+                               std::FILE* out) {
+  DDMgr_ptr dd = self->dd;
+  bdd_handle b = BddEnc_expr_to_bdd(self, formula, Nil);
+  const double models = BddEnc_get_minterms_of_bdd(self, b);
+  emit(self, out, "formula models: %g (2^%g)\n", models, std::log(models) / 0.6931471805599453);
+  if (print_models) {
+    BddEnc_print_set_of_trans_models(self, b, out);
+  } else if (print_formula) {
+    StreamMgr_print_output(streams_of(self), "\nFORMULA = \n");
+    SymbTable_ptr st = bdd_enc_symb_table(self);
+    NodeList_ptr all = SymbTable_get_layers_sf_vars(st, *BaseEnc_get_committed_layer_names(BASE_ENC(self)));
+    NodeList_ptr vars = NodeList_create();
+    ListIter it;
+    NODE_LIST_FOREACH(all, it) {
+      node_ptr v = static_cast<node_ptr>(NodeList_get_elem_at(all, it));
+      if (!BoolEnc_is_var_bit(bdd_enc_bool_enc(self), v)) NodeList_append(vars, v);
+    }
+    BddEnc_print_bdd_wff(self, b, vars, true, false, 0, out);
+    NodeList_destroy(vars);
+    NodeList_destroy(all);
+  }
+  bdd_free(dd, b);
+}
+
+void BddEnc_print_formula(MarvoEnv_ptr env, node_ptr constr, bool print_models, bool print_formula) {
+  BddEnc_ptr self = BDD_ENC(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  StreamMgr_ptr streams = streams_of(self);
+  node_ptr formula = car(constr);
+  SymbType_ptr type = TypeChecker_get_expression_type(self->type_checker, formula, Nil);
+  if (type == nullptr || !SymbType_is_boolean(type)) {
+    StreamMgr_print_error(streams, "expression is not a predicate.\n");
+    return;
+  }
+  const char* rule = "######################################################################\n";
+  StreamMgr_print_output(streams, "%s", rule);
+  BddEnc_print_formula_info(self, formula, print_models, print_formula, StreamMgr_get_output_stream(streams));
+  StreamMgr_print_output(streams, "%s", rule);
+}
+
+// ---- Prime implicants --------------------------------------------------------------------
+
+array_t* BddEnc_ComputePrimeImplicants(BddEnc_ptr self, const std::vector<std::string>& layer_names, bdd_handle b) {
+  DDMgr_ptr dd = self->dd;
+  SymbTable_ptr st = bdd_enc_symb_table(self);
+  NodeMgr_ptr nodes = bdd_enc_nodes(self);
+  NodeList_ptr symbols = SymbTable_get_layers_sf_i_symbols(st, layer_names);
+  NodeList_ptr sf = SymbTable_get_layers_sf_symbols(st, layer_names);
+  NodeList_ptr inputs = SymbTable_get_layers_i_symbols(st, layer_names);
+  NodeList_concat(symbols, sf);
+  NodeList_concat(symbols, inputs);
+  NodeList_destroy(sf);
+  NodeList_destroy(inputs);
+
+  bdd_handle mask = BddEnc_get_state_frozen_input_vars_mask_bdd(self);
+  bdd_handle masked = bdd_and(dd, b, mask);
+  array_t* primes = bdd_compute_primes(dd, masked);
+  array_t* result = array_alloc(node_ptr, array_n(primes));
+  for (int k = 0; k < array_n(primes); ++k) {
+    bdd_handle prime = array_fetch(bdd_handle, primes, k);
+    add_handle p = bdd_to_add(dd, prime);
+    add_handle support = add_support(dd, p);
+    node_ptr list = Nil;
+    ListIter it;
+    NODE_LIST_FOREACH(symbols, it) {
+      node_ptr s = static_cast<node_ptr>(NodeList_get_elem_at(symbols, it));
+      if (!BddEnc_is_var_in_cube(self, s, support)) continue;
+      SymbType_ptr type = type_of(self, s);
+      if (type != nullptr && SymbType_is_word(type)) {
+        ErrorMgr_internal_error(bdd_enc_errmgr(self), "BddEnc_ComputePrimeImplicants: words not yet handled\n");
+      }
+      add_handle value = BddEnc_expr_to_add(self, s, Nil);
+      add_handle r = add_if_then(dd, p, value);
+      list = NodeMgr_cons(nodes, NodeMgr_find_node(nodes, COLON, s, add_value(dd, r)), list);
+      add_free(dd, r);
+      add_free(dd, value);
+    }
+    array_insert_last(node_ptr, result, list);
+    add_free(dd, support);
+    add_free(dd, p);
+    bdd_free(dd, prime);
+  }
+  array_free(primes);
+  bdd_free(dd, masked);
+  bdd_free(dd, mask);
+  NodeList_destroy(symbols);
+  return result;
 }

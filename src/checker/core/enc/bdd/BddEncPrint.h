@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "checker/core/enc/bdd/BddEnc.h"
+#include "checker/core/utils/array.h"
 
 // Prints one assignment in place of "%N = %N\n".
 typedef void (*BddEncPrintFun)(BddEnc_ptr enc, std::FILE* out, node_ptr symbol, node_ptr value, void* arg);
@@ -46,5 +47,24 @@ node_ptr BddEnc_bdd_to_wff(BddEnc_ptr self, bdd_handle b, NodeList_ptr vars);
 // become defines printed after it; indented, from column indent.
 void BddEnc_print_bdd_wff(BddEnc_ptr self, bdd_handle b, NodeList_ptr vars, bool as_dag, bool indented,
                           int indent, std::FILE* out);
+
+// An expression equal to the ADD: if-then-else over the variables' names.
+// A leaf holding several values becomes, with a determinization layer, a
+// choice by fresh boolean variables declared there (simplified by
+// add_to_expr, not by add_to_scalar_expr), otherwise their union. Null
+// when a variable has no name.
+node_ptr BddEnc_add_to_expr(BddEnc_ptr self, add_handle a, SymbLayer_ptr det_layer);
+node_ptr BddEnc_add_to_scalar_expr(BddEnc_ptr self, add_handle a, SymbLayer_ptr det_layer);
+node_ptr BddEnc_bdd_to_expr(BddEnc_ptr self, bdd_handle b);
+
+// "formula models: N (2^k)" and, as asked, its models or its formula.
+void BddEnc_print_formula_info(BddEnc_ptr self, node_ptr formula, bool print_models, bool print_formula,
+                               std::FILE* out);
+// The same for the left child of constr, framed, on the output stream.
+void BddEnc_print_formula(MarvoEnv_ptr env, node_ptr constr, bool print_models, bool print_formula);
+
+// The prime implicants of b (within the legal values), each a list of
+// (symbol : value) over the layers' state, frozen and input symbols.
+array_t* BddEnc_ComputePrimeImplicants(BddEnc_ptr self, const std::vector<std::string>& layer_names, bdd_handle b);
 
 #endif

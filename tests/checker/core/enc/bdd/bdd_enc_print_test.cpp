@@ -216,4 +216,47 @@ TEST_F(BddEncPrintTest, DumpsNameTheAddsOfAWord) {
   EXPECT_EQ(output(), "");
 }
 
+TEST_F(BddEncPrintTest, AddsToExpressionsFormulaReportsAndPrimes) {
+  declare_model();
+  // A leaf holding a set of values is their union without a layer.
+  add_handle set = add_leaf(dd, list({num(1), num(2)}));
+  EXPECT_EQ(show(BddEnc_add_to_expr(enc, set, nullptr)), "2 union 1");
+  add_free(dd, set);
+  // With a layer, fresh variables choose among them, declared there.
+  SymbLayer_ptr det = SymbTable_create_layer(st, "det", SYMB_LAYER_POS_DEFAULT);
+  set = add_leaf(dd, list({num(1), num(2)}));
+  node_ptr choice = BddEnc_add_to_scalar_expr(enc, set, det);
+  EXPECT_EQ(show(choice), " (__det_0.0 ? 2 : 1) ");
+  EXPECT_EQ(SymbLayer_get_state_vars_num(det), 1);
+  add_free(dd, set);
+
+  // A BDD back as an if-then-else over the bits evaluates to itself.
+  bdd_handle b = bdd_of(op(OR, op(AND, x, eq(e, num(2))), op(NOT, i)));
+  bdd_handle back = bdd_of(BddEnc_bdd_to_expr(enc, b));
+  EXPECT_EQ(back, b);
+  bdd_free(dd, back);
+
+  BddEnc_print_formula_info(enc, op(AND, x, eq(e, num(2))), false, false, out_file);
+  // Bit patterns of x, e's two bits, w's three and i: with three values
+  // over two bits one value of e has two patterns, and it is 2.
+  EXPECT_EQ(output(), "formula models: 32 (2^5)\n");
+
+  // Primes of (x & e = 2) | !i within the legal values: !i needs e off its
+  // unused pattern, which takes two primes (each reads e's open bit as its
+  // else side). The symbols come as state-frozen-input, then state-frozen,
+  // then input lists, so each shows twice; pairs go to the front.
+  array_t* primes = BddEnc_ComputePrimeImplicants(enc, {"model"}, b);
+  std::vector<std::string> got;
+  for (int k = 0; k < array_n(primes); ++k) {
+    std::string text;
+    for (node_ptr l = array_fetch(node_ptr, primes, k); l != Nil; l = cdr(l)) text += show(car(car(l))) + " : " + show(cdr(car(l))) + ";";
+    got.push_back(text);
+  }
+  array_free(primes);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"e : 2;x : TRUE;e : 2;x : TRUE;", "i : FALSE;e : 1;i : FALSE;e : 1;",
+                                           "i : FALSE;e : 1;i : FALSE;e : 1;"}));
+  bdd_free(dd, b);
+}
+
 }  // namespace
