@@ -185,3 +185,30 @@ TEST_F(BddFsmPrintTest, DumpOfTheEnvironmentsMachine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BddFsmPrintTest, FramedReportsAndListedSets) {
+  declare(1, 1);
+  BddFsm_ptr m = machine(state(0), tt(), in[0], {IFF(nxt[0], in[0])});
+  MarvoEnv_set_value(env, ENV_BDD_FSM, m);
+  const std::string rule = std::string(70, '#') + "\n";
+  unset_forward_search(opts);
+  // The environment's machine, whatever machine is passed.
+  EXPECT_EQ(printed([&](std::FILE* f) { BddFsm_print_reachable_states(nullptr, env, f, false, false, false); }),
+            rule + "system diameter: 2\nreachable states: 2 (2^1) out of 2 (2^1)\n" + rule);
+  EXPECT_TRUE(opt_forward_search(opts));
+  EXPECT_TRUE(opt_print_reachable(opts));
+  // Fair pairs: i0 = 1 is the only input allowed. A file of its own gets
+  // no indentation: that belongs to the stream manager's streams.
+  EXPECT_EQ(printed([&](std::FILE* f) { BddFsm_print_fair_state_input_pairs(m, env, f, true); }),
+            rule + "Fair state-input pairs: 2 (2^1) out of 4 (2^2)\n" +
+                "------- State-Input Pair    1 ------\ns0 = TRUE\ni0 = TRUE\n"
+                "------- State-Input Pair    2 ------\ns0 = FALSE\ni0 = TRUE\n"
+                "-------------------------\n" +
+                rule);
+  MarvoEnv_remove_value(env, ENV_BDD_FSM);
+  BddFsm_destroy(m);
+}
+
+}  // namespace
