@@ -157,9 +157,10 @@ node_ptr xml_loader_fold_minus(MarvoEnv_ptr env, node_ptr n) {
 // the reference "&#38;" when it substitutes no entity; every "&#38;" of a
 // value stands for one "&".
 std::string xml_loader_attribute_text(const char* value) {
-  std::string out(value);
-  for (std::size_t at = out.find("&#38;"); at != std::string::npos; at = out.find("&#38;", at + 1)) {
-    out.replace(at, 5, "&");
+  std::string out;
+  for (const char* c = value; *c != '\0'; ++c) {
+    out.push_back(*c);
+    if (std::strncmp(c, "&#38;", 5) == 0) c += 4;
   }
   return out;
 }
