@@ -1,5 +1,5 @@
 // Random QF_AX problems (store chains, swaps, constant arrays, disequal
-// arrays, arrays of arrays) solved by the CDCL engine with the theory
+// arrays, arrays of arrays, arrays under a function) solved by the CDCL engine with the theory
 // manager, the EUF solver and the array front in modes 0 and 2 with lazy
 // lemmas both ways; every answer is compared with z3, every model of mode 0
 // is checked by evaluation, and a table of small
@@ -95,6 +95,13 @@ AxProblem random_ax_problem(Terms& t, std::mt19937& rng)
     const int nr = 3 + static_cast<int>(rng() % 5);
     for (int k = 0; k < nr; ++k) {
         reads.push_back(rd(pick(arrs), pick(idx)));
+    }
+    // Arrays as arguments of an uninterpreted function, read like elements.
+    if (rng() % 3 == 0) {
+        const zolt::Symbol* g = m.make_symbol("g", t.fn({A}, t.U));
+        for (int k = 0; k < 2; ++k) {
+            reads.push_back(m.make_term(g, {pick(arrs)}));
+        }
     }
     auto random_atom = [&]() -> const Term_* {
         for (;;) {
