@@ -15,6 +15,7 @@
 #include "smt/theory/euf/eufsolverinterface.h"
 #include "smt/dpll/cardinalitychecker.h"
 #include "smt/la/lasolverinterface.h"
+#include "smt/theory/arrays/arrsolverinterface.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -63,7 +64,7 @@ bool enabled_by_config(int index, const Configuration::Theory* c)
 } // namespace
 
 TheorySolverSlot default_theory_solver_factory(int index, Configuration::Theory* config, TermManager* mgr,
-                                               DpllSolver*, const std::vector<TheorySolver*>&)
+                                               DpllSolver*, const std::vector<TheorySolver*>& made)
 {
     // Each theory takes its slot here as its solver joins the program.
     TheorySolverSlot slot;
@@ -74,6 +75,13 @@ TheorySolverSlot default_theory_solver_factory(int index, Configuration::Theory*
     }
     if (index == TheoryManager::LA) {
         slot.solver = new LaSolverInterface(&config->la, mgr);
+        slot.available = true;
+        return slot;
+    }
+    // The array solver works on the EUF solver's closure: a stand-in in the
+    // EUF slot leaves the arrays' slot to a stand-in too.
+    if (index == TheoryManager::ARR && !made.empty() && dynamic_cast<EufSolverInterface*>(made[TheoryManager::EUF])) {
+        slot.solver = new ArrSolverInterface(&config->arr, mgr, made[TheoryManager::EUF]);
         slot.available = true;
         return slot;
     }

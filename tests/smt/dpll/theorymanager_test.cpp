@@ -55,8 +55,9 @@ struct TheoryManagerTest : ::testing::Test {
 
 TEST_F(TheoryManagerTest, DefaultFactoryKeepsUnbuiltTheoriesDisabled)
 {
-    // EUF and LA are built and take part unless their options turn them
-    // off; the other theories stand in, disabled whatever the options say.
+    // EUF, LA and arrays are built and take part unless their options turn
+    // them off; the other theories stand in, disabled whatever the options
+    // say.
     {
         zolt::DpllSolver e(&cfg.dpll, &t.m);
         TheoryManager built(&cfg.theory, &t.m, &e);
@@ -64,9 +65,12 @@ TEST_F(TheoryManagerTest, DefaultFactoryKeepsUnbuiltTheoriesDisabled)
         EXPECT_EQ(built.get_tsolver("euf"), built.solver(TheoryManager::EUF));
         EXPECT_TRUE(built.enabled(TheoryManager::LA));
         EXPECT_EQ(built.get_tsolver("la"), built.solver(TheoryManager::LA));
+        EXPECT_TRUE(built.enabled(TheoryManager::ARR));
+        EXPECT_EQ(built.get_tsolver("arr"), built.solver(TheoryManager::ARR));
     }
     cfg.theory.euf.enabled = false;
     cfg.theory.la.enabled = false;
+    cfg.theory.arr.enabled = false;
     engine = std::make_unique<zolt::DpllSolver>(&cfg.dpll, &t.m);
     TheoryManager m(&cfg.theory, &t.m, engine.get());
     engine->set_theory_manager(&m);
