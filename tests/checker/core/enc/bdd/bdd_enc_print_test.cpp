@@ -188,6 +188,9 @@ TEST_F(BddEncPrintTest, DumpsNameTheAddsOfAWord) {
     const char* label;
   } cases[] = {{0, 12, "L[0]"}, {11, 12, "L[11]"}, {0, 100, "L[00]"}, {99, 100, "L[99]"}, {7, 1000, "L[007]"}, {0, 1, "L[0]"}};
   for (const auto& c : cases) EXPECT_EQ(BddEnc_dump_label("L", c.index, c.count), c.label);
+  // Names of any length: no buffer to overflow.
+  const std::string longer(5000, 'n');
+  EXPECT_EQ(BddEnc_dump_label(longer.c_str(), 3, 12), longer + "[3]");
 
   node_ptr big = var("big");
   SymbLayer_declare_state_var(model, big, word(12));
