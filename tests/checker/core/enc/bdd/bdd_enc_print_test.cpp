@@ -262,4 +262,21 @@ TEST_F(BddEncPrintTest, AddsToExpressionsFormulaReportsAndPrimes) {
   bdd_free(dd, b);
 }
 
+TEST_F(BddEncPrintTest, FormulaCommandOfTheEnvironmentsEncoding) {
+  declare_model();
+  MarvoEnv_set_value(env, ENV_BDD_ENCODER, enc);
+  errors();
+  BddEnc_print_formula(env, op(CONS, e, Nil), false, false);
+  EXPECT_EQ(errors(), "expression is not a predicate.\n");
+  EXPECT_EQ(output(), "");
+  const std::string rule = std::string(70, '#') + "\n";
+  BddEnc_print_formula(env, op(CONS, op(AND, x, i), Nil), false, true);
+  // Printed as a DAG: the formula, an empty line, then no shared defines.
+  EXPECT_EQ(output(), rule + "formula models: 32 (2^5)\n\nFORMULA = \n(x & i)\n\n" + rule);
+  BddEnc_print_formula(env, op(CONS, op(AND, op(AND, x, i), eq(e, num(1))), Nil), true, false);
+  const std::string models = output();
+  EXPECT_NE(models.find("x = TRUE\te = 1\t"), std::string::npos) << models;
+  MarvoEnv_remove_value(env, ENV_BDD_ENCODER);
+}
+
 }  // namespace
