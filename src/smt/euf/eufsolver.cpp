@@ -738,23 +738,22 @@ bool Solver::unmergeable_terms(const Term_* a, const Term_* b)
 
 bool Solver::collect_disequalities(const Term_* a, const Term_* b, std::vector<const Term_*>& out)
 {
-    if (!conflict_a || !conflict_b || !conflict_atom) {
-        return false;
-    }
+    // The ring of a class hangs on its representative: a's own node holds
+    // it only while it represents the class.
     EqNode* na = lookup(a);
     EqNode* nb = lookup(b);
-    if (!na || !nb || !na->diseqs) {
+    if (!na || !nb || !na->root->diseqs) {
         return false;
     }
     bool any = false;
-    diseq_cell* c = na->diseqs;
+    diseq_cell* c = na->root->diseqs;
     do {
         if (c->other->root == nb->root) {
             out.push_back(c->atom);
             any = true;
         }
         c = c->next;
-    } while (c != na->diseqs);
+    } while (c != na->root->diseqs);
     return any;
 }
 

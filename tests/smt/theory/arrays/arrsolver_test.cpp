@@ -208,6 +208,30 @@ TEST_F(ArrTest, ExtensionalityBetweenDisequalArrays)
     EXPECT_TRUE(complete_check().empty());
 }
 
+TEST_F(ArrTest, PolarityFilterSkipsOnlyPositiveSeparations)
+{
+    const Term_* w = wr(a, i, e);
+    const Term_* ab = eq(a, w);
+    for (bool both : {false, true}) {
+        SCOPED_TRACE(both);
+        make();
+        zolt::PolarityChecker pc(&t.m);
+        pc.add_literal(ab, false);
+        if (both) {
+            pc.add_literal(ab, true);
+        }
+        arr->set_polarity_checker(&pc);
+        tell({ab});
+        take();
+        // No conflict was ever recorded: the separating atom is still found.
+        assume(ab, false);
+        EXPECT_EQ(complete_check().size(), both ? 1u : 0u);
+        cfg.theory.arr.enable_ext_polarity = false;
+        EXPECT_EQ(complete_check().size(), both ? 0u : 1u);
+        cfg.theory.arr.enable_ext_polarity = true;
+    }
+}
+
 TEST_F(ArrTest, ExtensionalityIndexNeverTakesOverAUserSymbol)
 {
     make();
