@@ -14,6 +14,8 @@
 #include "smt/terms/termmanager.h"
 #include "smt/theory/euf/eufsolverinterface.h"
 #include "smt/dpll/cardinalitychecker.h"
+#include "smt/dpll/tmanagermodelcomputer.h"
+#include "smt/theory/arrays/arrsolverinterface.h"
 #include "smt/la/lasolverinterface.h"
 #include "smt/theory/arrays/arrsolverinterface.h"
 
@@ -112,6 +114,10 @@ TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* mgr, Dp
         if (config->eq_propagation) {
             eq_propagator_ = new TheoryEqPropagator();
         }
+        model_computer_ = new TManagerModelComputer(this);
+        if (auto* arr = dynamic_cast<ArrSolverInterface*>(solvers_[ARR])) {
+            arr->set_model_computer(model_computer_);
+        }
         // Finite sorts are checked over the congruence closure's classes.
         if (enabled_[EUF]) {
             if (auto* euf = dynamic_cast<EufSolverInterface*>(solvers_[EUF])) {
@@ -132,6 +138,7 @@ TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* mgr, Dp
         }
     } catch (...) {
         delete card_checker_;
+        delete model_computer_;
         for (TheorySolver* s : solvers_) {
             delete s;
         }
@@ -152,6 +159,7 @@ TheoryManager::~TheoryManager()
         delete s;
     }
     delete eq_propagator_;
+    delete model_computer_;
     if (own_logger_) {
         delete logger_;
     }
@@ -526,6 +534,9 @@ int TheoryManager::boolean_model_found()
     }
     bool added = false;
     const int r = generate_interface_equalities(&added);
+    if (r < 0 && model_computer_) {
+        model_computer_->set_stale();
+    }
     if (added || !enabled_[EUF] || !card_checker_) {
         return r;
     }

@@ -25,6 +25,7 @@ namespace zolt {
 
 class DpllSolver;
 class CardinalityChecker;
+class TManagerModelComputer;
 namespace proof {
 class TheoryCombinationChain;
 }
@@ -173,6 +174,7 @@ public:
     std::size_t undo_frames() const { return undo_frames_.size(); }
     bool is_excluded_var(int var) const { return excluded_vars_.count(var) != 0; }
     CardinalityChecker* cardinality_checker() const { return card_checker_; }
+    TManagerModelComputer* model_computer() const { return model_computer_; }
     uint64_t necessary_interface_eqs() const { return necessary_ieqs_; }
     uint64_t extra_interface_eqs() const { return extra_ieqs_; }
 
@@ -264,6 +266,8 @@ private:
     InterfaceTermDetector detector_{this};
     hsh::HashSet<const Term_*> eq_candidates_;
     CardinalityChecker* card_checker_ = nullptr;
+    TManagerModelComputer* model_computer_ = nullptr;
+    friend class TManagerModelComputer;
     bool lemma_from_card_ = false;
     uint64_t necessary_ieqs_ = 0;
     uint64_t extra_ieqs_ = 0;

@@ -5,6 +5,7 @@
 
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/theorymanager.h"
+#include "smt/dpll/tmanagermodelcomputer.h"
 #include "smt/preprocessing/polaritychecker.h"
 
 #include <algorithm>
@@ -447,6 +448,67 @@ TEST_F(InterfaceEqsTest, AFilteredValueOfAnExistingEqualityIsDecidedAgain)
     EXPECT_EQ(pol(eq), zolt::POLARITY_BOTH);
     // Now recorded with both polarities: nothing to re-decide.
     EXPECT_EQ(generate(), -1);
+}
+
+// The model computer that the array solver asks.
+TEST_F(InterfaceTermsTest, ModelComputerRebuildsStaleModelsOnce)
+{
+    make();
+    zolt::TManagerModelComputer* mc = tm->model_computer();
+    ASSERT_NE(mc, nullptr);
+    EXPECT_FALSE(mc->compute());
+    // A complete model without new interface equalities leaves the models
+    // to be rebuilt on demand.
+    std::vector<zolt::dpll::Lit> unit{zolt::dpll::mk_lit(proxy(t.m.make_term(p, {x})))};
+    engine->add_clause_inplace(unit);
+    ASSERT_TRUE(engine->solve());
+    const int built = la->models_built;
+    EXPECT_TRUE(mc->compute());
+    EXPECT_EQ(la->models_built, built + 1);
+    EXPECT_FALSE(mc->compute());
+    EXPECT_EQ(la->models_built, built + 1);
+}
+
+TEST_F(InterfaceTermsTest, ModelComputerBaseArrayValues)
+{
+    make();
+    zolt::TManagerModelComputer* mc = tm->model_computer();
+    const Type* bv8 = t.m.get_bv_type(8);
+    const Type* a_bv = t.m.get_array_type(t.I, bv8);
+    EXPECT_EQ(mc->get_base_array_value(a_bv), t.m.make_array_const(a_bv, t.m.make_bv_number(0, 8)));
+    const Type* nested = t.m.get_array_type(t.I, a_bv);
+    EXPECT_EQ(mc->get_base_array_value(nested),
+              t.m.make_array_const(nested, t.m.make_array_const(a_bv, t.m.make_bv_number(0, 8))));
+    const Type* a_real = t.m.get_array_type(t.I, t.R);
+    EXPECT_EQ(mc->get_base_array_value(a_real), t.m.make_array_const(a_real, t.m.make_number(0)));
+    // An uninterpreted element sort: a constant no user symbol stands for,
+    // the same one every time.
+    const Term_* user = t.cnst("@_arr_zero_U", t.U);
+    const Type* a_u = t.m.get_array_type(t.I, t.U);
+    const Term_* base = mc->get_base_array_value(a_u);
+    EXPECT_EQ(mc->get_base_array_value(a_u), base);
+    EXPECT_NE(base, t.m.make_array_const(a_u, user));
+}
+
+TEST_F(InterfaceTermsTest, ModelComputerNotifySetsTheOtherGroupBit)
+{
+    make();
+    // x is under EUF only: group bit 0.
+    const int v = proxy(t.m.make_term(p, {x}));
+    ASSERT_EQ(tm->owner_groups(x).mask, 1u);
+    tm->model_computer()->notify(x);
+    // LA takes x: the bit the value lookup reads for the other group.
+    EXPECT_EQ(tm->owner_groups(x).mask, 3u);
+    EXPECT_EQ(tm->owner_groups(x).count, 2u);
+    EXPECT_TRUE(iterm(x));
+    EXPECT_EQ(la->notified, std::vector<const Term_*>{x});
+    la->values[x] = seven();
+    euf->values[x] = x;
+    EXPECT_EQ((*tm->model_computer())(x), seven());
+    // Undone with the atom it was recorded under.
+    tm->retract_atom(t.m.make_term(p, {x}), v);
+    EXPECT_EQ(tm->owner_groups(x).mask, 0u);
+    EXPECT_FALSE(iterm(x));
 }
 
 } // namespace
