@@ -154,6 +154,44 @@ TEST_F(ArrTest, ReadsAcrossAWriteGetAPathLemma)
     }
 }
 
+TEST_F(ArrTest, ConstantArrayLemmas)
+{
+    const Term_* cx = t.m.make_array_const(A, x);
+    const Term_* cy = t.m.make_array_const(A, y);
+    // A read on an array equal to a constant array reads its value.
+    make();
+    const Term_* r = rd(a, j);
+    tell({eq(a, cx), eq(r, e)});
+    assume(eq(a, cx), true);
+    auto lemmas = complete_check();
+    ASSERT_EQ(lemmas.size(), 1u);
+    const Term_* array_eq = tlit_atom(lemmas[0][0]);
+    EXPECT_TRUE(tlit_negated(lemmas[0][0]));
+    EXPECT_EQ(sides(lemmas[0][0]), (std::set<const Term_*>{a, cx}));
+    EXPECT_EQ(lemmas[0][1], mk_tlit(eq(x, r)));
+    EXPECT_TRUE(t.m.is_equality(array_eq->get_symbol()));
+    EXPECT_EQ(arr->get_stats()[3].second, "1");
+    // Two constant arrays of different values joined by a write: each
+    // search queues the mirror lemma, the lazy check one.
+    for (bool lazy : {false, true}) {
+        SCOPED_TRACE(lazy);
+        cfg.theory.arr.lazy_lemmas = lazy;
+        make();
+        const Term_* w = wr(cx, i, e);
+        // The write's own read already holds y: no read over a constant.
+        tell({eq(w, cy), eq(x, y), eq(rd(w, i), y)});
+        take();
+        assume(eq(w, cy), true);
+        assume(eq(x, y), false);
+        assume(eq(rd(w, i), y), true);
+        lemmas = complete_check();
+        ASSERT_EQ(lemmas.size(), lazy ? 1u : 2u);
+        EXPECT_EQ(sides(lemmas[0][0]), (std::set<const Term_*>{x, y}));
+        EXPECT_FALSE(tlit_negated(lemmas[0][0]));
+        EXPECT_EQ(lemmas[0][1], mk_tlit(eq(w, cy), true));
+    }
+}
+
 TEST_F(ArrTest, FrugalModeInstantiatesEachWriteAndIndexOnce)
 {
     cfg.theory.arr.mode = 2;
