@@ -9,6 +9,7 @@
 #include "smt/dpll/theorymanager.h"
 #include "smt/la/lasolverinterface.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
@@ -33,7 +34,7 @@ struct LraProblem {
     std::vector<std::vector<std::pair<std::size_t, bool>>> clauses;
 };
 
-LraProblem random_lra_problem(Terms& t, std::mt19937& rng)
+LraProblem random_lra_problem(Terms& t, std::mt19937& rng, bool only_eqs)
 {
     LraProblem p;
     TermManager& m = t.m;
@@ -62,6 +63,14 @@ LraProblem random_lra_problem(Terms& t, std::mt19937& rng)
         }
         a.k = QNumber(static_cast<long>(rng() % 9) - 4);
         a.is_eq = rng() % 4 == 0;
+        if (only_eqs) {
+            // x_i = k: atoms of the EUF fragment.
+            const std::size_t i = rng() % a.coeffs.size();
+            std::fill(a.coeffs.begin(), a.coeffs.end(), QNumber(0));
+            a.coeffs[i] = QNumber(1);
+            a.is_eq = true;
+            sum = p.vars[i];
+        }
         a.term = a.is_eq ? m.make_equal(sum, m.make_number(a.k)) : m.make_leq(sum, m.make_number(a.k));
         if (a.term == m.get_true_term() || a.term == m.get_false_term()) {
             continue;
@@ -103,11 +112,12 @@ TEST(LaQfLraOracle, RandomProblemsAgreeWithZ3AndModelsHold)
     std::vector<std::size_t> model_questions;
     int sat = 0, unsat = 0;
     unsigned long splits = 0;
+    int fragment_rounds = 0;
     const int rounds = 200;
     for (int round = 0; round < rounds; ++round) {
         universes.push_back(std::make_unique<Terms>());
         Terms& t = *universes.back();
-        LraProblem p = random_lra_problem(t, rng);
+        LraProblem p = random_lra_problem(t, rng, round % 7 == 6);
 
         zolt::Configuration cfg;
         cfg.model_generation = true;
@@ -116,6 +126,7 @@ TEST(LaQfLraOracle, RandomProblemsAgreeWithZ3AndModelsHold)
         cfg.theory.la.delay_alien = (round / 4) % 2 == 0;
         cfg.theory.interface_eq_policy = round % 3;
         cfg.proof_generation = round % 5 == 4;
+        cfg.theory.la.detect_euf_fragment = round % 7 >= 5;
         zolt::DpllSolver engine(&cfg.dpll, &t.m);
         engine.set_proof_logging(cfg.proof_generation);
         zolt::TheoryManager tm(&cfg.theory, &t.m, &engine);
@@ -137,6 +148,7 @@ TEST(LaQfLraOracle, RandomProblemsAgreeWithZ3AndModelsHold)
         }
         const bool got = engine.solve();
         splits += std::stoul(la->get_stats()[0].second);
+        fragment_rounds += la->euf_fragment ? 1 : 0;
         answers.push_back({oracle.add(t.m, lra_formula(t.m, p)), got});
         if (!got) {
             ++unsat;
@@ -150,8 +162,17 @@ TEST(LaQfLraOracle, RandomProblemsAgreeWithZ3AndModelsHold)
         std::vector<QNumber> value;
         std::vector<smt_oracle::Lit> model = lra_formula(t.m, p);
         for (const Term_* x : p.vars) {
-            // A variable of no told atom has no value: any value will do.
+            // Inside the EUF fragment the EUF solver holds the model; a
+            // class without a number gets a value of its own (the atoms of
+            // such problems compare variables with numbers only). A
+            // variable of no told atom has no value: any value will do.
             const Term_* v = la->get_model_value(x);
+            if (!v && la->euf_fragment) {
+                v = tm.solver(zolt::TheoryManager::EUF)->get_model_value(x);
+                if (v && !t.m.is_number(v->get_symbol())) {
+                    v = t.m.make_number(static_cast<int>(1000 + value.size()));
+                }
+            }
             if (!v) {
                 v = t.m.make_number(0);
             }
@@ -186,6 +207,7 @@ TEST(LaQfLraOracle, RandomProblemsAgreeWithZ3AndModelsHold)
     EXPECT_GT(sat, 30);
     EXPECT_GT(unsat, 30);
     EXPECT_GT(splits, 0u);
+    EXPECT_GT(fragment_rounds, 5);
 }
 
 } // namespace
