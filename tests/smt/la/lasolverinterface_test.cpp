@@ -391,6 +391,83 @@ TEST_F(LaIfaceTest, TheModelKeepsADelayedDisequality)
     EXPECT_TRUE(QNumber(0) < q && q <= QNumber(1));
 }
 
+// Stops the computation at its n-th poll.
+class LaIfaceStopAt : public zolt::TerminationTest {
+public:
+    explicit LaIfaceStopAt(int n) : left_(n) {}
+    bool operator()() const override
+    {
+        if (--left_ == 0) {
+            throw terminated();
+        }
+        return false;
+    }
+
+private:
+    mutable int left_;
+};
+
+TEST_F(LaIfaceTest, AnInterruptedCompleteCheckPopsItsTemporaryPushes)
+{
+    cfg.theory.la.delay_alien = true;
+    cfg.theory.la.split_rat_eq = false;
+    make();
+    const zolt::Symbol* f = t.m.make_symbol("f", t.fn({t.R}, t.R));
+    const Term_* e = eq(t.m.make_term(f, {x}), y);
+    const Term_* b = leq(y, num(3));
+    tell(e);
+    tell(b);
+    ASSERT_TRUE(la->assume(mk_tlit(b)));
+    ASSERT_TRUE(la->assume(mk_tlit(e)));
+    // The first poll passes, the one after the delayed push stops.
+    LaIfaceStopAt stop(2);
+    la->set_termination_test(&stop);
+    EXPECT_THROW(la->check(false), zolt::TerminationTest::terminated);
+    EXPECT_EQ(stack(), std::vector<int>{constraint(b)});
+    la->set_termination_test(nullptr);
+    EXPECT_TRUE(la->check(false));
+    EXPECT_EQ(stack(), std::vector<int>{constraint(b)});
+}
+
+TEST_F(LaIfaceTest, SplitChoicesOverIntegersAndRationals)
+{
+    // (split_rat_eq, laz_enabled) both off: once an integer atom was told,
+    // an integer equality is undecided and a rational one keeps its
+    // disequality; with laz_enabled every equality is split.
+    const Term_* n = t.cnst("n", t.I);
+    const Term_* m2 = t.cnst("m", t.I);
+    const zolt::Symbol* c = t.m.make_symbol("c", t.B);
+    const Term_* ite_nums = t.m.make_term_ite(t.m.make_constant(c), num(1), num(2));
+    for (bool laz : {false, true}) {
+        cfg.theory.la.split_rat_eq = false;
+        cfg.theory.la.laz_enabled = laz;
+        make();
+        tell(leq(x, y));
+        EXPECT_FALSE(la->has_int);
+        // An if-then-else between two numbers is no integer variable.
+        if (ite_nums->get_symbol() == t.m.make_term_ite_symbol(t.I)) {
+            tell(leq(ite_nums, x));
+            EXPECT_FALSE(la->has_int);
+        }
+        tell(leq(n, num(3)));
+        EXPECT_TRUE(la->has_int);
+        const Term_* ieq = eq(n, m2);
+        const Term_* req = eq(x, y);
+        tell(ieq);
+        tell(req);
+        if (laz) {
+            EXPECT_EQ(la->split_info.count(ieq), 1u);
+            EXPECT_EQ(la->split_info.count(req), 1u);
+            EXPECT_TRUE(la->undecided_eqs.empty());
+        } else {
+            EXPECT_EQ(la->split_info.count(ieq), 0u);
+            EXPECT_EQ(la->split_info.count(req), 0u);
+            EXPECT_EQ(la->undecided_eqs, std::vector<const Term_*>{ieq});
+            EXPECT_NE(constraint(req, true), 0);
+        }
+    }
+}
+
 TEST_F(LaIfaceTest, RetractionUndoesSplitsAndTheEqualitysQueueEntry)
 {
     make();
