@@ -3,6 +3,7 @@
 // propagation, extensionality with its filters and limit, models, proofs.
 #include "smt/dpll/theory_test_util.h"
 
+#include "smt/itp/classifier.h"
 #include "smt/itp/proofmanager.h"
 #include "smt/preprocessing/polaritychecker.h"
 #include "smt/theory/arrays/arrsolverinterface.h"
@@ -190,6 +191,43 @@ TEST_F(ArrTest, ConstantArrayLemmas)
         EXPECT_FALSE(tlit_negated(lemmas[0][0]));
         EXPECT_EQ(lemmas[0][1], mk_tlit(eq(w, cy), true));
     }
+}
+
+// Compatible unless one side mentions the term kept apart.
+struct KeepApart : zolt::itp::AtomClassifier {
+    const Term_* apart = nullptr;
+    bool are_compatible(const Term_* p, const Term_* q, bool) override { return p != apart && q != apart; }
+};
+
+TEST_F(ArrTest, LocalLemmasDropPathsWithoutCompatibleSubstitutes)
+{
+    cfg.interpolation = true;
+    make();
+    KeepApart cls;
+    arr->set_classifier(&cls);
+    const Term_* w = wr(a, i, e);
+    const Term_* r1 = rd(a, j);
+    const Term_* r2 = rd(w, j2);
+    const Term_* jj = eq(j, j2);
+    tell({eq(r1, x), eq(r2, y), jj, eq(w, b)});
+    std::vector<TheoryLit> lits;
+    // Lemmas of a complete check right after an abstract model may be
+    // non-local; local ones ask the theory manager to classify new atoms.
+    arr->build_abstract_model();
+    arr->check(true);
+    EXPECT_EQ(arr->get_lemma(lits).flags, 9u);
+    assume(jj, true);
+    // The write index has no compatible substitute: the path lemma is dropped.
+    cls.apart = i;
+    arr->build_abstract_model();
+    arr->new_decision_level();
+    arr->check(false);
+    EXPECT_FALSE(arr->has_lemmas());
+    cls.apart = nullptr;
+    arr->build_abstract_model();
+    arr->check(false);
+    ASSERT_TRUE(arr->has_lemmas());
+    EXPECT_EQ(arr->get_lemma(lits).flags, 1u);
 }
 
 TEST_F(ArrTest, FrugalModeInstantiatesEachWriteAndIndexOnce)
