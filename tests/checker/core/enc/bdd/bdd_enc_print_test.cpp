@@ -112,29 +112,38 @@ TEST_F(BddEncPrintTest, SetsOfStatesInputsAndTransitionModels) {
 }
 
 TEST_F(BddEncPrintTest, SetsAbove65536AreNotListed) {
-  // 16 state bits give exactly 2^16 states, all listed; one more state bit
-  // doubles them. Inputs get the same cap.
-  std::vector<node_ptr> bits;
-  for (int k = 0; k < 17; ++k) {
-    bits.push_back(var(("b" + std::to_string(k)).c_str()));
-    SymbLayer_declare_state_var(model, bits.back(), boolean());
-  }
-  for (int k = 0; k < 17; ++k) SymbLayer_declare_input_var(model, var(("j" + std::to_string(k)).c_str()), boolean());
+  // A 17-bit word below 2^16 takes exactly 2^16 values, all listed; one
+  // value more is over the cap. (One symbol: each listed state prints it.)
+  node_ptr c = var("c");
+  SymbLayer_declare_state_var(model, c, word(17));
   commit();
-  bdd_handle half = bdd_of(op(NOT, bits[16]));
-  bdd_handle more = bdd_of(op(OR, op(NOT, bits[16]), op(AND, bits[0], bits[16])));
+  bdd_handle half = bdd_of(op(LT, c, uword(65536, 17)));
+  bdd_handle more = bdd_of(op(LE, c, uword(65536, 17)));
   errors();
   BddEnc_print_set_of_states(enc, half, false, false, nullptr, out_file, nullptr);
   const std::string text = output();
   EXPECT_NE(text.find("------- State 65536 ------\n"), std::string::npos);
+  EXPECT_EQ(text.find("------- State 65537 ------\n"), std::string::npos);
   EXPECT_EQ(errors(), "");
   BddEnc_print_set_of_states(enc, more, false, false, nullptr, out_file, nullptr);
   EXPECT_EQ(output(), "");
   EXPECT_EQ(errors(), "\nwarning: the states are more than 2^16: they will not be printed\n");
+  bdd_free(dd, half);
+  bdd_free(dd, more);
+}
+
+TEST_F(BddEncPrintTest, InputSetsAbove65536AreNotListed) {
+  std::vector<node_ptr> bits;
+  for (int k = 0; k < 17; ++k) {
+    bits.push_back(var(("j" + std::to_string(k)).c_str()));
+    SymbLayer_declare_input_var(model, bits.back(), boolean());
+  }
+  commit();
+  bdd_handle more = bdd_of(op(OR, op(NOT, bits[16]), op(AND, bits[0], bits[16])));
+  errors();
   BddEnc_print_set_of_inputs(enc, more, false, nullptr, out_file, nullptr);
   EXPECT_EQ(output(), "");
   EXPECT_EQ(errors(), "\nwarning: the inputs are more than 2^16: they will not be printed\n");
-  bdd_free(dd, half);
   bdd_free(dd, more);
 }
 

@@ -45,7 +45,9 @@ TEST_F(BddFsmPrintTest, FormatNames) {
   } cases[] = {{"duz", 1}, {"csv", 2}, {"dot", 3}, {"DOT", -1}, {"", -1}};
   for (const auto& c : cases) {
     EXPECT_EQ(BddFsm_trans_printer_format_from_string(c.name), c.format) << c.name;
-    if (c.format > 0) EXPECT_STREQ(BddFsm_trans_printer_format_to_string(c.format), c.name);
+    if (c.format > 0) {
+      EXPECT_STREQ(BddFsm_trans_printer_format_to_string(c.format), c.name);
+    }
   }
   EXPECT_EQ(BddFsm_trans_printer_format_to_string(0), nullptr);
   int count = 0;
