@@ -4,6 +4,7 @@
 #include "smt/dpll/cardinalitychecker.h"
 #include "smt/dpll/theoryeqpropagator.h"
 #include "smt/euf/eufsolver.h"
+#include "smt/itp/theoryatomclassifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/typeuniverse.h"
 
@@ -36,6 +37,9 @@ CardinalityChecker::CardinalityChecker(euf::Solver* euf)
 
 CardinalityChecker::~CardinalityChecker()
 {
+    for (proof::Proof* p : pending_lemma_proofs) {
+        proof::release(p);
+    }
     if (owns_logger) {
         delete logger;
     }
@@ -179,6 +183,9 @@ void CardinalityChecker::merge_lemma(const Type*, const std::vector<const Term_*
     }
     l << "] " << lemma.size() << endlog;
     pending_lemmas.push_back(std::move(lemma));
+    if (proofs()) {
+        pending_lemma_proofs.push_back(new CardMergeProof());
+    }
 }
 
 bool CardinalityChecker::do_check_generate_lemmas(const std::vector<const Term_*>& reps, const OccMap& occ)
@@ -224,6 +231,9 @@ bool CardinalityChecker::do_check_generate_lemmas(const std::vector<const Term_*
                     }
                     if (!holds) {
                         pending_lemmas.push_back(std::move(lemma));
+                        if (proofs()) {
+                            pending_lemma_proofs.push_back(new CardValueProof(t));
+                        }
                         result = true;
                     }
                 }
@@ -248,6 +258,33 @@ TheoryLemmaInfo CardinalityChecker::get_lemma(std::vector<TheoryLit>& out)
     TheoryLemmaInfo info;
     info.flags = TLEMMA_PROBLEM | TLEMMA_NO_ITERMS | TLEMMA_CLASSIFY;
     return info;
+}
+
+bool CardinalityChecker::proofs() const { return euf_solver->proofs_enabled; }
+
+proof::Proof* CardinalityChecker::get_lemma_proof(void*)
+{
+    proof::Proof* p = pending_lemma_proofs.front();
+    pending_lemma_proofs.pop_front();
+    return p;
+}
+
+const Term_* CardinalityChecker::get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p)
+{
+    auto* v = dynamic_cast<CardValueProof*>(p);
+    if (!v) {
+        throw error("interpolation not supported for cardinality constraints");
+    }
+    // The lemma belongs to the side of its representative.
+    switch (c->classify(v->term, false)) {
+    case itp::B_LOCAL:
+        return term_manager->get_true_term();
+    case itp::A_LOCAL:
+    case itp::AB_COMMON:
+        return term_manager->get_false_term();
+    default:
+        throw error("uncolorable term in cardinality constraint");
+    }
 }
 
 bool CardinalityChecker::is_enum_type(const Type* t)

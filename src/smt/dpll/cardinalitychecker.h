@@ -6,6 +6,7 @@
 #define ZOLT_DPLL_CARDINALITYCHECKER_H
 
 #include "smt/dpll/theorysolver.h"
+#include "smt/itp/proof.h"
 #include "smt/terms/utils/hashtable.h"
 #include "smt/terms/utils/logger.h"
 #include "smt/terms/utils/numbers.h"
@@ -20,6 +21,9 @@ namespace euf {
 class Solver;
 }
 class Type;
+namespace itp {
+class TheoryAtomClassifier;
+}
 
 class CardinalityChecker {
 public:
@@ -30,6 +34,20 @@ public:
         bool operator()(const Type* a, const Type* b) const;
     };
     typedef hsh::HashMap<const Type*, uint64_t, OccMap_hash_eq, OccMap_hash_eq> OccMap;
+
+    class error : public Exception {
+    public:
+        explicit error(const std::string& msg) : Exception(msg) {}
+    };
+    // The proof of a value lemma: its representative equals one of the
+    // sort's values.
+    class CardValueProof : public proof::Proof {
+    public:
+        explicit CardValueProof(const Term_* t) : term(t) {}
+        const Term_* term;
+    };
+    // The proof of a pairwise-merge lemma.
+    class CardMergeProof : public proof::Proof {};
 
     explicit CardinalityChecker(euf::Solver* euf);
     ~CardinalityChecker();
@@ -45,6 +63,10 @@ public:
     bool has_lemmas() const { return !pending_lemmas.empty(); }
     TheoryLemmaInfo get_lemma(std::vector<TheoryLit>& out);
     void retract_lemma(void*) {}
+    // The oldest queued proof; the caller takes its reference.
+    proof::Proof* get_lemma_proof(void*);
+    bool has_lemma_proofs() const { return !pending_lemma_proofs.empty(); }
+    const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p);
 
     void begin_build_model();
     void end_build_model();
@@ -76,6 +98,8 @@ private:
     std::vector<std::size_t> instantiated_marks;
     uint64_t value_instantiation_limit = 256;
     std::deque<std::vector<TheoryLit>> pending_lemmas;
+    std::deque<proof::Proof*> pending_lemma_proofs;
+    bool proofs() const;
     bool model_fix_pending = false;
     std::vector<const Term_*> model_fix_equalities;
     hsh::HashSet<const Symbol*> enum_values;

@@ -2,6 +2,7 @@
 // theory proof is split into A and B parts, interpolated and exported by
 // its solver, or, for a combination chain, equality by equality with the
 // chain's conflict (the Nelson-Oppen rule).
+#include "smt/dpll/cardinalitychecker.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/theorycombinationproof.h"
 #include "smt/dpll/theorymanager.h"
@@ -190,7 +191,10 @@ const Term_* TheoryManager::get_theory_interpolant(itp::TheoryAtomClassifier* c,
     }
     if (!p->solver()) {
         // Proofs without a solver come from the cardinality checker.
-        throw error("no cardinality checker available");
+        if (!card_checker_) {
+            throw error("no cardinality checker available");
+        }
+        return card_checker_->get_theory_interpolant(c, p->proof());
     }
     return p->solver()->get_theory_interpolant(c, p->proof());
 }

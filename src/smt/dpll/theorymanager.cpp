@@ -674,7 +674,10 @@ dpll::proof::TheoryProof* TheoryManager::get_lemma_proof(unsigned id)
     }
     const TLemmaInfo rec = it->second;
     if (!rec.solver) {
-        return wrap_theory_proof(nullptr, nullptr);
+        // A cardinality lemma: the checker's proofs come in lemma order.
+        return wrap_theory_proof(nullptr, card_checker_ && card_checker_->has_lemma_proofs()
+                                              ? card_checker_->get_lemma_proof(nullptr)
+                                              : nullptr);
     }
     return wrap_theory_proof(rec.solver, rec.solver->get_lemma_proof(rec.lemma));
 }

@@ -9,6 +9,7 @@
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/theorymanager.h"
 #include "smt/euf/eufsolver.h"
+#include "smt/itp/theoryatomclassifier.h"
 
 #include <memory>
 #include <sstream>
@@ -112,6 +113,49 @@ TEST(CardinalityChecker, InstantiatedRepresentativesAreTakenBackWithTheirPoint)
     EXPECT_TRUE(checker.check());
 }
 
+TEST(CardinalityChecker, ProofsComeInLemmaOrderAndInterpolateByTheRepresentativesSide)
+{
+    for (const char* sort : {"bv1", "bv8"}) {
+        SCOPED_TRACE(sort);
+        ChainFixture f;
+        f.euf.proofs_enabled = true;
+        const bool small = std::string(sort) == "bv1";
+        const Type* s = f.t.m.get_bv_type(small ? 1 : 8);
+        f.chain(s, small ? 3 : 257);
+        CardinalityChecker checker(&f.euf);
+        OneValueSolver values(&f.t.m, f.t.cnst("z", s));
+        checker.add_theory_solver(&values);
+        ASSERT_TRUE(checker.check());
+        zolt::itp::TheoryAtomClassifier colours;
+        colours.add_A_atom(f.cs[0]);
+        colours.add_B_atom(f.cs[1]);
+        std::vector<TheoryLit> lemma;
+        for (int i = 0; checker.has_lemmas(); ++i) {
+            checker.get_lemma(lemma);
+            zolt::proof::Proof* p = checker.get_lemma_proof(nullptr);
+            ASSERT_NE(p, nullptr);
+            if (!small) {
+                EXPECT_EQ(error_of<CardinalityChecker::error>([&] { checker.get_theory_interpolant(&colours, p); }),
+                          "interpolation not supported for cardinality constraints");
+            } else {
+                auto* v = dynamic_cast<CardinalityChecker::CardValueProof*>(p);
+                ASSERT_NE(v, nullptr);
+                if (v->term == f.cs[0]) {
+                    EXPECT_EQ(checker.get_theory_interpolant(&colours, p), f.t.m.get_false_term());
+                } else if (v->term == f.cs[1]) {
+                    EXPECT_EQ(checker.get_theory_interpolant(&colours, p), f.t.m.get_true_term());
+                } else {
+                    EXPECT_EQ(
+                        error_of<CardinalityChecker::error>([&] { checker.get_theory_interpolant(&colours, p); }),
+                        "uncolorable term in cardinality constraint");
+                }
+            }
+            zolt::proof::release(p);
+        }
+        EXPECT_FALSE(checker.has_lemma_proofs());
+    }
+}
+
 struct CardinalityEnum : ::testing::Test {
     Terms t;
     zolt::Configuration cfg;
@@ -165,7 +209,10 @@ TEST_F(CardinalityEnum, OverPopulatedEnumeratedSortIsPinnedInTheModel)
 
 TEST_F(CardinalityEnum, TwoDistinctClassesOfAOneValueSortAreRefuted)
 {
+    // With proofs, the refutation has the checker's lemma as a leaf.
+    cfg.proof_generation = true;
     make();
+    engine->set_proof_logging(true);
     const Type* e = t.m.get_enum_type("E1", {"only"});
     const Term_* a = t.cnst("a", e);
     const Term_* b = t.cnst("b", e);
@@ -174,6 +221,7 @@ TEST_F(CardinalityEnum, TwoDistinctClassesOfAOneValueSortAreRefuted)
     engine->add_clause_inplace(unit);
     EXPECT_FALSE(engine->solve());
     EXPECT_NE(text.str().find("    FOUND"), std::string::npos);
+    EXPECT_NE(engine->get_unsat_proof(), nullptr);
 }
 
 } // namespace
