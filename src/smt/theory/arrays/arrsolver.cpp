@@ -167,6 +167,9 @@ bool Solver::do_tell_term(const Term_* t)
     if (is_array_typed(t)) {
         array_terms.insert(t);
         taken = true;
+        if (shown(5)) {
+            log(5) << "tell_term: take array output: " << t->to_str() << endlog;
+        }
     }
     if (is_write(t)) {
         bool fresh_write = writes.insert(t);
@@ -214,11 +217,17 @@ bool Solver::do_remove_term(const Term_* t)
 {
     bool removed = false;
     if (is_write(t)) {
+        if (shown(5)) {
+            log(5) << "remove_term: remove array write:" << t->to_str() << endlog;
+        }
         remove_write(t->get_child(0), t);
         writes.remove(t);
         remove_read(t, make_read(mgr, t, t->get_child(1)));
         removed = true;
     } else if (is_read(t)) {
+        if (shown(5)) {
+            log(5) << "remove_term: remove array read:" << t->to_str() << endlog;
+        }
         remove_read(t->get_child(0), t);
         removed = true;
     } else if (is_const(t)) {
@@ -229,6 +238,9 @@ bool Solver::do_remove_term(const Term_* t)
             const Term_* x = t->get_child(p);
             auto it = array_args.find(x);
             if (it != array_args.end()) {
+                if (shown(5)) {
+                    log(5) << "remove_term: remove function argument array output: " << x->to_str() << endlog;
+                }
                 it->second.erase(t);
                 if (it->second.empty()) {
                     array_args.erase(x);
@@ -238,6 +250,9 @@ bool Solver::do_remove_term(const Term_* t)
         }
     }
     if (is_array_typed(t)) {
+        if (shown(5)) {
+            log(5) << "remove_term: remove array output: " << t->to_str() << endlog;
+        }
         array_terms.remove(t);
         removed = true;
     }

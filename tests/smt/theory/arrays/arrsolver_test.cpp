@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 
 using namespace theory_test;
 using zolt::mk_tlit;
@@ -395,6 +396,28 @@ TEST_F(ArrTest, ModelBuilderWritesOneValuePerIndex)
     mb.build_model();
     EXPECT_EQ(mb.get_value(b), t.m.make_array_const(A, e));
     EXPECT_EQ(mb.get_value(c), mc.base);
+}
+
+TEST_F(ArrTest, LogsInItsSection)
+{
+    make();
+    zolt::Logger lg;
+    std::ostringstream os;
+    lg.set_stream(os);
+    lg.set_verbosity(5);
+    lg.enable_section("ARR");
+    arr->set_logger(&lg);
+    const Term_* w = wr(a, i, e);
+    tell({eq(rd(w, j), x), eq(rd(a, j), y)});
+    take();
+    complete_check();
+    arr->retract_atom(eq(rd(a, j), y));
+    arr->is_alien(w);
+    const std::string text = os.str();
+    for (const char* want : {"ARR - tell_atom: ", "ARR - LEMMA: [ ", "ARR - propagating read: ", "ARR - is_native: ",
+                             "ARR - remove_term: remove array read:"}) {
+        EXPECT_NE(text.find(want), std::string::npos) << want;
+    }
 }
 
 TEST_F(ArrTest, FrontAnswersAndProofs)
