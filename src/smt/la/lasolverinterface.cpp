@@ -1081,11 +1081,14 @@ void LaSolverInterface::print_extra_stats(std::ostream& out) { la_solver->print_
 
 bool LaSolverInterface::optimization_set(opt::OptSearch* s)
 {
-    if (!s) {
-        opt_var = -1;
-        return true;
+    // No LA search exists in this system: the objective has no variable,
+    // and the simplex, which refuses every search, decides the answer.
+    opt_var = -1;
+    if (!la_solver->optimization_set(s, opt_var)) {
+        la_solver->optimization_unset();
+        return false;
     }
-    return false;
+    return true;
 }
 
 bool LaSolverInterface::optimization_unset()
