@@ -138,4 +138,48 @@ const Term_* ModelBuilder::get_value(const Term_* t)
     return value;
 }
 
+ModelEvaluator::ModelEvaluator(TermManager* m, hsh::HashMap<const Term_*, const Term_*>& c, ModelComputer& mc)
+    : mgr(m), cache(c), computer(mc)
+{
+}
+
+int ModelEvaluator::visit(const Term_* t, bool pre)
+{
+    if (cache.find(t) != cache.end()) {
+        return 1;
+    }
+    const Symbol* s = t->get_symbol();
+    if (pre) {
+        // The branches of an if-then-else are never evaluated here.
+        return mgr->is_term_ite(s) ? 1 : 2;
+    }
+    const Term_* value = nullptr;
+    if (mgr->is_number(s) || t == mgr->get_true_term() || t == mgr->get_false_term()) {
+        value = t;
+    } else if (const Term_* v = computer(t); v && v != t) {
+        value = v;
+    } else if (mgr->is_term_ite(s)) {
+        value = t;
+    } else {
+        args.clear();
+        bool complete = true;
+        for (const Term_* c : *t) {
+            auto it = cache.find(c);
+            if (it == cache.end()) {
+                cache[c] = nullptr;
+            }
+            const Term_* cv = it == cache.end() ? nullptr : it->second;
+            complete = complete && cv;
+            args.push_back(cv);
+        }
+        // A child without a value leaves the term without one.
+        if (complete) {
+            std::vector<const Term_*> a(args);
+            value = mgr->make_term(s, a);
+        }
+    }
+    cache[t] = value;
+    return 2;
+}
+
 } // namespace zolt::arr

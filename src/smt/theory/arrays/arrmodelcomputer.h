@@ -45,6 +45,20 @@ private:
     hsh::HashMap<const Term_*, const Term_*> base_of;
 };
 
+// The term-visitor callback that rewrites a term bottom-up into its value in
+// the current model, caching every subterm's value in the caller's map.
+class ModelEvaluator {
+public:
+    ModelEvaluator(TermManager* mgr, hsh::HashMap<const Term_*, const Term_*>& cache, ModelComputer& computer);
+    int visit(const Term_* t, bool pre);
+
+private:
+    TermManager* mgr;
+    hsh::HashMap<const Term_*, const Term_*>& cache;
+    ModelComputer& computer;
+    std::vector<const Term_*> args;
+};
+
 // True when t's sort is an array sort.
 bool is_array_sort(TermManager* mgr, const Type* t);
 const Type* sort_of(const Term_* t);

@@ -7,8 +7,10 @@
 #include "smt/itp/proofmanager.h"
 #include "smt/preprocessing/polaritychecker.h"
 #include "smt/theory/arrays/arrsolverinterface.h"
+#include "smt/terms/termvisitor.h"
 #include "smt/theory/euf/eufsolverinterface.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -418,6 +420,39 @@ TEST_F(ArrTest, LogsInItsSection)
                              "ARR - remove_term: remove array read:"}) {
         EXPECT_NE(text.find(want), std::string::npos) << want;
     }
+}
+
+// Counts what the evaluator asks of the model.
+struct AskingComputer : MapComputer {
+    std::vector<const Term_*> asked;
+    const Term_* operator()(const Term_* t) override
+    {
+        asked.push_back(t);
+        return MapComputer::operator()(t);
+    }
+};
+
+TEST_F(ArrTest, ModelEvaluatorRewritesBottomUp)
+{
+    AskingComputer mc;
+    zolt::hsh::HashMap<const Term_*, const Term_*> cache;
+    zolt::arr::ModelEvaluator ev(&t.m, cache, mc);
+    zolt::TermVisitor<zolt::arr::ModelEvaluator> walk(&ev, true);
+    const zolt::Symbol* f = t.m.make_symbol("f", t.fn({t.U, t.I}, t.U));
+    const Term_* one = t.m.make_number(1);
+    const Term_* ite = t.m.make_term_ite(t.cnst("p", t.B), x, y);
+    mc.values = {{i, e}};
+    // f(i, 1) becomes f(e, 1); the number is never asked about.
+    const Term_* fi = t.m.make_term(f, {i, one});
+    walk.visit(fi, true);
+    EXPECT_EQ(cache[fi], t.m.make_term(f, {e, one}));
+    EXPECT_EQ(std::count(mc.asked.begin(), mc.asked.end(), one), 0);
+    // An if-then-else without a value is itself; its branches are not visited.
+    const Term_* fite = t.m.make_term(f, {ite, one});
+    walk.visit(fite, true);
+    EXPECT_EQ(cache[ite], ite);
+    EXPECT_EQ(cache.find(x), cache.end());
+    EXPECT_EQ(cache[fite], fite);
 }
 
 TEST_F(ArrTest, FrontAnswersAndProofs)
