@@ -2,7 +2,7 @@
 // arrays, arrays of arrays, arrays under a function) solved by the CDCL engine with the theory
 // manager, the EUF solver and the array front in modes 0 and 2 with lazy
 // lemmas both ways; every answer is compared with z3, every model of mode 0
-// is checked by evaluation, and a table of small
+// is checked by evaluation and handed back to z3 as (dis)equalities, and a table of small
 // problems with known answers covers each kind of lemma.
 #include "smt/dpll/theory_test_util.h"
 #include "smt/euf/smt_oracle.h"
@@ -180,7 +180,8 @@ const Term_* eval_at(TermManager& m, const Term_* value, const Term_* iv)
 // Solves the problem with the engine, the theory manager and the front; on
 // sat with models on, checks the array model by evaluating every read,
 // write, constant array and array equality of the problem.
-bool solve_ax(Terms& t, zolt::Configuration& cfg, const AxProblem& p, int round = -1)
+bool solve_ax(Terms& t, zolt::Configuration& cfg, const AxProblem& p, int round = -1,
+              std::vector<smt_oracle::Lit>* model = nullptr)
 {
     zolt::DpllSolver engine(&cfg.dpll, &t.m);
     engine.set_proof_logging(cfg.proof_generation);
@@ -282,6 +283,30 @@ bool solve_ax(Terms& t, zolt::Configuration& cfg, const AxProblem& p, int round 
                 << x->to_str() << " round " << round;
         }
     }
+    // The model as (dis)equalities between the problem's terms, for the
+    // oracle.
+    if (model) {
+        std::vector<const Term_*> valued;
+        for (const Term_* x : terms) {
+            if (x->get_symbol()->get_output_type() != m.get_bool_type() && val(x)) {
+                valued.push_back(x);
+            }
+        }
+        for (std::size_t k = 0; k < valued.size(); ++k) {
+            for (std::size_t l = k + 1; l < valued.size(); ++l) {
+                const Term_* x = valued[k];
+                const Term_* y = valued[l];
+                if (zolt::arr::sort_of(x) != zolt::arr::sort_of(y)) {
+                    continue;
+                }
+                const Term_* e = m.make_equal(x, y);
+                if (e == m.get_true_term() || e == m.get_false_term()) {
+                    continue;
+                }
+                model->push_back({e, is_arr(x) ? same_array(val(x), val(y)) : val(x) == val(y)});
+            }
+        }
+    }
     return sat;
 }
 
@@ -335,6 +360,7 @@ TEST(ArrQfAxOracle, RandomProblemsAgreeWithZ3)
     std::vector<std::unique_ptr<Terms>> universes;
     std::vector<std::pair<std::size_t, bool>> answers;
     std::vector<int> rounds_of;
+    std::vector<std::pair<std::size_t, int>> model_questions;
     int sat = 0, unsat = 0;
     const int rounds = 240;
     for (int round = 0; round < rounds; ++round) {
@@ -349,9 +375,13 @@ TEST(ArrQfAxOracle, RandomProblemsAgreeWithZ3)
         // Models of mode 0, whose read propagation feeds the model builder;
         // arrays of arrays are left to the answers.
         cfg.model_generation = cfg.theory.arr.mode == 0 && !p.nested;
-        const bool got = solve_ax(t, cfg, p, round);
+        std::vector<smt_oracle::Lit> model{{ax_formula(t.m, p), true}};
+        const bool got = solve_ax(t, cfg, p, round, &model);
         (got ? sat : unsat) += 1;
         answers.push_back({oracle.add(t.m, {{ax_formula(t.m, p), true}}), got});
+        if (model.size() > 1) {
+            model_questions.push_back({oracle.add(t.m, model), round});
+        }
         rounds_of.push_back(round);
     }
     const std::vector<std::string> out = oracle.run("z3");
@@ -359,6 +389,10 @@ TEST(ArrQfAxOracle, RandomProblemsAgreeWithZ3)
     for (std::size_t k = 0; k < answers.size(); ++k) {
         EXPECT_EQ(out[answers[k].first], answers[k].second ? "sat" : "unsat") << "round " << rounds_of[k];
     }
+    for (const auto& q : model_questions) {
+        EXPECT_EQ(out[q.first], "sat") << "model of round " << q.second;
+    }
+    EXPECT_GT(model_questions.size(), 20u);
     EXPECT_GT(sat, 30);
     EXPECT_GT(unsat, 30);
 }
