@@ -181,6 +181,9 @@ void TheoryManager::set_logger(Logger* l)
     for (TheorySolver* s : solvers_) {
         s->set_logger(l);
     }
+    if (card_checker_) {
+        card_checker_->set_logger(l);
+    }
 }
 
 void TheoryManager::set_termination_test(const TerminationTest* t)

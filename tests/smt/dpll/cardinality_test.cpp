@@ -172,6 +172,7 @@ struct CardinalityEnum : ::testing::Test {
         logger.set_stream(text);
         logger.set_verbosity(2);
         logger.enable_section("TMANAGER");
+        logger.enable_section("CARDINALITY");
         tm->set_logger(&logger);
     }
     int proxy(const Term_* term)
@@ -221,6 +222,7 @@ TEST_F(CardinalityEnum, TwoDistinctClassesOfAOneValueSortAreRefuted)
     engine->add_clause_inplace(unit);
     EXPECT_FALSE(engine->solve());
     EXPECT_NE(text.str().find("    FOUND"), std::string::npos);
+    EXPECT_NE(text.str().find("forcing instantiation of "), std::string::npos);
     EXPECT_NE(engine->get_unsat_proof(), nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/theorymanager.h"
 #include "smt/dpll/tmanagermodelcomputer.h"
+#include "smt/itp/classifier.h"
 #include "smt/preprocessing/polaritychecker.h"
 
 #include <algorithm>
@@ -427,6 +428,38 @@ TEST_F(InterfaceEqsTest, EagerPassMakesNonDecisionAtomsOnce)
     la->interesting = true;
     generate();
     EXPECT_EQ(tm->extra_interface_eqs(), 6u);
+}
+
+TEST_F(InterfaceEqsTest, UnderInterpolationAFruitlessFilteredSearchIsRepeatedUnfiltered)
+{
+    // Only x0 and x1 are compatible, and their equality already exists:
+    // the filtered search finds nothing new, the second finds the rest.
+    struct Pairs : zolt::itp::AtomClassifier {
+        const Term_* a = nullptr;
+        const Term_* b = nullptr;
+        std::vector<int> get_compatible_groups(const Term_*, bool) override { return {1}; }
+        bool are_compatible(const Term_* x, const Term_* y, bool) override
+        {
+            return (x == a && y == b) || (x == b && y == a);
+        }
+        void add_atom(int var, int group) override { added.push_back({var, group}); }
+        std::vector<std::pair<int, int>> added;
+    } pairs;
+    cfg.interpolation = true;
+    cfg.theory.interface_eq_policy = 0;
+    make();
+    tm->set_classifier(&pairs);
+    tell(3);
+    pairs.a = xs[0];
+    pairs.b = xs[1];
+    proxy(zolt::make_interface_equality(&t.m, xs[0], xs[1]));
+    bool added = false;
+    generate(&added);
+    EXPECT_TRUE(added);
+    EXPECT_EQ(tm->necessary_interface_eqs(), 2u);
+    // Each new atom joins the groups both its sides are compatible with.
+    EXPECT_EQ(pairs.added.size(), 2u);
+    EXPECT_EQ(pairs.added[0].second, 1);
 }
 
 TEST_F(InterfaceEqsTest, AFilteredValueOfAnExistingEqualityIsDecidedAgain)
