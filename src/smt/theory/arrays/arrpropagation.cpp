@@ -128,10 +128,9 @@ bool Solver::generate_const_lemmas()
         const Term_* v = c->get_child(0);
         const Term_* rv = rep(v);
         euf->get_congruence_class(c, members);
+        // The constant array itself is a member too: a read taken on it
+        // as is (not folded to its value) gets the unit [v = read].
         for (const Term_* t : members) {
-            if (t == c) {
-                continue;
-            }
             auto rit = reads_by_array.find(t);
             if (rit == reads_by_array.end()) {
                 continue;
@@ -140,7 +139,7 @@ bool Solver::generate_const_lemmas()
                 if (rep(r) == rv) {
                     continue;
                 }
-                const Term_* array_eq = make_interface_equality(mgr, c, t);
+                const Term_* array_eq = t == c ? mgr->get_true_term() : make_interface_equality(mgr, c, t);
                 const Term_* value_eq = mgr->make_equal(v, r);
                 if (!only_local_lemmas || (classifier && classifier->are_compatible(array_eq, value_eq, false))) {
                     push_lemma(const_lemma(array_eq, value_eq));

@@ -333,6 +333,8 @@ TEST(ArrQfAxOracle, HandMadeProblems)
         // a store that changes nothing keeps the array
         {{{eq(m.make_array_read(a, i), e), true}, {eq(w, a), false}}, false},
         {{{eq(w, a), false}}, true},
+        // a read taken on a constant array as is
+        {{{eq(m.make_array_read(m.make_array_const(A, e), i), e), false}}, false},
         // extensionality between two writes of one value at one index
         {{{eq(m.make_array_write(b, i, e), w), false}, {eq(a, b), true}}, false},
     };
