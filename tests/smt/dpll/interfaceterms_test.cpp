@@ -483,6 +483,30 @@ TEST_F(InterfaceEqsTest, AFilteredValueOfAnExistingEqualityIsDecidedAgain)
     EXPECT_EQ(generate(), -1);
 }
 
+TEST_F(InterfaceTermsTest, ArrayReadsAreInterfaceTermsOnlyWithModelGeneration)
+{
+    // g(read) under EUF, and read = f(x) equated with no owner; the read is
+    // an interface term only when models are asked for.
+    for (bool models : {false, true}) {
+        SCOPED_TRACE(models);
+        cfg.model_generation = models;
+        make();
+        const Term_* arr = t.cnst("arr", t.m.get_array_type(t.I, t.I));
+        const Term_* rd = t.m.make_array_read(arr, x);
+        const auto old_alien = euf->alien;
+        proxy(t.m.make_term(p, {rd}));
+        EXPECT_EQ(iterm(rd), models);
+        // A mixed equality owned by nobody makes both sides interface terms.
+        euf->alien = [&](const Term_* u) { return t.m.is_equality(u->get_symbol()) || old_alien(u); };
+        la->alien = [&](const Term_* u) { return t.m.is_equality(u->get_symbol()) || !arith(u); };
+        proxy(t.m.make_equal(t.m.make_term(f, {y}), t.m.make_plus(y, three)));
+        EXPECT_TRUE(iterm(t.m.make_term(f, {y})));
+        EXPECT_TRUE(iterm(t.m.make_plus(y, three)));
+        tm.reset();
+        engine.reset();
+    }
+}
+
 // The model computer that the array solver asks.
 TEST_F(InterfaceTermsTest, ModelComputerRebuildsStaleModelsOnce)
 {
