@@ -10,6 +10,7 @@
 //
 //   bench/smt/la/run.sh build/bench-la/bench/bench_smt_la_qflra [--benchmark_min_time=1]
 
+#include "../theory/clause_problem_bench.h"
 #include "smt/api/configuration.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/theorymanager.h"
@@ -114,78 +115,14 @@ bool solve(LraProblem& p, bool deduction)
 {
     zolt::Configuration cfg;
     cfg.theory.la.deduction_enabled = deduction;
-    zolt::DpllSolver engine(&cfg.dpll, &p.m);
-    zolt::TheoryManager tm(&cfg.theory, &p.m, &engine);
-    engine.set_theory_manager(&tm);
-    std::map<const Term_*, int> var;
-    for (const auto& c : p.clauses) {
-        std::vector<zolt::dpll::Lit> lits;
-        for (const auto& l : c) {
-            auto it = var.find(l.first);
-            if (it == var.end()) {
-                int v = -1;
-                engine.make_proxy(l.first, &v);
-                it = var.insert({l.first, v}).first;
-            }
-            lits.push_back(zolt::dpll::mk_lit(it->second, !l.second));
-        }
-        engine.add_clause_inplace(lits);
-    }
-    return engine.solve();
+    return theory_bench::solve_clauses(p.m, p.clauses, cfg);
 }
 
 std::string smtlib(LraProblem& p)
 {
-    const Term_* f = p.m.get_true_term();
-    for (const auto& c : p.clauses) {
-        const Term_* d = p.m.get_false_term();
-        for (const auto& l : c) {
-            const Term_* a = l.second ? l.first : p.m.make_not(l.first);
-            d = d == p.m.get_false_term() ? a : p.m.make_or(d, a);
-        }
-        f = f == p.m.get_true_term() ? d : p.m.make_and(f, d);
-    }
-    std::ostringstream text;
-    zolt::SmtLib2TermPrinter printer(&p.m, nullptr, std::string(), std::string(), false);
-    printer.print_formula(text, f);
-    return std::string("(set-logic ALL)\n").append(text.str()).append("(check-sat)\n(exit)\n");
+    return theory_bench::clauses_smtlib(p.m, p.clauses, "ALL");
 }
 
-// Wall time of z3 on the script, best of three, in seconds.
-double lra_z3_seconds(const std::string& script, std::string* answer)
-{
-    char path[] = "/tmp/teld_qflra_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) {
-        return -1;
-    }
-    close(fd);
-    std::ofstream(path) << script;
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        FILE* out = popen(std::string("/usr/bin/z3 -smt2 ").append(path).c_str(), "r");
-        if (!out) {
-            break;
-        }
-        char buf[64] = {0};
-        const bool got = std::fgets(buf, sizeof buf, out) != nullptr;
-        pclose(out);
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        best = std::min(best, s);
-        if (answer && got) {
-            *answer = std::string(buf);
-        }
-    }
-    std::remove(path);
-    return best;
-}
-
-double lra_z3_startup()
-{
-    static const double s = lra_z3_seconds("(exit)\n", nullptr);
-    return s;
-}
 
 void BM_QfLra(benchmark::State& st)
 {
@@ -202,7 +139,7 @@ void BM_QfLra(benchmark::State& st)
     LraProblem p;
     build(p, family, n);
     std::string answer;
-    const double z3 = lra_z3_seconds(smtlib(p), &answer) - lra_z3_startup();
+    const double z3 = theory_bench::z3_seconds(smtlib(p), &answer) - theory_bench::z3_startup();
     if ((answer.rfind("sat", 0) == 0) != sat || answer.empty()) {
         st.SkipWithError(std::string("z3 answered ").append(answer).c_str());
         return;

@@ -1,0 +1,108 @@
+// Shared by the theory benchmarks: a problem as clauses of theory atoms,
+// solved by the CDCL engine with the theory manager under a given
+// configuration, written as SMT-LIB 2, and z3's wall time on that text
+// (best of three, as a child process; z3's time on an empty script is the
+// start-up to take off).
+#ifndef TELD_BENCH_SMT_THEORY_CLAUSE_PROBLEM_BENCH_H
+#define TELD_BENCH_SMT_THEORY_CLAUSE_PROBLEM_BENCH_H
+
+#include "smt/api/configuration.h"
+#include "smt/dpll/dpllsolver.h"
+#include "smt/dpll/theorymanager.h"
+#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/termmanager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace theory_bench {
+
+using Clause = std::vector<std::pair<const zolt::Term_*, bool>>;
+
+inline bool solve_clauses(zolt::TermManager& m, const std::vector<Clause>& clauses, zolt::Configuration& cfg)
+{
+    zolt::DpllSolver engine(&cfg.dpll, &m);
+    zolt::TheoryManager tm(&cfg.theory, &m, &engine);
+    engine.set_theory_manager(&tm);
+    std::map<const zolt::Term_*, int> var;
+    for (const auto& c : clauses) {
+        std::vector<zolt::dpll::Lit> lits;
+        for (const auto& l : c) {
+            auto it = var.find(l.first);
+            if (it == var.end()) {
+                int v = -1;
+                engine.make_proxy(l.first, &v);
+                it = var.emplace(l.first, v).first;
+            }
+            lits.push_back(zolt::dpll::mk_lit(it->second, !l.second));
+        }
+        engine.add_clause_inplace(lits);
+    }
+    return engine.solve();
+}
+
+inline std::string clauses_smtlib(zolt::TermManager& m, const std::vector<Clause>& clauses, const char* logic)
+{
+    const zolt::Term_* f = m.get_true_term();
+    for (const auto& c : clauses) {
+        const zolt::Term_* d = m.get_false_term();
+        for (const auto& l : c) {
+            const zolt::Term_* a = l.second ? l.first : m.make_not(l.first);
+            d = d == m.get_false_term() ? a : m.make_or(d, a);
+        }
+        f = f == m.get_true_term() ? d : m.make_and(f, d);
+    }
+    std::ostringstream text;
+    zolt::SmtLib2TermPrinter printer(&m, nullptr, std::string(), std::string(), false);
+    printer.print_formula(text, f);
+    return std::string("(set-logic ").append(logic).append(")\n").append(text.str()).append("(check-sat)\n(exit)\n");
+}
+
+// Wall time of z3 on the script, best of three, in seconds; its first
+// answer line in *answer.
+inline double z3_seconds(const std::string& script, std::string* answer)
+{
+    char path[] = "/tmp/teld_theory_bench_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) {
+        return -1;
+    }
+    close(fd);
+    std::ofstream(path) << script;
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        FILE* out = popen(std::string("/usr/bin/z3 -smt2 ").append(path).c_str(), "r");
+        if (!out) {
+            break;
+        }
+        char buf[64] = {0};
+        const bool got = std::fgets(buf, sizeof buf, out) != nullptr;
+        pclose(out);
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        best = std::min(best, s);
+        if (answer && got) {
+            *answer = std::string(buf);
+        }
+    }
+    std::remove(path);
+    return best;
+}
+
+inline double z3_startup()
+{
+    static const double s = z3_seconds("(exit)\n", nullptr);
+    return s;
+}
+
+} // namespace theory_bench
+
+#endif
