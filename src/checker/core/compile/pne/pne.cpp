@@ -6,6 +6,7 @@
 
 #include "bdd/util.h"
 #include "checker/core/compile/pne/PredicateExtractor.h"
+#include "checker/core/compile/pne/PredicateNormaliser.h"
 #include "checker/core/node/node_env.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/Slist.h"
@@ -91,6 +92,10 @@ void PnePkg_quit(MarvoEnv_ptr env) {
 void PredicateNormaliserPkg_init(MarvoEnv_ptr env) {
   pne_log(env, "Instantiating the Predicate Normaliser instance within the given environment...\n");
   PnePkg_init_predicate_normaliser_walkers_list(env);
+  PnePkg_register_predicate_normaliser_walker(
+      env, PneWalkerFactory{"Predicate Normaliser core", [](MarvoEnv_ptr e, const char* n) {
+                              return NODE_WALKER(PredicateNormaliserCore_create(e, n));
+                            }});
 }
 
 void PredicateNormaliserPkg_quit(MarvoEnv_ptr env) {
