@@ -3,7 +3,7 @@
 // small sorts and one pairwise-merge lemma for the others.
 #include "smt/dpll/cardinalitychecker.h"
 #include "smt/dpll/theoryeqpropagator.h"
-#include "smt/euf/eufsolver.h"
+#include "smt/theory/euf/eufsolver.h"
 #include "smt/itp/theoryatomclassifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/typeuniverse.h"

@@ -16,7 +16,7 @@
 #include "smt/dpll/cardinalitychecker.h"
 #include "smt/dpll/tmanagermodelcomputer.h"
 #include "smt/theory/arrays/arrsolverinterface.h"
-#include "smt/la/lasolverinterface.h"
+#include "smt/theory/la/lasolverinterface.h"
 #include "smt/theory/arrays/arrsolverinterface.h"
 
 #include <algorithm>

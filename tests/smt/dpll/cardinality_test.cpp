@@ -8,7 +8,7 @@
 #include "smt/dpll/cardinalitychecker.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/theorymanager.h"
-#include "smt/euf/eufsolver.h"
+#include "smt/theory/euf/eufsolver.h"
 #include "smt/itp/theoryatomclassifier.h"
 
 #include <memory>

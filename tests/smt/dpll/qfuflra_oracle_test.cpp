@@ -4,7 +4,7 @@
 // and of the uninterpreted applications) is handed back to z3 with the
 // problem.
 #include "smt/dpll/theory_test_util.h"
-#include "smt/euf/smt_oracle.h"
+#include "smt/theory/euf/smt_oracle.h"
 
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/theorymanager.h"

@@ -3,7 +3,7 @@
 #ifndef ZOLT_THEORY_ARRAYS_ARRMODELCOMPUTER_H
 #define ZOLT_THEORY_ARRAYS_ARRMODELCOMPUTER_H
 
-#include "smt/euf/eufsolver.h"
+#include "smt/theory/euf/eufsolver.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/hashtable.h"
 

@@ -6,7 +6,7 @@
 
 #include "smt/api/configuration.h"
 #include "smt/dpll/theorysolver.h"
-#include "smt/euf/eufsolver.h"
+#include "smt/theory/euf/eufsolver.h"
 #include "smt/itp/proof.h"
 #include "smt/preprocessing/freshsymbols.h"
 #include "smt/terms/termmanager.h"

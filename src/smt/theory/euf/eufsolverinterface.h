@@ -6,8 +6,8 @@
 
 #include "smt/api/configuration.h"
 #include "smt/dpll/theorysolver.h"
-#include "smt/euf/eufproof.h"
-#include "smt/euf/eufsolver.h"
+#include "smt/theory/euf/eufproof.h"
+#include "smt/theory/euf/eufsolver.h"
 #include "smt/terms/symboltag.h"
 #include "smt/terms/utils/hashtable.h"
 

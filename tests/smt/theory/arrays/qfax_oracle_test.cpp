@@ -5,7 +5,7 @@
 // is checked by evaluation and handed back to z3 as (dis)equalities, and a table of small
 // problems with known answers covers each kind of lemma.
 #include "smt/dpll/theory_test_util.h"
-#include "smt/euf/smt_oracle.h"
+#include "smt/theory/euf/smt_oracle.h"
 
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/theorymanager.h"

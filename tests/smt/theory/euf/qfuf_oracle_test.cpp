@@ -4,7 +4,7 @@
 // run last or first; answers are compared with z3, and every model is
 // checked by evaluation and handed back to z3 as a set of equalities.
 #include "smt/dpll/theory_test_util.h"
-#include "smt/euf/smt_oracle.h"
+#include "smt/theory/euf/smt_oracle.h"
 
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/theorymanager.h"

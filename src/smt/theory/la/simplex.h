@@ -1,0 +1,272 @@
+#ifndef ZOLT_LA_SIMPLEX_H
+#define ZOLT_LA_SIMPLEX_H
+
+// The simplex solver over delta-rationals: told equations and bound
+// constraints asserted and retracted in stack order, the assignment, the
+// bound stacks and the tableau, the check that repairs the assignment by
+// pivoting (greedy choices first, Bland's rule from a threshold on), the
+// conflict sets with their Farkas proofs, implied constraints, disequalities,
+// rational models, statistics and debug dumps.
+
+#include "smt/theory/la/deltanumber.h"
+#include "smt/theory/la/lacontainers.h"
+#include "smt/theory/la/laproof.h"
+#include "smt/theory/la/tableau.h"
+#include "smt/terms/utils/hashtable.h"
+#include "smt/terms/utils/termination.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zolt::opt {
+class OptSearch;
+}
+
+namespace zolt::la {
+
+// One told bound constraint: its variable, its value and its flags.
+struct RangeConstraint {
+    // Kinds, in bits 0 to 3 of the flags.
+    enum Kind : uint8_t { LOWER = 1, EQUAL = 2, UPPER = 3, DISEQ = 4 };
+    // Not asserted: set when told and when popped, cleared by a bound push.
+    static constexpr uint8_t FREE = 1u << 4;
+    // Stands for no atom (interface equalities, the integer solver's own
+    // constraints): no implication is reported about it.
+    static constexpr uint8_t FROM_INTERFACE_EQ = 1u << 5;
+    // A recorded implication about it is in force.
+    static constexpr uint8_t IMPLIED = 1u << 6;
+
+    int kind() const { return flags & 15u; }
+    bool is_free() const { return (flags & FREE) != 0; }
+
+    int var = 0;
+    DNumber bound;
+    uint8_t flags = 0;
+};
+
+class Solver {
+public:
+    using Assignment = VarMap<DNumber, true, false>;
+    using StackIterator = std::vector<std::pair<int, int>>::const_iterator;
+
+    // One recorded implication: the constraints it follows from and the
+    // height of the constraint stack when it was found.
+    struct ImplInfo {
+        std::vector<int> reason;
+        std::size_t level = 0;
+    };
+
+    Solver(bool proofs, int verbosity);
+    virtual ~Solver();
+
+    // Hooks for a derived solver taking part in optimisation; this class
+    // answers as a plain decision procedure.
+    virtual bool optimization_set(opt::OptSearch*, int) { return false; }
+    virtual bool optimization_unset() { return false; }
+    virtual bool optimization_store_optimum() { return false; }
+    virtual void additional_optimization_steps(bool&) {}
+    virtual bool should_restore_beta(bool, VarMap<DNumber, true, false>*, std::vector<int>&) { return true; }
+    virtual bool should_add_to_conflict(int, VarMap<DNumber, true, false>&, bool, bool) { return true; }
+    virtual void set_delta_value(QNumber&) {}
+    Solver(const Solver&) = delete;
+    Solver& operator=(const Solver&) = delete;
+
+    // The number of pivot iterations of one check that choose greedily
+    // before Bland's rule takes over; 0 asks for the default threshold. The
+    // option is a signed int: a negative value selects Bland's rule from the
+    // first iteration instead of wrapping to a threshold never reached.
+    void set_greedy_threshold(long t);
+    // The threshold in force: the option, or the default when it is 0.
+    std::size_t greedy_threshold() const;
+
+    // Where the diagnostics of a broken tableau go (standard error unless
+    // redirected), and where the trace of verbosity above 0 goes (standard
+    // output unless redirected). The streams must outlive the solver.
+    void set_diagnostic_stream(std::ostream& out) { diag_out_ = &out; }
+    void set_trace_stream(std::ostream& out) { trace_out_ = &out; }
+
+    // Equations: eq defines its basic variable; add_equation marks the
+    // constraint stack so that a pop can take the marker off again.
+    void tell_equation(int id, const Equation& eq);
+    void add_equation(int id);
+    void retract_equation(int id, int var);
+    // Sum of coefficient * value over eq's entries (absent values are 0),
+    // without the basic variable's entry when skip_basic is set.
+    DNumber eval_equation(const Equation& eq, Assignment& beta, bool skip_basic);
+
+    // Bound constraints: told, pushed and popped in stack order, retracted.
+    void tell_lower_bound(int id, int var, const DNumber& v) { do_tell_bound(id, var, v, RangeConstraint::LOWER); }
+    void tell_upper_bound(int id, int var, const DNumber& v) { do_tell_bound(id, var, v, RangeConstraint::UPPER); }
+    void tell_equal_bound(int id, int var, const DNumber& v) { do_tell_bound(id, var, v, RangeConstraint::EQUAL); }
+    void tell_diseq_bound(int id, int var, const DNumber& v) { do_tell_bound(id, var, v, RangeConstraint::DISEQ); }
+    void do_tell_bound(int id, int var, const DNumber& v, int kind);
+    void retract_bound(int id);
+
+    // False when the solver is (now) in conflict.
+    bool push_constraint(int id);
+    // With value null the told value is used; a temporary push leaves no
+    // entry on the constraint stack.
+    bool push_upper_bound(int id, const DNumber* value, bool temporary);
+    bool push_lower_bound(int id, const DNumber* value, bool temporary);
+    bool push_equal_bound(int id);
+    bool push_diseq_bound(int id);
+    // Undoes the latest push and returns its constraint.
+    int pop_constraint();
+    StackIterator constraint_stack_begin() const { return constraint_stack_.begin(); }
+    StackIterator constraint_stack_end() const { return constraint_stack_.end(); }
+    // The distinct constraints of the stack, increasing.
+    std::vector<int> get_constraints_on_stack() const;
+    void get_lower_bound(int var, DNumber* out);
+    void get_upper_bound(int var, DNumber* out);
+
+    // Builds the rows and takes the unconstrained variables out on first
+    // use; always true.
+    bool initialize();
+
+    // True when the pushed bounds are consistent; otherwise the conflict is
+    // in conflict_ (and conflict_proof_). The working assignment is
+    // committed on success and rolled back on failure, also when the
+    // termination test interrupts the search by throwing.
+    bool check(bool approx);
+    bool do_check(Assignment& beta);
+    void build_conflict_set(int x, const DNumber& value, Assignment& beta);
+    // A new reference on the cached hypothesis of constraint c (for an
+    // equality or disequality: its lower half when as_lower is set, else its
+    // upper half).
+    LaHyp* get_or_create_hyp_proof(int c, bool as_lower);
+
+    // A nonbasic variable of x's row that can move x up (increase) or down
+    // within its own bounds, or -1. Below the threshold the one with the
+    // smallest column, from it on the smallest index.
+    int get_nonbasic_for_pivoting(Assignment& beta, int x, bool increase, std::size_t iteration);
+    // Moves the nonbasic y to value and the basic variables of its column
+    // with it.
+    void update(int y, const DNumber& value, Assignment& beta);
+    // Sets the basic x to value by moving the nonbasic y, then exchanges
+    // them in the tableau.
+    void pivot_and_update(int x, int y, const DNumber& value, Assignment& beta);
+
+    // Implications: the trivial ones of a new bound on the other
+    // constraints of its variable, the range ones of a row; the record that
+    // the owner reads from implications_reported_ up to num_implications_.
+    void try_trivial_implications(int a, const RangeConstraint& c, bool lower_half);
+    bool try_range_implications(int b);
+    void build_range_implication_reason(const Equation& row, int side, std::vector<int>& reason, LaProof** proof);
+    std::vector<int>* push_implication(int b, std::size_t level);
+    // The last conflict's proof and the proof of an implication, each with a
+    // reference for the caller (id < 0: the implication reported last).
+    proof::Proof* get_conflict_proof();
+    proof::Proof* get_implication_proof(int id);
+
+    // Disequalities and models.
+    bool do_check_disequalities();
+    void adjust_model_for_disequalities();
+    void adjust_model_for_disequalities(const std::vector<Equation>& eqs, std::vector<int>& vars);
+    void adjust_model_for_disequalities(std::vector<int>& vars, const DNumber& step);
+    // Recomputes the values of restored rows and of eq's basic variable.
+    void fix_after_uneliminate(const Equation& eq, const std::vector<int>& changed);
+    // Fills model_ with rationals; eqs must stay false unless they already
+    // hold for the delta-rational assignment. Throws when no value of delta
+    // keeps distinct values apart within the pass limit.
+    void build_model(const std::vector<Equation>& eqs);
+    bool get_value(int x, QNumber* out);
+    bool get_floor_value(int x, QNumber* out);
+    bool get_abstract_value(int x, DNumber* out);
+    void clear_abstract_value_cache() { abstract_value_cache_.clear(); }
+    bool are_equal(int a, int b);
+
+    // Statistics and dumps.
+    void print_stats(std::ostream& out);
+    void get_stats(std::vector<std::pair<std::string, std::string>>& stats);
+    void debug_dump_smtlib(std::ostream& out);
+    void debug_dump_smtlib();
+    bool assert_valid(const VarMap<DNumber, true, false>&, bool, bool) { return true; }
+
+    // The state of the tableau, the values and the bounds, for debugging.
+    void dump_debug_status(std::ostream& out);
+    void dump_debug_status();
+
+    // The state shared with the owners and the rest of the solver.
+    int verbosity_;
+    VarMap<VariableBounds, true, false> var_bounds;
+    Assignment saved_beta_;
+    Assignment cur_beta_;
+    std::vector<int> touched_;
+    bool all_integral_ = true;
+    Tableau tableau_;
+    bool initialized_ = false;
+    bool in_conflict_ = false;
+    int deduction_level_ = 0;
+
+private:
+    // Set through set_greedy_threshold only, so that it never holds a
+    // wrapped negative value.
+    std::size_t greedy_threshold_ = 0;
+
+public:
+    std::size_t default_greedy_threshold_ = 20;
+    std::vector<int> conflict_;
+    hsh::HashSet<int> equation_ids_;
+    hsh::HashMap<int, RangeConstraint> constraints_;
+    // One entry per push: the constraint (or equation) and the variable
+    // whose bound stack received an element, or -1.
+    std::vector<std::pair<int, int>> constraint_stack_;
+    std::vector<int> diseqs_;
+    VarMap<std::vector<int>, true, true> var_constraints_;
+    std::vector<std::pair<int, ImplInfo>> implications_;
+    std::size_t implications_reported_ = 0;
+    std::size_t num_implications_ = 0;
+    // Keeps a range implication's reason free of repeats.
+    VarSet reason_seen_;
+    VarSet range_rows_;
+    hsh::HashMap<int, QNumber> model_;
+    int pivot_count_ = 0;
+    VarSparseSet out_of_bounds_;
+
+private:
+    // 1/a of the current pivot coefficient.
+    QNumber pivot_scratch_;
+
+public:
+    bool eliminate_unconstrained_ = true;
+    VarSet interface_vars_;
+    bool proofs_enabled_;
+    hsh::HashMap<int, LaHyp*> hyp_proofs_;
+    std::vector<std::pair<int, LaProof*>> implication_proofs_;
+    LaProof* conflict_proof_ = nullptr;
+    hsh::HashMap<int, DNumber> abstract_value_cache_;
+    const TerminationTest* termination_test_ = nullptr;
+    std::vector<int> scratch_vars_;
+    std::vector<int> temp_bound_vars_;
+
+private:
+    // Re-tests a basic variable against its bounds after its value moved.
+    void update_out_of_bounds(int r, Assignment& beta);
+    bool outside_bounds(int v, Assignment& beta);
+    // The constraints of the current lower and upper bound of x.
+    int lower_constraint(int x);
+    int upper_constraint(int x);
+    // Pops x's bound elements up to and including the one of constraint id.
+    void pop_bounds(int x, int id);
+    // Recomputes the row values of restored or new basic variables.
+    void recompute_rows(const std::vector<int>& vars);
+    void set_conflict_proof(LaProof* p);
+    void commit();
+    void rollback();
+    void undo_implications();
+    // Removes the top bound element of x (a temporary bound), never the
+    // bottom one.
+    void pop_top_bound(int x);
+    void collect_stats(std::size_t& rows, std::size_t& vars, double& total, std::size_t& max);
+
+    std::ostream* diag_out_;
+    std::ostream* trace_out_;
+};
+
+} // namespace zolt::la
+
+#endif
