@@ -5,15 +5,10 @@
 #include "checker/core/hrc/HrcNode_private.h"
 #include "checker/core/hrc/dumpers/HrcDumper_private.h"
 #include "checker/core/hrc/hrc.h"
+#include "checker/core/hrc/hrcDumpWalk.h"
 #include "checker/core/parser/parser.h"
 
-namespace {
-
-struct Walk {
-  HrcDumper_ptr dumper;
-  HrcSnippetInfo info;
-  hash_ptr written;  // module name atoms already written
-};
+namespace hrc_dump {
 
 void emit(Walk& w, HrcDumperSnippet snippet, int stage) {
   w.info.stage = stage;
@@ -72,6 +67,12 @@ void properties(Walk& w, Olist_ptr list, int kind) {
     emit(w, HDS_SPEC, HRC_STAGE_BOTH);
   }
 }
+
+}  // namespace hrc_dump
+
+namespace {
+
+using namespace hrc_dump;
 
 // Problems and patterns: name on the right, body on the left.
 void problems(Walk& w, Olist_ptr list, HrcDumperSnippet snippet) {

@@ -7,6 +7,7 @@
 #include "bdd/util.h"
 #include "checker/core/hrc/HrcNode_private.h"
 #include "checker/core/hrc/dumpers/HrcDumperDuz_private.h"
+#include "checker/core/hrc/hrcDumpWalk.h"
 #include "checker/core/parser/parser.h"
 #include "hybrid/core/hreltl/Hreltl_private.h"
 #include "hybrid/core/hreltl/walkers/HreltlWalkers.h"
@@ -194,70 +195,7 @@ void hrc_dumper_hreltl_dump_var_type(HrcDumper_ptr self, node_ptr type) {
 
 // ---- The walk ----------------------------------------------------------------------
 
-struct Walk {
-  HrcDumper_ptr dumper;
-  HrcSnippetInfo info;
-  hash_ptr written;
-};
-
-void emit(Walk& w, HrcDumperSnippet snippet, int stage) {
-  w.info.stage = stage;
-  HrcDumper_dump_snippet(w.dumper, snippet, &w.info);
-}
-
-void pairs(Walk& w, Olist_ptr list, HrcDumperSnippet snippet) {
-  Oiter it;
-  OLIST_FOREACH(list, it) {
-    node_ptr entry = static_cast<node_ptr>(Oiter_element(it));
-    w.info.n1 = car(entry);
-    w.info.n2 = cdr(entry);
-    w.info.last_in_list = Olist_iter_is_last(list, it);
-    emit(w, snippet, HRC_STAGE_BOTH);
-  }
-}
-
-void symbols(Walk& w, Olist_ptr list, int category, bool plain) {
-  w.info.symb_cat = category;
-  w.info.list_is_empty = Olist_is_empty(list);
-  emit(w, HDS_LIST_SYMBOLS, HRC_STAGE_BEGIN);
-  HrcDumper_inc_indent(w.dumper);
-  Oiter it;
-  OLIST_FOREACH(list, it) {
-    node_ptr entry = static_cast<node_ptr>(Oiter_element(it));
-    w.info.n1 = plain ? entry : car(entry);
-    w.info.n2 = plain ? Nil : cdr(entry);
-    w.info.last_in_list = Olist_iter_is_last(list, it);
-    w.info.symb_cat = category;
-    emit(w, HDS_SYMBOL, HRC_STAGE_BOTH);
-  }
-  HrcDumper_dec_indent(w.dumper);
-  w.info.symb_cat = category;
-  w.info.list_is_empty = Olist_is_empty(list);
-  emit(w, HDS_LIST_SYMBOLS, HRC_STAGE_END);
-}
-
-void expressions(Walk& w, Olist_ptr list, HrcDumperSnippet snippet) {
-  Oiter it;
-  OLIST_FOREACH(list, it) {
-    w.info.n1 = static_cast<node_ptr>(Oiter_element(it));
-    w.info.n2 = Nil;
-    w.info.last_in_list = Olist_iter_is_last(list, it);
-    emit(w, snippet, HRC_STAGE_BOTH);
-  }
-}
-
-// Property cells hold (formula, name).
-void properties(Walk& w, Olist_ptr list, int kind) {
-  Oiter it;
-  OLIST_FOREACH(list, it) {
-    node_ptr prop = static_cast<node_ptr>(Oiter_element(it));
-    w.info.spec_type = kind;
-    w.info.n1 = cdr(prop);
-    w.info.n2 = car(prop);
-    w.info.last_in_list = Olist_iter_is_last(list, it);
-    emit(w, HDS_SPEC, HRC_STAGE_BOTH);
-  }
-}
+using namespace hrc_dump;
 
 void dump_module(Walk& w, HrcNode_ptr n, Olist_ptr hreltl_props) {
   Olist_ptr* l = n->lists;
@@ -273,7 +211,7 @@ void dump_module(Walk& w, HrcNode_ptr n, Olist_ptr hreltl_props) {
   emit(w, HDS_MOD, HRC_STAGE_BEGIN);
   emit(w, HDS_MOD_NAME, HRC_STAGE_BOTH);
   emit(w, HDS_LIST_MOD_FORMAL_PARAMS, HRC_STAGE_BEGIN);
-  pairs(w, l[HRC_FORMAL_PARAMS], HDS_MOD_FORMAL_PARAM);
+  elements(w, l[HRC_FORMAL_PARAMS], HDS_MOD_FORMAL_PARAM);
   emit(w, HDS_LIST_MOD_FORMAL_PARAMS, HRC_STAGE_END);
   emit(w, HDS_LIST_MOD_INSTANCES, HRC_STAGE_BEGIN);
   emit(w, HDS_LIST_MOD_INSTANCES, HRC_STAGE_END);
@@ -290,9 +228,9 @@ void dump_module(Walk& w, HrcNode_ptr n, Olist_ptr hreltl_props) {
                          Olist_is_empty(l[HRC_NEXT_ASSIGNS]);
   const bool no_assigns = w.info.list_is_empty;
   emit(w, HDS_LIST_ASSIGNS, HRC_STAGE_BEGIN);
-  pairs(w, l[HRC_INIT_ASSIGNS], HDS_ASSIGN_INIT);
-  pairs(w, l[HRC_INVAR_ASSIGNS], HDS_ASSIGN_INVAR);
-  pairs(w, l[HRC_NEXT_ASSIGNS], HDS_ASSIGN_NEXT);
+  elements(w, l[HRC_INIT_ASSIGNS], HDS_ASSIGN_INIT);
+  elements(w, l[HRC_INVAR_ASSIGNS], HDS_ASSIGN_INVAR);
+  elements(w, l[HRC_NEXT_ASSIGNS], HDS_ASSIGN_NEXT);
   w.info.list_is_empty = no_assigns;
   emit(w, HDS_LIST_ASSIGNS, HRC_STAGE_END);
 
@@ -304,7 +242,7 @@ void dump_module(Walk& w, HrcNode_ptr n, Olist_ptr hreltl_props) {
 
   emit(w, HDS_LIST_FAIRNESS, HRC_STAGE_BEGIN);
   expressions(w, l[HRC_JUSTICE], HDS_JUSTICE);
-  pairs(w, l[HRC_COMPASSION], HDS_COMPASSION);
+  elements(w, l[HRC_COMPASSION], HDS_COMPASSION);
   emit(w, HDS_LIST_FAIRNESS, HRC_STAGE_END);
 
   emit(w, HDS_LIST_SPECS, HRC_STAGE_BEGIN);
