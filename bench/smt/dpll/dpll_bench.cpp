@@ -10,6 +10,8 @@
 #include "smt/api/configuration.h"
 #include "smt/dpll/dpllsolver.h"
 
+#include "dimacs_bench.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,54 +24,7 @@
 
 namespace {
 
-struct Instance {
-    std::string name;
-    std::string expect;
-    int nvars = 0;
-    std::vector<std::vector<int>> clauses;
-};
-
-bool read_dimacs(const std::filesystem::path& path, Instance& inst)
-{
-    std::ifstream in(path);
-    if (!in) {
-        return false;
-    }
-    inst.name = path.filename().string();
-    std::string line;
-    std::vector<int> cur;
-    while (std::getline(in, line)) {
-        if (line.rfind("c expect ", 0) == 0) {
-            inst.expect = line.substr(9);
-            continue;
-        }
-        if (line.empty() || line[0] == 'c') {
-            continue;
-        }
-        std::istringstream ls(line);
-        if (line[0] == 'p') {
-            std::string p, cnf;
-            ls >> p >> cnf >> inst.nvars;
-            continue;
-        }
-        int x;
-        while (ls >> x) {
-            if (x == 0) {
-                inst.clauses.push_back(cur);
-                cur.clear();
-            } else {
-                inst.nvars = std::max(inst.nvars, std::abs(x));
-                cur.push_back(x);
-            }
-        }
-    }
-    return true;
-}
-
-double seconds_since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using namespace dimacs_bench;
 
 // Solves with the engine; "sat", "unsat" or "WRONG MODEL".
 std::string run_engine(const Instance& inst, double& secs)

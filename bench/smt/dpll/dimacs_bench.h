@@ -1,0 +1,68 @@
+// DIMACS instances for the engine benchmarks: the clauses, the variable
+// count and the file's "c expect" answer, and a stopwatch.
+#ifndef TELD_BENCH_SMT_DPLL_DIMACS_BENCH_H
+#define TELD_BENCH_SMT_DPLL_DIMACS_BENCH_H
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace dimacs_bench {
+
+struct Instance {
+    std::string name;
+    std::string expect;
+    int nvars = 0;
+    std::vector<std::vector<int>> clauses;
+};
+
+inline bool read_dimacs(const std::filesystem::path& path, Instance& inst)
+{
+    std::ifstream in(path);
+    if (!in) {
+        return false;
+    }
+    inst.name = path.filename().string();
+    std::string line;
+    std::vector<int> cur;
+    while (std::getline(in, line)) {
+        if (line.rfind("c expect ", 0) == 0) {
+            inst.expect = line.substr(9);
+            continue;
+        }
+        if (line.empty() || line[0] == 'c') {
+            continue;
+        }
+        std::istringstream ls(line);
+        if (line[0] == 'p') {
+            std::string p, cnf;
+            ls >> p >> cnf >> inst.nvars;
+            continue;
+        }
+        int x;
+        while (ls >> x) {
+            if (x == 0) {
+                inst.clauses.push_back(cur);
+                cur.clear();
+            } else {
+                inst.nvars = std::max(inst.nvars, std::abs(x));
+                cur.push_back(x);
+            }
+        }
+    }
+    return true;
+}
+
+inline double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace dimacs_bench
+
+#endif
