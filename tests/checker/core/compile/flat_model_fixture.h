@@ -92,10 +92,13 @@ class FlatModelTest : public ParserEnvTest {
   // The sections of the flattened model, DEFINEs expanded, one line per
   // conjunct, variable, assignment and property, to compare two
   // flattenings of one model.
-  std::string sections(FlatHierarchy_ptr fh = nullptr) {
+  // show renders names and expressions (the printer's text by default; a
+  // test of anonymised models maps them back first).
+  std::string sections(FlatHierarchy_ptr fh = nullptr, std::function<std::string(node_ptr)> show = nullptr) {
     if (fh == nullptr) fh = flat();
+    if (!show) show = [this](node_ptr e) { return text_of(e); };
     std::string text;
-    auto expanded = [&](node_ptr e) { return text_of(Compile_FlattenSexpExpandDefine(st, e, Nil)); };
+    auto expanded = [&](node_ptr e) { return show(Compile_FlattenSexpExpandDefine(st, e, Nil)); };
     std::function<void(const char*, node_ptr)> conjuncts = [&](const char* head, node_ptr e) {
       if (e == Nil) return;
       if (node_get_type(e) == AND || node_get_type(e) == CONS) {
@@ -121,12 +124,12 @@ class FlatModelTest : public ParserEnvTest {
       node_ptr v = static_cast<node_ptr>(Set_GetMember(var_set, it));
       // The process selector becomes a variable of its own in a written
       // model.
-      if (text_of(v) == "_process_selector_") continue;
-      std::string lines = "VAR " + text_of(v) + "\n";
+      if (show(v) == "_process_selector_") continue;
+      std::string lines = "VAR " + show(v) + "\n";
       for (int kind : {int(SMALLINIT), 0, int(NEXT)}) {
         node_ptr key = kind == 0 ? v : NodeMgr_find_node(nodes, kind, v, Nil);
         node_ptr value = FlatHierarchy_lookup_assign(fh, key);
-        if (value != Nil) lines += "ASSIGN " + text_of(key) + " := " + expanded(value) + "\n";
+        if (value != Nil) lines += "ASSIGN " + show(key) + " := " + expanded(value) + "\n";
       }
       vars.push_back(lines);
     }
@@ -135,7 +138,8 @@ class FlatModelTest : public ParserEnvTest {
     for (node_ptr list : {FlatHierarchy_get_spec(fh), FlatHierarchy_get_ltlspec(fh),
                           FlatHierarchy_get_invarspec(fh), FlatHierarchy_get_compute(fh)}) {
       for (node_ptr l = list; l != Nil; l = cdr(l)) {
-        text += "PROPERTY " + text_of(cdr(car(l))) + " " + expanded(car(car(l))) + "\n";
+        const std::string name = cdr(car(l)) == Nil ? std::string() : show(cdr(car(l)));
+        text += "PROPERTY " + name + " " + expanded(car(car(l))) + "\n";
       }
     }
     return text;

@@ -48,54 +48,11 @@ class ObfuscatedWriterTest : public FlatModelTest {
   // The fixture's sections with every expression and name mapped back
   // through the anonymizer first (as they are when map_back is false).
   std::string sections_mapped_back(bool map_back = true) {
-    FlatHierarchy_ptr fh = flat();
-    std::string text;
-    auto back = [&](node_ptr e) {
+    return sections(nullptr, [&](node_ptr e) {
       if (!map_back) return text_of(e);
       node_ptr original = NodeAnonymizerBase_map_back(anon, e);
       return original == Nil ? std::string("<unmapped ") + text_of(e) + ">" : text_of(original);
-    };
-    auto expanded = [&](node_ptr e) { return back(Compile_FlattenSexpExpandDefine(st, e, Nil)); };
-    std::function<void(const char*, node_ptr)> conjuncts = [&](const char* head, node_ptr e) {
-      if (e == Nil) return;
-      if (node_get_type(e) == AND || node_get_type(e) == CONS) {
-        conjuncts(head, car(e));
-        conjuncts(head, cdr(e));
-        return;
-      }
-      if (node_get_type(e) == TRUE) return;
-      text += std::string(head) + " " + expanded(e) + "\n";
-    };
-    conjuncts("INIT", FlatHierarchy_get_init(fh));
-    conjuncts("INVAR", FlatHierarchy_get_invar(fh));
-    conjuncts("TRANS", FlatHierarchy_get_trans(fh));
-    conjuncts("JUSTICE", FlatHierarchy_get_justice(fh));
-    for (node_ptr l = FlatHierarchy_get_compassion(fh); l != Nil; l = cdr(l)) {
-      text += "COMPASSION " + expanded(car(car(l))) + ", " + expanded(cdr(car(l))) + "\n";
-    }
-    std::vector<std::string> vars;
-    Set_t var_set = FlatHierarchy_get_vars(fh);
-    for (Set_Iterator_t it = Set_GetFirstIter(var_set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-      node_ptr v = static_cast<node_ptr>(Set_GetMember(var_set, it));
-      if (back(v) == "_process_selector_") continue;
-      std::string lines = "VAR " + back(v) + "\n";
-      for (int kind : {int(SMALLINIT), 0, int(NEXT)}) {
-        node_ptr key = kind == 0 ? v : NodeMgr_find_node(nodes, kind, v, Nil);
-        node_ptr value = FlatHierarchy_lookup_assign(fh, key);
-        if (value != Nil) lines += "ASSIGN " + back(key) + " := " + expanded(value) + "\n";
-      }
-      vars.push_back(lines);
-    }
-    std::sort(vars.begin(), vars.end());
-    for (const std::string& v : vars) text += v;
-    for (node_ptr list : {FlatHierarchy_get_spec(fh), FlatHierarchy_get_ltlspec(fh),
-                          FlatHierarchy_get_invarspec(fh), FlatHierarchy_get_compute(fh)}) {
-      for (node_ptr l = list; l != Nil; l = cdr(l)) {
-        const std::string name = cdr(car(l)) == Nil ? "" : back(cdr(car(l)));
-        text += "PROPERTY " + name + " " + expanded(car(car(l))) + "\n";
-      }
-    }
-    return text;
+    });
   }
 
   NodeAnonymizerBase_ptr anon = nullptr;
