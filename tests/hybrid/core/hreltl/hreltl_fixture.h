@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/whole_env_fixture.h"
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/compile/symb_table/symb_table.h"
@@ -21,52 +22,18 @@
 #include "hybrid/core/hreltl/Hreltl.h"
 #include "hybrid/core/hreltl/walkers/HreltlWalkers.h"
 
-class HreltlTest : public ::testing::Test {
+class HreltlTest : public WholeEnvTest {
  protected:
   void SetUp() override {
-    env = MarvoEnv_create();
-    CInit_init(env);
-    streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-    opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-    errmgr = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-    nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
-    strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+    WholeEnvTest::SetUp();
     printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
-    err_file = std::tmpfile();
-    held_err = StreamMgr_reset_error_stream(streams);
-    StreamMgr_set_error_stream(streams, err_file);
-    unset_batch(opts);
     Hreltl_Init(env);
   }
   void TearDown() override {
     Hreltl_Quit(env);
-    StreamMgr_reset_error_stream(streams);
-    StreamMgr_set_error_stream(streams, held_err);
-    std::fclose(err_file);
-    CInit_end(env);
-    MarvoEnv_destroy(env);
+    WholeEnvTest::TearDown();
   }
 
-  // What the error stream received so far (and forgets it).
-  std::string errors() {
-    StreamMgr_reset_error_stream(streams);
-    std::fflush(err_file);
-    std::rewind(err_file);
-    std::string text;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, err_file)) > 0) text.append(buf, n);
-    std::fclose(err_file);
-    err_file = std::tmpfile();
-    StreamMgr_set_error_stream(streams, err_file);
-    return text;
-  }
-
-  node_ptr atom(const char* name) {
-    return NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, name), Nil);
-  }
-  node_ptr num(int value) { return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(value), Nil); }
-  node_ptr op(int kind, node_ptr l, node_ptr r = Nil) { return NodeMgr_find_node(nodes, kind, l, r); }
   node_ptr type(int kind) { return op(kind, Nil); }
   node_ptr cons(node_ptr a, node_ptr b) { return NodeMgr_cons(nodes, a, b); }
 
@@ -83,15 +50,7 @@ class HreltlTest : public ::testing::Test {
     return ErrorMgr_protect(errmgr, body);
   }
 
-  MarvoEnv_ptr env = nullptr;
-  StreamMgr_ptr streams = nullptr;
-  OptsHandler_ptr opts = nullptr;
-  ErrorMgr_ptr errmgr = nullptr;
-  NodeMgr_ptr nodes = nullptr;
-  UStringMgr_ptr strings = nullptr;
   MasterPrinter_ptr printer = nullptr;
-  std::FILE* err_file = nullptr;
-  std::FILE* held_err = nullptr;
 };
 
 #endif

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/whole_env_fixture.h"
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/compile/symb_table/symb_table.h"
@@ -27,53 +28,15 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
 
-class TypeCheckTest : public ::testing::Test {
+class TypeCheckTest : public WholeEnvTest {
  protected:
   void SetUp() override {
-    env = MarvoEnv_create();
-    CInit_init(env);
-    streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-    opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-    errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-    nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
-    strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
-    err_file = std::tmpfile();
-    held_err = StreamMgr_reset_error_stream(streams);
-    StreamMgr_set_error_stream(streams, err_file);
-    unset_batch(opts);
+    WholeEnvTest::SetUp();
     st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
     layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_DEFAULT);
     tc = SymbTable_get_type_checker(st);
   }
-  void TearDown() override {
-    StreamMgr_reset_error_stream(streams);
-    StreamMgr_set_error_stream(streams, held_err);
-    std::fclose(err_file);
-    CInit_end(env);
-    MarvoEnv_destroy(env);
-  }
-
-  // What the error stream received so far (and forgets it).
-  std::string errors() {
-    StreamMgr_reset_error_stream(streams);
-    std::fflush(err_file);
-    std::rewind(err_file);
-    std::string text;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, err_file)) > 0) text.append(buf, n);
-    std::fclose(err_file);
-    err_file = std::tmpfile();
-    StreamMgr_set_error_stream(streams, err_file);
-    return text;
-  }
-
-  node_ptr atom(const char* name) {
-    return NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, name), Nil);
-  }
-  node_ptr num(int value) { return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(value), Nil); }
   node_ptr top(const char* name) { return NodeMgr_find_node(nodes, DOT, Nil, atom(name)); }
-  node_ptr op(int kind, node_ptr l, node_ptr r = Nil) { return NodeMgr_find_node(nodes, kind, l, r); }
 
   SymbType_ptr uword(int w) { return SymbType_create(env, TAG_UNSIGNED_WORD, num(w)); }
   SymbType_ptr sword(int w) { return SymbType_create(env, TAG_SIGNED_WORD, num(w)); }
@@ -193,14 +156,6 @@ class TypeCheckTest : public ::testing::Test {
   }
   std::string type_of(const std::string& text) { return type_of(expr(text)); }
 
-  MarvoEnv_ptr env = nullptr;
-  StreamMgr_ptr streams = nullptr;
-  OptsHandler_ptr opts = nullptr;
-  ErrorMgr_ptr errmgr = nullptr;
-  NodeMgr_ptr nodes = nullptr;
-  UStringMgr_ptr strings = nullptr;
-  std::FILE* err_file = nullptr;
-  std::FILE* held_err = nullptr;
   SymbTable_ptr st = nullptr;
   SymbLayer_ptr layer = nullptr;
   TypeChecker_ptr tc = nullptr;
