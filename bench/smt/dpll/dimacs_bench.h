@@ -1,7 +1,11 @@
 // DIMACS instances for the engine benchmarks: the clauses, the variable
-// count and the file's "c expect" answer, and a stopwatch.
+// count and the file's "c expect" answer, a stopwatch, and a run of the
+// engine on an instance.
 #ifndef TELD_BENCH_SMT_DPLL_DIMACS_BENCH_H
 #define TELD_BENCH_SMT_DPLL_DIMACS_BENCH_H
+
+#include "smt/api/configuration.h"
+#include "smt/dpll/dpllsolver.h"
 
 #include <algorithm>
 #include <chrono>
@@ -61,6 +65,40 @@ inline bool read_dimacs(const std::filesystem::path& path, Instance& inst)
 inline double seconds_since(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Solves with a fresh engine of the given configuration; "sat", "unsat"
+// or "WRONG MODEL" (every model is checked against the clauses).
+inline std::string run_engine(const Instance& inst, zolt::Configuration& cfg, double& secs)
+{
+    const auto start = std::chrono::steady_clock::now();
+    zolt::DpllSolver s(&cfg.dpll, nullptr);
+    for (int i = 0; i < inst.nvars; ++i) {
+        s.new_var();
+    }
+    std::vector<zolt::dpll::Lit> lits;
+    for (const auto& c : inst.clauses) {
+        lits.clear();
+        for (int x : c) {
+            lits.push_back(zolt::dpll::mk_lit(std::abs(x) - 1, x < 0));
+        }
+        s.add_clause_inplace(lits);
+    }
+    const bool sat = s.solve();
+    secs = seconds_since(start);
+    if (!sat) {
+        return "unsat";
+    }
+    for (const auto& c : inst.clauses) {
+        bool ok = false;
+        for (int x : c) {
+            ok = ok || s.get_model_value(std::abs(x) - 1) == (x > 0 ? zolt::l_True : zolt::l_False);
+        }
+        if (!ok) {
+            return "WRONG MODEL";
+        }
+    }
+    return "sat";
 }
 
 } // namespace dimacs_bench

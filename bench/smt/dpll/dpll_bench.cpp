@@ -26,38 +26,11 @@ namespace {
 
 using namespace dimacs_bench;
 
-// Solves with the engine; "sat", "unsat" or "WRONG MODEL".
+// Solves with the engine in its default configuration.
 std::string run_engine(const Instance& inst, double& secs)
 {
-    const auto start = std::chrono::steady_clock::now();
     zolt::Configuration cfg;
-    zolt::DpllSolver s(&cfg.dpll, nullptr);
-    for (int i = 0; i < inst.nvars; ++i) {
-        s.new_var();
-    }
-    std::vector<zolt::dpll::Lit> lits;
-    for (const auto& c : inst.clauses) {
-        lits.clear();
-        for (int x : c) {
-            lits.push_back(zolt::dpll::mk_lit(std::abs(x) - 1, x < 0));
-        }
-        s.add_clause_inplace(lits);
-    }
-    const bool sat = s.solve();
-    secs = seconds_since(start);
-    if (!sat) {
-        return "unsat";
-    }
-    for (const auto& c : inst.clauses) {
-        bool ok = false;
-        for (int x : c) {
-            ok = ok || s.get_model_value(std::abs(x) - 1) == (x > 0 ? zolt::l_True : zolt::l_False);
-        }
-        if (!ok) {
-            return "WRONG MODEL";
-        }
-    }
-    return "sat";
+    return run_engine(inst, cfg, secs);
 }
 
 std::string run_tinsat(const Instance& inst, double& secs)

@@ -12,6 +12,8 @@
 #include "smt/smtlib/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -101,6 +103,21 @@ inline double z3_startup()
 {
     static const double s = z3_seconds("(exit)\n", nullptr);
     return s;
+}
+
+// z3 on the script must give the engine's answer; its time (start-up taken
+// off) goes to the counters. False, with the run marked failed, otherwise.
+inline bool report_z3(benchmark::State& st, const std::string& script, bool sat)
+{
+    std::string answer;
+    const double z3 = z3_seconds(script, &answer) - z3_startup();
+    if ((answer.rfind("sat", 0) == 0) != sat || answer.empty()) {
+        st.SkipWithError(std::string("z3 answered ").append(answer).c_str());
+        return false;
+    }
+    st.counters["sat"] = sat ? 1 : 0;
+    st.counters["z3_ms"] = z3 * 1e3;
+    return true;
 }
 
 } // namespace theory_bench

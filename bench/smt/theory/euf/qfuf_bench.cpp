@@ -123,7 +123,6 @@ std::string smtlib(Problem& p)
     return theory_bench::clauses_smtlib(p.m, p.clauses, "QF_UF");
 }
 
-
 void BM_QfUf(benchmark::State& st)
 {
     const int family = static_cast<int>(st.range(0));
@@ -138,14 +137,9 @@ void BM_QfUf(benchmark::State& st)
     }
     Problem p;
     build(p, family, n);
-    std::string answer;
-    const double z3 = theory_bench::z3_seconds(smtlib(p), &answer) - theory_bench::z3_startup();
-    if ((answer.rfind("sat", 0) == 0) != sat || answer.empty()) {
-        st.SkipWithError(std::string("z3 answered ").append(answer).c_str());
+    if (!theory_bench::report_z3(st, smtlib(p), sat)) {
         return;
     }
-    st.counters["sat"] = sat ? 1 : 0;
-    st.counters["z3_ms"] = z3 * 1e3;
     st.counters["clauses"] = static_cast<double>(p.clauses.size());
 }
 

@@ -4,12 +4,14 @@
 #define TELD_TESTS_CHECKER_CORE_PARSER_PARSER_FIXTURE_H
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "checker/core/cinit/MarvoEnv.h"
@@ -66,6 +68,36 @@ class ParserEnvTest : public ::testing::Test {
     while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, n);
     return text;
   }
+
+  // A stand-in preprocessor "cpp" for the chain tests: it logs how many
+  // temporary files exist beside its input (in dir/log), then writes the
+  // input through the shell command filter ("cat --" copies it).
+  void install_stand_in_preprocessor(const std::string& filter) {
+    pp_script = write_file("pp.sh",
+                           "#!/bin/sh\n"
+                           "ls \"$(dirname \"$1\")\" | grep -c '^Marvo' >> '" + dir + "/log'\n" +
+                               filter + " \"$1\"\n");
+    chmod(pp_script.c_str(), 0755);
+    OptsHandler_set_option_value(opts, OPT_PP_CPP_PATH, pp_script.c_str());
+    OptsHandler_set_option_value(opts, OPT_OPEN_PATH, dir.c_str());
+  }
+  void use(const char* list) {
+    set_pp_list(opts, list, env);
+    ASSERT_STREQ(get_pp_list(opts), list);
+  }
+  std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // Temporary files of the chain left in dir.
+  int temp_files() {
+    std::string cmd = "ls '" + dir + "' | grep -c '^Marvo' > '" + dir + "/count'";
+    if (std::system(cmd.c_str()) < 0) return -1;
+    return std::stoi(slurp(dir + "/count"));
+  }
+  std::string pp_script;
 
   std::string write_file(const std::string& name, const std::string& text) {
     std::string path = dir + "/" + name;

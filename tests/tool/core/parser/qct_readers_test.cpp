@@ -95,32 +95,8 @@ class QctPreprocessorTest : public QctTest {
  protected:
   void SetUp() override {
     QctTest::SetUp();
-    // A stand-in preprocessor: logs how many temporary files exist beside
-    // its input, then copies the input with "TWO" replaced by "2".
-    script = write_file("pp.sh",
-                        "#!/bin/sh\n"
-                        "ls \"$(dirname \"$1\")\" | grep -c '^Marvo' >> '" + dir + "/log'\n"
-                        "sed -e 's/TWO/2/g' -- \"$1\"\n");
-    chmod(script.c_str(), 0755);
-    OptsHandler_set_option_value(opts, OPT_PP_CPP_PATH, script.c_str());
-    OptsHandler_set_option_value(opts, OPT_OPEN_PATH, dir.c_str());
+    install_stand_in_preprocessor("sed -e 's/TWO/2/g' --");
   }
-  void use(const char* list) {
-    set_pp_list(opts, list, env);
-    ASSERT_STREQ(get_pp_list(opts), list);
-  }
-  std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  int temp_files() {
-    std::string cmd = "ls '" + dir + "' | grep -c '^Marvo' > '" + dir + "/count'";
-    if (std::system(cmd.c_str()) < 0) return -1;
-    return std::stoi(slurp(dir + "/count"));
-  }
-  std::string script;
 };
 
 TEST_F(QctPreprocessorTest, ChainsReadThePreprocessedTextAndLeaveNoTemporaryFile) {
