@@ -1,6 +1,7 @@
 // Ordering groups: the container, groups read from ordering files, and
 // the static order heuristic.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <dirent.h>
 
@@ -62,7 +63,8 @@ class OrderFileTest : public EncTest {
     SymbLayer_declare_state_var(model, var("b"), boolean());
     enc = BoolEnc_create(st);
     BaseEnc_commit_layer(BASE_ENC(enc), "model");
-    path = testing::TempDir() + "order_file_test.ord";
+    // One file per process: CTest runs the tests of this suite in parallel.
+    path = testing::TempDir() + "order_file_test_" + std::to_string(getpid()) + ".ord";
   }
   void TearDown() override {
     BoolEnc_destroy(enc);
