@@ -15,6 +15,7 @@ typedef struct MasterCompileFlattener_TAG* MasterCompileFlattener_ptr;
 typedef struct SymbLayer_TAG* SymbLayer_ptr;
 typedef struct FlatHierarchy_TAG* FlatHierarchy_ptr;
 typedef struct HrcNode_TAG* HrcNode_ptr;
+typedef struct BddEnc_TAG* BddEnc_ptr;
 
 // ---- Package ------------------------------------------------------------------------
 
@@ -78,6 +79,29 @@ node_ptr compile_flatten_build_word_toint_ith_bit_case(MarvoEnv_ptr env, node_pt
                                                        bool test_zero);
 // The report on an assignment to a bit selection (fatal).
 [[noreturn]] void error_bit_selection_assignment_not_supported(MarvoEnv_ptr env, node_ptr expression);
+
+// ---- Booleanisation ----------------------------------------------------------------
+
+// The expression over the bits of the boolean encoding that stands for
+// expr: boolean variables stay, words become words of bits (UNSIGNED_WORD,
+// most significant bit first), predicates over scalars go through the
+// encoding's ADDs. A set of values becomes a choice over fresh "__det_"
+// variables declared in det_layer, or stays a UNION without a layer. Null
+// for null. Results are memoised in the symbol table's "cbeh" table.
+node_ptr Compile_expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr);
+// The same with no determinisation layer and no predicate normalisation.
+node_ptr Compile_detexpr2bexpr(BddEnc_ptr enc, node_ptr expr);
+// The conjunction of the booleanised members of a right-nested AND or CONS
+// chain (optionally under one NEXT), walked without recursion; members
+// before a FALSE one are not booleanised.
+node_ptr Compile_detexpr2bexpr_list(BddEnc_ptr enc, node_ptr expr);
+
+// Whether expr (flattened, or with CONTEXT nodes) can be booleanised: every
+// variable it reaches has a finite type with a boolean encoding (words only
+// without word_unbooleanizable) and no kind registered in
+// "+A_booleanize_hash" occurs. memo (may be null) keeps the answers across
+// calls, under the expression, its context and word_unbooleanizable.
+bool Compile_is_expr_booleanizable(SymbTable_ptr st, node_ptr expr, bool word_unbooleanizable, hash_ptr memo);
 
 // ---- Array structs -------------------------------------------------------------------
 

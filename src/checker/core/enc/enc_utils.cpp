@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/compile/compile.h"
 #include "checker/core/compile/pne/PredicateExtractor.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
@@ -15,25 +16,6 @@
 #include "checker/core/parser/ord/ParserOrd.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/fatal.h"
-
-// A service of the compiler that is not built yet: the booleanisation
-// test. The real one replaces this (delete it here and include its header:
-// while both are visible the call below is ambiguous and the build stops).
-namespace enc_pending {
-
-// A variable is booleanizable when its type has a boolean encoding (words
-// included, as the heuristic asks for word expansion).
-bool Compile_is_expr_booleanizable(SymbTable_ptr st, node_ptr var, bool word_unbooleanizable,
-                                   hash_ptr) {
-  SymbType_ptr type = SymbTable_get_var_type(st, var);
-  if (type == nullptr) return false;
-  if (SymbType_is_word(type)) return !word_unbooleanizable;
-  return SymbType_is_boolean(type) || SymbType_is_enum(type);
-}
-
-}  // namespace enc_pending
-
-using namespace enc_pending;
 
 namespace {
 

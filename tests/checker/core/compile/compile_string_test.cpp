@@ -7,6 +7,7 @@
 
 #include "flat_model_fixture.h"
 #include "checker/core/compile/compileString.h"
+#include "checker/core/wff/ExprMgr.h"
 
 namespace {
 

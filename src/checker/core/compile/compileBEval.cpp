@@ -1,0 +1,1022 @@
+// Booleanisation: expressions of the flattened model turned into boolean
+// expressions over the bits of the boolean encoding. Boolean variables stay,
+// words become words of bits, predicates over scalars are evaluated into an
+// ADD by the BDD encoding and read back over the encoding's bits.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "checker/core/compile/compile.h"
+#include "checker/core/compile/pne/PredicateNormaliser.h"
+#include "checker/core/compile/symb_table/ResolveSymbol.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/compile/type_checking/TypeChecker.h"
+#include "checker/core/dd/dd.h"
+#include "checker/core/dd/operators.h"
+#include "checker/core/enc/BoolEncClient.h"
+#include "checker/core/enc/bdd/BddEnc.h"
+#include "checker/core/enc/bdd/BddEncPrint.h"
+#include "checker/core/enc/bool/BoolEnc.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/WordNumber.h"
+#include "checker/core/utils/fatal.h"
+#include "checker/core/utils/utils.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "checker/core/wff/wff.h"
+
+namespace {
+
+// Bits of a word, least significant first.
+typedef std::vector<node_ptr> BevalBits;
+
+hash_ptr compile_beval_get_handled_hash(SymbTable_ptr st, const char* name) {
+  if (std::strcmp(name, "cbeh") != 0) error_unreachable_code();
+  return SymbTable_get_handled_hash_ptr(st, "cbeh", nullptr, nullptr, nullptr, nullptr,
+                                        SymbTable_clear_handled_remove_action_hash, nullptr);
+}
+
+// Restores the lexer's line counter when a booleanisation step ends, by a
+// return or by a report.
+struct LineGuard {
+  int saved = marvo_yylineno;
+  ~LineGuard() { marvo_yylineno = saved; }
+};
+
+bool is_word_constant(node_ptr n) {
+  return n != Nil && (node_get_type(n) == NUMBER_UNSIGNED_WORD || node_get_type(n) == NUMBER_SIGNED_WORD);
+}
+WordNumber_ptr word_number(node_ptr n) { return WORD_NUMBER(car(n)); }
+bool is_bool_type(SymbType_ptr t) { return t != nullptr && SymbType_is_boolean(t); }
+bool is_word_type(SymbType_ptr t) { return t != nullptr && SymbType_is_word(t); }
+bool is_invalid_type(SymbType_ptr t) { return t == nullptr || SymbType_is_error(t); }
+
+// One booleanisation: the encoding, the determinisation layer and the
+// managers every rule uses.
+class BEval {
+ public:
+  BEval(BddEnc_ptr enc, SymbLayer_ptr layer, hash_ptr cache) : enc_(enc), layer_(layer), cache_(cache) {
+    st_ = BaseEnc_get_symb_table(BASE_ENC(enc));
+    tc_ = BaseEnc_get_type_checker(BASE_ENC(enc));
+    env_ = SymbTable_get_environment(st_);
+    nodes_ = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env_, ENV_NODE_MGR));
+    em_ = EXPR_MGR(MarvoEnv_get_value(env_, ENV_EXPR_MANAGER));
+    errmgr_ = ERROR_MGR(MarvoEnv_get_value(env_, ENV_ERROR_MANAGER));
+    words_ = WORD_NUMBER_MGR(MarvoEnv_get_value(env_, ENV_WORD_NUMBER_MGR));
+    streams_ = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env_, ENV_STREAM_MANAGER));
+    bool_enc_ = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));
+  }
+
+  node_ptr recur(node_ptr e, node_ptr ctx, bool next) {
+    if (e == Nil) return Nil;
+    node_ptr k = key(e, ctx, next);
+    node_ptr hit = static_cast<node_ptr>(find_assoc(cache_, k));
+    if (hit != Nil) return hit;
+    node_ptr result = rule(e, ctx, next);
+    if (result != Nil) insert_assoc(cache_, k, result);
+    return result;
+  }
+
+ private:
+  // CONTEXT(inner, flags): inner is CONTEXT(context, e) under a context, e
+  // otherwise; flags is the next flag plus 2 when a layer is given. A
+  // result made with a layer holds that layer's "__det_" variables, so the
+  // layer itself is part of its key: another layer never reuses it.
+  node_ptr key(node_ptr e, node_ptr ctx, bool next) {
+    node_ptr inner = ctx != Nil ? find(CONTEXT, ctx, e) : e;
+    node_ptr k = find(CONTEXT, inner, NODE_FROM_INT((next ? 1 : 0) + (layer_ != nullptr ? 2 : 0)));
+    if (layer_ != nullptr) k = find(CONTEXT, k, reinterpret_cast<node_ptr>(layer_));
+    return k;
+  }
+
+  node_ptr find(int kind, node_ptr l, node_ptr r) { return NodeMgr_find_node(nodes_, kind, l, r); }
+  node_ptr T() { return ExprMgr_true(em_); }
+  node_ptr F() { return ExprMgr_false(em_); }
+  node_ptr num(int v) { return ExprMgr_number(em_, v); }
+  node_ptr ite(node_ptr c, node_ptr t, node_ptr e) { return ExprMgr_ite(em_, c, t, e, st_); }
+  SymbType_ptr type_of(node_ptr e, node_ptr ctx) { return TypeChecker_get_expression_type(tc_, e, ctx); }
+
+  node_ptr word_from_constant(node_ptr c) { return node_word_create_from_wordnumber(word_number(c), env_); }
+  node_ptr word_of_kind(int kind, WordNumber_ptr w) { return find(kind, reinterpret_cast<node_ptr>(w), Nil); }
+  node_ptr truth(bool b) { return b ? T() : F(); }
+
+  static BevalBits bits_of(node_ptr word) {
+    BevalBits out;
+    for (node_ptr l = car(word); l != Nil; l = cdr(l)) out.push_back(car(l));
+    std::reverse(out.begin(), out.end());
+    return out;
+  }
+  node_ptr word_from_bits(const BevalBits& bits) {
+    node_ptr list = Nil;
+    for (node_ptr b : bits) list = find(CONS, b, list);
+    return node_word_create_from_list(list, static_cast<int>(bits.size()), env_);
+  }
+
+  int resolve_number(node_ptr n, node_ptr ctx) {
+    node_ptr v = CompileFlatten_resolve_number(st_, n, ctx);
+    if (v == Nil || node_get_type(v) != NUMBER) ErrorMgr_error_not_constant_number_expression(errmgr_, n);
+    return node_get_int(v);
+  }
+
+  node_ptr rule(node_ptr e, node_ptr ctx, bool next);
+  node_ptr name(node_ptr e, node_ptr ctx, bool next);
+  node_ptr assignment(node_ptr e, node_ptr ctx, bool next);
+  node_ptr bool_case(node_ptr e, node_ptr ctx, bool next);
+  node_ptr timed(node_ptr e);
+  node_ptr apply_time(node_ptr e, int t);
+
+  node_ptr binary(node_ptr e, node_ptr ctx, bool next);
+  node_ptr word_binary(node_ptr e, node_ptr ctx, bool next, SymbType_ptr lt, SymbType_ptr rt);
+  node_ptr bool_binary(node_ptr e, node_ptr ctx, bool next);
+  node_ptr scalar_binary(node_ptr e, node_ptr ctx, bool next);
+  node_ptr equality(node_ptr e, node_ptr ctx, bool next);
+  node_ptr timed_equality(node_ptr e, node_ptr l, node_ptr r);
+  node_ptr unary(node_ptr e, node_ptr ctx, bool next);
+  node_ptr add_path(node_ptr e, node_ptr ctx, bool next);
+
+  node_ptr word_case(node_ptr e, node_ptr ctx, bool next);
+  node_ptr cast_word1(node_ptr e, node_ptr ctx, bool next);
+  node_ptr extend(node_ptr e, node_ptr ctx, bool next);
+  node_ptr resize(node_ptr e, node_ptr ctx, bool next);
+  node_ptr cast_toint(node_ptr e, node_ptr ctx, bool next);
+  node_ptr shift(node_ptr e, node_ptr ctx, bool next);
+  node_ptr rotate(node_ptr e, node_ptr ctx, bool next);
+  // The value of a constant shift or rotation amount, false when the
+  // amount is not a constant.
+  bool constant_amount(node_ptr n, long long* value);
+  // The condition that the amount n (a word of bits of width d, or an
+  // expression when d < 0) equals k.
+  node_ptr amount_equals(node_ptr n, int d, long long k, node_ptr ctx, bool next);
+
+  BddEnc_ptr enc_;
+  SymbLayer_ptr layer_;
+  hash_ptr cache_;
+  SymbTable_ptr st_;
+  TypeChecker_ptr tc_;
+  MarvoEnv_ptr env_;
+  NodeMgr_ptr nodes_;
+  ExprMgr_ptr em_;
+  ErrorMgr_ptr errmgr_;
+  WordNumberMgr_ptr words_;
+  StreamMgr_ptr streams_;
+  BoolEnc_ptr bool_enc_;
+};
+
+// ---- The recursive step ------------------------------------------------------------
+
+node_ptr BEval::rule(node_ptr e, node_ptr ctx, bool next) {
+  const int kind = node_get_type(e);
+  switch (kind) {
+    case FAILURE:
+    case FALSE:
+    case TRUE:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+      return e;
+    case CONTEXT:
+      return recur(cdr(e), car(e), next);
+    case SPEC:
+    case LTLSPEC:
+    case PSLSPEC:
+    case INVARSPEC:
+    case COMPUTE:
+      if (car(e) != Nil && node_get_type(car(e)) == CONTEXT) return recur(cdr(car(e)), car(car(e)), next);
+      return recur(car(e), Nil, next);
+    case NEXT:
+      return recur(car(e), ctx, true);
+    case ATTIME:
+      return timed(e);
+    case EU:
+    case AU:
+    case MINU:
+    case MAXU:
+    case CONS:
+    case SINCE:
+    case UNTIL:
+    case TRIGGERED:
+    case RELEASES: {
+      node_ptr r = recur(cdr(e), ctx, next);
+      node_ptr l = recur(car(e), ctx, next);
+      return find(kind, l, r);
+    }
+    case EBU:
+    case ABU:
+    case EX:
+    case AX:
+    case EF:
+    case AF:
+    case EG:
+    case AG:
+    case BOUNDED_S:
+    case BOUNDED_U:
+    case EBF:
+    case EBG:
+    case ABF:
+    case ABG:
+    case OP_NEXT:
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case OP_PREC:
+    case OP_NOTPRECNOT:
+    case OP_HISTORICAL:
+    case OP_ONCE:
+      return find(kind, recur(car(e), ctx, next), cdr(e));
+    case ATOM:
+    case DOT:
+      return name(e, ctx, next);
+    case ARRAY: {
+      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st_, e, ctx);
+      if (ResolveSymbol_is_undefined(rs)) return recur(Compile_FlattenSexp(st_, e, ctx), Nil, next);
+      return name(e, ctx, next);
+    }
+    case BIT: {
+      node_ptr bit = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st_, e, ctx));
+      return next ? find(NEXT, bit, Nil) : bit;
+    }
+    case EQDEF:
+      return assignment(e, ctx, next);
+    case CASE:
+    case IFTHENELSE:
+      if (is_word_type(type_of(e, ctx))) return word_case(e, ctx, next);
+      return bool_case(e, ctx, next);
+    case IMPLIES:
+    case IFF:
+    case OR:
+    case XOR:
+    case XNOR:
+    case AND:
+    case EQUAL:
+    case NOTEQUAL:
+    case LT:
+    case GT:
+    case LE:
+    case GE:
+    case MOD:
+    case PLUS:
+    case MINUS:
+    case TIMES:
+    case DIVIDE:
+    case CONCATENATION:
+      return binary(e, ctx, next);
+    case NOT:
+    case UMINUS:
+      return unary(e, ctx, next);
+    case UNION:
+    case SETIN:
+      return add_path(e, ctx, next);
+    case LSHIFT:
+    case RSHIFT:
+      return shift(e, ctx, next);
+    case LROTATE:
+    case RROTATE:
+      return rotate(e, ctx, next);
+    case BIT_SELECTION: {
+      node_ptr w = recur(car(e), ctx, next);
+      const int high = resolve_number(car(cdr(e)), ctx);
+      const int low = resolve_number(cdr(cdr(e)), ctx);
+      return node_word_selection(w, find(COLON, num(high), num(low)), env_);
+    }
+    case CAST_BOOL:
+      // The flattener writes the cast as a comparison with zero.
+      return recur(Compile_FlattenSexp(st_, e, ctx), Nil, next);
+    case CAST_WORD1:
+      return cast_word1(e, ctx, next);
+    case CAST_SIGNED:
+    case CAST_UNSIGNED: {
+      node_ptr r = recur(car(e), ctx, next);
+      if (kind == CAST_SIGNED && r != Nil && node_get_type(r) == NUMBER_UNSIGNED_WORD) {
+        return word_of_kind(NUMBER_SIGNED_WORD, word_number(r));
+      }
+      if (kind == CAST_UNSIGNED && r != Nil && node_get_type(r) == NUMBER_SIGNED_WORD) {
+        return word_of_kind(NUMBER_UNSIGNED_WORD, word_number(r));
+      }
+      return r;  // on bits a cast only changes the type
+    }
+    case EXTEND:
+      return extend(e, ctx, next);
+    case WRESIZE:
+      return resize(e, ctx, next);
+    case UWCONST:
+    case SWCONST:
+      return Compile_FlattenSexp(st_, e, ctx);
+    case CAST_TOINT:
+      return cast_toint(e, ctx, next);
+    case COUNT:
+      return recur(Compile_FlattenSexp(st_, e, ctx), ctx, next);
+    case TWODOTS:
+      ErrorMgr_rpterr(errmgr_, "Unexpected TWODOTS node");
+    case NUMBER:
+    case WSIZEOF:
+      ErrorMgr_rpterr(errmgr_, "Number can not be casted to boolean");
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+      ErrorMgr_rpterr(errmgr_, "Real constant cannot be casted to boolean");
+    case TIME:
+      ErrorMgr_rpterr(errmgr_, "time can not be casted to boolean");
+    default:
+      ErrorMgr_internal_error(errmgr_, "expr2bexpr_recur: type = %d\n", kind);
+  }
+}
+
+// Parameters and defines stand for their flattened expressions, whose
+// names are already qualified: they are booleanised with no context, so
+// that a context in force is not put in front of those names a second time.
+node_ptr BEval::name(node_ptr e, node_ptr ctx, bool next) {
+  ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st_, e, ctx);
+  node_ptr resolved = ResolveSymbol_get_resolved_name(rs);
+  if (ResolveSymbol_is_parameter(rs)) return recur(SymbTable_get_flatten_actual_parameter(st_, resolved), Nil, next);
+  if (ResolveSymbol_is_define(rs)) {
+    node_ptr body = SymbTable_get_define_flatten_body(st_, resolved);
+    if (body == Nil) ErrorMgr_error_undefined(errmgr_, resolved);
+    return recur(body, Nil, next);
+  }
+  if (ResolveSymbol_is_var(rs)) {
+    SymbType_ptr type = SymbTable_get_var_type(st_, resolved);
+    if (is_bool_type(type)) return next ? find(NEXT, resolved, Nil) : resolved;
+    if (is_word_type(type)) {
+      node_ptr word = BoolEnc_get_var_encoding(bool_enc_, resolved);
+      return next ? node_word_apply_unary(word, NEXT, env_) : word;
+    }
+    ErrorMgr_rpterr(errmgr_, "Unexpected non boolean variable");
+  }
+  StreamMgr_nprint_error(streams_, MASTER_PRINTER(MarvoEnv_get_value(env_, ENV_SEXP_PRINTER)), "%N", e);
+  ErrorMgr_rpterr(errmgr_, "Unexpected data structure");
+}
+
+node_ptr BEval::assignment(node_ptr e, node_ptr ctx, bool next) {
+  node_ptr lhs = car(e);
+  node_ptr rhs = cdr(e);
+  SymbType_ptr lt = type_of(lhs, ctx);
+  SymbType_ptr rt = type_of(rhs, ctx);
+  const int lkind = node_get_type(lhs);
+  node_ptr assigned = (lkind == NEXT || lkind == SMALLINIT) ? car(lhs) : lhs;
+  node_ptr var = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st_, assigned, ctx));
+  if (!SymbTable_is_symbol_var(st_, var)) ErrorMgr_rpterr(errmgr_, "Unexpected data structure, variable was expected");
+
+  if (is_bool_type(lt) && rt != nullptr && (SymbType_is_boolean(rt) || SymbType_get_tag(rt) == TAG_INTEGER_SET)) {
+    if (layer_ == nullptr && !SymbType_is_boolean(rt)) {
+      StreamMgr_print_error(streams_, "Attempting to booleanize the formula: '");
+      StreamMgr_nprint_error(streams_, MASTER_PRINTER(MarvoEnv_get_value(env_, ENV_WFF_PRINTER)), "%N", e);
+      StreamMgr_print_error(streams_, "'");
+      ErrorMgr_internal_error(errmgr_, "Unexpected non-deterministic formula: determinization layer not specified");
+    }
+    node_ptr name = lkind == NEXT ? find(NEXT, var, Nil) : var;
+    return ExprMgr_iff(em_, name, recur(rhs, ctx, next));
+  }
+  if (lkind == SMALLINIT) lhs = car(lhs);
+  return binary(find(EQDEF, lhs, rhs), ctx, next);
+}
+
+node_ptr BEval::bool_case(node_ptr e, node_ptr ctx, bool next) {
+  node_ptr cond = recur(car(car(e)), ctx, next);
+  if (ExprMgr_is_true(em_, cond)) return recur(cdr(car(e)), ctx, next);
+  if (ExprMgr_is_false(em_, cond)) return recur(cdr(e), ctx, next);
+  node_ptr rest = recur(cdr(e), ctx, next);
+  node_ptr value = recur(cdr(car(e)), ctx, next);
+  return ite(cond, value, rest);
+}
+
+// The operand of a timed expression is booleanised from scratch, with no
+// context, next flag or layer, and its time pushed down to the names.
+node_ptr BEval::timed(node_ptr e) {
+  const int t = ExprMgr_attime_get_time(em_, e);
+  return apply_time(Wff2Nnf(env_, Compile_detexpr2bexpr(enc_, car(e))), t);
+}
+
+node_ptr BEval::apply_time(node_ptr e, int t) {
+  const int kind = node_get_type(e);
+  switch (kind) {
+    case FAILURE:
+    case FALSE:
+    case TRUE:
+    case NUMBER_SIGNED_WORD:
+      return e;
+    case ARRAY:
+    case DOT:
+    case BIT:
+      return ExprMgr_attime(em_, e, t, nullptr);
+    case NEXT:
+      return apply_time(car(e), t + 1);
+    case NOT:
+      return ExprMgr_not(em_, apply_time(car(e), t));
+    case IMPLIES:
+    case IFF:
+    case OR:
+    case XOR:
+    case XNOR:
+    case AND: {
+      node_ptr l = apply_time(car(e), t);
+      node_ptr r = apply_time(cdr(e), t);
+      switch (kind) {
+        case IMPLIES: return ExprMgr_implies(em_, l, r);
+        case IFF: return ExprMgr_iff(em_, l, r);
+        case OR: return ExprMgr_or(em_, l, r);
+        case XOR: return ExprMgr_xor(em_, l, r);
+        case XNOR: return ExprMgr_xnor(em_, l, r);
+        default: return ExprMgr_and(em_, l, r);
+      }
+    }
+    case NUMBER:
+    case UWCONST:
+    case SWCONST:
+    case WSIZEOF:
+    case CAST_TOINT:
+      ErrorMgr_rpterr(errmgr_, "Number can not be casted to boolean");
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+      ErrorMgr_rpterr(errmgr_, "Real constant cannot be casted to boolean");
+    case TIME:
+      ErrorMgr_rpterr(errmgr_, "time can not be casted to boolean");
+    default:
+      ErrorMgr_internal_error(errmgr_, "apply_time_on_expr type = %d\n", kind);
+  }
+}
+
+// ---- Operators ------------------------------------------------------------------------
+
+node_ptr BEval::binary(node_ptr e, node_ptr ctx, bool next) {
+  SymbType_ptr lt = type_of(car(e), ctx);
+  SymbType_ptr rt = type_of(cdr(e), ctx);
+  if (is_invalid_type(lt) || is_invalid_type(rt)) {
+    ErrorMgr_internal_error(errmgr_, "expr2bexpr_recur_binary: operands have invalid types");
+  }
+  if (SymbType_is_word(lt) || SymbType_is_word(rt)) return word_binary(e, ctx, next, lt, rt);
+  if (SymbType_is_boolean(lt) && SymbType_is_boolean(rt)) return bool_binary(e, ctx, next);
+  return scalar_binary(e, ctx, next);
+}
+
+node_ptr BEval::word_binary(node_ptr e, node_ptr ctx, bool next, SymbType_ptr lt, SymbType_ptr rt) {
+  const int kind = node_get_type(e);
+  node_ptr left = car(e);
+  node_ptr right = cdr(e);
+  SymbType_ptr sign_type = lt;
+  if (SymbType_is_boolean(rt)) {
+    right = find(CAST_WORD1, right, Nil);
+  } else if (SymbType_is_boolean(lt)) {
+    left = find(CAST_WORD1, left, Nil);
+    sign_type = rt;
+  }
+  const bool is_unsigned = SymbType_is_unsigned_word(sign_type);
+  node_ptr l = recur(left, ctx, next);
+  node_ptr r = recur(right, ctx, next);
+
+  if (is_word_constant(l) && is_word_constant(r)) {
+    WordNumber_ptr a = word_number(l);
+    WordNumber_ptr b = word_number(r);
+    const int lkind = node_get_type(l);
+    switch (kind) {
+      case EQDEF:
+      case EQUAL: return truth(WordNumber_equal(a, b));
+      case NOTEQUAL: return truth(WordNumber_not_equal(a, b));
+      case LT: return truth(is_unsigned ? WordNumber_unsigned_less(a, b) : WordNumber_signed_less(a, b));
+      case GT: return truth(is_unsigned ? WordNumber_unsigned_greater(a, b) : WordNumber_signed_greater(a, b));
+      case LE:
+        return truth(is_unsigned ? WordNumber_unsigned_less_or_equal(a, b) : WordNumber_signed_less_or_equal(a, b));
+      case GE:
+        return truth(is_unsigned ? WordNumber_unsigned_greater_or_equal(a, b)
+                                 : WordNumber_signed_greater_or_equal(a, b));
+      case IMPLIES: return word_of_kind(lkind, WordNumberMgr_implies(words_, a, b));
+      case IFF: return word_of_kind(lkind, WordNumberMgr_iff(words_, a, b));
+      case OR: return word_of_kind(lkind, WordNumberMgr_or(words_, a, b));
+      case XOR: return word_of_kind(lkind, WordNumberMgr_xor(words_, a, b));
+      case XNOR: return word_of_kind(lkind, WordNumberMgr_xnor(words_, a, b));
+      case AND: return word_of_kind(lkind, WordNumberMgr_and(words_, a, b));
+      case PLUS: return word_of_kind(lkind, WordNumberMgr_plus(words_, a, b));
+      case MINUS: return word_of_kind(lkind, WordNumberMgr_minus(words_, a, b));
+      case TIMES: return word_of_kind(lkind, WordNumberMgr_times(words_, a, b));
+      case MOD:
+        return word_of_kind(lkind, is_unsigned ? WordNumberMgr_unsigned_mod(words_, a, b)
+                                               : WordNumberMgr_signed_mod(words_, a, b));
+      case DIVIDE:
+        return word_of_kind(lkind, is_unsigned ? WordNumberMgr_unsigned_divide(words_, a, b)
+                                               : WordNumberMgr_signed_divide(words_, a, b));
+      case CONCATENATION: return word_of_kind(NUMBER_UNSIGNED_WORD, WordNumberMgr_concatenate(words_, a, b));
+      default: ErrorMgr_internal_error(errmgr_, "expr2bexpr_recur_binary: illegal word expression");
+    }
+  }
+  if (is_word_constant(l)) l = word_from_constant(l);
+  if (is_word_constant(r)) r = word_from_constant(r);
+  // Failure nodes made by the word circuits (division by zero) take the
+  // line of the node recorded here.
+  ErrorMgr_set_the_node(errmgr_, e);
+  switch (kind) {
+    case EQDEF:
+    case EQUAL: return node_word_equal(l, r, env_);
+    case NOTEQUAL: return node_word_notequal(l, r, env_);
+    case LT: return is_unsigned ? node_word_unsigned_less(l, r, env_) : node_word_signed_less(l, r, env_);
+    case GT: return is_unsigned ? node_word_unsigned_greater(l, r, env_) : node_word_signed_greater(l, r, env_);
+    case LE:
+      return is_unsigned ? node_word_unsigned_less_equal(l, r, env_) : node_word_signed_less_equal(l, r, env_);
+    case GE:
+      return is_unsigned ? node_word_unsigned_greater_equal(l, r, env_) : node_word_signed_greater_equal(l, r, env_);
+    case IMPLIES: return node_word_implies(l, r, env_);
+    case IFF: return node_word_iff(l, r, env_);
+    case OR: return node_word_or(l, r, env_);
+    case XOR: return node_word_xor(l, r, env_);
+    case XNOR: return node_word_xnor(l, r, env_);
+    case AND: return node_word_and(l, r, env_);
+    case PLUS: return node_word_plus(l, r, env_);
+    case MINUS: return node_word_minus(l, r, env_);
+    case TIMES: return node_word_times(l, r, env_);
+    case MOD: return is_unsigned ? node_word_unsigned_mod(l, r, env_) : node_word_signed_mod(l, r, env_);
+    case DIVIDE: return is_unsigned ? node_word_unsigned_divide(l, r, env_) : node_word_signed_divide(l, r, env_);
+    case CONCATENATION: return node_word_concat(l, r, env_);
+    default: ErrorMgr_internal_error(errmgr_, "expr2bexpr_recur_binary: illegal expression");
+  }
+}
+
+node_ptr BEval::bool_binary(node_ptr e, node_ptr ctx, bool next) {
+  const int kind = node_get_type(e);
+  switch (kind) {
+    case IMPLIES: {
+      node_ptr l = recur(car(e), ctx, next);
+      if (ExprMgr_is_false(em_, l)) return T();
+      return ExprMgr_implies(em_, l, recur(cdr(e), ctx, next));
+    }
+    case OR: {
+      node_ptr l = recur(car(e), ctx, next);
+      if (ExprMgr_is_true(em_, l)) return l;
+      return ExprMgr_or(em_, l, recur(cdr(e), ctx, next));
+    }
+    case AND: {
+      node_ptr l = recur(car(e), ctx, next);
+      if (ExprMgr_is_false(em_, l)) return l;
+      return ExprMgr_and(em_, l, recur(cdr(e), ctx, next));
+    }
+    case MOD:
+    case PLUS:
+    case MINUS:
+    case TIMES:
+    case DIVIDE:
+      return add_path(e, ctx, next);
+    case CONCATENATION:
+      return recur(find(CONCATENATION, find(CAST_WORD1, car(e), Nil), find(CAST_WORD1, cdr(e), Nil)), ctx, next);
+    default:
+      break;
+  }
+  node_ptr r = recur(cdr(e), ctx, next);
+  node_ptr l = recur(car(e), ctx, next);
+  switch (kind) {
+    case EQDEF:
+    case IFF:
+    case EQUAL: return ExprMgr_iff(em_, l, r);
+    case XOR: return ExprMgr_xor(em_, l, r);
+    case XNOR: return ExprMgr_xnor(em_, l, r);
+    case NOTEQUAL: return ExprMgr_not(em_, ExprMgr_iff(em_, l, r));
+    case LT: return ExprMgr_and(em_, ExprMgr_not(em_, l), r);
+    case GT: return ExprMgr_and(em_, l, ExprMgr_not(em_, r));
+    case LE: return ExprMgr_or(em_, ExprMgr_not(em_, l), r);
+    case GE: return ExprMgr_or(em_, l, ExprMgr_not(em_, r));
+    default: ErrorMgr_internal_error(errmgr_, "impossible code location");
+  }
+}
+
+node_ptr BEval::scalar_binary(node_ptr e, node_ptr ctx, bool next) {
+  switch (node_get_type(e)) {
+    case EQDEF:
+    case EQUAL:
+      return equality(e, ctx, next);
+    case NOTEQUAL:
+      return recur(find(NOT, find(EQUAL, car(e), cdr(e)), Nil), ctx, next);
+    case LT:
+    case GT:
+    case LE:
+    case GE:
+    case MOD:
+    case PLUS:
+    case MINUS:
+    case TIMES:
+    case DIVIDE:
+      return add_path(e, ctx, next);
+    case IMPLIES:
+    case IFF:
+    case OR:
+    case XOR:
+    case XNOR:
+    case AND:
+    case CONCATENATION:
+      ErrorMgr_internal_error(errmgr_, "Only booleans can have above operators,but here are scalars");
+    default:
+      ErrorMgr_internal_error(errmgr_, "Unexpected operators");
+  }
+}
+
+node_ptr BEval::equality(node_ptr e, node_ptr ctx, bool next) {
+  const int kind = node_get_type(e);
+  node_ptr l = CompileFlatten_resolve_define_chains(st_, car(e), ctx);
+  node_ptr r = CompileFlatten_resolve_define_chains(st_, cdr(e), ctx);
+
+  // A case compared with a value is split into one equality per branch, so
+  // that each ADD stays small.
+  auto is_case = [](node_ptr n) { return n != Nil && (node_get_type(n) == CASE || node_get_type(n) == IFTHENELSE); };
+  if (is_case(r) || is_case(l)) {
+    const bool lift_right = is_case(r);
+    node_ptr c = lift_right ? r : l;
+    std::vector<std::pair<node_ptr, node_ptr>> branches;
+    for (; is_case(c); c = cdr(c)) {
+      node_ptr v = cdr(car(c));
+      branches.emplace_back(car(car(c)), lift_right ? find(kind, l, v) : find(kind, v, r));
+    }
+    node_ptr chain = node_is_failure(c) ? c : (lift_right ? find(kind, l, c) : find(kind, c, r));
+    for (auto it = branches.rbegin(); it != branches.rend(); ++it) {
+      chain = find(CASE, find(COLON, it->first, it->second), chain);
+    }
+    return recur(chain, Nil, next);
+  }
+
+  if (l != Nil && r != Nil && node_get_type(l) == ATTIME && node_get_type(r) == ATTIME) {
+    return timed_equality(e, l, r);
+  }
+
+  // Out-of-range values in an equality or assignment only warn; the
+  // caller's range-check mode comes back on every way out.
+  struct RangeMode {
+    MarvoEnv_ptr env;
+    bool saved;
+    ~RangeMode() { Utils_set_mode_for_range_check(env, saved); }
+  } mode{env_, !MarvoEnv_has_flag(env_, "eucrif") || MarvoEnv_get_flag(env_, "eucrif")};
+  Utils_set_mode_for_range_check(env_, false);
+  node_ptr result = Nil;
+  if (!ErrorMgr_protect(errmgr_, [&] { result = add_path(e, ctx, next); })) ErrorMgr_finish_parsing_err(errmgr_);
+  return result;
+}
+
+// Equality of two timed expressions. A variable compared with itself at two
+// times is the conjunction of its bits' iffs across the times; otherwise
+// each side is taken at its own time: the disjunction, over the values of
+// the left side, of both sides having that value.
+node_ptr BEval::timed_equality(node_ptr e, node_ptr l, node_ptr r) {
+  const int t1 = ExprMgr_attime_get_time(em_, car(e));
+  const int t2 = ExprMgr_attime_get_time(em_, cdr(e));
+  node_ptr x = car(l);
+  node_ptr y = car(r);
+  if (x == y && SymbTable_is_symbol_var(st_, x)) {
+    node_ptr result = T();
+    NodeList_ptr bits = BoolEnc_get_var_bits(bool_enc_, x);
+    ListIter it;
+    NODE_LIST_FOREACH(bits, it) {
+      node_ptr b = static_cast<node_ptr>(NodeList_get_elem_at(bits, it));
+      result = ExprMgr_and(em_, result,
+                           ExprMgr_iff(em_, ExprMgr_attime(em_, b, t1, nullptr), ExprMgr_attime(em_, b, t2, nullptr)));
+    }
+    NodeList_destroy(bits);
+    return result;
+  }
+  // The values come from the declared type: the type checker reads a range
+  // of integers as an integer.
+  SymbType_ptr type = SymbTable_is_symbol_var(st_, x) ? SymbTable_get_var_type(st_, x) : type_of(x, Nil);
+  if (type == nullptr || !SymbType_is_enum(type)) {
+    ErrorMgr_internal_error(errmgr_, "expr2bexpr_recur_binary: operands have invalid types");
+  }
+  node_ptr result = F();
+  for (node_ptr v = SymbType_get_enum_type_values(type); v != Nil; v = cdr(v)) {
+    node_ptr left = Compile_detexpr2bexpr(enc_, ExprMgr_attime(em_, find(EQUAL, x, car(v)), t1, nullptr));
+    node_ptr right = Compile_detexpr2bexpr(enc_, ExprMgr_attime(em_, find(EQUAL, y, car(v)), t2, nullptr));
+    result = ExprMgr_or(em_, result, ExprMgr_and(em_, left, right));
+  }
+  return result;
+}
+
+node_ptr BEval::unary(node_ptr e, node_ptr ctx, bool next) {
+  const int kind = node_get_type(e);
+  SymbType_ptr t = type_of(car(e), ctx);
+  if (is_invalid_type(t)) ErrorMgr_internal_error(errmgr_, "expr2bexpr_recur_unary: operand has invalid type");
+  node_ptr r = recur(car(e), ctx, next);
+  if (SymbType_is_word(t)) {
+    if (is_word_constant(r)) {
+      WordNumber_ptr w = word_number(r);
+      return word_of_kind(node_get_type(r),
+                          kind == UMINUS ? WordNumberMgr_unary_minus(words_, w) : WordNumberMgr_not(words_, w));
+    }
+    ErrorMgr_set_the_node(errmgr_, e);
+    return kind == UMINUS ? node_word_uminus(r, env_) : node_word_not(r, env_);
+  }
+  return kind == NOT ? ExprMgr_not(em_, r) : find(UMINUS, r, Nil);
+}
+
+node_ptr BEval::add_path(node_ptr e, node_ptr ctx, bool next) {
+  BaseEnc_commit_layers_list(BASE_ENC(enc_), BaseEnc_get_committed_layers(BASE_ENC(bool_enc_)));
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc_);
+  struct AddRef {
+    DDMgr_ptr dd;
+    add_handle a;
+    ~AddRef() {
+      if (a != nullptr) add_free(dd, a);
+    }
+  } add{dd, BddEnc_expr_to_add(enc_, next ? find(NEXT, e, Nil) : e, ctx)};
+  LineGuard line;
+  marvo_yylineno = node_get_lineno(e);
+  return BddEnc_add_to_expr(enc_, add.a, layer_);
+}
+
+// ---- Word constructions ------------------------------------------------------------
+
+node_ptr BEval::word_case(node_ptr e, node_ptr ctx, bool next) {
+  std::vector<std::pair<node_ptr, BevalBits>> entries;  // in branch order
+  node_ptr def = Nil;
+  int width = -1;
+  auto as_word = [&](node_ptr v) {
+    if (is_word_constant(v)) v = word_from_constant(v);
+    if (width < 0) width = node_word_get_width(v);
+    return v;
+  };
+  node_ptr c = e;
+  while (true) {
+    node_ptr cond = recur(car(car(c)), ctx, next);
+    if (!ExprMgr_is_false(em_, cond)) {
+      node_ptr value = as_word(recur(cdr(car(c)), ctx, next));
+      if (ExprMgr_is_true(em_, cond)) {
+        def = value;
+        break;
+      }
+      entries.emplace_back(cond, bits_of(value));
+    }
+    node_ptr rest = cdr(c);
+    if (node_is_failure(rest)) {
+      def = rest;
+      break;
+    }
+    if (rest != Nil && (node_get_type(rest) == CASE || node_get_type(rest) == IFTHENELSE)) {
+      c = rest;
+      continue;
+    }
+    def = as_word(recur(rest, ctx, next));
+    break;
+  }
+  const bool def_failure = node_is_failure(def);
+  if (entries.empty() && def_failure) {
+    ErrorMgr_rpterr_node(errmgr_, e,
+                         "Error: in conditional expression all conditions are false and there is no default case :  ");
+  }
+  const BevalBits def_bits = def_failure ? BevalBits() : bits_of(def);
+  BevalBits out;
+  for (int j = 0; j < width; j++) {
+    node_ptr bit = def_failure ? def : def_bits[static_cast<size_t>(j)];
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) bit = ite(it->first, it->second[static_cast<size_t>(j)], bit);
+    out.push_back(bit);
+  }
+  return word_from_bits(out);
+}
+
+node_ptr BEval::cast_word1(node_ptr e, node_ptr ctx, bool next) {
+  node_ptr r = recur(car(e), ctx, next);
+  if (ExprMgr_is_true(em_, r)) return word_of_kind(NUMBER_UNSIGNED_WORD, WordNumberMgr_integer_to_word_number(words_, 1, 1));
+  if (ExprMgr_is_false(em_, r)) return word_of_kind(NUMBER_UNSIGNED_WORD, WordNumberMgr_integer_to_word_number(words_, 0, 1));
+  return node_word_create(r, 1, env_);
+}
+
+node_ptr BEval::extend(node_ptr e, node_ptr ctx, bool next) {
+  const int n = resolve_number(cdr(e), ctx);
+  SymbType_ptr t = type_of(car(e), ctx);
+  node_ptr w = recur(car(e), ctx, next);
+  if (w != Nil && node_get_type(w) == NUMBER_UNSIGNED_WORD) {
+    return word_of_kind(NUMBER_UNSIGNED_WORD, WordNumberMgr_unsigned_extend(words_, word_number(w), n));
+  }
+  if (w != Nil && node_get_type(w) == NUMBER_SIGNED_WORD) {
+    return word_of_kind(NUMBER_SIGNED_WORD, WordNumberMgr_signed_extend(words_, word_number(w), n));
+  }
+  return node_word_extend(w, num(n), t != nullptr && SymbType_is_signed_word(t), env_);
+}
+
+node_ptr BEval::resize(node_ptr e, node_ptr ctx, bool next) {
+  node_ptr w = car(e);
+  SymbType_ptr t = type_of(w, ctx);
+  if (!is_word_type(t)) ErrorMgr_internal_error(errmgr_, "expr2bexpr_recur: type = %d\n", node_get_type(e));
+  const int width = SymbType_get_word_width(t);
+  const int n = resolve_number(cdr(e), ctx);
+  node_ptr target;
+  if (n == width) {
+    target = w;
+  } else if (n > width) {
+    target = find(EXTEND, w, num(n - width));
+  } else if (SymbType_is_signed_word(t)) {
+    node_ptr sign = find(BIT_SELECTION, w, find(COLON, num(width - 1), num(width - 1)));
+    // Width 1 keeps the sign bit alone: there are no low bits to add.
+    target = find(CAST_SIGNED, n == 1 ? sign : find(CONCATENATION, sign, find(BIT_SELECTION, w, find(COLON, num(n - 2), num(0)))),
+                  Nil);
+  } else {
+    target = find(BIT_SELECTION, w, find(COLON, num(n - 1), num(0)));
+  }
+  return recur(target, ctx, next);
+}
+
+node_ptr BEval::cast_toint(node_ptr e, node_ptr ctx, bool next) {
+  node_ptr operand = Compile_FlattenSexp(st_, car(e), ctx);
+  SymbType_ptr t = TypeChecker_get_expression_type(SymbTable_get_type_checker(st_), operand, Nil);
+  if (!is_word_type(t)) ErrorMgr_rpterr(errmgr_, "Number can not be casted to boolean");
+  return recur(compile_flatten_rewrite_word_toint_cast(env_, operand, t), Nil, next);
+}
+
+bool BEval::constant_amount(node_ptr n, long long* value) {
+  if (n == Nil) return false;
+  if (ExprMgr_is_false(em_, n)) {
+    *value = 0;
+    return true;
+  }
+  if (ExprMgr_is_true(em_, n)) {
+    *value = 1;
+    return true;
+  }
+  switch (node_get_type(n)) {
+    case NUMBER:
+      *value = node_get_int(n);
+      return true;
+    case NUMBER_UNSIGNED_WORD:
+      *value = static_cast<long long>(WordNumber_get_unsigned_value(word_number(n)));
+      return true;
+    case NUMBER_SIGNED_WORD:
+      *value = static_cast<long long>(WordNumber_get_signed_value(word_number(n)));
+      return true;
+    default:
+      return false;
+  }
+}
+
+node_ptr BEval::amount_equals(node_ptr n, int d, long long k, node_ptr ctx, bool next) {
+  if (d >= 0) return node_word_equal(n, node_word_create_from_integer(k, d, env_), env_);
+  return recur(find(EQUAL, n, num(static_cast<int>(k))), ctx, next);
+}
+
+node_ptr BEval::shift(node_ptr e, node_ptr ctx, bool next) {
+  const int kind = node_get_type(e);
+  SymbType_ptr ta = type_of(car(e), ctx);
+  if (is_invalid_type(ta)) ErrorMgr_internal_error(errmgr_, "expr2bexpr_shift: operand has invalid type");
+  node_ptr a = recur(car(e), ctx, next);
+
+  SymbType_ptr tn = type_of(cdr(e), ctx);
+  node_ptr n = cdr(e);
+  int d = -1;  // the amount's width when it is a word of bits
+  if (tn != nullptr && SymbType_is_unsigned_word(tn)) {
+    n = recur(n, ctx, next);
+    if (is_word_constant(n)) {
+      n = num(static_cast<int>(WordNumber_get_unsigned_value(word_number(n))));
+    } else {
+      d = node_word_get_width(n);
+    }
+  }
+
+  if (is_word_constant(a)) {
+    long long v = 0;
+    if (constant_amount(n, &v) && v >= 0) {
+      if (v == 0) return a;
+      WordNumber_ptr w = word_number(a);
+      if (v > WordNumber_get_width(w)) ErrorMgr_error_wrong_word_operand(errmgr_, "Right operand of shift is out of range", e);
+      const int iv = static_cast<int>(v);
+      if (kind == LSHIFT) return word_of_kind(node_get_type(a), WordNumberMgr_left_shift(words_, w, iv));
+      if (node_get_type(a) == NUMBER_UNSIGNED_WORD) {
+        return word_of_kind(NUMBER_UNSIGNED_WORD, WordNumberMgr_unsigned_right_shift(words_, w, iv));
+      }
+      return word_of_kind(NUMBER_SIGNED_WORD, WordNumberMgr_signed_right_shift(words_, w, iv));
+    }
+    a = word_from_constant(a);
+  }
+
+  const BevalBits bits = bits_of(a);
+  const int m = static_cast<int>(bits.size());
+  ErrorMgr_set_the_node(errmgr_, e);
+  node_ptr fill = (kind == RSHIFT && SymbType_is_signed_word(ta)) ? bits[static_cast<size_t>(m - 1)] : F();
+  node_ptr failure =
+      ErrorMgr_failure_make(errmgr_, "Right operand of shift operator is out of range", FAILURE_UNSPECIFIED, node_get_lineno(e));
+  // Amounts the amount word cannot hold need no test; amounts above the
+  // width fall through to the guarded fill.
+  long long limit = LLONG_MAX;
+  if (d >= 0) {
+    limit = d >= 62 ? LLONG_MAX : (1LL << d) - 1;
+    if (m < limit) {
+      fill = ite(node_word_unsigned_less_equal(n, node_word_create_from_integer(m, d, env_), env_), fill, failure);
+    }
+  } else {
+    node_ptr in_range = ExprMgr_and(em_, recur(find(GE, n, num(0)), ctx, next), recur(find(LE, n, num(m)), ctx, next));
+    fill = ite(in_range, fill, failure);
+  }
+  BevalBits out;
+  for (int i = 0; i < m; i++) {
+    const long long top = std::min<long long>(kind == LSHIFT ? i : m - 1 - i, limit);
+    node_ptr bit = fill;
+    for (long long k = top; k >= 0; k--) {
+      node_ptr source = bits[static_cast<size_t>(kind == LSHIFT ? i - k : i + k)];
+      bit = ite(amount_equals(n, d, k, ctx, next), source, bit);
+    }
+    out.push_back(bit);
+  }
+  return word_from_bits(out);
+}
+
+node_ptr BEval::rotate(node_ptr e, node_ptr ctx, bool next) {
+  const int kind = node_get_type(e);
+  SymbType_ptr ta = type_of(car(e), ctx);
+  if (is_invalid_type(ta)) ErrorMgr_internal_error(errmgr_, "expr2bexpr_rotate: operand has invalid type");
+  node_ptr a = recur(car(e), ctx, next);
+
+  SymbType_ptr tn = type_of(cdr(e), ctx);
+  node_ptr n = cdr(e);
+  int d = -1;
+  if (is_word_type(tn)) {
+    n = recur(n, ctx, next);
+    if (n != Nil && node_get_type(n) == NUMBER_UNSIGNED_WORD) {
+      n = num(static_cast<int>(WordNumber_get_unsigned_value(word_number(n))));
+    } else if (n != Nil && node_get_type(n) == NUMBER_SIGNED_WORD) {
+      n = num(static_cast<int>(WordNumber_get_signed_value(word_number(n))));
+    } else {
+      d = node_word_get_width(n);
+    }
+  }
+
+  if (is_word_constant(a)) {
+    long long v = 0;
+    if (constant_amount(n, &v) && v >= 0) {
+      if (v == 0) return a;
+      WordNumber_ptr w = word_number(a);
+      const int iv = static_cast<int>(v);
+      return word_of_kind(node_get_type(a), kind == LROTATE ? WordNumberMgr_left_rotate(words_, w, iv)
+                                                            : WordNumberMgr_right_rotate(words_, w, iv));
+    }
+    a = word_from_constant(a);
+  }
+
+  const BevalBits bits = bits_of(a);
+  const int w = static_cast<int>(bits.size());
+  node_ptr failure = ErrorMgr_failure_make(errmgr_, "Right operand of rotate operation is out of range",
+                                           FAILURE_UNSPECIFIED, node_get_lineno(e));
+  long long limit = w;
+  if (d >= 0 && d < 62) limit = std::min<long long>((1LL << d) - 1, w);
+  BevalBits out;
+  for (int j = 0; j < w; j++) {
+    node_ptr bit = failure;
+    for (long long k = limit; k >= 0; k--) {
+      const long long src = kind == LROTATE ? ((j - k) % w + w) % w : (j + k) % w;
+      bit = ite(amount_equals(n, d, k, ctx, next), bits[static_cast<size_t>(src)], bit);
+    }
+    out.push_back(bit);
+  }
+  return word_from_bits(out);
+}
+
+}  // namespace
+
+// ---- Public operations --------------------------------------------------------------
+
+node_ptr Compile_expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr) {
+  if (expr == Nil) return Nil;
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  LineGuard line;
+  hash_ptr cache = compile_beval_get_handled_hash(st, "cbeh");
+  marvo_yylineno = node_get_lineno(expr);
+  if (opt_boolconv_uses_prednorm(OptsHandler_get_instance(SymbTable_get_environment(st)))) {
+    MasterCompilePredicateNormaliser_ptr normaliser = MasterCompilePredicateNormaliser_create(st);
+    struct Destroy {
+      MasterCompilePredicateNormaliser_ptr n;
+      ~Destroy() { MasterCompilePredicateNormaliser_destroy(n); }
+    } destroy{normaliser};
+    expr = MasterCompilePredicateNormaliser_normalise_expr(normaliser, expr, true);
+    if (expr == Nil) return Nil;
+  }
+  return BEval(enc, det_layer, cache).recur(expr, Nil, false);
+}
+
+node_ptr Compile_detexpr2bexpr(BddEnc_ptr enc, node_ptr expr) {
+  if (expr == Nil) return Nil;
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  LineGuard line;
+  hash_ptr cache = compile_beval_get_handled_hash(st, "cbeh");
+  marvo_yylineno = node_get_lineno(expr);
+  return BEval(enc, nullptr, cache).recur(expr, Nil, false);
+}
+
+node_ptr Compile_detexpr2bexpr_list(BddEnc_ptr enc, node_ptr expr) {
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  hash_ptr cache = compile_beval_get_handled_hash(st, "cbeh");
+  if (expr == Nil) return Nil;
+  bool next = false;
+  if (node_get_type(expr) == NEXT) {
+    expr = car(expr);
+    next = true;
+    if (expr == Nil) return Nil;
+  }
+  BEval beval(enc, nullptr, cache);
+  if (node_get_type(expr) != AND && node_get_type(expr) != CONS) return beval.recur(expr, Nil, next);
+
+  // The members of the right spine, booleanised from the tail back, so a
+  // long chain costs no recursion and a FALSE member stops the walk.
+  std::vector<node_ptr> members;
+  node_ptr tail = expr;
+  while (tail != Nil && (node_get_type(tail) == AND || node_get_type(tail) == CONS)) {
+    members.push_back(car(tail));
+    tail = cdr(tail);
+  }
+  ExprMgr_ptr em = EXPR_MGR(MarvoEnv_get_value(SymbTable_get_environment(st), ENV_EXPR_MANAGER));
+  node_ptr acc = beval.recur(tail, Nil, next);
+  for (auto it = members.rbegin(); it != members.rend(); ++it) {
+    if (acc != Nil && ExprMgr_is_false(em, acc)) break;
+    node_ptr m = beval.recur(*it, Nil, next);
+    acc = ExprMgr_and(em, m, acc != Nil ? acc : ExprMgr_true(em));
+  }
+  return acc;
+}
