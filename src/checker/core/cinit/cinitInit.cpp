@@ -9,6 +9,7 @@
 #include "checker/core/compile/compile.h"
 #include "checker/core/dd/dd.h"
 #include "checker/core/enc/enc.h"
+#include "checker/core/fsm/fsm.h"
 #include "checker/core/hrc/hrc.h"
 #include "checker/core/node/node.h"
 #include "checker/core/opt/opt.h"
@@ -32,8 +33,6 @@ std::FILE* marvo_historyFile = nullptr;
 namespace cinit_pending {
 void ProbPkg_init(MarvoEnv_ptr) {}
 void ProbPkg_quit(MarvoEnv_ptr) {}
-void Fsm_init(MarvoEnv_ptr) {}
-void Fsm_quit(MarvoEnv_ptr) {}
 void Bmc_Quit(MarvoEnv_ptr) {}
 void Simulate_Pkg_init(MarvoEnv_ptr) {}
 void Simulate_Pkg_quit(MarvoEnv_ptr) {}

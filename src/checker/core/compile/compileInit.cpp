@@ -12,6 +12,8 @@
 #include "checker/core/compile/pne/pne.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/enc/BaseEnc.h"
+#include "checker/core/fsm/FsmBuilder.h"
+#include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/fsm/bdd/BddFsm.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/Logger.h"
@@ -35,8 +37,7 @@ void hint(std::FILE* err, const char* text) {
 
 void Compile_init(MarvoEnv_ptr env) {
   cmps = cmp_struct_init();
-  // The FSM builder belongs under ENV_FSM_BUILDER; it is created here as
-  // soon as the FSM package provides it.
+  MarvoEnv_set_value(env, ENV_FSM_BUILDER, FsmBuilder_create(env));
   MarvoEnv_set_value(env, ENV_BOOLEANIZE_HASH, new_assoc());
   SymbTablePkg_init(env);
   FlatteningPkg_init(env);
@@ -58,11 +59,27 @@ void Compile_quit(MarvoEnv_ptr env) {
     BddFsm_ptr fsm = static_cast<BddFsm_ptr>(MarvoEnv_remove_value(env, ENV_BDD_FSM));
     if (fsm != nullptr) BddFsm_destroy(fsm);
   }
-  // The boolean and scalar FSMs (ENV_BOOL_FSM, ENV_SEXP_FSM) are released
-  // here, in this order, once the FSM package builds them.
+  if (MarvoEnv_has_value(env, ENV_BOOL_FSM)) {
+    if (opts != nullptr && opt_verbose_level_gt(opts, 1)) {
+      Logger_log(init_logger(env), "Forcing destruction of previoulsy created BOOL FSM...\n");
+    }
+    SexpFsm_ptr fsm = static_cast<SexpFsm_ptr>(MarvoEnv_remove_value(env, ENV_BOOL_FSM));
+    if (fsm != nullptr) SexpFsm_destroy(fsm);
+  }
+  if (MarvoEnv_has_value(env, ENV_SEXP_FSM)) {
+    if (opts != nullptr && opt_verbose_level_gt(opts, 1)) {
+      Logger_log(init_logger(env), "Forcing destruction of previoulsy created SEXP FSM...\n");
+    }
+    SexpFsm_ptr fsm = static_cast<SexpFsm_ptr>(MarvoEnv_remove_value(env, ENV_SEXP_FSM));
+    if (fsm != nullptr) SexpFsm_destroy(fsm);
+  }
   if (MarvoEnv_has_value(env, ENV_FLAT_HIERARCHY)) {
     FlatHierarchy_ptr fh = static_cast<FlatHierarchy_ptr>(MarvoEnv_remove_value(env, ENV_FLAT_HIERARCHY));
     if (fh != nullptr) FlatHierarchy_destroy(fh);
+  }
+  if (MarvoEnv_has_value(env, ENV_FSM_BUILDER)) {
+    FsmBuilder_ptr builder = static_cast<FsmBuilder_ptr>(MarvoEnv_remove_value(env, ENV_FSM_BUILDER));
+    if (builder != nullptr) FsmBuilder_destroy(builder);
   }
   PnePkg_quit(env);
   DependencyPkg_quit(env);

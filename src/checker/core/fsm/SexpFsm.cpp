@@ -1,0 +1,348 @@
+// The scalar machine: construction from a flat hierarchy (per-variable
+// triples from assignments and recorded constraints, conjuncts met twice in
+// a section kept once, optional inlining), copies, synchronous products and
+// accessors.
+#include "checker/core/fsm/SexpFsm_private.h"
+
+#include "checker/core/compile/pne/PredicateNormaliser.h"
+#include "checker/core/compile/symb_table/SymbCache.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/fsm/fsm_conjuncts.h"
+#include "checker/core/fsm/fsm_private.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "checker/core/wff/SexpInliner.h"
+
+namespace {
+
+MarvoEnv_ptr sexp_fsm_env(const SexpFsm_ptr self) { return SymbTable_get_environment(self->symb_table); }
+ExprMgr_ptr sexp_fsm_exprs(const SexpFsm_ptr self) {
+  return EXPR_MGR(MarvoEnv_get_value(sexp_fsm_env(self), ENV_EXPR_MANAGER));
+}
+NodeMgr_ptr sexp_fsm_nodes(const SexpFsm_ptr self) {
+  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(sexp_fsm_env(self), ENV_NODE_MGR));
+}
+
+// Duplicate removal over one construction: a conjunct already met in the
+// same section (per variable or in the hierarchy's own section) becomes
+// TRUE. The kind a node was last recorded with is the one that counts, so
+// a conjunct shared by INIT and TRANS stays in both.
+class SexpFsmSimplifier {
+ public:
+  explicit SexpFsmSimplifier(ExprMgr_ptr em) : em_(em) {}
+  node_ptr simplify(node_ptr e, int kind) {
+    return fsm_conjuncts::rebuild(
+        em_, e,
+        [&](node_ptr n, node_ptr* value) {
+          if (n == Nil || seen(n, kind)) {
+            *value = ExprMgr_true(em_);
+            return true;
+          }
+          if (node_get_type(n) == AND) return false;
+          memo_[n] = kind;
+          *value = n;
+          return true;
+        },
+        [&](node_ptr n) { memo_[n] = kind; });
+  }
+
+ private:
+  bool seen(node_ptr n, int kind) const {
+    auto it = memo_.find(n);
+    return it != memo_.end() && it->second == kind;
+  }
+  ExprMgr_ptr em_;
+  std::unordered_map<node_ptr, int> memo_;
+};
+
+node_ptr or_true(ExprMgr_ptr em, node_ptr e) { return e != Nil ? e : ExprMgr_true(em); }
+
+void sexp_fsm_build_triples(SexpFsm_ptr self, SexpFsmSimplifier& simplifier) {
+  ExprMgr_ptr em = sexp_fsm_exprs(self);
+  NodeMgr_ptr nodes = sexp_fsm_nodes(self);
+  FlatHierarchy_ptr fh = self->hierarchy;
+  Set_Iterator_t it;
+  SET_FOREACH(self->vars, it) {
+    node_ptr v = static_cast<node_ptr>(Set_GetMember(self->vars, it));
+    node_ptr init_key = NodeMgr_find_node(nodes, SMALLINIT, v, Nil);
+    node_ptr next_key = ExprMgr_next(em, v, self->symb_table);
+    node_ptr init_a = FlatHierarchy_lookup_assign(fh, init_key);
+    node_ptr invar_a = FlatHierarchy_lookup_assign(fh, v);
+    node_ptr next_a = FlatHierarchy_lookup_assign(fh, next_key);
+
+    // The assignments' equalities carry the assignments' lines.
+    FsmLineGuard line;
+    node_ptr init = ExprMgr_and_nil(em, ExprMgr_true(em), FlatHierarchy_lookup_constraints(fh, init_key));
+    if (init_a != Nil) {
+      marvo_yylineno = node_get_lineno(init_a);
+      init = ExprMgr_and_nil(em, init, NodeMgr_find_node(nodes, EQDEF, init_key, init_a));
+    }
+    node_ptr invar = ExprMgr_and_nil(em, ExprMgr_true(em), FlatHierarchy_lookup_constraints(fh, v));
+    if (invar_a != Nil) {
+      marvo_yylineno = node_get_lineno(invar_a);
+      invar = ExprMgr_and_nil(em, invar, NodeMgr_new_node(nodes, EQDEF, v, invar_a));
+    }
+    node_ptr trans = ExprMgr_and_nil(em, ExprMgr_true(em), FlatHierarchy_lookup_constraints(fh, next_key));
+    if (next_a != Nil) {
+      marvo_yylineno = node_get_lineno(next_a);
+      trans = ExprMgr_and_nil(em, trans, NodeMgr_new_node(nodes, EQDEF, next_key, next_a));
+    }
+    init = simplifier.simplify(init, INIT);
+    invar = simplifier.simplify(invar, INVAR);
+    trans = simplifier.simplify(trans, TRANS);
+    self->var_triples[v] = std::make_shared<const SexpFsmTriple>(SexpFsmTriple{init, invar, trans});
+  }
+
+  node_ptr c_invar = or_true(em, FlatHierarchy_lookup_constant_constraints(fh, INVAR));
+  node_ptr c_trans = or_true(em, FlatHierarchy_lookup_constant_constraints(fh, TRANS));
+  node_ptr c_init = or_true(em, FlatHierarchy_lookup_constant_constraints(fh, INIT));
+  c_invar = simplifier.simplify(c_invar, INVAR);
+  c_init = simplifier.simplify(c_init, INIT);
+  c_trans = simplifier.simplify(c_trans, TRANS);
+  self->general = SexpFsmTriple{c_init, c_invar, c_trans};
+}
+
+void sexp_fsm_inline_sections(SexpFsm_ptr self) {
+  FlatHierarchy_ptr fh = self->hierarchy;
+  struct Owned {
+    SexpInliner_ptr inliner = nullptr;
+    InlineRes_ptr invar = nullptr, init = nullptr, trans = nullptr;
+    ~Owned() {
+      for (InlineRes_ptr r : {invar, init, trans}) {
+        if (r != nullptr) InlineRes_destroy(r);
+      }
+      if (inliner != nullptr) SexpInliner_destroy(inliner);
+    }
+  } o;
+  o.inliner = SexpInliner_create(self->symb_table, 0);
+  o.invar = SexpInliner_inline(o.inliner, FlatHierarchy_get_invar(fh), nullptr);
+  o.init = SexpInliner_inline(o.inliner, FlatHierarchy_get_init(fh), nullptr);
+  // What INVAR asserts holds in every state, so TRANS may use it too.
+  SexpInliner_clear_equivalences(o.inliner);
+  SexpInliner_clear_invariants(o.inliner);
+  SexpInliner_force_equivalences(o.inliner, InlineRes_get_equivalences(o.invar));
+  SexpInliner_force_invariants(o.inliner, InlineRes_get_invariants(o.invar));
+  o.trans = SexpInliner_inline(o.inliner, FlatHierarchy_get_trans(fh), nullptr);
+  FlatHierarchy_set_invar(fh, InlineRes_get_result(o.invar));
+  FlatHierarchy_set_init(fh, InlineRes_get_result(o.init));
+  FlatHierarchy_set_trans(fh, InlineRes_get_result(o.trans));
+}
+
+void sexp_fsm_finalize(Object_ptr object, void*) {
+  SexpFsm_ptr self = SEXP_FSM(object);
+  sexp_fsm_deinit(self);
+  delete self;
+}
+
+Object_ptr sexp_fsm_copy(const Object_ptr object) {
+  SexpFsm_ptr copy = new SexpFsm_TAG();
+  sexp_fsm_copy_aux(SEXP_FSM(object), copy);
+  return OBJECT(copy);
+}
+
+// Fresh cells over the part-wise conjunction; an absent side leaves the
+// other's parts, both absent give TRUE.
+SexpFsmTriple triple_product(ExprMgr_ptr em, const SexpFsmTriple* a, const SexpFsmTriple* b) {
+  if (a == nullptr && b == nullptr) {
+    node_ptr t = ExprMgr_true(em);
+    return SexpFsmTriple{t, t, t};
+  }
+  if (a == nullptr) return *b;
+  if (b == nullptr) return *a;
+  return SexpFsmTriple{ExprMgr_and_nil(em, a->init, b->init), ExprMgr_and_nil(em, a->invar, b->invar),
+                       ExprMgr_and_nil(em, a->trans, b->trans)};
+}
+
+const SexpFsmTriple* triple_of(const SexpFsm_ptr self, node_ptr var) {
+  auto it = self->var_triples.find(var);
+  return it != self->var_triples.end() ? it->second.get() : nullptr;
+}
+
+// Destroys a machine under construction when a report ends the
+// construction.
+struct SexpFsmBuildGuard {
+  SexpFsm_ptr fsm;
+  ~SexpFsmBuildGuard() {
+    if (fsm != nullptr) Object_destroy(OBJECT(fsm), nullptr);
+  }
+};
+
+}  // namespace
+
+void sexp_fsm_init(SexpFsm_ptr self, FlatHierarchy_ptr hierarchy, Set_t vars) {
+  object_init(OBJECT(self));
+  OBJECT(self)->finalize = sexp_fsm_finalize;
+  OBJECT(self)->copy = sexp_fsm_copy;
+  self->symb_table = FlatHierarchy_get_symb_table(hierarchy);
+  self->hierarchy = FlatHierarchy_copy(hierarchy);
+  self->vars = Set_Copy(vars);
+  self->symbols = nullptr;
+  ExprMgr_ptr em = sexp_fsm_exprs(self);
+  self->general = SexpFsmTriple{ExprMgr_true(em), ExprMgr_true(em), ExprMgr_true(em)};
+  self->inlining = opt_symb_inlining(OptsHandler_get_instance(sexp_fsm_env(self)));
+  self->is_boolean = false;
+}
+
+void sexp_fsm_construct(SexpFsm_ptr self) {
+  ExprMgr_ptr em = sexp_fsm_exprs(self);
+  FlatHierarchy_ptr fh = self->hierarchy;
+  SexpFsmSimplifier simplifier(em);
+  sexp_fsm_build_triples(self, simplifier);
+
+  node_ptr init = simplifier.simplify(FlatHierarchy_get_init(fh), INIT);
+  node_ptr invar = simplifier.simplify(FlatHierarchy_get_invar(fh), INVAR);
+  node_ptr trans = simplifier.simplify(FlatHierarchy_get_trans(fh), TRANS);
+  init = ExprMgr_and_nil(em, init, self->general.init);
+  invar = ExprMgr_and_nil(em, invar, self->general.invar);
+  trans = ExprMgr_and_nil(em, trans, self->general.trans);
+  Set_Iterator_t it;
+  SET_FOREACH(self->vars, it) {
+    const SexpFsmTriple* t = triple_of(self, static_cast<node_ptr>(Set_GetMember(self->vars, it)));
+    if (t == nullptr) continue;
+    init = ExprMgr_and_nil(em, init, t->init);
+    invar = ExprMgr_and_nil(em, invar, t->invar);
+    trans = ExprMgr_and_nil(em, trans, t->trans);
+  }
+  FlatHierarchy_set_init(fh, init);
+  FlatHierarchy_set_invar(fh, invar);
+  FlatHierarchy_set_trans(fh, trans);
+  if (self->inlining) sexp_fsm_inline_sections(self);
+}
+
+void sexp_fsm_deinit(SexpFsm_ptr self) {
+  if (self->symbols != nullptr) NodeList_destroy(self->symbols);
+  self->symbols = nullptr;
+  self->var_triples.clear();
+  if (self->hierarchy != nullptr) FlatHierarchy_destroy(self->hierarchy);
+  self->hierarchy = nullptr;
+  Set_ReleaseSet(self->vars);
+  self->vars = nullptr;
+  object_deinit(OBJECT(self));
+}
+
+void sexp_fsm_copy_aux(const SexpFsm_ptr self, SexpFsm_ptr copy) {
+  object_copy_aux(OBJECT(self), OBJECT(copy));
+  copy->symb_table = self->symb_table;
+  copy->hierarchy = FlatHierarchy_copy(self->hierarchy);
+  copy->vars = Set_Copy(self->vars);
+  copy->symbols = nullptr;
+  copy->var_triples = self->var_triples;
+  copy->general = self->general;
+  copy->inlining = self->inlining;
+  copy->is_boolean = self->is_boolean;
+}
+
+SexpFsm_ptr SexpFsm_create(FlatHierarchy_ptr hierarchy, Set_t vars) {
+  SexpFsmBuildGuard guard{new SexpFsm_TAG()};
+  sexp_fsm_init(guard.fsm, hierarchy, vars);
+  sexp_fsm_construct(guard.fsm);
+  SexpFsm_ptr self = guard.fsm;
+  guard.fsm = nullptr;
+  return self;
+}
+
+SexpFsm_ptr SexpFsm_copy(const SexpFsm_ptr self) { return SEXP_FSM(Object_copy(OBJECT(self))); }
+
+void SexpFsm_destroy(SexpFsm_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+
+SexpFsm_ptr SexpFsm_create_predicate_normalised_copy(const SexpFsm_ptr self,
+                                                     MasterCompilePredicateNormaliser_ptr normaliser) {
+  SexpFsmBuildGuard guard{SexpFsm_copy(self)};
+  FlatHierarchy_ptr fh = guard.fsm->hierarchy;
+  auto normalised = [&](node_ptr e) {
+    return e == Nil ? Nil : MasterCompilePredicateNormaliser_normalise_expr(normaliser, e, true);
+  };
+  FlatHierarchy_set_init(fh, normalised(FlatHierarchy_get_init(fh)));
+  FlatHierarchy_set_invar(fh, normalised(FlatHierarchy_get_invar(fh)));
+  FlatHierarchy_set_trans(fh, normalised(FlatHierarchy_get_trans(fh)));
+  FlatHierarchy_set_input(fh, normalised(FlatHierarchy_get_input(fh)));
+  FlatHierarchy_set_justice(fh, normalised(FlatHierarchy_get_justice(fh)));
+  FlatHierarchy_set_compassion(fh, normalised(FlatHierarchy_get_compassion(fh)));
+  SexpFsm_ptr copy = guard.fsm;
+  guard.fsm = nullptr;
+  return copy;
+}
+
+void SexpFsm_apply_synchronous_product(SexpFsm_ptr self, const SexpFsm_ptr other) {
+  ExprMgr_ptr em = sexp_fsm_exprs(self);
+  Set_t other_vars = Set_Copy(other->vars);
+  self->vars = Set_Union(self->vars, other_vars);
+  Set_ReleaseSet(other_vars);
+  if (self->symbols != nullptr) {
+    NodeList_destroy(self->symbols);
+    self->symbols = nullptr;
+  }
+  self->general = triple_product(em, &self->general, &other->general);
+  // Each variable gets a triple of its own: triples still shared with
+  // copies stay as they are for them.
+  Set_Iterator_t it;
+  SET_FOREACH(self->vars, it) {
+    node_ptr v = static_cast<node_ptr>(Set_GetMember(self->vars, it));
+    const SexpFsmTriple t = triple_product(em, triple_of(self, v), triple_of(other, v));
+    self->var_triples[v] = std::make_shared<const SexpFsmTriple>(t);
+  }
+  FlatHierarchy_mergeinto(self->hierarchy, other->hierarchy);
+}
+
+bool SexpFsm_is_syntactically_universal(SexpFsm_ptr self) {
+  ExprMgr_ptr em = sexp_fsm_exprs(self);
+  for (node_ptr e : {SexpFsm_get_init(self), SexpFsm_get_invar(self), SexpFsm_get_trans(self),
+                     SexpFsm_get_input(self)}) {
+    if (e != Nil && !ExprMgr_is_true(em, e)) return false;
+  }
+  return SexpFsm_get_justice(self) == Nil && SexpFsm_get_compassion(self) == Nil;
+}
+
+void SexpFsm_self_check(const SexpFsm_ptr self) {
+  FlatHierarchy_self_check(self->hierarchy);
+  Set_t fh_vars = FlatHierarchy_get_vars(self->hierarchy);
+  Set_Iterator_t it;
+  SET_FOREACH(fh_vars, it) {
+    if (!Set_IsMember(self->vars, Set_GetMember(fh_vars, it))) {
+      ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(sexp_fsm_env(self), ENV_ERROR_MANAGER)),
+                              "SexpFsm failed self-check.");
+    }
+  }
+}
+
+bool SexpFsm_is_boolean(const SexpFsm_ptr self) { return self->is_boolean; }
+SymbTable_ptr SexpFsm_get_symb_table(const SexpFsm_ptr self) { return self->symb_table; }
+FlatHierarchy_ptr SexpFsm_get_hierarchy(const SexpFsm_ptr self) { return self->hierarchy; }
+node_ptr SexpFsm_get_init(const SexpFsm_ptr self) { return FlatHierarchy_get_init(self->hierarchy); }
+node_ptr SexpFsm_get_invar(const SexpFsm_ptr self) { return FlatHierarchy_get_invar(self->hierarchy); }
+node_ptr SexpFsm_get_trans(const SexpFsm_ptr self) { return FlatHierarchy_get_trans(self->hierarchy); }
+node_ptr SexpFsm_get_urgent(const SexpFsm_ptr self) { return FlatHierarchy_get_urgent(self->hierarchy); }
+node_ptr SexpFsm_get_input(const SexpFsm_ptr self) { return FlatHierarchy_get_input(self->hierarchy); }
+node_ptr SexpFsm_get_justice(const SexpFsm_ptr self) { return FlatHierarchy_get_justice(self->hierarchy); }
+node_ptr SexpFsm_get_compassion(const SexpFsm_ptr self) { return FlatHierarchy_get_compassion(self->hierarchy); }
+Set_t SexpFsm_get_vars(const SexpFsm_ptr self) { return self->vars; }
+NodeList_ptr SexpFsm_get_vars_list(const SexpFsm_ptr self) { return Set_Set2List(self->vars); }
+
+node_ptr SexpFsm_get_var_init(const SexpFsm_ptr self, node_ptr var) {
+  const SexpFsmTriple* t = triple_of(self, var);
+  return t != nullptr ? t->init : Nil;
+}
+node_ptr SexpFsm_get_var_invar(const SexpFsm_ptr self, node_ptr var) {
+  const SexpFsmTriple* t = triple_of(self, var);
+  return t != nullptr ? t->invar : Nil;
+}
+node_ptr SexpFsm_get_var_trans(const SexpFsm_ptr self, node_ptr var) {
+  const SexpFsmTriple* t = triple_of(self, var);
+  return t != nullptr ? t->trans : Nil;
+}
+node_ptr SexpFsm_get_var_input(const SexpFsm_ptr self, node_ptr) { return ExprMgr_true(sexp_fsm_exprs(self)); }
+
+NodeList_ptr SexpFsm_get_symbols_list(const SexpFsm_ptr self) {
+  if (self->symbols != nullptr) return self->symbols;
+  NodeList_ptr symbols = NodeList_create();
+  Set_Iterator_t it;
+  SET_FOREACH(self->vars, it) NodeList_append(symbols, Set_GetMember(self->vars, it));
+  SymbTableIter iter;
+  for (SymbTable_gen_iter(self->symb_table, &iter, STT_DEFINE); !SymbTable_iter_is_end(self->symb_table, &iter);
+       SymbTable_iter_next(self->symb_table, &iter)) {
+    NodeList_append(symbols, SymbTable_iter_get_symbol(self->symb_table, &iter));
+  }
+  self->symbols = symbols;
+  return symbols;
+}
