@@ -122,14 +122,15 @@ class SexpFsmTest : public WholeEnvTest {
     machines.push_back(fsm);
     return fsm;
   }
-  // The global encodings with layer "model" committed to both.
-  BddEnc_ptr encode() {
+  // The global encodings with layer "model" committed to both (to the
+  // boolean one only when bdd_too is false).
+  BddEnc_ptr encode(bool bdd_too = true) {
     if (!MarvoEnv_has_value(env, ENV_BOOL_ENCODER)) Enc_init_bool_encoding(env);
     if (!MarvoEnv_has_value(env, ENV_BDD_ENCODER)) Enc_init_bdd_encoding(env, nullptr);
     bool_enc = static_cast<BoolEnc_ptr>(MarvoEnv_get_value(env, ENV_BOOL_ENCODER));
     enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
     if (!BaseEnc_layer_occurs(BASE_ENC(bool_enc), "model")) BaseEnc_commit_layer(BASE_ENC(bool_enc), "model");
-    if (!BaseEnc_layer_occurs(BASE_ENC(enc), "model")) BaseEnc_commit_layer(BASE_ENC(enc), "model");
+    if (bdd_too && !BaseEnc_layer_occurs(BASE_ENC(enc), "model")) BaseEnc_commit_layer(BASE_ENC(enc), "model");
     return enc;
   }
   bdd_handle keep(bdd_handle b) {
@@ -138,6 +139,13 @@ class SexpFsmTest : public WholeEnvTest {
   }
   bdd_handle bdd_of(node_ptr e) { return keep(BddEnc_expr_to_bdd(enc, e, Nil)); }
   bdd_handle bdd_and_of(bdd_handle a, bdd_handle b) { return keep(bdd_and(dd, a, b)); }
+  // The relations of a list, in order (kept).
+  std::vector<bdd_handle> relations(ClusterList_ptr l) {
+    std::vector<bdd_handle> out;
+    ClusterListIterator_ptr it;
+    CLUSTER_LIST_FOREACH(l, it) out.push_back(keep(Cluster_get_trans(ClusterList_get_cluster(l, it))));
+    return out;
+  }
 
   // Runs body in a protected region; true when a fatal report ended it.
   template <typename Body>
