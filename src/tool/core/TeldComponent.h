@@ -1,20 +1,212 @@
-// TeldComponent: a component of a contract specification. What stands of
-// it today is its name and its symbol table, which the contract checks'
-// helpers read.
+// TeldComponent: one component type of a contract specification: its
+// interface (ports, parameters, operations, defines), contracts and named
+// assertions, its refinement (sub-component instances, connections,
+// contract refinements, constraint, behaviour) and a symbol table of its
+// own in five layers, where every declared name is resolved.
 #ifndef TELD_TOOL_CORE_TELDCOMPONENT_H
 #define TELD_TOOL_CORE_TELDCOMPONENT_H
 
+#include <cstdio>
+
 #include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/hrc/HrcNode.h"
 #include "checker/core/node/node.h"
+#include "checker/core/set/set.h"
+#include "checker/core/utils/Olist.h"
+#include "checker/core/utils/assoc.h"
+#include "tool/core/TeldContract.h"
+#include "tool/core/TeldOperation.h"
 
 typedef struct TeldComponent_TAG* TeldComponent_ptr;
 typedef struct TeldSpec_TAG* TeldSpec_ptr;
-typedef struct SymbTable_TAG* SymbTable_ptr;
+#define TELD_COMPONENT_PTR(x) (reinterpret_cast<TeldComponent_ptr>(x))
 
-// The component keeps name (an atom) and the table (not owned).
-TeldComponent_ptr TeldComponent_create(MarvoEnv_ptr env, node_ptr name, SymbTable_ptr table);
+#define TELD_INTERFACE_LAYER "__teld_component_interface_layer__"
+#define TELD_REFINEMENT_LAYER "__teld_component_refinement_layer__"
+#define TELD_SUB_COMPONENTS_LAYER "__teld_sub_components_layer__"
+#define TELD_SUB_SUB_COMPONENTS_LAYER "__teld_sub_sub_components_layer__"
+#define TELD_INTERNAL_LAYER "__teld_component_internal_layer__"
+#define TELD_MODEL_CLASS "Model Class"
+
+// Direction codes of component symbols; parameters count as inputs.
+enum {
+  TELD_DIRECTION_INPUT = 2,
+  TELD_DIRECTION_OUTPUT = 3,
+  TELD_DIRECTION_INTERNAL = 4,
+};
+
+// ---- Life cycle and record access -----------------------------------------------
+TeldComponent_ptr TeldComponent_create(MarvoEnv_ptr env);
 void TeldComponent_destroy(TeldComponent_ptr self);
-node_ptr TeldComponent_get_name(const TeldComponent_ptr self);
-SymbTable_ptr TeldComponent_get_symb_table(const TeldComponent_ptr self);
+// Deep: contracts, operations, refinement sets, the symbol table and the
+// behaviours are copied; lists and maps of nodes share their nodes.
+TeldComponent_ptr TeldComponent_copy(TeldComponent_ptr self);
+void TeldComponent_normalize(TeldComponent_ptr self);
+MarvoEnv_ptr TeldComponent_get_environment(TeldComponent_ptr self);
+
+void TeldComponent_set_name(TeldComponent_ptr self, node_ptr name);
+node_ptr TeldComponent_get_name(TeldComponent_ptr self);
+// A new string (MMfree).
+char* TeldComponent_get_name_as_string(TeldComponent_ptr self);
+// The name of the component this one was copied from; null for a compiled one.
+node_ptr TeldComponent_get_original_name(TeldComponent_ptr self);
+
+Olist_ptr TeldComponent_get_var_list(TeldComponent_ptr self);
+Olist_ptr TeldComponent_get_frozenvar_list(TeldComponent_ptr self);
+Olist_ptr TeldComponent_get_timer_list(TeldComponent_ptr self);
+Olist_ptr TeldComponent_get_delay_list(TeldComponent_ptr self);
+Olist_ptr TeldComponent_get_operation_list(TeldComponent_ptr self);
+hash_ptr TeldComponent_get_operation_assoc(TeldComponent_ptr self);
+Set_t TeldComponent_get_sub_operations(TeldComponent_ptr self);
+Olist_ptr TeldComponent_get_sub_list(TeldComponent_ptr self);
+hash_ptr TeldComponent_get_sub_type(TeldComponent_ptr self);
+Olist_ptr TeldComponent_get_connection_list(TeldComponent_ptr self);
+hash_ptr TeldComponent_get_connection_assoc(TeldComponent_ptr self);
+hash_ptr TeldComponent_get_port_direction_hash(TeldComponent_ptr self);
+hash_ptr TeldComponent_get_simple_symb_table(TeldComponent_ptr self);
+SymbTable_ptr TeldComponent_get_symb_table(TeldComponent_ptr self);
+node_ptr TeldComponent_get_stutter_var(TeldComponent_ptr self);
+node_ptr TeldComponent_get_state_var(TeldComponent_ptr self);
+node_ptr TeldComponent_get_end_var(TeldComponent_ptr self);
+Olist_ptr TeldComponent_get_contract_list(TeldComponent_ptr self);
+hash_ptr TeldComponent_get_contract_assoc(TeldComponent_ptr self);
+hash_ptr TeldComponent_get_refinement_assoc(TeldComponent_ptr self);
+hash_ptr TeldComponent_get_validation_prop_assoc(TeldComponent_ptr self);
+hash_ptr TeldComponent_get_arch_param_assoc(TeldComponent_ptr self);
+Olist_ptr TeldComponent_get_interface_assertion_list(TeldComponent_ptr self);
+hash_ptr TeldComponent_get_interface_assertion_assoc(TeldComponent_ptr self);
+Olist_ptr TeldComponent_get_refinement_assertion_list(TeldComponent_ptr self);
+hash_ptr TeldComponent_get_refinement_assertion_assoc(TeldComponent_ptr self);
+node_ptr TeldComponent_get_constraint(TeldComponent_ptr self);
+void TeldComponent_set_constraint(TeldComponent_ptr self, node_ptr constraint);
+HrcNode_ptr TeldComponent_get_behaviour(TeldComponent_ptr self);
+// Name atom of an LTL property to the hierarchy node of its tableau; null
+// until the first tableau is set. The component owns the nodes.
+hash_ptr TeldComponent_get_tableau_behaviours(TeldComponent_ptr self);
+void TeldComponent_set_tableau_behaviour(TeldComponent_ptr self, node_ptr name, HrcNode_ptr behaviour);
+
+// List setters destroy the old list (not its entries).
+void TeldComponent_set_var_list(TeldComponent_ptr self, Olist_ptr list);
+void TeldComponent_set_frozenvar_list(TeldComponent_ptr self, Olist_ptr list);
+void TeldComponent_set_sub_list(TeldComponent_ptr self, Olist_ptr list);
+void TeldComponent_set_operation_list(TeldComponent_ptr self, Olist_ptr list);
+void TeldComponent_set_connection_list(TeldComponent_ptr self, Olist_ptr list);
+// Free the old map first.
+void TeldComponent_set_simple_symb_table(TeldComponent_ptr self, hash_ptr map);
+void TeldComponent_set_operation_assoc(TeldComponent_ptr self, hash_ptr map);
+// Frees the old map when given a map; given null, only detaches it.
+void TeldComponent_set_sub_type(TeldComponent_ptr self, hash_ptr map);
+// Only store.
+void TeldComponent_set_port_direction_hash(TeldComponent_ptr self, hash_ptr map);
+void TeldComponent_set_connection_assoc(TeldComponent_ptr self, hash_ptr map);
+void TeldComponent_set_state_var(TeldComponent_ptr self, node_ptr var);
+void TeldComponent_set_end_var(TeldComponent_ptr self, node_ptr var);
+// Destroys the old symbol table first.
+void TeldComponent_set_symb_table(TeldComponent_ptr self, SymbTable_ptr table);
+
+bool TeldComponent_is_there_der(TeldComponent_ptr self);
+void TeldComponent_set_is_there_der(TeldComponent_ptr self);
+void TeldComponent_unset_is_there_der(TeldComponent_ptr self);
+bool TeldComponent_is_there_event_clock_op(TeldComponent_ptr self);
+void TeldComponent_set_is_there_event_clock_op(TeldComponent_ptr self);
+void TeldComponent_unset_is_there_event_clock_op(TeldComponent_ptr self);
+bool TeldComponent_is_there_at_op(TeldComponent_ptr self);
+void TeldComponent_set_is_there_at_op(TeldComponent_ptr self);
+void TeldComponent_unset_is_there_at_op(TeldComponent_ptr self);
+bool TeldComponent_is_async(TeldComponent_ptr self);
+void TeldComponent_set_async(TeldComponent_ptr self);
+void TeldComponent_unset_async(TeldComponent_ptr self);
+
+// ---- Contracts and connections -------------------------------------------------
+// Normalises the contract's id, appends the contract and maps the id to it;
+// the component owns it.
+void TeldComponent_add_contract(TeldComponent_ptr self, TeldContract_ptr contract);
+TeldContract_ptr TeldComponent_get_contract(TeldComponent_ptr self, node_ptr id);
+void TeldComponent_add_connection(TeldComponent_ptr self, node_ptr connection);
+
+// ---- Declarations ----------------------------------------------------------------
+// Records a parsed VAR, PORT, PARAMETER, TIMER, DELAY or OPERATION PORT
+// declaration (name, type).
+void TeldComponent_declare_symbol(TeldComponent_ptr self, node_ptr decl);
+// Declare a VAR, PARAMETER or INPUT/OUTPUT port in one layer.
+void TeldComponent_declare_interface_var(TeldComponent_ptr self, node_ptr decl);
+void TeldComponent_declare_internal_var(TeldComponent_ptr self, node_ptr decl);
+void TeldComponent_declare_refinement_var(TeldComponent_ptr self, node_ptr decl);
+void TeldComponent_declare_interface_define(TeldComponent_ptr self, node_ptr def);
+void TeldComponent_declare_refinement_define(TeldComponent_ptr self, node_ptr def);
+void TeldComponent_set_define_body(TeldComponent_ptr self, node_ptr name, node_ptr body);
+// The code goes to the resolved symbol and, for a variable array, to every
+// element (arrays of arrays included).
+void TeldComponent_set_var_direction(TeldComponent_ptr self, node_ptr sym, int direction);
+// 0 when none is recorded.
+int TeldComponent_get_var_direction(TeldComponent_ptr self, node_ptr sym);
+bool TeldComponent_does_var_have_direction(TeldComponent_ptr self, node_ptr sym);
+const char* TeldComponent_get_var_direction_as_string(TeldComponent_ptr self, node_ptr sym);
+void TeldComponent_print_direction(TeldComponent_ptr self, node_ptr sym, std::FILE* file);
+const char* TeldComponent_port_direction_to_str(int direction);
+void TeldComponent_port_direction_print(int direction, std::FILE* file);
+int TeldComponent_get_input_symbols_num(TeldComponent_ptr self);
+int TeldComponent_get_output_symbols_num(TeldComponent_ptr self);
+node_ptr TeldComponent_get_port_name(TeldComponent_ptr self, node_ptr decl);
+node_ptr TeldComponent_get_port_type(TeldComponent_ptr self, node_ptr decl);
+void TeldComponent_declare_sub(TeldComponent_ptr self, node_ptr sub);
+void TeldComponent_remove_sub(TeldComponent_ptr self, node_ptr instance);
+void TeldComponent_update_sub_instance_comptype(TeldComponent_ptr self, node_ptr instance, node_ptr type);
+// The type name of an instance; a symbolic index matches any element of an
+// instance array.
+node_ptr TeldComponent_get_sub_type_name(TeldComponent_ptr self, node_ptr instance);
+Set_t TeldComponent_get_sub_component_types(TeldComponent_ptr self);
+void TeldComponent_define_array_var(TeldComponent_ptr self, node_ptr base, node_ptr type, int n);
+bool TeldComponent_is_leaf(TeldComponent_ptr self);
+// The component owns the operation.
+void TeldComponent_add_operation(TeldComponent_ptr self, TeldOperation_ptr op);
+TeldOperation_ptr TeldComponent_get_operation(TeldComponent_ptr self, node_ptr name);
+// name_call, name_ret, name_p_param for each parameter p and, for a
+// non-void return, name_ret_value, declared as interface ports.
+void TeldComponent_declare_operation_events(TeldComponent_ptr self, TeldOperation_ptr op);
+void TeldComponent_add_sub_operation(TeldComponent_ptr self, node_ptr name);
+
+// ---- Asynchronous bookkeeping ------------------------------------------------------
+node_ptr TeldComponent_get_stutter_var_with_type(TeldComponent_ptr self);
+node_ptr TeldComponent_get_state_var_with_type(TeldComponent_ptr self);
+node_ptr TeldComponent_get_end_var_with_type(TeldComponent_ptr self);
+node_ptr TeldComponent_get_stutter_var_resolved(TeldComponent_ptr self);
+bool TeldComponent_is_stutter_var(TeldComponent_ptr self, node_ptr sym);
+bool TeldComponent_is_async_symbol(TeldComponent_ptr self, node_ptr sym);
+
+// ---- Symbol queries (symbols resolved in the component's table) ---------------
+bool TeldComponent_is_symbol_declared(TeldComponent_ptr self, node_ptr sym);
+bool TeldComponent_is_symbol_define(TeldComponent_ptr self, node_ptr sym);
+bool TeldComponent_is_symbol_constant(TeldComponent_ptr self, node_ptr sym);
+bool TeldComponent_is_symbol_array_var_element(TeldComponent_ptr self, node_ptr sym);
+bool TeldComponent_is_symbol_noncontinuous(TeldComponent_ptr self, node_ptr sym);
+bool TeldComponent_is_symbol_function(TeldComponent_ptr self, node_ptr sym);
+bool TeldComponent_is_symbol_port(TeldComponent_ptr self, node_ptr sym);
+bool TeldComponent_is_symbol_port_array(TeldComponent_ptr self, node_ptr sym);
+bool TeldComponent_is_symbol_parameter(TeldComponent_ptr self, node_ptr sym);
+bool TeldComponent_is_input_symbol(TeldComponent_ptr self, node_ptr sym);
+bool TeldComponent_is_output_symbol(TeldComponent_ptr self, node_ptr sym);
+bool TeldComponent_is_subcomponent_symbol(TeldComponent_ptr self, node_ptr sym);
+bool TeldComponent_is_refinement_symbol(TeldComponent_ptr self, node_ptr sym);
+bool TeldComponent_is_sub_subcomponent_symbol(TeldComponent_ptr self, node_ptr sym);
+bool TeldComponent_is_interface_symbol(TeldComponent_ptr self, node_ptr sym);
+bool TeldComponent_is_symbol_refinement_state_var(TeldComponent_ptr self, node_ptr sym);
+bool TeldComponent_is_symbol_operation(TeldComponent_ptr self, node_ptr sym);
+node_ptr TeldComponent_get_define_body(TeldComponent_ptr self, node_ptr sym);
+// noncontinuous may be null.
+SymbType_ptr TeldComponent_get_symbol_type(TeldComponent_ptr self, node_ptr sym, bool* noncontinuous);
+node_ptr TeldComponent_get_symbol_node_type(TeldComponent_ptr self, node_ptr sym);
+node_ptr TeldComponent_get_var_type(TeldComponent_ptr self, node_ptr sym);
+// The instance part of a sub-component symbol; null for a plain name.
+node_ptr TeldComponent_get_symbol_comp_instance(TeldComponent_ptr self, node_ptr sym);
+int TeldComponent_get_array_var_upper_bound(TeldComponent_ptr self, node_ptr sym);
+int TeldComponent_get_array_var_lower_bound(TeldComponent_ptr self, node_ptr sym);
+node_ptr TeldComponent_get_array_port_size_node(TeldComponent_ptr self, node_ptr decl);
+// A new set: undeclared symbols as written, declared ones resolved,
+// constants left out.
+Set_t Teld_get_vars_in_formula(TeldComponent_ptr self, node_ptr formula);
+bool TeldComponent_does_language_require_zoltrix(TeldComponent_ptr self);
+bool TeldComponent_is_language_supported_by_ic3_smt(TeldComponent_ptr self);
 
 #endif

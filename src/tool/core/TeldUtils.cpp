@@ -11,6 +11,8 @@
 #include "checker/core/utils/OStream.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "tool/core/TeldPkg.h"
+#include "tool/core/TeldSpec.h"
+#include "tool/core/utils/TeldNode.h"
 
 namespace {
 
@@ -45,4 +47,14 @@ void Teld_warning_or_error_message(MarvoEnv_ptr env, bool is_warning, const char
 
 node_ptr TeldImplementation_get_module_instance_name(TeldSpec_ptr, TeldComponent_ptr component) {
   return TeldComponent_get_name(component);
+}
+
+Set_t TeldUtils_get_traversed_comptypes(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr path, Set_t set) {
+  set = Set_AddMember(set, TeldComponent_get_name(component));
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  for (node_ptr p = path; p != Nil; p = TeldNode_pop_context(env, p)) {
+    TeldComponent_ptr reached = TeldSpec_get_subsubcomponent_by_symbol(spec, component, p);
+    if (reached != nullptr) set = Set_AddMember(set, TeldComponent_get_name(reached));
+  }
+  return set;
 }

@@ -5,6 +5,7 @@
 #define TELD_TOOL_CORE_TELDUTILS_H
 
 #include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/set/set.h"
 #include "tool/core/TeldComponent.h"
 
 enum TeldTimeDomain {
@@ -23,5 +24,10 @@ TeldTimeDomain TeldTimeDomain_get_time_domain(MarvoEnv_ptr env);
 void Teld_warning_or_error_message(MarvoEnv_ptr env, bool is_warning, const char* fmt, ...);
 
 node_ptr TeldImplementation_get_module_instance_name(TeldSpec_ptr spec, TeldComponent_ptr component);
+
+// Adds to set the name of component, then the name of the component type
+// that the instance path reaches from it and of each type its shorter
+// paths (the last name dropped, one at a time) reach; the updated set.
+Set_t TeldUtils_get_traversed_comptypes(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr path, Set_t set);
 
 #endif

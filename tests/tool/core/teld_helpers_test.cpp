@@ -71,7 +71,8 @@ TEST_F(TeldHelpersTest, WarningsAndErrors) {
 }
 
 TEST_F(TeldHelpersTest, ModuleInstanceNameIsTheComponentName) {
-  TeldComponent_ptr comp = TeldComponent_create(env, atom("Sensor"), nullptr);
+  TeldComponent_ptr comp = TeldComponent_create(env);
+  TeldComponent_set_name(comp, atom("Sensor"));
   EXPECT_EQ(TeldImplementation_get_module_instance_name(nullptr, comp), atom("Sensor"));
   TeldComponent_destroy(comp);
 }
@@ -115,7 +116,11 @@ TEST_F(TeldHelpersTest, OnlyInputsAreEvents) {
   SymbLayer_declare_input_var(layer, op(DOT, Nil, atom("ev")), SymbTablePkg_boolean_type(env));
   SymbLayer_declare_state_var(layer, op(DOT, Nil, atom("out")), SymbTablePkg_boolean_type(env));
   SymbLayer_declare_state_var(layer, op(DOT, Nil, atom("n")), SymbTablePkg_integer_type(env));
-  TeldComponent_ptr comp = TeldComponent_create(env, atom("C"), st);
+  TeldComponent_ptr comp = TeldComponent_create(env);
+  SymbLayer_ptr own = SymbTable_get_layer(TeldComponent_get_symb_table(comp), TELD_INTERFACE_LAYER);
+  SymbLayer_declare_input_var(own, op(DOT, Nil, atom("ev")), SymbTablePkg_boolean_type(env));
+  SymbLayer_declare_state_var(own, op(DOT, Nil, atom("out")), SymbTablePkg_boolean_type(env));
+  SymbLayer_declare_state_var(own, op(DOT, Nil, atom("n")), SymbTablePkg_integer_type(env));
   EXPECT_TRUE(TeldEvent_is_symbol_event(comp, atom("ev")));
   EXPECT_FALSE(TeldEvent_is_symbol_event(comp, atom("out")));
   EXPECT_FALSE(TeldEvent_is_symbol_event(comp, atom("missing")));

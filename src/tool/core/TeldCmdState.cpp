@@ -1,0 +1,57 @@
+// The command state of the tool's shell commands.
+#include "tool/core/TeldCmdState.h"
+
+#include <string>
+
+struct TeldCmdState_TAG {
+  TeldSpec_ptr teld = nullptr;
+  bool is_teld_built = false;
+  CheckRefinementResult_ptr refinement = nullptr;
+  CheckRefinementResult_ptr param_refinement = nullptr;
+  Set_t some_implementation = Set_MakeEmpty();
+  bool has_qct_model = false;
+  std::string qct_model;
+};
+
+TeldCmdState_ptr TeldCmdState_create() { return new TeldCmdState_TAG(); }
+
+void TeldCmdState_destroy(TeldCmdState_ptr self) {
+  TeldSpec_destroy(self->teld);
+  if (self->refinement != nullptr) CheckRefinementResult_destroy(self->refinement);
+  self->is_teld_built = false;
+  Set_ReleaseSet(self->some_implementation);
+  delete self;
+}
+
+TeldSpec_ptr TeldCmdState_get_teld(TeldCmdState_ptr self) { return self->teld; }
+void TeldCmdState_set_teld(TeldCmdState_ptr self, TeldSpec_ptr spec) { self->teld = spec; }
+bool TeldCmdState_is_teld_built(TeldCmdState_ptr self) { return self->is_teld_built; }
+void TeldCmdState_set_is_teld_built(TeldCmdState_ptr self, bool built) { self->is_teld_built = built; }
+CheckRefinementResult_ptr TeldCmdState_get_refinement(TeldCmdState_ptr self) { return self->refinement; }
+void TeldCmdState_set_refinement(TeldCmdState_ptr self, CheckRefinementResult_ptr result) {
+  self->refinement = result;
+}
+CheckRefinementResult_ptr TeldCmdState_get_param_refinement(TeldCmdState_ptr self) { return self->param_refinement; }
+void TeldCmdState_set_param_refinement(TeldCmdState_ptr self, CheckRefinementResult_ptr result) {
+  self->param_refinement = result;
+}
+
+bool TeldCmdState_is_refinement_checked(TeldCmdState_ptr self) {
+  return self->refinement != nullptr && CheckRefinementResult_is_complete(self->refinement);
+}
+
+bool TeldCmdState_is_param_refinement_checked(TeldCmdState_ptr self) {
+  return self->param_refinement != nullptr && CheckRefinementResult_is_complete(self->param_refinement);
+}
+
+Set_t TeldCmdState_get_some_implementation(TeldCmdState_ptr self) { return self->some_implementation; }
+void TeldCmdState_set_some_implementation(TeldCmdState_ptr self, Set_t set) { self->some_implementation = set; }
+
+const char* TeldCmdState_get_qct_model(TeldCmdState_ptr self) {
+  return self->has_qct_model ? self->qct_model.c_str() : nullptr;
+}
+
+void TeldCmdState_set_qct_model(TeldCmdState_ptr self, const char* name) {
+  self->has_qct_model = name != nullptr;
+  self->qct_model = name != nullptr ? name : "";
+}

@@ -1,0 +1,39 @@
+// The tool's command state: the record, kept in the environment under
+// "eteldcmdstate", through which the shell commands pass the compiled
+// specification and the last refinement results from one command to the
+// next.
+#ifndef TELD_TOOL_CORE_TELDCMDSTATE_H
+#define TELD_TOOL_CORE_TELDCMDSTATE_H
+
+#include "checker/core/set/set.h"
+#include "tool/core/CheckRefinementResult.h"
+#include "tool/core/TeldSpec.h"
+
+#define TELD_CMD_STATE_KEY "eteldcmdstate"
+
+typedef struct TeldCmdState_TAG* TeldCmdState_ptr;
+
+TeldCmdState_ptr TeldCmdState_create();
+// Destroys the specification, the refinement result, the implementation
+// set and the file name; the parametric refinement result is held, not
+// owned.
+void TeldCmdState_destroy(TeldCmdState_ptr self);
+TeldSpec_ptr TeldCmdState_get_teld(TeldCmdState_ptr self);
+// The previous specification is not released.
+void TeldCmdState_set_teld(TeldCmdState_ptr self, TeldSpec_ptr spec);
+bool TeldCmdState_is_teld_built(TeldCmdState_ptr self);
+void TeldCmdState_set_is_teld_built(TeldCmdState_ptr self, bool built);
+CheckRefinementResult_ptr TeldCmdState_get_refinement(TeldCmdState_ptr self);
+void TeldCmdState_set_refinement(TeldCmdState_ptr self, CheckRefinementResult_ptr result);
+CheckRefinementResult_ptr TeldCmdState_get_param_refinement(TeldCmdState_ptr self);
+void TeldCmdState_set_param_refinement(TeldCmdState_ptr self, CheckRefinementResult_ptr result);
+// A result is held and it is complete.
+bool TeldCmdState_is_refinement_checked(TeldCmdState_ptr self);
+bool TeldCmdState_is_param_refinement_checked(TeldCmdState_ptr self);
+Set_t TeldCmdState_get_some_implementation(TeldCmdState_ptr self);
+void TeldCmdState_set_some_implementation(TeldCmdState_ptr self, Set_t set);
+const char* TeldCmdState_get_qct_model(TeldCmdState_ptr self);
+// Stores a copy of name (null clears it).
+void TeldCmdState_set_qct_model(TeldCmdState_ptr self, const char* name);
+
+#endif
