@@ -143,6 +143,8 @@ void TeldSymbTable_add_symbols_to_hrc(SymbTable_ptr self, const char* layer_name
        SymbLayer_iter_next(layer, &iter)) {
     node_ptr sym = SymbLayer_iter_get_symbol(layer, &iter);
     node_ptr atom = Teld_get_atom_from_symbol(sym);
+    // Numbers, constants of ranges, have no atom: they are their own name.
+    if (atom == Nil) atom = sym;
     if (SymbTable_is_symbol_state_var(self, sym)) {
       HrcNode_add_state_variable(node, NodeMgr_cons(nodes, atom, SymbType_to_node(SymbTable_get_var_type(self, sym), nodes)));
     } else if (SymbTable_is_symbol_input_var(self, sym)) {
