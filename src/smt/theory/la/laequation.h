@@ -70,7 +70,9 @@ public:
     const_iterator end() const { return coeffs.end(); }
     const std::vector<VarCoeff>& get_coeffs() const { return coeffs; }
 
-private:
+protected:
+    // Open to the integer solver's equations, which keep zero entries and
+    // constants in place.
     QNumber* const_ptr() const { return reinterpret_cast<QNumber*>(const_or_basic & ~uintptr_t(1)); }
     void free_const();
     std::vector<VarCoeff>::iterator find(int v);

@@ -40,29 +40,29 @@ std::string la_lits_text(const std::vector<TheoryLit>& ls)
 // duration of that check only; popped on every way out, an interruption
 // included, so that the pushed constraints stay those of the levels.
 struct TempPushGuard {
-    la::Solver* solver;
+    LaSolverInterface* owner;
     std::size_t count = 0;
     ~TempPushGuard()
     {
         for (; count > 0; --count) {
-            solver->pop_constraint();
+            owner->pop_from_simplex();
         }
     }
 };
 
 // Pushes the delayed constraints (level marks skipped) for the guard to
 // pop, and re-checks; false when they are inconsistent with the pushed ones.
-bool push_delayed_for_model(la::Solver* solver, const std::deque<int>& delayed, TempPushGuard& temp)
+bool push_delayed_for_model(LaSolverInterface* owner, const std::deque<int>& delayed, TempPushGuard& temp)
 {
     bool ok = true;
     for (int k : delayed) {
         if (k != -1) {
             ++temp.count;
-            ok = solver->push_constraint(k) && ok;
+            ok = owner->push_into_simplex(k) && ok;
         }
     }
     if (temp.count > 0 && ok) {
-        ok = solver->check(false);
+        ok = owner->la_solver->check(false);
     }
     return ok;
 }
@@ -70,7 +70,8 @@ bool push_delayed_for_model(la::Solver* solver, const std::deque<int>& delayed, 
 } // namespace
 
 LaSolverInterface::LaSolverInterface(Configuration::Theory::La* c, TermManager* mgr)
-    : TheorySolver(mgr), config(c), la_solver(nullptr), mapper(mgr), cmapper(&mapper)
+    : TheorySolver(mgr), config(c), la_solver(nullptr), mapper(mgr), cmapper(&mapper),
+      iface_checker(&mapper, &interface_terms)
 {
     la_solver = new la::Solver(proofs_on(), 0);
     la_solver->deduction_level_ = config->deduction_enabled ? 2 : 0;
@@ -82,6 +83,7 @@ LaSolverInterface::LaSolverInterface(Configuration::Theory::La* c, TermManager* 
 
 LaSolverInterface::~LaSolverInterface()
 {
+    delete laz_solver;
     delete la_solver;
     proof::release(last_proof);
     for (auto& e : expl_map) {
@@ -101,12 +103,18 @@ void LaSolverInterface::set_logger(Logger* l)
 {
     TheorySolver::set_logger(l);
     mapper.set_logger(l);
+    if (laz_solver) {
+        laz_solver->set_logger(l);
+    }
 }
 
 void LaSolverInterface::set_termination_test(const TerminationTest* t)
 {
     TheorySolver::set_termination_test(t);
     la_solver->termination_test_ = t;
+    if (laz_solver) {
+        laz_solver->set_termination_test(t);
+    }
 }
 
 void LaSolverInterface::set_last_proof(proof::Proof* p)
@@ -349,6 +357,9 @@ LaSolverInterface::Stats LaSolverInterface::get_stats() const
     Stats s;
     s.push_back({"num equalities split", std::to_string(num_eqs_split)});
     la_solver->get_stats(s);
+    if (laz_solver) {
+        laz_solver->get_stats(s);
+    }
     return s;
 }
 
@@ -402,7 +413,25 @@ bool LaSolverInterface::do_push(int k)
     if (lit != tlit_Undef) {
         log(4) << "assume: " << la_lit_text(lit) << endlog;
     }
-    return la_solver->push_constraint(k);
+    return push_into_simplex(k);
+}
+
+bool LaSolverInterface::push_into_simplex(int k)
+{
+    const bool ok = la_solver->push_constraint(k);
+    if (laz_solver) {
+        laz_solver->notify_pushed_constraint(k);
+    }
+    return ok;
+}
+
+int LaSolverInterface::pop_from_simplex()
+{
+    const int k = la_solver->pop_constraint();
+    if (laz_solver) {
+        laz_solver->pop_constraint(k);
+    }
+    return k;
 }
 
 bool LaSolverInterface::assume(TheoryEq* eq)
@@ -452,6 +481,9 @@ bool LaSolverInterface::assume(TheoryEq* eq)
     }
     tell_constraint(k, lt, false);
     create_laz_solver_if_needed();
+    if (laz_solver) {
+        laz_solver->set_linear_term(k, lt);
+    }
     if (config->delay_alien) {
         queue.push_back(k);
         return true;
@@ -465,10 +497,13 @@ bool LaSolverInterface::assume(TheoryEq* eq)
 
 void LaSolverInterface::create_laz_solver_if_needed()
 {
-    // Integer atoms need the integer search; answering from the rational
-    // relaxation could call an unsatisfiable integer problem satisfiable.
-    if (has_int && config->laz_enabled) {
-        throw error("integer arithmetic is not supported: an atom has integer variables");
+    if (laz_solver || !has_int || !config->laz_enabled) {
+        return;
+    }
+    laz_solver = new laz::Solver(config, mgr_, logger_, la_solver, &mapper, &cmapper);
+    laz_solver->set_interface_term_checker(&iface_checker);
+    if (termination_test_) {
+        laz_solver->set_termination_test(termination_test_);
     }
 }
 
@@ -487,11 +522,10 @@ bool LaSolverInterface::check(bool approx)
     if (false_teq) {
         return false;
     }
-    create_laz_solver_if_needed();
     bool ok = true;
     bool pushed = false;
     do_push_normal(ok, pushed);
-    TempPushGuard temp{la_solver};
+    TempPushGuard temp{this};
     if (ok) {
         ok = la_solver->check(approx);
         if (ok && !approx) {
@@ -505,7 +539,7 @@ bool LaSolverInterface::check(bool approx)
                 if (lit != tlit_Undef) {
                     log(4) << "assume: " << la_lit_text(lit) << endlog;
                 }
-                ok = la_solver->push_constraint(k);
+                ok = push_into_simplex(k);
                 if (!ok) {
                     break;
                 }
@@ -517,13 +551,84 @@ bool LaSolverInterface::check(bool approx)
     }
     log(4) << "check(" << (approx ? 1 : 0) << "): " << (ok ? 1 : 0) << endlog;
     last_check_ok = ok;
+    create_laz_solver_if_needed();
+    bool model_known = false;
+    if (laz_solver) {
+        if (!ok) {
+            ++la_conflicts;
+        } else {
+            ok = check_integer(approx, model_known);
+        }
+    }
     if (!approx) {
         if (pushed) {
             model_eqs.clear();
         }
-        if (ok && !interface_terms.empty()) {
+        if (ok && !interface_terms.empty() && !model_known) {
             check_split_eqs();
         }
+    }
+    return ok;
+}
+
+bool LaSolverInterface::check_integer(bool approx, bool& model_known)
+{
+    if (has_lemmas()) {
+        return true;
+    }
+    if (approx) {
+        // Integer steps in an early check only while they find more
+        // conflicts than the rational checks, and not at every call.
+        const int32_t d = static_cast<int32_t>(int_conflicts - la_conflicts);
+        if (!(0 < d && static_cast<uint64_t>(d) < int_checks)) {
+            return true;
+        }
+    }
+    const hsh::HashSet<TheoryLit>& split_lits = split_atoms;
+    itp::AtomClassifier* classifier = get_classifier();
+    if (laz_solver->model_is_integral()) {
+        if (!approx && !interface_terms.empty()) {
+            check_split_eqs();
+        }
+        model_known = true;
+        return true;
+    }
+    ++int_checks;
+    if (cmapper.get_all_vars().size() >= 10000) {
+        if (approx) {
+            return true;
+        }
+        const bool ok = laz_solver->branch_and_bound(split_lits, classifier);
+        int_conflicts += ok ? 0 : 1;
+        return ok;
+    }
+    if (!laz_solver->check_equalities()) {
+        ++int_conflicts;
+        return false;
+    }
+    const lbool r = laz_solver->check_substitute_equalities(split_lits, !approx);
+    if (r == l_True) {
+        if (!approx && !interface_terms.empty()) {
+            check_split_eqs();
+        }
+        model_known = true;
+        return true;
+    }
+    if (r == l_False) {
+        ++int_conflicts;
+        return false;
+    }
+    if (approx) {
+        return true;
+    }
+    bool ok = laz_solver->branch_and_bound(split_lits, classifier);
+    int_conflicts += ok ? 0 : 1;
+    if (ok && !laz_solver->has_pending_clause() && !laz_solver->model_is_integral(true)) {
+        // Until integer models are read off the substitutions, a model
+        // that is integral only through them is branched on like any
+        // other: the model handed out is the simplex's own.
+        laz_solver->build_branch_and_bound_clause_from_var();
+        ++laz_solver->num_bb_lemmas;
     }
     return ok;
 }
@@ -567,9 +672,16 @@ void LaSolverInterface::get_conflict(std::vector<TheoryLit>& out)
         return;
     }
     std::vector<int> cs;
-    cs.swap(la_solver->conflict_);
-    if (proofs_on()) {
-        set_last_proof(la_solver->get_conflict_proof());
+    const bool from_laz = laz_solver && laz_solver->get_conflict(&cs);
+    if (from_laz) {
+        if (proofs_on()) {
+            set_last_proof(laz_solver->get_conflict_proof());
+        }
+    } else {
+        cs.swap(la_solver->conflict_);
+        if (proofs_on()) {
+            set_last_proof(la_solver->get_conflict_proof());
+        }
     }
     out.clear();
     proof::TheoryCombinationChain* chain = nullptr;
@@ -579,7 +691,7 @@ void LaSolverInterface::get_conflict(std::vector<TheoryLit>& out)
     if (chain) {
         set_last_proof(chain);
     }
-    log(4) << "get_conflict(Q): " << la_lits_text(out) << endlog;
+    log(4) << "get_conflict(" << (from_laz ? "Z" : "Q") << "): " << la_lits_text(out) << endlog;
 }
 
 proof::Proof* LaSolverInterface::get_conflict_proof() { return proof::incref(last_proof); }
@@ -705,7 +817,7 @@ void LaSolverInterface::push_euf_fragment()
             new_decision_level();
         } else {
             ++num_pushed;
-            la_solver->push_constraint(k);
+            push_into_simplex(k);
         }
     }
     euf_levels = 0;
@@ -717,13 +829,44 @@ void LaSolverInterface::push_euf_fragment()
     }
 }
 
-bool LaSolverInterface::has_lemmas() { return last_check_ok && (!eqs_to_split.empty() || !unit_lemmas.empty()); }
+bool LaSolverInterface::has_lemmas()
+{
+    if (last_check_ok && (!eqs_to_split.empty() || !unit_lemmas.empty())) {
+        return true;
+    }
+    if (!laz_solver) {
+        return false;
+    }
+    if (!bb_clause.empty()) {
+        return true;
+    }
+    bool extended = false;
+    if (!laz_solver->get_branch_and_bound_clause(&bb_clause, &extended)) {
+        return false;
+    }
+    ++(extended ? num_extended_bb_lemmas : num_bb_lemmas);
+    return true;
+}
 
 TheoryLemmaInfo LaSolverInterface::get_lemma(std::vector<TheoryLit>& out)
 {
     set_last_proof(nullptr);
     out.clear();
     TheoryLemmaInfo info;
+    if (!bb_clause.empty()) {
+        for (const Term_* t : bb_clause) {
+            const bool neg = t->get_symbol() == mgr_->get_not_symbol();
+            out.push_back(mk_tlit(neg ? t->get_child(0) : t, neg));
+        }
+        if (proofs_on()) {
+            last_proof = new laz::LaZBBLemma(out[0], out[1], out.size() == 3 ? out[2] : tlit_Undef);
+        }
+        info.lemma = const_cast<Term_*>(bb_clause[0]);
+        info.flags = 11;
+        info.source_term = out.size() == 3 ? tlit_atom(out[0]) : nullptr;
+        bb_clause.clear();
+        return info;
+    }
     if (!unit_lemmas.empty()) {
         const TheoryLit l = unit_lemmas.back();
         unit_lemmas.pop_back();
@@ -821,7 +964,7 @@ void LaSolverInterface::cancel_until(int level)
     bool removed = false;
     while (L < level_marks.size()) {
         for (; num_pushed > 0; --num_pushed) {
-            activate_theory_eq(la_solver->pop_constraint());
+            activate_theory_eq(pop_from_simplex());
         }
         num_pushed = level_marks.back();
         level_marks.pop_back();
@@ -862,6 +1005,9 @@ void LaSolverInterface::retract_internal_constraints_upto(int k)
             mapper.unmap_teq(eq);
             eq->destroy();
         } else {
+            if (laz_solver) {
+                laz_solver->retract_constraint(i);
+            }
             cmapper.retract_constraint(la_solver, i);
             mapper.free_constraint(i);
         }
@@ -876,6 +1022,9 @@ void LaSolverInterface::retract_atom(const Term_* atom)
     if (si != split_info.end() && (si->second & 1)) {
         k = mapper.lit_to_constraint(mk_tlit(atom));
         retract_internal_constraints_upto(k);
+        if (laz_solver) {
+            laz_solver->retract_constraint(k);
+        }
         cmapper.retract_constraint(la_solver, k);
         split_info.erase(atom);
     } else {
@@ -883,6 +1032,10 @@ void LaSolverInterface::retract_atom(const Term_* atom)
         const int kn = mapper.lit_to_constraint(mk_tlit(atom, true));
         k = kp;
         retract_internal_constraints_upto(std::max(kp, kn));
+        if (laz_solver) {
+            laz_solver->retract_constraint(kn);
+            laz_solver->retract_constraint(kp);
+        }
         cmapper.retract_constraint(la_solver, kn);
         cmapper.retract_constraint(la_solver, kp);
         if (si != split_info.end()) {
@@ -902,6 +1055,9 @@ void LaSolverInterface::retract_atom(const Term_* atom)
         mapper.free_vars_upto(v);
     }
     cmapper.free_vars_upto(v);
+    if (laz_solver) {
+        laz_solver->retract_vars_upto(v);
+    }
     if (uses_shared_terms && shared_terms_constraint == k) {
         uses_shared_terms = false;
         shared_terms_constraint = -1;
@@ -931,8 +1087,8 @@ void LaSolverInterface::build_model()
     // The delayed constraints took part in the complete check that found
     // the assignment consistent, so they take part in its model too:
     // without them a delayed disequality could be given equal values.
-    TempPushGuard temp{la_solver};
-    if (!push_delayed_for_model(la_solver, delayed, temp)) {
+    TempPushGuard temp{this};
+    if (!push_delayed_for_model(this, delayed, temp)) {
         throw error("the delayed constraints contradict the assignment of the last complete check");
     }
     la_solver->build_model(model_eqs);

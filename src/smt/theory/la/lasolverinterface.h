@@ -13,6 +13,7 @@
 #include "smt/theory/la/constraintmapper.h"
 #include "smt/theory/la/simplex.h"
 #include "smt/theory/la/termmapper.h"
+#include "smt/theory/laz/lazsolver.h"
 #include "smt/terms/utils/hashtable.h"
 
 #include <cstdint>
@@ -57,6 +58,25 @@ public:
 
     typedef la::LinearTermMapper::TEqKey TEqKey;
 
+    // Whether a variable stands for an interface term, for the integer
+    // solver.
+    class InterfaceTermChecker : public laz::InterfaceTermChecker {
+    public:
+        InterfaceTermChecker(const la::LinearTermMapper* m, const hsh::HashSet<const Term_*>* terms)
+            : mapper(m), interface_terms(terms)
+        {
+        }
+        bool operator()(int var) const override
+        {
+            const Term_* t = mapper->term(var);
+            return t && interface_terms->count(t) != 0;
+        }
+
+    private:
+        const la::LinearTermMapper* mapper;
+        const hsh::HashSet<const Term_*>* interface_terms;
+    };
+
     LaSolverInterface(Configuration::Theory::La* config, TermManager* mgr);
     ~LaSolverInterface() override;
 
@@ -99,6 +119,12 @@ public:
     void ensure_mapped(const Term_* t);
     bool check_int(const la::LinearTerm& lt) const;
     bool do_push(int k);
+    // Pushes k into the simplex and tells the integer solver.
+    bool push_into_simplex(int k);
+    // Pops the simplex's newest constraint, telling the integer solver.
+    int pop_from_simplex();
+    // The integer part of a consistent check; false on an integer conflict.
+    bool check_integer(bool approx, bool& model_known);
     void do_push_normal(bool& ok, bool& pushed);
     void activate_theory_eq(int k);
     void check_split_eqs();
@@ -149,6 +175,14 @@ public:
     hsh::HashSet<TheoryLit> split_atoms;
     hsh::HashSet<const Term_*> interface_terms;
     int opt_var = -1;
+    laz::Solver* laz_solver = nullptr;
+    InterfaceTermChecker iface_checker;
+    std::vector<const Term_*> bb_clause;
+    uint64_t la_conflicts = 0;
+    uint64_t int_conflicts = 0;
+    uint64_t int_checks = 0;
+    uint64_t num_bb_lemmas = 0;
+    uint64_t num_extended_bb_lemmas = 0;
 
 private:
     Logger& log(int level) { return TheorySolver::log(level, "LA"); }

@@ -609,14 +609,39 @@ TEST_F(LaIfaceTest, ForeignTermsAndInterestingInterfaceEqualities)
     EXPECT_TRUE(la->la_solver->interface_vars_.contains(la->mapper.variable(fx, true)));
 }
 
-TEST_F(LaIfaceTest, IntegerAtomsAreRefusedRatherThanSolvedAsRationals)
+TEST_F(LaIfaceTest, IntegerAtomsBringTheIntegerSolverUnlessItIsDisabled)
 {
-    make();
-    const Term_* n = t.cnst("n", t.I);
-    tell(leq(times(2, n), num(1)));
-    EXPECT_TRUE(la->has_int);
-    EXPECT_EQ(error_of<LaSolverInterface::error>([&] { la->check(false); }),
-              "integer arithmetic is not supported: an atom has integer variables");
+    for (bool enabled : {true, false}) {
+        cfg.theory.la.laz_enabled = enabled;
+        make();
+        const Term_* n = t.cnst("n", t.I);
+        const Term_* m = t.cnst("m", t.I);
+        // 2n + 2m = 1 holds over the rationals only.
+        const Term_* a = leq(plus(times(2, n), times(2, m)), num(1));
+        const Term_* b = leq(num(1), plus(times(2, n), times(2, m)));
+        tell(a);
+        tell(b);
+        EXPECT_TRUE(la->has_int);
+        ASSERT_TRUE(la->assume(mk_tlit(a)));
+        ASSERT_TRUE(la->assume(mk_tlit(b)));
+        EXPECT_EQ(la->laz_solver, nullptr);
+        if (!enabled) {
+            // The rational relaxation answers, as asked.
+            EXPECT_TRUE(la->check(false));
+            EXPECT_EQ(la->laz_solver, nullptr);
+            continue;
+        }
+        const bool ok = la->check(false);
+        ASSERT_NE(la->laz_solver, nullptr);
+        if (ok) {
+            // No integer conflict found by elimination: a lemma must wait.
+            EXPECT_TRUE(la->has_lemmas());
+        } else {
+            std::vector<zolt::TheoryLit> conflict;
+            la->get_conflict(conflict);
+            EXPECT_EQ(conflict.size(), 2u);
+        }
+    }
 }
 
 } // namespace
