@@ -294,7 +294,10 @@ bool Solver::defining_constraints_infeasible()
             fresh_var_provider->released_set.erase(vc.var);
         }
         if (!defining_system.add_equation(entry.first, *entry.second)) {
-            return false;
+            // That equation alone has no integer solution: its proof names
+            // it with multiplier 1, and the cut it gives is what ends a
+            // search between two bounds with no multiple of the gcd.
+            return true;
         }
     }
     return !defining_system.check();
