@@ -6,6 +6,7 @@
 
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
+#include "extension/core/ic3/Ic3Smt.h"
 #include "tool/core/TeldComponent.h"
 #include "tool/core/TeldOperation.h"
 #include "tool/core/TeldSpec.h"
@@ -119,6 +120,8 @@ TEST_F(TeldComponentTest, ArrayPortsGiveTheirDirectionToEveryElement) {
     EXPECT_EQ(TeldComponent_get_output_symbols_num(comp), 1 + 2 + 4);
     EXPECT_TRUE(TeldComponent_is_symbol_port_array(comp, w.atom("a")));
     EXPECT_EQ(TeldComponent_get_array_var_upper_bound(comp, w.atom("a")), 2);
+    EXPECT_FALSE(TeldComponent_does_language_require_zoltrix(comp));
+    EXPECT_TRUE(Ic3_smt_check_theory_language(w.env, TeldComponent_get_symb_table(comp), false));
     TeldSpec_destroy(spec);
   });
 }
@@ -247,6 +250,10 @@ TEST_F(TeldComponentTest, SymbolQueriesFollowTheLayers) {
     EXPECT_TRUE(TeldComponent_is_output_symbol(c, w.atom("o")));
     EXPECT_EQ(TeldComponent_get_var_direction(c, w.atom("v")), 4);
     EXPECT_TRUE(TeldComponent_does_language_require_zoltrix(c));  // k is an integer
+    // The IC3 language check refuses integers unless forced, which is how
+    // components ask it.
+    EXPECT_FALSE(Ic3_smt_check_theory_language(w.env, TeldComponent_get_symb_table(c), false));
+    EXPECT_TRUE(Ic3_smt_check_theory_language(w.env, TeldComponent_get_symb_table(c), true));
     EXPECT_TRUE(TeldComponent_is_language_supported_by_ic3_smt(c));
 
     Set_t vars = Teld_get_vars_in_formula(c, w.formula("G (o & i = 2 & undeclared)"));

@@ -207,6 +207,14 @@ TEST_F(TeldSpecTest, DestroyingACopyKeepsTheOtherSpecificationsProperties) {
     EXPECT_EQ(ProblemDbAccessor_count_problems(dba), 0);
     EXPECT_EQ(ProblemDb_get_problem_at(db, other_index), other);
     EXPECT_EQ(ProblemDb_get_size(db), 3);
+    // Cleaning a view removes what it sees; the other view's problem stays.
+    tagged();
+    Problem_ptr untagged = Problem_create(w.env);
+    ProblemDbAccessor_add(dba, untagged);
+    EXPECT_EQ(ProblemDbAccessor_count_problems(dba), 2);
+    EXPECT_EQ(ProblemDbAccessor_clean(dba), 1);
+    EXPECT_EQ(ProblemDb_get_problem_at(db, other_index), other);
+    EXPECT_EQ(ProblemDb_find_problem(db, untagged), 4);
 
     MarvoEnv_remove_value(w.env, TELD_PROP_DBA_KEY);
     ProblemDbAccessor_destroy(dba);
