@@ -416,6 +416,11 @@ TeldComponent_ptr TeldComponent_copy(TeldComponent_ptr self) {
   copy->symb_table = SymbTable_copy(self->symb_table, skip);
   Set_ReleaseSet(skip);
   copy->behaviour = self->behaviour != nullptr ? HrcNode_copy(self->behaviour) : nullptr;
+  // The copied behaviour would still name the source's table, which dies
+  // with the source: it takes the copy's own.
+  if (copy->behaviour != nullptr && HrcNode_get_symbol_table(copy->behaviour) == self->symb_table) {
+    HrcNode_set_symbol_table(copy->behaviour, copy->symb_table);
+  }
   copy->tableau_behaviours =
       self->tableau_behaviours != nullptr ? comp_deep_copy(self->tableau_behaviours, comp_copy_hrc) : nullptr;
   return copy;
@@ -483,11 +488,20 @@ void TeldComponent_set_constraint(TeldComponent_ptr self, node_ptr constraint) {
 HrcNode_ptr TeldComponent_get_behaviour(TeldComponent_ptr self) { return self->behaviour; }
 hash_ptr TeldComponent_get_tableau_behaviours(TeldComponent_ptr self) { return self->tableau_behaviours; }
 
-void TeldComponent_set_tableau_behaviour(TeldComponent_ptr self, node_ptr name, HrcNode_ptr behaviour) {
+void TeldComponent_add_ltl2duz_ref_init(TeldComponent_ptr self, node_ptr name, node_ptr e) {
   if (self->tableau_behaviours == nullptr) self->tableau_behaviours = new_assoc();
-  auto* old = static_cast<HrcNode_ptr>(find_assoc(self->tableau_behaviours, name));
-  if (old != nullptr && old != behaviour) HrcNode_destroy(old);
-  insert_assoc(self->tableau_behaviours, name, behaviour);
+  node_ptr atom = Teld_get_atom_from_symbol(name);
+  auto* tableau = static_cast<HrcNode_ptr>(find_assoc(self->tableau_behaviours, atom));
+  if (tableau == nullptr) {
+    tableau = HrcNode_create(ENV_OBJ_GET_ENV(self));
+    insert_assoc(self->tableau_behaviours, atom, tableau);
+  }
+  HrcNode_add_init_expr(tableau, e);
+}
+
+HrcNode_ptr TeldComponent_get_ltl2duz_ref_behaviors(TeldComponent_ptr self, node_ptr name) {
+  if (self->tableau_behaviours == nullptr) return nullptr;
+  return static_cast<HrcNode_ptr>(find_assoc(self->tableau_behaviours, Teld_get_atom_from_symbol(name)));
 }
 
 void TeldComponent_set_var_list(TeldComponent_ptr self, Olist_ptr list) {
@@ -527,6 +541,9 @@ void TeldComponent_set_connection_assoc(TeldComponent_ptr self, hash_ptr map) { 
 void TeldComponent_set_state_var(TeldComponent_ptr self, node_ptr var) { self->state_var = var; }
 void TeldComponent_set_end_var(TeldComponent_ptr self, node_ptr var) { self->end_var = var; }
 void TeldComponent_set_symb_table(TeldComponent_ptr self, SymbTable_ptr table) {
+  if (self->behaviour != nullptr && HrcNode_get_symbol_table(self->behaviour) == self->symb_table) {
+    HrcNode_set_symbol_table(self->behaviour, table);
+  }
   if (self->symb_table != nullptr && self->symb_table != table) TeldSymbTable_destroy(self->symb_table);
   self->symb_table = table;
 }

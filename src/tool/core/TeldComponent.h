@@ -82,9 +82,13 @@ node_ptr TeldComponent_get_constraint(TeldComponent_ptr self);
 void TeldComponent_set_constraint(TeldComponent_ptr self, node_ptr constraint);
 HrcNode_ptr TeldComponent_get_behaviour(TeldComponent_ptr self);
 // Name atom of an LTL property to the hierarchy node of its tableau; null
-// until the first tableau is set. The component owns the nodes.
+// until the first tableau is made. The component owns the nodes.
 hash_ptr TeldComponent_get_tableau_behaviours(TeldComponent_ptr self);
-void TeldComponent_set_tableau_behaviour(TeldComponent_ptr self, node_ptr name, HrcNode_ptr behaviour);
+// Adds e to the init section of the tableau of name's atom, making the map
+// and the tableau when missing.
+void TeldComponent_add_ltl2duz_ref_init(TeldComponent_ptr self, node_ptr name, node_ptr e);
+// The tableau of name's atom, null when there is none.
+HrcNode_ptr TeldComponent_get_ltl2duz_ref_behaviors(TeldComponent_ptr self, node_ptr name);
 
 // List setters destroy the old list (not its entries).
 void TeldComponent_set_var_list(TeldComponent_ptr self, Olist_ptr list);

@@ -236,10 +236,8 @@ void TeldSpec_add_component(TeldSpec_ptr self, TeldComponent_ptr comp) {
 }
 
 void TeldSpec_remove_component(TeldSpec_ptr self, TeldComponent_ptr comp) {
-  node_ptr name = TeldComponent_get_name(comp);
-  if (find_assoc(self->components, name) == comp) remove_assoc(self->components, name);
+  remove_assoc(self->components, TeldComponent_get_name(comp));
   Olist_remove(self->component_list, comp);
-  if (self->system == comp) self->system = nullptr;
 }
 
 TeldComponent_ptr TeldSpec_get_component(TeldSpec_ptr self, node_ptr name) {

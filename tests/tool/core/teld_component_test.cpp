@@ -295,7 +295,7 @@ TEST_F(TeldComponentTest, CopiesMatchTheirSourceFieldByField) {
     TeldSpec_ptr spec = w.read(kTeldRichComponent);
     ASSERT_NE(spec, nullptr);
     TeldComponent_ptr src = TeldSpec_get_component(spec, w.atom("c"));
-    TeldComponent_set_tableau_behaviour(src, w.atom("t"), HrcNode_create(w.env));
+    TeldComponent_add_ltl2duz_ref_init(src, w.atom("t"), w.formula("v"));
     TeldComponent_ptr copy = TeldComponent_copy(src);
 
     EXPECT_EQ(TeldComponent_get_name(copy), TeldComponent_get_name(src));
@@ -369,9 +369,14 @@ TEST_F(TeldComponentTest, CopiesMatchTheirSourceFieldByField) {
     ASSERT_NE(TeldComponent_get_behaviour(copy), nullptr);
     EXPECT_NE(TeldComponent_get_behaviour(copy), TeldComponent_get_behaviour(src));
     EXPECT_EQ(HrcNode_get_state_vars_num(TeldComponent_get_behaviour(copy)), 2);
+    // ... over the copy's own table, which outlives the source's.
+    EXPECT_EQ(HrcNode_get_symbol_table(TeldComponent_get_behaviour(src)), src_st);
+    EXPECT_EQ(HrcNode_get_symbol_table(TeldComponent_get_behaviour(copy)), st);
     EXPECT_EQ(entries(w, TeldComponent_get_tableau_behaviours(copy)).size(), 1u);
-    EXPECT_NE(entries(w, TeldComponent_get_tableau_behaviours(copy))["t"],
-              entries(w, TeldComponent_get_tableau_behaviours(src))["t"]);
+    HrcNode_ptr tableau = TeldComponent_get_ltl2duz_ref_behaviors(copy, w.atom("t"));
+    ASSERT_NE(tableau, nullptr);
+    EXPECT_NE(tableau, TeldComponent_get_ltl2duz_ref_behaviors(src, w.atom("t")));
+    EXPECT_EQ(Oiter_element(HrcNode_get_init_exprs_iter(tableau)), w.formula("v"));
 
     // The copy outlives its source; a copy of a renamed copy names it as
     // its original.
