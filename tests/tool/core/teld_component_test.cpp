@@ -11,6 +11,7 @@
 #include "tool/core/TeldOperation.h"
 #include "tool/core/TeldSpec.h"
 #include "tool/core/teld_spec_fixture.h"
+#include "tool/core/utils/TeldSymbTable.h"
 
 namespace {
 
@@ -387,6 +388,9 @@ TEST_F(TeldComponentTest, CopiesMatchTheirSourceFieldByField) {
     EXPECT_EQ(TeldComponent_get_original_name(second_copy), w.atom("renamed"));
     TeldComponent_destroy(copy);
     EXPECT_EQ(TeldComponent_get_var_direction(second_copy, w.atom("o")), 3);
+    SymbTable_ptr fresh = TeldSymbTable_create(w.env);
+    TeldComponent_set_symb_table(second_copy, fresh);
+    EXPECT_EQ(HrcNode_get_symbol_table(TeldComponent_get_behaviour(second_copy)), fresh);
     TeldComponent_destroy(second_copy);
   });
 }
