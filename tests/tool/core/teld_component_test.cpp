@@ -1,6 +1,8 @@
 // Components fed from QCT text: operation ports, directions of ports and
 // their elements, declaration errors, sub-component types, symbol queries
 // and deep copies compared field by field with their source.
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
