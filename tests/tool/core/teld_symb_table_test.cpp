@@ -47,7 +47,8 @@ const char* const kTeldMergeSpec =
     "  OUTPUT PORT state : {idle, busy};\n"
     "  PARAMETER k : boolean;\n"
     "  OUTPUT PORT arr : array 0..1 of boolean;\n"
-    "  DEFINE ready := state = idle & x;\n";
+    "  DEFINE ready := state = idle & x;\n"
+    "  PARAMETER f : real * boolean -> real;\n";
 
 TEST_F(TeldSymbTableTest, MergingPutsTheSymbolsUnderTheInstanceContext) {
   in_both([&](TeldWorld& w) {
@@ -61,7 +62,7 @@ TEST_F(TeldSymbTableTest, MergingPutsTheSymbolsUnderTheInstanceContext) {
     ASSERT_TRUE(merge(w, st, sub, TELD_SUB_COMPONENTS_LAYER, s, false)) << w.errors();
     SymbLayer_ptr layer = SymbTable_get_layer(st, TELD_SUB_COMPONENTS_LAYER);
     EXPECT_EQ(symbols_of(w, layer, STT_ALL & ~STT_CONSTANT),
-              (std::vector<std::string>{"s.x", "s.state", "s.k", "s.arr", "s.arr[0]", "s.arr[1]", "s.ready"}));
+              (std::vector<std::string>{"s.x", "s.state", "s.k", "s.arr", "s.arr[0]", "s.arr[1]", "s.ready", "s.f"}));
     // The enumeration values are constants of the top already: only the
     // bounds of the array's range are new.
     EXPECT_EQ(SymbTable_get_constants_num(st), constants + 2);
@@ -71,6 +72,11 @@ TEST_F(TeldSymbTableTest, MergingPutsTheSymbolsUnderTheInstanceContext) {
     EXPECT_TRUE(SymbTable_is_var_non_continuous(st, dotted("x")));
     EXPECT_TRUE(SymbTable_is_symbol_frozen_var(st, dotted("k")));
     EXPECT_TRUE(SymbTable_is_symbol_variable_array(st, dotted("arr")));
+    // A function parameter is declared in the instance's context.
+    EXPECT_TRUE(SymbTable_is_symbol_function(st, dotted("f")));
+    EXPECT_EQ(SymbTable_get_function_context(st, dotted("f")), s);
+    EXPECT_TRUE(TeldComponent_is_symbol_parameter(sub, w.atom("f")));
+    EXPECT_TRUE(TeldComponent_is_symbol_function(sub, w.atom("f")));
     // A define keeps its body and takes the context.
     EXPECT_EQ(SymbTable_get_define_body(st, dotted("ready")), SymbTable_get_define_body(TeldComponent_get_symb_table(sub),
                                                                                          w.top("ready")));
@@ -125,6 +131,7 @@ TEST_F(TeldSymbTableTest, MergingIntoANewLayerAndWithAnEmptyContext) {
 
     FlatHierarchy_ptr fh = qct_create_flat_hierarchy_with_language(w.env, st);
     EXPECT_EQ(Set_GiveCardinality(FlatHierarchy_get_vars(fh)), 5);  // x, state, k, arr[0], arr[1]
+    EXPECT_TRUE(SymbTable_is_symbol_function(st, w.top("f")));
     FlatHierarchy_destroy(fh);
     TeldSymbTable_destroy(st);
     TeldSpec_destroy(spec);
