@@ -18,6 +18,7 @@ class BEvalCoreTest : public BEvalTest {
           "DEFINE dv := v & p;\n"
           "MODULE main\n"
           "VAR a : boolean; b : boolean; e : {r, g, y}; x : 0..3; z : 0..3; w : unsigned word[3];\n"
+          "  arr : array 0..1 of boolean;\n"
           "  m : sub(a);\n"
           "DEFINE d := a | b;\n");
     a = name("a");
@@ -71,6 +72,30 @@ TEST_F(BEvalCoreTest, NamesDefinesParametersAndNext) {
   node_ptr next_word = beval(next(name("w")));
   ASSERT_EQ(word_bits(next_word).size(), 3u);
   for (size_t i = 0; i < 3; i++) EXPECT_EQ(word_bits(next_word)[i], next(word_bits(word)[i]));
+}
+
+TEST_F(BEvalCoreTest, ArrayElementsAndIndexedAccess) {
+  node_ptr element = node(ARRAY, name("arr"), number(1));
+  EXPECT_EQ(beval(element), element);
+  // An index that is not a constant is flattened into a choice of elements.
+  node_ptr indexed = node(ARRAY, name("arr"), x);
+  node_ptr r = beval(indexed);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r, beval(Compile_FlattenSexp(st, indexed, Nil)));
+  EXPECT_NE(text_of(r).find("arr[1]"), std::string::npos) << text_of(r);
+}
+
+TEST_F(BEvalCoreTest, PredicateNormalisationWhenAsked) {
+  node_ptr e = expr("case a : x; TRUE : z; esac = 2");
+  node_ptr plain = beval(e);
+  set_boolconv_uses_prednorm(opts);
+  SymbTable_remove_layer(st, SymbTable_create_layer(st, "flush", SYMB_LAYER_POS_BOTTOM));
+  node_ptr normalised = beval(e);
+  unset_boolconv_uses_prednorm(opts);
+  ASSERT_NE(normalised, nullptr);
+  // Both are the same function of the bits: the normaliser only moves the
+  // case above the equality, which the booleaniser does anyway.
+  EXPECT_EQ(normalised, plain);
 }
 
 TEST_F(BEvalCoreTest, PropertiesInAContextAreBooleanisedThereWithoutTheWrapper) {

@@ -96,4 +96,17 @@ TEST_F(BooleanizableTest, AnUnexpectedSymbolIsReported) {
   EXPECT_NE(text.find("Unexpected symbol in Compile_is_expr_booleanizable."), std::string::npos) << text;
 }
 
+// With the debug option registered (its value is not read) the top
+// expression is named as well before the report is handed on.
+TEST_F(BooleanizableTest, TheDebugOptionNamesTheTopExpression) {
+  ASSERT_TRUE(OptsHandler_register_generic_option(opts, "debug_compile_is_booleanizable", "0", false));
+  node_ptr top = NodeMgr_find_node(nodes, AND, qualified("b"), qualified("sub"));
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Compile_is_expr_booleanizable(st, top, false, nullptr); }));
+  const std::string text = err_text();
+  EXPECT_NE(text.find("Unexpected symbol in Compile_is_expr_booleanizable: 'sub'\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Unexpected symbol in Compile_is_expr_booleanizable: '(b & sub)'\n"), std::string::npos) << text;
+  // Without a report the answer is the same as without the option.
+  EXPECT_TRUE(booleanizable("b & x = 1"));
+}
+
 }  // namespace
