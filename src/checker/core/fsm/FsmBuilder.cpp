@@ -234,6 +234,16 @@ SexpFsm_ptr FsmBuilder_create_scalar_sexp_fsm(const FsmBuilder_ptr, FlatHierarch
   return SexpFsm_create(copy.fh, vars);
 }
 
+BoolSexpFsm_ptr FsmBuilder_create_boolean_sexp_fsm(const FsmBuilder_ptr, FlatHierarchy_ptr hierarchy,
+                                                   const Set_t vars, BddEnc_ptr enc, SymbLayer_ptr det_layer) {
+  fsm_check_finite_vars(FlatHierarchy_get_symb_table(hierarchy), vars, "boolean");
+  struct Copy {
+    FlatHierarchy_ptr fh;
+    ~Copy() { FlatHierarchy_destroy(fh); }
+  } copy{fsm_builder_hierarchy_without_sections(hierarchy)};
+  return BoolSexpFsm_create(copy.fh, vars, enc, det_layer);
+}
+
 BddFsm_ptr FsmBuilder_create_bdd_fsm(const FsmBuilder_ptr self, BddEnc_ptr enc, SexpFsm_ptr sexp_fsm,
                                      const TransType trans_type) {
   fsm_builder_commit_layers(enc, sexp_fsm);

@@ -8,6 +8,7 @@
 
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/enc/bdd/BddEnc.h"
+#include "checker/core/fsm/BoolSexpFsm.h"
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/fsm/bdd/BddFsm.h"
 #include "checker/core/trans/GenericTrans.h"
@@ -24,6 +25,11 @@ void FsmBuilder_destroy(FsmBuilder_ptr self);
 // empty).
 SexpFsm_ptr FsmBuilder_create_scalar_sexp_fsm(const FsmBuilder_ptr self, FlatHierarchy_ptr hierarchy,
                                               const Set_t vars);
+
+// The same rebuilt sections, booleanised through enc (det_layer as for
+// BoolSexpFsm_create).
+BoolSexpFsm_ptr FsmBuilder_create_boolean_sexp_fsm(const FsmBuilder_ptr self, FlatHierarchy_ptr hierarchy,
+                                                   const Set_t vars, BddEnc_ptr enc, SymbLayer_ptr det_layer);
 
 // Over every state, input and next-state variable of the encoding.
 BddFsm_ptr FsmBuilder_create_bdd_fsm(const FsmBuilder_ptr self, BddEnc_ptr enc, SexpFsm_ptr sexp_fsm,

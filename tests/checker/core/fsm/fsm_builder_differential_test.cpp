@@ -4,7 +4,8 @@
 // BDD machine the builder makes, under each partition kind, has the same
 // initial states, state constraints and reachable states as a machine over
 // one monolithic relation made from the hierarchy's conjoined sections and
-// as an explicit enumeration of every assignment.
+// as an explicit enumeration of every assignment; the boolean machine's
+// sections are the scalar ones under the masks.
 #include <functional>
 #include <map>
 #include <random>
@@ -302,6 +303,24 @@ TEST_P(FsmBuilderDifferentialTest, BuilderMachineMatchesMonolithicAndExplicit) {
   EXPECT_EQ(masked(keep(BddFsm_get_reachable_states(built))), masked(keep(BddFsm_get_reachable_states(mono))))
       << model;
   EXPECT_EQ(masked(keep(BddFsm_get_reachable_states(built))), reach_set) << model;
+
+  // The boolean machine's sections, under the masks of the current and
+  // next values, are the scalar ones.
+  BoolSexpFsm_ptr bool_fsm = nullptr;
+  ASSERT_FALSE(reports([&] {
+    bool_fsm = FsmBuilder_create_boolean_sexp_fsm(builder, fh, set_of(names), enc, nullptr);
+  })) << errors();
+  kept(SEXP_FSM(bool_fsm));
+  bdd_handle sf = keep(BddEnc_get_state_frozen_vars_mask_bdd(enc));
+  bdd_handle mask = bdd_and_of(keep(BddEnc_get_state_frozen_input_vars_mask_bdd(enc)),
+                               keep(BddEnc_state_var_to_next_state_var(enc, sf)));
+  auto under_mask = [&](node_ptr e) { return bdd_and_of(bdd_of(e), mask); };
+  EXPECT_EQ(under_mask(SexpFsm_get_init(SEXP_FSM(bool_fsm))), under_mask(SexpFsm_get_init(fsm))) << model;
+  EXPECT_EQ(under_mask(SexpFsm_get_invar(SEXP_FSM(bool_fsm))), under_mask(SexpFsm_get_invar(fsm))) << model;
+  EXPECT_EQ(under_mask(SexpFsm_get_trans(SEXP_FSM(bool_fsm))), under_mask(SexpFsm_get_trans(fsm))) << model;
+  // The masks themselves are part of the sections.
+  EXPECT_EQ(bdd_and_of(bdd_of(SexpFsm_get_invar(SEXP_FSM(bool_fsm))), sf), bdd_of(SexpFsm_get_invar(SEXP_FSM(bool_fsm))))
+      << model;
 }
 
 INSTANTIATE_TEST_SUITE_P(RandomModels, FsmBuilderDifferentialTest,

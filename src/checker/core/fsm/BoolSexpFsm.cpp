@@ -1,0 +1,143 @@
+// The boolean machine: the scalar construction, then its sections
+// booleanised conjunct by conjunct under the masks of its variables.
+#include "checker/core/fsm/BoolSexpFsm.h"
+
+#include "checker/core/compile/compile.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/enc/BoolEncClient.h"
+#include "checker/core/fsm/SexpFsm_private.h"
+#include "checker/core/fsm/fsm_conjuncts.h"
+#include "checker/core/fsm/fsm_private.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/wff/ExprMgr.h"
+
+struct BoolSexpFsm_TAG {
+  SexpFsm_TAG parent;
+  BddEnc_ptr enc;           // not owned
+  SymbLayer_ptr det_layer;  // not owned, may be null
+};
+
+namespace {
+
+MarvoEnv_ptr bool_fsm_env(BoolSexpFsm_ptr self) { return SymbTable_get_environment(SEXP_FSM(self)->symb_table); }
+
+void bool_sexp_fsm_finalize(Object_ptr object, void*) {
+  BoolSexpFsm_ptr self = BOOL_SEXP_FSM(object);
+  sexp_fsm_deinit(SEXP_FSM(self));
+  delete self;
+}
+
+Object_ptr bool_sexp_fsm_copy(const Object_ptr object) {
+  BoolSexpFsm_ptr self = BOOL_SEXP_FSM(object);
+  BoolSexpFsm_ptr copy = new BoolSexpFsm_TAG();
+  sexp_fsm_copy_aux(SEXP_FSM(self), SEXP_FSM(copy));
+  copy->enc = self->enc;
+  copy->det_layer = self->det_layer;
+  return OBJECT(copy);
+}
+
+// Conjunctions are split before the booleaniser sees them, so that each
+// conjunct is booleanised (and memoised by it) on its own.
+node_ptr booleanise(BoolSexpFsm_ptr self, ExprMgr_ptr em, node_ptr e) {
+  if (e == Nil) return Nil;
+  return fsm_conjuncts::rebuild(
+      em, e,
+      [&](node_ptr n, node_ptr* value) {
+        if (n != Nil && node_get_type(n) == AND) return false;
+        *value = Compile_expr2bexpr(self->enc, self->det_layer, n);
+        return true;
+      },
+      [](node_ptr) {});
+}
+
+// The booleaniser's messages are not for the user while the machine is
+// made: verbosity is 0 until the guard goes, however the construction
+// ends.
+struct QuietGuard {
+  OptsHandler_ptr opts;
+  int saved;
+  explicit QuietGuard(OptsHandler_ptr o) : opts(o), saved(get_verbose_level(o)) { set_verbose_level(o, 0); }
+  QuietGuard(const QuietGuard&) = delete;
+  QuietGuard& operator=(const QuietGuard&) = delete;
+  ~QuietGuard() { set_verbose_level(opts, saved); }
+};
+
+void bool_sexp_fsm_booleanise(BoolSexpFsm_ptr self) {
+  SexpFsm_ptr fsm = SEXP_FSM(self);
+  MarvoEnv_ptr env = bool_fsm_env(self);
+  ExprMgr_ptr em = EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  QuietGuard quiet(OptsHandler_get_instance(env));
+
+  // Frozen variables keep their values, and their unused codes are
+  // excluded with those of the state variables.
+  BoolEnc_ptr bool_enc = BoolSexpFsm_get_bool_enc(self);
+  node_ptr state_mask = ExprMgr_true(em);
+  node_ptr input_mask = ExprMgr_true(em);
+  Set_Iterator_t it;
+  SET_FOREACH(fsm->vars, it) {
+    node_ptr v = static_cast<node_ptr>(Set_GetMember(fsm->vars, it));
+    if (SymbTable_is_symbol_state_frozen_var(fsm->symb_table, v)) {
+      state_mask = ExprMgr_and(em, state_mask, BoolEnc_get_var_mask(bool_enc, v));
+    } else if (SymbTable_is_symbol_input_var(fsm->symb_table, v)) {
+      input_mask = ExprMgr_and(em, input_mask, BoolEnc_get_var_mask(bool_enc, v));
+    }
+  }
+
+  FlatHierarchy_ptr fh = fsm->hierarchy;
+  FlatHierarchy_set_init(fh, booleanise(self, em, FlatHierarchy_get_init(fh)));
+  FlatHierarchy_set_invar(fh, ExprMgr_and(em, state_mask, booleanise(self, em, FlatHierarchy_get_invar(fh))));
+  FlatHierarchy_set_trans(fh, ExprMgr_and(em, input_mask, booleanise(self, em, FlatHierarchy_get_trans(fh))));
+
+  // Both lists are rebuilt at the front: their order is reversed.
+  node_ptr justice = Nil;
+  for (node_ptr l = FlatHierarchy_get_justice(fh); l != Nil; l = cdr(l)) {
+    justice = NodeMgr_cons(nodes, booleanise(self, em, car(l)), justice);
+  }
+  node_ptr compassion = Nil;
+  for (node_ptr l = FlatHierarchy_get_compassion(fh); l != Nil; l = cdr(l)) {
+    node_ptr pair = NodeMgr_cons(nodes, booleanise(self, em, car(car(l))), booleanise(self, em, cdr(car(l))));
+    compassion = NodeMgr_cons(nodes, pair, compassion);
+  }
+  FlatHierarchy_set_justice(fh, justice);
+  FlatHierarchy_set_compassion(fh, compassion);
+}
+
+struct BoolFsmBuildGuard {
+  BoolSexpFsm_ptr fsm;
+  ~BoolFsmBuildGuard() {
+    if (fsm != nullptr) Object_destroy(OBJECT(fsm), nullptr);
+  }
+};
+
+}  // namespace
+
+BoolSexpFsm_ptr BoolSexpFsm_create(FlatHierarchy_ptr hierarchy, Set_t vars, BddEnc_ptr enc,
+                                   SymbLayer_ptr det_layer) {
+  fsm_check_finite_vars(FlatHierarchy_get_symb_table(hierarchy), vars, "boolean");
+  BoolFsmBuildGuard guard{new BoolSexpFsm_TAG()};
+  BoolSexpFsm_ptr self = guard.fsm;
+  sexp_fsm_init(SEXP_FSM(self), hierarchy, vars);
+  OBJECT(self)->finalize = bool_sexp_fsm_finalize;
+  OBJECT(self)->copy = bool_sexp_fsm_copy;
+  self->enc = enc;
+  self->det_layer = det_layer;
+  SEXP_FSM(self)->is_boolean = true;
+  sexp_fsm_construct(SEXP_FSM(self));
+  bool_sexp_fsm_booleanise(self);
+  guard.fsm = nullptr;
+  return self;
+}
+
+BoolSexpFsm_ptr BoolSexpFsm_create_from_scalar_fsm(SexpFsm_ptr fsm, BddEnc_ptr enc, SymbLayer_ptr det_layer) {
+  if (SexpFsm_is_boolean(fsm)) return BOOL_SEXP_FSM(SexpFsm_copy(fsm));
+  return BoolSexpFsm_create(SexpFsm_get_hierarchy(fsm), SexpFsm_get_vars(fsm), enc, det_layer);
+}
+
+BoolSexpFsm_ptr BoolSexpFsm_copy(const BoolSexpFsm_ptr self) { return BOOL_SEXP_FSM(Object_copy(OBJECT(self))); }
+
+void BoolSexpFsm_destroy(BoolSexpFsm_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+
+BoolEnc_ptr BoolSexpFsm_get_bool_enc(const BoolSexpFsm_ptr self) {
+  return BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(self->enc));
+}
