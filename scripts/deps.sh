@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing teld needs, when they are missing.
 # With --fuzz also clang, whose libFuzzer builds the fuzz targets (-DTELD_FUZZ=ON).
+# With --bench also the peers the benchmarks run beside teld's engines (the SAT
+# solvers PicoSAT and CaDiCaL of bench/sat/run.sh); nothing else uses them.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache pkg-config bison flex
       libreadline-dev libxml2-dev libgmp-dev
       googletest libgtest-dev libgmock-dev libbenchmark-dev
       z3 cvc5)
-[ "${1:-}" = "--fuzz" ] && pkgs+=(clang)
+for arg in "$@"; do
+  case "$arg" in
+    --fuzz) pkgs+=(clang) ;;
+    --bench) pkgs+=(picosat cadical) ;;
+  esac
+done
 # A faster linker, taken by CMake when present; the build works without it.
 optional=(mold)
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
