@@ -36,7 +36,7 @@ void BM_FindNodeInsert(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_FindNodeInsert)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindNodeInsert)->Arg(1 << 16)->Arg(1 << 18)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 
 void BM_FindNodeHit(benchmark::State& state) {
   const int n = (int)state.range(0);
@@ -52,7 +52,7 @@ void BM_FindNodeHit(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
   NodeMgr_destroy(mgr);
 }
-BENCHMARK(BM_FindNodeHit)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindNodeHit)->Arg(1 << 16)->Arg(1 << 18)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 #include "checker/core/node/node.h"
 #include "checker/core/node/node_private.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 #include <set>
 #include <vector>
@@ -30,6 +32,37 @@ inline uint32_t node_hash(int kind, node_ptr left, node_ptr right) {
   return 4u * l + 2u * r + (uint32_t)kind + 31u;
 }
 
+// h mod d without a division, exact for every 32-bit h and d (Lemire's
+// direct remainder: magic = floor((2^64 - 1) / d) + 1). A division costs
+// more than the rest of a lookup that hits the head of its chain.
+inline uint64_t mod_magic(uint32_t d) { return UINT64_C(0xFFFFFFFFFFFFFFFF) / d + 1; }
+inline uint32_t fast_mod(uint32_t h, uint64_t magic, uint32_t d) {
+  return (uint32_t)(((unsigned __int128)(magic * h) * d) >> 64);
+}
+
+// Bucket arrays reach hundreds of megabytes and are read at random: huge
+// pages, where the system offers them on request, spare a TLB miss on most
+// lookups.
+void advise_huge_pages(void* p, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  const uintptr_t page = 4096;
+  uintptr_t from = ((uintptr_t)p + page - 1) & ~(page - 1);
+  uintptr_t to = ((uintptr_t)p + bytes) & ~(page - 1);
+  if (bytes >= (std::size_t)4 << 20 && to > from) madvise((void*)from, to - from, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
+node_ptr* alloc_buckets(uint32_t size) {
+  node_ptr* b = (node_ptr*)MMalloc(sizeof(node_ptr) * size);
+  if (b == nullptr) return nullptr;
+  advise_huge_pages(b, sizeof(node_ptr) * size);
+  std::memset(b, 0, sizeof(node_ptr) * size);
+  return b;
+}
+
 }  // namespace
 
 struct NodeMgr_TAG {
@@ -44,7 +77,30 @@ struct NodeMgr_TAG {
   uint8_t prime_index;
   // Interned node arrays (see NodeMgr_intern_block), made on first use.
   std::set<std::vector<node_ptr>>* blocks;
+  // Derived from size and prime index: the divisor-free modulus, and the
+  // first count of hashed nodes whose load passes kMaxLoad (no further
+  // growth once the prime table is used up).
+  uint64_t magic;
+  uint64_t grow_at;
 };
+
+static void node_mgr_set_size(NodeMgr_ptr self, uint32_t size) {
+  self->size = size;
+  self->magic = mod_magic(size);
+  if (self->prime_index >= kPrimeCount) {
+    self->grow_at = UINT64_MAX;
+    return;
+  }
+  // The smallest n with n / size > kMaxLoad as the lookup computes it.
+  uint64_t n = (uint64_t)(kMaxLoad * size);
+  while (n > 0 && (double)(n - 1) / (double)size > kMaxLoad) --n;
+  while (!((double)n / (double)size > kMaxLoad)) ++n;
+  self->grow_at = n;
+}
+
+static inline uint32_t node_mgr_bucket(NodeMgr_ptr self, int kind, node_ptr left, node_ptr right) {
+  return fast_mod(node_hash(kind, left, right), self->magic, self->size);
+}
 
 
 static void node_mgr_alloc_chunk(NodeMgr_ptr self) {
@@ -81,11 +137,12 @@ static void node_mgr_grow_in_place(NodeMgr_ptr self, uint32_t new_size) {
   uint32_t old_size = self->size;
   self->buckets = b;
   self->size = new_size;
+  const uint64_t magic = mod_magic(new_size);
   for (uint32_t i = 0; i < old_size; ++i) {
     node_ptr* pp = &b[i];
     while (*pp != nullptr) {
       node_ptr n = *pp;
-      uint32_t j = node_hash(n->kind, n->left, n->right) % new_size;
+      uint32_t j = fast_mod(node_hash(n->kind, n->left, n->right), magic, new_size);
       if (j == i) {
         pp = &n->link;
         continue;
@@ -102,40 +159,44 @@ static void node_mgr_grow_in_place(NodeMgr_ptr self, uint32_t new_size) {
 static void node_mgr_grow(NodeMgr_ptr self) {
   uint32_t new_size = node_primes[self->prime_index];
   node_log_reallocating(ENV_OBJ_GET_ENV(self), true, new_size);
-  node_ptr* nb = (node_ptr*)MMalloc(sizeof(node_ptr) * new_size);
+  node_ptr* nb = alloc_buckets(new_size);
   if (nb == nullptr) {
     node_mgr_grow_in_place(self, new_size);
   } else {
-    std::memset(nb, 0, sizeof(node_ptr) * new_size);
-    // Moving each node to the tail of its new chain keeps the relative
-    // order; prepending and then reversing every chain does the same in
-    // linear time without a tail array.
-    for (uint32_t i = 0; i < self->size; ++i) {
-      node_ptr n = self->buckets[i];
-      while (n != nullptr) {
-        node_ptr next = n->link;
-        uint32_t j = node_hash(n->kind, n->left, n->right) % new_size;
-        n->link = nb[j];
-        nb[j] = n;
-        n = next;
+    // Each node moves to the tail of its new chain, taking the old buckets
+    // from the first and each chain from its head. Taking them in exactly
+    // the reverse order (last bucket first, each chain from its tail) and
+    // pushing onto the new heads builds the same chains while touching
+    // every node once: the nodes, spread over the whole heap, are where
+    // the time of a growth goes.
+    const uint64_t magic = mod_magic(new_size);
+    node_ptr* old = self->buckets;
+    std::vector<node_ptr> chain;
+    for (uint32_t i = self->size; i-- > 0;) {
+      // Two-stage prefetch: the head node a few buckets ahead, and the new
+      // bucket of a nearer head whose node should have arrived by now.
+      if (i >= 32 && old[i - 32] != nullptr) __builtin_prefetch(old[i - 32]);
+      if (i >= 12 && old[i - 12] != nullptr) {
+        node_ptr h = old[i - 12];
+        __builtin_prefetch(&nb[fast_mod(node_hash(h->kind, h->left, h->right), magic, new_size)], 1);
+      }
+      node_ptr n = old[i];
+      if (n == nullptr) continue;
+      chain.clear();
+      for (; n != nullptr; n = n->link) chain.push_back(n);
+      for (std::size_t k = chain.size(); k-- > 0;) {
+        node_ptr m = chain[k];
+        uint32_t j = fast_mod(node_hash(m->kind, m->left, m->right), magic, new_size);
+        m->link = nb[j];
+        nb[j] = m;
       }
     }
-    for (uint32_t j = 0; j < new_size; ++j) {
-      node_ptr prev = nullptr, n = nb[j];
-      if (n == nullptr || n->link == nullptr) continue;
-      while (n != nullptr) {
-        node_ptr next = n->link;
-        n->link = prev;
-        prev = n;
-        n = next;
-      }
-      nb[j] = prev;
-    }
-    MMfree(self->buckets);
+    MMfree(old);
     self->buckets = nb;
     self->size = new_size;
   }
   ++self->prime_index;
+  node_mgr_set_size(self, self->size);
   node_log_reallocating(ENV_OBJ_GET_ENV(self), false, self->size);
 }
 
@@ -162,15 +223,11 @@ NodeMgr_ptr NodeMgr_create(MarvoEnv_ptr env) {
   self->memory = 0;
   self->chunks = nullptr;
   self->free_list = nullptr;
-  self->size = node_primes[0];
   self->prime_index = 1;
+  node_mgr_set_size(self, node_primes[0]);
   self->blocks = nullptr;
-  self->buckets = (node_ptr*)MMalloc(sizeof(node_ptr) * self->size);
-  if (self->buckets == nullptr) {
-    node_report_no_hash(env);
-    return self;
-  }
-  std::memset(self->buckets, 0, sizeof(node_ptr) * self->size);
+  self->buckets = alloc_buckets(self->size);
+  if (self->buckets == nullptr) node_report_no_hash(env);
   return self;
 }
 
@@ -184,13 +241,10 @@ node_ptr NodeMgr_find_node(NodeMgr_ptr self, int kind, node_ptr left,
                            node_ptr right) {
   const int32_t line = marvo_yylineno;
 
-  if ((double)self->hashed / (double)self->size > kMaxLoad &&
-      self->prime_index < kPrimeCount) {
-    node_mgr_grow(self);
-  }
+  if (self->hashed >= self->grow_at) node_mgr_grow(self);
 
   const int16_t k = (int16_t)kind;
-  node_ptr* head = &self->buckets[node_hash(kind, left, right) % self->size];
+  node_ptr* head = &self->buckets[node_mgr_bucket(self, kind, left, right)];
   node_ptr* pp = head;   // link that points to n
   node_ptr* ppp = nullptr;  // link that points to n's predecessor
   for (node_ptr n = *pp; n != nullptr; n = *pp) {
@@ -247,7 +301,7 @@ node_ptr NodeMgr_cons(NodeMgr_ptr self, node_ptr element, node_ptr rest) {
 
 void NodeMgr_free_node(NodeMgr_ptr self, node_ptr node) {
   if (node == Nil || node == NODE_NO_VALUE) return;
-  uint32_t b = node_hash(node->kind, node->left, node->right) % self->size;
+  uint32_t b = node_mgr_bucket(self, node->kind, node->left, node->right);
   for (node_ptr n = self->buckets[b]; n != nullptr; n = n->link) {
     if (n == node) return;  // a found node is never released
   }
