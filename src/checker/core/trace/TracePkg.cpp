@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/trace/BaseEvaluator.h"
+#include "checker/core/trace/loaders/TraceLoader.h"
 #include "checker/core/trace/plugins/TraceXmlDumper.h"
 #include "checker/core/utils/EnvObject.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -73,3 +75,12 @@ bool TracePkg_set_default_trace_plugin(TraceMgr_ptr self, int index) {
 }
 
 int TracePkg_get_default_trace_plugin(TraceMgr_ptr self) { return TraceMgr_get_default_plugin(self); }
+
+Trace_ptr TracePkg_read_trace(MarvoEnv_ptr, SexpFsm_ptr fsm, const char* path, bool halt_on_undefined,
+                              bool halt_on_wrong_section) {
+  struct Loader {
+    TraceXmlLoader_ptr l;
+    ~Loader() { TraceXmlLoader_destroy(l); }
+  } loader{TraceXmlLoader_create(path, halt_on_undefined, halt_on_wrong_section)};
+  return TraceLoader_load_trace(TRACE_LOADER(loader.l), SexpFsm_get_symb_table(fsm), SexpFsm_get_symbols_list(fsm));
+}
