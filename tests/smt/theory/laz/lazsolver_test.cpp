@@ -5,6 +5,7 @@
 #include "smt/dpll/theory_test_util.h"
 
 #include "smt/api/configuration.h"
+#include "smt/itp/classifier.h"
 #include "smt/theory/la/lasolverinterface.h"
 #include "smt/theory/laz/lazsolver.h"
 
@@ -387,6 +388,47 @@ TEST_F(LazTest, CutsAreTriedEveryOtherCallAndModeZeroNeverTries)
         EXPECT_EQ(s.num_bb_lemmas, mode == 0 ? 2u : 1u) << mode;
         EXPECT_EQ(s.cuts_countdown, mode == 0 ? 1 : 1) << mode;
     }
+}
+
+TEST_F(LazTest, CutsFromProofsSplitTheCutUnlessItsTermMixesGroups)
+{
+    cfg.theory.la.laz_cuts_from_proofs_mode = 1;
+    const Term_* f = plus(times(3, x), times(-3, y));
+    const Term_* lo = leq(num(1), f);
+    const Term_* hi = leq(f, num(2));
+    zolt::hsh::HashSet<zolt::TheoryLit> none;
+    for (bool same_group : {true, false, true}) {
+        make();
+        assert_atom(lo);
+        assert_atom(hi);
+        ASSERT_TRUE(la->la_solver->check(false));
+        zolt::itp::AtomClassifier groups(&t.m);
+        groups.add_atom_term(leq(x, num(0)), 0);
+        groups.add_atom_term(leq(y, num(0)), same_group ? 0 : 1);
+        zolt::laz::Solver& s = laz();
+        s.branch_and_bound(none, &groups);
+        EXPECT_EQ(s.num_extended_bb_lemmas, 1u);
+        ASSERT_TRUE(s.bb_clause_extended);
+        if (same_group) {
+            // The cut t <= k | k + 1 <= t, t being x - y or y - x.
+            ASSERT_EQ(s.bb_clause.size(), 2u);
+            EXPECT_EQ(s.cut_gcd, QNumber(3));
+            QNumber k, k1;
+            ASSERT_TRUE(t.m.is_number(s.bb_clause[0]->get_child(1)->get_symbol(), &k));
+            ASSERT_TRUE(t.m.is_number(s.bb_clause[1]->get_child(0)->get_symbol(), &k1));
+            EXPECT_EQ(k + 1L, k1);
+            EXPECT_EQ(s.bb_clause[0]->get_child(0), s.bb_clause[1]->get_child(1));
+        } else {
+            // x - y mixes the groups: the defining constraint is split.
+            EXPECT_EQ(s.bb_clause.size(), 3u);
+        }
+    }
+    zolt::itp::AtomClassifier empty(&t.m);
+    EXPECT_TRUE(empty.get_compatible_groups(x, false).empty());
+    EXPECT_EQ(empty.new_group_index(), 0);
+    empty.add_atom_term(leq(x, num(0)), 0);
+    EXPECT_EQ(empty.get_compatible_groups(plus(x, num(5)), false), std::vector<int>{0});
+    EXPECT_TRUE(empty.get_compatible_groups(plus(x, num(5)), true).empty());
 }
 
 TEST_F(LazTest, TighteningProofsReplaceHypothesesOfDerivedConstraints)
