@@ -266,6 +266,9 @@ void Solver::identify_defining_constraints(la::Solver* solver)
     cut_alpha = QNumber(0);
     long n = 0;
     for (int c : stack_constraints(solver)) {
+        if (termination_test) {
+            (*termination_test)();
+        }
         Equation* e = get_equation(c);
         if (!e || bb_split_constraints.count(c)) {
             continue;

@@ -223,6 +223,9 @@ bool Solver::model_is_integral(bool full)
     bool artificial_nonint = false;
     la::DNumber value;
     for (int v : vars) {
+        if (termination_test) {
+            (*termination_test)();
+        }
         if (!full && dioph_system.has_substitution(v)) {
             continue;
         }

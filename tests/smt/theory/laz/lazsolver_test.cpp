@@ -365,6 +365,41 @@ TEST_F(LazTest, DefiningConstraintsGiveThreeWaySplitsOrFallBackToThePlainLemma)
     EXPECT_FALSE(s.build_branch_and_bound_clause_from_defining_constraint());
 }
 
+TEST_F(LazTest, ACutWhoseDefiningConstraintsAreAllEqualitiesFallsBackToThePlainLemma)
+{
+    cfg.theory.la.laz_equality_elimination = false;
+    make();
+    // 2x + 2y = 1: the only defining constraint is an equality, refuted by
+    // itself; mode 3 has no bound to split and makes the plain lemma.
+    assert_atom(eq(plus(times(2, x), times(2, y)), num(1)));
+    ASSERT_TRUE(la->la_solver->check(false));
+    zolt::laz::Solver& s = laz();
+    zolt::hsh::HashSet<zolt::TheoryLit> none;
+    EXPECT_TRUE(s.branch_and_bound(none, nullptr));
+    EXPECT_EQ(s.defining_constraints.size(), 1u);
+    EXPECT_EQ(s.num_extended_bb_lemmas, 0u);
+    EXPECT_EQ(s.num_bb_lemmas, 1u);
+    EXPECT_EQ(s.bb_clause.size(), 2u);
+    EXPECT_FALSE(s.bb_clause_extended);
+}
+
+TEST_F(LazTest, LongWalksPollTheTerminationTest)
+{
+    make();
+    assert_atom(eq(plus(times(2, x), times(3, y)), num(1)));
+    assert_atom(leq(x, num(5)));
+    ASSERT_TRUE(la->la_solver->check(false));
+    zolt::laz::Solver& s = laz();
+    struct Stop : zolt::TerminationTest {
+        bool operator()() const override { throw terminated(); }
+    } stop;
+    la->set_termination_test(&stop);
+    EXPECT_THROW(s.model_is_integral(true), zolt::TerminationTest::terminated);
+    EXPECT_THROW(s.check_equalities(), zolt::TerminationTest::terminated);
+    EXPECT_THROW(s.identify_defining_constraints(la->la_solver), zolt::TerminationTest::terminated);
+    la->set_termination_test(nullptr);
+}
+
 TEST_F(LazTest, CutsAreTriedEveryOtherCallAndModeZeroNeverTries)
 {
     for (int mode : {0, 3}) {
