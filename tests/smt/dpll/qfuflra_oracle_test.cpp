@@ -1,4 +1,4 @@
-// Random small QF_UFLRA problems solved by the CDCL engine with
+// Random small QF_UFLRA and QF_UFLIA problems solved by the CDCL engine with
 // the EUF and LA solvers combined through interface equalities; every
 // answer is compared with z3, and every model (the values of the variables
 // and of the uninterpreted applications) is handed back to z3 with the
@@ -110,9 +110,9 @@ TEST(CombinationOracle, RandomUfLraProblemsAgreeWithZ3AndModelsHold)
     for (int round = 0; round < rounds; ++round) {
         universes.push_back(std::make_unique<Terms>());
         Terms& t = *universes.back();
-        // Real sort only: integer problems wait for the LA solver's
-        // integer support.
-        UfLaProblem p = random_uflra_problem(t, rng, t.R);
+        // Every other round over the integers: UF+LIA, whose models z3
+        // refuses unless every value is integral.
+        UfLaProblem p = random_uflra_problem(t, rng, round % 2 ? t.I : t.R);
 
         zolt::Configuration cfg;
         cfg.model_generation = true;
