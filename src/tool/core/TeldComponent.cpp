@@ -1,6 +1,7 @@
 // The component record: its life cycle, copies, normalisation, the
 // declarations of ports, parameters, variables, defines, sub-components and
-// operations, port directions and the symbol queries.
+// operations, port directions and the symbol queries. Contracts and
+// connections, behaviours and parametric features have files of their own.
 #include "tool/core/TeldComponent.h"
 
 #include <string>
@@ -21,48 +22,12 @@
 #include "hybrid/core/hreltl/Hreltl.h"
 #include "tool/core/TeldEvent.h"
 #include "tool/core/TeldSyntacticCheck.h"
+#include "tool/core/param/ParamTeldContract.h"
 #include "tool/core/TeldUtils.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
+#include "tool/core/TeldComponent_private.h"
 
-struct TeldComponent_TAG {
-  EnvObject_TAG parent;
-  Olist_ptr ports;
-  Olist_ptr parameters;
-  Olist_ptr timers;
-  Olist_ptr delays;
-  Olist_ptr contracts;
-  hash_ptr contract_map;  // owns the contracts
-  Olist_ptr interface_assertions;
-  hash_ptr interface_assertion_map;
-  Olist_ptr refinement_assertions;
-  hash_ptr refinement_assertion_map;
-  hash_ptr arch_params;
-  Olist_ptr operations;
-  hash_ptr operation_map;  // owns the operations
-  Set_t sub_operations;
-  hash_ptr directions;
-  Olist_ptr subs;
-  hash_ptr sub_types;
-  Olist_ptr connections;
-  hash_ptr connection_map;
-  hash_ptr refinements;  // owns the sets
-  hash_ptr validation_props;
-  node_ptr constraint;
-  HrcNode_ptr behaviour;
-  hash_ptr tableau_behaviours;
-  bool async;
-  node_ptr name;
-  hash_ptr simple_symb_table;
-  node_ptr stutter_var;
-  node_ptr state_var;
-  node_ptr end_var;
-  SymbTable_ptr symb_table;
-  bool there_is_der;
-  bool there_is_event_clock_op;
-  bool there_is_at_op;
-  node_ptr original_name;
-};
 
 namespace {
 
@@ -134,6 +99,7 @@ void teld_component_deinit(TeldComponent_ptr self) {
     clear_assoc_and_free_entries(self->tableau_behaviours, comp_destroy_hrc);
     free_assoc(self->tableau_behaviours);
   }
+  teld_component_param_deinit(self);
   if (self->symb_table != nullptr) TeldSymbTable_destroy(self->symb_table);
   env_object_deinit(ENV_OBJECT(self));
 }
@@ -167,6 +133,7 @@ void teld_component_init(TeldComponent_ptr self, MarvoEnv_ptr env) {
     *h = new_assoc();
   }
   self->sub_operations = Set_MakeEmpty();
+  teld_component_param_init(self);
   self->symb_table = TeldSymbTable_create(env);
   SymbTable_set_default_layers_class_name(self->symb_table, TELD_MODEL_CLASS);
   for (const char* layer : {TELD_INTERFACE_LAYER, TELD_REFINEMENT_LAYER, TELD_SUB_COMPONENTS_LAYER,
@@ -349,6 +316,29 @@ assoc_retval comp_collect_value(void*, void* value, void* arg) {
 
 }  // namespace
 
+node_ptr teld_component_normal(TeldComponent_ptr self, node_ptr n) { return comp_normal(self, n); }
+NodeMgr_ptr teld_component_nodes(TeldComponent_ptr self) { return comp_nodes(self); }
+
+HrcNode_ptr teld_component_behaviour(TeldComponent_ptr self) {
+  if (self->behaviour == nullptr) {
+    self->behaviour = HrcNode_create(ENV_OBJ_GET_ENV(self));
+    HrcNode_set_symbol_table(self->behaviour, self->symb_table);
+  }
+  return self->behaviour;
+}
+
+bool teld_component_map_has_entries(hash_ptr map) {
+  bool any = false;
+  if (map == nullptr) return false;
+  assoc_foreach(
+      map, [](void*, void*, void* arg) -> assoc_retval {
+        *static_cast<bool*>(arg) = true;
+        return ASSOC_STOP;
+      },
+      &any);
+  return any;
+}
+
 // ---- Life cycle ------------------------------------------------------------------------
 
 TeldComponent_ptr TeldComponent_create(MarvoEnv_ptr env) {
@@ -411,6 +401,7 @@ TeldComponent_ptr TeldComponent_copy(TeldComponent_ptr self) {
     Olist_append(copy->operations, find_assoc(copy->operation_map, name));
   }
   copy->sub_operations = Set_Copy(self->sub_operations);
+  teld_component_param_copy(self, copy);
 
   Set_t skip = Set_MakeEmpty();
   copy->symb_table = SymbTable_copy(self->symb_table, skip);
@@ -433,6 +424,9 @@ void TeldComponent_normalize(TeldComponent_ptr self) {
   }
   for (Oiter it = Olist_first(self->contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
     TeldContract_normalize(static_cast<TeldContract_ptr>(Oiter_element(it)));
+  }
+  for (Oiter it = Olist_first(self->param_contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
+    ParamTeldContract_normalize(static_cast<ParamTeldContract_ptr>(Oiter_element(it)));
   }
   for (Oiter it = Olist_first(self->connections); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto* conn = static_cast<node_ptr>(Oiter_element(it));
@@ -487,22 +481,6 @@ node_ptr TeldComponent_get_constraint(TeldComponent_ptr self) { return self->con
 void TeldComponent_set_constraint(TeldComponent_ptr self, node_ptr constraint) { self->constraint = constraint; }
 HrcNode_ptr TeldComponent_get_behaviour(TeldComponent_ptr self) { return self->behaviour; }
 hash_ptr TeldComponent_get_tableau_behaviours(TeldComponent_ptr self) { return self->tableau_behaviours; }
-
-void TeldComponent_add_ltl2duz_ref_init(TeldComponent_ptr self, node_ptr name, node_ptr e) {
-  if (self->tableau_behaviours == nullptr) self->tableau_behaviours = new_assoc();
-  node_ptr atom = Teld_get_atom_from_symbol(name);
-  auto* tableau = static_cast<HrcNode_ptr>(find_assoc(self->tableau_behaviours, atom));
-  if (tableau == nullptr) {
-    tableau = HrcNode_create(ENV_OBJ_GET_ENV(self));
-    insert_assoc(self->tableau_behaviours, atom, tableau);
-  }
-  HrcNode_add_init_expr(tableau, e);
-}
-
-HrcNode_ptr TeldComponent_get_ltl2duz_ref_behaviors(TeldComponent_ptr self, node_ptr name) {
-  if (self->tableau_behaviours == nullptr) return nullptr;
-  return static_cast<HrcNode_ptr>(find_assoc(self->tableau_behaviours, Teld_get_atom_from_symbol(name)));
-}
 
 void TeldComponent_set_var_list(TeldComponent_ptr self, Olist_ptr list) {
   Olist_destroy(self->ports);
@@ -561,34 +539,12 @@ bool TeldComponent_is_async(TeldComponent_ptr self) { return self->async; }
 void TeldComponent_set_async(TeldComponent_ptr self) { self->async = true; }
 void TeldComponent_unset_async(TeldComponent_ptr self) { self->async = false; }
 
-// ---- Contracts and connections ---------------------------------------------------------
-
-void TeldComponent_add_contract(TeldComponent_ptr self, TeldContract_ptr contract) {
-  node_ptr id = comp_normal(self, TeldContract_get_id(contract));
-  TeldContract_set_id(contract, id);
-  Olist_append(self->contracts, contract);
-  insert_assoc(self->contract_map, id, contract);
-}
-
-TeldContract_ptr TeldComponent_get_contract(TeldComponent_ptr self, node_ptr id) {
-  return static_cast<TeldContract_ptr>(find_assoc(self->contract_map, id));
-}
-
-void TeldComponent_add_connection(TeldComponent_ptr self, node_ptr connection) {
-  Olist_append(self->connections, connection);
-  insert_assoc(self->connection_map, car(connection), cdr(connection));
-}
-
 // ---- Declarations --------------------------------------------------------------------------
 
 void TeldComponent_declare_symbol(TeldComponent_ptr self, node_ptr decl) {
   switch (node_get_type(decl)) {
     case VAR: {
-      if (self->behaviour == nullptr) {
-        self->behaviour = HrcNode_create(ENV_OBJ_GET_ENV(self));
-        HrcNode_set_symbol_table(self->behaviour, self->symb_table);
-      }
-      HrcNode_add_state_variable(self->behaviour, NodeMgr_cons(comp_nodes(self), car(decl), cdr(decl)));
+      HrcNode_add_state_variable(teld_component_behaviour(self), NodeMgr_cons(comp_nodes(self), car(decl), cdr(decl)));
       break;
     }
     case TELD_PORT: Olist_append(self->ports, decl); break;
@@ -742,6 +698,11 @@ node_ptr TeldComponent_get_sub_type_name(TeldComponent_ptr self, node_ptr instan
 Set_t TeldComponent_get_sub_component_types(TeldComponent_ptr self) {
   Set_t types = Set_MakeEmpty();
   assoc_foreach(self->sub_types, comp_collect_value, &types);
+  for (Oiter it = Olist_first(self->param_subs); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto* entry = static_cast<node_ptr>(Oiter_element(it));
+    node_ptr type = TeldComponent_get_param_sub_type(self, TeldComponent_get_param_sub_name(self, entry));
+    if (type != Nil) types = Set_AddMember(types, type);
+  }
   return types;
 }
 

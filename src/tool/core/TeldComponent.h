@@ -17,6 +17,9 @@
 #include "checker/core/utils/assoc.h"
 #include "tool/core/TeldContract.h"
 #include "tool/core/TeldOperation.h"
+#include "tool/core/TeldValidationProp.h"
+#include "tool/core/param/ParamTeldConnection.h"
+#include "tool/core/param/ParamTeldContract.h"
 
 typedef struct TeldComponent_TAG* TeldComponent_ptr;
 typedef struct TeldSpec_TAG* TeldSpec_ptr;
@@ -84,11 +87,6 @@ HrcNode_ptr TeldComponent_get_behaviour(TeldComponent_ptr self);
 // Name atom of an LTL property to the hierarchy node of its tableau; null
 // until the first tableau is made. The component owns the nodes.
 hash_ptr TeldComponent_get_tableau_behaviours(TeldComponent_ptr self);
-// Adds e to the init section of the tableau of name's atom, making the map
-// and the tableau when missing.
-void TeldComponent_add_ltl2duz_ref_init(TeldComponent_ptr self, node_ptr name, node_ptr e);
-// The tableau of name's atom, null when there is none.
-HrcNode_ptr TeldComponent_get_ltl2duz_ref_behaviors(TeldComponent_ptr self, node_ptr name);
 
 // List setters destroy the old list (not its entries).
 void TeldComponent_set_var_list(TeldComponent_ptr self, Olist_ptr list);
@@ -122,12 +120,179 @@ bool TeldComponent_is_async(TeldComponent_ptr self);
 void TeldComponent_set_async(TeldComponent_ptr self);
 void TeldComponent_unset_async(TeldComponent_ptr self);
 
-// ---- Contracts and connections -------------------------------------------------
+// ---- Contracts, assertions and validation properties ---------------------------
 // Normalises the contract's id, appends the contract and maps the id to it;
 // the component owns it.
 void TeldComponent_add_contract(TeldComponent_ptr self, TeldContract_ptr contract);
+// id as given (the caller normalises it); null when absent.
 TeldContract_ptr TeldComponent_get_contract(TeldComponent_ptr self, node_ptr id);
+// Replaces the map, freeing the old one (not its contracts) when given a
+// map; given null, only detaches it.
+void TeldComponent_set_contract_assoc(TeldComponent_ptr self, hash_ptr map);
+// Empties the list, destroys every contract of the map and releases every
+// set of the refinement map; the maps stay, empty.
+void TeldComponent_clear_contracts(TeldComponent_ptr self);
+// assertion is ASSERTION(CONS(name, formula)).
+void TeldComponent_add_ltlspec(TeldComponent_ptr self, node_ptr assertion, bool in_refinement);
+// The formula of the named assertion, from the interface map and, unless
+// interface_only, then the refinement map; null when absent.
+node_ptr TeldComponent_get_assertion(TeldComponent_ptr self, node_ptr name, bool interface_only);
+void TeldComponent_set_assertion(TeldComponent_ptr self, node_ptr name, node_ptr assertion, bool interface);
+Olist_ptr TeldComponent_get_ltlspec_list(TeldComponent_ptr self);
+hash_ptr TeldComponent_get_ltlspec_assoc(TeldComponent_ptr self);
+Olist_ptr TeldComponent_get_ltlspec_ref_list(TeldComponent_ptr self);
+hash_ptr TeldComponent_get_ltlspec_ref_assoc(TeldComponent_ptr self);
+void TeldComponent_add_validation_prop(TeldComponent_ptr self, TeldValidationProp_ptr prop);
+TeldValidationProp_ptr TeldComponent_get_validation_prop(TeldComponent_ptr self, const char* name);
+hash_ptr TeldComponent_get_validation_props_assoc(TeldComponent_ptr self);
+bool TeldComponent_contain_validation_props(TeldComponent_ptr self);
+// New strings (MMfree): "c.ASSUMPTION,c.GUARANTEE" for every contract and
+// its refining sub-contracts; the assertion names; both joined.
+char* TeldComponent_get_contract_ids_as_string(TeldComponent_ptr self);
+char* TeldComponent_get_ltlspec_ids_as_string(TeldComponent_ptr self);
+char* TeldComponent_get_contract_and_ltlspec_ids_as_string(TeldComponent_ptr self);
+
+// ---- Refinements -------------------------------------------------------------------
+// The component owns the sets: a set it replaces is released.
+void TeldComponent_add_refinedby(TeldComponent_ptr self, node_ptr name, Set_t set);
+void TeldComponent_update_refinedby(TeldComponent_ptr self, node_ptr name, Set_t set);
+Set_t TeldComponent_get_contract_refinement(TeldComponent_ptr self, TeldContract_ptr contract);
+bool TeldComponent_is_contract_refined(TeldComponent_ptr self, TeldContract_ptr contract);
+hash_ptr TeldComponent_get_refine_assoc(TeldComponent_ptr self);
+// Releases every set of the old map and frees it first.
+void TeldComponent_set_refine_assoc(TeldComponent_ptr self, hash_ptr map);
+bool TeldComponent_has_contract_refinement(TeldComponent_ptr self);
+// Sub-components, validation properties, a behaviour, a constraint other
+// than TRUE, connections, contract refinements or parametric
+// sub-components.
+bool TeldComponent_is_refined(TeldComponent_ptr self);
+
+// ---- Connections ---------------------------------------------------------------------
+// Appends CONNECTION(target, source) and maps the target to the source.
 void TeldComponent_add_connection(TeldComponent_ptr self, node_ptr connection);
+void TeldComponent_remove_connection(TeldComponent_ptr self, node_ptr connection);
+// The first connection whose target has target's name becomes
+// CONNECTION(target, source) on the old lines; nothing when none matches.
+void TeldComponent_update_connection(TeldComponent_ptr self, node_ptr target, node_ptr source);
+// f with every connection applied in list order.
+node_ptr TeldComponent_apply_connection(TeldComponent_ptr self, node_ptr f);
+// A sub-component's formula f flattened in st in the instance's context,
+// nil contexts removed.
+node_ptr TeldComponent_prefix_comp_vars(node_ptr f, TeldComponent_ptr self, node_ptr instance, SymbTable_ptr st);
+
+// ---- Behaviour ---------------------------------------------------------------------
+// A null e is ignored; otherwise the behaviour is made when missing.
+void TeldComponent_add_init(TeldComponent_ptr self, node_ptr e);
+void TeldComponent_add_invar(TeldComponent_ptr self, node_ptr e);
+void TeldComponent_add_trans(TeldComponent_ptr self, node_ptr e);
+void TeldComponent_add_fairness(TeldComponent_ptr self, node_ptr e);
+void TeldComponent_add_compassion(TeldComponent_ptr self, node_ptr e);
+void TeldComponent_add_urgent(TeldComponent_ptr self, node_ptr e);
+bool TeldComponent_has_behaviour(TeldComponent_ptr self);
+// Stores h; the old behaviour is not destroyed.
+void TeldComponent_set_behaviour(TeldComponent_ptr self, HrcNode_ptr h);
+// Destroys the old behaviour and stores h.
+void TeldComponent_replace_behaviour(TeldComponent_ptr self, HrcNode_ptr h);
+typedef node_ptr (*TeldComponent_expr_fn)(TeldComponent_ptr self, node_ptr e, void* arg);
+// Each expression of the section replaced, in order, by fn(self, e, arg).
+void TeldComponent_apply_to_init(TeldComponent_ptr self, TeldComponent_expr_fn fn, void* arg);
+void TeldComponent_apply_to_invar(TeldComponent_ptr self, TeldComponent_expr_fn fn, void* arg);
+void TeldComponent_apply_to_trans(TeldComponent_ptr self, TeldComponent_expr_fn fn, void* arg);
+void TeldComponent_apply_to_fairness(TeldComponent_ptr self, TeldComponent_expr_fn fn, void* arg);
+void TeldComponent_apply_to_compassion(TeldComponent_ptr self, TeldComponent_expr_fn fn, void* arg);
+void TeldComponent_apply_to_urgent(TeldComponent_ptr self, TeldComponent_expr_fn fn, void* arg);
+// The six in the order init, invar, trans, fairness, compassion, urgent.
+void TeldComponent_apply_to_behaviours(TeldComponent_ptr self, TeldComponent_expr_fn fn, void* arg);
+// Add e to a section of the tableau of name's atom, making the map and the
+// tableau when missing.
+void TeldComponent_add_ltl2duz_ref_init(TeldComponent_ptr self, node_ptr name, node_ptr e);
+void TeldComponent_add_ltl2duz_ref_trans(TeldComponent_ptr self, node_ptr name, node_ptr e);
+void TeldComponent_add_ltl2duz_ref_invar(TeldComponent_ptr self, node_ptr name, node_ptr e);
+void TeldComponent_add_ltl2duz_ref_fairness(TeldComponent_ptr self, node_ptr name, node_ptr e);
+void TeldComponent_add_ltl2duz_ref_compassion(TeldComponent_ptr self, node_ptr name, node_ptr e);
+// The tableau of name's atom, null when there is none.
+HrcNode_ptr TeldComponent_get_ltl2duz_ref_behaviors(TeldComponent_ptr self, node_ptr name);
+void TeldComponent_reset_ltl2duz_ref_behaviors(TeldComponent_ptr self);
+void TeldComponent_reset_ltl2duz_ref_subcomp_behaviors(TeldComponent_ptr self, node_ptr name);
+// The constraint becomes its conjunction with f.
+void TeldComponent_add_constraint(TeldComponent_ptr self, node_ptr f);
+// Turns the constraint into behaviour: the tableau of the formula is
+// declared in the refinement layer and its sections added to the
+// behaviour; the constraint becomes TRUE.
+void TeldComponent_constraint2behaviour(TeldComponent_ptr self);
+
+// ---- Parametric features -----------------------------------------------------------
+Olist_ptr TeldComponent_get_param_sub_list(TeldComponent_ptr self);
+// Destroys the old list.
+void TeldComponent_set_param_sub_list(TeldComponent_ptr self, Olist_ptr list);
+hash_ptr TeldComponent_get_param_sub_assoc(TeldComponent_ptr self);
+// Frees the old map when given a map; given null, only detaches it.
+void TeldComponent_set_param_sub_assoc(TeldComponent_ptr self, hash_ptr map);
+node_ptr TeldComponent_get_param_sub_name(TeldComponent_ptr self, node_ptr entry);
+node_ptr TeldComponent_get_param_sub_type(TeldComponent_ptr self, node_ptr instance);
+node_ptr TeldComponent_get_param_subcomp(TeldComponent_ptr self, node_ptr instance);
+bool TeldComponent_is_param_subcomponent(TeldComponent_ptr self, node_ptr instance);
+node_ptr TeldComponent_get_param_subcomp_guard(TeldComponent_ptr self, node_ptr instance);
+bool TeldComponent_is_subcomponent_array(TeldComponent_ptr self, node_ptr instance);
+node_ptr TeldComponent_get_sub_array_type(TeldComponent_ptr self, node_ptr instance);
+node_ptr TeldComponent_get_sub_array_size_node(TeldComponent_ptr self, node_ptr name);
+// The number, or -1 while the size is an expression.
+int TeldComponent_get_sub_array_size(TeldComponent_ptr self, node_ptr name);
+bool TeldComponent_is_param_subcomp_instantiated(TeldComponent_ptr self, node_ptr instance);
+
+void TeldComponent_add_param_port(TeldComponent_ptr self, node_ptr decl);
+node_ptr TeldComponent_get_param_port(TeldComponent_ptr self, node_ptr name);
+bool TeldComponent_is_param_port(TeldComponent_ptr self, node_ptr name);
+Olist_ptr TeldComponent_get_param_ports(TeldComponent_ptr self);
+hash_ptr TeldComponent_get_param_port_assoc(TeldComponent_ptr self);
+void TeldComponent_set_param_var_direction(TeldComponent_ptr self, node_ptr sym, int direction);
+int TeldComponent_get_param_var_direction(TeldComponent_ptr self, node_ptr sym);
+void TeldComponent_add_instantiated_param_port(TeldComponent_ptr self, node_ptr decl);
+bool TeldComponent_is_param_port_instantiated(TeldComponent_ptr self, node_ptr decl);
+
+// The component owns the parametric connections and contracts.
+void TeldComponent_add_param_connection(TeldComponent_ptr self, ParamTeldConnection_ptr pc);
+Olist_ptr TeldComponent_get_param_connections(TeldComponent_ptr self);
+void TeldComponent_set_param_connections(TeldComponent_ptr self, Olist_ptr list);
+void TeldComponent_add_instantiated_param_connection(TeldComponent_ptr self, ParamTeldConnection_ptr pc);
+bool TeldComponent_is_param_connection_instantiated(TeldComponent_ptr self, ParamTeldConnection_ptr pc);
+Set_t TeldComponent_get_inst_pconnection_set(TeldComponent_ptr self);
+void TeldComponent_set_inst_pconnection_set(TeldComponent_ptr self, Set_t set);
+void TeldComponent_add_param_contract(TeldComponent_ptr self, ParamTeldContract_ptr pc);
+Olist_ptr TeldComponent_get_param_contracts(TeldComponent_ptr self);
+hash_ptr TeldComponent_get_param_contract_assoc(TeldComponent_ptr self);
+ParamTeldContract_ptr TeldComponent_get_param_contract(TeldComponent_ptr self, node_ptr name);
+void TeldComponent_add_instantiated_param_contract(TeldComponent_ptr self, node_ptr name);
+bool TeldComponent_is_param_contract_instantiated(TeldComponent_ptr self, node_ptr name);
+Set_t TeldComponent_get_inst_pcontract_set(TeldComponent_ptr self);
+void TeldComponent_set_inst_pcontract_set(TeldComponent_ptr self, Set_t set);
+
+void TeldComponent_add_param_refinedby(TeldComponent_ptr self, node_ptr name, Set_t set);
+void TeldComponent_update_param_refinedby(TeldComponent_ptr self, node_ptr name, Set_t set);
+void TeldComponent_remove_param_refinedby(TeldComponent_ptr self, node_ptr name);
+Set_t TeldComponent_get_param_contract_refinement(TeldComponent_ptr self, node_ptr name);
+bool TeldComponent_is_param_contract_refined(TeldComponent_ptr self, node_ptr name);
+hash_ptr TeldComponent_get_param_refine_assoc(TeldComponent_ptr self);
+// Frees the old map (not its sets).
+void TeldComponent_set_param_refine_assoc(TeldComponent_ptr self, hash_ptr map);
+void TeldComponent_add_instantiated_param_refinedby(TeldComponent_ptr self, node_ptr name);
+bool TeldComponent_is_param_refinedby_instantiated(TeldComponent_ptr self, node_ptr name);
+Set_t TeldComponent_get_inst_prefinedy_set(TeldComponent_ptr self);
+
+void TeldComponent_add_arch_parameter(TeldComponent_ptr self, node_ptr name, node_ptr value);
+void TeldComponent_add_arch_parameters(TeldComponent_ptr self, hash_ptr map);
+// list: cons list of (name . value) pairs.
+void TeldComponent_add_arch_parameters_from_cons(TeldComponent_ptr self, node_ptr list);
+hash_ptr TeldComponent_get_arch_parameter_assoc(TeldComponent_ptr self);
+node_ptr TeldComponent_get_arch_parameter_value(TeldComponent_ptr self, node_ptr name);
+bool TeldComponent_contains_used_parameters(TeldComponent_ptr self);
+void TeldComponent_add_parameter_assumption(TeldComponent_ptr self, node_ptr f);
+Olist_ptr TeldComponent_get_parameter_assumptions(TeldComponent_ptr self);
+node_ptr TeldComponent_get_joined_parameter_assumptions(TeldComponent_ptr self);
+// Architecture parameters with a value replaced by it in every assumption.
+void TeldComponent_update_parameter_assumptions(TeldComponent_ptr self);
+node_ptr TeldComponent_replace_define_in_expr(TeldComponent_ptr self, node_ptr e);
+bool TeldComponent_expr_contains_symbol_param(TeldComponent_ptr self, node_ptr e);
 
 // ---- Declarations ----------------------------------------------------------------
 // Records a parsed VAR, PORT, PARAMETER, TIMER, DELAY or OPERATION PORT

@@ -7,26 +7,15 @@
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/utils/EnvObject_private.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "tool/core/TeldContract_private.h"
 #include "tool/core/TeldUtils.h"
 #include "tool/core/utils/TeldNode.h"
-
-typedef void (*TeldContract_normalize_fun)(TeldContract_ptr self);
-
-struct TeldContract_TAG {
-  EnvObject_TAG parent;
-  node_ptr id;
-  node_ptr assumption_assertion;
-  node_ptr guarantee_assertion;
-  node_ptr assumption;
-  node_ptr guarantee;
-  bool assumption_is_assertion;
-  bool guarantee_is_assertion;
-  TeldContract_normalize_fun normalize;
-};
 
 namespace {
 
 MarvoEnv_ptr contract_env(TeldContract_ptr self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
+
+}  // namespace
 
 void teld_contract_normalize(TeldContract_ptr self) {
   auto* norm = MASTER_NORMALIZER(MarvoEnv_get_value(contract_env(self), ENV_NORMALIZER));
@@ -43,9 +32,7 @@ void teld_contract_finalize(Object_ptr object, void*) {
   MMfree(self);
 }
 
-Object_ptr teld_contract_copy(const Object_ptr object) {
-  auto* self = TELD_CONTRACT_PTR(object);
-  auto* copy = static_cast<TeldContract_ptr>(MMalloc(sizeof(TeldContract_TAG)));
+void teld_contract_copy_aux(TeldContract_ptr self, TeldContract_ptr copy) {
   env_object_copy_aux(ENV_OBJECT(self), ENV_OBJECT(copy));
   copy->id = self->id;
   copy->assumption_assertion = self->assumption_assertion;
@@ -55,8 +42,18 @@ Object_ptr teld_contract_copy(const Object_ptr object) {
   copy->assumption_is_assertion = self->assumption_is_assertion;
   copy->guarantee_is_assertion = self->guarantee_is_assertion;
   copy->normalize = self->normalize;
+}
+
+namespace {
+
+Object_ptr teld_contract_copy(const Object_ptr object) {
+  auto* self = TELD_CONTRACT_PTR(object);
+  auto* copy = static_cast<TeldContract_ptr>(MMalloc(sizeof(TeldContract_TAG)));
+  teld_contract_copy_aux(self, copy);
   return OBJECT(copy);
 }
+
+}  // namespace
 
 void teld_contract_init(TeldContract_ptr self, MarvoEnv_ptr env) {
   env_object_init(ENV_OBJECT(self), env);
@@ -71,6 +68,8 @@ void teld_contract_init(TeldContract_ptr self, MarvoEnv_ptr env) {
   OBJECT(self)->copy = teld_contract_copy;
   self->normalize = teld_contract_normalize;
 }
+
+namespace {
 
 // The suffix goes to the innermost base of an indexed id: c[1][2] gives
 // c_guarantee[1][2].

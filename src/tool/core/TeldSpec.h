@@ -144,6 +144,22 @@ node_ptr TeldSpec_prefix_comp_vars(TeldSpec_ptr self, TeldComponent_ptr comp, no
 // A new list of the instance paths, from the system, of type comp.
 Olist_ptr TeldSpec_get_all_component_instances(TeldSpec_ptr self, TeldComponent_ptr comp);
 
+// ---- Steps after compilation -----------------------------------------------------
+// Every refined component type, once and after the types below it, gets the
+// symbols of its sub-components under their instance names, its
+// behaviour's variables as refinement variables and the operations of its
+// sub-components. With check_declared, names already declared are skipped.
+// 0 on success.
+int TeldSpec_declare_refinement_vars(TeldSpec_ptr self, bool check_declared);
+int TeldSpec_declare_component_refinement_vars(TeldSpec_ptr self, TeldComponent_ptr comp, bool check_declared);
+// A connection between two operations becomes one connection per generated
+// port, directed by callee control; connecting an operation with anything
+// else fails the running command.
+void TeldSpec_declare_operation_connections(TeldSpec_ptr self);
+// A copy in which every refined component has its constraint turned into
+// behaviour.
+TeldSpec_ptr TeldSpec_constraint2behaviour(TeldSpec_ptr self);
+
 // ---- Iterator ---------------------------------------------------------------------------
 // Kind 1 walks the component list in order.
 TeldSpecIter_ptr TeldSpecIter_create(TeldSpec_ptr spec, int kind);

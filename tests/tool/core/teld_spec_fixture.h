@@ -2,7 +2,12 @@
 // packages up and its error stream captured, and a small feeder that turns
 // QCT text, read by the QCT reader, into a specification through the
 // component operations (ports, parameters, defines, operations, contracts,
-// sub-components, connections, refinement variables).
+// sub-components, connections, refinement variables). read_on_road()
+// takes the compiler's road instead: refinement VARs only join the
+// behaviour, behaviour sections, assertions, refinements, constraints,
+// parametric sub-components and parameter assumptions are recorded, and
+// the two steps after compilation run (refinement variables, operation
+// connections).
 #ifndef TELD_TESTS_TOOL_CORE_TELD_SPEC_FIXTURE_H
 #define TELD_TESTS_TOOL_CORE_TELD_SPEC_FIXTURE_H
 
@@ -114,6 +119,21 @@ class TeldWorld {
 
   // Reads a specification and feeds every component to the model; null
   // (the report left in errors()) when reading or a declaration fails.
+  TeldSpec_ptr read_on_road(const std::string& text) {
+    on_road = true;
+    TeldSpec_ptr spec = read(text);
+    on_road = false;
+    if (spec == nullptr) return nullptr;
+    if (!guarded([&] {
+          ASSERT_EQ(TeldSpec_declare_refinement_vars(spec, false), 0);
+          TeldSpec_declare_operation_connections(spec);
+        })) {
+      TeldSpec_destroy(spec);
+      return nullptr;
+    }
+    return spec;
+  }
+
   TeldSpec_ptr read(const std::string& text) {
     int status = -1;
     if (!guarded([&] { status = TeldParser_ReadQCTFromString(env, text.c_str(), 0); }) || status != 0) {
@@ -149,6 +169,8 @@ class TeldWorld {
   std::FILE* held_err = nullptr;
 
  private:
+  bool on_road = false;
+
   void feed_component(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr decl) {
     node_ptr name = car(decl);
     bool is_system = false;
@@ -187,6 +209,12 @@ class TeldWorld {
         TeldComponent_declare_symbol(comp, op(TELD_OPERATION_PORT, normal(car(port)), cdr(cdr(port))));
         break;
       }
+      case LTLSPEC:
+        if (on_road) TeldComponent_add_ltlspec(comp, item, false);
+        break;
+      case TELD_PARAMETER_ASSUMPTIONS:
+        if (on_road) TeldComponent_add_parameter_assumption(comp, car(item));
+        break;
       case TELD_CONTRACT: {
         TeldContract_ptr c = TeldContract_create(env);
         TeldContract_set_id(c, car(item));
@@ -199,25 +227,64 @@ class TeldWorld {
     }
   }
 
+  void feed_road_item(TeldComponent_ptr comp, node_ptr item);
+
   void feed_refinement_item(TeldComponent_ptr comp, node_ptr item) {
     switch (node_get_type(item)) {
       case TELD_SUB: TeldComponent_declare_sub(comp, item); break;
       case TELD_SUB_ARRAY: {
         node_ptr size = cdr(car(cdr(item)));
+        if (on_road && node_get_type(size) != NUMBER) {
+          // Still parametric: kept, unguarded, for the instantiation.
+          feed_road_item(comp, NodeMgr_find_node(nodes, TELD_GUARDED_SUB, item, Nil));
+          break;
+        }
         TeldComponent_define_array_var(comp, car(car(item)), cdr(car(item)), node_get_int(size) + 1);
         break;
       }
       case TELD_CONNECTION: TeldComponent_add_connection(comp, item); break;
       case VAR:
         TeldComponent_declare_symbol(comp, item);
-        TeldComponent_declare_refinement_var(comp, op(VAR, NodeMgr_cons(nodes, car(item), cdr(item))));
+        if (!on_road) TeldComponent_declare_refinement_var(comp, op(VAR, NodeMgr_cons(nodes, car(item), cdr(item))));
         break;
       case DEFINE: TeldComponent_declare_refinement_define(comp, item); break;
-      case TELD_CONSTRAINT: TeldComponent_set_constraint(comp, car(item)); break;
-      default: break;
+      case TELD_CONSTRAINT:
+        if (on_road) {
+          TeldComponent_add_constraint(comp, normal(car(item)));
+        } else {
+          TeldComponent_set_constraint(comp, car(item));
+        }
+        break;
+      default:
+        if (on_road) feed_road_item(comp, item);
+        break;
     }
   }
 };
+
+inline void TeldWorld::feed_road_item(TeldComponent_ptr comp, node_ptr item) {
+  switch (node_get_type(item)) {
+    case INIT: TeldComponent_add_init(comp, normal(car(item))); break;
+    case INVAR: TeldComponent_add_invar(comp, normal(car(item))); break;
+    case TRANS: TeldComponent_add_trans(comp, normal(car(item))); break;
+    case JUSTICE: TeldComponent_add_fairness(comp, normal(car(item))); break;
+    case LTLSPEC: TeldComponent_add_ltlspec(comp, item, true); break;
+    case TELD_REFINE: {
+      Set_t refining = Set_MakeEmpty();
+      for (node_ptr l = cdr(item); l != Nil; l = cdr(l)) refining = Set_AddMember(refining, normal(car(l)));
+      TeldComponent_add_refinedby(comp, normal(car(item)), refining);
+      break;
+    }
+    case TELD_GUARDED_SUB: {
+      node_ptr decl = car(item);
+      node_ptr name = node_get_type(decl) == TELD_SUB_ARRAY ? car(car(decl)) : car(decl);
+      Olist_append(TeldComponent_get_param_sub_list(comp), item);
+      insert_assoc(TeldComponent_get_param_sub_assoc(comp), normal(name), item);
+      break;
+    }
+    default: break;
+  }
+}
 
 // Every test runs in two environments alive at the same time.
 class TeldTwoWorldsTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/utils/ErrorMgr.h"
 
 struct IterationBound_TAG {
@@ -46,6 +47,27 @@ IterationBound_ptr IterationBound_create(MarvoEnv_ptr env, node_ptr bound) {
 }
 
 void IterationBound_destroy(IterationBound_ptr self) { delete self; }
+
+IterationBound_ptr IterationBound_copy(IterationBound_ptr self) { return new IterationBound_TAG(*self); }
+
+void IterationBound_normalize(IterationBound_ptr self) {
+  auto* norm = MASTER_NORMALIZER(MarvoEnv_get_value(self->env, ENV_NORMALIZER));
+  const bool lower_written = self->lower == car(self->left_side);
+  const bool upper_written = self->upper == cdr(self->right_side);
+  self->left_side = MasterNormalizer_normalize_node(norm, self->left_side);
+  self->right_side = MasterNormalizer_normalize_node(norm, self->right_side);
+  self->index_var = NodeMgr_find_atom(iteration_bound_nodes(self), cdr(self->left_side));
+  // Bounds still as written follow the normalised relations; set ones stay.
+  if (lower_written) self->lower = car(self->left_side);
+  if (upper_written) self->upper = cdr(self->right_side);
+}
+
+void IterationBound_print(IterationBound_ptr self, MasterPrinter_ptr printer, std::FILE* file) {
+  print_node(printer, file, self->left_side);
+  // The right relation without its index variable: "< n" after "0 <= i".
+  std::fprintf(file, node_get_type(self->right_side) == LE ? " <= " : " < ");
+  print_node(printer, file, cdr(self->right_side));
+}
 
 node_ptr IterationBound_get_index_var(IterationBound_ptr self) { return self->index_var; }
 node_ptr IterationBound_get_left_side(IterationBound_ptr self) { return self->left_side; }

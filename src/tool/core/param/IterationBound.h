@@ -5,7 +5,10 @@
 #ifndef TELD_TOOL_CORE_PARAM_ITERATIONBOUND_H
 #define TELD_TOOL_CORE_PARAM_ITERATIONBOUND_H
 
+#include <cstdio>
+
 #include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/node.h"
 
 typedef struct IterationBound_TAG* IterationBound_ptr;
@@ -16,6 +19,11 @@ typedef struct IterationBound_TAG* IterationBound_ptr;
 // right. Until set, the bounds are the written bound expressions.
 IterationBound_ptr IterationBound_create(MarvoEnv_ptr env, node_ptr bound);
 void IterationBound_destroy(IterationBound_ptr self);
+IterationBound_ptr IterationBound_copy(IterationBound_ptr self);
+// Both relations replaced by their normalised forms.
+void IterationBound_normalize(IterationBound_ptr self);
+// The bound as written, for example 0 <= i < n.
+void IterationBound_print(IterationBound_ptr self, MasterPrinter_ptr printer, std::FILE* file);
 
 node_ptr IterationBound_get_index_var(IterationBound_ptr self);
 node_ptr IterationBound_get_left_side(IterationBound_ptr self);

@@ -1,6 +1,8 @@
 // Nodes of parametric architectures.
 #include "tool/core/param/ParamNodes.h"
 
+#include "tool/core/param/IterationBound.h"
+
 node_ptr ParamNodes_create_refinedby_body(NodeMgr_ptr mgr, node_ptr reference, node_ptr bounds,
                                           node_ptr guard) {
   node_ptr left = guard != Nil ? NodeMgr_find_node(mgr, CONS, reference, guard) : reference;
@@ -23,4 +25,51 @@ bool ParamNodes_check_cons_iteration_bound_instance(node_ptr bound) {
   node_ptr upper = cdr(bound);
   return is_less_than(lower) && is_less_than(upper) && car(lower) != Nil && cdr(upper) != Nil &&
          same_index(cdr(lower), car(upper));
+}
+
+void ParamNodes_check_param_contract_header_instance(node_ptr header) {
+  if (header == Nil || node_get_type(header) != CONS) return;
+  node_ptr rest = cdr(header);
+  if (rest != Nil && cdr(rest) != Nil) ParamNodes_check_cons_iteration_bound_instance(cdr(rest));
+}
+
+node_ptr ParamNodes_check_iterative_node_instance(node_ptr formula) {
+  if (formula == Nil || cdr(formula) == Nil || car(cdr(formula)) == Nil) return Nil;
+  return cdr(car(cdr(formula)));
+}
+
+node_ptr ParamNodes_check_param_refinedby_body_instance(node_ptr body) {
+  if (body == Nil || node_get_type(body) != TELD_REFINEDBY_BODY || cdr(body) == Nil) return Nil;
+  node_ptr lower = car(cdr(body));
+  return lower != Nil ? cdr(lower) : Nil;
+}
+
+node_ptr ParamNodes_check_param_port_instance(node_ptr port) { return port != Nil ? car(port) : Nil; }
+
+void ParamNodes_print_param_contract_head(MarvoEnv_ptr env, node_ptr header, MasterPrinter_ptr printer,
+                                          std::FILE* file) {
+  std::fprintf(file, "CONTRACT ");
+  print_node(printer, file, car(header));
+  node_ptr rest = cdr(header);
+  node_ptr index = rest != Nil && car(rest) != Nil ? car(car(rest)) : Nil;
+  node_ptr guard = rest != Nil && car(rest) != Nil ? cdr(car(rest)) : Nil;
+  node_ptr bound = rest != Nil ? cdr(rest) : Nil;
+  if (index != Nil) {
+    std::fprintf(file, " [");
+    print_node(printer, file, index);
+    std::fprintf(file, "] (forall ");
+    print_node(printer, file, index);
+    std::fprintf(file, ", ");
+    if (bound != Nil) {
+      IterationBound_ptr b = IterationBound_create(env, bound);
+      IterationBound_print(b, printer, file);
+      IterationBound_destroy(b);
+    }
+    std::fprintf(file, ")");
+  }
+  if (guard != Nil && node_get_type(guard) != TRUE) {
+    std::fprintf(file, " if (");
+    print_node(printer, file, guard);
+    std::fprintf(file, ")");
+  }
 }

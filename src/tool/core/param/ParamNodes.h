@@ -1,8 +1,13 @@
 // Nodes of parametric architectures: the body of a refinement item with
-// its guard and iteration bounds, and the shape check of a bound.
+// its guard and iteration bounds, the shape checks of parametric nodes and
+// the printed head of a parametric contract.
 #ifndef TELD_TOOL_CORE_PARAM_PARAMNODES_H
 #define TELD_TOOL_CORE_PARAM_PARAMNODES_H
 
+#include <cstdio>
+
+#include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/node.h"
 
 // The hash-consed TELD_REFINEDBY_BODY node: its left child is the contract
@@ -16,5 +21,21 @@ node_ptr ParamNodes_create_refinedby_body(NodeMgr_ptr mgr, node_ptr reference, n
 // variable, upper bound), each a strict or non-strict less-than over the
 // same index variable. Only reads the node.
 bool ParamNodes_check_cons_iteration_bound_instance(node_ptr bound);
+
+// The shape checks below only walk the node along the expected shape.
+// A parametric contract header: CONS(id, CONS(CONS(index, guard), bound)).
+void ParamNodes_check_param_contract_header_instance(node_ptr header);
+// An iterative formula (count, big_or, big_and): the index variable of its
+// bound.
+node_ptr ParamNodes_check_iterative_node_instance(node_ptr formula);
+// A refinement body: the index variable of its bound, null without one.
+node_ptr ParamNodes_check_param_refinedby_body_instance(node_ptr body);
+// A parametric port (decl if (g)): the port declaration.
+node_ptr ParamNodes_check_param_port_instance(node_ptr port);
+
+// "CONTRACT " and the id; for an indexed head " [i] (forall i, BOUND)";
+// for a guard other than TRUE " if (g)". No line end.
+void ParamNodes_print_param_contract_head(MarvoEnv_ptr env, node_ptr header, MasterPrinter_ptr printer,
+                                          std::FILE* file);
 
 #endif

@@ -1,0 +1,30 @@
+// TeldValidationProp: a validation property of a component: a set of
+// contract parts and assertions that must be consistent, admit a scenario,
+// or entail a formula.
+#ifndef TELD_TOOL_CORE_TELDVALIDATIONPROP_H
+#define TELD_TOOL_CORE_TELDVALIDATIONPROP_H
+
+#include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/node/node.h"
+#include "checker/core/utils/Olist.h"
+
+typedef struct TeldValidationProp_TAG* TeldValidationProp_ptr;
+
+enum ValidationType {
+  VALIDATION_CONSISTENCY = 1,
+  VALIDATION_POSSIBILITY = 2,
+  VALIDATION_ENTAILMENT = 3,
+};
+
+// Takes the list of formula ids; assertion is null for a consistency one.
+TeldValidationProp_ptr TeldValidationProp_create(MarvoEnv_ptr env, node_ptr prop_id, node_ptr comp_id, Olist_ptr props,
+                                                 node_ptr assertion, ValidationType kind);
+void TeldValidationProp_destroy(TeldValidationProp_ptr self);
+ValidationType TeldValidationProp_get_validation_type(TeldValidationProp_ptr self);
+node_ptr TeldValidationProp_get_prop_id(TeldValidationProp_ptr self);
+node_ptr TeldValidationProp_get_comp_id(TeldValidationProp_ptr self);
+Olist_ptr TeldValidationProp_get_props(TeldValidationProp_ptr self);
+node_ptr TeldValidationProp_get_assertion(TeldValidationProp_ptr self);
+const char* ValidationType_to_str(ValidationType kind);
+
+#endif
