@@ -153,8 +153,8 @@ node_ptr TeldComponent_get_param_sub_type(TeldComponent_ptr self, node_ptr insta
   if (entry == Nil) return Nil;
   node_ptr decl = car(entry);
   switch (node_get_type(decl)) {
-    case TELD_SUB: return cdr(decl);
-    case TELD_SUB_ARRAY: return cdr(car(decl));
+    case TELD_SUB: return teld_component_normal(self, cdr(decl));
+    case TELD_SUB_ARRAY: return teld_component_normal(self, cdr(car(decl)));
     default: error_unreachable_code();
   }
 }
@@ -181,7 +181,7 @@ bool TeldComponent_is_subcomponent_array(TeldComponent_ptr self, node_ptr instan
 node_ptr TeldComponent_get_sub_array_type(TeldComponent_ptr self, node_ptr instance) {
   node_ptr entry = param_sub_entry(self, instance);
   if (entry == Nil || node_get_type(car(entry)) != TELD_SUB_ARRAY) return Nil;
-  return TeldNode_remove_nil_context_from_expr(param_env(self), cdr(car(car(entry))));
+  return teld_component_normal(self, TeldNode_remove_nil_context_from_expr(param_env(self), cdr(car(car(entry)))));
 }
 
 node_ptr TeldComponent_get_sub_array_size_node(TeldComponent_ptr self, node_ptr name) {
@@ -393,14 +393,17 @@ void TeldComponent_update_parameter_assumptions(TeldComponent_ptr self) {
   for (Oiter it = Olist_first(self->parameter_assumptions); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto* f = static_cast<node_ptr>(Oiter_element(it));
     Set_t vars = Teld_get_vars_in_formula(self, f);
-    node_ptr rewritten = f;
+    // Names are replaced by identity: the formula is taken in its shared
+    // form, as the parameter names are.
+    node_ptr rewritten = teld_component_normal(self, f);
+    const node_ptr unchanged = rewritten;
     for (Set_Iterator_t s = Set_GetFirstIter(vars); !Set_IsEndIter(s); s = Set_GetNextIter(s)) {
       node_ptr name = Teld_get_atom_from_symbol(static_cast<node_ptr>(Set_GetMember(vars, s)));
       node_ptr value = TeldComponent_get_arch_parameter_value(self, name);
       if (value != Nil) rewritten = TeldNode_substitute(nodes, rewritten, name, value);
     }
     Set_ReleaseSet(vars);
-    if (rewritten == f || rewritten == Nil) continue;
+    if (rewritten == unchanged || rewritten == Nil) continue;
     // A fresh top node carries the old line: the shared one may stand in
     // other formulas with lines of their own.
     node_ptr on_line = NodeMgr_new_node(nodes, node_get_type(rewritten), car(rewritten), cdr(rewritten));

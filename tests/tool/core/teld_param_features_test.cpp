@@ -1,0 +1,191 @@
+// Parametric features recorded on components: SUB arrays and guarded
+// sub-components, parametric ports, connections, contracts and
+// refinements with what the instantiation has made concrete, architecture
+// parameters and parameter assumptions, and their copies.
+#include <string>
+#include <vector>
+
+#include "tool/core/TeldSpec.h"
+#include "tool/core/param/IterationBound.h"
+#include "tool/core/teld_spec_fixture.h"
+
+namespace {
+
+const char* const kParamRing =
+    "COMPONENT ring system\n"
+    "INTERFACE\n"
+    "  PARAMETER n : integer;\n"
+    "  PARAMETER m : integer;\n"
+    "  PARAMETER ASSUMPTIONS n > m;\n"
+    "  INPUT PORT go : boolean;\n"
+    "REFINEMENT\n"
+    "  SUB node : array (n) of station if n > 0;\n"
+    "  SUB sized : array (3) of station if TRUE;\n"
+    "  SUB spare : array (n + 1) of station;\n"
+    "  SUB off : station if FALSE;\n"
+    "  SUB maybe : station if n > 2;\n"
+    "  SUB p : station;\n"
+    "  DEFINE d := go & p.left;\n"
+    "COMPONENT station\n"
+    "INTERFACE INPUT PORT left : boolean;\n";
+
+}  // namespace
+
+class TeldParamFeaturesTest : public TeldTwoWorldsTest {};
+
+TEST_F(TeldParamFeaturesTest, SubArraysAndGuardedSubComponents) {
+  in_both([&](TeldWorld& w) {
+    TeldSpec_ptr spec = w.read_on_road(kParamRing);
+    ASSERT_NE(spec, nullptr);
+    TeldComponent_ptr ring = TeldSpec_get_component(spec, w.atom("ring"));
+    node_ptr station = w.atom("station");
+    // An element of a SUB array has the array's element type; a plain
+    // sub-component is answered elsewhere.
+    EXPECT_EQ(TeldComponent_get_param_sub_type(ring, w.formula("node[3]")), station);
+    EXPECT_EQ(TeldComponent_get_param_sub_type(ring, w.atom("maybe")), station);
+    EXPECT_EQ(TeldComponent_get_param_sub_type(ring, w.atom("p")), Nil);
+    EXPECT_EQ(TeldComponent_get_sub_type_name(ring, w.atom("p")), station);
+    EXPECT_EQ(TeldComponent_get_sub_array_type(ring, w.formula("node[1]")), station);
+    EXPECT_EQ(TeldComponent_get_sub_array_type(ring, w.atom("off")), Nil);
+    EXPECT_TRUE(TeldComponent_is_subcomponent_array(ring, w.atom("node")));
+    EXPECT_FALSE(TeldComponent_is_subcomponent_array(ring, w.atom("maybe")));
+    EXPECT_TRUE(TeldComponent_is_param_subcomponent(ring, w.formula("node[0]")));
+    EXPECT_FALSE(TeldComponent_is_param_subcomponent(ring, w.atom("p")));
+    EXPECT_EQ(w.show(TeldComponent_get_param_subcomp_guard(ring, w.atom("maybe"))), "n > 2");
+
+    // Size: the bound when it is a number, else -1.
+    EXPECT_EQ(TeldComponent_get_sub_array_size(ring, w.atom("sized")), 3);
+    EXPECT_EQ(TeldComponent_get_sub_array_size(ring, w.atom("node")), -1);
+    EXPECT_EQ(w.show(TeldComponent_get_sub_array_size_node(ring, w.atom("spare"))), "n + 1");
+
+    struct Case {
+      const char* instance;
+      bool instantiated;
+    };
+    for (const Case& k : {Case{"p", true}, Case{"off", true}, Case{"maybe", false}, Case{"node", false},
+                          Case{"node[2]", false}, Case{"sized", true}, Case{"spare", false}, Case{"ghost", false}}) {
+      EXPECT_EQ(TeldComponent_is_param_subcomp_instantiated(ring, w.formula(k.instance)), k.instantiated)
+          << k.instance;
+    }
+    Set_t types = TeldComponent_get_sub_component_types(ring);
+    EXPECT_EQ(Set_GiveCardinality(types), 1);
+    EXPECT_TRUE(Set_IsMember(types, station));
+    Set_ReleaseSet(types);
+    EXPECT_TRUE(TeldComponent_is_refined(ring));
+    TeldSpec_destroy(spec);
+  });
+}
+
+TEST_F(TeldParamFeaturesTest, ArchitectureParametersRewriteAssumptionsOnTheirLines) {
+  in_both([&](TeldWorld& w) {
+    TeldSpec_ptr spec = w.read_on_road(kParamRing);
+    ASSERT_NE(spec, nullptr);
+    TeldComponent_ptr ring = TeldSpec_get_component(spec, w.atom("ring"));
+    EXPECT_FALSE(TeldComponent_contains_used_parameters(ring));
+    Olist_ptr assumptions = TeldComponent_get_parameter_assumptions(ring);
+    auto* before = static_cast<node_ptr>(Oiter_element(Olist_first(assumptions)));
+    const int line = node_get_lineno(before);
+    EXPECT_EQ(line, 5);
+    // One name written as a top-level dotted name: taken without the dot.
+    node_ptr pairs = NodeMgr_cons(w.nodes, NodeMgr_cons(w.nodes, w.atom("n"), w.num(3)),
+                                  NodeMgr_cons(w.nodes, NodeMgr_cons(w.nodes, w.top("m"), w.num(2)), Nil));
+    TeldComponent_add_arch_parameters_from_cons(ring, pairs);
+    EXPECT_TRUE(TeldComponent_contains_used_parameters(ring));
+    EXPECT_EQ(TeldComponent_get_arch_parameter_value(ring, w.atom("m")), w.num(2));
+    TeldComponent_update_parameter_assumptions(ring);
+    auto* after = static_cast<node_ptr>(Oiter_element(Olist_first(assumptions)));
+    EXPECT_EQ(w.show(after), "3 > 2");
+    EXPECT_EQ(node_get_lineno(after), line);
+    EXPECT_EQ(w.show(TeldComponent_get_joined_parameter_assumptions(ring)), "3 > 2");
+
+    TeldComponent_ptr station = TeldSpec_get_component(spec, w.atom("station"));
+    EXPECT_EQ(node_get_type(TeldComponent_get_joined_parameter_assumptions(station)), TRUE);
+    TeldSpec_destroy(spec);
+  });
+}
+
+TEST_F(TeldParamFeaturesTest, DefinesAndParametersInExpressions) {
+  in_both([&](TeldWorld& w) {
+    TeldSpec_ptr spec = w.read_on_road(kParamRing);
+    ASSERT_NE(spec, nullptr);
+    TeldComponent_ptr ring = TeldSpec_get_component(spec, w.atom("ring"));
+    // One level: the body is not expanded again; a context is dropped.
+    EXPECT_EQ(w.show(TeldComponent_replace_define_in_expr(ring, w.formula("d | go"))),
+              w.show(w.formula("(go & p.left) | go")));
+    EXPECT_EQ(w.show(TeldComponent_replace_define_in_expr(ring, w.formula("x.d"))), w.show(w.formula("go & p.left")));
+    EXPECT_EQ(TeldComponent_replace_define_in_expr(ring, Nil), Nil);
+    EXPECT_TRUE(TeldComponent_expr_contains_symbol_param(ring, w.formula("n > 1")));
+    EXPECT_FALSE(TeldComponent_expr_contains_symbol_param(ring, w.formula("go & p.left")));
+    EXPECT_TRUE(TeldComponent_expr_contains_symbol_param(ring, w.atom("n")));
+    EXPECT_FALSE(TeldComponent_expr_contains_symbol_param(ring, w.num(3)));
+    EXPECT_FALSE(TeldComponent_expr_contains_symbol_param(ring, Nil));
+    TeldSpec_destroy(spec);
+  });
+}
+
+TEST_F(TeldParamFeaturesTest, PortsConnectionsContractsAndRefinementsSurviveCopies) {
+  in_both([&](TeldWorld& w) {
+    TeldComponent_ptr comp = TeldComponent_create(w.env);
+    TeldComponent_set_name(comp, w.atom("ring"));
+    node_ptr out_port = w.op(TELD_GUARDED_DECL,
+                             w.op(TELD_IO_PORT, NODE_FROM_INT(TELD_DIRECTION_OUTPUT),
+                                  w.op(TELD_PORT, w.atom("tokens"), w.op(BOOLEAN, Nil))),
+                             w.formula("n > 0"));
+    node_ptr param = w.op(TELD_GUARDED_DECL, w.op(TELD_PARAMETER, w.atom("k"), w.op(INT, Nil)), Nil);
+    TeldComponent_add_param_port(comp, out_port);
+    TeldComponent_add_param_port(comp, param);
+    EXPECT_EQ(TeldComponent_get_param_port(comp, w.atom("tokens")), out_port);
+    EXPECT_TRUE(TeldComponent_is_param_port(comp, w.atom("k")));
+    EXPECT_EQ(TeldComponent_get_param_var_direction(comp, w.atom("tokens")), TELD_DIRECTION_OUTPUT);
+    EXPECT_EQ(TeldComponent_get_param_var_direction(comp, w.top("k")), TELD_DIRECTION_INPUT);
+    TeldComponent_add_instantiated_param_port(comp, param);
+    EXPECT_TRUE(TeldComponent_is_param_port_instantiated(comp, param));
+    EXPECT_FALSE(TeldComponent_is_param_port_instantiated(comp, out_port));
+
+    ParamTeldConnection_ptr done = ParamTeldConnection_create(w.env, w.atom("a"), w.atom("b"), Nil, nullptr);
+    ParamTeldConnection_ptr open = ParamTeldConnection_create(w.env, w.atom("c"), w.atom("d"), Nil, nullptr);
+    TeldComponent_add_param_connection(comp, done);
+    TeldComponent_add_param_connection(comp, open);
+    TeldComponent_add_instantiated_param_connection(comp, done);
+
+    node_ptr bound = cdr(w.formula("big_and(for 0 <= i < n, a)"));
+    TeldComponent_add_param_contract(
+        comp, ParamTeldContract_create(w.env, w.atom("each"), w.atom("i"), w.formula("TRUE"), w.formula("go"), Nil,
+                                       IterationBound_create(w.env, bound)));
+    // An indexed name falls back on its base.
+    ParamTeldContract_ptr each = TeldComponent_get_param_contract(comp, w.formula("each[2]"));
+    ASSERT_NE(each, nullptr);
+    TeldComponent_add_instantiated_param_contract(comp, w.formula("each[2]"));
+    EXPECT_TRUE(TeldComponent_is_param_contract_instantiated(comp, w.formula("each[2]")));
+
+    node_ptr header = ParamTeldContract_get_header_node(each);
+    EXPECT_FALSE(TeldComponent_has_contract_refinement(comp));
+    TeldComponent_add_param_refinedby(comp, header, Set_MakeSingleton(w.formula("node.c")));
+    TeldComponent_add_param_refinedby(comp, w.atom("one"), Set_MakeSingleton(w.formula("first.c")));
+    EXPECT_TRUE(TeldComponent_has_contract_refinement(comp));
+    EXPECT_TRUE(TeldComponent_is_refined(comp));
+    TeldComponent_remove_param_refinedby(comp, w.atom("one"));
+    EXPECT_FALSE(TeldComponent_is_param_contract_refined(comp, w.atom("one")));
+    TeldComponent_add_instantiated_param_refinedby(comp, w.atom("each"));
+    EXPECT_TRUE(TeldComponent_is_param_refinedby_instantiated(comp, header));
+
+    TeldComponent_ptr copy = TeldComponent_copy(comp);
+    TeldComponent_destroy(comp);
+    Olist_ptr connections = TeldComponent_get_param_connections(copy);
+    ASSERT_EQ(Olist_get_size(connections), 2);
+    auto* copied_done = static_cast<ParamTeldConnection_ptr>(Oiter_element(Olist_first(connections)));
+    auto* copied_open = static_cast<ParamTeldConnection_ptr>(Oiter_element(Oiter_next(Olist_first(connections))));
+    EXPECT_NE(copied_done, done);
+    EXPECT_TRUE(TeldComponent_is_param_connection_instantiated(copy, copied_done));
+    EXPECT_FALSE(TeldComponent_is_param_connection_instantiated(copy, copied_open));
+    EXPECT_EQ(w.show(ParamTeldConnection_get_left_side(copied_done)), "a");
+    ParamTeldContract_ptr copied_each = TeldComponent_get_param_contract(copy, w.atom("each"));
+    ASSERT_NE(copied_each, nullptr);
+    EXPECT_EQ(w.show(ParamTeldContract_get_guarantee(copied_each)), "go");
+    EXPECT_TRUE(TeldComponent_is_param_contract_refined(copy, header));
+    EXPECT_EQ(TeldComponent_get_param_port(copy, w.atom("tokens")), out_port);
+    EXPECT_TRUE(TeldComponent_is_param_port_instantiated(copy, param));
+    TeldComponent_normalize(copy);
+    TeldComponent_destroy(copy);
+  });
+}
