@@ -142,6 +142,8 @@ public:
     // The model value of t, or t itself when no solver gives one (null
     // when EUF, combining, has no value for it).
     const Term_* get_model_value(const Term_* t);
+    // The theory section of the configuration (may be null).
+    Configuration::Theory* get_config() const { return config_; }
     typedef std::vector<std::pair<std::string, TheorySolver::Stats>> StatsReport;
     StatsReport get_stats() const;
 
