@@ -149,33 +149,41 @@ void EqAdHocCalculator::create_witness(const Term_* t, const Term_*)
     (void)T->get_component(1);
 }
 
-void AndAdHocCalculator::operator()(const Term_* term, const Term_* value)
+namespace {
+
+// Conjunction (unit true) and disjunction (unit false) of two arguments.
+// Both free: both take the required value. One free: when the fixed one is
+// the unit, the free one takes the required value; otherwise the fixed one
+// decides the term alone and no value of the free one can change it. A
+// later elimination may give a variable that freed the term its default
+// before the term is replayed, so the one-free case does occur.
+void connective(AdHocCalculator& calc, TermManager* m, const Term_* term, const Term_* value, bool is_and)
 {
     const Term_* a = term->get_child(0);
     const Term_* b = term->get_child(1);
-    const bool fa = is_free(a);
-    const bool fb = is_free(b);
-    if (!fa || !fb) {
-        throw error(NOT_FREE);
+    const bool fa = calc.is_free(a);
+    const bool fb = calc.is_free(b);
+    const Term_* v = is_true_value(m, value) ? m->get_true_term() : m->get_false_term();
+    if (fa && fb) {
+        calc.calculated_value(a, v);
+        calc.calculated_value(b, v);
+        return;
     }
-    const Term_* v = is_true_value(mgr_, value) ? mgr_->get_true_term() : mgr_->get_false_term();
-    calculated_value(a, v);
-    calculated_value(b, v);
+    if (fa == fb) {
+        throw AdHocCalculator::error(NOT_FREE);
+    }
+    const Term_* unit = is_and ? m->get_true_term() : m->get_false_term();
+    if ((fa ? b : a) != unit) {
+        throw AdHocCalculator::error(NOT_FREE);
+    }
+    calc.calculated_value(fa ? a : b, v);
 }
 
-void OrAdHocCalculator::operator()(const Term_* term, const Term_* value)
-{
-    const Term_* a = term->get_child(0);
-    const Term_* b = term->get_child(1);
-    const bool fa = is_free(a);
-    const bool fb = is_free(b);
-    if (!fa || !fb) {
-        throw error(NOT_FREE);
-    }
-    const Term_* v = is_true_value(mgr_, value) ? mgr_->get_true_term() : mgr_->get_false_term();
-    calculated_value(a, v);
-    calculated_value(b, v);
-}
+} // namespace
+
+void AndAdHocCalculator::operator()(const Term_* term, const Term_* value) { connective(*this, mgr_, term, value, true); }
+
+void OrAdHocCalculator::operator()(const Term_* term, const Term_* value) { connective(*this, mgr_, term, value, false); }
 
 void NotAdHocCalculator::operator()(const Term_* term, const Term_* value)
 {

@@ -290,6 +290,7 @@ void ModelStore::compute_full()
     }
 
     int counter = 0;
+    std::vector<ModelData> settle_later;
     while (!rewrites_.empty()) {
         const ModelData r = rewrites_.back();
         rewrites_.pop_back();
@@ -318,7 +319,17 @@ void ModelStore::compute_full()
             log(4) << "Working reversing top: " << src->to_str() << " <== " << dst->to_str() << endlog;
         }
         const Term_* v = get_normalized(dst, false);
+        // A later elimination may define a variable through constants the
+        // free coder found unconstrained, which older ad hoc steps still have
+        // to choose: giving those constants their defaults now would leave
+        // the calculators nothing to choose. Such definitions are settled
+        // after the replay, when the calculators have chosen.
+        const bool keep_free = !is_good_model_value(v) && mentions_unconstrained(v);
         if (src->get_symbol()->get_output_type() != mgr_->get_bool_type()) {
+            if (keep_free) {
+                settle_later.push_back({src, dst, false});
+                continue;
+            }
             if (!is_good_model_value(v)) {
                 v = assign_free_constants(v, &counter);
             }
@@ -328,7 +339,11 @@ void ModelStore::compute_full()
             }
             add_model_constraint(e, true);
         } else if (mgr_->is_constant(src->get_symbol())) {
-            value_cache_[src] = is_good_model_value(v) ? v : assign_free_constants(v, &counter);
+            if (keep_free) {
+                settle_later.push_back({src, dst, false});
+            } else {
+                value_cache_[src] = is_good_model_value(v) ? v : assign_free_constants(v, &counter);
+            }
         } else {
             if (chatty) {
                 log(4) << "REWRITE: " << src->to_str() << " --> " << v->to_str() << endlog;
@@ -340,6 +355,9 @@ void ModelStore::compute_full()
                 add_model_constraint(src, false);
             }
         }
+    }
+    for (const ModelData& r : settle_later) {
+        settle_definition(r.term, r.value, counter);
     }
 
     if (!model_solver_->check()) {
@@ -368,6 +386,58 @@ void ModelStore::compute_full()
         if (!is_good_model_value(ev)) {
             counter = set_abstract_model_value(ev, counter, true);
         }
+    }
+}
+
+bool ModelStore::mentions_unconstrained(const Term_* t)
+{
+    if (!coder_) {
+        return false;
+    }
+    std::vector<const Term_*> leaves;
+    collect_terminals(t, 0, leaves);
+    for (const Term_* u : leaves) {
+        if (coder_->is_proxy_for_unconstrained_term(u)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ModelStore::settle_definition(const Term_* src, const Term_* dst, int& counter)
+{
+    const Term_* v = get_normalized(dst, false);
+    if (src->get_symbol()->get_output_type() != mgr_->get_bool_type()) {
+        if (!is_good_model_value(v)) {
+            v = assign_free_constants(v, &counter);
+        }
+        add_model_constraint(make_interface_equality(mgr_, src, v), true);
+        return;
+    }
+    auto known = value_cache_.find(src);
+    if (known == value_cache_.end()) {
+        value_cache_[src] = is_good_model_value(v) ? v : assign_free_constants(v, &counter);
+        return;
+    }
+    // A calculator chose src: its definition must agree.
+    const Term_* want = known->second;
+    if (!is_good_model_value(v)) {
+        const Term_* d = dst;
+        bool negated = false;
+        while (d->get_symbol() == mgr_->get_not_symbol()) {
+            d = d->get_child(0);
+            negated = !negated;
+        }
+        if (mgr_->is_constant(d->get_symbol()) && !value_cache_.count(d)) {
+            const bool truth = (want == mgr_->get_true_term()) != negated;
+            value_cache_[d] = truth ? mgr_->get_true_term() : mgr_->get_false_term();
+        } else {
+            assign_free_constants(v, &counter);
+        }
+        v = get_normalized(dst, false);
+    }
+    if (v != want) {
+        throw error();
     }
 }
 

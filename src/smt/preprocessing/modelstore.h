@@ -188,6 +188,8 @@ private:
     const Term_* representative(const Term_* t);
     const Term_* default_value(const Type* type);
     void sort_model_order(std::vector<const Term_*>& v);
+    bool mentions_unconstrained(const Term_* t);
+    void settle_definition(const Term_* src, const Term_* dst, int& counter);
 
     uint64_t refcount_ = 1;
     TermManager* mgr_;

@@ -268,16 +268,28 @@ TEST_F(AdHocTest, BooleanConnectivesAndTheLogLine)
     run<NotAdHocCalculator>(m.make_not(r), T());
     EXPECT_EQ(store.value_cache()[r], F());
 
-    // A conjunction with one fixed argument fails, even when that argument
-    // already has the required value.
+    // One fixed argument: the free one is steered when the fixed one is the
+    // connective's unit, and nothing can help otherwise.
     const Term_* s = fbool("s");
     const Term_* fixed = cnst("fixed", B);
     store.value_cache()[fixed] = T();
-    EXPECT_EQ(fails<AndAdHocCalculator>(m.make_and(fixed, s), T()), "Error: term is not free, cannot compute model!");
+    run<AndAdHocCalculator>(m.make_and(fixed, s), F());
+    EXPECT_EQ(store.value_cache()[s], F());
+    const Term_* s2 = fbool("s2");
+    EXPECT_EQ(fails<OrAdHocCalculator>(m.make_or(fixed, s2), F()), "Error: term is not free, cannot compute model!");
+    const Term_* s3 = fbool("s3");
+    const Term_* s4 = fbool("s4");
+    run<OrAdHocCalculator>(m.make_or(s3, s4), T());
+    EXPECT_EQ(store.value_cache()[s3], T());
+    EXPECT_EQ(store.value_cache()[s4], T());
 
-    // A recorded value replaces the earlier entry.
-    run<NotAdHocCalculator>(m.make_not(s), F());
-    EXPECT_EQ(store.value_cache()[s], T());
+    // A recorded value replaces an earlier entry (here one the engine's
+    // model left, which the model solver has not been told).
+    const Term_* old = cnst("old", B);
+    store.value_cache()[old] = F();
+    TermManager::SimplifySwitch on(m, true);
+    NotAdHocCalculator(&m, &store, &coder).calculated_value(old, T());
+    EXPECT_EQ(store.value_cache()[old], T());
 }
 
 TEST_F(AdHocTest, IteSteersTheFreeBranchWhateverTheFixedBranchLooksLike)
