@@ -6,7 +6,9 @@
 // model store gives values to the input terms. Every original formula must
 // evaluate to true under those values, checked twice: by the store itself
 // and by substituting the values into the formula and folding it, with the
-// uninterpreted functions read as tables that must be functional.
+// uninterpreted functions read as tables that must be functional. z3 then
+// checks both the models (the formulas with the values pinned are
+// satisfiable) and the engine's unsatisfiable answers.
 #include "smt/preprocessing/preprocessing_test_util.h"
 
 #include "smt/dpll/dpllsolver.h"
@@ -16,11 +18,14 @@
 #include "smt/preprocessing/polaritychecker.h"
 #include "smt/preprocessing/toplevelpropagator.h"
 #include "smt/rewriting/freecoder.h"
+#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/solver_process.h"
 
 #include <map>
 #include <sstream>
 #include <memory>
 #include <random>
+#include <unistd.h>
 
 namespace zolt::testutil {
 namespace {
@@ -300,8 +305,19 @@ void collect_leaves(TermManager& m, const Term_* t, std::vector<const Term_*>& c
     }
 }
 
+void add_oracle_query(std::string& script, TermManager& m, const Term_* q)
+{
+    SmtLib2TermPrinter printer(&m, nullptr);
+    std::ostringstream out;
+    printer.print_formula(out, q);
+    script.append("(push 1)\n").append(out.str()).append("(check-sat)\n(pop 1)\n");
+}
+
 TEST(ModelStoreHarness, EveryInputFormulaHoldsUnderTheReconstructedModel)
 {
+    std::string script;
+    // What z3 must answer for each query, with the round it shows.
+    std::vector<std::pair<std::string, std::string>> expected;
     std::mt19937 rng(99);
     int checked = 0, unsat = 0, skipped = 0, with_adhoc = 0, with_elimination = 0, calculated = 0, coder_faults = 0;
     const int rounds = 400;
@@ -367,6 +383,13 @@ TEST(ModelStoreHarness, EveryInputFormulaHoldsUnderTheReconstructedModel)
         }
         if (!sat) {
             ++unsat;
+            TermManager::SimplifySwitch off(m, false);
+            const Term_* all = m.get_true_term();
+            for (const Term_* f : originals) {
+                all = m.make_and(all, f);
+            }
+            add_oracle_query(script, m, all);
+            expected.push_back({"unsat", all->to_str()});
             continue;
         }
         if (!coder_claims_hold(m, *in.coder, in.stack, residual)) {
@@ -430,6 +453,22 @@ TEST(ModelStoreHarness, EveryInputFormulaHoldsUnderTheReconstructedModel)
                 std::vector<bool> marks;
                 EXPECT_EQ(m.substitute(f, copy, marks, false), m.get_true_term()) << where;
             }
+            {
+                // The same values handed to z3 with the formulas, built as
+                // they are so that nothing of this program folds them.
+                TermManager::SimplifySwitch off(m, false);
+                const Term_* pinned = m.get_true_term();
+                for (const Term_* f : originals) {
+                    pinned = m.make_and(pinned, f);
+                }
+                for (const auto& [t, val] : map) {
+                    pinned = m.make_and(pinned, t->get_symbol()->get_output_type() == m.get_bool_type()
+                                                    ? m.make_iff(t, val)
+                                                    : m.make_equal(t, val));
+                }
+                add_oracle_query(script, m, pinned);
+                expected.push_back({"sat", where});
+            }
             ++checked;
             for (std::size_t at = log_text.str().find("calculated adhoc"); at != std::string::npos;
                  at = log_text.str().find("calculated adhoc", at + 1)) {
@@ -444,6 +483,13 @@ TEST(ModelStoreHarness, EveryInputFormulaHoldsUnderTheReconstructedModel)
             ADD_FAILURE() << where << pres << "\n  " << e.what() << "\n" << steps << log_text.str();
         }
         store->unref();
+    }
+    if (access("/usr/bin/z3", X_OK) == 0) {
+        std::vector<std::string> answers = smt_test::run_solver_lines("/usr/bin/z3 -T:120", script);
+        ASSERT_GE(answers.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(answers[i], expected[i].first) << expected[i].second;
+        }
     }
     // The generator must reach the store on most rounds, with eliminated and
     // free-coded terms among them.
