@@ -843,6 +843,17 @@ const Term_* ModelTermSimplifier::operator()(const Symbol* s, const std::vector<
         }
         return mode == 2 ? args[0] : args[1];
     }
+    case SymbolTag::FP_TO_SBV:
+    case SymbolTag::FP_TO_UBV:
+        if (config_ && config_->fp.to_bv_overflow_mode == 0) {
+            // Out-of-range values are truncated: every numeral folds.
+            std::vector<const Term_*> a(args);
+            if (tag == SymbolTag::FP_TO_SBV) {
+                return termsimpl::FpToSBvSimpl(false)(mgr_, s, a);
+            }
+            return termsimpl::FpToUBvSimpl(false)(mgr_, s, a);
+        }
+        break;
     default:
         break;
     }

@@ -85,6 +85,37 @@ TEST_F(ModelStoreTest, DivisionByZeroFollowsTheConfiguredHardwareSemantics)
     EXPECT_EQ(store.get_value(m.make_bv_sdiv(bvn(3, 4), bvn(0, 4))), bvn(15, 4));
 }
 
+TEST_F(ModelStoreTest, ModelSimplifierFollowsTheFloatingPointModes)
+{
+    const Term_* pz = m.make_fp_bits_number(QNumber(0), 8, 23);
+    const Term_* nz = m.make_fp_bits_number(BVNumber::pow2(31), 8, 23);
+    const Symbol* fmin = m.make_fp_min_symbol(8, 23);
+    const Symbol* fmax = m.make_fp_max_symbol(8, 23);
+    struct Case {
+        int mode;
+        const Term_* min_pn;
+        const Term_* max_np;
+    };
+    for (const Case& c : {Case{0, nz, pz}, Case{1, pz, pz}, Case{2, pz, nz}, Case{3, nz, pz}}) {
+        cfg.theory.fp.minmax_zero_mode = c.mode;
+        ModelTermSimplifier ms(&m, &cfg.theory, nullptr);
+        EXPECT_EQ(ms(fmin, {pz, nz}), c.min_pn) << c.mode;
+        EXPECT_EQ(ms(fmax, {nz, pz}), c.max_np) << c.mode;
+    }
+    cfg.theory.fp.minmax_zero_mode = 4;
+    EXPECT_EQ(ModelTermSimplifier(&m, &cfg.theory, nullptr)(fmin, {pz, nz}), nullptr);
+
+    // 300.0 does not fit 8 signed bits: folded (truncated) only in mode 0.
+    const Term_* big = m.make_fp_bits_number(QNumber(1133903872L), 8, 23);
+    const Symbol* to_sbv = m.make_fp_to_sbv_symbol(8, 23, 8);
+    cfg.theory.fp.to_bv_overflow_mode = 0;
+    const Term_* folded = ModelTermSimplifier(&m, &cfg.theory, nullptr)(to_sbv, {m.make_fprounding_even(), big});
+    ASSERT_NE(folded, nullptr);
+    EXPECT_TRUE(m.is_number(folded->get_symbol())) << folded->to_str();
+    cfg.theory.fp.to_bv_overflow_mode = 1;
+    EXPECT_EQ(ModelTermSimplifier(&m, &cfg.theory, nullptr)(to_sbv, {m.make_fprounding_even(), big}), nullptr);
+}
+
 TEST_F(ModelStoreTest, RegisteringACalculatorTwiceIsRefused)
 {
     ModelStore store(&m, nullptr, nullptr, &engine, &tm, nullptr, nullptr);
