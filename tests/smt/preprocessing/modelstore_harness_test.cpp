@@ -326,10 +326,8 @@ TEST(ModelStoreHarness, EveryInputFormulaHoldsUnderTheReconstructedModel)
         TermManager& m = in.m;
         Vocab v;
         const Type* BV4 = m.get_bv_type(4);
-        // Integer and real rounds alternate: the linear solver takes no
-        // integer atom yet, so integer rounds reach the engine only where
-        // preprocessing removed the arithmetic.
-        const Type* A = round % 4 == 0 ? m.get_int_type() : m.get_real_type();
+        // Integer and real rounds alternate.
+        const Type* A = round % 2 == 0 ? m.get_int_type() : m.get_real_type();
         for (int i = 0; i < 3; ++i) {
             v.p.push_back(m.make_constant(m.make_symbol(std::string("p").append(std::to_string(i)), m.get_bool_type())));
             v.x.push_back(m.make_constant(m.make_symbol(std::string("x").append(std::to_string(i)), A)));
@@ -370,11 +368,7 @@ TEST(ModelStoreHarness, EveryInputFormulaHoldsUnderTheReconstructedModel)
             }
             sat = !skip && in.engine->solve();
         } catch (const Exception& e) {
-            // Integer atoms that preprocessing left wait for the linear
-            // solver's integer support; every other failure is one.
-            if (std::string(e.what()).find("integer arithmetic is not supported") != 0) {
-                throw;
-            }
+            ADD_FAILURE() << "round " << round << ": " << e.what();
             skip = true;
         }
         if (skip) {

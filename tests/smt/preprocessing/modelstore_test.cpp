@@ -9,6 +9,7 @@
 #include "smt/dpll/theorymanager.h"
 #include "smt/preprocessing/adhoccalculators.h"
 #include "smt/preprocessing/modelstore.h"
+#include "smt/preprocessing/polaritychecker.h"
 #include "smt/rewriting/freecoder.h"
 
 #include <sstream>
@@ -221,6 +222,38 @@ TEST_F(ModelStoreTest, AnAdHocStepForATermWithoutCalculatorIsAnErrorNotACrash)
     ModelStore store(&m, &stack, nullptr, &engine, &tm, nullptr, nullptr);
     store.compute();
     EXPECT_EQ(error_of<ModelStore::error>([&] { store.compute_full(); }), "No ad hoc calculation for SymbolTag::ARRAY_READ");
+}
+
+TEST_F(ModelStoreTest, AnAtomSeenPositivelyOnlyAndFalseInTheEngineLeavesNoRecord)
+{
+    const Term_* p = cnst("p", B);
+    const Term_* eq = m.make_equal(x, y);
+    const Term_* le = m.make_leq(x, num(3));
+    PolarityChecker polarity(&m);
+    polarity.add_formula(m.make_and(m.make_or(p, eq), m.make_or(le, m.make_not(le))));
+    int vp = 0, veq = 0, vle = 0;
+    engine.make_proxy(p, &vp);
+    engine.make_proxy(eq, &veq);
+    engine.make_proxy(le, &vle);
+    for (int v : {vp, veq, vle}) {
+        engine.set_problem_var(v, true);
+    }
+    std::vector<dpll::Lit> c1{dpll::mk_lit(vp)}, c2{dpll::mk_lit(veq, true)}, c3{dpll::mk_lit(vle, true)};
+    engine.add_clause_inplace(c1);
+    engine.add_clause_inplace(c2);
+    engine.add_clause_inplace(c3);
+    ASSERT_TRUE(engine.solve());
+    ModelStore store(&m, nullptr, nullptr, &engine, &tm, &polarity, nullptr);
+    store.compute();
+    std::vector<const Term_*> recorded;
+    for (const auto& r : store.get_assignment_records()) {
+        if (!r.value) {
+            recorded.push_back(r.term);
+        }
+    }
+    EXPECT_EQ(std::count(recorded.begin(), recorded.end(), eq), 0);
+    EXPECT_EQ(std::count(recorded.begin(), recorded.end(), le), 1);
+    EXPECT_EQ(std::count(recorded.begin(), recorded.end(), p), 1);
 }
 
 TEST_F(ModelStoreTest, IteratorDereferencesGiveTheCachedValue)
