@@ -2,9 +2,22 @@
 // FAIRNESS, COMPASSION and URGENT sections in a module-instance node), the
 // tableau behaviours that the checks build per LTL property, and the
 // constraint.
+#include <string>
+#include <vector>
+
 #include "bdd/util.h"
+#include "checker/core/compile/compile.h"
+#include "checker/core/compile/compileInstantiate.h"
+#include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/ltl/ltl2duz.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "checker/core/wff/rewriters/MasterWffRewriter.h"
 #include "tool/core/TeldComponent_private.h"
+#include "tool/core/TeldSpec.h"
+#include "tool/core/TeldUtils.h"
 #include "tool/core/utils/TeldNode.h"
 
 namespace {
@@ -126,4 +139,137 @@ void TeldComponent_reset_ltl2duz_ref_subcomp_behaviors(TeldComponent_ptr self, n
 void TeldComponent_add_constraint(TeldComponent_ptr self, node_ptr f) {
   ExprMgr_ptr exprs = EXPR_MGR(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_EXPR_MANAGER));
   self->constraint = ExprMgr_and(exprs, self->constraint, f);
+}
+
+namespace {
+
+// The environment's symbol table is the component's, and the flattener is
+// up, for as long as the guard lives: an error inside the tableau step
+// unwinds through it and both are put back.
+class ComponentTableInstalled {
+ public:
+  ComponentTableInstalled(MarvoEnv_ptr env, SymbTable_ptr st) : env_(env) {
+    had_table_ = MarvoEnv_has_value(env, ENV_SYMB_TABLE);
+    held_ = had_table_ ? MarvoEnv_get_value(env, ENV_SYMB_TABLE) : nullptr;
+    MarvoEnv_set_value(env, ENV_SYMB_TABLE, st);
+    CompileFlatten_init_flattener(env);
+  }
+  ~ComponentTableInstalled() {
+    CompileFlatten_quit_flattener(env_);
+    if (had_table_) {
+      MarvoEnv_set_value(env_, ENV_SYMB_TABLE, held_);
+    } else {
+      MarvoEnv_remove_value(env_, ENV_SYMB_TABLE);
+    }
+  }
+  ComponentTableInstalled(const ComponentTableInstalled&) = delete;
+  ComponentTableInstalled& operator=(const ComponentTableInstalled&) = delete;
+
+ private:
+  MarvoEnv_ptr env_;
+  bool had_table_ = false;
+  void* held_ = nullptr;
+};
+
+struct HierarchyGuard {
+  FlatHierarchy_ptr fh;
+  ~HierarchyGuard() { FlatHierarchy_destroy(fh); }
+};
+
+struct RewriterGuard {
+  MasterWffRewriter_ptr rw;
+  ~RewriterGuard() { MasterWffRewriter_destroy(rw); }
+};
+
+void behaviour_write_model(MarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr fh) {
+  std::vector<const char*> layers;
+  for (const char* name : {TELD_INTERFACE_LAYER, TELD_REFINEMENT_LAYER, TELD_SUB_COMPONENTS_LAYER,
+                           TELD_SUB_SUB_COMPONENTS_LAYER, TELD_INTERNAL_LAYER}) {
+    if (SymbTable_get_layer(st, name) != nullptr) layers.push_back(name);
+  }
+  layers.push_back(nullptr);
+  auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  Compile_WriteFlattenModel(env, StreamMgr_get_error_stream(streams), st, layers.data(), "MODULE main", fh, false);
+}
+
+}  // namespace
+
+void TeldComponent_constraint2behaviour(TeldComponent_ptr self) {
+  if (node_get_type(self->constraint) == TRUE) return;
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(self);
+  SymbTable_ptr st = self->symb_table;
+  SymbLayer_ptr layer = SymbTable_get_layer(st, TELD_REFINEMENT_LAYER);
+  auto* opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  HierarchyGuard hierarchy{FlatHierarchy_create(st)};
+  node_ptr formula = self->constraint;
+  {
+    RewriterGuard rewriter{MasterWffRewriter_create(env)};
+    if (MasterWffRewriter_is_rewriting_needed(rewriter.rw, st, WFF_REWRITER_REWRITE_INPUT_NEXT, formula, Nil)) {
+      Pair_ptr rewritten =
+          MasterWffRewriter_rewrite_formula(rewriter.rw, WFF_REWRITE_METHOD_DELAYED, WFF_REWRITER_REWRITE_INPUT_NEXT,
+                                            layer, hierarchy.fh, formula, LTLSPEC, true, false);
+      formula = static_cast<node_ptr>(Pair_get_first(rewritten));
+      Pair_destroy(rewritten);
+    }
+  }
+  if (get_verbose_level(opts) >= 5) behaviour_write_model(env, st, hierarchy.fh);
+
+  // The symbols the layer held before: the tableau adds the others. Those
+  // already there are the component's own (its VARs, declared already) and
+  // must not be declared twice.
+  Set_t before = Set_MakeEmpty();
+  SymbLayerIter iter;
+  for (SymbLayer_gen_iter(layer, &iter, STT_ALL); !SymbLayer_iter_is_end(layer, &iter);
+       SymbLayer_iter_next(layer, &iter)) {
+    before = Set_AddMember(before, SymbLayer_iter_get_symbol(layer, &iter));
+  }
+  struct SetGuard {
+    Set_t* set;
+    ~SetGuard() { Set_ReleaseSet(*set); }
+  } before_guard{&before};
+
+  {
+    ComponentTableInstalled installed(env, st);
+    Ltl_spec_to_hierarchy(env, formula, Nil, ltl2duz, layer, hierarchy.fh);
+  }
+  if (get_verbose_level(opts) >= 5) behaviour_write_model(env, st, hierarchy.fh);
+
+  auto clean = [&](node_ptr e) { return TeldNode_remove_nil_context_from_expr(env, e); };
+  TeldComponent_add_init(self, clean(FlatHierarchy_get_init(hierarchy.fh)));
+  TeldComponent_add_trans(self, clean(FlatHierarchy_get_trans(hierarchy.fh)));
+  TeldComponent_add_invar(self, clean(FlatHierarchy_get_invar(hierarchy.fh)));
+  for (node_ptr l = FlatHierarchy_get_justice(hierarchy.fh); l != Nil; l = cdr(l)) {
+    TeldComponent_add_fairness(self, clean(car(l)));
+  }
+
+  NodeMgr_ptr nodes = teld_component_nodes(self);
+  MasterPrinter_ptr wff = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  std::vector<node_ptr> added;
+  for (SymbLayer_gen_iter(layer, &iter, STT_VAR | STT_DEFINE | STT_FUNCTION); !SymbLayer_iter_is_end(layer, &iter);
+       SymbLayer_iter_next(layer, &iter)) {
+    node_ptr sym = SymbLayer_iter_get_symbol(layer, &iter);
+    if (!Set_IsMember(before, sym)) added.push_back(sym);
+  }
+  for (node_ptr sym : added) {
+    if (SymbTable_is_symbol_state_var(st, sym)) {
+      node_ptr type = SymbType_to_node(SymbTable_get_var_type(st, sym), nodes);
+      TeldComponent_declare_symbol(self, NodeMgr_find_node(nodes, VAR, clean(sym), type));
+    } else if (!SymbTable_is_symbol_define(st, sym) && !SymbTable_is_symbol_function(st, sym)) {
+      char* name = sprint_node(wff, sym);
+      std::string text(name);
+      MMfree(name);
+      Teld_warning_or_error_message(env, true, "Unmanaged symbol %s in %s\n", text.c_str(),
+                                    "TeldComponent_constraint2behaviour");
+    }
+  }
+  self->constraint = NodeMgr_find_node(nodes, TRUE, Nil, Nil);
+}
+
+TeldSpec_ptr TeldSpec_constraint2behaviour(TeldSpec_ptr self) {
+  TeldSpec_ptr copy = TeldSpec_copy(self);
+  for (Oiter it = Olist_first(TeldSpec_get_component_list(copy)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    TeldComponent_ptr comp = TELD_COMPONENT_PTR(Oiter_element(it));
+    if (TeldComponent_is_refined(comp)) TeldComponent_constraint2behaviour(comp);
+  }
+  return copy;
 }

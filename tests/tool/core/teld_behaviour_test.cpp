@@ -110,3 +110,111 @@ TEST_F(TeldBehaviourTest, ConstraintsAreConjoined) {
     TeldComponent_destroy(comp);
   });
 }
+
+namespace {
+
+const char* const kConstrained =
+    "COMPONENT c system\n"
+    "INTERFACE\n"
+    "  INPUT PORT p : boolean;\n"
+    "  INPUT PORT q : boolean;\n"
+    "REFINEMENT\n"
+    "  VAR m : boolean;\n"
+    "  INIT !m\n"
+    "  CONSTRAINT G p;\n";
+
+std::vector<std::string> behaviour_vars(TeldWorld& w, HrcNode_ptr h) {
+  std::vector<std::string> out;
+  for (Oiter it = HrcNode_get_state_variables_iter(h); !Oiter_is_end(it); it = Oiter_next(it)) {
+    out.push_back(w.show(car(static_cast<node_ptr>(Oiter_element(it)))));
+  }
+  return out;
+}
+
+int behaviour_count(Oiter first) {
+  int n = 0;
+  for (Oiter it = first; !Oiter_is_end(it); it = Oiter_next(it)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(TeldBehaviourTest, ConstraintBecomesTheTableauBehaviour) {
+  in_both([&](TeldWorld& w) {
+    TeldSpec_ptr spec = w.read_on_road(kConstrained);
+    ASSERT_NE(spec, nullptr);
+    TeldComponent_ptr comp = TeldSpec_get_component(spec, w.atom("c"));
+    ASSERT_TRUE(w.guarded([&] { TeldComponent_constraint2behaviour(comp); })) << w.errors();
+    HrcNode_ptr h = TeldComponent_get_behaviour(comp);
+    // The component's own variable stays once; the tableau's joins it.
+    EXPECT_EQ(behaviour_vars(w, h), (std::vector<std::string>{"m", "LTL_0_SPECF_1"}));
+    EXPECT_TRUE(TeldComponent_is_symbol_refinement_state_var(comp, w.atom("LTL_0_SPECF_1")));
+    EXPECT_TRUE(TeldComponent_is_symbol_define(comp, w.atom("LTL_0_SPECF_0")));
+    EXPECT_EQ(behaviour_count(HrcNode_get_init_exprs_iter(h)), 2);
+    EXPECT_EQ(behaviour_count(HrcNode_get_trans_exprs_iter(h)), 1);
+    // G p is an until under a negation: no fairness with the tableau's default flags.
+    EXPECT_EQ(behaviour_count(HrcNode_get_justice_exprs_iter(h)), 0);
+    EXPECT_EQ(node_get_type(TeldComponent_get_constraint(comp)), TRUE);
+    EXPECT_EQ(w.show(TeldComponent_get_constraint(comp)), "TRUE");
+    const std::string init_before = w.show(static_cast<node_ptr>(Oiter_element(HrcNode_get_init_exprs_iter(h))));
+
+    // Once more: the constraint is TRUE, nothing happens.
+    ASSERT_TRUE(w.guarded([&] { TeldComponent_constraint2behaviour(comp); })) << w.errors();
+    EXPECT_EQ(behaviour_vars(w, h).size(), 2u);
+    EXPECT_EQ(behaviour_count(HrcNode_get_init_exprs_iter(h)), 2);
+
+    // A positive until brings its fairness constraint.
+    TeldComponent_add_constraint(comp, w.formula("F q"));
+    ASSERT_TRUE(w.guarded([&] { TeldComponent_constraint2behaviour(comp); })) << w.errors();
+    EXPECT_EQ(behaviour_count(HrcNode_get_justice_exprs_iter(h)), 1);
+    EXPECT_EQ(behaviour_vars(w, h).size(), 3u);
+    TeldSpec_destroy(spec);
+  });
+}
+
+TEST_F(TeldBehaviourTest, ConstraintTrueLeavesAComponentWithoutBehaviourAlone) {
+  in_both([&](TeldWorld& w) {
+    TeldComponent_ptr comp = TeldComponent_create(w.env);
+    ASSERT_TRUE(w.guarded([&] { TeldComponent_constraint2behaviour(comp); }));
+    EXPECT_FALSE(TeldComponent_has_behaviour(comp));
+    TeldComponent_destroy(comp);
+  });
+}
+
+// A failure inside the tableau step must not leave the component's table
+// installed in the environment nor the flattener up.
+TEST_F(TeldBehaviourTest, AFailedTranslationPutsTheEnvironmentBack) {
+  in_both([&](TeldWorld& w) {
+    TeldSpec_ptr spec = w.read_on_road(kConstrained);
+    ASSERT_NE(spec, nullptr);
+    TeldComponent_ptr comp = TeldSpec_get_component(spec, w.atom("c"));
+    TeldComponent_set_constraint(comp, w.op(RELEASES, w.atom("p"), w.atom("q")));
+    void* table = MarvoEnv_get_value(w.env, ENV_SYMB_TABLE);
+    EXPECT_FALSE(w.guarded([&] { TeldComponent_constraint2behaviour(comp); }));
+    EXPECT_NE(w.errors().find("Unexpected expression found during normalise_formula"), std::string::npos);
+    EXPECT_EQ(MarvoEnv_get_value(w.env, ENV_SYMB_TABLE), table);
+    EXPECT_FALSE(MarvoEnv_get_flag(w.env, "flattener_initialized"));
+    // The environment serves the next translation.
+    TeldComponent_set_constraint(comp, w.formula("G q"));
+    ASSERT_TRUE(w.guarded([&] { TeldComponent_constraint2behaviour(comp); })) << w.errors();
+    EXPECT_EQ(node_get_type(TeldComponent_get_constraint(comp)), TRUE);
+    TeldSpec_destroy(spec);
+  });
+}
+
+TEST_F(TeldBehaviourTest, SpecificationCopyTranslatesRefinedComponents) {
+  in_both([&](TeldWorld& w) {
+    TeldSpec_ptr spec = w.read_on_road(kConstrained);
+    ASSERT_NE(spec, nullptr);
+    TeldSpec_ptr translated = nullptr;
+    ASSERT_TRUE(w.guarded([&] { translated = TeldSpec_constraint2behaviour(spec); })) << w.errors();
+    TeldComponent_ptr original = TeldSpec_get_component(spec, w.atom("c"));
+    TeldComponent_ptr copy = TeldSpec_get_component(translated, w.atom("c"));
+    EXPECT_NE(node_get_type(TeldComponent_get_constraint(original)), TRUE);
+    EXPECT_EQ(node_get_type(TeldComponent_get_constraint(copy)), TRUE);
+    EXPECT_EQ(behaviour_vars(w, TeldComponent_get_behaviour(original)).size(), 1u);
+    EXPECT_EQ(behaviour_vars(w, TeldComponent_get_behaviour(copy)).size(), 2u);
+    TeldSpec_destroy(translated);
+    TeldSpec_destroy(spec);
+  });
+}
