@@ -7,6 +7,8 @@
 
 #include "tool/core/TeldSpec.h"
 #include "tool/core/param/IterationBound.h"
+#include "tool/core/param/ParamNodes.h"
+#include "tool/core/param/TeldParamUtil.h"
 #include "tool/core/teld_spec_fixture.h"
 
 namespace {
@@ -187,5 +189,66 @@ TEST_F(TeldParamFeaturesTest, PortsConnectionsContractsAndRefinementsSurviveCopi
     EXPECT_TRUE(TeldComponent_is_param_port_instantiated(copy, param));
     TeldComponent_normalize(copy);
     TeldComponent_destroy(copy);
+  });
+}
+
+TEST_F(TeldParamFeaturesTest, PortTypesWithANameInTheirRangeAreParametric) {
+  in_both([&](TeldWorld& w) {
+    TeldComponent_ptr comp = TeldComponent_create(w.env);
+    node_ptr boolean = w.op(BOOLEAN, Nil);
+    auto port = [&](node_ptr type) { return w.op(TELD_PORT, w.atom("x"), type); };
+    node_ptr by_n = port(w.op(ARRAY_TYPE, w.op(TWODOTS, w.num(0), w.atom("n")), boolean));
+    EXPECT_TRUE(TeldParamUtil_is_port_type_parametric(comp, by_n));
+    EXPECT_EQ(w.show(TeldParamUtil_get_param_port_type(comp, by_n)), "0 .. n");
+    // Below an outer array of fixed size, too.
+    node_ptr nested =
+        port(w.op(ARRAY_TYPE, w.op(TWODOTS, w.num(0), w.num(1)), w.op(ARRAY_TYPE, w.op(TWODOTS, w.num(0), w.atom("m")), boolean)));
+    EXPECT_TRUE(TeldParamUtil_is_port_type_parametric(comp, nested));
+    EXPECT_FALSE(TeldParamUtil_is_port_type_parametric(comp, port(w.op(ARRAY_TYPE, w.op(TWODOTS, w.num(0), w.num(3)), boolean))));
+    EXPECT_FALSE(TeldParamUtil_is_port_type_parametric(comp, port(boolean)));
+    TeldComponent_destroy(comp);
+  });
+}
+
+TEST_F(TeldParamFeaturesTest, IndexVariablesComeAndGoFromTheInternalLayer) {
+  in_both([&](TeldWorld& w) {
+    TeldSpec_ptr spec = w.read_on_road(kParamRing);
+    ASSERT_NE(spec, nullptr);
+    TeldComponent_ptr ring = TeldSpec_get_component(spec, w.atom("ring"));
+    auto bound = [&](const char* text) { return cdr(w.formula(std::string("big_and(for ").append(text).append(", a)"))); };
+    Olist_ptr bounds = Olist_create();
+    Olist_append(bounds, bound("0 <= i < n"));
+    ParamTeldConnection_ptr pc =
+        ParamTeldConnection_create(w.env, w.formula("node[i].left"), w.formula("big_or(for 0 <= j < 2, go)"), Nil, bounds);
+    TeldComponent_add_param_connection(ring, pc);
+    TeldComponent_add_param_contract(ring, ParamTeldContract_create(w.env, w.atom("each"), w.atom("k"), w.formula("TRUE"),
+                                                                    w.formula("go"), Nil,
+                                                                    IterationBound_create(w.env, bound("0 <= k < n"))));
+    Set_t refining = Set_MakeSingleton(ParamNodes_create_refinedby_body(w.nodes, w.formula("node.c"), bound("0 <= r < n"), Nil));
+    TeldComponent_add_param_refinedby(ring, w.atom("one"), refining);
+
+    SymbTable_ptr st = TeldComponent_get_symb_table(ring);
+    SymbLayer_ptr internal = SymbTable_get_layer(st, TELD_INTERNAL_LAYER);
+    const int before = SymbLayer_get_symbols_num(internal);
+    TeldParamUtil_add_param_connection_indexes_to_symbtable(st, TELD_INTERNAL_LAYER, pc);
+    EXPECT_TRUE(TeldComponent_is_symbol_define(ring, w.atom("i")));
+    EXPECT_TRUE(TeldComponent_is_symbol_define(ring, w.atom("j")));
+    TeldParamUtil_remove_param_connection_indexes_from_symbtable(st, TELD_INTERNAL_LAYER, pc);
+    EXPECT_FALSE(TeldComponent_is_symbol_declared(ring, w.atom("i")));
+    EXPECT_EQ(SymbLayer_get_symbols_num(internal), before);
+
+    Set_t all = TeldParamUtil_get_all_indexes_from_component(ring);
+    std::vector<std::string> names;
+    for (Set_Iterator_t s = Set_GetFirstIter(all); !Set_IsEndIter(s); s = Set_GetNextIter(s)) {
+      names.push_back(w.show(static_cast<node_ptr>(Set_GetMember(all, s))));
+    }
+    Set_ReleaseSet(all);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"i", "k", "r"}));
+    TeldParamUtil_add_all_indexes_to_component_symbtable(ring);
+    EXPECT_TRUE(TeldComponent_is_symbol_define(ring, w.atom("k")));
+    TeldParamUtil_remove_all_indexes_to_component_symbtable(ring);
+    EXPECT_EQ(SymbLayer_get_symbols_num(internal), before);
+    TeldSpec_destroy(spec);
   });
 }

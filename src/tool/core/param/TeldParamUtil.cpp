@@ -1,0 +1,168 @@
+// Parametric port types and index variables in symbol tables.
+#include "tool/core/param/TeldParamUtil.h"
+
+#include "checker/core/compile/symb_table/SymbLayer.h"
+#include "tool/core/param/ParamTeldContract.h"
+#include "tool/core/utils/TeldNode.h"
+#include "tool/core/utils/TeldSymbTable.h"
+
+namespace {
+
+NodeMgr_ptr param_util_nodes(SymbTable_ptr st) {
+  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(SymbTable_get_environment(st), ENV_NODE_MGR));
+}
+
+Set_t param_util_add_bounds(Set_t set, Olist_ptr bounds) {
+  for (Oiter it = Olist_first(bounds); !Oiter_is_end(it); it = Oiter_next(it)) {
+    set = Set_AddMember(set, IterationBound_get_index_var(static_cast<IterationBound_ptr>(Oiter_element(it))));
+  }
+  return set;
+}
+
+// The index variables of a connection: its bounds and the iterative
+// formulas of its right side.
+Set_t param_util_connection_indexes(NodeMgr_ptr nodes, ParamTeldConnection_ptr pc) {
+  Set_t set = param_util_add_bounds(Set_MakeEmpty(), ParamTeldConnection_get_iteration_bounds(pc));
+  node_ptr right = ParamTeldConnection_get_right_side(pc);
+  if (right == Nil) return set;
+  Set_t iteratives = TeldNode_get_iterative_nodes(right);
+  for (Set_Iterator_t s = Set_GetFirstIter(iteratives); !Set_IsEndIter(s); s = Set_GetNextIter(s)) {
+    set = Set_AddMember(
+        set, TeldNode_get_iterative_formula_index_var(nodes, static_cast<node_ptr>(Set_GetMember(iteratives, s))));
+  }
+  Set_ReleaseSet(iteratives);
+  return set;
+}
+
+bool param_util_is_relation(node_ptr n) { return n != Nil && (node_get_type(n) == LT || node_get_type(n) == LE); }
+
+// The index variables of a bound, or of every bound of a list of them (a
+// for clause holds a list of bounds).
+Set_t param_util_add_bound_indexes(NodeMgr_ptr nodes, Set_t set, node_ptr bounds) {
+  if (bounds == Nil || node_get_type(bounds) != CONS) return set;
+  if (param_util_is_relation(car(bounds))) {
+    return cdr(car(bounds)) != Nil ? Set_AddMember(set, NodeMgr_find_atom(nodes, cdr(car(bounds)))) : set;
+  }
+  set = param_util_add_bound_indexes(nodes, set, car(bounds));
+  return param_util_add_bound_indexes(nodes, set, cdr(bounds));
+}
+
+// The indexes of the bounds of a refinement body, if it has any.
+Set_t param_util_add_body_index(NodeMgr_ptr nodes, Set_t set, node_ptr body) {
+  if (body == Nil || node_get_type(body) != TELD_REFINEDBY_BODY) return set;
+  return param_util_add_bound_indexes(nodes, set, cdr(body));
+}
+
+struct IndexWalk {
+  NodeMgr_ptr nodes;
+  Set_t set;
+  bool parametric;
+};
+
+assoc_retval param_util_refinement_entry(void* key, void* value, void* arg) {
+  auto* w = static_cast<IndexWalk*>(arg);
+  auto* header = static_cast<node_ptr>(key);
+  if (w->parametric && header != Nil && node_get_type(header) == CONS && cdr(header) != Nil && cdr(cdr(header)) != Nil) {
+    w->set = param_util_add_bound_indexes(w->nodes, w->set, cdr(cdr(header)));
+  }
+  auto* refining = static_cast<Set_t>(value);
+  for (Set_Iterator_t s = Set_GetFirstIter(refining); !Set_IsEndIter(s); s = Set_GetNextIter(s)) {
+    w->set = param_util_add_body_index(w->nodes, w->set, static_cast<node_ptr>(Set_GetMember(refining, s)));
+  }
+  return ASSOC_CONTINUE;
+}
+
+void param_util_for_each(TeldComponent_ptr comp, bool add) {
+  SymbTable_ptr st = TeldComponent_get_symb_table(comp);
+  Set_t indexes = TeldParamUtil_get_all_indexes_from_component(comp);
+  for (Set_Iterator_t s = Set_GetFirstIter(indexes); !Set_IsEndIter(s); s = Set_GetNextIter(s)) {
+    auto* index = static_cast<node_ptr>(Set_GetMember(indexes, s));
+    if (add) {
+      TeldParamUtil_add_index_var_to_symbtable(st, TELD_INTERNAL_LAYER, index);
+    } else {
+      TeldParamUtil_remove_index_var_from_symbtable(st, TELD_INTERNAL_LAYER, index);
+    }
+  }
+  Set_ReleaseSet(indexes);
+}
+
+}  // namespace
+
+node_ptr TeldParamUtil_get_param_port_type(TeldComponent_ptr comp, node_ptr port) {
+  node_ptr type = TeldComponent_get_port_type(comp, port);
+  while (type != Nil && node_get_type(type) == ARRAY_TYPE) {
+    node_ptr range = car(type);
+    if (range != Nil && node_get_type(range) == TWODOTS && TeldNode_contains_node_types(range, 2, ATOM, DOT)) {
+      return range;
+    }
+    type = cdr(type);
+  }
+  if (type != Nil && node_get_type(type) == TWODOTS && TeldNode_contains_node_types(type, 2, ATOM, DOT)) return type;
+  return Nil;
+}
+
+bool TeldParamUtil_is_port_type_parametric(TeldComponent_ptr comp, node_ptr port) {
+  return TeldParamUtil_get_param_port_type(comp, port) != Nil;
+}
+
+node_ptr TeldParamUtil_parse_iter_bound(node_ptr bound) {
+  return IterationBound_get_index_var(reinterpret_cast<IterationBound_ptr>(bound));
+}
+
+void TeldParamUtil_add_index_var_to_symbtable(SymbTable_ptr st, const char* layer_name, node_ptr index) {
+  SymbLayer_ptr layer = SymbTable_get_layer(st, layer_name);
+  node_ptr name = TeldSymbTable_resolve_symbol(st, index, Nil);
+  if (layer == nullptr || !SymbLayer_can_declare_define(layer, name)) return;
+  SymbLayer_declare_define(layer, name, Nil, NodeMgr_find_node(param_util_nodes(st), NUMBER, NODE_FROM_INT(1), Nil));
+}
+
+void TeldParamUtil_remove_index_var_from_symbtable(SymbTable_ptr st, const char* layer_name, node_ptr index) {
+  SymbLayer_ptr layer = SymbTable_get_layer(st, layer_name);
+  node_ptr name = TeldSymbTable_resolve_symbol(st, index, Nil);
+  if (layer == nullptr || !SymbLayer_is_symbol_in_layer(layer, name) || !SymbTable_is_symbol_define(st, name)) return;
+  SymbLayer_remove_define(layer, name);
+}
+
+void TeldParamUtil_add_param_connection_indexes_to_symbtable(SymbTable_ptr st, const char* layer_name,
+                                                             ParamTeldConnection_ptr pc) {
+  Set_t indexes = param_util_connection_indexes(param_util_nodes(st), pc);
+  for (Set_Iterator_t s = Set_GetFirstIter(indexes); !Set_IsEndIter(s); s = Set_GetNextIter(s)) {
+    TeldParamUtil_add_index_var_to_symbtable(st, layer_name, static_cast<node_ptr>(Set_GetMember(indexes, s)));
+  }
+  Set_ReleaseSet(indexes);
+}
+
+void TeldParamUtil_remove_param_connection_indexes_from_symbtable(SymbTable_ptr st, const char* layer_name,
+                                                                  ParamTeldConnection_ptr pc) {
+  Set_t indexes = param_util_connection_indexes(param_util_nodes(st), pc);
+  for (Set_Iterator_t s = Set_GetFirstIter(indexes); !Set_IsEndIter(s); s = Set_GetNextIter(s)) {
+    TeldParamUtil_remove_index_var_from_symbtable(st, layer_name, static_cast<node_ptr>(Set_GetMember(indexes, s)));
+  }
+  Set_ReleaseSet(indexes);
+}
+
+Set_t TeldParamUtil_get_all_indexes_from_component(TeldComponent_ptr comp) {
+  NodeMgr_ptr nodes = param_util_nodes(TeldComponent_get_symb_table(comp));
+  Set_t set = Set_MakeEmpty();
+  Olist_ptr connections = TeldComponent_get_param_connections(comp);
+  for (Oiter it = Olist_first(connections); !Oiter_is_end(it); it = Oiter_next(it)) {
+    set = param_util_add_bounds(
+        set, ParamTeldConnection_get_iteration_bounds(static_cast<ParamTeldConnection_ptr>(Oiter_element(it))));
+  }
+  Olist_ptr contracts = TeldComponent_get_param_contracts(comp);
+  for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
+    IterationBound_ptr bound = ParamTeldContract_get_iteration_bound(static_cast<ParamTeldContract_ptr>(Oiter_element(it)));
+    if (bound != nullptr) set = Set_AddMember(set, IterationBound_get_index_var(bound));
+  }
+  IndexWalk walk{nodes, set, true};
+  assoc_foreach(TeldComponent_get_param_refine_assoc(comp), param_util_refinement_entry, &walk);
+  walk.parametric = false;
+  assoc_foreach(TeldComponent_get_refine_assoc(comp), param_util_refinement_entry, &walk);
+  return walk.set;
+}
+
+void TeldParamUtil_add_all_indexes_to_component_symbtable(TeldComponent_ptr comp) { param_util_for_each(comp, true); }
+
+void TeldParamUtil_remove_all_indexes_to_component_symbtable(TeldComponent_ptr comp) {
+  param_util_for_each(comp, false);
+}
