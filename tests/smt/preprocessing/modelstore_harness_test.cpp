@@ -249,45 +249,6 @@ bool has_bv_operator(TermManager& m, const Term_* t, hsh::HashSet<const Term_*>&
     return false;
 }
 
-// The free coder's promise that the model store relies on: an argument it
-// declared unconstrained has one parent among the terms still standing (the
-// formulas the engine got and the terms behind the live proxies), so a
-// calculator may choose it. A round that breaks it cannot be reconstructed
-// and says nothing about the store.
-bool coder_claims_hold(TermManager& m, const FreeCoder& coder, const RewriteStack& stack,
-                       const std::vector<const Term_*>& residual)
-{
-    hsh::HashMap<const Term_*, hsh::HashSet<const Term_*>> parents;
-    hsh::HashSet<const Term_*> seen;
-    std::vector<const Term_*> todo(residual.begin(), residual.end());
-    std::vector<const Term_*> replaced;
-    for (auto it = stack.begin(); it != stack.end(); ++it) {
-        if ((*it)->is_adhoc() && (*it)->is_active()) {
-            replaced.push_back((*it)->dst());
-            todo.push_back((*it)->dst());
-        }
-    }
-    while (!todo.empty()) {
-        const Term_* u = todo.back();
-        todo.pop_back();
-        if (!seen.insert(u).second) {
-            continue;
-        }
-        for (const Term_* c : *u) {
-            parents[c].insert(u);
-            todo.push_back(c);
-        }
-    }
-    for (const Term_* d : replaced) {
-        for (const Term_* c : *d) {
-            if (m.is_constant(c->get_symbol()) && coder.is_proxy_for_unconstrained_term(c) && parents[c].size() > 1) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 void collect_leaves(TermManager& m, const Term_* t, std::vector<const Term_*>& consts,
                     std::vector<const Term_*>& apps, hsh::HashSet<const Term_*>& seen)
 {
@@ -319,7 +280,7 @@ TEST(ModelStoreHarness, EveryInputFormulaHoldsUnderTheReconstructedModel)
     // What z3 must answer for each query, with the round it shows.
     std::vector<std::pair<std::string, std::string>> expected;
     std::mt19937 rng(99);
-    int checked = 0, unsat = 0, skipped = 0, with_adhoc = 0, with_elimination = 0, calculated = 0, coder_faults = 0;
+    int checked = 0, unsat = 0, skipped = 0, with_adhoc = 0, with_elimination = 0, calculated = 0;
     const int rounds = 400;
     for (int round = 0; round < rounds; ++round) {
         Instance in;
@@ -356,12 +317,10 @@ TEST(ModelStoreHarness, EveryInputFormulaHoldsUnderTheReconstructedModel)
         bool skip = false;
         bool sat = false;
         std::string pres;
-        std::vector<const Term_*> residual;
         try {
             for (const Term_* f : originals) {
                 const Term_* pre = in.preprocess(f);
                 pres.append("\n  pre: ").append(pre->to_str());
-                residual.push_back(pre);
                 hsh::HashSet<const Term_*> seen;
                 skip = skip || has_bv_operator(m, pre, seen);
                 in.assert_formula(pre);
@@ -384,10 +343,6 @@ TEST(ModelStoreHarness, EveryInputFormulaHoldsUnderTheReconstructedModel)
             }
             add_oracle_query(script, m, all);
             expected.push_back({"unsat", all->to_str()});
-            continue;
-        }
-        if (!coder_claims_hold(m, *in.coder, in.stack, residual)) {
-            ++coder_faults;
             continue;
         }
         bool adhoc = false, elim = false;
@@ -492,8 +447,8 @@ TEST(ModelStoreHarness, EveryInputFormulaHoldsUnderTheReconstructedModel)
     EXPECT_GT(with_elimination, rounds / 10);
     EXPECT_GT(calculated, rounds / 4);
     std::printf("model harness: %d checked (%d with free-coded terms, %d with eliminations, %d values calculated), "
-                "%d unsat, %d skipped, %d with a broken free-coder promise\n",
-                checked, with_adhoc, with_elimination, calculated, unsat, skipped, coder_faults);
+                "%d unsat, %d skipped\n",
+                checked, with_adhoc, with_elimination, calculated, unsat, skipped);
 }
 
 } // namespace
