@@ -2,7 +2,8 @@
 # Installs the Debian packages that building and testing teld needs, when they are missing.
 # With --fuzz also clang, whose libFuzzer builds the fuzz targets (-DTELD_FUZZ=ON).
 # With --bench also the peers the benchmarks run beside teld's engines (the SAT
-# solvers PicoSAT and CaDiCaL of bench/sat/run.sh); nothing else uses them.
+# solvers PicoSAT and CaDiCaL of bench/sat/run.sh, the BDD package BuDDy of
+# bench/bdd's bench_bdd_peer); nothing else uses them.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache pkg-config bison flex
       libreadline-dev libxml2-dev libgmp-dev
@@ -11,7 +12,7 @@ pkgs=(build-essential cmake ninja-build ccache pkg-config bison flex
 for arg in "$@"; do
   case "$arg" in
     --fuzz) pkgs+=(clang) ;;
-    --bench) pkgs+=(picosat cadical) ;;
+    --bench) pkgs+=(picosat cadical libbdd-dev) ;;
   esac
 done
 # A faster linker, taken by CMake when present; the build works without it.
