@@ -97,7 +97,7 @@ int bdxInitCache(BdxManager* dd, unsigned int cacheSize, unsigned int maxCacheSi
   dd->cacheSlots = slots;
   dd->cacheShift = 32 - logSize;
   dd->maxCacheHard = maxCacheSize;
-  std::int64_t limit = std::min<std::int64_t>(maxCacheSize, 4 * static_cast<std::int64_t>(dd->slots));
+  std::int64_t limit = std::min<std::int64_t>(maxCacheSize, bdxCacheBound(dd));
   dd->cacheSlack = static_cast<int>(limit - 2 * static_cast<std::int64_t>(slots));
   dd->minHit = BDX_MIN_HIT / (100.0 - BDX_MIN_HIT);
   dd->cacheHits = 0;

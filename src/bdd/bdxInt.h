@@ -210,7 +210,10 @@ struct NodeHashTable {
 #define BDX_P2 4256249u
 #define BDX_MEM_CHUNK 1022        // nodes per block
 #define BDX_BLOCK_BYTES 32736u    // 1023 node records
-#define BDX_MAX_SUBTABLE_DENSITY 4
+// Nodes per bucket before a subtable doubles. Every lookup walks a sorted
+// chain, one cache miss per node, so short chains pay for the 8 bytes a
+// bucket costs.
+#define BDX_MAX_SUBTABLE_DENSITY 2
 #define BDX_MIN_HIT 30
 #define BDX_NON_CONSTANT (reinterpret_cast<DiagramNode*>(std::uintptr_t(1)))
 #define BDX_PLUS_INFINITY (reinterpret_cast<DiagramNode*>(~std::uintptr_t(0)))
@@ -226,6 +229,11 @@ inline DiagramNode* bdxT(const DiagramNode* n) { return n->T; }
 inline DiagramNode* bdxE(const DiagramNode* n) { return n->E; }
 inline BdxValue bdxV(const DiagramNode* n) { return n->value; }
 inline void bdxRef(DiagramNode* n) { Bdx_Regular(n)->ref++; }
+// Most entries the computed table may grow to by its hit rate: half the
+// buckets of the unique tables. A larger table mostly holds results about
+// nodes long dead, and every entry costs a cache miss in the walk of each
+// garbage collection.
+inline std::int64_t bdxCacheBound(const BdxManager* dd) { return static_cast<std::int64_t>(dd->slots / 2); }
 inline void bdxDeref(DiagramNode* n) { Bdx_Regular(n)->ref--; }
 inline std::uintptr_t bdxWord(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 inline DiagramNode* bdxNode(std::uintptr_t w) { return reinterpret_cast<DiagramNode*>(w); }

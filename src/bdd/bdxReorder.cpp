@@ -304,7 +304,7 @@ int swapLevels(BdxManager* dd, int x, int y, bool reserve) {
       if (list != nullptr) {
         dd->slots += slots - xslots;
         dd->minDead = static_cast<unsigned int>(dd->gcFraction * static_cast<double>(dd->slots));
-        std::int64_t limit = std::min<std::int64_t>(4 * static_cast<std::int64_t>(dd->slots), dd->maxCacheHard);
+        std::int64_t limit = std::min<std::int64_t>(bdxCacheBound(dd), dd->maxCacheHard);
         dd->cacheSlack = static_cast<int>(limit - 2 * static_cast<std::int64_t>(dd->cacheSlots));
         dd->memUsed += (static_cast<std::int64_t>(slots) - static_cast<std::int64_t>(xslots)) *
                        static_cast<std::int64_t>(sizeof(DiagramNode*));

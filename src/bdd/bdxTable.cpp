@@ -84,7 +84,10 @@ BdxManager* bdxInitTable(unsigned int numVars, unsigned int numVarsZ, unsigned i
   int shift = 32 - bdxComputeFloorLog2(initSlots);
   dd->initSlots = initSlots;
   dd->looseUpTo = looseUpTo;
-  dd->gcFraction = 4.0;
+  // Collect once the dead nodes reach a fifth of the bucket count, from the
+  // start: dead nodes left in the chains lengthen every lookup and hold
+  // memory that a collection hands back to the free list.
+  dd->gcFraction = 0.2;
   dd->gcEnabled = 1;
   dd->maxLive = ~0u;
   dd->size = static_cast<int>(numVars);
@@ -284,9 +287,8 @@ void Bdx_Quit(BdxManager* dd) {
 
 void bdxFixLimits(BdxManager* dd) {
   dd->minDead = static_cast<unsigned int>(dd->gcFraction * static_cast<double>(dd->slots));
-  std::int64_t limit = std::min<std::int64_t>(dd->maxCacheHard, 4 * static_cast<std::int64_t>(dd->slots));
+  std::int64_t limit = std::min<std::int64_t>(dd->maxCacheHard, bdxCacheBound(dd));
   dd->cacheSlack = static_cast<int>(limit - 2 * static_cast<std::int64_t>(dd->cacheSlots));
-  if (dd->cacheSlots < dd->slots / 2 && dd->cacheSlack >= 0) bdxCacheResize(dd);
 }
 
 DiagramNode* bdxAllocNode(BdxManager* dd) {
@@ -597,7 +599,7 @@ int bdxShrinkSubtable(BdxManager* dd, int i) {
   dd->memUsed -= static_cast<std::uint64_t>(oldslots - slots) * sizeof(DiagramNode*);
   dd->slots -= oldslots - slots;
   dd->minDead = static_cast<unsigned int>(dd->gcFraction * static_cast<double>(dd->slots));
-  std::int64_t limit = std::min<std::int64_t>(dd->maxCacheHard, 4 * static_cast<std::int64_t>(dd->slots));
+  std::int64_t limit = std::min<std::int64_t>(dd->maxCacheHard, bdxCacheBound(dd));
   dd->cacheSlack = static_cast<int>(limit - 2 * static_cast<std::int64_t>(dd->cacheSlots));
   return 1;
 }

@@ -280,7 +280,7 @@ void zddShrinkSubtables(BdxManager* dd) {
     dd->memUsed -= static_cast<std::uint64_t>(oldslots - slots) * sizeof(DiagramNode*);
     dd->slots -= oldslots - slots;
     dd->minDead = static_cast<unsigned int>(dd->gcFraction * static_cast<double>(dd->slots));
-    std::int64_t limit = std::min<std::int64_t>(dd->maxCacheHard, 4 * static_cast<std::int64_t>(dd->slots));
+    std::int64_t limit = std::min<std::int64_t>(dd->maxCacheHard, bdxCacheBound(dd));
     dd->cacheSlack = static_cast<int>(limit - 2 * static_cast<std::int64_t>(dd->cacheSlots));
   }
 }
