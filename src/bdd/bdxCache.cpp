@@ -91,6 +91,7 @@ int bdxInitCache(BdxManager* dd, unsigned int cacheSize, unsigned int maxCacheSi
     dd->errorCode = BDX_MEMORY_OUT;
     return 0;
   }
+  bdxAdviseHugePages(mem, bytes);
   dd->memUsed += bytes;
   dd->cacheMemory = mem;
   dd->cache = alignEntries(mem);
@@ -173,6 +174,7 @@ void bdxCacheResize(BdxManager* dd) {
     dd->cacheSlack = -static_cast<int>(oldslots + 1);
     return;
   }
+  bdxAdviseHugePages(mem, bytes);
   dd->cacheSlack -= static_cast<int>(slots);
   dd->cacheShift--;
   dd->memUsed += static_cast<std::uint64_t>(slots - oldslots) * sizeof(CacheEntry);

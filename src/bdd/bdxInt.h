@@ -167,6 +167,12 @@ struct BdxManager {
   BdxLeafIsFailureFn leafIsFailure;
   BdxLeafOpKeyFn leafOpKey;
   struct BdxLeafOpTags* leafOpTags;  // computed-table tags of leaf operations
+  // Node blocks are cut from slabs of BDX_SLAB_BLOCKS blocks (see
+  // bdxNewNodeBlock): the slabs in a list through their first word, the
+  // next block of the newest slab and how many it still has.
+  void* nodeSlabs;
+  char* slabNext;
+  int slabBlocksLeft;
 };
 
 // Private memo table of an operation: direct mapped, any number of keys.
@@ -210,6 +216,8 @@ struct NodeHashTable {
 #define BDX_P2 4256249u
 #define BDX_MEM_CHUNK 1022        // nodes per block
 #define BDX_BLOCK_BYTES 32736u    // 1023 node records
+#define BDX_SLAB_BYTES (std::size_t(1) << 21)  // one huge page
+#define BDX_SLAB_BLOCKS 64        // blocks per slab, after a 64-byte header
 // Nodes per bucket before a subtable doubles. Every lookup walks a sorted
 // chain, one cache miss per node, so short chains pay for the 8 bytes a
 // bucket costs.
@@ -310,6 +318,8 @@ int bdxShrinkSubtable(BdxManager* dd, int level);
 void bdxSlowTableGrowth(BdxManager* dd);
 // The free list rebuilt from every node record with ref 0, in address order.
 DiagramNode* bdxRebuildFreeList(BdxManager* dd);
+DiagramNode** bdxNewNodeBlock(BdxManager* dd);
+void bdxAdviseHugePages(void* p, std::size_t bytes);
 long bdxCountBlocks(const BdxManager* dd);
 // Recomputes minDead and cacheSlack after slots changed; may grow the cache.
 void bdxFixLimits(BdxManager* dd);

@@ -3,6 +3,10 @@
 #include <climits>
 #include <cstring>
 
+#include <sys/mman.h>
+
+#include <set>
+
 #include "bdd/bdxInt.h"
 
 namespace {
@@ -14,6 +18,19 @@ unsigned int alignedNodeOffset(DiagramNode** block) {
 }
 
 bool less(const void* a, const void* b) { return bdxWord(a) < bdxWord(b); }
+
+// A region of `bytes` (a multiple of the huge-page size) aligned to its own
+// size, advised to use huge pages; null when the system has none to give.
+void* bdxMapAligned(std::size_t bytes) {
+  void* raw = mmap(nullptr, 2 * bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  std::uintptr_t start = (bdxWord(raw) + bytes - 1) & ~(bytes - 1);
+  std::uintptr_t end = start + bytes;
+  if (start > bdxWord(raw)) munmap(raw, start - bdxWord(raw));
+  if (bdxWord(raw) + 2 * bytes > end) munmap(reinterpret_cast<void*>(end), bdxWord(raw) + 2 * bytes - end);
+  (void)madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(start);
+}
 
 // Finds the sorted insertion point of (T, E) in a BDD/ADD chain.
 DiagramNode** findInsertionPoint(DiagramNode** nodelist, unsigned int pos, DiagramNode* T, DiagramNode* E) {
@@ -170,11 +187,20 @@ BdxManager* bdxInitTable(unsigned int numVars, unsigned int numVarsZ, unsigned i
 
 void bdxFreeTable(BdxManager* dd) {
   if (dd->zddUniverse != nullptr) bdxZddFreeUniv(dd);
+  // Blocks cut from a slab go with their slab; the others were allocated
+  // one by one.
+  std::set<std::uintptr_t> slabs;
+  for (void* slab = dd->nodeSlabs; slab != nullptr; slab = *static_cast<void**>(slab)) slabs.insert(bdxWord(slab));
   DiagramNode** block = dd->blockList;
   while (block != nullptr) {
     auto** next = reinterpret_cast<DiagramNode**>(block[0]);
-    MMfree(block);
+    if (slabs.count(bdxWord(block) & ~(BDX_SLAB_BYTES - 1)) == 0) MMfree(block);
     block = next;
+  }
+  while (dd->nodeSlabs != nullptr) {
+    void* next = *static_cast<void**>(dd->nodeSlabs);
+    munmap(dd->nodeSlabs, BDX_SLAB_BYTES);
+    dd->nodeSlabs = next;
   }
   if (dd->subtables != nullptr) {
     for (int i = 0; i < dd->size; i++) MMfree(dd->subtables[i].nodeList);
@@ -309,7 +335,7 @@ DiagramNode* bdxAllocNode(BdxManager* dd) {
       DiagramNode** mem;
       {
         BdxQuietAlloc quiet;
-        mem = static_cast<DiagramNode**>(MMalloc(BDX_BLOCK_BYTES));
+        mem = bdxNewNodeBlock(dd);
       }
       if (mem == nullptr) {
         if (bdxGarbageCollect(dd, 1) == 0) {
@@ -318,7 +344,7 @@ DiagramNode* bdxAllocNode(BdxManager* dd) {
             dd->memoryReserve = nullptr;
           }
           bdxSlowTableGrowth(dd);
-          mem = static_cast<DiagramNode**>(MMalloc(BDX_BLOCK_BYTES));
+          mem = bdxNewNodeBlock(dd);
           if (mem == nullptr) {
             dd->errorCode = BDX_MEMORY_OUT;
             return nullptr;
@@ -342,6 +368,34 @@ DiagramNode* bdxAllocNode(BdxManager* dd) {
   dd->freeList = node->next;
   dd->allocated++;
   return node;
+}
+
+// Node blocks come from slabs of one huge page each, so that the random
+// walks over nodes (chains, references, collection) miss the TLB far less
+// often than over blocks scattered through the heap. A block still holds
+// 1023 records, links the block list through its first word and counts
+// BDX_BLOCK_BYTES in memUsed. A slab that cannot be had gives a block of
+// its own through MMalloc, with the out-of-memory hook in force.
+DiagramNode** bdxNewNodeBlock(BdxManager* dd) {
+  if (dd->slabBlocksLeft == 0) {
+    void* slab = bdxMapAligned(BDX_SLAB_BYTES);
+    if (slab == nullptr) return static_cast<DiagramNode**>(MMalloc(BDX_BLOCK_BYTES));
+    *static_cast<void**>(slab) = dd->nodeSlabs;
+    dd->nodeSlabs = slab;
+    dd->slabNext = static_cast<char*>(slab) + 64;
+    dd->slabBlocksLeft = BDX_SLAB_BLOCKS;
+  }
+  auto** block = reinterpret_cast<DiagramNode**>(dd->slabNext);
+  dd->slabNext += BDX_BLOCK_BYTES;
+  dd->slabBlocksLeft--;
+  return block;
+}
+
+void bdxAdviseHugePages(void* p, std::size_t bytes) {
+  std::uintptr_t start = (bdxWord(p) + BDX_SLAB_BYTES - 1) & ~(BDX_SLAB_BYTES - 1);
+  std::uintptr_t end = (bdxWord(p) + bytes) & ~(BDX_SLAB_BYTES - 1);
+  // Only advice: where huge pages are not to be had the memory works as it is.
+  if (end > start) (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
 // Walks the blocks in address order; used by garbage collection.
