@@ -34,22 +34,27 @@ bool runHooks(BdxManager* dd, HookEntry* hook) {
 }
 
 // Unlinks the ref-0 nodes of a sentinel-terminated (sorted) table.
+constexpr unsigned int kPurgeAhead = 8;
+
 unsigned int purgeSorted(UniqueSubtable* st, DiagramNode* sentinel) {
   unsigned int deleted = 0;
   for (unsigned int j = 0; j < st->slots; j++) {
+    // The chains lie scattered in memory: fetching the head of a bucket a
+    // few ahead overlaps its miss with the walk of this one.
+    if (j + kPurgeAhead < st->slots) __builtin_prefetch(st->nodeList[j + kPurgeAhead]);
     DiagramNode** previousP = &st->nodeList[j];
     DiagramNode* node = *previousP;
     while (node != sentinel) {
       DiagramNode* next = node->next;
+      // Only a removal writes: the links of live nodes stay as they are.
       if (node->ref == 0) {
+        *previousP = next;
         deleted++;
       } else {
-        *previousP = node;
         previousP = &node->next;
       }
       node = next;
     }
-    *previousP = sentinel;
   }
   return deleted;
 }
@@ -237,7 +242,18 @@ int bdxGarbageCollect(BdxManager* dd, int clearCache) {
 
   if (clearCache) {
     auto isDead = [](std::uintptr_t w) { return bdxNode(w & ~std::uintptr_t(15))->ref == 0; };
+    // Each entry sends the walk to up to four nodes anywhere in memory;
+    // fetching those of an entry a few ahead overlaps the misses.
+    constexpr unsigned int kAhead = 8;
     for (unsigned int i = 0; i < dd->cacheSlots; i++) {
+      if (i + kAhead < dd->cacheSlots) {
+        const CacheEntry* a = &dd->cache[i + kAhead];
+        if (a->data != nullptr) {
+          __builtin_prefetch(bdxNode(a->f & ~std::uintptr_t(15)));
+          __builtin_prefetch(bdxNode(a->g & ~std::uintptr_t(15)));
+          __builtin_prefetch(Bdx_Regular(a->data));
+        }
+      }
       CacheEntry* c = &dd->cache[i];
       if (c->data == nullptr) continue;
       bool threeOperands = (c->f & 2) != 0;
