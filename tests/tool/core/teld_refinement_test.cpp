@@ -320,3 +320,54 @@ TEST_F(TeldRefinementTest, ValidationPropertiesAreFoundByName) {
     TeldValidationProp_destroy(p);
   });
 }
+
+// One architecture with everything the assembly meets: a type used twice,
+// operations connected across instances, a behaviour and a parametric SUB
+// array.
+TEST_F(TeldRefinementTest, AnArchitectureIsAssembledTheCompilersWay) {
+  in_both([&](TeldWorld& w) {
+    TeldSpec_ptr spec = w.read_on_road(
+        "COMPONENT top system\n"
+        "INTERFACE\n"
+        "  PARAMETER n : integer;\n"
+        "  INPUT PORT go : boolean;\n"
+        "REFINEMENT\n"
+        "  SUB a : Stage;\n"
+        "  SUB b : Stage;\n"
+        "  SUB srv : Server;\n"
+        "  SUB ring : array (n) of Stage;\n"
+        "  CONNECTION a.i := go;\n"
+        "  CONNECTION b.i := a.o;\n"
+        "  CONNECTION a.q := srv.p;\n"
+        "COMPONENT Stage\n"
+        "INTERFACE\n"
+        "  INPUT PORT i : boolean;\n"
+        "  OUTPUT PORT o : boolean;\n"
+        "  REQUIRED OPERATION q() : void;\n"
+        "REFINEMENT\n"
+        "  VAR m : boolean;\n"
+        "  TRANS next(m) = i;\n"
+        "COMPONENT Server\n"
+        "INTERFACE\n"
+        "  PROVIDED OPERATION p() : void;\n");
+    ASSERT_NE(spec, nullptr) << w.errors();
+    TeldComponent_ptr top = TeldSpec_get_component(spec, w.atom("top"));
+    TeldComponent_ptr stage = TeldSpec_get_component(spec, w.atom("Stage"));
+    std::vector<std::string> subs = layer_names(w, top, TELD_SUB_COMPONENTS_LAYER);
+    std::sort(subs.begin(), subs.end());
+    EXPECT_EQ(subs, (std::vector<std::string>{"a.i", "a.o", "a.q_call", "a.q_ret", "b.i", "b.o", "b.q_call", "b.q_ret",
+                                              "srv.p_call", "srv.p_ret"}));
+    EXPECT_EQ(layer_names(w, top, TELD_REFINEMENT_LAYER), std::vector<std::string>{});
+    EXPECT_EQ(layer_names(w, stage, TELD_REFINEMENT_LAYER), (std::vector<std::string>{"m"}));
+    EXPECT_EQ(connection_texts(w, top), (std::vector<std::string>{"a.i := go", "b.i := a.o", "srv.p_call := a.q_call",
+                                                                  "a.q_ret := srv.p_ret"}));
+    // The connections substitute in list order.
+    EXPECT_EQ(w.show(TeldComponent_apply_connection(top, w.normal(w.formula("b.i & a.q_ret")))),
+              w.show(w.normal(w.formula("a.o & srv.p_ret"))));
+    // The SUB array waits for n: recorded, not declared.
+    EXPECT_EQ(TeldComponent_get_param_sub_type(top, w.formula("ring[1]")), w.atom("Stage"));
+    EXPECT_FALSE(TeldComponent_is_param_subcomp_instantiated(top, w.atom("ring")));
+    EXPECT_FALSE(TeldComponent_is_subcomponent_symbol(top, w.formula("ring[0].i")));
+    TeldSpec_destroy(spec);
+  });
+}

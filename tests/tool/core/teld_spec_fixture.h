@@ -6,8 +6,8 @@
 // takes the compiler's road instead: refinement VARs only join the
 // behaviour, behaviour sections, assertions, refinements, constraints,
 // parametric sub-components and parameter assumptions are recorded, and
-// the two steps after compilation run (refinement variables, operation
-// connections).
+// the steps after compilation run (refinement variables, operation
+// connections, normalisation).
 #ifndef TELD_TESTS_TOOL_CORE_TELD_SPEC_FIXTURE_H
 #define TELD_TESTS_TOOL_CORE_TELD_SPEC_FIXTURE_H
 
@@ -127,6 +127,7 @@ class TeldWorld {
     if (!guarded([&] {
           ASSERT_EQ(TeldSpec_declare_refinement_vars(spec, false), 0);
           TeldSpec_declare_operation_connections(spec);
+          TeldSpec_normalize(spec);
         })) {
       TeldSpec_destroy(spec);
       return nullptr;
