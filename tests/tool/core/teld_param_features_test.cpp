@@ -2,6 +2,7 @@
 // sub-components, parametric ports, connections, contracts and
 // refinements with what the instantiation has made concrete, architecture
 // parameters and parameter assumptions, and their copies.
+#include <algorithm>
 #include <string>
 #include <vector>
 

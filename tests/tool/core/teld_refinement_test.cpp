@@ -2,6 +2,7 @@
 // architectures read from QCT text and assembled the compiler's way: the
 // symbols of sub-components declared in their parents once per type, and
 // connections between operations expanded into connections between ports.
+#include <algorithm>
 #include <string>
 #include <vector>
 
