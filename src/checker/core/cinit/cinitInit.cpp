@@ -14,6 +14,7 @@
 #include "checker/core/node/node.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/parser/parser.h"
+#include "checker/core/prob/prob.h"
 #include "checker/core/set/set.h"
 #include "checker/core/trace/TracePkg.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -31,8 +32,6 @@ std::FILE* marvo_historyFile = nullptr;
 // and quit includes its header above and deletes its entries here: while
 // both exist the calls below are ambiguous and the build stops.
 namespace cinit_pending {
-void ProbPkg_init(MarvoEnv_ptr) {}
-void ProbPkg_quit(MarvoEnv_ptr) {}
 void Bmc_Quit(MarvoEnv_ptr) {}
 void Simulate_Pkg_init(MarvoEnv_ptr) {}
 void Simulate_Pkg_quit(MarvoEnv_ptr) {}

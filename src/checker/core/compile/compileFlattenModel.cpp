@@ -20,25 +20,15 @@
 #include "checker/core/node/node_env.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/parser/parser.h"
+#include "checker/core/prob/ProblemDb.h"
+#include "checker/core/prob/prop/PropDb.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
 
-// Services of packages that are not built yet: the property and problem
-// databases. Each stands in its place and does nothing; the package that
-// brings its own deletes its entry here.
-namespace compile_pending {
-int PropDbAccessor_fill(MarvoEnv_ptr, SymbTable_ptr, node_ptr, node_ptr, node_ptr, node_ptr, node_ptr) {
-  return 0;
-}
-void ProblemDb_remove_problems(MarvoEnv_ptr, int) {}
-}  // namespace compile_pending
-
 namespace {
-
-using namespace compile_pending;
 
 ErrorMgr_ptr fm_errmgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 NodeMgr_ptr fm_nodes(MarvoEnv_ptr env) { return node_env_node_mgr(env); }
@@ -349,15 +339,20 @@ int CompileFlatten_flatten_duz(MarvoEnv_ptr env, bool calc_vars_constraints) {
     hrc = nullptr;
   }
 
-  int filled = 1;
-  const bool ok = ErrorMgr_protect(errmgr, [&] {
-    filled = PropDbAccessor_fill(env, st, FlatHierarchy_get_spec(fh), FlatHierarchy_get_compute(fh),
+  // An environment without the problem package (a partial start-up) has
+  // no property database to fill.
+  int filled = 0;
+  const bool ok = !MarvoEnv_has_value(env, ENV_PROP_DB) || ErrorMgr_protect(errmgr, [&] {
+    filled = PropDbAccessor_fill(PROP_DB_ACCESSOR(MarvoEnv_get_value(env, ENV_PROP_DB)), st,
+                                 FlatHierarchy_get_spec(fh), FlatHierarchy_get_compute(fh),
                                  FlatHierarchy_get_ltlspec(fh), FlatHierarchy_get_pslspec(fh),
                                  FlatHierarchy_get_invarspec(fh));
   });
   if (!ok || filled != 0) {
     undo(true);
-    ProblemDb_remove_problems(env, -1);
+    if (MarvoEnv_has_value(env, ENV_PROBLEM_DB)) {
+      ProblemDb_remove_problems(PROBLEM_DB(MarvoEnv_get_value(env, ENV_PROBLEM_DB)), -1);
+    }
     cmp_struct_unset_read_model(cmps);
     return 1;
   }

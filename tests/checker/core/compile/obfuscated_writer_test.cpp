@@ -106,7 +106,7 @@ TEST_F(ObfuscatedWriterTest, NoNameOfTheModelLeaks) {
       "TRANS (quokka & zebrafish = buffalo) -> next(wombat[0])\n"
       "INIT !(quokka & zebrafish = buffalo) | narwhal = 0ud4_3\n"
       "JUSTICE quokka\nCOMPASSION (quokka, wombat[0])\n"
-      "CTLSPEC NAME meerkat := AG (zebrafish = buffalo -> capybara)\n"
+      "CTLSPEC NAME meerkat := AG (zebrafish = buffalo -> quokka)\n"
       "LTLSPEC NAME gibbon := G F quokka\n"
       "INVARSPEC NAME jackal := axolotl >= 0\n"
       "PSLSPEC NAME tamarin := always (quokka);\n";

@@ -11,6 +11,7 @@
 #include "checker/core/compile/type_checking/type_in_expr_walkers/TypeInExprBase_private.h"
 #include "checker/core/node/node_env.h"
 #include "checker/core/opt/opt.h"
+#include "checker/core/prob/prop/Prop.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/NodeList.h"
 #include "checker/core/utils/WordNumber.h"
@@ -273,6 +274,38 @@ bool TypeChecker_is_specification_wellformed(TypeChecker_ptr self, node_ptr spec
     type_checker_forget_memo(self);
     return false;
   }
+  return true;
+}
+
+bool TypeChecker_check_property(TypeChecker_ptr self, Prop_ptr prop) {
+  int kind = 0;
+  switch (Prop_get_type(prop)) {
+    case Prop_Ctl:
+      kind = SPEC;
+      break;
+    case Prop_Ltl:
+      kind = LTLSPEC;
+      break;
+    case Prop_Psl:
+      kind = PSLSPEC;
+      break;
+    case Prop_Invar:
+      kind = INVARSPEC;
+      break;
+    case Prop_Compute:
+      kind = COMPUTE;
+      break;
+    default:
+      tc_unreachable();
+  }
+  node_ptr expr = Prop_get_expr(prop);
+  // Reports name the line the property was read at.
+  if (expr != Nil) marvo_yylineno = node_get_lineno(expr);
+  MarvoEnv_ptr env = env_of(self);
+  node_ptr spec = NodeMgr_find_node(node_env_node_mgr(env), kind, expr, Nil);
+  if (!TypeChecker_is_specification_wellformed(self, spec)) return false;
+  OptsHandler_ptr opts = opts_of(env);
+  if (opts != nullptr && opt_verbose_level_gt(opts, 3)) log_line(env, "Successful type-checking of a property\n");
   return true;
 }
 

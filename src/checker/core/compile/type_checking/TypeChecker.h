@@ -11,6 +11,7 @@
 #include "checker/core/node/NodeWalker.h"
 
 typedef struct TypeChecker_TAG* TypeChecker_ptr;
+typedef struct Prop_TAG* Prop_ptr;
 #define TYPE_CHECKER(x) (reinterpret_cast<TypeChecker_ptr>(x))
 
 // The kinds of type-system violation, shared by the checkers of every
@@ -55,6 +56,9 @@ SymbType_ptr TypeChecker_get_expression_type(TypeChecker_ptr self, node_ptr e, n
 bool TypeChecker_is_expression_type_checked(TypeChecker_ptr self, node_ptr e, node_ptr context);
 // A statement or property node (kinds 101 to 124) checked without context.
 bool TypeChecker_is_specification_wellformed(TypeChecker_ptr self, node_ptr spec);
+// The property's formula as the statement of its type (SPEC, LTLSPEC,
+// PSLSPEC, INVARSPEC, COMPUTE); other types are invalid code.
+bool TypeChecker_check_property(TypeChecker_ptr self, Prop_ptr prop);
 // The seven constraint lists of a flat hierarchy, each checked in full, so
 // that every list's errors are reported.
 bool TypeChecker_check_constraints(TypeChecker_ptr self, node_ptr init, node_ptr trans,

@@ -1,0 +1,28 @@
+// Services of packages that are not built yet, which verifying a property
+// calls: the BDD model-checking engines. Each stands in its place, leaves
+// the property unchecked and does nothing else.
+//
+// Each sits in namespace prop_pending and is called unqualified. A package
+// that brings the real service includes its header where the call is made
+// and deletes the stand-in here: while both are visible the call is
+// ambiguous and the build stops.
+#ifndef TELD_CHECKER_CORE_PROB_PROP_PROP_SERVICES_H
+#define TELD_CHECKER_CORE_PROB_PROP_PROP_SERVICES_H
+
+#include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/prob/prop/Prop.h"
+
+namespace prop_pending {
+
+// CTL (and PSL of the branching-time subset) with BDDs.
+void Mc_CheckCTLSpec(MarvoEnv_ptr env, Prop_ptr prop);
+// AG-only CTL over the reachable states.
+void Mc_CheckAGOnlySpec(MarvoEnv_ptr env, Prop_ptr prop);
+void Mc_CheckInvar(MarvoEnv_ptr env, Prop_ptr prop);
+void Mc_CheckCompute(MarvoEnv_ptr env, Prop_ptr prop);
+// LTL (and PSL of the handled linear subset) with BDDs.
+void Ltl_CheckLtlSpec(MarvoEnv_ptr env, Prop_ptr prop);
+
+}  // namespace prop_pending
+
+#endif
