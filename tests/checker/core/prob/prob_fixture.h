@@ -14,6 +14,7 @@
 #include "checker/core/compile/flat_model_fixture.h"
 #include "checker/core/enc/BaseEnc.h"
 #include "checker/core/enc/bdd/BddEnc.h"
+#include "checker/core/enc/be/BeEnc.h"
 #include "checker/core/enc/enc.h"
 #include "checker/core/fsm/FsmBuilder.h"
 #include "checker/core/prob/ProblemDb.h"
@@ -87,12 +88,25 @@ class ProbTest : public FlatModelTest {
     BddFsm_ptr bdd = FsmBuilder_create_bdd_fsm(builder, BDD_ENC(bdd_enc), sexp, TRANS_TYPE_MONOLITHIC);
     MarvoEnv_set_value(env, ENV_BDD_FSM, bdd);
   }
+  // The global BE encoding over layer "model" (after build_model).
+  BeEnc_ptr encode_be() {
+    Enc_init_be_encoding(env);
+    auto be_enc = BE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER));
+    BaseEnc_commit_layer(BASE_ENC(be_enc), "model");
+    return be_enc;
+  }
 
   // The names of a set of variables, in set order.
   std::vector<std::string> names(Set_t set) {
     std::vector<std::string> out;
     Set_Iterator_t it;
     SET_FOREACH(set, it) out.push_back(text_of(static_cast<node_ptr>(Set_GetMember(set, it))));
+    return out;
+  }
+
+  std::vector<std::string> sorted_names(Set_t set) {
+    std::vector<std::string> out = names(set);
+    std::sort(out.begin(), out.end());
     return out;
   }
 

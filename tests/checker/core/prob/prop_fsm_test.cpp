@@ -76,3 +76,95 @@ TEST_F(PropFsmTest, ConeOfInfluenceRebuildsTheScalarMachineButKeepsTheBddOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// Determinisation variables of the boolean machine, if any, go to the
+// property's own layer.
+const char* const kBmcModel =
+    "MODULE main\n"
+    "VAR a : boolean; b : boolean; x : 0..3; y : boolean;\n"
+    "ASSIGN next(a) := b; next(x) := {0, 2};\n"
+    "SPEC AG (a | x = 2)\n";
+
+class PropBmcTest : public ProbTest {
+ protected:
+  void SetUp() override {
+    ProbTest::SetUp();
+    build_model(kBmcModel);
+    be_enc = encode_be();
+    prop = PropDbAccessor_get_prop_at_index(props, 0);
+  }
+  void TearDown() override {
+    if (BeFsm_ptr global = BE_FSM(MarvoEnv_remove_value(env, ENV_BE_FSM))) BeFsm_destroy(global);
+    ProbTest::TearDown();
+  }
+  // The layer exists and every encoding knows it.
+  bool layer_everywhere(const char* name) {
+    auto bool_enc = BASE_ENC(MarvoEnv_get_value(env, ENV_BOOL_ENCODER));
+    auto bdd_enc = BASE_ENC(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+    return SymbTable_get_layer(st, name) != nullptr && BaseEnc_layer_occurs(bool_enc, name) &&
+           BaseEnc_layer_occurs(BASE_ENC(be_enc), name) && BaseEnc_layer_occurs(bdd_enc, name);
+  }
+  bool layer_anywhere(const char* name) {
+    auto bool_enc = BASE_ENC(MarvoEnv_get_value(env, ENV_BOOL_ENCODER));
+    auto bdd_enc = BASE_ENC(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+    return SymbTable_get_layer(st, name) != nullptr || BaseEnc_layer_occurs(bool_enc, name) ||
+           BaseEnc_layer_occurs(BASE_ENC(be_enc), name) || BaseEnc_layer_occurs(bdd_enc, name);
+  }
+  BeEnc_ptr be_enc = nullptr;
+  Prop_ptr prop = nullptr;
+};
+
+TEST_F(PropBmcTest, ConeLayerLivesFromApplyToDestroy) {
+  Prop_set_index(prop, 12);
+  Prop_apply_coi_for_bmc(env, prop);
+  EXPECT_TRUE(layer_everywhere("determ_012"));
+  ASSERT_NE(Prop_get_bool_sexp_fsm(prop), nullptr);
+  BeFsm_ptr be = Prop_get_be_fsm(prop);
+  ASSERT_NE(be, nullptr);
+  EXPECT_EQ(BeFsm_get_be_encoding(be), be_enc);
+  EXPECT_EQ(sorted_names(Prop_get_cone(prop)), (std::vector<std::string>{"a", "b", "x"}));
+  EXPECT_EQ(Prop_get_symb_table(prop), st);
+
+  // Both machines there: nothing is built again.
+  Prop_apply_coi_for_bmc(env, prop);
+  EXPECT_EQ(Prop_get_be_fsm(prop), be);
+
+  Prop_destroy_coi_for_bmc(prop);
+  EXPECT_FALSE(layer_anywhere("determ_012"));
+}
+
+TEST_F(PropBmcTest, LayerNamesHaveRoomForAnyIndex) {
+  // Once a 12-character buffer: index 10000 ended the process.
+  Prop_set_index(prop, 10000);
+  Prop_apply_coi_for_bmc(env, prop);
+  EXPECT_TRUE(layer_everywhere("determ_10000"));
+  Prop_destroy_coi_for_bmc(prop);
+  EXPECT_FALSE(layer_anywhere("determ_10000"));
+}
+
+TEST_F(PropBmcTest, GroundBeMachineIsTheEnvironmentsWithoutConeOfInfluence) {
+  BoolSexpFsm_ptr bool_fsm = FsmBuilder_create_boolean_sexp_fsm(
+      FSM_BUILDER(MarvoEnv_get_value(env, ENV_FSM_BUILDER)), flat(), FlatHierarchy_get_vars(flat()),
+      BDD_ENC(MarvoEnv_get_value(env, ENV_BDD_ENCODER)), nullptr);
+  BeFsm_ptr global = BeFsm_create_from_sexp_fsm(be_enc, bool_fsm);
+  MarvoEnv_set_value(env, ENV_BE_FSM, global);
+  BeFsm_ptr mine = Prop_compute_ground_be_fsm(env, prop);
+  ASSERT_NE(mine, nullptr);
+  EXPECT_NE(mine, global);
+  EXPECT_EQ(BeFsm_get_trans(mine), BeFsm_get_trans(global));
+  EXPECT_EQ(Prop_compute_ground_be_fsm(env, prop), mine);
+
+  // A boolean machine without a BE machine gets one made from it.
+  Prop_set_be_fsm(prop, nullptr);
+  Prop_set_bool_sexp_fsm(prop, bool_fsm);
+  BoolSexpFsm_destroy(bool_fsm);
+  set_cone_of_influence(opts);
+  BeFsm_ptr made = Prop_compute_ground_be_fsm(env, prop);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(BeFsm_get_trans(made), BeFsm_get_trans(global));
+  EXPECT_EQ(SymbTable_get_layer(st, "determ_000"), nullptr);
+}
+
+}  // namespace

@@ -13,13 +13,13 @@
 #include "checker/core/fsm/BoolSexpFsm.h"
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/fsm/bdd/BddFsm.h"
+#include "checker/core/fsm/be/BeFsm.h"
 #include "checker/core/node/node.h"
 #include "checker/core/prob/Problem.h"
 #include "checker/core/set/set.h"
 #include "checker/core/utils/OStream.h"
 
 typedef struct Prop_TAG* Prop_ptr;
-typedef struct BeFsm_TAG* BeFsm_ptr;
 #define PROP(x) (reinterpret_cast<Prop_ptr>(x))
 
 typedef enum PropType {
@@ -143,14 +143,15 @@ Prop_ptr Prop_convert_to_invar(Prop_ptr self);
 void Prop_set_scalar_sexp_fsm(Prop_ptr self, SexpFsm_ptr fsm);
 void Prop_set_bool_sexp_fsm(Prop_ptr self, BoolSexpFsm_ptr fsm);
 void Prop_set_bdd_fsm(Prop_ptr self, BddFsm_ptr fsm);
+void Prop_set_be_fsm(Prop_ptr self, BeFsm_ptr fsm);
 SexpFsm_ptr Prop_get_scalar_sexp_fsm(const Prop_ptr self);
 BoolSexpFsm_ptr Prop_get_bool_sexp_fsm(const Prop_ptr self);
 BddFsm_ptr Prop_get_bdd_fsm(const Prop_ptr self);
 BeFsm_ptr Prop_get_be_fsm(const Prop_ptr self);
 // Copies of the environment's global machines (those it holds).
 void Prop_set_environment_fsms(MarvoEnv_ptr env, Prop_ptr self);
-// The table of the BDD machine's encoding, else of the scalar machine;
-// null without machines.
+// The table of the BDD machine's encoding, else of the BE machine's, else
+// of the scalar machine; null without machines.
 SymbTable_ptr Prop_get_symb_table(const Prop_ptr self);
 
 // A new set: the cone of influence of the formula and of the hierarchy's
@@ -160,9 +161,16 @@ Set_t Prop_compute_cone(const Prop_ptr self, FlatHierarchy_ptr hierarchy, SymbTa
 void Prop_apply_coi_for_scalar(MarvoEnv_ptr env, Prop_ptr self);
 // A BDD machine on the cone, unless one exists.
 void Prop_apply_coi_for_bdd(MarvoEnv_ptr env, Prop_ptr self);
+// Boolean and BE machines on the cone, unless they exist; their
+// determinisation variables go to a layer of their own, "determ_" and the
+// index in at least three digits, committed to the BE, boolean and BDD
+// encodings. Prop_destroy_coi_for_bmc removes that layer again.
+void Prop_apply_coi_for_bmc(MarvoEnv_ptr env, Prop_ptr self);
+void Prop_destroy_coi_for_bmc(Prop_ptr self);
 // The machine the engines check the property against: on the cone when
 // cone_of_influence is set, else copies of the environment's.
 SexpFsm_ptr Prop_compute_ground_sexp_fsm(MarvoEnv_ptr env, Prop_ptr self);
 BddFsm_ptr Prop_compute_ground_bdd_fsm(MarvoEnv_ptr env, Prop_ptr self);
+BeFsm_ptr Prop_compute_ground_be_fsm(MarvoEnv_ptr env, Prop_ptr self);
 
 #endif

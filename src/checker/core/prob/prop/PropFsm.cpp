@@ -1,10 +1,14 @@
 // The machines a property is checked against: copies of the environment's
 // or machines built on the property's cone of influence.
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "checker/core/compile/compileCone.h"
 #include "checker/core/compile/dependency/FormulaDependency.h"
 #include "checker/core/enc/BaseEnc.h"
+#include "checker/core/enc/BoolEncClient.h"
+#include "checker/core/enc/be/BeEnc.h"
 #include "checker/core/fsm/FsmBuilder.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/prob/prop/Prop_private.h"
@@ -20,6 +24,14 @@ Logger_ptr propfsm_logger(MarvoEnv_ptr env) { return static_cast<Logger_ptr>(Mar
 // Variables of the formula and the fairness constraints: state, input and
 // frozen variables and the defines over them (the dependency filter).
 constexpr unsigned kConeFilter = 47;
+
+// The layer of the determinisation variables of the property's BMC cone:
+// "determ_" and the index in at least three digits, of any length.
+std::string propfsm_coi_layer_name(Prop_ptr self) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%03d", Prop_get_index(self));
+  return std::string("determ_").append(digits);
+}
 
 }  // namespace
 
@@ -47,9 +59,15 @@ void prop_set_bdd_fsm(Prop_ptr self, BddFsm_ptr fsm, bool duplicate) {
   self->bdd_fsm = fsm != nullptr && duplicate ? BddFsm_copy(fsm) : fsm;
 }
 
+void prop_set_be_fsm(Prop_ptr self, BeFsm_ptr fsm, bool duplicate) {
+  if (self->be_fsm != nullptr) BeFsm_destroy(self->be_fsm);
+  self->be_fsm = fsm != nullptr && duplicate ? BeFsm_copy(fsm) : fsm;
+}
+
 void Prop_set_scalar_sexp_fsm(Prop_ptr self, SexpFsm_ptr fsm) { prop_set_scalar_sexp_fsm(self, fsm, true); }
 void Prop_set_bool_sexp_fsm(Prop_ptr self, BoolSexpFsm_ptr fsm) { prop_set_bool_sexp_fsm(self, fsm, true); }
 void Prop_set_bdd_fsm(Prop_ptr self, BddFsm_ptr fsm) { prop_set_bdd_fsm(self, fsm, true); }
+void Prop_set_be_fsm(Prop_ptr self, BeFsm_ptr fsm) { prop_set_be_fsm(self, fsm, true); }
 
 SexpFsm_ptr Prop_get_scalar_sexp_fsm(const Prop_ptr self) { return self->scalar_fsm; }
 BoolSexpFsm_ptr Prop_get_bool_sexp_fsm(const Prop_ptr self) { return self->bool_fsm; }
@@ -57,6 +75,7 @@ BddFsm_ptr Prop_get_bdd_fsm(const Prop_ptr self) { return self->bdd_fsm; }
 BeFsm_ptr Prop_get_be_fsm(const Prop_ptr self) { return self->be_fsm; }
 
 void prop_destroy_fsms(Prop_ptr self) {
+  prop_set_be_fsm(self, nullptr, false);
   prop_set_bdd_fsm(self, nullptr, false);
   prop_set_bool_sexp_fsm(self, nullptr, false);
   prop_set_scalar_sexp_fsm(self, nullptr, false);
@@ -66,7 +85,7 @@ void prop_copy_fsms(const Prop_ptr self, Prop_ptr copy) {
   copy->scalar_fsm = self->scalar_fsm != nullptr ? SexpFsm_copy(self->scalar_fsm) : nullptr;
   copy->bool_fsm = self->bool_fsm != nullptr ? BOOL_SEXP_FSM(SexpFsm_copy(SEXP_FSM(self->bool_fsm))) : nullptr;
   copy->bdd_fsm = self->bdd_fsm != nullptr ? BddFsm_copy(self->bdd_fsm) : nullptr;
-  copy->be_fsm = nullptr;
+  copy->be_fsm = self->be_fsm != nullptr ? BeFsm_copy(self->be_fsm) : nullptr;
 }
 
 void Prop_set_environment_fsms(MarvoEnv_ptr env, Prop_ptr self) { self->set_environment_fsms(env, self); }
@@ -81,10 +100,12 @@ void prop_set_environment_fsms(MarvoEnv_ptr env, Prop_ptr self) {
   if (MarvoEnv_has_value(env, ENV_BDD_FSM)) {
     Prop_set_bdd_fsm(self, static_cast<BddFsm_ptr>(MarvoEnv_get_value(env, ENV_BDD_FSM)));
   }
+  if (MarvoEnv_has_value(env, ENV_BE_FSM)) Prop_set_be_fsm(self, BE_FSM(MarvoEnv_get_value(env, ENV_BE_FSM)));
 }
 
 SymbTable_ptr Prop_get_symb_table(const Prop_ptr self) {
   if (self->bdd_fsm != nullptr) return BaseEnc_get_symb_table(BASE_ENC(BddFsm_get_bdd_encoding(self->bdd_fsm)));
+  if (self->be_fsm != nullptr) return BaseEnc_get_symb_table(BASE_ENC(BeFsm_get_be_encoding(self->be_fsm)));
   if (self->scalar_fsm != nullptr) return SexpFsm_get_symb_table(self->scalar_fsm);
   return nullptr;
 }
@@ -129,12 +150,62 @@ void Prop_apply_coi_for_bdd(MarvoEnv_ptr env, Prop_ptr self) {
   prop_set_bdd_fsm(self, fsm, false);
 }
 
+void Prop_apply_coi_for_bmc(MarvoEnv_ptr env, Prop_ptr self) {
+  OptsHandler_ptr opts = propfsm_opts(env);
+  auto be_enc = BE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER));
+  if (self->bool_fsm != nullptr && self->be_fsm == nullptr) {
+    if (opt_verbose_level_gt(opts, 0)) {
+      Logger_log(propfsm_logger(env), "BeFsm was found unexpectedly to be constructed\n");
+    }
+    prop_set_be_fsm(self, BeFsm_create_from_sexp_fsm(be_enc, self->bool_fsm), false);
+    return;
+  }
+  if (self->bool_fsm != nullptr) {
+    if (opt_verbose_level_gt(opts, 0)) {
+      Logger_log(propfsm_logger(env), "Using previously built model for COI...\n");
+    }
+    return;
+  }
+  auto hierarchy = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  auto st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  auto builder = FSM_BUILDER(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
+  auto bdd_enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  Set_t cone = Prop_compute_cone(self, hierarchy, st);
+  prop_keep_cone(self, cone);
+  if (opt_verbose_level_gt(opts, 0)) Logger_log(propfsm_logger(env), "Using cone of influence\n");
+  const std::string name = propfsm_coi_layer_name(self);
+  SymbLayer_ptr det_layer = SymbTable_create_layer(st, name.c_str(), SYMB_LAYER_POS_BOTTOM);
+  BoolSexpFsm_ptr bool_fsm = FsmBuilder_create_boolean_sexp_fsm(builder, hierarchy, cone, bdd_enc, det_layer);
+  prop_set_bool_sexp_fsm(self, bool_fsm, false);
+  BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(be_enc))), name.c_str());
+  BaseEnc_commit_layer(BASE_ENC(be_enc), name.c_str());
+  BaseEnc_commit_layer(BASE_ENC(bdd_enc), name.c_str());
+  prop_set_be_fsm(self, BeFsm_create_from_sexp_fsm(be_enc, bool_fsm), false);
+}
+
+void Prop_destroy_coi_for_bmc(Prop_ptr self) {
+  MarvoEnv_ptr env = Prop_get_env(self);
+  const std::string name = propfsm_coi_layer_name(self);
+  auto be_enc = BeFsm_get_be_encoding(self->be_fsm);
+  BaseEnc_remove_layer(BASE_ENC(be_enc), name.c_str());
+  BaseEnc_remove_layer(BASE_ENC(MarvoEnv_get_value(env, ENV_BDD_ENCODER)), name.c_str());
+  BaseEnc_remove_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(be_enc))), name.c_str());
+  auto st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  SymbTable_remove_layer(st, SymbTable_get_layer(st, name.c_str()));
+}
+
 // ---- Ground machines --------------------------------------------------------------------
 
 SexpFsm_ptr Prop_compute_ground_sexp_fsm(MarvoEnv_ptr env, Prop_ptr self) {
   if (opt_cone_of_influence(propfsm_opts(env))) Prop_apply_coi_for_scalar(env, self);
   if (self->scalar_fsm == nullptr) Prop_set_environment_fsms(env, self);
   return self->scalar_fsm;
+}
+
+BeFsm_ptr Prop_compute_ground_be_fsm(MarvoEnv_ptr env, Prop_ptr self) {
+  if (opt_cone_of_influence(propfsm_opts(env))) Prop_apply_coi_for_bmc(env, self);
+  if (self->be_fsm == nullptr) Prop_set_environment_fsms(env, self);
+  return self->be_fsm;
 }
 
 BddFsm_ptr Prop_compute_ground_bdd_fsm(MarvoEnv_ptr env, Prop_ptr self) {

@@ -66,6 +66,7 @@ void prop_set_environment_fsms(MarvoEnv_ptr env, Prop_ptr self);
 void prop_set_scalar_sexp_fsm(Prop_ptr self, SexpFsm_ptr fsm, bool duplicate);
 void prop_set_bool_sexp_fsm(Prop_ptr self, BoolSexpFsm_ptr fsm, bool duplicate);
 void prop_set_bdd_fsm(Prop_ptr self, BddFsm_ptr fsm, bool duplicate);
+void prop_set_be_fsm(Prop_ptr self, BeFsm_ptr fsm, bool duplicate);
 
 // Stores a cone the property computed (taken over): the property keeps a
 // reference to it until it is rebuilt or the property destroyed.
