@@ -265,6 +265,7 @@ public:
     void dump_trail_smtlib(bool atoms_only, bool mark_ghosts);
     dpll::GhostFilter* get_ghost_filter() const { return ghost_filter; }
     const Configuration::Dpll* get_config() const { return config; }
+    TermManager* get_term_manager() const { return term_manager; }
 
     // Theory-clause literal order: unassigned literals first; two literals
     // both unassigned or of the same value, the later on the trail first,

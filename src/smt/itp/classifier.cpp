@@ -6,12 +6,17 @@
 
 namespace zolt::itp {
 
-AtomClassifier::~AtomClassifier() = default;
-
 int AtomClassifier::new_group_index()
 {
     groups_.emplace_back();
-    return static_cast<int>(groups_.size()) - 1;
+    const int g = static_cast<int>(groups_.size()) - 1;
+    if (!undo_trail_.empty()) {
+        // A group made inside a backtrack point is emptied by its pop.
+        UndoCell cell;
+        cell.group = g;
+        undo_trail_.push_back(cell);
+    }
+    return g;
 }
 
 void AtomClassifier::add_atom_term(const Term_* atom, int g)

@@ -1,0 +1,263 @@
+#ifndef ZOLT_API_ENVIRONMENT_H
+#define ZOLT_API_ENVIRONMENT_H
+
+// One SMT solver instance: a private copy of a configuration, a term manager
+// of its own or a borrowed one, the preprocessing chain, the Tseitin CNF
+// generator, the CDCL engine with its theory manager, and an assertion stack
+// with backtrack points. Asserted formulas wait on the stack until a check
+// needs them; models, unsat cores, failed assumptions, theory lemmas and
+// interpolation groups describe the last check.
+
+#include "smt/api/cnfgenerator.h"
+#include "smt/api/configuration.h"
+#include "smt/dpll/dpllclause.h"
+#include "smt/dpll/dpllsolver.h"
+#include "smt/preprocessing/modelstore.h"
+#include "smt/itp/unsatcorestore.h"
+#include "smt/terms/utils/exception.h"
+#include "smt/terms/utils/logger.h"
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace zolt {
+
+class ConstraintEncoder;
+class DpllClauseSink;
+class FreeCoder;
+class NNFGenerator;
+class PolarityChecker;
+class RewriteStack;
+class StdTermSimplifier;
+class TermManager;
+class TermNormalizer;
+class TheoryManager;
+class ToplevelPropagator;
+namespace itp {
+class AtomClassifier;
+class AtomClassifierSink;
+} // namespace itp
+namespace proof {
+class Proof;
+}
+namespace dpll {
+class ExternalDpllInterface;
+}
+
+class Environment {
+public:
+    class error : public Exception {
+    public:
+        explicit error(const std::string& msg) : Exception(msg) {}
+    };
+
+    // The sink of the CNF generator when unsat cores or interpolation are
+    // on: through the classifying sink when there is a classifier, else
+    // straight to the engine's sink; clauses made are told to the core store.
+    class ClassifierSink {
+    public:
+        ClassifierSink(TermManager* mgr, itp::AtomClassifier* classifier, UnsatCoreStore* store,
+                       DpllClauseSink* sink);
+        ~ClassifierSink();
+        ClassifierSink(const ClassifierSink&) = delete;
+        ClassifierSink& operator=(const ClassifierSink&) = delete;
+
+        void begin_clause(bool flag);
+        void add_literal(const Term_* t, bool negated);
+        void create_label(const Term_* t);
+        dpll::Clause* end_clause();
+
+    private:
+        DpllClauseSink* sink_;
+        itp::AtomClassifierSink* classifier_sink_ = nullptr;
+        UnsatCoreStore* store_;
+    };
+
+    // The engine's stored theory lemmas, each as a disjunction of terms.
+    class theory_lemmas_iterator {
+    public:
+        theory_lemmas_iterator(const Environment* env, std::size_t pos) : env_(env), pos_(pos) {}
+        const Term_* const& operator*();
+        const Term_* const* operator->() { return &**this; }
+        theory_lemmas_iterator& operator++()
+        {
+            ++pos_;
+            return *this;
+        }
+        theory_lemmas_iterator operator++(int)
+        {
+            theory_lemmas_iterator old(*this);
+            ++pos_;
+            return old;
+        }
+        bool operator==(const theory_lemmas_iterator& o) const { return pos_ == o.pos_; }
+        bool operator!=(const theory_lemmas_iterator& o) const { return pos_ != o.pos_; }
+
+    private:
+        const Environment* env_;
+        std::size_t pos_;
+        const Term_* term_ = nullptr;
+    };
+
+    // The assumptions of the last check that its final conflict used, with
+    // the signs they were given.
+    class unsat_assumptions_iterator {
+    public:
+        unsat_assumptions_iterator(const Environment* env, std::size_t pos) : env_(env), pos_(pos) {}
+        const TheoryLit& operator*();
+        const TheoryLit* operator->() { return &**this; }
+        unsat_assumptions_iterator& operator++()
+        {
+            ++pos_;
+            return *this;
+        }
+        unsat_assumptions_iterator operator++(int)
+        {
+            unsat_assumptions_iterator old(*this);
+            ++pos_;
+            return old;
+        }
+        bool operator==(const unsat_assumptions_iterator& o) const { return pos_ == o.pos_; }
+        bool operator!=(const unsat_assumptions_iterator& o) const { return pos_ != o.pos_; }
+
+    private:
+        const Environment* env_;
+        std::size_t pos_;
+        TheoryLit lit_ = 0;
+    };
+
+    Environment(Configuration* config, bool allow_tracer);
+    Environment(Configuration* config, TermManager* shared, bool allow_tracer);
+    virtual ~Environment();
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+
+    // The assertion stack and checks.
+    virtual void assert_formula(const Term_* term);
+    virtual int check();
+    virtual void init();
+    virtual void do_reset();
+    virtual void reset_model();
+    virtual void reset_after_interrupted();
+    void push_backtrack_point();
+    void pop_backtrack_point();
+    unsigned num_backtrack_points() const;
+    int do_check();
+    int check_with_assumptions(const std::vector<TheoryLit>& lits);
+    void reset_assertions();
+    void do_assert_stack();
+    void do_assert_formula(const Term_* term, bool encode);
+    void add_preferred_for_branching(const Term_* term, lbool phase);
+    void clear_preferred_for_branching();
+    void set_termination_test(const TerminationTest* test);
+    void set_external_solver(dpll::ExternalDpllInterface* ext);
+    int assumption_restore_substituted(const Term_* term);
+
+    // Declarations.
+    const Symbol* declare_function(const std::string& name, const Type* type);
+    const Symbol* get_symbol(const std::string& name) const;
+    const Type* get_simple_type(const std::string& name) const;
+    const Type* get_enum_type(const std::string& name) const;
+    const Type* declare_simple_type(const std::string& name);
+    const Type* declare_enum_type(const std::string& name, const std::vector<std::string>& values);
+    const Type* get_compound_type(const std::vector<const Type*>& types);
+
+    // Models, cores, assumptions, lemmas and interpolation groups.
+    void compute_model();
+    const Term_* get_model_value(const Term_* term);
+    ModelStore::ModelIterator model_begin();
+    ModelStore::ModelIterator model_end();
+    void set_external_core_extractor(BooleanUnsatCoreExtractor* extractor);
+    UnsatCoreStore::iterator unsat_core_begin();
+    UnsatCoreStore::iterator unsat_core_end();
+    theory_lemmas_iterator theory_lemmas_begin() const { return theory_lemmas_iterator(this, 0); }
+    theory_lemmas_iterator theory_lemmas_end() const;
+    unsat_assumptions_iterator unsat_assumptions_begin() const { return unsat_assumptions_iterator(this, 0); }
+    unsat_assumptions_iterator unsat_assumptions_end() const
+    {
+        return unsat_assumptions_iterator(this, failed_assumptions.size());
+    }
+    int new_interpolation_group();
+    void set_interpolation_group(int group);
+    const Term_* get_interpolant(const std::vector<int>& A_groups);
+
+    // Read access.
+    TermManager* get_term_manager() const { return term_manager; }
+    const Configuration* get_config() const { return &config; }
+    DpllSolver* get_dpll() const { return dpll; }
+    TheoryManager* get_theory_manager() const { return theory_manager; }
+    Logger& get_logger() { return logger; }
+    int get_status() const { return status; }
+    const std::vector<const Term_*>& get_assertion_stack() const { return assertion_stack; }
+    uint64_t get_asserted_count() const { return asserted_count; }
+    const std::vector<const Term_*>& get_label_stack() const { return label_stack; }
+    itp::AtomClassifier* get_classifier() const { return classifier; }
+    UnsatCoreStore* get_unsat_core_store() const { return unsat_core_store; }
+    ModelStore* get_model_store() const { return model_store; }
+    bool is_interrupted() const { return interrupted; }
+
+protected:
+    void construct(Configuration* config, bool allow_tracer, bool owned);
+    void open_tracer(bool allow_tracer);
+    void delete_components();
+    void do_push_backtrack_point();
+    void do_pop_backtrack_point();
+    void close_label();
+    // The number of open engine levels, or of labels with shallow points.
+    int32_t open_levels() const;
+    ConstraintEncoder* make_encoder();
+    void make_model_store();
+    void release_itp_proof();
+    // The encoding of an equivalence or equality to the CNF generator,
+    // unless it is true.
+    void assert_definition(const Term_* t);
+
+    Configuration config;
+    std::unique_ptr<std::streambuf> log_buf;
+    std::ostream log_stream;
+    Logger logger;
+    TermManager* term_manager = nullptr;
+    bool owns_term_manager = false;
+    StdTermSimplifier* simplifier = nullptr;
+    DpllSolver* dpll = nullptr;
+    dpll::ExternalDpllInterface* external_dpll = nullptr;
+    TheoryManager* theory_manager = nullptr;
+    int32_t unsat_level = -1;
+    int32_t false_group = -1;
+    const TerminationTest* termination_test = nullptr;
+    RewriteStack* rewrite_stack = nullptr;
+    ToplevelPropagator* toplevel_propagator = nullptr;
+    TermNormalizer* normalizer = nullptr;
+    FreeCoder* free_coder = nullptr;
+    ConstraintEncoder* encoder = nullptr;
+    PolarityChecker* polarity_checker = nullptr;
+    DpllClauseSink* clause_sink = nullptr;
+    CNFGenerator* cnf_generator = nullptr;
+    NNFGenerator* nnf_generator = nullptr;
+    ModelStore* model_store = nullptr;
+    UnsatCoreStore* unsat_core_store = nullptr;
+    std::vector<const Term_*> assertion_stack;
+    uint64_t asserted_count = 0;
+    std::vector<int32_t> group_stack;
+    std::vector<const Term_*> label_stack;
+    uint64_t label_counter = 1;
+    itp::AtomClassifier* classifier = nullptr;
+    ClassifierSink* classifier_sink = nullptr;
+    int32_t status = -1;
+    proof::Proof* itp_proof = nullptr;
+    bool interrupted = false;
+    // A failure while the stack was given to the engine: the engine may hold
+    // part of a formula that asserted_count already counts, so the next check
+    // rebuilds and replays the stack.
+    bool replay_pending = false;
+    // The engine's failed assumptions of the last check (emptied when the
+    // assertions were unsatisfiable already).
+    std::vector<dpll::Lit> failed_assumptions;
+};
+
+} // namespace zolt
+
+#endif

@@ -1,0 +1,77 @@
+#ifndef ZOLT_ITP_UNSATCORESTORE_H
+#define ZOLT_ITP_UNSATCORESTORE_H
+
+// The unsatisfiable core of the asserted formulas: every formula a solver
+// instance asserts is recorded with its backtrack points, and after an
+// unsatisfiable check the core is computed from labels that guard the
+// formulas (unsat_core_generation 3), from the leaves of the engine's
+// resolution proof, or by an external Boolean core extractor.
+
+#include "smt/dpll/dpllclause.h"
+#include "smt/terms/utils/exception.h"
+#include "smt/terms/utils/hashtable.h"
+
+#include <vector>
+
+namespace zolt {
+
+class DpllSolver;
+class Term_;
+
+class BooleanUnsatCoreExtractor {
+public:
+    virtual ~BooleanUnsatCoreExtractor() = default;
+    // The clauses as DIMACS numbers, the group of each (0: needs no
+    // formula); fills out with the groups of a core. False on failure.
+    virtual bool operator()(const std::vector<std::vector<int>>& clauses, const std::vector<int>& groups,
+                            std::vector<int>& out) = 0;
+};
+
+class UnsatCoreStore {
+public:
+    class error : public Exception {
+    public:
+        explicit error(const std::string& msg) : Exception(msg) {}
+    };
+    typedef hsh::HashSet<const Term_*>::const_iterator iterator;
+
+    explicit UnsatCoreStore(DpllSolver* solver);
+    ~UnsatCoreStore();
+    UnsatCoreStore(const UnsatCoreStore&) = delete;
+    UnsatCoreStore& operator=(const UnsatCoreStore&) = delete;
+
+    // The formula to assert in place of f.
+    const Term_* add_formula(const Term_* f);
+    void add_clause(dpll::Clause* c);
+    void get_assumptions(std::vector<dpll::Lit>& out) const;
+    void push_backtrack_point();
+    void pop_backtrack_point();
+    void set_trivial_unsat_core();
+    void set_external_core_extractor(BooleanUnsatCoreExtractor* e) { external_ = e; }
+    iterator begin();
+    iterator end();
+
+    static void clause_to_dimacs(const dpll::Clause* c, const hsh::HashSet<int>& excluded, std::vector<int>& out);
+
+private:
+    void compute();
+    void compute_from_labels();
+    void compute_from_proof();
+    void compute_external();
+    void invalidate();
+
+    DpllSolver* solver_;
+    hsh::HashSet<const Term_*> core_;
+    int trivial_index_ = -1;
+    std::vector<const Term_*> formulas_;
+    std::vector<dpll::Lit> labels_;
+    hsh::HashMap<dpll::Clause*, const Term_*> clause_formula_;
+    hsh::HashMap<const Term_*, hsh::HashSet<dpll::Clause*>> formula_clauses_;
+    bool core_valid_ = false;
+    bool use_labels_;
+    BooleanUnsatCoreExtractor* external_ = nullptr;
+};
+
+} // namespace zolt
+
+#endif
