@@ -1,0 +1,77 @@
+// What the files of the model checker share: a held BDD reference, the
+// managers of a machine's environment and the line guard of the parser's
+// current line.
+#ifndef TELD_CHECKER_CORE_MC_MCINT_H
+#define TELD_CHECKER_CORE_MC_MCINT_H
+
+#include "checker/core/dd/dd.h"
+#include "checker/core/enc/bdd/BddEnc.h"
+#include "checker/core/fsm/bdd/BddFsm.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/node.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/utils/StreamMgr.h"
+
+namespace mc {
+
+// One reference, released when the holder goes (also when a fatal report
+// unwinds past it).
+class Held {
+ public:
+  Held(DDMgr_ptr dd, bdd_handle b) : dd_(dd), b_(b) {}
+  ~Held() {
+    if (b_ != nullptr) bdd_free(dd_, b_);
+  }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  bdd_handle get() const { return b_; }
+  // For the accumulating operations, which replace the held BDD.
+  bdd_handle* ptr() { return &b_; }
+  void reset(bdd_handle b) {
+    if (b_ != nullptr) bdd_free(dd_, b_);
+    b_ = b;
+  }
+  bdd_handle release() {
+    bdd_handle b = b_;
+    b_ = nullptr;
+    return b;
+  }
+
+ private:
+  DDMgr_ptr dd_;
+  bdd_handle b_;
+};
+
+inline DDMgr_ptr dd_of(BddFsm_ptr fsm) { return BddEnc_get_dd_manager(BddFsm_get_bdd_encoding(fsm)); }
+inline MarvoEnv_ptr env_of(BddFsm_ptr fsm) { return DDMgr_get_environment(dd_of(fsm)); }
+inline OptsHandler_ptr opts_of(MarvoEnv_ptr env) { return OptsHandler_get_instance(env); }
+inline Logger_ptr logger_of(MarvoEnv_ptr env) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)); }
+inline ErrorMgr_ptr errmgr_of(MarvoEnv_ptr env) {
+  return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+}
+inline StreamMgr_ptr streams_of(MarvoEnv_ptr env) {
+  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+}
+inline MasterPrinter_ptr printer_of(MarvoEnv_ptr env) {
+  return static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+}
+
+// Sets the parser's line to a formula's and puts the old one back.
+class LineGuard {
+ public:
+  explicit LineGuard(node_ptr n) : saved_(marvo_yylineno) {
+    if (n != Nil) marvo_yylineno = node_get_lineno(n);
+  }
+  ~LineGuard() { marvo_yylineno = saved_; }
+  LineGuard(const LineGuard&) = delete;
+  LineGuard& operator=(const LineGuard&) = delete;
+
+ private:
+  int saved_;
+};
+
+}  // namespace mc
+
+#endif

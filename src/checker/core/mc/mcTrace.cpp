@@ -1,0 +1,107 @@
+// Traces from paths of BDDs: one assignment read out of every state and
+// input, the variables the picked cube leaves free included when the
+// option keeps single-value variables.
+#include <cstdint>
+
+#include "checker/core/compile/compile.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/compile/type_checking/TypeChecker.h"
+#include "checker/core/dd/AddArray.h"
+#include "checker/core/enc/BaseEnc.h"
+#include "checker/core/mc/mc.h"
+#include "checker/core/mc/mcInt.h"
+#include "checker/core/utils/WordNumber.h"
+#include "checker/core/utils/fatal.h"
+#include "checker/core/wff/ExprMgr.h"
+
+namespace {
+
+SymbType_ptr symbol_type(SymbTable_ptr st, node_ptr symbol) {
+  if (SymbTable_is_symbol_var(st, symbol)) return SymbTable_get_var_type(st, symbol);
+  if (SymbTable_is_symbol_define(st, symbol)) {
+    return TypeChecker_get_expression_type(SymbTable_get_type_checker(st), symbol, Nil);
+  }
+  error_unreachable_code();
+}
+
+node_ptr value_under(BddEnc_ptr enc, node_ptr symbol, SymbType_ptr type, add_handle cube) {
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  MarvoEnv_ptr env = DDMgr_get_environment(dd);
+  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  ExprMgr_ptr exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  AddArray_ptr bits = BddEnc_expr_to_addarray(enc, symbol, Nil);
+  node_ptr value = Nil;
+  if (SymbType_is_word(type)) {
+    const int width = AddArray_get_size(bits);
+    std::uint64_t v = 0;
+    // Most significant bit first.
+    for (int i = width - 1; i >= 0; --i) {
+      if (width > 1) v <<= 1;
+      add_handle r = add_if_then(dd, cube, AddArray_get_n(bits, i));
+      if (add_value(dd, r) == ExprMgr_true(exprs)) v += 1;
+      add_free(dd, r);
+    }
+    auto words = static_cast<WordNumberMgr_ptr>(MarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR));
+    WordNumber_ptr number = WordNumberMgr_integer_to_word_number(words, v, width);
+    value = NodeMgr_find_node(nodes, SymbType_is_signed_word(type) ? NUMBER_SIGNED_WORD : NUMBER_UNSIGNED_WORD,
+                              reinterpret_cast<node_ptr>(number), Nil);
+  } else {
+    add_handle r = add_if_then(dd, cube, AddArray_get_n(bits, 0));
+    value = add_value(dd, r);
+    add_free(dd, r);
+  }
+  AddArray_destroy(dd, bits);
+  return value;
+}
+
+void put_values(Trace_ptr trace, TraceIter step, BddEnc_ptr enc, bdd_handle b, NodeList_ptr symbols) {
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  MarvoEnv_ptr env = DDMgr_get_environment(dd);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  const bool keep_all = opt_keep_single_value_vars(mc::opts_of(env));
+  bdd_handle one = bdd_get_one_sparse_sat(dd, b);
+  add_handle cube = bdd_to_add(dd, one);
+  bdd_free(dd, one);
+  add_handle support = add_support(dd, cube);
+  ListIter it;
+  NODE_LIST_FOREACH(symbols, it) {
+    node_ptr symbol = static_cast<node_ptr>(NodeList_get_elem_at(symbols, it));
+    node_ptr name = node_get_type(symbol) == NEXT ? car(symbol) : symbol;
+    SymbType_ptr type = symbol_type(st, name);
+    if (!Compile_is_expr_booleanizable(st, name, false, nullptr)) continue;
+    if (!keep_all && !BddEnc_is_var_in_cube(enc, name, support)) continue;
+    Trace_step_put_value(trace, step, symbol, value_under(enc, name, type, cube));
+  }
+  add_free(dd, support);
+  add_free(dd, cube);
+}
+
+}  // namespace
+
+void Mc_trace_step_put_state_from_bdd(Trace_ptr trace, TraceIter step, BddEnc_ptr enc, bdd_handle bdd) {
+  put_values(trace, step, enc, bdd, Trace_get_sf_vars(trace));
+}
+
+void Mc_trace_step_put_input_from_bdd(Trace_ptr trace, TraceIter step, BddEnc_ptr enc, bdd_handle bdd) {
+  put_values(trace, step, enc, bdd, Trace_get_i_vars(trace));
+}
+
+void Mc_fill_trace_from_bdd_state_input_list(BddEnc_ptr enc, Trace_ptr trace, node_ptr list) {
+  if (list == Nil) return;
+  Mc_trace_step_put_state_from_bdd(trace, Trace_first_iter(trace), enc, reinterpret_cast<bdd_handle>(car(list)));
+  for (node_ptr l = cdr(list); l != Nil && cdr(l) != Nil; l = cdr(cdr(l))) {
+    TraceIter step = Trace_append_step(trace);
+    Mc_trace_step_put_input_from_bdd(trace, step, enc, reinterpret_cast<bdd_handle>(car(l)));
+    Mc_trace_step_put_state_from_bdd(trace, step, enc, reinterpret_cast<bdd_handle>(car(cdr(l))));
+  }
+}
+
+Trace_ptr Mc_create_trace_from_bdd_state_input_list(BddEnc_ptr enc, NodeList_ptr symbols, const char* desc,
+                                                    TraceType type, node_ptr list) {
+  if (list == Nil) return nullptr;
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  Trace_ptr trace = Trace_create(st, desc, type, symbols, false);
+  Mc_fill_trace_from_bdd_state_input_list(enc, trace, list);
+  return trace;
+}
