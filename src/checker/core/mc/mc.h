@@ -111,4 +111,26 @@ bool check_AG_only(BddFsm_ptr fsm, BddEnc_ptr enc, const McSpec* spec, node_ptr 
 // The warning of a formula that is not AG-only.
 void Mc_warning_non_ag_only_spec(MarvoEnv_ptr env, const McSpec* spec);
 
+// ---- Verifiers of properties -------------------------------------------------------
+// On the property's ground BDD machine, with the symbols of its scalar
+// machine (or the environment's) in the traces; the verdict, number and
+// trace id go to the property.
+typedef struct Prop_TAG* Prop_ptr;
+void Mc_CheckCTLSpec(MarvoEnv_ptr env, Prop_ptr prop);
+void Mc_CheckCompute(MarvoEnv_ptr env, Prop_ptr prop);
+void Mc_CheckAGOnlySpec(MarvoEnv_ptr env, Prop_ptr prop);
+// "specification ", the property, " "; "invariant ", the property; "the
+// result of ", the property.
+void print_spec(OStream_ptr out, Prop_ptr prop, int method);
+void print_invar(OStream_ptr out, Prop_ptr prop, int method);
+void print_compute(OStream_ptr out, Prop_ptr prop, int method);
+// The McSpec of a property (its printing with the given method).
+struct McPropPrint {
+  Prop_ptr prop;
+  int method;
+};
+McSpec Mc_spec_of_prop(Prop_ptr prop, McPropPrint* printing);
+// Copies a verdict record's results to the property.
+void Mc_spec_to_prop(const McSpec* spec, Prop_ptr prop);
+
 #endif

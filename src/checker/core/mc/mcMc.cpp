@@ -1,6 +1,8 @@
 // The verifiers of CTL, COMPUTE and AG-only properties on a BDD machine:
 // the verdict line, the property's status and, for a violation, a
 // counterexample trace registered with the trace manager and printed.
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "checker/core/compile/compile.h"
@@ -10,10 +12,30 @@
 
 using mc::Held;
 
+
+namespace {
+
+// The property as its printer writes it.
+std::string spec_text(const McSpec* spec) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* mem = open_memstream(&buffer, &size);
+  OStream_ptr stream = OStream_create(mem);
+  spec->print(stream, spec->print_arg);
+  OStream_destroy_safe(stream);
+  std::fclose(mem);
+  std::string text(buffer, size);
+  std::free(buffer);
+  return text;
+}
+
+}  // namespace
+
+// One blank between the property and the verdict: the formula printer of
+// properties ends in a blank already, the other printers do not.
 void mc_print_spec(OStream_ptr out, const McSpec* spec) {
-  OStream_printf(out, "specification ");
-  spec->print(out, spec->print_arg);
-  OStream_printf(out, " ");
+  const std::string text = spec_text(spec);
+  OStream_printf(out, "specification %s%s", text.c_str(), !text.empty() && text.back() == ' ' ? "" : " ");
 }
 
 void mc_print_invar(OStream_ptr out, const McSpec* spec) {
@@ -22,8 +44,8 @@ void mc_print_invar(OStream_ptr out, const McSpec* spec) {
 }
 
 void mc_print_compute(OStream_ptr out, const McSpec* spec) {
-  OStream_printf(out, "the result of ");
-  spec->print(out, spec->print_arg);
+  const std::string text = spec_text(spec);
+  OStream_printf(out, "the result of %s%s", text.c_str(), !text.empty() && text.back() == ' ' ? "" : " ");
 }
 
 void Mc_warning_non_ag_only_spec(MarvoEnv_ptr env, const McSpec* spec) {

@@ -17,6 +17,7 @@
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/fsm/bdd/BddFsm.h"
 #include "checker/core/mc/mc.h"
+#include "checker/core/prob/prop/Prop.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/wff/ExprMgr.h"
 
@@ -30,6 +31,10 @@ class McTest : public FlatModelTest {
   // Destroys the machines and the encodings; nothing may be left
   // referenced then.
   void release_machine() {
+    for (Prop_ptr p : props_made) Prop_destroy(p);
+    props_made.clear();
+    if (MarvoEnv_get_value(env, ENV_BDD_FSM) == fsm) MarvoEnv_remove_value(env, ENV_BDD_FSM);
+    if (MarvoEnv_get_value(env, ENV_SEXP_FSM) == sexp) MarvoEnv_remove_value(env, ENV_SEXP_FSM);
     if (fsm != nullptr) BddFsm_destroy(fsm);
     if (sexp != nullptr) SexpFsm_destroy(sexp);
     fsm = nullptr;
@@ -93,6 +98,16 @@ class McTest : public FlatModelTest {
     return s;
   }
 
+  // A property of the formula over the fixture's machines, which become
+  // the environment's.
+  Prop_ptr property(node_ptr formula, PropType type) {
+    MarvoEnv_set_value(env, ENV_BDD_FSM, fsm);
+    MarvoEnv_set_value(env, ENV_SEXP_FSM, sexp);
+    Prop_ptr p = Prop_create_partial(env, formula, type);
+    props_made.push_back(p);
+    return p;
+  }
+
   TraceMgr_ptr traces() { return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)); }
   Trace_ptr trace_of(const McSpec& s) {
     return s.trace > 0 ? TraceMgr_get_trace_at_index(traces(), s.trace - 1) : nullptr;
@@ -134,6 +149,7 @@ class McTest : public FlatModelTest {
   BddFsm_ptr fsm = nullptr;
   NodeList_ptr symbols = nullptr;
   node_ptr printing = Nil;
+  std::vector<Prop_ptr> props_made;
 };
 
 #endif

@@ -220,8 +220,11 @@ TEST_F(PropTest, VerifyDispatchesUncheckedPropertiesOnly) {
   Prop_verify(ctl);
   EXPECT_EQ(err_text(), "");
   Prop_set_status(ctl, Prop_Unchecked);
-  Prop_verify(ctl);
-  EXPECT_TRUE(has(err_text(), "WARNING"));
+  // Without a model the CTL verifier stops with the compiler's hint.
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Prop_verify(ctl); }));
+  const std::string reported = err_text();
+  EXPECT_TRUE(has(reported, "WARNING"));
+  EXPECT_TRUE(has(reported, "A model must be built before."));
 
   // PSL outside both subsets is not supported.
   Prop_ptr text = parsed("always (b abort x = 1)", Prop_Psl);

@@ -3,10 +3,7 @@
 
 namespace prop_pending {
 
-void Mc_CheckCTLSpec(MarvoEnv_ptr, Prop_ptr) {}
-void Mc_CheckAGOnlySpec(MarvoEnv_ptr, Prop_ptr) {}
 void Mc_CheckInvar(MarvoEnv_ptr, Prop_ptr) {}
-void Mc_CheckCompute(MarvoEnv_ptr, Prop_ptr) {}
 void Ltl_CheckLtlSpec(MarvoEnv_ptr, Prop_ptr) {}
 
 }  // namespace prop_pending

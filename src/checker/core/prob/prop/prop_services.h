@@ -1,5 +1,5 @@
 // Services of packages that are not built yet, which verifying a property
-// calls: the BDD model-checking engines. Each stands in its place, leaves
+// calls: the BDD engines of invariants and LTL. Each stands in its place, leaves
 // the property unchecked and does nothing else.
 //
 // Each sits in namespace prop_pending and is called unqualified. A package
@@ -14,12 +14,7 @@
 
 namespace prop_pending {
 
-// CTL (and PSL of the branching-time subset) with BDDs.
-void Mc_CheckCTLSpec(MarvoEnv_ptr env, Prop_ptr prop);
-// AG-only CTL over the reachable states.
-void Mc_CheckAGOnlySpec(MarvoEnv_ptr env, Prop_ptr prop);
 void Mc_CheckInvar(MarvoEnv_ptr env, Prop_ptr prop);
-void Mc_CheckCompute(MarvoEnv_ptr env, Prop_ptr prop);
 // LTL (and PSL of the handled linear subset) with BDDs.
 void Ltl_CheckLtlSpec(MarvoEnv_ptr env, Prop_ptr prop);
 
