@@ -1,0 +1,133 @@
+// The records behind the flat interface's configuration and env handles,
+// and the helpers its functions share: handle conversion, the guard that
+// turns solver exceptions into error values, and malloc result buffers.
+#ifndef ZOLT_API_ZOLTRIXRECORDS_H
+#define ZOLT_API_ZOLTRIXRECORDS_H
+
+#include "smt/api/configuration.h"
+#include "smt/api/configurationsetter.h"
+#include "smt/api/zoltrix.h"
+#include "smt/rewriting/stdtermsimplifier.h"
+#include "smt/terms/termmanager.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zolt {
+
+class CConfigurationSetter : public ConfigurationSetter {
+public:
+    ~CConfigurationSetter() override;
+};
+
+namespace flat {
+
+struct ConfigRecord {
+    ConfigRecord() { setter.initialize_options(); }
+    Configuration config;
+    CConfigurationSetter setter;
+};
+
+// What an env needs of a solver instance for building and reading terms: a
+// private copy of its configuration and a term manager, owned (with the
+// standard simplifier installed) or borrowed from a sibling. The solving
+// components are not there yet.
+class InstanceStandIn {
+public:
+    InstanceStandIn(const Configuration* config, TermManager* shared);
+    ~InstanceStandIn();
+    InstanceStandIn(const InstanceStandIn&) = delete;
+    InstanceStandIn& operator=(const InstanceStandIn&) = delete;
+
+    TermManager* get_term_manager() const { return term_manager_; }
+    const Symbol* declare_function(const std::string& name, const Type* t)
+    {
+        return term_manager_->make_symbol(name, t);
+    }
+    const Symbol* get_symbol(const std::string& name) const
+    {
+        return term_manager_->get_signature()->get_symbol(name.c_str());
+    }
+
+private:
+    Configuration config_;
+    std::unique_ptr<TermManager> own_term_manager_;
+    TermManager* term_manager_ = nullptr;
+    std::unique_ptr<StdTermSimplifier> simplifier_;
+};
+
+struct EnvRecord {
+    std::unique_ptr<InstanceStandIn> instance;
+    std::string last_error;
+    // Two bits per term identifier, lent to one walk at a time.
+    std::vector<bool> marks;
+    bool marks_free = true;
+};
+
+inline EnvRecord* rec(zolt_env e) { return static_cast<EnvRecord*>(e.impl); }
+inline TermManager* tmgr(zolt_env e) { return rec(e)->instance->get_term_manager(); }
+
+inline const Term_* T(zolt_term t) { return static_cast<const Term_*>(t.impl); }
+inline const Symbol* S(zolt_decl d) { return static_cast<const Symbol*>(d.impl); }
+inline const Type* Y(zolt_type t) { return static_cast<const Type*>(t.impl); }
+inline zolt_term H(const Term_* t) { return zolt_term{const_cast<Term_*>(t)}; }
+inline zolt_decl H(const Symbol* s) { return zolt_decl{const_cast<Symbol*>(s)}; }
+inline zolt_type H(const Type* t) { return zolt_type{const_cast<Type*>(t)}; }
+
+// Runs f; a solver exception becomes err, its message kept in the env.
+template <class R, class F>
+R guarded(zolt_env e, R err, F&& f)
+{
+    try {
+        return f();
+    } catch (const Exception& x) {
+        rec(e)->last_error = x.get_msg();
+        return err;
+    }
+}
+
+// The same without keeping the message.
+template <class R, class F>
+R guarded_silent(R err, F&& f)
+{
+    try {
+        return f();
+    } catch (const Exception&) {
+        return err;
+    }
+}
+
+// n bytes from malloc (one for n = 0); "malloc() failed" when there are none.
+inline void* alloc_buffer(std::size_t n)
+{
+    void* p = std::malloc(n ? n : 1);
+    if (!p) {
+        throw Exception("malloc() failed");
+    }
+    return p;
+}
+
+inline char* copy_text(const std::string& s)
+{
+    char* p = static_cast<char*>(alloc_buffer(s.size() + 1));
+    std::memcpy(p, s.c_str(), s.size() + 1);
+    return p;
+}
+
+template <class H_, class X>
+H_* copy_handles(const std::vector<X>& xs)
+{
+    H_* p = static_cast<H_*>(alloc_buffer(xs.size() * sizeof(H_)));
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        p[i] = H(xs[i]);
+    }
+    return p;
+}
+
+} // namespace flat
+} // namespace zolt
+
+#endif
