@@ -1,6 +1,9 @@
 // The array theory solver front: forwards the theory-solver operations to
-// the array solver and answers atom ownership, alien terms and proofs itself.
+// the array solver of its mode and answers atom ownership, alien terms,
+// proofs and interpolants itself.
 #include "smt/theory/arrays/arrsolverinterface.h"
+
+#include "smt/theory/arrays/arrinterpolator.h"
 
 #include "smt/itp/proofmanager.h"
 #include "smt/terms/symboltag.h"
@@ -11,11 +14,12 @@ namespace zolt {
 ArrSolverInterface::ArrSolverInterface(Configuration::Theory::Arr* s, TermManager* mgr, TheorySolver* euf)
     : TheorySolver(mgr), settings(s), mode(s->mode)
 {
-    // Lemmas on demand (mode 1) is not part of this program yet.
-    if (mode == 1) {
-        throw error("arr: theory.arr.mode 1 (lemmas on demand) is not supported");
-    }
     auto* e = dynamic_cast<EufSolverInterface*>(euf);
+    if (mode == 1) {
+        lod_solver = new arr::ArraySolverLOD(settings, mgr, e);
+        lod_solver->set_logger(logger_);
+        return;
+    }
     if (!e) {
         throw error("arr: the array solver needs the EUF theory solver");
     }
@@ -23,7 +27,12 @@ ArrSolverInterface::ArrSolverInterface(Configuration::Theory::Arr* s, TermManage
     arr_solver->set_logger(logger_);
 }
 
-ArrSolverInterface::~ArrSolverInterface() { delete arr_solver; }
+ArrSolverInterface::~ArrSolverInterface()
+{
+    delete interpolator;
+    delete arr_solver;
+    delete lod_solver;
+}
 
 const char* ArrSolverInterface::get_name() const { return "arr"; }
 bool ArrSolverInterface::is_euf_extension() const { return true; }
@@ -31,26 +40,45 @@ bool ArrSolverInterface::is_euf_extension() const { return true; }
 void ArrSolverInterface::set_logger(Logger* l)
 {
     TheorySolver::set_logger(l);
-    arr_solver->set_logger(l);
+    if (lod_solver) {
+        lod_solver->set_logger(l);
+    } else {
+        arr_solver->set_logger(l);
+    }
 }
 
-void ArrSolverInterface::set_termination_test(const TerminationTest* t) { arr_solver->set_termination_test(t); }
+void ArrSolverInterface::set_termination_test(const TerminationTest* t)
+{
+    if (lod_solver) {
+        lod_solver->set_termination_test(t);
+    } else {
+        arr_solver->set_termination_test(t);
+    }
+}
 
 void ArrSolverInterface::set_polarity_checker(const PolarityChecker* p)
 {
     TheorySolver::set_polarity_checker(p);
-    arr_solver->set_polarity_checker(p);
+    if (arr_solver) {
+        arr_solver->set_polarity_checker(p);
+    }
 }
 
 void ArrSolverInterface::set_classifier(itp::AtomClassifier* c)
 {
     TheorySolver::set_classifier(c);
-    arr_solver->set_classifier(c);
+    if (lod_solver) {
+        lod_solver->set_classifier(c);
+    } else {
+        arr_solver->set_classifier(c);
+    }
 }
 
 void ArrSolverInterface::set_model_computer(arr::ModelComputer* mc)
 {
-    if (settings->owner->owner->model_generation) {
+    if (lod_solver) {
+        lod_solver->set_model_computer(mc);
+    } else if (settings->owner->owner->model_generation) {
         arr_solver->set_model_computer(mc);
     }
 }
@@ -70,6 +98,9 @@ std::pair<bool, bool> ArrSolverInterface::tell_atom(const Term_* atom)
     if (shown(4)) {
         log(4, "ARR") << "tell_atom: " << atom->to_str() << endlog;
     }
+    if (lod_solver) {
+        return lod_solver->tell_atom(atom);
+    }
     bool owned = should_own(atom);
     bool handled = arr_solver->tell_atom(atom);
     if (shown(4)) {
@@ -79,52 +110,126 @@ std::pair<bool, bool> ArrSolverInterface::tell_atom(const Term_* atom)
     return {owned, handled};
 }
 
-void ArrSolverInterface::retract_atom(const Term_* atom) { arr_solver->retract_atom(atom); }
-
-void ArrSolverInterface::new_decision_level() { abstract_model_built = false; }
-
-void ArrSolverInterface::cancel_until(int)
+void ArrSolverInterface::retract_atom(const Term_* atom)
 {
-    abstract_model_built = false;
-    arr_solver->set_ready(false);
+    if (lod_solver) {
+        lod_solver->retract_atom(atom);
+    } else {
+        arr_solver->retract_atom(atom);
+    }
 }
 
-void ArrSolverInterface::push_backtrack_point() {}
-void ArrSolverInterface::pop_backtrack_point() {}
-bool ArrSolverInterface::assume(TheoryLit) { return true; }
+void ArrSolverInterface::new_decision_level()
+{
+    abstract_model_built = false;
+    if (lod_solver) {
+        lod_solver->new_decision_level();
+    }
+}
+
+void ArrSolverInterface::cancel_until(int level)
+{
+    abstract_model_built = false;
+    if (lod_solver) {
+        lod_solver->cancel_until(level);
+    } else {
+        arr_solver->set_ready(false);
+    }
+}
+
+void ArrSolverInterface::push_backtrack_point()
+{
+    if (lod_solver) {
+        lod_solver->push_backtrack_point();
+    }
+}
+
+void ArrSolverInterface::pop_backtrack_point()
+{
+    if (lod_solver) {
+        lod_solver->pop_backtrack_point();
+    }
+}
+
+bool ArrSolverInterface::assume(TheoryLit lit)
+{
+    if (lod_solver) {
+        lod_solver->assume(lit);
+    }
+    return true;
+}
+
 bool ArrSolverInterface::assume(TheoryEq*) { return true; }
 
 bool ArrSolverInterface::check(bool approx)
 {
+    // In an interpolation query, lemmas stay within one partition unless the
+    // check follows an abstract-model request of model-based combination.
     if (settings->owner->owner->interpolation) {
-        arr_solver->set_only_local_lemmas(approx || !abstract_model_built);
+        const bool local = approx || !abstract_model_built;
+        if (lod_solver) {
+            lod_solver->set_only_local_lemmas(local);
+        } else {
+            arr_solver->set_only_local_lemmas(local);
+        }
     }
-    return arr_solver->check(approx);
+    return lod_solver ? lod_solver->check(approx) : arr_solver->check(approx);
 }
 
-void ArrSolverInterface::get_conflict(std::vector<TheoryLit>&) {}
+void ArrSolverInterface::get_conflict(std::vector<TheoryLit>& out)
+{
+    if (lod_solver) {
+        lod_solver->get_conflict(out);
+    }
+}
 
-bool ArrSolverInterface::has_lemmas() { return arr_solver->has_lemmas(); }
+bool ArrSolverInterface::has_lemmas() { return lod_solver ? lod_solver->has_lemmas() : arr_solver->has_lemmas(); }
 
-TheoryLemmaInfo ArrSolverInterface::get_lemma(std::vector<TheoryLit>& out) { return arr_solver->get_lemma(out); }
+TheoryLemmaInfo ArrSolverInterface::get_lemma(std::vector<TheoryLit>& out)
+{
+    return lod_solver ? lod_solver->get_lemma(out) : arr_solver->get_lemma(out);
+}
 
-proof::Proof* ArrSolverInterface::get_lemma_proof(void*) { return arr_solver->get_last_lemma_proof(); }
+proof::Proof* ArrSolverInterface::get_lemma_proof(void* key)
+{
+    return lod_solver ? lod_solver->get_lemma_proof(key) : arr_solver->get_last_lemma_proof();
+}
 
-void ArrSolverInterface::retract_lemma(void* key) { arr_solver->retract_lemma(key); }
+void ArrSolverInterface::retract_lemma(void* key)
+{
+    if (arr_solver) {
+        arr_solver->retract_lemma(key);
+    }
+}
 
-void ArrSolverInterface::build_model() { arr_solver->build_model(); }
+void ArrSolverInterface::build_model()
+{
+    if (lod_solver) {
+        lod_solver->build_model();
+    } else {
+        arr_solver->build_model();
+    }
+}
 
-const Term_* ArrSolverInterface::get_model_value(const Term_* t) { return arr_solver->get_model_value(t); }
+const Term_* ArrSolverInterface::get_model_value(const Term_* t)
+{
+    return lod_solver ? lod_solver->get_model_value(t) : arr_solver->get_model_value(t);
+}
 
 void ArrSolverInterface::build_abstract_model()
 {
     abstract_model_built = true;
-    arr_solver->set_ready(true);
-    arr_solver->build_abstract_model();
+    if (arr_solver) {
+        arr_solver->set_ready(true);
+        arr_solver->build_abstract_model();
+    }
 }
 
 lbool ArrSolverInterface::equal_in_model(const Term_* a, const Term_* b)
 {
+    if (lod_solver) {
+        return l_Undef;
+    }
     return arr_solver->equal_in_model(a, b) ? l_True : l_False;
 }
 
@@ -151,7 +256,18 @@ bool ArrSolverInterface::is_alien(const Term_* t)
     return alien;
 }
 
-TheorySolver::Stats ArrSolverInterface::get_stats() const { return arr_solver->get_stats(); }
+TheorySolver::Stats ArrSolverInterface::get_stats() const
+{
+    return lod_solver ? lod_solver->get_stats() : arr_solver->get_stats();
+}
+
+const Term_* ArrSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p)
+{
+    if (!interpolator) {
+        interpolator = new arr::Interpolator(mgr_);
+    }
+    return interpolator->get_interpolant(c, p);
+}
 
 ExternalProof* ArrSolverInterface::get_external_proof(ProofManager* pm, proof::Proof* p)
 {

@@ -1,13 +1,19 @@
 // The array theory solver front: the theory-solver interface over the array
-// solver chosen once by theory.arr.mode.
+// solver chosen once by theory.arr.mode (lemmas on demand in mode 1, axiom
+// instantiation otherwise), and the interpolants of its lemmas.
 #ifndef ZOLT_THEORY_ARRAYS_ARRSOLVERINTERFACE_H
 #define ZOLT_THEORY_ARRAYS_ARRSOLVERINTERFACE_H
 
 #include "smt/api/configuration.h"
 #include "smt/dpll/theorysolver.h"
 #include "smt/theory/arrays/arrsolver.h"
+#include "smt/theory/arrays/arrsolverlod.h"
 
 namespace zolt {
+
+namespace arr {
+class Interpolator;
+}
 
 class ArrSolverInterface : public TheorySolver {
 public:
@@ -40,11 +46,13 @@ public:
     bool is_alien(const Term_* t) override;
     Stats get_stats() const override;
     void set_classifier(itp::AtomClassifier* c) override;
+    const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override;
     ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* p) override;
 
     void set_model_computer(arr::ModelComputer* mc);
     bool should_own(const Term_* atom) const;
     arr::Solver* get_arr_solver() const { return arr_solver; }
+    arr::ArraySolverLOD* get_lod_solver() const { return lod_solver; }
 
 private:
     bool shown(int level) const;
@@ -52,6 +60,8 @@ private:
     Configuration::Theory::Arr* settings;
     int mode;
     arr::Solver* arr_solver = nullptr;
+    arr::ArraySolverLOD* lod_solver = nullptr;
+    arr::Interpolator* interpolator = nullptr;
     bool abstract_model_built = false;
 };
 

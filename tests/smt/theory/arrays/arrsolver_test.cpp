@@ -457,8 +457,6 @@ TEST_F(ArrTest, ModelEvaluatorRewritesBottomUp)
 
 TEST_F(ArrTest, FrontAnswersAndProofs)
 {
-    cfg.theory.arr.mode = 1;
-    EXPECT_NE(error_of<zolt::TheorySolver::error>([&] { make(); }), "<no error>");
     cfg.theory.arr.mode = 0;
     cfg.proof_generation = true;
     make();
