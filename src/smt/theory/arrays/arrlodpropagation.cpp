@@ -6,6 +6,7 @@
 #include "smt/itp/classifier.h"
 #include "smt/terms/symboltag.h"
 #include "smt/theory/arrays/arrsolver.h"
+#include "smt/theory/euf/eufsolverinterface.h"
 
 namespace zolt::arr {
 
@@ -39,6 +40,20 @@ bool lod_intersect(std::vector<int>& g, hsh::HashSet<int>& groups)
 }
 
 } // namespace
+
+// An array-valued element is compared by its class in the EUF closure: the
+// model has no array values during the check, and values built from the
+// terms would keep two arrays apart after a lemma has made them equal, which
+// would hand out the same lemma forever.
+const Term_* ArraySolverLOD::element_value(const Term_* t)
+{
+    if (is_array_sort(mgr, sort_of(t))) {
+        if (const Term_* r = euf_solver->get_solver()->get_representative(t)) {
+            return r;
+        }
+    }
+    return value(t);
+}
 
 bool ArraySolverLOD::check_queue()
 {
@@ -75,15 +90,15 @@ bool ArraySolverLOD::check_queue()
             model_builder->add_read(r, c);
         }
         const Term_* vi = value(r->get_child(1));
-        const Term_* vr = value(r);
-        if (is_const(c) && value(c->get_child(0)) != vr) {
+        const Term_* vr = element_value(r);
+        if (is_const(c) && element_value(c->get_child(0)) != vr) {
             const_conflict(item);
             return false;
         }
         auto& m = reached[c];
         auto y = m.find(vi);
         if (y != m.end()) {
-            if (value(y->second.read) != vr) {
+            if (element_value(y->second.read) != vr) {
                 const ToCheck recorded = y->second;
                 read_conflict(item, recorded);
                 return false;

@@ -217,6 +217,15 @@ bool ArraySolverLOD::do_tell_array_term(const Term_* t, const Term_* atom)
         atoms.insert(atom);
         return true;
     }
+    if (mgr->is_uninterpreted_function(s)) {
+        for (const Term_* c : *t) {
+            if (is_array_sort(mgr, sort_of(c))) {
+                ++fun_apps[t];
+                return true;
+            }
+        }
+        return false;
+    }
     if (is_const(t)) {
         ++const_refs[t];
         const_base[t] = t;
@@ -263,6 +272,12 @@ void ArraySolverLOD::do_remove_array_term(const Term_* t, const Term_* atom)
             if (it->second.empty()) {
                 read_atoms.erase(t);
             }
+        }
+        return;
+    }
+    if (auto it = fun_apps.find(t); it != fun_apps.end()) {
+        if (--it->second == 0) {
+            fun_apps.erase(t);
         }
         return;
     }
@@ -425,7 +440,7 @@ void ArraySolverLOD::add_const_base_lemmas()
                 continue;
             }
             const Term_* u = other->second->get_child(0);
-            if (value(u) == value(v)) {
+            if (element_value(u) == element_value(v)) {
                 continue;
             }
             lemma.clear();
@@ -463,14 +478,36 @@ bool ArraySolverLOD::check(bool approx)
         return true;
     }
     add_const_base_lemmas();
+    add_argument_equalities();
 
     scratch_cc.push_checkpoint();
     reached.clear();
     queue.clear();
     const std::size_t mark = lemmas.size();
     reads.clear();
+    bool nested = false;
     for (const auto& e : read_atoms) {
         reads.push_back(e.first);
+        nested = nested || is_array_sort(mgr, sort_of(e.first));
+    }
+    // Reads of arrays of arrays are arrays themselves: two of them are equal
+    // by congruence once their indices are. The closure learns that from
+    // the equalities of the trail between other terms, so that reads cross
+    // such arrays too; its explanations are literals of the trail as well.
+    if (nested) {
+        for (const Term_* r : reads) {
+            if (is_array_sort(mgr, sort_of(r))) {
+                scratch_cc.tell_atom(r);
+            }
+        }
+        for (TheoryLit l : trail) {
+            const Term_* atom = tlit_atom(l);
+            if (l != tlit_Undef && !tlit_negated(l) && mgr->is_equality(atom->get_symbol()) &&
+                atom->get_arity() == 2 && !is_array_eq(atom)) {
+                scratch_cc.tell_atom(atom);
+                scratch_cc.push_constraint(atom, true);
+            }
+        }
     }
     for (TheoryLit l : trail) {
         if (l != tlit_Undef && !tlit_negated(l) && is_array_eq(tlit_atom(l))) {
@@ -518,9 +555,101 @@ bool ArraySolverLOD::check(bool approx)
         if (!ended && !check_queue() && keep()) {
             move_lemma();
         }
+        if (model_builder) {
+            add_model_bases();
+        }
     }
     scratch_cc.backtrack(1);
     return true;
+}
+
+// Arrays are compared by reads only where an equality between them is
+// registered: two arrays at one argument position of applications of one
+// function that the EUF model keeps apart get their equality registered,
+// with its extensionality lemma, so that the search decides it. Without it,
+// f(write(a, i, read(a, i))) != f(a) would be satisfiable.
+void ArraySolverLOD::add_argument_equalities()
+{
+    euf::Solver* cc = euf_solver->get_solver();
+    std::vector<const Term_*> apps;
+    for (const auto& e : fun_apps) {
+        apps.push_back(e.first);
+    }
+    std::sort(apps.begin(), apps.end(), [](const Term_* x, const Term_* y) { return x->get_id() < y->get_id(); });
+    for (std::size_t p = 0; p < apps.size(); ++p) {
+        for (std::size_t q = p + 1; q < apps.size(); ++q) {
+            const Term_* x = apps[p];
+            const Term_* y = apps[q];
+            if (x->get_symbol() != y->get_symbol()) {
+                continue;
+            }
+            const Term_* rx = cc->get_representative(x);
+            if (rx && rx == cc->get_representative(y)) {
+                continue;
+            }
+            for (std::size_t n = 0; n < x->get_arity(); ++n) {
+                const Term_* a = x->get_child(n);
+                const Term_* b = y->get_child(n);
+                if (a == b || !is_array_sort(mgr, sort_of(a))) {
+                    continue;
+                }
+                const Term_* ra = cc->get_representative(a);
+                if (ra && ra == cc->get_representative(b)) {
+                    continue;
+                }
+                const Term_* ab = mgr->make_equal(a, b);
+                if (is_array_eq(ab) && !array_eqs.count(ab)) {
+                    do_tell_array_term(ab, ab);
+                }
+            }
+        }
+    }
+}
+
+// An array that differs from a constant array at finitely many indices
+// only (through writes and equalities, either way) takes it as the base of
+// its value: the reads recorded on it give the indices where it differs.
+// Without this, an array below a write over a constant array would get the
+// default base and disagree with the write at indices no read mentions.
+void ArraySolverLOD::add_model_bases()
+{
+    euf::Solver* cc = euf_solver->get_solver();
+    hsh::HashSet<const Term_*> done;
+    std::vector<const Term_*> todo, members;
+    for (const auto& e : const_refs) {
+        const Term_* c = e.first;
+        if (!done.insert(c).second) {
+            continue;
+        }
+        todo.assign(1, c);
+        while (!todo.empty()) {
+            const Term_* x = todo.back();
+            todo.pop_back();
+            model_builder->add_base_value(c, x);
+            auto push = [&](const Term_* y) {
+                if (done.insert(y).second) {
+                    todo.push_back(y);
+                }
+            };
+            if (is_write(x)) {
+                push(x->get_child(0));
+            }
+            auto ws = writes_on.find(x);
+            if (ws != writes_on.end()) {
+                for (const Term_* w : ws->second) {
+                    push(w);
+                }
+            }
+            scratch_cc.get_congruence_class(x, members);
+            for (const Term_* y : members) {
+                push(y);
+            }
+            cc->get_congruence_class(x, members);
+            for (const Term_* y : members) {
+                push(y);
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------- lemmas

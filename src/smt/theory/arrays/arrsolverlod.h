@@ -103,7 +103,10 @@ private:
     const Term_* compute_model_value(const Term_* t, hsh::HashMap<const Term_*, const Term_*>& cache);
     const Term_* value(const Term_* t) { return compute_model_value(t, values); }
     bool check_queue();
+    const Term_* element_value(const Term_* t);
     void add_const_base_lemmas();
+    void add_model_bases();
+    void add_argument_equalities();
     void read_conflict(const ToCheck& x, const ToCheck& y);
     void const_conflict(const ToCheck& x);
     void conflict_init_status(const Term_* s, const Term_* t);
@@ -145,6 +148,8 @@ private:
     hsh::HashSet<const Term_*> premise_eqs;
     hsh::HashSet<const Term_*> known_atoms;
     hsh::HashMap<const Term_*, std::size_t> const_refs;
+    // Applications of uninterpreted functions to arrays, by registrations.
+    hsh::HashMap<const Term_*, std::size_t> fun_apps;
     hsh::HashMap<const Term_*, const Term_*> const_base;
     hsh::HashMap<const Term_*, int> levels;
     std::vector<std::pair<const Term_*, const Term_*>> pending_exts;

@@ -1,14 +1,18 @@
 // Random QF_AX problems (store chains, swaps, constant arrays, disequal
 // arrays, arrays of arrays, arrays under a function) solved by the CDCL engine with the theory
-// manager, the EUF solver and the array front in modes 0 and 2 with lazy
-// lemmas both ways; every answer is compared with z3, every model of mode 0
-// is checked by evaluation and handed back to z3 as (dis)equalities, and a table of small
-// problems with known answers covers each kind of lemma.
+// manager, the EUF solver and the array front in modes 0, 1 and 2 with lazy
+// lemmas both ways; every answer is compared with z3, every model of modes 0
+// and 1 is checked by evaluation and handed back to z3 as (dis)equalities, and a table of small
+// problems with known answers covers each kind of lemma. The lemmas of mode 1
+// are interpolated under random partitions of their symbols, each
+// interpolant checked by z3.
 #include "smt/dpll/theory_test_util.h"
 #include "smt/theory/euf/smt_oracle.h"
 
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/theorymanager.h"
+#include "smt/itp/theoryatomclassifier.h"
+#include "smt/theory/arrays/arrinterpolator.h"
 #include "smt/theory/arrays/arrsolverinterface.h"
 #include "smt/theory/euf/eufsolverinterface.h"
 
@@ -23,18 +27,42 @@ using zolt::dpll::Lit;
 
 namespace {
 
+// A lemma handed out by the front: its clause and its kind, by the counter
+// that grew (0 write, 1 extensionality, 2 refinement; -1 otherwise).
+struct SeenLemma {
+    std::vector<TheoryLit> lits;
+    int kind = -1;
+};
+
 // The front with every complete check following an abstract-model request,
 // as under model-based theory combination; the theory manager asks for
 // abstract models only while it knows interface terms.
 class CombinedArr : public zolt::ArrSolverInterface {
 public:
     using ArrSolverInterface::ArrSolverInterface;
+    std::vector<SeenLemma>* seen = nullptr;
     bool check(bool approx) override
     {
         if (!approx) {
             build_abstract_model();
         }
         return ArrSolverInterface::check(approx);
+    }
+    zolt::TheoryLemmaInfo get_lemma(std::vector<TheoryLit>& out) override
+    {
+        const Stats before = get_stats();
+        zolt::TheoryLemmaInfo info = ArrSolverInterface::get_lemma(out);
+        if (seen && get_lod_solver()) {
+            const Stats after = get_stats();
+            SeenLemma l{out, -1};
+            for (int k = 0; k < 3; ++k) {
+                if (after[k].second != before[k].second) {
+                    l.kind = k;
+                }
+            }
+            seen->push_back(l);
+        }
+        return info;
     }
 };
 
@@ -154,12 +182,40 @@ public:
 };
 
 // Index and element values from the EUF model; arrays default to a constant
-// array of an element no EUF value equals.
+// array of an element no EUF value equals. For lemmas on demand every
+// complete check has a model pending, built from the EUF solver, and a value
+// is a constant of its own per EUF class, never a term of the problem (a
+// term that is its own value would be evaluated through its arguments).
 struct EufModelComputer : zolt::arr::ModelComputer {
-    zolt::EufSolverInterface* euf = nullptr;
+    ModelledEufForArrays* euf = nullptr;
+    TermManager* mgr = nullptr;
     const Term_* base = nullptr;
-    bool compute() override { return false; }
-    const Term_* operator()(const Term_* t) override { return euf->get_model_value(t); }
+    bool pending = false;
+    std::map<const Term_*, const Term_*> value_constants;
+    bool compute() override
+    {
+        if (pending) {
+            euf->build_model();
+        }
+        return pending;
+    }
+    const Term_* operator()(const Term_* t) override
+    {
+        const Term_* v = euf->get_model_value(t);
+        if (!pending || !v) {
+            return v;
+        }
+        if (zolt::arr::is_array_sort(mgr, zolt::arr::sort_of(t))) {
+            return nullptr;
+        }
+        auto it = value_constants.find(v);
+        if (it == value_constants.end()) {
+            const std::string name = std::string("value!").append(std::to_string(value_constants.size()));
+            const zolt::Symbol* s = mgr->make_symbol(name, zolt::arr::sort_of(t));
+            it = value_constants.insert({v, mgr->make_constant(s)}).first;
+        }
+        return it->second;
+    }
     void notify(const Term_*) override {}
     int get_hint(const Term_*) override { return -1; }
     const Term_* get_base_array_value(const Type*) override { return base; }
@@ -181,11 +237,13 @@ const Term_* eval_at(TermManager& m, const Term_* value, const Term_* iv)
 // sat with models on, checks the array model by evaluating every read,
 // write, constant array and array equality of the problem.
 bool solve_ax(Terms& t, zolt::Configuration& cfg, const AxProblem& p, int round = -1,
-              std::vector<smt_oracle::Lit>* model = nullptr)
+              std::vector<smt_oracle::Lit>* model = nullptr, std::vector<SeenLemma>* seen = nullptr)
 {
     zolt::DpllSolver engine(&cfg.dpll, &t.m);
     engine.set_proof_logging(cfg.proof_generation);
     EufModelComputer mc;
+    mc.pending = cfg.theory.arr.mode == 1;
+    mc.mgr = &t.m;
     CombinedArr* arr = nullptr;
     auto factory = [&](int index, zolt::Configuration::Theory* c, TermManager* m, zolt::DpllSolver* d,
                        const std::vector<zolt::TheorySolver*>& made) -> zolt::TheorySolverSlot {
@@ -196,6 +254,7 @@ bool solve_ax(Terms& t, zolt::Configuration& cfg, const AxProblem& p, int round 
         }
         if (index == zolt::TheoryManager::ARR) {
             arr = new CombinedArr(&c->arr, m, made[0]);
+            arr->seen = seen;
             return {arr, true};
         }
         return zolt::default_theory_solver_factory(index, c, m, d, made);
@@ -234,7 +293,7 @@ bool solve_ax(Terms& t, zolt::Configuration& cfg, const AxProblem& p, int round 
         }
     }
     auto is_arr = [&](const Term_* x) { return zolt::arr::is_array_sort(&m, zolt::arr::sort_of(x)); };
-    auto val = [&](const Term_* x) { return is_arr(x) ? arr->get_model_value(x) : mc.euf->get_model_value(x); };
+    auto val = [&](const Term_* x) { return is_arr(x) ? arr->get_model_value(x) : mc(x); };
     std::vector<const Term_*> index_values{t.cnst("other_index", t.U)};
     for (const Term_* x : terms) {
         if (x->get_symbol()->get_output_type() == t.U && val(x)) {
@@ -244,7 +303,7 @@ bool solve_ax(Terms& t, zolt::Configuration& cfg, const AxProblem& p, int round 
     // A constant base array holds its element term: compare its value.
     auto at = [&](const Term_* va, const Term_* iv) {
         const Term_* e = eval_at(m, va, iv);
-        const Term_* v = mc.euf->get_model_value(e);
+        const Term_* v = mc(e);
         return v ? v : e;
     };
     // Equal at every index value of the problem and of the two write chains
@@ -321,6 +380,7 @@ TEST(ArrQfAxOracle, HandMadeProblems)
     const Term_* j = t.cnst("j", t.U);
     const Term_* e = t.cnst("e", t.U);
     const Term_* w = m.make_array_write(a, i, e);
+    const zolt::Symbol* g = m.make_symbol("g", t.fn({A}, t.U));
     auto eq = [&](const Term_* x, const Term_* y) { return m.make_equal(x, y); };
     struct Case {
         std::vector<std::pair<const Term_*, bool>> units;
@@ -337,8 +397,12 @@ TEST(ArrQfAxOracle, HandMadeProblems)
         {{{eq(m.make_array_read(m.make_array_const(A, e), i), e), false}}, false},
         // extensionality between two writes of one value at one index
         {{{eq(m.make_array_write(b, i, e), w), false}, {eq(a, b), true}}, false},
+        // arrays under a function: a store of a read value leaves the array
+        {{{eq(m.make_term(g, {m.make_array_write(a, i, m.make_array_read(a, i))}), m.make_term(g, {a})), false}},
+         false},
+        {{{eq(m.make_term(g, {w}), m.make_term(g, {a})), false}}, true},
     };
-    for (int mode : {0, 2}) {
+    for (int mode : {0, 1, 2}) {
         for (bool lazy : {false, true}) {
             for (std::size_t k = 0; k < std::size(cases); ++k) {
                 zolt::Configuration cfg;
@@ -364,19 +428,19 @@ TEST(ArrQfAxOracle, RandomProblemsAgreeWithZ3)
     std::vector<int> rounds_of;
     std::vector<std::pair<std::size_t, int>> model_questions;
     int sat = 0, unsat = 0;
-    const int rounds = 240;
+    const int rounds = 360;
     for (int round = 0; round < rounds; ++round) {
         universes.push_back(std::make_unique<Terms>());
         Terms& t = *universes.back();
         AxProblem p = random_ax_problem(t, rng);
 
         zolt::Configuration cfg;
-        cfg.theory.arr.mode = round % 2 == 0 ? 0 : 2;
-        cfg.theory.arr.lazy_lemmas = (round / 2) % 2 == 1;
+        cfg.theory.arr.mode = round % 3;
+        cfg.theory.arr.lazy_lemmas = (round / 3) % 2 == 1;
         cfg.proof_generation = round % 5 == 4;
-        // Models of mode 0, whose read propagation feeds the model builder;
-        // arrays of arrays are left to the answers.
-        cfg.model_generation = cfg.theory.arr.mode == 0 && !p.nested;
+        // Models of modes 0 and 1, whose read propagation feeds the model
+        // builder; arrays of arrays are left to the answers.
+        cfg.model_generation = cfg.theory.arr.mode != 2 && !p.nested;
         std::vector<smt_oracle::Lit> model{{ax_formula(t.m, p), true}};
         const bool got = solve_ax(t, cfg, p, round, &model);
         (got ? sat : unsat) += 1;
