@@ -464,3 +464,148 @@ TEST(ArrQfAxOracle, RandomProblemsAgreeWithZ3)
 }
 
 } // namespace
+
+namespace {
+
+// The uninterpreted constants of t.
+void ax_constants(TermManager& m, const Term_* t, std::set<const zolt::Symbol*>& out)
+{
+    if (m.is_constant(t->get_symbol())) {
+        out.insert(t->get_symbol());
+    }
+    for (const Term_* c : *t) {
+        ax_constants(m, c, out);
+    }
+}
+
+// The proof object the solver makes for a lemma of the kind.
+zolt::proof::Proof* ax_lemma_proof(TermManager& m, const SeenLemma& l)
+{
+    const Term_* atom = zolt::tlit_atom(l.lits[0]);
+    if (l.kind == 0) {
+        for (const Term_* x : *atom) {
+            if (m.get_tag(x->get_symbol()) == zolt::SymbolTag::ARRAY_READ &&
+                m.get_tag(x->get_child(0)->get_symbol()) == zolt::SymbolTag::ARRAY_WRITE &&
+                x->get_child(0)->get_child(1) == x->get_child(1)) {
+                return new zolt::arr::WriteProof(x->get_child(0), x->get_child(1));
+            }
+        }
+        return nullptr;
+    }
+    if (l.kind == 1) {
+        const Term_* eq = zolt::tlit_atom(l.lits[1]);
+        return new zolt::arr::ExtProof(eq->get_child(0), eq->get_child(1), nullptr);
+    }
+    return new zolt::arr::RoWProof(l.lits);
+}
+
+} // namespace
+
+// Every lemma of lemmas on demand in random problems, interpolated under
+// random partitions of its constants into A-only, B-only and shared ones:
+// the A facts imply the interpolant, the interpolant contradicts the B
+// facts (both by z3), and it uses shared constants only.
+TEST(ArrQfAxOracle, LemmaInterpolantsHoldUnderRandomPartitions)
+{
+    std::mt19937 rng(105);
+    smt_oracle::Oracle oracle;
+    std::vector<std::unique_ptr<Terms>> universes;
+    struct Question {
+        std::size_t a_implies = 0;
+        std::size_t b_refutes = 0;
+        std::string text;
+    };
+    std::vector<Question> questions;
+    std::map<std::string, int> outcomes;
+    for (int round = 0; round < 60; ++round) {
+        universes.push_back(std::make_unique<Terms>());
+        Terms& t = *universes.back();
+        TermManager& m = t.m;
+        AxProblem p = random_ax_problem(t, rng);
+        zolt::Configuration cfg;
+        cfg.theory.arr.mode = 1;
+        cfg.theory.arr.lazy_lemmas = round % 2 == 1;
+        std::vector<SeenLemma> seen;
+        solve_ax(t, cfg, p, round, nullptr, &seen);
+        std::set<std::vector<TheoryLit>> done;
+        zolt::arr::Interpolator interpolator(&m);
+        for (const SeenLemma& l : seen) {
+            if (l.kind < 0 || !done.insert(l.lits).second) {
+                continue;
+            }
+            std::set<const zolt::Symbol*> constants;
+            for (TheoryLit x : l.lits) {
+                ax_constants(m, zolt::tlit_atom(x), constants);
+            }
+            for (int part = 0; part < 4; ++part) {
+                // 0: A only, 1: B only, 2: shared (twice as likely).
+                std::map<const zolt::Symbol*, int> side;
+                for (const zolt::Symbol* s : constants) {
+                    side[s] = std::min<int>(static_cast<int>(rng() % 4), 2);
+                }
+                zolt::itp::TheoryAtomClassifier c(&m);
+                for (TheoryLit x : l.lits) {
+                    std::set<const zolt::Symbol*> own;
+                    ax_constants(m, zolt::tlit_atom(x), own);
+                    bool in_a = true, in_b = true;
+                    for (const zolt::Symbol* s : own) {
+                        in_a = in_a && side[s] != 1;
+                        in_b = in_b && side[s] != 0;
+                    }
+                    if (in_a) {
+                        c.add_A_atom(zolt::tlit_atom(x));
+                    }
+                    if (in_b) {
+                        c.add_B_atom(zolt::tlit_atom(x));
+                    }
+                }
+                zolt::proof::Proof* proof = ax_lemma_proof(m, l);
+                ASSERT_NE(proof, nullptr) << "round " << round;
+                const Term_* itp = nullptr;
+                try {
+                    itp = interpolator.get_interpolant(&c, proof);
+                } catch (const zolt::arr::Interpolator::error& e) {
+                    ++outcomes[e.what()];
+                }
+                zolt::proof::release(proof);
+                if (!itp) {
+                    continue;
+                }
+                ++outcomes[itp == m.get_false_term() ? "false" : itp == m.get_true_term() ? "true" : "formula"];
+                std::set<const zolt::Symbol*> used;
+                ax_constants(m, itp, used);
+                for (const zolt::Symbol* s : used) {
+                    EXPECT_EQ(side[s], 2) << itp->to_str() << " round " << round;
+                }
+                // The facts are the negated literals, on the sides their
+                // atoms were given.
+                std::vector<smt_oracle::Lit> a_facts{{itp, false}}, b_facts{{itp, true}};
+                for (TheoryLit x : l.lits) {
+                    const int st = c.classify_atom(zolt::tlit_atom(x));
+                    const smt_oracle::Lit fact{zolt::tlit_atom(x), zolt::tlit_negated(x)};
+                    if (c.is_A_colorable(st)) {
+                        a_facts.push_back(fact);
+                    }
+                    if (c.is_B_colorable(st)) {
+                        b_facts.push_back(fact);
+                    }
+                }
+                questions.push_back({oracle.add(m, a_facts), oracle.add(m, b_facts), itp->to_str()});
+            }
+        }
+    }
+    const std::vector<std::string> out = oracle.run("z3");
+    ASSERT_EQ(out.size(), oracle.size()) << (out.empty() ? std::string() : out.back());
+    for (const Question& q : questions) {
+        EXPECT_EQ(out[q.a_implies], "unsat") << "A does not imply " << q.text;
+        EXPECT_EQ(out[q.b_refutes], "unsat") << "B is consistent with " << q.text;
+    }
+    // Every atom of a refinement lemma shares its constants with the read
+    // equality that concludes it, so under a partition of constants such a
+    // lemma hardly ever splits into A-only and B-only atoms without a common
+    // or mixed one: most interpolants are constants, the rest is refused.
+    EXPECT_GT(outcomes["false"], 0);
+    EXPECT_GT(outcomes["true"], 0);
+    EXPECT_GT(outcomes["unsupported proof type arr::ExtProof"], 0);
+    EXPECT_GT(outcomes["uncolorable Array proof"] + outcomes["uncolored atom found in Array proof"], 0);
+}
