@@ -31,8 +31,13 @@ void Tavox_Init(MarvoEnv_ptr) {}
 void Tavox_Quit(MarvoEnv_ptr) {}
 void KESP_init(MarvoEnv_ptr) {}
 void KESP_quit(MarvoEnv_ptr) {}
-void Teld_Cmd_init(MarvoEnv_ptr) {}
-void Teld_Cmd_quit(MarvoEnv_ptr) {}
+// The contract tool's commands are not there yet; what their registration
+// brings along already is: the command state and the tool's flags.
+void Teld_Cmd_init(MarvoEnv_ptr env) {
+  TeldPkg_state_env_init(env);
+  TeldOpt_init_cmd_opt();
+}
+void Teld_Cmd_quit(MarvoEnv_ptr env) { TeldPkg_state_env_quit(env); }
 
 // On the option registry: "batch" false, "traces_show_defines" false and
 // "keep_single_value_vars" true, in this order.

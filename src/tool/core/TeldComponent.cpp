@@ -69,6 +69,12 @@ assoc_retval comp_destroy_operation(void*, void* value, void*) {
   return ASSOC_DELETE;
 }
 
+// The component's table owns its validation properties.
+assoc_retval comp_destroy_validation_prop(void*, void* value, void*) {
+  TeldValidationProp_destroy(static_cast<TeldValidationProp_ptr>(value));
+  return ASSOC_DELETE;
+}
+
 assoc_retval comp_release_set(void*, void* value, void*) {
   Set_ReleaseSet(static_cast<Set_t>(value));
   return ASSOC_DELETE;
@@ -88,6 +94,7 @@ void teld_component_deinit(TeldComponent_ptr self) {
   clear_assoc_and_free_entries(self->contract_map, comp_destroy_contract);
   clear_assoc_and_free_entries(self->operation_map, comp_destroy_operation);
   clear_assoc_and_free_entries(self->refinements, comp_release_set);
+  clear_assoc_and_free_entries(self->validation_props, comp_destroy_validation_prop);
   for (hash_ptr h : {self->contract_map, self->interface_assertion_map, self->refinement_assertion_map,
                      self->arch_params, self->operation_map, self->directions, self->sub_types, self->connection_map,
                      self->refinements, self->validation_props, self->simple_symb_table}) {
@@ -262,6 +269,19 @@ assoc_retval comp_copy_hrc(void* key, void* value, void* arg) {
   return ASSOC_CONTINUE;
 }
 
+// A copy has records of its own: destroying either component leaves the
+// other's intact.
+assoc_retval comp_copy_validation_prop(void* key, void* value, void* arg) {
+  auto prop = static_cast<TeldValidationProp_ptr>(value);
+  insert_assoc(static_cast<hash_ptr>(arg), key,
+               TeldValidationProp_create(nullptr, TeldValidationProp_get_prop_id(prop),
+                                         TeldValidationProp_get_comp_id(prop),
+                                         Olist_copy(TeldValidationProp_get_props(prop)),
+                                         TeldValidationProp_get_assertion(prop),
+                                         TeldValidationProp_get_validation_type(prop)));
+  return ASSOC_CONTINUE;
+}
+
 hash_ptr comp_deep_copy(hash_ptr map, assoc_foreach_fn copy_entry) {
   hash_ptr copy = new_assoc();
   assoc_foreach(map, copy_entry, copy);
@@ -378,7 +398,7 @@ TeldComponent_ptr TeldComponent_copy(TeldComponent_ptr self) {
   copy->sub_types = copy_assoc(self->sub_types);
   copy->directions = copy_assoc(self->directions);
   copy->simple_symb_table = copy_assoc(self->simple_symb_table);
-  copy->validation_props = copy_assoc(self->validation_props);
+  copy->validation_props = comp_deep_copy(self->validation_props, comp_copy_validation_prop);
   copy->interface_assertion_map = copy_assoc(self->interface_assertion_map);
   copy->refinement_assertion_map = copy_assoc(self->refinement_assertion_map);
   copy->arch_params = copy_assoc(self->arch_params);

@@ -18,6 +18,10 @@ class TeldHelpersTest : public HreltlTest {
     HreltlTest::SetUp();
     TeldPkg_Init(env);
   }
+  void TearDown() override {
+    TeldPkg_Quit(env);
+    HreltlTest::TearDown();
+  }
   void set(const char* name, bool value) { OptsHandler_set_bool_option_value(opts, name, value); }
   std::string read_file(std::FILE* f) {
     std::fflush(f);

@@ -317,8 +317,14 @@ TEST_F(TeldRefinementTest, ValidationPropertiesAreFoundByName) {
     EXPECT_EQ(TeldComponent_get_validation_prop(comp, "other"), nullptr);
     EXPECT_TRUE(TeldComponent_contain_validation_props(comp));
     EXPECT_TRUE(TeldComponent_is_refined(comp));
+    // The table owns its records; a copy has its own, which outlive the
+    // source.
+    TeldComponent_ptr copy = TeldComponent_copy(comp);
     TeldComponent_destroy(comp);
-    TeldValidationProp_destroy(p);
+    TeldValidationProp_ptr copied = TeldComponent_get_validation_prop(copy, "cons");
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(Olist_get_size(TeldValidationProp_get_props(copied)), 1);
+    TeldComponent_destroy(copy);
   });
 }
 

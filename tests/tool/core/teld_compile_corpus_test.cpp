@@ -1,0 +1,82 @@
+// The QCT corpus of tests/tool/qct read and compiled as the commands do:
+// a valid file either compiles and normalises without a message or, when
+// valid/NAME.compile.out exists, fails to compile with exactly that
+// output; an invalid file is refused by the reader with exactly
+// invalid/NAME.out (invalid/NAME.tool.out where the tool's own printers
+// show the offending expression differently) and never reaches the
+// compiler.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "tool/core/TeldCompile.h"
+#include "tool/core/teld_spec_fixture.h"
+
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TeldCompileCorpusTest : public ::testing::Test {
+ protected:
+  TeldWorld w;
+
+  static std::vector<fs::path> corpus_files(const char* kind) {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(fs::path(TELD_SOURCE_DIR) / "tests/tool/qct" / kind)) {
+      if (e.path().extension() == ".qct") found.push_back(e.path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+  static std::string corpus_slurp(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  int read(const fs::path& path) {
+    set_input_file(w.opts, path.filename().c_str());
+    marvo_yylineno = 0;
+    int status = -1;
+    if (!w.guarded([&] { status = TeldParser_ReadQCTFromFile(w.env, path.c_str(), 0); })) status = -1;
+    return status;
+  }
+};
+
+TEST_F(TeldCompileCorpusTest, ValidFilesCompileOrGiveTheirExpectedOutput) {
+  const auto valid = corpus_files("valid");
+  ASSERT_FALSE(valid.empty());
+  for (const fs::path& path : valid) {
+    ASSERT_EQ(read(path), 0) << path << w.errors();
+    TeldSpec_ptr spec = TeldCompile_compile(TeldSpec_create(w.env), teld_parsed);
+    fs::path expected = path;
+    expected.replace_extension(".compile.out");
+    if (fs::exists(expected)) {
+      EXPECT_EQ(spec, nullptr) << path;
+      EXPECT_EQ(w.errors(), corpus_slurp(expected)) << path;
+    } else {
+      ASSERT_NE(spec, nullptr) << path << w.errors();
+      EXPECT_TRUE(w.guarded([&] { TeldSpec_normalize(spec); })) << path;
+      EXPECT_EQ(w.errors(), "") << path;
+    }
+    TeldSpec_destroy(spec);
+  }
+}
+
+TEST_F(TeldCompileCorpusTest, InvalidFilesNeverReachTheCompiler) {
+  const auto invalid = corpus_files("invalid");
+  ASSERT_FALSE(invalid.empty());
+  for (const fs::path& path : invalid) {
+    EXPECT_NE(read(path), 0) << path;
+    EXPECT_EQ(teld_parsed, Nil) << path;
+    fs::path expected = path;
+    expected.replace_extension(".tool.out");
+    if (!fs::exists(expected)) expected.replace_extension("").replace_extension(".out");
+    EXPECT_EQ(w.errors(), corpus_slurp(expected)) << path;
+  }
+}
+
+}  // namespace
