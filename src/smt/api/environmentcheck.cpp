@@ -371,6 +371,12 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& lits)
                     dpll->set_problem_var(v, true);
                 }
                 dpll->set_frozen(v, true);
+                if (toplevel_propagator && term_manager->is_constant(s)) {
+                    // A later top-level definition must not take the assumed
+                    // constant away from the engine variable its model value
+                    // is read from.
+                    toplevel_propagator->set_protected(t);
+                }
                 assumptions.push_back(dpll::mk_lit(v, (l & 1) != 0));
             }
             reset_model();
@@ -390,6 +396,13 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& lits)
         status = -1;
         release_itp_proof();
         failed_assumptions.clear();
+        // The formulas under open shallow points hold only while their
+        // labels are assumed false, here as in a plain check.
+        if (config.shallow_incrementality) {
+            for (const Term_* label : label_stack) {
+                assumptions.push_back(dpll::mk_lit(dpll->proxy_for_term(label), true));
+            }
+        }
         if (unsat_core_store) {
             unsat_core_store->get_assumptions(assumptions);
         }

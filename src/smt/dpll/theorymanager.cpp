@@ -545,7 +545,9 @@ int TheoryManager::boolean_model_found()
     }
     log(2) << "checking cardinality..." << endlog;
     build_solver_models();
-    log(2) << (card_checker_->check() ? "    FOUND" : "    no violation") << endlog;
+    // The check logs on its own, so it runs before this message starts.
+    const bool found = card_checker_->check();
+    log(2) << (found ? "    FOUND" : "    no violation") << endlog;
     return r;
 }
 

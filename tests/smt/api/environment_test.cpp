@@ -412,6 +412,36 @@ TEST_F(EnvironmentTest, ReplayRebuildsTheShallowLabels)
     EXPECT_EQ(env->check(), 1);
 }
 
+TEST_F(EnvironmentTest, AssumptionsKeepTheOpenShallowPoints)
+{
+    auto env = make([](Configuration& c) { c.shallow_incrementality = true; });
+    TermManager* m = env->get_term_manager();
+    const Term_* a = atom(*env, "a");
+    const Term_* b = atom(*env, "b");
+    env->push_backtrack_point();
+    env->assert_formula(m->make_not(a));
+    EXPECT_EQ(env->check_with_assumptions({lit(a, false)}), 0) << "the guarded formula holds";
+    env->assert_formula(m->get_false_term());
+    EXPECT_EQ(env->check_with_assumptions({lit(b, false)}), 0);
+    env->pop_backtrack_point();
+    EXPECT_EQ(env->check_with_assumptions({lit(a, false)}), 1);
+}
+
+TEST_F(EnvironmentTest, AnAssumedConstantStaysInItsModel)
+{
+    auto env = make([](Configuration& c) { c.model_generation = true; });
+    TermManager* m = env->get_term_manager();
+    const Term_* p = atom(*env, "p");
+    const Term_* q = atom(*env, "q");
+    EXPECT_EQ(env->check_with_assumptions({lit(p, false)}), 1);
+    // A top-level definition of the assumed constant, asserted later.
+    env->assert_formula(m->make_iff(p, q));
+    env->assert_formula(m->make_not(q));
+    EXPECT_EQ(env->check(), 1);
+    EXPECT_EQ(env->get_model_value(p), m->get_false_term());
+    EXPECT_EQ(env->get_model_value(q), m->get_false_term());
+}
+
 TEST_F(EnvironmentTest, ResetAndExternalSolverGuard)
 {
     auto env = make();
