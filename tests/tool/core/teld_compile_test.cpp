@@ -255,6 +255,29 @@ TEST_F(TeldCompileTest, ParametricArchitecturesAreRefusedNotLeftUnexpanded) {
   TeldSpec_destroy(spec);
 }
 
+TEST_F(TeldCompileTest, WhatMakesADeclarationParametric) {
+  TeldSpec_ptr spec = compile(
+      "COMPONENT top system\n"
+      "INTERFACE\n"
+      "  PARAMETER n : integer;\n"
+      "  OUTPUT PORT sized : array (n) of boolean;\n"
+      "  OUTPUT PORT fixed : array (4) of boolean;\n"
+      "REFINEMENT\n"
+      "  SUB s : leaf;\n"
+      "  CONNECTION fixed[0] := big_or(for 0 <= j < 2, s.x);\n"
+      "  CONNECTION s.x := fixed[1];\n"
+      "COMPONENT leaf INTERFACE INPUT PORT x : boolean;\n",
+      true);
+  ASSERT_NE(spec, nullptr) << w.errors();
+  TeldComponent_ptr top = component(spec, "top");
+  EXPECT_TRUE(TeldComponent_is_param_port(top, w.atom("sized")));
+  EXPECT_FALSE(TeldComponent_is_param_port(top, w.atom("fixed")));
+  EXPECT_TRUE(TeldComponent_is_symbol_declared(top, w.atom("fixed")));
+  EXPECT_EQ(Olist_get_size(TeldComponent_get_param_connections(top)), 1);
+  EXPECT_EQ(Olist_get_size(TeldComponent_get_connection_list(top)), 1);
+  TeldSpec_destroy(spec);
+}
+
 TEST_F(TeldCompileTest, ParametricConnectionGuardsAndBounds) {
   // Guard and for-clause together.
   TeldSpec_ptr spec = compile(
