@@ -15,12 +15,14 @@
 #include "smt/preprocessing/modelstore.h"
 #include "smt/itp/unsatcorestore.h"
 #include "smt/terms/utils/exception.h"
+#include "smt/terms/utils/hashtable.h"
 #include "smt/terms/utils/logger.h"
 
 #include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zolt {
@@ -184,6 +186,37 @@ public:
     void set_interpolation_group(int group);
     const Term_* get_interpolant(const std::vector<int>& A_groups);
 
+    // Garbage collection, substitution, simplification and statistics
+    // (environmentgc.cpp).
+    class gc_hook {
+    public:
+        virtual ~gc_hook();
+        // May add what must survive a collection to the three lists.
+        virtual void operator()(std::vector<const Term_*>& terms, std::vector<const Symbol*>& symbols,
+                                std::vector<const Type*>& types);
+    };
+    struct stats {
+        uint32_t cnf_vars = 0;
+        uint32_t cnf_lits = 0;
+        uint32_t cnf_clauses = 0;
+        DpllSolver::Stats dpll_stats;
+        std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> theory_stats;
+    };
+    using StatPairs = std::vector<std::pair<std::string, std::string>>;
+    using TermMap = hsh::HashMap<const Term_*, const Term_*>;
+
+    void gc(const hsh::HashSet<const Term_*>& keep);
+    void gc(const hsh::HashSet<const Term_*>& keep, gc_hook& hook);
+    const Term_* apply_substitution(const Term_* term, TermMap& map, std::vector<bool>& flags);
+    const Term_* apply_substitution(const Term_* term, const TermMap& map);
+    const Term_* simplify(const Term_* term, const std::vector<const Term_*>& protect, bool toplevel);
+    void get_asserted_formulas(std::vector<const Term_*>& out) const;
+    stats get_raw_stats() const;
+    StatPairs get_stats() const;
+    static StatPairs get_stats(const stats& s);
+    void print_stats(std::ostream& out, const std::string& prefix) const;
+    static void print_stats(const StatPairs& pairs, std::ostream& out, const std::string& prefix);
+
     // Read access.
     TermManager* get_term_manager() const { return term_manager; }
     const Configuration* get_config() const { return &config; }
@@ -257,6 +290,9 @@ protected:
     // assertions were unsatisfiable already).
     std::vector<dpll::Lit> failed_assumptions;
 };
+
+// Writes the terms' short texts on one line of the standard output.
+void print_list(const std::vector<const Term_*>& terms);
 
 } // namespace zolt
 

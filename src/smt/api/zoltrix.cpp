@@ -14,31 +14,6 @@ CConfigurationSetter::~CConfigurationSetter() = default;
 
 namespace flat {
 
-InstanceStandIn::InstanceStandIn(const Configuration* config, TermManager* shared)
-{
-    config->copy_to(&config_);
-    if (shared) {
-        term_manager_ = shared;
-    } else {
-        own_term_manager_ = std::make_unique<TermManager>();
-        term_manager_ = own_term_manager_.get();
-        simplifier_ = std::make_unique<StdTermSimplifier>(term_manager_);
-        term_manager_->set_simplifier(simplifier_.get());
-        term_manager_->set_simplify_enabled(true);
-        term_manager_->set_forbid_bool_arguments(!config_.allow_bool_function_args);
-    }
-    if (!config_.debug.term_simplifications) {
-        term_manager_->set_simplify_enabled(false);
-    }
-}
-
-InstanceStandIn::~InstanceStandIn()
-{
-    if (own_term_manager_) {
-        own_term_manager_->set_simplifier(nullptr);
-    }
-}
-
 namespace {
 
 // An input stream buffer over a caller's stdio stream; it reads in blocks
@@ -85,7 +60,8 @@ zolt_env make_env(zolt_config cfg, TermManager* shared)
     try {
         c->setter.update_config(&c->config);
         auto r = std::make_unique<EnvRecord>();
-        r->instance = std::make_unique<InstanceStandIn>(&c->config, shared);
+        r->instance = shared ? std::make_unique<Environment>(&c->config, shared, true)
+                             : std::make_unique<Environment>(&c->config, true);
         return zolt_env{r.release()};
     } catch (const Exception&) {
         return zolt_error_env;

@@ -163,6 +163,15 @@ zolt_env zolt_create_env(zolt_config cfg);
 zolt_env zolt_create_shared_env(zolt_config cfg, zolt_env sibling);
 void zolt_destroy_env(zolt_env e);
 
+/* ---- formulas and statistics of an instance ---- */
+
+zolt_term* zolt_get_asserted_formulas(zolt_env e, size_t* out_num);
+char* zolt_get_search_stats(zolt_env e);
+zolt_term zolt_simplify(zolt_env e, zolt_term formula, const zolt_term* to_protect, size_t num_to_protect);
+zolt_term zolt_apply_substitution(zolt_env e, zolt_term t, size_t num_terms, const zolt_term* to_substitute,
+                                  const zolt_term* values);
+int zolt_gc_env(zolt_env e, const zolt_term* tokeep, size_t num_terms);
+
 /* ---- types ---- */
 
 zolt_type zolt_get_bool_type(zolt_env e);

@@ -6,8 +6,8 @@
 
 #include "smt/api/configuration.h"
 #include "smt/api/configurationsetter.h"
+#include "smt/api/environment.h"
 #include "smt/api/zoltrix.h"
-#include "smt/rewriting/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
 
 #include <cstdlib>
@@ -31,36 +31,8 @@ struct ConfigRecord {
     CConfigurationSetter setter;
 };
 
-// What an env needs of a solver instance for building and reading terms: a
-// private copy of its configuration and a term manager, owned (with the
-// standard simplifier installed) or borrowed from a sibling. The solving
-// components are not there yet.
-class InstanceStandIn {
-public:
-    InstanceStandIn(const Configuration* config, TermManager* shared);
-    ~InstanceStandIn();
-    InstanceStandIn(const InstanceStandIn&) = delete;
-    InstanceStandIn& operator=(const InstanceStandIn&) = delete;
-
-    TermManager* get_term_manager() const { return term_manager_; }
-    const Symbol* declare_function(const std::string& name, const Type* t)
-    {
-        return term_manager_->make_symbol(name, t);
-    }
-    const Symbol* get_symbol(const std::string& name) const
-    {
-        return term_manager_->get_signature()->get_symbol(name.c_str());
-    }
-
-private:
-    Configuration config_;
-    std::unique_ptr<TermManager> own_term_manager_;
-    TermManager* term_manager_ = nullptr;
-    std::unique_ptr<StdTermSimplifier> simplifier_;
-};
-
 struct EnvRecord {
-    std::unique_ptr<InstanceStandIn> instance;
+    std::unique_ptr<Environment> instance;
     std::string last_error;
     // Two bits per term identifier, lent to one walk at a time.
     std::vector<bool> marks;
