@@ -15,7 +15,9 @@ using mc::Held;
 
 namespace {
 
-// The property as its printer writes it.
+// The property as its printer writes it, without the blanks the printers
+// put around some formulas (the verdict lines put exactly one on each
+// side).
 std::string spec_text(const McSpec* spec) {
   char* buffer = nullptr;
   std::size_t size = 0;
@@ -26,16 +28,15 @@ std::string spec_text(const McSpec* spec) {
   std::fclose(mem);
   std::string text(buffer, size);
   std::free(buffer);
-  return text;
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 }  // namespace
 
-// One blank between the property and the verdict: the formula printer of
-// properties ends in a blank already, the other printers do not.
 void mc_print_spec(OStream_ptr out, const McSpec* spec) {
-  const std::string text = spec_text(spec);
-  OStream_printf(out, "specification %s%s", text.c_str(), !text.empty() && text.back() == ' ' ? "" : " ");
+  OStream_printf(out, "specification %s ", spec_text(spec).c_str());
 }
 
 void mc_print_invar(OStream_ptr out, const McSpec* spec) {
@@ -44,8 +45,7 @@ void mc_print_invar(OStream_ptr out, const McSpec* spec) {
 }
 
 void mc_print_compute(OStream_ptr out, const McSpec* spec) {
-  const std::string text = spec_text(spec);
-  OStream_printf(out, "the result of %s%s", text.c_str(), !text.empty() && text.back() == ' ' ? "" : " ");
+  OStream_printf(out, "the result of %s ", spec_text(spec).c_str());
 }
 
 void Mc_warning_non_ag_only_spec(MarvoEnv_ptr env, const McSpec* spec) {

@@ -11,6 +11,7 @@
 #include "bdd/util.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileUtil.h"
+#include "checker/core/mc/ltlCheck.h"
 #include "checker/core/mc/mc.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/node_env.h"

@@ -4,6 +4,5 @@
 namespace prop_pending {
 
 void Mc_CheckInvar(MarvoEnv_ptr, Prop_ptr) {}
-void Ltl_CheckLtlSpec(MarvoEnv_ptr, Prop_ptr) {}
 
 }  // namespace prop_pending

@@ -1,5 +1,5 @@
 // Services of packages that are not built yet, which verifying a property
-// calls: the BDD engines of invariants and LTL. Each stands in its place, leaves
+// calls: the BDD engine of invariants. It stands in its place, leaves
 // the property unchecked and does nothing else.
 //
 // Each sits in namespace prop_pending and is called unqualified. A package
@@ -15,8 +15,6 @@
 namespace prop_pending {
 
 void Mc_CheckInvar(MarvoEnv_ptr env, Prop_ptr prop);
-// LTL (and PSL of the handled linear subset) with BDDs.
-void Ltl_CheckLtlSpec(MarvoEnv_ptr env, Prop_ptr prop);
 
 }  // namespace prop_pending
 

@@ -1,0 +1,482 @@
+// BDD LTL checking through tableaux: the checking structure with its
+// tableau layer (removed again on every way out), the product with the
+// model, the Emerson-Lei searches and the fair lasso under compassion, and
+// the frozen counterexample trace with its loopbacks.
+#include <string>
+#include <vector>
+
+#include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/enc/BaseEnc.h"
+#include "checker/core/enc/BoolEncClient.h"
+#include "checker/core/fsm/FsmBuilder.h"
+#include "checker/core/fsm/bdd/bdd.h"
+#include "checker/core/mc/ltlCheck.h"
+#include "checker/core/mc/mcInt.h"
+#include "checker/core/prob/prop/Prop.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "checker/core/trans/GenericTrans.h"
+#include "checker/core/utils/fatal.h"
+#include "checker/core/wff/ExprMgr.h"
+
+using mc::Held;
+
+namespace {
+
+const char* const kArtifactsClass = "Artifacts Class";
+
+}  // namespace
+
+struct Ltl_StructCheckLtlSpec_TAG {
+  MarvoEnv_ptr env;
+  Prop_ptr prop;  // null when made on machines
+  McSpec* spec;   // printing and verdict
+  McSpec own_spec;
+  McPropPrint printing;
+  BddFsm_ptr model;        // the property's ground machine, not owned
+  SexpFsm_ptr model_sexp;  // not owned
+  BddFsm_ptr fsm;          // the product, owned
+  BoolSexpFsm_ptr bool_fsm;
+  BddEnc_ptr enc;
+  DDMgr_ptr dd;
+  SymbTable_ptr st;
+  SymbLayer_ptr layer;
+  std::string layer_name;
+  bdd_handle s0;
+  node_ptr outspec;
+  Ltl2duzTranslator oreg2duz;
+  Ltl2duzTranslator ltl2duz;
+  Ltl2duzSafetyTranslator ltl2duz_safety;
+  Ltl2duzSafetyTranslator ltl2duz_safety2;
+  bool negate_formula;
+  bool removed_layer;
+  bool do_rewriting;
+};
+
+namespace {
+
+NodeMgr_ptr nodes_of(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
+
+void init_common(Ltl_StructCheckLtlSpec_ptr self, MarvoEnv_ptr env, BddFsm_ptr model, SexpFsm_ptr sexp) {
+  OptsHandler_ptr opts = mc::opts_of(env);
+  self->env = env;
+  self->model = model;
+  self->model_sexp = sexp;
+  self->fsm = nullptr;
+  self->bool_fsm = nullptr;
+  self->enc = BddFsm_get_bdd_encoding(model);
+  self->dd = BddEnc_get_dd_manager(self->enc);
+  self->st = BaseEnc_get_symb_table(BASE_ENC(self->enc));
+  self->layer = SymbTable_create_layer(self->st, nullptr, SYMB_LAYER_POS_BOTTOM);
+  self->layer_name = SymbLayer_get_name(self->layer);
+  SymbTable_layer_add_to_class(self->st, self->layer_name.c_str(), kArtifactsClass);
+  self->s0 = bdd_false(self->dd);
+  self->outspec = Nil;
+  self->oreg2duz = opt_ltl2duz_single_justice(opts) ? ltl2duz_single_justice : ltl2duz;
+  self->ltl2duz = nullptr;
+  self->ltl2duz_safety = safetyltl2duz;
+  self->ltl2duz_safety2 = nullptr;
+  self->negate_formula = true;
+  self->removed_layer = false;
+  self->do_rewriting = true;
+  // The model's reachable states now, cached by the machine, when the
+  // fixpoints will restrict to them.
+  if (!opt_cone_of_influence(opts) && opt_use_reachable_states(opts) && !opt_ltl_tableau_forward_search(opts)) {
+    bdd_free(self->dd, BddFsm_get_reachable_states(model));
+  }
+}
+
+void remove_layer(Ltl_StructCheckLtlSpec_ptr self) {
+  if (self->removed_layer) return;
+  const char* name = self->layer_name.c_str();
+  if (BaseEnc_layer_occurs(BASE_ENC(self->enc), name)) BaseEnc_remove_layer(BASE_ENC(self->enc), name);
+  BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(self->enc));
+  if (BaseEnc_layer_occurs(BASE_ENC(bool_enc), name)) BaseEnc_remove_layer(BASE_ENC(bool_enc), name);
+  if (SymbTable_layer_class_exists(self->st, kArtifactsClass) &&
+      SymbTable_is_layer_in_class(self->st, name, kArtifactsClass)) {
+    SymbTable_layer_remove_from_class(self->st, name, kArtifactsClass);
+  }
+  SymbTable_remove_layer(self->st, self->layer);
+  self->layer = nullptr;
+  self->removed_layer = true;
+}
+
+// The product and its companions go before the layer whose variables they
+// mention.
+void release_machines(Ltl_StructCheckLtlSpec_ptr self) {
+  if (self->fsm != nullptr) BddFsm_destroy(self->fsm);
+  self->fsm = nullptr;
+  if (self->bool_fsm != nullptr) BoolSexpFsm_destroy(self->bool_fsm);
+  self->bool_fsm = nullptr;
+  if (self->s0 != nullptr) bdd_free(self->dd, self->s0);
+  self->s0 = nullptr;
+}
+
+[[noreturn]] void fail(Ltl_StructCheckLtlSpec_ptr self, const char* message) {
+  release_machines(self);
+  remove_layer(self);
+  StreamMgr_print_error(mc::streams_of(self->env), "%s", message);
+  ErrorMgr_marvo_exit(mc::errmgr_of(self->env), 1);
+}
+
+// Returns 1 when the tableau could not be made into a product.
+int construct_tableau(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
+  MarvoEnv_ptr env = self->env;
+  NodeMgr_ptr nodes = nodes_of(env);
+  FlatHierarchy_ptr fh = FlatHierarchy_create(self->st);
+  struct HierarchyGuard {
+    FlatHierarchy_ptr fh;
+    ~HierarchyGuard() { FlatHierarchy_destroy(fh); }
+  } guard{fh};
+  // The property rewriter (for formulas over inputs and next) is not
+  // there: the formula is taken as it is.
+  node_ptr formula = self->spec->formula;
+  node_ptr context = Nil;
+  if (formula != Nil && node_get_type(formula) == CONTEXT) {
+    context = car(formula);
+    formula = cdr(formula);
+  }
+  if (self->negate_formula) formula = NodeMgr_find_node(nodes, NOT, formula, Nil);
+  if (safety) {
+    Ltl_spec_to_hierarchy_safety(env, formula, context, self->ltl2duz_safety, self->layer, fh, &self->outspec);
+  } else {
+    Ltl_spec_to_hierarchy(env, formula, context, self->oreg2duz, self->layer, fh);
+  }
+  node_ptr emitted = FlatHierarchy_get_ltlspec(fh);
+  if (emitted != Nil && (safety ? self->ltl2duz_safety != nullptr : self->ltl2duz != nullptr)) {
+    node_ptr conj = Nil;
+    for (node_ptr l = emitted; l != Nil; l = cdr(l)) {
+      node_ptr body = car(car(l));
+      if (body != Nil && node_get_type(body) == CONTEXT) body = cdr(body);
+      conj = conj == Nil ? body : NodeMgr_find_node(nodes, AND, conj, body);
+    }
+    FlatHierarchy_set_ltlspec(fh, Nil);
+    node_ptr negated = NodeMgr_find_node(nodes, NOT, conj, Nil);
+    if (safety) {
+      Ltl_spec_to_hierarchy_safety(env, negated, Nil, self->ltl2duz_safety, self->layer, fh, &self->outspec);
+    } else {
+      Ltl_spec_to_hierarchy(env, negated, Nil, self->ltl2duz, self->layer, fh);
+    }
+  }
+  if (FlatHierarchy_get_spec(fh) != Nil) {
+    ErrorMgr_internal_error(mc::errmgr_of(env),
+                            "Error: CTL specification in tableau construction (check version of ltl2duz)\n");
+  }
+  if (opt_verbose_level_gt(mc::opts_of(env), 0)) {
+    Logger_log(mc::logger_of(env), ".... done\n");
+    Logger_log(mc::logger_of(env), "Creating LTL tableau variables...\n");
+  }
+  int result = 0;
+  const bool ok = ErrorMgr_protect(mc::errmgr_of(env), [&] {
+    const char* name = self->layer_name.c_str();
+    BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(self->enc));
+    BaseEnc_commit_layer(BASE_ENC(bool_enc), name);
+    BaseEnc_commit_layer(BASE_ENC(self->enc), name);
+    Set_t model_vars = FlatHierarchy_get_vars(SexpFsm_get_hierarchy(self->model_sexp));
+    for (Set_Iterator_t it = Set_GetFirstIter(model_vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      FlatHierarchy_add_var(fh, static_cast<node_ptr>(Set_GetMember(model_vars, it)));
+    }
+    FsmBuilder_ptr builder = FSM_BUILDER(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
+    SexpFsm_ptr tableau_sexp = FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh));
+    struct SexpGuard {
+      SexpFsm_ptr fsm;
+      ~SexpGuard() { SexpFsm_destroy(fsm); }
+    } sexp_guard{tableau_sexp};
+    const TransType kind = GenericTrans_get_type(GENERIC_TRANS(BddFsm_get_trans(self->model)));
+    BddFsm_ptr product = FsmBuilder_create_bdd_fsm(builder, self->enc, tableau_sexp, kind);
+    BddFsm_apply_synchronous_product(product, self->model);
+    self->fsm = product;
+    self->bool_fsm = BoolSexpFsm_create(fh, FlatHierarchy_get_vars(fh), self->enc, self->layer);
+  });
+  if (!ok) result = 1;
+  return result;
+}
+
+}  // namespace
+
+Ltl_StructCheckLtlSpec_ptr Ltl_StructCheckLtlSpec_create(MarvoEnv_ptr env, Prop_ptr prop) {
+  Ltl_StructCheckLtlSpec_ptr self = new Ltl_StructCheckLtlSpec_TAG();
+  BddFsm_ptr model = Prop_compute_ground_bdd_fsm(env, prop);
+  SexpFsm_ptr sexp = Prop_compute_ground_sexp_fsm(env, prop);
+  if (model == nullptr || sexp == nullptr) {
+    delete self;
+    ErrorMgr_rpterr(mc::errmgr_of(env), "A model must be built before. Use the \"build_model\" command.\n");
+  }
+  self->prop = prop;
+  self->printing = McPropPrint{prop, get_prop_print_method(mc::opts_of(env))};
+  self->own_spec = Mc_spec_of_prop(prop, &self->printing);
+  self->spec = &self->own_spec;
+  init_common(self, env, model, sexp);
+  return self;
+}
+
+Ltl_StructCheckLtlSpec_ptr Ltl_StructCheckLtlSpec_create_on(MarvoEnv_ptr env, BddFsm_ptr fsm, SexpFsm_ptr sexp,
+                                                            McSpec* spec) {
+  Ltl_StructCheckLtlSpec_ptr self = new Ltl_StructCheckLtlSpec_TAG();
+  self->prop = nullptr;
+  self->spec = spec;
+  init_common(self, env, fsm, sexp);
+  return self;
+}
+
+void Ltl_StructCheckLtlSpec_destroy(Ltl_StructCheckLtlSpec_ptr self) {
+  if (self == nullptr) return;
+  release_machines(self);
+  remove_layer(self);
+  delete self;
+}
+
+void Ltl_StructCheckLtlSpec_set_oreg2duz(Ltl_StructCheckLtlSpec_ptr self, Ltl2duzTranslator translator) {
+  self->oreg2duz = translator;
+}
+void Ltl_StructCheckLtlSpec_set_ltl2duz(Ltl_StructCheckLtlSpec_ptr self, Ltl2duzTranslator translator) {
+  self->ltl2duz = translator;
+  self->ltl2duz_safety2 = safetyltl2duz;
+}
+void Ltl_StructCheckLtlSpec_set_negate_formula(Ltl_StructCheckLtlSpec_ptr self, bool negate) {
+  self->negate_formula = negate;
+}
+void Ltl_StructCheckLtlSpec_set_do_rewriting(Ltl_StructCheckLtlSpec_ptr self, bool rewrite) {
+  self->do_rewriting = rewrite;
+}
+
+int Ltl_StructCheckLtlSpec_build(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
+  MarvoEnv_ptr env = self->env;
+  if (opt_verbose_level_gt(mc::opts_of(env), 0)) {
+    OStream_ptr err = StreamMgr_get_error_ostream(mc::streams_of(env));
+    OStream_printf(err, "evaluating LTL specification ");
+    self->spec->print(err, self->spec->print_arg);
+    OStream_printf(err, "\n");
+  }
+  int result = 1;
+  if (!ErrorMgr_protect(mc::errmgr_of(env), [&] { result = construct_tableau(self, safety); })) {
+    fail(self, "An error occured during tableau construction.\n");
+  }
+  if (result == 1) fail(self, "Ltl_CheckLtlSpec: Problems in Tableau generation.\n");
+  return 0;
+}
+
+void Ltl_StructCheckLtlSpec_check(Ltl_StructCheckLtlSpec_ptr self) {
+  MarvoEnv_ptr env = self->env;
+  OptsHandler_ptr opts = mc::opts_of(env);
+  DDMgr_ptr dd = self->dd;
+  NodeMgr_ptr nodes = nodes_of(env);
+  if (FairnessList_is_empty(FAIRNESS_LIST(BddFsm_get_compassion(self->fsm)))) {
+    if (opt_verbose_level_gt(opts, 0)) {
+      Held fair(dd, BddFsm_get_fair_states(self->fsm));
+      if (bdd_is_false(dd, fair.get())) ErrorMgr_warning_fsm_fairness_empty(mc::errmgr_of(env));
+    }
+    switch (get_oreg_justice_emptiness_bdd_algorithm(opts)) {
+      case BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_BWD: {
+        self->outspec = NodeMgr_find_node(nodes, NOT, NodeMgr_find_node(nodes, EG, ExprMgr_true(
+            static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER))), Nil), Nil);
+        if (opt_verbose_level_gt(opts, 2)) {
+          OStream_ptr err = StreamMgr_get_error_ostream(mc::streams_of(env));
+          OStream_nprintf(err, mc::printer_of(env), "Checking CTL specification %N  generated from the tableau.\n",
+                          self->outspec);
+        }
+        bdd_handle res = nullptr;
+        if (!ErrorMgr_protect(mc::errmgr_of(env),
+                              [&] { res = eval_ctl_spec(self->fsm, self->enc, self->outspec, Nil); })) {
+          fail(self, "ltl_checkltlspec_el_bwd: Problems in Tableau verification.\n");
+        }
+        // The fair initial states: where the negated formula holds on a
+        // fair path.
+        Held s0(dd, bdd_not(dd, res));
+        bdd_free(dd, res);
+        Held init(dd, BddFsm_get_init(self->fsm));
+        Held invar(dd, BddFsm_get_state_constraints(self->fsm));
+        Held fair(dd, BddFsm_get_fair_states(self->fsm));
+        bdd_and_accumulate(dd, s0.ptr(), init.get());
+        bdd_and_accumulate(dd, s0.ptr(), invar.get());
+        bdd_and_accumulate(dd, s0.ptr(), fair.get());
+        bdd_free(dd, self->s0);
+        self->s0 = s0.release();
+        break;
+      }
+      case BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD: {
+        bdd_handle res = nullptr;
+        if (!ErrorMgr_protect(mc::errmgr_of(env), [&] { res = BddFsm_get_revfair_states(self->fsm); })) {
+          fail(self, "ltl_checkltlspec_el_fwd: Problems in Tableau verification.\n");
+        }
+        bdd_free(dd, self->s0);
+        self->s0 = res;
+        break;
+      }
+      default: error_unreachable_code();
+    }
+  } else {
+    bdd_free(dd, self->s0);
+    self->s0 = feasible(self->fsm, self->enc);
+  }
+  const int status = bdd_is_false(dd, self->s0) ? 2 : 3;
+  self->spec->status = status;
+  self->spec->checked = true;
+  if (self->prop != nullptr) Prop_set_status(self->prop, static_cast<Prop_Status>(status));
+}
+
+void Ltl_StructCheckLtlSpec_print_result(Ltl_StructCheckLtlSpec_ptr self) {
+  StreamMgr_ptr streams = mc::streams_of(self->env);
+  OStream_ptr out = StreamMgr_get_output_ostream(streams);
+  OStream_printf(out, "-- ");
+  mc_print_spec(out, self->spec);
+  OStream_printf(out, self->spec->status == 2 ? "is true\n" : "is false\n");
+  StreamMgr_flush_streams(streams);
+}
+
+Trace_ptr Ltl_StructCheckLtlSpec_build_counter_example(Ltl_StructCheckLtlSpec_ptr self, NodeList_ptr symbols) {
+  DDMgr_ptr dd = self->dd;
+  BddEnc_ptr enc = self->enc;
+  NodeMgr_ptr nodes = nodes_of(self->env);
+  if (self->s0 == nullptr || bdd_is_false(dd, self->s0)) return nullptr;
+  node_ptr path = Nil;
+  if (FairnessList_is_empty(FAIRNESS_LIST(BddFsm_get_compassion(self->fsm)))) {
+    bdd_handle s = BddEnc_pick_one_state(enc, self->s0);
+    bdd_free(dd, self->s0);
+    self->s0 = bdd_dup(s);
+    node_ptr start = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(s), Nil);
+    node_ptr outspec = self->outspec;
+    if (outspec == Nil) {
+      outspec = NodeMgr_find_node(nodes, NOT, NodeMgr_find_node(nodes, EG, ExprMgr_true(
+          static_cast<ExprMgr_ptr>(MarvoEnv_get_value(self->env, ENV_EXPR_MANAGER))), Nil), Nil);
+    }
+    path = explain(self->fsm, enc, start, outspec, Nil);
+    path = reverse(path == Nil ? start : path);
+  } else {
+    path = witness(self->fsm, enc, self->s0);
+    if (path == Nil) path = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(bdd_dup(self->s0)), Nil);
+  }
+  // Loopbacks: every earlier state equal (on product states, tableau
+  // variables included) to the last one.
+  std::vector<int> loopbacks;
+  node_ptr last_cell = path;
+  int count = 0;
+  for (node_ptr l = path; l != Nil; l = cdr(l) == Nil ? Nil : cdr(cdr(l))) {
+    last_cell = l;
+    ++count;
+  }
+  if (count > 1) {
+    int position = 0;
+    for (node_ptr l = path; l != last_cell; l = cdr(cdr(l))) {
+      ++position;
+      if (car(l) == car(last_cell)) loopbacks.push_back(position);
+    }
+  }
+  Held cube(dd, BddEnc_get_layer_vars_cube(enc, self->layer, BDD_ENC_CURRENT_STATE | BDD_ENC_FROZEN | BDD_ENC_INPUT));
+  for (node_ptr l = path; l != Nil; l = cdr(l)) {
+    bdd_handle b = reinterpret_cast<bdd_handle>(car(l));
+    setcar(l, reinterpret_cast<node_ptr>(bdd_forsome(dd, b, cube.get())));
+    bdd_free(dd, b);
+  }
+  const std::string desc = std::string(self->spec->kind).append(" Counterexample");
+  Trace_ptr trace = Mc_create_trace_from_bdd_state_input_list(enc, symbols, desc.c_str(), TRACE_TYPE_CNTEXAMPLE, path);
+  Trace_freeze(trace);
+  for (int i : loopbacks) Trace_step_force_loopback(trace, Trace_ith_iter(trace, i));
+  mc_free_path(dd, path);
+  return trace;
+}
+
+int Ltl_StructCheckLtlSpec_explain(Ltl_StructCheckLtlSpec_ptr self, NodeList_ptr symbols) {
+  Trace_ptr trace = Ltl_StructCheckLtlSpec_build_counter_example(self, symbols);
+  if (trace == nullptr) return 0;
+  TraceMgr_ptr mgr = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(self->env, ENV_TRACE_MGR));
+  StreamMgr_print_output(mc::streams_of(self->env), "-- as demonstrated by the following execution sequence\n");
+  TraceMgr_register_trace(mgr, trace);
+  TraceMgr_execute_plugin(mgr, nullptr, -1, -1);
+  const int id = Trace_get_id(trace);
+  self->spec->trace = id;
+  if (self->prop != nullptr) Prop_set_trace(self->prop, id);
+  return id;
+}
+
+bdd_handle Ltl_StructCheckLtlSpec_get_s0(Ltl_StructCheckLtlSpec_ptr self) { return self->s0; }
+
+bdd_handle Ltl_StructCheckLtlSpec_get_clean_s0(Ltl_StructCheckLtlSpec_ptr self) {
+  Held cube(self->dd, BddEnc_get_layer_vars_cube(self->enc, self->layer,
+                                                  BDD_ENC_CURRENT_STATE | BDD_ENC_FROZEN | BDD_ENC_INPUT));
+  return bdd_forsome(self->dd, self->s0, cube.get());
+}
+
+node_ptr Ltl_StructCheckLtlSpec_get_outspec(Ltl_StructCheckLtlSpec_ptr self) { return self->outspec; }
+BddFsm_ptr Ltl_StructCheckLtlSpec_get_fsm(Ltl_StructCheckLtlSpec_ptr self) { return self->fsm; }
+BoolSexpFsm_ptr Ltl_StructCheckLtlSpec_get_sexp_fsm(Ltl_StructCheckLtlSpec_ptr self) { return self->bool_fsm; }
+BddEnc_ptr Ltl_StructCheckLtlSpec_get_bdd_enc(Ltl_StructCheckLtlSpec_ptr self) { return self->enc; }
+SymbTable_ptr Ltl_StructCheckLtlSpec_get_symb_table(Ltl_StructCheckLtlSpec_ptr self) { return self->st; }
+const char* Ltl_StructCheckLtlSpec_get_layer_name(Ltl_StructCheckLtlSpec_ptr self) {
+  return self->removed_layer ? nullptr : self->layer_name.c_str();
+}
+
+void print_ltlspec(OStream_ptr out, Prop_ptr prop, int method) {
+  OStream_printf(out, "LTL specification ");
+  Prop_print(prop, out, method);
+}
+
+namespace {
+
+// The check and its printing; the structure and the options saved for
+// forward Emerson-Lei are put back whichever way it ends.
+void run_check(MarvoEnv_ptr env, Ltl_StructCheckLtlSpec_ptr (*make)(void*), void* arg, NodeList_ptr symbols) {
+  OptsHandler_ptr opts = mc::opts_of(env);
+  FlatHierarchy_ptr main_fh = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  const bool no_compassion = main_fh == nullptr || FlatHierarchy_get_compassion(main_fh) == Nil;
+  struct Saved {
+    MarvoEnv_ptr env;
+    Bdd_elfwd_opt_values_ptr values = nullptr;
+    ~Saved() {
+      if (values != nullptr) Bdd_elfwd_restore_options(env, BDD_ELFWD_OPT_ALL, values);
+    }
+  } saved{env};
+  if (no_compassion &&
+      get_oreg_justice_emptiness_bdd_algorithm(opts) == BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD) {
+    saved.values = Bdd_elfwd_check_set_and_save_options(env, BDD_ELFWD_OPT_ALL);
+  }
+  struct Owned {
+    Ltl_StructCheckLtlSpec_ptr check = nullptr;
+    ~Owned() { Ltl_StructCheckLtlSpec_destroy(check); }
+  } owned;
+  owned.check = make(arg);
+  Ltl_StructCheckLtlSpec_build(owned.check, false);
+  Ltl_StructCheckLtlSpec_check(owned.check);
+  Ltl_StructCheckLtlSpec_print_result(owned.check);
+  DDMgr_ptr dd = owned.check->dd;
+  if (bdd_isnot_false(dd, owned.check->s0) && opt_counter_examples(opts)) {
+    Ltl_StructCheckLtlSpec_explain(owned.check, symbols);
+  }
+}
+
+struct OnArgs {
+  MarvoEnv_ptr env;
+  BddFsm_ptr fsm;
+  SexpFsm_ptr sexp;
+  McSpec* spec;
+};
+
+}  // namespace
+
+void Ltl_CheckLtlSpec(MarvoEnv_ptr env, Prop_ptr prop) {
+  struct PropArgs {
+    MarvoEnv_ptr env;
+    Prop_ptr prop;
+  } args{env, prop};
+  SexpFsm_ptr sexp = Prop_compute_ground_sexp_fsm(env, prop);
+  NodeList_ptr symbols = sexp != nullptr ? SexpFsm_get_symbols_list(sexp) : nullptr;
+  run_check(
+      env,
+      [](void* a) {
+        PropArgs* p = static_cast<PropArgs*>(a);
+        return Ltl_StructCheckLtlSpec_create(p->env, p->prop);
+      },
+      &args, symbols);
+}
+
+void Ltl_check_ltl_spec_on(MarvoEnv_ptr env, BddFsm_ptr fsm, SexpFsm_ptr sexp, McSpec* spec) {
+  OnArgs args{env, fsm, sexp, spec};
+  run_check(
+      env,
+      [](void* a) {
+        OnArgs* p = static_cast<OnArgs*>(a);
+        return Ltl_StructCheckLtlSpec_create_on(p->env, p->fsm, p->sexp, p->spec);
+      },
+      &args, SexpFsm_get_symbols_list(sexp));
+}

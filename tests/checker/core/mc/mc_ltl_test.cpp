@@ -1,0 +1,141 @@
+// BDD LTL checking: verdict lines, frozen lasso counterexamples with their
+// loopbacks, the tableau layer taken away on every exit, the options of
+// forward Emerson-Lei put back, and compassion through feasible/witness.
+#include "checker/core/compile/compileInstantiate.h"
+#include "checker/core/fsm/bdd/bdd.h"
+#include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/mc/ltlCheck.h"
+#include "mc_fixture.h"
+
+namespace {
+
+const char* kToggle =
+    "MODULE main\n"
+    "VAR b : boolean; c : 0..2;\n"
+    "ASSIGN init(b) := FALSE; next(b) := !b; init(c) := 0; next(c) := c < 2 ? c + 1 : 2;\n"
+    "LTLSPEC G (c <= 2)\n"
+    "LTLSPEC G b\n"
+    "LTLSPEC F G !b\n"
+    "LTLSPEC G (c = 2 -> O c = 1)\n";
+
+class McLtlTest : public McTest {
+ protected:
+  bool layers_named(const char* prefix) {
+    NodeList_ptr layers = SymbTable_get_layers(st);
+    ListIter it;
+    bool found = false;
+    NODE_LIST_FOREACH(layers, it) {
+      const std::string name = SymbLayer_get_name(static_cast<SymbLayer_ptr>(NodeList_get_elem_at(layers, it)));
+      found = found || name.rfind(prefix, 0) == 0;
+    }
+    return found;
+  }
+  size_t layer_count() { return static_cast<size_t>(NodeList_get_length(SymbTable_get_layers(st))); }
+};
+
+TEST_F(McLtlTest, AHoldingPropertyPrintsItsVerdictOnly) {
+  ASSERT_TRUE(load(kToggle)) << problems;
+  Prop_ptr p = property(ltl_props()[0], Prop_Ltl);
+  const size_t layers = layer_count();
+  ASSERT_TRUE(guarded([&] { Prop_verify(p); }));
+  EXPECT_EQ(out_text(), "-- specification G c <= 2 is true\n");
+  EXPECT_EQ(Prop_get_status(p), Prop_True);
+  EXPECT_EQ(Prop_get_trace(p), 0);
+  EXPECT_EQ(layer_count(), layers) << "the tableau layer is gone";
+}
+
+TEST_F(McLtlTest, AViolationIsAFrozenLassoWithItsLoopStart) {
+  ASSERT_TRUE(load(kToggle)) << problems;
+  Prop_ptr p = property(ltl_props()[2], Prop_Ltl);
+  ASSERT_TRUE(guarded([&] { Prop_verify(p); }));
+  const std::string text = out_text();
+  EXPECT_TRUE(has(text, "-- specification F ( G !b) is false\n-- as demonstrated by the following execution sequence\n"))
+      << text;
+  EXPECT_TRUE(has(text, "-- Loop starts here")) << text;
+  EXPECT_EQ(Prop_get_status(p), Prop_False);
+  ASSERT_GT(Prop_get_trace(p), 0);
+  Trace_ptr t = TraceMgr_get_trace_at_index(traces(), Prop_get_trace(p) - 1);
+  EXPECT_TRUE(Trace_is_frozen(t));
+  EXPECT_STREQ(Trace_get_desc(t), "LTL Counterexample");
+  EXPECT_TRUE(Trace_has_loopback(t));
+  // The last state repeats the loop start.
+  TraceIter loop = Trace_first_iter(t);
+  while (!TraceIter_is_end(loop) && !Trace_step_is_loopback(t, loop)) loop = TraceIter_get_next(loop);
+  ASSERT_FALSE(TraceIter_is_end(loop));
+  for (const char* v : {"b", "c"}) {
+    EXPECT_EQ(Trace_step_get_value(t, loop, qualified(v)), Trace_step_get_value(t, Trace_last_iter(t), qualified(v)));
+  }
+  // No tableau variable in the trace.
+  EXPECT_FALSE(has(text, "LTL_"));
+}
+
+TEST_F(McLtlTest, TwoChecksMakeTwoTableauModulesAndLeaveNoLayer) {
+  ASSERT_TRUE(load(kToggle)) << problems;
+  const size_t layers = layer_count();
+  std::vector<node_ptr> f = ltl_props();
+  McSpec first = spec(f[0], "LTL");
+  ASSERT_TRUE(guarded([&] { Ltl_check_ltl_spec_on(env, fsm, sexp, &first); }));
+  McSpec second = spec(f[1], "LTL");
+  ASSERT_TRUE(guarded([&] { Ltl_check_ltl_spec_on(env, fsm, sexp, &second); }));
+  out_text();
+  EXPECT_EQ(first.status, 2);
+  EXPECT_EQ(second.status, 3);
+  EXPECT_NE(lookup_module_hash(env, atom_named("ltl_spec_0")), Nil);
+  EXPECT_NE(lookup_module_hash(env, atom_named("ltl_spec_1")), Nil);
+  EXPECT_EQ(layer_count(), layers);
+}
+
+TEST_F(McLtlTest, PastOperatorsAreChecked) {
+  ASSERT_TRUE(load(kToggle)) << problems;
+  McSpec s = spec(ltl_props()[3], "LTL");
+  ASSERT_TRUE(guarded([&] { Ltl_check_ltl_spec_on(env, fsm, sexp, &s); }));
+  out_text();
+  EXPECT_EQ(s.status, 2);
+}
+
+// Forward Emerson-Lei runs with counterexamples off and puts the options
+// back, also when the check ends with a fatal report.
+TEST_F(McLtlTest, ForwardEmersonLeiRestoresItsOptions) {
+  ASSERT_TRUE(load(kToggle)) << problems;
+  set_oreg_justice_emptiness_bdd_algorithm(opts, BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD);
+  unset_forward_search(opts);
+  set_counter_examples(opts);
+  McSpec s = spec(ltl_props()[1], "LTL");
+  ASSERT_TRUE(guarded([&] { Ltl_check_ltl_spec_on(env, fsm, sexp, &s); }));
+  EXPECT_EQ(out_text(), "-- specification G b is false\n");
+  EXPECT_EQ(s.trace, 0);
+  EXPECT_FALSE(opt_forward_search(opts));
+  EXPECT_TRUE(opt_counter_examples(opts));
+  // An operator the tableau refuses: the report leaves the check, and the
+  // options and the layers are as before.
+  const size_t layers = layer_count();
+  McSpec bad = spec(op(RELEASES, qualified("b"), qualified("b")), "LTL");
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Ltl_check_ltl_spec_on(env, fsm, sexp, &bad); }));
+  EXPECT_TRUE(has(err_text(), "An error occured during tableau construction.\n"));
+  EXPECT_FALSE(opt_forward_search(opts));
+  EXPECT_TRUE(opt_counter_examples(opts));
+  EXPECT_EQ(layer_count(), layers);
+}
+
+TEST_F(McLtlTest, CompassionGoesThroughFeasibleAndWitness) {
+  // b may stay FALSE forever unless compassion forces it to follow a.
+  ASSERT_TRUE(load("MODULE main\nVAR a : boolean; b : boolean;\n"
+                   "ASSIGN init(a) := FALSE; init(b) := FALSE; next(a) := !a;\n"
+                   "COMPASSION (a, b)\n"
+                   "LTLSPEC F b\nLTLSPEC G !b\n"))
+      << problems;
+  std::vector<node_ptr> f = ltl_props();
+  McSpec holds = spec(f[0], "LTL");
+  ASSERT_TRUE(guarded([&] { Ltl_check_ltl_spec_on(env, fsm, sexp, &holds); }));
+  McSpec fails = spec(f[1], "LTL");
+  ASSERT_TRUE(guarded([&] { Ltl_check_ltl_spec_on(env, fsm, sexp, &fails); }));
+  const std::string text = out_text();
+  EXPECT_EQ(holds.status, 2) << text;
+  EXPECT_EQ(fails.status, 3) << text;
+  Trace_ptr t = trace_of(fails);
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(Trace_has_loopback(t));
+  EXPECT_TRUE(has(text, "-- Loop starts here"));
+}
+
+}  // namespace
