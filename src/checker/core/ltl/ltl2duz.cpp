@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "bdd/util.h"
@@ -209,9 +210,12 @@ node_ptr l2s_generate_name(const Tableau& t) {
   long k = l2s_value_int(MarvoEnv_get_value(t.env, kNextName)) - 1;
   node_ptr name = Nil;
   for (;; ++k) {
-    char buf[100];
-    std::snprintf(buf, sizeof buf, "%s%u%s%d", t.var_prefix, t.spec_number(), t.var_suffix, static_cast<int>(k));
-    name = sym_intern(t.env, buf);
+    // Names are kept whole: a cut name could meet another one.
+    const std::string text = std::string(t.var_prefix)
+                                 .append(std::to_string(t.spec_number()))
+                                 .append(t.var_suffix)
+                                 .append(std::to_string(static_cast<int>(k)));
+    name = sym_intern(t.env, text.c_str());
     if (!SymbTable_is_symbol_declared(t.st, CompileFlatten_concat_contexts(t.env, Nil, name))) break;
   }
   MarvoEnv_set_value(t.env, kNextName, l2s_int_value(k + 2));
@@ -326,9 +330,11 @@ node_ptr l2s_generate_module(const Tableau& t, node_ptr top, bool single_justice
     // One fairness flag F stands for all justice constraints: each ri
     // remembers that Ji held since F was last true, and F is true when all
     // of them did.
-    char buf[100];
-    std::snprintf(buf, sizeof buf, "%s%u%s_one_fairness", t.var_prefix, t.spec_number(), t.var_suffix);
-    node_ptr flag = sym_intern(t.env, buf);
+    const std::string text = std::string(t.var_prefix)
+                                 .append(std::to_string(t.spec_number()))
+                                 .append(t.var_suffix)
+                                 .append("_one_fairness");
+    node_ptr flag = sym_intern(t.env, text.c_str());
     std::vector<node_ptr> justice;
     NodeList_ptr js = t.list(kJustice);
     for (ListIter it = NodeList_get_first_iter(js); !ListIter_is_end(it); it = ListIter_get_next(it)) {
@@ -360,12 +366,11 @@ node_ptr l2s_generate_module(const Tableau& t, node_ptr top, bool single_justice
   for (node_ptr i : l2s_reversed(t.list(kInits))) sections.push_back(NodeMgr_new_node(t.nodes, INIT, i, Nil));
   for (node_ptr tr : l2s_reversed(t.list(kTrans))) sections.push_back(NodeMgr_new_node(t.nodes, TRANS, tr, Nil));
 
-  char name[100];
-  std::snprintf(name, sizeof name, "%s%u", module_prefix, t.spec_number());
+  const std::string name = std::string(module_prefix).append(std::to_string(t.spec_number()));
   // A module body is kept last section first, as the parser leaves it.
   node_ptr body = Nil;
   for (node_ptr s : sections) body = NodeMgr_cons(t.nodes, s, body);
-  node_ptr head = NodeMgr_new_node(t.nodes, MODTYPE, sym_intern(t.env, name), Nil);
+  node_ptr head = NodeMgr_new_node(t.nodes, MODTYPE, sym_intern(t.env, name.c_str()), Nil);
   return NodeMgr_new_node(t.nodes, MODULE, head, body);
 }
 
@@ -452,12 +457,9 @@ void l2s_to_hierarchy(MarvoEnv_ptr env, node_ptr formula, node_ptr context, Symb
                          ? static_cast<unsigned>(l2s_value_int(MarvoEnv_get_value(env, kCounter)) - 2)
                          : 0;
   if (formula != Nil && node_get_type(formula) == TRUE) return;
-  char name[16];
-  const int length = std::snprintf(name, sizeof name, "%s%u", "ltl_spec_", n);
-  if (length < 0 || length >= static_cast<int>(sizeof name)) {
-    std::fprintf(stderr, "%s:%d:%s: String buffer overflow", __FILE__, __LINE__, __func__);
-    std::exit(5);
-  }
+  // The module name grows with the counter: no check is refused for its
+  // number.
+  const std::string name = std::string("ltl_spec_").append(std::to_string(n));
   MarvoEnv_set_value(env, kCounter, l2s_int_value(static_cast<long>(n) + 1 + 2));
   SymbTable_ptr st = FlatHierarchy_get_symb_table(hierarchy);
   node_ptr module = translate(st, n, formula);
@@ -467,7 +469,7 @@ void l2s_to_hierarchy(MarvoEnv_ptr env, node_ptr formula, node_ptr context, Symb
     Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)), "Flattening the generated tableau....");
   }
   FlatHierarchy_ptr tableau =
-      Compile_FlattenHierarchy(env, st, layer, sym_intern(env, name), context, Nil, false, false, nullptr);
+      Compile_FlattenHierarchy(env, st, layer, sym_intern(env, name.c_str()), context, Nil, false, false, nullptr);
   FlatHierarchy_mergeinto(hierarchy, tableau);
   FlatHierarchy_destroy(tableau);
 }

@@ -95,6 +95,30 @@ TEST_F(McAgOnlyTest, AHoldingInvariantAndCounterexamplesOff) {
   EXPECT_EQ(v.trace, 0);
 }
 
+// The input of each step is one that leads from the chosen predecessor,
+// not just from some state of its layer.
+TEST_F(McAgOnlyTest, EachInputLeadsFromItsOwnPredecessor) {
+  // Both initial states reach the bad state, by opposite inputs; in one of
+  // the two models the first input of the layer is the wrong one for the
+  // first state of the layer.
+  for (bool zero_needs_i : {true, false}) {
+    if (!zero_needs_i) restart();
+    const std::string guard = zero_needs_i ? "(x = 0 & i) | (x = 1 & !i)" : "(x = 0 & !i) | (x = 1 & i)";
+    ASSERT_TRUE(load("MODULE main\nVAR x : 0..2;\nIVAR i : boolean;\nINIT x != 2\nTRANS next(x) = (" + guard +
+                     " ? 2 : x)\nCTLSPEC AG x != 2\n"))
+        << problems;
+    McSpec s = spec(ctl_props()[0]);
+    ASSERT_TRUE(guarded([&] { Mc_check_ag_only_spec_on(env, fsm, symbols, &s); }));
+    out_text();
+    Trace_ptr t = trace_of(s);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(Trace_get_length(t), 1);
+    node_ptr x = Trace_step_get_value(t, Trace_first_iter(t), qualified("x"));
+    node_ptr i = Trace_step_get_value(t, Trace_last_iter(t), qualified("i"));
+    EXPECT_EQ(i, (x == num(0)) == zero_needs_i ? T() : F()) << guard;
+  }
+}
+
 // Through the property verifier: AG-only search with forward search.
 TEST_F(McAgOnlyTest, PropVerifyTakesTheAgOnlyRoute) {
   ASSERT_TRUE(load(kSteps)) << problems;

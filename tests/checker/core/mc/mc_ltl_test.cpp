@@ -138,4 +138,38 @@ TEST_F(McLtlTest, CompassionGoesThroughFeasibleAndWitness) {
   EXPECT_TRUE(has(text, "-- Loop starts here"));
 }
 
+// After a million checks the tableau module is ltl_spec_1000000: no name
+// buffer ends the program.
+TEST_F(McLtlTest, AMillionChecksLaterTheModuleNameStillFits) {
+  ASSERT_TRUE(load(kToggle)) << problems;
+  MarvoEnv_set_value(env, "ltl_spec_counter", reinterpret_cast<void*>(static_cast<long>(1000000 + 2)));
+  McSpec s = spec(ltl_props()[0], "LTL");
+  ASSERT_TRUE(guarded([&] { Ltl_check_ltl_spec_on(env, fsm, sexp, &s); }));
+  out_text();
+  EXPECT_EQ(s.status, 2);
+  EXPECT_NE(lookup_module_hash(env, atom_named("ltl_spec_1000000")), Nil);
+}
+
+// Long tableau names are kept whole: cut at a fixed length, the names of
+// two subformulas would be one.
+TEST_F(McLtlTest, LongTableauNamesStayDistinct) {
+  ASSERT_TRUE(load(kToggle)) << problems;
+  const std::string prefix(120, 'v');
+  TableauNamePrefixes names{prefix.c_str(), nullptr, nullptr};
+  node_ptr module = Nil;
+  node_ptr f = op(OP_FUTURE, op(OP_NEXT, qualified("b")));
+  ASSERT_TRUE(guarded([&] { module = ltl2duz_core_extended(st, 0, f, &names, 0x04, nullptr, nullptr); }));
+  std::vector<std::string> declared;
+  for (node_ptr sections = cdr(module); sections != Nil; sections = cdr(sections)) {
+    node_ptr section = car(sections);
+    if (node_get_type(section) != VAR && node_get_type(section) != DEFINE) continue;
+    for (node_ptr l = car(section); l != Nil; l = cdr(l)) declared.push_back(text_of(car(car(l))));
+  }
+  ASSERT_GE(declared.size(), 2U);
+  for (size_t i = 0; i < declared.size(); ++i) {
+    EXPECT_EQ(declared[i].rfind(prefix, 0), 0U) << declared[i];
+    for (size_t j = i + 1; j < declared.size(); ++j) EXPECT_NE(declared[i], declared[j]);
+  }
+}
+
 }  // namespace
