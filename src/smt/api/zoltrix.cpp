@@ -160,4 +160,15 @@ void zolt_destroy_env(zolt_env e)
     delete rec(e);
 }
 
+int zolt_set_termination_test(zolt_env e, zolt_termination_test func, void* user_data)
+{
+    EnvRecord* r = rec(e);
+    return guarded_silent(-1, [&] {
+        r->termination_test.func = func;
+        r->termination_test.user_data = user_data;
+        r->instance->set_termination_test(&r->termination_test);
+        return 0;
+    });
+}
+
 } // extern "C"

@@ -139,6 +139,10 @@ typedef enum {
 /* What a visitor of zolt_visit_term answers; any other value aborts. */
 typedef enum { ZOLT_VISIT_PROCESS = 0, ZOLT_VISIT_SKIP = 1, ZOLT_VISIT_ABORT = 2 } zolt_visit_status;
 
+/* Polled during long operations; a non-zero answer stops the operation,
+   which then fails with "user-requested termination". */
+typedef int (*zolt_termination_test)(void* user_data);
+
 typedef zolt_visit_status (*zolt_visit_term_fn)(zolt_env e, zolt_term t, int preorder, void* user_data);
 
 /* ---- buffers, versions, errors ---- */
@@ -162,6 +166,7 @@ int zolt_set_option(zolt_config cfg, const char* key, const char* value);
 zolt_env zolt_create_env(zolt_config cfg);
 zolt_env zolt_create_shared_env(zolt_config cfg, zolt_env sibling);
 void zolt_destroy_env(zolt_env e);
+int zolt_set_termination_test(zolt_env e, zolt_termination_test func, void* user_data);
 
 /* ---- formulas and statistics of an instance ---- */
 

@@ -9,6 +9,7 @@
 #include "smt/api/environment.h"
 #include "smt/api/zoltrix.h"
 #include "smt/terms/termmanager.h"
+#include "smt/terms/utils/termination.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -31,9 +32,25 @@ struct ConfigRecord {
     CConfigurationSetter setter;
 };
 
+// The caller's termination test as the solver polls it: a non-zero answer
+// stops the running operation.
+class CTerminationTest : public TerminationTest {
+public:
+    bool operator()() const override
+    {
+        if (func && func(user_data)) {
+            throw terminated();
+        }
+        return false;
+    }
+    zolt_termination_test func = nullptr;
+    void* user_data = nullptr;
+};
+
 struct EnvRecord {
     std::unique_ptr<Environment> instance;
     std::string last_error;
+    CTerminationTest termination_test;
     // Two bits per term identifier, lent to one walk at a time.
     std::vector<bool> marks;
     bool marks_free = true;
@@ -58,6 +75,11 @@ R guarded(zolt_env e, R err, F&& f)
     } catch (const Exception& x) {
         rec(e)->last_error = x.get_msg();
         return err;
+    } catch (const TerminationTest::terminated&) {
+        // A stop asked by the termination test is not a solver exception
+        // but ends the call the same way.
+        rec(e)->last_error = "user-requested termination";
+        return err;
     }
 }
 
@@ -68,6 +90,8 @@ R guarded_silent(R err, F&& f)
     try {
         return f();
     } catch (const Exception&) {
+        return err;
+    } catch (const TerminationTest::terminated&) {
         return err;
     }
 }

@@ -2,6 +2,7 @@
 // simplification, substitution and garbage collection.
 
 #include "smt/api/zoltrix.h"
+#include "smt/api/zoltrixrecords.h"
 #include "zoltrix_test_util.h"
 
 #include <string>
@@ -94,4 +95,36 @@ TEST_F(ZoltrixEnvServices, GcKeepsTheGivenTerms)
     EXPECT_TRUE(same(zolt_make_plus(env, x, num("41")), kept));
     EXPECT_EQ(zolt_term_id(kept), kept_id);
     EXPECT_TRUE(same(zolt_make_constant(env, zolt_find_decl(env, "x")), x));
+}
+
+namespace {
+
+int stop_always(void* calls)
+{
+    ++*static_cast<int*>(calls);
+    return 1;
+}
+
+} // namespace
+
+TEST_F(ZoltrixEnvServices, TerminationTestStopsTheInstanceAndTheGuardKeepsWhy)
+{
+    int calls = 0;
+    ASSERT_EQ(zolt_set_termination_test(env, stop_always, &calls), 0);
+    zolt::Environment& inst = *zolt::flat::rec(env)->instance;
+    zolt::TermManager* m = inst.get_term_manager();
+    const zolt::Term_* p = m->make_constant(inst.declare_function("p", m->get_bool_type()));
+    const zolt::Term_* q = m->make_constant(inst.declare_function("q", m->get_bool_type()));
+    inst.assert_formula(m->make_or(p, q));
+    inst.assert_formula(m->make_or(m->make_not(p), q));
+    // A failing call through the flat guard: it returns its error value and
+    // keeps the reason.
+    int r = zolt::flat::guarded(env, 7, [&] { return inst.check(); });
+    EXPECT_EQ(r, 7);
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(last_error(), "user-requested termination");
+
+    // A null test never stops anything.
+    ASSERT_EQ(zolt_set_termination_test(env, nullptr, &calls), 0);
+    EXPECT_EQ(inst.check(), 1);
 }
