@@ -273,5 +273,14 @@ TEST_F(EnvGcTest, StatisticsNamesAndOrder)
     EXPECT_EQ(without.str(), ":a 1\n:b 2\n");
 }
 
+TEST_F(EnvGcTest, PrintListWritesShortTextsOnOneLine)
+{
+    ::testing::internal::CaptureStdout();
+    print_list({x, m->make_leq(x, y)});
+    print_list({});
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "  " + x->to_shallow_str() + "  " + m->make_leq(x, y)->to_shallow_str() + "\n\n");
+}
+
 } // namespace
 } // namespace zolt::testutil

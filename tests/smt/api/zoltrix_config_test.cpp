@@ -2,6 +2,7 @@
 // error text, result buffers and versions.
 
 #include "smt/api/zoltrix.h"
+#include "smt/api/zoltrixrecords.h"
 #include "zoltrix_test_util.h"
 
 #include <cstdio>
@@ -91,6 +92,7 @@ TEST(ZoltrixConfig, UnknownKeyInTextFailsAtCreationAfterApplyingTheRest)
     EXPECT_FALSE(env_from_config_works(c));
     // The valid entry stays applied in the config's record; the failing
     // entry keeps every later creation failing.
+    EXPECT_TRUE(static_cast<zolt::flat::ConfigRecord*>(c.impl)->config.allow_bool_function_args);
     EXPECT_FALSE(env_from_config_works(c));
     zolt_destroy_config(c);
 }
