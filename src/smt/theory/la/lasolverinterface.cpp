@@ -50,6 +50,18 @@ struct TempPushGuard {
     }
 };
 
+// Integer variables of the model mutation: those whose term has the
+// integer sort.
+struct IntVarTest {
+    TermManager* tm;
+    la::LinearTermMapper* mapper;
+    bool operator()(int v) const
+    {
+        const Term_* t = mapper->term(v);
+        return t && t->get_symbol()->get_output_type() == tm->get_int_type();
+    }
+};
+
 // Pushes the delayed constraints (level marks skipped) for the guard to
 // pop, and re-checks; false when they are inconsistent with the pushed ones.
 bool push_delayed_for_model(LaSolverInterface* owner, const std::deque<int>& delayed, TempPushGuard& temp)
@@ -623,13 +635,6 @@ bool LaSolverInterface::check_integer(bool approx, bool& model_known)
     }
     bool ok = laz_solver->branch_and_bound(split_lits, classifier);
     int_conflicts += ok ? 0 : 1;
-    if (ok && !laz_solver->has_pending_clause() && !laz_solver->model_is_integral(true)) {
-        // Until integer models are read off the substitutions, a model
-        // that is integral only through them is branched on like any
-        // other: the model handed out is the simplex's own.
-        laz_solver->build_branch_and_bound_clause_from_var();
-        ++laz_solver->num_bb_lemmas;
-    }
     return ok;
 }
 
@@ -1087,11 +1092,24 @@ void LaSolverInterface::build_model()
     // The delayed constraints took part in the complete check that found
     // the assignment consistent, so they take part in its model too:
     // without them a delayed disequality could be given equal values.
+    // They were part of that check, so the integer model found then still
+    // covers them.
+    const int known = laz_solver ? laz_solver->integral_state : 0;
     TempPushGuard temp{this};
     if (!push_delayed_for_model(this, delayed, temp)) {
         throw error("the delayed constraints contradict the assignment of the last complete check");
     }
-    la_solver->build_model(model_eqs);
+    if (laz_solver) {
+        laz_solver->integral_state = known;
+        laz_solver->build_model(model_eqs);
+    } else {
+        la_solver->build_model(model_eqs);
+    }
+}
+
+bool LaSolverInterface::model_value_of(int v, QNumber* out)
+{
+    return laz_solver ? laz_solver->get_model_value(v, out) : la_solver->get_value(v, out);
 }
 
 const Term_* LaSolverInterface::get_model_value(const Term_* t)
@@ -1104,7 +1122,7 @@ const Term_* LaSolverInterface::get_model_value(const Term_* t)
         return do_eval_model(t);
     }
     QNumber q(0);
-    if (!la_solver->get_value(v, &q)) {
+    if (!model_value_of(v, &q)) {
         q = QNumber(0);
     }
     return mgr_->make_number(q);
@@ -1119,7 +1137,7 @@ const Term_* LaSolverInterface::do_eval_model(const Term_* t)
     QNumber value = -lt.rhs;
     for (const auto& vc : lt.lhs) {
         QNumber q(0);
-        if (!la_solver->get_value(vc.var, &q)) {
+        if (!model_value_of(vc.var, &q)) {
             q = QNumber(0);
         }
         value += vc.coeff * q;
@@ -1133,9 +1151,12 @@ void LaSolverInterface::build_abstract_model()
     if (euf_fragment) {
         return;
     }
-    // Spreading the interface values apart comes with the integer search;
-    // the disequalities still get their sides.
+    if (laz_solver) {
+        laz_solver->build_abstract_model(interface_terms);
+        return;
+    }
     if (!la_solver->interface_vars_.empty()) {
+        la_solver->do_model_mutation(IntVarTest{mgr_, &mapper});
         la_solver->adjust_model_for_disequalities();
     }
 }
@@ -1148,7 +1169,8 @@ lbool LaSolverInterface::equal_in_model(const Term_* a, const Term_* b)
     const int va = mapper.variable(a, true);
     const int vb = mapper.variable(b, true);
     if (va != 0 && vb != 0) {
-        return la_solver->are_equal(va, vb) ? l_True : l_False;
+        const bool same = laz_solver ? laz_solver->equal_in_model(va, vb) : la_solver->are_equal(va, vb);
+        return same ? l_True : l_False;
     }
     if (!is_arith(a)) {
         return l_Undef;
@@ -1167,7 +1189,9 @@ lbool LaSolverInterface::equal_in_model(const Term_* a, const Term_* b)
     la::DNumber sum;
     for (const auto& vc : lt.lhs) {
         la::DNumber d;
-        if (!la_solver->get_abstract_value(vc.var, &d)) {
+        const bool found = laz_solver ? laz_solver->get_abstract_model_value(vc.var, &d)
+                                      : la_solver->get_abstract_value(vc.var, &d);
+        if (!found) {
             return l_True;
         }
         sum += d * vc.coeff;

@@ -131,6 +131,9 @@ public:
     void push_euf_fragment();
     void retract_internal_constraints_upto(int k);
     const Term_* do_eval_model(const Term_* t);
+    // The model value of a variable from the integer solver when there is
+    // one, else from the simplex.
+    bool model_value_of(int v, QNumber* out);
     // Builds the model and compares every non-linear term's value with its
     // operands' values put in; false (and a log line) at the first mismatch.
     bool check_nonlinear_model();

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -179,6 +180,18 @@ public:
     void clear_abstract_value_cache() { abstract_value_cache_.clear(); }
     bool are_equal(int a, int b);
 
+    // Moves nonbasic interface variables that share their value with
+    // another interface variable to values no interface variable has, as
+    // far as the bounds, the integrality of the variables that test calls
+    // integer and the asserted disequalities allow; commits the moves. It
+    // never pivots and never changes a bound.
+    template <class Test>
+    void do_model_mutation(const Test& test);
+    // True when every variable of the range that test calls integer has an
+    // integral value.
+    template <class It, class Test>
+    bool beta_is_integral(It first, It last, const Test& test);
+
     // Statistics and dumps.
     void print_stats(std::ostream& out);
     void get_stats(std::vector<std::pair<std::string, std::string>>& stats);
@@ -266,6 +279,198 @@ private:
     std::ostream* diag_out_;
     std::ostream* trace_out_;
 };
+
+
+namespace detail {
+
+inline bool mutation_integral(const DNumber& d) { return !d.is_inf() && d.get_k().is_zero() && d.get_c().is_integer(); }
+
+} // namespace detail
+
+template <class It, class Test>
+bool Solver::beta_is_integral(It first, It last, const Test& test)
+{
+    for (; first != last; ++first) {
+        const int b = *first;
+        if (test(b) && !detail::mutation_integral(cur_beta_[b])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class Test>
+void Solver::do_model_mutation(const Test& test)
+{
+    auto skipped = [this](int v) { return tableau_.is_basic(v) || tableau_.is_eliminated(v); };
+    // The interval of each movable variable: where it can go before one of
+    // its own bounds or a bound of a basic variable of its column is hit.
+    hsh::HashMap<int, std::pair<DNumber, DNumber>> ranges;
+    for (int v : interface_vars_) {
+        if (skipped(v)) {
+            continue;
+        }
+        bool has_lo = false;
+        bool has_hi = false;
+        DNumber lo;
+        DNumber hi;
+        auto lower = [&](const DNumber& c) {
+            if (!has_lo || cmp(c, lo) > 0) {
+                lo = c;
+                has_lo = true;
+            }
+        };
+        auto upper = [&](const DNumber& c) {
+            if (!has_hi || cmp(c, hi) < 0) {
+                hi = c;
+                has_hi = true;
+            }
+        };
+        const DNumber bv = cur_beta_[v];
+        for (auto it = tableau_.basics_of_begin(v), end = tableau_.basics_of_end(v); it != end; ++it) {
+            const int b = *it;
+            const QNumber& a = tableau_.get_row(b)->get_coefficient(v);
+            const VariableBounds::BoundElement& bb = var_bounds[b].top();
+            if (bb.lower.is_inf() && bb.upper.is_inf()) {
+                continue;
+            }
+            const QNumber inv = a.inv();
+            const DNumber beta_b = cur_beta_[b];
+            if (!bb.upper.is_inf()) {
+                const DNumber cand = bv + (bb.upper - beta_b) * inv;
+                if (a.sign() < 0) {
+                    lower(cand);
+                } else {
+                    upper(cand);
+                }
+            }
+            if (!bb.lower.is_inf()) {
+                const DNumber cand = bv + (bb.lower - beta_b) * inv;
+                if (a.sign() > 0) {
+                    lower(cand);
+                } else {
+                    upper(cand);
+                }
+            }
+        }
+        const VariableBounds::BoundElement& own = var_bounds[v].top();
+        if (!own.lower.is_inf()) {
+            lower(own.lower);
+        }
+        if (!own.upper.is_inf()) {
+            upper(own.upper);
+        }
+        if (!has_lo) {
+            lo = DNumber::minus_inf();
+        }
+        if (!has_hi) {
+            hi = DNumber::plus_inf();
+        }
+        if (test(v)) {
+            if (!lo.is_inf() && !detail::mutation_integral(lo)) {
+                lo = DNumber(lo.floor() + QNumber(1L));
+            }
+            if (!hi.is_inf() && !detail::mutation_integral(hi)) {
+                hi = DNumber(hi.floor());
+            }
+        }
+        ranges[v] = {lo, hi};
+    }
+
+    // The values in use; an emptied class still marks its value as taken.
+    std::map<DNumber, VarSet> classes;
+    DNumber min = DNumber::plus_inf();
+    DNumber max = DNumber::minus_inf();
+    for (int v : interface_vars_) {
+        const DNumber bv = cur_beta_[v];
+        classes[bv].insert(v);
+        if (cmp(bv, min) < 0) {
+            min = bv;
+        }
+        if (cmp(max, bv) < 0) {
+            max = bv;
+        }
+    }
+    if (classes.empty()) {
+        return;
+    }
+    min = DNumber(min.floor());
+    max = DNumber(max.floor() + QNumber(1L));
+
+    // A move sitting on the value of an asserted disequality would be moved
+    // again, by delta, by the disequality repair that follows: it could
+    // leave an integer variable with a fractional value.
+    auto on_diseq = [this](int v) {
+        for (int d : diseqs_) {
+            const RangeConstraint& c = constraints_[d];
+            if (c.var != v) {
+                continue;
+            }
+            if (cmp(cur_beta_[v], c.bound) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    bool changed = false;
+    auto try_value = [&](int v, const DNumber& x, const DNumber& old) {
+        update(v, x, cur_beta_);
+        bool ok = out_of_bounds_.empty() &&
+                  beta_is_integral(tableau_.basics_of_begin(v), tableau_.basics_of_end(v), test) && !on_diseq(v);
+        for (auto it = tableau_.basics_of_begin(v), end = tableau_.basics_of_end(v); ok && it != end; ++it) {
+            ok = !on_diseq(*it);
+        }
+        if (!ok) {
+            update(v, old, cur_beta_);
+            return false;
+        }
+        classes[old].erase(v);
+        classes[x].insert(v);
+        changed = true;
+        return true;
+    };
+    for (int v : interface_vars_) {
+        if (skipped(v)) {
+            continue;
+        }
+        const DNumber old = cur_beta_[v];
+        auto cls = classes.find(old);
+        if (cls == classes.end() || cls->second.size() == 1) {
+            continue;
+        }
+        const std::pair<DNumber, DNumber> range = ranges[v];
+        if (range.first.is_inf()) {
+            const DNumber x = min - DNumber(QNumber(1L));
+            if (try_value(v, x, old)) {
+                min = x;
+            }
+        } else if (range.second.is_inf()) {
+            const DNumber x = max + DNumber(QNumber(1L));
+            if (try_value(v, x, old)) {
+                max = x;
+            }
+        } else {
+            const DNumber step = test(v) ? DNumber(QNumber(1L)) : DNumber(0, 1);
+            DNumber x = range.first;
+            for (int n = 0; n < 100 && cmp(x, range.second) <= 0; ++n) {
+                if (classes.find(x) == classes.end() && try_value(v, x, old)) {
+                    break;
+                }
+                x = x + step;
+            }
+        }
+    }
+    for (int r : touched_) {
+        saved_beta_[r] = cur_beta_[r];
+        if (all_integral_ && !detail::mutation_integral(saved_beta_[r])) {
+            all_integral_ = false;
+        }
+    }
+    touched_.clear();
+    if (changed) {
+        clear_abstract_value_cache();
+    }
+}
 
 } // namespace zolt::la
 

@@ -360,6 +360,19 @@ proof::Proof* Solver::get_tightening_proof(proof::Proof* p)
     };
     auto copy_coeff = [](const QNumber* q) { return q ? new QNumber(*q) : nullptr; };
     std::vector<proof::Proof*> todo{p};
+    // An interruption by the termination test drops the images made so far
+    // and the caller's reference, as a normal end does.
+    auto drop = [this, p, saved_next_var]() {
+        for (auto& e : tightening_proofs) {
+            proof::release(e.second);
+        }
+        tightening_proofs.clear();
+        proof::release(p);
+        if (term_mapper->next_var > saved_next_var) {
+            term_mapper->free_vars_upto(saved_next_var);
+        }
+    };
+    try {
     while (!todo.empty()) {
         if (termination_test) {
             (*termination_test)();
@@ -421,6 +434,10 @@ proof::Proof* Solver::get_tightening_proof(proof::Proof* p)
             tightening_proofs[n] = ne;
         }
         todo.pop_back();
+    }
+    } catch (...) {
+        drop();
+        throw;
     }
     proof::Proof* result = proof::incref(image(p));
     for (auto& e : tightening_proofs) {

@@ -138,8 +138,6 @@ bool Solver::check_equalities()
     return r;
 }
 
-int Solver::internal_bb(const hsh::HashSet<TheoryLit>&, long) { return 0; }
-
 lbool Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_lits, bool full)
 {
     if (integral_state != 0) {
@@ -274,12 +272,7 @@ lbool Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_l
         }
         result = l_False;
     } else if (full && config->laz_internal_branch_and_bound) {
-        long limit = config->laz_internal_branch_and_bound_limit;
-        if (limit == 1) {
-            limit = static_cast<long>(constraint_mapper->get_all_vars().size());
-            limit = std::min(1000L, std::max(100L, limit));
-        }
-        const int r = internal_bb(split_lits, limit);
+        const int r = internal_bb(split_lits, internal_bb_limit());
         if (r > 0) {
             integral_state = r == 1 ? 3 : 4;
             result = l_True;

@@ -48,6 +48,14 @@ Solver::Solver(Configuration::Theory::La* c, TermManager* tm, Logger* l, la::Sol
 
 Solver::~Solver()
 {
+    delete bb_solver;
+    delete bb_constraint_mapper;
+    for (auto& e : bb_constraint_proofs) {
+        proof::release(e.second);
+    }
+    for (auto& e : tightening_proofs) {
+        proof::release(e.second);
+    }
     proof::release(conflict_proof);
     for (auto& e : equation_cache) {
         delete e.second;
@@ -123,13 +131,6 @@ const Term_* Solver::get_term(const QNumber& q)
 
 // ---------------------------------------------------------------------------
 // Bookkeeping
-
-void Solver::notify_pushed_constraint(int)
-{
-    // Until integer models are read off on their own, a new constraint may
-    // always be false in the known model: the next test recomputes it.
-    integral_state = 0;
-}
 
 void Solver::pop_constraint(int c)
 {
@@ -260,8 +261,13 @@ bool Solver::model_is_integral(bool full)
         return false;
     }
     if (!artificial_nonint) {
-        integral_state = 1;
-        return true;
+        if (substitution_model_holds()) {
+            integral_state = 1;
+            return true;
+        }
+        // The substitutions give integers that break an asserted
+        // constraint: the simplex values themselves must be integral.
+        return model_is_integral(true);
     }
     // A non-integral artificial variable: the substitutions cannot give
     // integral values, so every integer variable must be integral itself.

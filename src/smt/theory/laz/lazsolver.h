@@ -85,6 +85,30 @@ public:
     int tight_var = 0;
 };
 
+// The refutation of both branches of one internal branch-and-bound split:
+// infeasible under the first branch constraint by branch1_proof and under
+// the second by branch2_proof, one of which holds over the integers.
+class LaZInternalBBProof : public dpll::proof::TheoryProof {
+public:
+    LaZInternalBBProof(proof::Proof* p1, proof::Proof* p2, int c1, int c2, const la::LinearTerm& t1,
+                       const la::LinearTerm& t2)
+        : TheoryProof(nullptr, nullptr), branch1_proof(p1), branch2_proof(p2), branch1_constraint(c1),
+          branch2_constraint(c2), branch1_term(t1), branch2_term(t2)
+    {
+    }
+    ~LaZInternalBBProof() override
+    {
+        proof::release(branch1_proof);
+        proof::release(branch2_proof);
+    }
+    proof::Proof* branch1_proof;
+    proof::Proof* branch2_proof;
+    int branch1_constraint;
+    int branch2_constraint;
+    la::LinearTerm branch1_term;
+    la::LinearTerm branch2_term;
+};
+
 // A branch-and-bound clause of two or three literals (the third undefined
 // for two).
 class LaZBBLemma : public dpll::proof::TheoryProof {
@@ -97,6 +121,38 @@ public:
 
 class Solver {
 public:
+    // One level of the internal branch and bound: the branching variable
+    // (0 for a split on an unsat proof), the two branch constraints (negated
+    // once taken) and the constraints of the refutations below it.
+    struct BBFrame {
+        int var = 0;
+        int left = 0;
+        int right = 0;
+        hsh::HashSet<int> conflict_set;
+    };
+
+    // How many non-integral candidates were left, on average, right after
+    // branching on a variable; the fewer the better.
+    struct BBVarScore {
+        uint64_t left_sum = 0;
+        uint64_t right_sum = 0;
+        uint64_t left_count = 0;
+        uint64_t right_count = 0;
+        double operator()() const;
+    };
+
+    // Integer variables of the model mutation: no substitution, and either
+    // artificial or with a term of the integer sort. With all_int set a
+    // substituted integer variable counts too (its simplex value is its
+    // model value).
+    struct IntVarTest {
+        TermManager* tm;
+        la::LinearTermMapper* mapper;
+        DiophantineSystem* dioph;
+        bool all_int = false;
+        bool operator()(int v) const;
+    };
+
     // Hash and equality of integer equations: entries and constant, an
     // absent constant counting as 0.
     struct Equation_hash_eq {
@@ -171,6 +227,29 @@ public:
     bool is_int_var(int v) const;
     bool has_pending_clause() const { return !bb_clause.empty(); }
 
+    // The internal branch and bound: -1 a conflict, 0 no decision, 1 an
+    // integral model of the search, 2 one of the unit cube test.
+    int internal_bb(const hsh::HashSet<TheoryLit>& split_lits, unsigned long limit);
+    // The branch limit of the configuration: 0 none, 1 the number of
+    // problem variables within 100 to 1000, any other value itself.
+    unsigned long internal_bb_limit() const;
+    bool internal_bb_branch(bool branch_on_proofs);
+    int internal_bb_pick_variable();
+    bool internal_bb_model_is_integral();
+    bool internal_bb_get_value(int v, QNumber* out);
+    bool internal_bb_get_abstract_value(int v, la::DNumber* out);
+    lbool internal_bb_init(const hsh::HashSet<TheoryLit>& split_lits);
+    void internal_bb_push_cube_constraints(int c, la::LinearTerm& lt, bool is_int);
+    void internal_bb_deinit();
+
+    // Integer models.
+    bool get_model_value(int v, QNumber* out);
+    bool get_abstract_model_value(int v, la::DNumber* out);
+    bool equal_in_model(int a, int b);
+    bool is_true_in_model(int c);
+    void build_model(const std::vector<la::Equation>& eqs);
+    void build_abstract_model(const hsh::HashSet<const Term_*>& terms);
+
     // The solver's state, open to its owner and to the tests.
     Configuration::Theory::La* config;
     TermManager* term_manager;
@@ -208,9 +287,9 @@ public:
     hsh::HashMap<int, la::LinearTerm> linear_terms;
     hsh::HashMap<int, int> tightening_cache;
     hsh::HashMap<int, std::vector<int>> tightened_sources;
-    // Filled by the internal branch and bound, which this system does not
-    // run yet; the integrality test reads it.
     std::vector<std::pair<int, std::vector<int>>> redundant_constraints;
+    hsh::HashMap<int, QNumber> redundant_values;
+    hsh::HashMap<int, QNumber> redundant_abstract_values;
     uint64_t num_eq_conflicts = 0;
     uint64_t num_eq_elim_conflicts = 0;
     uint64_t num_internal_bb_calls = 0;
@@ -219,15 +298,39 @@ public:
     uint64_t num_internal_bb_branches = 0;
     uint64_t num_bb_lemmas = 0;
     uint64_t num_extended_bb_lemmas = 0;
+    std::vector<BBFrame> bb_frames;
+    hsh::HashMap<int, BBVarScore> bb_var_scores;
+    std::vector<int> bb_constraints;
+    la::ConstraintMapper* bb_constraint_mapper = nullptr;
+    la::Solver* bb_solver = nullptr;
+    std::vector<int> bb_problem_constraints;
+    std::vector<int> cube_constraints;
+    hsh::HashMap<int, proof::Proof*> bb_constraint_proofs;
     uint64_t random_state;
+    hsh::HashSet<Equation, Equation_hash_eq, Equation_hash_eq> bb_cut_equations;
+    // The term mapper's variable counter when the inner problem was set up:
+    // the inner mapper's slack variables lie above it.
+    int bb_var_base = 0;
+    // The inner model is integral but keeps a disequality on its value.
+    bool bb_diseq_stuck = false;
     hsh::HashMap<int, std::pair<QNumber, std::vector<QNumber>>> tightening_data;
     hsh::HashMap<proof::Proof*, proof::Proof*> tightening_proofs;
 
 private:
-    // The internal branch and bound: >0 an integral model, <0 a conflict,
-    // 0 undecided. Not built yet: it always answers 0.
-    int internal_bb(const hsh::HashSet<TheoryLit>& split_lits, long limit);
     void record_dioph_conflict();
+    // The values a state-1 model gives every asserted constraint hold, and
+    // the simplex keeps every asserted disequality (so no later repair moves
+    // the parameters of the substitutions).
+    bool substitution_model_holds();
+    // The rounded unit-cube point satisfies every constraint of the copy.
+    bool cube_point_holds();
+    // The values of the variables made redundant by the set-up, last first;
+    // value gives the other variables' values.
+    template <class Value>
+    void compute_redundant_values(hsh::HashMap<int, QNumber>& out, const Value& value);
+    // The linear term of a branch constraint, for the log and the proofs.
+    void bb_refute(BBFrame& f, int b);
+    proof::Proof* bb_make_proof(int l, int r);
     // The constraint indices of a simplex's stack, each once, oldest first.
     static std::vector<int> stack_constraints(const la::Solver* s);
     const Term_* sum_term(const la::Equation& e, int skip, bool from_zero);

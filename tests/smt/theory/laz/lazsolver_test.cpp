@@ -270,6 +270,8 @@ TEST_F(LazTest, EqualitiesWithoutIntegerSolutionGiveTheirProof)
 TEST_F(LazTest, ANonIntegralVariableIsSplitAroundItsValue)
 {
     cfg.theory.la.laz_cuts_from_proofs_mode = 0;
+    // The internal search would refute x = 7/2 by itself.
+    cfg.theory.la.laz_internal_branch_and_bound = false;
     make();
     // x = r with r = 7/2 gives x the value 7/2.
     assert_atom(eq(x, r));
@@ -504,7 +506,7 @@ TEST_F(LazTest, TighteningProofsReplaceHypothesesOfDerivedConstraints)
             }
         },
         zolt::Exception);
-    zolt::proof::release(odd);
+    // The caller's reference was taken over there too, on the way out.
 }
 
 } // namespace
