@@ -8,6 +8,7 @@
 
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/theorymanager.h"
+#include "smt/theory/la/lasolverinterface.h"
 
 #include <cstdio>
 #include <memory>
@@ -50,7 +51,9 @@ UfLaProblem random_uflra_problem(Terms& t, std::mt19937& rng, const Type* sort)
         const Term_* b = pick(p.terms);
         const Term_* k = m.make_number(static_cast<int>(rng() % 5) - 2);
         const Term_* atom = nullptr;
-        switch (rng() % 4) {
+        // Over the integers also atoms with coefficients, whose rational
+        // vertices are fractional: they bring the integer searches in.
+        switch (rng() % (sort == t.I ? 6 : 4)) {
         case 0:
             atom = m.make_equal(a, b);
             break;
@@ -60,8 +63,14 @@ UfLaProblem random_uflra_problem(Terms& t, std::mt19937& rng, const Type* sort)
         case 2:
             atom = m.make_leq(a, k);
             break;
-        default:
+        case 3:
             atom = m.make_equal(m.make_plus(a, k), b);
+            break;
+        case 4:
+            atom = m.make_leq(k, m.make_plus(m.make_times(m.make_number(2), a), m.make_times(m.make_number(3), b)));
+            break;
+        default:
+            atom = m.make_leq(m.make_plus(m.make_times(m.make_number(3), a), m.make_times(m.make_number(-2), b)), k);
             break;
         }
         if (atom == m.get_true_term() || atom == m.get_false_term() ||
@@ -106,7 +115,8 @@ TEST(CombinationOracle, RandomUfLraProblemsAgreeWithZ3AndModelsHold)
     int sat = 0, unsat = 0;
     uint64_t ieqs = 0;
     int app_values = 0;
-    const int rounds = 160;
+    int integer_searches = 0;
+    const int rounds = 240;
     for (int round = 0; round < rounds; ++round) {
         universes.push_back(std::make_unique<Terms>());
         Terms& t = *universes.back();
@@ -118,6 +128,11 @@ TEST(CombinationOracle, RandomUfLraProblemsAgreeWithZ3AndModelsHold)
         cfg.model_generation = true;
         cfg.theory.interface_eq_policy = (round / 2) % 3;
         cfg.theory.eq_propagation = round % 7 != 0;
+        // The integer rounds run the internal branch and bound with and
+        // without the unit cube test, and without the internal search.
+        const int int_mode = (round / 2) % 4;
+        cfg.theory.la.laz_internal_branch_and_bound = int_mode != 3;
+        cfg.theory.la.laz_unit_cube_test = int_mode % 2 == 0;
         zolt::DpllSolver engine(&cfg.dpll, &t.m);
         zolt::TheoryManager tm(&cfg.theory, &t.m, &engine);
         engine.set_theory_manager(&tm);
@@ -136,6 +151,10 @@ TEST(CombinationOracle, RandomUfLraProblemsAgreeWithZ3AndModelsHold)
             engine.add_clause_inplace(lits);
         }
         const bool got = engine.solve();
+        if (auto* la = dynamic_cast<zolt::LaSolverInterface*>(tm.solver(zolt::TheoryManager::LA));
+            la && la->laz_solver) {
+            integer_searches += la->laz_solver->num_internal_bb_calls > 0 ? 1 : 0;
+        }
         ieqs += tm.necessary_interface_eqs() + tm.extra_interface_eqs();
         answers.push_back({oracle.add(t.m, uflra_formula(t.m, p)), got});
         if (!got) {
@@ -154,8 +173,12 @@ TEST(CombinationOracle, RandomUfLraProblemsAgreeWithZ3AndModelsHold)
         }
         for (const Term_* x : p.terms) {
             const Term_* v = tm.get_model_value(x);
-            if (!v || !t.m.is_number(v->get_symbol())) {
+            zolt::QNumber q;
+            if (!v || !t.m.is_number(v->get_symbol(), &q)) {
                 continue;
+            }
+            if (round % 2 == 1) {
+                EXPECT_TRUE(q.is_integer()) << x->to_str() << " = " << q << " round " << round;
             }
             model.push_back({t.m.make_equal(x, v), true});
             app_values += x->get_arity() > 0 ? 1 : 0;
@@ -174,8 +197,9 @@ TEST(CombinationOracle, RandomUfLraProblemsAgreeWithZ3AndModelsHold)
     EXPECT_GT(unsat, 20);
     EXPECT_GT(ieqs, 0u);
     EXPECT_GT(app_values, 20);
-    std::printf("%d sat, %d unsat, %llu interface equalities, %d application values\n", sat, unsat,
-                static_cast<unsigned long long>(ieqs), app_values);
+    EXPECT_GT(integer_searches, 0);
+    std::printf("%d sat, %d unsat, %llu interface equalities, %d application values, %d internal searches\n", sat,
+                unsat, static_cast<unsigned long long>(ieqs), app_values, integer_searches);
 }
 
 } // namespace

@@ -220,6 +220,7 @@ TEST(LiaQfLiaOracle, FamiliesAgreeWithZ3UnderEveryIntegerOption)
     std::vector<std::size_t> model_questions;
     int sat = 0, unsat = 0, stopped = 0;
     unsigned long bb_lemmas = 0, ext_lemmas = 0, eq_conflicts = 0;
+    unsigned long ibb_calls = 0, ibb_decided = 0, ibb_models = 0;
     const int rounds = 240;
     for (int round = 0; round < rounds; ++round) {
         universes.push_back(std::make_unique<Terms>());
@@ -232,6 +233,11 @@ TEST(LiaQfLiaOracle, FamiliesAgreeWithZ3UnderEveryIntegerOption)
         cfg.theory.la.laz_equality_elimination = (round / 3) % 2 == 0;
         cfg.theory.la.laz_cuts_from_proofs_mode = (round / 6) % 4;
         cfg.proof_generation = round % 5 == 4;
+        // The internal branch and bound with and without the unit cube
+        // test, and the external search alone.
+        const int int_mode = (round / 24) % 4;
+        cfg.theory.la.laz_internal_branch_and_bound = int_mode != 3;
+        cfg.theory.la.laz_unit_cube_test = int_mode % 2 == 0;
         zolt::DpllSolver engine(&cfg.dpll, &t.m);
         engine.set_proof_logging(cfg.proof_generation);
         zolt::TheoryManager tm(&cfg.theory, &t.m, &engine);
@@ -264,6 +270,9 @@ TEST(LiaQfLiaOracle, FamiliesAgreeWithZ3UnderEveryIntegerOption)
             bb_lemmas += la->laz_solver->num_bb_lemmas;
             ext_lemmas += la->laz_solver->num_extended_bb_lemmas;
             eq_conflicts += la->laz_solver->num_eq_conflicts + la->laz_solver->num_eq_elim_conflicts;
+            ibb_calls += la->laz_solver->num_internal_bb_calls;
+            ibb_decided += la->laz_solver->num_internal_bb_conflicts;
+            ibb_models += got && la->laz_solver->integral_state >= 3 ? 1 : 0;
         }
         answers.push_back({oracle.add(t.m, lia_formula(t.m, p)), got});
         if (!got) {
@@ -315,8 +324,12 @@ TEST(LiaQfLiaOracle, FamiliesAgreeWithZ3UnderEveryIntegerOption)
     EXPECT_GT(bb_lemmas, 0u);
     EXPECT_GT(ext_lemmas, 0u);
     EXPECT_GT(eq_conflicts, 0u);
+    EXPECT_GT(ibb_calls, 0u);
+    EXPECT_GT(ibb_decided, 0u);
+    EXPECT_GT(ibb_models, 0u);
     std::cout << "sat " << sat << ", unsat " << unsat << ", stopped " << stopped << ", lemmas " << bb_lemmas
-              << " normal, " << ext_lemmas << " extended, " << eq_conflicts << " equality conflicts\n";
+              << " normal, " << ext_lemmas << " extended, " << eq_conflicts << " equality conflicts, " << ibb_calls
+              << " internal searches (" << ibb_decided << " conflicts, " << ibb_models << " models)\n";
 }
 
 } // namespace
