@@ -187,6 +187,14 @@ public:
     // never pivots and never changes a bound.
     template <class Test>
     void do_model_mutation(const Test& test);
+    // Gives v a value slot and a bound record, so that its abstract value
+    // and its model value (both 0 until it moves) agree.
+    void ensure_value(int v)
+    {
+        (void)var_bounds[v];
+        (void)cur_beta_[v];
+        (void)saved_beta_[v];
+    }
     // True when every variable of the range that test calls integer has an
     // integral value.
     template <class It, class Test>
@@ -307,6 +315,9 @@ void Solver::do_model_mutation(const Test& test)
     // its own bounds or a bound of a basic variable of its column is hit.
     hsh::HashMap<int, std::pair<DNumber, DNumber>> ranges;
     for (int v : interface_vars_) {
+        ensure_value(v);
+    }
+    for (int v : interface_vars_) {
         if (skipped(v)) {
             continue;
         }
@@ -412,6 +423,21 @@ void Solver::do_model_mutation(const Test& test)
         }
         return false;
     };
+    // The rows of eliminated variables lie outside the columns: an integer
+    // one among them must keep an integral value too.
+    auto eliminated_integral = [&]() {
+        clear_abstract_value_cache();
+        for (const auto& rec : tableau_.get_eliminated_records()) {
+            if (!tableau_.is_eliminated(rec.first) || !test(rec.first)) {
+                continue;
+            }
+            DNumber e;
+            if (get_abstract_value(rec.first, &e) && !detail::mutation_integral(e)) {
+                return false;
+            }
+        }
+        return true;
+    };
     bool changed = false;
     auto try_value = [&](int v, const DNumber& x, const DNumber& old) {
         update(v, x, cur_beta_);
@@ -420,8 +446,10 @@ void Solver::do_model_mutation(const Test& test)
         for (auto it = tableau_.basics_of_begin(v), end = tableau_.basics_of_end(v); ok && it != end; ++it) {
             ok = !on_diseq(*it);
         }
+        ok = ok && eliminated_integral();
         if (!ok) {
             update(v, old, cur_beta_);
+            clear_abstract_value_cache();
             return false;
         }
         classes[old].erase(v);

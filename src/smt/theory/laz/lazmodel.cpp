@@ -325,11 +325,13 @@ void Solver::build_abstract_model(const hsh::HashSet<const Term_*>& terms)
         Equation e;
         if (integral_state == 2 || !dioph_system.get_model_value(v, &e)) {
             s->interface_vars_.insert(v);
+            s->ensure_value(v);
             continue;
         }
         s->interface_vars_.erase(v);
         for (const auto& vc : e) {
             s->interface_vars_.insert(vc.var);
+            s->ensure_value(vc.var);
         }
     }
     // The state-1 model holds because the parameters of the substitutions

@@ -288,6 +288,14 @@ bool Solver::model_is_integral(bool full)
 
 bool Solver::model_is_integral()
 {
+    // Every push clears the state, so a model of the substitutions or of the
+    // inner solver still covers the constraints: a re-check must not
+    // replace it, theory combination may already have compared terms in it.
+    // The answer false sends the caller through the elimination steps,
+    // which return at once in a known state.
+    if (integral_state == 1 || integral_state >= 3) {
+        return false;
+    }
     if (la_solver->all_integral_ && la_solver->tableau_.eliminated_rows_integral()) {
         integral_state = 2;
         return true;

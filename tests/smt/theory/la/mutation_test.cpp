@@ -163,5 +163,37 @@ TEST(ModelMutation, RowsAndDisequalitiesRejectMovesThatBreakThem)
     EXPECT_EQ(d.cur_beta_[1].to_str(), mu_d(2).to_str());
 }
 
+TEST(ModelMutation, EliminatedIntegerVariablesStayIntegral)
+{
+    // s = 3a - 2x with s >= 2 and x otherwise free: x is taken out of the
+    // tableau as x = (3a - s) / 2. Integer a in [0, 10] shares 0 with b; a
+    // = 1 would give x = 1/2, so a goes to 2 (x = 2).
+    Solver s(false, 0);
+    Equation row;
+    row.add_var(QNumber(3L), 1);
+    row.add_var(QNumber(-2L), 3);
+    row.add_var(QNumber(-1L), 4);
+    row.change_basic_var(4);
+    s.tell_equation(-1, row);
+    s.tell_lower_bound(1, 4, mu_d(2));
+    s.tell_lower_bound(2, 1, mu_d(0));
+    s.tell_upper_bound(3, 1, mu_d(10));
+    for (int c = 1; c <= 3; ++c) {
+        ASSERT_TRUE(s.push_constraint(c));
+    }
+    ASSERT_TRUE(s.check(false));
+    ASSERT_TRUE(s.tableau_.is_eliminated(3));
+    DNumber x;
+    ASSERT_TRUE(s.get_abstract_value(3, &x));
+    ASSERT_EQ(x.to_str(), mu_d(-1).to_str());
+    mu_set(s, 2, mu_d(0));
+    s.interface_vars_.insert(1);
+    s.interface_vars_.insert(2);
+    s.do_model_mutation(MuTest{{1, 2, 3}});
+    EXPECT_EQ(s.cur_beta_[1].to_str(), mu_d(2).to_str());
+    ASSERT_TRUE(s.get_abstract_value(3, &x));
+    EXPECT_EQ(x.to_str(), mu_d(2).to_str());
+}
+
 } // namespace
 } // namespace zolt::la

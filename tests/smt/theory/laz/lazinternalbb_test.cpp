@@ -378,6 +378,34 @@ TEST_F(LazBBTest, APushedConstraintGivesUpAKnownIntegerModel)
     EXPECT_EQ(s.integral_state, 0);
 }
 
+TEST_F(LazBBTest, ARecheckKeepsTheInnerModelThatCombinationSaw)
+{
+    cfg.theory.la.laz_unit_cube_test = false;
+    make();
+    box({x, y}, 9);
+    assert_atom(leq(num(7), plus(times(2, x), times(3, y))));
+    la->notify_interface_term(x);
+    la->notify_interface_term(z);
+    ASSERT_TRUE(complete_check());
+    zolt::laz::Solver& s = *la->laz_solver;
+    ASSERT_EQ(s.integral_state, 3);
+    la->build_abstract_model();
+    zolt::la::DNumber ax;
+    zolt::la::DNumber az;
+    ASSERT_TRUE(s.get_abstract_model_value(var(x), &ax));
+    // z has no constraint at all: its abstract value exists and is the
+    // value the model gives it.
+    ASSERT_TRUE(s.get_abstract_model_value(var(z), &az));
+    // A check without new constraints neither searches again nor moves
+    // the values the comparison was made on.
+    ASSERT_TRUE(complete_check());
+    EXPECT_EQ(s.num_internal_bb_calls, 1u);
+    EXPECT_EQ(s.integral_state, 3);
+    la->build_model();
+    EXPECT_EQ(value(x), ax.get_c());
+    EXPECT_EQ(value(z), az.get_c());
+}
+
 TEST_F(LazBBTest, AMutationKeepsEveryBoundAndEveryIntegerIntegral)
 {
     make();
