@@ -148,6 +148,7 @@ void BM_QfLia(benchmark::State& st)
         build(p, family, n);
         zolt::Configuration cfg;
         cfg.theory.la.laz_cuts_from_proofs_mode = static_cast<int>(st.range(2));
+        cfg.theory.la.laz_internal_branch_and_bound = st.range(3) != 0;
         sat = theory_bench::solve_clauses(p.m, p.clauses, cfg);
         benchmark::DoNotOptimize(sat);
     }
@@ -161,11 +162,13 @@ void BM_QfLia(benchmark::State& st)
 
 } // namespace
 
-// (family, size, cuts-from-proofs mode): 0 knapsack, 1 lattice, 2 random.
+// (family, size, cuts-from-proofs mode, internal branch and bound): 0
+// knapsack, 1 lattice, 2 random.
 BENCHMARK(BM_QfLia)
-    ->Args({0, 10, 3})->Args({0, 20, 3})->Args({0, 20, 0})
-    ->Args({1, 8, 3})->Args({1, 16, 3})->Args({1, 16, 0})
-    ->Args({2, 8, 3})->Args({2, 12, 3})->Args({2, 16, 3})->Args({2, 16, 0})
+    ->Args({0, 10, 3, 1})->Args({0, 20, 3, 1})->Args({0, 20, 0, 1})->Args({0, 20, 3, 0})
+    ->Args({1, 8, 3, 1})->Args({1, 16, 3, 1})->Args({1, 16, 0, 1})
+    ->Args({2, 8, 3, 1})->Args({2, 12, 3, 1})->Args({2, 16, 3, 1})->Args({2, 16, 0, 1})
+    ->Args({2, 12, 3, 0})->Args({2, 16, 3, 0})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
