@@ -373,68 +373,68 @@ proof::Proof* Solver::get_tightening_proof(proof::Proof* p)
         }
     };
     try {
-    while (!todo.empty()) {
-        if (termination_test) {
-            (*termination_test)();
-        }
-        proof::Proof* n = todo.back();
-        if (image(n)) {
-            todo.pop_back();
-            continue;
-        }
-        proof::Proof* a = nullptr;
-        proof::Proof* b = nullptr;
-        if (auto* cb = dynamic_cast<la::LaComb*>(n)) {
-            a = cb->premise1;
-            b = cb->premise2;
-        } else if (auto* ne = dynamic_cast<la::LaNeq*>(n)) {
-            a = ne->upper_conflict;
-            b = ne->lower_conflict;
-        } else if (auto* h = dynamic_cast<la::LaHyp*>(n)) {
-            auto src = tightened_sources.find(h->constraint);
-            if (h->constraint != 0 && src != tightened_sources.end()) {
-                auto* tp = new LaZTighteningProof();
-                tp->sources = src->second;
-                auto data = tightening_data.find(h->constraint);
-                if (data != tightening_data.end()) {
-                    tp->source_coeffs = data->second.second;
-                    tp->divisor = data->second.first;
+        while (!todo.empty()) {
+            if (termination_test) {
+                (*termination_test)();
+            }
+            proof::Proof* n = todo.back();
+            if (image(n)) {
+                todo.pop_back();
+                continue;
+            }
+            proof::Proof* a = nullptr;
+            proof::Proof* b = nullptr;
+            if (auto* cb = dynamic_cast<la::LaComb*>(n)) {
+                a = cb->premise1;
+                b = cb->premise2;
+            } else if (auto* ne = dynamic_cast<la::LaNeq*>(n)) {
+                a = ne->upper_conflict;
+                b = ne->lower_conflict;
+            } else if (auto* h = dynamic_cast<la::LaHyp*>(n)) {
+                auto src = tightened_sources.find(h->constraint);
+                if (h->constraint != 0 && src != tightened_sources.end()) {
+                    auto* tp = new LaZTighteningProof();
+                    tp->sources = src->second;
+                    auto data = tightening_data.find(h->constraint);
+                    if (data != tightening_data.end()) {
+                        tp->source_coeffs = data->second.second;
+                        tp->divisor = data->second.first;
+                    }
+                    tp->tight_var = term_mapper->next_var++;
+                    tightening_proofs[n] = tp;
+                } else {
+                    tightening_proofs[n] = proof::incref(n);
                 }
-                tp->tight_var = term_mapper->next_var++;
-                tightening_proofs[n] = tp;
+                todo.pop_back();
+                continue;
             } else {
-                tightening_proofs[n] = proof::incref(n);
+                throw Exception("Unrecognized proof rule: PN4zolt5proof5ProofE");
+            }
+            const bool wait_a = a && !image(a);
+            const bool wait_b = b && !image(b);
+            if (wait_a || wait_b) {
+                // The premises first; the node is built when it comes up again.
+                if (wait_a) {
+                    todo.push_back(a);
+                }
+                if (wait_b) {
+                    todo.push_back(b);
+                }
+                continue;
+            }
+            proof::Proof* ia = a ? proof::incref(image(a)) : nullptr;
+            proof::Proof* ib = b ? proof::incref(image(b)) : nullptr;
+            if (auto* cb = dynamic_cast<la::LaComb*>(n)) {
+                tightening_proofs[n] = new la::LaComb(copy_coeff(cb->coeff1), ia, copy_coeff(cb->coeff2), ib, 0, 0, 0);
+            } else {
+                auto* ne = new la::LaNeq();
+                ne->constraint = static_cast<la::LaNeq*>(n)->constraint;
+                ne->upper_conflict = ia;
+                ne->lower_conflict = ib;
+                tightening_proofs[n] = ne;
             }
             todo.pop_back();
-            continue;
-        } else {
-            throw Exception("Unrecognized proof rule: PN4zolt5proof5ProofE");
         }
-        const bool wait_a = a && !image(a);
-        const bool wait_b = b && !image(b);
-        if (wait_a || wait_b) {
-            // The premises first; the node is built when it comes up again.
-            if (wait_a) {
-                todo.push_back(a);
-            }
-            if (wait_b) {
-                todo.push_back(b);
-            }
-            continue;
-        }
-        proof::Proof* ia = a ? proof::incref(image(a)) : nullptr;
-        proof::Proof* ib = b ? proof::incref(image(b)) : nullptr;
-        if (auto* cb = dynamic_cast<la::LaComb*>(n)) {
-            tightening_proofs[n] = new la::LaComb(copy_coeff(cb->coeff1), ia, copy_coeff(cb->coeff2), ib, 0, 0, 0);
-        } else {
-            auto* ne = new la::LaNeq();
-            ne->constraint = static_cast<la::LaNeq*>(n)->constraint;
-            ne->upper_conflict = ia;
-            ne->lower_conflict = ib;
-            tightening_proofs[n] = ne;
-        }
-        todo.pop_back();
-    }
     } catch (...) {
         drop();
         throw;
