@@ -12,6 +12,7 @@
 #include "checker/core/prob/prob_fixture.h"
 #include "checker/core/prob/prop/PropRewriter.h"
 #include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Logger.h"
 
 namespace {
 
@@ -306,6 +307,58 @@ TEST_F(PropRewriterTest, BeMachineIsTheProductWithTheOriginals) {
   EXPECT_EQ(during.bdd.size(), before.bdd.size() + 2);
   finish(rw);
   EXPECT_EQ(layers(), before);
+}
+
+// A layer of the caller's is used, and stays with its commitments when the
+// rewriter goes (no update is demanded then).
+TEST_F(PropRewriterTest, GivenLayerStaysWithTheCaller) {
+  SymbLayer_ptr mine = SymbTable_create_layer(st, "monitors", SYMB_LAYER_POS_BOTTOM);
+  Prop_ptr inv = parsed("a | !i", Prop_Invar);
+  ASSERT_NE(inv, nullptr);
+  Prop_Rewriter_ptr rw = Prop_Rewriter_create_extended(env, inv, WFF_REWRITE_METHOD_DELAYED,
+                                                       WFF_REWRITER_REWRITE_INPUT_NEXT, PROP_REWRITER_BDD_FSM,
+                                                       BOOL_ENC_CLIENT(bdd_enc), mine);
+  Prop_ptr out = Prop_Rewriter_rewrite(rw);
+  EXPECT_TRUE(SymbLayer_is_symbol_in_layer(mine, Prop_get_expr(out)));
+  const RewriterLayers during = layers();
+  Prop_Rewriter_destroy(rw);
+  EXPECT_EQ(layers(), during);
+  EXPECT_EQ(SymbTable_get_layer(st, "monitors"), mine);
+  EXPECT_TRUE(BaseEnc_layer_occurs(BASE_ENC(bdd_enc), "monitors"));
+  BaseEnc_remove_layer(BASE_ENC(bdd_enc), "monitors");
+  BaseEnc_remove_layer(bool_enc, "monitors");
+  SymbTable_remove_layer(st, mine);
+}
+
+// At verbosity 3 the input and output formulas, from 5 the monitors' model.
+TEST_F(PropRewriterTest, VerboseRewriteShowsTheFormulasAndTheMonitors) {
+  Prop_ptr inv = parsed("a | !i", Prop_Invar);
+  ASSERT_NE(inv, nullptr);
+  for (int level : {3, 5}) {
+    // The environment's logger writes to a file of the test's meanwhile.
+    struct LogSwap {
+      MarvoEnv_ptr env;
+      std::FILE* file = std::tmpfile();
+      Logger_ptr mine = Logger_create(file);
+      void* held = MarvoEnv_remove_value(env, ENV_LOGGER);
+      LogSwap(MarvoEnv_ptr e) : env(e) { MarvoEnv_set_value(env, ENV_LOGGER, mine); }
+      ~LogSwap() {
+        MarvoEnv_remove_value(env, ENV_LOGGER);
+        MarvoEnv_set_value(env, ENV_LOGGER, held);
+        Logger_destroy(mine);  // closes the file
+      }
+    } swap(env);
+    set_verbose_level(opts, level);
+    Prop_Rewriter_ptr rw = bdd_rewriter(inv, WFF_REWRITE_METHOD_DELAYED, WFF_REWRITER_REWRITE_INPUT_NEXT);
+    Prop_Rewriter_rewrite(rw);
+    set_verbose_level(opts, 0);
+    finish(rw);
+    std::fflush(swap.file);
+    const std::string log = read_all(swap.file);
+    EXPECT_TRUE(has(log, "prop_rewriter_rewrite: Input property\n(a | !i)\n")) << log;
+    EXPECT_TRUE(has(log, "prop_rewriter_rewrite: Output property\n__WFF_MONITOR_")) << log;
+    EXPECT_EQ(has(log, "MODULE main"), level == 5) << log;
+  }
 }
 
 }  // namespace
