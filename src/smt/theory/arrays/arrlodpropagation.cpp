@@ -41,18 +41,38 @@ bool lod_intersect(std::vector<int>& g, hsh::HashSet<int>& groups)
 
 } // namespace
 
-// An array-valued element is compared by its class in the EUF closure: the
-// model has no array values during the check, and values built from the
-// terms would keep two arrays apart after a lemma has made them equal, which
-// would hand out the same lemma forever.
-const Term_* ArraySolverLOD::element_value(const Term_* t)
+// Two elements in one class of the EUF closure are equal in every model
+// built from it, whatever values the evaluator gives them: a term that is
+// its own model value is evaluated through its arguments and may come out
+// different from the other members of its class (or without a value), and
+// a refinement lemma that the closure already satisfies would then be
+// handed out forever. Arrays are compared by their classes only: the model
+// has no array values during the check.
+bool ArraySolverLOD::same_element(const Term_* s, const Term_* t)
 {
-    if (is_array_sort(mgr, sort_of(t))) {
-        if (const Term_* r = euf_solver->get_solver()->get_representative(t)) {
-            return r;
-        }
+    if (s == t) {
+        return true;
     }
-    return value(t);
+    euf::Solver* cc = euf_solver->get_solver();
+    const Term_* rs = cc->get_representative(s);
+    if (rs && rs == cc->get_representative(t)) {
+        return true;
+    }
+    if (is_array_sort(mgr, sort_of(s))) {
+        return false;
+    }
+    const Term_* vs = value(s);
+    return vs && vs == value(t);
+}
+
+// The value of an index; without one, its class in the EUF closure.
+const Term_* ArraySolverLOD::index_value(const Term_* t)
+{
+    if (const Term_* v = value(t)) {
+        return v;
+    }
+    const Term_* r = euf_solver->get_solver()->get_representative(t);
+    return r ? r : t;
 }
 
 bool ArraySolverLOD::check_queue()
@@ -89,16 +109,15 @@ bool ArraySolverLOD::check_queue()
         if (model_builder) {
             model_builder->add_read(r, c);
         }
-        const Term_* vi = value(r->get_child(1));
-        const Term_* vr = element_value(r);
-        if (is_const(c) && element_value(c->get_child(0)) != vr) {
+        const Term_* vi = index_value(r->get_child(1));
+        if (is_const(c) && !same_element(c->get_child(0), r)) {
             const_conflict(item);
             return false;
         }
         auto& m = reached[c];
         auto y = m.find(vi);
         if (y != m.end()) {
-            if (element_value(y->second.read) != vr) {
+            if (!same_element(y->second.read, r)) {
                 const ToCheck recorded = y->second;
                 read_conflict(item, recorded);
                 return false;
@@ -106,13 +125,13 @@ bool ArraySolverLOD::check_queue()
             continue;
         }
         m[vi] = item;
-        if (is_write(c) && vi != value(c->get_child(1))) {
+        if (is_write(c) && vi != index_value(c->get_child(1))) {
             queue.push_back({r, c->get_child(0), c, ToCheck::DOWN});
         }
         auto ws = writes_on.find(c);
         if (ws != writes_on.end()) {
             for (const Term_* w : ws->second) {
-                if (value(w->get_child(1)) != vi) {
+                if (index_value(w->get_child(1)) != vi) {
                     queue.push_back({r, w, c, ToCheck::UP});
                 }
             }
@@ -186,7 +205,7 @@ void ArraySolverLOD::conflict_add_reason(const ToCheck& item, const Term_* i, co
         if (at == reached.end()) {
             break;
         }
-        auto it = at->second.find(value(cur.read->get_child(1)));
+        auto it = at->second.find(index_value(cur.read->get_child(1)));
         if (it == at->second.end()) {
             break;
         }
@@ -203,7 +222,7 @@ void ArraySolverLOD::conflict_add_index_disequality(const Term_* k, const Term_*
                 narrow_groups(e);
             } else {
                 local_status = 2;
-                e = mgr->make_equal(k, value(i));
+                e = mgr->make_equal(k, index_value(i));
             }
         }
         if (e != mgr->get_true_term()) {
@@ -224,7 +243,7 @@ void ArraySolverLOD::conflict_add_index_disequality(const Term_* k, const Term_*
             use = cb > ca ? b : a;
         } else {
             local_status = 2;
-            use = mgr->make_equal(k, value(j));
+            use = mgr->make_equal(k, index_value(j));
         }
     } else {
         // A false candidate means the indices differ whatever the model:
@@ -259,7 +278,7 @@ void ArraySolverLOD::conflict_add_index_equality(const Term_* j, const Term_* i)
         } else {
             // Split through the common value, which every group may hold.
             local_status = 2;
-            const Term_* u = value(j);
+            const Term_* u = index_value(j);
             const Term_* ju = mgr->make_equal(j, u);
             if (ju != mgr->get_true_term()) {
                 lemma.push_back(mk_tlit(ju, true));

@@ -440,7 +440,7 @@ void ArraySolverLOD::add_const_base_lemmas()
                 continue;
             }
             const Term_* u = other->second->get_child(0);
-            if (element_value(u) == element_value(v)) {
+            if (same_element(u, v)) {
                 continue;
             }
             lemma.clear();

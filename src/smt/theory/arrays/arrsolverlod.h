@@ -103,7 +103,8 @@ private:
     const Term_* compute_model_value(const Term_* t, hsh::HashMap<const Term_*, const Term_*>& cache);
     const Term_* value(const Term_* t) { return compute_model_value(t, values); }
     bool check_queue();
-    const Term_* element_value(const Term_* t);
+    bool same_element(const Term_* s, const Term_* t);
+    const Term_* index_value(const Term_* t);
     void add_const_base_lemmas();
     void add_model_bases();
     void add_argument_equalities();

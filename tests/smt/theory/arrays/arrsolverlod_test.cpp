@@ -168,6 +168,14 @@ TEST_F(LodTest, ReadsMeetingWithDifferentValues)
     EXPECT_TRUE(check().empty());
     mc.values = {{i, u0}, {j, u1}, {raj, v1}, {rai, v2}};
     EXPECT_TRUE(check().empty());
+    // Reads the EUF closure has made equal are equal, whatever values the
+    // model gives them; else a lemma already satisfied would come again.
+    mc.values = {{i, u0}, {j, u0}, {raj, v1}, {rai, v2}};
+    const Term_* same = eq(raj, rai);
+    euf->tell_atom(same);
+    ASSERT_TRUE(euf->assume(mk_tlit(same)));
+    ASSERT_TRUE(euf->check(false));
+    EXPECT_TRUE(check().empty());
 }
 
 TEST_F(LodTest, ReadAcrossAWriteKeepsItsIndexLiteralInEveryLemma)

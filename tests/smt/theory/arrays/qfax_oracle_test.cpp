@@ -609,3 +609,44 @@ TEST(ArrQfAxOracle, LemmaInterpolantsHoldUnderRandomPartitions)
     EXPECT_GT(outcomes["unsupported proof type arr::ExtProof"], 0);
     EXPECT_GT(outcomes["uncolorable Array proof"] + outcomes["uncolored atom found in Array proof"], 0);
 }
+
+// Lemmas on demand with the theory manager's own solvers and model
+// computer, whose values of uninterpreted sorts are terms of the problem:
+// answers against z3.
+TEST(ArrQfAxOracle, ModeOneWithTheManagersModelComputer)
+{
+    std::mt19937 rng(1051);
+    smt_oracle::Oracle oracle;
+    std::vector<std::unique_ptr<Terms>> universes;
+    std::vector<std::pair<std::size_t, bool>> answers;
+    for (int round = 0; round < 120; ++round) {
+        universes.push_back(std::make_unique<Terms>());
+        Terms& t = *universes.back();
+        AxProblem p = random_ax_problem(t, rng);
+        zolt::Configuration cfg;
+        cfg.theory.arr.mode = 1;
+        cfg.theory.arr.lazy_lemmas = round % 2 == 1;
+        zolt::DpllSolver engine(&cfg.dpll, &t.m);
+        zolt::TheoryManager tm(&cfg.theory, &t.m, &engine, zolt::default_theory_solver_factory);
+        engine.set_theory_manager(&tm);
+        std::map<const Term_*, int> var;
+        for (const Term_* a : p.atoms) {
+            int v = -1;
+            engine.make_proxy(a, &v);
+            var[a] = v;
+        }
+        for (const auto& c : p.clauses) {
+            std::vector<Lit> lits;
+            for (const auto& l : c) {
+                lits.push_back(zolt::dpll::mk_lit(var[l.first], !l.second));
+            }
+            engine.add_clause_inplace(lits);
+        }
+        answers.push_back({oracle.add(t.m, {{ax_formula(t.m, p), true}}), engine.solve()});
+    }
+    const std::vector<std::string> out = oracle.run("z3");
+    ASSERT_EQ(out.size(), oracle.size());
+    for (std::size_t k = 0; k < answers.size(); ++k) {
+        EXPECT_EQ(out[answers[k].first], answers[k].second ? "sat" : "unsat") << "round " << k;
+    }
+}
