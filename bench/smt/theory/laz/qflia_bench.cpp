@@ -168,7 +168,7 @@ BENCHMARK(BM_QfLia)
     ->Args({0, 10, 3, 1})->Args({0, 20, 3, 1})->Args({0, 20, 0, 1})->Args({0, 20, 3, 0})
     ->Args({1, 8, 3, 1})->Args({1, 16, 3, 1})->Args({1, 16, 0, 1})
     ->Args({2, 8, 3, 1})->Args({2, 12, 3, 1})->Args({2, 16, 3, 1})->Args({2, 16, 0, 1})
-    ->Args({2, 12, 3, 0})->Args({2, 16, 3, 0})
+    ->Args({2, 8, 3, 0})->Args({2, 12, 3, 0})->Args({2, 16, 3, 0})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

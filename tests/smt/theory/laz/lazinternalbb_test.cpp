@@ -180,14 +180,15 @@ TEST_F(LazBBTest, TheLimitKeyOneScalesWithTheProblemVariables)
     make();
     assert_atom(leq(x, num(3)));
     zolt::laz::Solver& s = laz();
-    for (int v = 100; v < 148; ++v) {
+    for (int v = 100; v < 149; ++v) {
         la->cmapper.insert_var(v);
     }
-    ASSERT_EQ(la->cmapper.get_all_vars().size(), 49u);
+    ASSERT_EQ(la->cmapper.get_all_vars().size(), 50u);
     EXPECT_EQ(s.internal_bb_limit(), 100u);
-    for (int v = 200; v < 5200; ++v) {
+    for (int v = 200; v < 5150; ++v) {
         la->cmapper.insert_var(v);
     }
+    ASSERT_EQ(la->cmapper.get_all_vars().size(), 5000u);
     EXPECT_EQ(s.internal_bb_limit(), 1000u);
     cfg.theory.la.laz_internal_branch_and_bound_limit = 0;
     EXPECT_EQ(s.internal_bb_limit(), 0u);
@@ -242,6 +243,26 @@ TEST_F(LazBBTest, TheUnitCubeTestDecidesOnlyWhenItIsOn)
         EXPECT_TRUE(vx >= QNumber(0L) && vx <= QNumber(9L) && vy >= QNumber(0L) && vy <= QNumber(9L));
         la.reset();
     }
+}
+
+TEST_F(LazBBTest, TheUnitCubeTestSucceedsWithAnEqualityInTheCopy)
+{
+    // Without equality elimination x = z stays in the copy: shifted both
+    // ways its bounds would contradict each other, and the test could never
+    // succeed.
+    cfg.theory.la.laz_equality_elimination = false;
+    make();
+    box({x, y, z}, 9);
+    assert_atom(leq(num(7), plus(times(2, x), times(3, y))));
+    assert_atom(eq(x, z));
+    ASSERT_TRUE(complete_check());
+    zolt::laz::Solver& s = *la->laz_solver;
+    ASSERT_EQ(s.num_internal_bb_calls, 1u);
+    EXPECT_EQ(s.integral_state, 4);
+    la->build_model();
+    EXPECT_EQ(value(x), value(z));
+    EXPECT_TRUE(value(x).is_integer() && value(y).is_integer());
+    EXPECT_GE(QNumber(2L) * value(x) + QNumber(3L) * value(y), QNumber(7L));
 }
 
 TEST_F(LazBBTest, UnitCubeValuesRoundToTheNearestIntegerHalvesDown)
@@ -317,6 +338,28 @@ TEST_F(LazBBTest, ModelValuesFollowTheStateAndTheSubstitutions)
     EXPECT_TRUE(s.is_true_in_model(constraint(leq(y, num(3)))));
     // A variable without any value anywhere has none.
     EXPECT_FALSE(s.get_model_value(var(z) ? var(z) : 999, &q));
+}
+
+TEST_F(LazBBTest, ASubstitutionModelThatBreaksAConstraintIsNotTaken)
+{
+    for (long yv : {2L, 1L}) {
+        SCOPED_TRACE(yv);
+        make();
+        assert_atom(leq(x, num(3)));
+        assert_atom(leq(y, num(yv)));
+        assert_atom(leq(num(yv), y));
+        ASSERT_TRUE(la->check(true));
+        zolt::laz::Solver& s = laz();
+        // x = 2y through the Diophantine system alone: with y = 2 the
+        // substitution gives x = 4, beyond x <= 3.
+        zolt::laz::Equation e;
+        e.add_var(QNumber(1L), var(x));
+        e.add_var(QNumber(-2L), var(y));
+        ASSERT_TRUE(s.dioph_system.add_equation(1000, e));
+        ASSERT_TRUE(s.model_is_integral(false));
+        EXPECT_EQ(s.integral_state, yv == 2 ? 2 : 1);
+        la.reset();
+    }
 }
 
 TEST_F(LazBBTest, RedundantVariablesTakeTheValueTheirConstraintsNeed)
