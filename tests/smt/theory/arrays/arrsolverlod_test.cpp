@@ -101,7 +101,7 @@ TEST_F(LodTest, ArrayEqualityRegisteredTwiceGivesOneWitnessAndOneLemma)
 {
     const Term_* ab = eq(a, b);
     // A user symbol with the witness's name is never taken for it.
-    const Term_* user = t.cnst((".array_witness" + std::to_string(ab->get_id())).c_str(), t.U);
+    const Term_* user = t.cnst(std::string(".array_witness").append(std::to_string(ab->get_id())).c_str(), t.U);
     make();
     tell({ab});
     tell({ab});
@@ -308,7 +308,7 @@ TEST(ArrLodLevels, LevelOrderIsAStrictWeakOrder)
     zolt::hsh::HashMap<const Term_*, int> levels;
     const int lv[] = {-1, 0, 2, -1, 0, 2, 1};
     for (int n = 0; n < 7; ++n) {
-        reads.push_back(t.cnst(("r" + std::to_string(n)).c_str(), t.U));
+        reads.push_back(t.cnst(std::string("r").append(std::to_string(n)).c_str(), t.U));
         levels[reads.back()] = lv[n];
     }
     reads.push_back(t.cnst("r_none", t.U));

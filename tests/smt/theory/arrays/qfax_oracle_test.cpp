@@ -86,13 +86,13 @@ AxProblem random_ax_problem(Terms& t, std::mt19937& rng)
     std::vector<const Term_*> idx, elem, arrs;
     for (int k = 0; k < 3; ++k) {
         if (k < 2) {
-            elem.push_back(t.cnst(("e" + std::to_string(k)).c_str(), t.U));
+            elem.push_back(t.cnst(std::string("e").append(std::to_string(k)).c_str(), t.U));
         }
-        idx.push_back(t.cnst(("i" + std::to_string(k)).c_str(), t.U));
+        idx.push_back(t.cnst(std::string("i").append(std::to_string(k)).c_str(), t.U));
     }
     const int narr = 2 + static_cast<int>(rng() % 2);
     for (int k = 0; k < narr; ++k) {
-        arrs.push_back(t.cnst(("a" + std::to_string(k)).c_str(), A));
+        arrs.push_back(t.cnst(std::string("a").append(std::to_string(k)).c_str(), A));
     }
     if (rng() % 3 == 0) {
         arrs.push_back(m.make_array_const(A, elem[rng() % elem.size()]));
