@@ -99,9 +99,8 @@ void teld_compile_compile_port(TeldSpec_ptr spec, TeldComponent_ptr comp, node_p
   TeldComponent_declare_interface_var(comp, item);
 }
 
-void compile_check_noncontinuous(TeldSpec_ptr, TeldComponent_ptr, node_ptr) {
-  // The static check of noncontinuous annotations joins here with the
-  // static checks of declarations.
+void compile_check_noncontinuous(TeldSpec_ptr spec, TeldComponent_ptr, node_ptr decl) {
+  TeldSyntacticCheck_check_noncontinuous_annotation(spec, decl);
 }
 
 // ---- Interface items --------------------------------------------------------------
@@ -454,8 +453,11 @@ TeldSpec_ptr teld_compile_compile_partial(TeldSpec_ptr spec, node_ptr tree, Type
       if (node_get_type(car(l)) != TELD_COMPONENT) compile_unexpected("teld_compile_compile_partial");
       compile_component(spec, car(l));
     }
+    TeldSyntacticCheck_check_param_declarations(spec);
+    TeldSyntacticCheck_check_tree_of_param_components(spec);
     *checker = TypeCheckerTeld_create(spec);
     TypeCheckerTeld_check_parametrized_architecture(*checker);
+    TeldSyntacticCheck_check_time_interpretation(spec);
   });
   if (ok) return spec;
   TypeCheckerTeld_destroy(*checker);
@@ -466,11 +468,18 @@ TeldSpec_ptr teld_compile_compile_partial(TeldSpec_ptr spec, node_ptr tree, Type
 
 TeldSpec_ptr teld_compile_complete_compilation(TeldSpec_ptr spec, TypeCheckerTeld_ptr checker) {
   const bool ok = ErrorMgr_protect(compile_errors(spec), [&] {
+    TeldSyntacticCheck_check_tree_of_components(spec);
+    TeldSyntacticCheck_check_sync_async_refinement(spec);
     TeldAsync_teld_declare_stutter_vars(spec);
     if (TeldSpec_declare_refinement_vars(spec, false) != 0) ErrorMgr_marvo_exit(compile_errors(spec), 1);
+    TeldSyntacticCheck_check_declarations(spec);
+    TeldSyntacticCheck_connection_direction(spec);
+    TeldSyntacticCheck_check_time_interpretation(spec);
     TypeCheckerTeld_check_teld(checker);
     TeldSpec_declare_operation_connections(spec);
+    TeldSyntacticCheck_event_type(spec);
     TeldSpec_normalize(spec);
+    TeldSyntacticCheck_connection(spec);
   });
   if (ok) return spec;
   TeldSpec_destroy(spec);

@@ -1,13 +1,1179 @@
-// Double declarations of contract components.
+// Static checks of compiled contract specifications: declarations, the
+// component tree, connections, events, the time interpretation, property
+// references and parametric declarations.
 #include "tool/core/TeldSyntacticCheck.h"
 
+#include <cstdarg>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "checker/core/compile/symb_table/ResolveSymbol.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/MasterNormalizer.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/set/set.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/utils/OStream.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/ustring.h"
+#include "hybrid/core/hreltl/Hreltl.h"
+#include "hybrid/core/utils/brelan_utils.h"
+#include "tool/core/TeldEvent.h"
+#include "tool/core/TeldPkg.h"
+#include "tool/core/TeldSpec.h"
 #include "tool/core/TeldUtils.h"
+#include "tool/core/param/IterationBound.h"
+#include "tool/core/param/ParamTeldContract.h"
+#include "tool/core/utils/TeldNode.h"
+
+namespace {
+
+// ---- Reports ------------------------------------------------------------------------------
+
+MasterPrinter_ptr tsc_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
+
+NodeMgr_ptr tsc_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
+
+node_ptr tsc_normal(MarvoEnv_ptr env, node_ptr n) {
+  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), n);
+}
+
+// A note: printed on the error stream whatever the options say.
+void tsc_note(MarvoEnv_ptr env, const char* fmt, ...) {
+  auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  OStream_ptr err = StreamMgr_get_error_ostream(streams);
+  OStream_reset_indent_size(err);
+  va_list args;
+  va_start(args, fmt);
+  OStream_nvprintf(err, tsc_printer(env), fmt, args);
+  va_end(args);
+  OStream_flush(err);
+}
+
+// An error: printed, then the running operation ends.
+template <typename... Args>
+[[noreturn]] void tsc_error(MarvoEnv_ptr env, const char* fmt, Args... args) {
+  Teld_warning_or_error_message(env, false, fmt, args...);
+  // Teld_warning_or_error_message never returns for an error.
+  ErrorMgr_marvo_exit(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+  throw 0;
+}
+
+template <typename... Args>
+void tsc_warning(MarvoEnv_ptr env, const char* fmt, Args... args) {
+  Teld_warning_or_error_message(env, true, fmt, args...);
+}
+
+bool tsc_option(MarvoEnv_ptr env, const char* name) {
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  return OptsHandler_is_option_registered(opts, name) && OptsHandler_get_bool_option_value(opts, name);
+}
+
+// ---- Tables -----------------------------------------------------------------------------------
+
+// A working table freed on every path out of a check.
+struct TscTable {
+  hash_ptr table;
+  explicit TscTable(hash_ptr t) : table(t) {}
+  ~TscTable() { free_assoc(table); }
+  TscTable(const TscTable&) = delete;
+  TscTable& operator=(const TscTable&) = delete;
+};
+
+struct TscSet {
+  Set_t set = Set_MakeEmpty();
+  ~TscSet() { Set_ReleaseSet(set); }
+};
+
+// The entries of a table in its own order, so that a report thrown from
+// a check never crosses the table's walk.
+std::vector<std::pair<node_ptr, node_ptr>> tsc_entries(hash_ptr table) {
+  std::vector<std::pair<node_ptr, node_ptr>> out;
+  assoc_foreach(
+      table,
+      [](void* key, void* value, void* arg) -> assoc_retval {
+        static_cast<std::vector<std::pair<node_ptr, node_ptr>>*>(arg)->emplace_back(static_cast<node_ptr>(key),
+                                                                                     static_cast<node_ptr>(value));
+        return ASSOC_CONTINUE;
+      },
+      &out);
+  return out;
+}
+
+// The component types in the order of the specification's table.
+std::vector<TeldComponent_ptr> tsc_table_components(TeldSpec_ptr spec) {
+  std::vector<TeldComponent_ptr> out;
+  for (const auto& [name, value] : tsc_entries(TeldSpec_get_component_assoc(spec))) {
+    out.push_back(reinterpret_cast<TeldComponent_ptr>(value));
+  }
+  return out;
+}
+
+// The components in file order.
+std::vector<TeldComponent_ptr> tsc_list_components(TeldSpec_ptr spec) {
+  std::vector<TeldComponent_ptr> out;
+  TeldSpecIter_ptr it = TeldSpecIter_create(spec, 1);
+  for (; !TeldSpecIter_is_end(it); TeldSpecIter_next(it)) out.push_back(TeldSpecIter_get_element(it));
+  TeldSpecIter_destroy(it);
+  return out;
+}
+
+template <typename T>
+std::vector<T> tsc_olist(Olist_ptr list) {
+  std::vector<T> out;
+  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
+    out.push_back(reinterpret_cast<T>(Oiter_element(it)));
+  }
+  return out;
+}
+
+// ---- Symbols ------------------------------------------------------------------------------------
+
+bool tsc_is_symbol(node_ptr n) {
+  return n != Nil && (node_get_type(n) == ATOM || node_get_type(n) == DOT || node_get_type(n) == ARRAY);
+}
+
+// The first instance level of a context: a in a.b.p.
+node_ptr tsc_first_instance(node_ptr context) {
+  while (context != Nil && node_get_type(context) == DOT && car(context) != Nil) context = car(context);
+  if (context != Nil && node_get_type(context) == DOT) return cdr(context);
+  return context;
+}
+
+node_ptr tsc_resolve(TeldComponent_ptr comp, node_ptr sym) {
+  ResolveSymbol_ptr rs = SymbTable_resolve_symbol(TeldComponent_get_symb_table(comp), sym, Nil);
+  return ResolveSymbol_get_resolved_name(rs);
+}
+
+// The atom text of the last name of a symbol.
+const char* tsc_last_name(node_ptr sym) {
+  node_ptr atom = Teld_get_atom_from_symbol(sym);
+  if (atom == Nil || node_get_type(atom) != ATOM) return "";
+  return UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(atom)));
+}
+
+// DEFINE bodies met on the current path of a walk that follows them: one
+// met again is a definition through itself, which would make the walk go
+// on for ever.
+struct TscDefinePath {
+  std::vector<node_ptr> open;
+  node_ptr enter(MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr sym) {
+    node_ptr resolved = tsc_resolve(comp, sym);
+    for (node_ptr d : open) {
+      if (d == resolved) tsc_error(env, "Error: DEFINE %N is recursively defined\n", resolved);
+    }
+    open.push_back(resolved);
+    return TeldComponent_get_define_body(comp, sym);
+  }
+  void leave() { open.pop_back(); }
+};
+
+bool tsc_is_define(TeldComponent_ptr comp, node_ptr n) {
+  return tsc_is_symbol(n) && TeldComponent_is_symbol_declared(comp, n) && TeldComponent_is_symbol_define(comp, n);
+}
+
+// A bound is an integer constant when, DEFINEs replaced by their bodies,
+// every leaf under it is a NUMBER and no +oo or other symbol is met.
+bool tsc_is_int_constant(MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr n, TscDefinePath& path) {
+  if (n == Nil) return true;
+  switch (node_get_type(n)) {
+    case NUMBER: return true;
+    case PLUS_INFINITY: return false;
+    case ATOM:
+    case DOT:
+    case ARRAY: {
+      if (!tsc_is_define(comp, n)) return false;
+      node_ptr body = path.enter(env, comp, n);
+      const bool result = tsc_is_int_constant(env, comp, body, path);
+      path.leave();
+      return result;
+    }
+    default:
+      if (node_is_leaf(n)) return false;
+      return tsc_is_int_constant(env, comp, car(n), path) && tsc_is_int_constant(env, comp, cdr(n), path);
+  }
+}
+
+// ---- Tree of components --------------------------------------------------------------------
+
+struct TscTree {
+  TeldSpec_ptr spec;
+  MarvoEnv_ptr env;
+  hash_ptr path;
+  hash_ptr unvisited;
+
+  void descend(TeldComponent_ptr comp) {
+    TscSet seen;
+    for (const auto& [instance, type] : tsc_entries(TeldComponent_get_sub_type(comp))) {
+      if (Set_IsMember(seen.set, type)) continue;
+      seen.set = Set_AddMember(seen.set, type);
+      if (find_assoc(path, type) != nullptr) tsc_error(env, "Error: circular definition of component %N.\n", type);
+      TeldComponent_ptr sub = TeldSpec_get_component(spec, type);
+      if (sub == nullptr) {
+        tsc_error(env, "Error: SUB definition of %N over non existing component %N\n", instance, type);
+      }
+      insert_assoc(path, type, NODE_FROM_INT(1));
+      remove_assoc(unvisited, type);
+      descend(sub);
+      remove_assoc(path, type);
+    }
+  }
+};
+
+void tsc_check_tree(TeldSpec_ptr spec, bool list_unvisited) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  TscTable unvisited(copy_assoc(TeldSpec_get_component_assoc(spec)));
+  TscTable path(new_assoc());
+  TeldComponent_ptr system = TeldSpec_get_system(spec);
+  if (system == nullptr) tsc_error(env, "Error: missing system component\n");
+  node_ptr name = TeldComponent_get_name(system);
+  insert_assoc(path.table, name, NODE_FROM_INT(1));
+  remove_assoc(unvisited.table, name);
+  TscTree tree{spec, env, path.table, unvisited.table};
+  tree.descend(system);
+  if (!list_unvisited) return;
+  auto rest = tsc_entries(unvisited.table);
+  if (rest.empty()) return;
+  tsc_note(env, "Warning: the following component(s) do(es) not belong to the tree rooted in system:\n");
+  for (const auto& [type, comp] : rest) tsc_note(env, "%N\n", type);
+  tsc_warning(env, "");
+}
+
+// ---- Symbol use --------------------------------------------------------------------------------
+
+struct TscVarDecls {
+  TeldSpec_ptr spec;
+  TeldComponent_ptr comp;
+  MarvoEnv_ptr env;
+  bool interface_level;
+  TscDefinePath defines;
+
+  void mark_within() {
+    if (!TeldSpec_is_there_within_op(spec)) TeldSpec_set_is_there_within_op(spec);
+  }
+  void mark_timed() {
+    if (!TeldSpec_is_there_timed_op(spec)) TeldSpec_set_is_there_timed_op(spec);
+  }
+  bool interval_is_constant(node_ptr interval) {
+    if (interval == Nil) return true;
+    return tsc_is_int_constant(env, comp, car(interval), defines) &&
+           tsc_is_int_constant(env, comp, cdr(interval), defines);
+  }
+
+  void symbol(node_ptr sym, node_ptr parent) {
+    if (TeldComponent_is_symbol_declared(comp, sym) || TeldSpec_is_symbol_operation(spec, comp, sym)) {
+      if (!interface_level || TeldComponent_is_interface_symbol(comp, sym)) return;
+      const int line = node_get_lineno(sym);
+      if (line != 0) {
+        tsc_error(env, "%s: at line %d: non interface symbol \"%N\"\nis referenced in component %N\n", "Error", line,
+                  sym, TeldComponent_get_name(comp));
+      }
+      tsc_error(env, "%s: non interface symbol \"%N\"\nis referenced in component %N\n", "Error", sym,
+                TeldComponent_get_name(comp));
+    }
+    // A name of the specification (an enumeration value) is a constant.
+    if (node_get_type(sym) == ATOM && find_assoc(TeldSpec_get_simple_symb_table(spec), sym) != nullptr) return;
+    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(TeldComponent_get_symb_table(comp), sym, Nil);
+    if (ResolveSymbol_is_constant(rs)) return;
+    if (ResolveSymbol_is_error(rs) && !TeldSpec_is_symbol_operation(spec, comp, sym)) {
+      tsc_error(env, "Error: %s: symbol %N resolution failed\n", "tsc_check_var_decls_rec", sym);
+    }
+    node_ptr resolved = ResolveSymbol_get_resolved_name(rs);
+    if (resolved == Nil) resolved = sym;
+    const int line = node_get_lineno(sym) != 0 ? node_get_lineno(sym) : node_get_lineno(parent);
+    if (TeldSyntacticCheck_check_symbol_comp_instance(comp, resolved)) {
+      node_ptr instance = tsc_first_instance(node_get_type(resolved) == DOT ? car(resolved) : Nil);
+      if (line != 0) {
+        tsc_error(env, "Error: at line %d: reference to non existing subcomponent %N\nin the definition of symbol %N\n",
+                  line, instance, sym);
+      }
+      tsc_error(env, "Error: reference to non existing subcomponent %N\nin the definition of symbol %N\n", instance,
+                sym);
+    }
+    node_ptr shown = TeldNode_remove_nil_context_from_expr(env, sym);
+    if (line != 0) {
+      tsc_error(env, "Error: at line %d: undefined symbol \"%N\" in component %N.\n", line, shown,
+                TeldComponent_get_name(comp));
+    }
+    tsc_error(env, "Error: undefined symbol \"%N\" in component %N.\n", shown, TeldComponent_get_name(comp));
+  }
+
+  void walk(node_ptr n, node_ptr parent) {
+    if (n == Nil) return;
+    switch (node_get_type(n)) {
+      case ATOM:
+      case DOT: symbol(n, parent); return;
+      case ARRAY:
+        // An element of a declared array, or an array declared as a whole.
+        if (TeldComponent_is_symbol_declared(comp, n)) {
+          symbol(n, parent);
+          return;
+        }
+        walk(car(n), n);
+        walk(cdr(n), n);
+        return;
+      case BOUNDED_S:
+      case BOUNDED_U:
+        mark_within();
+        if (!interval_is_constant(cdr(n))) mark_timed();
+        walk(car(n), n);
+        walk(cdr(n), n);
+        return;
+      case OP_GLOBAL:
+      case OP_FUTURE:
+      case OP_HISTORICAL:
+      case OP_ONCE:
+        walk(car(n), n);
+        if (cdr(n) != Nil) {
+          mark_within();
+          if (!interval_is_constant(cdr(n))) mark_timed();
+          walk(cdr(n), n);
+        }
+        return;
+      case X_TILDE:
+      case Y_TILDE:
+        mark_timed();
+        walk(car(n), n);
+        return;
+      case PLUS_INFINITY:
+      case TELD_BIG_OR:
+      case TELD_BIG_AND: return;
+      case HRELTL_DER:
+      case HRELTL_TIME_UNTIL:
+      case HRELTL_TIME_SINCE: walk(car(n), n); return;
+      default:
+        if (node_is_leaf(n)) return;
+        walk(car(n), n);
+        walk(cdr(n), n);
+    }
+  }
+};
+
+void tsc_check_var_decls(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr expr, bool interface_level) {
+  TscVarDecls check{spec, comp, TeldSpec_get_environment(spec), interface_level, {}};
+  check.walk(expr, expr);
+}
+
+void tsc_check_parameter_assumptions(TeldComponent_ptr comp) {
+  MarvoEnv_ptr env = TeldComponent_get_environment(comp);
+  for (node_ptr assumption : tsc_olist<node_ptr>(TeldComponent_get_parameter_assumptions(comp))) {
+    Set_t found = TeldNode_get_nodes_by_types(assumption, 2, ATOM, DOT);
+    TscSet held;
+    held.set = found;
+    for (Set_Iterator_t it = Set_GetFirstIter(found); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      auto* sym = static_cast<node_ptr>(Set_GetMember(found, it));
+      // The name under a DOT is part of that symbol.
+      if (node_get_type(sym) == ATOM && !TeldComponent_is_symbol_declared(comp, sym) &&
+          TeldNode_contains_node_type(assumption, DOT)) {
+        bool inside = false;
+        for (Set_Iterator_t j = Set_GetFirstIter(found); !Set_IsEndIter(j); j = Set_GetNextIter(j)) {
+          auto* other = static_cast<node_ptr>(Set_GetMember(found, j));
+          if (node_get_type(other) == DOT && (cdr(other) == sym || car(other) == sym)) inside = true;
+        }
+        if (inside) continue;
+      }
+      if (TeldComponent_is_symbol_declared(comp, sym) && TeldComponent_is_symbol_parameter(comp, sym)) continue;
+      tsc_error(env,
+                "Error: '%N' used in the parameter assumption '%N' is not\n\tdefined as a parameter on component "
+                "'%N' \n",
+                sym, assumption, TeldComponent_get_name(comp));
+    }
+  }
+}
+
+// ---- Connections ---------------------------------------------------------------------------------
+
+struct TscDirection {
+  TeldSpec_ptr spec;
+  TeldComponent_ptr comp;
+  MarvoEnv_ptr env;
+  int line;
+  TscDefinePath defines;
+
+  bool is_sub(node_ptr sym) { return TeldSpec_is_subcomponent_symbol(spec, comp, sym); }
+
+  void by_direction(node_ptr sym, bool left) {
+    const int direction = TeldSpec_get_var_direction(spec, comp, sym);
+    const bool sub = is_sub(sym);
+    if (left) {
+      if (direction == TELD_DIRECTION_INPUT && !sub) {
+        tsc_warning(env, "Warning at line %d:\nINPUT port %N belonging to the refined component should not be the "
+                         "left side of a CONNECTION\n", line, sym);
+      } else if (direction == TELD_DIRECTION_OUTPUT && sub) {
+        tsc_warning(env, "Warning at line %d:\nOUTPUT port %N belonging to a sub-component should not be the left "
+                         "side of a CONNECTION\n", line, sym);
+      } else if (direction == TELD_DIRECTION_INTERNAL) {
+        tsc_warning(env, "Warning at line %d:\nport %N should have a direction\n", line, sym);
+      }
+      return;
+    }
+    if (direction == TELD_DIRECTION_INPUT && sub) {
+      tsc_warning(env, "Warning at line %d:\nINPUT port %N belonging to a sub-component should not be the right side "
+                       "of a CONNECTION\n", line, sym);
+    } else if (direction == TELD_DIRECTION_OUTPUT && !sub) {
+      tsc_warning(env, "Warning at line %d:\nOUTPUT port %N belonging to the refined component should not be the "
+                       "right side of a CONNECTION\n", line, sym);
+    } else if (direction == TELD_DIRECTION_INTERNAL) {
+      tsc_warning(env, "Warning at line %d:\nport %N should have a direction\n", line, sym);
+    }
+  }
+
+  void left_side(node_ptr l) {
+    if (TeldSpec_is_sub_subcomponent_symbol(spec, comp, l)) {
+      tsc_error(env, "Error at line %d:\nsubsubcomponent symbol %N cannot be the left side of a CONNECTION\n", line,
+                l);
+    }
+    if (TeldOperation_ptr op = TeldSpec_get_component_operation(spec, comp, l); op != nullptr) {
+      const bool sub = is_sub(l);
+      if (TeldOperation_type_is(op, TELD_REQUIRED) && !sub) {
+        tsc_warning(env, "Warning at line %d:\nREQUIRED operation %N belonging to the refined component should not "
+                         "be the left side of a CONNECTION\n", line, l);
+      } else if (TeldOperation_type_is(op, TELD_PROVIDED) && sub) {
+        tsc_warning(env, "Warning at line %d:\nPROVIDED operation %N belonging to a sub-component should not be the "
+                         "left side of a CONNECTION\n", line, l);
+      }
+      return;
+    }
+    if (TeldSpec_is_refinement_symbol(spec, comp, l)) {
+      tsc_error(env, "Error at line %d:\nRefinement symbol %N cannot be the left side of a CONNECTION\n", line, l);
+    }
+    by_direction(l, true);
+  }
+
+  bool is_constant(node_ptr n) {
+    if (!tsc_is_symbol(n)) return node_is_leaf(n);
+    if (node_get_type(n) == ATOM && find_assoc(TeldSpec_get_simple_symb_table(spec), n) != nullptr) return true;
+    return TeldComponent_is_symbol_declared(comp, n) && TeldComponent_is_symbol_constant(comp, n);
+  }
+
+  void walk_right(node_ptr n) {
+    if (n == Nil || is_constant(n)) return;
+    if (tsc_is_symbol(n) && (TeldComponent_is_symbol_declared(comp, n) ||
+                             TeldSpec_is_symbol_operation(spec, comp, n) || node_get_type(n) != ARRAY)) {
+      if (tsc_is_define(comp, n)) {
+        node_ptr body = defines.enter(env, comp, n);
+        walk_right(body);
+        defines.leave();
+        return;
+      }
+      if (TeldSpec_is_refinement_symbol(spec, comp, n)) return;
+      by_direction(n, false);
+      return;
+    }
+    if (node_is_leaf(n)) return;
+    walk_right(car(n));
+    walk_right(cdr(n));
+  }
+
+  void right_side(node_ptr r) {
+    if (is_constant(r)) return;
+    if (!tsc_is_symbol(r) || tsc_is_define(comp, r)) {
+      walk_right(r);
+      return;
+    }
+    if (TeldSpec_is_sub_subcomponent_symbol(spec, comp, r)) {
+      tsc_error(env, "Error at line %d:\nsubsubcomponent symbol %N cannot be the right side of a CONNECTION\n", line,
+                r);
+    }
+    if (TeldOperation_ptr op = TeldSpec_get_component_operation(spec, comp, r); op != nullptr) {
+      const bool sub = is_sub(r);
+      if (TeldOperation_type_is(op, TELD_PROVIDED) && !sub) {
+        tsc_warning(env, "Warning at line %d:\nPROVIDED operation %N belonging to the refined component should not "
+                         "be the right side of a CONNECTION\n", line, r);
+      } else if (TeldOperation_type_is(op, TELD_REQUIRED) && sub) {
+        tsc_warning(env, "Warning at line %d:\nREQUIRED operation %N belonging to a sub-component should not be the "
+                         "right side of a CONNECTION\n", line, r);
+      }
+      return;
+    }
+    if (TeldSpec_is_refinement_symbol(spec, comp, r)) return;
+    by_direction(r, false);
+  }
+};
+
+// ---- Events ----------------------------------------------------------------------------------------
+
+struct TscEvents {
+  TeldSpec_ptr spec;
+  TeldComponent_ptr comp;
+  MarvoEnv_ptr env;
+  TscDefinePath defines;
+
+  bool is_event(node_ptr n) {
+    return tsc_is_symbol(n) && TeldComponent_is_symbol_declared(comp, n) && TeldEvent_is_symbol_event(comp, n);
+  }
+
+  // Contains, DEFINEs followed, a next or an event port.
+  bool is_next_event(node_ptr n) {
+    if (n == Nil) return false;
+    if (node_get_type(n) == NEXT) return true;
+    if (tsc_is_symbol(n)) {
+      if (TeldComponent_is_symbol_declared(comp, n) && TeldComponent_is_symbol_constant(comp, n)) return false;
+      if (is_event(n)) return true;
+      if (tsc_is_define(comp, n)) {
+        node_ptr body = defines.enter(env, comp, n);
+        const bool result = is_next_event(body);
+        defines.leave();
+        return result;
+      }
+      if (node_get_type(n) != ARRAY) return false;
+    }
+    if (node_is_leaf(n)) return false;
+    return is_next_event(car(n)) || is_next_event(cdr(n));
+  }
+
+  void clock_operands(node_ptr n) {
+    if (n == Nil || node_is_leaf(n)) return;
+    const int kind = node_get_type(n);
+    if (kind == HRELTL_TIME_UNTIL || kind == HRELTL_TIME_SINCE) {
+      if (is_next_event(car(n))) return;
+      tsc_error(env, "%s at line %d: %s%N\n", "Error", node_get_lineno(n),
+                "event clock operator over a non next boolean expression\n", n);
+    }
+    if (tsc_is_symbol(n)) {
+      if (tsc_is_define(comp, n)) {
+        node_ptr body = defines.enter(env, comp, n);
+        clock_operands(body);
+        defines.leave();
+      }
+      if (node_get_type(n) != ARRAY) return;
+    }
+    clock_operands(car(n));
+    clock_operands(cdr(n));
+  }
+
+  // An event port inside the operand of a next, DEFINEs followed; next_node
+  // is the innermost next met, null outside any.
+  void under_next(node_ptr n, node_ptr next_node) {
+    if (n == Nil || node_is_leaf(n)) return;
+    if (node_get_type(n) == NEXT) {
+      // A next nested through a DEFINE body reports against the outer one.
+      under_next(car(n), next_node != Nil ? next_node : n);
+      return;
+    }
+    if (tsc_is_symbol(n)) {
+      if (next_node != Nil && is_event(n)) {
+        tsc_error(env, "%s at line %d: %s%N\n", "Error", node_get_lineno(next_node),
+                  "event port inside a next operator\n", n);
+      }
+      if (tsc_is_define(comp, n)) {
+        node_ptr body = defines.enter(env, comp, n);
+        under_next(body, next_node);
+        defines.leave();
+        return;
+      }
+      if (node_get_type(n) != ARRAY) return;
+    }
+    under_next(car(n), next_node);
+    under_next(cdr(n), next_node);
+  }
+};
+
+// ---- Validation properties -----------------------------------------------------------------------
+
+bool tsc_is_part_name(const char* name) {
+  return std::strcmp(name, "ASSUMPTION") == 0 || std::strcmp(name, "GUARANTEE") == 0 ||
+         std::strcmp(name, "NORM_GUARANTEE") == 0;
+}
+
+struct TscProperty {
+  TeldSpec_ptr spec;
+  TeldComponent_ptr comp;
+  MarvoEnv_ptr env;
+  node_ptr prop;
+  bool accept_declared;
+
+  bool is_contract_of(TeldComponent_ptr c, node_ptr name) { return TeldComponent_get_contract(c, name) != nullptr; }
+
+  void part_reference(node_ptr formula) {
+    node_ptr part = cdr(formula);
+    node_ptr x = car(formula);
+    TeldComponent_ptr current = comp;
+    // path.name: the path names a sub-subcomponent.
+    if (x != Nil && node_get_type(x) == DOT && car(x) != Nil && node_get_type(car(x)) == DOT &&
+        car(car(x)) != Nil) {
+      node_ptr path = car(x);
+      current = TeldSpec_get_subsubcomponent_by_symbol(spec, comp, path);
+      if (current == nullptr) {
+        tsc_error(env, "Error: reference to non existing instance %N in property %N.\n", path, prop);
+      }
+      x = TeldNode_uncontextualize_symbol(env, x);
+    }
+    node_ptr contract_name = x;
+    node_ptr shown_instance = TeldComponent_get_name(current);
+    if (x != Nil && node_get_type(x) == DOT && car(x) != Nil) {
+      node_ptr e = car(x);
+      contract_name = cdr(x);
+      if (tsc_normal(env, e) == TeldComponent_get_name(current) ||
+          (node_get_type(e) == DOT && cdr(e) == TeldComponent_get_name(current))) {
+        if (!is_contract_of(current, contract_name)) {
+          tsc_error(env, "Error: reference to non existing contract %N in property %N for component %N. \n",
+                    contract_name, prop, TeldComponent_get_name(current));
+        }
+      } else {
+        TeldComponent_ptr sub = TeldSpec_get_subcomponent(spec, current, e);
+        if (sub == nullptr) tsc_error(env, "Error: reference to non existing instance %N in property %N\n", e, prop);
+        if (!is_contract_of(sub, contract_name)) {
+          tsc_error(env, "Error: reference to non existing contract %N in property %N on component %N.\n",
+                    contract_name, prop, e);
+        }
+        shown_instance = e;
+      }
+    } else if (!is_contract_of(current, x)) {
+      tsc_error(env, "Error: reference to non existing contract %N in property %N for component %N. \n", x, prop,
+                TeldComponent_get_name(current));
+    }
+    if (!tsc_is_part_name(tsc_last_name(part))) {
+      tsc_error(env, "Error: invalid reference %N on formula id %N.%N.%N in property %N\n", part, shown_instance,
+                contract_name, part, prop);
+    }
+  }
+
+  void symbol(node_ptr f, node_ptr whole) {
+    if (tsc_is_define(comp, f)) return;
+    if (accept_declared && TeldComponent_is_symbol_declared(comp, f)) return;
+    if (node_get_type(f) == DOT && tsc_is_part_name(tsc_last_name(cdr(f)))) {
+      part_reference(f);
+      return;
+    }
+    if (TeldSyntacticCheck_is_prop_ltlspec(spec, comp, f)) return;
+    tsc_error(env, "Error: invalid reference %N in formula %N in property %N.\n", f, whole, prop);
+  }
+
+  void walk(node_ptr f, node_ptr whole) {
+    if (f == Nil) return;
+    if (node_get_type(f) == ATOM || node_get_type(f) == DOT) {
+      symbol(f, whole);
+      return;
+    }
+    if (node_is_leaf(f) || tsc_is_define(comp, f)) return;
+    if (accept_declared && tsc_is_symbol(f) && TeldComponent_is_symbol_declared(comp, f)) return;
+    if (car(f) == Nil && cdr(f) == Nil) tsc_error(env, "Error: an error ocurred during teld_check_validation_prop \n");
+    walk(car(f), whole);
+    walk(cdr(f), whole);
+  }
+};
+
+// ---- Parametric declarations ---------------------------------------------------------------
+
+void tsc_check_sub_array(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr decl) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  node_ptr name = car(car(decl));
+  node_ptr type_name = cdr(car(decl));
+  if (TeldSpec_get_component(spec, tsc_normal(env, type_name)) == nullptr) {
+    tsc_error(env, "Error: SUB definition of array '%N' over non existing component '%N'\n", name, type_name);
+  }
+  node_ptr range = cdr(decl) != Nil ? car(cdr(decl)) : Nil;
+  node_ptr size = range != Nil && node_get_type(range) == TWODOTS ? cdr(range) : Nil;
+  if (size == Nil) return;
+  // The reader gives -1 as the negation of 1.
+  const bool negative = (node_get_type(size) == NUMBER && node_get_int(size) < 0) ||
+                        (node_get_type(size) == UMINUS && car(size) != Nil && node_get_type(car(size)) == NUMBER &&
+                         node_get_int(car(size)) > 0);
+  if (negative) {
+    tsc_error(env,
+              "Error: invalid size of array in SUB definition of array '%N' on component '%N' \n\tcons array size has "
+              "to be greater or equal to 0 \n",
+              name, TeldComponent_get_name(comp));
+  }
+  if (node_get_type(size) == NUMBER) return;
+  Set_t symbols = TeldNode_get_nodes_by_types(size, 2, ATOM, DOT);
+  TscSet held;
+  held.set = symbols;
+  for (Set_Iterator_t it = Set_GetFirstIter(symbols); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto* sym = static_cast<node_ptr>(Set_GetMember(symbols, it));
+    if (node_get_type(sym) == ATOM && TeldNode_contains_node_type(size, DOT)) continue;
+    if (TeldComponent_is_symbol_declared(comp, sym) && TeldComponent_is_symbol_parameter(comp, sym)) continue;
+    tsc_error(env,
+              "Error at line %d:\n'%N' is not an architectural parameter but\n is considered as part of the size of "
+              "subcomponent array '%N'\n",
+              node_get_lineno(decl), sym, name);
+  }
+}
+
+void tsc_check_param_contract(MarvoEnv_ptr env, ParamTeldContract_ptr pc) {
+  node_ptr index = ParamTeldContract_get_index_var(pc);
+  IterationBound_ptr bound = ParamTeldContract_get_iteration_bound(pc);
+  if (bound != nullptr) {
+    node_ptr bound_index = IterationBound_get_index_var(bound);
+    if (tsc_normal(env, index) != tsc_normal(env, bound_index)) {
+      tsc_error(env, "Error at line %d:\nIn ParamContract '%N', index var '%N' differs from iteration bound index var "
+                     "'%N'.\n",
+                node_get_lineno(index), ParamTeldContract_get_id(pc), index, bound_index);
+    }
+  } else if (index != Nil) {
+    tsc_error(env,
+              "Error at line %d:\nIn ParamContract '%N', index var '%N' differs from iteration bound index var "
+              "'%N'.\n",
+              node_get_lineno(index), ParamTeldContract_get_id(pc), index, Nil);
+  }
+}
+
+}  // namespace
+
+// ==== Declarations and the component tree ==========================================================
 
 void TeldSyntacticCheck_check_for_double_definition(MarvoEnv_ptr env, hash_ptr table, node_ptr decl) {
-  node_ptr name =
-      MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), car(decl));
+  node_ptr name = tsc_normal(env, car(decl));
   if (find_assoc(table, name) == nullptr) return;
   Teld_warning_or_error_message(env, false, "Error at line %d: duplicated declaration of %N\n",
                                 node_get_lineno(decl), name);
+}
+
+void TeldSyntacticCheck_check_for_double_definition_inst_contract(MarvoEnv_ptr env, hash_ptr table, node_ptr name) {
+  node_ptr key = tsc_normal(env, name);
+  if (find_assoc(table, key) == nullptr) return;
+  Teld_warning_or_error_message(env, false, "Error at line %d: duplicated declaration of %N\n",
+                                node_get_lineno(name), key);
+}
+
+void TeldSyntacticCheck_check_tree_of_components(TeldSpec_ptr spec) { tsc_check_tree(spec, true); }
+
+void TeldSyntacticCheck_check_tree_of_param_components(TeldSpec_ptr spec) { tsc_check_tree(spec, false); }
+
+void TeldSyntacticCheck_check_sync_async_refinement(TeldSpec_ptr spec) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  TeldComponent_ptr system = TeldSpec_get_system(spec);
+  if (system == nullptr || Olist_get_size(TeldComponent_get_sub_list(system)) == 0) return;
+  TscTable kinds(new_assoc());
+  bool conflict = false;
+  auto tag = [](TeldComponent_ptr c) { return TeldComponent_is_async(c) ? 1 : 2; };
+  auto walk = [&](auto&& self, TeldComponent_ptr parent) -> void {
+    const int parent_tag = tag(parent);
+    for (const auto& [instance, type] : tsc_entries(TeldComponent_get_sub_type(parent))) {
+      TeldComponent_ptr t = TeldSpec_get_component(spec, type);
+      if (t == nullptr) continue;
+      const int recorded = NODE_TO_INT(static_cast<node_ptr>(find_assoc(kinds.table, t)));
+      if (recorded == 0) {
+        insert_assoc(kinds.table, t, NODE_FROM_INT(parent_tag));
+        if (!conflict) self(self, t);
+      } else if (recorded == 3) {
+        conflict = true;
+      } else if (recorded != parent_tag) {
+        tsc_warning(env, "Error: component type '%N' is part of both sync and async refinements.\n", type);
+        insert_assoc(kinds.table, t, NODE_FROM_INT(3));
+        conflict = true;
+      }
+    }
+  };
+  walk(walk, system);
+  if (conflict) tsc_error(env, "");
+}
+
+void TeldSyntacticCheck_check_local_var_decls(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr expr) {
+  tsc_check_var_decls(spec, comp, expr, true);
+}
+
+void TeldSyntacticCheck_check_refinement_var_decls(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr expr) {
+  tsc_check_var_decls(spec, comp, expr, false);
+}
+
+bool TeldSyntacticCheck_check_symbol_comp_instance(TeldComponent_ptr comp, node_ptr symbol) {
+  node_ptr base = symbol;
+  while (base != Nil && node_get_type(base) == ARRAY) base = car(base);
+  if (base == Nil || node_get_type(base) != DOT || car(base) == Nil) return false;
+  node_ptr instance = tsc_first_instance(car(base));
+  if (instance == Nil) return false;
+  if (TeldComponent_get_sub_type_name(comp, instance) != Nil) return false;
+  node_ptr array_base = instance;
+  while (array_base != Nil && node_get_type(array_base) == ARRAY) array_base = car(array_base);
+  return !TeldComponent_is_param_subcomponent(comp, array_base);
+}
+
+bool TeldSyntacticCheck_is_contract_defined(TeldComponent_ptr comp, node_ptr reference) {
+  if (TeldComponent_get_contract(comp, reference) != nullptr) return true;
+  if (reference == Nil || tsc_is_symbol(reference)) return false;
+  node_ptr name = car(reference);
+  if (name != Nil && node_get_type(name) == CONS) name = car(name);
+  return TeldComponent_get_param_contract(comp, name) != nullptr;
+}
+
+bool TeldSyntacticCheck_check_refinedby_symbol(TeldComponent_ptr comp, node_ptr reference) {
+  if (TeldSyntacticCheck_is_contract_defined(comp, reference)) return true;
+  tsc_error(TeldComponent_get_environment(comp), "Error: refined contract %N has not been defined in component %N\n",
+            reference, TeldComponent_get_name(comp));
+}
+
+void TeldSyntacticCheck_check_refinedby_decl(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr reference) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  node_ptr context = Nil;
+  node_ptr name = reference;
+  if (reference != Nil && node_get_type(reference) == DOT) {
+    context = car(reference);
+    name = cdr(reference);
+  }
+  if (context == Nil) {
+    if (TeldComponent_get_contract(comp, name) == nullptr) {
+      tsc_error(env, "Error: reference to non existing contract \"%N\" in component %N.\n", reference,
+                TeldComponent_get_name(comp));
+    }
+    return;
+  }
+  node_ptr plain = TeldNode_remove_nil_context_from_expr(env, context);
+  const bool two_levels = plain != Nil && node_get_type(plain) == DOT && car(plain) != Nil;
+  TeldComponent_ptr target = two_levels ? TeldSpec_get_subsubcomponent_by_symbol(spec, comp, plain)
+                                        : TeldSpec_get_subcomponent(spec, comp, plain);
+  if (target == nullptr) {
+    tsc_error(env,
+              two_levels ? "Error: sub-subcomponent \"%N\" has not been defined in component %N.\n"
+                         : "Error: subcomponent \"%N\" has not been defined in component %N.\n",
+              plain, TeldComponent_get_name(comp));
+  }
+  if (TeldComponent_get_contract(target, name) == nullptr) {
+    tsc_error(env, "Error: reference to non existing contract \"%N\" in component %N.\n", name,
+              TeldComponent_get_name(target));
+  }
+}
+
+void TeldSyntacticCheck_check_noncontinuous_annotation(TeldSpec_ptr spec, node_ptr decl) {
+  node_ptr type = cdr(decl);
+  if (type == Nil || !TeldNode_is_noncontinuous_type(type)) return;
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  bool event = false;
+  node_ptr t = TeldEvent_convert_event_to_boolean(env, tsc_nodes(env), type, &event);
+  while (t != Nil && (node_get_type(t) == NONCONTINUOUS || node_get_type(t) == ARRAY_TYPE)) {
+    t = node_get_type(t) == NONCONTINUOUS ? car(t) : cdr(t);
+  }
+  const bool bad = event || (t != Nil && (node_get_type(t) == CLOCK || node_get_type(t) == CONTINUOUS));
+  if (!bad) return;
+  tsc_error(env,
+            "Error at line %d, variable %N has type noncompatible with `noncontinuous` annotation\n\tCurrently the type "
+            "non supported with `noncontinuous`are: `clock`, `continuous`, `event`\n",
+            node_get_lineno(decl), car(decl));
+}
+
+void TeldSyntacticCheck_check_for_stutter_var(TeldComponent_ptr comp) {
+  MarvoEnv_ptr env = TeldComponent_get_environment(comp);
+  node_ptr stutter = Teld_get_atom_from_symbol(TeldComponent_get_stutter_var(comp));
+  for (TeldContract_ptr c : tsc_olist<TeldContract_ptr>(TeldComponent_get_contract_list(comp))) {
+    for (node_ptr part : {TeldContract_get_assumption(c), TeldContract_get_guarantee(c)}) {
+      Set_t symbols = TeldNode_get_symbols_in_expr(part, Set_MakeEmpty());
+      TscSet held;
+      held.set = symbols;
+      for (Set_Iterator_t it = Set_GetFirstIter(symbols); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+        if (Teld_get_atom_from_symbol(static_cast<node_ptr>(Set_GetMember(symbols, it))) == stutter) {
+          tsc_error(env, "Error: it is not allowed to refer to variable \"stutter\" in a contract of a component "
+                         "involved in an asynchronous refinement");
+        }
+      }
+    }
+  }
+}
+
+bool TeldSyntacticCheck_contains_subcomponent_symbols(TeldComponent_ptr comp, node_ptr expr) {
+  if (expr == Nil || node_is_leaf(expr) || node_get_type(expr) == ATOM) return false;
+  if (node_get_type(expr) == DOT) return TeldComponent_is_subcomponent_symbol(comp, expr);
+  return TeldSyntacticCheck_contains_subcomponent_symbols(comp, car(expr)) ||
+         TeldSyntacticCheck_contains_subcomponent_symbols(comp, cdr(expr));
+}
+
+bool TeldSyntacticCheck_contains_subsubcomponent_symbols(TeldComponent_ptr comp, node_ptr expr) {
+  if (expr == Nil || node_is_leaf(expr) || node_get_type(expr) == ATOM) return false;
+  if (node_get_type(expr) == DOT) return TeldComponent_is_sub_subcomponent_symbol(comp, expr);
+  return TeldSyntacticCheck_contains_subsubcomponent_symbols(comp, car(expr)) ||
+         TeldSyntacticCheck_contains_subsubcomponent_symbols(comp, cdr(expr));
+}
+
+void TeldSyntacticCheck_check_declarations(TeldSpec_ptr spec) {
+  for (TeldComponent_ptr comp : tsc_table_components(spec)) {
+    for (node_ptr conn : tsc_olist<node_ptr>(TeldComponent_get_connection_list(comp))) {
+      TeldSyntacticCheck_check_refinement_var_decls(spec, comp, conn);
+    }
+    SymbTable_ptr st = TeldComponent_get_symb_table(comp);
+    for (const auto& [layer_name, interface] :
+         {std::pair<const char*, bool>{TELD_INTERFACE_LAYER, true}, {TELD_REFINEMENT_LAYER, false}}) {
+      SymbLayer_ptr layer = SymbTable_get_layer(st, layer_name);
+      if (layer == nullptr) continue;
+      std::vector<node_ptr> defines;
+      SymbLayerIter iter;
+      for (SymbLayer_gen_iter(layer, &iter, STT_DEFINE); !SymbLayer_iter_is_end(layer, &iter);
+           SymbLayer_iter_next(layer, &iter)) {
+        defines.push_back(SymbLayer_iter_get_symbol(layer, &iter));
+      }
+      for (node_ptr d : defines) tsc_check_var_decls(spec, comp, SymbTable_get_define_body(st, d), interface);
+    }
+    for (const auto& [refined, refining] : tsc_entries(TeldComponent_get_refine_assoc(comp))) {
+      TeldSyntacticCheck_check_refinedby_symbol(comp, refined);
+      auto* set = reinterpret_cast<Set_t>(refining);
+      std::vector<node_ptr> refs;
+      for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+        refs.push_back(static_cast<node_ptr>(Set_GetMember(set, it)));
+      }
+      for (node_ptr r : refs) TeldSyntacticCheck_check_refinedby_decl(spec, comp, r);
+    }
+    for (TeldContract_ptr c : tsc_olist<TeldContract_ptr>(TeldComponent_get_contract_list(comp))) {
+      TeldSyntacticCheck_check_local_var_decls(spec, comp, TeldContract_get_assumption(c));
+      TeldSyntacticCheck_check_local_var_decls(spec, comp, TeldContract_get_guarantee(c));
+    }
+    for (node_ptr a : tsc_olist<node_ptr>(TeldComponent_get_ltlspec_list(comp))) {
+      TeldSyntacticCheck_check_local_var_decls(spec, comp, cdr(car(a)));
+    }
+    for (node_ptr a : tsc_olist<node_ptr>(TeldComponent_get_ltlspec_ref_list(comp))) {
+      TeldSyntacticCheck_check_refinement_var_decls(spec, comp, cdr(car(a)));
+    }
+    TeldSyntacticCheck_check_refinement_var_decls(spec, comp, TeldComponent_get_constraint(comp));
+    tsc_check_parameter_assumptions(comp);
+    for (const auto& [name, value] : tsc_entries(TeldComponent_get_validation_props_assoc(comp))) {
+      auto* prop = reinterpret_cast<TeldValidationProp_ptr>(value);
+      node_ptr id = TeldValidationProp_get_prop_id(prop);
+      for (node_ptr f : tsc_olist<node_ptr>(TeldValidationProp_get_props(prop))) {
+        TeldSyntacticCheck_check_property(spec, comp, f, id, false);
+      }
+      if (TeldValidationProp_get_validation_type(prop) != VALIDATION_CONSISTENCY) {
+        TeldSyntacticCheck_check_property(spec, comp, TeldValidationProp_get_assertion(prop), id, true);
+      }
+    }
+    if (TeldComponent_has_behaviour(comp)) {
+      HrcNode_ptr b = TeldComponent_get_behaviour(comp);
+      std::vector<node_ptr> exprs;
+      for (Oiter it = HrcNode_get_trans_exprs_iter(b); !Oiter_is_end(it); it = Oiter_next(it)) {
+        exprs.push_back(static_cast<node_ptr>(Oiter_element(it)));
+      }
+      for (Oiter it = HrcNode_get_init_exprs_iter(b); !Oiter_is_end(it); it = Oiter_next(it)) {
+        exprs.push_back(static_cast<node_ptr>(Oiter_element(it)));
+      }
+      for (Oiter it = HrcNode_get_invar_exprs_iter(b); !Oiter_is_end(it); it = Oiter_next(it)) {
+        exprs.push_back(static_cast<node_ptr>(Oiter_element(it)));
+      }
+      for (Oiter it = HrcNode_get_justice_exprs_iter(b); !Oiter_is_end(it); it = Oiter_next(it)) {
+        exprs.push_back(static_cast<node_ptr>(Oiter_element(it)));
+      }
+      for (node_ptr e : exprs) TeldSyntacticCheck_check_refinement_var_decls(spec, comp, e);
+    }
+  }
+}
+
+// ==== Connections, time interpretation and properties ====================================================
+
+void TeldSyntacticCheck_connection_direction(TeldSpec_ptr spec) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  for (TeldComponent_ptr comp : tsc_list_components(spec)) {
+    for (node_ptr conn : tsc_olist<node_ptr>(TeldComponent_get_connection_list(comp))) {
+      TscDirection check{spec, comp, env, node_get_lineno(conn), {}};
+      check.left_side(car(conn));
+      check.right_side(cdr(conn));
+    }
+  }
+}
+
+void TeldSyntacticCheck_connection(TeldSpec_ptr spec) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  MasterPrinter_ptr printer = tsc_printer(env);
+  Logger_ptr logger = nullptr;
+  if (opt_verbose_level_ge(OptsHandler_get_instance(env), 3) && MarvoEnv_has_value(env, TELD_LOGGER_KEY)) {
+    logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, TELD_LOGGER_KEY));
+  }
+  for (TeldComponent_ptr comp : tsc_list_components(spec)) {
+    if (!TeldComponent_is_refined(comp)) continue;
+    if (logger != nullptr) Logger_nlog(logger, printer, "Considering component %N\n", TeldComponent_get_name(comp));
+    TscSet referenced;
+    for (node_ptr conn : tsc_olist<node_ptr>(TeldComponent_get_connection_list(comp))) {
+      if (logger != nullptr) Logger_nlog(logger, printer, "Considering define %N\n", conn);
+      node_ptr left = tsc_resolve(comp, car(conn));
+      if (left == Nil) left = car(conn);
+      if (Set_IsMember(referenced.set, left)) {
+        tsc_error(env, "\nError: in component %N, symbol %N is referenced in\n%N\nbut is has been already referenced\n\n",
+                  TeldComponent_get_name(comp), left, conn);
+      }
+      referenced.set = Set_AddMember(referenced.set, left);
+      TscSet vars;
+      vars.set = Teld_get_vars_in_formula(comp, cdr(conn));
+      if (Set_IsMember(vars.set, left)) tsc_error(env, "Error: Circular definition of %N\n", left);
+      referenced.set = Set_Union(referenced.set, vars.set);
+    }
+    TscSet ports;
+    SymbTable_ptr st = TeldComponent_get_symb_table(comp);
+    for (const char* layer_name : {TELD_INTERFACE_LAYER, TELD_SUB_COMPONENTS_LAYER}) {
+      SymbLayer_ptr layer = SymbTable_get_layer(st, layer_name);
+      if (layer == nullptr) continue;
+      SymbLayerIter iter;
+      for (SymbLayer_gen_iter(layer, &iter, STT_VAR | STT_VARIABLE_ARRAY); !SymbLayer_iter_is_end(layer, &iter);
+           SymbLayer_iter_next(layer, &iter)) {
+        ports.set = Set_AddMember(ports.set, SymbLayer_iter_get_symbol(layer, &iter));
+      }
+    }
+    if (logger != nullptr) {
+      Logger_log(logger, "The set of symbols\n");
+      for (Set_Iterator_t it = Set_GetFirstIter(ports.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+        Logger_nlog(logger, printer, "%N\n", static_cast<node_ptr>(Set_GetMember(ports.set, it)));
+      }
+      Logger_log(logger, "\nThe set of referenced symbols\n");
+      for (Set_Iterator_t it = Set_GetFirstIter(referenced.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+        Logger_nlog(logger, printer, "%N\n", static_cast<node_ptr>(Set_GetMember(referenced.set, it)));
+      }
+    }
+    std::vector<node_ptr> unconnected;
+    for (Set_Iterator_t it = Set_GetFirstIter(ports.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      auto* port = static_cast<node_ptr>(Set_GetMember(ports.set, it));
+      if (Set_IsMember(referenced.set, port)) continue;
+      if (TeldSpec_is_stutter_var(spec, comp, port)) continue;
+      if (SymbTable_is_symbol_variable_array(st, port)) continue;
+      if (SymbTable_is_symbol_array_var_element(st, port) &&
+          Set_IsMember(referenced.set, SymbTable_get_var_array_from_element(st, port))) {
+        continue;
+      }
+      unconnected.push_back(port);
+    }
+    if (unconnected.empty()) continue;
+    tsc_note(env, "Warning: in the refinement of component %N the following ports are not connected:\n",
+             TeldComponent_get_name(comp));
+    for (node_ptr port : unconnected) {
+      node_ptr shown = TeldNode_remove_nil_context_from_expr(env, port);
+      if (!TeldComponent_does_var_have_direction(comp, shown)) continue;
+      const int direction = TeldComponent_get_var_direction(comp, shown);
+      const char* text = direction == TELD_DIRECTION_INPUT ? "input" : direction == TELD_DIRECTION_OUTPUT ? "output" : "";
+      tsc_note(env, "%s port %N\n", text, shown);
+    }
+    tsc_warning(env, "");
+  }
+}
+
+void TeldSyntacticCheck_event_type(TeldSpec_ptr spec) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  for (TeldComponent_ptr comp : tsc_list_components(spec)) {
+    TscEvents ev{spec, comp, env, {}};
+    std::vector<node_ptr> connections = tsc_olist<node_ptr>(TeldComponent_get_connection_list(comp));
+    for (node_ptr conn : connections) {
+      node_ptr right = cdr(conn);
+      if (ev.is_event(car(conn))) {
+        if (!Hreltl_isCorrectExp(right, 25) || !ev.is_next_event(right)) {
+          tsc_note(env, "%s at line %d: %s%N\n", "Warning", node_get_lineno(conn),
+                   "CONNECTION between an event and a non next/event boolean expression\n", conn);
+        }
+      } else if (!Hreltl_isCorrectExp(right, 28) || ev.is_next_event(right)) {
+        tsc_note(env, "%s at line %d: %s%N\n", "Warning", node_get_lineno(conn),
+                 "CONNECTION between a non event and a next/event expression\n", conn);
+      }
+    }
+    std::vector<node_ptr> parts;
+    for (TeldContract_ptr c : tsc_olist<TeldContract_ptr>(TeldComponent_get_contract_list(comp))) {
+      parts.push_back(TeldContract_get_assumption(c));
+      parts.push_back(TeldContract_get_guarantee(c));
+    }
+    std::vector<node_ptr> clocked = parts;
+    clocked.insert(clocked.end(), connections.begin(), connections.end());
+    clocked.push_back(TeldComponent_get_constraint(comp));
+    for (node_ptr e : clocked) ev.clock_operands(e);
+    std::vector<node_ptr> nexts = parts;
+    for (node_ptr a : tsc_olist<node_ptr>(TeldComponent_get_ltlspec_ref_list(comp))) nexts.push_back(cdr(car(a)));
+    for (node_ptr a : tsc_olist<node_ptr>(TeldComponent_get_ltlspec_list(comp))) nexts.push_back(cdr(car(a)));
+    nexts.insert(nexts.end(), connections.begin(), connections.end());
+    nexts.push_back(TeldComponent_get_constraint(comp));
+    for (node_ptr e : nexts) ev.under_next(e, Nil);
+  }
+}
+
+void TeldSyntacticCheck_check_time_interpretation(TeldSpec_ptr spec) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  const bool discrete = tsc_option(env, TELD_OPT_DISCRETE_TIME);
+  const bool timed = tsc_option(env, TELD_OPT_TIMED);
+  if (discrete && timed) {
+    tsc_error(env, "Error: both options -teld-discrete-time and                                  -teld-timed are "
+                   "enabled\n");
+  }
+  const bool req_discrete = TeldSpec_is_required_discrete_time(spec);
+  const bool req_hybrid = TeldSpec_is_required_hybrid_time(spec);
+  const bool req_timed = TeldSpec_is_required_timed(spec);
+  if (discrete) {
+    if (req_hybrid) {
+      tsc_error(env, "Error: the model requires hybrid time interpretation, but -teld-discrete-time has been set\n");
+    }
+    if (req_timed) {
+      tsc_error(env, "Error: the model requires timed domain   interpretation, but -teld-discrete-time has been "
+                     "set\n");
+    }
+  } else if (req_discrete) {
+    tsc_error(env, "Error: the model requires discrete time interpretation, but -teld-discrete-time has not been "
+                   "set\n");
+  } else if (timed) {
+    if (req_hybrid) {
+      tsc_error(env, "Error: the model requires %s time interpretation, but -teld-timed has been set\n", "hybrid");
+    }
+  } else if (req_timed) {
+    tsc_error(env, "Error: the model requires timed domain interpretation, but -teld-timed has not been set\n");
+  }
+  const char* discrete_reason = "for the presence of continuous variables, or der and event clock operators, or "
+                                "timed operators";
+  if (discrete && !TeldSpec_is_interpretable_over_discrete_time(spec)) {
+    tsc_error(env, "Error: -teld-discrete-time has been set, but the model cannot be interpreted\nover discrete time\n%s\n",
+              discrete_reason);
+  } else if (req_discrete && !TeldSpec_is_interpretable_over_discrete_time(spec)) {
+    tsc_error(env, "Error: the model requires discrete time interpretation, but it is not\ninterpretable over it\n%s\n",
+              discrete_reason);
+  }
+  const char* timed_reason = "for the presence of continuous variables, or der";
+  if (timed && !TeldSpec_is_interpretable_over_timed(spec)) {
+    tsc_error(env, "Error: -teld-timed has been set, but the model cannot be interpreded\nover timed domain\n%s\n",
+              timed_reason);
+  } else if (req_timed && !TeldSpec_is_interpretable_over_timed(spec)) {
+    tsc_error(env, "Error: the model requires timed domain interpretation, but it is not\ninterpretable over it\n%s\n",
+              timed_reason);
+  }
+  const char* hybrid_reason = "Error: function types and 'at next' or 'at last' operators or timed operators\nare not "
+                              "supported yet with hybrid time interpretation";
+  if (!discrete && !timed && !TeldSpec_is_interpretable_over_hybrid_time(spec)) {
+    tsc_error(env, "%s.\n", hybrid_reason);
+  } else if ((discrete || timed) && req_hybrid && !TeldSpec_is_interpretable_over_hybrid_time(spec)) {
+    tsc_error(env, "%s, which is required by the model\n", hybrid_reason);
+  }
+  if (discrete) return;
+  node_ptr reserved[] = {brelan_utils_get_delta_symbol(env), brelan_utils_get_time_symbol(env)};
+  for (TeldComponent_ptr comp : tsc_list_components(spec)) {
+    for (node_ptr sym : reserved) {
+      if (TeldComponent_is_symbol_declared(comp, sym)) {
+        tsc_error(env, "Error: `delta` is a reserved symbol in hybrid time interpretation.\n");
+      }
+    }
+  }
+}
+
+void TeldSyntacticCheck_check_property(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr formula, node_ptr prop,
+                                       bool accept_declared) {
+  TscProperty check{spec, comp, TeldSpec_get_environment(spec), prop, accept_declared};
+  check.walk(formula, formula);
+}
+
+bool TeldSyntacticCheck_is_prop_ltlspec(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr name) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  TeldComponent_ptr current = comp;
+  node_ptr last = name;
+  if (name != Nil && node_get_type(name) == DOT && car(name) != Nil) {
+    node_ptr prefix = car(name);
+    last = cdr(name);
+    node_ptr plain = TeldNode_remove_nil_context_from_expr(env, prefix);
+    if (tsc_normal(env, plain) != TeldComponent_get_name(comp)) {
+      current = TeldSpec_get_subsubcomponent_by_symbol(spec, comp, plain);
+      if (current == nullptr) return false;
+    }
+  }
+  node_ptr key = tsc_normal(env, last);
+  node_ptr bare = tsc_normal(env, TeldNode_remove_nil_context_from_expr(env, last));
+  for (hash_ptr table : {TeldComponent_get_ltlspec_assoc(current), TeldComponent_get_ltlspec_ref_assoc(current)}) {
+    if (find_assoc(table, key) != nullptr || find_assoc(table, bare) != nullptr) return true;
+  }
+  return false;
+}
+
+bool TeldSyntacticCheck_is_validation_prop_declared(TeldComponent_ptr comp, const char* name) {
+  return TeldComponent_get_validation_prop(comp, name) != nullptr;
+}
+
+// ==== Parametric declarations ===========================================================================
+
+void TeldSyntacticCheck_check_param_declarations(TeldSpec_ptr spec) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  for (TeldComponent_ptr comp : tsc_table_components(spec)) {
+    for (node_ptr guarded : tsc_olist<node_ptr>(TeldComponent_get_param_sub_list(comp))) {
+      node_ptr decl = car(guarded);
+      if (decl != Nil && node_get_type(decl) == TELD_SUB_ARRAY) tsc_check_sub_array(spec, comp, decl);
+    }
+    tsc_check_parameter_assumptions(comp);
+    for (ParamTeldContract_ptr pc : tsc_olist<ParamTeldContract_ptr>(TeldComponent_get_param_contracts(comp))) {
+      tsc_check_param_contract(env, pc);
+    }
+  }
 }

@@ -4,7 +4,8 @@
 // output; an invalid file is refused by the reader with exactly
 // invalid/NAME.out (invalid/NAME.tool.out where the tool's own printers
 // show the offending expression differently) and never reaches the
-// compiler.
+// compiler. Each valid file is compiled over the time domain its
+// annotation asks for.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +52,10 @@ TEST_F(TeldCompileCorpusTest, ValidFilesCompileOrGiveTheirExpectedOutput) {
   ASSERT_FALSE(valid.empty());
   for (const fs::path& path : valid) {
     ASSERT_EQ(read(path), 0) << path << w.errors();
+    // Read over the time domain the file asks for, as its user would.
+    const std::string text = corpus_slurp(path);
+    w.set_option(TELD_OPT_DISCRETE_TIME, text.find("@requires discrete-time") != std::string::npos);
+    w.set_option(TELD_OPT_TIMED, text.find("@requires timed-domain") != std::string::npos);
     TeldSpec_ptr spec = TeldCompile_compile(TeldSpec_create(w.env), teld_parsed);
     fs::path expected = path;
     expected.replace_extension(".compile.out");

@@ -64,12 +64,15 @@ TEST_F(TeldCompileTest, ComponentsAndTheirPartsInFileOrder) {
       "  CONNECTION b.i := a.o;\n"
       "  CONNECTION out := b.o;\n"
       "  CONTRACT safe REFINEDBY a.pass, b.pass;\n"
-      "  CONSISTENCY NAME cons := a.pass, b.pass;\n"
-      "  POSSIBILITY NAME poss := F out GIVEN a.pass;\n" +
+      "  CONSISTENCY NAME cons := a.pass.ASSUMPTION, b.pass.GUARANTEE;\n"
+      "  POSSIBILITY NAME poss := F out GIVEN live, a.pass.NORM_GUARANTEE;\n" +
       std::string(kCompileLeaf);
+  w.set_option(TELD_OPT_DISCRETE_TIME, true);
   TeldSpec_ptr spec = compile(text);
   ASSERT_NE(spec, nullptr) << w.errors();
-  EXPECT_EQ(w.errors(), "");
+  EXPECT_EQ(w.errors(),
+            "Warning: in the refinement of component plant the following ports are not connected:\n"
+            "output port mode\n");
   EXPECT_TRUE(TeldSpec_is_required_discrete_time(spec));
   EXPECT_TRUE(TeldSpec_is_synchronous(spec));
   TeldComponent_ptr plant = component(spec, "plant");
@@ -101,20 +104,35 @@ TEST_F(TeldCompileTest, LanguageFlagsFollowTheFormulas) {
       "  INPUT PORT tick : event;\n"
       "  CONTRACT filling\n"
       "    assume : G (tick -> time_until(tick) > 1);\n"
-      "    guarantee : G (open -> der(level) = 1) & (open at last tick -> level > 0);\n"
+      "    guarantee : G (open -> der(level) = 1);\n"
       "ASYNC REFINEMENT\n"
       "  VAR h : continuous;\n"
-      "  URGENT h > 3;\n"
       "  INVAR h >= 0\n",
       true);
   ASSERT_NE(spec, nullptr) << w.errors();
-  EXPECT_TRUE(TeldSpec_is_there_at_op(spec));
+  EXPECT_FALSE(TeldSpec_is_there_at_op(spec));
   EXPECT_TRUE(TeldSpec_is_there_event_clock_op(spec));
   EXPECT_TRUE(TeldSpec_is_there_der(spec));
   EXPECT_TRUE(TeldSpec_is_there_continuous(spec));
-  EXPECT_TRUE(TeldSpec_is_there_urgent(spec));
   EXPECT_FALSE(TeldSpec_is_synchronous(spec));
   EXPECT_TRUE(TeldComponent_is_async(component(spec, "tank")));
+  TeldSpec_destroy(spec);
+
+  // at-operators and URGENT are not read over hybrid time.
+  w.set_option(TELD_OPT_TIMED, true);
+  spec = compile(
+      "COMPONENT tank system\n"
+      "INTERFACE\n"
+      "  INPUT PORT open : boolean;\n"
+      "  INPUT PORT tick : boolean;\n"
+      "  CONTRACT filling assume : TRUE; guarantee : open at last tick -> open;\n"
+      "REFINEMENT\n"
+      "  VAR h : 0..3;\n"
+      "  URGENT h > 3;\n",
+      true);
+  ASSERT_NE(spec, nullptr) << w.errors();
+  EXPECT_TRUE(TeldSpec_is_there_at_op(spec));
+  EXPECT_TRUE(TeldSpec_is_there_urgent(spec));
   TeldSpec_destroy(spec);
 }
 
@@ -148,7 +166,11 @@ TEST_F(TeldCompileTest, DuplicatedRefiningContractIsKeptOnceWithOneWarning) {
       std::string(kCompileLeaf);
   TeldSpec_ptr spec = compile(text);
   ASSERT_NE(spec, nullptr) << w.errors();
-  EXPECT_EQ(w.errors(), "Warning: at line 8: ignored duplicated contract s.pass in refinedby declaration\n");
+  // s.o is left unconnected; a port of a sub-component has no direction in
+  // top, so the list names none.
+  EXPECT_EQ(w.errors(),
+            "Warning: at line 8: ignored duplicated contract s.pass in refinedby declaration\n"
+            "Warning: in the refinement of component top the following ports are not connected:\n");
   TeldComponent_ptr top = component(spec, "top");
   Set_t refining = TeldComponent_get_contract_refinement(top, TeldComponent_get_contract(top, w.atom("c")));
   EXPECT_EQ(Set_GiveCardinality(refining), 1);
@@ -160,7 +182,7 @@ TEST_F(TeldCompileTest, DuplicatedRefiningContractIsKeptOnceWithOneWarning) {
 }
 
 const char* const kCompileTwoBadContracts =
-    "COMPONENT leaf\n"
+    "COMPONENT leaf system\n"
     "INTERFACE\n"
     "  INPUT PORT n : 0..3;\n"
     "  CONTRACT first assume : TRUE; guarantee : n + 1;\n"
@@ -202,6 +224,7 @@ TEST_F(TeldCompileTest, ConnectionRules) {
     const char* ports;  // left's interface | right's interface
     const char* connection;
     const char* report;  // empty: accepted
+    bool timed = false;  // read over the timed domain
   };
   const Case cases[] = {
       {"  OUTPUT PORT x : boolean;\n|  INPUT PORT y : boolean;\n", "b.y := a.x", ""},
@@ -214,7 +237,8 @@ TEST_F(TeldCompileTest, ConnectionRules) {
        "the left expression has type {on, idle}\nand the right expression has type {on, off}\n"},
       {"  OUTPUT PORT x : real noncontinuous;\n|  INPUT PORT y : real;\n", "b.y := a.x",
        "Type Checking Error at line 7.\nCONNECTIONs must be between expressions with the same type, but\n"
-       "the left expression has type real\nand the right expression has type real noncontinuous\n"},
+       "the left expression has type real\nand the right expression has type real noncontinuous\n",
+       true},
       {"  PROVIDED OPERATION get(IN k : integer) : boolean;\n|  REQUIRED OPERATION get(IN k : integer) : boolean;\n",
        "b.get := a.get", ""},
       {"  PROVIDED OPERATION get(IN k : integer) : boolean;\n|  REQUIRED OPERATION get(IN k : boolean) : boolean;\n",
@@ -223,14 +247,18 @@ TEST_F(TeldCompileTest, ConnectionRules) {
   };
   for (const Case& c : cases) {
     const std::string text = compile_connected(c.ports, c.connection);
+    w.set_option(TELD_OPT_TIMED, c.timed);
     TeldSpec_ptr spec = compile(text);
-    if (std::string(c.report).empty()) {
+    std::string report = c.report;
+    if (report.empty()) {
       EXPECT_NE(spec, nullptr) << text << w.errors();
+      // go is left unconnected in every accepted case.
+      report = "Warning: in the refinement of component top the following ports are not connected:\ninput port go\n";
     } else {
       EXPECT_EQ(spec, nullptr) << text;
     }
     TeldSpec_destroy(spec);
-    EXPECT_EQ(w.errors(), c.report) << text;
+    EXPECT_EQ(w.errors(), report) << text;
   }
 }
 

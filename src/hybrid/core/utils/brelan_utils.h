@@ -1,0 +1,19 @@
+// Reserved names of the hybrid layer: the time and delta symbols of its
+// processes, read from the layer's options at every use.
+#ifndef TELD_HYBRID_CORE_UTILS_BRELAN_UTILS_H
+#define TELD_HYBRID_CORE_UTILS_BRELAN_UTILS_H
+
+#include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/node/node.h"
+
+#define BRELAN_OPT_TIME_SYMBOL "brelan_time_symbol"
+#define BRELAN_OPT_DELTA_SYMBOL "brelan_delta_symbol"
+
+// The interned ATOM of option "brelan_time_symbol" ("time" while the
+// option is not registered).
+node_ptr brelan_utils_get_time_symbol(MarvoEnv_ptr env);
+// The interned ATOM of option "brelan_delta_symbol" ("delta" while the
+// option is not registered).
+node_ptr brelan_utils_get_delta_symbol(MarvoEnv_ptr env);
+
+#endif
