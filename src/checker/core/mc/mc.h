@@ -119,6 +119,12 @@ typedef struct Prop_TAG* Prop_ptr;
 void Mc_CheckCTLSpec(MarvoEnv_ptr env, Prop_ptr prop);
 void Mc_CheckCompute(MarvoEnv_ptr env, Prop_ptr prop);
 void Mc_CheckAGOnlySpec(MarvoEnv_ptr env, Prop_ptr prop);
+// PSL entry points (nothing in the system calls them): 0 after a
+// verification, 1 when the model is not built, an error stopped it, or
+// index names no PSL property; index -1 checks every PSL property of the
+// LTL subset, up to the first failure.
+int Mc_check_psl_property(MarvoEnv_ptr env, Prop_ptr prop);
+int Mc_check_psl_spec(MarvoEnv_ptr env, int index);
 // "specification ", the property, " "; "invariant ", the property; "the
 // result of ", the property.
 void print_spec(OStream_ptr out, Prop_ptr prop, int method);

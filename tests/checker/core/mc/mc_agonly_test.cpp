@@ -134,3 +134,20 @@ TEST_F(McAgOnlyTest, PropVerifyTakesTheAgOnlyRoute) {
 }
 
 }  // namespace
+
+namespace {
+
+class McPslTest : public McTest {};
+
+// Without a built model the PSL entry point only says how to build it.
+TEST_F(McPslTest, APslPropertyWaitsForTheModel) {
+  ASSERT_TRUE(load("MODULE main\nVAR b : boolean;\nCTLSPEC AG b\n")) << problems;
+  Prop_ptr p = property(ctl_props()[0], Prop_Ctl);
+  EXPECT_EQ(Mc_check_psl_property(env, p), 1);
+  EXPECT_EQ(err_text(),
+            "The current partition method Threshold has not yet be computed.\n"
+            "Use \t \"build_model -f -m Threshold\"\nto build the transition relation.\n");
+  EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
+}
+
+}  // namespace
