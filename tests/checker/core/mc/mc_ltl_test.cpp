@@ -138,6 +138,38 @@ TEST_F(McLtlTest, CompassionGoesThroughFeasibleAndWitness) {
   EXPECT_TRUE(has(text, "-- Loop starts here"));
 }
 
+// The steps one by one: s0 over the product, its clean form without the
+// tableau's variables, and a structure destroyed unchecked.
+TEST_F(McLtlTest, TheCheckingStructureStepByStep) {
+  ASSERT_TRUE(load(kToggle)) << problems;
+  const size_t layers = layer_count();
+  McSpec s = spec(ltl_props()[1], "LTL");
+  Ltl_StructCheckLtlSpec_ptr check = Ltl_StructCheckLtlSpec_create_on(env, fsm, sexp, &s);
+  ASSERT_NE(Ltl_StructCheckLtlSpec_get_layer_name(check), nullptr);
+  EXPECT_EQ(layer_count(), layers + 1);
+  ASSERT_TRUE(guarded([&] {
+    Ltl_StructCheckLtlSpec_build(check, false);
+    Ltl_StructCheckLtlSpec_check(check);
+  }));
+  EXPECT_EQ(s.status, 3);
+  EXPECT_NE(Ltl_StructCheckLtlSpec_get_fsm(check), nullptr);
+  EXPECT_NE(Ltl_StructCheckLtlSpec_get_sexp_fsm(check), nullptr);
+  EXPECT_EQ(text_of(Ltl_StructCheckLtlSpec_get_outspec(check)), "!(EG TRUE)");
+  bdd_handle s0 = Ltl_StructCheckLtlSpec_get_s0(check);
+  EXPECT_FALSE(bdd_is_false(dd, s0));
+  bdd_handle clean = Ltl_StructCheckLtlSpec_get_clean_s0(check);
+  bdd_handle init = BddFsm_get_init(fsm);
+  EXPECT_TRUE(bdd_entailed(dd, clean, init)) << "the violating states are initial model states";
+  bdd_free(dd, init);
+  bdd_free(dd, clean);
+  Ltl_StructCheckLtlSpec_destroy(check);
+  EXPECT_EQ(layer_count(), layers);
+
+  Ltl_StructCheckLtlSpec_ptr unchecked = Ltl_StructCheckLtlSpec_create_on(env, fsm, sexp, &s);
+  Ltl_StructCheckLtlSpec_destroy(unchecked);
+  EXPECT_EQ(layer_count(), layers);
+}
+
 // After a million checks the tableau module is ltl_spec_1000000: no name
 // buffer ends the program.
 TEST_F(McLtlTest, AMillionChecksLaterTheModuleNameStillFits) {
