@@ -1,0 +1,142 @@
+// The model-construction steps: the encodings of layer "model", the scalar
+// machine, the boolean machine (with layer "determ" for its determinisation
+// variables) and the BDD machine, each stored under its environment key
+// with its build flag set.
+#include "checker/core/compile/compileModel.h"
+
+#include "checker/core/compile/cmp_struct.h"
+#include "checker/core/compile/symb_table/SymbCache.h"
+#include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/dd/dd.h"
+#include "checker/core/enc/BaseEnc.h"
+#include "checker/core/enc/bdd/BddEnc.h"
+#include "checker/core/enc/bool/BoolEnc.h"
+#include "checker/core/enc/enc.h"
+#include "checker/core/fsm/BoolSexpFsm.h"
+#include "checker/core/fsm/FsmBuilder.h"
+#include "checker/core/fsm/SexpFsm.h"
+#include "checker/core/fsm/bdd/BddFsm.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/trace/TraceExec.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Logger.h"
+
+namespace {
+
+OptsHandler_ptr cm_opts(MarvoEnv_ptr env) { return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER)); }
+Logger_ptr cm_logger(MarvoEnv_ptr env) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)); }
+void cm_log(MarvoEnv_ptr env, int above, const char* text) {
+  if (opt_verbose_level_gt(cm_opts(env), above)) Logger_log(cm_logger(env), "%s", text);
+}
+
+const char* const kDetermLayer = "determ";
+
+}  // namespace
+
+int Compile_encode_variables(MarvoEnv_ptr env, const char* input_order_file, bool bdd_enc_enum_only) {
+  Enc_init_bool_encoding(env);
+  BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_value(env, ENV_BOOL_ENCODER)), "model");
+  Enc_init_bdd_encoding(env, input_order_file);
+  SymbTable_ptr st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  SymbLayer_ptr model = SymbTable_get_layer(st, "model");
+  // A model of booleans and words without constants needs no ADD of an
+  // enumeration: with enum_only it stays out of the BDD encoding.
+  const bool bool_only = bdd_enc_enum_only && !SymbTable_contains_enum_variables(st) &&
+                         (model == nullptr || SymbLayer_get_constants_num(model) == 0);
+  if (!bool_only) BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_value(env, ENV_BDD_ENCODER)), "model");
+  cmp_struct_set_encode_variables(cmps);
+  return 0;
+}
+
+int Compile_create_flat_model(MarvoEnv_ptr env) {
+  cm_log(env, 1, "\nCreating the scalar FSM...\n");
+  SymbTable_ptr st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  SymbLayer_ptr model = SymbTable_get_layer(st, "model");
+  SymbLayerIter it;
+  SymbLayer_gen_iter(model, &it, STT_STATE_VAR | STT_INPUT_VAR | STT_FROZEN_VAR);
+  Set_t vars = SymbLayer_iter_to_set(model, it);
+  FsmBuilder_ptr builder = static_cast<FsmBuilder_ptr>(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
+  FlatHierarchy_ptr fh = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  SexpFsm_ptr fsm = nullptr;
+  {
+    // The set is released also when the builder reports.
+    struct Release {
+      Set_t set;
+      ~Release() { Set_ReleaseSet(set); }
+    } release{vars};
+    fsm = FsmBuilder_create_scalar_sexp_fsm(builder, fh, vars);
+  }
+  MarvoEnv_set_value(env, ENV_SEXP_FSM, fsm);
+  cm_log(env, 1, "Successfully created the scalar FSM\n");
+  cmp_struct_set_build_flat_model(cmps);
+  return 0;
+}
+
+int Compile_create_boolean_model(MarvoEnv_ptr env) {
+  cm_log(env, 1, "\nCreating the boolean FSM...\n");
+  BddEnc_ptr bdd_enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(bdd_enc));
+  DDMgr_ptr dd = BddEnc_get_dd_manager(bdd_enc);
+  int method = 0;
+  const bool reordering = dd_reordering_status(dd, &method) == 1;
+  if (reordering) dd_autodyn_disable(dd);
+  // Reordering comes back on every way out, the failing one included.
+  struct Reorder {
+    DDMgr_ptr dd;
+    bool on;
+    int method;
+    ~Reorder() {
+      if (on) dd_autodyn_enable(dd, method);
+    }
+  } reorder{dd, reordering, method};
+
+  SymbLayer_ptr det = SymbTable_create_layer(st, kDetermLayer, SYMB_LAYER_POS_BOTTOM);
+  SymbTable_layer_add_to_class(st, kDetermLayer, nullptr);
+  SymbTable_layer_add_to_class(st, kDetermLayer, "Artifacts Class");
+  SexpFsm_ptr scalar = static_cast<SexpFsm_ptr>(MarvoEnv_get_value(env, ENV_SEXP_FSM));
+  BoolSexpFsm_ptr bool_fsm = nullptr;
+  try {
+    bool_fsm = BoolSexpFsm_create_from_scalar_fsm(scalar, bdd_enc, det);
+  } catch (...) {
+    // A failed booleanisation leaves no trace of its layer; the report goes
+    // on to the caller's region unchanged.
+    SymbTable_remove_layer(st, det);
+    throw;
+  }
+  MarvoEnv_set_value(env, ENV_BOOL_FSM, bool_fsm);
+  BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_value(env, ENV_BOOL_ENCODER)), kDetermLayer);
+  BaseEnc_commit_layer(BASE_ENC(bdd_enc), kDetermLayer);
+  cmp_struct_set_build_bool_model(cmps);
+  cm_log(env, 1, "Successfully created the boolean FSM\n");
+  return 0;
+}
+
+int Compile_build_model(MarvoEnv_ptr env, int partition_method) {
+  OptsHandler_ptr opts = cm_opts(env);
+  if (partition_method != -1) set_partition_method(opts, partition_method);
+  ErrorMgr_ptr errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+  const bool ok = ErrorMgr_protect(errmgr, [&] {
+    if (!MarvoEnv_has_value(env, ENV_SEXP_FSM) || MarvoEnv_get_value(env, ENV_SEXP_FSM) == nullptr) {
+      Compile_create_flat_model(env);
+    }
+    cm_log(env, 1, "\nCreating the BDD FSM...\n");
+    BddEnc_ptr enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+    FsmBuilder_ptr builder = static_cast<FsmBuilder_ptr>(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
+    SexpFsm_ptr scalar = static_cast<SexpFsm_ptr>(MarvoEnv_get_value(env, ENV_SEXP_FSM));
+    BddFsm_ptr fsm = FsmBuilder_create_bdd_fsm(builder, enc, scalar, get_partition_method(opts));
+    MarvoEnv_set_value(env, ENV_BDD_FSM, fsm);
+    cm_log(env, 1, "Successfully created the BDD FSM\n");
+    TracePkg_register_bdd_trace_executors(static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)), fsm,
+                                          enc);
+    cmp_struct_set_build_model(cmps);
+  });
+  if (opt_verbose_level_gt(opts, 0)) {
+    const char* input = get_input_file(opts);
+    Logger_log(cm_logger(env),
+               ok ? "\nThe model has been built from file %s.\n"
+                  : "\nSomething went wrong while building the model from file %s.\n",
+               input != nullptr ? input : "(null)");
+  }
+  return ok ? 0 : 1;
+}

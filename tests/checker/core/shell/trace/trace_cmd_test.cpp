@@ -1,0 +1,194 @@
+// The trace commands through their handlers (the shell's start-up does not
+// register them): option scanning, messages and results; the slice parser;
+// and the checks of property indices.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "checker/core/prob/ProblemDb.h"
+#include "checker/core/prob/prop/Prop.h"
+#include "checker/core/shell/trace/traceCmd.h"
+#include "checker/core/trace/exec/BaseTraceExecutor.h"
+#include "checker/core/trace/trace_fixture.h"
+#include "checker/core/utils/object_private.h"
+
+namespace {
+
+// An executor the manager can keep and destroy; it executes nothing.
+struct FakeExecutor {
+  Object_TAG parent;
+};
+void fake_executor_finalize(Object_ptr self, void*) { delete reinterpret_cast<FakeExecutor*>(self); }
+BaseTraceExecutor_ptr fake_executor() {
+  FakeExecutor* e = new FakeExecutor();
+  object_init(OBJECT(e));
+  e->parent.finalize = fake_executor_finalize;
+  return BASE_TRACE_EXECUTOR(e);
+}
+
+class TraceCmdTest : public TraceEnvTest {
+ protected:
+  int run(int (*handler)(MarvoEnv_ptr, int, const char**), std::vector<const char*> args) {
+    return handler(env, static_cast<int>(args.size()), args.data());
+  }
+  void store(int count) {
+    for (int i = 0; i < count; ++i) {
+      Trace_ptr t = make();
+      fill(t, {i, i + 1}, {false, false});
+      TraceMgr_register_trace(mgr, t);
+    }
+  }
+  static std::string usage_head(const std::string& text) { return text.substr(0, text.find('\n') + 1); }
+};
+
+TEST_F(TraceCmdTest, SlicesAreReadAsTraceStartAndEnd) {
+  struct Case {
+    const char* text;
+    int result, trace, from, to;
+  } cases[] = {
+      {"3", 0, 3, 0, 0},    {"3.2", 0, 3, 2, 0},   {"3.2:", 0, 3, 2, -1}, {"3.2:0", 0, 3, 2, -1},
+      {"3.-2:-1", 0, 3, -2, -1}, {"3.x", 0, 3, 0, 0}, {"x", 0, 0, 0, 0},  {"3.2:5", 0, 3, 2, 5},
+  };
+  for (const Case& c : cases) {
+    int trace = -7, from = -7, to = -7;
+    EXPECT_EQ(traceCmd_parse_slice(env, c.text, &trace, &from, &to), c.result) << c.text;
+    EXPECT_EQ(trace, c.trace) << c.text;
+    EXPECT_EQ(from, c.from) << c.text;
+    EXPECT_EQ(to, c.to) << c.text;
+  }
+  err_text();
+  int trace, from, to;
+  EXPECT_NE(traceCmd_parse_slice(env, "99999999999", &trace, &from, &to), 0);
+  EXPECT_EQ(err_text(), "Error: \"99999999999\" is not a valid trace number (must be a positive  integer).\n");
+  EXPECT_NE(traceCmd_parse_slice(env, "1.99999999999:2", &trace, &from, &to), 0);
+  EXPECT_EQ(err_text(), "Error: \"99999999999:2\" is not a valid state number (must be an integer).\n");
+}
+
+TEST_F(TraceCmdTest, ShowTracesChecksItsArguments) {
+  err_text();
+  EXPECT_EQ(run(CommandShowTraces, {"show_traces"}), 0);
+  EXPECT_EQ(err_text(), "There are no traces currently available.\n");
+  store(2);
+  EXPECT_EQ(run(CommandShowTraces, {"show_traces", "5"}), 1);
+  EXPECT_EQ(err_text(), "Invalid trace number (valid values are 1-2).\n");
+  // The slice x reads as trace 0.
+  EXPECT_EQ(run(CommandShowTraces, {"show_traces", "x"}), 1);
+  EXPECT_EQ(err_text(), "Invalid trace number (valid values are 1-2).\n");
+  EXPECT_EQ(run(CommandShowTraces, {"show_traces", "-t"}), 0);
+  EXPECT_EQ(err_text(), "There are 2 traces currently available.\n");
+  EXPECT_EQ(run(CommandShowTraces, {"show_traces", "-o", "f", "-m"}), 1);
+  EXPECT_EQ(usage_head(err_text()), "usage: show_traces [-h] [-v] [-t] [-A] [-m | -o output-file] [-p plugin-no] [-a | "
+                                    "trace_number[.from_state[:[to_state]]] \n");
+  EXPECT_EQ(run(CommandShowTraces, {"show_traces", "-p", "1x"}), 1);
+  EXPECT_EQ(usage_head(err_text()),
+            "Error: \"1x\" is not a valid trace plugin value for \"show_traces -p\" command line option.\n");
+  EXPECT_EQ(run(CommandShowTraces, {"show_traces", "-a", "1"}), 1);
+  EXPECT_NE(err_text().find("usage: show_traces"), std::string::npos);
+}
+
+TEST_F(TraceCmdTest, ShowTracesCountsOneTraceInTheSingular) {
+  store(1);
+  err_text();
+  EXPECT_EQ(run(CommandShowTraces, {"show_traces", "-t"}), 0);
+  EXPECT_EQ(err_text(), "There is 1 trace currently available.\n");
+}
+
+TEST_F(TraceCmdTest, ShowTracesVerbosePicksPluginOneOnlyOverPluginZero) {
+  store(1);
+  // What each plugin prints of trace 1 on its own.
+  auto printed = [&](std::vector<const char*> args) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "teld_trace_cmd_plugin.txt";
+    args.push_back("-o");
+    args.push_back(file.c_str());
+    EXPECT_EQ(run(CommandShowTraces, args), 0) << err_text();
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::filesystem::remove(file);
+    return text.str();
+  };
+  err_text();
+  EXPECT_EQ(printed({"show_traces", "-p", "2", "-v"}), printed({"show_traces", "-p", "2"}));
+  EXPECT_EQ(err_text(), "Warning: -v option ignored.\n");
+  EXPECT_EQ(printed({"show_traces", "-p", "0", "-v"}), printed({"show_traces", "-p", "1"}));
+  EXPECT_EQ(printed({"show_traces", "-v", "-p", "3"}), printed({"show_traces", "-p", "3"}));
+  EXPECT_NE(printed({"show_traces", "-p", "0"}), printed({"show_traces", "-p", "1"}));
+  EXPECT_EQ(err_text(), "");
+}
+
+TEST_F(TraceCmdTest, ShowAllTracesIntoFilesNumbersTheFileNameNotTheDirectory) {
+  store(3);
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "teld_trace_cmd_dir";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string out = (dir / "out").string();
+  EXPECT_EQ(run(CommandShowTraces, {"show_traces", "-a", "-o", out.c_str()}), 0) << err_text();
+  for (const char* name : {"1_out", "2_out", "3_out"}) {
+    std::ifstream in(dir / name);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("Trace Description"), std::string::npos) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(TraceCmdTest, ShowPluginsAndReadTraceRefuseBadArguments) {
+  err_text();
+  EXPECT_EQ(run(CommandShowPlugins, {"show_plugins", "-a", "-n", "1"}), 1);
+  EXPECT_EQ(usage_head(err_text()), "usage: show_plugins [-h]  [-n  plugin_index | -a]\n");
+  EXPECT_EQ(run(CommandShowPlugins, {"show_plugins", "-n", "x"}), 1);
+  EXPECT_EQ(usage_head(err_text()), "Error: \"x\" is not a valid value for\"-show_plugins\" command line option.\n");
+  EXPECT_EQ(run(CommandReadTrace, {"read_trace", "a.xml", "b.xml"}), 1);
+  EXPECT_EQ(err_text(), "Error: Only one input XML file can be specified.\n");
+  EXPECT_EQ(run(CommandReadTrace, {"read_trace"}), 1);
+  EXPECT_EQ(err_text(), "Error: Input XML file has to be provided.\n");
+  EXPECT_EQ(run(CommandReadTrace, {"read_trace", ""}), 1);
+  EXPECT_EQ(err_text(), "Error: Input XML file name is empty.\n");
+  EXPECT_EQ(run(CommandReadTrace, {"read_trace", "-i", "a.xml", "b.xml"}), 1);
+  EXPECT_EQ(err_text(), "Warning: option -i is deprecated feature.\nError: unknown option is provided to command : b.xml\n");
+  // Without a flat model nothing is read.
+  EXPECT_EQ(run(CommandReadTrace, {"read_trace", "a.xml"}), 1);
+  EXPECT_EQ(TraceMgr_get_size(mgr), 0);
+}
+
+TEST_F(TraceCmdTest, ExecuteTracesNeedsAnExecutorAndAValidTraceNumber) {
+  store(2);
+  err_text();
+  EXPECT_EQ(run(CommandExecuteTraces, {"execute_traces"}), 1);
+  EXPECT_EQ(err_text(), "No valid executor found. Model must be built in order to perform trace re-execution.\n");
+  // Usage lists the executors of its kind.
+  EXPECT_EQ(UsageExecuteTraces(env), 1);
+  EXPECT_NE(err_text().find("\t\t(no complete trace executors registered yet.)\n"), std::string::npos);
+  TraceMgr_register_complete_trace_executor(mgr, "fake", "a fake executor", COMPLETE_TRACE_EXECUTOR(fake_executor()));
+  TraceMgr_register_partial_trace_executor(mgr, "fake_r", "restarting", PARTIAL_TRACE_EXECUTOR(fake_executor()));
+  EXPECT_EQ(UsageExecuteTraces(env), 1);
+  EXPECT_NE(err_text().find("\t\t(must be one of the following registered executors)\n\t\tfake - a fake executor\n\n"),
+            std::string::npos);
+  for (const char* bad : {"0", "-1", "9"}) {
+    // "--" ends the options, so that -1 is read as a number.
+    EXPECT_EQ(run(CommandExecuteTraces, {"execute_traces", "--", bad}), 1);
+    EXPECT_EQ(err_text(), std::string("Error: \"") + bad + "\" is not a valid trace number. Acceptable range is 1..2.\n");
+  }
+  EXPECT_EQ(run(CommandExecuteTraces, {"execute_traces", "2x"}), 1);
+  EXPECT_EQ(err_text(), "Error: \"x\" is not a valid value (must be a positive integer).\n");
+  EXPECT_EQ(run(CommandExecuteTraces, {"execute_traces", "-o", "f", "-m"}), 1);
+  EXPECT_EQ(usage_head(err_text()), "usage: execute_traces [-h] [-v] [-m | -o file] [-e engine] [-a | trace_number]\n");
+  EXPECT_EQ(run(CommandExecuteTraces, {"execute_traces", "-e", "nope"}), 1);
+  EXPECT_EQ(usage_head(err_text()), "Error: \"nope\" is not a valid executor\n");
+  // -r before -e looks up the name with "_r"; after it, the name itself.
+  EXPECT_EQ(run(CommandExecutePartialTraces, {"execute_partial_traces", "-r", "-e", "fake", "1"}), 1);
+  EXPECT_EQ(usage_head(err_text()), "Warning: Option -r is deprecated\n");
+  EXPECT_EQ(run(CommandExecutePartialTraces, {"execute_partial_traces", "-e", "fake", "-r", "1"}), 1);
+  EXPECT_EQ(usage_head(err_text()), "Error: \"fake\" is not a valid executor\n");
+  // Re-execution itself waits for the executors.
+  EXPECT_EQ(run(CommandExecuteTraces, {"execute_traces", "-e", "fake", "1"}), 1);
+  EXPECT_EQ(err_text(), "Trace re-execution is not available: no trace executors are built.\n");
+}
+
+}  // namespace
