@@ -85,7 +85,7 @@ struct OracleConfig {
 TEST(EnvironmentOracleTest, RandomSessionsAgreeWithZ3)
 {
     const OracleConfig configs[] = {
-        {"default", [](Configuration&) {}},
+        {"default, lemmas stored", [](Configuration& c) { c.dpll.store_tlemmas = true; }},
         {"models", [](Configuration& c) { c.model_generation = true; }},
         {"bool models", [](Configuration& c) {
              c.bool_model_generation = true;
@@ -117,7 +117,7 @@ TEST(EnvironmentOracleTest, RandomSessionsAgreeWithZ3)
     };
     std::mt19937 rng(9301);
     OracleSession o;
-    int checks = 0, unsat = 0, cores = 0, failed_sets = 0, models = 0;
+    int checks = 0, unsat = 0, cores = 0, failed_sets = 0, models = 0, lemmas = 0;
     for (const OracleConfig& oc : configs) {
         const bool bool_only = std::string(oc.name) == "bool models";
         for (int session = 0; session < 10; ++session) {
@@ -276,12 +276,17 @@ TEST(EnvironmentOracleTest, RandomSessionsAgreeWithZ3)
                     }
                 }
             }
-            // Cores alone, in an empty context.
+            // Every stored theory lemma is valid: its negation is unsatisfiable.
+            for (auto it = env.theory_lemmas_begin(); it != env.theory_lemmas_end(); ++it) {
+                core_checks.push_back(std::string("(not ").append(smt_text(m, *it)).append(")"));
+                ++lemmas;
+            }
+            // Cores and lemmas alone, in an empty context.
             if (!core_checks.empty()) {
                 o.script.append("(reset)\n(set-option :print-success false)\n").append(decls);
                 for (const std::string& c : core_checks) {
                     o.check(std::string("(push 1)\n(assert ").append(c).append(")\n(check-sat)\n(pop 1)"), "unsat",
-                            tag + " core");
+                            tag + " core or lemma");
                 }
             }
         }
@@ -298,8 +303,9 @@ TEST(EnvironmentOracleTest, RandomSessionsAgreeWithZ3)
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(unsat, 20);
     EXPECT_GT(checks - unsat, 20);
-    std::printf("%d checks (%d unsat), %d models, %d cores, %d failed-assumption sets checked by z3\n", checks, unsat,
-                models, cores, failed_sets);
+    EXPECT_GT(lemmas, 0);
+    std::printf("%d checks (%d unsat), %d models, %d cores, %d failed-assumption sets, %d theory lemmas checked by z3\n",
+                checks, unsat, models, cores, failed_sets, lemmas);
 }
 
 } // namespace

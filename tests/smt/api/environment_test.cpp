@@ -104,6 +104,28 @@ TEST_F(EnvironmentTest, ComponentsFollowTheConfiguration)
     }
 }
 
+TEST_F(EnvironmentTest, LogSectionsChooseWhatIsWritten)
+{
+    struct Case {
+        std::vector<std::string> sections;
+        bool env_written;
+    };
+    const Case cases[] = {{{""}, true}, {{}, true}, {{"ENV"}, true}, {{"DPLL"}, false}};
+    for (const Case& c : cases) {
+        Configuration cfg;
+        cfg.verbosity = 1;
+        cfg.debug.log_sections = c.sections;
+        testing::internal::CaptureStdout();
+        {
+            Environment env(&cfg, false);
+            env.assert_formula(atom(env, "a"));
+            env.check();
+        }
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.find("searching...") != std::string::npos, c.env_written) << out;
+    }
+}
+
 TEST_F(EnvironmentTest, PendingEntriesNeverReachTheEngine)
 {
     auto env = make();
