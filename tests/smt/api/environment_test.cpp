@@ -5,6 +5,8 @@
 // failure.
 #include "smt/api/environment.h"
 
+#include "smt/dpll/dpllcallbackevent.h"
+#include "smt/dpll/externaldpllenginehook.h"
 #include "smt/dpll/theorymanager.h"
 #include "smt/itp/classifier.h"
 #include "smt/terms/termmanager.h"
@@ -479,6 +481,28 @@ TEST_F(EnvironmentTest, ResetAndExternalSolverGuard)
     EXPECT_EQ(env->check(), 1);
     EXPECT_EQ(error_of([&] { env->add_preferred_for_branching(env->get_term_manager()->get_true_term(), l_True); }),
               "only Boolean constants can be set as preferred for branching");
+
+    // On an empty stack the engine becomes a hook over the outside engine,
+    // which hears of every later reset.
+    struct CountingEngine : dpll::ExternalDpllInterface {
+        bool add_clause(const std::vector<int>&, bool, bool) override { return true; }
+        bool solve(const std::vector<int>&, std::vector<int>&) override { return true; }
+        int model_value(int) override { return 0; }
+        void set_decision_var(int, bool) override {}
+        void set_frozen(int, bool) override {}
+        int new_var(bool, bool) override { return ++vars; }
+        void enqueue_assignment(int) override {}
+        void remove_clauses_containing(int) override {}
+        void reset_interface() override { ++resets; }
+        void set_callback_sink(dpll::DpllCallbackEvents*) override {}
+        int vars = 0, resets = 0;
+    } outside;
+    env->reset_assertions();
+    env->set_external_solver(&outside);
+    EXPECT_NE(dynamic_cast<ExternalDpllEngineHook*>(env->get_dpll()), nullptr);
+    env->reset_assertions();
+    EXPECT_EQ(outside.resets, 1);
+    EXPECT_NE(dynamic_cast<ExternalDpllEngineHook*>(env->get_dpll()), nullptr);
 }
 
 } // namespace
