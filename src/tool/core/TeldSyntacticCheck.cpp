@@ -276,10 +276,10 @@ struct TscVarDecls {
                 TeldComponent_get_name(comp));
     }
     // A name of the specification (an enumeration value) is a constant.
-    if (node_get_type(sym) == ATOM && find_assoc(TeldSpec_get_simple_symb_table(spec), sym) != nullptr) return;
+    if (node_get_type(sym) == ATOM && find_assoc(TeldSpec_get_simple_symb_table(spec), tsc_normal(env, sym)) != nullptr) return;
     ResolveSymbol_ptr rs = SymbTable_resolve_symbol(TeldComponent_get_symb_table(comp), sym, Nil);
     if (ResolveSymbol_is_constant(rs)) return;
-    if (ResolveSymbol_is_error(rs) && !TeldSpec_is_symbol_operation(spec, comp, sym)) {
+    if (ResolveSymbol_is_error(rs) && !ResolveSymbol_is_undefined(rs) && !TeldSpec_is_symbol_operation(spec, comp, sym)) {
       tsc_error(env, "Error: %s: symbol %N resolution failed\n", "tsc_check_var_decls_rec", sym);
     }
     node_ptr resolved = ResolveSymbol_get_resolved_name(rs);
@@ -446,7 +446,7 @@ struct TscDirection {
 
   bool is_constant(node_ptr n) {
     if (!tsc_is_symbol(n)) return node_is_leaf(n);
-    if (node_get_type(n) == ATOM && find_assoc(TeldSpec_get_simple_symb_table(spec), n) != nullptr) return true;
+    if (node_get_type(n) == ATOM && find_assoc(TeldSpec_get_simple_symb_table(spec), tsc_normal(env, n)) != nullptr) return true;
     return TeldComponent_is_symbol_declared(comp, n) && TeldComponent_is_symbol_constant(comp, n);
   }
 
@@ -848,14 +848,14 @@ void TeldSyntacticCheck_check_noncontinuous_annotation(TeldSpec_ptr spec, node_p
 
 void TeldSyntacticCheck_check_for_stutter_var(TeldComponent_ptr comp) {
   MarvoEnv_ptr env = TeldComponent_get_environment(comp);
-  node_ptr stutter = Teld_get_atom_from_symbol(TeldComponent_get_stutter_var(comp));
+  node_ptr stutter = tsc_normal(env, Teld_get_atom_from_symbol(TeldComponent_get_stutter_var(comp)));
   for (TeldContract_ptr c : tsc_olist<TeldContract_ptr>(TeldComponent_get_contract_list(comp))) {
     for (node_ptr part : {TeldContract_get_assumption(c), TeldContract_get_guarantee(c)}) {
       Set_t symbols = TeldNode_get_symbols_in_expr(part, Set_MakeEmpty());
       TscSet held;
       held.set = symbols;
       for (Set_Iterator_t it = Set_GetFirstIter(symbols); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-        if (Teld_get_atom_from_symbol(static_cast<node_ptr>(Set_GetMember(symbols, it))) == stutter) {
+        if (tsc_normal(env, Teld_get_atom_from_symbol(static_cast<node_ptr>(Set_GetMember(symbols, it)))) == stutter) {
           tsc_error(env, "Error: it is not allowed to refer to variable \"stutter\" in a contract of a component "
                          "involved in an asynchronous refinement");
         }

@@ -84,4 +84,50 @@ TEST_F(TeldCompileCorpusTest, InvalidFilesNeverReachTheCompiler) {
   }
 }
 
+// invalid/compile/NAME.qct is read but refused by the static checks, or
+// compiled with warnings when its first line says "-- compiles with
+// warnings". NAME.out is what compilation prints; where a warning is
+// involved NAME.ignore.out and NAME.strict.out hold what it prints under
+// "teld_ignore_warnings" and under "teld_make_warnings_errors" (which
+// always refuses the file). A line "-- with: OPTION ..." sets boolean
+// options first.
+TEST_F(TeldCompileCorpusTest, StaticChecksGiveTheirExpectedOutput) {
+  std::vector<fs::path> found;
+  for (const auto& e : fs::directory_iterator(fs::path(TELD_SOURCE_DIR) / "tests/tool/qct/invalid/compile")) {
+    if (e.path().extension() == ".qct") found.push_back(e.path());
+  }
+  std::sort(found.begin(), found.end());
+  ASSERT_FALSE(found.empty());
+  struct Mode {
+    const char* suffix;
+    bool ignore;
+    bool strict;
+  };
+  const Mode modes[] = {{".out", false, false}, {".ignore.out", true, false}, {".strict.out", false, true}};
+  for (const fs::path& path : found) {
+    const std::string text = corpus_slurp(path);
+    const bool compiles = text.rfind("-- compiles with warnings\n", 0) == 0;
+    for (const Mode& m : modes) {
+      fs::path expected = path;
+      expected.replace_extension(m.suffix);
+      if (!fs::exists(expected)) {
+        if (!m.ignore && !m.strict) ADD_FAILURE() << "missing " << expected;
+        continue;
+      }
+      ASSERT_EQ(read(path), 0) << path << w.errors();
+      const size_t with = text.find("-- with:");
+      const std::string options = with == std::string::npos ? "" : text.substr(with, text.find('\n', with) - with);
+      for (const char* option : {TELD_OPT_DISCRETE_TIME, TELD_OPT_TIMED}) {
+        w.set_option(option, options.find(option) != std::string::npos);
+      }
+      w.set_option(TELD_OPT_IGNORE_WARNINGS, m.ignore);
+      w.set_option(TELD_OPT_MAKE_WARNINGS_ERRORS, m.strict);
+      TeldSpec_ptr spec = TeldCompile_compile(TeldSpec_create(w.env), teld_parsed);
+      EXPECT_EQ(spec != nullptr, compiles && !m.strict) << expected;
+      EXPECT_EQ(w.errors(), corpus_slurp(expected)) << expected;
+      TeldSpec_destroy(spec);
+    }
+  }
+}
+
 }  // namespace
