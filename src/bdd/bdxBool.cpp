@@ -80,6 +80,11 @@ DiagramNode* bdxBddAndRecur(BdxManager* dd, DiagramNode* f, DiagramNode* g) {
   DiagramNode *fv, *fnv, *gv, *gnv;
   bdxCofactors(dd, f, top, &fv, &fnv);
   bdxCofactors(dd, g, top, &gv, &gnv);
+  // The else branch's lookup takes its operands in address order.
+  if (bdxWord(fnv) < bdxWord(gnv))
+    bdxPrefetch2(dd, tag, fnv, gnv);
+  else
+    bdxPrefetch2(dd, tag, gnv, fnv);
 
   DiagramNode* t = bdxBddAndRecur(dd, fv, gv);
   if (t == nullptr) return nullptr;
@@ -122,6 +127,17 @@ DiagramNode* bdxBddXorRecur(BdxManager* dd, DiagramNode* f, DiagramNode* g) {
   DiagramNode *fv, *fnv, *gv, *gnv;
   bdxCofactors(dd, f, top, &fv, &fnv);
   bdxCofactors(dd, g, top, &gv, &gnv);
+  {
+    // The else branch's lookup key: operands in address order, the first
+    // one regular.
+    DiagramNode* a = bdxWord(fnv) < bdxWord(gnv) ? fnv : gnv;
+    DiagramNode* b = a == fnv ? gnv : fnv;
+    if (Bdx_IsComplement(a)) {
+      a = Bdx_Not(a);
+      b = Bdx_Not(b);
+    }
+    bdxPrefetch2(dd, tag, a, b);
+  }
 
   DiagramNode* t = bdxBddXorRecur(dd, fv, gv);
   if (t == nullptr) return nullptr;

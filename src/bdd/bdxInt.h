@@ -245,6 +245,18 @@ inline std::int64_t bdxCacheBound(const BdxManager* dd) { return static_cast<std
 inline void bdxDeref(DiagramNode* n) { Bdx_Regular(n)->ref--; }
 inline std::uintptr_t bdxWord(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 inline DiagramNode* bdxNode(std::uintptr_t w) { return reinterpret_cast<DiagramNode*>(w); }
+// Asks the memory for the computed-table entry that a two-operand lookup of
+// (op, f, g) will read, and for the two operand nodes. The recursive
+// operations call it for the else branch before they work out the then
+// branch, so that those misses overlap that work instead of stalling it.
+inline void bdxPrefetch2(const BdxManager* dd, std::uintptr_t op, const DiagramNode* f, const DiagramNode* g) {
+  std::uint32_t h = ((static_cast<std::uint32_t>(bdxWord(f)) + static_cast<std::uint32_t>(op)) * BDX_P1 +
+                     static_cast<std::uint32_t>(bdxWord(g))) *
+                    BDX_P2;
+  __builtin_prefetch(&dd->cache[static_cast<std::uint64_t>(h) >> dd->cacheShift]);
+  __builtin_prefetch(Bdx_Regular(const_cast<DiagramNode*>(f)));
+  __builtin_prefetch(Bdx_Regular(const_cast<DiagramNode*>(g)));
+}
 
 // Level of a node of a BDD/ADD (the constant index lies below every level).
 inline unsigned int bdxI(const BdxManager* dd, unsigned int index) {
