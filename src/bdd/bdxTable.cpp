@@ -149,9 +149,10 @@ BdxManager* bdxInitTable(unsigned int numVars, unsigned int numVarsZ, unsigned i
   unsigned int depth = 1u << bdxComputeFloorLog2(looseUpTo / 4);
   dd->deathRowDepth = static_cast<int>(depth);
   dd->deadMask = depth - 1;
-  dd->deathRow = static_cast<DiagramNode**>(MMalloc(sizeof(DiagramNode*) * depth));
+  // Zeroed pages: a deep row (a large budget gives millions of slots) takes
+  // memory only as far as delayed releases reach into it.
+  dd->deathRow = static_cast<DiagramNode**>(MMcalloc(depth, sizeof(DiagramNode*)));
   if (dd->deathRow == nullptr) return fail();
-  for (unsigned int i = 0; i < depth; i++) dd->deathRow[i] = nullptr;
 
   for (int i = 0; i < dd->size; i++) {
     if (!initBddSubtable(dd, &dd->subtables[i])) return fail();

@@ -41,6 +41,13 @@ void* MMalloc(std::size_t size) {
   return p;
 }
 
+void* MMcalloc(std::size_t n, std::size_t size) {
+  if (n == 0 || size == 0) return MMalloc(0);
+  void* p = std::calloc(n, size);
+  if (p == nullptr) return report_failure(n * size);
+  return p;
+}
+
 void* MMrealloc(void* ptr, std::size_t size) {
   if (ptr == nullptr) return MMalloc(size);
   if (size == 0) size = kMinBlock;

@@ -17,6 +17,9 @@ extern MMOutOfMemoryHook MMoutOfMemory;
 // Allocates size bytes (8 when size is 0). On failure calls the hook, if
 // any, with the adjusted size and returns null when the hook returns.
 void* MMalloc(std::size_t size);
+// Allocates n zeroed items of size bytes each, failing as MMalloc does. A
+// large block comes as fresh pages that take no memory until written.
+void* MMcalloc(std::size_t n, std::size_t size);
 // Resizes a block (a null block is allocated as by MMalloc). On failure
 // calls the hook and returns null; the old block is then left untouched.
 void* MMrealloc(void* ptr, std::size_t size);

@@ -69,6 +69,12 @@ TEST(Allocator, ZeroSizeNullPointersAndResizing) {
   q = static_cast<char*>(MMrealloc(q, 0));  // shrinks to the minimum block
   ASSERT_NE(q, nullptr);
   free(q);  // blocks are plain system blocks
+
+  auto* z = static_cast<long*>(MMcalloc(1 << 20, sizeof(long)));
+  ASSERT_NE(z, nullptr);
+  EXPECT_EQ(z[0], 0);
+  EXPECT_EQ(z[(1 << 20) - 1], 0);
+  MMfree(z);
 }
 
 TEST(Allocator, ReturningHookOrNoHookGivesNull) {
@@ -87,9 +93,13 @@ TEST(Allocator, ReturningHookOrNoHookGivesNull) {
   EXPECT_STREQ(p, "still here");
   MMfree(p);
 
+  EXPECT_EQ(MMcalloc(kHuge / 8, 8), nullptr);
+  ASSERT_EQ(g_failed_sizes.size(), 3u);
+  EXPECT_EQ(g_failed_sizes[2], kHuge / 8 * 8);
+
   MMoutOfMemory = nullptr;
   EXPECT_EQ(MMalloc(kHuge), nullptr);
-  EXPECT_EQ(g_failed_sizes.size(), 2u);
+  EXPECT_EQ(g_failed_sizes.size(), 3u);
 }
 
 TEST(AllocatorDeathTest, InitialHookReportsAndExitsWithOne) {
