@@ -466,6 +466,31 @@ TEST_F(EnvironmentTest, AnAssumedConstantStaysInItsModel)
     EXPECT_EQ(env->get_model_value(q), m->get_false_term());
 }
 
+TEST_F(EnvironmentTest, EncodingAfterAResetRecordsInTheLiveRewriteStack)
+{
+    // The encoder's rewrites of a term if-then-else go to the rewrite stack
+    // of the components now in place, also after resets.
+    auto env = make([](Configuration& c) {
+        c.model_generation = true;
+        c.interpolation = true;
+        c.preprocessor.interpolation_ite_elimination = true;
+    });
+    TermManager* m = env->get_term_manager();
+    const Term_* p = atom(*env, "p");
+    const Term_* x = m->make_constant(env->declare_function("x", m->get_int_type()));
+    const Term_* y = m->make_constant(env->declare_function("y", m->get_int_type()));
+    for (int round = 0; round < 3; ++round) {
+        env->set_interpolation_group(env->new_interpolation_group());
+        const Term_* ite = m->make_term_ite(p, x, y);
+        env->assert_formula(m->make_leq(m->make_number(3), ite));
+        env->assert_formula(m->make_leq(x, m->make_number(1)));
+        EXPECT_EQ(env->check(), 1);
+        EXPECT_EQ(env->get_model_value(p), m->get_false_term());
+        EXPECT_EQ(env->get_model_value(m->make_leq(m->make_number(3), y)), m->get_true_term());
+        env->reset_assertions();
+    }
+}
+
 TEST_F(EnvironmentTest, ResetAndExternalSolverGuard)
 {
     auto env = make();
