@@ -5,9 +5,11 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "bdd/util.h"
 #include "checker/core/compile/symb_table/ResolveSymbol.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/MasterNormalizer.h"
@@ -27,6 +29,7 @@
 #include "tool/core/TeldSpec.h"
 #include "tool/core/TeldUtils.h"
 #include "tool/core/param/IterationBound.h"
+#include "tool/core/param/TeldParamUtil.h"
 #include "tool/core/param/ParamTeldContract.h"
 #include "tool/core/utils/TeldNode.h"
 
@@ -393,11 +396,53 @@ struct TscDirection {
   MarvoEnv_ptr env;
   int line;
   TscDefinePath defines;
+  // Before instantiation the sub-components' ports are not in the
+  // component's table: symbols are classified by their names and the types
+  // of the sub-components instead.
+  bool no_st = false;
 
-  bool is_sub(node_ptr sym) { return TeldSpec_is_subcomponent_symbol(spec, comp, sym); }
+  bool is_param_sub(node_ptr sym) {
+    node_ptr plain = TeldNode_remove_nil_context_from_expr(env, sym);
+    while (plain != Nil && node_get_type(plain) == ARRAY) plain = car(plain);
+    if (plain == Nil || node_get_type(plain) != DOT || car(plain) == Nil) return false;
+    node_ptr context = car(plain);
+    if (node_get_type(context) == DOT && car(context) != Nil) return false;
+    node_ptr instance = tsc_first_instance(context);
+    while (instance != Nil && node_get_type(instance) == ARRAY) instance = car(instance);
+    return TeldComponent_is_param_subcomponent(comp, instance);
+  }
+  bool is_sub(node_ptr sym) {
+    if (!no_st) return TeldSpec_is_subcomponent_symbol(spec, comp, sym);
+    return TeldSpec_is_subcomponent_symbol_no_st(spec, comp, sym) || is_param_sub(sym);
+  }
+  bool is_subsub(node_ptr sym) {
+    if (!no_st) return TeldSpec_is_sub_subcomponent_symbol(spec, comp, sym);
+    return TeldSpec_is_sub_subcomponent_symbol_no_st(spec, comp, sym);
+  }
+  bool is_refinement(node_ptr sym) {
+    if (!no_st) return TeldSpec_is_refinement_symbol(spec, comp, sym);
+    return !is_sub(sym) && !is_subsub(sym) && TeldComponent_is_symbol_declared(comp, sym) &&
+           TeldSpec_is_refinement_symbol(spec, comp, sym);
+  }
+
+  int direction_of(node_ptr sym) {
+    if (!no_st) return TeldSpec_get_var_direction(spec, comp, sym);
+    // An element of an array port has the direction of the array; a port
+    // of a parametric sub-component that of its type's port.
+    node_ptr plain = TeldNode_remove_nil_context_from_expr(env, sym);
+    while (plain != Nil && node_get_type(plain) == ARRAY) plain = car(plain);
+    if (is_param_sub(plain)) {
+      node_ptr instance = tsc_first_instance(car(plain));
+      while (instance != Nil && node_get_type(instance) == ARRAY) instance = car(instance);
+      TeldComponent_ptr type =
+          TeldSpec_get_component(spec, tsc_normal(env, TeldComponent_get_param_sub_type(comp, instance)));
+      return type == nullptr ? 0 : TeldComponent_get_var_direction(type, cdr(plain));
+    }
+    return TeldSpec_get_var_direction(spec, comp, plain);
+  }
 
   void by_direction(node_ptr sym, bool left) {
-    const int direction = TeldSpec_get_var_direction(spec, comp, sym);
+    const int direction = direction_of(sym);
     const bool sub = is_sub(sym);
     if (left) {
       if (direction == TELD_DIRECTION_INPUT && !sub) {
@@ -423,7 +468,7 @@ struct TscDirection {
   }
 
   void left_side(node_ptr l) {
-    if (TeldSpec_is_sub_subcomponent_symbol(spec, comp, l)) {
+    if (is_subsub(l)) {
       tsc_error(env, "Error at line %d:\nsubsubcomponent symbol %N cannot be the left side of a CONNECTION\n", line,
                 l);
     }
@@ -438,7 +483,7 @@ struct TscDirection {
       }
       return;
     }
-    if (TeldSpec_is_refinement_symbol(spec, comp, l)) {
+    if (is_refinement(l)) {
       tsc_error(env, "Error at line %d:\nRefinement symbol %N cannot be the left side of a CONNECTION\n", line, l);
     }
     by_direction(l, true);
@@ -452,6 +497,11 @@ struct TscDirection {
 
   void walk_right(node_ptr n) {
     if (n == Nil || is_constant(n)) return;
+    // The iteration bound of an iterative formula binds, it does not read.
+    if (TeldNode_is_iterative_formula(n)) {
+      walk_right(car(n));
+      return;
+    }
     if (tsc_is_symbol(n) && (TeldComponent_is_symbol_declared(comp, n) ||
                              TeldSpec_is_symbol_operation(spec, comp, n) || node_get_type(n) != ARRAY)) {
       if (tsc_is_define(comp, n)) {
@@ -460,7 +510,7 @@ struct TscDirection {
         defines.leave();
         return;
       }
-      if (TeldSpec_is_refinement_symbol(spec, comp, n)) return;
+      if (is_refinement(n)) return;
       by_direction(n, false);
       return;
     }
@@ -475,7 +525,7 @@ struct TscDirection {
       walk_right(r);
       return;
     }
-    if (TeldSpec_is_sub_subcomponent_symbol(spec, comp, r)) {
+    if (is_subsub(r)) {
       tsc_error(env, "Error at line %d:\nsubsubcomponent symbol %N cannot be the right side of a CONNECTION\n", line,
                 r);
     }
@@ -490,7 +540,7 @@ struct TscDirection {
       }
       return;
     }
-    if (TeldSpec_is_refinement_symbol(spec, comp, r)) return;
+    if (is_refinement(r)) return;
     by_direction(r, false);
   }
 };
@@ -953,7 +1003,7 @@ void TeldSyntacticCheck_connection_direction(TeldSpec_ptr spec) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   for (TeldComponent_ptr comp : tsc_list_components(spec)) {
     for (node_ptr conn : tsc_olist<node_ptr>(TeldComponent_get_connection_list(comp))) {
-      TscDirection check{spec, comp, env, node_get_lineno(conn), {}};
+      TscDirection check{spec, comp, env, node_get_lineno(conn), {}, false};
       check.left_side(car(conn));
       check.right_side(cdr(conn));
     }
@@ -1174,6 +1224,136 @@ void TeldSyntacticCheck_check_param_declarations(TeldSpec_ptr spec) {
     tsc_check_parameter_assumptions(comp);
     for (ParamTeldContract_ptr pc : tsc_olist<ParamTeldContract_ptr>(TeldComponent_get_param_contracts(comp))) {
       tsc_check_param_contract(env, pc);
+    }
+  }
+}
+
+void TeldSyntacticCheck_param_file_instantiation(TeldSpec_ptr spec, TeldParamFileHandler_ptr handler) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  TeldComponent_ptr system = TeldSpec_get_system(spec);
+  if (system == nullptr) return;
+  for (node_ptr assignment : tsc_olist<node_ptr>(TeldParamFileHandler_get_assignments(handler))) {
+    node_ptr eqdef = car(assignment);
+    node_ptr name = car(eqdef);
+    node_ptr value = cdr(eqdef);
+    node_ptr plain = TeldNode_remove_nil_context_from_expr(env, name);
+    node_ptr context = plain != Nil && node_get_type(plain) == DOT ? car(plain) : Nil;
+    node_ptr param = context != Nil ? cdr(plain) : plain;
+    TeldComponent_ptr comp = system;
+    if (context != Nil) {
+      comp = TeldSpec_get_subsubcomponent_by_symbol(spec, system, context);
+      if (comp == nullptr) {
+        tsc_error(env,
+                  "Error in param instantiation via file:\nunable to resolve '%N', component instance '%N' does not "
+                  "exist.\n",
+                  name, context);
+      }
+    }
+    if (!TeldComponent_is_symbol_declared(comp, param)) {
+      tsc_error(env,
+                "Error in param instantiation via file:\nunable to resolve '%N', parameter '%N' does not belong to "
+                "component '%N'.\n",
+                name, param, TeldComponent_get_name(comp));
+    }
+    if (!TeldComponent_is_symbol_parameter(comp, param)) {
+      tsc_error(env,
+                "Error in param instantiation via file:\nAssignment refer to a symbol '%N' of component '%N' that is "
+                "not a parameter.\n",
+                param, TeldComponent_get_name(comp));
+    }
+    const int kind = value == Nil ? 0 : node_get_type(value);
+    if (kind != NUMBER && kind != TRUE && kind != FALSE) {
+      tsc_error(env,
+                "Error in param instantiation via file:\n'%N' has been assigned with value '%N' but '%N' is neither an "
+                "integer nor a boolean\n",
+                name, value, value);
+    }
+    SymbType_ptr type = TeldComponent_get_symbol_type(comp, param, nullptr);
+    // The type as the type printer writes it: the wff printer knows no types.
+    std::string type_text;
+    if (type != nullptr) {
+      char* text = SymbType_sprint(type, tsc_printer(env));
+      type_text = text;
+      MMfree(text);
+    }
+    bool fits = false;
+    if (type != nullptr && SymbType_is_boolean(type)) {
+      fits = kind == TRUE || kind == FALSE;
+    } else if (type != nullptr && SymbType_is_enum(type)) {
+      for (node_ptr l = SymbType_get_enum_type_values(type); l != Nil && !fits; l = cdr(l)) {
+        fits = kind == NUMBER && car(l) != Nil && node_get_type(car(l)) == NUMBER &&
+               node_get_int(car(l)) == node_get_int(value);
+      }
+    } else if (type != nullptr && SymbType_is_integer(type)) {
+      fits = kind == NUMBER;
+    } else {
+      tsc_error(env,
+                "Error in param instantiation via file:\n'%N' has type '%s' which is not a permitted type for an "
+                "architectural parameter.\n",
+                name, type_text.c_str());
+    }
+    if (!fits) {
+      tsc_error(env, "Error in param instantiation via file:\n'%N' has type '%s' but its value is equal to '%N'.\n",
+                name, type_text.c_str(), value);
+    }
+  }
+}
+
+namespace {
+
+// Index variables declared in a component's internal layer for the time
+// of one connection, removed on every path out.
+struct TscIndexScope {
+  SymbTable_ptr st;
+  ParamTeldConnection_ptr connection = nullptr;
+  std::vector<node_ptr> indexes;
+  explicit TscIndexScope(SymbTable_ptr table) : st(table) {}
+  TscIndexScope(const TscIndexScope&) = delete;
+  TscIndexScope& operator=(const TscIndexScope&) = delete;
+  ~TscIndexScope() {
+    for (node_ptr i : indexes) TeldParamUtil_remove_index_var_from_symbtable(st, TELD_INTERNAL_LAYER, i);
+    if (connection != nullptr) {
+      TeldParamUtil_remove_param_connection_indexes_from_symbtable(st, TELD_INTERNAL_LAYER, connection);
+    }
+  }
+  void add_connection(ParamTeldConnection_ptr pc) {
+    TeldParamUtil_add_param_connection_indexes_to_symbtable(st, TELD_INTERNAL_LAYER, pc);
+    connection = pc;
+  }
+  void add_iterative(MarvoEnv_ptr env, node_ptr expr) {
+    Set_t found = TeldNode_get_it_index_vars_from_formula(tsc_nodes(env), expr);
+    TscSet held;
+    held.set = found;
+    for (Set_Iterator_t it = Set_GetFirstIter(found); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      auto* index = static_cast<node_ptr>(Set_GetMember(found, it));
+      if (SymbTable_is_symbol_declared(st, index)) continue;
+      TeldParamUtil_add_index_var_to_symbtable(st, TELD_INTERNAL_LAYER, index);
+      indexes.push_back(index);
+    }
+  }
+};
+
+}  // namespace
+
+void TeldSyntacticCheck_param_connection_direction(TeldSpec_ptr spec) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  for (TeldComponent_ptr comp : tsc_list_components(spec)) {
+    SymbTable_ptr st = TeldComponent_get_symb_table(comp);
+    for (ParamTeldConnection_ptr pc : tsc_olist<ParamTeldConnection_ptr>(TeldComponent_get_param_connections(comp))) {
+      node_ptr left = ParamTeldConnection_get_left_side(pc);
+      node_ptr right = ParamTeldConnection_get_right_side(pc);
+      TscIndexScope scope(st);
+      scope.add_connection(pc);
+      TscDirection check{spec, comp, env, node_get_lineno(left), {}, true};
+      check.left_side(left);
+      check.right_side(right);
+    }
+    for (node_ptr conn : tsc_olist<node_ptr>(TeldComponent_get_connection_list(comp))) {
+      TscIndexScope scope(st);
+      scope.add_iterative(env, cdr(conn));
+      TscDirection check{spec, comp, env, node_get_lineno(conn), {}, true};
+      check.left_side(car(conn));
+      check.right_side(cdr(conn));
     }
   }
 }

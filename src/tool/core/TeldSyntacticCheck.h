@@ -18,6 +18,7 @@
 #include "checker/core/node/node.h"
 #include "checker/core/utils/assoc.h"
 #include "tool/core/TeldComponent.h"
+#include "tool/core/param/TeldInstantiator.h"
 
 // ---- Declarations and the component tree ------------------------------------------
 
@@ -64,6 +65,11 @@ bool TeldSyntacticCheck_contains_subsubcomponent_symbols(TeldComponent_ptr comp,
 
 // Which side of a CONNECTION may name which ports and operations.
 void TeldSyntacticCheck_connection_direction(TeldSpec_ptr spec);
+// The same rules before instantiation: for parametric connections (their
+// index variables declared for the while) and for CONNECTIONs (the index
+// variables of their iterative formulas declared), with sub-components'
+// symbols classified without the component's symbol table.
+void TeldSyntacticCheck_param_connection_direction(TeldSpec_ptr spec);
 // Each port defined once and not by itself; unconnected ports of refined
 // components are listed.
 void TeldSyntacticCheck_connection(TeldSpec_ptr spec);
@@ -88,5 +94,8 @@ bool TeldSyntacticCheck_is_validation_prop_declared(TeldComponent_ptr comp, cons
 // SUB arrays (existing type, size not negative, sized by parameters only)
 // and the index variables of parametric contracts.
 void TeldSyntacticCheck_check_param_declarations(TeldSpec_ptr spec);
+// Every assignment of the handler names a parameter of an instance
+// reachable from the system and gives it a value of its type.
+void TeldSyntacticCheck_param_file_instantiation(TeldSpec_ptr spec, TeldParamFileHandler_ptr handler);
 
 #endif

@@ -174,3 +174,104 @@ TEST_F(TeldStaticCheckTest, ReservedNamesFollowTheHybridOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* const kStaticParametric =
+    "COMPONENT top system\n"
+    "INTERFACE\n"
+    "  PARAMETER n : integer;\n"
+    "  PARAMETER flag : boolean;\n"
+    "  INPUT PORT a : boolean;\n"
+    "  OUTPUT PORT b : boolean;\n"
+    "REFINEMENT\n"
+    "  SUB s : leaf;\n"
+    "  SUB arr : array (n) of leaf;\n"
+    "  CONNECTION s.x := a;\n"
+    "  CONNECTION b := s.y;\n"
+    "CONNECTION_SLOT"
+    "COMPONENT leaf\n"
+    "INTERFACE\n"
+    "  PARAMETER k : integer;\n"
+    "  PARAMETER mode : {1, 2};\n"
+    "  INPUT PORT x : boolean;\n"
+    "  OUTPUT PORT y : boolean;\n";
+
+std::string static_parametric(const std::string& connection) {
+  std::string text = kStaticParametric;
+  text.replace(text.find("CONNECTION_SLOT"), std::string("CONNECTION_SLOT").size(), connection);
+  return text;
+}
+
+TEST_F(TeldStaticCheckTest, ParameterFileAssignmentsNameParametersAndFitTheirTypes) {
+  TeldSpec_ptr spec = static_compile(static_parametric(""), true);
+  ASSERT_NE(spec, nullptr) << w.errors();
+  struct Case {
+    const char* assignments;
+    const char* report;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"n = 3, flag = TRUE, s.k = 2, s.mode = 2", ""},
+      {"s.k = TRUE", "Error in param instantiation via file:\n's.k' has type 'integer' but its value is equal to 'TRUE'.\n"},
+      {"flag = 1", "Error in param instantiation via file:\n'flag' has type 'boolean' but its value is equal to '1'.\n"},
+      {"s.mode = 3", "Error in param instantiation via file:\n's.mode' has type '{1, 2}' but its value is equal to '3'.\n"},
+      {"ghost.k = 1",
+       "Error in param instantiation via file:\nunable to resolve 'ghost.k', component instance 'ghost' does not "
+       "exist.\n"},
+      {"s.z = 1",
+       "Error in param instantiation via file:\nunable to resolve 's.z', parameter 'z' does not belong to component "
+       "'leaf'.\n"},
+      {"s.x = 1",
+       "Error in param instantiation via file:\nAssignment refer to a symbol 'x' of component 'leaf' that is not a "
+       "parameter.\n"},
+  };
+  for (const Case& c : cases) {
+    int status = -1;
+    ASSERT_TRUE(w.guarded([&] { status = TeldParser_ReadParamAssignmentsFromString(w.env, c.assignments); }));
+    ASSERT_EQ(status, 0) << c.assignments << w.errors();
+    Olist_ptr list = Olist_create();
+    for (node_ptr l = teld_parsed; l != Nil; l = cdr(l)) Olist_append(list, car(l));
+    TeldParamFileHandler_ptr handler = TeldParamFileHandler_create(w.env, list);
+    const bool passed = w.guarded([&] { TeldSyntacticCheck_param_file_instantiation(spec, handler); });
+    TeldParamFileHandler_destroy(handler);
+    EXPECT_EQ(passed, std::string(c.report).empty()) << c.assignments;
+    EXPECT_EQ(w.errors(), c.report) << c.assignments;
+  }
+  TeldSpec_destroy(spec);
+}
+
+TEST_F(TeldStaticCheckTest, DirectionsOfParametricConnections) {
+  struct Case {
+    const char* connection;
+    const char* report;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"  CONNECTION arr[i].x := a for 0 <= i < n;\n", ""},
+      {"  CONNECTION arr[i].y := a for 0 <= i < n;\n",
+       "Warning at line 12:\nOUTPUT port arr[i].y belonging to a sub-component should not be the left side of a "
+       "CONNECTION\n"},
+      {"  CONNECTION arr[i].x := arr[i].x for 0 <= i < n;\n",
+       "Warning at line 12:\nINPUT port arr[i].x belonging to a sub-component should not be the right side of a "
+       "CONNECTION\n"},
+      {"  CONNECTION s.x := big_or(for 0 <= j < n, arr[j].y);\n", ""},
+      {"  CONNECTION a := big_or(for 0 <= j < n, arr[j].y);\n",
+       "Warning at line 12:\nINPUT port a belonging to the refined component should not be the left side of a "
+       "CONNECTION\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = static_parametric(c.connection);
+    TeldSpec_ptr spec = static_compile(text, true);
+    ASSERT_NE(spec, nullptr) << text << w.errors();
+    w.set_option(TELD_OPT_MAKE_WARNINGS_ERRORS, true);
+    const bool passed = w.guarded([&] { TeldSyntacticCheck_param_connection_direction(spec); });
+    w.set_option(TELD_OPT_MAKE_WARNINGS_ERRORS, false);
+    EXPECT_EQ(passed, std::string(c.report).empty()) << text;
+    EXPECT_EQ(w.errors(), c.report) << text;
+    // The index variables are gone again.
+    EXPECT_FALSE(TeldComponent_is_symbol_declared(TeldSpec_get_system(spec), w.atom("i")));
+    EXPECT_FALSE(TeldComponent_is_symbol_declared(TeldSpec_get_system(spec), w.atom("j")));
+    TeldSpec_destroy(spec);
+  }
+}
+
+}  // namespace
