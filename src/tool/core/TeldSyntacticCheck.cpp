@@ -745,6 +745,165 @@ void tsc_check_sub_array(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr dec
   }
 }
 
+// The symbols of a parametric expression: declared, operations, bound
+// index variables, constants, or ports of instances that exist or can
+// exist under their guards and array bounds.
+struct TscParamExpr {
+  TeldSpec_ptr spec;
+  TeldComponent_ptr owner;
+  MarvoEnv_ptr env;
+  node_ptr whole;
+  std::vector<node_ptr>* indexes;
+
+  bool is_index(node_ptr n) {
+    node_ptr key = tsc_normal(env, TeldNode_remove_nil_context_from_expr(env, n));
+    for (node_ptr i : *indexes) {
+      if (i == key) return true;
+    }
+    return false;
+  }
+  [[noreturn]] void not_defined(node_ptr n) {
+    tsc_error(env, "Error at line %d, in expression '%N', '%N' is not defined\n", node_get_lineno(whole), whole, n);
+  }
+  bool is_false(node_ptr guard) {
+    return guard != Nil && (node_get_type(guard) == FALSE ||
+                            (node_get_type(guard) == NUMBER && node_get_int(guard) == 0));
+  }
+  bool known(TeldComponent_ptr current, node_ptr n) {
+    node_ptr key = tsc_normal(env, TeldNode_remove_nil_context_from_expr(env, n));
+    return TeldComponent_is_symbol_declared(current, n) || TeldSpec_is_symbol_operation(spec, current, n) ||
+           is_index(n) || find_assoc(TeldSpec_get_simple_symb_table(spec), key) != nullptr ||
+           find_assoc(TeldComponent_get_simple_symb_table(current), key) != nullptr;
+  }
+
+  // The path without its first instance level: b.c of a.b.c.
+  node_ptr drop_first(node_ptr path) {
+    if (path == Nil || node_get_type(path) != DOT || car(path) == Nil) return Nil;
+    node_ptr inner = drop_first(car(path));
+    return inner == Nil ? cdr(path) : NodeMgr_find_node(tsc_nodes(env), DOT, inner, cdr(path));
+  }
+
+  // inst.rest: the instance, then rest inside its type.
+  void contextual(TeldComponent_ptr current, node_ptr n, bool iteratives) {
+    node_ptr plain = TeldNode_remove_nil_context_from_expr(env, n);
+    if (plain == Nil || node_get_type(plain) != DOT || car(plain) == Nil) {
+      walk(current, plain, iteratives);
+      return;
+    }
+    node_ptr instance = tsc_first_instance(car(plain));
+    TeldComponent_ptr sub = instance_type(current, instance, n);
+    walk(sub, drop_first(plain), iteratives);
+  }
+
+  TeldComponent_ptr instance_type(TeldComponent_ptr current, node_ptr instance, node_ptr symbol) {
+    if (instance == Nil) not_defined(symbol);
+    if (node_get_type(instance) == ARRAY) walk(owner, cdr(instance), true);
+    if (node_get_type(instance) != ATOM && node_get_type(instance) != ARRAY && node_get_type(instance) != DOT) {
+      not_defined(symbol);
+    }
+    node_ptr type = TeldComponent_get_sub_type_name(current, instance);
+    if (type != Nil) {
+      TeldComponent_ptr sub = TeldSpec_get_component(spec, type);
+      if (sub == nullptr) not_defined(symbol);
+      return sub;
+    }
+    node_ptr base = instance;
+    while (base != Nil && node_get_type(base) == ARRAY) base = car(base);
+    if (!TeldComponent_is_param_subcomponent(current, base)) not_defined(symbol);
+    if (is_false(TeldComponent_get_param_subcomp_guard(current, base))) not_defined(symbol);
+    if (node_get_type(instance) == ARRAY && cdr(instance) != Nil && node_get_type(cdr(instance)) == NUMBER) {
+      const int size = TeldComponent_get_sub_array_size(current, base);
+      const int k = node_get_int(cdr(instance));
+      if (size != -1 && (k < 0 || k >= size)) not_defined(symbol);
+    }
+    TeldComponent_ptr sub = TeldSpec_get_component(spec, tsc_normal(env, TeldComponent_get_param_sub_type(current, base)));
+    if (sub == nullptr) not_defined(symbol);
+    return sub;
+  }
+
+  void walk(TeldComponent_ptr current, node_ptr n, bool iteratives) {
+    if (n == Nil || node_is_leaf(n) || node_get_type(n) == PLUS_INFINITY) return;
+    switch (node_get_type(n)) {
+      case DOT:
+        if (car(n) != Nil) {
+          contextual(current, n, iteratives);
+          return;
+        }
+        [[fallthrough]];
+      case ATOM:
+        if (!known(current, n)) not_defined(n);
+        return;
+      case ARRAY: {
+        if (TeldComponent_is_symbol_declared(current, n)) return;
+        node_ptr a = car(n);
+        node_ptr i = cdr(n);
+        if (!(is_index(n) || (TeldComponent_is_symbol_declared(current, a) && i != Nil && node_get_type(i) != NUMBER))) {
+          node_ptr port = TeldComponent_get_param_port(current, a);
+          if (port == Nil || !iteratives ||
+              find_assoc(TeldComponent_get_simple_symb_table(current), tsc_normal(env, a)) == nullptr) {
+            // An array of instances is looked at as a whole.
+            if (!TeldComponent_is_param_subcomponent(current, a)) not_defined(n);
+          } else {
+            if (is_false(cdr(port))) not_defined(n);
+            node_ptr decl = node_get_type(car(port)) == TELD_IO_PORT ? cdr(car(port)) : car(port);
+            node_ptr size = TeldComponent_get_array_port_size_node(current, decl);
+            if (i != Nil && node_get_type(i) == NUMBER && size != Nil && node_get_type(size) == NUMBER &&
+                node_get_int(i) >= node_get_int(size)) {
+              not_defined(n);
+            }
+          }
+        }
+        walk(owner, i, iteratives);
+        return;
+      }
+      case TELD_COUNT:
+      case TELD_BIG_OR:
+      case TELD_BIG_AND: {
+        if (!iteratives) {
+          tsc_error(env, "Error at line %d: iterative formula '%N' should be expanded.\n", node_get_lineno(n), n);
+        }
+        node_ptr index = tsc_normal(env, TeldNode_get_iterative_formula_index_var(tsc_nodes(env), n));
+        if (is_index(index)) {
+          tsc_error(env, "Error at line %d:\nIndex variable '%N' is declared in different levels of the expression "
+                         "'%N'\n",
+                    node_get_lineno(n), index, whole);
+        }
+        indexes->push_back(index);
+        walk(current, car(n), true);
+        indexes->pop_back();
+        return;
+      }
+      default:
+        walk(current, car(n), iteratives);
+        walk(current, cdr(n), iteratives);
+    }
+  }
+};
+
+void tsc_check_param_expr(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr expr, bool iteratives,
+                          std::vector<node_ptr>& indexes) {
+  if (expr == Nil) return;
+  TscParamExpr check{spec, comp, TeldSpec_get_environment(spec), expr, &indexes};
+  check.walk(comp, expr, iteratives);
+}
+
+void tsc_check_iteration_bound(TeldSpec_ptr spec, TeldComponent_ptr comp, IterationBound_ptr bound,
+                               std::vector<node_ptr>& indexes) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  node_ptr index = IterationBound_get_index_var(bound);
+  node_ptr lower = IterationBound_get_lower_bound_node(bound);
+  const int line = node_get_lineno(lower);
+  if (index == Nil || node_get_type(index) != ATOM) {
+    tsc_error(env, "Error at line %d:\nIndex variable '%N' must be an atomic string", line, index);
+  }
+  if (TeldComponent_is_symbol_declared(comp, index)) {
+    tsc_error(env, "Error at line %d:\nIndex variable '%N' has been already declared as COMPONENT's variable.\n", line,
+              index);
+  }
+  tsc_check_param_expr(spec, comp, lower, false, indexes);
+  tsc_check_param_expr(spec, comp, IterationBound_get_upper_bound_node(bound), false, indexes);
+}
+
 void tsc_check_param_contract(MarvoEnv_ptr env, ParamTeldContract_ptr pc) {
   node_ptr index = ParamTeldContract_get_index_var(pc);
   IterationBound_ptr bound = ParamTeldContract_get_iteration_bound(pc);
@@ -1217,13 +1376,90 @@ bool TeldSyntacticCheck_is_validation_prop_declared(TeldComponent_ptr comp, cons
 void TeldSyntacticCheck_check_param_declarations(TeldSpec_ptr spec) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   for (TeldComponent_ptr comp : tsc_table_components(spec)) {
+    std::vector<node_ptr> sub_indexes;
     for (node_ptr guarded : tsc_olist<node_ptr>(TeldComponent_get_param_sub_list(comp))) {
+      tsc_check_param_expr(spec, comp, cdr(guarded), true, sub_indexes);
       node_ptr decl = car(guarded);
       if (decl != Nil && node_get_type(decl) == TELD_SUB_ARRAY) tsc_check_sub_array(spec, comp, decl);
     }
+    std::vector<node_ptr> port_indexes;
+    for (node_ptr guarded : tsc_olist<node_ptr>(TeldComponent_get_param_ports(comp))) {
+      tsc_check_param_expr(spec, comp, cdr(guarded), true, port_indexes);
+      node_ptr decl = node_get_type(car(guarded)) == TELD_IO_PORT ? cdr(car(guarded)) : car(guarded);
+      tsc_check_param_expr(spec, comp, TeldComponent_get_array_port_size_node(comp, decl), true, port_indexes);
+      tsc_check_param_expr(spec, comp, TeldParamUtil_get_param_port_type(comp, decl), true, port_indexes);
+    }
     tsc_check_parameter_assumptions(comp);
+    for (ParamTeldConnection_ptr pc : tsc_olist<ParamTeldConnection_ptr>(TeldComponent_get_param_connections(comp))) {
+      if (TeldComponent_is_param_connection_instantiated(comp, pc)) continue;
+      std::vector<node_ptr> indexes;
+      Olist_ptr bounds = ParamTeldConnection_get_iteration_bounds(pc);
+      if (bounds != nullptr) {
+        for (IterationBound_ptr bound : tsc_olist<IterationBound_ptr>(bounds)) {
+          std::vector<node_ptr> none;
+          tsc_check_iteration_bound(spec, comp, bound, none);
+          node_ptr index = tsc_normal(env, IterationBound_get_index_var(bound));
+          const int line = node_get_lineno(IterationBound_get_lower_bound_node(bound));
+          for (node_ptr i : indexes) {
+            if (i == index) {
+              tsc_error(env, "Error at line %d:\nIndex variable '%N' declared twice in the same connection.\n", line,
+                        index);
+            }
+          }
+          indexes.push_back(index);
+        }
+      }
+      node_ptr right = ParamTeldConnection_get_right_side(pc);
+      Set_t bound_by_right = TeldNode_get_it_index_vars_from_formula(tsc_nodes(env), right);
+      TscSet held;
+      held.set = bound_by_right;
+      for (Set_Iterator_t it = Set_GetFirstIter(bound_by_right); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+        node_ptr index = tsc_normal(env, static_cast<node_ptr>(Set_GetMember(bound_by_right, it)));
+        if (TeldComponent_is_symbol_declared(comp, index)) {
+          tsc_error(env, "Error at line %d:\nIndex variable '%N' has been already declared as COMPONENT's variable.\n",
+                    node_get_lineno(right), index);
+        }
+        for (node_ptr i : indexes) {
+          if (i == index) {
+            tsc_error(env, "Error at line %d:\nIndex variable '%N' is declared in different levels of the same "
+                           "connection.\n",
+                      node_get_lineno(right), index);
+          }
+        }
+      }
+      tsc_check_param_expr(spec, comp, ParamTeldConnection_get_left_side(pc), true, indexes);
+      tsc_check_param_expr(spec, comp, right, true, indexes);
+    }
+    TscSet defined;
+    for (node_ptr conn : tsc_olist<node_ptr>(TeldComponent_get_connection_list(comp))) {
+      node_ptr left = tsc_normal(env, car(conn));
+      if (Set_IsMember(defined.set, left)) {
+        tsc_error(env, "\nError: in component %N, symbol %N is referenced in\n%N\nbut is has been already referenced\n\n",
+                  TeldComponent_get_name(comp), left, conn);
+      }
+      defined.set = Set_AddMember(defined.set, left);
+      std::vector<node_ptr> none;
+      tsc_check_param_expr(spec, comp, car(conn), true, none);
+      tsc_check_param_expr(spec, comp, cdr(conn), true, none);
+    }
+    std::vector<node_ptr> contract_indexes;
+    for (TeldContract_ptr c : tsc_olist<TeldContract_ptr>(TeldComponent_get_contract_list(comp))) {
+      std::vector<node_ptr> own;
+      tsc_check_param_expr(spec, comp, TeldContract_get_assumption(c), true,
+                           TeldContract_is_assumption_assertion(c) ? own : contract_indexes);
+      tsc_check_param_expr(spec, comp, TeldContract_get_guarantee(c), true,
+                           TeldContract_is_guarantee_assertion(c) ? own : contract_indexes);
+    }
     for (ParamTeldContract_ptr pc : tsc_olist<ParamTeldContract_ptr>(TeldComponent_get_param_contracts(comp))) {
       tsc_check_param_contract(env, pc);
+      std::vector<node_ptr> indexes;
+      if (IterationBound_ptr bound = ParamTeldContract_get_iteration_bound(pc); bound != nullptr) {
+        std::vector<node_ptr> none;
+        tsc_check_iteration_bound(spec, comp, bound, none);
+        indexes.push_back(tsc_normal(env, IterationBound_get_index_var(bound)));
+      }
+      tsc_check_param_expr(spec, comp, ParamTeldContract_get_assumption(pc), true, indexes);
+      tsc_check_param_expr(spec, comp, ParamTeldContract_get_guarantee(pc), true, indexes);
     }
   }
 }

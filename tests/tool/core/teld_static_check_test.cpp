@@ -275,3 +275,25 @@ TEST_F(TeldStaticCheckTest, DirectionsOfParametricConnections) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TeldStaticCheckTest, ContractsUnderAsynchronousRefinementsLeaveStutterAlone) {
+  // Fed without the compiler, whose check of expressions before
+  // instantiation would find stutter undeclared first.
+  TeldSpec_ptr spec = w.read(
+      "COMPONENT worker\nINTERFACE\n  INPUT PORT x : boolean;\n"
+      "  CONTRACT c assume : TRUE; guarantee : G (stutter -> x);\n"
+      "COMPONENT quiet\nINTERFACE\n  INPUT PORT x : boolean;\n"
+      "  CONTRACT c assume : TRUE; guarantee : G x;\n");
+  ASSERT_NE(spec, nullptr) << w.errors();
+  EXPECT_TRUE(w.guarded([&] { TeldSyntacticCheck_check_for_stutter_var(TeldSpec_get_component(spec, w.atom("quiet"))); }));
+  EXPECT_FALSE(
+      w.guarded([&] { TeldSyntacticCheck_check_for_stutter_var(TeldSpec_get_component(spec, w.atom("worker"))); }));
+  EXPECT_EQ(w.errors(),
+            "Error: it is not allowed to refer to variable \"stutter\" in a contract of a component involved in an "
+            "asynchronous refinement");
+  TeldSpec_destroy(spec);
+}
+
+}  // namespace
