@@ -3,6 +3,7 @@
 
 #include "smt/itp/theoryatomclassifier.h"
 
+#include "smt/dpll/theoryeqpropagator.h"
 #include "smt/terms/termmanager.h"
 
 namespace zolt::itp {
@@ -116,6 +117,15 @@ std::string TheoryAtomClassifier::to_str(int status) const
         return "AB_MIXED";
     default:
         return "UNKNOWN";
+    }
+}
+
+void EqItpMap::insert(const Term_* eq, const EqItpInfo& info)
+{
+    map_[eq] = info;
+    if (classifier_) {
+        classifier_->add_A_atom(make_interface_equality(mgr_, info.t1, info.t3));
+        classifier_->add_B_atom(make_interface_equality(mgr_, info.t2, info.t3));
     }
 }
 

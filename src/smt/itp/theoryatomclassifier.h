@@ -73,8 +73,9 @@ public:
     TheoryAtomClassifier* get_classifier() const { return classifier_; }
     TermManager* get_term_manager() const { return mgr_; }
 
-    // Keeps an existing entry.
-    void insert(const Term_* eq, const EqItpInfo& info) { map_.insert(std::make_pair(eq, info)); }
+    // Sets or replaces the entry; with a classifier, t1 = t3 becomes an A
+    // atom and t2 = t3 a B atom of it.
+    void insert(const Term_* eq, const EqItpInfo& info);
     const EqItpInfo* find(const Term_* eq) const
     {
         auto it = map_.find(eq);

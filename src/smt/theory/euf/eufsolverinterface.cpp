@@ -6,6 +6,7 @@
 #include "smt/dpll/theorycombinationproof.h"
 #include "smt/dpll/theoryeqpropagator.h"
 #include "smt/itp/proofmanager.h"
+#include "smt/theory/euf/eufinterpolator.h"
 #include "smt/terms/termmanager.h"
 
 #include <string>
@@ -122,6 +123,7 @@ EufSolverInterface::EufSolverInterface(Configuration::Theory::Euf* s, TermManage
 
 EufSolverInterface::~EufSolverInterface()
 {
+    delete interpolator;
     delete eq_propagator;
     proof::release(last_proof);
     delete solver;
@@ -469,6 +471,25 @@ TheorySolver::Stats EufSolverInterface::get_stats() const
         out.emplace_back("dynamic ackermann lemmas deleted", std::to_string(num_dyn_ack_deleted));
     }
     return out;
+}
+
+const Term_* EufSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p)
+{
+    if (!interpolator) {
+        interpolator = new euf::Interpolator(mgr_, solver);
+    }
+    return interpolator->get_interpolant(c, dynamic_cast<euf::EqProof*>(p));
+}
+
+std::pair<proof::Proof*, proof::Proof*> EufSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier* c,
+                                                                              proof::Proof* p, itp::EqItpMap& eqs)
+{
+    if (!interpolator) {
+        interpolator = new euf::Interpolator(mgr_, solver);
+    }
+    std::pair<euf::EqProof*, euf::EqProof*> parts =
+        interpolator->split_mixed_proof(c, dynamic_cast<euf::EqProof*>(p), eqs);
+    return {parts.first, parts.second};
 }
 
 ExternalProof* EufSolverInterface::get_external_proof(ProofManager* pm, proof::Proof* root)

@@ -36,6 +36,10 @@ public:
 
 class EufEqPropagator;
 
+namespace euf {
+class Interpolator;
+}
+
 namespace dpll::proof {
 class TheoryProof;
 }
@@ -92,6 +96,9 @@ public:
     bool is_alien(const Term_* t) override;
     Stats get_stats() const override;
     ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* p) override;
+    const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override;
+    std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof* p,
+                                                              itp::EqItpMap& eqs) override;
 
     bool owns_atom(const Term_* atom) const;
     euf::Solver* get_solver() const { return solver; }
@@ -156,6 +163,9 @@ private:
     std::size_t num_dyn_ack_generated = 0;
     std::size_t num_dyn_ack_deleted = 0;
     hsh::HashSet<int> dyn_ack_tags;
+
+    // Made on the first interpolation or splitting request.
+    euf::Interpolator* interpolator = nullptr;
 };
 
 } // namespace zolt
