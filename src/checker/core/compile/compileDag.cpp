@@ -239,6 +239,29 @@ hash_ptr compile_create_dag_info_from_hierarchy(CompileWriterCtx* ctx) {
     if (context != Nil || ctx->force_flattening) body = Compile_FlattenSexp(st, body, context);
     analyse(body);
   }
+  // The boolean writer shares sub-expressions of the booleanised
+  // properties too; booleanising them declares their determinisation
+  // variables in the context's layer.
+  if (ctx->det_layer != nullptr) {
+    // Formula by formula, as the writer booleanises them: the list cells
+    // themselves are never written.
+    std::vector<node_ptr> pending;
+    for (node_ptr list : {FlatHierarchy_get_invarspec(fh), FlatHierarchy_get_ltlspec(fh),
+                          FlatHierarchy_get_compute(fh), FlatHierarchy_get_spec(fh)}) {
+      pending.push_back(list);
+    }
+    while (!pending.empty()) {
+      node_ptr l = pending.back();
+      pending.pop_back();
+      if (l == Nil || node_get_type(l) == TRUE) continue;
+      if (node_get_type(l) == CONS || node_get_type(l) == AND) {
+        pending.push_back(cdr(l));
+        pending.push_back(car(l));
+        continue;
+      }
+      analyse(Compile_expr2bexpr(ctx->bdd_enc, ctx->det_layer, Compile_FlattenSexp(st, car(l), Nil)));
+    }
+  }
   return table;
 }
 

@@ -557,6 +557,13 @@ node_ptr compile_get_rid_of_define_chain(CompileWriterCtx* ctx, node_ptr expr) {
   return result;
 }
 
+node_ptr compile_write_prepare(CompileWriterCtx* ctx, node_ptr e, int steps) { return prepare(ctx, e, steps); }
+bool compile_write_constraint(CompileWriterCtx* ctx, const char* keyword, node_ptr e) {
+  return write_split_constraint(ctx, keyword, e);
+}
+bool compile_write_constants(CompileWriterCtx* ctx) { return write_constants(ctx); }
+void compile_write_psl_list(CompileWriterCtx* ctx, node_ptr list) { write_psl_list(ctx, list); }
+
 int Compile_WriteFlattenModel(MarvoEnv_ptr env, std::FILE* out, SymbTable_ptr st, const char** layer_names,
                               const char* fsm_name, FlatHierarchy_ptr fh, bool force_flattening) {
   CompileWriterCtx ctx = make_ctx(env, out, st, layer_names, fsm_name, fh, force_flattening);

@@ -17,6 +17,7 @@ struct CompileWriterCtx {
   bool force_flattening = false;
   const char* fsm_name = nullptr;
   SymbLayer_ptr det_layer = nullptr;  // the boolean writer's only
+  BddEnc_ptr bdd_enc = nullptr;       // the boolean writer's only
   std::vector<std::string> layer_names;
   FlatHierarchy_ptr fh = nullptr;
   hash_ptr dag_info = nullptr;  // null when sharing is off
@@ -25,6 +26,18 @@ struct CompileWriterCtx {
   // The restricted writer's variable set; null writes every symbol.
   Set_t restrict_to = nullptr;
 };
+
+// What the section writers write of an expression: flattened in its
+// context (steps & 1), DEFINE chains resolved (steps & 2), shared
+// sub-expressions named (steps & 4).
+node_ptr compile_write_prepare(CompileWriterCtx* ctx, node_ptr e, int steps);
+// INIT, INVAR, TRANS and URGENT: one section per conjunct; whether the
+// expression held anything (TRUE counts).
+bool compile_write_constraint(CompileWriterCtx* ctx, const char* keyword, node_ptr e);
+// The CONSTANTS section of the table's constants; whether any was written.
+bool compile_write_constants(CompileWriterCtx* ctx);
+// PSL properties as comments.
+void compile_write_psl_list(CompileWriterCtx* ctx, node_ptr list);
 
 // Every DEFINE met in expr replaced by the end of its chain of
 // DEFINE-to-DEFINE references (memo in the context's chain cache).

@@ -56,9 +56,13 @@ class ModelBuildTest : public FlatModelTest {
   BddEnc_ptr bdd_enc() { return static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER)); }
   BoolEnc_ptr bool_enc() { return static_cast<BoolEnc_ptr>(MarvoEnv_get_value(env, ENV_BOOL_ENCODER)); }
   BddFsm_ptr bdd_fsm() { return static_cast<BddFsm_ptr>(MarvoEnv_get_value(env, ENV_BDD_FSM)); }
+  // Values, not bit patterns: the mask keeps one pattern of each value of
+  // a scalar whose encoding leaves bits free.
   double reachable_states() {
     bdd_handle r = BddFsm_get_reachable_states(bdd_fsm());
-    const double n = BddEnc_count_states_of_bdd(bdd_enc(), r);
+    bdd_handle masked = BddEnc_apply_state_frozen_vars_mask_bdd(bdd_enc(), r);
+    const double n = BddEnc_count_states_of_bdd(bdd_enc(), masked);
+    bdd_free(BddEnc_get_dd_manager(bdd_enc()), masked);
     bdd_free(BddEnc_get_dd_manager(bdd_enc()), r);
     return n;
   }
