@@ -94,7 +94,9 @@ TEST_F(ModelBuildTest, AFailedBooleanMachineLeavesNoLayerAndReorderingAsItWas) {
     EXPECT_FALSE(MarvoEnv_has_value(env, ENV_BOOL_FSM));
     int method = 0;
     EXPECT_EQ(dd_reordering_status(dd, &method), reordering ? 1 : 0);
-    if (reordering) EXPECT_EQ(method, 5);
+    if (reordering) {
+      EXPECT_EQ(method, 5);
+    }
   }
 }
 
