@@ -904,6 +904,68 @@ void tsc_check_iteration_bound(TeldSpec_ptr spec, TeldComponent_ptr comp, Iterat
   tsc_check_param_expr(spec, comp, IterationBound_get_upper_bound_node(bound), false, indexes);
 }
 
+// Array accesses on a side of a parametric connection: plain indexes over
+// bound index variables or declared symbols.
+struct TscArraySides {
+  TeldComponent_ptr comp;
+  MarvoEnv_ptr env;
+  node_ptr side;
+  const char* which;
+  std::vector<node_ptr> indexes;
+
+  bool is_plain_name(node_ptr n) { return node_get_type(n) == DOT && car(n) == Nil; }
+
+  void index_symbols(node_ptr array, node_ptr n) {
+    if (n == Nil || node_is_leaf(n)) return;
+    if (node_get_type(n) == ATOM || node_get_type(n) == DOT) {
+      node_ptr key = tsc_normal(env, TeldNode_remove_nil_context_from_expr(env, n));
+      for (node_ptr i : indexes) {
+        if (i == key) return;
+      }
+      if (TeldComponent_is_symbol_declared(comp, n)) return;
+      tsc_error(env,
+                "Error:  no iterator is defined for index '%N' in array '%N' on %s side\n\tof parametric connection "
+                "'%N' on component '%N \n",
+                n, array, which, side, TeldComponent_get_name(comp));
+    }
+    index_symbols(array, car(n));
+    index_symbols(array, cdr(n));
+  }
+
+  void forbidden(node_ptr array, node_ptr n) {
+    if (n == Nil || node_is_leaf(n) || node_get_type(n) == ATOM) return;
+    const char* what = nullptr;
+    switch (node_get_type(n)) {
+      case DOT: what = is_plain_name(n) ? nullptr : "DOT"; break;
+      case TELD_BIG_OR: what = "big_or"; break;
+      case TELD_BIG_AND: what = "big_and"; break;
+      case TELD_COUNT: what = "count iterator"; break;
+      default: break;
+    }
+    if (what != nullptr) {
+      tsc_error(env, "Error at line %d: right side of array '%N' cannot contains %s expressions\n",
+                node_get_lineno(array), car(array), what);
+    }
+    if (node_get_type(n) == DOT) return;
+    forbidden(array, car(n));
+    forbidden(array, cdr(n));
+  }
+
+  void walk(node_ptr n) {
+    if (n == Nil || node_is_leaf(n) || node_get_type(n) == ATOM) return;
+    if (node_get_type(n) == ARRAY) {
+      forbidden(n, cdr(n));
+      index_symbols(n, cdr(n));
+      return;
+    }
+    if (TeldNode_is_iterative_formula(n)) {
+      indexes.push_back(tsc_normal(env, TeldNode_get_iterative_formula_index_var(tsc_nodes(env), n)));
+    }
+    walk(car(n));
+    walk(cdr(n));
+  }
+};
+
 void tsc_check_param_contract(MarvoEnv_ptr env, ParamTeldContract_ptr pc) {
   node_ptr index = ParamTeldContract_get_index_var(pc);
   IterationBound_ptr bound = ParamTeldContract_get_iteration_bound(pc);
@@ -1428,7 +1490,11 @@ void TeldSyntacticCheck_check_param_declarations(TeldSpec_ptr spec) {
         }
       }
       tsc_check_param_expr(spec, comp, ParamTeldConnection_get_left_side(pc), true, indexes);
+      TscArraySides left_rule{comp, env, ParamTeldConnection_get_left_side(pc), "left", indexes};
+      left_rule.walk(ParamTeldConnection_get_left_side(pc));
       tsc_check_param_expr(spec, comp, right, true, indexes);
+      TscArraySides right_rule{comp, env, right, "right", indexes};
+      right_rule.walk(right);
     }
     TscSet defined;
     for (node_ptr conn : tsc_olist<node_ptr>(TeldComponent_get_connection_list(comp))) {
