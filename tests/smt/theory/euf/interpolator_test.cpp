@@ -393,6 +393,130 @@ TEST(EufInterpolator, InterpolationCheckFilesAreNewFilesInTheGivenDirectory)
     EXPECT_EQ(o.run(), (std::vector<std::string>{"unsat", "unsat"}));
 }
 
+TEST(EufInterpolator, CongruenceOverTermsOutsideTheConflictIsDerivedAgain)
+{
+    // f(b) joins f(a) and f(c) in the closure's proof but occurs in no
+    // hypothesis and not in the atom: the proof is derived again from the
+    // hypotheses, giving the single congruence f(a) = f(c).
+    Vocabulary v;
+    const Term_* a = v.cnst("a", v.U);
+    const Term_* b = v.cnst("b", v.U);
+    const Term_* c = v.cnst("c", v.U);
+    const Symbol* f = v.fun("f", {v.U}, v.U);
+    const Term_* fa = v.app(f, {a});
+    const Term_* fb = v.app(f, {b});
+    const Term_* fc = v.app(f, {c});
+    Solver s(&v.m);
+    s.proofs_enabled = true;
+    for (const Term_* t : {v.eq(a, b), v.eq(b, c), fb, v.eq(fa, fc)}) {
+        s.tell_atom(t);
+    }
+    s.push_constraint(v.eq(a, b), true);
+    s.push_constraint(v.eq(b, c), true);
+    s.push_constraint(v.eq(fa, fc), false);
+    ASSERT_FALSE(s.check());
+    std::vector<const Term_*> reasons;
+    bool nf = false;
+    OwnedProof p(s.get_conflict(reasons, nf));
+    auto* neq = dynamic_cast<EqNeq*>(p.get());
+    ASSERT_NE(neq, nullptr);
+    itp::TheoryAtomClassifier cl(&v.m);
+    cl.add_A_atom(v.eq(a, b));
+    cl.add_B_atom(v.eq(b, c));
+    cl.add_B_atom(v.eq(fa, fc));
+    cl.add_A_atom(fa);
+    Interpolator ip(&v.m, &s);
+    ip.set_classifier(&cl);
+    Interpolator::EufItpGraph g;
+    ip.make_graph(neq->atom, neq->proof, &g);
+    ASSERT_NE(g.main_path, nullptr);
+    ASSERT_EQ(g.main_path->size(), 1u);
+    EXPECT_TRUE((Interpolator::EufItpEdge{fa, fc} == g.main_path->front()));
+    const std::vector<Interpolator::Path*>* ps = g.parents_of(g.main_path->front());
+    ASSERT_TRUE(ps && ps->size() == 1 && (*ps)[0]);
+    EXPECT_EQ((*ps)[0]->size(), 2u);
+
+    // The interpolant of the conflict over the derived graph.
+    const Term_* I = ip.get_interpolant(&cl, p.get());
+    smt_oracle::Oracle o;
+    o.add(v.m, {{v.eq(a, b), true}, {I, false}});
+    o.add(v.m, {{v.eq(b, c), true}, {v.eq(fa, fc), false}, {I, true}});
+    EXPECT_EQ(o.run(), (std::vector<std::string>{"unsat", "unsat"}));
+}
+
+TEST(EufInterpolator, PathsSplitFactorisedAndInterpolated)
+{
+    Vocabulary v;
+    const Term_* a = v.cnst("a", v.U);
+    const Term_* b = v.cnst("b", v.U);
+    const Term_* c = v.cnst("c", v.U);
+    const Term_* k = v.cnst("k", v.I);
+    itp::TheoryAtomClassifier cl(&v.m);
+    cl.add_A_atom(v.eq(a, c));
+    cl.add_B_atom(v.eq(c, b));
+    cl.add_A_atom(v.eq(k, k));
+    Interpolator ip(&v.m, nullptr);
+    ip.set_classifier(&cl);
+    using Path = Interpolator::Path;
+    Path ac_cb{{a, c}, {c, b}};
+    Path* l = nullptr;
+    Path* r = nullptr;
+    // Split at the first shared term.
+    EXPECT_EQ(ip.split_AB_mixed_path(&ac_cb, &l, &r), c);
+    ASSERT_TRUE(l && r);
+    EXPECT_EQ(l->size(), 1u);
+    EXPECT_EQ(r->size(), 1u);
+    delete l;
+    delete r;
+    // A path starting at a shared term has no left part.
+    Path cb{{c, b}};
+    EXPECT_EQ(ip.split_AB_mixed_path(&cb, &l, &r), c);
+    EXPECT_EQ(l, nullptr);
+    ASSERT_NE(r, nullptr);
+    delete r;
+    // No shared term: the far end, the whole path on the left.
+    Path ab{{a, b}};
+    EXPECT_EQ(ip.split_AB_mixed_path(&ab, &l, &r), b);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(r, nullptr);
+    delete l;
+    // A numeral neither side mentions is a split point.
+    Path kn{{k, v.num(7)}, {v.num(7), k}};
+    EXPECT_EQ(ip.split_AB_mixed_path(&kn, &l, &r), v.num(7));
+    delete l;
+    delete r;
+
+    // A middle term mixing an integer and a rational argument is built with
+    // the rational operator.
+    const Term_* x = v.cnst("x", v.m.get_real_type());
+    const Term_* mid = ip.make_term_nosimpl(v.m.get_int_plus_symbol(), {k, x});
+    EXPECT_EQ(mid->get_symbol(), v.m.get_rat_plus_symbol());
+
+    // Factorisation into single-coloured runs; an edge without a colour is A.
+    Interpolator::EufItpGraph g;
+    g.main_path = new Path{{a, c}, {c, b}};
+    EXPECT_FALSE(g.color({a, c}));
+    g.colors[{b, c}] = true;
+    const Interpolator::Factorization& two = ip.get_factorization(g, g.main_path);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_TRUE(two[0].first && two[1].first);
+    EXPECT_FALSE(two[0].second);
+    EXPECT_TRUE(two[1].second);
+    Path only_b{{c, b}};
+    const Interpolator::Factorization& one = ip.get_factorization(g, &only_b);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].first, nullptr);
+    // A B path of basic edges has the B-interpolant true, and is its own
+    // premise.
+    EXPECT_EQ(ip.get_B_interpolant(g, &only_b), v.m.get_true_term());
+    EXPECT_EQ(ip.get_B_premise_set(g, &only_b).count(&only_b), 1u);
+    // Segments with equal contents but other identities are other paths.
+    Path only_b_again{{c, b}};
+    EXPECT_NE(&ip.get_factorization(g, &only_b_again), &one);
+    ip.clear_factorization_cache();
+    ip.clear_premise_cache();
+}
+
 // ---- random QF_UF conflicts ----
 
 struct ItpRun {
