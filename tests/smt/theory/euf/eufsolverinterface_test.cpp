@@ -6,6 +6,7 @@
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/theorycombinationproof.h"
 #include "smt/itp/proofmanager.h"
+#include "smt/itp/theoryatomclassifier.h"
 #include "smt/theory/euf/eufsolverinterface.h"
 
 #include <algorithm>
@@ -438,6 +439,42 @@ TEST_F(EufTest, ExternalProofsNameTheirStepsOrFailWithAMessage)
     zolt::euf::EqNumericRel rel(a, b, ab, nullptr, nullptr);
     EXPECT_EQ(error_of<zolt::Exception>([&] { s->get_external_proof(&pm, &rel); }),
               "euf: no external proof rule for a numeric relation proof");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EufTest, InterpolationAndSplittingGoThroughTheSolversInterpolator)
+{
+    cfg.proof_generation = true;
+    make();
+    const Term_* ac = eq(a, c);
+    const Term_* cb = eq(c, b);
+    const Term_* ab = eq(a, b);
+    tell({ac, cb, ab});
+    s->assume(mk_tlit(ac));
+    s->assume(mk_tlit(cb));
+    s->assume(mk_tlit(ab, true));
+    ASSERT_FALSE(s->check(true));
+    std::vector<TheoryLit> out;
+    s->get_conflict(out);
+    zolt::proof::Proof* pr = s->get_conflict_proof();
+    ASSERT_NE(pr, nullptr);
+    zolt::itp::TheoryAtomClassifier cl(&t.m);
+    cl.add_A_atom(ac);
+    cl.add_A_atom(cb);
+    cl.add_B_atom(ab);
+    const Term_* I = s->get_theory_interpolant(&cl, pr);
+    EXPECT_EQ(I, t.m.make_or(t.m.make_not(t.m.get_true_term()), zolt::make_interface_equality(&t.m, a, b)));
+    // The same conflict is not mixed: it comes back as it is.
+    zolt::itp::EqItpMap map(&t.m);
+    auto parts = s->split_mixed_proof(&cl, pr, map);
+    EXPECT_EQ(parts.first, pr);
+    EXPECT_EQ(parts.second, nullptr);
+    zolt::proof::release(parts.first);
+    zolt::proof::release(pr);
+    EXPECT_EQ(error_of<zolt::Exception>([&] { s->get_theory_interpolant(&cl, nullptr); }), "unrecognized proof");
 }
 
 } // namespace
