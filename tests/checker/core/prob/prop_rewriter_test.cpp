@@ -181,6 +181,41 @@ TEST_F(PropRewriterTest, InvariantOverAnInputGetsAMonitor) {
   }
 }
 
+// The BDD LTL checker's use (method 0) and bounded model checking's
+// (method 1): the input part of an LTL formula becomes a monitor, read now
+// or one step later, and the property stays LTL.
+TEST_F(PropRewriterTest, LtlOverAnInputKeepsItsKind) {
+  struct Case {
+    WffRewriteMethod method;
+    const char* formula;  // with @ for the monitor
+    const char* trans;
+  };
+  for (const Case& c : {Case{WFF_REWRITE_METHOD_DIRECT, " G (@ ->  X a)", "TRANS (@ <-> i)"},
+                        Case{WFF_REWRITE_METHOD_DELAYED, " G ( X @ ->  X a)", "TRANS (next(@) <-> i)"}}) {
+    const RewriterLayers before = layers();
+    Prop_ptr ltl = parsed("G (i -> X a)", Prop_Ltl);
+    ASSERT_NE(ltl, nullptr);
+    ASSERT_TRUE(Prop_needs_rewriting(st, ltl));
+    Prop_Rewriter_ptr rw = bdd_rewriter(ltl, c.method, WFF_REWRITER_REWRITE_INPUT_NEXT);
+    Prop_ptr out = Prop_Rewriter_rewrite(rw);
+    EXPECT_EQ(Prop_get_type(out), Prop_Ltl);
+    FlatHierarchy_ptr fh = Prop_Rewriter_get_flat_hierarchy(rw);
+    ASSERT_NE(fh, nullptr);
+    ASSERT_EQ(Set_GiveCardinality(FlatHierarchy_get_vars(fh)), 1);
+    const std::string monitor = names(FlatHierarchy_get_vars(fh))[0];
+    auto with_monitor = [&](std::string text) {
+      const size_t at = text.find('@');
+      if (at != std::string::npos) text.replace(at, 1, monitor);
+      return text;
+    };
+    EXPECT_EQ(text_of(Prop_get_expr(out)), with_monitor(c.formula));
+    EXPECT_TRUE(has(sections(fh), with_monitor(c.trans))) << sections(fh);
+    EXPECT_NE(Prop_get_bdd_fsm(out), nullptr);
+    finish(rw);
+    EXPECT_EQ(layers(), before);
+  }
+}
+
 TEST_F(PropRewriterTest, VerdictAndTraceGoBackToTheOriginal) {
   Prop_ptr inv = parsed("next(b) = a", Prop_Invar);
   ASSERT_NE(inv, nullptr);
