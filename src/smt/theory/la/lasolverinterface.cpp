@@ -1280,4 +1280,29 @@ bool LaSolverInterface::optimization_unset()
 
 bool LaSolverInterface::optimization_store_optimum() { return false; }
 
+la::Interpolator& LaSolverInterface::get_interpolator()
+{
+    if (!interpolator) {
+        itp_mapper = std::make_unique<la::LaItpMapper>(mgr_, &mapper, teq_of_constraint);
+        const int m = config->interpolation_mode;
+        const auto mode = m == 1 ? la::Interpolator::MULTIPLE_SUMMARIES
+                          : m == 2 ? la::Interpolator::SINGLE_NEGATED_SUMMARY_FROM_B
+                                   : la::Interpolator::SINGLE_SUMMARY;
+        interpolator = std::make_unique<la::Interpolator>(mgr_, la_solver, itp_mapper.get(), mode,
+                                                          config->interpolation_laz_use_floor);
+    }
+    return *interpolator;
+}
+
+const Term_* LaSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p)
+{
+    return get_interpolator().get_interpolant(c, p);
+}
+
+std::pair<proof::Proof*, proof::Proof*> LaSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier* c,
+                                                                            proof::Proof* p, itp::EqItpMap& eqs)
+{
+    return get_interpolator().split_mixed_proof(c, dynamic_cast<la::LaProof*>(p), eqs);
+}
+
 } // namespace zolt

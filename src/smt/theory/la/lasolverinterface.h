@@ -13,12 +13,15 @@
 #include "smt/theory/la/constraintmapper.h"
 #include "smt/theory/la/simplex.h"
 #include "smt/theory/la/termmapper.h"
+#include "smt/theory/laz/lainterpolator.h"
+#include "smt/theory/laz/laitpmapper.h"
 #include "smt/theory/laz/lazsolver.h"
 #include "smt/terms/utils/hashtable.h"
 
 #include <cstdint>
 #include <deque>
 #include <iosfwd>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -110,6 +113,9 @@ public:
     void retract_interface_term(const Term_* t) override;
     bool is_interesting_interface_equality(const Term_* a, const Term_* b) override;
     Stats get_stats() const override;
+    const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override;
+    std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof* p,
+                                                              itp::EqItpMap& eqs) override;
     bool optimization_set(opt::OptSearch* s) override;
     bool optimization_unset() override;
     bool optimization_store_optimum() override;
@@ -178,6 +184,9 @@ public:
     hsh::HashSet<TheoryLit> split_atoms;
     hsh::HashSet<const Term_*> interface_terms;
     int opt_var = -1;
+    // Made on the first interpolation request, kept for the solver's life.
+    std::unique_ptr<la::LaItpMapper> itp_mapper;
+    std::unique_ptr<la::Interpolator> interpolator;
     laz::Solver* laz_solver = nullptr;
     InterfaceTermChecker iface_checker;
     std::vector<const Term_*> bb_clause;
@@ -188,6 +197,7 @@ public:
     uint64_t num_extended_bb_lemmas = 0;
 
 private:
+    la::Interpolator& get_interpolator();
     Logger& log(int level) { return TheorySolver::log(level, "LA"); }
     bool proofs_on() const;
     TEqKey teq_key(const Term_* a, const Term_* b) const;
