@@ -645,3 +645,43 @@ TEST_F(LaIfaceTest, IntegerAtomsBringTheIntegerSolverUnlessItIsDisabled)
 }
 
 } // namespace
+
+namespace {
+
+// The interpolation hooks make one interpolator on first use, in mode 0 for
+// every configured value other than 1 and 2, and forward splits to it.
+TEST_F(LaIfaceTest, InterpolationHooksReachTheInterpolator)
+{
+    for (int mode : {0, 1, 2, 3}) {
+        cfg.proof_generation = true;
+        cfg.theory.la.interpolation_mode = mode;
+        make();
+        const Term_* a = leq(x, num(0));
+        const Term_* b = leq(num(1), x);
+        bool ok = true;
+        for (const Term_* l : {a, b}) {
+            tell(l);
+            ok = ok && la->assume(mk_tlit(l));
+        }
+        ASSERT_FALSE(ok && la->check(false));
+        std::vector<zolt::TheoryLit> out;
+        la->get_conflict(out);
+        zolt::proof::Proof* pr = la->get_conflict_proof();
+        zolt::itp::TheoryAtomClassifier c(&t.m);
+        c.add_A_atom(a);
+        c.add_B_atom(b);
+        const Term_* i = la->get_theory_interpolant(&c, pr);
+        ASSERT_NE(i, nullptr);
+        const zolt::la::Interpolator* first = la->interpolator.get();
+        EXPECT_EQ(first->get_mode(), mode == 3 ? 0 : mode);
+        zolt::itp::EqItpMap map(&t.m);
+        auto parts = la->split_mixed_proof(&c, pr, map);
+        EXPECT_EQ(parts.first, pr);
+        EXPECT_EQ(parts.second, nullptr);
+        EXPECT_EQ(la->interpolator.get(), first);
+        zolt::proof::release(parts.first);
+        zolt::proof::release(pr);
+    }
+}
+
+} // namespace
