@@ -12,6 +12,7 @@
 
 #include "checker/core/prob/ProblemDb.h"
 #include "checker/core/prob/prop/Prop.h"
+#include "checker/core/prob/prop/PropDb.h"
 #include "checker/core/shell/trace/traceCmd.h"
 #include "checker/core/trace/exec/BaseTraceExecutor.h"
 #include "checker/core/trace/trace_fixture.h"
@@ -189,6 +190,29 @@ TEST_F(TraceCmdTest, ExecuteTracesNeedsAnExecutorAndAValidTraceNumber) {
   // Re-execution itself waits for the executors.
   EXPECT_EQ(run(CommandExecuteTraces, {"execute_traces", "-e", "fake", "1"}), 1);
   EXPECT_EQ(err_text(), "Trace re-execution is not available: no trace executors are built.\n");
+}
+
+TEST_F(TraceCmdTest, PropertyIndicesMustNameAProperty) {
+  ProblemDbAccessor_ptr db = static_cast<ProblemDbAccessor_ptr>(MarvoEnv_get_value(env, ENV_PROP_DB));
+  err_text();
+  // No properties and nothing flattened.
+  EXPECT_EQ(PropShell_check_prop_index(db, 0), 1);
+  EXPECT_EQ(err_text(), "The hierarchy must be flattened before. Use the \"flatten_hierarchy\" command.\n");
+  for (int i = 0; i < 6; ++i) {
+    PropDbAccessor_add(PROP_DB_ACCESSOR(db), Prop_create_partial(env, T(), Prop_Invar));
+  }
+  // The output stream gets the range messages.
+  std::FILE* out = std::tmpfile();
+  std::FILE* held = StreamMgr_reset_output_stream(streams);
+  StreamMgr_set_output_stream(streams, out);
+  EXPECT_EQ(PropShell_get_prop_index_from_string(db, "3"), 3);
+  EXPECT_EQ(PropShell_get_prop_index_from_string(db, "7"), -1);
+  EXPECT_EQ(PropShell_get_prop_index_from_string(db, "seven"), -1);
+  StreamMgr_reset_output_stream(streams);
+  StreamMgr_set_output_stream(streams, held);
+  EXPECT_EQ(read_all(out), "Error: 7 is not a valid property index, must be in the range [0,5].\n");
+  std::fclose(out);
+  EXPECT_EQ(err_text(), "Error: property index \"seven\" is not a valid value (must be integer).\n");
 }
 
 }  // namespace
