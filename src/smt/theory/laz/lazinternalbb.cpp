@@ -6,6 +6,7 @@
 // mapper is given back when it ends.
 
 #include "smt/theory/laz/lazsolver.h"
+#include "smt/theory/laz/lazrelation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,27 +26,6 @@ QNumber ibb_round(const la::DNumber& d)
         return r + 1L;
     }
     return r;
-}
-
-bool ibb_holds(const la::DNumber& sum, la::LinearTerm::op rel, const QNumber& k)
-{
-    const int c = la::cmp(sum, la::DNumber(k));
-    switch (rel) {
-    case la::LinearTerm::LT:
-        return c < 0;
-    case la::LinearTerm::LE:
-        return c <= 0;
-    case la::LinearTerm::EQ:
-        return c == 0;
-    case la::LinearTerm::NEQ:
-        return c != 0;
-    case la::LinearTerm::GE:
-        return c >= 0;
-    case la::LinearTerm::GT:
-        return c > 0;
-    default:
-        return true;
-    }
 }
 
 } // namespace
@@ -373,7 +353,7 @@ bool Solver::cube_point_holds()
             }
             sum += x * vc.coeff;
         }
-        if (!ibb_holds(sum, lt->relation, lt->rhs)) {
+        if (!relation_holds(sum, lt->relation, lt->rhs)) {
             log(4) << "internal BB: unit cube point violates constraint " << c << endlog;
             return false;
         }

@@ -5,55 +5,11 @@
 // mutation of its interface variables.
 
 #include "smt/theory/laz/lazsolver.h"
+#include "smt/theory/laz/lazrelation.h"
 
 #include "smt/terms/utils/exception.h"
 
 namespace zolt::laz {
-
-namespace {
-
-bool lazm_holds(const QNumber& sum, la::LinearTerm::op rel, const QNumber& k)
-{
-    switch (rel) {
-    case la::LinearTerm::LT:
-        return sum < k;
-    case la::LinearTerm::LE:
-        return sum <= k;
-    case la::LinearTerm::EQ:
-        return sum == k;
-    case la::LinearTerm::NEQ:
-        return sum != k;
-    case la::LinearTerm::GE:
-        return sum >= k;
-    case la::LinearTerm::GT:
-        return sum > k;
-    default:
-        return false;
-    }
-}
-
-bool lazm_dholds(const la::DNumber& sum, la::LinearTerm::op rel, const QNumber& k)
-{
-    const int c = la::cmp(sum, la::DNumber(k));
-    switch (rel) {
-    case la::LinearTerm::LT:
-        return c < 0;
-    case la::LinearTerm::LE:
-        return c <= 0;
-    case la::LinearTerm::EQ:
-        return c == 0;
-    case la::LinearTerm::NEQ:
-        return c != 0;
-    case la::LinearTerm::GE:
-        return c >= 0;
-    case la::LinearTerm::GT:
-        return c > 0;
-    default:
-        return true;
-    }
-}
-
-} // namespace
 
 bool Solver::IntVarTest::operator()(int v) const
 {
@@ -175,7 +131,7 @@ bool Solver::is_true_in_model(int c)
     } catch (const Exception&) {
         return false;
     }
-    return lazm_holds(sum, t.relation, t.rhs);
+    return relation_holds(t.relation, sum < t.rhs ? -1 : (sum == t.rhs ? 0 : 1), false);
 }
 
 void Solver::notify_pushed_constraint(int c)
@@ -219,8 +175,8 @@ bool Solver::substitution_model_holds()
         // A disequality the simplex does not keep yet would be repaired
         // later by moving values, parameters of the substitutions among
         // them.
-        if ((substituted && !lazm_dholds(sum, t.relation, t.rhs)) ||
-            (t.relation == la::LinearTerm::NEQ && !lazm_dholds(plain, t.relation, t.rhs))) {
+        if ((substituted && !relation_holds(sum, t.relation, t.rhs)) ||
+            (t.relation == la::LinearTerm::NEQ && !relation_holds(plain, t.relation, t.rhs))) {
             log(4) << "substituted model violates constraint " << c << endlog;
             ok = false;
             break;

@@ -3,16 +3,11 @@
 // a root refuted on both sides, the unit cube test on and off, rounding of
 // unit-cube values, values through substitutions and of redundant
 // variables, and the faults of the model state and the cube test.
-#include "smt/dpll/theory_test_util.h"
+#include "smt/theory/laz/laz_fixture.h"
 
-#include "smt/api/configuration.h"
 #include "smt/terms/utils/exception.h"
-#include "smt/theory/la/lasolverinterface.h"
-#include "smt/theory/laz/lazsolver.h"
 
 #include <algorithm>
-#include <memory>
-#include <sstream>
 
 using namespace theory_test;
 using zolt::LaSolverInterface;
@@ -21,52 +16,10 @@ using zolt::QNumber;
 
 namespace {
 
-class LazBBTest : public ::testing::Test {
+class LazBBTest : public LazFixture {
 protected:
-    Terms t;
-    zolt::Configuration cfg;
-    zolt::Logger logger;
-    std::ostringstream log_text;
-    std::unique_ptr<LaSolverInterface> la;
-    const Term_* x = t.cnst("x", t.I);
-    const Term_* y = t.cnst("y", t.I);
     const Term_* z = t.cnst("z", t.I);
 
-    void make()
-    {
-        la = std::make_unique<LaSolverInterface>(&cfg.theory.la, &t.m);
-        logger.set_stream(log_text);
-        logger.set_verbosity(4);
-        logger.enable_all_sections(true);
-        la->set_logger(&logger);
-    }
-    zolt::laz::Solver& laz()
-    {
-        la->create_laz_solver_if_needed();
-        return *la->laz_solver;
-    }
-    const Term_* num(long n) { return t.m.make_number(n); }
-    const Term_* leq(const Term_* a, const Term_* b) { return t.m.make_leq(a, b); }
-    const Term_* eq(const Term_* a, const Term_* b) { return t.m.make_equal(a, b); }
-    const Term_* plus(const Term_* a, const Term_* b) { return t.m.make_plus(a, b); }
-    const Term_* times(long k, const Term_* a) { return t.m.make_times(num(k), a); }
-    bool assert_atom(const Term_* a)
-    {
-        EXPECT_EQ(la->tell_atom(a), std::make_pair(true, true)) << a->to_str();
-        return la->assume(mk_tlit(a));
-    }
-    bool complete_check()
-    {
-        bool ok = la->check(false);
-        std::vector<zolt::TheoryLit> lemma;
-        while (ok && !la->eqs_to_split.empty()) {
-            la->get_lemma(lemma);
-            ok = la->check(false);
-        }
-        return ok;
-    }
-    int var(const Term_* v) { return la->mapper.variable(v, true); }
-    int constraint(const Term_* atom) { return la->mapper.lit_to_constraint(mk_tlit(atom)); }
     // The value of a variable in the built model.
     QNumber value(const Term_* v)
     {

@@ -2,15 +2,9 @@
 // statistics, conflicts and fresh variables, the integrality test,
 // equality elimination with tightening and its conflicts, branch-and-bound
 // lemmas of every kind, and the rewriting of tightening proofs.
-#include "smt/dpll/theory_test_util.h"
+#include "smt/theory/laz/laz_fixture.h"
 
-#include "smt/api/configuration.h"
 #include "smt/itp/classifier.h"
-#include "smt/theory/la/lasolverinterface.h"
-#include "smt/theory/laz/lazsolver.h"
-
-#include <memory>
-#include <sstream>
 
 using namespace theory_test;
 using zolt::LaSolverInterface;
@@ -19,53 +13,9 @@ using zolt::QNumber;
 
 namespace {
 
-class LazTest : public ::testing::Test {
+class LazTest : public LazFixture {
 protected:
-    Terms t;
-    zolt::Configuration cfg;
-    zolt::Logger logger;
-    std::ostringstream log_text;
-    std::unique_ptr<LaSolverInterface> la;
-    const Term_* x = t.cnst("x", t.I);
-    const Term_* y = t.cnst("y", t.I);
     const Term_* r = t.cnst("r", t.R);
-
-    void make()
-    {
-        la = std::make_unique<LaSolverInterface>(&cfg.theory.la, &t.m);
-        logger.set_stream(log_text);
-        logger.set_verbosity(4);
-        logger.enable_all_sections(true);
-        la->set_logger(&logger);
-    }
-    zolt::laz::Solver& laz()
-    {
-        la->create_laz_solver_if_needed();
-        return *la->laz_solver;
-    }
-    const Term_* num(long n) { return t.m.make_number(n); }
-    const Term_* leq(const Term_* a, const Term_* b) { return t.m.make_leq(a, b); }
-    const Term_* eq(const Term_* a, const Term_* b) { return t.m.make_equal(a, b); }
-    const Term_* plus(const Term_* a, const Term_* b) { return t.m.make_plus(a, b); }
-    const Term_* times(long k, const Term_* a) { return t.m.make_times(num(k), a); }
-    // Tells the atom and assumes it true.
-    bool assert_atom(const Term_* a)
-    {
-        EXPECT_EQ(la->tell_atom(a), std::make_pair(true, true)) << a->to_str();
-        return la->assume(mk_tlit(a));
-    }
-    // A complete check after the pending split lemmas are handed out.
-    bool complete_check()
-    {
-        bool ok = la->check(false);
-        std::vector<zolt::TheoryLit> lemma;
-        while (ok && !la->eqs_to_split.empty()) {
-            la->get_lemma(lemma);
-            ok = la->check(false);
-        }
-        return ok;
-    }
-    int constraint(const Term_* atom) { return la->mapper.lit_to_constraint(mk_tlit(atom)); }
 };
 
 TEST_F(LazTest, RandomGeneratorStatisticsAndConflictHandOver)
