@@ -2,6 +2,7 @@
 
 #include "smt/dpll/dpllclausesink.h"
 
+#include "smt/preprocessing/polaritychecker.h"
 #include "smt/terms/termmanager.h"
 
 namespace zolt {
@@ -22,6 +23,11 @@ int DpllClauseSink::variable(const Term_* atom)
     int v = -1;
     if (dpll_->make_proxy(atom, &v) && polarity_) {
         ++vars_;
+        if (dpll_->get_config()->branching_initial_phase == 2) {
+            // By the atom's recorded polarity: false when it occurs only
+            // positively, true otherwise.
+            dpll_->set_initial_phase(v, (*polarity_)(atom) == POLARITY_POSITIVE ? l_False : l_True);
+        }
     }
     dpll_->set_problem_var(v, true);
     return v;

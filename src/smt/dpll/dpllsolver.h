@@ -214,6 +214,8 @@ public:
     void add_preferred_for_branching(int v) { preferred_vars.push_back(v); }
     void clear_preferred_for_branching() { preferred_vars.clear(); }
     void set_preferred_phase(int v, lbool phase) { preferred_phase[v] = phase; }
+    // The value the variable's first decision tries.
+    void set_initial_phase(int v, lbool value) { saved_phase[v] = value; }
     void reset_var_order();
 
     // Proxies: the variable that stands for a term. make_proxy answers
