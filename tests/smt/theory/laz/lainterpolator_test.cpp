@@ -358,3 +358,80 @@ TEST_F(LaSplit, SplitErrorsAndPlainProofs)
 
 } // namespace
 } // namespace zolt::la
+
+namespace zolt::la {
+namespace {
+
+// After a split, a proof that uses the split equality positively is
+// rewritten over fake hypotheses on its halves and interpolates over the
+// shared symbol only; a negated use is refused.
+TEST_F(LaSplit, LaterProofsAreRewrittenOverTheHalves)
+{
+    proof::Proof* pr = p.solve();
+    auto* neq = dynamic_cast<LaNeq*>(pr);
+    ASSERT_NE(neq, nullptr);
+    itp::EqItpMap map(&p.m);
+    Interpolator i(&p.m, &p.s, &p.im, Interpolator::SINGLE_SUMMARY, true);
+    auto parts = i.split_mixed_proof(&c, neq, map);
+    proof::release(parts.first);
+    proof::release(parts.second);
+    ASSERT_NE(map.find(q), nullptr);
+
+    try {
+        auto r = i.split_mixed_proof(&c, static_cast<LaProof*>(neq->upper_conflict), map);
+        proof::release(r.first);
+        ADD_FAILURE() << "negated use rewritten";
+    } catch (const Interpolator::error& e) {
+        EXPECT_EQ(e.get_msg(), "can't handle negated AB-mixed equality");
+    }
+
+    // x = y, x >= s (A) and y + 1 <= s (B), refuted by a simplex of its own
+    // over the same constraint indices.
+    const Term_* b = leq(p.m.make_plus(y, p.num(1)), s);
+    p.tell(b, false);
+    c.add_B_atom(b);
+    ConstraintMapper cm2(&p.tm);
+    cm2.set_proof_logging(true);
+    Solver s2(true, 0);
+    bool ok = true;
+    for (TheoryLit l : {mk_tlit(q), mk_tlit(leq(s, x)), mk_tlit(b)}) {
+        const int k = p.tm.lit_to_constraint(l);
+        LinearTerm lt = p.tm.linear_term(k);
+        cm2.tell_constraint(&s2, k, lt, false);
+        ok = ok && s2.push_constraint(k);
+    }
+    ASSERT_FALSE(ok && s2.check(false));
+    proof::Proof* pr2 = s2.get_conflict_proof();
+    auto r = i.split_mixed_proof(&c, static_cast<LaProof*>(pr2), map);
+    ASSERT_NE(r.first, nullptr);
+    EXPECT_EQ(r.second, nullptr);
+    int fakes = 0;
+    std::vector<proof::Proof*> todo{r.first};
+    while (!todo.empty()) {
+        proof::Proof* n = todo.back();
+        todo.pop_back();
+        if (auto* cb = dynamic_cast<LaComb*>(n)) {
+            todo.push_back(cb->premise1);
+            todo.push_back(cb->premise2);
+        }
+        fakes += dynamic_cast<LaFakeHyp*>(n) != nullptr;
+    }
+    EXPECT_EQ(fakes, 2);
+    for (auto mode : {Interpolator::SINGLE_SUMMARY, Interpolator::MULTIPLE_SUMMARIES}) {
+        Interpolator im(&p.m, &s2, &p.im, mode, true);
+        const Term_* itp = im.get_interpolant(&c, r.first);
+        std::set<const Term_*> cs;
+        itp_test::constants_of(p.m, itp, cs);
+        EXPECT_TRUE(cs.empty() || cs == std::set<const Term_*>{s}) << mode;
+        // Every model of the A side (x = s = t) satisfies it.
+        for (long v : {-2L, 0L, 3L}) {
+            EXPECT_TRUE(holds(p.m, itp, {{s, QNumber(v)}})) << mode << " " << v;
+        }
+    }
+    proof::release(r.first);
+    proof::release(pr2);
+    proof::release(pr);
+}
+
+} // namespace
+} // namespace zolt::la
