@@ -131,7 +131,7 @@ inline std::string smt_text(TermManager& m, const Term_* t)
     }
     std::string r = std::string("(").append(op);
     for (const Term_* a : *t) {
-        r += " " + smt_text(m, a);
+        r.append(" ").append(smt_text(m, a));
     }
     return r + ")";
 }

@@ -188,13 +188,13 @@ TEST(LaItpOracle, RandomConflictsInAllModesAgreeWithZ3)
                     auto* root = static_cast<LaNeq*>(half == 0 ? parts.first : parts.second);
                     qo_leaves(root->upper_conflict, p.tm, leaves);
                     qo_leaves(root->lower_conflict, p.tm, leaves);
-                    std::string s = "(push 1)\n" + decls;
+                    std::string s = std::string("(push 1)\n").append(decls);
                     for (TheoryLit l : leaves) {
                         if (l == tlit_Undef) {
                             continue;
                         }
                         std::string a = smt_text(m, tlit_atom(l));
-                        s += "(assert " + (tlit_negated(l) ? std::string("(not ").append(a) + ")" : a) + ")\n";
+                        s += std::string("(assert ") + (tlit_negated(l) ? std::string("(not ").append(a) + ")" : a) + ")\n";
                     }
                     s += std::string("(assert (not (= ")
                              .append(half == 0 ? "xa" : "yb") + " " + smt_text(m, info->t3) + ")))\n(check-sat)\n(pop 1)\n";
@@ -240,9 +240,9 @@ TEST(LaItpOracle, RandomConflictsInAllModesAgreeWithZ3)
                     << tag << " mode " << mode << ": " << smt_text(m, v) << " not shared in " << smt_text(m, I);
             }
             const std::string it = smt_text(m, I);
-            script += "(push 1)\n" + decls + "(assert " + a_text + ")\n(assert (not " + it + "))\n(check-sat)\n(pop 1)\n";
+            script += std::string("(push 1)\n").append(decls) + "(assert " + a_text + ")\n(assert (not " + it + "))\n(check-sat)\n(pop 1)\n";
             what.push_back(tag + " mode " + std::to_string(mode) + ": A implies " + it);
-            script += "(push 1)\n" + decls + "(assert " + b_text + ")\n(assert " + it + ")\n(check-sat)\n(pop 1)\n";
+            script += std::string("(push 1)\n").append(decls) + "(assert " + b_text + ")\n(assert " + it + ")\n(check-sat)\n(pop 1)\n";
             what.push_back(tag + " mode " + std::to_string(mode) + ": B refutes " + it);
         }
         proof::release(pr);
