@@ -743,9 +743,12 @@ void TeldComponent_add_operation(TeldComponent_ptr self, TeldOperation_ptr op) {
 
 TeldOperation_ptr TeldComponent_get_operation(TeldComponent_ptr self, node_ptr name) {
   if (name == Nil || node_get_type(name) != ATOM) return nullptr;
+  // Names are compared normalised: before the specification is normalised
+  // an operation keeps the name node it was read with.
+  node_ptr key = comp_normal(self, name);
   for (Oiter it = Olist_first(self->operations); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto* op = static_cast<TeldOperation_ptr>(Oiter_element(it));
-    if (TeldOperation_get_name(op) == name) return op;
+    if (comp_normal(self, TeldOperation_get_name(op)) == key) return op;
   }
   return nullptr;
 }
