@@ -43,7 +43,11 @@ void Environment::pop_backtrack_point()
     if (num_backtrack_points() == 0) {
         throw error("no backtrack points to pop");
     }
-    // A marker the engine never saw costs nothing.
+    // A marker the engine never saw costs nothing; nor does any marker while
+    // the next check is to rebuild the engine from the stack anyway.
+    if (interrupted || replay_pending) {
+        asserted_count = 0;
+    }
     while (assertion_stack.size() > asserted_count) {
         const Term_* t = assertion_stack.back();
         assertion_stack.pop_back();

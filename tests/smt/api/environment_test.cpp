@@ -405,6 +405,22 @@ TEST_F(EnvironmentTest, AFailedCheckLosesNoFormula)
         env->set_termination_test(nullptr);
         EXPECT_EQ(env->check(), 0) << "conjoining " << conjoining;
     }
+    // A pop between the failure and the next check.
+    auto env = make();
+    TermManager* m = env->get_term_manager();
+    const Term_* a = atom(*env, "a");
+    const Term_* b = atom(*env, "b");
+    env->assert_formula(m->make_not(a));
+    env->push_backtrack_point();
+    env->assert_formula(m->make_or(a, m->make_and(b, m->make_not(b))));
+    FailOnce fail;
+    env->set_termination_test(&fail);
+    EXPECT_THROW(env->check(), Exception);
+    env->set_termination_test(nullptr);
+    env->pop_backtrack_point();
+    EXPECT_EQ(env->check(), 1);
+    env->assert_formula(a);
+    EXPECT_EQ(env->check(), 0);
 }
 
 TEST_F(EnvironmentTest, ReplayRebuildsTheShallowLabels)
