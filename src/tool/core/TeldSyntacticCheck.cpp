@@ -1069,8 +1069,17 @@ bool TeldSyntacticCheck_check_refinedby_symbol(TeldComponent_ptr comp, node_ptr 
             reference, TeldComponent_get_name(comp));
 }
 
-void TeldSyntacticCheck_check_refinedby_decl(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr reference) {
+namespace {
+
+// The three steps of a refining reference; the parametric variant accepts
+// parametric contracts wherever a contract is accepted, and a one-level
+// context naming a parametric sub-component without looking further.
+void tsc_check_refinedby_reference(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr reference, bool parametric) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  auto has_contract = [&](TeldComponent_ptr c, node_ptr name) {
+    return TeldComponent_get_contract(c, name) != nullptr ||
+           (parametric && TeldComponent_get_param_contract(c, tsc_normal(env, name)) != nullptr);
+  };
   node_ptr context = Nil;
   node_ptr name = reference;
   if (reference != Nil && node_get_type(reference) == DOT) {
@@ -1078,7 +1087,7 @@ void TeldSyntacticCheck_check_refinedby_decl(TeldSpec_ptr spec, TeldComponent_pt
     name = cdr(reference);
   }
   if (context == Nil) {
-    if (TeldComponent_get_contract(comp, name) == nullptr) {
+    if (!has_contract(comp, name)) {
       tsc_error(env, "Error: reference to non existing contract \"%N\" in component %N.\n", reference,
                 TeldComponent_get_name(comp));
     }
@@ -1086,6 +1095,11 @@ void TeldSyntacticCheck_check_refinedby_decl(TeldSpec_ptr spec, TeldComponent_pt
   }
   node_ptr plain = TeldNode_remove_nil_context_from_expr(env, context);
   const bool two_levels = plain != Nil && node_get_type(plain) == DOT && car(plain) != Nil;
+  if (parametric && !two_levels) {
+    node_ptr base = plain;
+    while (base != Nil && node_get_type(base) == ARRAY) base = car(base);
+    if (TeldComponent_is_param_subcomponent(comp, base)) return;
+  }
   TeldComponent_ptr target = two_levels ? TeldSpec_get_subsubcomponent_by_symbol(spec, comp, plain)
                                         : TeldSpec_get_subcomponent(spec, comp, plain);
   if (target == nullptr) {
@@ -1094,10 +1108,16 @@ void TeldSyntacticCheck_check_refinedby_decl(TeldSpec_ptr spec, TeldComponent_pt
                          : "Error: subcomponent \"%N\" has not been defined in component %N.\n",
               plain, TeldComponent_get_name(comp));
   }
-  if (TeldComponent_get_contract(target, name) == nullptr) {
+  if (!has_contract(target, name)) {
     tsc_error(env, "Error: reference to non existing contract \"%N\" in component %N.\n", name,
               TeldComponent_get_name(target));
   }
+}
+
+}  // namespace
+
+void TeldSyntacticCheck_check_refinedby_decl(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr reference) {
+  tsc_check_refinedby_reference(spec, comp, reference, false);
 }
 
 void TeldSyntacticCheck_check_noncontinuous_annotation(TeldSpec_ptr spec, node_ptr decl) {
@@ -1526,6 +1546,31 @@ void TeldSyntacticCheck_check_param_declarations(TeldSpec_ptr spec) {
       }
       tsc_check_param_expr(spec, comp, ParamTeldContract_get_assumption(pc), true, indexes);
       tsc_check_param_expr(spec, comp, ParamTeldContract_get_guarantee(pc), true, indexes);
+    }
+    auto check_refining = [&](Set_t refining) {
+      std::vector<node_ptr> refs;
+      for (Set_Iterator_t it = Set_GetFirstIter(refining); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+        refs.push_back(static_cast<node_ptr>(Set_GetMember(refining, it)));
+      }
+      for (node_ptr r : refs) {
+        if (tsc_is_symbol(r)) tsc_check_refinedby_reference(spec, comp, r, true);
+      }
+    };
+    for (const auto& [refined, refining] : tsc_entries(TeldComponent_get_refine_assoc(comp))) {
+      if (TeldComponent_get_contract(comp, refined) == nullptr) {
+        tsc_error(env, "Error at line %d:\ncontract '%N' has not been defined in component '%N'\n",
+                  node_get_lineno(refined), refined, TeldComponent_get_name(comp));
+      }
+      check_refining(reinterpret_cast<Set_t>(refining));
+    }
+    for (const auto& [header, refining] : tsc_entries(TeldComponent_get_param_refine_assoc(comp))) {
+      node_ptr name = node_get_type(header) == CONS ? car(header) : header;
+      if (TeldComponent_get_param_contract(comp, tsc_normal(env, name)) == nullptr &&
+          TeldComponent_get_contract(comp, name) == nullptr) {
+        tsc_error(env, "Error at line %d:\ncontract '%N' has not been defined in component '%N'\n",
+                  node_get_lineno(name), name, TeldComponent_get_name(comp));
+      }
+      check_refining(reinterpret_cast<Set_t>(refining));
     }
   }
 }
