@@ -80,12 +80,18 @@ TEST_F(LaItp, ModeZeroSummaries)
     proof::Proof* pr = p.solve();
     ASSERT_NE(pr, nullptr);
     Interpolator i0(&p.m, &p.s, &p.im, Interpolator::SINGLE_SUMMARY, true);
+    // The summary keeps its shape whatever the caller's simplifier switch,
+    // which comes back as it was.
+    p.m.set_simplify_enabled(true);
+    const Term_* r = i0.get_interpolant(&c, pr);
+    EXPECT_TRUE(p.m.simplify_enabled());
+    p.m.set_simplify_enabled(false);
     const Term_* minus_x = nullptr;
     {
         TermManager::SimplifySwitch off(p.m, false);
         minus_x = p.m.make_times(p.num(-1), x);
     }
-    EXPECT_EQ(i0.get_interpolant(&c, pr), p.m.make_leq(zero, minus_x));
+    EXPECT_EQ(r, p.m.make_leq(zero, minus_x));
     proof::release(pr);
 }
 
@@ -353,6 +359,39 @@ TEST_F(LaSplit, SplitErrorsAndPlainProofs)
     expect_error(none, "split equality without a hypothesis in both conflicts");
     proof::release(none);
     EXPECT_EQ(map.size(), 0u);
+    proof::release(pr);
+}
+
+// A root disequality over an A-local atom that the classifier does not know
+// joins its A atoms; the result is a new LaNeq over the same sub-proofs.
+TEST(LaSplitPlain, UnknownRootAtomJoinsItsSide)
+{
+    Problem p;
+    const Term_* x = p.var("x");
+    const Term_* z = p.var("z");
+    const Term_* eq = p.m.make_equal(x, z);
+    itp::TheoryAtomClassifier c(&p.m);
+    for (const Term_* a : {p.m.make_leq(x, z), p.m.make_leq(z, x)}) {
+        p.tell(a, false);
+        c.add_A_atom(a);
+    }
+    p.tell(eq, true);
+    proof::Proof* pr = p.solve();
+    auto* neq = dynamic_cast<LaNeq*>(pr);
+    ASSERT_NE(neq, nullptr);
+    EXPECT_EQ(c.classify_atom(eq), itp::UNKNOWN);
+    itp::EqItpMap map(&p.m);
+    Interpolator i(&p.m, &p.s, &p.im, Interpolator::SINGLE_SUMMARY, true);
+    auto r = i.split_mixed_proof(&c, neq, map);
+    EXPECT_EQ(c.classify_atom(eq), itp::A_LOCAL);
+    auto* rn = dynamic_cast<LaNeq*>(r.first);
+    ASSERT_NE(rn, nullptr);
+    EXPECT_NE(rn, neq);
+    EXPECT_EQ(rn->constraint, neq->constraint);
+    EXPECT_EQ(rn->upper_conflict, neq->upper_conflict);
+    EXPECT_EQ(rn->lower_conflict, neq->lower_conflict);
+    EXPECT_EQ(r.second, nullptr);
+    proof::release(r.first);
     proof::release(pr);
 }
 
