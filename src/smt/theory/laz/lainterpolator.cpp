@@ -155,7 +155,7 @@ const Term_* Interpolator::do_get_interpolant(proof::Proof* root)
             handle_fakehyp(f, bterms);
         } else {
             // Integer proof nodes and lemmas are not interpolated here.
-            throw Exception(std::string("Unrecognized proof rule: ").append(typeid(proof::Proof*).name()), false);
+            throw Exception(std::string("Unrecognized proof rule: ").append(typeid(proof::Proof*).name()));
         }
     }
     const Term_* res;

@@ -26,7 +26,7 @@ class Interpolator {
 public:
     class error : public Exception {
     public:
-        explicit error(const std::string& msg) : Exception(msg, false) {}
+        explicit error(const std::string& msg) : Exception(msg) {}
     };
 
     enum Mode { SINGLE_SUMMARY = 0, MULTIPLE_SUMMARIES = 1, SINGLE_NEGATED_SUMMARY_FROM_B = 2 };
