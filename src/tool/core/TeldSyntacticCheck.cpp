@@ -61,9 +61,9 @@ void tsc_note(MarvoEnv_ptr env, const char* fmt, ...) {
 template <typename... Args>
 [[noreturn]] void tsc_error(MarvoEnv_ptr env, const char* fmt, Args... args) {
   Teld_warning_or_error_message(env, false, fmt, args...);
-  // Teld_warning_or_error_message never returns for an error.
+  // Teld_warning_or_error_message ends the operation for an error; the
+  // exit here only tells the compiler so.
   ErrorMgr_marvo_exit(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
-  throw 0;
 }
 
 template <typename... Args>
