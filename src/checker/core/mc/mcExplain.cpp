@@ -183,6 +183,15 @@ node_ptr explain_identifier(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_
     ErrorMgr_rpterr(mc::errmgr_of(env), "%s", text.c_str());
   }
   node_ptr name = ResolveSymbol_get_resolved_name(rs);
+  if (ResolveSymbol_is_undefined(rs)) {
+    // An array element out of the table's symbols is an expression over
+    // the array: flattened, it is explained on its own.
+    if (node_get_type(n) == ARRAY) {
+      node_ptr flat = Compile_FlattenSexp(st, n, context);
+      return flat == n ? Nil : explain_recur(fsm, enc, path, flat, Nil);
+    }
+    ErrorMgr_error_undefined(mc::errmgr_of(env), name);
+  }
   if (ResolveSymbol_is_parameter(rs)) {
     return explain_recur(fsm, enc, path, SymbTable_get_flatten_actual_parameter(st, name), context);
   }

@@ -103,6 +103,23 @@ TEST_F(McWitnessTest, WordsAreReadMostSignificantBitFirst) {
   mc_free_path(dd, list);
 }
 
+// Names in a formula are followed through defines; an unknown one is
+// reported.
+TEST_F(McWitnessTest, DefinesAreFollowedAndUnknownNamesReported) {
+  ASSERT_TRUE(load("MODULE main\nVAR c : 0..3;\nASSIGN init(c) := 0; next(c) := c < 3 ? c + 1 : 3;\n"
+                   "DEFINE high := c = 3;\nCTLSPEC EF high\n"))
+      << problems;
+  node_ptr path = explained(ctl_props()[0], start());
+  ASSERT_NE(path, Nil);
+  EXPECT_EQ(length(path), 7) << "three steps to c = 3";
+  mc_free_path(dd, path);
+  node_ptr unknown = op(DOT, Nil, atom_named("nowhere"));
+  node_ptr first = start();
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { explain(fsm, enc, first, unknown, Nil); }));
+  EXPECT_TRUE(has(err_text(), "nowhere")) << "the undefined name is named";
+  mc_free_path(dd, first);
+}
+
 TEST_F(McWitnessTest, AnEmptyListMakesNoTrace) {
   ASSERT_TRUE(load("MODULE main\nVAR b : boolean;\n")) << problems;
   EXPECT_EQ(Mc_create_trace_from_bdd_state_input_list(enc, symbols, "w", TRACE_TYPE_CNTEXAMPLE, Nil), nullptr);
