@@ -1547,12 +1547,65 @@ void TeldSyntacticCheck_check_param_declarations(TeldSpec_ptr spec) {
       tsc_check_param_expr(spec, comp, ParamTeldContract_get_assumption(pc), true, indexes);
       tsc_check_param_expr(spec, comp, ParamTeldContract_get_guarantee(pc), true, indexes);
     }
-    auto check_refining = [&](Set_t refining) {
+    // A refinedby element's bounds: one iteration bound (lower . upper
+    // relations), or a for-clause holding a list of them.
+    auto element_bounds = [](node_ptr bounds) {
+      std::vector<node_ptr> out;
+      if (bounds == Nil || node_get_type(bounds) != CONS || car(bounds) == Nil) return out;
+      const int first = node_get_type(car(bounds));
+      if (first == LT || first == LE) {
+        out.push_back(bounds);
+      } else {
+        for (node_ptr l = car(bounds); l != Nil && node_get_type(l) == CONS; l = cdr(l)) out.push_back(car(l));
+      }
+      return out;
+    };
+    auto check_bound_node = [&](node_ptr b) {
+      IterationBound_ptr bound = IterationBound_create(env, b);
+      node_ptr index = tsc_normal(env, IterationBound_get_index_var(bound));
+      try {
+        std::vector<node_ptr> none;
+        tsc_check_iteration_bound(spec, comp, bound, none);
+      } catch (...) {
+        IterationBound_destroy(bound);
+        throw;
+      }
+      IterationBound_destroy(bound);
+      return index;
+    };
+    auto check_refining = [&](Set_t refining, node_ptr header_index) {
       std::vector<node_ptr> refs;
       for (Set_Iterator_t it = Set_GetFirstIter(refining); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
         refs.push_back(static_cast<node_ptr>(Set_GetMember(refining, it)));
       }
       for (node_ptr r : refs) {
+        if (r != Nil && node_get_type(r) == TELD_REFINEDBY_BODY) {
+          std::vector<node_ptr> indexes;
+          if (header_index != Nil) indexes.push_back(tsc_normal(env, header_index));
+          node_ptr reference = car(r);
+          node_ptr guard = Nil;
+          if (reference != Nil && node_get_type(reference) == CONS) {
+            guard = cdr(reference);
+            reference = car(reference);
+          }
+          for (node_ptr b : element_bounds(cdr(r))) {
+            IterationBound_ptr bound = IterationBound_create(env, b);
+            node_ptr index = tsc_normal(env, IterationBound_get_index_var(bound));
+            IterationBound_destroy(bound);
+            for (node_ptr i : indexes) {
+              if (i == index) {
+                tsc_error(env,
+                          "Error: index variable `%N` has been redefined inside refined-by element `%N` inside the "
+                          "component `%N`\n",
+                          index, r, TeldComponent_get_name(comp));
+              }
+            }
+            indexes.push_back(index);
+          }
+          tsc_check_param_expr(spec, comp, guard, false, indexes);
+          for (node_ptr b : element_bounds(cdr(r))) check_bound_node(b);
+          r = reference;
+        }
         if (tsc_is_symbol(r)) tsc_check_refinedby_reference(spec, comp, r, true);
       }
     };
@@ -1561,7 +1614,7 @@ void TeldSyntacticCheck_check_param_declarations(TeldSpec_ptr spec) {
         tsc_error(env, "Error at line %d:\ncontract '%N' has not been defined in component '%N'\n",
                   node_get_lineno(refined), refined, TeldComponent_get_name(comp));
       }
-      check_refining(reinterpret_cast<Set_t>(refining));
+      check_refining(reinterpret_cast<Set_t>(refining), Nil);
     }
     for (const auto& [header, refining] : tsc_entries(TeldComponent_get_param_refine_assoc(comp))) {
       node_ptr name = node_get_type(header) == CONS ? car(header) : header;
@@ -1570,7 +1623,14 @@ void TeldSyntacticCheck_check_param_declarations(TeldSpec_ptr spec) {
         tsc_error(env, "Error at line %d:\ncontract '%N' has not been defined in component '%N'\n",
                   node_get_lineno(name), name, TeldComponent_get_name(comp));
       }
-      check_refining(reinterpret_cast<Set_t>(refining));
+      // The header: (name . ((index . guard) . bound)); its bound is the
+      // parametric contract's, checked with it.
+      node_ptr header_index = Nil;
+      if (node_get_type(header) == CONS && cdr(header) != Nil && node_get_type(cdr(header)) == CONS) {
+        node_ptr index_guard = car(cdr(header));
+        if (index_guard != Nil && node_get_type(index_guard) == CONS) header_index = car(index_guard);
+      }
+      check_refining(reinterpret_cast<Set_t>(refining), header_index);
     }
   }
 }
