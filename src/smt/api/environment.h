@@ -49,6 +49,14 @@ namespace dpll {
 class ExternalDpllInterface;
 }
 
+// The callback of a diversification: called once per model with the
+// model store's first and end iterators; false stops the enumeration.
+class ModelFoundHook {
+public:
+    virtual ~ModelFoundHook() = default;
+    virtual bool operator()(ModelStore::ModelIterator begin, ModelStore::ModelIterator end) const;
+};
+
 class Environment {
 public:
     class error : public Exception {
@@ -157,6 +165,10 @@ public:
     void set_termination_test(const TerminationTest* test);
     void set_external_solver(dpll::ExternalDpllInterface* ext);
     int assumption_restore_substituted(const Term_* term);
+
+    // Model enumeration (environmentallsat.cpp).
+    virtual int allsat(const AllSatModelFoundHook* hook, const std::vector<const Term_*>& important);
+    int diversify(const ModelFoundHook* hook, const std::vector<const Term_*>& diversifiers);
 
     // Declarations.
     const Symbol* declare_function(const std::string& name, const Type* type);

@@ -33,6 +33,8 @@ ZOLT_DECLARE_HANDLE(zolt_env);
 ZOLT_DECLARE_HANDLE(zolt_term);
 ZOLT_DECLARE_HANDLE(zolt_decl);
 ZOLT_DECLARE_HANDLE(zolt_type);
+ZOLT_DECLARE_HANDLE(zolt_model);
+ZOLT_DECLARE_HANDLE(zolt_model_iterator);
 
 #undef ZOLT_DECLARE_HANDLE
 
@@ -41,12 +43,16 @@ static const zolt_env zolt_error_env = { NULL };
 static const zolt_term zolt_error_term = { NULL };
 static const zolt_decl zolt_error_decl = { NULL };
 static const zolt_type zolt_error_type = { NULL };
+static const zolt_model zolt_error_model = { NULL };
+static const zolt_model_iterator zolt_error_model_iterator = { NULL };
 
 #define ZOLT_ERROR_CONFIG(x) ((x).impl == NULL)
 #define ZOLT_ERROR_ENV(x) ((x).impl == NULL)
 #define ZOLT_ERROR_TERM(x) ((x).impl == NULL)
 #define ZOLT_ERROR_DECL(x) ((x).impl == NULL)
 #define ZOLT_ERROR_TYPE(x) ((x).impl == NULL)
+#define ZOLT_ERROR_MODEL(x) ((x).impl == NULL)
+#define ZOLT_ERROR_MODEL_ITERATOR(x) ((x).impl == NULL)
 
 typedef enum { ZOLT_UNKNOWN = -1, ZOLT_UNSAT = 0, ZOLT_SAT = 1 } zolt_result;
 
@@ -143,6 +149,10 @@ typedef enum { ZOLT_VISIT_PROCESS = 0, ZOLT_VISIT_SKIP = 1, ZOLT_VISIT_ABORT = 2
    which then fails with "user-requested termination". */
 typedef int (*zolt_termination_test)(void* user_data);
 
+/* Called once per model of zolt_solve_diversify; 0 stops. */
+typedef int (*zolt_model_callback)(zolt_model_iterator it, void* user_data);
+/* Called once per model of zolt_all_sat with its important literals; 0 stops. */
+typedef int (*zolt_all_sat_model_callback)(zolt_term* model, int size, void* user_data);
 typedef zolt_visit_status (*zolt_visit_term_fn)(zolt_env e, zolt_term t, int preorder, void* user_data);
 
 /* ---- buffers, versions, errors ---- */
@@ -169,6 +179,42 @@ void zolt_destroy_env(zolt_env e);
 int zolt_set_termination_test(zolt_env e, zolt_termination_test func, void* user_data);
 
 /* ---- formulas and statistics of an instance ---- */
+
+/* Assertions, backtracking and checks. */
+int zolt_assert_formula(zolt_env e, zolt_term formula);
+int zolt_push_backtrack_point(zolt_env e);
+int zolt_pop_backtrack_point(zolt_env e);
+size_t zolt_num_backtrack_points(zolt_env e);
+int zolt_reset_env(zolt_env e);
+int zolt_add_preferred_for_branching(zolt_env e, zolt_term tvar, int phase);
+int zolt_clear_preferred_for_branching(zolt_env e);
+zolt_result zolt_solve(zolt_env e);
+zolt_result zolt_solve_with_assumptions(zolt_env e, const zolt_term* assumptions, size_t num_assumptions);
+int zolt_solve_diversify(zolt_env e, const zolt_term* diversifiers, size_t num, zolt_model_callback func,
+                         void* user_data);
+int zolt_all_sat(zolt_env e, const zolt_term* important, size_t num, zolt_all_sat_model_callback func,
+                 void* user_data);
+
+/* Results of the last check. */
+zolt_term* zolt_get_theory_lemmas(zolt_env e, size_t* out_num);
+zolt_term zolt_get_model_value(zolt_env e, zolt_term term);
+zolt_model_iterator zolt_create_model_iterator(zolt_env e);
+zolt_model zolt_get_model(zolt_env e);
+zolt_term* zolt_get_unsat_core(zolt_env e, size_t* out_num);
+zolt_term* zolt_get_unsat_assumptions(zolt_env e, size_t* out_num);
+int zolt_create_itp_group(zolt_env e);
+int zolt_set_itp_group(zolt_env e, int group);
+zolt_term zolt_get_interpolant(zolt_env e, const int* groups_of_a, size_t n);
+
+/* Models owned by the caller. A model handle outlives the check it came
+   from; once its env was reset, collected or destroyed it evaluates
+   nothing (every evaluation fails) and only zolt_destroy_model is left. */
+zolt_term zolt_model_eval(zolt_model m, zolt_term t);
+zolt_model_iterator zolt_model_create_iterator(zolt_model m);
+void zolt_destroy_model(zolt_model m);
+int zolt_model_iterator_has_next(zolt_model_iterator i);
+int zolt_model_iterator_next(zolt_model_iterator i, zolt_term* out_term, zolt_term* out_value);
+void zolt_destroy_model_iterator(zolt_model_iterator i);
 
 zolt_term* zolt_get_asserted_formulas(zolt_env e, size_t* out_num);
 char* zolt_get_search_stats(zolt_env e);

@@ -74,6 +74,7 @@ int zolt_gc_env(zolt_env e, const zolt_term* tokeep, size_t num_terms)
         for (size_t i = 0; i < num_terms; ++i) {
             keep.insert(T(tokeep[i]));
         }
+        rec(e)->detach_models();
         rec(e)->instance->gc(keep);
         return 0;
     });

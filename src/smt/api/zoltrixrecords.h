@@ -47,6 +47,23 @@ public:
     void* user_data = nullptr;
 };
 
+struct EnvRecord;
+
+// A model handle: one reference to a model store, and the env whose
+// components the store reads while it evaluates. The env cuts the link
+// (and lets go of the reference) when it resets, collects or dies.
+struct ModelRecord {
+    ModelStore* store = nullptr;
+    EnvRecord* owner = nullptr;
+};
+
+// The pair at the current position is read through the store on creation
+// and on every step, so a value that cannot be computed shows at once.
+struct ModelIteratorRecord {
+    ModelStore::ModelIterator cur;
+    ModelStore::ModelIterator end;
+};
+
 struct EnvRecord {
     std::unique_ptr<Environment> instance;
     std::string last_error;
@@ -54,6 +71,18 @@ struct EnvRecord {
     // Two bits per term identifier, lent to one walk at a time.
     std::vector<bool> marks;
     bool marks_free = true;
+    // Model handles given out and not yet destroyed.
+    std::vector<ModelRecord*> models;
+    void detach_models()
+    {
+        for (ModelRecord* m : models) {
+            m->store->unref();
+            m->store = nullptr;
+            m->owner = nullptr;
+        }
+        models.clear();
+    }
+    ~EnvRecord() { detach_models(); }
 };
 
 inline EnvRecord* rec(zolt_env e) { return static_cast<EnvRecord*>(e.impl); }
