@@ -122,6 +122,16 @@ void hreltl_commit_layer(MarvoEnv_ptr env, SymbLayer_ptr layer);
 void hreltl_commit_layer_named(MarvoEnv_ptr env, const char* name);
 void hreltl_remove_layer(MarvoEnv_ptr env, SymbLayer_ptr layer);
 
+// ---- Text ------------------------------------------------------------------------
+// Parses an HRELTL problem text from line 1 (input file "<command-line>"
+// meanwhile); 0 on success, with the section list (last section first) in
+// Hreltl_parser_get_parsed(), 1 on a failed read, which leaves no result.
+int Hreltl_parser_read_from_string(MarvoEnv_ptr env, const char* text);
+node_ptr Hreltl_parser_get_parsed();
+// Reads one HRELTL formula and adds it to the property database; its
+// index, or -1 after "Parsing error: expected an "HRELTLSPEC" expression."
+int Hreltl_parse_prop_str_opt(MarvoEnv_ptr env, const char* text);
+
 // ---- Package ---------------------------------------------------------------------
 void Hreltl_Init(MarvoEnv_ptr env);
 void Hreltl_Quit(MarvoEnv_ptr env);
