@@ -89,7 +89,8 @@ bool opt_check_bmc_inc_invar_alg(OptsHandler_ptr, const char* value, void* arg) 
   if (same(value, kZigzag) || same(value, kFalsification) || same(value, kDual)) return true;
   std::FILE* err = err_stream(arg);
   std::fprintf(err, "The available INVAR solving (incremental) algorithms are:\n");
-  std::fprintf(err, "%s %s\n", kDual, kZigzag);
+  // All three accepted names: "falsification" is as valid as the other two.
+  std::fprintf(err, "%s %s %s\n", kDual, kZigzag, kFalsification);
   return false;
 }
 
