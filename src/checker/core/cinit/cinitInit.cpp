@@ -4,6 +4,7 @@
 
 #include "bdd/util.h"
 #include "checker/core/bmc/bmc.h"
+#include "checker/core/bmc/bmcPkg.h"
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/cinit/cinitInt.h"
 #include "checker/core/compile/compile.h"
@@ -32,7 +33,6 @@ std::FILE* marvo_historyFile = nullptr;
 // and quit includes its header above and deletes its entries here: while
 // both exist the calls below are ambiguous and the build stops.
 namespace cinit_pending {
-void Bmc_Quit(MarvoEnv_ptr) {}
 void Simulate_Pkg_init(MarvoEnv_ptr) {}
 void Simulate_Pkg_quit(MarvoEnv_ptr) {}
 }  // namespace cinit_pending

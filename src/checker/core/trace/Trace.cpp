@@ -118,9 +118,13 @@ bool trace_arrays_equal(const node_ptr* a, const node_ptr* b, int n) {
   return std::memcmp(a, b, sizeof(node_ptr) * static_cast<std::size_t>(n)) == 0;
 }
 
+}  // namespace
+
 bool trace_step_test_loopback(Trace_ptr self, TraceIter step) {
   return trace_arrays_equal(step->state_values, self->last_frame->state_values, self->n_sect[SECT_STATE_VARS]);
 }
+
+namespace {
 
 NodeList_ptr trace_language_vars(Trace_ptr self, unsigned int mask) {
   NodeList_ptr out = NodeList_create();

@@ -101,4 +101,7 @@ const char* trace_symbol_get_layer(Trace_ptr self, node_ptr symbol);
 // The array of the section at the step (null when it does not exist yet).
 node_ptr* trace_step_section_array(Trace_ptr self, TraceIter step, int section);
 
+// Whether the step's state variables equal those of the trace's last step.
+bool trace_step_test_loopback(Trace_ptr self, TraceIter step);
+
 #endif

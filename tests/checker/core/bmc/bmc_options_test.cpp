@@ -144,7 +144,7 @@ TEST_F(BmcOptionsTest, AlgorithmNames) {
   // Accepted although the message below lists only two of the three.
   EXPECT_TRUE(set("bmc_inc_invar_alg", "falsification"));
   EXPECT_FALSE(set("bmc_inc_invar_alg", "none"));
-  EXPECT_EQ(err(), "The available INVAR solving (incremental) algorithms are:\ndual zigzag\n");
+  EXPECT_EQ(err(), "The available INVAR solving (incremental) algorithms are:\ndual zigzag falsification\n");
   EXPECT_STREQ(get_bmc_inc_invar_alg(opts), "falsification");
 }
 

@@ -14,22 +14,34 @@
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/prob/prop/PropDb.h"
 #include "checker/core/shell/trace/traceCmd.h"
-#include "checker/core/trace/exec/BaseTraceExecutor.h"
+#include "checker/core/trace/exec/BaseTraceExecutor_private.h"
 #include "checker/core/trace/trace_fixture.h"
 #include "checker/core/utils/object_private.h"
 
 namespace {
 
-// An executor the manager can keep and destroy; it executes nothing.
-struct FakeExecutor {
-  Object_TAG parent;
-};
-void fake_executor_finalize(Object_ptr self, void*) { delete reinterpret_cast<FakeExecutor*>(self); }
-BaseTraceExecutor_ptr fake_executor() {
-  FakeExecutor* e = new FakeExecutor();
-  object_init(OBJECT(e));
-  e->parent.finalize = fake_executor_finalize;
-  return BASE_TRACE_EXECUTOR(e);
+// Executors the manager can keep and destroy; each fails whatever it gets.
+void fake_complete_finalize(Object_ptr self, void*) {
+  complete_trace_executor_deinit(COMPLETE_TRACE_EXECUTOR(self));
+  delete reinterpret_cast<CompleteTraceExecutor_TAG*>(self);
+}
+void fake_partial_finalize(Object_ptr self, void*) {
+  partial_trace_executor_deinit(PARTIAL_TRACE_EXECUTOR(self));
+  delete reinterpret_cast<PartialTraceExecutor_TAG*>(self);
+}
+CompleteTraceExecutor_ptr fake_complete_executor(MarvoEnv_ptr env) {
+  auto e = new CompleteTraceExecutor_TAG();
+  complete_trace_executor_init(e, env);
+  OBJECT(e)->finalize = fake_complete_finalize;
+  e->execute = [](CompleteTraceExecutor_ptr, Trace_ptr, int*) { return false; };
+  return e;
+}
+PartialTraceExecutor_ptr fake_partial_executor(MarvoEnv_ptr env) {
+  auto e = new PartialTraceExecutor_TAG();
+  partial_trace_executor_init(e, env);
+  OBJECT(e)->finalize = fake_partial_finalize;
+  e->execute = [](PartialTraceExecutor_ptr, Trace_ptr, NodeList_ptr, int*) -> Trace_ptr { return nullptr; };
+  return e;
 }
 
 class TraceCmdTest : public TraceEnvTest {
@@ -166,8 +178,8 @@ TEST_F(TraceCmdTest, ExecuteTracesNeedsAnExecutorAndAValidTraceNumber) {
   // Usage lists the executors of its kind.
   EXPECT_EQ(UsageExecuteTraces(env), 1);
   EXPECT_NE(err_text().find("\t\t(no complete trace executors registered yet.)\n"), std::string::npos);
-  TraceMgr_register_complete_trace_executor(mgr, "fake", "a fake executor", COMPLETE_TRACE_EXECUTOR(fake_executor()));
-  TraceMgr_register_partial_trace_executor(mgr, "fake_r", "restarting", PARTIAL_TRACE_EXECUTOR(fake_executor()));
+  TraceMgr_register_complete_trace_executor(mgr, "fake", "a fake executor", fake_complete_executor(env));
+  TraceMgr_register_partial_trace_executor(mgr, "fake_r", "restarting", fake_partial_executor(env));
   EXPECT_EQ(UsageExecuteTraces(env), 1);
   EXPECT_NE(err_text().find("\t\t(must be one of the following registered executors)\n\t\tfake - a fake executor\n\n"),
             std::string::npos);
@@ -187,9 +199,8 @@ TEST_F(TraceCmdTest, ExecuteTracesNeedsAnExecutorAndAValidTraceNumber) {
   EXPECT_EQ(usage_head(err_text()), "Warning: Option -r is deprecated\n");
   EXPECT_EQ(run(CommandExecutePartialTraces, {"execute_partial_traces", "-e", "fake", "-r", "1"}), 1);
   EXPECT_EQ(usage_head(err_text()), "Error: \"fake\" is not a valid executor\n");
-  // Re-execution itself waits for the executors.
+  // The executor's failure is the command's.
   EXPECT_EQ(run(CommandExecuteTraces, {"execute_traces", "-e", "fake", "1"}), 1);
-  EXPECT_EQ(err_text(), "Trace re-execution is not available: no trace executors are built.\n");
 }
 
 TEST_F(TraceCmdTest, PropertyIndicesMustNameAProperty) {
