@@ -35,6 +35,7 @@ ZOLT_DECLARE_HANDLE(zolt_decl);
 ZOLT_DECLARE_HANDLE(zolt_type);
 ZOLT_DECLARE_HANDLE(zolt_model);
 ZOLT_DECLARE_HANDLE(zolt_model_iterator);
+ZOLT_DECLARE_HANDLE(zolt_dpll_callback);
 
 #undef ZOLT_DECLARE_HANDLE
 
@@ -153,6 +154,31 @@ typedef int (*zolt_termination_test)(void* user_data);
 typedef int (*zolt_model_callback)(zolt_model_iterator it, void* user_data);
 /* Called once per model of zolt_all_sat with its important literals; 0 stops. */
 typedef int (*zolt_all_sat_model_callback)(zolt_term* model, int size, void* user_data);
+/* An outside extractor of Boolean unsat cores: the clauses as one
+   zero-separated DIMACS array, and an array of one label per clause that it
+   overwrites with the labels of a core, storing their number through the
+   count; 0 for success. */
+typedef int (*zolt_unsat_core_extractor)(int* clauses, int* out_labels, size_t* out_count, void* user_data);
+
+/* An outside SAT engine replacing the solver's own search. Every function
+   gets the record first; literals are DIMACS integers and arrays end with
+   0. solve answers 1 (satisfiable), 0 (unsatisfiable, with the conflicting
+   assumptions in *out_conflict) or -1 (undecided); the others answer 0 for
+   success, model_value 1 true, 0 false, else unassigned. */
+typedef struct zolt_ext_dpll_interface zolt_ext_dpll_interface;
+struct zolt_ext_dpll_interface {
+    int (*new_var)(zolt_ext_dpll_interface* self, int polarity, int decision);
+    int (*set_decision_var)(zolt_ext_dpll_interface* self, int var, int yes);
+    int (*set_frozen)(zolt_ext_dpll_interface* self, int var, int yes);
+    int (*add_clause)(zolt_ext_dpll_interface* self, int* clause, int tell_ghost_filter, int in_callback);
+    int (*solve)(zolt_ext_dpll_interface* self, int* assumptions, int** out_conflict);
+    int (*model_value)(zolt_ext_dpll_interface* self, int var);
+    int (*enqueue_assignment)(zolt_ext_dpll_interface* self, int lit);
+    int (*remove_clauses_containing)(zolt_ext_dpll_interface* self, int var);
+    int (*reset)(zolt_ext_dpll_interface* self);
+    int (*set_callback)(zolt_ext_dpll_interface* self, zolt_dpll_callback cb);
+};
+
 typedef zolt_visit_status (*zolt_visit_term_fn)(zolt_env e, zolt_term t, int preorder, void* user_data);
 
 /* ---- buffers, versions, errors ---- */
@@ -195,7 +221,19 @@ int zolt_solve_diversify(zolt_env e, const zolt_term* diversifiers, size_t num, 
 int zolt_all_sat(zolt_env e, const zolt_term* important, size_t num, zolt_all_sat_model_callback func,
                  void* user_data);
 
+/* The outside SAT engine and the events it reports back (0, or -1 when
+   the solver failed). The status of the last two: 0 conflict (the clause in
+   *out), 1 new clauses or implied literals were sent, -1 accepted. */
+int zolt_set_external_dpll_engine(zolt_env e, zolt_ext_dpll_interface* engine);
+int zolt_dpll_callback_notify_assignment(zolt_dpll_callback cb, int lit);
+int zolt_dpll_callback_notify_new_level(zolt_dpll_callback cb);
+int zolt_dpll_callback_notify_backtrack(zolt_dpll_callback cb, unsigned int level);
+int zolt_dpll_callback_ask_theory_reason(zolt_dpll_callback cb, int lit, int** out_reason);
+int zolt_dpll_callback_no_conflict_after_bcp(zolt_dpll_callback cb, int* out_status, int** out);
+int zolt_dpll_callback_model_found(zolt_dpll_callback cb, int* out_status, int** out);
+
 /* Results of the last check. */
+zolt_term* zolt_get_unsat_core_ext(zolt_env e, size_t* out_num, zolt_unsat_core_extractor func, void* user_data);
 zolt_term* zolt_get_theory_lemmas(zolt_env e, size_t* out_num);
 zolt_term zolt_get_model_value(zolt_env e, zolt_term term);
 zolt_model_iterator zolt_create_model_iterator(zolt_env e);

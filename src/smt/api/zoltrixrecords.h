@@ -8,6 +8,7 @@
 #include "smt/api/configurationsetter.h"
 #include "smt/api/environment.h"
 #include "smt/api/zoltrix.h"
+#include "smt/dpll/dpllcallbackevent.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/termination.h"
 
@@ -49,6 +50,36 @@ public:
 
 struct EnvRecord;
 
+// The callback record an outside engine gets as its zolt_dpll_callback:
+// the solver's event sink and the buffer that arrays handed back live in.
+struct DpllCallbackRecord {
+    dpll::DpllCallbackEvents* sink = nullptr;
+    std::vector<int> buffer;
+};
+
+// An outside SAT engine given as a record of C functions, as the search
+// engine sees it.
+class CExternalDpllInterface : public dpll::ExternalDpllInterface {
+public:
+    bool add_clause(const std::vector<int>& clause, bool tell_ghost_filter, bool in_callback) override;
+    bool solve(const std::vector<int>& assumptions, std::vector<int>& conflict) override;
+    int model_value(int var) override;
+    void set_decision_var(int var, bool yes) override;
+    void set_frozen(int var, bool yes) override;
+    int new_var(bool polarity, bool decision) override;
+    void enqueue_assignment(int lit) override;
+    void remove_clauses_containing(int var) override;
+    void reset_interface() override;
+    void set_callback_sink(dpll::DpllCallbackEvents* events) override;
+
+    DpllCallbackRecord callback;
+    zolt_dpll_callback handle{&callback};
+    zolt_ext_dpll_interface* engine = nullptr;
+
+private:
+    std::vector<int> scratch_;
+};
+
 // A model handle: one reference to a model store, and the env whose
 // components the store reads while it evaluates. The env cuts the link
 // (and lets go of the reference) when it resets, collects or dies.
@@ -68,6 +99,7 @@ struct EnvRecord {
     std::unique_ptr<Environment> instance;
     std::string last_error;
     CTerminationTest termination_test;
+    CExternalDpllInterface external;
     // Two bits per term identifier, lent to one walk at a time.
     std::vector<bool> marks;
     bool marks_free = true;
@@ -82,7 +114,13 @@ struct EnvRecord {
         }
         models.clear();
     }
-    ~EnvRecord() { detach_models(); }
+    // The instance goes first: its engine may still speak to the outside
+    // engine adapter and the termination test while it is torn down.
+    ~EnvRecord()
+    {
+        detach_models();
+        instance.reset();
+    }
 };
 
 inline EnvRecord* rec(zolt_env e) { return static_cast<EnvRecord*>(e.impl); }
