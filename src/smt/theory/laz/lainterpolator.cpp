@@ -5,6 +5,7 @@
 #include "smt/theory/laz/lainterpolator.h"
 
 #include "smt/terms/termmanager.h"
+#include "smt/theory/laz/lazsolver.h"
 
 #include <memory>
 #include <sstream>
@@ -57,9 +58,28 @@ int Interpolator::classify(const Term_* t)
     return s == itp::UNKNOWN ? classifier->classify(t, false) : s;
 }
 
-TheoryLit Interpolator::to_lit(int c) { return mapper->to_lit(c); }
+TheoryLit Interpolator::to_lit(int c)
+{
+    if (in_laz_bb) {
+        // The branch constraints of the inner search are known only here.
+        auto it = laz_bb_lits.find(c);
+        if (it != laz_bb_lits.end()) {
+            return it->second;
+        }
+    }
+    return mapper->to_lit(c);
+}
 
-LinearTerm Interpolator::linear_term(int c) { return mapper->linear_term(c); }
+LinearTerm Interpolator::linear_term(int c)
+{
+    if (in_laz_bb) {
+        auto it = laz_bb_lits.find(c);
+        if (it != laz_bb_lits.end()) {
+            return mapper->make_linear(it->second);
+        }
+    }
+    return mapper->linear_term(c);
+}
 
 Interpolator::CoeffList* Interpolator::find_in_cache(proof::Proof* p)
 {
@@ -92,6 +112,8 @@ void Interpolator::clear_cache()
         delete e.second;
     }
     eq_cache.clear();
+    laz_tight_vars.clear();
+    laz_side_equations.clear();
     while (!owned_equations.empty()) {
         delete owned_equations.back();
         owned_equations.pop_back();
@@ -124,7 +146,21 @@ const Term_* Interpolator::get_interpolant(itp::TheoryAtomClassifier* c, proof::
         flipped = std::make_unique<FlippedClassifier>(c);
         classifier = flipped.get();
     }
-    const Term_* res = do_get_interpolant(p);
+    const Term_* res;
+    try {
+        if (auto* bb = dynamic_cast<laz::LaZInternalBBProof*>(p)) {
+            in_laz_bb = true;
+            res = do_get_laz_bb_interpolant(bb);
+        } else {
+            in_laz_bb = false;
+            res = do_get_interpolant(p);
+        }
+    } catch (...) {
+        in_laz_bb = false;
+        laz_bb_lits.clear();
+        classifier = c;
+        throw;
+    }
     classifier = c;
     return mode == SINGLE_NEGATED_SUMMARY_FROM_B ? mgr->make_not(res) : res;
 }
@@ -134,6 +170,22 @@ const Term_* Interpolator::do_get_interpolant(proof::Proof* root)
     TermSet bterms;
     clear_cache();
     to_process.clear();
+    {
+        // Lemmas of the integer solver and equality splits are recognised
+        // at the root only.
+        const Term_* lemma = nullptr;
+        if (auto* sl = dynamic_cast<LaEqSplitLemma*>(root)) {
+            lemma = get_interpolant_from_split_lemma(sl);
+        } else if (auto* es = dynamic_cast<laz::LaZEqSubProof*>(root)) {
+            lemma = get_interpolant_from_laz_eqproof(es);
+        } else if (auto* bl = dynamic_cast<laz::LaZBBLemma*>(root)) {
+            lemma = get_interpolant_from_laz_bb_lemma(bl);
+        }
+        if (lemma) {
+            clear_cache();
+            return lemma;
+        }
+    }
     to_process.push_back(root);
     for (;;) {
         while (!to_process.empty() && find_in_cache(to_process.back())) {
@@ -153,6 +205,12 @@ const Term_* Interpolator::do_get_interpolant(proof::Proof* root)
             handle_neq(q, bterms);
         } else if (auto* f = dynamic_cast<LaFakeHyp*>(n)) {
             handle_fakehyp(f, bterms);
+        } else if (auto* tp = dynamic_cast<laz::LaZTighteningProof*>(n)) {
+            if (laz_use_floor) {
+                handle_tightproof_floor(tp, bterms);
+            } else {
+                handle_tightproof(tp, bterms);
+            }
         } else {
             // Integer proof nodes and lemmas are not interpolated here.
             throw Exception(std::string("Unrecognized proof rule: ").append(typeid(proof::Proof*).name()));
@@ -177,6 +235,14 @@ const Term_* Interpolator::do_get_interpolant(proof::Proof* root)
         } else {
             throw error("AB-mixed neq in a LaNeq rule");
         }
+    }
+    if (!laz_side_equations.empty()) {
+        // The B shares of tightenings over common variables stay premises.
+        const Term_* conj = mgr->get_true_term();
+        for (Equation* e : laz_side_equations) {
+            conj = mgr->make_and(conj, build_leq_term(e, true));
+        }
+        res = mgr->make_or(mgr->make_not(conj), res);
     }
     clear_cache();
     return res;
@@ -582,7 +648,7 @@ Equation* Interpolator::build_equation(CoeffList& l)
 
 const Term_* Interpolator::build_term_from_eq_list(const CoeffList& l)
 {
-    if (mode == MULTIPLE_SUMMARIES) {
+    if (mode == MULTIPLE_SUMMARIES && laz_tight_vars.empty()) {
         // The conjunction starts from its first conjunct, so that a list of
         // one summary gives that summary's atom itself.
         const Term_* res = nullptr;
@@ -600,7 +666,10 @@ const Term_* Interpolator::build_term_from_eq_list(const CoeffList& l)
         work.pop_back();
         work.emplace_back(nullptr, get_comb(m1, e1, m2, e2));
     }
-    return build_leq_term(work.back().second, true);
+    if (laz_tight_vars.empty()) {
+        return build_leq_term(work.back().second, true);
+    }
+    return tight_formula(*work.back().second);
 }
 
 } // namespace zolt::la

@@ -12,15 +12,24 @@
 #include "smt/theory/laz/laitpmapper.h"
 #include "smt/terms/utils/exception.h"
 #include "smt/terms/utils/hashtable.h"
+#include "smt/terms/utils/termination.h"
 
 #include <deque>
 #include <string>
 #include <utility>
 #include <vector>
 
+namespace zolt::laz {
+class LaZTighteningProof;
+class LaZBBLemma;
+class LaZEqSubProof;
+class LaZInternalBBProof;
+} // namespace zolt::laz
+
 namespace zolt::la {
 
 class Solver;
+class LaEqSplitLemma;
 
 class Interpolator {
 public:
@@ -43,6 +52,28 @@ public:
         Equation* b_sum = nullptr;
     };
 
+    // One tight variable's congruence of a summary: shared_sum related by
+    // rel_symbol (congruence modulo the gcd of the other coefficients, or
+    // equality) to v * scale + neg_const for the variable's value v.
+    struct LaZModEqPattern {
+        const Term_* shared_sum = nullptr;
+        const Symbol* rel_symbol = nullptr;
+        QNumber gcd_all;
+        QNumber neg_const;
+        QNumber scale;
+    };
+    // (sum term with coprime integer coefficients, its scale factor).
+    using LeqPattern = std::pair<const Term_*, QNumber>;
+    struct TightValue {
+        int var;
+        QNumber coeff;
+        QNumber value;
+    };
+    using TightAssignment = std::vector<TightValue>;
+
+    // More assignments of the tight variables than this fail the query.
+    static constexpr long max_tight_assignments = 1L << 16;
+
     Interpolator(TermManager* mgr, Solver* solver, ItpLinearTermMapper* mapper, Mode mode, bool use_floor);
     ~Interpolator();
     Interpolator(const Interpolator&) = delete;
@@ -53,6 +84,7 @@ public:
                                                               itp::EqItpMap& m);
 
     Mode get_mode() const { return mode; }
+    void set_termination_test(const TerminationTest* t) { termination_test = t; }
     LaHyp* get_zero_proof();
     const Equation* get_zero() const { return &zero_eq; }
     bool is_zero_constr(int c) const { return c == zero_constr; }
@@ -72,6 +104,19 @@ public:
     void clear_cache();
     void clear_split_cache();
 
+    // Integer proofs and lemmas.
+    LeqPattern build_laz_leq_pattern(Equation* e);
+    LaZModEqPattern build_laz_mod_eq_pattern(Equation* q);
+    bool get_laz_next_tvar_values(TightAssignment& a);
+    const Term_* build_laz_tight_subterm(const LeqPattern& leq, const std::vector<LaZModEqPattern>& pats,
+                                         const TightAssignment& a);
+    const Term_* build_laz_mod_eq_term(const Equation* e);
+    const Term_* get_interpolant_from_split_lemma(LaEqSplitLemma* l);
+    const Term_* get_interpolant_from_laz_bb_lemma(laz::LaZBBLemma* l);
+    const Term_* get_interpolant_from_laz_eqproof(laz::LaZEqSubProof* p);
+    const Term_* do_get_laz_bb_interpolant(laz::LaZInternalBBProof* p);
+    void map_laz_bb_tlit(int c, const LinearTerm& t);
+
 private:
     int classify(const Term_* t);
     TheoryLit to_lit(int c);
@@ -88,6 +133,12 @@ private:
     void handle_comb(LaComb* c, TermSet& bterms);
     void handle_comb_imp(LaCombImp* c, TermSet& bterms);
     void handle_neq(LaNeq* n, TermSet& bterms);
+    void handle_tightproof(laz::LaZTighteningProof* p, TermSet& bterms);
+    void handle_tightproof_floor(laz::LaZTighteningProof* p, TermSet& bterms);
+    int tight_sign(const LinearTerm& s, const QNumber& c) const;
+    void tighten(Equation* e, const QNumber& k);
+    int lemma_colour(const Term_* atom, const char* msg);
+    const Term_* tight_formula(const Equation& sum);
     void scale_list(const CoeffList& in, const QNumber* k, CoeffList& out);
     void combine_eq_coeff_lists(const CoeffList& l1, const CoeffList& l2, CoeffList& out, const TermSet& bterms);
 
@@ -123,6 +174,12 @@ private:
     std::deque<QNumber> owned_numbers;
     LaHyp* zero_proof = nullptr;
     int dump_count = 1;
+    const TerminationTest* termination_test = nullptr;
+    // Tight variable -> (bound r, the A share it stands for).
+    hsh::HashMap<int, std::pair<QNumber, Equation*>> laz_tight_vars;
+    std::vector<Equation*> laz_side_equations;
+    hsh::HashMap<int, TheoryLit> laz_bb_lits;
+    bool in_laz_bb = false;
 };
 
 } // namespace zolt::la

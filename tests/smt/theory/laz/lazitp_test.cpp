@@ -1,0 +1,364 @@
+// Interpolants of integer refutations: tightening steps with and without
+// floor terms, tight variables enumerated into congruences, equality split
+// and branch-and-bound lemmas, equality-substitution conflicts and internal
+// branch and bound; each summary checked by exact evaluation on a grid.
+
+#include "lainterpolator_problem.h"
+
+#include "smt/theory/laz/lazsolver.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace zolt::la {
+namespace {
+
+using itp_test::Problem;
+using Env = std::map<const Term_*, QNumber>;
+
+// Integer evaluation that also knows floor and modular congruences.
+QNumber lazitp_value(TermManager& m, const Term_* t, const Env& env)
+{
+    QNumber q;
+    if (m.is_number(t->get_symbol(), &q)) {
+        return q;
+    }
+    if (t->get_arity() == 0) {
+        return env.at(t);
+    }
+    if (m.get_tag(t->get_symbol()) == SymbolTag::FLOOR) {
+        return lazitp_value(m, t->get_child(0), env).floor();
+    }
+    QNumber a = lazitp_value(m, t->get_child(0), env);
+    const QNumber b = lazitp_value(m, t->get_child(1), env);
+    if (m.get_tag(t->get_symbol()) == SymbolTag::PLUS) {
+        a += b;
+    } else {
+        a *= b;
+    }
+    return a;
+}
+
+bool lazitp_holds(TermManager& m, const Term_* t, const Env& env)
+{
+    if (t == m.get_true_term()) {
+        return true;
+    }
+    if (t == m.get_false_term()) {
+        return false;
+    }
+    QNumber mod;
+    if (m.is_int_modular_congruence(t->get_symbol(), &mod)) {
+        const QNumber d = lazitp_value(m, t->get_child(0), env) - lazitp_value(m, t->get_child(1), env);
+        return (d / mod).is_integer();
+    }
+    switch (m.get_tag(t->get_symbol())) {
+    case SymbolTag::NOT:
+        return !lazitp_holds(m, t->get_child(0), env);
+    case SymbolTag::AND:
+        return lazitp_holds(m, t->get_child(0), env) && lazitp_holds(m, t->get_child(1), env);
+    case SymbolTag::OR:
+        return lazitp_holds(m, t->get_child(0), env) || lazitp_holds(m, t->get_child(1), env);
+    case SymbolTag::LEQ:
+        return lazitp_value(m, t->get_child(0), env) <= lazitp_value(m, t->get_child(1), env);
+    default:
+        return lazitp_value(m, t->get_child(0), env) == lazitp_value(m, t->get_child(1), env);
+    }
+}
+
+bool has_tag(TermManager& m, const Term_* t, SymbolTag::tag k)
+{
+    if (m.get_tag(t->get_symbol()) == k) {
+        return true;
+    }
+    for (const Term_* a : *t) {
+        if (has_tag(m, a, k)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class LazItp : public ::testing::Test {
+protected:
+    const Term_* ivar(const char* n) { return p.m.make_constant(p.m.make_symbol(n, p.m.get_int_type())); }
+    const Term_* leq(const Term_* a, const Term_* b) { return p.m.make_leq(a, b); }
+    // Every point of the grid over (u, v) agrees on i and want.
+    void same_on_grid(const Term_* i, const Term_* u, const Term_* v, const std::function<bool(long, long)>& want)
+    {
+        for (long a = -5; a <= 5; ++a) {
+            for (long b = -5; b <= 5; ++b) {
+                const Env env{{u, QNumber(a)}, {v, QNumber(b)}};
+                ASSERT_EQ(lazitp_holds(p.m, i, env), want(a, b)) << a << " " << b;
+            }
+        }
+    }
+    void expect_error(Interpolator& i, proof::Proof* pr, const std::string& msg)
+    {
+        try {
+            i.get_interpolant(&c, pr);
+            ADD_FAILURE() << "no error: " << msg;
+        } catch (const Interpolator::error& e) {
+            EXPECT_EQ(e.get_msg(), msg);
+        }
+    }
+    laz::LaZTighteningProof* tight(std::vector<int> src, std::vector<QNumber> co, long k, int tv = 5000)
+    {
+        auto* t = new laz::LaZTighteningProof();
+        t->sources = std::move(src);
+        t->source_coeffs = std::move(co);
+        t->divisor = QNumber(k);
+        t->tight_var = tv;
+        return t;
+    }
+    Problem p;
+    const Term_* x = ivar("x");
+    const Term_* y = ivar("y");
+    const Term_* w = ivar("w");
+    const Term_* z = ivar("z");
+    const Term_* zero = p.num(0);
+    itp::TheoryAtomClassifier c{&p.m};
+};
+
+TEST_F(LazItp, PlainTighteningOfAnAllASum)
+{
+    // 2x + 4y - 3 >= 0 divided by 2: x + 2y - 2 >= 0.
+    const Term_* a = leq(p.num(3), p.sum({{2, x}, {4, y}}));
+    const int ca = p.tell(a, false);
+    c.add_A_atom(a);
+    auto* pr = tight({ca}, {}, 2);
+    Interpolator i(&p.m, &p.s, &p.im, Interpolator::SINGLE_SUMMARY, false);
+    const Term_* r = i.get_interpolant(&c, pr);
+    same_on_grid(r, x, y, [](long u, long v) { return u + 2 * v - 2 >= 0; });
+    // An all-B step contributes nothing.
+    itp::TheoryAtomClassifier cb(&p.m);
+    cb.add_B_atom(a);
+    EXPECT_EQ(i.get_interpolant(&cb, pr), p.m.get_true_term());
+    proof::release(pr);
+}
+
+TEST_F(LazItp, PlainTighteningOfAMixedSumMakesATightVariable)
+{
+    // A: 2x - 2w >= 1 (x A-local), B: w - y = 0 added twice. The A share
+    // needs the tight variable; its only possible value gives x - w >= 1.
+    const Term_* a = leq(p.num(1), p.sum({{2, x}, {-2, w}}));
+    const Term_* b = p.m.make_equal(p.sum({{1, w}, {-1, y}}), zero);
+    const int ca = p.tell(a, false);
+    const int cb = p.tell(b, false);
+    c.add_A_atom(a);
+    c.add_B_atom(b);
+    auto* pr = tight({cb, ca}, {QNumber(2L)}, 2);
+    Interpolator i(&p.m, &p.s, &p.im, Interpolator::SINGLE_SUMMARY, false);
+    const Term_* r = i.get_interpolant(&c, pr);
+    same_on_grid(r, x, w, [](long u, long v) { return u - v >= 1; });
+    proof::release(pr);
+
+    // Divisor 0 leaves the A share as it is and makes no tight variable.
+    auto* p0 = tight({cb, ca}, {QNumber(2L)}, 0);
+    same_on_grid(i.get_interpolant(&c, p0), x, w, [](long u, long v) { return 2 * u - 2 * v - 1 >= 0; });
+    proof::release(p0);
+}
+
+TEST_F(LazItp, TightVariableValuesAreCapped)
+{
+    // A remainder of 200000 would enumerate 200001 values.
+    const Term_* a = leq(p.num(1), p.sum({{1, x}, {-1, w}}));
+    const Term_* b = p.m.make_equal(p.sum({{1, w}, {-1, y}}), zero);
+    const int ca = p.tell(a, false);
+    const int cb = p.tell(b, false);
+    c.add_A_atom(a);
+    c.add_B_atom(b);
+    auto* pr = tight({cb, ca}, {QNumber(1L)}, 200001);
+    Interpolator i(&p.m, &p.s, &p.im, Interpolator::SINGLE_SUMMARY, false);
+    expect_error(i, pr, "too many values of tight variables in LA(Z) interpolation");
+    proof::release(pr);
+}
+
+TEST_F(LazItp, FloorSummary)
+{
+    // A: 2x + y >= 0 (x A-local, y shared), B: y >= 1; sum 2x + 2y - 1,
+    // g = 2: x + floor(y / 2) >= 0.
+    const Term_* a = leq(zero, p.sum({{2, x}, {1, y}}));
+    const Term_* b = leq(p.num(1), y);
+    const int ca = p.tell(a, false);
+    const int cb = p.tell(b, false);
+    c.add_A_atom(a);
+    c.add_B_atom(b);
+    auto* pr = tight({cb, ca}, {QNumber(1L)}, 2);
+    Interpolator i(&p.m, &p.s, &p.im, Interpolator::SINGLE_SUMMARY, true);
+    const Term_* r = i.get_interpolant(&c, pr);
+    EXPECT_TRUE(has_tag(p.m, r, SymbolTag::FLOOR));
+    same_on_grid(r, x, y, [](long u, long v) {
+        const long f = v >= 0 ? v / 2 : -((-v + 1) / 2);
+        return u + f >= 0;
+    });
+    proof::release(pr);
+}
+
+TEST_F(LazItp, FloorOfASumWithoutVariables)
+{
+    // x >= 1 plus the upper half of x = 0: the sum -1 >= 0 has no variable
+    // to divide by; the A share is kept and is false.
+    const Term_* a = leq(p.num(1), x);
+    const Term_* e = p.m.make_equal(x, zero);
+    const int ca = p.tell(a, false);
+    const int ce = p.tell(e, false);
+    c.add_A_atom(a);
+    c.add_A_atom(e);
+    auto* pr = tight({ce, ca}, {QNumber(-1L)}, 2);
+    Interpolator i(&p.m, &p.s, &p.im, Interpolator::SINGLE_SUMMARY, true);
+    const Term_* r = i.get_interpolant(&c, pr);
+    EXPECT_FALSE(lazitp_holds(p.m, r, {{x, QNumber(0L)}}));
+    EXPECT_FALSE(has_tag(p.m, r, SymbolTag::FLOOR));
+    proof::release(pr);
+}
+
+TEST_F(LazItp, TighteningErrors)
+{
+    const Term_* mixed = leq(zero, p.sum({{1, x}, {1, z}}));
+    const int cm = p.tell(mixed, false);
+    c.add_A_atom(leq(zero, x));
+    c.add_B_atom(leq(zero, z));
+    for (bool fl : {false, true}) {
+        Interpolator i(&p.m, &p.s, &p.im, Interpolator::SINGLE_SUMMARY, fl);
+        auto* unknown = tight({99}, {}, 2);
+        expect_error(i, unknown, fl ? "unknown constraint in LaZTighteningProof" : "unknown constraint in LaHyp");
+        proof::release(unknown);
+        auto* mx = tight({cm}, {}, 2);
+        expect_error(i, mx, "AB-mixed term in LaHyp");
+        proof::release(mx);
+    }
+}
+
+TEST_F(LazItp, EqualitySubstitutionCongruence)
+{
+    // A: 2y - x = 0, B: x = 1: A states that x is even.
+    const Term_* a = p.m.make_equal(p.sum({{2, y}, {-1, x}}), zero);
+    const Term_* b = p.m.make_equal(x, p.num(1));
+    const int ca = p.tell(a, false);
+    const int cb = p.tell(b, false);
+    c.add_A_atom(a);
+    c.add_B_atom(b);
+    Interpolator i(&p.m, &p.s, &p.im, Interpolator::SINGLE_SUMMARY, true);
+    laz::LaZEqSubProof both({ca, cb}, {QNumber(1L), QNumber(1L)});
+    const Term_* r = i.get_interpolant(&c, &both);
+    QNumber mod;
+    ASSERT_TRUE(p.m.is_int_modular_congruence(r->get_symbol(), &mod));
+    EXPECT_EQ(mod, QNumber(2L));
+    same_on_grid(r, x, y, [](long u, long) { return u % 2 == 0; });
+
+    laz::LaZEqSubProof only_b({cb}, {QNumber(1L)});
+    EXPECT_EQ(i.get_interpolant(&c, &only_b), p.m.get_true_term());
+    laz::LaZEqSubProof only_a({ca}, {QNumber(1L)});
+    EXPECT_EQ(i.get_interpolant(&c, &only_a), p.m.get_false_term());
+
+    // An equality over an A-local and a B-local variable has no side: it
+    // used to count as B without a word.
+    const Term_* mixed = p.m.make_equal(p.sum({{1, y}, {1, z}}), zero);
+    const int cmx = p.tell(mixed, false);
+    c.add_B_atom(leq(zero, z));
+    laz::LaZEqSubProof with_mixed({ca, cmx}, {QNumber(1L), QNumber(1L)});
+    expect_error(i, &with_mixed, "AB-mixed term in LaZEqSubProof");
+    laz::LaZEqSubProof unknown({ca, 99}, {QNumber(1L), QNumber(1L)});
+    expect_error(i, &unknown, "unknown constraint in LaZEqSubProof");
+}
+
+TEST_F(LazItp, Lemmas)
+{
+    const Term_* a1 = leq(x, zero);
+    const Term_* a2 = leq(p.num(1), x);
+    const Term_* b1 = leq(z, zero);
+    const Term_* b2 = leq(p.num(1), z);
+    const Term_* mixed = leq(p.sum({{1, x}, {1, z}}), zero);
+    c.add_A_atom(a1);
+    c.add_A_atom(a2);
+    c.add_B_atom(b1);
+    c.add_B_atom(b2);
+    Interpolator i(&p.m, &p.s, &p.im, Interpolator::SINGLE_SUMMARY, true);
+    const TheoryLit la = mk_tlit(a1), lb = mk_tlit(b1, true), la2 = mk_tlit(a2), lb2 = mk_tlit(b2);
+    auto bb = [&](TheoryLit l1, TheoryLit l2, TheoryLit l3) {
+        laz::LaZBBLemma l(l1, l2, l3);
+        return i.get_interpolant(&c, &l);
+    };
+    EXPECT_EQ(bb(la, lb, tlit_Undef), p.m.make_not(a1));
+    EXPECT_EQ(bb(lb, la, tlit_Undef), p.m.make_not(a1));
+    EXPECT_EQ(bb(la, la2, tlit_Undef), p.m.get_false_term());
+    EXPECT_EQ(bb(lb, lb2, tlit_Undef), p.m.get_true_term());
+    EXPECT_EQ(bb(la, la2, lb), p.m.make_not(b1));
+    EXPECT_EQ(bb(la, lb, lb2), p.m.make_not(a1));
+    EXPECT_EQ(bb(lb, la, lb2), p.m.make_not(a1));
+    EXPECT_EQ(bb(lb, lb2, la), p.m.make_not(a1));
+    {
+        laz::LaZBBLemma l(la, mk_tlit(mixed), tlit_Undef);
+        expect_error(i, &l, "AB-mixed term in LaZBBLemma");
+    }
+
+    auto split = [&](const Term_* e, const Term_* l1, const Term_* l2) {
+        LaEqSplitLemma s;
+        s.eq = e;
+        s.leq1 = l1;
+        s.leq2 = l2;
+        return i.get_interpolant(&c, &s);
+    };
+    EXPECT_EQ(split(a1, a2, a1), p.m.get_false_term());
+    EXPECT_EQ(split(a1, b1, b2), p.m.make_not(a1));
+    EXPECT_EQ(split(b1, a1, b2), a1);
+    EXPECT_EQ(split(b1, b2, a2), a2);
+    EXPECT_EQ(split(b1, b2, b1), p.m.get_true_term());
+    LaEqSplitLemma s;
+    s.eq = a1;
+    s.leq1 = mixed;
+    s.leq2 = a2;
+    expect_error(i, &s, "AB-mixed term in LaEqSplitLemma");
+}
+
+TEST_F(LazItp, InternalBranchAndBound)
+{
+    c.add_A_atom(leq(zero, x));
+    c.add_B_atom(leq(zero, z));
+    // Make the mapper know both variables.
+    p.tell(leq(zero, x), false);
+    p.tell(leq(zero, z), false);
+    auto bound = [&](const Term_* v, LinearTerm::op rel, long k) {
+        LinearTerm t;
+        t.lhs.add_var(QNumber(1L), p.tm.variable(v, true));
+        t.relation = rel;
+        t.rhs = QNumber(k);
+        return t;
+    };
+    Interpolator i(&p.m, &p.s, &p.im, Interpolator::SINGLE_SUMMARY, true);
+    const int zc = p.im.get_zero_constraint();
+    {
+        // Both branches on the A-local x: the disjunction of the leaves.
+        laz::LaZInternalBBProof pr(new LaHyp(zc, 0), new LaHyp(zc, 0), 1000, 1001, bound(x, LinearTerm::LE, 0),
+                                   bound(x, LinearTerm::GE, 1));
+        EXPECT_EQ(i.get_interpolant(&c, &pr), p.m.make_or(p.m.get_true_term(), p.m.get_true_term()));
+    }
+    {
+        laz::LaZInternalBBProof pr(new LaHyp(zc, 0), new LaHyp(zc, 0), 1000, 1001, bound(x, LinearTerm::LE, 0),
+                                   bound(z, LinearTerm::GE, 1));
+        expect_error(i, &pr, "incompatible BB constraints in LaZInternalBBProof");
+    }
+    {
+        // A leaf's constraint is found among the branch literals above it.
+        auto* inner = new laz::LaZInternalBBProof(new LaHyp(1000, 0), new LaHyp(zc, 0), 1002, 1003,
+                                                  bound(z, LinearTerm::LE, 3), bound(z, LinearTerm::GE, 4));
+        laz::LaZInternalBBProof pr(inner, new LaHyp(1001, 0), 1000, 1001, bound(x, LinearTerm::LE, 0),
+                                   bound(x, LinearTerm::GE, 1));
+        const Term_* r = i.get_interpolant(&c, &pr);
+        // The branch hypotheses are A's: -x >= 0 or x - 1 >= 0.
+        EXPECT_FALSE(lazitp_holds(p.m, r, {{x, QNumber(1L, 2L)}, {z, QNumber(0L)}}));
+        EXPECT_TRUE(lazitp_holds(p.m, r, {{x, QNumber(0L)}, {z, QNumber(0L)}}));
+        EXPECT_TRUE(lazitp_holds(p.m, r, {{x, QNumber(1L)}, {z, QNumber(0L)}}));
+    }
+    {
+        // A null branch is refused, not revisited.
+        laz::LaZInternalBBProof pr(nullptr, new LaHyp(zc, 0), 1000, 1001, bound(x, LinearTerm::LE, 0),
+                                   bound(x, LinearTerm::GE, 1));
+        EXPECT_THROW(i.get_interpolant(&c, &pr), Exception);
+    }
+}
+
+} // namespace
+} // namespace zolt::la
