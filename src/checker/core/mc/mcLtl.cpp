@@ -2,10 +2,12 @@
 // tableau layer (removed again on every way out), the product with the
 // model, the Emerson-Lei searches and the fair lasso under compassion, and
 // the frozen counterexample trace with its loopbacks.
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/enc/BaseEnc.h"
@@ -15,6 +17,7 @@
 #include "checker/core/mc/ltlCheck.h"
 #include "checker/core/mc/mcInt.h"
 #include "checker/core/prob/prop/Prop.h"
+#include "checker/core/prob/prop/PropRewriter.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/trans/GenericTrans.h"
 #include "checker/core/utils/fatal.h"
@@ -52,6 +55,12 @@ struct Ltl_StructCheckLtlSpec_TAG {
   bool negate_formula;
   bool removed_layer;
   bool do_rewriting;
+  // The rewriter of a property over inputs or next (made when the build
+  // rewrites), the property given at creation, and the formula to
+  // translate.
+  Prop_Rewriter_ptr rewriter;
+  Prop_ptr original;
+  node_ptr formula;
 };
 
 namespace {
@@ -80,6 +89,9 @@ void init_common(Ltl_StructCheckLtlSpec_ptr self, MarvoEnv_ptr env, BddFsm_ptr m
   self->negate_formula = true;
   self->removed_layer = false;
   self->do_rewriting = true;
+  self->rewriter = nullptr;
+  self->original = self->prop;
+  self->formula = self->spec->formula;
   // The model's reachable states now, cached by the machine, when the
   // fixpoints will restrict to them.
   if (!opt_cone_of_influence(opts) && opt_use_reachable_states(opts) && !opt_ltl_tableau_forward_search(opts)) {
@@ -129,9 +141,17 @@ int construct_tableau(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
     FlatHierarchy_ptr fh;
     ~HierarchyGuard() { FlatHierarchy_destroy(fh); }
   } guard{fh};
-  // The property rewriter (for formulas over inputs and next) is not
-  // there: the formula is taken as it is.
-  node_ptr formula = self->spec->formula;
+  node_ptr formula = self->formula;
+  BddFsm_ptr model = self->model;
+  if (self->do_rewriting && self->prop != nullptr) {
+    // A formula over inputs or next is checked as an equivalent one over
+    // monitor variables, on the product of the monitors and the model.
+    self->rewriter = Prop_Rewriter_create(env, self->prop, WFF_REWRITE_METHOD_DELAYED, WFF_REWRITER_REWRITE_INPUT_NEXT,
+                                          PROP_REWRITER_BDD_FSM, BOOL_ENC_CLIENT(self->enc));
+    self->prop = Prop_Rewriter_rewrite(self->rewriter);
+    formula = Compile_FlattenSexpExpandDefine(self->st, Prop_get_expr_core(self->prop), Nil);
+    if (Prop_get_bdd_fsm(self->prop) != nullptr) model = Prop_get_bdd_fsm(self->prop);
+  }
   node_ptr context = Nil;
   if (formula != Nil && node_get_type(formula) == CONTEXT) {
     context = car(formula);
@@ -183,9 +203,9 @@ int construct_tableau(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
       SexpFsm_ptr fsm;
       ~SexpGuard() { SexpFsm_destroy(fsm); }
     } sexp_guard{tableau_sexp};
-    const TransType kind = GenericTrans_get_type(GENERIC_TRANS(BddFsm_get_trans(self->model)));
+    const TransType kind = GenericTrans_get_type(GENERIC_TRANS(BddFsm_get_trans(model)));
     BddFsm_ptr product = FsmBuilder_create_bdd_fsm(builder, self->enc, tableau_sexp, kind);
-    BddFsm_apply_synchronous_product(product, self->model);
+    BddFsm_apply_synchronous_product(product, model);
     self->fsm = product;
     self->bool_fsm = BoolSexpFsm_create(fh, FlatHierarchy_get_vars(fh), self->enc, self->layer);
   });
@@ -224,6 +244,14 @@ void Ltl_StructCheckLtlSpec_destroy(Ltl_StructCheckLtlSpec_ptr self) {
   if (self == nullptr) return;
   release_machines(self);
   remove_layer(self);
+  if (self->rewriter != nullptr) {
+    // A structure destroyed before its check leaves the original as it was.
+    if (self->prop != self->original && std::uncaught_exceptions() == 0) {
+      Prop_set_status(self->prop, Prop_get_status(self->original));
+      Prop_Rewriter_update_original_property(self->rewriter);
+    }
+    Prop_Rewriter_destroy(self->rewriter);
+  }
   delete self;
 }
 
@@ -314,6 +342,10 @@ void Ltl_StructCheckLtlSpec_check(Ltl_StructCheckLtlSpec_ptr self) {
   self->spec->status = status;
   self->spec->checked = true;
   if (self->prop != nullptr) Prop_set_status(self->prop, static_cast<Prop_Status>(status));
+  if (self->rewriter != nullptr && self->prop != self->original) {
+    Prop_Rewriter_update_original_property(self->rewriter);
+    self->prop = self->original;
+  }
 }
 
 void Ltl_StructCheckLtlSpec_print_result(Ltl_StructCheckLtlSpec_ptr self) {

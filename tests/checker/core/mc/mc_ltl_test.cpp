@@ -170,6 +170,26 @@ TEST_F(McLtlTest, TheCheckingStructureStepByStep) {
   EXPECT_EQ(layer_count(), layers);
 }
 
+// Formulas over inputs and next go through the property rewriter; its
+// monitor layer goes too.
+TEST_F(McLtlTest, FormulasOverInputsAreRewritten) {
+  ASSERT_TRUE(load("MODULE main\nVAR b : boolean;\nIVAR i : boolean;\nASSIGN init(b) := FALSE; next(b) := i;\n"
+                   "LTLSPEC G (i -> X b)\nLTLSPEC G (!i -> X b)\n"))
+      << problems;
+  const size_t layers = layer_count();
+  std::vector<node_ptr> f = ltl_props();
+  Prop_ptr holds = property(f[0], Prop_Ltl);
+  Prop_ptr fails = property(f[1], Prop_Ltl);
+  ASSERT_TRUE(guarded([&] { Prop_verify(holds); }));
+  ASSERT_TRUE(guarded([&] { Prop_verify(fails); }));
+  const std::string text = out_text();
+  EXPECT_EQ(Prop_get_status(holds), Prop_True) << text;
+  EXPECT_EQ(Prop_get_status(fails), Prop_False) << text;
+  ASSERT_GT(Prop_get_trace(fails), 0);
+  EXPECT_TRUE(has(text, "-- Loop starts here"));
+  EXPECT_EQ(layer_count(), layers);
+}
+
 // After a million checks the tableau module is ltl_spec_1000000: no name
 // buffer ends the program.
 TEST_F(McLtlTest, AMillionChecksLaterTheModuleNameStillFits) {
