@@ -232,6 +232,21 @@ int zolt_dpll_callback_ask_theory_reason(zolt_dpll_callback cb, int lit, int** o
 int zolt_dpll_callback_no_conflict_after_bcp(zolt_dpll_callback cb, int* out_status, int** out);
 int zolt_dpll_callback_model_found(zolt_dpll_callback cb, int* out_status, int** out);
 
+/* The literal-consistency checker. Every function but create and destroy
+   returns -1 on a solver failure and keeps no message; an atom must be
+   registered with zolt_tcc_add_constraint before it is assumed. */
+typedef struct zolt_tcc_env_record* zolt_tcc_env;
+zolt_tcc_env zolt_create_tcc_env(zolt_env e);
+void zolt_destroy_tcc_env(zolt_tcc_env tcc);
+int zolt_tcc_add_constraint(zolt_tcc_env tcc, zolt_term lit);
+int zolt_tcc_assert_formula(zolt_tcc_env tcc, zolt_term f);
+int zolt_tcc_assume(zolt_tcc_env tcc, zolt_term lit, int value);
+int zolt_tcc_undo(zolt_tcc_env tcc, zolt_term lit);
+int zolt_tcc_undo_all(zolt_tcc_env tcc);
+int zolt_tcc_check(zolt_tcc_env tcc, int unused, zolt_term* out_culprit);
+int zolt_tcc_get_value(zolt_tcc_env tcc, zolt_term lit);
+int zolt_tcc_solve(zolt_tcc_env tcc, zolt_term* out_culprit);
+
 /* Results of the last check. */
 zolt_term* zolt_get_unsat_core_ext(zolt_env e, size_t* out_num, zolt_unsat_core_extractor func, void* user_data);
 zolt_term* zolt_get_theory_lemmas(zolt_env e, size_t* out_num);
