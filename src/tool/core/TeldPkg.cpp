@@ -1,6 +1,7 @@
 // The contract package's pair, the tool's options with their triggers and
 // command-line flags, and the command state's life in the environment.
 #include "tool/core/TeldPkg.h"
+#include "tool/core/TeldProp.h"
 
 #include <cstdint>
 #include <cstring>
@@ -149,6 +150,7 @@ void TeldPkg_Init(MarvoEnv_ptr env) {
     // reports exist.
     if (!MarvoEnv_has_value(env, TELD_LOGGER_KEY)) MarvoEnv_set_value(env, TELD_LOGGER_KEY, Logger_create(stderr));
     TeldOpt_init_opt(env);
+    TeldPropPkg_init(env);
   });
   if (!started) {
     TeldPkg_Quit(env);
@@ -163,5 +165,6 @@ void TeldPkg_Quit(MarvoEnv_ptr env) {
     Logger_log(logger, "Quitting the Teld package... \n");
   }
   TeldWalkers_unregister(env);
+  TeldPropPkg_quit(env);
   if (logger != nullptr) Logger_destroy(static_cast<Logger_ptr>(MarvoEnv_remove_value(env, TELD_LOGGER_KEY)));
 }
