@@ -180,6 +180,7 @@ TEST_F(TeldSpecTest, DestroyingACopyKeepsTheOtherSpecificationsProperties) {
   in_both([&](TeldWorld& w) {
     ProblemDb_ptr db = ProblemDb_create(w.env);
     ProblemDbAccessor_ptr dba = ProblemDbAccessor_create(db, 1);
+    void* package_dba = MarvoEnv_remove_value(w.env, TELD_PROP_DBA_KEY);  // set aside for the test's own view
     MarvoEnv_set_value(w.env, TELD_PROP_DBA_KEY, dba);
     auto tagged = [&] {
       Problem_ptr p = Problem_create(w.env);
@@ -217,6 +218,7 @@ TEST_F(TeldSpecTest, DestroyingACopyKeepsTheOtherSpecificationsProperties) {
     EXPECT_EQ(ProblemDb_find_problem(db, untagged), 4);
 
     MarvoEnv_remove_value(w.env, TELD_PROP_DBA_KEY);
+    MarvoEnv_set_value(w.env, TELD_PROP_DBA_KEY, package_dba);
     ProblemDbAccessor_destroy(dba);
     ProblemDb_destroy(db);
   });
