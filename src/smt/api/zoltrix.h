@@ -36,6 +36,8 @@ ZOLT_DECLARE_HANDLE(zolt_type);
 ZOLT_DECLARE_HANDLE(zolt_model);
 ZOLT_DECLARE_HANDLE(zolt_model_iterator);
 ZOLT_DECLARE_HANDLE(zolt_dpll_callback);
+ZOLT_DECLARE_HANDLE(zolt_proof_manager);
+ZOLT_DECLARE_HANDLE(zolt_proof);
 
 #undef ZOLT_DECLARE_HANDLE
 
@@ -246,6 +248,20 @@ int zolt_tcc_undo_all(zolt_tcc_env tcc);
 int zolt_tcc_check(zolt_tcc_env tcc, int unused, zolt_term* out_culprit);
 int zolt_tcc_get_value(zolt_tcc_env tcc, zolt_term lit);
 int zolt_tcc_solve(zolt_tcc_env tcc, zolt_term* out_culprit);
+
+/* The proof of the last unsatisfiable check (with proof generation on):
+   inner nodes carry a rule name ("clause-hyp", "res-chain",
+   "theory-lemma"), leaves a term. The manager owns every node and must go
+   before its env. */
+zolt_proof_manager zolt_get_proof_manager(zolt_env e);
+void zolt_destroy_proof_manager(zolt_proof_manager pm);
+zolt_proof zolt_get_proof(zolt_proof_manager pm);
+size_t zolt_proof_id(zolt_proof p);
+int zolt_proof_is_term(zolt_proof p);
+zolt_term zolt_proof_get_term(zolt_proof p);
+const char* zolt_proof_get_name(zolt_proof p);
+int zolt_proof_get_arity(zolt_proof p);
+zolt_proof zolt_proof_get_child(zolt_proof p, int i);
 
 /* Results of the last check. */
 zolt_term* zolt_get_unsat_core_ext(zolt_env e, size_t* out_num, zolt_unsat_core_extractor func, void* user_data);

@@ -26,8 +26,12 @@ public:
     const std::vector<ExternalProof*>& children() const { return children_; }
     // The term of a leaf, else null.
     const Term_* term() const { return term_; }
+    // The node's number in its manager, in order of creation.
+    std::size_t id() const { return id_; }
+    void set_id(std::size_t id) { id_ = id; }
 
 private:
+    std::size_t id_ = 0;
     std::string rule_;
     std::vector<ExternalProof*> children_;
     const Term_* term_;
@@ -50,6 +54,7 @@ public:
         }
         nodes_.push_back(std::make_unique<ExternalProof>("term", std::vector<ExternalProof*>(), t));
         ExternalProof* x = nodes_.back().get();
+        x->set_id(nodes_.size());
         leaves_[t] = x;
         return x;
     }
@@ -60,6 +65,7 @@ public:
             kids.push_back(children[i]);
         }
         nodes_.push_back(std::make_unique<ExternalProof>(rule, std::move(kids)));
+        nodes_.back()->set_id(nodes_.size());
         return nodes_.back().get();
     }
     std::size_t num_nodes() const { return nodes_.size(); }
