@@ -40,22 +40,21 @@ int Bmc_Utils_ConvertLoopFromString(const char* s, int* outcome) {
   return result;
 }
 
-void Bmc_Utils_ConvertLoopFromInteger(int l, char* buf, int size) {
-  buf[size - 1] = '\0';
-  const int limit = size - 2;  // the terminator included
-  const bool reserved = !Bmc_Utils_IsSingleLoopback(l);
-  bool fits = false;
-  if (reserved) {
-    fits = limit > 1 && std::snprintf(buf, static_cast<size_t>(limit), "%s",
-                                      Bmc_Utils_IsAllLoopbacks(l) ? "*" : "X") > 0;
-  } else if (limit > 0) {
-    const int needed = std::snprintf(buf, static_cast<size_t>(limit), "%d", l);
-    fits = needed >= 0 && needed < limit;
+std::string Bmc_Utils_ConvertLoopFromInteger(int l) {
+  if (Bmc_Utils_IsAllLoopbacks(l)) return "*";
+  if (Bmc_Utils_IsNoLoopback(l)) return "X";
+  return std::to_string(l);
+}
+
+bool Bmc_Utils_ConvertLoopFromInteger(int l, char* buf, int size) {
+  if (buf == nullptr || size <= 0) return false;
+  const std::string text = Bmc_Utils_ConvertLoopFromInteger(l);
+  if (text.size() + 1 > static_cast<size_t>(size)) {
+    buf[0] = '\0';
+    return false;
   }
-  if (!fits) {
-    std::fprintf(stderr, "%s:%d:%s: String buffer overflow\n", "core/bmc/bmcUtils", __LINE__, __func__);
-    std::exit(5);
-  }
+  std::memcpy(buf, text.c_str(), text.size() + 1);
+  return true;
 }
 
 int Bmc_Utils_RelLoop2AbsLoop(int l, int k) {
@@ -67,4 +66,66 @@ int Bmc_Utils_Check_k_l(int k, int l) {
     return BMC_UTILS_OUTCOME_SUCCESS;
   }
   return BMC_UTILS_OUTCOME_ERROR;
+}
+
+int Bmc_Utils_GetSuccTime(int t, int k, int l) {
+  if (Bmc_Utils_IsNoLoopback(l)) return t < k ? t + 1 : l;
+  return t < k - 1 ? t + 1 : l;
+}
+
+namespace {
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+// The entry's value printed with its format, as long as it takes.
+template <typename V>
+std::string printed(const char* format, V value) {
+  const int n = std::snprintf(nullptr, 0, format, value);
+  if (n <= 0) return std::string();
+  std::string out(static_cast<size_t>(n) + 1, '\0');
+  std::snprintf(out.data(), out.size(), format, value);
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+#pragma GCC diagnostic pop
+
+std::string macro_value(const StringMacroSubst& m) {
+  switch (m.kind) {
+    case 1: return printed(m.format, static_cast<int>(m.value.integer));
+    case 2: return printed(m.format, m.value.real);
+    default: return printed(m.format, m.value.text);
+  }
+}
+
+}  // namespace
+
+std::string Bmc_Utils_ExpandMacrosInFilename(const char* templ, const StringMacroSubst* table, size_t table_len) {
+  std::string s = templ != nullptr ? templ : "";
+  for (size_t e = 0; e < table_len; ++e) {
+    const StringMacroSubst& m = table[e];
+    if (m.kind == 4 || m.name == nullptr || m.name[0] == '\0') continue;
+    const size_t name_len = std::strlen(m.name);
+    size_t pos = s.find(m.name);
+    if (pos == std::string::npos) continue;
+    const std::string value = macro_value(m);
+    // The search resumes after the inserted text: an entry never expands
+    // its own output.
+    while (pos != std::string::npos) {
+      s.replace(pos, name_len, value);
+      pos = s.find(m.name, pos + value.size());
+    }
+  }
+  return s;
+}
+
+bool Bmc_Utils_ExpandMacrosInFilename(const char* templ, const StringMacroSubst* table, size_t table_len, char* out,
+                                      size_t out_size) {
+  if (out == nullptr || out_size == 0) return false;
+  const std::string name = Bmc_Utils_ExpandMacrosInFilename(templ, table, table_len);
+  if (name.size() + 1 > out_size) {
+    out[0] = '\0';
+    return false;
+  }
+  std::memcpy(out, name.c_str(), name.size() + 1);
+  return true;
 }

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "checker/core/bmc/bmc.h"
 #include "checker/core/bmc/bmcUtils.h"
@@ -192,13 +193,60 @@ TEST(BmcLoopbacks, TextsValuesAndChecks) {
   EXPECT_STREQ(buf, "X");
 }
 
-TEST(BmcLoopbacksDeathTest, ATextThatDoesNotFitStopsTheProgram) {
-  char small[3];
-  EXPECT_EXIT(Bmc_Utils_ConvertLoopFromInteger(Bmc_Utils_GetAllLoopbacks(), small, sizeof small),
-              testing::ExitedWithCode(5), "String buffer overflow");
-  char medium[8];
-  EXPECT_EXIT(Bmc_Utils_ConvertLoopFromInteger(123456, medium, sizeof medium), testing::ExitedWithCode(5),
-              "core/bmc/bmcUtils:[0-9]+:Bmc_Utils_ConvertLoopFromInteger: String buffer overflow");
+TEST(BmcLoopbacks, ATextThatDoesNotFitLeavesTheBufferEmpty) {
+  // Once a too small buffer ended the program.
+  char small[2];
+  EXPECT_TRUE(Bmc_Utils_ConvertLoopFromInteger(Bmc_Utils_GetAllLoopbacks(), small, sizeof small));
+  EXPECT_STREQ(small, "*");
+  EXPECT_FALSE(Bmc_Utils_ConvertLoopFromInteger(-1, small, sizeof small));
+  EXPECT_STREQ(small, "");
+  char exact[7];
+  EXPECT_TRUE(Bmc_Utils_ConvertLoopFromInteger(123456, exact, sizeof exact));
+  EXPECT_STREQ(exact, "123456");
+  EXPECT_FALSE(Bmc_Utils_ConvertLoopFromInteger(1234567, exact, sizeof exact));
+  EXPECT_STREQ(exact, "");
+  EXPECT_EQ(Bmc_Utils_ConvertLoopFromInteger(INT_MIN), "-2147483648");
+  EXPECT_EQ(Bmc_Utils_ConvertLoopFromInteger(Bmc_Utils_GetNoLoopback()), "X");
+}
+
+TEST(BmcLoopbacks, SuccessorTimes) {
+  const int no = Bmc_Utils_GetNoLoopback();
+  EXPECT_EQ(Bmc_Utils_GetSuccTime(3, 4, 1), 1);
+  EXPECT_EQ(Bmc_Utils_GetSuccTime(2, 4, 1), 3);
+  EXPECT_EQ(Bmc_Utils_GetSuccTime(3, 4, no), 4);
+  EXPECT_EQ(Bmc_Utils_GetSuccTime(4, 4, no), no);
+}
+
+TEST(BmcFileNames, MacrosExpandInTableOrderWithoutLimits) {
+  const std::string model(300, 'm');  // longer than any fixed buffer once was
+  StringMacroSubst table[4] = {};
+  table[0].name = "@f";
+  table[0].kind = 0;
+  table[0].value.text = model.c_str();
+  table[0].format = "%s";
+  table[1].name = "@k";
+  table[1].kind = 1;
+  table[1].value.integer = 12;
+  table[1].format = "%d";
+  table[2].name = "@l";
+  table[2].kind = 0;
+  table[2].value.text = "@k@l";  // expands later entries' symbols, never its own
+  table[2].format = "%s";
+  table[3].name = "@n";
+  table[3].kind = 4;
+  table[3].format = "%d";
+  const std::string name = Bmc_Utils_ExpandMacrosInFilename("@f_k@k_l@l_n@n", table, 4);
+  EXPECT_EQ(name, model + "_k12_l@k@l_n@n");
+  std::vector<char> big(5000);
+  EXPECT_TRUE(Bmc_Utils_ExpandMacrosInFilename("@f_k@k_l@l_n@n", table, 4, big.data(), big.size()));
+  EXPECT_EQ(std::string(big.data()), name);
+  char small[16];
+  EXPECT_FALSE(Bmc_Utils_ExpandMacrosInFilename("@f_k@k_l@l_n@n", table, 4, small, sizeof small));
+  EXPECT_STREQ(small, "");
+  // Longer than a 4096-byte buffer: still the whole name.
+  const std::string huge(5000, 'h');
+  table[0].value.text = huge.c_str();
+  EXPECT_EQ(Bmc_Utils_ExpandMacrosInFilename("@f@f", table, 1), huge + huge);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "checker/core/bmc/bmcModel.h"
 #include "checker/core/bmc/bmcPkg.h"
 #include "checker/core/bmc/bmcTrace.h"
+#include "checker/core/bmc/bmcUtils.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/fsm/BoolSexpFsm.h"
 #include "checker/core/fsm/be/BeFsm.h"

@@ -244,3 +244,41 @@ TEST_F(ExecTest, ReadinessWithoutSetUp) {
   EXPECT_EQ(std::string(buf), "Bmc must be setup before. Use the command \"bmc_setup\".\n");
   std::fclose(err);
 }
+
+TEST_F(ExecTest, ConstraintsFromTextAndUniquenessVariables) {
+  ASSERT_TRUE(setup()) << problems;
+  node_ptr expr = Nil;
+  be_ptr c = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { c = Bmc_Utils_simple_costraint_from_string(be_enc, enc, "x = 2 & b", &expr); }))
+      << err_text();
+  ASSERT_NE(c, nullptr);
+  EXPECT_NE(expr, Nil) << "the parsed expression";
+  // A model of it at time 0 decodes into x = 2 and b.
+  SatSolver_ptr solver = Sat_CreateNonIncSolver(env, get_sat_solver(opts));
+  Bmc_Utils_add_be_into_non_inc_solver_positively(solver, BeEnc_untimed_expr_to_timed(be_enc, c, 0), be_enc,
+                                                  get_rbc2cnf_algorithm(opts));
+  ASSERT_EQ(SatSolver_solve_all_groups(solver), SAT_RESULT_SAT);
+  Trace_ptr t = Bmc_create_trace_from_cnf_model(be_enc, symbols, "c", TRACE_TYPE_SIMULATION, SatSolver_get_model(solver), 0);
+  std::vector<Step> got = steps_of(t);
+  EXPECT_EQ(got[0].x, 2);
+  EXPECT_TRUE(got[0].b);
+  Trace_destroy(t);
+  SatSolver_destroy(solver);
+  be_ptr n = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { n = Bmc_Utils_next_costraint_from_string(be_enc, enc, "next(x) = x", nullptr); }))
+      << err_text();
+  EXPECT_NE(n, nullptr);
+  for (const char* bad : {"x = ", "next(x) = 1", "x = TRUE + 1", "nowhere"}) {
+    err_text();
+    EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Bmc_Utils_simple_costraint_from_string(be_enc, enc, bad, &expr); }))
+        << bad;
+    EXPECT_TRUE(contains(err_text(), "Conversion from expression to BE (aka RBC) failed.")) << bad;
+  }
+  // x's two bits and b: f is frozen and i an input.
+  auto bfsm = static_cast<BoolSexpFsm_ptr>(MarvoEnv_get_value(env, ENV_BOOL_FSM));
+  NodeList_ptr vars = Bmc_Utils_get_vars_list_for_uniqueness_fsm(be_enc, bfsm);
+  EXPECT_EQ(NodeList_get_length(vars), 3);
+  EXPECT_TRUE(NodeList_belongs_to(vars, BeEnc_name_to_untimed(be_enc, qualified("b"))));
+  EXPECT_FALSE(NodeList_belongs_to(vars, BeEnc_name_to_untimed(be_enc, qualified("f"))));
+  NodeList_destroy(vars);
+}
