@@ -1,0 +1,167 @@
+// Core extraction on small LTL models: weakened cores stay unsatisfiable
+// and no further replacement keeps them so, under every picking policy;
+// strengthened formulas stay satisfiable; refusals leave the tables and
+// the model as they were.
+#include <string>
+#include <vector>
+
+#include "bdd/util.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/utils/OStream.h"
+#include "checker/core/mc/mc_fixture.h"
+#include "extension/core/cores/CoreExtractor.h"
+#include "extension/core/cores/cores.h"
+
+namespace {
+
+const char* kModel =
+    "MODULE main\n"
+    "VAR a : boolean; b : boolean; c : boolean;\n"
+    "LTLSPEC G a & F !a & G b\n"
+    "LTLSPEC a | b\n"
+    "LTLSPEC G (a -> O b)\n"
+    "LTLSPEC G c & (F !c | G b) & X (a U !c)\n";
+
+class CoresExtractTest : public McTest {
+ protected:
+  std::string show(node_ptr n) {
+    char* s = sprint_node(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), n);
+    std::string out = s != nullptr ? s : "";
+    MMfree(s);
+    return out;
+  }
+  // What the logger wrote while body ran.
+  template <typename Body>
+  std::string logged(Body&& body) {
+    OStream_ptr out = Logger_get_ostream(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)));
+    // Taken out, not closed, then put back.
+    std::FILE* held = OStream_reset_stream(out);
+    std::FILE* f = std::tmpfile();
+    OStream_set_stream(out, f);
+    body();
+    OStream_reset_stream(out);
+    OStream_set_stream(out, held);
+    std::fflush(f);
+    std::rewind(f);
+    std::string text(65536, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), f));
+    std::fclose(f);
+    return text;
+  }
+  int sat(node_ptr f) { return cores_ltl_utils_sat_check(env, f, nullptr); }
+  size_t layer_count() { return static_cast<size_t>(NodeList_get_length(SymbTable_get_layers(st))); }
+
+  // Whether no node below the root of the extracted tree can be weakened
+  // further with the formula staying unsatisfiable.
+  void expect_minimal(node_ptr core) {
+    Cnode_ptr t = property_utils_build_cformula(env, core, nullptr, true, false);
+    std::vector<Cnode_ptr> nodes_of;
+    std::vector<Cnode_ptr> stack{t};
+    while (!stack.empty()) {
+      Cnode_ptr n = stack.back();
+      stack.pop_back();
+      if (n == nullptr) continue;
+      if (n != t && !Cnode_is_boolean(n)) nodes_of.push_back(n);
+      if (Cnode_is_atomic(n)) continue;
+      stack.push_back(Cnode_get_left(n));
+      stack.push_back(Cnode_get_right(n));
+    }
+    for (Cnode_ptr n : nodes_of) {
+      const bool positive = Cnode_get_polarity(n) == CNODE_POLARITY_POSITIVE;
+      Cnode_ptr k = Cores_Cnode_create_boolean_node(env, positive);
+      t = Cores_Cnode_replace(t, n, k);
+      EXPECT_EQ(sat(property_utils_build_sexpr(t)), CORES_CHECK_SAT)
+          << "replacing " << show(Cnode_get_original(n)) << " in " << show(core);
+      t = Cores_Cnode_replace(t, k, n);
+      Cnode_destroy(k);
+    }
+    Cores_Cnode_destroy_tree(t);
+  }
+};
+
+TEST_F(CoresExtractTest, AnUnsatisfiableFormulaShrinksToAMinimalCoreUnderEveryPolicy) {
+  ASSERT_TRUE(load(kModel)) << problems;
+  for (int spec : {0, 3}) {
+    for (int policy = 1; policy <= 4; ++policy) {
+      Prop_ptr p = property(ltl_props()[spec], Prop_Ltl);
+      const size_t layers = layer_count();
+      Cores_CoreExtractor_ptr x = Cores_CoreExtractor_create(env);
+      Cores_CoreExtractor_set_pick_policy(x, policy);
+      Cores_CoreExtractor_set_algorithm_type(x, 1);
+      int r = 0;
+      ASSERT_TRUE(guarded([&] { r = Cores_CoreExtractor_extract_core(x, p); }));
+      EXPECT_GE(r, 2);
+      node_ptr core = Cores_CoreExtractor_get_extracted_formula(x);
+      if (spec == 0) {
+        EXPECT_EQ(show(core), "( G a &  F !a)") << "policy " << policy;
+      }
+      EXPECT_EQ(sat(core), CORES_CHECK_UNSAT) << show(core);
+      expect_minimal(core);
+      Cores_CoreExtractor_destroy(x);
+      EXPECT_EQ(layer_count(), layers) << "the checks' layers are gone";
+    }
+  }
+  // Under constrained enqueueing too.
+  Prop_ptr p = property(ltl_props()[3], Prop_Ltl);
+  Cores_CoreExtractor_ptr x = Cores_CoreExtractor_create(env);
+  Cores_CoreExtractor_set_pick_policy(x, 2);
+  Cores_CoreExtractor_set_options(x, CORES_OPT_CONSTRAINED_ADD);
+  int r = 0;
+  ASSERT_TRUE(guarded([&] { r = Cores_CoreExtractor_extract_core(x, p); }));
+  EXPECT_GE(r, 2);
+  node_ptr core = Cores_CoreExtractor_get_extracted_formula(x);
+  EXPECT_EQ(sat(core), CORES_CHECK_UNSAT) << show(core);
+  Cores_CoreExtractor_destroy(x);
+}
+
+TEST_F(CoresExtractTest, ASatisfiableFormulaStrengthensAndStaysSatisfiable) {
+  ASSERT_TRUE(load(kModel)) << problems;
+  Prop_ptr p = property(ltl_props()[1], Prop_Ltl);
+  Cores_CoreExtractor_ptr x = Cores_CoreExtractor_create(env);
+  Cores_CoreExtractor_set_pick_policy(x, 2);
+  Cores_CoreExtractor_set_options(x, CORES_OPT_ADOPT_TYPE);
+  int r = 0;
+  ASSERT_TRUE(guarded([&] { r = Cores_CoreExtractor_extract_core(x, p); }));
+  EXPECT_GE(r, 2);
+  node_ptr f = Cores_CoreExtractor_get_extracted_formula(x);
+  EXPECT_TRUE(show(f) == "a" || show(f) == "b") << show(f);
+  EXPECT_EQ(sat(f), CORES_CHECK_SAT);
+  Cores_CoreExtractor_destroy(x);
+
+  // Weakening a satisfiable formula without adopting the type is refused.
+  x = Cores_CoreExtractor_create(env);
+  Cores_CoreExtractor_set_pick_policy(x, 1);
+  const std::string err = logged([&] { ASSERT_TRUE(guarded([&] { r = Cores_CoreExtractor_extract_core(x, p); })); });
+  EXPECT_EQ(r, 1);
+  EXPECT_NE(err.find("Trying to weaken a sat formula"), std::string::npos) << err;
+  Cores_CoreExtractor_destroy(x);
+}
+
+TEST_F(CoresExtractTest, PastOperatorsStopTheExtractionAndLeaveTheModelAlone) {
+  ASSERT_TRUE(load(kModel)) << problems;
+  Prop_ptr p = property(ltl_props()[2], Prop_Ltl);
+  const size_t layers = layer_count();
+  const int vars = SymbTable_get_vars_num(st);
+  Cores_CoreExtractor_ptr x = Cores_CoreExtractor_create(env);
+  Cores_CoreExtractor_set_pick_policy(x, 1);
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Cores_CoreExtractor_extract_core(x, p); }));
+  EXPECT_NE(err_text().find("Past operators not handled"), std::string::npos);
+  EXPECT_EQ(layer_count(), layers);
+  EXPECT_EQ(SymbTable_get_vars_num(st), vars);
+  Cores_CoreExtractor_destroy(x);
+}
+
+TEST_F(CoresExtractTest, AModelBeyondVariablesIsRefused) {
+  ASSERT_TRUE(load("MODULE main\nVAR a : boolean;\nDEFINE d := !a;\nLTLSPEC G a & F d\n")) << problems;
+  Prop_ptr p = property(ltl_props()[0], Prop_Ltl);
+  Cores_CoreExtractor_ptr x = Cores_CoreExtractor_create(env);
+  Cores_CoreExtractor_set_pick_policy(x, 1);
+  int r = -1;
+  const std::string err = logged([&] { ASSERT_TRUE(guarded([&] { r = Cores_CoreExtractor_extract_core(x, p); })); });
+  EXPECT_EQ(r, 0);
+  EXPECT_NE(err.find("the current model cannot be used for satisfiability"), std::string::npos);
+  Cores_CoreExtractor_destroy(x);
+}
+
+}  // namespace
