@@ -1299,6 +1299,11 @@ const Term_* LaSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier
     return get_interpolator().get_interpolant(c, p);
 }
 
+ExternalProof* LaSolverInterface::get_external_proof(ProofManager* pm, proof::Proof* p)
+{
+    return get_interpolator().get_external_proof(pm, p);
+}
+
 std::pair<proof::Proof*, proof::Proof*> LaSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier* c,
                                                                             proof::Proof* p, itp::EqItpMap& eqs)
 {

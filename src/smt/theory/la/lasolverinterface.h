@@ -114,6 +114,7 @@ public:
     bool is_interesting_interface_equality(const Term_* a, const Term_* b) override;
     Stats get_stats() const override;
     const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override;
+    ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* p) override;
     std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof* p,
                                                               itp::EqItpMap& eqs) override;
     bool optimization_set(opt::OptSearch* s) override;

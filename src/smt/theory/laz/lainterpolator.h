@@ -19,6 +19,11 @@
 #include <utility>
 #include <vector>
 
+namespace zolt {
+class ExternalProof;
+class ProofManager;
+} // namespace zolt
+
 namespace zolt::laz {
 class LaZTighteningProof;
 class LaZBBLemma;
@@ -116,6 +121,17 @@ public:
     const Term_* get_interpolant_from_laz_eqproof(laz::LaZEqSubProof* p);
     const Term_* do_get_laz_bb_interpolant(laz::LaZInternalBBProof* p);
     void map_laz_bb_tlit(int c, const LinearTerm& t);
+
+    // Export of an arithmetic proof tree as rule-named nodes; null when a
+    // node cannot be exported.
+    ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* root);
+    // Developer diagnostics: the proof tree on standard output, and the A
+    // and B parts of the last query's conflict with the interpolant as
+    // SMT-LIB 2 files created (never overwritten) in dir; false when a file
+    // could not be written or the conflict could not be split into A and B.
+    void debug_dump(LaProof* proof);
+    void do_debug_dump(proof::Proof* proof, int depth);
+    bool debug_dump_interpolation_check(proof::Proof* proof, const Term_* itp, const std::string& dir);
 
 private:
     int classify(const Term_* t);

@@ -5,7 +5,11 @@
 
 #include "lainterpolator_problem.h"
 
+#include "smt/itp/proofmanager.h"
 #include "smt/theory/laz/lazsolver.h"
+
+#include <fstream>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -358,6 +362,162 @@ TEST_F(LazItp, InternalBranchAndBound)
                                    bound(x, LinearTerm::GE, 1));
         EXPECT_THROW(i.get_interpolant(&c, &pr), Exception);
     }
+}
+
+// Rule and arity of every exported node.
+void lazitp_check_export(const ExternalProof* x, std::set<const ExternalProof*>& seen)
+{
+    static const std::map<std::string, int> arity = {
+        {"la-hyp", 1},    {"la-hyp-eq", 2},       {"la-comb", 4},
+        {"la-neq", 3},    {"la-spliteq", 3},      {"la-unit", 1},
+        {"la-branch-and-bound", 4},
+    };
+    if (!seen.insert(x).second || x->rule() == "term") {
+        return;
+    }
+    auto it = arity.find(x->rule());
+    const int n = static_cast<int>(x->children().size());
+    if (it != arity.end()) {
+        EXPECT_EQ(n, it->second) << x->rule();
+    } else if (x->rule() == "la-branch-and-bound-lemma") {
+        EXPECT_TRUE(n == 2 || n == 3);
+    } else if (x->rule() == "la-dioph") {
+        EXPECT_EQ(n % 2, 0);
+    } else if (x->rule() == "la-tight") {
+        EXPECT_EQ(n % 2, 0);
+        EXPECT_GE(n, 2);
+    } else {
+        ADD_FAILURE() << "rule " << x->rule();
+    }
+    for (const ExternalProof* k : x->children()) {
+        ASSERT_NE(k, nullptr);
+        lazitp_check_export(k, seen);
+    }
+}
+
+TEST_F(LazItp, ExportedProofNodes)
+{
+    const Term_* a = leq(x, zero);
+    const Term_* e = p.m.make_equal(x, z);
+    const Term_* b = leq(p.num(1), x);
+    const int ca = p.tell(a, false);
+    const int ce = p.tell(e, false);
+    const int cb = p.tell(b, false);
+    Interpolator i(&p.m, &p.s, &p.im, Interpolator::SINGLE_SUMMARY, true);
+    ProofManager pm;
+    LaHyp h0(ca, 0), h1(ce, 1);
+    ExternalProof* x0 = i.get_external_proof(&pm, &h0);
+    ASSERT_NE(x0, nullptr);
+    EXPECT_EQ(x0->rule(), "la-hyp");
+    ASSERT_EQ(x0->children().size(), 1u);
+    EXPECT_EQ(x0->children()[0]->term(), a);
+    ExternalProof* x1 = i.get_external_proof(&pm, &h1);
+    ASSERT_NE(x1, nullptr);
+    EXPECT_EQ(x1->rule(), "la-hyp-eq");
+    ASSERT_EQ(x1->children().size(), 2u);
+    EXPECT_EQ(x1->children()[0]->term(), p.m.make_number(QNumber(1L)));
+    EXPECT_EQ(x1->children()[1]->term(), e);
+    EXPECT_EQ(i.get_external_proof(&pm, &h0), x0);
+
+    // A combination with an implied constraint and a tightening below it.
+    auto* imp = new LaCombImp(ce, 1, new LaHyp(cb, 0));
+    auto* tp = tight({ce, ca}, {QNumber(-1L)}, 2);
+    auto* root = new LaComb(nullptr, imp, new QNumber(2L), tp, 0, 0, 0);
+    ExternalProof* xr = i.get_external_proof(&pm, root);
+    ASSERT_NE(xr, nullptr);
+    EXPECT_EQ(xr->rule(), "la-comb");
+    EXPECT_EQ(xr->children()[0]->term(), p.m.make_number(QNumber(1L)));
+    EXPECT_EQ(xr->children()[2]->term(), p.m.make_number(QNumber(2L)));
+    const ExternalProof* xi = xr->children()[1];
+    EXPECT_EQ(xi->rule(), "la-comb");
+    EXPECT_EQ(xi->children()[1]->rule(), "la-hyp-eq");
+    EXPECT_EQ(xi->children()[1]->children()[0]->term(), p.m.make_number(QNumber(-1L)));
+    EXPECT_EQ(xi->children()[1]->children()[1]->term(), p.m.make_not(e));
+    EXPECT_EQ(xr->children()[3]->rule(), "la-tight");
+    std::set<const ExternalProof*> seen;
+    lazitp_check_export(xr, seen);
+    proof::release(root);
+
+    // Fake hypotheses, unknown constraints and null nodes are not exported.
+    LaFakeHyp fake;
+    fake.constraint = ca;
+    EXPECT_EQ(i.get_external_proof(&pm, &fake), nullptr);
+    LaHyp unknown(99, 0);
+    EXPECT_EQ(i.get_external_proof(&pm, &unknown), nullptr);
+    EXPECT_EQ(i.get_external_proof(&pm, nullptr), nullptr);
+
+    // Lemmas of the integer solver.
+    laz::LaZBBLemma bl(mk_tlit(a), mk_tlit(b, true), tlit_Undef);
+    ExternalProof* xb = i.get_external_proof(&pm, &bl);
+    ASSERT_NE(xb, nullptr);
+    EXPECT_EQ(xb->rule(), "la-branch-and-bound-lemma");
+    EXPECT_EQ(xb->children()[1]->term(), p.m.make_not(b));
+    laz::LaZEqSubProof es({ce}, {QNumber(3L)});
+    ExternalProof* xd = i.get_external_proof(&pm, &es);
+    ASSERT_NE(xd, nullptr);
+    EXPECT_EQ(xd->rule(), "la-dioph");
+    seen.clear();
+    lazitp_check_export(xb, seen);
+    lazitp_check_export(xd, seen);
+}
+
+TEST_F(LazItp, InterpolationCheckFiles)
+{
+    const Term_* a = leq(x, zero);
+    const Term_* b = leq(p.num(1), x);
+    const int ca = p.tell(a, false);
+    const int cb = p.tell(b, false);
+    c.add_A_atom(a);
+    c.add_B_atom(b);
+    auto* pr = new LaComb(nullptr, new LaHyp(ca, 0), nullptr, new LaHyp(cb, 0), 0, 0, 0);
+    Interpolator i(&p.m, &p.s, &p.im, Interpolator::SINGLE_SUMMARY, true);
+    const Term_* r = i.get_interpolant(&c, pr);
+    char tmpl[] = "/tmp/lazitp_dumpXXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    ASSERT_TRUE(i.debug_dump_interpolation_check(pr, r, dir));
+    for (const char* f : {"la_a", "la_b", "la_itp", "la_a_imp_itp", "la_b_and_itp"}) {
+        const std::string path = dir + "/" + f + ".001.smt2";
+        std::ifstream in(path);
+        ASSERT_TRUE(in.good()) << path;
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string t = text.str();
+        const bool check = std::string(f).find("_itp") != std::string::npos && std::string(f) != "la_itp";
+        const std::string tail = "(check-sat)\n";
+        EXPECT_EQ(t.size() >= tail.size() && t.compare(t.size() - tail.size(), tail.size(), tail) == 0, check)
+            << path;
+        ::unlink(path.c_str());
+    }
+    // The next set is numbered 002; a missing directory is reported, and a
+    // file in the way is never overwritten.
+    EXPECT_FALSE(i.debug_dump_interpolation_check(pr, r, dir + "/missing"));
+    { std::ofstream(dir + "/la_a.003.smt2") << "keep"; }
+    EXPECT_FALSE(i.debug_dump_interpolation_check(pr, r, dir));
+    std::ifstream kept(dir + "/la_a.003.smt2");
+    std::string k;
+    kept >> k;
+    EXPECT_EQ(k, "keep");
+    for (const char* f : {"la_a", "la_b", "la_itp", "la_a_imp_itp", "la_b_and_itp"}) {
+        ::unlink((dir + "/" + f + ".003.smt2").c_str());
+    }
+    ::rmdir(dir.c_str());
+    proof::release(pr);
+}
+
+TEST_F(LazItp, DebugDump)
+{
+    const int ca = p.tell(leq(x, zero), false);
+    Interpolator i(&p.m, &p.s, &p.im, Interpolator::SINGLE_SUMMARY, true);
+    auto* pr = new LaComb(nullptr, new LaHyp(ca, 0), new QNumber(3L), tight({ca}, {}, 2), 0, 0, 0);
+    ::testing::internal::CaptureStdout();
+    i.debug_dump(pr);
+    i.debug_dump(nullptr);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("(LACOMB: 1 3\n (LAHYP: ", 0), 0u) << out;
+    EXPECT_NE(out.find(" (LATIGHTHYP: "), std::string::npos) << out;
+    EXPECT_NE(out.find("(UNKNOWN: "), std::string::npos) << out;
+    proof::release(pr);
 }
 
 } // namespace
