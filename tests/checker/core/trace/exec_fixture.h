@@ -22,6 +22,33 @@
 #include "checker/core/trace/TraceExec.h"
 #include "checker/core/trace/exec/TraceUtils.h"
 
+namespace exectest {
+
+// The loaded model's machines become the environment's; the boolean
+// machine, the BMC set-up and the "bdd" executors follow.
+inline void setup_executors(MarvoEnv_ptr env, FlatHierarchy_ptr fh, BddFsm_ptr fsm, SexpFsm_ptr sexp, BddEnc_ptr enc,
+                            bool forced = true) {
+  MarvoEnv_set_value(env, ENV_BDD_FSM, fsm);
+  MarvoEnv_set_value(env, ENV_SEXP_FSM, sexp);
+  auto builder = static_cast<FsmBuilder_ptr>(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
+  MarvoEnv_set_value(env, ENV_BOOL_FSM,
+                     FsmBuilder_create_boolean_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh), enc, nullptr));
+  cmp_struct_set_encode_variables(cmps);
+  cmp_struct_set_build_bool_model(cmps);
+  TracePkg_register_bdd_trace_executors(static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)), fsm, enc);
+  Bmc_Pkg_bmc_setup(env, forced);
+}
+
+// The BE machine and the boolean machine go before the encodings.
+inline void release_bmc(MarvoEnv_ptr env) {
+  Bmc_Quit(env);
+  if (MarvoEnv_has_value(env, ENV_BOOL_FSM)) {
+    BoolSexpFsm_destroy(static_cast<BoolSexpFsm_ptr>(MarvoEnv_remove_value(env, ENV_BOOL_FSM)));
+  }
+}
+
+}  // namespace exectest
+
 class ExecTest : public McTest {
  protected:
   static constexpr const char* kModel =
@@ -29,10 +56,7 @@ class ExecTest : public McTest {
       "ASSIGN init(x) := 0; next(x) := i ? (x + 1) mod 4 : x; next(b) := !b | f;\n";
 
   void TearDown() override {
-    Bmc_Quit(env);
-    if (MarvoEnv_has_value(env, ENV_BOOL_FSM)) {
-      BoolSexpFsm_destroy(static_cast<BoolSexpFsm_ptr>(MarvoEnv_remove_value(env, ENV_BOOL_FSM)));
-    }
+    exectest::release_bmc(env);
     McTest::TearDown();
   }
 
@@ -40,16 +64,8 @@ class ExecTest : public McTest {
   // coi): the machines become the environment's.
   bool setup(const std::string& model = kModel, bool coi = false, bool forced = true) {
     if (!load(model)) return false;
-    MarvoEnv_set_value(env, ENV_BDD_FSM, fsm);
-    MarvoEnv_set_value(env, ENV_SEXP_FSM, sexp);
-    auto builder = static_cast<FsmBuilder_ptr>(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
-    MarvoEnv_set_value(env, ENV_BOOL_FSM,
-                       FsmBuilder_create_boolean_sexp_fsm(builder, flat(), FlatHierarchy_get_vars(flat()), enc, nullptr));
-    cmp_struct_set_encode_variables(cmps);
-    cmp_struct_set_build_bool_model(cmps);
-    TracePkg_register_bdd_trace_executors(traces(), fsm, enc);
     if (coi) set_cone_of_influence(opts);
-    Bmc_Pkg_bmc_setup(env, forced);
+    exectest::setup_executors(env, flat(), fsm, sexp, enc, forced);
     if (MarvoEnv_has_value(env, ENV_BE_FSM)) be_fsm = static_cast<BeFsm_ptr>(MarvoEnv_get_value(env, ENV_BE_FSM));
     be_enc = BE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER));
     return true;
