@@ -13,6 +13,7 @@
 #include "checker/core/mc/ltlCheck.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/opt/opt.h"
+#include "checker/core/prob/prop/PropDb.h"
 #include "checker/core/utils/EnvObject_private.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
@@ -137,7 +138,114 @@ void cores_marked(Cnode_ptr n, hash_ptr reverse, std::string& out) {
   }
 }
 
+// The map of the tree as it stands: the literals met by a walk that does
+// not enter atomic nodes (literals themselves are visited).
+void cores_refill_map(Cores_CoreExtractor_ptr self) {
+  if (self->polarity_map != nullptr) PolarityMap_destroy(self->polarity_map);
+  self->polarity_map = PolarityMap_create();
+  std::vector<Cnode_ptr> stack{self->formula};
+  while (!stack.empty()) {
+    Cnode_ptr n = stack.back();
+    stack.pop_back();
+    if (n == nullptr) continue;
+    if (Cnode_is_literal(n)) {
+      PolarityMap_add(self->polarity_map, n);
+      continue;
+    }
+    if (Cnode_is_atomic(n)) continue;
+    stack.push_back(Cnode_get_right(n));
+    stack.push_back(Cnode_get_left(n));
+  }
+}
+
+// Records that constant stands for replaced (or for what an earlier
+// constant replaced was standing for).
+void cores_record(Cores_CoreExtractor_ptr self, Cnode_ptr replaced, Cnode_ptr constant) {
+  if (auto* earlier = static_cast<Cnode_ptr>(find_assoc(self->reverse_substitutions, replaced))) {
+    remove_assoc(self->reverse_substitutions, replaced);
+    remove_assoc(self->substitutions, earlier);
+    Cnode_destroy(replaced);
+    replaced = earlier;
+  }
+  insert_assoc(self->substitutions, replaced, constant);
+  insert_assoc(self->reverse_substitutions, constant, replaced);
+}
+
 }  // namespace
+
+// ---- Pure literals -----------------------------------------------------------------
+
+Cnode_ptr Cnode_Opt_pure_literal_optimization(MarvoEnv_ptr env, Cnode_ptr formula, PolarityMap_ptr map,
+                                              hash_ptr replacements) {
+  auto* nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  std::vector<string_ptr> pure;
+  std::vector<bool> positive;
+  PolarityMapIter_ptr it = PolarityMap_iter_create(map, nodes);
+  for (; PolarityMap_iter_is_valid(it); PolarityMap_iter_next(it)) {
+    Pair_ptr sets = PolarityMap_iter_get_sets(it);
+    auto* pos = static_cast<Olist_ptr>(Pair_get_first(sets));
+    auto* neg = static_cast<Olist_ptr>(Pair_get_second(sets));
+    const bool has_pos = pos != nullptr && !Olist_is_empty(pos);
+    const bool has_neg = neg != nullptr && !Olist_is_empty(neg);
+    if (has_pos == has_neg) continue;
+    pure.push_back(PolarityMap_iter_get_key(it));
+    positive.push_back(has_pos);
+  }
+  PolarityMap_iter_destroy(it);
+  for (std::size_t i = 0; i < pure.size(); ++i) {
+    std::vector<Cnode_ptr> occurrences;
+    Pair_ptr sets = nullptr;
+    // Any occurrence finds the entry by its name.
+    {
+      PolarityMapIter_ptr look = PolarityMap_iter_create(map, nodes);
+      for (; PolarityMap_iter_is_valid(look); PolarityMap_iter_next(look)) {
+        if (PolarityMap_iter_get_key(look) == pure[i]) sets = PolarityMap_iter_get_sets(look);
+      }
+      PolarityMap_iter_destroy(look);
+    }
+    auto* list = static_cast<Olist_ptr>(positive[i] ? Pair_get_first(sets) : Pair_get_second(sets));
+    for (Oiter o = Olist_first(list); !Oiter_is_end(o); o = Oiter_next(o)) {
+      occurrences.push_back(static_cast<Cnode_ptr>(Oiter_element(o)));
+    }
+    PolarityMap_key_remove_all(map, pure[i]);
+    for (Cnode_ptr occurrence : occurrences) {
+      Cnode_ptr constant = Cores_Cnode_create_boolean_node(env, positive[i]);
+      formula = Cores_Cnode_replace(formula, occurrence, constant);
+      if (replacements != nullptr) insert_assoc(replacements, occurrence, constant);
+    }
+  }
+  return formula;
+}
+
+Cnode_ptr cores_core_extractor_pure_literal_optimization(Cores_CoreExtractor_ptr self, Cnode_ptr formula) {
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(self);
+  hash_ptr replacements = new_assoc();
+  formula = Cnode_Opt_pure_literal_optimization(env, formula, self->polarity_map, replacements);
+  struct Pass {
+    Cores_CoreExtractor_ptr self;
+    MarvoEnv_ptr env;
+  } pass{self, env};
+  assoc_foreach(
+      replacements,
+      [](void* key, void* value, void* arg) -> assoc_retval {
+        auto* p = static_cast<Pass*>(arg);
+        auto occurrence = static_cast<Cnode_ptr>(key);
+        auto constant = static_cast<Cnode_ptr>(value);
+        Logger_ptr log = cores_log(p->env);
+        OptsHandler_ptr opts = cores_opts(p->env);
+        if (p->self->working_list != nullptr && WorkingList_remove(p->self->working_list, occurrence)) {
+          Logger_vlog(log, opts, 1, "Removed pure literal '%s' from the working list\n",
+                      cores_text(occurrence).c_str());
+        }
+        Logger_vlog(log, opts, 1, "PLO%s: '%s' -> '%s'\n", (p->self->options & CORES_OPT_SIMPLIFY) ? " (+SIM)" : "",
+                    cores_text(occurrence).c_str(), cores_text(constant).c_str());
+        cores_record(p->self, occurrence, constant);
+        return ASSOC_CONTINUE;
+      },
+      &pass);
+  free_assoc(replacements);
+  return formula;
+}
 
 // ---- LTL checks -------------------------------------------------------------------
 
@@ -377,6 +485,11 @@ int Cores_CoreExtractor_extract_core(Cores_CoreExtractor_ptr self, Prop_ptr prop
     }
   }
 
+  if (self->options & CORES_OPT_PURE_LITERALS) {
+    self->formula = cores_core_extractor_pure_literal_optimization(self, self->formula);
+    Cores_Cnode_compute_tree_size(self->formula);
+  }
+
   const bool weaken = self->algorithm_type == 1;
   if (mc_mode && !weaken) {
     WorkingList_add(self->working_list, self->formula);
@@ -416,17 +529,13 @@ int Cores_CoreExtractor_extract_core(Cores_CoreExtractor_ptr self, Prop_ptr prop
                               : (mc_mode ? CORES_CHECK_TRUE : CORES_CHECK_SAT);
     if (r == wanted) {
       if (cores_verbosity(env) >= 3) StreamMgr_print_error(streams, "=> Commit\n");
-      Cnode_ptr replaced = n;
-      if (auto* earlier = static_cast<Cnode_ptr>(find_assoc(self->reverse_substitutions, n))) {
-        // n was itself a constant standing for an earlier sub-formula.
-        remove_assoc(self->reverse_substitutions, n);
-        remove_assoc(self->substitutions, earlier);
-        Cnode_destroy(n);
-        replaced = earlier;
-      }
-      insert_assoc(self->substitutions, replaced, constant);
-      insert_assoc(self->reverse_substitutions, constant, replaced);
+      cores_record(self, n, constant);
       Cores_Cnode_compute_polarity(self->formula);
+      if (self->options & CORES_OPT_PURE_LITERALS) {
+        // The map follows the tree as it now stands before the next pass.
+        cores_refill_map(self);
+        self->formula = cores_core_extractor_pure_literal_optimization(self, self->formula);
+      }
       Cores_Cnode_compute_tree_size(self->formula);
     } else {
       if (cores_verbosity(env) >= 3) StreamMgr_print_error(streams, "=> Rollback\n");
@@ -460,4 +569,73 @@ int Cores_CoreExtractor_extract_core(Cores_CoreExtractor_ptr self, Prop_ptr prop
   }
   cores_release_search(self);
   return 2;
+}
+
+// ---- Whole extractions -------------------------------------------------------------------
+
+void ExtractCoreLtlSpecOpts_init(ExtractCoreLtlSpecOpts* self) {
+  self->pick_policy = 0;
+  self->algorithm_type = 2;
+  self->rewrite_policy = 1;
+  self->indent_increment = 0;
+  self->options = 0;
+}
+
+int Cores_extract_core_ltlspec(MarvoEnv_ptr env, Prop_ptr prop, const ExtractCoreLtlSpecOpts* opts) {
+  Cores_CoreExtractor_ptr x = Cores_CoreExtractor_create(env);
+  struct Destroy {
+    Cores_CoreExtractor_ptr x;
+    ~Destroy() { Cores_CoreExtractor_destroy(x); }
+  } destroy{x};
+  Cores_CoreExtractor_set_pick_policy(x, opts->pick_policy);
+  Cores_CoreExtractor_set_algorithm_type(x, opts->algorithm_type);
+  Cores_CoreExtractor_set_rewrite_policy(x, opts->rewrite_policy);
+  if (opts->indent_increment > 0) {
+    Cores_CoreExtractor_set_indent(x, 0);
+    Cores_CoreExtractor_set_indent_increment(x, opts->indent_increment);
+  }
+  Cores_CoreExtractor_set_options(x, opts->options);
+  if (prop != nullptr) return Cores_CoreExtractor_extract_core(x, prop) == 0 ? 1 : 0;
+
+  auto* db = static_cast<PropDbAccessor_ptr>(MarvoEnv_get_value(env, ENV_PROP_DB));
+  NodeList_ptr props = PropDbAccessor_get_props_of_type(db, Prop_Ltl);
+  int skipped = 0, total = 0, result = 0;
+  ListIter it;
+  NODE_LIST_FOREACH(props, it) {
+    ++total;
+    const int r = Cores_CoreExtractor_extract_core(x, PROP(NodeList_get_elem_at(props, it)));
+    Cores_CoreExtractor_reset(x);
+    if (r == 0) {
+      result = 1;
+      break;
+    }
+    if (r == 1) ++skipped;
+  }
+  NodeList_destroy(props);
+  if (skipped > 0) {
+    StreamMgr_print_error(cores_streams(env), "Warning: skipped %d/%d formulas \n", skipped, total);
+  }
+  return result;
+}
+
+node_ptr Cores_CoreExtractor_ExtractCore(MarvoEnv_ptr env, Prop_ptr prop, int options, int pick_policy,
+                                         int algorithm_type, int rewrite_policy, int indent) {
+  Cores_CoreExtractor_ptr x = Cores_CoreExtractor_create(env);
+  struct Destroy {
+    Cores_CoreExtractor_ptr x;
+    ~Destroy() { Cores_CoreExtractor_destroy(x); }
+  } destroy{x};
+  Cores_CoreExtractor_set_options(x, options);
+  Cores_CoreExtractor_set_pick_policy(x, pick_policy);
+  Cores_CoreExtractor_set_algorithm_type(x, algorithm_type);
+  Cores_CoreExtractor_set_rewrite_policy(x, rewrite_policy);
+  Cores_CoreExtractor_set_indent(x, indent);
+  Cores_CoreExtractor_set_indent_increment(x, indent);
+  const int r = Cores_CoreExtractor_extract_core(x, prop);
+  if (r == 0 || r == 1) {
+    Logger_vlog(cores_log(env), cores_opts(env), 0,
+                r == 0 ? "Some error occurred while extracting core\n" : "The given property has been skipped\n");
+    return Nil;
+  }
+  return Cores_CoreExtractor_get_extracted_formula(x);
 }

@@ -9,6 +9,7 @@
 #include "checker/core/dd/dd.h"
 #include "checker/core/prob/prop/Prop.h"
 #include "extension/core/cores/Cnode.h"
+#include "extension/core/cores/PolarityMap.h"
 #include "extension/core/cores/WorkingList.h"
 
 typedef struct Cores_CoreExtractor_TAG* Cores_CoreExtractor_ptr;
@@ -56,6 +57,32 @@ int cores_ltl_utils_check_ltlspec(MarvoEnv_ptr env, Prop_ptr prop, bdd_handle* o
 int cores_ltl_utils_sat_check(MarvoEnv_ptr env, node_ptr formula, bdd_handle* out);
 // 4 true in the model, 5 false, 0 error.
 int cores_ltl_utils_mc_check(MarvoEnv_ptr env, node_ptr formula, bdd_handle* out);
+
+// Every literal name that occurs with one polarity only is replaced by the
+// constant of that polarity (TRUE for positive, FALSE for negative); each
+// replacement is recorded (occurrence -> constant) in replacements when
+// given, and the name leaves the map. The new root.
+Cnode_ptr Cnode_Opt_pure_literal_optimization(MarvoEnv_ptr env, Cnode_ptr formula, PolarityMap_ptr map,
+                                              hash_ptr replacements);
+// The extractor's pass: the replacements above, entered as substitutions,
+// replaced literals taken off the working list.
+Cnode_ptr cores_core_extractor_pure_literal_optimization(Cores_CoreExtractor_ptr self, Cnode_ptr formula);
+
+// Options of a whole extraction.
+typedef struct ExtractCoreLtlSpecOpts_TAG {
+  int pick_policy;
+  int algorithm_type;
+  int rewrite_policy;
+  int indent_increment;
+  int options;
+} ExtractCoreLtlSpecOpts;
+void ExtractCoreLtlSpecOpts_init(ExtractCoreLtlSpecOpts* self);
+// Extracts the core of prop, or of every LTL property of the database
+// when prop is null; 0 done, 1 error.
+int Cores_extract_core_ltlspec(MarvoEnv_ptr env, Prop_ptr prop, const ExtractCoreLtlSpecOpts* opts);
+// The extracted formula, or null (with the reason logged).
+node_ptr Cores_CoreExtractor_ExtractCore(MarvoEnv_ptr env, Prop_ptr prop, int options, int pick_policy,
+                                         int algorithm_type, int rewrite_policy, int indent);
 
 // Puts on the working list only the sub-formulas whose replacement can
 // shrink the formula.

@@ -147,7 +147,11 @@ Cnode_ptr property_utils_process_rec(MarvoEnv_ptr env, node_ptr expr, Cnode_ptr 
   }
   Cnode_ptr n = cores_new_node(env, expr, kind, parent, side);
   Cnode_set_value(n, text.c_str());
-  if (map != nullptr && Cnode_is_literal(n)) PolarityMap_add(map, n);
+  // The parts of a dotted name are no literals of their own: replacing
+  // one would leave a name that resolves to nothing.
+  if (map != nullptr && Cnode_is_literal(n) && (parent == nullptr || !Cnode_is_literal(parent))) {
+    PolarityMap_add(map, n);
+  }
   const int children = cores_children(kind);
   if (children >= 1) {
     Cnode_set_left(n, property_utils_process_rec(env, car(expr), n, CNODE_SIDE_LEFT, map, expand_equivalences,

@@ -12,6 +12,7 @@
 #include "checker/core/mc/mc_fixture.h"
 #include "extension/core/cores/CoreExtractor.h"
 #include "extension/core/cores/cores.h"
+#include "extension/core/cores/PolarityMap.h"
 
 namespace {
 
@@ -113,6 +114,57 @@ TEST_F(CoresExtractTest, AnUnsatisfiableFormulaShrinksToAMinimalCoreUnderEveryPo
   node_ptr core = Cores_CoreExtractor_get_extracted_formula(x);
   EXPECT_EQ(sat(core), CORES_CHECK_UNSAT) << show(core);
   Cores_CoreExtractor_destroy(x);
+}
+
+TEST_F(CoresExtractTest, PureLiteralsBecomeConstants) {
+  // On names of their own: b and c occur positively only, a both ways.
+  auto* ustrings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  auto name = [&](const char* n) {
+    return NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(ustrings, n)), Nil);
+  };
+  node_ptr a = name("a"), b = name("b"), c = name("c");
+  node_ptr f = op(AND, op(OP_GLOBAL, op(OR, a, b)), op(AND, op(OP_FUTURE, op(NOT, a)), op(UNTIL, c, op(NOT, a))));
+  PolarityMap_ptr map = PolarityMap_create();
+  Cnode_ptr t = property_utils_build_cformula(env, f, map, true, false);
+  hash_ptr replacements = new_assoc();
+  t = Cnode_Opt_pure_literal_optimization(env, t, map, replacements);
+  char* s = Cnode_sprint(t);
+  EXPECT_EQ(std::string(s), "((G (a | TRUE)) & ((F (! a)) & (TRUE U (! a))))");
+  MMfree(s);
+  int replaced = 0;
+  assoc_foreach(
+      replacements,
+      [](void* key, void*, void* arg) -> assoc_retval {
+        ++*static_cast<int*>(arg);
+        Cores_Cnode_destroy_tree(static_cast<Cnode_ptr>(key));
+        return ASSOC_CONTINUE;
+      },
+      &replaced);
+  EXPECT_EQ(replaced, 2);
+  free_assoc(replacements);
+  Cores_Cnode_destroy_tree(t);
+  PolarityMap_destroy(map);
+
+  // In an extraction the dotted names of a flattened property share the
+  // value "." of their dot and so one entry: the core is still one.
+  ASSERT_TRUE(load(kModel)) << problems;
+  Prop_ptr p = property(ltl_props()[3], Prop_Ltl);
+  node_ptr core = Nil;
+  logged([&] {
+    ASSERT_TRUE(guarded([&] { core = Cores_CoreExtractor_ExtractCore(env, p, CORES_OPT_PURE_LITERALS, 2, 1, 1, -1); }));
+  });
+  ASSERT_NE(core, Nil);
+  EXPECT_EQ(sat(core), CORES_CHECK_UNSAT) << show(core);
+
+  // The whole-extraction entry: done, and an error for a refused property.
+  ExtractCoreLtlSpecOpts o;
+  ExtractCoreLtlSpecOpts_init(&o);
+  o.pick_policy = 1;
+  o.algorithm_type = 1;
+  logged([&] { EXPECT_EQ(Cores_extract_core_ltlspec(env, property(ltl_props()[0], Prop_Ltl), &o), 0); });
+  logged([&] {
+    EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Cores_extract_core_ltlspec(env, property(ltl_props()[2], Prop_Ltl), &o); }));
+  });
 }
 
 TEST_F(CoresExtractTest, ASatisfiableFormulaStrengthensAndStaysSatisfiable) {
