@@ -8,6 +8,7 @@
 #include "bdd/util.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
+#include "tool/core/TeldSpecProp.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/set/set.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -472,6 +473,7 @@ TeldSpec_ptr teld_compile_complete_compilation(TeldSpec_ptr spec, TypeCheckerTel
     TeldSyntacticCheck_check_sync_async_refinement(spec);
     TeldAsync_teld_declare_stutter_vars(spec);
     if (TeldSpec_declare_refinement_vars(spec, false) != 0) ErrorMgr_marvo_exit(compile_errors(spec), 1);
+    TeldSpec_add_properties(spec);
     TeldSyntacticCheck_check_declarations(spec);
     TeldSyntacticCheck_connection_direction(spec);
     TeldSyntacticCheck_check_time_interpretation(spec);

@@ -1,7 +1,11 @@
 // The record of a validation property.
 #include "tool/core/TeldValidationProp.h"
 
+#include "checker/core/compile/compile.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/node_env.h"
 #include "checker/core/utils/fatal.h"
+#include "tool/core/TeldProp.h"
 
 struct TeldValidationProp_TAG {
   node_ptr prop_id;
@@ -35,4 +39,34 @@ const char* ValidationType_to_str(ValidationType kind) {
     case VALIDATION_ENTAILMENT: return "ENTAILMENT";
   }
   error_unreachable_code();
+}
+
+node_ptr TeldValidationProp_get_global_id(TeldValidationProp_ptr self, MarvoEnv_ptr env) {
+  return CompileFlatten_concat_contexts(env, Nil,
+                                        NodeMgr_find_node(node_env_node_mgr(env), DOT, self->comp_id, self->prop_id));
+}
+
+void TeldValidationProp_print(MarvoEnv_ptr env, TeldValidationProp_ptr self, std::FILE* out) {
+  MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  std::fprintf(out, "%s NAME ", ValidationType_to_str(self->kind));
+  print_node(printer, out, self->prop_id);
+  std::fprintf(out, " %s ", ":=");
+  if (self->kind == VALIDATION_POSSIBILITY || self->kind == VALIDATION_ENTAILMENT) {
+    print_node(printer, out, self->assertion);
+    std::fprintf(out, " %s ", self->kind == VALIDATION_POSSIBILITY ? "GIVEN" : "BY");
+  }
+  bool first = true;
+  for (auto i = Olist_first(self->props); !Oiter_is_end(i); i = Oiter_next(i)) {
+    if (!first) std::fprintf(out, ", ");
+    print_node(printer, out, static_cast<node_ptr>(Oiter_element(i)));
+    first = false;
+  }
+  std::fprintf(out, "%s\n", ";");
+}
+
+bool TeldValidationProp_is_arch_context_property(MarvoEnv_ptr env, TeldValidationProp_ptr self) {
+  TeldPropDbAccessor_ptr dba = TeldPropPkg_get_accessor(env);
+  if (dba == nullptr) return false;
+  TeldProp_ptr p = TeldPropDbAccessor_get_by_name(dba, TeldValidationProp_get_global_id(self, env));
+  return p != nullptr && TeldProp_get_context_type(p) == TELD_PROP_CTX_ARCH;
 }

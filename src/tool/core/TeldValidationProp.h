@@ -4,6 +4,8 @@
 #ifndef TELD_TOOL_CORE_TELDVALIDATIONPROP_H
 #define TELD_TOOL_CORE_TELDVALIDATIONPROP_H
 
+#include <cstdio>
+
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/node/node.h"
 #include "checker/core/utils/Olist.h"
@@ -26,5 +28,12 @@ node_ptr TeldValidationProp_get_comp_id(TeldValidationProp_ptr self);
 Olist_ptr TeldValidationProp_get_props(TeldValidationProp_ptr self);
 node_ptr TeldValidationProp_get_assertion(TeldValidationProp_ptr self);
 const char* ValidationType_to_str(ValidationType kind);
+// comp_id.prop_id, top-level.
+node_ptr TeldValidationProp_get_global_id(TeldValidationProp_ptr self, MarvoEnv_ptr env);
+// "CONSISTENCY NAME c := c1.ASSUMPTION, c2.GUARANTEE;" and a new line.
+void TeldValidationProp_print(MarvoEnv_ptr env, TeldValidationProp_ptr self, std::FILE* out);
+// Whether the tool's property view holds a property named by the global id
+// whose verdict was reached over the whole architecture.
+bool TeldValidationProp_is_arch_context_property(MarvoEnv_ptr env, TeldValidationProp_ptr self);
 
 #endif

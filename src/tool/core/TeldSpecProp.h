@@ -1,0 +1,47 @@
+// The properties a specification adds to the tool's property view (contract
+// parts, assertions, validation properties, formulas checked on traces), how
+// a check's verdict reaches them, and which component and kind of check
+// produced each trace.
+#ifndef TELD_TOOL_CORE_TELDSPECPROP_H
+#define TELD_TOOL_CORE_TELDSPECPROP_H
+
+#include "tool/core/TeldProp.h"
+#include "tool/core/TeldSpec.h"
+
+// Kinds of check a trace comes from.
+enum TeldTraceCheck {
+  TELD_TRACE_CHECK_VALIDATION = 1,
+  TELD_TRACE_CHECK_REFINEMENT = 2,
+  TELD_TRACE_CHECK_IMPLEMENTATION = 3,
+  TELD_TRACE_CHECK_CONSISTENCY = 4,
+};
+
+// comp.c.ASSUMPTION (or GUARANTEE) and comp.name, top-level.
+node_ptr TeldSpec_construct_contract_name_prop(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr c,
+                                               bool is_assumption);
+node_ptr TeldSpec_construct_ltlspec_name_prop(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr assertion);
+
+// Each adds LTL properties to the view of the environment, recorded in spec
+// so that they go with it; the index of the (last) property added.
+int TeldSpec_add_contract_property(TeldSpec_ptr spec, TeldContract_ptr c, TeldComponent_ptr comp);
+// assertion is ASSERTION(CONS(name, formula)).
+int TeldSpec_add_ltlspec_property(TeldSpec_ptr spec, node_ptr assertion, TeldComponent_ptr comp);
+int TeldSpec_add_validation_property(TeldSpec_ptr spec, TeldValidationProp_ptr vp, node_ptr f, TeldComponent_ptr comp,
+                                     TeldPropCategory category);
+// -1 (nothing added) when text does not compile as an LTL formula in comp's
+// symbol table (the system's for null).
+int TeldSpec_add_trace_property(TeldSpec_ptr spec, const char* text, TeldComponent_ptr comp);
+// Sets the verdict of the property named name; trace -1 for none.
+void TeldSpec_update_property(TeldSpec_ptr spec, node_ptr name, TeldPropStatus status, int trace, bool arch_context);
+// Every contract, assertion and validation property of every component.
+void TeldSpec_add_properties(TeldSpec_ptr spec);
+
+void TeldSpec_add_rel_trace_comp(TeldSpec_ptr spec, int trace, TeldComponent_ptr comp, TeldTraceCheck category);
+TeldComponent_ptr TeldSpec_get_comp_info_from_trace(TeldSpec_ptr spec, int trace);
+// 0 when the trace has no record.
+int TeldSpec_get_categ_check_from_trace(TeldSpec_ptr spec, int trace);
+// "Unknown check" for a trace without a record (another command's trace).
+const char* TeldSpec_get_categ_from_trace_as_string(TeldSpec_ptr spec, int trace);
+bool TeldSpec_is_interface_context(TeldSpec_ptr spec, int trace);
+
+#endif

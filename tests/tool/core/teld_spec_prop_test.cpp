@@ -1,0 +1,244 @@
+// The properties a compiled specification adds to the tool's property view,
+// the verdicts the checks give them, the record of each trace's origin and
+// the printed form of validation properties.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "checker/core/compile/compile.h"
+#include "tool/core/TeldCompile.h"
+#include "tool/core/TeldSpecProp.h"
+#include "tool/core/teld_spec_fixture.h"
+
+namespace {
+
+namespace spfs = std::filesystem;
+
+// "name category" of every property the view sees, in index order.
+std::string sprop_names(TeldWorld& w) {
+  TeldPropDbAccessor_ptr dba = TeldPropPkg_get_accessor(w.env);
+  std::string out;
+  ProblemDb_ptr db = PROBLEM_DB(MarvoEnv_get_value(w.env, ENV_PROBLEM_DB));
+  for (int i = 0; i < ProblemDb_get_size(db); ++i) {
+    TeldProp_ptr p = TeldPropDbAccessor_get_prop_at_index(dba, i);
+    if (p == nullptr) continue;
+    node_ptr name = Prop_get_name(TeldProp_get_prop(p));
+    out += (name != Nil ? w.show(name) : std::string("-")) + " " +
+           std::to_string(static_cast<int>(TeldProp_get_category_prop(p))) + "\n";
+  }
+  return out;
+}
+
+TeldSpec_ptr sprop_compile(TeldWorld& w, const std::string& text) {
+  w.set_option(TELD_OPT_DISCRETE_TIME, text.find("@requires discrete-time") != std::string::npos);
+  int status = -1;
+  if (!w.guarded([&] { status = TeldParser_ReadQCTFromString(w.env, text.c_str(), 0); }) || status != 0) {
+    ADD_FAILURE() << "not read: " << text << w.errors();
+    return nullptr;
+  }
+  TeldSpec_ptr spec = TeldCompile_compile(TeldSpec_create(w.env), teld_parsed);
+  EXPECT_NE(spec, nullptr) << text << w.errors();
+  return spec;
+}
+
+const char* const kSpropSpec =
+    "@requires discrete-time\n"
+    "COMPONENT K system\n"
+    "INTERFACE\n"
+    "  INPUT PORT i : boolean;\n"
+    "  OUTPUT PORT o : boolean;\n"
+    "  ASSERTION NAME a := G (i -> F o);\n"
+    "  CONTRACT c assume : TRUE; guarantee : G (i -> F o);\n";
+
+class TeldSpecPropTest : public ::testing::Test {
+ protected:
+  TeldWorld w;
+  TeldPropDbAccessor_ptr dba() { return TeldPropPkg_get_accessor(w.env); }
+  TeldProp_ptr named(const char* text) {
+    return TeldPropDbAccessor_get_prop_at_index(dba(), TeldPropDbAccessor_prop_parse_name(dba(), text));
+  }
+  // K is a keyword of the model language's identifiers: K's names are built.
+  TeldProp_ptr named_k(const char* middle, const char* last = nullptr) {
+    node_ptr name = w.op(DOT, w.atom("K"), w.atom(middle));
+    if (last != nullptr) name = w.op(DOT, name, w.atom(last));
+    return TeldPropDbAccessor_get_by_name(dba(), CompileFlatten_concat_contexts(w.env, Nil, name));
+  }
+};
+
+TEST_F(TeldSpecPropTest, CompilingRegistersContractPartsAndAssertions) {
+  TeldSpec_ptr spec = sprop_compile(w, kSpropSpec);
+  ASSERT_NE(spec, nullptr);
+  EXPECT_EQ(sprop_names(w), "K.c.ASSUMPTION 4\nK.c.GUARANTEE 5\nK.a 8\n");
+  TeldProp_ptr g = named_k("c", "GUARANTEE");
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(TeldProp_get_contract(g), TeldComponent_get_contract(TeldSpec_get_component(spec, w.atom("K")), w.atom("c")));
+  EXPECT_EQ(TeldProp_get_contract(named_k("a")), nullptr);
+  TeldSpec_destroy(spec);
+  EXPECT_EQ(TeldPropDbAccessor_count(dba()), 0);
+}
+
+TEST_F(TeldSpecPropTest, DestroyingACopyLeavesTheOriginalsPropertiesListed) {
+  TeldSpec_ptr spec = sprop_compile(w, kSpropSpec);
+  ASSERT_NE(spec, nullptr);
+  TeldSpec_ptr copy = TeldSpec_copy(spec);
+  const int added = TeldSpec_add_trace_property(copy, "F o", nullptr);
+  EXPECT_GE(added, 0);
+  EXPECT_EQ(TeldPropDbAccessor_count(dba()), 4);
+  TeldSpec_destroy(copy);
+  EXPECT_EQ(sprop_names(w), "K.c.ASSUMPTION 4\nK.c.GUARANTEE 5\nK.a 8\n");
+  TeldSpec_destroy(spec);
+}
+
+TEST_F(TeldSpecPropTest, TracePropertyThatDoesNotCompileAddsNothing) {
+  TeldSpec_ptr spec = sprop_compile(w, kSpropSpec);
+  ASSERT_NE(spec, nullptr);
+  w.errors();
+  EXPECT_EQ(TeldSpec_add_trace_property(spec, "G (i ->", nullptr), -1);
+  EXPECT_EQ(TeldPropDbAccessor_count(dba()), 3);
+  w.errors();
+  const int index = TeldSpec_add_trace_property(spec, "G (i -> F o)", nullptr);
+  ASSERT_GE(index, 0);
+  TeldProp_ptr p = TeldPropDbAccessor_get_prop_at_index(dba(), index);
+  EXPECT_EQ(TeldProp_get_category_prop(p), TELD_PROP_TRACE);
+  EXPECT_NE(node_get_type(Prop_get_expr(TeldProp_get_prop(p))), CONTEXT);
+  TeldSpec_destroy(spec);
+}
+
+TEST_F(TeldSpecPropTest, UpdatingRecordsWitnessesAndCounterexamples) {
+  TeldSpec_ptr spec = sprop_compile(w, kSpropSpec);
+  ASSERT_NE(spec, nullptr);
+  TeldComponent_ptr k = TeldSpec_get_component(spec, w.atom("K"));
+  node_ptr g = TeldSpec_construct_contract_name_prop(spec, k, TeldComponent_get_contract(k, w.atom("c")), false);
+  // A guarantee's trace is a witness whatever the verdict.
+  TeldSpec_update_property(spec, g, TELD_PROP_STATUS_NOT_OK, 3, false);
+  TeldProp_ptr gp = named_k("c", "GUARANTEE");
+  EXPECT_TRUE(TeldProp_is_member_on_trace_ok(gp, 3));
+  EXPECT_EQ(Prop_get_trace(TeldProp_get_prop(gp)), 3);
+  EXPECT_EQ(TeldProp_get_context_type(gp), TELD_PROP_CTX_COMP);
+  // A proof obligation's trace is a counterexample, and only when violated.
+  TeldProp_set_category_prop(gp, TELD_PROP_PROOF_OBLIG);
+  TeldSpec_update_property(spec, g, TELD_PROP_STATUS_OK, 4, true);
+  EXPECT_FALSE(TeldProp_is_member_on_trace_not_ok(gp, 4));
+  EXPECT_FALSE(TeldProp_is_member_on_trace_ok(gp, 4));
+  EXPECT_EQ(TeldProp_get_context_type(gp), TELD_PROP_CTX_ARCH);
+  TeldSpec_update_property(spec, g, TELD_PROP_STATUS_NOT_OK, 5, true);
+  EXPECT_TRUE(TeldProp_is_member_on_trace_not_ok(gp, 5));
+  // Without a trace only the verdict changes.
+  TeldSpec_update_property(spec, g, TELD_PROP_STATUS_UNKNOWN, -1, false);
+  EXPECT_EQ(TeldProp_get_status(gp), TELD_PROP_STATUS_UNKNOWN);
+  EXPECT_EQ(Prop_get_trace(TeldProp_get_prop(gp)), 5);
+  TeldSpec_destroy(spec);
+}
+
+TEST_F(TeldSpecPropTest, TraceRecords) {
+  TeldSpec_ptr spec = sprop_compile(w, kSpropSpec);
+  ASSERT_NE(spec, nullptr);
+  TeldComponent_ptr k = TeldSpec_get_component(spec, w.atom("K"));
+  struct Case {
+    TeldTraceCheck category;
+    const char* text;
+    bool interface;
+  };
+  const Case cases[] = {{TELD_TRACE_CHECK_VALIDATION, "Validation check", true},
+                        {TELD_TRACE_CHECK_REFINEMENT, "Refinement check", true},
+                        {TELD_TRACE_CHECK_IMPLEMENTATION, "Implementation check", false},
+                        {TELD_TRACE_CHECK_CONSISTENCY, "Consistency check", true}};
+  int trace = 1;
+  for (const Case& c : cases) {
+    TeldSpec_add_rel_trace_comp(spec, trace, k, c.category);
+    EXPECT_EQ(TeldSpec_get_comp_info_from_trace(spec, trace), k);
+    EXPECT_STREQ(TeldSpec_get_categ_from_trace_as_string(spec, trace), c.text);
+    EXPECT_EQ(TeldSpec_is_interface_context(spec, trace), c.interface);
+    ++trace;
+  }
+  // A later record replaces an earlier one.
+  TeldSpec_add_rel_trace_comp(spec, 1, nullptr, TELD_TRACE_CHECK_REFINEMENT);
+  EXPECT_EQ(TeldSpec_get_categ_check_from_trace(spec, 1), 2);
+  EXPECT_EQ(TeldSpec_get_comp_info_from_trace(spec, 1), nullptr);
+  // A trace of another command has no record: answered, not a crash.
+  EXPECT_EQ(TeldSpec_get_comp_info_from_trace(spec, 99), nullptr);
+  EXPECT_EQ(TeldSpec_get_categ_check_from_trace(spec, 99), 0);
+  EXPECT_STREQ(TeldSpec_get_categ_from_trace_as_string(spec, 99), "Unknown check");
+  TeldSpec_destroy(spec);
+}
+
+TEST_F(TeldSpecPropTest, ValidationPropertiesPrintAndRegister) {
+  const std::string path = std::string(TELD_SOURCE_DIR) + "/tests/tool/qct/valid/refinement.qct";
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  TeldSpec_ptr spec = sprop_compile(w, text.str());
+  ASSERT_NE(spec, nullptr);
+  TeldComponent_ptr plant = TeldSpec_get_component(spec, w.atom("plant"));
+  struct Case {
+    const char* name;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"cons", "CONSISTENCY NAME cons := a.pass.ASSUMPTION, b.pass.GUARANTEE;\n"},
+      // The wff printer opens a unary temporal operator with a blank.
+      {"poss", "POSSIBILITY NAME poss :=  F out GIVEN a.pass.NORM_GUARANTEE;\n"},
+      {"ent", "ENTAILMENT NAME ent :=  G (cmd ->  F out) BY a.pass.GUARANTEE, b.pass.GUARANTEE;\n"},
+  };
+  for (const Case& c : cases) {
+    TeldValidationProp_ptr vp = TeldComponent_get_validation_prop(plant, c.name);
+    ASSERT_NE(vp, nullptr) << c.name;
+    std::FILE* f = std::tmpfile();
+    TeldValidationProp_print(w.env, vp, f);
+    std::rewind(f);
+    char buf[256] = {0};
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    EXPECT_EQ(std::string(buf, n), c.printed);
+    EXPECT_EQ(w.show(TeldValidationProp_get_global_id(vp, w.env)), std::string("plant.") + c.name);
+    EXPECT_FALSE(TeldValidationProp_is_arch_context_property(w.env, vp));
+  }
+  TeldSpec_update_property(spec, w.op(DOT, w.atom("plant"), w.atom("ent")), TELD_PROP_STATUS_NOT_OK, 2, true);
+  EXPECT_TRUE(TeldValidationProp_is_arch_context_property(w.env, TeldComponent_get_validation_prop(plant, "ent")));
+  EXPECT_TRUE(TeldProp_is_not_ok_entailment(named("plant.ent")));
+  EXPECT_TRUE(TeldProp_is_member_on_trace_not_ok(named("plant.ent"), 2));
+  TeldSpec_destroy(spec);
+}
+
+// Every valid corpus file that compiles registers exactly the properties of
+// the list kept beside it (NAME.props).
+TEST_F(TeldSpecPropTest, CorpusFilesRegisterTheirGoldenLists) {
+  int compared = 0;
+  for (const auto& e : spfs::directory_iterator(spfs::path(TELD_SOURCE_DIR) / "tests/tool/qct/valid")) {
+    spfs::path golden = e.path();
+    if (golden.extension() != ".props") continue;
+    spfs::path qct = golden;
+    qct.replace_extension(".qct");
+    std::ifstream in(qct);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::ifstream gin(golden);
+    std::stringstream expected;
+    expected << gin.rdbuf();
+    TeldSpec_ptr spec = sprop_compile(w, text.str());
+    ASSERT_NE(spec, nullptr) << qct;
+    EXPECT_EQ(sprop_names(w), expected.str()) << qct;
+    TeldSpec_destroy(spec);
+    ++compared;
+  }
+  EXPECT_GT(compared, 0);
+}
+
+using TeldSpecPropTwoWorldsTest = TeldTwoWorldsTest;
+
+TEST_F(TeldSpecPropTwoWorldsTest, EachEnvironmentListsOnlyItsOwnSpecification) {
+  TeldSpec_ptr one = sprop_compile(*first, kSpropSpec);
+  TeldSpec_ptr two = sprop_compile(*second,
+                                   "COMPONENT M system\nINTERFACE\n  INPUT PORT x : boolean;\n"
+                                   "  CONTRACT d assume : TRUE; guarantee : G x;\n");
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(sprop_names(*first), "K.c.ASSUMPTION 4\nK.c.GUARANTEE 5\nK.a 8\n");
+  EXPECT_EQ(sprop_names(*second), "M.d.ASSUMPTION 4\nM.d.GUARANTEE 5\n");
+  TeldSpec_destroy(one);
+  TeldSpec_destroy(two);
+}
+
+}  // namespace
