@@ -567,6 +567,30 @@ int Cores_CoreExtractor_extract_core(Cores_CoreExtractor_ptr self, Prop_ptr prop
         },
         &pass);
   }
+  if (self->options & CORES_OPT_ENTAILMENT) {
+    Logger_log(log, "Entailment check\n");
+    bdd_handle in = nullptr, out = nullptr;
+    const int r_in = cores_ltl_utils_check_ltlspec(env, prop, &in);
+    Prop_ptr result = Prop_create_partial(env, property_utils_build_sexpr(self->formula), Prop_Ltl);
+    const int r_out = cores_ltl_utils_check_ltlspec(env, result, &out);
+    Prop_destroy(result);
+    auto* enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+    if (r_in != CORES_CHECK_ERROR && r_out != CORES_CHECK_ERROR && enc != nullptr) {
+      DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+      auto answer = [](bool b) { return b ? "True" : "False"; };
+      Logger_log(log, "Checking if input formula entails output formula\n");
+      Logger_log(log, "-- bdd entailed(in, out): %s\n", answer(bdd_entailed(dd, in, out)));
+      Logger_log(log, "Checking if output formula entails input formula\n");
+      Logger_log(log, "-- bdd entailed(out, in): %s\n", answer(bdd_entailed(dd, out, in)));
+      Logger_log(log, "Checking if input bdd = output bdd\n");
+      Logger_log(log, "-- bdd_in == bdd_out: %s\n", answer(in == out));
+    }
+    if (enc != nullptr) {
+      DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+      if (in != nullptr) bdd_free(dd, in);
+      if (out != nullptr) bdd_free(dd, out);
+    }
+  }
   cores_release_search(self);
   return 2;
 }
