@@ -282,3 +282,34 @@ TEST_F(ExecTest, ConstraintsFromTextAndUniquenessVariables) {
   EXPECT_FALSE(NodeList_belongs_to(vars, BeEnc_name_to_untimed(be_enc, qualified("f"))));
   NodeList_destroy(vars);
 }
+
+TEST_F(ExecTest, CounterexamplesPrintedAndStepsAppendedFromOneTransition) {
+  ASSERT_TRUE(setup()) << problems;
+  Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
+  SatSolver_ptr solver = Sat_CreateNonIncSolver(env, get_sat_solver(opts));
+  // One transition from x = 0 with i true: x = 1 at time 1.
+  be_ptr problem = Be_And(be, Bmc_Model_GetPathWithInit(be_fsm, 1),
+                          BeEnc_name_to_timed(be_enc, qualified("i"), 0));
+  Bmc_Utils_add_be_into_non_inc_solver_positively(solver, problem, be_enc, get_rbc2cnf_algorithm(opts));
+  ASSERT_EQ(SatSolver_solve_all_groups(solver), SAT_RESULT_SAT);
+  out_text();
+  Trace_ptr t = Bmc_Utils_generate_and_print_cntexample(be_enc, traces(), solver, problem, 1, "cex", symbols);
+  EXPECT_TRUE(contains(out_text(), "-- as demonstrated by the following execution sequence\n"));
+  EXPECT_EQ(Trace_get_type(t), TRACE_TYPE_CNTEXAMPLE);
+  EXPECT_EQ(Trace_get_id(t), 1);
+  std::vector<Step> p = steps_of(t);
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_TRUE(p[1].i);
+  EXPECT_EQ(p[1].x, 1);
+  // The same model read as a one-transition problem adds the step after a
+  // trace's last: the input of time 0 and the state of time 1.
+  Trace_ptr one = Trace_create(st, "one", TRACE_TYPE_SIMULATION, symbols, false);
+  bmc_trace_utils_append_input_state(one, be_enc, SatSolver_get_model(solver));
+  EXPECT_EQ(Trace_get_length(one), 1);
+  std::vector<Step> q = steps_of(one);
+  EXPECT_TRUE(q[1].i);
+  EXPECT_EQ(q[1].x, 1);
+  EXPECT_EQ(q[1].b, p[1].b);
+  Trace_destroy(one);
+  SatSolver_destroy(solver);
+}
