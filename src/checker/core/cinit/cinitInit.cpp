@@ -17,6 +17,7 @@
 #include "checker/core/parser/parser.h"
 #include "checker/core/prob/prob.h"
 #include "checker/core/set/set.h"
+#include "checker/core/simulate/simulate.h"
 #include "checker/core/trace/TracePkg.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
@@ -27,17 +28,6 @@
 #include "checker/core/wff/wff.h"
 
 std::FILE* marvo_historyFile = nullptr;
-
-// Packages of the core that are not built yet. Each stands in its place in
-// the orders below and does nothing. A package that brings its own init
-// and quit includes its header above and deletes its entries here: while
-// both exist the calls below are ambiguous and the build stops.
-namespace cinit_pending {
-void Simulate_Pkg_init(MarvoEnv_ptr) {}
-void Simulate_Pkg_quit(MarvoEnv_ptr) {}
-}  // namespace cinit_pending
-
-using namespace cinit_pending;
 
 void CInit_init(MarvoEnv_ptr env) {
   init_memory();
