@@ -217,10 +217,112 @@ Cnode_ptr Cnode_Opt_pure_literal_optimization(MarvoEnv_ptr env, Cnode_ptr formul
   return formula;
 }
 
+namespace {
+
+// The key recorded for value, or null.
+Cnode_ptr cores_key_of(hash_ptr replacements, Cnode_ptr value) {
+  struct Look {
+    Cnode_ptr value;
+    Cnode_ptr key;
+  } look{value, nullptr};
+  assoc_foreach(
+      replacements,
+      [](void* key, void* v, void* arg) -> assoc_retval {
+        auto* l = static_cast<Look*>(arg);
+        if (v != l->value) return ASSOC_CONTINUE;
+        l->key = static_cast<Cnode_ptr>(key);
+        return ASSOC_STOP;
+      },
+      &look);
+  return look.key;
+}
+
+// Pruning: the folds recorded below n are undone, so that n's subtree is
+// whole again and owns every node of it.
+void cores_unfold_below(Cnode_ptr n, hash_ptr replacements) {
+  for (Cnode_ptr c : {Cnode_get_left(n), Cnode_get_right(n)}) {
+    if (c == nullptr) continue;
+    if (Cnode_ptr original = cores_key_of(replacements, c)) {
+      Cores_Cnode_replace(n, c, original);
+      remove_assoc(replacements, original);
+      Cnode_destroy(c);
+      cores_unfold_below(original, replacements);
+    } else if (!Cnode_is_atomic(c)) {
+      cores_unfold_below(c, replacements);
+    }
+  }
+}
+
+}  // namespace
+
+Cnode_ptr Cnode_Opt_simplify_formula(MarvoEnv_ptr env, Cnode_ptr node, hash_ptr replacements, bool prune,
+                                     bool* changed) {
+  if (node == nullptr || Cnode_is_atomic(node)) return node;
+  Cnode_ptr l = Cnode_Opt_simplify_formula(env, Cnode_get_left(node), replacements, prune, changed);
+  Cnode_ptr r = Cnode_Opt_simplify_formula(env, Cnode_get_right(node), replacements, prune, changed);
+  auto is_const = [](Cnode_ptr c) { return c != nullptr && Cnode_is_boolean(c); };
+  auto value = [](Cnode_ptr c) { return Cnode_get_boolean_value(c); };
+  int folded = -1;  // -1: stays, 0: FALSE, 1: TRUE
+  const int kind = Cnode_get_type(node);
+  if (l != nullptr && r != nullptr) {
+    if (kind == OR && ((is_const(l) && value(l)) || (is_const(r) && value(r)))) folded = 1;
+    if (kind == AND) {
+      if ((is_const(l) && !value(l)) || (is_const(r) && !value(r))) {
+        folded = 0;
+      } else if (is_const(l) && is_const(r)) {
+        folded = 1;
+      }
+    }
+    if ((kind == UNTIL || kind == RELEASES) && is_const(r)) folded = value(r) ? 1 : 0;
+  } else if (l != nullptr && is_const(l)) {
+    if (kind == NOT) folded = value(l) ? 0 : 1;
+    if (kind == OP_NEXT || kind == OP_GLOBAL || kind == OP_FUTURE) folded = value(l) ? 1 : 0;
+  }
+  if (folded < 0) return node;
+  Cnode_ptr constant = Cores_Cnode_create_boolean_node(env, folded == 1);
+  Cnode_ptr up = Cnode_get_parent(node);
+  if (up != nullptr) Cores_Cnode_replace(up, node, constant);
+  if (replacements != nullptr) {
+    if (prune) cores_unfold_below(node, replacements);
+    insert_assoc(replacements, node, constant);
+  } else {
+    // Nobody keeps the folded sub-formula.
+    Cnode_set_parent(node, nullptr);
+    Cores_Cnode_destroy_tree(node);
+  }
+  *changed = true;
+  return constant;
+}
+
 Cnode_ptr cores_core_extractor_pure_literal_optimization(Cores_CoreExtractor_ptr self, Cnode_ptr formula) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(self);
   hash_ptr replacements = new_assoc();
   formula = Cnode_Opt_pure_literal_optimization(env, formula, self->polarity_map, replacements);
+  if ((self->options & CORES_OPT_SIMPLIFY) && self->working_list != nullptr) {
+    // Sub-formulas on the list fold the constants just put in; the list
+    // then holds what stands in their place.
+    hash_ptr simplified = new_assoc();
+    std::vector<Cnode_ptr> entries;
+    WorkingListIter_ptr it = WorkingList_iter_create(self->working_list);
+    for (; WorkingList_iter_is_valid(it); WorkingList_iter_next(it)) entries.push_back(WorkingList_iter_get_value(it));
+    WorkingList_iter_destroy(it);
+    for (Cnode_ptr entry : entries) {
+      bool changed = false;
+      const std::string before = cores_text(entry);
+      Cnode_ptr after = Cnode_Opt_simplify_formula(env, entry, replacements, true, &changed);
+      if (!changed) continue;
+      if (after != entry) {
+        insert_assoc(simplified, entry, after);
+        if (entry == formula) formula = after;
+      }
+      if (cores_verbosity(env) >= 1) {
+        StreamMgr_print_error(cores_streams(env), "=> Simplification done:\n=> '%s' to '%s'\n", before.c_str(),
+                              cores_text(after).c_str());
+      }
+    }
+    WorkingList_replace_all(self->working_list, simplified);
+    free_assoc(simplified);
+  }
   struct Pass {
     Cores_CoreExtractor_ptr self;
     MarvoEnv_ptr env;

@@ -64,6 +64,15 @@ int cores_ltl_utils_mc_check(MarvoEnv_ptr env, node_ptr formula, bdd_handle* out
 // given, and the name leaves the map. The new root.
 Cnode_ptr Cnode_Opt_pure_literal_optimization(MarvoEnv_ptr env, Cnode_ptr formula, PolarityMap_ptr map,
                                               hash_ptr replacements);
+// Folds constants upwards from node: OR with a TRUE side, AND with a FALSE
+// side or two TRUE sides, U and V with a constant right side, NOT, X, G and
+// F of a constant. A folded node is replaced in its parent by a new
+// constant, recorded (node -> constant) in replacements when given (with
+// prune the folds recorded below it are undone first, so the recorded
+// sub-formula is whole; without replacements the folded sub-formula is
+// destroyed); changed is set. The node in node's place.
+Cnode_ptr Cnode_Opt_simplify_formula(MarvoEnv_ptr env, Cnode_ptr node, hash_ptr replacements, bool prune,
+                                     bool* changed);
 // The extractor's pass: the replacements above, entered as substitutions,
 // replaced literals taken off the working list.
 Cnode_ptr cores_core_extractor_pure_literal_optimization(Cores_CoreExtractor_ptr self, Cnode_ptr formula);

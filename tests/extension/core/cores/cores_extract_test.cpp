@@ -142,6 +142,30 @@ TEST_F(CoresExtractTest, PureLiteralsBecomeConstants) {
       &replaced);
   EXPECT_EQ(replaced, 2);
   free_assoc(replacements);
+
+  // G (a | TRUE) folds to TRUE, and the conjunction over it stays.
+  bool changed = false;
+  hash_ptr folded = new_assoc();
+  Cnode_ptr g = Cnode_get_left(t);
+  Cnode_ptr now = Cnode_Opt_simplify_formula(env, t, folded, true, &changed);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(now, t);
+  s = Cnode_sprint(t);
+  EXPECT_EQ(std::string(s), "(TRUE & ((F (! a)) & (TRUE U (! a))))");
+  MMfree(s);
+  // Pruned: only the outermost folded node is recorded, whole again.
+  EXPECT_NE(find_assoc(folded, g), nullptr);
+  EXPECT_EQ(find_assoc(folded, Cnode_get_left(g)), nullptr);
+  s = Cnode_sprint(g);
+  EXPECT_EQ(std::string(s), "(G (a | TRUE))");
+  MMfree(s);
+  Cores_Cnode_destroy_tree(g);
+  free_assoc(folded);
+  // TRUE U x folds to nothing; F of a constant would.
+  Cnode_ptr u = Cnode_get_right(Cnode_get_right(t));
+  changed = false;
+  Cnode_Opt_simplify_formula(env, u, nullptr, true, &changed);
+  EXPECT_FALSE(changed);
   Cores_Cnode_destroy_tree(t);
   PolarityMap_destroy(map);
 
@@ -152,6 +176,16 @@ TEST_F(CoresExtractTest, PureLiteralsBecomeConstants) {
   node_ptr core = Nil;
   logged([&] {
     ASSERT_TRUE(guarded([&] { core = Cores_CoreExtractor_ExtractCore(env, p, CORES_OPT_PURE_LITERALS, 2, 1, 1, -1); }));
+  });
+  ASSERT_NE(core, Nil);
+  EXPECT_EQ(sat(core), CORES_CHECK_UNSAT) << show(core);
+
+  // Simplification folds the constants of the pure-literal pass.
+  core = Nil;
+  logged([&] {
+    ASSERT_TRUE(guarded([&] {
+      core = Cores_CoreExtractor_ExtractCore(env, p, CORES_OPT_PURE_LITERALS | CORES_OPT_SIMPLIFY, 3, 1, 1, -1);
+    }));
   });
   ASSERT_NE(core, Nil);
   EXPECT_EQ(sat(core), CORES_CHECK_UNSAT) << show(core);
