@@ -75,6 +75,25 @@ int Environment::allsat(const AllSatModelFoundHook* hook, const std::vector<cons
         }
         vars.push_back(v);
     }
+    // Labels stand for backtrack points under shallow incrementality, and
+    // the engine's blocking clauses carry none: an engine point of its own
+    // takes them away afterwards.
+    struct EnginePoint {
+        DpllSolver* dpll;
+        bool on;
+        ~EnginePoint()
+        {
+            if (on) {
+                try {
+                    dpll->pop_backtrack_point();
+                } catch (...) {
+                }
+            }
+        }
+    } engine_point{dpll, config.shallow_incrementality};
+    if (engine_point.on) {
+        dpll->push_backtrack_point();
+    }
     int res = dpll->allsat(hook, vars);
     status = res == -2 ? 1 : 0;
     return res;
@@ -101,7 +120,15 @@ int Environment::diversify(const ModelFoundHook* hook, const std::vector<const T
             status = 0;
             return count;
         }
-        if (!dpll->solve({})) {
+        // Under shallow incrementality the blocking clauses hang on the
+        // private point's label, which must hold for them to block.
+        std::vector<dpll::Lit> labels;
+        if (config.shallow_incrementality) {
+            for (const Term_* label : label_stack) {
+                labels.push_back(dpll::mk_lit(dpll->proxy_for_term(label), true));
+            }
+        }
+        if (!dpll->solve(labels)) {
             status = 0;
             return count;
         }

@@ -242,3 +242,50 @@ TEST_F(ZoltSolveTest, PreferredBranchingTakesOnlyBooleanConstants)
 }
 
 } // namespace
+
+namespace {
+
+// The same enumeration on an instance whose backtrack points are labels.
+TEST(ZoltSolveShallow, AllSatLeavesEveryModel)
+{
+    zolt_config cfg = zolt_create_config();
+    zolt_set_option(cfg, "shallow_incrementality", "true");
+    zolt_env env = zolt_create_env(cfg);
+    zolt_destroy_config(cfg);
+    zolt_type bt = zolt_get_bool_type(env);
+    zolt_term a = zolt_make_constant(env, zolt_declare_function(env, "a", bt));
+    zolt_term b = zolt_make_constant(env, zolt_declare_function(env, "b", bt));
+    zolt_assert_formula(env, zolt_make_or(env, a, b));
+    zolt_term important[] = {a, b};
+    AllSatLog all;
+    EXPECT_EQ(zolt_all_sat(env, important, 2, allsat_cb, &all), 3) << zolt_last_error_message(env);
+    EXPECT_EQ(zolt_solve(env), ZOLT_SAT);
+    AllSatLog again;
+    EXPECT_EQ(zolt_all_sat(env, important, 2, allsat_cb, &again), 3);
+    zolt_destroy_env(env);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ZoltSolveShallow, DiversifyEnds)
+{
+    zolt_config cfg = zolt_create_config();
+    zolt_set_option(cfg, "shallow_incrementality", "true");
+    zolt_set_option(cfg, "model_generation", "true");
+    zolt_env env = zolt_create_env(cfg);
+    zolt_destroy_config(cfg);
+    zolt_type bt = zolt_get_bool_type(env);
+    zolt_term a = zolt_make_constant(env, zolt_declare_function(env, "a", bt));
+    zolt_term b = zolt_make_constant(env, zolt_declare_function(env, "b", bt));
+    zolt_assert_formula(env, zolt_make_or(env, a, b));
+    DivLog log;
+    log.stop_at = 10;
+    EXPECT_EQ(zolt_solve_diversify(env, &a, 1, diversify_cb, &log), 2) << zolt_last_error_message(env);
+    zolt_term na = zolt_make_not(env, a);
+    EXPECT_EQ(zolt_solve_with_assumptions(env, &na, 1), ZOLT_SAT);
+    zolt_destroy_env(env);
+}
+
+} // namespace
