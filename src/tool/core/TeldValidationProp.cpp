@@ -1,11 +1,20 @@
 // The record of a validation property.
 #include "tool/core/TeldValidationProp.h"
 
+#include <string>
+
 #include "checker/core/compile/compile.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/node_env.h"
 #include "checker/core/utils/fatal.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/ustring.h"
+#include "tool/core/TeldCmdState.h"
+#include "tool/core/TeldComponent.h"
+#include "tool/core/TeldContract.h"
 #include "tool/core/TeldProp.h"
+#include "tool/core/TeldSpec.h"
+#include "tool/core/TeldSyntacticCheck.h"
 
 struct TeldValidationProp_TAG {
   node_ptr prop_id;
@@ -69,4 +78,213 @@ bool TeldValidationProp_is_arch_context_property(MarvoEnv_ptr env, TeldValidatio
   if (dba == nullptr) return false;
   TeldProp_ptr p = TeldPropDbAccessor_get_by_name(dba, TeldValidationProp_get_global_id(self, env));
   return p != nullptr && TeldProp_get_context_type(p) == TELD_PROP_CTX_ARCH;
+}
+
+// ---- Resolution ----------------------------------------------------------------------
+
+namespace {
+
+ErrorMgr_ptr vp_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
+
+struct VpWhere {
+  MarvoEnv_ptr env;
+  TeldSpec_ptr spec;
+  TeldComponent_ptr comp;  // the declaring component
+};
+
+VpWhere vp_where(MarvoEnv_ptr env, TeldValidationProp_ptr self) {
+  TeldSpec_ptr spec = nullptr;
+  if (MarvoEnv_has_value(env, TELD_CMD_STATE_KEY)) {
+    spec = TeldCmdState_get_teld(static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(env, TELD_CMD_STATE_KEY)));
+  }
+  TeldComponent_ptr comp = spec != nullptr ? TeldSpec_get_component(spec, self->comp_id) : nullptr;
+  if (comp == nullptr) {
+    ErrorMgr_rpterr(vp_errors(env), "no specification declares the component of this validation property");
+  }
+  return VpWhere{env, spec, comp};
+}
+
+const char* vp_atom_text(node_ptr n) {
+  if (n == Nil || node_get_type(n) != ATOM) return "";
+  return UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(n)));
+}
+
+[[noreturn]] void vp_missing_stutter(MarvoEnv_ptr env) {
+  ErrorMgr_rpterr(vp_errors(env),
+                  "the stuttering rewrite of asynchronous components is not available yet: "
+                  "formula ids of their sub-components cannot be resolved");
+}
+
+// Splits a dotted name into its context (Nil for none) and last name.
+void vp_split(node_ptr name, node_ptr* context, node_ptr* last) {
+  if (node_get_type(name) == DOT) {
+    *context = car(name);
+    *last = cdr(name);
+  } else {
+    *context = Nil;
+    *last = name;
+  }
+}
+
+// Whether a component along an instance path of more than one level is
+// asynchronous (the path's last level excluded).
+bool vp_path_is_async(const VpWhere& w, node_ptr context) {
+  if (context == Nil || node_get_type(context) != DOT || car(context) == Nil) return false;
+  for (node_ptr p = car(context); p != Nil; p = node_get_type(p) == DOT ? car(p) : Nil) {
+    TeldComponent_ptr t = TeldSpec_get_subsubcomponent_by_symbol(w.spec, w.comp, p);
+    if (t != nullptr && TeldComponent_is_async(t)) return true;
+  }
+  return false;
+}
+
+node_ptr vp_resolve_fid(const VpWhere& w, node_ptr fid) {
+  node_ptr x = Nil;
+  node_ptr last = Nil;
+  vp_split(fid, &x, &last);
+  const std::string part = vp_atom_text(last);
+  if (x != Nil && (part == "ASSUMPTION" || part == "GUARANTEE" || part == "NORM_GUARANTEE")) {
+    node_ptr context = Nil;
+    node_ptr cname = Nil;
+    vp_split(x, &context, &cname);
+    TeldComponent_ptr target =
+        context != Nil ? TeldSpec_get_subsubcomponent_by_symbol(w.spec, w.comp, context) : w.comp;
+    if (target == nullptr) ErrorMgr_rpterr_node(vp_errors(w.env), fid, "undefined formula id ");
+    TeldContract_ptr contract = nullptr;
+    for (auto i = Olist_first(TeldComponent_get_contract_list(target)); !Oiter_is_end(i); i = Oiter_next(i)) {
+      auto* c = static_cast<TeldContract_ptr>(Oiter_element(i));
+      if (TeldContract_get_id(c) == cname) {
+        contract = c;
+        break;
+      }
+    }
+    if (contract == nullptr) ErrorMgr_rpterr_node(vp_errors(w.env), fid, "undefined formula id ");
+    node_ptr f = part == "ASSUMPTION"  ? TeldContract_get_assumption(contract)
+                 : part == "GUARANTEE" ? TeldContract_get_guarantee(contract)
+                                       : TeldContract_get_norm_guarantee(contract);
+    const bool foreign = context != Nil && TeldComponent_get_name(target) != TeldComponent_get_name(w.comp);
+    if (foreign) {
+      if (TeldComponent_is_async(w.comp) || vp_path_is_async(w, context)) vp_missing_stutter(w.env);
+      f = TeldComponent_prefix_comp_vars(f, w.comp, context, TeldComponent_get_symb_table(w.comp));
+    }
+    return TeldComponent_apply_connection(w.comp, f);
+  }
+  // A named assertion, of the component or reached through a path.
+  node_ptr path = Nil;
+  node_ptr name = Nil;
+  vp_split(fid, &path, &name);
+  TeldComponent_ptr target = path != Nil ? TeldSpec_get_subsubcomponent_by_symbol(w.spec, w.comp, path) : w.comp;
+  node_ptr f = target != nullptr ? TeldComponent_get_assertion(target, name, false) : Nil;
+  if (f == Nil) ErrorMgr_rpterr_node(vp_errors(w.env), fid, "undefined formula id ");
+  if (path == Nil) return TeldComponent_apply_connection(w.comp, f);
+  if (TeldComponent_get_name(target) != TeldComponent_get_name(w.comp)) {
+    if (TeldComponent_is_async(w.comp)) vp_missing_stutter(w.env);
+    f = TeldComponent_prefix_comp_vars(f, w.comp, path, TeldComponent_get_symb_table(w.comp));
+  }
+  return TeldComponent_apply_connection(target, f);
+}
+
+node_ptr vp_resolve_expr(const VpWhere& w, node_ptr e, node_ptr context, SymbTable_ptr st) {
+  if (e == Nil) return Nil;
+  TeldComponent_ptr c = w.comp;
+  node_ptr r = Nil;
+  if (node_get_type(e) == DOT) {
+    if (!TeldComponent_is_symbol_define(c, e) || TeldComponent_is_subcomponent_symbol(c, e) ||
+        TeldComponent_is_sub_subcomponent_symbol(c, e)) {
+      if (TeldComponent_is_symbol_declared(c, e)) {
+        r = TeldComponent_apply_connection(c, e);  // a port
+      } else {
+        r = vp_resolve_fid(w, e);
+        if (context == Nil) r = TeldComponent_apply_connection(c, r);
+      }
+    } else {
+      r = vp_resolve_expr(w, TeldComponent_get_define_body(c, e), Nil, nullptr);
+    }
+  } else if (node_get_type(e) == ATOM) {
+    if (TeldComponent_is_symbol_define(c, e)) {
+      r = vp_resolve_expr(w, TeldComponent_get_define_body(c, e), Nil, nullptr);
+    } else if (TeldSyntacticCheck_is_prop_ltlspec(w.spec, c, e)) {
+      r = vp_resolve_fid(w, e);
+    } else {
+      r = TeldComponent_apply_connection(c, e);
+    }
+  } else if (node_is_leaf(e)) {
+    r = e;
+  } else if (car(e) == Nil && cdr(e) == Nil) {
+    r = Nil;
+  } else {
+    r = NodeMgr_find_node(node_env_node_mgr(w.env), node_get_type(e), vp_resolve_expr(w, car(e), Nil, nullptr),
+                          vp_resolve_expr(w, cdr(e), Nil, nullptr));
+  }
+  if (context != Nil && r != Nil) r = Compile_FlattenSexp(st, r, context);
+  return r;
+}
+
+}  // namespace
+
+Olist_ptr TeldValidationProp_get_resolved_fid(MarvoEnv_ptr env, TeldValidationProp_ptr self) {
+  const VpWhere w = vp_where(env, self);
+  Olist_ptr out = Olist_create();
+  for (auto i = Olist_first(self->props); !Oiter_is_end(i); i = Oiter_next(i)) {
+    auto fid = static_cast<node_ptr>(Oiter_element(i));
+    Olist_append(out, NodeMgr_find_node(node_env_node_mgr(env), CONS, fid, vp_resolve_fid(w, fid)));
+  }
+  return out;
+}
+
+Olist_ptr TeldValidationProp_get_props_resolved(MarvoEnv_ptr env, TeldValidationProp_ptr self) {
+  const VpWhere w = vp_where(env, self);
+  Olist_ptr out = Olist_create();
+  for (auto i = Olist_first(self->props); !Oiter_is_end(i); i = Oiter_next(i)) {
+    Olist_append(out, vp_resolve_fid(w, static_cast<node_ptr>(Oiter_element(i))));
+  }
+  return out;
+}
+
+Set_t TeldValidationProp_get_props_as_prop(MarvoEnv_ptr env, TeldValidationProp_ptr self) {
+  Olist_ptr resolved = TeldValidationProp_get_props_resolved(env, self);
+  Set_t out = Set_MakeEmpty();
+  for (auto i = Olist_first(resolved); !Oiter_is_end(i); i = Oiter_next(i)) {
+    out = Set_AddMember(out, Prop_create_partial(env, static_cast<node_ptr>(Oiter_element(i)), Prop_Ltl));
+  }
+  Olist_destroy(resolved);
+  return out;
+}
+
+node_ptr TeldValidationProp_get_assertion_resolved(MarvoEnv_ptr env, TeldValidationProp_ptr self) {
+  if (self->assertion == Nil) return Nil;
+  return vp_resolve_expr(vp_where(env, self), self->assertion, Nil, nullptr);
+}
+
+Prop_ptr TeldValidationProp_get_assertion_prop(MarvoEnv_ptr env, TeldValidationProp_ptr self) {
+  if (self->assertion == Nil) return nullptr;
+  return Prop_create_partial(env, TeldValidationProp_get_assertion_resolved(env, self), Prop_Ltl);
+}
+
+bool TeldValidationProp_prop_requires_check_whole_arch(MarvoEnv_ptr env, TeldValidationProp_ptr self) {
+  const VpWhere w = vp_where(env, self);
+  if (self->assertion != Nil &&
+      TeldSyntacticCheck_contains_subsubcomponent_symbols(w.comp, vp_resolve_expr(w, self->assertion, Nil, nullptr))) {
+    return true;
+  }
+  for (auto i = Olist_first(self->props); !Oiter_is_end(i); i = Oiter_next(i)) {
+    if (TeldSyntacticCheck_contains_subsubcomponent_symbols(w.comp,
+                                                            vp_resolve_fid(w, static_cast<node_ptr>(Oiter_element(i))))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+Prop_ptr TeldValidationProp_resolve_formula(MarvoEnv_ptr env, TeldValidationProp_ptr self) {
+  // The formulas are resolved first, so that a bad id is reported as such.
+  Set_t props = TeldValidationProp_get_props_as_prop(env, self);
+  Prop_ptr assertion = TeldValidationProp_get_assertion_prop(env, self);
+  for (Set_Iterator_t it = Set_GetFirstIter(props); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    Prop_destroy(static_cast<Prop_ptr>(Set_GetMember(props, it)));
+  }
+  Set_ReleaseSet(props);
+  if (assertion != nullptr) Prop_destroy(assertion);
+  ErrorMgr_rpterr(vp_errors(env),
+                  "the requirements-analysis checks are not available yet: "
+                  "a validation property cannot be made one property");
 }

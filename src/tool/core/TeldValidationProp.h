@@ -8,6 +8,8 @@
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/node/node.h"
+#include "checker/core/prob/prop/Prop.h"
+#include "checker/core/set/set.h"
 #include "checker/core/utils/Olist.h"
 
 typedef struct TeldValidationProp_TAG* TeldValidationProp_ptr;
@@ -35,5 +37,24 @@ void TeldValidationProp_print(MarvoEnv_ptr env, TeldValidationProp_ptr self, std
 // Whether the tool's property view holds a property named by the global id
 // whose verdict was reached over the whole architecture.
 bool TeldValidationProp_is_arch_context_property(MarvoEnv_ptr env, TeldValidationProp_ptr self);
+
+
+// The resolving operations work on the command state's specification and
+// the declaring component in it; a formula id of an asynchronous
+// component's sub-component fails, its stuttering rewrite is not there.
+// A new list of CONS(formula id, resolved formula), in id order.
+Olist_ptr TeldValidationProp_get_resolved_fid(MarvoEnv_ptr env, TeldValidationProp_ptr self);
+// A new list of the resolved formulas.
+Olist_ptr TeldValidationProp_get_props_resolved(MarvoEnv_ptr env, TeldValidationProp_ptr self);
+// A new set of new LTL properties (Prop_ptr), one per resolved formula.
+Set_t TeldValidationProp_get_props_as_prop(MarvoEnv_ptr env, TeldValidationProp_ptr self);
+node_ptr TeldValidationProp_get_assertion_resolved(MarvoEnv_ptr env, TeldValidationProp_ptr self);
+// A new LTL property; null without an assertion.
+Prop_ptr TeldValidationProp_get_assertion_prop(MarvoEnv_ptr env, TeldValidationProp_ptr self);
+// Whether a resolved formula names a symbol below a sub-component.
+bool TeldValidationProp_prop_requires_check_whole_arch(MarvoEnv_ptr env, TeldValidationProp_ptr self);
+// The one property of the whole check; fails until the requirements
+// analysis is there.
+Prop_ptr TeldValidationProp_resolve_formula(MarvoEnv_ptr env, TeldValidationProp_ptr self);
 
 #endif

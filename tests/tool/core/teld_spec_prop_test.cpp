@@ -8,6 +8,7 @@
 #include <string>
 
 #include "checker/core/compile/compile.h"
+#include "tool/core/TeldCmdState.h"
 #include "tool/core/TeldCompile.h"
 #include "tool/core/TeldSpecProp.h"
 #include "tool/core/teld_spec_fixture.h"
@@ -239,6 +240,95 @@ TEST_F(TeldSpecPropTwoWorldsTest, EachEnvironmentListsOnlyItsOwnSpecification) {
   EXPECT_EQ(sprop_names(*second), "M.d.ASSUMPTION 4\nM.d.GUARANTEE 5\n");
   TeldSpec_destroy(one);
   TeldSpec_destroy(two);
+}
+
+}  // namespace
+
+namespace {
+
+const char* const kVresSpec =
+    "@requires discrete-time\n"
+    "COMPONENT plant system\n"
+    "INTERFACE\n"
+    "  INPUT PORT cmd : boolean;\n"
+    "  OUTPUT PORT out : boolean;\n"
+    "  CONTRACT safe assume : cmd; guarantee : F out;\n"
+    "REFINEMENT\n"
+    "  SUB b : stage;\n"
+    "  CONNECTION b.i := cmd;\n"
+    "  CONNECTION out := b.o;\n"
+    "  CONSISTENCY NAME n := safe.NORM_GUARANTEE, b.pass.GUARANTEE;\n"
+    "  POSSIBILITY NAME p := F out GIVEN safe.ASSUMPTION;\n"
+    "\n"
+    "COMPONENT stage\n"
+    "INTERFACE\n"
+    "  INPUT PORT i : boolean;\n"
+    "  OUTPUT PORT o : boolean;\n"
+    "  CONTRACT pass assume : TRUE; guarantee : G (i -> o);\n";
+
+class TeldValidationResolveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    spec = sprop_compile(w, kVresSpec);
+    ASSERT_NE(spec, nullptr);
+    TeldPkg_state_env_init(w.env);
+    state = static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(w.env, TELD_CMD_STATE_KEY));
+    TeldCmdState_set_teld(state, spec);
+    plant = TeldSpec_get_component(spec, w.atom("plant"));
+  }
+  void TearDown() override {
+    if (state != nullptr) TeldCmdState_set_teld(state, nullptr);
+    TeldPkg_state_env_quit(w.env);
+    if (spec != nullptr) TeldSpec_destroy(spec);
+  }
+  TeldWorld w;
+  TeldSpec_ptr spec = nullptr;
+  TeldCmdState_ptr state = nullptr;
+  TeldComponent_ptr plant = nullptr;
+};
+
+TEST_F(TeldValidationResolveTest, FormulaIdsResolveWithTheConnectionsApplied) {
+  TeldValidationProp_ptr n = TeldComponent_get_validation_prop(plant, "n");
+  ASSERT_NE(n, nullptr);
+  Olist_ptr resolved = nullptr;
+  ASSERT_TRUE(w.guarded([&] { resolved = TeldValidationProp_get_props_resolved(w.env, n); })) << w.errors();
+  ASSERT_EQ(Olist_get_size(resolved), 2);
+  // The normalised guarantee: the assumption implies the guarantee (the
+  // contract writes it !a | g), out replaced by what drives it.
+  EXPECT_EQ(w.show(static_cast<node_ptr>(Oiter_element(Olist_first(resolved)))), "(!cmd |  F b.o)");
+  // A sub-component's contract part is put in its instance's context, then
+  // connected.
+  EXPECT_EQ(w.show(static_cast<node_ptr>(Oiter_element(Olist_last(resolved)))), " G (cmd -> b.o)");
+  Olist_destroy(resolved);
+  Olist_ptr pairs = TeldValidationProp_get_resolved_fid(w.env, n);
+  EXPECT_EQ(w.show(car(static_cast<node_ptr>(Oiter_element(Olist_first(pairs))))), "safe.NORM_GUARANTEE");
+  Olist_destroy(pairs);
+  Set_t props = TeldValidationProp_get_props_as_prop(w.env, n);
+  EXPECT_EQ(Set_GiveCardinality(props), 2);
+  for (Set_Iterator_t it = Set_GetFirstIter(props); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto* p = static_cast<Prop_ptr>(Set_GetMember(props, it));
+    EXPECT_EQ(Prop_get_type(p), Prop_Ltl);
+    Prop_destroy(p);
+  }
+  Set_ReleaseSet(props);
+  // A consistency property has no assertion.
+  EXPECT_EQ(TeldValidationProp_get_assertion_prop(w.env, n), nullptr);
+  EXPECT_FALSE(TeldValidationProp_prop_requires_check_whole_arch(w.env, n));
+}
+
+TEST_F(TeldValidationResolveTest, AssertionResolvesPortsThroughConnections) {
+  TeldValidationProp_ptr p = TeldComponent_get_validation_prop(plant, "p");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(w.show(TeldValidationProp_get_assertion_resolved(w.env, p)), " F b.o");
+  Prop_ptr ap = TeldValidationProp_get_assertion_prop(w.env, p);
+  ASSERT_NE(ap, nullptr);
+  Prop_destroy(ap);
+}
+
+TEST_F(TeldValidationResolveTest, OnePropertyForTheCheckNeedsTheRequirementsAnalysis) {
+  TeldValidationProp_ptr p = TeldComponent_get_validation_prop(plant, "p");
+  EXPECT_FALSE(w.guarded([&] { TeldValidationProp_resolve_formula(w.env, p); }));
+  EXPECT_NE(w.errors().find("the requirements-analysis checks are not available yet"), std::string::npos);
 }
 
 }  // namespace
