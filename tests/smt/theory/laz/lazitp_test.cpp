@@ -8,7 +8,13 @@
 #include "smt/itp/proofmanager.h"
 #include "smt/theory/laz/lazsolver.h"
 
+#include "smt/api/configuration.h"
+#include "smt/dpll/theory_test_util.h"
+#include "smt/solver_process.h"
+#include "smt/theory/la/lasolverinterface.h"
+
 #include <fstream>
+#include <random>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -518,6 +524,268 @@ TEST_F(LazItp, DebugDump)
     EXPECT_NE(out.find(" (LATIGHTHYP: "), std::string::npos) << out;
     EXPECT_NE(out.find("(UNKNOWN: "), std::string::npos) << out;
     proof::release(pr);
+}
+
+// SMT-LIB 2 text over the integers: floor as to_int, a congruence
+// s = r (mod k) as (= (mod (- s r) k) 0).
+std::string lazitp_num(const QNumber& q)
+{
+    const bool neg = q.sign() < 0;
+    const QNumber a = abs(q);
+    std::string t = a.is_integer() ? a.to_str()
+                                   : std::string("(/ ").append(a.get_num().to_str()) + " " + a.get_den().to_str() + ")";
+    return neg ? std::string("(- ").append(t) + ")" : t;
+}
+
+std::string lazitp_text(TermManager& m, const Term_* t)
+{
+    QNumber q;
+    if (m.is_number(t->get_symbol(), &q)) {
+        return lazitp_num(q);
+    }
+    if (t == m.get_true_term()) {
+        return "true";
+    }
+    if (t == m.get_false_term()) {
+        return "false";
+    }
+    if (t->get_arity() == 0) {
+        return t->get_symbol()->get_name();
+    }
+    QNumber k;
+    if (m.is_int_modular_congruence(t->get_symbol(), &k)) {
+        return std::string("(= (mod (- ").append(lazitp_text(m, t->get_child(0))) + " " +
+               lazitp_text(m, t->get_child(1)) + ") " + lazitp_num(k) + ") 0)";
+    }
+    const char* op = "?";
+    switch (m.get_tag(t->get_symbol())) {
+    case SymbolTag::PLUS:
+        op = "+";
+        break;
+    case SymbolTag::TIMES:
+        op = "*";
+        break;
+    case SymbolTag::LEQ:
+        op = "<=";
+        break;
+    case SymbolTag::EQ:
+    case SymbolTag::IFF:
+        op = "=";
+        break;
+    case SymbolTag::NOT:
+        op = "not";
+        break;
+    case SymbolTag::AND:
+        op = "and";
+        break;
+    case SymbolTag::OR:
+        op = "or";
+        break;
+    case SymbolTag::FLOOR:
+        op = "to_int";
+        break;
+    default:
+        break;
+    }
+    std::string r = std::string("(").append(op);
+    for (const Term_* a : *t) {
+        r.append(" ").append(lazitp_text(m, a));
+    }
+    return r + ")";
+}
+
+void lazitp_constants(TermManager& m, const Term_* t, std::set<const Term_*>& out)
+{
+    QNumber q;
+    if (t->get_arity() == 0) {
+        if (!m.is_number(t->get_symbol(), &q) && t != m.get_true_term() && t != m.get_false_term()) {
+            out.insert(t);
+        }
+        return;
+    }
+    for (const Term_* a : *t) {
+        lazitp_constants(m, a, out);
+    }
+}
+
+// Random integer conjunctions over variables of A, of B and shared, with
+// coefficients that need integer reasoning (tightening, equality
+// substitution, branch and bound); each refutation's interpolant, with
+// floor terms and without, is checked by z3: A implies I, I and B are
+// unsatisfiable, I is over shared variables; its exported proof names the
+// arithmetic rules only, each with its arity.
+TEST(LazItpOracle, RandomConflictsAgreeWithZ3)
+{
+    std::mt19937 rng(108);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    std::vector<std::unique_ptr<theory_test::Terms>> universes;
+    std::string script = "(set-option :print-success false)\n";
+    std::vector<std::string> what;
+    int checked = 0, floors = 0, congruences = 0, refused = 0, exported = 0;
+    unsigned long eq_conflicts = 0;
+    int mixed_cuts = 0;
+    std::map<std::string, int> root_kinds;
+    for (int round = 0; round < 300; ++round) {
+        universes.push_back(std::make_unique<theory_test::Terms>());
+        theory_test::Terms& t = *universes.back();
+        TermManager& m = t.m;
+        Configuration cfg;
+        cfg.proof_generation = true;
+        cfg.theory.la.interpolation_laz_use_floor = round % 2 == 0;
+        cfg.theory.la.laz_equality_elimination = (round / 2) % 2 == 0;
+        cfg.theory.la.laz_internal_branch_and_bound = (round / 4) % 3 != 0;
+        cfg.theory.la.laz_cuts_from_proofs_mode = (round / 12) % 4;
+        LaSolverInterface la(&cfg.theory.la, &m);
+        const int n = pick(2, 4);
+        std::vector<const Term_*> vars;
+        std::vector<int> vside; // 0 A, 1 B, 2 shared
+        for (int i = 0; i < n; ++i) {
+            vars.push_back(t.cnst(std::string("r").append(std::to_string(round)).append("v").append(std::to_string(i)).c_str(), t.I));
+            vside.push_back(i == 0 ? 2 : pick(0, 2));
+        }
+        std::vector<std::pair<const Term_*, int>> atoms;
+        const int na = pick(3, 6);
+        for (int i = 0; i < na; ++i) {
+            const int side = pick(0, 1);
+            const Term_* sum = nullptr;
+            for (int j = 0; j < n; ++j) {
+                if (vside[static_cast<std::size_t>(j)] == 1 - side || pick(0, 2) == 0) {
+                    continue;
+                }
+                long c = pick(-4, 4);
+                c = c == 0 ? 2 : c;
+                const Term_* p = m.make_times(m.make_number(QNumber(c)), vars[static_cast<std::size_t>(j)]);
+                sum = sum ? m.make_plus(sum, p) : p;
+            }
+            if (!sum) {
+                sum = m.make_times(m.make_number(QNumber(2L)), vars[0]);
+            }
+            const Term_* k = m.make_number(QNumber(static_cast<long>(pick(-5, 5))));
+            // Equalities whole (for the integer solver's equality
+            // elimination) or as their two bounds.
+            const int rel = pick(0, 4);
+            if (rel == 4) {
+                // Scaled by 2 or 3 against a random constant: often no
+                // integer solution though a rational one.
+                const Term_* sc = m.make_times(m.make_number(QNumber(static_cast<long>(pick(2, 3)))), sum);
+                const Term_* e = m.make_equal(sc, k);
+                if (e != m.get_true_term() && e != m.get_false_term()) {
+                    atoms.emplace_back(e, side);
+                }
+                continue;
+            }
+            for (const Term_* a : {rel != 1 ? m.make_leq(sum, k) : nullptr, rel != 0 ? m.make_leq(k, sum) : nullptr}) {
+                if (a && a != m.get_true_term() && a != m.get_false_term()) {
+                    atoms.emplace_back(a, side);
+                }
+            }
+        }
+        // Every variable bounded, so that every search ends.
+        for (int j = 0; j < n; ++j) {
+            const int side = vside[static_cast<std::size_t>(j)] == 2 ? pick(0, 1) : vside[static_cast<std::size_t>(j)];
+            atoms.emplace_back(m.make_leq(vars[static_cast<std::size_t>(j)], m.make_number(QNumber(6L))), side);
+            atoms.emplace_back(m.make_leq(m.make_number(QNumber(-6L)), vars[static_cast<std::size_t>(j)]), side);
+        }
+        bool ok = true;
+        for (const auto& [a, side] : atoms) {
+            la.tell_atom(a);
+            if (!la.assume(mk_tlit(a))) {
+                ok = false;
+                break;
+            }
+        }
+        if (ok) {
+            ok = la.check(false);
+        }
+        if (la.laz_solver) {
+            eq_conflicts += la.laz_solver->num_eq_conflicts + la.laz_solver->num_eq_elim_conflicts;
+        }
+        if (ok) {
+            continue;
+        }
+        std::vector<TheoryLit> conflict;
+        la.get_conflict(conflict);
+        proof::Proof* pr = la.get_conflict_proof();
+        if (!pr) {
+            continue;
+        }
+        struct Release {
+            proof::Proof* p;
+            ~Release() { proof::release(p); }
+        } release_pr{pr};
+        root_kinds[typeid(*pr).name()]++;
+        {
+            ProofManager pm;
+            ExternalProof* x = la.get_external_proof(&pm, pr);
+            if (x) {
+                std::set<const ExternalProof*> seen;
+                lazitp_check_export(x, seen);
+                ++exported;
+            }
+        }
+        itp::TheoryAtomClassifier cl(&m);
+        std::set<const Term_*> b_vars;
+        std::string a_text = "true", b_text = "true";
+        for (const auto& [a, side] : atoms) {
+            if (side == 0) {
+                cl.add_A_atom(a);
+                a_text = std::string("(and ").append(a_text) + " " + lazitp_text(m, a) + ")";
+            } else {
+                cl.add_B_atom(a);
+                b_text = std::string("(and ").append(b_text) + " " + lazitp_text(m, a) + ")";
+            }
+        }
+        std::set<const Term_*> a_consts, b_consts;
+        for (const auto& [a, side] : atoms) {
+            lazitp_constants(m, a, side == 0 ? a_consts : b_consts);
+        }
+        const Term_* itp = nullptr;
+        try {
+            itp = la.get_theory_interpolant(&cl, pr);
+        } catch (const Exception& e) {
+            // A cut of the inner search may combine A-local and B-local
+            // variables; a leaf over it has no side and the query is
+            // refused. Any other refusal is a fault.
+            const bool mixed_cut = e.get_msg() == "AB-mixed term in LaHyp" &&
+                                   dynamic_cast<laz::LaZInternalBBProof*>(pr) &&
+                                   cfg.theory.la.laz_cuts_from_proofs_mode != 0;
+            ++(mixed_cut ? mixed_cuts : refused);
+            EXPECT_TRUE(mixed_cut) << "round " << round << ": " << e.get_msg();
+            continue;
+        }
+        ASSERT_NE(itp, nullptr);
+        floors += has_tag(m, itp, SymbolTag::FLOOR) ? 1 : 0;
+        congruences += lazitp_text(m, itp).find("mod") != std::string::npos ? 1 : 0;
+        std::set<const Term_*> ic;
+        lazitp_constants(m, itp, ic);
+        for (const Term_* v : ic) {
+            EXPECT_TRUE(a_consts.count(v) && b_consts.count(v)) << "round " << round << ": " << v->to_str();
+        }
+        const std::string it = lazitp_text(m, itp);
+        std::string decls;
+        for (const Term_* v : vars) {
+            decls.append("(declare-fun ").append(v->get_symbol()->get_name()).append(" () Int)\n");
+        }
+        script.append(decls);
+        script.append("(push 1)\n(assert ").append(a_text).append(")\n(assert (not ").append(it).append("))\n(check-sat)\n(pop 1)\n");
+        what.push_back(std::string("round ").append(std::to_string(round)).append(" A => I: ").append(it));
+        script.append("(push 1)\n(assert ").append(b_text).append(")\n(assert ").append(it).append(")\n(check-sat)\n(pop 1)\n");
+        what.push_back(std::string("round ").append(std::to_string(round)).append(" I & B: ").append(it));
+        ++checked;
+    }
+    const std::vector<std::string> out = smt_test::run_solver_lines("z3 -smt2", script);
+    ASSERT_EQ(out.size(), what.size()) << (out.empty() ? std::string() : out.back());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        EXPECT_EQ(out[i], "unsat") << what[i];
+    }
+    std::cout << "interpolants " << checked << " (" << floors << " with floors, " << congruences
+              << " with congruences), exported proofs " << exported << ", refused " << refused << " (" << mixed_cuts << " over mixed cuts), equality conflicts " << eq_conflicts << "; roots:";
+    for (const auto& [k, v] : root_kinds) {
+        std::cout << " " << k << " " << v;
+    }
+    std::cout << "\n";
+    EXPECT_GT(checked, 50);
+    EXPECT_EQ(refused, 0);
 }
 
 } // namespace
