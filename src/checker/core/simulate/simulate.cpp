@@ -29,6 +29,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/NodeList.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/object_private.h"
 
 namespace {
 
@@ -192,21 +193,35 @@ int copy_trace_to_label(MarvoEnv_ptr env, TraceLabel label, TraceIter* step) {
 
 // ---- Simulation state ------------------------------------------------------------
 
+// An Object: the environment may hold it as any other object.
 struct SimulateState_TAG {
+  Object_TAG base;
   DDMgr_ptr dd;
   bdd_handle state;
   TraceLabel label;
 };
 
+namespace {
+void simulate_state_finalize(Object_ptr object, void*) {
+  SimulateState_ptr self = reinterpret_cast<SimulateState_ptr>(object);
+  if (self->state != nullptr) bdd_free(self->dd, self->state);
+  object_deinit(object);
+  delete self;
+}
+}  // namespace
+
 SimulateState_ptr SimulateState_create(DDMgr_ptr dd, bdd_handle state, TraceLabel label) {
-  SimulateState_ptr self = new SimulateState_TAG{dd, state != nullptr ? bdd_dup(state) : nullptr, label};
+  SimulateState_ptr self = new SimulateState_TAG{};
+  object_init(OBJECT(self));
+  self->base.finalize = simulate_state_finalize;
+  self->dd = dd;
+  self->state = state != nullptr ? bdd_dup(state) : nullptr;
+  self->label = label;
   return self;
 }
 
 void SimulateState_destroy(SimulateState_ptr self) {
-  if (self == nullptr) return;
-  if (self->state != nullptr) bdd_free(self->dd, self->state);
-  delete self;
+  if (self != nullptr) Object_destroy(OBJECT(self), nullptr);
 }
 
 bdd_handle SimulateState_get_bdd(SimulateState_ptr self) {

@@ -405,3 +405,28 @@ TEST_F(SimulateTest, QuitRemovesTheSimulationState) {
   Simulate_Pkg_quit(env);
   EXPECT_FALSE(MarvoEnv_has_value(env, ENV_SIMULATE_STATE));
 }
+
+TEST_F(SimulateTest, ASingleChoiceWaitsForReturn) {
+  build("MODULE main\nVAR x : 0..3;\nASSIGN init(x) := 0;\nnext(x) := 2;\n");
+  type("\n");
+  bdd_handle st = nullptr, in = nullptr;
+  choose(&st, &in);
+  const std::string shown = out_text();
+  EXPECT_NE(shown.find("\nThere's only one available state. Press Return to Proceed."), std::string::npos);
+  EXPECT_NE(shown.find("\nChosen state is: 0\n"), std::string::npos);
+  ASSERT_NE(st, nullptr);
+  EXPECT_TRUE(within(st, "x = 2"));
+  release(st);
+}
+
+TEST_F(SimulateTest, PrintedRunsShowOnlyTheNewSteps) {
+  build("MODULE main\nVAR x : 0..7;\nASSIGN init(x) := 0;\nnext(x) := (x + 1) mod 8;\n");
+  ASSERT_EQ(Simulate_pick_state(env, TRACE_LABEL_INVALID, SIMULATE_DETERMINISTIC, false, true, nullptr), 0);
+  EXPECT_NE(out_text().find("x = 0"), std::string::npos);
+  ASSERT_EQ(Simulate_simulate(env, false, SIMULATE_DETERMINISTIC, 2, false, true, true, nullptr), 0);
+  EXPECT_NE(out_text().find("-> State: 1.3 <-\n    x = 2"), std::string::npos);
+  ASSERT_EQ(Simulate_simulate(env, false, SIMULATE_DETERMINISTIC, 2, false, true, true, nullptr), 0);
+  const std::string shown = out_text();
+  EXPECT_NE(shown.find("-> State: 1.5 <-\n    x = 4"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("-> State: 1.1 <-"), std::string::npos) << shown;
+}
