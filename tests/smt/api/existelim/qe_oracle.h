@@ -7,6 +7,7 @@
 #include "smt/solver_process.h"
 #include "smt/terms/symboltag.h"
 #include "smt/terms/termmanager.h"
+#include "smt/terms/utils/exception.h"
 
 #include <set>
 #include <string>
@@ -17,6 +18,18 @@ namespace qe_oracle {
 using zolt::QNumber;
 using zolt::Term_;
 using zolt::TermManager;
+
+// The message of the zolt::Exception that f throws, or "<no error>".
+template <class F>
+std::string error_of(F f)
+{
+    try {
+        f();
+    } catch (const zolt::Exception& e) {
+        return e.what();
+    }
+    return "<no error>";
+}
 
 inline std::string num_text(const QNumber& q)
 {
