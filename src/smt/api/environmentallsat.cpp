@@ -67,7 +67,9 @@ int Environment::allsat(const AllSatModelFoundHook* hook, const std::vector<cons
         while (term_manager->get_tag(t->get_symbol()) == SymbolTag::NOT) {
             t = (*t)[0];
         }
-        int v = dpll->proxy_for_term(t);
+        // An atom the top-level propagation substituted away gets its
+        // definition back, or it would be enumerated as unconstrained.
+        int v = toplevel_propagator ? assumption_restore_substituted(t) : dpll->proxy_for_term(t);
         if (v < 0) {
             logger("ENV") << loglevel(1) << "WARNING: unknown allsat important symbol: " << t->to_str()
                           << ", assuming it is unconstrained" << endlog;

@@ -291,6 +291,7 @@ zolt_term zolt_simplify(zolt_env e, zolt_term formula, const zolt_term* to_prote
 zolt_term zolt_apply_substitution(zolt_env e, zolt_term t, size_t num_terms, const zolt_term* to_substitute,
                                   const zolt_term* values);
 int zolt_gc_env(zolt_env e, const zolt_term* tokeep, size_t num_terms);
+zolt_term zolt_existentially_quantify(zolt_env e, zolt_term formula, const zolt_term* vars, size_t num_vars);
 
 /* ---- types ---- */
 

@@ -1,6 +1,6 @@
 // Flat interface: the instance's services on whole formulas (asserted
-// formulas, simplification, substitution, garbage collection) and its
-// statistics.
+// formulas, simplification, substitution, garbage collection, existential
+// quantification) and its statistics.
 
 #include "smt/api/zoltrix.h"
 #include "smt/api/zoltrixrecords.h"
@@ -77,6 +77,17 @@ int zolt_gc_env(zolt_env e, const zolt_term* tokeep, size_t num_terms)
         rec(e)->detach_models();
         rec(e)->instance->gc(keep);
         return 0;
+    });
+}
+
+zolt_term zolt_existentially_quantify(zolt_env e, zolt_term formula, const zolt_term* vars, size_t num_vars)
+{
+    return guarded(e, zolt_error_term, [&] {
+        TermManager::TermList xs;
+        for (size_t i = 0; i < num_vars; ++i) {
+            xs.push_back(T(vars[i]));
+        }
+        return H(tmgr(e)->existentially_quantify(T(formula), xs));
     });
 }
 

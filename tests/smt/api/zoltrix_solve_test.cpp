@@ -185,6 +185,30 @@ TEST_F(ZoltSolveTest, AllSatCountsModelsAndStopsOnTheHook)
     EXPECT_TRUE(same(one.models[0][0], na));
 }
 
+// An atom fixed by a top-level assertion still takes one value only.
+TEST_F(ZoltSolveTest, AllSatOverASubstitutedAtom)
+{
+    zolt_term c = boolvar("c");
+    zolt_assert_formula(env, a);
+    zolt_assert_formula(env, zolt_make_iff(env, b, zolt_make_not(env, c)));
+    zolt_term important[] = {a, b, c};
+    AllSatLog all;
+    EXPECT_EQ(zolt_all_sat(env, important, 3, allsat_cb, &all), 2);
+    for (const auto& m : all.models) {
+        ASSERT_EQ(m.size(), 3u);
+        EXPECT_TRUE(same(m[0], a));
+    }
+}
+
+TEST_F(ZoltSolveTest, ExistentialQuantification)
+{
+    zolt_term f = zolt_make_and(env, a, b);
+    zolt_term q = zolt_existentially_quantify(env, f, &a, 1);
+    ASSERT_FALSE(ZOLT_ERROR_TERM(q)) << err();
+    EXPECT_FALSE(same(q, f));
+    EXPECT_TRUE(same(zolt_existentially_quantify(env, f, nullptr, 0), f));
+}
+
 struct DivLog {
     int calls = 0;
     int stop_at = 0;
