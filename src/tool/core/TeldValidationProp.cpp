@@ -2,6 +2,7 @@
 #include "tool/core/TeldValidationProp.h"
 
 #include <string>
+#include <vector>
 
 #include "checker/core/compile/compile.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -15,6 +16,7 @@
 #include "tool/core/TeldProp.h"
 #include "tool/core/TeldSpec.h"
 #include "tool/core/TeldSyntacticCheck.h"
+#include "tool/core/TeldUtils.h"
 
 struct TeldValidationProp_TAG {
   node_ptr prop_id;
@@ -219,6 +221,54 @@ node_ptr vp_resolve_expr(const VpWhere& w, node_ptr e, node_ptr context, SymbTab
   return r;
 }
 
+// The leftmost name of a dotted name.
+node_ptr vp_first_name(node_ptr n) {
+  while (n != Nil && node_get_type(n) == DOT) n = car(n) != Nil ? car(n) : cdr(n);
+  return n;
+}
+
+// Whether a formula id reaches into a sub-component of another type.
+bool vp_is_foreign_id(const VpWhere& w, node_ptr fid) {
+  if (node_get_type(fid) != DOT) return false;
+  node_ptr x = car(fid);
+  if (x == Nil || node_get_type(x) != DOT || car(x) == Nil) return false;
+  node_ptr first = vp_first_name(x);
+  node_ptr own = TeldComponent_get_name(w.comp);
+  return first != own && first != vp_first_name(own);
+}
+
+// The instance paths, from the system down, that end in an instance of the
+// component type named type (one per way of reaching it).
+void vp_instance_paths(const VpWhere& w, node_ptr type, std::vector<node_ptr>& out, int depth) {
+  TeldComponent_ptr system = TeldSpec_get_system_component(w.spec);
+  // A type refined through itself is refused by the static checks; the bound
+  // keeps a broken tree from looping.
+  if (system == nullptr || depth > 64) return;
+  NodeMgr_ptr nodes = node_env_node_mgr(w.env);
+  for (auto i = Olist_first(TeldSpec_get_component_list(w.spec)); !Oiter_is_end(i); i = Oiter_next(i)) {
+    auto* parent = static_cast<TeldComponent_ptr>(Oiter_element(i));
+    for (auto j = Olist_first(TeldComponent_get_sub_list(parent)); !Oiter_is_end(j); j = Oiter_next(j)) {
+      auto sub = static_cast<node_ptr>(Oiter_element(j));
+      if (TeldSpec_get_component(w.spec, cdr(sub)) != TeldSpec_get_component(w.spec, type)) continue;
+      std::vector<node_ptr> above;
+      if (parent == system) {
+        above.push_back(Nil);
+      } else {
+        vp_instance_paths(w, TeldComponent_get_name(parent), above, depth + 1);
+      }
+      for (node_ptr q : above) out.push_back(NodeMgr_find_node(nodes, DOT, q, car(sub)));
+    }
+  }
+}
+
+Set_t vp_props_of(MarvoEnv_ptr env, const std::vector<node_ptr>& formulas, node_ptr context, SymbTable_ptr st) {
+  Set_t set = Set_MakeEmpty();
+  for (node_ptr f : formulas) {
+    set = Set_AddMember(set, Prop_create_partial(env, context != Nil ? Compile_FlattenSexp(st, f, context) : f, Prop_Ltl));
+  }
+  return set;
+}
+
 }  // namespace
 
 Olist_ptr TeldValidationProp_get_resolved_fid(MarvoEnv_ptr env, TeldValidationProp_ptr self) {
@@ -287,4 +337,57 @@ Prop_ptr TeldValidationProp_resolve_formula(MarvoEnv_ptr env, TeldValidationProp
   ErrorMgr_rpterr(vp_errors(env),
                   "the requirements-analysis checks are not available yet: "
                   "a validation property cannot be made one property");
+}
+
+Olist_ptr TeldValidationProp_get_formulas_arch_ctx(MarvoEnv_ptr env, TeldValidationProp_ptr self, SymbTable_ptr st) {
+  const VpWhere w = vp_where(env, self);
+  std::vector<node_ptr> own;
+  std::vector<node_ptr> foreign;
+  for (auto i = Olist_first(self->props); !Oiter_is_end(i); i = Oiter_next(i)) {
+    auto fid = static_cast<node_ptr>(Oiter_element(i));
+    (vp_is_foreign_id(w, fid) ? foreign : own).push_back(vp_resolve_fid(w, fid));
+  }
+  TeldComponent_ptr system = TeldSpec_get_system_component(w.spec);
+  node_ptr base = CompileFlatten_concat_contexts(env, Nil, TeldImplementation_get_module_instance_name(w.spec, system));
+  std::vector<node_ptr> contexts;
+  vp_instance_paths(w, TeldComponent_get_name(w.comp), contexts, 0);
+  for (node_ptr& r : contexts) r = CompileFlatten_concat_contexts(env, base, r);
+
+  const bool consistency = self->kind == VALIDATION_CONSISTENCY;
+  Olist_ptr entries = Olist_create();
+  auto add = [&](Set_t props, Prop_ptr assertion, node_ptr context) {
+    Olist_append(entries, new TeldValidationArchEntry{props, assertion, context});
+  };
+  auto assertion_in = [&](node_ptr context) -> Prop_ptr {
+    if (consistency || self->assertion == Nil) return nullptr;
+    return Prop_create_partial(env, vp_resolve_expr(w, self->assertion, context, st), Prop_Ltl);
+  };
+  std::vector<node_ptr> all = foreign;
+  if (own.empty()) {
+    if (consistency) {
+      add(vp_props_of(env, foreign, Nil, st), nullptr, base);
+    } else if (!contexts.empty()) {
+      for (node_ptr r : contexts) add(vp_props_of(env, foreign, r, st), assertion_in(r), r);
+    } else {
+      add(vp_props_of(env, foreign, Nil, st), assertion_in(base), base);
+    }
+  } else if (contexts.empty()) {
+    std::vector<node_ptr> own_first = own;
+    own_first.insert(own_first.end(), foreign.begin(), foreign.end());
+    add(vp_props_of(env, own_first, base, st), assertion_in(base), base);
+  } else {
+    all.insert(all.end(), own.begin(), own.end());
+    for (node_ptr r : contexts) add(vp_props_of(env, all, r, st), assertion_in(r), r);
+  }
+  return entries;
+}
+
+void TeldValidationArchEntry_destroy(TeldValidationArchEntry* entry) {
+  if (entry == nullptr) return;
+  for (Set_Iterator_t it = Set_GetFirstIter(entry->props); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    Prop_destroy(static_cast<Prop_ptr>(Set_GetMember(entry->props, it)));
+  }
+  Set_ReleaseSet(entry->props);
+  if (entry->assertion != nullptr) Prop_destroy(entry->assertion);
+  delete entry;
 }

@@ -8,6 +8,7 @@
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/node/node.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/set/set.h"
 #include "checker/core/utils/Olist.h"
@@ -56,5 +57,20 @@ bool TeldValidationProp_prop_requires_check_whole_arch(MarvoEnv_ptr env, TeldVal
 // The one property of the whole check; fails until the requirements
 // analysis is there.
 Prop_ptr TeldValidationProp_resolve_formula(MarvoEnv_ptr env, TeldValidationProp_ptr self);
+
+// One place where a property is checked over the whole architecture: its
+// formulas and its assertion (null for a consistency) as LTL properties
+// there, and the instance context.
+struct TeldValidationArchEntry {
+  Set_t props;  // of Prop_ptr
+  Prop_ptr assertion;
+  node_ptr context;
+};
+// A new list of new entries (TeldValidationArchEntry_destroy each), one per
+// instance of the declaring type below the system's module instance, in
+// context order; st flattens the formulas.
+Olist_ptr TeldValidationProp_get_formulas_arch_ctx(MarvoEnv_ptr env, TeldValidationProp_ptr self, SymbTable_ptr st);
+// Destroys the properties too.
+void TeldValidationArchEntry_destroy(TeldValidationArchEntry* entry);
 
 #endif

@@ -8,6 +8,9 @@
 #include <string>
 
 #include "checker/core/compile/compile.h"
+#include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/symb_table/symb_table.h"
 #include "tool/core/TeldCmdState.h"
 #include "tool/core/TeldCompile.h"
 #include "tool/core/TeldSpecProp.h"
@@ -329,6 +332,73 @@ TEST_F(TeldValidationResolveTest, OnePropertyForTheCheckNeedsTheRequirementsAnal
   TeldValidationProp_ptr p = TeldComponent_get_validation_prop(plant, "p");
   EXPECT_FALSE(w.guarded([&] { TeldValidationProp_resolve_formula(w.env, p); }));
   EXPECT_NE(w.errors().find("the requirements-analysis checks are not available yet"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TeldValidationArchTest, TypeUsedTwiceGivesOneEntryPerInstance) {
+  TeldWorld w;
+  TeldSpec_ptr spec = sprop_compile(w,
+                                    "@requires discrete-time\n"
+                                    "COMPONENT plant system\n"
+                                    "INTERFACE\n"
+                                    "  INPUT PORT cmd : boolean;\n"
+                                    "  OUTPUT PORT out : boolean;\n"
+                                    "REFINEMENT\n"
+                                    "  SUB a : stage;\n"
+                                    "  SUB b : stage;\n"
+                                    "  CONNECTION a.i := cmd;\n"
+                                    "  CONNECTION b.i := a.o;\n"
+                                    "  CONNECTION out := b.o;\n"
+                                    "\n"
+                                    "COMPONENT stage\n"
+                                    "INTERFACE\n"
+                                    "  INPUT PORT i : boolean;\n"
+                                    "  OUTPUT PORT o : boolean;\n"
+                                    "  CONTRACT pass assume : TRUE; guarantee : G (i -> o);\n"
+                                    "REFINEMENT\n"
+                                    "  POSSIBILITY NAME sp := F o GIVEN pass.GUARANTEE;\n");
+  ASSERT_NE(spec, nullptr);
+  TeldPkg_state_env_init(w.env);
+  auto* state = static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(w.env, TELD_CMD_STATE_KEY));
+  TeldCmdState_set_teld(state, spec);
+  TeldComponent_ptr stage = TeldSpec_get_component(spec, w.atom("stage"));
+  TeldValidationProp_ptr sp = TeldComponent_get_validation_prop(stage, "sp");
+  ASSERT_NE(sp, nullptr);
+  // The symbols of the model built for the architecture.
+  SymbTable_ptr arch = SymbTable_create(w.env);
+  SymbLayer_ptr layer = SymbTable_create_layer(arch, "arch", SYMB_LAYER_POS_BOTTOM);
+  for (const char* inst : {"a", "b"}) {
+    for (const char* port : {"i", "o"}) {
+      SymbLayer_declare_state_var(
+          layer, w.op(DOT, w.op(DOT, w.top("plant"), w.atom(inst)), w.atom(port)),
+          SymbTablePkg_boolean_type(w.env));
+    }
+  }
+  Olist_ptr entries = nullptr;
+  const bool ok = w.guarded([&] { entries = TeldValidationProp_get_formulas_arch_ctx(w.env, sp, arch); });
+  EXPECT_TRUE(ok) << w.errors();
+  std::vector<std::string> seen;
+  if (entries == nullptr) entries = Olist_create();
+  for (auto i = Olist_first(entries); !Oiter_is_end(i); i = Oiter_next(i)) {
+    auto* e = static_cast<TeldValidationArchEntry*>(Oiter_element(i));
+    std::string line = w.show(e->context) + ":";
+    for (Set_Iterator_t it = Set_GetFirstIter(e->props); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      line += " " + w.show(Prop_get_expr(static_cast<Prop_ptr>(Set_GetMember(e->props, it))));
+    }
+    line += " /" + (e->assertion != nullptr ? w.show(Prop_get_expr(e->assertion)) : std::string("none"));
+    seen.push_back(line);
+    TeldValidationArchEntry_destroy(e);
+  }
+  Olist_destroy(entries);
+  EXPECT_EQ(seen, (std::vector<std::string>{"plant.a:  G (plant.a.i -> plant.a.o) / F plant.a.o",
+                                            "plant.b:  G (plant.b.i -> plant.b.o) / F plant.b.o"}));
+  SymbTable_destroy(arch);
+  TeldCmdState_set_teld(state, nullptr);
+  TeldPkg_state_env_quit(w.env);
+  TeldSpec_destroy(spec);
 }
 
 }  // namespace
