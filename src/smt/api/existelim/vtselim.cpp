@@ -436,7 +436,6 @@ const Term_* VtsExistElim::SubstVisitor::apply_subst_linear(const Term_* atom)
     const Term_* F = m.get_false_term();
     const LinearTerm::op op = lt.relation;
     const bool below = op == LinearTerm::LT || op == LinearTerm::LE;
-    const bool above = op == LinearTerm::GE || op == LinearTerm::GT;
     switch (value.kind) {
     case exact: {
         const Term_* s = is_int ? m.make_times(m.make_number(c.sign() < 0 ? -1 : 1), value.term)
@@ -476,7 +475,6 @@ const Term_* VtsExistElim::SubstVisitor::apply_subst_linear(const Term_* atom)
     if (below) {
         return compare(m, up ? LinearTerm::LT : LinearTerm::LE, s, rest);
     }
-    (void)above;
     return compare(m, up ? LinearTerm::GE : LinearTerm::GT, s, rest);
 }
 

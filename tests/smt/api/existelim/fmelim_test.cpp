@@ -279,6 +279,53 @@ TEST(FMElimProjection, OneProjectorForManyCubes)
     EXPECT_EQ(fm.current_solver, nullptr);
 }
 
+TEST(FMElimProjection, DisequalitiesKeptOnRequestAndTheFinalOrder)
+{
+    FmFixture f;
+    const TheoryLit kept = zolt::mk_tlit(f.t.m.make_equal(f.y, f.z), true);
+    const TheoryLit gone = zolt::mk_tlit(f.t.m.make_equal(f.x, f.z), true);
+    FMElim fm(&f.t.m, &f.log, f.t.m.get_true_term(), {f.x}, true, true);
+    std::vector<TheoryLit> out;
+    fm({kept, gone, f.pos(f.le(f.y, f.x)), f.pos(f.le(f.x, f.n(3)))}, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], kept);
+
+    // Ascending: relation, then fewer variables, then indices and
+    // coefficients, then the constant.
+    LinearTerm a, b, c, d;
+    a.relation = LinearTerm::LT;
+    a.lhs.add_var(QNumber(1L), 1);
+    a.lhs.add_var(QNumber(1L), 2);
+    b.relation = LinearTerm::LE;
+    b.lhs.add_var(QNumber(1L), 1);
+    c.relation = LinearTerm::LE;
+    c.lhs.add_var(QNumber(2L), 1);
+    d.relation = LinearTerm::LE;
+    d.lhs.add_var(QNumber(2L), 1);
+    d.rhs = QNumber(5L);
+    std::vector<LinearTerm*> list{&d, &c, &b, &a};
+    std::sort(list.begin(), list.end(), FMElim::LinearTerm_lt());
+    EXPECT_EQ(list, (std::vector<LinearTerm*>{&a, &b, &c, &d}));
+}
+
+TEST(FMElimProjection, TheTerminationTestStopsAProjection)
+{
+    struct Stop : zolt::TerminationTest {
+        bool operator()() const override { throw zolt::TerminationTest::terminated{}; }
+    };
+    FmFixture f;
+    Stop stop;
+    FMElim fm(&f.t.m, &f.log, f.t.m.get_true_term(), {f.x}, false, true);
+    fm.set_termination_test(&stop);
+    std::vector<TheoryLit> out;
+    EXPECT_THROW(fm({f.pos(f.le(f.y, f.x)), f.pos(f.le(f.x, f.n(3)))}, out), zolt::TerminationTest::terminated);
+    // The same cube without a test is projected and the solver released.
+    FMElim quiet(&f.t.m, &f.log, f.t.m.get_true_term(), {f.x}, false, true);
+    quiet({f.pos(f.le(f.y, f.x)), f.pos(f.le(f.x, f.n(3)))}, out);
+    EXPECT_EQ(out.size(), 1u);
+    EXPECT_EQ(quiet.current_solver, nullptr);
+}
+
 // Random satisfiable cubes: atoms over four reals with small coefficients,
 // each taken in the polarity that holds in a random integer model, some as
 // equalities that the model meets.
