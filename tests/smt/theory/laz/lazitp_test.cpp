@@ -644,6 +644,9 @@ TEST(LazItpOracle, RandomConflictsAgreeWithZ3)
             vside.push_back(i == 0 ? 2 : pick(0, 2));
         }
         std::vector<std::pair<const Term_*, int>> atoms;
+        // Odd rounds: mostly equalities with larger coefficients, as the
+        // equality elimination and its tightenings meet them.
+        const bool eq_family = round % 2 == 1;
         const int na = pick(3, 6);
         for (int i = 0; i < na; ++i) {
             const int side = pick(0, 1);
@@ -652,7 +655,7 @@ TEST(LazItpOracle, RandomConflictsAgreeWithZ3)
                 if (vside[static_cast<std::size_t>(j)] == 1 - side || pick(0, 2) == 0) {
                     continue;
                 }
-                long c = pick(-4, 4);
+                long c = eq_family ? pick(-5, 5) : pick(-4, 4);
                 c = c == 0 ? 2 : c;
                 const Term_* p = m.make_times(m.make_number(QNumber(c)), vars[static_cast<std::size_t>(j)]);
                 sum = sum ? m.make_plus(sum, p) : p;
@@ -660,14 +663,14 @@ TEST(LazItpOracle, RandomConflictsAgreeWithZ3)
             if (!sum) {
                 sum = m.make_times(m.make_number(QNumber(2L)), vars[0]);
             }
-            const Term_* k = m.make_number(QNumber(static_cast<long>(pick(-5, 5))));
+            const Term_* k = m.make_number(QNumber(static_cast<long>(eq_family ? pick(-12, 12) : pick(-5, 5))));
             // Equalities whole (for the integer solver's equality
             // elimination) or as their two bounds.
-            const int rel = pick(0, 4);
+            const int rel = eq_family && pick(0, 2) != 0 ? 4 : pick(0, 4);
             if (rel == 4) {
                 // Scaled by 2 or 3 against a random constant: often no
                 // integer solution though a rational one.
-                const Term_* sc = m.make_times(m.make_number(QNumber(static_cast<long>(pick(2, 3)))), sum);
+                const Term_* sc = m.make_times(m.make_number(QNumber(static_cast<long>(pick(1, 3)))), sum);
                 const Term_* e = m.make_equal(sc, k);
                 if (e != m.get_true_term() && e != m.get_false_term()) {
                     atoms.emplace_back(e, side);
@@ -683,8 +686,9 @@ TEST(LazItpOracle, RandomConflictsAgreeWithZ3)
         // Every variable bounded, so that every search ends.
         for (int j = 0; j < n; ++j) {
             const int side = vside[static_cast<std::size_t>(j)] == 2 ? pick(0, 1) : vside[static_cast<std::size_t>(j)];
-            atoms.emplace_back(m.make_leq(vars[static_cast<std::size_t>(j)], m.make_number(QNumber(6L))), side);
-            atoms.emplace_back(m.make_leq(m.make_number(QNumber(-6L)), vars[static_cast<std::size_t>(j)]), side);
+            const long bd = eq_family ? 20 : 6;
+            atoms.emplace_back(m.make_leq(vars[static_cast<std::size_t>(j)], m.make_number(QNumber(bd))), side);
+            atoms.emplace_back(m.make_leq(m.make_number(QNumber(-bd)), vars[static_cast<std::size_t>(j)]), side);
         }
         bool ok = true;
         for (const auto& [a, side] : atoms) {
@@ -696,6 +700,24 @@ TEST(LazItpOracle, RandomConflictsAgreeWithZ3)
         }
         if (ok) {
             ok = la.check(false);
+        }
+        // An asserted equality is split into its two bounds, which it
+        // implies: they join the equality's side.
+        for (int guard = 0; ok && !la.eqs_to_split.empty() && guard < 30; ++guard) {
+            std::vector<TheoryLit> lemma;
+            la.get_lemma(lemma);
+            proof::release(la.get_lemma_proof(nullptr));
+            int side = 0;
+            for (const auto& [a, sd] : atoms) {
+                side = a == tlit_atom(lemma[0]) ? sd : side;
+            }
+            for (std::size_t k = 1; ok && k < lemma.size(); ++k) {
+                const Term_* half = tlit_atom(lemma[k]);
+                atoms.emplace_back(half, side);
+                la.tell_atom(half);
+                ok = la.assume(mk_tlit(half));
+            }
+            ok = ok && la.check(false);
         }
         if (la.laz_solver) {
             eq_conflicts += la.laz_solver->num_eq_conflicts + la.laz_solver->num_eq_elim_conflicts;
