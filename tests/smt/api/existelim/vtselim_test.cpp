@@ -110,6 +110,33 @@ TEST(VtsBounds, PivotsFromTheModel)
     }
 }
 
+TEST(VtsBounds, SharedTermsAreWalkedOnce)
+{
+    // An atom over a chain of 80 doubly shared levels: searching it for v
+    // without marks would take 2^80 steps.
+    VtsFixture f;
+    const Term_* v = f.real("v");
+    const Term_* y = f.real("y");
+    const zolt::Type* fn = f.m.get_type_universe()->make_type(
+        {f.m.get_type_universe()->get_application_type(), f.m.get_real_type(), f.m.get_real_type(), f.m.get_real_type()});
+    const zolt::Symbol* g = f.m.make_symbol("g", fn);
+    const Term_* s = y;
+    for (int i = 0; i < 80; ++i) {
+        s = f.m.make_term(g, {s, s});
+    }
+    const Term_* phi = f.conj({f.m.make_leq(s, f.n(0)), f.m.make_leq(v, f.n(1))});
+    VtsExistElim e(&f.env, &f.log, phi, {v}, nullptr);
+    VtsExistElim::Bounds b;
+    EXPECT_TRUE(e.collect_bounds(v, phi, b));
+    EXPECT_EQ(b.upper.size(), 1u);
+    EXPECT_EQ(b.equalities.size(), 1u);
+    auto md = f.model({{v, 0}, {y, 0}});
+    md[s] = f.n(-1);
+    std::vector<const Term_*> vs{v};
+    const Term_* r = e.mb_elim(vs, phi, md);
+    EXPECT_EQ(r, f.m.make_leq(s, f.n(0)));
+}
+
 TEST(VtsProjection, OneModelAndFull)
 {
     VtsFixture f;
