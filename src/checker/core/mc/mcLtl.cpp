@@ -146,9 +146,16 @@ int construct_tableau(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
   if (self->do_rewriting && self->prop != nullptr) {
     // A formula over inputs or next is checked as an equivalent one over
     // monitor variables, on the product of the monitors and the model.
-    self->rewriter = Prop_Rewriter_create(env, self->prop, WFF_REWRITE_METHOD_DELAYED, WFF_REWRITER_REWRITE_INPUT_NEXT,
-                                          PROP_REWRITER_BDD_FSM, BOOL_ENC_CLIENT(self->enc));
-    self->prop = Prop_Rewriter_rewrite(self->rewriter);
+    Prop_Rewriter_ptr rewriter = Prop_Rewriter_create(env, self->prop, WFF_REWRITE_METHOD_DELAYED,
+                                                      WFF_REWRITER_REWRITE_INPUT_NEXT, PROP_REWRITER_BDD_FSM,
+                                                      BOOL_ENC_CLIENT(self->enc));
+    // A rewriting that fails part-way has no property to update the
+    // original from: its report releases the rewriter (and its monitor
+    // layer) while unwinding, so the structure never holds one that would
+    // demand the update when it is destroyed.
+    Prop_RewriterGuard pending(rewriter);
+    self->prop = Prop_Rewriter_rewrite(rewriter);
+    self->rewriter = pending.release();
     formula = Compile_FlattenSexpExpandDefine(self->st, Prop_get_expr_core(self->prop), Nil);
     if (Prop_get_bdd_fsm(self->prop) != nullptr) model = Prop_get_bdd_fsm(self->prop);
   }

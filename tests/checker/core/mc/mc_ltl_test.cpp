@@ -190,6 +190,27 @@ TEST_F(McLtlTest, FormulasOverInputsAreRewritten) {
   EXPECT_EQ(layer_count(), layers);
 }
 
+// A rewriting that fails part-way (here the monitors' machine cannot be
+// built) fails the build with its report; the structure is then destroyed
+// by its caller without stopping the tool, and its layers go.
+TEST_F(McLtlTest, AFailedRewritingLeavesAStructureThatIsDestroyedQuietly) {
+  ASSERT_TRUE(load("MODULE main\nVAR b : boolean;\nIVAR i : boolean;\nASSIGN init(b) := FALSE; next(b) := i;\n"
+                   "LTLSPEC G (i -> X b)\n"))
+      << problems;
+  const size_t layers = layer_count();
+  Prop_ptr p = property(ltl_props()[0], Prop_Ltl);
+  auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  Ltl_StructCheckLtlSpec_ptr check = nullptr;
+  ASSERT_TRUE(guarded([&] { check = Ltl_StructCheckLtlSpec_create(env, p); }));
+  set_trans_order_file(opts, "/nonexistent/teld-trans-order");
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Ltl_StructCheckLtlSpec_build(check, false); }));
+  reset_trans_order_file(opts);
+  EXPECT_TRUE(has(err_text(), "/nonexistent/teld-trans-order"));
+  Ltl_StructCheckLtlSpec_destroy(check);
+  EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
+  EXPECT_EQ(layer_count(), layers);
+}
+
 // After a million checks the tableau module is ltl_spec_1000000: no name
 // buffer ends the program.
 TEST_F(McLtlTest, AMillionChecksLaterTheModuleNameStillFits) {

@@ -77,6 +77,12 @@ class Prop_RewriterGuard {
   ~Prop_RewriterGuard() {
     if (rewriter_ != nullptr) Prop_Rewriter_destroy(rewriter_);
   }
+  // Hands the rewriter over: the guard no longer destroys it.
+  Prop_Rewriter_ptr release() {
+    Prop_Rewriter_ptr r = rewriter_;
+    rewriter_ = nullptr;
+    return r;
+  }
   Prop_RewriterGuard(const Prop_RewriterGuard&) = delete;
   Prop_RewriterGuard& operator=(const Prop_RewriterGuard&) = delete;
 
