@@ -14,6 +14,10 @@
 #include "checker/core/compile/compileString.h"
 #include "checker/core/node/node_env.h"
 #include "checker/core/utils/ustring.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "tool/core/TeldCompSymbIter.h"
+#include "tool/core/TeldEvent.h"
+#include "tool/core/TeldSyntacticCheck.h"
 #include "tool/core/utils/TeldNode.h"
 
 namespace {
@@ -201,4 +205,133 @@ const char* TeldSpec_get_categ_from_trace_as_string(TeldSpec_ptr spec, int trace
 
 bool TeldSpec_is_interface_context(TeldSpec_ptr spec, int trace) {
   return TeldSpec_get_categ_check_from_trace(spec, trace) != TELD_TRACE_CHECK_IMPLEMENTATION;
+}
+
+// ---- Validation properties across components ---------------------------------------
+
+bool TeldSpec_contain_validation_props(TeldSpec_ptr spec) {
+  for (auto i = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(i); i = Oiter_next(i)) {
+    if (TeldComponent_contain_validation_props(static_cast<TeldComponent_ptr>(Oiter_element(i)))) return true;
+  }
+  return false;
+}
+
+Olist_ptr TeldSpec_get_comps_validation_prop(TeldSpec_ptr spec, const char* name) {
+  Olist_ptr out = Olist_create();
+  for (auto i = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(i); i = Oiter_next(i)) {
+    auto* comp = static_cast<TeldComponent_ptr>(Oiter_element(i));
+    if (TeldSyntacticCheck_is_validation_prop_declared(comp, name)) Olist_append(out, comp);
+  }
+  return out;
+}
+
+TeldValidationProp_ptr TeldSpec_get_first_validation_prop(TeldSpec_ptr spec, const char* name) {
+  for (auto i = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(i); i = Oiter_next(i)) {
+    TeldValidationProp_ptr vp = TeldComponent_get_validation_prop(static_cast<TeldComponent_ptr>(Oiter_element(i)), name);
+    if (vp != nullptr) return vp;
+  }
+  return nullptr;
+}
+
+// ---- Derived problems ------------------------------------------------------------------
+
+node_ptr TeldComponent_add_symbols_to_hreltl(TeldComponent_ptr comp, Hreltl_ptr h, node_ptr context) {
+  MarvoEnv_ptr env = TeldComponent_get_environment(comp);
+  NodeMgr_ptr nodes = node_env_node_mgr(env);
+  SymbTable_ptr st = TeldComponent_get_symb_table(comp);
+  HrcNode_ptr node = HRC_NODE(h);
+  TeldCompSymbIter_ptr it = TeldCompSymbIter_create(
+      comp, TELD_ITER_INTERFACE, TELD_ITER_INPUTS | TELD_ITER_OUTPUTS | TELD_ITER_PARAMETERS | TELD_ITER_DEFINES);
+  for (; !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) {
+    node_ptr sym = TeldCompSymbIter_element(it);
+    node_ptr name = TeldNode_remove_nil_context_from_expr(env, sym);
+    if (context != Nil) name = CompileFlatten_concat_contexts(env, context, name);
+    if (TeldComponent_is_symbol_define(comp, sym)) {
+      HrcNode_add_define(node, NodeMgr_cons(nodes, name, SymbTable_get_define_body(st, sym)));
+    } else if (TeldComponent_is_symbol_array_var_element(comp, sym)) {
+      continue;
+    } else if (TeldComponent_is_symbol_parameter(comp, sym)) {
+      HrcNode_add_frozen_variable(node, NodeMgr_cons(nodes, name, TeldComponent_get_symbol_node_type(comp, sym)));
+    } else {
+      node_ptr type = TeldEvent_is_symbol_event(comp, sym) ? Hreltl_find_event_type(nodes)
+                                                           : TeldComponent_get_symbol_node_type(comp, sym);
+      HrcNode_add_state_variable(node, NodeMgr_cons(nodes, name, type));
+    }
+  }
+  TeldCompSymbIter_destroy(it);
+  return NodeMgr_find_node(nodes, TRUE, Nil, Nil);
+}
+
+namespace {
+
+// Removes from one list of h every variable named name. The variables are
+// pairs made apart (name, type), so a pair built to match one would never
+// be the same entry: they are matched by name.
+void sp_remove_named(HrcNode_ptr node, MarvoEnv_ptr env, node_ptr name, bool frozen) {
+  node_ptr wanted = CompileFlatten_concat_contexts(env, Nil, name);
+  std::vector<node_ptr> doomed;
+  for (Oiter i = frozen ? HrcNode_get_frozen_variables_iter(node) : HrcNode_get_state_variables_iter(node);
+       !Oiter_is_end(i); i = Oiter_next(i)) {
+    auto var = static_cast<node_ptr>(Oiter_element(i));
+    if (CompileFlatten_concat_contexts(env, Nil, car(var)) == wanted) doomed.push_back(var);
+  }
+  for (node_ptr var : doomed) {
+    if (frozen) {
+      HrcNode_remove_frozen_variable(node, var);
+    } else {
+      HrcNode_remove_state_variable(node, var);
+    }
+  }
+}
+
+}  // namespace
+
+void TeldComponent_remove_connected_vars_from_hreltl(TeldComponent_ptr comp, Hreltl_ptr h) {
+  MarvoEnv_ptr env = TeldComponent_get_environment(comp);
+  for (auto i = Olist_first(TeldComponent_get_connection_list(comp)); !Oiter_is_end(i); i = Oiter_next(i)) {
+    node_ptr target = car(static_cast<node_ptr>(Oiter_element(i)));
+    sp_remove_named(HRC_NODE(h), env, target, false);
+    sp_remove_named(HRC_NODE(h), env, target, true);
+  }
+}
+
+void TeldSpec_add_symbols_to_hreltl_rec(TeldSpec_ptr, TeldComponent_ptr comp, Hreltl_ptr h) {
+  SymbTable_ptr st = TeldComponent_get_symb_table(comp);
+  NodeMgr_ptr nodes = node_env_node_mgr(TeldComponent_get_environment(comp));
+  HrcNode_ptr node = HRC_NODE(h);
+  SymbTableIter iter;
+  for (SymbTable_gen_iter(st, &iter, STT_ALL); !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter)) {
+    node_ptr sym = SymbTable_iter_get_symbol(st, &iter);
+    if (SymbTable_is_symbol_define(st, sym)) {
+      HrcNode_add_define(node, NodeMgr_cons(nodes, sym, SymbTable_get_define_body(st, sym)));
+    } else if (SymbTable_is_symbol_frozen_var(st, sym) || SymbTable_is_symbol_function(st, sym)) {
+      HrcNode_add_frozen_variable(node, NodeMgr_cons(nodes, sym, TeldComponent_get_symbol_node_type(comp, sym)));
+    } else if (SymbTable_is_symbol_state_var(st, sym) || SymbTable_is_symbol_input_var(st, sym)) {
+      HrcNode_add_state_variable(node, NodeMgr_cons(nodes, sym, TeldComponent_get_symbol_node_type(comp, sym)));
+    }
+  }
+}
+
+Hreltl_ptr TeldSpec_build_hybrid_reltl(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f, bool with_subcomponents) {
+  MarvoEnv_ptr env = sp_env(spec);
+  NodeMgr_ptr nodes = sp_nodes(spec);
+  Hreltl_ptr h = Hreltl_create(env);
+  f = TeldNode_remove_nil_context_from_expr(env, f);
+  TeldComponent_add_symbols_to_hreltl(comp, h, Nil);
+  if (with_subcomponents) {
+    for (auto i = Olist_first(TeldComponent_get_sub_list(comp)); !Oiter_is_end(i); i = Oiter_next(i)) {
+      auto sub = static_cast<node_ptr>(Oiter_element(i));
+      TeldComponent_ptr type = TeldSpec_get_component(spec, cdr(sub));
+      if (type != nullptr) TeldComponent_add_symbols_to_hreltl(type, h, car(sub));
+    }
+    TeldComponent_remove_connected_vars_from_hreltl(comp, h);
+  }
+  Hreltl_add_hreltl_property_expr(h, NodeMgr_find_node(nodes, BRELAN_HRELTLSPEC, f, Nil));
+  return h;
+}
+
+FlatHierarchy_ptr TeldSpec_build_flat_hierarchy(TeldSpec_ptr spec, TeldComponent_ptr, node_ptr) {
+  ErrorMgr_rpterr(ERROR_MGR(MarvoEnv_get_value(sp_env(spec), ENV_ERROR_MANAGER)),
+                  "the translation of components into module hierarchies is not available yet: "
+                  "no flat hierarchy can be built for a component");
 }

@@ -5,6 +5,8 @@
 #ifndef TELD_TOOL_CORE_TELDSPECPROP_H
 #define TELD_TOOL_CORE_TELDSPECPROP_H
 
+#include "checker/core/compile/FlatHierarchy.h"
+#include "hybrid/core/hreltl/Hreltl.h"
 #include "tool/core/TeldProp.h"
 #include "tool/core/TeldSpec.h"
 
@@ -43,5 +45,25 @@ int TeldSpec_get_categ_check_from_trace(TeldSpec_ptr spec, int trace);
 // "Unknown check" for a trace without a record (another command's trace).
 const char* TeldSpec_get_categ_from_trace_as_string(TeldSpec_ptr spec, int trace);
 bool TeldSpec_is_interface_context(TeldSpec_ptr spec, int trace);
+
+// Validation properties across components.
+bool TeldSpec_contain_validation_props(TeldSpec_ptr spec);
+// A new list of the components, in file order, declaring a validation
+// property named name.
+Olist_ptr TeldSpec_get_comps_validation_prop(TeldSpec_ptr spec, const char* name);
+TeldValidationProp_ptr TeldSpec_get_first_validation_prop(TeldSpec_ptr spec, const char* name);
+
+// A new hybrid requirements problem over comp's interface symbols (and its
+// sub-components', in their instances, with the connected targets left
+// out) whose property is f.
+Hreltl_ptr TeldSpec_build_hybrid_reltl(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f, bool with_subcomponents);
+// Adds comp's interface symbols to h in context (Nil for none); TRUE.
+node_ptr TeldComponent_add_symbols_to_hreltl(TeldComponent_ptr comp, Hreltl_ptr h, node_ptr context);
+// Every variable named by a connection target of comp leaves h.
+void TeldComponent_remove_connected_vars_from_hreltl(TeldComponent_ptr comp, Hreltl_ptr h);
+// Every variable, define and function of comp's whole symbol table.
+void TeldSpec_add_symbols_to_hreltl_rec(TeldSpec_ptr spec, TeldComponent_ptr comp, Hreltl_ptr h);
+// Fails until the translation of components into module hierarchies is there.
+FlatHierarchy_ptr TeldSpec_build_flat_hierarchy(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f);
 
 #endif

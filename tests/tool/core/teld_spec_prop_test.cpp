@@ -402,3 +402,68 @@ TEST(TeldValidationArchTest, TypeUsedTwiceGivesOneEntryPerInstance) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* const kDerivedSpec =
+    "@requires discrete-time\n"
+    "COMPONENT plant system\n"
+    "INTERFACE\n"
+    "  INPUT PORT cmd : boolean;\n"
+    "  OUTPUT PORT out : boolean;\n"
+    "REFINEMENT\n"
+    "  SUB a : stage;\n"
+    "  CONNECTION a.i := cmd;\n"
+    "  CONNECTION out := a.o;\n"
+    "\n"
+    "COMPONENT stage\n"
+    "INTERFACE\n"
+    "  INPUT PORT i : boolean;\n"
+    "  OUTPUT PORT o : boolean;\n"
+    "  CONTRACT pass assume : TRUE; guarantee : G (i -> o);\n"
+    "REFINEMENT\n"
+    "  CONSISTENCY NAME sc := pass.ASSUMPTION, pass.GUARANTEE;\n";
+
+std::string derived_vars(TeldWorld& w, Oiter it) {
+  std::string out;
+  for (; !Oiter_is_end(it); it = Oiter_next(it)) out += w.show(car(static_cast<node_ptr>(Oiter_element(it)))) + " ";
+  return out;
+}
+
+TEST(TeldDerivedProblemTest, HybridProblemLeavesConnectedInputsOut) {
+  TeldWorld w;
+  TeldSpec_ptr spec = sprop_compile(w, kDerivedSpec);
+  ASSERT_NE(spec, nullptr);
+  TeldComponent_ptr plant = TeldSpec_get_component(spec, w.atom("plant"));
+  node_ptr f = w.op(OP_FUTURE, w.atom("out"));
+  Hreltl_ptr alone = TeldSpec_build_hybrid_reltl(spec, plant, f, false);
+  EXPECT_EQ(derived_vars(w, HrcNode_get_state_variables_iter(HRC_NODE(alone))), "cmd out ");
+  Hreltl_ptr whole = TeldSpec_build_hybrid_reltl(spec, plant, f, true);
+  // a.i is driven by cmd and out by a.o: neither is a variable any more.
+  EXPECT_EQ(derived_vars(w, HrcNode_get_state_variables_iter(HRC_NODE(whole))), "cmd a.o ");
+  Oiter props = Hreltl_get_hreltl_properties_iter(whole);
+  ASSERT_FALSE(Oiter_is_end(props));
+  EXPECT_EQ(node_get_type(static_cast<node_ptr>(Oiter_element(props))), BRELAN_HRELTLSPEC);
+  Hreltl_destroy(alone);
+  Hreltl_destroy(whole);
+  // The flat hierarchy needs the translation of components into modules.
+  EXPECT_FALSE(w.guarded([&] { TeldSpec_build_flat_hierarchy(spec, plant, f); }));
+  EXPECT_NE(w.errors().find("not available yet"), std::string::npos);
+  TeldSpec_destroy(spec);
+}
+
+TEST(TeldDerivedProblemTest, ValidationPropertiesAcrossComponents) {
+  TeldWorld w;
+  TeldSpec_ptr spec = sprop_compile(w, kDerivedSpec);
+  ASSERT_NE(spec, nullptr);
+  EXPECT_TRUE(TeldSpec_contain_validation_props(spec));
+  Olist_ptr comps = TeldSpec_get_comps_validation_prop(spec, "sc");
+  ASSERT_EQ(Olist_get_size(comps), 1);
+  EXPECT_EQ(Oiter_element(Olist_first(comps)), TeldSpec_get_component(spec, w.atom("stage")));
+  Olist_destroy(comps);
+  EXPECT_NE(TeldSpec_get_first_validation_prop(spec, "sc"), nullptr);
+  EXPECT_EQ(TeldSpec_get_first_validation_prop(spec, "none"), nullptr);
+  TeldSpec_destroy(spec);
+}
+
+}  // namespace
