@@ -371,7 +371,8 @@ TEST_F(LazItp, InternalBranchAndBound)
 }
 
 // Rule and arity of every exported node.
-void lazitp_check_export(const ExternalProof* x, std::set<const ExternalProof*>& seen)
+void lazitp_check_export(const ExternalProof* x, std::set<const ExternalProof*>& seen,
+                         std::map<std::string, int>* rules = nullptr)
 {
     static const std::map<std::string, int> arity = {
         {"la-hyp", 1},    {"la-hyp-eq", 2},       {"la-comb", 4},
@@ -380,6 +381,9 @@ void lazitp_check_export(const ExternalProof* x, std::set<const ExternalProof*>&
     };
     if (!seen.insert(x).second || x->rule() == "term") {
         return;
+    }
+    if (rules) {
+        ++(*rules)[x->rule()];
     }
     auto it = arity.find(x->rule());
     const int n = static_cast<int>(x->children().size());
@@ -397,7 +401,7 @@ void lazitp_check_export(const ExternalProof* x, std::set<const ExternalProof*>&
     }
     for (const ExternalProof* k : x->children()) {
         ASSERT_NE(k, nullptr);
-        lazitp_check_export(k, seen);
+        lazitp_check_export(k, seen, rules);
     }
 }
 
@@ -624,8 +628,8 @@ TEST(LazItpOracle, RandomConflictsAgreeWithZ3)
     int checked = 0, floors = 0, congruences = 0, refused = 0, exported = 0;
     unsigned long eq_conflicts = 0;
     int mixed_cuts = 0;
-    std::map<std::string, int> root_kinds;
-    for (int round = 0; round < 300; ++round) {
+    std::map<std::string, int> root_kinds, rules_seen;
+    for (int round = 0; round < 600; ++round) {
         universes.push_back(std::make_unique<theory_test::Terms>());
         theory_test::Terms& t = *universes.back();
         TermManager& m = t.m;
@@ -741,7 +745,7 @@ TEST(LazItpOracle, RandomConflictsAgreeWithZ3)
             ExternalProof* x = la.get_external_proof(&pm, pr);
             if (x) {
                 std::set<const ExternalProof*> seen;
-                lazitp_check_export(x, seen);
+                lazitp_check_export(x, seen, &rules_seen);
                 ++exported;
             }
         }
@@ -805,9 +809,16 @@ TEST(LazItpOracle, RandomConflictsAgreeWithZ3)
     for (const auto& [k, v] : root_kinds) {
         std::cout << " " << k << " " << v;
     }
+    std::cout << "; rules:";
+    for (const auto& [k, v] : rules_seen) {
+        std::cout << " " << k << " " << v;
+    }
     std::cout << "\n";
     EXPECT_GT(checked, 50);
     EXPECT_EQ(refused, 0);
+    EXPECT_GT(rules_seen["la-tight"], 0);
+    EXPECT_GT(rules_seen["la-dioph"], 0);
+    EXPECT_GT(rules_seen["la-branch-and-bound"], 0);
 }
 
 } // namespace
