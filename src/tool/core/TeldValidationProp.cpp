@@ -262,10 +262,11 @@ void vp_instance_paths(const VpWhere& w, node_ptr type, std::vector<node_ptr>& o
 }
 
 Set_t vp_props_of(MarvoEnv_ptr env, const std::vector<node_ptr>& formulas, node_ptr context, SymbTable_ptr st) {
+  // Flattened first: a failure leaves no property behind.
+  std::vector<node_ptr> flat;
+  for (node_ptr f : formulas) flat.push_back(context != Nil ? Compile_FlattenSexp(st, f, context) : f);
   Set_t set = Set_MakeEmpty();
-  for (node_ptr f : formulas) {
-    set = Set_AddMember(set, Prop_create_partial(env, context != Nil ? Compile_FlattenSexp(st, f, context) : f, Prop_Ltl));
-  }
+  for (node_ptr f : flat) set = Set_AddMember(set, Prop_create_partial(env, f, Prop_Ltl));
   return set;
 }
 
@@ -273,20 +274,25 @@ Set_t vp_props_of(MarvoEnv_ptr env, const std::vector<node_ptr>& formulas, node_
 
 Olist_ptr TeldValidationProp_get_resolved_fid(MarvoEnv_ptr env, TeldValidationProp_ptr self) {
   const VpWhere w = vp_where(env, self);
-  Olist_ptr out = Olist_create();
+  // Resolved before the list is made: a failed id leaves nothing behind.
+  std::vector<node_ptr> pairs;
   for (auto i = Olist_first(self->props); !Oiter_is_end(i); i = Oiter_next(i)) {
     auto fid = static_cast<node_ptr>(Oiter_element(i));
-    Olist_append(out, NodeMgr_find_node(node_env_node_mgr(env), CONS, fid, vp_resolve_fid(w, fid)));
+    pairs.push_back(NodeMgr_find_node(node_env_node_mgr(env), CONS, fid, vp_resolve_fid(w, fid)));
   }
+  Olist_ptr out = Olist_create();
+  for (node_ptr p : pairs) Olist_append(out, p);
   return out;
 }
 
 Olist_ptr TeldValidationProp_get_props_resolved(MarvoEnv_ptr env, TeldValidationProp_ptr self) {
   const VpWhere w = vp_where(env, self);
-  Olist_ptr out = Olist_create();
+  std::vector<node_ptr> formulas;
   for (auto i = Olist_first(self->props); !Oiter_is_end(i); i = Oiter_next(i)) {
-    Olist_append(out, vp_resolve_fid(w, static_cast<node_ptr>(Oiter_element(i))));
+    formulas.push_back(vp_resolve_fid(w, static_cast<node_ptr>(Oiter_element(i))));
   }
+  Olist_ptr out = Olist_create();
+  for (node_ptr f : formulas) Olist_append(out, f);
   return out;
 }
 
@@ -355,29 +361,48 @@ Olist_ptr TeldValidationProp_get_formulas_arch_ctx(MarvoEnv_ptr env, TeldValidat
 
   const bool consistency = self->kind == VALIDATION_CONSISTENCY;
   Olist_ptr entries = Olist_create();
-  auto add = [&](Set_t props, Prop_ptr assertion, node_ptr context) {
-    Olist_append(entries, new TeldValidationArchEntry{props, assertion, context});
-  };
   auto assertion_in = [&](node_ptr context) -> Prop_ptr {
     if (consistency || self->assertion == Nil) return nullptr;
     return Prop_create_partial(env, vp_resolve_expr(w, self->assertion, context, st), Prop_Ltl);
   };
+  // One entry: formulas flattened in props_ctx (none for Nil), the
+  // assertion in assertion_ctx (none for Nil), named by ctx.
+  auto add = [&](const std::vector<node_ptr>& formulas, node_ptr props_ctx, node_ptr assertion_ctx, node_ptr ctx) {
+    Prop_ptr assertion = assertion_ctx != Nil ? assertion_in(assertion_ctx) : nullptr;
+    Set_t props = nullptr;
+    try {
+      props = vp_props_of(env, formulas, props_ctx, st);
+    } catch (...) {
+      if (assertion != nullptr) Prop_destroy(assertion);
+      throw;
+    }
+    Olist_append(entries, new TeldValidationArchEntry{props, assertion, ctx});
+  };
   std::vector<node_ptr> all = foreign;
+  // A failure while resolving an assertion leaves no entry behind.
+  try {
   if (own.empty()) {
     if (consistency) {
-      add(vp_props_of(env, foreign, Nil, st), nullptr, base);
+      add(foreign, Nil, Nil, base);
     } else if (!contexts.empty()) {
-      for (node_ptr r : contexts) add(vp_props_of(env, foreign, r, st), assertion_in(r), r);
+      for (node_ptr r : contexts) add(foreign, r, r, r);
     } else {
-      add(vp_props_of(env, foreign, Nil, st), assertion_in(base), base);
+      add(foreign, Nil, base, base);
     }
   } else if (contexts.empty()) {
     std::vector<node_ptr> own_first = own;
     own_first.insert(own_first.end(), foreign.begin(), foreign.end());
-    add(vp_props_of(env, own_first, base, st), assertion_in(base), base);
+    add(own_first, base, base, base);
   } else {
     all.insert(all.end(), own.begin(), own.end());
-    for (node_ptr r : contexts) add(vp_props_of(env, all, r, st), assertion_in(r), r);
+    for (node_ptr r : contexts) add(all, r, r, r);
+  }
+  } catch (...) {
+    for (auto i = Olist_first(entries); !Oiter_is_end(i); i = Oiter_next(i)) {
+      TeldValidationArchEntry_destroy(static_cast<TeldValidationArchEntry*>(Oiter_element(i)));
+    }
+    Olist_destroy(entries);
+    throw;
   }
   return entries;
 }

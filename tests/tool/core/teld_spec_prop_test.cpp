@@ -328,6 +328,21 @@ TEST_F(TeldValidationResolveTest, AssertionResolvesPortsThroughConnections) {
   Prop_destroy(ap);
 }
 
+TEST_F(TeldValidationResolveTest, SubComponentIdsOfAnAsynchronousComponentNeedTheStutteringRewrite) {
+  TeldComponent_set_async(plant);
+  TeldValidationProp_ptr n = TeldComponent_get_validation_prop(plant, "n");
+  Olist_ptr resolved = nullptr;
+  EXPECT_FALSE(w.guarded([&] { resolved = TeldValidationProp_get_props_resolved(w.env, n); }));
+  EXPECT_NE(w.errors().find("the stuttering rewrite of asynchronous components is not available yet"),
+            std::string::npos);
+  // Its own contract parts still resolve.
+  TeldValidationProp_ptr p = TeldComponent_get_validation_prop(plant, "p");
+  EXPECT_TRUE(w.guarded([&] {
+    resolved = TeldValidationProp_get_props_resolved(w.env, p);
+    Olist_destroy(resolved);
+  })) << w.errors();
+}
+
 TEST_F(TeldValidationResolveTest, OnePropertyForTheCheckNeedsTheRequirementsAnalysis) {
   TeldValidationProp_ptr p = TeldComponent_get_validation_prop(plant, "p");
   EXPECT_FALSE(w.guarded([&] { TeldValidationProp_resolve_formula(w.env, p); }));
