@@ -173,6 +173,44 @@ TEST_F(TeldPropTest, PredicatesAndOwnership) {
   EXPECT_EQ(TeldPropDbAccessor_count(dba), 0);
 }
 
+TEST_F(TeldPropTest, CountOnlyAndComponentFilter) {
+  TeldPropDbAccessor_add(dba, tprop_make(w, comp, "p", TELD_PROP_TRACE));
+  TeldPropDbAccessor_add(dba, tprop_make(w, nullptr, "q", TELD_PROP_TRACE));
+  std::FILE* out = std::tmpfile();
+  std::FILE* held = StreamMgr_reset_output_stream(w.streams);
+  StreamMgr_set_output_stream(w.streams, out);
+  TeldPropDbAccessor_show_property(dba, true, nullptr, Nil, false, false, false, false, false, false, false, -1);
+  StreamMgr_reset_output_stream(w.streams);
+  StreamMgr_set_output_stream(w.streams, held);
+  std::rewind(out);
+  char buf[128] = {0};
+  const size_t n = std::fread(buf, 1, sizeof buf - 1, out);
+  std::fclose(out);
+  EXPECT_EQ(std::string(buf, n), "Current number of stored properties: 2\n");
+  // Only the named component's properties, under a heading naming it.
+  std::FILE* f = std::tmpfile();
+  TeldPropDbAccessor_show_property(dba, false, f, w.atom("K"), false, false, false, false, false, false, false, -1);
+  std::rewind(f);
+  char list[1024] = {0};
+  const size_t m = std::fread(list, 1, sizeof list - 1, f);
+  std::fclose(f);
+  const std::string text(list, m);
+  EXPECT_EQ(text.rfind("Property list for component: 'K'.\n", 0), 0u) << text;
+  EXPECT_NE(text.find("  p              ]"), std::string::npos);
+  EXPECT_EQ(text.find("  q              ]"), std::string::npos);
+}
+
+TEST_F(TeldPropTest, InvalidCategoryIsInvalidCode) {
+  TeldProp_ptr p = tprop_make(w, comp, "p", static_cast<TeldPropCategory>(0));
+  EXPECT_EXIT(
+      {
+        OStream_ptr s = OStream_create(stdout);
+        TeldProp_print_category(p, s);
+      },
+      ::testing::ExitedWithCode(4), "reached invalid code");
+  TeldProp_destroy(p);
+}
+
 using TeldPropTwoWorldsTest = TeldTwoWorldsTest;
 
 TEST_F(TeldPropTwoWorldsTest, EachEnvironmentSeesOnlyItsOwn) {
