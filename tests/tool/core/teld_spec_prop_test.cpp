@@ -399,11 +399,12 @@ TEST(TeldValidationArchTest, TypeUsedTwiceGivesOneEntryPerInstance) {
   if (entries == nullptr) entries = Olist_create();
   for (auto i = Olist_first(entries); !Oiter_is_end(i); i = Oiter_next(i)) {
     auto* e = static_cast<TeldValidationArchEntry*>(Oiter_element(i));
-    std::string line = w.show(e->context) + ":";
+    std::string line = w.show(e->context);
+    line.append(":");
     for (Set_Iterator_t it = Set_GetFirstIter(e->props); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-      line += " " + w.show(Prop_get_expr(static_cast<Prop_ptr>(Set_GetMember(e->props, it))));
+      line.append(" ").append(w.show(Prop_get_expr(static_cast<Prop_ptr>(Set_GetMember(e->props, it)))));
     }
-    line += " /" + (e->assertion != nullptr ? w.show(Prop_get_expr(e->assertion)) : std::string("none"));
+    line.append(" /").append(e->assertion != nullptr ? w.show(Prop_get_expr(e->assertion)) : std::string("none"));
     seen.push_back(line);
     TeldValidationArchEntry_destroy(e);
   }
