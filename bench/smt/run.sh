@@ -12,14 +12,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
-if [ $# -ge 1 ] && [ -x "$1" ]; then
-  bin=$1
-else
-  cmake -S "$root" -B "$root/build/bench-flat" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DTELD_TESTS=OFF -DTELD_BENCHMARKS=ON >/dev/null
-  cmake --build "$root/build/bench-flat" --target bench_smt_flat -j3 >/dev/null
-  bin=$root/build/bench-flat/bench/bench_smt_flat
-fi
+bin=$("$root/bench/bench_binary.sh" bench_smt_flat bench-flat "${1:-}")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -11,14 +11,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 
-if [ $# -ge 1 ] && [ -x "$1" ]; then
-  bin=$1
-else
-  cmake -S "$root" -B "$root/build/bench-dpll" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DTELD_TESTS=OFF -DTELD_BENCHMARKS=ON >/dev/null
-  cmake --build "$root/build/bench-dpll" --target bench_smt_dpll_preprocessor -j3 >/dev/null
-  bin=$root/build/bench-dpll/bench/bench_smt_dpll_preprocessor
-fi
+bin=$("$root/bench/bench_binary.sh" bench_smt_dpll_preprocessor bench-dpll "${1:-}")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
