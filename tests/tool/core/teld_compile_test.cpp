@@ -16,16 +16,7 @@ class TeldCompileTest : public ::testing::Test {
  protected:
   TeldWorld w;
 
-  // The compiled specification, or null with the report in w.errors().
-  TeldSpec_ptr compile(const std::string& text, bool partial = false) {
-    int status = -1;
-    if (!w.guarded([&] { status = TeldParser_ReadQCTFromString(w.env, text.c_str(), 0); }) || status != 0) {
-      ADD_FAILURE() << "not read: " << text << w.errors();
-      return nullptr;
-    }
-    TeldSpec_ptr spec = TeldSpec_create(w.env);
-    return partial ? TeldCompile_compile_partial(spec, teld_parsed) : TeldCompile_compile(spec, teld_parsed);
-  }
+  TeldSpec_ptr compile(const std::string& text, bool partial = false) { return w.compile(text, partial); }
 
   // Compilation fails with exactly the expected report.
   void expect_failure(const std::string& text, const std::string& report) {

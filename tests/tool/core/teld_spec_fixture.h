@@ -31,6 +31,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
 #include "hybrid/core/hreltl/Hreltl.h"
+#include "tool/core/TeldCompile.h"
 #include "tool/core/TeldComponent.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/TeldSpec.h"
@@ -133,6 +134,18 @@ class TeldWorld {
       return nullptr;
     }
     return spec;
+  }
+
+  // The specification a QCT text compiles to (partially: the compilation's
+  // first steps only), or null with the report left in errors().
+  TeldSpec_ptr compile(const std::string& text, bool partial = false) {
+    int status = -1;
+    if (!guarded([&] { status = TeldParser_ReadQCTFromString(env, text.c_str(), 0); }) || status != 0) {
+      ADD_FAILURE() << "not read: " << text << errors();
+      return nullptr;
+    }
+    TeldSpec_ptr spec = TeldSpec_create(env);
+    return partial ? TeldCompile_compile_partial(spec, teld_parsed) : TeldCompile_compile(spec, teld_parsed);
   }
 
   TeldSpec_ptr read(const std::string& text) {

@@ -37,12 +37,7 @@ std::string sprop_names(TeldWorld& w) {
 
 TeldSpec_ptr sprop_compile(TeldWorld& w, const std::string& text) {
   w.set_option(TELD_OPT_DISCRETE_TIME, text.find("@requires discrete-time") != std::string::npos);
-  int status = -1;
-  if (!w.guarded([&] { status = TeldParser_ReadQCTFromString(w.env, text.c_str(), 0); }) || status != 0) {
-    ADD_FAILURE() << "not read: " << text << w.errors();
-    return nullptr;
-  }
-  TeldSpec_ptr spec = TeldCompile_compile(TeldSpec_create(w.env), teld_parsed);
+  TeldSpec_ptr spec = w.compile(text);
   EXPECT_NE(spec, nullptr) << text << w.errors();
   return spec;
 }
