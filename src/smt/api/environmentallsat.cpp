@@ -62,20 +62,37 @@ int Environment::allsat(const AllSatModelFoundHook* hook, const std::vector<cons
     }
     PrivatePoint point(*this);
     do_assert_stack();
-    std::vector<int> vars;
+    std::vector<const Term_*> atoms;
     for (const Term_* t : important) {
         while (term_manager->get_tag(t->get_symbol()) == SymbolTag::NOT) {
             t = (*t)[0];
         }
-        // An atom the top-level propagation substituted away gets its
-        // definition back, or it would be enumerated as unconstrained.
-        int v = toplevel_propagator ? assumption_restore_substituted(t) : dpll->proxy_for_term(t);
+        atoms.push_back(t);
+    }
+    // An atom the top-level propagation substituted away gets its
+    // definition back, or it would be enumerated as unconstrained. Every
+    // definition goes in before any atom is looked up: a definition may
+    // mention another important atom that no clause held yet, and a fresh
+    // variable made for that one first would be a stranger to the
+    // definition's own variable for it.
+    std::vector<int> vars(atoms.size(), -1);
+    if (toplevel_propagator) {
+        for (std::size_t i = 0; i < atoms.size(); ++i) {
+            vars[i] = assumption_restore_substituted(atoms[i]);
+        }
+    }
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        const Term_* t = atoms[i];
+        int v = dpll->proxy_for_term(t);
+        if (v < 0) {
+            v = vars[i];
+        }
         if (v < 0) {
             logger("ENV") << loglevel(1) << "WARNING: unknown allsat important symbol: " << t->to_str()
                           << ", assuming it is unconstrained" << endlog;
             v = dpll->new_var();
         }
-        vars.push_back(v);
+        vars[i] = v;
     }
     // Labels stand for backtrack points under shallow incrementality, and
     // the engine's blocking clauses carry none: an engine point of its own

@@ -200,6 +200,25 @@ TEST_F(ZoltSolveTest, AllSatOverASubstitutedAtom)
     }
 }
 
+// The propagation takes b away with its definition (a and c); a and c
+// then stand in no clause until that definition is restored, and a, named
+// before b, must get the definition's own variable, not one of its own.
+TEST_F(ZoltSolveTest, AllSatOverAnAtomOnlyASubstitutionMentions)
+{
+    zolt_term c = boolvar("c");
+    zolt_assert_formula(env, zolt_make_iff(env, b, zolt_make_and(env, a, c)));
+    zolt_term important[] = {a, b, c};
+    AllSatLog all;
+    EXPECT_EQ(zolt_all_sat(env, important, 3, allsat_cb, &all), 4) << err();
+    for (const auto& m : all.models) {
+        ASSERT_EQ(m.size(), 3u);
+        const bool va = same(m[0], a);
+        const bool vb = same(m[1], b);
+        const bool vc = same(m[2], c);
+        EXPECT_EQ(vb, va && vc) << "a " << va << " b " << vb << " c " << vc;
+    }
+}
+
 TEST_F(ZoltSolveTest, ExistentialQuantification)
 {
     zolt_term f = zolt_make_and(env, a, b);

@@ -150,9 +150,9 @@ void check_against_brute_force(bool toplevel)
 
 TEST(SmtAllSatBrute, ModelsMatchBruteForce) { check_against_brute_force(false); }
 
-// With top-level propagation on, all-SAT over atoms the propagation
-// substituted reports a cube that falsifies an assertion (circuit seed 9:
-// 32 of 256 assignments); diversification and checks agree there. Open.
-TEST(SmtAllSatBrute, DISABLED_ModelsMatchBruteForceWithToplevelPropagation) { check_against_brute_force(true); }
+// With top-level propagation on, all-SAT restores the atoms the
+// propagation substituted away (circuit seed 9 once reported 32 of 256
+// assignments that falsify an assertion).
+TEST(SmtAllSatBrute, ModelsMatchBruteForceWithToplevelPropagation) { check_against_brute_force(true); }
 
 } // namespace
