@@ -219,4 +219,32 @@ array_t* bdd_compute_primes(DDMgr_ptr dd, bdd_handle f);
 // 1 when the assignment values (by variable index) satisfies a, else 0.
 int calculate_bdd_value(DDMgr_ptr dd, bdd_handle a, int* values);
 
+// A referenced BDD given back when the holder goes out of scope, also when
+// a fatal report unwinds past it.
+class BddHeld {
+ public:
+  BddHeld(DDMgr_ptr dd, bdd_handle b) : dd_(dd), b_(b) {}
+  ~BddHeld() {
+    if (b_ != nullptr) bdd_free(dd_, b_);
+  }
+  BddHeld(const BddHeld&) = delete;
+  BddHeld& operator=(const BddHeld&) = delete;
+  bdd_handle get() const { return b_; }
+  // For the accumulating operations, which replace the held BDD.
+  bdd_handle* ptr() { return &b_; }
+  void reset(bdd_handle b) {
+    if (b_ != nullptr) bdd_free(dd_, b_);
+    b_ = b;
+  }
+  bdd_handle release() {
+    bdd_handle b = b_;
+    b_ = nullptr;
+    return b;
+  }
+
+ private:
+  DDMgr_ptr dd_;
+  bdd_handle b_;
+};
+
 #endif

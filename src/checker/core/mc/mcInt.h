@@ -16,33 +16,8 @@
 
 namespace mc {
 
-// One reference, released when the holder goes (also when a fatal report
-// unwinds past it).
-class Held {
- public:
-  Held(DDMgr_ptr dd, bdd_handle b) : dd_(dd), b_(b) {}
-  ~Held() {
-    if (b_ != nullptr) bdd_free(dd_, b_);
-  }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  bdd_handle get() const { return b_; }
-  // For the accumulating operations, which replace the held BDD.
-  bdd_handle* ptr() { return &b_; }
-  void reset(bdd_handle b) {
-    if (b_ != nullptr) bdd_free(dd_, b_);
-    b_ = b;
-  }
-  bdd_handle release() {
-    bdd_handle b = b_;
-    b_ = nullptr;
-    return b;
-  }
-
- private:
-  DDMgr_ptr dd_;
-  bdd_handle b_;
-};
+// One reference, released when the holder goes.
+using Held = BddHeld;
 
 inline DDMgr_ptr dd_of(BddFsm_ptr fsm) { return BddEnc_get_dd_manager(BddFsm_get_bdd_encoding(fsm)); }
 inline MarvoEnv_ptr env_of(BddFsm_ptr fsm) { return DDMgr_get_environment(dd_of(fsm)); }

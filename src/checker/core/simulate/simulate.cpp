@@ -55,31 +55,7 @@ SimulateState_ptr sim_state_of(MarvoEnv_ptr env) {
              : nullptr;
 }
 
-// A referenced BDD released when the holder goes out of scope.
-class Held {
- public:
-  Held(DDMgr_ptr dd, bdd_handle b) : dd_(dd), b_(b) {}
-  ~Held() {
-    if (b_ != nullptr) bdd_free(dd_, b_);
-  }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  bdd_handle get() const { return b_; }
-  bdd_handle* ptr() { return &b_; }
-  void reset(bdd_handle b) {
-    if (b_ != nullptr) bdd_free(dd_, b_);
-    b_ = b;
-  }
-  bdd_handle release() {
-    bdd_handle b = b_;
-    b_ = nullptr;
-    return b;
-  }
-
- private:
-  DDMgr_ptr dd_;
-  bdd_handle b_;
-};
+using Held = BddHeld;
 
 // The interrupt of an interactive choice only raises this flag; the
 // reading loops poll it, so no jump crosses C++ frames.

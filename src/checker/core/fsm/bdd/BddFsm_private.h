@@ -19,30 +19,7 @@ struct BddFsm_TAG {
 
 namespace bdd_fsm {
 
-// A reference held for the length of a scope, given back on every path.
-class Held {
- public:
-  Held(DDMgr_ptr dd, bdd_handle b) : dd_(dd), b_(b) {}
-  ~Held() {
-    if (b_ != nullptr) bdd_free(dd_, b_);
-  }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  bdd_handle get() const { return b_; }
-  void reset(bdd_handle b) {
-    if (b_ != nullptr) bdd_free(dd_, b_);
-    b_ = b;
-  }
-  bdd_handle release() {
-    bdd_handle b = b_;
-    b_ = nullptr;
-    return b;
-  }
-
- private:
-  DDMgr_ptr dd_;
-  bdd_handle b_;
-};
+using Held = BddHeld;
 
 }  // namespace bdd_fsm
 

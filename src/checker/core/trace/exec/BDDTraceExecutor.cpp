@@ -26,31 +26,7 @@ struct BDDPartialTraceExecutor_TAG {
 
 namespace {
 
-// A referenced BDD given back when it goes out of scope.
-class Owned {
- public:
-  Owned(DDMgr_ptr dd, bdd_handle b) : dd_(dd), b_(b) {}
-  Owned(const Owned&) = delete;
-  Owned& operator=(const Owned&) = delete;
-  ~Owned() {
-    if (b_ != nullptr) bdd_free(dd_, b_);
-  }
-  bdd_handle get() const { return b_; }
-  void reset(bdd_handle b) {
-    if (b_ != nullptr) bdd_free(dd_, b_);
-    b_ = b;
-  }
-  bdd_handle* ptr() { return &b_; }
-  bdd_handle release() {
-    bdd_handle b = b_;
-    b_ = nullptr;
-    return b;
-  }
-
- private:
-  DDMgr_ptr dd_;
-  bdd_handle b_;
-};
+using Owned = BddHeld;
 
 // Complete executors accept only traces that value every variable in every
 // step; anything else is a caller's mistake.
