@@ -138,6 +138,39 @@ void cores_marked(Cnode_ptr n, hash_ptr reverse, std::string& out) {
   }
 }
 
+// The marked printout spread over lines: every operator node not replaced
+// opens and closes its parenthesis on lines of its own at its indentation,
+// with its operator and children one increment further in; leaves and
+// replaced sub-formulas take one line each.
+void cores_marked_lines(Cnode_ptr n, hash_ptr reverse, int indent, int increment, std::string& out) {
+  if (n == nullptr) return;
+  const std::string pad(static_cast<std::size_t>(indent), ' ');
+  if (reverse != nullptr) {
+    if (auto* replaced = static_cast<Cnode_ptr>(find_assoc(reverse, n))) {
+      out.append(pad).append("[").append(cores_text(replaced)).append("]\n");
+      return;
+    }
+  }
+  const char* v = UStringMgr_get_string_text(Cnode_get_value(n));
+  Cnode_ptr l = Cnode_get_left(n), r = Cnode_get_right(n);
+  if (l == nullptr && r == nullptr) {
+    out.append(pad).append(v).append("\n");
+    return;
+  }
+  const int inner = indent + increment;
+  const std::string inner_pad(static_cast<std::size_t>(inner), ' ');
+  out.append(pad).append("(\n");
+  if (l != nullptr && r != nullptr) {
+    cores_marked_lines(l, reverse, inner, increment, out);
+    out.append(inner_pad).append(v).append("\n");
+    cores_marked_lines(r, reverse, inner, increment, out);
+  } else {
+    out.append(inner_pad).append(v).append("\n");
+    cores_marked_lines(l != nullptr ? l : r, reverse, inner, increment, out);
+  }
+  out.append(pad).append(")\n");
+}
+
 // The map of the tree as it stands: the literals met by a walk that does
 // not enter atomic nodes (literals themselves are visited).
 void cores_refill_map(Cores_CoreExtractor_ptr self) {
@@ -463,10 +496,14 @@ void Cnode_Opt_constrained_add_nodes(Cnode_ptr formula, WorkingList_ptr list, in
   }
 }
 
-char* cores_core_extractor_get_marked_formula(Cnode_ptr node, hash_ptr reverse_substitutions, int /*indent*/,
-                                              int /*increment*/) {
+char* cores_core_extractor_get_marked_formula(Cnode_ptr node, hash_ptr reverse_substitutions, int indent,
+                                              int increment) {
   std::string out;
-  cores_marked(node, reverse_substitutions, out);
+  if (indent < 0) {
+    cores_marked(node, reverse_substitutions, out);
+  } else {
+    cores_marked_lines(node, reverse_substitutions, indent, increment, out);
+  }
   auto* s = static_cast<char*>(MMalloc(out.size() + 1));
   out.copy(s, out.size());
   s[out.size()] = '\0';

@@ -10,6 +10,7 @@
 #include "bdd/util.h"
 #include "checker/core/whole_env_fixture.h"
 #include "extension/core/cores/Cnode.h"
+#include "extension/core/cores/CoreExtractor.h"
 #include "extension/core/cores/PolarityMap.h"
 #include "extension/core/cores/WorkingList.h"
 
@@ -221,6 +222,25 @@ TEST_F(CnodeTest, ReplaceSizesCountsAndPrinting) {
     EXPECT_EQ(Cnode_is_boolean(num), boolean) << value;
     EXPECT_EQ(Cnode_get_boolean_value(num), truth) << value;
   }
+}
+
+// The marked printout on one line (negative indent) and over lines, with a
+// replaced sub-formula shown in brackets on a line of its own.
+TEST_F(CnodeTest, MarkedPrintoutOnOneLineAndIndented) {
+  Cnode_ptr replaced = root(make(OP_FUTURE, "F", lit("c")));
+  Cnode_ptr constant = Cores_Cnode_create_boolean_node(env, true);
+  Cnode_ptr r = root(make(AND, "&", make(NOT, "!", lit("a")), constant));
+  hash_ptr reverse = new_assoc();
+  insert_assoc(reverse, constant, replaced);
+  auto marked = [&](int indent, int increment) {
+    char* s = cores_core_extractor_get_marked_formula(r, reverse, indent, increment);
+    std::string out = s;
+    MMfree(s);
+    return out;
+  };
+  EXPECT_EQ(marked(-1, 0), "((! a) & [(F c)])");
+  EXPECT_EQ(marked(1, 2), " (\n   (\n     !\n     a\n   )\n   &\n   [(F c)]\n )\n");
+  free_assoc(reverse);
 }
 
 TEST_F(CnodeTest, WorkingListsPickByTheirPolicy) {
