@@ -19,6 +19,8 @@
 #include "smt/terms/utils/logger.h"
 
 #include <cstdint>
+#include <istream>
+#include <list>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -26,6 +28,38 @@
 #include <vector>
 
 namespace zolt {
+
+// Reads several input streams one after another, one character at a time;
+// term input uses it to put a command around the caller's text.
+class multi_inbuf : public std::streambuf {
+public:
+    multi_inbuf() = default;
+    ~multi_inbuf() override = default;
+    void append(std::streambuf* b);
+
+protected:
+    int_type underflow() override;
+
+private:
+    std::list<std::streambuf*> sources; // borrowed
+    std::list<std::streambuf*>::iterator cur = sources.end();
+    char ch = 0;
+};
+
+class multi_istream : public std::istream {
+public:
+    multi_istream() : std::istream(nullptr) { rdbuf(&buf); }
+    ~multi_istream() override = default;
+    // The stream must outlive the reading.
+    multi_istream& append(std::istream& in)
+    {
+        buf.append(in.rdbuf());
+        return *this;
+    }
+
+private:
+    multi_inbuf buf;
+};
 
 class ConstraintEncoder;
 class DpllClauseSink;
@@ -244,6 +278,31 @@ public:
     ModelStore* get_model_store() const { return model_store; }
     bool is_interrupted() const { return interrupted; }
 
+    // SMT-LIB 2 text of the instance's terms and assertion stack.
+    struct outsmt2term {
+        const Environment* env;
+        const Term_* term;
+    };
+    struct outsmt2script {
+        const Environment* env;
+        const Term_* term;
+        std::string logic;
+        bool use_defines;
+    };
+    using Annotation = std::pair<std::string, std::string>;
+    void dump_assertion_stack(std::ostream& out) const;
+    void dump_assertion_stack() const;
+    // 0, or -1 with a message on standard error when the file cannot be written.
+    int dump_assertion_stack_smtlib(const char* filename) const;
+    std::string to_smt2_string(const Term_* t) const;
+    void to_smt2_script(std::ostream& out, const std::vector<const Term_*>& terms,
+                        const std::vector<Annotation>& annotations) const;
+    const Term_* from_smt2_script(std::istream& in);
+    void from_smt2_script(std::istream& in, std::vector<const Term_*>& terms, std::vector<Annotation>& annotations);
+    const Term_* from_smt2(std::istream& in);
+    const Term_* from_smt2(const char* text);
+    const Term_* from_smt2(const std::string& text);
+
 protected:
     void construct(Configuration* config, bool allow_tracer, bool owned);
     void open_tracer(bool allow_tracer);
@@ -305,6 +364,9 @@ protected:
 
 // Writes the terms' short texts on one line of the standard output.
 void print_list(const std::vector<const Term_*>& terms);
+
+std::ostream& operator<<(std::ostream& out, const Environment::outsmt2term& x);
+std::ostream& operator<<(std::ostream& out, const Environment::outsmt2script& x);
 
 } // namespace zolt
 

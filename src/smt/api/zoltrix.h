@@ -553,6 +553,30 @@ int zolt_term_is_int_from_sbv(zolt_env e, zolt_term t);
    preorder 1 before its arguments and once with 0 after them. */
 int zolt_visit_term(zolt_env e, zolt_term t, zolt_visit_term_fn func, void* user_data);
 
+/* SMT-LIB text. Names, keys and values of the list writers are plain
+   symbols or are written as quoted symbols; they may not hold '|' or '\'. */
+char* zolt_term_repr(zolt_term t);
+zolt_term zolt_from_string(zolt_env e, const char* data);
+zolt_term zolt_from_smtlib2(zolt_env e, const char* data);
+zolt_term zolt_from_smtlib2_file(zolt_env e, FILE* f);
+zolt_term zolt_from_smtlib1(zolt_env e, const char* data);
+zolt_term zolt_from_smtlib1_file(zolt_env e, FILE* f);
+char* zolt_to_smtlib1(zolt_env e, zolt_term t);
+int zolt_to_smtlib1_file(zolt_env e, zolt_term t, FILE* f);
+char* zolt_to_smtlib2_term(zolt_env e, zolt_term t);
+char* zolt_to_smtlib2(zolt_env e, zolt_term t);
+char* zolt_to_smtlib2_ext(zolt_env e, zolt_term t, const char* logic_name, int use_defines);
+int zolt_to_smtlib2_file(zolt_env e, zolt_term t, FILE* f);
+int zolt_to_smtlib2_ext_file(zolt_env e, zolt_term t, const char* logic_name, int use_defines, FILE* f);
+char* zolt_named_list_to_smtlib2(zolt_env e, size_t n, char** names, zolt_term* terms);
+int zolt_named_list_to_smtlib2_file(zolt_env e, size_t n, char** names, zolt_term* terms, FILE* f);
+char* zolt_annotated_list_to_smtlib2(zolt_env e, size_t n, zolt_term* terms, char** strings);
+int zolt_annotated_list_to_smtlib2_file(zolt_env e, size_t n, zolt_term* terms, char** strings, FILE* f);
+int zolt_named_list_from_smtlib2(zolt_env e, const char* data, size_t* n, char*** names, zolt_term** terms);
+int zolt_named_list_from_smtlib2_file(zolt_env e, FILE* f, size_t* n, char*** names, zolt_term** terms);
+int zolt_annotated_list_from_smtlib2(zolt_env e, const char* data, size_t* n, zolt_term** terms, char*** strings);
+int zolt_annotated_list_from_smtlib2_file(zolt_env e, FILE* f, size_t* n, zolt_term** terms, char*** strings);
+
 #ifdef __cplusplus
 }
 #endif
