@@ -12,6 +12,7 @@
 #include "checker/core/prob/Problem_private.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
+#include "tool/core/TeldContract.h"
 
 struct TeldProp_TAG {
   Problem_TAG parent;
@@ -38,13 +39,14 @@ ProblemDbAccessor_ptr tp_base(TeldPropDbAccessor_ptr self) { return PROBLEM_DB_A
 void tp_finalize(Object_ptr object, void*) {
   auto* self = TELD_PROP(object);
   Prop_destroy(self->prop);
+  if (self->subcontract != nullptr) TeldContract_destroy(self->subcontract);
   Set_ReleaseSet(self->traces_ok);
   Set_ReleaseSet(self->traces_not_ok);
   problem_deinit(PROBLEM(self));
   MMfree(self);
 }
 
-// A copy owns its own core property and trace sets.
+// A copy owns its own core property, subcontract and trace sets.
 Object_ptr tp_copy(const Object_ptr object) {
   auto* self = TELD_PROP(object);
   auto* copy = static_cast<TeldProp_ptr>(MMalloc(sizeof(TeldProp_TAG)));
@@ -53,7 +55,7 @@ Object_ptr tp_copy(const Object_ptr object) {
   copy->prop = Prop_copy(self->prop);
   copy->component = self->component;
   copy->contract = self->contract;
-  copy->subcontract = self->subcontract;
+  copy->subcontract = self->subcontract != nullptr ? TeldContract_copy(self->subcontract) : nullptr;
   copy->status = self->status;
   copy->category = self->category;
   copy->context = self->context;
@@ -220,7 +222,10 @@ TeldComponent_ptr TeldProp_get_component(TeldProp_ptr self) { return self->compo
 TeldContract_ptr TeldProp_get_contract(TeldProp_ptr self) { return self->contract; }
 void TeldProp_set_contract(TeldProp_ptr self, TeldContract_ptr contract) { self->contract = contract; }
 TeldContract_ptr TeldProp_get_subcontract(TeldProp_ptr self) { return self->subcontract; }
-void TeldProp_set_subcontract(TeldProp_ptr self, TeldContract_ptr contract) { self->subcontract = contract; }
+void TeldProp_set_subcontract(TeldProp_ptr self, TeldContract_ptr contract) {
+  if (self->subcontract != nullptr && self->subcontract != contract) TeldContract_destroy(self->subcontract);
+  self->subcontract = contract;
+}
 Set_t TeldProp_get_traces_ok(TeldProp_ptr self) { return self->traces_ok; }
 Set_t TeldProp_get_traces_not_ok(TeldProp_ptr self) { return self->traces_not_ok; }
 void TeldProp_add_trace_ok(TeldProp_ptr self, int trace) {

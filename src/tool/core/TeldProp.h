@@ -72,6 +72,7 @@ TeldComponent_ptr TeldProp_get_component(TeldProp_ptr self);
 TeldContract_ptr TeldProp_get_contract(TeldProp_ptr self);
 void TeldProp_set_contract(TeldProp_ptr self, TeldContract_ptr contract);
 TeldContract_ptr TeldProp_get_subcontract(TeldProp_ptr self);
+// The property owns its subcontract (the one it replaces is destroyed).
 void TeldProp_set_subcontract(TeldProp_ptr self, TeldContract_ptr contract);
 // Sets of trace numbers (NODE_FROM_INT), in insertion order.
 Set_t TeldProp_get_traces_ok(TeldProp_ptr self);
