@@ -1,0 +1,241 @@
+// The quantifier-elimination driver: the flat entry points and their errors,
+// the model limit, the equality splitter, and random LRA formulas with
+// Boolean structure eliminated by both algorithms and checked by z3.
+#include "smt/api/existelim/qe_oracle.h"
+
+#include "smt/api/configuration.h"
+#include "smt/api/environment.h"
+#include "smt/api/existelim/existelim.h"
+#include "smt/api/zoltrixexistelim.h"
+#include "smt/api/zoltrixrecords.h"
+#include "smt/terms/termvisitor.h"
+
+#include "../zoltrix_test_util.h"
+
+#include <random>
+
+using zolt::QNumber;
+using zolt::Term_;
+using zolt::TermManager;
+namespace qe = zolt::existelim;
+
+namespace {
+
+struct DriverFixture {
+    zolt::Configuration cfg;
+    zolt::Environment env{&cfg, false};
+    TermManager& m = *env.get_term_manager();
+    zolt::Logger log;
+    const Term_* real(const char* n) { return m.make_constant(m.make_symbol(n, m.get_real_type())); }
+    const Term_* boolean(const char* n) { return m.make_constant(m.make_symbol(n, m.get_bool_type())); }
+    const Term_* n(long k) { return m.make_number(QNumber(k)); }
+    const Term_* elim(const Term_* phi, std::vector<const Term_*> vs, int algo, qe::ExistElimOptions o = {})
+    {
+        return qe::exist_elim(&m, &log, phi, vs, algo, o);
+    }
+};
+
+class ExistElimFlat : public zolt::testutil::ZoltEnvTest {
+protected:
+    zolt_term real(const char* n) { return constant(n, zolt_get_rational_type(env)); }
+};
+
+TEST_F(ExistElimFlat, BothAlgorithmsProjectABound)
+{
+    const zolt_term x = real("x"), y = real("y");
+    const zolt_term phi = zolt_make_and(env, zolt_make_leq(env, y, x), zolt_make_leq(env, x, num("3")));
+    const zolt_term expect = zolt_make_leq(env, y, num("3"));
+    const zolt_exist_elim_options opts{1, 0, 0};
+    TermManager& m = *zolt::flat::tmgr(env);
+    qe_oracle::Questions q(m);
+    for (zolt_exist_elim_algorithm a : {ZOLT_EXIST_ELIM_ALLSAT_FM, ZOLT_EXIST_ELIM_VTS}) {
+        const zolt_term r = zolt_exist_elim(env, phi, &x, 1, a, opts);
+        ASSERT_FALSE(ZOLT_ERROR_TERM(r)) << last_error();
+        q.add_equiv(zolt::flat::T(r), zolt::flat::T(expect));
+        // Without propagation the enumeration itself does the work.
+        const zolt_term r2 = zolt_exist_elim(env, phi, &x, 1, a, zolt_exist_elim_options{0, 0, 0});
+        ASSERT_FALSE(ZOLT_ERROR_TERM(r2)) << last_error();
+        q.add_equiv(zolt::flat::T(r2), zolt::flat::T(expect));
+    }
+    const std::vector<std::string> answers = q.run();
+    EXPECT_EQ(answers, std::vector<std::string>(4, "unsat")) << q.script();
+}
+
+TEST_F(ExistElimFlat, ErrorsAndUnsatisfiableFormulas)
+{
+    const zolt_term x = real("x"), y = real("y");
+    const zolt_term phi = zolt_make_and(env, zolt_make_leq(env, y, x), zolt_make_leq(env, x, num("3")));
+    // An unknown algorithm is refused before anything runs: the last error
+    // stays what it was.
+    const std::string before = last_error();
+    EXPECT_TRUE(ZOLT_ERROR_TERM(
+        zolt_exist_elim(env, phi, &x, 1, static_cast<zolt_exist_elim_algorithm>(2), zolt_exist_elim_options{1, 0, 0})));
+    EXPECT_EQ(last_error(), before);
+
+    const zolt_term unsat = zolt_make_and(env, phi, zolt_make_not(env, zolt_make_leq(env, y, num("3"))));
+    for (zolt_exist_elim_algorithm a : {ZOLT_EXIST_ELIM_ALLSAT_FM, ZOLT_EXIST_ELIM_VTS}) {
+        for (int prop : {0, 1}) {
+            const zolt_term r = zolt_exist_elim(env, unsat, &x, 1, a, zolt_exist_elim_options{prop, 0, 0});
+            ASSERT_FALSE(ZOLT_ERROR_TERM(r)) << last_error();
+            EXPECT_EQ(zolt::flat::T(r), zolt::flat::tmgr(env)->get_false_term()) << a << " " << prop;
+        }
+    }
+    // Redundancy removal cannot run yet: it says so instead of pretending.
+    EXPECT_TRUE(ZOLT_ERROR_TERM(zolt_exist_elim(env, phi, &x, 1, ZOLT_EXIST_ELIM_ALLSAT_FM, {0, 0, 1})));
+    EXPECT_NE(last_error().find("interpolator"), std::string::npos) << last_error();
+}
+
+TEST_F(ExistElimFlat, ModelProjectionUsesTheLastValueOfATerm)
+{
+    const zolt_term x = real("x"), y = real("y");
+    // y is given twice, 7 then 1: only y = 1 makes the model one of phi.
+    const zolt_term phi = zolt_make_and(env, zolt_make_leq(env, y, x), zolt_make_leq(env, x, num("3")));
+    const zolt_term terms[] = {x, y, y};
+    const zolt_term values[] = {num("2"), num("7"), num("1")};
+    const zolt_term r = zolt_exist_elim_model(env, phi, &x, 1, terms, values, 3);
+    ASSERT_FALSE(ZOLT_ERROR_TERM(r)) << last_error();
+    // The projection holds in the model that was meant: y = 1.
+    TermManager& m = *zolt::flat::tmgr(env);
+    TermManager::TermMap md;
+    md[zolt::flat::T(y)] = m.make_number(QNumber(1L));
+    std::vector<bool> marks;
+    EXPECT_EQ(m.substitute(zolt::flat::T(r), md, marks, false), m.get_true_term());
+}
+
+TEST(ExistElimDriver, UnknownAlgorithmAndBadModel)
+{
+    DriverFixture f;
+    const Term_* x = f.real("x");
+    const Term_* y = f.real("y");
+    const Term_* phi = f.m.make_and(f.m.make_leq(y, x), f.m.make_leq(x, f.n(3)));
+    qe::ExistElimOptions o;
+    o.toplevel_propagation = false;
+    EXPECT_EQ(qe_oracle::error_of([&] { f.elim(phi, {x}, 5, o); }), "unknown algorithm!");
+
+    // An if-then-else term makes the encoder add a constant, whose value the
+    // driver looks up under the given model: there is none for y = 5.
+    const Term_* ite = f.m.make_term_ite(f.boolean("p"), x, y);
+    const Term_* g = f.m.make_and(phi, f.m.make_leq(ite, f.n(3)));
+    std::vector<const Term_*> vs{x};
+    zolt::hsh::HashMap<const Term_*, const Term_*> bad;
+    bad[x] = f.n(0);
+    bad[y] = f.n(5);
+    bad[f.boolean("p")] = f.m.get_true_term();
+    EXPECT_EQ(qe_oracle::error_of([&] { qe::exist_elim_model(&f.m, &f.log, g, vs, bad); }), "bad model for formula");
+    zolt::hsh::HashMap<const Term_*, const Term_*> good = bad;
+    good[y] = f.n(-1);
+    EXPECT_EQ(qe_oracle::error_of([&] { qe::exist_elim_model(&f.m, &f.log, g, vs, good); }), "<no error>");
+}
+
+TEST(ExistElimDriver, ModelLimitStopsTheEnumeration)
+{
+    DriverFixture f;
+    const Term_* x = f.real("x");
+    const Term_* y = f.real("y");
+    const Term_* z = f.real("z");
+    // Two disjoint projections: y <= 0 or z >= 5 (with x between).
+    const Term_* phi = f.m.make_or(f.m.make_and(f.m.make_leq(y, x), f.m.make_leq(x, f.n(0))),
+                                   f.m.make_and(f.m.make_leq(z, x), f.m.make_leq(f.n(5), z)));
+    qe::ExistElimOptions o;
+    o.toplevel_propagation = false;
+    qe_oracle::Questions q(f.m);
+    const Term_* all = f.m.make_or(f.m.make_leq(y, f.n(0)), f.m.make_leq(f.n(5), z));
+    for (int limit : {0, -1}) {
+        o.max_models = limit;
+        q.add_equiv(f.elim(phi, {x}, qe::ALLSAT_FM, o), all);
+    }
+    o.max_models = 1;
+    const Term_* one = f.elim(phi, {x}, qe::ALLSAT_FM, o);
+    // One cube only: it implies the full projection but is narrower.
+    std::set<const Term_*> cs;
+    const std::string a = qe_oracle::text(f.m, one, cs);
+    const std::string b = qe_oracle::text(f.m, all, cs);
+    q.add_valid(std::string("(=> ").append(a).append(" ").append(b).append(")"), cs);
+    q.add_equiv(one, all);
+    const std::vector<std::string> answers = q.run();
+    EXPECT_EQ(answers, (std::vector<std::string>{"unsat", "unsat", "unsat", "sat"})) << q.script();
+}
+
+TEST(ExistElimDriver, EqualitySplitterTakesArithmeticEqualitiesOnly)
+{
+    DriverFixture f;
+    const Term_* x = f.real("x");
+    const Term_* y = f.real("y");
+    const Term_* i = f.m.make_constant(f.m.make_symbol("i", f.m.get_int_type()));
+    const Term_* p = f.boolean("p");
+    const Term_* q = f.boolean("q");
+    const Term_* exy = f.m.make_equal(x, y);
+    const Term_* ei = f.m.make_equal(i, f.m.make_number(QNumber(2L)));
+    // Positive and negative occurrences, a shared one, and a Boolean
+    // equivalence that is not split.
+    const Term_* phi = f.m.make_and(f.m.make_or(exy, f.m.make_not(ei)),
+                                    f.m.make_and(f.m.make_or(f.m.make_iff(p, q), exy), ei));
+    qe::EqSplitter s(&f.m, nullptr);
+    zolt::TermVisitor<qe::EqSplitter> walk(&s, true);
+    walk.visit(phi, true);
+    ASSERT_EQ(s.get_result().size(), 2u);
+    for (const Term_* c : s.get_result()) {
+        EXPECT_TRUE(c->get_child(0) == exy || c->get_child(0) == ei);
+    }
+}
+
+TEST(ExistElimOracle, RandomFormulasBothAlgorithms)
+{
+    DriverFixture f;
+    std::mt19937 rng(1100);
+    std::vector<const Term_*> rv{f.real("a"), f.real("b"), f.real("c"), f.real("d")};
+    std::vector<const Term_*> bv{f.boolean("p"), f.boolean("q")};
+    qe_oracle::Questions q(f.m);
+    for (int round = 0; round < 24; ++round) {
+        auto atom = [&]() -> const Term_* {
+            if (rng() % 5 == 0) {
+                const Term_* b = bv[rng() % bv.size()];
+                return rng() % 2 ? b : f.m.make_not(b);
+            }
+            const Term_* sum = f.n(0);
+            for (const Term_* v : rv) {
+                if (rng() % 2) {
+                    sum = f.m.make_plus(sum, f.m.make_times(f.n(static_cast<long>(rng() % 7) - 3), v));
+                }
+            }
+            const Term_* k = f.n(static_cast<long>(rng() % 9) - 4);
+            switch (rng() % 3) {
+            case 0:
+                return f.m.make_leq(sum, k);
+            case 1:
+                return f.m.make_not(f.m.make_leq(sum, k));
+            default:
+                return rng() % 2 ? f.m.make_equal(sum, k) : f.m.make_not(f.m.make_equal(sum, k));
+            }
+        };
+        const Term_* phi = f.m.get_true_term();
+        const int nconj = 1 + static_cast<int>(rng() % 3);
+        for (int c = 0; c < nconj; ++c) {
+            const Term_* d = atom();
+            if (rng() % 2) {
+                d = f.m.make_or(d, rng() % 2 ? atom() : f.m.make_and(atom(), atom()));
+            }
+            phi = f.m.make_and(phi, d);
+        }
+        std::vector<const Term_*> elim;
+        for (const Term_* v : rv) {
+            if (rng() % 2) {
+                elim.push_back(v);
+            }
+        }
+        qe::ExistElimOptions o;
+        o.toplevel_propagation = round % 2 == 0;
+        const Term_* fm = f.elim(phi, elim, qe::ALLSAT_FM, o);
+        const Term_* vts = f.elim(phi, elim, qe::VTS, o);
+        q.add_projection(phi, elim, fm);
+        q.add_projection(phi, elim, vts);
+        q.add_equiv(fm, vts);
+    }
+    const std::vector<std::string> answers = q.run();
+    ASSERT_EQ(answers.size(), q.size()) << q.script();
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        EXPECT_EQ(answers[i], "unsat") << "question " << i;
+    }
+}
+
+} // namespace
