@@ -1,7 +1,8 @@
 // Flat interface round trips: random terms of every theory built with the
 // zolt_make_ functions and taken apart with the predicates, the head
-// declaration and the arguments; numbers against GMP; handles of an env and
-// of a sibling sharing its term manager.
+// declaration and the arguments, printed as SMT-LIB 2 and read back;
+// numbers against GMP; handles of an env and of a sibling sharing its term
+// manager.
 
 #include "smt/api/zoltrix.h"
 #include "zoltrix_test_util.h"
@@ -9,6 +10,7 @@
 #include <gmpxx.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -321,6 +323,14 @@ private:
         EXPECT_TRUE(ZOLT_ERROR_TERM(zolt_term_get_arg(t, a.size())));
         // Rebuilt from its declaration and arguments, the term is itself.
         EXPECT_TRUE(same(zolt_make_term(env_, d, back.data()), t));
+        // Printed as an SMT-LIB 2 term and read back, the term is itself
+        // (a quantifier read back binds a fresh variable of its own).
+        char* text = zolt_to_smtlib2_term(env_, t);
+        ASSERT_NE(text, nullptr) << zolt_last_error_message(env_);
+        zolt_term read = zolt_from_string(env_, text);
+        bool binds = std::strstr(text, "(exists ") || std::strstr(text, "(forall ");
+        EXPECT_TRUE(binds ? !ZOLT_ERROR_TERM(read) : same(read, t)) << text << ": " << (ZOLT_ERROR_TERM(read) ? zolt_last_error_message(env_) : "");
+        zolt_free(text);
     }
 
     zolt_env env_;

@@ -207,6 +207,47 @@ TEST_F(ZoltSmtlibTest, AssertionStackListingMarksBacktrackPoints)
     EXPECT_EQ(out.str(), "p\nq\n----- 2 -----\n(<= x y)\n\n");
 }
 
+TEST(MultiIstream, ReadsSourcesInTurnThroughByte255)
+{
+    std::istringstream a("ab"), empty(""), b(std::string("c\xff" "d", 3)), c("e");
+    zolt::multi_istream all;
+    all.append(a).append(empty).append(b).append(c);
+    std::string got{std::istreambuf_iterator<char>(all), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(got, std::string("abc\xff" "de", 6));
+    zolt::multi_istream none;
+    EXPECT_EQ(none.get(), std::char_traits<char>::eof());
+}
+
+TEST_F(ZoltSmtlibTest, SmtLib1InAndOutAndItsErrors)
+{
+    zolt_term f = zolt_make_and(env, zolt_make_leq(env, x, y), p);
+    std::string text = take_text(zolt_to_smtlib1(env, f));
+    EXPECT_EQ(text.rfind("(benchmark ", 0), 0u) << last_error();
+    FILE* tmp = std::tmpfile();
+    ASSERT_NE(tmp, nullptr);
+    ASSERT_EQ(zolt_to_smtlib1_file(env, f, tmp), 0) << last_error();
+    std::fclose(tmp);
+    const char* bench = "(benchmark b :extrafuns ((x Real)) :extrafuns ((y Real)) :extrapreds ((p))\n"
+                        ":assumption p :formula (<= x y))\n";
+    EXPECT_TRUE(same(zolt_from_smtlib1(env, bench), f)) << last_error();
+    tmp = std::tmpfile();
+    ASSERT_NE(tmp, nullptr);
+    std::fputs(bench, tmp);
+    std::rewind(tmp);
+    EXPECT_TRUE(same(zolt_from_smtlib1_file(env, tmp), f)) << last_error();
+    std::fclose(tmp);
+    EXPECT_TRUE(ZOLT_ERROR_TERM(zolt_from_smtlib1(env, "(benchmark b :formula (and p")));
+    EXPECT_FALSE(last_error().empty());
+
+    const char* values[] = {"red", "green"};
+    zolt_type colour = zolt_get_enum_type(env, "colour", 2, values);
+    zolt_term c1 = constant("c1", colour), c2 = constant("c2", colour);
+    tmp = std::tmpfile();
+    EXPECT_EQ(zolt_to_smtlib1_file(env, zolt_make_equal(env, c1, c2), tmp), 1);
+    EXPECT_FALSE(last_error().empty());
+    std::fclose(tmp);
+}
+
 // z3 reads the scripts written here and agrees with zolt on their status.
 TEST_F(ZoltSmtlibTest, Z3AgreesOnWrittenScripts)
 {
