@@ -41,4 +41,22 @@ node_ptr bmc_tableau_memoization_get_key(NodeMgr_ptr nodes, node_ptr wff, int ti
 void bmc_tableau_memoization_insert(hash_ptr memo, node_ptr key, be_ptr be);
 be_ptr bmc_tableau_memoization_lookup(hash_ptr memo, node_ptr key);
 
+// ---- Tableaux of a formula over bounded paths ------------------------------------
+// The tableau of wff for bound k and a loop value (no loop, one loop or all
+// loops), fairness included.
+be_ptr Bmc_Tableau_GetLtlTableau(BeFsm_ptr fsm, node_ptr wff, int k, int l);
+be_ptr Bmc_Tableau_GetNoLoop(BeFsm_ptr fsm, node_ptr wff, int k);
+// Loop condition included.
+be_ptr Bmc_Tableau_GetSingleLoop(BeFsm_ptr fsm, node_ptr wff, int k, int l);
+// The single-loop tableaux for l = l0..k-1, disjoined.
+be_ptr Bmc_Tableau_GetAllLoops(BeFsm_ptr fsm, node_ptr wff, int k, int l0);
+// Formulas of temporal depth one without fairness: one loop start stands for
+// all, with the loop condition relaxed to some loop existing.
+be_ptr Bmc_Tableau_GetAllLoopsDepth1(BeFsm_ptr fsm, node_ptr wff, int k);
+// Some loop from k back to 0..k-1 exists; FALSE for k = 0.
+be_ptr Bmc_Tableau_GetAllLoopsDisjunction(BeEnc_ptr enc, int k);
+// No past operator occurs in wff.
+bool isPureFuture(node_ptr wff);
+bool isPureFuture_aux(node_ptr wff, hash_ptr visited);
+
 #endif

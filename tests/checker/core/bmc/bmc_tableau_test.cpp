@@ -5,9 +5,11 @@
 #include <random>
 
 #include "bmc_fixture.h"
+#include "checker/core/bmc/bmc.h"
 #include "checker/core/bmc/bmcTableau.h"
 #include "checker/core/bmc/bmcUtils.h"
 #include "checker/core/node/kinds.h"
+#include "checker/core/opt/OptsHandler.h"
 
 namespace {
 
@@ -232,6 +234,122 @@ TEST_F(BmcTableauTest, UnreadableFormulasAreReported) {
 TEST_F(BmcTableauTest, PastOperatorsStopThePureFutureEncoding) {
   EXPECT_EXIT(BmcInt_Tableau_GetAtTime(be_enc, op(OP_PREC, p), 0, 2, NL), testing::ExitedWithCode(4),
               "core/bmc/bmcTableauLTLformula:[0-9]+:BmcInt_Tableau_GetAtTime: reached invalid code");
+}
+
+// ---- Tableaux over no loop, one loop and all loops -------------------------------
+
+class BmcLtlTableauTest : public BmcTableauTest {
+ protected:
+  void SetUp() override {
+    BmcTableauTest::SetUp();
+    Bmc_init_opt(env);
+    opts = OptsHandler_get_instance(env);
+    plain = BeFsm_create(be_enc, Be_Truth(be), Be_Truth(be), Be_Truth(be), Nil);
+    // Fair paths visit p infinitely often.
+    fair = BeFsm_create(be_enc, Be_Truth(be), Be_Truth(be), Be_Truth(be),
+                        op(CONS, reinterpret_cast<node_ptr>(untimed(p)), Nil));
+    be_machines.push_back(plain);
+    be_machines.push_back(fair);
+  }
+  // Some path of bound k through the given states (a finite one, or a
+  // lasso back from k to an equal earlier state) satisfies f; with
+  // fairness only lassos whose loop visits p count.
+  bool some_path(node_ptr f, const std::vector<std::vector<bool>>& values, int k, bool with_fairness) {
+    bool found = !with_fairness && truth(f, values, k, NL)[0];
+    for (int l = 0; l < k; ++l) {
+      bool fair_loop = !with_fairness;
+      for (int t = l; t < k; ++t) fair_loop = fair_loop || values[0][t];
+      if (values[0][k] == values[0][l] && values[1][k] == values[1][l] && fair_loop) {
+        found = found || truth(f, values, k, l)[0];
+      }
+    }
+    return found;
+  }
+  OptsHandler_ptr opts = nullptr;
+  BeFsm_ptr plain = nullptr;
+  BeFsm_ptr fair = nullptr;
+};
+
+TEST_F(BmcLtlTableauTest, AllLoopsTableauAgreesWithBruteForceUnderEveryOptionAndFairness) {
+  std::mt19937 rng(150);
+  const int AL = Bmc_Utils_GetAllLoopbacks();
+  for (int round = 0; round < 400; ++round) {
+    const bool past = round % 4 >= 2;
+    const bool optimized = round % 2 == 1;
+    const bool force = round % 8 == 4;
+    const bool with_fairness = round % 3 == 0;
+    if (optimized) set_bmc_optimized_tableau(opts); else unset_bmc_optimized_tableau(opts);
+    if (force) set_bmc_force_pltl_tableau(opts); else unset_bmc_force_pltl_tableau(opts);
+    node_ptr f = random_formula(rng, 1 + static_cast<int>(rng() % 3), past);
+    const int k = static_cast<int>(rng() % 4);
+    std::vector<std::vector<bool>> values(2, std::vector<bool>(k + 1));
+    for (auto& row : values) {
+      for (int t = 0; t <= k; ++t) row[t] = rng() % 2 == 0;
+    }
+    if (k > 0 && rng() % 2 == 0) {  // make some loop exist
+      const int l = static_cast<int>(rng() % k);
+      for (auto& row : values) row[k] = row[l];
+    }
+    const bool expected = some_path(f, values, k, with_fairness);
+    Values v = [&](node_ptr name, int t) { return t <= k && values[name == p ? 0 : 1][t]; };
+    SCOPED_TRACE(testing::Message() << "round " << round << " k " << k);
+    EXPECT_EQ(eval_be(Bmc_Tableau_GetLtlTableau(with_fairness ? fair : plain, f, k, AL), v), expected);
+  }
+}
+
+TEST_F(BmcLtlTableauTest, DepthOneShortcutAgreesWithBruteForceOnEveryPath) {
+  const int AL = Bmc_Utils_GetAllLoopbacks();
+  set_bmc_optimized_tableau(opts);
+  const node_ptr formulas[] = {op(RELEASES, q, p), op(OP_GLOBAL, p), op(OP_NEXT, p),     op(OP_FUTURE, p),
+                               op(UNTIL, p, q),    op(OP_ONCE, p),   op(OP_HISTORICAL, p), op(OP_PREC, p),
+                               op(SINCE, p, q),    op(OP_GLOBAL, op(OR, p, q))};
+  for (bool force : {false, true}) {
+    if (force) set_bmc_force_pltl_tableau(opts); else unset_bmc_force_pltl_tableau(opts);
+    for (node_ptr f : formulas) {
+      for (int k = 0; k <= 3; ++k) {
+        be_ptr tableau = Bmc_Tableau_GetLtlTableau(plain, f, k, AL);
+        for (unsigned m = 0; m < (1U << (2 * (k + 1))); ++m) {
+          std::vector<std::vector<bool>> values(2, std::vector<bool>(k + 1));
+          for (int t = 0; t <= k; ++t) {
+            values[0][t] = ((m >> t) & 1U) != 0;
+            values[1][t] = ((m >> (k + 1 + t)) & 1U) != 0;
+          }
+          Values v = [&](node_ptr name, int t) { return t <= k && values[name == p ? 0 : 1][t]; };
+          ASSERT_EQ(eval_be(tableau, v), some_path(f, values, k, false))
+              << "kind " << node_get_type(f) << " k " << k << " m " << m << " force " << force;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(BmcLtlTableauTest, EdgeCases) {
+  const int AL = Bmc_Utils_GetAllLoopbacks();
+  be_ptr F = Be_Falsity(be);
+  node_ptr gp = op(OP_GLOBAL, p);
+  // k = 0: no loop part; fairness: no no-loop part.
+  EXPECT_EQ(Bmc_Tableau_GetLtlTableau(plain, op(OP_FUTURE, p), 0, AL), Bmc_Tableau_GetNoLoop(plain, op(OP_FUTURE, p), 0));
+  EXPECT_EQ(Bmc_Tableau_GetNoLoop(fair, op(OP_FUTURE, p), 3), F);
+  EXPECT_EQ(Bmc_Tableau_GetAllLoops(plain, gp, 2, 2), F);
+  EXPECT_EQ(Bmc_Tableau_GetAllLoopsDisjunction(be_enc, 0), F);
+  // The optimised tableau: no loop part for propositional formulas and for
+  // F and U of depth one, but the full loop part under fairness.
+  set_bmc_optimized_tableau(opts);
+  EXPECT_EQ(Bmc_Tableau_GetLtlTableau(plain, op(AND, p, q), 3, AL), Bmc_Tableau_GetNoLoop(plain, op(AND, p, q), 3));
+  EXPECT_EQ(Bmc_Tableau_GetLtlTableau(plain, op(OP_FUTURE, p), 3, AL), Bmc_Tableau_GetNoLoop(plain, op(OP_FUTURE, p), 3));
+  EXPECT_EQ(Bmc_Tableau_GetLtlTableau(plain, op(UNTIL, p, q), 3, AL), Bmc_Tableau_GetNoLoop(plain, op(UNTIL, p, q), 3));
+  EXPECT_EQ(Bmc_Tableau_GetLtlTableau(fair, op(AND, p, q), 3, AL),
+            Be_Or(be, Bmc_Tableau_GetNoLoop(fair, op(AND, p, q), 3), Bmc_Tableau_GetAllLoops(fair, op(AND, p, q), 3, 0)));
+  EXPECT_TRUE(reports([&] { Bmc_Tableau_GetAllLoopsDepth1(plain, p, 2); }));
+  EXPECT_NE(errors().find("Unexpected formula with depth zero had been found."), std::string::npos);
+  // The form: past operators always take the past-time one, the option forces it.
+  node_ptr rel = op(RELEASES, q, p);
+  EXPECT_EQ(Bmc_Tableau_GetNoLoop(plain, op(OP_ONCE, p), 2), Bmc_TableauPLTL_GetTableau(be_enc, op(OP_ONCE, p), 2, NL));
+  set_bmc_force_pltl_tableau(opts);
+  EXPECT_EQ(Bmc_Tableau_GetNoLoop(fair, rel, 2), F);
+  EXPECT_FALSE(isPureFuture(op(OP_NEXT, op(OP_PREC, p))));
+  EXPECT_TRUE(isPureFuture(op(OP_GLOBAL, op(UNTIL, p, q))));
+  EXPECT_FALSE(isPureFuture(op(AND, op(OP_ONCE, p), op(OP_ONCE, p))));
 }
 
 }  // namespace
