@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <set>
 #include <string>
 
 #include "bdd/util.h"
@@ -22,7 +23,12 @@
 #include "checker/core/wff/ExprMgr.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/TeldProp.h"
+#include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/utils/NodeList.h"
 #include "tool/core/utils/TeldNode.h"
+#include "tool/core/utils/TeldSymbTable.h"
 
 namespace {
 
@@ -371,4 +377,99 @@ std::FILE* TeldRefinement_open_file_for_proof_obligation(TeldSpec_ptr spec, Teld
   }
   name.append(extension);
   return po_open_new(po_env(spec), name, path);
+}
+
+namespace {
+
+[[noreturn]] void po_not_handled(MarvoEnv_ptr env, node_ptr sym) {
+  char* text = sprint_node(po_wff(env), sym);
+  std::string name(text != nullptr ? text : "");
+  MMfree(text);
+  ErrorMgr_rpterr(po_errors(env), "SymbTable_copy: Symbol %s not handled.\n", name.c_str());
+}
+
+void po_copy_symbol(TeldComponent_ptr comp, SymbTable_ptr source, SymbLayer_ptr target, node_ptr sym) {
+  MarvoEnv_ptr env = TeldComponent_get_environment(comp);
+  if (SymbTable_is_symbol_var(source, sym)) {
+    SymbType_ptr type = SymbTable_get_var_type(source, sym);
+    if (SymbType_is_enum(type)) {
+      for (node_ptr l = SymbType_get_enum_type_values(type); l != Nil; l = cdr(l)) {
+        node_ptr value = car(l);
+        if (node_get_type(value) == ATOM || node_get_type(value) == DOT) {
+          value = TeldSymbTable_resolve_symbol(source, value, Nil);
+        }
+        if (SymbLayer_can_declare_constant(target, value)) SymbLayer_declare_constant(target, value);
+      }
+    }
+    if (SymbTable_is_symbol_state_var(source, sym)) {
+      SymbLayer_declare_state_var(target, sym, SymbType_copy(type));
+    } else if (SymbTable_is_symbol_frozen_var(source, sym)) {
+      SymbLayer_declare_frozen_var(target, sym, SymbType_copy(type));
+    } else if (SymbTable_is_symbol_input_var(source, sym)) {
+      SymbLayer_declare_input_var(target, sym, SymbType_copy(type));
+    } else {
+      po_not_handled(env, sym);
+    }
+  } else if (SymbTable_is_symbol_constant(source, sym)) {
+    if (SymbLayer_can_declare_constant(target, sym)) SymbLayer_declare_constant(target, sym);
+  } else if (SymbTable_is_symbol_variable_array(source, sym)) {
+    SymbLayer_declare_variable_array(target, sym, SymbType_copy(SymbTable_get_variable_array_type(source, sym)));
+  } else if (SymbTable_is_symbol_array_define(source, sym)) {
+    SymbLayer_declare_array_define(target, sym, SymbTable_get_array_define_context(source, sym),
+                                   SymbTable_get_array_define_body(source, sym));
+  } else if (SymbTable_is_symbol_define(source, sym)) {
+    // The copy sees defines through the connections, as the obligations do.
+    node_ptr body = TeldComponent_apply_connection(
+        comp, TeldNode_remove_nil_context_from_expr(env, SymbTable_get_define_flatten_body(source, sym)));
+    SymbLayer_declare_define(target, sym, Nil, TeldNode_remove_nil_context_from_expr(env, body));
+  } else if (SymbTable_is_symbol_parameter(source, sym)) {
+    SymbLayer_declare_parameter(target, sym, SymbTable_get_actual_parameter_context(source, sym),
+                                SymbTable_get_actual_parameter(source, sym));
+  } else if (SymbTable_is_symbol_function(source, sym)) {
+    SymbLayer_declare_function(target, sym, SymbTable_get_function_context(source, sym),
+                               SymbType_copy(SymbTable_get_function_type(source, sym)));
+  } else {
+    po_not_handled(env, sym);
+  }
+}
+
+}  // namespace
+
+SymbTable_ptr Teld_Refinement_compute_symb_table(TeldComponent_ptr component) {
+  MarvoEnv_ptr env = TeldComponent_get_environment(component);
+  SymbTable_ptr source = TeldComponent_get_symb_table(component);
+  SymbTable_ptr result = TeldSymbTable_create(env);
+  try {
+    SymbTable_set_default_layers_class_name(result, SymbTable_get_default_layers_class_name(source));
+    std::set<node_ptr> targets;
+    Olist_ptr connections = TeldComponent_get_connection_list(component);
+    for (Oiter it = Olist_first(connections); !Oiter_is_end(it); it = Oiter_next(it)) {
+      targets.insert(car(static_cast<node_ptr>(Oiter_element(it))));
+    }
+    NodeList_ptr layers = SymbTable_get_layers(source);
+    for (ListIter it = NodeList_get_first_iter(layers); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      auto layer = static_cast<SymbLayer_ptr>(NodeList_get_elem_at(layers, it));
+      const char* name = SymbLayer_get_name(layer);
+      SymbLayer_ptr target = SymbTable_create_layer(result, name, SymbLayer_get_insert_policy(layer));
+      const char* class_name = SymbTable_get_class_of_layer(source, name);
+      if (class_name != nullptr) {
+        if (!SymbTable_layer_class_exists(result, class_name)) SymbTable_create_layer_class(result, class_name);
+        SymbTable_layer_add_to_class(result, name, class_name);
+      }
+      SymbLayerIter iter;
+      for (SymbLayer_gen_iter(layer, &iter, STT_ALL); !SymbLayer_iter_is_end(layer, &iter);
+           SymbLayer_iter_next(layer, &iter)) {
+        node_ptr sym = SymbLayer_iter_get_symbol(layer, &iter);
+        if (targets.count(sym) != 0 || targets.count(TeldNode_remove_nil_context_from_expr(env, sym)) != 0) {
+          if (po_verbosity(env) >= 3) Logger_nlog(po_logger(env), po_wff(env), "Skipped lhs connection symbol %N\n", sym);
+          continue;
+        }
+        po_copy_symbol(component, source, target, sym);
+      }
+    }
+  } catch (...) {
+    TeldSymbTable_destroy(result);
+    throw;
+  }
+  return result;
 }

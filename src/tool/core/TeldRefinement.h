@@ -66,4 +66,9 @@ std::FILE* TeldRefinement_open_file_for_proof_obligation(TeldSpec_ptr spec, Teld
                                                          const char* extension, char** path,
                                                          const TeldRefinementFileInfo* info);
 
+// A new table (TeldSymbTable_destroy) with the component's layers, classes
+// and symbols, less the targets of its connections; defines keep their
+// bodies with the connections applied.
+SymbTable_ptr Teld_Refinement_compute_symb_table(TeldComponent_ptr component);
+
 #endif

@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/utils/NodeList.h"
 #include "tool/core/TeldProp.h"
+#include "tool/core/utils/TeldSymbTable.h"
 #include "tool/core/TeldRefinement.h"
 #include "tool/core/teld_spec_fixture.h"
 
@@ -342,6 +346,60 @@ TEST_F(TeldObligationTest, ObligationFilesAreNeverOverwritten) {
     }
     ::rmdir(dir.c_str());
     po_drop_contracts(subs);
+    TeldSpec_destroy(spec);
+  });
+}
+
+// The copy of a component's table keeps its layers and symbols in order,
+// less the targets of its connections; a define reads through them.
+TEST_F(TeldObligationTest, SymbolTableCopyLeavesConnectionTargetsOut) {
+  in_both([&](TeldWorld& w) {
+    TeldSpec_ptr spec = w.compile(
+        "COMPONENT sys system\n"
+        "INTERFACE\n"
+        "  INPUT PORT cmd : boolean;\n"
+        "  OUTPUT PORT out : boolean;\n"
+        "  OUTPUT PORT mode : {idle, busy};\n"
+        "  CONTRACT c assume : TRUE; guarantee : F out;\n"
+        "REFINEMENT\n"
+        "  SUB s1 : stage;\n"
+        "  DEFINE both := s1.i & s1.o;\n"
+        "  CONNECTION s1.i := cmd;\n"
+        "  CONNECTION out := s1.o;\n"
+        "  CONNECTION mode := idle;\n"
+        "COMPONENT stage\n"
+        "INTERFACE\n"
+        "  INPUT PORT i : boolean;\n"
+        "  OUTPUT PORT o : boolean;\n"
+        "  CONTRACT a assume : TRUE; guarantee : F o;\n");
+    ASSERT_NE(spec, nullptr) << w.errors();
+    TeldComponent_ptr sys = TeldSpec_get_component(spec, w.atom("sys"));
+    SymbTable_ptr source = TeldComponent_get_symb_table(sys);
+    SymbTable_ptr copy = nullptr;
+    ASSERT_TRUE(w.guarded([&] { copy = Teld_Refinement_compute_symb_table(sys); })) << w.errors();
+    NodeList_ptr layers = SymbTable_get_layers(source);
+    for (ListIter it = NodeList_get_first_iter(layers); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      auto layer = static_cast<SymbLayer_ptr>(NodeList_get_elem_at(layers, it));
+      const char* name = SymbLayer_get_name(layer);
+      SymbLayer_ptr mine = SymbTable_get_layer(copy, name);
+      ASSERT_NE(mine, nullptr) << name;
+      std::vector<std::string> expected;
+      std::vector<std::string> got;
+      SymbLayerIter iter;
+      for (SymbLayer_gen_iter(layer, &iter, STT_ALL); !SymbLayer_iter_is_end(layer, &iter); SymbLayer_iter_next(layer, &iter)) {
+        const std::string s = w.show(SymbLayer_iter_get_symbol(layer, &iter));
+        if (s != "out" && s != "mode" && s != "s1.i") expected.push_back(s);
+      }
+      for (SymbLayer_gen_iter(mine, &iter, STT_ALL); !SymbLayer_iter_is_end(mine, &iter); SymbLayer_iter_next(mine, &iter)) {
+        got.push_back(w.show(SymbLayer_iter_get_symbol(mine, &iter)));
+      }
+      EXPECT_EQ(got, expected) << name;
+    }
+    EXPECT_TRUE(SymbTable_is_symbol_input_var(copy, w.top("cmd")) || SymbTable_is_symbol_state_var(copy, w.top("cmd")));
+    EXPECT_FALSE(SymbTable_is_symbol_declared(copy, w.top("out")));
+    EXPECT_TRUE(SymbTable_is_symbol_constant(copy, w.atom("idle")));
+    EXPECT_EQ(w.show(SymbTable_get_define_body(copy, w.top("both"))), "(cmd & s1.o)");
+    TeldSymbTable_destroy(copy);
     TeldSpec_destroy(spec);
   });
 }
