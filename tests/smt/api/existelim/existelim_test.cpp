@@ -12,7 +12,11 @@
 
 #include "../zoltrix_test_util.h"
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <unistd.h>
 
 using zolt::QNumber;
 using zolt::Term_;
@@ -236,6 +240,52 @@ TEST(ExistElimOracle, RandomFormulasBothAlgorithms)
     for (std::size_t i = 0; i < answers.size(); ++i) {
         EXPECT_EQ(answers[i], "unsat") << "question " << i;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A projection that returns the cube as it is.
+struct IdentityProjection : qe::Projection {
+    void operator()(const std::vector<zolt::TheoryLit>& cube, std::vector<zolt::TheoryLit>& result) override
+    {
+        result = cube;
+    }
+};
+
+TEST(ExistElimDriver, HookJoinsCubesAndDumpsIntoAFreshDirectory)
+{
+    DriverFixture f;
+    const Term_* x = f.real("x");
+    const Term_* a = f.m.make_leq(x, f.n(1));
+    IdentityProjection id;
+    qe::ExistElimCallback hook(&f.m, &f.log, id, nullptr, 0);
+    const std::vector<zolt::TheoryLit> cube{reinterpret_cast<zolt::TheoryLit>(a) | 1};
+    EXPECT_TRUE(hook(cube));
+    // The queued clause blocks the cube: the literal comes back flipped.
+    ASSERT_TRUE(hook.has_new_clauses());
+    std::vector<zolt::TheoryLit> clause;
+    hook.get_new_clause(clause);
+    EXPECT_EQ(clause, std::vector<zolt::TheoryLit>{reinterpret_cast<zolt::TheoryLit>(a)});
+    EXPECT_FALSE(hook.has_new_clauses());
+    // The empty cube makes the result true and stops the enumeration.
+    EXPECT_FALSE(hook({}));
+    EXPECT_EQ(hook.get_result(), f.m.get_true_term());
+
+    char tmpl[] = "/tmp/existelim_dumpXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = std::string(tmpl).append("/dump");
+    hook.dump_proj(dir, cube, a);
+    std::ifstream in(dir + "/proj_model_1.txt");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind(";; original model\n(and\n", 0), 0u) << text;
+    EXPECT_NE(text.find(";; projection\n"), std::string::npos) << text;
+    // An existing directory is refused rather than written into.
+    EXPECT_NE(qe_oracle::error_of([&] { hook.dump_proj(dir, cube, a); }), "<no error>");
+    std::remove((dir + "/proj_model_1.txt").c_str());
+    rmdir(dir.c_str());
+    rmdir(tmpl);
 }
 
 } // namespace
