@@ -4,6 +4,8 @@
 // checked by evaluating each assertion and by the oracles on the
 // assertions with the model's values; every core, and the failed
 // assumptions with the assertions, must be unsatisfiable for the oracles.
+// Each problem is also written to an .smt2 file that zolt reads through
+// zolt_from_smtlib2_file and the oracles read as it is.
 // TELD_DIFF_SEEDS sets the number of seeds per family (run_many.sh).
 
 #include "generators.h"
@@ -12,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -187,6 +193,47 @@ TEST(SmtDiff, FamiliesAgreeWithOracles)
     }
     std::printf("%zu oracle queries; zolt: %d sat, %d unsat, %d unknown\n", script.queries.size(), sat, unsat,
                 unknowns);
+    run_oracle("z3 -smt2", script);
+    run_oracle("cvc5 --lang smt2 --incremental", script);
+}
+
+// The problems as .smt2 files: zolt reads each file into a fresh env and
+// answers it; the oracles answer the same files' texts.
+TEST(SmtDiff, Smt2FilesAgreeWithOracles)
+{
+    Script script;
+    unsigned seeds = seeds_per_family() < 10 ? seeds_per_family() : 10;
+    for (const Family& fam : families()) {
+        for (uint32_t seed = 1; seed <= seeds; ++seed) {
+            std::string id = std::string(fam.name).append(" seed ").append(std::to_string(seed)).append(" file");
+            zolt_env gen = diff_env();
+            ASSERT_FALSE(ZOLT_ERROR_ENV(gen));
+            Problem p = fam.gen(gen, seed, "", 1);
+            std::string text =
+                "(set-logic QF_UF)\n" + declarations(p) + assertions(gen, p.assertions) + "(check-sat)\n";
+            zolt_destroy_env(gen);
+
+            char path[] = "/tmp/teld_diff_XXXXXX";
+            int fd = mkstemp(path);
+            ASSERT_GE(fd, 0);
+            close(fd);
+            std::ofstream(path) << text;
+            zolt_env e = diff_env();
+            FILE* f = std::fopen(path, "r");
+            ASSERT_NE(f, nullptr);
+            zolt_term formula = zolt_from_smtlib2_file(e, f);
+            std::fclose(f);
+            std::ifstream back(path);
+            std::string written{std::istreambuf_iterator<char>(back), std::istreambuf_iterator<char>()};
+            unlink(path);
+            ASSERT_FALSE(ZOLT_ERROR_TERM(formula)) << id << ": " << zolt_last_error_message(e);
+            ASSERT_EQ(zolt_assert_formula(e, formula), 0) << id;
+            zolt_result r = zolt_solve(e);
+            zolt_destroy_env(e);
+            // The file less its logic line, as one block of the oracles' script.
+            script.block(written.substr(written.find('\n') + 1), "", id, Expect::Compare, r);
+        }
+    }
     run_oracle("z3 -smt2", script);
     run_oracle("cvc5 --lang smt2 --incremental", script);
 }
