@@ -2,6 +2,7 @@
 // negation normal form generator.
 #include "smt/api/zoltrixutil.h"
 
+#include "smt/api/existelim/simplifiers.h"
 #include "smt/api/zoltrixrecords.h"
 #include "smt/rewriting/nnfgenerator.h"
 #include "smt/terms/utils/os.h"
@@ -52,11 +53,21 @@ zolt_term zolt_to_nnf(zolt_env e, zolt_term t)
     });
 }
 
+zolt_term zolt_aig_simplify(zolt_env e, zolt_term t)
+{
+    return guarded(e, zolt_error_term, [&] {
+        existelim::AigBoolSimplifier simplifier(tmgr(e));
+        return H(simplifier(T(t)));
+    });
+}
+
 zolt_term zolt_lra_simplify(zolt_env e, zolt_term t)
 {
-    (void)t;
-    return guarded(e, zolt_error_term, [&]() -> zolt_term {
-        throw Exception("redundancy removal needs the propositional interpolator, which is not available yet");
+    return guarded(e, zolt_error_term, [&] {
+        existelim::AigBoolSimplifier aig(tmgr(e));
+        Environment* env = rec(e)->instance.get();
+        existelim::FormulaSimplifier simplifier(tmgr(e), &env->get_logger(), &aig);
+        return H(simplifier(T(t)));
     });
 }
 

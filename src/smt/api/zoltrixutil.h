@@ -29,6 +29,7 @@ typedef int (*zolt_subprocess_callback)(int in, int out, int err, void* user_dat
 int zolt_subprocess_popen(const char* path, char* const* argv, zolt_subprocess_callback cb, void* user_data,
                           int flags, char** envp);
 
+zolt_term zolt_aig_simplify(zolt_env e, zolt_term t);
 zolt_term zolt_to_nnf(zolt_env e, zolt_term t);
 zolt_term zolt_lra_simplify(zolt_env e, zolt_term t);
 

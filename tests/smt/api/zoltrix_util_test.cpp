@@ -1,6 +1,7 @@
 // Flat-interface utilities: the subprocess launcher's results (callback,
 // exit status, signal, failed exec), its pipes through descriptor streams,
-// negation normal form, and the redundancy removal that cannot run yet.
+// negation normal form, Boolean simplification, and the redundancy removal
+// whose last step cannot run yet.
 #include "smt/api/zoltrixutil.h"
 #include "smt/api/zoltrixrecords.h"
 #include "zoltrix_test_util.h"
@@ -109,7 +110,23 @@ TEST_F(ZoltrixUtilTerms, NegationNormalFormAndRedundancyRemoval)
             todo.push_back(c);
         }
     }
-    EXPECT_TRUE(ZOLT_ERROR_TERM(zolt_lra_simplify(env, p)));
+    // The and-inverter round trip keeps the truth table.
+    const zolt_term g = zolt_make_or(env, zolt_make_and(env, p, q), zolt_make_and(env, p, zolt_make_not(env, q)));
+    const zolt_term sg = zolt_aig_simplify(env, g);
+    ASSERT_FALSE(ZOLT_ERROR_TERM(sg)) << last_error();
+    for (int bits = 0; bits < 4; ++bits) {
+        zolt::TermManager::TermMap a, c;
+        a[zolt::flat::T(p)] = c[zolt::flat::T(p)] = (bits & 1) ? m.get_true_term() : m.get_false_term();
+        a[zolt::flat::T(q)] = c[zolt::flat::T(q)] = (bits & 2) ? m.get_true_term() : m.get_false_term();
+        std::vector<bool> marks;
+        EXPECT_EQ(m.substitute(zolt::flat::T(sg), a, marks, false), m.substitute(zolt::flat::T(g), c, marks, false));
+    }
+    // Nothing to remove: the formula comes back; a redundant bound needs the
+    // interpolator, which is missing, and the error says so.
+    EXPECT_EQ(zolt::flat::T(zolt_lra_simplify(env, p)), zolt::flat::T(p));
+    const zolt_term x = constant("x", zolt_get_rational_type(env));
+    const zolt_term two = zolt_make_and(env, zolt_make_leq(env, x, num("5")), zolt_make_leq(env, x, num("7")));
+    EXPECT_TRUE(ZOLT_ERROR_TERM(zolt_lra_simplify(env, two)));
     EXPECT_NE(last_error().find("interpolator"), std::string::npos);
 }
 

@@ -230,9 +230,8 @@ const Term_* exist_elim(TermManager* mgr, Logger* logger, const Term_* formula, 
     // unit input clauses permanent, which the blocking clauses rely on.
     config.dpll.engine_flag = false;
     Environment instance(&config, mgr, true);
-    // The and-inverter simplifier is not part of this build: Boolean
-    // simplification is a no-op until it is.
-    BoolSimplifier* simplifier = nullptr;
+    AigBoolSimplifier aig(instance.get_term_manager());
+    BoolSimplifier* simplifier = options.bool_simplification ? &aig : nullptr;
 
     const Term_* result = nullptr;
     if (algorithm == VTS) {
@@ -258,7 +257,7 @@ const Term_* exist_elim(TermManager* mgr, Logger* logger, const Term_* formula, 
         result = hook.get_result();
     }
     if (options.remove_redundant_constraints) {
-        throw Exception("redundancy removal needs the propositional interpolator, which is not available yet");
+        result = FormulaSimplifier(instance.get_term_manager(), logger, simplifier)(result);
     }
     return result;
 }

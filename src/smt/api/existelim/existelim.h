@@ -6,6 +6,7 @@
 #define ZOLT_EXISTELIM_EXISTELIM_H
 
 #include "smt/api/existelim/fmelim.h"
+#include "smt/api/existelim/simplifiers.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/preprocessing/polaritychecker.h"
 #include "smt/terms/termmanager.h"
@@ -20,14 +21,6 @@
 namespace zolt::existelim {
 
 enum ExistElimAlgorithm { ALLSAT_FM = 0, VTS = 1 };
-
-// A formula simplifier over Boolean structure; the all-SAT hook applies it
-// to the growing disjunction.
-class BoolSimplifier {
-public:
-    virtual ~BoolSimplifier() = default;
-    virtual const Term_* operator()(const Term_* formula) = 0;
-};
 
 struct ExistElimOptions {
     ExistElimOptions() = default;

@@ -84,8 +84,12 @@ TEST_F(ExistElimFlat, ErrorsAndUnsatisfiableFormulas)
             EXPECT_EQ(zolt::flat::T(r), zolt::flat::tmgr(env)->get_false_term()) << a << " " << prop;
         }
     }
-    // Redundancy removal cannot run yet: it says so instead of pretending.
-    EXPECT_TRUE(ZOLT_ERROR_TERM(zolt_exist_elim(env, phi, &x, 1, ZOLT_EXIST_ELIM_ALLSAT_FM, {0, 0, 1})));
+    // Redundancy removal finds nothing to remove in y <= 3; with y <= 5
+    // beside it, rebuilding the formula needs the interpolator, which is
+    // missing: it says so instead of pretending.
+    EXPECT_FALSE(ZOLT_ERROR_TERM(zolt_exist_elim(env, phi, &x, 1, ZOLT_EXIST_ELIM_ALLSAT_FM, {0, 1, 1})));
+    const zolt_term more = zolt_make_and(env, phi, zolt_make_leq(env, y, num("5")));
+    EXPECT_TRUE(ZOLT_ERROR_TERM(zolt_exist_elim(env, more, &x, 1, ZOLT_EXIST_ELIM_ALLSAT_FM, {0, 0, 1})));
     EXPECT_NE(last_error().find("interpolator"), std::string::npos) << last_error();
 }
 
@@ -229,6 +233,7 @@ TEST(ExistElimOracle, RandomFormulasBothAlgorithms)
         }
         qe::ExistElimOptions o;
         o.toplevel_propagation = round % 2 == 0;
+        o.bool_simplification = round % 3 == 0;
         const Term_* fm = f.elim(phi, elim, qe::ALLSAT_FM, o);
         const Term_* vts = f.elim(phi, elim, qe::VTS, o);
         q.add_projection(phi, elim, fm);
@@ -286,6 +291,40 @@ TEST(ExistElimDriver, HookJoinsCubesAndDumpsIntoAFreshDirectory)
     std::remove((dir + "/proj_model_1.txt").c_str());
     rmdir(dir.c_str());
     rmdir(tmpl);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ExistElimSimplifiers, RedundancySearchKeepsTheTighterBound)
+{
+    DriverFixture f;
+    const Term_* x = f.real("x");
+    const Term_* i = f.m.make_constant(f.m.make_symbol("i", f.m.get_int_type()));
+    const Term_* le5 = f.m.make_leq(x, f.n(5));
+    const Term_* le7 = f.m.make_leq(x, f.n(7));
+    qe::FormulaSimplifier s(&f.m, &f.log, nullptr);
+    for (const Term_* g : {f.m.make_and(le5, le7), f.m.make_and(le7, le5)}) {
+        qe::FormulaSimplifier::ConstraintPairs cs;
+        std::vector<bool> removed;
+        EXPECT_EQ(s.find_redundant(g, cs, removed), g);
+        ASSERT_EQ(cs.size(), 2u);
+        for (std::size_t k = 0; k < cs.size(); ++k) {
+            EXPECT_EQ(removed[k], cs[k].first == le7);
+        }
+    }
+    // Two equal bounds make each other redundant: only the first goes.
+    const Term_* a = f.m.make_leq(i, f.m.make_number(QNumber(2L)));
+    const Term_* b = f.m.make_not(f.m.make_leq(f.m.make_number(QNumber(3L)), i));
+    qe::FormulaSimplifier::ConstraintPairs cs;
+    std::vector<bool> removed;
+    s.find_redundant(f.m.make_and(a, b), cs, removed);
+    ASSERT_EQ(cs.size(), 2u);
+    EXPECT_EQ(removed, (std::vector<bool>{true, false}));
+    // Without constraints there is nothing to remove.
+    const Term_* p = f.boolean("p");
+    EXPECT_EQ(s(p), p);
 }
 
 } // namespace
