@@ -324,7 +324,7 @@ TEST_F(TeldObligationTest, ObligationFilesAreNeverOverwritten) {
     MMfree(path);
     // A second writing stops on the first existing file.
     EXPECT_FALSE(w.guarded([&] { f = TeldRefinement_open_file_for_proof_obligation(spec, sys, ".duz", &path, &imp); }));
-    EXPECT_NE(w.errors().find("Error: will not overwrite file '" + qct + "_sys_c_i.duz'"), std::string::npos);
+    EXPECT_NE(w.errors().find(std::string("Error: will not overwrite file '").append(qct).append("_sys_c_i.duz'")), std::string::npos);
 
     unsigned counter = 0;
     const std::string base = dir + "/" + std::string(200, 'b');
