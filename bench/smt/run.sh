@@ -1,8 +1,9 @@
 #!/bin/sh
-# Flat-interface benchmark: zolt (asserting and checking through zolt_*, in
-# process) against z3 (one process per family on the same problems written
-# as SMT-LIB 2, parsing included) on a fixed set of generated problems per
-# family; prints both times and the ratio zolt / z3 per family.
+# Flat-interface benchmark: zolt (reading each problem's .smt2 file through
+# zolt_from_smtlib2_file and checking it, in process) against z3 (one
+# process per family on the same files joined into one script, parsing
+# included) on a fixed set of generated problems per family; prints both
+# times and the ratio zolt / z3 per family.
 #
 #   bench/smt/run.sh [bench_smt_flat-binary]
 #
