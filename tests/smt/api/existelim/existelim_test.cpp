@@ -1,6 +1,7 @@
 // The quantifier-elimination driver: the flat entry points and their errors,
 // the model limit, the equality splitter, and random LRA formulas with
-// Boolean structure eliminated by both algorithms and checked by z3.
+// Boolean structure eliminated by both algorithms (integer ones by virtual
+// term substitution) and checked by z3.
 #include "smt/api/existelim/qe_oracle.h"
 
 #include "smt/api/configuration.h"
@@ -239,6 +240,29 @@ TEST(ExistElimOracle, RandomFormulasBothAlgorithms)
         q.add_projection(phi, elim, fm);
         q.add_projection(phi, elim, vts);
         q.add_equiv(fm, vts);
+    }
+    // Integers with unit coefficients, through virtual term substitution:
+    // Fourier-Motzkin projection is exact over the rationals only.
+    std::vector<const Term_*> iv;
+    for (const char* name : {"i", "j", "k"}) {
+        iv.push_back(f.m.make_constant(f.m.make_symbol(name, f.m.get_int_type())));
+    }
+    for (int round = 0; round < 10; ++round) {
+        auto atom = [&]() -> const Term_* {
+            const Term_* sum = f.n(0);
+            for (const Term_* v : iv) {
+                if (rng() % 2) {
+                    sum = f.m.make_plus(sum, f.m.make_times(f.n(rng() % 2 ? 1 : -1), v));
+                }
+            }
+            const Term_* k = f.n(static_cast<long>(rng() % 9) - 4);
+            return rng() % 3 ? f.m.make_leq(sum, k) : f.m.make_equal(sum, k);
+        };
+        const Term_* phi = f.m.make_and(f.m.make_or(atom(), atom()), f.m.make_and(atom(), atom()));
+        std::vector<const Term_*> elim{iv[rng() % iv.size()]};
+        qe::ExistElimOptions o;
+        o.toplevel_propagation = round % 2 == 0;
+        q.add_projection(phi, elim, f.elim(phi, elim, qe::VTS, o));
     }
     const std::vector<std::string> answers = q.run();
     ASSERT_EQ(answers.size(), q.size()) << q.script();
