@@ -29,7 +29,7 @@ class BmcDumpTest : public BmcTest {
     out_file = std::tmpfile();
     held = StreamMgr_reset_output_stream(streams);
     StreamMgr_set_output_stream(streams, out_file);
-    dir = std::filesystem::temp_directory_path() / ("bmc_dump_" + std::to_string(::getpid()));
+    dir = std::filesystem::temp_directory_path() / std::string("bmc_dump_").append(std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     set_input_file(OptsHandler_get_instance(env), "dir/model.duz");

@@ -27,7 +27,7 @@ class BmcSelfTest : public BmcTest {
     fsm = BeFsm_create(be_enc, Be_Truth(be), Be_Truth(be), Be_Truth(be), Nil);
     be_machines.push_back(fsm);
     MarvoEnv_set_value(env, ENV_BE_FSM, fsm);
-    dir = std::filesystem::temp_directory_path() / ("bmc_selftest_" + std::to_string(::getpid()));
+    dir = std::filesystem::temp_directory_path() / std::string("bmc_selftest_").append(std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     Bmc_TestReset();
