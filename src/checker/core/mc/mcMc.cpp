@@ -75,7 +75,7 @@ void print_verdict(MarvoEnv_ptr env, const McSpec* spec, bool holds) {
   OStream_printf(out, holds ? "is true\n" : "is false\n");
 }
 
-// Registers and prints a counterexample; its id goes to the spec.
+// Registers and prints a counterexample; its id is recorded with the checked property.
 void show_trace(MarvoEnv_ptr env, McSpec* spec, Trace_ptr trace) {
   TraceMgr_ptr mgr = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
   StreamMgr_print_output(mc::streams_of(env), "-- as demonstrated by the following execution sequence\n");
