@@ -9,25 +9,16 @@
 // manager's over the run.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "bdd/bdx.h"
-#include "checker/core/cinit/cinit.h"
-#include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
-#include "checker/core/enc/BaseEnc.h"
-#include "checker/core/enc/enc.h"
-#include "checker/core/fsm/FsmBuilder.h"
 #include "checker/core/mc/ltlCheck.h"
 #include "checker/core/mc/mc.h"
-#include "checker/core/opt/opt.h"
-#include "checker/core/parser/parser.h"
-#include "checker/core/utils/StreamMgr.h"
+
+#include "../model_env_bench.h"
 
 namespace {
 
@@ -59,60 +50,14 @@ std::string mutex_model(int n) {
   return m;
 }
 
-struct Mutex {
-  MarvoEnv_ptr env = nullptr;
-  std::FILE* sink = nullptr;
-  std::FILE* held_out = nullptr;
-  std::FILE* held_err = nullptr;
-  BddEnc_ptr enc = nullptr;
-  SexpFsm_ptr sexp = nullptr;
-  BddFsm_ptr fsm = nullptr;
+// The family's model of n processes with its two properties, flattened.
+struct Mutex : BenchModelEnv {
   node_ptr ctl = Nil;
   node_ptr ltl = Nil;
-  std::string path;
 
-  explicit Mutex(int n) {
-    env = MarvoEnv_create();
-    CInit_init(env);
-    auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-    sink = std::fopen("/dev/null", "w");
-    held_out = StreamMgr_reset_output_stream(streams);
-    StreamMgr_set_output_stream(streams, sink);
-    held_err = StreamMgr_reset_error_stream(streams);
-    StreamMgr_set_error_stream(streams, sink);
-    unset_batch(OptsHandler_get_instance(env));
-    char name[] = "/tmp/teld_mutex_XXXXXX";
-    const int fd = mkstemp(name);
-    path = name;
-    const std::string text = mutex_model(n);
-    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
-    close(fd);
-    if (Parser_ReadDUZFromFile(env, path.c_str()) != 0 || CompileFlatten_flatten_duz(env, true) != 0) std::abort();
-    Enc_init_bool_encoding(env);
-    Enc_init_bdd_encoding(env, nullptr);
-    enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
-    BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_value(env, ENV_BOOL_ENCODER)), "model");
-    BaseEnc_commit_layer(BASE_ENC(enc), "model");
-    auto fh = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));
-    auto st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
-    auto builder = static_cast<FsmBuilder_ptr>(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
-    sexp = FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh));
-    fsm = FsmBuilder_create_bdd_fsm(builder, enc, sexp, TRANS_TYPE_THRESHOLD);
-    ctl = Compile_FlattenSexp(st, car(car(FlatHierarchy_get_spec(fh))), Nil);
-    ltl = Compile_FlattenSexp(st, car(car(FlatHierarchy_get_ltlspec(fh))), Nil);
-  }
-  ~Mutex() {
-    BddFsm_destroy(fsm);
-    SexpFsm_destroy(sexp);
-    auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-    StreamMgr_reset_output_stream(streams);
-    StreamMgr_set_output_stream(streams, held_out);
-    StreamMgr_reset_error_stream(streams);
-    StreamMgr_set_error_stream(streams, held_err);
-    CInit_end(env);
-    MarvoEnv_destroy(env);
-    std::fclose(sink);
-    unlink(path.c_str());
+  explicit Mutex(int n) : BenchModelEnv(mutex_model(n), TRANS_TYPE_THRESHOLD) {
+    ctl = Compile_FlattenSexp(symb_table(), car(car(FlatHierarchy_get_spec(fh))), Nil);
+    ltl = Compile_FlattenSexp(symb_table(), car(car(FlatHierarchy_get_ltlspec(fh))), Nil);
   }
   int peak() { return Bdx_ReadPeakLiveNodeCount(DDMgr_get_dd_manager(BddEnc_get_dd_manager(enc))); }
 };

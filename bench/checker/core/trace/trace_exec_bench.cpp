@@ -6,28 +6,20 @@
 // replays the whole trace.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "checker/core/bmc/bmcPkg.h"
-#include "checker/core/cinit/cinit.h"
-#include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
-#include "checker/core/enc/BaseEnc.h"
-#include "checker/core/enc/enc.h"
 #include "checker/core/fsm/BoolSexpFsm.h"
 #include "checker/core/fsm/FsmBuilder.h"
 #include "checker/core/node/node.h"
-#include "checker/core/opt/opt.h"
-#include "checker/core/parser/parser.h"
 #include "checker/core/trace/TraceExec.h"
-#include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
 #include "checker/core/wff/ExprMgr.h"
+
+#include "../model_env_bench.h"
 
 namespace {
 
@@ -45,51 +37,20 @@ std::string ring_model() {
   return m;
 }
 
-struct Ring {
-  MarvoEnv_ptr env = nullptr;
-  std::FILE* sink = nullptr;
-  std::FILE* held_out = nullptr;
-  std::FILE* held_err = nullptr;
-  SexpFsm_ptr sexp = nullptr;
-  BddFsm_ptr fsm = nullptr;
+// The ring model, its machines in the environment, the BMC set-up with the
+// executors registered, and the trace to replay.
+struct Ring : BenchModelEnv {
   Trace_ptr trace = nullptr;
-  std::string path;
 
-  Ring() {
-    env = MarvoEnv_create();
-    CInit_init(env);
-    auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-    sink = std::fopen("/dev/null", "w");
-    held_out = StreamMgr_reset_output_stream(streams);
-    StreamMgr_set_output_stream(streams, sink);
-    held_err = StreamMgr_reset_error_stream(streams);
-    StreamMgr_set_error_stream(streams, sink);
-    unset_batch(OptsHandler_get_instance(env));
-    char name[] = "/tmp/teld_ring_XXXXXX";
-    const int fd = mkstemp(name);
-    path = name;
-    const std::string text = ring_model();
-    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
-    close(fd);
-    if (Parser_ReadDUZFromFile(env, path.c_str()) != 0 || CompileFlatten_flatten_duz(env, true) != 0) std::abort();
-    Enc_init_bool_encoding(env);
-    Enc_init_bdd_encoding(env, nullptr);
-    auto enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
-    BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_value(env, ENV_BOOL_ENCODER)), "model");
-    BaseEnc_commit_layer(BASE_ENC(enc), "model");
-    auto fh = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));
-    auto st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
-    auto builder = static_cast<FsmBuilder_ptr>(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
-    sexp = FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh));
-    fsm = FsmBuilder_create_bdd_fsm(builder, enc, sexp, TRANS_TYPE_MONOLITHIC);
+  Ring() : BenchModelEnv(ring_model(), TRANS_TYPE_MONOLITHIC) {
     MarvoEnv_set_value(env, ENV_SEXP_FSM, sexp);
     MarvoEnv_set_value(env, ENV_BDD_FSM, fsm);
     MarvoEnv_set_value(env, ENV_BOOL_FSM,
-                       FsmBuilder_create_boolean_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh), enc, nullptr));
+                       FsmBuilder_create_boolean_sexp_fsm(builder(), fh, FlatHierarchy_get_vars(fh), enc, nullptr));
     auto mgr = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
     TracePkg_register_bdd_trace_executors(mgr, fsm, enc);
     Bmc_Pkg_bmc_setup(env, true);
-    trace = make_trace(st, SexpFsm_get_symbols_list(sexp));
+    trace = make_trace(symb_table(), SexpFsm_get_symbols_list(sexp));
     TraceMgr_register_trace(mgr, trace);
   }
 
@@ -125,17 +86,6 @@ struct Ring {
     BoolSexpFsm_destroy(static_cast<BoolSexpFsm_ptr>(MarvoEnv_remove_value(env, ENV_BOOL_FSM)));
     MarvoEnv_remove_value(env, ENV_BDD_FSM);
     MarvoEnv_remove_value(env, ENV_SEXP_FSM);
-    BddFsm_destroy(fsm);
-    SexpFsm_destroy(sexp);
-    auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-    StreamMgr_reset_output_stream(streams);
-    StreamMgr_set_output_stream(streams, held_out);
-    StreamMgr_reset_error_stream(streams);
-    StreamMgr_set_error_stream(streams, held_err);
-    CInit_end(env);
-    MarvoEnv_destroy(env);
-    std::fclose(sink);
-    unlink(path.c_str());
   }
 };
 
