@@ -120,6 +120,29 @@ inline bool report_z3(benchmark::State& st, const std::string& script, bool sat)
     return true;
 }
 
+// One run over a family: a fresh problem, made by build, is solved at each
+// iteration under the configuration that configure sets; the last answer
+// is then checked and timed by z3 on the same problem, with the clause
+// count beside it.
+template <class Problem, class Build, class Configure>
+inline void run_family(benchmark::State& st, Build build, Configure configure, const char* logic)
+{
+    bool sat = false;
+    for (auto _ : st) {
+        Problem p;
+        build(p);
+        zolt::Configuration cfg;
+        configure(cfg);
+        sat = solve_clauses(p.m, p.clauses, cfg);
+        benchmark::DoNotOptimize(sat);
+    }
+    Problem p;
+    build(p);
+    if (report_z3(st, clauses_smtlib(p.m, p.clauses, logic), sat)) {
+        st.counters["clauses"] = static_cast<double>(p.clauses.size());
+    }
+}
+
 } // namespace theory_bench
 
 #endif

@@ -87,35 +87,14 @@ void build(Problem& p, int family, int n)
     }
 }
 
-bool solve(Problem& p, int mode)
-{
-    zolt::Configuration cfg;
-    cfg.theory.arr.mode = mode;
-    return theory_bench::solve_clauses(p.m, p.clauses, cfg);
-}
-
-std::string smtlib(Problem& p)
-{
-    return theory_bench::clauses_smtlib(p.m, p.clauses, "QF_AX");
-}
-
 void BM_QfAx(benchmark::State& st)
 {
     const int family = static_cast<int>(st.range(0));
     const int n = static_cast<int>(st.range(1));
     const int mode = static_cast<int>(st.range(2));
-    bool sat = false;
-    for (auto _ : st) {
-        Problem p;
-        build(p, family, n);
-        sat = solve(p, mode);
-        benchmark::DoNotOptimize(sat);
-    }
-    Problem p;
-    build(p, family, n);
-    if (!theory_bench::report_z3(st, smtlib(p), sat)) {
-        return;
-    }
+    theory_bench::run_family<Problem>(
+        st, [&](Problem& p) { build(p, family, n); },
+        [&](zolt::Configuration& cfg) { cfg.theory.arr.mode = mode; }, "QF_AX");
 }
 
 } // namespace

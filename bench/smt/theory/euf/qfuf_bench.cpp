@@ -111,36 +111,14 @@ void build(Problem& p, int family, int n)
     }
 }
 
-bool solve(Problem& p, int dyn_ack)
-{
-    zolt::Configuration cfg;
-    cfg.theory.euf.dyn_ack = dyn_ack;
-    return theory_bench::solve_clauses(p.m, p.clauses, cfg);
-}
-
-std::string smtlib(Problem& p)
-{
-    return theory_bench::clauses_smtlib(p.m, p.clauses, "QF_UF");
-}
-
 void BM_QfUf(benchmark::State& st)
 {
     const int family = static_cast<int>(st.range(0));
     const int n = static_cast<int>(st.range(1));
     const int dyn_ack = static_cast<int>(st.range(2));
-    bool sat = false;
-    for (auto _ : st) {
-        Problem p;
-        build(p, family, n);
-        sat = solve(p, dyn_ack);
-        benchmark::DoNotOptimize(sat);
-    }
-    Problem p;
-    build(p, family, n);
-    if (!theory_bench::report_z3(st, smtlib(p), sat)) {
-        return;
-    }
-    st.counters["clauses"] = static_cast<double>(p.clauses.size());
+    theory_bench::run_family<Problem>(
+        st, [&](Problem& p) { build(p, family, n); },
+        [&](zolt::Configuration& cfg) { cfg.theory.euf.dyn_ack = dyn_ack; }, "QF_UF");
 }
 
 } // namespace

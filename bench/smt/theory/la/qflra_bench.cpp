@@ -111,36 +111,14 @@ void build(LraProblem& p, int family, int n)
     }
 }
 
-bool solve(LraProblem& p, bool deduction)
-{
-    zolt::Configuration cfg;
-    cfg.theory.la.deduction_enabled = deduction;
-    return theory_bench::solve_clauses(p.m, p.clauses, cfg);
-}
-
-std::string smtlib(LraProblem& p)
-{
-    return theory_bench::clauses_smtlib(p.m, p.clauses, "ALL");
-}
-
 void BM_QfLra(benchmark::State& st)
 {
     const int family = static_cast<int>(st.range(0));
     const int n = static_cast<int>(st.range(1));
     const bool deduction = st.range(2) != 0;
-    bool sat = false;
-    for (auto _ : st) {
-        LraProblem p;
-        build(p, family, n);
-        sat = solve(p, deduction);
-        benchmark::DoNotOptimize(sat);
-    }
-    LraProblem p;
-    build(p, family, n);
-    if (!theory_bench::report_z3(st, smtlib(p), sat)) {
-        return;
-    }
-    st.counters["clauses"] = static_cast<double>(p.clauses.size());
+    theory_bench::run_family<LraProblem>(
+        st, [&](LraProblem& p) { build(p, family, n); },
+        [&](zolt::Configuration& cfg) { cfg.theory.la.deduction_enabled = deduction; }, "ALL");
 }
 
 } // namespace
