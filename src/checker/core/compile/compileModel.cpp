@@ -117,6 +117,11 @@ int Compile_build_model(MarvoEnv_ptr env, int partition_method) {
   if (partition_method != -1) set_partition_method(opts, partition_method);
   ErrorMgr_ptr errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
   const bool ok = ErrorMgr_protect(errmgr, [&] {
+    // The machine is built over the encodings; a caller that skipped the
+    // earlier steps gets a report, not a machine over missing layers.
+    if (!cmp_struct_get_encode_variables(cmps) || !MarvoEnv_has_value(env, ENV_BDD_ENCODER)) {
+      ErrorMgr_rpterr(errmgr, "The variables must be encoded before the model is built.\n");
+    }
     if (!MarvoEnv_has_value(env, ENV_SEXP_FSM) || MarvoEnv_get_value(env, ENV_SEXP_FSM) == nullptr) {
       Compile_create_flat_model(env);
     }

@@ -100,4 +100,16 @@ TEST_F(ModelBuildTest, AFailedBooleanMachineLeavesNoLayerAndReorderingAsItWas) {
   }
 }
 
+TEST_F(ModelBuildTest, BuildingTheModelBeforeItsEarlierStepsIsReportedNotACrash) {
+  // Nothing read at all, then a flattened model with no encodings: both are
+  // refused with a message and leave no machine behind.
+  EXPECT_EQ(Compile_build_model(env, -1), 1);
+  EXPECT_FALSE(cmp_struct_get_build_model(cmps));
+  ASSERT_EQ(flatten("MODULE main\nVAR x : boolean;\n"), 0);
+  EXPECT_EQ(Compile_build_model(env, -1), 1);
+  EXPECT_NE(err_text().find("encode"), std::string::npos) << err_text();
+  EXPECT_FALSE(MarvoEnv_has_value(env, ENV_BDD_FSM));
+  EXPECT_FALSE(cmp_struct_get_build_model(cmps));
+}
+
 }  // namespace
