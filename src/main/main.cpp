@@ -9,8 +9,9 @@
 #include "checker/core/cinit/cinitOptions.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/shell/cmd/cmd.h"
-#include "extension/core/cores/cores.h"
+#include "extension/core/zoltrix/tavox.h"
 #include "hybrid/core/brelan.h"
+#include "safety/core/sa/kesp.h"
 #include "tool/core/TeldPkg.h"
 
 #ifndef TELD_BUILD_DATE
@@ -25,15 +26,6 @@ constexpr const char* kToolPrompt = "teld > ";
 constexpr const char* kToolWebsite = "https://teld.example.org";
 constexpr const char* kToolEmail = "teld-users@teld.example.org";
 
-// Layers above the core that are not built yet: each stands in its place
-// among the pairs and does nothing. A layer that brings its own init/quit
-// replaces its placeholders in the table below.
-// The extension layer is not there yet: its placeholders start and stop
-// the packages of it that are, the core extraction package.
-void Tavox_Init(MarvoEnv_ptr env) { Cores_Init(env); }
-void Tavox_Quit(MarvoEnv_ptr env) { Cores_Quit(env); }
-void KESP_init(MarvoEnv_ptr) {}
-void KESP_quit(MarvoEnv_ptr) {}
 // The contract tool's commands are not there yet; what their registration
 // brings along already is: the command state and the tool's flags.
 void Teld_Cmd_init(MarvoEnv_ptr env) {

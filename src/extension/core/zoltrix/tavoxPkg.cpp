@@ -1,0 +1,7 @@
+// Start-up and shutdown of the extension layer's packages.
+#include "extension/core/cores/cores.h"
+#include "extension/core/zoltrix/tavox.h"
+
+void Tavox_Init(MarvoEnv_ptr env) { Cores_Init(env); }
+
+void Tavox_Quit(MarvoEnv_ptr env) { Cores_Quit(env); }
