@@ -36,12 +36,10 @@ TEST_F(TeldCmdStateTest, TheStateHoldsTheSpecificationAndTheLastResults) {
     EXPECT_EQ(TeldCmdState_get_teld(state), spec);
     EXPECT_TRUE(TeldCmdState_is_teld_built(state));
 
-    TeldCmdState_set_refinement(state, CheckRefinementResult_create(false));
-    EXPECT_FALSE(TeldCmdState_is_refinement_checked(state));
-    CheckRefinementResult_destroy(TeldCmdState_get_refinement(state));
-    TeldCmdState_set_refinement(state, CheckRefinementResult_create(true));
+    // Nothing is refined here: every result is complete.
+    TeldCmdState_set_refinement(state, CheckRefinementResult_create(spec));
     EXPECT_TRUE(TeldCmdState_is_refinement_checked(state));
-    CheckRefinementResult_ptr param = CheckRefinementResult_create(true);
+    CheckRefinementResult_ptr param = CheckRefinementResult_create(spec);
     TeldCmdState_set_param_refinement(state, param);
     EXPECT_TRUE(TeldCmdState_is_param_refinement_checked(state));
 
@@ -52,7 +50,7 @@ TEST_F(TeldCmdStateTest, TheStateHoldsTheSpecificationAndTheLastResults) {
     // The state releases the specification and the refinement result; the
     // parametric result stays with its owner.
     TeldCmdState_destroy(state);
-    EXPECT_TRUE(CheckRefinementResult_is_complete(param));
+    EXPECT_EQ(CheckRefinementResult_get_res_summary(param), -1);
     CheckRefinementResult_destroy(param);
   });
 }
