@@ -1,0 +1,286 @@
+// Porting of nodes, symbol types, declarations, symbol tables and traces
+// from one environment to another.
+#include "extension/core/abstraction/utils/E2E.h"
+
+#include <vector>
+
+#include "checker/core/compile/symb_table/symb_table.h"
+#include "checker/core/node/MasterNormalizer.h"
+#include "checker/core/node/kinds.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "checker/core/utils/WordNumber.h"
+#include "checker/core/utils/fatal.h"
+#include "checker/core/utils/ustring.h"
+
+namespace {
+
+NodeMgr_ptr e2e_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
+
+UStringMgr_ptr e2e_strings(MarvoEnv_ptr env) {
+  return static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+}
+
+string_ptr e2e_port_string(MarvoEnv_ptr dst, node_ptr str) {
+  return UStringMgr_find_string(e2e_strings(dst), UStringMgr_get_string_text(reinterpret_cast<string_ptr>(str)));
+}
+
+// The node rebuilt in dst. Lists and conjunctions are walked along their
+// right spine iteratively, so long ones do not deepen the stack.
+node_ptr e2e_port_rec(MarvoEnv_ptr src, MarvoEnv_ptr dst, node_ptr n) {
+  if (n == Nil) return Nil;
+  NodeMgr_ptr nodes = e2e_nodes(dst);
+  switch (node_get_type(n)) {
+    case FAILURE:
+    case FALSE:
+    case TRUE:
+    case NUMBER:
+    case PLUS_INFINITY: return NodeMgr_find_atom(nodes, n);
+    case ATOM:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+      return NodeMgr_find_node(nodes, node_get_type(n), reinterpret_cast<node_ptr>(e2e_port_string(dst, car(n))), Nil);
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD: {
+      // The text carries width, value and signedness; the destination's
+      // manager parses it into its own unique word.
+      auto* word = reinterpret_cast<WordNumber_ptr>(car(n));
+      const char* text = WordNumber_to_based_string(word, 16, node_get_type(n) == NUMBER_SIGNED_WORD);
+      auto* words = static_cast<WordNumberMgr_ptr>(MarvoEnv_get_value(dst, ENV_WORD_NUMBER_MGR));
+      WordNumber_ptr ported = WordNumberMgr_parsed_string_to_word_number(words, text, nullptr);
+      if (ported == nullptr) error_unreachable_code();
+      return NodeMgr_find_node(nodes, node_get_type(n), reinterpret_cast<node_ptr>(ported), Nil);
+    }
+    case BIT: return NodeMgr_find_node(nodes, BIT, e2e_port_rec(src, dst, car(n)), cdr(n));
+    default: break;
+  }
+  // Every other kind: children ported, the node rebuilt.
+  const int kind = node_get_type(n);
+  if (kind != CONS && kind != AND) {
+    return NodeMgr_find_node(nodes, kind, e2e_port_rec(src, dst, car(n)), e2e_port_rec(src, dst, cdr(n)));
+  }
+  std::vector<node_ptr> spine;
+  node_ptr cur = n;
+  while (cur != Nil && node_get_type(cur) == kind) {
+    spine.push_back(cur);
+    cur = cdr(cur);
+  }
+  node_ptr rest = e2e_port_rec(src, dst, cur);
+  for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+    rest = NodeMgr_find_node(nodes, kind, e2e_port_rec(src, dst, car(*it)), rest);
+  }
+  return rest;
+}
+
+SymbType_ptr e2e_shared_enum(MarvoEnv_ptr dst, SymbType_ptr type) {
+  if (SymbType_is_pure_int_enum(type)) return SymbTablePkg_pure_int_enum_type(dst);
+  if (SymbType_is_int_symbolic_enum(type)) return SymbTablePkg_int_symbolic_enum_type(dst);
+  return SymbTablePkg_pure_symbolic_enum_type(dst);
+}
+
+// The shared counterpart in dst of a ported element type (word and
+// integer arrays hold their element unowned, so it must be shared).
+SymbType_ptr e2e_shared_element(MarvoEnv_ptr src, MarvoEnv_ptr dst, SymbType_ptr element) {
+  SymbType_ptr ported = E2E_port_type(src, dst, element);
+  SymbType_ptr shared = SymbType_make_memory_shared(ported);
+  SymbType_destroy(ported);
+  return shared;
+}
+
+}  // namespace
+
+node_ptr E2E_port_node(MarvoEnv_ptr src, MarvoEnv_ptr dst, node_ptr node) { return e2e_port_rec(src, dst, node); }
+
+Set_t E2E_port_node_set(MarvoEnv_ptr src, MarvoEnv_ptr dst, Set_t set) {
+  Set_t result = Set_MakeEmpty();
+  for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    result = Set_AddMember(result, E2E_port_node(src, dst, static_cast<node_ptr>(Set_GetMember(set, it))));
+  }
+  return result;
+}
+
+SymbType_ptr E2E_port_type(MarvoEnv_ptr src, MarvoEnv_ptr dst, SymbType_ptr type) {
+  NodeMgr_ptr nodes = e2e_nodes(dst);
+  const SymbTypeTagCode tag = SymbType_get_tag(type);
+  switch (tag) {
+    case TAG_BOOLEAN:
+    case TAG_INTEGER:
+    case TAG_REAL:
+    case TAG_CONTINUOUS: return SymbType_create(dst, tag, Nil);
+    case TAG_ENUM: {
+      if (SymbType_is_memory_shared(type)) return e2e_shared_enum(dst, type);
+      auto* normalizer = MASTER_NORMALIZER(MarvoEnv_get_value(src, ENV_NORMALIZER));
+      node_ptr values = MasterNormalizer_normalize_node(normalizer, SymbType_get_enum_type_values(type));
+      return SymbType_create(dst, TAG_ENUM, E2E_port_node(src, dst, values));
+    }
+    case TAG_SIGNED_WORD:
+    case TAG_UNSIGNED_WORD:
+      return SymbType_create(dst, tag, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(SymbType_get_word_width(type)), Nil));
+    case TAG_WORDARRAY: {
+      node_ptr width = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(SymbType_get_wordarray_awidth(type)), Nil);
+      SymbType_ptr element = e2e_shared_element(src, dst, SymbType_get_wordarray_subtype(type));
+      return SymbType_create(dst, tag, NodeMgr_find_node(nodes, CONS, width, reinterpret_cast<node_ptr>(element)));
+    }
+    case TAG_INTARRAY: {
+      SymbType_ptr element = e2e_shared_element(src, dst, SymbType_get_intarray_subtype(type));
+      return SymbType_create(dst, tag, NodeMgr_find_node(nodes, CONS, reinterpret_cast<node_ptr>(element), Nil));
+    }
+    case TAG_FUNCTION: return SymbType_create_nfunction(dst, E2E_port_nfunction(src, dst, SymbType_get_nfunction_type(type)));
+    case TAG_ARRAY:
+      return SymbType_create_array(E2E_port_type(src, dst, SymbType_get_array_subtype(type)),
+                                   SymbType_get_array_lower_bound(type), SymbType_get_array_upper_bound(type));
+    default: error_unreachable_code();
+  }
+}
+
+NFunction_ptr E2E_port_nfunction(MarvoEnv_ptr src, MarvoEnv_ptr dst, NFunction_ptr function) {
+  std::vector<SymbType_ptr> args;
+  NodeList_ptr src_args = NFunction_get_args(function);
+  ListIter it;
+  NODE_LIST_FOREACH(src_args, it) {
+    args.push_back(E2E_port_type(src, dst, static_cast<SymbType_ptr>(NodeList_get_elem_at(src_args, it))));
+  }
+  SymbType_ptr ret = E2E_port_type(src, dst, NFunction_get_return_type(function));
+  // The signature keeps copies of its types.
+  NFunction_ptr result = NFunction_create_uninterpreted(static_cast<int>(args.size()), args.data(), ret);
+  for (SymbType_ptr t : args) SymbType_destroy(t);
+  SymbType_destroy(ret);
+  return result;
+}
+
+void E2E_declare_from_symbol(SymbTable_ptr src_table, node_ptr symbol, SymbTable_ptr dst_table,
+                             SymbLayer_ptr dst_layer) {
+  MarvoEnv_ptr src = SymbTable_get_environment(src_table);
+  MarvoEnv_ptr dst = SymbTable_get_environment(dst_table);
+  auto port = [&](node_ptr n) { return E2E_port_node(src, dst, n); };
+  node_ptr name = port(symbol);
+  if (SymbTable_is_symbol_declared(dst_table, name)) return;
+  if (SymbTable_is_var_non_continuous(src_table, symbol)) SymbTable_mark_var_as_non_continuous(dst_table, name);
+  if (SymbTable_is_symbol_define(src_table, symbol)) {
+    SymbLayer_declare_define(dst_layer, name, port(SymbTable_get_define_context(src_table, symbol)),
+                             port(SymbTable_get_define_body(src_table, symbol)));
+  } else if (SymbTable_is_symbol_constant(src_table, symbol)) {
+    SymbLayer_declare_constant(dst_layer, name);
+  } else if (SymbTable_is_symbol_frozen_var(src_table, symbol)) {
+    SymbLayer_declare_frozen_var(dst_layer, name, E2E_port_type(src, dst, SymbTable_get_var_type(src_table, symbol)));
+  } else if (SymbTable_is_symbol_state_var(src_table, symbol)) {
+    SymbLayer_declare_state_var(dst_layer, name, E2E_port_type(src, dst, SymbTable_get_var_type(src_table, symbol)));
+  } else if (SymbTable_is_symbol_input_var(src_table, symbol)) {
+    SymbLayer_declare_input_var(dst_layer, name, E2E_port_type(src, dst, SymbTable_get_var_type(src_table, symbol)));
+  } else if (SymbTable_is_symbol_function(src_table, symbol)) {
+    SymbLayer_declare_function(dst_layer, name, port(SymbTable_get_function_context(src_table, symbol)),
+                               E2E_port_type(src, dst, SymbTable_get_function_type(src_table, symbol)));
+  } else if (SymbTable_is_symbol_parameter(src_table, symbol)) {
+    SymbLayer_declare_parameter(dst_layer, name, port(SymbTable_get_actual_parameter_context(src_table, symbol)),
+                                port(SymbTable_get_actual_parameter(src_table, symbol)));
+  } else if (SymbTable_is_symbol_array_define(src_table, symbol)) {
+    SymbLayer_declare_array_define(dst_layer, name, port(SymbTable_get_array_define_context(src_table, symbol)),
+                                   port(SymbTable_get_array_define_body(src_table, symbol)));
+  } else if (SymbTable_is_symbol_variable_array(src_table, symbol)) {
+    SymbLayer_declare_variable_array(dst_layer, name,
+                                     E2E_port_type(src, dst, SymbTable_get_variable_array_type(src_table, symbol)));
+  } else {
+    error_unreachable_code();
+  }
+}
+
+int E2E_declare_from_layer_filtering(SymbTable_ptr src_table, SymbLayer_ptr src_layer, SymbTable_ptr dst_table,
+                                     SymbLayer_ptr dst_layer, Set_t excluded) {
+  SymbLayerIter it;
+  for (SymbLayer_gen_iter(src_layer, &it, STT_ALL); !SymbLayer_iter_is_end(src_layer, &it);
+       SymbLayer_iter_next(src_layer, &it)) {
+    node_ptr symbol = SymbLayer_iter_get_symbol(src_layer, &it);
+    if (excluded != nullptr && Set_IsMember(excluded, symbol)) continue;
+    E2E_declare_from_symbol(src_table, symbol, dst_table, dst_layer);
+  }
+  return 0;
+}
+
+Set_t E2E_copy_table(SymbTable_ptr src_table, SymbTable_ptr dst_table, Set_t excluded_layers,
+                     Set_t excluded_symbols) {
+  MarvoEnv_ptr src = SymbTable_get_environment(src_table);
+  UStringMgr_ptr strings = e2e_strings(src);
+  string_ptr pi_layer = UStringMgr_find_string(strings, E2E_PI_LAYER_NAME);
+  // Only a name the caller did not give leaves the set again at the end.
+  const bool pi_given = Set_IsMember(excluded_layers, pi_layer);
+  excluded_layers = Set_AddMember(excluded_layers, pi_layer);
+  // The layers are taken first: declaring may create layers in a table
+  // that is also the source.
+  std::vector<SymbLayer_ptr> layers;
+  NodeList_ptr all = SymbTable_get_layers(src_table);
+  ListIter it;
+  NODE_LIST_FOREACH(all, it) layers.push_back(static_cast<SymbLayer_ptr>(NodeList_get_elem_at(all, it)));
+  for (SymbLayer_ptr layer : layers) {
+    const char* name = SymbLayer_get_name(layer);
+    if (Set_IsMember(excluded_layers, UStringMgr_find_string(strings, name))) continue;
+    SymbLayer_ptr target = SymbTable_get_layer(dst_table, name);
+    if (target == nullptr) {
+      target = SymbTable_create_layer(dst_table, name, SymbLayer_get_insert_policy(layer));
+      const char* class_name = SymbTable_get_class_of_layer(src_table, name);
+      if (class_name != nullptr) {
+        if (!SymbTable_layer_class_exists(dst_table, class_name)) SymbTable_create_layer_class(dst_table, class_name);
+        SymbTable_layer_add_to_class(dst_table, name, class_name);
+      }
+    }
+    E2E_declare_from_layer_filtering(src_table, layer, dst_table, target, excluded_symbols);
+  }
+  if (!pi_given) excluded_layers = Set_RemoveMember(excluded_layers, pi_layer);
+  return excluded_layers;
+}
+
+Trace_ptr E2E_port_trace(MarvoEnv_ptr src, MarvoEnv_ptr dst, SymbTable_ptr dst_table, Trace_ptr trace) {
+  NodeList_ptr symbols = NodeList_create();
+  SymbTableIter sit;
+  const unsigned int mask = STT_STATE_VAR | STT_INPUT_VAR | STT_FROZEN_VAR | STT_DEFINE | STT_FUNCTION;
+  for (SymbTable_gen_iter(dst_table, &sit, mask); !SymbTable_iter_is_end(dst_table, &sit);
+       SymbTable_iter_next(dst_table, &sit)) {
+    NodeList_append(symbols, SymbTable_iter_get_symbol(dst_table, &sit));
+  }
+  Trace_ptr result = Trace_create(dst_table, Trace_get_desc(trace), Trace_get_type(trace), symbols, false);
+  Trace_Eval_evaluate_defines(trace);
+
+  // The symbols of the new trace with their counterparts in the source.
+  std::vector<std::pair<node_ptr, node_ptr>> pairs;
+  ListIter it;
+  NODE_LIST_FOREACH(symbols, it) {
+    auto* symbol = static_cast<node_ptr>(NodeList_get_elem_at(symbols, it));
+    if (!Trace_symbol_in_language(result, symbol) || SymbTable_is_symbol_function(dst_table, symbol)) continue;
+    if (SymbTable_is_symbol_define(dst_table, symbol)) continue;
+    node_ptr back = E2E_port_node(dst, src, symbol);
+    if (Trace_symbol_in_language(trace, back)) pairs.emplace_back(symbol, back);
+  }
+  NodeList_destroy(symbols);
+
+  TraceIter to = Trace_first_iter(result);
+  for (TraceIter from = Trace_first_iter(trace); from != TRACE_END_ITER; from = TraceIter_get_next(from)) {
+    if (to == TRACE_END_ITER) to = Trace_append_step(result);
+    for (const auto& [symbol, back] : pairs) {
+      if (!Trace_symbol_is_assigned(trace, from, back)) continue;
+      Trace_step_put_value(result, to, symbol, E2E_port_node(src, dst, Trace_step_get_value(trace, from, back)));
+    }
+    to = TraceIter_get_next(to);
+  }
+
+  // The rigid values come back as equalities; a boolean application may
+  // have been simplified to itself or its negation by the expression
+  // manager.
+  NodeList_ptr rigid = Trace_rigidfunctions_get_values(trace);
+  NodeMgr_ptr nodes = e2e_nodes(dst);
+  NODE_LIST_FOREACH(rigid, it) {
+    node_ptr eq = E2E_port_node(src, dst, static_cast<node_ptr>(NodeList_get_elem_at(rigid, it)));
+    node_ptr app = eq;
+    node_ptr value = NodeMgr_find_node(nodes, TRUE, Nil, Nil);
+    if (node_get_type(eq) == EQUAL) {
+      app = car(eq);
+      value = cdr(eq);
+    } else if (node_get_type(eq) == NOT) {
+      app = car(eq);
+      value = NodeMgr_find_node(nodes, FALSE, Nil, Nil);
+    }
+    if (app != Nil && SymbTable_is_symbol_declared(dst_table, car(app))) {
+      Trace_rigidfunctions_put_value(result, app, value);
+    }
+  }
+  NodeList_destroy(rigid);
+  return result;
+}
