@@ -18,6 +18,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include "teld_test_files.h"
 
 using namespace theory_test;
 using zolt::DpllSolver;
@@ -293,10 +294,7 @@ TEST_F(PointEngineTest, TheoryStepsAreDumpedToFreshFiles)
         return s.str() + "(check-sat)\n";
     };
     auto contents = [](const char* name) {
-        std::ifstream in(name);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return teld_read_file(name);
     };
     // A conflict of a and not b.
     tm->dump_tlemma(zolt::tlit_Undef, {mk_tlit(pa), mk_tlit(pb, true)}, false);

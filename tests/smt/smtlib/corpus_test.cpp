@@ -19,6 +19,7 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include "teld_test_files.h"
 
 namespace zolt {
 namespace {
@@ -92,10 +93,8 @@ TEST(SmtLib2Corpus, ReadingAgreesWithZ3)
 
     std::string script;
     for (const fs::path& file : files) {
-        std::ifstream in(file);
-        std::stringstream buf;
-        buf << in.rdbuf();
-        const std::string text = buf.str();
+        const std::string buf = teld_read_file(file);
+        const std::string text = buf;
 
         TermManager m;
         SmtLib2Parser reader(&m, true);

@@ -15,6 +15,7 @@
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/opt/opt.h"
 #include "model_build_fixture.h"
+#include "teld_test_files.h"
 
 namespace {
 
@@ -94,10 +95,8 @@ TEST_F(BoolWriterTest, BooleanModelsReadBackWithTheSameReachableStates) {
   };
   std::vector<std::string> texts;
   for (const std::string& path : models) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    texts.push_back(s.str());
+    const std::string s = teld_read_file(path);
+    texts.push_back(s);
   }
   texts.insert(texts.begin(), "MODULE main\nVAR x : {a, b, c};\nASSIGN init(x) := a; next(x) := x;\n");
   texts.insert(texts.begin(), "MODULE main\nVAR x : {a, b, c};\nASSIGN init(x) := a; next(x) := case x = a : b; TRUE : c; esac;\n");

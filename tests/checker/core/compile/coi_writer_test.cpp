@@ -12,6 +12,7 @@
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/prob/prop/PropDb.h"
 #include "model_build_fixture.h"
+#include "teld_test_files.h"
 
 namespace {
 
@@ -44,10 +45,7 @@ class CoiWriterTest : public ModelBuildTest {
     return out;
   }
   static std::string file_text(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return teld_read_file(path);
   }
 };
 

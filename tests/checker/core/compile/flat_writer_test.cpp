@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "flat_model_fixture.h"
+#include "teld_test_files.h"
 
 namespace {
 
@@ -188,15 +189,13 @@ TEST_F(FlatWriterTest, WrittenModelsReadBackToTheSameTextAndSections) {
   const std::filesystem::path corpus = std::filesystem::path(TELD_SOURCE_DIR) / "tests/checker/core/compile/roundtrip";
   int models = 0;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-    std::ifstream in(entry.path());
-    std::stringstream source;
-    source << in.rdbuf();
+    const std::string source = teld_read_file(entry.path());
     const std::string name = entry.path().filename().string();
     for (bool sharing : {false, true}) {
       // Each writing expands one more level of the DEFINEs that assignments
       // and constraints name, so the text settles once the deepest chain is
       // spelt out; the sections never change.
-      std::string text = source.str();
+      std::string text = source;
       std::string previous;
       std::string first_sections;
       bool settled = false;

@@ -11,6 +11,7 @@
 #include "flat_model_fixture.h"
 #include "checker/core/compile/compileHrc.h"
 #include "checker/core/hrc/HrcFlattener.h"
+#include "teld_test_files.h"
 
 namespace {
 
@@ -45,20 +46,18 @@ TEST_F(FlattenRoutesTest, TheModelAndItsInstanceTreeFlattenAlike) {
   int models = 0;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
     const std::string name = entry.path().filename().string();
-    std::ifstream in(entry.path());
-    std::stringstream source;
-    source << in.rdbuf();
+    const std::string source = teld_read_file(entry.path());
     // A tree of processes is refused, and the tree has no functions.
-    if (name == "processes.duz" || source.str().find("\nFUN\n") != std::string::npos) continue;
+    if (name == "processes.duz" || source.find("\nFUN\n") != std::string::npos) continue;
 
     restart();
-    ASSERT_EQ(flatten(source.str()), 0) << name << err_text();
+    ASSERT_EQ(flatten(source), 0) << name << err_text();
     // The tree's walk leaves the invariant properties out.
     FlatHierarchy_set_invarspec(flat(), Nil);
     const std::string direct = sorted_lines(sections());
 
     restart();
-    ASSERT_EQ(read_model(source.str()), 0) << name;
+    ASSERT_EQ(read_model(source), 0) << name;
     HrcNode_ptr tree = nullptr;
     FlatHierarchy_ptr fh = nullptr;
     ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] {

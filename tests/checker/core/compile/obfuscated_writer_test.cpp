@@ -13,6 +13,7 @@
 #include "checker/core/compile/compileWriteObfuscated.h"
 #include "checker/core/opt/opt.h"
 #include "flat_model_fixture.h"
+#include "teld_test_files.h"
 
 namespace {
 
@@ -148,11 +149,9 @@ TEST_F(ObfuscatedWriterTest, TheMapGoesToItsOwnFileOnly) {
   struct stat info;
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  std::ifstream in(path);
-  std::stringstream content;
-  content << in.rdbuf();
-  EXPECT_EQ(content.str(), printed_map());
-  EXPECT_TRUE(has(content.str(), "speed:y1\n")) << content.str();
+  const std::string content = teld_read_file(path);
+  EXPECT_EQ(content, printed_map());
+  EXPECT_TRUE(has(content, "speed:y1\n")) << content;
   // An empty map writes no file; a file that cannot be written fails the call.
   fresh_anonymizer();
   restart();
@@ -175,14 +174,12 @@ TEST_F(ObfuscatedWriterTest, AnonymisedModelsFlattenToTheSameSections) {
   const std::filesystem::path corpus = std::filesystem::path(TELD_SOURCE_DIR) / "tests/checker/core/compile/roundtrip";
   int models = 0;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-    std::ifstream in(entry.path());
-    std::stringstream source;
-    source << in.rdbuf();
+    const std::string source = teld_read_file(entry.path());
     const std::string name = entry.path().filename().string();
     for (bool sharing : {false, true}) {
       restart();
       if (!sharing) opt_disable_daggifier(opts);
-      ASSERT_EQ(flatten(source.str()), 0) << name << err_text();
+      ASSERT_EQ(flatten(source), 0) << name << err_text();
       fresh_anonymizer();
       const std::string original = sections_mapped_back(false);
       const std::string text = obfuscated();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hrc_fixture.h"
+#include "teld_test_files.h"
 
 namespace {
 
@@ -147,10 +148,8 @@ TEST_F(CompileHrcTest, CorpusRoundTripIsAFixpoint) {
   }
   ASSERT_GE(files.size(), 4u);
   for (const auto& path : files) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    HrcNode_ptr first = tree_of(text.str());
+    const std::string text = teld_read_file(path);
+    HrcNode_ptr first = tree_of(text);
     ASSERT_NE(first, nullptr) << path << "\n" << err_text();
     // With the suffix on, the modules read back carry it in their names and
     // dump again without it to the same text.

@@ -11,6 +11,7 @@
 #include "checker/core/hrc/dumpers/HrcDumperDuz.h"
 #include "checker/core/hrc/dumpers/HrcDumperXml.h"
 #include "hrc_fixture.h"
+#include "teld_test_files.h"
 
 namespace {
 
@@ -211,20 +212,16 @@ TEST_F(HrcDumpTest, DumpOfTheEnvironmentsTree) {
   HrcNode_add_state_variable(tree, cell(atom("v"), op(BOOLEAN, Nil, Nil)));
   const std::string path = dir + "/out.duz";
   EXPECT_EQ(Hrc_dump_model(env, HRC_DUMP_FORMAT_DUZ, std::fopen(path.c_str(), "w"), false, true), 0);
-  std::ifstream in(path);
-  std::stringstream got;
-  got << in.rdbuf();
-  EXPECT_NE(got.str().find("MODULE main\n    VAR\n        v : boolean;\n"), std::string::npos) << got.str();
+  const std::string got = teld_read_file(path);
+  EXPECT_NE(got.find("MODULE main\n    VAR\n        v : boolean;\n"), std::string::npos) << got;
 
   // A report during the dump gives 1; the file is closed all the same and
   // holds what was written before.
   HrcNode_add_input_variable(tree, cell(atom("r"), op(REAL, Nil, Nil)));
   EXPECT_EQ(Hrc_dump_model(env, HRC_DUMP_FORMAT_XML, std::fopen(path.c_str(), "w"), false, true), 1);
   EXPECT_NE(err_text().find("Type 220 not supported by hrc emitter."), std::string::npos);
-  std::ifstream again(path);
-  std::stringstream partial;
-  partial << again.rdbuf();
-  EXPECT_EQ(partial.str().rfind("<DuzHRC", 0), 0u);
+  const std::string partial = teld_read_file(path);
+  EXPECT_EQ(partial.rfind("<DuzHRC", 0), 0u);
 
   // The environment's error stream stays open.
   EXPECT_EQ(Hrc_dump_model(env, HRC_DUMP_FORMAT_DEBUG, err_file, false, true), 0);

@@ -22,6 +22,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
+#include "teld_test_files.h"
 
 class ParserEnvTest : public ::testing::Test {
  protected:
@@ -86,10 +87,7 @@ class ParserEnvTest : public ::testing::Test {
     ASSERT_STREQ(get_pp_list(opts), list);
   }
   std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return teld_read_file(path);
   }
   // Temporary files of the chain left in dir.
   int temp_files() {

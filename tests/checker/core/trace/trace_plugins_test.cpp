@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "checker/core/trace/trace_print_fixture.h"
+#include "teld_test_files.h"
 
 namespace {
 
@@ -12,10 +13,7 @@ std::string plugins_golden_path(const std::string& name) {
 }
 
 std::string plugins_read_file(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return teld_read_file(path);
 }
 
 }  // namespace

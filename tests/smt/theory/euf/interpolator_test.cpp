@@ -18,6 +18,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "teld_test_files.h"
 
 namespace euf_test {
 namespace {
@@ -360,10 +361,8 @@ TEST(EufInterpolator, InterpolationCheckFilesAreNewFilesInTheGivenDirectory)
     ASSERT_NE(mkdtemp(dir_template), nullptr);
     const std::string dir = dir_template;
     auto read = [&](const std::string& name) {
-        std::ifstream in(dir + "/" + name);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        const std::string s = teld_read_file(dir + "/" + name);
+        return s;
     };
     EXPECT_TRUE(ip.debug_dump_interpolation_check(p.get(), I, dir));
     EXPECT_TRUE(ip.debug_dump_interpolation_check(p.get(), I, dir));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "teld_test_paths.h"
+#include "teld_test_files.h"
 
 namespace {
 
@@ -29,10 +30,7 @@ std::vector<std::string> sweep_corpus_files(const std::string& dir) {
 }
 
 std::string sweep_read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return teld_read_file(path);
 }
 
 // A random expression over the declarations of the golden table.

@@ -17,6 +17,7 @@
 #include "checker/core/trace/exec/BaseTraceExecutor_private.h"
 #include "checker/core/trace/trace_fixture.h"
 #include "checker/core/utils/object_private.h"
+#include "teld_test_files.h"
 
 namespace {
 
@@ -119,11 +120,9 @@ TEST_F(TraceCmdTest, ShowTracesVerbosePicksPluginOneOnlyOverPluginZero) {
     args.push_back("-o");
     args.push_back(file.c_str());
     EXPECT_EQ(run(CommandShowTraces, args), 0) << err_text();
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
+    const std::string text = teld_read_file(file);
     std::filesystem::remove(file);
-    return text.str();
+    return text;
   };
   err_text();
   EXPECT_EQ(printed({"show_traces", "-p", "2", "-v"}), printed({"show_traces", "-p", "2"}));
@@ -142,10 +141,8 @@ TEST_F(TraceCmdTest, ShowAllTracesIntoFilesNumbersTheFileNameNotTheDirectory) {
   const std::string out = (dir / "out").string();
   EXPECT_EQ(run(CommandShowTraces, {"show_traces", "-a", "-o", out.c_str()}), 0) << err_text();
   for (const char* name : {"1_out", "2_out", "3_out"}) {
-    std::ifstream in(dir / name);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find("Trace Description"), std::string::npos) << name;
+    const std::string text = teld_read_file(dir / name);
+    EXPECT_NE(text.find("Trace Description"), std::string::npos) << name;
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "out"));
   std::filesystem::remove_all(dir);
