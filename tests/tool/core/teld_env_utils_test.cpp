@@ -1,14 +1,23 @@
-// The second environment of the implementation checks: the first one's
-// specification file compiled again there, and the refusal of a
-// specification that came from standard input.
+// The second environment of the implementation checks: made beside the
+// first with its options, the first one's specification file compiled
+// again there (a specification from standard input refused), traces ported
+// back with their components, its encoders, and both environments torn
+// down with nothing left behind.
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "checker/core/cinit/cinit.h"
+#include "checker/core/cinit/cinitData.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "extension/core/abstraction/utils/E2E.h"
+#include "extension/core/cores/cores.h"
 #include "tool/core/TeldCmdState.h"
 #include "tool/core/TeldEnvUtils.h"
+#include "tool/core/TeldSpecProp.h"
 #include "tool/core/teld_spec_fixture.h"
 
 namespace {
@@ -77,6 +86,170 @@ TEST_F(TeldEnvUtilsTest, ASpecificationFromStandardInputIsRefused) {
   EXPECT_EQ(again, nullptr);
   EXPECT_EQ(first->errors(), "The contract specification must be read from a file\n");
   TeldSpec_destroy(spec);
+}
+
+// A first environment as the tool has it (command state, a specification
+// read from a file) and a second one made by the implementation checks.
+class TeldImplEnvTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    first = std::make_unique<TeldWorld>();
+    TeldPkg_state_env_init(first->env);
+    char templ[] = "/tmp/teld_impl_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir = templ;
+  }
+  void TearDown() override {
+    if (second_spec != nullptr) TeldSpec_destroy(second_spec);
+    if (second != nullptr) TeldEnvUtils_destroy_env_for_impl(second);
+    if (first_spec != nullptr) TeldSpec_destroy(first_spec);
+    TeldPkg_state_env_quit(first->env);
+    first.reset();
+    fs::remove_all(dir);
+  }
+  TraceMgr_ptr traces(MarvoEnv_ptr env) { return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)); }
+  // The specification in both environments, read from one file.
+  void both(const std::string& text) {
+    const fs::path path = dir / "model.qct";
+    std::ofstream(path) << text;
+    first_spec = first->compile(text);
+    ASSERT_NE(first_spec, nullptr) << first->errors();
+    TeldCmdState_set_qct_model(
+        static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(first->env, TELD_CMD_STATE_KEY)), path.c_str());
+    second = TeldEnvUtils_create_and_setup_env_for_impl(first->env);
+    ASSERT_TRUE(first->guarded(
+        [&] { second_spec = TeldEnvUtils_create_and_setup_teld_for_impl(first->env, second, first_spec); }))
+        << first->errors();
+  }
+  node_ptr name2(const char* s) {
+    auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(second, ENV_STRING_MGR));
+    auto* nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(second, ENV_NODE_MGR));
+    return NodeMgr_find_node(nodes, DOT, Nil,
+                             NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, s)), Nil));
+  }
+  node_ptr value2(int kind, int n = 0) {
+    auto* nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(second, ENV_NODE_MGR));
+    return NodeMgr_find_node(nodes, kind, kind == NUMBER ? NODE_FROM_INT(n) : Nil, Nil);
+  }
+  // A trace of the second environment over a table of its own (a boolean
+  // a and an integer n, three steps), registered there; its index.
+  int record_trace(const char* desc) {
+    SymbTable_ptr st = SymbTable_create(second);
+    SymbLayer_ptr layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
+    SymbLayer_declare_state_var(layer, name2("a"), SymbType_create(second, TAG_BOOLEAN, Nil));
+    SymbLayer_declare_state_var(layer, name2("n"), SymbType_create(second, TAG_INTEGER, Nil));
+    NodeList_ptr lang = NodeList_create();
+    NodeList_append(lang, name2("a"));
+    NodeList_append(lang, name2("n"));
+    Trace_ptr t = Trace_create(st, desc, TRACE_TYPE_CNTEXAMPLE, lang, false);
+    NodeList_destroy(lang);
+    SymbTable_destroy(st);
+    for (int k = 0; k < 3; ++k) {
+      TraceIter step = k == 0 ? Trace_first_iter(t) : Trace_append_step(t);
+      Trace_step_put_value(t, step, name2("a"), value2(k == 1 ? TRUE : FALSE));
+      Trace_step_put_value(t, step, name2("n"), value2(NUMBER, 10 + k));
+    }
+    return TraceMgr_register_trace(traces(second), t);
+  }
+
+  std::unique_ptr<TeldWorld> first;
+  MarvoEnv_ptr second = nullptr;
+  TeldSpec_ptr first_spec = nullptr;
+  TeldSpec_ptr second_spec = nullptr;
+  fs::path dir;
+};
+
+const char* const kImplSpec =
+    "COMPONENT top system\nINTERFACE\n  INPUT PORT a : boolean;\n"
+    "  CONTRACT c assume : TRUE; guarantee : G a;\nREFINEMENT\n  SUB s : leaf;\n"
+    "  CONTRACT c REFINEDBY s.d;\n"
+    "COMPONENT leaf\nINTERFACE\n  INPUT PORT a : boolean;\n  OUTPUT PORT n : integer;\n"
+    "  CONTRACT d assume : TRUE; guarantee : G a;\n";
+
+TEST_F(TeldImplEnvTest, TheSecondEnvironmentStandsBesideTheFirstWithItsOptions) {
+  const cmp_struct_ptr first_cmps = cmps;
+  MarvoCore_set_tool_name("teld");
+  first->set_option(TELD_OPT_IGNORE_WARNINGS, true);
+  OptsHandler_set_int_option_value(first->opts, "verbose_level", 0);
+  TraceMgr_ptr first_traces = traces(first->env);
+  ASSERT_GT(TraceMgr_get_plugin_size(first_traces), 1);
+  TraceMgr_set_default_plugin(first_traces, TraceMgr_get_plugin_size(first_traces) - 1);
+
+  second = TeldEnvUtils_create_and_setup_env_for_impl(first->env);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(cmps, first_cmps) << "the first environment's build state stays the current one";
+  auto* opts2 = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(second, ENV_OPTS_HANDLER));
+  EXPECT_NE(opts2, first->opts);
+  EXPECT_TRUE(OptsHandler_get_bool_option_value(opts2, TELD_OPT_IGNORE_WARNINGS));
+  EXPECT_EQ(TraceMgr_get_default_plugin(traces(second)), TraceMgr_get_plugin_size(first_traces) - 1);
+  EXPECT_TRUE(MarvoEnv_get_flag(second, ENV_FLAG_CORES_INITIALIZED)) << "the extension layer is up";
+  EXPECT_TRUE(MarvoEnv_has_value(second, "env_teld_prop_dba")) << "the contract package is up";
+  EXPECT_NE(MarvoEnv_get_value(second, ENV_NODE_MGR), MarvoEnv_get_value(first->env, ENV_NODE_MGR));
+
+  // Its encoders come and go without touching the first environment's.
+  TeldEnvUtils_add_zolt_and_encoders_to_env(second);
+  EXPECT_TRUE(MarvoEnv_has_value(second, ENV_BOOL_ENCODER));
+  EXPECT_TRUE(MarvoEnv_has_value(second, ENV_BDD_ENCODER));
+  EXPECT_FALSE(MarvoEnv_has_value(second, ENV_ZOLT_ENCODER));
+  EXPECT_FALSE(MarvoEnv_has_value(first->env, ENV_BDD_ENCODER));
+  TeldEnvUtils_remove_zolt_and_encoders_from_env(second);
+  EXPECT_FALSE(MarvoEnv_has_value(second, ENV_BOOL_ENCODER));
+  EXPECT_FALSE(MarvoEnv_has_value(second, ENV_BDD_ENCODER));
+
+  TeldEnvUtils_destroy_env_for_impl(second);
+  second = nullptr;
+  EXPECT_EQ(cmps, first_cmps);
+  EXPECT_STREQ(MarvoCore_get_tool_name(), "teld") << "the tool's identity stays";
+  MarvoCore_free_data();
+  // The first environment still works after the second one is gone.
+  EXPECT_NE(first->formula("a & b"), Nil);
+}
+
+TEST_F(TeldImplEnvTest, NoRecordedTraceLeavesTheFirstTraceManagerAsItWas) {
+  ASSERT_NO_FATAL_FAILURE(both(kImplSpec));
+  record_trace("unrecorded");
+  TeldEnvUtils_port_result(second, first->env, second_spec, first_spec);
+  EXPECT_EQ(TraceMgr_get_size(traces(first->env)), 0);
+}
+
+TEST_F(TeldImplEnvTest, ARecordedTraceComesBackWithItsComponentAndCheck) {
+  ASSERT_NO_FATAL_FAILURE(both(kImplSpec));
+  // The specification was compiled again: same components, other nodes.
+  node_ptr leaf_name2 = E2E_port_node(first->env, second, first->atom("leaf"));
+  TeldComponent_ptr leaf = TeldSpec_get_component(second_spec, leaf_name2);
+  ASSERT_NE(leaf, nullptr);
+  ASSERT_NE(TeldSpec_get_component(first_spec, first->atom("leaf")), nullptr);
+  EXPECT_NE(TeldSpec_get_component(first_spec, first->atom("leaf")), leaf);
+
+  record_trace("other check");
+  const int index = record_trace("implementation");
+  TeldSpec_add_rel_trace_comp(second_spec, index, leaf, TELD_TRACE_CHECK_IMPLEMENTATION);
+  const int before = TraceMgr_get_size(traces(first->env));
+  TeldEnvUtils_port_result(second, first->env, second_spec, first_spec);
+  ASSERT_EQ(TraceMgr_get_size(traces(first->env)), before + 1);
+
+  const int ported_index = before;
+  EXPECT_EQ(TeldSpec_get_comp_info_from_trace(first_spec, ported_index),
+            TeldSpec_get_component(first_spec, first->atom("leaf")));
+  EXPECT_EQ(TeldSpec_get_categ_check_from_trace(first_spec, ported_index), TELD_TRACE_CHECK_IMPLEMENTATION);
+
+  Trace_ptr source = TraceMgr_get_trace_at_index(traces(second), index);
+  Trace_ptr ported = TraceMgr_get_trace_at_index(traces(first->env), ported_index);
+  EXPECT_STREQ(Trace_get_desc(ported), "implementation");
+  ASSERT_EQ(Trace_get_length(ported), Trace_get_length(source));
+  SymbTable_ptr table = Trace_get_symb_table(ported);
+  EXPECT_EQ(SymbTable_get_environment(table), first->env);
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(table, first->top("a")));
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(table, first->top("n")));
+  TraceIter from = Trace_first_iter(source);
+  for (TraceIter to = Trace_first_iter(ported); to != TRACE_END_ITER; to = TraceIter_get_next(to)) {
+    for (const char* s : {"a", "n"}) {
+      EXPECT_EQ(Trace_step_get_value(ported, to, first->top(s)),
+                E2E_port_node(second, first->env, Trace_step_get_value(source, from, name2(s))));
+    }
+    from = TraceIter_get_next(from);
+  }
+  EXPECT_EQ(Trace_step_get_value(ported, Trace_last_iter(ported), first->top("n")), first->num(12));
 }
 
 }  // namespace
