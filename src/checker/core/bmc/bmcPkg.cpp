@@ -3,6 +3,7 @@
 #include "checker/core/bmc/bmcPkg.h"
 
 #include "checker/core/be/be.h"
+#include "checker/core/bmc/sbmc/sbmcBmc.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
@@ -45,6 +46,7 @@ void Bmc_Init(MarvoEnv_ptr env) {
   if (layers != nullptr) {
     for (const std::string& name : *layers) BaseEnc_commit_layer(be_enc, name.c_str());
   }
+  SBmc_Init(env);
   cmp_struct_set_bmc_init(cmps);
 }
 
@@ -55,6 +57,7 @@ void Bmc_Quit(MarvoEnv_ptr env) {
   drop_be_fsm(env);
   Be_Quit();
   Bmc_QuitData();
+  SBmc_Quit(env);
   Logger_vlog(logger_of(env), opts_of(env), 1, "Done \n");
   cmp_struct_unset_bmc_init(cmps);
 }

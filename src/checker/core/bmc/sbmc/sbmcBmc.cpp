@@ -1,0 +1,206 @@
+// The non-incremental SBMC engine: for each tried bound the initialised
+// path AND the SBMC tableau of the negated property go to a fresh SAT
+// solver; the first satisfiable bound refutes the property.
+#include "checker/core/bmc/sbmc/sbmcBmc.h"
+
+#include <string>
+
+#include "checker/core/bmc/bmc.h"
+#include "checker/core/bmc/bmcBmc.h"
+#include "checker/core/bmc/bmcDump.h"
+#include "checker/core/bmc/bmcModel.h"
+#include "checker/core/bmc/bmcTrace.h"
+#include "checker/core/bmc/bmcUtils.h"
+#include "checker/core/bmc/sbmc/sbmcTableau.h"
+#include "checker/core/bmc/sbmc/sbmcUtils.h"
+#include "checker/core/enc/BoolEncClient.h"
+#include "checker/core/fsm/BoolSexpFsm.h"
+#include "checker/core/fsm/SexpFsm.h"
+#include "checker/core/mc/mc.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/prob/prop/PropRewriter.h"
+#include "checker/core/sat/SatSolver.h"
+#include "checker/core/sat/sat.h"
+#include "checker/core/trace/Trace.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/utils/StreamMgr.h"
+
+namespace {
+
+// What one bound holds, released on every way out of it.
+struct SbmcBoundGuard {
+  SatSolver_ptr solver = nullptr;
+  Be_Cnf_ptr cnf = nullptr;
+  ~SbmcBoundGuard() {
+    if (solver != nullptr) SatSolver_destroy(solver);
+    if (cnf != nullptr) Be_Cnf_Delete(cnf);
+  }
+};
+
+}  // namespace
+
+be_ptr Bmc_Gen_SBMCProblem(BeFsm_ptr fsm, node_ptr wff, int k, int l) {
+  Be_Manager_ptr be = BeEnc_get_be_manager(BeFsm_get_be_encoding(fsm));
+  be_ptr tableau;
+  if (Bmc_Utils_IsAllLoopbacks(l)) {
+    tableau = Bmc_SBMCTableau_GetAllLoops(fsm, wff, k, l);
+  } else if (Bmc_Utils_IsNoLoopback(l)) {
+    tableau = Bmc_SBMCTableau_GetNoLoop(fsm, wff, k);
+  } else {
+    tableau = Bmc_SBMCTableau_GetSingleLoop(fsm, wff, k, l);
+  }
+  return Be_And(be, Bmc_Model_GetPathWithInit(fsm, k), tableau);
+}
+
+be_ptr sbmc_equal_vectors_formula(BeEnc_ptr enc, lsList vars, int t1, int t2) {
+  Be_Manager_ptr be = BeEnc_get_be_manager(enc);
+  be_ptr r = Be_Truth(be);
+  lsGen gen;
+  lsGeneric data;
+  lsForEachItem(vars, gen, data) {
+    auto v = static_cast<node_ptr>(data);
+    r = Be_And(be, r, Be_Iff(be, BeEnc_name_to_timed(enc, v, t1), BeEnc_name_to_timed(enc, v, t2)));
+  }
+  return r;
+}
+
+int Bmc_SBMCGenSolveLtl(MarvoEnv_ptr env, Prop_ptr prop, int k, int relative_loop, bool must_inc_length,
+                        bool must_solve, int dump_type, const char* dump_template) {
+  auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  auto errors = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+  auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  auto logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
+  auto bdd_enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  const int cnf_alg = get_rbc2cnf_algorithm(opts);
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+
+  BeEnc_ptr ground_enc = BeFsm_get_be_encoding(Prop_compute_ground_be_fsm(env, prop));
+  Prop_Rewriter_ptr rewriter =
+      Prop_Rewriter_create(env, prop, static_cast<WffRewriteMethod>(1), static_cast<WffRewriterExpectedProperty>(0),
+                           PROP_REWRITER_BE_FSM, BOOL_ENC_CLIENT(ground_enc));
+  // Declared after the rewriter's guard, so the loop variable goes first:
+  // its layer was added after the rewriter's monitors.
+  Prop_RewriterGuard rewriter_guard(rewriter);
+  Prop_ptr rewritten = Prop_Rewriter_rewrite(rewriter);
+  BeFsm_ptr be_fsm = Prop_get_be_fsm(rewritten);
+  BeEnc_ptr be_enc = BeFsm_get_be_encoding(be_fsm);
+  Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
+  const SbmcLoopVarGuard loop_var(bdd_enc, be_fsm);
+
+  int outcome = 0;
+  for (int i = must_inc_length ? 0 : k; i <= k; ++i) {
+    const int a = Bmc_Utils_RelLoop2AbsLoop(relative_loop, i);
+    const std::string s = Bmc_Utils_ConvertLoopFromInteger(relative_loop);
+    const bool no_loop = Bmc_Utils_IsNoLoopback(a);
+    const bool all_loops = Bmc_Utils_IsAllLoopbacks(a);
+    const bool allowed = no_loop || all_loops || (a >= 0 && a < i);
+    if (opt_verbose_level_gt(opts, 0)) {
+      if (no_loop) {
+        Logger_log(logger, "\nGenerating problem with bound %d, no loopback...\n", i);
+      } else if (all_loops) {
+        Logger_log(logger, "\nGenerating problem with bound %d, all possible loopbacks...\n", i);
+      } else if (allowed) {
+        Logger_log(logger, "\nGenerating problem with bound %d, loopback %s...\n", i, s.c_str());
+      }
+    }
+    if (!allowed) {
+      StreamMgr_print_error(streams, "\nWarning: problem with bound %d and loopback %s is not allowed: skipped\n", i,
+                            s.c_str());
+      continue;
+    }
+    node_ptr formula = sbmc_make_boolean_formula(bdd_enc, rewritten);
+    be_ptr problem = Bmc_Utils_apply_inlining(be, Bmc_Gen_SBMCProblem(be_fsm, formula, i, a));
+
+    SbmcBoundGuard held;
+    if (dump_type != BMC_DUMP_NONE) {
+      held.cnf = Be_ConvertToCnf(be, problem, 0, cnf_alg);
+      Bmc_Dump_WriteProblem(be_enc, held.cnf, rewritten, i, a, dump_type, dump_template);
+    }
+    if (!must_solve) continue;
+    held.solver = Sat_CreateNonIncSolver(env, get_sat_solver(opts));
+    if (held.solver == nullptr) {
+      StreamMgr_print_error(streams, "Non-incremental sat solver '%s' is not available.\n", get_sat_solver(opts));
+      outcome = 1;
+      break;
+    }
+    if (held.cnf == nullptr) held.cnf = Be_ConvertToCnf(be, problem, 1, cnf_alg);
+    const SatGroup permanent = SatSolver_get_permanent_group(held.solver);
+    SatSolver_add(held.solver, held.cnf, permanent);
+    SatSolver_set_polarity(held.solver, held.cnf, 1, permanent);
+    const SatSolveResult result = SatSolver_solve_all_groups(held.solver);
+    if (result == SAT_RESULT_SAT) {
+      StreamMgr_print_output(streams, "-- ");
+      print_spec(StreamMgr_get_output_ostream(streams), prop, get_prop_print_method(opts));
+      StreamMgr_print_output(streams, "  is false\n");
+      Prop_set_status(rewritten, Prop_False);
+      if (opt_counter_examples(opts)) {
+        BoolSexpFsm_ptr bfsm = Prop_get_bool_sexp_fsm(rewritten);
+        if (bfsm == nullptr) bfsm = static_cast<BoolSexpFsm_ptr>(MarvoEnv_get_value(env, ENV_BOOL_FSM));
+        Trace_ptr trace = Bmc_Utils_generate_and_print_cntexample(
+            be_enc, static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)), held.solver, problem, i,
+            "BMC Counterexample", SexpFsm_get_symbols_list(SEXP_FSM(bfsm)));
+        Prop_set_trace(rewritten, Trace_get_id(trace));
+      }
+      break;
+    }
+    if (result == SAT_RESULT_UNSAT) {
+      std::string suffix;
+      if (no_loop) {
+        suffix = " and no loop";
+      } else if (!all_loops) {
+        suffix = std::string(" and loop at ").append(s);
+      }
+      StreamMgr_print_output(streams, "-- no counterexample found with bound %d%s", i, suffix.c_str());
+      if (opt_verbose_level_gt(opts, 2)) {
+        Logger_log(logger, " for ");
+        print_spec(Logger_get_ostream(logger), prop, get_prop_print_method(opts));
+      }
+      StreamMgr_print_output(streams, "\n");
+      continue;
+    }
+    // The guards take the solver, the CNF and the loop variable away on
+    // the way out of the report.
+    if (result == SAT_RESULT_TIMEOUT || result == SAT_RESULT_MEMOUT) {
+      ErrorMgr_internal_error(errors, "Sorry, solver ran out of resources and aborted the execution.\n");
+    }
+    if (result == SAT_RESULT_ERROR) {
+      ErrorMgr_internal_error(errors, "Sorry, solver answered with a fatal Internal Failure during problem solving.\n");
+    }
+    ErrorMgr_internal_error(errors, "Bmc_GenSolveLtl: Unexpected value in sat result");
+  }
+  Prop_Rewriter_update_original_property(rewriter);
+  return outcome;
+}
+
+int Sbmc_Gen_check_psl_property(MarvoEnv_ptr env, Prop_ptr prop, bool dump_prob, bool inc_sat, bool single_prob,
+                                int k, int relative_loop) {
+  if (!Prop_is_psl_ltl(prop)) {
+    StreamMgr_print_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)),
+                          "SBMC can be used only with Psl/ltl properies.\n");
+    return 1;
+  }
+  if (inc_sat) return Bmc_GenSolveLtlInc(env, prop, k, relative_loop, !single_prob);
+  auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  const int dump = dump_prob ? BMC_DUMP_DIMACS : BMC_DUMP_NONE;
+  return Bmc_SBMCGenSolveLtl(env, prop, k, relative_loop, !single_prob, true, dump, get_bmc_dimacs_filename(opts)) != 0
+             ? 1
+             : 0;
+}
+
+void SBmc_Init(MarvoEnv_ptr env) {
+  auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  auto logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
+  if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "Initializing the SBMC package... \n");
+  sbmc_reset_unique_id(env);
+  if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "Done \n");
+}
+
+void SBmc_Quit(MarvoEnv_ptr env) {
+  auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  auto logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
+  if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "Resetting the SBMC module...\n");
+  sbmc_reset_unique_id(env);
+  if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "Done \n");
+}

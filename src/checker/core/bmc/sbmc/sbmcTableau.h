@@ -1,0 +1,35 @@
+// The SBMC tableau: the BE that holds exactly when the path of k
+// transitions described by the timed variables satisfies an LTL formula
+// (past operators included) at state 0. The encoding is linear in k: the
+// loop variable at time j (LV(j)) selects state j as equal to state k, the
+// successor of state k being state j+1, and past operators are unrolled
+// over as many copies of the loop as the formula's past depth.
+#ifndef TELD_CHECKER_CORE_BMC_SBMC_SBMCTABLEAU_H
+#define TELD_CHECKER_CORE_BMC_SBMC_SBMCTABLEAU_H
+
+#include "checker/core/be/be.h"
+#include "checker/core/enc/be/BeEnc.h"
+#include "checker/core/fsm/be/BeFsm.h"
+#include "checker/core/node/node.h"
+
+// Paths without loop.
+be_ptr Bmc_SBMCTableau_GetNoLoop(BeFsm_ptr fsm, node_ptr wff, int k);
+// Any loop, or none (l is the all-loopbacks value): the loop selectors
+// choose, at most one of LV(0)..LV(k-1) holds, and LV(j) makes state k
+// equal to state j.
+be_ptr Bmc_SBMCTableau_GetAllLoops(BeFsm_ptr fsm, node_ptr wff, int k, int l);
+// The one loop from state k back to the absolute loop start l (0 <= l < k):
+// LC(k, l) AND the tableau read with the loop selectors fixed to that loop
+// (LV(l) true, every other LV(j) false).
+be_ptr Bmc_SBMCTableau_GetSingleLoop(BeFsm_ptr fsm, node_ptr wff, int k, int l);
+// LC(k, l): every current-state variable equal at l and at k.
+be_ptr Bmc_SBMCTableau_GetLoopCondition(BeEnc_ptr enc, int k, int l);
+// The tableau of wff at state 0 for bound k and loop value l (time is not
+// used). Every call keeps its caches to itself and frees them on every way
+// out.
+be_ptr BmcInt_SBMCTableau_GetAtTime(BeEnc_ptr enc, node_ptr wff, int time, int k, int l);
+
+// The past depth: the nesting of past operators.
+int bmc_past_depth(node_ptr wff);
+
+#endif

@@ -1,0 +1,533 @@
+// The SBMC utilities: unique names, fresh variables and the loop variable,
+// the formula to check and its variables, state indices, the solver
+// wrapper, counterexamples and printers.
+#include "checker/core/bmc/sbmc/sbmcUtils.h"
+
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "bdd/util.h"
+#include "checker/core/bmc/bmcCheck.h"
+#include "checker/core/bmc/bmcTrace.h"
+#include "checker/core/compile/compile.h"
+#include "checker/core/compile/compileUtil.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/enc/BaseEnc.h"
+#include "checker/core/enc/BoolEncClient.h"
+#include "checker/core/enc/bool/BitValues.h"
+#include "checker/core/enc/bool/BoolEnc.h"
+#include "checker/core/fsm/BoolSexpFsm.h"
+#include "checker/core/fsm/SexpFsm.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/kinds.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/sat/sat.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "checker/core/wff/wff.h"
+
+struct SbmcMS_TAG {
+  BeEnc_ptr enc;
+  bool in_volatile;  // constraints go to the volatile group
+  SatIncSolver_ptr solver;
+  SatGroup permanent;
+  SatGroup volatile_group;
+  bool has_volatile;
+};
+
+namespace {
+
+ErrorMgr_ptr sbmc_errors(MarvoEnv_ptr env) {
+  return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+}
+OptsHandler_ptr sbmc_opts(MarvoEnv_ptr env) {
+  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+}
+NodeMgr_ptr sbmc_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
+StreamMgr_ptr sbmc_streams(MarvoEnv_ptr env) {
+  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+}
+Logger_ptr sbmc_logger(MarvoEnv_ptr env) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)); }
+MasterPrinter_ptr sbmc_printer(MarvoEnv_ptr env) {
+  return static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+}
+
+// Declares name as a boolean state variable of layer.
+node_ptr sbmc_declare_bool_state_var(MarvoEnv_ptr env, SymbLayer_ptr layer, const std::string& text) {
+  node_ptr name = NodeMgr_find_node(sbmc_nodes(env), DOT, Nil, sym_intern(env, text.c_str()));
+  if (!SymbLayer_can_declare_var(layer, name)) ErrorMgr_error_redefining(sbmc_errors(env), name);
+  SymbLayer_declare_state_var(layer, name, SymbType_create(env, TAG_BOOLEAN, Nil));
+  return name;
+}
+
+bool sbmc_is_variable_kind(int kind) { return kind == DOT || kind == BIT || kind == ATOM || kind == ARRAY; }
+
+bool sbmc_list_has(lsList list, node_ptr x) {
+  lsGen gen;
+  lsGeneric data;
+  bool found = false;
+  lsForEachItem(list, gen, data) {
+    if (static_cast<node_ptr>(data) == x) found = true;
+  }
+  return found;
+}
+
+// Appends the items of from to to, each once.
+void sbmc_append_unique(lsList to, lsList from) {
+  lsGen gen;
+  lsGeneric data;
+  lsForEachItem(from, gen, data) {
+    if (!sbmc_list_has(to, static_cast<node_ptr>(data))) lsNewEnd(to, data, nullptr);
+  }
+}
+
+// A fresh empty list in place of a non-empty one.
+lsList sbmc_emptied(lsList list) {
+  if (list != nullptr && lsLength(list) == 0) return list;
+  if (list != nullptr) lsDestroy(list, nullptr);
+  return lsCreate();
+}
+
+}  // namespace
+
+// ---- Unique ids and fresh names ---------------------------------------------------------
+
+int sbmc_get_unique_id(MarvoEnv_ptr env) {
+  if (!MarvoEnv_has_value(env, SBMC_UNIQUE_ID_KEY)) {
+    MarvoEnv_set_value(env, SBMC_UNIQUE_ID_KEY, reinterpret_cast<void*>(static_cast<std::intptr_t>(1)));
+  }
+  return static_cast<int>(reinterpret_cast<std::intptr_t>(MarvoEnv_get_value(env, SBMC_UNIQUE_ID_KEY))) - 2;
+}
+
+void sbmc_reset_unique_id(MarvoEnv_ptr env) {
+  MarvoEnv_set_or_replace_value(env, SBMC_UNIQUE_ID_KEY, reinterpret_cast<void*>(static_cast<std::intptr_t>(1)));
+}
+
+void sbmc_increment_unique_id(MarvoEnv_ptr env) {
+  std::intptr_t stored = 1;
+  if (MarvoEnv_has_value(env, SBMC_UNIQUE_ID_KEY)) {
+    stored = reinterpret_cast<std::intptr_t>(MarvoEnv_get_value(env, SBMC_UNIQUE_ID_KEY));
+  }
+  MarvoEnv_set_or_replace_value(env, SBMC_UNIQUE_ID_KEY, reinterpret_cast<void*>(stored + 1));
+}
+
+node_ptr sbmc_add_new_state_variable(MarvoEnv_ptr env, SymbLayer_ptr layer, const char* base) {
+  return sbmc_declare_bool_state_var(
+      env, layer, std::to_string(sbmc_get_unique_id(env)).append("_").append(base != nullptr ? base : ""));
+}
+
+node_ptr sbmc_1_fresh_state_var(MarvoEnv_ptr env, SymbLayer_ptr layer, unsigned* counter) {
+  // The name is built without a fixed buffer: any counter value fits.
+  const std::string base = std::string("#LTL_t").append(std::to_string(*counter));
+  ++*counter;
+  return sbmc_add_new_state_variable(env, layer, base.c_str());
+}
+
+array_t* sbmc_n_fresh_state_vars(MarvoEnv_ptr env, SymbLayer_ptr layer, int n, unsigned* counter) {
+  array_t* vars = array_alloc(node_ptr, n > 0 ? n : 1);
+  for (int i = 0; i < n; ++i) array_insert(node_ptr, vars, i, sbmc_1_fresh_state_var(env, layer, counter));
+  return vars;
+}
+
+void sbmc_allocate_trans_vars(MarvoEnv_ptr env, SbmcNodeInfo info, SymbLayer_ptr layer, lsList pd0_vars,
+                              lsList pdx_vars, unsigned* counter) {
+  const int depth = static_cast<int>(sbmc_node_info_get_past_depth(info));
+  array_t* vars = sbmc_n_fresh_state_vars(env, layer, depth + 1, counter);
+  sbmc_node_info_set_past_trans_vars(info, vars);
+  lsNewBegin(pd0_vars, array_fetch(node_ptr, vars, 0), nullptr);
+  for (int d = 1; d <= depth; ++d) lsNewBegin(pdx_vars, array_fetch(node_ptr, vars, d), nullptr);
+}
+
+// ---- The loop variable ------------------------------------------------------------------
+
+void sbmc_loop_var_name_set(MarvoEnv_ptr env, node_ptr name) {
+  if (name == Nil) {
+    if (MarvoEnv_has_value(env, SBMC_LOOP_VAR_KEY)) MarvoEnv_remove_value(env, SBMC_LOOP_VAR_KEY);
+    MarvoEnv_set_flag(env, SBMC_HAS_LOOP_VAR_FLAG, false);
+    return;
+  }
+  MarvoEnv_set_or_replace_value(env, SBMC_LOOP_VAR_KEY, name);
+  MarvoEnv_set_flag(env, SBMC_HAS_LOOP_VAR_FLAG, true);
+}
+
+node_ptr sbmc_loop_var_name_get(MarvoEnv_ptr env) {
+  if (!MarvoEnv_get_flag(env, SBMC_HAS_LOOP_VAR_FLAG)) return Nil;
+  return static_cast<node_ptr>(MarvoEnv_get_value(env, SBMC_LOOP_VAR_KEY));
+}
+
+void sbmc_add_loop_variable(BddEnc_ptr bdd_enc, BeFsm_ptr fsm) {
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(bdd_enc);
+  BeEnc_ptr be_enc = BeFsm_get_be_encoding(fsm);
+  BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(be_enc));
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be_enc));
+  if (MarvoEnv_get_flag(env, SBMC_LOOP_VAR_ADDED_FLAG)) sbmc_remove_loop_variable(bdd_enc, fsm);
+  SymbLayer_ptr layer = SymbTable_create_layer(st, SBMC_LOOP_VAR_LAYER, SYMB_LAYER_POS_BOTTOM);
+  sbmc_increment_unique_id(env);
+  sbmc_loop_var_name_set(env, sbmc_add_new_state_variable(env, layer, SBMC_LOOP_VAR_BASE));
+  // From here on the layer is in the table: a failing commit still leaves
+  // something for the removal to take away.
+  MarvoEnv_set_flag(env, SBMC_LOOP_VAR_ADDED_FLAG, true);
+  BaseEnc_commit_layer(BASE_ENC(bool_enc), SBMC_LOOP_VAR_LAYER);
+  BaseEnc_commit_layer(BASE_ENC(be_enc), SBMC_LOOP_VAR_LAYER);
+  BaseEnc_commit_layer(BASE_ENC(bdd_enc), SBMC_LOOP_VAR_LAYER);
+}
+
+void sbmc_remove_loop_variable(BddEnc_ptr bdd_enc, BeFsm_ptr fsm) {
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(bdd_enc);
+  if (!MarvoEnv_get_flag(env, SBMC_LOOP_VAR_ADDED_FLAG)) return;
+  BeEnc_ptr be_enc = BeFsm_get_be_encoding(fsm);
+  BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(be_enc));
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be_enc));
+  for (BaseEnc_ptr enc : {BASE_ENC(bdd_enc), BASE_ENC(be_enc), BASE_ENC(bool_enc)}) {
+    if (BaseEnc_layer_occurs(enc, SBMC_LOOP_VAR_LAYER)) BaseEnc_remove_layer(enc, SBMC_LOOP_VAR_LAYER);
+  }
+  SymbLayer_ptr layer = SymbTable_get_layer(st, SBMC_LOOP_VAR_LAYER);
+  if (layer != nullptr) SymbTable_remove_layer(st, layer);
+  sbmc_loop_var_name_set(env, Nil);
+  MarvoEnv_set_flag(env, SBMC_LOOP_VAR_ADDED_FLAG, false);
+}
+
+// ---- Formulas and their variables ---------------------------------------------------------
+
+node_ptr sbmc_make_boolean_formula(BddEnc_ptr bdd_enc, Prop_ptr prop) {
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(bdd_enc);
+  NodeMgr_ptr nodes = sbmc_nodes(env);
+  node_ptr r = Wff_make_not(nodes, Compile_detexpr2bexpr(bdd_enc, Prop_get_expr_core(prop)));
+  BoolSexpFsm_ptr bfsm = Prop_get_bool_sexp_fsm(prop);
+  if (bfsm == nullptr) bfsm = static_cast<BoolSexpFsm_ptr>(MarvoEnv_get_value(env, ENV_BOOL_FSM));
+  if (bfsm != nullptr) {
+    // Compassion would need more than G F of single conditions: SBMC
+    // refuses such a model as an error of the user's, not of the program,
+    // and the property stays unchecked.
+    if (SexpFsm_get_compassion(SEXP_FSM(bfsm)) != Nil) {
+      ErrorMgr_rpterr(sbmc_errors(env), "Compassion not handled by SBMC: the property is not checked");
+    }
+    node_ptr justice = Bmc_CheckFairnessListForPropositionalFormulae(env, SexpFsm_get_justice(SEXP_FSM(bfsm)));
+    for (node_ptr j = justice; j != Nil; j = cdr(j)) {
+      r = Wff_make_and(nodes, r, Wff_make_globally(nodes, Wff_make_eventually(nodes, car(j))));
+    }
+    free_list(nodes, justice);
+  }
+  return Wff2Nnf(env, r);
+}
+
+lsList sbmc_find_formula_vars(MarvoEnv_ptr env, node_ptr formula) {
+  if (opt_verbose_level_ge(sbmc_opts(env), 5)) {
+    Logger_nlog(sbmc_logger(env), sbmc_printer(env), "Finding vars occurring in %N\n", formula);
+  }
+  lsList result = lsCreate();
+  SbmcSet visited = sbmc_set_create();
+  struct Release {
+    SbmcSet set;
+    ~Release() { sbmc_set_destroy(set); }
+  } release{visited};
+  // An operator stays on the work list until its operands are visited, so
+  // the walk needs no recursion.
+  std::vector<node_ptr> work{formula};
+  while (!work.empty()) {
+    node_ptr n = work.back();
+    if (n == Nil || sbmc_set_is_in(visited, n)) {
+      work.pop_back();
+      continue;
+    }
+    const int kind = node_get_type(n);
+    if (sbmc_is_variable_kind(kind)) {
+      lsNewBegin(result, n, nullptr);
+      sbmc_set_insert(visited, n);
+      work.pop_back();
+      continue;
+    }
+    switch (kind) {
+      case TRUE:
+      case FALSE:
+        sbmc_set_insert(visited, n);
+        work.pop_back();
+        break;
+      case IMPLIES:
+      case IFF:
+      case OR:
+      case XOR:
+      case XNOR:
+      case AND:
+      case SINCE:
+      case UNTIL:
+      case TRIGGERED:
+      case RELEASES: {
+        const bool left_done = sbmc_set_is_in(visited, car(n)) != 0;
+        const bool right_done = sbmc_set_is_in(visited, cdr(n)) != 0;
+        if (left_done && right_done) {
+          sbmc_set_insert(visited, n);
+          work.pop_back();
+        } else {
+          if (!left_done) work.push_back(car(n));
+          if (!right_done) work.push_back(cdr(n));
+        }
+        break;
+      }
+      case NOT:
+      case OP_NEXT:
+      case OP_GLOBAL:
+      case OP_FUTURE:
+      case OP_PREC:
+      case OP_NOTPRECNOT:
+      case OP_HISTORICAL:
+      case OP_ONCE:
+        if (sbmc_set_is_in(visited, car(n))) {
+          sbmc_set_insert(visited, n);
+          work.pop_back();
+        } else {
+          work.push_back(car(n));
+        }
+        break;
+      default:
+        StreamMgr_nprint_error(sbmc_streams(env), sbmc_printer(env), "%N", n);
+        lsDestroy(result, nullptr);
+        ErrorMgr_internal_error(sbmc_errors(env), "%s:%d: Something not implemented", "core/bmc/sbmc/sbmcUtils",
+                                __LINE__);
+    }
+  }
+  return result;
+}
+
+void sbmc_find_relevant_vars(SbmcStateVars vars, BeFsm_ptr fsm, node_ptr formula) {
+  MarvoEnv_ptr env = sbmc_state_vars_get_env(vars);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(BeFsm_get_be_encoding(fsm)));
+  lsList state_vars = sbmc_emptied(sbmc_state_vars_get_formula_state_vars(vars));
+  lsList input_vars = sbmc_emptied(sbmc_state_vars_get_formula_input_vars(vars));
+  lsList path_vars = sbmc_emptied(sbmc_state_vars_get_simple_path_system_vars(vars));
+  sbmc_state_vars_set_formula_state_vars(vars, state_vars);
+  sbmc_state_vars_set_formula_input_vars(vars, input_vars);
+  sbmc_state_vars_set_simple_path_system_vars(vars, path_vars);
+  lsList found = sbmc_find_formula_vars(env, formula);
+  lsGen gen;
+  lsGeneric data;
+  bool unknown = false;
+  lsForEachItem(found, gen, data) {
+    auto v = static_cast<node_ptr>(data);
+    if (SymbTable_is_symbol_state_var(st, v)) {
+      lsNewEnd(state_vars, v, nullptr);
+    } else if (SymbTable_is_symbol_input_var(st, v)) {
+      lsNewEnd(input_vars, v, nullptr);
+    } else if (!SymbTable_is_symbol_frozen_var(st, v)) {
+      unknown = true;
+    }
+  }
+  lsDestroy(found, nullptr);
+  if (unknown) {
+    ErrorMgr_internal_error(sbmc_errors(env), "%s:%d: Unknown variable type (nor state nor input nor frozen)",
+                            "core/bmc/sbmc/sbmcUtils", __LINE__);
+  }
+  sbmc_append_unique(path_vars, sbmc_state_vars_get_trans_state_vars(vars));
+  sbmc_append_unique(path_vars, state_vars);
+  sbmc_append_unique(path_vars, input_vars);
+}
+
+// ---- State indices -----------------------------------------------------------------------
+
+int sbmc_L_state() { return 0; }
+int sbmc_E_state() { return 1; }
+int sbmc_real_k(int k) { return k + 2; }
+int sbmc_model_k(int t) { return t - 2; }
+
+char* sbmc_real_k_string(int t) {
+  std::string text = t == sbmc_L_state()   ? std::string("L")
+                     : t == sbmc_E_state() ? std::string("E")
+                                           : std::to_string(static_cast<unsigned>(sbmc_model_k(t)));
+  return util_strsav(text.c_str());
+}
+
+// ---- The solver wrapper ------------------------------------------------------------------
+
+SbmcMS sbmc_MS_create(BeEnc_ptr enc) {
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
+  const char* name = get_sat_solver(sbmc_opts(env));
+  SatIncSolver_ptr solver = Sat_CreateIncSolver(env, name);
+  if (solver == nullptr) {
+    StreamMgr_print_error(sbmc_streams(env), "Incremental sat solver '%s' is not available.\n", name);
+    return nullptr;
+  }
+  auto ms = static_cast<SbmcMS>(MMalloc(sizeof(SbmcMS_TAG)));
+  ms->enc = enc;
+  ms->in_volatile = false;
+  ms->solver = solver;
+  ms->permanent = SatSolver_get_permanent_group(SAT_SOLVER(solver));
+  ms->volatile_group = ms->permanent;
+  ms->has_volatile = false;
+  return ms;
+}
+
+void sbmc_MS_destroy(SbmcMS ms) {
+  SatIncSolver_destroy(ms->solver);
+  MMfree(ms);
+}
+
+SatGroup sbmc_MS_create_volatile_group(SbmcMS ms) {
+  ms->volatile_group = SatIncSolver_create_group(ms->solver);
+  ms->has_volatile = true;
+  return ms->volatile_group;
+}
+
+void sbmc_MS_destroy_volatile_group(SbmcMS ms) {
+  if (ms->has_volatile) SatIncSolver_destroy_group(ms->solver, ms->volatile_group);
+  ms->has_volatile = false;
+  ms->in_volatile = false;
+}
+
+void sbmc_MS_switch_to_permanent_group(SbmcMS ms) { ms->in_volatile = false; }
+void sbmc_MS_switch_to_volatile_group(SbmcMS ms) { ms->in_volatile = true; }
+
+void sbmc_MS_goto_permanent_group(SbmcMS ms) { sbmc_MS_destroy_volatile_group(ms); }
+
+void sbmc_MS_goto_volatile_group(SbmcMS ms) {
+  sbmc_MS_create_volatile_group(ms);
+  ms->in_volatile = true;
+}
+
+void sbmc_MS_force_true(SbmcMS ms, be_ptr f, int cnf_alg) {
+  const SatGroup group = ms->in_volatile && ms->has_volatile ? ms->volatile_group : ms->permanent;
+  Bmc_Utils_add_be_into_inc_solver_positively(ms->solver, group, f, ms->enc, cnf_alg);
+}
+
+void sbmc_MS_force_constraint_list(SbmcMS ms, lsList bes, int cnf_alg) {
+  lsGen gen;
+  lsGeneric data;
+  lsForEachItem(bes, gen, data) sbmc_MS_force_true(ms, static_cast<be_ptr>(data), cnf_alg);
+}
+
+SatSolveResult sbmc_MS_solve(SbmcMS ms) { return SatSolver_solve_all_groups(SAT_SOLVER(ms->solver)); }
+
+SatSolveResult sbmc_MS_solve_assume(SbmcMS ms, Slist_ptr assumptions) {
+  return SatSolver_solve_all_groups_assume(SAT_SOLVER(ms->solver), assumptions);
+}
+
+SatIncSolver_ptr sbmc_MS_get_solver(SbmcMS ms) { return ms->solver; }
+Slist_ptr sbmc_MS_get_conflicts(SbmcMS ms) { return SatSolver_get_conflicts(SAT_SOLVER(ms->solver)); }
+Slist_ptr sbmc_MS_get_model(SbmcMS ms) { return SatSolver_get_model(SAT_SOLVER(ms->solver)); }
+
+// ---- Counterexamples from the wrapper's model ------------------------------------------------
+
+Trace_ptr Sbmc_Utils_fill_cntexample(BeEnc_ptr enc, SbmcMS ms, node_ptr l_var, int k, Trace_ptr trace) {
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
+  Be_Manager_ptr be = BeEnc_get_be_manager(enc);
+  BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  auto exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  // Step j of the trace is model state j, SBMC index j + 2.
+  std::vector<TraceIter> steps{Trace_first_iter(trace)};
+  for (int i = 1; i <= k; ++i) steps.push_back(Trace_append_step(trace));
+  auto step_of = [&](int time) { return time < 0 ? steps[0] : steps[static_cast<size_t>(sbmc_model_k(time))]; };
+  int loop_start = -1;
+  const int l_index = l_var != Nil ? BeEnc_name_to_index(enc, l_var) : -1;
+  std::map<std::pair<node_ptr, int>, BitValues_ptr> bits;
+  struct ReleaseBits {
+    std::map<std::pair<node_ptr, int>, BitValues_ptr>& bits;
+    ~ReleaseBits() {
+      for (auto& entry : bits) BitValues_destroy(entry.second);
+    }
+  } release{bits};
+
+  Slist_ptr model = sbmc_MS_get_model(ms);
+  for (Siter it = Slist_first(model); !Siter_is_end(it); it = Siter_next(it)) {
+    const int cnf_lit = static_cast<int>(reinterpret_cast<std::intptr_t>(Siter_element(it)));
+    const int be_lit = Be_CnfLiteral2BeLiteral(be, cnf_lit);
+    if (be_lit == 0) continue;
+    const int index = Be_BeLiteral2BeIndex(be, be_lit);
+    const int untimed = BeEnc_index_to_untimed_index(enc, index);
+    int time = BeEnc_is_index_untimed(enc, index) ? -1 : BeEnc_index_to_time(enc, index);
+    node_ptr name = BeEnc_index_to_name(enc, untimed);
+    const bool frozen = SymbTable_is_symbol_frozen_var(st, name);
+    if (!frozen && (time < sbmc_real_k(0) || time > sbmc_real_k(k))) continue;
+    if (SymbTable_is_symbol_input_var(st, name)) {
+      // Inputs label the transition into the next state.
+      ++time;
+      if (sbmc_model_k(time) > k) continue;
+    }
+    if (untimed == l_index) {
+      if (be_lit > 0) loop_start = sbmc_model_k(time);
+      continue;
+    }
+    if (frozen) time = -1;
+    if (BoolEnc_is_var_bit(bool_enc, name)) {
+      node_ptr scalar = BoolEnc_get_scalar_var_from_bit(bool_enc, name);
+      auto [entry, fresh] = bits.try_emplace(std::make_pair(scalar, time), nullptr);
+      if (fresh) entry->second = BitValues_create(bool_enc, scalar);
+      BitValues_set(entry->second, BoolEnc_get_index_from_bit(bool_enc, name), be_lit > 0 ? 1 : 0);
+    } else {
+      Trace_step_put_value(trace, step_of(time), name, be_lit > 0 ? ExprMgr_true(exprs) : ExprMgr_false(exprs));
+    }
+  }
+  for (auto& [key, values] : bits) {
+    Trace_step_put_value(trace, step_of(key.second), key.first, BoolEnc_get_value_from_var_bits(bool_enc, values));
+  }
+  bmc_trace_utils_complete_trace(trace, bool_enc);
+  Trace_freeze(trace);
+  StreamMgr_ptr streams = sbmc_streams(env);
+  if (loop_start < 0) {
+    StreamMgr_print_output(streams, "   the execution has no loop\n");
+  } else {
+    StreamMgr_print_output(streams, "   the loop starts at state %d (that is redundantly printed also as state %d)\n",
+                           loop_start, k + 1);
+    Trace_step_force_loopback(trace, Trace_ith_iter(trace, loop_start));
+  }
+  return trace;
+}
+
+Trace_ptr Sbmc_Utils_generate_cntexample(BeEnc_ptr enc, SbmcMS ms, node_ptr l_var, int k, const char* name,
+                                         NodeList_ptr symbols) {
+  Trace_ptr trace = Trace_create(BaseEnc_get_symb_table(BASE_ENC(enc)), name, TRACE_TYPE_CNTEXAMPLE, symbols, false);
+  return Sbmc_Utils_fill_cntexample(enc, ms, l_var, k, trace);
+}
+
+Trace_ptr Sbmc_Utils_generate_and_print_cntexample(BeEnc_ptr enc, TraceMgr_ptr mgr, SbmcMS ms, node_ptr l_var,
+                                                   int k, const char* name, NodeList_ptr symbols) {
+  Trace_ptr trace = Sbmc_Utils_generate_cntexample(enc, ms, l_var, k, name, symbols);
+  StreamMgr_print_output(sbmc_streams(ENV_OBJ_GET_ENV(enc)), "-- as demonstrated by the following execution sequence\n");
+  TraceMgr_register_trace(mgr, trace);
+  TraceMgr_execute_plugin(mgr, nullptr, -1, -1);
+  return trace;
+}
+
+// ---- Debugging printers ------------------------------------------------------------------
+
+void sbmc_print_node(MarvoEnv_ptr env, std::FILE* out, const char* prefix, node_ptr n, const char* suffix) {
+  if (prefix != nullptr) std::fputs(prefix, out);
+  print_node(sbmc_printer(env), out, n);
+  if (suffix != nullptr) std::fputs(suffix, out);
+}
+
+void sbmc_print_node_list(MarvoEnv_ptr env, std::FILE* out, lsList nodes) {
+  lsGen gen;
+  lsGeneric data;
+  bool first = true;
+  lsForEachItem(nodes, gen, data) {
+    if (!first) std::fputs(",", out);
+    print_node(sbmc_printer(env), out, static_cast<node_ptr>(data));
+    first = false;
+  }
+}
+
+void sbmc_print_varmap(MarvoEnv_ptr env, node_ptr formula, SbmcNodeInfo info) {
+  if (!opt_verbose_level_ge(sbmc_opts(env), 2)) return;
+  array_t* vars = sbmc_node_info_get_trans_vars(info);
+  if (vars == nullptr) return;
+  for (unsigned d = 0; d <= sbmc_node_info_get_past_depth(info); ++d) {
+    Logger_nlog(sbmc_logger(env), sbmc_printer(env), "[[%N]]^%u = %N;\n", formula, d,
+                array_fetch(node_ptr, vars, static_cast<int>(d)));
+  }
+}
+
+void sbmc_print_Gvarmap(MarvoEnv_ptr env, node_ptr var, node_ptr formula) {
+  if (!opt_verbose_level_ge(sbmc_opts(env), 2)) return;
+  Logger_nlog(sbmc_logger(env), sbmc_printer(env), "<<G %N>> = %N;\n", formula, var);
+}
+
+void sbmc_print_Fvarmap(MarvoEnv_ptr env, node_ptr var, node_ptr formula) {
+  if (!opt_verbose_level_ge(sbmc_opts(env), 2)) return;
+  Logger_nlog(sbmc_logger(env), sbmc_printer(env), "<<F %N>> = %N;\n", formula, var);
+}
