@@ -15,6 +15,7 @@
 #include "checker/core/utils/fatal.h"
 #include "tool/core/TeldCmdState.h"
 #include "tool/core/TeldUtils.h"
+#include "tool/core/dumpers/TraceTeld.h"
 #include "tool/core/walkers/TeldWalkers.h"
 
 namespace {
@@ -146,8 +147,7 @@ void TeldPkg_Init(MarvoEnv_ptr env) {
   auto* errmgr = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
   const bool started = ErrorMgr_protect(errmgr, [&] {
     TeldWalkers_register(env);
-    // The trace plugins of the tool join here once the contract checks'
-    // reports exist.
+    TraceTeld_register_plugins(env);
     if (!MarvoEnv_has_value(env, TELD_LOGGER_KEY)) MarvoEnv_set_value(env, TELD_LOGGER_KEY, Logger_create(stderr));
     TeldOpt_init_opt(env);
     TeldPropPkg_init(env);
@@ -165,6 +165,7 @@ void TeldPkg_Quit(MarvoEnv_ptr env) {
     Logger_log(logger, "Quitting the Teld package... \n");
   }
   TeldWalkers_unregister(env);
+  TraceTeld_forget_plugins(env);
   TeldPropPkg_quit(env);
   if (logger != nullptr) Logger_destroy(static_cast<Logger_ptr>(MarvoEnv_remove_value(env, TELD_LOGGER_KEY)));
 }

@@ -1,6 +1,6 @@
 // The contract package's start-up and shutdown: the contract walkers, the
-// tool's logger, the tool's options and command-line flags, and the life
-// of the command state.
+// tool's trace plugins, the tool's logger, the tool's options and
+// command-line flags, and the life of the command state.
 #ifndef TELD_TOOL_CORE_TELDPKG_H
 #define TELD_TOOL_CORE_TELDPKG_H
 

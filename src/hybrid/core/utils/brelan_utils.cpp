@@ -1,4 +1,4 @@
-// The hybrid layer's reserved time and delta symbols.
+// The hybrid layer's reserved time, delta and event symbols.
 #include "hybrid/core/utils/brelan_utils.h"
 
 #include "checker/core/compile/compileUtil.h"
@@ -25,4 +25,10 @@ node_ptr brelan_utils_get_time_symbol(MarvoEnv_ptr env) {
 
 node_ptr brelan_utils_get_delta_symbol(MarvoEnv_ptr env) {
   return brelan_utils_option_atom(env, BRELAN_OPT_DELTA_SYMBOL, "delta");
+}
+
+node_ptr brelan_utils_get_event_symbol(MarvoEnv_ptr env) {
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  if (!OptsHandler_is_option_registered(opts, BRELAN_OPT_EVENT_SYMBOL)) return Nil;
+  return brelan_utils_option_atom(env, BRELAN_OPT_EVENT_SYMBOL, "");
 }

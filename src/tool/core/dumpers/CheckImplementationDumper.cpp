@@ -1,0 +1,169 @@
+// The implementation-check report.
+#include "tool/core/dumpers/CheckImplementationDumper.h"
+
+#include <string>
+
+#include "bdd/util.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "checker/core/trace/TraceOpt.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/fatal.h"
+#include "tool/core/TeldUtils.h"
+#include "tool/core/dumpers/TraceTeld.h"
+
+struct CheckImplementationDumper_TAG {
+  TeldCheckDumper_TAG parent;
+};
+
+namespace {
+
+TeldCheckDumper_ptr impl_base(CheckImplementationDumper_ptr self) { return TELD_CHECK_DUMPER(self); }
+
+MasterPrinter_ptr impl_printer(MarvoEnv_ptr env) {
+  return static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+}
+
+StreamMgr_ptr impl_streams(MarvoEnv_ptr env) {
+  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+}
+
+std::string impl_printed(MarvoEnv_ptr env, node_ptr node) {
+  char* text = sprint_node(impl_printer(env), node);
+  std::string out = text != nullptr ? text : "";
+  MMfree(text);
+  return out;
+}
+
+void check_implementation_dumper_begin_action(TeldCheckDumper_ptr self, void* extra) {
+  const std::string name = impl_printed(self->env, static_cast<node_ptr>(extra));
+  TeldOutputMgr_xml_start_element(self->output, "Component");
+  ++self->open_elements;
+  TeldOutputMgr_xml_write_attribute(self->output, "type", name.c_str());
+}
+
+// Engines must not print traces by themselves during the check: the empty
+// plugin is the default until the report ends.
+void check_implementation_dumper_set_default_trace_plugin(TeldCheckDumper_ptr self) {
+  teld_check_dumper_remember_default_plugin(self);
+  auto mgr = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(self->env, ENV_TRACE_MGR));
+  const int empty = TraceTeld_get_plugin_index(self->env, "etraceemptyindex");
+  if (empty < 0) error_unreachable_code_msg("The empty trace plugin is not registered\n");
+  TraceMgr_set_default_plugin(mgr, empty);
+}
+
+void check_implementation_dumper_restore_default_trace_plugin(TeldCheckDumper_ptr self) {
+  teld_check_dumper_restore_remembered_plugin(self);
+}
+
+// The printing name of a property in the warning about its missing trace.
+std::string impl_property_name(MarvoEnv_ptr env, Prop_ptr property) {
+  node_ptr name = Prop_get_name(property);
+  if (name == Nil) return "the implementation check";
+  return impl_printed(env, name);
+}
+
+}  // namespace
+
+CheckImplementationDumper_ptr CheckImplementationDumper_create(MarvoEnv_ptr env, TeldOutputMgr_ptr output) {
+  auto self = static_cast<CheckImplementationDumper_ptr>(MMalloc(sizeof(CheckImplementationDumper_TAG)));
+  TeldCheckDumper_ptr base = impl_base(self);
+  teld_check_dumper_init(base, env, output, check_implementation_dumper_restore_default_trace_plugin);
+  base->begin_action = check_implementation_dumper_begin_action;
+  base->set_default_trace_plugin = check_implementation_dumper_set_default_trace_plugin;
+  return self;
+}
+
+void CheckImplementationDumper_destroy(CheckImplementationDumper_ptr self) {
+  teld_check_dumper_deinit(impl_base(self));
+  MMfree(self);
+}
+
+void CheckImplementationDumper_begin(CheckImplementationDumper_ptr self, node_ptr component_name) {
+  TeldCheckDumper_begin(impl_base(self), "teld_check_implementation", component_name);
+}
+
+void CheckImplementationDumper_end(CheckImplementationDumper_ptr self) { TeldCheckDumper_end(impl_base(self)); }
+
+void CheckImplementationDumper_print_checking(CheckImplementationDumper_ptr self, TeldContract_ptr contract,
+                                              TeldComponent_ptr component) {
+  TeldCheckDumper_ptr base = impl_base(self);
+  MarvoEnv_ptr env = base->env;
+  if (TeldOutputMgr_is_xml(base->output)) {
+    const std::string id = impl_printed(env, TeldContract_get_id(contract));
+    TeldOutputMgr_xml_start_element(base->output, "Contract");
+    TeldOutputMgr_xml_write_attribute(base->output, "name", id.c_str());
+    TeldOutputMgr_xml_start_element(base->output, "CheckResult");
+    // The start tag is completed and flushed now: the core's XML dumper
+    // writes the counterexample directly into the output stream.
+    TeldOutputMgr_xml_write_raw(base->output, "");
+    TeldOutputMgr_xml_flush(base->output);
+  }
+  if (TeldOutputMgr_is_text(base->output)) {
+    StreamMgr_ptr streams = impl_streams(env);
+    StreamMgr_nprint_output(streams, impl_printer(env), "\nChecking implementation of contract %N.%N ... ",
+                            TeldComponent_get_name(component), TeldContract_get_id(contract));
+    StreamMgr_flush_streams(streams);
+  }
+}
+
+void CheckImplementationDumper_print_counterexample(CheckImplementationDumper_ptr self, Prop_ptr property) {
+  TeldCheckDumper_ptr base = impl_base(self);
+  MarvoEnv_ptr env = base->env;
+  if (!opt_counter_examples(OptsHandler_get_instance(env)) || Prop_get_status(property) != Prop_False) return;
+  const int trace = Prop_get_trace(property);
+  if (trace <= 0) {
+    Teld_warning_or_error_message(env, true, "Warning: %s could not find a trace to print.\n",
+                                  impl_property_name(env, property).c_str());
+    return;
+  }
+  auto mgr = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
+  TraceOpt_ptr opts = TraceOpt_create(TeldOutputMgr_get_stream_mgr(base->output));
+  struct Release {
+    TraceOpt_ptr opts;
+    ~Release() { TraceOpt_destroy(opts); }
+  } release{opts};
+  if (TeldOutputMgr_is_xml(base->output)) {
+    TraceMgr_execute_plugin(mgr, opts, TraceTeld_get_plugin_index(env, "env_trace_embedded_xml_dumper"), trace - 1);
+    OStream_flush(TraceOpt_output_stream(opts));
+  }
+  if (TeldOutputMgr_is_text(base->output)) {
+    StreamMgr_ptr streams = impl_streams(env);
+    StreamMgr_print_output(streams, "\nThe implementation violates the contract,\n");
+    StreamMgr_print_output(streams, "as demonstrated by the following execution sequence:\n");
+    TraceMgr_execute_plugin(mgr, nullptr, TraceTeld_get_plugin_index(env, "env_trace_explainer_changes_only"),
+                            trace - 1);
+  }
+}
+
+void CheckImplementationDumper_print_prop_status(CheckImplementationDumper_ptr self, Prop_ptr property) {
+  TeldCheckDumper_ptr base = impl_base(self);
+  const char* value = nullptr;
+  const char* text = nullptr;
+  switch (Prop_get_status(property)) {
+    case Prop_True:
+      value = "OK";
+      text = "[OK]\n";
+      break;
+    case Prop_False:
+      value = "NOT_OK";
+      text = "[NOT OK]\n";
+      break;
+    case Prop_Unchecked:
+      value = "BOUND_OK";
+      text = "[BOUNDED OK]\n";
+      break;
+    default:
+      error_unreachable_code_msg("Unexpected property status");
+  }
+  if (TeldOutputMgr_is_xml(base->output)) {
+    TeldOutputMgr_xml_start_element(base->output, "Value");
+    TeldOutputMgr_xml_write_attribute(base->output, "value", value);
+    TeldOutputMgr_xml_end_element(base->output);
+    TeldOutputMgr_xml_end_element(base->output);
+    TeldOutputMgr_xml_end_element(base->output);
+  }
+  if (TeldOutputMgr_is_text(base->output)) StreamMgr_print_output(impl_streams(base->env), "%s", text);
+}

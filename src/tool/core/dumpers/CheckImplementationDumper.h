@@ -1,0 +1,30 @@
+// The report of the implementation check: for each contract of a leaf
+// component a checking line, the counterexample when the implementation
+// violates the contract, and the verdict, as text, XML or both.
+#ifndef TELD_TOOL_CORE_DUMPERS_CHECKIMPLEMENTATIONDUMPER_H
+#define TELD_TOOL_CORE_DUMPERS_CHECKIMPLEMENTATIONDUMPER_H
+
+#include "checker/core/prob/prop/Prop.h"
+#include "tool/core/TeldComponent.h"
+#include "tool/core/TeldContract.h"
+#include "tool/core/dumpers/TeldCheckDumper.h"
+
+typedef struct CheckImplementationDumper_TAG* CheckImplementationDumper_ptr;
+
+CheckImplementationDumper_ptr CheckImplementationDumper_create(MarvoEnv_ptr env, TeldOutputMgr_ptr output);
+// Gives the trace manager its default plugin back if the report was begun
+// and not ended.
+void CheckImplementationDumper_destroy(CheckImplementationDumper_ptr self);
+// Opens the result element and "Component" (XML formats); engines print
+// no trace by themselves until the end.
+void CheckImplementationDumper_begin(CheckImplementationDumper_ptr self, node_ptr component_name);
+void CheckImplementationDumper_end(CheckImplementationDumper_ptr self);
+void CheckImplementationDumper_print_checking(CheckImplementationDumper_ptr self, TeldContract_ptr contract,
+                                              TeldComponent_ptr component);
+// Prints the property's trace when the property is false and the option
+// "counter_examples" is on.
+void CheckImplementationDumper_print_counterexample(CheckImplementationDumper_ptr self, Prop_ptr property);
+// The verdict of the property's status (true, false or unchecked).
+void CheckImplementationDumper_print_prop_status(CheckImplementationDumper_ptr self, Prop_ptr property);
+
+#endif

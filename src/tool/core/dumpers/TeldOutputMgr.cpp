@@ -1,0 +1,209 @@
+// The output manager of one check command and the libxml2 output buffer
+// over a C stream.
+#include "tool/core/dumpers/TeldOutputMgr.h"
+
+#include <libxml/xmlversion.h>
+
+#include <cstring>
+#include <string>
+
+#include "bdd/util.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/fatal.h"
+#include "tool/core/TeldUtils.h"
+#include "tool/core/dumpers/TraceTeld.h"
+#include "tool/core/dumpers/TraceTeldXml.h"
+
+struct TeldOutputMgr_TAG {
+  MarvoEnv_ptr env;
+  int format;
+  StreamMgr_ptr streams;    // its own: the XML document's destination
+  xmlTextWriterPtr writer;  // while a document is open
+  char* filename;           // null, "-" or the file the document goes to
+  bool file_open;           // the output stream is the named file
+  bool failed;              // a write failed and was reported
+};
+
+namespace {
+
+const xmlChar* xml_text(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+
+bool has_file(TeldOutputMgr_ptr self) { return self->filename != nullptr && std::strcmp(self->filename, "-") != 0; }
+
+const char* destination_name(TeldOutputMgr_ptr self) { return has_file(self) ? self->filename : "<stdout>"; }
+
+std::FILE* output_file(TeldOutputMgr_ptr self) { return StreamMgr_get_output_stream(self->streams); }
+
+void report_write_failure(TeldOutputMgr_ptr self) {
+  if (self->failed) return;
+  self->failed = true;
+  auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(self->env, ENV_STREAM_MANAGER));
+  StreamMgr_print_error(streams, "Unable to write to file %s\n", destination_name(self));
+}
+
+xmlTextWriterPtr open_writer(TeldOutputMgr_ptr self) {
+  if (self->writer == nullptr) error_unreachable_code_msg("No XML output is open\n");
+  return self->writer;
+}
+
+// The XML trace plugin must not keep a writer that is about to be freed.
+void release_writer_from_plugin(TeldOutputMgr_ptr self) {
+  const int index = TraceTeld_get_plugin_index(self->env, TELD_TRACE_XML_PLUGIN_KEY);
+  if (index < 0 || !MarvoEnv_has_value(self->env, ENV_TRACE_MGR)) return;
+  auto mgr = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(self->env, ENV_TRACE_MGR));
+  if (index >= TraceMgr_get_plugin_size(mgr)) return;
+  auto plugin = TRACE_TELD_XML(TraceMgr_get_plugin_at_index(mgr, index));
+  if (TraceTeldXml_get_writer(plugin) == self->writer) TraceTeldXml_set_writer(plugin, nullptr);
+}
+
+}  // namespace
+
+int crr_xmlFileWrite(void* file, const char* data, int length) {
+  if (length <= 0) return 0;
+  // A short write is an error for libxml2 only when it is negative: a
+  // block that did not go out must not be counted as zero bytes written.
+  const std::size_t blocks = std::fwrite(data, static_cast<std::size_t>(length), 1, static_cast<std::FILE*>(file));
+  return blocks == 1 ? length : -1;
+}
+
+xmlOutputBufferPtr crr_xmlOutputBuffer_create_from_FILE(std::FILE* file, xmlCharEncodingHandlerPtr encoder) {
+  xmlRegisterDefaultOutputCallbacks();
+  if (file == nullptr) return nullptr;
+  return xmlOutputBufferCreateIO(crr_xmlFileWrite, nullptr, file, encoder);
+}
+
+TeldOutputMgr_ptr TeldOutputMgr_create(MarvoEnv_ptr env, int format) {
+  auto self = new TeldOutputMgr_TAG{env, format, StreamMgr_create(), nullptr, nullptr, false, false};
+  return self;
+}
+
+void TeldOutputMgr_destroy(TeldOutputMgr_ptr self) {
+  if (self->writer != nullptr) {
+    release_writer_from_plugin(self);
+    xmlFreeTextWriter(self->writer);
+    self->writer = nullptr;
+  }
+  if (self->file_open) {
+    std::FILE* file = StreamMgr_reset_output_stream(self->streams);
+    if (file != nullptr) std::fclose(file);
+    StreamMgr_set_output_stream(self->streams, stdout);
+  }
+  StreamMgr_destroy(self->streams);
+  MMfree(self->filename);
+  delete self;
+}
+
+void TeldOutputMgr_set_output_filename(TeldOutputMgr_ptr self, const char* name) {
+  MMfree(self->filename);
+  self->filename = name != nullptr ? util_strsav(name) : nullptr;
+}
+
+void TeldOutputMgr_begin(TeldOutputMgr_ptr self) {
+  if (has_file(self)) {
+    std::FILE* file = std::fopen(self->filename, "w");
+    if (file == nullptr) error_unreachable_code_msg("Unable to create file %s", self->filename);
+    StreamMgr_set_output_stream(self->streams, file);
+    self->file_open = true;
+  }
+  if (self->format == TELD_OUTPUT_TEXT) return;
+  if (self->format != TELD_OUTPUT_XML && self->format != TELD_OUTPUT_XML_NO_TEXT) error_unreachable_code();
+  xmlCheckVersion(20904);
+  xmlOutputBufferPtr buffer = crr_xmlOutputBuffer_create_from_FILE(output_file(self), nullptr);
+  self->writer = buffer != nullptr ? xmlNewTextWriter(buffer) : nullptr;
+  if (self->writer == nullptr) {
+    if (buffer != nullptr) xmlOutputBufferClose(buffer);
+    TeldOutputMgr_xml_check(self, -1);
+  }
+  TeldOutputMgr_xml_check(self, xmlTextWriterSetIndent(self->writer, 1));
+  TeldOutputMgr_xml_check(self, xmlTextWriterStartDocument(self->writer, nullptr, "UTF-8", nullptr));
+  TeldOutputMgr_xml_check(self, xmlTextWriterStartElementNS(self->writer, xml_text("ns"), xml_text("TeldOutput"),
+                                                            xml_text(TELD_OUTPUT_NAMESPACE)));
+  TeldOutputMgr_xml_write_attribute(self, "xmlns:xsi", TELD_OUTPUT_XSI_NAMESPACE);
+  TeldOutputMgr_xml_write_attribute(self, "xsi:schemaLocation", TELD_OUTPUT_SCHEMA);
+}
+
+bool TeldOutputMgr_end(TeldOutputMgr_ptr self) {
+  bool ok = true;
+  if (self->format == TELD_OUTPUT_TEXT) {
+    StreamMgr_flush_streams(self->streams);
+  } else if (self->format == TELD_OUTPUT_XML || self->format == TELD_OUTPUT_XML_NO_TEXT) {
+    if (self->writer != nullptr) {
+      // Ending the document closes every element left open, also those of
+      // a check that failed half-way.
+      if (xmlTextWriterEndDocument(self->writer) < 0) ok = false;
+      if (xmlTextWriterFlush(self->writer) < 0) ok = false;
+      release_writer_from_plugin(self);
+      xmlFreeTextWriter(self->writer);
+      self->writer = nullptr;
+    }
+    if (self->format == TELD_OUTPUT_XML) StreamMgr_flush_streams(self->streams);
+  } else {
+    error_unreachable_code();
+  }
+  std::FILE* file = output_file(self);
+  if (file != nullptr && std::fflush(file) != 0) ok = false;
+  if (self->file_open) {
+    StreamMgr_reset_output_stream(self->streams);
+    self->file_open = false;
+    if (file != nullptr && (std::ferror(file) != 0 || std::fclose(file) != 0)) ok = false;
+    StreamMgr_set_output_stream(self->streams, stdout);
+  }
+  if (!ok) report_write_failure(self);
+  return ok && !self->failed;
+}
+
+int TeldOutputMgr_get_format(TeldOutputMgr_ptr self) { return self->format; }
+StreamMgr_ptr TeldOutputMgr_get_stream_mgr(TeldOutputMgr_ptr self) { return self->streams; }
+xmlTextWriterPtr TeldOutputMgr_get_xml_writer(TeldOutputMgr_ptr self) { return self->writer; }
+OStream_ptr TeldOutputMgr_get_output_stream(TeldOutputMgr_ptr self) {
+  return StreamMgr_get_output_ostream(self->streams);
+}
+MarvoEnv_ptr TeldOutputMgr_get_env(TeldOutputMgr_ptr self) { return self->env; }
+
+bool TeldOutputMgr_is_xml(TeldOutputMgr_ptr self) {
+  switch (self->format) {
+    case TELD_OUTPUT_TEXT: return false;
+    case TELD_OUTPUT_XML:
+    case TELD_OUTPUT_XML_NO_TEXT: return true;
+    default: error_unreachable_code();
+  }
+}
+
+bool TeldOutputMgr_is_text(TeldOutputMgr_ptr self) {
+  switch (self->format) {
+    case TELD_OUTPUT_TEXT:
+    case TELD_OUTPUT_XML: return true;
+    case TELD_OUTPUT_XML_NO_TEXT: return false;
+    default: error_unreachable_code();
+  }
+}
+
+void TeldOutputMgr_xml_check(TeldOutputMgr_ptr self, int rc) {
+  if (rc >= 0) return;
+  if (self->failed) ErrorMgr_marvo_exit(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(self->env, ENV_ERROR_MANAGER)), 1);
+  self->failed = true;
+  Teld_warning_or_error_message(self->env, false, "Unable to write to file %s\n", destination_name(self));
+  // Not reached: an error always fails the command.
+  ErrorMgr_marvo_exit(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(self->env, ENV_ERROR_MANAGER)), 1);
+}
+
+void TeldOutputMgr_xml_start_element(TeldOutputMgr_ptr self, const char* name) {
+  TeldOutputMgr_xml_check(self, xmlTextWriterStartElement(open_writer(self), xml_text(name)));
+}
+
+void TeldOutputMgr_xml_end_element(TeldOutputMgr_ptr self) {
+  TeldOutputMgr_xml_check(self, xmlTextWriterEndElement(open_writer(self)));
+}
+
+void TeldOutputMgr_xml_write_attribute(TeldOutputMgr_ptr self, const char* name, const char* value) {
+  TeldOutputMgr_xml_check(self, xmlTextWriterWriteAttribute(open_writer(self), xml_text(name), xml_text(value)));
+}
+
+void TeldOutputMgr_xml_write_raw(TeldOutputMgr_ptr self, const char* text) {
+  TeldOutputMgr_xml_check(self, xmlTextWriterWriteRaw(open_writer(self), xml_text(text)));
+}
+
+void TeldOutputMgr_xml_flush(TeldOutputMgr_ptr self) {
+  TeldOutputMgr_xml_check(self, xmlTextWriterFlush(open_writer(self)));
+}
