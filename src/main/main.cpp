@@ -13,6 +13,7 @@
 #include "hybrid/core/brelan.h"
 #include "safety/core/sa/kesp.h"
 #include "tool/core/TeldPkg.h"
+#include "tool/shell/teldCmd.h"
 
 #ifndef TELD_BUILD_DATE
 #define TELD_BUILD_DATE "unknown"
@@ -25,14 +26,6 @@ constexpr const char* kToolVersion = "2.1.0";
 constexpr const char* kToolPrompt = "teld > ";
 constexpr const char* kToolWebsite = "https://teld.example.org";
 constexpr const char* kToolEmail = "teld-users@teld.example.org";
-
-// The contract tool's commands are not there yet; what their registration
-// brings along already is: the command state and the tool's flags.
-void Teld_Cmd_init(MarvoEnv_ptr env) {
-  TeldPkg_state_env_init(env);
-  TeldOpt_init_cmd_opt();
-}
-void Teld_Cmd_quit(MarvoEnv_ptr env) { TeldPkg_state_env_quit(env); }
 
 // On the option registry: "batch" false, "traces_show_defines" false and
 // "keep_single_value_vars" true, in this order.

@@ -1,0 +1,206 @@
+// The contract tool's commands: registration, reading and building the
+// specification, go_teld, teld_check_syntax, _teld_print_info and
+// _teld_validate_xml.
+#include "tool/shell/teldCmd.h"
+
+#include <memory>
+#include <string_view>
+
+#include "checker/core/opt/opt.h"
+#include "checker/core/shell/cmd/cmd.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Olist.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "tool/core/CheckRefinementResult.h"
+#include "tool/core/TeldCmdState.h"
+#include "tool/core/TeldCompile.h"
+#include "tool/core/TeldPkg.h"
+#include "tool/core/TeldSpecPrint.h"
+#include "tool/core/TeldSyntacticCheck.h"
+#include "tool/core/TeldUtils.h"
+#include "tool/core/parser/TeldParser.h"
+
+namespace {
+
+struct CommandEntry {
+  const char* name;
+  PFI handler;
+};
+
+// The commands in the order of the tool's table; the checks add theirs.
+const CommandEntry kTeldCommands[] = {
+    {"teld_check_syntax", teld_cmd_teld_check_syntax},
+    {"_teld_print_info", teld_cmd_teld_print_info},
+    {"_teld_validate_xml", teld_cmd_teld_validate_xml},
+    {"go_teld", teld_cmd_go_teld},
+};
+
+struct OptsDeleter {
+  void operator()(TeldCmdOpts_TAG* opts) const { TeldCmdOpts_destroy(opts); }
+};
+// The parser of one command, destroyed on every way out of the handler.
+using OptsHolder = std::unique_ptr<TeldCmdOpts_TAG, OptsDeleter>;
+
+ErrorMgr_ptr cmd_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
+
+StreamMgr_ptr cmd_streams(MarvoEnv_ptr env) {
+  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+}
+
+TeldCmdState_ptr cmd_state(MarvoEnv_ptr env) {
+  return static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(env, TELD_CMD_STATE_KEY));
+}
+
+const char* cmd_string(TeldCmdOpts_ptr opts, const char* name) {
+  return OptsHandler_get_string_option_value(TeldCmdOpts_get_handler(opts), name);
+}
+
+[[noreturn]] void cmd_fail(MarvoEnv_ptr env) { ErrorMgr_marvo_exit(cmd_errors(env), 1); }
+
+// Compiles the parse tree just read into a new specification and keeps it
+// in the command state as built.
+TeldSpec_ptr cmd_compile_and_store(MarvoEnv_ptr env) {
+  TeldSpec_ptr spec = TeldCompile_compile(TeldSpec_create(env), teld_parsed);
+  if (spec == nullptr) cmd_fail(env);
+  TeldSpec_normalize(spec);
+  TeldCmdState_ptr state = cmd_state(env);
+  TeldCmdState_set_teld(state, spec);
+  TeldCmdState_set_is_teld_built(state, true);
+  return spec;
+}
+
+// Runs body in a protected region of the handler: 1 when an error ended it,
+// else what body returned.
+template <typename Body>
+int cmd_run(MarvoEnv_ptr env, Body body) {
+  int status = 0;
+  if (!ErrorMgr_protect(cmd_errors(env), [&] { status = body(); })) status = 1;
+  return status;
+}
+
+}  // namespace
+
+void Teld_Cmd_init(MarvoEnv_ptr env) {
+  for (const CommandEntry& c : kTeldCommands) Cmd_CommandAdd(env, c.name, c.handler, 0, false);
+  TeldPkg_state_env_init(env);
+  TeldOpt_init_cmd_opt();
+}
+
+void Teld_Cmd_quit(MarvoEnv_ptr env) {
+  TeldPkg_state_env_quit(env);
+  for (const CommandEntry& c : kTeldCommands) Cmd_CommandRemove(env, c.name);
+}
+
+void teld_cmd_parse_qct_model(TeldCmdOpts_ptr opts) {
+  MarvoEnv_ptr env = TeldCmdOpts_get_env(opts);
+  TeldCmdState_ptr state = cmd_state(env);
+  const char* name = TeldCmdOpts_get_name(opts);
+  if (TeldCmdOpts_has_option(opts, 'p') && name != nullptr && std::string_view(name) == "teld_check_syntax" &&
+      TeldCmdOpts_is_option_given(opts, 'p')) {
+    TeldCmdOpts_precondition_qct_string(opts);
+    if (TeldParser_ReadQCTFromString(env, cmd_string(opts, "p"), 1) != 0) cmd_fail(env);
+    Teld_warning_or_error_message(env, true,
+                                  "warning: the assertion is checked only for compliance to the language, no type or "
+                                  "identifiers checking is performed\n");
+    TeldCmdState_set_qct_model(state, nullptr);
+    return;
+  }
+  const char* file = nullptr;
+  if (TeldCmdOpts_has_option(opts, 'i')) {
+    TeldCmdOpts_precondition_qct(opts);
+    file = cmd_string(opts, "i");
+  }
+  if (TeldParser_ReadQCTFromFile(env, file, 0) != 0) cmd_fail(env);
+  TeldCmdState_set_qct_model(state, file);
+}
+
+TeldSpec_ptr teld_cmd_build_teld(TeldCmdOpts_ptr opts) {
+  MarvoEnv_ptr env = TeldCmdOpts_get_env(opts);
+  TeldCmdState_ptr state = cmd_state(env);
+  if (TeldCmdState_is_teld_built(state)) {
+    TeldCmdOpts_precondition_qct(opts);
+    return TeldCmdState_get_teld(state);
+  }
+  teld_cmd_parse_qct_model(opts);
+  return cmd_compile_and_store(env);
+}
+
+TeldInstantiator_ptr teld_cmd_instantiate_teld(TeldCmdOpts_ptr opts) {
+  MarvoEnv_ptr env = TeldCmdOpts_get_env(opts);
+  // A file is read again; standard input cannot be, and the tree just read
+  // from it (compilation only reads it) is taken.
+  const bool from_file = TeldCmdOpts_has_option(opts, 'i') && cmd_string(opts, "i") != nullptr;
+  if (from_file || teld_parsed == Nil) teld_cmd_parse_qct_model(opts);
+  TeldSpec_ptr spec = TeldCompile_compile_partial(TeldSpec_create(env), teld_parsed);
+  if (spec == nullptr) cmd_fail(env);
+  TeldParamFileHandler_ptr handler = TeldParamFileHandler_create(env, Olist_create());
+  TeldSyntacticCheck_param_file_instantiation(spec, handler);
+  TeldSyntacticCheck_param_connection_direction(spec);
+  TeldInstantiator_ptr instantiator = Teld_Instantiate(spec, handler);
+  TeldSpec_normalize(spec);
+  TeldCmdState_ptr state = cmd_state(env);
+  TeldCmdState_set_teld(state, spec);
+  TeldCmdState_set_is_teld_built(state, true);
+  return instantiator;
+}
+
+int teld_cmd_go_teld(MarvoEnv_ptr env, int argc, const char** argv) {
+  if (TeldCmdState_is_teld_built(cmd_state(env))) {
+    if (opt_verbose_level_ge(OptsHandler_get_instance(env), 1)) {
+      StreamMgr_print_error(cmd_streams(env), "warning: the teld model has already been built\n");
+    }
+    return 0;
+  }
+  OptsHolder opts(TeldCmdOpts_create(env, argv[0], "hi:", "[-h] [-i <file>]"));
+  return cmd_run(env, [&] {
+    const int parsed = TeldCmdOpts_get_opts(opts.get(), argc, argv);
+    if (parsed != 0) return parsed;
+    TeldCmdOpts_precondition_qct(opts.get());
+    const char* file = cmd_string(opts.get(), "i");
+    const int read = TeldParser_ReadQCTFromFile(env, file, 0);
+    if (read != 0) return read;
+    TeldCmdState_set_qct_model(cmd_state(env), file);
+    cmd_compile_and_store(env);
+    return 0;
+  });
+}
+
+int teld_cmd_teld_check_syntax(MarvoEnv_ptr env, int argc, const char** argv) {
+  OptsHolder opts(TeldCmdOpts_create(env, argv[0], "hi:p:Q", "(-i <file> | -p <string>) [-Q]"));
+  return cmd_run(env, [&] {
+    if (TeldCmdOpts_get_opts(opts.get(), argc, argv) != 0) return 1;
+    const bool skip_instantiation = OptsHandler_get_bool_option_value(TeldCmdOpts_get_handler(opts.get()), "Q");
+    const bool assertion = TeldCmdOpts_is_option_given(opts.get(), 'p');
+    teld_cmd_parse_qct_model(opts.get());
+    if (!assertion) {
+      if (skip_instantiation) {
+        TeldInstantiator_ptr instantiator = teld_cmd_instantiate_teld(opts.get());
+        // The specification stays in the command state.
+        TeldInstantiator_set_teld_spec(instantiator, nullptr);
+        TeldInstantiator_destroy(instantiator);
+      } else {
+        cmd_compile_and_store(env);
+      }
+    }
+    StreamMgr_print_output(cmd_streams(env), "Success: the qct specification is syntactically correct\n");
+    return 0;
+  });
+}
+
+int teld_cmd_teld_print_info(MarvoEnv_ptr env, int argc, const char** argv) {
+  OptsHolder opts(TeldCmdOpts_create(env, argv[0], "hi:", "[-h] [-i <file>]"));
+  return cmd_run(env, [&] {
+    if (TeldCmdOpts_get_opts(opts.get(), argc, argv) != 0) return 1;
+    TeldSpec_print_info(teld_cmd_build_teld(opts.get()));
+    return 0;
+  });
+}
+
+int teld_cmd_teld_validate_xml(MarvoEnv_ptr env, int argc, const char** argv) {
+  OptsHolder opts(TeldCmdOpts_create(env, argv[0], "hx:s:", "[-h] -x -s"));
+  return cmd_run(env, [&] {
+    if (TeldCmdOpts_get_opts(opts.get(), argc, argv) != 0) return 1;
+    CheckRefinementResult_validate_xml(env, cmd_string(opts.get(), "x"), cmd_string(opts.get(), "s"));
+    return 0;
+  });
+}

@@ -1,0 +1,39 @@
+// The contract tool's shell commands: their registration and removal, the
+// routines every handler uses to obtain the compiled specification through
+// the command state, and the commands that read, check and describe a
+// specification. Each check command joins the table here together with
+// its handler.
+#ifndef TELD_TOOL_SHELL_TELDCMD_H
+#define TELD_TOOL_SHELL_TELDCMD_H
+
+#include "checker/core/cinit/MarvoEnv.h"
+#include "tool/core/TeldSpec.h"
+#include "tool/core/param/TeldInstantiator.h"
+#include "tool/shell/TeldCmdOpts.h"
+
+// Registers the commands, creates the command state and adds the tool's
+// command-line options; Teld_Cmd_quit undoes it.
+void Teld_Cmd_init(MarvoEnv_ptr env);
+void Teld_Cmd_quit(MarvoEnv_ptr env);
+
+// ---- Handlers: (environment, argument count, arguments), argv[0] the command.
+int teld_cmd_go_teld(MarvoEnv_ptr env, int argc, const char** argv);
+int teld_cmd_teld_check_syntax(MarvoEnv_ptr env, int argc, const char** argv);
+int teld_cmd_teld_print_info(MarvoEnv_ptr env, int argc, const char** argv);
+int teld_cmd_teld_validate_xml(MarvoEnv_ptr env, int argc, const char** argv);
+
+// ---- Shared routines (they fail the running command on an error) --------------
+// Reads the command's specification into the parse tree: the -p string as
+// an assertion for teld_check_syntax, else the -i file (standard input
+// without one); records the file read in the command state.
+void teld_cmd_parse_qct_model(TeldCmdOpts_ptr opts);
+// The command state's built specification, or one read, compiled,
+// normalised and stored in the state now.
+TeldSpec_ptr teld_cmd_build_teld(TeldCmdOpts_ptr opts);
+// Reads the specification, compiles it partially, instantiates its
+// parametric architecture and stores it in the command state as built;
+// the instantiator holds it (detach before destroying). Only the
+// instantiation without parameter assignments is there for now.
+TeldInstantiator_ptr teld_cmd_instantiate_teld(TeldCmdOpts_ptr opts);
+
+#endif

@@ -1,0 +1,66 @@
+// One environment with the contract package and the command state up, its
+// output and error streams captured, for the tool's command layer.
+#ifndef TELD_TESTS_TOOL_SHELL_TELD_SHELL_FIXTURE_H
+#define TELD_TESTS_TOOL_SHELL_TELD_SHELL_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "tool/core/TeldCmdState.h"
+#include "tool/core/TeldPkg.h"
+#include "tool/core/teld_spec_fixture.h"
+#include "tool/shell/TeldCmdOpts.h"
+
+class TeldShellTest : public ::testing::Test {
+ protected:
+  TeldWorld w;
+  std::FILE* out_file = nullptr;
+  std::FILE* held_out = nullptr;
+
+  void SetUp() override {
+    TeldPkg_state_env_init(w.env);
+    out_file = std::tmpfile();
+    held_out = StreamMgr_reset_output_stream(w.streams);
+    StreamMgr_set_output_stream(w.streams, out_file);
+  }
+  void TearDown() override {
+    TeldPkg_state_env_quit(w.env);
+    StreamMgr_reset_output_stream(w.streams);
+    StreamMgr_set_output_stream(w.streams, held_out);
+    std::fclose(out_file);
+  }
+  // What the output stream received so far (and forgets it).
+  std::string output() {
+    StreamMgr_reset_output_stream(w.streams);
+    std::fflush(out_file);
+    std::rewind(out_file);
+    std::string text;
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, out_file)) > 0) text.append(buf, n);
+    std::fclose(out_file);
+    out_file = std::tmpfile();
+    StreamMgr_set_output_stream(w.streams, out_file);
+    return text;
+  }
+  // Runs a command line's words through f(argc, argv); -1 when an error
+  // unwound it.
+  template <typename F>
+  int run(std::initializer_list<const char*> words, F f) {
+    std::vector<const char*> argv(words);
+    int status = -1;
+    if (!w.guarded([&] { status = f(static_cast<int>(argv.size()), argv.data()); })) status = -1;
+    return status;
+  }
+  // Runs a command handler as the shell does.
+  int run(std::initializer_list<const char*> words, int (*handler)(MarvoEnv_ptr, int, const char**)) {
+    return run(words, [&](int argc, const char** argv) { return handler(w.env, argc, argv); });
+  }
+  TeldCmdState_ptr state() { return static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(w.env, TELD_CMD_STATE_KEY)); }
+};
+
+#endif
