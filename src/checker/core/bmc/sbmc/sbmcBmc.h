@@ -20,8 +20,8 @@
 // variable's layer is gone again on every way out, errors included.
 int Bmc_SBMCGenSolveLtl(MarvoEnv_ptr env, Prop_ptr prop, int k, int relative_loop, bool must_inc_length,
                         bool must_solve, int dump_type, const char* dump_template);
-// LTL and PSL properties: incremental BMC with inc_sat, SBMC otherwise;
-// any other kind is refused (1).
+// LTL properties and PSL properties of the LTL subset: incremental BMC
+// with inc_sat, SBMC otherwise; any other property is refused (1).
 int Sbmc_Gen_check_psl_property(MarvoEnv_ptr env, Prop_ptr prop, bool dump_prob, bool inc_sat, bool single_prob,
                                 int k, int relative_loop);
 // The initialised path of k transitions AND the SBMC tableau for the loop

@@ -1,0 +1,181 @@
+// The non-incremental SBMC engine on a saturating counter: the lines of
+// bounds without counterexample, the counterexample that stops the bounds
+// and replays on the model, loops that are not allowed, properties already
+// decided or not LTL, the loop variable's name and layer (gone again on
+// every way out, errors included), the loop constraints of the tableau,
+// and compassion refused as an error of the user's.
+#include <cstdlib>
+#include <filesystem>
+
+#include "checker/core/bmc/sbmc/sbmc_fixture.h"
+
+namespace {
+
+class SbmcEngineTest : public ExecTest {
+ protected:
+  // x counts up to 7 and stays there.
+  static constexpr const char* kCounter =
+      "MODULE main\nVAR x : 0..7;\nASSIGN init(x) := 0; next(x) := x < 7 ? x + 1 : 7;\n"
+      "LTLSPEC G x < 3\nLTLSPEC G x < 8\nLTLSPEC G (x = 3 -> Y x = 2)\nLTLSPEC G F x = 2\n"
+      "CTLSPEC AG x < 8\n";
+  void start(const char* model = kCounter) {
+    ASSERT_TRUE(setup(model)) << problems;
+    set_counter_examples(opts);
+  }
+  Prop_ptr ltl(int n) { return property(ltl_props()[static_cast<size_t>(n)], Prop_Ltl); }
+  std::string run(Prop_ptr p, int k, int l, bool inc_length = true, int* result = nullptr) {
+    int r = -1;
+    EXPECT_TRUE(guarded([&] { r = Bmc_SBMCGenSolveLtl(env, p, k, l, inc_length, true, 0, nullptr); }));
+    if (result != nullptr) *result = r;
+    return out_text();
+  }
+  std::string no_cex(int from, int to, const std::string& suffix = "") {
+    std::string s;
+    for (int i = from; i <= to; ++i) s += "-- no counterexample found with bound " + std::to_string(i) + suffix + "\n";
+    return s;
+  }
+};
+
+TEST_F(SbmcEngineTest, FirstFalseStateStopsTheBoundsWithAReplayableCounterexample) {
+  start();
+  Prop_ptr p = ltl(0);
+  int r = -1;
+  const std::string out = run(p, 5, Bmc_Utils_GetAllLoopbacks(), true, &r);
+  EXPECT_EQ(r, 0);
+  ASSERT_EQ(out.rfind(no_cex(0, 2) + "-- ", 0), 0U) << out;
+  EXPECT_NE(out.find("  is false\n-- as demonstrated by the following execution sequence\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("BMC Counterexample"), std::string::npos) << out;
+  EXPECT_EQ(out.find("bound 3"), std::string::npos) << out;
+  EXPECT_EQ(Prop_get_status(p), Prop_False);
+  Trace_ptr t = TraceMgr_get_trace_at_index(traces(), TraceMgr_get_size(traces()) - 1);
+  EXPECT_EQ(Prop_get_trace(p), Trace_get_id(t));
+  EXPECT_EQ(Trace_get_length(t), 3);
+  EXPECT_EQ(Trace_execute_trace(env, t, complete("sat")), 0);
+  EXPECT_EQ(Trace_execute_trace(env, t, complete("bdd")), 0);
+  out_text();
+  // Decided: nothing more happens.
+  EXPECT_EQ(run(p, 5, Bmc_Utils_GetAllLoopbacks(), true, &r), "");
+  EXPECT_EQ(r, 0);
+}
+
+TEST_F(SbmcEngineTest, LoopsAndBounds) {
+  start();
+  EXPECT_EQ(run(ltl(1), 3, Bmc_Utils_GetAllLoopbacks()), no_cex(0, 3));
+  EXPECT_EQ(run(ltl(1), 2, Bmc_Utils_GetNoLoopback()), no_cex(0, 2, " and no loop"));
+  EXPECT_EQ(run(ltl(1), 2, -1), no_cex(1, 2, " and loop at -1"));
+  EXPECT_NE(err_text().find("\nWarning: problem with bound 0 and loopback -1 is not allowed: skipped\n"),
+            std::string::npos);
+  // One bound only; an absolute loop that does not fit it is skipped.
+  EXPECT_EQ(run(ltl(1), 4, 1, false), no_cex(4, 4, " and loop at 1"));
+  EXPECT_EQ(run(ltl(1), 1, 1, false), "");
+  EXPECT_NE(err_text().find("problem with bound 1 and loopback 1 is not allowed"), std::string::npos);
+  // The past property holds on every path; G F x = 2 fails only on a lasso,
+  // which needs the loop at x = 7.
+  EXPECT_EQ(run(ltl(2), 9, Bmc_Utils_GetAllLoopbacks()), no_cex(0, 9));
+  Prop_ptr gf = ltl(3);
+  const std::string out = run(gf, 9, Bmc_Utils_GetAllLoopbacks());
+  EXPECT_EQ(out.rfind(no_cex(0, 7) + "-- ", 0), 0U) << out;
+  ASSERT_EQ(Prop_get_status(gf), Prop_False);
+  Trace_ptr t = TraceMgr_get_trace_at_index(traces(), TraceMgr_get_size(traces()) - 1);
+  EXPECT_EQ(Trace_get_length(t), 8);
+  EXPECT_EQ(Trace_execute_trace(env, t, complete("sat")), 0);
+  out_text();
+  // No loop can refute it, nor the single loop at 3 (x = 3 never comes back).
+  Prop_ptr gf2 = ltl(3);
+  EXPECT_EQ(run(gf2, 8, Bmc_Utils_GetNoLoopback()), no_cex(0, 8, " and no loop"));
+  EXPECT_EQ(run(gf2, 8, 3, false), no_cex(8, 8, " and loop at 3"));
+  run(gf2, 8, 7, false);
+  EXPECT_EQ(Prop_get_status(gf2), Prop_False);
+}
+
+TEST_F(SbmcEngineTest, OnlyLtlAndPslPropertiesAndDumpsWithoutSolving) {
+  start();
+  Prop_ptr ctl = property(ctl_props()[0], Prop_Ctl);
+  EXPECT_EQ(Sbmc_Gen_check_psl_property(env, ctl, false, false, false, 3, 0), 1);
+  EXPECT_NE(err_text().find("SBMC can be used only with Psl/ltl properies.\n"), std::string::npos);
+  EXPECT_EQ(out_text(), "");
+  int r = -1;
+  EXPECT_TRUE(guarded([&] { r = Sbmc_Gen_check_psl_property(env, ltl(1), false, false, true, 2, Bmc_Utils_GetAllLoopbacks()); }));
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(out_text(), no_cex(2, 2));
+  // The incremental road is LTL BMC's.
+  EXPECT_TRUE(guarded([&] { r = Sbmc_Gen_check_psl_property(env, ltl(1), false, true, false, 1, Bmc_Utils_GetAllLoopbacks()); }));
+  EXPECT_EQ(out_text(), no_cex(0, 1));
+
+  char dir_template[] = "/tmp/sbmc_dump_XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  Prop_ptr p = ltl(0);
+  EXPECT_TRUE(guarded([&] {
+    Bmc_SBMCGenSolveLtl(env, p, 1, Bmc_Utils_GetAllLoopbacks(), true, false, 1, (dir + "/sbmc_k@k").c_str());
+  }));
+  EXPECT_EQ(out_text(), "");
+  EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
+  EXPECT_TRUE(std::filesystem::exists(dir + "/sbmc_k0.dimacs"));
+  EXPECT_TRUE(std::filesystem::exists(dir + "/sbmc_k1.dimacs"));
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(SbmcEngineTest, LoopVariableNamesAndItsLayer) {
+  start();
+  const std::string before = sbmctest::layers_of(env);
+  SBmc_Init(env);
+  sbmc_add_loop_variable(enc, be_fsm);
+  EXPECT_EQ(text_of(sbmc_loop_var_name_get(env)), "0_#SBMC_LTL_l");
+  EXPECT_NE(sbmctest::layers_of(env), before);
+  // Adding again replaces the variable with the next id.
+  sbmc_add_loop_variable(enc, be_fsm);
+  EXPECT_EQ(text_of(sbmc_loop_var_name_get(env)), "1_#SBMC_LTL_l");
+  sbmc_remove_loop_variable(enc, be_fsm);
+  EXPECT_EQ(sbmc_loop_var_name_get(env), Nil);
+  EXPECT_EQ(sbmctest::layers_of(env), before);
+  sbmc_remove_loop_variable(enc, be_fsm);  // nothing added: nothing to do
+  EXPECT_EQ(sbmctest::layers_of(env), before);
+  // A check leaves the layers as it found them.
+  run(ltl(3), 8, Bmc_Utils_GetAllLoopbacks());
+  EXPECT_EQ(sbmctest::layers_of(env), before);
+  EXPECT_FALSE(MarvoEnv_get_flag(env, SBMC_LOOP_VAR_ADDED_FLAG));
+}
+
+TEST_F(SbmcEngineTest, AllLoopsConstraintsForBoundTwo) {
+  start();
+  sbmc_add_loop_variable(enc, be_fsm);
+  Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
+  node_ptr l = sbmc_loop_var_name_get(env);
+  auto lv = [&](int j) { return BeEnc_name_to_timed(be_enc, l, j); };
+  be_ptr expected = Be_And(be, Be_Implies(be, lv(0), Bmc_SBMCTableau_GetLoopCondition(be_enc, 2, 0)),
+                           Be_And(be, Be_Implies(be, lv(1), Bmc_SBMCTableau_GetLoopCondition(be_enc, 2, 1)),
+                                  Be_Implies(be, lv(0), Be_Not(be, lv(1)))));
+  node_ptr truth = NodeMgr_find_node(nodes, TRUE, Nil, Nil);
+  be_ptr got = BmcInt_SBMCTableau_GetAtTime(be_enc, truth, 0, 2, Bmc_Utils_GetAllLoopbacks());
+  EXPECT_TRUE(sbmctest::equivalent(env, be_enc, got, expected));
+  // k = 0: no loop constraints at all; no loopback: none either.
+  EXPECT_TRUE(Be_IsTrue(be, BmcInt_SBMCTableau_GetAtTime(be_enc, truth, 0, 0, Bmc_Utils_GetAllLoopbacks())));
+  EXPECT_TRUE(Be_IsTrue(be, BmcInt_SBMCTableau_GetAtTime(be_enc, truth, 0, 2, Bmc_Utils_GetNoLoopback())));
+  // The loop condition compares every current-state variable, x's bits and
+  // the loop variable itself.
+  EXPECT_FALSE(Be_IsTrue(be, Bmc_SBMCTableau_GetLoopCondition(be_enc, 2, 0)));
+  sbmc_remove_loop_variable(enc, be_fsm);
+}
+
+TEST_F(SbmcEngineTest, ErrorsLeaveTheLayersAndTheVerdictAlone) {
+  start(
+      "MODULE main\nVAR x : 0..3; b : boolean;\nASSIGN init(x) := 0; next(x) := (x + 1) mod 4;\n"
+      "COMPASSION (x = 1, b)\nLTLSPEC G x < 3\nCTLSPEC AG x < 8\n");
+  const std::string before = sbmctest::layers_of(env);
+  Prop_ptr p = ltl(0);
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Bmc_SBMCGenSolveLtl(env, p, 3, Bmc_Utils_GetAllLoopbacks(), true, true, 0, nullptr); }));
+  EXPECT_NE(err_text().find("Compassion not handled by SBMC"), std::string::npos);
+  EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
+  EXPECT_EQ(sbmctest::layers_of(env), before);
+  // A CTL formula given to the engine directly ends in an internal error.
+  Prop_ptr ctl = property(ctl_props()[0], Prop_Ctl);
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Bmc_SBMCGenSolveLtl(env, ctl, 3, Bmc_Utils_GetAllLoopbacks(), true, true, 0, nullptr); }));
+  EXPECT_EQ(Prop_get_status(ctl), Prop_Unchecked);
+  EXPECT_EQ(sbmctest::layers_of(env), before);
+  EXPECT_FALSE(MarvoEnv_get_flag(env, SBMC_LOOP_VAR_ADDED_FLAG));
+  err_text();
+  out_text();
+}
+
+}  // namespace
