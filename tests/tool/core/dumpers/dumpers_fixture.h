@@ -88,8 +88,13 @@ class DumpersTest : public ::testing::Test {
     return t;
   }
   // The three-step trace most tests print: x 0,1,1, y F,F,T, ev T then F,
-  // go F then F, the loop at step 2.
-  Trace_ptr sample() { return trace({{0, false, false, false}, {1, false, true, false}, {1, true, false, false}}, 2); }
+  // go F then F, the loop forced at step 2 (the core's warning that the
+  // last state differs from it is dropped).
+  Trace_ptr sample() {
+    Trace_ptr t = trace({{0, false, false, false}, {1, false, true, false}, {1, true, false, false}}, 2);
+    w.errors();
+    return t;
+  }
 
   int plugin(const char* key) { return TraceTeld_get_plugin_index(w.env, key); }
 

@@ -1,0 +1,113 @@
+// The output manager: where text and documents go in each format, the
+// root of the document, and the failed writes (a full device, a stream
+// that refuses to be written) that fail the command instead of losing
+// the document silently.
+#include "checker/core/utils/ErrorMgr.h"
+#include "tool/core/dumpers/dumpers_fixture.h"
+
+namespace {
+
+class TeldOutputMgrTest : public DumpersTest {};
+
+TEST_F(TeldOutputMgrTest, XmlWithoutTextAndNoFileGoesToStandardOutputOnly) {
+  TeldOutputMgr_ptr output = TeldOutputMgr_create(w.env, TELD_OUTPUT_XML_NO_TEXT);
+  std::string shell;
+  const std::string document = process_output([&] {
+    shell = shell_output([&] {
+      TeldOutputMgr_begin(output);
+      EXPECT_TRUE(TeldOutputMgr_end(output));
+    });
+  });
+  TeldOutputMgr_destroy(output);
+  EXPECT_EQ(shell, "");
+  EXPECT_EQ(document,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<ns:TeldOutput xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+            "xsi:schemaLocation=\"TeldOutput.xsd\" xmlns:ns=\"urn:teld:TeldOutput\"/>\n");
+  EXPECT_EQ(validate(file("stdout.xml", document)), "");
+}
+
+TEST_F(TeldOutputMgrTest, NamedFileReceivesTheDocumentAndDashIsStandardOutput) {
+  for (const char* name : {"out.xml", "-"}) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path path = std::string(name) == "-" ? std::filesystem::path("-") : dir / name;
+    TeldOutputMgr_ptr output = TeldOutputMgr_create(w.env, TELD_OUTPUT_XML);
+    TeldOutputMgr_set_output_filename(output, path.c_str());
+    const std::string printed = process_output([&] {
+      TeldOutputMgr_begin(output);
+      TeldOutputMgr_xml_start_element(output, "TeldResult");
+      TeldOutputMgr_xml_write_attribute(output, "checkType", "teld_check_refinement");
+      TeldOutputMgr_xml_write_attribute(output, "timestamp", "");
+      // Left open: the manager's end closes it.
+      EXPECT_TRUE(TeldOutputMgr_end(output));
+    });
+    TeldOutputMgr_destroy(output);
+    const std::string document = std::string(name) == "-" ? printed : read_path(path);
+    if (std::string(name) != "-") {
+      EXPECT_EQ(printed, "");
+    }
+    EXPECT_EQ(outline(document),
+              "TeldOutput schemaLocation=TeldOutput.xsd\n"
+              "  TeldResult checkType=teld_check_refinement timestamp=\n");
+    EXPECT_EQ(validate(file("copy.xml", document)), "");
+  }
+}
+
+TEST_F(TeldOutputMgrTest, TextFormatWritesNoDocument) {
+  const std::filesystem::path path = dir / "text.out";
+  TeldOutputMgr_ptr output = TeldOutputMgr_create(w.env, TELD_OUTPUT_TEXT);
+  TeldOutputMgr_set_output_filename(output, path.c_str());
+  TeldOutputMgr_begin(output);
+  EXPECT_EQ(TeldOutputMgr_get_xml_writer(output), nullptr);
+  EXPECT_TRUE(TeldOutputMgr_end(output));
+  TeldOutputMgr_destroy(output);
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(read_path(path), "");
+}
+
+TEST_F(TeldOutputMgrTest, FullDeviceFailsTheEndNamingTheFile) {
+  TeldOutputMgr_ptr output = TeldOutputMgr_create(w.env, TELD_OUTPUT_XML_NO_TEXT);
+  TeldOutputMgr_set_output_filename(output, "/dev/full");
+  TeldOutputMgr_begin(output);
+  EXPECT_FALSE(TeldOutputMgr_end(output));
+  EXPECT_EQ(TeldOutputMgr_get_xml_writer(output), nullptr);
+  TeldOutputMgr_destroy(output);
+  EXPECT_EQ(w.errors(), "Unable to write to file /dev/full\n");
+}
+
+TEST_F(TeldOutputMgrTest, WriteFailingMidDocumentFailsTheCommandAndEndStillCloses) {
+  TeldOutputMgr_ptr output = TeldOutputMgr_create(w.env, TELD_OUTPUT_XML_NO_TEXT);
+  TeldOutputMgr_set_output_filename(output, "/dev/full");
+  TeldOutputMgr_begin(output);
+  const std::string long_value(1000, 'v');
+  int written = 0;
+  // The buffers fill up within a few hundred kilobytes: some call fails.
+  EXPECT_FALSE(w.guarded([&] {
+    for (; written < 1000; ++written) {
+      TeldOutputMgr_xml_start_element(output, "Component");
+      TeldOutputMgr_xml_write_attribute(output, "type", long_value.c_str());
+    }
+  }));
+  EXPECT_LT(written, 1000);
+  EXPECT_EQ(w.errors(), "Unable to write to file /dev/full\n");
+  // Reported once.
+  EXPECT_FALSE(TeldOutputMgr_end(output));
+  EXPECT_EQ(w.errors(), "");
+  TeldOutputMgr_destroy(output);
+}
+
+TEST_F(TeldOutputMgrTest, BufferReportsABlockThatWasNotWritten) {
+  EXPECT_EQ(crr_xmlOutputBuffer_create_from_FILE(nullptr, nullptr), nullptr);
+  std::FILE* read_only = std::fopen("/dev/null", "r");
+  ASSERT_NE(read_only, nullptr);
+  char data[] = "<a/>";
+  EXPECT_EQ(crr_xmlFileWrite(read_only, data, 4), -1);
+  EXPECT_EQ(crr_xmlFileWrite(read_only, data, 0), 0);
+  std::fclose(read_only);
+  std::FILE* tmp = std::tmpfile();
+  EXPECT_EQ(crr_xmlFileWrite(tmp, data, 4), 4);
+  EXPECT_EQ(read_file(tmp), "<a/>");
+  std::fclose(tmp);
+}
+
+}  // namespace
