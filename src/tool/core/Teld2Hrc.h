@@ -1,0 +1,41 @@
+// Teld2Hrc: turns one component of a specification into module
+// hierarchies: its interface module (ports, parameters, defines and
+// assertions), that module alone in an empty environment (the interface
+// problem), and the component's module with one instance of the interface
+// module of every sub-component wired by the connections (the refinement
+// problem).
+#ifndef TELD_TOOL_CORE_TELD2HRC_H
+#define TELD_TOOL_CORE_TELD2HRC_H
+
+#include "checker/core/hrc/HrcNode.h"
+#include "tool/core/TeldSpec.h"
+
+typedef struct Teld2Hrc_TAG* Teld2Hrc_ptr;
+#define TELD2HRC(x) (reinterpret_cast<Teld2Hrc_ptr>(x))
+
+// The symbol-table layer of the tableau variables of a translated formula.
+#define TELD2HRC_FORMULA2DUZ_LAYER "teld2hrc_formula2duz"
+
+// A translator of the component named name; a null name selects the
+// system component.
+Teld2Hrc_ptr Teld2Hrc_create(TeldSpec_ptr spec, node_ptr name);
+// Frees the tables, the last hierarchy built and the symbol tables of its
+// tableau constraints.
+void Teld2Hrc_destroy(Teld2Hrc_ptr self);
+
+// Interface modules carry their contracts' assumptions, guarantees and
+// normalised guarantees as properties.
+void Teld2Hrc_set_process_contracts(Teld2Hrc_ptr self);
+void Teld2Hrc_unset_process_contracts(Teld2Hrc_ptr self);
+bool Teld2Hrc_is_process_contracts(Teld2Hrc_ptr self);
+// Interface modules carry their contracts' normalised guarantees.
+void Teld2Hrc_set_process_norm_guarantee(Teld2Hrc_ptr self);
+
+// Each build checks the connection directions first (a failure ends the
+// command with status 1), keeps the hierarchy as the translator's and
+// returns a copy that the caller destroys (HrcNode_destroy_recur). The
+// symbol table a copied module may name lives as long as the translator.
+HrcNode_ptr Teld2Hrc_build_interface_problem_hrc(Teld2Hrc_ptr self);
+HrcNode_ptr Teld2Hrc_build_refinement_problem_hrc(Teld2Hrc_ptr self);
+
+#endif
