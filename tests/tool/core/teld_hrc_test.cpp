@@ -8,7 +8,9 @@
 #include "checker/core/hrc/dumpers/HrcDumperDuz.h"
 #include "checker/core/hrc/hrc.h"
 #include "tool/core/Teld2Hrc.h"
+#include "checker/core/mc/ltlCheck.h"
 #include "checker/core/mc/mc_fixture.h"
+#include "checker/core/parser/parser_int.h"
 #include "tool/core/teld_spec_fixture.h"
 
 namespace {
@@ -41,13 +43,21 @@ std::string t2h_dump(TeldWorld& w, HrcNode_ptr root) {
   return ok ? t2h_lines(text) : "<error>" + w.errors();
 }
 
-// The refinement problem of the named component (null: the system).
-std::string t2h_refinement(TeldWorld& w, TeldSpec_ptr spec, const char* name, bool contracts = false) {
+enum T2hBuild { kT2hRefinement, kT2hInterface };
+
+// A problem hierarchy of the named component (null: the system) as
+// model text, or "<error>" and the report.
+std::string t2h_build(TeldWorld& w, TeldSpec_ptr spec, const char* name, T2hBuild build, bool contracts,
+                      bool norm_guarantee = false) {
   std::string text;
   Teld2Hrc_ptr t = Teld2Hrc_create(spec, name != nullptr ? w.atom(name) : Nil);
   if (contracts) Teld2Hrc_set_process_contracts(t);
+  if (norm_guarantee) Teld2Hrc_set_process_norm_guarantee(t);
   HrcNode_ptr h = nullptr;
-  if (w.guarded([&] { h = Teld2Hrc_build_refinement_problem_hrc(t); })) {
+  if (w.guarded([&] {
+        h = build == kT2hRefinement ? Teld2Hrc_build_refinement_problem_hrc(t)
+                                    : Teld2Hrc_build_interface_problem_hrc(t);
+      })) {
     text = t2h_dump(w, h);
     HrcNode_destroy_recur(h);
   } else {
@@ -75,6 +85,7 @@ const char* const kHrcPipeline =
     "  OUTPUT PORT o : boolean;\n"
     "  CONTRACT a assume : F i; guarantee : F o;\n";
 
+
 const char* const kHrcTemporal =
     "COMPONENT sys system\n"
     "INTERFACE\n"
@@ -92,6 +103,8 @@ const char* const kHrcTemporal =
     "  OUTPUT PORT o : boolean;\n"
     "  CONTRACT a assume : TRUE; guarantee : G (i -> o);\n";
 
+// An array output of the composite with lower bound 1, one element
+// connected; an array input passed whole.
 const char* const kHrcArrays =
     "COMPONENT sys system\n"
     "INTERFACE\n"
@@ -109,6 +122,8 @@ const char* const kHrcArrays =
     "  OUTPUT PORT g : boolean;\n"
     "  CONTRACT a assume : TRUE; guarantee : G (f[2] -> g);\n";
 
+// A leaf with an event, an enumeration, a parameter, a define and an
+// assertion.
 const char* const kHrcLeaf =
     "COMPONENT sys system\n"
     "INTERFACE\n"
@@ -117,7 +132,29 @@ const char* const kHrcLeaf =
     "  OUTPUT PORT n : 0..3;\n"
     "  PARAMETER k : 0..3;\n"
     "  DEFINE big := n > k;\n"
+    "  ASSERTION NAME bounded := G n <= 3;\n"
     "  CONTRACT c assume : G mode = idle; guarantee : F big;\n";
+
+// A constant of an enumeration fed to a sub-instance; two instances of one
+// type.
+const char* const kHrcConstant =
+    "COMPONENT sys system\n"
+    "INTERFACE\n"
+    "  OUTPUT PORT out : boolean;\n"
+    "  CONTRACT c assume : TRUE; guarantee : G out;\n"
+    "REFINEMENT\n"
+    "  SUB a : unit;\n"
+    "  SUB b : unit;\n"
+    "  CONNECTION a.m := busy;\n"
+    "  CONNECTION b.m := a.q;\n"
+    "  CONNECTION out := a.r & b.r;\n"
+    "  CONTRACT c REFINEDBY a.u, b.u;\n"
+    "COMPONENT unit\n"
+    "INTERFACE\n"
+    "  INPUT PORT m : {idle, busy};\n"
+    "  OUTPUT PORT q : {idle, busy};\n"
+    "  OUTPUT PORT r : boolean;\n"
+    "  CONTRACT u assume : TRUE; guarantee : G (m = busy -> r);\n";
 
 // Each case builds its hierarchies in an environment of the contract
 // tool, then reads the written model back in a plain core environment,
@@ -129,6 +166,9 @@ class TeldHrcTest : public McTest {
   template <typename Body>
   void in_tool(Body body) {
     cmp_struct_ptr held = cmps;
+    // The parser's last tree is one per process: the fixture's model was
+    // read in another environment.
+    parsed_tree = Nil;
     {
       TeldWorld w;
       w.set_option("teld_discrete_time", true);
@@ -137,9 +177,9 @@ class TeldHrcTest : public McTest {
     cmps = held;
   }
 
-  // The refinement problem of a specification's component, or the
-  // report.
-  std::string refinement(const char* spec_text, const char* component = nullptr, bool contracts = false) {
+  // A problem hierarchy of a specification's component, or the report.
+  std::string problem(const char* spec_text, const char* component = nullptr, T2hBuild build = kT2hRefinement,
+                      bool contracts = false, bool norm_guarantee = false) {
     std::string text;
     in_tool([&](TeldWorld& w) {
       TeldSpec_ptr spec = w.compile(spec_text);
@@ -148,16 +188,28 @@ class TeldHrcTest : public McTest {
         text = "<not compiled>";
         return;
       }
-      text = t2h_refinement(w, spec, component, contracts);
+      text = t2h_build(w, spec, component, build, contracts, norm_guarantee);
       TeldSpec_destroy(spec);
     });
     return text;
+  }
+  std::string refinement(const char* spec_text, const char* component = nullptr, bool contracts = false) {
+    return problem(spec_text, component, kT2hRefinement, contracts);
+  }
+
+  // Whether the LTL property holds on the model loaded last.
+  bool holds(node_ptr formula) {
+    McSpec verdict = spec(formula, "LTL");
+    guarded([&] { Ltl_check_ltl_spec_on(env, fsm, sexp, &verdict); });
+    return verdict.checked && verdict.status == 2;
   }
 
   // Reads the model back and builds it; the report when it fails.
   void read_back(const std::string& model) {
     SCOPED_TRACE(model);
-    EXPECT_TRUE(load(model)) << problems;
+    bool loaded = false;
+    if (!ErrorMgr_protect(errmgr, [&] { loaded = load(model); })) problems += err_text();
+    EXPECT_TRUE(loaded) << problems;
     release_machine();
     restart();
   }
@@ -182,6 +234,206 @@ TEST_F(TeldHrcTest, UnconnectedInputIsAFreeVariableAndAConnectedOutputADefine) {
             "    VAR\n"
             "        o : boolean;\n");
   read_back(model);
+}
+
+// A DEFINE over a sub-instance's formal parameter, read under next(): the
+// parameter's actual decides whether the machine is finite.
+TEST_F(TeldHrcTest, ADefineOverAFormalParameterUnderNextBuildsAMachine) {
+  EXPECT_TRUE(load("MODULE main\n"
+                   "VAR cmd : boolean; s1 : stage(cmd);\n"
+                   "DEFINE y := !s1.i;\n"
+                   "TRANS next(y) = cmd;\n"
+                   "MODULE stage(i)\n"
+                   "VAR o : boolean;\n"))
+      << problems;
+}
+
+TEST_F(TeldHrcTest, ATemporalSourceBecomesTableauConstraintsOverTeldVariables) {
+  const std::string model = refinement(kHrcTemporal);
+  EXPECT_EQ(model,
+            "MODULE main\n"
+            "    VAR\n"
+            "        sys : sys;\n"
+            "MODULE sys\n"
+            "    VAR\n"
+            "        s1 : stage(_s1.i);\n"
+            "    VAR\n"
+            "        _s1.i : boolean;\n"
+            "        __TELD_0_SPECF_5 : boolean;\n"
+            "        __TELD_0_SPECF_3 : boolean;\n"
+            "        __TELD_0_SPECF_1 : boolean;\n"
+            "        cmd : boolean;\n"
+            "    DEFINE\n"
+            "        out := s1.o;\n"
+            "        __TELD_0_SPECF_0 := (!(!__TELD_0_SPECF_2) | (TRUE & __TELD_0_SPECF_1));\n"
+            "        __TELD_0_SPECF_2 := (!(!(!s1.i | !__TELD_0_SPECF_4) | !(s1.i | __TELD_0_SPECF_4)) | "
+            "(TRUE & __TELD_0_SPECF_3));\n"
+            "        __TELD_0_SPECF_4 := (cmd | (TRUE & __TELD_0_SPECF_5));\n"
+            "    INIT !__TELD_0_SPECF_0;\n"
+            "    INVAR TRUE;\n"
+            "    TRANS ((next(__TELD_0_SPECF_0) = __TELD_0_SPECF_1 & next(__TELD_0_SPECF_2) = __TELD_0_SPECF_3) & "
+            "next(__TELD_0_SPECF_4) = __TELD_0_SPECF_5);\n"
+            "    JUSTICE (!__TELD_0_SPECF_4 | cmd);\n"
+            "MODULE stage(i)\n"
+            "    VAR\n"
+            "        o : boolean;\n");
+  // The constraints mean the connection: on every fair run the instance's
+  // input is F cmd, and nothing more is forced.
+  ASSERT_TRUE(load(model)) << problems;
+  EXPECT_TRUE(holds(op(OP_GLOBAL, op(IFF, qualified("sys.s1.i"), op(OP_FUTURE, qualified("sys.cmd"))))));
+  EXPECT_FALSE(holds(op(OP_GLOBAL, qualified("sys.s1.i"))));
+  EXPECT_FALSE(holds(op(OP_GLOBAL, op(NOT, qualified("sys.s1.i")))));
+  out_text();
+}
+
+TEST_F(TeldHrcTest, ContractsAreNamedPropertiesAndAConstantReachesItsInstance) {
+  const std::string model = refinement(kHrcConstant, nullptr, true);
+  EXPECT_EQ(model,
+            "MODULE main\n"
+            "    VAR\n"
+            "        sys : sys;\n"
+            "MODULE sys\n"
+            "    VAR\n"
+            "        a : unit(busy);\n"
+            "        b : unit(a.q);\n"
+            "    DEFINE\n"
+            "        out := (a.r & b.r);\n"
+            "    LTLSPEC NAME c_assumption := TRUE;\n"
+            "    LTLSPEC NAME c_guarantee :=  G out;\n"
+            "    LTLSPEC NAME c_norm_guarantee :=  G out;\n"
+            "MODULE unit(m)\n"
+            "    VAR\n"
+            "        q : {busy, idle};\n"
+            "        r : boolean;\n"
+            "    CONSTANTS busy;\n"
+            "    LTLSPEC NAME u_assumption := TRUE;\n"
+            "    LTLSPEC NAME u_guarantee :=  G (m = busy -> r);\n"
+            "    LTLSPEC NAME u_norm_guarantee :=  G (m = busy -> r);\n");
+  read_back(model);
+  // The same build gives the same text.
+  EXPECT_EQ(refinement(kHrcConstant, nullptr, true), model);
+}
+
+TEST_F(TeldHrcTest, TheInterfaceProblemMakesEveryInputFree) {
+  const std::string model = problem(kHrcLeaf, nullptr, kT2hInterface, false, true);
+  EXPECT_EQ(model,
+            "MODULE main\n"
+            "    VAR\n"
+            "        sys : sys;\n"
+            "MODULE sys\n"
+            "    VAR\n"
+            "        n : {3, 2, 1, 0};\n"
+            "        mode : {busy, idle};\n"
+            "    IVAR\n"
+            "        e : boolean;\n"
+            "    FROZENVAR\n"
+            "        k : {3, 2, 1, 0};\n"
+            "    DEFINE\n"
+            "        big := n > k;\n"
+            "    LTLSPEC NAME bounded :=  G n <= 3;\n"
+            "    LTLSPEC NAME c_norm_guarantee := (!( G mode = idle) |  F big);\n");
+  read_back(model);
+  // With the contracts too, the normalised guarantee comes once.
+  const std::string both = problem(kHrcLeaf, nullptr, kT2hInterface, true, true);
+  size_t count = 0;
+  for (size_t at = both.find("c_norm_guarantee"); at != std::string::npos; at = both.find("c_norm_guarantee", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 1u) << both;
+}
+
+TEST_F(TeldHrcTest, InTheOldLayoutTheComponentIsMain) {
+  std::string model;
+  in_tool([&](TeldWorld& w) {
+    w.set_option("teld_old_duz_format", true);
+    TeldSpec_ptr spec = w.compile(kHrcLeaf);
+    w.errors();
+    ASSERT_NE(spec, nullptr);
+    model = t2h_build(w, spec, "sys", kT2hInterface, false);
+    TeldSpec_destroy(spec);
+  });
+  EXPECT_EQ(model.rfind("MODULE main\n    VAR\n        n : {3, 2, 1, 0};\n", 0), 0u) << model;
+  EXPECT_EQ(model.find("MODULE sys"), std::string::npos) << model;
+  read_back(model);
+}
+
+TEST_F(TeldHrcTest, ArrayElementsKeepTheirIndexWhateverTheLowerBound) {
+  const std::string model = refinement(kHrcArrays);
+  EXPECT_EQ(model,
+            "MODULE main\n"
+            "    VAR\n"
+            "        sys : sys;\n"
+            "MODULE sys\n"
+            "    VAR\n"
+            "        s1 : arr(f0);\n"
+            "    VAR\n"
+            "        _ys[0] : boolean;\n"
+            "        _ys[1] : boolean;\n"
+            "        f0 : array 1 .. 3 of boolean;\n"
+            "    DEFINE\n"
+            "        ys := [_ys[0], _ys[1], s1.g];\n"
+            "MODULE arr(f)\n"
+            "    VAR\n"
+            "        g : boolean;\n");
+  ASSERT_TRUE(load(model)) << problems;
+  // ys[2] is the instance's output, ys[1] a free element.
+  EXPECT_TRUE(holds(op(OP_GLOBAL, op(IFF, op(ARRAY, qualified("sys.ys"), num(2)), qualified("sys.s1.g")))));
+  EXPECT_FALSE(holds(op(OP_GLOBAL, op(IFF, op(ARRAY, qualified("sys.ys"), num(1)), qualified("sys.s1.g")))));
+  out_text();
+}
+
+const char* const kHrcWrongDirection =
+    "COMPONENT sys system\n"
+    "INTERFACE\n"
+    "  INPUT PORT cmd : boolean;\n"
+    "  CONTRACT c assume : TRUE; guarantee : TRUE;\n"
+    "REFINEMENT\n"
+    "  SUB s1 : stage;\n"
+    "  CONNECTION s1.o := cmd;\n"
+    "  CONTRACT c REFINEDBY s1.a;\n"
+    "COMPONENT stage\n"
+    "INTERFACE\n"
+    "  INPUT PORT i : boolean;\n"
+    "  OUTPUT PORT o : boolean;\n"
+    "  CONTRACT a assume : TRUE; guarantee : TRUE;\n";
+
+TEST_F(TeldHrcTest, ProblemsThatCannotBeBuiltFailWithTheirMessage) {
+  in_tool([&](TeldWorld& w) {
+    TeldSpec_ptr spec = w.compile(kHrcWrongDirection);
+    ASSERT_NE(spec, nullptr) << w.errors();
+    w.errors();
+    // A connection-direction warning stops the build, and the option that
+    // made it an error is put back.
+    const std::string text = t2h_build(w, spec, nullptr, kT2hRefinement, false);
+    EXPECT_NE(text.find("the verification cannot be performed until the warnings are resolved\n"),
+              std::string::npos)
+        << text;
+    EXPECT_FALSE(OptsHandler_get_bool_option_value(w.opts, "teld_make_warnings_errors"));
+    // A component the specification does not have.
+    EXPECT_EQ(t2h_build(w, spec, "ghost", kT2hInterface, false).rfind("<error>", 0), 0u);
+    TeldSpec_destroy(spec);
+  });
+  // Asynchronous composition waits for its rewriting.
+  in_tool([&](TeldWorld& w) {
+    std::string text(kHrcPipeline);
+    text.replace(text.find("REFINEMENT"), 10, "ASYNC REFINEMENT");
+    TeldSpec_ptr spec = w.compile(text);
+    ASSERT_NE(spec, nullptr) << w.errors();
+    w.errors();
+    EXPECT_NE(t2h_build(w, spec, nullptr, kT2hRefinement, false)
+                  .find("Error: asynchronous components is not available yet\n"),
+              std::string::npos);
+    TeldSpec_destroy(spec);
+  });
+  in_tool([&](TeldWorld& w) {
+    w.set_option("teld_discrete_time", false);
+    TeldSpec_ptr spec = w.compile(kHrcPipeline);
+    ASSERT_NE(spec, nullptr) << w.errors();
+    w.errors();
+    EXPECT_NE(t2h_build(w, spec, nullptr, kT2hRefinement, false).find("Error: hybrid time is not available yet\n"),
+              std::string::npos);
+    TeldSpec_destroy(spec);
+  });
 }
 
 }  // namespace

@@ -161,6 +161,21 @@ bool fsm_var_type_is_finite(SymbTable_ptr st, node_ptr var) {
          !SymbType_is_intarray(type);
 }
 
+// A DEFINE read under next() can reach a module's formal parameter: its
+// actual parameter decides.
+static bool fsm_dependency_is_finite(SymbTable_ptr st, node_ptr dep) {
+  if (!SymbTable_is_symbol_parameter(st, dep)) return fsm_var_type_is_finite(st, dep);
+  Set_t deps = Formula_GetDependencies(st, SymbTable_get_flatten_actual_parameter(st, dep), Nil);
+  bool finite = true;
+  Set_Iterator_t it;
+  SET_FOREACH(deps, it) {
+    node_ptr d = static_cast<node_ptr>(Set_GetMember(deps, it));
+    finite = finite && d != dep && fsm_dependency_is_finite(st, d);
+  }
+  Set_ReleaseSet(deps);
+  return finite;
+}
+
 void fsm_check_finite_vars(SymbTable_ptr st, Set_t vars, const char* kind) {
   ErrorMgr_ptr errors = builder_errors(SymbTable_get_environment(st));
   Set_Iterator_t it;
@@ -300,7 +315,7 @@ BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(const FsmBuilder_ptr self, SexpFsm_
     } deps{Formula_GetDependencies(st, trans_expr, Nil)};
     Set_Iterator_t it;
     SET_FOREACH(deps.s, it) {
-      if (!fsm_var_type_is_finite(st, static_cast<node_ptr>(Set_GetMember(deps.s, it)))) {
+      if (!fsm_dependency_is_finite(st, static_cast<node_ptr>(Set_GetMember(deps.s, it)))) {
         ErrorMgr_rpterr(builder_errors(env), "Impossible to build a BDD FSM with infinite precision variables");
       }
     }
