@@ -1,0 +1,245 @@
+// The refinement report.
+#include "tool/core/dumpers/CheckRefinementDumper.h"
+
+#include <string>
+
+#include "bdd/util.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Olist.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/fatal.h"
+#include "tool/core/dumpers/TraceTeld.h"
+
+typedef void (*CheckRefinementDumperPrintValueFun)(CheckRefinementDumper_ptr self, TeldComponent_ptr component,
+                                                   TeldContract_ptr contract, TeldContract_ptr subcontract,
+                                                   int proof_type);
+
+struct CheckRefinementDumper_TAG {
+  TeldCheckDumper_TAG parent;
+  CheckRefinementResult_ptr result;
+  CheckRefinementDumperPrintValueFun print_value;
+};
+
+namespace {
+
+TeldCheckDumper_ptr refinement_base(CheckRefinementDumper_ptr self) { return TELD_CHECK_DUMPER(self); }
+
+MasterPrinter_ptr refinement_printer(MarvoEnv_ptr env) {
+  return static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+}
+
+StreamMgr_ptr refinement_streams(MarvoEnv_ptr env) {
+  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+}
+
+std::string refinement_printed(MarvoEnv_ptr env, node_ptr node) {
+  char* text = sprint_node(refinement_printer(env), node);
+  std::string out = text != nullptr ? text : "";
+  MMfree(text);
+  return out;
+}
+
+bool some_contract_refined(TeldComponent_ptr component) {
+  Olist_ptr contracts = TeldComponent_get_contract_list(component);
+  if (contracts == nullptr) return false;
+  for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
+    if (TeldComponent_is_contract_refined(component, static_cast<TeldContract_ptr>(Oiter_element(it)))) return true;
+  }
+  return false;
+}
+
+const char* proof_type_word(int proof_type) { return proof_type == 1 ? "implementation" : "environment"; }
+
+void check_refinement_dumper_text_print_on_end(TeldCheckDumper_ptr base) {
+  const char* line = nullptr;
+  switch (CheckRefinementResult_get_res_summary(reinterpret_cast<CheckRefinementDumper_ptr>(base)->result)) {
+    case 1: line = "\nSummary: everything is OK.\n"; break;
+    case 2: line = "\nSummary: everything is OK, but some checks are limited by the bound.\n"; break;
+    case 3: line = "\nSummary: no checks failed found, but some checks are unknown.\n"; break;
+    case 4: line = "\nSummary: no checks failed found, but some checks are postponed.\n"; break;
+    case 5: line = "\nSummary: some checks failed.\n"; break;
+    default: return;
+  }
+  StreamMgr_print_output(refinement_streams(base->env), "%s", line);
+}
+
+void check_refinement_dumper_set_default_trace_plugin(TeldCheckDumper_ptr base) {
+  teld_check_dumper_set_default_trace_plugin(base);
+}
+
+void check_refinement_dumper_restore_default_trace_plugin(TeldCheckDumper_ptr base) {
+  teld_check_dumper_restore_remembered_plugin(base);
+}
+
+void check_refinement_dumper_print_value(CheckRefinementDumper_ptr self, TeldComponent_ptr component,
+                                         TeldContract_ptr contract, TeldContract_ptr subcontract, int) {
+  TeldCheckDumper_ptr base = refinement_base(self);
+  MarvoEnv_ptr env = base->env;
+  auto errors = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+  CrrSingleResult_ptr single = CheckRefinementResult_get_single_result(
+      self->result, TeldComponent_get_name(component), TeldContract_get_id(contract),
+      subcontract != nullptr ? TeldContract_get_id(subcontract) : Nil);
+  if (single == nullptr) {
+    ErrorMgr_internal_error(errors, "no verdict is stored for the contract \"%s\"",
+                            refinement_printed(env, TeldContract_get_id(subcontract != nullptr ? subcontract : contract)).c_str());
+  }
+  static const char* const kXmlValues[] = {"UNKNOWN", "BOUND_OK", "NOT_OK", "OK", "INCONSISTENT"};
+  static const char* const kTextValues[] = {"UNKNOWN", "BOUND OK", "NOT OK", "OK", "INCONSISTENT"};
+  const int value = CrrSingleResult_get_value(single);
+  if (value < CRR_VERDICT_UNKNOWN || value > CRR_VERDICT_INCONSISTENT) {
+    ErrorMgr_internal_error(errors, "unexpected verdict %d", value);
+  }
+  const int trace = CrrSingleResult_get_trace_index(single);
+  TeldOutputMgr_ptr output = base->output;
+  if (TeldOutputMgr_is_xml(output)) {
+    TeldOutputMgr_xml_start_element(output, "Value");
+    TeldOutputMgr_xml_write_attribute(output, "value", kXmlValues[value - 1]);
+    TeldOutputMgr_xml_end_element(output);
+    TeldOutputMgr_xml_end_element(output);
+  }
+  if (!TeldOutputMgr_is_text(output)) return;
+  StreamMgr_ptr streams = refinement_streams(env);
+  // With the XML report the text has no other place for the
+  // counterexample: it is printed before the verdict that names it.
+  if (TeldOutputMgr_get_format(output) == TELD_OUTPUT_XML && value == CRR_VERDICT_NOT_OK && trace != -1 &&
+      opt_counter_examples(OptsHandler_get_instance(env))) {
+    StreamMgr_print_output(streams, " \n");
+    auto mgr = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
+    TraceMgr_execute_plugin(mgr, nullptr, TraceTeld_get_plugin_index(env, TELD_TRACE_CHANGES_ONLY_PLUGIN_KEY), trace);
+  }
+  if (value == CRR_VERDICT_NOT_OK && trace != -1) {
+    StreamMgr_print_output(streams, "[%s, and trace %d is a ctx]\n", kTextValues[value - 1], trace + 1);
+  } else {
+    StreamMgr_print_output(streams, "[%s]\n", kTextValues[value - 1]);
+  }
+}
+
+}  // namespace
+
+CheckRefinementDumper_ptr CheckRefinementDumper_create(MarvoEnv_ptr env, TeldOutputMgr_ptr output,
+                                                       CheckRefinementResult_ptr result) {
+  auto self = static_cast<CheckRefinementDumper_ptr>(MMalloc(sizeof(CheckRefinementDumper_TAG)));
+  TeldCheckDumper_ptr base = refinement_base(self);
+  teld_check_dumper_init(base, env, output, check_refinement_dumper_restore_default_trace_plugin);
+  base->end_action = check_refinement_dumper_text_print_on_end;
+  base->set_default_trace_plugin = check_refinement_dumper_set_default_trace_plugin;
+  self->result = result;
+  self->print_value = check_refinement_dumper_print_value;
+  return self;
+}
+
+void CheckRefinementDumper_destroy(CheckRefinementDumper_ptr self) {
+  teld_check_dumper_deinit(refinement_base(self));
+  MMfree(self);
+}
+
+CheckRefinementResult_ptr CheckRefinementDumper_get_result(CheckRefinementDumper_ptr self) { return self->result; }
+
+void CheckRefinementDumper_begin(CheckRefinementDumper_ptr self) {
+  TeldCheckDumper_begin(refinement_base(self), "teld_check_refinement", nullptr);
+}
+
+void CheckRefinementDumper_end(CheckRefinementDumper_ptr self) { TeldCheckDumper_end(refinement_base(self)); }
+
+void CheckRefinementDumper_print_component(CheckRefinementDumper_ptr self, TeldComponent_ptr component) {
+  TeldCheckDumper_ptr base = refinement_base(self);
+  MarvoEnv_ptr env = base->env;
+  const bool has_refinement = TeldComponent_has_contract_refinement(component);
+  if (TeldOutputMgr_is_xml(base->output) && has_refinement && some_contract_refined(component)) {
+    const std::string name = refinement_printed(env, TeldComponent_get_name(component));
+    TeldOutputMgr_xml_start_element(base->output, "Component");
+    TeldOutputMgr_xml_write_attribute(base->output, "type", name.c_str());
+  }
+  const int format = TeldOutputMgr_get_format(base->output);
+  if (format == TELD_OUTPUT_TEXT || (format == TELD_OUTPUT_XML && has_refinement)) {
+    StreamMgr_ptr streams = refinement_streams(env);
+    StreamMgr_reset_indent_size(streams);
+    StreamMgr_nprint_output(streams, refinement_printer(env), "\nChecking refinement of component: %N\n",
+                            TeldComponent_get_name(component));
+    StreamMgr_inc_indent_size(streams);
+  }
+}
+
+void CheckRefinementDumper_print_refinedby(CheckRefinementDumper_ptr self, TeldComponent_ptr component,
+                                           TeldContract_ptr contract, Set_t set) {
+  TeldCheckDumper_ptr base = refinement_base(self);
+  MarvoEnv_ptr env = base->env;
+  const bool refined = TeldComponent_is_contract_refined(component, contract);
+  if (TeldOutputMgr_is_xml(base->output) && refined) {
+    const std::string id = refinement_printed(env, TeldContract_get_id(contract));
+    TeldOutputMgr_xml_start_element(base->output, "Contract");
+    TeldOutputMgr_xml_write_attribute(base->output, "name", id.c_str());
+  }
+  if (!TeldOutputMgr_is_text(base->output)) return;
+  StreamMgr_ptr streams = refinement_streams(env);
+  MasterPrinter_ptr printer = refinement_printer(env);
+  if (refined) {
+    StreamMgr_nprint_output(streams, printer, "Checking \"CONTRACT %N REFINEDBY ", TeldContract_get_id(contract));
+    StreamMgr_inc_indent_size(streams);
+    bool first = true;
+    Set_Iterator_t it;
+    SET_FOREACH(set, it) {
+      if (!first) StreamMgr_print_output(streams, ", ");
+      first = false;
+      StreamMgr_nprint_output(streams, printer, "%N", static_cast<node_ptr>(Set_GetMember(set, it)));
+    }
+    StreamMgr_print_output(streams, ";\"\n");
+    StreamMgr_flush_streams(streams);
+  } else if (opt_verbose_level_gt(OptsHandler_get_instance(env), 1)) {
+    StreamMgr_nprint_output(streams, printer, "The contract \"%N\" is not refined\n", TeldContract_get_id(contract));
+    StreamMgr_inc_indent_size(streams);
+  }
+}
+
+void CheckRefinementDumper_print_proof_type(CheckRefinementDumper_ptr self, TeldContract_ptr contract,
+                                            int proof_type) {
+  TeldCheckDumper_ptr base = refinement_base(self);
+  MarvoEnv_ptr env = base->env;
+  if (TeldOutputMgr_is_xml(base->output)) {
+    const std::string id = refinement_printed(env, TeldContract_get_id(contract));
+    TeldOutputMgr_xml_start_element(base->output, "CheckResult");
+    TeldOutputMgr_xml_write_attribute(base->output, "proofType", proof_type_word(proof_type));
+    TeldOutputMgr_xml_write_attribute(base->output, "contractName", id.c_str());
+  }
+  if (TeldOutputMgr_is_text(base->output)) {
+    StreamMgr_ptr streams = refinement_streams(env);
+    StreamMgr_nprint_output(streams, refinement_printer(env), "Checking the correct %s of \"%N\"... ",
+                            proof_type_word(proof_type), TeldContract_get_id(contract));
+    StreamMgr_flush_streams(streams);
+  }
+}
+
+void CheckRefinementDumper_print_value(CheckRefinementDumper_ptr self, TeldComponent_ptr component,
+                                       TeldContract_ptr contract, TeldContract_ptr subcontract, int proof_type) {
+  self->print_value(self, component, contract, subcontract, proof_type);
+}
+
+void CheckRefinementDumper_print_footer(CheckRefinementDumper_ptr self) {
+  TeldCheckDumper_ptr base = refinement_base(self);
+  if (TeldOutputMgr_is_xml(base->output)) TeldOutputMgr_xml_end_element(base->output);
+  if (TeldOutputMgr_is_text(base->output)) StreamMgr_dec_indent_size(refinement_streams(base->env));
+}
+
+void CheckRefinementDumper_print_checking(CheckRefinementDumper_ptr self, TeldContract_ptr contract,
+                                          TeldComponent_ptr component) {
+  TeldCheckDumper_ptr base = refinement_base(self);
+  MarvoEnv_ptr env = base->env;
+  if (TeldOutputMgr_is_xml(base->output)) {
+    const std::string id = refinement_printed(env, TeldContract_get_id(contract));
+    TeldOutputMgr_xml_start_element(base->output, "Contract");
+    TeldOutputMgr_xml_write_attribute(base->output, "name", id.c_str());
+    TeldOutputMgr_xml_start_element(base->output, "CheckResult");
+    TeldOutputMgr_xml_write_raw(base->output, "");
+    TeldOutputMgr_xml_flush(base->output);
+  }
+  if (TeldOutputMgr_is_text(base->output)) {
+    StreamMgr_ptr streams = refinement_streams(env);
+    StreamMgr_nprint_output(streams, refinement_printer(env), "\nChecking refinement of contract %N.%N ... ",
+                            TeldComponent_get_name(component), TeldContract_get_id(contract));
+    StreamMgr_flush_streams(streams);
+  }
+}
