@@ -2,8 +2,8 @@
 // are registered), a symbol table "model" of frozen p, state x, y and __h
 // (hidden by the printing options), inputs ev and go and a state define
 // d := x + 1, the traces the report tests print, and the checks every XML
-// output goes through: parsed back, validated with the tool's own
-// validation and with xmllint against the shipped schema.
+// output goes through: parsed back, validated by the tool's
+// _teld_validate_xml and by xmllint against the shipped schema.
 #ifndef TELD_TESTS_TOOL_CORE_DUMPERS_DUMPERS_FIXTURE_H
 #define TELD_TESTS_TOOL_CORE_DUMPERS_DUMPERS_FIXTURE_H
 
@@ -28,6 +28,7 @@
 #include "tool/core/dumpers/TraceTeld.h"
 #include "tool/core/dumpers/TraceTeldXml.h"
 #include "tool/core/teld_spec_fixture.h"
+#include "tool/shell/teldCmd.h"
 
 class DumpersTest : public ::testing::Test {
  protected:
@@ -173,8 +174,11 @@ class DumpersTest : public ::testing::Test {
   // for xmllint; the report of what failed otherwise.
   std::string validate(const std::filesystem::path& xml) {
     std::string report;
-    if (!w.guarded([&] { CheckRefinementResult_validate_xml(w.env, xml.c_str(), schema().c_str()); })) {
-      report = "validation: " + w.errors();
+    const std::string schema_path = schema();
+    const char* argv[] = {"_teld_validate_xml", "-x", xml.c_str(), "-s", schema_path.c_str()};
+    int status = -1;
+    if (!w.guarded([&] { status = teld_cmd_teld_validate_xml(w.env, 5, argv); }) || status != 0) {
+      report = "_teld_validate_xml: " + w.errors();
     }
     const std::string command =
         "xmllint --noout --schema '" + schema() + "' '" + xml.string() + "' > '" + (dir / "xmllint.log").string() + "' 2>&1";

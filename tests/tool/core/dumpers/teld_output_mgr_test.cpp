@@ -110,4 +110,30 @@ TEST_F(TeldOutputMgrTest, BufferReportsABlockThatWasNotWritten) {
   std::fclose(tmp);
 }
 
+TEST_F(TeldOutputMgrTest, SchemaRefusesWhatTheReportsNeverWrite) {
+  const std::string head =
+      "<ns:TeldOutput xmlns:ns=\"urn:teld:TeldOutput\">"
+      "<TeldResult checkType=\"teld_check_refinement\" timestamp=\"\">";
+  const std::string tail = "</TeldResult></ns:TeldOutput>\n";
+  const char* const bodies[] = {
+      "<Component type=\"C\"><Contract name=\"c\"><CheckResult><Value value=\"MAYBE\"/></CheckResult></Contract></Component>",
+      "<Component type=\"C\"><Contract name=\"c\"><CheckResult><Value value=\"OK\"/><Value value=\"OK\"/>"
+      "</CheckResult></Contract></Component>",
+      "<Trace description=\"d\" type=\"Counterexample\" id=\"1\"><State id=\"1\" startLoop=\"false\"/></Trace>",
+      "<Trace description=\"d\" type=\"Counterexample\" id=\"1\"><State id=\"1\" startLoop=\"false\">"
+      "<Section name=\"Inputs\"/></State></Trace>",
+      "<Component><Contract name=\"c\"/></Component>",
+  };
+  int k = 0;
+  for (const char* body : bodies) {
+    const std::string name = "bad" + std::to_string(k++) + ".xml";
+    const std::string report = validate(file(name.c_str(), head + body + tail));
+    EXPECT_NE(report.find("_teld_validate_xml: The document is not valid"), std::string::npos) << body << report;
+    EXPECT_NE(report.find("xmllint:"), std::string::npos) << body << report;
+  }
+  // Without the namespace the root is not the tool's.
+  EXPECT_NE(validate(file("plain.xml", "<TeldOutput/>\n")), "");
+  EXPECT_EQ(validate(file("good.xml", head + tail)), "");
+}
+
 }  // namespace
