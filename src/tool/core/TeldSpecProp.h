@@ -63,7 +63,9 @@ node_ptr TeldComponent_add_symbols_to_hreltl(TeldComponent_ptr comp, Hreltl_ptr 
 void TeldComponent_remove_connected_vars_from_hreltl(TeldComponent_ptr comp, Hreltl_ptr h);
 // Every variable, define and function of comp's whole symbol table.
 void TeldSpec_add_symbols_to_hreltl_rec(TeldSpec_ptr spec, TeldComponent_ptr comp, Hreltl_ptr h);
-// Fails until the translation of components into module hierarchies is there.
+// The refinement problem of comp flattened into a new table, with f, read
+// in comp's module instance, as its only LTL specification. The caller
+// destroys the hierarchy and then its table (TeldSymbTable_destroy).
 FlatHierarchy_ptr TeldSpec_build_flat_hierarchy(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f);
 
 #endif

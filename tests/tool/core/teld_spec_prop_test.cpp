@@ -12,6 +12,7 @@
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "tool/core/TeldCmdState.h"
+#include "tool/core/utils/TeldSymbTable.h"
 #include "tool/core/TeldCompile.h"
 #include "tool/core/TeldSpecProp.h"
 #include "tool/core/teld_spec_fixture.h"
@@ -457,9 +458,30 @@ TEST(TeldDerivedProblemTest, HybridProblemLeavesConnectedInputsOut) {
   EXPECT_EQ(node_get_type(static_cast<node_ptr>(Oiter_element(props))), BRELAN_HRELTLSPEC);
   Hreltl_destroy(alone);
   Hreltl_destroy(whole);
-  // The flat hierarchy needs the translation of components into modules.
-  EXPECT_FALSE(w.guarded([&] { TeldSpec_build_flat_hierarchy(spec, plant, f); }));
-  EXPECT_NE(w.errors().find("not available yet"), std::string::npos);
+  TeldSpec_destroy(spec);
+}
+
+TEST(TeldDerivedProblemTest, FlatProblemOfAComponentWithItsFormula) {
+  TeldWorld w;
+  TeldSpec_ptr spec = sprop_compile(w, kDerivedSpec);
+  ASSERT_NE(spec, nullptr);
+  w.errors();
+  TeldComponent_ptr plant = TeldSpec_get_component(spec, w.atom("plant"));
+  FlatHierarchy_ptr fh = nullptr;
+  ASSERT_TRUE(w.guarded([&] { fh = TeldSpec_build_flat_hierarchy(spec, plant, w.op(OP_FUTURE, w.atom("out"))); }))
+      << w.errors();
+  // The formula is read in the component's module instance, the only
+  // LTL specification of the refinement problem.
+  node_ptr specs = FlatHierarchy_get_ltlspec(fh);
+  ASSERT_NE(specs, Nil);
+  EXPECT_EQ(cdr(specs), Nil);
+  EXPECT_EQ(w.show(car(car(specs))), " F plant.out");
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(st, w.op(DOT, w.top("plant"), w.atom("cmd"))));
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(st, w.op(DOT, w.op(DOT, w.top("plant"), w.atom("a")), w.atom("o"))));
+  EXPECT_TRUE(SymbTable_is_symbol_define(st, w.op(DOT, w.top("plant"), w.atom("out"))));
+  FlatHierarchy_destroy(fh);
+  TeldSymbTable_destroy(st);
   TeldSpec_destroy(spec);
 }
 
