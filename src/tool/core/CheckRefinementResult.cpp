@@ -129,7 +129,10 @@ void CheckRefinementResult_add_value(CheckRefinementResult_ptr self, int verdict
     MarvoEnv_ptr env = TeldSpec_get_environment(self->spec);
     auto* traces = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
     result->trace_index = TraceMgr_get_size(traces) - 1;
-    TeldSpec_add_rel_trace_comp(self->spec, result->trace_index, component, TELD_TRACE_CHECK_REFINEMENT);
+    // With no trace at all there is nothing to record for the component.
+    if (result->trace_index >= 0) {
+      TeldSpec_add_rel_trace_comp(self->spec, result->trace_index, component, TELD_TRACE_CHECK_REFINEMENT);
+    }
   }
   crr_insert(self, comp_name, contract_id, result);
 }

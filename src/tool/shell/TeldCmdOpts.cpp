@@ -270,15 +270,10 @@ bool file_can_be_written(const char* path) {
   if (std::strcmp(path, "-") == 0) return true;
   struct stat st;
   if (stat(path, &st) == 0) return !S_ISDIR(st.st_mode) && access(path, W_OK) == 0;
-  std::string dir(path);
-  const std::string::size_type slash = dir.find_last_of('/');
-  if (slash == std::string::npos) {
-    dir = ".";
-  } else if (slash == 0) {
-    dir = "/";
-  } else {
-    dir.resize(slash);
-  }
+  const char* slash = std::strrchr(path, '/');
+  const std::string dir = slash == nullptr ? std::string(1, '.')
+                          : slash == path  ? std::string(1, '/')
+                                           : std::string(path, static_cast<std::size_t>(slash - path));
   return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
