@@ -100,6 +100,7 @@ class TeldImplEnvTest : public ::testing::Test {
     dir = templ;
   }
   void TearDown() override {
+    if (model_table != nullptr) SymbTable_destroy(model_table);
     if (second_spec != nullptr) TeldSpec_destroy(second_spec);
     if (second != nullptr) TeldEnvUtils_destroy_env_for_impl(second);
     if (first_spec != nullptr) TeldSpec_destroy(first_spec);
@@ -131,16 +132,29 @@ class TeldImplEnvTest : public ::testing::Test {
     auto* nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(second, ENV_NODE_MGR));
     return NodeMgr_find_node(nodes, kind, kind == NUMBER ? NODE_FROM_INT(n) : Nil, Nil);
   }
-  // A trace of the second environment over a table of its own (a boolean
-  // a and an integer n, three steps), registered there; its index.
+  // The first environment's model table (boolean a, integer n, a define
+  // over them and a tableau layer of a class of its own), made once.
+  SymbTable_ptr model() {
+    if (model_table != nullptr) return model_table;
+    MarvoEnv_ptr e = first->env;
+    model_table = SymbTable_create(e);
+    SymbTable_create_layer_class(model_table, "Tableau Class");
+    SymbLayer_ptr layer = SymbTable_create_layer(model_table, "model", SYMB_LAYER_POS_BOTTOM);
+    SymbLayer_declare_state_var(layer, first->top("a"), SymbType_create(e, TAG_BOOLEAN, Nil));
+    SymbLayer_declare_state_var(layer, first->top("n"), SymbType_create(e, TAG_INTEGER, Nil));
+    SymbLayer_declare_define(layer, first->top("d"), Nil, first->op(PLUS, first->top("n"), first->num(1)));
+    SymbLayer_ptr tab = SymbTable_create_layer(model_table, "tableau", SYMB_LAYER_POS_TOP);
+    SymbTable_layer_add_to_class(model_table, "tableau", "Tableau Class");
+    SymbLayer_declare_frozen_var(tab, first->top("z"), SymbType_create(e, TAG_BOOLEAN, Nil));
+    return model_table;
+  }
+  // A trace of the second environment over the model ported there (three
+  // steps of a and n), registered there; its index.
   int record_trace(const char* desc) {
     SymbTable_ptr st = SymbTable_create(second);
-    SymbLayer_ptr layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
-    SymbLayer_declare_state_var(layer, name2("a"), SymbType_create(second, TAG_BOOLEAN, Nil));
-    SymbLayer_declare_state_var(layer, name2("n"), SymbType_create(second, TAG_INTEGER, Nil));
+    Set_ReleaseSet(E2E_copy_table(model(), st, Set_MakeEmpty(), Set_MakeEmpty()));
     NodeList_ptr lang = NodeList_create();
-    NodeList_append(lang, name2("a"));
-    NodeList_append(lang, name2("n"));
+    for (const char* s : {"a", "n", "d", "z"}) NodeList_append(lang, name2(s));
     Trace_ptr t = Trace_create(st, desc, TRACE_TYPE_CNTEXAMPLE, lang, false);
     NodeList_destroy(lang);
     SymbTable_destroy(st);
@@ -148,6 +162,7 @@ class TeldImplEnvTest : public ::testing::Test {
       TraceIter step = k == 0 ? Trace_first_iter(t) : Trace_append_step(t);
       Trace_step_put_value(t, step, name2("a"), value2(k == 1 ? TRUE : FALSE));
       Trace_step_put_value(t, step, name2("n"), value2(NUMBER, 10 + k));
+      if (k == 0) Trace_step_put_value(t, step, name2("z"), value2(TRUE));
     }
     return TraceMgr_register_trace(traces(second), t);
   }
@@ -156,6 +171,7 @@ class TeldImplEnvTest : public ::testing::Test {
   MarvoEnv_ptr second = nullptr;
   TeldSpec_ptr first_spec = nullptr;
   TeldSpec_ptr second_spec = nullptr;
+  SymbTable_ptr model_table = nullptr;
   fs::path dir;
 };
 
@@ -175,9 +191,13 @@ TEST_F(TeldImplEnvTest, TheSecondEnvironmentStandsBesideTheFirstWithItsOptions) 
   ASSERT_GT(TraceMgr_get_plugin_size(first_traces), 1);
   TraceMgr_set_default_plugin(first_traces, TraceMgr_get_plugin_size(first_traces) - 1);
 
+  std::FILE* history = std::tmpfile();
+  marvo_historyFile = history;
+
   second = TeldEnvUtils_create_and_setup_env_for_impl(first->env);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(cmps, first_cmps) << "the first environment's build state stays the current one";
+  EXPECT_EQ(marvo_historyFile, history);
   auto* opts2 = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(second, ENV_OPTS_HANDLER));
   EXPECT_NE(opts2, first->opts);
   EXPECT_TRUE(OptsHandler_get_bool_option_value(opts2, TELD_OPT_IGNORE_WARNINGS));
@@ -199,6 +219,10 @@ TEST_F(TeldImplEnvTest, TheSecondEnvironmentStandsBesideTheFirstWithItsOptions) 
   TeldEnvUtils_destroy_env_for_impl(second);
   second = nullptr;
   EXPECT_EQ(cmps, first_cmps);
+  EXPECT_EQ(marvo_historyFile, history) << "the first environment's history file stays open";
+  EXPECT_GE(std::fputs("history\n", history), 0);
+  marvo_historyFile = nullptr;
+  std::fclose(history);
   EXPECT_STREQ(MarvoCore_get_tool_name(), "teld") << "the tool's identity stays";
   MarvoCore_free_data();
   // The first environment still works after the second one is gone.
@@ -237,19 +261,27 @@ TEST_F(TeldImplEnvTest, ARecordedTraceComesBackWithItsComponentAndCheck) {
   Trace_ptr ported = TraceMgr_get_trace_at_index(traces(first->env), ported_index);
   EXPECT_STREQ(Trace_get_desc(ported), "implementation");
   ASSERT_EQ(Trace_get_length(ported), Trace_get_length(source));
+  // The model went there and back: the same symbols, kinds, types, layers
+  // and classes as the first environment's own table.
   SymbTable_ptr table = Trace_get_symb_table(ported);
   EXPECT_EQ(SymbTable_get_environment(table), first->env);
-  EXPECT_TRUE(SymbTable_is_symbol_state_var(table, first->top("a")));
-  EXPECT_TRUE(SymbTable_is_symbol_state_var(table, first->top("n")));
+  EXPECT_TRUE(SymbTable_is_included(model(), table));
+  EXPECT_TRUE(SymbTable_is_included(table, model()));
+  EXPECT_TRUE(SymbTable_is_layer_in_class(table, "tableau", "Tableau Class"));
+  EXPECT_EQ(SymbTable_get_define_body(table, first->top("d")), SymbTable_get_define_body(model(), first->top("d")));
   TraceIter from = Trace_first_iter(source);
   for (TraceIter to = Trace_first_iter(ported); to != TRACE_END_ITER; to = TraceIter_get_next(to)) {
-    for (const char* s : {"a", "n"}) {
+    for (const char* s : {"a", "n", "z"}) {
+      SCOPED_TRACE(s);
       EXPECT_EQ(Trace_step_get_value(ported, to, first->top(s)),
                 E2E_port_node(second, first->env, Trace_step_get_value(source, from, name2(s))));
     }
     from = TraceIter_get_next(from);
   }
+  EXPECT_EQ(Trace_step_get_value(ported, Trace_first_iter(ported), first->top("a")), first->op(FALSE, Nil));
   EXPECT_EQ(Trace_step_get_value(ported, Trace_last_iter(ported), first->top("n")), first->num(12));
+  EXPECT_EQ(Trace_step_get_value(ported, Trace_last_iter(ported), first->top("z")), first->op(TRUE, Nil))
+      << "a frozen value holds in every step";
 }
 
 }  // namespace
