@@ -99,9 +99,11 @@ void teld_cmd_parse_qct_model(TeldCmdOpts_ptr opts) {
       TeldCmdOpts_is_option_given(opts, 'p')) {
     TeldCmdOpts_precondition_qct_string(opts);
     if (TeldParser_ReadQCTFromString(env, cmd_string(opts, "p"), 1) != 0) cmd_fail(env);
-    Teld_warning_or_error_message(env, true,
-                                  "warning: the assertion is checked only for compliance to the language, no type or "
-                                  "identifiers checking is performed\n");
+    // A notice on what the check covers, not a warning that fails the
+    // command when warnings are made errors.
+    StreamMgr_print_error(cmd_streams(env),
+                          "warning: the assertion is checked only for compliance to the language, no type or "
+                          "identifiers checking is performed\n");
     TeldCmdState_set_qct_model(state, nullptr);
     return;
   }
