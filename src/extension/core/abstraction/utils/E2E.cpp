@@ -20,7 +20,9 @@ UStringMgr_ptr e2e_strings(MarvoEnv_ptr env) {
   return static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
 }
 
+// A nameless atom (as in the shared enumeration types) stays nameless.
 string_ptr e2e_port_string(MarvoEnv_ptr dst, node_ptr str) {
+  if (str == Nil) return nullptr;
   return UStringMgr_find_string(e2e_strings(dst), UStringMgr_get_string_text(reinterpret_cast<string_ptr>(str)));
 }
 

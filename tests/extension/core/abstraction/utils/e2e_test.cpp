@@ -82,6 +82,7 @@ class E2eTest : public ::testing::Test {
 TEST_F(E2eTest, NodesArriveRebuiltAndComeBackToThemselves) {
   node_ptr list = Nil;
   for (int k = 0; k < 20000; ++k) list = a.op(CONS, a.num(k), list);  // deep right spine
+  node_ptr nameless = a.op(CONS, a.op(ATOM, Nil), Nil);                  // the printer refuses it
   const std::vector<node_ptr> cases = {
       a.op(TRUE, Nil),
       a.op(FALSE, Nil),
@@ -95,14 +96,16 @@ TEST_F(E2eTest, NodesArriveRebuiltAndComeBackToThemselves) {
       a.op(BIT, a.name("w"), NODE_FROM_INT(5)),
       a.op(PLUS, a.op(ARRAY, a.name("v"), a.num(2)), a.word("0uh4_f")),
       list,
+      nameless,
   };
+  auto printable = [&](node_ptr n) { return n != list && n != nameless; };
   for (node_ptr n : cases) {
-    SCOPED_TRACE(n == list ? std::string("a long list") : a.text(n));
+    SCOPED_TRACE(printable(n) ? a.text(n) : std::string("unprintable"));
     node_ptr there = to_b(n);
     ASSERT_NE(there, n);
     EXPECT_EQ(to_b(n), there) << "hash-consed in the destination";
     EXPECT_EQ(to_a(there), n) << "back to the very same node";
-    if (n != list) {
+    if (printable(n)) {
       EXPECT_EQ(b.text(there), a.text(n));
     }
   }
