@@ -156,6 +156,30 @@ const char* const kHrcConstant =
     "  OUTPUT PORT r : boolean;\n"
     "  CONTRACT u assume : TRUE; guarantee : G (m = busy -> r);\n";
 
+// A composite with a state machine of its own: a refinement variable,
+// INIT and TRANS reading a sub-instance's connected input, and a
+// refinement DEFINE.
+const char* const kHrcBehaviour =
+    "COMPONENT sys system\n"
+    "INTERFACE\n"
+    "  INPUT PORT cmd : boolean;\n"
+    "  OUTPUT PORT out : boolean;\n"
+    "  CONTRACT c assume : TRUE; guarantee : G out;\n"
+    "REFINEMENT\n"
+    "  SUB s1 : stage;\n"
+    "  VAR r : boolean;\n"
+    "  DEFINE both := r & s1.o;\n"
+    "  INIT !r;\n"
+    "  TRANS next(r) = s1.i;\n"
+    "  CONNECTION s1.i := cmd;\n"
+    "  CONNECTION out := both;\n"
+    "  CONTRACT c REFINEDBY s1.a;\n"
+    "COMPONENT stage\n"
+    "INTERFACE\n"
+    "  INPUT PORT i : boolean;\n"
+    "  OUTPUT PORT o : boolean;\n"
+    "  CONTRACT a assume : TRUE; guarantee : G (i -> o);\n";
+
 // Each case builds its hierarchies in an environment of the contract
 // tool, then reads the written model back in a plain core environment,
 // flattens it and builds its BDD machine.
@@ -434,6 +458,32 @@ TEST_F(TeldHrcTest, ProblemsThatCannotBeBuiltFailWithTheirMessage) {
               std::string::npos);
     TeldSpec_destroy(spec);
   });
+}
+
+TEST_F(TeldHrcTest, TheCompositesOwnMachineJoinsItsModule) {
+  const std::string model = refinement(kHrcBehaviour);
+  EXPECT_EQ(model,
+            "MODULE main\n"
+            "    VAR\n"
+            "        sys : sys;\n"
+            "MODULE sys\n"
+            "    VAR\n"
+            "        s1 : stage(cmd);\n"
+            "    VAR\n"
+            "        r : boolean;\n"
+            "        cmd : boolean;\n"
+            "    DEFINE\n"
+            "        both := (r & s1.o);\n"
+            "        out := both;\n"
+            "    INIT !r;\n"
+            "    TRANS next(r) = s1.i;\n"
+            "MODULE stage(i)\n"
+            "    VAR\n"
+            "        o : boolean;\n");
+  ASSERT_TRUE(load(model)) << problems;
+  EXPECT_TRUE(holds(op(OP_GLOBAL, op(IFF, op(OP_NEXT, qualified("sys.r")), qualified("sys.cmd")))));
+  EXPECT_TRUE(holds(op(OP_GLOBAL, op(IFF, qualified("sys.out"), op(AND, qualified("sys.r"), qualified("sys.s1.o"))))));
+  out_text();
 }
 
 }  // namespace
