@@ -450,10 +450,8 @@ node_ptr t2h_dotted_name(MarvoEnv_ptr env, const char* prefix, node_ptr instance
 node_ptr t2h_number(MarvoEnv_ptr env, int value) { return t2h_find(env, NUMBER, NODE_FROM_INT(value), Nil); }
 
 node_ptr t2h_array_def(MarvoEnv_ptr env, const std::vector<node_ptr>& elements) {
-  NodeMgr_ptr nodes = t2h_nodes(env);
   node_ptr list = Nil;
   for (auto it = elements.rbegin(); it != elements.rend(); ++it) list = t2h_find(env, CONS, *it, list);
-  (void)nodes;
   return t2h_find(env, ARRAY_DEF, list, Nil);
 }
 

@@ -421,6 +421,24 @@ const char* const kHrcWrongDirection =
     "  OUTPUT PORT o : boolean;\n"
     "  CONTRACT a assume : TRUE; guarantee : TRUE;\n";
 
+TEST_F(TeldHrcTest, AboveVerbosityTwoTheConnectionsAreTraced) {
+  in_tool([&](TeldWorld& w) {
+    TeldSpec_ptr spec = w.compile(kHrcTemporal);
+    ASSERT_NE(spec, nullptr) << w.errors();
+    w.errors();
+    OptsHandler_set_int_option_value(w.opts, "verbose_level", 3);
+    t2h_build(w, spec, nullptr, kT2hRefinement, false);
+    OptsHandler_set_int_option_value(w.opts, "verbose_level", 0);
+    const std::string trace = w.errors();
+    for (const char* line : {"\nEntering t2h_process_connections\n", "over module sys\n", "Considering define s1.i\n",
+                             "case LTL2DUZ\n", "Considering define out\n",
+                             "case (ATOM,expr)\n", "Added define out\n", "Exiting t2h_process_connections\n\n"}) {
+      EXPECT_NE(trace.find(line), std::string::npos) << line << "\n" << trace;
+    }
+    TeldSpec_destroy(spec);
+  });
+}
+
 TEST_F(TeldHrcTest, ProblemsThatCannotBeBuiltFailWithTheirMessage) {
   in_tool([&](TeldWorld& w) {
     TeldSpec_ptr spec = w.compile(kHrcWrongDirection);
