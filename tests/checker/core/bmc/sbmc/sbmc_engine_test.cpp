@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "checker/core/bmc/sbmc/sbmc_fixture.h"
+#include "checker/core/utils/Logger.h"
+#include "extension/core/rbc/rbc_fixture.h"
 
 namespace {
 
@@ -62,9 +64,18 @@ TEST_F(SbmcEngineTest, LoopsAndBounds) {
   start();
   EXPECT_EQ(run(ltl(1), 3, Bmc_Utils_GetAllLoopbacks()), no_cex(0, 3));
   EXPECT_EQ(run(ltl(1), 2, Bmc_Utils_GetNoLoopback()), no_cex(0, 2, " and no loop"));
+  // The log goes to a file of the test's.
+  Logger_quit(env);
+  std::FILE* log_file = std::tmpfile();
+  MarvoEnv_set_value(env, ENV_LOGGER, Logger_create(log_file));  // owns log_file
+  set_verbose_level(opts, 1);
   EXPECT_EQ(run(ltl(1), 2, -1), no_cex(1, 2, " and loop at -1"));
+  set_verbose_level(opts, 0);
   EXPECT_NE(err_text().find("\nWarning: problem with bound 0 and loopback -1 is not allowed: skipped\n"),
             std::string::npos);
+  const std::string log = rbctest::read_all(log_file);
+  EXPECT_NE(log.find("\nGenerating problem with bound 2, loopback -1...\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Generating problem with bound 0"), std::string::npos) << log;
   // One bound only; an absolute loop that does not fit it is skipped.
   EXPECT_EQ(run(ltl(1), 4, 1, false), no_cex(4, 4, " and loop at 1"));
   EXPECT_EQ(run(ltl(1), 1, 1, false), "");
