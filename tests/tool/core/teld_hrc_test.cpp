@@ -421,6 +421,34 @@ const char* const kHrcWrongDirection =
     "  OUTPUT PORT o : boolean;\n"
     "  CONTRACT a assume : TRUE; guarantee : TRUE;\n";
 
+const char* const kHrcDangling =
+    "COMPONENT sys system\n"
+    "INTERFACE\n"
+    "  OUTPUT PORT out : boolean;\n"
+    "  CONTRACT c assume : TRUE; guarantee : TRUE;\n"
+    "REFINEMENT\n"
+    "  SUB s1 : sensor;\n"
+    "  CONNECTION out := s1.o;\n"
+    "  CONTRACT c REFINEDBY s1.a;\n"
+    "COMPONENT sensor\n"
+    "INTERFACE\n"
+    "  INPUT PORT ev : event;\n"
+    "  INPUT PORT level : 0..2;\n"
+    "  PARAMETER k : 0..2;\n"
+    "  OUTPUT PORT o : boolean;\n"
+    "  CONTRACT a assume : TRUE; guarantee : G (level > k -> o);\n";
+
+// Free variables follow the kind of the port they stand for: an event is
+// an input variable, a parameter frozen.
+TEST_F(TeldHrcTest, FreeVariablesOfUnconnectedPortsFollowTheirKind) {
+  const std::string model = refinement(kHrcDangling);
+  EXPECT_NE(model.find("    VAR\n        _s1.level : {2, 1, 0};\n"), std::string::npos) << model;
+  EXPECT_NE(model.find("    IVAR\n        _s1.ev : boolean;\n"), std::string::npos) << model;
+  EXPECT_NE(model.find("    FROZENVAR\n        _s1.k : {2, 1, 0};\n"), std::string::npos) << model;
+  EXPECT_NE(model.find("s1 : sensor(_s1.ev, _s1.level, _s1.k);"), std::string::npos) << model;
+  read_back(model);
+}
+
 TEST_F(TeldHrcTest, AboveVerbosityTwoTheConnectionsAreTraced) {
   in_tool([&](TeldWorld& w) {
     TeldSpec_ptr spec = w.compile(kHrcTemporal);
