@@ -14,7 +14,7 @@
 
 #include "tool/core/TeldCompile.h"
 #include "tool/core/teld_spec_fixture.h"
-
+#include "teld_test_files.h"
 
 namespace {
 
@@ -32,12 +32,6 @@ class TeldCompileCorpusTest : public ::testing::Test {
     std::sort(found.begin(), found.end());
     return found;
   }
-  static std::string corpus_slurp(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   int read(const fs::path& path) {
     set_input_file(w.opts, path.filename().c_str());
     marvo_yylineno = 0;
@@ -53,7 +47,7 @@ TEST_F(TeldCompileCorpusTest, ValidFilesCompileOrGiveTheirExpectedOutput) {
   for (const fs::path& path : valid) {
     ASSERT_EQ(read(path), 0) << path << w.errors();
     // Read over the time domain the file asks for, as its user would.
-    const std::string text = corpus_slurp(path);
+    const std::string text = teld_read_file(path);
     w.set_option(TELD_OPT_DISCRETE_TIME, text.find("@requires discrete-time") != std::string::npos);
     w.set_option(TELD_OPT_TIMED, text.find("@requires timed-domain") != std::string::npos);
     TeldSpec_ptr spec = TeldCompile_compile(TeldSpec_create(w.env), teld_parsed);
@@ -61,7 +55,7 @@ TEST_F(TeldCompileCorpusTest, ValidFilesCompileOrGiveTheirExpectedOutput) {
     expected.replace_extension(".compile.out");
     if (fs::exists(expected)) {
       EXPECT_EQ(spec, nullptr) << path;
-      EXPECT_EQ(w.errors(), corpus_slurp(expected)) << path;
+      EXPECT_EQ(w.errors(), teld_read_file(expected)) << path;
     } else {
       ASSERT_NE(spec, nullptr) << path << w.errors();
       EXPECT_TRUE(w.guarded([&] { TeldSpec_normalize(spec); })) << path;
@@ -80,7 +74,7 @@ TEST_F(TeldCompileCorpusTest, InvalidFilesNeverReachTheCompiler) {
     fs::path expected = path;
     expected.replace_extension(".tool.out");
     if (!fs::exists(expected)) expected.replace_extension("").replace_extension(".out");
-    EXPECT_EQ(w.errors(), corpus_slurp(expected)) << path;
+    EXPECT_EQ(w.errors(), teld_read_file(expected)) << path;
   }
 }
 
@@ -105,7 +99,7 @@ TEST_F(TeldCompileCorpusTest, StaticChecksGiveTheirExpectedOutput) {
   };
   const Mode modes[] = {{".out", false, false}, {".ignore.out", true, false}, {".strict.out", false, true}};
   for (const fs::path& path : found) {
-    const std::string text = corpus_slurp(path);
+    const std::string text = teld_read_file(path);
     const bool compiles = text.rfind("-- compiles with warnings\n", 0) == 0;
     for (const Mode& m : modes) {
       fs::path expected = path;
@@ -124,7 +118,7 @@ TEST_F(TeldCompileCorpusTest, StaticChecksGiveTheirExpectedOutput) {
       w.set_option(TELD_OPT_MAKE_WARNINGS_ERRORS, m.strict);
       TeldSpec_ptr spec = TeldCompile_compile(TeldSpec_create(w.env), teld_parsed);
       EXPECT_EQ(spec != nullptr, compiles && !m.strict) << expected;
-      EXPECT_EQ(w.errors(), corpus_slurp(expected)) << expected;
+      EXPECT_EQ(w.errors(), teld_read_file(expected)) << expected;
       TeldSpec_destroy(spec);
     }
   }

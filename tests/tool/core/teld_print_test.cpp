@@ -13,6 +13,7 @@
 #include "tool/core/TeldContract.h"
 #include "tool/core/TeldSpecPrint.h"
 #include "tool/core/teld_spec_fixture.h"
+#include "teld_test_files.h"
 
 namespace {
 
@@ -26,13 +27,6 @@ std::string print_slurp(std::FILE* f) {
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
   return text;
-}
-
-std::string print_file_text(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 class TeldPrintTest : public ::testing::Test {
@@ -162,7 +156,7 @@ TEST_F(TeldPrintTest, EveryValidCorpusFileThatCompilesPrintsStably) {
   ASSERT_FALSE(files.empty());
   int compared = 0;
   for (const auto& path : files) {
-    const std::string text = print_file_text(path);
+    const std::string text = teld_read_file(path);
     w.set_option(TELD_OPT_DISCRETE_TIME, text.find("@requires discrete-time") != std::string::npos);
     w.set_option(TELD_OPT_TIMED, text.find("@requires timed-domain") != std::string::npos);
     TeldSpec_ptr spec = w.compile(text);
@@ -246,7 +240,7 @@ TEST_F(TeldSplitTest, EveryConjunctBecomesAContractWithTheOldAssumptionAndRefine
   EXPECT_NE(TeldComponent_get_contract(TeldSpec_get_system(spec), w.atom("c")), nullptr);
   TeldSpec_destroy(spec);
 
-  const std::string text = print_file_text(out);
+  const std::string text = teld_read_file(out);
   TeldSpec_ptr split = w.compile(text);
   ASSERT_NE(split, nullptr) << text << w.errors();
   TeldComponent_ptr top = TeldSpec_get_system(split);
@@ -273,9 +267,9 @@ TEST_F(TeldSplitTest, ASymlinkAtTheTargetIsReplacedNotFollowed) {
   const fs::path out = dir / "tmp.qct";
   fs::create_symlink(victim, out);
   ASSERT_EQ(TeldSpec_print_model_tl_contracts_guarantee_conjucts_splitted(spec, out.c_str()), 0) << w.errors();
-  EXPECT_EQ(print_file_text(victim), "keep\n");
+  EXPECT_EQ(teld_read_file(victim), "keep\n");
   EXPECT_FALSE(fs::is_symlink(out));
-  EXPECT_NE(print_file_text(out).find("CONTRACT c_1"), std::string::npos);
+  EXPECT_NE(teld_read_file(out).find("CONTRACT c_1"), std::string::npos);
 
   // A place that cannot be written to is an error, not a silent success.
   const fs::path missing = dir / "no" / "such" / "split.qct";

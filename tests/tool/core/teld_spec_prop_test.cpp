@@ -16,6 +16,7 @@
 #include "tool/core/TeldCompile.h"
 #include "tool/core/TeldSpecProp.h"
 #include "tool/core/teld_spec_fixture.h"
+#include "teld_test_files.h"
 
 namespace {
 
@@ -166,10 +167,8 @@ TEST_F(TeldSpecPropTest, TraceRecords) {
 
 TEST_F(TeldSpecPropTest, ValidationPropertiesPrintAndRegister) {
   const std::string path = std::string(TELD_SOURCE_DIR) + "/tests/tool/qct/valid/refinement.qct";
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  TeldSpec_ptr spec = sprop_compile(w, text.str());
+  const std::string text = teld_read_file(path);
+  TeldSpec_ptr spec = sprop_compile(w, text);
   ASSERT_NE(spec, nullptr);
   TeldComponent_ptr plant = TeldSpec_get_component(spec, w.atom("plant"));
   struct Case {
@@ -211,15 +210,11 @@ TEST_F(TeldSpecPropTest, CorpusFilesRegisterTheirGoldenLists) {
     if (golden.extension() != ".props") continue;
     spfs::path qct = golden;
     qct.replace_extension(".qct");
-    std::ifstream in(qct);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::ifstream gin(golden);
-    std::stringstream expected;
-    expected << gin.rdbuf();
-    TeldSpec_ptr spec = sprop_compile(w, text.str());
+    const std::string text = teld_read_file(qct);
+    const std::string expected = teld_read_file(golden);
+    TeldSpec_ptr spec = sprop_compile(w, text);
     ASSERT_NE(spec, nullptr) << qct;
-    EXPECT_EQ(sprop_names(w), expected.str()) << qct;
+    EXPECT_EQ(sprop_names(w), expected) << qct;
     TeldSpec_destroy(spec);
     ++compared;
   }

@@ -44,9 +44,6 @@ class CoiWriterTest : public ModelBuildTest {
     Set_ReleaseSet(c);
     return out;
   }
-  static std::string file_text(const std::string& path) {
-    return teld_read_file(path);
-  }
 };
 
 const char* const kCoiModel =
@@ -159,7 +156,7 @@ TEST_F(CoiWriterTest, GroupsOfOneKindGoToNumberedFiles) {
   EXPECT_TRUE(std::filesystem::exists(prefix + ".0"));
   EXPECT_TRUE(std::filesystem::exists(prefix + ".1"));
   EXPECT_FALSE(std::filesystem::exists(prefix + ".2"));
-  EXPECT_TRUE(has(file_text(prefix + ".0") + file_text(prefix + ".1"), "b < 4"));
+  EXPECT_TRUE(has(teld_read_file(prefix + ".0") + teld_read_file(prefix + ".1"), "b < 4"));
   // A directory that does not exist: the message and 1.
   EXPECT_EQ(Compile_write_properties_coi(env, flat(), Prop_NoType, false, (dir + "/none/coi").c_str()), 1);
   EXPECT_EQ(err_text(), "Cannot open file '" + dir + "/none/coi.0' for writing\n");

@@ -86,14 +86,11 @@ class ParserEnvTest : public ::testing::Test {
     set_pp_list(opts, list, env);
     ASSERT_STREQ(get_pp_list(opts), list);
   }
-  std::string slurp(const std::string& path) {
-    return teld_read_file(path);
-  }
   // Temporary files of the chain left in dir.
   int temp_files() {
     std::string cmd = "ls '" + dir + "' | grep -c '^Marvo' > '" + dir + "/count'";
     if (std::system(cmd.c_str()) < 0) return -1;
-    return std::stoi(slurp(dir + "/count"));
+    return std::stoi(teld_read_file(dir + "/count"));
   }
   std::string pp_script;
 

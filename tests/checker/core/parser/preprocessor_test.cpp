@@ -28,7 +28,7 @@ TEST_F(PreprocessorTest, FileNamesReachThePreprocessorAsOneArgument) {
   EXPECT_NE(stat((dir + "/pwned").c_str(), &st), 0);
   EXPECT_NE(stat("pwned", &st), 0);
   // One stage: no temporary file, and the user's file stays.
-  EXPECT_EQ(slurp(dir + "/log"), "0\n");
+  EXPECT_EQ(teld_read_file(dir + "/log"), "0\n");
   EXPECT_EQ(stat((dir + "/" + name).c_str(), &st), 0);
 }
 
@@ -37,7 +37,7 @@ TEST_F(PreprocessorTest, ChainsKeepOneTemporaryFileAndRemoveIt) {
   EXPECT_EQ(read_model("MODULE main VAR x : boolean;"), 0) << err_text();
   // The first stage writes the temporary file, the last one reads it while
   // the model is parsed: one file each time.
-  EXPECT_EQ(slurp(dir + "/log"), "1\n1\n");
+  EXPECT_EQ(teld_read_file(dir + "/log"), "1\n1\n");
   EXPECT_EQ(temp_files(), 0);
 
   EXPECT_EQ(read_model("MODULE main VAR x : ;"), 1);

@@ -12,10 +12,6 @@ std::string plugins_golden_path(const std::string& name) {
   return std::string(TELD_SOURCE_DIR) + "/tests/checker/core/trace/golden/" + name;
 }
 
-std::string plugins_read_file(const std::string& path) {
-  return teld_read_file(path);
-}
-
 }  // namespace
 
 using TracePluginsTest = TracePrintTest;
@@ -40,7 +36,7 @@ TEST_F(TracePluginsTest, EveryBuiltInPluginMatchesItsGoldenText) {
       Trace_unregister(t);
       Trace_destroy(t);
       if (write) std::ofstream(plugins_golden_path(name)) << text;
-      EXPECT_EQ(text, plugins_read_file(plugins_golden_path(name))) << name;
+      EXPECT_EQ(text, teld_read_file(plugins_golden_path(name))) << name;
     }
   }
 }

@@ -97,7 +97,7 @@ TEST_F(CheckImplementationDumperTest, XmlOnlyHoldsTheEmbeddedTraceAndPrintsNothi
   const std::filesystem::path path = dir / "impl.xml";
   EXPECT_EQ(report(TELD_OUTPUT_XML_NO_TEXT, Prop_False, 1, path), "");
   EXPECT_EQ(validate(path), "");
-  const std::string shape = outline(read_path(path));
+  const std::string shape = outline(teld_read_file(path));
   EXPECT_EQ(shape.substr(0, 200),
             std::string("TeldOutput schemaLocation=TeldOutput.xsd\n"
                         "  TeldResult checkType=teld_check_implementation timestamp=\n"
@@ -117,12 +117,12 @@ TEST_F(CheckImplementationDumperTest, XmlWithTextWritesBoth) {
   EXPECT_NE(text.find("The implementation violates the contract,"), std::string::npos) << text;
   EXPECT_EQ(text.substr(text.size() - 9), "[NOT OK]\n");
   EXPECT_EQ(validate(path), "");
-  const std::string shape = outline(read_path(path));
+  const std::string shape = outline(teld_read_file(path));
   EXPECT_NE(shape.find("counter-example type=0 id=1"), std::string::npos) << shape;
   for (const auto& [status, value] : {std::pair{Prop_True, "OK"}, std::pair{Prop_Unchecked, "BOUND_OK"}}) {
     EXPECT_EQ(report(TELD_OUTPUT_XML, status, 0, path), std::string(kChecking) + (status == Prop_True ? "[OK]\n" : "[BOUNDED OK]\n"));
     EXPECT_EQ(validate(path), "");
-    EXPECT_NE(outline(read_path(path)).find(std::string("        CheckResult\n          Value value=") + value + "\n"),
+    EXPECT_NE(outline(teld_read_file(path)).find(std::string("        CheckResult\n          Value value=") + value + "\n"),
               std::string::npos);
   }
 }
@@ -159,7 +159,7 @@ TEST_F(CheckImplementationDumperTest, CheckFailingHalfWayGetsThePluginBackAndACl
   EXPECT_TRUE(TeldOutputMgr_end(output));
   TeldOutputMgr_destroy(output);
   EXPECT_EQ(validate(path), "");
-  EXPECT_EQ(outline(read_path(path)),
+  EXPECT_EQ(outline(teld_read_file(path)),
             "TeldOutput schemaLocation=TeldOutput.xsd\n"
             "  TeldResult checkType=teld_check_implementation timestamp=\n"
             "    Component type=Leaf\n"

@@ -146,7 +146,7 @@ TEST_F(CheckRefinementDumperTest, StoredResultPrintsTheSameInTextAndXml) {
   const std::filesystem::path path = dir / "refinement.xml";
   EXPECT_EQ(report(TELD_OUTPUT_XML_NO_TEXT, path), "");
   EXPECT_EQ(validate(path), "");
-  EXPECT_EQ(outline(read_path(path)), kReportOutline);
+  EXPECT_EQ(outline(teld_read_file(path)), kReportOutline);
   // On standard output when no file is named.
   std::string shell;
   const std::string document = process_output([&] { shell = report(TELD_OUTPUT_XML_NO_TEXT); });
@@ -213,7 +213,7 @@ TEST_F(CheckRefinementDumperTest, XmlWithTextPrintsTheCounterexampleBeforeTheVer
   EXPECT_NE(text.find("  -> State Ports: 1.2 <-\n    x = 1\n", at), std::string::npos) << text;
   EXPECT_EQ(text.substr(text.size() - 30), "\nSummary: some checks failed.\n");
   EXPECT_EQ(validate(dir / "both.xml"), "");
-  EXPECT_EQ(outline(read_path(dir / "both.xml")), kReportOutline);
+  EXPECT_EQ(outline(teld_read_file(dir / "both.xml")), kReportOutline);
   // Without counterexamples the verdict alone.
   unset_counter_examples(w.opts);
   EXPECT_EQ(report(TELD_OUTPUT_XML, dir / "both.xml"), kReportText);
@@ -245,7 +245,7 @@ TEST_F(CheckRefinementDumperTest, TracePrintedDuringTheReportGoesIntoTheOpenElem
   CheckRefinementDumper_destroy(dumper);
   TeldOutputMgr_destroy(output);
   EXPECT_EQ(validate(path), "");
-  const std::string shape = outline(read_path(path));
+  const std::string shape = outline(teld_read_file(path));
   EXPECT_NE(shape.find("        CheckResult proofType=implementation contractName=c\n"
                        "          Trace description=AG x < 2 type=Counterexample id=1\n"),
             std::string::npos)
@@ -291,7 +291,7 @@ TEST_F(CheckRefinementDumperTest, ComponentWithoutRefinedContractsHasTextHeaderO
     CheckRefinementDumper_destroy(dumper);
     TeldOutputMgr_destroy(output);
     EXPECT_EQ(validate(path), "");
-    EXPECT_EQ(outline(read_path(path)),
+    EXPECT_EQ(outline(teld_read_file(path)),
               "TeldOutput schemaLocation=TeldOutput.xsd\n"
               "  TeldResult checkType=teld_check_refinement timestamp=\n");
   }

@@ -29,6 +29,7 @@
 #include "tool/core/dumpers/TraceTeldXml.h"
 #include "tool/core/teld_spec_fixture.h"
 #include "tool/shell/teldCmd.h"
+#include "teld_test_files.h"
 
 class DumpersTest : public ::testing::Test {
  protected:
@@ -131,12 +132,6 @@ class DumpersTest : public ::testing::Test {
     while ((got = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, got);
     return text;
   }
-  static std::string read_path(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
 
   // What body printed on the shell's output stream.
   template <typename Body>
@@ -182,7 +177,7 @@ class DumpersTest : public ::testing::Test {
     }
     const std::string command =
         "xmllint --noout --schema '" + schema() + "' '" + xml.string() + "' > '" + (dir / "xmllint.log").string() + "' 2>&1";
-    if (std::system(command.c_str()) != 0) report += "xmllint: " + read_path(dir / "xmllint.log");
+    if (std::system(command.c_str()) != 0) report += "xmllint: " + teld_read_file(dir / "xmllint.log");
     return report;
   }
 

@@ -42,7 +42,7 @@ TEST_F(TeldOutputMgrTest, NamedFileReceivesTheDocumentAndDashIsStandardOutput) {
       EXPECT_TRUE(TeldOutputMgr_end(output));
     });
     TeldOutputMgr_destroy(output);
-    const std::string document = std::string(name) == "-" ? printed : read_path(path);
+    const std::string document = std::string(name) == "-" ? printed : teld_read_file(path);
     if (std::string(name) != "-") {
       EXPECT_EQ(printed, "");
     }
@@ -62,7 +62,7 @@ TEST_F(TeldOutputMgrTest, TextFormatWritesNoDocument) {
   EXPECT_TRUE(TeldOutputMgr_end(output));
   TeldOutputMgr_destroy(output);
   EXPECT_TRUE(std::filesystem::exists(path));
-  EXPECT_EQ(read_path(path), "");
+  EXPECT_EQ(teld_read_file(path), "");
 }
 
 TEST_F(TeldOutputMgrTest, FullDeviceFailsTheEndNamingTheFile) {

@@ -28,7 +28,7 @@ class TraceTeldTest : public DumpersTest {
     EXPECT_EQ(TraceTeldXml_get_writer(xml), nullptr);
     TeldOutputMgr_destroy(output);
     EXPECT_EQ(validate(out), "");
-    return read_path(out);
+    return teld_read_file(out);
   }
 };
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "qct_fixture.h"
+#include "teld_test_files.h"
 
 namespace {
 
@@ -19,12 +20,6 @@ class QctCorpusTest : public QctTest {
     }
     std::sort(found.begin(), found.end());
     return found;
-  }
-  static std::string slurp(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
   }
   int read(const fs::path& path) {
     set_input_file(opts, path.filename().c_str());
@@ -51,7 +46,7 @@ TEST_F(QctCorpusTest, InvalidFilesGiveTheirExpectedOutput) {
     EXPECT_EQ(teld_parsed, Nil) << path;
     fs::path expected = path;
     expected.replace_extension(".out");
-    EXPECT_EQ(err_text(), slurp(expected)) << path;
+    EXPECT_EQ(err_text(), teld_read_file(expected)) << path;
   }
 }
 

@@ -107,7 +107,7 @@ TEST_F(QctPreprocessorTest, ChainsReadThePreprocessedTextAndLeaveNoTemporaryFile
   struct stat st;
   EXPECT_NE(stat((dir + "/pwned").c_str(), &st), 0);
   EXPECT_EQ(stat((dir + "/" + name).c_str(), &st), 0);
-  EXPECT_EQ(slurp(dir + "/log"), "0\n");
+  EXPECT_EQ(teld_read_file(dir + "/log"), "0\n");
 
   use("cpp cpp");
   EXPECT_EQ(read_spec_file("COMPONENT c INTERFACE x : 0..TWO;"), 0) << err_text();

@@ -14,6 +14,7 @@
 #include "hybrid/core/hreltl/Hreltl.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/walkers/TeldWalkers.h"
+#include "teld_test_files.h"
 
 namespace {
 
@@ -155,12 +156,6 @@ TEST_F(TeldWalkersTest, RangeIsClaimedOnceAndUnclaimedKindsAreInternalErrors) {
 
 class TeldRoundTripTest : public TeldWalkersTest {
  protected:
-  static std::string slurp(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   static bool holds_kind(node_ptr n, int kind) {
     if (n == Nil) return false;
     if (node_get_type(n) == kind) return true;
@@ -190,7 +185,7 @@ TEST_F(TeldRoundTripTest, CorpusFormulasReadBackTheSame) {
   int seen = 0;
   for (const auto& e : fs::directory_iterator(fs::path(TELD_SOURCE_DIR) / "tests/tool/qct/valid")) {
     if (e.path().extension() != ".qct") continue;
-    ASSERT_EQ(read_spec_file(slurp(e.path())), 0) << e.path() << err_text();
+    ASSERT_EQ(read_spec_file(teld_read_file(e.path())), 0) << e.path() << err_text();
     std::vector<node_ptr> formulas;
     collect_formulas(teld_parsed, formulas);
     for (node_ptr f : formulas) {
@@ -212,7 +207,7 @@ TEST_F(TeldRoundTripTest, CorpusPortsAndContractsReadBackTheSame) {
   for (const auto& e : fs::directory_iterator(fs::path(TELD_SOURCE_DIR) / "tests/tool/qct/valid")) {
     if (e.path().extension() != ".qct") continue;
     SCOPED_TRACE(e.path().filename().string());
-    ASSERT_EQ(read_spec_file(slurp(e.path())), 0) << err_text();
+    ASSERT_EQ(read_spec_file(teld_read_file(e.path())), 0) << err_text();
     std::vector<node_ptr> items;
     for (node_ptr comps = cdr(teld_parsed); comps != Nil; comps = cdr(comps)) {
       for (node_ptr l = car(cdr(car(comps))); l != Nil; l = cdr(l)) {

@@ -29,10 +29,6 @@ std::vector<std::string> sweep_corpus_files(const std::string& dir) {
   return files;
 }
 
-std::string sweep_read(const std::string& path) {
-  return teld_read_file(path);
-}
-
 // A random expression over the declarations of the golden table.
 class SweepGenerator {
  public:
@@ -100,7 +96,7 @@ class SweepTest : public TypeCheckTest {
 TEST_F(SweepTest, TheModelStringCorpus) {
   for (const std::string& path :
        sweep_corpus_files(std::string(TELD_SOURCE_DIR) + "/tests/fuzz/corpus/model_string")) {
-    const std::string data = sweep_read(path);
+    const std::string data = teld_read_file(path);
     if (data.empty()) continue;
     const std::string text = data.substr(1);
     node_ptr tree = Nil;
@@ -126,7 +122,7 @@ TEST_F(SweepTest, TheModelStringCorpus) {
 TEST_F(SweepTest, ThePslCorpus) {
   for (const std::string& path :
        sweep_corpus_files(std::string(TELD_SOURCE_DIR) + "/tests/fuzz/corpus/psl")) {
-    const std::string data = sweep_read(path);
+    const std::string data = teld_read_file(path);
     if (data.empty() || data[0] % 5 != 0) continue;
     node_ptr tree = Nil;
     marvo_yylineno = 1;
