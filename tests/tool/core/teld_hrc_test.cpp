@@ -449,6 +449,26 @@ TEST_F(TeldHrcTest, FreeVariablesOfUnconnectedPortsFollowTheirKind) {
   read_back(model);
 }
 
+// The tableau behaviour recorded for a sub-instance joins the composite's
+// module with the connections applied.
+TEST_F(TeldHrcTest, TableauBehavioursOfInstancesJoinWithConnectionsApplied) {
+  std::string model;
+  in_tool([&](TeldWorld& w) {
+    TeldSpec_ptr spec = w.compile(kHrcBehaviour);
+    ASSERT_NE(spec, nullptr) << w.errors();
+    w.errors();
+    TeldComponent_ptr sys = TeldSpec_get_component(spec, w.atom("sys"));
+    node_ptr input = w.op(DOT, w.atom("s1"), w.atom("i"));
+    TeldComponent_add_ltl2duz_ref_trans(sys, w.atom("s1"), w.op(EQUAL, w.op(NEXT, input), w.atom("r")));
+    TeldComponent_add_ltl2duz_ref_init(sys, w.atom("s1"), input);
+    model = t2h_build(w, spec, nullptr, kT2hRefinement, false);
+    TeldSpec_destroy(spec);
+  });
+  EXPECT_NE(model.find("    INIT !r;\n    INIT cmd;\n"), std::string::npos) << model;
+  EXPECT_NE(model.find("    TRANS next(r) = s1.i;\n    TRANS next(cmd) = r;\n"), std::string::npos) << model;
+  read_back(model);
+}
+
 TEST_F(TeldHrcTest, AboveVerbosityTwoTheConnectionsAreTraced) {
   in_tool([&](TeldWorld& w) {
     TeldSpec_ptr spec = w.compile(kHrcTemporal);
