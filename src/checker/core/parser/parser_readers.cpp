@@ -513,4 +513,14 @@ void Parser_Init(MarvoEnv_ptr env) {
   }
 }
 
-void Parser_Quit(MarvoEnv_ptr env) { parser_free_parsed_syntax_errors(env); }
+void Parser_Quit(MarvoEnv_ptr env) {
+  parser_free_parsed_syntax_errors(env);
+  // The last trees are process-wide but made of this environment's nodes,
+  // which go down right after: another environment must not read them.
+  if (__marvo_parser_env__ == env) {
+    parsed_tree = Nil;
+    psl_parsed_tree = Nil;
+    __marvo_parser_env__ = nullptr;
+  }
+  if (__psl_parser_env__ == env) __psl_parser_env__ = nullptr;
+}

@@ -53,6 +53,35 @@ TEST_F(ModelGrammarTest, SmallModuleTree) {
   EXPECT_EQ(marvo_yylineno, 0);
 }
 
+TEST_F(ModelGrammarTest, TheLastTreeGoesWithTheEnvironmentThatReadIt) {
+  // A second environment reads a model and ends; the tree it left is made of
+  // its freed nodes and must not be handed to anyone else.
+  // (The build-state record is one per process: the other environment's
+  // own is current only while it starts and ends.)
+  cmp_struct_ptr held = cmps;
+  MarvoEnv_ptr other = MarvoEnv_create();
+  CInit_init(other);
+  cmp_struct_ptr other_cmps = cmps;
+  cmps = held;
+  auto* other_streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(other, ENV_STREAM_MANAGER));
+  StreamMgr_set_error_stream(other_streams, err_file);
+  const std::string path = dir + "/other.duz";
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  std::fputs("MODULE main\nVAR x : boolean;\n", f);
+  std::fclose(f);
+  ASSERT_EQ(Parser_ReadDUZFromFile(other, path.c_str()), 0);
+  EXPECT_NE(Parser_get_parsed_tree(), Nil);
+  StreamMgr_reset_error_stream(other_streams);
+  cmps = other_cmps;
+  CInit_end(other);
+  cmps = held;
+  MarvoEnv_destroy(other);
+  EXPECT_EQ(Parser_get_parsed_tree(), Nil);
+  // This environment's own tree stays while it lives.
+  ASSERT_EQ(read_model("MODULE main\nVAR y : boolean;\n"), 0);
+  EXPECT_NE(Parser_get_parsed_tree(), Nil);
+}
+
 TEST_F(ModelGrammarTest, DeclarationsAndItems) {
   const struct {
     const char* body;
