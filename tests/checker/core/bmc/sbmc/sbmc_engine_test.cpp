@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "checker/core/bmc/bmcBmc.h"
 #include "checker/core/bmc/sbmc/sbmc_fixture.h"
 #include "checker/core/utils/Logger.h"
 #include "extension/core/rbc/rbc_fixture.h"
@@ -187,6 +188,42 @@ TEST_F(SbmcEngineTest, ErrorsLeaveTheLayersAndTheVerdictAlone) {
   EXPECT_FALSE(MarvoEnv_get_flag(env, SBMC_LOOP_VAR_ADDED_FLAG));
   err_text();
   out_text();
+}
+
+TEST_F(SbmcEngineTest, InputsAndFrozenVariablesAgreeWithLtlBmc) {
+  // x counts modulo 4 when i holds, b follows !b | f, f never changes.
+  start(
+      "MODULE main\nVAR x : 0..3; b : boolean;\nIVAR i : boolean;\nFROZENVAR f : boolean;\n"
+      "ASSIGN init(x) := 0; next(x) := i ? (x + 1) mod 4 : x; next(b) := !b | f;\n"
+      "LTLSPEC G (i -> X x != 0)\nLTLSPEC G (x = 2 -> O i)\nLTLSPEC F G b\nLTLSPEC G (f -> X b)\n"
+      "LTLSPEC G (b | Y b | f)\nLTLSPEC (x = 0) U (i & x = 1)\n");
+  const std::string before = sbmctest::layers_of(env);
+  for (size_t j = 0; j < ltl_props().size(); ++j) {
+    SCOPED_TRACE(j);
+    Prop_ptr s = ltl(static_cast<int>(j));
+    Prop_ptr b = ltl(static_cast<int>(j));
+    const std::string out = run(s, 5, Bmc_Utils_GetAllLoopbacks());
+    EXPECT_TRUE(guarded([&] { Bmc_GenSolveLtl(env, b, 5, Bmc_Utils_GetAllLoopbacks(), true, true, 0, nullptr); }));
+    const std::string bmc_out = out_text();
+    EXPECT_EQ(Prop_get_status(s), Prop_get_status(b));
+    auto bounds_without = [](const std::string& text) {
+      size_t n = 0;
+      for (size_t at = text.find("-- no counterexample"); at != std::string::npos;
+           at = text.find("-- no counterexample", at + 1)) {
+        ++n;
+      }
+      return n;
+    };
+    // The same first bound with a counterexample, or none up to 5.
+    EXPECT_EQ(bounds_without(out), bounds_without(bmc_out)) << out << bmc_out;
+    if (Prop_get_status(s) == Prop_False) {
+      Trace_ptr t = TraceMgr_get_trace_at_index(traces(), Prop_get_trace(s) - 1);
+      EXPECT_EQ(Trace_execute_trace(env, t, complete("sat")), 0);
+      EXPECT_EQ(Trace_execute_trace(env, t, complete("bdd")), 0);
+      out_text();
+    }
+    EXPECT_EQ(sbmctest::layers_of(env), before);
+  }
 }
 
 }  // namespace
