@@ -1,0 +1,407 @@
+// LTL bounded model checking against the BDD LTL checker and the explicit
+// checker on the harness's random models and LTL formulas with past: both
+// engines, the plain, optimised and forced past-time tableaux, with all
+// loops, one loop (absolute and relative) and no loop. A lasso the BDD
+// check refutes with lies within reach of all-loops BMC; a single loop
+// finds exactly the bounds the explicit checker finds; every counterexample
+// replays under the "bdd" and "sat" executors and, read as a lasso or as a
+// prefix of every fair continuation, refutes the formula explicitly. A
+// planted fault (the engines given a mutated formula) must be caught.
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "checker/core/bmc/bmc.h"
+#include "checker/core/bmc/bmcBmc.h"
+#include "checker/core/bmc/bmcUtils.h"
+#include "checker/core/mc/harness_fixture.h"
+#include "checker/core/mc/ltlCheck.h"
+#include "checker/core/trace/exec_fixture.h"
+
+namespace ltlcross {
+
+constexpr int kBound = 3;
+
+// at[l][i]: some fair lasso s0..si from an initial state, s_i = s_l, on
+// which the formula fails; unknown when the paths ran over the budget.
+struct Witnesses {
+  bool known = true;
+  std::vector<std::vector<char>> at;
+  // The first bound with a witness at some loop, or -1.
+  int first_any() const {
+    for (int i = 0; i <= kBound; ++i) {
+      for (int l = 0; l < i; ++l) {
+        if (at[static_cast<size_t>(l)][static_cast<size_t>(i)]) return i;
+      }
+    }
+    return -1;
+  }
+};
+
+Witnesses loop_witnesses(const harness::Model& m, const harness::FormulaPtr& f, long budget) {
+  Witnesses w;
+  w.at.assign(kBound + 1, std::vector<char>(kBound + 1, 0));
+  // back(s)[r][t]: t reaches s in exactly r steps; it prunes the loops
+  // that cannot close in time. Made for the loop starts met only.
+  std::map<int, std::vector<harness::StateSet>> backs;
+  auto back = [&](int s) -> const std::vector<harness::StateSet>& {
+    auto found = backs.find(s);
+    if (found != backs.end()) return found->second;
+    std::vector<harness::StateSet> b(kBound + 1, m.none());
+    b[0][static_cast<size_t>(s)] = 1;
+    for (size_t r = 1; r <= kBound; ++r) b[r] = m.pre(b[r - 1]);
+    return backs.emplace(s, std::move(b)).first->second;
+  };
+  std::vector<int> path;
+  long work = 0;
+  // The loops of the lasso whose loop starts at l, closing at bound i.
+  std::function<void(size_t, size_t)> close = [&](size_t l, size_t i) {
+    if (w.at[l][i] || !w.known) return;
+    if (++work > budget) {
+      w.known = false;
+      return;
+    }
+    const size_t d = path.size() - 1;
+    const std::vector<harness::StateSet>& to_start = back(path[l]);
+    if (d == i) {
+      std::vector<int> prefix(path.begin(), path.begin() + static_cast<long>(l));
+      std::vector<int> loop(path.begin() + static_cast<long>(l), path.begin() + static_cast<long>(i));
+      if (path[i] == path[l] && m.loop_is_fair(loop) && !m.ltl_on_lasso(f, prefix, loop)) w.at[l][i] = 1;
+      return;
+    }
+    for (int t : m.succ[static_cast<size_t>(path.back())]) {
+      if (!to_start[i - d - 1][static_cast<size_t>(t)]) continue;
+      path.push_back(t);
+      close(l, i);
+      path.pop_back();
+    }
+  };
+  // The stems s0..sl, each closed at every later bound.
+  std::function<void(size_t)> stem = [&](size_t l) {
+    if (!w.known) return;
+    if (++work > budget) {
+      w.known = false;
+      return;
+    }
+    if (path.size() == l + 1) {
+      for (size_t i = l + 1; i <= kBound; ++i) close(l, i);
+      return;
+    }
+    for (int t : m.succ[static_cast<size_t>(path.back())]) {
+      // A loop start must come back to itself by the last bound.
+      if (path.size() == l) {
+        const std::vector<harness::StateSet>& b = back(t);
+        bool returns = false;
+        for (size_t r = 1; r + l <= kBound; ++r) returns = returns || b[r][static_cast<size_t>(t)];
+        if (!returns) continue;
+      }
+      path.push_back(t);
+      stem(l);
+      path.pop_back();
+    }
+  };
+  for (size_t l = 0; l < kBound; ++l) {
+    for (int s = 0; s < m.n_states && w.known; ++s) {
+      if (!m.initial(m.state_of(s))) continue;
+      path.assign(1, s);
+      stem(l);
+    }
+  }
+  return w;
+}
+
+// Whether the formula fails on the fair lasso whose loop starts at l and
+// whose last state repeats state l.
+bool lasso_refutes(const harness::Model& m, const harness::FormulaPtr& f, const std::vector<int>& states, size_t l) {
+  if (states.size() < 2 || l + 1 >= states.size() || states[l] != states.back()) return false;
+  std::vector<int> prefix(states.begin(), states.begin() + static_cast<long>(l));
+  std::vector<int> loop(states.begin() + static_cast<long>(l), states.end() - 1);
+  return m.loop_is_fair(loop) && !m.ltl_on_lasso(f, prefix, loop);
+}
+
+// Whether the formula fails on every fair lasso that continues the path by
+// at most `more` states and loops back anywhere (the meaning of a
+// counterexample without a loop), as far as budget lassos tell.
+bool prefix_refutes(const harness::Model& m, const harness::FormulaPtr& f, std::vector<int>& path, int more,
+                    long& budget) {
+  const int last = path.back();
+  for (int t : m.succ[static_cast<size_t>(last)]) {
+    for (size_t l = 0; l < path.size() && budget > 0; ++l) {
+      if (path[l] != t) continue;
+      --budget;
+      std::vector<int> prefix(path.begin(), path.begin() + static_cast<long>(l));
+      std::vector<int> loop(path.begin() + static_cast<long>(l), path.end());
+      if (m.loop_is_fair(loop) && m.ltl_on_lasso(f, prefix, loop)) return false;
+    }
+    if (more > 0 && budget > 0) {
+      path.push_back(t);
+      const bool refutes = prefix_refutes(m, f, path, more - 1, budget);
+      path.pop_back();
+      if (!refutes) return false;
+    }
+  }
+  return true;
+}
+
+// A copy of the formula with its first temporal operator (pre-order)
+// turned into a sibling, or its first atom negated when it has none.
+harness::FormulaPtr mutated(const harness::FormulaPtr& f, bool& done) {
+  if (!f) return f;
+  auto g = std::make_shared<harness::Formula>(*f);
+  if (!done) {
+    static const std::pair<harness::Op, harness::Op> kSwaps[] = {
+        {harness::kG, harness::kF}, {harness::kF, harness::kG}, {harness::kX, harness::kY}, {harness::kY, harness::kZ},
+        {harness::kZ, harness::kY}, {harness::kH, harness::kO}, {harness::kO, harness::kH}, {harness::kU, harness::kS},
+        {harness::kS, harness::kU}};
+    for (const auto& s : kSwaps) {
+      if (g->op == s.first) {
+        g->op = s.second;
+        done = true;
+        return g;
+      }
+    }
+  }
+  g->a = mutated(f->a, done);
+  g->b = mutated(f->b, done);
+  return g;
+}
+harness::FormulaPtr negate_first_atom(const harness::FormulaPtr& f, bool& done) {
+  if (!f) return f;
+  auto g = std::make_shared<harness::Formula>(*f);
+  if (g->op == harness::kAtom && !done) {
+    g->atom = harness::Model::negation(g->atom);
+    done = true;
+    return g;
+  }
+  g->a = negate_first_atom(f->a, done);
+  g->b = negate_first_atom(f->b, done);
+  return g;
+}
+harness::FormulaPtr planted(const harness::FormulaPtr& f) {
+  bool done = false;
+  harness::FormulaPtr g = mutated(f, done);
+  if (!done) g = negate_first_atom(f, done);
+  return g;
+}
+
+// One temporal operator over short operands, negated half the time: the
+// negated form of each operator (a release for an until, say) is met.
+harness::FormulaPtr focused(harness::Model& m) {
+  static const harness::Op kOps[] = {harness::kG, harness::kF, harness::kU, harness::kX, harness::kY,
+                                     harness::kZ, harness::kH, harness::kO, harness::kS};
+  const harness::Op op = kOps[m.pick(static_cast<int>(sizeof kOps / sizeof kOps[0]))];
+  const bool binary = op == harness::kU || op == harness::kS;
+  harness::FormulaPtr f = m.node(op, m.ltl(1), binary ? m.ltl(1) : nullptr);
+  return m.chance(0.5) ? m.node(harness::kNot, f) : f;
+}
+
+// What the BDD check says of a formula: refuted with a lasso of length
+// transitions, or proved.
+struct BddVerdict {
+  bool refuted = false;
+  int length = -1;
+};
+
+class BmcLtlCrossTest : public HarnessTest {
+ protected:
+  void TearDown() override {
+    exectest::release_bmc(env);
+    HarnessTest::TearDown();
+  }
+
+  BddVerdict bdd_verdict(node_ptr formula) {
+    BddVerdict v;
+    McSpec s = spec(formula, "LTL");
+    if (!guarded([&] { Ltl_check_ltl_spec_on(env, fsm, sexp, &s); })) return v;
+    v.refuted = s.status == 3;
+    if (v.refuted) v.length = Trace_get_length(trace_of(s));
+    out_text();
+    return v;
+  }
+
+  // Runs every engine setting on the formula the engines see (core form)
+  // and compares with what is known of the harness formula f; each
+  // disagreement is one line of the findings.
+  std::vector<std::string> cross_check(harness::Model& m, const harness::FormulaPtr& f, node_ptr seen,
+                                       const BddVerdict& bdd, const Witnesses& w) {
+    std::vector<std::string> findings;
+    std::map<std::vector<int>, bool> prefixes;  // the prefix reading of each counterexample met
+    auto report = [&](const std::string& where, const std::string& what) {
+      findings.push_back(std::string(where).append(": ").append(what));
+    };
+    if (!bdd.refuted && w.known && w.first_any() >= 0) {
+      report("BDD", "proves what the explicit checker refutes");
+    }
+    const int loops[] = {Bmc_Utils_GetAllLoopbacks(), Bmc_Utils_GetNoLoopback(), 0, -1};
+    for (int inc = 0; inc < 2; ++inc) {
+      for (int tableau = 0; tableau < 3; ++tableau) {
+        if (tableau == 1) {
+          set_bmc_optimized_tableau(opts);
+        } else {
+          unset_bmc_optimized_tableau(opts);
+        }
+        if (tableau == 2) {
+          set_bmc_force_pltl_tableau(opts);
+        } else {
+          unset_bmc_force_pltl_tableau(opts);
+        }
+        for (int loop : loops) {
+          const std::string where = std::string(inc != 0 ? "incremental" : "non-incremental")
+                                        .append(tableau == 0 ? ", plain" : tableau == 1 ? ", optimised" : ", past-time")
+                                        .append(" tableau, loop ")
+                                        .append(Bmc_Utils_ConvertLoopFromInteger(loop));
+          Prop_ptr p = property(seen, Prop_Ltl);
+          const int traces_before = TraceMgr_get_size(traces());
+          if (!guarded([&] {
+                if (inc != 0) {
+                  Bmc_GenSolveLtlInc(env, p, kBound, loop, true);
+                } else {
+                  Bmc_GenSolveLtl(env, p, kBound, loop, true, true, 0, "");
+                }
+              })) {
+            report(where, "fatal report");
+            continue;
+          }
+          out_text();
+          err_text();
+          const bool refuted = Prop_get_status(p) == Prop_False;
+          int bound = -1;
+          std::vector<int> states;
+          if (refuted) {
+            if (TraceMgr_get_size(traces()) != traces_before + 1) {
+              report(where, "no counterexample trace");
+              continue;
+            }
+            Trace_ptr t = TraceMgr_get_trace_at_index(traces(), traces_before);
+            bound = Trace_get_length(t);
+            states = states_of(m, t);
+            if (!is_execution(m, states)) report(where, "the counterexample is not an execution");
+            for (const char* name : {"bdd", "sat"}) {
+              if (Trace_execute_trace(env, t, TraceMgr_get_complete_trace_executor(traces(), name)) != 0) {
+                report(where, std::string("the \"").append(name).append("\" executor rejects the counterexample"));
+              }
+            }
+          }
+          // The bounds a single loop must refute at, exactly.
+          int expected = -1;
+          if (Bmc_Utils_IsSingleLoopback(loop)) {
+            for (int i = 0; i <= kBound && expected < 0; ++i) {
+              const int a = Bmc_Utils_RelLoop2AbsLoop(loop, i);
+              if (a >= 0 && a < i && w.at[static_cast<size_t>(a)][static_cast<size_t>(i)]) expected = i;
+            }
+          }
+          std::ostringstream got;
+          got << (refuted ? "refuted at bound " : "not refuted") << (refuted ? std::to_string(bound) : "");
+          if (Bmc_Utils_IsAllLoopbacks(loop)) {
+            if (bdd.refuted && bdd.length <= kBound && (!refuted || bound > bdd.length)) {
+              report(where, got.str() + ", the BDD check refutes with a lasso of bound " + std::to_string(bdd.length));
+            }
+            if (w.known && w.first_any() >= 0 && (!refuted || bound > w.first_any())) {
+              report(where, got.str() + ", the explicit checker has a lasso at bound " + std::to_string(w.first_any()));
+            }
+          } else if (Bmc_Utils_IsSingleLoopback(loop) && w.known && bound != expected) {
+            report(where, got.str() + ", the explicit checker first refutes at " + std::to_string(expected));
+          }
+          if (!refuted || states.empty() || states.back() < 0) continue;
+          // The counterexample read explicitly: a lasso at its loop, or a
+          // prefix that every fair continuation refutes.
+          bool valid = false;
+          if (Bmc_Utils_IsSingleLoopback(loop)) {
+            valid = lasso_refutes(m, f, states, static_cast<size_t>(Bmc_Utils_RelLoop2AbsLoop(loop, bound)));
+          } else {
+            auto known = prefixes.find(states);
+            if (known == prefixes.end()) {
+              std::vector<int> path = states;
+              long budget = 3000;
+              known = prefixes.emplace(states, prefix_refutes(m, f, path, 2, budget)).first;
+            }
+            valid = known->second;
+            for (size_t l = 0; l + 1 < states.size() && !valid && Bmc_Utils_IsAllLoopbacks(loop); ++l) {
+              valid = lasso_refutes(m, f, states, l);
+            }
+          }
+          if (!valid) report(where, got.str() + ": the counterexample does not refute the formula");
+          if (!bdd.refuted && m.fair()[static_cast<size_t>(states.back())]) {
+            report(where, got.str() + " where the BDD check proves it, and the last state goes on fairly");
+          }
+        }
+      }
+    }
+    return findings;
+  }
+
+  // Loads the model of the seed with its formulas (and their planted
+  // mutants when asked) and cross-checks each; false when the model is
+  // left out (compassion, which BE machines do not carry).
+  bool check_model(unsigned seed, bool plant, std::vector<std::string>& findings, int& refuted, int& explicit_known) {
+    harness::Model m(seed);
+    m.generate();
+    if (!m.compassion.empty()) return false;
+    std::vector<harness::FormulaPtr> ltl = {m.ltl(2), m.ltl(3), focused(m)};
+    std::vector<std::string> sections;
+    for (const auto& f : ltl) sections.push_back("LTLSPEC " + harness::text_of(f));
+    if (plant) {
+      for (const auto& f : ltl) sections.push_back("LTLSPEC " + harness::text_of(planted(f)));
+    }
+    const std::string text = m.text(sections);
+    SCOPED_TRACE(text);
+    set_keep_single_value_vars(opts);
+    if (!load(text)) {
+      ADD_FAILURE() << problems;
+      return false;
+    }
+    const std::vector<node_ptr> formulas = ltl_props();
+    std::vector<BddVerdict> verdicts;
+    for (size_t j = 0; j < ltl.size(); ++j) verdicts.push_back(bdd_verdict(formulas[j]));
+    exectest::setup_executors(env, flat(), fsm, sexp, enc);
+    Bmc_init_opt(env);
+    set_counter_examples(opts);
+    for (size_t j = 0; j < ltl.size(); ++j) {
+      const Witnesses w = loop_witnesses(m, ltl[j], 20000);
+      explicit_known += w.known ? 1 : 0;
+      refuted += verdicts[j].refuted ? 1 : 0;
+      node_ptr seen = formulas[plant ? j + ltl.size() : j];
+      for (const std::string& s : cross_check(m, ltl[j], seen, verdicts[j], w)) {
+        findings.push_back(std::string("formula ").append(harness::text_of(ltl[j])).append(", ").append(s));
+      }
+    }
+    return true;
+  }
+};
+
+TEST_P(BmcLtlCrossTest, EnginesAgreeWithTheBddAndExplicitCheckers) {
+  const int batch = models_per_batch() / 3;
+  int checked = 0;
+  int refuted = 0;
+  int explicit_known = 0;
+  for (int n = 0; n < batch; ++n) {
+    if (n > 0) restart();
+    const unsigned seed = 152000U + 1000U * static_cast<unsigned>(GetParam()) + static_cast<unsigned>(n);
+    std::vector<std::string> findings;
+    if (!check_model(seed, false, findings, refuted, explicit_known)) continue;
+    ++checked;
+    for (const std::string& s : findings) ADD_FAILURE() << "seed " << seed << ": " << s;
+  }
+  std::printf("batch %d: %d models, %d formulas refuted by the BDD check, %d with every short lasso known\n",
+              GetParam(), checked, refuted, explicit_known);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, BmcLtlCrossTest, ::testing::Range(0, 10));
+
+// The comparison is not blind: engines handed a mutated formula disagree
+// with what the checkers say of the original on some model.
+TEST_F(BmcLtlCrossTest, PlantedFaultIsCaught) {
+  int caught = 0;
+  int refuted = 0;
+  int explicit_known = 0;
+  for (unsigned seed = 162000U; seed < 162006U && caught == 0; ++seed) {
+    if (seed > 162000U) restart();
+    std::vector<std::string> findings;
+    check_model(seed, true, findings, refuted, explicit_known);
+    if (!findings.empty() && caught == 0) std::printf("planted fault caught: %s\n", findings[0].c_str());
+    caught += findings.empty() ? 0 : 1;
+  }
+  EXPECT_GT(caught, 0);
+}
+
+}  // namespace ltlcross
