@@ -57,7 +57,10 @@ int sbmc_past_depth_memo(node_ptr f, std::unordered_map<node_ptr, int>& memo) {
     case OP_NOTPRECNOT:
     case OP_HISTORICAL:
     case OP_ONCE: d = sbmc_past_depth_memo(car(f), memo) + 1; break;
-    default: sbmc_unreachable("bmc_past_depth");
+    default:
+      // Implications and CTL operators are reported by the translation
+      // with errors of their own; this walk only must not stop on them.
+      if (node_get_type(f) != IMPLIES && !sbmc_is_ctl_kind(node_get_type(f))) sbmc_unreachable("bmc_past_depth");
   }
   memo.emplace(f, d);
   return d;

@@ -167,6 +167,21 @@ TEST_F(SbmcEngineTest, AllLoopsConstraintsForBoundTwo) {
   // The loop condition compares every current-state variable, x's bits and
   // the loop variable itself.
   EXPECT_FALSE(Be_IsTrue(be, Bmc_SBMCTableau_GetLoopCondition(be_enc, 2, 0)));
+  // Kinds the tableau does not take end in internal errors (not in a stop
+  // of the process), and what the failed call held is gone: the next call
+  // starts afresh.
+  const std::vector<std::pair<node_ptr, std::string>> refused = {
+      {NodeMgr_find_node(nodes, OP_GLOBAL, NodeMgr_find_node(nodes, IMPLIES, truth, truth), Nil),
+       "'Implies' should had been nnf-ed away!"},
+      {NodeMgr_find_node(nodes, OP_FUTURE, NodeMgr_find_node(nodes, EX, truth, Nil), Nil),
+       "f: Unexpected CTL operator, node type"}};
+  for (const auto& [f, message] : refused) {
+    EXPECT_FALSE(ErrorMgr_protect(
+        errmgr, [&] { BmcInt_SBMCTableau_GetAtTime(be_enc, f, 0, 2, Bmc_Utils_GetAllLoopbacks()); }));
+    EXPECT_NE(err_text().find(message), std::string::npos) << message;
+  }
+  EXPECT_TRUE(sbmctest::equivalent(
+      env, be_enc, BmcInt_SBMCTableau_GetAtTime(be_enc, truth, 0, 2, Bmc_Utils_GetAllLoopbacks()), expected));
   sbmc_remove_loop_variable(enc, be_fsm);
 }
 
