@@ -1,0 +1,388 @@
+// Incremental SBMC checking: what stays true for every larger bound goes
+// once into the solver's permanent group, the constraints that close the
+// path at the current bound into a volatile group dropped after each
+// bound.
+#include "checker/core/bmc/sbmc/sbmcBmcInc.h"
+
+#include <cstdint>
+#include <string>
+
+#include "checker/core/bmc/bmcModel.h"
+#include "checker/core/bmc/bmcUtils.h"
+#include "checker/core/bmc/sbmc/sbmcBmc.h"
+#include "checker/core/bmc/sbmc/sbmcTableauInc.h"
+#include "checker/core/bmc/sbmc/sbmcTableauIncLTLformula.h"
+#include "checker/core/bmc/sbmc/sbmcUtils.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/enc/BaseEnc.h"
+#include "checker/core/enc/BoolEncClient.h"
+#include "checker/core/enc/bool/BoolEnc.h"
+#include "checker/core/fsm/BoolSexpFsm.h"
+#include "checker/core/fsm/SexpFsm.h"
+#include "checker/core/mc/mc.h"
+#include "checker/core/node/kinds.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/prob/prop/PropRewriter.h"
+#include "checker/core/sat/SatSolver.h"
+#include "checker/core/trace/Trace.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/utils/StreamMgr.h"
+
+namespace {
+
+// What one check holds beside the rewriter, taken away in order on every
+// way out, an internal error that unwinds included.
+struct IncCheck {
+  BddEnc_ptr bdd_enc = nullptr;
+  BeFsm_ptr be_fsm = nullptr;
+  SbmcMS ms = nullptr;
+  SbmcStateVars vars = nullptr;
+  SbmcNodeInfoMap map = nullptr;
+  array_t* inloop = nullptr;
+  bool layer = false;
+  Slist_ptr cnf_assumptions = nullptr;
+  lsList assumption_bes = nullptr;
+
+  IncCheck() = default;
+  IncCheck(const IncCheck&) = delete;
+  IncCheck& operator=(const IncCheck&) = delete;
+  ~IncCheck() { release(); }
+
+  void release() {
+    if (map != nullptr) sbmc_node_info_assoc_free(&map);
+    if (layer) {
+      BeEnc_ptr be_enc = BeFsm_get_be_encoding(be_fsm);
+      BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(be_enc));
+      SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be_enc));
+      for (BaseEnc_ptr enc : {BASE_ENC(bdd_enc), BASE_ENC(be_enc), BASE_ENC(bool_enc)}) {
+        if (BaseEnc_layer_occurs(enc, SBMC_INC_LAYER_NAME)) BaseEnc_remove_layer(enc, SBMC_INC_LAYER_NAME);
+      }
+      if (SymbTable_layer_class_exists(st, SBMC_INC_ARTIFACTS_CLASS) &&
+          SymbTable_is_layer_in_class(st, SBMC_INC_LAYER_NAME, SBMC_INC_ARTIFACTS_CLASS)) {
+        SymbTable_layer_remove_from_class(st, SBMC_INC_LAYER_NAME, SBMC_INC_ARTIFACTS_CLASS);
+      }
+      SymbLayer_ptr l = SymbTable_get_layer(st, SBMC_INC_LAYER_NAME);
+      if (l != nullptr) SymbTable_remove_layer(st, l);
+      layer = false;
+    }
+    if (inloop != nullptr) array_free(inloop);
+    inloop = nullptr;
+    if (ms != nullptr) sbmc_MS_destroy(ms);
+    ms = nullptr;
+    if (vars != nullptr) sbmc_state_vars_destroy(vars);
+    vars = nullptr;
+    if (cnf_assumptions != nullptr) Slist_destroy(cnf_assumptions);
+    cnf_assumptions = nullptr;
+    if (assumption_bes != nullptr) lsDestroy(assumption_bes, nullptr);
+    assumption_bes = nullptr;
+  }
+};
+
+void* inc_lit_key(int lit) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(lit)); }
+int inc_lit_of(void* key) { return static_cast<int>(reinterpret_cast<std::intptr_t>(key)); }
+
+int inc_check(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, int check_completeness,
+              Slist_ptr assumptions, Slist_ptr* conflicts, bool assume) {
+  auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  auto errors = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+  auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  auto logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
+  auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  auto bdd_enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  const int cnf_alg = get_rbc2cnf_algorithm(opts);
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+
+  BeEnc_ptr ground_enc = BeFsm_get_be_encoding(Prop_compute_ground_be_fsm(env, prop));
+  Prop_Rewriter_ptr rewriter =
+      Prop_Rewriter_create(env, prop, static_cast<WffRewriteMethod>(1), static_cast<WffRewriterExpectedProperty>(0),
+                           PROP_REWRITER_BE_FSM, BOOL_ENC_CLIENT(ground_enc));
+  Prop_RewriterGuard rewriter_guard(rewriter);
+  Prop_ptr rewritten = Prop_Rewriter_rewrite(rewriter);
+  BeFsm_ptr be_fsm = Prop_get_be_fsm(rewritten);
+  BeEnc_ptr be_enc = BeFsm_get_be_encoding(be_fsm);
+  Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
+  node_ptr formula = sbmc_make_boolean_formula(bdd_enc, rewritten);
+
+  // Declared after the rewriter's guard: the check's layer goes before the
+  // rewriter's own.
+  IncCheck held;
+  held.bdd_enc = bdd_enc;
+  held.be_fsm = be_fsm;
+  held.ms = sbmc_MS_create(be_enc);
+  if (held.ms == nullptr) {
+    Prop_Rewriter_update_original_property(rewriter);
+    return 1;
+  }
+  auto print_vars = [&](std::FILE* out) {
+    if (opt_verbose_level_ge(opts, 5)) sbmc_state_vars_print(held.vars, out);
+  };
+  held.vars = sbmc_state_vars_create(env);
+  print_vars(Logger_get_stream(logger));
+
+  lsList trans_vars = sbmc_state_vars_get_trans_state_vars(held.vars);
+  NodeList_ptr unique = Bmc_Utils_get_vars_list_for_uniqueness(be_enc, rewritten);
+  ListIter it;
+  NODE_LIST_FOREACH(unique, it) {
+    node_ptr name = BeEnc_var_to_name(be_enc, static_cast<be_ptr>(NodeList_get_elem_at(unique, it)));
+    bool known = false;
+    lsGen gen;
+    lsGeneric data;
+    lsForEachItem(trans_vars, gen, data) known = known || static_cast<node_ptr>(data) == name;
+    if (!known) lsNewEnd(trans_vars, name, nullptr);
+  }
+  NodeList_destroy(unique);
+
+  node_ptr sp_var = Nil;
+  held.layer = true;
+  held.map = sbmc_bmc_inc_setup_layer(env, be_fsm, bdd_enc, held.vars, formula, use_past_depth, &sp_var);
+  sbmc_find_relevant_vars(held.vars, be_fsm, formula);
+  print_vars(assume ? StreamMgr_get_error_stream(streams) : Logger_get_stream(logger));
+
+  node_ptr l_var = sbmc_state_vars_get_l_var(held.vars);
+  node_ptr last_var = sbmc_state_vars_get_LastState_var(held.vars);
+  be_ptr loop_exists = BeEnc_name_to_timed(be_enc, sbmc_state_vars_get_LoopExists_var(held.vars), sbmc_L_state());
+  held.inloop = array_alloc(be_ptr, 1);
+  sbmc_init_state_vector(be_enc, formula, held.map, sbmc_L_state(), last_var, loop_exists);
+  sbmc_init_state_vector(be_enc, formula, held.map, sbmc_E_state(), last_var, loop_exists);
+
+  auto force = [&](be_ptr c) { sbmc_MS_force_true(held.ms, c, cnf_alg); };
+  auto force_list = [&](lsList l) {
+    // The list goes also when forcing fails half-way.
+    struct Drop {
+      lsList l;
+      ~Drop() { lsDestroy(l, nullptr); }
+    } drop{l};
+    sbmc_MS_force_constraint_list(held.ms, l, cnf_alg);
+  };
+  auto log_forced = [&](int level, be_ptr c, const std::string& head) {
+    if (!opt_verbose_level_ge(opts, level)) return;
+    sbmc_inc_log_be(be_enc, level, c, "%s", head.c_str());
+  };
+  auto l_at = [&](int i) { return BeEnc_name_to_timed(be_enc, l_var, sbmc_real_k(i)); };
+  auto last_at = [&](int i) { return BeEnc_name_to_timed(be_enc, last_var, sbmc_real_k(i)); };
+
+  be_ptr init = Bmc_Model_GetInitI(be_fsm, sbmc_real_k(0));
+  force(init);
+  log_forced(6, init, "Forced initial condition: ");
+  force_list(sbmc_unroll_base(be_enc, formula, held.map, loop_exists, 1));
+
+  int sp_lit = 0;
+  if (assume) {
+    held.cnf_assumptions = Slist_create();
+    held.assumption_bes = lsCreate();
+    for (Siter a = Slist_first(assumptions); !Siter_is_end(a); a = Siter_next(a)) {
+      auto lit = static_cast<node_ptr>(Siter_element(a));
+      const bool negated = lit != Nil && node_get_type(lit) == NOT;
+      node_ptr v = negated ? car(lit) : lit;
+      be_ptr at0 = BeEnc_name_to_timed(be_enc, v, sbmc_real_k(0));
+      lsNewEnd(held.assumption_bes, negated ? Be_Not(be, at0) : at0, nullptr);
+      int cnf = Be_BeLiteral2CnfLiteral(be, Be_BeIndex2BeLiteral(be, Be_Var2Index(be, at0)));
+      if (negated) cnf = Be_CnfLiteral_Negate(be, cnf);
+      if (cnf != 0) Slist_push(held.cnf_assumptions, inc_lit_key(cnf));
+    }
+    lsNewEnd(held.assumption_bes, BeEnc_name_to_timed(be_enc, sp_var, sbmc_L_state()), nullptr);
+  }
+  auto finish = [&] {
+    held.release();
+    Prop_Rewriter_update_original_property(rewriter);
+    return 0;
+  };
+  auto print_prop = [&](const char* verdict) {
+    StreamMgr_print_output(streams, "-- ");
+    print_spec(StreamMgr_get_output_ostream(streams), prop, get_prop_print_method(opts));
+    StreamMgr_print_output(streams, "%s", verdict);
+  };
+  auto log_for_prop = [&] {
+    if (!opt_verbose_level_ge(opts, 3)) return;
+    Logger_log(logger, " for ");
+    print_spec(Logger_get_ostream(logger), prop, get_prop_print_method(opts));
+  };
+  auto check_answer = [&](SatSolveResult r) {
+    if (r == SAT_RESULT_SAT || r == SAT_RESULT_UNSAT) return;
+    // The guards take the layer, the solver and the records away on the
+    // way out of the report; the status stays as it was.
+    if (r == SAT_RESULT_TIMEOUT || r == SAT_RESULT_MEMOUT) {
+      ErrorMgr_internal_error(errors, "Sorry, solver ran out of resources and aborted the execution.\n");
+    }
+    if (r == SAT_RESULT_ERROR) {
+      ErrorMgr_internal_error(errors, "Sorry, solver answered with a fatal Internal Failure during problem solving.\n");
+    }
+    ErrorMgr_internal_error(errors, "Sbmc_zigzag_incr: Unexpected value in satResult");
+  };
+
+  if (max_k < 0) {
+    StreamMgr_print_output(streams, "-- terminating with bound %d.\n", -1000);
+    return finish();
+  }
+
+  int prev = -1000;
+  bool checked_one = false;
+  for (int k = 0;; ++k) {
+    const int start = prev < 0 ? 0 : prev + 1;
+    if (opt_verbose_level_ge(opts, 1)) {
+      Logger_log(logger, "\nGenerating problem with bound %d, all possible loopbacks...\n", k);
+    }
+    // State vectors up to k + 1: the future constraints of state k read it.
+    for (int i = prev < -2 ? 0 : prev + 2; i <= k + 1; ++i) {
+      sbmc_init_state_vector(be_enc, formula, held.map, sbmc_real_k(i), last_var, loop_exists);
+    }
+    for (int i = prev > 0 ? prev : 0; i <= k - 1; ++i) {
+      be_ptr t = Bmc_Model_GetUnrolling(be_fsm, sbmc_real_k(i), sbmc_real_k(i + 1));
+      force(t);
+      const int level = assume ? 8 : 7;
+      if (opt_verbose_level_ge(opts, 2)) {
+        Logger_log(logger, "Forced T(%d,%d)", i, i + 1);
+        if (opt_verbose_level_ge(opts, level)) log_forced(level, t, ": ");
+        else Logger_log(logger, "\n");
+      }
+    }
+    for (int i = start; i <= k; ++i) {
+      if (i == 0) {
+        be_ptr c = Be_Iff(be, l_at(0), Be_Falsity(be));
+        force(c);
+        log_forced(6, c, "Created (l_0 <=> false): ");
+      } else {
+        // A loop into state i makes state i - 1 a copy of the last state.
+        be_ptr c = Be_Implies(be, l_at(i),
+                              sbmc_equal_vectors_formula(be_enc, sbmc_state_vars_get_simple_path_system_vars(held.vars),
+                                                         sbmc_real_k(i - 1), sbmc_E_state()));
+        force(c);
+        log_forced(6, c, std::string("Created (l_").append(std::to_string(i)).append(" => (s_")
+                             .append(std::to_string(i - 1)).append(" = s_E)): "));
+      }
+    }
+    for (int i = prev > 0 ? prev : 0; i <= k - 1; ++i) {
+      be_ptr c = Be_Iff(be, last_at(i), Be_Falsity(be));
+      force(c);
+      log_forced(6, c, std::string("Created (LastState_").append(std::to_string(i)).append(" <=> false): "));
+    }
+    for (int i = start; i <= k; ++i) {
+      be_ptr c = sbmc_build_InLoop_i(be_enc, held.vars, held.inloop, i);
+      if (c != nullptr) force(c);
+    }
+    for (int i = start; i <= k; ++i) {
+      be_ptr c = Be_Implies(be, l_at(i), loop_exists);
+      force(c);
+      log_forced(6, c, std::string("Created (l_").append(std::to_string(i)).append(" => LoopExists): "));
+    }
+    force_list(sbmc_unroll_invariant(be_enc, formula, prev, k, held.vars, held.inloop, held.map, loop_exists, 1));
+    if (!checked_one) {
+      be_ptr f0 = sbmc_inc_tb(env, sbmc_inc_info(env, held.map, formula, "core/bmc/sbmc/sbmcBmcInc"),
+                              sbmc_real_k(0), 0, "core/bmc/sbmc/sbmcBmcInc");
+      force(f0);
+      log_forced(6, f0, "Forced [[f]]_0^0 to true: ");
+    }
+
+    if (check_completeness != 0) {
+      be_ptr sp_at0 = BeEnc_name_to_timed(be_enc, sp_var, sbmc_L_state());
+      for (int i = start; i <= k; ++i) {
+        lsList paths = sbmc_SimplePaths(be_enc, held.vars, held.inloop, i);
+        if (!assume) {
+          force_list(paths);
+          continue;
+        }
+        // Guarded by the simple-path variable: a proof that needs them
+        // names it in its conflict.
+        struct Drop {
+          lsList l;
+          ~Drop() { lsDestroy(l, nullptr); }
+        } drop{paths};
+        lsGen gen;
+        lsGeneric data;
+        lsForEachItem(paths, gen, data) force(Be_Implies(be, sp_at0, static_cast<be_ptr>(data)));
+        if (sp_lit == 0) {
+          sp_lit = Be_BeIndex2CnfLiteral(be, Be_Var2Index(be, sp_at0));
+          if (sp_lit != 0) Slist_push(held.cnf_assumptions, inc_lit_key(sp_lit));
+        }
+      }
+      const SatSolveResult r =
+          assume ? sbmc_MS_solve_assume(held.ms, held.cnf_assumptions) : sbmc_MS_solve(held.ms);
+      check_answer(r);
+      if (r == SAT_RESULT_UNSAT) {
+        StreamMgr_print_output(streams, "-- terminating with bound %d.\n", k);
+        print_prop("  is true\n");
+        Prop_set_status(rewritten, Prop_True);
+        StreamMgr_flush_streams(streams);
+        if (assume && conflicts != nullptr) {
+          Slist_ptr conflict = sbmc_MS_get_conflicts(held.ms);
+          Slist_ptr reported = conflict;
+          if (sp_lit != 0 && (Slist_contains(conflict, inc_lit_key(sp_lit)) ||
+                              Slist_contains(conflict, inc_lit_key(-sp_lit)))) {
+            if (opt_verbose_level_ge(opts, 2)) Logger_log(logger, "\n\nThe conflict clause contains SimplePath.\n\n");
+            reported = held.cnf_assumptions;
+          }
+          Slist_ptr out = Slist_create();
+          *conflicts = out;
+          for (Siter c = Slist_first(reported); !Siter_is_end(c); c = Siter_next(c)) {
+            const int cnf = inc_lit_of(Siter_element(c));
+            if (sp_lit != 0 && (cnf == sp_lit || cnf == -sp_lit)) continue;
+            const int be_lit = Be_CnfLiteral2BeLiteral(be, cnf);
+            if (be_lit == 0) continue;
+            be_ptr var = Be_Index2Var(be, Be_BeLiteral2BeIndex(be, be_lit < 0 ? -be_lit : be_lit));
+            node_ptr name = BeEnc_var_to_name(be_enc, BeEnc_var_to_untimed(be_enc, var));
+            Slist_push(out, Be_BeLiteral_IsSignPositive(be, be_lit) ? name : NodeMgr_find_node(nodes, NOT, name, Nil));
+          }
+        }
+        return finish();
+      }
+      StreamMgr_print_output(streams, "-- could not terminate yet with bound %d", k);
+      log_for_prop();
+      StreamMgr_print_output(streams, "\n");
+    }
+
+    if (opt_verbose_level_ge(opts, 2)) {
+      if (assume) StreamMgr_print_error(streams, "Adding k-dependent stuff\n");
+      else Logger_log(logger, "Adding k-dependent stuff\n");
+    }
+    sbmc_MS_goto_volatile_group(held.ms);
+    be_ptr last = Be_Iff(be, last_at(k), Be_Truth(be));
+    force(last);
+    log_forced(6, last, std::string("Created (LastState_").append(std::to_string(k)).append(" <=> true): "));
+    force_list(sbmc_dependent(be_enc, formula, k, held.vars, held.inloop, loop_exists, held.map));
+    if (assume) sbmc_MS_force_constraint_list(held.ms, held.assumption_bes, cnf_alg);
+    const SatSolveResult r = sbmc_MS_solve(held.ms);
+    check_answer(r);
+    const int deleting_level = assume ? 3 : 2;
+    if (r == SAT_RESULT_SAT) {
+      StreamMgr_print_output(streams, "-- terminating with bound %d.\n", k);
+      print_prop("  is false\n");
+      Prop_set_status(rewritten, Prop_False);
+      StreamMgr_flush_streams(streams);
+      if (opt_counter_examples(opts)) {
+        BoolSexpFsm_ptr bfsm = Prop_get_bool_sexp_fsm(rewritten);
+        if (bfsm == nullptr) bfsm = static_cast<BoolSexpFsm_ptr>(MarvoEnv_get_value(env, ENV_BOOL_FSM));
+        Trace_ptr trace = Sbmc_Utils_generate_and_print_cntexample(
+            be_enc, static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)), held.ms, l_var, k,
+            "BMC Counterexample", SexpFsm_get_symbols_list(SEXP_FSM(bfsm)));
+        Prop_set_trace(rewritten, Trace_get_id(trace));
+      }
+      if (opt_verbose_level_ge(opts, deleting_level)) StreamMgr_print_error(streams, "Deleting k-dependent stuff\n");
+      sbmc_MS_goto_permanent_group(held.ms);
+      return finish();
+    }
+    StreamMgr_print_output(streams, "-- no counterexample found with bound %d", k);
+    log_for_prop();
+    StreamMgr_print_output(streams, "\n");
+    if (opt_verbose_level_ge(opts, deleting_level)) StreamMgr_print_error(streams, "Deleting k-dependent stuff\n");
+    sbmc_MS_goto_permanent_group(held.ms);
+    checked_one = true;
+    prev = k;
+    if (k + 1 > max_k) {
+      StreamMgr_print_output(streams, "-- terminating with bound %d.\n", k);
+      return finish();
+    }
+  }
+}
+
+}  // namespace
+
+int Sbmc_zigzag_incr(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, int check_completeness) {
+  return inc_check(env, prop, max_k, use_past_depth, check_completeness, nullptr, nullptr, false);
+}
+
+int Sbmc_zigzag_incr_assume(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, int check_completeness,
+                            Slist_ptr assumptions, Slist_ptr* conflicts) {
+  return inc_check(env, prop, max_k, use_past_depth, check_completeness, assumptions, conflicts, true);
+}

@@ -1,0 +1,489 @@
+// The incremental SBMC encoding: the check's layer, the LTL information of
+// the formula, state vectors, InLoop expressions and simple paths, and the
+// walk and checked accessors shared with the unrolling.
+#include "checker/core/bmc/sbmc/sbmcTableauInc.h"
+
+#include <cstdarg>
+#include <string>
+#include <vector>
+
+#include "bdd/util.h"
+#include "checker/core/bmc/sbmc/sbmcBmc.h"
+#include "checker/core/bmc/sbmc/sbmcUtils.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/enc/BaseEnc.h"
+#include "checker/core/enc/BoolEncClient.h"
+#include "checker/core/enc/bool/BoolEnc.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/kinds.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/utils/StreamMgr.h"
+
+namespace {
+
+const char* const kTabIncFile = "core/bmc/sbmc/sbmcTableauInc";
+
+ErrorMgr_ptr tabinc_errors(MarvoEnv_ptr env) {
+  return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+}
+OptsHandler_ptr tabinc_opts(MarvoEnv_ptr env) {
+  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+}
+StreamMgr_ptr tabinc_streams(MarvoEnv_ptr env) {
+  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+}
+Logger_ptr tabinc_logger(MarvoEnv_ptr env) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)); }
+MasterPrinter_ptr tabinc_printer(MarvoEnv_ptr env) {
+  return static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+}
+bool tabinc_verbose(MarvoEnv_ptr env, int level) { return opt_verbose_level_ge(tabinc_opts(env), level); }
+
+bool tabinc_is_binary(int kind) {
+  switch (kind) {
+    case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND:
+    case SINCE: case UNTIL: case TRIGGERED: case RELEASES:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool tabinc_is_unary(int kind) {
+  switch (kind) {
+    case NOT: case OP_NEXT: case OP_GLOBAL: case OP_FUTURE:
+    case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL: case OP_ONCE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Grows arr with null entries until index i exists.
+void tabinc_grow(array_t* arr, int i) {
+  while (array_n(arr) <= i) array_insert(void*, arr, array_n(arr), static_cast<void*>(nullptr));
+}
+
+// The record's translation variable of depth d.
+node_ptr tabinc_trans_var(MarvoEnv_ptr env, SbmcNodeInfo info, int d) {
+  array_t* vars = sbmc_node_info_get_trans_vars(info);
+  if (vars == nullptr || d < 0 || d >= array_n(vars)) {
+    ErrorMgr_internal_error(tabinc_errors(env), "%s:%d: Should not happen", kTabIncFile, __LINE__);
+  }
+  return array_fetch(node_ptr, vars, d);
+}
+
+// The conjunction of v_i <=> v_j over every variable of the lists.
+be_ptr tabinc_equal(BeEnc_ptr be_enc, lsList vars, int i, int j) {
+  return sbmc_equal_vectors_formula(be_enc, vars, sbmc_real_k(i), sbmc_real_k(j));
+}
+
+unsigned tabinc_min(unsigned a, unsigned b) { return a < b ? a : b; }
+
+}  // namespace
+
+// ---- Shared by the unrolling ------------------------------------------------------------
+
+bool sbmc_inc_is_var_kind(int kind) { return kind == ATOM || kind == DOT || kind == BIT || kind == ARRAY; }
+
+void sbmc_inc_walk(MarvoEnv_ptr env, node_ptr formula, const char* file, const std::function<void(node_ptr)>& treat) {
+  SbmcSet visited = sbmc_set_create();
+  struct Release {
+    SbmcSet set;
+    ~Release() { sbmc_set_destroy(set); }
+  } release{visited};
+  std::vector<node_ptr> stack{formula};
+  while (!stack.empty()) {
+    node_ptr n = stack.back();
+    if (n == Nil) ErrorMgr_internal_error(tabinc_errors(env), "%s:%d: Should not happen", file, __LINE__);
+    if (sbmc_set_is_in(visited, n)) {
+      stack.pop_back();
+      continue;
+    }
+    const int kind = node_get_type(n);
+    if (tabinc_is_binary(kind)) {
+      const bool left_done = car(n) != Nil && sbmc_set_is_in(visited, car(n));
+      const bool right_done = cdr(n) != Nil && sbmc_set_is_in(visited, cdr(n));
+      // The left operand goes first, so the right one on top is treated
+      // first: variable numbers and list orders follow from it.
+      if (!left_done || !right_done) {
+        if (!left_done) stack.push_back(car(n));
+        if (!right_done) stack.push_back(cdr(n));
+        continue;
+      }
+    } else if (tabinc_is_unary(kind)) {
+      if (car(n) == Nil || !sbmc_set_is_in(visited, car(n))) {
+        stack.push_back(car(n));
+        continue;
+      }
+    }
+    treat(n);
+    sbmc_set_insert(visited, n);
+    stack.pop_back();
+  }
+}
+
+SbmcNodeInfo sbmc_inc_info(MarvoEnv_ptr env, SbmcNodeInfoMap map, node_ptr n, const char* file) {
+  SbmcNodeInfo info = n != Nil ? sbmc_node_info_assoc_find(map, n) : nullptr;
+  if (info == nullptr) ErrorMgr_internal_error(tabinc_errors(env), "%s:%d: Should not happen", file, __LINE__);
+  return info;
+}
+
+be_ptr sbmc_inc_tb(MarvoEnv_ptr env, SbmcNodeInfo info, int state_index, unsigned depth, const char* file) {
+  array_t* bes = sbmc_node_info_get_trans_bes(info);
+  array_t* at = nullptr;
+  if (bes != nullptr && state_index >= 0 && state_index < array_n(bes)) at = array_fetch(array_t*, bes, state_index);
+  be_ptr r = nullptr;
+  if (at != nullptr && depth < static_cast<unsigned>(array_n(at))) r = array_fetch(be_ptr, at, static_cast<int>(depth));
+  if (r == nullptr) ErrorMgr_internal_error(tabinc_errors(env), "%s:%d: Should not happen", file, __LINE__);
+  return r;
+}
+
+be_ptr sbmc_inc_inloop(MarvoEnv_ptr env, array_t* InLoop_array, int i, const char* file) {
+  be_ptr r = nullptr;
+  if (InLoop_array != nullptr && i >= 0 && i < array_n(InLoop_array)) r = array_fetch(be_ptr, InLoop_array, i);
+  if (r == nullptr) ErrorMgr_internal_error(tabinc_errors(env), "%s:%d: Should not happen", file, __LINE__);
+  return r;
+}
+
+void sbmc_inc_log_be(BeEnc_ptr be_enc, int level, be_ptr be, const char* fmt, ...) {
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(be_enc);
+  if (!tabinc_verbose(env, level)) return;
+  va_list args;
+  va_start(args, fmt);
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, fmt, args);
+  va_end(args);
+  std::string text(n > 0 ? static_cast<size_t>(n) : 0U, '\0');
+  if (n > 0) std::vsnprintf(text.data(), text.size() + 1, fmt, again);
+  va_end(again);
+  Logger_ptr logger = tabinc_logger(env);
+  Logger_log(logger, "%s", text.c_str());
+  std::FILE* err = StreamMgr_get_error_stream(tabinc_streams(env));
+  std::fflush(Logger_get_stream(logger));
+  Be_DumpSexpr(BeEnc_get_be_manager(be_enc), be, err);
+  std::fflush(err);
+  Logger_log(logger, "\n");
+}
+
+// ---- Layer set-up ---------------------------------------------------------------------------
+
+SbmcNodeInfoMap sbmc_bmc_inc_setup_layer(MarvoEnv_ptr env, BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc,
+                                         SbmcStateVars state_vars, node_ptr formula, int use_past_depth,
+                                         node_ptr* simple_path_var) {
+  BeEnc_ptr be_enc = BeFsm_get_be_encoding(be_fsm);
+  BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(be_enc));
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be_enc));
+  SymbLayer_ptr layer = SymbTable_create_layer(st, SBMC_INC_LAYER_NAME, SYMB_LAYER_POS_BOTTOM);
+  SymbTable_layer_add_to_class(st, SBMC_INC_LAYER_NAME, SBMC_INC_ARTIFACTS_CLASS);
+  sbmc_state_vars_set_l_var(state_vars, sbmc_add_new_state_variable(env, layer, "#LTL_l"));
+  sbmc_state_vars_set_LoopExists_var(state_vars, sbmc_add_new_state_variable(env, layer, "#LTL_LoopExists"));
+  node_ptr sp = sbmc_add_new_state_variable(env, layer, "#LTL_ass_SimplePath");
+  if (simple_path_var != nullptr) *simple_path_var = sp;
+  sbmc_state_vars_set_LastState_var(state_vars, sbmc_add_new_state_variable(env, layer, "#LTL_LastState"));
+  SbmcNodeInfoMap map = sbmc_init_LTL_info(env, layer, formula, sbmc_state_vars_get_translation_vars_pd0(state_vars),
+                                           sbmc_state_vars_get_translation_vars_pdx(state_vars),
+                                           sbmc_state_vars_get_translation_vars_aux(state_vars), 0, use_past_depth);
+  // The map goes if a commit fails: the caller has nothing to free it by.
+  struct FreeOnError {
+    SbmcNodeInfoMap* map;
+    ~FreeOnError() {
+      if (map != nullptr) sbmc_node_info_assoc_free(map);
+    }
+  } free_on_error{&map};
+  BaseEnc_commit_layer(BASE_ENC(bool_enc), SBMC_INC_LAYER_NAME);
+  BaseEnc_commit_layer(BASE_ENC(be_enc), SBMC_INC_LAYER_NAME);
+  BaseEnc_commit_layer(BASE_ENC(bdd_enc), SBMC_INC_LAYER_NAME);
+  free_on_error.map = nullptr;
+  return map;
+}
+
+// ---- LTL information ------------------------------------------------------------------------
+
+SbmcNodeInfoMap sbmc_init_LTL_info(MarvoEnv_ptr env, SymbLayer_ptr layer, node_ptr formula, lsList pd0_vars,
+                                   lsList pdx_vars, lsList aux_vars, int vars_for_all_nodes, int use_past_depth) {
+  if (tabinc_verbose(env, 4)) {
+    Logger_nlog(tabinc_logger(env), tabinc_printer(env),
+                "Computing the past depth information and allocating variables for %N\n", formula);
+  }
+  SbmcNodeInfoMap map = sbmc_node_info_assoc_create();
+  struct FreeOnError {
+    SbmcNodeInfoMap* map;
+    ~FreeOnError() {
+      if (map != nullptr) sbmc_node_info_assoc_free(map);
+    }
+  } free_on_error{&map};
+  unsigned counter = 0;
+  auto pd = [&](node_ptr n) { return sbmc_node_info_get_past_depth(sbmc_inc_info(env, map, n, kTabIncFile)); };
+  auto allocate = [&](node_ptr n, SbmcNodeInfo info) {
+    sbmc_allocate_trans_vars(env, info, layer, pd0_vars, pdx_vars, &counter);
+    sbmc_print_varmap(env, n, info);
+  };
+  auto aux = [&](node_ptr operand, bool eventually) {
+    SbmcNodeInfo info = sbmc_inc_info(env, map, operand, kTabIncFile);
+    if ((eventually ? sbmc_node_info_get_aux_F_node(info) : sbmc_node_info_get_aux_G_node(info)) != Nil) return;
+    node_ptr var = sbmc_1_fresh_state_var(env, layer, &counter);
+    lsNewBegin(aux_vars, var, nullptr);
+    if (eventually) {
+      sbmc_node_info_set_aux_F_node(info, var);
+      sbmc_print_Fvarmap(env, var, operand);
+    } else {
+      sbmc_node_info_set_aux_G_node(info, var);
+      sbmc_print_Gvarmap(env, var, operand);
+    }
+  };
+  sbmc_inc_walk(env, formula, kTabIncFile, [&](node_ptr n) {
+    const int kind = node_get_type(n);
+    uint32_t depth = 0;
+    bool vars = vars_for_all_nodes != 0;
+    const bool past = use_past_depth != 0;
+    if (sbmc_inc_is_var_kind(kind) || kind == TRUE || kind == FALSE) {
+      depth = 0;
+    } else if (kind == IMPLIES || kind == IFF || kind == OR || kind == XOR || kind == XNOR || kind == AND) {
+      depth = past ? std::max(pd(car(n)), pd(cdr(n))) : 0;
+    } else if (kind == NOT) {
+      depth = past ? pd(car(n)) : 0;
+    } else if (kind == SINCE || kind == TRIGGERED) {
+      depth = past ? std::max(pd(car(n)), pd(cdr(n))) + 1 : 0;
+      vars = true;
+    } else if (kind == UNTIL || kind == RELEASES) {
+      depth = past ? std::max(pd(car(n)), pd(cdr(n))) : 0;
+      vars = true;
+    } else if (kind == OP_NEXT || kind == OP_GLOBAL || kind == OP_FUTURE) {
+      depth = past ? pd(car(n)) : 0;
+      vars = true;
+    } else if (kind == OP_PREC || kind == OP_NOTPRECNOT || kind == OP_HISTORICAL || kind == OP_ONCE) {
+      depth = past ? pd(car(n)) + 1 : 0;
+      vars = true;
+    } else {
+      ErrorMgr_internal_error(tabinc_errors(env), "%s:%d: Something not yet implemented\n", kTabIncFile, __LINE__);
+    }
+    SbmcNodeInfo info = sbmc_alloc_node_info();
+    sbmc_node_info_set_past_depth(info, depth);
+    sbmc_node_info_assoc_insert(map, n, info);
+    if (vars) allocate(n, info);
+    switch (kind) {
+      case UNTIL: aux(cdr(n), true); break;
+      case RELEASES: aux(cdr(n), false); break;
+      case OP_GLOBAL: aux(car(n), false); break;
+      case OP_FUTURE: aux(car(n), true); break;
+      case OP_NEXT:
+      case OP_PREC:
+      case OP_NOTPRECNOT: {
+        // The operand is read at another state than the node: it needs
+        // variables of its own to be read there.
+        SbmcNodeInfo operand = sbmc_inc_info(env, map, car(n), kTabIncFile);
+        if (sbmc_node_info_get_trans_vars(operand) == nullptr) allocate(car(n), operand);
+        break;
+      }
+      default: break;
+    }
+    if (tabinc_verbose(env, 6)) {
+      Logger_nlog(tabinc_logger(env), tabinc_printer(env), " The past depth of %N is %u\n", n, depth);
+    }
+  });
+  free_on_error.map = nullptr;
+  return map;
+}
+
+// ---- State vectors --------------------------------------------------------------------------
+
+void sbmc_init_state_vector(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap map, int state_index,
+                            node_ptr LastState_var, be_ptr LoopExists) {
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(be_enc);
+  Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be_enc));
+  const int j = state_index;
+  char* text = sbmc_real_k_string(j);
+  const std::string at(text);
+  MMfree(text);
+  if (tabinc_verbose(env, 2)) {
+    Logger_log(tabinc_logger(env), "Initializing state vector at time %s\n", at.c_str());
+    StreamMgr_flush_streams(tabinc_streams(env));
+  }
+  if (j < 0) ErrorMgr_internal_error(tabinc_errors(env), "%s:%d: Should not happen", kTabIncFile, __LINE__);
+  const char* s = at.c_str();
+  auto is_input = [&](node_ptr n) {
+    return LastState_var != Nil && sbmc_inc_is_var_kind(node_get_type(n)) && SymbTable_is_symbol_input_var(st, n);
+  };
+  // False at the last state of a path without loop: an input has no value
+  // there.
+  auto guard_input = [&](be_ptr v) {
+    return Be_And(be, v, Be_Or(be, Be_Not(be, BeEnc_name_to_timed(be_enc, LastState_var, j)), LoopExists));
+  };
+  sbmc_inc_walk(env, formula, kTabIncFile, [&](node_ptr n) {
+    SbmcNodeInfo info = sbmc_inc_info(env, map, n, kTabIncFile);
+    array_t* bes = sbmc_node_info_get_trans_bes(info);
+    tabinc_grow(bes, j);
+    const unsigned pd = sbmc_node_info_get_past_depth(info);
+    array_t* entry = array_fetch(array_t*, bes, j);
+    if (entry == nullptr) {
+      entry = array_alloc(be_ptr, static_cast<int>(pd) + 1);
+      for (unsigned d = 0; d <= pd; ++d) array_insert(be_ptr, entry, static_cast<int>(d), static_cast<be_ptr>(nullptr));
+      array_insert(array_t*, bes, j, entry);
+    }
+    if (tabinc_verbose(env, 6)) Logger_nlog(tabinc_logger(env), tabinc_printer(env), " %N\n", n);
+    auto put = [&](unsigned d, be_ptr v) { array_insert(be_ptr, entry, static_cast<int>(d), v); };
+    const int kind = node_get_type(n);
+    if (sbmc_node_info_get_trans_vars(info) != nullptr) {
+      for (unsigned d = 0; d <= pd; ++d) {
+        be_ptr v = BeEnc_name_to_timed(be_enc, tabinc_trans_var(env, info, static_cast<int>(d)), j);
+        put(d, v);
+        sbmc_inc_log_be(be_enc, 6, v, "  at depth %u: ", d);
+      }
+      return;
+    }
+    auto tb = [&](node_ptr f, unsigned d) {
+      SbmcNodeInfo fi = sbmc_inc_info(env, map, f, kTabIncFile);
+      return sbmc_inc_tb(env, fi, j, tabinc_min(d, sbmc_node_info_get_past_depth(fi)), kTabIncFile);
+    };
+    for (unsigned d = 0; d <= pd; ++d) {
+      be_ptr v = nullptr;
+      if (sbmc_inc_is_var_kind(kind)) {
+        v = BeEnc_name_to_timed(be_enc, n, j);
+        if (is_input(n)) {
+          v = guard_input(v);
+          sbmc_inc_log_be(be_enc, 6, v, "  [[p]]_%s^0 := p_%s & (!LastState_%s | LoopExists): ", s, s, s);
+        } else {
+          sbmc_inc_log_be(be_enc, 6, v, "  [[p]]_%s^0 := p_%s: ", s, s);
+        }
+      } else if (kind == TRUE) {
+        v = Be_Truth(be);
+        sbmc_inc_log_be(be_enc, 6, v, "  [[TRUE]]_%s^0 := TRUE: ", s);
+      } else if (kind == FALSE) {
+        v = Be_Falsity(be);
+        sbmc_inc_log_be(be_enc, 6, v, "  [[FALSE]]_%s^0 := FALSE: ", s);
+      } else if (kind == OR || kind == AND) {
+        const unsigned df = tabinc_min(d, sbmc_node_info_get_past_depth(sbmc_inc_info(env, map, car(n), kTabIncFile)));
+        const unsigned dg = tabinc_min(d, sbmc_node_info_get_past_depth(sbmc_inc_info(env, map, cdr(n), kTabIncFile)));
+        if (kind == OR) {
+          v = Be_Or(be, tb(car(n), d), tb(cdr(n), d));
+          sbmc_inc_log_be(be_enc, 6, v, "  [[f | g]]_%s^%d := [[f]]_%s^%d | [[g]]_%s^%d: ", s, d, s, df, s, dg);
+        } else {
+          v = Be_And(be, tb(car(n), d), tb(cdr(n), d));
+          sbmc_inc_log_be(be_enc, 6, v, "  [[f & g]]_%s^%d := [[f]]_%s^%d & [[g]]_%s^%d: ", s, d, s, df, s, dg);
+        }
+      } else if (kind == NOT) {
+        v = Be_Not(be, tb(car(n), d));
+        if (is_input(car(n))) {
+          v = guard_input(v);
+          sbmc_inc_log_be(be_enc, 6, v, "  [!f]]_%s^%d := ![[f]]_%s^%d & (!LastState_%s | LoopExists): ", s, d, s, d,
+                          s);
+        } else {
+          sbmc_inc_log_be(be_enc, 6, v, "  [!f]]_%s^%d := ![[f]]_%s^%d: ", s, d, s, d);
+        }
+      } else if (kind == IMPLIES || kind == IFF || kind == XOR || kind == XNOR) {
+        ErrorMgr_internal_error(tabinc_errors(env), "%s:%d: Formula not in NNF\n", kTabIncFile, __LINE__);
+      } else {
+        StreamMgr_nprint_error(tabinc_streams(env), tabinc_printer(env), "%N", n);
+        ErrorMgr_internal_error(tabinc_errors(env), "%s:%d: Something not implemented", kTabIncFile, __LINE__);
+      }
+      put(d, v);
+    }
+  });
+}
+
+// ---- InLoop and simple paths ----------------------------------------------------------------
+
+be_ptr sbmc_build_InLoop_i(BeEnc_ptr be_enc, SbmcStateVars state_vars, array_t* InLoop_array, int i) {
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(be_enc);
+  Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
+  Logger_ptr logger = tabinc_logger(env);
+  if (i < 0) ErrorMgr_internal_error(tabinc_errors(env), "%s:%d: Should not happen", kTabIncFile, __LINE__);
+  tabinc_grow(InLoop_array, i);
+  auto log = [&](be_ptr v, const std::string& head) {
+    if (!tabinc_verbose(env, 2)) return;
+    Logger_log(logger, "%s", head.c_str());
+    if (tabinc_verbose(env, 6)) sbmc_inc_log_be(be_enc, 6, v, ": ");
+    else Logger_log(logger, "\n");
+  };
+  if (i == 0) {
+    if (array_fetch(be_ptr, InLoop_array, 0) != nullptr) return nullptr;
+    array_insert(be_ptr, InLoop_array, 0, Be_Falsity(be));
+    log(Be_Falsity(be), "Constructed InLoop_0 := FALSE");
+    return nullptr;
+  }
+  be_ptr before = sbmc_inc_inloop(env, InLoop_array, i - 1, kTabIncFile);
+  be_ptr l_i = BeEnc_name_to_timed(be_enc, sbmc_state_vars_get_l_var(state_vars), sbmc_real_k(i));
+  be_ptr c = Be_Implies(be, before, Be_Not(be, l_i));
+  log(c, std::string("Created the constraint (InLoop_")
+             .append(std::to_string(i - 1))
+             .append(" => !l_")
+             .append(std::to_string(i))
+             .append(")"));
+  if (array_fetch(be_ptr, InLoop_array, i) != nullptr) return c;
+  be_ptr in_loop = Be_Or(be, before, l_i);
+  array_insert(be_ptr, InLoop_array, i, in_loop);
+  log(in_loop, std::string("Constructed InLoop_")
+                   .append(std::to_string(i))
+                   .append(" := InLoop_")
+                   .append(std::to_string(i - 1))
+                   .append(" | l_")
+                   .append(std::to_string(i)));
+  return c;
+}
+
+lsList sbmc_SimplePaths(BeEnc_ptr be_enc, SbmcStateVars state_vars, array_t* InLoop_array, int k) {
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(be_enc);
+  Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
+  lsList result = lsCreate();
+  struct FreeOnError {
+    lsList list;
+    ~FreeOnError() {
+      if (list != nullptr) lsDestroy(list, nullptr);
+    }
+  } free_on_error{result};
+  for (int i = 0; i < k; ++i) {
+    be_ptr in_i = sbmc_inc_inloop(env, InLoop_array, i, kTabIncFile);
+    be_ptr in_k = sbmc_inc_inloop(env, InLoop_array, k, kTabIncFile);
+    be_ptr c = Be_Not(be, tabinc_equal(be_enc, sbmc_state_vars_get_simple_path_system_vars(state_vars), i, k));
+    c = Be_Or(be, c, Be_Not(be, Be_Iff(be, in_i, in_k)));
+    c = Be_Or(be, c, Be_Not(be, tabinc_equal(be_enc, sbmc_state_vars_get_translation_vars_pd0(state_vars), i, k)));
+    // Inside the loop two states may also differ in the deeper copies and
+    // in the eventualities seen so far.
+    be_ptr deeper = Be_Or(be, Be_Not(be, tabinc_equal(be_enc, sbmc_state_vars_get_translation_vars_pdx(state_vars), i, k)),
+                          Be_Not(be, tabinc_equal(be_enc, sbmc_state_vars_get_translation_vars_aux(state_vars), i, k)));
+    c = Be_Or(be, c, Be_And(be, Be_And(be, in_i, in_k), deeper));
+    lsNewEnd(result, c, nullptr);
+    if (tabinc_verbose(env, 2)) {
+      Logger_log(tabinc_logger(env), "Created SimplePath_{%d,%d}", i, k);
+      if (tabinc_verbose(env, 6)) sbmc_inc_log_be(be_enc, 6, c, ": ");
+      else Logger_log(tabinc_logger(env), "\n");
+    }
+  }
+  free_on_error.list = nullptr;
+  return result;
+}
+
+// ---- Printing -------------------------------------------------------------------------------
+
+void sbmc_state_vars_print(SbmcStateVars state_vars, std::FILE* out) {
+  MarvoEnv_ptr env = sbmc_state_vars_get_env(state_vars);
+  auto list = [&](const char* head, lsList l) {
+    std::fputs(head, out);
+    sbmc_print_node_list(env, out, l);
+    std::fputs("\n", out);
+  };
+  auto var = [&](const char* head, node_ptr v) {
+    sbmc_print_node(env, out, head, v, "\n");
+  };
+  std::fprintf(out, "The %d state variables in transition relation are: ",
+               lsLength(sbmc_state_vars_get_trans_state_vars(state_vars)));
+  sbmc_print_node_list(env, out, sbmc_state_vars_get_trans_state_vars(state_vars));
+  std::fputs("\n", out);
+  var("The l variable is: ", sbmc_state_vars_get_l_var(state_vars));
+  var("The LoopExists variable is: ", sbmc_state_vars_get_LoopExists_var(state_vars));
+  var("The LastState variable is: ", sbmc_state_vars_get_LastState_var(state_vars));
+  list("Translation state variables at depth 0 are: ", sbmc_state_vars_get_translation_vars_pd0(state_vars));
+  list("Translation state variables at depth d>0 are: ", sbmc_state_vars_get_translation_vars_pdx(state_vars));
+  list("Translation state variables for aux translation are: ", sbmc_state_vars_get_translation_vars_aux(state_vars));
+  list("State variables in formula are: ", sbmc_state_vars_get_formula_state_vars(state_vars));
+  list("Input variables in formula are: ", sbmc_state_vars_get_formula_input_vars(state_vars));
+  std::fprintf(out, "The %d system variables in the simple path constraint are: ",
+               lsLength(sbmc_state_vars_get_simple_path_system_vars(state_vars)));
+  sbmc_print_node_list(env, out, sbmc_state_vars_get_simple_path_system_vars(state_vars));
+  std::fputs("\n", out);
+}

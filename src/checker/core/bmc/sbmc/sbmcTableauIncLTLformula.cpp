@@ -1,0 +1,673 @@
+// The base, k-invariant (future and past) and k-dependent constraints of
+// incremental SBMC over the state vectors of the encoding.
+#include "checker/core/bmc/sbmc/sbmcTableauIncLTLformula.h"
+
+#include "checker/core/bmc/sbmc/sbmcBmc.h"
+#include "checker/core/bmc/sbmc/sbmcTableauInc.h"
+#include "checker/core/bmc/sbmc/sbmcUtils.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/enc/BaseEnc.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/kinds.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/utils/StreamMgr.h"
+
+namespace {
+
+const char* const kUnrollFile = "core/bmc/sbmc/sbmcTableauIncLTLformula";
+
+// What every constraint builder of one call reads.
+struct Unroll {
+  BeEnc_ptr enc;
+  MarvoEnv_ptr env;
+  Be_Manager_ptr be;
+  SymbTable_ptr st;
+  SbmcNodeInfoMap map;
+  lsList out;
+
+  Unroll(BeEnc_ptr e, SbmcNodeInfoMap m)
+      : enc(e),
+        env(ENV_OBJ_GET_ENV(e)),
+        be(BeEnc_get_be_manager(e)),
+        st(BaseEnc_get_symb_table(BASE_ENC(e))),
+        map(m),
+        out(lsCreate()) {}
+  // The list goes with the object unless it is handed over.
+  ~Unroll() {
+    if (out != nullptr) lsDestroy(out, nullptr);
+  }
+  Unroll(const Unroll&) = delete;
+  Unroll& operator=(const Unroll&) = delete;
+  lsList release() {
+    lsList r = out;
+    out = nullptr;
+    return r;
+  }
+
+  ErrorMgr_ptr errors() const { return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
+  bool verbose(int level) const {
+    return opt_verbose_level_ge(static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER)), level);
+  }
+  Logger_ptr logger() const { return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)); }
+  MasterPrinter_ptr printer() const { return static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
+  void log_node(const char* fmt, node_ptr n) const {
+    if (verbose(6)) Logger_nlog(logger(), printer(), fmt, n);
+  }
+
+  SbmcNodeInfo info(node_ptr n) const { return sbmc_inc_info(env, map, n, kUnrollFile); }
+  unsigned pd(node_ptr n) const { return sbmc_node_info_get_past_depth(info(n)); }
+  bool has_vars(node_ptr n) const { return sbmc_node_info_get_trans_vars(info(n)) != nullptr; }
+  // [[n]] at state index t and depth d.
+  be_ptr tb(node_ptr n, int t, unsigned d) const { return sbmc_inc_tb(env, info(n), t, d, kUnrollFile); }
+  // [[n]] at state index t, at depth d or the node's last one.
+  be_ptr tbm(node_ptr n, int t, unsigned d) const {
+    const unsigned p = pd(n);
+    return tb(n, t, d < p ? d : p);
+  }
+  be_ptr aux_F(node_ptr n, int t) const { return aux(sbmc_node_info_get_aux_F_node(info(n)), t); }
+  be_ptr aux_G(node_ptr n, int t) const { return aux(sbmc_node_info_get_aux_G_node(info(n)), t); }
+  be_ptr aux(node_ptr var, int t) const {
+    if (var == Nil) ErrorMgr_internal_error(errors(), "%s:%d: Should not happen", kUnrollFile, __LINE__);
+    return BeEnc_name_to_timed(enc, var, t);
+  }
+  bool is_input(node_ptr n) const { return sbmc_inc_is_var_kind(node_get_type(n)) && SymbTable_is_symbol_input_var(st, n); }
+
+  be_ptr iff(be_ptr a, be_ptr b) const { return Be_Iff(be, a, b); }
+  be_ptr implies(be_ptr a, be_ptr b) const { return Be_Implies(be, a, b); }
+  be_ptr conj(be_ptr a, be_ptr b) const { return Be_And(be, a, b); }
+  be_ptr disj(be_ptr a, be_ptr b) const { return Be_Or(be, a, b); }
+  be_ptr neg(be_ptr a) const { return Be_Not(be, a); }
+
+  void front(be_ptr c) const { lsNewBegin(out, c, nullptr); }
+  void back(be_ptr c) const { lsNewEnd(out, c, nullptr); }
+
+  [[noreturn]] void not_nnf() const {
+    ErrorMgr_internal_error(errors(), "%s:%d: Formula not in NNF\n", kUnrollFile, __LINE__);
+  }
+  [[noreturn]] void unknown(node_ptr n, const char* message) const {
+    StreamMgr_nprint_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)), printer(), "%N", n);
+    ErrorMgr_internal_error(errors(), message, kUnrollFile, __LINE__);
+  }
+};
+
+bool unroll_is_non_nnf(int kind) { return kind == IMPLIES || kind == IFF || kind == XOR || kind == XNOR; }
+
+const int kL = 0;  // the loop state's index
+const int kE = 1;  // the end state's index
+
+}  // namespace
+
+// ---- Base constraints -------------------------------------------------------------------------
+
+lsList sbmc_unroll_base(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap map, be_ptr LoopExists,
+                        int full_constraints) {
+  Unroll u(be_enc, map);
+  const bool full = full_constraints != 0;
+  if (u.verbose(2)) Logger_log(u.logger(), "Creating the base constraints\n");
+  sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
+    const int kind = node_get_type(n);
+    const unsigned pd = u.pd(n);
+    const bool vars = u.has_vars(n);
+    if (kind == UNTIL || kind == RELEASES || kind == OP_NEXT || kind == OP_GLOBAL || kind == OP_FUTURE) {
+      u.log_node(" %N\n", n);
+    }
+    node_ptr f = car(n);
+    node_ptr g = cdr(n);
+    be_ptr c = nullptr;
+    if (sbmc_inc_is_var_kind(kind)) {
+      if (vars && full && !u.is_input(n)) {
+        c = u.iff(u.tb(n, kE, 0), BeEnc_name_to_timed(be_enc, n, kE));
+        sbmc_inc_log_be(be_enc, 6, c, "  [[p]]_E^0 <=> p_E: ");
+        u.front(c);
+      }
+    } else if (kind == TRUE || kind == FALSE) {
+      if (vars && full) {
+        c = u.iff(u.tb(n, kE, 0), kind == TRUE ? Be_Truth(u.be) : Be_Falsity(u.be));
+        sbmc_inc_log_be(be_enc, 6, c, kind == TRUE ? "  [[TRUE]]_E^0 <=> TRUE: " : "  [[FALSE]]_E^0 <=> FALSE: ");
+        u.front(c);
+      }
+    } else if (kind == OR || kind == AND) {
+      for (unsigned d = 0; vars && full && d <= pd; ++d) {
+        be_ptr a = u.tbm(f, kE, d);
+        be_ptr b = u.tbm(g, kE, d);
+        const int df = static_cast<int>(d < u.pd(f) ? d : u.pd(f));
+        const int dg = static_cast<int>(d < u.pd(g) ? d : u.pd(g));
+        if (kind == OR) {
+          c = u.iff(u.tb(n, kE, d), u.disj(a, b));
+          sbmc_inc_log_be(be_enc, 6, c, "  [[f | g]]_E^%d <=> [[f]]_E^%d | [[g]]_E^%d: ", static_cast<int>(d), df, dg);
+        } else {
+          c = u.iff(u.tb(n, kE, d), u.conj(a, b));
+          sbmc_inc_log_be(be_enc, 6, c, "  [[f & g]]_E^%d <=> [[f]]_E^%d & [[g]]_E^%d: ", static_cast<int>(d), df, dg);
+        }
+        u.front(c);
+      }
+    } else if (kind == NOT) {
+      for (unsigned d = 0; vars && full && !u.is_input(f) && d <= pd; ++d) {
+        c = u.iff(u.tb(n, kE, d), u.neg(u.tb(f, kE, d)));
+        sbmc_inc_log_be(be_enc, 6, c, "  [!f]]_E^%d <=> ![[f]]_E^%d: ", static_cast<int>(d), static_cast<int>(d));
+        u.front(c);
+      }
+    } else if (kind == UNTIL || kind == RELEASES) {
+      const bool until = kind == UNTIL;
+      if (until) {
+        c = u.implies(LoopExists, u.implies(u.tb(n, kE, pd), u.aux_F(g, kE)));
+        sbmc_inc_log_be(be_enc, 6, c, "  LoopExists => ([[fUg]]_E^%u => <<Fg>>_E): ", pd);
+      } else {
+        c = u.implies(LoopExists, u.implies(u.aux_G(g, kE), u.tb(n, kE, pd)));
+        sbmc_inc_log_be(be_enc, 6, c, "  LoopExists => ([[fRg]]_E^%u <= <<Gg>>_E): ", pd);
+      }
+      u.front(c);
+      for (unsigned d = 0; full && d <= pd; ++d) {
+        const unsigned next = d + 1 < pd ? d + 1 : pd;
+        be_ptr later = u.tb(n, kL, next);
+        const unsigned df = d < u.pd(f) ? d : u.pd(f);
+        const unsigned dg = d < u.pd(g) ? d : u.pd(g);
+        if (until) {
+          c = u.iff(u.tb(n, kE, d), u.disj(u.tbm(g, kE, d), u.conj(u.tbm(f, kE, d), later)));
+          sbmc_inc_log_be(be_enc, 6, c, "  [[fUg]]_E^%u <=> [[g]]_E^%u | ([[f]]_E^%u & [[fUg]]_L^min(%u,%u)): ", d, dg,
+                          df, d + 1, pd);
+        } else {
+          c = u.iff(u.tb(n, kE, d), u.conj(u.tbm(g, kE, d), u.disj(u.tbm(f, kE, d), later)));
+          sbmc_inc_log_be(be_enc, 6, c, "  [[fRg]]_E^%u <=> [[g]]_E^%u & ([[f]]_E^%u | [[fRg]]_L^min(%u,%u)): ", d, dg,
+                          df, d + 1, pd);
+        }
+        u.front(c);
+      }
+    } else if (kind == OP_NEXT) {
+      for (unsigned d = 0; full && d <= pd; ++d) {
+        c = u.iff(u.tb(n, kE, d), u.tb(f, kL, d + 1 < pd ? d + 1 : pd));
+        sbmc_inc_log_be(be_enc, 6, c, " [[Xf]]_E^%u <=> [[f]]_L^min(%u+1,%u): ", d, d, pd);
+        u.front(c);
+      }
+    } else if (kind == OP_GLOBAL || kind == OP_FUTURE) {
+      const bool globally = kind == OP_GLOBAL;
+      if (globally) {
+        c = u.implies(LoopExists, u.implies(u.aux_G(f, kE), u.tb(n, kE, pd)));
+        sbmc_inc_log_be(be_enc, 6, c, "  LoopExists => ([[Gf]]_E^%d <= <<Gf>>_E^%d): ", static_cast<int>(pd),
+                        static_cast<int>(pd));
+      } else {
+        c = u.implies(LoopExists, u.implies(u.tb(n, kE, pd), u.aux_F(f, kE)));
+        sbmc_inc_log_be(be_enc, 6, c, "  LoopExists => ([[Ff]]_E^%d => <<Ff>>_E): ", static_cast<int>(pd));
+      }
+      u.front(c);
+      if (full) {
+        for (unsigned d = 0; d <= pd; ++d) {
+          be_ptr later = u.tb(n, kL, d + 1 < pd ? d + 1 : pd);
+          if (globally) {
+            c = u.iff(u.tb(n, kE, d), u.conj(u.tbm(f, kE, d), later));
+            sbmc_inc_log_be(be_enc, 6, c, "  [[Gf]]_E^%u <=> [[f]]_E^%u & [[Gf]]_L^min(%u+1,%u))", d, d, d, pd);
+          } else {
+            c = u.iff(u.tb(n, kE, d), u.disj(u.tbm(f, kE, d), later));
+            sbmc_inc_log_be(be_enc, 6, c, "  [[Ff]]_E^%d <=> [[f]]_E^%d | [[Ff]]_L^min(%d,%d): ", static_cast<int>(d),
+                            static_cast<int>(d), static_cast<int>(d + 1), static_cast<int>(pd));
+          }
+          u.front(c);
+        }
+        // The deeper copies of the loop only ever see fewer (G) or more (F)
+        // of the states ahead.
+        for (unsigned d = 0; d < pd; ++d) {
+          if (globally) {
+            c = u.implies(u.tb(n, kE, d), u.tb(n, kE, d + 1));
+            sbmc_inc_log_be(be_enc, 6, c, " [[Gf]]_E^%u => [[Gf]]_E^%u: ", d, d + 1);
+          } else {
+            c = u.implies(u.tb(n, kE, d + 1), u.tb(n, kE, d));
+            sbmc_inc_log_be(be_enc, 6, c, " [[Ff]]_E^%u => [[Ff]]_E^%u: ", d + 1, d);
+          }
+          u.front(c);
+        }
+        if (globally) {
+          c = u.implies(u.tb(n, kE, pd), u.aux_G(f, kE));
+          sbmc_inc_log_be(be_enc, 6, c, "  [[Gf]]_E^%d => <<Gf>>_E): ", static_cast<int>(pd));
+        } else {
+          c = u.implies(u.aux_F(f, kE), u.tb(n, kE, pd));
+          sbmc_inc_log_be(be_enc, 6, c, "   <<Ff>>_E => [[Ff]]_E^%d: ", static_cast<int>(pd));
+        }
+        u.front(c);
+      }
+    } else if (kind == OP_HISTORICAL || kind == OP_ONCE) {
+      for (unsigned d = 0; full && d < pd; ++d) {
+        if (kind == OP_HISTORICAL) {
+          c = u.implies(u.tb(n, kE, d + 1), u.tb(n, kE, d));
+          sbmc_inc_log_be(be_enc, 6, c, " [[Hf]]_E^%u => [[Hf]]_E^%u: ", d + 1, d);
+        } else {
+          c = u.implies(u.tb(n, kE, d), u.tb(n, kE, d + 1));
+          sbmc_inc_log_be(be_enc, 6, c, " [[Of]]_E^%u => [[Of]]_E^%u: ", d, d + 1);
+        }
+        u.front(c);
+      }
+    } else if (kind == SINCE || kind == TRIGGERED || kind == OP_PREC || kind == OP_NOTPRECNOT) {
+      // Defined state by state by the past unrolling.
+    } else if (unroll_is_non_nnf(kind)) {
+      u.not_nnf();
+    } else {
+      u.unknown(n, "%s:%d: Something not yet implemented\n");
+    }
+    if (vars) {
+      // Without a loop the L state is all false.
+      u.log_node(" f: %N\n", n);
+      for (unsigned d = 0; d <= pd; ++d) {
+        c = u.implies(u.neg(LoopExists), u.neg(u.tb(n, kL, d)));
+        sbmc_inc_log_be(be_enc, 6, c, "  !LoopExists => ([[f]]_L^%d <=> FALSE): ", static_cast<int>(d));
+        u.front(c);
+      }
+    }
+  });
+  return u.release();
+}
+
+// ---- k-invariant constraints --------------------------------------------------------------------
+
+lsList sbmc_unroll_invariant(BeEnc_ptr be_enc, node_ptr formula, int prev, int k, SbmcStateVars state_vars,
+                             array_t* InLoop_array, SbmcNodeInfoMap map, be_ptr LoopExists, int full_constraints) {
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(be_enc);
+  lsList result = lsCreate();
+  struct FreeOnError {
+    lsList list;
+    ~FreeOnError() {
+      if (list != nullptr) lsDestroy(list, nullptr);
+    }
+  } free_on_error{result};
+  for (int i = prev < 0 ? 0 : prev + 1; i <= k; ++i) {
+    be_ptr in_loop = sbmc_inc_inloop(env, InLoop_array, i, kUnrollFile);
+    be_ptr l_i = BeEnc_name_to_timed(be_enc, sbmc_state_vars_get_l_var(state_vars), sbmc_real_k(i));
+    be_ptr last = BeEnc_name_to_timed(be_enc, sbmc_state_vars_get_LastState_var(state_vars), sbmc_real_k(i));
+    for (int part = 0; part < 2; ++part) {
+      lsList l = part == 0 ? sbmc_unroll_invariant_f(be_enc, formula, static_cast<unsigned>(i), map, in_loop, l_i, last,
+                                                     LoopExists, full_constraints)
+                           : sbmc_unroll_invariant_p(be_enc, formula, static_cast<unsigned>(i), map, in_loop, l_i,
+                                                     full_constraints);
+      lsJoin(result, l, nullptr);
+      lsDestroy(l, nullptr);
+    }
+  }
+  free_on_error.list = nullptr;
+  return result;
+}
+
+lsList sbmc_unroll_invariant_f(BeEnc_ptr be_enc, node_ptr formula, unsigned i, SbmcNodeInfoMap map, be_ptr InLoop_i,
+                               be_ptr l_i, be_ptr LastState_i, be_ptr LoopExists, int full_constraints) {
+  Unroll u(be_enc, map);
+  const bool full = full_constraints != 0;
+  if (u.verbose(2)) {
+    Logger_log(u.logger(), "Unrolling k-invariant future stuff at time %u\n", i);
+    StreamMgr_flush_streams(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(u.env, ENV_STREAM_MANAGER)));
+  }
+  const int t = sbmc_real_k(static_cast<int>(i));
+  const int t_next = t + 1;
+  const int t_prev = t - 1;
+  const int ii = static_cast<int>(i);
+  sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
+    const int kind = node_get_type(n);
+    const unsigned pd = u.pd(n);
+    const bool vars = u.has_vars(n);
+    node_ptr f = car(n);
+    node_ptr g = cdr(n);
+    const bool past = kind == SINCE || kind == TRIGGERED || kind == OP_PREC || kind == OP_NOTPRECNOT ||
+                      kind == OP_HISTORICAL || kind == OP_ONCE;
+    if (!past && u.verbose(6)) {
+      Logger_nlog(u.logger(), u.printer(), " Translating formula %N at timestep %u\n", n, i);
+    }
+    be_ptr c = nullptr;
+    be_ptr input_guard = u.disj(u.neg(LastState_i), LoopExists);
+    if (sbmc_inc_is_var_kind(kind)) {
+      if (vars) {
+        if (u.is_input(n)) {
+          c = u.iff(u.tb(n, t, 0), u.conj(BeEnc_name_to_timed(be_enc, n, t), input_guard));
+          sbmc_inc_log_be(be_enc, 6, c, "%s", "");
+        } else {
+          c = u.iff(u.tb(n, t, 0), BeEnc_name_to_timed(be_enc, n, t));
+          sbmc_inc_log_be(be_enc, 6, c, "  [[p]]_%d^0 <=> p_%d: ", ii, ii);
+        }
+        u.front(c);
+      }
+    } else if (kind == TRUE || kind == FALSE) {
+      if (vars) {
+        c = u.iff(u.tb(n, t, 0), kind == TRUE ? Be_Truth(u.be) : Be_Falsity(u.be));
+        if (kind == TRUE) sbmc_inc_log_be(be_enc, 6, c, "  [[TRUE]]_%d^0 <=> TRUE: ", ii);
+        else sbmc_inc_log_be(be_enc, 6, c, "  [[FALSE]]_%d^0 <=> FALSE: ", ii);
+        u.front(c);
+      }
+    } else if (kind == OR || kind == AND) {
+      for (unsigned d = 0; vars && d <= pd; ++d) {
+        const int df = static_cast<int>(d < u.pd(f) ? d : u.pd(f));
+        const int dg = static_cast<int>(d < u.pd(g) ? d : u.pd(g));
+        const int dd = static_cast<int>(d);
+        if (kind == OR) {
+          c = u.iff(u.tb(n, t, d), u.disj(u.tbm(f, t, d), u.tbm(g, t, d)));
+          sbmc_inc_log_be(be_enc, 6, c, "  [[f | g]]_%d^%d <=> [[f]]_%d^%d | [[g]]_%d^%d: ", ii, dd, ii, df, ii, dg);
+        } else {
+          c = u.iff(u.tb(n, t, d), u.conj(u.tbm(f, t, d), u.tbm(g, t, d)));
+          sbmc_inc_log_be(be_enc, 6, c, "  [[f & g]]_%d^%d <=> [[f]]_%d^%d & [[g]]_%d^%d: ", ii, dd, ii, df, ii, dg);
+        }
+        u.front(c);
+      }
+    } else if (kind == NOT) {
+      for (unsigned d = 0; vars && d <= pd; ++d) {
+        const int dd = static_cast<int>(d);
+        if (u.is_input(f)) {
+          c = u.iff(u.tb(n, t, d), u.conj(u.neg(u.tb(f, t, d)), input_guard));
+          sbmc_inc_log_be(be_enc, 6, c, "  [!f]]_%d^%d <=> ![[f]]_%d^%d & (!LastState_%d | LoopExists): ", ii, dd, ii,
+                          dd, ii);
+        } else {
+          c = u.iff(u.tb(n, t, d), u.neg(u.tb(f, t, d)));
+          sbmc_inc_log_be(be_enc, 6, c, "  [!f]]_%d^%d <=> ![[f]]_%d^%d: ", ii, dd, ii, dd);
+        }
+        u.front(c);
+      }
+    } else if (kind == UNTIL || kind == RELEASES) {
+      for (unsigned d = 0; d <= pd; ++d) {
+        const int dd = static_cast<int>(d);
+        const int df = static_cast<int>(d < u.pd(f) ? d : u.pd(f));
+        const int dg = static_cast<int>(d < u.pd(g) ? d : u.pd(g));
+        if (kind == UNTIL) {
+          c = u.iff(u.tb(n, t, d), u.disj(u.tbm(g, t, d), u.conj(u.tbm(f, t, d), u.tb(n, t_next, d))));
+          sbmc_inc_log_be(be_enc, 6, c, " [[f U g]]_%u^%d <=> [[g]]_%u^%d | ([[f]]_%u^%d & [[f U g]]_%u^%d): ", i, dd,
+                          i, dg, i, df, i + 1, dd);
+        } else {
+          c = u.iff(u.tb(n, t, d), u.conj(u.tbm(g, t, d), u.disj(u.tbm(f, t, d), u.tb(n, t_next, d))));
+          sbmc_inc_log_be(be_enc, 6, c, " [[f R g]]_%u^%d <=> [[g]]_%u^%d & ([[f]]_%u^%d | [[f R g]]_%u^%d): ", i, dd,
+                          i, dg, i, df, i + 1, dd);
+        }
+        u.front(c);
+      }
+    } else if (kind == OP_NEXT) {
+      for (unsigned d = 0; d <= pd; ++d) {
+        c = u.iff(u.tb(n, t, d), u.tb(f, t_next, d));
+        sbmc_inc_log_be(be_enc, 6, c, "  [Xf]]_%d^%d <=> [[f]]_%d^%d: ", ii, static_cast<int>(d), ii + 1,
+                        static_cast<int>(d));
+        u.front(c);
+      }
+    } else if (kind == OP_GLOBAL || kind == OP_FUTURE) {
+      const bool globally = kind == OP_GLOBAL;
+      for (unsigned d = 0; d <= pd; ++d) {
+        const int dd = static_cast<int>(d);
+        if (globally) {
+          c = u.iff(u.tb(n, t, d), u.conj(u.tbm(f, t, d), u.tb(n, t_next, d)));
+          sbmc_inc_log_be(be_enc, 6, c, "  [[Gf]]_%u^%d <=> [[f]]_%u^%d & [[Gf]]_%u^%d: ", i, dd, i, dd, i + 1, dd);
+        } else {
+          c = u.iff(u.tb(n, t, d), u.disj(u.tbm(f, t, d), u.tb(n, t_next, d)));
+          sbmc_inc_log_be(be_enc, 6, c, " [[F f]]_%d^%d <=> [[f]]_%d^%d | [[F f]]_%d^%d: ", ii, dd, ii, dd, ii + 1, dd);
+        }
+        u.front(c);
+      }
+      if (full) {
+        if (globally) {
+          c = u.implies(u.tb(n, t, pd), u.aux_G(f, t));
+          sbmc_inc_log_be(be_enc, 6, c, "  [[Gf]]_%u^%u => <<Gf>>_%u: ", i, pd, i);
+        } else {
+          c = u.implies(u.aux_F(f, t), u.tb(n, t, pd));
+          sbmc_inc_log_be(be_enc, 6, c, "  <<Ff>>_%u => [[Ff]]_%u^%u: ", i, i, pd);
+        }
+        u.front(c);
+        for (unsigned d = 0; d < pd; ++d) {
+          const int dd = static_cast<int>(d);
+          if (globally) {
+            c = u.implies(InLoop_i, u.implies(u.tb(n, t, d), u.tb(n, t, d + 1)));
+            sbmc_inc_log_be(be_enc, 6, c, "  InLoop_%u => ([[Gf]]_%u^%d => [[Gf]]_%u^%d): ", i, i, dd, i, dd + 1);
+          } else {
+            c = u.implies(InLoop_i, u.implies(u.tb(n, t, d + 1), u.tb(n, t, d)));
+            sbmc_inc_log_be(be_enc, 6, c, "  InLoop_%u => ([[Ff]]_%u^%d => [[Ff]]_%u^%d): ", i, i, dd + 1, i, dd);
+          }
+          u.front(c);
+        }
+        for (unsigned d = 0; d < pd; ++d) {
+          if (globally) {
+            c = u.implies(u.tb(n, t, d), u.tb(n, kE, d));
+            sbmc_inc_log_be(be_enc, 6, c, "  [[Gf]]_%u^%u => [[Gf]]_E^%u: ", i, d, d);
+          } else {
+            c = u.implies(u.tb(n, kE, d), u.tb(n, t, d));
+            sbmc_inc_log_be(be_enc, 6, c, "  [[Ff]]_E^%u => [[Ff]]_%u^%u: ", d, i, d);
+          }
+          u.front(c);
+        }
+      }
+    } else if (past) {
+      // The past unrolling defines them.
+    } else if (unroll_is_non_nnf(kind)) {
+      u.not_nnf();
+    } else {
+      u.unknown(n, "%s:%d: Something not yet implemented\n");
+    }
+
+    const SbmcNodeInfo info = u.info(n);
+    if (sbmc_node_info_get_aux_F_node(info) != Nil) {
+      if (u.verbose(6)) {
+        StreamMgr_nprint_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(u.env, ENV_STREAM_MANAGER)),
+                               u.printer(), " Doing <<F f>> translation for %N\n", n);
+      }
+      // <<F n>>_i: n held at the last depth in some loop state up to i.
+      if (i == 0) {
+        c = u.iff(u.aux_F(n, t), Be_Falsity(u.be));
+        sbmc_inc_log_be(be_enc, 6, c, "  <<F f>>_0 <=> FALSE: ");
+      } else {
+        c = u.iff(u.aux_F(n, t), u.disj(u.aux_F(n, t_prev), u.conj(InLoop_i, u.tb(n, t, pd))));
+        sbmc_inc_log_be(be_enc, 6, c, "  <<F f>>_%u <=> <<F f>>_%u | (InLoop_%u & [[f]]_%u^%d): ", i, i - 1, i, i,
+                        static_cast<int>(pd));
+      }
+      u.front(c);
+      if (full) {
+        c = u.implies(u.aux_F(n, t), u.aux_F(n, kE));
+        sbmc_inc_log_be(be_enc, 6, c, "%s", "");
+        u.front(c);
+      }
+    }
+    if (sbmc_node_info_get_aux_G_node(info) != Nil) {
+      if (u.verbose(6)) {
+        StreamMgr_nprint_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(u.env, ENV_STREAM_MANAGER)),
+                               u.printer(), " Doing <<G f>> translation for %N\n", n);
+      }
+      // <<G n>>_i: n held at the last depth in every loop state up to i.
+      if (i == 0) {
+        c = u.iff(u.aux_G(n, t), Be_Truth(u.be));
+        sbmc_inc_log_be(be_enc, 6, c, "  <<G f>>_0 <=> TRUE: ");
+      } else {
+        c = u.iff(u.aux_G(n, t), u.conj(u.aux_G(n, t_prev), u.disj(u.neg(InLoop_i), u.tb(n, t, pd))));
+        sbmc_inc_log_be(be_enc, 6, c, "  <<G f>>_%u <=> <<G f>>_%u & (!InLoop_%u | [[f]]_%u^%d): ", i, i - 1, i, i,
+                        static_cast<int>(pd));
+      }
+      u.front(c);
+      if (full) {
+        c = u.implies(u.aux_G(n, kE), u.aux_G(n, t));
+        sbmc_inc_log_be(be_enc, 6, c, "%s", "");
+        u.front(c);
+      }
+    }
+    if (vars) {
+      u.log_node(" Doing binding to L for %N\n", n);
+      for (unsigned d = 0; d <= pd; ++d) {
+        c = u.implies(l_i, u.iff(u.tb(n, kL, d), u.tb(n, t, d)));
+        sbmc_inc_log_be(be_enc, 6, c, "  l_%u => ([[f]]_L_%d <=> [[f]]_%u^%d): ", i, static_cast<int>(d), i,
+                        static_cast<int>(d));
+        u.front(c);
+      }
+    }
+  });
+  return u.release();
+}
+
+lsList sbmc_unroll_invariant_p(BeEnc_ptr be_enc, node_ptr formula, unsigned i, SbmcNodeInfoMap map, be_ptr InLoop_i,
+                               be_ptr l_i, int full_constraints) {
+  Unroll u(be_enc, map);
+  const bool full = full_constraints != 0;
+  if (u.verbose(2)) {
+    Logger_log(u.logger(), "Unrolling k-invariant past stuff at time %u\n", i);
+    StreamMgr_flush_streams(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(u.env, ENV_STREAM_MANAGER)));
+  }
+  const int t = sbmc_real_k(static_cast<int>(i));
+  const int t_prev = t - 1;
+  sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
+    const int kind = node_get_type(n);
+    const bool past = kind == SINCE || kind == TRIGGERED || kind == OP_PREC || kind == OP_NOTPRECNOT ||
+                      kind == OP_HISTORICAL || kind == OP_ONCE;
+    if (!past) {
+      const bool known = sbmc_inc_is_var_kind(kind) || kind == TRUE || kind == FALSE || kind == NOT || kind == AND ||
+                         kind == OR || kind == OP_NEXT || kind == OP_GLOBAL || kind == OP_FUTURE || kind == UNTIL ||
+                         kind == RELEASES;
+      if (unroll_is_non_nnf(kind)) u.not_nnf();
+      if (!known) u.unknown(n, "%s:%d: Something not yet implemented\n");
+      return;
+    }
+    if (u.verbose(6)) Logger_nlog(u.logger(), u.printer(), " Translating formula %N at timestep %u\n", n, i);
+    const unsigned pd = u.pd(n);
+    node_ptr f = car(n);
+    node_ptr g = cdr(n);
+    auto a = [&](unsigned d) { return u.tbm(f, t, d); };
+    auto b = [&](unsigned d) { return u.tbm(g, t, d); };
+    // The value of the node one step back: at a loop start the previous
+    // state of this pass is the E state of the pass before.
+    auto back = [&](unsigned e_depth, unsigned d) { return Be_Ite(u.be, l_i, u.tb(n, kE, e_depth), u.tb(n, t_prev, d)); };
+    auto step = [&](be_ptr now, be_ptr before) -> be_ptr {
+      switch (kind) {
+        case OP_HISTORICAL: return u.conj(now, before);
+        case OP_ONCE: return u.disj(now, before);
+        default: return nullptr;
+      }
+    };
+    auto since = [&](unsigned d, be_ptr before) -> be_ptr {
+      return kind == SINCE ? u.disj(b(d), u.conj(a(d), before)) : u.conj(b(d), u.disj(a(d), before));
+    };
+    for (unsigned d = 0; d <= pd; ++d) {
+      be_ptr value = nullptr;
+      be_ptr extra = nullptr;
+      if (i == 0) {
+        switch (kind) {
+          case OP_PREC: value = Be_Falsity(u.be); break;
+          case OP_NOTPRECNOT: value = Be_Truth(u.be); break;
+          case OP_HISTORICAL:
+          case OP_ONCE: value = u.tb(f, t, 0); break;
+          default: value = u.tb(g, t, 0); break;
+        }
+      } else if (kind == OP_PREC || kind == OP_NOTPRECNOT) {
+        const unsigned pf = u.pd(f);
+        value = d == 0 ? u.tb(f, t_prev, 0) : Be_Ite(u.be, l_i, u.tb(f, kE, d - 1), u.tbm(f, t_prev, d));
+        if (d == pd) {
+          const unsigned m = pd < pf ? pd : pf;
+          extra = Be_Ite(u.be, l_i, u.tb(f, kE, m), u.tb(f, t_prev, m));
+        }
+      } else {
+        be_ptr before = d == 0 ? u.tb(n, t_prev, 0) : back(d - 1, d);
+        value = (kind == SINCE || kind == TRIGGERED) ? since(d, before) : step(a(d), before);
+        if (d == pd) {
+          be_ptr before_pd = back(pd, pd);
+          extra = (kind == SINCE || kind == TRIGGERED) ? since(pd, before_pd) : step(a(pd), before_pd);
+        }
+      }
+      be_ptr c = u.iff(u.tb(n, t, d), value);
+      sbmc_inc_log_be(be_enc, 6, c, "  Adding constraint at depth %u: ", d);
+      u.front(c);
+      if (extra != nullptr) {
+        c = u.iff(u.tb(n, t, d), extra);
+        sbmc_inc_log_be(be_enc, 6, c, "  Adding constraint at depth %u: ", d);
+        u.front(c);
+      }
+    }
+    if (!full || (kind != OP_HISTORICAL && kind != OP_ONCE)) return;
+    // Inside the loop each further pass has seen more of the past: H can
+    // only fall and O only rise with the depth.
+    for (unsigned d = 0; d < pd; ++d) {
+      const int dd = static_cast<int>(d);
+      be_ptr c1 = nullptr;
+      be_ptr c2 = nullptr;
+      if (kind == OP_HISTORICAL) {
+        c1 = u.implies(InLoop_i, u.implies(u.tb(n, t, d + 1), u.tb(n, t, d)));
+        sbmc_inc_log_be(be_enc, 6, c1, "  InLoop_%u => ([[Hf]]_%d^%d => [[Hf]]_%d^%d): ", i, static_cast<int>(i), dd + 1,
+                        static_cast<int>(i), dd);
+        u.front(c1);
+        c2 = u.implies(InLoop_i, u.implies(u.tb(n, kE, d), u.tb(n, t, d)));
+        sbmc_inc_log_be(be_enc, 6, c2, "  InLoop_%u => ([[Hf]]_E^%d => [[Hf]]_%d^%d): ", i, dd, static_cast<int>(i), dd);
+      } else {
+        c1 = u.implies(InLoop_i, u.implies(u.tb(n, t, d), u.tb(n, t, d + 1)));
+        sbmc_inc_log_be(be_enc, 6, c1, "  InLoop_%u => ([[Of]]_%d^%d => [[Of]]_%d^%d): ", i, static_cast<int>(i), dd,
+                        static_cast<int>(i), dd + 1);
+        u.front(c1);
+        c2 = u.implies(InLoop_i, u.implies(u.tb(n, t, d), u.tb(n, kE, d)));
+        sbmc_inc_log_be(be_enc, 6, c2, "  InLoop_%u => ([[Of]]_%d^%d => [[Of]]_E^%d): ", i, static_cast<int>(i), dd, dd);
+      }
+      u.front(c2);
+    }
+  });
+  return u.release();
+}
+
+// ---- k-dependent constraints ------------------------------------------------------------------
+
+lsList sbmc_dependent(BeEnc_ptr be_enc, node_ptr formula, int k, SbmcStateVars state_vars, array_t* InLoop_array,
+                      be_ptr LoopExists, SbmcNodeInfoMap map) {
+  Unroll u(be_enc, map);
+  auto log = [&](be_ptr c, const std::string& head) {
+    if (!u.verbose(2)) return;
+    Logger_log(u.logger(), "%s", head.c_str());
+    if (u.verbose(6)) sbmc_inc_log_be(be_enc, 6, c, ": ");
+    else Logger_log(u.logger(), "\n");
+  };
+  // The path ends at k: no loop starts after it, E is state k, and a loop
+  // exists exactly when k lies in it.
+  be_ptr c = u.iff(BeEnc_name_to_timed(be_enc, sbmc_state_vars_get_l_var(state_vars), sbmc_real_k(k + 1)),
+                   Be_Falsity(u.be));
+  log(c, std::string("Forced (l_").append(std::to_string(k + 1)).append(" <=> FALSE)"));
+  u.back(c);
+  c = sbmc_equal_vectors_formula(be_enc, sbmc_state_vars_get_simple_path_system_vars(state_vars), sbmc_E_state(),
+                                 sbmc_real_k(k));
+  log(c, std::string("Forced (s_E = s_").append(std::to_string(k)).append(")"));
+  u.back(c);
+  c = u.iff(LoopExists, sbmc_inc_inloop(u.env, InLoop_array, k, kUnrollFile));
+  log(c, std::string("Forced (LoopExists <=> InLoop_").append(std::to_string(k)).append(")"));
+  u.back(c);
+  lsList rest = sbmc_formula_dependent(be_enc, formula, k, map);
+  lsJoin(u.out, rest, nullptr);
+  lsDestroy(rest, nullptr);
+  return u.release();
+}
+
+lsList sbmc_formula_dependent(BeEnc_ptr be_enc, node_ptr formula, int k, SbmcNodeInfoMap map) {
+  Unroll u(be_enc, map);
+  if (u.verbose(2)) {
+    Logger_log(u.logger(), "Creating the formula specific k-dependent constraints for k=%d\n", k);
+    StreamMgr_flush_streams(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(u.env, ENV_STREAM_MANAGER)));
+  }
+  const int t = sbmc_real_k(k);
+  sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
+    const int kind = node_get_type(n);
+    if (unroll_is_non_nnf(kind)) u.not_nnf();
+    const bool known = sbmc_inc_is_var_kind(kind) || kind == TRUE || kind == FALSE || kind == NOT || kind == AND ||
+                       kind == OR || kind == OP_NEXT || kind == OP_GLOBAL || kind == OP_FUTURE || kind == UNTIL ||
+                       kind == RELEASES || kind == SINCE || kind == TRIGGERED || kind == OP_PREC ||
+                       kind == OP_NOTPRECNOT || kind == OP_HISTORICAL || kind == OP_ONCE;
+    if (!known) u.unknown(n, "%s:%d: Something not implemented");
+    const unsigned pd = u.pd(n);
+    be_ptr c = nullptr;
+    if (u.has_vars(n)) {
+      // E is state k, and the successor of k is L one pass further.
+      u.log_node(" f: %N\n", n);
+      for (unsigned d = 0; d <= pd; ++d) {
+        c = u.iff(u.tb(n, kE, d), u.tb(n, t, d));
+        sbmc_inc_log_be(be_enc, 6, c, "  ([[f]]_E^%d <=> [[f]]_%u^%d): ", static_cast<int>(d), static_cast<unsigned>(k),
+                        static_cast<int>(d));
+        u.front(c);
+      }
+      u.log_node(" f: %N\n", n);
+      for (unsigned d = 0; d <= pd; ++d) {
+        const unsigned next = d + 1 < pd ? d + 1 : pd;
+        c = u.iff(u.tb(n, t + 1, d), u.tb(n, kL, next));
+        sbmc_inc_log_be(be_enc, 6, c, "  ([[f]]_%d^%d <=> [[f]]_L^%d): ", k + 1, static_cast<int>(d),
+                        static_cast<int>(next));
+        u.front(c);
+      }
+    }
+    const SbmcNodeInfo info = u.info(n);
+    if (sbmc_node_info_get_aux_F_node(info) != Nil) {
+      c = u.iff(u.aux_F(n, kE), u.aux_F(n, t));
+      sbmc_inc_log_be(be_enc, 6, c, "  <<Ff>>_E <=> <<Ff>>_%d: ", k);
+      u.front(c);
+    }
+    if (sbmc_node_info_get_aux_G_node(info) != Nil) {
+      c = u.iff(u.aux_G(n, kE), u.aux_G(n, t));
+      sbmc_inc_log_be(be_enc, 6, c, "  <<Gf>>_E <=> <<Gf>>_%d: ", k);
+      u.front(c);
+    }
+  });
+  return u.release();
+}
