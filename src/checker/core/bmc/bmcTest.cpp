@@ -56,6 +56,20 @@ std::FILE* test_open(BeEnc_ptr enc, const char* dir, const char* name, bool fres
   return f;
 }
 
+// The name number of an untimed variable: its place in the encoding's
+// untimed layout (current-state variables first), so that the state
+// variables are p0..p(n-1) as the file header declares them. The BE index
+// itself is a physical one and need not start at 0 nor be contiguous.
+int test_var_number(BeEnc_ptr enc, int index) {
+  constexpr int kUntimed = BE_VAR_TYPE_CURR | BE_VAR_TYPE_FROZEN | BE_VAR_TYPE_INPUT | BE_VAR_TYPE_NEXT;
+  int n = 0;
+  for (int i = BeEnc_get_first_untimed_var_index(enc, kUntimed); BeEnc_is_var_index_valid(enc, i);
+       i = BeEnc_get_next_var_index(enc, i, kUntimed), ++n) {
+    if (i == index) return n;
+  }
+  return -1;
+}
+
 bool test_close(std::FILE* f) {
   const bool ok = std::fflush(f) == 0 && std::ferror(f) == 0;
   return std::fclose(f) == 0 && ok;
@@ -173,7 +187,7 @@ void bmc_test_bexpr_output(BeEnc_ptr enc, std::FILE* out, node_ptr wff) {
         static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(enc), ENV_ERROR_MANAGER)),
         "bmc_test_bexpr_output: given wff atom isn' in BE environ\n");
   }
-  std::fprintf(out, "p%d", Be_Var2Index(BeEnc_get_be_manager(enc), v));
+  std::fprintf(out, "p%d", test_var_number(enc, Be_Var2Index(BeEnc_get_be_manager(enc), v)));
 }
 
 int Bmc_Test_test_tableau(MarvoEnv_ptr env, node_ptr wff, int kind, int max_depth, int max_conns, bool use_past,

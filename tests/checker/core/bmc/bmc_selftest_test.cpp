@@ -50,12 +50,13 @@ class BmcSelfTest : public BmcTest {
     s << in.rdbuf();
     return s.str();
   }
-  // The text with "@" and "#" naming p and q by their untimed BE indices.
-  std::string named(std::string text) {
+  // The text with "@" and "#" naming p and q as the header declares them:
+  // by their places among the state variables, whatever their BE indices.
+  static std::string named(std::string text) {
     std::string out;
     for (char c : text) {
       if (c == '@' || c == '#') {
-        out.append("p").append(std::to_string(Be_Var2Index(be, untimed(c == '@' ? p : q))));
+        out.append(c == '@' ? "p0" : "p1");
       } else {
         out.push_back(c);
       }
@@ -68,7 +69,9 @@ class BmcSelfTest : public BmcTest {
 };
 
 TEST_F(BmcSelfTest, LoopDescriptionAndFormulaText) {
-  EXPECT_EQ(printed(bmc_test_mk_loopback_ltl(be_enc, 3, 1)), named("X(G(((@ <-> X(X(@))) & (# <-> X(X(#))))))"));
+  // The BE indices of p and q are not 0 and 1 here: the names still are.
+  ASSERT_NE(Be_Var2Index(be, untimed(p)), 0);
+  EXPECT_EQ(printed(bmc_test_mk_loopback_ltl(be_enc, 3, 1)), "X(G(((p0 <-> X(X(p0))) & (p1 <-> X(X(p1))))))");
   EXPECT_EQ(printed(op(SINCE, op(NOT, p), op(OP_PREC, op(OP_PREC, q)))), named("(!(@) S Y(Y(#)))"));
   EXPECT_EQ(printed(Nil), "");
 }
