@@ -252,7 +252,9 @@ int Bmc_GenSolveLtlInc(MarvoEnv_ptr env, Prop_ptr prop, int k, int l, bool must_
 
 int Bmc_Gen_check_psl_property(MarvoEnv_ptr env, Prop_ptr prop, bool dump_prob, bool inc_sat, bool single_prob, int k,
                                int l) {
-  if (!Prop_is_psl_ltl(prop)) {
+  // LTL properties, and PSL ones inside the LTL subset (the PSL test alone
+  // refuses every LTL property).
+  if (Prop_get_type(prop) != Prop_Ltl && !Prop_is_psl_ltl(prop)) {
     StreamMgr_print_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)),
                           "BMC can be used only with Psl/ltl properties.\n");
     return 1;

@@ -73,6 +73,13 @@ TEST_F(BmcLtlTest, OnlyLtlPropertiesAndTheTestTableau) {
   EXPECT_EQ(Bmc_Gen_check_psl_property(env, ctl, false, true, false, 3, 0), 1);
   EXPECT_NE(err_text().find("BMC can be used only with Psl/ltl properties.\n"), std::string::npos);
   EXPECT_EQ(out_text(), "");
+  // The entry takes an LTL property, incrementally or not, and decides it.
+  for (bool inc : {true, false}) {
+    Prop_ptr p = ltl(1);
+    EXPECT_EQ(Bmc_Gen_check_psl_property(env, p, false, inc, false, 5, Bmc_Utils_GetAllLoopbacks()), 0) << inc;
+    EXPECT_EQ(Prop_get_status(p), Prop_False) << inc;
+    EXPECT_EQ(err_text().find("can be used only"), std::string::npos);
+  }
 }
 
 }  // namespace
