@@ -1,0 +1,404 @@
+// The requirement properties (consistency, possibility, assertion), their
+// runs through the BDD and SBMC engines, the unconstrained machines of
+// empty-FSM checks, and the package's engine names, pre-checks and result
+// printers.
+#include "extension/core/reqan/reqan.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "checker/core/bmc/bmcPkg.h"
+#include "checker/core/bmc/sbmc/sbmcBmc.h"
+#include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/compile/compile.h"
+#include "checker/core/compile/symb_table/SymbCache.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/enc/be/BeEnc.h"
+#include "checker/core/enc/bdd/BddEnc.h"
+#include "checker/core/fsm/BoolSexpFsm.h"
+#include "checker/core/fsm/FsmBuilder.h"
+#include "checker/core/fsm/SexpFsm.h"
+#include "checker/core/fsm/bdd/BddFsm.h"
+#include "checker/core/fsm/be/BeFsm.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/kinds.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/wff/ExprMgr.h"
+
+namespace {
+
+ErrorMgr_ptr reqan_errmgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
+OptsHandler_ptr reqan_opts(MarvoEnv_ptr env) {
+  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+}
+ExprMgr_ptr reqan_exprs(MarvoEnv_ptr env) { return static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)); }
+StreamMgr_ptr reqan_streams(MarvoEnv_ptr env) {
+  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+}
+
+// Destroys a property built on the way unless it is handed on: a fatal
+// report half-way through a builder or a run leaves nothing behind.
+struct ReqanPropHolder {
+  Prop_ptr prop;
+  ~ReqanPropHolder() {
+    if (prop != nullptr) Prop_destroy(prop);
+  }
+  Prop_ptr release() {
+    Prop_ptr p = prop;
+    prop = nullptr;
+    return p;
+  }
+};
+
+struct ReqanSetHolder {
+  Set_t set;
+  ~ReqanSetHolder() { Set_ReleaseSet(set); }
+};
+
+// The conjunction, from true and in the set's order, of the formulas of
+// the set converted to type.
+node_ptr reqan_conjunction(MarvoEnv_ptr env, Set_t props, PropType type) {
+  ExprMgr_ptr em = reqan_exprs(env);
+  node_ptr result = ExprMgr_true(em);
+  for (Set_Iterator_t it = Set_GetFirstIter(props); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    result = ExprMgr_and(em, result, Reqan_convert_formula(env, PROP(Set_GetMember(props, it)), type));
+  }
+  return result;
+}
+
+// The partial property of the requirements' own kind over their
+// conjunction.
+Prop_ptr reqan_requirements_prop(MarvoEnv_ptr env, Set_t requirements) {
+  const PropType type = Reqan_get_least_common_type(env, requirements);
+  return Prop_create_partial(env, reqan_conjunction(env, requirements, type), type);
+}
+
+// An empty requirement set yields a property of no kind, which no engine
+// checks: the user hears of it, the process does not stop.
+void reqan_reject_untyped(MarvoEnv_ptr env, Prop_ptr prop) {
+  if (Prop_get_type(prop) != Prop_NoType) return;
+  std::FILE* err = StreamMgr_get_error_stream(reqan_streams(env));
+  std::fprintf(err, "no requirements to check\n");
+  std::fflush(err);
+  ErrorMgr_marvo_exit(reqan_errmgr(env), 1);
+}
+
+Prop_ptr reqan_run_bdd(MarvoEnv_ptr env, Prop_ptr built, bool empty) {
+  ReqanPropHolder holder{built};
+  reqan_reject_untyped(env, built);
+  if (empty) reqan_prop_set_empty_fsm_bdd(built, env);
+  Prop_verify(built);
+  return holder.release();
+}
+
+Prop_ptr reqan_run_sbmc(MarvoEnv_ptr env, Prop_ptr built, int length, int loopback, bool empty) {
+  ReqanPropHolder holder{built};
+  reqan_reject_untyped(env, built);
+  switch (Prop_get_type(built)) {
+    case Prop_Ltl:
+      if (empty) reqan_prop_set_empty_fsm_sbmc(built, env);
+      Bmc_SBMCGenSolveLtl(env, built, length, loopback, true, true, 0, nullptr);
+      break;
+    default:
+      ErrorMgr_internal_error(reqan_errmgr(env), "Invalid property type");
+  }
+  return holder.release();
+}
+
+// The flat hierarchy without any constraint over the environment's table,
+// and the variables of the environment's hierarchy.
+struct ReqanEmptyModel {
+  FlatHierarchy_ptr empty;
+  Set_t vars;
+  FsmBuilder_ptr builder;
+  explicit ReqanEmptyModel(MarvoEnv_ptr env)
+      : empty(FlatHierarchy_create(static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE)))),
+        vars(FlatHierarchy_get_vars(static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY)))),
+        builder(static_cast<FsmBuilder_ptr>(MarvoEnv_get_value(env, ENV_FSM_BUILDER))) {}
+  ~ReqanEmptyModel() { FlatHierarchy_destroy(empty); }
+  ReqanEmptyModel(const ReqanEmptyModel&) = delete;
+  ReqanEmptyModel& operator=(const ReqanEmptyModel&) = delete;
+};
+
+const char* reqan_status_line(const char* const lines[4], int status) {
+  return status >= 1 && status <= 3 ? lines[status] : nullptr;
+}
+
+int reqan_show(MarvoEnv_ptr env, Prop_ptr prop, const char* const lines[4], bool trace) {
+  std::FILE* out = StreamMgr_get_output_stream(reqan_streams(env));
+  const int status = static_cast<int>(Prop_get_status(prop));
+  const char* line = reqan_status_line(lines, status);
+  if (line != nullptr) {
+    if (trace && status == Prop_False) {
+      std::fprintf(out, line, Prop_get_trace(prop));
+    } else {
+      std::fprintf(out, "%s", line);
+    }
+  }
+  std::fflush(out);
+  return 0;
+}
+
+}  // namespace
+
+void Reqan_init(MarvoEnv_ptr) {}
+void Reqan_quit(MarvoEnv_ptr) {}
+
+// ---- Properties ------------------------------------------------------------------------
+
+PropType Reqan_get_least_common_type(MarvoEnv_ptr env, Set_t props) {
+  ErrorMgr_ptr errmgr = reqan_errmgr(env);
+  PropType type = Prop_NoType;
+  for (Set_Iterator_t it = Set_GetFirstIter(props); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    Prop_ptr prop = PROP(Set_GetMember(props, it));
+    switch (Prop_get_type(prop)) {
+      case Prop_Ctl:
+        if (type != Prop_NoType && type != Prop_Ctl && type != Prop_Invar) {
+          ErrorMgr_rpterr(errmgr, "CTL can occur only with other CTL or INVAR properties");
+        }
+        type = Prop_Ctl;
+        break;
+      case Prop_Psl:
+        if (!Prop_is_psl_ltl(prop)) ErrorMgr_rpterr(errmgr, "Only PSL convertible to LTL are supported");
+        [[fallthrough]];
+      case Prop_Ltl:
+        if (type == Prop_Ctl) ErrorMgr_rpterr(errmgr, "LTL/PSL can occur only with other LTL/PSL/INVAR properties");
+        type = Prop_Ltl;
+        break;
+      case Prop_Invar:
+        if (type == Prop_NoType) type = Prop_Invar;
+        break;
+      default:
+        ErrorMgr_internal_error(errmgr, "Invalid property type");
+    }
+  }
+  return type;
+}
+
+node_ptr Reqan_convert_formula(MarvoEnv_ptr env, Prop_ptr prop, PropType type) {
+  ErrorMgr_ptr errmgr = reqan_errmgr(env);
+  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  node_ptr in = Prop_get_expr(prop);
+  node_ptr out = Nil;
+  switch (Prop_get_type(prop)) {
+    case Prop_Ctl:
+      out = in;
+      break;
+    case Prop_Ltl:
+      // An invariant target cannot meet an LTL property: a set holding one
+      // is of kind LTL.
+      if (type != Prop_Ltl && type != Prop_Invar) ErrorMgr_internal_error(errmgr, "Invalid result property type");
+      out = in;
+      break;
+    case Prop_Psl:
+      out = Prop_get_expr_core(prop);
+      break;
+    case Prop_Invar:
+      if (type == Prop_Ltl) {
+        out = NodeMgr_find_node(nodes, OP_GLOBAL, in, Nil);
+      } else if (type == Prop_Invar) {
+        out = in;
+      } else if (type == Prop_Ctl) {
+        out = NodeMgr_find_node(nodes, AG, in, Nil);
+      } else {
+        ErrorMgr_internal_error(errmgr, "Invalid result property type");
+      }
+      break;
+    default:
+      ErrorMgr_internal_error(errmgr, "Invalid property type");
+  }
+  OptsHandler_ptr opts = reqan_opts(env);
+  if (opt_verbose_level_gt(opts, 2)) {
+    Logger_ptr logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
+    MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+    Logger_log(logger, "Prop Res type: %d\n", static_cast<int>(type));
+    Logger_log(logger, "Prop type %d\n", static_cast<int>(Prop_get_type(prop)));
+    Logger_nlog(logger, printer, "Input:\n%N\n", in);
+    Logger_nlog(logger, printer, "Output:\n%N\n", out);
+  }
+  return out;
+}
+
+Prop_ptr Reqan_get_conjunction(MarvoEnv_ptr env, Set_t requirements) {
+  const PropType type = Reqan_get_least_common_type(env, requirements);
+  node_ptr conj = reqan_conjunction(env, requirements, type);
+  return Prop_create_partial(env, ExprMgr_not(reqan_exprs(env), conj), type);
+}
+
+Prop_ptr Reqan_get_possibility(MarvoEnv_ptr env, Set_t requirements, Prop_ptr scenario) {
+  ReqanSetHolder all{Set_MakeSingleton(scenario)};
+  ReqanPropHolder reqs{nullptr};
+  if (!Set_IsEmpty(requirements)) {
+    reqs.prop = reqan_requirements_prop(env, requirements);
+    all.set = Set_AddMember(all.set, reqs.prop);
+  }
+  // The scenario is visited first: its kind decides what may follow it.
+  const PropType type = Reqan_get_least_common_type(env, all.set);
+  node_ptr conj = reqan_conjunction(env, all.set, type);
+  return Prop_create_partial(env, ExprMgr_not(reqan_exprs(env), conj), type);
+}
+
+Prop_ptr Reqan_get_assertion(MarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion) {
+  if (Set_IsEmpty(requirements)) {
+    ReqanSetHolder alone{Set_MakeSingleton(assertion)};
+    const PropType type = Reqan_get_least_common_type(env, alone.set);
+    return Prop_create_partial(env, Reqan_convert_formula(env, assertion, type), type);
+  }
+  ReqanPropHolder reqs{reqan_requirements_prop(env, requirements)};
+  ReqanSetHolder both{Set_MakeSingleton(assertion)};
+  both.set = Set_AddMember(both.set, reqs.prop);
+  const PropType type = Reqan_get_least_common_type(env, both.set);
+  node_ptr premise = Reqan_convert_formula(env, reqs.prop, type);
+  node_ptr conclusion = Reqan_convert_formula(env, assertion, type);
+  return Prop_create_partial(env, ExprMgr_implies(reqan_exprs(env), premise, conclusion), type);
+}
+
+// ---- Checks -------------------------------------------------------------------------------
+
+Prop_ptr Reqan_check_consistency_bdd(MarvoEnv_ptr env, Set_t requirements, bool empty) {
+  return reqan_run_bdd(env, Reqan_get_conjunction(env, requirements), empty);
+}
+Prop_ptr Reqan_check_possibility_bdd(MarvoEnv_ptr env, Set_t requirements, Prop_ptr scenario, bool empty) {
+  return reqan_run_bdd(env, Reqan_get_possibility(env, requirements, scenario), empty);
+}
+Prop_ptr Reqan_check_assertion_bdd(MarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, bool empty) {
+  return reqan_run_bdd(env, Reqan_get_assertion(env, requirements, assertion), empty);
+}
+
+Prop_ptr Reqan_check_consistency_sbmc(MarvoEnv_ptr env, Set_t requirements, int length, int loopback, bool empty) {
+  return reqan_run_sbmc(env, Reqan_get_conjunction(env, requirements), length, loopback, empty);
+}
+Prop_ptr Reqan_check_possibility_sbmc(MarvoEnv_ptr env, Set_t requirements, Prop_ptr scenario, int length,
+                                      int loopback, bool empty) {
+  return reqan_run_sbmc(env, Reqan_get_possibility(env, requirements, scenario), length, loopback, empty);
+}
+Prop_ptr Reqan_check_assertion_sbmc(MarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, int length,
+                                    int loopback, bool empty) {
+  return reqan_run_sbmc(env, Reqan_get_assertion(env, requirements, assertion), length, loopback, empty);
+}
+
+// ---- Empty machines ----------------------------------------------------------------------
+
+void reqan_prop_set_empty_fsm_bdd(Prop_ptr prop, MarvoEnv_ptr env) {
+  ReqanEmptyModel model(env);
+  BddEnc_ptr enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  SexpFsm_ptr sexp = FsmBuilder_create_scalar_sexp_fsm(model.builder, model.empty, model.vars);
+  struct Sexp {
+    SexpFsm_ptr fsm;
+    ~Sexp() { SexpFsm_destroy(fsm); }
+  } sexp_guard{sexp};
+  BddFsm_ptr bdd = FsmBuilder_create_bdd_fsm(model.builder, enc, sexp, get_partition_method(reqan_opts(env)));
+  struct Bdd {
+    BddFsm_ptr fsm;
+    ~Bdd() { BddFsm_destroy(fsm); }
+  } bdd_guard{bdd};
+  Prop_set_scalar_sexp_fsm(prop, sexp);
+  Prop_set_bdd_fsm(prop, bdd);
+}
+
+void reqan_prop_set_empty_fsm_sbmc(Prop_ptr prop, MarvoEnv_ptr env) {
+  ReqanEmptyModel model(env);
+  BddEnc_ptr bdd_enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  BeEnc_ptr be_enc = BE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER));
+  BoolSexpFsm_ptr bool_fsm =
+      FsmBuilder_create_boolean_sexp_fsm(model.builder, model.empty, model.vars, bdd_enc, nullptr);
+  struct Bool {
+    BoolSexpFsm_ptr fsm;
+    ~Bool() { BoolSexpFsm_destroy(fsm); }
+  } bool_guard{bool_fsm};
+  BeFsm_ptr be = BeFsm_create_from_sexp_fsm(be_enc, bool_fsm);
+  struct Be {
+    BeFsm_ptr fsm;
+    ~Be() { BeFsm_destroy(fsm); }
+  } be_guard{be};
+  Prop_set_bool_sexp_fsm(prop, bool_fsm);
+  Prop_set_be_fsm(prop, be);
+}
+
+// ---- Helpers no command calls ---------------------------------------------------------------
+
+int Reqan_engine_from_string(const char* text) {
+  if (text == nullptr) return REQAN_ENGINE_NONE;
+  if (std::strcmp(text, "bdd") == 0) return REQAN_ENGINE_BDD;
+  if (std::strcmp(text, "sat") == 0) return REQAN_ENGINE_SAT;
+  if (std::strcmp(text, "ic3") == 0) return REQAN_ENGINE_IC3;
+  if (std::strcmp(text, "zolt") == 0) return REQAN_ENGINE_ZOLT;
+  if (std::strcmp(text, "kzeno") == 0) return REQAN_ENGINE_KZENO;
+  return REQAN_ENGINE_NONE;
+}
+
+int Reqan_common_checks(MarvoEnv_ptr env, int engine, Set_t properties) {
+  const PropType type = Reqan_get_least_common_type(env, properties);
+  std::FILE* err = StreamMgr_get_error_stream(reqan_streams(env));
+  const bool smt_engine = engine >= REQAN_ENGINE_IC3 && engine <= REQAN_ENGINE_KZENO;
+  SymbTable_ptr st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  if (st != nullptr) {
+    SymbTableIter it;
+    for (SymbTable_gen_iter(st, &it, STT_VAR); !SymbTable_iter_is_end(st, &it); SymbTable_iter_next(st, &it)) {
+      if (SymbTable_is_var_finite(st, SymbTable_iter_get_symbol(st, &it))) continue;
+      // The SMT engines take infinite domains: the scan ends there.
+      if (smt_engine) break;
+      std::fprintf(err, "Infinite domain cannot be dealt by sat or bdd engine.\n");
+      return 1;
+    }
+  }
+  switch (engine) {
+    case REQAN_ENGINE_BDD:
+      if (Compile_check_if_model_was_built(env, err, false) != 0) return 1;
+      return 0;
+    case REQAN_ENGINE_SAT:
+      if (Bmc_check_if_model_was_built(env, err, false) != 0) return 1;
+      break;
+    case REQAN_ENGINE_IC3:
+    case REQAN_ENGINE_ZOLT:
+    case REQAN_ENGINE_KZENO:
+      // The SMT model is the global SMT encoder of the extension layer.
+      if (!MarvoEnv_has_value(env, ENV_ZOLT_ENCODER)) return 1;
+      break;
+    default:
+      ErrorMgr_internal_error(reqan_errmgr(env), "Invalid engine");
+  }
+  if (type == Prop_Ctl) {
+    std::fprintf(err, "CTL properties can be checked only with BDD engine\n");
+    return 1;
+  }
+  if (Set_IsEmpty(properties)) return 0;
+  if (engine == REQAN_ENGINE_IC3 && type != Prop_Ltl && type != Prop_Invar) {
+    std::fprintf(err, "ic3 engine only support invar and ltl properties\n");
+    return 1;
+  }
+  if (engine == REQAN_ENGINE_KZENO && type != Prop_Ltl) {
+    std::fprintf(err, "kzeno engine only support ltl properties\n");
+    return 1;
+  }
+  return 0;
+}
+
+int Reqan_show_consistency_result(MarvoEnv_ptr env, Prop_ptr prop) {
+  if (static_cast<int>(Prop_get_status(prop)) == 5) {
+    std::FILE* out = StreamMgr_get_output_stream(reqan_streams(env));
+    std::fprintf(out, "ReqAn: an error occurred\n");
+    std::fflush(out);
+    return 1;
+  }
+  static const char* const lines[4] = {nullptr, "ReqAn: could not find if requisites are consistent or not\n",
+                                       "ReqAn: given requisites are NOT consistent\n",
+                                       "ReqAn: given requisites are consistent\n"};
+  return reqan_show(env, prop, lines, false);
+}
+
+int Reqan_show_possibility_result(MarvoEnv_ptr env, Prop_ptr prop) {
+  static const char* const lines[4] = {nullptr, "ReqAn: cannot say if possibility exists\n",
+                                       "ReqAn: possibility does not exist\n",
+                                       "ReqAn: possibility exists, and trace %d is a witness\n"};
+  return reqan_show(env, prop, lines, true);
+}
+
+int Reqan_show_assertion_result(MarvoEnv_ptr env, Prop_ptr prop) {
+  static const char* const lines[4] = {nullptr, "ReqAn: cannot say if assertion holds\n", "ReqAn: assertion holds\n",
+                                       "ReqAn: assertion does not hold, and trace %d is a ctx\n"};
+  return reqan_show(env, prop, lines, true);
+}

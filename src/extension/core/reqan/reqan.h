@@ -1,0 +1,84 @@
+// Requirements analysis on one engine: the properties whose check answers
+// whether a set of requirements is consistent, admits a scenario or
+// entails an assertion, their runs through the BDD and SAT (SBMC)
+// engines, the unconstrained machines of "empty FSM" checks, and the
+// package's helpers (engine names, common pre-checks, result printers).
+//
+// Every check returns the property it built and checked; the caller owns
+// it. Its status is the answer: true (2) means inconsistent, not possible
+// or the assertion holds; false (3) consistent, possible or the assertion
+// fails, with the trace as witness; unchecked (1) undecided.
+#ifndef TELD_EXTENSION_CORE_REQAN_REQAN_H
+#define TELD_EXTENSION_CORE_REQAN_REQAN_H
+
+#include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/prob/prop/Prop.h"
+#include "checker/core/set/set.h"
+
+// Engine codes of Reqan_engine_from_string and Reqan_common_checks.
+enum ReqanEngine {
+  REQAN_ENGINE_NONE = 0,
+  REQAN_ENGINE_BDD = 1,
+  REQAN_ENGINE_SAT = 2,
+  REQAN_ENGINE_IC3 = 3,
+  REQAN_ENGINE_ZOLT = 4,
+  REQAN_ENGINE_KZENO = 5,
+};
+
+// Package start and stop (the extension layer's); nothing to do.
+void Reqan_init(MarvoEnv_ptr env);
+void Reqan_quit(MarvoEnv_ptr env);
+
+// ---- Properties ------------------------------------------------------------------------
+// The least kind every property of the set converts to: 101 for an empty
+// set, CTL (102), LTL (103, PSL of the LTL subset included) or invariant
+// (105). CTL mixed with LTL or PSL, and PSL outside the LTL subset, are
+// fatal errors; a property of another kind an internal one.
+PropType Reqan_get_least_common_type(MarvoEnv_ptr env, Set_t props);
+// The formula of prop as a formula of the kind type (an invariant p is
+// G p in LTL and AG p in CTL; PSL gives its core formula).
+node_ptr Reqan_convert_formula(MarvoEnv_ptr env, Prop_ptr prop, PropType type);
+
+// New partial properties (no index, unchecked) the caller owns:
+// not (r1 & ... & rn); not (scenario & r1 & ... & rn);
+// (r1 & ... & rn) -> assertion, or the assertion alone without
+// requirements.
+Prop_ptr Reqan_get_conjunction(MarvoEnv_ptr env, Set_t requirements);
+Prop_ptr Reqan_get_possibility(MarvoEnv_ptr env, Set_t requirements, Prop_ptr scenario);
+Prop_ptr Reqan_get_assertion(MarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion);
+
+// ---- Checks -------------------------------------------------------------------------------
+// empty: the requirements are checked on machines without the model's
+// constraints. A property of no kind (an empty requirement set) is the
+// user error "no requirements to check".
+Prop_ptr Reqan_check_consistency_bdd(MarvoEnv_ptr env, Set_t requirements, bool empty);
+Prop_ptr Reqan_check_possibility_bdd(MarvoEnv_ptr env, Set_t requirements, Prop_ptr scenario, bool empty);
+Prop_ptr Reqan_check_assertion_bdd(MarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, bool empty);
+// LTL by SBMC for the bounds up to length with the loopback; invariants
+// by the ZigZag invariant checker up to length.
+Prop_ptr Reqan_check_consistency_sbmc(MarvoEnv_ptr env, Set_t requirements, int length, int loopback, bool empty);
+Prop_ptr Reqan_check_possibility_sbmc(MarvoEnv_ptr env, Set_t requirements, Prop_ptr scenario, int length,
+                                      int loopback, bool empty);
+Prop_ptr Reqan_check_assertion_sbmc(MarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, int length,
+                                    int loopback, bool empty);
+
+// ---- Empty machines ----------------------------------------------------------------------
+// Machines over the variables of the environment's flat hierarchy with no
+// constraint at all, attached to prop (which keeps copies): the scalar and
+// BDD machines; the boolean and BE machines.
+void reqan_prop_set_empty_fsm_bdd(Prop_ptr prop, MarvoEnv_ptr env);
+void reqan_prop_set_empty_fsm_sbmc(Prop_ptr prop, MarvoEnv_ptr env);
+
+// ---- Helpers no command calls ---------------------------------------------------------------
+// "bdd" 1, "sat" 2, "ic3" 3, "zolt" 4, "kzeno" 5, anything else 0.
+int Reqan_engine_from_string(const char* text);
+// 0 when the properties may be checked with the engine on the model the
+// environment holds; 1 with a message on the error stream otherwise.
+int Reqan_common_checks(MarvoEnv_ptr env, int engine, Set_t properties);
+// One line on the output stream for the property's status; 0 (the
+// consistency printer gives 1 for status 5, an error).
+int Reqan_show_consistency_result(MarvoEnv_ptr env, Prop_ptr prop);
+int Reqan_show_possibility_result(MarvoEnv_ptr env, Prop_ptr prop);
+int Reqan_show_assertion_result(MarvoEnv_ptr env, Prop_ptr prop);
+
+#endif

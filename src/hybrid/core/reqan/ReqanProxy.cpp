@@ -1,0 +1,405 @@
+// The requirements-analysis proxy: set-up and reset of a discrete model in
+// the environment, the dispatch of its checks to the engines, and its dump.
+#include "hybrid/core/reqan/ReqanProxy.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "checker/core/bmc/bmc.h"
+#include "checker/core/bmc/bmcUtils.h"
+#include "checker/core/bmc/sbmc/sbmcBmc.h"
+#include "checker/core/be/be.h"
+#include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/compile/compile.h"
+#include "checker/core/compile/compileInstantiate.h"
+#include "checker/core/dd/dd.h"
+#include "checker/core/enc/BaseEnc.h"
+#include "checker/core/enc/bdd/BddEnc.h"
+#include "checker/core/enc/be/BeEnc.h"
+#include "checker/core/enc/bool/BoolEnc.h"
+#include "checker/core/enc/enc.h"
+#include "checker/core/fsm/BoolSexpFsm.h"
+#include "checker/core/fsm/FsmBuilder.h"
+#include "checker/core/fsm/SexpFsm.h"
+#include "checker/core/fsm/bdd/BddFsm.h"
+#include "checker/core/fsm/be/BeFsm.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/trace/BaseEvaluator.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "checker/core/utils/EnvObject_private.h"
+#include "checker/core/utils/fatal.h"
+#include "extension/core/reqan/reqan.h"
+#include "tool/core/TeldUtils.h"
+
+struct ReqanProxy_TAG {
+  EnvObject_TAG parent;
+  void* hybrid_analysis;  // the hybrid analysis of a hybrid model; none here
+  void* model;            // the flat hierarchy of a discrete model
+  int type;
+  unsigned flags;
+  SymbTable_ptr saved_symb_table;
+  int language;
+  bool empty_fsm;
+  bool safety_as_invar;
+
+  // What set-up took out of the environment, in the order taken: reset
+  // destroys the proxy's entries and puts these back. Empty when nothing
+  // is installed, so that a second reset does nothing.
+  std::vector<std::pair<const char*, void*>> saved;
+  bool flattener_started;  // the flattener was off and set-up started it
+  bool sbmc_started;
+};
+
+namespace {
+
+// The entries set-up replaces. The decision-diagram manager goes too: the
+// proxy's diagrams live in a manager of their own, destroyed at reset, so
+// that none of them outlives the proxy while diagrams the environment held
+// before stay valid.
+const char* const kReqanProxySlots[] = {
+    ENV_SYMB_TABLE, ENV_FLAT_HIERARCHY, ENV_SEXP_FSM,       ENV_BOOL_FSM, ENV_BDD_FSM,        ENV_BE_FSM,
+    ENV_BOOL_ENCODER, ENV_BDD_ENCODER,  ENV_BE_ENCODER,     ENV_DD_MGR,   ENV_DD_VARS_HANDLER};
+
+MarvoEnv_ptr proxy_env(ReqanProxy_ptr self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
+OptsHandler_ptr proxy_opts(MarvoEnv_ptr env) {
+  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+}
+FlatHierarchy_ptr proxy_hierarchy(ReqanProxy_ptr self) { return static_cast<FlatHierarchy_ptr>(self->model); }
+
+void reqan_proxy_finalize(Object_ptr object, void*) {
+  ReqanProxy_ptr self = REQAN_PROXY(object);
+  env_object_deinit(ENV_OBJECT(self));
+  delete self;
+}
+
+const char* proxy_type_name(int type) {
+  switch (type) {
+    case REQAN_PROXY_DISCRETE: return "discrete";
+    case REQAN_PROXY_HYBRID: return "hybrid";
+    case REQAN_PROXY_TIMED: return "timed";
+    default: error_unreachable_code();
+  }
+}
+
+const char* proxy_language_name(int language) {
+  switch (language) {
+    case REQAN_PROXY_LANG_DEFAULT: return "default";
+    case REQAN_PROXY_LANG_HRELTL: return "HRELTL";
+    case REQAN_PROXY_LANG_SMT_LTL: return "SMT LTL";
+    case REQAN_PROXY_LANG_LTL: return "LTL";
+    default: error_unreachable_code();
+  }
+}
+
+// Commits every layer of the model table's default class to the encoding
+// (once).
+void proxy_commit_layers(SymbTable_ptr st, BaseEnc_ptr enc) {
+  const char* cls = SymbTable_get_default_layers_class_name(st);
+  const std::vector<std::string>* layers = cls != nullptr ? SymbTable_get_class_layer_names(st, cls) : nullptr;
+  if (layers == nullptr) return;
+  for (const std::string& name : *layers) {
+    if (!BaseEnc_layer_occurs(enc, name.c_str())) BaseEnc_commit_layer(enc, name.c_str());
+  }
+}
+
+void proxy_install_model(ReqanProxy_ptr self) {
+  MarvoEnv_ptr env = proxy_env(self);
+  // Everything replaced is saved before anything is built: from here on a
+  // failure leaves reset exactly what to undo.
+  for (const char* key : kReqanProxySlots) self->saved.emplace_back(key, MarvoEnv_remove_value(env, key));
+  self->saved_symb_table = static_cast<SymbTable_ptr>(self->saved[0].second);
+  self->flags |= REQAN_PROXY_MODEL;
+  Dd_init(env);
+  FlatHierarchy_ptr fh = proxy_hierarchy(self);
+  MarvoEnv_set_value(env, ENV_SYMB_TABLE, FlatHierarchy_get_symb_table(fh));
+  MarvoEnv_set_value(env, ENV_FLAT_HIERARCHY, fh);
+  if (!self->empty_fsm) {
+    FsmBuilder_ptr builder = static_cast<FsmBuilder_ptr>(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
+    MarvoEnv_set_value(env, ENV_SEXP_FSM, FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh)));
+  }
+  // The flattener of a model the environment read already stays as it is:
+  // its module table holds that model's modules.
+  if (!MarvoEnv_has_flag(env, ENV_FLATTENER_INITIALIZED) || !MarvoEnv_get_flag(env, ENV_FLATTENER_INITIALIZED)) {
+    CompileFlatten_init_flattener(env);
+    self->flattener_started = true;
+  }
+}
+
+// Takes the value under key out of the environment when it is not the one
+// the environment held before set-up.
+void* proxy_take(ReqanProxy_ptr self, const char* key) {
+  MarvoEnv_ptr env = proxy_env(self);
+  for (const auto& [k, previous] : self->saved) {
+    if (k == key && MarvoEnv_get_value(env, key) == previous) return nullptr;
+  }
+  return MarvoEnv_remove_value(env, key);
+}
+
+void proxy_uninstall(ReqanProxy_ptr self) {
+  MarvoEnv_ptr env = proxy_env(self);
+  // Machines first, over encodings still alive; then the encodings, the
+  // BE layer, the hierarchy and the manager of the proxy's diagrams.
+  if (auto* fsm = static_cast<BddFsm_ptr>(proxy_take(self, ENV_BDD_FSM))) BddFsm_destroy(fsm);
+  if (auto* fsm = static_cast<BeFsm_ptr>(proxy_take(self, ENV_BE_FSM))) BeFsm_destroy(fsm);
+  if (auto* fsm = static_cast<BoolSexpFsm_ptr>(proxy_take(self, ENV_BOOL_FSM))) BoolSexpFsm_destroy(fsm);
+  if (auto* fsm = static_cast<SexpFsm_ptr>(proxy_take(self, ENV_SEXP_FSM))) SexpFsm_destroy(fsm);
+  if (self->sbmc_started) {
+    SBmc_Quit(env);
+    Be_Quit();
+    self->sbmc_started = false;
+  }
+  if (auto* enc = BE_ENC(proxy_take(self, ENV_BE_ENCODER))) BeEnc_destroy(enc);
+  if (auto* enc = BDD_ENC(proxy_take(self, ENV_BDD_ENCODER))) BddEnc_destroy(enc);
+  if (auto* enc = BOOL_ENC(proxy_take(self, ENV_BOOL_ENCODER))) BoolEnc_destroy(enc);
+  if (auto* fh = static_cast<FlatHierarchy_ptr>(proxy_take(self, ENV_FLAT_HIERARCHY))) {
+    FlatHierarchy_destroy(fh);
+    self->model = nullptr;
+  }
+  proxy_take(self, ENV_SYMB_TABLE);  // the hierarchy's table, the caller's
+  if (self->flattener_started) {
+    CompileFlatten_quit_flattener(env);
+    self->flattener_started = false;
+  }
+  // The proxy's own manager, with every diagram of the proxy; Dd_quit
+  // takes it and its handler from under their keys.
+  Dd_quit(env);
+  for (const auto& [key, previous] : self->saved) {
+    if (previous != nullptr) MarvoEnv_set_value(env, key, previous);
+  }
+  self->saved.clear();
+}
+
+// The error of an engine not built yet.
+[[noreturn]] void proxy_not_available(MarvoEnv_ptr env, const char* what) {
+  Teld_warning_or_error_message(env, false, "Error: %s is not available yet\n", what);
+  error_unreachable_code();
+}
+
+// The engine's property, stripped of the machines it was checked on: they
+// are the proxy's and die with it.
+Prop_ptr proxy_result(Prop_ptr prop) {
+  Prop_set_bdd_fsm(prop, nullptr);
+  Prop_set_be_fsm(prop, nullptr);
+  Prop_set_bool_sexp_fsm(prop, nullptr);
+  Prop_set_scalar_sexp_fsm(prop, nullptr);
+  return prop;
+}
+
+enum ProxyQuestion { PROXY_CONSISTENCY, PROXY_POSSIBILITY, PROXY_ASSERTION };
+
+Prop_ptr proxy_check(ReqanProxy_ptr self, ProxyQuestion question, Set_t requirements, Prop_ptr other, int algorithm) {
+  MarvoEnv_ptr env = proxy_env(self);
+  switch (algorithm) {
+    case REQAN_PROXY_ALG_DEFAULT:
+    case REQAN_PROXY_ALG_SMT_IC3:
+    case REQAN_PROXY_ALG_SMT_BMC:
+    case REQAN_PROXY_ALG_SMT_SBMC:
+    case REQAN_PROXY_ALG_KZENO: {
+      // The default engine is the IC3 one.
+      const int engine = algorithm == REQAN_PROXY_ALG_DEFAULT ? REQAN_PROXY_ALG_SMT_IC3 : algorithm;
+      const std::string name = std::string("the ").append(ReqanProxyAlg_to_string(engine)).append(" engine");
+      proxy_not_available(env, name.c_str());
+    }
+    case REQAN_PROXY_ALG_SAT_BMC:
+    case REQAN_PROXY_ALG_BDD:
+      break;
+    default:
+      // -a reaches here: a user's choice, not an inner fault.
+      Teld_warning_or_error_message(env, false, "Error: algorithm %d is not a requirements-analysis engine\n",
+                                    algorithm);
+      error_unreachable_code();
+  }
+  const bool empty = self->empty_fsm;
+  if (algorithm == REQAN_PROXY_ALG_BDD) {
+    switch (question) {
+      case PROXY_CONSISTENCY: return proxy_result(Reqan_check_consistency_bdd(env, requirements, empty));
+      case PROXY_POSSIBILITY: return proxy_result(Reqan_check_possibility_bdd(env, requirements, other, empty));
+      case PROXY_ASSERTION: return proxy_result(Reqan_check_assertion_bdd(env, requirements, other, empty));
+    }
+  }
+  OptsHandler_ptr opts = proxy_opts(env);
+  const int length = get_bmc_pb_length(opts);
+  const int loopback = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(opts), nullptr);
+  switch (question) {
+    case PROXY_CONSISTENCY:
+      return proxy_result(Reqan_check_consistency_sbmc(env, requirements, length, loopback, empty));
+    case PROXY_POSSIBILITY:
+      return proxy_result(Reqan_check_possibility_sbmc(env, requirements, other, length, loopback, empty));
+    case PROXY_ASSERTION:
+      return proxy_result(Reqan_check_assertion_sbmc(env, requirements, other, length, loopback, empty));
+  }
+  error_unreachable_code();
+}
+
+}  // namespace
+
+const char* ReqanProxyAlg_to_string(int alg) {
+  switch (alg) {
+    case REQAN_PROXY_ALG_DEFAULT: return "default";
+    case REQAN_PROXY_ALG_SMT_BMC: return "SMT BMC";
+    case REQAN_PROXY_ALG_SMT_SBMC: return "SMT SBMC";
+    case REQAN_PROXY_ALG_SMT_IC3: return "SMT IC3";
+    case REQAN_PROXY_ALG_KZENO: return "KZeno";
+    case REQAN_PROXY_ALG_SAT_BMC: return "SAT BMC";
+    case REQAN_PROXY_ALG_BDD: return "BDD";
+    default: error_unreachable_code();
+  }
+}
+
+ReqanProxy_ptr ReqanProxy_create(MarvoEnv_ptr env, void* model, int type, int language, bool empty_fsm,
+                                 bool safety_as_invar) {
+  if (type < REQAN_PROXY_DISCRETE || type > REQAN_PROXY_TIMED) error_unreachable_code();
+  if (type == REQAN_PROXY_HYBRID) proxy_not_available(env, "hybrid time");
+  if (type == REQAN_PROXY_TIMED) proxy_not_available(env, "timed time");
+  auto self = new ReqanProxy_TAG{};
+  env_object_init(ENV_OBJECT(self), env);
+  OBJECT(self)->finalize = reqan_proxy_finalize;
+  self->hybrid_analysis = nullptr;
+  self->model = model;
+  self->type = type;
+  self->flags = REQAN_PROXY_CREATED;
+  self->saved_symb_table = nullptr;
+  self->language = language;
+  self->empty_fsm = empty_fsm;
+  self->safety_as_invar = safety_as_invar;
+  self->flattener_started = false;
+  self->sbmc_started = false;
+  return self;
+}
+
+void ReqanProxy_destroy(ReqanProxy_ptr self) {
+  ReqanProxy_reset(self);
+  // A hierarchy never installed is still the proxy's.
+  if ((self->flags & REQAN_PROXY_MODEL) == 0 && self->model != nullptr) {
+    FlatHierarchy_destroy(proxy_hierarchy(self));
+  }
+  Object_destroy(OBJECT(self), nullptr);
+}
+
+int ReqanProxy_set_up(ReqanProxy_ptr self, int request, void*) {
+  MarvoEnv_ptr env = proxy_env(self);
+  if (request != REQAN_PROXY_SMT && request != REQAN_PROXY_BE && request != REQAN_PROXY_BDD) {
+    error_unreachable_code();
+  }
+  if ((self->flags & REQAN_PROXY_MODEL) == 0) proxy_install_model(self);
+  if ((self->flags & static_cast<unsigned>(request)) != 0) return 0;
+  if (request == REQAN_PROXY_SMT) proxy_not_available(env, "the SMT encoding");
+  OptsHandler_ptr opts = proxy_opts(env);
+  FlatHierarchy_ptr fh = proxy_hierarchy(self);
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
+  FsmBuilder_ptr builder = static_cast<FsmBuilder_ptr>(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
+  if ((self->flags & REQAN_PROXY_BDD) == 0) {
+    self->flags |= REQAN_PROXY_BDD;
+    Enc_init_bool_encoding(env);
+    TraceMgr_register_evaluator(static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)),
+                                BaseEvaluator_create());
+    set_bdd_static_order_heuristics(opts, BDD_STATIC_ORDER_HEURISTICS_NONE);
+    Enc_init_bdd_encoding(env, get_input_order_file(opts));
+  }
+  BaseEnc_ptr bool_enc = BASE_ENC(MarvoEnv_get_value(env, ENV_BOOL_ENCODER));
+  BddEnc_ptr bdd_enc = BDD_ENC(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  if (request == REQAN_PROXY_BE) {
+    self->flags |= REQAN_PROXY_BE;
+    Be_Init();
+    Enc_init_be_encoding(env);
+    SBmc_Init(env);
+    self->sbmc_started = true;
+    proxy_commit_layers(st, bool_enc);
+    proxy_commit_layers(st, BASE_ENC(bdd_enc));
+    proxy_commit_layers(st, BASE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER)));
+    if (!self->empty_fsm) {
+      BoolSexpFsm_ptr bool_fsm =
+          FsmBuilder_create_boolean_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh), bdd_enc, nullptr);
+      MarvoEnv_set_value(env, ENV_BOOL_FSM, bool_fsm);
+      MarvoEnv_set_value(env, ENV_BE_FSM,
+                         BeFsm_create_from_sexp_fsm(BE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER)), bool_fsm));
+    }
+  } else {
+    proxy_commit_layers(st, bool_enc);
+    proxy_commit_layers(st, BASE_ENC(bdd_enc));
+    if (!self->empty_fsm) {
+      SexpFsm_ptr sexp = static_cast<SexpFsm_ptr>(MarvoEnv_get_value(env, ENV_SEXP_FSM));
+      MarvoEnv_set_value(env, ENV_BDD_FSM,
+                         FsmBuilder_create_bdd_fsm(builder, bdd_enc, sexp,
+                                                   static_cast<TransType>(get_partition_method(opts))));
+    }
+  }
+  return 0;
+}
+
+int ReqanProxy_reset(ReqanProxy_ptr self) {
+  if (!self->saved.empty()) proxy_uninstall(self);
+  return 0;
+}
+
+Prop_ptr ReqanProxy_check_consistency(ReqanProxy_ptr self, Set_t requirements, int algorithm,
+                                      const KervilZenoOpts*) {
+  return proxy_check(self, PROXY_CONSISTENCY, requirements, nullptr, algorithm);
+}
+
+Prop_ptr ReqanProxy_check_possibility(ReqanProxy_ptr self, Set_t requirements, Prop_ptr scenario, int algorithm,
+                                      const KervilZenoOpts*) {
+  return proxy_check(self, PROXY_POSSIBILITY, requirements, scenario, algorithm);
+}
+
+Prop_ptr ReqanProxy_check_assertion(ReqanProxy_ptr self, Set_t requirements, Prop_ptr assertion, int algorithm,
+                                    const KervilZenoOpts*) {
+  return proxy_check(self, PROXY_ASSERTION, requirements, assertion, algorithm);
+}
+
+SymbTable_ptr ReqanProxy_get_symb_table(ReqanProxy_ptr self) {
+  return self->model != nullptr ? FlatHierarchy_get_symb_table(proxy_hierarchy(self)) : nullptr;
+}
+void* ReqanProxy_get_language(ReqanProxy_ptr self) { return self->model; }
+int ReqanProxy_get_type(ReqanProxy_ptr self) { return self->type; }
+unsigned ReqanProxy_get_flags(ReqanProxy_ptr self) { return self->flags; }
+bool ReqanProxy_is_empty_fsm(ReqanProxy_ptr self) { return self->empty_fsm; }
+bool ReqanProxy_is_safety_as_invar(ReqanProxy_ptr self) { return self->safety_as_invar; }
+
+void ReqanProxy_print(ReqanProxy_ptr self, std::FILE* file) {
+  MarvoEnv_ptr env = proxy_env(self);
+  std::fprintf(file, "\nBegin printing ReqanProxy instance %p\n", static_cast<void*>(self));
+  std::fprintf(file, "Type             : %s\n", proxy_type_name(self->type));
+  std::fprintf(file, "Language fragment: %s\n", proxy_language_name(self->language));
+  std::fprintf(file, "Empty FSM        : %s\n", self->empty_fsm ? "true" : "false");
+  std::fprintf(file, "Begin printing FSM:\n\n");
+  FlatHierarchy_ptr fh = proxy_hierarchy(self);
+  if (fh != nullptr) {
+    SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
+    const char* cls = SymbTable_get_default_layers_class_name(st);
+    const std::vector<std::string>* layers = cls != nullptr ? SymbTable_get_class_layer_names(st, cls) : nullptr;
+    std::vector<const char*> names;
+    if (layers != nullptr) {
+      for (const std::string& name : *layers) names.push_back(name.c_str());
+    }
+    names.push_back(nullptr);
+    OptsHandler_ptr opts = proxy_opts(env);
+    // Shared subexpressions would print as defines of their own: the flat
+    // model is written without them, and the option comes back after.
+    const bool dag = opt_is_daggifier_enabled(opts);
+    if (dag) opt_disable_daggifier(opts);
+    struct Dag {
+      OptsHandler_ptr opts;
+      bool on;
+      ~Dag() {
+        if (on) opt_enable_daggifier(opts);
+      }
+    } dag_guard{opts, dag};
+    Compile_WriteFlattenModel(env, file, st, names.data(), "MODULE main", fh, false);
+  }
+  std::fprintf(file, "End printing FSM\n");
+  std::fprintf(file, "End printing ReqanProxy\n\n");
+}
+
+ReqanProxySetUp::ReqanProxySetUp(ReqanProxy_ptr proxy, int request) : proxy_(proxy) {
+  try {
+    ReqanProxy_set_up(proxy, request, nullptr);
+  } catch (...) {
+    // A set-up that failed half-way is undone before the report goes on.
+    ReqanProxy_reset(proxy);
+    throw;
+  }
+}
+
+ReqanProxySetUp::~ReqanProxySetUp() { ReqanProxy_reset(proxy_); }

@@ -1,0 +1,114 @@
+// ReqanProxy: one requirements-analysis problem, a model with the
+// requirements checked against it. Set-up installs the model, its
+// encodings and machines in the environment for one engine family; the
+// checks run the engine the algorithm selects; reset takes all of it out
+// again and puts back what the environment held before. ReqanProxySetUp
+// is the guard that owns that swap on every way out of a check.
+#ifndef TELD_HYBRID_CORE_REQAN_REQANPROXY_H
+#define TELD_HYBRID_CORE_REQAN_REQANPROXY_H
+
+#include <cstdio>
+
+#include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/prob/prop/Prop.h"
+#include "checker/core/set/set.h"
+#include "checker/core/utils/EnvObject.h"
+
+typedef struct ReqanProxy_TAG* ReqanProxy_ptr;
+#define REQAN_PROXY(x) (reinterpret_cast<ReqanProxy_ptr>(x))
+
+// The options of a K-Zeno check; the K-Zeno engine defines them.
+struct KervilZenoOpts;
+
+enum ReqanProxyType {
+  REQAN_PROXY_DISCRETE = 2,
+  REQAN_PROXY_HYBRID = 3,
+  REQAN_PROXY_TIMED = 4,
+};
+
+enum ReqanProxyLanguage {
+  REQAN_PROXY_LANG_DEFAULT = 2,
+  REQAN_PROXY_LANG_HRELTL = 3,
+  REQAN_PROXY_LANG_SMT_LTL = 4,
+  REQAN_PROXY_LANG_LTL = 5,
+};
+
+enum ReqanProxyAlg {
+  REQAN_PROXY_ALG_DEFAULT = 2,
+  REQAN_PROXY_ALG_SMT_BMC = 3,
+  REQAN_PROXY_ALG_SMT_SBMC = 4,
+  REQAN_PROXY_ALG_SMT_IC3 = 5,
+  REQAN_PROXY_ALG_KZENO = 6,
+  REQAN_PROXY_ALG_SAT_BMC = 7,
+  REQAN_PROXY_ALG_BDD = 9,
+};
+
+// Set-up flags; the last three are also the set-up requests.
+enum {
+  REQAN_PROXY_CREATED = 1,
+  REQAN_PROXY_MODEL = 2,
+  REQAN_PROXY_SMT = 4,
+  REQAN_PROXY_BE = 8,
+  REQAN_PROXY_BDD = 16,
+};
+
+// "default", "SMT BMC", "SMT SBMC", "SMT IC3", "KZeno", "SAT BMC", "BDD";
+// any other value is an invalid-code stop.
+const char* ReqanProxyAlg_to_string(int alg);
+
+// model is the flat hierarchy of a discrete model, which the proxy takes
+// over (reset destroys it; its symbol table stays the caller's). A type
+// outside 2..4 is an invalid-code stop; hybrid and timed models are the
+// error "Error: hybrid time is not available yet" ("timed time").
+ReqanProxy_ptr ReqanProxy_create(MarvoEnv_ptr env, void* model, int type, int language, bool empty_fsm,
+                                 bool safety_as_invar);
+// A proxy still set up is reset first.
+void ReqanProxy_destroy(ReqanProxy_ptr self);
+
+// request: 4 SMT, 8 SAT bounded model checking, 16 BDD; always 0. A
+// request already served does nothing. On a failure half-way the flags
+// say what was built, and reset undoes exactly that.
+int ReqanProxy_set_up(ReqanProxy_ptr self, int request, void* unused);
+// Destroys what set-up built, puts back every environment entry set-up
+// replaced, and leaves no decision diagram of the proxy alive; always 0.
+int ReqanProxy_reset(ReqanProxy_ptr self);
+
+// One check; the returned property (the caller's) has the answer as its
+// status and holds no machine of the proxy. requirements is a Set of Prop.
+// An algorithm that is no requirements-analysis engine is a user error;
+// the engines not built yet are the error "Error: the %s engine is not
+// available yet".
+Prop_ptr ReqanProxy_check_consistency(ReqanProxy_ptr self, Set_t requirements, int algorithm,
+                                      const KervilZenoOpts* kzeno_options);
+Prop_ptr ReqanProxy_check_possibility(ReqanProxy_ptr self, Set_t requirements, Prop_ptr scenario, int algorithm,
+                                      const KervilZenoOpts* kzeno_options);
+Prop_ptr ReqanProxy_check_assertion(ReqanProxy_ptr self, Set_t requirements, Prop_ptr assertion, int algorithm,
+                                    const KervilZenoOpts* kzeno_options);
+
+SymbTable_ptr ReqanProxy_get_symb_table(ReqanProxy_ptr self);
+// The model itself (the flat hierarchy of a discrete model).
+void* ReqanProxy_get_language(ReqanProxy_ptr self);
+int ReqanProxy_get_type(ReqanProxy_ptr self);
+unsigned ReqanProxy_get_flags(ReqanProxy_ptr self);
+bool ReqanProxy_is_empty_fsm(ReqanProxy_ptr self);
+bool ReqanProxy_is_safety_as_invar(ReqanProxy_ptr self);
+
+// A readable dump: type, language, empty flag and the flat model.
+void ReqanProxy_print(ReqanProxy_ptr self, std::FILE* file);
+
+// Sets the proxy up for request on construction and resets it on
+// destruction, whatever ends the scope: a normal end, an engine's fatal
+// report or an interrupt.
+class ReqanProxySetUp {
+ public:
+  ReqanProxySetUp(ReqanProxy_ptr proxy, int request);
+  ~ReqanProxySetUp();
+  ReqanProxySetUp(const ReqanProxySetUp&) = delete;
+  ReqanProxySetUp& operator=(const ReqanProxySetUp&) = delete;
+
+ private:
+  ReqanProxy_ptr proxy_;
+};
+
+#endif

@@ -1,0 +1,132 @@
+// The three questions through the proxy with the BDD engine and with
+// SBMC on the same cases: the engines agree (true for BDD exactly when
+// SBMC finds no witness up to a bound past the BDD lasso), and every
+// witness is an execution of the model, replayed by the BDD complete trace
+// executor, on whose lasso the checked property fails.
+#include "reqan_fixture.h"
+
+namespace {
+
+struct EngineCase {
+  const char* what;
+  const char* model;
+  bool empty;
+  int question;  // 0 consistency, 1 possibility, 2 assertion
+  std::vector<const char*> requirements;
+  const char* other;  // scenario or assertion
+  Prop_Status bdd;    // the BDD verdict; SBMC gives it or unchecked for true
+};
+
+const char* const kFree = "MODULE main\nVAR a : boolean; b : boolean;\n";
+const char* const kToggle =
+    "MODULE main\nVAR a : boolean; b : boolean;\nASSIGN init(a) := TRUE; next(a) := !a;\n";
+
+class ReqanEnginesTest : public ReqanTest {
+ protected:
+  // The verdict of one case with one algorithm, with its witness checked.
+  Prop_Status run(const EngineCase& c, int algorithm, int* witness_length) {
+    EXPECT_TRUE(make_proxy(c.model, c.empty));
+    const auto before = slots();
+    Prop_Status status = Prop_NoStatus;
+    const bool ok = ErrorMgr_protect(errmgr, [&] {
+      ReqanProxySetUp up(proxy, algorithm == REQAN_PROXY_ALG_BDD ? REQAN_PROXY_BDD : REQAN_PROXY_BE);
+      Set_t rs = Set_MakeEmpty();
+      for (const char* r : c.requirements) rs = Set_AddMember(rs, req(r));
+      sets.push_back(rs);
+      Prop_ptr other = c.other != nullptr ? req(c.other) : nullptr;
+      Prop_ptr p = nullptr;
+      switch (c.question) {
+        case 0: p = keep(ReqanProxy_check_consistency(proxy, rs, algorithm, nullptr)); break;
+        case 1: p = keep(ReqanProxy_check_possibility(proxy, rs, other, algorithm, nullptr)); break;
+        default: p = keep(ReqanProxy_check_assertion(proxy, rs, other, algorithm, nullptr)); break;
+      }
+      status = Prop_get_status(p);
+      EXPECT_EQ(Prop_get_bdd_fsm(p), nullptr) << "no machine of the proxy stays with the result";
+      EXPECT_EQ(Prop_get_be_fsm(p), nullptr);
+      if (status == Prop_False) {
+        Trace_ptr t = trace_of(p);
+        EXPECT_NE(t, nullptr) << c.what << ": a witness";
+        if (t != nullptr) {
+          *witness_length = Trace_get_length(t);
+          EXPECT_TRUE(replays(t, c.empty)) << c.what << ": the witness is an execution";
+          EXPECT_TRUE(holds_on_lasso(t, ExprMgr_not(static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)),
+                                                    Prop_get_expr(p)),
+                                     {"a", "b"}))
+              << c.what << ": the property fails on the witness";
+        }
+      }
+    });
+    EXPECT_TRUE(ok) << c.what << ": " << err_text();
+    EXPECT_EQ(slots(), before) << c.what << ": the environment is as it was";
+    return status;
+  }
+};
+
+TEST_F(ReqanEnginesTest, BddAndSbmcAgreeAndEveryWitnessReplays) {
+  const std::vector<EngineCase> cases = {
+      {"{G a, G !a} is inconsistent", kFree, false, 0, {"G a", "G !a"}, nullptr, Prop_True},
+      {"{G a, F b} is consistent", kFree, false, 0, {"G a", "F b"}, nullptr, Prop_False},
+      {"G a fails on a toggling a", kToggle, false, 0, {"G a"}, nullptr, Prop_True},
+      {"without the model's constraints G a is consistent", kToggle, true, 0, {"G a"}, nullptr, Prop_False},
+      {"a toggling a meets F !a & F a", kToggle, false, 0, {"F !a", "X G (a <-> X !a)"}, nullptr, Prop_False},
+      {"F !a is not possible under G a", kFree, false, 1, {"G a"}, "F !a", Prop_True},
+      {"F b is possible under G a", kFree, false, 1, {"G a"}, "F b", Prop_False},
+      {"a U b is possible on the toggle", kToggle, false, 1, {"G F b"}, "a U b", Prop_False},
+      {"G a entails F a", kFree, false, 2, {"G a"}, "F a", Prop_True},
+      {"G a does not entail G b", kFree, false, 2, {"G a"}, "G b", Prop_False},
+      {"the toggle entails G F !a", kToggle, false, 2, {}, "G F !a", Prop_True},
+      {"the toggle does not entail F G a", kToggle, false, 2, {"F b"}, "F G a", Prop_False},
+  };
+  for (const EngineCase& c : cases) {
+    int bdd_length = 0;
+    const Prop_Status bdd = run(c, REQAN_PROXY_ALG_BDD, &bdd_length);
+    EXPECT_EQ(bdd, c.bdd) << c.what;
+    ReqanTest::TearDown();
+    ReqanTest::SetUp();
+    int sbmc_length = 0;
+    const Prop_Status sbmc = run(c, REQAN_PROXY_ALG_SAT_BMC, &sbmc_length);
+    // The default bound (10) is past the BDD lasso of every case.
+    EXPECT_LT(bdd_length, get_bmc_pb_length(opts)) << c.what;
+    EXPECT_EQ(sbmc, bdd == Prop_True ? Prop_Unchecked : Prop_False) << c.what;
+    ReqanTest::TearDown();
+    ReqanTest::SetUp();
+  }
+}
+
+// The cases the issue names, with the bound 10 set explicitly for SBMC.
+TEST_F(ReqanEnginesTest, ConsistencyOfTheTwoNamedSets) {
+  ASSERT_TRUE(make_proxy(kFree));
+  set_bmc_pb_length(opts, 10);
+  {
+    ReqanProxySetUp up(proxy, REQAN_PROXY_BDD);
+    // The engine's own properties keep the machines they were checked on,
+    // over the proxy's diagrams: they go before the proxy does.
+    Prop_ptr no = Reqan_check_consistency_bdd(env, reqs({"G a", "G !a"}), false);
+    EXPECT_EQ(Prop_get_status(no), Prop_True);
+    Prop_destroy(no);
+    Prop_ptr yes = Reqan_check_consistency_bdd(env, reqs({"G a", "F b"}), false);
+    EXPECT_EQ(Prop_get_status(yes), Prop_False);
+    EXPECT_NE(trace_of(yes), nullptr);
+    out_text();
+    Reqan_show_consistency_result(env, yes);
+    EXPECT_EQ(out_text(), "ReqAn: given requisites are consistent\n");
+    Prop_destroy(yes);
+  }
+}
+
+TEST_F(ReqanEnginesTest, AnEmptyRequirementSetIsReportedToTheUser) {
+  for (int alg : {REQAN_PROXY_ALG_BDD, REQAN_PROXY_ALG_SAT_BMC}) {
+    ASSERT_TRUE(make_proxy(kFree));
+    const auto before = slots();
+    EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] {
+      ReqanProxySetUp up(proxy, alg == REQAN_PROXY_ALG_BDD ? REQAN_PROXY_BDD : REQAN_PROXY_BE);
+      keep(ReqanProxy_check_consistency(proxy, set_of({}), alg, nullptr));
+    }));
+    EXPECT_EQ(err_text(), "no requirements to check\n") << alg;
+    EXPECT_EQ(slots(), before);
+    ReqanTest::TearDown();
+    ReqanTest::SetUp();
+  }
+}
+
+}  // namespace

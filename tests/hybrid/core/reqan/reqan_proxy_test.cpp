@@ -1,0 +1,167 @@
+// The proxy: what set-up installs per request, what reset puts back on
+// every way out (a normal end, an engine's error, a failed set-up), the
+// engines not built yet, algorithms that are none, and the dump.
+#include "reqan_fixture.h"
+
+namespace {
+
+const char* const kProxyModel =
+    "MODULE main\nVAR a : boolean; b : boolean;\nASSIGN init(a) := TRUE; next(a) := !a;\n";
+
+class ReqanProxyTest : public ReqanTest {};
+
+TEST_F(ReqanProxyTest, SetUpInstallsPerRequestAndResetPutsTheEnvironmentBack) {
+  struct Case {
+    int request;
+    bool empty;
+    std::vector<const char*> present;
+    std::vector<const char*> absent;
+  };
+  const std::vector<Case> cases = {
+      {REQAN_PROXY_BDD, false, {ENV_SEXP_FSM, ENV_BDD_FSM, ENV_BOOL_ENCODER, ENV_BDD_ENCODER},
+       {ENV_BE_FSM, ENV_BOOL_FSM, ENV_BE_ENCODER}},
+      {REQAN_PROXY_BE, false, {ENV_SEXP_FSM, ENV_BOOL_FSM, ENV_BE_FSM, ENV_BE_ENCODER, ENV_BDD_ENCODER},
+       {ENV_BDD_FSM}},
+      {REQAN_PROXY_BDD, true, {ENV_BOOL_ENCODER, ENV_BDD_ENCODER}, {ENV_SEXP_FSM, ENV_BDD_FSM}},
+      {REQAN_PROXY_BE, true, {ENV_BE_ENCODER}, {ENV_SEXP_FSM, ENV_BOOL_FSM, ENV_BE_FSM}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(make_proxy(kProxyModel, c.empty));
+    const auto before = slots();
+    SymbTable_ptr outer = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+    void* dd = MarvoEnv_get_value(env, ENV_DD_MGR);
+    FlatHierarchy_ptr fh = static_cast<FlatHierarchy_ptr>(ReqanProxy_get_language(proxy));
+    {
+      ReqanProxySetUp up(proxy, c.request);
+      EXPECT_EQ(MarvoEnv_get_value(env, ENV_SYMB_TABLE), model_st);
+      EXPECT_EQ(ReqanProxy_get_symb_table(proxy), model_st);
+      EXPECT_EQ(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY), fh);
+      EXPECT_NE(MarvoEnv_get_value(env, ENV_DD_MGR), dd) << "the proxy's diagrams have a manager of their own";
+      for (const char* key : c.present) EXPECT_TRUE(MarvoEnv_has_value(env, key)) << key;
+      for (const char* key : c.absent) EXPECT_FALSE(MarvoEnv_has_value(env, key)) << key;
+      EXPECT_EQ(ReqanProxy_get_flags(proxy), static_cast<unsigned>(REQAN_PROXY_CREATED | REQAN_PROXY_MODEL |
+                                                                    REQAN_PROXY_BDD | c.request));
+      // The same request again does nothing.
+      ReqanProxy_set_up(proxy, c.request, nullptr);
+      for (const char* key : c.absent) EXPECT_FALSE(MarvoEnv_has_value(env, key)) << key;
+    }
+    EXPECT_EQ(slots(), before);
+    EXPECT_EQ(MarvoEnv_get_value(env, ENV_SYMB_TABLE), outer);
+    // A second reset does nothing either.
+    ReqanProxy_reset(proxy);
+    EXPECT_EQ(slots(), before);
+    ReqanTest::TearDown();
+    ReqanTest::SetUp();
+  }
+}
+
+TEST_F(ReqanProxyTest, ABddRequestAfterABeRequestBuildsNoBddMachine) {
+  ASSERT_TRUE(make_proxy(kProxyModel));
+  ReqanProxySetUp up(proxy, REQAN_PROXY_BE);
+  ReqanProxy_set_up(proxy, REQAN_PROXY_BDD, nullptr);
+  EXPECT_FALSE(MarvoEnv_has_value(env, ENV_BDD_FSM));
+  EXPECT_TRUE(MarvoEnv_has_value(env, ENV_BE_FSM));
+}
+
+TEST_F(ReqanProxyTest, EnginesNotBuiltYetFailAndLeaveTheEnvironmentAsItWas) {
+  const std::vector<std::pair<int, const char*>> cases = {
+      {REQAN_PROXY_ALG_SMT_IC3, "Error: the SMT IC3 engine is not available yet\n"},
+      {REQAN_PROXY_ALG_DEFAULT, "Error: the SMT IC3 engine is not available yet\n"},
+      {REQAN_PROXY_ALG_SMT_BMC, "Error: the SMT BMC engine is not available yet\n"},
+      {REQAN_PROXY_ALG_SMT_SBMC, "Error: the SMT SBMC engine is not available yet\n"},
+      {REQAN_PROXY_ALG_KZENO, "Error: the KZeno engine is not available yet\n"},
+      // -a reaches the proxy with any number: a user error, not a stop.
+      {8, "Error: algorithm 8 is not a requirements-analysis engine\n"},
+      {0, "Error: algorithm 0 is not a requirements-analysis engine\n"},
+  };
+  for (const auto& [alg, message] : cases) {
+    ASSERT_TRUE(make_proxy(kProxyModel));
+    const auto before = slots();
+    Set_t rs = reqs({"G a"});
+    EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] {
+      ReqanProxySetUp up(proxy, REQAN_PROXY_BDD);
+      keep(ReqanProxy_check_consistency(proxy, rs, alg, nullptr));
+    }));
+    EXPECT_EQ(err_text(), message);
+    EXPECT_EQ(slots(), before) << alg;
+    ReqanTest::TearDown();
+    ReqanTest::SetUp();
+  }
+}
+
+TEST_F(ReqanProxyTest, AnEngineErrorAndAFailedSetUpAreUndone) {
+  ASSERT_TRUE(make_proxy(kProxyModel));
+  const auto before = slots();
+  // SBMC takes no CTL: its internal error unwinds through the guard.
+  Set_t ctl = set_of({req("AG a", Prop_Ctl)});
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] {
+    ReqanProxySetUp up(proxy, REQAN_PROXY_BE);
+    keep(ReqanProxy_check_consistency(proxy, ctl, REQAN_PROXY_ALG_SAT_BMC, nullptr));
+  }));
+  EXPECT_NE(err_text().find("Invalid property type"), std::string::npos);
+  EXPECT_EQ(slots(), before);
+  ReqanTest::TearDown();
+  ReqanTest::SetUp();
+
+  // The SMT request fails after the model went in: only that comes out.
+  ASSERT_TRUE(make_proxy(kProxyModel));
+  const auto again = slots();
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { ReqanProxySetUp up(proxy, REQAN_PROXY_SMT); }));
+  EXPECT_EQ(err_text(), "Error: the SMT encoding is not available yet\n");
+  EXPECT_EQ(ReqanProxy_get_flags(proxy), static_cast<unsigned>(REQAN_PROXY_CREATED | REQAN_PROXY_MODEL));
+  EXPECT_EQ(slots(), again);
+}
+
+TEST_F(ReqanProxyTest, HybridAndTimedModelsAreNotAvailableYet) {
+  for (const auto& [type, message] : std::vector<std::pair<int, const char*>>{
+           {REQAN_PROXY_HYBRID, "Error: hybrid time is not available yet\n"},
+           {REQAN_PROXY_TIMED, "Error: timed time is not available yet\n"}}) {
+    EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { ReqanProxy_create(env, nullptr, type, 2, false, false); }));
+    EXPECT_EQ(err_text(), message);
+  }
+}
+
+TEST_F(ReqanProxyTest, AlgorithmNames) {
+  const std::vector<std::pair<int, const char*>> names = {{2, "default"}, {3, "SMT BMC"}, {4, "SMT SBMC"},
+                                                          {5, "SMT IC3"}, {6, "KZeno"},  {7, "SAT BMC"},
+                                                          {9, "BDD"}};
+  for (const auto& [alg, name] : names) EXPECT_STREQ(ReqanProxyAlg_to_string(alg), name);
+}
+
+TEST_F(ReqanProxyTest, PrintShowsTheKindsAndTheFlatModel) {
+  ASSERT_TRUE(make_proxy(kProxyModel));
+  opt_enable_daggifier(opts);
+  std::FILE* f = std::tmpfile();
+  {
+    ReqanProxySetUp up(proxy, REQAN_PROXY_BDD);
+    ReqanProxy_print(proxy, f);
+  }
+  const std::string text = read_all(f);
+  std::fclose(f);
+  for (const char* line : {"\nBegin printing ReqanProxy instance ", "Type             : discrete\n",
+                           "Language fragment: LTL\n", "Empty FSM        : false\n", "Begin printing FSM:\n\n",
+                           "MODULE main", "next(a) := !a;", "End printing FSM\nEnd printing ReqanProxy\n\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+  }
+  EXPECT_TRUE(opt_is_daggifier_enabled(opts)) << "the daggifier comes back on";
+  EXPECT_FALSE(ReqanProxy_is_empty_fsm(proxy));
+  EXPECT_FALSE(ReqanProxy_is_safety_as_invar(proxy));
+}
+
+// A result outlives its proxy: it holds no diagram of the proxy's manager
+// (the sanitizers would see one used after the manager's end).
+TEST_F(ReqanProxyTest, ResultsOutliveTheProxy) {
+  ASSERT_TRUE(make_proxy(kProxyModel, true));
+  Prop_ptr p = nullptr;
+  Set_t rs = reqs({"G a"});
+  {
+    ReqanProxySetUp up(proxy, REQAN_PROXY_BDD);
+    p = ReqanProxy_check_consistency(proxy, rs, REQAN_PROXY_ALG_BDD, nullptr);
+  }
+  ReqanProxy_destroy(proxy);
+  proxy = nullptr;
+  EXPECT_EQ(Prop_get_status(p), Prop_False);
+  Prop_destroy(p);
+}
+
+}  // namespace
