@@ -103,6 +103,17 @@ TEST_F(ReqanProxyTest, AnEngineErrorAndAFailedSetUpAreUndone) {
   ReqanTest::TearDown();
   ReqanTest::SetUp();
 
+  // An interrupt jumps to the command's region the same way.
+  ASSERT_TRUE(make_proxy(kProxyModel));
+  const auto interrupted = slots();
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] {
+    ReqanProxySetUp up(proxy, REQAN_PROXY_BDD);
+    ErrorMgr_long_jmp(errmgr);
+  }));
+  EXPECT_EQ(slots(), interrupted);
+  ReqanTest::TearDown();
+  ReqanTest::SetUp();
+
   // The SMT request fails after the model went in: only that comes out.
   ASSERT_TRUE(make_proxy(kProxyModel));
   const auto again = slots();
