@@ -29,8 +29,11 @@ struct CommandEntry {
 
 // The commands in the order of the tool's table; the checks add theirs.
 const CommandEntry kTeldCommands[] = {
+    {"teld_check_refinement", Teld_Cmd_teld_check_refinement},
+    {"teld_print_proof_obligations", Teld_Cmd_teld_dump_proof_obligations},
     {"teld_check_syntax", teld_cmd_teld_check_syntax},
     {"_teld_print_info", teld_cmd_teld_print_info},
+    {"teld_check_consistency", teld_cmd_teld_validate_contracts},
     {"_teld_validate_xml", teld_cmd_teld_validate_xml},
     {"go_teld", teld_cmd_go_teld},
 };

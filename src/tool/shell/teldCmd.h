@@ -21,6 +21,9 @@ int teld_cmd_go_teld(MarvoEnv_ptr env, int argc, const char** argv);
 int teld_cmd_teld_check_syntax(MarvoEnv_ptr env, int argc, const char** argv);
 int teld_cmd_teld_print_info(MarvoEnv_ptr env, int argc, const char** argv);
 int teld_cmd_teld_validate_xml(MarvoEnv_ptr env, int argc, const char** argv);
+int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv);
+int Teld_Cmd_teld_dump_proof_obligations(MarvoEnv_ptr env, int argc, const char** argv);
+int teld_cmd_teld_validate_contracts(MarvoEnv_ptr env, int argc, const char** argv);
 
 // ---- Shared routines (they fail the running command on an error) --------------
 // Reads the command's specification into the parse tree: the -p string as

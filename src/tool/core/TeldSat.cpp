@@ -1,0 +1,129 @@
+// Deciding one formula in a component's problem model: the engine choice,
+// the model built by time domain and the environment put back afterwards.
+#include "tool/core/TeldSat.h"
+
+#include "bdd/util.h"
+#include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/compile/compile.h"
+#include "checker/core/hrc/HrcFlattener.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "tool/core/Teld2Hrc.h"
+#include "tool/core/TeldPkg.h"
+#include "tool/core/TeldUtils.h"
+#include "tool/core/utils/TeldNode.h"
+#include "tool/core/utils/TeldSymbTable.h"
+
+namespace {
+
+StreamMgr_ptr sat_streams(MarvoEnv_ptr env) {
+  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+}
+OptsHandler_ptr sat_opts(MarvoEnv_ptr env) {
+  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+}
+ErrorMgr_ptr sat_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
+
+[[noreturn]] void sat_not_available(MarvoEnv_ptr env, const char* what) {
+  Teld_warning_or_error_message(env, false, "Error: %s is not available yet\n", what);
+  ErrorMgr_marvo_exit(sat_errors(env), 1);
+}
+
+// What a check swaps in, put back on every way out: the shell's output
+// stream (engines print nothing during a check) and the "fsm_init_empty"
+// warning tag.
+struct SatScope {
+  MarvoEnv_ptr env;
+  std::FILE* held_stream = nullptr;
+  bool tag_was_enabled = false;
+  explicit SatScope(MarvoEnv_ptr e) : env(e) {
+    held_stream = StreamMgr_reset_output_stream(sat_streams(env));
+    tag_was_enabled = ErrorMgr_is_tag_enabled(sat_errors(env), "fsm_init_empty");
+    ErrorMgr_disable_tag(sat_errors(env), "fsm_init_empty");
+  }
+  ~SatScope() {
+    StreamMgr_reset_output_stream(sat_streams(env));
+    if (held_stream != nullptr) StreamMgr_set_output_stream(sat_streams(env), held_stream);
+    if (tag_was_enabled) ErrorMgr_enable_tag(sat_errors(env), "fsm_init_empty");
+  }
+  SatScope(const SatScope&) = delete;
+  SatScope& operator=(const SatScope&) = delete;
+};
+
+// The problem hierarchy of the kind, flattened into a new tool symbol table,
+// with the formula read in the module instance of the component as its one
+// LTL specification. The caller destroys the hierarchy, then its table.
+FlatHierarchy_ptr sat_build_flat_problem(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula,
+                                         TeldSatProblemKind kind) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  struct Made {
+    Teld2Hrc_ptr translator = nullptr;
+    HrcNode_ptr root = nullptr;
+    SymbTable_ptr st = nullptr;
+    HrcFlattener_ptr flattener = nullptr;
+    FlatHierarchy_ptr fh = nullptr;
+    ~Made() {
+      if (flattener != nullptr) HrcFlattener_destroy(flattener);
+      if (root != nullptr) HrcNode_destroy_recur(root);
+      if (translator != nullptr) Teld2Hrc_destroy(translator);
+      if (fh != nullptr) FlatHierarchy_destroy(fh);
+      if (st != nullptr) TeldSymbTable_destroy(st);
+    }
+  } made;
+  made.translator = Teld2Hrc_create(spec, TeldComponent_get_name(component));
+  switch (kind) {
+    case TELD_SAT_REFINEMENT_PROBLEM: made.root = Teld2Hrc_build_refinement_problem_hrc(made.translator); break;
+    case TELD_SAT_INTERFACE_PROBLEM: made.root = Teld2Hrc_build_interface_problem_hrc(made.translator); break;
+    case TELD_SAT_SYSTEM_PROBLEM: sat_not_available(env, "the whole-architecture model (-w)");
+  }
+  made.st = TeldSymbTable_create(env);
+  made.flattener = HrcFlattener_create(env, made.root, made.st, nullptr);
+  HrcFlattener_flatten_hierarchy(made.flattener);
+  made.fh = HrcFlattener_get_flat_hierarchy(made.flattener);
+  node_ptr context = Nil;
+  if (!OptsHandler_get_bool_option_value(sat_opts(env), TELD_OPT_OLD_DUZ_FORMAT)) {
+    node_ptr instance = TeldImplementation_get_module_instance_name(spec, component);
+    context = NodeMgr_find_node(nodes, DOT, Nil, TeldNode_remove_nil_context_from_expr(env, instance));
+  }
+  node_ptr flat = Compile_FlattenSexp(made.st, formula, context);
+  FlatHierarchy_set_ltlspec(made.fh, NodeMgr_cons(nodes, NodeMgr_find_node(nodes, LTLSPEC, flat, Nil), Nil));
+  FlatHierarchy_ptr result = made.fh;
+  made.fh = nullptr;
+  made.st = nullptr;
+  return result;
+}
+
+}  // namespace
+
+int TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula, int algorithm,
+                                 int flag, TeldSatProblemKind kind) {
+  (void)flag;
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  ErrorMgr_ptr errors = sat_errors(env);
+  if (algorithm == TELD_ALGO_AUTO) algorithm = TeldSpec_get_default_algorithm(spec);
+  if (kind != TELD_SAT_REFINEMENT_PROBLEM && kind != TELD_SAT_SYSTEM_PROBLEM && kind != TELD_SAT_INTERFACE_PROBLEM) {
+    ErrorMgr_internal_error(errors, "unknown problem kind %d", static_cast<int>(kind));
+  }
+  const TeldTimeDomain domain = TeldTimeDomain_get_time_domain(env);
+  if (domain == TELD_TIME_HYBRID) sat_not_available(env, "hybrid time");
+  if (domain == TELD_TIME_TIMED) sat_not_available(env, "timed time");
+  switch (algorithm) {
+    case TELD_ALGO_BDD: break;
+    case TELD_ALGO_BMC:
+      if (TeldSpec_is_zoltrix_required(spec)) sat_not_available(env, "SMT bounded model checking");
+      break;
+    case TELD_ALGO_IC3: sat_not_available(env, "the ic3 engine");
+    case TELD_ALGO_KZENO: sat_not_available(env, "the kzeno engine");
+    default: ErrorMgr_internal_error(errors, "unknown algorithm %d", algorithm);
+  }
+  SatScope scope(env);
+  set_dynamic_reorder(sat_opts(env));
+  FlatHierarchy_ptr fh = sat_build_flat_problem(spec, component, formula, kind);
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
+  FlatHierarchy_destroy(fh);
+  TeldSymbTable_destroy(st);
+  sat_not_available(env, "the requirements analysis");
+}

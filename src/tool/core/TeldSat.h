@@ -1,0 +1,28 @@
+// Deciding one temporal formula in a component's problem model: the model
+// is built (the refinement problem, the interface problem or the whole
+// system), wrapped in a requirements-analysis problem and handed to the
+// engine the algorithm selects; the engine's answer becomes a verdict.
+#ifndef TELD_TOOL_CORE_TELDSAT_H
+#define TELD_TOOL_CORE_TELDSAT_H
+
+#include "tool/core/TeldComponent.h"
+#include "tool/core/TeldSpec.h"
+
+// The models a formula is decided in.
+enum TeldSatProblemKind {
+  TELD_SAT_REFINEMENT_PROBLEM = 11,
+  TELD_SAT_SYSTEM_PROBLEM = 12,
+  TELD_SAT_INTERFACE_PROBLEM = 13,
+};
+
+// 4 (OK: the formula is unsatisfiable), 3 (NOT OK: the last trace of the
+// trace manager satisfies it) or 2 (BOUND OK: no trace up to the bound);
+// an engine error fails the running command. With flag 1 the no-stutter
+// fairness of asynchronous components is left out and a discrete problem
+// checks safety requirements as invariants. The shell's output stream is
+// detached and the error tag "fsm_init_empty" disabled while it runs; both
+// come back on every path.
+int TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula, int algorithm,
+                                 int flag, TeldSatProblemKind kind);
+
+#endif

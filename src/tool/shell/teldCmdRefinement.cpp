@@ -1,0 +1,298 @@
+// The refinement and consistency commands: teld_check_refinement,
+// teld_print_proof_obligations and teld_check_consistency.
+#include <memory>
+#include <string_view>
+
+#include "checker/core/node/MasterNormalizer.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/ustring.h"
+#include "tool/core/CheckRefinementResult.h"
+#include "tool/core/RefinementChecker.h"
+#include "tool/core/TeldCmdState.h"
+#include "tool/core/TeldConsistency.h"
+#include "tool/core/TeldPkg.h"
+#include "tool/core/TeldUtils.h"
+#include "tool/core/dumpers/CheckRefinementDumper.h"
+#include "tool/core/dumpers/TeldOutputMgr.h"
+#include "tool/shell/teldCmd.h"
+
+namespace {
+
+struct RefOptsDeleter {
+  void operator()(TeldCmdOpts_TAG* opts) const { TeldCmdOpts_destroy(opts); }
+};
+using RefOptsHolder = std::unique_ptr<TeldCmdOpts_TAG, RefOptsDeleter>;
+
+ErrorMgr_ptr ref_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
+StreamMgr_ptr ref_streams(MarvoEnv_ptr env) {
+  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+}
+OptsHandler_ptr ref_env_opts(MarvoEnv_ptr env) {
+  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+}
+TeldCmdState_ptr ref_state(MarvoEnv_ptr env) {
+  return static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(env, TELD_CMD_STATE_KEY));
+}
+[[noreturn]] void ref_fail(MarvoEnv_ptr env) { ErrorMgr_marvo_exit(ref_errors(env), 1); }
+
+[[noreturn]] void ref_not_available(MarvoEnv_ptr env, const char* what) {
+  Teld_warning_or_error_message(env, false, "Error: %s is not available yet\n", what);
+  ref_fail(env);
+}
+
+// A name given on the command line as the atom the specification uses.
+node_ptr ref_name(MarvoEnv_ptr env, const char* text) {
+  auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  auto strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  node_ptr atom =
+      NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
+  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), atom);
+}
+
+// The tableau variant of the check (the option "teld_use_contract2duz")
+// comes with the asynchronous components.
+void ref_refuse_contract2duz(MarvoEnv_ptr env) {
+  if (OptsHandler_get_bool_option_value(ref_env_opts(env), TELD_OPT_USE_CONTRACT2DUZ)) {
+    ref_not_available(env, "the tableau refinement check (teld_use_contract2duz)");
+  }
+}
+
+// What the refinement command makes, released on every way out: the output
+// manager is ended (closing the XML document) before anything else goes,
+// and destroyed after the dumpers that write through it.
+struct RefinementCommandParts {
+  MarvoEnv_ptr env;
+  bool* output_failed;
+  TeldOutputMgr_ptr output = nullptr;
+  CheckRefinementDumper_ptr dumper = nullptr;
+  RefinementChecker_ptr checker = nullptr;
+  CheckRefinementResult_ptr own_result = nullptr;
+  ~RefinementCommandParts() {
+    if (output != nullptr) *output_failed = !TeldOutputMgr_end(output);
+    if (checker != nullptr) {
+      // A dumper or result the tree check made and nobody took.
+      CheckRefinementDumper_ptr made = RefinementChecker_get_dumper(checker);
+      if (made != nullptr && made != dumper) CheckRefinementDumper_destroy(made);
+      CheckRefinementResult_ptr result = RefinementChecker_get_result(checker);
+      if (result != nullptr && result != own_result && result != TeldCmdState_get_refinement(ref_state(env))) {
+        CheckRefinementResult_destroy(result);
+      }
+      RefinementChecker_destroy(checker);
+    }
+    if (dumper != nullptr) CheckRefinementDumper_destroy(dumper);
+    if (own_result != nullptr && own_result != TeldCmdState_get_refinement(ref_state(env))) {
+      CheckRefinementResult_destroy(own_result);
+    }
+    // Last: the dumpers give the trace plugin its writer back through it.
+    if (output != nullptr) TeldOutputMgr_destroy(output);
+    // A report that stopped half-way leaves no indentation to the next
+    // command's messages.
+    StreamMgr_reset_indent_size(ref_streams(env));
+  }
+};
+
+struct RefinementSettings {
+  int algorithm;
+  int bound;
+  bool summary;
+  bool crosslevel;
+  bool leaf;
+};
+
+RefinementChecker_ptr ref_make_checker(MarvoEnv_ptr env, TeldSpec_ptr spec, TeldOutputMgr_ptr output,
+                                       const RefinementSettings& s) {
+  RefinementChecker_ptr checker = RefinementChecker_create(spec);
+  RefinementChecker_set_algorithm(checker, s.algorithm);
+  RefinementChecker_set_bound(checker, s.bound);
+  RefinementChecker_set_manager(checker, output);
+  if (s.crosslevel) {
+    RefinementChecker_set_crosslevel(checker);
+    if (s.leaf) RefinementChecker_set_leaf_subcontracts(checker);
+  } else if (s.leaf) {
+    Teld_warning_or_error_message(env, true, "Warning: option -j requires -w option to be enabled.\n");
+    RefinementChecker_set_leaf_subcontracts(checker);
+  }
+  if (s.summary) RefinementChecker_set_summarize(checker, true);
+  return checker;
+}
+
+}  // namespace
+
+int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv) {
+  if (OptsHandler_get_bool_option_value(ref_env_opts(env), TELD_OPT_OLD_DUZ_FORMAT) &&
+      TeldTimeDomain_get_time_domain(env) != TELD_TIME_DISCRETE) {
+    StreamMgr_print_error(ref_streams(env), "Using the old DUZ format is supported only in discrete time!\n");
+    return 1;
+  }
+  RefOptsHolder opts(TeldCmdOpts_create(
+      env, argv[0], "C:hi:k:a:f:o:c:Ot:swj",
+      "[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string> [-t <id>]] [-f <string>] [-o <file>] [-s] [-w] [-j]  "
+      "[-c <string>] [-O]"));
+  bool output_failed = false;
+  bool ok = false;
+  {
+  RefinementCommandParts parts{env, &output_failed};
+  ok = ErrorMgr_protect(ref_errors(env), [&] {
+    if (TeldCmdOpts_get_opts(opts.get(), argc, argv) != 0) ref_fail(env);
+    TeldCmdOpts_precondition_output_fileformat(opts.get());
+    TeldCmdOpts_precondition_bound(opts.get());
+    TeldCmdOpts_precondition_fileformat(opts.get());
+    OptsHandler_ptr o = TeldCmdOpts_get_handler(opts.get());
+    const int format = OptsHandler_get_enum_option_value(o, "f");
+    const char* out_file = OptsHandler_get_string_option_value(o, "o");
+    const char* comp_text = OptsHandler_get_string_option_value(o, "c");
+    const char* contract_text = OptsHandler_get_string_option_value(o, "C");
+    const bool local = OptsHandler_get_bool_option_value(o, "O");
+    RefinementSettings settings{};
+    settings.bound = OptsHandler_get_int_option_value(o, "k");
+    settings.summary = OptsHandler_get_bool_option_value(o, "s");
+    settings.crosslevel = OptsHandler_get_bool_option_value(o, "w");
+    settings.leaf = OptsHandler_get_bool_option_value(o, "j");
+
+    TeldSpec_ptr spec = teld_cmd_build_teld(opts.get());
+    TeldComponent_ptr component = TeldSpec_get_system_component(spec);
+    if (comp_text != nullptr) {
+      component = TeldSpec_get_component(spec, ref_name(env, comp_text));
+      if (component == nullptr) {
+        StreamMgr_print_error(ref_streams(env),
+                              "Error: the specified component %s does not belong to the teld specification.\n",
+                              comp_text);
+        ref_fail(env);
+      }
+    }
+    TeldContract_ptr contract = nullptr;
+    if (contract_text != nullptr) {
+      contract = component != nullptr ? TeldComponent_get_contract(component, ref_name(env, contract_text)) : nullptr;
+      if (contract == nullptr) {
+        Teld_warning_or_error_message(env, false,
+                                      "Error: the specified contract %s does not belong to component '%s'\n",
+                                      contract_text, comp_text != nullptr ? comp_text : "system");
+      }
+    }
+    settings.algorithm = TeldCmdOpts_precondition_algorithm(opts.get(), spec, nullptr);
+    ref_refuse_contract2duz(env);
+    if (settings.crosslevel) ref_not_available(env, "the cross-level check (-w)");
+
+    TeldCmdState_ptr state = ref_state(env);
+    parts.output = TeldOutputMgr_create(env, format);
+    TeldOutputMgr_set_output_filename(parts.output, out_file != nullptr ? out_file : "-");
+    TeldOutputMgr_begin(parts.output);
+    node_ptr comp_name = component != nullptr ? TeldComponent_get_name(component) : Nil;
+
+    if (contract == nullptr && TeldCmdState_is_refinement_checked(state)) {
+      // A complete result is printed again, in the format asked now.
+      parts.dumper = CheckRefinementDumper_create(env, parts.output, TeldCmdState_get_refinement(state));
+      parts.checker = RefinementChecker_create(TeldCmdState_get_teld(state));
+      RefinementChecker_set_dumper(parts.checker, parts.dumper);
+      CheckRefinementDumper_begin(parts.dumper);
+      RefinementChecker_dump_refinement_result(parts.checker);
+      CheckRefinementDumper_end(parts.dumper);
+      return;
+    }
+    if (contract != nullptr) {
+      CheckRefinementResult_ptr result = TeldCmdState_get_refinement(state);
+      if (result == nullptr) result = parts.own_result = CheckRefinementResult_create(spec);
+      if (!TeldComponent_is_contract_refined(component, contract)) {
+        Teld_warning_or_error_message(env, false, "Error: the specified contract '%s' is not refined \n",
+                                      contract_text);
+      }
+      parts.dumper = CheckRefinementDumper_create(env, parts.output, result);
+      CheckRefinementDumper_begin(parts.dumper);
+      CheckRefinementResult_begin_summary(result);
+      parts.checker = ref_make_checker(env, spec, parts.output, settings);
+      RefinementChecker_set_dumper(parts.checker, parts.dumper);
+      RefinementChecker_check_contract(parts.checker, TeldContract_get_id(contract), comp_name);
+      CheckRefinementDumper_end(parts.dumper);
+      return;
+    }
+    if (!TeldSpec_any_component_has_contract_refinement(spec)) {
+      Teld_warning_or_error_message(env, false, "Error: the input model does not contain any contract refinement\n");
+    }
+    if (local) {
+      parts.own_result = CheckRefinementResult_create(spec);
+      parts.dumper = CheckRefinementDumper_create(env, parts.output, parts.own_result);
+      CheckRefinementDumper_begin(parts.dumper);
+      CheckRefinementResult_begin_summary(parts.own_result);
+      parts.checker = ref_make_checker(env, spec, parts.output, settings);
+      RefinementChecker_set_dumper(parts.checker, parts.dumper);
+      RefinementChecker_check_component_single(parts.checker, comp_name);
+      CheckRefinementDumper_end(parts.dumper);
+      return;
+    }
+    parts.checker = ref_make_checker(env, spec, parts.output, settings);
+    RefinementChecker_check_component_tree(parts.checker, comp_name);
+    // Only a complete tree check replaces the stored result.
+    CheckRefinementResult_ptr previous = TeldCmdState_get_refinement(state);
+    TeldCmdState_set_refinement(state, RefinementChecker_get_result(parts.checker));
+    if (previous != nullptr && previous != RefinementChecker_get_result(parts.checker)) {
+      CheckRefinementResult_destroy(previous);
+    }
+  });
+  }  // the parts go here: the XML document is closed also after a failure
+  return ok && !output_failed ? 0 : 1;
+}
+
+int Teld_Cmd_teld_dump_proof_obligations(MarvoEnv_ptr env, int argc, const char** argv) {
+  RefOptsHolder opts(TeldCmdOpts_create(env, argv[0], "hi:o:", "[-h] [-i <file>] [-o <file>]"));
+  int status = 0;
+  const bool ok = ErrorMgr_protect(ref_errors(env), [&] {
+    const int parsed = TeldCmdOpts_get_opts(opts.get(), argc, argv);
+    if (parsed == TELD_CMD_USAGE_RESULT) {
+      status = parsed;
+      return;
+    }
+    if (parsed != 0) ref_fail(env);
+    TeldSpec_ptr spec = teld_cmd_build_teld(opts.get());
+    ref_refuse_contract2duz(env);
+    const char* qct = TeldCmdState_get_qct_model(ref_state(env));
+    const char* out = OptsHandler_get_string_option_value(TeldCmdOpts_get_handler(opts.get()), "o");
+    struct CheckerFree {
+      RefinementChecker_ptr checker;
+      ~CheckerFree() { RefinementChecker_destroy(checker); }
+    } checker{RefinementChecker_create(spec)};
+    const bool own_base = out != nullptr && std::string_view(out) != "-";
+    RefinementChecker_set_output(checker.checker, own_base ? out : qct);
+    RefinementChecker_set_qct(checker.checker, qct);
+    RefinementChecker_dump_specification(checker.checker);
+  });
+  if (!ok) {
+    StreamMgr_print_error(ref_streams(env), "Error during execution of %s\n", argv[0]);
+    return 1;
+  }
+  return status;
+}
+
+int teld_cmd_teld_validate_contracts(MarvoEnv_ptr env, int argc, const char** argv) {
+  RefOptsHolder opts(TeldCmdOpts_create(env, argv[0], "hi:j", "[-h] [-i <file>] [-j]"));
+  int status = 0;
+  const bool ok = ErrorMgr_protect(ref_errors(env), [&] {
+    const int parsed = TeldCmdOpts_get_opts(opts.get(), argc, argv);
+    if (parsed == TELD_CMD_USAGE_RESULT) {
+      status = parsed;
+      return;
+    }
+    if (parsed != 0) ref_fail(env);
+    TeldCmdState_ptr state = ref_state(env);
+    TeldSpec_ptr spec = nullptr;
+    if (TeldCmdState_is_teld_built(state)) {
+      spec = TeldCmdState_get_teld(state);
+      if (opt_verbose_level_ge(ref_env_opts(env), 3)) {
+        Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, TELD_LOGGER_KEY)), "teld already built\n");
+      }
+    } else {
+      spec = teld_cmd_build_teld(opts.get());
+    }
+    const bool conjunctions = OptsHandler_get_bool_option_value(TeldCmdOpts_get_handler(opts.get()), "j");
+    TeldConsistency_validate_contracts(spec, conjunctions ? TELD_CONSISTENCY_CONJUNCTIONS : TELD_CONSISTENCY_SEPARATE);
+  });
+  if (!ok) {
+    StreamMgr_print_error(ref_streams(env), "Error: a problem occured during %s\n", argv[0]);
+    return 1;
+  }
+  return status;
+}

@@ -1,0 +1,236 @@
+// The refinement and consistency commands called as the shell calls them:
+// their errors and preconditions, the printing of a stored result without
+// any engine, the files of teld_print_proof_obligations, and what a failed
+// check leaves behind.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "checker/core/bmc/bmc.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "tool/core/CheckRefinementResult.h"
+#include "tool/core/TeldContract.h"
+#include "tool/shell/teldCmd.h"
+#include "tool/shell/teld_shell_fixture.h"
+
+namespace {
+
+namespace rfs = std::filesystem;
+
+std::string refinement_data(const char* name) {
+  return std::string(TELD_SOURCE_DIR) + "/tests/tool/shell/refinement/" + name;
+}
+
+std::string refinement_slurp(const rfs::path& p) {
+  std::ifstream in(p);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class TeldRefinementCmdTest : public TeldShellTest {
+ protected:
+  rfs::path dir;
+  void SetUp() override {
+    TeldShellTest::SetUp();
+    w.set_option(TELD_OPT_DISCRETE_TIME, true);
+    char templ[] = "/tmp/teld_refcmd_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir = templ;
+  }
+  void TearDown() override {
+    rfs::remove_all(dir);
+    TeldShellTest::TearDown();
+  }
+  int refine(std::initializer_list<const char*> words) { return run(words, Teld_Cmd_teld_check_refinement); }
+  void build(const char* file) {
+    const std::string path = refinement_data(file);
+    ASSERT_EQ(run({"go_teld", "-i", path.c_str()}, teld_cmd_go_teld), 0) << w.errors();
+  }
+  // Stores, as a complete check of ok.qct would: the implementation OK,
+  // the environment of a.d NOT OK and that of b.d BOUND OK.
+  void store_result() {
+    TeldSpec_ptr spec = TeldCmdState_get_teld(state());
+    TeldComponent_ptr system = TeldSpec_get_system_component(spec);
+    TeldContract_ptr c = static_cast<TeldContract_ptr>(Oiter_element(Olist_first(TeldComponent_get_contract_list(system))));
+    CheckRefinementResult_ptr result = CheckRefinementResult_create(spec);
+    CheckRefinementResult_begin_summary(result);
+    CheckRefinementResult_add_value(result, CRR_VERDICT_OK, system, c, nullptr, CRR_PROOF_IMPLEMENTATION, false);
+    CheckRefinementResult_set_res_summary(result, CRR_VERDICT_OK);
+    const int verdicts[] = {CRR_VERDICT_NOT_OK, CRR_VERDICT_BOUND_OK};
+    int i = 0;
+    Set_t set = TeldComponent_get_contract_refinement(system, c);
+    Set_Iterator_t it;
+    SET_FOREACH(set, it) {
+      TeldContract_ptr member = TeldContract_create(w.env);
+      TeldContract_set_id(member, static_cast<node_ptr>(Set_GetMember(set, it)));
+      CheckRefinementResult_add_value(result, verdicts[i], system, c, member, CRR_PROOF_ENVIRONMENT, true);
+      CheckRefinementResult_set_res_summary(result, verdicts[i]);
+      TeldContract_destroy(member);
+      ++i;
+    }
+    ASSERT_TRUE(CheckRefinementResult_is_complete(result));
+    TeldCmdState_set_refinement(state(), result);
+  }
+};
+
+TEST_F(TeldRefinementCmdTest, ErrorsComeBeforeAnyCheck) {
+  build("ok.qct");
+  struct Case {
+    std::initializer_list<const char*> words;
+    const char* errors;
+  };
+  const Case cases[] = {
+      {{"teld_check_refinement", "-k", "0"}, "Error: The bound specified with -k must be greater than 0\n"},
+      {{"teld_check_refinement", "-f", "xml"}, "Error: option -o is mandatory with -f xml\n"},
+      {{"teld_check_refinement", "-c", "Nope"},
+       "Error: the specified component Nope does not belong to the teld specification.\n"},
+      {{"teld_check_refinement", "-C", "nope"}, "Error: the specified contract nope does not belong to component 'system'\n"},
+      {{"teld_check_refinement", "-c", "Stage", "-C", "nope"},
+       "Error: the specified contract nope does not belong to component 'Stage'\n"},
+      {{"teld_check_refinement", "-c", "Stage", "-C", "d"}, "Error: the specified contract 'd' is not refined \n"},
+      {{"teld_check_refinement", "-w"}, "Error: the cross-level check (-w) is not available yet\n"},
+      {{"teld_check_refinement", "-a", "ic3"}, "Error: the ic3 engine is not available yet\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(*(c.words.begin() + 1));
+    EXPECT_EQ(refine(c.words), 1);
+    EXPECT_EQ(w.errors(), c.errors);
+  }
+  // The refinement checks of the tableau variant wait for their own part.
+  w.set_option(TELD_OPT_USE_CONTRACT2DUZ, true);
+  EXPECT_EQ(refine({"teld_check_refinement"}), 1);
+  EXPECT_EQ(w.errors(), "Error: the tableau refinement check (teld_use_contract2duz) is not available yet\n");
+  w.set_option(TELD_OPT_USE_CONTRACT2DUZ, false);
+  EXPECT_EQ(TeldCmdState_get_refinement(state()), nullptr);
+
+  TeldPkg_state_env_reset(w.env);
+  build("flat.qct");
+  EXPECT_EQ(refine({"teld_check_refinement"}), 1);
+  EXPECT_EQ(w.errors(), "Error: the input model does not contain any contract refinement\n");
+
+  // The old layout of implementations is a discrete-time matter.
+  w.set_option(TELD_OPT_DISCRETE_TIME, false);
+  w.set_option(TELD_OPT_OLD_DUZ_FORMAT, true);
+  EXPECT_EQ(refine({"teld_check_refinement"}), 1);
+  EXPECT_EQ(w.errors(), "Using the old DUZ format is supported only in discrete time!\n");
+}
+
+TEST_F(TeldRefinementCmdTest, StoredResultIsPrintedAgainInAnyFormat) {
+  build("ok.qct");
+  store_result();
+  // Options that would change a check have no effect on a stored result.
+  EXPECT_EQ(refine({"teld_check_refinement", "-a", "bmc", "-k", "3", "-s", "-c", "Stage"}), 0) << w.errors();
+  EXPECT_EQ(output(),
+            "\nChecking refinement of component: System\n"
+            "  Checking \"CONTRACT c REFINEDBY a.d, b.d;\"\n"
+            "    Checking the correct implementation of \"c\"... [OK]\n"
+            "    Checking the correct environment of \"a.d\"... [NOT OK]\n"
+            "    Checking the correct environment of \"b.d\"... [BOUND OK]\n"
+            "\n"
+            "Checking refinement of component: Stage\n"
+            "  \n"
+            "Summary: some checks failed.\n");
+  EXPECT_EQ(w.errors(), "");
+
+  const std::string xml = (dir / "out.xml").string();
+  EXPECT_EQ(refine({"teld_check_refinement", "-f", "xml_no_text", "-o", xml.c_str()}), 0) << w.errors();
+  EXPECT_EQ(output(), "");
+  const std::string doc = refinement_slurp(xml);
+  EXPECT_NE(doc.find("<Component type=\"System\">"), std::string::npos) << doc;
+  EXPECT_NE(doc.find("<CheckResult proofType=\"environment\" contractName=\"a.d\">"), std::string::npos) << doc;
+  EXPECT_NE(doc.find("<Value value=\"NOT_OK\"/>"), std::string::npos) << doc;
+  EXPECT_NE(doc.find("<Value value=\"BOUND_OK\"/>"), std::string::npos) << doc;
+  const std::string schema = std::string(TELD_SOURCE_DIR) + "/src/tool/core/dumpers/TeldOutput.xsd";
+  EXPECT_TRUE(w.guarded([&] { CheckRefinementResult_validate_xml(w.env, xml.c_str(), schema.c_str()); }))
+      << w.errors();
+  // Still the stored result; nothing was checked.
+  EXPECT_NE(TeldCmdState_get_refinement(state()), nullptr);
+}
+
+TEST_F(TeldRefinementCmdTest, AFailedCheckPutsEverythingBack) {
+  build("ok.qct");
+  OptsHandler_ptr opts = w.opts;
+  auto traces = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(w.env, ENV_TRACE_MGR));
+  const int length = get_bmc_pb_length(opts);
+  const int plugin = TraceMgr_get_default_plugin(traces);
+  const std::string xml = (dir / "failed.xml").string();
+  // Summary mode silences the output stream and installs the empty trace
+  // plugin; the bound changes the BMC length; the engine is not there.
+  EXPECT_EQ(refine({"teld_check_refinement", "-s", "-k", "7", "-a", "bmc", "-f", "xml", "-o", xml.c_str()}), 1);
+  EXPECT_EQ(w.errors(), "Error: the requirements analysis is not available yet\n");
+  EXPECT_EQ(get_bmc_pb_length(opts), length);
+  EXPECT_EQ(TraceMgr_get_default_plugin(traces), plugin);
+  EXPECT_EQ(TeldCmdState_get_refinement(state()), nullptr);
+  EXPECT_EQ(StreamMgr_get_indent_size(w.streams), 0);
+  StreamMgr_print_output(w.streams, "still here\n");
+  EXPECT_NE(output().find("still here\n"), std::string::npos);
+  // The document is closed and valid, with what was written before.
+  const std::string schema = std::string(TELD_SOURCE_DIR) + "/src/tool/core/dumpers/TeldOutput.xsd";
+  EXPECT_TRUE(w.guarded([&] { CheckRefinementResult_validate_xml(w.env, xml.c_str(), schema.c_str()); }))
+      << w.errors() << refinement_slurp(xml);
+
+  // -j without -w: the warning names -j, and the check goes on with leaf
+  // subcontracts (here as far as the engine).
+  EXPECT_EQ(refine({"teld_check_refinement", "-j"}), 1);
+  EXPECT_EQ(w.errors(),
+            "Warning: option -j requires -w option to be enabled.\n"
+            "Error: the requirements analysis is not available yet\n");
+  output();
+}
+
+TEST_F(TeldRefinementCmdTest, ProofObligationsAreWrittenOnceEach) {
+  EXPECT_EQ(run({"teld_print_proof_obligations", "-h"}, Teld_Cmd_teld_dump_proof_obligations), 2);
+  w.errors();
+  const rfs::path qct = dir / "ok.qct";
+  rfs::copy_file(refinement_data("ok.qct"), qct);
+  EXPECT_EQ(run({"teld_print_proof_obligations", "-i", qct.c_str()}, Teld_Cmd_teld_dump_proof_obligations), 0);
+  // The environment obligations are FALSE (every assumption is TRUE): only
+  // the implementation obligation is written.
+  const std::string written = (dir / "ok.qct_System_c_i.duz").string();
+  EXPECT_EQ(w.errors(), "Written file " + written + "\n");
+  const std::string model = refinement_slurp(written);
+  EXPECT_EQ(model.rfind("-- Flattened FSM model", 0), 0u) << model;
+  EXPECT_NE(model.find("MODULE main"), std::string::npos) << model;
+  EXPECT_NE(model.find("LTLSPEC"), std::string::npos) << model;
+
+  EXPECT_EQ(run({"teld_print_proof_obligations"}, Teld_Cmd_teld_dump_proof_obligations), 1);
+  EXPECT_EQ(w.errors(), "Error: will not overwrite file '" + written +
+                            "'.\nError during execution of teld_print_proof_obligations\n");
+  // Another base name numbers the files.
+  const std::string base = (dir / "po").string();
+  EXPECT_EQ(run({"teld_print_proof_obligations", "-o", base.c_str()}, Teld_Cmd_teld_dump_proof_obligations), 0);
+  EXPECT_EQ(w.errors(), "Written file " + base + "_1.duz\n");
+  EXPECT_EQ(refinement_slurp(base + "_1.duz"), model);
+
+  // One numbering across the components of a specification.
+  TeldPkg_state_env_reset(w.env);
+  const std::string three = refinement_data("three.qct");
+  const std::string other = (dir / "three").string();
+  EXPECT_EQ(run({"teld_print_proof_obligations", "-i", three.c_str(), "-o", other.c_str()},
+                Teld_Cmd_teld_dump_proof_obligations),
+            0);
+  EXPECT_EQ(w.errors(), "Written file " + other + "_1.duz\nWritten file " + other + "_2.duz\n");
+}
+
+TEST_F(TeldRefinementCmdTest, ConsistencyUsageAndFailure) {
+  EXPECT_EQ(run({"teld_check_consistency", "-h"}, teld_cmd_teld_validate_contracts), 2);
+  EXPECT_EQ(w.errors(),
+            "usage: teld_check_consistency [-h] [-i <file>] [-j]\n"
+            " -h\t\tPrint the command usage\n"
+            " -i <file>\tRead the specification from the specified file [default=stdin]\n"
+            " -j\t\tFor each contract, checks consistency of the conjunction of its \n"
+            "   \t\tassumption and guarantee and for each composite component C, \n"
+            "   \t\tchecks consistency among assumption of C and assumptions and \n"
+            "   \t\tguarantees of all subcomponents\n");
+  EXPECT_EQ(run({"teld_check_consistency", "-i", "/no/such.qct"}, teld_cmd_teld_validate_contracts), 1);
+  EXPECT_EQ(w.errors(),
+            "Error: file /no/such.qct does not exist\n"
+            "Error: a problem occured during teld_check_consistency\n");
+}
+
+}  // namespace
