@@ -13,20 +13,18 @@
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/mc/ltlCheck.h"
 #include "checker/core/mc/mc.h"
+#include "checker/core/mc/mcInvar.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/node_env.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/parser/parser.h"
 #include "checker/core/parser/psl/pslNode.h"
 #include "checker/core/prob/prop/Prop_private.h"
-#include "checker/core/prob/prop/prop_services.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/utils/utils.h"
 #include "checker/core/wff/wff.h"
-
-using namespace prop_pending;
 
 namespace {
 
