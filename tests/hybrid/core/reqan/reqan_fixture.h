@@ -162,6 +162,8 @@ class ReqanTest : public FlatModelTest {
       l.states.push_back(values);
       if (l.loop < 0 && Trace_step_is_loopback(t, s)) l.loop = k;
     }
+    // A single state looping on itself is not repeated in the trace.
+    if (l.states.size() == 1 && l.loop == 0) l.states.push_back(l.states[0]);
     return l;
   }
   // The positions met from i, each once (the last state stands for the
