@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "checker/core/bmc/bmcInvar.h"
 #include "checker/core/bmc/bmcPkg.h"
 #include "checker/core/bmc/sbmc/sbmcBmc.h"
 #include "checker/core/compile/FlatHierarchy.h"
@@ -101,6 +102,10 @@ Prop_ptr reqan_run_sbmc(MarvoEnv_ptr env, Prop_ptr built, int length, int loopba
     case Prop_Ltl:
       if (empty) reqan_prop_set_empty_fsm_sbmc(built, env);
       Bmc_SBMCGenSolveLtl(env, built, length, loopback, true, true, 0, nullptr);
+      break;
+    case Prop_Invar:
+      if (empty) reqan_prop_set_empty_fsm_sbmc(built, env);
+      Bmc_GenSolveInvarZigzag(env, built, length);
       break;
     default:
       ErrorMgr_internal_error(reqan_errmgr(env), "Invalid property type");

@@ -15,6 +15,7 @@ struct EngineCase {
   std::vector<const char*> requirements;
   const char* other;  // scenario or assertion
   Prop_Status bdd;    // the BDD verdict; SBMC gives it or unchecked for true
+  PropType kind = Prop_Ltl;  // of the requirements and the other property
 };
 
 const char* const kFree = "MODULE main\nVAR a : boolean; b : boolean;\n";
@@ -31,9 +32,9 @@ class ReqanEnginesTest : public ReqanTest {
     const bool ok = ErrorMgr_protect(errmgr, [&] {
       ReqanProxySetUp up(proxy, algorithm == REQAN_PROXY_ALG_BDD ? REQAN_PROXY_BDD : REQAN_PROXY_BE);
       Set_t rs = Set_MakeEmpty();
-      for (const char* r : c.requirements) rs = Set_AddMember(rs, req(r));
+      for (const char* r : c.requirements) rs = Set_AddMember(rs, req(r, c.kind));
       sets.push_back(rs);
-      Prop_ptr other = c.other != nullptr ? req(c.other) : nullptr;
+      Prop_ptr other = c.other != nullptr ? req(c.other, c.kind) : nullptr;
       Prop_ptr p = nullptr;
       switch (c.question) {
         case 0: p = keep(ReqanProxy_check_consistency(proxy, rs, algorithm, nullptr)); break;
@@ -49,6 +50,12 @@ class ReqanEnginesTest : public ReqanTest {
         if (t != nullptr) {
           *witness_length = Trace_get_length(t);
           EXPECT_TRUE(replays(t, c.empty)) << c.what << ": the witness is an execution";
+          if (c.kind == Prop_Invar) {
+            // The invariant fails in the last state reached.
+            Lasso l = lasso_of(t, {"a", "b"});
+            EXPECT_FALSE(ltl_at(l, Prop_get_expr(p), static_cast<int>(l.states.size()) - 1)) << c.what;
+            return;
+          }
           EXPECT_TRUE(holds_on_lasso(t, ExprMgr_not(static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)),
                                                     Prop_get_expr(p)),
                                      {"a", "b"}))
@@ -76,6 +83,12 @@ TEST_F(ReqanEnginesTest, BddAndSbmcAgreeAndEveryWitnessReplays) {
       {"G a does not entail G b", kFree, false, 2, {"G a"}, "G b", Prop_False},
       {"the toggle entails G F !a", kToggle, false, 2, {}, "G F !a", Prop_True},
       {"the toggle does not entail F G a", kToggle, false, 2, {"F b"}, "F G a", Prop_False},
+      {"invariants a and b meet in a state", kFree, false, 0, {"a", "b"}, nullptr, Prop_False, Prop_Invar},
+      {"invariants a and !a never meet", kToggle, false, 0, {"a", "!a"}, nullptr, Prop_True, Prop_Invar},
+      {"invariant b is possible with invariant a", kFree, false, 1, {"a"}, "b", Prop_False, Prop_Invar},
+      {"invariant a entails a | b", kFree, false, 2, {"a"}, "a | b", Prop_True, Prop_Invar},
+      {"the toggle does not keep a", kToggle, false, 2, {}, "a", Prop_False, Prop_Invar},
+      {"without the model the toggle's a may stay", kToggle, true, 2, {"b"}, "a", Prop_False, Prop_Invar},
   };
   for (const EngineCase& c : cases) {
     int bdd_length = 0;
@@ -87,7 +100,9 @@ TEST_F(ReqanEnginesTest, BddAndSbmcAgreeAndEveryWitnessReplays) {
     const Prop_Status sbmc = run(c, REQAN_PROXY_ALG_SAT_BMC, &sbmc_length);
     // The default bound (10) is past the BDD lasso of every case.
     EXPECT_LT(bdd_length, get_bmc_pb_length(opts)) << c.what;
-    EXPECT_EQ(sbmc, bdd == Prop_True ? Prop_Unchecked : Prop_False) << c.what;
+    // SBMC cannot prove LTL; ZigZag proves invariants by induction.
+    const Prop_Status unproved = c.kind == Prop_Invar ? Prop_True : Prop_Unchecked;
+    EXPECT_EQ(sbmc, bdd == Prop_True ? unproved : Prop_False) << c.what;
     ReqanTest::TearDown();
     ReqanTest::SetUp();
   }
