@@ -21,6 +21,7 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/ustring.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "tool/core/TeldAsync.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/TeldProp.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
@@ -65,24 +66,6 @@ void po_split_member(MarvoEnv_ptr env, node_ptr member, node_ptr* path, node_ptr
 
 bool po_path_is_long(node_ptr path) { return path != Nil && node_get_type(path) == DOT && car(path) != Nil; }
 
-// The stuttering rewrites belong to the asynchronous composition, which is
-// not there yet: every asynchronous use stops here.
-[[noreturn]] void po_missing_async(MarvoEnv_ptr env) {
-  ErrorMgr_rpterr(po_errors(env),
-                  "the stuttering rewrite of asynchronous components is not available yet: "
-                  "refinements of asynchronous components cannot be checked");
-}
-
-// Whether some component along path, its last instance left out, is
-// asynchronous.
-bool po_subinst_arch_is_async(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr path) {
-  for (node_ptr p = path; p != Nil && node_get_type(p) == DOT && car(p) != Nil; p = car(p)) {
-    TeldComponent_ptr reached = TeldSpec_get_subsubcomponent_by_symbol(spec, comp, car(p));
-    if (reached != nullptr && TeldComponent_is_async(reached)) return true;
-  }
-  return false;
-}
-
 void po_contextualize(TeldSpec_ptr spec, TeldComponent_ptr comp, Set_t set, Olist_ptr out) {
   MarvoEnv_ptr env = po_env(spec);
   const bool contract2duz = OptsHandler_get_bool_option_value(po_opts(env), TELD_OPT_USE_CONTRACT2DUZ);
@@ -103,12 +86,21 @@ void po_contextualize(TeldSpec_ptr spec, TeldComponent_ptr comp, Set_t set, Olis
     }
     node_ptr guarantee = TeldContract_get_norm_guarantee(sc);
     node_ptr assumption = TeldContract_get_assumption(sc);
-    if (TeldComponent_is_async(comp) && !po_path_is_long(path) && !contract2duz) po_missing_async(env);
-    guarantee = TeldComponent_prefix_comp_vars(guarantee, comp, path, st);
-    assumption = TeldComponent_prefix_comp_vars(assumption, comp, path, st);
-    if (po_path_is_long(path) && !contract2duz &&
-        (TeldComponent_is_async(comp) || po_subinst_arch_is_async(spec, comp, path))) {
-      po_missing_async(env);
+    if (TeldComponent_is_async(comp) && !po_path_is_long(path) && !contract2duz) {
+      // Read at the steps where the sub-instance moves.
+      guarantee = TeldAsync_rewrite_with_stuttering(sub, guarantee);
+      assumption = TeldAsync_rewrite_with_stuttering(sub, assumption);
+      guarantee = TeldComponent_prefix_comp_vars(guarantee, comp, path, st);
+      assumption = TeldComponent_prefix_comp_vars(assumption, comp, path, st);
+    } else {
+      guarantee = TeldComponent_prefix_comp_vars(guarantee, comp, path, st);
+      assumption = TeldComponent_prefix_comp_vars(assumption, comp, path, st);
+      if (po_path_is_long(path) && !contract2duz &&
+          (TeldComponent_is_async(comp) ||
+           TeldAsync_subinst_arch_is_async(spec, comp, TeldNode_pop_context(env, path)))) {
+        guarantee = TeldAsync_rewrite_with_stuttering_whole_arch(spec, comp, guarantee);
+        assumption = TeldAsync_rewrite_with_stuttering_whole_arch(spec, comp, assumption);
+      }
     }
     TeldContract_ptr c = TeldContract_create(env);
     TeldContract_set_id(c, member);
@@ -164,7 +156,7 @@ void po_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, Set_t set, node_ptr pr
 node_ptr po_close(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f, node_ptr context, const char* before) {
   MarvoEnv_ptr env = po_env(spec);
   ExprMgr_ptr em = po_exprs(env);
-  if (TeldComponent_is_async(comp)) po_missing_async(env);
+  if (TeldComponent_is_async(comp)) f = TeldAsync_apply_stuttering(spec, comp, f);
   node_ptr constraint = TeldComponent_get_constraint(comp);
   f = ExprMgr_and(em, f, constraint == Nil ? ExprMgr_true(em) : constraint);
   if (po_verbosity(env) >= 3) Logger_nlog(po_logger(env), po_wff(env), before, f);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -15,6 +16,7 @@
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/utils/NodeList.h"
 #include "tool/core/TeldProp.h"
+#include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
 #include "tool/core/TeldRefinement.h"
 #include "tool/core/teld_spec_fixture.h"
@@ -221,9 +223,9 @@ TEST_F(TeldObligationTest, LeafMembersAndGroupsByType) {
   });
 }
 
-// A member whose path names no sub-instance fails with the path; an
-// asynchronous parent waits for the stuttering rewrite.
-TEST_F(TeldObligationTest, UnknownInstancesAndAsynchronousParentsFail) {
+// A member whose path names no sub-instance fails with the path; under an
+// asynchronous parent the subcontracts are read at their instance's moves.
+TEST_F(TeldObligationTest, UnknownInstancesFailAndAsynchronousParentsStutter) {
   in_both([&](TeldWorld& w) {
     TeldSpec_ptr spec = w.compile(kPoPipeline);
     ASSERT_NE(spec, nullptr) << w.errors();
@@ -236,13 +238,23 @@ TEST_F(TeldObligationTest, UnknownInstancesAndAsynchronousParentsFail) {
     EXPECT_NE(w.errors().find("Error: sub component not defined: s9"), std::string::npos);
     TeldSpec_destroy(spec);
 
-    spec = w.compile(kPoPipeline);
+    std::string text(kPoPipeline);
+    text.replace(text.find("REFINEMENT"), 10, "ASYNC REFINEMENT");
+    spec = w.compile(text);
     ASSERT_NE(spec, nullptr) << w.errors();
     sys = TeldSpec_get_component(spec, w.atom("sys"));
     c = TeldComponent_get_contract(sys, w.atom("c"));
-    TeldComponent_set_async(sys);
-    EXPECT_FALSE(w.guarded([&] { subs = TeldRefinement_get_subcontracts_contextualized(spec, sys, c); }));
-    EXPECT_NE(w.errors().find("asynchronous components"), std::string::npos);
+    ASSERT_TRUE(w.guarded([&] { subs = TeldRefinement_get_subcontracts_contextualized(spec, sys, c); })) << w.errors();
+    const std::vector<std::string> texts = po_contract_texts(w, subs);
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        w.show(w.formula("s1.a")) + ": " + w.show(w.formula("F (!s1.stutter & s1.i)")) + " / " +
+                            w.show(w.formula("!(F (!s1.stutter & s1.i)) | F s1.o"))),
+              texts.end())
+        << texts[0] << "\n" << texts[1];
+    node_ptr po = Nil;
+    ASSERT_TRUE(w.guarded([&] { po = TeldRefinement_build_PO_implementation(spec, sys, c, Nil, subs); }));
+    EXPECT_TRUE(TeldNode_is_var_in_formula(po, w.atom("stutter"))) << w.show(po);
+    po_drop_contracts(subs);
     TeldSpec_destroy(spec);
   });
 }
