@@ -28,6 +28,7 @@
 #include "checker/core/trace/BaseEvaluator.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/utils/EnvObject_private.h"
+#include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "extension/core/reqan/reqan.h"
 #include "tool/core/TeldUtils.h"
@@ -346,6 +347,22 @@ Prop_ptr ReqanProxy_check_possibility(ReqanProxy_ptr self, Set_t requirements, P
 Prop_ptr ReqanProxy_check_assertion(ReqanProxy_ptr self, Set_t requirements, Prop_ptr assertion, int algorithm,
                                     const KervilZenoOpts*) {
   return proxy_check(self, PROXY_ASSERTION, requirements, assertion, algorithm);
+}
+
+node_ptr ReqanProxy_get_param_region(ReqanProxy_ptr self, Set_t, Set_t, int algorithm, void*) {
+  MarvoEnv_ptr env = proxy_env(self);
+  switch (algorithm) {
+    case REQAN_PROXY_ALG_SMT_BMC:
+    case REQAN_PROXY_ALG_SMT_IC3:
+    case REQAN_PROXY_ALG_SAT_BMC:
+    case 8:  // k-liveness over SAT
+      proxy_not_available(env, "the parameter-region search");
+    default: {
+      std::FILE* err = StreamMgr_get_error_stream(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)));
+      std::fprintf(err, "Algorithm %d not supported yet\n", algorithm);
+      error_unreachable_code();
+    }
+  }
 }
 
 SymbTable_ptr ReqanProxy_get_symb_table(ReqanProxy_ptr self) {

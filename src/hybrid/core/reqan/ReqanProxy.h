@@ -86,6 +86,14 @@ Prop_ptr ReqanProxy_check_possibility(ReqanProxy_ptr self, Set_t requirements, P
 Prop_ptr ReqanProxy_check_assertion(ReqanProxy_ptr self, Set_t requirements, Prop_ptr assertion, int algorithm,
                                     const KervilZenoOpts* kzeno_options);
 
+// The region of the parameters in which the requirements hold together:
+// algorithms 3 and 5 over SMT, 7 and 8 over SAT. The parameter-synthesis
+// engines are not built yet: "Error: the parameter-region search is not
+// available yet". Another algorithm prints "Algorithm %d not supported
+// yet" and stops at the invalid-code exit.
+node_ptr ReqanProxy_get_param_region(ReqanProxy_ptr self, Set_t requirements, Set_t parameters, int algorithm,
+                                     void* unused);
+
 SymbTable_ptr ReqanProxy_get_symb_table(ReqanProxy_ptr self);
 // The model itself (the flat hierarchy of a discrete model).
 void* ReqanProxy_get_language(ReqanProxy_ptr self);

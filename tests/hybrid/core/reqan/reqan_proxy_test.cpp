@@ -132,6 +132,19 @@ TEST_F(ReqanProxyTest, HybridAndTimedModelsAreNotAvailableYet) {
   }
 }
 
+TEST_F(ReqanProxyTest, ParameterRegionsAreNotAvailableYet) {
+  ASSERT_TRUE(make_proxy(kProxyModel));
+  const auto before = slots();
+  for (int alg : {3, 5, 7, 8}) {
+    EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] {
+      ReqanProxySetUp up(proxy, REQAN_PROXY_BE);
+      ReqanProxy_get_param_region(proxy, reqs({"G a"}), set_of({}), alg, nullptr);
+    }));
+    EXPECT_EQ(err_text(), "Error: the parameter-region search is not available yet\n") << alg;
+    EXPECT_EQ(slots(), before);
+  }
+}
+
 TEST_F(ReqanProxyTest, AlgorithmNames) {
   const std::vector<std::pair<int, const char*>> names = {{2, "default"}, {3, "SMT BMC"}, {4, "SMT SBMC"},
                                                           {5, "SMT IC3"}, {6, "KZeno"},  {7, "SAT BMC"},
