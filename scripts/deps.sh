@@ -6,7 +6,7 @@
 # bench/bdd's bench_bdd_peer); nothing else uses them.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache pkg-config bison flex
-      libreadline-dev libxml2-dev libgmp-dev
+      libreadline-dev libxml2-dev libxml2-utils libgmp-dev
       googletest libgtest-dev libgmock-dev libbenchmark-dev
       z3 cvc5)
 for arg in "$@"; do

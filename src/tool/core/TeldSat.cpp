@@ -12,6 +12,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "tool/core/Teld2Hrc.h"
 #include "tool/core/TeldPkg.h"
+#include "tool/core/TeldReqan.h"
 #include "tool/core/TeldUtils.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
@@ -52,11 +53,13 @@ struct SatScope {
   SatScope& operator=(const SatScope&) = delete;
 };
 
-// The problem hierarchy of the kind, flattened into a new tool symbol table,
-// with the formula read in the module instance of the component as its one
-// LTL specification. The caller destroys the hierarchy, then its table.
+#define TELD_SAT_HOOK_KEY "eteldsatcheckhook"
+
+// The problem hierarchy of the kind, flattened into a new tool symbol table;
+// *flat receives the formula read in the module instance of the component.
+// The caller destroys the hierarchy, then its table.
 FlatHierarchy_ptr sat_build_flat_problem(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula,
-                                         TeldSatProblemKind kind) {
+                                         TeldSatProblemKind kind, node_ptr* flat) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
   struct Made {
@@ -88,8 +91,7 @@ FlatHierarchy_ptr sat_build_flat_problem(TeldSpec_ptr spec, TeldComponent_ptr co
     node_ptr instance = TeldImplementation_get_module_instance_name(spec, component);
     context = NodeMgr_find_node(nodes, DOT, Nil, TeldNode_remove_nil_context_from_expr(env, instance));
   }
-  node_ptr flat = Compile_FlattenSexp(made.st, formula, context);
-  FlatHierarchy_set_ltlspec(made.fh, NodeMgr_cons(nodes, NodeMgr_find_node(nodes, LTLSPEC, flat, Nil), Nil));
+  *flat = Compile_FlattenSexp(made.st, formula, context);
   FlatHierarchy_ptr result = made.fh;
   made.fh = nullptr;
   made.st = nullptr;
@@ -98,9 +100,38 @@ FlatHierarchy_ptr sat_build_flat_problem(TeldSpec_ptr spec, TeldComponent_ptr co
 
 }  // namespace
 
+int teld_sat_check(TeldSpec_ptr spec, TeldComponent_ptr component, ReqanProxy_ptr proxy, Set_t properties,
+                   int algorithm, int* verdict) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  int rc = 0;
+  Prop_ptr result = nullptr;
+  const bool finished = ErrorMgr_protect(sat_errors(env), [&] {
+    result = TeldReqan_check_consistency(proxy, properties, algorithm, nullptr, spec, component);
+    switch (Prop_get_status(result)) {
+      case Prop_True: *verdict = 4; break;   // the formula is unsatisfiable: the step holds
+      case Prop_False: *verdict = 3; break;  // a trace satisfies it: the last one of the manager
+      case Prop_Unchecked: *verdict = 2; break;  // no trace up to the bound
+      default:
+        Teld_warning_or_error_message(env, true, "Error in %s\n", "teld_sat_check");
+        rc = 1;
+        return;
+    }
+    if (MarvoEnv_has_value(env, TELD_SAT_HOOK_KEY)) {
+      auto hook = static_cast<TeldSatCheckHook*>(MarvoEnv_get_value(env, TELD_SAT_HOOK_KEY));
+      hook->fn(env, proxy, properties, result, *verdict, hook->arg);
+    }
+  });
+  if (result != nullptr) Prop_destroy(result);
+  return finished ? rc : 1;
+}
+
+void TeldSat_set_check_hook(MarvoEnv_ptr env, TeldSatCheckHook* hook) {
+  if (MarvoEnv_has_value(env, TELD_SAT_HOOK_KEY)) MarvoEnv_remove_value(env, TELD_SAT_HOOK_KEY);
+  if (hook != nullptr) MarvoEnv_set_value(env, TELD_SAT_HOOK_KEY, hook);
+}
+
 int TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula, int algorithm,
                                  int flag, TeldSatProblemKind kind) {
-  (void)flag;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   ErrorMgr_ptr errors = sat_errors(env);
   if (algorithm == TELD_ALGO_AUTO) algorithm = TeldSpec_get_default_algorithm(spec);
@@ -119,11 +150,39 @@ int TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component,
     case TELD_ALGO_KZENO: sat_not_available(env, "the kzeno engine");
     default: ErrorMgr_internal_error(errors, "unknown algorithm %d", algorithm);
   }
+  // The fairness that asynchronous components do not stutter for ever
+  // comes with the asynchronous composition.
+  if (kind == TELD_SAT_REFINEMENT_PROBLEM && flag != 1 && TeldComponent_is_async(component)) {
+    sat_not_available(env, "asynchronous components");
+  }
   SatScope scope(env);
   set_dynamic_reorder(sat_opts(env));
-  FlatHierarchy_ptr fh = sat_build_flat_problem(spec, component, formula, kind);
-  SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
-  FlatHierarchy_destroy(fh);
-  TeldSymbTable_destroy(st);
-  sat_not_available(env, "the requirements analysis");
+  node_ptr flat = Nil;
+  FlatHierarchy_ptr fh = sat_build_flat_problem(spec, component, formula, kind, &flat);
+  // The proxy takes the hierarchy over; its table, the requirement and
+  // the proxy go on every way out.
+  struct ProxyScope {
+    SymbTable_ptr st;
+    FlatHierarchy_ptr fh;
+    ReqanProxy_ptr proxy = nullptr;
+    Prop_ptr requirement = nullptr;
+    Set_t requirements = nullptr;
+    ~ProxyScope() {
+      if (proxy != nullptr) {
+        ReqanProxy_destroy(proxy);
+      } else {
+        FlatHierarchy_destroy(fh);
+      }
+      TeldSymbTable_destroy(st);
+      if (requirement != nullptr) Prop_destroy(requirement);
+      if (requirements != nullptr) Set_ReleaseSet(requirements);
+    }
+  } ps{FlatHierarchy_get_symb_table(fh), fh};
+  ps.requirement = Prop_create_partial(env, flat, Prop_Ltl);
+  ps.requirements = Set_MakeSingleton(ps.requirement);
+  ps.proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT, false, flag == 1);
+  int verdict = 0;
+  const int rc = teld_sat_check(spec, component, ps.proxy, ps.requirements, algorithm, &verdict);
+  if (rc != 0) ErrorMgr_marvo_exit(errors, 1);
+  return verdict;
 }

@@ -5,6 +5,9 @@
 #ifndef TELD_TOOL_CORE_TELDSAT_H
 #define TELD_TOOL_CORE_TELDSAT_H
 
+#include "checker/core/prob/prop/Prop.h"
+#include "checker/core/set/set.h"
+#include "hybrid/core/reqan/ReqanProxy.h"
 #include "tool/core/TeldComponent.h"
 #include "tool/core/TeldSpec.h"
 
@@ -24,5 +27,20 @@ enum TeldSatProblemKind {
 // come back on every path.
 int TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula, int algorithm,
                                  int flag, TeldSatProblemKind kind);
+
+// Runs the consistency check of the properties on the proxy's model: 0
+// with the verdict written, or 1 when the engine failed or answered
+// something else than true, false or unchecked ("Error in teld_sat_check").
+int teld_sat_check(TeldSpec_ptr spec, TeldComponent_ptr component, ReqanProxy_ptr proxy, Set_t properties,
+                   int algorithm, int* verdict);
+
+// A look at every decided formula while its proxy still holds the model
+// (the counterexample of a NOT OK verdict is the last trace): the record
+// stays the caller's; null removes it. For tests that replay traces.
+struct TeldSatCheckHook {
+  void (*fn)(MarvoEnv_ptr env, ReqanProxy_ptr proxy, Set_t properties, Prop_ptr result, int verdict, void* arg);
+  void* arg;
+};
+void TeldSat_set_check_hook(MarvoEnv_ptr env, TeldSatCheckHook* hook);
 
 #endif

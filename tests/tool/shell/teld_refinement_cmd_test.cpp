@@ -14,6 +14,7 @@
 #include "checker/core/trace/TraceMgr.h"
 #include "tool/core/CheckRefinementResult.h"
 #include "tool/core/TeldContract.h"
+#include "tool/core/TeldSat.h"
 #include "tool/shell/teldCmd.h"
 #include "tool/shell/teld_shell_fixture.h"
 
@@ -152,35 +153,186 @@ TEST_F(TeldRefinementCmdTest, StoredResultIsPrintedAgainInAnyFormat) {
   EXPECT_NE(TeldCmdState_get_refinement(state()), nullptr);
 }
 
+// An engine that fails half-way through the second obligation.
+void refinement_failing_hook(MarvoEnv_ptr env, ReqanProxy_ptr, Set_t, Prop_ptr, int, void* arg) {
+  int* calls = static_cast<int*>(arg);
+  if (++*calls == 2) {
+    ErrorMgr_rpterr(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), "engine failure");
+  }
+}
+
 TEST_F(TeldRefinementCmdTest, AFailedCheckPutsEverythingBack) {
   build("ok.qct");
   OptsHandler_ptr opts = w.opts;
   auto traces = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(w.env, ENV_TRACE_MGR));
   const int length = get_bmc_pb_length(opts);
   const int plugin = TraceMgr_get_default_plugin(traces);
+  void* st = MarvoEnv_get_value(w.env, ENV_SYMB_TABLE);
   const std::string xml = (dir / "failed.xml").string();
+  int calls = 0;
+  TeldSatCheckHook hook{refinement_failing_hook, &calls};
+  TeldSat_set_check_hook(w.env, &hook);
   // Summary mode silences the output stream and installs the empty trace
-  // plugin; the bound changes the BMC length; the engine is not there.
+  // plugin; the bound changes the BMC length; the check detaches the
+  // output stream again and swaps the model in.
   EXPECT_EQ(refine({"teld_check_refinement", "-s", "-k", "7", "-a", "bmc", "-f", "xml", "-o", xml.c_str()}), 1);
-  EXPECT_EQ(w.errors(), "Error: the requirements analysis is not available yet\n");
+  TeldSat_set_check_hook(w.env, nullptr);
+  EXPECT_EQ(calls, 2);
+  EXPECT_NE(w.errors().find("engine failure"), std::string::npos);
   EXPECT_EQ(get_bmc_pb_length(opts), length);
   EXPECT_EQ(TraceMgr_get_default_plugin(traces), plugin);
+  EXPECT_EQ(MarvoEnv_get_value(w.env, ENV_SYMB_TABLE), st);
+  EXPECT_TRUE(ErrorMgr_is_tag_enabled(w.errmgr, "fsm_init_empty"));
+  // Only a complete check is stored.
   EXPECT_EQ(TeldCmdState_get_refinement(state()), nullptr);
   EXPECT_EQ(StreamMgr_get_indent_size(w.streams), 0);
+  output();
   StreamMgr_print_output(w.streams, "still here\n");
-  EXPECT_NE(output().find("still here\n"), std::string::npos);
+  EXPECT_EQ(output(), "still here\n");
   // The document is closed and valid, with what was written before.
   const std::string schema = std::string(TELD_SOURCE_DIR) + "/src/tool/core/dumpers/TeldOutput.xsd";
   EXPECT_TRUE(w.guarded([&] { CheckRefinementResult_validate_xml(w.env, xml.c_str(), schema.c_str()); }))
       << w.errors() << refinement_slurp(xml);
+  EXPECT_NE(refinement_slurp(xml).find("<Value value=\"BOUND_OK\"/>"), std::string::npos);
+}
 
-  // -j without -w: the warning names -j, and the check goes on with leaf
-  // subcontracts (here as far as the engine).
-  EXPECT_EQ(refine({"teld_check_refinement", "-j"}), 1);
-  EXPECT_EQ(w.errors(),
-            "Warning: option -j requires -w option to be enabled.\n"
-            "Error: the requirements analysis is not available yet\n");
-  output();
+int refinement_count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(TeldRefinementCmdTest, ChecksDecideStoreAndPrintAgain) {
+  build("ok.qct");
+  EXPECT_EQ(refine({"teld_check_refinement", "-a", "bdd"}), 0) << w.errors();
+  EXPECT_EQ(output(),
+            "\nChecking refinement of component: System\n"
+            "  Checking \"CONTRACT c REFINEDBY a.d, b.d;\"\n"
+            "    Checking the correct implementation of \"c\"... [OK]\n"
+            "    Checking the correct environment of \"a.d\"... [OK]\n"
+            "    Checking the correct environment of \"b.d\"... [OK]\n"
+            "\n"
+            "Checking refinement of component: Stage\n"
+            "  \n"
+            "Summary: everything is OK.\n");
+  EXPECT_EQ(w.errors(), "");
+  ASSERT_TRUE(TeldCmdState_is_refinement_checked(state()));
+
+  TeldPkg_state_env_reset(w.env);
+  build("bad.qct");
+  auto traces = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(w.env, ENV_TRACE_MGR));
+  const int before = TraceMgr_get_size(traces);
+  EXPECT_EQ(refine({"teld_check_refinement", "-a", "bmc", "-k", "10"}), 0) << w.errors();
+  const std::string text = output();
+  EXPECT_NE(text.find("Checking the correct implementation of \"c\"... "), std::string::npos) << text;
+  const std::string verdict = "[NOT OK, and trace " + std::to_string(before + 1) + " is a ctx]\n";
+  EXPECT_NE(text.find(verdict), std::string::npos) << text;
+  EXPECT_NE(text.find("Checking the correct environment of \"a.d\"... [BOUND OK]\n"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 30), "\nSummary: some checks failed.\n");
+  EXPECT_EQ(TraceMgr_get_size(traces), before + 1);
+
+  // Printed again as XML alone: no engine runs, so no new trace.
+  const std::string xml = (dir / "again.xml").string();
+  EXPECT_EQ(refine({"teld_check_refinement", "-f", "xml_no_text", "-o", xml.c_str()}), 0) << w.errors();
+  EXPECT_EQ(output(), "");
+  EXPECT_EQ(TraceMgr_get_size(traces), before + 1);
+  const std::string doc = refinement_slurp(xml);
+  EXPECT_EQ(refinement_count(doc, "<Value value=\"NOT_OK\"/>"), 1) << doc;
+  EXPECT_EQ(refinement_count(doc, "<Value value=\"BOUND_OK\"/>"), 2) << doc;
+  const std::string schema = std::string(TELD_SOURCE_DIR) + "/src/tool/core/dumpers/TeldOutput.xsd";
+  EXPECT_TRUE(w.guarded([&] { CheckRefinementResult_validate_xml(w.env, xml.c_str(), schema.c_str()); }))
+      << w.errors();
+}
+
+TEST_F(TeldRefinementCmdTest, SummaryModePrintsFailuresOnlyAndEachXmlElementOnce) {
+  build("ok.qct");
+  EXPECT_EQ(refine({"teld_check_refinement", "-a", "bdd", "-s", "-O"}), 0) << w.errors();
+  EXPECT_EQ(output(),
+            "\nChecking refinement of component: System\n"
+            "  Checking \"CONTRACT c REFINEDBY a.d, b.d;\"\n"
+            "  The refinement is correct\n"
+            "\nSummary: everything is OK.\n");
+  // -O checks are not stored.
+  EXPECT_EQ(TeldCmdState_get_refinement(state()), nullptr);
+
+  TeldPkg_state_env_reset(w.env);
+  build("bad.qct");
+  EXPECT_EQ(refine({"teld_check_refinement", "-a", "bdd", "-s", "-O"}), 0) << w.errors();
+  EXPECT_EQ(output(),
+            "\nChecking refinement of component: System\n"
+            "  Checking \"CONTRACT c REFINEDBY a.d, b.d;\"\n"
+            "    Checking the correct implementation of \"c\"... [NOT OK, and trace 1 is a ctx]\n"
+            "\nSummary: some checks failed.\n");
+  const std::string xml = (dir / "summary.xml").string();
+  EXPECT_EQ(refine({"teld_check_refinement", "-a", "bdd", "-s", "-O", "-f", "xml_no_text", "-o", xml.c_str()}), 0);
+  const std::string doc = refinement_slurp(xml);
+  // One element per obligation, though the header is silenced before the
+  // engine runs.
+  EXPECT_EQ(refinement_count(doc, "<CheckResult "), 3) << doc;
+  EXPECT_EQ(refinement_count(doc, "<Value "), 3) << doc;
+  const std::string schema = std::string(TELD_SOURCE_DIR) + "/src/tool/core/dumpers/TeldOutput.xsd";
+  EXPECT_TRUE(w.guarded([&] { CheckRefinementResult_validate_xml(w.env, xml.c_str(), schema.c_str()); }))
+      << w.errors();
+}
+
+TEST_F(TeldRefinementCmdTest, OneContractAndTheContractsBelowIt) {
+  build("three.qct");
+  EXPECT_EQ(refine({"teld_check_refinement", "-a", "bdd", "-C", "c"}), 0) << w.errors();
+  EXPECT_EQ(output(),
+            "\nChecking refinement of component: System\n"
+            "  Checking \"CONTRACT c REFINEDBY m.twice;\"\n"
+            "    Checking the correct implementation of \"c\"... [OK]\n"
+            "    Checking the correct environment of \"m.twice\"... [OK]\n"
+            "\nChecking refinement of component: Mid\n"
+            "  Checking \"CONTRACT twice REFINEDBY a.d, b.d;\"\n"
+            "    Checking the correct implementation of \"twice\"... [OK]\n"
+            "    Checking the correct environment of \"a.d\"... [OK]\n"
+            "    Checking the correct environment of \"b.d\"... [OK]\n"
+            "\nSummary: everything is OK.\n");
+  // Not stored by this path; a whole check afterwards is.
+  EXPECT_EQ(TeldCmdState_get_refinement(state()), nullptr);
+  EXPECT_EQ(refine({"teld_check_refinement", "-a", "bdd", "-c", "Mid"}), 0) << w.errors();
+  EXPECT_EQ(refinement_count(output(), "Checking the correct"), 3);
+  EXPECT_NE(TeldCmdState_get_refinement(state()), nullptr);
+  // Mid's tree alone does not make the result complete.
+  EXPECT_FALSE(TeldCmdState_is_refinement_checked(state()));
+  EXPECT_EQ(refine({"teld_check_refinement", "-a", "bdd"}), 0) << w.errors();
+  EXPECT_EQ(refinement_count(output(), "Checking the correct"), 5);
+  EXPECT_TRUE(TeldCmdState_is_refinement_checked(state()));
+}
+
+TEST_F(TeldRefinementCmdTest, ConsistencyOfSatisfiableAndUnsatisfiableFormulas) {
+  build("ok.qct");
+  EXPECT_EQ(run({"teld_check_consistency"}, teld_cmd_teld_validate_contracts), 0) << w.errors();
+  EXPECT_EQ(output(), "Success: all the contracts are consistent\n");
+  EXPECT_EQ(run({"teld_check_consistency", "-j"}, teld_cmd_teld_validate_contracts), 0) << w.errors();
+  EXPECT_EQ(output(),
+            "Complete Success: \n"
+            " - All the conjunctions of the assumption and guarantee \n"
+            "   of each contract are consistent\n"
+            " - For all composite component, its assumption and assumptions \n"
+            "   of all subcomponents and guarantees of all subcomponents are consistent \n");
+  EXPECT_EQ(w.errors(), "");
+
+  TeldPkg_state_env_reset(w.env);
+  build("inconsistent.qct");
+  EXPECT_EQ(run({"teld_check_consistency"}, teld_cmd_teld_validate_contracts), 0) << w.errors();
+  // The formulas are printed as formulas.
+  EXPECT_EQ(output(), "\nAssertion\n( G req &  F !req)\nbelonging to component System is not satisfiable!\n");
+  EXPECT_EQ(w.errors(), "Constraint\n G (req & !req)\nbelonging to component System is not satisfiable!\n");
+  EXPECT_EQ(run({"teld_check_consistency", "-j"}, teld_cmd_teld_validate_contracts), 0) << w.errors();
+  const std::string text = output();
+  EXPECT_NE(text.find("\nAssertion \n(((( G req &  F !req) &  G (req & !req)) &  G s.i) &  F !s.i)\n"
+                      "belonging to the assumptions of the composite component System \n"
+                      " and the assumptions and guarantees of all subcomponents is not satisfiable!\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nAssertion \n( G i &  F !i)\nbelonging to the conjunction of the assumption and guarantee of "
+                      "component Stage is not satisfiable!\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("Success"), std::string::npos);
+  w.errors();
 }
 
 TEST_F(TeldRefinementCmdTest, ProofObligationsAreWrittenOnceEach) {
