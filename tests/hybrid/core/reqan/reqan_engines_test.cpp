@@ -5,6 +5,8 @@
 // executor, on whose lasso the checked property fails.
 #include "reqan_fixture.h"
 
+#include "checker/core/bmc/bmcUtils.h"
+
 namespace {
 
 struct EngineCase {
@@ -125,6 +127,21 @@ TEST_F(ReqanEnginesTest, ConsistencyOfTheTwoNamedSets) {
     out_text();
     Reqan_show_consistency_result(env, yes);
     EXPECT_EQ(out_text(), "ReqAn: given requisites are consistent\n");
+    Prop_destroy(yes);
+  }
+  ReqanTest::TearDown();
+  ReqanTest::SetUp();
+  ASSERT_TRUE(make_proxy(kFree));
+  {
+    ReqanProxySetUp up(proxy, REQAN_PROXY_BE);
+    const int all_loops = Bmc_Utils_ConvertLoopFromString("*", nullptr);
+    Prop_ptr no = Reqan_check_consistency_sbmc(env, reqs({"G a", "G !a"}), 10, all_loops, false);
+    EXPECT_EQ(Prop_get_status(no), Prop_Unchecked) << "no witness up to 10";
+    Prop_destroy(no);
+    Prop_ptr yes = Reqan_check_consistency_sbmc(env, reqs({"G a", "F b"}), 10, all_loops, false);
+    EXPECT_EQ(Prop_get_status(yes), Prop_False);
+    ASSERT_NE(trace_of(yes), nullptr);
+    EXPECT_TRUE(replays(trace_of(yes)));
     Prop_destroy(yes);
   }
 }
