@@ -2,6 +2,7 @@
 #include "tool/core/TeldCmdState.h"
 
 #include <string>
+#include <utility>
 
 struct TeldCmdState_TAG {
   TeldSpec_ptr teld = nullptr;
@@ -11,6 +12,8 @@ struct TeldCmdState_TAG {
   Set_t some_implementation = Set_MakeEmpty();
   bool has_qct_model = false;
   std::string qct_model;
+  bool has_qct_text = false;
+  std::string qct_text;
 };
 
 TeldCmdState_ptr TeldCmdState_create() { return new TeldCmdState_TAG(); }
@@ -54,4 +57,18 @@ const char* TeldCmdState_get_qct_model(TeldCmdState_ptr self) {
 void TeldCmdState_set_qct_model(TeldCmdState_ptr self, const char* name) {
   self->has_qct_model = name != nullptr;
   self->qct_model = name != nullptr ? name : "";
+}
+
+const char* TeldCmdState_get_qct_text(TeldCmdState_ptr self) {
+  return self->has_qct_text ? self->qct_text.c_str() : nullptr;
+}
+
+void TeldCmdState_set_qct_text(TeldCmdState_ptr self, std::string text) {
+  self->has_qct_text = true;
+  self->qct_text = std::move(text);
+}
+
+void TeldCmdState_clear_qct_text(TeldCmdState_ptr self) {
+  self->has_qct_text = false;
+  self->qct_text.clear();
 }

@@ -5,6 +5,8 @@
 #ifndef TELD_TOOL_CORE_TELDCMDSTATE_H
 #define TELD_TOOL_CORE_TELDCMDSTATE_H
 
+#include <string>
+
 #include "checker/core/set/set.h"
 #include "tool/core/CheckRefinementResult.h"
 #include "tool/core/TeldSpec.h"
@@ -35,5 +37,12 @@ void TeldCmdState_set_some_implementation(TeldCmdState_ptr self, Set_t set);
 const char* TeldCmdState_get_qct_model(TeldCmdState_ptr self);
 // Stores a copy of name (null clears it).
 void TeldCmdState_set_qct_model(TeldCmdState_ptr self, const char* name);
+// The text of the specification as the grammar read it (null when none
+// is kept): a leaf's environment compiles it again from here, so that a
+// specification read from standard input, or a file changed since, still
+// gives the specification of the command state.
+const char* TeldCmdState_get_qct_text(TeldCmdState_ptr self);
+void TeldCmdState_set_qct_text(TeldCmdState_ptr self, std::string text);
+void TeldCmdState_clear_qct_text(TeldCmdState_ptr self);
 
 #endif

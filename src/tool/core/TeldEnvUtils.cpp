@@ -97,15 +97,29 @@ void TeldEnvUtils_destroy_env_for_impl(MarvoEnv_ptr env) {
   marvo_historyFile = held_history;
 }
 
+void* TeldEnvUtils_enter_env_for_impl(MarvoEnv_ptr env) {
+  cmp_struct_ptr held = cmps;
+  if (MarvoEnv_has_value(env, kImplCmpsKey)) cmps = static_cast<cmp_struct_ptr>(MarvoEnv_get_value(env, kImplCmpsKey));
+  return held;
+}
+
+void TeldEnvUtils_leave_env_for_impl(void* held) { cmps = static_cast<cmp_struct_ptr>(held); }
+
 TeldSpec_ptr TeldEnvUtils_create_and_setup_teld_for_impl(MarvoEnv_ptr first, MarvoEnv_ptr second,
                                                          TeldSpec_ptr first_spec) {
   auto* state = static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(first, TELD_CMD_STATE_KEY));
+  const char* text = state != nullptr ? TeldCmdState_get_qct_text(state) : nullptr;
   const char* file = state != nullptr ? TeldCmdState_get_qct_model(state) : nullptr;
-  // Standard input cannot be read a second time.
-  if (file == nullptr) teld_env_abort(first, "The contract specification must be read from a file\n");
+  // The text the first environment read is compiled again: standard input
+  // cannot be read a second time, and the file may have changed since.
+  if (text == nullptr && file == nullptr) {
+    teld_env_abort(first, "The contract specification must be read from a file\n");
+  }
   ImplCmpsScope scope(second);
   TeldSpec_ptr spec = TeldSpec_create(second);
-  if (TeldParser_ReadQCTFromFile(second, file, 0) != 0) {
+  const int read = text != nullptr ? TeldParser_ReadQCTFromString(second, text, 0)
+                                   : TeldParser_ReadQCTFromFile(second, file, 0);
+  if (read != 0) {
     TeldSpec_destroy(spec);
     teld_env_abort(first, "Error in reading the contract specification for the implementation checks\n");
   }

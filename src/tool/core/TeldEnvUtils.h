@@ -16,10 +16,17 @@ MarvoEnv_ptr TeldEnvUtils_create_and_setup_env_for_impl(MarvoEnv_ptr env);
 // and the tool's identity stay the caller's.
 void TeldEnvUtils_destroy_env_for_impl(MarvoEnv_ptr env);
 
-// The QCT file named in first's command state, read and compiled in
-// second (with first_spec's time port carried over). A specification that
-// did not come from a file, a failed read or a failed compilation aborts
-// the running command with status 1.
+// Makes the build-state record of an environment made by
+// TeldEnvUtils_create_and_setup_env_for_impl the current one while work
+// runs in it; the record it replaced is returned, to be put back with
+// TeldEnvUtils_leave_env_for_impl on every way out.
+void* TeldEnvUtils_enter_env_for_impl(MarvoEnv_ptr env);
+void TeldEnvUtils_leave_env_for_impl(void* held);
+
+// The specification text kept in first's command state (else the file it
+// names), read and compiled in second (with first_spec's time port carried
+// over). Neither kept, a failed read or a failed compilation aborts the
+// running command with status 1.
 TeldSpec_ptr TeldEnvUtils_create_and_setup_teld_for_impl(MarvoEnv_ptr first, MarvoEnv_ptr second,
                                                          TeldSpec_ptr first_spec);
 

@@ -4,6 +4,8 @@
 #include "tool/shell/teldCmd.h"
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <string_view>
 
 #include "checker/core/opt/opt.h"
@@ -19,6 +21,7 @@
 #include "tool/core/TeldSyntacticCheck.h"
 #include "tool/core/TeldUtils.h"
 #include "tool/core/parser/TeldParser.h"
+#include "tool/shell/teldCmdImpl.h"
 
 namespace {
 
@@ -36,6 +39,7 @@ const CommandEntry kTeldCommands[] = {
     {"teld_check_consistency", teld_cmd_teld_validate_contracts},
     {"_teld_validate_xml", teld_cmd_teld_validate_xml},
     {"go_teld", teld_cmd_go_teld},
+    {"teld_check_implementation", teld_cmd_teld_check_implementation},
 };
 
 struct OptsDeleter {
@@ -108,6 +112,7 @@ void teld_cmd_parse_qct_model(TeldCmdOpts_ptr opts) {
                           "warning: the assertion is checked only for compliance to the language, no type or "
                           "identifiers checking is performed\n");
     TeldCmdState_set_qct_model(state, nullptr);
+    TeldCmdState_clear_qct_text(state);
     return;
   }
   const char* file = nullptr;
@@ -115,8 +120,11 @@ void teld_cmd_parse_qct_model(TeldCmdOpts_ptr opts) {
     TeldCmdOpts_precondition_qct(opts);
     file = cmd_string(opts, "i");
   }
-  if (TeldParser_ReadQCTFromFile(env, file, 0) != 0) cmd_fail(env);
+  std::string text;
+  TeldCmdState_clear_qct_text(state);
+  if (TeldParser_ReadQCTFromFileKeepingText(env, file, &text) != 0) cmd_fail(env);
   TeldCmdState_set_qct_model(state, file);
+  TeldCmdState_set_qct_text(state, std::move(text));
 }
 
 TeldSpec_ptr teld_cmd_build_teld(TeldCmdOpts_ptr opts) {
@@ -162,9 +170,12 @@ int teld_cmd_go_teld(MarvoEnv_ptr env, int argc, const char** argv) {
     if (parsed != 0) return parsed;
     TeldCmdOpts_precondition_qct(opts.get());
     const char* file = cmd_string(opts.get(), "i");
-    const int read = TeldParser_ReadQCTFromFile(env, file, 0);
+    std::string text;
+    TeldCmdState_clear_qct_text(cmd_state(env));
+    const int read = TeldParser_ReadQCTFromFileKeepingText(env, file, &text);
     if (read != 0) return read;
     TeldCmdState_set_qct_model(cmd_state(env), file);
+    TeldCmdState_set_qct_text(cmd_state(env), std::move(text));
     cmd_compile_and_store(env);
     return 0;
   });

@@ -88,6 +88,34 @@ TEST_F(TeldEnvUtilsTest, ASpecificationFromStandardInputIsRefused) {
   TeldSpec_destroy(spec);
 }
 
+TEST_F(TeldEnvUtilsTest, TheKeptTextIsCompiledAgainNotTheFileAsItIsNowNorStandardInput) {
+  const std::string text =
+      "COMPONENT top system\nINTERFACE\n  INPUT PORT a : boolean;\n"
+      "  CONTRACT c assume : TRUE; guarantee : G a;\n";
+  TeldSpec_ptr spec = first->compile(text);
+  ASSERT_NE(spec, nullptr) << first->errors();
+  char templ[] = "/tmp/teld_env_XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const fs::path path = fs::path(templ) / "model.qct";
+  // The file changed after it was read: the text read stays what counts.
+  std::ofstream(path) << "COMPONENT top system\nINTERFACE\n  INPUT PORT a : boolean;\n"
+                         "  CONTRACT changed assume : TRUE; guarantee : G a;\n";
+  for (const char* file : {path.c_str(), static_cast<const char*>(nullptr)}) {
+    TeldCmdState_set_qct_model(first_state(), file);
+    TeldCmdState_set_qct_text(first_state(), text);
+    TeldSpec_ptr again = nullptr;
+    ASSERT_TRUE(setup(spec, &again)) << first->errors() << second->errors();
+    EXPECT_NE(TeldComponent_get_contract(TeldSpec_get_system(again), second->atom("c")), nullptr);
+    EXPECT_EQ(TeldComponent_get_contract(TeldSpec_get_system(again), second->atom("changed")), nullptr);
+    cmp_struct_ptr held = cmps;
+    cmps = second_cmps;
+    TeldSpec_destroy(again);
+    cmps = held;
+  }
+  TeldSpec_destroy(spec);
+  fs::remove_all(templ);
+}
+
 // A first environment as the tool has it (command state, a specification
 // read from a file) and a second one made by the implementation checks.
 class TeldImplEnvTest : public ::testing::Test {

@@ -11,6 +11,8 @@
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/node/node.h"
 
+#include <string>
+
 // The tree of the last accepted read, null after a rejected one:
 // CONS(time-domain requirement or null, list of components) for a
 // specification, the formula, the list of property identifiers or the
@@ -23,6 +25,10 @@ extern node_ptr teld_parsed;
 // readers report them as "Parser error".
 // file null reads standard input; formula_only reads one formula.
 int TeldParser_ReadQCTFromFile(MarvoEnv_ptr env, const char* file, int formula_only);
+// As TeldParser_ReadQCTFromFile for a specification, keeping in text what
+// the grammar read (after the preprocessors), so that it can be compiled
+// again without reading the file or standard input a second time.
+int TeldParser_ReadQCTFromFileKeepingText(MarvoEnv_ptr env, const char* file, std::string* text);
 int TeldParser_ReadParamAssignmentFromFile(MarvoEnv_ptr env, const char* file);
 int TeldParser_ReadQCTFromString(MarvoEnv_ptr env, const char* text, int formula_only);
 int TeldParser_ReadPropIdsFromString(MarvoEnv_ptr env, const char* text);

@@ -109,7 +109,19 @@ void begin_parse(MarvoEnv_ptr env, int start_token) {
   teld_start_token = start_token;
 }
 
-int read_from_file(MarvoEnv_ptr env, const char* file, int start_token) {
+// Reads the rest of in into text and gives a stream over that copy (the
+// caller closes it); null when the copy cannot be opened as a stream.
+std::FILE* kept_copy(std::FILE* in, std::string* text) {
+  text->clear();
+  char chunk[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) text->append(chunk, got);
+  // fmemopen refuses an empty buffer: a lone newline reads the same.
+  if (text->empty()) return fmemopen(const_cast<char*>("\n"), 1, "r");
+  return fmemopen(text->data(), text->size(), "r");
+}
+
+int read_from_file(MarvoEnv_ptr env, const char* file, int start_token, std::string* keep = nullptr) {
   ErrorMgr_ptr errmgr = errmgr_of(env);
   bool ok = true;
   int result = 0;
@@ -128,12 +140,25 @@ int read_from_file(MarvoEnv_ptr env, const char* file, int start_token) {
     if (pp_list != nullptr && pp_list[0] != '\0') {
       chain = std::make_unique<ParserPreprocessorChain>(
           env, c_name, ParserPreprocessorChain::Reader{"cannot open %s for input", kToolLogger, &teld_yylineno});
-      input = std::make_unique<StreamInput>(chain->start(pp_list), false);
+      std::FILE* out = chain->start(pp_list);
+      if (keep != nullptr) {
+        std::FILE* copy = kept_copy(out, keep);
+        if (copy == nullptr) ErrorMgr_rpterr(errmgr, "cannot read %s", c_name != nullptr ? c_name : "stdin");
+        input = std::make_unique<StreamInput>(copy, true);
+      } else {
+        input = std::make_unique<StreamInput>(out, false);
+      }
     } else {
       std::FILE* in = stdin;
       if (c_name != nullptr) {
         in = std::fopen(c_name, "r");
         if (in == nullptr) ErrorMgr_rpterr(errmgr, "cannot open input file %s", c_name);
+      }
+      if (keep != nullptr) {
+        std::FILE* copy = kept_copy(in, keep);
+        if (in != stdin) std::fclose(in);
+        if (copy == nullptr) ErrorMgr_rpterr(errmgr, "cannot read %s", c_name != nullptr ? c_name : "stdin");
+        in = copy;
       }
       input = std::make_unique<StreamInput>(in, in != stdin);
     }
@@ -164,6 +189,10 @@ int read_from_string(MarvoEnv_ptr env, const char* text, int start_token) {
 
 int TeldParser_ReadQCTFromFile(MarvoEnv_ptr env, const char* file, int formula_only) {
   return read_from_file(env, file, formula_only ? TELD_START_FORMULA : 0);
+}
+
+int TeldParser_ReadQCTFromFileKeepingText(MarvoEnv_ptr env, const char* file, std::string* text) {
+  return read_from_file(env, file, 0, text);
 }
 
 int TeldParser_ReadParamAssignmentFromFile(MarvoEnv_ptr env, const char* file) {

@@ -1,0 +1,299 @@
+// The implementation checks' commands: the check of one leaf in an
+// environment of its own, the walk from a refined contract to the leaves
+// that implement it, and teld_check_implementation.
+#include "tool/shell/teldCmdImpl.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "checker/core/compile/cmp_struct.h"
+#include "checker/core/node/node.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/ustring.h"
+#include "extension/core/abstraction/utils/E2E.h"
+#include "tool/core/TeldCmdState.h"
+#include "tool/core/TeldComponent.h"
+#include "tool/core/TeldContract.h"
+#include "tool/core/TeldEnvUtils.h"
+#include "tool/core/TeldImplementation.h"
+#include "tool/core/TeldPkg.h"
+#include "tool/core/TeldRefinement.h"
+#include "tool/core/TeldUtils.h"
+#include "tool/core/dumpers/CheckImplementationDumper.h"
+#include "tool/shell/teldCmd.h"
+
+namespace {
+
+ErrorMgr_ptr impl_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
+StreamMgr_ptr impl_streams(MarvoEnv_ptr env) {
+  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+}
+NodeMgr_ptr impl_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
+node_ptr impl_atom(MarvoEnv_ptr env, const char* text) {
+  auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  return NodeMgr_find_node(impl_nodes(env), ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)),
+                           Nil);
+}
+
+// The leaf's environment: its build-state record current while it lives,
+// taken down and destroyed on every way out.
+class LeafEnv {
+ public:
+  explicit LeafEnv(MarvoEnv_ptr first) : env_(TeldEnvUtils_create_and_setup_env_for_impl(first)) {
+    held_ = TeldEnvUtils_enter_env_for_impl(env_);
+  }
+  ~LeafEnv() {
+    if (spec != nullptr) TeldSpec_destroy(spec);
+    TeldEnvUtils_leave_env_for_impl(held_);
+    TeldEnvUtils_destroy_env_for_impl(env_);
+  }
+  LeafEnv(const LeafEnv&) = delete;
+  LeafEnv& operator=(const LeafEnv&) = delete;
+  MarvoEnv_ptr get() const { return env_; }
+  // The specification compiled again in the leaf's environment.
+  TeldSpec_ptr spec = nullptr;
+
+ private:
+  MarvoEnv_ptr env_;
+  void* held_ = nullptr;
+};
+
+struct ReportDeleter {
+  void operator()(CheckImplementationDumper_TAG* report) const { CheckImplementationDumper_destroy(report); }
+};
+using ReportHolder = std::unique_ptr<CheckImplementationDumper_TAG, ReportDeleter>;
+
+// Runs the checks the type asks for on one contract.
+void impl_check_one(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract,
+                    CheckImplementationDumper_ptr report, int algorithm, int bound, int loop_bound, int check_type) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  switch (check_type) {
+    case TELD_CMD_LEAVES_IMPLEMENTATION:
+      TeldImplementation_check_contract(spec, comp, contract, report, algorithm, bound, loop_bound);
+      break;
+    case TELD_CMD_LEAVES_FULL:
+    case TELD_CMD_LEAVES_RECEPTIVENESS:
+      // The receptiveness check comes with its own engine runs.
+      Teld_warning_or_error_message(env, false, "Error: %s is not available yet\n", "the receptiveness check");
+      break;
+    default:
+      break;
+  }
+}
+
+void impl_check_contracts(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr only,
+                          CheckImplementationDumper_ptr report, int algorithm, int bound, int loop_bound,
+                          int check_type) {
+  if (only != nullptr) {
+    impl_check_one(spec, comp, only, report, algorithm, bound, loop_bound, check_type);
+    return;
+  }
+  Olist_ptr contracts = TeldComponent_get_contract_list(comp);
+  for (Oiter c = Olist_first(contracts); !Oiter_is_end(c); c = Oiter_next(c)) {
+    impl_check_one(spec, comp, static_cast<TeldContract_ptr>(Oiter_element(c)), report, algorithm, bound, loop_bound,
+                   check_type);
+  }
+}
+
+// Runs body in a protected region of the leaf's environment; a failure
+// there fails the caller's command once the leaf's environment is gone.
+template <typename Body>
+bool impl_in_leaf(MarvoEnv_ptr leaf, Body body) {
+  return ErrorMgr_protect(impl_errors(leaf), body);
+}
+
+}  // namespace
+
+void teld_cmd_check_leaf(TeldSpec_ptr spec, const char* component_name, const char* contract_name, int algorithm,
+                         int bound, int loop_bound, int check_type, TeldOutputMgr_ptr output, TeldCmdOpts_ptr opts,
+                         const char* impl_file) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  bool done = false;
+  {
+    LeafEnv leaf(env);
+    MarvoEnv_ptr second = leaf.get();
+    done = impl_in_leaf(second, [&] {
+      TeldSpec_ptr leaf_spec = leaf.spec = TeldEnvUtils_create_and_setup_teld_for_impl(env, second, spec);
+      node_ptr name = E2E_port_node(env, second, impl_atom(env, component_name));
+      TeldComponent_ptr comp = TeldSpec_get_component(leaf_spec, name);
+      if (comp == nullptr) ErrorMgr_marvo_exit(impl_errors(second), 1);
+
+      if (TeldImplementation_compile_flatten_input_model(second, impl_file, algorithm) != 0 ||
+          TeldImplementation_build_input_model(second, impl_file, algorithm) != 0) {
+        ErrorMgr_marvo_exit(impl_errors(second), 1);
+      }
+      int corrected = algorithm;
+      if (opts != nullptr) {
+        TeldCmdOpts_ptr leaf_opts = opts;
+        MarvoEnv_ptr held_env = TeldCmdOpts_get_env(leaf_opts);
+        // The correction's messages belong to the leaf's environment.
+        TeldCmdOpts_set_env(leaf_opts, second);
+        struct EnvBack {
+          TeldCmdOpts_ptr opts;
+          MarvoEnv_ptr env;
+          ~EnvBack() { TeldCmdOpts_set_env(opts, env); }
+        } back{leaf_opts, held_env};
+        corrected = TeldCmdOpts_precondition_algorithm(leaf_opts, leaf_spec, TeldImplementation_get_sexp_fsm(second));
+      }
+      HrcNode_ptr main = static_cast<HrcNode_ptr>(MarvoEnv_get_value(second, ENV_HRC_HIERARCHY));
+      TeldComponent_check_implementation_compatibility(comp, main);
+
+      TeldContract_ptr only = nullptr;
+      if (contract_name != nullptr) {
+        only = TeldComponent_get_contract(comp, impl_atom(second, contract_name));
+      }
+      ReportHolder report;
+      if (check_type != TELD_CMD_LEAVES_RECEPTIVENESS && output != nullptr) {
+        report.reset(CheckImplementationDumper_create(second, output));
+        CheckImplementationDumper_begin(report.get(), TeldComponent_get_name(comp));
+      }
+      impl_check_contracts(leaf_spec, comp, only, report.get(), corrected, bound, loop_bound, check_type);
+      if (TeldTimeDomain_get_time_domain(second) != TELD_TIME_TIMED) {
+        TeldEnvUtils_port_result(second, env, leaf_spec, spec);
+      }
+      if (report != nullptr) CheckImplementationDumper_end(report.get());
+    });
+  }
+  if (!done) ErrorMgr_marvo_exit(impl_errors(env), 1);
+}
+
+void teld_cmd_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract,
+                                    hash_ptr map, int algorithm, int bound, int loop_bound, int check_type,
+                                    TeldOutputMgr_ptr output, TeldCmdOpts_ptr opts, TeldCmdState_ptr state) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  hash_ptr grouped = TeldRefinement_get_contract_refinement_grouped_by_comp_type(spec, comp, contract);
+  struct Grouped {
+    hash_ptr map;
+    std::vector<Set_t> sets;
+    ~Grouped() {
+      for (Set_t s : sets) Set_ReleaseSet(s);
+      free_assoc(map);
+    }
+  } held{grouped, {}};
+  Olist_ptr comps = TeldSpec_get_component_list(spec);
+  for (Oiter c = Olist_first(comps); !Oiter_is_end(c); c = Oiter_next(c)) {
+    auto type = static_cast<TeldComponent_ptr>(Oiter_element(c));
+    auto names = static_cast<Set_t>(find_assoc(grouped, TeldComponent_get_name(type)));
+    if (names == nullptr) continue;
+    held.sets.push_back(names);
+    for (Set_Iterator_t s = Set_GetFirstIter(names); !Set_IsEndIter(s); s = Set_GetNextIter(s)) {
+      node_ptr contract_name = static_cast<node_ptr>(Set_GetMember(names, s));
+      TeldContract_ptr refining = TeldComponent_get_contract(type, contract_name);
+      if (!TeldComponent_is_leaf(type)) {
+        teld_cmd_check_contract_leaves(spec, type, refining, map, algorithm, bound, loop_bound, check_type, output,
+                                       opts, state);
+        continue;
+      }
+      auto file = static_cast<string_ptr>(find_assoc(map, TeldComponent_get_name(type)));
+      if (file == nullptr) continue;
+      const char* impl_file = UStringMgr_get_string_text(file);
+      bool done = false;
+      {
+        LeafEnv leaf(env);
+        MarvoEnv_ptr second = leaf.get();
+        done = impl_in_leaf(second, [&] {
+          TeldSpec_ptr leaf_spec = leaf.spec = TeldEnvUtils_create_and_setup_teld_for_impl(env, second, spec);
+          TeldComponent_ptr leaf_comp = TeldSpec_get_component(leaf_spec, E2E_port_node(env, second, TeldComponent_get_name(type)));
+          if (TeldImplementation_compile_flatten_input_model(second, impl_file, algorithm) != 0 ||
+              TeldImplementation_build_input_model(second, impl_file, algorithm) != 0) {
+            ErrorMgr_marvo_exit(impl_errors(second), 1);
+          }
+          ReportHolder report;
+          if (output != nullptr) {
+            report.reset(CheckImplementationDumper_create(second, output));
+            CheckImplementationDumper_begin(report.get(), TeldComponent_get_name(leaf_comp));
+          }
+          TeldContract_ptr leaf_contract = TeldComponent_get_contract(leaf_comp, E2E_port_node(env, second, contract_name));
+          if (leaf_contract != nullptr) {
+            impl_check_one(leaf_spec, leaf_comp, leaf_contract, report.get(), algorithm, bound, loop_bound,
+                           check_type);
+          }
+          TeldEnvUtils_port_result(second, env, leaf_spec, spec);
+          if (report != nullptr) CheckImplementationDumper_end(report.get());
+        });
+      }
+      if (!done) ErrorMgr_marvo_exit(impl_errors(env), 1);
+    }
+  }
+}
+
+int teld_cmd_teld_check_implementation(MarvoEnv_ptr env, int argc, const char** argv) {
+  if (OptsHandler_get_bool_option_value(OptsHandler_get_instance(env), TELD_OPT_OLD_DUZ_FORMAT) &&
+      TeldTimeDomain_get_time_domain(env) != TELD_TIME_DISCRETE) {
+    StreamMgr_print_error(impl_streams(env), "Using the old DUZ format is supported only in discrete time!\n");
+    return 1;
+  }
+  struct OptsHeld {
+    TeldCmdOpts_ptr opts;
+    ~OptsHeld() { TeldCmdOpts_destroy(opts); }
+  } opts{TeldCmdOpts_create(env, argv[0], "c:C:f:hi:I:o:k:l:a:t:",
+                            "-I <file> [-C <string>] [-h] [-i <file>] [-c <name>] [-k <int>] [-l <int>] [-a <string> "
+                            "[-t <id>]] [-f (text|xml)] [-o <file>]")};
+  TeldOutputMgr_ptr output = nullptr;
+  int status = 0;
+  const bool ran = ErrorMgr_protect(impl_errors(env), [&] {
+    const int parsed = TeldCmdOpts_get_opts(opts.opts, argc, argv);
+    if (parsed != 0) {
+      status = parsed == TELD_CMD_USAGE_RESULT ? 1 : parsed;
+      return;
+    }
+    if (cmp_struct_get_read_model(cmps)) {
+      Teld_warning_or_error_message(env, false,
+                                    "Error: an DUZ model has been read.\nIssue reset in order to use the teld "
+                                    "features\n");
+    }
+    OptsHandler_ptr h = TeldCmdOpts_get_handler(opts.opts);
+    TeldCmdOpts_precondition_impl_file(opts.opts);
+    TeldCmdOpts_default_component(opts.opts);
+    TeldCmdOpts_precondition_output_fileformat(opts.opts);
+    TeldCmdOpts_precondition_fileformat(opts.opts);
+    TeldCmdOpts_precondition_bound(opts.opts);
+
+    TeldSpec_ptr spec = teld_cmd_build_teld(opts.opts);
+    const char* comp_name = OptsHandler_get_string_option_value(h, "c");
+    const char* contract_name = OptsHandler_get_string_option_value(h, "C");
+    TeldComponent_ptr comp = TeldSpec_get_component(spec, impl_atom(env, comp_name));
+    if (comp == nullptr) {
+      StreamMgr_print_error(impl_streams(env),
+                            "Error: The specified component %s does not belong to the teld specification\n",
+                            comp_name);
+      status = 1;
+      return;
+    }
+    if (contract_name != nullptr &&
+        TeldComponent_get_contract(comp, impl_atom(env, contract_name)) == nullptr) {
+      StreamMgr_print_error(impl_streams(env), "Error: the specified contract %s does not belong to component %s\n",
+                            contract_name, comp_name);
+      status = 1;
+      return;
+    }
+    output = TeldOutputMgr_create(env, OptsHandler_get_enum_option_value(h, "f"));
+    TeldOutputMgr_set_output_filename(output, OptsHandler_get_string_option_value(h, "o"));
+    if (teld_cmd_parse_and_set_time_port(env, spec, h) != 0) ErrorMgr_marvo_exit(impl_errors(env), 1);
+    TeldOutputMgr_begin(output);
+    teld_cmd_check_leaf(spec, comp_name, contract_name, OptsHandler_get_enum_option_value(h, "a"),
+                        OptsHandler_get_int_option_value(h, "k"), OptsHandler_get_int_option_value(h, "l"),
+                        TELD_CMD_LEAVES_IMPLEMENTATION, output, opts.opts, OptsHandler_get_string_option_value(h, "I"));
+  });
+  if (!ran) status = 1;
+  if (output != nullptr) {
+    if (!TeldOutputMgr_end(output)) status = 1;
+    TeldOutputMgr_destroy(output);
+  }
+  return status;
+}
+
+int teld_cmd_parse_and_set_time_port(MarvoEnv_ptr env, TeldSpec_ptr spec, OptsHandler_ptr handler) {
+  (void)spec;
+  if (TeldTimeDomain_get_time_domain(env) != TELD_TIME_DISCRETE) return 0;
+  if (!OptsHandler_is_enum_option(handler, "a") || OptsHandler_get_enum_option_value(handler, "a") != 7) return 0;
+  // The time variable serves the K-Zeno engine only.
+  Teld_warning_or_error_message(env, false, "Error: %s is not available yet\n", "the kzeno algorithm");
+  return 1;
+}

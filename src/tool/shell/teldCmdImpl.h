@@ -1,0 +1,37 @@
+// The implementation checks' commands and the leaf check they share.
+#ifndef TELD_TOOL_SHELL_TELDCMDIMPL_H
+#define TELD_TOOL_SHELL_TELDCMDIMPL_H
+
+#include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/utils/assoc.h"
+#include "tool/core/TeldCmdState.h"
+#include "tool/core/TeldSpec.h"
+#include "tool/core/dumpers/TeldOutputMgr.h"
+#include "tool/shell/TeldCmdOpts.h"
+
+// Checks the contracts of a leaf (or the named one) with the check type
+// (TELD_CMD_LEAVES_*) in an environment made for the leaf and destroyed
+// after it: the specification is compiled again there, the implementation
+// file read and built, its compatibility with the component checked, and
+// only the traces, ported back and recorded for spec's components, stay.
+// A failure fails the running command once the leaf's environment is gone.
+// output may be null (no report); so may opts (no correction of the
+// engine against the model).
+void teld_cmd_check_leaf(TeldSpec_ptr spec, const char* component_name, const char* contract_name, int algorithm,
+                         int bound, int loop_bound, int check_type, TeldOutputMgr_ptr output, TeldCmdOpts_ptr opts,
+                         const char* impl_file);
+// The leaves refining contract of component, down the contract
+// refinements, each checked as above with its file from map (component
+// name -> unique string); leaves without a file are passed by.
+void teld_cmd_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr component, TeldContract_ptr contract,
+                                    hash_ptr map, int algorithm, int bound, int loop_bound, int check_type,
+                                    TeldOutputMgr_ptr output, TeldCmdOpts_ptr opts, TeldCmdState_ptr state);
+
+// 0 unless -a kzeno in discrete time, whose time variable needs the
+// K-Zeno engine: then 1 after its message.
+int teld_cmd_parse_and_set_time_port(MarvoEnv_ptr env, TeldSpec_ptr spec, OptsHandler_ptr handler);
+
+int teld_cmd_teld_check_implementation(MarvoEnv_ptr env, int argc, const char** argv);
+
+#endif
