@@ -6,6 +6,7 @@
 #include "checker/core/bmc/sbmc/sbmcBmcInc.h"
 #include "checker/core/bmc/sbmc/sbmc_fixture.h"
 #include "checker/core/bmc/sbmc/sbmcTableauInc.h"
+#include "checker/core/utils/Logger.h"
 
 namespace {
 
@@ -185,6 +186,33 @@ TEST_F(SbmcIncEngineTest, ErrorsHalfWayLeaveNothingBehind) {
   EXPECT_EQ(Prop_get_status(g), Prop_False);
   EXPECT_EQ(sbmctest::layers_of(env), layers);
   out_text();
+}
+
+TEST_F(SbmcIncEngineTest, LogsAtHighVerbosity) {
+  start();
+  Logger_quit(env);
+  std::FILE* log = std::tmpfile();
+  MarvoEnv_set_value(env, ENV_LOGGER, Logger_create(log));  // owns log
+  set_verbose_level(opts, 8);
+  // A past and a future operator, completeness on, refuted at bound 2.
+  Prop_ptr p = property(op(AND, ltl_props()[3], ltl_props()[0]), Prop_Ltl);
+  inc_run(p, 4, 1, 1);
+  set_verbose_level(opts, 0);
+  EXPECT_EQ(Prop_get_status(p), Prop_False);
+  std::fflush(log);
+  std::rewind(log);
+  std::string text;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, log)) > 0;) text.append(buffer, n);
+  err_text();
+  for (const char* line : {"\nGenerating problem with bound 2, all possible loopbacks...\n", "Forced T(1,2)",
+                           "Created SimplePath_{0,2}", "Constructed InLoop_1 := InLoop_0 | l_1",
+                           "Unrolling k-invariant past stuff at time 2\n", "Adding constraint at depth 1: ",
+                           "Created (l_2 => (s_1 = s_E)): ", "Forced (LoopExists <=> InLoop_2)",
+                           "Creating the formula specific k-dependent constraints for k=2\n",
+                           "Forced [[f]]_0^0 to true: ", "The LastState variable is: "}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
 }
 
 }  // namespace
