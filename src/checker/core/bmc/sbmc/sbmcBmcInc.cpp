@@ -231,11 +231,20 @@ int inc_check(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, in
     for (int i = prev > 0 ? prev : 0; i <= k - 1; ++i) {
       be_ptr t = Bmc_Model_GetUnrolling(be_fsm, sbmc_real_k(i), sbmc_real_k(i + 1));
       force(t);
-      const int level = assume ? 8 : 7;
-      if (opt_verbose_level_ge(opts, 2)) {
+      if (!opt_verbose_level_ge(opts, 2)) continue;
+      // The assumption variant logs these, the other prints them as errors.
+      if (assume) {
         Logger_log(logger, "Forced T(%d,%d)", i, i + 1);
-        if (opt_verbose_level_ge(opts, level)) log_forced(level, t, ": ");
+        if (opt_verbose_level_ge(opts, 8)) log_forced(8, t, ": ");
         else Logger_log(logger, "\n");
+      } else {
+        StreamMgr_print_error(streams, "Forced T(%d,%d)", i, i + 1);
+        if (opt_verbose_level_ge(opts, 7)) {
+          StreamMgr_print_error(streams, ": ");
+          StreamMgr_flush_streams(streams);
+          Be_DumpSexpr(be, t, StreamMgr_get_error_stream(streams));
+        }
+        StreamMgr_print_error(streams, "\n");
       }
     }
     for (int i = start; i <= k; ++i) {

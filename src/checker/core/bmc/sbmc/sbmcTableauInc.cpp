@@ -391,14 +391,18 @@ void sbmc_init_state_vector(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap 
 be_ptr sbmc_build_InLoop_i(BeEnc_ptr be_enc, SbmcStateVars state_vars, array_t* InLoop_array, int i) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(be_enc);
   Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
-  Logger_ptr logger = tabinc_logger(env);
   if (i < 0) ErrorMgr_internal_error(tabinc_errors(env), "%s:%d: Should not happen", kTabIncFile, __LINE__);
   tabinc_grow(InLoop_array, i);
+  StreamMgr_ptr streams = tabinc_streams(env);
   auto log = [&](be_ptr v, const std::string& head) {
     if (!tabinc_verbose(env, 2)) return;
-    Logger_log(logger, "%s", head.c_str());
-    if (tabinc_verbose(env, 6)) sbmc_inc_log_be(be_enc, 6, v, ": ");
-    else Logger_log(logger, "\n");
+    StreamMgr_print_error(streams, "%s", head.c_str());
+    if (tabinc_verbose(env, 6)) {
+      StreamMgr_print_error(streams, ": ");
+      StreamMgr_flush_streams(streams);
+      Be_DumpSexpr(be, v, StreamMgr_get_error_stream(streams));
+    }
+    StreamMgr_print_error(streams, "\n");
   };
   if (i == 0) {
     if (array_fetch(be_ptr, InLoop_array, 0) != nullptr) return nullptr;

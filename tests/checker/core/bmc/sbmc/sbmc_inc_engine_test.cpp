@@ -204,9 +204,11 @@ TEST_F(SbmcIncEngineTest, LogsAtHighVerbosity) {
   std::string text;
   char buffer[4096];
   for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, log)) > 0;) text.append(buffer, n);
-  err_text();
-  for (const char* line : {"\nGenerating problem with bound 2, all possible loopbacks...\n", "Forced T(1,2)",
-                           "Created SimplePath_{0,2}", "Constructed InLoop_1 := InLoop_0 | l_1",
+  const std::string errors = err_text();
+  EXPECT_NE(errors.find("Forced T(1,2): "), std::string::npos);
+  EXPECT_NE(errors.find("Constructed InLoop_1 := InLoop_0 | l_1: "), std::string::npos);
+  for (const char* line : {"\nGenerating problem with bound 2, all possible loopbacks...\n",
+                           "Created SimplePath_{0,2}",
                            "Unrolling k-invariant past stuff at time 2\n", "Adding constraint at depth 1: ",
                            "Created (l_2 => (s_1 = s_E)): ", "Forced (LoopExists <=> InLoop_2)",
                            "Creating the formula specific k-dependent constraints for k=2\n",
