@@ -100,6 +100,17 @@ FlatHierarchy_ptr sat_build_flat_problem(TeldSpec_ptr spec, TeldComponent_ptr co
 
 }  // namespace
 
+int teld_sat_verdict(int status, int algorithm) {
+  switch (status) {
+    case Prop_True: return 4;   // the formula is unsatisfiable: the step holds
+    case Prop_False: return 3;  // a trace satisfies it: the last one of the manager
+    // Undecided: a bounded engine found no trace up to its bound; a
+    // complete one (BDDs) that did not decide does not know.
+    case Prop_Unchecked: return algorithm == TELD_ALGO_BDD ? 1 : 2;
+    default: return 0;
+  }
+}
+
 int teld_sat_check(TeldSpec_ptr spec, TeldComponent_ptr component, ReqanProxy_ptr proxy, Set_t properties,
                    int algorithm, int* verdict) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
@@ -107,14 +118,11 @@ int teld_sat_check(TeldSpec_ptr spec, TeldComponent_ptr component, ReqanProxy_pt
   Prop_ptr result = nullptr;
   const bool finished = ErrorMgr_protect(sat_errors(env), [&] {
     result = TeldReqan_check_consistency(proxy, properties, algorithm, nullptr, spec, component);
-    switch (Prop_get_status(result)) {
-      case Prop_True: *verdict = 4; break;   // the formula is unsatisfiable: the step holds
-      case Prop_False: *verdict = 3; break;  // a trace satisfies it: the last one of the manager
-      case Prop_Unchecked: *verdict = 2; break;  // no trace up to the bound
-      default:
-        Teld_warning_or_error_message(env, true, "Error in %s\n", "teld_sat_check");
-        rc = 1;
-        return;
+    *verdict = teld_sat_verdict(static_cast<int>(Prop_get_status(result)), algorithm);
+    if (*verdict == 0) {
+      Teld_warning_or_error_message(env, true, "Error in %s\n", "teld_sat_check");
+      rc = 1;
+      return;
     }
     if (MarvoEnv_has_value(env, TELD_SAT_HOOK_KEY)) {
       auto hook = static_cast<TeldSatCheckHook*>(MarvoEnv_get_value(env, TELD_SAT_HOOK_KEY));

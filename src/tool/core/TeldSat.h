@@ -19,7 +19,8 @@ enum TeldSatProblemKind {
 };
 
 // 4 (OK: the formula is unsatisfiable), 3 (NOT OK: the last trace of the
-// trace manager satisfies it) or 2 (BOUND OK: no trace up to the bound);
+// trace manager satisfies it), 2 (BOUND OK: no trace up to the bound) or,
+// when BDDs could not decide, 1 (UNKNOWN);
 // an engine error fails the running command. With flag 1 the no-stutter
 // fairness of asynchronous components is left out and a discrete problem
 // checks safety requirements as invariants. The shell's output stream is
@@ -27,6 +28,11 @@ enum TeldSatProblemKind {
 // come back on every path.
 int TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula, int algorithm,
                                  int flag, TeldSatProblemKind kind);
+
+// The verdict of an engine's answer (the status of the checked property):
+// true 4 (OK), false 3 (NOT OK), unchecked 2 (BOUND OK) from a bounded
+// engine and 1 (UNKNOWN) from BDDs; 0 for any other status.
+int teld_sat_verdict(int status, int algorithm);
 
 // Runs the consistency check of the properties on the proxy's model: 0
 // with the verdict written, or 1 when the engine failed or answered

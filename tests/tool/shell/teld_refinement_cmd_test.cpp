@@ -335,6 +335,41 @@ TEST_F(TeldRefinementCmdTest, ConsistencyOfSatisfiableAndUnsatisfiableFormulas) 
   w.errors();
 }
 
+TEST(TeldSatVerdict, AnUndecidedAnswerIsBoundedOnlyForBoundedEngines) {
+  struct Case {
+    int status;
+    int algorithm;
+    int verdict;
+  };
+  const Case cases[] = {
+      {Prop_True, TELD_ALGO_BDD, CRR_VERDICT_OK},          {Prop_True, TELD_ALGO_BMC, CRR_VERDICT_OK},
+      {Prop_False, TELD_ALGO_BDD, CRR_VERDICT_NOT_OK},     {Prop_False, TELD_ALGO_BMC, CRR_VERDICT_NOT_OK},
+      {Prop_Unchecked, TELD_ALGO_BMC, CRR_VERDICT_BOUND_OK}, {Prop_Unchecked, TELD_ALGO_IC3, CRR_VERDICT_BOUND_OK},
+      // BDDs are complete: not deciding is not knowing.
+      {Prop_Unchecked, TELD_ALGO_BDD, CRR_VERDICT_UNKNOWN}, {Prop_NoStatus, TELD_ALGO_BDD, 0},
+      {Prop_Number, TELD_ALGO_BMC, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(teld_sat_verdict(c.status, c.algorithm), c.verdict) << c.status << " " << c.algorithm;
+  }
+}
+
+TEST_F(TeldRefinementCmdTest, LeafSubcontractsWithoutCrossLevelWarnAboutJ) {
+  build("ok.qct");
+  // Two levels: the leaves are the members themselves.
+  EXPECT_EQ(refine({"teld_check_refinement", "-a", "bdd", "-j", "-O"}), 0) << w.errors();
+  EXPECT_EQ(w.errors(), "Warning: option -j requires -w option to be enabled.\n");
+  EXPECT_NE(output().find("Checking \"CONTRACT c REFINEDBY a.d, b.d;\"\n"), std::string::npos);
+  // Three levels: the leaves lie below the sub-components' interfaces,
+  // which only the whole architecture's model holds.
+  TeldPkg_state_env_reset(w.env);
+  build("three.qct");
+  EXPECT_EQ(refine({"teld_check_refinement", "-a", "bdd", "-j", "-O"}), 1);
+  const std::string errors = w.errors();
+  EXPECT_EQ(errors.rfind("Warning: option -j requires -w option to be enabled.\n", 0), 0u) << errors;
+  EXPECT_NE(output().find("Checking \"CONTRACT c REFINEDBY m.a.d, m.b.d;\"\n"), std::string::npos);
+}
+
 TEST_F(TeldRefinementCmdTest, ProofObligationsAreWrittenOnceEach) {
   EXPECT_EQ(run({"teld_print_proof_obligations", "-h"}, Teld_Cmd_teld_dump_proof_obligations), 2);
   w.errors();
