@@ -1,15 +1,34 @@
-// Model behaviours of asynchronous components: the rewriting that makes
-// the sub-instances of a problem hierarchy freeze while they stutter.
-// Until that rewriting exists, every asynchronous problem stops here.
+// Model behaviours of asynchronous components: the rewriting of module
+// hierarchies built from a specification so that the modules of the
+// sub-components of an asynchronous component interleave: each gets its
+// stutter variable (and state and end in truncated semantics), a fairness
+// constraint, a frame condition that freezes it while it stutters, and its
+// own constraints rewritten to apply only when it moves.
 #ifndef TELD_TOOL_CORE_TELDASYNCDUZ_H
 #define TELD_TOOL_CORE_TELDASYNCDUZ_H
 
 #include "checker/core/hrc/HrcNode.h"
+#include "checker/core/utils/assoc.h"
 #include "tool/core/TeldSpec.h"
 
-// Fails the command with "Error: asynchronous components is not available
-// yet".
+// Whether the system component, or one below it, is asynchronous.
+bool TeldAsyncDUZ_is_spec_async(TeldSpec_ptr spec);
+// The same from component.
+bool TeldAsyncDUZ_is_component_arch_async(TeldSpec_ptr spec, TeldComponent_ptr component);
+
+// Rewrites an implementation hierarchy from the system component: every
+// child module is replaced by a rewritten copy.
+void TeldAsyncDUZ_apply(TeldSpec_ptr spec, HrcNode_ptr hierarchy, bool process_contracts, bool process_behaviours);
+
+// Rewrites, in place, the sub-instance modules of the refinement problem of
+// a composite component, and makes some sub-instance move in every step
+// when the component is asynchronous.
 void TeldAsyncDUZ_refinement_problem(TeldSpec_ptr spec, TeldComponent_ptr component, HrcNode_ptr problem,
                                      bool process_contracts);
+
+// Rewrites the recorded tableau behaviours of component's sub-instances;
+// table maps an instance name to the cons list of the tableau symbols of
+// that instance (or nothing).
+void TeldAsyncDUZ_apply_refinement_behaviours(TeldSpec_ptr spec, TeldComponent_ptr component, hash_ptr table);
 
 #endif

@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "checker/core/hrc/dumpers/HrcDumperDuz.h"
 #include "checker/core/hrc/hrc.h"
 #include "tool/core/Teld2Hrc.h"
+#include "tool/core/TeldAsync.h"
+#include "tool/core/TeldRefinement.h"
 #include "checker/core/mc/ltlCheck.h"
 #include "checker/core/mc/mc_fixture.h"
 #include "checker/core/parser/parser_int.h"
@@ -503,18 +506,6 @@ TEST_F(TeldHrcTest, ProblemsThatCannotBeBuiltFailWithTheirMessage) {
     EXPECT_EQ(t2h_build(w, spec, "ghost", kT2hInterface, false).rfind("<error>", 0), 0u);
     TeldSpec_destroy(spec);
   });
-  // Asynchronous composition waits for its rewriting.
-  in_tool([&](TeldWorld& w) {
-    std::string text(kHrcPipeline);
-    text.replace(text.find("REFINEMENT"), 10, "ASYNC REFINEMENT");
-    TeldSpec_ptr spec = w.compile(text);
-    ASSERT_NE(spec, nullptr) << w.errors();
-    w.errors();
-    EXPECT_NE(t2h_build(w, spec, nullptr, kT2hRefinement, false)
-                  .find("Error: asynchronous components is not available yet\n"),
-              std::string::npos);
-    TeldSpec_destroy(spec);
-  });
   in_tool([&](TeldWorld& w) {
     w.set_option("teld_discrete_time", false);
     TeldSpec_ptr spec = w.compile(kHrcPipeline);
@@ -550,6 +541,79 @@ TEST_F(TeldHrcTest, TheCompositesOwnMachineJoinsItsModule) {
   EXPECT_TRUE(holds(op(OP_GLOBAL, op(IFF, op(OP_NEXT, qualified("sys.r")), qualified("sys.cmd")))));
   EXPECT_TRUE(holds(op(OP_GLOBAL, op(IFF, qualified("sys.out"), op(AND, qualified("sys.r"), qualified("sys.s1.o"))))));
   out_text();
+}
+
+}  // namespace
+
+namespace {
+
+// Two stages under an asynchronous parent; the second contract is the one
+// the interleaving cannot give.
+const char* const kHrcAsync =
+    "COMPONENT sys system\n"
+    "INTERFACE\n"
+    "  INPUT PORT cmd : boolean;\n"
+    "  OUTPUT PORT out : boolean;\n"
+    "  CONTRACT c assume : G cmd; guarantee : F G out;\n"
+    "  CONTRACT d assume : G cmd; guarantee : G out;\n"
+    "ASYNC REFINEMENT\n"
+    "  SUB s1 : stage;\n"
+    "  SUB s2 : stage;\n"
+    "  CONNECTION s1.i := cmd;\n"
+    "  CONNECTION s2.i := s1.o;\n"
+    "  CONNECTION out := s2.o;\n"
+    "  CONTRACT c REFINEDBY s1.a, s2.a;\n"
+    "  CONTRACT d REFINEDBY s1.a, s2.a;\n"
+    "COMPONENT stage\n"
+    "INTERFACE\n"
+    "  INPUT PORT i : boolean;\n"
+    "  OUTPUT PORT o : boolean;\n"
+    "  CONTRACT a assume : TRUE; guarantee : G (i -> F G o);\n";
+
+// The refinement problem of the asynchronous parent, checked by the BDD LTL
+// checker: sub-instances interleave, freeze while they stutter and move
+// infinitely often, and the implementation obligations of the stuttering
+// rewrite decide the refinements as the interleaving semantics does.
+TEST_F(TeldHrcTest, AsynchronousRefinementProblemsInterleaveTheirSubInstances) {
+  std::string model;
+  std::vector<std::string> obligations;
+  in_tool([&](TeldWorld& w) {
+    TeldSpec_ptr spec = w.compile(kHrcAsync);
+    ASSERT_NE(spec, nullptr) << w.errors();
+    model = t2h_build(w, spec, nullptr, kT2hRefinement, false);
+    TeldComponent_ptr sys = TeldSpec_get_component(spec, w.atom("sys"));
+    for (const char* name : {"c", "d"}) {
+      TeldContract_ptr c = TeldComponent_get_contract(sys, w.atom(name));
+      Olist_ptr subs = TeldRefinement_get_subcontracts_contextualized(spec, sys, c);
+      node_ptr po = TeldRefinement_build_PO_implementation(spec, sys, c, Nil, subs);
+      obligations.push_back(w.show(TeldAsync_add_gf_not_stutter(sys, po)));
+      for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
+        TeldContract_destroy(static_cast<TeldContract_ptr>(Oiter_element(it)));
+      }
+      Olist_destroy(subs);
+    }
+    TeldSpec_destroy(spec);
+  });
+  EXPECT_NE(model.find("        stutter : boolean;\n"), std::string::npos) << model;
+  EXPECT_NE(model.find("    TRANS !(s1.stutter & s2.stutter);\n"), std::string::npos) << model;
+  EXPECT_NE(model.find("    TRANS (stutter -> next(o) = o);\n    JUSTICE !stutter;\n"), std::string::npos) << model;
+  ASSERT_EQ(obligations.size(), 2u);
+  // Each obligation, negated, must hold exactly when it is unsatisfiable.
+  std::string with_specs = model;
+  const std::string specs = "    LTLSPEC !(" + obligations[0] + ");\n    LTLSPEC !(" + obligations[1] + ");\n";
+  with_specs.insert(with_specs.find("MODULE stage"), specs);
+  ASSERT_TRUE(load(with_specs)) << problems << with_specs;
+  EXPECT_TRUE(holds(op(OP_GLOBAL, op(NOT, op(AND, qualified("sys.s1.stutter"), qualified("sys.s2.stutter"))))));
+  EXPECT_FALSE(holds(op(OP_GLOBAL, op(OP_NEXT, op(NOT, qualified("sys.s1.stutter"))))));
+  EXPECT_TRUE(holds(op(OP_GLOBAL, op(OP_FUTURE, op(NOT, qualified("sys.s2.stutter"))))));
+  // The stutter input is read by the transition into its step.
+  EXPECT_TRUE(holds(op(OP_GLOBAL, op(IMPLIES, op(OP_NEXT, qualified("sys.s1.stutter")),
+                                     op(IFF, qualified("sys.s1.o"), op(OP_NEXT, qualified("sys.s1.o")))))));
+  EXPECT_FALSE(holds(op(OP_GLOBAL, op(IFF, qualified("sys.s1.o"), op(OP_NEXT, qualified("sys.s1.o"))))));
+  const std::vector<node_ptr> props = ltl_props();
+  ASSERT_EQ(props.size(), 2u);
+  EXPECT_TRUE(holds(props[0])) << obligations[0];
+  EXPECT_FALSE(holds(props[1])) << obligations[1];
 }
 
 }  // namespace
