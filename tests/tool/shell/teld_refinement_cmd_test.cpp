@@ -14,7 +14,9 @@
 #include "checker/core/trace/TraceMgr.h"
 #include "tool/core/CheckRefinementResult.h"
 #include "tool/core/TeldContract.h"
+#include "tool/core/TeldProp.h"
 #include "tool/core/TeldSat.h"
+#include "tool/core/TeldSpecProp.h"
 #include "tool/shell/teldCmd.h"
 #include "tool/shell/teld_shell_fixture.h"
 
@@ -305,6 +307,22 @@ TEST_F(TeldRefinementCmdTest, ConsistencyOfSatisfiableAndUnsatisfiableFormulas) 
   build("ok.qct");
   EXPECT_EQ(run({"teld_check_consistency"}, teld_cmd_teld_validate_contracts), 0) << w.errors();
   EXPECT_EQ(output(), "Success: all the contracts are consistent\n");
+  // Each assumption and guarantee is OK with its witness, recorded as a
+  // consistency trace of its component.
+  TeldSpec_ptr spec = TeldCmdState_get_teld(state());
+  TeldComponent_ptr system = TeldSpec_get_system_component(spec);
+  auto c = static_cast<TeldContract_ptr>(Oiter_element(Olist_first(TeldComponent_get_contract_list(system))));
+  TeldPropDbAccessor_ptr dba = TeldPropPkg_get_accessor(w.env);
+  ASSERT_NE(dba, nullptr);
+  for (bool assumption : {true, false}) {
+    TeldProp_ptr p = TeldPropDbAccessor_get_by_name(dba, TeldSpec_construct_contract_name_prop(spec, system, c, assumption));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(TeldProp_get_status(p), TELD_PROP_STATUS_OK);
+    ASSERT_FALSE(Set_IsEmpty(TeldProp_get_traces_ok(p)));
+  }
+  auto traces = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(w.env, ENV_TRACE_MGR));
+  ASSERT_GT(TraceMgr_get_size(traces), 0);
+  EXPECT_EQ(TeldSpec_get_categ_check_from_trace(spec, TraceMgr_get_size(traces) - 1), TELD_TRACE_CHECK_CONSISTENCY);
   EXPECT_EQ(run({"teld_check_consistency", "-j"}, teld_cmd_teld_validate_contracts), 0) << w.errors();
   EXPECT_EQ(output(),
             "Complete Success: \n"
@@ -319,6 +337,16 @@ TEST_F(TeldRefinementCmdTest, ConsistencyOfSatisfiableAndUnsatisfiableFormulas) 
   EXPECT_EQ(run({"teld_check_consistency"}, teld_cmd_teld_validate_contracts), 0) << w.errors();
   // The formulas are printed as formulas.
   EXPECT_EQ(output(), "\nAssertion\n( G req &  F !req)\nbelonging to component System is not satisfiable!\n");
+  {
+    TeldSpec_ptr bad = TeldCmdState_get_teld(state());
+    TeldComponent_ptr sys = TeldSpec_get_system_component(bad);
+    auto k = static_cast<TeldContract_ptr>(Oiter_element(Olist_first(TeldComponent_get_contract_list(sys))));
+    TeldProp_ptr p = TeldPropDbAccessor_get_by_name(TeldPropPkg_get_accessor(w.env),
+                                                    TeldSpec_construct_contract_name_prop(bad, sys, k, true));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(TeldProp_get_status(p), TELD_PROP_STATUS_NOT_OK);
+    EXPECT_TRUE(Set_IsEmpty(TeldProp_get_traces_not_ok(p)));
+  }
   EXPECT_EQ(w.errors(), "Constraint\n G (req & !req)\nbelonging to component System is not satisfiable!\n");
   EXPECT_EQ(run({"teld_check_consistency", "-j"}, teld_cmd_teld_validate_contracts), 0) << w.errors();
   const std::string text = output();
