@@ -16,7 +16,7 @@ class SbmcIncEngineTest : public ExecTest {
   static constexpr const char* kIncCounter =
       "MODULE main\nVAR x : 0..3; b : boolean;\nASSIGN init(x) := 0; next(x) := x < 3 ? x + 1 : 3;\n"
       "LTLSPEC G x < 2\nLTLSPEC G x < 4\nLTLSPEC x > 0\nLTLSPEC G (x = 2 -> Y x = 1)\nLTLSPEC F G x = 3\n"
-      "LTLSPEC G (b -> x < 4)\nLTLSPEC G (x = 1 -> O x = 0)\n";
+      "LTLSPEC G (b -> x < 4)\nLTLSPEC G (x = 1 -> O x = 0)\nLTLSPEC b\n";
   void start(const char* model = kIncCounter) {
     ASSERT_TRUE(setup(model)) << problems;
     set_counter_examples(opts);
@@ -148,6 +148,34 @@ TEST_F(SbmcIncEngineTest, AssumptionsAndTheirConflicts) {
   EXPECT_EQ(Prop_get_status(again), Prop_True);
   if (second != nullptr) Slist_destroy(second);
   Slist_destroy(conflicts);
+  // b holds initially only under its assumption: the proof names b alone.
+  Prop_ptr initial_b = ltl(7);
+  conflicts = nullptr;
+  EXPECT_TRUE(guarded([&] { Sbmc_zigzag_incr_assume(env, initial_b, 12, 0, 1, assumptions, &conflicts); }));
+  out_text();
+  err_text();
+  ASSERT_EQ(Prop_get_status(initial_b), Prop_True);
+  ASSERT_NE(conflicts, nullptr);
+  ASSERT_EQ(Slist_get_size(conflicts), 1);
+  EXPECT_EQ(static_cast<node_ptr>(Slist_top(conflicts)), b);
+  Slist_destroy(conflicts);
+  // The past property needs the simple paths: the conflict holds their
+  // literal, and every assumption is reported, signs kept.
+  Prop_ptr past = ltl(3);
+  conflicts = nullptr;
+  EXPECT_TRUE(guarded([&] { Sbmc_zigzag_incr_assume(env, past, 12, 1, 1, assumptions, &conflicts); }));
+  out_text();
+  err_text();
+  ASSERT_EQ(Prop_get_status(past), Prop_True);
+  ASSERT_NE(conflicts, nullptr);
+  EXPECT_EQ(Slist_get_size(conflicts), 2);
+  EXPECT_TRUE(Slist_contains(conflicts, b));
+  EXPECT_TRUE(Slist_contains(conflicts, NodeMgr_find_node(nodes, NOT, x0, Nil)));
+  Slist_destroy(conflicts);
+  // Without the assumption b is refuted.
+  Prop_ptr plain_b = ltl(7);
+  inc_run(plain_b, 3, 0, 1);
+  EXPECT_EQ(Prop_get_status(plain_b), Prop_False);
   // A refuted property stores no conflicts.
   Prop_ptr g = ltl(0);
   conflicts = nullptr;
