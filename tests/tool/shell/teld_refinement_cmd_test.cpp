@@ -8,12 +8,16 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "checker/core/bmc/bmc.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "tool/core/CheckRefinementResult.h"
+#include "tool/core/RefinementChecker.h"
 #include "tool/core/TeldContract.h"
+#include "tool/core/dumpers/TeldOutputMgr.h"
+#include "checker/core/wff/ExprMgr.h"
 #include "tool/core/TeldProp.h"
 #include "tool/core/TeldSat.h"
 #include "tool/core/TeldSpecProp.h"
@@ -396,6 +400,70 @@ TEST_F(TeldRefinementCmdTest, LeafSubcontractsWithoutCrossLevelWarnAboutJ) {
   const std::string errors = w.errors();
   EXPECT_EQ(errors.rfind("Warning: option -j requires -w option to be enabled.\n", 0), 0u) << errors;
   EXPECT_NE(output().find("Checking \"CONTRACT c REFINEDBY m.a.d, m.b.d;\"\n"), std::string::npos);
+}
+
+// What the hooks of a checker saw, in order.
+std::vector<std::string>* refinement_hook_log = nullptr;
+
+void refinement_prep(RefinementChecker_ptr, TeldComponent_ptr, Olist_ptr subs) {
+  refinement_hook_log->push_back("prep " + std::to_string(Olist_get_size(subs)));
+}
+void refinement_reset(RefinementChecker_ptr, TeldComponent_ptr) { refinement_hook_log->push_back("reset"); }
+void refinement_prep_env(RefinementChecker_ptr, TeldComponent_ptr, TeldContract_ptr, Olist_ptr) {
+  refinement_hook_log->push_back("prep env");
+}
+void refinement_reset_env(RefinementChecker_ptr, TeldComponent_ptr) { refinement_hook_log->push_back("reset env"); }
+// The implementation obligation is made satisfiable (TRUE), every
+// environment obligation unsatisfiable (FALSE).
+node_ptr refinement_impl_true(TeldSpec_ptr spec, TeldComponent_ptr, TeldContract_ptr, node_ptr, Olist_ptr) {
+  refinement_hook_log->push_back("build impl");
+  return ExprMgr_true(static_cast<ExprMgr_ptr>(MarvoEnv_get_value(TeldSpec_get_environment(spec), ENV_EXPR_MANAGER)));
+}
+node_ptr refinement_env_false(TeldSpec_ptr spec, TeldComponent_ptr, TeldContract_ptr, TeldContract_ptr, node_ptr,
+                              Olist_ptr) {
+  refinement_hook_log->push_back("build env");
+  return ExprMgr_false(static_cast<ExprMgr_ptr>(MarvoEnv_get_value(TeldSpec_get_environment(spec), ENV_EXPR_MANAGER)));
+}
+
+TEST_F(TeldRefinementCmdTest, HooksReplaceHowObligationsAreBuilt) {
+  build("ok.qct");
+  std::vector<std::string> log;
+  refinement_hook_log = &log;
+  TeldSpec_ptr spec = TeldCmdState_get_teld(state());
+  TeldOutputMgr_ptr output_mgr = TeldOutputMgr_create(w.env, TELD_OUTPUT_TEXT);
+  RefinementChecker_ptr checker = RefinementChecker_create(spec);
+  RefinementChecker_set_algorithm(checker, TELD_ALGO_BDD);
+  RefinementChecker_set_manager(checker, output_mgr);
+  RefinementChecker_set_prep_comp(checker, refinement_prep);
+  RefinementChecker_set_reset_comp(checker, refinement_reset);
+  RefinementChecker_set_prep_comp_env(checker, refinement_prep_env);
+  RefinementChecker_set_reset_comp_env(checker, refinement_reset_env);
+  RefinementChecker_set_build_PO_impl(checker, refinement_impl_true);
+  RefinementChecker_set_build_PO_env(checker, refinement_env_false);
+  EXPECT_TRUE(w.guarded([&] {
+    TeldOutputMgr_begin(output_mgr);
+    RefinementChecker_check_specification(checker);
+  })) << w.errors();
+  const std::vector<std::string> expected{"prep 2",   "build impl", "reset",    "prep env", "build env",
+                                          "reset env", "prep env",  "build env", "reset env"};
+  EXPECT_EQ(log, expected);
+  CheckRefinementResult_ptr result = RefinementChecker_get_result(checker);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(CheckRefinementResult_get_res_summary(result), CRR_SUMMARY_FAILED);
+  CrrSingleResult_ptr impl = CheckRefinementResult_get_single_result(
+      result, TeldComponent_get_name(TeldSpec_get_system_component(spec)), w.atom("c"), Nil);
+  ASSERT_NE(impl, nullptr);
+  EXPECT_EQ(CrrSingleResult_get_value(impl), CRR_VERDICT_NOT_OK);
+  EXPECT_NE(CrrSingleResult_get_trace_index(impl), -1);
+  const std::string text = output();
+  EXPECT_NE(text.find("implementation of \"c\"... [NOT OK, and trace"), std::string::npos) << text;
+  EXPECT_NE(text.find("environment of \"a.d\"... [OK]"), std::string::npos) << text;
+  TeldOutputMgr_end(output_mgr);
+  CheckRefinementDumper_destroy(RefinementChecker_get_dumper(checker));
+  CheckRefinementResult_destroy(result);
+  RefinementChecker_destroy(checker);
+  TeldOutputMgr_destroy(output_mgr);
+  refinement_hook_log = nullptr;
 }
 
 TEST_F(TeldRefinementCmdTest, ProofObligationsAreWrittenOnceEach) {
