@@ -5,11 +5,24 @@
 
 #include <cstdarg>
 #include <map>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "bdd/util.h"
 #include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/compile/compile.h"
+#include "checker/core/compile/compileInstantiate.h"
+#include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/hrc/dumpers/HrcDumper.h"
+#include "checker/core/hrc/hrc.h"
+#include "checker/core/parser/parser.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/utils/assoc.h"
+#include "checker/core/utils/fatal.h"
+#include "extension/core/compile/TavoxHrcDumperDuz.h"
+#include "tool/core/TeldImplementation.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/node/MasterNormalizer.h"
@@ -63,6 +76,9 @@ struct Teld2Hrc_TAG {
   std::vector<SymbTable_ptr> tableau_tables;
   bool process_contracts;
   bool process_norm_guarantee;
+  // Component name -> implementation file name (a unique string); entries
+  // are taken out as their files are read.
+  hash_ptr component2impl_file = nullptr;
 };
 
 namespace {
@@ -716,6 +732,345 @@ HrcNode_ptr teld2hrc_build_refinement_problem_hrc(Teld2Hrc_ptr self, TeldCompone
   return top;
 }
 
+void t2h_forget_visited(Teld2Hrc_ptr self);
+void t2h_drop_tables(HrcNode_ptr node);
+
+// ---- Implementation hierarchy ------------------------------------------------------------
+
+OptsHandler_ptr t2h_global_opts(MarvoEnv_ptr env) { return OptsHandler_get_instance(env); }
+
+bool t2h_old_format(MarvoEnv_ptr env) {
+  return OptsHandler_get_bool_option_value(t2h_global_opts(env), TELD_OPT_OLD_DUZ_FORMAT);
+}
+
+// name without its outermost instance: a.b.x becomes b.x, a.x becomes x.
+node_ptr t2h_strip_outermost(MarvoEnv_ptr env, node_ptr name) {
+  if (name == Nil || node_get_type(name) != DOT) return name;
+  node_ptr l = car(name);
+  if (l == Nil) return name;
+  if (node_get_type(l) == ATOM || (node_get_type(l) == DOT && car(l) == Nil)) {
+    return t2h_find(env, DOT, Nil, cdr(name));
+  }
+  return t2h_find(env, DOT, t2h_strip_outermost(env, l), cdr(name));
+}
+
+node_ptr t2h_strip_empty_context(node_ptr context) {
+  return context != Nil && node_get_type(context) == CONTEXT && car(context) == Nil ? cdr(context) : context;
+}
+
+// In the new layout the implementation's symbols are declared once more
+// without the instance, so that the module's symbol table names them as
+// the module itself does.
+void t2h_declare_without_instance(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer) {
+  std::vector<node_ptr> symbols;
+  SymbLayerIter iter;
+  for (SymbLayer_gen_iter(layer, &iter, STT_ALL); !SymbLayer_iter_is_end(layer, &iter);
+       SymbLayer_iter_next(layer, &iter)) {
+    symbols.push_back(SymbLayer_iter_get_symbol(layer, &iter));
+  }
+  for (node_ptr sym : symbols) {
+    if (SymbTable_is_symbol_constant(st, sym) || SymbTable_is_symbol_parameter(st, sym) ||
+        SymbTable_is_symbol_array_var_element(st, sym)) {
+      continue;
+    }
+    if (node_get_type(sym) != DOT || car(sym) == Nil) continue;
+    node_ptr local = t2h_strip_outermost(env, sym);
+    if (SymbTable_is_symbol_declared(st, local) || !SymbLayer_can_declare_var(layer, local)) continue;
+    if (SymbTable_is_symbol_state_var(st, sym)) {
+      SymbLayer_declare_state_var(layer, local, SymbType_copy(SymbTable_get_var_type(st, sym)));
+    } else if (SymbTable_is_symbol_frozen_var(st, sym)) {
+      SymbLayer_declare_frozen_var(layer, local, SymbType_copy(SymbTable_get_var_type(st, sym)));
+    } else if (SymbTable_is_symbol_input_var(st, sym)) {
+      SymbLayer_declare_input_var(layer, local, SymbType_copy(SymbTable_get_var_type(st, sym)));
+    } else if (SymbTable_is_symbol_define(st, sym)) {
+      SymbLayer_declare_define(layer, local, t2h_strip_empty_context(SymbTable_get_define_context(st, sym)),
+                               SymbTable_get_define_body(st, sym));
+    } else if (SymbTable_is_symbol_array_define(st, sym)) {
+      SymbLayer_declare_array_define(layer, local,
+                                     t2h_strip_empty_context(SymbTable_get_array_define_context(st, sym)),
+                                     SymbTable_get_array_define_body(st, sym));
+    } else if (SymbTable_is_symbol_function(st, sym)) {
+      SymbLayer_declare_function(layer, local, SymbTable_get_function_context(st, sym),
+                                 SymbType_copy(SymbTable_get_function_type(st, sym)));
+    } else if (SymbTable_is_symbol_variable_array(st, sym)) {
+      SymbLayer_declare_variable_array(layer, local, SymbType_copy(SymbTable_get_variable_array_type(st, sym)));
+    } else {
+      error_unreachable_code();
+    }
+  }
+}
+
+// Moves the variable (or frozen function) declaration of name from its
+// list to the module's formal parameters; false when there is none.
+bool t2h_take_variable(MarvoEnv_ptr env, HrcNode_ptr module, node_ptr name) {
+  struct Kind {
+    int kind;
+    bool (*remove)(HrcNode_ptr, node_ptr);
+  };
+  const Kind kinds[] = {{VAR, HrcNode_remove_state_variable},
+                        {IVAR, HrcNode_remove_input_variable},
+                        {FROZENVAR, HrcNode_remove_frozen_variable},
+                        {FUN, HrcNode_remove_frozen_function}};
+  for (const Kind& k : kinds) {
+    node_ptr decl = HrcNode_find_var(module, name, k.kind);
+    if (decl == Nil) continue;
+    k.remove(module, decl);
+    // Connections name formal parameters by their normalised names.
+    HrcNode_add_formal_parameter(module, NodeMgr_cons(t2h_nodes(env), name, Nil));
+    return true;
+  }
+  return false;
+}
+
+// In the old layout the inputs of the component are variables of main:
+// they become the module's formal parameters.
+void t2h_convert_inputs_into_formal_params(Teld2Hrc_ptr self, TeldComponent_ptr comp, HrcNode_ptr module) {
+  MarvoEnv_ptr env = t2h_env(self);
+  TeldCompSymbIter_ptr it =
+      TeldCompSymbIter_create(comp, TELD_ITER_INTERFACE, TELD_ITER_INPUTS | TELD_ITER_PARAMETERS);
+  struct IterHeld {
+    TeldCompSymbIter_ptr it;
+    ~IterHeld() { TeldCompSymbIter_destroy(it); }
+  } held{it};
+  for (; !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) {
+    node_ptr sym = TeldCompSymbIter_element(it);
+    if (TeldComponent_is_symbol_array_var_element(comp, sym) || TeldComponent_is_async_symbol(comp, sym)) continue;
+    if (!TeldComponent_is_input_symbol(comp, sym) && !TeldComponent_is_symbol_parameter(comp, sym)) continue;
+    node_ptr name = t2h_clean(env, sym);
+    // An implementation that does not declare an input as a variable is
+    // the user's model at fault, not the tool.
+    if (!t2h_take_variable(env, module, name)) {
+      Teld_warning_or_error_message(env, false,
+                                    "Error: the input %N of component %N is not a variable of its "
+                                    "implementation\n",
+                                    name, TeldComponent_get_name(comp));
+    }
+  }
+}
+
+// The implementation module of comp out of the file's hierarchy, whose
+// main is taken apart.
+HrcNode_ptr teld2hrc_extract_from_environment(Teld2Hrc_ptr self, TeldComponent_ptr comp, HrcNode_ptr main) {
+  MarvoEnv_ptr env = t2h_env(self);
+  if (t2h_old_format(env)) {
+    HrcNode_set_name(main, t2h_clean(env, TeldComponent_get_name(comp)));
+    return main;
+  }
+  std::vector<HrcNode_ptr> children = t2h_children(main);
+  HrcNode_ptr module = children.front();
+  HrcNode_unlink_nodes(main, module);
+  HrcNode_destroy_recur(main);
+  return module;
+}
+
+// Puts "input_file" back and quits the flattener it started, on every way
+// out of reading an implementation.
+class ImplementationReadScope {
+ public:
+  ImplementationReadScope(MarvoEnv_ptr env, const char* file) : env_(env) {
+    OptsHandler_ptr opts = t2h_global_opts(env);
+    if (const char* held = get_input_file(opts)) held_input_ = held;
+    set_input_file(opts, file);
+    flattener_was_up_ = MarvoEnv_has_flag(env, ENV_FLATTENER_INITIALIZED) &&
+                        MarvoEnv_get_flag(env, ENV_FLATTENER_INITIALIZED);
+  }
+  ~ImplementationReadScope() {
+    if (fh != nullptr) FlatHierarchy_destroy(fh);
+    if (!flattener_was_up_) CompileFlatten_quit_flattener(env_);
+    OptsHandler_ptr opts = t2h_global_opts(env_);
+    if (held_input_) {
+      set_input_file(opts, held_input_->c_str());
+    } else {
+      reset_input_file(opts);
+    }
+  }
+  ImplementationReadScope(const ImplementationReadScope&) = delete;
+  ImplementationReadScope& operator=(const ImplementationReadScope&) = delete;
+  FlatHierarchy_ptr fh = nullptr;
+
+ private:
+  MarvoEnv_ptr env_;
+  std::optional<std::string> held_input_;
+  bool flattener_was_up_ = false;
+};
+
+HrcNode_ptr teld2hrc_duz2hrc(Teld2Hrc_ptr self, TeldComponent_ptr comp, const char* file) {
+  MarvoEnv_ptr env = t2h_env(self);
+  ErrorMgr_ptr errors = t2h_errors(env);
+  HrcNode_ptr module = nullptr;
+  bool done = false;
+  {
+    ImplementationReadScope scope(env, file);
+    marvo_yylineno = 0;
+    struct Pending {
+      HrcNode_ptr node = nullptr;
+      ~Pending() {
+        if (node != nullptr) HrcNode_destroy_recur(node);
+      }
+    } main;
+    done = ErrorMgr_protect(errors, [&] {
+      if (Parser_ReadDUZFromFile(env, file) != 0) ErrorMgr_marvo_exit(errors, 1);
+      CompileFlatten_init_flattener(env);
+      main.node = HrcNode_create(env);
+      SymbTable_ptr st = TeldSymbTable_create(env);
+      self->tableau_tables.push_back(st);
+      SymbLayer_ptr layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
+      SymbTable_layer_add_to_class(st, "model", "Model Class");
+      scope.fh = Compile_FlattenHierarchy(env, st, layer, t2h_atom(env, "main"), Nil, Nil, true, false, main.node);
+      TeldComponent_check_implementation_compatibility(comp, main.node);
+      module = teld2hrc_extract_from_environment(self, comp, std::exchange(main.node, nullptr));
+      if (t2h_old_format(env)) {
+        t2h_convert_inputs_into_formal_params(self, comp, module);
+      } else {
+        t2h_declare_without_instance(env, st, layer);
+      }
+      HrcNode_set_symbol_table(module, st);
+    });
+  }
+  if (!done) {
+    if (module != nullptr) HrcNode_destroy_recur(module);
+    ErrorMgr_marvo_exit(errors, 1);
+  }
+  return module;
+}
+
+// The module of a leaf: read from its implementation file when the table
+// names one (each file once), else its interface module.
+HrcNode_ptr t2h_leaf_module(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
+  MarvoEnv_ptr env = t2h_env(self);
+  void* entry = self->component2impl_file != nullptr
+                    ? remove_assoc(self->component2impl_file, TeldComponent_get_name(comp))
+                    : nullptr;
+  if (entry == nullptr) return teld2hrc_component2hrc(self, comp);
+  const char* file = UStringMgr_get_string_text(static_cast<string_ptr>(entry));
+  t2h_debug(env, "Trying to get component %s", t2h_print(env, TeldComponent_get_name(comp)).c_str());
+  if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) {
+    Teld_warning_or_error_message(env, false, "Error: %s is not available yet\n", "reading a hybrid implementation");
+  }
+  return teld2hrc_duz2hrc(self, comp, file);
+}
+
+// Prints on the error stream, indented by the depth of the walk.
+void t2h_note(MarvoEnv_ptr env, const char* fmt, node_ptr a, node_ptr b = Nil) {
+  if (!opt_verbose_level_ge(t2h_opts(env), 1)) return;
+  auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  StreamMgr_nprint_error(streams, static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), fmt, a,
+                         b);
+}
+
+HrcNode_ptr t2h_teld2hrcnode_rec(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
+  MarvoEnv_ptr env = t2h_env(self);
+  auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  OStream_ptr err = StreamMgr_get_error_ostream(streams);
+  OStream_inc_indent_size(err);
+  struct Outdent {
+    OStream_ptr err;
+    ~Outdent() { OStream_dec_indent_size(err); }
+  } outdent{err};
+  t2h_note(env, "Considering component %N\n", TeldComponent_get_name(comp));
+  if (TeldComponent_is_leaf(comp)) {
+    t2h_note(env, "It is a leaf\n", Nil);
+    return t2h_leaf_module(self, comp);
+  }
+  struct Pending {
+    HrcNode_ptr node;
+    ~Pending() {
+      if (node != nullptr) HrcNode_destroy_recur(node);
+    }
+  } m{teld2hrc_component2hrc(self, comp)};
+  struct TablesCleared {
+    Teld2Hrc_ptr self;
+    ~TablesCleared() {
+      self->formal2actual.clear();
+      self->array2arraydefine.clear();
+    }
+  } cleared{self};
+  Olist_ptr subs = TeldComponent_get_sub_list(comp);
+  for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto sub = static_cast<node_ptr>(Oiter_element(it));
+    TeldComponent_ptr type = TeldSpec_get_component(self->spec, cdr(sub));
+    if (type == nullptr) ErrorMgr_rpterr_node(t2h_errors(env), cdr(sub), "Error: component not defined: ");
+    t2h_note(env, "Considering subcomponent instance %N of type %N\n", car(sub), cdr(sub));
+    auto found = self->visited.find(type);
+    HrcNode_ptr built = nullptr;
+    if (found != self->visited.end()) {
+      t2h_note(env, "It is already visited, get it and copy it\n", Nil);
+      built = found->second;
+    } else {
+      t2h_note(env, "It is new\n", Nil);
+      built = t2h_teld2hrcnode_rec(self, type);
+      self->visited.emplace(type, built);
+    }
+    HrcNode_ptr child = HrcNode_recursive_copy(built);
+    HrcNode_set_instance_name(child, t2h_clean(env, car(sub)));
+    HrcNode_link_nodes(m.node, child);
+  }
+  if (opt_verbose_level_ge(t2h_opts(env), 3)) {
+    Logger_ptr logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, TELD_LOGGER_KEY));
+    Logger_log(logger, "%s: ", "t2h_teld2hrcnode_rec");
+    Logger_nlog(logger, static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER)),
+                "Instantiang %N and its children\n", TeldComponent_get_name(comp));
+  }
+  t2h_process_behaviour(self, comp, m.node);
+  t2h_process_connections(self, comp, m.node);
+  node_ptr constraint = TeldComponent_get_constraint(comp);
+  if (constraint != Nil && node_get_type(constraint) != TRUE) teld2hrc_formula2duz(self, comp, m.node, constraint);
+  return std::exchange(m.node, nullptr);
+}
+
+// The chosen component's inputs declared in a main that passes them to
+// the implementation and exposes its outputs.
+HrcNode_ptr teld2hrc_embed_into_enviroment(Teld2Hrc_ptr self, HrcNode_ptr module) {
+  MarvoEnv_ptr env = t2h_env(self);
+  TeldComponent_ptr comp = t2h_chosen(self);
+  if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID || t2h_old_format(env)) {
+    return teld2hrc_embed_into_empty_env(self, module, comp);
+  }
+  NodeMgr_ptr nodes = t2h_nodes(env);
+  HrcNode_ptr top = HrcNode_create(env);
+  HrcNode_set_name(top, t2h_atom(env, "main"));
+  node_ptr instance = HrcNode_get_name(module);
+  HrcNode_set_instance_name(module, instance);
+  HrcNode_link_nodes(top, module);
+  TeldCompSymbIter_ptr it = TeldCompSymbIter_create(
+      comp, TELD_ITER_INTERFACE, TELD_ITER_INPUTS | TELD_ITER_OUTPUTS | TELD_ITER_PARAMETERS | TELD_ITER_DEFINES);
+  struct IterHeld {
+    TeldCompSymbIter_ptr it;
+    ~IterHeld() { TeldCompSymbIter_destroy(it); }
+  } held{it};
+  for (; !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) {
+    node_ptr sym = TeldCompSymbIter_element(it);
+    node_ptr name = t2h_clean(env, sym);
+    if (TeldComponent_is_symbol_define(comp, sym)) {
+      HrcNode_add_define(top, NodeMgr_cons(nodes, name,
+                                           TeldNode_remove_nil_context_from_expr(
+                                               env, TeldComponent_get_define_body(comp, sym))));
+      continue;
+    }
+    if (TeldComponent_is_symbol_array_var_element(comp, sym) || TeldComponent_is_async_symbol(comp, sym)) continue;
+    if (TeldComponent_is_input_symbol(comp, sym) || TeldComponent_is_symbol_parameter(comp, sym)) {
+      node_ptr type = TeldComponent_get_symbol_node_type(comp, sym);
+      // The dumper writes the values of an enumeration in reverse.
+      if (type != Nil && node_get_type(type) == SCALAR) type = t2h_find(env, SCALAR, reverse_ns(nodes, car(type)), Nil);
+      node_ptr decl = NodeMgr_cons(nodes, name, type);
+      if (TeldEvent_is_symbol_event(comp, sym)) {
+        HrcNode_add_input_variable(top, NodeMgr_cons(nodes, name, t2h_find(env, BOOLEAN, Nil, Nil)));
+      } else {
+        const int kind = t2h_local_kind(comp, t2h_resolve(comp, sym));
+        if (kind == 0) {
+          HrcNode_destroy_recur(top);
+          ErrorMgr_rpterr_node(t2h_errors(env), name, "Error: port or parameter of unsupported kind: ");
+        }
+        t2h_declare(top, kind == IVAR ? VAR : kind, decl);
+      }
+      HrcNode_add_actual_parameter(module, NodeMgr_cons(nodes, name, Nil));
+    } else {
+      HrcNode_add_define(top, NodeMgr_cons(nodes, name, t2h_find(env, DOT, instance, name)));
+    }
+  }
+  return top;
+}
+
 void t2h_forget_visited(Teld2Hrc_ptr self) {
   for (auto& [type, module] : self->visited) HrcNode_destroy_recur(module);
   self->visited.clear();
@@ -741,6 +1096,7 @@ void teld2hrc_finalize(Object_ptr object, void*) {
   t2h_forget_visited(self);
   if (self->result != nullptr) HrcNode_destroy_recur(self->result);
   for (SymbTable_ptr st : self->tableau_tables) SymbTable_destroy(st);
+  if (self->component2impl_file != nullptr) free_assoc(self->component2impl_file);
   object_deinit(OBJECT(self));
   delete self;
 }
@@ -784,4 +1140,94 @@ HrcNode_ptr Teld2Hrc_build_refinement_problem_hrc(Teld2Hrc_ptr self) {
     ~VisitedForgotten() { t2h_forget_visited(self); }
   } forgotten{self};
   return t2h_keep(self, teld2hrc_build_refinement_problem_hrc(self, t2h_chosen(self)));
+}
+
+void Teld2Hrc_set_component2impl_file(Teld2Hrc_ptr self, hash_ptr table) {
+  if (self->component2impl_file != nullptr && self->component2impl_file != table) {
+    free_assoc(self->component2impl_file);
+  }
+  self->component2impl_file = table;
+}
+
+hash_ptr Teld2Hrc_get_component2impl_file(Teld2Hrc_ptr self) { return self->component2impl_file; }
+
+HrcNode_ptr Teld2Hrc_do(Teld2Hrc_ptr self) {
+  teld2hrc_check_prerequisites(self);
+  struct VisitedForgotten {
+    Teld2Hrc_ptr self;
+    ~VisitedForgotten() { t2h_forget_visited(self); }
+  } forgotten{self};
+  TeldComponent_ptr chosen = t2h_chosen(self);
+  HrcNode_ptr top = nullptr;
+  if (TeldComponent_is_leaf(chosen)) {
+    top = teld2hrc_component2hrc(self, chosen);
+  } else {
+    top = t2h_teld2hrcnode_rec(self, TeldSpec_get_system(self->spec));
+  }
+  if (!TeldSpec_is_synchronous(self->spec)) {
+    struct Dropped {
+      HrcNode_ptr node;
+      ~Dropped() { HrcNode_destroy_recur(node); }
+    } dropped{top};
+    TeldAsyncDUZ_refinement_problem(self->spec, TeldSpec_get_system(self->spec), top, self->process_contracts);
+    dropped.node = nullptr;
+  }
+  t2h_drop_tables(top);
+  if (self->result != nullptr) HrcNode_destroy_recur(self->result);
+  self->result = top;
+  return HrcNode_recursive_copy(top);
+}
+
+HrcNode_ptr Teld2Hrc_get_hrc_node(Teld2Hrc_ptr self) {
+  MarvoEnv_ptr env = t2h_env(self);
+  ErrorMgr_ptr errors = t2h_errors(env);
+  bool passed = false;
+  {
+    OptionHeld held(t2h_opts(env), TELD_OPT_MAKE_WARNINGS_ERRORS);
+    OptsHandler_set_bool_option_value(t2h_opts(env), TELD_OPT_MAKE_WARNINGS_ERRORS, true);
+    passed = ErrorMgr_protect(errors, [&] {
+      TeldSyntacticCheck_connection_direction(self->spec);
+      if (t2h_old_format(env)) TeldSyntacticCheck_connection(self->spec);
+    });
+  }
+  if (!passed) {
+    auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+    StreamMgr_print_error(streams,
+                          "the computation of the implementation(s) cannot be performed until the warnings are "
+                          "resolved\n");
+    ErrorMgr_marvo_exit(errors, 1);
+  }
+  HrcNode_destroy_recur(Teld2Hrc_do(self));
+  HrcNode_ptr embedded = teld2hrc_embed_into_enviroment(self, HrcNode_recursive_copy(self->result));
+  return embedded;
+}
+
+int Teld2Hrc_dump(Teld2Hrc_ptr self, std::FILE* file) {
+  if (self->result == nullptr) return 1;
+  MarvoEnv_ptr env = t2h_env(self);
+  HrcNode_ptr top = teld2hrc_embed_into_enviroment(self, HrcNode_recursive_copy(self->result));
+  struct Dropped {
+    HrcNode_ptr node;
+    ~Dropped() { HrcNode_destroy_recur(node); }
+  } dropped{top};
+  switch (TeldTimeDomain_get_time_domain(env)) {
+    case TELD_TIME_DISCRETE: {
+      HrcDumper_ptr dumper = HRC_DUMPER(TavoxHrcDumperDuz_create(env, file));
+      struct DumperHeld {
+        HrcDumper_ptr dumper;
+        ~DumperHeld() { HrcDumper_destroy(dumper); }
+      } dumper_held{dumper};
+      HrcDumper_enable_indentation(dumper, true);
+      Hrc_DumpModel(top, dumper);
+      break;
+    }
+    case TELD_TIME_HYBRID:
+    case TELD_TIME_TIMED:
+      Teld_warning_or_error_message(env, false, "Error: %s is not available yet\n",
+                                    "writing a hybrid or timed implementation");
+      break;
+    default:
+      error_unreachable_code();
+  }
+  return 0;
 }

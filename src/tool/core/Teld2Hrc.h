@@ -7,7 +7,10 @@
 #ifndef TELD_TOOL_CORE_TELD2HRC_H
 #define TELD_TOOL_CORE_TELD2HRC_H
 
+#include <cstdio>
+
 #include "checker/core/hrc/HrcNode.h"
+#include "checker/core/utils/assoc.h"
 #include "tool/core/TeldSpec.h"
 
 typedef struct Teld2Hrc_TAG* Teld2Hrc_ptr;
@@ -37,5 +40,25 @@ void Teld2Hrc_set_process_norm_guarantee(Teld2Hrc_ptr self);
 // symbol table a copied module may name lives as long as the translator.
 HrcNode_ptr Teld2Hrc_build_interface_problem_hrc(Teld2Hrc_ptr self);
 HrcNode_ptr Teld2Hrc_build_refinement_problem_hrc(Teld2Hrc_ptr self);
+
+// The implementation-file table (component name -> unique string of the
+// file name) belongs to the translator from here on; a previous one is
+// freed. Each file is read once: its entry goes when it is read.
+void Teld2Hrc_set_component2impl_file(Teld2Hrc_ptr self, hash_ptr table);
+hash_ptr Teld2Hrc_get_component2impl_file(Teld2Hrc_ptr self);
+// The implementation hierarchy: the chosen leaf's interface module, or the
+// system with every sub-component instance down to the leaves, each leaf
+// read from its implementation file when the table names one, else its
+// interface module. Kept as the translator's (naming no symbol table);
+// the caller destroys the copy returned.
+HrcNode_ptr Teld2Hrc_do(Teld2Hrc_ptr self);
+// The connection checks with warnings made errors, then the hierarchy
+// embedded in a main that declares the chosen component's inputs; the
+// caller destroys it.
+HrcNode_ptr Teld2Hrc_get_hrc_node(Teld2Hrc_ptr self);
+// Writes the last hierarchy built, embedded as above, as a model into
+// file, which the model writer closes (unless it is the shell's output or
+// error stream); 1 when nothing was built, and the file is left alone.
+int Teld2Hrc_dump(Teld2Hrc_ptr self, std::FILE* file);
 
 #endif

@@ -3,11 +3,17 @@
 // constraints, written as models and read back.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "checker/core/hrc/dumpers/HrcDumperDuz.h"
+#include "checker/core/compile/compileInstantiate.h"
 #include "checker/core/hrc/hrc.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/assoc.h"
+#include "checker/core/utils/ustring.h"
 #include "tool/core/Teld2Hrc.h"
 #include "tool/core/TeldAsync.h"
 #include "tool/core/TeldRefinement.h"
@@ -541,6 +547,163 @@ TEST_F(TeldHrcTest, TheCompositesOwnMachineJoinsItsModule) {
   EXPECT_TRUE(holds(op(OP_GLOBAL, op(IFF, op(OP_NEXT, qualified("sys.r")), qualified("sys.cmd")))));
   EXPECT_TRUE(holds(op(OP_GLOBAL, op(IFF, qualified("sys.out"), op(AND, qualified("sys.r"), qualified("sys.s1.o"))))));
   out_text();
+}
+
+
+// The implementation hierarchy of a specification written through the
+// translator's dump, with the named leaves read from model files; null
+// files keep the interface modules.
+std::string t2h_implementation(TeldWorld& w, TeldSpec_ptr spec, const char* name,
+                               const std::vector<std::pair<const char*, std::string>>& files) {
+  Teld2Hrc_ptr t = Teld2Hrc_create(spec, name != nullptr ? w.atom(name) : Nil);
+  auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(w.env, ENV_STRING_MGR));
+  hash_ptr table = new_assoc();
+  for (const auto& [comp, file] : files) {
+    insert_assoc(table, w.atom(comp), UStringMgr_find_string(strings, file.c_str()));
+  }
+  Teld2Hrc_set_component2impl_file(t, table);
+  std::string text;
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* out = open_memstream(&buffer, &size);
+  int dumped = -1;
+  bool handed = false;
+  const bool ok = w.guarded([&] {
+    HrcNode_destroy_recur(Teld2Hrc_do(t));
+    // The writer closes the file.
+    handed = true;
+    dumped = Teld2Hrc_dump(t, out);
+  });
+  if (!handed) std::fclose(out);
+  text = ok && dumped == 0 ? t2h_lines(std::string(buffer, size)) : "<error>" + w.errors();
+  std::free(buffer);
+  Teld2Hrc_destroy(t);
+  return text;
+}
+
+std::string t2h_write_file(const std::string& dir, const char* name, const char* text) {
+  const std::string path = dir + "/" + name;
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  std::fputs(text, f);
+  std::fclose(f);
+  return path;
+}
+
+TEST_F(TeldHrcTest, TheImplementationHierarchyReadsTheLeavesFromTheirFiles) {
+  char templ[] = "/tmp/teld_impl_hrc_XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const std::string dir = templ;
+  // The new layout: stage's output a step behind its input, with a
+  // variable of the instance that the dump names without the instance.
+  const std::string stage = t2h_write_file(dir, "stage.duz",
+                                           "MODULE stage(i)\nVAR r : boolean;\nASSIGN init(r) := FALSE; "
+                                           "next(r) := i;\nDEFINE o := r;\n"
+                                           "MODULE main\nVAR i : boolean; stage : stage(i);\nDEFINE o := stage.o;\n");
+  std::string model;
+  in_tool([&](TeldWorld& w) {
+    TeldSpec_ptr spec = w.compile(kHrcPipeline);
+    ASSERT_NE(spec, nullptr) << w.errors();
+    w.errors();
+    // Nothing built: nothing written.
+    Teld2Hrc_ptr t = Teld2Hrc_create(spec, Nil);
+    EXPECT_EQ(Teld2Hrc_dump(t, stdout), 1);
+    Teld2Hrc_destroy(t);
+    model = t2h_implementation(w, spec, nullptr, {{"stage", stage}});
+    // A chosen leaf is its interface module, whatever file it has.
+    const std::string leaf = t2h_implementation(w, spec, "stage", {{"stage", stage}});
+    EXPECT_EQ(leaf.find("next(r)"), std::string::npos) << leaf;
+    EXPECT_NE(leaf.find("MODULE stage"), std::string::npos) << leaf;
+    // Without files the leaves are their interface modules.
+    const std::string interfaces = t2h_implementation(w, spec, nullptr, {});
+    EXPECT_EQ(interfaces.find("next(r)"), std::string::npos) << interfaces;
+    TeldSpec_destroy(spec);
+  });
+  // s1's input is connected to nothing: a free variable of sys.
+  EXPECT_EQ(model,
+            "MODULE main\n"
+            "    VAR\n"
+            "        sys : sys(cmd);\n"
+            "    VAR\n"
+            "        cmd : boolean;\n"
+            "    DEFINE\n"
+            "        out := sys.out;\n"
+            "MODULE sys(cmd)\n"
+            "    VAR\n"
+            "        s1 : stage(_s1.i);\n"
+            "        s2 : stage(s1.o);\n"
+            "    VAR\n"
+            "        _s1.i : boolean;\n"
+            "    DEFINE\n"
+            "        out := s2.o;\n"
+            "MODULE stage(i)\n"
+            "    VAR\n"
+            "        r : boolean;\n"
+            "    DEFINE\n"
+            "        o := r;\n"
+            "    ASSIGN\n"
+            "        init(r) := FALSE;\n"
+            "        next(r) := i;\n");
+  ASSERT_TRUE(load(model)) << problems;
+  // Two stages in a row: out follows s1's output one step later.
+  EXPECT_TRUE(holds(op(OP_GLOBAL, op(IFF, op(OP_NEXT, op(OP_NEXT, qualified("out"))), op(OP_NEXT, qualified("sys.s1.o"))))));
+  EXPECT_TRUE(holds(op(OP_GLOBAL, op(IFF, op(OP_NEXT, qualified("sys.s2.r")), qualified("sys.s1.o")))));
+  out_text();
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(TeldHrcTest, AnImplementationThatDoesNotFitStopsTheHierarchyAndPutsTheInputFileBack) {
+  char templ[] = "/tmp/teld_impl_hrc_XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const std::string dir = templ;
+  const std::string stage = t2h_write_file(dir, "stage.duz",
+                                           "MODULE stage\nVAR o : boolean;\n"
+                                           "MODULE main\nVAR stage : stage;\nDEFINE o := stage.o;\n");
+  in_tool([&](TeldWorld& w) {
+    TeldSpec_ptr spec = w.compile(kHrcPipeline);
+    ASSERT_NE(spec, nullptr) << w.errors();
+    w.errors();
+    set_input_file(w.opts, "before.duz");
+    const std::string text = t2h_implementation(w, spec, nullptr, {{"stage", stage}});
+    // The walk indents the error stream by its depth.
+    EXPECT_NE(text.find("Error: the port i of component stage is not declared in the\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("implementation in file " + stage + "\n"), std::string::npos) << text;
+    EXPECT_STREQ(get_input_file(w.opts), "before.duz");
+    EXPECT_FALSE(MarvoEnv_has_flag(w.env, ENV_FLATTENER_INITIALIZED) &&
+                 MarvoEnv_get_flag(w.env, ENV_FLATTENER_INITIALIZED));
+    // A syntax error in the file stops it the same way.
+    const std::string broken = t2h_write_file(dir, "broken.duz", "MODULE main\nVAR o : ;\n");
+    EXPECT_EQ(t2h_implementation(w, spec, nullptr, {{"stage", broken}}).rfind("<error>", 0), 0u);
+    EXPECT_STREQ(get_input_file(w.opts), "before.duz");
+    TeldSpec_destroy(spec);
+  });
+  std::filesystem::remove_all(dir);
+}
+
+
+TEST_F(TeldHrcTest, InTheOldLayoutTheImplementationsInputsBecomeItsFormalParameters) {
+  char templ[] = "/tmp/teld_impl_hrc_XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const std::string dir = templ;
+  const std::string stage = t2h_write_file(dir, "stage.duz",
+                                           "MODULE main\nVAR i : boolean; r : boolean;\n"
+                                           "ASSIGN init(r) := TRUE; next(r) := !i;\nDEFINE o := r;\n");
+  std::string model;
+  in_tool([&](TeldWorld& w) {
+    w.set_option("teld_old_duz_format", true);
+    TeldSpec_ptr spec = w.compile(kHrcPipeline);
+    ASSERT_NE(spec, nullptr) << w.errors();
+    w.errors();
+    model = t2h_implementation(w, spec, nullptr, {{"stage", stage}});
+    TeldSpec_destroy(spec);
+  });
+  // The old layout's main is the system itself.
+  EXPECT_NE(model.find("MODULE stage(i)\n    VAR\n        r : boolean;\n"), std::string::npos) << model;
+  EXPECT_EQ(model.find("        i : boolean;\n"), std::string::npos) << model;
+  EXPECT_NE(model.find("s2 : stage(s1.o);\n"), std::string::npos) << model;
+  ASSERT_TRUE(load(model)) << problems;
+  EXPECT_TRUE(holds(op(OP_GLOBAL, op(IFF, op(OP_NEXT, qualified("s1.r")), op(NOT, qualified("_s1.i"))))));
+  out_text();
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
