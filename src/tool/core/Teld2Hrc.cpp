@@ -1164,12 +1164,14 @@ HrcNode_ptr Teld2Hrc_do(Teld2Hrc_ptr self) {
   } else {
     top = t2h_teld2hrcnode_rec(self, TeldSpec_get_system(self->spec));
   }
-  if (!TeldSpec_is_synchronous(self->spec)) {
+  if (TeldAsyncDUZ_is_spec_async(self->spec)) {
     struct Dropped {
       HrcNode_ptr node;
-      ~Dropped() { HrcNode_destroy_recur(node); }
+      ~Dropped() {
+        if (node != nullptr) HrcNode_destroy_recur(node);
+      }
     } dropped{top};
-    TeldAsyncDUZ_refinement_problem(self->spec, TeldSpec_get_system(self->spec), top, self->process_contracts);
+    TeldAsyncDUZ_apply(self->spec, top, self->process_contracts, true);
     dropped.node = nullptr;
   }
   t2h_drop_tables(top);
