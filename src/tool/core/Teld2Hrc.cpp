@@ -228,10 +228,13 @@ HrcNode_ptr teld2hrc_component2hrc(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
   for (; !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) {
     node_ptr sym = TeldCompSymbIter_element(it);
     node_ptr name = t2h_clean(env, sym);
+    // The bookkeeping defines (state := !stutter) go with the stutter
+    // input, which only the asynchronous rewriting declares.
+    if (TeldComponent_is_async_symbol(comp, sym)) continue;
     if (TeldComponent_is_symbol_define(comp, sym)) {
       node_ptr body = TeldNode_remove_nil_context_from_expr(env, TeldComponent_get_define_body(comp, sym));
       HrcNode_add_define(m.node, NodeMgr_cons(nodes, name, body));
-    } else if (TeldComponent_is_symbol_array_var_element(comp, sym) || TeldComponent_is_async_symbol(comp, sym)) {
+    } else if (TeldComponent_is_symbol_array_var_element(comp, sym)) {
       continue;
     } else if (TeldComponent_is_input_symbol(comp, sym) || TeldComponent_is_symbol_parameter(comp, sym)) {
       HrcNode_add_formal_parameter(m.node, NodeMgr_cons(nodes, name, Nil));

@@ -340,6 +340,12 @@ void ad_apply(TeldSpec_ptr spec, TeldComponent_ptr comp, HrcNode_ptr q, bool anc
       }
     }
     s = v[0];
+    if (!truncated) {
+      // The interface module leaves the bookkeeping defines out until the
+      // stutter variable they read is there.
+      HrcNode_add_define(q, NodeMgr_cons(nodes, ad_atom(env, "end"), Wff_make_falsity(nodes)));
+      HrcNode_add_define(q, NodeMgr_cons(nodes, ad_atom(env, "state"), Wff_make_not(nodes, s)));
+    }
     if (process_contracts) {
       Olist_ptr props = Olist_create();
       for (node_ptr p : ad_list(HrcNode_get_ltl_properties_iter(q))) {

@@ -1,5 +1,6 @@
 // Contract consistency checks: every formula handed to the satisfiability
 // front end on the component's interface or refinement problem.
+#include "tool/core/TeldAsync.h"
 #include "tool/core/TeldConsistency.h"
 
 #include <utility>
@@ -63,9 +64,7 @@ node_ptr cons_composite_assertion(TeldSpec_ptr spec, TeldComponent_ptr comp, Tel
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   NodeMgr_ptr nodes = cons_nodes(env);
   SymbTable_ptr st = TeldComponent_get_symb_table(comp);
-  if (TeldComponent_is_async(comp)) {
-    Teld_warning_or_error_message(env, false, "Error: %s is not available yet\n", "asynchronous components");
-  }
+  const bool async = TeldComponent_is_async(comp);
   node_ptr sa = Nil;
   node_ptr sg = Nil;
   Set_t set = TeldComponent_get_contract_refinement(comp, k);
@@ -80,14 +79,21 @@ node_ptr cons_composite_assertion(TeldSpec_ptr spec, TeldComponent_ptr comp, Tel
       Teld_warning_or_error_message(env, false, "Error: sub contract not defined: %N\n", member);
       return Nil;
     }
-    node_ptr a = TeldComponent_prefix_comp_vars(TeldContract_get_assumption(sc), comp, instance, st);
-    node_ptr g = TeldComponent_prefix_comp_vars(TeldContract_get_guarantee(sc), comp, instance, st);
+    node_ptr a = TeldContract_get_assumption(sc);
+    node_ptr g = TeldContract_get_guarantee(sc);
+    if (async) {
+      a = TeldAsync_rewrite_with_stuttering(sub, a);
+      g = TeldAsync_rewrite_with_stuttering(sub, g);
+    }
+    a = TeldComponent_prefix_comp_vars(a, comp, instance, st);
+    g = TeldComponent_prefix_comp_vars(g, comp, instance, st);
     sa = sa == Nil ? a : NodeMgr_find_node(nodes, AND, sa, a);
     sg = sg == Nil ? g : NodeMgr_find_node(nodes, AND, sg, g);
   }
   node_ptr f = NodeMgr_find_node(nodes, AND, TeldContract_get_assumption(k), TeldComponent_get_constraint(comp));
   if (sa != Nil) f = NodeMgr_find_node(nodes, AND, f, sa);
   if (sg != Nil) f = NodeMgr_find_node(nodes, AND, f, sg);
+  if (async) f = TeldAsync_apply_stuttering(spec, comp, f);
   return f;
 }
 

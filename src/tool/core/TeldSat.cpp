@@ -2,6 +2,7 @@
 // the model built by time domain and the environment put back afterwards.
 #include "tool/core/TeldSat.h"
 
+
 #include "bdd/util.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
@@ -11,6 +12,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "tool/core/Teld2Hrc.h"
+#include "tool/core/TeldAsync.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/TeldReqan.h"
 #include "tool/core/TeldUtils.h"
@@ -158,11 +160,8 @@ int TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component,
     case TELD_ALGO_KZENO: sat_not_available(env, "the kzeno engine");
     default: ErrorMgr_internal_error(errors, "unknown algorithm %d", algorithm);
   }
-  // The fairness that asynchronous components do not stutter for ever
-  // comes with the asynchronous composition.
-  if (kind == TELD_SAT_REFINEMENT_PROBLEM && flag != 1 && TeldComponent_is_async(component)) {
-    sat_not_available(env, "asynchronous components");
-  }
+  // The sub-components of an asynchronous component do not stutter for ever.
+  if (kind == TELD_SAT_REFINEMENT_PROBLEM && flag != 1) formula = TeldAsync_add_gf_not_stutter(component, formula);
   SatScope scope(env);
   set_dynamic_reorder(sat_opts(env));
   node_ptr flat = Nil;
