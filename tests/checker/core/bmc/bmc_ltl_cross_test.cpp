@@ -2,11 +2,14 @@
 // checker on the harness's random models and LTL formulas with past: both
 // engines, the plain, optimised and forced past-time tableaux, with all
 // loops, one loop (absolute and relative) and no loop. A lasso the BDD
-// check refutes with lies within reach of all-loops BMC; a single loop
-// finds exactly the bounds the explicit checker finds; every counterexample
-// replays under the "bdd" and "sat" executors and, read as a lasso or as a
-// prefix of every fair continuation, refutes the formula explicitly. A
-// planted fault (the engines given a mutated formula) must be caught.
+// check refutes with lies within reach of all-loops BMC; every setting
+// stops at exactly the first bound where the explicit checker finds a
+// refuting lasso of that loop or a prefix refuting in the bounded meaning;
+// every counterexample replays under the "bdd" and "sat" executors and,
+// read as a lasso or as a prefix of every fair continuation, refutes the
+// formula explicitly. A planted fault (the engines given a mutated
+// formula) must be caught.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -27,6 +30,9 @@ constexpr int kBound = 3;
 struct Witnesses {
   bool known = true;
   std::vector<std::vector<char>> at;
+  // The first bound refuting without a loop (-1 for none), when known.
+  bool prefix_known = false;
+  int prefix_first = -1;
   // The first bound with a witness at some loop, or -1.
   int first_any() const {
     for (int i = 0; i <= kBound; ++i) {
@@ -108,6 +114,108 @@ Witnesses loop_witnesses(const harness::Model& m, const harness::FormulaPtr& f, 
     }
   }
   return w;
+}
+
+// The bounded meaning of a formula without a loop, on the path w at
+// position i, under a polarity: the negation normal form is read on the
+// fly. Past operators look back to 0; future ones see no further than
+// the last state, where X is false and G never holds.
+bool bounded(const harness::Model& m, const harness::FormulaPtr& f, bool pos, const std::vector<int>& w, size_t i) {
+  using harness::Op;
+  const size_t k = w.size() - 1;
+  auto v = [&](const harness::FormulaPtr& g, bool p, size_t j) { return bounded(m, g, p, w, j); };
+  // The until of a and b (each at its polarity) from i: b at some j, a before.
+  auto until = [&](const harness::FormulaPtr& a, const harness::FormulaPtr& b, bool p) {
+    for (size_t j = i; j <= k; ++j) {
+      if (v(b, p, j)) return true;
+      if (!v(a, p, j)) return false;
+    }
+    return false;
+  };
+  // The release: a at some j, b from i up to j.
+  auto release = [&](const harness::FormulaPtr& a, const harness::FormulaPtr& b, bool p) {
+    for (size_t j = i; j <= k; ++j) {
+      if (!v(b, p, j)) return false;
+      if (v(a, p, j)) return true;
+    }
+    return false;
+  };
+  auto since = [&](const harness::FormulaPtr& a, const harness::FormulaPtr& b, bool p) {
+    for (size_t j = i + 1; j-- > 0;) {
+      if (v(b, p, j)) return true;
+      if (!v(a, p, j)) return false;
+    }
+    return false;
+  };
+  // The trigger: b at every j up to i unless a came after it.
+  auto trigger = [&](const harness::FormulaPtr& a, const harness::FormulaPtr& b, bool p) {
+    for (size_t j = i + 1; j-- > 0;) {
+      if (!v(b, p, j)) return false;
+      if (v(a, p, j)) return true;
+    }
+    return true;
+  };
+  auto sometime = [&](const harness::FormulaPtr& a, bool p, size_t from, size_t to) {
+    for (size_t j = from; j <= to; ++j) {
+      if (v(a, p, j)) return true;
+    }
+    return false;
+  };
+  switch (f->op) {
+    case harness::kAtom: return f->atom.holds(m.state_of(w[i])) == pos;
+    case harness::kNot: return v(f->a, !pos, i);
+    case harness::kAnd: return pos ? v(f->a, true, i) && v(f->b, true, i) : v(f->a, false, i) || v(f->b, false, i);
+    case harness::kOr: return pos ? v(f->a, true, i) || v(f->b, true, i) : v(f->a, false, i) && v(f->b, false, i);
+    case harness::kImplies:
+      return pos ? v(f->a, false, i) || v(f->b, true, i) : v(f->a, true, i) && v(f->b, false, i);
+    case harness::kIff:
+      return pos ? (v(f->a, false, i) || v(f->b, true, i)) && (v(f->a, true, i) || v(f->b, false, i))
+                 : (v(f->a, true, i) && v(f->b, false, i)) || (v(f->a, false, i) && v(f->b, true, i));
+    case harness::kX: return i < k && v(f->a, pos, i + 1);
+    case harness::kG: return pos ? false : sometime(f->a, false, i, k);
+    case harness::kF: return pos ? sometime(f->a, true, i, k) : false;
+    case harness::kU: return pos ? until(f->a, f->b, true) : release(f->a, f->b, false);
+    case harness::kY: return pos ? i > 0 && v(f->a, true, i - 1) : i == 0 || v(f->a, false, i - 1);
+    case harness::kZ: return pos ? i == 0 || v(f->a, true, i - 1) : i > 0 && v(f->a, false, i - 1);
+    case harness::kH: return pos ? !sometime(f->a, false, 0, i) : sometime(f->a, false, 0, i);
+    case harness::kO: return pos ? sometime(f->a, true, 0, i) : !sometime(f->a, true, 0, i);
+    case harness::kS: return pos ? since(f->a, f->b, true) : trigger(f->a, f->b, false);
+    default: return false;
+  }
+}
+
+// The first bound at which some path from an initial state refutes the
+// formula without a loop (the negation holds in the bounded meaning), -1
+// for none up to kBound; known false when the paths ran over the budget.
+// With justice constraints no path without a loop counts.
+int first_prefix_refutation(const harness::Model& m, const harness::FormulaPtr& f, long budget, bool& known) {
+  known = true;
+  if (!m.justice.empty()) return -1;
+  std::vector<int> path;
+  long work = 0;
+  std::function<bool(size_t)> search = [&](size_t len) -> bool {
+    if (++work > budget) {
+      known = false;
+      return false;
+    }
+    if (path.size() == len) return bounded(m, f, false, path, 0);
+    for (int t : m.succ[static_cast<size_t>(path.back())]) {
+      path.push_back(t);
+      const bool found = search(len);
+      path.pop_back();
+      if (found || !known) return found;
+    }
+    return false;
+  };
+  for (size_t len = 1; len <= kBound + 1; ++len) {
+    for (int s = 0; s < m.n_states; ++s) {
+      if (!m.initial(m.state_of(s))) continue;
+      path.assign(1, s);
+      if (search(len)) return static_cast<int>(len) - 1;
+      if (!known) return -1;
+    }
+  }
+  return -1;
 }
 
 // Whether the formula fails on the fair lasso whose loop starts at l and
@@ -296,10 +404,22 @@ class BmcLtlCrossTest : public HarnessTest {
             if (bdd.refuted && bdd.length <= kBound && (!refuted || bound > bdd.length)) {
               report(where, got.str() + ", the BDD check refutes with a lasso of bound " + std::to_string(bdd.length));
             }
-            if (w.known && w.first_any() >= 0 && (!refuted || bound > w.first_any())) {
-              report(where, got.str() + ", the explicit checker has a lasso at bound " + std::to_string(w.first_any()));
+            // Exactly the first bound with a lasso or a refuting prefix.
+            if (w.known && w.prefix_known) {
+              const int lasso = w.first_any();
+              const int first = lasso < 0                ? w.prefix_first
+                                : w.prefix_first < 0     ? lasso
+                                                         : std::min(lasso, w.prefix_first);
+              if (bound != first) {
+                report(where, got.str() + ", the explicit checker first refutes at " + std::to_string(first));
+              }
             }
-          } else if (Bmc_Utils_IsSingleLoopback(loop) && w.known && bound != expected) {
+          } else if (Bmc_Utils_IsNoLoopback(loop)) {
+            if (w.prefix_known && bound != w.prefix_first) {
+              report(where, got.str() + ", the explicit checker first refutes without a loop at " +
+                                std::to_string(w.prefix_first));
+            }
+          } else if (w.known && bound != expected) {
             report(where, got.str() + ", the explicit checker first refutes at " + std::to_string(expected));
           }
           if (!refuted || states.empty() || states.back() < 0) continue;
@@ -331,12 +451,15 @@ class BmcLtlCrossTest : public HarnessTest {
   }
 
   // Loads the model of the seed with its formulas (and their planted
-  // mutants when asked) and cross-checks each; false when the model is
-  // left out (compassion, which BE machines do not carry).
+  // mutants when asked) and cross-checks each; false when it cannot be
+  // loaded.
   bool check_model(unsigned seed, bool plant, std::vector<std::string>& findings, int& refuted, int& explicit_known) {
     harness::Model m(seed);
     m.generate();
-    if (!m.compassion.empty()) return false;
+    // BE machines carry no compassion; without justice, half the time, the
+    // paths without a loop count too.
+    m.compassion.clear();
+    if (seed % 2 == 1) m.justice.clear();
     std::vector<harness::FormulaPtr> ltl = {m.ltl(2), m.ltl(3), focused(m)};
     std::vector<std::string> sections;
     for (const auto& f : ltl) sections.push_back("LTLSPEC " + harness::text_of(f));
@@ -357,7 +480,8 @@ class BmcLtlCrossTest : public HarnessTest {
     Bmc_init_opt(env);
     set_counter_examples(opts);
     for (size_t j = 0; j < ltl.size(); ++j) {
-      const Witnesses w = loop_witnesses(m, ltl[j], 20000);
+      Witnesses w = loop_witnesses(m, ltl[j], 20000);
+      w.prefix_first = first_prefix_refutation(m, ltl[j], 20000, w.prefix_known);
       explicit_known += w.known ? 1 : 0;
       refuted += verdicts[j].refuted ? 1 : 0;
       node_ptr seen = formulas[plant ? j + ltl.size() : j];
@@ -370,7 +494,7 @@ class BmcLtlCrossTest : public HarnessTest {
 };
 
 TEST_P(BmcLtlCrossTest, EnginesAgreeWithTheBddAndExplicitCheckers) {
-  const int batch = models_per_batch() / 3;
+  const int batch = models_per_batch() / 4;
   int checked = 0;
   int refuted = 0;
   int explicit_known = 0;
@@ -386,7 +510,7 @@ TEST_P(BmcLtlCrossTest, EnginesAgreeWithTheBddAndExplicitCheckers) {
               GetParam(), checked, refuted, explicit_known);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, BmcLtlCrossTest, ::testing::Range(0, 10));
+INSTANTIATE_TEST_SUITE_P(Seeds, BmcLtlCrossTest, ::testing::Range(0, 14));
 
 // The comparison is not blind: engines handed a mutated formula disagree
 // with what the checkers say of the original on some model.
