@@ -82,7 +82,7 @@ FlatHierarchy_ptr sat_build_flat_problem(TeldSpec_ptr spec, TeldComponent_ptr co
   switch (kind) {
     case TELD_SAT_REFINEMENT_PROBLEM: made.root = Teld2Hrc_build_refinement_problem_hrc(made.translator); break;
     case TELD_SAT_INTERFACE_PROBLEM: made.root = Teld2Hrc_build_interface_problem_hrc(made.translator); break;
-    case TELD_SAT_SYSTEM_PROBLEM: sat_not_available(env, "the whole-architecture model (-w)");
+    case TELD_SAT_SYSTEM_PROBLEM: made.root = Teld2Hrc_get_hrc_node(made.translator); break;
   }
   made.st = TeldSymbTable_create(env);
   made.flattener = HrcFlattener_create(env, made.root, made.st, nullptr);

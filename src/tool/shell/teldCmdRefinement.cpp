@@ -176,7 +176,6 @@ int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv
     }
     settings.algorithm = TeldCmdOpts_precondition_algorithm(opts.get(), spec, nullptr);
     ref_refuse_contract2duz(env);
-    if (settings.crosslevel) ref_not_available(env, "the cross-level check (-w)");
 
     TeldCmdState_ptr state = ref_state(env);
     parts.output = TeldOutputMgr_create(env, format);
