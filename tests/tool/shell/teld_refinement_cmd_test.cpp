@@ -100,7 +100,6 @@ TEST_F(TeldRefinementCmdTest, ErrorsComeBeforeAnyCheck) {
       {{"teld_check_refinement", "-c", "Stage", "-C", "nope"},
        "Error: the specified contract nope does not belong to component 'Stage'\n"},
       {{"teld_check_refinement", "-c", "Stage", "-C", "d"}, "Error: the specified contract 'd' is not refined \n"},
-      {{"teld_check_refinement", "-w"}, "Error: the cross-level check (-w) is not available yet\n"},
       {{"teld_check_refinement", "-a", "ic3"}, "Error: the ic3 engine is not available yet\n"},
   };
   for (const Case& c : cases) {
