@@ -2,6 +2,8 @@
 // CTL with LTL, the engine names, the pre-checks and the result printers.
 #include "reqan_fixture.h"
 
+#include "checker/core/compile/cmp_struct.h"
+
 namespace {
 
 class ReqanPropsTest : public ReqanTest {
@@ -138,6 +140,20 @@ TEST_F(ReqanPropsTest, CommonChecks) {
     EXPECT_NE(err_text().find("Invalid engine"), std::string::npos);
     // No SMT model: the SMT engines are refused before the kinds.
     EXPECT_EQ(Reqan_common_checks(env, REQAN_ENGINE_IC3, set_of({ctl})), 1);
+    // With the core's build steps recorded as done, the kinds decide.
+    cmp_struct_ptr held = cmps;
+    cmps = cmp_struct_init();
+    cmp_struct_set_build_model(cmps);
+    cmp_struct_set_bmc_setup(cmps);
+    err_text();
+    EXPECT_EQ(Reqan_common_checks(env, REQAN_ENGINE_BDD, set_of({ctl, inv})), 0);
+    EXPECT_EQ(Reqan_common_checks(env, REQAN_ENGINE_SAT, set_of({inv, req("F a")})), 0);
+    EXPECT_EQ(Reqan_common_checks(env, REQAN_ENGINE_SAT, set_of({})), 0);
+    EXPECT_EQ(err_text(), "");
+    EXPECT_EQ(Reqan_common_checks(env, REQAN_ENGINE_SAT, set_of({inv, ctl})), 1);
+    EXPECT_EQ(err_text(), "CTL properties can be checked only with BDD engine\n");
+    cmp_struct_quit(cmps);
+    cmps = held;
   }
 }
 
