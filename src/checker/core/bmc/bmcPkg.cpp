@@ -3,6 +3,7 @@
 #include "checker/core/bmc/bmcPkg.h"
 
 #include "checker/core/be/be.h"
+#include "checker/core/bmc/bmcSimulate.h"
 #include "checker/core/bmc/sbmc/sbmcBmc.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/compile/compile.h"
@@ -47,6 +48,7 @@ void Bmc_Init(MarvoEnv_ptr env) {
     for (const std::string& name : *layers) BaseEnc_commit_layer(be_enc, name.c_str());
   }
   SBmc_Init(env);
+  bmc_simulate_set_curr_sim_trace(env, nullptr, -1);
   cmp_struct_set_bmc_init(cmps);
 }
 
@@ -55,6 +57,7 @@ void Bmc_QuitData() {}
 void Bmc_Quit(MarvoEnv_ptr env) {
   Logger_vlog(logger_of(env), opts_of(env), 1, "Quitting the BMC package... \n");
   drop_be_fsm(env);
+  bmc_simulate_set_curr_sim_trace(env, nullptr, -1);
   Be_Quit();
   Bmc_QuitData();
   SBmc_Quit(env);
