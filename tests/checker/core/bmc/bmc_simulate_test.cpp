@@ -5,6 +5,7 @@
 // exactly when brute force finds no such path; then the messages, the
 // interactive choice and the feasibility of constraint strings.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "checker/core/bmc/bmc.h"
@@ -281,6 +282,22 @@ TEST_F(BmcSimulateTest, InteractiveChoiceAmongShownStates) {
   EXPECT_NE(out.find("Chosen state is: 0\n"), std::string::npos);
   EXPECT_EQ(Trace_get_length(bmc_simulate_get_curr_sim_trace(env)), 1);
   EXPECT_EQ(Trace_execute_trace(env, bmc_simulate_get_curr_sim_trace(env), complete("sat")), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BmcSimulateTest, RandomModeLeavesTheProcessGeneratorAlone) {
+  ASSERT_TRUE(sim_setup());
+  std::srand(1234);
+  const int expected = std::rand();
+  std::srand(1234);
+  ASSERT_EQ(Bmc_Simulate_bmc_pick_state(env, Nil, truth(), Nil, 1, true, false), 0);
+  ASSERT_EQ(Bmc_Simulate(env, be_fsm, enc, truth(), false, 1, false, false, 1), 0);
+  EXPECT_EQ(Bmc_StepWiseSimulation(env, be_fsm, enc, traces(), 1, truth(), false, false, false, 1, true), 1);
+  EXPECT_EQ(std::rand(), expected);
+  EXPECT_EQ(Trace_get_length(bmc_simulate_get_curr_sim_trace(env)), 2);
 }
 
 }  // namespace
