@@ -40,6 +40,7 @@ const CommandEntry kTeldCommands[] = {
     {"_teld_validate_xml", teld_cmd_teld_validate_xml},
     {"go_teld", teld_cmd_go_teld},
     {"teld_check_implementation", teld_cmd_teld_check_implementation},
+    {"teld_check_validation_prop", Teld_Cmd_teld_check_validation_prop},
 };
 
 struct OptsDeleter {

@@ -1,0 +1,337 @@
+// The validation-property command teld_check_validation_prop: declared
+// properties, properties given on the command line, and the consistency of
+// every component.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "bdd/util.h"
+
+#include "checker/core/node/MasterNormalizer.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/ustring.h"
+#include "tool/core/TeldCheckValidationProp.h"
+#include "tool/core/TeldProp.h"
+#include "tool/core/TeldSpecProp.h"
+#include "tool/core/TeldSyntacticCheck.h"
+#include "tool/core/TeldUtils.h"
+#include "tool/core/dumpers/CheckValidationPropDumper.h"
+#include "tool/core/dumpers/TeldOutputMgr.h"
+#include "tool/core/parser/TeldParser.h"
+#include "tool/core/utils/TeldNode.h"
+#include "tool/shell/teldCmd.h"
+
+namespace {
+
+struct ValOptsDeleter {
+  void operator()(TeldCmdOpts_TAG* opts) const { TeldCmdOpts_destroy(opts); }
+};
+using ValOptsHolder = std::unique_ptr<TeldCmdOpts_TAG, ValOptsDeleter>;
+
+ErrorMgr_ptr val_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
+StreamMgr_ptr val_streams(MarvoEnv_ptr env) {
+  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+}
+[[noreturn]] void val_fail(MarvoEnv_ptr env) { ErrorMgr_marvo_exit(val_errors(env), 1); }
+
+[[noreturn]] void val_not_available(MarvoEnv_ptr env, const char* what) {
+  Teld_warning_or_error_message(env, false, "Error: %s is not available yet\n", what);
+  val_fail(env);
+}
+
+node_ptr val_atom(MarvoEnv_ptr env, const char* text) {
+  auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  auto strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  return NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
+}
+
+node_ptr val_normal(MarvoEnv_ptr env, node_ptr n) {
+  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), n);
+}
+
+std::string val_printed(MarvoEnv_ptr env, node_ptr n) {
+  char* text = sprint_node(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), n);
+  std::string out = text != nullptr ? text : "";
+  MMfree(text);
+  return out;
+}
+
+// The output manager and the report of one command, released on every way
+// out: the report is ended first, so that the XML document closes.
+struct ValidationCommandParts {
+  bool* output_failed;
+  TeldOutputMgr_ptr output = nullptr;
+  CheckValidationPropDumper_ptr report = nullptr;
+  ~ValidationCommandParts() {
+    if (report != nullptr && CheckValidationPropDumper_has_begun(report)) CheckValidationPropDumper_end(report);
+    if (report != nullptr) CheckValidationPropDumper_destroy(report);
+    if (output != nullptr) {
+      *output_failed = !TeldOutputMgr_end(output);
+      TeldOutputMgr_destroy(output);
+    }
+  }
+};
+
+// The -w warning of a property that reaches below a sub-component; the
+// whole-architecture model is not there to check it in.
+void val_need_whole_arch(MarvoEnv_ptr env, CheckValidationPropDumper_ptr report) {
+  Teld_warning_or_error_message(env, true,
+                                "Warning: teld_check_validation_prop requires option -w.\n -w option has been enabled "
+                                "automatically.\n");
+  CheckValidationPropDumper_set_check_whole_arch(report);
+  val_not_available(env, "the whole-architecture check (-w)");
+}
+
+bool val_any_requires_whole_arch(MarvoEnv_ptr env, TeldSpec_ptr spec) {
+  for (Oiter ci = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
+    auto comp = static_cast<TeldComponent_ptr>(Oiter_element(ci));
+    Olist_ptr props = TeldCheckValidationProp_declared(spec, comp);
+    bool found = false;
+    for (Oiter pi = Olist_first(props); !found && !Oiter_is_end(pi); pi = Oiter_next(pi)) {
+      found = TeldValidationProp_prop_requires_check_whole_arch(env, static_cast<TeldValidationProp_ptr>(Oiter_element(pi)));
+    }
+    Olist_destroy(props);
+    if (found) return true;
+  }
+  return false;
+}
+
+bool val_comp_reaches_subsub(TeldComponent_ptr comp) {
+  Olist_ptr refs = TeldComponent_get_ltlspec_ref_list(comp);
+  for (Oiter i = Olist_first(refs); !Oiter_is_end(i); i = Oiter_next(i)) {
+    auto pair = static_cast<node_ptr>(Oiter_element(i));
+    if (pair != Nil && TeldSyntacticCheck_contains_subsubcomponent_symbols(comp, cdr(pair))) return true;
+  }
+  Olist_ptr contracts = TeldComponent_get_contract_list(comp);
+  for (Oiter i = Olist_first(contracts); !Oiter_is_end(i); i = Oiter_next(i)) {
+    auto c = static_cast<TeldContract_ptr>(Oiter_element(i));
+    if (TeldSyntacticCheck_contains_subsubcomponent_symbols(comp, TeldContract_get_assumption(c)) ||
+        TeldSyntacticCheck_contains_subsubcomponent_symbols(comp, TeldContract_get_guarantee(c))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+struct ValidationOptions {
+  bool whole_arch;
+  bool unsat_cores;
+  bool summary;
+  int algorithm;
+  const char* prop_name;
+  const char* type;
+  const char* comp;
+  const char* ids;
+  const char* assertion;
+};
+
+// The dispatch of the command; the result code of the check, or 1 after
+// an option error.
+int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o, CheckValidationPropDumper_ptr report,
+                 int* code) {
+  StreamMgr_ptr streams = val_streams(env);
+  if (o.whole_arch) val_not_available(env, "the whole-architecture check (-w)");
+  if (o.prop_name != nullptr) {
+    TeldComponent_ptr comp =
+        o.comp != nullptr ? TeldSpec_get_component(spec, val_normal(env, val_atom(env, o.comp))) : TeldSpec_get_system(spec);
+    if (comp == nullptr) {
+      StreamMgr_print_error(streams, "Error: the specified component %s does not belong to teld specification.\n",
+                            o.comp);
+      return 1;
+    }
+    TeldValidationProp_ptr property = TeldComponent_get_validation_prop(comp, o.prop_name);
+    if (property == nullptr) {
+      StreamMgr_print_error(streams, "Error: %s is not a validation property in the component %s.\n", o.prop_name,
+                            val_printed(env, TeldComponent_get_name(comp)).c_str());
+      return 1;
+    }
+    if (TeldValidationProp_prop_requires_check_whole_arch(env, property)) val_need_whole_arch(env, report);
+    CheckValidationPropDumper_begin(report);
+    *code = Teld_CheckValidationProp_check_validation_prop(spec, nullptr, o.algorithm, property, false, o.unsat_cores,
+                                                           o.summary, report);
+    return 0;
+  }
+  if (o.type != nullptr) {
+    const std::string_view type = o.type;
+    ValidationType kind;
+    if (type == "consistency") {
+      kind = VALIDATION_CONSISTENCY;
+    } else if (type == "possibility") {
+      kind = VALIDATION_POSSIBILITY;
+    } else if (type == "entailment") {
+      kind = VALIDATION_ENTAILMENT;
+    } else {
+      StreamMgr_print_error(streams, "Error: The specified validation type '%s' is incorrect \n", o.type);
+      return 1;
+    }
+    const bool r_all = o.ids != nullptr && std::string_view(o.ids) == "ALL";
+    if (o.comp != nullptr && std::string_view(o.comp) == "ALL") {
+      if (!r_all) {
+        StreamMgr_print_error(streams, "Error: option -c ALL is valid only for consistency check and option -r ALL\n");
+        return 1;
+      }
+      if (kind != VALIDATION_CONSISTENCY) {
+        StreamMgr_print_error(streams, "Error: option -c ALL -r ALL is valid only for consistency check \n");
+        return 1;
+      }
+      CheckValidationPropDumper_set_comp_consistency_check(report);
+      for (Oiter ci = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
+        if (val_comp_reaches_subsub(static_cast<TeldComponent_ptr>(Oiter_element(ci)))) {
+          val_need_whole_arch(env, report);
+        }
+      }
+      CheckValidationPropDumper_begin(report);
+      *code = Teld_CheckValidationProp_check_all_comps_consistency(spec, nullptr, o.algorithm, false, o.unsat_cores,
+                                                                   o.summary, report);
+      return 0;
+    }
+    TeldComponent_ptr comp = TeldSpec_get_system_component(spec);
+    if (o.comp != nullptr) {
+      comp = TeldSpec_get_component(spec, val_normal(env, val_atom(env, o.comp)));
+      if (comp == nullptr) {
+        StreamMgr_print_error(streams, "Error: The specified component '%s' does not belong to the teld specification\n",
+                              o.comp);
+        return 1;
+      }
+    }
+    std::string ids = o.ids != nullptr ? o.ids : "";
+    if (r_all) {
+      char* all = TeldComponent_get_contract_and_ltlspec_ids_as_string(comp);
+      ids = all != nullptr ? all : "";
+      MMfree(all);
+    }
+    if (o.assertion == nullptr && kind != VALIDATION_CONSISTENCY) {
+      StreamMgr_print_error(streams, "Error: No assertion/possibility was given for checking type of validation '%s'\n",
+                            ValidationType_to_str(kind));
+      return 1;
+    }
+    if (o.assertion != nullptr && kind == VALIDATION_CONSISTENCY) {
+      StreamMgr_print_error(streams,
+                            "Error: assertion/possibility input '%s' was given for checking type of validation "
+                            "'consistency'\n",
+                            o.assertion);
+      return 1;
+    }
+    if (o.ids == nullptr) {
+      StreamMgr_print_error(streams, "Error: No subset of properties was given for checking type of validation '%s'\n",
+                            ValidationType_to_str(kind));
+      return 1;
+    }
+    if (TeldParser_ReadPropIdsFromString(env, ids.c_str()) != 0) {
+      Teld_warning_or_error_message(env, false, "Error: input properties not wellformed.\n");
+    }
+    node_ptr parsed = val_normal(env, teld_parsed);
+    Olist_ptr id_list = Olist_create();
+    struct Release {
+      Olist_ptr* l;
+      ~Release() {
+        if (*l != nullptr) Olist_destroy(*l);
+      }
+    } release{&id_list};
+    for (node_ptr l = parsed; l != Nil; l = cdr(l)) {
+      node_ptr element = car(l);
+      if (element != Nil && (node_get_type(element) == ATOM || node_get_type(element) == DOT)) {
+        Olist_append(id_list, element);
+      } else {
+        // An id with iteration bounds: one id per value of its indices.
+        Olist_ptr bounds = Olist_create();
+        for (node_ptr b = cdr(element); b != Nil; b = cdr(b)) Olist_append(bounds, car(b));
+        TeldUtils_expand_iteration_bounds_expression(env, car(element), bounds, id_list);
+        Olist_destroy(bounds);
+      }
+    }
+    for (Oiter i = Olist_first(id_list); !Oiter_is_end(i); i = Oiter_next(i)) {
+      auto id = static_cast<node_ptr>(Oiter_element(i));
+      const std::string name =
+          std::string("'Input_validation_prop' (Subset props input ").append(val_printed(env, id)).append(")");
+      TeldSyntacticCheck_check_property(spec, comp, id, val_atom(env, name.c_str()), false);
+    }
+    node_ptr formula = Nil;
+    if (o.assertion != nullptr) {
+      const char* name = kind == VALIDATION_ENTAILMENT ? "'Input_validation_prop' (Entailment input)"
+                                                       : "'Input_validation_prop' (Possibility input)";
+      if (TeldParser_ReadQCTFromString(env, o.assertion, 1) != 0 || teld_parsed == Nil) {
+        StreamMgr_print_error(streams, "Error: the input value for -p option is wrong\n");
+        return 1;
+      }
+      formula = val_normal(env, teld_parsed);
+      TeldSyntacticCheck_check_property(spec, comp, formula, val_atom(env, name), true);
+    }
+    std::string id = r_all ? val_printed(env, TeldComponent_get_name(comp)).append(".all") : "Input_validation_prop";
+    if (o.summary && o.assertion != nullptr) id.append(" ").append(o.assertion);
+    TeldValidationProp_ptr property = TeldValidationProp_create(env, val_atom(env, id.c_str()),
+                                                                TeldComponent_get_name(comp), id_list, formula, kind);
+    id_list = nullptr;
+    TeldCheckValidationProp_add_to_component(spec, comp, property);
+    auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+    node_ptr r = val_atom(env, ids.c_str());
+    node_ptr node = o.assertion != nullptr ? NodeMgr_find_node(nodes, CONS, val_atom(env, o.assertion), r) : r;
+    TeldSpec_add_validation_property(spec, property, node, comp, static_cast<TeldPropCategory>(kind));
+    if (TeldValidationProp_prop_requires_check_whole_arch(env, property)) val_need_whole_arch(env, report);
+    if (r_all) CheckValidationPropDumper_set_comp_consistency_check(report);
+    CheckValidationPropDumper_begin(report);
+    *code = Teld_CheckValidationProp_check_input_validation_prop(spec, nullptr, o.algorithm, property, comp, false,
+                                                                 o.unsat_cores, o.summary, report);
+    return 0;
+  }
+  if (o.comp != nullptr || o.assertion != nullptr || o.ids != nullptr) {
+    StreamMgr_print_error(streams, "Error: No validation type was given\n");
+    return 1;
+  }
+  if (!TeldSpec_contain_validation_props(spec)) {
+    StreamMgr_print_output(streams, "There are not validation properties declared in the input specification \n");
+    return 0;
+  }
+  if (val_any_requires_whole_arch(env, spec)) val_need_whole_arch(env, report);
+  CheckValidationPropDumper_begin(report);
+  *code = Teld_CheckValidationProp_check_all_validation_prop(spec, nullptr, o.algorithm, false, o.unsat_cores,
+                                                             o.summary, report);
+  return 0;
+}
+
+}  // namespace
+
+int Teld_Cmd_teld_check_validation_prop(MarvoEnv_ptr env, int argc, const char** argv) {
+  ValOptsHolder opts(TeldCmdOpts_create(
+      env, argv[0], "hi:a:wP:T:c:r:p:f:o:us",
+      "[-h] [-i <file>] [-a <string>] [-w] [-P <name>] [-T <type>] [-c <name>] [-r <ids>] [-p \"expr\"] "
+      "[-f <string>] [-o <file>] [-u] [-s]"));
+  bool output_failed = false;
+  int status = 0;
+  bool ok = false;
+  {
+    ValidationCommandParts parts{&output_failed};
+    ok = ErrorMgr_protect(val_errors(env), [&] {
+      if (TeldCmdOpts_get_opts(opts.get(), argc, argv) != 0) val_fail(env);
+      TeldCmdOpts_precondition_output_fileformat(opts.get());
+      TeldCmdOpts_precondition_fileformat(opts.get());
+      OptsHandler_ptr h = TeldCmdOpts_get_handler(opts.get());
+      TeldSpec_ptr spec = teld_cmd_build_teld(opts.get());
+      ValidationOptions o{};
+      o.algorithm = TeldCmdOpts_precondition_algorithm(opts.get(), spec, nullptr);
+      o.whole_arch = OptsHandler_get_bool_option_value(h, "w");
+      o.unsat_cores = OptsHandler_get_bool_option_value(h, "u");
+      o.summary = OptsHandler_get_bool_option_value(h, "s");
+      o.prop_name = OptsHandler_get_string_option_value(h, "P");
+      o.type = OptsHandler_get_string_option_value(h, "T");
+      o.comp = OptsHandler_get_string_option_value(h, "c");
+      o.ids = OptsHandler_get_string_option_value(h, "r");
+      o.assertion = OptsHandler_get_string_option_value(h, "p");
+      // Unsatisfiable cores come with the tightening of contracts.
+      if (o.unsat_cores) val_not_available(env, "the unsatisfiable cores of validation properties (-u)");
+      const char* out_file = OptsHandler_get_string_option_value(h, "o");
+      parts.output = TeldOutputMgr_create(env, OptsHandler_get_enum_option_value(h, "f"));
+      TeldOutputMgr_set_output_filename(parts.output, out_file != nullptr ? out_file : "-");
+      TeldOutputMgr_begin(parts.output);
+      parts.report = CheckValidationPropDumper_create(env, parts.output, o.unsat_cores, o.whole_arch);
+      int code = 0;
+      status = val_dispatch(env, spec, o, parts.report, &code);
+      // An undecided verdict is not a success; the shell only knows 0 and 1.
+      if (status == 0 && code == -1) status = 1;
+    });
+  }
+  return ok && !output_failed ? status : 1;
+}
