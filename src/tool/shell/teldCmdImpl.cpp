@@ -3,6 +3,7 @@
 // that implement it, and teld_check_implementation.
 #include "tool/shell/teldCmdImpl.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -47,9 +48,22 @@ class LeafEnv {
  public:
   explicit LeafEnv(MarvoEnv_ptr first) : env_(TeldEnvUtils_create_and_setup_env_for_impl(first)) {
     held_ = TeldEnvUtils_enter_env_for_impl(env_);
+    // The leaf's reports and messages go where the caller's go.
+    StreamMgr_ptr mine = impl_streams(env_);
+    StreamMgr_ptr theirs = impl_streams(first);
+    held_out_ = StreamMgr_reset_output_stream(mine);
+    StreamMgr_set_output_stream(mine, StreamMgr_get_output_stream(theirs));
+    held_err_ = StreamMgr_reset_error_stream(mine);
+    StreamMgr_set_error_stream(mine, StreamMgr_get_error_stream(theirs));
   }
   ~LeafEnv() {
     if (spec != nullptr) TeldSpec_destroy(spec);
+    // The caller's files are detached, not closed, before the leaf goes.
+    StreamMgr_ptr mine = impl_streams(env_);
+    StreamMgr_reset_output_stream(mine);
+    StreamMgr_set_output_stream(mine, held_out_);
+    StreamMgr_reset_error_stream(mine);
+    StreamMgr_set_error_stream(mine, held_err_);
     TeldEnvUtils_leave_env_for_impl(held_);
     TeldEnvUtils_destroy_env_for_impl(env_);
   }
@@ -62,6 +76,8 @@ class LeafEnv {
  private:
   MarvoEnv_ptr env_;
   void* held_ = nullptr;
+  std::FILE* held_out_ = nullptr;
+  std::FILE* held_err_ = nullptr;
 };
 
 struct ReportDeleter {

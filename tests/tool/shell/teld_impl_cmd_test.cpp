@@ -1,0 +1,281 @@
+// teld_check_implementation on random leaf models and contracts, both
+// engines: the BDD and the BMC verdicts agree, and every counterexample,
+// ported back to the caller's environment, is replayed on the model and
+// its lasso checked to violate the contract by an evaluator of its own.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "checker/core/trace/Trace.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "tool/core/TeldSpecProp.h"
+#include "tool/shell/teldCmdImpl.h"
+#include "tool/shell/teld_shell_fixture.h"
+
+namespace {
+
+namespace ifs = std::filesystem;
+
+// A formula over the leaf's ports x (input) and y (output), or a boolean
+// expression over x, r and s of the model.
+struct ImplExpr {
+  enum Kind { kVar, kNot, kAnd, kOr, kImplies, kX, kG, kF, kU } kind;
+  std::string var;
+  std::shared_ptr<ImplExpr> l, r;
+};
+using ImplExprPtr = std::shared_ptr<ImplExpr>;
+
+ImplExprPtr impl_var(const std::string& v) { return std::make_shared<ImplExpr>(ImplExpr{ImplExpr::kVar, v, nullptr, nullptr}); }
+ImplExprPtr impl_op(ImplExpr::Kind k, ImplExprPtr l, ImplExprPtr r = nullptr) {
+  return std::make_shared<ImplExpr>(ImplExpr{k, "", std::move(l), std::move(r)});
+}
+
+std::string impl_text(const ImplExprPtr& e) {
+  switch (e->kind) {
+    case ImplExpr::kVar: return e->var;
+    case ImplExpr::kNot: return "!(" + impl_text(e->l) + ")";
+    case ImplExpr::kAnd: return "(" + impl_text(e->l) + " & " + impl_text(e->r) + ")";
+    case ImplExpr::kOr: return "(" + impl_text(e->l) + " | " + impl_text(e->r) + ")";
+    case ImplExpr::kImplies: return "(" + impl_text(e->l) + " -> " + impl_text(e->r) + ")";
+    case ImplExpr::kX: return "X (" + impl_text(e->l) + ")";
+    case ImplExpr::kG: return "G (" + impl_text(e->l) + ")";
+    case ImplExpr::kF: return "F (" + impl_text(e->l) + ")";
+    case ImplExpr::kU: return "(" + impl_text(e->l) + " U " + impl_text(e->r) + ")";
+  }
+  return "";
+}
+
+ImplExprPtr impl_random_bool(std::mt19937& rng, const std::vector<std::string>& vars, int depth) {
+  std::uniform_int_distribution<int> pick(0, depth <= 0 ? 1 : 4);
+  switch (pick(rng)) {
+    case 0:
+    case 1: return impl_var(vars[std::uniform_int_distribution<size_t>(0, vars.size() - 1)(rng)]);
+    case 2: return impl_op(ImplExpr::kNot, impl_random_bool(rng, vars, depth - 1));
+    case 3: return impl_op(ImplExpr::kAnd, impl_random_bool(rng, vars, depth - 1), impl_random_bool(rng, vars, depth - 1));
+    default: return impl_op(ImplExpr::kOr, impl_random_bool(rng, vars, depth - 1), impl_random_bool(rng, vars, depth - 1));
+  }
+}
+
+ImplExprPtr impl_random_ltl(std::mt19937& rng, int depth) {
+  std::uniform_int_distribution<int> pick(0, depth <= 0 ? 1 : 8);
+  const int k = pick(rng);
+  switch (k) {
+    case 0: return impl_var("x");
+    case 1: return impl_var("y");
+    case 2: return impl_op(ImplExpr::kNot, impl_random_ltl(rng, depth - 1));
+    case 3: return impl_op(ImplExpr::kAnd, impl_random_ltl(rng, depth - 1), impl_random_ltl(rng, depth - 1));
+    case 4: return impl_op(ImplExpr::kImplies, impl_random_ltl(rng, depth - 1), impl_random_ltl(rng, depth - 1));
+    case 5: return impl_op(ImplExpr::kX, impl_random_ltl(rng, depth - 1));
+    case 6: return impl_op(ImplExpr::kG, impl_random_ltl(rng, depth - 1));
+    case 7: return impl_op(ImplExpr::kF, impl_random_ltl(rng, depth - 1));
+    default: return impl_op(ImplExpr::kU, impl_random_ltl(rng, depth - 1), impl_random_ltl(rng, depth - 1));
+  }
+}
+
+using ImplState = std::map<std::string, bool>;
+
+bool impl_eval_bool(const ImplExprPtr& e, const ImplState& s) {
+  switch (e->kind) {
+    case ImplExpr::kVar: return s.at(e->var);
+    case ImplExpr::kNot: return !impl_eval_bool(e->l, s);
+    case ImplExpr::kAnd: return impl_eval_bool(e->l, s) && impl_eval_bool(e->r, s);
+    case ImplExpr::kOr: return impl_eval_bool(e->l, s) || impl_eval_bool(e->r, s);
+    case ImplExpr::kImplies: return !impl_eval_bool(e->l, s) || impl_eval_bool(e->r, s);
+    default: return false;
+  }
+}
+
+// The formula at position i of the lasso word[0..n-1] whose last position
+// is followed by position loop.
+bool impl_eval_ltl(const ImplExprPtr& e, const std::vector<ImplState>& word, int loop, int i) {
+  const int n = static_cast<int>(word.size());
+  auto next = [&](int p) { return p + 1 < n ? p + 1 : loop; };
+  // The positions from i on, each once, in path order.
+  auto path = [&](int from) {
+    std::vector<int> out;
+    std::vector<bool> seen(n, false);
+    for (int p = from; !seen[p]; p = next(p)) {
+      seen[p] = true;
+      out.push_back(p);
+    }
+    return out;
+  };
+  switch (e->kind) {
+    case ImplExpr::kVar: return word[i].at(e->var);
+    case ImplExpr::kNot: return !impl_eval_ltl(e->l, word, loop, i);
+    case ImplExpr::kAnd: return impl_eval_ltl(e->l, word, loop, i) && impl_eval_ltl(e->r, word, loop, i);
+    case ImplExpr::kOr: return impl_eval_ltl(e->l, word, loop, i) || impl_eval_ltl(e->r, word, loop, i);
+    case ImplExpr::kImplies: return !impl_eval_ltl(e->l, word, loop, i) || impl_eval_ltl(e->r, word, loop, i);
+    case ImplExpr::kX: return impl_eval_ltl(e->l, word, loop, next(i));
+    case ImplExpr::kG:
+      for (int p : path(i)) {
+        if (!impl_eval_ltl(e->l, word, loop, p)) return false;
+      }
+      return true;
+    case ImplExpr::kF:
+      for (int p : path(i)) {
+        if (impl_eval_ltl(e->l, word, loop, p)) return true;
+      }
+      return false;
+    case ImplExpr::kU:
+      for (int p : path(i)) {
+        if (impl_eval_ltl(e->r, word, loop, p)) return true;
+        if (!impl_eval_ltl(e->l, word, loop, p)) return false;
+      }
+      return false;
+  }
+  return false;
+}
+
+// One random leaf: r and s with random initial values and next-state
+// functions over x, r and s; the output y a function of r and s.
+struct ImplLeaf {
+  bool r0, s0;
+  ImplExprPtr next_r, next_s, y;
+  ImplExprPtr assume, guarantee;
+  std::string model() const {
+    return std::string("MODULE Leaf(x)\nVAR r : boolean; s : boolean;\nASSIGN\n  init(r) := ") +
+           (r0 ? "TRUE" : "FALSE") + ";\n  init(s) := " + (s0 ? "TRUE" : "FALSE") + ";\n  next(r) := " +
+           impl_text(next_r) + ";\n  next(s) := " + impl_text(next_s) + ";\nDEFINE y := " + impl_text(y) +
+           ";\n\nMODULE main\nVAR x : boolean; Leaf : Leaf(x);\nDEFINE y := Leaf.y;\n";
+  }
+  std::string spec() const {
+    return "@requires discrete-time\nCOMPONENT top system\nINTERFACE\n  INPUT PORT a : boolean;\n"
+           "  OUTPUT PORT b : boolean;\n  CONTRACT t assume : TRUE; guarantee : TRUE;\nREFINEMENT\n"
+           "  SUB l : Leaf;\n  CONNECTION l.x := a;\n  CONNECTION b := l.y;\n  CONTRACT t REFINEDBY l.c;\n"
+           "COMPONENT Leaf\nINTERFACE\n  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n"
+           "  CONTRACT c assume : " +
+           impl_text(assume) + "; guarantee : " + impl_text(guarantee) + ";\n";
+  }
+};
+
+ImplLeaf impl_random_leaf(std::mt19937& rng) {
+  const std::vector<std::string> inputs = {"x", "r", "s"}, state = {"r", "s"};
+  std::bernoulli_distribution coin(0.5);
+  ImplLeaf leaf{coin(rng), coin(rng), impl_random_bool(rng, inputs, 2), impl_random_bool(rng, inputs, 2),
+                impl_random_bool(rng, state, 1), nullptr, nullptr};
+  leaf.assume = coin(rng) ? impl_var("TRUE") : impl_random_ltl(rng, 1);
+  leaf.guarantee = impl_random_ltl(rng, 3);
+  return leaf;
+}
+
+class TeldImplCmdTest : public TeldShellTest {
+ protected:
+  ifs::path dir;
+  void SetUp() override {
+    TeldShellTest::SetUp();
+    w.set_option(TELD_OPT_DISCRETE_TIME, true);
+    char templ[] = "/tmp/teld_implcmd_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir = templ;
+  }
+  void TearDown() override {
+    ifs::remove_all(dir);
+    TeldShellTest::TearDown();
+  }
+  TraceMgr_ptr traces() { return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(w.env, ENV_TRACE_MGR)); }
+
+  // The verdict text between the brackets of the checking line.
+  std::string check(const std::string& spec, const std::string& model, const char* engine, int bound) {
+    std::ofstream(dir / "s.qct") << spec;
+    std::ofstream(dir / "Leaf.duz") << model;
+    TeldPkg_state_env_reset(w.env);
+    const std::string s = (dir / "s.qct").string(), m = (dir / "Leaf.duz").string(), k = std::to_string(bound);
+    const int status = run({"teld_check_implementation", "-i", s.c_str(), "-I", m.c_str(), "-c", "Leaf", "-a",
+                            engine, "-k", k.c_str()},
+                           teld_cmd_teld_check_implementation);
+    const std::string text = output();
+    EXPECT_EQ(status, 0) << w.errors() << text;
+    const size_t open = text.rfind('['), close = text.rfind(']');
+    return open == std::string::npos || close == std::string::npos ? "<none>" : text.substr(open + 1, close - open - 1);
+  }
+
+  // The last trace of the caller's environment as a lasso over x, y, r and
+  // s; false when it is not a run (or the prefix of one) of the leaf's
+  // model.
+  bool replay(const ImplLeaf& leaf, std::vector<ImplState>& word, int& loop) {
+    TraceMgr_ptr mgr = traces();
+    if (TraceMgr_get_size(mgr) == 0) return false;
+    Trace_ptr trace = TraceMgr_get_trace_at_index(mgr, TraceMgr_get_size(mgr) - 1);
+    word.clear();
+    loop = -1;
+    ImplState state;
+    int index = 0;
+    for (TraceIter step = Trace_first_iter(trace); !TraceIter_is_end(step); step = TraceIter_get_next(step), ++index) {
+      TraceStepIter it;
+      Trace_step_iter(&it, trace, step, SECTS_STATE_ALL);
+      node_ptr symbol = Nil, value = Nil;
+      while (Trace_step_iter_fetch(&it, &symbol, &value)) {
+        std::string name = w.show(symbol);
+        if (name.rfind("Leaf.", 0) == 0) name = name.substr(5);
+        state[name] = w.show(value) == "TRUE";
+      }
+      if (Trace_step_is_loopback(trace, step) && loop < 0) loop = index;
+      word.push_back(state);
+    }
+    if (word.empty()) return false;
+    // A trace without a loop is a prefix every continuation of which
+    // violates the formula: it is continued by repeating its last state.
+    const bool lasso = loop >= 0;
+    if (!lasso) loop = static_cast<int>(word.size()) - 1;
+    // A last state equal to the loop's first closes the loop (the BDD
+    // engine's traces); otherwise the loop follows the last state.
+    if (lasso && static_cast<int>(word.size()) - 1 > loop && word.back() == word[loop]) word.pop_back();
+    for (ImplState& s : word) {
+      if (!s.count("x") || !s.count("r") || !s.count("s")) return false;
+      s["y"] = impl_eval_bool(leaf.y, s);
+      s["TRUE"] = true;
+    }
+    // Initial values, each transition, and the last state's successor.
+    if (word[0].at("r") != leaf.r0 || word[0].at("s") != leaf.s0) return false;
+    for (size_t i = 0; i + (lasso ? 0 : 1) < word.size(); ++i) {
+      const ImplState& to = word[i + 1 < word.size() ? i + 1 : static_cast<size_t>(loop)];
+      if (impl_eval_bool(leaf.next_r, word[i]) != to.at("r") || impl_eval_bool(leaf.next_s, word[i]) != to.at("s")) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The contract fails on the lasso.
+  static bool violates(const ImplLeaf& leaf, const std::vector<ImplState>& word, int loop) {
+    return impl_eval_ltl(leaf.assume, word, loop, 0) && !impl_eval_ltl(leaf.guarantee, word, loop, 0);
+  }
+};
+
+TEST_F(TeldImplCmdTest, BothEnginesAgreeAndEveryCounterexampleIsARunThatViolatesTheContract) {
+  std::mt19937 rng(20261217);
+  int violated = 0, held = 0;
+  for (int round = 0; round < 24; ++round) {
+    const ImplLeaf leaf = impl_random_leaf(rng);
+    SCOPED_TRACE(leaf.spec() + leaf.model());
+    const std::string bdd = check(leaf.spec(), leaf.model(), "bdd", 10);
+    if (bdd == "OK") {
+      ++held;
+      EXPECT_EQ(check(leaf.spec(), leaf.model(), "bmc", 8), "BOUNDED OK");
+      continue;
+    }
+    ASSERT_EQ(bdd, "NOT OK");
+    ++violated;
+    std::vector<ImplState> word;
+    int loop = -1;
+    ASSERT_TRUE(replay(leaf, word, loop));
+    EXPECT_TRUE(violates(leaf, word, loop));
+    // The BDD lasso fits in a bound of its length: BMC finds one too.
+    EXPECT_EQ(check(leaf.spec(), leaf.model(), "bmc", static_cast<int>(word.size()) + 1), "NOT OK");
+    ASSERT_TRUE(replay(leaf, word, loop));
+    EXPECT_TRUE(violates(leaf, word, loop));
+  }
+  // The seed gives both kinds of answers.
+  EXPECT_GT(violated, 0);
+  EXPECT_GT(held, 0);
+}
+
+}  // namespace
