@@ -22,6 +22,8 @@
 #include "tool/core/TeldUtils.h"
 #include "tool/core/parser/TeldParser.h"
 #include "tool/shell/teldCmdImpl.h"
+#include "tool/shell/teldCmdRecept.h"
+#include "tool/core/recept/Recept.h"
 
 namespace {
 
@@ -41,6 +43,7 @@ const CommandEntry kTeldCommands[] = {
     {"go_teld", teld_cmd_go_teld},
     {"teld_check_implementation", teld_cmd_teld_check_implementation},
     {"teld_check_validation_prop", Teld_Cmd_teld_check_validation_prop},
+    {"teld_check_receptiveness", teld_cmd_teld_check_receptiveness},
 };
 
 struct OptsDeleter {
@@ -92,9 +95,11 @@ void Teld_Cmd_init(MarvoEnv_ptr env) {
   for (const CommandEntry& c : kTeldCommands) Cmd_CommandAdd(env, c.name, c.handler, 0, false);
   TeldPkg_state_env_init(env);
   TeldOpt_init_cmd_opt();
+  Recept_init_cmd(env);
 }
 
 void Teld_Cmd_quit(MarvoEnv_ptr env) {
+  Recept_quit_cmd(env);
   TeldPkg_state_env_quit(env);
   for (const CommandEntry& c : kTeldCommands) Cmd_CommandRemove(env, c.name);
 }

@@ -27,6 +27,7 @@
 #include "tool/core/TeldRefinement.h"
 #include "tool/core/TeldUtils.h"
 #include "tool/core/dumpers/CheckImplementationDumper.h"
+#include "tool/core/recept/TeldReceptiveness.h"
 #include "tool/shell/teldCmd.h"
 
 namespace {
@@ -88,15 +89,16 @@ using ReportHolder = std::unique_ptr<CheckImplementationDumper_TAG, ReportDelete
 // Runs the checks the type asks for on one contract.
 void impl_check_one(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract,
                     CheckImplementationDumper_ptr report, int algorithm, int bound, int loop_bound, int check_type) {
-  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   switch (check_type) {
     case TELD_CMD_LEAVES_IMPLEMENTATION:
       TeldImplementation_check_contract(spec, comp, contract, report, algorithm, bound, loop_bound);
       break;
     case TELD_CMD_LEAVES_FULL:
+      TeldImplementation_check_contract(spec, comp, contract, report, algorithm, bound, loop_bound);
+      TeldReceptiveness_check_contract(comp, contract);
+      break;
     case TELD_CMD_LEAVES_RECEPTIVENESS:
-      // The receptiveness check comes with its own engine runs.
-      Teld_warning_or_error_message(env, false, "Error: %s is not available yet\n", "the receptiveness check");
+      TeldReceptiveness_check_contract(comp, contract);
       break;
     default:
       break;

@@ -1,0 +1,386 @@
+// The receptiveness engine: a problem over a scalar machine and its
+// uncontrollable variables, the total machine with a sink state, the test
+// property "assumption -> G !sink" checked with BDDs, and its dump as a
+// model file.
+#include "tool/core/recept/Recept.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/compile/compile.h"
+#include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/dd/dd.h"
+#include "checker/core/enc/BaseEnc.h"
+#include "checker/core/enc/bdd/BddEnc.h"
+#include "checker/core/enc/bdd/BddEncPrint.h"
+#include "checker/core/fsm/FsmBuilder.h"
+#include "checker/core/fsm/SexpFsm.h"
+#include "checker/core/fsm/bdd/BddFsm.h"
+#include "checker/core/mc/ltlCheck.h"
+#include "checker/core/node/kinds.h"
+#include "checker/core/node/node.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/prob/prop/Prop.h"
+#include "checker/core/set/set.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "tool/core/TeldUtils.h"
+
+struct ReceptProblem_TAG {
+  int engine = RECEPT_ENGINE_BDD;
+  SexpFsm_ptr fsm = nullptr;
+  BddFsm_ptr bdd_fsm = nullptr;
+  node_ptr sink = Nil;
+  NodeList_ptr uncontrollables = nullptr;
+  bdd_handle uncontrollable_cube = nullptr;
+  bool exist_elim = false;
+};
+
+namespace {
+
+NodeMgr_ptr rc_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
+ExprMgr_ptr rc_exprs(MarvoEnv_ptr env) { return static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)); }
+ErrorMgr_ptr rc_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
+BddEnc_ptr rc_bdd_enc(MarvoEnv_ptr env) { return BDD_ENC(MarvoEnv_get_value(env, ENV_BDD_ENCODER)); }
+FsmBuilder_ptr rc_builder(MarvoEnv_ptr env) { return FSM_BUILDER(MarvoEnv_get_value(env, ENV_FSM_BUILDER)); }
+OptsHandler_ptr rc_opts(MarvoEnv_ptr env) { return OptsHandler_get_instance(env); }
+
+node_ptr rc_find(MarvoEnv_ptr env, int kind, node_ptr left, node_ptr right) {
+  return NodeMgr_find_node(rc_nodes(env), kind, left, right);
+}
+
+// An absent section stands for TRUE.
+node_ptr rc_or_true(MarvoEnv_ptr env, node_ptr e) { return e != Nil ? e : ExprMgr_true(rc_exprs(env)); }
+
+[[noreturn]] void rc_not_available(MarvoEnv_ptr env, const char* what) {
+  Teld_warning_or_error_message(env, false, "Error: %s is not available yet\n", what);
+  ErrorMgr_marvo_exit(rc_errors(env), 1);
+}
+
+// One BDD reference, released on every way out.
+class Bdd {
+ public:
+  Bdd(DDMgr_ptr dd, bdd_handle b) : dd_(dd), b_(b) {}
+  ~Bdd() {
+    if (b_ != nullptr) bdd_free(dd_, b_);
+  }
+  Bdd(const Bdd&) = delete;
+  Bdd& operator=(const Bdd&) = delete;
+  bdd_handle get() const { return b_; }
+
+ private:
+  DDMgr_ptr dd_;
+  bdd_handle b_;
+};
+
+void rc_commit(MarvoEnv_ptr env, const char* key, const char* layer) {
+  if (!MarvoEnv_has_value(env, key)) return;
+  BaseEnc_ptr enc = BASE_ENC(MarvoEnv_get_value(env, key));
+  if (!BaseEnc_layer_occurs(enc, layer)) BaseEnc_commit_layer(enc, layer);
+}
+
+// The environment's sink: declared once in each environment (the leaf
+// checks each build and destroy one), in a layer of its own committed to
+// the encodings, and shared by every later problem there.
+node_ptr rc_environment_sink(MarvoEnv_ptr env) {
+  auto* st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  if (MarvoEnv_has_value(env, RECEPT_SINK_KEY)) {
+    auto sink = static_cast<node_ptr>(MarvoEnv_get_value(env, RECEPT_SINK_KEY));
+    // A reset gives the environment a new symbol table.
+    if (SymbTable_is_symbol_state_var(st, sink)) return sink;
+    MarvoEnv_remove_value(env, RECEPT_SINK_KEY);
+  }
+  node_ptr sink = SymbTable_get_fresh_symbol_name(st, "__recept_sink");
+  SymbLayer_ptr layer = SymbTable_get_layer(st, RECEPT_SINK_LAYER);
+  if (layer == nullptr) layer = SymbTable_create_layer(st, RECEPT_SINK_LAYER, SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_state_var(layer, sink, SymbType_create(env, TAG_BOOLEAN, Nil));
+  rc_commit(env, ENV_BOOL_ENCODER, RECEPT_SINK_LAYER);
+  rc_commit(env, ENV_BDD_ENCODER, RECEPT_SINK_LAYER);
+  rc_commit(env, ENV_ZOLT_ENCODER, RECEPT_SINK_LAYER);
+  MarvoEnv_set_value(env, RECEPT_SINK_KEY, sink);
+  return sink;
+}
+
+// The SMT engine is chosen for types the BDD encodings cannot take.
+int rc_automatic_engine(SexpFsm_ptr fsm) {
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  Set_t vars = SexpFsm_get_vars(fsm);
+  for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    SymbType_ptr type = SymbTable_get_var_type(st, static_cast<node_ptr>(Set_GetMember(vars, it)));
+    if (type == nullptr) continue;
+    if (SymbType_is_infinite_precision(type) || SymbType_is_intarray(type) || SymbType_is_wordarray(type)) {
+      return RECEPT_ENGINE_SMT;
+    }
+  }
+  return RECEPT_ENGINE_BDD;
+}
+
+Set_t rc_uncontrollable_set(ReceptProblem_ptr self) {
+  Set_t set = Set_MakeEmpty();
+  for (ListIter it = NodeList_get_first_iter(self->uncontrollables); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    set = Set_AddMember(set, NodeList_get_elem_at(self->uncontrollables, it));
+  }
+  return set;
+}
+
+// The cube of the encoding's variables of the kinds in mask, less the
+// uncontrollables (given as a cube of the same kinds).
+bdd_handle rc_cube_without(DDMgr_ptr dd, bdd_handle all, bdd_handle minus) { return bdd_cube_diff(dd, all, minus); }
+
+// The expression of "no initial state for these values of the
+// uncontrollables": the initial states with the controllable state and
+// frozen variables quantified away, negated.
+node_ptr rc_blocking_init(MarvoEnv_ptr env, ReceptProblem_ptr self) {
+  BddEnc_ptr enc = rc_bdd_enc(env);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  Bdd init(dd, BddFsm_get_init(self->bdd_fsm));
+  Bdd invar(dd, BddFsm_get_state_constraints(self->bdd_fsm));
+  Bdd start(dd, bdd_and(dd, init.get(), invar.get()));
+  Bdd state_frozen(dd, BddEnc_get_state_frozen_vars_cube(enc));
+  Bdd c0(dd, rc_cube_without(dd, state_frozen.get(), self->uncontrollable_cube));
+  Bdd some(dd, bdd_forsome(dd, start.get(), c0.get()));
+  Bdd blocking(dd, bdd_not(dd, some.get()));
+  return BddEnc_bdd_to_expr(enc, blocking.get());
+}
+
+// The expression of "no successor for these next values of the
+// uncontrollables": the constrained relation with the controllable next
+// state, input and frozen variables quantified away, negated.
+node_ptr rc_blocking_trans(MarvoEnv_ptr env, ReceptProblem_ptr self, Set_t uncontrollables) {
+  BddEnc_ptr enc = rc_bdd_enc(env);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  Bdd trans(dd, BddFsm_get_monolithic_trans_bdd(self->bdd_fsm));
+  Bdd invar(dd, BddFsm_get_state_constraints(self->bdd_fsm));
+  Bdd next_invar(dd, BddEnc_state_var_to_next_state_var(enc, invar.get()));
+  Bdd input(dd, BddFsm_get_input_constraints(self->bdd_fsm));
+  Bdd r1(dd, bdd_and(dd, trans.get(), invar.get()));
+  Bdd r2(dd, bdd_and(dd, r1.get(), next_invar.get()));
+  Bdd relation(dd, bdd_and(dd, r2.get(), input.get()));
+
+  Bdd next_all(dd, BddEnc_get_next_state_vars_cube(enc));
+  Bdd next_unc(dd, BddEnc_get_vars_cube(enc, uncontrollables, BDD_ENC_NEXT_STATE));
+  Bdd next_ctrl(dd, rc_cube_without(dd, next_all.get(), next_unc.get()));
+  Bdd inputs(dd, BddEnc_get_input_vars_cube(enc));
+  Bdd frozen(dd, BddEnc_get_frozen_vars_cube(enc));
+  Bdd input_frozen(dd, bdd_and(dd, inputs.get(), frozen.get()));
+  Bdd unc_input_frozen(dd, BddEnc_get_vars_cube(enc, uncontrollables, BDD_ENC_INPUT | BDD_ENC_FROZEN));
+  Bdd input_frozen_ctrl(dd, rc_cube_without(dd, input_frozen.get(), unc_input_frozen.get()));
+  Bdd c1(dd, bdd_and(dd, next_ctrl.get(), input_frozen_ctrl.get()));
+
+  Bdd some(dd, bdd_forsome(dd, relation.get(), c1.get()));
+  Bdd blocking(dd, bdd_not(dd, some.get()));
+  return BddEnc_bdd_to_expr(enc, blocking.get());
+}
+
+// x := e becomes x = e and init(x) becomes x, so that the sections can be
+// written where assignments are not allowed.
+node_ptr rc_remove_eqdef(MarvoEnv_ptr env, node_ptr e) {
+  if (e == Nil) return Nil;
+  switch (node_get_type(e)) {
+    case EQDEF:
+      return rc_find(env, EQUAL, rc_remove_eqdef(env, car(e)), rc_remove_eqdef(env, cdr(e)));
+    case SMALLINIT:
+      return rc_remove_eqdef(env, car(e));
+    case ATOM:
+    case DOT:
+    case BIT:
+      return e;
+    default:
+      break;
+  }
+  if (node_is_leaf(e)) return e;
+  return rc_find(env, node_get_type(e), rc_remove_eqdef(env, car(e)), rc_remove_eqdef(env, cdr(e)));
+}
+
+node_ptr rc_test_formula(MarvoEnv_ptr env, ReceptProblem_ptr self, node_ptr assumption) {
+  node_ptr never_sink = rc_find(env, OP_GLOBAL, rc_find(env, NOT, self->sink, Nil), Nil);
+  return rc_find(env, IMPLIES, rc_or_true(env, assumption), never_sink);
+}
+
+}  // namespace
+
+void Recept_init(MarvoEnv_ptr env) { (void)env; }
+void Recept_quit(MarvoEnv_ptr env) { (void)env; }
+
+ReceptProblem_ptr Recept_problem_create(MarvoEnv_ptr env, int engine, SexpFsm_ptr fsm, node_ptr sink,
+                                        NodeList_ptr uncontrollables) {
+  if (fsm == nullptr) {
+    Teld_warning_or_error_message(env, false, "Error: the model must be built before the receptiveness check\n");
+  }
+  if (engine == RECEPT_ENGINE_AUTO) engine = rc_automatic_engine(fsm);
+  if (engine != RECEPT_ENGINE_BDD) rc_not_available(env, "the SMT-based receptiveness check");
+  if (sink == Nil) sink = rc_environment_sink(env);
+
+  auto* self = new ReceptProblem_TAG;
+  self->engine = engine;
+  self->fsm = fsm;
+  self->sink = sink;
+  self->uncontrollables = uncontrollables;
+  BddEnc_ptr enc = rc_bdd_enc(env);
+  self->bdd_fsm = FsmBuilder_create_bdd_fsm(rc_builder(env), enc, fsm, get_partition_method(rc_opts(env)));
+  Set_t unc = rc_uncontrollable_set(self);
+  self->uncontrollable_cube =
+      BddEnc_get_vars_cube(enc, unc, BDD_ENC_CURRENT_STATE | BDD_ENC_INPUT | BDD_ENC_FROZEN);
+  Set_ReleaseSet(unc);
+  return self;
+}
+
+void Recept_problem_destroy(MarvoEnv_ptr env, ReceptProblem_ptr self) {
+  if (self == nullptr) return;
+  if (self->uncontrollable_cube != nullptr) bdd_free(BddEnc_get_dd_manager(rc_bdd_enc(env)), self->uncontrollable_cube);
+  if (self->bdd_fsm != nullptr) BddFsm_destroy(self->bdd_fsm);
+  delete self;
+}
+
+void Recept_problem_set_exist_elim(ReceptProblem_ptr self, bool value) { self->exist_elim = value; }
+node_ptr Recept_problem_get_sink(ReceptProblem_ptr self) { return self->sink; }
+int Recept_problem_get_engine(ReceptProblem_ptr self) { return self->engine; }
+
+SexpFsm_ptr Recept_build_total_fsm(MarvoEnv_ptr env, ReceptProblem_ptr self) {
+  // Quantifier elimination by the SMT solver serves the SMT engine only.
+  if (self->exist_elim) rc_not_available(env, "the receptiveness check with existential elimination");
+  ExprMgr_ptr em = rc_exprs(env);
+  SymbTable_ptr st = SexpFsm_get_symb_table(self->fsm);
+  node_ptr s = self->sink;
+  node_ptr not_s = ExprMgr_not(em, s);
+  node_ptr next_s = rc_find(env, NEXT, s, Nil);
+  node_ptr not_next_s = ExprMgr_not(em, next_s);
+
+  Set_t unc = rc_uncontrollable_set(self);
+  struct SetHeld {
+    Set_t set;
+    ~SetHeld() { Set_ReleaseSet(set); }
+  } unc_held{unc};
+
+  node_ptr init = rc_or_true(env, SexpFsm_get_init(self->fsm));
+  node_ptr invar = rc_or_true(env, SexpFsm_get_invar(self->fsm));
+  node_ptr trans = rc_or_true(env, SexpFsm_get_trans(self->fsm));
+  node_ptr input = rc_or_true(env, SexpFsm_get_input(self->fsm));
+
+  node_ptr g = rc_blocking_init(env, self);
+  node_ptr total_init = ExprMgr_or(em, ExprMgr_and(em, ExprMgr_and(em, init, invar), not_s), ExprMgr_and(em, g, s));
+
+  node_ptr u = rc_blocking_trans(env, self, unc);
+  node_ptr next_invar = rc_find(env, NEXT, invar, Nil);
+  if (ExprMgr_is_true(em, invar)) next_invar = invar;
+  node_ptr moving = ExprMgr_and(
+      em, ExprMgr_and(em, ExprMgr_and(em, ExprMgr_and(em, trans, invar), next_invar), input),
+      ExprMgr_and(em, not_s, not_next_s));
+  node_ptr total_trans = ExprMgr_or(em, ExprMgr_or(em, moving, ExprMgr_and(em, s, next_s)),
+                                    ExprMgr_and(em, u, ExprMgr_and(em, not_s, next_s)));
+
+  FlatHierarchy_ptr source = SexpFsm_get_hierarchy(self->fsm);
+  FlatHierarchy_ptr fh = FlatHierarchy_create(st);
+  struct HierarchyHeld {
+    FlatHierarchy_ptr fh;
+    ~HierarchyHeld() { FlatHierarchy_destroy(fh); }
+  } fh_held{fh};
+  FlatHierarchy_set_init(fh, total_init);
+  FlatHierarchy_set_trans(fh, total_trans);
+  FlatHierarchy_set_justice(fh, SexpFsm_get_justice(self->fsm));
+  FlatHierarchy_set_compassion(fh, SexpFsm_get_compassion(self->fsm));
+  Set_t vars = FlatHierarchy_get_vars(source);
+  for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    FlatHierarchy_add_var(fh, static_cast<node_ptr>(Set_GetMember(vars, it)));
+  }
+  // The sink is a variable of the total machine as well.
+  if (!Set_IsMember(FlatHierarchy_get_vars(fh), s)) FlatHierarchy_add_var(fh, s);
+  return SexpFsm_create(fh, FlatHierarchy_get_vars(fh));
+}
+
+Prop_ptr Recept_build_receptiveness_test(MarvoEnv_ptr env, ReceptProblem_ptr self, SexpFsm_ptr total,
+                                         node_ptr assumption) {
+  SexpFsm_ptr built = nullptr;
+  if (total == nullptr) total = built = Recept_build_total_fsm(env, self);
+  struct TotalHeld {
+    SexpFsm_ptr fsm;
+    ~TotalHeld() {
+      if (fsm != nullptr) SexpFsm_destroy(fsm);
+    }
+  } total_held{built};
+  Prop_ptr prop = Prop_create_partial(env, rc_test_formula(env, self, assumption), Prop_Ltl);
+  Prop_set_scalar_sexp_fsm(prop, total);
+  if (self->engine == RECEPT_ENGINE_BDD) {
+    BddFsm_ptr bdd = FsmBuilder_create_bdd_fsm(rc_builder(env), rc_bdd_enc(env), total,
+                                               get_partition_method(rc_opts(env)));
+    Prop_set_bdd_fsm(prop, bdd);
+    BddFsm_destroy(bdd);
+  }
+  return prop;
+}
+
+int Recept_test_receptiveness(MarvoEnv_ptr env, ReceptProblem_ptr self, SexpFsm_ptr total, node_ptr assumption) {
+  Prop_ptr prop = Recept_build_receptiveness_test(env, self, total, assumption);
+  struct PropHeld {
+    Prop_ptr prop;
+    ~PropHeld() { Prop_destroy(prop); }
+  } held{prop};
+  if (self->engine != RECEPT_ENGINE_BDD) rc_not_available(env, "the SMT-based receptiveness check");
+  Ltl_CheckLtlSpec(env, prop);
+  return Prop_get_status(prop);
+}
+
+void Recept_dump_receptiveness_duz(MarvoEnv_ptr env, ReceptProblem_ptr self, SexpFsm_ptr total, node_ptr assumption,
+                                   const char* file_name) {
+  SexpFsm_ptr built = nullptr;
+  if (total == nullptr) total = built = Recept_build_total_fsm(env, self);
+  struct TotalHeld {
+    SexpFsm_ptr fsm;
+    ~TotalHeld() {
+      if (fsm != nullptr) SexpFsm_destroy(fsm);
+    }
+  } total_held{built};
+  Prop_ptr prop = Recept_build_receptiveness_test(env, self, total, assumption);
+  struct PropHeld {
+    Prop_ptr prop;
+    ~PropHeld() { Prop_destroy(prop); }
+  } prop_held{prop};
+
+  std::FILE* file = std::fopen(file_name, "w");
+  if (file == nullptr) {
+    Teld_warning_or_error_message(env, false, "Error: cannot open file %s for writing\n", file_name);
+  }
+  struct FileHeld {
+    std::FILE* file;
+    ~FileHeld() { std::fclose(file); }
+  } file_held{file};
+
+  // Shared subexpressions would be written as defines of their own.
+  OptsHandler_ptr opts = rc_opts(env);
+  struct DagHeld {
+    OptsHandler_ptr opts;
+    bool on;
+    ~DagHeld() {
+      if (on) opt_enable_daggifier(opts);
+    }
+  } dag{opts, opt_is_daggifier_enabled(opts)};
+  if (dag.on) opt_disable_daggifier(opts);
+
+  SymbTable_ptr st = SexpFsm_get_symb_table(total);
+  std::vector<const char*> layers;
+  NodeList_ptr all = SymbTable_get_layers(st);
+  for (ListIter it = NodeList_get_first_iter(all); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    layers.push_back(SymbLayer_get_name(static_cast<SymbLayer_ptr>(NodeList_get_elem_at(all, it))));
+  }
+  layers.push_back(nullptr);
+
+  FlatHierarchy_ptr fh = FlatHierarchy_create(st);
+  struct HierarchyHeld {
+    FlatHierarchy_ptr fh;
+    ~HierarchyHeld() { FlatHierarchy_destroy(fh); }
+  } fh_held{fh};
+  FlatHierarchy_set_init(fh, rc_remove_eqdef(env, SexpFsm_get_init(total)));
+  FlatHierarchy_set_invar(fh, rc_remove_eqdef(env, SexpFsm_get_invar(total)));
+  FlatHierarchy_set_trans(fh, rc_remove_eqdef(env, SexpFsm_get_trans(total)));
+  FlatHierarchy_set_justice(fh, rc_remove_eqdef(env, SexpFsm_get_justice(total)));
+  FlatHierarchy_set_compassion(fh, rc_remove_eqdef(env, SexpFsm_get_compassion(total)));
+  node_ptr spec = rc_find(env, LTLSPEC, Prop_get_expr_core(prop), Prop_get_name(prop));
+  FlatHierarchy_set_ltlspec(fh, NodeMgr_cons(rc_nodes(env), spec, Nil));
+  Compile_WriteFlattenModel(env, file, st, layers.data(), "MODULE main", fh, false);
+}

@@ -1,0 +1,159 @@
+// The receptiveness check of a leaf's contracts on its implementation.
+#include "tool/core/recept/TeldReceptiveness.h"
+
+#include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/symb_table/SymbCache.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/prob/prop/Prop.h"
+#include "checker/core/set/set.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "tool/core/TeldCompSymbIter.h"
+#include "tool/core/TeldImplementation.h"
+#include "tool/core/TeldUtils.h"
+#include "tool/core/dumpers/TraceTeld.h"
+#include "tool/core/recept/Recept.h"
+#include "tool/core/utils/TeldNode.h"
+
+namespace {
+
+StreamMgr_ptr tr_streams(MarvoEnv_ptr env) {
+  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+}
+ErrorMgr_ptr tr_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
+MasterPrinter_ptr tr_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
+
+// While a test runs its witness is stored, not printed, and the engine's
+// own lines do not reach the output stream; both come back on every way
+// out.
+class QuietTest {
+ public:
+  explicit QuietTest(MarvoEnv_ptr env)
+      : streams_(tr_streams(env)),
+        traces_(static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR))),
+        held_plugin_(TraceMgr_get_default_plugin(traces_)),
+        held_out_(StreamMgr_reset_output_stream(streams_)) {
+    StreamMgr_set_output_stream(streams_, nullptr);
+    const int empty = TraceTeld_get_plugin_index(env, "etraceemptyindex");
+    if (empty >= 0) TraceMgr_set_default_plugin(traces_, empty);
+  }
+  ~QuietTest() {
+    TraceMgr_set_default_plugin(traces_, held_plugin_);
+    StreamMgr_reset_output_stream(streams_);
+    StreamMgr_set_output_stream(streams_, held_out_);
+  }
+  QuietTest(const QuietTest&) = delete;
+  QuietTest& operator=(const QuietTest&) = delete;
+
+ private:
+  StreamMgr_ptr streams_;
+  TraceMgr_ptr traces_;
+  int held_plugin_;
+  std::FILE* held_out_;
+};
+
+// The inputs of the component among the implementation's own symbols.
+NodeList_ptr tr_uncontrollables(TeldComponent_ptr comp, SymbTable_ptr impl) {
+  NodeList_ptr result = NodeList_create();
+  SymbLayer_ptr model = SymbTable_get_layer(impl, "model");
+  if (model == nullptr) return result;
+  SymbTable_ptr comp_table = TeldComponent_get_symb_table(comp);
+  SymbLayerIter iter;
+  const unsigned kinds = STT_VAR | STT_ARRAY_DEFINE | STT_PARAMETER | STT_FUNCTION;
+  for (SymbLayer_gen_iter(model, &iter, kinds); !SymbLayer_iter_is_end(model, &iter);
+       SymbLayer_iter_next(model, &iter)) {
+    node_ptr sym = SymbLayer_iter_get_symbol(model, &iter);
+    if (!SymbTable_is_symbol_declared(comp_table, sym)) continue;
+    if (TeldComponent_is_subcomponent_symbol(comp, sym)) continue;
+    if (!TeldComponent_is_input_symbol(comp, sym)) continue;
+    NodeList_append(result, sym);
+  }
+  return result;
+}
+
+}  // namespace
+
+void TeldReceptiveness_check_contract(TeldComponent_ptr comp, TeldContract_ptr only) {
+  MarvoEnv_ptr env = TeldComponent_get_environment(comp);
+  TeldComponent_check_implementation_compatibility(comp,
+                                                   static_cast<HrcNode_ptr>(MarvoEnv_get_value(env, ENV_HRC_HIERARCHY)));
+  auto* st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  NodeList_ptr unc = tr_uncontrollables(comp, st);
+  struct ListHeld {
+    NodeList_ptr list;
+    ~ListHeld() { NodeList_destroy(list); }
+  } unc_held{unc};
+
+  Set_t missing = Set_MakeEmpty();
+  {
+    TeldCompSymbIter_ptr it = TeldCompSymbIter_create(comp, TELD_ITER_INTERFACE, TELD_ITER_INPUTS);
+    for (; !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) {
+      node_ptr sym = TeldCompSymbIter_element(it);
+      if (!SymbTable_is_symbol_declared(st, sym)) missing = Set_AddMember(missing, sym);
+    }
+    TeldCompSymbIter_destroy(it);
+  }
+  if (!Set_IsEmpty(missing)) {
+    StreamMgr_print_error(tr_streams(env), "Error: some input symbols of qct component are missing from the duz model:\n");
+    Set_PrintSet(tr_printer(env), StreamMgr_get_error_stream(tr_streams(env)), missing, nullptr, nullptr);
+    StreamMgr_print_error(tr_streams(env), "\n");
+    Set_ReleaseSet(missing);
+    ErrorMgr_marvo_exit(tr_errors(env), 1);
+  }
+  Set_ReleaseSet(missing);
+  if (NodeList_is_empty(unc)) {
+    StreamMgr_print_error(tr_streams(env), "Error: there are no input symbols\n");
+    ErrorMgr_marvo_exit(tr_errors(env), 1);
+  }
+
+  ReceptProblem_ptr problem =
+      Recept_problem_create(env, RECEPT_ENGINE_AUTO, TeldImplementation_get_sexp_fsm(env), Nil, unc);
+  struct ProblemHeld {
+    MarvoEnv_ptr env;
+    ReceptProblem_ptr problem;
+    SexpFsm_ptr total = nullptr;
+    ~ProblemHeld() {
+      if (total != nullptr) SexpFsm_destroy(total);
+      Recept_problem_destroy(env, problem);
+    }
+  } held{env, problem};
+  held.total = Recept_build_total_fsm(env, problem);
+
+  auto check = [&](TeldContract_ptr contract) {
+    StreamMgr_nprint_output(tr_streams(env), tr_printer(env), "Checking receptiveness wrt to contract %N ... ",
+                            TeldContract_get_id(contract));
+    int status = 0;
+    {
+      QuietTest quiet(env);
+      node_ptr assumption = TeldNode_remove_nil_context_from_expr(env, TeldContract_get_assumption(contract));
+      status = Recept_test_receptiveness(env, problem, held.total, assumption);
+    }
+    switch (status) {
+      case Prop_Unchecked:
+        StreamMgr_print_output(tr_streams(env), "[BOUND OK]\n");
+        break;
+      case Prop_True:
+        StreamMgr_print_output(tr_streams(env), "[OK]\n");
+        break;
+      case Prop_False:
+        StreamMgr_print_output(tr_streams(env), "[NOT OK]\n");
+        break;
+      default:
+        // Reported as an error of the command, not a stop of the tool.
+        StreamMgr_print_output(tr_streams(env), "\n");
+        Teld_warning_or_error_message(env, false, "Error: Unexpected property status\n");
+    }
+  };
+  if (only != nullptr) {
+    check(only);
+    return;
+  }
+  Olist_ptr contracts = TeldComponent_get_contract_list(comp);
+  for (Oiter c = Olist_first(contracts); !Oiter_is_end(c); c = Oiter_next(c)) {
+    check(static_cast<TeldContract_ptr>(Oiter_element(c)));
+  }
+}
+
+void TeldReceptiveness_check(TeldComponent_ptr comp) { TeldReceptiveness_check_contract(comp, nullptr); }

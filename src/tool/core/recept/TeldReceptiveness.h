@@ -1,0 +1,17 @@
+// Receptiveness of a leaf's implementation with respect to its contracts:
+// the component's inputs are the uncontrollables, and each contract's
+// assumption restricts the runs on which the implementation must accept
+// every input.
+#ifndef TELD_TOOL_CORE_RECEPT_TELDRECEPTIVENESS_H
+#define TELD_TOOL_CORE_RECEPT_TELDRECEPTIVENESS_H
+
+#include "tool/core/TeldComponent.h"
+#include "tool/core/TeldContract.h"
+
+// On the implementation installed in the component's environment: prints
+// one verdict line per contract (contract null: every contract in order).
+// Missing or absent inputs fail the running command with status 1.
+void TeldReceptiveness_check_contract(TeldComponent_ptr component, TeldContract_ptr contract);
+void TeldReceptiveness_check(TeldComponent_ptr component);
+
+#endif

@@ -1,0 +1,101 @@
+// teld_check_receptiveness: the receptiveness of a leaf's implementation
+// with respect to the leaf's contracts, checked in the leaf's own
+// environment.
+#include "tool/shell/teldCmdRecept.h"
+
+#include "checker/core/compile/cmp_struct.h"
+#include "checker/core/node/node.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/ustring.h"
+#include "tool/core/TeldCmdState.h"
+#include "tool/core/TeldComponent.h"
+#include "tool/core/TeldContract.h"
+#include "tool/core/TeldUtils.h"
+#include "tool/shell/TeldCmdOpts.h"
+#include "tool/shell/teldCmd.h"
+#include "tool/shell/teldCmdImpl.h"
+
+namespace {
+
+ErrorMgr_ptr recept_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
+StreamMgr_ptr recept_streams(MarvoEnv_ptr env) {
+  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+}
+node_ptr recept_atom(MarvoEnv_ptr env, const char* text) {
+  auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  return NodeMgr_find_node(static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)), ATOM,
+                           reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
+}
+
+void recept_time_domain(MarvoEnv_ptr env) {
+  switch (TeldTimeDomain_get_time_domain(env)) {
+    case TELD_TIME_HYBRID:
+      Teld_warning_or_error_message(env, false, "ERROR: continuous time is not supported yet.\n");
+      break;
+    case TELD_TIME_TIMED:
+      Teld_warning_or_error_message(env, false, "ERROR: timed time is not supported yet.\n");
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+int teld_cmd_teld_check_receptiveness(MarvoEnv_ptr env, int argc, const char** argv) {
+  struct OptsHeld {
+    TeldCmdOpts_ptr opts;
+    ~OptsHeld() { TeldCmdOpts_destroy(opts); }
+  } opts{TeldCmdOpts_create(env, argv[0], "c:C:hi:I:", "-I <file> [-C <string>] [-h] [-i <file>] [-c <name>]")};
+  int status = 0;
+  const bool ran = ErrorMgr_protect(recept_errors(env), [&] {
+    const int parsed = TeldCmdOpts_get_opts(opts.opts, argc, argv);
+    if (parsed != 0) {
+      status = 1;
+      return;
+    }
+    if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) {
+      Teld_warning_or_error_message(env, false, "ERROR: continuous time is not supported yet.\n");
+    }
+    if (cmp_struct_get_read_model(cmps)) {
+      StreamMgr_print_error(recept_streams(env),
+                            "Error: an DUZ model has been read.\nIssue reset in order to use the teld features\n");
+      ErrorMgr_marvo_exit(recept_errors(env), 1);
+    }
+    OptsHandler_ptr h = TeldCmdOpts_get_handler(opts.opts);
+    TeldCmdOpts_precondition_impl_file(opts.opts);
+    TeldCmdOpts_default_component(opts.opts);
+    const char* impl_file = OptsHandler_get_string_option_value(h, "I");
+    const char* comp_name = OptsHandler_get_string_option_value(h, "c");
+    const char* contract_name = OptsHandler_get_string_option_value(h, "C");
+
+    TeldSpec_ptr spec = teld_cmd_build_teld(opts.opts);
+    recept_time_domain(env);
+    TeldComponent_ptr comp = TeldSpec_get_component(spec, recept_atom(env, comp_name));
+    if (comp == nullptr) {
+      StreamMgr_print_error(recept_streams(env),
+                            "Error: The specified component %s does not belong to the teld specification\n",
+                            comp_name);
+      status = 1;
+      return;
+    }
+    if (contract_name != nullptr && TeldComponent_get_contract(comp, recept_atom(env, contract_name)) == nullptr) {
+      StreamMgr_print_error(recept_streams(env), "Error: the specified contract %s does not belong to component %s\n",
+                            contract_name, comp_name);
+      status = 1;
+      return;
+    }
+    static const Opts_EnumRec automatic[] = {{"auto", 4}};
+    if (!OptsHandler_is_option_registered(h, "a")) OptsHandler_register_enum_option(h, "a", "auto", automatic, 1, true);
+    teld_cmd_check_leaf(spec, comp_name, contract_name, 4, -1, -1, TELD_CMD_LEAVES_RECEPTIVENESS, nullptr, opts.opts,
+                        impl_file);
+  });
+  // Reading the implementation marked the process-wide record.
+  cmp_struct_quit(cmps);
+  cmps = cmp_struct_init();
+  if (!ran) status = 1;
+  return status;
+}

@@ -1,0 +1,293 @@
+// The receptiveness engine against brute force: seeded random explicit
+// machines over an uncontrollable x, a controllable state s and sometimes
+// a controllable input i, checked under TRUE or an assumption G (x != a).
+// The verdict is NOT OK exactly when an allowed initial x has no initial s,
+// or a state reachable under the assumption has an allowed next x with no
+// successor. Dumps are read back by the model reader and their LTLSPEC
+// gives the same verdict; the sink is one per environment.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "checker/core/compile/compile.h"
+#include "checker/core/compile/compileModel.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/fsm/SexpFsm.h"
+#include "checker/core/mc/ltlCheck.h"
+#include "checker/core/parser/parser.h"
+#include "checker/core/prob/prop/Prop.h"
+#include "checker/core/prob/prop/PropDb.h"
+#include "checker/core/utils/NodeList.h"
+#include "tool/core/recept/Recept.h"
+#include "tool/core/teld_spec_fixture.h"
+
+namespace {
+
+// One explicit machine: INIT and TRANS as sets of tuples.
+struct ReceptCase {
+  int xs = 2, ss = 2;
+  bool with_input = false;
+  int forbidden = -1;  // the assumption G (x != forbidden); -1: TRUE
+  std::set<std::pair<int, int>> init;                       // (x, s)
+  std::set<std::tuple<int, int, int, int, int>> trans;      // (x, s, i, x', s')
+
+  std::string model() const {
+    std::string m = "MODULE main\nVAR\n  x : 0.." + std::to_string(xs - 1) + ";\n  s : 0.." + std::to_string(ss - 1) +
+                    ";\n";
+    if (with_input) m += "IVAR\n  i : boolean;\n";
+    m += "INIT\n  FALSE";
+    for (auto [x, s] : init) m += std::string(" | (x = ").append(std::to_string(x)).append(" & s = ").append(std::to_string(s)).append(")");
+    m += "\nTRANS\n  FALSE";
+    for (auto [x, s, i, nx, ns] : trans) {
+      m += std::string(" | (x = ").append(std::to_string(x)).append(" & s = ").append(std::to_string(s));
+      if (with_input) m += std::string(" & i = ").append(i != 0 ? "TRUE" : "FALSE");
+      m += std::string(" & next(x) = ").append(std::to_string(nx)).append(" & next(s) = ").append(std::to_string(ns)).append(")");
+    }
+    m += "\n";
+    return m;
+  }
+
+  bool allowed(int x) const { return x != forbidden; }
+
+  // The brute-force verdict: true when receptive.
+  bool receptive() const {
+    for (int x = 0; x < xs; ++x) {
+      if (!allowed(x)) continue;
+      bool some = false;
+      for (int s = 0; s < ss; ++s) some = some || init.count({x, s}) != 0;
+      if (!some) return false;
+    }
+    std::set<std::pair<int, int>> seen;
+    std::vector<std::pair<int, int>> todo;
+    for (auto st : init) {
+      if (allowed(st.first) && seen.insert(st).second) todo.push_back(st);
+    }
+    while (!todo.empty()) {
+      auto [x, s] = todo.back();
+      todo.pop_back();
+      for (int nx = 0; nx < xs; ++nx) {
+        if (!allowed(nx)) continue;
+        bool some = false;
+        for (int i = 0; i < 2; ++i) {
+          for (int ns = 0; ns < ss; ++ns) {
+            if (trans.count({x, s, i, nx, ns}) == 0) continue;
+            some = true;
+            if (seen.insert({nx, ns}).second) todo.push_back({nx, ns});
+          }
+        }
+        if (!some) return false;
+      }
+    }
+    return true;
+  }
+};
+
+ReceptCase recept_random_case(std::mt19937& rng) {
+  ReceptCase c;
+  c.xs = 2 + static_cast<int>(rng() % 2);
+  c.ss = 2 + static_cast<int>(rng() % 2);
+  c.with_input = rng() % 3 == 0;
+  c.forbidden = rng() % 2 == 0 ? -1 : static_cast<int>(rng() % c.xs);
+  // Dense enough that receptive and blocking machines both come up.
+  const unsigned init_density = 60 + rng() % 30;
+  const unsigned trans_density = 55 + rng() % 40;
+  for (int x = 0; x < c.xs; ++x) {
+    for (int s = 0; s < c.ss; ++s) {
+      if (rng() % 100 < init_density) c.init.insert({x, s});
+    }
+  }
+  for (int x = 0; x < c.xs; ++x) {
+    for (int s = 0; s < c.ss; ++s) {
+      for (int i = 0; i < (c.with_input ? 2 : 1); ++i) {
+        for (int nx = 0; nx < c.xs; ++nx) {
+          for (int ns = 0; ns < c.ss; ++ns) {
+            if (rng() % 100 < trans_density) c.trans.insert({x, s, i, nx, ns});
+          }
+        }
+      }
+    }
+  }
+  if (!c.with_input) {
+    // Without an input the tuples carry i = 0 only.
+    std::set<std::tuple<int, int, int, int, int>> fixed;
+    for (auto t : c.trans) fixed.insert(t);
+    c.trans = fixed;
+  }
+  return c;
+}
+
+// A world with the model of text read, flattened and built.
+class ReceptModel {
+ public:
+  explicit ReceptModel(const std::string& text) {
+    char name[] = "/tmp/recept_model_XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd >= 0) close(fd);
+    file_ = name;
+    std::ofstream(file_) << text;
+    built_ = w.guarded([&] {
+      ok_ = Parser_read_model(w.env, file_.c_str()) == 0 && CompileFlatten_flatten_duz(w.env, true) == 0 &&
+            Compile_encode_variables(w.env, nullptr, false) == 0 && Compile_create_flat_model(w.env) == 0 &&
+            Compile_build_model(w.env, -1) == 0;
+    });
+  }
+  ~ReceptModel() {
+    for (Prop_ptr p : made_) Prop_destroy(p);
+    std::remove(file_.c_str());
+  }
+  ReceptModel(const ReceptModel&) = delete;
+  ReceptModel& operator=(const ReceptModel&) = delete;
+
+  bool ok() const { return built_ && ok_; }
+  SexpFsm_ptr fsm() { return static_cast<SexpFsm_ptr>(MarvoEnv_get_value(w.env, ENV_SEXP_FSM)); }
+  SymbTable_ptr st() { return static_cast<SymbTable_ptr>(MarvoEnv_get_value(w.env, ENV_SYMB_TABLE)); }
+  node_ptr var(const char* name) { return w.top(name); }
+  // An LTL formula read from text, or Nil.
+  node_ptr ltl(const std::string& text) {
+    Prop_ptr p = nullptr;
+    w.guarded([&] { p = Prop_create_from_string(w.env, text.c_str(), Prop_Ltl); });
+    if (p == nullptr) return Nil;
+    made_.push_back(p);
+    return Prop_get_expr_core(p);
+  }
+
+  TeldWorld w;
+
+ private:
+  std::string file_;
+  bool built_ = false;
+  bool ok_ = false;
+  std::vector<Prop_ptr> made_;
+};
+
+// The verdict of the engine on the model, -1 when it failed.
+// A kept problem keeps its list of uncontrollables, returned in kept_list.
+int recept_engine_status(ReceptModel& m, node_ptr assumption, ReceptProblem_ptr* kept = nullptr,
+                         NodeList_ptr* kept_list = nullptr) {
+  NodeList_ptr unc = NodeList_create();
+  NodeList_append(unc, m.var("x"));
+  int status = -1;
+  ReceptProblem_ptr problem = nullptr;
+  const bool ran = m.w.guarded([&] {
+    problem = Recept_problem_create(m.w.env, RECEPT_ENGINE_AUTO, m.fsm(), Nil, unc);
+    status = Recept_test_receptiveness(m.w.env, problem, nullptr, assumption);
+  });
+  if (kept != nullptr && ran) {
+    *kept = problem;
+    *kept_list = unc;
+    return status;
+  }
+  if (problem != nullptr) Recept_problem_destroy(m.w.env, problem);
+  NodeList_destroy(unc);
+  return ran ? status : -1;
+}
+
+TEST(ReceptEngine, AgreesWithBruteForceOnRandomMachines) {
+  std::mt19937 rng(7303);
+  int receptive = 0, blocking = 0;
+  for (int n = 0; n < 40; ++n) {
+    const ReceptCase c = recept_random_case(rng);
+    ReceptModel m(c.model());
+    ASSERT_TRUE(m.ok()) << c.model() << m.w.errors();
+    node_ptr assumption = c.forbidden < 0 ? Nil : m.ltl("G (x != " + std::to_string(c.forbidden) + ")");
+    const int status = recept_engine_status(m, assumption);
+    const bool expected = c.receptive();
+    (expected ? receptive : blocking)++;
+    EXPECT_EQ(status, expected ? Prop_True : Prop_False)
+        << "case " << n << " assumption x != " << c.forbidden << "\n" << c.model() << m.w.errors();
+  }
+  // Both verdicts are exercised.
+  EXPECT_GT(receptive, 3);
+  EXPECT_GT(blocking, 3);
+}
+
+// The written test reads back, and its LTLSPEC has the engine's verdict.
+TEST(ReceptEngine, DumpReadsBackWithTheSameVerdict) {
+  std::mt19937 rng(1173);
+  for (int n = 0; n < 8; ++n) {
+    const ReceptCase c = recept_random_case(rng);
+    char name[] = "/tmp/recept_dump_XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    int status = -1;
+    {
+      ReceptModel m(c.model());
+      ASSERT_TRUE(m.ok()) << m.w.errors();
+      node_ptr assumption = c.forbidden < 0 ? Nil : m.ltl("G (x != " + std::to_string(c.forbidden) + ")");
+      ReceptProblem_ptr problem = nullptr;
+      NodeList_ptr unc = nullptr;
+      status = recept_engine_status(m, assumption, &problem, &unc);
+      ASSERT_NE(problem, nullptr);
+      EXPECT_TRUE(m.w.guarded([&] { Recept_dump_receptiveness_duz(m.w.env, problem, nullptr, assumption, name); }))
+          << m.w.errors();
+      Recept_problem_destroy(m.w.env, problem);
+      NodeList_destroy(unc);
+    }
+    std::ifstream in(name);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(name);
+    EXPECT_NE(text.find("__recept_sink"), std::string::npos) << text;
+    ReceptModel back(text);
+    ASSERT_TRUE(back.ok()) << text << back.w.errors();
+    FlatHierarchy_ptr fh = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(back.w.env, ENV_FLAT_HIERARCHY));
+    node_ptr specs = FlatHierarchy_get_ltlspec(fh);
+    ASSERT_NE(specs, Nil) << text;
+    Prop_ptr prop = Prop_create_partial(back.w.env, car(car(specs)), Prop_Ltl);
+    ASSERT_TRUE(back.w.guarded([&] { Ltl_CheckLtlSpec(back.w.env, prop); })) << back.w.errors();
+    EXPECT_EQ(Prop_get_status(prop), status) << text;
+    Prop_destroy(prop);
+  }
+}
+
+// Two problems in one environment share the sink; another environment
+// declares its own, and a check there works after the first is gone.
+TEST(ReceptEngine, SinkIsOnePerEnvironment) {
+  const std::string text = "MODULE main\nVAR\n  x : boolean;\n  s : boolean;\nTRANS\n  next(s) = x\n";
+  for (int round = 0; round < 2; ++round) {
+    ReceptModel m(text);
+    ASSERT_TRUE(m.ok()) << m.w.errors();
+    NodeList_ptr unc = NodeList_create();
+    NodeList_append(unc, m.var("x"));
+    ReceptProblem_ptr a = nullptr, b = nullptr;
+    ASSERT_TRUE(m.w.guarded([&] {
+      a = Recept_problem_create(m.w.env, RECEPT_ENGINE_BDD, m.fsm(), Nil, unc);
+      b = Recept_problem_create(m.w.env, RECEPT_ENGINE_BDD, m.fsm(), Nil, unc);
+    })) << m.w.errors();
+    EXPECT_EQ(Recept_problem_get_sink(a), Recept_problem_get_sink(b));
+    EXPECT_TRUE(SymbTable_is_symbol_state_var(m.st(), Recept_problem_get_sink(a)));
+    int status = -1;
+    EXPECT_TRUE(m.w.guarded([&] { status = Recept_test_receptiveness(m.w.env, b, nullptr, Nil); })) << m.w.errors();
+    EXPECT_EQ(status, Prop_True);
+    Recept_problem_destroy(m.w.env, a);
+    Recept_problem_destroy(m.w.env, b);
+    NodeList_destroy(unc);
+  }
+}
+
+// The SMT engine and existential elimination are refused with a message.
+TEST(ReceptEngine, SmtEngineIsNotAvailable) {
+  ReceptModel b("MODULE main\nVAR\n  x : boolean;\n  s : boolean;\n");
+  ASSERT_TRUE(b.ok()) << b.w.errors();
+  NodeList_ptr bu = NodeList_create();
+  NodeList_append(bu, b.var("x"));
+  ReceptProblem_ptr p = nullptr;
+  EXPECT_FALSE(b.w.guarded([&] { p = Recept_problem_create(b.w.env, RECEPT_ENGINE_SMT, b.fsm(), Nil, bu); }));
+  EXPECT_NE(b.w.errors().find("not available"), std::string::npos);
+  ReceptProblem_ptr q = nullptr;
+  ASSERT_TRUE(b.w.guarded([&] { q = Recept_problem_create(b.w.env, RECEPT_ENGINE_BDD, b.fsm(), Nil, bu); }));
+  Recept_problem_set_exist_elim(q, true);
+  SexpFsm_ptr total = nullptr;
+  EXPECT_FALSE(b.w.guarded([&] { total = Recept_build_total_fsm(b.w.env, q); }));
+  EXPECT_NE(b.w.errors().find("not available"), std::string::npos);
+  Recept_problem_destroy(b.w.env, q);
+  NodeList_destroy(bu);
+}
+
+}  // namespace
