@@ -122,6 +122,10 @@ int TeldImplementation_compile_flatten_input_model(MarvoEnv_ptr env, const char*
   if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) {
     ti_not_available(env, "the implementation check in hybrid time");
   }
+  // A timed model is read and untimed by the timed layer.
+  if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED) {
+    ti_not_available(env, "the implementation check in timed time");
+  }
   return TeldImplementation_compile_flatten_duz_model(env, file);
 }
 

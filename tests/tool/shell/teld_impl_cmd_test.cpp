@@ -15,7 +15,13 @@
 
 #include "checker/core/trace/Trace.h"
 #include "checker/core/trace/TraceMgr.h"
+#include "checker/core/utils/assoc.h"
+#include "tool/core/TeldComponent.h"
+#include "tool/core/TeldContract.h"
+#include "tool/core/TeldImplementation.h"
 #include "tool/core/TeldSpecProp.h"
+#include "tool/core/dumpers/TeldOutputMgr.h"
+#include "tool/shell/teldCmd.h"
 #include "tool/shell/teldCmdImpl.h"
 #include "tool/shell/teld_shell_fixture.h"
 
@@ -276,6 +282,76 @@ TEST_F(TeldImplCmdTest, BothEnginesAgreeAndEveryCounterexampleIsARunThatViolates
   // The seed gives both kinds of answers.
   EXPECT_GT(violated, 0);
   EXPECT_GT(held, 0);
+}
+
+
+// Two leaves under a composite, each implemented by a one-step delay (the
+// second one's output inverted, which breaks its contract).
+const char* const kImplLeavesSpec =
+    "@requires discrete-time\n"
+    "COMPONENT top system\nINTERFACE\n  INPUT PORT a : boolean;\n  OUTPUT PORT b : boolean;\n"
+    "  CONTRACT t assume : TRUE; guarantee : G (a -> X X b);\n"
+    "REFINEMENT\n  SUB p : first;\n  SUB q : second;\n  CONNECTION p.i := a;\n  CONNECTION q.i := p.o;\n"
+    "  CONNECTION b := q.o;\n  CONTRACT t REFINEDBY p.d, q.d;\n"
+    "COMPONENT first\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+    "  CONTRACT d assume : TRUE; guarantee : G (i -> X o);\n"
+    "COMPONENT second\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+    "  CONTRACT d assume : TRUE; guarantee : G (i -> X o);\n";
+
+std::string impl_delay(const char* name, const char* out) {
+  return std::string("MODULE ") + name + "(i)\nVAR r : boolean;\nASSIGN init(r) := FALSE; next(r) := i;\nDEFINE o := " +
+         out + ";\nMODULE main\nVAR i : boolean; " + name + " : " + name + "(i);\nDEFINE o := " + name + ".o;\n";
+}
+
+TEST_F(TeldImplCmdTest, TheContractLeavesAreCheckedEachInItsOwnEnvironmentWithTheirTracesBack) {
+  std::ofstream(dir / "s.qct") << kImplLeavesSpec;
+  std::ofstream(dir / "first.duz") << impl_delay("first", "r");
+  std::ofstream(dir / "second.duz") << impl_delay("second", "!r");
+  const std::string s = (dir / "s.qct").string();
+  ASSERT_EQ(run({"go_teld", "-i", s.c_str()}, teld_cmd_go_teld), 0) << w.errors();
+  TeldSpec_ptr spec = TeldCmdState_get_teld(state());
+  const std::string map_text = "first " + (dir / "first.duz").string() + "\nsecond '" +
+                               (dir / "second.duz").string() + "'\n";
+  std::FILE* map_file = fmemopen(const_cast<char*>(map_text.data()), map_text.size(), "r");
+  hash_ptr map = nullptr;
+  ASSERT_TRUE(w.guarded([&] { map = Teld_read_component_impl_file(spec, map_file, false); })) << w.errors();
+  std::fclose(map_file);
+  TeldComponent_ptr top = TeldSpec_get_system(spec);
+  TeldContract_ptr t = TeldComponent_get_contract(top, w.atom("t"));
+  TeldOutputMgr_ptr out = TeldOutputMgr_create(w.env, TELD_OUTPUT_TEXT);
+  TeldOutputMgr_set_output_filename(out, "-");
+  const int before = TraceMgr_get_size(traces());
+  EXPECT_TRUE(w.guarded([&] {
+    TeldOutputMgr_begin(out);
+    teld_cmd_check_contract_leaves(spec, top, t, map, 3, 10, 10, TELD_CMD_LEAVES_IMPLEMENTATION, out, nullptr,
+                                   state());
+  })) << w.errors();
+  EXPECT_TRUE(TeldOutputMgr_end(out));
+  TeldOutputMgr_destroy(out);
+  free_assoc(map);
+  const std::string text = output();
+  EXPECT_NE(text.find("Checking implementation of contract first.d ... [OK]"), std::string::npos) << text;
+  EXPECT_NE(text.find("Checking implementation of contract second.d ... \nThe implementation violates the contract,"),
+            std::string::npos)
+      << text;
+  // second's counterexample came back, recorded for second's component.
+  ASSERT_EQ(TraceMgr_get_size(traces()), before + 1);
+  EXPECT_EQ(TeldSpec_get_comp_info_from_trace(spec, before), TeldSpec_get_component(spec, w.atom("second")));
+}
+
+TEST_F(TeldImplCmdTest, KZenoOnAFiniteLeafIsTheUsersChoiceNotAnInternalError) {
+  std::ofstream(dir / "s.qct") << kImplLeavesSpec;
+  std::ofstream(dir / "first.duz") << impl_delay("first", "r");
+  const std::string s = (dir / "s.qct").string(), m = (dir / "first.duz").string();
+  ASSERT_EQ(run({"go_teld", "-i", s.c_str()}, teld_cmd_go_teld), 0) << w.errors();
+  TeldSpec_ptr spec = TeldCmdState_get_teld(state());
+  // As the composite check calls it: no option parser, the algorithm as
+  // given.
+  EXPECT_FALSE(w.guarded([&] {
+    teld_cmd_check_leaf(spec, "first", nullptr, 7, 10, 10, TELD_CMD_LEAVES_IMPLEMENTATION, nullptr, nullptr,
+                        m.c_str());
+  }));
+  EXPECT_EQ(w.errors(), "Error: the kzeno algorithm is not available yet\n");
 }
 
 }  // namespace
