@@ -24,6 +24,7 @@
 #include "tool/shell/teldCmdImpl.h"
 #include "tool/shell/teldCmdRecept.h"
 #include "tool/core/recept/Recept.h"
+#include "tool/shell/teldCmdPeriph.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ const CommandEntry kTeldCommands[] = {
     {"teld_check_implementation", teld_cmd_teld_check_implementation},
     {"teld_check_validation_prop", Teld_Cmd_teld_check_validation_prop},
     {"teld_check_receptiveness", teld_cmd_teld_check_receptiveness},
+    {"teld_write_anonymized_models", teld_cmd_teld_write_anononymized_models},
+    {"_teld_split_contracts", teld_cmd_teld_split_contracts},
 };
 
 struct OptsDeleter {

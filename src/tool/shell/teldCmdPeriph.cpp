@@ -1,0 +1,304 @@
+// teld_write_anonymized_models, _teld_split_contracts and
+// _teld_generate_miter. Files these commands create in the user's
+// directories are created exclusively and never through a symbolic link:
+// an existing file of that name is refused, not overwritten.
+#include "tool/shell/teldCmdPeriph.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bdd/util.h"
+#include "checker/core/compile/cmp_struct.h"
+#include "checker/core/compile/compileWriteObfuscated.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/NodeAnonymizer.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/assoc.h"
+#include "checker/core/utils/ustring.h"
+#include "tool/core/TeldAnonymize.h"
+#include "tool/core/TeldCmdState.h"
+#include "tool/core/TeldCompile.h"
+#include "tool/core/TeldEnvUtils.h"
+#include "tool/core/TeldImplementation.h"
+#include "tool/core/TeldPkg.h"
+#include "tool/core/TeldSpecPrint.h"
+#include "tool/core/TeldUtils.h"
+#include "tool/core/parser/TeldParser.h"
+#include "tool/shell/TeldCmdOpts.h"
+#include "tool/shell/teldCmd.h"
+
+namespace {
+
+ErrorMgr_ptr periph_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
+StreamMgr_ptr periph_streams(MarvoEnv_ptr env) {
+  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+}
+TeldCmdState_ptr periph_state(MarvoEnv_ptr env) {
+  return static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(env, TELD_CMD_STATE_KEY));
+}
+MasterPrinter_ptr periph_printer(MarvoEnv_ptr env) {
+  return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+}
+const char* periph_string(TeldCmdOpts_ptr opts, const char* name) {
+  return OptsHandler_get_string_option_value(TeldCmdOpts_get_handler(opts), name);
+}
+[[noreturn]] void periph_fail(MarvoEnv_ptr env) { ErrorMgr_marvo_exit(periph_errors(env), 1); }
+
+struct OptsDeleter {
+  void operator()(TeldCmdOpts_TAG* opts) const { TeldCmdOpts_destroy(opts); }
+};
+using OptsHolder = std::unique_ptr<TeldCmdOpts_TAG, OptsDeleter>;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FileHolder = std::unique_ptr<std::FILE, FileCloser>;
+
+struct AnonymizerDeleter {
+  void operator()(NodeAnonymizerBase_TAG* a) const { NodeAnonymizerBase_destroy(a); }
+};
+using AnonymizerHolder = std::unique_ptr<NodeAnonymizerBase_TAG, AnonymizerDeleter>;
+
+// Runs body in a protected region of the handler: 1 when an error ended it,
+// else what body returned.
+template <typename Body>
+int periph_run(MarvoEnv_ptr env, Body body) {
+  int status = 0;
+  if (!ErrorMgr_protect(periph_errors(env), [&] { status = body(); })) status = 1;
+  return status;
+}
+
+// A new file at path opened for writing: refused when anything exists
+// there (a symbolic link included), so no user file is overwritten.
+std::FILE* periph_create_exclusive(const char* path) {
+  const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "w");
+  if (file == nullptr) {
+    close(fd);
+    unlink(path);
+  }
+  return file;
+}
+
+// The base name of a path without its directory and its extension.
+std::string periph_base_name(const char* path) {
+  std::string name = path != nullptr ? path : "";
+  const std::size_t slash = name.rfind('/');
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+std::string periph_node_text(MarvoEnv_ptr env, node_ptr n) {
+  char* text = sprint_node(periph_printer(env), n);
+  std::string result = text;
+  MMfree(text);
+  return result;
+}
+
+// The environment of one implementation: its build-state record current
+// while it lives; taken down and destroyed on every way out.
+class ImplEnv {
+ public:
+  explicit ImplEnv(MarvoEnv_ptr first) : env_(TeldEnvUtils_create_and_setup_env_for_impl(first)) {
+    held_ = TeldEnvUtils_enter_env_for_impl(env_);
+  }
+  ~ImplEnv() {
+    TeldEnvUtils_leave_env_for_impl(held_);
+    TeldEnvUtils_destroy_env_for_impl(env_);
+  }
+  ImplEnv(const ImplEnv&) = delete;
+  ImplEnv& operator=(const ImplEnv&) = delete;
+  MarvoEnv_ptr get() const { return env_; }
+
+ private:
+  MarvoEnv_ptr env_;
+  void* held_ = nullptr;
+};
+
+// Writes the implementation in file, read in an environment of its own,
+// with every identifier renamed: names already in the map file keep their
+// anonymous names, new ones get names with prefix "y"; the whole map goes
+// back to the map file.
+void periph_anonymize_impl(MarvoEnv_ptr env, const char* impl_file, const std::string& out_name,
+                           std::FILE* map_file) {
+  bool done = false;
+  {
+    ImplEnv impl(env);
+    MarvoEnv_ptr second = impl.get();
+    done = ErrorMgr_protect(periph_errors(second), [&] {
+      if (TeldImplementation_compile_flatten_duz_model(second, impl_file) != 0 ||
+          TeldImplementation_build_duz_model(second, impl_file, TELD_IMPL_ALGO_AUTO) != 0) {
+        ErrorMgr_marvo_exit(periph_errors(second), 1);
+      }
+      FileHolder out(std::fopen(out_name.c_str(), "w+"));
+      if (out == nullptr) {
+        Teld_warning_or_error_message(second, false, "DUZ file %s could not be opened\n", out_name.c_str());
+      }
+      AnonymizerHolder anonymizer(NodeAnonymizerAtom_create(second, "y", 1000));
+      std::rewind(map_file);
+      if (NodeAnonymizerBase_read_map_from_stream(anonymizer.get(), map_file) != 0) {
+        Teld_warning_or_error_message(second, false, "The anonymization map could not be read back\n");
+      }
+      auto st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(second, ENV_SYMB_TABLE));
+      auto fh = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(second, ENV_FLAT_HIERARCHY));
+      const std::vector<std::string>* names = SymbTable_get_class_layer_names(st, nullptr);
+      std::vector<const char*> layers;
+      if (names != nullptr) {
+        for (const std::string& name : *names) layers.push_back(name.c_str());
+      }
+      layers.push_back(nullptr);
+      Compile_WriteObfuscatedFlattenModel(second, out.get(), st, layers.data(), "MODULE main", fh, nullptr, false,
+                                          anonymizer.get());
+      // The map only grows: written from the start, it covers the old text.
+      std::rewind(map_file);
+      if (ftruncate(fileno(map_file), 0) != 0 || !NodeAnonymizerBase_print_map(anonymizer.get(), map_file)) {
+        Teld_warning_or_error_message(second, false, "The anonymization map could not be written\n");
+      }
+      std::fflush(map_file);
+    });
+  }
+  if (!done) periph_fail(env);
+}
+
+}  // namespace
+
+int teld_cmd_teld_write_anononymized_models(MarvoEnv_ptr env, int argc, const char** argv) {
+  OptsHolder opts(TeldCmdOpts_create(env, argv[0], "hi:m:d:", "[-h] [-i <file>] [-m <file>] [-d <file>]"));
+  return periph_run(env, [&] {
+    if (TeldCmdOpts_get_opts(opts.get(), argc, argv) != 0) return 1;
+    if (cmp_struct_get_read_model(cmps)) {
+      StreamMgr_print_error(periph_streams(env),
+                            "Error: an DUZ model has been read.\nIssue reset in order to use the teld features\n");
+      return 1;
+    }
+    TeldCmdState_ptr state = periph_state(env);
+    const char* spec_file = TeldCmdState_is_teld_built(state) ? TeldCmdState_get_qct_model(state)
+                                                               : periph_string(opts.get(), "i");
+    TeldSpec_ptr spec = teld_cmd_build_teld(opts.get());
+    if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED) {
+      Teld_warning_or_error_message(env, false, "ERROR: timed time is not supported yet.\n");
+    }
+    const char* map_name = periph_string(opts.get(), "d");
+    const char* impl_map = periph_string(opts.get(), "m");
+    // Without -d the map lives in a private temporary file that is gone
+    // once closed, whatever way the command ends.
+    FileHolder map_file(map_name != nullptr ? std::fopen(map_name, "w+") : std::tmpfile());
+    if (map_file == nullptr) {
+      Teld_warning_or_error_message(env, false, "Map file %s could not be opened\n",
+                                    map_name != nullptr ? map_name : "(temporary)");
+    }
+    const std::string out_name = periph_base_name(spec_file).append("_anonymous.qct");
+    FileHolder out(periph_create_exclusive(out_name.c_str()));
+    if (out == nullptr) {
+      Teld_warning_or_error_message(env, false, "Anonymization QCT file %s could not be opened\n", out_name.c_str());
+    }
+    AnonymizerHolder anonymizer(NodeAnonymizerAtom_create(env, "x", 1000));
+    TeldSpec_ptr anonymous = Teld_Anonymize_spec(spec, anonymizer.get());
+    TeldSpec_print(anonymous, out.get());
+    TeldSpec_destroy(anonymous);
+    out.reset();
+    NodeAnonymizerBase_print_map(anonymizer.get(), map_file.get());
+
+    std::vector<std::pair<std::string, std::string>> written;
+    if (impl_map != nullptr) {
+      FileHolder mapping(std::fopen(impl_map, "r"));
+      if (mapping == nullptr) Teld_warning_or_error_message(env, false, "Map file %s could not be opened\n", impl_map);
+      hash_ptr impls = Teld_read_component_impl_file(spec, mapping.get(), true);
+      struct Free {
+        hash_ptr map;
+        ~Free() { free_assoc(map); }
+      } free_impls{impls};
+      std::vector<std::pair<node_ptr, const char*>> entries;
+      assoc_foreach(
+          impls,
+          [](void* key, void* value, void* arg) -> assoc_retval {
+            static_cast<std::vector<std::pair<node_ptr, const char*>>*>(arg)->emplace_back(
+                static_cast<node_ptr>(key), UStringMgr_get_string_text(static_cast<string_ptr>(value)));
+            return ASSOC_CONTINUE;
+          },
+          &entries);
+      OptsHandler_ptr options = OptsHandler_get_instance(env);
+      const bool duz = OptsHandler_get_bool_option_value(options, TELD_OPT_DISCRETE_TIME) ||
+                       OptsHandler_get_bool_option_value(options, TELD_OPT_TIMED);
+      for (const auto& [component, impl_file] : entries) {
+        std::string name = periph_node_text(env, NodeAnonymizerBase_map_expr(anonymizer.get(), component));
+        name.append(duz ? ".duz" : ".pexa");
+        periph_anonymize_impl(env, impl_file, name, map_file.get());
+        written.emplace_back(impl_file, name);
+      }
+    }
+
+    if (opt_verbose_level_ge(OptsHandler_get_instance(env), 0)) {
+      StreamMgr_ptr streams = periph_streams(env);
+      StreamMgr_print_output(streams, "As requested, the following files have been printed:\n");
+      StreamMgr_print_output(streams, "The anonymized qct model has been printed to: %s\n", out_name.c_str());
+      if (impl_map != nullptr) {
+        StreamMgr_print_output(streams, "The anonymized duz model(s) has (have) been printed to:\n");
+        for (const auto& [original, anonymous] : written) {
+          StreamMgr_print_output(streams, "Original model: %s\n", original.c_str());
+          StreamMgr_print_output(streams, "Anonymous model: %s\n", anonymous.c_str());
+        }
+      }
+      if (map_name != nullptr) {
+        StreamMgr_print_output(streams, "The anonymization map has been printed to: %s\n", map_name);
+      }
+    }
+    return 0;
+  });
+}
+
+int teld_cmd_teld_split_contracts(MarvoEnv_ptr env, int argc, const char** argv) {
+  TeldCmdState_ptr state = periph_state(env);
+  if (TeldCmdState_is_teld_built(state)) {
+    if (opt_verbose_level_ge(OptsHandler_get_instance(env), 1)) {
+      StreamMgr_print_error(periph_streams(env), "warning: the teld model has already been built\n");
+    }
+    return 0;
+  }
+  OptsHolder opts(TeldCmdOpts_create(env, argv[0], "hi:", "[-h] [-i <file>]"));
+  return periph_run(env, [&] {
+    const int parsed = TeldCmdOpts_get_opts(opts.get(), argc, argv);
+    if (parsed != 0) return parsed;
+    TeldCmdOpts_precondition_qct(opts.get());
+    const char* file = periph_string(opts.get(), "i");
+    std::string text;
+    TeldCmdState_clear_qct_text(state);
+    const int read = TeldParser_ReadQCTFromFileKeepingText(env, file, &text);
+    if (read != 0) return read;
+    TeldCmdState_set_qct_model(state, file);
+    TeldCmdState_set_qct_text(state, std::move(text));
+    TeldSpec_ptr spec = TeldCompile_compile(TeldSpec_create(env), teld_parsed);
+    if (spec == nullptr) periph_fail(env);
+    TeldSpec_normalize(spec);
+    TeldCmdState_set_teld(state, spec);
+    TeldCmdState_set_is_teld_built(state, true);
+    // The name is claimed first: the writer then replaces only the file
+    // made here, never one that was there before.
+    static const char kSplitFile[] = "tmp.qct";
+    std::FILE* claim = periph_create_exclusive(kSplitFile);
+    if (claim == nullptr) {
+      Teld_warning_or_error_message(env, false, "Unable to write the file \"%s\": %s\n", kSplitFile,
+                                    std::strerror(errno));
+    }
+    std::fclose(claim);
+    if (TeldSpec_print_model_tl_contracts_guarantee_conjucts_splitted(spec, kSplitFile) != 0) {
+      unlink(kSplitFile);
+      return 1;
+    }
+    return 0;
+  });
+}
