@@ -19,7 +19,10 @@
 #include "tool/core/dumpers/TeldOutputMgr.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "tool/core/TeldProp.h"
+#include "tool/core/TeldReqan.h"
 #include "tool/core/TeldSat.h"
+#include "tool/core/utils/TeldSymbTable.h"
+#include "checker/core/compile/compile.h"
 #include "tool/core/TeldSpecProp.h"
 #include "tool/shell/teldCmd.h"
 #include "tool/shell/teld_shell_fixture.h"
@@ -463,6 +466,48 @@ TEST_F(TeldRefinementCmdTest, HooksReplaceHowObligationsAreBuilt) {
   RefinementChecker_destroy(checker);
   TeldOutputMgr_destroy(output_mgr);
   refinement_hook_log = nullptr;
+}
+
+TEST_F(TeldRefinementCmdTest, RequirementChecksOnAComponentsProblem) {
+  build("ok.qct");
+  TeldSpec_ptr spec = TeldCmdState_get_teld(state());
+  TeldComponent_ptr system = TeldSpec_get_system_component(spec);
+  EXPECT_EQ(TeldReqan_get_language_fragment(spec), REQAN_PROXY_LANG_LTL);
+  void* held_st = MarvoEnv_get_value(w.env, ENV_SYMB_TABLE);
+  FlatHierarchy_ptr fh = nullptr;
+  ASSERT_TRUE(w.guarded([&] { fh = TeldSpec_build_flat_hierarchy(spec, system, w.formula("TRUE")); })) << w.errors();
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
+  node_ptr context = w.op(DOT, Nil, w.atom("System"));
+  std::vector<Prop_ptr> props;
+  auto prop = [&](const char* text) {
+    node_ptr flat = Compile_FlattenSexp(st, w.formula(text), context);
+    props.push_back(Prop_create_partial(w.env, flat, Prop_Ltl));
+    return props.back();
+  };
+  Set_t stages = Set_AddMember(Set_MakeSingleton(prop("G (req -> X a.o)")), prop("G (a.o -> X b.o)"));
+  Prop_ptr two_steps = prop("G (req -> X X b.o)");
+  Prop_ptr one_step = prop("G (req -> X b.o)");
+  Prop_ptr request = prop("F req");
+  ReqanProxy_ptr proxy = ReqanProxy_create(w.env, fh, REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT, false, false);
+  std::vector<int> statuses;
+  EXPECT_TRUE(w.guarded([&] {
+    auto keep = [&](Prop_ptr p) {
+      statuses.push_back(static_cast<int>(Prop_get_status(p)));
+      Prop_destroy(p);
+    };
+    keep(TeldReqan_check_assertion(proxy, stages, two_steps, TELD_ALGO_BDD, nullptr, spec, system));
+    keep(TeldReqan_check_assertion(proxy, stages, one_step, TELD_ALGO_BDD, nullptr, spec, system));
+    keep(TeldReqan_check_possibility(proxy, stages, request, TELD_ALGO_BDD, nullptr, spec, system));
+    keep(TeldReqan_check_consistency(proxy, stages, TELD_ALGO_BDD, nullptr, spec, system));
+  })) << w.errors();
+  // The assertion that follows holds, the other fails; the request is
+  // possible and the stages consistent.
+  EXPECT_EQ(statuses, (std::vector<int>{Prop_True, Prop_False, Prop_False, Prop_False}));
+  ReqanProxy_destroy(proxy);
+  EXPECT_EQ(MarvoEnv_get_value(w.env, ENV_SYMB_TABLE), held_st);
+  for (Prop_ptr p : props) Prop_destroy(p);
+  Set_ReleaseSet(stages);
+  TeldSymbTable_destroy(st);
 }
 
 TEST_F(TeldRefinementCmdTest, ProofObligationsAreWrittenOnceEach) {
