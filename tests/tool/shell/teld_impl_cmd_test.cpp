@@ -189,7 +189,8 @@ class TeldImplCmdTest : public TeldShellTest {
   TraceMgr_ptr traces() { return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(w.env, ENV_TRACE_MGR)); }
 
   // The verdict text between the brackets of the checking line.
-  std::string check(const std::string& spec, const std::string& model, const char* engine, int bound) {
+  std::string check(const std::string& spec, const std::string& model, const char* engine, int bound,
+                    bool passes = true) {
     std::ofstream(dir / "s.qct") << spec;
     std::ofstream(dir / "Leaf.duz") << model;
     TeldPkg_state_env_reset(w.env);
@@ -198,7 +199,7 @@ class TeldImplCmdTest : public TeldShellTest {
                             engine, "-k", k.c_str()},
                            teld_cmd_teld_check_implementation);
     const std::string text = output();
-    EXPECT_EQ(status, 0) << w.errors() << text;
+    EXPECT_EQ(status, passes ? 0 : 1) << text;
     const size_t open = text.rfind('['), close = text.rfind(']');
     return open == std::string::npos || close == std::string::npos ? "<none>" : text.substr(open + 1, close - open - 1);
   }
@@ -352,6 +353,46 @@ TEST_F(TeldImplCmdTest, KZenoOnAFiniteLeafIsTheUsersChoiceNotAnInternalError) {
                         m.c_str());
   }));
   EXPECT_EQ(w.errors(), "Error: the kzeno algorithm is not available yet\n");
+}
+
+
+TEST_F(TeldImplCmdTest, PortsImplementedByDefinesFollowTheirKind) {
+  const char* const input_define =
+      "Error: the output port y of component Leaf has type boolean while the\nimplementation has a input define with "
+      "the same name with type boolean\n";
+  struct Case {
+    const char* ports;    // the leaf's ports
+    const char* module;   // the implementation module
+    const char* main;     // main's declarations besides the instance
+    const char* errors;   // what the check prints, "" when it passes
+    const char* guarantee;
+  } cases[] = {
+      // An event output may be a define over the inputs; a data output may
+      // not (once against main, once against the instance).
+      {"INPUT PORT ev : event; OUTPUT PORT e : event;", "MODULE Leaf(ev)\nVAR r : boolean;\nDEFINE e := ev;\n",
+       "IVAR ev : boolean;\nVAR Leaf : Leaf(ev);\nDEFINE e := Leaf.e;\n", "", "G (e <-> ev)"},
+      {"INPUT PORT ev : event; OUTPUT PORT y : boolean;", "MODULE Leaf(ev)\nVAR r : boolean;\nDEFINE y := ev;\n",
+       "IVAR ev : boolean;\nVAR Leaf : Leaf(ev);\nDEFINE y := Leaf.y;\n", "", "G (y <-> ev)"},
+      // An input of a single-value enumeration may be a constant in main.
+      // (The contract compiler says so in both environments.)
+      {"INPUT PORT m : {on}; OUTPUT PORT y : boolean;", "MODULE Leaf(m)\nVAR r : boolean;\nDEFINE y := m = on;\n",
+       "CONSTANTS on;\nDEFINE m := on;\nVAR Leaf : Leaf(m);\nDEFINE y := Leaf.y;\n",
+       "WARNING: single-value variable 'm' has been stored as a constant\n"
+       "WARNING: single-value variable 'm' has been stored as a constant\n",
+       "G y"},
+  };
+  const std::string twice = std::string(input_define) + input_define;
+  cases[1].errors = twice.c_str();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ports);
+    const std::string spec = std::string("@requires discrete-time\nCOMPONENT Leaf system\nINTERFACE\n  ") + c.ports +
+                             "\n  CONTRACT c assume : TRUE; guarantee : " + c.guarantee + ";\n";
+    const std::string model = std::string(c.module) + "\nMODULE main\n" + c.main;
+    const bool passes = std::string(c.errors).find("Error") == std::string::npos;
+    const std::string verdict = check(spec, model, "bdd", 10, passes);
+    EXPECT_EQ(w.errors(), c.errors);
+    EXPECT_EQ(verdict, passes ? "OK" : "<none>");
+  }
 }
 
 }  // namespace
