@@ -249,20 +249,26 @@ void rc_relax_untraversed_constraints(RefinementChecker_ptr self, TeldComponent_
   Set_ReleaseSet(traversed);
 }
 
-// Decides one obligation and reports it; returns the verdict.
+// Decides one obligation and reports it; returns the verdict. *no_trace
+// tells that the engine left no counterexample (with "counter_examples"
+// off): the last trace of the manager is then another check's.
 int rc_decide_and_report(RefinementChecker_ptr self, ContractCheckScope* scope, TeldComponent_ptr component,
-                         TeldContract_ptr contract, TeldContract_ptr subcontract, node_ptr obligation) {
+                         TeldContract_ptr contract, TeldContract_ptr subcontract, node_ptr obligation,
+                         bool* no_trace) {
   const int type = subcontract == nullptr ? CRR_PROOF_IMPLEMENTATION : CRR_PROOF_ENVIRONMENT;
   TeldComponent_ptr model = self->crosslevel ? TeldSpec_get_system_component(self->spec) : component;
   const TeldSatProblemKind kind = self->crosslevel ? TELD_SAT_SYSTEM_PROBLEM : TELD_SAT_REFINEMENT_PROBLEM;
+  TraceMgr_ptr traces = rc_traces(rc_env(self));
+  const int traces_before = TraceMgr_get_size(traces);
   const int verdict = TeldSat_check_satisfiability(self->spec, model, obligation, self->algorithm, 0, kind);
+  *no_trace = TraceMgr_get_size(traces) == traces_before;
   CheckRefinementResult_set_res_summary(self->result, verdict);
   if (self->summarize && verdict == CRR_VERDICT_NOT_OK) scope->reattach();
   // In summary mode the header is reported only now, once the verdict is
   // known: silenced text for a verdict that is not printed, and a single
   // XML element either way.
   if (self->summarize) CheckRefinementDumper_print_proof_type(self->dumper, subcontract != nullptr ? subcontract : contract, type);
-  CheckRefinementResult_add_value(self->result, verdict, component, contract, subcontract, type, false);
+  CheckRefinementResult_add_value(self->result, verdict, component, contract, subcontract, type, *no_trace);
   CheckRefinementDumper_print_value(self->dumper, component, contract, subcontract, type);
   if (self->summarize && verdict == CRR_VERDICT_NOT_OK) scope->detach();
   return verdict;
@@ -325,13 +331,14 @@ int rc_perform_check_contract(RefinementChecker_ptr self, TeldComponent_ptr comp
       if (!self->summarize) CheckRefinementDumper_print_proof_type(self->dumper, contract, CRR_PROOF_IMPLEMENTATION);
       self->prep_comp(self, component, scope.subcontracts);
       node_ptr po = self->build_PO_impl(self->spec, component, contract, context, scope.subcontracts);
-      const int verdict = rc_decide_and_report(self, &scope, component, contract, nullptr, po);
+      bool no_trace = false;
+      const int verdict = rc_decide_and_report(self, &scope, component, contract, nullptr, po, &no_trace);
       rc_update_status(&status, verdict);
       self->reset_comp(self, component);
       renamed.restore();
       TeldRefinement_prepare_and_add_proof_oblig_prop(self->spec, po, component, contract, nullptr,
                                                       TELD_PO_IMPLEMENTATION, context,
-                                                      static_cast<TeldRefinementVerdict>(verdict), false);
+                                                      static_cast<TeldRefinementVerdict>(verdict), no_trace);
     }
     for (Oiter it = Olist_first(scope.subcontracts); !Oiter_is_end(it); it = Oiter_next(it)) {
       auto sub = static_cast<TeldContract_ptr>(Oiter_element(it));
@@ -339,11 +346,12 @@ int rc_perform_check_contract(RefinementChecker_ptr self, TeldComponent_ptr comp
       if (!self->summarize) CheckRefinementDumper_print_proof_type(self->dumper, sub, CRR_PROOF_ENVIRONMENT);
       self->prep_comp_env(self, component, sub, scope.subcontracts);
       node_ptr po = self->build_PO_env(self->spec, component, contract, sub, context, scope.subcontracts);
-      const int verdict = rc_decide_and_report(self, &scope, component, contract, sub, po);
+      bool no_trace = false;
+      const int verdict = rc_decide_and_report(self, &scope, component, contract, sub, po, &no_trace);
       self->reset_comp_env(self, component);
       rc_update_status(&status, verdict);
       TeldRefinement_prepare_and_add_proof_oblig_prop(self->spec, po, component, contract, sub, TELD_PO_ENVIRONMENT,
-                                                      context, static_cast<TeldRefinementVerdict>(verdict), false);
+                                                      context, static_cast<TeldRefinementVerdict>(verdict), no_trace);
     }
   }
   // The footer only after a complete check: after a failure the output

@@ -48,13 +48,20 @@ struct EmptyPluginScope {
 // The number of the witness just found (the last trace of the manager).
 int cons_last_trace(MarvoEnv_ptr env) { return TraceMgr_get_size(cons_traces(env)); }
 
-void cons_record_witness(TeldSpec_ptr spec, TeldComponent_ptr comp) {
+void cons_record_witness(TeldSpec_ptr spec, TeldComponent_ptr comp, bool witness) {
+  if (!witness) return;
   TeldSpec_add_rel_trace_comp(spec, cons_last_trace(TeldSpec_get_environment(spec)) - 1, comp,
                               TELD_TRACE_CHECK_CONSISTENCY);
 }
 
-int cons_check(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f, TeldSatProblemKind kind) {
-  return TeldSat_check_satisfiability(spec, comp, f, TELD_ALGO_AUTO, 0, kind);
+// The verdict; *witness tells whether the engine left a new trace (not
+// with "counter_examples" off: the last trace is then another check's).
+int cons_check(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f, TeldSatProblemKind kind, bool* witness) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  const int before = cons_last_trace(env);
+  const int verdict = TeldSat_check_satisfiability(spec, comp, f, TELD_ALGO_AUTO, 0, kind);
+  *witness = cons_last_trace(env) > before;
+  return verdict;
 }
 
 // The composite assertion of refined contract k: its assumption, the
@@ -130,8 +137,9 @@ bool TeldConsistency_validate_contracts(TeldSpec_ptr spec, TeldConsistencyMode m
           if (TeldComponent_is_contract_refined(comp, k)) composites.push_back(cons_composite_assertion(spec, comp, k));
         }
         for (node_ptr assertion : composites) {
+          bool witness = false;
           const int verdict = cons_check(spec, comp, TeldComponent_apply_connection(comp, assertion),
-                                         TELD_SAT_REFINEMENT_PROBLEM);
+                                         TELD_SAT_REFINEMENT_PROBLEM, &witness);
           if (verdict == 4) {
             StreamMgr_nprint_output(streams, printer,
                                     "\nAssertion \n%N\nbelonging to the assumptions of the composite component %N \n"
@@ -149,7 +157,8 @@ bool TeldConsistency_validate_contracts(TeldSpec_ptr spec, TeldConsistencyMode m
         }
       }
       for (auto& entry : separate) {
-        const int verdict = cons_check(spec, comp, entry.second, TELD_SAT_INTERFACE_PROBLEM);
+        bool witness = false;
+        const int verdict = cons_check(spec, comp, entry.second, TELD_SAT_INTERFACE_PROBLEM, &witness);
         if (verdict == 4) {
           StreamMgr_nprint_output(streams, printer,
                                   "\nAssertion\n%N\nbelonging to component %N is not satisfiable!\n", entry.second,
@@ -164,12 +173,13 @@ bool TeldConsistency_validate_contracts(TeldSpec_ptr spec, TeldConsistencyMode m
           TeldSpec_update_property(spec, entry.first, TELD_PROP_STATUS_UNKNOWN, -1, false);
           failed = true;
         } else {
-          cons_record_witness(spec, comp);
-          TeldSpec_update_property(spec, entry.first, TELD_PROP_STATUS_OK, cons_last_trace(env), false);
+          cons_record_witness(spec, comp, witness);
+          TeldSpec_update_property(spec, entry.first, TELD_PROP_STATUS_OK, witness ? cons_last_trace(env) : -1, false);
         }
       }
       for (node_ptr f : conjunctions) {
-        const int verdict = cons_check(spec, comp, f, TELD_SAT_INTERFACE_PROBLEM);
+        bool witness = false;
+        const int verdict = cons_check(spec, comp, f, TELD_SAT_INTERFACE_PROBLEM, &witness);
         if (verdict == 4) {
           StreamMgr_nprint_output(streams, printer,
                                   "\nAssertion \n%N\nbelonging to the conjunction of the assumption and guarantee of "
@@ -183,7 +193,7 @@ bool TeldConsistency_validate_contracts(TeldSpec_ptr spec, TeldConsistencyMode m
                                   f, name);
           failed = true;
         } else {
-          cons_record_witness(spec, comp);
+          cons_record_witness(spec, comp, witness);
         }
       }
     }
@@ -191,8 +201,9 @@ bool TeldConsistency_validate_contracts(TeldSpec_ptr spec, TeldConsistencyMode m
     if (constraint != Nil &&
         !ExprMgr_is_true(static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)), constraint)) {
       EmptyPluginScope plugin(env);
+      bool witness = false;
       const int verdict = cons_check(spec, comp, TeldComponent_apply_connection(comp, constraint),
-                                     TELD_SAT_REFINEMENT_PROBLEM);
+                                     TELD_SAT_REFINEMENT_PROBLEM, &witness);
       if (verdict == 4) {
         StreamMgr_nprint_error(streams, printer, "Constraint\n%N\nbelonging to component %N is not satisfiable!\n",
                                constraint, name);
@@ -204,7 +215,7 @@ bool TeldConsistency_validate_contracts(TeldSpec_ptr spec, TeldConsistencyMode m
                                constraint, name);
         failed = true;
       } else {
-        cons_record_witness(spec, comp);
+        cons_record_witness(spec, comp, witness);
       }
     }
   }

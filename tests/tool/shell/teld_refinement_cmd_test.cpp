@@ -510,6 +510,19 @@ TEST_F(TeldRefinementCmdTest, RequirementChecksOnAComponentsProblem) {
   TeldSymbTable_destroy(st);
 }
 
+TEST_F(TeldRefinementCmdTest, WithoutCounterexamplesAVerdictNamesNoOtherChecksTrace) {
+  build("bad.qct");
+  EXPECT_EQ(refine({"teld_check_refinement", "-a", "bdd", "-O"}), 0) << w.errors();
+  EXPECT_NE(output().find("[NOT OK, and trace 1 is a ctx]\n"), std::string::npos);
+  // No trace now: the last one of the manager belongs to the first check.
+  unset_counter_examples(w.opts);
+  EXPECT_EQ(refine({"teld_check_refinement", "-a", "bdd", "-O"}), 0) << w.errors();
+  set_counter_examples(w.opts);
+  const std::string text = output();
+  EXPECT_NE(text.find("Checking the correct implementation of \"c\"... [NOT OK]\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("is a ctx"), std::string::npos) << text;
+}
+
 TEST_F(TeldRefinementCmdTest, ProofObligationsAreWrittenOnceEach) {
   EXPECT_EQ(run({"teld_print_proof_obligations", "-h"}, Teld_Cmd_teld_dump_proof_obligations), 2);
   w.errors();

@@ -303,7 +303,7 @@ class TeldRefinementHarnessTest : public TeldShellTest {
 };
 
 TEST_F(TeldRefinementHarnessTest, ShippedSpecificationsAgreeAcrossEngines) {
-  for (const char* name : {"ok.qct", "bad.qct", "three.qct", "inconsistent.qct"}) {
+  for (const char* name : {"ok.qct", "bad.qct", "three.qct", "three_bad.qct", "inconsistent.qct"}) {
     SCOPED_TRACE(name);
     compare(std::string(TELD_SOURCE_DIR) + "/tests/tool/shell/refinement/" + name);
   }
