@@ -779,4 +779,44 @@ TEST_F(TeldHrcTest, AsynchronousRefinementProblemsInterleaveTheirSubInstances) {
   EXPECT_FALSE(holds(props[1])) << obligations[1];
 }
 
+
+TEST_F(TeldHrcTest, TheWholeArchitectureWaitsForConnectionWarningsAndFeedsTheSystemsInputs) {
+  in_tool([&](TeldWorld& w) {
+    TeldSpec_ptr spec = w.compile(kHrcWrongDirection);
+    ASSERT_NE(spec, nullptr) << w.errors();
+    w.errors();
+    Teld2Hrc_ptr t = Teld2Hrc_create(spec, Nil);
+    EXPECT_FALSE(w.guarded([&] { HrcNode_destroy_recur(Teld2Hrc_get_hrc_node(t)); }));
+    EXPECT_NE(w.errors().find("the computation of the implementation(s) cannot be performed until the warnings are "
+                              "resolved\n"),
+              std::string::npos);
+    EXPECT_FALSE(OptsHandler_get_bool_option_value(w.opts, "teld_make_warnings_errors"));
+    Teld2Hrc_destroy(t);
+    TeldSpec_destroy(spec);
+  });
+  std::string model;
+  in_tool([&](TeldWorld& w) {
+    TeldSpec_ptr spec = w.compile(kHrcPipeline);
+    ASSERT_NE(spec, nullptr) << w.errors();
+    w.errors();
+    Teld2Hrc_ptr t = Teld2Hrc_create(spec, Nil);
+    HrcNode_ptr h = nullptr;
+    ASSERT_TRUE(w.guarded([&] { h = Teld2Hrc_get_hrc_node(t); })) << w.errors();
+    model = t2h_dump(w, h);
+    HrcNode_destroy_recur(h);
+    Teld2Hrc_destroy(t);
+    TeldSpec_destroy(spec);
+  });
+  EXPECT_EQ(model.substr(0, model.find("MODULE sys(")),
+            "MODULE main\n"
+            "    VAR\n"
+            "        sys : sys(cmd);\n"
+            "    VAR\n"
+            "        cmd : boolean;\n"
+            "    DEFINE\n"
+            "        out := sys.out;\n");
+  ASSERT_TRUE(load(model)) << problems;
+  out_text();
+}
+
 }  // namespace
