@@ -47,6 +47,10 @@ const CommandEntry kTeldCommands[] = {
     {"teld_check_receptiveness", teld_cmd_teld_check_receptiveness},
     {"teld_write_anonymized_models", teld_cmd_teld_write_anononymized_models},
     {"_teld_split_contracts", teld_cmd_teld_split_contracts},
+    {"teld_print_implementation_template", teld_cmd_teld_print_implementation_template},
+    {"teld_print_system_implementation", teld_cmd_teld_print_system_implementation},
+    {"teld_check_composite_impl", teld_cmd_teld_compositional_check},
+    {"_teld_write_constraint_2_behaviour_model", teld_cmd_write_constraint2behaviour_model},
 };
 
 struct OptsDeleter {

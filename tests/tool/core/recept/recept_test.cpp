@@ -291,3 +291,91 @@ TEST(ReceptEngine, SmtEngineIsNotAvailable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The output stream captured while it lives.
+class ReceptOutput {
+ public:
+  explicit ReceptOutput(TeldWorld& w) : w_(w), file_(std::tmpfile()) {
+    held_ = StreamMgr_reset_output_stream(w_.streams);
+    StreamMgr_set_output_stream(w_.streams, file_);
+  }
+  ~ReceptOutput() {
+    StreamMgr_reset_output_stream(w_.streams);
+    StreamMgr_set_output_stream(w_.streams, held_);
+    std::fclose(file_);
+  }
+  ReceptOutput(const ReceptOutput&) = delete;
+  ReceptOutput& operator=(const ReceptOutput&) = delete;
+  // What came so far, forgotten then.
+  std::string take() {
+    std::fflush(file_);
+    std::rewind(file_);
+    std::string text;
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) text.append(buf, n);
+    std::rewind(file_);
+    if (ftruncate(fileno(file_), 0) != 0) text += "<truncate failed>";
+    return text;
+  }
+
+ private:
+  TeldWorld& w_;
+  std::FILE* file_;
+  std::FILE* held_ = nullptr;
+};
+
+// The engine's commands on a model the test has built: the edited list,
+// PASSED and FAILED, and an assumption that is more than one formula.
+TEST(ReceptCommands, EditListAndCheckWithAssumption) {
+  ReceptModel m("MODULE main\nVAR\n  x : 0..2;\n  s : boolean;\nTRANS\n  next(x) = 2 -> s\n");
+  ASSERT_TRUE(m.ok()) << m.w.errors();
+  ReceptOutput out(m.w);
+  auto run = [&](std::vector<const char*> argv, int (*handler)(MarvoEnv_ptr, int, const char**)) {
+    int status = -9;
+    m.w.guarded([&] { status = handler(m.w.env, static_cast<int>(argv.size()), argv.data()); });
+    return status;
+  };
+  EXPECT_EQ(run({"_recept_check_receptiveness"}, Recept_cmd_check_receptiveness), 1);
+  EXPECT_NE(m.w.errors().find("At least one uncontrollable must be defined"), std::string::npos);
+  EXPECT_EQ(run({"_recept_edit_uncontrollables", "-a", "x"}, Recept_cmd_edit_uncontrollables), 0);
+  EXPECT_EQ(run({"_recept_edit_uncontrollables", "-r", "s"}, Recept_cmd_edit_uncontrollables), 0);
+  EXPECT_EQ(run({"_recept_edit_uncontrollables", "-l"}, Recept_cmd_edit_uncontrollables), 0);
+  EXPECT_EQ(out.take(), "x added.\ns was not in the list.\n1 uncontrollables defined:\nx\n");
+
+  // x = 2 next needs s now: blocked from any state with !s.
+  EXPECT_EQ(run({"_recept_check_receptiveness"}, Recept_cmd_check_receptiveness), 0);
+  EXPECT_NE(out.take().find("FAILED\n"), std::string::npos);
+  EXPECT_EQ(run({"_recept_check_receptiveness", "-a", "G x != 2"}, Recept_cmd_check_receptiveness), 0);
+  EXPECT_NE(out.take().find("PASSED\n"), std::string::npos);
+
+  for (const char* bad : {"TRUE; LTLWFF FALSE", "TRUE;", "x = 1 IN foo", "G ("}) {
+    EXPECT_EQ(run({"_recept_check_receptiveness", "-a", bad}, Recept_cmd_check_receptiveness), -1) << bad;
+    EXPECT_NE(m.w.errors().find("Parsing error: expected an LTL expression.\n"), std::string::npos) << bad;
+  }
+  EXPECT_EQ(run({"_recept_check_receptiveness", "-e", "smt"}, Recept_cmd_check_receptiveness), 1);
+  EXPECT_NE(m.w.errors().find("not available"), std::string::npos);
+  EXPECT_EQ(run({"_recept_check_receptiveness", "-e", "nope"}, Recept_cmd_check_receptiveness), 1);
+  EXPECT_NE(m.w.errors().find("usage: _recept_check_receptiveness"), std::string::npos);
+
+  // -p adds the test to the property database, -o writes it.
+  PropDbAccessor_ptr db = PROP_DB_ACCESSOR(MarvoEnv_get_value(m.w.env, ENV_PROP_DB));
+  EXPECT_EQ(run({"_recept_check_receptiveness", "-p"}, Recept_cmd_check_receptiveness), 0);
+  Prop_ptr added = PropDbAccessor_get_last(db);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(Prop_get_type(added), Prop_Ltl);
+  char name[] = "/tmp/recept_cmd_dump_XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_EQ(run({"_recept_check_receptiveness", "-o", name}, Recept_cmd_check_receptiveness), 0);
+  std::ifstream in(name);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(name);
+  EXPECT_NE(text.find("LTLSPEC"), std::string::npos) << text;
+  NodeList_destroy(static_cast<NodeList_ptr>(MarvoEnv_remove_value(m.w.env, RECEPT_UNCONTROLLABLES_KEY)));
+}
+
+}  // namespace

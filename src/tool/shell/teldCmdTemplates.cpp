@@ -1,0 +1,487 @@
+// Models written from a specification and the check of a whole
+// architecture: teld_print_implementation_template,
+// teld_print_system_implementation, teld_check_composite_impl and
+// _teld_write_constraint_2_behaviour_model.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bdd/util.h"
+#include "checker/core/compile/cmp_struct.h"
+#include "checker/core/node/MasterNormalizer.h"
+#include "checker/core/node/node.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Olist.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/assoc.h"
+#include "checker/core/utils/ustring.h"
+#include "checker/core/utils/utils.h"
+#include "extension/core/sugar/SugarMarvo.h"
+#include "hybrid/core/brelan.h"
+#include "tool/core/CheckRefinementResult.h"
+#include "tool/core/RefinementChecker.h"
+#include "tool/core/Teld2Hrc.h"
+#include "tool/core/TeldCmdState.h"
+#include "tool/core/TeldComponent.h"
+#include "tool/core/TeldContract.h"
+#include "tool/core/TeldImplementation.h"
+#include "tool/core/TeldPkg.h"
+#include "tool/core/TeldSpec.h"
+#include "tool/core/TeldSpecPrint.h"
+#include "tool/core/TeldUtils.h"
+#include "tool/core/dumpers/CheckRefinementDumper.h"
+#include "tool/core/dumpers/TeldOutputMgr.h"
+#include "tool/shell/TeldCmdOpts.h"
+#include "tool/shell/teldCmd.h"
+#include "tool/shell/teldCmdImpl.h"
+#include "tool/shell/teldCmdRecept.h"
+
+namespace {
+
+ErrorMgr_ptr tpl_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
+StreamMgr_ptr tpl_streams(MarvoEnv_ptr env) {
+  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+}
+TeldCmdState_ptr tpl_state(MarvoEnv_ptr env) {
+  return static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(env, TELD_CMD_STATE_KEY));
+}
+[[noreturn]] void tpl_fail(MarvoEnv_ptr env) { ErrorMgr_marvo_exit(tpl_errors(env), 1); }
+
+node_ptr tpl_name(MarvoEnv_ptr env, const char* text) {
+  auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  auto strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  node_ptr atom =
+      NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
+  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), atom);
+}
+
+struct OptsDeleter {
+  void operator()(TeldCmdOpts_TAG* opts) const { TeldCmdOpts_destroy(opts); }
+};
+using OptsHolder = std::unique_ptr<TeldCmdOpts_TAG, OptsDeleter>;
+
+struct TranslatorDeleter {
+  void operator()(Teld2Hrc_TAG* t) const { Teld2Hrc_destroy(t); }
+};
+using TranslatorHolder = std::unique_ptr<Teld2Hrc_TAG, TranslatorDeleter>;
+
+// A mapping table freed on every way out.
+struct MapHolder {
+  hash_ptr map = nullptr;
+  ~MapHolder() {
+    if (map != nullptr) free_assoc(map);
+  }
+};
+
+const char* tpl_text(string_ptr s) { return UStringMgr_get_string_text(s); }
+
+string_ptr tpl_unique(MarvoEnv_ptr env, const std::string& text) {
+  return UStringMgr_find_string(static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR)), text.c_str());
+}
+
+// The generated models' extension for the time domain.
+const char* tpl_extension(MarvoEnv_ptr env) {
+  return TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID ? ".pexa" : ".duz";
+}
+
+// Only discrete-time models are written yet; refused before any file is
+// made.
+void tpl_require_writer(MarvoEnv_ptr env) {
+  if (TeldTimeDomain_get_time_domain(env) != TELD_TIME_DISCRETE) {
+    Teld_warning_or_error_message(env, false, "Error: %s is not available yet\n",
+                                  "writing a hybrid or timed implementation");
+  }
+}
+
+// Reads a mapping file; a file that cannot be opened is the error of fmt.
+hash_ptr tpl_read_map(MarvoEnv_ptr env, TeldSpec_ptr spec, const char* name, bool warn_only, const char* fmt) {
+  std::FILE* file = std::fopen(name, "r");
+  if (file == nullptr) Teld_warning_or_error_message(env, false, fmt, name);
+  struct FileHeld {
+    std::FILE* f;
+    ~FileHeld() { std::fclose(f); }
+  } held{file};
+  return Teld_read_component_impl_file(spec, file, warn_only);
+}
+
+// The map's entries in specification order (the table's own order is its
+// hash order).
+std::vector<std::pair<TeldComponent_ptr, string_ptr>> tpl_entries(TeldSpec_ptr spec, hash_ptr map) {
+  std::vector<std::pair<TeldComponent_ptr, string_ptr>> out;
+  Olist_ptr comps = TeldSpec_get_component_list(spec);
+  for (Oiter c = Olist_first(comps); !Oiter_is_end(c); c = Oiter_next(c)) {
+    auto comp = static_cast<TeldComponent_ptr>(Oiter_element(c));
+    auto file = static_cast<string_ptr>(find_assoc(map, TeldComponent_get_name(comp)));
+    if (file != nullptr) out.emplace_back(comp, file);
+  }
+  return out;
+}
+
+// Opens a new output file: an existing one is kept (the file-clobbering
+// error) unless overwrite is given, and the file is created exclusively so
+// that nothing made meanwhile under that name is overwritten either. Null
+// when it cannot be opened.
+std::FILE* tpl_create(MarvoEnv_ptr env, const char* name, bool overwrite) {
+  if (!overwrite) {
+    struct stat st {};
+    if (lstat(name, &st) == 0) ErrorMgr_error_file_clobbering(tpl_errors(env), name);
+  }
+  return std::fopen(name, overwrite ? "w" : "wx");
+}
+
+// Builds the translator's hierarchy and writes it into file (which the
+// writer closes).
+void tpl_build_and_dump(Teld2Hrc_ptr t, std::FILE* file) {
+  HrcNode_ptr copy = Teld2Hrc_do(t);
+  HrcNode_destroy_recur(copy);
+  if (Teld2Hrc_dump(t, file) != 0) std::fclose(file);
+}
+
+// The PSL memo tables and the hybrid layer are down while leaf checks run
+// in environments of their own, and up again on every way out.
+class LayersDown {
+ public:
+  explicit LayersDown(MarvoEnv_ptr env) : env_(env) {
+    SugarMarvo_Quit(env_);
+    Brelan_quit(env_);
+  }
+  ~LayersDown() {
+    SugarMarvo_Init(env_);
+    Brelan_init(env_);
+    cmp_struct_quit(cmps);
+    cmps = cmp_struct_init();
+  }
+  LayersDown(const LayersDown&) = delete;
+  LayersDown& operator=(const LayersDown&) = delete;
+
+ private:
+  MarvoEnv_ptr env_;
+};
+
+}  // namespace
+
+int teld_cmd_teld_print_implementation_template(MarvoEnv_ptr env, int argc, const char** argv) {
+  OptsHolder opts(
+      TeldCmdOpts_create(env, argv[0], "hc:Fi:Lm:", "[-h] [-c <name>] [-F] [-i <file>] [-L] [-m <file>]"));
+  const bool ok = ErrorMgr_protect(tpl_errors(env), [&] {
+    if (TeldCmdOpts_get_opts(opts.get(), argc, argv) != 0) tpl_fail(env);
+    TeldCmdOpts_precondition_component2impl_file(opts.get());
+    OptsHandler_ptr h = TeldCmdOpts_get_handler(opts.get());
+    const char* comp_text = OptsHandler_get_string_option_value(h, "c");
+    const char* map_file = OptsHandler_get_string_option_value(h, "m");
+    const bool overwrite = OptsHandler_get_bool_option_value(h, "F");
+    const bool guarantees = OptsHandler_get_bool_option_value(h, "L");
+    TeldSpec_ptr spec = teld_cmd_build_teld(opts.get());
+    const char* ext = tpl_extension(env);
+
+    MapHolder map;
+    std::vector<std::pair<TeldComponent_ptr, string_ptr>> entries;
+    if (comp_text != nullptr) {
+      TeldComponent_ptr comp = TeldSpec_get_component(spec, tpl_name(env, comp_text));
+      if (comp == nullptr) {
+        Teld_warning_or_error_message(env, false, "Error: component %s does not belong to the qct model\n", comp_text);
+      }
+      if (!TeldComponent_is_leaf(comp)) {
+        Teld_warning_or_error_message(env, false, "Error: component %s is not a leaf as it should be\n", comp_text);
+      }
+      map.map = new_assoc();
+      string_ptr file = tpl_unique(env, std::string(comp_text).append(ext));
+      insert_assoc(map.map, TeldComponent_get_name(comp), file);
+      entries.emplace_back(comp, file);
+    } else if (map_file != nullptr) {
+      map.map = tpl_read_map(env, spec, map_file, true, "Mapping file %s could not be opened\n");
+      entries = tpl_entries(spec, map.map);
+    } else {
+      Olist_ptr comps = TeldSpec_get_component_list(spec);
+      for (Oiter c = Olist_first(comps); !Oiter_is_end(c); c = Oiter_next(c)) {
+        auto comp = static_cast<TeldComponent_ptr>(Oiter_element(c));
+        if (!TeldComponent_is_leaf(comp)) continue;
+        char* name = TeldComponent_get_name_as_string(comp);
+        entries.emplace_back(comp, tpl_unique(env, std::string(name).append(ext)));
+        MMfree(name);
+      }
+    }
+    tpl_require_writer(env);
+    for (const auto& [comp, file_name] : entries) {
+      TranslatorHolder t(Teld2Hrc_create(spec, TeldComponent_get_name(comp)));
+      if (map.map != nullptr) Teld2Hrc_set_component2impl_file(t.get(), copy_assoc(map.map));
+      if (guarantees) Teld2Hrc_set_process_norm_guarantee(t.get());
+      const char* name = tpl_text(file_name);
+      std::FILE* file = tpl_create(env, name, overwrite);
+      if (file == nullptr) {
+        Teld_warning_or_error_message(env, false,
+                                      map.map != nullptr && comp_text == nullptr
+                                          ? "Output DUZ file %s specified in the map file could not be opened\n"
+                                          : "Output file %s could not be opened\n",
+                                      name);
+      }
+      tpl_build_and_dump(t.get(), file);
+      StreamMgr_print_error(tpl_streams(env), "Written file %s\n", name);
+    }
+  });
+  return ok ? 0 : 1;
+}
+
+int teld_cmd_teld_print_system_implementation(MarvoEnv_ptr env, int argc, const char** argv) {
+  OptsHolder opts(
+      TeldCmdOpts_create(env, argv[0], "a:hi:Lm:o:", "[-h] [-i <file>] [-L] [-m <file>] [-o <file>]"));
+  const bool ok = ErrorMgr_protect(tpl_errors(env), [&] {
+    if (TeldCmdOpts_get_opts(opts.get(), argc, argv) != 0) tpl_fail(env);
+    OptsHandler_ptr h = TeldCmdOpts_get_handler(opts.get());
+    const char* map_file = OptsHandler_get_string_option_value(h, "m");
+    const char* out_text = OptsHandler_get_string_option_value(h, "o");
+    const std::string out_name = out_text != nullptr ? out_text : "-";
+    const bool guarantees = OptsHandler_get_bool_option_value(h, "L");
+    TeldSpec_ptr spec = teld_cmd_build_teld(opts.get());
+
+    MapHolder map;
+    if (map_file != nullptr) {
+      map.map = tpl_read_map(env, spec, map_file, true, "Mapping file %s could not be opened\n");
+    }
+    const bool to_stdout = out_name == "-";
+    std::FILE* out = nullptr;
+    if (to_stdout) {
+      out = StreamMgr_get_output_stream(tpl_streams(env));
+    } else {
+      // The system implementation never overwrites a file.
+      out = tpl_create(env, out_name.c_str(), false);
+      if (out == nullptr) {
+        Teld_warning_or_error_message(env, false, "Output file %s could not be opened\n", out_name.c_str());
+      }
+    }
+    struct OutHeld {
+      std::FILE* f;
+      bool own;
+      ~OutHeld() {
+        if (own && f != nullptr) std::fclose(f);
+      }
+    } out_held{out, !to_stdout};
+
+    const auto entries = map.map != nullptr ? tpl_entries(spec, map.map)
+                                            : std::vector<std::pair<TeldComponent_ptr, string_ptr>>{};
+    if (entries.size() == 1 && Olist_get_size(TeldSpec_get_component_list(spec)) == 1) {
+      const char* impl = tpl_text(entries.front().second);
+      Teld_warning_or_error_message(env, true,
+                                    "No need to compute the system implementation:\nThe qct model has only one "
+                                    "component and you provided its implementation:\njust copying %s to %s",
+                                    impl, out_name.c_str());
+      std::FILE* in = std::fopen(impl, "r");
+      if (in == nullptr) Teld_warning_or_error_message(env, false, "Implementation file %s could not be opened\n", impl);
+      const bool copied = Utils_fcopy(in, out);
+      std::fclose(in);
+      if (!copied) {
+        Teld_warning_or_error_message(env, false, "An error occurred while copying %s to %s\n", impl,
+                                      out_name.c_str());
+      }
+      return;
+    }
+    tpl_require_writer(env);
+    TranslatorHolder t(Teld2Hrc_create(spec, Nil));
+    if (map.map != nullptr) Teld2Hrc_set_component2impl_file(t.get(), copy_assoc(map.map));
+    if (guarantees) Teld2Hrc_set_process_norm_guarantee(t.get());
+    // The writer closes the file.
+    out_held.own = false;
+    tpl_build_and_dump(t.get(), out);
+  });
+  return ok ? 0 : 1;
+}
+
+int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** argv) {
+  OptsHolder opts(TeldCmdOpts_create(env, argv[0], "a:C:f:hi:k:l:Lm:Mo:Rs:S:t:",
+                                     "-m <file> [-C <string>] [-h] [-a <string> [-t <id>]] [-f <string>] [-i <file>] "
+                                     "[-k <int>] [-l <int>] [-L] [-M] [-o <file>] [-R] [-s <file>] [-S <string>]"));
+  // What the command makes, released on every way out: the output manager
+  // is ended (closing an XML document) first and destroyed last.
+  struct Parts {
+    bool* failed;
+    TeldOutputMgr_ptr output = nullptr;
+    CheckRefinementDumper_ptr dumper = nullptr;
+    RefinementChecker_ptr checker = nullptr;
+    ~Parts() {
+      if (output != nullptr && !TeldOutputMgr_end(output)) *failed = true;
+      if (checker != nullptr) RefinementChecker_destroy(checker);
+      if (dumper != nullptr) CheckRefinementDumper_destroy(dumper);
+      if (output != nullptr) TeldOutputMgr_destroy(output);
+    }
+  };
+  bool output_failed = false;
+  bool ok = false;
+  {
+    Parts parts{&output_failed};
+    ok = ErrorMgr_protect(tpl_errors(env), [&] {
+      if (TeldCmdOpts_get_opts(opts.get(), argc, argv) != 0) tpl_fail(env);
+      if (cmp_struct_get_read_model(cmps)) {
+        StreamMgr_print_error(tpl_streams(env),
+                              "Error: an DUZ model has been read.\nIssue reset in order to use the teld features\n");
+        tpl_fail(env);
+      }
+      TeldCmdOpts_precondition_output_fileformat(opts.get());
+      TeldCmdOpts_precondition_bound(opts.get());
+      TeldSpec_ptr spec = teld_cmd_build_teld(opts.get());
+      TeldCmdOpts_precondition_system_file(opts.get());
+      TeldCmdOpts_precondition_fileformat(opts.get());
+      TeldCmdOpts_precondition_S_opt(opts.get());
+      TeldCmdOpts_precondition_map_file(opts.get());
+
+      OptsHandler_ptr h = TeldCmdOpts_get_handler(opts.get());
+      const char* contract_text = OptsHandler_get_string_option_value(h, "C");
+      const char* map_file = OptsHandler_get_string_option_value(h, "m");
+      const char* system_file = OptsHandler_get_string_option_value(h, "s");
+      const char* out_file = OptsHandler_get_string_option_value(h, "o");
+      const bool monolithic = OptsHandler_get_bool_option_value(h, "M");
+      const bool skip_refinement = OptsHandler_get_bool_option_value(h, "R");
+      const bool guarantees = OptsHandler_get_bool_option_value(h, "L");
+      const int check_type = OptsHandler_get_enum_option_value(h, "S");
+      const int bound = OptsHandler_get_int_option_value(h, "k");
+      const int loop_bound = OptsHandler_get_int_option_value(h, "l");
+
+      TeldComponent_ptr system = TeldSpec_get_system_component(spec);
+      TeldContract_ptr contract = nullptr;
+      if (contract_text != nullptr) {
+        contract = TeldComponent_get_contract(system, tpl_name(env, contract_text));
+        if (contract == nullptr) {
+          StreamMgr_print_error(tpl_streams(env),
+                                "Error: the specified contract %s does not belong to the system component\n",
+                                contract_text);
+          tpl_fail(env);
+        }
+      }
+      const int algorithm = TeldCmdOpts_precondition_algorithm(opts.get(), spec, nullptr);
+      if (teld_cmd_parse_and_set_time_port(env, spec, h) != 0) tpl_fail(env);
+      parts.output = TeldOutputMgr_create(env, OptsHandler_get_enum_option_value(h, "f"));
+      TeldOutputMgr_set_output_filename(parts.output, out_file != nullptr ? out_file : "-");
+      TeldOutputMgr_begin(parts.output);
+
+      TeldCmdState_ptr state = tpl_state(env);
+      auto clear_stored = [&] {
+        CheckRefinementResult_ptr held = TeldCmdState_get_refinement(state);
+        TeldCmdState_set_refinement(state, nullptr);
+        if (held != nullptr) CheckRefinementResult_destroy(held);
+      };
+      if (!skip_refinement) {
+        if (contract != nullptr && TeldCmdState_is_refinement_checked(state)) {
+          parts.dumper = CheckRefinementDumper_create(env, parts.output, TeldCmdState_get_refinement(state));
+          parts.checker = RefinementChecker_create(spec);
+          RefinementChecker_set_dumper(parts.checker, parts.dumper);
+          CheckRefinementDumper_begin(parts.dumper);
+          RefinementChecker_dump_refinement_result(parts.checker);
+          CheckRefinementDumper_end(parts.dumper);
+        } else if (contract == nullptr) {
+          if (TeldSpec_any_component_has_contract_refinement(spec)) {
+            parts.checker = RefinementChecker_create(spec);
+            RefinementChecker_set_algorithm(parts.checker, algorithm);
+            RefinementChecker_set_bound(parts.checker, bound);
+            RefinementChecker_set_manager(parts.checker, parts.output);
+            RefinementChecker_check_component_tree(parts.checker, TeldComponent_get_name(system));
+            CheckRefinementResult_ptr previous = TeldCmdState_get_refinement(state);
+            CheckRefinementResult_ptr result = RefinementChecker_get_result(parts.checker);
+            TeldCmdState_set_refinement(state, result);
+            if (previous != nullptr && previous != result) CheckRefinementResult_destroy(previous);
+            CheckRefinementDumper_ptr made = RefinementChecker_get_dumper(parts.checker);
+            if (made != nullptr) parts.dumper = made;
+          } else {
+            Teld_warning_or_error_message(env, true, "The input model does not contain any contract refinement \n");
+            clear_stored();
+          }
+        } else if (TeldComponent_is_contract_refined(system, contract)) {
+          CheckRefinementResult_ptr result = TeldCmdState_get_refinement(state);
+          if (result == nullptr) {
+            result = CheckRefinementResult_create(spec);
+            TeldCmdState_set_refinement(state, result);
+          }
+          parts.dumper = CheckRefinementDumper_create(env, parts.output, result);
+          CheckRefinementDumper_begin(parts.dumper);
+          CheckRefinementResult_begin_summary(result);
+          parts.checker = RefinementChecker_create(spec);
+          RefinementChecker_set_algorithm(parts.checker, algorithm);
+          RefinementChecker_set_bound(parts.checker, bound);
+          RefinementChecker_set_manager(parts.checker, parts.output);
+          RefinementChecker_set_dumper(parts.checker, parts.dumper);
+          RefinementChecker_check_contract(parts.checker, TeldContract_get_id(contract),
+                                           TeldComponent_get_name(system));
+          CheckRefinementDumper_end(parts.dumper);
+        } else {
+          Teld_warning_or_error_message(env, true, "The specified contract '%s' is not refined \n", contract_text);
+          clear_stored();
+        }
+      }
+
+      {
+        std::FILE* probe = std::fopen(map_file, "r");
+        if (probe == nullptr) Teld_warning_or_error_message(env, false, "Map file %s could not be opened\n", map_file);
+        std::fclose(probe);
+      }
+      char* system_name = TeldComponent_get_name_as_string(system);
+      const std::string system_text(system_name);
+      MMfree(system_name);
+      if (monolithic) {
+        MapHolder map;
+        map.map = tpl_read_map(env, spec, map_file, true, "Map file %s could not be opened\n");
+        tpl_require_writer(env);
+        TranslatorHolder t(Teld2Hrc_create(spec, Nil));
+        Teld2Hrc_set_component2impl_file(t.get(), copy_assoc(map.map));
+        if (guarantees) Teld2Hrc_set_process_norm_guarantee(t.get());
+        std::FILE* file = std::fopen(system_file, "w");
+        if (file == nullptr) Teld_warning_or_error_message(env, false, "System file %s could not be opened\n", system_file);
+        tpl_build_and_dump(t.get(), file);
+        LayersDown down(env);
+        teld_cmd_check_leaf(spec, system_text.c_str(), nullptr, algorithm, bound, loop_bound, check_type, parts.output,
+                            opts.get(), system_file);
+        return;
+      }
+      MapHolder map;
+      map.map = tpl_read_map(env, spec, map_file, false, "Map file %s could not be opened\n");
+      LayersDown down(env);
+      if (contract != nullptr) {
+        teld_cmd_check_contract_leaves(spec, system, contract, map.map, algorithm, bound, loop_bound, check_type,
+                                       parts.output, opts.get(), state);
+        return;
+      }
+      for (const auto& [comp, file] : tpl_entries(spec, map.map)) {
+        char* name = TeldComponent_get_name_as_string(comp);
+        const std::string text(name);
+        MMfree(name);
+        teld_cmd_check_leaf(spec, text.c_str(), nullptr, algorithm, bound, loop_bound, check_type, parts.output,
+                            opts.get(), tpl_text(file));
+      }
+    });
+  }
+  return ok && !output_failed ? 0 : 1;
+}
+
+int teld_cmd_write_constraint2behaviour_model(MarvoEnv_ptr env, int argc, const char** argv) {
+  OptsHolder opts(TeldCmdOpts_create(env, argv[0], "ho:", "[-h] [-o <fname>]"));
+  const bool ok = ErrorMgr_protect(tpl_errors(env), [&] {
+    if (TeldCmdOpts_get_opts(opts.get(), argc, argv) != 0) tpl_fail(env);
+    TeldCmdState_ptr state = tpl_state(env);
+    if (state == nullptr || !TeldCmdState_is_teld_built(state)) {
+      Teld_warning_or_error_message(env, false, "teld model must be read before\n");
+    }
+    const char* out_text = OptsHandler_get_string_option_value(TeldCmdOpts_get_handler(opts.get()), "o");
+    const bool default_name = out_text == nullptr || std::strcmp(out_text, "-") == 0;
+    const char* name = default_name ? "tmp.qct" : out_text;
+    // The default name is never overwritten.
+    std::FILE* file = default_name ? tpl_create(env, name, false) : std::fopen(name, "w");
+    if (file == nullptr) Teld_warning_or_error_message(env, false, "%s: %s\n", name, std::strerror(errno));
+    struct FileHeld {
+      std::FILE* f;
+      ~FileHeld() { std::fclose(f); }
+    } held{file};
+    TeldSpec_ptr copy = TeldSpec_constraint2behaviour(TeldCmdState_get_teld(state));
+    struct SpecHeld {
+      TeldSpec_ptr spec;
+      ~SpecHeld() { TeldSpec_destroy(spec); }
+    } spec_held{copy};
+    TeldSpec_print(copy, file);
+  });
+  return ok ? 0 : 1;
+}
