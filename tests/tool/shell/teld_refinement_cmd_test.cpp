@@ -547,6 +547,16 @@ TEST_F(TeldRefinementCmdTest, ProofObligationsAreWrittenOnceEach) {
   EXPECT_EQ(w.errors(), "Written file " + base + "_1.duz\n");
   EXPECT_EQ(refinement_slurp(base + "_1.duz"), model);
 
+  // A specification read from standard input has no file name: the files
+  // are named after "stdin" in the current directory.
+  TeldCmdState_set_qct_model(state(), nullptr);
+  const rfs::path cwd = rfs::current_path();
+  rfs::current_path(dir);
+  EXPECT_EQ(run({"teld_print_proof_obligations"}, Teld_Cmd_teld_dump_proof_obligations), 0);
+  rfs::current_path(cwd);
+  EXPECT_EQ(w.errors(), "Written file stdin_System_c_i.duz\n");
+  EXPECT_EQ(refinement_slurp(dir / "stdin_System_c_i.duz"), model);
+
   // One numbering across the components of a specification.
   TeldPkg_state_env_reset(w.env);
   const std::string three = refinement_data("three.qct");
