@@ -247,6 +247,11 @@ int teld_cmd_teld_print_system_implementation(MarvoEnv_ptr env, int argc, const 
     if (map_file != nullptr) {
       map.map = tpl_read_map(env, spec, map_file, true, "Mapping file %s could not be opened\n");
     }
+    const auto entries = map.map != nullptr ? tpl_entries(spec, map.map)
+                                            : std::vector<std::pair<TeldComponent_ptr, string_ptr>>{};
+    const bool copy_only = entries.size() == 1 && Olist_get_size(TeldSpec_get_component_list(spec)) == 1;
+    // A model that cannot be written leaves no empty file behind.
+    if (!copy_only) tpl_require_writer(env);
     const bool to_stdout = out_name == "-";
     std::FILE* out = nullptr;
     if (to_stdout) {
@@ -266,9 +271,7 @@ int teld_cmd_teld_print_system_implementation(MarvoEnv_ptr env, int argc, const 
       }
     } out_held{out, !to_stdout};
 
-    const auto entries = map.map != nullptr ? tpl_entries(spec, map.map)
-                                            : std::vector<std::pair<TeldComponent_ptr, string_ptr>>{};
-    if (entries.size() == 1 && Olist_get_size(TeldSpec_get_component_list(spec)) == 1) {
+    if (copy_only) {
       const char* impl = tpl_text(entries.front().second);
       Teld_warning_or_error_message(env, true,
                                     "No need to compute the system implementation:\nThe qct model has only one "
@@ -284,7 +287,6 @@ int teld_cmd_teld_print_system_implementation(MarvoEnv_ptr env, int argc, const 
       }
       return;
     }
-    tpl_require_writer(env);
     TranslatorHolder t(Teld2Hrc_create(spec, Nil));
     if (map.map != nullptr) Teld2Hrc_set_component2impl_file(t.get(), copy_assoc(map.map));
     if (guarantees) Teld2Hrc_set_process_norm_guarantee(t.get());
