@@ -31,6 +31,8 @@
 #include "tool/core/TeldCompile.h"
 #include "tool/core/TeldEnvUtils.h"
 #include "tool/core/TeldImplementation.h"
+#include "tool/core/TeldMiter.h"
+#include "tool/core/dumpers/TeldOutputMgr.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/TeldSpecPrint.h"
 #include "tool/core/TeldUtils.h"
@@ -301,4 +303,55 @@ int teld_cmd_teld_split_contracts(MarvoEnv_ptr env, int argc, const char** argv)
     }
     return 0;
   });
+}
+
+int Teld_Cmd_teld_generate_miter(MarvoEnv_ptr env, int argc, const char** argv) {
+  OptsHolder opts(TeldCmdOpts_create(env, argv[0], "hi:a:o:m:",
+                                     "[-h] [-i <file>] [-o <file>] [-m <file>] [-a <string>]"));
+  FileHolder out;
+  TeldOutputMgr_ptr output = nullptr;
+  const int status = periph_run(env, [&] {
+    if (TeldCmdOpts_get_opts(opts.get(), argc, argv) != 0) return 1;
+    const char* map_file = periph_string(opts.get(), "m");
+    const char* out_name = periph_string(opts.get(), "o");
+    if (map_file != nullptr) {
+      FileHolder test(std::fopen(map_file, "r"));
+      if (test == nullptr) Teld_warning_or_error_message(env, false, "Mapping file %s could not be opened\n", map_file);
+    }
+    if (out_name != nullptr) {
+      out.reset(std::fopen(out_name, "w"));
+      if (out == nullptr) Teld_warning_or_error_message(env, false, "Output file %s could not be opened\n", out_name);
+    }
+    OptsHandler_ptr options = OptsHandler_get_instance(env);
+    if (!OptsHandler_get_bool_option_value(options, TELD_OPT_DISCRETE_TIME) &&
+        !OptsHandler_get_bool_option_value(options, TELD_OPT_TIMED)) {
+      Teld_warning_or_error_message(env, false, "ERROR: continuous time is not supported yet.\n");
+    }
+    if (OptsHandler_get_bool_option_value(options, TELD_OPT_TIMED)) {
+      Teld_warning_or_error_message(env, false, "ERROR: timed time is not supported yet.\n");
+    }
+    if (map_file == nullptr) {
+      StreamMgr_print_error(periph_streams(env), "ERROR: map file not provided.\n");
+      periph_fail(env);
+    }
+    TeldCmdState_ptr state = periph_state(env);
+    const char* spec_file = periph_string(opts.get(), "i");
+    TeldSpec_ptr spec = teld_cmd_build_teld(opts.get());
+    if (spec_file == nullptr) spec_file = TeldCmdState_get_qct_model(state);
+    std::string directory = ".";
+    if (spec_file != nullptr && std::strchr(spec_file, '/') != nullptr) {
+      directory.assign(spec_file, std::strrchr(spec_file, '/') - spec_file).append("/");
+    }
+    output = TeldOutputMgr_create(env, TELD_CMD_FORMAT_TEXT);
+    TeldOutputMgr_begin(output);
+    const bool abstract = OptsHandler_get_enum_option_value(TeldCmdOpts_get_handler(opts.get()), "a") == 0;
+    TeldMiter_generate_miter(spec, directory.c_str(), output, abstract, out.get(), map_file);
+    return 0;
+  });
+  out.reset();
+  if (output != nullptr) {
+    TeldOutputMgr_end(output);
+    TeldOutputMgr_destroy(output);
+  }
+  return status;
 }

@@ -1,0 +1,241 @@
+// Concrete miters: the miter of a correct architecture read back, its
+// implementation hierarchy built from the generated files, and every
+// "agree" output proved invariant by the BDD LTL checker; the files the
+// construction writes and refuses to write.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "checker/core/compile/compileInstantiate.h"
+#include "checker/core/mc/ltlCheck.h"
+#include "checker/core/mc/mc_fixture.h"
+#include "checker/core/parser/parser_int.h"
+#include "checker/core/utils/assoc.h"
+#include "checker/core/utils/ustring.h"
+#include "tool/core/Teld2Hrc.h"
+#include "tool/core/TeldMiter.h"
+#include "tool/core/TeldSpecPrint.h"
+#include "tool/core/teld_spec_fixture.h"
+
+namespace {
+
+// Two leaves in a row, each leaf copy able to fail when its parameter
+// says so; the composite's output reads both.
+const char* const kMiterSpec =
+    "@requires discrete-time\n"
+    "COMPONENT plant system\n"
+    "INTERFACE\n"
+    "  INPUT PORT cmd : boolean;\n"
+    "  OUTPUT PORT out : boolean;\n"
+    "  CONTRACT safe assume : TRUE; guarantee : G (cmd -> X out);\n"
+    "REFINEMENT\n"
+    "  SUB a : Leaf;\n"
+    "  SUB b : Leaf;\n"
+    "  CONNECTION a.x := cmd;\n"
+    "  CONNECTION b.x := a.y;\n"
+    "  CONNECTION out := a.y | b.y;\n"
+    "  CONTRACT safe REFINEDBY a.c, b.c;\n"
+    "COMPONENT Leaf\n"
+    "INTERFACE\n"
+    "  INPUT PORT x : boolean;\n"
+    "  OUTPUT PORT y : boolean;\n"
+    "  PARAMETER can_fail : boolean;\n"
+    "  CONTRACT c assume : TRUE; guarantee : G (x -> X y);\n";
+
+// The leaf: its output a step behind its input, stuck at FALSE once its
+// history variable says it failed; only a copy that can fail ever does.
+const char* const kMiterLeaf =
+    "MODULE __CIL__(x, can_fail)\n"
+    "VAR\n"
+    "  r : boolean;\n"
+    "  hist_stuck : boolean;\n"
+    "ASSIGN\n"
+    "  init(r) := FALSE;\n"
+    "  next(r) := hist_stuck ? FALSE : x;\n"
+    "  init(hist_stuck) := FALSE;\n"
+    "  next(hist_stuck) := can_fail ? {hist_stuck, TRUE} : FALSE;\n"
+    "DEFINE\n"
+    "  y := r;\n"
+    "MODULE main\n"
+    "VAR\n"
+    "  x : boolean;\n"
+    "FROZENVAR\n"
+    "  can_fail : boolean;\n"
+    "VAR\n"
+    "  __CIL__ : __CIL__(x, can_fail);\n"
+    "DEFINE\n"
+    "  y := __CIL__.y;\n";
+
+std::string miter_slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void miter_put(const std::string& path, const std::string& text) {
+  std::ofstream out(path);
+  out << text;
+}
+
+class TeldMiterTest : public McTest {
+ protected:
+  void SetUp() override {
+    McTest::SetUp();
+    char templ[] = "/tmp/teld_miter_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir = templ;
+    std::filesystem::create_directory(dir + "/tmp_modules");
+    miter_put(dir + "/Leaf.duz", kMiterLeaf);
+    miter_put(dir + "/map.txt", "Leaf " + dir + "/Leaf.duz\n");
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(dir);
+    McTest::TearDown();
+  }
+
+  // Runs body in a contract environment of its own; the compiler's
+  // build-state record of the fixture's environment is put back after it.
+  template <typename Body>
+  void in_tool(Body body) {
+    cmp_struct_ptr held = cmps;
+    parsed_tree = Nil;
+    {
+      TeldWorld w;
+      w.set_option("teld_discrete_time", true);
+      body(w);
+    }
+    cmps = held;
+  }
+
+  // Generates the miter of spec_text into dir; the errors, empty when it
+  // was written.
+  std::string generate(TeldWorld& w, const char* spec_text) {
+    TeldSpec_ptr spec = w.compile(spec_text);
+    if (spec == nullptr) return "<not compiled>";
+    w.errors();
+    std::FILE* out = std::fopen((dir + "/miter.qct").c_str(), "w");
+    const bool ok = w.guarded([&] {
+      TeldMiter_generate_miter(spec, (dir + "/").c_str(), nullptr, false, out, (dir + "/map.txt").c_str());
+    });
+    std::fclose(out);
+    TeldSpec_destroy(spec);
+    const std::string errors = w.errors();
+    return ok ? std::string() : errors.empty() ? "<failed>" : errors;
+  }
+
+  // The implementation hierarchy of the miter read back, each leaf from
+  // the file of the new mapping file.
+  std::string implementation(TeldWorld& w) {
+    TeldSpec_ptr miter = w.compile(miter_slurp(dir + "/miter.qct"));
+    if (miter == nullptr) return "<not read back>";
+    w.errors();
+    Teld2Hrc_ptr t = Teld2Hrc_create(miter, Nil);
+    hash_ptr table = new_assoc();
+    std::istringstream lines(miter_slurp(dir + "/map_con.txt"));
+    for (std::string comp, file; lines >> comp >> file;) {
+      insert_assoc(table, w.atom(comp.c_str()), UStringMgr_find_string(w.strings, file.c_str()));
+    }
+    Teld2Hrc_set_component2impl_file(t, table);
+    char* buffer = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&buffer, &size);
+    bool handed = false;
+    int dumped = -1;
+    const bool ok = w.guarded([&] {
+      HrcNode_destroy_recur(Teld2Hrc_do(t));
+      handed = true;
+      dumped = Teld2Hrc_dump(t, out);
+    });
+    if (!handed) std::fclose(out);
+    std::string text = ok && dumped == 0 ? std::string(buffer, size) : "<error>" + w.errors();
+    std::free(buffer);
+    Teld2Hrc_destroy(t);
+    TeldSpec_destroy(miter);
+    return text;
+  }
+
+  bool holds(node_ptr formula) {
+    McSpec verdict = spec(formula, "LTL");
+    guarded([&] { Ltl_check_ltl_spec_on(env, fsm, sexp, &verdict); });
+    return verdict.checked && verdict.status == 2;
+  }
+
+  std::string dir;
+};
+
+TEST_F(TeldMiterTest, TheMiterOfACorrectArchitectureReadsBackAndItsCopiesAgreeUnlessALeafFails) {
+  std::string model;
+  in_tool([&](TeldWorld& w) {
+    ASSERT_EQ(generate(w, kMiterSpec), "");
+    model = implementation(w);
+  });
+  ASSERT_EQ(model.rfind("<", 0), std::string::npos) << model;
+  // The generated implementation names the leaf where the placeholder was.
+  const std::string generated = miter_slurp(dir + "/tmp_modules/Leaf_con.duz");
+  EXPECT_EQ(generated.find("__CIL__"), std::string::npos);
+  EXPECT_NE(generated.find("MODULE Leaf(x, can_fail)"), std::string::npos) << generated;
+  EXPECT_EQ(miter_slurp(dir + "/map_con.txt"), "Leaf " + dir + "/tmp_modules/Leaf_con.duz\n");
+  // One fault mode per history variable of a copy that can fail.
+  const std::string faults = miter_slurp(dir + "/faults_def_con.xml");
+  EXPECT_NE(faults.find("history=\"plant_MITER_inst.plant_SYSTEM.a.RED_module.hist_stuck\""), std::string::npos)
+      << faults;
+  EXPECT_NE(faults.find("history=\"plant_MITER_inst.plant_SYSTEM.b.RED_module.hist_stuck\""), std::string::npos);
+  EXPECT_EQ(faults.find("REF_module"), std::string::npos);
+
+  ASSERT_TRUE(load(model)) << problems << model;
+  // While no copy that can fail has failed, the two copies agree.
+  node_ptr nominal = op(AND, op(NOT, qualified("plant_MITER.plant_SYSTEM.a.RED_module.hist_stuck")),
+                        op(NOT, qualified("plant_MITER.plant_SYSTEM.b.RED_module.hist_stuck")));
+  EXPECT_TRUE(holds(op(OP_GLOBAL, op(IMPLIES, op(OP_HISTORICAL, nominal), qualified("out")))));
+  // A failure shows at the output.
+  EXPECT_FALSE(holds(op(OP_GLOBAL, qualified("out"))));
+  // The reference copies never fail.
+  EXPECT_TRUE(holds(op(OP_GLOBAL, op(NOT, qualified("plant_MITER.plant_SYSTEM.a.REF_module.hist_stuck")))));
+}
+
+// The generated implementation is written only where nothing is: an
+// earlier file or a symbolic link there stops the construction and stays
+// as it was; sources that are missing or have no placeholder stop it too.
+TEST_F(TeldMiterTest, GeneratedImplementationsAreNeverWrittenOverAnythingAndNeedThePlaceholder) {
+  const std::string target = dir + "/tmp_modules/Leaf_con.duz";
+  struct Case {
+    const char* what;
+    std::string leaf;  // the source's text; empty: no source
+    bool earlier_file;
+    bool link;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"an earlier file", kMiterLeaf, true, false, "could not be created: File exists"},
+      {"a symbolic link", kMiterLeaf, false, true, "could not be created"},
+      {"no placeholder", "MODULE main\nVAR x : boolean;\n", false, false,
+       "ERROR: File \"" + dir + "/Leaf.duz\" corrupted!"},
+      {"no source", "", false, false, "ERROR: File \"" + dir + "/Leaf.duz\" not found!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(target);
+    std::filesystem::remove(dir + "/victim");
+    std::filesystem::remove(dir + "/Leaf.duz");
+    if (!c.leaf.empty()) miter_put(dir + "/Leaf.duz", c.leaf);
+    if (c.earlier_file) miter_put(target, "kept\n");
+    if (c.link) {
+      miter_put(dir + "/victim", "kept\n");
+      ASSERT_EQ(symlink((dir + "/victim").c_str(), target.c_str()), 0);
+    }
+    std::string errors;
+    in_tool([&](TeldWorld& w) { errors = generate(w, kMiterSpec); });
+    EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
+    if (c.earlier_file) EXPECT_EQ(miter_slurp(target), "kept\n");
+    if (c.link) EXPECT_EQ(miter_slurp(dir + "/victim"), "kept\n");
+    if (!c.earlier_file && !c.link) EXPECT_FALSE(std::filesystem::exists(target));
+  }
+}
+}  // namespace
