@@ -30,8 +30,10 @@ constexpr int kBound = 3;
 struct Witnesses {
   bool known = true;
   std::vector<std::vector<char>> at;
-  // The first bound refuting without a loop (-1 for none), when known.
-  bool prefix_known = false;
+  // The first bound refuting without a loop (-1 for none) among the
+  // bounds up to prefix_upto, all of whose paths were tried (-1 when not
+  // even bound 0's were).
+  int prefix_upto = -1;
   int prefix_first = -1;
   // The first bound with a witness at some loop, or -1.
   int first_any() const {
@@ -161,6 +163,12 @@ bool bounded(const harness::Model& m, const harness::FormulaPtr& f, bool pos, co
     }
     return false;
   };
+  auto always = [&](const harness::FormulaPtr& a, bool p, size_t from, size_t to) {
+    for (size_t j = from; j <= to; ++j) {
+      if (!v(a, p, j)) return false;
+    }
+    return true;
+  };
   switch (f->op) {
     case harness::kAtom: return f->atom.holds(m.state_of(w[i])) == pos;
     case harness::kNot: return v(f->a, !pos, i);
@@ -177,8 +185,10 @@ bool bounded(const harness::Model& m, const harness::FormulaPtr& f, bool pos, co
     case harness::kU: return pos ? until(f->a, f->b, true) : release(f->a, f->b, false);
     case harness::kY: return pos ? i > 0 && v(f->a, true, i - 1) : i == 0 || v(f->a, false, i - 1);
     case harness::kZ: return pos ? i == 0 || v(f->a, true, i - 1) : i > 0 && v(f->a, false, i - 1);
-    case harness::kH: return pos ? !sometime(f->a, false, 0, i) : sometime(f->a, false, 0, i);
-    case harness::kO: return pos ? sometime(f->a, true, 0, i) : !sometime(f->a, true, 0, i);
+    // H and O are duals only through the negation normal form: a bounded X
+    // fails at the last state under either polarity.
+    case harness::kH: return pos ? always(f->a, true, 0, i) : sometime(f->a, false, 0, i);
+    case harness::kO: return pos ? sometime(f->a, true, 0, i) : always(f->a, false, 0, i);
     case harness::kS: return pos ? since(f->a, f->b, true) : trigger(f->a, f->b, false);
     default: return false;
   }
@@ -186,16 +196,17 @@ bool bounded(const harness::Model& m, const harness::FormulaPtr& f, bool pos, co
 
 // The first bound at which some path from an initial state refutes the
 // formula without a loop (the negation holds in the bounded meaning), -1
-// for none up to kBound; known false when the paths ran over the budget.
+// for none up to upto, the last bound whose paths all fit in the budget.
 // With justice constraints no path without a loop counts.
-int first_prefix_refutation(const harness::Model& m, const harness::FormulaPtr& f, long budget, bool& known) {
-  known = true;
+int first_prefix_refutation(const harness::Model& m, const harness::FormulaPtr& f, long budget, int& upto) {
+  upto = kBound;
   if (!m.justice.empty()) return -1;
   std::vector<int> path;
   long work = 0;
+  bool over = false;
   std::function<bool(size_t)> search = [&](size_t len) -> bool {
     if (++work > budget) {
-      known = false;
+      over = true;
       return false;
     }
     if (path.size() == len) return bounded(m, f, false, path, 0);
@@ -203,16 +214,19 @@ int first_prefix_refutation(const harness::Model& m, const harness::FormulaPtr& 
       path.push_back(t);
       const bool found = search(len);
       path.pop_back();
-      if (found || !known) return found;
+      if (found || over) return found;
     }
     return false;
   };
   for (size_t len = 1; len <= kBound + 1; ++len) {
-    for (int s = 0; s < m.n_states; ++s) {
+    for (int s = 0; s < m.n_states && !over; ++s) {
       if (!m.initial(m.state_of(s))) continue;
       path.assign(1, s);
       if (search(len)) return static_cast<int>(len) - 1;
-      if (!known) return -1;
+    }
+    if (over) {
+      upto = static_cast<int>(len) - 2;
+      return -1;
     }
   }
   return -1;
@@ -292,15 +306,31 @@ harness::FormulaPtr planted(const harness::FormulaPtr& f) {
   return g;
 }
 
-// One temporal operator over short operands, negated half the time: the
-// negated form of each operator (a release for an until, say) is met.
+// One temporal operator over short operands, negated half the time, and
+// asked of one initial state only: from a single state a wrong answer is
+// not hidden behind a right one from another state.
 harness::FormulaPtr focused(harness::Model& m) {
   static const harness::Op kOps[] = {harness::kG, harness::kF, harness::kU, harness::kX, harness::kY,
                                      harness::kZ, harness::kH, harness::kO, harness::kS};
   const harness::Op op = kOps[m.pick(static_cast<int>(sizeof kOps / sizeof kOps[0]))];
   const bool binary = op == harness::kU || op == harness::kS;
   harness::FormulaPtr f = m.node(op, m.ltl(1), binary ? m.ltl(1) : nullptr);
-  return m.chance(0.5) ? m.node(harness::kNot, f) : f;
+  if (m.chance(0.5)) f = m.node(harness::kNot, f);
+  std::vector<int> initial;
+  for (int s = 0; s < m.n_states; ++s) {
+    if (m.initial(m.state_of(s))) initial.push_back(s);
+  }
+  if (initial.empty()) return f;
+  const harness::State pinned = m.state_of(initial[static_cast<size_t>(m.pick(static_cast<int>(initial.size())))]);
+  std::string text;
+  for (size_t k = 0; k < m.vars.size(); ++k) {
+    text.append(k > 0 ? " & " : "").append(m.vars[k].name).append(" = ").append(m.vars[k].value_text(pinned[k]));
+  }
+  auto here = m.leaf();
+  here->atom = harness::Prop{"(" + text + ")", [pinned](const harness::State& c, const harness::State&) {
+                               return c == pinned;
+                             }};
+  return m.node(harness::kImplies, here, f);
 }
 
 // What the BDD check says of a formula: refuted with a lasso of length
@@ -404,20 +434,22 @@ class BmcLtlCrossTest : public HarnessTest {
             if (bdd.refuted && bdd.length <= kBound && (!refuted || bound > bdd.length)) {
               report(where, got.str() + ", the BDD check refutes with a lasso of bound " + std::to_string(bdd.length));
             }
-            // Exactly the first bound with a lasso or a refuting prefix.
-            if (w.known && w.prefix_known) {
+            // Exactly the first bound with a lasso or a refuting prefix, as
+            // far as both are known.
+            if (w.known) {
               const int lasso = w.first_any();
-              const int first = lasso < 0                ? w.prefix_first
-                                : w.prefix_first < 0     ? lasso
-                                                         : std::min(lasso, w.prefix_first);
-              if (bound != first) {
-                report(where, got.str() + ", the explicit checker first refutes at " + std::to_string(first));
+              int first = w.prefix_first;
+              if (lasso >= 0 && lasso <= w.prefix_upto && (first < 0 || lasso < first)) first = lasso;
+              if (first >= 0 ? bound != first : bound >= 0 && bound <= w.prefix_upto) {
+                report(where, got.str() + ", the explicit checker first refutes at " + std::to_string(first) +
+                                  " (bounds known up to " + std::to_string(w.prefix_upto) + ")");
               }
             }
           } else if (Bmc_Utils_IsNoLoopback(loop)) {
-            if (w.prefix_known && bound != w.prefix_first) {
+            if (w.prefix_first >= 0 ? bound != w.prefix_first : bound >= 0 && bound <= w.prefix_upto) {
               report(where, got.str() + ", the explicit checker first refutes without a loop at " +
-                                std::to_string(w.prefix_first));
+                                std::to_string(w.prefix_first) + " (bounds known up to " +
+                                std::to_string(w.prefix_upto) + ")");
             }
           } else if (w.known && bound != expected) {
             report(where, got.str() + ", the explicit checker first refutes at " + std::to_string(expected));
@@ -481,7 +513,7 @@ class BmcLtlCrossTest : public HarnessTest {
     set_counter_examples(opts);
     for (size_t j = 0; j < ltl.size(); ++j) {
       Witnesses w = loop_witnesses(m, ltl[j], 20000);
-      w.prefix_first = first_prefix_refutation(m, ltl[j], 20000, w.prefix_known);
+      w.prefix_first = first_prefix_refutation(m, ltl[j], 20000, w.prefix_upto);
       explicit_known += w.known ? 1 : 0;
       refuted += verdicts[j].refuted ? 1 : 0;
       node_ptr seen = formulas[plant ? j + ltl.size() : j];
