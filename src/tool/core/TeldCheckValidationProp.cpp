@@ -387,6 +387,14 @@ assoc_retval cvp_collect(void*, void* value, void* arg) {
 
 }  // namespace
 
+FlatHierarchy_ptr TeldCheckValidationProp_build_problem(TeldSpec_ptr spec, TeldComponent_ptr comp) {
+  return cvp_build_problem(spec, comp);
+}
+
+node_ptr TeldCheckValidationProp_context(TeldSpec_ptr spec, TeldComponent_ptr comp) {
+  return cvp_context(spec, comp);
+}
+
 Olist_ptr TeldCheckValidationProp_declared(TeldSpec_ptr spec, TeldComponent_ptr comp) {
   std::vector<TeldValidationProp_ptr> props;
   assoc_foreach(TeldComponent_get_validation_props_assoc(comp), cvp_collect, static_cast<void*>(&props));

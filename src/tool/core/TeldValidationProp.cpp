@@ -10,6 +10,7 @@
 #include "checker/core/utils/fatal.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/ustring.h"
+#include "checker/core/wff/ExprMgr.h"
 #include "tool/core/TeldCmdState.h"
 #include "tool/core/TeldComponent.h"
 #include "tool/core/TeldContract.h"
@@ -333,16 +334,23 @@ bool TeldValidationProp_prop_requires_check_whole_arch(MarvoEnv_ptr env, TeldVal
 
 Prop_ptr TeldValidationProp_resolve_formula(MarvoEnv_ptr env, TeldValidationProp_ptr self) {
   // The formulas are resolved first, so that a bad id is reported as such.
-  Set_t props = TeldValidationProp_get_props_as_prop(env, self);
-  Prop_ptr assertion = TeldValidationProp_get_assertion_prop(env, self);
-  for (Set_Iterator_t it = Set_GetFirstIter(props); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-    Prop_destroy(static_cast<Prop_ptr>(Set_GetMember(props, it)));
+  Olist_ptr formulas = TeldValidationProp_get_props_resolved(env, self);
+  node_ptr assertion = TeldValidationProp_get_assertion_resolved(env, self);
+  auto exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  node_ptr conj = Nil;
+  for (auto i = Olist_first(formulas); !Oiter_is_end(i); i = Oiter_next(i)) {
+    auto f = static_cast<node_ptr>(Oiter_element(i));
+    conj = conj == Nil ? f : ExprMgr_and(exprs, conj, f);
   }
-  Set_ReleaseSet(props);
-  if (assertion != nullptr) Prop_destroy(assertion);
-  ErrorMgr_rpterr(vp_errors(env),
-                  "the requirements-analysis checks are not available yet: "
-                  "a validation property cannot be made one property");
+  Olist_destroy(formulas);
+  if (conj == Nil) conj = ExprMgr_true(exprs);
+  // The question's own formula: a witness of a consistency satisfies the
+  // conjunction, one of a possibility the conjunction with the scenario,
+  // and a counterexample of an entailment violates the implication.
+  node_ptr f = conj;
+  if (self->kind == VALIDATION_POSSIBILITY && assertion != Nil) f = ExprMgr_and(exprs, assertion, conj);
+  if (self->kind == VALIDATION_ENTAILMENT && assertion != Nil) f = ExprMgr_implies(exprs, conj, assertion);
+  return Prop_create_partial(env, f, Prop_Ltl);
 }
 
 Olist_ptr TeldValidationProp_get_formulas_arch_ctx(MarvoEnv_ptr env, TeldValidationProp_ptr self, SymbTable_ptr st) {

@@ -54,8 +54,9 @@ node_ptr TeldValidationProp_get_assertion_resolved(MarvoEnv_ptr env, TeldValidat
 Prop_ptr TeldValidationProp_get_assertion_prop(MarvoEnv_ptr env, TeldValidationProp_ptr self);
 // Whether a resolved formula names a symbol below a sub-component.
 bool TeldValidationProp_prop_requires_check_whole_arch(MarvoEnv_ptr env, TeldValidationProp_ptr self);
-// The one property of the whole check; fails until the requirements
-// analysis is there.
+// The one formula of the whole question as a new LTL property: the
+// conjunction of the resolved formulas for a consistency, with the
+// scenario for a possibility, implying the assertion for an entailment.
 Prop_ptr TeldValidationProp_resolve_formula(MarvoEnv_ptr env, TeldValidationProp_ptr self);
 
 // One place where a property is checked over the whole architecture: its

@@ -25,6 +25,10 @@ int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv
 int Teld_Cmd_teld_dump_proof_obligations(MarvoEnv_ptr env, int argc, const char** argv);
 int teld_cmd_teld_validate_contracts(MarvoEnv_ptr env, int argc, const char** argv);
 int Teld_Cmd_teld_check_validation_prop(MarvoEnv_ptr env, int argc, const char** argv);
+int teld_cmd_teld_debug_property(MarvoEnv_ptr env, int argc, const char** argv);
+int teld_cmd_teld_show_property(MarvoEnv_ptr env, int argc, const char** argv);
+int teld_cmd_teld_check_ltlspec_on_trace(MarvoEnv_ptr env, int argc, const char** argv);
+int teld_cmd_teld_show_traces(MarvoEnv_ptr env, int argc, const char** argv);
 
 // ---- Shared routines (they fail the running command on an error) --------------
 // Reads the command's specification into the parse tree: the -p string as

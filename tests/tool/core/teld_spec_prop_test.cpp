@@ -334,10 +334,18 @@ TEST_F(TeldValidationResolveTest, SubComponentIdsOfAnAsynchronousComponentNeedTh
   })) << w.errors();
 }
 
-TEST_F(TeldValidationResolveTest, OnePropertyForTheCheckNeedsTheRequirementsAnalysis) {
-  TeldValidationProp_ptr p = TeldComponent_get_validation_prop(plant, "p");
-  EXPECT_FALSE(w.guarded([&] { TeldValidationProp_resolve_formula(w.env, p); }));
-  EXPECT_NE(w.errors().find("the requirements-analysis checks are not available yet"), std::string::npos);
+TEST_F(TeldValidationResolveTest, OnePropertyForTheWholeQuestion) {
+  // A consistency is the conjunction of its formulas; a possibility adds
+  // the scenario.
+  Prop_ptr f = nullptr;
+  ASSERT_TRUE(w.guarded([&] { f = TeldValidationProp_resolve_formula(w.env, TeldComponent_get_validation_prop(plant, "n")); }))
+      << w.errors();
+  EXPECT_EQ(w.show(Prop_get_expr(f)), "((!cmd |  F b.o) &  G (cmd -> b.o))");
+  Prop_destroy(f);
+  ASSERT_TRUE(w.guarded([&] { f = TeldValidationProp_resolve_formula(w.env, TeldComponent_get_validation_prop(plant, "p")); }))
+      << w.errors();
+  EXPECT_EQ(w.show(Prop_get_expr(f)), "( F b.o & cmd)");
+  Prop_destroy(f);
 }
 
 }  // namespace

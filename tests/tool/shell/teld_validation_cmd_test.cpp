@@ -1,0 +1,99 @@
+// teld_check_validation_prop called as the shell calls it: the statuses it
+// returns, verdicts printed again from the property view by kind and
+// status, and what a check puts back however it ends.
+#include <string>
+
+#include "checker/core/compile/compile.h"
+#include "checker/core/prob/prop/Prop.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "tool/core/TeldCheckValidationProp.h"
+#include "tool/core/TeldProp.h"
+#include "tool/core/TeldSpecProp.h"
+#include "tool/shell/teldCmd.h"
+#include "tool/shell/teld_shell_fixture.h"
+
+namespace {
+
+std::string validation_spec() {
+  return std::string(TELD_SOURCE_DIR) + "/tests/e2e/cases/teld_check_validation_prop/files/v.qct";
+}
+
+class TeldValidationCmdTest : public TeldShellTest {
+ protected:
+  void SetUp() override {
+    TeldShellTest::SetUp();
+    w.set_option(TELD_OPT_DISCRETE_TIME, true);
+  }
+  int check(std::initializer_list<const char*> words) { return run(words, Teld_Cmd_teld_check_validation_prop); }
+  TeldProp_ptr entry(const char* name) {
+    TeldPropDbAccessor_ptr dba = TeldPropPkg_get_accessor(w.env);
+    node_ptr n = CompileFlatten_concat_contexts(w.env, Nil,
+                                                NodeMgr_find_node(w.nodes, DOT, w.atom("System"), w.atom(name)));
+    return TeldPropDbAccessor_get_by_name(dba, n);
+  }
+};
+
+TEST_F(TeldValidationCmdTest, StatusesAreZeroOrOne) {
+  const std::string file = validation_spec();
+  // Option errors fail the command.
+  EXPECT_EQ(check({"teld_check_validation_prop", "-i", file.c_str(), "-c", "Leaf"}), 1);
+  EXPECT_NE(w.errors().find("Error: No validation type was given"), std::string::npos);
+  EXPECT_EQ(check({"teld_check_validation_prop", "-T", "entailment", "-r", "c.GUARANTEE"}), 1);
+  EXPECT_EQ(check({"teld_check_validation_prop", "-T", "bogus", "-r", "c.GUARANTEE"}), 1);
+  w.errors();
+  // A bounded engine that finds nothing leaves the verdict unknown: not a
+  // success, and not the -1 that would end the shell's loop.
+  EXPECT_EQ(check({"teld_check_validation_prop", "-a", "bmc", "-P", "p4"}), 1) << w.errors();
+  EXPECT_NE(output().find("Unknown result found for Entailment p4"), std::string::npos);
+  EXPECT_EQ(check({"teld_check_validation_prop", "-a", "bdd", "-P", "p2"}), 0) << w.errors();
+  EXPECT_NE(output().find("Entailment p2: NOT OK, and trace 1 is a ctx"), std::string::npos);
+}
+
+TEST_F(TeldValidationCmdTest, StoredVerdictsArePrintedByKindAndStatus) {
+  const std::string file = validation_spec();
+  ASSERT_EQ(check({"teld_check_validation_prop", "-i", file.c_str(), "-s"}), 0) << w.errors();
+  output();
+  const int traces = TraceMgr_get_size(static_cast<TraceMgr_ptr>(MarvoEnv_get_value(w.env, ENV_TRACE_MGR)));
+  // An entailment refuted without a counterexample stays refuted.
+  TeldProp_ptr p2 = entry("p2");
+  ASSERT_NE(p2, nullptr);
+  Prop_set_trace(TeldProp_get_prop(p2), 0);
+  // An undecided possibility is printed as such, not as its kind's "OK".
+  TeldProp_ptr p5 = entry("p5");
+  ASSERT_NE(p5, nullptr);
+  TeldProp_set_status(p5, TELD_PROP_STATUS_UNKNOWN);
+  EXPECT_EQ(check({"teld_check_validation_prop", "-P", "p2"}), 0);
+  EXPECT_EQ(output(), "Entailment p2: NOT OK \n");
+  check({"teld_check_validation_prop", "-P", "p5"});
+  EXPECT_EQ(output(), "Unknown result found for Possibility p5 \n");
+  EXPECT_EQ(check({"teld_check_validation_prop", "-P", "p6"}), 0);
+  EXPECT_EQ(output(), "Consistency p6: NOT OK \n");
+  // No engine ran.
+  EXPECT_EQ(TraceMgr_get_size(static_cast<TraceMgr_ptr>(MarvoEnv_get_value(w.env, ENV_TRACE_MGR))), traces);
+}
+
+TEST_F(TeldValidationCmdTest, WhatACheckSwapsInComesBack) {
+  const std::string file = validation_spec();
+  auto traces = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(w.env, ENV_TRACE_MGR));
+  const int plugin = TraceMgr_get_default_plugin(traces);
+  ASSERT_EQ(check({"teld_check_validation_prop", "-i", file.c_str(), "-s", "-P", "p1"}), 0) << w.errors();
+  EXPECT_EQ(TraceMgr_get_default_plugin(traces), plugin);
+  EXPECT_FALSE(MarvoEnv_has_value(w.env, TELD_CURRENT_COMPONENT_KEY));
+  EXPECT_EQ(output(), "Consistency p1: OK, and trace 1 is a witness \n");
+  // The user's layout option is left as it was.
+  w.set_option(TELD_OPT_OLD_DUZ_FORMAT, true);
+  EXPECT_EQ(check({"teld_check_validation_prop", "-s", "-P", "p3"}), 0) << w.errors();
+  EXPECT_TRUE(OptsHandler_get_bool_option_value(w.opts, TELD_OPT_OLD_DUZ_FORMAT));
+  EXPECT_EQ(output(), "Possibility p3: NOT OK \n");
+  w.set_option(TELD_OPT_OLD_DUZ_FORMAT, false);
+  // A check that fails half-way (an engine that is not there): the
+  // component value, the plugin and the output stream are back.
+  EXPECT_EQ(check({"teld_check_validation_prop", "-s", "-a", "ic3", "-P", "p4"}), 1);
+  EXPECT_NE(w.errors().find("not available yet"), std::string::npos);
+  EXPECT_FALSE(MarvoEnv_has_value(w.env, TELD_CURRENT_COMPONENT_KEY));
+  EXPECT_EQ(TraceMgr_get_default_plugin(traces), plugin);
+  EXPECT_EQ(check({"teld_check_validation_prop", "-s", "-P", "p4"}), 0) << w.errors();
+  EXPECT_EQ(output(), "Entailment p4: OK \n");
+}
+
+}  // namespace
