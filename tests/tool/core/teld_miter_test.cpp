@@ -233,9 +233,13 @@ TEST_F(TeldMiterTest, GeneratedImplementationsAreNeverWrittenOverAnythingAndNeed
     std::string errors;
     in_tool([&](TeldWorld& w) { errors = generate(w, kMiterSpec); });
     EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
-    if (c.earlier_file) EXPECT_EQ(miter_slurp(target), "kept\n");
-    if (c.link) EXPECT_EQ(miter_slurp(dir + "/victim"), "kept\n");
-    if (!c.earlier_file && !c.link) EXPECT_FALSE(std::filesystem::exists(target));
+    if (c.earlier_file) {
+      EXPECT_EQ(miter_slurp(target), "kept\n");
+    } else if (c.link) {
+      EXPECT_EQ(miter_slurp(dir + "/victim"), "kept\n");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(target));
+    }
   }
 }
 }  // namespace
