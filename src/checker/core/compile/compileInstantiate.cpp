@@ -249,11 +249,13 @@ void CompileFlatten_init_flattener(MarvoEnv_ptr env) {
     Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)), "Initializing the flattener...\n");
   }
   if (module_table(env) == nullptr) MarvoEnv_set_value(env, ENV_COMPILE_MODULE_HASH, new_assoc());
+  // Up before the modules go in: a module defined twice stops the hashing,
+  // and quitting the flattener must still release the table.
+  MarvoEnv_set_flag(env, ENV_FLATTENER_INITIALIZED, true);
   for (node_ptr l = Parser_get_parsed_tree(); l != Nil; l = cdr(l)) {
     node_ptr module = car(l);
     if (module != Nil && node_get_type(module) == MODULE) CompileFlatten_hash_module(env, module);
   }
-  MarvoEnv_set_flag(env, ENV_FLATTENER_INITIALIZED, true);
 }
 
 void CompileFlatten_quit_flattener(MarvoEnv_ptr env) {

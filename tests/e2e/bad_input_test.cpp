@@ -1,0 +1,485 @@
+// Bad input through the contract tool's commands: a seeded generator takes
+// the shipped end-to-end cases teld_* (their QCT, DUZ and mapping files and
+// their command scripts), breaks one thing in each mutant (a truncated or
+// garbled file, a swapped identifier, a wrong type, a huge number, a missing
+// file, a directory or an unreadable file where a file is named, a bad or
+// repeated option) and runs the teld binary on it. Whatever the mutant, teld
+// must stop with status 0 or 1, never with a signal, an internal-error stop
+// (status 4), a sanitizer report or a hang.
+//
+// The fixed corpus is the first kBadInputDefaultMutants seeds; the
+// environment variable TELD_BAD_INPUT_MUTANTS asks for more (and
+// TELD_BAD_INPUT_FIRST for where to start). A failing mutant leaves its
+// directory behind and names it, with the script that ran.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace bad_input {
+
+namespace fs = std::filesystem;
+
+constexpr long kBadInputDefaultMutants = 200;
+constexpr int kBadInputJobs = 3;
+constexpr double kBadInputTimeout = 30.0;
+
+struct ShippedCase {
+  std::string name;
+  fs::path files;                       // the case's files/ directory
+  std::vector<std::string> args;        // teld's command line
+  std::vector<std::vector<std::string>> blocks;  // the script, split at "reset"
+  std::vector<std::string> inputs;      // its text files, relative to files/
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+std::vector<ShippedCase> load_cases() {
+  std::vector<ShippedCase> cases;
+  const fs::path root = fs::path(TELD_SOURCE_DIR) / "tests/e2e/cases";
+  std::vector<fs::path> dirs;
+  for (const auto& e : fs::directory_iterator(root)) {
+    const std::string n = e.path().filename().string();
+    if (n.rfind("teld_", 0) == 0 && fs::is_directory(e.path() / "files") && fs::exists(e.path() / "stdin")) {
+      dirs.push_back(e.path());
+    }
+  }
+  std::sort(dirs.begin(), dirs.end());
+  for (const fs::path& d : dirs) {
+    ShippedCase c;
+    c.name = d.filename().string();
+    c.files = d / "files";
+    if (fs::exists(d / "args")) c.args = lines_of(slurp(d / "args"));
+    c.blocks.emplace_back();
+    for (const std::string& line : lines_of(slurp(d / "stdin"))) {
+      // Shell escapes run other programs on the results; leaving them out
+      // keeps the runs quick and about teld alone.
+      if (line.empty() || line[0] == '!' || line == "quit") continue;
+      if (line == "reset") {
+        if (!c.blocks.back().empty()) c.blocks.emplace_back();
+        continue;
+      }
+      c.blocks.back().push_back(line);
+    }
+    if (c.blocks.back().empty()) c.blocks.pop_back();
+    for (const auto& e : fs::recursive_directory_iterator(c.files)) {
+      if (!e.is_regular_file()) continue;
+      const std::string ext = e.path().extension().string();
+      if (ext == ".qct" || ext == ".duz" || ext == ".txt" || ext == ".scr" || ext == ".smv") {
+        c.inputs.push_back(fs::relative(e.path(), c.files).string());
+      }
+    }
+    std::sort(c.inputs.begin(), c.inputs.end());
+    if (!c.blocks.empty()) cases.push_back(std::move(c));
+  }
+  return cases;
+}
+
+// ---- The mutations ----------------------------------------------------------
+
+struct Token {
+  size_t begin, end;
+};
+
+std::vector<Token> tokens_of(const std::string& text) {
+  std::vector<Token> out;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (std::isspace(static_cast<unsigned char>(text[i]))) {
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    if (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_') {
+      while (j < text.size() && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_' || text[j] == '.')) ++j;
+    }
+    out.push_back({i, j});
+    i = j;
+  }
+  return out;
+}
+
+bool is_identifier(const std::string& s) {
+  return !s.empty() && (std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_');
+}
+
+const char* const kBadInputTypes[] = {"boolean", "integer", "real", "0..3", "-5..99999999999", "word[0]",
+                                      "unsigned word[200]", "{a, b}", "continuous", "event", "array 0..2 of boolean"};
+const char* const kBadInputNumbers[] = {"99999999999999999999999999", "-99999999999999999999", "2147483648",
+                                        "-2147483649", "0", "-1", "1e400", "0.000000000000000000001", "0x"};
+const char* const kBadInputGarbage[] = {";", ":", ":=", "(", ")", "{", "}", "[", "]", ",", "\"", "--", "@",
+                                        "\x01", "\xff\xfe", "\t\t", "\n\n", ".", "..", "->", "<->", "CONTRACT",
+                                        "COMPONENT", "SUB", "INTERFACE", "REFINEMENT", "MODULE", "VAR", "LTLSPEC"};
+
+std::string mutate_text(const std::string& text, std::mt19937& rng, std::string& what) {
+  std::vector<Token> toks = tokens_of(text);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  if (toks.empty()) {
+    what = "empty file filled";
+    return std::string(kBadInputGarbage[pick(std::size(kBadInputGarbage))]);
+  }
+  const Token t = toks[pick(toks.size())];
+  const std::string tok = text.substr(t.begin, t.end - t.begin);
+  switch (pick(10)) {
+    case 0: {
+      const size_t at = pick(text.size() + 1);
+      what = "truncated at " + std::to_string(at);
+      return text.substr(0, at);
+    }
+    case 1:
+      what = "token '" + tok + "' deleted";
+      return text.substr(0, t.begin) + text.substr(t.end);
+    case 2:
+      what = "token '" + tok + "' duplicated";
+      return text.substr(0, t.end) + " " + tok + text.substr(t.end);
+    case 3: {
+      std::vector<Token> ids;
+      for (const Token& u : toks) {
+        if (is_identifier(text.substr(u.begin, u.end - u.begin))) ids.push_back(u);
+      }
+      if (ids.size() < 2) break;
+      Token a = ids[pick(ids.size())], b = ids[pick(ids.size())];
+      if (a.begin > b.begin) std::swap(a, b);
+      if (a.begin == b.begin) break;
+      const std::string sa = text.substr(a.begin, a.end - a.begin), sb = text.substr(b.begin, b.end - b.begin);
+      what = "identifiers '" + sa + "' and '" + sb + "' swapped";
+      return text.substr(0, a.begin) + sb + text.substr(a.end, b.begin - a.end) + sa + text.substr(b.end);
+    }
+    case 4: {
+      // A type where a type is: after the first ':' that follows a
+      // declaration keyword, else at the token.
+      const std::string ty = kBadInputTypes[pick(std::size(kBadInputTypes))];
+      const size_t colon = text.find(':', t.begin);
+      if (colon != std::string::npos) {
+        const size_t semi = text.find_first_of(";\n", colon);
+        if (semi != std::string::npos) {
+          what = "type at " + std::to_string(colon) + " made " + ty;
+          return text.substr(0, colon + 1) + " " + ty + text.substr(semi);
+        }
+      }
+      what = "token '" + tok + "' made type " + ty;
+      return text.substr(0, t.begin) + ty + text.substr(t.end);
+    }
+    case 5: {
+      const std::string num = kBadInputNumbers[pick(std::size(kBadInputNumbers))];
+      for (const Token& u : toks) {
+        if (u.begin >= t.begin && std::isdigit(static_cast<unsigned char>(text[u.begin]))) {
+          what = "number at " + std::to_string(u.begin) + " made " + num;
+          return text.substr(0, u.begin) + num + text.substr(u.end);
+        }
+      }
+      what = "token '" + tok + "' made " + num;
+      return text.substr(0, t.begin) + num + text.substr(t.end);
+    }
+    case 6: {
+      const std::string g = kBadInputGarbage[pick(std::size(kBadInputGarbage))];
+      what = "'" + g + "' inserted before '" + tok + "'";
+      return text.substr(0, t.begin) + g + " " + text.substr(t.begin);
+    }
+    case 7: {
+      std::vector<std::string> ls = lines_of(text);
+      const size_t i = pick(ls.size());
+      what = "line " + std::to_string(i + 1) + " deleted";
+      ls.erase(ls.begin() + static_cast<long>(i));
+      std::string out;
+      for (const std::string& l : ls) out += l + "\n";
+      return out;
+    }
+    case 8: {
+      std::vector<std::string> ls = lines_of(text);
+      const size_t i = pick(ls.size());
+      what = "line " + std::to_string(i + 1) + " duplicated";
+      ls.insert(ls.begin() + static_cast<long>(i), ls[i]);
+      std::string out;
+      for (const std::string& l : ls) out += l + "\n";
+      return out;
+    }
+    default:
+      break;
+  }
+  what = "emptied";
+  return "";
+}
+
+std::vector<std::string> words_of(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  std::string w;
+  while (in >> w) out.push_back(w);
+  return out;
+}
+
+const char* const kBadInputValues[] = {"-1", "0", "99999999999999999999", "abc", "", "\"\"", ".", "/",
+                                       "/nonexistent/x", "-", "ALL", "1.5", "--"};
+const char* const kBadInputOptions[] = {"-i", "-I", "-m", "-o", "-k", "-a", "-c", "-C", "-p", "-f", "-t", "-s",
+                                        "-S", "-T", "-r", "-P", "-M", "-R", "-F", "-L", "-w", "-O", "-j", "-Q",
+                                        "-h", "-x", "-Z", "-u"};
+
+// Breaks one command line of the script: an option's value, an option
+// repeated or dropped, an option nobody knows, a stray argument.
+std::string mutate_command(const std::string& line, std::mt19937& rng, std::string& what) {
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  std::vector<std::string> w = words_of(line);
+  if (w.empty()) return line;
+  switch (pick(6)) {
+    case 0:
+      if (w.size() > 1) {
+        const size_t i = 1 + pick(w.size() - 1);
+        const std::string v = kBadInputValues[pick(std::size(kBadInputValues))];
+        what = "word '" + w[i] + "' made '" + v + "'";
+        w[i] = v.empty() ? std::string("\"\"") : v;
+        break;
+      }
+      [[fallthrough]];
+    case 1: {
+      const std::string o = kBadInputOptions[pick(std::size(kBadInputOptions))];
+      const std::string v = kBadInputValues[pick(std::size(kBadInputValues))];
+      what = "option " + o + " " + v + " added";
+      w.push_back(o);
+      if (!v.empty()) w.push_back(v);
+      break;
+    }
+    case 2:
+      if (w.size() > 1) {
+        // The last option with its value, once more.
+        size_t i = w.size() - 1;
+        while (i > 1 && w[i][0] != '-') --i;
+        what = "words from '" + w[i] + "' repeated";
+        const std::vector<std::string> tail(w.begin() + static_cast<long>(i), w.end());
+        w.insert(w.end(), tail.begin(), tail.end());
+        break;
+      }
+      [[fallthrough]];
+    case 3:
+      if (w.size() > 1) {
+        what = "last word '" + w.back() + "' dropped";
+        w.pop_back();
+        break;
+      }
+      [[fallthrough]];
+    case 4: {
+      const std::string o = kBadInputOptions[pick(std::size(kBadInputOptions))];
+      what = "option " + o + " added without value";
+      w.push_back(o);
+      break;
+    }
+    default:
+      what = "stray argument added";
+      w.push_back("stray");
+      break;
+  }
+  std::string out;
+  for (const std::string& s : w) out += (out.empty() ? "" : " ") + s;
+  return out;
+}
+
+struct Mutant {
+  long seed;
+  const ShippedCase* c;
+  std::vector<std::string> script;
+  std::string what;
+  fs::path dir;
+  bool script_gone = false;  // a file named on teld's command line is gone
+};
+
+// Builds mutant seed in dir: a copy of the case's files with one thing
+// broken, or a script with one command line broken.
+Mutant make_mutant(long seed, const std::vector<ShippedCase>& cases, const fs::path& dir) {
+  std::mt19937 rng(static_cast<std::mt19937::result_type>(seed));
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  Mutant m;
+  m.seed = seed;
+  m.c = &cases[pick(cases.size())];
+  m.dir = dir;
+  m.script = m.c->blocks[pick(m.c->blocks.size())];
+  fs::create_directories(dir);
+  fs::copy(m.c->files, dir, fs::copy_options::recursive);
+  const size_t kind = pick(10);
+  if (kind < 6 && !m.c->inputs.empty()) {
+    const std::string f = m.c->inputs[pick(m.c->inputs.size())];
+    std::string what;
+    const std::string text = mutate_text(slurp(dir / f), rng, what);
+    std::ofstream(dir / f, std::ios::binary | std::ios::trunc) << text;
+    m.what = f + ": " + what;
+  } else if (kind < 8 && !m.c->inputs.empty()) {
+    const std::string f = m.c->inputs[pick(m.c->inputs.size())];
+    m.script_gone = std::find(m.c->args.begin(), m.c->args.end(), f) != m.c->args.end();
+    switch (pick(3)) {
+      case 0:
+        fs::remove(dir / f);
+        m.what = f + " removed";
+        break;
+      case 1:
+        fs::remove(dir / f);
+        fs::create_directory(dir / f);
+        m.what = f + " made a directory";
+        break;
+      default:
+        // Unreadable to an ordinary user; root reads it all the same.
+        fs::permissions(dir / f, fs::perms::none);
+        m.what = f + " made unreadable";
+        break;
+    }
+  } else {
+    const size_t i = pick(m.script.size());
+    std::string what;
+    m.script[i] = mutate_command(m.script[i], rng, what);
+    m.what = "line '" + m.script[i] + "': " + what;
+  }
+  return m;
+}
+
+// ---- Running teld -----------------------------------------------------------
+
+struct Running {
+  Mutant m;
+  pid_t pid = -1;
+  timespec start{};
+};
+
+double seconds_since(const timespec& t) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec - t.tv_sec) + static_cast<double>(now.tv_nsec - t.tv_nsec) * 1e-9;
+}
+
+pid_t start_teld(const Mutant& m) {
+  std::ofstream(m.dir / ".script") << [&] {
+    std::string s;
+    for (const std::string& l : m.script) s += l + "\n";
+    return s + "quit\n";
+  }();
+  std::vector<std::string> args{TELD_BINARY};
+  args.insert(args.end(), m.c->args.begin(), m.c->args.end());
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (chdir(m.dir.c_str()) != 0) _exit(127);
+  const int in = open(".script", O_RDONLY);
+  const int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || out < 0 || err < 0) _exit(127);
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+  setenv("HOME", m.dir.c_str(), 1);
+  setenv("LC_ALL", "C", 1);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+// Empty when the run is sound, else what went wrong.
+std::string judge(const Mutant& m, int wstatus, bool timed_out) {
+  if (timed_out) return "no end within the time limit";
+  if (WIFSIGNALED(wstatus)) return "killed by signal " + std::to_string(WTERMSIG(wstatus));
+  const int status = WEXITSTATUS(wstatus);
+  const std::string err = slurp(m.dir / ".stderr");
+  for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error:", "UndefinedBehaviorSanitizer"}) {
+    if (err.find(report) != std::string::npos) return std::string("sanitizer report (").append(report).append(")");
+  }
+  // A script named on the command line that cannot be read ends the
+  // start-up with its own status.
+  if (status == 255 && m.script_gone) return "";
+  if (status != 0 && status != 1) return "exit status " + std::to_string(status);
+  if (status == 1 && err.empty() && slurp(m.dir / ".stdout").empty()) return "status 1 with nothing printed";
+  return "";
+}
+
+long env_long(const char* name, long fallback) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0' ? std::strtol(v, nullptr, 10) : fallback;
+}
+
+TEST(BadInput, ShippedContractCasesMutated) {
+  const std::vector<ShippedCase> cases = load_cases();
+  ASSERT_FALSE(cases.empty());
+  char tmpl[] = "/tmp/teld-bad-input-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const fs::path root = tmpl;
+  const long first = env_long("TELD_BAD_INPUT_FIRST", 0);
+  const long count = env_long("TELD_BAD_INPUT_MUTANTS", kBadInputDefaultMutants);
+  std::vector<Running> running;
+  long next = first;
+  int failures = 0;
+  auto finish = [&](Running& r, int wstatus, bool timed_out) {
+    const std::string verdict = judge(r.m, wstatus, timed_out);
+    if (verdict.empty()) {
+      fs::permissions(r.m.dir, fs::perms::owner_all, fs::perm_options::add);
+      std::error_code ec;
+      for (const auto& e : fs::recursive_directory_iterator(r.m.dir, ec)) {
+        fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+      }
+      fs::remove_all(r.m.dir, ec);
+      return;
+    }
+    ++failures;
+    std::string script;
+    for (const std::string& l : r.m.script) script += "  " + l + "\n";
+    ADD_FAILURE() << "mutant " << r.m.seed << " of " << r.m.c->name << " (" << r.m.what << "): " << verdict
+                  << "\n  in " << r.m.dir.string() << "\n" << script << "--- stderr:\n"
+                  << slurp(r.m.dir / ".stderr").substr(0, 4000);
+  };
+  while (next < first + count || !running.empty()) {
+    while (next < first + count && running.size() < static_cast<size_t>(kBadInputJobs)) {
+      Running r;
+      r.m = make_mutant(next, cases, root / std::to_string(next));
+      ++next;
+      r.pid = start_teld(r.m);
+      ASSERT_GT(r.pid, 0);
+      clock_gettime(CLOCK_MONOTONIC, &r.start);
+      running.push_back(std::move(r));
+    }
+    bool reaped = false;
+    for (size_t i = 0; i < running.size();) {
+      int wstatus = 0;
+      const pid_t done = waitpid(running[i].pid, &wstatus, WNOHANG);
+      bool timed_out = false;
+      if (done == 0 && seconds_since(running[i].start) > kBadInputTimeout) {
+        kill(running[i].pid, SIGKILL);
+        waitpid(running[i].pid, &wstatus, 0);
+        timed_out = true;
+      } else if (done == 0) {
+        ++i;
+        continue;
+      }
+      finish(running[i], wstatus, timed_out);
+      running.erase(running.begin() + static_cast<long>(i));
+      reaped = true;
+    }
+    if (!reaped) usleep(2000);
+  }
+  if (failures == 0) {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+}
+
+}  // namespace bad_input
