@@ -21,6 +21,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/assoc.h"
 #include "checker/core/utils/fatal.h"
+#include "checker/core/utils/ustring.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "tool/core/Teld2Hrc.h"
 #include "tool/core/TeldPkg.h"
@@ -158,12 +159,32 @@ TeldProp_ptr cvp_entry(TeldSpec_ptr spec, TeldValidationProp_ptr property) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   TeldPropDbAccessor_ptr dba = TeldPropPkg_get_accessor(env);
   if (dba == nullptr) return nullptr;
-  return TeldPropDbAccessor_get_by_name(dba, TeldValidationProp_get_global_id(property, env));
+  return TeldPropDbAccessor_get_last_by_name(dba, TeldValidationProp_get_global_id(property, env));
 }
 
-void cvp_store(TeldSpec_ptr spec, TeldValidationProp_ptr property, TeldPropStatus status, int trace) {
-  TeldSpec_update_property(spec, TeldValidationProp_get_global_id(property, TeldSpec_get_environment(spec)), status,
-                           trace, false);
+// The verdict goes to the property's latest entry: a property given on the
+// command line again under the same name (or of another kind) is a new
+// entry, and the older ones keep their verdicts.
+void cvp_store(TeldSpec_ptr spec, TeldValidationProp_ptr property, TeldPropStatus status, int trace,
+               bool arch = false) {
+  TeldProp_ptr p = cvp_entry(spec, property);
+  if (p == nullptr) return;
+  TeldProp_set_status(p, status);
+  if (trace != -1) {
+    Prop_set_trace(TeldProp_get_prop(p), trace);
+    // Entailments fail with a counterexample; the other kinds hold with a
+    // witness.
+    if (TeldProp_get_category_prop(p) != TELD_PROP_ENTAILMENT) {
+      TeldProp_add_trace_ok(p, trace);
+    } else if (status == TELD_PROP_STATUS_NOT_OK) {
+      TeldProp_add_trace_not_ok(p, trace);
+    }
+  }
+  if (arch) {
+    TeldProp_set_arch_context(p);
+  } else {
+    TeldProp_set_comp_context(p);
+  }
 }
 
 // The trace the engine left last: its number, recorded as the component's
@@ -184,7 +205,7 @@ void cvp_release_props(Set_t set) {
 
 // The engine's answer as a result code, stored in the property view.
 int cvp_perform_verification(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanProxy_ptr proxy, Set_t set,
-                             Prop_ptr assertion, TeldValidationProp_ptr property, int algorithm) {
+                             Prop_ptr assertion, TeldValidationProp_ptr property, int algorithm, bool arch) {
   struct Result {
     Prop_ptr p = nullptr;
     ~Result() {
@@ -196,10 +217,10 @@ int cvp_perform_verification(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanPro
     case VALIDATION_CONSISTENCY: {
       result.p = TeldReqan_check_consistency(proxy, set, algorithm, nullptr, spec, comp);
       switch (Prop_get_status(result.p)) {
-        case Prop_True: cvp_store(spec, property, TELD_PROP_STATUS_NOT_OK, -1); return 1;
+        case Prop_True: cvp_store(spec, property, TELD_PROP_STATUS_NOT_OK, -1, arch); return 1;
         case Prop_False: {
           const int n = cvp_record(spec, comp);
-          cvp_store(spec, property, TELD_PROP_STATUS_OK, n);
+          cvp_store(spec, property, TELD_PROP_STATUS_OK, n, arch);
           return 0;
         }
         default: return -1;
@@ -215,30 +236,30 @@ int cvp_perform_verification(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanPro
       const TeldPropStatus refuted = possibility ? TELD_PROP_STATUS_OK : TELD_PROP_STATUS_NOT_OK;
       const TeldPropStatus proved = possibility ? TELD_PROP_STATUS_NOT_OK : TELD_PROP_STATUS_OK;
       switch (Prop_get_status(result.p)) {
-        case Prop_True: cvp_store(spec, property, proved, -1); return 0;
+        case Prop_True: cvp_store(spec, property, proved, -1, arch); return 0;
         case Prop_False: {
           const int t = Prop_get_trace(result.p);
           if (t > 0) {
             const int n = cvp_record(spec, comp);
-            cvp_store(spec, property, refuted, n);
+            cvp_store(spec, property, refuted, n, arch);
             return t;
           }
           if (t == 0) {
             if (possibility) {
-              cvp_store(spec, property, TELD_PROP_STATUS_NOT_OK, -1);
+              cvp_store(spec, property, TELD_PROP_STATUS_NOT_OK, -1, arch);
               return 0;
             }
             // Refuted without a counterexample is still refuted.
-            cvp_store(spec, property, TELD_PROP_STATUS_NOT_OK, -1);
+            cvp_store(spec, property, TELD_PROP_STATUS_NOT_OK, -1, arch);
             return TELD_VALIDATION_NOT_OK_NO_TRACE;
           }
           if (t == -1) {
-            cvp_store(spec, property, TELD_PROP_STATUS_UNKNOWN, -1);
+            cvp_store(spec, property, TELD_PROP_STATUS_UNKNOWN, -1, arch);
             return -1;
           }
           return t;
         }
-        case Prop_Unchecked: cvp_store(spec, property, TELD_PROP_STATUS_UNKNOWN, -1); return -1;
+        case Prop_Unchecked: cvp_store(spec, property, TELD_PROP_STATUS_UNKNOWN, -1, arch); return -1;
         default: return -2;
       }
     }
@@ -340,7 +361,7 @@ int check_validation_comp_context(TeldSpec_ptr spec, TeldComponent_ptr comp, int
   node_ptr name = TeldValidationProp_get_prop_id(property);
   CheckValidationPropDumper_print_property(report, name, property);
   const int code =
-      cvp_perform_verification(spec, comp, parts.proxy, parts.set, parts.assertion, property, algorithm);
+      cvp_perform_verification(spec, comp, parts.proxy, parts.set, parts.assertion, property, algorithm, false);
   {
     ShowVerdict show(scope);
     CheckValidationPropDumper_print_result(report, code, name, property);
@@ -348,12 +369,146 @@ int check_validation_comp_context(TeldSpec_ptr spec, TeldComponent_ptr comp, int
   return code;
 }
 
-int cvp_check_one(TeldSpec_ptr spec, TeldComponent_ptr comp, int algorithm, TeldValidationProp_ptr property,
-                  bool whole_arch, SummaryScope* scope, CheckValidationPropDumper_ptr report) {
-  // The hierarchy of the whole architecture is built by the implementation
-  // hierarchies, which these checks do not reach yet.
-  if (whole_arch) cvp_not_available(TeldSpec_get_environment(spec), "the whole-architecture check (-w)");
-  const int code = check_validation_comp_context(spec, comp, algorithm, property, scope, report);
+// The leftmost name of a formula id, every context popped.
+node_ptr cvp_outermost(node_ptr e) {
+  while (e != Nil && node_get_type(e) == DOT) e = car(e) != Nil ? car(e) : cdr(e);
+  return e;
+}
+
+// The formula ids of property as ids of the system component, for the
+// instance context d (relative to the system's instance).
+Olist_ptr cvp_ids_in_system(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldValidationProp_ptr property, node_ptr d) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  Olist_ptr out = Olist_create();
+  Olist_ptr ids = TeldValidationProp_get_props(property);
+  for (Oiter i = Olist_first(ids); !Oiter_is_end(i); i = Oiter_next(i)) {
+    auto e = static_cast<node_ptr>(Oiter_element(i));
+    node_ptr h = cvp_outermost(e);
+    if (TeldSpec_get_component(spec, h) != nullptr) {
+      Olist_append(out, d != Nil ? TeldNode_substitute(cvp_nodes(env), e, h, d) : e);
+      continue;
+    }
+    bool own = TeldComponent_get_contract(comp, h) != nullptr || TeldComponent_get_assertion(comp, h, false) != Nil;
+    for (Oiter j = Olist_first(TeldComponent_get_sub_list(comp)); !own && !Oiter_is_end(j); j = Oiter_next(j)) {
+      own = car(static_cast<node_ptr>(Oiter_element(j))) == h;
+    }
+    if (!own) error_unreachable_code();
+    Olist_append(out, d != Nil ? TeldNode_concat_contexts(env, d, e) : e);
+  }
+  return out;
+}
+
+// The context d of a context below the system's instance: the system's
+// module instance name taken away.
+node_ptr cvp_relative_context(TeldSpec_ptr spec, node_ptr context) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  node_ptr base = CompileFlatten_concat_contexts(
+      env, Nil, TeldImplementation_get_module_instance_name(spec, TeldSpec_get_system_component(spec)));
+  base = TeldNode_remove_nil_context_from_expr(env, base);
+  node_ptr d = TeldNode_remove_nil_context_from_expr(env, context);
+  if (d == base) return Nil;
+  return TeldNode_remove_nil_context_from_expr(env, TeldNode_substitute(cvp_nodes(env), d, base, Nil));
+}
+
+// The property checked once per instance of its component in the whole
+// architecture, each as a property of the system component.
+int check_validation_arch_context(TeldSpec_ptr spec, HrcNode_ptr arch, TeldComponent_ptr comp, int algorithm,
+                                  TeldValidationProp_ptr property, bool summary, SummaryScope* scope,
+                                  CheckValidationPropDumper_ptr report) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  NodeMgr_ptr nodes = cvp_nodes(env);
+  auto strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  EmptyInitTagScope empty_init(env);
+  set_dynamic_reorder(cvp_opts(env));
+  if (!summary) {
+    const int explainer = TraceTeld_get_plugin_index(env, "env_trace_explainer");
+    if (explainer >= 0) TraceMgr_set_default_plugin(cvp_traces(env), explainer);
+  }
+  TeldComponent_ptr system = TeldSpec_get_system_component(spec);
+  struct Parts {
+    SymbTable_ptr st = nullptr;
+    HrcFlattener_ptr flattener = nullptr;
+    FlatHierarchy_ptr fh = nullptr;
+    ReqanProxy_ptr proxy = nullptr;
+    Olist_ptr entries = nullptr;
+    ~Parts() {
+      if (proxy != nullptr) ReqanProxy_destroy(proxy);
+      if (flattener != nullptr) HrcFlattener_destroy(flattener);
+      if (entries != nullptr) {
+        for (Oiter i = Olist_first(entries); !Oiter_is_end(i); i = Oiter_next(i)) {
+          TeldValidationArchEntry_destroy(static_cast<TeldValidationArchEntry*>(Oiter_element(i)));
+        }
+        Olist_destroy(entries);
+      }
+      if (fh != nullptr) FlatHierarchy_destroy(fh);
+      if (st != nullptr) TeldSymbTable_destroy(st);
+    }
+  } parts;
+  parts.st = TeldSymbTable_create(env);
+  parts.flattener = HrcFlattener_create(env, arch, parts.st, nullptr);
+  HrcFlattener_flatten_hierarchy(parts.flattener);
+  parts.fh = HrcFlattener_get_flat_hierarchy(parts.flattener);
+  parts.entries = TeldValidationProp_get_formulas_arch_ctx(env, property, parts.st);
+  int code = -1;
+  for (Oiter i = Olist_first(parts.entries); !Oiter_is_end(i); i = Oiter_next(i)) {
+    auto entry = static_cast<TeldValidationArchEntry*>(Oiter_element(i));
+    node_ptr id = TeldValidationProp_get_prop_id(property);
+    std::string printed;
+    {
+      char* text = sprint_node(printer, id);
+      printed = text != nullptr ? text : "";
+      MMfree(text);
+    }
+    if (entry->context != Nil) {
+      char* text = sprint_node(printer, entry->context);
+      printed.append(" IN ").append(text != nullptr ? text : "");
+      MMfree(text);
+    }
+    node_ptr name = NodeMgr_find_node(
+        nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, printed.c_str())), Nil);
+    CheckValidationPropDumper_print_property(report, name, property);
+    const node_ptr d = cvp_relative_context(spec, entry->context);
+    Olist_ptr ids = cvp_ids_in_system(spec, comp, property, d);
+    node_ptr assertion = TeldValidationProp_get_assertion(property);
+    if (assertion != Nil && d != Nil) assertion = TeldNode_contextualize_expr(env, assertion, d, nullptr);
+    std::vector<node_ptr> id_nodes;
+    for (Oiter j = Olist_first(ids); !Oiter_is_end(j); j = Oiter_next(j)) {
+      id_nodes.push_back(static_cast<node_ptr>(Oiter_element(j)));
+    }
+    node_ptr refs = Nil;
+    for (auto it = id_nodes.rbegin(); it != id_nodes.rend(); ++it) refs = NodeMgr_find_node(nodes, CONS, *it, refs);
+    const ValidationType kind = TeldValidationProp_get_validation_type(property);
+    // The property of this instance goes to the property view under the
+    // system's name; its ids reach below the system's sub-components,
+    // where the system's own names do not resolve them, so the system does
+    // not declare it.
+    struct Checked {
+      TeldValidationProp_ptr p;
+      ~Checked() { TeldValidationProp_destroy(p); }
+    } held{TeldValidationProp_create(env, name, TeldComponent_get_name(system), ids, assertion, kind)};
+    TeldValidationProp_ptr checked = held.p;
+    node_ptr node = kind == VALIDATION_CONSISTENCY ? refs : NodeMgr_find_node(nodes, CONS, assertion, refs);
+    TeldSpec_add_validation_property(spec, checked, node, system, static_cast<TeldPropCategory>(kind));
+    // The whole architecture's machine, the entry's formulas read in it.
+    parts.proxy = ReqanProxy_create(env, FlatHierarchy_copy(parts.fh), REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT,
+                                    false, false);
+    code = cvp_perform_verification(spec, system, parts.proxy, entry->props, entry->assertion, checked, algorithm,
+                                    true);
+    ReqanProxy_destroy(parts.proxy);
+    parts.proxy = nullptr;
+    ShowVerdict show(scope);
+    CheckValidationPropDumper_print_result(report, code, name, checked);
+  }
+  return code;
+}
+
+int cvp_check_one(TeldSpec_ptr spec, HrcNode_ptr arch, TeldComponent_ptr comp, int algorithm,
+                  TeldValidationProp_ptr property, bool whole_arch, bool summary, SummaryScope* scope,
+                  CheckValidationPropDumper_ptr report) {
+  if (whole_arch && arch == nullptr) error_unreachable_code();
+  const int code = whole_arch ? check_validation_arch_context(spec, arch, comp, algorithm, property, summary, scope, report)
+                              : check_validation_comp_context(spec, comp, algorithm, property, scope, report);
   CheckValidationPropDumper_end_result(report);
   return code;
 }
@@ -440,7 +595,6 @@ int TeldCheckValidationProp_stored_code(TeldSpec_ptr spec, TeldValidationProp_pt
 int Teld_CheckValidationProp_check_all_validation_prop(TeldSpec_ptr spec, HrcNode_ptr arch, int algorithm,
                                                        bool whole_arch, bool unsat_cores, bool summary,
                                                        CheckValidationPropDumper_ptr report) {
-  (void)arch;
   (void)unsat_cores;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   algorithm = cvp_algorithm(spec, algorithm);
@@ -448,18 +602,27 @@ int Teld_CheckValidationProp_check_all_validation_prop(TeldSpec_ptr spec, HrcNod
   for (Oiter ci = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
     auto comp = static_cast<TeldComponent_ptr>(Oiter_element(ci));
     CurrentComponent current(env, TeldComponent_get_name(comp));
-    Olist_ptr props = TeldCheckValidationProp_declared(spec, comp);
-    struct Release {
-      Olist_ptr l;
-      ~Release() { Olist_destroy(l); }
-    } release{props};
-    for (Oiter pi = Olist_first(props); !Oiter_is_end(pi); pi = Oiter_next(pi)) {
-      auto property = static_cast<TeldValidationProp_ptr>(Oiter_element(pi));
+    // By name: a check over the whole architecture replaces the properties
+    // it made in an earlier run.
+    std::vector<std::string> names;
+    {
+      Olist_ptr props = TeldCheckValidationProp_declared(spec, comp);
+      MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+      for (Oiter pi = Olist_first(props); !Oiter_is_end(pi); pi = Oiter_next(pi)) {
+        char* text = sprint_node(printer, TeldValidationProp_get_prop_id(static_cast<TeldValidationProp_ptr>(Oiter_element(pi))));
+        names.emplace_back(text != nullptr ? text : "");
+        MMfree(text);
+      }
+      Olist_destroy(props);
+    }
+    for (const std::string& n : names) {
+      TeldValidationProp_ptr property = TeldComponent_get_validation_prop(comp, n.c_str());
+      if (property == nullptr) continue;
       if (cvp_checked_before(spec, property)) {
         cvp_print_stored(spec, property, &scope, report);
         continue;
       }
-      cvp_check_one(spec, comp, algorithm, property, whole_arch, &scope, report);
+      cvp_check_one(spec, arch, comp, algorithm, property, whole_arch, summary, &scope, report);
     }
   }
   StreamMgr_print_output(cvp_streams(env), "\nAll validation properties have been checked. \n");
@@ -470,7 +633,6 @@ int Teld_CheckValidationProp_check_validation_prop(TeldSpec_ptr spec, HrcNode_pt
                                                    TeldValidationProp_ptr property, bool whole_arch,
                                                    bool unsat_cores, bool summary,
                                                    CheckValidationPropDumper_ptr report) {
-  (void)arch;
   (void)unsat_cores;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   algorithm = cvp_algorithm(spec, algorithm);
@@ -481,26 +643,24 @@ int Teld_CheckValidationProp_check_validation_prop(TeldSpec_ptr spec, HrcNode_pt
   }
   TeldComponent_ptr comp = TeldSpec_get_component(spec, TeldValidationProp_get_comp_id(property));
   CurrentComponent current(env, TeldValidationProp_get_comp_id(property));
-  return cvp_check_one(spec, comp, algorithm, property, whole_arch, &scope, report);
+  return cvp_check_one(spec, arch, comp, algorithm, property, whole_arch, summary, &scope, report);
 }
 
 int Teld_CheckValidationProp_check_input_validation_prop(TeldSpec_ptr spec, HrcNode_ptr arch, int algorithm,
                                                          TeldValidationProp_ptr property, TeldComponent_ptr component,
                                                          bool whole_arch, bool unsat_cores, bool summary,
                                                          CheckValidationPropDumper_ptr report) {
-  (void)arch;
   (void)unsat_cores;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   algorithm = cvp_algorithm(spec, algorithm);
   SummaryScope scope(env, summary);
   CurrentComponent current(env, TeldComponent_get_name(component));
-  return cvp_check_one(spec, component, algorithm, property, whole_arch, &scope, report);
+  return cvp_check_one(spec, arch, component, algorithm, property, whole_arch, summary, &scope, report);
 }
 
 int Teld_CheckValidationProp_check_all_comps_consistency(TeldSpec_ptr spec, HrcNode_ptr arch, int algorithm,
                                                          bool whole_arch, bool unsat_cores, bool summary,
                                                          CheckValidationPropDumper_ptr report) {
-  (void)arch;
   (void)unsat_cores;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   NodeMgr_ptr nodes = cvp_nodes(env);
@@ -540,7 +700,7 @@ int Teld_CheckValidationProp_check_all_comps_consistency(TeldSpec_ptr spec, HrcN
     node_ptr ids_atom = NodeMgr_find_node(
         nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, ids.c_str())), Nil);
     TeldSpec_add_validation_property(spec, property, ids_atom, comp, TELD_PROP_CONSISTENCY);
-    if (cvp_check_one(spec, comp, algorithm, property, whole_arch, &scope, report) != 0) all_zero = false;
+    if (cvp_check_one(spec, arch, comp, algorithm, property, whole_arch, summary, &scope, report) != 0) all_zero = false;
   }
   if (all_zero) {
     ShowVerdict show(&scope);

@@ -316,6 +316,15 @@ TeldProp_ptr TeldPropDbAccessor_get_by_name(TeldPropDbAccessor_ptr self, node_pt
   return found;
 }
 
+TeldProp_ptr TeldPropDbAccessor_get_last_by_name(TeldPropDbAccessor_ptr self, node_ptr name) {
+  TeldProp_ptr found = nullptr;
+  tpdba_for_each(self, [&](TeldProp_ptr p) {
+    if (Prop_get_name(p->prop) == name) found = p;
+    return true;
+  });
+  return found;
+}
+
 int TeldPropDbAccessor_prop_parse_name(TeldPropDbAccessor_ptr self, const char* text) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(self);
   node_ptr tree = Nil;

@@ -109,6 +109,8 @@ int TeldPropDbAccessor_add(TeldPropDbAccessor_ptr self, TeldProp_ptr prop);
 TeldProp_ptr TeldPropDbAccessor_get_prop_at_index(TeldPropDbAccessor_ptr self, int index);
 // The first property in index order whose core name is name (identity).
 TeldProp_ptr TeldPropDbAccessor_get_by_name(TeldPropDbAccessor_ptr self, node_ptr name);
+// The last one (a property given again under the same name is a new one).
+TeldProp_ptr TeldPropDbAccessor_get_last_by_name(TeldPropDbAccessor_ptr self, node_ptr name);
 // The index of the property named by text, -1 when there is none; text that
 // is no name is reported on the error stream.
 int TeldPropDbAccessor_prop_parse_name(TeldPropDbAccessor_ptr self, const char* text);

@@ -390,12 +390,14 @@ Olist_ptr TeldValidationProp_get_formulas_arch_ctx(MarvoEnv_ptr env, TeldValidat
   // A failure while resolving an assertion leaves no entry behind.
   try {
   if (own.empty()) {
+    // Ids that reach below are resolved in the declaring component's
+    // names: they are read in the system's instance like the others.
     if (consistency) {
-      add(foreign, Nil, Nil, base);
+      add(foreign, base, Nil, base);
     } else if (!contexts.empty()) {
       for (node_ptr r : contexts) add(foreign, r, r, r);
     } else {
-      add(foreign, Nil, base, base);
+      add(foreign, base, base, base);
     }
   } else if (contexts.empty()) {
     std::vector<node_ptr> own_first = own;

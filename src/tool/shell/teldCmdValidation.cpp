@@ -13,6 +13,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
+#include "tool/core/Teld2Hrc.h"
 #include "tool/core/TeldCheckValidationProp.h"
 #include "tool/core/TeldProp.h"
 #include "tool/core/TeldSpecProp.h"
@@ -65,9 +66,13 @@ struct ValidationCommandParts {
   bool* output_failed;
   TeldOutputMgr_ptr output = nullptr;
   CheckValidationPropDumper_ptr report = nullptr;
+  Teld2Hrc_ptr translator = nullptr;
+  HrcNode_ptr arch = nullptr;
   ~ValidationCommandParts() {
     if (report != nullptr && CheckValidationPropDumper_has_begun(report)) CheckValidationPropDumper_end(report);
     if (report != nullptr) CheckValidationPropDumper_destroy(report);
+    if (arch != nullptr) HrcNode_destroy_recur(arch);
+    if (translator != nullptr) Teld2Hrc_destroy(translator);
     if (output != nullptr) {
       *output_failed = !TeldOutputMgr_end(output);
       TeldOutputMgr_destroy(output);
@@ -75,14 +80,22 @@ struct ValidationCommandParts {
   }
 };
 
-// The -w warning of a property that reaches below a sub-component; the
-// whole-architecture model is not there to check it in.
-void val_need_whole_arch(MarvoEnv_ptr env, CheckValidationPropDumper_ptr report) {
+// The hierarchy of the whole architecture, built once per command.
+void val_build_arch(TeldSpec_ptr spec, ValidationCommandParts* parts) {
+  if (parts->arch != nullptr) return;
+  parts->translator = Teld2Hrc_create(spec, nullptr);
+  Teld2Hrc_set_process_contracts(parts->translator);
+  parts->arch = Teld2Hrc_get_hrc_node(parts->translator);
+}
+
+// A property that reaches below a sub-component is checked over the whole
+// architecture.
+void val_need_whole_arch(MarvoEnv_ptr env, TeldSpec_ptr spec, ValidationCommandParts* parts) {
   Teld_warning_or_error_message(env, true,
                                 "Warning: teld_check_validation_prop requires option -w.\n -w option has been enabled "
                                 "automatically.\n");
-  CheckValidationPropDumper_set_check_whole_arch(report);
-  val_not_available(env, "the whole-architecture check (-w)");
+  CheckValidationPropDumper_set_check_whole_arch(parts->report);
+  val_build_arch(spec, parts);
 }
 
 bool val_any_requires_whole_arch(MarvoEnv_ptr env, TeldSpec_ptr spec) {
@@ -130,10 +143,11 @@ struct ValidationOptions {
 
 // The dispatch of the command; the result code of the check, or 1 after
 // an option error.
-int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o, CheckValidationPropDumper_ptr report,
+int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o, ValidationCommandParts* parts,
                  int* code) {
   StreamMgr_ptr streams = val_streams(env);
-  if (o.whole_arch) val_not_available(env, "the whole-architecture check (-w)");
+  CheckValidationPropDumper_ptr report = parts->report;
+  auto wa = [&] { return parts->arch != nullptr; };
   if (o.prop_name != nullptr) {
     TeldComponent_ptr comp =
         o.comp != nullptr ? TeldSpec_get_component(spec, val_normal(env, val_atom(env, o.comp))) : TeldSpec_get_system(spec);
@@ -148,10 +162,14 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
                             val_printed(env, TeldComponent_get_name(comp)).c_str());
       return 1;
     }
-    if (TeldValidationProp_prop_requires_check_whole_arch(env, property)) val_need_whole_arch(env, report);
+    if (o.whole_arch) {
+      val_build_arch(spec, parts);
+    } else if (TeldValidationProp_prop_requires_check_whole_arch(env, property)) {
+      val_need_whole_arch(env, spec, parts);
+    }
     CheckValidationPropDumper_begin(report);
-    *code = Teld_CheckValidationProp_check_validation_prop(spec, nullptr, o.algorithm, property, false, o.unsat_cores,
-                                                           o.summary, report);
+    *code = Teld_CheckValidationProp_check_validation_prop(spec, parts->arch, o.algorithm, property, wa(),
+                                                           o.unsat_cores, o.summary, report);
     return 0;
   }
   if (o.type != nullptr) {
@@ -178,14 +196,19 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
         return 1;
       }
       CheckValidationPropDumper_set_comp_consistency_check(report);
-      for (Oiter ci = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
-        if (val_comp_reaches_subsub(static_cast<TeldComponent_ptr>(Oiter_element(ci)))) {
-          val_need_whole_arch(env, report);
+      if (o.whole_arch) {
+        val_build_arch(spec, parts);
+      } else {
+        for (Oiter ci = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
+          if (val_comp_reaches_subsub(static_cast<TeldComponent_ptr>(Oiter_element(ci)))) {
+            val_need_whole_arch(env, spec, parts);
+            break;
+          }
         }
       }
       CheckValidationPropDumper_begin(report);
-      *code = Teld_CheckValidationProp_check_all_comps_consistency(spec, nullptr, o.algorithm, false, o.unsat_cores,
-                                                                   o.summary, report);
+      *code = Teld_CheckValidationProp_check_all_comps_consistency(spec, parts->arch, o.algorithm, wa(),
+                                                                   o.unsat_cores, o.summary, report);
       return 0;
     }
     TeldComponent_ptr comp = TeldSpec_get_system_component(spec);
@@ -270,10 +293,14 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
     node_ptr r = val_atom(env, ids.c_str());
     node_ptr node = o.assertion != nullptr ? NodeMgr_find_node(nodes, CONS, val_atom(env, o.assertion), r) : r;
     TeldSpec_add_validation_property(spec, property, node, comp, static_cast<TeldPropCategory>(kind));
-    if (TeldValidationProp_prop_requires_check_whole_arch(env, property)) val_need_whole_arch(env, report);
+    if (o.whole_arch) {
+      val_build_arch(spec, parts);
+    } else if (TeldValidationProp_prop_requires_check_whole_arch(env, property)) {
+      val_need_whole_arch(env, spec, parts);
+    }
     if (r_all) CheckValidationPropDumper_set_comp_consistency_check(report);
     CheckValidationPropDumper_begin(report);
-    *code = Teld_CheckValidationProp_check_input_validation_prop(spec, nullptr, o.algorithm, property, comp, false,
+    *code = Teld_CheckValidationProp_check_input_validation_prop(spec, parts->arch, o.algorithm, property, comp, wa(),
                                                                  o.unsat_cores, o.summary, report);
     return 0;
   }
@@ -285,9 +312,13 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
     StreamMgr_print_output(streams, "There are not validation properties declared in the input specification \n");
     return 0;
   }
-  if (val_any_requires_whole_arch(env, spec)) val_need_whole_arch(env, report);
+  if (o.whole_arch) {
+    val_build_arch(spec, parts);
+  } else if (val_any_requires_whole_arch(env, spec)) {
+    val_need_whole_arch(env, spec, parts);
+  }
   CheckValidationPropDumper_begin(report);
-  *code = Teld_CheckValidationProp_check_all_validation_prop(spec, nullptr, o.algorithm, false, o.unsat_cores,
+  *code = Teld_CheckValidationProp_check_all_validation_prop(spec, parts->arch, o.algorithm, wa(), o.unsat_cores,
                                                              o.summary, report);
   return 0;
 }
@@ -328,7 +359,7 @@ int Teld_Cmd_teld_check_validation_prop(MarvoEnv_ptr env, int argc, const char**
       TeldOutputMgr_begin(parts.output);
       parts.report = CheckValidationPropDumper_create(env, parts.output, o.unsat_cores, o.whole_arch);
       int code = 0;
-      status = val_dispatch(env, spec, o, parts.report, &code);
+      status = val_dispatch(env, spec, o, &parts, &code);
       // An undecided verdict is not a success; the shell only knows 0 and 1.
       if (status == 0 && code == -1) status = 1;
     });

@@ -48,7 +48,7 @@ std::string vpd_printed(MarvoEnv_ptr env, node_ptr node) {
 TeldProp_ptr vpd_entry(MarvoEnv_ptr env, TeldValidationProp_ptr property) {
   TeldPropDbAccessor_ptr dba = TeldPropPkg_get_accessor(env);
   if (dba == nullptr || property == nullptr) return nullptr;
-  return TeldPropDbAccessor_get_by_name(dba, TeldValidationProp_get_global_id(property, env));
+  return TeldPropDbAccessor_get_last_by_name(dba, TeldValidationProp_get_global_id(property, env));
 }
 
 int vpd_entry_trace(MarvoEnv_ptr env, TeldValidationProp_ptr property) {
