@@ -494,3 +494,16 @@ void TeldAsyncDUZ_apply_refinement_behaviours(TeldSpec_ptr spec, TeldComponent_p
     }
   }
 }
+
+void teld_async_duz_process_behaviours(TeldSpec_ptr spec, TeldComponent_ptr component, HrcNode_ptr node, node_ptr st,
+                                       node_ptr known, node_ptr* init, node_ptr* yinit) {
+  MarvoEnv_ptr env = ad_env(spec);
+  AdKnown symbols;
+  for (node_ptr l = known; l != Nil; l = cdr(l)) symbols.insert(ad_clean(env, car(l)));
+  ad_process_behaviours(component, node, st, symbols, init, yinit);
+}
+
+void teld_async_duz_compute_frame_condition(TeldComponent_ptr component, HrcNode_ptr module, node_ptr s, node_ptr init,
+                                            node_ptr yinit) {
+  ad_frame(component, module, s, init, yinit);
+}

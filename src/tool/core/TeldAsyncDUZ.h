@@ -31,4 +31,15 @@ void TeldAsyncDUZ_refinement_problem(TeldSpec_ptr spec, TeldComponent_ptr compon
 // that instance (or nothing).
 void TeldAsyncDUZ_apply_refinement_behaviours(TeldSpec_ptr spec, TeldComponent_ptr component, hash_ptr table);
 
+// The steps of the rewriting on their own, for the asynchronous
+// validation. The behaviour of node made to constrain only the steps in
+// which st is false, the symbols of known (a cons list, may be Nil) left
+// unmonitored; the init variables come back through init and yinit.
+void teld_async_duz_process_behaviours(TeldSpec_ptr spec, TeldComponent_ptr component, HrcNode_ptr node, node_ptr st,
+                                       node_ptr known, node_ptr* init, node_ptr* yinit);
+// TRANS s -> (the module's state frozen, its boolean inputs and event
+// parameters false), init and yinit left free.
+void teld_async_duz_compute_frame_condition(TeldComponent_ptr component, HrcNode_ptr module, node_ptr s, node_ptr init,
+                                            node_ptr yinit);
+
 #endif

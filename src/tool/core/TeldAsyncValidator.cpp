@@ -1,14 +1,46 @@
-// The trace pieces of the asynchronous validation: stutter steps taken out
-// of a run, and put into a synchronous one.
+// The asynchronous validation: each contract checked on witness traces of
+// a copy of its component that has the stutter marker as input, first the
+// formula rewriting against the contract's meaning, then the model
+// rewriting against the formula rewriting; and its trace pieces, stutter
+// steps taken out of a run and put into a synchronous one.
 #include "tool/core/TeldAsyncValidator.h"
 
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include <random>
+
+#include "checker/core/compile/compileUtil.h"
+#include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/hrc/HrcNode.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/node_env.h"
+#include "checker/core/prob/prop/Prop.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "checker/core/trace/TraceOpt.h"
+#include "checker/core/trace/plugins/TracePlugin.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/NodeList.h"
+#include "checker/core/utils/Olist.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/assoc.h"
+#include "checker/core/wff/wff.h"
+#include "hybrid/core/hreltl/Hreltl.h"
+#include "tool/core/TeldAsync.h"
+#include "tool/core/TeldAsyncDUZ.h"
+#include "checker/core/compile/compile.h"
+#include "checker/core/hrc/HrcFlattener.h"
+#include "extension/core/ltlmc/ltlmc.h"
+#include "hybrid/core/reqan/ReqanProxy.h"
+#include "tool/core/Teld2Hrc.h"
+#include "tool/core/TeldSat.h"
+#include "tool/core/TeldUtils.h"
+#include "tool/core/dumpers/TraceTeld.h"
+#include "tool/core/ltl2duz/TeldLtl2Duz.h"
+#include "tool/core/utils/TeldNode.h"
+#include "tool/core/utils/TeldSymbTable.h"
 
 namespace {
 
@@ -174,4 +206,403 @@ Trace_ptr TeldAsyncValidator_stutter_trace(Trace_ptr shape, Trace_ptr run, node_
   Trace_freeze(result);
   for (TraceIter l : loops) Trace_step_force_loopback(result, l);
   return result;
+}
+
+namespace {
+
+constexpr const char* kValidateLayer = "validate_contract_duz";
+
+NodeMgr_ptr av_nodes(MarvoEnv_ptr env) { return node_env_node_mgr(env); }
+StreamMgr_ptr av_streams(MarvoEnv_ptr env) {
+  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+}
+TraceMgr_ptr av_traces(MarvoEnv_ptr env) { return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)); }
+
+node_ptr av_marker(MarvoEnv_ptr env) {
+  auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  return NodeMgr_find_node(av_nodes(env), ATOM,
+                           reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, TELD_ASYNC_VALIDATOR_MARKER)),
+                           Nil);
+}
+
+// (G F !m) & frame condition & (rewritten formula, or its negation), with
+// the component's stutter read as the marker: the component moves
+// infinitely often and is frozen while it stutters.
+node_ptr get_async_po(TeldComponent_ptr comp, node_ptr formula, node_ptr marker, bool negated) {
+  NodeMgr_ptr nodes = av_nodes(TeldComponent_get_environment(comp));
+  node_ptr rewritten = TeldAsync_rewrite_with_stuttering(comp, formula);
+  if (negated) rewritten = Wff_make_not(nodes, rewritten);
+  node_ptr po = Wff_make_and(
+      nodes, Wff_make_globally(nodes, Wff_make_eventually(nodes, Wff_make_not(nodes, marker))),
+      Wff_make_and(nodes, TeldAsync_compute_frame_condition(comp), rewritten));
+  node_ptr stutter = TeldComponent_get_stutter_var(comp);
+  return stutter != Nil ? TeldNode_substitute(nodes, po, stutter, marker) : po;
+}
+
+// Witnesses are stored but not printed: the empty plugin is the default
+// while the engines run.
+class QuietTraces {
+ public:
+  explicit QuietTraces(MarvoEnv_ptr env) : traces_(av_traces(env)), held_(TraceMgr_get_default_plugin(traces_)) {
+    const int empty = TraceTeld_get_plugin_index(env, "etraceemptyindex");
+    if (empty >= 0) TraceMgr_set_default_plugin(traces_, empty);
+  }
+  ~QuietTraces() { TraceMgr_set_default_plugin(traces_, held_); }
+  QuietTraces(const QuietTraces&) = delete;
+  QuietTraces& operator=(const QuietTraces&) = delete;
+
+ private:
+  TraceMgr_ptr traces_;
+  int held_;
+};
+
+// A witness of formula on comp's refinement problem (problem) or interface
+// problem, or null.
+Trace_ptr launch_consistency_check(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr formula, bool problem) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  int verdict = 0;
+  {
+    QuietTraces quiet(env);
+    verdict = TeldSat_check_satisfiability(spec, comp, formula, 4, 0,
+                                           problem ? TELD_SAT_REFINEMENT_PROBLEM : TELD_SAT_INTERFACE_PROBLEM);
+  }
+  if (verdict != 3) return nullptr;
+  TraceMgr_ptr traces = av_traces(env);
+  return TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
+}
+
+void av_print_trace(MarvoEnv_ptr env, Trace_ptr trace) {
+  const int plugin = TraceTeld_get_plugin_index(env, "env_trace_explainer_changes_only");
+  if (plugin < 0 || trace == nullptr) return;
+  TraceOpt_ptr opts = TraceOpt_create_from_env(env);
+  TracePlugin_action(TraceMgr_get_plugin_at_index(av_traces(env), plugin), trace, opts);
+  TraceOpt_destroy(opts);
+}
+
+// Whether the problem declares every variable of the trace.
+bool av_trace_fits(SymbTable_ptr st, Trace_ptr trace) {
+  for (NodeList_ptr vars : {Trace_get_sf_vars(trace), Trace_get_i_vars(trace)}) {
+    ListIter it;
+    NODE_LIST_FOREACH(vars, it) {
+      auto var = static_cast<node_ptr>(NodeList_get_elem_at(vars, it));
+      if (!SymbTable_is_symbol_state_var(st, var) && !SymbTable_is_symbol_frozen_var(st, var) &&
+          !SymbTable_is_symbol_input_var(st, var)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// next() of the frame condition read as the temporal X on the trace: the
+// trace's tableau knows only the temporal operators.
+node_ptr av_next_as_x(NodeMgr_ptr nodes, node_ptr e) {
+  if (e == Nil) return Nil;
+  switch (node_get_type(e)) {
+    case ATOM:
+    case DOT:
+    case ARRAY:
+    case BIT:
+    case NUMBER:
+    case TRUE:
+    case FALSE:
+      return e;
+    case NEXT:
+      return NodeMgr_find_node(nodes, OP_NEXT, av_next_as_x(nodes, car(e)), Nil);
+    default:
+      return NodeMgr_find_node(nodes, node_get_type(e), av_next_as_x(nodes, car(e)), av_next_as_x(nodes, cdr(e)));
+  }
+}
+
+// The formula, read in the component's instance, evaluated on the trace
+// over the component's interface problem, where the witnesses come from:
+// the refinement problem of a composite has its outputs as defines of the
+// sub-components, which an interface trace does not carry.
+int av_check_on_trace(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr formula, Trace_ptr trace, int loopback) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  struct Parts {
+    Teld2Hrc_ptr translator = nullptr;
+    HrcNode_ptr root = nullptr;
+    HrcFlattener_ptr flattener = nullptr;
+    FlatHierarchy_ptr fh = nullptr;
+    SymbTable_ptr st = nullptr;
+    ReqanProxy_ptr proxy = nullptr;
+    Prop_ptr prop = nullptr;
+    ~Parts() {
+      if (prop != nullptr) Prop_destroy(prop);
+      if (flattener != nullptr) HrcFlattener_destroy(flattener);
+      if (root != nullptr) HrcNode_destroy_recur(root);
+      if (translator != nullptr) Teld2Hrc_destroy(translator);
+      if (proxy != nullptr) {
+        ReqanProxy_reset(proxy);
+        ReqanProxy_destroy(proxy);
+      } else if (fh != nullptr) {
+        FlatHierarchy_destroy(fh);
+      }
+      if (st != nullptr) TeldSymbTable_destroy(st);
+    }
+  } parts;
+  parts.translator = Teld2Hrc_create(spec, TeldComponent_get_name(comp));
+  parts.root = Teld2Hrc_build_interface_problem_hrc(parts.translator);
+  parts.st = TeldSymbTable_create(env);
+  parts.flattener = HrcFlattener_create(env, parts.root, parts.st, nullptr);
+  HrcFlattener_flatten_hierarchy(parts.flattener);
+  parts.fh = HrcFlattener_get_flat_hierarchy(parts.flattener);
+  HrcFlattener_destroy(parts.flattener);
+  parts.flattener = nullptr;
+  if (!av_trace_fits(parts.st, trace)) return -1;
+  node_ptr context = NodeMgr_find_node(av_nodes(env), DOT, Nil,
+                                       TeldNode_remove_nil_context_from_expr(env, TeldComponent_get_name(comp)));
+  node_ptr flat = Compile_FlattenSexp(parts.st, TeldNode_remove_nil_context_from_expr(env, formula), context);
+  parts.prop = Prop_create_partial(env, av_next_as_x(av_nodes(env), flat), Prop_Ltl);
+  // A machine without constraints: the trace's values stand for the model.
+  parts.proxy = ReqanProxy_create(env, parts.fh, REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT, true, false);
+  ReqanProxy_set_up(parts.proxy, REQAN_PROXY_BE, nullptr);
+  return Ltlmc_check_ltlspec_on_trace(env, parts.prop, trace, loopback, TeldSpec_is_zoltrix_required(spec));
+}
+
+// 0 when formula holds on the trace from its first loopback, 1 when it
+// does not, -1 when it cannot be evaluated.
+int verif_on_trace(TeldSpec_ptr spec, TeldComponent_ptr comp, Trace_ptr trace, node_ptr formula) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  StreamMgr_print_output(av_streams(env), "\n\nVERIF_ON_TRACE:\n\n");
+  av_print_trace(env, trace);
+  const int loopback = Trace_get_first_loopback_from(trace, nullptr);
+  if (loopback < 0) return -1;
+  const int result = av_check_on_trace(spec, comp, formula, trace, loopback);
+  if (result == 0 || result == 1 || result == -1) return result;
+  ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
+                          "Unexpected result %d of the evaluation on a trace\n", result);
+}
+
+// Puts with in from's place: in the component table, the component list
+// and as system component.
+void av_exchange(TeldSpec_ptr spec, TeldComponent_ptr from, TeldComponent_ptr with) {
+  Olist_ptr list = TeldSpec_get_component_list(spec);
+  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
+    if (Oiter_element(it) == from) {
+      Oiter_set_element(it, with);
+      break;
+    }
+  }
+  hash_ptr table = TeldSpec_get_component_assoc(spec);
+  remove_assoc(table, TeldComponent_get_name(from));
+  insert_assoc(table, TeldComponent_get_name(with), with);
+  if (TeldSpec_get_system(spec) == from) TeldSpec_set_system(spec, with);
+}
+
+void av_warning(MarvoEnv_ptr env, const char* fmt, node_ptr a = Nil, node_ptr b = Nil) {
+  Teld_warning_or_error_message(env, true, fmt, a, b);
+}
+
+int av_random_stutters() {
+  static thread_local std::mt19937 random{std::random_device{}()};
+  return static_cast<int>(random() % 6);
+}
+
+int validate_contract(TeldSpec_ptr spec, TeldComponent_ptr copy, TeldComponent_ptr comp, TeldContract_ptr contract,
+                      node_ptr marker) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  av_warning(env, "Validating contract %N of component %N\n", TeldContract_get_id(contract),
+             TeldComponent_get_name(copy));
+  node_ptr n = TeldContract_get_norm_guarantee(contract);
+  node_ptr a = get_async_po(comp, n, marker, false);
+  Trace_ptr t1 = launch_consistency_check(spec, copy, a, false);
+  // A rewritten guarantee without a witness has nothing to compare: the
+  // contract is reported and passed by.
+  if (t1 == nullptr) {
+    av_warning(env, "Contract %N of component %N has no stuttering witness: not validated\n",
+               TeldContract_get_id(contract), TeldComponent_get_name(copy));
+    return 0;
+  }
+  av_warning(env, "ORIG_STUTTER_TRACE:\n");
+  av_print_trace(env, t1);
+  std::unique_ptr<Trace_TAG, void (*)(Trace_ptr)> t4(filter_trace(copy, t1, marker), Trace_destroy);
+
+  av_exchange(spec, copy, comp);
+  struct Back {
+    TeldSpec_ptr spec;
+    TeldComponent_ptr comp;
+    TeldComponent_ptr copy;
+    bool done = false;
+    ~Back() {
+      if (!done) av_exchange(spec, comp, copy);
+    }
+  } back{spec, comp, copy};
+  const int e = verif_on_trace(spec, comp, t4.get(), n);
+  if (e != 0) return e;
+  Trace_ptr t2 = launch_consistency_check(spec, comp, n, false);
+  av_exchange(spec, comp, copy);
+  back.done = true;
+  if (t2 == nullptr) return 1;
+  av_print_trace(env, t2);
+
+  std::unique_ptr<Trace_TAG, void (*)(Trace_ptr)> t3(
+      TeldAsyncValidator_stutter_trace(t1, t2, marker, av_random_stutters), Trace_destroy);
+  return verif_on_trace(spec, copy, t3.get(), a) == 0 ? 0 : 1;
+}
+
+// The tableau of formula added to the behaviour node through a layer of
+// the component's table, which is removed again.
+void av_add_tableau(MarvoEnv_ptr env, TeldComponent_ptr comp, HrcNode_ptr node, node_ptr formula) {
+  NodeMgr_ptr nodes = av_nodes(env);
+  SymbTable_ptr st = TeldComponent_get_symb_table(comp);
+  struct Held {
+    FlatHierarchy_ptr fh;
+    ~Held() {
+      if (fh != nullptr) FlatHierarchy_destroy(fh);
+    }
+  } held{TeldLtl2Duz_ltl2duz(env, st, kValidateLayer, formula, Nil)};
+  auto add = [&](node_ptr section, void (*to)(HrcNode_ptr, node_ptr)) {
+    if (section == Nil) return;
+    if (node_get_type(section) == CONS) {
+      for (node_ptr l = section; l != Nil; l = cdr(l)) to(node, TeldNode_remove_nil_context_from_expr(env, car(l)));
+    } else {
+      to(node, TeldNode_remove_nil_context_from_expr(env, section));
+    }
+  };
+  add(FlatHierarchy_get_init(held.fh), HrcNode_add_init_expr);
+  add(FlatHierarchy_get_trans(held.fh), HrcNode_add_trans_expr);
+  add(FlatHierarchy_get_invar(held.fh), HrcNode_add_invar_expr);
+  for (node_ptr l = FlatHierarchy_get_compassion(held.fh); l != Nil; l = cdr(l)) {
+    HrcNode_add_compassion_expr(node, NodeMgr_cons(nodes, TeldNode_remove_nil_context_from_expr(env, car(car(l))),
+                                                   TeldNode_remove_nil_context_from_expr(env, cdr(car(l)))));
+  }
+  add(FlatHierarchy_get_justice(held.fh), HrcNode_add_justice_expr);
+  TeldSymbTable_add_symbols_to_hrc(st, kValidateLayer, node);
+}
+
+void av_remove_layer(TeldComponent_ptr comp) {
+  SymbTable_ptr st = TeldComponent_get_symb_table(comp);
+  SymbLayer_ptr layer = SymbTable_get_layer(st, kValidateLayer);
+  if (layer != nullptr) SymbTable_remove_layer(st, layer);
+}
+
+// The model rewriting of one contract against the formula rewriting: true
+// when they agree.
+bool validate_model_rewriting(TeldSpec_ptr spec, TeldComponent_ptr copy, TeldComponent_ptr comp,
+                              TeldContract_ptr contract, node_ptr marker) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  NodeMgr_ptr nodes = av_nodes(env);
+  node_ptr f = Compile_remove_ltl_bop(env, TeldContract_get_norm_guarantee(contract));
+  // What the copy had, put back on every way out.
+  struct Saved {
+    TeldComponent_ptr copy;
+    HrcNode_ptr behaviour;
+    Olist_ptr connections;
+    hash_ptr connection_map;
+    node_ptr leaf_sub;
+    ~Saved() {
+      HrcNode_ptr built = TeldComponent_get_behaviour(copy);
+      TeldComponent_set_behaviour(copy, behaviour);
+      if (built != nullptr && built != behaviour) HrcNode_destroy(built);
+      TeldComponent_set_connection_list(copy, connections);
+      hash_ptr emptied = TeldComponent_get_connection_assoc(copy);
+      TeldComponent_set_connection_assoc(copy, connection_map);
+      if (emptied != connection_map) free_assoc(emptied);
+      if (leaf_sub != Nil) TeldComponent_remove_sub(copy, leaf_sub);
+      av_remove_layer(copy);
+    }
+  } saved{copy, TeldComponent_get_behaviour(copy), Olist_copy(TeldComponent_get_connection_list(copy)),
+          TeldComponent_get_connection_assoc(copy), Nil};
+  HrcNode_ptr original = TeldComponent_get_behaviour(comp);
+  HrcNode_ptr node = original != nullptr ? HrcNode_copy(original) : HrcNode_create(env);
+  TeldComponent_set_behaviour(copy, node);
+  TeldComponent_set_connection_list(copy, Olist_create());
+  // The list is kept as a copy; the table itself is kept and comes back.
+  TeldComponent_set_connection_assoc(copy, new_assoc());
+  if (TeldComponent_is_leaf(copy)) {
+    node_ptr name = TeldComponent_get_name(copy);
+    TeldComponent_declare_sub(copy, NodeMgr_new_node(nodes, TELD_SUB, name, name));
+    saved.leaf_sub = name;
+  }
+
+  av_add_tableau(env, copy, node, f);
+  node_ptr init = Nil;
+  node_ptr yinit = Nil;
+  teld_async_duz_process_behaviours(spec, copy, node, marker, Nil, &init, &yinit);
+  av_remove_layer(copy);
+  teld_async_duz_compute_frame_condition(copy, node, marker, init, yinit);
+
+  node_ptr w = get_async_po(comp, f, marker, true);
+  StreamMgr_print_output(av_streams(env), "First cons check");
+  Trace_ptr witness = launch_consistency_check(spec, copy, w, true);
+  if (witness == nullptr) {
+    av_add_tableau(env, copy, node, w);
+    av_remove_layer(copy);
+    StreamMgr_print_output(av_streams(env), "Second cons check");
+    witness = launch_consistency_check(spec, copy, Wff_make_falsity(nodes), true);
+  }
+  if (witness == nullptr) return true;
+  av_warning(env, "Error: DUZ rewriting is not equivalent to LTL rewriting!\nThe following trace is a proof:\n");
+  av_print_trace(env, witness);
+  return false;
+}
+
+}  // namespace
+
+int TeldAsyncValidator_validate_contract(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  TeldComponent_ptr copy = TeldComponent_copy(comp);
+  node_ptr marker = av_marker(env);
+  NodeMgr_ptr nodes = av_nodes(env);
+  node_ptr port = NodeMgr_new_node(nodes, TELD_PORT, marker, Hreltl_find_event_type(nodes));
+  TeldComponent_declare_symbol(copy, port);
+  TeldComponent_declare_interface_var(
+      copy, NodeMgr_new_node(nodes, TELD_IO_PORT, NODE_FROM_INT(TELD_DIRECTION_INPUT), port));
+  av_exchange(spec, comp, copy);
+  struct Restore {
+    TeldSpec_ptr spec;
+    TeldComponent_ptr comp;
+    TeldComponent_ptr copy;
+    ~Restore() {
+      av_exchange(spec, copy, comp);
+      TeldComponent_destroy(copy);
+    }
+  } restore{spec, comp, copy};
+  TeldContract_ptr own = TeldComponent_get_contract(copy, TeldContract_get_id(contract));
+  return validate_contract(spec, copy, comp, own != nullptr ? own : contract, marker);
+}
+
+bool TeldAsyncValidator_validate_component(TeldSpec_ptr spec, TeldComponent_ptr comp) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  TeldComponent_ptr copy = TeldComponent_copy(comp);
+  node_ptr marker = av_marker(env);
+  NodeMgr_ptr nodes = av_nodes(env);
+  node_ptr port = NodeMgr_new_node(nodes, TELD_PORT, marker, Hreltl_find_event_type(nodes));
+  TeldComponent_declare_symbol(copy, port);
+  TeldComponent_declare_interface_var(
+      copy, NodeMgr_new_node(nodes, TELD_IO_PORT, NODE_FROM_INT(TELD_DIRECTION_INPUT), port));
+  av_exchange(spec, comp, copy);
+  struct Restore {
+    TeldSpec_ptr spec;
+    TeldComponent_ptr comp;
+    TeldComponent_ptr copy;
+    ~Restore() {
+      av_exchange(spec, copy, comp);
+      TeldComponent_destroy(copy);
+    }
+  } restore{spec, comp, copy};
+  std::vector<TeldContract_ptr> contracts;
+  Olist_ptr list = TeldComponent_get_contract_list(copy);
+  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
+    contracts.push_back(static_cast<TeldContract_ptr>(Oiter_element(it)));
+  }
+  for (TeldContract_ptr k : contracts) {
+    if (validate_contract(spec, copy, comp, k, marker) != 0) return true;
+    if (!validate_model_rewriting(spec, copy, comp, k, marker)) return true;
+  }
+  return false;
+}
+
+int TeldAsyncValidator_validate_arch(TeldSpec_ptr spec) {
+  std::vector<TeldComponent_ptr> components;
+  Olist_ptr list = TeldSpec_get_component_list(spec);
+  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
+    components.push_back(static_cast<TeldComponent_ptr>(Oiter_element(it)));
+  }
+  for (TeldComponent_ptr comp : components) {
+    if (TeldAsyncValidator_validate_component(spec, comp)) return 1;
+  }
+  return 0;
 }

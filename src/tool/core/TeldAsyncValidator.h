@@ -9,6 +9,8 @@
 #include "checker/core/node/node.h"
 #include "checker/core/trace/Trace.h"
 #include "tool/core/TeldComponent.h"
+#include "tool/core/TeldContract.h"
+#include "tool/core/TeldSpec.h"
 
 // The stutter marker of the validation copies: an input port of event type.
 #define TELD_ASYNC_VALIDATOR_MARKER "stutter__"
@@ -30,5 +32,13 @@ Trace_ptr filter_trace(TeldComponent_ptr component, Trace_ptr trace, node_ptr ma
 // loopbacks of the last step made for them, forced on the frozen result.
 Trace_ptr TeldAsyncValidator_stutter_trace(Trace_ptr shape, Trace_ptr run, node_ptr marker,
                                            const std::function<int()>& stutters);
+
+// Validates every component of spec once, in the order the components
+// have now: the first nonzero result, else 0.
+int TeldAsyncValidator_validate_arch(TeldSpec_ptr spec);
+// Validates every contract of component; true on the first failure.
+bool TeldAsyncValidator_validate_component(TeldSpec_ptr spec, TeldComponent_ptr component);
+// The contract check alone, on a copy of component with the marker.
+int TeldAsyncValidator_validate_contract(TeldSpec_ptr spec, TeldComponent_ptr component, TeldContract_ptr contract);
 
 #endif

@@ -56,6 +56,7 @@ const CommandEntry kTeldCommands[] = {
     {"teld_check_composite_impl", teld_cmd_teld_compositional_check},
     {"_teld_write_constraint_2_behaviour_model", teld_cmd_write_constraint2behaviour_model},
     {"_teld_generate_miter", Teld_Cmd_teld_generate_miter},
+    {"_teld_validate_async", teld_cmd_teld_validate_async_contract},
 };
 
 struct OptsDeleter {

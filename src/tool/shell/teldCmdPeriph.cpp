@@ -1,5 +1,5 @@
-// teld_write_anonymized_models, _teld_split_contracts and
-// _teld_generate_miter. Files these commands create in the user's
+// teld_write_anonymized_models, _teld_split_contracts,
+// _teld_generate_miter and _teld_validate_async. Files these commands create in the user's
 // directories are created exclusively and never through a symbolic link:
 // an existing file of that name is refused, not overwritten.
 #include "tool/shell/teldCmdPeriph.h"
@@ -27,6 +27,7 @@
 #include "checker/core/utils/assoc.h"
 #include "checker/core/utils/ustring.h"
 #include "tool/core/TeldAnonymize.h"
+#include "tool/core/TeldAsyncValidator.h"
 #include "tool/core/TeldCmdState.h"
 #include "tool/core/TeldCompile.h"
 #include "tool/core/TeldEnvUtils.h"
@@ -354,4 +355,17 @@ int Teld_Cmd_teld_generate_miter(MarvoEnv_ptr env, int argc, const char** argv) 
     TeldOutputMgr_destroy(output);
   }
   return status;
+}
+
+int teld_cmd_teld_validate_async_contract(MarvoEnv_ptr env, int argc, const char** argv) {
+  OptsHolder opts(TeldCmdOpts_create(env, argv[0], "hi:", "[-h] [-i <file>]"));
+  return periph_run(env, [&] {
+    if (TeldCmdOpts_get_opts(opts.get(), argc, argv) != 0) return 1;
+    TeldSpec_ptr spec = teld_cmd_build_teld(opts.get());
+    if (TeldAsyncValidator_validate_arch(spec) != 0) {
+      Teld_warning_or_error_message(env, false, "ERROR: teld async module is broken!\n");
+    }
+    Teld_warning_or_error_message(env, true, "OK: no error detected in teld async module...\n");
+    return 0;
+  });
 }

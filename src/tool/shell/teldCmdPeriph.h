@@ -8,5 +8,6 @@
 int teld_cmd_teld_write_anononymized_models(MarvoEnv_ptr env, int argc, const char** argv);
 int teld_cmd_teld_split_contracts(MarvoEnv_ptr env, int argc, const char** argv);
 int Teld_Cmd_teld_generate_miter(MarvoEnv_ptr env, int argc, const char** argv);
+int teld_cmd_teld_validate_async_contract(MarvoEnv_ptr env, int argc, const char** argv);
 
 #endif
