@@ -18,7 +18,10 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "extension/core/ltlmc/ltlmc.h"
 #include "hybrid/core/reqan/ReqanProxy.h"
+#include "checker/core/hrc/HrcFlattener.h"
+#include "tool/core/Teld2Hrc.h"
 #include "tool/core/TeldCheckValidationProp.h"
+#include "tool/core/TeldSyntacticCheck.h"
 #include "tool/core/TeldContract.h"
 #include "tool/core/TeldProp.h"
 #include "tool/core/TeldSpecProp.h"
@@ -404,14 +407,43 @@ int teld_diag_prop_check_formula_on_trace(TeldSpec_ptr spec, TeldComponent_ptr c
       if (st != nullptr) TeldSymbTable_destroy(st);
     }
   } parts;
-  parts.fh = TeldCheckValidationProp_build_problem(spec, comp);
-  parts.st = FlatHierarchy_get_symb_table(parts.fh);
+  node_ptr core = TeldNode_remove_nil_context_from_expr(env, Prop_get_expr_core(property));
+  // A formula that reaches below the sub-components, or a trace of a check
+  // over the whole architecture, is read in the hierarchy of every
+  // instance below the component.
+  if (!TeldSyntacticCheck_contains_subsubcomponent_symbols(comp, core)) {
+    parts.fh = TeldCheckValidationProp_build_problem(spec, comp);
+    parts.st = FlatHierarchy_get_symb_table(parts.fh);
+    if (!dp_trace_fits(parts.st, trace)) {
+      FlatHierarchy_destroy(parts.fh);
+      TeldSymbTable_destroy(parts.st);
+      parts.fh = nullptr;
+      parts.st = nullptr;
+    }
+  }
+  if (parts.fh == nullptr) {
+    struct Whole {
+      Teld2Hrc_ptr translator = nullptr;
+      HrcNode_ptr root = nullptr;
+      HrcFlattener_ptr flattener = nullptr;
+      ~Whole() {
+        if (flattener != nullptr) HrcFlattener_destroy(flattener);
+        if (root != nullptr) HrcNode_destroy_recur(root);
+        if (translator != nullptr) Teld2Hrc_destroy(translator);
+      }
+    } whole;
+    whole.translator = Teld2Hrc_create(spec, TeldComponent_get_name(comp));
+    whole.root = Teld2Hrc_get_hrc_node(whole.translator);
+    parts.st = TeldSymbTable_create(env);
+    whole.flattener = HrcFlattener_create(env, whole.root, parts.st, nullptr);
+    HrcFlattener_flatten_hierarchy(whole.flattener);
+    parts.fh = HrcFlattener_get_flat_hierarchy(whole.flattener);
+  }
   if (!dp_trace_fits(parts.st, trace)) {
     Teld_warning_or_error_message(env, false, "The language of the trace %d and the property '%N' are different. \n",
                                   Trace_get_id(trace), Prop_get_expr(property));
   }
-  node_ptr expr = TeldNode_remove_nil_context_from_expr(env, Prop_get_expr_core(property));
-  node_ptr flat = Compile_FlattenSexp(parts.st, expr, TeldCheckValidationProp_context(spec, comp));
+  node_ptr flat = Compile_FlattenSexp(parts.st, core, TeldCheckValidationProp_context(spec, comp));
   parts.prop = Prop_create_partial(env, flat, Prop_Ltl);
   // A machine without constraints: the trace's values stand for the model.
   parts.proxy = ReqanProxy_create(env, parts.fh, REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT, true, false);
