@@ -23,6 +23,7 @@
 #include "tool/core/TeldEvent.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/utils/TeldNode.h"
+#include "tool/core/utils/TeldSymbTable.h"
 
 namespace {
 
@@ -474,12 +475,12 @@ void TeldAsyncDUZ_apply_refinement_behaviours(TeldSpec_ptr spec, TeldComponent_p
     if (symbols != Nil) {
       SymbTable_ptr st_table = TeldComponent_get_symb_table(component);
       for (node_ptr l = symbols; l != Nil; l = cdr(l)) {
-        node_ptr x = car(l);
+        node_ptr x = TeldSymbTable_resolve_symbol(st_table, car(l), Nil);
         if (!SymbTable_is_symbol_define(st_table, x)) known.insert(ad_clean(env, x));
       }
       ad_process_behaviours(component, b, st, known, &init, &yinit);
       for (node_ptr l = symbols; l != Nil; l = cdr(l)) {
-        node_ptr x = car(l);
+        node_ptr x = TeldSymbTable_resolve_symbol(st_table, car(l), Nil);
         if (!SymbTable_is_symbol_var(st_table, x)) continue;
         node_ptr a = Teld_get_atom_from_symbol(x);
         if (SymbTable_is_symbol_input_var(st_table, x)) {

@@ -13,6 +13,7 @@
 #include "checker/core/utils/ustring.h"
 #include "tool/core/CheckRefinementResult.h"
 #include "tool/core/RefinementChecker.h"
+#include "tool/core/ltl2duz/TeldLtl2DuzRefinement.h"
 #include "tool/core/TeldCmdState.h"
 #include "tool/core/TeldConsistency.h"
 #include "tool/core/TeldPkg.h"
@@ -54,11 +55,10 @@ node_ptr ref_name(MarvoEnv_ptr env, const char* text) {
   return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), atom);
 }
 
-// The tableau variant of the check (the option "teld_use_contract2duz")
-// comes with the asynchronous components.
-void ref_refuse_contract2duz(MarvoEnv_ptr env) {
+// The tableau variant of the check when "teld_use_contract2duz" is set.
+void ref_use_tableaux(MarvoEnv_ptr env, RefinementChecker_ptr checker) {
   if (OptsHandler_get_bool_option_value(ref_env_opts(env), TELD_OPT_USE_CONTRACT2DUZ)) {
-    ref_not_available(env, "the tableau refinement check (teld_use_contract2duz)");
+    TeldLtl2DuzRefinement_enable_checker(checker);
   }
 }
 
@@ -107,6 +107,7 @@ struct RefinementSettings {
 RefinementChecker_ptr ref_make_checker(MarvoEnv_ptr env, TeldSpec_ptr spec, TeldOutputMgr_ptr output,
                                        const RefinementSettings& s) {
   RefinementChecker_ptr checker = RefinementChecker_create(spec);
+  ref_use_tableaux(env, checker);
   RefinementChecker_set_algorithm(checker, s.algorithm);
   RefinementChecker_set_bound(checker, s.bound);
   RefinementChecker_set_manager(checker, output);
@@ -175,7 +176,6 @@ int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv
       }
     }
     settings.algorithm = TeldCmdOpts_precondition_algorithm(opts.get(), spec, nullptr);
-    ref_refuse_contract2duz(env);
 
     TeldCmdState_ptr state = ref_state(env);
     parts.output = TeldOutputMgr_create(env, format);
@@ -247,13 +247,13 @@ int Teld_Cmd_teld_dump_proof_obligations(MarvoEnv_ptr env, int argc, const char*
     }
     if (parsed != 0) ref_fail(env);
     TeldSpec_ptr spec = teld_cmd_build_teld(opts.get());
-    ref_refuse_contract2duz(env);
     const char* qct = TeldCmdState_get_qct_model(ref_state(env));
     const char* out = OptsHandler_get_string_option_value(TeldCmdOpts_get_handler(opts.get()), "o");
     struct CheckerFree {
       RefinementChecker_ptr checker;
       ~CheckerFree() { RefinementChecker_destroy(checker); }
     } checker{RefinementChecker_create(spec)};
+    ref_use_tableaux(env, checker.checker);
     const bool own_base = out != nullptr && std::string_view(out) != "-";
     RefinementChecker_set_output(checker.checker, own_base ? out : qct);
     RefinementChecker_set_qct(checker.checker, qct);

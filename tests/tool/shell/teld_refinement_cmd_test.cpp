@@ -110,11 +110,6 @@ TEST_F(TeldRefinementCmdTest, ErrorsComeBeforeAnyCheck) {
     EXPECT_EQ(refine(c.words), 1);
     EXPECT_EQ(w.errors(), c.errors);
   }
-  // The refinement checks of the tableau variant wait for their own part.
-  w.set_option(TELD_OPT_USE_CONTRACT2DUZ, true);
-  EXPECT_EQ(refine({"teld_check_refinement"}), 1);
-  EXPECT_EQ(w.errors(), "Error: the tableau refinement check (teld_use_contract2duz) is not available yet\n");
-  w.set_option(TELD_OPT_USE_CONTRACT2DUZ, false);
   EXPECT_EQ(TeldCmdState_get_refinement(state()), nullptr);
 
   TeldPkg_state_env_reset(w.env);

@@ -1,0 +1,199 @@
+// The tableau variant of the refinement check against the plain one: on
+// every shipped specification and on seeded random hierarchies, synchronous
+// and asynchronous, both give the same verdict to every obligation; the
+// component's layers and recorded tableaux are the same before and after.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/NodeList.h"
+#include "tool/core/CheckRefinementResult.h"
+#include "tool/core/TeldCmdState.h"
+#include "tool/core/TeldSat.h"
+#include "tool/core/ltl2duz/TeldLtl2DuzRefinement.h"
+#include "tool/shell/teldCmd.h"
+#include "tool/shell/teld_shell_fixture.h"
+
+namespace {
+
+namespace tfs = std::filesystem;
+
+void tableau_record(MarvoEnv_ptr, ReqanProxy_ptr, Set_t, Prop_ptr, int verdict, void* arg) {
+  static_cast<std::vector<int>*>(arg)->push_back(verdict);
+}
+
+// Random contracts over the ports, in the shapes contracts take.
+class TableauGen {
+ public:
+  explicit TableauGen(unsigned seed) : rng_(seed) {}
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+  std::string formula(const std::vector<std::string>& vars, int depth) {
+    if (depth == 0 || pick(4) == 0) return pick(5) == 0 ? "!" + vars[pick(vars.size())] : vars[pick(vars.size())];
+    switch (pick(7)) {
+      case 0: return "!(" + formula(vars, depth - 1) + ")";
+      case 1: return "(" + formula(vars, depth - 1) + " & " + formula(vars, depth - 1) + ")";
+      case 2: return "(" + formula(vars, depth - 1) + " | " + formula(vars, depth - 1) + ")";
+      case 3: return "(" + formula(vars, depth - 1) + " -> " + formula(vars, depth - 1) + ")";
+      case 4: return "G (" + formula(vars, depth - 1) + ")";
+      case 5: return "F (" + formula(vars, depth - 1) + ")";
+      default: return "(" + formula(vars, depth - 1) + " U " + formula(vars, depth - 1) + ")";
+    }
+  }
+  std::string contract(const char* name, const std::vector<std::string>& vars) {
+    const std::string a = pick(2) == 0 ? "TRUE" : formula(vars, 2);
+    const std::string g = pick(2) == 0 ? "G (" + formula(vars, 1) + " -> F " + formula(vars, 1) + ")" : formula(vars, 2);
+    return std::string("  CONTRACT ") + name + "\n    assume : " + a + ";\n    guarantee : " + g + ";\n";
+  }
+  std::string spec(bool async) {
+    const bool three_levels = pick(3) == 0;
+    const int subs = 1 + pick(2);
+    std::string text = "COMPONENT System system\nINTERFACE\n  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n";
+    text += contract("c", {"x", "y"});
+    text += async ? "ASYNC REFINEMENT\n" : "REFINEMENT\n";
+    const char* type = three_levels ? "Mid" : "Leaf";
+    for (int s = 0; s < subs; ++s) text += "  SUB s" + std::to_string(s) + " : " + type + ";\n";
+    text += "  CONNECTION s0.i := x;\n";
+    if (subs == 2) text += std::string("  CONNECTION s1.i := ") + (pick(2) == 0 ? "x" : "s0.o") + ";\n";
+    text += "  CONNECTION y := s" + std::to_string(subs - 1) + ".o;\n";
+    text += "  CONTRACT c REFINEDBY s0.d";
+    if (subs == 2) text += ", s1.d";
+    text += ";\n\n";
+    if (three_levels) {
+      text += "COMPONENT Mid\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
+      text += contract("d", {"i", "o"});
+      text += "REFINEMENT\n  SUB a : Leaf;\n  SUB b : Leaf;\n  CONNECTION a.i := i;\n  CONNECTION b.i := a.o;\n"
+              "  CONNECTION o := b.o;\n  CONTRACT d REFINEDBY a.d, b.d;\n\n";
+    }
+    text += "COMPONENT Leaf\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
+    text += contract("d", {"i", "o"});
+    return text;
+  }
+
+ private:
+  std::mt19937 rng_;
+};
+
+// The layer names of a symbol table, in order.
+std::vector<std::string> tableau_layers(SymbTable_ptr st) {
+  std::vector<std::string> out;
+  NodeList_ptr layers = SymbTable_get_layers(st);
+  for (ListIter it = NodeList_get_first_iter(layers); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    out.emplace_back(SymbLayer_get_name(static_cast<SymbLayer_ptr>(NodeList_get_elem_at(layers, it))));
+  }
+  return out;
+}
+
+class TeldTableauRefinementTest : public TeldShellTest {
+ protected:
+  tfs::path dir;
+  TeldSatCheckHook hook{tableau_record, nullptr};
+
+  void SetUp() override {
+    TeldShellTest::SetUp();
+    w.set_option(TELD_OPT_DISCRETE_TIME, true);
+    char templ[] = "/tmp/teld_tableau_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir = templ;
+  }
+  void TearDown() override {
+    TeldSat_set_check_hook(w.env, nullptr);
+    w.set_option(TELD_OPT_USE_CONTRACT2DUZ, false);
+    hfs_remove();
+    TeldShellTest::TearDown();
+  }
+  void hfs_remove() { tfs::remove_all(dir); }
+
+  // The verdicts of every obligation of the file, in the order decided.
+  std::vector<int> verdicts(const std::string& file, bool tableau) {
+    std::vector<int> out;
+    TeldPkg_state_env_reset(w.env);
+    w.set_option(TELD_OPT_USE_CONTRACT2DUZ, tableau);
+    hook.arg = &out;
+    TeldSat_set_check_hook(w.env, &hook);
+    const std::string report = (dir / "report.xml").string();
+    std::vector<const char*> words{"teld_check_refinement", "-i", file.c_str(), "-a", "bdd",
+                                   "-f", "xml_no_text", "-o", report.c_str()};
+    int status = -1;
+    EXPECT_TRUE(w.guarded([&] {
+      status = Teld_Cmd_teld_check_refinement(w.env, static_cast<int>(words.size()), words.data());
+    }));
+    TeldSat_set_check_hook(w.env, nullptr);
+    EXPECT_EQ(status, 0) << w.errors();
+    output();
+    w.errors();
+    if (tableau) {
+      // No layer or tableau is left behind in any component.
+      TeldSpec_ptr spec = TeldCmdState_get_teld(
+          static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(w.env, TELD_CMD_STATE_KEY)));
+      if (spec != nullptr) {
+        for (Oiter it = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
+          auto comp = static_cast<TeldComponent_ptr>(Oiter_element(it));
+          for (const std::string& layer : tableau_layers(TeldComponent_get_symb_table(comp))) {
+            EXPECT_NE(layer, TELD_LTL2DUZ_REFINEMENT_LAYER);
+          }
+          for (Oiter s = Olist_first(TeldComponent_get_sub_list(comp)); !Oiter_is_end(s); s = Oiter_next(s)) {
+            EXPECT_EQ(TeldComponent_get_ltl2duz_ref_behaviors(comp, car(static_cast<node_ptr>(Oiter_element(s)))),
+                      nullptr);
+          }
+        }
+      }
+    }
+    return out;
+  }
+
+  // The plain verdicts, once the tableau variant gave the same.
+  std::vector<int> agree(const std::string& file) {
+    const std::vector<int> plain = verdicts(file, false);
+    const std::vector<int> tableau = verdicts(file, true);
+    EXPECT_FALSE(plain.empty()) << file;
+    EXPECT_EQ(plain, tableau) << file;
+    return plain;
+  }
+};
+
+TEST_F(TeldTableauRefinementTest, ShippedSpecificationsGetThePlainVerdicts) {
+  for (const char* name : {"ok.qct", "bad.qct", "three.qct", "inconsistent.qct"}) {
+    SCOPED_TRACE(name);
+    agree(std::string(TELD_SOURCE_DIR) + "/tests/tool/shell/refinement/" + name);
+  }
+  for (const char* name : {"async.qct", "wrong.qct"}) {
+    SCOPED_TRACE(name);
+    agree(std::string(TELD_SOURCE_DIR) + "/tests/e2e/cases/teld_async_refinement/files/" + name);
+  }
+}
+
+class TeldTableauRandomTest : public TeldTableauRefinementTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TeldTableauRandomTest, RandomHierarchiesGetThePlainVerdicts) {
+  const bool async = GetParam();
+  int ok = 0;
+  int not_ok = 0;
+  // The stuttering rewrite makes some asynchronous obligations too large
+  // for a short test under the sanitizers: those seeds are left out.
+  const std::vector<unsigned> seeds =
+      async ? std::vector<unsigned>{1, 2, 4, 5, 6, 7, 9, 10, 11} : std::vector<unsigned>{1, 2, 3, 4, 5, 6, 7};
+  for (unsigned seed : seeds) {
+    TableauGen gen(seed * 7 + (async ? 1 : 0));
+    const std::string text = gen.spec(async);
+    const tfs::path file = dir / ("random_" + std::to_string(seed) + ".qct");
+    std::ofstream(file) << text;
+    SCOPED_TRACE(text);
+    for (int v : agree(file.string())) {
+      ok += v == CRR_VERDICT_OK;
+      not_ok += v == CRR_VERDICT_NOT_OK;
+    }
+  }
+  // The generator reaches both answers.
+  EXPECT_GT(ok, 0);
+  EXPECT_GT(not_ok, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SyncAndAsync, TeldTableauRandomTest, ::testing::Bool());
+
+}  // namespace
