@@ -15,7 +15,9 @@
 #include "checker/core/utils/assoc.h"
 #include "tool/core/TeldComponent_private.h"
 #include "tool/core/TeldContract_private.h"
+#include "tool/core/TeldAsyncDUZ.h"
 #include "tool/core/TeldOperation.h"
+#include "checker/core/utils/ustring.h"
 
 namespace {
 
@@ -105,13 +107,6 @@ void anon_symbols(const AnonContext& cx, TeldComponent_ptr comp) {
     insert_assoc(simple, anon_key(cx, name), anon_expr(cx, static_cast<node_ptr>(type)));
   }
   TeldComponent_set_simple_symb_table(comp, simple);
-  // The bookkeeping ports of an asynchronous component are symbols of its
-  // table and get their anonymous names with it; elsewhere they are unused.
-  if (comp->async) {
-    comp->stutter_var = anon_expr(cx, comp->stutter_var);
-    comp->state_var = anon_expr(cx, comp->state_var);
-    comp->end_var = anon_expr(cx, comp->end_var);
-  }
 }
 
 void anon_subs(const AnonContext& cx, TeldComponent_ptr comp, NodeMgr_ptr nodes) {
@@ -189,6 +184,18 @@ void anon_component(const AnonContext& cx, MarvoEnv_ptr env, TeldComponent_ptr c
 TeldSpec_ptr Teld_Anonymize_spec(TeldSpec_ptr spec, NodeAnonymizerBase_ptr anonymizer) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   const AnonContext cx{anonymizer, MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER))};
+  // The bookkeeping ports of asynchronous composition are the tool's own
+  // names, known by them: anonymised, they would turn into ports of the
+  // user's. They keep their names.
+  if (TeldAsyncDUZ_is_spec_async(spec)) {
+    auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+    NodeMgr_ptr nodes = node_env_node_mgr(env);
+    for (const char* name : {"stutter", "state", "end"}) {
+      node_ptr atom =
+          NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, name)), Nil);
+      if (!NodeAnonymizerBase_is_id_original(anonymizer, atom)) NodeAnonymizerBase_force_map(anonymizer, atom, atom);
+    }
+  }
   TeldSpec_ptr copy = TeldSpec_copy(spec);
   hash_ptr components = new_assoc();
   Olist_ptr list = TeldSpec_get_component_list(copy);

@@ -16,6 +16,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/ustring.h"
 #include "tool/core/TeldCompSymbIter.h"
 #include "tool/core/TeldComponent_private.h"
 #include "tool/core/TeldEvent.h"
@@ -26,6 +27,12 @@
 #include "tool/core/utils/TeldNode.h"
 
 namespace {
+
+node_ptr sp_atom(MarvoEnv_ptr env, const char* text) {
+  auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  return NodeMgr_find_node(static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)), ATOM,
+                           reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
+}
 
 MasterPrinter_ptr sp_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
 
@@ -145,7 +152,12 @@ void TeldComponent_print(TeldComponent_ptr self, std::FILE* file) {
     std::fprintf(file, "PARAMETER ");
     sp_print_var(self, wff, sym, file);
   });
+  // The bookkeeping defines of asynchronous composition ("state", "end")
+  // come with the stutter port, which is not written either: the reader
+  // declares them again.
+  const bool bookkeeping = TeldComponent_is_symbol_declared(self, sp_atom(env, "stutter"));
   sp_each_symbol(self, TELD_ITER_INTERFACE, TELD_ITER_DEFINES, [&](node_ptr sym) {
+    if (bookkeeping && TeldComponent_is_async_symbol(self, sym)) return;
     std::fprintf(file, "DEFINE ");
     print_node(wff, file, sym);
     std::fprintf(file, ":= ");
