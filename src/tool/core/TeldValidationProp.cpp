@@ -1,4 +1,5 @@
 // The record of a validation property.
+#include "tool/core/TeldAsync.h"
 #include "tool/core/TeldValidationProp.h"
 
 #include <string>
@@ -112,12 +113,6 @@ const char* vp_atom_text(node_ptr n) {
   return UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(n)));
 }
 
-[[noreturn]] void vp_missing_stutter(MarvoEnv_ptr env) {
-  ErrorMgr_rpterr(vp_errors(env),
-                  "the stuttering rewrite of asynchronous components is not available yet: "
-                  "formula ids of their sub-components cannot be resolved");
-}
-
 // Splits a dotted name into its context (Nil for none) and last name.
 void vp_split(node_ptr name, node_ptr* context, node_ptr* last) {
   if (node_get_type(name) == DOT) {
@@ -133,11 +128,7 @@ void vp_split(node_ptr name, node_ptr* context, node_ptr* last) {
 // asynchronous (the path's last level excluded).
 bool vp_path_is_async(const VpWhere& w, node_ptr context) {
   if (context == Nil || node_get_type(context) != DOT || car(context) == Nil) return false;
-  for (node_ptr p = car(context); p != Nil; p = node_get_type(p) == DOT ? car(p) : Nil) {
-    TeldComponent_ptr t = TeldSpec_get_subsubcomponent_by_symbol(w.spec, w.comp, p);
-    if (t != nullptr && TeldComponent_is_async(t)) return true;
-  }
-  return false;
+  return TeldAsync_subinst_arch_is_async(w.spec, w.comp, car(context));
 }
 
 node_ptr vp_resolve_fid(const VpWhere& w, node_ptr fid) {
@@ -166,7 +157,8 @@ node_ptr vp_resolve_fid(const VpWhere& w, node_ptr fid) {
                                        : TeldContract_get_norm_guarantee(contract);
     const bool foreign = context != Nil && TeldComponent_get_name(target) != TeldComponent_get_name(w.comp);
     if (foreign) {
-      if (TeldComponent_is_async(w.comp) || vp_path_is_async(w, context)) vp_missing_stutter(w.env);
+      // Read at the steps where the instance moves.
+      if (TeldComponent_is_async(w.comp) || vp_path_is_async(w, context)) f = TeldAsync_rewrite_with_stuttering(target, f);
       f = TeldComponent_prefix_comp_vars(f, w.comp, context, TeldComponent_get_symb_table(w.comp));
     }
     return TeldComponent_apply_connection(w.comp, f);
@@ -180,7 +172,7 @@ node_ptr vp_resolve_fid(const VpWhere& w, node_ptr fid) {
   if (f == Nil) ErrorMgr_rpterr_node(vp_errors(w.env), fid, "undefined formula id ");
   if (path == Nil) return TeldComponent_apply_connection(w.comp, f);
   if (TeldComponent_get_name(target) != TeldComponent_get_name(w.comp)) {
-    if (TeldComponent_is_async(w.comp)) vp_missing_stutter(w.env);
+    if (TeldComponent_is_async(w.comp)) f = TeldAsync_rewrite_with_stuttering(target, f);
     f = TeldComponent_prefix_comp_vars(f, w.comp, path, TeldComponent_get_symb_table(w.comp));
   }
   return TeldComponent_apply_connection(target, f);

@@ -41,8 +41,8 @@ bool TeldValidationProp_is_arch_context_property(MarvoEnv_ptr env, TeldValidatio
 
 
 // The resolving operations work on the command state's specification and
-// the declaring component in it; a formula id of an asynchronous
-// component's sub-component fails, its stuttering rewrite is not there.
+// the declaring component in it; a formula id of a sub-component of an
+// asynchronous component is read at the steps where that instance moves.
 // A new list of CONS(formula id, resolved formula), in id order.
 Olist_ptr TeldValidationProp_get_resolved_fid(MarvoEnv_ptr env, TeldValidationProp_ptr self);
 // A new list of the resolved formulas.

@@ -41,11 +41,6 @@ TeldCmdState_ptr ref_state(MarvoEnv_ptr env) {
 }
 [[noreturn]] void ref_fail(MarvoEnv_ptr env) { ErrorMgr_marvo_exit(ref_errors(env), 1); }
 
-[[noreturn]] void ref_not_available(MarvoEnv_ptr env, const char* what) {
-  Teld_warning_or_error_message(env, false, "Error: %s is not available yet\n", what);
-  ref_fail(env);
-}
-
 // A name given on the command line as the atom the specification uses.
 node_ptr ref_name(MarvoEnv_ptr env, const char* text) {
   auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));

@@ -319,19 +319,36 @@ TEST_F(TeldValidationResolveTest, AssertionResolvesPortsThroughConnections) {
   Prop_destroy(ap);
 }
 
-TEST_F(TeldValidationResolveTest, SubComponentIdsOfAnAsynchronousComponentNeedTheStutteringRewrite) {
-  TeldComponent_set_async(plant);
-  TeldValidationProp_ptr n = TeldComponent_get_validation_prop(plant, "n");
+// Under an asynchronous parent a sub-component's contract part is read at
+// the steps where its instance moves; the parent's own parts stay as they
+// are.
+TEST_F(TeldValidationResolveTest, SubComponentIdsOfAnAsynchronousComponentAreReadAtTheirMoves) {
+  std::string text(kVresSpec);
+  text.replace(text.find("REFINEMENT"), 10, "ASYNC REFINEMENT");
+  TeldSpec_ptr async_spec = sprop_compile(w, text);
+  ASSERT_NE(async_spec, nullptr);
+  TeldCmdState_set_teld(state, async_spec);
+  TeldComponent_ptr async_plant = TeldSpec_get_component(async_spec, w.atom("plant"));
   Olist_ptr resolved = nullptr;
-  EXPECT_FALSE(w.guarded([&] { resolved = TeldValidationProp_get_props_resolved(w.env, n); }));
-  EXPECT_NE(w.errors().find("the stuttering rewrite of asynchronous components is not available yet"),
-            std::string::npos);
-  // Its own contract parts still resolve.
-  TeldValidationProp_ptr p = TeldComponent_get_validation_prop(plant, "p");
   EXPECT_TRUE(w.guarded([&] {
-    resolved = TeldValidationProp_get_props_resolved(w.env, p);
-    Olist_destroy(resolved);
+    resolved = TeldValidationProp_get_props_resolved(w.env, TeldComponent_get_validation_prop(async_plant, "n"));
   })) << w.errors();
+  if (resolved != nullptr) {
+    EXPECT_EQ(w.show(static_cast<node_ptr>(Oiter_element(Olist_first(resolved)))), "(!cmd |  F b.o)");
+    EXPECT_EQ(w.show(static_cast<node_ptr>(Oiter_element(Olist_last(resolved)))),
+              w.show(w.formula("G (b.stutter | (cmd -> b.o))")));
+    Olist_destroy(resolved);
+  }
+  Prop_ptr f = nullptr;
+  EXPECT_TRUE(w.guarded([&] {
+    f = TeldValidationProp_resolve_formula(w.env, TeldComponent_get_validation_prop(async_plant, "n"));
+  })) << w.errors();
+  if (f != nullptr) {
+    EXPECT_EQ(w.show(Prop_get_expr(f)), w.show(w.formula("(!cmd | F b.o) & G (b.stutter | (cmd -> b.o))")));
+    Prop_destroy(f);
+  }
+  TeldCmdState_set_teld(state, spec);
+  TeldSpec_destroy(async_spec);
 }
 
 TEST_F(TeldValidationResolveTest, OnePropertyForTheWholeQuestion) {
