@@ -174,6 +174,18 @@ void ad_next_symbols(MarvoEnv_ptr env, HrcNode_ptr n, node_ptr e, bool under_nex
   ad_next_symbols(env, n, cdr(e), under_next || kind == NEXT, known, out);
 }
 
+// e with every occurrence of the symbol u (compared in clean form) replaced
+// by m.
+node_ptr ad_substitute(MarvoEnv_ptr env, node_ptr e, node_ptr u, node_ptr m) {
+  if (e == Nil || node_is_leaf(e)) return e;
+  const int kind = node_get_type(e);
+  if (kind == ATOM || kind == DOT || kind == ARRAY || kind == BIT) return ad_clean(env, e) == u ? m : e;
+  node_ptr l = ad_substitute(env, car(e), u, m);
+  node_ptr r = ad_substitute(env, cdr(e), u, m);
+  if (l == car(e) && r == cdr(e)) return e;
+  return NodeMgr_find_node(ad_nodes(env), kind, l, r);
+}
+
 node_ptr ad_var_type(TeldComponent_ptr comp, HrcNode_ptr n, node_ptr r) {
   MarvoEnv_ptr env = TeldComponent_get_environment(comp);
   if (TeldComponent_is_symbol_declared(comp, r)) {
@@ -234,7 +246,7 @@ void ad_process_behaviours(TeldComponent_ptr comp, HrcNode_ptr n, node_ptr st, c
       } else {
         m = hit->second;
       }
-      t = TeldNode_substitute(nodes, t, u, m);
+      t = ad_substitute(env, t, u, m);
     }
     Olist_append(trans, Wff_make_or(nodes, st, t));
   }

@@ -16,6 +16,7 @@
 #include "checker/core/utils/ustring.h"
 #include "tool/core/Teld2Hrc.h"
 #include "tool/core/TeldAsync.h"
+#include "tool/core/TeldAsyncDUZ.h"
 #include "tool/core/TeldRefinement.h"
 #include "checker/core/mc/ltlCheck.h"
 #include "checker/core/mc/mc_fixture.h"
@@ -817,6 +818,108 @@ TEST_F(TeldHrcTest, TheWholeArchitectureWaitsForConnectionWarningsAndFeedsTheSys
             "        out := sys.out;\n");
   ASSERT_TRUE(load(model)) << problems;
   out_text();
+}
+
+}  // namespace
+
+namespace {
+
+// An asynchronous system over a synchronous composite with a machine of its
+// own (over its sub-instance's output) and a leaf.
+const char* const kHrcAsyncMachine =
+    "COMPONENT top system\n"
+    "INTERFACE\n"
+    "  INPUT PORT a : boolean;\n"
+    "  OUTPUT PORT b : boolean;\n"
+    "  CONTRACT c assume : TRUE; guarantee : G (a -> F b);\n"
+    "ASYNC REFINEMENT\n"
+    "  SUB m : mid;\n"
+    "  SUB n : cell;\n"
+    "  CONNECTION m.x := a;\n"
+    "  CONNECTION n.i := m.y;\n"
+    "  CONNECTION b := n.o;\n"
+    "  CONTRACT c REFINEDBY m.g, n.k;\n"
+    "COMPONENT mid\n"
+    "INTERFACE\n"
+    "  INPUT PORT x : boolean;\n"
+    "  OUTPUT PORT y : boolean;\n"
+    "  CONTRACT g assume : TRUE; guarantee : G (x -> F y);\n"
+    "REFINEMENT\n"
+    "  SUB l : leaf;\n"
+    "  VAR r : boolean;\n"
+    "  INIT !r;\n"
+    "  INIT r = l.o;\n"
+    "  TRANS next(r) = next(l.o);\n"
+    "  INVAR r -> l.o;\n"
+    "  CONNECTION l.i := x;\n"
+    "  CONNECTION y := r;\n"
+    "  CONTRACT g REFINEDBY l.k;\n"
+    "COMPONENT leaf\n"
+    "INTERFACE\n"
+    "  INPUT PORT i : boolean;\n"
+    "  OUTPUT PORT o : boolean;\n"
+    "  CONTRACT k assume : TRUE; guarantee : G (i -> F o);\n"
+    "COMPONENT cell\n"
+    "INTERFACE\n"
+    "  INPUT PORT i : boolean;\n"
+    "  OUTPUT PORT o : boolean;\n"
+    "  CONTRACT k assume : TRUE; guarantee : G (i -> F o);\n";
+
+// The module of one name in a dump, up to the next module.
+std::string t2h_module(const std::string& model, const std::string& header) {
+  const size_t start = model.find(header);
+  if (start == std::string::npos) return "<no " + header + ">";
+  const size_t end = model.find("MODULE ", start + 1);
+  return model.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The implementation hierarchy of an asynchronous architecture: the direct
+// sub-instances get their own stutter input, the instances below a
+// synchronous one receive it as a parameter, the composite's machine only
+// constrains the steps where it moves and reads what it does not own
+// through monitors; the model reads back and builds.
+TEST_F(TeldHrcTest, AsynchronousImplementationHierarchiesInterleave) {
+  for (bool disable : {false, true}) {
+    std::string model;
+    in_tool([&](TeldWorld& w) {
+      w.set_option("teld_disable_stutter_constraints", disable);
+      TeldSpec_ptr spec = w.compile(kHrcAsyncMachine);
+      ASSERT_NE(spec, nullptr) << w.errors();
+      w.errors();
+      EXPECT_TRUE(TeldAsyncDUZ_is_spec_async(spec));
+      Teld2Hrc_ptr t = Teld2Hrc_create(spec, Nil);
+      HrcNode_ptr h = nullptr;
+      ASSERT_TRUE(w.guarded([&] { h = Teld2Hrc_get_hrc_node(t); })) << w.errors();
+      model = t2h_dump(w, h);
+      HrcNode_destroy_recur(h);
+      Teld2Hrc_destroy(t);
+      TeldSpec_destroy(spec);
+    });
+    SCOPED_TRACE(model);
+    const std::string top = t2h_module(model, "MODULE top");
+    const std::string mid = t2h_module(model, "MODULE mid");
+    const std::string leaf = t2h_module(model, "MODULE leaf");
+    // Some sub-instance of the asynchronous system moves in every step.
+    EXPECT_EQ(top.find("TRANS !(m.stutter & n.stutter);") == std::string::npos, disable);
+    for (const char* line : {"IVAR\n        stutter : boolean;", "state := !stutter;", "end := FALSE;",
+                             "JUSTICE (!stutter", "INIT !r;", "TRANS (stutter | next(r) = next(__ASYNC_MONITOR__",
+                             "(stutter ? next(__ASYNC_MONITOR__", "__ASYNC_INIT__", "INIT !__Y_ASYNC_INIT__",
+                             "TRANS (stutter | ((r -> l.o) & next((r -> l.o))));", "l : leaf(x, stutter);"}) {
+      EXPECT_NE(mid.find(line), std::string::npos) << line;
+    }
+    // The initial condition over the leaf's output waits for the first move.
+    EXPECT_EQ(mid.find("INIT r = l.o;"), std::string::npos);
+    EXPECT_NE(leaf.find("MODULE leaf(i, stutter)"), std::string::npos);
+    EXPECT_NE(leaf.find("TRANS (stutter -> next(o) = o);"), std::string::npos);
+    EXPECT_NE(t2h_module(model, "MODULE cell").find("IVAR\n        stutter : boolean;"), std::string::npos);
+    ASSERT_TRUE(load(model)) << problems;
+    // The composite keeps its value while it stutters, as its frame says.
+    EXPECT_TRUE(holds(op(OP_GLOBAL, op(IMPLIES, op(OP_NEXT, qualified("top.m.stutter")),
+                                       op(IFF, qualified("top.m.r"), op(OP_NEXT, qualified("top.m.r")))))));
+    out_text();
+    release_machine();
+    restart();
+  }
 }
 
 }  // namespace
