@@ -274,6 +274,22 @@ int rc_decide_and_report(RefinementChecker_ptr self, ContractCheckScope* scope, 
   return verdict;
 }
 
+// What a variant of the check prepared for one obligation is reset on
+// every way out, also when the decision fails.
+struct RcCompReset {
+  RefinementChecker_ptr self;
+  TeldComponent_ptr component;
+  RefinementChecker_reset_comp_fn fn;
+  bool armed = true;
+  ~RcCompReset() {
+    if (armed) fn(self, component);
+  }
+  void now() {
+    armed = false;
+    fn(self, component);
+  }
+};
+
 int rc_perform_check_contract(RefinementChecker_ptr self, TeldComponent_ptr component, TeldContract_ptr contract) {
   MarvoEnv_ptr env = rc_env(self);
   OptsHandler_ptr opts = rc_opts(env);
@@ -329,12 +345,13 @@ int rc_perform_check_contract(RefinementChecker_ptr self, TeldComponent_ptr comp
     {
       ContractRename renamed(env, contract, context);
       if (!self->summarize) CheckRefinementDumper_print_proof_type(self->dumper, contract, CRR_PROOF_IMPLEMENTATION);
+      RcCompReset reset{self, component, self->reset_comp};
       self->prep_comp(self, component, scope.subcontracts);
       node_ptr po = self->build_PO_impl(self->spec, component, contract, context, scope.subcontracts);
       bool no_trace = false;
       const int verdict = rc_decide_and_report(self, &scope, component, contract, nullptr, po, &no_trace);
       rc_update_status(&status, verdict);
-      self->reset_comp(self, component);
+      reset.now();
       renamed.restore();
       TeldRefinement_prepare_and_add_proof_oblig_prop(self->spec, po, component, contract, nullptr,
                                                       TELD_PO_IMPLEMENTATION, context,
@@ -344,11 +361,12 @@ int rc_perform_check_contract(RefinementChecker_ptr self, TeldComponent_ptr comp
       auto sub = static_cast<TeldContract_ptr>(Oiter_element(it));
       ContractRename renamed(env, sub, context);
       if (!self->summarize) CheckRefinementDumper_print_proof_type(self->dumper, sub, CRR_PROOF_ENVIRONMENT);
+      RcCompReset reset{self, component, self->reset_comp_env};
       self->prep_comp_env(self, component, sub, scope.subcontracts);
       node_ptr po = self->build_PO_env(self->spec, component, contract, sub, context, scope.subcontracts);
       bool no_trace = false;
       const int verdict = rc_decide_and_report(self, &scope, component, contract, sub, po, &no_trace);
-      self->reset_comp_env(self, component);
+      reset.now();
       rc_update_status(&status, verdict);
       TeldRefinement_prepare_and_add_proof_oblig_prop(self->spec, po, component, contract, sub, TELD_PO_ENVIRONMENT,
                                                       context, static_cast<TeldRefinementVerdict>(verdict), no_trace);

@@ -109,6 +109,24 @@ class TeldTableauRefinementTest : public TeldShellTest {
   }
   void hfs_remove() { tfs::remove_all(dir); }
 
+  // No component of the command state's specification keeps the tableau
+  // layer or a recorded tableau.
+  void nothing_left() {
+    TeldSpec_ptr spec =
+        TeldCmdState_get_teld(static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(w.env, TELD_CMD_STATE_KEY)));
+    ASSERT_NE(spec, nullptr);
+    for (Oiter it = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto comp = static_cast<TeldComponent_ptr>(Oiter_element(it));
+      for (const std::string& layer : tableau_layers(TeldComponent_get_symb_table(comp))) {
+        EXPECT_NE(layer, TELD_LTL2DUZ_REFINEMENT_LAYER);
+      }
+      for (Oiter s = Olist_first(TeldComponent_get_sub_list(comp)); !Oiter_is_end(s); s = Oiter_next(s)) {
+        EXPECT_EQ(TeldComponent_get_ltl2duz_ref_behaviors(comp, car(static_cast<node_ptr>(Oiter_element(s)))),
+                  nullptr);
+      }
+    }
+  }
+
   // The verdicts of every obligation of the file, in the order decided.
   std::vector<int> verdicts(const std::string& file, bool tableau) {
     std::vector<int> out;
@@ -127,23 +145,7 @@ class TeldTableauRefinementTest : public TeldShellTest {
     EXPECT_EQ(status, 0) << w.errors();
     output();
     w.errors();
-    if (tableau) {
-      // No layer or tableau is left behind in any component.
-      TeldSpec_ptr spec = TeldCmdState_get_teld(
-          static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(w.env, TELD_CMD_STATE_KEY)));
-      if (spec != nullptr) {
-        for (Oiter it = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
-          auto comp = static_cast<TeldComponent_ptr>(Oiter_element(it));
-          for (const std::string& layer : tableau_layers(TeldComponent_get_symb_table(comp))) {
-            EXPECT_NE(layer, TELD_LTL2DUZ_REFINEMENT_LAYER);
-          }
-          for (Oiter s = Olist_first(TeldComponent_get_sub_list(comp)); !Oiter_is_end(s); s = Oiter_next(s)) {
-            EXPECT_EQ(TeldComponent_get_ltl2duz_ref_behaviors(comp, car(static_cast<node_ptr>(Oiter_element(s)))),
-                      nullptr);
-          }
-        }
-      }
-    }
+    if (tableau) nothing_left();
     return out;
   }
 
@@ -166,6 +168,20 @@ TEST_F(TeldTableauRefinementTest, ShippedSpecificationsGetThePlainVerdicts) {
     SCOPED_TRACE(name);
     agree(std::string(TELD_SOURCE_DIR) + "/tests/e2e/cases/teld_async_refinement/files/" + name);
   }
+}
+
+// A decision that fails after the tableaux were recorded leaves nothing
+// behind either.
+TEST_F(TeldTableauRefinementTest, AFailedDecisionLeavesNoTableau) {
+  const std::string file = std::string(TELD_SOURCE_DIR) + "/tests/e2e/cases/teld_async_refinement/files/async.qct";
+  w.set_option(TELD_OPT_USE_CONTRACT2DUZ, true);
+  std::vector<const char*> words{"teld_check_refinement", "-i", file.c_str(), "-a", "ic3"};
+  int status = -1;
+  w.guarded([&] { status = Teld_Cmd_teld_check_refinement(w.env, static_cast<int>(words.size()), words.data()); });
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(w.errors().find("is not available yet"), std::string::npos);
+  output();
+  nothing_left();
 }
 
 class TeldTableauRandomTest : public TeldTableauRefinementTest, public ::testing::WithParamInterface<bool> {};
