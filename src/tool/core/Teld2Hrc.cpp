@@ -16,6 +16,7 @@
 #include "checker/core/compile/compileInstantiate.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/hrc/dumpers/HrcDumper.h"
+#include "checker/core/hrc/HrcFlattener.h"
 #include "checker/core/hrc/hrc.h"
 #include "checker/core/parser/parser.h"
 #include "checker/core/utils/Logger.h"
@@ -1235,4 +1236,41 @@ int Teld2Hrc_dump(Teld2Hrc_ptr self, std::FILE* file) {
       error_unreachable_code();
   }
   return 0;
+}
+
+FlatHierarchy_ptr Teld2Hrc_flatten_problem(TeldSpec_ptr spec, TeldComponent_ptr comp, Teld2HrcProblemBuilder build) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  struct Made {
+    Teld2Hrc_ptr translator = nullptr;
+    HrcNode_ptr root = nullptr;
+    SymbTable_ptr st = nullptr;
+    HrcFlattener_ptr flattener = nullptr;
+    FlatHierarchy_ptr fh = nullptr;
+    ~Made() {
+      if (flattener != nullptr) HrcFlattener_destroy(flattener);
+      if (root != nullptr) HrcNode_destroy_recur(root);
+      if (translator != nullptr) Teld2Hrc_destroy(translator);
+      if (fh != nullptr) FlatHierarchy_destroy(fh);
+      if (st != nullptr) TeldSymbTable_destroy(st);
+    }
+  } made;
+  made.translator = Teld2Hrc_create(spec, TeldComponent_get_name(comp));
+  made.root = build(made.translator);
+  made.st = TeldSymbTable_create(env);
+  made.flattener = HrcFlattener_create(env, made.root, made.st, nullptr);
+  HrcFlattener_flatten_hierarchy(made.flattener);
+  made.fh = HrcFlattener_get_flat_hierarchy(made.flattener);
+  FlatHierarchy_ptr result = made.fh;
+  made.fh = nullptr;
+  made.st = nullptr;
+  return result;
+}
+
+node_ptr Teld2Hrc_component_context(TeldSpec_ptr spec, TeldComponent_ptr comp) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  auto* opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  if (OptsHandler_get_bool_option_value(opts, TELD_OPT_OLD_DUZ_FORMAT)) return Nil;
+  node_ptr instance = TeldImplementation_get_module_instance_name(spec, comp);
+  return NodeMgr_find_node(static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)), DOT, Nil,
+                           TeldNode_remove_nil_context_from_expr(env, instance));
 }

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/hrc/HrcNode.h"
 #include "checker/core/utils/assoc.h"
 #include "tool/core/TeldSpec.h"
@@ -60,5 +61,17 @@ HrcNode_ptr Teld2Hrc_get_hrc_node(Teld2Hrc_ptr self);
 // file, which the model writer closes (unless it is the shell's output or
 // error stream); 1 when nothing was built, and the file is left alone.
 int Teld2Hrc_dump(Teld2Hrc_ptr self, std::FILE* file);
+
+// One of the problem builders above: Teld2Hrc_build_refinement_problem_hrc,
+// Teld2Hrc_build_interface_problem_hrc or Teld2Hrc_get_hrc_node.
+typedef HrcNode_ptr (*Teld2HrcProblemBuilder)(Teld2Hrc_ptr);
+// The problem that build makes for comp, flattened into a new tool symbol
+// table (FlatHierarchy_get_symb_table); the translator, the hierarchy and
+// the flattener go on every exit. The caller destroys the flat hierarchy,
+// then its table.
+FlatHierarchy_ptr Teld2Hrc_flatten_problem(TeldSpec_ptr spec, TeldComponent_ptr comp, Teld2HrcProblemBuilder build);
+// The context in which comp's formulas are read in its problems: its module
+// instance, or none in the old layout where comp is the main module.
+node_ptr Teld2Hrc_component_context(TeldSpec_ptr spec, TeldComponent_ptr comp);
 
 #endif

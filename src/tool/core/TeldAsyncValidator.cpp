@@ -31,7 +31,6 @@
 #include "tool/core/TeldAsync.h"
 #include "tool/core/TeldAsyncDUZ.h"
 #include "checker/core/compile/compile.h"
-#include "checker/core/hrc/HrcFlattener.h"
 #include "extension/core/ltlmc/ltlmc.h"
 #include "hybrid/core/reqan/ReqanProxy.h"
 #include "tool/core/Teld2Hrc.h"
@@ -321,18 +320,12 @@ node_ptr av_next_as_x(NodeMgr_ptr nodes, node_ptr e) {
 int av_check_on_trace(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr formula, Trace_ptr trace, int loopback) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   struct Parts {
-    Teld2Hrc_ptr translator = nullptr;
-    HrcNode_ptr root = nullptr;
-    HrcFlattener_ptr flattener = nullptr;
     FlatHierarchy_ptr fh = nullptr;
     SymbTable_ptr st = nullptr;
     ReqanProxy_ptr proxy = nullptr;
     Prop_ptr prop = nullptr;
     ~Parts() {
       if (prop != nullptr) Prop_destroy(prop);
-      if (flattener != nullptr) HrcFlattener_destroy(flattener);
-      if (root != nullptr) HrcNode_destroy_recur(root);
-      if (translator != nullptr) Teld2Hrc_destroy(translator);
       if (proxy != nullptr) {
         ReqanProxy_reset(proxy);
         ReqanProxy_destroy(proxy);
@@ -342,14 +335,8 @@ int av_check_on_trace(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr formul
       if (st != nullptr) TeldSymbTable_destroy(st);
     }
   } parts;
-  parts.translator = Teld2Hrc_create(spec, TeldComponent_get_name(comp));
-  parts.root = Teld2Hrc_build_interface_problem_hrc(parts.translator);
-  parts.st = TeldSymbTable_create(env);
-  parts.flattener = HrcFlattener_create(env, parts.root, parts.st, nullptr);
-  HrcFlattener_flatten_hierarchy(parts.flattener);
-  parts.fh = HrcFlattener_get_flat_hierarchy(parts.flattener);
-  HrcFlattener_destroy(parts.flattener);
-  parts.flattener = nullptr;
+  parts.fh = Teld2Hrc_flatten_problem(spec, comp, Teld2Hrc_build_interface_problem_hrc);
+  parts.st = FlatHierarchy_get_symb_table(parts.fh);
   if (!av_trace_fits(parts.st, trace)) return -1;
   node_ptr context = NodeMgr_find_node(av_nodes(env), DOT, Nil,
                                        TeldNode_remove_nil_context_from_expr(env, TeldComponent_get_name(comp)));

@@ -267,43 +267,6 @@ int cvp_perform_verification(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanPro
   error_unreachable_code();
 }
 
-// The component's refinement problem flattened into a new table; the
-// caller destroys the hierarchy and then the table.
-FlatHierarchy_ptr cvp_build_problem(TeldSpec_ptr spec, TeldComponent_ptr comp) {
-  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  struct Made {
-    Teld2Hrc_ptr translator = nullptr;
-    HrcNode_ptr root = nullptr;
-    SymbTable_ptr st = nullptr;
-    HrcFlattener_ptr flattener = nullptr;
-    FlatHierarchy_ptr fh = nullptr;
-    ~Made() {
-      if (flattener != nullptr) HrcFlattener_destroy(flattener);
-      if (root != nullptr) HrcNode_destroy_recur(root);
-      if (translator != nullptr) Teld2Hrc_destroy(translator);
-      if (fh != nullptr) FlatHierarchy_destroy(fh);
-      if (st != nullptr) TeldSymbTable_destroy(st);
-    }
-  } made;
-  made.translator = Teld2Hrc_create(spec, TeldComponent_get_name(comp));
-  made.root = Teld2Hrc_build_refinement_problem_hrc(made.translator);
-  made.st = TeldSymbTable_create(env);
-  made.flattener = HrcFlattener_create(env, made.root, made.st, nullptr);
-  HrcFlattener_flatten_hierarchy(made.flattener);
-  made.fh = HrcFlattener_get_flat_hierarchy(made.flattener);
-  FlatHierarchy_ptr result = made.fh;
-  made.fh = nullptr;
-  made.st = nullptr;
-  return result;
-}
-
-// The component's context in the problem (none in the old layout).
-node_ptr cvp_context(TeldSpec_ptr spec, TeldComponent_ptr comp) {
-  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  if (OptsHandler_get_bool_option_value(cvp_opts(env), TELD_OPT_OLD_DUZ_FORMAT)) return Nil;
-  node_ptr instance = TeldImplementation_get_module_instance_name(spec, comp);
-  return NodeMgr_find_node(cvp_nodes(env), DOT, Nil, TeldNode_remove_nil_context_from_expr(env, instance));
-}
 
 int check_validation_comp_context(TeldSpec_ptr spec, TeldComponent_ptr comp, int algorithm,
                                   TeldValidationProp_ptr property, SummaryScope* scope,
@@ -333,9 +296,9 @@ int check_validation_comp_context(TeldSpec_ptr spec, TeldComponent_ptr comp, int
       if (assertion != nullptr) Prop_destroy(assertion);
     }
   } parts;
-  parts.fh = cvp_build_problem(spec, comp);
+  parts.fh = Teld2Hrc_flatten_problem(spec, comp, Teld2Hrc_build_refinement_problem_hrc);
   parts.st = FlatHierarchy_get_symb_table(parts.fh);
-  const node_ptr context = cvp_context(spec, comp);
+  const node_ptr context = Teld2Hrc_component_context(spec, comp);
   // The resolved formulas, read in the component's instance: the
   // component's constraint first, then the property's formulas.
   std::vector<node_ptr> formulas;
@@ -541,14 +504,6 @@ assoc_retval cvp_collect(void*, void* value, void* arg) {
 }
 
 }  // namespace
-
-FlatHierarchy_ptr TeldCheckValidationProp_build_problem(TeldSpec_ptr spec, TeldComponent_ptr comp) {
-  return cvp_build_problem(spec, comp);
-}
-
-node_ptr TeldCheckValidationProp_context(TeldSpec_ptr spec, TeldComponent_ptr comp) {
-  return cvp_context(spec, comp);
-}
 
 Olist_ptr TeldCheckValidationProp_declared(TeldSpec_ptr spec, TeldComponent_ptr comp) {
   std::vector<TeldValidationProp_ptr> props;

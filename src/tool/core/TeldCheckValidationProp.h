@@ -42,13 +42,6 @@ Olist_ptr TeldCheckValidationProp_declared(TeldSpec_ptr spec, TeldComponent_ptr 
 // for, by the property's kind and the entry's status.
 int TeldCheckValidationProp_stored_code(TeldSpec_ptr spec, TeldValidationProp_ptr property);
 
-// The component's refinement problem flattened into a new table; the
-// caller destroys the hierarchy and then the table (TeldSymbTable_destroy).
-FlatHierarchy_ptr TeldCheckValidationProp_build_problem(TeldSpec_ptr spec, TeldComponent_ptr comp);
-// The component's instance as a context of its problem (Nil in the old
-// model layout).
-node_ptr TeldCheckValidationProp_context(TeldSpec_ptr spec, TeldComponent_ptr comp);
-
 // Adds property to comp; one it replaces (a property given on the command
 // line again under the same name) is destroyed.
 void TeldCheckValidationProp_add_to_component(TeldSpec_ptr spec, TeldComponent_ptr comp,

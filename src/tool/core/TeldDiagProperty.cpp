@@ -18,7 +18,6 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "extension/core/ltlmc/ltlmc.h"
 #include "hybrid/core/reqan/ReqanProxy.h"
-#include "checker/core/hrc/HrcFlattener.h"
 #include "tool/core/Teld2Hrc.h"
 #include "tool/core/TeldCheckValidationProp.h"
 #include "tool/core/TeldSyntacticCheck.h"
@@ -412,7 +411,7 @@ int teld_diag_prop_check_formula_on_trace(TeldSpec_ptr spec, TeldComponent_ptr c
   // over the whole architecture, is read in the hierarchy of every
   // instance below the component.
   if (!TeldSyntacticCheck_contains_subsubcomponent_symbols(comp, core)) {
-    parts.fh = TeldCheckValidationProp_build_problem(spec, comp);
+    parts.fh = Teld2Hrc_flatten_problem(spec, comp, Teld2Hrc_build_refinement_problem_hrc);
     parts.st = FlatHierarchy_get_symb_table(parts.fh);
     if (!dp_trace_fits(parts.st, trace)) {
       FlatHierarchy_destroy(parts.fh);
@@ -422,28 +421,14 @@ int teld_diag_prop_check_formula_on_trace(TeldSpec_ptr spec, TeldComponent_ptr c
     }
   }
   if (parts.fh == nullptr) {
-    struct Whole {
-      Teld2Hrc_ptr translator = nullptr;
-      HrcNode_ptr root = nullptr;
-      HrcFlattener_ptr flattener = nullptr;
-      ~Whole() {
-        if (flattener != nullptr) HrcFlattener_destroy(flattener);
-        if (root != nullptr) HrcNode_destroy_recur(root);
-        if (translator != nullptr) Teld2Hrc_destroy(translator);
-      }
-    } whole;
-    whole.translator = Teld2Hrc_create(spec, TeldComponent_get_name(comp));
-    whole.root = Teld2Hrc_get_hrc_node(whole.translator);
-    parts.st = TeldSymbTable_create(env);
-    whole.flattener = HrcFlattener_create(env, whole.root, parts.st, nullptr);
-    HrcFlattener_flatten_hierarchy(whole.flattener);
-    parts.fh = HrcFlattener_get_flat_hierarchy(whole.flattener);
+    parts.fh = Teld2Hrc_flatten_problem(spec, comp, Teld2Hrc_get_hrc_node);
+    parts.st = FlatHierarchy_get_symb_table(parts.fh);
   }
   if (!dp_trace_fits(parts.st, trace)) {
     Teld_warning_or_error_message(env, false, "The language of the trace %d and the property '%N' are different. \n",
                                   Trace_get_id(trace), Prop_get_expr(property));
   }
-  node_ptr flat = Compile_FlattenSexp(parts.st, core, TeldCheckValidationProp_context(spec, comp));
+  node_ptr flat = Compile_FlattenSexp(parts.st, core, Teld2Hrc_component_context(spec, comp));
   parts.prop = Prop_create_partial(env, flat, Prop_Ltl);
   // A machine without constraints: the trace's values stand for the model.
   parts.proxy = ReqanProxy_create(env, parts.fh, REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT, true, false);

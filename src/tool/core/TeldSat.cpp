@@ -6,7 +6,6 @@
 #include "bdd/util.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
-#include "checker/core/hrc/HrcFlattener.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -62,42 +61,27 @@ struct SatScope {
 // The caller destroys the hierarchy, then its table.
 FlatHierarchy_ptr sat_build_flat_problem(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula,
                                          TeldSatProblemKind kind, node_ptr* flat) {
-  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
-  struct Made {
-    Teld2Hrc_ptr translator = nullptr;
-    HrcNode_ptr root = nullptr;
-    SymbTable_ptr st = nullptr;
-    HrcFlattener_ptr flattener = nullptr;
-    FlatHierarchy_ptr fh = nullptr;
-    ~Made() {
-      if (flattener != nullptr) HrcFlattener_destroy(flattener);
-      if (root != nullptr) HrcNode_destroy_recur(root);
-      if (translator != nullptr) Teld2Hrc_destroy(translator);
+  Teld2HrcProblemBuilder build = Teld2Hrc_build_refinement_problem_hrc;
+  switch (kind) {
+    case TELD_SAT_REFINEMENT_PROBLEM: build = Teld2Hrc_build_refinement_problem_hrc; break;
+    case TELD_SAT_INTERFACE_PROBLEM: build = Teld2Hrc_build_interface_problem_hrc; break;
+    case TELD_SAT_SYSTEM_PROBLEM: build = Teld2Hrc_get_hrc_node; break;
+  }
+  FlatHierarchy_ptr fh = Teld2Hrc_flatten_problem(spec, component, build);
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
+  // The hierarchy and its table go again when the formula does not flatten.
+  struct Held {
+    FlatHierarchy_ptr fh;
+    SymbTable_ptr st;
+    ~Held() {
       if (fh != nullptr) FlatHierarchy_destroy(fh);
       if (st != nullptr) TeldSymbTable_destroy(st);
     }
-  } made;
-  made.translator = Teld2Hrc_create(spec, TeldComponent_get_name(component));
-  switch (kind) {
-    case TELD_SAT_REFINEMENT_PROBLEM: made.root = Teld2Hrc_build_refinement_problem_hrc(made.translator); break;
-    case TELD_SAT_INTERFACE_PROBLEM: made.root = Teld2Hrc_build_interface_problem_hrc(made.translator); break;
-    case TELD_SAT_SYSTEM_PROBLEM: made.root = Teld2Hrc_get_hrc_node(made.translator); break;
-  }
-  made.st = TeldSymbTable_create(env);
-  made.flattener = HrcFlattener_create(env, made.root, made.st, nullptr);
-  HrcFlattener_flatten_hierarchy(made.flattener);
-  made.fh = HrcFlattener_get_flat_hierarchy(made.flattener);
-  node_ptr context = Nil;
-  if (!OptsHandler_get_bool_option_value(sat_opts(env), TELD_OPT_OLD_DUZ_FORMAT)) {
-    node_ptr instance = TeldImplementation_get_module_instance_name(spec, component);
-    context = NodeMgr_find_node(nodes, DOT, Nil, TeldNode_remove_nil_context_from_expr(env, instance));
-  }
-  *flat = Compile_FlattenSexp(made.st, formula, context);
-  FlatHierarchy_ptr result = made.fh;
-  made.fh = nullptr;
-  made.st = nullptr;
-  return result;
+  } held{fh, st};
+  *flat = Compile_FlattenSexp(st, formula, Teld2Hrc_component_context(spec, component));
+  held.fh = nullptr;
+  held.st = nullptr;
+  return fh;
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include "checker/core/node/node_env.h"
 #include "checker/core/utils/ustring.h"
 #include "checker/core/utils/ErrorMgr.h"
-#include "checker/core/hrc/HrcFlattener.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "tool/core/Teld2Hrc.h"
 #include "tool/core/TeldCompSymbIter.h"
@@ -337,40 +336,21 @@ Hreltl_ptr TeldSpec_build_hybrid_reltl(TeldSpec_ptr spec, TeldComponent_ptr comp
 }
 
 FlatHierarchy_ptr TeldSpec_build_flat_hierarchy(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f) {
-  MarvoEnv_ptr env = sp_env(spec);
   NodeMgr_ptr nodes = sp_nodes(spec);
-  // Everything made on the way goes on every exit but the flat hierarchy
-  // and its table, which are the caller's.
-  struct Made {
-    Teld2Hrc_ptr translator = nullptr;
-    HrcNode_ptr root = nullptr;
-    SymbTable_ptr st = nullptr;
-    HrcFlattener_ptr flattener = nullptr;
-    FlatHierarchy_ptr fh = nullptr;
-    ~Made() {
-      if (flattener != nullptr) HrcFlattener_destroy(flattener);
-      if (root != nullptr) HrcNode_destroy_recur(root);
-      if (translator != nullptr) Teld2Hrc_destroy(translator);
+  FlatHierarchy_ptr fh = Teld2Hrc_flatten_problem(spec, comp, Teld2Hrc_build_refinement_problem_hrc);
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
+  // The hierarchy and its table are the caller's once the formula is in.
+  struct Held {
+    FlatHierarchy_ptr fh;
+    SymbTable_ptr st;
+    ~Held() {
       if (fh != nullptr) FlatHierarchy_destroy(fh);
       if (st != nullptr) TeldSymbTable_destroy(st);
     }
-  } made;
-  made.translator = Teld2Hrc_create(spec, TeldComponent_get_name(comp));
-  made.root = Teld2Hrc_build_refinement_problem_hrc(made.translator);
-  made.st = TeldSymbTable_create(env);
-  made.flattener = HrcFlattener_create(env, made.root, made.st, nullptr);
-  HrcFlattener_flatten_hierarchy(made.flattener);
-  made.fh = HrcFlattener_get_flat_hierarchy(made.flattener);
-  node_ptr context = Nil;
-  auto* opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-  if (!OptsHandler_get_bool_option_value(opts, TELD_OPT_OLD_DUZ_FORMAT)) {
-    node_ptr instance = TeldImplementation_get_module_instance_name(spec, comp);
-    context = NodeMgr_find_node(nodes, DOT, Nil, TeldNode_remove_nil_context_from_expr(env, instance));
-  }
-  node_ptr flat = Compile_FlattenSexp(made.st, f, context);
-  FlatHierarchy_set_ltlspec(made.fh, NodeMgr_cons(nodes, NodeMgr_find_node(nodes, LTLSPEC, flat, Nil), Nil));
-  FlatHierarchy_ptr result = made.fh;
-  made.fh = nullptr;
-  made.st = nullptr;
-  return result;
+  } held{fh, st};
+  node_ptr flat = Compile_FlattenSexp(st, f, Teld2Hrc_component_context(spec, comp));
+  FlatHierarchy_set_ltlspec(fh, NodeMgr_cons(nodes, NodeMgr_find_node(nodes, LTLSPEC, flat, Nil), Nil));
+  held.fh = nullptr;
+  held.st = nullptr;
+  return fh;
 }

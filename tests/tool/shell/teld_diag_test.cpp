@@ -11,6 +11,7 @@
 #include "checker/core/trace/Trace.h"
 #include "checker/core/utils/NodeList.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "tool/core/Teld2Hrc.h"
 #include "tool/core/TeldCheckValidationProp.h"
 #include "tool/core/TeldDiagProperty.h"
 #include "tool/core/utils/TeldSymbTable.h"
@@ -107,7 +108,7 @@ class TeldDiagTest : public TeldShellTest {
     spec = TeldCmdState_get_teld(state());
     comp = TeldSpec_get_system_component(spec);
     // The traces are written over a problem of their own, as a check would.
-    ASSERT_TRUE(w.guarded([&] { fh = TeldCheckValidationProp_build_problem(spec, comp); })) << w.errors();
+    ASSERT_TRUE(w.guarded([&] { fh = Teld2Hrc_flatten_problem(spec, comp, Teld2Hrc_build_refinement_problem_hrc); })) << w.errors();
   }
   void TearDown() override {
     if (fh != nullptr) {
