@@ -204,8 +204,9 @@ node_ptr ad_var_type(TeldComponent_ptr comp, HrcNode_ptr n, node_ptr r) {
 
 // Rewrites the behaviour of node n so that it constrains only the steps in
 // which st is false; returns the init variables through init and yinit.
-void ad_process_behaviours(TeldComponent_ptr comp, HrcNode_ptr n, node_ptr st, const AdKnown& known, node_ptr* init,
-                           node_ptr* yinit) {
+// end is the run's end variable of the moving instance.
+void ad_process_behaviours(TeldComponent_ptr comp, HrcNode_ptr n, node_ptr st, node_ptr end, const AdKnown& known,
+                           node_ptr* init, node_ptr* yinit) {
   MarvoEnv_ptr env = TeldComponent_get_environment(comp);
   NodeMgr_ptr nodes = ad_nodes(env);
   *init = Nil;
@@ -291,7 +292,7 @@ void ad_process_behaviours(TeldComponent_ptr comp, HrcNode_ptr n, node_ptr st, c
   Olist_ptr justice = Olist_create();
   for (node_ptr j : ad_list(HrcNode_get_justice_exprs_iter(n))) {
     node_ptr moved = Wff_make_and(nodes, Wff_make_not(nodes, st), j);
-    Olist_append(justice, truncated_unfair ? Wff_make_or(nodes, ad_atom(env, "end"), moved) : moved);
+    Olist_append(justice, truncated_unfair ? Wff_make_or(nodes, end, moved) : moved);
   }
   HrcNode_replace_justice_exprs(n, justice);
   Olist_ptr compassion = Olist_create();
@@ -379,7 +380,7 @@ void ad_apply(TeldSpec_ptr spec, TeldComponent_ptr comp, HrcNode_ptr q, bool anc
     if (process_behaviours) {
       AdKnown known;
       ad_known_of(comp, Nil, &known);
-      ad_process_behaviours(comp, q, s, known, &init, &yinit);
+      ad_process_behaviours(comp, q, s, ad_atom(env, "end"), known, &init, &yinit);
     }
   } else if (problem_mode) {
     return;
@@ -479,6 +480,7 @@ void TeldAsyncDUZ_apply_refinement_behaviours(TeldSpec_ptr spec, TeldComponent_p
     TeldComponent_ptr type = TeldSpec_get_component(spec, TeldComponent_get_sub_type_name(component, car(entry)));
     if (type == nullptr) continue;
     node_ptr st = ad_clean(env, NodeMgr_find_node(nodes, DOT, g, ad_atom(env, "stutter")));
+    node_ptr end = ad_clean(env, NodeMgr_find_node(nodes, DOT, g, ad_atom(env, "end")));
     AdKnown known;
     ad_known_of(type, g, &known);
     node_ptr symbols = table == nullptr ? Nil : static_cast<node_ptr>(find_assoc(table, g));
@@ -490,7 +492,7 @@ void TeldAsyncDUZ_apply_refinement_behaviours(TeldSpec_ptr spec, TeldComponent_p
         node_ptr x = TeldSymbTable_resolve_symbol(st_table, car(l), Nil);
         if (!SymbTable_is_symbol_define(st_table, x)) known.insert(ad_clean(env, x));
       }
-      ad_process_behaviours(component, b, st, known, &init, &yinit);
+      ad_process_behaviours(component, b, st, end, known, &init, &yinit);
       for (node_ptr l = symbols; l != Nil; l = cdr(l)) {
         node_ptr x = TeldSymbTable_resolve_symbol(st_table, car(l), Nil);
         if (!SymbTable_is_symbol_var(st_table, x)) continue;
@@ -503,7 +505,7 @@ void TeldAsyncDUZ_apply_refinement_behaviours(TeldSpec_ptr spec, TeldComponent_p
         }
       }
     } else {
-      ad_process_behaviours(component, b, st, known, &init, &yinit);
+      ad_process_behaviours(component, b, st, end, known, &init, &yinit);
     }
   }
 }
@@ -513,7 +515,7 @@ void teld_async_duz_process_behaviours(TeldSpec_ptr spec, TeldComponent_ptr comp
   MarvoEnv_ptr env = ad_env(spec);
   AdKnown symbols;
   for (node_ptr l = known; l != Nil; l = cdr(l)) symbols.insert(ad_clean(env, car(l)));
-  ad_process_behaviours(component, node, st, symbols, init, yinit);
+  ad_process_behaviours(component, node, st, ad_atom(env, "end"), symbols, init, yinit);
 }
 
 void teld_async_duz_compute_frame_condition(TeldComponent_ptr component, HrcNode_ptr module, node_ptr s, node_ptr init,

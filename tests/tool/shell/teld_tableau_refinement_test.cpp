@@ -164,10 +164,23 @@ TEST_F(TeldTableauRefinementTest, ShippedSpecificationsGetThePlainVerdicts) {
     SCOPED_TRACE(name);
     agree(std::string(TELD_SOURCE_DIR) + "/tests/tool/shell/refinement/" + name);
   }
-  for (const char* name : {"async.qct", "wrong.qct"}) {
-    SCOPED_TRACE(name);
-    agree(std::string(TELD_SOURCE_DIR) + "/tests/e2e/cases/teld_async_refinement/files/" + name);
+  // Asynchronous ones also in truncated semantics, with and without the
+  // fairness of the sub-components. (Without fairness and without
+  // truncation the tableaux' fairness makes their instances move: the
+  // variants part there.)
+  for (bool truncated : {false, true}) {
+    for (bool fairness : {true, false}) {
+      if (!truncated && !fairness) continue;
+      w.set_option(TELD_OPT_TRUNCATED, truncated);
+      w.set_option(TELD_OPT_ASYNC_FAIRNESS, fairness);
+      for (const char* name : {"async.qct", "wrong.qct"}) {
+        SCOPED_TRACE(std::string(name) + (truncated ? " truncated" : "") + (fairness ? "" : " unfair"));
+        agree(std::string(TELD_SOURCE_DIR) + "/tests/e2e/cases/teld_async_refinement/files/" + name);
+      }
+    }
   }
+  w.set_option(TELD_OPT_TRUNCATED, false);
+  w.set_option(TELD_OPT_ASYNC_FAIRNESS, true);
 }
 
 // A decision that fails after the tableaux were recorded leaves nothing
