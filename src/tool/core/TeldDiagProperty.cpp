@@ -41,13 +41,6 @@ OptsHandler_ptr dp_opts(MarvoEnv_ptr env) {
   return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
 }
 
-std::string dp_printed(MarvoEnv_ptr env, node_ptr n) {
-  char* text = sprint_node(dp_printer(env), n);
-  std::string out = text != nullptr ? text : "";
-  MMfree(text);
-  return out;
-}
-
 // The slots of the database, in index order (the accessor sees the tool's).
 int dp_slots(TeldPropDbAccessor_ptr dba) { return ProblemDb_get_size(ProblemDbAccessor_get_db(PROBLEM_DB_ACCESSOR(dba))); }
 
@@ -222,7 +215,7 @@ TeldValidationProp_ptr dp_validation_prop(MarvoEnv_ptr env, TeldProp_ptr entry) 
   node_ptr id = name != Nil && node_get_type(name) == DOT ? cdr(name) : name;
   TeldComponent_ptr comp = TeldProp_get_component(entry);
   if (comp == nullptr || id == Nil) return nullptr;
-  return TeldComponent_get_validation_prop(comp, dp_printed(env, id).c_str());
+  return TeldComponent_get_validation_prop(comp, TeldNode_sprint(env, id).c_str());
 }
 
 int dp_entry_trace(TeldProp_ptr entry) { return Prop_get_trace(TeldProp_get_prop(entry)); }
@@ -321,7 +314,7 @@ void dp_debug_proof_oblig(TeldSpec_ptr spec, TeldProp_ptr entry, const TraceInfo
     q = TeldComponent_apply_connection(comp, TeldContract_get_assumption(sub));
     StreamMgr_reset_indent_size(streams);
     StreamMgr_print_output(streams, "  Debugging assumption of subcontract \"%s\" \n",
-                           dp_printed(env, TeldContract_get_id(sub)).c_str());
+                           TeldNode_sprint(env, TeldContract_get_id(sub)).c_str());
     dp_part_line(env, true, q, dp_evaluate(spec, q, info), info.number, quiet);
   } else {
     q = TeldComponent_apply_connection(comp, TeldContract_get_guarantee(contract));
@@ -527,13 +520,13 @@ int teldDiagProperty_check_spec_on_trace(TeldSpec_ptr spec, Trace_ptr trace, int
 int teld_cmd_get_prop_index(MarvoEnv_ptr env, TeldSpec_ptr spec, const char* name) {
   std::string wanted = name != nullptr ? name : "";
   TeldValidationProp_ptr vp = TeldSpec_get_first_validation_prop(spec, wanted.c_str());
-  if (vp != nullptr) wanted = dp_printed(env, TeldValidationProp_get_global_id(vp, env));
+  if (vp != nullptr) wanted = TeldNode_sprint(env, TeldValidationProp_get_global_id(vp, env));
   TeldPropDbAccessor_ptr dba = TeldPropPkg_get_accessor(env);
   if (dba == nullptr) return -1;
   const int slots = dp_slots(dba);
   for (int i = 0; i < slots; ++i) {
     TeldProp_ptr entry = TeldPropDbAccessor_get_prop_at_index(dba, i);
-    if (entry != nullptr && dp_printed(env, Prop_get_name(TeldProp_get_prop(entry))) == wanted) {
+    if (entry != nullptr && TeldNode_sprint(env, Prop_get_name(TeldProp_get_prop(entry))) == wanted) {
       return static_cast<int>(TeldProp_get_prop_id(entry));
     }
   }

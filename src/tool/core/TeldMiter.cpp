@@ -35,6 +35,7 @@
 #include "tool/core/TeldImplementation.h"
 #include "tool/core/TeldSpecPrint.h"
 #include "tool/core/TeldUtils.h"
+#include "tool/core/utils/TeldNode.h"
 
 namespace {
 
@@ -76,16 +77,9 @@ node_ptr miter_dot(MarvoEnv_ptr env, node_ptr context, node_ptr name) {
   return NodeMgr_find_node(miter_nodes(env), DOT, context, name);
 }
 
-std::string miter_text(MarvoEnv_ptr env, node_ptr n) {
-  char* text = sprint_node(miter_printer(env), n);
-  std::string result = text;
-  MMfree(text);
-  return result;
-}
-
 // An atom's name with a suffix.
 node_ptr miter_suffixed(MarvoEnv_ptr env, node_ptr atom, const char* suffix) {
-  return miter_atom(env, miter_text(env, atom).append(suffix));
+  return miter_atom(env, TeldNode_sprint(env, atom).append(suffix));
 }
 
 // A component's local symbols: its own ports and parameters, no dotted
@@ -214,7 +208,7 @@ std::vector<std::string> miter_varlist(MarvoEnv_ptr env, const char* file, const
       SymbTableIter iter;
       for (SymbTable_gen_iter(st, &iter, STT_VAR); !SymbTable_iter_is_end(st, &iter);
            SymbTable_iter_next(st, &iter)) {
-        const std::string name = miter_text(second, SymbTable_iter_get_symbol(st, &iter));
+        const std::string name = TeldNode_sprint(second, SymbTable_iter_get_symbol(st, &iter));
         const std::size_t dot = name.find('.');
         if (dot == std::string::npos) continue;
         std::string var = name.substr(dot + 1);
@@ -274,7 +268,7 @@ TeldComponent_ptr miter_leaf(Miter& m, TeldComponent_ptr leaf) {
   miter_add_sub(env, container, ref, leaf_name);
   NodeMgr_ptr nodes = miter_nodes(env);
   for (node_ptr p : miter_interface_symbols(leaf, TELD_ITER_PARAMETERS)) {
-    const std::string name = miter_text(env, p);
+    const std::string name = TeldNode_sprint(env, p);
     if (name == "can_fail") {
       miter_connect(env, container, miter_dot(env, red, p), NodeMgr_find_node(nodes, TRUE, Nil, Nil));
       miter_connect(env, container, miter_dot(env, ref, p), NodeMgr_find_node(nodes, FALSE, Nil, Nil));
@@ -288,7 +282,7 @@ TeldComponent_ptr miter_leaf(Miter& m, TeldComponent_ptr leaf) {
   }
   const char* source = miter_impl_file(m, leaf_name);
   if (source != nullptr) {
-    const std::string component = miter_text(env, leaf_name);
+    const std::string component = TeldNode_sprint(env, leaf_name);
     const std::string target =
         miter_directory(source).append("tmp_modules/").append(component).append("_con.duz");
     TeldMiter_create_implementation_file(env, component.c_str(), source, target.c_str());
@@ -313,7 +307,7 @@ void miter_drop_wrapped_refinements(MarvoEnv_ptr env, TeldComponent_ptr comp, co
     bool dropped = false;
     for (Set_Iterator_t s = Set_GetFirstIter(members); !Set_IsEndIter(s); s = Set_GetNextIter(s)) {
       auto member = static_cast<node_ptr>(Set_GetMember(members, s));
-      if (node_get_type(member) == DOT && car(member) != Nil && wrapped.count(miter_text(env, car(member))) != 0) {
+      if (node_get_type(member) == DOT && car(member) != Nil && wrapped.count(TeldNode_sprint(env, car(member))) != 0) {
         dropped = true;
       } else {
         kept = Set_AddMember(kept, member);
@@ -366,7 +360,7 @@ TeldComponent_ptr miter_component(Miter& m, TeldComponent_ptr comp, node_ptr ins
   }
   std::vector<std::string> vars;
   std::set<std::string> wrapped;
-  const std::string prefix = top ? miter_text(env, instance).append(".") : std::string();
+  const std::string prefix = top ? TeldNode_sprint(env, instance).append(".") : std::string();
   for (const auto& [j, type_name] : subs) {
     TeldComponent_ptr type = TeldSpec_get_component(m.spec, miter_normal(env, type_name));
     if (type == nullptr) continue;
@@ -374,7 +368,7 @@ TeldComponent_ptr miter_component(Miter& m, TeldComponent_ptr comp, node_ptr ins
     m.current.clear();
     TeldComponent_ptr result = miter_component(m, type, j, false);
     node_ptr used = type_name;
-    const std::string j_text = miter_text(env, j);
+    const std::string j_text = TeldNode_sprint(env, j);
     if (result != nullptr) {
       used = TeldComponent_get_name(result);
       if (result != type) wrapped.insert(j_text);
@@ -432,7 +426,7 @@ std::string miter_write_map_file(Miter& m, const char* map_file, const char* suf
       m.map,
       [](void* key, void* value, void* arg) -> assoc_retval {
         auto* out = static_cast<Lines*>(arg);
-        out->text.append(miter_text(out->m->env, static_cast<node_ptr>(key)))
+        out->text.append(TeldNode_sprint(out->m->env, static_cast<node_ptr>(key)))
             .append(" ")
             .append(UStringMgr_get_string_text(static_cast<string_ptr>(value)))
             .append("\n");
@@ -532,7 +526,7 @@ int TeldMiter_generate_miter(TeldSpec_ptr spec, const char* directory, TeldOutpu
   miter_add_sub(env, top, system_inst, TeldComponent_get_name(transformed));
   NodeMgr_ptr nodes = miter_nodes(env);
   for (node_ptr p : miter_own_ports(transformed)) {
-    if (miter_text(env, p).find("_REF") != std::string::npos) continue;
+    if (TeldNode_sprint(env, p).find("_REF") != std::string::npos) continue;
     const int direction = TeldComponent_get_var_direction(transformed, p);
     node_ptr p_ref = miter_suffixed(env, p, "_REF");
     if (direction == TELD_DIRECTION_INPUT) {

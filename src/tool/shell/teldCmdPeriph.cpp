@@ -40,6 +40,7 @@
 #include "tool/core/parser/TeldParser.h"
 #include "tool/shell/TeldCmdOpts.h"
 #include "tool/shell/teldCmd.h"
+#include "tool/core/utils/TeldNode.h"
 
 namespace {
 
@@ -49,9 +50,6 @@ StreamMgr_ptr periph_streams(MarvoEnv_ptr env) {
 }
 TeldCmdState_ptr periph_state(MarvoEnv_ptr env) {
   return static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(env, TELD_CMD_STATE_KEY));
-}
-MasterPrinter_ptr periph_printer(MarvoEnv_ptr env) {
-  return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
 }
 const char* periph_string(TeldCmdOpts_ptr opts, const char* name) {
   return OptsHandler_get_string_option_value(TeldCmdOpts_get_handler(opts), name);
@@ -103,13 +101,6 @@ std::string periph_base_name(const char* path) {
   const std::size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);
   return name;
-}
-
-std::string periph_node_text(MarvoEnv_ptr env, node_ptr n) {
-  char* text = sprint_node(periph_printer(env), n);
-  std::string result = text;
-  MMfree(text);
-  return result;
 }
 
 // The environment of one implementation: its build-state record current
@@ -238,7 +229,7 @@ int teld_cmd_teld_write_anononymized_models(MarvoEnv_ptr env, int argc, const ch
       const bool duz = OptsHandler_get_bool_option_value(options, TELD_OPT_DISCRETE_TIME) ||
                        OptsHandler_get_bool_option_value(options, TELD_OPT_TIMED);
       for (const auto& [component, impl_file] : entries) {
-        std::string name = periph_node_text(env, NodeAnonymizerBase_map_expr(anonymizer.get(), component));
+        std::string name = TeldNode_sprint(env, NodeAnonymizerBase_map_expr(anonymizer.get(), component));
         name.append(duz ? ".duz" : ".pexa");
         periph_anonymize_impl(env, impl_file, name, map_file.get());
         written.emplace_back(impl_file, name);

@@ -53,13 +53,6 @@ node_ptr val_normal(MarvoEnv_ptr env, node_ptr n) {
   return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), n);
 }
 
-std::string val_printed(MarvoEnv_ptr env, node_ptr n) {
-  char* text = sprint_node(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), n);
-  std::string out = text != nullptr ? text : "";
-  MMfree(text);
-  return out;
-}
-
 // The output manager and the report of one command, released on every way
 // out: the report is ended first, so that the XML document closes.
 struct ValidationCommandParts {
@@ -159,7 +152,7 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
     TeldValidationProp_ptr property = TeldComponent_get_validation_prop(comp, o.prop_name);
     if (property == nullptr) {
       StreamMgr_print_error(streams, "Error: %s is not a validation property in the component %s.\n", o.prop_name,
-                            val_printed(env, TeldComponent_get_name(comp)).c_str());
+                            TeldNode_sprint(env, TeldComponent_get_name(comp)).c_str());
       return 1;
     }
     if (o.whole_arch) {
@@ -269,7 +262,7 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
     for (Oiter i = Olist_first(id_list); !Oiter_is_end(i); i = Oiter_next(i)) {
       auto id = static_cast<node_ptr>(Oiter_element(i));
       const std::string name =
-          std::string("'Input_validation_prop' (Subset props input ").append(val_printed(env, id)).append(")");
+          std::string("'Input_validation_prop' (Subset props input ").append(TeldNode_sprint(env, id)).append(")");
       TeldSyntacticCheck_check_property(spec, comp, id, val_atom(env, name.c_str()), false);
     }
     node_ptr formula = Nil;
@@ -283,7 +276,7 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
       formula = val_normal(env, teld_parsed);
       TeldSyntacticCheck_check_property(spec, comp, formula, val_atom(env, name), true);
     }
-    std::string id = r_all ? val_printed(env, TeldComponent_get_name(comp)).append(".all") : "Input_validation_prop";
+    std::string id = r_all ? TeldNode_sprint(env, TeldComponent_get_name(comp)).append(".all") : "Input_validation_prop";
     if (o.summary && o.assertion != nullptr) id.append(" ").append(o.assertion);
     TeldValidationProp_ptr property = TeldValidationProp_create(env, val_atom(env, id.c_str()),
                                                                 TeldComponent_get_name(comp), id_list, formula, kind);

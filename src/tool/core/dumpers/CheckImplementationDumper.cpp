@@ -13,6 +13,7 @@
 #include "checker/core/utils/fatal.h"
 #include "tool/core/TeldUtils.h"
 #include "tool/core/dumpers/TraceTeld.h"
+#include "tool/core/utils/TeldNode.h"
 
 struct CheckImplementationDumper_TAG {
   TeldCheckDumper_TAG parent;
@@ -30,15 +31,8 @@ StreamMgr_ptr impl_streams(MarvoEnv_ptr env) {
   return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
 }
 
-std::string impl_printed(MarvoEnv_ptr env, node_ptr node) {
-  char* text = sprint_node(impl_printer(env), node);
-  std::string out = text != nullptr ? text : "";
-  MMfree(text);
-  return out;
-}
-
 void check_implementation_dumper_begin_action(TeldCheckDumper_ptr self, void* extra) {
-  const std::string name = impl_printed(self->env, static_cast<node_ptr>(extra));
+  const std::string name = TeldNode_sprint(self->env, static_cast<node_ptr>(extra));
   TeldOutputMgr_xml_start_element(self->output, "Component");
   ++self->open_elements;
   TeldOutputMgr_xml_write_attribute(self->output, "type", name.c_str());
@@ -62,7 +56,7 @@ void check_implementation_dumper_restore_default_trace_plugin(TeldCheckDumper_pt
 std::string impl_property_name(MarvoEnv_ptr env, Prop_ptr property) {
   node_ptr name = Prop_get_name(property);
   if (name == Nil) return "the implementation check";
-  return impl_printed(env, name);
+  return TeldNode_sprint(env, name);
 }
 
 }  // namespace
@@ -92,7 +86,7 @@ void CheckImplementationDumper_print_checking(CheckImplementationDumper_ptr self
   TeldCheckDumper_ptr base = impl_base(self);
   MarvoEnv_ptr env = base->env;
   if (TeldOutputMgr_is_xml(base->output)) {
-    const std::string id = impl_printed(env, TeldContract_get_id(contract));
+    const std::string id = TeldNode_sprint(env, TeldContract_get_id(contract));
     TeldOutputMgr_xml_start_element(base->output, "Contract");
     TeldOutputMgr_xml_write_attribute(base->output, "name", id.c_str());
     TeldOutputMgr_xml_start_element(base->output, "CheckResult");

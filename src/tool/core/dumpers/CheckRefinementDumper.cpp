@@ -13,6 +13,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "tool/core/dumpers/TraceTeld.h"
+#include "tool/core/utils/TeldNode.h"
 
 typedef void (*CheckRefinementDumperPrintValueFun)(CheckRefinementDumper_ptr self, TeldComponent_ptr component,
                                                    TeldContract_ptr contract, TeldContract_ptr subcontract,
@@ -34,13 +35,6 @@ MasterPrinter_ptr refinement_printer(MarvoEnv_ptr env) {
 
 StreamMgr_ptr refinement_streams(MarvoEnv_ptr env) {
   return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-
-std::string refinement_printed(MarvoEnv_ptr env, node_ptr node) {
-  char* text = sprint_node(refinement_printer(env), node);
-  std::string out = text != nullptr ? text : "";
-  MMfree(text);
-  return out;
 }
 
 bool some_contract_refined(TeldComponent_ptr component) {
@@ -85,7 +79,7 @@ void check_refinement_dumper_print_value(CheckRefinementDumper_ptr self, TeldCom
       subcontract != nullptr ? TeldContract_get_id(subcontract) : Nil);
   if (single == nullptr) {
     ErrorMgr_internal_error(errors, "no verdict is stored for the contract \"%s\"",
-                            refinement_printed(env, TeldContract_get_id(subcontract != nullptr ? subcontract : contract)).c_str());
+                            TeldNode_sprint(env, TeldContract_get_id(subcontract != nullptr ? subcontract : contract)).c_str());
   }
   static const char* const kXmlValues[] = {"UNKNOWN", "BOUND_OK", "NOT_OK", "OK", "INCONSISTENT"};
   static const char* const kTextValues[] = {"UNKNOWN", "BOUND OK", "NOT OK", "OK", "INCONSISTENT"};
@@ -150,7 +144,7 @@ void CheckRefinementDumper_print_component(CheckRefinementDumper_ptr self, TeldC
   MarvoEnv_ptr env = base->env;
   const bool has_refinement = TeldComponent_has_contract_refinement(component);
   if (TeldOutputMgr_is_xml(base->output) && has_refinement && some_contract_refined(component)) {
-    const std::string name = refinement_printed(env, TeldComponent_get_name(component));
+    const std::string name = TeldNode_sprint(env, TeldComponent_get_name(component));
     TeldOutputMgr_xml_start_element(base->output, "Component");
     TeldOutputMgr_xml_write_attribute(base->output, "type", name.c_str());
   }
@@ -170,7 +164,7 @@ void CheckRefinementDumper_print_refinedby(CheckRefinementDumper_ptr self, TeldC
   MarvoEnv_ptr env = base->env;
   const bool refined = TeldComponent_is_contract_refined(component, contract);
   if (TeldOutputMgr_is_xml(base->output) && refined) {
-    const std::string id = refinement_printed(env, TeldContract_get_id(contract));
+    const std::string id = TeldNode_sprint(env, TeldContract_get_id(contract));
     TeldOutputMgr_xml_start_element(base->output, "Contract");
     TeldOutputMgr_xml_write_attribute(base->output, "name", id.c_str());
   }
@@ -200,7 +194,7 @@ void CheckRefinementDumper_print_proof_type(CheckRefinementDumper_ptr self, Teld
   TeldCheckDumper_ptr base = refinement_base(self);
   MarvoEnv_ptr env = base->env;
   if (TeldOutputMgr_is_xml(base->output)) {
-    const std::string id = refinement_printed(env, TeldContract_get_id(contract));
+    const std::string id = TeldNode_sprint(env, TeldContract_get_id(contract));
     TeldOutputMgr_xml_start_element(base->output, "CheckResult");
     TeldOutputMgr_xml_write_attribute(base->output, "proofType", proof_type_word(proof_type));
     TeldOutputMgr_xml_write_attribute(base->output, "contractName", id.c_str());
@@ -229,7 +223,7 @@ void CheckRefinementDumper_print_checking(CheckRefinementDumper_ptr self, TeldCo
   TeldCheckDumper_ptr base = refinement_base(self);
   MarvoEnv_ptr env = base->env;
   if (TeldOutputMgr_is_xml(base->output)) {
-    const std::string id = refinement_printed(env, TeldContract_get_id(contract));
+    const std::string id = TeldNode_sprint(env, TeldContract_get_id(contract));
     TeldOutputMgr_xml_start_element(base->output, "Contract");
     TeldOutputMgr_xml_write_attribute(base->output, "name", id.c_str());
     TeldOutputMgr_xml_start_element(base->output, "CheckResult");

@@ -15,6 +15,7 @@
 #include "checker/core/utils/fatal.h"
 #include "tool/core/TeldProp.h"
 #include "tool/core/dumpers/TraceTeld.h"
+#include "tool/core/utils/TeldNode.h"
 
 struct CheckValidationPropDumper_TAG {
   TeldCheckDumper_TAG parent;
@@ -35,13 +36,6 @@ StreamMgr_ptr vpd_streams(MarvoEnv_ptr env) {
   return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
 }
 TraceMgr_ptr vpd_traces(MarvoEnv_ptr env) { return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)); }
-
-std::string vpd_printed(MarvoEnv_ptr env, node_ptr node) {
-  char* text = sprint_node(vpd_printer(env), node);
-  std::string out = text != nullptr ? text : "";
-  MMfree(text);
-  return out;
-}
 
 // The database entry of the property: its stored trace is the witness or
 // counterexample the verdict names.
@@ -192,7 +186,7 @@ void CheckValidationPropDumper_print_property(CheckValidationPropDumper_ptr self
   if (!TeldOutputMgr_is_xml(base->output)) return;
   const ValidationType kind = TeldValidationProp_get_validation_type(property);
   vpd_check_kind(kind);
-  const std::string printed = vpd_printed(base->env, name);
+  const std::string printed = TeldNode_sprint(base->env, name);
   TeldOutputMgr_xml_start_element(base->output, "ValidationProp");
   TeldOutputMgr_xml_write_attribute(base->output, "name", printed.c_str());
   TeldOutputMgr_xml_write_attribute(base->output, "type",
@@ -264,7 +258,7 @@ void CheckValidationPropDumper_start_print_unsat_core(CheckValidationPropDumper_
   TeldCheckDumper_ptr base = vpd_base(self);
   if (!TeldOutputMgr_is_xml(base->output)) return;
   const std::string id = std::to_string(number);
-  const std::string printed = vpd_printed(base->env, formula);
+  const std::string printed = TeldNode_sprint(base->env, formula);
   TeldOutputMgr_xml_start_element(base->output, "UC");
   TeldOutputMgr_xml_write_attribute(base->output, "id", id.c_str());
   TeldOutputMgr_xml_write_attribute(base->output, "formula", printed.c_str());
@@ -278,8 +272,8 @@ void CheckValidationPropDumper_end_print_unsat_core(CheckValidationPropDumper_pt
 void CheckValidationPropDumper_print_sub_formula(CheckValidationPropDumper_ptr self, node_ptr id, node_ptr formula) {
   TeldCheckDumper_ptr base = vpd_base(self);
   if (!TeldOutputMgr_is_xml(base->output)) return;
-  const std::string printed_id = vpd_printed(base->env, id);
-  const std::string printed = vpd_printed(base->env, formula);
+  const std::string printed_id = TeldNode_sprint(base->env, id);
+  const std::string printed = TeldNode_sprint(base->env, formula);
   TeldOutputMgr_xml_start_element(base->output, "Subformula");
   TeldOutputMgr_xml_write_attribute(base->output, "Subformula_id", printed_id.c_str());
   TeldOutputMgr_xml_write_attribute(base->output, "formula", printed.c_str());

@@ -617,3 +617,10 @@ void TeldUtils_append_set_to_olist(Set_t set, Olist_ptr list) {
 }
 
 void TeldUtils_add_set_to_olist(Set_t set, Olist_ptr list) { TeldUtils_append_set_to_olist(set, list); }
+
+std::string TeldNode_sprint(MarvoEnv_ptr env, node_ptr n) {
+  char* text = sprint_node(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), n);
+  std::string out = text != nullptr ? text : "";
+  MMfree(text);
+  return out;
+}

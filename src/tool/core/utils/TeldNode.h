@@ -7,6 +7,7 @@
 #define TELD_TOOL_CORE_UTILS_TELDNODE_H
 
 #include <cstdio>
+#include <string>
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
@@ -15,6 +16,9 @@
 #include "checker/core/set/set.h"
 #include "checker/core/utils/Olist.h"
 #include "checker/core/utils/assoc.h"
+
+// The node as the environment's formula printer writes it.
+std::string TeldNode_sprint(MarvoEnv_ptr env, node_ptr n);
 
 // Contexts and names.
 node_ptr TeldNode_concat_contexts(MarvoEnv_ptr env, node_ptr context, node_ptr name);
