@@ -146,7 +146,28 @@ std::string mutate_text(const std::string& text, std::mt19937& rng, std::string&
   }
   const Token t = toks[pick(toks.size())];
   const std::string tok = text.substr(t.begin, t.end - t.begin);
-  switch (pick(10)) {
+  switch (pick(12)) {
+    case 10: {
+      // A burst of byte edits: what a damaged copy looks like.
+      std::string out = text;
+      const size_t edits = 3 + pick(18);
+      for (size_t e = 0; e < edits && !out.empty(); ++e) {
+        const size_t at = pick(out.size());
+        const char c = static_cast<char>(pick(3) == 0 ? pick(256) : 32 + pick(95));
+        switch (pick(3)) {
+          case 0: out.erase(at, 1); break;
+          case 1: out.insert(at, 1, c); break;
+          default: out[at] = c; break;
+        }
+      }
+      what = std::to_string(edits) + " bytes edited";
+      return out;
+    }
+    case 11: {
+      const std::string filler = pick(2) == 0 ? std::string(1, '\0') : std::string(70000, 'z');
+      what = filler.size() == 1 ? "NUL inserted before '" + tok + "'" : "overlong identifier inserted before '" + tok + "'";
+      return text.substr(0, t.begin) + filler + text.substr(t.begin);
+    }
     case 0: {
       const size_t at = pick(text.size() + 1);
       what = "truncated at " + std::to_string(at);
@@ -320,37 +341,79 @@ Mutant make_mutant(long seed, const std::vector<ShippedCase>& cases, const fs::p
   m.script = m.c->blocks[pick(m.c->blocks.size())];
   fs::create_directories(dir);
   fs::copy(m.c->files, dir, fs::copy_options::recursive);
-  const size_t kind = pick(10);
-  if (kind < 6 && !m.c->inputs.empty()) {
-    const std::string f = m.c->inputs[pick(m.c->inputs.size())];
-    std::string what;
-    const std::string text = mutate_text(slurp(dir / f), rng, what);
-    std::ofstream(dir / f, std::ios::binary | std::ios::trunc) << text;
-    m.what = f + ": " + what;
-  } else if (kind < 8 && !m.c->inputs.empty()) {
-    const std::string f = m.c->inputs[pick(m.c->inputs.size())];
-    m.script_gone = std::find(m.c->args.begin(), m.c->args.end(), f) != m.c->args.end();
-    switch (pick(3)) {
-      case 0:
-        fs::remove(dir / f);
-        m.what = f + " removed";
-        break;
-      case 1:
-        fs::remove(dir / f);
-        fs::create_directory(dir / f);
-        m.what = f + " made a directory";
-        break;
-      default:
-        // Unreadable to an ordinary user; root reads it all the same.
-        fs::permissions(dir / f, fs::perms::none);
-        m.what = f + " made unreadable";
-        break;
+  // Most mutants break one thing; some break a few, in the files and the
+  // script alike.
+  const size_t rounds = pick(4) == 0 ? 2 + pick(3) : 1;
+  for (size_t round = 0; round < rounds; ++round) {
+    if (!m.what.empty()) m.what += "; ";
+    const size_t kind = pick(13);
+    if (kind < 6 && !m.c->inputs.empty()) {
+      const std::string f = m.c->inputs[pick(m.c->inputs.size())];
+      if (!fs::is_regular_file(dir / f)) continue;
+      std::string what;
+      const std::string text = mutate_text(slurp(dir / f), rng, what);
+      std::ofstream(dir / f, std::ios::binary | std::ios::trunc) << text;
+      m.what += f + ": " + what;
+    } else if (kind < 7 && !m.c->inputs.empty()) {
+      // A file of another case, of another kind most of the time, in its
+      // place: a model where a contract is expected, a mapping for a model.
+      const ShippedCase& other = cases[pick(cases.size())];
+      if (other.inputs.empty()) continue;
+      const std::string f = m.c->inputs[pick(m.c->inputs.size())];
+      const std::string g = other.inputs[pick(other.inputs.size())];
+      if (!fs::is_regular_file(dir / f)) continue;
+      std::ofstream(dir / f, std::ios::binary | std::ios::trunc) << slurp(other.files / g);
+      m.what += f + " replaced by " + other.name + "/" + g;
+    } else if (kind < 8 && !m.c->inputs.empty()) {
+      const std::string f = m.c->inputs[pick(m.c->inputs.size())];
+      if (!fs::is_regular_file(dir / f)) continue;
+      if (std::find(m.c->args.begin(), m.c->args.end(), f) != m.c->args.end()) m.script_gone = true;
+      switch (pick(3)) {
+        case 0:
+          fs::remove(dir / f);
+          m.what += f + " removed";
+          break;
+        case 1:
+          fs::remove(dir / f);
+          fs::create_directory(dir / f);
+          m.what += f + " made a directory";
+          break;
+        default:
+          // Unreadable to an ordinary user; root reads it all the same.
+          fs::permissions(dir / f, fs::perms::none);
+          m.what += f + " made unreadable";
+          break;
+      }
+    } else if (kind < 9) {
+      // A command of the tool with options and values drawn at random,
+      // after the script.
+      static const char* const commands[] = {
+          "go_teld", "teld_check_syntax", "teld_check_refinement", "teld_print_proof_obligations",
+          "teld_check_consistency", "teld_check_implementation", "teld_check_receptiveness",
+          "teld_print_implementation_template", "teld_print_system_implementation", "teld_check_composite_impl",
+          "teld_check_validation_prop", "teld_write_anonymized_models", "teld_check_ltlspec_on_trace",
+          "teld_debug_property", "teld_show_property", "teld_show_traces", "_teld_split_contracts",
+          "_teld_generate_miter", "_teld_generate_tighten_script", "_teld_print_info", "_teld_validate_xml"};
+      std::string line = commands[pick(std::size(commands))];
+      const size_t options = pick(5);
+      for (size_t o = 0; o < options; ++o) {
+        line += std::string(" ") + kBadInputOptions[pick(std::size(kBadInputOptions))];
+        if (pick(3) == 0) continue;
+        if (pick(2) == 0 && !m.c->inputs.empty()) {
+          line += " " + m.c->inputs[pick(m.c->inputs.size())];
+        } else {
+          const std::string v = kBadInputValues[pick(std::size(kBadInputValues))];
+          line += " " + (v.empty() ? std::string("\"\"") : v);
+        }
+      }
+      m.script.push_back(line);
+      m.what += "command '" + line + "' added";
+    } else {
+      const size_t i = pick(m.script.size());
+      std::string what;
+      m.script[i] = mutate_command(m.script[i], rng, what);
+      m.what += "line '" + m.script[i] + "': " + what;
     }
-  } else {
-    const size_t i = pick(m.script.size());
-    std::string what;
-    m.script[i] = mutate_command(m.script[i], rng, what);
-    m.what = "line '" + m.script[i] + "': " + what;
   }
   return m;
 }
