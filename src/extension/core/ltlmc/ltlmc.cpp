@@ -1,6 +1,9 @@
 // LTL checking on a trace by the SAT solver.
 #include "extension/core/ltlmc/ltlmc.h"
 
+#include <unordered_set>
+#include <vector>
+
 #include "checker/core/be/be.h"
 #include "checker/core/bmc/bmcConv.h"
 #include "checker/core/bmc/bmcTableau.h"
@@ -107,6 +110,32 @@ node_ptr ltlmc_foreign_variable(SymbTable_ptr st, node_ptr expr, Trace_ptr trace
   return missing;
 }
 
+// Whether the formula reads a next-state value: such a property needs the
+// monitor of a property rewriting, which this check does not build, and
+// the tableau cannot encode next() itself.
+bool ltlmc_reads_next(node_ptr expr) {
+  std::unordered_set<node_ptr> seen;
+  std::vector<node_ptr> todo{expr};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == Nil || !seen.insert(n).second) continue;
+    switch (node_get_type(n)) {
+      case NEXT:
+        return true;
+      // Leaves, some with other data than nodes below them.
+      case ATOM: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC:
+      case NUMBER_REAL: case NUMBER_EXP: case FAILURE: case TRUE: case FALSE: case BIT: case DOT:
+      case ARRAY:
+        continue;
+      default:
+        todo.push_back(car(n));
+        todo.push_back(cdr(n));
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void Ltlmc_init() {}
@@ -140,6 +169,11 @@ int ltlmc_check_ltlspec_on_trace(MarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trac
     FreeMachine machine(env, be_enc);
     Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
     node_ptr wff = Wff2Nnf(env, Compile_detexpr2bexpr(bdd_enc, expr));
+    if (ltlmc_reads_next(wff)) {
+      StreamMgr_print_error(streams, "Error: %s is not available yet\n",
+                            "the check on a trace of a formula reading next-state values");
+      return;
+    }
     // The formula is not negated: a satisfiable problem is a path that is
     // the trace and satisfies the formula.
     be_ptr problem = Be_And(be, Bmc_Tableau_GetLtlTableau(machine.be_fsm, wff, k, loopback),
