@@ -235,6 +235,34 @@ TEST_F(TeldAsyncTest, RepeatedSubformulasGiveOneNode) {
   });
 }
 
+// A (non-boolean) case expression in truncated semantics gets a fresh
+// input of the component for the steps its condition cannot decide.
+TEST_F(TeldAsyncTest, TruncatedCaseExpressionsGetAFreshInput) {
+  for (bool truncated : {false, true}) {
+    with(true, truncated, [&](TeldWorld& w) {
+      TeldSpec_ptr spec = w.compile(kAsyncArch);
+      ASSERT_NE(spec, nullptr) << w.errors();
+      TeldComponent_ptr unit = comp_of(w, spec, "unit");
+      const int inputs = TeldComponent_get_input_symbols_num(unit);
+      node_ptr r = Nil;
+      ASSERT_TRUE(w.guarded([&] { r = TeldAsync_rewrite_with_stuttering(unit, w.formula("G ((p ? 1 : 2) = 1)")); }))
+          << w.errors();
+      if (!truncated) {
+        EXPECT_EQ(w.show(r), w.show(w.formula("G ((p ? 1 : 2) = 1)")));
+        EXPECT_EQ(TeldComponent_get_input_symbols_num(unit), inputs);
+      } else {
+        // G (((p & !p) ? fresh : (p ? 1 : 2)) = 1), the fresh input named
+        // after the else branch.
+        const std::string text = w.show(r);
+        EXPECT_NE(text.find("__2__"), std::string::npos) << text;
+        EXPECT_NE(text.find("(p ? 1 : 2)"), std::string::npos) << text;
+        EXPECT_EQ(TeldComponent_get_input_symbols_num(unit), inputs + 1);
+      }
+      TeldSpec_destroy(spec);
+    });
+  }
+}
+
 // Sub-component symbols take the stutter variable of the instance right
 // below the deepest asynchronous component on their path.
 TEST_F(TeldAsyncTest, WholeArchitectureRewritingFollowsTheInstancePaths) {
