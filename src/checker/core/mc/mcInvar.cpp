@@ -311,7 +311,10 @@ int check_invariant_forward_backward_with_break(MarvoEnv_ptr env, BddFsm_ptr fsm
                                                 McInvarHeuristic direction, McInvarHeuristic stopping,
                                                 NodeList_ptr symbols, Trace_ptr* trace_out) {
   const bool with_bmc = stopping == &stopping_heuristic;
-  if (with_bmc) Prop_compute_ground_be_fsm(env, prop);
+  if (with_bmc && Prop_compute_ground_be_fsm(env, prop) == nullptr) {
+    // The SAT phase needs the BE machine, which only the BMC set-up builds.
+    ErrorMgr_rpterr(mc::errmgr_of(env), "Bmc must be setup before. Use the command \"bmc_setup\".\n");
+  }
   BddEnc_ptr enc0 = BddFsm_get_bdd_encoding(fsm);
   Prop_Rewriter_ptr rewriter =
       Prop_Rewriter_create(env, prop, static_cast<WffRewriteMethod>(1), static_cast<WffRewriterExpectedProperty>(0),
@@ -546,13 +549,25 @@ int Mc_CheckInvar_With_Strategy_And_Symbols(MarvoEnv_ptr env, Prop_ptr prop, int
   }
   DDMgr_ptr dd = mc::dd_of(fsm);
   auto st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
-  if (BddFsm_has_cached_reachable_states(fsm) && !BddFsm_reachable_states_computed(fsm) &&
-      !Prop_needs_rewriting(st, prop)) {
+  if (BddFsm_has_cached_reachable_states(fsm) && !BddFsm_reachable_states_computed(fsm)) {
     // Reachable states given as a whole, without layers: the verdict comes
     // from them directly, with no counterexample.
+    BddEnc_ptr enc = BddFsm_get_bdd_encoding(fsm);
     Held reach(dd, BddFsm_get_reachable_states(fsm));
-    Held good(dd, eval_ctl_spec(fsm, BddFsm_get_bdd_encoding(fsm), Prop_get_expr_core(prop), Nil));
-    Prop_set_status(prop, bdd_entailed(dd, reach.get(), good.get()) ? Prop_True : Prop_False);
+    bool holds = false;
+    if (Prop_needs_rewriting(st, prop)) {
+      // Over inputs or next values: no reachable state has a transition
+      // on which the formula fails.
+      Held good(dd, BddEnc_expr_to_bdd(enc, Prop_get_expr_core(prop), Nil));
+      Held bad(dd, bdd_not(dd, good.get()));
+      Held pre(dd, BddTrans_get_backward_image_state(BddFsm_get_trans(fsm), bad.get()));
+      bdd_and_accumulate(dd, pre.ptr(), reach.get());
+      holds = bdd_is_false(dd, pre.get());
+    } else {
+      Held good(dd, eval_ctl_spec(fsm, enc, Prop_get_expr_core(prop), Nil));
+      holds = bdd_entailed(dd, reach.get(), good.get());
+    }
+    Prop_set_status(prop, holds ? Prop_True : Prop_False);
   } else {
     McInvarHeuristic direction = &forward_heuristic;
     McInvarHeuristic stopping = &never_stopping_heuristic;

@@ -165,6 +165,38 @@ TEST_F(BmcInvarTest, BddVerdictsTracesAndLogs) {
   EXPECT_EQ(out_text(), "-- cannot prove the " + named(w) + " is true or false.\n");
 }
 
+TEST_F(BmcInvarTest, ReachableStatesGivenWholeDecideAtOnce) {
+  ASSERT_TRUE(start(kRing));
+  // x in 0 .. 3, given as the reachable states without layers.
+  Prop_ptr probe = invariant("x < 4");
+  bdd_handle reach = nullptr;
+  ASSERT_TRUE(guarded([&] { reach = BddEnc_expr_to_bdd(enc, Prop_get_expr_core(probe), Nil); }));
+  BddFsm_set_reachable_states(fsm, reach);
+  bdd_free(dd, reach);
+  const struct {
+    const char* text;
+    Prop_Status status;
+  } cases[] = {{"x < 4", Prop_True}, {"x != 2", Prop_False}, {"next(x) != 3", Prop_False},
+               {"next(x) != 5", Prop_True}, {"x = 3 -> next(x) = 0", Prop_True}};
+  for (const auto& c : cases) {
+    Prop_ptr p = invariant(c.text);
+    ASSERT_TRUE(guarded([&] { Prop_verify(p); }));
+    EXPECT_EQ(Prop_get_status(p), c.status) << c.text;
+    EXPECT_EQ(Prop_get_trace(p), 0) << c.text;
+  }
+  out_text();
+}
+
+TEST_F(BmcInvarTest, BddBmcWithoutTheBeMachineIsAnError) {
+  ASSERT_TRUE(start(kRing));
+  exectest::release_bmc(env);
+  set_check_invar_strategy(opts, MC_INVAR_BDD_BMC);
+  Prop_ptr p = invariant("x != 2");
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Prop_verify(p); }));
+  EXPECT_NE(err_text().find("Bmc must be setup before."), std::string::npos);
+  EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
+}
+
 TEST_F(BmcInvarTest, BddBmcHandsTheGapToSat) {
   ASSERT_TRUE(start(kLong));
   set_verbose_level(opts, 2);
