@@ -42,6 +42,9 @@ struct HarnessRun {
   std::vector<int> verdicts;
   std::vector<int> lasso_lengths;
   std::vector<std::string> failures;
+  // Whether each obligation is evaluated on its counterexample: not over
+  // stutter inputs, which a trace leaves without a value in its first step.
+  bool evaluate = true;
 };
 
 // ---- The obligation on a trace ----------------------------------------------------
@@ -172,11 +175,13 @@ void harness_hook(MarvoEnv_ptr env, ReqanProxy_ptr proxy, Set_t properties, Prop
   Set_Iterator_t it = Set_GetFirstIter(properties);
   node_ptr obligation = Prop_get_expr(static_cast<Prop_ptr>(Set_GetMember(properties, it)));
   HarnessEval eval(env, t, ReqanProxy_get_symb_table(proxy));
-  if (!eval.holds(obligation)) run->failures.push_back("a counterexample does not satisfy its obligation");
-  // On a lasso the evaluation is exact: the negation must fail there.
-  auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
-  if (eval.is_lasso() && eval.holds(NodeMgr_find_node(nodes, NOT, obligation, Nil))) {
-    run->failures.push_back("a lasso satisfies an obligation and its negation");
+  if (run->evaluate) {
+    if (!eval.holds(obligation)) run->failures.push_back("a counterexample does not satisfy its obligation");
+    // On a lasso the evaluation is exact: the negation must fail there.
+    auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+    if (eval.is_lasso() && eval.holds(NodeMgr_find_node(nodes, NOT, obligation, Nil))) {
+      run->failures.push_back("a lasso satisfies an obligation and its negation");
+    }
   }
   run->lasso_lengths.push_back(eval.length());
 }
@@ -282,9 +287,11 @@ class TeldRefinementHarnessTest : public TeldShellTest {
 
   // Both engines on one file: BDD first, then BMC with a bound past the
   // longest BDD lasso.
-  void compare(const std::string& file) {
+  void compare(const std::string& file, bool evaluate = true) {
     bdd_run = HarnessRun{};
     bmc_run = HarnessRun{};
+    bdd_run.evaluate = evaluate;
+    bmc_run.evaluate = evaluate;
     check(file, {"-a", "bdd"}, &bdd_run);
     int bound = 6;
     for (int n : bdd_run.lasso_lengths) bound = std::max(bound, n + 1);
@@ -323,6 +330,31 @@ TEST_F(TeldRefinementHarnessTest, RandomHierarchiesAgreeAcrossEngines) {
     for (int v : bdd_run.verdicts) not_ok += v == CRR_VERDICT_NOT_OK;
   }
   // The generator reaches both answers.
+  EXPECT_GT(not_ok, 0);
+  EXPECT_LT(not_ok, obligations);
+}
+
+}  // namespace
+
+namespace {
+
+// The same with an asynchronous system: the stuttering rewrite and the
+// interleaved problem models, decided by both engines, counterexamples
+// replayed with their stutter steps (not evaluated: see HarnessRun).
+TEST_F(TeldRefinementHarnessTest, RandomAsynchronousHierarchiesAgreeAcrossEngines) {
+  int obligations = 0;
+  int not_ok = 0;
+  for (unsigned seed : {1u, 2u, 4u, 5u, 6u, 9u}) {
+    HarnessGen gen(seed);
+    std::string text = gen.spec();
+    text.replace(text.find("REFINEMENT\n  SUB s0"), 10, "ASYNC REFINEMENT");
+    const hfs::path file = dir / ("async_" + std::to_string(seed) + ".qct");
+    std::ofstream(file) << text;
+    SCOPED_TRACE(text);
+    compare(file.string(), false);
+    obligations += static_cast<int>(bdd_run.verdicts.size());
+    for (int v : bdd_run.verdicts) not_ok += v == CRR_VERDICT_NOT_OK;
+  }
   EXPECT_GT(not_ok, 0);
   EXPECT_LT(not_ok, obligations);
 }
