@@ -7,8 +7,9 @@
 // refuting lasso of that loop or a prefix refuting in the bounded meaning;
 // every counterexample replays under the "bdd" and "sat" executors and,
 // read as a lasso or as a prefix of every fair continuation, refutes the
-// formula explicitly. A planted fault (the engines given a mutated
-// formula) must be caught.
+// formula explicitly. Besides random formulas, each operator under both
+// polarities is asked of one initial state. A planted fault (the engines
+// given a mutated formula) must be caught.
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -16,10 +17,12 @@
 
 #include "checker/core/bmc/bmc.h"
 #include "checker/core/bmc/bmcBmc.h"
+#include "checker/core/bmc/bmcTableau.h"
 #include "checker/core/bmc/bmcUtils.h"
 #include "checker/core/mc/harness_fixture.h"
 #include "checker/core/mc/ltlCheck.h"
 #include "checker/core/trace/exec_fixture.h"
+#include "checker/core/utils/assoc.h"
 
 namespace ltlcross {
 
@@ -308,30 +311,59 @@ harness::FormulaPtr planted(const harness::FormulaPtr& f) {
 
 // One temporal operator over short operands, negated half the time, and
 // asked of one initial state only: from a single state a wrong answer is
-// not hidden behind a right one from another state.
-harness::FormulaPtr focused(harness::Model& m) {
-  static const harness::Op kOps[] = {harness::kG, harness::kF, harness::kU, harness::kX, harness::kY,
-                                     harness::kZ, harness::kH, harness::kO, harness::kS};
-  const harness::Op op = kOps[m.pick(static_cast<int>(sizeof kOps / sizeof kOps[0]))];
+// not hidden behind a right one from another state. Half the operands are
+// an atom true at that state, so that the operators' going-on branches
+// are met as often as their failing ones.
+const harness::Op kFocusedOps[] = {harness::kG, harness::kF, harness::kU, harness::kX, harness::kY,
+                                   harness::kZ, harness::kH, harness::kO, harness::kS};
+constexpr int kFocusedOpCount = static_cast<int>(sizeof kFocusedOps / sizeof kFocusedOps[0]);
+
+harness::FormulaPtr focused(harness::Model& m, harness::Op op, bool negated) {
   const bool binary = op == harness::kU || op == harness::kS;
-  harness::FormulaPtr f = m.node(op, m.ltl(1), binary ? m.ltl(1) : nullptr);
-  if (m.chance(0.5)) f = m.node(harness::kNot, f);
   std::vector<int> initial;
   for (int s = 0; s < m.n_states; ++s) {
     if (m.initial(m.state_of(s))) initial.push_back(s);
   }
-  if (initial.empty()) return f;
+  if (initial.empty()) {
+    harness::FormulaPtr f = m.node(op, m.ltl(1), binary ? m.ltl(1) : nullptr);
+    return negated ? m.node(harness::kNot, f) : f;
+  }
   const harness::State pinned = m.state_of(initial[static_cast<size_t>(m.pick(static_cast<int>(initial.size())))]);
+  auto operand = [&]() {
+    if (m.chance(0.5)) return m.ltl(1);
+    const size_t k = static_cast<size_t>(m.pick(static_cast<int>(m.vars.size())));
+    const int value = pinned[k];
+    auto here = m.leaf();
+    here->atom = harness::Prop{m.vars[k].name + " = " + m.vars[k].value_text(value),
+                               [k, value](const harness::State& c, const harness::State&) { return c[k] == value; }};
+    return here;
+  };
+  harness::FormulaPtr right = binary ? operand() : nullptr;  // the right operand first, as in the text
+  harness::FormulaPtr f = m.node(op, operand(), right);
+  if (negated) f = m.node(harness::kNot, f);
   std::string text;
   for (size_t k = 0; k < m.vars.size(); ++k) {
     text.append(k > 0 ? " & " : "").append(m.vars[k].name).append(" = ").append(m.vars[k].value_text(pinned[k]));
   }
-  auto here = m.leaf();
-  here->atom = harness::Prop{"(" + text + ")", [pinned](const harness::State& c, const harness::State&) {
-                               return c == pinned;
-                             }};
-  return m.node(harness::kImplies, here, f);
+  auto start = m.leaf();
+  start->atom = harness::Prop{"(" + text + ")", [pinned](const harness::State& c, const harness::State&) {
+                                return c == pinned;
+                              }};
+  return m.node(harness::kImplies, start, f);
 }
+harness::FormulaPtr focused(harness::Model& m) {
+  const harness::Op op = kFocusedOps[m.pick(kFocusedOpCount)];
+  return focused(m, op, m.chance(0.5));
+}
+
+// The engine settings a check runs: engines (0 non-incremental, 1
+// incremental), tableaux (0 plain, 1 optimised, 2 forced past-time) and
+// loop values.
+struct Settings {
+  std::vector<int> engines{0, 1};
+  std::vector<int> tableaux{0, 1, 2};
+  std::vector<int> loops{Bmc_Utils_GetAllLoopbacks(), Bmc_Utils_GetNoLoopback(), 0, -1};
+};
 
 // What the BDD check says of a formula: refuted with a lasso of length
 // transitions, or proved.
@@ -361,7 +393,7 @@ class BmcLtlCrossTest : public HarnessTest {
   // and compares with what is known of the harness formula f; each
   // disagreement is one line of the findings.
   std::vector<std::string> cross_check(harness::Model& m, const harness::FormulaPtr& f, node_ptr seen,
-                                       const BddVerdict& bdd, const Witnesses& w) {
+                                       const BddVerdict& bdd, const Witnesses& w, const Settings& settings) {
     std::vector<std::string> findings;
     std::map<std::vector<int>, bool> prefixes;  // the prefix reading of each counterexample met
     auto report = [&](const std::string& where, const std::string& what) {
@@ -370,9 +402,8 @@ class BmcLtlCrossTest : public HarnessTest {
     if (!bdd.refuted && w.known && w.first_any() >= 0) {
       report("BDD", "proves what the explicit checker refutes");
     }
-    const int loops[] = {Bmc_Utils_GetAllLoopbacks(), Bmc_Utils_GetNoLoopback(), 0, -1};
-    for (int inc = 0; inc < 2; ++inc) {
-      for (int tableau = 0; tableau < 3; ++tableau) {
+    for (int inc : settings.engines) {
+      for (int tableau : settings.tableaux) {
         if (tableau == 1) {
           set_bmc_optimized_tableau(opts);
         } else {
@@ -383,7 +414,12 @@ class BmcLtlCrossTest : public HarnessTest {
         } else {
           unset_bmc_force_pltl_tableau(opts);
         }
-        for (int loop : loops) {
+        // The two encodings share their memo: the non-incremental engine's
+        // past-time runs start from an empty one, so that they build every
+        // entry themselves, and the incremental engine's LTL runs then read
+        // entries the past-time encoding made.
+        if (tableau == 2 && inc == 0) clear_assoc(Bmc_Tableau_get_handled_hash(st, "btlh"));
+        for (int loop : settings.loops) {
           const std::string where = std::string(inc != 0 ? "incremental" : "non-incremental")
                                         .append(tableau == 0 ? ", plain" : tableau == 1 ? ", optimised" : ", past-time")
                                         .append(" tableau, loop ")
@@ -485,14 +521,29 @@ class BmcLtlCrossTest : public HarnessTest {
   // Loads the model of the seed with its formulas (and their planted
   // mutants when asked) and cross-checks each; false when it cannot be
   // loaded.
-  bool check_model(unsigned seed, bool plant, std::vector<std::string>& findings, int& refuted, int& explicit_known) {
+  // With every_operator, the formulas are each focused operator under both
+  // polarities, checked by fewer settings: one engine in turn, the plain
+  // and the past-time tableaux, all loops, no loop and the last loop.
+  bool check_model(unsigned seed, bool plant, std::vector<std::string>& findings, int& refuted, int& explicit_known,
+                   bool every_operator = false) {
     harness::Model m(seed);
     m.generate();
     // BE machines carry no compassion; without justice, half the time, the
     // paths without a loop count too.
     m.compassion.clear();
     if (seed % 2 == 1) m.justice.clear();
-    std::vector<harness::FormulaPtr> ltl = {m.ltl(2), m.ltl(3), focused(m)};
+    // Many formulas: small models only, whose short paths can all be tried.
+    size_t edges = 0;
+    for (const auto& out : m.succ) edges += out.size();
+    if (every_operator && (m.n_states > 64 || edges > 256)) return false;
+    std::vector<harness::FormulaPtr> ltl;
+    if (every_operator) {
+      for (int op = 0; op < kFocusedOpCount; ++op) {
+        for (bool negated : {false, true}) ltl.push_back(focused(m, kFocusedOps[op], negated));
+      }
+    } else {
+      ltl = {m.ltl(2), m.ltl(3), focused(m)};
+    }
     std::vector<std::string> sections;
     for (const auto& f : ltl) sections.push_back("LTLSPEC " + harness::text_of(f));
     if (plant) {
@@ -517,7 +568,13 @@ class BmcLtlCrossTest : public HarnessTest {
       explicit_known += w.known ? 1 : 0;
       refuted += verdicts[j].refuted ? 1 : 0;
       node_ptr seen = formulas[plant ? j + ltl.size() : j];
-      for (const std::string& s : cross_check(m, ltl[j], seen, verdicts[j], w)) {
+      Settings settings;
+      if (every_operator) {
+        settings.engines = {static_cast<int>(j % 2)};
+        settings.tableaux = {0, 2};
+        settings.loops = {Bmc_Utils_GetAllLoopbacks(), Bmc_Utils_GetNoLoopback(), -1};
+      }
+      for (const std::string& s : cross_check(m, ltl[j], seen, verdicts[j], w, settings)) {
         findings.push_back(std::string("formula ").append(harness::text_of(ltl[j])).append(", ").append(s));
       }
     }
@@ -543,6 +600,25 @@ TEST_P(BmcLtlCrossTest, EnginesAgreeWithTheBddAndExplicitCheckers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, BmcLtlCrossTest, ::testing::Range(0, 14));
+
+// Each operator under both polarities, from one initial state, on models
+// of their own.
+TEST_P(BmcLtlCrossTest, EveryOperatorAgreesWithTheBddAndExplicitCheckers) {
+  const int batch = models_per_batch() / 6;
+  int checked = 0;
+  int refuted = 0;
+  int explicit_known = 0;
+  for (int n = 0; n < batch; ++n) {
+    if (n > 0) restart();
+    const unsigned seed = 252000U + 1000U * static_cast<unsigned>(GetParam()) + static_cast<unsigned>(n);
+    std::vector<std::string> findings;
+    if (!check_model(seed, false, findings, refuted, explicit_known, true)) continue;
+    ++checked;
+    for (const std::string& s : findings) ADD_FAILURE() << "seed " << seed << ": " << s;
+  }
+  std::printf("batch %d: %d small models, %d formulas refuted by the BDD check, %d with every short lasso known\n",
+              GetParam(), checked, refuted, explicit_known);
+}
 
 // The comparison is not blind: engines handed a mutated formula disagree
 // with what the checkers say of the original on some model.
