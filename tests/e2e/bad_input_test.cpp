@@ -135,7 +135,8 @@ const char* const kBadInputNumbers[] = {"99999999999999999999999999", "-99999999
                                         "-2147483649", "0", "-1", "1e400", "0.000000000000000000001", "0x"};
 const char* const kBadInputGarbage[] = {";", ":", ":=", "(", ")", "{", "}", "[", "]", ",", "\"", "--", "@",
                                         "\x01", "\xff\xfe", "\t\t", "\n\n", ".", "..", "->", "<->", "CONTRACT",
-                                        "COMPONENT", "SUB", "INTERFACE", "REFINEMENT", "MODULE", "VAR", "LTLSPEC"};
+                                        "COMPONENT", "SUB", "INTERFACE", "REFINEMENT", "MODULE", "VAR", "LTLSPEC",
+                                        "next(", "next(x) &", "X", "G", "U", "der(", "time_until(", "@F~("};
 
 std::string mutate_text(const std::string& text, std::mt19937& rng, std::string& what) {
   std::vector<Token> toks = tokens_of(text);
@@ -399,7 +400,13 @@ Mutant make_mutant(long seed, const std::vector<ShippedCase>& cases, const fs::p
       for (size_t o = 0; o < options; ++o) {
         line += std::string(" ") + kBadInputOptions[pick(std::size(kBadInputOptions))];
         if (pick(3) == 0) continue;
-        if (pick(2) == 0 && !m.c->inputs.empty()) {
+        if (line.back() == 'p' && pick(2) == 0) {
+          // A formula over the ports the shipped cases name most.
+          static const char* const formulas[] = {"\"next(req)\"", "\"G (cmd -> next(out))\"", "\"G (\"",
+                                                 "\"X X X ack\"", "\"F[2,1] req\"", "\"req U[0,99999999999] ack\"",
+                                                 "\"time_until(req) > 1\"", "\"der(x) = 1\"", "\"G nosuch\""};
+          line += std::string(" ") + formulas[pick(std::size(formulas))];
+        } else if (pick(2) == 0 && !m.c->inputs.empty()) {
           line += " " + m.c->inputs[pick(m.c->inputs.size())];
         } else {
           const std::string v = kBadInputValues[pick(std::size(kBadInputValues))];

@@ -294,8 +294,14 @@ int printer_wff_core_print_node(PrinterBase_ptr self, node_ptr n, int priority) 
       return o.n(car(n), PREC_SELECT_WORD) && o.s("[") && o.n(car(cdr(n)), 0) && o.s(" : ") &&
              o.n(cdr(cdr(n)), 0) && o.s("]");
     case CONS:
-      if (!o.n(car(n), 0)) return 0;
-      return cdr(n) == Nil ? 1 : (o.s(", ") && o.n(cdr(n), 0));
+      // Along the list rather than down into it: the values of a large
+      // range are a list as long as the range.
+      for (node_ptr l = n;; l = cdr(l)) {
+        if (!o.n(car(l), 0)) return 0;
+        if (cdr(l) == Nil) return 1;
+        if (!o.s(", ")) return 0;
+        if (node_get_type(cdr(l)) != CONS) return o.n(cdr(l), 0);
+      }
     case CONTEXT:
       if (!o.n(cdr(n), 0)) return 0;
       return car(n) == Nil ? 1 : (o.s(" IN ") && o.n(car(n), 0));
