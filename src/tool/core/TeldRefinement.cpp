@@ -21,6 +21,7 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/ustring.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "tool/core/ltl2duz/TeldLtl2DuzRefinement.h"
 #include "tool/core/TeldAsync.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/TeldProp.h"
@@ -68,7 +69,7 @@ bool po_path_is_long(node_ptr path) { return path != Nil && node_get_type(path) 
 
 void po_contextualize(TeldSpec_ptr spec, TeldComponent_ptr comp, Set_t set, Olist_ptr out) {
   MarvoEnv_ptr env = po_env(spec);
-  const bool contract2duz = OptsHandler_get_bool_option_value(po_opts(env), TELD_OPT_USE_CONTRACT2DUZ);
+  const bool contract2duz = TeldLtl2DuzRefinement_is_used(spec);
   SymbTable_ptr st = TeldComponent_get_symb_table(comp);
   Set_Iterator_t iter;
   SET_FOREACH(set, iter) {

@@ -50,10 +50,14 @@ node_ptr ref_name(MarvoEnv_ptr env, const char* text) {
   return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), atom);
 }
 
-// The tableau variant of the check when "teld_use_contract2duz" is set.
+// The tableau variant of the check when "teld_use_contract2duz" is set and
+// sound for the specification.
 void ref_use_tableaux(MarvoEnv_ptr env, RefinementChecker_ptr checker) {
-  if (OptsHandler_get_bool_option_value(ref_env_opts(env), TELD_OPT_USE_CONTRACT2DUZ)) {
+  if (TeldLtl2DuzRefinement_is_used(RefinementChecker_get_teld(checker))) {
     TeldLtl2DuzRefinement_enable_checker(checker);
+  } else if (OptsHandler_get_bool_option_value(ref_env_opts(env), TELD_OPT_USE_CONTRACT2DUZ)) {
+    StreamMgr_print_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)),
+                          "Warning: asynchronous components without fairness are checked without tableaux\n");
   }
 }
 

@@ -166,11 +166,10 @@ TEST_F(TeldTableauRefinementTest, ShippedSpecificationsGetThePlainVerdicts) {
   }
   // Asynchronous ones also in truncated semantics, with and without the
   // fairness of the sub-components. (Without fairness and without
-  // truncation the tableaux' fairness makes their instances move: the
-  // variants part there.)
+  // truncation the tableaux would make their instances move and hide the
+  // runs where one stops: the command keeps the plain check there.)
   for (bool truncated : {false, true}) {
     for (bool fairness : {true, false}) {
-      if (!truncated && !fairness) continue;
       w.set_option(TELD_OPT_TRUNCATED, truncated);
       w.set_option(TELD_OPT_ASYNC_FAIRNESS, fairness);
       for (const char* name : {"async.qct", "wrong.qct"}) {
