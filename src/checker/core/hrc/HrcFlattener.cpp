@@ -161,6 +161,17 @@ void HrcFlattener_populate_symbol_table(HrcFlattener_ptr self) {
 void HrcFlattener_flatten_hierarchy(HrcFlattener_ptr self) {
   self->populate_model = true;
   self->hierarchy = FlatHierarchy_create(self->st);
+  // A report that leaves the walk takes the new, partial hierarchy along:
+  // no caller has taken it yet, so nobody else could free it.
+  struct Partial {
+    HrcFlattener_ptr f;
+    bool done = false;
+    ~Partial() {
+      if (done) return;
+      FlatHierarchy_destroy(f->hierarchy);
+      f->hierarchy = nullptr;
+    }
+  } partial{self};
   NodeMgr_ptr nodes = hf_nodes(self);
   // One process, without a name, with no assignments yet.
   FlatHierarchy_set_assign(self->hierarchy, NodeMgr_cons(nodes, NodeMgr_cons(nodes, Nil, Nil), Nil));
@@ -171,6 +182,7 @@ void HrcFlattener_flatten_hierarchy(HrcFlattener_ptr self) {
     FlatHierarchy_add_var(self->hierarchy, SymbLayer_iter_get_symbol(self->layer, &it));
   }
   Compile_ProcessHierarchy(self->env, self->st, self->layer, self->hierarchy, Nil, true, true);
+  partial.done = true;
 }
 
 FlatHierarchy_ptr HrcFlattener_get_flat_hierarchy(HrcFlattener_ptr self) { return self->hierarchy; }
@@ -194,17 +206,6 @@ FlatHierarchy_ptr HrcToFlatHierarchy(MarvoEnv_ptr env, HrcNode_ptr root, SymbTab
     HrcFlattener_ptr f;
     ~Release() { HrcFlattener_destroy(f); }
   } release{flattener};
-  // A report that leaves the flattening takes the partial hierarchy along:
-  // nobody else could reach it.
-  struct Partial {
-    HrcFlattener_ptr f;
-    bool done = false;
-    ~Partial() {
-      if (!done && f->hierarchy != nullptr) FlatHierarchy_destroy(f->hierarchy);
-    }
-  } partial{flattener};
-  flattener->hierarchy = nullptr;
   HrcFlattener_flatten_hierarchy(flattener);
-  partial.done = true;
   return HrcFlattener_get_flat_hierarchy(flattener);
 }

@@ -80,6 +80,13 @@ TEST_F(HrcFlattenerTest, TheWalkVisitsInstancesInTheirPathsContext) {
   FlatHierarchy_ptr none = nullptr;
   EXPECT_FALSE(protect([&] { none = HrcToFlatHierarchy(env, twice, other, nullptr); }));
   EXPECT_NE(err_text().find("Property named p already declared"), std::string::npos);
+  // Through the flattener itself: the partial hierarchy goes with the
+  // report (the leak check sees it otherwise).
+  HrcFlattener_ptr flattener = HrcFlattener_create(env, twice, other, nullptr);
+  EXPECT_FALSE(protect([&] { HrcFlattener_flatten_hierarchy(flattener); }));
+  EXPECT_EQ(HrcFlattener_get_flat_hierarchy(flattener), nullptr);
+  HrcFlattener_destroy(flattener);
+  err_text();
   SymbTable_destroy(other);
 }
 
