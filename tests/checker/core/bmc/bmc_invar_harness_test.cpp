@@ -5,6 +5,10 @@
 // cannot decide), and every counterexample is an execution of the model
 // ending in a bad state that the "bdd" and "sat" executors replay; the
 // BDD forward one and those of the bound-by-bound engines are shortest.
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "checker/core/bmc/bmc.h"
 #include "checker/core/bmc/bmcInvar.h"
 #include "checker/core/mc/harness_fixture.h"

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "checker/core/bmc/bmc.h"
 #include "checker/core/bmc/bmcInvar.h"
@@ -185,6 +187,27 @@ TEST_F(BmcInvarTest, ReachableStatesGivenWholeDecideAtOnce) {
     EXPECT_EQ(Prop_get_trace(p), 0) << c.text;
   }
   out_text();
+}
+
+TEST_F(BmcInvarTest, SilentChecksHandTheTraceOrDropIt) {
+  ASSERT_TRUE(start(kRing));
+  const int traces_before = TraceMgr_get_size(traces());
+  Prop_ptr p = invariant("x != 2");
+  Trace_ptr t = nullptr;
+  ASSERT_TRUE(guarded([&] { Mc_CheckInvarSilently(env, p, &t); }));
+  EXPECT_EQ(Prop_get_status(p), Prop_False);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(xs(t), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(Prop_get_trace(p), 0);
+  Trace_destroy(t);
+  // Without a place for the trace none is built; counter_examples comes back.
+  Prop_ptr q = invariant("x != 3");
+  ASSERT_TRUE(guarded([&] { Mc_CheckInvarSilently(env, q, nullptr); }));
+  EXPECT_EQ(Prop_get_status(q), Prop_False);
+  EXPECT_EQ(Prop_get_trace(q), 0);
+  EXPECT_TRUE(opt_counter_examples(opts));
+  EXPECT_EQ(TraceMgr_get_size(traces()), traces_before);
+  EXPECT_EQ(out_text(), "");
 }
 
 TEST_F(BmcInvarTest, BddBmcWithoutTheBeMachineIsAnError) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bdd/util.h"
 #include "checker/core/bmc/bmc.h"
 #include "checker/core/bmc/bmcPkg.h"
 #include "checker/core/bmc/bmcSimulate.h"
