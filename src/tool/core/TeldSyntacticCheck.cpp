@@ -1302,6 +1302,10 @@ void TeldSyntacticCheck_connection(TeldSpec_ptr spec) {
       auto* port = static_cast<node_ptr>(Set_GetMember(ports.set, it));
       if (Set_IsMember(referenced.set, port)) continue;
       if (TeldSpec_is_stutter_var(spec, comp, port)) continue;
+      // Nor are the other bookkeeping variables of an asynchronous
+      // component's sub-instances ("state", "end" of truncated semantics):
+      // the user never connects them.
+      if (TeldComponent_is_async(comp) && TeldComponent_is_async_symbol(comp, port)) continue;
       if (SymbTable_is_symbol_variable_array(st, port)) continue;
       if (SymbTable_is_symbol_array_var_element(st, port) &&
           Set_IsMember(referenced.set, SymbTable_get_var_array_from_element(st, port))) {
