@@ -223,8 +223,8 @@ struct FbState {
 // Stores the forward layers as the machine's reachability cache when they
 // go beyond what was cached.
 void cache_forward_layers(FbState& s, bool complete) {
-  if (s.fwd_diameter < s.cached) return;
-  if (s.fwd_diameter == s.cached - 1) return;
+  // Nothing new without a forward step beyond the cached layers.
+  if (s.fwd_diameter == 0 || s.fwd_diameter < s.cached) return;
   BddFsm_update_cached_reachable_states(s.fsm, s.fwd_layers.to_cache_list(invar_nodes(s.env)),
                                         static_cast<int>(s.fwd_layers.size()), complete);
 }
@@ -478,10 +478,8 @@ int check_invariant_forward_backward_with_break(MarvoEnv_ptr env, BddFsm_ptr fsm
         result = 1;
       }
     }
-    if (s.fwd_diameter > n_cached - 1 && s.fwd_diameter > 0) {
-      // Only a forward frontier that ran empty makes the layers complete.
-      cache_forward_layers(s, !switched && bdd_is_false(dd, ff.get()));
-    }
+    // Only a forward frontier that ran empty makes the layers complete.
+    cache_forward_layers(s, !switched && bdd_is_false(dd, ff.get()));
   }
   Prop_Rewriter_update_original_property(rewriter);
   return result;
