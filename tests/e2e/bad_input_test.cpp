@@ -439,9 +439,14 @@ double seconds_since(const timespec& t) {
   return static_cast<double>(now.tv_sec - t.tv_sec) + static_cast<double>(now.tv_nsec - t.tv_nsec) * 1e-9;
 }
 
+// Every command that succeeds is followed by kBadInputOk on the output
+// (the shell's autoexec line): a command without it failed, and must have
+// said something.
+constexpr const char* kBadInputOk = "@OK@";
+
 pid_t start_teld(const Mutant& m) {
   std::ofstream(m.dir / ".script") << [&] {
-    std::string s;
+    std::string s = std::string("set autoexec \"echo ").append(kBadInputOk).append("\"\n");
     for (const std::string& l : m.script) s += l + "\n";
     return s + "quit\n";
   }();
@@ -451,12 +456,14 @@ pid_t start_teld(const Mutant& m) {
   if (pid != 0) return pid;
   if (chdir(m.dir.c_str()) != 0) _exit(127);
   const int in = open(".script", O_RDONLY);
-  const int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (in < 0 || out < 0 || err < 0) _exit(127);
+  // One file for both streams: what a command printed, on either, lies
+  // between its prompt and the next (the error stream is unbuffered, the
+  // output is flushed with each prompt).
+  const int out = open(".out", O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+  if (in < 0 || out < 0) _exit(127);
   dup2(in, 0);
   dup2(out, 1);
-  dup2(err, 2);
+  dup2(out, 2);
   setenv("HOME", m.dir.c_str(), 1);
   setenv("LC_ALL", "C", 1);
   std::vector<char*> argv;
@@ -471,7 +478,7 @@ std::string judge(const Mutant& m, int wstatus, bool timed_out) {
   if (timed_out) return "no end within the time limit";
   if (WIFSIGNALED(wstatus)) return "killed by signal " + std::to_string(WTERMSIG(wstatus));
   const int status = WEXITSTATUS(wstatus);
-  const std::string err = slurp(m.dir / ".stderr");
+  const std::string err = slurp(m.dir / ".out");
   for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error:", "UndefinedBehaviorSanitizer"}) {
     if (err.find(report) != std::string::npos) return std::string("sanitizer report (").append(report).append(")");
   }
@@ -479,7 +486,24 @@ std::string judge(const Mutant& m, int wstatus, bool timed_out) {
   // start-up with its own status.
   if (status == 255 && m.script_gone) return "";
   if (status != 0 && status != 1) return "exit status " + std::to_string(status);
-  if (status == 1 && err.empty() && slurp(m.dir / ".stdout").empty()) return "status 1 with nothing printed";
+  if (status == 1 && err.empty()) return "status 1 with nothing printed";
+  // The text after the n-th prompt is what line n of the script printed
+  // (line 0 sets autoexec up).
+  // A specification read from standard input takes the script's next
+  // lines: from there on the prompts no longer match the lines.
+  const std::string said_all = err.substr(0, err.find("from standard input"));
+  const std::string prompt = "teld > ";
+  size_t at = said_all.find(prompt);
+  for (size_t line = 0; at != std::string::npos && line <= m.script.size(); ++line) {
+    const size_t from = at + prompt.size();
+    at = said_all.find(prompt, from);
+    if (at == std::string::npos) break;  // the last line's text may be cut
+    const std::string said = said_all.substr(from, at - from);
+    if (line == 0 || said.find(kBadInputOk) != std::string::npos) continue;
+    if (said.find_first_not_of(" \n\t") == std::string::npos) {
+      return "'" + m.script[line - 1] + "' failed without a word";
+    }
+  }
   return "";
 }
 
@@ -514,8 +538,8 @@ TEST(BadInput, ShippedContractCasesMutated) {
     std::string script;
     for (const std::string& l : r.m.script) script += "  " + l + "\n";
     ADD_FAILURE() << "mutant " << r.m.seed << " of " << r.m.c->name << " (" << r.m.what << "): " << verdict
-                  << "\n  in " << r.m.dir.string() << "\n" << script << "--- stderr:\n"
-                  << slurp(r.m.dir / ".stderr").substr(0, 4000);
+                  << "\n  in " << r.m.dir.string() << "\n" << script << "--- output:\n"
+                  << slurp(r.m.dir / ".out").substr(0, 4000);
   };
   while (next < first + count || !running.empty()) {
     while (next < first + count && running.size() < static_cast<size_t>(kBadInputJobs)) {
