@@ -526,50 +526,46 @@ bool validate_model_rewriting(TeldSpec_ptr spec, TeldComponent_ptr copy, TeldCom
   return false;
 }
 
+// For the duration of a validation, the component's place in the
+// specification is taken by a copy with one more input event port, the
+// marker; the component comes back on every way out.
+struct MarkedCopy {
+  TeldSpec_ptr spec;
+  TeldComponent_ptr comp;
+  TeldComponent_ptr copy;
+  node_ptr marker;
+  MarkedCopy(TeldSpec_ptr s, TeldComponent_ptr c) : spec(s), comp(c), copy(TeldComponent_copy(c)) {
+    MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+    marker = av_marker(env);
+    NodeMgr_ptr nodes = av_nodes(env);
+    node_ptr port = NodeMgr_new_node(nodes, TELD_PORT, marker, Hreltl_find_event_type(nodes));
+    TeldComponent_declare_symbol(copy, port);
+    TeldComponent_declare_interface_var(
+        copy, NodeMgr_new_node(nodes, TELD_IO_PORT, NODE_FROM_INT(TELD_DIRECTION_INPUT), port));
+    av_exchange(spec, comp, copy);
+  }
+  ~MarkedCopy() {
+    av_exchange(spec, copy, comp);
+    TeldComponent_destroy(copy);
+  }
+  MarkedCopy(const MarkedCopy&) = delete;
+  MarkedCopy& operator=(const MarkedCopy&) = delete;
+};
+
 }  // namespace
 
 int TeldAsyncValidator_validate_contract(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract) {
-  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  TeldComponent_ptr copy = TeldComponent_copy(comp);
-  node_ptr marker = av_marker(env);
-  NodeMgr_ptr nodes = av_nodes(env);
-  node_ptr port = NodeMgr_new_node(nodes, TELD_PORT, marker, Hreltl_find_event_type(nodes));
-  TeldComponent_declare_symbol(copy, port);
-  TeldComponent_declare_interface_var(
-      copy, NodeMgr_new_node(nodes, TELD_IO_PORT, NODE_FROM_INT(TELD_DIRECTION_INPUT), port));
-  av_exchange(spec, comp, copy);
-  struct Restore {
-    TeldSpec_ptr spec;
-    TeldComponent_ptr comp;
-    TeldComponent_ptr copy;
-    ~Restore() {
-      av_exchange(spec, copy, comp);
-      TeldComponent_destroy(copy);
-    }
-  } restore{spec, comp, copy};
+  MarkedCopy marked(spec, comp);
+  TeldComponent_ptr copy = marked.copy;
+  node_ptr marker = marked.marker;
   TeldContract_ptr own = TeldComponent_get_contract(copy, TeldContract_get_id(contract));
   return validate_contract(spec, copy, comp, own != nullptr ? own : contract, marker);
 }
 
 bool TeldAsyncValidator_validate_component(TeldSpec_ptr spec, TeldComponent_ptr comp) {
-  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  TeldComponent_ptr copy = TeldComponent_copy(comp);
-  node_ptr marker = av_marker(env);
-  NodeMgr_ptr nodes = av_nodes(env);
-  node_ptr port = NodeMgr_new_node(nodes, TELD_PORT, marker, Hreltl_find_event_type(nodes));
-  TeldComponent_declare_symbol(copy, port);
-  TeldComponent_declare_interface_var(
-      copy, NodeMgr_new_node(nodes, TELD_IO_PORT, NODE_FROM_INT(TELD_DIRECTION_INPUT), port));
-  av_exchange(spec, comp, copy);
-  struct Restore {
-    TeldSpec_ptr spec;
-    TeldComponent_ptr comp;
-    TeldComponent_ptr copy;
-    ~Restore() {
-      av_exchange(spec, copy, comp);
-      TeldComponent_destroy(copy);
-    }
-  } restore{spec, comp, copy};
+  MarkedCopy marked(spec, comp);
+  TeldComponent_ptr copy = marked.copy;
+  node_ptr marker = marked.marker;
   std::vector<TeldContract_ptr> contracts;
   Olist_ptr list = TeldComponent_get_contract_list(copy);
   for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {

@@ -23,10 +23,6 @@ namespace {
 
 TeldCheckDumper_ptr impl_base(CheckImplementationDumper_ptr self) { return TELD_CHECK_DUMPER(self); }
 
-MasterPrinter_ptr impl_printer(MarvoEnv_ptr env) {
-  return static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
-}
-
 StreamMgr_ptr impl_streams(MarvoEnv_ptr env) {
   return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
 }
@@ -83,24 +79,8 @@ void CheckImplementationDumper_end(CheckImplementationDumper_ptr self) { TeldChe
 
 void CheckImplementationDumper_print_checking(CheckImplementationDumper_ptr self, TeldContract_ptr contract,
                                               TeldComponent_ptr component) {
-  TeldCheckDumper_ptr base = impl_base(self);
-  MarvoEnv_ptr env = base->env;
-  if (TeldOutputMgr_is_xml(base->output)) {
-    const std::string id = TeldNode_sprint(env, TeldContract_get_id(contract));
-    TeldOutputMgr_xml_start_element(base->output, "Contract");
-    TeldOutputMgr_xml_write_attribute(base->output, "name", id.c_str());
-    TeldOutputMgr_xml_start_element(base->output, "CheckResult");
-    // The start tag is completed and flushed now: the core's XML dumper
-    // writes the counterexample directly into the output stream.
-    TeldOutputMgr_xml_write_raw(base->output, "");
-    TeldOutputMgr_xml_flush(base->output);
-  }
-  if (TeldOutputMgr_is_text(base->output)) {
-    StreamMgr_ptr streams = impl_streams(env);
-    StreamMgr_nprint_output(streams, impl_printer(env), "\nChecking implementation of contract %N.%N ... ",
-                            TeldComponent_get_name(component), TeldContract_get_id(contract));
-    StreamMgr_flush_streams(streams);
-  }
+  teld_check_dumper_print_checking(impl_base(self), "implementation", TeldContract_get_id(contract),
+                                   TeldComponent_get_name(component));
 }
 
 void CheckImplementationDumper_print_counterexample(CheckImplementationDumper_ptr self, Prop_ptr property) {

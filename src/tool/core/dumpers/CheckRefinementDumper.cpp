@@ -220,20 +220,6 @@ void CheckRefinementDumper_print_footer(CheckRefinementDumper_ptr self) {
 
 void CheckRefinementDumper_print_checking(CheckRefinementDumper_ptr self, TeldContract_ptr contract,
                                           TeldComponent_ptr component) {
-  TeldCheckDumper_ptr base = refinement_base(self);
-  MarvoEnv_ptr env = base->env;
-  if (TeldOutputMgr_is_xml(base->output)) {
-    const std::string id = TeldNode_sprint(env, TeldContract_get_id(contract));
-    TeldOutputMgr_xml_start_element(base->output, "Contract");
-    TeldOutputMgr_xml_write_attribute(base->output, "name", id.c_str());
-    TeldOutputMgr_xml_start_element(base->output, "CheckResult");
-    TeldOutputMgr_xml_write_raw(base->output, "");
-    TeldOutputMgr_xml_flush(base->output);
-  }
-  if (TeldOutputMgr_is_text(base->output)) {
-    StreamMgr_ptr streams = refinement_streams(env);
-    StreamMgr_nprint_output(streams, refinement_printer(env), "\nChecking refinement of contract %N.%N ... ",
-                            TeldComponent_get_name(component), TeldContract_get_id(contract));
-    StreamMgr_flush_streams(streams);
-  }
+  teld_check_dumper_print_checking(refinement_base(self), "refinement", TeldContract_get_id(contract),
+                                   TeldComponent_get_name(component));
 }

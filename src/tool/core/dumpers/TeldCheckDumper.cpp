@@ -1,11 +1,16 @@
 // The check-report base.
 #include "tool/core/dumpers/TeldCheckDumper.h"
 
+#include <string>
+
+#include "checker/core/node/MasterPrinter.h"
 #include "checker/core/trace/TraceMgr.h"
+#include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "tool/core/dumpers/TraceTeld.h"
 #include "tool/core/dumpers/TraceTeldXml.h"
+#include "tool/core/utils/TeldNode.h"
 
 namespace {
 
@@ -117,3 +122,23 @@ void TeldCheckDumper_end(TeldCheckDumper_ptr self) {
 
 MarvoEnv_ptr TeldCheckDumper_get_env(TeldCheckDumper_ptr self) { return self->env; }
 TeldOutputMgr_ptr TeldCheckDumper_get_output_mgr(TeldCheckDumper_ptr self) { return self->output; }
+
+void teld_check_dumper_print_checking(TeldCheckDumper_ptr self, const char* what, node_ptr contract_id,
+                                      node_ptr component_name) {
+  MarvoEnv_ptr env = self->env;
+  if (TeldOutputMgr_is_xml(self->output)) {
+    const std::string id = TeldNode_sprint(env, contract_id);
+    TeldOutputMgr_xml_start_element(self->output, "Contract");
+    TeldOutputMgr_xml_write_attribute(self->output, "name", id.c_str());
+    TeldOutputMgr_xml_start_element(self->output, "CheckResult");
+    TeldOutputMgr_xml_write_raw(self->output, "");
+    TeldOutputMgr_xml_flush(self->output);
+  }
+  if (TeldOutputMgr_is_text(self->output)) {
+    auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+    const std::string format = std::string("\nChecking ").append(what).append(" of contract %N.%N ... ");
+    StreamMgr_nprint_output(streams, MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), format.c_str(),
+                            component_name, contract_id);
+    StreamMgr_flush_streams(streams);
+  }
+}

@@ -6,6 +6,7 @@
 #define TELD_TOOL_CORE_DUMPERS_TELDCHECKDUMPER_H
 
 #include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/node/node.h"
 #include "tool/core/dumpers/TeldOutputMgr.h"
 
 typedef struct TeldCheckDumper_TAG* TeldCheckDumper_ptr;
@@ -56,5 +57,12 @@ void teld_check_dumper_set_default_trace_plugin(TeldCheckDumper_ptr self);
 void teld_check_dumper_restore_remembered_plugin(TeldCheckDumper_ptr self);
 // Remembers the trace manager's default plugin unless one is remembered.
 void teld_check_dumper_remember_default_plugin(TeldCheckDumper_ptr self);
+// The opening of one contract's check shared by the reports: in XML a
+// Contract element named by the contract's id around an open CheckResult,
+// its start tag flushed (the core's XML dumper writes a counterexample
+// straight into the output stream); in text "\nChecking <what> of contract
+// <component>.<contract> ... ".
+void teld_check_dumper_print_checking(TeldCheckDumper_ptr self, const char* what, node_ptr contract_id,
+                                      node_ptr component_name);
 
 #endif
