@@ -49,6 +49,7 @@ void type_checker_init(TypeChecker_ptr self, SymbTable_ptr table) {
   self->expression2type = new_assoc();
   self->memoizing_clean = false;
   self->walkers_type_in_expr = MasterNodeWalker_create(SymbTable_get_environment(table));
+  self->typing_defines = Nil;
   OBJECT(self)->finalize = type_checker_finalize;
   OBJECT(self)->copy = type_checker_copy_object;
   SymbTable_add_trigger(table, type_checker_remove_symbol_trigger, ST_TRIGGER_SYMBOL_REDECLARE,
@@ -130,6 +131,7 @@ TypeChecker_ptr TypeChecker_copy(TypeChecker_ptr self, SymbTable_ptr table) {
   copy->symbol_table = table;
   copy->expression2type = new_assoc();
   copy->memoizing_clean = true;
+  copy->typing_defines = Nil;
   copy->walkers_type_in_expr =
       MASTER_NODE_WALKER(Object_copy(OBJECT(self->walkers_type_in_expr)));
   // The copied walkers serve the new checker, not the one they came from.

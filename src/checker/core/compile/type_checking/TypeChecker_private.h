@@ -18,6 +18,9 @@ struct TypeChecker_TAG {
   hash_ptr expression2type;  // memo key -> shared type (not owned)
   bool memoizing_clean;      // the memo is known to be empty
   MasterNodeWalker_ptr walkers_type_in_expr;
+  // The defines whose bodies are being typed, innermost first (a list of
+  // names): a define met again among them is defined through itself.
+  node_ptr typing_defines;
 };
 
 // e, or CONTEXT(context, e) hash-consed when there is a context.

@@ -8,6 +8,7 @@
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/compile/type_checking/checkers/CheckerBase_private.h"
 #include "checker/core/node/node_env.h"
+#include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/WordNumber.h"
 
 namespace {
@@ -161,6 +162,21 @@ SymbType_ptr CoreRule::identifier() {
   if (ResolveSymbol_is_constant(rs)) return SymbTablePkg_pure_symbolic_enum_type(env);
   if (ResolveSymbol_is_parameter(rs)) return type(SymbTable_get_flatten_actual_parameter(st, name));
   if (ResolveSymbol_is_define(rs)) {
+    // The flattener reports a define reached through its own body; typing
+    // meets the body first where no flattening came before (contracts).
+    for (node_ptr l = tc->typing_defines; l != Nil; l = cdr(l)) {
+      if (car(l) == name) ErrorMgr_error_circular(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), name);
+    }
+    struct Typing {
+      TypeChecker_ptr tc;
+      NodeMgr_ptr nodes;
+      node_ptr cell;
+      ~Typing() {
+        tc->typing_defines = cdr(cell);
+        NodeMgr_free_node(nodes, cell);
+      }
+    } typing{tc, nodes(), NodeMgr_new_node(nodes(), CONS, name, tc->typing_defines)};
+    tc->typing_defines = typing.cell;
     return type_in(SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name));
   }
   if (ResolveSymbol_is_array_def(rs)) {
