@@ -7,9 +7,10 @@
 // must stop with status 0 or 1, never with a signal, an internal-error stop
 // (status 4), a sanitizer report or a hang.
 //
-// The fixed corpus is the first kBadInputDefaultMutants seeds; the
-// environment variable TELD_BAD_INPUT_MUTANTS asks for more (and
-// TELD_BAD_INPUT_FIRST for where to start). A failing mutant leaves its
+// The fixed corpus is the first kBadInputDefaultMutants seeds, run in
+// kBadInputShards shards so that each stays short and they run side by side;
+// the environment variable TELD_BAD_INPUT_MUTANTS asks the first shard for
+// that many instead (and TELD_BAD_INPUT_FIRST for where to start). A failing mutant leaves its
 // directory behind and names it, with the script that ran.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -34,6 +35,7 @@ namespace bad_input {
 namespace fs = std::filesystem;
 
 constexpr long kBadInputDefaultMutants = 200;
+constexpr long kBadInputShards = 4;
 constexpr int kBadInputJobs = 3;
 constexpr double kBadInputTimeout = 30.0;
 
@@ -512,14 +514,20 @@ long env_long(const char* name, long fallback) {
   return v != nullptr && *v != '\0' ? std::strtol(v, nullptr, 10) : fallback;
 }
 
-TEST(BadInput, ShippedContractCasesMutated) {
+class BadInput : public ::testing::TestWithParam<long> {};
+
+TEST_P(BadInput, ShippedContractCasesMutated) {
+  const long shard = GetParam();
+  const bool asked = std::getenv("TELD_BAD_INPUT_MUTANTS") != nullptr || std::getenv("TELD_BAD_INPUT_FIRST") != nullptr;
+  if (asked && shard != 0) GTEST_SKIP() << "the asked seeds run in the first shard";
+  const long per_shard = kBadInputDefaultMutants / kBadInputShards;
   const std::vector<ShippedCase> cases = load_cases();
   ASSERT_FALSE(cases.empty());
   char tmpl[] = "/tmp/teld-bad-input-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const fs::path root = tmpl;
-  const long first = env_long("TELD_BAD_INPUT_FIRST", 0);
-  const long count = env_long("TELD_BAD_INPUT_MUTANTS", kBadInputDefaultMutants);
+  const long first = asked ? env_long("TELD_BAD_INPUT_FIRST", 0) : shard * per_shard;
+  const long count = asked ? env_long("TELD_BAD_INPUT_MUTANTS", kBadInputDefaultMutants) : per_shard;
   std::vector<Running> running;
   long next = first;
   int failures = 0;
@@ -575,5 +583,7 @@ TEST(BadInput, ShippedContractCasesMutated) {
     fs::remove_all(root, ec);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, BadInput, ::testing::Range(0L, kBadInputShards));
 
 }  // namespace bad_input
