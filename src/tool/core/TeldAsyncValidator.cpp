@@ -40,6 +40,7 @@
 #include "tool/core/ltl2duz/TeldLtl2Duz.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
+#include "tool/core/TeldDiagProperty.h"
 
 namespace {
 
@@ -278,21 +279,6 @@ void av_print_trace(MarvoEnv_ptr env, Trace_ptr trace) {
   TraceOpt_destroy(opts);
 }
 
-// Whether the problem declares every variable of the trace.
-bool av_trace_fits(SymbTable_ptr st, Trace_ptr trace) {
-  for (NodeList_ptr vars : {Trace_get_sf_vars(trace), Trace_get_i_vars(trace)}) {
-    ListIter it;
-    NODE_LIST_FOREACH(vars, it) {
-      auto var = static_cast<node_ptr>(NodeList_get_elem_at(vars, it));
-      if (!SymbTable_is_symbol_state_var(st, var) && !SymbTable_is_symbol_frozen_var(st, var) &&
-          !SymbTable_is_symbol_input_var(st, var)) {
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
 // next() of the frame condition read as the temporal X on the trace: the
 // trace's tableau knows only the temporal operators.
 node_ptr av_next_as_x(NodeMgr_ptr nodes, node_ptr e) {
@@ -337,7 +323,7 @@ int av_check_on_trace(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr formul
   } parts;
   parts.fh = Teld2Hrc_flatten_problem(spec, comp, Teld2Hrc_build_interface_problem_hrc);
   parts.st = FlatHierarchy_get_symb_table(parts.fh);
-  if (!av_trace_fits(parts.st, trace)) return -1;
+  if (!teld_diag_prop_trace_fits(parts.st, trace)) return -1;
   node_ptr context = NodeMgr_find_node(av_nodes(env), DOT, Nil,
                                        TeldNode_remove_nil_context_from_expr(env, TeldComponent_get_name(comp)));
   node_ptr flat = Compile_FlattenSexp(parts.st, TeldNode_remove_nil_context_from_expr(env, formula), context);

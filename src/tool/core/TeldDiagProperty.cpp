@@ -44,21 +44,6 @@ OptsHandler_ptr dp_opts(MarvoEnv_ptr env) {
 // The slots of the database, in index order (the accessor sees the tool's).
 int dp_slots(TeldPropDbAccessor_ptr dba) { return ProblemDb_get_size(ProblemDbAccessor_get_db(PROBLEM_DB_ACCESSOR(dba))); }
 
-// Whether every variable of the trace is a variable of the table.
-bool dp_trace_fits(SymbTable_ptr st, Trace_ptr trace) {
-  for (NodeList_ptr vars : {Trace_get_sf_vars(trace), Trace_get_i_vars(trace)}) {
-    ListIter it;
-    NODE_LIST_FOREACH(vars, it) {
-      auto var = static_cast<node_ptr>(NodeList_get_elem_at(vars, it));
-      if (!SymbTable_is_symbol_state_var(st, var) && !SymbTable_is_symbol_frozen_var(st, var) &&
-          !SymbTable_is_symbol_input_var(st, var)) {
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
 // The output stream is detached while a sub-formula is evaluated, so that
 // the evaluation's own verdict line is not shown.
 class QuietEvaluation {
@@ -378,6 +363,20 @@ int dp_debug_entry(TeldSpec_ptr spec, TeldProp_ptr entry, bool quiet) {
 
 }  // namespace
 
+bool teld_diag_prop_trace_fits(SymbTable_ptr st, Trace_ptr trace) {
+  for (NodeList_ptr vars : {Trace_get_sf_vars(trace), Trace_get_i_vars(trace)}) {
+    ListIter it;
+    NODE_LIST_FOREACH(vars, it) {
+      auto var = static_cast<node_ptr>(NodeList_get_elem_at(vars, it));
+      if (!SymbTable_is_symbol_state_var(st, var) && !SymbTable_is_symbol_frozen_var(st, var) &&
+          !SymbTable_is_symbol_input_var(st, var)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 int teld_diag_prop_check_formula_on_trace(TeldSpec_ptr spec, TeldComponent_ptr comp, Prop_ptr property,
                                           Trace_ptr trace, int loopback, bool use_smt) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
@@ -406,7 +405,7 @@ int teld_diag_prop_check_formula_on_trace(TeldSpec_ptr spec, TeldComponent_ptr c
   if (!TeldSyntacticCheck_contains_subsubcomponent_symbols(comp, core)) {
     parts.fh = Teld2Hrc_flatten_problem(spec, comp, Teld2Hrc_build_refinement_problem_hrc);
     parts.st = FlatHierarchy_get_symb_table(parts.fh);
-    if (!dp_trace_fits(parts.st, trace)) {
+    if (!teld_diag_prop_trace_fits(parts.st, trace)) {
       FlatHierarchy_destroy(parts.fh);
       TeldSymbTable_destroy(parts.st);
       parts.fh = nullptr;
@@ -417,7 +416,7 @@ int teld_diag_prop_check_formula_on_trace(TeldSpec_ptr spec, TeldComponent_ptr c
     parts.fh = Teld2Hrc_flatten_problem(spec, comp, Teld2Hrc_get_hrc_node);
     parts.st = FlatHierarchy_get_symb_table(parts.fh);
   }
-  if (!dp_trace_fits(parts.st, trace)) {
+  if (!teld_diag_prop_trace_fits(parts.st, trace)) {
     Teld_warning_or_error_message(env, false, "The language of the trace %d and the property '%N' are different. \n",
                                   Trace_get_id(trace), Prop_get_expr(property));
   }

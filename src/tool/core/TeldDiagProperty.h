@@ -19,6 +19,9 @@
 // trace whose variables the component's problem does not declare is the
 // error "The language of the trace %d and the property '%N' are
 // different. \n".
+// Whether every state and input variable of the trace is a variable of st.
+bool teld_diag_prop_trace_fits(SymbTable_ptr st, Trace_ptr trace);
+
 int teld_diag_prop_check_formula_on_trace(TeldSpec_ptr spec, TeldComponent_ptr comp, Prop_ptr property,
                                           Trace_ptr trace, int loopback, bool use_smt);
 
