@@ -20,63 +20,11 @@
 #include "checker/core/bmc/sbmc/sbmc_fixture.h"
 #include "checker/core/mc/harness_fixture.h"
 #include "checker/core/mc/ltlCheck.h"
+#include "sbmc_prefix.h"
 
 namespace {
 
 using harness::FormulaPtr;
-
-// The value of f at position i of a finite prefix w, what lies beyond it
-// read optimistically (opt: some extension may satisfy f) or
-// pessimistically.
-bool inc_prefix_value(const harness::Model& m, const FormulaPtr& f, const std::vector<int>& w, size_t i, bool opt) {
-  auto ev = [&](const FormulaPtr& g, size_t j, bool o) { return inc_prefix_value(m, g, w, j, o); };
-  const size_t n = w.size();
-  switch (f->op) {
-    case harness::kAtom: return f->atom.holds(m.state_of(w[i]));
-    case harness::kNot: return !ev(f->a, i, !opt);
-    case harness::kAnd: return ev(f->a, i, opt) && ev(f->b, i, opt);
-    case harness::kOr: return ev(f->a, i, opt) || ev(f->b, i, opt);
-    case harness::kImplies: return !ev(f->a, i, !opt) || ev(f->b, i, opt);
-    case harness::kIff:
-      return (ev(f->a, i, opt) && ev(f->b, i, opt)) || (!ev(f->a, i, !opt) && !ev(f->b, i, !opt));
-    case harness::kX: return i + 1 < n ? ev(f->a, i + 1, opt) : opt;
-    case harness::kG:
-      for (size_t j = i; j < n; ++j) {
-        if (!ev(f->a, j, opt)) return false;
-      }
-      return opt;
-    case harness::kF:
-      for (size_t j = i; j < n; ++j) {
-        if (ev(f->a, j, opt)) return true;
-      }
-      return opt;
-    case harness::kU:
-      for (size_t j = i; j < n; ++j) {
-        if (ev(f->b, j, opt)) return true;
-        if (!ev(f->a, j, opt)) return false;
-      }
-      return opt;
-    case harness::kY: return i > 0 && ev(f->a, i - 1, opt);
-    case harness::kZ: return i == 0 || ev(f->a, i - 1, opt);
-    case harness::kH:
-      for (size_t j = 0; j <= i; ++j) {
-        if (!ev(f->a, j, opt)) return false;
-      }
-      return true;
-    case harness::kO:
-      for (size_t j = 0; j <= i; ++j) {
-        if (ev(f->a, j, opt)) return true;
-      }
-      return false;
-    case harness::kS:
-      for (size_t j = i + 1; j-- > 0;) {
-        if (ev(f->b, j, opt)) return true;
-        if (!ev(f->a, j, opt)) return false;
-      }
-      return false;
-    default: ADD_FAILURE() << "operator " << f->op; return false;
-  }
-}
 
 bool inc_is_future(const FormulaPtr& f) {
   if (f == nullptr) return true;
@@ -225,7 +173,7 @@ class SbmcIncHarnessTest : public HarnessTest {
       std::vector<int> cycle(states.begin() + static_cast<long>(l), states.end() - 1);
       if (m.loop_is_fair(cycle) && !m.ltl_on_lasso(f, prefix, cycle)) return testing::AssertionSuccess();
     }
-    if (m.justice.empty() && !inc_prefix_value(m, f, states, 0, true)) return testing::AssertionSuccess();
+    if (m.justice.empty() && !sbmc_prefix_value(m, f, states, 0, true)) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "neither a refuting lasso nor a refuting prefix";
   }
 };
