@@ -1,5 +1,9 @@
 // Entry point of teld: describes the tool, builds the environment, brings
 // the packages up, runs the command phase and shuts everything down.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 
@@ -59,7 +63,9 @@ void teld_main_banner_print(std::FILE* file) {
   std::fflush(nullptr);
 }
 
-int main(int argc, char** argv) {
+namespace {
+
+int teld_run(int argc, char** argv) {
   MarvoCore_init_data();
   MarvoCore_set_tool_name(kToolName);
   MarvoCore_set_tool_version(kToolVersion);
@@ -100,4 +106,42 @@ int main(int argc, char** argv) {
   MarvoEnv_destroy(env);
   std::fflush(nullptr);
   std::_Exit(status & 0xff);
+}
+
+// Expressions are walked recursively all through the system, so a formula
+// of a few thousand chained operators is deeper than the usual 8 MiB stack:
+// the tool runs on a thread with a stack of its own, large enough for
+// formulas far beyond any written by hand.
+constexpr std::size_t kTeldStackBytes = std::size_t{1} << 30;
+
+struct TeldArgs {
+  int argc;
+  char** argv;
+  int status;
+};
+
+void* teld_thread(void* arg) {
+  auto* a = static_cast<TeldArgs*>(arg);
+  a->status = teld_run(a->argc, a->argv);
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TeldArgs args{argc, argv, 0};
+  pthread_attr_t attr;
+  pthread_t thread;
+  if (pthread_attr_init(&attr) != 0 || pthread_attr_setstacksize(&attr, kTeldStackBytes) != 0 ||
+      pthread_create(&thread, &attr, teld_thread, &args) != 0) {
+    // No room for the large stack: run on this one.
+    return teld_run(argc, argv);
+  }
+  pthread_attr_destroy(&attr);
+  // Signals (an interrupt, the shell's own) go to the tool's thread.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  pthread_join(thread, nullptr);
+  return args.status;
 }
