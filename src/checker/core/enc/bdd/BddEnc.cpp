@@ -85,6 +85,8 @@ void ensure_index(BddEnc_ptr self, int index) {
 
 void set_index_entries(BddEnc_ptr self, int index, node_ptr name, int cur2next, int next2cur) {
   ensure_index(self, index);
+  self->current2next_perm.clear();
+  self->next2current_perm.clear();
   array_insert(node_ptr, self->index2name, index, name);
   array_insert(int, self->current2next, index, cur2next);
   array_insert(int, self->next2current, index, next2cur);

@@ -127,10 +127,12 @@ add_handle apply_add(BddEnc_ptr self, add_handle a, add_handle (*get)(BddEnc_ptr
 
 // An index map as the package's permutation: one entry per variable of
 // the manager, which other users may have grown beyond the map; their
-// variables keep their own index.
-std::vector<int> permutation(BddEnc_ptr self, array_t* map) {
+// variables keep their own index. Kept in perm until the map changes or
+// the manager grows: images call this at every step.
+std::vector<int>& permutation(BddEnc_ptr self, array_t* map, std::vector<int>& perm) {
   const int n = std::max(array_n(map), dd_get_size(self->dd));
-  std::vector<int> perm(static_cast<std::size_t>(n));
+  if (static_cast<int>(perm.size()) == n) return perm;
+  perm.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) perm[static_cast<std::size_t>(i)] = i < array_n(map) ? array_fetch(int, map, i) : i;
   return perm;
 }
@@ -265,19 +267,19 @@ bdd_handle BddEnc_get_unfiltered_vars_cube(BddEnc_ptr self, Set_t vars) {
 // ---- Renaming ------------------------------------------------------------------------------
 
 bdd_handle BddEnc_state_var_to_next_state_var(BddEnc_ptr self, bdd_handle states) {
-  std::vector<int> perm = permutation(self, self->current2next);
+  std::vector<int>& perm = permutation(self, self->current2next, self->current2next_perm);
   return bdd_permute(self->dd, states, perm.data());
 }
 bdd_handle BddEnc_next_state_var_to_state_var(BddEnc_ptr self, bdd_handle states) {
-  std::vector<int> perm = permutation(self, self->next2current);
+  std::vector<int>& perm = permutation(self, self->next2current, self->next2current_perm);
   return bdd_permute(self->dd, states, perm.data());
 }
 add_handle BddEnc_state_var_to_next_state_var_add(BddEnc_ptr self, add_handle states) {
-  std::vector<int> perm = permutation(self, self->current2next);
+  std::vector<int>& perm = permutation(self, self->current2next, self->current2next_perm);
   return add_permute(self->dd, states, perm.data());
 }
 add_handle BddEnc_next_state_var_to_state_var_add(BddEnc_ptr self, add_handle states) {
-  std::vector<int> perm = permutation(self, self->next2current);
+  std::vector<int>& perm = permutation(self, self->next2current, self->next2current_perm);
   return add_permute(self->dd, states, perm.data());
 }
 

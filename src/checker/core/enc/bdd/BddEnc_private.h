@@ -46,6 +46,10 @@ struct BddEnc_TAG {
   std::unordered_map<node_ptr, int> name2index;
   array_t* current2next;     // int
   array_t* next2current;     // int
+  // The two maps as the package's permutations, made on first use after a
+  // change of the maps: every image and pre-image renames through them.
+  std::vector<int> current2next_perm;
+  std::vector<int> next2current_perm;
 
   BddEncVarArray input_vars;
   BddEncVarArray state_vars;

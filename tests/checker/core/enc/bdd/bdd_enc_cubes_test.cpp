@@ -157,6 +157,29 @@ TEST_F(BddEncCubesTest, CubesByKindAndRenaming) {
             expected_moved, back});
 }
 
+TEST_F(BddEncCubesTest, RenamingFollowsLayersCommittedAfterItsFirstUse) {
+  // The renaming maps are kept between calls: a layer committed later must
+  // still have its variables moved to their next copies and back.
+  SymbLayer_declare_state_var(model, x, boolean());
+  commit();
+  bdd_handle first = bdd_of(x);
+  bdd_handle first_moved = BddEnc_state_var_to_next_state_var(enc, first);
+  bdd_handle first_expected = bdd_of(next(x));
+  EXPECT_EQ(first_moved, first_expected);
+  SymbLayer_ptr later = SymbTable_create_layer(st, "later", SYMB_LAYER_POS_DEFAULT);
+  node_ptr y = var("late_y");
+  SymbLayer_declare_state_var(later, y, boolean());
+  commit("later");
+  bdd_handle set = bdd_of(op(AND, x, y));
+  bdd_handle moved = BddEnc_state_var_to_next_state_var(enc, set);
+  bdd_handle expected = bdd_of(op(AND, next(x), next(y)));
+  EXPECT_EQ(moved, expected);
+  bdd_handle back = BddEnc_next_state_var_to_state_var(enc, moved);
+  EXPECT_EQ(back, set);
+  free_all({first, first_moved, first_expected, set, moved, expected, back});
+  remove("later");
+}
+
 TEST_F(BddEncCubesTest, WithoutFrozenVariablesTheStateFrozenCubeIsTheStateCube) {
   SymbLayer_declare_state_var(model, x, boolean());
   commit();
