@@ -56,7 +56,6 @@ bool bdd_complete_execute(CompleteTraceExecutor_ptr cself, Trace_ptr trace, int*
     init.reset(bdd_and(dd, init.get(), constraints.get()));
   }
   int steps = 0;
-  bool ok = false;
   if (!bdd_entailed(dd, s.get(), init.get())) {
     std::fprintf(err, "Error: starting state is not initial state.\n");
     steps = -1;
@@ -84,20 +83,7 @@ bool bdd_complete_execute(CompleteTraceExecutor_ptr cself, Trace_ptr trace, int*
       s.reset(next.release());
     }
   }
-  if (steps != Trace_get_length(trace)) {
-    std::fprintf(out, "Trace execution failed!\n");
-  } else if (complete_trace_executor_check_loopbacks(cself, trace)) {
-    std::fprintf(out, "Trace %d execution completed successfully.\n%d steps performed.\n", Trace_get_id(trace),
-                 steps);
-    ok = true;
-  }
-  if (n_steps != nullptr) *n_steps = steps;
-  return ok;
-}
-
-Trace_ptr partial_failed(BaseTraceExecutor_ptr base) {
-  std::fprintf(BaseTraceExecutor_get_output_stream(base), "-- Trace could not be completed.\n");
-  return nullptr;
+  return complete_trace_executor_finish(cself, trace, steps, n_steps);
 }
 
 Trace_ptr bdd_partial_execute(PartialTraceExecutor_ptr pself, Trace_ptr trace, NodeList_ptr language,
@@ -129,7 +115,7 @@ Trace_ptr bdd_partial_execute(PartialTraceExecutor_ptr pself, Trace_ptr trace, N
     std::fprintf(err, "Error: starting state is not initial state.\n");
     if (n_steps != nullptr) *n_steps = -1;
     release_all();
-    return partial_failed(base);
+    return partial_trace_executor_failed(pself, nullptr);
   }
   for (step = TraceIter_get_next(step); !TraceIter_is_end(step); step = TraceIter_get_next(step)) {
     Owned inputs(dd, TraceUtils_fetch_as_bdd(trace, step, SECTS_INPUT_ALL, self->enc));
@@ -148,7 +134,7 @@ Trace_ptr bdd_partial_execute(PartialTraceExecutor_ptr pself, Trace_ptr trace, N
       if (verbosity > 0) std::fprintf(out, "failed!\n");
       if (n_steps != nullptr) *n_steps = steps;
       release_all();
-      return partial_failed(base);
+      return partial_trace_executor_failed(pself, nullptr);
     }
     if (verbosity > 0) std::fprintf(out, "done\n");
     reached.push_back(img);
@@ -182,12 +168,7 @@ Trace_ptr bdd_partial_execute(PartialTraceExecutor_ptr pself, Trace_ptr trace, N
   mc_free_path(dd, path);
   release_all();
   if (n_steps != nullptr) *n_steps = steps;
-  if (Trace_get_length(trace) == steps && partial_trace_executor_check_loopbacks(pself, trace, result)) {
-    std::fprintf(out, "-- Trace was successfully completed.\n");
-    return result;
-  }
-  Trace_destroy(result);
-  return partial_failed(base);
+  return partial_trace_executor_finish(pself, trace, result, steps);
 }
 
 void bdd_complete_finalize(Object_ptr object, void*) {

@@ -117,6 +117,35 @@ bool partial_trace_executor_check_loopbacks(PartialTraceExecutor_ptr self, Trace
   return true;
 }
 
+bool complete_trace_executor_finish(CompleteTraceExecutor_ptr self, Trace_ptr trace, int steps, int* n_steps) {
+  std::FILE* out = BaseTraceExecutor_get_output_stream(BASE_TRACE_EXECUTOR(self));
+  bool ok = false;
+  if (steps != Trace_get_length(trace)) {
+    std::fprintf(out, "Trace execution failed!\n");
+  } else if (complete_trace_executor_check_loopbacks(self, trace)) {
+    std::fprintf(out, "Trace %d execution completed successfully.\n%d steps performed.\n", Trace_get_id(trace),
+                 steps);
+    ok = true;
+  }
+  if (n_steps != nullptr) *n_steps = steps;
+  return ok;
+}
+
+Trace_ptr partial_trace_executor_failed(PartialTraceExecutor_ptr self, Trace_ptr built) {
+  if (built != nullptr) Trace_destroy(built);
+  std::fprintf(BaseTraceExecutor_get_output_stream(BASE_TRACE_EXECUTOR(self)), "-- Trace could not be completed.\n");
+  return nullptr;
+}
+
+Trace_ptr partial_trace_executor_finish(PartialTraceExecutor_ptr self, Trace_ptr trace, Trace_ptr built, int steps) {
+  if (Trace_get_length(trace) == steps && partial_trace_executor_check_loopbacks(self, trace, built)) {
+    std::fprintf(BaseTraceExecutor_get_output_stream(BASE_TRACE_EXECUTOR(self)),
+                 "-- Trace was successfully completed.\n");
+    return built;
+  }
+  return partial_trace_executor_failed(self, built);
+}
+
 bool partial_trace_executor_is_complete_state(PartialTraceExecutor_ptr, Trace_ptr trace, TraceIter step) {
   TraceSymbolsIter it;
   node_ptr sym = nullptr;

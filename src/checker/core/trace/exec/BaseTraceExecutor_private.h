@@ -36,6 +36,17 @@ bool complete_trace_executor_check_loopbacks(CompleteTraceExecutor_ptr self, Tra
 bool partial_trace_executor_check_loopbacks(PartialTraceExecutor_ptr self, Trace_ptr partial, Trace_ptr complete);
 // Every frozen and state variable has a value in step.
 bool partial_trace_executor_is_complete_state(PartialTraceExecutor_ptr self, Trace_ptr trace, TraceIter step);
+// The end of a complete execution that took steps transitions: the
+// verdict line on the output stream (the trace executed whole, with its
+// loopbacks right, or failed), *n_steps set when asked for; true on success.
+bool complete_trace_executor_finish(CompleteTraceExecutor_ptr self, Trace_ptr trace, int steps, int* n_steps);
+// "-- Trace could not be completed.", built (when there is one) destroyed;
+// always null.
+Trace_ptr partial_trace_executor_failed(PartialTraceExecutor_ptr self, Trace_ptr built);
+// The end of a partial execution that took steps transitions and built its
+// completion: returned when it covers the whole trace with its loopbacks
+// right, else failed as above.
+Trace_ptr partial_trace_executor_finish(PartialTraceExecutor_ptr self, Trace_ptr trace, Trace_ptr built, int steps);
 // Every define of every step agrees with its definition (reports otherwise).
 bool trace_executor_check_defines(BaseTraceExecutor_ptr self, Trace_ptr trace);
 

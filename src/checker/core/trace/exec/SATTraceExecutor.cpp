@@ -132,22 +132,7 @@ bool sat_complete_execute(CompleteTraceExecutor_ptr cself, Trace_ptr trace, int*
       ++steps;
     }
   }
-  bool ok = false;
-  if (steps != Trace_get_length(trace)) {
-    std::fprintf(out, "Trace execution failed!\n");
-  } else if (complete_trace_executor_check_loopbacks(cself, trace)) {
-    std::fprintf(out, "Trace %d execution completed successfully.\n%d steps performed.\n", Trace_get_id(trace),
-                 steps);
-    ok = true;
-  }
-  if (n_steps != nullptr) *n_steps = steps;
-  return ok;
-}
-
-Trace_ptr partial_failed(BaseTraceExecutor_ptr base, Trace_ptr built) {
-  if (built != nullptr) Trace_destroy(built);
-  std::fprintf(BaseTraceExecutor_get_output_stream(base), "-- Trace could not be completed.\n");
-  return nullptr;
+  return complete_trace_executor_finish(cself, trace, steps, n_steps);
 }
 
 Trace_ptr sat_partial_execute(PartialTraceExecutor_ptr pself, Trace_ptr trace, NodeList_ptr language,
@@ -172,7 +157,7 @@ Trace_ptr sat_partial_execute(PartialTraceExecutor_ptr pself, Trace_ptr trace, N
   if (!solver.sat()) {
     StreamMgr_print_error(streams, "Error: starting state is not initial state\n");
     if (n_steps != nullptr) *n_steps = -1;
-    return partial_failed(base, nullptr);
+    return partial_trace_executor_failed(pself, nullptr);
   }
   const be_ptr relation = invar_trans_invar(self->fsm, be_enc);
   Trace_ptr built = nullptr;  // the segments completed so far
@@ -194,7 +179,7 @@ Trace_ptr sat_partial_execute(PartialTraceExecutor_ptr pself, Trace_ptr trace, N
     if (!solver.sat()) {
       if (verbosity > 0) std::fprintf(out, "failed!\n");
       if (n_steps != nullptr) *n_steps = steps;
-      return partial_failed(base, built);
+      return partial_trace_executor_failed(pself, built);
     }
     if (verbosity > 0) std::fprintf(out, "ok\n");
     ++steps;
@@ -212,7 +197,7 @@ Trace_ptr sat_partial_execute(PartialTraceExecutor_ptr pself, Trace_ptr trace, N
   if (n_steps != nullptr) *n_steps = steps;
   if (self->restart) {
     if (position > 0) close_segment();
-    if (built == nullptr) return partial_failed(base, nullptr);
+    if (built == nullptr) return partial_trace_executor_failed(pself, nullptr);
   } else {
     if (steps == 0) StreamMgr_print_error(streams, "Warning: trace has no transitions.\n");
     close_segment();
@@ -220,11 +205,7 @@ Trace_ptr sat_partial_execute(PartialTraceExecutor_ptr pself, Trace_ptr trace, N
   // A completion is an execution of the model, whatever the builder of
   // counterexample traces made it.
   Trace_set_type(built, TRACE_TYPE_EXECUTION);
-  if (Trace_get_length(trace) == steps && partial_trace_executor_check_loopbacks(pself, trace, built)) {
-    std::fprintf(out, "-- Trace was successfully completed.\n");
-    return built;
-  }
-  return partial_failed(base, built);
+  return partial_trace_executor_finish(pself, trace, built, steps);
 }
 
 void sat_complete_finalize(Object_ptr object, void*) {
