@@ -95,6 +95,24 @@ struct FreshSolve {
     if (solver != nullptr) SatSolver_destroy(solver);
     if (cnf != nullptr) Be_Cnf_Delete(cnf);
   }
+  // Solves problem (its CNF made here unless a dump already made it) on a
+  // new non-incremental solver; false, with the message, when the solver
+  // asked for does not exist.
+  bool solve(MarvoEnv_ptr env, const InvarRun& run, Be_Manager_ptr be, be_ptr problem, int cnf_alg,
+             SatSolveResult* result) {
+    solver = Sat_CreateNonIncSolver(env, get_sat_solver(run.opts));
+    if (solver == nullptr) {
+      StreamMgr_print_error(run.streams, "Non-incremental sat solver '%s' is not available.\n",
+                            get_sat_solver(run.opts));
+      return false;
+    }
+    if (cnf == nullptr) cnf = Be_ConvertToCnf(be, problem, 1, cnf_alg);
+    const SatGroup permanent = SatSolver_get_permanent_group(solver);
+    SatSolver_add(solver, cnf, permanent);
+    SatSolver_set_polarity(solver, cnf, 1, permanent);
+    *result = SatSolver_solve_all_groups(solver);
+    return true;
+  }
 };
 
 // p at every time from .. to-1.
@@ -155,17 +173,8 @@ int Bmc_induction_algorithm(MarvoEnv_ptr env, BeFsm_ptr fsm, node_ptr wff, Trace
   Be_Manager_ptr be = BeEnc_get_be_manager(enc);
   be_ptr problem = Bmc_Utils_apply_inlining(be, Bmc_Gen_InvarProblem(fsm, wff));
   FreshSolve held;
-  held.solver = Sat_CreateNonIncSolver(env, get_sat_solver(run.opts));
-  if (held.solver == nullptr) {
-    StreamMgr_print_error(run.streams, "Non-incremental sat solver '%s' is not available.\n",
-                          get_sat_solver(run.opts));
-    return 1;
-  }
-  held.cnf = Be_ConvertToCnf(be, problem, 1, get_rbc2cnf_algorithm(run.opts));
-  const SatGroup permanent = SatSolver_get_permanent_group(held.solver);
-  SatSolver_add(held.solver, held.cnf, permanent);
-  SatSolver_set_polarity(held.solver, held.cnf, 1, permanent);
-  const SatSolveResult result = SatSolver_solve_all_groups(held.solver);
+  SatSolveResult result;
+  if (!held.solve(env, run, be, problem, get_rbc2cnf_algorithm(run.opts), &result)) return 1;
   if (result == SAT_RESULT_UNSAT) return 0;
   if (result != SAT_RESULT_SAT) solver_failed(run.errors, result, "Bmc_GenSolveLtl: Unexpected value in sat result");
   if (opt_counter_examples(run.opts) && trace_out != nullptr) {
@@ -260,17 +269,8 @@ int Bmc_een_sorensson_algorithm(MarvoEnv_ptr env, BeFsm_ptr fsm, BoolSexpFsm_ptr
         // files do not overwrite another's.
         dump_as(enc, held.cnf, dump_prop, k, dump_type, dump_template, "_base");
       }
-      held.solver = Sat_CreateNonIncSolver(env, get_sat_solver(run.opts));
-      if (held.solver == nullptr) {
-        StreamMgr_print_error(run.streams, "Non-incremental sat solver '%s' is not available.\n",
-                              get_sat_solver(run.opts));
-        return BMC_INVAR_ERROR;
-      }
-      if (held.cnf == nullptr) held.cnf = Be_ConvertToCnf(be, base, 1, cnf_alg);
-      const SatGroup permanent = SatSolver_get_permanent_group(held.solver);
-      SatSolver_add(held.solver, held.cnf, permanent);
-      SatSolver_set_polarity(held.solver, held.cnf, 1, permanent);
-      const SatSolveResult result = SatSolver_solve_all_groups(held.solver);
+      SatSolveResult result;
+      if (!held.solve(env, run, be, base, cnf_alg, &result)) return BMC_INVAR_ERROR;
       if (result == SAT_RESULT_SAT) {
         if (opt_counter_examples(run.opts) && trace_out != nullptr) {
           *trace_out = Bmc_Utils_generate_cntexample(enc, held.solver, base, k, "BMC Counterexample",
@@ -301,17 +301,8 @@ int Bmc_een_sorensson_algorithm(MarvoEnv_ptr env, BeFsm_ptr fsm, BoolSexpFsm_ptr
         held.cnf = Be_ConvertToCnf(be, problem, 1, cnf_alg);
         dump_as(enc, held.cnf, dump_prop, k, dump_type, dump_template, "_step");
       }
-      held.solver = Sat_CreateNonIncSolver(env, get_sat_solver(run.opts));
-      if (held.solver == nullptr) {
-        StreamMgr_print_error(run.streams, "Non-incremental sat solver '%s' is not available.\n",
-                              get_sat_solver(run.opts));
-        return BMC_INVAR_ERROR;
-      }
-      if (held.cnf == nullptr) held.cnf = Be_ConvertToCnf(be, problem, 1, cnf_alg);
-      const SatGroup permanent = SatSolver_get_permanent_group(held.solver);
-      SatSolver_add(held.solver, held.cnf, permanent);
-      SatSolver_set_polarity(held.solver, held.cnf, 1, permanent);
-      const SatSolveResult result = SatSolver_solve_all_groups(held.solver);
+      SatSolveResult result;
+      if (!held.solve(env, run, be, problem, cnf_alg, &result)) return BMC_INVAR_ERROR;
       if (result == SAT_RESULT_UNSAT) return BMC_INVAR_TRUE;
       if (result != SAT_RESULT_SAT) solver_failed(run.errors, result, unexpected);
       if (print_steps) {
