@@ -338,7 +338,7 @@ TEST(BdxDeathTest, CollectionAbortsOnAnExtraRelease) {
 }
 
 TEST_F(BdxTest, ComputedTableHitsRevivesAndFlushes) {
-  dd = newManager(3);
+  dd = newManager(3, 0, 256, 4);
   DiagramNode* x0 = Bdx_ReadVars(dd, 0);
   DiagramNode* x1 = Bdx_ReadVars(dd, 1);
   DiagramNode* r = Bdx_bddAnd(dd, x0, x1);
@@ -354,7 +354,10 @@ TEST_F(BdxTest, ComputedTableHitsRevivesAndFlushes) {
   EXPECT_EQ(bdxCacheLookup(dd, BDX_BDD_ITE_TAG, x0, x1, Bdx_Not(x1)), r);
   EXPECT_EQ(bdxCacheLookup(dd, BDX_BDD_AND_ABSTRACT_TAG, x0, x1, Bdx_Not(x1)), nullptr);
 
-  // A dead result is revived by a hit.
+  // A dead result is revived by a hit. The entry is stored again first: the
+  // slots depend on node and operation addresses, so an earlier insertion may
+  // have landed on the same slot.
+  bdxCacheInsert2(dd, tagA, x0, x1, r);
   Bdx_RecursiveDeref(dd, r);
   unsigned int dead = Bdx_ReadDead(dd);
   ASSERT_GT(dead, 0u);
@@ -362,22 +365,32 @@ TEST_F(BdxTest, ComputedTableHitsRevivesAndFlushes) {
   EXPECT_LT(Bdx_ReadDead(dd), dead);
   Bdx_Ref(r);
 
+  bdxCacheFlush(dd);
+  bdxCacheInsert1(dd, tagB, x0, r);
   double deletions = dd->cacheDeletions;
   bdxCacheFlush(dd);
-  EXPECT_EQ(dd->cacheDeletions, deletions + 3);
-  EXPECT_EQ(bdxCacheLookup2(dd, tagA, x0, x1), nullptr);
+  EXPECT_EQ(dd->cacheDeletions, deletions + 1);
   EXPECT_EQ(bdxCacheLookup1(dd, tagB, x0), nullptr);
+  EXPECT_EQ(bdxCacheLookup2(dd, tagA, x0, x1), nullptr);
   Bdx_RecursiveDeref(dd, r);
 
-  // Collection clears exactly the entries that mention dead nodes.
+  // Collection clears exactly the entries that mention dead nodes. The
+  // surviving entry takes the first operation tag whose slot differs from the
+  // dying entry's.
   DiagramNode* s = Bdx_bddXor(dd, x0, x1);
   Bdx_Ref(s);
   bdxCacheInsert2(dd, tagA, x0, x1, s);
-  bdxCacheInsert2(dd, tagB, x0, x1, x0);
+  std::uintptr_t keep = 0;
+  for (std::uintptr_t t = tagB; keep == 0 && t < tagB + 64 * 16; t += 16) {
+    bdxCacheInsert2(dd, t, x0, x1, x0);
+    if (bdxCacheLookup2(dd, tagA, x0, x1) == s) keep = t;
+    else bdxCacheInsert2(dd, tagA, x0, x1, s);
+  }
+  ASSERT_NE(keep, 0u);
   Bdx_RecursiveDeref(dd, s);
   bdxGarbageCollect(dd, 1);
   EXPECT_EQ(bdxCacheLookup2(dd, tagA, x0, x1), nullptr);
-  EXPECT_EQ(bdxCacheLookup2(dd, tagB, x0, x1), x0);
+  EXPECT_EQ(bdxCacheLookup2(dd, keep, x0, x1), x0);
 }
 
 TEST_F(BdxTest, ComputedTableGrowsOnlyWithSlack) {
