@@ -370,6 +370,16 @@ void bdxCacheResize(BdxManager* dd);
 void bdxCacheFlush(BdxManager* dd);
 int bdxCacheProfile(BdxManager* dd, std::FILE* fp);
 int bdxComputeFloorLog2(unsigned int value);
+// Dead-node count past which a full BDD/ADD subtable is collected rather
+// than grown. A collection walks the whole computed table, so while that
+// table dwarfs the unique tables (a small model under the default cache)
+// the tables grow until the dead nodes a collection frees pay for the walk;
+// without that a long fixpoint collected every few thousand nodes and spent
+// half its time scanning the cache.
+inline unsigned int bdxCollectThreshold(const BdxManager* dd) {
+  unsigned int cacheWalk = dd->cacheSlots / 4;
+  return dd->minDead > cacheWalk ? dd->minDead : cacheWalk;
+}
 // Tag of a one- or two-operand operation: the address of its entry function.
 template <typename F>
 inline std::uintptr_t bdxTag(F* f) { return reinterpret_cast<std::uintptr_t>(f); }

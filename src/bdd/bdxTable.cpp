@@ -449,8 +449,8 @@ DiagramNode* bdxUniqueInter(BdxManager* dd, int index, DiagramNode* T, DiagramNo
   }
 
   if (st->keys > st->maxKeys) {
-    if (dd->gcEnabled && ((dd->dead > dd->minDead) ||
-                          ((dd->dead > dd->minDead / 2) && (st->dead > st->keys * 0.95)))) {
+    unsigned int collectAt = bdxCollectThreshold(dd);
+    if (dd->gcEnabled && ((dd->dead > collectAt) || ((dd->dead > collectAt / 2) && (st->dead > st->keys * 0.95)))) {
       (void)bdxGarbageCollect(dd, 1);
     } else {
       bdxRehash(dd, level);

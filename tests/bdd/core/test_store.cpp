@@ -141,6 +141,40 @@ TEST_F(BdxTest, TablesGrowKeepingChainsSortedAndCounts) {
   EXPECT_EQ(Bdx_CheckZeroRef(dd), 0);
 }
 
+// A full subtable is collected only once its dead nodes pay for the walk of
+// the computed table that a collection makes; until then it grows.
+TEST_F(BdxTest, FullTablesGrowUntilCollectingPaysForTheCacheWalk) {
+  dd = newManager(1, 0, 8, 8192);
+  unsigned int walk = Bdx_ReadCacheSlots(dd) / 4;
+  ASSERT_GT(walk, Bdx_ReadMinDead(dd));
+  std::vector<DiagramNode*> leaves;
+  for (BdxValue v = 0; v < 100; v++) {
+    leaves.push_back(Bdx_addConst(dd, 0x10000 + v));
+    Bdx_Ref(leaves.back());
+  }
+  unsigned int slotsBefore = Bdx_ReadSlots(dd);
+  unsigned int deadBefore = 0;
+  for (std::size_t i = 0; i < leaves.size() && Bdx_ReadGarbageCollections(dd) == 0; i++) {
+    for (std::size_t j = 0; j < leaves.size() && Bdx_ReadGarbageCollections(dd) == 0; j++) {
+      if (i == j) continue;
+      deadBefore = Bdx_ReadDead(dd);
+      DiagramNode* n = bdxUniqueInter(dd, 0, leaves[i], leaves[j]);
+      ASSERT_NE(n, nullptr);
+      Bdx_Ref(n);
+      Bdx_RecursiveDeref(dd, n);
+    }
+  }
+  ASSERT_EQ(Bdx_ReadGarbageCollections(dd), 1);
+  // The subtable is all dead here, which collects at half the threshold.
+  EXPECT_GT(deadBefore, walk / 2);
+  EXPECT_LE(deadBefore, walk + 1);
+  EXPECT_GT(Bdx_ReadSlots(dd), slotsBefore);
+  expectSortedChains(dd);
+  EXPECT_EQ(Bdx_CheckKeys(dd), 0);
+  EXPECT_EQ(Bdx_DebugCheck(dd), 0);
+  for (DiagramNode* l : leaves) Bdx_RecursiveDeref(dd, l);
+}
+
 TEST_F(BdxTest, NodeBeyondTheLastVariableCreatesTheMissingOnes) {
   dd = newManager(2);
   DiagramNode* one = Bdx_ReadTrue(dd);
