@@ -215,6 +215,6 @@ TEST_P(BmcInvarHarnessTest, EnginesAgreeWithReachability) {
               proved, widened_count, refuted);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, BmcInvarHarnessTest, ::testing::Range(0, 4));
+INSTANTIATE_TEST_SUITE_P(Seeds, BmcInvarHarnessTest, ::testing::ValuesIn(harness_batches(0, 4)));
 
 }  // namespace

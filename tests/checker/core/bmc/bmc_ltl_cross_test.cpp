@@ -599,7 +599,7 @@ TEST_P(BmcLtlCrossTest, EnginesAgreeWithTheBddAndExplicitCheckers) {
               GetParam(), checked, refuted, explicit_known);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, BmcLtlCrossTest, ::testing::Range(0, 14));
+INSTANTIATE_TEST_SUITE_P(Seeds, BmcLtlCrossTest, ::testing::ValuesIn(harness_batches(0, 14)));
 
 // Each operator under both polarities, from one initial state, on models
 // of their own.

@@ -93,6 +93,6 @@ TEST_P(BmcLtlHarnessTest, EnginesAgreeWithTheExplicitChecker) {
   std::printf("batch %d: %d counterexamples found and replayed\n", GetParam(), refuted);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, BmcLtlHarnessTest, ::testing::Range(0, 3));
+INSTANTIATE_TEST_SUITE_P(Seeds, BmcLtlHarnessTest, ::testing::ValuesIn(harness_batches(0, 3)));
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST_P(BmcSimHarnessTest, SimulatedTracesArePathsMeetingTheirConstraints) {
   std::printf("batch %d: %d simulations, %d deadlocks\n", GetParam(), simulated, deadlocks);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, BmcSimHarnessTest, ::testing::Range(0, 3));
+INSTANTIATE_TEST_SUITE_P(Seeds, BmcSimHarnessTest, ::testing::ValuesIn(harness_batches(0, 3)));
 
 // ---- Messages and choices -----------------------------------------------------------
 

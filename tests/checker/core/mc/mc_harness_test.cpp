@@ -81,6 +81,6 @@ TEST_P(CtlHarnessTest, VerdictsAgreeWithTheExplicitChecker) {
               violated);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, CtlHarnessTest, ::testing::Range(0, 20));
+INSTANTIATE_TEST_SUITE_P(Seeds, CtlHarnessTest, ::testing::ValuesIn(harness_batches(0, 20)));
 
 }  // namespace

@@ -84,6 +84,6 @@ TEST_P(LtlHarnessTest, ViolationsAgreeWithTheExplicitChecker) {
               agreed, batch, violated);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, LtlHarnessTest, ::testing::Range(0, 20));
+INSTANTIATE_TEST_SUITE_P(Seeds, LtlHarnessTest, ::testing::ValuesIn(harness_batches(0, 20)));
 
 }  // namespace

@@ -91,6 +91,6 @@ TEST_P(ExecHarnessTest, EveryCounterexampleIsReplayedAndItsInputsCompleted) {
   std::printf("batch %d: %d counterexamples replayed and completed\n", GetParam(), replayed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ExecHarnessTest, ::testing::Range(0, 6));
+INSTANTIATE_TEST_SUITE_P(Seeds, ExecHarnessTest, ::testing::ValuesIn(harness_batches(0, 6)));
 
 }  // namespace

@@ -192,6 +192,6 @@ TEST_P(SbmcHarnessTest, SbmcAgreesWithTheOtherEngines) {
   std::printf("batch %d: %d counterexamples replayed, %d properties without one\n", GetParam(), refuted, holds);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, SbmcHarnessTest, ::testing::Range(0, 4));
+INSTANTIATE_TEST_SUITE_P(Seeds, SbmcHarnessTest, ::testing::ValuesIn(harness_batches(0, 4)));
 
 }  // namespace

@@ -313,7 +313,7 @@ TEST_P(SbmcIncHarnessTest, IncrementalSbmcAgreesWithTheOtherEngines) {
       GetParam(), proved, refuted, open, assumed, caught);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, SbmcIncHarnessTest, ::testing::Range(0, 4));
+INSTANTIATE_TEST_SUITE_P(Seeds, SbmcIncHarnessTest, ::testing::ValuesIn(harness_batches(0, 4)));
 
 // The planted fault: loops that need not close. The faithful build of the
 // same pieces agrees with the engine; the faulty one refutes a property
