@@ -17,6 +17,7 @@
 #include "tool/core/utils/TeldSymbTable.h"
 #include "tool/shell/teld_shell_fixture.h"
 #include "tool/shell/teldCmd.h"
+#include "tool/tool_seeds.h"
 
 namespace {
 
@@ -156,30 +157,32 @@ class TeldDiagTest : public TeldShellTest {
 };
 
 TEST_F(TeldDiagTest, EvaluationOnATraceAgreesWithBruteForce) {
-  std::mt19937 rng(7);
   int holds = 0;
-  const int cases = 150;
-  for (int c = 0; c < cases; ++c) {
-    DiagLasso lasso;
-    const int n = std::uniform_int_distribution<int>(1, 4)(rng);
-    for (int i = 0; i < n; ++i) {
-      lasso.states.emplace_back(std::uniform_int_distribution<int>(0, 1)(rng) == 1,
-                                std::uniform_int_distribution<int>(0, 1)(rng) == 1);
+  int cases = 0;
+  for (unsigned seed : tool_harness_seeds({7})) {
+    std::mt19937 rng(seed);
+    for (int c = 0; c < 150; ++c, ++cases) {
+      DiagLasso lasso;
+      const int n = std::uniform_int_distribution<int>(1, 4)(rng);
+      for (int i = 0; i < n; ++i) {
+        lasso.states.emplace_back(std::uniform_int_distribution<int>(0, 1)(rng) == 1,
+                                  std::uniform_int_distribution<int>(0, 1)(rng) == 1);
+      }
+      lasso.loop = std::uniform_int_distribution<int>(0, n - 1)(rng);
+      const DiagFormula f = diag_random_formula(rng, 3);
+      const bool expected = diag_eval(f, lasso)[0];
+      Trace_ptr trace = make_trace(lasso);
+      Prop_ptr p = Prop_create_partial(w.env, to_node(f), Prop_Ltl);
+      int result = -1;
+      ASSERT_TRUE(w.guarded([&] {
+        result = teld_diag_prop_check_formula_on_trace(spec, comp, p, trace, lasso.loop, false);
+      })) << w.errors();
+      EXPECT_EQ(result, expected ? 0 : 1) << "seed " << seed << " case " << c << ": " << w.show(Prop_get_expr(p)) << " loop " << lasso.loop << w.errors();
+      holds += expected;
+      Prop_destroy(p);
+      Trace_destroy(trace);
+      output();
     }
-    lasso.loop = std::uniform_int_distribution<int>(0, n - 1)(rng);
-    const DiagFormula f = diag_random_formula(rng, 3);
-    const bool expected = diag_eval(f, lasso)[0];
-    Trace_ptr trace = make_trace(lasso);
-    Prop_ptr p = Prop_create_partial(w.env, to_node(f), Prop_Ltl);
-    int result = -1;
-    ASSERT_TRUE(w.guarded([&] {
-      result = teld_diag_prop_check_formula_on_trace(spec, comp, p, trace, lasso.loop, false);
-    })) << w.errors();
-    EXPECT_EQ(result, expected ? 0 : 1) << "case " << c << ": " << w.show(Prop_get_expr(p)) << " loop " << lasso.loop << w.errors();
-    holds += expected;
-    Prop_destroy(p);
-    Trace_destroy(trace);
-    output();
   }
   // Both answers are reached.
   EXPECT_GT(holds, 0);

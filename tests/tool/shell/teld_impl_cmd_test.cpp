@@ -24,6 +24,7 @@
 #include "tool/shell/teldCmd.h"
 #include "tool/shell/teldCmdImpl.h"
 #include "tool/shell/teld_shell_fixture.h"
+#include "tool/tool_seeds.h"
 
 namespace {
 
@@ -258,27 +259,29 @@ class TeldImplCmdTest : public TeldShellTest {
 };
 
 TEST_F(TeldImplCmdTest, BothEnginesAgreeAndEveryCounterexampleIsARunThatViolatesTheContract) {
-  std::mt19937 rng(20261217);
   int violated = 0, held = 0;
-  for (int round = 0; round < 24; ++round) {
-    const ImplLeaf leaf = impl_random_leaf(rng);
-    SCOPED_TRACE(leaf.spec() + leaf.model());
-    const std::string bdd = check(leaf.spec(), leaf.model(), "bdd", 10);
-    if (bdd == "OK") {
-      ++held;
-      EXPECT_EQ(check(leaf.spec(), leaf.model(), "bmc", 8), "BOUNDED OK");
-      continue;
+  for (unsigned seed : tool_harness_seeds({20261217})) {
+    std::mt19937 rng(seed);
+    for (int round = 0; round < 24; ++round) {
+      const ImplLeaf leaf = impl_random_leaf(rng);
+      SCOPED_TRACE(leaf.spec() + leaf.model());
+      const std::string bdd = check(leaf.spec(), leaf.model(), "bdd", 10);
+      if (bdd == "OK") {
+        ++held;
+        EXPECT_EQ(check(leaf.spec(), leaf.model(), "bmc", 8), "BOUNDED OK");
+        continue;
+      }
+      ASSERT_EQ(bdd, "NOT OK");
+      ++violated;
+      std::vector<ImplState> word;
+      int loop = -1;
+      ASSERT_TRUE(replay(leaf, word, loop));
+      EXPECT_TRUE(violates(leaf, word, loop));
+      // The BDD lasso fits in a bound of its length: BMC finds one too.
+      EXPECT_EQ(check(leaf.spec(), leaf.model(), "bmc", static_cast<int>(word.size()) + 1), "NOT OK");
+      ASSERT_TRUE(replay(leaf, word, loop));
+      EXPECT_TRUE(violates(leaf, word, loop));
     }
-    ASSERT_EQ(bdd, "NOT OK");
-    ++violated;
-    std::vector<ImplState> word;
-    int loop = -1;
-    ASSERT_TRUE(replay(leaf, word, loop));
-    EXPECT_TRUE(violates(leaf, word, loop));
-    // The BDD lasso fits in a bound of its length: BMC finds one too.
-    EXPECT_EQ(check(leaf.spec(), leaf.model(), "bmc", static_cast<int>(word.size()) + 1), "NOT OK");
-    ASSERT_TRUE(replay(leaf, word, loop));
-    EXPECT_TRUE(violates(leaf, word, loop));
   }
   // The seed gives both kinds of answers.
   EXPECT_GT(violated, 0);

@@ -31,6 +31,7 @@
 #include "tool/core/TeldSat.h"
 #include "tool/shell/teldCmd.h"
 #include "tool/shell/teld_shell_fixture.h"
+#include "tool/tool_seeds.h"
 
 namespace {
 
@@ -319,7 +320,7 @@ TEST_F(TeldRefinementHarnessTest, ShippedSpecificationsAgreeAcrossEngines) {
 TEST_F(TeldRefinementHarnessTest, RandomHierarchiesAgreeAcrossEngines) {
   int obligations = 0;
   int not_ok = 0;
-  for (unsigned seed = 1; seed <= 12; ++seed) {
+  for (unsigned seed : tool_harness_seeds({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})) {
     HarnessGen gen(seed);
     const std::string text = gen.spec();
     const hfs::path file = dir / ("random_" + std::to_string(seed) + ".qct");
@@ -344,7 +345,7 @@ namespace {
 TEST_F(TeldRefinementHarnessTest, RandomAsynchronousHierarchiesAgreeAcrossEngines) {
   int obligations = 0;
   int not_ok = 0;
-  for (unsigned seed : {1u, 2u, 4u, 5u, 6u, 9u}) {
+  for (unsigned seed : tool_harness_seeds({1, 2, 4, 5, 6, 9})) {
     HarnessGen gen(seed);
     std::string text = gen.spec();
     text.replace(text.find("REFINEMENT\n  SUB s0"), 10, "ASYNC REFINEMENT");

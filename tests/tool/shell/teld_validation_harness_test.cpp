@@ -19,6 +19,7 @@
 #include "tool/core/TeldValidationProp.h"
 #include "tool/shell/teldCmd.h"
 #include "tool/shell/teld_shell_fixture.h"
+#include "tool/tool_seeds.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ class TeldValidationHarnessTest : public TeldShellTest {
 TEST_F(TeldValidationHarnessTest, RandomSpecificationsAgreeAcrossEnginesAndWitnessesReplay) {
   int decided = 0;
   int held = 0;
-  for (unsigned seed = 1; seed <= 8; ++seed) {
+  for (unsigned seed : tool_harness_seeds({1, 2, 3, 4, 5, 6, 7, 8})) {
     ValidationGen gen(seed);
     const std::string text = gen.spec();
     const vfs::path file = dir / ("random_" + std::to_string(seed) + ".qct");

@@ -26,6 +26,7 @@
 #include "checker/core/utils/NodeList.h"
 #include "tool/core/recept/Recept.h"
 #include "tool/core/teld_spec_fixture.h"
+#include "tool/tool_seeds.h"
 
 namespace {
 
@@ -189,18 +190,20 @@ int recept_engine_status(ReceptModel& m, node_ptr assumption, ReceptProblem_ptr*
 }
 
 TEST(ReceptEngine, AgreesWithBruteForceOnRandomMachines) {
-  std::mt19937 rng(7303);
   int receptive = 0, blocking = 0;
-  for (int n = 0; n < 40; ++n) {
-    const ReceptCase c = recept_random_case(rng);
-    ReceptModel m(c.model());
-    ASSERT_TRUE(m.ok()) << c.model() << m.w.errors();
-    node_ptr assumption = c.forbidden < 0 ? Nil : m.ltl("G (x != " + std::to_string(c.forbidden) + ")");
-    const int status = recept_engine_status(m, assumption);
-    const bool expected = c.receptive();
-    (expected ? receptive : blocking)++;
-    EXPECT_EQ(status, expected ? Prop_True : Prop_False)
-        << "case " << n << " assumption x != " << c.forbidden << "\n" << c.model() << m.w.errors();
+  for (unsigned seed : tool_harness_seeds({7303})) {
+    std::mt19937 rng(seed);
+    for (int n = 0; n < 40; ++n) {
+      const ReceptCase c = recept_random_case(rng);
+      ReceptModel m(c.model());
+      ASSERT_TRUE(m.ok()) << c.model() << m.w.errors();
+      node_ptr assumption = c.forbidden < 0 ? Nil : m.ltl("G (x != " + std::to_string(c.forbidden) + ")");
+      const int status = recept_engine_status(m, assumption);
+      const bool expected = c.receptive();
+      (expected ? receptive : blocking)++;
+      EXPECT_EQ(status, expected ? Prop_True : Prop_False)
+          << "seed " << seed << " case " << n << " assumption x != " << c.forbidden << "\n" << c.model() << m.w.errors();
+    }
   }
   // Both verdicts are exercised.
   EXPECT_GT(receptive, 3);
