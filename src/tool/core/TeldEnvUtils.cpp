@@ -11,6 +11,7 @@
 #include "checker/core/node/node.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
+#include "checker/core/trace/Trace.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -148,7 +149,18 @@ void TeldEnvUtils_port_result(MarvoEnv_ptr second, MarvoEnv_ptr first, TeldSpec_
     // The ported trace takes its own copy of this table.
     SymbTable_ptr table = TavoxSymbTable_create(first);
     Set_ReleaseSet(E2E_copy_table(Trace_get_symb_table(trace), table, Set_MakeEmpty(), Set_MakeEmpty()));
-    const int index = TraceMgr_register_trace(to, E2E_port_trace(second, first, table, trace));
+    Trace_ptr ported = E2E_port_trace(second, first, table, trace);
+    // A frozen counterexample names the loops its property fails on, which
+    // equal states alone do not tell: the copy keeps exactly those.
+    if (Trace_is_frozen(trace)) {
+      Trace_freeze(ported);
+      TraceIter step = Trace_first_iter(ported);
+      for (TraceIter s = Trace_first_iter(trace); s != TRACE_END_ITER && step != TRACE_END_ITER;
+           s = TraceIter_get_next(s), step = TraceIter_get_next(step)) {
+        if (Trace_step_is_loopback(trace, s)) Trace_step_force_loopback(ported, step);
+      }
+    }
+    const int index = TraceMgr_register_trace(to, ported);
     TeldSpec_add_rel_trace_comp(first_spec, index, target,
                                 static_cast<TeldTraceCheck>(TeldSpec_get_categ_check_from_trace(second_spec, number)));
     TavoxSymbTable_destroy(table);

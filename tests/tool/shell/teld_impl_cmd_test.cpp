@@ -205,15 +205,16 @@ class TeldImplCmdTest : public TeldShellTest {
     return open == std::string::npos || close == std::string::npos ? "<none>" : text.substr(open + 1, close - open - 1);
   }
 
-  // The last trace of the caller's environment as a lasso over x, y, r and
-  // s; false when it is not a run (or the prefix of one) of the leaf's
-  // model.
-  bool replay(const ImplLeaf& leaf, std::vector<ImplState>& word, int& loop) {
+  // The last trace of the caller's environment over x, y, r and s, with
+  // its loopbacks and whether it is frozen (its loopbacks the engine's
+  // own); false when it is not a run of the leaf's model.
+  bool replay(const ImplLeaf& leaf, std::vector<ImplState>& word, std::vector<int>& loops, bool& frozen) {
     TraceMgr_ptr mgr = traces();
     if (TraceMgr_get_size(mgr) == 0) return false;
     Trace_ptr trace = TraceMgr_get_trace_at_index(mgr, TraceMgr_get_size(mgr) - 1);
     word.clear();
-    loop = -1;
+    loops.clear();
+    frozen = Trace_is_frozen(trace);
     ImplState state;
     int index = 0;
     for (TraceIter step = Trace_first_iter(trace); !TraceIter_is_end(step); step = TraceIter_get_next(step), ++index) {
@@ -225,36 +226,51 @@ class TeldImplCmdTest : public TeldShellTest {
         if (name.rfind("Leaf.", 0) == 0) name = name.substr(5);
         state[name] = w.show(value) == "TRUE";
       }
-      if (Trace_step_is_loopback(trace, step) && loop < 0) loop = index;
+      if (Trace_step_is_loopback(trace, step)) loops.push_back(index);
       word.push_back(state);
     }
     if (word.empty()) return false;
-    // A trace without a loop is a prefix every continuation of which
-    // violates the formula: it is continued by repeating its last state.
-    const bool lasso = loop >= 0;
-    if (!lasso) loop = static_cast<int>(word.size()) - 1;
-    // A last state equal to the loop's first closes the loop (the BDD
-    // engine's traces); otherwise the loop follows the last state.
-    if (lasso && static_cast<int>(word.size()) - 1 > loop && word.back() == word[loop]) word.pop_back();
     for (ImplState& s : word) {
       if (!s.count("x") || !s.count("r") || !s.count("s")) return false;
       s["y"] = impl_eval_bool(leaf.y, s);
       s["TRUE"] = true;
     }
-    // Initial values, each transition, and the last state's successor.
+    // Initial values and each transition.
     if (word[0].at("r") != leaf.r0 || word[0].at("s") != leaf.s0) return false;
-    for (size_t i = 0; i + (lasso ? 0 : 1) < word.size(); ++i) {
-      const ImplState& to = word[i + 1 < word.size() ? i + 1 : static_cast<size_t>(loop)];
-      if (impl_eval_bool(leaf.next_r, word[i]) != to.at("r") || impl_eval_bool(leaf.next_s, word[i]) != to.at("s")) {
+    for (size_t i = 0; i + 1 < word.size(); ++i) {
+      if (impl_eval_bool(leaf.next_r, word[i]) != word[i + 1].at("r") ||
+          impl_eval_bool(leaf.next_s, word[i]) != word[i + 1].at("s")) {
+        return false;
+      }
+    }
+    // A loop that does not close on the last state follows it.
+    for (int l : loops) {
+      if (word.back() != word[l] && (impl_eval_bool(leaf.next_r, word.back()) != word[l].at("r") ||
+                                     impl_eval_bool(leaf.next_s, word.back()) != word[l].at("s"))) {
         return false;
       }
     }
     return true;
   }
 
-  // The contract fails on the lasso.
-  static bool violates(const ImplLeaf& leaf, const std::vector<ImplState>& word, int loop) {
+  // The contract fails on the lasso that loops back to position loop. A
+  // last state equal to the loop's first closes the loop.
+  static bool violates_at(const ImplLeaf& leaf, std::vector<ImplState> word, int loop) {
+    if (static_cast<int>(word.size()) - 1 > loop && word.back() == word[loop]) word.pop_back();
     return impl_eval_ltl(leaf.assume, word, loop, 0) && !impl_eval_ltl(leaf.guarantee, word, loop, 0);
+  }
+
+  // The contract fails on the trace: on one of its loops (a loopback is a
+  // state the run may go back to, for BDDs equal to the last one on the
+  // product with the tableau, fair or not, for BMC on the model alone); a
+  // trace without a loop is a prefix every continuation of which violates
+  // the formula, continued here by repeating its last state.
+  static bool violates(const ImplLeaf& leaf, const std::vector<ImplState>& word, const std::vector<int>& loops) {
+    if (loops.empty()) return violates_at(leaf, word, static_cast<int>(word.size()) - 1);
+    for (int l : loops) {
+      if (violates_at(leaf, word, l)) return true;
+    }
+    return false;
   }
 };
 
@@ -274,13 +290,14 @@ TEST_F(TeldImplCmdTest, BothEnginesAgreeAndEveryCounterexampleIsARunThatViolates
       ASSERT_EQ(bdd, "NOT OK");
       ++violated;
       std::vector<ImplState> word;
-      int loop = -1;
-      ASSERT_TRUE(replay(leaf, word, loop));
-      EXPECT_TRUE(violates(leaf, word, loop));
+      std::vector<int> loops;
+      bool frozen = false;
+      ASSERT_TRUE(replay(leaf, word, loops, frozen));
+      EXPECT_TRUE(violates(leaf, word, loops));
       // The BDD lasso fits in a bound of its length: BMC finds one too.
       EXPECT_EQ(check(leaf.spec(), leaf.model(), "bmc", static_cast<int>(word.size()) + 1), "NOT OK");
-      ASSERT_TRUE(replay(leaf, word, loop));
-      EXPECT_TRUE(violates(leaf, word, loop));
+      ASSERT_TRUE(replay(leaf, word, loops, frozen));
+      EXPECT_TRUE(violates(leaf, word, loops));
     }
   }
   // The seed gives both kinds of answers.
@@ -288,6 +305,28 @@ TEST_F(TeldImplCmdTest, BothEnginesAgreeAndEveryCounterexampleIsARunThatViolates
   EXPECT_GT(held, 0);
 }
 
+
+// A BDD counterexample comes back from the leaf's own environment with the
+// loops the engine named: here its first state equals its last one too,
+// but a loop back there lets y fall again and again, and the contract holds
+// on it.
+TEST_F(TeldImplCmdTest, APortedCounterexampleKeepsTheEnginesLoops) {
+  const ImplLeaf leaf{true,
+                      true,
+                      impl_var("x"),
+                      impl_var("s"),
+                      impl_var("r"),
+                      impl_op(ImplExpr::kU, impl_var("y"), impl_var("x")),
+                      impl_op(ImplExpr::kNot, impl_op(ImplExpr::kF, impl_op(ImplExpr::kG, impl_var("y"))))};
+  ASSERT_EQ(check(leaf.spec(), leaf.model(), "bdd", 10), "NOT OK");
+  std::vector<ImplState> word;
+  std::vector<int> loops;
+  bool frozen = false;
+  ASSERT_TRUE(replay(leaf, word, loops, frozen));
+  EXPECT_TRUE(frozen);
+  EXPECT_FALSE(loops.empty());
+  for (int l : loops) EXPECT_TRUE(violates_at(leaf, word, l)) << "loop back to state " << l + 1;
+}
 
 // Two leaves under a composite, each implemented by a one-step delay (the
 // second one's output inverted, which breaks its contract).
