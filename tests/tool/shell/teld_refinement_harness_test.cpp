@@ -56,12 +56,10 @@ struct HarnessLasso {
 
 class HarnessEval {
  public:
-  HarnessEval(MarvoEnv_ptr env, Trace_ptr t, SymbTable_ptr st) : env_(env), t_(t), st_(st) {
-    int k = 0;
-    for (TraceIter s = Trace_first_iter(t); !TraceIter_is_end(s); s = TraceIter_get_next(s), ++k) {
-      l_.steps.push_back(s);
-      if (l_.loop < 0 && Trace_step_is_loopback(t, s)) l_.loop = k;
-    }
+  // The lasso that loops back to step loop; -1: a finite prefix.
+  HarnessEval(MarvoEnv_ptr env, Trace_ptr t, SymbTable_ptr st, int loop) : env_(env), t_(t), st_(st) {
+    for (TraceIter s = Trace_first_iter(t); !TraceIter_is_end(s); s = TraceIter_get_next(s)) l_.steps.push_back(s);
+    l_.loop = loop;
     // A lasso needs the loop start before its last step.
     if (l_.loop >= static_cast<int>(l_.steps.size()) - 1) l_.loop = -1;
     truth_ = ExprMgr_true(static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)));
@@ -175,16 +173,32 @@ void harness_hook(MarvoEnv_ptr env, ReqanProxy_ptr proxy, Set_t properties, Prop
   if (!replayed) run->failures.push_back("a counterexample is no run of its model");
   Set_Iterator_t it = Set_GetFirstIter(properties);
   node_ptr obligation = Prop_get_expr(static_cast<Prop_ptr>(Set_GetMember(properties, it)));
-  HarnessEval eval(env, t, ReqanProxy_get_symb_table(proxy));
-  if (run->evaluate) {
-    if (!eval.holds(obligation)) run->failures.push_back("a counterexample does not satisfy its obligation");
+  // A loopback is a state the run may go back to from the last one: the
+  // BDD engine marks every state equal to the last on its product with the
+  // tableau (fair or not), BMC every state equal on the model alone. The
+  // obligation holds on at least one of those loops.
+  std::vector<int> loops;
+  int k = 0;
+  for (TraceIter s = Trace_first_iter(t); !TraceIter_is_end(s); s = TraceIter_get_next(s), ++k) {
+    if (Trace_step_is_loopback(t, s)) loops.push_back(k);
+  }
+  if (loops.empty()) loops.push_back(-1);
+  int holding = 0;
+  auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  for (int loop : loops) {
+    HarnessEval eval(env, t, ReqanProxy_get_symb_table(proxy), loop);
+    if (!run->evaluate) continue;
+    const bool holds = eval.holds(obligation);
+    holding += holds;
     // On a lasso the evaluation is exact: the negation must fail there.
-    auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
-    if (eval.is_lasso() && eval.holds(NodeMgr_find_node(nodes, NOT, obligation, Nil))) {
+    if (holds && eval.is_lasso() && eval.holds(NodeMgr_find_node(nodes, NOT, obligation, Nil))) {
       run->failures.push_back("a lasso satisfies an obligation and its negation");
     }
   }
-  run->lasso_lengths.push_back(eval.length());
+  if (run->evaluate && holding == 0) {
+    run->failures.push_back("a counterexample does not satisfy its obligation");
+  }
+  run->lasso_lengths.push_back(static_cast<int>(Trace_get_length(t)) + 1);
 }
 
 // ---- Random specifications ------------------------------------------------------------

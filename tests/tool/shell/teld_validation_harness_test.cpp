@@ -127,19 +127,31 @@ class TeldValidationHarnessTest : public TeldShellTest {
     Trace_ptr trace = TraceMgr_get_trace_at_index(static_cast<TraceMgr_ptr>(MarvoEnv_get_value(w.env, ENV_TRACE_MGR)),
                                                   v.trace - 1);
     // A bounded engine may answer with a finite prefix, which no LTL
-    // formula is evaluated on.
-    const int loop = Trace_get_first_loopback_from(trace, nullptr);
-    if (loop < 0) return;
+    // formula is evaluated on. A loopback is a state the run may go back
+    // to from the last one (for BDDs, equal on the product with the
+    // tableau, fair or not; for BMC, on the model alone): one of those
+    // loops answers the question.
+    std::vector<int> loops;
+    int index = 0;
+    for (TraceIter s = Trace_first_iter(trace); !TraceIter_is_end(s); s = TraceIter_get_next(s), ++index) {
+      if (Trace_step_is_loopback(trace, s)) loops.push_back(index);
+    }
+    if (loops.empty()) return;
     ++replayed;
-    int result = -1;
-    ASSERT_TRUE(w.guarded([&] {
-      Prop_ptr f = TeldValidationProp_resolve_formula(w.env, vp);
-      result = teld_diag_prop_check_formula_on_trace(spec, system, f, trace, loop, false);
-      Prop_destroy(f);
-    })) << w.errors();
     // Witnesses satisfy the question's formula; counterexamples of an
     // entailment violate its implication.
-    EXPECT_EQ(result, name[0] == 'e' ? 1 : 0) << name << " on trace " << v.trace;
+    const int expected = name[0] == 'e' ? 1 : 0;
+    int answering = 0;
+    for (int loop : loops) {
+      int result = -1;
+      ASSERT_TRUE(w.guarded([&] {
+        Prop_ptr f = TeldValidationProp_resolve_formula(w.env, vp);
+        result = teld_diag_prop_check_formula_on_trace(spec, system, f, trace, loop, false);
+        Prop_destroy(f);
+      })) << w.errors();
+      answering += result == expected;
+    }
+    EXPECT_GT(answering, 0) << name << " on trace " << v.trace;
     output();
   }
 };
