@@ -4,6 +4,7 @@
 // exactly when the formula holds at its first position. The runs are
 // searched by brute force over every assignment of the tableau variables;
 // the formula is evaluated directly on the word.
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <random>
@@ -273,8 +274,24 @@ class Ltl2duzSemanticsTest : public WholeEnvTest {
   SymbTable_ptr st = nullptr;
 };
 
+// The generator's seeds: 62 alone, or the range TELD_CHECKER_SEEDS="first:count"
+// asks for in a long sweep.
+std::vector<unsigned> formula_seeds() {
+  std::vector<unsigned> out = {62U};
+  if (const char* v = std::getenv("TELD_CHECKER_SEEDS")) {
+    const std::string text(v);
+    const size_t colon = text.find(':');
+    if (colon != std::string::npos) {
+      out.clear();
+      const long first = std::atol(text.substr(0, colon).c_str());
+      const long count = std::atol(text.substr(colon + 1).c_str());
+      for (long i = 0; i < count; ++i) out.push_back(static_cast<unsigned>(first + i));
+    }
+  }
+  return out;
+}
+
 TEST_F(Ltl2duzSemanticsTest, FairRunsExactlyOnTheWordsThatSatisfyTheFormula) {
-  std::mt19937 rng(62);
   std::vector<std::pair<std::vector<int>, std::vector<int>>> words;
   for (int u : {0, 3}) {
     for (int v = 0; v < 16; ++v) {
@@ -294,18 +311,21 @@ TEST_F(Ltl2duzSemanticsTest, FairRunsExactlyOnTheWordsThatSatisfyTheFormula) {
        }},
   };
   int checked = 0;
-  for (int round = 0; round < 30; ++round) {
-    node_ptr f = random_formula(rng, 3);
-    for (const Variant& variant : variants) {
-      node_ptr module = Nil;
-      ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { module = variant.translate(f); })) << errors();
-      Module m = parts(module);
-      if (m.vars.size() > 4) continue;  // keeps the brute force small
-      ++checked;
-      for (const auto& [u, v] : words) {
-        LassoWord w = lasso_unrolled(u, v);
-        ASSERT_EQ(has_fair_run(m, w), static_cast<bool>(holds(f, w)[0]))
-            << variant.name << " on word " << u[0] << " (" << v[0] << " " << v[1] << ")^w";
+  for (unsigned seed : formula_seeds()) {
+    std::mt19937 rng(seed);
+    for (int round = 0; round < 30; ++round) {
+      node_ptr f = random_formula(rng, 3);
+      for (const Variant& variant : variants) {
+        node_ptr module = Nil;
+        ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { module = variant.translate(f); })) << errors();
+        Module m = parts(module);
+        if (m.vars.size() > 4) continue;  // keeps the brute force small
+        ++checked;
+        for (const auto& [u, v] : words) {
+          LassoWord w = lasso_unrolled(u, v);
+          ASSERT_EQ(has_fair_run(m, w), static_cast<bool>(holds(f, w)[0]))
+              << variant.name << " on word " << u[0] << " (" << v[0] << " " << v[1] << ")^w, seed " << seed;
+        }
       }
     }
   }
