@@ -121,6 +121,26 @@ TEST_F(DependencyTest, AnAbandonedExpansionLeavesNoMarkBehind) {
   EXPECT_TRUE(ErrorMgr_io_atom_is_empty(errmgr));
 }
 
+// A report from one operand used to leak the sets the walk had already
+// built for the others (the sanitizer build reports the leak at exit):
+// binary operators, case branches and lists, a DEFINE's body.
+TEST_F(DependencyTest, AReportPartWayThroughAnExpressionLeaksNoSet) {
+  state("a", boolean());
+  state("b", boolean());
+  define(top("d"), Nil, op(EQUAL, op(NFUNCTION, top("f"), atom("b")), atom("a")));
+  const node_ptr failing[] = {
+      op(AND, top("u"), atom("a")),
+      op(AND, atom("a"), top("u")),
+      op(CASE, op(COLON, atom("a"), atom("b")), op(CASE, op(COLON, atom("b"), top("u")), Nil)),
+      op(AND, atom("b"), atom("d")),
+      op(OR, atom("a"), op(NOT, op(IMPLIES, atom("b"), op(EQUAL, top("u"), atom("a"))))),
+  };
+  for (node_ptr e : failing) {
+    const std::string text = failure_of([&] { Set_ReleaseSet(Formula_GetDependencies(st, e, Nil)); });
+    EXPECT_NE(text.find("Undefined symbol"), std::string::npos) << text;
+  }
+}
+
 TEST_F(DependencyTest, VariableArraysGiveTheirElementsAndOtherKindsNothing) {
   node_ptr a = bool_array(top("a"), 0, 2);
   EXPECT_EQ(deps(atom("a"), 15), (V{elem(a, 0), elem(a, 1), elem(a, 2)}));

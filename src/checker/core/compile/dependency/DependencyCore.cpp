@@ -25,6 +25,13 @@ struct CoreCall {
   hash_ptr cache;
 
   Set_t deps(node_ptr e) const { return deps_with(e, context, filter, time); }
+  // deps(a) then deps(b) in one set; b is walked first, as it always was
+  // (the walk order decides which of two faults is reported).
+  Set_t both(node_ptr a, node_ptr b) const {
+    PendingDependencies second(deps(b));
+    Set_t first = deps(a);
+    return formula_dependency_unite(first, second.take());
+  }
   Set_t deps_with(node_ptr e, node_ptr ctx, unsigned int f, int t) const {
     return dependency_base_throw_get_dependencies(self, st, e, ctx, f, preserve, t, cache);
   }
@@ -50,7 +57,7 @@ Set_t name_deps(const CoreCall& call, node_ptr expr, bool* store) {
     }
   }
   if (kind == ARRAY && !ResolveSymbol_is_defined(rs)) {
-    return formula_dependency_unite(call.deps(car(expr)), call.deps(cdr(expr)));
+    return call.both(car(expr), cdr(expr));
   }
   if (name == expr && SymbTable_is_symbol_define(call.st, name) && call.context == Nil) *store = false;
   return call.definition(name);
@@ -100,33 +107,35 @@ Set_t dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st
     case LROTATE: case RROTATE: case CONCATENATION: case EXTEND:
     // A function application reads the function and its arguments.
     case NFUNCTION:
-      result = formula_dependency_unite(call.deps(car(expr)), call.deps(cdr(expr)));
+      result = call.both(car(expr), cdr(expr));
       break;
     case WAREAD: case CAST_TO_UNSIGNED_WORD:
-      result = formula_dependency_unite(call.deps(cdr(expr)), call.deps(car(expr)));
+      result = call.both(cdr(expr), car(expr));
       break;
     case CASE: case IFTHENELSE: {
       node_ptr branch = car(expr);
-      result = call.deps(car(branch));
-      result = formula_dependency_unite(result, call.deps(cdr(branch)));
-      result = formula_dependency_unite(result, call.deps(cdr(expr)));
+      PendingDependencies pending(call.deps(car(branch)));
+      pending.unite(call.deps(cdr(branch)));
+      pending.unite(call.deps(cdr(expr)));
+      result = pending.take();
       break;
     }
     case BIT_SELECTION: case WAWRITE: {
-      result = call.deps(car(expr));
+      PendingDependencies pending(call.deps(car(expr)));
       node_ptr rest = cdr(expr);
       if (rest != Nil) {
-        result = formula_dependency_unite(result, call.deps(car(rest)));
-        result = formula_dependency_unite(result, call.deps(cdr(rest)));
+        pending.unite(call.deps(car(rest)));
+        pending.unite(call.deps(cdr(rest)));
       }
+      result = pending.take();
       break;
     }
-    case ARRAY_DEF: case COUNT:
-      result = Set_MakeEmpty();
-      for (node_ptr l = car(expr); l != Nil; l = cdr(l)) {
-        result = formula_dependency_unite(result, call.deps(car(l)));
-      }
+    case ARRAY_DEF: case COUNT: {
+      PendingDependencies pending;
+      for (node_ptr l = car(expr); l != Nil; l = cdr(l)) pending.unite(call.deps(car(l)));
+      result = pending.take();
       break;
+    }
     case CONTEXT:
       result = call.deps_with(cdr(expr), car(expr), filter, time);
       break;

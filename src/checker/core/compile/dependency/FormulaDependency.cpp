@@ -341,7 +341,7 @@ Set_t formula_dependency_get_definition_dependencies(FormulaDependency_ptr self,
     int64_t high = -1;
     array_range(type, &low, &high);
     NodeMgr_ptr nodes = node_env_node_mgr(env);
-    Set_t result = Set_MakeEmpty();
+    PendingDependencies result;
     for (int64_t i = low; i <= high; ++i) {
       node_ptr index;
       if (SymbType_is_wordarray(type)) {
@@ -355,10 +355,10 @@ Set_t formula_dependency_get_definition_dependencies(FormulaDependency_ptr self,
         index = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(static_cast<int>(i)), Nil);
       }
       node_ptr element = NodeMgr_find_node(nodes, ARRAY, name, index);
-      result = formula_dependency_unite(result, formula_dependency_get_definition_dependencies(
-                                                    self, st, element, filter, preserve_time, time, cache));
+      result.unite(
+          formula_dependency_get_definition_dependencies(self, st, element, filter, preserve_time, time, cache));
     }
-    return result;
+    return result.take();
   }
   if (SymbTable_is_symbol_constant(st, name)) {
     const int kind = node_get_type(name);
@@ -398,11 +398,10 @@ Set_t FormulaDependency_formulae_get_dependencies_by_type(FormulaDependency_ptr 
                                                           SymbTable_ptr st, node_ptr e1,
                                                           node_ptr e2, node_ptr e3,
                                                           unsigned int filter, bool preserve_time) {
-  Set_t result = FormulaDependency_get_dependencies_by_type(self, st, e1, Nil, filter, preserve_time);
-  result = formula_dependency_unite(
-      result, FormulaDependency_get_dependencies_by_type(self, st, e2, Nil, filter, preserve_time));
-  return formula_dependency_unite(
-      result, FormulaDependency_get_dependencies_by_type(self, st, e3, Nil, filter, preserve_time));
+  PendingDependencies result(FormulaDependency_get_dependencies_by_type(self, st, e1, Nil, filter, preserve_time));
+  result.unite(FormulaDependency_get_dependencies_by_type(self, st, e2, Nil, filter, preserve_time));
+  result.unite(FormulaDependency_get_dependencies_by_type(self, st, e3, Nil, filter, preserve_time));
+  return result.take();
 }
 
 Set_t FormulaDependency_formulae_get_dependencies(FormulaDependency_ptr self, SymbTable_ptr st,

@@ -54,4 +54,24 @@ Set_t formula_dependency_get_definition_dependencies(FormulaDependency_ptr self,
 // A ∪ B with B released.
 Set_t formula_dependency_unite(Set_t a, Set_t b);
 
+// A dependency set being built from several walks: released when a report
+// unwinds through a later walk, so a failing query leaks none of the sets
+// already built.
+class PendingDependencies {
+ public:
+  explicit PendingDependencies(Set_t first = nullptr) : set_(first) {}
+  ~PendingDependencies() { Set_ReleaseSet(set_); }
+  PendingDependencies(const PendingDependencies&) = delete;
+  PendingDependencies& operator=(const PendingDependencies&) = delete;
+  void unite(Set_t more) { set_ = formula_dependency_unite(set_, more); }
+  Set_t take() {
+    Set_t s = set_;
+    set_ = nullptr;
+    return s;
+  }
+
+ private:
+  Set_t set_;
+};
+
 #endif
