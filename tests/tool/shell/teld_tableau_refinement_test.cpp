@@ -197,6 +197,21 @@ TEST_F(TeldTableauRefinementTest, AFailedDecisionLeavesNoTableau) {
   nothing_left();
 }
 
+// Subcontracts whose guarantees are bare port values leave no tableau
+// symbol; under an asynchronous refinement they still hold at their
+// instance's first move, not at the first instant, so the system's
+// guarantee x after y can fail while s0 stutters.
+TEST_F(TeldTableauRefinementTest, AsynchronousGuaranteesWithoutTemporalOperatorsFollowTheirInstances) {
+  const tfs::path file = dir / "bare.qct";
+  std::ofstream(file) << "COMPONENT System system\nINTERFACE\n  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n"
+                         "  CONTRACT c\n    assume : y;\n    guarantee : (y U x);\nASYNC REFINEMENT\n"
+                         "  SUB s0 : Leaf;\n  SUB s1 : Leaf;\n  CONNECTION s0.i := x;\n  CONNECTION s1.i := s0.o;\n"
+                         "  CONNECTION y := s1.o;\n  CONTRACT c REFINEDBY s0.d, s1.d;\n\n"
+                         "COMPONENT Leaf\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+                         "  CONTRACT d\n    assume : TRUE;\n    guarantee : i;\n";
+  EXPECT_EQ(agree(file.string()), (std::vector<int>{CRR_VERDICT_NOT_OK, CRR_VERDICT_OK, CRR_VERDICT_OK}));
+}
+
 class TeldTableauRandomTest : public TeldTableauRefinementTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(TeldTableauRandomTest, RandomHierarchiesGetThePlainVerdicts) {

@@ -147,7 +147,10 @@ void lr_contract(TeldSpec_ptr, TeldComponent_ptr comp, TeldContract_ptr sub, LrS
 }
 
 // The tableaux of every subcontract but `skip`; for an asynchronous
-// component they are then made to follow their instances' moves.
+// component they are then made to follow their instances' moves, also
+// when they declare no symbol of their own (a guarantee without temporal
+// operators is a bare initial condition, still read at the instance's
+// first move).
 void lr_prepare(RefinementChecker_ptr checker, TeldComponent_ptr comp, Olist_ptr subs, TeldContract_ptr skip) {
   TeldSpec_ptr spec = RefinementChecker_get_teld(checker);
   MarvoEnv_ptr env = lr_env(comp);
@@ -165,7 +168,7 @@ void lr_prepare(RefinementChecker_ptr checker, TeldComponent_ptr comp, Olist_ptr
     if (skip != nullptr && TeldContract_get_id(sub) == TeldContract_get_id(skip)) continue;
     lr_contract(spec, comp, sub, &seen);
   }
-  if (TeldComponent_is_async(comp) && !seen.empty()) {
+  if (TeldComponent_is_async(comp)) {
     NodeMgr_ptr nodes = lr_nodes(env);
     hash_ptr table = new_assoc();
     struct TableGone {
