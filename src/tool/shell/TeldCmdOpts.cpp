@@ -265,9 +265,10 @@ void register_letter(Opts self, char letter, TeldTimeDomain domain) {
 // Writing a file must be possible without touching it: an existing file
 // must be writable (and not a directory), a new one must be creatable in
 // its directory. Neither is created or truncated here; "-" is the output
-// stream.
+// stream. An empty name names no file at all.
 bool file_can_be_written(const char* path) {
   if (std::strcmp(path, "-") == 0) return true;
+  if (path[0] == '\0') return false;
   struct stat st;
   if (stat(path, &st) == 0) return !S_ISDIR(st.st_mode) && access(path, W_OK) == 0;
   const char* slash = std::strrchr(path, '/');

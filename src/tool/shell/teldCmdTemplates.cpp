@@ -304,13 +304,24 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
   // What the command makes, released on every way out: the output manager
   // is ended (closing an XML document) first and destroyed last.
   struct Parts {
+    MarvoEnv_ptr env;
     bool* failed;
     TeldOutputMgr_ptr output = nullptr;
     CheckRefinementDumper_ptr dumper = nullptr;
     RefinementChecker_ptr checker = nullptr;
     ~Parts() {
       if (output != nullptr && !TeldOutputMgr_end(output)) *failed = true;
-      if (checker != nullptr) RefinementChecker_destroy(checker);
+      if (checker != nullptr) {
+        // A tree check that stopped half-way leaves its dumper and result
+        // with the checker: nobody else took them.
+        CheckRefinementDumper_ptr made = RefinementChecker_get_dumper(checker);
+        if (made != nullptr && made != dumper) CheckRefinementDumper_destroy(made);
+        CheckRefinementResult_ptr result = RefinementChecker_get_result(checker);
+        if (result != nullptr && result != TeldCmdState_get_refinement(tpl_state(env))) {
+          CheckRefinementResult_destroy(result);
+        }
+        RefinementChecker_destroy(checker);
+      }
       if (dumper != nullptr) CheckRefinementDumper_destroy(dumper);
       if (output != nullptr) TeldOutputMgr_destroy(output);
     }
@@ -318,7 +329,7 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
   bool output_failed = false;
   bool ok = false;
   {
-    Parts parts{&output_failed};
+    Parts parts{env, &output_failed};
     ok = ErrorMgr_protect(tpl_errors(env), [&] {
       if (TeldCmdOpts_get_opts(opts.get(), argc, argv) != 0) tpl_fail(env);
       if (cmp_struct_get_read_model(cmps)) {

@@ -180,6 +180,9 @@ TEST_F(TeldCmdOptsTest, WritabilityIsTestedWithoutTouchingTheFile) {
   // refused (unless running as root).
   EXPECT_EQ(parse("cmd", "o:", {"cmd", "-o", "-"}), 0);
   EXPECT_EQ(parse("cmd", "o:", {"cmd", "-o", dir.c_str()}), -1);
+  // An empty name is no file either (it used to pass and stop the command
+  // with an internal error when the report was opened).
+  EXPECT_EQ(parse("cmd", "o:", {"cmd", "-o", ""}), -1);
   fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
   if (geteuid() != 0) {
     EXPECT_EQ(parse("cmd", "o:", {"cmd", "-o", fresh.c_str()}), -1);
@@ -188,7 +191,7 @@ TEST_F(TeldCmdOptsTest, WritabilityIsTestedWithoutTouchingTheFile) {
   // The obligations' base name is not checked; the schema must exist.
   EXPECT_EQ(parse("teld_print_proof_obligations", "hi:o:", {"teld_print_proof_obligations", "-o", fresh.c_str()}), 0);
   EXPECT_EQ(parse("_teld_validate_xml", "hx:s:", {"_teld_validate_xml", "-s", fresh.c_str()}), -1);
-  EXPECT_EQ(w.errors(), "Error: file " + dir.string() + " cannot be written\nError: file " + fresh +
+  EXPECT_EQ(w.errors(), "Error: file " + dir.string() + " cannot be written\nError: file  cannot be written\nError: file " + fresh +
                             (geteuid() != 0 ? " cannot be written\nError: file " + fresh : std::string()) +
                             " does not exist\n");
 }
