@@ -646,27 +646,12 @@ void t2h_process_behaviour(Teld2Hrc_ptr self, TeldComponent_ptr comp, HrcNode_pt
 
 // ---- Formula to constraints ----------------------------------------------------------
 
-// AND nodes without their null operands.
-node_ptr remove_and_nil(MarvoEnv_ptr env, node_ptr e) {
-  if (e == Nil || node_is_leaf(e) || node_get_type(e) == ATOM || node_get_type(e) == DOT ||
-      node_get_type(e) == BIT) {
-    return e;
-  }
-  node_ptr l = remove_and_nil(env, car(e));
-  node_ptr r = remove_and_nil(env, cdr(e));
-  if (node_get_type(e) == AND) {
-    if (r == Nil) return l;
-    if (l == Nil) return r;
-  }
-  return t2h_find(env, node_get_type(e), l, r);
-}
-
 void t2h_append_section(MarvoEnv_ptr env, node_ptr section, void (*add)(HrcNode_ptr, node_ptr), HrcNode_ptr m) {
   if (section == Nil) return;
   if (node_get_type(section) == CONS) {
     for (node_ptr l = section; l != Nil; l = cdr(l)) add(m, TeldNode_remove_nil_context_from_expr(env, car(l)));
   } else {
-    add(m, remove_and_nil(env, TeldNode_remove_nil_context_from_expr(env, section)));
+    add(m, TeldNode_remove_and_nil(env, TeldNode_remove_nil_context_from_expr(env, section)));
   }
 }
 

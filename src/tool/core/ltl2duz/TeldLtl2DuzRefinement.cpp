@@ -41,23 +41,8 @@ node_ptr lr_clean(MarvoEnv_ptr env, node_ptr n) {
                                          TeldNode_remove_nil_context_from_expr(env, n));
 }
 
-// AND nodes without their missing operands.
-node_ptr lr_remove_and_nil(MarvoEnv_ptr env, node_ptr e) {
-  if (e == Nil || node_is_leaf(e) || node_get_type(e) == ATOM || node_get_type(e) == DOT ||
-      node_get_type(e) == BIT) {
-    return e;
-  }
-  node_ptr l = lr_remove_and_nil(env, car(e));
-  node_ptr r = lr_remove_and_nil(env, cdr(e));
-  if (node_get_type(e) == AND) {
-    if (r == Nil) return l;
-    if (l == Nil) return r;
-  }
-  return NodeMgr_find_node(lr_nodes(env), node_get_type(e), l, r);
-}
-
 node_ptr lr_section(MarvoEnv_ptr env, node_ptr e) {
-  return lr_remove_and_nil(env, TeldNode_remove_nil_context_from_expr(env, e));
+  return TeldNode_remove_and_nil(env, TeldNode_remove_nil_context_from_expr(env, e));
 }
 
 // The instance a (contextualised) subcontract belongs to: the first name

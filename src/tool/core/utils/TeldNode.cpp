@@ -140,6 +140,20 @@ node_ptr TeldNode_remove_nil_context_from_expr(MarvoEnv_ptr env, node_ptr expr) 
                  TeldNode_remove_nil_context_from_expr(env, cdr(expr)));
 }
 
+node_ptr TeldNode_remove_and_nil(MarvoEnv_ptr env, node_ptr expr) {
+  if (expr == Nil || node_is_leaf(expr) || node_get_type(expr) == ATOM || node_get_type(expr) == DOT ||
+      node_get_type(expr) == BIT) {
+    return expr;
+  }
+  node_ptr l = TeldNode_remove_and_nil(env, car(expr));
+  node_ptr r = TeldNode_remove_and_nil(env, cdr(expr));
+  if (node_get_type(expr) == AND) {
+    if (r == Nil) return l;
+    if (l == Nil) return r;
+  }
+  return NodeMgr_find_node(node_mgr_of(env), node_get_type(expr), l, r);
+}
+
 node_ptr Teld_get_atom_from_symbol(node_ptr symbol) {
   node_ptr n = symbol;
   while (n != Nil && !is_atom(n)) {

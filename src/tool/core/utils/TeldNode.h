@@ -30,6 +30,9 @@ node_ptr TeldNode_uncontextualize_symbol(MarvoEnv_ptr env, node_ptr symbol);
 node_ptr TeldNode_uncontextualize_expr(MarvoEnv_ptr env, node_ptr expr);
 node_ptr TeldNode_get_uncontextualized_expr(NodeMgr_ptr nodes, node_ptr symbol);
 node_ptr TeldNode_remove_nil_context_from_expr(MarvoEnv_ptr env, node_ptr expr);
+// The expression with every AND that lacks an operand replaced by its other
+// operand; leaves and symbols stay as they are.
+node_ptr TeldNode_remove_and_nil(MarvoEnv_ptr env, node_ptr expr);
 node_ptr Teld_get_atom_from_symbol(node_ptr symbol);
 // A new set; the input set itself when the context is empty.
 Set_t TeldUtils_contextualize_set(MarvoEnv_ptr env, Set_t set, node_ptr context);
