@@ -15,6 +15,7 @@
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/ltl/ltl2duz.h"
 #include "checker/core/whole_env_fixture.h"
+#include "teld_test_seeds.h"
 
 namespace {
 
@@ -276,20 +277,7 @@ class Ltl2duzSemanticsTest : public WholeEnvTest {
 
 // The generator's seeds: 62 alone, or the range TELD_CHECKER_SEEDS="first:count"
 // asks for in a long sweep.
-std::vector<unsigned> formula_seeds() {
-  std::vector<unsigned> out = {62U};
-  if (const char* v = std::getenv("TELD_CHECKER_SEEDS")) {
-    const std::string text(v);
-    const size_t colon = text.find(':');
-    if (colon != std::string::npos) {
-      out.clear();
-      const long first = std::atol(text.substr(0, colon).c_str());
-      const long count = std::atol(text.substr(colon + 1).c_str());
-      for (long i = 0; i < count; ++i) out.push_back(static_cast<unsigned>(first + i));
-    }
-  }
-  return out;
-}
+std::vector<unsigned> formula_seeds() { return teld_test_seeds<unsigned>("TELD_CHECKER_SEEDS", {62U}); }
 
 TEST_F(Ltl2duzSemanticsTest, FairRunsExactlyOnTheWordsThatSatisfyTheFormula) {
   std::vector<std::pair<std::vector<int>, std::vector<int>>> words;

@@ -9,22 +9,15 @@
 
 #include "mc_fixture.h"
 #include "model_harness.h"
+#include "teld_test_seeds.h"
 
 // The parameters a harness's batches run under: the default range, or the
 // one TELD_CHECKER_SEEDS="first:count" asks for, so a long sweep can reach
 // seeds the suite never runs.
 inline std::vector<int> harness_batches(int first, int count) {
-  if (const char* v = std::getenv("TELD_CHECKER_SEEDS")) {
-    const std::string text(v);
-    const size_t colon = text.find(':');
-    if (colon != std::string::npos) {
-      first = std::atoi(text.substr(0, colon).c_str());
-      count = std::atoi(text.substr(colon + 1).c_str());
-    }
-  }
-  std::vector<int> out;
-  for (int i = 0; i < count; ++i) out.push_back(first + i);
-  return out;
+  std::vector<int> defaults;
+  for (int i = 0; i < count; ++i) defaults.push_back(first + i);
+  return teld_test_seeds<int>("TELD_CHECKER_SEEDS", defaults);
 }
 
 class HarnessTest : public McTest, public ::testing::WithParamInterface<int> {
