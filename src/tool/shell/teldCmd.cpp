@@ -146,6 +146,17 @@ void teld_cmd_parse_qct_model(TeldCmdOpts_ptr opts) {
   TeldCmdState_set_qct_text(state, std::move(text));
 }
 
+void teld_cmd_destroy_refinement_checker(MarvoEnv_ptr env, RefinementChecker_ptr checker,
+                                         CheckRefinementDumper_ptr kept, CheckRefinementResult_ptr kept_result) {
+  CheckRefinementDumper_ptr made = RefinementChecker_get_dumper(checker);
+  if (made != nullptr && made != kept) CheckRefinementDumper_destroy(made);
+  CheckRefinementResult_ptr result = RefinementChecker_get_result(checker);
+  if (result != nullptr && result != kept_result && result != TeldCmdState_get_refinement(cmd_state(env))) {
+    CheckRefinementResult_destroy(result);
+  }
+  RefinementChecker_destroy(checker);
+}
+
 TeldSpec_ptr teld_cmd_build_teld(TeldCmdOpts_ptr opts) {
   MarvoEnv_ptr env = TeldCmdOpts_get_env(opts);
   TeldCmdState_ptr state = cmd_state(env);

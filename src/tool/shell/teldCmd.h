@@ -7,7 +7,10 @@
 #define TELD_TOOL_SHELL_TELDCMD_H
 
 #include "checker/core/cinit/MarvoEnv.h"
+#include "tool/core/CheckRefinementResult.h"
+#include "tool/core/RefinementChecker.h"
 #include "tool/core/TeldSpec.h"
+#include "tool/core/dumpers/CheckRefinementDumper.h"
 #include "tool/core/param/TeldInstantiator.h"
 #include "tool/shell/TeldCmdOpts.h"
 
@@ -43,5 +46,11 @@ TeldSpec_ptr teld_cmd_build_teld(TeldCmdOpts_ptr opts);
 // the instantiator holds it (detach before destroying). Only the
 // instantiation without parameter assignments is there for now.
 TeldInstantiator_ptr teld_cmd_instantiate_teld(TeldCmdOpts_ptr opts);
+// Destroys a command's refinement checker together with the dumper and the
+// result a tree check made and nobody took: a check that stopped half-way
+// leaves them with the checker. `kept` and `kept_result` (either may be
+// null) and the command state's stored result stay.
+void teld_cmd_destroy_refinement_checker(MarvoEnv_ptr env, RefinementChecker_ptr checker,
+                                         CheckRefinementDumper_ptr kept, CheckRefinementResult_ptr kept_result);
 
 #endif

@@ -73,16 +73,7 @@ struct RefinementCommandParts {
   CheckRefinementResult_ptr own_result = nullptr;
   ~RefinementCommandParts() {
     if (output != nullptr) *output_failed = !TeldOutputMgr_end(output);
-    if (checker != nullptr) {
-      // A dumper or result the tree check made and nobody took.
-      CheckRefinementDumper_ptr made = RefinementChecker_get_dumper(checker);
-      if (made != nullptr && made != dumper) CheckRefinementDumper_destroy(made);
-      CheckRefinementResult_ptr result = RefinementChecker_get_result(checker);
-      if (result != nullptr && result != own_result && result != TeldCmdState_get_refinement(ref_state(env))) {
-        CheckRefinementResult_destroy(result);
-      }
-      RefinementChecker_destroy(checker);
-    }
+    if (checker != nullptr) teld_cmd_destroy_refinement_checker(env, checker, dumper, own_result);
     if (dumper != nullptr) CheckRefinementDumper_destroy(dumper);
     if (own_result != nullptr && own_result != TeldCmdState_get_refinement(ref_state(env))) {
       CheckRefinementResult_destroy(own_result);

@@ -311,17 +311,7 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
     RefinementChecker_ptr checker = nullptr;
     ~Parts() {
       if (output != nullptr && !TeldOutputMgr_end(output)) *failed = true;
-      if (checker != nullptr) {
-        // A tree check that stopped half-way leaves its dumper and result
-        // with the checker: nobody else took them.
-        CheckRefinementDumper_ptr made = RefinementChecker_get_dumper(checker);
-        if (made != nullptr && made != dumper) CheckRefinementDumper_destroy(made);
-        CheckRefinementResult_ptr result = RefinementChecker_get_result(checker);
-        if (result != nullptr && result != TeldCmdState_get_refinement(tpl_state(env))) {
-          CheckRefinementResult_destroy(result);
-        }
-        RefinementChecker_destroy(checker);
-      }
+      if (checker != nullptr) teld_cmd_destroy_refinement_checker(env, checker, dumper, nullptr);
       if (dumper != nullptr) CheckRefinementDumper_destroy(dumper);
       if (output != nullptr) TeldOutputMgr_destroy(output);
     }
