@@ -1,5 +1,4 @@
-// The parameter-assignment handler and the instantiator, for architectures
-// without parametric parts.
+// The instantiator of parametric architectures.
 #include "tool/core/param/TeldInstantiator.h"
 
 #include <memory>
@@ -8,40 +7,46 @@
 
 #include "tool/core/TeldUtils.h"
 
-struct TeldParamFileHandler_TAG {
-  MarvoEnv_ptr env;
-  Olist_ptr assignments;
-};
-
 struct TeldInstantiator_TAG {
   TeldSpec_ptr spec;
   TeldParamFileHandler_ptr handler;
+  hash_ptr arch_params;
+  hash_ptr partial_cache;
+  hash_ptr complete_cache;
+  hash_ptr visited;
+  hash_ptr counters;
 };
 
-TeldParamFileHandler_ptr TeldParamFileHandler_create(MarvoEnv_ptr env, Olist_ptr assignments) {
-  return new TeldParamFileHandler_TAG{env, assignments};
-}
-
-void TeldParamFileHandler_destroy(TeldParamFileHandler_ptr self) {
-  if (self == nullptr) return;
-  if (self->assignments != nullptr) Olist_destroy(self->assignments);
-  delete self;
-}
-
-Olist_ptr TeldParamFileHandler_get_assignments(TeldParamFileHandler_ptr self) { return self->assignments; }
-
 TeldInstantiator_ptr TeldInstantiator_create(TeldSpec_ptr spec, TeldParamFileHandler_ptr handler) {
-  return new TeldInstantiator_TAG{spec, handler};
+  return new TeldInstantiator_TAG{spec, handler, new_assoc(), new_assoc(), new_assoc(), new_assoc(), new_assoc()};
 }
 
 void TeldInstantiator_destroy(TeldInstantiator_ptr self) {
   if (self == nullptr) return;
   TeldParamFileHandler_destroy(self->handler);
+  free_assoc(self->arch_params);
+  free_assoc(self->partial_cache);
+  free_assoc(self->complete_cache);
+  free_assoc(self->visited);
+  free_assoc(self->counters);
   delete self;
 }
 
 TeldSpec_ptr TeldInstantiator_get_teld_spec(TeldInstantiator_ptr self) { return self->spec; }
 void TeldInstantiator_set_teld_spec(TeldInstantiator_ptr self, TeldSpec_ptr spec) { self->spec = spec; }
+MarvoEnv_ptr TeldInstantiator_get_environment(TeldInstantiator_ptr self) {
+  return TeldSpec_get_environment(self->spec);
+}
+TeldParamFileHandler_ptr TeldInstantiator_get_param_file_handler(TeldInstantiator_ptr self) { return self->handler; }
+void TeldInstantiator_set_param_file_handler(TeldInstantiator_ptr self, TeldParamFileHandler_ptr handler) {
+  if (self->handler != handler) TeldParamFileHandler_destroy(self->handler);
+  self->handler = handler;
+}
+hash_ptr TeldInstantiator_get_arch_param_assoc(TeldInstantiator_ptr self) { return self->arch_params; }
+hash_ptr TeldInstantiator_get_partial_comp_cache(TeldInstantiator_ptr self) { return self->partial_cache; }
+hash_ptr TeldInstantiator_get_complete_comp_cache(TeldInstantiator_ptr self) { return self->complete_cache; }
+hash_ptr TeldInstantiator_get_visited_types(TeldInstantiator_ptr self) { return self->visited; }
+hash_ptr TeldInstantiator_get_instance_counters(TeldInstantiator_ptr self) { return self->counters; }
 
 namespace {
 
