@@ -1,0 +1,360 @@
+// Architecture parameters: the collector that finds the parameters in
+// structural positions of every component type, and the table of the
+// instantiator that records them and lifts the role to the parents whose
+// connections set a sub-instance's architecture parameter.
+#include "tool/core/param/TeldArchParamHandler.h"
+
+#include <cstdio>
+
+#include "checker/core/node/MasterNormalizer.h"
+#include "checker/core/utils/fatal.h"
+#include "tool/core/param/IterationBound.h"
+#include "tool/core/param/ParamNodes.h"
+#include "tool/core/param/ParamTeldConnection.h"
+#include "tool/core/param/ParamTeldContract.h"
+#include "tool/core/utils/TeldNode.h"
+
+namespace {
+
+NodeMgr_ptr arch_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
+
+// The shared atom of a parameter name as the tables key it: a name with an
+// empty context stands for its last part.
+node_ptr arch_param_key(MarvoEnv_ptr env, node_ptr name) {
+  if (name == Nil) return Nil;
+  node_ptr plain = TeldNode_remove_nil_context_from_expr(env, name);
+  return NodeMgr_find_atom(arch_nodes(env), plain);
+}
+
+// The name a component's entry is kept under: every copy made from a
+// parametric type shares the entry of that type.
+node_ptr arch_component_key(MarvoEnv_ptr env, TeldComponent_ptr comp) {
+  node_ptr original = TeldComponent_get_original_name(comp);
+  return NodeMgr_find_atom(arch_nodes(env), original != Nil ? original : TeldComponent_get_name(comp));
+}
+
+// ---- Collection ------------------------------------------------------------------------
+
+class ArchCollector {
+ public:
+  ArchCollector(MarvoEnv_ptr env, TeldComponent_ptr comp, Set_t* result) : env_(env), comp_(comp), result_(result) {}
+
+  // The parameters among the variables of expr, following DEFINE bodies.
+  void from_expr(node_ptr expr) {
+    if (expr == Nil) return;
+    Set_t vars = teld_utils_get_vars_on_expr(env_, expr, Set_MakeEmpty());
+    for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      from_var(static_cast<node_ptr>(Set_GetMember(vars, it)));
+    }
+    Set_ReleaseSet(vars);
+  }
+
+  // The lower and upper expressions of an iteration bound, or of every
+  // bound of a list of them (a for clause of a refinement holds a list).
+  void from_bound_node(node_ptr bound) {
+    if (bound == Nil || node_get_type(bound) != CONS) return;
+    node_ptr left = car(bound);
+    if (left != Nil && (node_get_type(left) == LT || node_get_type(left) == LE)) {
+      from_expr(car(left));
+      node_ptr right = cdr(bound);
+      if (right != Nil) from_expr(cdr(right));
+      return;
+    }
+    from_bound_node(car(bound));
+    from_bound_node(cdr(bound));
+  }
+
+  void from_bound(IterationBound_ptr bound) {
+    if (bound == nullptr) return;
+    from_expr(car(IterationBound_get_left_side(bound)));
+    from_expr(cdr(IterationBound_get_right_side(bound)));
+  }
+
+  // A refinement body: its guard and its bounds; plain names add nothing.
+  void from_refinement_body(node_ptr body) {
+    if (body == Nil || node_get_type(body) != TELD_REFINEDBY_BODY) return;
+    node_ptr named = car(body);
+    if (named != Nil && node_get_type(named) == CONS) from_expr(cdr(named));
+    from_bound_node(cdr(body));
+  }
+
+  void from_iteratives(node_ptr formula) {
+    if (formula == Nil || !TeldNode_contains_iteratives_nodes(formula)) return;
+    Set_t iteratives = TeldNode_get_iterative_nodes(formula);
+    for (Set_Iterator_t it = Set_GetFirstIter(iteratives); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      from_bound_node(cdr(static_cast<node_ptr>(Set_GetMember(iteratives, it))));
+    }
+    Set_ReleaseSet(iteratives);
+  }
+
+ private:
+  void from_var(node_ptr var) {
+    if (!TeldComponent_is_symbol_declared(comp_, var)) return;
+    if (TeldComponent_is_symbol_parameter(comp_, var)) {
+      NodeMgr_ptr nodes = arch_nodes(env_);
+      node_ptr entry = NodeMgr_find_node(nodes, DOT, NodeMgr_find_atom(nodes, TeldComponent_get_name(comp_)),
+                                         arch_param_key(env_, var));
+      if (!Set_IsMember(*result_, entry)) *result_ = Set_AddMember(*result_, entry);
+      return;
+    }
+    // The symbol table refuses a DEFINE given through itself, so following
+    // bodies ends.
+    if (TeldComponent_is_symbol_define(comp_, var)) from_expr(TeldComponent_get_define_body(comp_, var));
+  }
+
+  MarvoEnv_ptr env_;
+  TeldComponent_ptr comp_;
+  Set_t* result_;
+};
+
+assoc_retval arch_collect_param_refinement(void* key, void* value, void* arg) {
+  auto* collector = static_cast<ArchCollector*>(arg);
+  auto* header = static_cast<node_ptr>(key);
+  // CONS(id, CONS(CONS(index, guard), bound)).
+  if (header != Nil && node_get_type(header) == CONS && cdr(header) != Nil) {
+    node_ptr index_guard = car(cdr(header));
+    if (index_guard != Nil) collector->from_expr(cdr(index_guard));
+    collector->from_bound_node(cdr(cdr(header)));
+  }
+  auto* bodies = static_cast<Set_t>(value);
+  for (Set_Iterator_t it = Set_GetFirstIter(bodies); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    collector->from_refinement_body(static_cast<node_ptr>(Set_GetMember(bodies, it)));
+  }
+  return ASSOC_CONTINUE;
+}
+
+assoc_retval arch_collect_refinement(void*, void* value, void* arg) {
+  auto* collector = static_cast<ArchCollector*>(arg);
+  auto* bodies = static_cast<Set_t>(value);
+  for (Set_Iterator_t it = Set_GetFirstIter(bodies); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    collector->from_refinement_body(static_cast<node_ptr>(Set_GetMember(bodies, it)));
+  }
+  return ASSOC_CONTINUE;
+}
+
+node_ptr arch_collect_behaviour(TeldComponent_ptr, node_ptr e, void* arg) {
+  static_cast<ArchCollector*>(arg)->from_iteratives(e);
+  return e;
+}
+
+void arch_collect_component(MarvoEnv_ptr env, TeldComponent_ptr comp, Set_t* result) {
+  ArchCollector collector(env, comp, result);
+
+  for (Oiter it = Olist_first(TeldComponent_get_param_ports(comp)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto* port = static_cast<node_ptr>(Oiter_element(it));
+    node_ptr decl = ParamNodes_check_param_port_instance(port);
+    collector.from_expr(cdr(port));
+    collector.from_expr(TeldComponent_get_array_port_size_node(comp, decl));
+    // A parametric range type names its bounds.
+    collector.from_expr(TeldComponent_get_port_type(comp, decl));
+  }
+
+  for (Oiter it = Olist_first(TeldComponent_get_param_sub_list(comp)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto* sub = static_cast<node_ptr>(Oiter_element(it));
+    collector.from_expr(cdr(sub));
+    node_ptr decl = car(sub);
+    switch (decl == Nil ? 0 : node_get_type(decl)) {
+      case TELD_SUB: break;
+      case TELD_SUB_ARRAY: {
+        // SUB_ARRAY(CONS(name, type), ARRAY_TYPE(0..size, ...)).
+        node_ptr range = cdr(decl) != Nil ? car(cdr(decl)) : Nil;
+        if (range != Nil && node_get_type(range) == TWODOTS) collector.from_expr(cdr(range));
+        break;
+      }
+      default:
+        std::printf("invalid sub type!");
+        error_unreachable_code();
+    }
+  }
+
+  for (Oiter it = Olist_first(TeldComponent_get_param_contracts(comp)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto* pc = static_cast<ParamTeldContract_ptr>(Oiter_element(it));
+    collector.from_bound(ParamTeldContract_get_iteration_bound(pc));
+    collector.from_expr(ParamTeldContract_get_guard(pc));
+  }
+
+  for (Oiter it = Olist_first(TeldComponent_get_param_connections(comp)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto* pc = static_cast<ParamTeldConnection_ptr>(Oiter_element(it));
+    collector.from_expr(ParamTeldConnection_get_guard(pc));
+    Olist_ptr bounds = ParamTeldConnection_get_iteration_bounds(pc);
+    for (Oiter b = Olist_first(bounds); !Oiter_is_end(b); b = Oiter_next(b)) {
+      collector.from_bound(static_cast<IterationBound_ptr>(Oiter_element(b)));
+    }
+  }
+
+  Olist_ptr assumptions = TeldComponent_get_parameter_assumptions(comp);
+  for (Oiter it = Olist_first(assumptions); !Oiter_is_end(it); it = Oiter_next(it)) {
+    collector.from_expr(static_cast<node_ptr>(Oiter_element(it)));
+  }
+
+  assoc_foreach(TeldComponent_get_param_refine_assoc(comp), arch_collect_param_refinement, &collector);
+  assoc_foreach(TeldComponent_get_refine_assoc(comp), arch_collect_refinement, &collector);
+
+  // Formulas count only through the bounds of their iterative formulas.
+  for (Olist_ptr list : {TeldComponent_get_ltlspec_list(comp), TeldComponent_get_ltlspec_ref_list(comp)}) {
+    for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
+      collector.from_iteratives(static_cast<node_ptr>(Oiter_element(it)));
+    }
+  }
+  for (Olist_ptr list : {TeldComponent_get_contract_list(comp), TeldComponent_get_param_contracts(comp)}) {
+    for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto* contract = static_cast<TeldContract_ptr>(Oiter_element(it));
+      collector.from_iteratives(TeldContract_get_assumption(contract));
+      collector.from_iteratives(TeldContract_get_guarantee(contract));
+    }
+  }
+  collector.from_iteratives(TeldComponent_get_constraint(comp));
+  TeldComponent_apply_to_behaviours(comp, arch_collect_behaviour, &collector);
+}
+
+// ---- Recognition ------------------------------------------------------------------------
+
+// The component type of a sub-instance, plain or parametric.
+TeldComponent_ptr arch_subcomp_type(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr instance) {
+  TeldComponent_ptr sub = TeldSpec_get_subcomponent(spec, comp, instance);
+  if (sub != nullptr) return sub;
+  node_ptr type = TeldComponent_get_param_sub_type(comp, instance);
+  return type == Nil ? nullptr : TeldSpec_get_component(spec, type);
+}
+
+// Whether name is DOT(instance, p) with p a parameter of the instance's type.
+bool arch_is_subcomp_parameter(MarvoEnv_ptr env, TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr name) {
+  if (name == Nil || node_get_type(name) != DOT || car(name) == Nil) return false;
+  TeldComponent_ptr sub = arch_subcomp_type(spec, comp, car(name));
+  if (sub == nullptr) return false;
+  auto* norm = MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER));
+  node_ptr last = MasterNormalizer_normalize_node(norm, cdr(name));
+  return TeldComponent_is_symbol_declared(sub, last) && TeldComponent_is_symbol_parameter(sub, last);
+}
+
+class ArchRecognizer {
+ public:
+  explicit ArchRecognizer(TeldInstantiator_ptr inst)
+      : inst_(inst), env_(TeldInstantiator_get_environment(inst)), spec_(TeldInstantiator_get_teld_spec(inst)),
+        visited_(Set_MakeEmpty()), open_(Set_MakeEmpty()) {}
+  ~ArchRecognizer() {
+    Set_ReleaseSet(visited_);
+    Set_ReleaseSet(open_);
+  }
+  ArchRecognizer(const ArchRecognizer&) = delete;
+  ArchRecognizer& operator=(const ArchRecognizer&) = delete;
+
+  void update(TeldComponent_ptr comp) {
+    node_ptr name = NodeMgr_find_atom(arch_nodes(env_), TeldComponent_get_name(comp));
+    // A type met again below itself is a circular definition, which the
+    // static checks report; here it only must not recurse for ever.
+    if (Set_IsMember(open_, name)) return;
+    open_ = Set_AddMember(open_, name);
+    Olist_ptr pcs = TeldComponent_get_param_connections(comp);
+    for (Oiter it = Olist_first(pcs); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto* pc = static_cast<ParamTeldConnection_ptr>(Oiter_element(it));
+      definition(comp, ParamTeldConnection_get_left_side(pc), ParamTeldConnection_get_right_side(pc));
+    }
+    Olist_ptr connections = TeldComponent_get_connection_list(comp);
+    for (Oiter it = Olist_first(connections); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto* connection = static_cast<node_ptr>(Oiter_element(it));
+      definition(comp, car(connection), cdr(connection));
+    }
+    open_ = Set_RemoveMember(open_, name);
+    visited_ = Set_AddMember(visited_, name);
+  }
+
+ private:
+  void definition(TeldComponent_ptr comp, node_ptr left, node_ptr right) {
+    if (!arch_is_subcomp_parameter(env_, spec_, comp, left)) return;
+    TeldComponent_ptr sub = arch_subcomp_type(spec_, comp, car(left));
+    // The role is known bottom-up: the sub-instance's type first.
+    if (!Set_IsMember(visited_, NodeMgr_find_atom(arch_nodes(env_), TeldComponent_get_name(sub)))) update(sub);
+    if (!TeldArchParamHandler_is_an_arch_parameter(inst_, sub, cdr(left)) || right == Nil) return;
+    Set_t vars = teld_utils_get_vars_on_expr(env_, right, Set_MakeEmpty());
+    for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      auto* var = static_cast<node_ptr>(Set_GetMember(vars, it));
+      if (TeldComponent_is_symbol_declared(comp, var) && TeldComponent_is_symbol_parameter(comp, var)) {
+        add(comp, var);
+      }
+    }
+    Set_ReleaseSet(vars);
+  }
+
+  void add(TeldComponent_ptr comp, node_ptr param) {
+    hash_ptr table = TeldInstantiator_get_arch_param_assoc(inst_);
+    node_ptr key = arch_component_key(env_, comp);
+    auto* set = static_cast<Set_t>(find_assoc(table, key));
+    if (set == nullptr) set = Set_MakeEmpty();
+    insert_assoc(table, key, Set_AddMember(set, arch_param_key(env_, param)));
+  }
+
+  TeldInstantiator_ptr inst_;
+  MarvoEnv_ptr env_;
+  TeldSpec_ptr spec_;
+  Set_t visited_;
+  Set_t open_;
+};
+
+}  // namespace
+
+Set_t ArchParameterCollector_collect(TeldSpec_ptr spec) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  Set_t result = Set_MakeEmpty();
+  TeldSpecIter_ptr it = TeldSpecIter_create(spec, 1);
+  for (; !TeldSpecIter_is_end(it); TeldSpecIter_next(it)) arch_collect_component(env, TeldSpecIter_get_element(it), &result);
+  TeldSpecIter_destroy(it);
+  return result;
+}
+
+hash_ptr TeldArchParamHandler_get_arch_param_assoc(TeldInstantiator_ptr self) {
+  return TeldInstantiator_get_arch_param_assoc(self);
+}
+
+void TeldArchParamHandler_add_arch_parameters_from_collector(TeldInstantiator_ptr self, Set_t collected) {
+  hash_ptr table = TeldInstantiator_get_arch_param_assoc(self);
+  for (Set_Iterator_t it = Set_GetFirstIter(collected); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto* entry = static_cast<node_ptr>(Set_GetMember(collected, it));
+    auto* set = static_cast<Set_t>(find_assoc(table, car(entry)));
+    if (set == nullptr) set = Set_MakeEmpty();
+    insert_assoc(table, car(entry), Set_AddMember(set, cdr(entry)));
+  }
+}
+
+void TeldArchParamHandler_recognize_arch_parameters(TeldInstantiator_ptr self) {
+  TeldComponent_ptr system = TeldSpec_get_system_component(TeldInstantiator_get_teld_spec(self));
+  if (system == nullptr) return;
+  ArchRecognizer recognizer(self);
+  recognizer.update(system);
+}
+
+bool TeldArchParamHandler_is_an_arch_parameter(TeldInstantiator_ptr self, TeldComponent_ptr comp, node_ptr name) {
+  Set_t set = TeldArchParamHandler_get_component_arch_parameters(self, comp);
+  if (set == nullptr || name == Nil) return false;
+  MarvoEnv_ptr env = TeldInstantiator_get_environment(self);
+  auto* norm = MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER));
+  return Set_IsMember(set, arch_param_key(env, MasterNormalizer_normalize_node(norm, name)));
+}
+
+Set_t TeldArchParamHandler_get_component_arch_parameters(TeldInstantiator_ptr self, TeldComponent_ptr comp) {
+  MarvoEnv_ptr env = TeldInstantiator_get_environment(self);
+  return static_cast<Set_t>(find_assoc(TeldInstantiator_get_arch_param_assoc(self), arch_component_key(env, comp)));
+}
+
+bool TeldArchParamHandler_is_component_parametric(TeldInstantiator_ptr self, TeldComponent_ptr comp) {
+  Set_t set = TeldArchParamHandler_get_component_arch_parameters(self, comp);
+  return set != nullptr && !Set_IsEmpty(set);
+}
+
+Set_t TeldArchParamHandler_get_non_instantiated_parameters(TeldInstantiator_ptr self) {
+  TeldSpec_ptr spec = TeldInstantiator_get_teld_spec(self);
+  NodeMgr_ptr nodes = arch_nodes(TeldInstantiator_get_environment(self));
+  Set_t result = Set_MakeEmpty();
+  TeldSpecIter_ptr it = TeldSpecIter_create(spec, 1);
+  for (; !TeldSpecIter_is_end(it); TeldSpecIter_next(it)) {
+    TeldComponent_ptr comp = TeldSpecIter_get_element(it);
+    Set_t params = TeldArchParamHandler_get_component_arch_parameters(self, comp);
+    for (Set_Iterator_t p = Set_GetFirstIter(params); !Set_IsEndIter(p); p = Set_GetNextIter(p)) {
+      auto* param = static_cast<node_ptr>(Set_GetMember(params, p));
+      if (TeldComponent_get_arch_parameter_value(comp, param) != Nil) continue;
+      result = Set_AddMember(result, NodeMgr_find_node(nodes, DOT, TeldComponent_get_name(comp), param));
+    }
+  }
+  TeldSpecIter_destroy(it);
+  return result;
+}

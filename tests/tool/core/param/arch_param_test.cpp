@@ -1,0 +1,188 @@
+// Architecture parameters: which parameters the collector finds in
+// structural positions, how connections lift the role to the parents, and
+// the table's answers for copies and for parameters still without value.
+#include <memory>
+#include <set>
+#include <string>
+
+#include "tool/core/TeldSpec.h"
+#include "tool/core/param/TeldArchParamHandler.h"
+#include "tool/core/param/TeldInstantiator.h"
+#include "tool/core/param/TeldParamFileHandler.h"
+#include "tool/core/teld_spec_fixture.h"
+
+static assoc_retval arch_test_release_set(void*, void* value, void*) {
+  Set_ReleaseSet(static_cast<Set_t>(value));
+  return ASSOC_CONTINUE;
+}
+
+class ArchParamTest : public ::testing::Test {
+ protected:
+  void SetUp() override { w = std::make_unique<TeldWorld>(); }
+  void TearDown() override {
+    if (inst != nullptr) {
+      // The sets of the table are the instantiator's; emptied here, the
+      // table is safe for any way its destroy treats them.
+      hash_ptr table = TeldArchParamHandler_get_arch_param_assoc(inst);
+      assoc_foreach(table, arch_test_release_set, nullptr);
+      clear_assoc(table);
+      TeldInstantiator_destroy(inst);
+    }
+    TeldSpec_destroy(spec);
+    w.reset();
+  }
+
+  // Compiles text up to the instantiation and runs the collector and the
+  // recognition, as the instantiator's preprocessing does.
+  void load(const std::string& text) {
+    spec = w->compile(text, true);
+    ASSERT_NE(spec, nullptr) << w->errors();
+    inst = TeldInstantiator_create(spec, TeldParamFileHandler_create(w->env, Olist_create()));
+    ASSERT_TRUE(w->guarded([&] {
+      Set_t collected = ArchParameterCollector_collect(spec);
+      TeldArchParamHandler_add_arch_parameters_from_collector(inst, collected);
+      Set_ReleaseSet(collected);
+      TeldArchParamHandler_recognize_arch_parameters(inst);
+    })) << w->errors();
+  }
+
+  TeldComponent_ptr comp(const char* name) { return TeldSpec_get_component(spec, w->atom(name)); }
+
+  // The architecture parameters of a component type, by name.
+  std::set<std::string> params(const char* name) {
+    std::set<std::string> names;
+    Set_t set = TeldArchParamHandler_get_component_arch_parameters(inst, comp(name));
+    for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      names.insert(w->show(static_cast<node_ptr>(Set_GetMember(set, it))));
+    }
+    return names;
+  }
+
+  std::set<std::string> printed(Set_t set) {
+    std::set<std::string> names;
+    for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      names.insert(w->show(static_cast<node_ptr>(Set_GetMember(set, it))));
+    }
+    return names;
+  }
+
+  std::unique_ptr<TeldWorld> w;
+  TeldSpec_ptr spec = nullptr;
+  TeldInstantiator_ptr inst = nullptr;
+};
+
+namespace {
+
+using Names = std::set<std::string>;
+
+const char* const kArchPositions =
+    "COMPONENT top system\n"
+    "INTERFACE\n"
+    "  PARAMETER n : integer;\n"
+    "  PARAMETER m : integer;\n"
+    "  PARAMETER k : integer;\n"
+    "  PARAMETER g : integer;\n"
+    "  PARAMETER a : integer;\n"
+    "  PARAMETER free : integer;\n"
+    "  PARAMETER ASSUMPTIONS a > 0;\n"
+    "  INPUT PORT go : boolean;\n"
+    "  OUTPUT PORT out : boolean;\n"
+    "  CONTRACT plain\n"
+    "    assume : free > 2;\n"
+    "    guarantee : G (go -> big_or(for 0 <= i < m, cell[i].q));\n"
+    "REFINEMENT\n"
+    "  DEFINE d := k + 1;\n"
+    "  SUB cell : array (n) of leaf;\n"
+    "  SUB extra : leaf if d > 2;\n"
+    "  CONNECTION cell[i].p := go if g > 0 for 0 <= i < n;\n"
+    "  CONNECTION out := cell[0].q;\n"
+    "  CONTRACT plain REFINEDBY cell[0].c;\n"
+    "COMPONENT leaf\n"
+    "INTERFACE\n"
+    "  PARAMETER width : integer;\n"
+    "  INPUT PORT p : boolean;\n"
+    "  OUTPUT PORT q : boolean;\n"
+    "  CONTRACT c\n"
+    "    assume : width > 0;\n"
+    "    guarantee : G (p -> q);\n";
+
+}  // namespace
+
+TEST_F(ArchParamTest, StructuralPositionsMakeArchitectureParameters) {
+  load(kArchPositions);
+  // n sizes an array, m bounds an iterative formula, k reaches a guard
+  // through a DEFINE, g guards a connection, a is a parameter assumption;
+  // free occurs only in an assumption of a contract.
+  EXPECT_EQ(params("top"), (Names{"n", "m", "k", "g", "a"}));
+  EXPECT_TRUE(TeldArchParamHandler_is_an_arch_parameter(inst, comp("top"), w->atom("k")));
+  EXPECT_FALSE(TeldArchParamHandler_is_an_arch_parameter(inst, comp("top"), w->atom("free")));
+  // A type without structural use of its parameters has no entry.
+  EXPECT_EQ(TeldArchParamHandler_get_component_arch_parameters(inst, comp("leaf")), nullptr);
+  EXPECT_FALSE(TeldArchParamHandler_is_component_parametric(inst, comp("leaf")));
+  EXPECT_FALSE(TeldArchParamHandler_is_an_arch_parameter(inst, comp("leaf"), w->atom("width")));
+  EXPECT_TRUE(TeldArchParamHandler_is_component_parametric(inst, comp("top")));
+
+  Set_t collected = ArchParameterCollector_collect(spec);
+  EXPECT_EQ(printed(collected), (Names{"top.n", "top.m", "top.k", "top.g", "top.a"}));
+  Set_ReleaseSet(collected);
+}
+
+namespace {
+
+// Three levels: each passes a size down through a connection; the bottom
+// sizes an array with it. mid also has a parameter set by a connection
+// that is ordinary in its type.
+const char* const kArchChain =
+    "COMPONENT top system\n"
+    "INTERFACE\n"
+    "  PARAMETER size : integer;\n"
+    "  PARAMETER other : integer;\n"
+    "REFINEMENT\n"
+    "  SUB m : mid;\n"
+    "  CONNECTION m.n := size + 1;\n"
+    "  CONNECTION m.o := other;\n"
+    "COMPONENT mid\n"
+    "INTERFACE\n"
+    "  PARAMETER n : integer;\n"
+    "  PARAMETER o : integer;\n"
+    "REFINEMENT\n"
+    "  SUB b : bottom;\n"
+    "  CONNECTION b.w := n;\n"
+    "COMPONENT bottom\n"
+    "INTERFACE\n"
+    "  PARAMETER w : integer;\n"
+    "REFINEMENT\n"
+    "  SUB cells : array (w) of cell;\n"
+    "COMPONENT cell\n"
+    "INTERFACE\n"
+    "  INPUT PORT p : boolean;\n";
+
+}  // namespace
+
+TEST_F(ArchParamTest, ConnectionsLiftTheRoleUpTheTree) {
+  load(kArchChain);
+  EXPECT_EQ(params("bottom"), (Names{"w"}));
+  EXPECT_EQ(params("mid"), (Names{"n"}));
+  // size sets an architecture parameter below; other sets an ordinary one.
+  EXPECT_EQ(params("top"), (Names{"size"}));
+}
+
+TEST_F(ArchParamTest, CopiesShareTheEntryOfTheirTypeAndMissingValuesAreListed) {
+  load(kArchChain);
+  Set_t missing = TeldArchParamHandler_get_non_instantiated_parameters(inst);
+  EXPECT_EQ(printed(missing), (Names{"top.size", "mid.n", "bottom.w"}));
+  Set_ReleaseSet(missing);
+
+  TeldComponent_add_arch_parameter(comp("mid"), w->atom("n"), w->num(3));
+  TeldComponent_ptr copy = TeldComponent_copy(comp("bottom"));
+  TeldComponent_set_name(copy, w->atom("bottom_1"));
+  ASSERT_EQ(TeldComponent_get_original_name(copy), w->atom("bottom"));
+  EXPECT_TRUE(TeldArchParamHandler_is_an_arch_parameter(inst, copy, w->atom("w")));
+  TeldComponent_add_arch_parameter(copy, w->atom("w"), w->num(4));
+  TeldSpec_add_component(spec, copy);
+
+  // The copy has its value; the type itself and the system still lack theirs.
+  missing = TeldArchParamHandler_get_non_instantiated_parameters(inst);
+  EXPECT_EQ(printed(missing), (Names{"top.size", "bottom.w"}));
+  Set_ReleaseSet(missing);
+}
