@@ -4,23 +4,27 @@
 
 #include <vector>
 
-#include "bdd/util.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/utils/ErrorMgr.h"
+#include "tool/core/TeldUtils.h"
+#include "tool/core/utils/TeldNode.h"
 
 struct IterationBound_TAG {
   MarvoEnv_ptr env;
   node_ptr left_side;
   node_ptr right_side;
-  node_ptr index_var;
-  node_ptr lower;
-  node_ptr upper;
+  int upper;
+  int lower;
 };
 
 namespace {
 
 NodeMgr_ptr iteration_bound_nodes(IterationBound_ptr self) {
   return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(self->env, ENV_NODE_MGR));
+}
+
+node_ptr iteration_bound_normal(IterationBound_ptr self, node_ptr n) {
+  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(self->env, ENV_NORMALIZER)), n);
 }
 
 // Atoms are compared by their interned name, so an index variable read at
@@ -35,15 +39,39 @@ node_ptr replace_index(NodeMgr_ptr nodes, node_ptr e, node_ptr index, node_ptr v
   return NodeMgr_find_node(nodes, node_get_type(e), l, r);
 }
 
+void free_cons_list(NodeMgr_ptr nodes, node_ptr l) {
+  while (l != Nil) {
+    node_ptr next = cdr(l);
+    NodeMgr_free_node(nodes, l);
+    l = next;
+  }
+}
+
+// The instances of one formula, pushed in front: the last index value ends
+// up first. A formula that does not mention the index comes back as itself
+// (not a list), which *same tells.
+node_ptr expand_single(IterationBound_ptr self, node_ptr formula, bool* same) {
+  NodeMgr_ptr nodes = iteration_bound_nodes(self);
+  node_ptr norm = iteration_bound_normal(self, formula);
+  node_ptr index = IterationBound_get_index_var(self);
+  node_ptr result = Nil;
+  *same = false;
+  for (int v = self->lower; v < self->upper; ++v) {
+    node_ptr instance = replace_index(nodes, norm, index, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(v), Nil));
+    if (instance == norm) {
+      free_cons_list(nodes, result);
+      *same = true;
+      return formula;
+    }
+    result = NodeMgr_cons(nodes, instance, result);
+  }
+  return result;
+}
+
 }  // namespace
 
 IterationBound_ptr IterationBound_create(MarvoEnv_ptr env, node_ptr bound) {
-  auto* self = new IterationBound_TAG{env, car(bound), cdr(bound), Nil, Nil, Nil};
-  NodeMgr_ptr nodes = iteration_bound_nodes(self);
-  self->index_var = NodeMgr_find_atom(nodes, cdr(self->left_side));
-  self->lower = car(self->left_side);
-  self->upper = cdr(self->right_side);
-  return self;
+  return new IterationBound_TAG{env, car(bound), cdr(bound), -1, -1};
 }
 
 void IterationBound_destroy(IterationBound_ptr self) { delete self; }
@@ -51,15 +79,8 @@ void IterationBound_destroy(IterationBound_ptr self) { delete self; }
 IterationBound_ptr IterationBound_copy(IterationBound_ptr self) { return new IterationBound_TAG(*self); }
 
 void IterationBound_normalize(IterationBound_ptr self) {
-  auto* norm = MASTER_NORMALIZER(MarvoEnv_get_value(self->env, ENV_NORMALIZER));
-  const bool lower_written = self->lower == car(self->left_side);
-  const bool upper_written = self->upper == cdr(self->right_side);
-  self->left_side = MasterNormalizer_normalize_node(norm, self->left_side);
-  self->right_side = MasterNormalizer_normalize_node(norm, self->right_side);
-  self->index_var = NodeMgr_find_atom(iteration_bound_nodes(self), cdr(self->left_side));
-  // Bounds still as written follow the normalised relations; set ones stay.
-  if (lower_written) self->lower = car(self->left_side);
-  if (upper_written) self->upper = cdr(self->right_side);
+  self->left_side = iteration_bound_normal(self, self->left_side);
+  self->right_side = iteration_bound_normal(self, self->right_side);
 }
 
 void IterationBound_print(IterationBound_ptr self, MasterPrinter_ptr printer, std::FILE* file) {
@@ -69,41 +90,76 @@ void IterationBound_print(IterationBound_ptr self, MasterPrinter_ptr printer, st
   print_node(printer, file, cdr(self->right_side));
 }
 
-node_ptr IterationBound_get_index_var(IterationBound_ptr self) { return self->index_var; }
+node_ptr IterationBound_get_index_var(IterationBound_ptr self) {
+  node_ptr index = cdr(self->left_side);
+  return index != Nil ? NodeMgr_find_atom(iteration_bound_nodes(self), index) : Nil;
+}
+
+void IterationBound_set_index_var(IterationBound_ptr self, node_ptr index) {
+  IterationBound_normalize(self);
+  NodeMgr_ptr nodes = iteration_bound_nodes(self);
+  node_ptr old = IterationBound_get_index_var(self);
+  self->left_side = TeldNode_substitute(nodes, self->left_side, old, index);
+  self->right_side = TeldNode_substitute(nodes, self->right_side, old, index);
+}
+
 node_ptr IterationBound_get_left_side(IterationBound_ptr self) { return self->left_side; }
+void IterationBound_set_left_side(IterationBound_ptr self, node_ptr relation) { self->left_side = relation; }
 node_ptr IterationBound_get_right_side(IterationBound_ptr self) { return self->right_side; }
-node_ptr IterationBound_get_lower_bound_node(IterationBound_ptr self) { return self->lower; }
-node_ptr IterationBound_get_upper_bound_node(IterationBound_ptr self) { return self->upper; }
-
-void IterationBound_set_lower_bound(IterationBound_ptr self, int value) {
-  self->lower = NodeMgr_find_node(iteration_bound_nodes(self), NUMBER, NODE_FROM_INT(value), Nil);
-}
-
-void IterationBound_set_upper_bound(IterationBound_ptr self, int value) {
-  self->upper = NodeMgr_find_node(iteration_bound_nodes(self), NUMBER, NODE_FROM_INT(value), Nil);
-}
+void IterationBound_set_right_side(IterationBound_ptr self, node_ptr relation) { self->right_side = relation; }
+node_ptr IterationBound_get_lower_bound_node(IterationBound_ptr self) { return car(self->left_side); }
+node_ptr IterationBound_get_upper_bound_node(IterationBound_ptr self) { return cdr(self->right_side); }
+int IterationBound_get_lower_bound(IterationBound_ptr self) { return self->lower; }
+int IterationBound_get_upper_bound(IterationBound_ptr self) { return self->upper; }
+void IterationBound_set_lower_bound(IterationBound_ptr self, int value) { self->lower = value; }
+void IterationBound_set_upper_bound(IterationBound_ptr self, int value) { self->upper = value; }
 
 node_ptr IterationBound_get_self_as_node(IterationBound_ptr self) {
   return NodeMgr_find_node(iteration_bound_nodes(self), CONS, self->left_side, self->right_side);
 }
 
+bool IterationBound_is_instantiated(IterationBound_ptr self) {
+  node_ptr lo = IterationBound_get_lower_bound_node(self);
+  node_ptr hi = IterationBound_get_upper_bound_node(self);
+  if (lo == Nil || hi == Nil || node_get_type(lo) != NUMBER || node_get_type(hi) != NUMBER) return false;
+  const int lower = node_get_int(lo) + (node_get_type(self->left_side) == LT ? 1 : 0);
+  const int upper = node_get_int(hi) + (node_get_type(self->right_side) == LE ? 1 : 0);
+  return lower == self->lower && upper == self->upper;
+}
+
+void IterationBound_check_instantiation(IterationBound_ptr self) {
+  const int line = node_get_lineno(self->left_side);
+  if (self->lower > self->upper) {
+    Teld_warning_or_error_message(self->env, false,
+                                  "Error at line %d:\niterator '%N' has lower bound equal %d, which is greater than "
+                                  "upper bound that is equal to %d.\n",
+                                  line, IterationBound_get_index_var(self), self->lower, self->upper);
+  } else if (self->lower == self->upper) {
+    Teld_warning_or_error_message(
+        self->env, true, "Warning at line %d:\niterator '%N' has lower bound equal %d, which is equal to the upper bound.\n",
+        line, IterationBound_get_index_var(self), self->lower);
+  }
+}
+
 node_ptr IterationBound_expand_formula(IterationBound_ptr self, node_ptr formulas) {
   NodeMgr_ptr nodes = iteration_bound_nodes(self);
-  if (self->lower == Nil || self->upper == Nil || node_get_type(self->lower) != NUMBER ||
-      node_get_type(self->upper) != NUMBER) {
+  if (self->lower == -1 && self->upper == -1) {
     ErrorMgr_rpterr(ERROR_MGR(MarvoEnv_get_value(self->env, ENV_ERROR_MANAGER)),
                     "the bounds of an iteration must be numbers before it is expanded");
   }
-  const int lo = node_get_int(self->lower);
-  const int hi = node_get_int(self->upper);
-  std::vector<node_ptr> instances;
-  for (node_ptr l = formulas; l != Nil; l = cdr(l)) {
-    for (int v = lo; v < hi; ++v) {
-      node_ptr value = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(v), Nil);
-      instances.push_back(replace_index(nodes, car(l), self->index_var, value));
-    }
-  }
+  bool same = false;
+  if (formulas == Nil || node_get_type(formulas) != CONS) return expand_single(self, formulas, &same);
   node_ptr result = Nil;
-  for (auto it = instances.rbegin(); it != instances.rend(); ++it) result = NodeMgr_cons(nodes, *it, result);
+  for (node_ptr l = formulas; l != Nil; l = cdr(l)) {
+    node_ptr expanded = expand_single(self, car(l), &same);
+    if (same) {
+      result = NodeMgr_cons(nodes, expanded, result);
+      continue;
+    }
+    // The single expansion holds the last index first: pushing its
+    // elements in front restores ascending order ahead of what is there.
+    for (node_ptr e = expanded; e != Nil; e = cdr(e)) result = NodeMgr_cons(nodes, car(e), result);
+    free_cons_list(nodes, expanded);
+  }
   return result;
 }

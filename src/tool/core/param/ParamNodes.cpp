@@ -19,12 +19,17 @@ bool same_index(node_ptr a, node_ptr b) {
 
 }  // namespace
 
-bool ParamNodes_check_cons_iteration_bound_instance(node_ptr bound) {
-  if (bound == Nil || node_get_type(bound) != CONS) return false;
+node_ptr ParamNodes_create_param_port(NodeMgr_ptr mgr, node_ptr decl, node_ptr condition) {
+  return NodeMgr_find_node(mgr, TELD_GUARDED_DECL, decl, condition);
+}
+
+node_ptr ParamNodes_check_cons_iteration_bound_instance(node_ptr bound) {
+  if (bound == Nil || node_get_type(bound) != CONS) return Nil;
   node_ptr lower = car(bound);
   node_ptr upper = cdr(bound);
-  return is_less_than(lower) && is_less_than(upper) && car(lower) != Nil && cdr(upper) != Nil &&
-         same_index(cdr(lower), car(upper));
+  const bool shaped = is_less_than(lower) && is_less_than(upper) && car(lower) != Nil && cdr(upper) != Nil &&
+                      same_index(cdr(lower), car(upper));
+  return shaped ? cdr(lower) : Nil;
 }
 
 void ParamNodes_check_param_contract_header_instance(node_ptr header) {

@@ -16,11 +16,15 @@
 node_ptr ParamNodes_create_refinedby_body(NodeMgr_ptr mgr, node_ptr reference, node_ptr bounds,
                                           node_ptr guard);
 
-// Whether bound has the shape of an iteration bound: CONS of a lower
-// comparison (lower bound, index variable) and an upper comparison (index
-// variable, upper bound), each a strict or non-strict less-than over the
-// same index variable. Only reads the node.
-bool ParamNodes_check_cons_iteration_bound_instance(node_ptr bound);
+// The hash-consed TELD_GUARDED_DECL node of a port declaration and its
+// condition.
+node_ptr ParamNodes_create_param_port(NodeMgr_ptr mgr, node_ptr decl, node_ptr condition);
+
+// The index variable when bound has the shape of an iteration bound: CONS
+// of a lower comparison (lower bound, index variable) and an upper
+// comparison (index variable, upper bound), each a strict or non-strict
+// less-than over the same index variable; else null. Only reads the node.
+node_ptr ParamNodes_check_cons_iteration_bound_instance(node_ptr bound);
 
 // The shape checks below only walk the node along the expected shape.
 // A parametric contract header: CONS(id, CONS(CONS(index, guard), bound)).

@@ -4,8 +4,10 @@
 #include "bdd/util.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
+#include "checker/core/wff/ExprMgr.h"
 #include "tool/core/TeldContract_private.h"
 #include "tool/core/param/ParamNodes.h"
+#include "tool/core/utils/TeldNode.h"
 
 struct ParamTeldContract_TAG {
   TeldContract_TAG base;
@@ -90,6 +92,50 @@ bool ParamTeldContract_is_guard_true(ParamTeldContract_ptr self) {
 }
 bool ParamTeldContract_is_guard_false(ParamTeldContract_ptr self) {
   return self->guard != Nil && node_get_type(self->guard) == FALSE;
+}
+
+bool ParamTeldContract_is_assumption_assertion(ParamTeldContract_ptr self) {
+  return param_contract_base(self)->assumption_is_assertion;
+}
+bool ParamTeldContract_is_guarantee_assertion(ParamTeldContract_ptr self) {
+  return param_contract_base(self)->guarantee_is_assertion;
+}
+void ParamTeldContract_set_assumption_as_assertion(ParamTeldContract_ptr self) {
+  param_contract_base(self)->assumption_is_assertion = true;
+}
+void ParamTeldContract_set_guarantee_as_assertion(ParamTeldContract_ptr self) {
+  param_contract_base(self)->guarantee_is_assertion = true;
+}
+void ParamTeldContract_unset_assumption_as_assertion(ParamTeldContract_ptr self) {
+  param_contract_base(self)->assumption_is_assertion = false;
+}
+void ParamTeldContract_unset_guarantee_as_assertion(ParamTeldContract_ptr self) {
+  param_contract_base(self)->guarantee_is_assertion = false;
+}
+
+node_ptr ParamTeldContract_get_guarded_norm_guarantee(ParamTeldContract_ptr self) {
+  node_ptr guarantee = TeldContract_get_norm_guarantee(param_contract_base(self));
+  if (self->guard == Nil) return guarantee;
+  auto* exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(param_contract_env(self), ENV_EXPR_MANAGER));
+  return ExprMgr_implies(exprs, self->guard, guarantee);
+}
+
+void ParamTeldContract_rename_index_var(ParamTeldContract_ptr self, node_ptr index) {
+  MarvoEnv_ptr env = param_contract_env(self);
+  auto* norm = MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER));
+  auto* nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  node_ptr old_index = MasterNormalizer_normalize_node(norm, IterationBound_get_index_var(self->bound));
+  node_ptr new_index = MasterNormalizer_normalize_node(norm, index);
+  ParamTeldContract_normalize(self);
+  IterationBound_set_index_var(self->bound, new_index);
+  self->index_var = new_index;
+  TeldContract_ptr base = param_contract_base(self);
+  if (!base->assumption_is_assertion) {
+    base->assumption = TeldNode_substitute(nodes, base->assumption, old_index, new_index);
+  }
+  if (!base->guarantee_is_assertion) {
+    base->guarantee = TeldNode_substitute(nodes, base->guarantee, old_index, new_index);
+  }
 }
 
 void ParamTeldContract_normalize(ParamTeldContract_ptr self) { TeldContract_normalize(param_contract_base(self)); }

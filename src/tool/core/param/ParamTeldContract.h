@@ -29,10 +29,23 @@ node_ptr ParamTeldContract_get_guard(ParamTeldContract_ptr self);
 void ParamTeldContract_set_guard(ParamTeldContract_ptr self, node_ptr guard);
 bool ParamTeldContract_is_guard_true(ParamTeldContract_ptr self);
 bool ParamTeldContract_is_guard_false(ParamTeldContract_ptr self);
+// The two assertion flags of the base contract.
+bool ParamTeldContract_is_assumption_assertion(ParamTeldContract_ptr self);
+bool ParamTeldContract_is_guarantee_assertion(ParamTeldContract_ptr self);
+void ParamTeldContract_set_assumption_as_assertion(ParamTeldContract_ptr self);
+void ParamTeldContract_set_guarantee_as_assertion(ParamTeldContract_ptr self);
+void ParamTeldContract_unset_assumption_as_assertion(ParamTeldContract_ptr self);
+void ParamTeldContract_unset_guarantee_as_assertion(ParamTeldContract_ptr self);
 // The contract's own normalise operation: the base's, then bound and guard.
 void ParamTeldContract_normalize(ParamTeldContract_ptr self);
 // CONS(id, CONS(CONS(index, guard), bound node)), hash-consed.
 node_ptr ParamTeldContract_get_header_node(ParamTeldContract_ptr self);
+// assumption -> guarantee, normalised; with a guard g, g -> that.
+node_ptr ParamTeldContract_get_guarded_norm_guarantee(ParamTeldContract_ptr self);
+// Only for a contract with a bound: the bound's index variable becomes
+// index in the bound and in assumption and guarantee (not where they are
+// named assertions); the guard stays as it is.
+void ParamTeldContract_rename_index_var(ParamTeldContract_ptr self, node_ptr index);
 // The head, then "\nassume:\n", the assumption, ";\nguarantee:\n", the
 // guarantee, ";\n".
 void ParamTeldContract_print(ParamTeldContract_ptr self, std::FILE* file);

@@ -2,6 +2,9 @@
 #include "tool/core/param/TeldParamUtil.h"
 
 #include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/node/MasterNormalizer.h"
+#include "tool/core/TeldUtils.h"
+#include "tool/core/param/ParamNodes.h"
 #include "tool/core/param/ParamTeldContract.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
@@ -105,6 +108,37 @@ bool TeldParamUtil_is_port_type_parametric(TeldComponent_ptr comp, node_ptr port
   return TeldParamUtil_get_param_port_type(comp, port) != Nil;
 }
 
+node_ptr TeldParamUtil_parse_param_port(TeldComponent_ptr comp, node_ptr param_port) {
+  node_ptr decl = ParamNodes_check_param_port_instance(param_port);
+  if (decl == Nil) return Nil;
+  node_ptr size = TeldComponent_get_array_port_size_node(comp, decl);
+  if (size != Nil && node_get_type(size) == NUMBER) {
+    const int s = node_get_int(size);
+    if (s == 0) return Nil;
+    MarvoEnv_ptr env = SymbTable_get_environment(TeldComponent_get_symb_table(comp));
+    if (s < 0) {
+      Teld_warning_or_error_message(env, false, "Error at line %d: cannot instantiate port array '%N' with size = %d\n",
+                                    node_get_lineno(decl), TeldComponent_get_port_name(comp, decl), s);
+    }
+    NodeMgr_ptr nodes = param_util_nodes(TeldComponent_get_symb_table(comp));
+    node_ptr type = TeldComponent_get_port_type(comp, decl);
+    node_ptr range = car(type);
+    node_ptr last = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(s - 1), Nil);
+    node_ptr new_type = NodeMgr_find_node(nodes, ARRAY_TYPE, NodeMgr_find_node(nodes, TWODOTS, car(range), last), cdr(type));
+    const int line = node_get_lineno(decl);
+    // The type sits in the declaration's right child, or, for an
+    // input/output port, in the right child of its (name, type) pair.
+    if (node_get_type(decl) == TELD_IO_PORT) {
+      node_ptr pair = cdr(decl);
+      decl = NodeMgr_new_lined_node(nodes, TELD_IO_PORT, car(decl),
+                                    NodeMgr_find_node(nodes, node_get_type(pair), car(pair), new_type), line);
+    } else {
+      decl = NodeMgr_new_lined_node(nodes, node_get_type(decl), car(decl), new_type, line);
+    }
+  }
+  return TeldParamUtil_is_port_type_parametric(comp, decl) ? Nil : decl;
+}
+
 node_ptr TeldParamUtil_parse_iter_bound(node_ptr bound) {
   return IterationBound_get_index_var(reinterpret_cast<IterationBound_ptr>(bound));
 }
@@ -165,4 +199,21 @@ void TeldParamUtil_add_all_indexes_to_component_symbtable(TeldComponent_ptr comp
 
 void TeldParamUtil_remove_all_indexes_to_component_symbtable(TeldComponent_ptr comp) {
   param_util_for_each(comp, false);
+}
+
+TeldComponent_ptr TeldParamUtil_get_param_subcomp(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr instance) {
+  TeldComponent_ptr sub = TeldSpec_get_subcomponent(spec, comp, instance);
+  if (sub != nullptr) return sub;
+  node_ptr type = TeldComponent_get_param_sub_type(comp, instance);
+  return type != Nil ? TeldSpec_get_component(spec, type) : nullptr;
+}
+
+bool TeldParamUtil_is_subcomp_parameter(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr name) {
+  if (name == Nil || node_get_type(name) != DOT) return false;
+  TeldComponent_ptr sub = TeldParamUtil_get_param_subcomp(spec, comp, car(name));
+  if (sub == nullptr) return false;
+  SymbTable_ptr st = TeldComponent_get_symb_table(sub);
+  auto* norm = MASTER_NORMALIZER(MarvoEnv_get_value(SymbTable_get_environment(st), ENV_NORMALIZER));
+  node_ptr symbol = TeldSymbTable_resolve_symbol(st, MasterNormalizer_normalize_node(norm, cdr(name)), Nil);
+  return SymbTable_is_symbol_declared(st, symbol) && TeldComponent_is_symbol_parameter(sub, symbol);
 }

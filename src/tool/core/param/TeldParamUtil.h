@@ -8,6 +8,7 @@
 #include "checker/core/node/node.h"
 #include "checker/core/set/set.h"
 #include "tool/core/TeldComponent.h"
+#include "tool/core/TeldSpec.h"
 #include "tool/core/param/IterationBound.h"
 #include "tool/core/param/ParamTeldConnection.h"
 
@@ -15,6 +16,11 @@
 // name (0..n); else null.
 node_ptr TeldParamUtil_get_param_port_type(TeldComponent_ptr comp, node_ptr port);
 bool TeldParamUtil_is_port_type_parametric(TeldComponent_ptr comp, node_ptr port);
+// The declaration of a parametric port (decl if (g)) made concrete: an
+// array port whose size is now the number s gets the range lo..s-1; size 0
+// drops the port (null), a negative size is an error. Null as well while
+// the type is still parametric.
+node_ptr TeldParamUtil_parse_param_port(TeldComponent_ptr comp, node_ptr param_port);
 // The shared index variable of a bound.
 node_ptr TeldParamUtil_parse_iter_bound(node_ptr bound);
 
@@ -34,5 +40,11 @@ Set_t TeldParamUtil_get_all_indexes_from_component(TeldComponent_ptr comp);
 // All of them, in the component's internal layer.
 void TeldParamUtil_add_all_indexes_to_component_symbtable(TeldComponent_ptr comp);
 void TeldParamUtil_remove_all_indexes_to_component_symbtable(TeldComponent_ptr comp);
+
+// The component type of a sub-instance of comp, plain or parametric; null
+// when comp has no such instance or its type does not exist.
+TeldComponent_ptr TeldParamUtil_get_param_subcomp(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr instance);
+// Whether name is inst.p with p a parameter of the type of inst.
+bool TeldParamUtil_is_subcomp_parameter(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr name);
 
 #endif
