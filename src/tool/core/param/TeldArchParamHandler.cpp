@@ -12,6 +12,7 @@
 #include "tool/core/param/ParamNodes.h"
 #include "tool/core/param/ParamTeldConnection.h"
 #include "tool/core/param/ParamTeldContract.h"
+#include "tool/core/param/TeldParamUtil.h"
 #include "tool/core/utils/TeldNode.h"
 
 namespace {
@@ -209,24 +210,6 @@ void arch_collect_component(MarvoEnv_ptr env, TeldComponent_ptr comp, Set_t* res
 
 // ---- Recognition ------------------------------------------------------------------------
 
-// The component type of a sub-instance, plain or parametric.
-TeldComponent_ptr arch_subcomp_type(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr instance) {
-  TeldComponent_ptr sub = TeldSpec_get_subcomponent(spec, comp, instance);
-  if (sub != nullptr) return sub;
-  node_ptr type = TeldComponent_get_param_sub_type(comp, instance);
-  return type == Nil ? nullptr : TeldSpec_get_component(spec, type);
-}
-
-// Whether name is DOT(instance, p) with p a parameter of the instance's type.
-bool arch_is_subcomp_parameter(MarvoEnv_ptr env, TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr name) {
-  if (name == Nil || node_get_type(name) != DOT || car(name) == Nil) return false;
-  TeldComponent_ptr sub = arch_subcomp_type(spec, comp, car(name));
-  if (sub == nullptr) return false;
-  auto* norm = MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER));
-  node_ptr last = MasterNormalizer_normalize_node(norm, cdr(name));
-  return TeldComponent_is_symbol_declared(sub, last) && TeldComponent_is_symbol_parameter(sub, last);
-}
-
 class ArchRecognizer {
  public:
   explicit ArchRecognizer(TeldInstantiator_ptr inst)
@@ -261,8 +244,8 @@ class ArchRecognizer {
 
  private:
   void definition(TeldComponent_ptr comp, node_ptr left, node_ptr right) {
-    if (!arch_is_subcomp_parameter(env_, spec_, comp, left)) return;
-    TeldComponent_ptr sub = arch_subcomp_type(spec_, comp, car(left));
+    if (!TeldParamUtil_is_subcomp_parameter(spec_, comp, left)) return;
+    TeldComponent_ptr sub = TeldParamUtil_get_param_subcomp(spec_, comp, car(left));
     // The role is known bottom-up: the sub-instance's type first.
     if (!Set_IsMember(visited_, NodeMgr_find_atom(arch_nodes(env_), TeldComponent_get_name(sub)))) update(sub);
     if (!TeldArchParamHandler_is_an_arch_parameter(inst_, sub, cdr(left)) || right == Nil) return;

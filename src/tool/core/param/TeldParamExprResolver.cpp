@@ -1,0 +1,474 @@
+// The parameter expression resolver: structural expressions of one
+// component evaluated under the values of its architecture parameters
+// (bounds, guards, sizes, port ranges), and iterative formulas expanded
+// into plain formulas over their instances.
+#include "tool/core/param/TeldParamExprResolver.h"
+
+#include <memory>
+#include <vector>
+
+#include "checker/core/node/MasterNormalizer.h"
+#include "checker/core/utils/fatal.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "tool/core/TeldUtils.h"
+#include "tool/core/param/ParamNodes.h"
+#include "tool/core/param/TeldArchParamHandler.h"
+#include "tool/core/param/TeldParamUtil.h"
+#include "tool/core/utils/TeldNode.h"
+
+namespace {
+
+NodeMgr_ptr resolver_nodes(MarvoEnv_ptr env) {
+  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+}
+
+node_ptr resolver_normalize(MarvoEnv_ptr env, node_ptr n) {
+  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), n);
+}
+
+node_ptr resolver_number(MarvoEnv_ptr env, int value) {
+  return NodeMgr_find_node(resolver_nodes(env), NUMBER, NODE_FROM_INT(value), Nil);
+}
+
+// The kinds an evaluation settles on.
+bool resolver_is_constant(node_ptr n) {
+  if (n == Nil) return false;
+  switch (node_get_type(n)) {
+    case BOOLEAN: case FALSE: case TRUE: case NUMBER: return true;
+    default: return false;
+  }
+}
+
+bool resolver_is_number(node_ptr n) { return n != Nil && node_get_type(n) == NUMBER; }
+
+bool resolver_is_symbol(node_ptr n) {
+  switch (node_get_type(n)) {
+    case ATOM: case DOT: case ARRAY: case BIT: return true;
+    default: return false;
+  }
+}
+
+// Sets released on every way out, an error's unwinding included.
+struct ResolverSet {
+  Set_t set = Set_MakeEmpty();
+  ResolverSet() = default;
+  explicit ResolverSet(Set_t s) : set(s) {}
+  ~ResolverSet() { Set_ReleaseSet(set); }
+  ResolverSet(const ResolverSet&) = delete;
+  ResolverSet& operator=(const ResolverSet&) = delete;
+};
+
+// Whether the set holds a name spelled as n (sets hold shared atoms).
+bool resolver_names_member(NodeMgr_ptr nodes, Set_t names, node_ptr n) {
+  return names != nullptr && Set_IsMember(names, NodeMgr_find_atom(nodes, n));
+}
+
+// The variables of an expression as shared atoms: the allowed names of an
+// expression that may keep all of them symbolic.
+Set_t resolver_var_names(MarvoEnv_ptr env, node_ptr expr) {
+  NodeMgr_ptr nodes = resolver_nodes(env);
+  ResolverSet vars(teld_utils_get_vars_on_expr(env, expr, Set_MakeEmpty()));
+  Set_t names = Set_MakeEmpty();
+  for (Set_Iterator_t it = Set_GetFirstIter(vars.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    names = Set_AddMember(names, NodeMgr_find_atom(nodes, static_cast<node_ptr>(Set_GetMember(vars.set, it))));
+  }
+  return names;
+}
+
+// decl (a PORT or PARAMETER (name, type), or an IO port around one) with
+// another type, on decl's lines.
+node_ptr resolver_with_port_type(NodeMgr_ptr nodes, node_ptr decl, node_ptr type) {
+  if (node_get_type(decl) == TELD_IO_PORT) {
+    node_ptr port = cdr(decl);
+    node_ptr new_port = NodeMgr_new_lined_node(nodes, node_get_type(port), car(port), type, node_get_lineno(port));
+    return NodeMgr_new_lined_node(nodes, TELD_IO_PORT, car(decl), new_port, node_get_lineno(decl));
+  }
+  return NodeMgr_new_lined_node(nodes, node_get_type(decl), car(decl), type, node_get_lineno(decl));
+}
+
+// The range lo..size of an array type with an evaluated size. The size
+// is a cell of its own, so that it can carry the line of the size it
+// replaces without touching the shared number.
+node_ptr resolver_with_array_size(NodeMgr_ptr nodes, node_ptr array_type, node_ptr size) {
+  node_ptr range = car(array_type);
+  node_ptr lined_size = size;
+  if (size != Nil && node_is_leaf(size)) {
+    lined_size = NodeMgr_new_lined_node(nodes, node_get_type(size), car(size), cdr(size), node_get_lineno(cdr(range)));
+  }
+  node_ptr new_range =
+      NodeMgr_new_lined_node(nodes, TWODOTS, car(range), lined_size, node_get_lineno(range));
+  return NodeMgr_new_lined_node(nodes, ARRAY_TYPE, new_range, cdr(array_type), node_get_lineno(array_type));
+}
+
+// The body of a refinement body node: its element, and its guard or null.
+void resolver_split_refinement_head(node_ptr body, node_ptr* element, node_ptr* guard) {
+  node_ptr head = car(body);
+  if (head != Nil && node_get_type(head) == CONS) {
+    *element = car(head);
+    *guard = cdr(head);
+  } else {
+    *element = head;
+    *guard = Nil;
+  }
+}
+
+bool resolver_is_relation(node_ptr n) { return n != Nil && (node_get_type(n) == LT || node_get_type(n) == LE); }
+
+// An iteration-bound node, or a list of them (a for clause), with every
+// bound evaluated; all_instantiated is cleared by any that stays symbolic.
+node_ptr resolver_resolve_bound_node(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr bound,
+                                     bool* all_instantiated) {
+  if (bound == Nil || node_get_type(bound) != CONS) return bound;
+  MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
+  if (resolver_is_relation(car(bound))) {
+    std::unique_ptr<IterationBound_TAG, void (*)(IterationBound_ptr)> it(IterationBound_create(env, bound),
+                                                                         IterationBound_destroy);
+    TeldParamExprResolver_resolve_iteration_bound(inst, comp, it.get());
+    if (!IterationBound_is_instantiated(it.get())) *all_instantiated = false;
+    return IterationBound_get_self_as_node(it.get());
+  }
+  node_ptr first = resolver_resolve_bound_node(inst, comp, car(bound), all_instantiated);
+  node_ptr rest = resolver_resolve_bound_node(inst, comp, cdr(bound), all_instantiated);
+  return NodeMgr_find_node(resolver_nodes(env), CONS, first, rest);
+}
+
+// The expansion of one iterative formula over a numeric range lo..hi-1.
+node_ptr resolver_expand_range(MarvoEnv_ptr env, int kind, node_ptr body, node_ptr index, int lo, int hi) {
+  NodeMgr_ptr nodes = resolver_nodes(env);
+  ExprMgr_ptr exprs = EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  auto instance = [&](int k) { return TeldNode_substitute(nodes, body, index, resolver_number(env, k)); };
+  switch (kind) {
+    case TELD_BIG_OR:
+    case TELD_BIG_AND: {
+      if (lo >= hi) return kind == TELD_BIG_OR ? ExprMgr_false(exprs) : ExprMgr_true(exprs);
+      const int op = kind == TELD_BIG_OR ? OR : AND;
+      node_ptr result = instance(lo);
+      for (int k = lo + 1; k < hi; ++k) result = NodeMgr_find_node(nodes, op, result, instance(k));
+      return result;
+    }
+    case TELD_COUNT: {
+      if (lo >= hi) return resolver_number(env, 0);
+      // The body is the list of count's arguments: the arguments of the
+      // last instance come first.
+      node_ptr list = Nil;
+      for (int k = lo; k < hi; ++k) {
+        node_ptr args = instance(k);
+        list = args != Nil && node_get_type(args) == CONS ? TeldNode_merge_cons(nodes, args, list)
+                                                          : NodeMgr_find_node(nodes, CONS, args, list);
+      }
+      return NodeMgr_find_node(nodes, COUNT, list, Nil);
+    }
+    default: error_unreachable_code();
+  }
+}
+
+}  // namespace
+
+node_ptr TeldParamExprResolver_eval_param_expr(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr expr,
+                                               Set_t allowed) {
+  if (expr == Nil) return Nil;
+  MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
+  NodeMgr_ptr nodes = resolver_nodes(env);
+  ResolverSet own;
+  Set_t names = allowed;
+  if (names == nullptr) names = own.set = TeldNode_get_it_index_vars_from_formula(nodes, expr);
+
+  node_ptr e = TeldNode_remove_nil_context_from_expr(env, expr);
+  if (e != Nil && TeldNode_contains_node_type(e, DOT)) {
+    Teld_warning_or_error_message(env, false,
+                                  "Error at line %d: \nexpression '%N' contains symbols that are not architectural "
+                                  "parameters of component '%N'.\n",
+                                  node_get_lineno(expr), e, TeldComponent_get_name(comp));
+  }
+
+  std::unique_ptr<StHashTable, void (*)(hash_ptr)> values(new_assoc(), free_assoc);
+  ResolverSet vars(teld_utils_get_vars_on_expr(env, e, Set_MakeEmpty()));
+  for (Set_Iterator_t it = Set_GetFirstIter(vars.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto* var = static_cast<node_ptr>(Set_GetMember(vars.set, it));
+    node_ptr value = TeldComponent_get_arch_parameter_value(comp, var);
+    const bool is_define = TeldComponent_is_symbol_declared(comp, var) && TeldComponent_is_symbol_define(comp, var);
+    if (is_define) {
+      // The body is evaluated once here and kept evaluated; the symbol
+      // table refuses a DEFINE given through itself, so this ends.
+      node_ptr body = TeldComponent_get_define_body(comp, var);
+      node_ptr evaluated = TeldParamExprResolver_eval_param_expr(inst, comp, body, nullptr);
+      if (resolver_is_constant(evaluated)) value = evaluated;
+      if (evaluated != body) TeldComponent_set_define_body(comp, var, evaluated);
+    }
+    if (value != Nil) {
+      e = TeldNode_substitute(nodes, e, var, value);
+    } else {
+      // Kept symbolic: the evaluator reads the name as its own value.
+      insert_assoc(values.get(), var, var);
+    }
+    if (!is_define && !resolver_names_member(nodes, names, var) &&
+        !TeldArchParamHandler_is_an_arch_parameter(inst, comp, var)) {
+      Teld_warning_or_error_message(env, false, "Error: line %d, '%N' is not an arch parameter.\n",
+                                    node_get_lineno(expr), var);
+    }
+  }
+  return TeldNode_evaluate_expression(env, TeldComponent_get_symb_table(comp), e, values.get());
+}
+
+node_ptr TeldParamExprResolver_simplify_expression(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr expr) {
+  if (expr == Nil) return Nil;
+  MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
+  node_ptr e = resolver_normalize(env, expr);
+  ResolverSet own(resolver_var_names(env, TeldNode_remove_nil_context_from_expr(env, e)));
+  // An empty set of names would stand for "none given".
+  if (own.set == nullptr) return TeldParamExprResolver_eval_param_expr(inst, comp, e, nullptr);
+  return TeldParamExprResolver_eval_param_expr(inst, comp, e, own.set);
+}
+
+node_ptr TeldParamExprResolver_resolve_only_arch_params(TeldInstantiator_ptr inst, TeldComponent_ptr comp,
+                                                        node_ptr expr) {
+  if (expr == Nil) return Nil;
+  MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
+  NodeMgr_ptr nodes = resolver_nodes(env);
+  ResolverSet vars(teld_utils_get_vars_on_expr(env, expr, Set_MakeEmpty()));
+  node_ptr e = expr;
+  for (Set_Iterator_t it = Set_GetFirstIter(vars.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto* var = static_cast<node_ptr>(Set_GetMember(vars.set, it));
+    if (TeldComponent_is_symbol_declared(comp, var) && TeldComponent_is_symbol_define(comp, var)) {
+      node_ptr body = TeldComponent_get_define_body(comp, var);
+      node_ptr rewritten = TeldParamExprResolver_resolve_only_arch_params(inst, comp, body);
+      if (rewritten != body) TeldComponent_set_define_body(comp, var, rewritten);
+      continue;
+    }
+    node_ptr value =
+        TeldComponent_get_arch_parameter_value(comp, TeldNode_remove_nil_context_from_expr(env, var));
+    if (value != Nil) e = TeldNode_substitute(nodes, e, var, value);
+  }
+  return e;
+}
+
+node_ptr TeldParamExprResolver_eval_array_indexes_in_expr(TeldInstantiator_ptr inst, TeldComponent_ptr comp,
+                                                          node_ptr expr) {
+  if (expr == Nil) return Nil;
+  MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
+  NodeMgr_ptr nodes = resolver_nodes(env);
+  node_ptr e = resolver_normalize(env, expr);
+  ResolverSet arrays(TeldNode_get_arrays_in_expr(e, Set_MakeEmpty()));
+  const node_ptr whole = e;
+  for (Set_Iterator_t it = Set_GetFirstIter(arrays.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto* access = static_cast<node_ptr>(Set_GetMember(arrays.set, it));
+    // The indexes of the iterative formulas around the access stay free.
+    ResolverSet enclosing(TeldNode_get_it_index_vars_of_sub_expr(nodes, whole, access));
+    node_ptr index = TeldParamExprResolver_eval_param_expr(inst, comp, cdr(access), enclosing.set);
+    if (index == cdr(access)) continue;
+    e = TeldNode_substitute(nodes, e, access, NodeMgr_find_node(nodes, ARRAY, car(access), index));
+  }
+  return e;
+}
+
+node_ptr TeldParamExprResolver_resolve_param_type(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr type) {
+  if (type == Nil) return Nil;
+  NodeMgr_ptr nodes = resolver_nodes(TeldInstantiator_get_environment(inst));
+  switch (node_get_type(type)) {
+    case ARRAY_TYPE: {
+      node_ptr inner = TeldParamExprResolver_resolve_param_type(inst, comp, cdr(type));
+      if (inner == cdr(type)) return type;
+      return NodeMgr_new_lined_node(nodes, ARRAY_TYPE, car(type), inner, node_get_lineno(type));
+    }
+    case TWODOTS: {
+      node_ptr lo = TeldParamExprResolver_eval_param_expr(inst, comp, car(type), nullptr);
+      node_ptr hi = TeldParamExprResolver_eval_param_expr(inst, comp, cdr(type), nullptr);
+      return NodeMgr_new_lined_node(nodes, TWODOTS, lo, hi, node_get_lineno(type));
+    }
+    default: return type;
+  }
+}
+
+node_ptr TeldParamExprResolver_resolve_param_port(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr port) {
+  NodeMgr_ptr nodes = resolver_nodes(TeldInstantiator_get_environment(inst));
+  node_ptr decl = ParamNodes_check_param_port_instance(port);
+  node_ptr guard = cdr(port);
+  if (TeldParamUtil_is_port_type_parametric(comp, decl)) {
+    node_ptr type = TeldParamExprResolver_resolve_param_type(inst, comp, TeldComponent_get_port_type(comp, decl));
+    decl = resolver_with_port_type(nodes, decl, type);
+  }
+  if (guard != Nil) guard = TeldParamExprResolver_eval_param_expr(inst, comp, guard, nullptr);
+  node_ptr size = TeldComponent_get_array_port_size_node(comp, decl);
+  if (size != Nil) {
+    node_ptr value = TeldParamExprResolver_eval_param_expr(inst, comp, size, nullptr);
+    decl = resolver_with_port_type(nodes, decl,
+                                   resolver_with_array_size(nodes, TeldComponent_get_port_type(comp, decl), value));
+  }
+  node_ptr result = NodeMgr_find_node(nodes, TELD_GUARDED_DECL, decl, guard);
+  node_set_lineno(result, node_get_lineno(port));
+  return result;
+}
+
+node_ptr TeldParamExprResolver_resolve_param_sub(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr sub) {
+  NodeMgr_ptr nodes = resolver_nodes(TeldInstantiator_get_environment(inst));
+  node_ptr decl = car(sub);
+  node_ptr guard = cdr(sub);
+  if (guard != Nil) guard = TeldParamExprResolver_eval_param_expr(inst, comp, guard, nullptr);
+  // SUB_ARRAY(CONS(name, type name), ARRAY_TYPE(0..size, ...)).
+  if (decl != Nil && node_get_type(decl) == TELD_SUB_ARRAY) {
+    node_ptr array_type = cdr(decl);
+    node_ptr size = cdr(car(array_type));
+    node_ptr value = TeldParamExprResolver_eval_param_expr(inst, comp, size, nullptr);
+    decl = NodeMgr_new_lined_node(nodes, TELD_SUB_ARRAY, car(decl), resolver_with_array_size(nodes, array_type, value),
+                                  node_get_lineno(decl));
+  }
+  node_ptr result = NodeMgr_find_node(nodes, TELD_GUARDED_SUB, decl, guard);
+  node_set_lineno(result, node_get_lineno(sub));
+  return result;
+}
+
+void TeldParamExprResolver_resolve_iteration_bound(TeldInstantiator_ptr inst, TeldComponent_ptr comp,
+                                                   IterationBound_ptr bound) {
+  NodeMgr_ptr nodes = resolver_nodes(TeldInstantiator_get_environment(inst));
+  node_ptr left = IterationBound_get_left_side(bound);
+  node_ptr right = IterationBound_get_right_side(bound);
+  node_ptr lower = TeldParamExprResolver_eval_param_expr(inst, comp, car(left), nullptr);
+  node_ptr upper = TeldParamExprResolver_eval_param_expr(inst, comp, cdr(right), nullptr);
+  // Stored as the inclusive lower and the exclusive upper bound.
+  const int lo = resolver_is_number(lower) ? node_get_int(lower) + (node_get_type(left) == LT ? 1 : 0) : -1;
+  const int hi = resolver_is_number(upper) ? node_get_int(upper) + (node_get_type(right) == LE ? 1 : 0) : -1;
+  // Shared relations, so that headers rebuilt from equal bounds stay equal
+  // keys; they carry the line of the written bound.
+  const int line = node_get_lineno(left);
+  node_ptr new_left = NodeMgr_find_node(nodes, node_get_type(left), lower, cdr(left));
+  node_ptr new_right = NodeMgr_find_node(nodes, node_get_type(right), car(right), upper);
+  node_set_lineno(new_left, line);
+  node_set_lineno(new_right, line);
+  IterationBound_set_left_side(bound, new_left);
+  IterationBound_set_right_side(bound, new_right);
+  IterationBound_set_lower_bound(bound, lo);
+  IterationBound_set_upper_bound(bound, hi);
+  if (IterationBound_is_instantiated(bound)) IterationBound_check_instantiation(bound);
+}
+
+void TeldParamExprResolver_resolve_param_connection(TeldInstantiator_ptr inst, TeldComponent_ptr comp,
+                                                    ParamTeldConnection_ptr pc) {
+  Olist_ptr bounds = ParamTeldConnection_get_iteration_bounds(pc);
+  node_ptr guard = ParamTeldConnection_get_guard(pc);
+  if (guard != Nil) {
+    ResolverSet indexes(TeldUtils_olist_to_set_and_modify(bounds, TeldParamUtil_parse_iter_bound));
+    ParamTeldConnection_set_guard(pc, TeldParamExprResolver_eval_param_expr(inst, comp, guard, indexes.set));
+  }
+  if (!ParamTeldConnection_is_guard_false(pc)) {
+    for (Oiter it = Olist_first(bounds); !Oiter_is_end(it); it = Oiter_next(it)) {
+      TeldParamExprResolver_resolve_iteration_bound(inst, comp, static_cast<IterationBound_ptr>(Oiter_element(it)));
+    }
+  }
+  ParamTeldConnection_set_left_side(
+      pc, TeldParamExprResolver_resolve_only_arch_params(inst, comp, ParamTeldConnection_get_left_side(pc)));
+  ParamTeldConnection_set_right_side(
+      pc, TeldParamExprResolver_resolve_only_arch_params(inst, comp, ParamTeldConnection_get_right_side(pc)));
+}
+
+void TeldParamExprResolver_resolve_param_contract(TeldInstantiator_ptr inst, TeldComponent_ptr comp,
+                                                  ParamTeldContract_ptr pc) {
+  IterationBound_ptr bound = ParamTeldContract_get_iteration_bound(pc);
+  if (bound != nullptr) TeldParamExprResolver_resolve_iteration_bound(inst, comp, bound);
+  node_ptr guard = ParamTeldContract_get_guard(pc);
+  if (guard == Nil) return;
+  ResolverSet indexes;
+  node_ptr index = ParamTeldContract_get_index_var(pc);
+  if (index != Nil) {
+    indexes.set = Set_MakeSingleton(NodeMgr_find_atom(resolver_nodes(TeldInstantiator_get_environment(inst)), index));
+  }
+  ParamTeldContract_set_guard(pc, TeldParamExprResolver_eval_param_expr(inst, comp, guard, indexes.set));
+}
+
+node_ptr TeldParamExprResolver_resolve_it_bound_node(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr body,
+                                                     bool* instantiated) {
+  *instantiated = false;
+  if (body == Nil || node_get_type(body) != TELD_REFINEDBY_BODY || cdr(body) == Nil) return body;
+  node_ptr element;
+  node_ptr guard;
+  resolver_split_refinement_head(body, &element, &guard);
+  bool all = true;
+  node_ptr bound = resolver_resolve_bound_node(inst, comp, cdr(body), &all);
+  *instantiated = all;
+  return ParamNodes_create_refinedby_body(resolver_nodes(TeldInstantiator_get_environment(inst)), element, bound,
+                                          guard);
+}
+
+node_ptr TeldParamExprResolver_resolve_iterative_nodes(TeldInstantiator_ptr inst, TeldComponent_ptr comp,
+                                                       node_ptr formula) {
+  if (formula == Nil || node_is_leaf(formula) || resolver_is_symbol(formula)) return formula;
+  node_ptr f = formula;
+  if (TeldNode_is_iterative_formula(f)) {
+    f = TeldParamExprResolver_resolve_iterative_node(inst, comp, f);
+    if (f == Nil || node_is_leaf(f) || resolver_is_symbol(f)) return f;
+  }
+  node_ptr l = TeldParamExprResolver_resolve_iterative_nodes(inst, comp, car(f));
+  node_ptr r = TeldParamExprResolver_resolve_iterative_nodes(inst, comp, cdr(f));
+  if (l == car(f) && r == cdr(f)) return f;
+  return NodeMgr_find_node(resolver_nodes(TeldInstantiator_get_environment(inst)), node_get_type(f), l, r);
+}
+
+node_ptr TeldParamExprResolver_resolve_iterative_node(TeldInstantiator_ptr inst, TeldComponent_ptr comp,
+                                                      node_ptr formula) {
+  MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
+  NodeMgr_ptr nodes = resolver_nodes(env);
+  ExprMgr_ptr exprs = EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  const int kind = node_get_type(formula);
+  if (kind != TELD_COUNT && kind != TELD_BIG_OR && kind != TELD_BIG_AND) error_unreachable_code();
+  node_ptr body = car(formula);
+  node_ptr bound = cdr(formula);
+  node_ptr left = car(bound);
+  node_ptr right = cdr(bound);
+  node_ptr index = cdr(left);
+
+  // Inclusive lower and exclusive upper bound.
+  node_ptr lower = car(left);
+  node_ptr upper = cdr(right);
+  if (node_get_type(left) == LT) lower = ExprMgr_plus(exprs, lower, ExprMgr_number(exprs, 1));
+  if (node_get_type(right) == LE) upper = ExprMgr_plus(exprs, upper, ExprMgr_number(exprs, 1));
+  lower = TeldParamExprResolver_eval_param_expr(inst, comp, lower, nullptr);
+  upper = TeldParamExprResolver_eval_param_expr(inst, comp, upper, nullptr);
+  node_ptr f = NodeMgr_find_node(
+      nodes, kind, body,
+      NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, LE, lower, index),
+                        NodeMgr_find_node(nodes, LT, index, upper)));
+
+  if (body == Nil || (node_get_type(body) != TRUE && node_get_type(body) != FALSE)) {
+    ResolverSet vars(resolver_var_names(env, body));
+    if (!resolver_names_member(nodes, vars.set, index)) {
+      Teld_warning_or_error_message(env, false,
+                                    "Error: invalid %s formula at line %d where expr '%N' has not index var '%N'.\n",
+                                    TeldNode_get_iterative_node_type_name(formula), node_get_lineno(formula), body,
+                                    index);
+    }
+  }
+
+  f = resolver_normalize(env, f);
+  node_ptr lo = car(car(cdr(f)));
+  node_ptr hi = cdr(cdr(cdr(f)));
+  if (!resolver_is_number(lo) || !resolver_is_number(hi)) return f;
+  return resolver_expand_range(env, kind, car(f), cdr(car(cdr(f))), node_get_int(lo), node_get_int(hi));
+}
+
+node_ptr TeldParamExprResolver_rename_iterative_nodes(TeldComponent_ptr comp, node_ptr formula, const char* prefix,
+                                                      Olist_ptr fresh_names) {
+  if (formula == Nil) return Nil;
+  MarvoEnv_ptr env = TeldComponent_get_environment(comp);
+  NodeMgr_ptr nodes = resolver_nodes(env);
+  SymbTable_ptr st = TeldComponent_get_symb_table(comp);
+  node_ptr f = resolver_normalize(env, formula);
+  ResolverSet iteratives(TeldNode_get_nodes_by_types(f, 3, TELD_BIG_OR, TELD_BIG_AND, TELD_COUNT));
+  for (Set_Iterator_t it = Set_GetFirstIter(iteratives.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto* iterative = static_cast<node_ptr>(Set_GetMember(iteratives.set, it));
+    node_ptr fresh = SymbTable_get_fresh_symbol_name(st, prefix);
+    if (fresh != Nil && node_get_type(fresh) == DOT) fresh = cdr(fresh);
+    Olist_append(fresh_names, fresh);
+    node_ptr index = cdr(car(cdr(iterative)));
+    f = TeldNode_substitute(nodes, f, iterative, TeldNode_substitute(nodes, iterative, index, fresh));
+  }
+  return f;
+}
+
+node_ptr resolve_iter_fml(TeldComponent_ptr comp, node_ptr formula, void* arg) {
+  if (formula == Nil || !TeldNode_contains_iteratives_nodes(formula)) return formula;
+  return TeldParamExprResolver_resolve_iterative_nodes(static_cast<TeldInstantiator_ptr>(arg), comp, formula);
+}
+
+bool TeldParamExprResolved_param_values_are_equal(node_ptr a, node_ptr b) {
+  if (a == Nil || b == Nil) return a == b;
+  return node_get_type(a) == node_get_type(b) && car(a) == car(b);
+}
