@@ -46,7 +46,7 @@ const char* const kArchPositions =
 }  // namespace
 
 TEST_F(ArchParamTest, StructuralPositionsMakeArchitectureParameters) {
-  load(kArchPositions);
+  ASSERT_NO_FATAL_FAILURE(load(kArchPositions));
   // n sizes an array, m bounds an iterative formula, k reaches a guard
   // through a DEFINE, g guards a connection, a is a parameter assumption;
   // free occurs only in an assumption of a contract.
@@ -97,7 +97,7 @@ const char* const kArchChain =
 }  // namespace
 
 TEST_F(ArchParamTest, ConnectionsLiftTheRoleUpTheTree) {
-  load(kArchChain);
+  ASSERT_NO_FATAL_FAILURE(load(kArchChain));
   EXPECT_EQ(params("bottom"), (Names{"w"}));
   EXPECT_EQ(params("mid"), (Names{"n"}));
   // size sets an architecture parameter below; other sets an ordinary one.
@@ -105,7 +105,7 @@ TEST_F(ArchParamTest, ConnectionsLiftTheRoleUpTheTree) {
 }
 
 TEST_F(ArchParamTest, CopiesShareTheEntryOfTheirTypeAndMissingValuesAreListed) {
-  load(kArchChain);
+  ASSERT_NO_FATAL_FAILURE(load(kArchChain));
   Set_t missing = TeldArchParamHandler_get_non_instantiated_parameters(inst);
   EXPECT_EQ(printed(missing), (Names{"top.size", "mid.n", "bottom.w"}));
   Set_ReleaseSet(missing);
