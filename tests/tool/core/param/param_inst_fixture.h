@@ -29,6 +29,9 @@ class ParamInstTest : public ::testing::Test {
       hash_ptr table = TeldArchParamHandler_get_arch_param_assoc(inst);
       assoc_foreach(table, param_inst_release_set, nullptr);
       clear_assoc(table);
+      // The specification is the fixture's: detached, the instantiator
+      // leaves it alone.
+      TeldInstantiator_set_teld_spec(inst, nullptr);
       TeldInstantiator_destroy(inst);
     }
     TeldSpec_destroy(spec);
