@@ -1643,10 +1643,18 @@ void TeldSyntacticCheck_param_file_instantiation(TeldSpec_ptr spec, TeldParamFil
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   TeldComponent_ptr system = TeldSpec_get_system(spec);
   if (system == nullptr) return;
-  for (node_ptr assignment : tsc_olist<node_ptr>(TeldParamFileHandler_get_assignments(handler))) {
-    node_ptr eqdef = car(assignment);
-    node_ptr name = car(eqdef);
-    node_ptr value = cdr(eqdef);
+  // The handler's table, in its own order: the first fault met ends the
+  // check.
+  std::vector<std::pair<node_ptr, node_ptr>> assignments;
+  assoc_foreach(
+      TeldParamFileHandler_get_param_assoc(handler),
+      [](void* key, void* value, void* arg) -> assoc_retval {
+        static_cast<std::vector<std::pair<node_ptr, node_ptr>>*>(arg)->emplace_back(static_cast<node_ptr>(key),
+                                                                                    static_cast<node_ptr>(value));
+        return ASSOC_CONTINUE;
+      },
+      &assignments);
+  for (const auto& [name, value] : assignments) {
     node_ptr plain = TeldNode_remove_nil_context_from_expr(env, name);
     node_ptr context = plain != Nil && node_get_type(plain) == DOT ? car(plain) : Nil;
     node_ptr param = context != Nil ? cdr(plain) : plain;

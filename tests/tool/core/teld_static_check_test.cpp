@@ -203,6 +203,11 @@ TEST_F(TeldStaticCheckTest, ParameterFileAssignmentsNameParametersAndFitTheirTyp
   };
   const Case cases[] = {
       {"n = 3, flag = TRUE, s.k = 2, s.mode = 2", ""},
+      // The check reads the handler's table: a later assignment replaces
+      // an earlier one, and a family stands for its instances.
+      {"flag = TRUE, flag = 1", "Error in param instantiation via file:\n'flag' has type 'boolean' but its value is equal to '1'.\n"},
+      {"flag = 1, flag = TRUE", ""},
+      {"s.k = 2 for 0 <= i < 3", ""},
       {"s.k = TRUE", "Error in param instantiation via file:\n's.k' has type 'integer' but its value is equal to 'TRUE'.\n"},
       {"flag = 1", "Error in param instantiation via file:\n'flag' has type 'boolean' but its value is equal to '1'.\n"},
       {"s.mode = 3", "Error in param instantiation via file:\n's.mode' has type '{1, 2}' but its value is equal to '3'.\n"},

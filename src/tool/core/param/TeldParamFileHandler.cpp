@@ -1,19 +1,480 @@
 // The handler of a parameter-assignment text.
 #include "tool/core/param/TeldParamFileHandler.h"
 
+#include <vector>
+
+#include "checker/core/compile/compile.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/node/MasterNormalizer.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "tool/core/TeldUtils.h"
+#include "tool/core/utils/TeldNode.h"
+#include "tool/core/utils/TeldSymbTable.h"
+
 struct TeldParamFileHandler_TAG {
   MarvoEnv_ptr env;
-  Olist_ptr assignments;
+  node_ptr context;
+  hash_ptr assignments;
+  Set_t not_found;
+  Set_t used;
+  Set_t not_required;
 };
 
+namespace {
+
+NodeMgr_ptr pfh_nodes(TeldParamFileHandler_ptr self) {
+  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(self->env, ENV_NODE_MGR));
+}
+
+node_ptr pfh_normal(TeldParamFileHandler_ptr self, node_ptr n) {
+  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(self->env, ENV_NORMALIZER)), n);
+}
+
+node_ptr pfh_number(TeldParamFileHandler_ptr self, int value) {
+  return NodeMgr_find_node(pfh_nodes(self), NUMBER, NODE_FROM_INT(value), Nil);
+}
+
+// Bounds are evaluated against a component symbol table of their own,
+// installed in place of the environment's for as long as the handler
+// reads; the environment's comes back on every path.
+class PfhScratchTable {
+ public:
+  explicit PfhScratchTable(MarvoEnv_ptr env)
+      : env_(env),
+        had_(MarvoEnv_has_value(env, ENV_SYMB_TABLE)),
+        held_(had_ ? MarvoEnv_get_value(env, ENV_SYMB_TABLE) : nullptr),
+        st_(TeldSymbTable_create(env)) {
+    MarvoEnv_set_or_replace_value(env_, ENV_SYMB_TABLE, st_);
+  }
+  ~PfhScratchTable() {
+    if (had_) {
+      MarvoEnv_set_or_replace_value(env_, ENV_SYMB_TABLE, held_);
+    } else {
+      MarvoEnv_remove_value(env_, ENV_SYMB_TABLE);
+    }
+    SymbTable_destroy(st_);
+  }
+  PfhScratchTable(const PfhScratchTable&) = delete;
+  PfhScratchTable& operator=(const PfhScratchTable&) = delete;
+  SymbTable_ptr get() const { return st_; }
+
+ private:
+  MarvoEnv_ptr env_;
+  bool had_;
+  void* held_;
+  SymbTable_ptr st_;
+};
+
+// A bound of a range or clause, as a number: the parameters assigned so
+// far may appear in it.
+int pfh_eval_bound(TeldParamFileHandler_ptr self, SymbTable_ptr st, node_ptr bound) {
+  node_ptr norm = pfh_normal(self, bound);
+  node_ptr value = norm != Nil && node_get_type(norm) == NUMBER
+                       ? norm
+                       : TeldNode_evaluate_expression(self->env, st, norm, self->assignments);
+  if (value == Nil || node_get_type(value) != NUMBER) {
+    Teld_warning_or_error_message(self->env, false, "Error: invalid type for bound %N in parameter assignment at line %d",
+                                  value != Nil && node_get_type(value) != FAILURE ? value : bound,
+                                  bound != Nil ? node_get_lineno(bound) : 0);
+  }
+  return node_get_int(value);
+}
+
+// The concrete names a written name denotes, appended to out.
+void pfh_expand_name(TeldParamFileHandler_ptr self, SymbTable_ptr st, node_ptr name, std::vector<node_ptr>& out) {
+  NodeMgr_ptr nodes = pfh_nodes(self);
+  if (name == Nil) return;
+  switch (node_get_type(name)) {
+    case ATOM: out.push_back(name); return;
+    case DOT: {
+      if (car(name) == Nil) {
+        out.push_back(cdr(name));
+        return;
+      }
+      std::vector<node_ptr> prefixes;
+      pfh_expand_name(self, st, car(name), prefixes);
+      for (node_ptr r : prefixes) out.push_back(NodeMgr_find_node(nodes, DOT, r, cdr(name)));
+      return;
+    }
+    case ARRAY: {
+      node_ptr x = car(name);
+      node_ptr index = cdr(name);
+      const bool dotted = x != Nil && node_get_type(x) == DOT;
+      std::vector<node_ptr> bases;
+      if (x != Nil && node_get_type(x) == ATOM) {
+        bases.push_back(x);
+      } else if (dotted && car(x) == Nil) {
+        bases.push_back(cdr(x));
+      } else if (dotted) {
+        std::vector<node_ptr> prefixes;
+        pfh_expand_name(self, st, car(x), prefixes);
+        for (node_ptr r : prefixes) bases.push_back(NodeMgr_find_node(nodes, DOT, r, cdr(x)));
+      }
+      if (index != Nil && node_get_type(index) == TWODOTS) {
+        const int lo = pfh_eval_bound(self, st, car(index));
+        const int hi = pfh_eval_bound(self, st, cdr(index));
+        for (node_ptr base : bases) {
+          for (int k = lo; k <= hi; ++k) out.push_back(NodeMgr_find_node(nodes, ARRAY, base, pfh_number(self, k)));
+        }
+        return;
+      }
+      if (!dotted) {
+        if (!bases.empty()) out.push_back(name);
+        return;
+      }
+      for (node_ptr base : bases) out.push_back(NodeMgr_find_node(nodes, ARRAY, base, index));
+      return;
+    }
+    default:
+      // The reader accepts a bit selection (x[1:0]) as a name, which names
+      // no parameter: refused like any other bad assignment, not a stop.
+      Teld_warning_or_error_message(self->env, false, "Error: invalid parameter name %N in parameter assignment at line %d",
+                                    name, node_get_lineno(name));
+  }
+}
+
+void pfh_enter(TeldParamFileHandler_ptr self, SymbTable_ptr st, node_ptr eqdef) {
+  std::vector<node_ptr> names;
+  pfh_expand_name(self, st, pfh_normal(self, car(eqdef)), names);
+  for (node_ptr n : names) insert_assoc(self->assignments, pfh_normal(self, n), cdr(eqdef));
+}
+
+// One assignment node: its name expanded, or, with iteration clauses, each
+// instance of the family expanded in turn.
+void pfh_read_assignment(TeldParamFileHandler_ptr self, SymbTable_ptr st, node_ptr assignment) {
+  node_ptr eqdef = car(assignment);
+  node_ptr clauses = cdr(assignment);
+  if (clauses == Nil) {
+    pfh_enter(self, st, eqdef);
+    return;
+  }
+  NodeMgr_ptr nodes = pfh_nodes(self);
+  // Each clause in normal form lo <= i < hi, with the numbers it evaluates
+  // to; the expansion wants them in reverse clause order.
+  Olist_ptr normal_clauses = Olist_create();
+  struct ListGuard {
+    Olist_ptr list;
+    ~ListGuard() { Olist_destroy(list); }
+  } guard{normal_clauses};
+  for (node_ptr l = clauses; l != Nil; l = cdr(l)) {
+    node_ptr clause = car(l);
+    node_ptr lower_rel = car(clause);
+    node_ptr upper_rel = cdr(clause);
+    const int lo = pfh_eval_bound(self, st, car(lower_rel)) + (node_get_type(lower_rel) == LT ? 1 : 0);
+    const int hi = pfh_eval_bound(self, st, cdr(upper_rel)) + (node_get_type(upper_rel) == LE ? 1 : 0);
+    node_ptr index = pfh_normal(self, cdr(lower_rel));
+    Olist_prepend(normal_clauses, NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, LE, pfh_number(self, lo), index),
+                                                    NodeMgr_find_node(nodes, LT, index, pfh_number(self, hi))));
+  }
+  Olist_ptr instances = Olist_create();
+  struct InstancesGuard {
+    Olist_ptr list;
+    ~InstancesGuard() { Olist_destroy(list); }
+  } instances_guard{instances};
+  TeldUtils_expand_iteration_bounds_expression(self->env, pfh_normal(self, eqdef), normal_clauses, instances);
+  for (Oiter it = Olist_first(instances); !Oiter_is_end(it); it = Oiter_next(it)) {
+    pfh_enter(self, st, static_cast<node_ptr>(Oiter_element(it)));
+  }
+}
+
+TeldParamFileHandler_ptr pfh_make(MarvoEnv_ptr env) {
+  return new TeldParamFileHandler_TAG{env, Nil, new_assoc(), Set_MakeEmpty(), Set_MakeEmpty(), Set_MakeEmpty()};
+}
+
+template <typename Each>
+TeldParamFileHandler_ptr pfh_build(MarvoEnv_ptr env, Each each) {
+  TeldParamFileHandler_ptr self = pfh_make(env);
+  struct Owner {
+    TeldParamFileHandler_ptr h;
+    ~Owner() { TeldParamFileHandler_destroy(h); }
+  } owner{self};
+  {
+    PfhScratchTable table(env);
+    each([&](node_ptr assignment) { pfh_read_assignment(self, table.get(), assignment); });
+  }
+  owner.h = nullptr;
+  return self;
+}
+
+// ---- Names with ranges --------------------------------------------------------------
+
+// A name as the pieces it reads in: its base identifier, then dotted
+// identifiers and array indexes.
+struct PfhPiece {
+  bool is_index;
+  node_ptr value;
+};
+
+bool pfh_flatten(node_ptr n, std::vector<PfhPiece>& out) {
+  if (n == Nil) return false;
+  switch (node_get_type(n)) {
+    case ATOM: out.push_back({false, n}); return true;
+    case DOT:
+      if (car(n) != Nil && !pfh_flatten(car(n), out)) return false;
+      out.push_back({false, cdr(n)});
+      return true;
+    case ARRAY:
+      if (!pfh_flatten(car(n), out)) return false;
+      out.push_back({true, cdr(n)});
+      return true;
+    default: return false;
+  }
+}
+
+node_ptr pfh_rebuild(NodeMgr_ptr nodes, const std::vector<PfhPiece>& pieces) {
+  node_ptr n = Nil;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    if (pieces[k].is_index) {
+      n = NodeMgr_find_node(nodes, ARRAY, n, pieces[k].value);
+    } else {
+      n = k == 0 ? pieces[k].value : NodeMgr_find_node(nodes, DOT, n, pieces[k].value);
+    }
+  }
+  return n;
+}
+
+bool pfh_is_range(node_ptr index) {
+  return index != Nil && node_get_type(index) == TWODOTS && car(index) != Nil && cdr(index) != Nil &&
+         node_get_type(car(index)) == NUMBER && node_get_type(cdr(index)) == NUMBER;
+}
+
+bool pfh_has_range(node_ptr n) {
+  std::vector<PfhPiece> pieces;
+  if (!pfh_flatten(n, pieces)) return false;
+  for (const PfhPiece& p : pieces) {
+    if (p.is_index && pfh_is_range(p.value)) return true;
+  }
+  return false;
+}
+
+// Whether the concrete name lies in the member: the same pieces, every
+// index equal to the member's or inside its range.
+bool pfh_member_holds(const std::vector<PfhPiece>& member, const std::vector<PfhPiece>& given) {
+  if (member.size() != given.size()) return false;
+  for (std::size_t k = 0; k < member.size(); ++k) {
+    if (member[k].is_index != given[k].is_index) return false;
+    node_ptr m = member[k].value;
+    node_ptr g = given[k].value;
+    if (member[k].is_index && pfh_is_range(m)) {
+      if (g == Nil || node_get_type(g) != NUMBER) return false;
+      const int u = node_get_int(g);
+      if (u < node_get_int(car(m)) || u > node_get_int(cdr(m))) return false;
+    } else if (member[k].is_index && m != Nil && g != Nil && node_get_type(m) == NUMBER && node_get_type(g) == NUMBER) {
+      if (node_get_int(m) != node_get_int(g)) return false;
+    } else if (m != g) {
+      return false;
+    }
+  }
+  return true;
+}
+
+node_ptr pfh_range(NodeMgr_ptr nodes, int lo, int hi) {
+  node_ptr low = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(lo), Nil);
+  if (lo == hi) return low;
+  return NodeMgr_find_node(nodes, TWODOTS, low, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(hi), Nil));
+}
+
+// What remains of a member with ranges once the given name is taken out,
+// splitting level by level from the outermost array access inward.
+std::vector<node_ptr> pfh_remainders(NodeMgr_ptr nodes, std::vector<PfhPiece> member, const std::vector<PfhPiece>& given) {
+  std::vector<node_ptr> result;
+  for (std::size_t k = member.size(); k-- > 0;) {
+    if (!member[k].is_index) continue;
+    node_ptr m = member[k].value;
+    if (!pfh_is_range(m)) {
+      bool range_left = false;
+      for (std::size_t j = 0; j < k; ++j) range_left = range_left || (member[j].is_index && pfh_is_range(member[j].value));
+      if (!range_left) break;
+      continue;
+    }
+    const int lo = node_get_int(car(m));
+    const int hi = node_get_int(cdr(m));
+    const int u = node_get_int(given[k].value);
+    auto with = [&](node_ptr index) {
+      std::vector<PfhPiece> copy = member;
+      copy[k].value = index;
+      result.push_back(pfh_rebuild(nodes, copy));
+    };
+    if (lo < u && u < hi) {
+      with(pfh_range(nodes, lo, u - 1));
+      with(pfh_range(nodes, u + 1, hi));
+    } else if (u == lo && u < hi) {
+      with(pfh_range(nodes, u + 1, hi));
+    } else if (u == hi && lo < u) {
+      with(pfh_range(nodes, lo, hi - 1));
+    }
+    member[k].value = given[k].value;
+  }
+  return result;
+}
+
+}  // namespace
+
 TeldParamFileHandler_ptr TeldParamFileHandler_create(MarvoEnv_ptr env, Olist_ptr assignments) {
-  return new TeldParamFileHandler_TAG{env, assignments};
+  struct ListOwner {
+    Olist_ptr list;
+    ~ListOwner() {
+      if (list != nullptr) Olist_destroy(list);
+    }
+  } list_owner{assignments};
+  return pfh_build(env, [&](auto read) {
+    if (assignments == nullptr) return;
+    for (Oiter it = Olist_first(assignments); !Oiter_is_end(it); it = Oiter_next(it)) {
+      read(static_cast<node_ptr>(Oiter_element(it)));
+    }
+  });
+}
+
+TeldParamFileHandler_ptr TeldParamFileHandler_create_from_cons(MarvoEnv_ptr env, node_ptr assignments) {
+  return pfh_build(env, [&](auto read) {
+    for (node_ptr l = assignments; l != Nil; l = cdr(l)) read(car(l));
+  });
+}
+
+TeldParamFileHandler_ptr TeldParamFileHandler_copy(TeldParamFileHandler_ptr self) {
+  return new TeldParamFileHandler_TAG{self->env, self->context, copy_assoc(self->assignments), Set_Copy(self->not_found),
+                                      Set_Copy(self->used), Set_Copy(self->not_required)};
 }
 
 void TeldParamFileHandler_destroy(TeldParamFileHandler_ptr self) {
   if (self == nullptr) return;
-  if (self->assignments != nullptr) Olist_destroy(self->assignments);
+  free_assoc(self->assignments);
+  Set_ReleaseSet(self->not_found);
+  Set_ReleaseSet(self->used);
+  Set_ReleaseSet(self->not_required);
   delete self;
 }
 
-Olist_ptr TeldParamFileHandler_get_assignments(TeldParamFileHandler_ptr self) { return self->assignments; }
+hash_ptr TeldParamFileHandler_get_param_assoc(TeldParamFileHandler_ptr self) { return self->assignments; }
+
+node_ptr TeldParamFileHandler_get_context(TeldParamFileHandler_ptr self) { return self->context; }
+void TeldParamFileHandler_set_context(TeldParamFileHandler_ptr self, node_ptr context) { self->context = context; }
+
+void TeldParamFileHandler_add_instance_to_context(TeldParamFileHandler_ptr self, node_ptr instance) {
+  self->context = self->context == Nil ? instance : CompileFlatten_concat_contexts(self->env, self->context, instance);
+}
+
+void TeldParamFileHandler_pop_context(TeldParamFileHandler_ptr self) {
+  if (self->context != Nil) self->context = TeldNode_pop_context(self->env, self->context);
+}
+
+hash_ptr TeldParamFileHandler_get_subinst_parameters(TeldParamFileHandler_ptr self, Set_t params, node_ptr instance) {
+  if (instance != Nil) TeldParamFileHandler_add_instance_to_context(self, instance);
+  hash_ptr result = new_assoc();
+  for (Set_Iterator_t it = Set_GetFirstIter(params); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    node_ptr p = pfh_normal(self, static_cast<node_ptr>(Set_GetMember(params, it)));
+    node_ptr full = self->context != Nil ? pfh_normal(self, NodeMgr_find_node(pfh_nodes(self), DOT, self->context, p)) : p;
+    auto* value = static_cast<node_ptr>(find_assoc(self->assignments, full));
+    if (value == Nil) continue;
+    insert_assoc(result, p, value);
+    self->used = Set_AddMember(self->used, full);
+  }
+  if (instance != Nil) TeldParamFileHandler_pop_context(self);
+  return result;
+}
+
+void TeldParamFileHandler_check_subinst_assignments(TeldParamFileHandler_ptr self, hash_ptr assigned,
+                                                    node_ptr connections) {
+  for (node_ptr l = connections; l != Nil; l = cdr(l)) {
+    node_ptr p = pfh_normal(self, car(car(l)));
+    if (find_assoc(assigned, p) == nullptr) continue;
+    node_ptr full = self->context != Nil ? NodeMgr_find_node(pfh_nodes(self), DOT, self->context, p) : p;
+    Teld_warning_or_error_message(self->env, false, "Error: parameter '%N' already assigned with connections\n", full);
+  }
+}
+
+Set_t TeldParamFileHandler_get_unused_params(TeldParamFileHandler_ptr self) {
+  struct Walk {
+    Set_t used;
+    Set_t result;
+  } walk{self->used, Set_MakeEmpty()};
+  assoc_foreach(
+      self->assignments,
+      [](void* key, void*, void* arg) -> assoc_retval {
+        auto* w = static_cast<Walk*>(arg);
+        if (!Set_IsMember(w->used, key)) w->result = Set_AddMember(w->result, key);
+        return ASSOC_CONTINUE;
+      },
+      &walk);
+  return walk.result;
+}
+
+Set_t TeldParamFileHandler_get_not_found_parameters(TeldParamFileHandler_ptr self) { return self->not_found; }
+
+void TeldParamFileHandler_set_not_found_parameters(TeldParamFileHandler_ptr self, Set_t set) {
+  if (set == self->not_found) return;
+  Set_ReleaseSet(self->not_found);
+  self->not_found = set;
+}
+
+void TeldParamFileHandler_remove_from_not_founds(TeldParamFileHandler_ptr self, node_ptr name) {
+  NodeMgr_ptr nodes = pfh_nodes(self);
+  node_ptr given_name = pfh_normal(self, name);
+  std::vector<PfhPiece> given;
+  const bool flat = pfh_flatten(given_name, given);
+  for (Set_Iterator_t it = Set_GetFirstIter(self->not_found); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto* member = static_cast<node_ptr>(Set_GetMember(self->not_found, it));
+    if (!pfh_has_range(member)) {
+      if (member != given_name) continue;
+      self->not_found = Set_RemoveMember(self->not_found, member);
+      return;
+    }
+    std::vector<PfhPiece> pieces;
+    if (!flat || !pfh_flatten(member, pieces) || !pfh_member_holds(pieces, given)) continue;
+    std::vector<node_ptr> rest = pfh_remainders(nodes, pieces, given);
+    self->not_found = Set_RemoveMember(self->not_found, member);
+    for (node_ptr r : rest) self->not_found = Set_AddMember(self->not_found, r);
+    return;
+  }
+}
+
+void TeldParamFileHandler_print_not_found_parameters(TeldParamFileHandler_ptr self, std::FILE* file, bool compact) {
+  MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(self->env, ENV_WFF_PRINTER));
+  bool first = true;
+  auto print_one = [&](node_ptr n) {
+    if (!first) std::fprintf(file, ", ");
+    first = false;
+    print_node(printer, file, n);
+  };
+  for (Set_Iterator_t it = Set_GetFirstIter(self->not_found); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto* member = static_cast<node_ptr>(Set_GetMember(self->not_found, it));
+    if (compact || !pfh_has_range(member)) {
+      print_one(member);
+      continue;
+    }
+    std::vector<node_ptr> names;
+    {
+      PfhScratchTable table(self->env);
+      pfh_expand_name(self, table.get(), member, names);
+    }
+    for (node_ptr n : names) print_one(n);
+  }
+}
+
+void TeldParamFileHandler_add_not_required_parameter(TeldParamFileHandler_ptr self, node_ptr name) {
+  node_ptr p = pfh_normal(self, name);
+  node_ptr full = self->context != Nil ? pfh_normal(self, NodeMgr_find_node(pfh_nodes(self), DOT, self->context, p)) : p;
+  self->not_required = Set_AddMember(self->not_required, full);
+}
+
+Set_t TeldParamFileHandler_get_not_required_parameters(TeldParamFileHandler_ptr self) { return self->not_required; }
+
+void TeldParamFileHandler_print_assignments(TeldParamFileHandler_ptr self, std::FILE* file) {
+  struct Walk {
+    TeldParamFileHandler_ptr self;
+    std::FILE* file;
+    MasterPrinter_ptr printer;
+    bool first;
+  } walk{self, file, MASTER_PRINTER(MarvoEnv_get_value(self->env, ENV_WFF_PRINTER)), true};
+  assoc_foreach(
+      self->assignments,
+      [](void* key, void* value, void* arg) -> assoc_retval {
+        auto* w = static_cast<Walk*>(arg);
+        if (!w->first) std::fprintf(w->file, ", ");
+        w->first = false;
+        print_node(w->printer, w->file,
+                   NodeMgr_find_node(pfh_nodes(w->self), EQUAL, static_cast<node_ptr>(key), static_cast<node_ptr>(value)));
+        return ASSOC_CONTINUE;
+      },
+      &walk);
+}
