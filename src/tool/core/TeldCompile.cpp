@@ -393,12 +393,21 @@ void compile_component(TeldSpec_ptr spec, node_ptr decl) {
   }
 }
 
-// The parametric architecture expanded with no parameter file.
+// The parametric architecture expanded with no parameter file (the values
+// set by connections are applied); a parameter left without a value ends
+// the compilation.
 void compile_instantiate(TeldSpec_ptr spec) {
   TeldParamFileHandler_ptr handler = TeldParamFileHandler_create(compile_env(spec), Olist_create());
   TeldInstantiator_ptr inst = Teld_Instantiate(spec, handler);
-  TeldInstantiator_set_teld_spec(inst, nullptr);
-  TeldInstantiator_destroy(inst);
+  // The specification stays the compilation's on every path.
+  struct Release {
+    TeldInstantiator_ptr inst;
+    ~Release() {
+      TeldInstantiator_set_teld_spec(inst, nullptr);
+      TeldInstantiator_destroy(inst);
+    }
+  } release{inst};
+  TeldSyntacticCheck_check_param_instantiations(inst);
 }
 
 }  // namespace

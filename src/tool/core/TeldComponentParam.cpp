@@ -347,7 +347,7 @@ Set_t TeldComponent_get_inst_prefinedy_set(TeldComponent_ptr self) { return self
 // ---- Architecture parameters and assumptions -------------------------------------------------
 
 void TeldComponent_add_arch_parameter(TeldComponent_ptr self, node_ptr name, node_ptr value) {
-  insert_assoc(self->arch_params, teld_component_normal(self, name), value);
+  insert_assoc(self->arch_params, param_key(self, name), value);
 }
 
 void TeldComponent_add_arch_parameters(TeldComponent_ptr self, hash_ptr map) {
@@ -366,7 +366,8 @@ void TeldComponent_add_arch_parameters_from_cons(TeldComponent_ptr self, node_pt
 hash_ptr TeldComponent_get_arch_parameter_assoc(TeldComponent_ptr self) { return self->arch_params; }
 
 node_ptr TeldComponent_get_arch_parameter_value(TeldComponent_ptr self, node_ptr name) {
-  return static_cast<node_ptr>(find_assoc(self->arch_params, teld_component_normal(self, name)));
+  // A resolved symbol carries the empty context: it names the same entry.
+  return static_cast<node_ptr>(find_assoc(self->arch_params, param_key(self, name)));
 }
 
 bool TeldComponent_contains_used_parameters(TeldComponent_ptr self) {

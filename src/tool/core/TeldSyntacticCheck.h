@@ -98,4 +98,8 @@ void TeldSyntacticCheck_check_param_declarations(TeldSpec_ptr spec);
 // reachable from the system and gives it a value of its type.
 void TeldSyntacticCheck_param_file_instantiation(TeldSpec_ptr spec, TeldParamFileHandler_ptr handler);
 
+// Every architecture parameter got a value: the ones left without are
+// listed (as warnings) and the list is closed by an error.
+void TeldSyntacticCheck_check_param_instantiations(TeldInstantiator_ptr inst);
+
 #endif

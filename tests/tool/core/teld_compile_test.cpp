@@ -1,7 +1,7 @@
 // QCT text compiled into specifications: components and their parts in
 // file order, the errors and warnings of compilation, the type check of
 // contracts, assertions and connections (at once or keeping going), and
-// the refusal of parametric architectures that cannot be instantiated.
+// parametric architectures instantiated, or refused for a missing value.
 #include <string>
 
 #include "checker/core/compile/symb_table/SymbTable.h"
@@ -253,24 +253,30 @@ TEST_F(TeldCompileTest, ConnectionRules) {
   }
 }
 
-TEST_F(TeldCompileTest, ParametricArchitecturesAreRefusedNotLeftUnexpanded) {
-  const char* const parametric[] = {
+TEST_F(TeldCompileTest, ParametricArchitecturesAreInstantiatedOrTheirMissingParametersReported) {
+  const char* const unvalued[] = {
       "COMPONENT top system INTERFACE PARAMETER n : integer; OUTPUT PORT t : array (n) of boolean;\n",
-      "COMPONENT top system INTERFACE INPUT PORT a : boolean;\n"
-      "REFINEMENT SUB s : array (2) of leaf;\n"
-      "COMPONENT leaf INTERFACE INPUT PORT a : boolean;\n",
       "COMPONENT top system INTERFACE PARAMETER n : integer; INPUT PORT a : boolean;\n"
       "  CONTRACT c [k] (forall k, 0 <= k < n) assume : TRUE; guarantee : a;\n",
   };
-  for (const char* text : parametric) {
-    expect_failure(text,
-                   "Error: component top has parametric declarations, and parametric architectures cannot be "
-                   "instantiated yet\n");
+  for (const char* text : unvalued) {
+    expect_failure(text, "Error: the following parameter were not instantiated:\nparameter: 'n', comptype: 'top'\n");
   }
   // The partial compilation keeps them for the parametric commands.
-  TeldSpec_ptr spec = compile(parametric[0], true);
+  TeldSpec_ptr spec = compile(unvalued[0], true);
   ASSERT_NE(spec, nullptr) << w.errors();
   EXPECT_EQ(Olist_get_size(TeldComponent_get_param_ports(component(spec, "top"))), 1);
+  TeldSpec_destroy(spec);
+  // A SUB array of a constant size needs no value.
+  spec = compile(
+      "COMPONENT top system INTERFACE INPUT PORT a : boolean;\n"
+      "REFINEMENT SUB s : array (2) of leaf; CONNECTION s[0].a := a; CONNECTION s[1].a := a;\n"
+      "COMPONENT leaf INTERFACE INPUT PORT a : boolean;\n");
+  ASSERT_NE(spec, nullptr) << w.errors();
+  EXPECT_EQ(w.errors(), "");
+  TeldComponent_ptr top = component(spec, "top");
+  EXPECT_EQ(Olist_get_size(TeldComponent_get_sub_list(top)), 2);
+  EXPECT_EQ(w.show(TeldComponent_get_sub_type_name(top, w.op(ARRAY, w.atom("s"), w.num(1)))), "leaf");
   TeldSpec_destroy(spec);
 }
 

@@ -1,8 +1,8 @@
-// Instantiation of parametric architectures: the handler of parameter
-// assignments and the instantiator that expands the parametric parts of a
-// specification in place. Only architectures without parametric parts
-// pass for now: the expansion itself is not there yet, and a
-// specification that needs it is refused rather than left unexpanded.
+// The instantiator of parametric architectures: it walks the instance tree
+// from the system down, gathers every instance's parameter values (from the
+// assignment text and the parent's connections), has the component definer
+// make the concrete component for them and shares one component among the
+// instances of a type with equal values (T, then T_1, T_2, ...).
 #ifndef TELD_TOOL_CORE_PARAM_TELDINSTANTIATOR_H
 #define TELD_TOOL_CORE_PARAM_TELDINSTANTIATOR_H
 
@@ -14,7 +14,8 @@
 typedef struct TeldInstantiator_TAG* TeldInstantiator_ptr;
 
 TeldInstantiator_ptr TeldInstantiator_create(TeldSpec_ptr spec, TeldParamFileHandler_ptr handler);
-// The handler goes with the instantiator; the specification does not.
+// The specification (while still set) and the handler go with the
+// instantiator: detach a specification that is kept.
 void TeldInstantiator_destroy(TeldInstantiator_ptr self);
 TeldSpec_ptr TeldInstantiator_get_teld_spec(TeldInstantiator_ptr self);
 void TeldInstantiator_set_teld_spec(TeldInstantiator_ptr self, TeldSpec_ptr spec);
@@ -34,11 +35,23 @@ hash_ptr TeldInstantiator_get_visited_types(TeldInstantiator_ptr self);
 // Sub-instance type name -> number of extra concrete components made.
 hash_ptr TeldInstantiator_get_instance_counters(TeldInstantiator_ptr self);
 
-// A new instantiator over spec and handler. A component with a parametric
-// port, sub-component, connection, contract or refinement ends the running
-// operation with "Error: component %N has parametric declarations, and
-// parametric architectures cannot be instantiated yet\n"; the instantiator
-// is then destroyed, handler included.
+// Collects the architecture parameters and propagates them through the
+// connections (before any instantiation).
+void TeldInstantiator_preprocess_arch_parameters(TeldInstantiator_ptr self);
+// A new table: sub-instance name -> CONS list of EQDEF(parameter, value)
+// for the connections of comp that give an architecture parameter of a
+// sub-instance a constant value.
+hash_ptr TeldInstantiator_get_params_value_from_connections(TeldInstantiator_ptr self, TeldComponent_ptr comp);
+// Instantiates comp's subtree in spec down to depth levels (-1: all);
+// returns the concrete component that replaced comp.
+TeldComponent_ptr TeldInstantiator_instantiate_component_levels(TeldInstantiator_ptr self, TeldSpec_ptr spec,
+                                                                TeldComponent_ptr comp, int depth);
+// The whole specification, from its system component.
+TeldComponent_ptr TeldInstantiator_instantiate(TeldInstantiator_ptr self);
+
+// A new instantiator over spec and handler, with the architecture
+// parameters collected and spec instantiated in place. An error unwinds
+// with the handler destroyed and the specification left to the caller.
 TeldInstantiator_ptr Teld_Instantiate(TeldSpec_ptr spec, TeldParamFileHandler_ptr handler);
 
 #endif

@@ -1,0 +1,618 @@
+// The component definer: a copy of a parametric component type with
+// everything decided that one assignment of its architecture parameters
+// decides (sizes, guards, iterations), cached per (type, assignment).
+#include "tool/core/param/TeldParamCompDefiner.h"
+
+#include <vector>
+
+#include "checker/core/node/MasterNormalizer.h"
+#include "checker/core/node/node_env.h"
+#include "tool/core/TeldContract_private.h"
+#include "tool/core/TeldSyntacticCheck.h"
+#include "tool/core/TeldUtils.h"
+#include "tool/core/param/IterationBound.h"
+#include "tool/core/param/ParamNodes.h"
+#include "tool/core/param/ParamTeldConnection.h"
+#include "tool/core/param/ParamTeldContract.h"
+#include "tool/core/param/TeldArchParamHandler.h"
+#include "tool/core/param/TeldParamExprResolver.h"
+#include "tool/core/param/TeldParamUtil.h"
+#include "tool/core/param/TeldParamUtilAssign.h"
+#include "tool/core/utils/TeldNode.h"
+
+namespace {
+
+struct DefinerCtx {
+  TeldInstantiator_ptr inst;
+  TeldComponent_ptr comp;
+  MarvoEnv_ptr env;
+  NodeMgr_ptr nodes;
+};
+
+DefinerCtx definer_ctx(TeldInstantiator_ptr inst, TeldComponent_ptr comp) {
+  MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
+  return DefinerCtx{inst, comp, env, static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR))};
+}
+
+node_ptr definer_normal(const DefinerCtx& c, node_ptr n) {
+  if (n == Nil) return Nil;
+  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(c.env, ENV_NORMALIZER)), n);
+}
+
+node_ptr definer_number(const DefinerCtx& c, int value) {
+  return NodeMgr_find_node(c.nodes, NUMBER, NODE_FROM_INT(value), Nil);
+}
+
+bool definer_is_kind(node_ptr n, int kind) { return n != Nil && node_get_type(n) == kind; }
+
+// The constant leaves an evaluation settles on.
+bool definer_is_constant(node_ptr n) {
+  if (n == Nil) return false;
+  switch (node_get_type(n)) {
+    case BOOLEAN: case FALSE: case TRUE: case NUMBER: return true;
+    default: return false;
+  }
+}
+
+template <typename T>
+std::vector<T> definer_olist(Olist_ptr list) {
+  std::vector<T> out;
+  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) out.push_back(static_cast<T>(Oiter_element(it)));
+  return out;
+}
+
+std::vector<node_ptr> definer_set(Set_t set) {
+  std::vector<node_ptr> out;
+  for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    out.push_back(static_cast<node_ptr>(Set_GetMember(set, it)));
+  }
+  return out;
+}
+
+// A new node of n's kind and children on the given line: shared nodes keep
+// the lines they were read with.
+node_ptr definer_on_line(const DefinerCtx& c, node_ptr n, int line) {
+  if (n == Nil || node_is_leaf(n)) return n;
+  node_ptr fresh = NodeMgr_new_node(c.nodes, node_get_type(n), car(n), cdr(n));
+  node_set_lineno(fresh, line);
+  return fresh;
+}
+
+node_ptr definer_expand(const DefinerCtx& c, node_ptr f) {
+  if (f == Nil || !TeldNode_contains_iteratives_nodes(f)) return f;
+  return TeldParamExprResolver_resolve_iterative_nodes(c.inst, c.comp, f);
+}
+
+// ---- Ports and sub-components -------------------------------------------------------
+
+void definer_ports(const DefinerCtx& c) {
+  hash_ptr table = TeldComponent_get_param_port_assoc(c.comp);
+  for (Oiter it = Olist_first(TeldComponent_get_param_ports(c.comp)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    node_ptr resolved = TeldParamExprResolver_resolve_param_port(c.inst, c.comp, static_cast<node_ptr>(Oiter_element(it)));
+    Oiter_set_element(it, resolved);
+    node_ptr decl = car(resolved);
+    node_ptr guard = cdr(resolved);
+    node_ptr name = TeldComponent_get_port_name(c.comp, decl);
+    node_ptr size = TeldComponent_get_array_port_size_node(c.comp, decl);
+    if (definer_is_kind(size, NUMBER)) {
+      const int n = node_get_int(size);
+      if (n == 0) {
+        Teld_warning_or_error_message(c.env, true, "Warning at line %d:\nparam port array '%N' has size 0, it will be removed\n",
+                                      node_get_lineno(decl), name);
+      } else if (n < 0) {
+        Teld_warning_or_error_message(c.env, false,
+                                      "Error at line %d: cannot instantiate port array '%N' with size=%d, that is < 0\n",
+                                      node_get_lineno(decl), name, n);
+      }
+    }
+    const bool guard_settled = guard == Nil || definer_is_constant(guard);
+    const bool size_settled = size == Nil || definer_is_kind(size, NUMBER);
+    if (guard_settled && size_settled) {
+      if (guard == Nil || definer_is_kind(guard, TRUE)) {
+        node_ptr concrete = TeldParamUtil_parse_param_port(c.comp, resolved);
+        if (concrete != Nil) TeldComponent_declare_interface_var(c.comp, concrete);
+      }
+      TeldComponent_add_instantiated_param_port(c.comp, resolved);
+    }
+    if (name != Nil) insert_assoc(table, definer_normal(c, name), resolved);
+  }
+}
+
+void definer_subs(const DefinerCtx& c) {
+  hash_ptr table = TeldComponent_get_param_sub_assoc(c.comp);
+  for (Oiter it = Olist_first(TeldComponent_get_param_sub_list(c.comp)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    node_ptr resolved = TeldParamExprResolver_resolve_param_sub(c.inst, c.comp, static_cast<node_ptr>(Oiter_element(it)));
+    Oiter_set_element(it, resolved);
+    node_ptr decl = car(resolved);
+    node_ptr guard = cdr(resolved);
+    node_ptr name = TeldComponent_get_param_sub_name(c.comp, resolved);
+    insert_assoc(table, definer_normal(c, name), resolved);
+    const bool guard_settled = guard == Nil || definer_is_constant(guard);
+    if (!guard_settled || !(guard == Nil || definer_is_kind(guard, TRUE))) continue;
+    if (node_get_type(decl) == TELD_SUB_ARRAY) {
+      node_ptr range = cdr(decl) != Nil ? car(cdr(decl)) : Nil;
+      node_ptr size = definer_is_kind(range, TWODOTS) ? cdr(range) : Nil;
+      if (!definer_is_kind(size, NUMBER)) continue;
+      TeldComponent_define_array_var(c.comp, car(car(decl)), cdr(car(decl)), node_get_int(size));
+    } else if (node_get_type(decl) == TELD_SUB) {
+      TeldComponent_declare_sub(c.comp, decl);
+    }
+  }
+}
+
+// ---- Iterated formulas --------------------------------------------------------------
+
+node_ptr definer_behaviour_fn(TeldComponent_ptr comp, node_ptr f, void* arg) {
+  return resolve_iter_fml(comp, f, arg);
+}
+
+void definer_iteratives(const DefinerCtx& c) {
+  for (TeldContract_ptr k : definer_olist<TeldContract_ptr>(TeldComponent_get_contract_list(c.comp))) {
+    if (!TeldContract_is_assumption_assertion(k)) TeldContract_set_assumption(k, definer_expand(c, TeldContract_get_assumption(k)));
+    if (!TeldContract_is_guarantee_assertion(k)) TeldContract_set_guarantee(k, definer_expand(c, TeldContract_get_guarantee(k)));
+  }
+  for (const bool interface : {true, false}) {
+    Olist_ptr list = interface ? TeldComponent_get_ltlspec_list(c.comp) : TeldComponent_get_ltlspec_ref_list(c.comp);
+    for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto* assertion = static_cast<node_ptr>(Oiter_element(it));
+      node_ptr def = car(assertion);
+      node_ptr expanded = definer_expand(c, cdr(def));
+      if (expanded == cdr(def)) continue;
+      node_ptr rebuilt = NodeMgr_find_node(c.nodes, node_get_type(assertion),
+                                           NodeMgr_find_node(c.nodes, node_get_type(def), car(def), expanded), cdr(assertion));
+      Oiter_set_element(it, rebuilt);
+      TeldComponent_set_assertion(c.comp, car(def), rebuilt, interface);
+    }
+  }
+  for (node_ptr conn : definer_olist<node_ptr>(TeldComponent_get_connection_list(c.comp))) {
+    node_ptr expanded = definer_expand(c, cdr(conn));
+    if (expanded != cdr(conn)) TeldComponent_update_connection(c.comp, car(conn), expanded);
+  }
+  for (ParamTeldConnection_ptr pc : definer_olist<ParamTeldConnection_ptr>(TeldComponent_get_param_connections(c.comp))) {
+    ParamTeldConnection_set_right_side(pc, definer_expand(c, ParamTeldConnection_get_right_side(pc)));
+  }
+  TeldComponent_apply_to_behaviours(c.comp, definer_behaviour_fn, c.inst);
+}
+
+// ---- Parametric connections -----------------------------------------------------------
+
+// An ordinary connection of target to source, on the target's line; a
+// target that is connected already gets a second entry in the list only.
+void definer_add_connection(const DefinerCtx& c, node_ptr target, node_ptr source) {
+  node_ptr conn = NodeMgr_new_node(c.nodes, TELD_CONNECTION, target, source);
+  node_set_lineno(conn, node_get_lineno(target));
+  if (find_assoc(TeldComponent_get_connection_assoc(c.comp), target) != nullptr) {
+    Olist_append(TeldComponent_get_connection_list(c.comp), conn);
+  } else {
+    TeldComponent_add_connection(c.comp, conn);
+  }
+}
+
+node_ptr definer_put_indexes(const DefinerCtx& c, node_ptr e, const std::vector<node_ptr>& vars,
+                             const std::vector<int>& values) {
+  if (e == Nil) return Nil;
+  for (size_t j = 0; j < vars.size(); ++j) e = TeldNode_substitute(c.nodes, e, vars[j], definer_number(c, values[j]));
+  return e;
+}
+
+void definer_iterated_connection(const DefinerCtx& c, ParamTeldConnection_ptr pc) {
+  std::vector<node_ptr> open;  // the bounds still symbolic, as nodes
+  Olist_ptr non_inst = ParamTeldConnection_get_non_instantiable_iter_bounds(pc);
+  for (IterationBound_ptr b : definer_olist<IterationBound_ptr>(non_inst)) open.push_back(IterationBound_get_self_as_node(b));
+  Olist_destroy(non_inst);
+  ParamTeldConnection_normalize(pc);
+  node_ptr guard = ParamTeldConnection_get_guard(pc);
+  Olist_ptr inst_bounds = ParamTeldConnection_get_instantiable_iter_bounds(pc);
+  std::vector<node_ptr> vars;
+  std::vector<int> lowers, sizes;
+  long instances = Olist_is_empty(inst_bounds) ? 0 : 1;
+  for (IterationBound_ptr b : definer_olist<IterationBound_ptr>(inst_bounds)) {
+    vars.push_back(definer_normal(c, IterationBound_get_index_var(b)));
+    lowers.push_back(IterationBound_get_lower_bound(b));
+    const int size = IterationBound_get_upper_bound(b) - IterationBound_get_lower_bound(b);
+    sizes.push_back(size > 0 ? size : 0);
+    instances *= sizes.back();
+  }
+  Olist_destroy(inst_bounds);
+  const bool guard_false = definer_is_kind(guard, FALSE);
+  const bool fully = open.empty() || guard_false;
+  bool parametric = false;
+  bool any_instance = false;
+  if (!guard_false) {
+    for (long s = 0; s < instances; ++s) {
+      std::vector<int> values(vars.size());
+      long after = instances;
+      for (size_t j = 0; j < vars.size(); ++j) {
+        // Mixed radix: the last bound varies fastest.
+        after /= sizes[j];
+        values[j] = lowers[j] + static_cast<int>((s / after) % sizes[j]);
+      }
+      node_ptr left = definer_put_indexes(c, ParamTeldConnection_get_left_side(pc), vars, values);
+      node_ptr right = definer_put_indexes(c, ParamTeldConnection_get_right_side(pc), vars, values);
+      node_ptr g = guard == Nil ? Nil
+                                : TeldParamExprResolver_simplify_expression(c.inst, c.comp,
+                                                                            definer_put_indexes(c, guard, vars, values));
+      any_instance = true;
+      if (!parametric && fully && (g == Nil || definer_is_kind(g, TRUE))) {
+        definer_add_connection(c, left, right);
+      } else if (!parametric && fully && definer_is_kind(g, FALSE)) {
+        // never holds
+      } else {
+        Olist_ptr bounds = Olist_create();
+        for (node_ptr b : open) Olist_append(bounds, b);
+        TeldComponent_add_param_connection(c.comp, ParamTeldConnection_create(c.env, left, right, g, bounds));
+        parametric = true;
+      }
+    }
+  }
+  if (fully || any_instance) TeldComponent_add_instantiated_param_connection(c.comp, pc);
+}
+
+void definer_connections(const DefinerCtx& c) {
+  for (ParamTeldConnection_ptr pc : definer_olist<ParamTeldConnection_ptr>(TeldComponent_get_param_connections(c.comp))) {
+    TeldParamExprResolver_resolve_param_connection(c.inst, c.comp, pc);
+    if (ParamTeldConnection_has_iterators(pc)) {
+      definer_iterated_connection(c, pc);
+    } else if (ParamTeldConnection_is_guard_true(pc)) {
+      node_ptr left = ParamTeldConnection_get_left_side(pc);
+      definer_add_connection(c, left, ParamTeldConnection_get_right_side(pc));
+      TeldComponent_add_instantiated_param_connection(c.comp, pc);
+    } else if (ParamTeldConnection_is_guard_false(pc)) {
+      TeldComponent_add_instantiated_param_connection(c.comp, pc);
+    }
+  }
+}
+
+// ---- Parametric contracts ---------------------------------------------------------------
+
+TeldContract_ptr definer_plain_contract(const DefinerCtx& c, ParamTeldContract_ptr pc, node_ptr id, node_ptr index,
+                                        node_ptr value) {
+  auto* base = reinterpret_cast<TeldContract_ptr>(pc);
+  TeldContract_ptr k = TeldContract_create(c.env);
+  TeldContract_set_id(k, id);
+  auto instance = [&](node_ptr f) {
+    if (f == Nil || index == Nil) return f;
+    node_ptr put = TeldNode_substitute(c.nodes, definer_normal(c, f), definer_normal(c, index), value);
+    return definer_on_line(c, put, node_get_lineno(f));
+  };
+  if (base->assumption_is_assertion) {
+    TeldContract_set_assumption_with_assertion(k, base->assumption_assertion, base->assumption);
+  } else {
+    TeldContract_set_assumption(k, instance(base->assumption));
+  }
+  if (base->guarantee_is_assertion) {
+    TeldContract_set_guarantee_with_assertion(k, base->guarantee_assertion, base->guarantee);
+  } else {
+    TeldContract_set_guarantee(k, instance(base->guarantee));
+  }
+  return k;
+}
+
+void definer_contracts(const DefinerCtx& c) {
+  for (ParamTeldContract_ptr pc : definer_olist<ParamTeldContract_ptr>(TeldComponent_get_param_contracts(c.comp))) {
+    TeldParamExprResolver_resolve_param_contract(c.inst, c.comp, pc);
+    node_ptr id = ParamTeldContract_get_id(pc);
+    IterationBound_ptr bound = ParamTeldContract_get_iteration_bound(pc);
+    if (!ParamTeldContract_is_guard_false(pc)) {
+      if ((bound != nullptr && !IterationBound_is_instantiated(bound)) || !ParamTeldContract_is_guard_true(pc)) continue;
+      if (bound != nullptr) {
+        node_ptr index = IterationBound_get_index_var(bound);
+        for (int j = IterationBound_get_lower_bound(bound); j < IterationBound_get_upper_bound(bound); ++j) {
+          node_ptr element = definer_normal(c, NodeMgr_find_node(c.nodes, ARRAY, id, definer_number(c, j)));
+          TeldSyntacticCheck_check_for_double_definition_inst_contract(c.env, TeldComponent_get_contract_assoc(c.comp),
+                                                                       element);
+          TeldComponent_add_contract(c.comp, definer_plain_contract(c, pc, element, index, definer_number(c, j)));
+        }
+      } else {
+        TeldComponent_add_contract(c.comp, definer_plain_contract(c, pc, id, Nil, Nil));
+      }
+    }
+    TeldComponent_add_instantiated_param_contract(c.comp, id);
+  }
+}
+
+// ---- Refinements ----------------------------------------------------------------------------
+
+// The iteration bounds of a refinement body: one bound, or a for-clause
+// holding a list of them.
+std::vector<node_ptr> definer_body_bounds(node_ptr bounds) {
+  std::vector<node_ptr> out;
+  if (bounds == Nil || node_get_type(bounds) != CONS || car(bounds) == Nil) return out;
+  const int first = node_get_type(car(bounds));
+  if (first == LT || first == LE) {
+    out.push_back(bounds);
+  } else {
+    for (node_ptr l = car(bounds); l != Nil && node_get_type(l) == CONS; l = cdr(l)) out.push_back(car(l));
+  }
+  return out;
+}
+
+node_ptr definer_bounds_node(const DefinerCtx& c, const std::vector<node_ptr>& bounds) {
+  if (bounds.empty()) return Nil;
+  if (bounds.size() == 1) return bounds[0];
+  node_ptr list = Nil;
+  for (auto it = bounds.rbegin(); it != bounds.rend(); ++it) list = NodeMgr_find_node(c.nodes, CONS, *it, list);
+  return NodeMgr_find_node(c.nodes, CONS, list, Nil);
+}
+
+// Expands element e under guard g over bounds[k..]; the expansion of the
+// bounds already fixed is in e and g.
+void definer_body_over(const DefinerCtx& c, node_ptr e, node_ptr g, const std::vector<node_ptr>& bounds, size_t k,
+                       Set_t* out) {
+  if (k == bounds.size()) {
+    if (g != Nil && !definer_is_kind(g, TRUE)) {
+      g = TeldParamExprResolver_eval_param_expr(c.inst, c.comp, g, nullptr);
+      if (definer_is_kind(g, FALSE)) return;
+      if (!definer_is_kind(g, TRUE)) {
+        *out = Set_AddMember(*out, ParamNodes_create_refinedby_body(c.nodes, e, Nil, g));
+        return;
+      }
+    }
+    *out = Set_AddMember(*out, definer_normal(c, e));
+    return;
+  }
+  IterationBound_ptr bound = IterationBound_create(c.env, bounds[k]);
+  TeldParamExprResolver_resolve_iteration_bound(c.inst, c.comp, bound);
+  node_ptr index = definer_normal(c, IterationBound_get_index_var(bound));
+  if (!IterationBound_is_instantiated(bound)) {
+    // Still symbolic: the body is rebuilt with the bounds left and the
+    // guard as it evaluates with the index free.
+    std::vector<node_ptr> rest(bounds.begin() + static_cast<long>(k), bounds.end());
+    rest[0] = IterationBound_get_self_as_node(bound);
+    IterationBound_destroy(bound);
+    Set_t allowed = Set_MakeEmpty();
+    for (node_ptr b : rest) {
+      IterationBound_ptr ib = IterationBound_create(c.env, b);
+      allowed = Set_AddMember(allowed, definer_normal(c, IterationBound_get_index_var(ib)));
+      IterationBound_destroy(ib);
+    }
+    node_ptr eg = g == Nil ? Nil : TeldParamExprResolver_eval_param_expr(c.inst, c.comp, g, allowed);
+    Set_ReleaseSet(allowed);
+    if (definer_is_kind(eg, FALSE)) return;
+    *out = Set_AddMember(*out, ParamNodes_create_refinedby_body(c.nodes, e, definer_bounds_node(c, rest), eg));
+    return;
+  }
+  const int lower = IterationBound_get_lower_bound(bound);
+  const int upper = IterationBound_get_upper_bound(bound);
+  IterationBound_destroy(bound);
+  for (int v = lower; v < upper; ++v) {
+    node_ptr value = definer_number(c, v);
+    node_ptr ev = definer_normal(c, TeldNode_substitute(c.nodes, definer_normal(c, e), index, value));
+    node_ptr gv = g == Nil ? Nil : TeldNode_substitute(c.nodes, definer_normal(c, g), index, value);
+    definer_body_over(c, ev, gv, bounds, k + 1, out);
+  }
+}
+
+node_ptr definer_set_substitute(const DefinerCtx& c, node_ptr member, node_ptr index, node_ptr value) {
+  return definer_normal(c, TeldNode_substitute(c.nodes, definer_normal(c, member), index, value));
+}
+
+void definer_refinements(const DefinerCtx& c) {
+  hash_ptr table = TeldComponent_get_param_refine_assoc(c.comp);
+  std::vector<std::pair<node_ptr, Set_t>> entries;
+  assoc_foreach(
+      table,
+      [](void* key, void* value, void* arg) -> assoc_retval {
+        static_cast<std::vector<std::pair<node_ptr, Set_t>>*>(arg)->emplace_back(static_cast<node_ptr>(key),
+                                                                              static_cast<Set_t>(value));
+        return ASSOC_CONTINUE;
+      },
+      &entries);
+  for (auto [header, set] : entries) {
+    node_ptr id = car(header);
+    node_ptr rest = cdr(header);
+    node_ptr index = rest != Nil && car(rest) != Nil ? car(car(rest)) : Nil;
+    node_ptr guard = rest != Nil && car(rest) != Nil ? cdr(car(rest)) : Nil;
+    node_ptr bound_node = rest != Nil ? cdr(rest) : Nil;
+    node_ptr g = guard == Nil ? Nil : TeldParamExprResolver_eval_param_expr(c.inst, c.comp, guard, nullptr);
+    if (definer_is_kind(g, FALSE)) {
+      TeldComponent_add_instantiated_param_refinedby(c.comp, header);
+      TeldComponent_remove_param_refinedby(c.comp, header);
+      continue;
+    }
+    IterationBound_ptr bound = bound_node != Nil ? IterationBound_create(c.env, bound_node) : nullptr;
+    if (bound != nullptr) TeldParamExprResolver_resolve_iteration_bound(c.inst, c.comp, bound);
+    const bool guard_true = g == Nil || definer_is_kind(g, TRUE);
+    if (bound != nullptr && IterationBound_is_instantiated(bound) && guard_true) {
+      node_ptr var = definer_normal(c, IterationBound_get_index_var(bound));
+      for (int v = IterationBound_get_lower_bound(bound); v < IterationBound_get_upper_bound(bound); ++v) {
+        node_ptr value = definer_number(c, v);
+        Set_t instance = Set_MakeEmpty();
+        for (node_ptr m : definer_set(set)) instance = Set_AddMember(instance, definer_set_substitute(c, m, var, value));
+        TeldComponent_add_refinedby(c.comp, definer_normal(c, NodeMgr_find_node(c.nodes, ARRAY, id, value)), instance);
+      }
+      TeldComponent_add_instantiated_param_refinedby(c.comp, header);
+    } else if (bound == nullptr && guard_true) {
+      TeldComponent_add_refinedby(c.comp, definer_normal(c, id), Set_Copy(set));
+      TeldComponent_add_instantiated_param_refinedby(c.comp, header);
+    } else {
+      node_ptr new_header = NodeMgr_find_node(
+          c.nodes, CONS, id,
+          NodeMgr_find_node(c.nodes, CONS, NodeMgr_find_node(c.nodes, CONS, index, g),
+                            bound != nullptr ? IterationBound_get_self_as_node(bound) : Nil));
+      Set_t defined = get_refinedby_body_defined(c.inst, c.comp, set);
+      TeldComponent_remove_param_refinedby(c.comp, header);
+      if (Set_IsEmpty(defined)) {
+        Set_ReleaseSet(defined);
+      } else {
+        TeldComponent_add_param_refinedby(c.comp, new_header, defined);
+      }
+    }
+    if (bound != nullptr) IterationBound_destroy(bound);
+  }
+  std::vector<std::pair<node_ptr, Set_t>> plain;
+  assoc_foreach(
+      TeldComponent_get_refine_assoc(c.comp),
+      [](void* key, void* value, void* arg) -> assoc_retval {
+        static_cast<std::vector<std::pair<node_ptr, Set_t>>*>(arg)->emplace_back(static_cast<node_ptr>(key),
+                                                                              static_cast<Set_t>(value));
+        return ASSOC_CONTINUE;
+      },
+      &plain);
+  for (auto [name, set] : plain) TeldComponent_update_refinedby(c.comp, name, get_refinedby_body_defined(c.inst, c.comp, set));
+}
+
+// ---- For-to-if, array indexes, assumptions, parameter values -------------------------------
+
+void definer_for_to_if(const DefinerCtx& c) {
+  for (ParamTeldConnection_ptr pc : definer_olist<ParamTeldConnection_ptr>(TeldComponent_get_param_connections(c.comp))) {
+    if (TeldComponent_is_param_connection_instantiated(c.comp, pc) || !ParamTeldConnection_has_iterators(pc)) continue;
+    node_ptr left = definer_normal(c, ParamTeldConnection_get_left_side(pc));
+    if (!definer_is_kind(left, DOT) || !definer_is_kind(car(left), ARRAY)) continue;
+    node_ptr array = car(left);
+    bool indexed = false;
+    for (IterationBound_ptr b : definer_olist<IterationBound_ptr>(ParamTeldConnection_get_iteration_bounds(pc))) {
+      if (definer_normal(c, IterationBound_get_index_var(b)) == cdr(array)) indexed = true;
+    }
+    if (!indexed) continue;
+    const int size = TeldComponent_get_sub_array_size(c.comp, car(array));
+    if (size <= 0) continue;
+    Olist_ptr singles = ParamTeldConnection_expand_for_to_if(pc, size);
+    for (ParamTeldConnection_ptr single : definer_olist<ParamTeldConnection_ptr>(singles)) {
+      TeldComponent_add_param_connection(c.comp, single);
+    }
+    Olist_destroy(singles);
+    TeldComponent_add_instantiated_param_connection(c.comp, pc);
+  }
+}
+
+void definer_connection_indexes(const DefinerCtx& c) {
+  TeldSpec_ptr spec = TeldInstantiator_get_teld_spec(c.inst);
+  for (node_ptr conn : definer_olist<node_ptr>(TeldComponent_get_connection_list(c.comp))) {
+    node_ptr left = TeldParamExprResolver_eval_array_indexes_in_expr(c.inst, c.comp, car(conn));
+    node_ptr right = TeldParamExprResolver_eval_array_indexes_in_expr(c.inst, c.comp, cdr(conn));
+    if (TeldParamUtil_is_subcomp_parameter(spec, c.comp, left)) {
+      TeldComponent_ptr sub = TeldParamUtil_get_param_subcomp(spec, c.comp, car(left));
+      if (sub != nullptr && TeldArchParamHandler_is_an_arch_parameter(c.inst, sub, cdr(left))) {
+        right = TeldParamExprResolver_eval_param_expr(c.inst, c.comp, right, nullptr);
+      } else {
+        right = TeldParamExprResolver_resolve_only_arch_params(c.inst, c.comp, right);
+      }
+    }
+    if (left == car(conn) && right == cdr(conn)) continue;
+    node_ptr rebuilt = NodeMgr_new_node(c.nodes, node_get_type(conn), definer_on_line(c, left, node_get_lineno(car(conn))),
+                                        definer_on_line(c, right, node_get_lineno(cdr(conn))));
+    node_set_lineno(rebuilt, node_get_lineno(conn));
+    Olist_ptr list = TeldComponent_get_connection_list(c.comp);
+    for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
+      if (Oiter_element(it) == conn) {
+        Oiter_set_element(it, rebuilt);
+        break;
+      }
+    }
+    hash_ptr table = TeldComponent_get_connection_assoc(c.comp);
+    if (find_assoc(table, car(conn)) == cdr(conn)) remove_assoc(table, car(conn));
+    insert_assoc(table, left, right);
+  }
+}
+
+void definer_assumptions(const DefinerCtx& c) {
+  for (Oiter it = Olist_first(TeldComponent_get_parameter_assumptions(c.comp)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto* f = static_cast<node_ptr>(Oiter_element(it));
+    node_ptr value = TeldParamExprResolver_eval_param_expr(c.inst, c.comp, f, nullptr);
+    if (definer_is_kind(value, FALSE)) {
+      Teld_warning_or_error_message(c.env, false,
+                                    "Error: component instantiation does not respect parameter assumption '%N' at line %d\n",
+                                    f, node_get_lineno(f));
+    }
+    Oiter_set_element(it, definer_on_line(c, value, node_get_lineno(f)));
+  }
+}
+
+node_ptr definer_values(const DefinerCtx& c, node_ptr f) {
+  return f == Nil ? Nil : TeldParamExprResolver_resolve_only_arch_params(c.inst, c.comp, f);
+}
+
+void definer_parameter_values(const DefinerCtx& c) {
+  node_ptr constraint = TeldComponent_get_constraint(c.comp);
+  // Without values there is nothing to put in (and no DEFINE body to
+  // rewrite): only the constraint's iterated formulas are left to expand.
+  if (!TeldComponent_contains_used_parameters(c.comp)) {
+    if (constraint != Nil) TeldComponent_set_constraint(c.comp, definer_expand(c, constraint));
+    return;
+  }
+  for (TeldContract_ptr k : definer_olist<TeldContract_ptr>(TeldComponent_get_contract_list(c.comp))) {
+    if (!TeldContract_is_assumption_assertion(k)) TeldContract_set_assumption(k, definer_values(c, TeldContract_get_assumption(k)));
+    if (!TeldContract_is_guarantee_assertion(k)) TeldContract_set_guarantee(k, definer_values(c, TeldContract_get_guarantee(k)));
+  }
+  for (ParamTeldContract_ptr pc : definer_olist<ParamTeldContract_ptr>(TeldComponent_get_param_contracts(c.comp))) {
+    auto* k = reinterpret_cast<TeldContract_ptr>(pc);
+    if (!TeldContract_is_assumption_assertion(k)) TeldContract_set_assumption(k, definer_values(c, TeldContract_get_assumption(k)));
+    if (!TeldContract_is_guarantee_assertion(k)) TeldContract_set_guarantee(k, definer_values(c, TeldContract_get_guarantee(k)));
+  }
+  for (const bool interface : {true, false}) {
+    Olist_ptr list = interface ? TeldComponent_get_ltlspec_list(c.comp) : TeldComponent_get_ltlspec_ref_list(c.comp);
+    for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto* assertion = static_cast<node_ptr>(Oiter_element(it));
+      node_ptr def = car(assertion);
+      node_ptr valued = definer_values(c, cdr(def));
+      if (valued == cdr(def)) continue;
+      node_ptr rebuilt = NodeMgr_find_node(c.nodes, node_get_type(assertion),
+                                           NodeMgr_find_node(c.nodes, node_get_type(def), car(def), valued), cdr(assertion));
+      Oiter_set_element(it, rebuilt);
+      TeldComponent_set_assertion(c.comp, car(def), rebuilt, interface);
+    }
+  }
+  for (ParamTeldConnection_ptr pc : definer_olist<ParamTeldConnection_ptr>(TeldComponent_get_param_connections(c.comp))) {
+    ParamTeldConnection_set_left_side(pc, definer_values(c, ParamTeldConnection_get_left_side(pc)));
+    ParamTeldConnection_set_right_side(pc, definer_values(c, ParamTeldConnection_get_right_side(pc)));
+  }
+  if (constraint != Nil) TeldComponent_set_constraint(c.comp, definer_expand(c, definer_values(c, constraint)));
+}
+
+}  // namespace
+
+Set_t get_refinedby_body_defined(TeldInstantiator_ptr inst, TeldComponent_ptr comp, Set_t set) {
+  const DefinerCtx c = definer_ctx(inst, comp);
+  Set_t out = Set_MakeEmpty();
+  for (node_ptr member : definer_set(set)) {
+    if (!definer_is_kind(member, TELD_REFINEDBY_BODY)) {
+      out = Set_AddMember(out, member);
+      continue;
+    }
+    node_ptr element = car(member);
+    node_ptr guard = Nil;
+    if (definer_is_kind(element, CONS)) {
+      guard = cdr(element);
+      element = car(element);
+    }
+    std::vector<node_ptr> bounds = definer_body_bounds(cdr(member));
+    if (bounds.empty()) {
+      node_ptr g = guard == Nil ? Nil : TeldParamExprResolver_eval_param_expr(inst, comp, guard, nullptr);
+      if (definer_is_kind(g, FALSE)) continue;
+      out = Set_AddMember(out, ParamNodes_create_refinedby_body(c.nodes, element, Nil, g));
+      continue;
+    }
+    definer_body_over(c, element, guard, bounds, 0, &out);
+  }
+  return out;
+}
+
+TeldComponent_ptr TeldParamCompDefiner_define_component(TeldInstantiator_ptr inst, TeldComponent_ptr comp,
+                                                        node_ptr assignment) {
+  MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
+  auto* nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  auto* normalizer = MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER));
+  node_ptr unique = TeldParamUtil_get_unique_assignment(inst, comp, MasterNormalizer_normalize_node(normalizer, assignment));
+  node_ptr key = NodeMgr_find_node(nodes, CONS, TeldComponent_get_name(comp), unique);
+  hash_ptr cache = TeldInstantiator_get_partial_comp_cache(inst);
+  if (auto* hit = static_cast<TeldComponent_ptr>(find_assoc(cache, key)); hit != nullptr) return hit;
+
+  TeldComponent_ptr defined = TeldComponent_copy(comp);
+  // Owned by the cache from the start, so that an error part way leaves
+  // nothing behind.
+  insert_assoc(cache, key, defined);
+  if (assignment != Nil) TeldComponent_add_arch_parameters_from_cons(defined, assignment);
+  const DefinerCtx c = definer_ctx(inst, defined);
+  definer_ports(c);
+  definer_subs(c);
+  definer_iteratives(c);
+  definer_connections(c);
+  definer_contracts(c);
+  definer_refinements(c);
+  definer_for_to_if(c);
+  definer_connection_indexes(c);
+  definer_assumptions(c);
+  definer_parameter_values(c);
+  return defined;
+}
