@@ -11,6 +11,7 @@
 #include "tool/core/TeldCompile.h"
 #include "tool/core/TeldSpecPrint.h"
 #include "tool/core/TeldSyntacticCheck.h"
+#include "tool/core/parser/TeldParser.h"
 #include "tool/core/param/TeldArchParamHandler.h"
 #include "tool/core/param/TeldInstantiator.h"
 #include "tool/core/param/TeldParamCompDefiner.h"
@@ -68,24 +69,49 @@ class TeldInstantiatorTest : public ::testing::Test {
     return TeldSpec_get_component(TeldInstantiator_get_teld_spec(inst), w->atom(name));
   }
 
+  // As above, with the values of an assignment text.
+  bool instantiated_with(const std::string& text, const char* assignments) {
+    TeldSpec_ptr spec = w->compile(text, true);
+    if (spec == nullptr) return false;
+    int status = -1;
+    if (!w->guarded([&] { status = TeldParser_ReadParamAssignmentsFromString(w->env, assignments); }) || status != 0) {
+      ADD_FAILURE() << "not read: " << assignments << w->errors();
+      TeldSpec_destroy(spec);
+      return false;
+    }
+    Olist_ptr list = Olist_create();
+    for (node_ptr l = w->normal(teld_parsed); l != Nil; l = cdr(l)) Olist_append(list, car(l));
+    bool ok = w->guarded([&] { inst = Teld_Instantiate(spec, TeldParamFileHandler_create(w->env, list)); });
+    if (!ok) TeldSpec_destroy(spec);
+    return ok;
+  }
+
+  std::string sub_type(const char* instance) {
+    TeldComponent_ptr top = TeldSpec_get_system(TeldInstantiator_get_teld_spec(inst));
+    return w->show(TeldComponent_get_sub_type_name(top, w->atom(instance)));
+  }
+
   std::unique_ptr<TeldWorld> w;
   std::vector<TeldSpec_ptr> specs;
   TeldInstantiator_ptr inst = nullptr;
 };
 
+// Each parametric architecture (its compilation warnings are in its
+// corpus files) prints as its twin written without parameters.
 TEST_F(TeldInstantiatorTest, ConnectionsSetTheParametersAndTheResultEqualsItsHandWrittenTwin) {
-  TeldSpec_ptr parametric = compiled(inst_test_fixture("invalid/compile/param_banks.qct"));
-  ASSERT_NE(parametric, nullptr) << w->errors();
-  // The parameters stay declared in the concrete banks (their values
-  // printed nowhere) and the connections that set them are gone.
-  EXPECT_EQ(w->errors(),
-            "Warning: in the refinement of component top the following ports are not connected:\n"
-            "Warning: in the refinement of component bank the following ports are not connected:\ninput port n\n"
-            "Warning: in the refinement of component bank_1 the following ports are not connected:\ninput port n\n");
-  TeldSpec_ptr twin = compiled(inst_test_fixture("valid/param_banks_twin.qct"));
-  ASSERT_NE(twin, nullptr) << w->errors();
-  EXPECT_EQ(w->errors(), "");
-  EXPECT_EQ(inst_test_printed(parametric), inst_test_printed(twin));
+  const char* const pairs[][2] = {
+      {"invalid/compile/param_banks.qct", "valid/param_banks_twin.qct"},
+      {"invalid/compile/param_pipe.qct", "valid/param_pipe_twin.qct"},
+  };
+  for (const auto& pair : pairs) {
+    TeldSpec_ptr parametric = compiled(inst_test_fixture(pair[0]));
+    ASSERT_NE(parametric, nullptr) << pair[0] << w->errors();
+    w->errors();
+    TeldSpec_ptr twin = compiled(inst_test_fixture(pair[1]));
+    ASSERT_NE(twin, nullptr) << pair[1] << w->errors();
+    EXPECT_EQ(w->errors(), "") << pair[1];
+    EXPECT_EQ(inst_test_printed(parametric), inst_test_printed(twin)) << pair[0];
+  }
 }
 
 TEST_F(TeldInstantiatorTest, InstancesWithEqualValuesShareOneComponentAndOthersGetNumberedOnes) {
@@ -184,6 +210,108 @@ TEST_F(TeldInstantiatorTest, AValueThatIsNotConstantLeavesTheConnectionAndNeedsN
   EXPECT_EQ(w->errors(),
             "Error: the following parameter were not instantiated:\n"
             "parameter: 'm', comptype: 'top'parameter: 'n', comptype: 'leafs'\n");
+}
+
+const char* const kInstTestBanks =
+    "COMPONENT top system\n"
+    "INTERFACE\n"
+    "  INPUT PORT a : boolean;\n"
+    "REFINEMENT\n"
+    "  SUB b1 : bank;\n"
+    "  SUB b2 : bank;\n"
+    "  SUB b3 : bank;\n"
+    "  CONNECTION b1.n := 1;\n"
+    "COMPONENT bank\n"
+    "INTERFACE\n"
+    "  PARAMETER n : 0..3;\n"
+    "REFINEMENT\n"
+    "  SUB c : array (n) of leaf;\n"
+    "COMPONENT leaf\n"
+    "INTERFACE\n"
+    "  INPUT PORT x : boolean;\n";
+
+TEST_F(TeldInstantiatorTest, TextValuesReachTheirInstancesAndNewValuesNameTypesInWalkOrder) {
+  ASSERT_TRUE(instantiated_with(kInstTestBanks, "b2.n = 2, b3.n = 3")) << w->errors();
+  EXPECT_EQ(sub_type("b1"), "bank");
+  EXPECT_EQ(sub_type("b2"), "bank_1");
+  EXPECT_EQ(sub_type("b3"), "bank_2");
+  EXPECT_EQ(Olist_get_size(TeldComponent_get_sub_list(component("bank_2"))), 3);
+  Set_t unused = TeldParamFileHandler_get_unused_params(TeldInstantiator_get_param_file_handler(inst));
+  EXPECT_TRUE(Set_IsEmpty(unused));
+  Set_ReleaseSet(unused);
+}
+
+TEST_F(TeldInstantiatorTest, AParameterSetByTheTextAndByAConnectionIsRefused) {
+  EXPECT_FALSE(instantiated_with(kInstTestBanks, "b1.n = 2, b2.n = 1, b3.n = 1"));
+  EXPECT_EQ(w->errors(), "Error: parameter 'b1.n' already assigned with connections\n");
+}
+
+TEST_F(TeldInstantiatorTest, GuardsDecideConnectionsPortsAndRefinements) {
+  const char* text =
+      "COMPONENT top system\n"
+      "INTERFACE\n"
+      "  INPUT PORT a : boolean;\n"
+      "REFINEMENT\n"
+      "  SUB s : node;\n"
+      "  CONNECTION s.n := 3;\n"
+      "  CONNECTION s.a := a;\n"
+      "COMPONENT node\n"
+      "INTERFACE\n"
+      "  PARAMETER n : 0..3;\n"
+      "  PARAMETER m : 0..3;\n"
+      "  INPUT PORT a : boolean;\n"
+      "  OUTPUT PORT o : array (3) of boolean;\n"
+      "  OUTPUT PORT z : array (n - 3) of boolean;\n"
+      "  CONTRACT d if n > 5 assume : TRUE; guarantee : G a;\n"
+      "REFINEMENT\n"
+      "  SUB l : leaf;\n"
+      "  CONNECTION l.x := a;\n"
+      "  CONNECTION o[i] := a if (i = 0 | i < m) for 0 <= i < n;\n"
+      "  CONTRACT d if n > 5 REFINEDBY l.c;\n"
+      "COMPONENT leaf\n"
+      "INTERFACE\n"
+      "  INPUT PORT x : boolean;\n"
+      "  CONTRACT c assume : TRUE; guarantee : G x;\n";
+  ASSERT_TRUE(instantiated(text)) << w->errors();
+  EXPECT_EQ(w->errors(), "Warning at line 14:\nparam port array 'z' has size 0, it will be removed\n");
+  TeldComponent_ptr node = component("node");
+  ASSERT_NE(node, nullptr);
+  // o[0] holds for sure; from o[1] on the guard waits for m.
+  std::vector<std::string> plain;
+  for (Oiter it = Olist_first(TeldComponent_get_connection_list(node)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    plain.push_back(w->show(car(static_cast<node_ptr>(Oiter_element(it)))));
+  }
+  EXPECT_EQ(plain, (std::vector<std::string>{"l.x", "o[0]"}));
+  std::vector<std::string> guarded;
+  for (Oiter it = Olist_first(TeldComponent_get_param_connections(node)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto* pc = static_cast<ParamTeldConnection_ptr>(Oiter_element(it));
+    if (TeldComponent_is_param_connection_instantiated(node, pc)) continue;
+    guarded.push_back(w->show(ParamTeldConnection_get_left_side(pc)));
+  }
+  EXPECT_EQ(guarded, (std::vector<std::string>{"o[1]", "o[2]"}));
+  EXPECT_EQ(st_count(TeldComponent_get_param_refine_assoc(node)), 0);
+  EXPECT_TRUE(TeldComponent_is_param_contract_instantiated(node, w->atom("d")));
+  EXPECT_EQ(Olist_get_size(TeldComponent_get_contract_list(node)), 0);
+}
+
+TEST_F(TeldInstantiatorTest, SizesBelowZeroAndViolatedAssumptionsAreRefused) {
+  const char* const cases[][2] = {
+      {"COMPONENT top system INTERFACE INPUT PORT a : boolean;\n"
+       "REFINEMENT SUB s : node; CONNECTION s.n := 1; CONNECTION s.a := a;\n"
+       "COMPONENT node INTERFACE PARAMETER n : 0..3; INPUT PORT a : boolean;\n"
+       "  OUTPUT PORT z : array (n - 2) of boolean;\n",
+       "Error at line 4: cannot instantiate port array 'z' with size=-1, that is < 0\n"},
+      {"COMPONENT top system INTERFACE INPUT PORT a : boolean;\n"
+       "REFINEMENT SUB s : node; CONNECTION s.n := 1; CONNECTION s.a := a;\n"
+       "COMPONENT node INTERFACE PARAMETER n : 0..3; PARAMETER ASSUMPTIONS n > 1; INPUT PORT a : boolean;\n"
+       "REFINEMENT SUB l : array (n) of leaf;\n"
+       "COMPONENT leaf INTERFACE INPUT PORT x : boolean;\n",
+       "Error: component instantiation does not respect parameter assumption 'n > 1' at line 3\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(instantiated(c[0])) << c[0];
+    EXPECT_EQ(w->errors(), c[1]) << c[0];
+  }
 }
 
 }  // namespace
