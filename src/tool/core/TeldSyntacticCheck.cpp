@@ -837,6 +837,15 @@ struct TscParamExpr {
         if (TeldComponent_is_symbol_declared(current, n)) return;
         node_ptr a = car(n);
         node_ptr i = cdr(n);
+        // s.t[i] is element i of the port t of instance s: looked at
+        // inside s, as every other symbol with an instance context.
+        if (node_ptr plain = TeldNode_remove_nil_context_from_expr(env, a);
+            plain != Nil && node_get_type(plain) == DOT && car(plain) != Nil) {
+          NodeMgr_ptr nodes = tsc_nodes(env);
+          contextual(current, NodeMgr_find_node(nodes, DOT, car(plain), NodeMgr_find_node(nodes, ARRAY, cdr(plain), i)),
+                     iteratives);
+          return;
+        }
         if (!(is_index(n) || (TeldComponent_is_symbol_declared(current, a) && i != Nil && node_get_type(i) != NUMBER))) {
           node_ptr port = TeldComponent_get_param_port(current, a);
           if (port == Nil || !iteratives ||

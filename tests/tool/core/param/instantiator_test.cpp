@@ -102,6 +102,7 @@ TEST_F(TeldInstantiatorTest, ConnectionsSetTheParametersAndTheResultEqualsItsHan
   const char* const pairs[][2] = {
       {"invalid/compile/param_banks.qct", "valid/param_banks_twin.qct"},
       {"invalid/compile/param_pipe.qct", "valid/param_pipe_twin.qct"},
+      {"invalid/compile/param_ports.qct", "valid/param_ports_twin.qct"},
   };
   for (const auto& pair : pairs) {
     TeldSpec_ptr parametric = compiled(inst_test_fixture(pair[0]));
