@@ -247,6 +247,64 @@ TEST_F(TeldInstantiatorTest, AParameterSetByTheTextAndByAConnectionIsRefused) {
   EXPECT_EQ(w->errors(), "Error: parameter 'b1.n' already assigned with connections\n");
 }
 
+TEST_F(TeldInstantiatorTest, AValuePassedDownTwoLevelsSizesTheLeaves) {
+  const char* text =
+      "COMPONENT top system\n"
+      "INTERFACE\n"
+      "  INPUT PORT a : boolean;\n"
+      "  OUTPUT PORT b : boolean;\n"
+      "  CONTRACT c assume : TRUE; guarantee : G (a -> b);\n"
+      "REFINEMENT\n"
+      "  SUB m1 : mid;\n"
+      "  SUB m2 : mid;\n"
+      "  CONNECTION m1.k := 2;\n"
+      "  CONNECTION m2.k := 3;\n"
+      "  CONNECTION m1.a := a;\n"
+      "  CONNECTION m2.a := m1.b;\n"
+      "  CONNECTION b := m2.b;\n"
+      "  CONTRACT c REFINEDBY m1.c, m2.c;\n"
+      "COMPONENT mid\n"
+      "INTERFACE\n"
+      "  PARAMETER k : 0..4;\n"
+      "  INPUT PORT a : boolean;\n"
+      "  OUTPUT PORT b : boolean;\n"
+      "  CONTRACT c assume : TRUE; guarantee : G (a -> b);\n"
+      "REFINEMENT\n"
+      "  SUB l : leafs;\n"
+      "  CONNECTION l.n := k + 1;\n"
+      "  CONNECTION l.a := a;\n"
+      "  CONNECTION b := l.b;\n"
+      "  CONTRACT c REFINEDBY l.c;\n"
+      "COMPONENT leafs\n"
+      "INTERFACE\n"
+      "  PARAMETER n : 0..5;\n"
+      "  INPUT PORT a : boolean;\n"
+      "  OUTPUT PORT b : boolean;\n"
+      "  CONTRACT c assume : TRUE; guarantee : G (a -> b);\n"
+      "REFINEMENT\n"
+      "  SUB x : array (n) of leaf;\n"
+      "  CONNECTION x[i].i := a for 0 <= i < n;\n"
+      "  CONNECTION b := big_and(for 0 <= i < n, x[i].o);\n"
+      "  CONTRACT c REFINEDBY x[i].c for 0 <= i < n;\n"
+      "COMPONENT leaf\n"
+      "INTERFACE\n"
+      "  INPUT PORT i : boolean;\n"
+      "  OUTPUT PORT o : boolean;\n"
+      "  CONTRACT c assume : TRUE; guarantee : G (i -> o);\n"
+  ;
+  ASSERT_TRUE(instantiated(text)) << w->errors();
+  EXPECT_EQ(sub_type("m1"), "mid");
+  EXPECT_EQ(sub_type("m2"), "mid_1");
+  TeldComponent_ptr mid1 = component("mid_1");
+  ASSERT_NE(mid1, nullptr);
+  EXPECT_EQ(w->show(TeldComponent_get_sub_type_name(mid1, w->atom("l"))), "leafs_1");
+  EXPECT_EQ(Olist_get_size(TeldComponent_get_sub_list(component("leafs"))), 3);
+  EXPECT_EQ(Olist_get_size(TeldComponent_get_sub_list(component("leafs_1"))), 4);
+  Set_t missing = TeldArchParamHandler_get_non_instantiated_parameters(inst);
+  EXPECT_TRUE(Set_IsEmpty(missing));
+  Set_ReleaseSet(missing);
+}
+
 TEST_F(TeldInstantiatorTest, GuardsDecideConnectionsPortsAndRefinements) {
   const char* text =
       "COMPONENT top system\n"
