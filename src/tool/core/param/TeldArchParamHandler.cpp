@@ -4,7 +4,9 @@
 // connections set a sub-instance's architecture parameter.
 #include "tool/core/param/TeldArchParamHandler.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/utils/fatal.h"
@@ -14,6 +16,7 @@
 #include "tool/core/param/ParamTeldContract.h"
 #include "tool/core/param/TeldParamUtil.h"
 #include "tool/core/utils/TeldNode.h"
+#include "tool/core/utils/TeldSymbTable.h"
 
 namespace {
 
@@ -98,14 +101,20 @@ class ArchCollector {
       if (!Set_IsMember(*result_, entry)) *result_ = Set_AddMember(*result_, entry);
       return;
     }
-    // The symbol table refuses a DEFINE given through itself, so following
-    // bodies ends.
-    if (TeldComponent_is_symbol_define(comp_, var)) from_expr(TeldComponent_get_define_body(comp_, var));
+    if (!TeldComponent_is_symbol_define(comp_, var)) return;
+    // A DEFINE met again on the path is defined through itself (the static
+    // checks report it): its body is not followed again.
+    node_ptr resolved = TeldSymbTable_resolve_symbol(TeldComponent_get_symb_table(comp_), var, Nil);
+    if (std::find(defines_.begin(), defines_.end(), resolved) != defines_.end()) return;
+    defines_.push_back(resolved);
+    from_expr(TeldComponent_get_define_body(comp_, var));
+    defines_.pop_back();
   }
 
   MarvoEnv_ptr env_;
   TeldComponent_ptr comp_;
   Set_t* result_;
+  std::vector<node_ptr> defines_;
 };
 
 assoc_retval arch_collect_param_refinement(void* key, void* value, void* arg) {

@@ -4,6 +4,7 @@
 // into plain formulas over their instances.
 #include "tool/core/param/TeldParamExprResolver.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "tool/core/param/TeldArchParamHandler.h"
 #include "tool/core/param/TeldParamUtil.h"
 #include "tool/core/utils/TeldNode.h"
+#include "tool/core/utils/TeldSymbTable.h"
 
 namespace {
 
@@ -162,10 +164,26 @@ node_ptr resolver_expand_range(MarvoEnv_ptr env, int kind, node_ptr body, node_p
   }
 }
 
-}  // namespace
+// The DEFINEs whose bodies are being followed. One met again on the path
+// is defined through itself: it is left as it is (the static checks
+// report it), so that the walk ends.
+class ResolverDefinePath {
+ public:
+  // False when the DEFINE is already open.
+  bool enter(TeldComponent_ptr comp, node_ptr name) {
+    node_ptr resolved = TeldSymbTable_resolve_symbol(TeldComponent_get_symb_table(comp), name, Nil);
+    if (std::find(open_.begin(), open_.end(), resolved) != open_.end()) return false;
+    open_.push_back(resolved);
+    return true;
+  }
+  void leave() { open_.pop_back(); }
 
-node_ptr TeldParamExprResolver_eval_param_expr(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr expr,
-                                               Set_t allowed) {
+ private:
+  std::vector<node_ptr> open_;
+};
+
+node_ptr resolver_eval(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr expr, Set_t allowed,
+                       ResolverDefinePath& path) {
   if (expr == Nil) return Nil;
   MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
   NodeMgr_ptr nodes = resolver_nodes(env);
@@ -187,11 +205,11 @@ node_ptr TeldParamExprResolver_eval_param_expr(TeldInstantiator_ptr inst, TeldCo
     auto* var = static_cast<node_ptr>(Set_GetMember(vars.set, it));
     node_ptr value = TeldComponent_get_arch_parameter_value(comp, var);
     const bool is_define = TeldComponent_is_symbol_declared(comp, var) && TeldComponent_is_symbol_define(comp, var);
-    if (is_define) {
-      // The body is evaluated once here and kept evaluated; the symbol
-      // table refuses a DEFINE given through itself, so this ends.
+    if (is_define && path.enter(comp, var)) {
+      // The body is evaluated once here and kept evaluated.
       node_ptr body = TeldComponent_get_define_body(comp, var);
-      node_ptr evaluated = TeldParamExprResolver_eval_param_expr(inst, comp, body, nullptr);
+      node_ptr evaluated = resolver_eval(inst, comp, body, nullptr, path);
+      path.leave();
       if (resolver_is_constant(evaluated)) value = evaluated;
       if (evaluated != body) TeldComponent_set_define_body(comp, var, evaluated);
     }
@@ -210,18 +228,8 @@ node_ptr TeldParamExprResolver_eval_param_expr(TeldInstantiator_ptr inst, TeldCo
   return TeldNode_evaluate_expression(env, TeldComponent_get_symb_table(comp), e, values.get());
 }
 
-node_ptr TeldParamExprResolver_simplify_expression(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr expr) {
-  if (expr == Nil) return Nil;
-  MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
-  node_ptr e = resolver_normalize(env, expr);
-  ResolverSet own(resolver_var_names(env, TeldNode_remove_nil_context_from_expr(env, e)));
-  // An empty set of names would stand for "none given".
-  if (own.set == nullptr) return TeldParamExprResolver_eval_param_expr(inst, comp, e, nullptr);
-  return TeldParamExprResolver_eval_param_expr(inst, comp, e, own.set);
-}
-
-node_ptr TeldParamExprResolver_resolve_only_arch_params(TeldInstantiator_ptr inst, TeldComponent_ptr comp,
-                                                        node_ptr expr) {
+node_ptr resolver_only_arch_params(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr expr,
+                                   ResolverDefinePath& path) {
   if (expr == Nil) return Nil;
   MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
   NodeMgr_ptr nodes = resolver_nodes(env);
@@ -230,8 +238,10 @@ node_ptr TeldParamExprResolver_resolve_only_arch_params(TeldInstantiator_ptr ins
   for (Set_Iterator_t it = Set_GetFirstIter(vars.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     auto* var = static_cast<node_ptr>(Set_GetMember(vars.set, it));
     if (TeldComponent_is_symbol_declared(comp, var) && TeldComponent_is_symbol_define(comp, var)) {
+      if (!path.enter(comp, var)) continue;
       node_ptr body = TeldComponent_get_define_body(comp, var);
-      node_ptr rewritten = TeldParamExprResolver_resolve_only_arch_params(inst, comp, body);
+      node_ptr rewritten = resolver_only_arch_params(inst, comp, body, path);
+      path.leave();
       if (rewritten != body) TeldComponent_set_define_body(comp, var, rewritten);
       continue;
     }
@@ -240,6 +250,30 @@ node_ptr TeldParamExprResolver_resolve_only_arch_params(TeldInstantiator_ptr ins
     if (value != Nil) e = TeldNode_substitute(nodes, e, var, value);
   }
   return e;
+}
+
+}  // namespace
+
+node_ptr TeldParamExprResolver_eval_param_expr(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr expr,
+                                               Set_t allowed) {
+  ResolverDefinePath path;
+  return resolver_eval(inst, comp, expr, allowed, path);
+}
+
+node_ptr TeldParamExprResolver_resolve_only_arch_params(TeldInstantiator_ptr inst, TeldComponent_ptr comp,
+                                                        node_ptr expr) {
+  ResolverDefinePath path;
+  return resolver_only_arch_params(inst, comp, expr, path);
+}
+
+node_ptr TeldParamExprResolver_simplify_expression(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr expr) {
+  if (expr == Nil) return Nil;
+  MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
+  node_ptr e = resolver_normalize(env, expr);
+  ResolverSet own(resolver_var_names(env, TeldNode_remove_nil_context_from_expr(env, e)));
+  // An empty set of names would stand for "none given".
+  if (own.set == nullptr) return TeldParamExprResolver_eval_param_expr(inst, comp, e, nullptr);
+  return TeldParamExprResolver_eval_param_expr(inst, comp, e, own.set);
 }
 
 node_ptr TeldParamExprResolver_eval_array_indexes_in_expr(TeldInstantiator_ptr inst, TeldComponent_ptr comp,

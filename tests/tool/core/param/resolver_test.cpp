@@ -218,3 +218,41 @@ TEST_F(ResolverTest, ParameterValuesCompareByKindAndNumber) {
   EXPECT_FALSE(TeldParamExprResolved_param_values_are_equal(w->num(2), w->num(3)));
   EXPECT_FALSE(TeldParamExprResolved_param_values_are_equal(w->formula("TRUE"), w->num(1)));
 }
+
+class ResolverDefineCycleTest : public ParamInstTest {};
+
+TEST_F(ResolverDefineCycleTest, DefineGivenThroughItselfIsFollowedOnce) {
+  // The static checks report such a DEFINE after the instantiation;
+  // collection, evaluation and the putting in of values must end before.
+  ASSERT_NO_FATAL_FAILURE(load(
+      "COMPONENT top system\n"
+      "INTERFACE\n"
+      "  PARAMETER n : integer;\n"
+      "  INPUT PORT a : boolean;\n"
+      "  DEFINE d := d + n;\n"
+      "  CONTRACT c assume : TRUE; guarantee : G [0, d] a;\n"
+      "REFINEMENT\n"
+      "  SUB x : leaf if n > 0;\n"
+      "COMPONENT leaf\n"
+      "INTERFACE\n"
+      "  INPUT PORT p : boolean;\n"));
+  TeldComponent_ptr top = comp("top");
+  TeldComponent_add_arch_parameter(top, w->atom("n"), w->num(2));
+  node_ptr result = Nil;
+  ASSERT_TRUE(w->guarded([&] {
+    result = TeldParamExprResolver_resolve_only_arch_params(inst, top, w->formula("d + 1 > n"));
+  })) << w->errors();
+  EXPECT_EQ(w->show(result), "d + 1 > 2");
+  EXPECT_EQ(w->show(TeldComponent_get_define_body(top, w->atom("d"))), "d + 2");
+  ASSERT_TRUE(w->guarded([&] {
+    result = TeldParamExprResolver_eval_param_expr(inst, top, w->formula("d > n"), nullptr);
+  })) << w->errors();
+  EXPECT_EQ(w->show(result), "d > 2");
+
+  // The collector follows it once too (an assumption is a structural use).
+  TeldComponent_add_parameter_assumption(top, w->formula("d > 0"));
+  Set_t collected = Set_MakeEmpty();
+  ASSERT_TRUE(w->guarded([&] { collected = ArchParameterCollector_collect(spec); })) << w->errors();
+  EXPECT_EQ(printed(collected), (std::set<std::string>{"top.n"}));
+  Set_ReleaseSet(collected);
+}
