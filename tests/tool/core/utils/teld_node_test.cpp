@@ -187,14 +187,16 @@ TEST_F(TeldNodeTest, IterationBoundsExpandLowerInclusiveUpperExclusive) {
     Olist_destroy(bounds);
   }
   // Two bounds expand one after the other; none leaves the expression.
+  // Each bound expands every formula of the list so far in ascending
+  // index order, the later formulas' groups first.
   node_ptr body = f("p[i] & q[j]");
   Olist_ptr bounds = Olist_create();
   Olist_append(bounds, cdr(f("big_and(for 0 <= i < 2, a)")));
   Olist_append(bounds, cdr(f("big_and(for 0 <= j <= 1, a)")));
   Olist_ptr out = Olist_create();
   TeldUtils_expand_iteration_bounds_expression(env, body, bounds, out);
-  EXPECT_EQ(printed(out), (std::vector<std::string>{"(p[0] & q[0])", "(p[0] & q[1])", "(p[1] & q[0])",
-                                                    "(p[1] & q[1])"}));
+  EXPECT_EQ(printed(out), (std::vector<std::string>{"(p[1] & q[0])", "(p[1] & q[1])", "(p[0] & q[0])",
+                                                    "(p[0] & q[1])"}));
   Olist_destroy(out);
   Olist_clean(bounds);
   Olist_ptr none = Olist_create();
