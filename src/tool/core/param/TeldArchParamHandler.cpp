@@ -223,8 +223,9 @@ class ArchRecognizer {
  public:
   explicit ArchRecognizer(TeldInstantiator_ptr inst)
       : inst_(inst), env_(TeldInstantiator_get_environment(inst)), spec_(TeldInstantiator_get_teld_spec(inst)),
-        visited_(Set_MakeEmpty()), open_(Set_MakeEmpty()) {}
+        visited_(Set_MakeEmpty()), open_(Set_MakeEmpty()), walked_(Set_MakeEmpty()) {}
   ~ArchRecognizer() {
+    Set_ReleaseSet(walked_);
     Set_ReleaseSet(visited_);
     Set_ReleaseSet(open_);
   }
@@ -249,6 +250,24 @@ class ArchRecognizer {
     }
     open_ = Set_RemoveMember(open_, name);
     visited_ = Set_AddMember(visited_, name);
+  }
+
+  // Every type of the instance tree from comp down, also one that no
+  // connection of its parent reaches (its values come from the assignment
+  // text): a parameter it passes down to an architecture parameter of its
+  // own sub-instances is known as architectural only once its connections
+  // have been read.
+  void update_tree(TeldComponent_ptr comp) {
+    node_ptr name = NodeMgr_find_atom(arch_nodes(env_), TeldComponent_get_name(comp));
+    if (Set_IsMember(walked_, name)) return;
+    walked_ = Set_AddMember(walked_, name);
+    if (!Set_IsMember(visited_, name)) update(comp);
+    Set_t types = TeldComponent_get_sub_component_types(comp);
+    for (Set_Iterator_t it = Set_GetFirstIter(types); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      TeldComponent_ptr sub = TeldSpec_get_component(spec_, static_cast<node_ptr>(Set_GetMember(types, it)));
+      if (sub != nullptr) update_tree(sub);
+    }
+    Set_ReleaseSet(types);
   }
 
  private:
@@ -281,6 +300,7 @@ class ArchRecognizer {
   TeldSpec_ptr spec_;
   Set_t visited_;
   Set_t open_;
+  Set_t walked_;
 };
 
 }  // namespace
@@ -312,7 +332,7 @@ void TeldArchParamHandler_recognize_arch_parameters(TeldInstantiator_ptr self) {
   TeldComponent_ptr system = TeldSpec_get_system_component(TeldInstantiator_get_teld_spec(self));
   if (system == nullptr) return;
   ArchRecognizer recognizer(self);
-  recognizer.update(system);
+  recognizer.update_tree(system);
 }
 
 bool TeldArchParamHandler_is_an_arch_parameter(TeldInstantiator_ptr self, TeldComponent_ptr comp, node_ptr name) {

@@ -335,6 +335,21 @@ node_ptr definer_bounds_node(const DefinerCtx& c, const std::vector<node_ptr>& b
   return NodeMgr_find_node(c.nodes, CONS, list, Nil);
 }
 
+// A reference with its constant array indexes computed: the instance
+// s[i + 1].d for i = 0 is s[1].d, the element that exists.
+node_ptr definer_fold_indexes(const DefinerCtx& c, node_ptr e) {
+  if (e == Nil || node_get_type(e) == ATOM || node_is_leaf(e)) return e;
+  if (node_get_type(e) != DOT && node_get_type(e) != ARRAY) return e;
+  node_ptr left = definer_fold_indexes(c, car(e));
+  node_ptr right = cdr(e);
+  if (node_get_type(e) == ARRAY && right != Nil && !node_is_leaf(right) && !TeldNode_contains_node_type(right, ATOM)) {
+    node_ptr value = TeldParamExprResolver_eval_param_expr(c.inst, c.comp, right, nullptr);
+    if (definer_is_kind(value, NUMBER)) right = value;
+  }
+  if (left == car(e) && right == cdr(e)) return e;
+  return definer_normal(c, NodeMgr_find_node(c.nodes, node_get_type(e), left, right));
+}
+
 // Expands element e under guard g over bounds[k..]; the expansion of the
 // bounds already fixed is in e and g.
 void definer_body_over(const DefinerCtx& c, node_ptr e, node_ptr g, const std::vector<node_ptr>& bounds, size_t k,
@@ -344,11 +359,11 @@ void definer_body_over(const DefinerCtx& c, node_ptr e, node_ptr g, const std::v
       g = TeldParamExprResolver_eval_param_expr(c.inst, c.comp, g, nullptr);
       if (definer_is_kind(g, FALSE)) return;
       if (!definer_is_kind(g, TRUE)) {
-        *out = Set_AddMember(*out, ParamNodes_create_refinedby_body(c.nodes, e, Nil, g));
+        *out = Set_AddMember(*out, ParamNodes_create_refinedby_body(c.nodes, definer_fold_indexes(c, e), Nil, g));
         return;
       }
     }
-    *out = Set_AddMember(*out, definer_normal(c, e));
+    *out = Set_AddMember(*out, definer_fold_indexes(c, definer_normal(c, e)));
     return;
   }
   IterationBound_ptr bound = IterationBound_create(c.env, bounds[k]);
@@ -383,8 +398,12 @@ void definer_body_over(const DefinerCtx& c, node_ptr e, node_ptr g, const std::v
   }
 }
 
+// A member of a refinement set with the index of its header put in; a
+// plain reference gets its constant indexes computed here, a parametric
+// body when its own expansion reaches it.
 node_ptr definer_set_substitute(const DefinerCtx& c, node_ptr member, node_ptr index, node_ptr value) {
-  return definer_normal(c, TeldNode_substitute(c.nodes, definer_normal(c, member), index, value));
+  node_ptr put = definer_normal(c, TeldNode_substitute(c.nodes, definer_normal(c, member), index, value));
+  return definer_is_kind(put, TELD_REFINEDBY_BODY) ? put : definer_fold_indexes(c, put);
 }
 
 void definer_refinements(const DefinerCtx& c) {
@@ -577,12 +596,9 @@ Set_t get_refinedby_body_defined(TeldInstantiator_ptr inst, TeldComponent_ptr co
       element = car(element);
     }
     std::vector<node_ptr> bounds = definer_body_bounds(cdr(member));
-    if (bounds.empty()) {
-      node_ptr g = guard == Nil ? Nil : TeldParamExprResolver_eval_param_expr(inst, comp, guard, nullptr);
-      if (definer_is_kind(g, FALSE)) continue;
-      out = Set_AddMember(out, ParamNodes_create_refinedby_body(c.nodes, element, Nil, g));
-      continue;
-    }
+    // Without bounds too: a guard that holds leaves the plain reference, as
+    // for an instance of an iterated body (the checks and the refinement
+    // check that follow the instantiation read plain references only).
     definer_body_over(c, element, guard, bounds, 0, &out);
   }
   return out;

@@ -1,0 +1,168 @@
+// Small fixed architectures the instantiation sweep disagreed on, each with
+// its twin written without parameters: a guarded refinement reference
+// whose guard holds, references whose index is computed from the
+// iteration's index, and a group type that passes its size down when the
+// values come from an assignment text.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tool/core/param/param_sweep_fixture.h"
+
+namespace {
+
+using ParamSweepCasesTest = ParamSweepTest;
+
+// The system and the leaf around a block type under test: the block
+// instance b gets n (and m) from the system's connections.
+std::string sweep_case_spec(const std::string& values, const std::string& block_type, const std::string& block_name) {
+  return "COMPONENT top system\n"
+         "INTERFACE\n"
+         "  INPUT PORT x : boolean;\n"
+         "  OUTPUT PORT y : boolean;\n"
+         "  CONTRACT c assume : TRUE; guarantee : G (x -> y);\n"
+         "REFINEMENT\n"
+         "  SUB b : " + block_name + ";\n" + values +
+         "  CONNECTION b.x := x;\n"
+         "  CONNECTION y := b.y;\n"
+         "  CONTRACT c REFINEDBY b.d;\n\n" +
+         block_type +
+         "\nCOMPONENT leaf\n"
+         "INTERFACE\n"
+         "  INPUT PORT i : boolean;\n"
+         "  OUTPUT PORT o : boolean;\n"
+         "  CONTRACT d assume : TRUE; guarantee : G (i -> o);\n";
+}
+
+const char* const kSweepCaseBlockHead =
+    "INTERFACE\n"
+    "  INPUT PORT x : boolean;\n"
+    "  OUTPUT PORT y : boolean;\n"
+    "  CONTRACT d assume : TRUE; guarantee : G (x -> y);\n";
+
+TEST_F(ParamSweepCasesTest, AGuardedReferenceWhoseGuardHoldsIsAPlainReference) {
+  // Before, the reference stayed a guarded element and the compilation
+  // failed with "reference to non existing contract".
+  const std::string block = std::string("COMPONENT blk\n") +
+                            "INTERFACE\n"
+                            "  PARAMETER m : 0..4;\n"
+                            "  INPUT PORT x : boolean;\n"
+                            "  OUTPUT PORT y : boolean;\n"
+                            "  CONTRACT d assume : TRUE; guarantee : G (x -> y);\n"
+                            "REFINEMENT\n"
+                            "  SUB a : leaf;\n"
+                            "  SUB z : leaf if m > 0;\n"
+                            "  CONNECTION a.i := x;\n"
+                            "  CONNECTION z.i := x if m > 0;\n"
+                            "  CONNECTION y := a.o;\n"
+                            "  CONTRACT d REFINEDBY a.d, z.d if (m > 0);\n";
+  const std::string twin_block = std::string("COMPONENT blk\n") + kSweepCaseBlockHead +
+                                 "REFINEMENT\n"
+                                 "  SUB a : leaf;\n"
+                                 "  SUB z : leaf;\n"
+                                 "  CONNECTION a.i := x;\n"
+                                 "  CONNECTION y := a.o;\n"
+                                 "  CONNECTION z.i := x;\n"
+                                 "  CONTRACT d REFINEDBY a.d, z.d;\n";
+  const std::string twin = compiled(sweep_case_spec("", twin_block, "blk"));
+  ASSERT_NE(twin, "");
+  EXPECT_EQ(compiled(sweep_case_spec("  CONNECTION b.m := 2;\n", block, "blk")), twin);
+}
+
+TEST_F(ParamSweepCasesTest, ComputedIndexesOfReferencesNameTheElements) {
+  // Before, the instances read s[0 + 1].d and the refinement check of blk
+  // stopped at "s[0 + 1].o" undefined.
+  const std::string block = std::string("COMPONENT blk\n") +
+                            "INTERFACE\n"
+                            "  PARAMETER n : 0..4;\n"
+                            "  INPUT PORT x : boolean;\n"
+                            "  OUTPUT PORT y : boolean;\n"
+                            "  CONTRACT d assume : TRUE; guarantee : G (x -> y);\n"
+                            "  CONTRACT e [k] (forall k, 1 <= k < n) assume : TRUE; guarantee : G (x -> y);\n"
+                            "REFINEMENT\n"
+                            "  SUB s : array (n) of leaf;\n"
+                            "  CONNECTION y := s[n - 1].o;\n"
+                            "  CONNECTION s[i].i := x for 0 <= i < n;\n"
+                            "  CONTRACT d REFINEDBY s[0].d, s[i + 1].d for 0 <= i < n - 1;\n"
+                            "  CONTRACT e [k] (forall k, 1 <= k < n) REFINEDBY s[k - 1].d, s[k].d;\n";
+  const std::string twin_block = std::string("COMPONENT blk\n") + kSweepCaseBlockHead +
+                                 "  CONTRACT e[1] assume : TRUE; guarantee : G (x -> y);\n"
+                                 "REFINEMENT\n"
+                                 "  SUB s[0] : leaf;\n"
+                                 "  SUB s[1] : leaf;\n"
+                                 "  CONNECTION y := s[1].o;\n"
+                                 "  CONNECTION s[0].i := x;\n"
+                                 "  CONNECTION s[1].i := x;\n"
+                                 "  CONTRACT d REFINEDBY s[0].d, s[1].d;\n"
+                                 "  CONTRACT e[1] REFINEDBY s[0].d, s[1].d;\n";
+  const std::string parametric = sweep_case_spec("  CONNECTION b.n := 2;\n", block, "blk");
+  const std::string twin = compiled(sweep_case_spec("", twin_block, "blk"));
+  ASSERT_NE(twin, "");
+  EXPECT_EQ(compiled(parametric), twin);
+  // The twin's verdicts, with the twin's references.
+  const std::filesystem::path p = dir / "parametric.qct";
+  const std::filesystem::path t = dir / "twin.qct";
+  std::ofstream(p) << parametric;
+  std::ofstream(t) << sweep_case_spec("", twin_block, "blk");
+  const std::vector<int> expected = verdicts(t.string(), {"-a", "bdd"});
+  EXPECT_EQ(expected.size(), 8u);
+  EXPECT_EQ(verdicts(p.string(), {"-a", "bdd"}), expected);
+}
+
+TEST_F(ParamSweepCasesTest, AGroupPassesItsSizeDownWhenTheTextGivesIt) {
+  // Before, k of grp counted as architectural only when a connection of
+  // the system set it: from the text, "'k' is not an arch parameter".
+  const std::string types =
+      "COMPONENT grp\n"
+      "INTERFACE\n"
+      "  PARAMETER k : 0..4;\n"
+      "  INPUT PORT x : boolean;\n"
+      "  OUTPUT PORT y : boolean;\n"
+      "  CONTRACT d assume : TRUE; guarantee : G (x -> y);\n"
+      "REFINEMENT\n"
+      "  SUB l : blk;\n"
+      "  CONNECTION l.n := k + 1;\n"
+      "  CONNECTION l.x := x;\n"
+      "  CONNECTION y := l.y;\n"
+      "  CONTRACT d REFINEDBY l.d;\n\n"
+      "COMPONENT blk\n"
+      "INTERFACE\n"
+      "  PARAMETER n : 0..4;\n"
+      "  INPUT PORT x : boolean;\n"
+      "  OUTPUT PORT y : boolean;\n"
+      "  CONTRACT d assume : TRUE; guarantee : G (x -> y);\n"
+      "REFINEMENT\n"
+      "  SUB s : array (n) of leaf;\n"
+      "  CONNECTION y := big_and(for 0 <= i < n, s[i].o);\n"
+      "  CONNECTION s[i].i := x for 0 <= i < n;\n"
+      "  CONTRACT d REFINEDBY s[i].d for 0 <= i < n;\n";
+  const std::string twin_types =
+      "COMPONENT grp\n"
+      "INTERFACE\n"
+      "  INPUT PORT x : boolean;\n"
+      "  OUTPUT PORT y : boolean;\n"
+      "  CONTRACT d assume : TRUE; guarantee : G (x -> y);\n"
+      "REFINEMENT\n"
+      "  SUB l : blk;\n"
+      "  CONNECTION l.x := x;\n"
+      "  CONNECTION y := l.y;\n"
+      "  CONTRACT d REFINEDBY l.d;\n\n"
+      "COMPONENT blk\n"
+      "INTERFACE\n"
+      "  INPUT PORT x : boolean;\n"
+      "  OUTPUT PORT y : boolean;\n"
+      "  CONTRACT d assume : TRUE; guarantee : G (x -> y);\n"
+      "REFINEMENT\n"
+      "  SUB s[0] : leaf;\n"
+      "  SUB s[1] : leaf;\n"
+      "  CONNECTION y := s[0].o & s[1].o;\n"
+      "  CONNECTION s[0].i := x;\n"
+      "  CONNECTION s[1].i := x;\n"
+      "  CONTRACT d REFINEDBY s[0].d, s[1].d;\n";
+  const std::string twin = instantiated(sweep_case_spec("", twin_types, "grp"), "");
+  ASSERT_NE(twin, "");
+  EXPECT_EQ(instantiated(sweep_case_spec("", types, "grp"), "b.k = 1"), twin);
+}
+
+}  // namespace
