@@ -3,6 +3,7 @@
 // decides (sizes, guards, iterations), cached per (type, assignment).
 #include "tool/core/param/TeldParamCompDefiner.h"
 
+#include <memory>
 #include <vector>
 
 #include "checker/core/node/MasterNormalizer.h"
@@ -77,6 +78,27 @@ node_ptr definer_on_line(const DefinerCtx& c, node_ptr n, int line) {
   node_set_lineno(fresh, line);
   return fresh;
 }
+
+// A bound and a set released on every way out, an error's unwinding
+// included; release() hands the set over.
+using DefinerBound = std::unique_ptr<IterationBound_TAG, void (*)(IterationBound_ptr)>;
+
+DefinerBound definer_bound(MarvoEnv_ptr env, node_ptr node) {
+  return DefinerBound(node == Nil ? nullptr : IterationBound_create(env, node), IterationBound_destroy);
+}
+
+struct DefinerOwnedSet {
+  Set_t set = Set_MakeEmpty();
+  DefinerOwnedSet() = default;
+  DefinerOwnedSet(const DefinerOwnedSet&) = delete;
+  DefinerOwnedSet& operator=(const DefinerOwnedSet&) = delete;
+  ~DefinerOwnedSet() { Set_ReleaseSet(set); }
+  Set_t release() {
+    Set_t out = set;
+    set = Set_MakeEmpty();
+    return out;
+  }
+};
 
 node_ptr definer_expand(const DefinerCtx& c, node_ptr f) {
   if (f == Nil || !TeldNode_contains_iteratives_nodes(f)) return f;
@@ -366,30 +388,26 @@ void definer_body_over(const DefinerCtx& c, node_ptr e, node_ptr g, const std::v
     *out = Set_AddMember(*out, definer_fold_indexes(c, definer_normal(c, e)));
     return;
   }
-  IterationBound_ptr bound = IterationBound_create(c.env, bounds[k]);
-  TeldParamExprResolver_resolve_iteration_bound(c.inst, c.comp, bound);
-  node_ptr index = definer_normal(c, IterationBound_get_index_var(bound));
-  if (!IterationBound_is_instantiated(bound)) {
+  DefinerBound bound = definer_bound(c.env, bounds[k]);
+  TeldParamExprResolver_resolve_iteration_bound(c.inst, c.comp, bound.get());
+  node_ptr index = definer_normal(c, IterationBound_get_index_var(bound.get()));
+  if (!IterationBound_is_instantiated(bound.get())) {
     // Still symbolic: the body is rebuilt with the bounds left and the
     // guard as it evaluates with the index free.
     std::vector<node_ptr> rest(bounds.begin() + static_cast<long>(k), bounds.end());
-    rest[0] = IterationBound_get_self_as_node(bound);
-    IterationBound_destroy(bound);
-    Set_t allowed = Set_MakeEmpty();
+    rest[0] = IterationBound_get_self_as_node(bound.get());
+    DefinerOwnedSet allowed;
     for (node_ptr b : rest) {
-      IterationBound_ptr ib = IterationBound_create(c.env, b);
-      allowed = Set_AddMember(allowed, definer_normal(c, IterationBound_get_index_var(ib)));
-      IterationBound_destroy(ib);
+      DefinerBound ib = definer_bound(c.env, b);
+      allowed.set = Set_AddMember(allowed.set, definer_normal(c, IterationBound_get_index_var(ib.get())));
     }
-    node_ptr eg = g == Nil ? Nil : TeldParamExprResolver_eval_param_expr(c.inst, c.comp, g, allowed);
-    Set_ReleaseSet(allowed);
+    node_ptr eg = g == Nil ? Nil : TeldParamExprResolver_eval_param_expr(c.inst, c.comp, g, allowed.set);
     if (definer_is_kind(eg, FALSE)) return;
     *out = Set_AddMember(*out, ParamNodes_create_refinedby_body(c.nodes, e, definer_bounds_node(c, rest), eg));
     return;
   }
-  const int lower = IterationBound_get_lower_bound(bound);
-  const int upper = IterationBound_get_upper_bound(bound);
-  IterationBound_destroy(bound);
+  const int lower = IterationBound_get_lower_bound(bound.get());
+  const int upper = IterationBound_get_upper_bound(bound.get());
   for (int v = lower; v < upper; ++v) {
     node_ptr value = definer_number(c, v);
     node_ptr ev = definer_normal(c, TeldNode_substitute(c.nodes, definer_normal(c, e), index, value));
@@ -429,16 +447,20 @@ void definer_refinements(const DefinerCtx& c) {
       TeldComponent_remove_param_refinedby(c.comp, header);
       continue;
     }
-    IterationBound_ptr bound = bound_node != Nil ? IterationBound_create(c.env, bound_node) : nullptr;
+    DefinerBound owned = definer_bound(c.env, bound_node);
+    IterationBound_ptr bound = owned.get();
     if (bound != nullptr) TeldParamExprResolver_resolve_iteration_bound(c.inst, c.comp, bound);
     const bool guard_true = g == Nil || definer_is_kind(g, TRUE);
     if (bound != nullptr && IterationBound_is_instantiated(bound) && guard_true) {
       node_ptr var = definer_normal(c, IterationBound_get_index_var(bound));
       for (int v = IterationBound_get_lower_bound(bound); v < IterationBound_get_upper_bound(bound); ++v) {
         node_ptr value = definer_number(c, v);
-        Set_t instance = Set_MakeEmpty();
-        for (node_ptr m : definer_set(set)) instance = Set_AddMember(instance, definer_set_substitute(c, m, var, value));
-        TeldComponent_add_refinedby(c.comp, definer_normal(c, NodeMgr_find_node(c.nodes, ARRAY, id, value)), instance);
+        DefinerOwnedSet instance;
+        for (node_ptr m : definer_set(set)) {
+          instance.set = Set_AddMember(instance.set, definer_set_substitute(c, m, var, value));
+        }
+        TeldComponent_add_refinedby(c.comp, definer_normal(c, NodeMgr_find_node(c.nodes, ARRAY, id, value)),
+                                    instance.release());
       }
       TeldComponent_add_instantiated_param_refinedby(c.comp, header);
     } else if (bound == nullptr && guard_true) {
@@ -457,7 +479,6 @@ void definer_refinements(const DefinerCtx& c) {
         TeldComponent_add_param_refinedby(c.comp, new_header, defined);
       }
     }
-    if (bound != nullptr) IterationBound_destroy(bound);
   }
   std::vector<std::pair<node_ptr, Set_t>> plain;
   assoc_foreach(
@@ -583,10 +604,10 @@ void definer_parameter_values(const DefinerCtx& c) {
 
 Set_t get_refinedby_body_defined(TeldInstantiator_ptr inst, TeldComponent_ptr comp, Set_t set) {
   const DefinerCtx c = definer_ctx(inst, comp);
-  Set_t out = Set_MakeEmpty();
+  DefinerOwnedSet out;
   for (node_ptr member : definer_set(set)) {
     if (!definer_is_kind(member, TELD_REFINEDBY_BODY)) {
-      out = Set_AddMember(out, member);
+      out.set = Set_AddMember(out.set, member);
       continue;
     }
     node_ptr element = car(member);
@@ -599,9 +620,9 @@ Set_t get_refinedby_body_defined(TeldInstantiator_ptr inst, TeldComponent_ptr co
     // Without bounds too: a guard that holds leaves the plain reference, as
     // for an instance of an iterated body (the checks and the refinement
     // check that follow the instantiation read plain references only).
-    definer_body_over(c, element, guard, bounds, 0, &out);
+    definer_body_over(c, element, guard, bounds, 0, &out.set);
   }
-  return out;
+  return out.release();
 }
 
 TeldComponent_ptr TeldParamCompDefiner_define_component(TeldInstantiator_ptr inst, TeldComponent_ptr comp,

@@ -1,8 +1,9 @@
-// Small fixed architectures the instantiation sweep disagreed on, each with
+// Small fixed architectures the instantiation sweeps disagreed on, each with
 // its twin written without parameters: a guarded refinement reference
 // whose guard holds, references whose index is computed from the
 // iteration's index, and a group type that passes its size down when the
-// values come from an assignment text.
+// values come from an assignment text; and refinements whose iteration is
+// refused, which must leave nothing behind (the leak sanitizer watches).
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -163,6 +164,36 @@ TEST_F(ParamSweepCasesTest, AGroupPassesItsSizeDownWhenTheTextGivesIt) {
   const std::string twin = instantiated(sweep_case_spec("", twin_types, "grp"), "");
   ASSERT_NE(twin, "");
   EXPECT_EQ(instantiated(sweep_case_spec("", types, "grp"), "b.k = 1"), twin);
+}
+
+TEST_F(ParamSweepCasesTest, RefusedIterationsOfRefinementsLeaveNothingBehind) {
+  // The reports' ends: the line of a refining element's bound is not
+  // what this test is about.
+  const char* const cases[][2] = {
+      {"  CONTRACT d REFINEDBY s[0].d, s[i].d for 2 <= i < n;\n",
+       "iterator 'i' has lower bound equal 2, which is greater than upper bound that is equal to 1.\n"},
+      {"  CONTRACT d REFINEDBY s[0].d, s[i].d if (x) for 0 <= i < n;\n", "'x' is not an arch parameter.\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string block = std::string("COMPONENT blk\n") +
+                              "INTERFACE\n"
+                              "  PARAMETER n : 0..4;\n"
+                              "  INPUT PORT x : boolean;\n"
+                              "  OUTPUT PORT y : boolean;\n"
+                              "  CONTRACT d assume : TRUE; guarantee : G (x -> y);\n"
+                              "REFINEMENT\n"
+                              "  SUB s : array (n) of leaf;\n"
+                              "  CONNECTION s[i].i := x for 0 <= i < n;\n"
+                              "  CONNECTION y := s[0].o;\n" +
+                              c[0];
+    const std::string text = sweep_case_spec("  CONNECTION b.n := 1;\n", block, "blk");
+    int status = -1;
+    ASSERT_TRUE(w.guarded([&] { status = TeldParser_ReadQCTFromString(w.env, text.c_str(), 0); }));
+    ASSERT_EQ(status, 0) << w.errors();
+    EXPECT_EQ(TeldCompile_compile(TeldSpec_create(w.env), teld_parsed), nullptr) << c[0];
+    const std::string report = w.errors();
+    EXPECT_NE(report.find(c[1]), std::string::npos) << report;
+  }
 }
 
 }  // namespace
