@@ -1,0 +1,220 @@
+// Mutated parametric specifications and assignment texts: the generated
+// architectures of the twin sweep and the parametric corpus files with a
+// token or two deleted, doubled, swapped or replaced (numbers, names,
+// operators) are compiled, and instantiated with mutated values; each
+// either compiles or is refused with a report, never a crash, a hang or a
+// leak (the sanitizers watch). TELD_TOOL_SEEDS="first:count" widens the
+// sweep.
+#include <cctype>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "teld_test_files.h"
+#include "tool/core/param/param_sweep_fixture.h"
+#include "tool/core/param/param_sweep_gen.h"
+#include "tool/tool_seeds.h"
+
+namespace {
+
+// The tokens of a QCT text, blanks and comments kept with the token they
+// precede, so that the pieces put together give the text back.
+std::vector<std::string> mutation_tokens(const std::string& text) {
+  static const char* const kLong[] = {"<->", ":=", "<=", ">=", "->", "!=", "..", "<<", ">>"};
+  std::vector<std::string> out;
+  size_t p = 0;
+  while (p < text.size()) {
+    const size_t start = p;
+    while (p < text.size() && std::isspace(static_cast<unsigned char>(text[p]))) ++p;
+    if (p + 1 < text.size() && text[p] == '-' && text[p + 1] == '-') {
+      while (p < text.size() && text[p] != '\n') ++p;
+      out.push_back(text.substr(start, p - start));
+      continue;
+    }
+    if (p == text.size()) {
+      out.push_back(text.substr(start));
+      break;
+    }
+    size_t end = p + 1;
+    if (std::isalnum(static_cast<unsigned char>(text[p])) || text[p] == '_') {
+      while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+    } else {
+      for (const char* op : kLong) {
+        if (text.compare(p, std::string(op).size(), op) == 0) {
+          end = p + std::string(op).size();
+          break;
+        }
+      }
+    }
+    out.push_back(text.substr(start, end - start));
+    p = end;
+  }
+  return out;
+}
+
+// The token without the blanks before it.
+std::string mutation_core(const std::string& token) {
+  size_t p = 0;
+  while (p < token.size() && std::isspace(static_cast<unsigned char>(token[p]))) ++p;
+  return token.substr(p);
+}
+
+std::string mutation_with_core(const std::string& token, const std::string& core) {
+  return token.substr(0, token.size() - mutation_core(token).size()) + core;
+}
+
+class MutationGen {
+ public:
+  explicit MutationGen(unsigned seed) : rng_(seed) {}
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+
+  // text with one or two mutations.
+  std::string mutate(const std::string& text) {
+    std::vector<std::string> t = mutation_tokens(text);
+    for (int k = 1 + pick(2); k > 0 && t.size() > 2; --k) mutate_once(t);
+    std::string out;
+    for (const std::string& s : t) out += s;
+    return out;
+  }
+
+ private:
+  void mutate_once(std::vector<std::string>& t) {
+    static const char* const kNumbers[] = {"0", "1", "2", "3", "5", "-1", "9"};
+    static const char* const kOperators[] = {"<", "<=", "+", "-", "=", ">", "*", "&", "|", ",", ";", ":=", "(", ")"};
+    static const char* const kNames[] = {"n", "m", "k", "i", "s", "t", "x", "y", "leaf", "blk", "d", "e", "for", "if"};
+    const size_t at = static_cast<size_t>(pick(static_cast<int>(t.size()) - 1));
+    const std::string core = mutation_core(t[at]);
+    switch (pick(5)) {
+      case 0: t.erase(t.begin() + static_cast<long>(at)); break;
+      case 1: t.insert(t.begin() + static_cast<long>(at), " " + core); break;
+      case 2: std::swap(t[at], t[at + 1]); break;
+      case 3: {
+        // Numbers for numbers and names for names mostly: the mutants that
+        // still parse reach the instantiation.
+        std::string by;
+        if (!core.empty() && std::isdigit(static_cast<unsigned char>(core[0]))) {
+          by = kNumbers[pick(7)];
+        } else if (!core.empty() && (std::isalpha(static_cast<unsigned char>(core[0])) || core[0] == '_')) {
+          by = kNames[pick(14)];
+        } else {
+          by = kOperators[pick(14)];
+        }
+        t[at] = mutation_with_core(t[at], by);
+        break;
+      }
+      default: t[at] = mutation_with_core(t[at], kNumbers[pick(7)]); break;
+    }
+  }
+
+  std::mt19937 rng_;
+};
+
+class ParamSweepMutationTest : public ParamSweepTest {
+ protected:
+  // Compiles a text: true when it compiled; a refusal must say why.
+  bool survives(const std::string& text) {
+    w.errors();
+    int status = -1;
+    const bool read = w.guarded([&] { status = TeldParser_ReadQCTFromString(w.env, text.c_str(), 0); });
+    if (!read || status != 0) {
+      EXPECT_NE(w.errors(), "") << "refused without a report:\n" << text;
+      return false;
+    }
+    TeldSpec_ptr spec = TeldCompile_compile(TeldSpec_create(w.env), teld_parsed);
+    if (spec == nullptr) {
+      EXPECT_NE(w.errors(), "") << "refused without a report:\n" << text;
+      return false;
+    }
+    TeldSpec_destroy(spec);
+    w.errors();
+    return true;
+  }
+
+  // Instantiates a text with an assignment text, as the commands do.
+  void instantiate(const std::string& text, const std::string& assignments) {
+    w.errors();
+    int status = -1;
+    if (!w.guarded([&] { status = TeldParser_ReadQCTFromString(w.env, text.c_str(), 0); }) || status != 0) return;
+    TeldSpec_ptr spec = TeldCompile_compile_partial(TeldSpec_create(w.env), teld_parsed);
+    if (spec == nullptr) return;
+    status = -1;
+    if (!w.guarded([&] { status = TeldParser_ReadParamAssignmentsFromString(w.env, assignments.c_str()); }) ||
+        status != 0) {
+      EXPECT_NE(w.errors(), "") << "values refused without a report: " << assignments;
+      TeldSpec_destroy(spec);
+      return;
+    }
+    Olist_ptr list = Olist_create();
+    for (node_ptr l = w.normal(teld_parsed); l != Nil; l = cdr(l)) Olist_append(list, car(l));
+    TeldParamFileHandler_ptr handler = TeldParamFileHandler_create(w.env, list);
+    TeldInstantiator_ptr inst = nullptr;
+    bool handed = false;
+    const bool ok = w.guarded([&] {
+      TeldSyntacticCheck_param_file_instantiation(spec, handler);
+      // From here the handler is the instantiator's, also when it fails.
+      handed = true;
+      inst = Teld_Instantiate(spec, handler);
+      TeldSyntacticCheck_check_param_instantiations(inst);
+    });
+    if (!handed) TeldParamFileHandler_destroy(handler);
+    if (inst != nullptr) {
+      TeldInstantiator_set_teld_spec(inst, nullptr);
+      TeldInstantiator_destroy(inst);
+    }
+    TeldSpec_destroy(spec);
+    if (!ok) {
+      EXPECT_NE(w.errors(), "") << "instantiation refused without a report: " << assignments << "\n" << text;
+    }
+    w.errors();
+  }
+};
+
+TEST_F(ParamSweepMutationTest, MutatedArchitecturesCompileOrAreRefusedWithAReport) {
+  int compiled = 0;
+  int refused = 0;
+  for (unsigned seed : tool_harness_seeds({1, 2, 3, 4, 5, 6, 7, 8})) {
+    SweepGen gen(seed);
+    const std::string text = gen.pair().parametric;
+    MutationGen mut(seed);
+    for (int k = 0; k < 6; ++k) {
+      const std::string mutant = mut.mutate(text);
+      SCOPED_TRACE("seed " + std::to_string(seed) + " mutant " + std::to_string(k) + "\n" + mutant);
+      (survives(mutant) ? compiled : refused)++;
+    }
+  }
+  // Both ways are taken: the mutants reach the instantiation.
+  EXPECT_GT(compiled, 0);
+  EXPECT_GT(refused, 0);
+}
+
+TEST_F(ParamSweepMutationTest, MutatedCorpusFilesCompileOrAreRefusedWithAReport) {
+  const std::filesystem::path corpus = std::filesystem::path(TELD_SOURCE_DIR) / "tests/tool/qct/invalid/compile";
+  const char* const files[] = {"param_banks.qct", "param_pipe.qct", "param_ports.qct"};
+  for (unsigned seed : tool_harness_seeds({1, 2, 3})) {
+    MutationGen mut(seed);
+    for (const char* file : files) {
+      const std::string text = teld_read_file(corpus / file);
+      for (int k = 0; k < 4; ++k) {
+        const std::string mutant = mut.mutate(text);
+        SCOPED_TRACE(std::string(file) + " seed " + std::to_string(seed) + "\n" + mutant);
+        survives(mutant);
+      }
+    }
+  }
+}
+
+TEST_F(ParamSweepMutationTest, MutatedValuesInstantiateOrAreRefusedWithAReport) {
+  for (unsigned seed : tool_harness_seeds({1, 2, 3, 4, 5, 6})) {
+    SweepGen gen(seed, true);
+    const SweepPair p = gen.pair();
+    MutationGen mut(seed);
+    for (int k = 0; k < 4; ++k) {
+      const std::string values = mut.mutate(p.assignments);
+      SCOPED_TRACE("seed " + std::to_string(seed) + " values " + values + "\n" + p.parametric);
+      instantiate(p.parametric, values);
+    }
+  }
+}
+
+}  // namespace
