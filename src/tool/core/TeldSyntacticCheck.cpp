@@ -839,11 +839,12 @@ struct TscParamExpr {
         node_ptr i = cdr(n);
         // s.t[i] is element i of the port t of instance s: looked at
         // inside s, as every other symbol with an instance context.
+        // The rest is walked inside the instance as it is: put back together
+        // as one path, s[k].t[i] would read as this same access again.
         if (node_ptr plain = TeldNode_remove_nil_context_from_expr(env, a);
             plain != Nil && node_get_type(plain) == DOT && car(plain) != Nil) {
-          NodeMgr_ptr nodes = tsc_nodes(env);
-          contextual(current, NodeMgr_find_node(nodes, DOT, car(plain), NodeMgr_find_node(nodes, ARRAY, cdr(plain), i)),
-                     iteratives);
+          TeldComponent_ptr sub = instance_type(current, tsc_first_instance(car(plain)), n);
+          walk(sub, NodeMgr_find_node(tsc_nodes(env), ARRAY, drop_first(plain), i), iteratives);
           return;
         }
         if (!(is_index(n) || (TeldComponent_is_symbol_declared(current, a) && i != Nil && node_get_type(i) != NUMBER))) {

@@ -2,8 +2,9 @@
 // its twin written without parameters: a guarded refinement reference
 // whose guard holds, references whose index is computed from the
 // iteration's index, and a group type that passes its size down when the
-// values come from an assignment text; and refinements whose iteration is
-// refused, which must leave nothing behind (the leak sanitizer watches).
+// values come from an assignment text, connections to the port arrays of
+// array elements; and refinements whose iteration is refused, which must
+// leave nothing behind (the leak sanitizer watches).
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -164,6 +165,51 @@ TEST_F(ParamSweepCasesTest, AGroupPassesItsSizeDownWhenTheTextGivesIt) {
   const std::string twin = instantiated(sweep_case_spec("", twin_types, "grp"), "");
   ASSERT_NE(twin, "");
   EXPECT_EQ(instantiated(sweep_case_spec("", types, "grp"), "b.k = 1"), twin);
+}
+
+TEST_F(ParamSweepCasesTest, ConnectionsToPortArraysOfArrayElementsCompile) {
+  // Before, the check of the parametric connection's sides read s[i].v[j]
+  // as itself again and again, until the stack overflowed.
+  const std::string leafs =
+      "COMPONENT blk\n"
+      "INTERFACE\n"
+      "  PARAMETER n : 0..4;\n"
+      "  INPUT PORT x : boolean;\n"
+      "  OUTPUT PORT y : boolean;\n"
+      "  CONTRACT d assume : TRUE; guarantee : G (x -> y);\n"
+      "REFINEMENT\n"
+      "  SUB s : array (n) of vec;\n"
+      "  CONNECTION y := s[0].o;\n"
+      "  CONNECTION s[i].v[j] := x for 0 <= i < n, 0 <= j < 2;\n"
+      "  CONTRACT d REFINEDBY s[0].d;\n\n"
+      "COMPONENT vec\n"
+      "INTERFACE\n"
+      "  INPUT PORT v : array (2) of boolean;\n"
+      "  OUTPUT PORT o : boolean;\n"
+      "  CONTRACT d assume : TRUE; guarantee : G (v[0] -> o);\n";
+  const std::string twin_leafs =
+      "COMPONENT blk\n"
+      "INTERFACE\n"
+      "  INPUT PORT x : boolean;\n"
+      "  OUTPUT PORT y : boolean;\n"
+      "  CONTRACT d assume : TRUE; guarantee : G (x -> y);\n"
+      "REFINEMENT\n"
+      "  SUB s[0] : vec;\n"
+      "  SUB s[1] : vec;\n"
+      "  CONNECTION y := s[0].o;\n"
+      "  CONNECTION s[0].v[0] := x;\n"
+      "  CONNECTION s[0].v[1] := x;\n"
+      "  CONNECTION s[1].v[0] := x;\n"
+      "  CONNECTION s[1].v[1] := x;\n"
+      "  CONTRACT d REFINEDBY s[0].d;\n\n"
+      "COMPONENT vec\n"
+      "INTERFACE\n"
+      "  INPUT PORT v : array (2) of boolean;\n"
+      "  OUTPUT PORT o : boolean;\n"
+      "  CONTRACT d assume : TRUE; guarantee : G (v[0] -> o);\n";
+  const std::string twin = compiled(sweep_case_spec("", twin_leafs, "blk"));
+  ASSERT_NE(twin, "");
+  EXPECT_EQ(compiled(sweep_case_spec("  CONNECTION b.n := 2;\n", leafs, "blk")), twin);
 }
 
 TEST_F(ParamSweepCasesTest, RefusedIterationsOfRefinementsLeaveNothingBehind) {
