@@ -184,6 +184,9 @@ class SweepGen {
     zero_ok_ = plain_sub_ && out_pattern_ != 3 && in_pattern_ != 1 && ref_pattern_ == 0 && family_ != 2;
     chain_top_ = pick(2) == 0;
     offset_ = pick(2);
+    vec_leaf_ = pick(3) == 0;
+    define_bound_ = in_pattern_ != 1 && pick(3) == 0;
+    family_guard_ = has_m_ && family_ == 1 && pick(2) == 0;
 
     kind_.assign(count_, kBlock);
     n_.assign(count_, 0);
@@ -205,7 +208,7 @@ class SweepGen {
     }
 
     top_body_ = contract_body({"x", "y"});
-    leaf_body_ = contract_body({"i", "o"});
+    leaf_body_ = vec_leaf_ ? contract_body({"i", "o", "v[0]", "v[1]"}) : contract_body({"i", "o"});
     block_body_ = contract_body({"x", "y"});
     group_body_ = contract_body({"x", "y"});
     if (port_array_) {
@@ -226,7 +229,8 @@ class SweepGen {
       family_body_ = pick(2) == 0 ? "G (x -> F y)" : "G (y -> x)";
     }
     family_bound_ = bound("k", family_ == 2 ? 1 : 0, "n");
-    conn_bound_ = bound("i", 0, "n");
+    conn_bound_ = bound("i", 0, define_bound_ ? "sz" : "n");
+    vec_bound_ = bound("j", 0, "2");
     chain_bound_ = bound("i", 1, "n");
     port_bound_ = bound("i", 0, "n");
     ref_bound_ = ref_pattern_ == 1 ? bound("i", 0, "n - 1") : bound("i", ref_pattern_ == 2 ? 1 : 0, "n");
@@ -332,6 +336,7 @@ class SweepGen {
 
   std::string leaf() {
     return "COMPONENT leaf\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n" +
+           std::string(vec_leaf_ ? "  INPUT PORT v : array (2) of boolean;\n" : "") +
            contract("d", leaf_body_.first, leaf_body_.second);
   }
 
@@ -370,9 +375,11 @@ class SweepGen {
     s += "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n";
     if (port_array_) s += "  OUTPUT PORT t : array (n) of boolean;\n";
     if (guarded_sub_) s += "  OUTPUT PORT w : boolean if m > 0;\n";
+    if (define_bound_) s += "  DEFINE sz := n;\n";
     s += contract("d", block_a_text_, block_g_text_);
     if (family_ != 0) {
-      s += "  CONTRACT e [k] (forall k, " + family_bound_ + ")\n    assume : TRUE;\n    guarantee : " + family_body_ + ";\n";
+      s += "  CONTRACT e [k] (forall k, " + family_bound_ + ")" + (family_guard_ ? " if (m > 0)" : "") +
+           "\n    assume : TRUE;\n    guarantee : " + family_body_ + ";\n";
     }
     if (guarded_contract_) s += "  CONTRACT g if n > 1\n    assume : TRUE;\n    guarantee : G (x -> F y);\n";
     s += "REFINEMENT\n";
@@ -392,6 +399,7 @@ class SweepGen {
         s += "  CONNECTION s[i].i := !x if i >= m for " + conn_bound_ + ";\n";
         break;
     }
+    if (vec_leaf_) s += "  CONNECTION s[i].v[j] := x for " + conn_bound_ + ", " + vec_bound_ + ";\n";
     if (port_array_) s += "  CONNECTION t[i] := s[i].o for " + port_bound_ + ";\n";
     if (guarded_sub_) {
       s += "  CONNECTION z.i := x if m > 0;\n";
@@ -404,7 +412,10 @@ class SweepGen {
       case 1: s += "  CONTRACT d REFINEDBY " + first + "s[0].d, s[i + 1].d for " + ref_bound_ + ";\n"; break;
       default: s += "  CONTRACT d REFINEDBY " + first + "s[0].d, s[i].d if (i < m) for " + ref_bound_ + ";\n"; break;
     }
-    if (family_ == 1) s += "  CONTRACT e [k] (forall k, " + family_bound_ + ") REFINEDBY s[k].d;\n";
+    if (family_ == 1) {
+      s += "  CONTRACT e [k] (forall k, " + family_bound_ + ")" + (family_guard_ ? " if (m > 0)" : "") +
+           " REFINEDBY s[k].d;\n";
+    }
     if (family_ == 2) s += "  CONTRACT e [k] (forall k, " + family_bound_ + ") REFINEDBY s[k - 1].d, s[k].d;\n";
     if (guarded_contract_) s += "  CONTRACT g if n > 1 REFINEDBY s[1].d;\n";
     return s;
@@ -414,8 +425,10 @@ class SweepGen {
     std::string s = "COMPONENT " + name + "\nINTERFACE\n  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n";
     if (port_array_ && n > 0) s += "  OUTPUT PORT t : array (" + num(n) + ") of boolean;\n";
     if (guarded_sub_ && m > 0) s += "  OUTPUT PORT w : boolean;\n";
+    if (define_bound_) s += "  DEFINE sz := " + num(n) + ";\n";
     s += contract("d", block_formula(block_body_.first, false, n), block_formula(block_body_.second, false, n));
-    if (family_ != 0) {
+    const bool family = family_ != 0 && (!family_guard_ || m > 0);
+    if (family) {
       for (int k = family_ == 2 ? 1 : 0; k < n; ++k) s += contract("e[" + num(k) + "]", "TRUE", at(family_body_, "k", k));
     }
     if (guarded_contract_ && n > 1) s += contract("g", "TRUE", "G (x -> F y)");
@@ -438,6 +451,11 @@ class SweepGen {
         for (int k = m; k < n; ++k) s += "  CONNECTION s[" + num(k) + "].i := !x;\n";
         break;
     }
+    if (vec_leaf_) {
+      for (int k = 0; k < n; ++k) {
+        for (int j = 0; j < 2; ++j) s += "  CONNECTION s[" + num(k) + "].v[" + num(j) + "] := x;\n";
+      }
+    }
     if (port_array_) {
       for (int k = 0; k < n; ++k) s += "  CONNECTION t[" + num(k) + "] := s[" + num(k) + "].o;\n";
     }
@@ -451,7 +469,7 @@ class SweepGen {
     s += "  CONTRACT d REFINEDBY ";
     for (size_t j = 0; j < members.size(); ++j) s += (j > 0 ? ", " : "") + members[j];
     s += ";\n";
-    if (family_ == 1) {
+    if (family_ == 1 && family) {
       for (int k = 0; k < n; ++k) s += "  CONTRACT e[" + num(k) + "] REFINEDBY s[" + num(k) + "].d;\n";
     }
     if (family_ == 2) {
@@ -479,6 +497,9 @@ class SweepGen {
   bool zero_ok_ = false;
   bool chain_top_ = false;
   int offset_ = 0;
+  bool vec_leaf_ = false;
+  bool define_bound_ = false;
+  bool family_guard_ = false;
   bool leaf_made_ = false;
   std::vector<Kind> kind_;
   std::vector<int> n_, m_;
@@ -486,7 +507,7 @@ class SweepGen {
   std::vector<Made> made_;
   std::map<std::pair<int, int>, std::string> group_inner_;
   std::pair<std::string, std::string> top_body_, leaf_body_, block_body_, group_body_;
-  std::string family_body_, family_bound_, conn_bound_, chain_bound_, port_bound_, ref_bound_, out_text_;
+  std::string family_body_, family_bound_, conn_bound_, vec_bound_, chain_bound_, port_bound_, ref_bound_, out_text_;
   std::string block_a_text_, block_g_text_;
 };
 
