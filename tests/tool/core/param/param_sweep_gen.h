@@ -29,10 +29,10 @@ class SweepGen {
   SweepPair pair() {
     plan();
     SweepPair out;
-    out.parametric = top(true) + "\n" + block_type();
+    out.parametric = (array_top_ ? top_array(true) : top(true)) + "\n" + block_type();
     if (groups_) out.parametric += "\n" + group_type();
     out.parametric += "\n" + leaf();
-    out.twin = top(false);
+    out.twin = array_top_ ? top_array(false) : top(false);
     for (const Made& m : made_) {
       if (m.kind == kLeaf) out.twin += "\n" + leaf();
       if (m.kind == kBlock) out.twin += "\n" + block_twin(m.name, m.n, m.m);
@@ -41,7 +41,11 @@ class SweepGen {
     // A leaf type no block reaches stays where the instantiation left it:
     // before the types it moved to the end.
     if (!leaf_made_) out.twin.insert(out.twin.find("\nCOMPONENT ", out.twin.find("COMPONENT top") + 1) + 1, leaf() + "\n");
-    if (text_values_) {
+    if (text_values_ && grouped_values_) {
+      // One assignment with an iteration clause for all the blocks.
+      out.assignments = "b[i].n = " + num(n_[0]) + " for " + top_bound_;
+      if (has_m_) out.assignments += ", b[i].m = " + num(m_[0]) + " for " + top_bound_;
+    } else if (text_values_) {
       for (int b = 0; b < count_; ++b) {
         const std::string inst = instance_name(b);
         if (!out.assignments.empty()) out.assignments += ", ";
@@ -184,6 +188,8 @@ class SweepGen {
     zero_ok_ = plain_sub_ && out_pattern_ != 3 && in_pattern_ != 1 && ref_pattern_ == 0 && family_ != 2;
     chain_top_ = pick(2) == 0;
     offset_ = pick(2);
+    array_top_ = !groups_ && pick(3) == 0;
+    top_bound_ = bound("i", 0, num(count_));
     vec_leaf_ = pick(3) == 0;
     define_bound_ = in_pattern_ != 1 && pick(3) == 0;
     family_guard_ = has_m_ && family_ == 1 && pick(2) == 0;
@@ -207,6 +213,18 @@ class SweepGen {
       m_text_[b] = value_text(m_[b]);
     }
 
+    // In an array of blocks, equal values may come as one iterated
+    // connection or assignment.
+    grouped_values_ = false;
+    if (array_top_ && pick(2) == 0) {
+      grouped_values_ = true;
+      for (int b = 1; b < count_; ++b) {
+        n_[b] = n_[0];
+        m_[b] = m_[0];
+        n_text_[b] = n_text_[0];
+        m_text_[b] = m_text_[0];
+      }
+    }
     top_body_ = contract_body({"x", "y"});
     leaf_body_ = vec_leaf_ ? contract_body({"i", "o", "v[0]", "v[1]"}) : contract_body({"i", "o"});
     block_body_ = contract_body({"x", "y"});
@@ -252,7 +270,10 @@ class SweepGen {
     }
   }
 
-  std::string instance_name(int b) const { return (kind_[b] == kGroup ? "g" : "b") + num(b); }
+  std::string instance_name(int b) const {
+    if (array_top_) return "b[" + num(b) + "]";
+    return (kind_[b] == kGroup ? "g" : "b") + num(b);
+  }
 
   // The instantiator's walk: depth first in sub-instance order; a type
   // met with new values becomes the next numbered concrete type, made
@@ -332,6 +353,46 @@ class SweepGen {
     for (int b = 1; b < count_; ++b) s += ", " + instance_name(b) + ".d";
     s += ";\n";
     return s;
+  }
+
+  // The system over an array of blocks: iterated connections and an
+  // iterated refinement.
+  std::string top_array(bool parametric) {
+    std::string s = "COMPONENT top system\nINTERFACE\n  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n";
+    s += contract("c", top_body_.first, top_body_.second);
+    s += "REFINEMENT\n";
+    if (!parametric) {
+      // The plain connection first, then those made from the iterated ones
+      // (a connection with an iterative formula is one of them).
+      for (int b = 0; b < count_; ++b) s += "  SUB " + instance_name(b) + " : " + names_[b] + ";\n";
+      if (chain_top_) s += "  CONNECTION b[0].x := x;\n";
+      s += "  CONNECTION y := " + spelled("big_and", 0, count_, "b[i].y") + ";\n";
+      for (int b = chain_top_ ? 1 : 0; b < count_; ++b) {
+        const std::string source = !chain_top_ ? std::string("x") : instance_name(b - 1) + ".y";
+        s += "  CONNECTION " + instance_name(b) + ".x := " + source + ";\n";
+      }
+      s += "  CONTRACT c REFINEDBY b[0].d";
+      for (int b = 1; b < count_; ++b) s += ", " + instance_name(b) + ".d";
+      return s + ";\n";
+    }
+    s += "  SUB b : array (" + num(count_) + ") of blk;\n";
+    if (!text_values_ && grouped_values_) {
+      s += "  CONNECTION b[i].n := " + n_text_[0] + " for " + top_bound_ + ";\n";
+      if (has_m_) s += "  CONNECTION b[i].m := " + m_text_[0] + " for " + top_bound_ + ";\n";
+    } else if (!text_values_) {
+      for (int b = 0; b < count_; ++b) {
+        s += "  CONNECTION " + instance_name(b) + ".n := " + n_text_[b] + ";\n";
+        if (has_m_) s += "  CONNECTION " + instance_name(b) + ".m := " + m_text_[b] + ";\n";
+      }
+    }
+    s += "  CONNECTION y := big_and(for " + top_bound_ + ", b[i].y);\n";
+    if (chain_top_) {
+      s += "  CONNECTION b[0].x := x;\n";
+      if (count_ > 1) s += "  CONNECTION b[i].x := b[i - 1].y for 1 <= i < " + num(count_) + ";\n";
+    } else {
+      s += "  CONNECTION b[i].x := x for " + top_bound_ + ";\n";
+    }
+    return s + "  CONTRACT c REFINEDBY b[i].d for " + top_bound_ + ";\n";
   }
 
   std::string leaf() {
@@ -498,6 +559,8 @@ class SweepGen {
   bool chain_top_ = false;
   int offset_ = 0;
   bool vec_leaf_ = false;
+  bool array_top_ = false;
+  bool grouped_values_ = false;
   bool define_bound_ = false;
   bool family_guard_ = false;
   bool leaf_made_ = false;
@@ -507,6 +570,7 @@ class SweepGen {
   std::vector<Made> made_;
   std::map<std::pair<int, int>, std::string> group_inner_;
   std::pair<std::string, std::string> top_body_, leaf_body_, block_body_, group_body_;
+  std::string top_bound_;
   std::string family_body_, family_bound_, conn_bound_, vec_bound_, chain_bound_, port_bound_, ref_bound_, out_text_;
   std::string block_a_text_, block_g_text_;
 };
