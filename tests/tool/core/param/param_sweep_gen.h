@@ -193,6 +193,8 @@ class SweepGen {
     vec_leaf_ = pick(3) == 0;
     define_bound_ = in_pattern_ != 1 && pick(3) == 0;
     family_guard_ = has_m_ && family_ == 1 && pick(2) == 0;
+    constraint_ = pick(4) == 0;
+    assumption_ = pick(4) == 0;
 
     kind_.assign(count_, kBlock);
     n_.assign(count_, 0);
@@ -249,6 +251,7 @@ class SweepGen {
     family_bound_ = bound("k", family_ == 2 ? 1 : 0, "n");
     conn_bound_ = bound("i", 0, define_bound_ ? "sz" : "n");
     vec_bound_ = bound("j", 0, "2");
+    constraint_text_ = "G (x -> " + iterative("big_or", "s[i].o") + ")";
     chain_bound_ = bound("i", 1, "n");
     port_bound_ = bound("i", 0, "n");
     ref_bound_ = ref_pattern_ == 1 ? bound("i", 0, "n - 1") : bound("i", ref_pattern_ == 2 ? 1 : 0, "n");
@@ -437,6 +440,7 @@ class SweepGen {
     if (port_array_) s += "  OUTPUT PORT t : array (n) of boolean;\n";
     if (guarded_sub_) s += "  OUTPUT PORT w : boolean if m > 0;\n";
     if (define_bound_) s += "  DEFINE sz := n;\n";
+    if (assumption_) s += "  PARAMETER ASSUMPTIONS n >= 0 & n < 5;\n";
     s += contract("d", block_a_text_, block_g_text_);
     if (family_ != 0) {
       s += "  CONTRACT e [k] (forall k, " + family_bound_ + ")" + (family_guard_ ? " if (m > 0)" : "") +
@@ -466,6 +470,7 @@ class SweepGen {
       s += "  CONNECTION z.i := x if m > 0;\n";
       s += "  CONNECTION w := z.o if m > 0;\n";
     }
+    if (constraint_) s += "  CONSTRAINT " + constraint_text_ + ";\n";
     std::string first = plain_sub_ ? "a.d, " : "";
     if (guarded_sub_) first += "z.d if (m > 0), ";
     switch (ref_pattern_) {
@@ -521,6 +526,7 @@ class SweepGen {
       for (int k = 0; k < n; ++k) s += "  CONNECTION t[" + num(k) + "] := s[" + num(k) + "].o;\n";
     }
     if (guarded_sub_ && m > 0) s += "  CONNECTION z.i := x;\n  CONNECTION w := z.o;\n";
+    if (constraint_) s += "  CONSTRAINT G (x -> " + spelled("big_or", 0, n, "s[i].o") + ");\n";
     std::vector<std::string> members;
     if (plain_sub_) members.push_back("a.d");
     if (guarded_sub_ && m > 0) members.push_back("z.d");
@@ -563,6 +569,8 @@ class SweepGen {
   bool grouped_values_ = false;
   bool define_bound_ = false;
   bool family_guard_ = false;
+  bool constraint_ = false;
+  bool assumption_ = false;
   bool leaf_made_ = false;
   std::vector<Kind> kind_;
   std::vector<int> n_, m_;
@@ -570,7 +578,7 @@ class SweepGen {
   std::vector<Made> made_;
   std::map<std::pair<int, int>, std::string> group_inner_;
   std::pair<std::string, std::string> top_body_, leaf_body_, block_body_, group_body_;
-  std::string top_bound_;
+  std::string top_bound_, constraint_text_;
   std::string family_body_, family_bound_, conn_bound_, vec_bound_, chain_bound_, port_bound_, ref_bound_, out_text_;
   std::string block_a_text_, block_g_text_;
 };

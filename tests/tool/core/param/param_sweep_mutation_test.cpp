@@ -3,10 +3,12 @@
 // token or two deleted, doubled, swapped or replaced (numbers, names,
 // operators) are compiled, and instantiated with mutated values; each
 // either compiles or is refused with a report, never a crash, a hang or a
-// leak (the sanitizers watch). TELD_TOOL_SEEDS="first:count" widens the
-// sweep.
+// leak (the sanitizers watch); the mutants that compile are checked for
+// refinement as well. TELD_TOOL_SEEDS="first:count" widens the sweep.
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -131,6 +133,26 @@ class ParamSweepMutationTest : public ParamSweepTest {
     return true;
   }
 
+  // Checks the refinements of a compiling text with one engine: done, or
+  // failed with a report.
+  void check(const std::string& text, std::initializer_list<const char*> engine) {
+    const std::string file = (dir / "mutant.qct").string();
+    std::ofstream(file) << text;
+    TeldPkg_state_env_reset(w.env);
+    const std::string report = (dir / "report.xml").string();
+    std::vector<const char*> words{"teld_check_refinement", "-i", file.c_str(), "-f", "xml_no_text", "-o", report.c_str()};
+    words.insert(words.end(), engine);
+    int status = -1;
+    const bool ok = w.guarded([&] {
+      status = Teld_Cmd_teld_check_refinement(w.env, static_cast<int>(words.size()), words.data());
+    });
+    output();
+    if (!ok || status != 0) {
+      EXPECT_NE(w.errors(), "") << "check failed without a report:\n" << text;
+    }
+    w.errors();
+  }
+
   // Instantiates a text with an assignment text, as the commands do.
   void instantiate(const std::string& text, const std::string& assignments) {
     w.errors();
@@ -186,6 +208,24 @@ TEST_F(ParamSweepMutationTest, MutatedArchitecturesCompileOrAreRefusedWithARepor
   // Both ways are taken: the mutants reach the instantiation.
   EXPECT_GT(compiled, 0);
   EXPECT_GT(refused, 0);
+}
+
+TEST_F(ParamSweepMutationTest, MutatedArchitecturesThatCompileAreChecked) {
+  int checked = 0;
+  for (unsigned seed : tool_harness_seeds({1, 2, 3})) {
+    SweepGen gen(seed);
+    const std::string text = gen.pair().parametric;
+    MutationGen mut(seed + 1000);
+    for (int k = 0; k < 10; ++k) {
+      const std::string mutant = mut.mutate(text);
+      SCOPED_TRACE("seed " + std::to_string(seed) + " mutant " + std::to_string(k) + "\n" + mutant);
+      if (!survives(mutant)) continue;
+      check(mutant, {"-a", "bmc", "-k", "4"});
+      ++checked;
+      break;
+    }
+  }
+  EXPECT_GT(checked, 0);
 }
 
 TEST_F(ParamSweepMutationTest, MutatedCorpusFilesCompileOrAreRefusedWithAReport) {
