@@ -198,16 +198,18 @@ void definer_iteratives(const DefinerCtx& c) {
 
 // ---- Parametric connections -----------------------------------------------------------
 
-// An ordinary connection of target to source, on the target's line; a
-// target that is connected already gets a second entry in the list only.
-void definer_add_connection(const DefinerCtx& c, node_ptr target, node_ptr source) {
-  node_ptr conn = NodeMgr_new_node(c.nodes, TELD_CONNECTION, target, source);
-  node_set_lineno(conn, node_get_lineno(target));
-  if (find_assoc(TeldComponent_get_connection_assoc(c.comp), target) != nullptr) {
-    Olist_append(TeldComponent_get_connection_list(c.comp), conn);
-  } else {
-    TeldComponent_add_connection(c.comp, conn);
-  }
+// An ordinary connection of target to source on the line of the written
+// connection it comes from (an instance's sides are shared nodes, whose
+// lines belong to whoever made them first); a target that is connected
+// already gets a second entry in the list only.
+void definer_add_connection(const DefinerCtx& c, node_ptr target, node_ptr source, int line) {
+  node_ptr conn =
+      NodeMgr_new_node(c.nodes, TELD_CONNECTION, definer_on_line(c, target, line), definer_on_line(c, source, line));
+  node_set_lineno(conn, line);
+  // The table keeps the shared target as its key, the list the lined copy.
+  hash_ptr table = TeldComponent_get_connection_assoc(c.comp);
+  if (find_assoc(table, target) == nullptr) insert_assoc(table, target, source);
+  Olist_append(TeldComponent_get_connection_list(c.comp), conn);
 }
 
 node_ptr definer_put_indexes(const DefinerCtx& c, node_ptr e, const std::vector<node_ptr>& vars,
@@ -217,7 +219,7 @@ node_ptr definer_put_indexes(const DefinerCtx& c, node_ptr e, const std::vector<
   return e;
 }
 
-void definer_iterated_connection(const DefinerCtx& c, ParamTeldConnection_ptr pc) {
+void definer_iterated_connection(const DefinerCtx& c, ParamTeldConnection_ptr pc, int line) {
   std::vector<node_ptr> open;  // the bounds still symbolic, as nodes
   Olist_ptr non_inst = ParamTeldConnection_get_non_instantiable_iter_bounds(pc);
   for (IterationBound_ptr b : definer_olist<IterationBound_ptr>(non_inst)) open.push_back(IterationBound_get_self_as_node(b));
@@ -256,7 +258,7 @@ void definer_iterated_connection(const DefinerCtx& c, ParamTeldConnection_ptr pc
                                                                             definer_put_indexes(c, guard, vars, values));
       any_instance = true;
       if (!parametric && fully && (g == Nil || definer_is_kind(g, TRUE))) {
-        definer_add_connection(c, left, right);
+        definer_add_connection(c, left, right, line);
       } else if (!parametric && fully && definer_is_kind(g, FALSE)) {
         // never holds
       } else {
@@ -272,12 +274,14 @@ void definer_iterated_connection(const DefinerCtx& c, ParamTeldConnection_ptr pc
 
 void definer_connections(const DefinerCtx& c) {
   for (ParamTeldConnection_ptr pc : definer_olist<ParamTeldConnection_ptr>(TeldComponent_get_param_connections(c.comp))) {
+    // The written target's line, before resolving and normalising share it.
+    const int line = node_get_lineno(ParamTeldConnection_get_left_side(pc));
     TeldParamExprResolver_resolve_param_connection(c.inst, c.comp, pc);
     if (ParamTeldConnection_has_iterators(pc)) {
-      definer_iterated_connection(c, pc);
+      definer_iterated_connection(c, pc, line);
     } else if (ParamTeldConnection_is_guard_true(pc)) {
       node_ptr left = ParamTeldConnection_get_left_side(pc);
-      definer_add_connection(c, left, ParamTeldConnection_get_right_side(pc));
+      definer_add_connection(c, left, ParamTeldConnection_get_right_side(pc), line);
       TeldComponent_add_instantiated_param_connection(c.comp, pc);
     } else if (ParamTeldConnection_is_guard_false(pc)) {
       TeldComponent_add_instantiated_param_connection(c.comp, pc);

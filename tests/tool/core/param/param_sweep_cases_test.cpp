@@ -212,6 +212,27 @@ TEST_F(ParamSweepCasesTest, ConnectionsToPortArraysOfArrayElementsCompile) {
   EXPECT_EQ(compiled(sweep_case_spec("  CONNECTION b.n := 2;\n", leafs, "blk")), twin);
 }
 
+TEST_F(ParamSweepCasesTest, AnInstanceOfAnIteratedConnectionIsReportedOnItsLine) {
+  // Before, the instance s[2].i, a shared node, carried whatever line it
+  // was first made on.
+  const std::string block = std::string("COMPONENT blk\n") +
+                            "INTERFACE\n"
+                            "  PARAMETER n : 0..4;\n"
+                            "  INPUT PORT x : boolean;\n"
+                            "  OUTPUT PORT y : boolean;\n"
+                            "  CONTRACT d assume : TRUE; guarantee : G (x -> y);\n"
+                            "REFINEMENT\n"
+                            "  SUB s : array (n) of leaf;\n"
+                            "  CONNECTION y := s[0].o;\n"
+                            "  CONNECTION s[i].i := x for 0 <= i <= n;\n";
+  const std::string text = sweep_case_spec("  CONNECTION b.n := 2;\n", block, "blk");
+  int status = -1;
+  ASSERT_TRUE(w.guarded([&] { status = TeldParser_ReadQCTFromString(w.env, text.c_str(), 0); }));
+  ASSERT_EQ(status, 0) << w.errors();
+  EXPECT_EQ(TeldCompile_compile(TeldSpec_create(w.env), teld_parsed), nullptr);
+  EXPECT_EQ(w.errors(), "Error at line 22, in expression 's[2].i', 's[2].i' is not defined\n");
+}
+
 TEST_F(ParamSweepCasesTest, RefusedIterationsOfRefinementsLeaveNothingBehind) {
   // The reports' ends: the line of a refining element's bound is not
   // what this test is about.
