@@ -145,8 +145,11 @@ int construct_tableau(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
   BddFsm_ptr model = self->model;
   if (self->do_rewriting && self->prop != nullptr) {
     // A formula over inputs or next is checked as an equivalent one over
-    // monitor variables, on the product of the monitors and the model.
-    Prop_Rewriter_ptr rewriter = Prop_Rewriter_create(env, self->prop, WFF_REWRITE_METHOD_DELAYED,
+    // monitor variables, on the product of the monitors and the model. The
+    // monitors are direct (m <-> subformula within the step): a delayed one
+    // is read as X m, which gives the tableau a further variable per monitor
+    // and a transition cluster tying next(m) to it.
+    Prop_Rewriter_ptr rewriter = Prop_Rewriter_create(env, self->prop, WFF_REWRITE_METHOD_DIRECT,
                                                       WFF_REWRITER_REWRITE_INPUT_NEXT, PROP_REWRITER_BDD_FSM,
                                                       BOOL_ENC_CLIENT(self->enc));
     // A rewriting that fails part-way has no property to update the

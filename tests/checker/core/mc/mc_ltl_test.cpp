@@ -211,6 +211,52 @@ TEST_F(McLtlTest, AFailedRewritingLeavesAStructureThatIsDestroyedQuietly) {
   EXPECT_EQ(layer_count(), layers);
 }
 
+// The BDD check reads monitors as they stand (m <-> subformula on each
+// step): G i becomes G m, whose negation needs the until's one variable in
+// the tableau; a delayed monitor would read X m and add a second.
+TEST_F(McLtlTest, MonitorsOfTheBddCheckAreDirect) {
+  ASSERT_TRUE(load("MODULE main\nVAR b : boolean;\nIVAR i : boolean;\nASSIGN init(b) := FALSE; next(b) := i;\n"
+                   "LTLSPEC G i\n"))
+      << problems;
+  Prop_ptr p = property(ltl_props()[0], Prop_Ltl);
+  Ltl_StructCheckLtlSpec_ptr check = Ltl_StructCheckLtlSpec_create(env, p);
+  ASSERT_TRUE(guarded([&] {
+    Ltl_StructCheckLtlSpec_build(check, false);
+    Ltl_StructCheckLtlSpec_check(check);
+  }));
+  SymbLayer_ptr tableau = SymbTable_get_layer(st, Ltl_StructCheckLtlSpec_get_layer_name(check));
+  ASSERT_NE(tableau, nullptr);
+  EXPECT_EQ(SymbLayer_get_state_vars_num(tableau), 1);
+  EXPECT_EQ(Prop_get_status(p), Prop_False);
+  Ltl_StructCheckLtlSpec_destroy(check);
+}
+
+// Verdicts over inputs, worked out by hand on b, which copies the previous
+// input: inputs under future, past and nested temporal operators.
+TEST_F(McLtlTest, VerdictsOverInputs) {
+  struct Case {
+    const char* formula;
+    Prop_Status expected;
+  };
+  const Case cases[] = {
+      {"G (i -> X b)", Prop_True},       {"G (!i -> X b)", Prop_False},  {"G ((X b) <-> i)", Prop_True},
+      {"F i", Prop_False},               {"G F i -> G F b", Prop_True},  {"i U b", Prop_False},
+      {"G (b -> Y i)", Prop_True},       {"G (i -> F b)", Prop_True},    {"F G i -> F G b", Prop_True},
+      {"G (b -> (i | !i) U b)", Prop_True}, {"G F (i & X !i)", Prop_False},
+  };
+  std::string text = "MODULE main\nVAR b : boolean;\nIVAR i : boolean;\nASSIGN init(b) := FALSE; next(b) := i;\n";
+  for (const Case& c : cases) text.append("LTLSPEC ").append(c.formula).append("\n");
+  ASSERT_TRUE(load(text)) << problems;
+  std::vector<node_ptr> f = ltl_props();
+  ASSERT_EQ(f.size(), std::size(cases));
+  for (size_t k = 0; k < f.size(); ++k) {
+    Prop_ptr p = property(f[k], Prop_Ltl);
+    ASSERT_TRUE(guarded([&] { Prop_verify(p); })) << cases[k].formula;
+    EXPECT_EQ(Prop_get_status(p), cases[k].expected) << cases[k].formula;
+  }
+  out_text();
+}
+
 // After a million checks the tableau module is ltl_spec_1000000: no name
 // buffer ends the program.
 TEST_F(McLtlTest, AMillionChecksLaterTheModuleNameStillFits) {
