@@ -252,6 +252,8 @@ node_ptr resolver_only_arch_params(TeldInstantiator_ptr inst, TeldComponent_ptr 
   return e;
 }
 
+node_ptr resolver_iterative(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr formula, bool* expanded);
+
 }  // namespace
 
 node_ptr TeldParamExprResolver_eval_param_expr(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr expr,
@@ -427,7 +429,12 @@ node_ptr TeldParamExprResolver_resolve_iterative_nodes(TeldInstantiator_ptr inst
   if (formula == Nil || node_is_leaf(formula) || resolver_is_symbol(formula)) return formula;
   node_ptr f = formula;
   if (TeldNode_is_iterative_formula(f)) {
-    f = TeldParamExprResolver_resolve_iterative_node(inst, comp, f);
+    bool expanded = false;
+    f = resolver_iterative(inst, comp, f, &expanded);
+    // The instances may hold iterative formulas of their own: a single
+    // instance, itself iterative, stands where f stood and is expanded in
+    // its turn (it is smaller than f).
+    if (expanded) return TeldParamExprResolver_resolve_iterative_nodes(inst, comp, f);
     if (f == Nil || node_is_leaf(f) || resolver_is_symbol(f)) return f;
   }
   node_ptr l = TeldParamExprResolver_resolve_iterative_nodes(inst, comp, car(f));
@@ -438,6 +445,15 @@ node_ptr TeldParamExprResolver_resolve_iterative_nodes(TeldInstantiator_ptr inst
 
 node_ptr TeldParamExprResolver_resolve_iterative_node(TeldInstantiator_ptr inst, TeldComponent_ptr comp,
                                                       node_ptr formula) {
+  bool expanded = false;
+  return resolver_iterative(inst, comp, formula, &expanded);
+}
+
+namespace {
+
+// One iterative formula with its bounds evaluated; expanded over its range
+// (and *expanded set) when both bounds are numbers.
+node_ptr resolver_iterative(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr formula, bool* expanded) {
   MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
   NodeMgr_ptr nodes = resolver_nodes(env);
   ExprMgr_ptr exprs = EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
@@ -475,8 +491,11 @@ node_ptr TeldParamExprResolver_resolve_iterative_node(TeldInstantiator_ptr inst,
   node_ptr lo = car(car(cdr(f)));
   node_ptr hi = cdr(cdr(cdr(f)));
   if (!resolver_is_number(lo) || !resolver_is_number(hi)) return f;
+  *expanded = true;
   return resolver_expand_range(env, kind, car(f), cdr(car(cdr(f))), node_get_int(lo), node_get_int(hi));
 }
+
+}  // namespace
 
 node_ptr TeldParamExprResolver_rename_iterative_nodes(TeldComponent_ptr comp, node_ptr formula, const char* prefix,
                                                       Olist_ptr fresh_names) {

@@ -3,7 +3,8 @@
 // whose guard holds, references whose index is computed from the
 // iteration's index, and a group type that passes its size down when the
 // values come from an assignment text, connections to the port arrays of
-// array elements; and refinements whose iteration is refused, which must
+// array elements, nested iterative formulas over a range of one; and
+// refinements whose iteration is refused, which must
 // leave nothing behind (the leak sanitizer watches).
 #include <filesystem>
 #include <fstream>
@@ -210,6 +211,40 @@ TEST_F(ParamSweepCasesTest, ConnectionsToPortArraysOfArrayElementsCompile) {
   const std::string twin = compiled(sweep_case_spec("", twin_leafs, "blk"));
   ASSERT_NE(twin, "");
   EXPECT_EQ(compiled(sweep_case_spec("  CONNECTION b.n := 2;\n", leafs, "blk")), twin);
+}
+
+TEST_F(ParamSweepCasesTest, AnIterativeFormulaInsideOneOverASingleIndexIsExpandedToo) {
+  // Before, the one instance of the outer formula, the inner big_or, was
+  // left as it was: "undefined identifier 'j'" at the type check.
+  const std::string block = std::string("COMPONENT blk\n") +
+                            "INTERFACE\n"
+                            "  PARAMETER n : 0..4;\n"
+                            "  INPUT PORT x : boolean;\n"
+                            "  OUTPUT PORT y : boolean;\n"
+                            "  OUTPUT PORT t : array (n) of boolean;\n"
+                            "  CONTRACT d assume : TRUE;\n"
+                            "    guarantee : G (x -> big_and(for 0 <= i < n, big_or(for 0 <= j < n, t[i] | !t[j])));\n"
+                            "REFINEMENT\n"
+                            "  SUB s : array (n) of leaf;\n"
+                            "  CONNECTION y := s[0].o;\n"
+                            "  CONNECTION s[i].i := x for 0 <= i < n;\n"
+                            "  CONNECTION t[i] := s[i].o for 0 <= i < n;\n"
+                            "  CONTRACT d REFINEDBY s[0].d;\n";
+  const std::string twin_block = std::string("COMPONENT blk\n") +
+                                 "INTERFACE\n"
+                                 "  INPUT PORT x : boolean;\n"
+                                 "  OUTPUT PORT y : boolean;\n"
+                                 "  OUTPUT PORT t : array (1) of boolean;\n"
+                                 "  CONTRACT d assume : TRUE; guarantee : G (x -> (t[0] | !t[0]));\n"
+                                 "REFINEMENT\n"
+                                 "  SUB s[0] : leaf;\n"
+                                 "  CONNECTION y := s[0].o;\n"
+                                 "  CONNECTION s[0].i := x;\n"
+                                 "  CONNECTION t[0] := s[0].o;\n"
+                                 "  CONTRACT d REFINEDBY s[0].d;\n";
+  const std::string twin = compiled(sweep_case_spec("", twin_block, "blk"));
+  ASSERT_NE(twin, "");
+  EXPECT_EQ(compiled(sweep_case_spec("  CONNECTION b.n := 1;\n", block, "blk")), twin);
 }
 
 TEST_F(ParamSweepCasesTest, AnInstanceOfAnIteratedConnectionIsReportedOnItsLine) {
