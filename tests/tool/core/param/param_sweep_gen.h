@@ -162,6 +162,22 @@ class SweepGen {
         s.replace(p, m.size(), text);
       }
     }
+    // Nested: the outer formula's instances hold the inner formula, each
+    // expanded in its turn.
+    for (size_t p = s.find("@NEST@"); p != std::string::npos; p = s.find("@NEST@", p)) {
+      std::string text;
+      if (parametric) {
+        text = "big_and(for " + bound("i", 0, "n") + ", big_or(for " + bound("j", 0, "n") + ", (t[i] | !t[j])))";
+      } else if (n == 0) {
+        text = "TRUE";
+      } else {
+        for (int k = 0; k < n; ++k) {
+          const std::string inner = spelled("big_or", 0, n, "(t[" + num(k) + "] | !t[i])");
+          text = k == 0 ? inner : "(" + text + " & " + inner + ")";
+        }
+      }
+      s.replace(p, 6, text);
+    }
     for (size_t p = s.find("@N@"); p != std::string::npos; p = s.find("@N@", p)) s.replace(p, 3, parametric ? "n" : num(n));
     return s;
   }
@@ -233,7 +249,8 @@ class SweepGen {
     group_body_ = contract_body({"x", "y"});
     if (port_array_) {
       // Iterative formulas over the port array and the parameter itself.
-      switch (pick(5)) {
+      switch (pick(6)) {
+        case 4: block_body_.second = "G (y -> @NEST@)"; break;
         case 0: block_body_.second = "(" + block_body_.second + " & G (x -> @OR@))"; break;
         case 1: block_body_.second = "G (@AND@ -> y)"; break;
         case 2: block_body_.second = "(" + block_body_.second + " | G (@COUNT@ <= @N@))"; break;
