@@ -49,7 +49,11 @@ class SweepGen {
       for (int b = 0; b < count_; ++b) {
         const std::string inst = instance_name(b);
         if (!out.assignments.empty()) out.assignments += ", ";
-        if (kind_[b] == kGroup) {
+        if (b == 0 && system_param_) {
+          // The system's own parameter, passed down by a connection.
+          out.assignments += "p = " + std::to_string(n_[b]);
+          if (kind_[b] == kBlock && has_m_) out.assignments += ", " + inst + ".m = " + std::to_string(m_[b]);
+        } else if (kind_[b] == kGroup) {
           out.assignments += inst + ".k = " + std::to_string(n_[b]);
         } else {
           out.assignments += inst + ".n = " + std::to_string(n_[b]);
@@ -205,6 +209,7 @@ class SweepGen {
     chain_top_ = pick(2) == 0;
     offset_ = pick(2);
     array_top_ = !groups_ && pick(3) == 0;
+    system_param_ = text_values_ && !array_top_ && pick(2) == 0;
     top_bound_ = bound("i", 0, num(count_));
     vec_leaf_ = pick(3) == 0;
     define_bound_ = in_pattern_ != 1 && pick(3) == 0;
@@ -342,11 +347,15 @@ class SweepGen {
   // ---- The system -------------------------------------------------------------------
   std::string top(bool parametric) {
     std::string s = "COMPONENT top system\nINTERFACE\n  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n";
+    if (parametric && system_param_) s += "  PARAMETER p : 0..4;\n";
     s += contract("c", top_body_.first, top_body_.second);
     s += "REFINEMENT\n";
     for (int b = 0; b < count_; ++b) {
       const std::string type = kind_[b] == kGroup ? "grp" : "blk";
       s += "  SUB " + instance_name(b) + " : " + (parametric ? type : names_[b]) + ";\n";
+    }
+    if (parametric && system_param_) {
+      s += "  CONNECTION " + instance_name(0) + (kind_[0] == kGroup ? ".k" : ".n") + " := p;\n";
     }
     if (parametric && !text_values_) {
       for (int b = 0; b < count_; ++b) {
@@ -583,6 +592,7 @@ class SweepGen {
   int offset_ = 0;
   bool vec_leaf_ = false;
   bool array_top_ = false;
+  bool system_param_ = false;
   bool grouped_values_ = false;
   bool define_bound_ = false;
   bool family_guard_ = false;
