@@ -210,6 +210,8 @@ class SweepGen {
     offset_ = pick(2);
     array_top_ = !groups_ && pick(3) == 0;
     system_param_ = text_values_ && !array_top_ && pick(2) == 0;
+    hub_ = groups_ && pick(2) == 0;
+    hub_bound_ = bound("i", 0, "2");
     top_bound_ = bound("i", 0, num(count_));
     vec_leaf_ = pick(3) == 0;
     define_bound_ = in_pattern_ != 1 && pick(3) == 0;
@@ -333,8 +335,12 @@ class SweepGen {
         const bool known = cache.count(std::make_tuple(static_cast<int>(kGroup), k, k)) != 0;
         names_[b] = visit(kGroup, k, k);
         if (!known) {
-          inner_names[{k + offset_, k}] = visit(kBlock, k + offset_, k);
-          if (plain_sub_ || k + offset_ > 0 || (guarded_sub_ && k > 0)) visit_leaf();
+          // A hub's blocks get the sizes k + offset, k + offset + 1.
+          for (int i = 0; i < (hub_ ? 2 : 1); ++i) {
+            const int size = k + offset_ + i;
+            inner_names[{k, i}] = visit(kBlock, size, k);
+            if (plain_sub_ || size > 0 || (guarded_sub_ && k > 0)) visit_leaf();
+          }
         }
       } else {
         names_[b] = visit(kBlock, n_[b], m_[b]);
@@ -434,6 +440,13 @@ class SweepGen {
   std::string group_type() {
     std::string s = "COMPONENT grp\nINTERFACE\n  PARAMETER k : 0..4;\n  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n";
     s += contract("d", group_body_.first, group_body_.second);
+    if (hub_) {
+      s += "REFINEMENT\n  SUB b : array (2) of blk;\n";
+      s += "  CONNECTION b[i].n := k + " + num(offset_) + " + i for " + hub_bound_ + ";\n";
+      if (has_m_) s += "  CONNECTION b[i].m := k for " + hub_bound_ + ";\n";
+      s += "  CONNECTION b[i].x := x for " + hub_bound_ + ";\n  CONNECTION y := b[0].y & b[1].y;\n";
+      return s + "  CONTRACT d REFINEDBY b[i].d for " + hub_bound_ + ";\n";
+    }
     s += "REFINEMENT\n  SUB b : blk;\n";
     s += "  CONNECTION b.n := k" + std::string(offset_ > 0 ? " + " + num(offset_) : "") + ";\n";
     if (has_m_) s += "  CONNECTION b.m := k;\n";
@@ -444,7 +457,12 @@ class SweepGen {
   std::string group_twin(const std::string& name, int k) {
     std::string s = "COMPONENT " + name + "\nINTERFACE\n  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n";
     s += contract("d", group_body_.first, group_body_.second);
-    s += "REFINEMENT\n  SUB b : " + group_inner_.at({k + offset_, k}) + ";\n";
+    if (hub_) {
+      s += "REFINEMENT\n  SUB b[0] : " + group_inner_.at({k, 0}) + ";\n  SUB b[1] : " + group_inner_.at({k, 1}) + ";\n";
+      s += "  CONNECTION y := b[0].y & b[1].y;\n  CONNECTION b[0].x := x;\n  CONNECTION b[1].x := x;\n";
+      return s + "  CONTRACT d REFINEDBY b[0].d, b[1].d;\n";
+    }
+    s += "REFINEMENT\n  SUB b : " + group_inner_.at({k, 0}) + ";\n";
     s += "  CONNECTION b.x := x;\n  CONNECTION y := b.y;\n  CONTRACT d REFINEDBY b.d;\n";
     return s;
   }
@@ -593,6 +611,7 @@ class SweepGen {
   bool vec_leaf_ = false;
   bool array_top_ = false;
   bool system_param_ = false;
+  bool hub_ = false;
   bool grouped_values_ = false;
   bool define_bound_ = false;
   bool family_guard_ = false;
@@ -605,7 +624,7 @@ class SweepGen {
   std::vector<Made> made_;
   std::map<std::pair<int, int>, std::string> group_inner_;
   std::pair<std::string, std::string> top_body_, leaf_body_, block_body_, group_body_;
-  std::string top_bound_, constraint_text_;
+  std::string top_bound_, constraint_text_, hub_bound_;
   std::string family_body_, family_bound_, conn_bound_, vec_bound_, chain_bound_, port_bound_, ref_bound_, out_text_;
   std::string block_a_text_, block_g_text_;
 };

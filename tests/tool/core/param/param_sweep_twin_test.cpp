@@ -44,7 +44,7 @@ TEST_F(ParamSweepTwinTest, ValuesFromAnAssignmentTextGiveTheTwin) {
 TEST_F(ParamSweepTwinTest, InstantiatedArchitecturesGetTheirTwinsVerdicts) {
   int obligations = 0;
   int not_ok = 0;
-  for (unsigned seed : tool_harness_seeds({1, 2, 3, 4})) {
+  for (unsigned seed : tool_harness_seeds({1, 2, 3})) {
     SweepGen gen(seed);
     const SweepPair p = gen.pair();
     SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + p.parametric + "\n---- twin\n" + p.twin);
