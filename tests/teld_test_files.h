@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -12,4 +13,20 @@ inline std::string teld_read_file(const std::filesystem::path& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// What a writer to a FILE* writes, as text.
+template <typename Writer>
+std::string teld_written_text(Writer write) {
+  std::FILE* file = std::tmpfile();
+  if (file == nullptr) return {};
+  write(file);
+  std::fflush(file);
+  std::rewind(file);
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, n);
+  std::fclose(file);
+  return text;
 }

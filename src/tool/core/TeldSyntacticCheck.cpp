@@ -28,6 +28,7 @@
 #include "tool/core/TeldPkg.h"
 #include "tool/core/TeldSpec.h"
 #include "tool/core/TeldUtils.h"
+#include "tool/core/param/ParamNodes.h"
 #include "tool/core/param/IterationBound.h"
 #include "tool/core/param/TeldParamUtil.h"
 #include "tool/core/param/ParamTeldContract.h"
@@ -1561,19 +1562,6 @@ void TeldSyntacticCheck_check_param_declarations(TeldSpec_ptr spec) {
       tsc_check_param_expr(spec, comp, ParamTeldContract_get_assumption(pc), true, indexes);
       tsc_check_param_expr(spec, comp, ParamTeldContract_get_guarantee(pc), true, indexes);
     }
-    // A refinedby element's bounds: one iteration bound (lower . upper
-    // relations), or a for-clause holding a list of them.
-    auto element_bounds = [](node_ptr bounds) {
-      std::vector<node_ptr> out;
-      if (bounds == Nil || node_get_type(bounds) != CONS || car(bounds) == Nil) return out;
-      const int first = node_get_type(car(bounds));
-      if (first == LT || first == LE) {
-        out.push_back(bounds);
-      } else {
-        for (node_ptr l = car(bounds); l != Nil && node_get_type(l) == CONS; l = cdr(l)) out.push_back(car(l));
-      }
-      return out;
-    };
     auto check_bound_node = [&](node_ptr b) {
       IterationBound_ptr bound = IterationBound_create(env, b);
       node_ptr index = tsc_normal(env, IterationBound_get_index_var(bound));
@@ -1602,7 +1590,7 @@ void TeldSyntacticCheck_check_param_declarations(TeldSpec_ptr spec) {
             guard = cdr(reference);
             reference = car(reference);
           }
-          for (node_ptr b : element_bounds(cdr(r))) {
+          for (node_ptr b : ParamNodes_get_refinedby_body_bounds(cdr(r))) {
             IterationBound_ptr bound = IterationBound_create(env, b);
             node_ptr index = tsc_normal(env, IterationBound_get_index_var(bound));
             IterationBound_destroy(bound);
@@ -1617,7 +1605,7 @@ void TeldSyntacticCheck_check_param_declarations(TeldSpec_ptr spec) {
             indexes.push_back(index);
           }
           tsc_check_param_expr(spec, comp, guard, false, indexes);
-          for (node_ptr b : element_bounds(cdr(r))) check_bound_node(b);
+          for (node_ptr b : ParamNodes_get_refinedby_body_bounds(cdr(r))) check_bound_node(b);
           r = reference;
         }
         if (tsc_is_symbol(r)) tsc_check_refinedby_reference(spec, comp, r, true);

@@ -78,3 +78,15 @@ void ParamNodes_print_param_contract_head(MarvoEnv_ptr env, node_ptr header, Mas
     std::fprintf(file, ")");
   }
 }
+
+std::vector<node_ptr> ParamNodes_get_refinedby_body_bounds(node_ptr bounds) {
+  std::vector<node_ptr> out;
+  if (bounds == Nil || node_get_type(bounds) != CONS || car(bounds) == Nil) return out;
+  const int first = node_get_type(car(bounds));
+  if (first == LT || first == LE) {
+    out.push_back(bounds);
+  } else {
+    for (node_ptr l = car(bounds); l != Nil && node_get_type(l) == CONS; l = cdr(l)) out.push_back(car(l));
+  }
+  return out;
+}

@@ -5,6 +5,7 @@
 #define TELD_TOOL_CORE_PARAM_PARAMNODES_H
 
 #include <cstdio>
+#include <vector>
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -26,6 +27,9 @@ node_ptr ParamNodes_create_param_port(NodeMgr_ptr mgr, node_ptr decl, node_ptr c
 // less-than over the same index variable; else null. Only reads the node.
 node_ptr ParamNodes_check_cons_iteration_bound_instance(node_ptr bound);
 
+// The iteration bounds of a refinement body: its one bound, or each bound
+// of a for-clause holding a list of them; none for a body without bounds.
+std::vector<node_ptr> ParamNodes_get_refinedby_body_bounds(node_ptr bounds);
 // The shape checks below only walk the node along the expected shape.
 // A parametric contract header: CONS(id, CONS(CONS(index, guard), bound)).
 void ParamNodes_check_param_contract_header_instance(node_ptr header);

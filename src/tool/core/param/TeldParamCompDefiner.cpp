@@ -339,20 +339,6 @@ void definer_contracts(const DefinerCtx& c) {
 
 // ---- Refinements ----------------------------------------------------------------------------
 
-// The iteration bounds of a refinement body: one bound, or a for-clause
-// holding a list of them.
-std::vector<node_ptr> definer_body_bounds(node_ptr bounds) {
-  std::vector<node_ptr> out;
-  if (bounds == Nil || node_get_type(bounds) != CONS || car(bounds) == Nil) return out;
-  const int first = node_get_type(car(bounds));
-  if (first == LT || first == LE) {
-    out.push_back(bounds);
-  } else {
-    for (node_ptr l = car(bounds); l != Nil && node_get_type(l) == CONS; l = cdr(l)) out.push_back(car(l));
-  }
-  return out;
-}
-
 node_ptr definer_bounds_node(const DefinerCtx& c, const std::vector<node_ptr>& bounds) {
   if (bounds.empty()) return Nil;
   if (bounds.size() == 1) return bounds[0];
@@ -620,7 +606,7 @@ Set_t get_refinedby_body_defined(TeldInstantiator_ptr inst, TeldComponent_ptr co
       guard = cdr(element);
       element = car(element);
     }
-    std::vector<node_ptr> bounds = definer_body_bounds(cdr(member));
+    std::vector<node_ptr> bounds = ParamNodes_get_refinedby_body_bounds(cdr(member));
     // Without bounds too: a guard that holds leaves the plain reference, as
     // for an instance of an iterated body (the checks and the refinement
     // check that follow the instantiation read plain references only).

@@ -28,16 +28,7 @@ std::string inst_test_fixture(const char* name) {
 }
 
 std::string inst_test_printed(TeldSpec_ptr spec) {
-  std::FILE* file = std::tmpfile();
-  TeldSpec_print(spec, file);
-  std::fflush(file);
-  std::rewind(file);
-  std::string text;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, n);
-  std::fclose(file);
-  return text;
+  return teld_written_text([&](std::FILE* file) { TeldSpec_print(spec, file); });
 }
 
 class TeldInstantiatorTest : public ::testing::Test {

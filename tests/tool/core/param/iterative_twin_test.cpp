@@ -7,22 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "teld_test_files.h"
 #include "tool/core/TeldSpecPrint.h"
 #include "tool/core/teld_spec_fixture.h"
 
 namespace {
 
 std::string iterative_twin_printed(TeldSpec_ptr spec) {
-  std::FILE* file = std::tmpfile();
-  TeldSpec_print(spec, file);
-  std::fflush(file);
-  std::rewind(file);
-  std::string text;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, n);
-  std::fclose(file);
-  return text;
+  return teld_written_text([&](std::FILE* file) { TeldSpec_print(spec, file); });
 }
 
 const char* const kIterativeParametric =

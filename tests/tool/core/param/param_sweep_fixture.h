@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "teld_test_files.h"
 #include "tool/core/CheckRefinementResult.h"
 #include "tool/core/TeldSat.h"
 #include "tool/core/TeldSpecPrint.h"
@@ -23,16 +24,7 @@
 #include "tool/shell/teld_shell_fixture.h"
 
 inline std::string sweep_printed(TeldSpec_ptr spec) {
-  std::FILE* file = std::tmpfile();
-  TeldSpec_print(spec, file);
-  std::fflush(file);
-  std::rewind(file);
-  std::string text;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, n);
-  std::fclose(file);
-  return text;
+  return teld_written_text([&](std::FILE* file) { TeldSpec_print(spec, file); });
 }
 
 inline void sweep_record_verdict(MarvoEnv_ptr, ReqanProxy_ptr, Set_t, Prop_ptr, int verdict, void* arg) {
