@@ -96,16 +96,7 @@ struct TscSet {
 // The entries of a table in its own order, so that a report thrown from
 // a check never crosses the table's walk.
 std::vector<std::pair<node_ptr, node_ptr>> tsc_entries(hash_ptr table) {
-  std::vector<std::pair<node_ptr, node_ptr>> out;
-  assoc_foreach(
-      table,
-      [](void* key, void* value, void* arg) -> assoc_retval {
-        static_cast<std::vector<std::pair<node_ptr, node_ptr>>*>(arg)->emplace_back(static_cast<node_ptr>(key),
-                                                                                     static_cast<node_ptr>(value));
-        return ASSOC_CONTINUE;
-      },
-      &out);
-  return out;
+  return assoc_entries<node_ptr, node_ptr>(table);
 }
 
 // The component types in the order of the specification's table.
@@ -1643,15 +1634,7 @@ void TeldSyntacticCheck_param_file_instantiation(TeldSpec_ptr spec, TeldParamFil
   if (system == nullptr) return;
   // The handler's table, in its own order: the first fault met ends the
   // check.
-  std::vector<std::pair<node_ptr, node_ptr>> assignments;
-  assoc_foreach(
-      TeldParamFileHandler_get_param_assoc(handler),
-      [](void* key, void* value, void* arg) -> assoc_retval {
-        static_cast<std::vector<std::pair<node_ptr, node_ptr>>*>(arg)->emplace_back(static_cast<node_ptr>(key),
-                                                                                    static_cast<node_ptr>(value));
-        return ASSOC_CONTINUE;
-      },
-      &assignments);
+  const auto assignments = tsc_entries(TeldParamFileHandler_get_param_assoc(handler));
   for (const auto& [name, value] : assignments) {
     node_ptr plain = TeldNode_remove_nil_context_from_expr(env, name);
     node_ptr context = plain != Nil && node_get_type(plain) == DOT ? car(plain) : Nil;

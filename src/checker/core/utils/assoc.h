@@ -7,6 +7,9 @@
 #ifndef TELD_CHECKER_CORE_UTILS_ASSOC_H
 #define TELD_CHECKER_CORE_UTILS_ASSOC_H
 
+#include <utility>
+#include <vector>
+
 #include "bdd/st.h"
 
 typedef StHashTable* hash_ptr;
@@ -53,5 +56,20 @@ int assoc_neq_fun(const void* k1, const void* k2);
 int assoc_string_key_hash_fun(const void* key, int size);
 int assoc_string_key_neq_fun(const void* k1, const void* k2);
 assoc_retval delete_entry(void* key, void* value, void* arg);
+
+// The entries of table in walk order, as keys K and values V: a snapshot
+// that stays valid while the table is rewritten.
+template <typename K, typename V>
+std::vector<std::pair<K, V>> assoc_entries(hash_ptr table) {
+  std::vector<std::pair<K, V>> out;
+  assoc_foreach(
+      table,
+      [](void* key, void* value, void* arg) -> assoc_retval {
+        static_cast<std::vector<std::pair<K, V>>*>(arg)->emplace_back(static_cast<K>(key), static_cast<V>(value));
+        return ASSOC_CONTINUE;
+      },
+      &out);
+  return out;
+}
 
 #endif

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "tool/core/TeldUtils.h"
+#include "tool/core/param/TeldParam_private.h"
 #include "tool/core/utils/TeldNode.h"
 
 struct IterationBound_TAG {
@@ -19,13 +19,9 @@ struct IterationBound_TAG {
 
 namespace {
 
-NodeMgr_ptr iteration_bound_nodes(IterationBound_ptr self) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(self->env, ENV_NODE_MGR));
-}
+NodeMgr_ptr iteration_bound_nodes(IterationBound_ptr self) { return teld_param_nodes(self->env); }
 
-node_ptr iteration_bound_normal(IterationBound_ptr self, node_ptr n) {
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(self->env, ENV_NORMALIZER)), n);
-}
+node_ptr iteration_bound_normal(IterationBound_ptr self, node_ptr n) { return teld_param_normal(self->env, n); }
 
 // Atoms are compared by their interned name, so an index variable read at
 // another place (a fresh atom node) is replaced too.

@@ -90,3 +90,14 @@ std::vector<node_ptr> ParamNodes_get_refinedby_body_bounds(node_ptr bounds) {
   }
   return out;
 }
+
+void ParamNodes_split_refinedby_body(node_ptr body, node_ptr* element, node_ptr* guard) {
+  node_ptr head = car(body);
+  if (head != Nil && node_get_type(head) == CONS) {
+    *element = car(head);
+    *guard = cdr(head);
+  } else {
+    *element = head;
+    *guard = Nil;
+  }
+}

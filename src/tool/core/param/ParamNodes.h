@@ -27,6 +27,9 @@ node_ptr ParamNodes_create_param_port(NodeMgr_ptr mgr, node_ptr decl, node_ptr c
 // less-than over the same index variable; else null. Only reads the node.
 node_ptr ParamNodes_check_cons_iteration_bound_instance(node_ptr bound);
 
+// The element of a refinement body and its guard (null when unguarded):
+// the head is the element, or CONS(element, guard).
+void ParamNodes_split_refinedby_body(node_ptr body, node_ptr* element, node_ptr* guard);
 // The iteration bounds of a refinement body: its one bound, or each bound
 // of a for-clause holding a list of them; none for a body without bounds.
 std::vector<node_ptr> ParamNodes_get_refinedby_body_bounds(node_ptr bounds);

@@ -3,9 +3,9 @@
 
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
-#include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/set/set.h"
+#include "tool/core/param/TeldParam_private.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
 
@@ -13,11 +13,9 @@ struct ParamTeldConnection_TAG;
 
 namespace {
 
-NodeMgr_ptr pconn_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
+NodeMgr_ptr pconn_nodes(MarvoEnv_ptr env) { return teld_param_nodes(env); }
 
-node_ptr pconn_normal(MarvoEnv_ptr env, node_ptr n) {
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), n);
-}
+node_ptr pconn_normal(MarvoEnv_ptr env, node_ptr n) { return teld_param_normal(env, n); }
 
 template <typename T>
 T pconn_element(Oiter it) {

@@ -2,11 +2,11 @@
 #include "tool/core/param/ParamTeldContract.h"
 
 #include "bdd/util.h"
-#include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "tool/core/TeldContract_private.h"
 #include "tool/core/param/ParamNodes.h"
+#include "tool/core/param/TeldParam_private.h"
 #include "tool/core/utils/TeldNode.h"
 
 struct ParamTeldContract_TAG {
@@ -29,8 +29,7 @@ void param_teld_contract_normalize(TeldContract_ptr base) {
   teld_contract_normalize(base);
   if (self->bound != nullptr) IterationBound_normalize(self->bound);
   if (self->guard != Nil) {
-    self->guard = MasterNormalizer_normalize_node(
-        MASTER_NORMALIZER(MarvoEnv_get_value(param_contract_env(self), ENV_NORMALIZER)), self->guard);
+    self->guard = teld_param_normal(param_contract_env(self), self->guard);
   }
 }
 
@@ -122,10 +121,9 @@ node_ptr ParamTeldContract_get_guarded_norm_guarantee(ParamTeldContract_ptr self
 
 void ParamTeldContract_rename_index_var(ParamTeldContract_ptr self, node_ptr index) {
   MarvoEnv_ptr env = param_contract_env(self);
-  auto* norm = MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER));
-  auto* nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
-  node_ptr old_index = MasterNormalizer_normalize_node(norm, IterationBound_get_index_var(self->bound));
-  node_ptr new_index = MasterNormalizer_normalize_node(norm, index);
+  NodeMgr_ptr nodes = teld_param_nodes(env);
+  node_ptr old_index = teld_param_normal(env, IterationBound_get_index_var(self->bound));
+  node_ptr new_index = teld_param_normal(env, index);
   ParamTeldContract_normalize(self);
   IterationBound_set_index_var(self->bound, new_index);
   self->index_var = new_index;

@@ -8,19 +8,19 @@
 #include <cstdio>
 #include <vector>
 
-#include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/utils/fatal.h"
 #include "tool/core/param/IterationBound.h"
 #include "tool/core/param/ParamNodes.h"
 #include "tool/core/param/ParamTeldConnection.h"
 #include "tool/core/param/ParamTeldContract.h"
 #include "tool/core/param/TeldParamUtil.h"
+#include "tool/core/param/TeldParam_private.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
 
 namespace {
 
-NodeMgr_ptr arch_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
+NodeMgr_ptr arch_nodes(MarvoEnv_ptr env) { return teld_param_nodes(env); }
 
 // The shared atom of a parameter name as the tables key it: a name with an
 // empty context stands for its last part.
@@ -35,6 +35,12 @@ node_ptr arch_param_key(MarvoEnv_ptr env, node_ptr name) {
 node_ptr arch_component_key(MarvoEnv_ptr env, TeldComponent_ptr comp) {
   node_ptr original = TeldComponent_get_original_name(comp);
   return NodeMgr_find_atom(arch_nodes(env), original != Nil ? original : TeldComponent_get_name(comp));
+}
+
+// Adds param to the set kept under key, making the set on first use.
+void arch_table_add(hash_ptr table, node_ptr key, node_ptr param) {
+  auto* set = static_cast<Set_t>(find_assoc(table, key));
+  insert_assoc(table, key, Set_AddMember(set, param));
 }
 
 // ---- Collection ------------------------------------------------------------------------
@@ -77,8 +83,10 @@ class ArchCollector {
   // A refinement body: its guard and its bounds; plain names add nothing.
   void from_refinement_body(node_ptr body) {
     if (body == Nil || node_get_type(body) != TELD_REFINEDBY_BODY) return;
-    node_ptr named = car(body);
-    if (named != Nil && node_get_type(named) == CONS) from_expr(cdr(named));
+    node_ptr element;
+    node_ptr guard;
+    ParamNodes_split_refinedby_body(body, &element, &guard);
+    from_expr(guard);
     from_bound_node(cdr(body));
   }
 
@@ -288,11 +296,8 @@ class ArchRecognizer {
   }
 
   void add(TeldComponent_ptr comp, node_ptr param) {
-    hash_ptr table = TeldInstantiator_get_arch_param_assoc(inst_);
-    node_ptr key = arch_component_key(env_, comp);
-    auto* set = static_cast<Set_t>(find_assoc(table, key));
-    if (set == nullptr) set = Set_MakeEmpty();
-    insert_assoc(table, key, Set_AddMember(set, arch_param_key(env_, param)));
+    arch_table_add(TeldInstantiator_get_arch_param_assoc(inst_), arch_component_key(env_, comp),
+                   arch_param_key(env_, param));
   }
 
   TeldInstantiator_ptr inst_;
@@ -322,9 +327,7 @@ void TeldArchParamHandler_add_arch_parameters_from_collector(TeldInstantiator_pt
   hash_ptr table = TeldInstantiator_get_arch_param_assoc(self);
   for (Set_Iterator_t it = Set_GetFirstIter(collected); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     auto* entry = static_cast<node_ptr>(Set_GetMember(collected, it));
-    auto* set = static_cast<Set_t>(find_assoc(table, car(entry)));
-    if (set == nullptr) set = Set_MakeEmpty();
-    insert_assoc(table, car(entry), Set_AddMember(set, cdr(entry)));
+    arch_table_add(table, car(entry), cdr(entry));
   }
 }
 
@@ -339,8 +342,7 @@ bool TeldArchParamHandler_is_an_arch_parameter(TeldInstantiator_ptr self, TeldCo
   Set_t set = TeldArchParamHandler_get_component_arch_parameters(self, comp);
   if (set == nullptr || name == Nil) return false;
   MarvoEnv_ptr env = TeldInstantiator_get_environment(self);
-  auto* norm = MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER));
-  return Set_IsMember(set, arch_param_key(env, MasterNormalizer_normalize_node(norm, name)));
+  return Set_IsMember(set, arch_param_key(env, teld_param_normal(env, name)));
 }
 
 Set_t TeldArchParamHandler_get_component_arch_parameters(TeldInstantiator_ptr self, TeldComponent_ptr comp) {

@@ -1,19 +1,20 @@
 // The instantiator of parametric architectures.
 #include "tool/core/param/TeldInstantiator.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bdd/util.h"
 #include "checker/core/compile/compileUtil.h"
-#include "checker/core/node/MasterNormalizer.h"
 #include "tool/core/TeldSyntacticCheck.h"
 #include "tool/core/param/TeldArchParamHandler.h"
 #include "tool/core/param/TeldParamCompDefiner.h"
 #include "tool/core/param/TeldParamExprResolver.h"
 #include "tool/core/param/TeldParamUtil.h"
 #include "tool/core/param/TeldParamUtilAssign.h"
+#include "tool/core/param/TeldParam_private.h"
 
 struct TeldInstantiator_TAG {
   MarvoEnv_ptr env;
@@ -43,22 +44,25 @@ assoc_retval inst_free_table(void*, void* value, void*) {
   return ASSOC_DELETE;
 }
 
-NodeMgr_ptr inst_nodes(TeldInstantiator_ptr self) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(self->env, ENV_NODE_MGR));
-}
+NodeMgr_ptr inst_nodes(TeldInstantiator_ptr self) { return teld_param_nodes(self->env); }
 
-node_ptr inst_normal(TeldInstantiator_ptr self, node_ptr n) {
-  if (n == Nil) return Nil;
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(self->env, ENV_NORMALIZER)), n);
-}
+node_ptr inst_normal(TeldInstantiator_ptr self, node_ptr n) { return teld_param_normal(self->env, n); }
 
-bool inst_is_constant(node_ptr n) {
-  if (n == Nil) return false;
-  switch (node_get_type(n)) {
-    case BOOLEAN: case FALSE: case TRUE: case NUMBER: return true;
-    default: return false;
+// The handler's context names an instance for as long as the scope lasts.
+class InstContextScope {
+ public:
+  InstContextScope(TeldParamFileHandler_ptr handler, node_ptr instance) : handler_(handler) {
+    TeldParamFileHandler_add_instance_to_context(handler_, instance);
   }
-}
+  ~InstContextScope() { TeldParamFileHandler_pop_context(handler_); }
+  InstContextScope(const InstContextScope&) = delete;
+  InstContextScope& operator=(const InstContextScope&) = delete;
+
+ private:
+  TeldParamFileHandler_ptr handler_;
+};
+
+using InstHeldTable = std::unique_ptr<StHashTable, void (*)(hash_ptr)>;
 
 // The type name the tables know a component by.
 node_ptr inst_type_name(TeldComponent_ptr comp) {
@@ -71,31 +75,13 @@ node_ptr inst_type_name(TeldComponent_ptr comp) {
 node_ptr inst_text_values(TeldInstantiator_ptr self, TeldComponent_ptr type, node_ptr instance, node_ptr list,
                           bool check_against_list) {
   Set_t params = TeldArchParamHandler_get_component_arch_parameters(self, type);
-  Set_t none = Set_MakeEmpty();
-  hash_ptr values = TeldParamFileHandler_get_subinst_parameters(self->handler, params != nullptr ? params : none, instance);
-  Set_ReleaseSet(none);
-  std::vector<std::pair<node_ptr, node_ptr>> entries;
-  assoc_foreach(
-      values,
-      [](void* key, void* value, void* arg) -> assoc_retval {
-        static_cast<std::vector<std::pair<node_ptr, node_ptr>>*>(arg)->emplace_back(static_cast<node_ptr>(key),
-                                                                                 static_cast<node_ptr>(value));
-        return ASSOC_CONTINUE;
-      },
-      &entries);
+  InstHeldTable values(TeldParamFileHandler_get_subinst_parameters(self->handler, params, instance), free_assoc);
+  const auto entries = assoc_entries<node_ptr, node_ptr>(values.get());
   if (check_against_list) {
     // The context names the instance while the conflict is reported.
-    TeldParamFileHandler_add_instance_to_context(self->handler, instance);
-    try {
-      TeldParamFileHandler_check_subinst_assignments(self->handler, values, list);
-    } catch (...) {
-      TeldParamFileHandler_pop_context(self->handler);
-      free_assoc(values);
-      throw;
-    }
-    TeldParamFileHandler_pop_context(self->handler);
+    InstContextScope scope(self->handler, instance);
+    TeldParamFileHandler_check_subinst_assignments(self->handler, values.get(), list);
   }
-  free_assoc(values);
   NodeMgr_ptr nodes = inst_nodes(self);
   for (const auto& [name, value] : entries) {
     list = NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, EQDEF, name, value), list);
@@ -132,7 +118,7 @@ TeldComponent_ptr inst_instantiate_component(TeldInstantiator_ptr self, TeldComp
   if (depth == 0) return comp;
   TeldSpec_ptr spec = self->spec;
   TeldComponent_ptr defined = TeldParamCompDefiner_define_component(self, comp, assignment);
-  hash_ptr from_connections = TeldInstantiator_get_params_value_from_connections(self, defined);
+  InstHeldTable from_connections(TeldInstantiator_get_params_value_from_connections(self, defined), free_assoc);
   TeldComponent_ptr concrete = TeldComponent_copy(defined);
   node_ptr comp_name = inst_normal(self, TeldComponent_get_name(comp));
   const bool additional = find_assoc(self->counters, comp_name) != nullptr;
@@ -164,30 +150,20 @@ TeldComponent_ptr inst_instantiate_component(TeldInstantiator_ptr self, TeldComp
   for (Oiter it = Olist_first(TeldComponent_get_sub_list(concrete)); !Oiter_is_end(it); it = Oiter_next(it)) {
     subs.push_back(static_cast<node_ptr>(Oiter_element(it)));
   }
-  try {
-    for (node_ptr sub : subs) {
-      node_ptr instance = inst_normal(self, car(sub));
-      node_ptr t = inst_normal(self, cdr(sub));
-      TeldComponent_ptr type = TeldSpec_get_component(spec, t);
-      if (type == nullptr) continue;
-      node_ptr list = static_cast<node_ptr>(find_assoc(from_connections, instance));
-      list = inst_text_values(self, type, instance, list, true);
-      TeldParamFileHandler_add_instance_to_context(self->handler, instance);
-      TeldComponent_ptr made;
-      try {
-        made = inst_instantiate_sub(self, t, list, depth);
-      } catch (...) {
-        TeldParamFileHandler_pop_context(self->handler);
-        throw;
-      }
-      TeldParamFileHandler_pop_context(self->handler);
-      if (made != nullptr) TeldComponent_update_sub_instance_comptype(concrete, car(sub), TeldComponent_get_name(made));
+  for (node_ptr sub : subs) {
+    node_ptr instance = inst_normal(self, car(sub));
+    node_ptr t = inst_normal(self, cdr(sub));
+    TeldComponent_ptr type = TeldSpec_get_component(spec, t);
+    if (type == nullptr) continue;
+    node_ptr list = static_cast<node_ptr>(find_assoc(from_connections.get(), instance));
+    list = inst_text_values(self, type, instance, list, true);
+    TeldComponent_ptr made;
+    {
+      InstContextScope scope(self->handler, instance);
+      made = inst_instantiate_sub(self, t, list, depth);
     }
-  } catch (...) {
-    free_assoc(from_connections);
-    throw;
+    if (made != nullptr) TeldComponent_update_sub_instance_comptype(concrete, car(sub), TeldComponent_get_name(made));
   }
-  free_assoc(from_connections);
   return concrete;
 }
 
@@ -235,32 +211,27 @@ void TeldInstantiator_preprocess_arch_parameters(TeldInstantiator_ptr self) {
 
 hash_ptr TeldInstantiator_get_params_value_from_connections(TeldInstantiator_ptr self, TeldComponent_ptr comp) {
   NodeMgr_ptr nodes = inst_nodes(self);
-  hash_ptr table = new_assoc();
+  InstHeldTable table(new_assoc(), free_assoc);
   std::vector<node_ptr> connections;
   for (Oiter it = Olist_first(TeldComponent_get_connection_list(comp)); !Oiter_is_end(it); it = Oiter_next(it)) {
     connections.push_back(static_cast<node_ptr>(Oiter_element(it)));
   }
-  try {
-    for (node_ptr conn : connections) {
-      node_ptr name = car(conn);
-      if (!TeldParamUtil_is_subcomp_parameter(self->spec, comp, name)) continue;
-      TeldComponent_ptr sub = TeldParamUtil_get_param_subcomp(self->spec, comp, car(name));
-      if (sub == nullptr || !TeldArchParamHandler_is_an_arch_parameter(self, sub, cdr(name))) continue;
-      node_ptr value = TeldParamExprResolver_eval_param_expr(self, comp, cdr(conn), nullptr);
-      if (inst_is_constant(value)) {
-        node_ptr instance = inst_normal(self, car(name));
-        auto* list = static_cast<node_ptr>(find_assoc(table, instance));
-        node_ptr entry = NodeMgr_find_node(nodes, EQDEF, inst_normal(self, cdr(name)), value);
-        insert_assoc(table, instance, NodeMgr_find_node(nodes, CONS, entry, list));
-      } else {
-        TeldParamFileHandler_add_not_required_parameter(self->handler, inst_normal(self, name));
-      }
+  for (node_ptr conn : connections) {
+    node_ptr name = car(conn);
+    if (!TeldParamUtil_is_subcomp_parameter(self->spec, comp, name)) continue;
+    TeldComponent_ptr sub = TeldParamUtil_get_param_subcomp(self->spec, comp, car(name));
+    if (sub == nullptr || !TeldArchParamHandler_is_an_arch_parameter(self, sub, cdr(name))) continue;
+    node_ptr value = TeldParamExprResolver_eval_param_expr(self, comp, cdr(conn), nullptr);
+    if (teld_param_is_constant(value)) {
+      node_ptr instance = inst_normal(self, car(name));
+      auto* list = static_cast<node_ptr>(find_assoc(table.get(), instance));
+      node_ptr entry = NodeMgr_find_node(nodes, EQDEF, inst_normal(self, cdr(name)), value);
+      insert_assoc(table.get(), instance, NodeMgr_find_node(nodes, CONS, entry, list));
+    } else {
+      TeldParamFileHandler_add_not_required_parameter(self->handler, inst_normal(self, name));
     }
-  } catch (...) {
-    free_assoc(table);
-    throw;
   }
-  return table;
+  return table.release();
 }
 
 TeldComponent_ptr TeldInstantiator_instantiate_component_levels(TeldInstantiator_ptr self, TeldSpec_ptr spec,
@@ -286,7 +257,7 @@ TeldComponent_ptr TeldInstantiator_instantiate_component_levels(TeldInstantiator
     for (Oiter o = Olist_first(TeldComponent_get_connection_list(c)); !Oiter_is_end(o); o = Oiter_next(o)) {
       auto* conn = static_cast<node_ptr>(Oiter_element(o));
       node_ptr name = car(conn);
-      if (!inst_is_constant(cdr(conn)) || !TeldParamUtil_is_subcomp_parameter(spec, c, name)) continue;
+      if (!teld_param_is_constant(cdr(conn)) || !TeldParamUtil_is_subcomp_parameter(spec, c, name)) continue;
       TeldComponent_ptr sub = TeldParamUtil_get_param_subcomp(spec, c, car(name));
       if (sub != nullptr && TeldArchParamHandler_is_an_arch_parameter(self, sub, cdr(name))) drop.push_back(conn);
     }

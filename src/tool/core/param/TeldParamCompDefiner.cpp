@@ -3,10 +3,8 @@
 // decides (sizes, guards, iterations), cached per (type, assignment).
 #include "tool/core/param/TeldParamCompDefiner.h"
 
-#include <memory>
 #include <vector>
 
-#include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/node_env.h"
 #include "tool/core/TeldContract_private.h"
 #include "tool/core/TeldSyntacticCheck.h"
@@ -19,6 +17,7 @@
 #include "tool/core/param/TeldParamExprResolver.h"
 #include "tool/core/param/TeldParamUtil.h"
 #include "tool/core/param/TeldParamUtilAssign.h"
+#include "tool/core/param/TeldParam_private.h"
 #include "tool/core/utils/TeldNode.h"
 
 namespace {
@@ -32,28 +31,16 @@ struct DefinerCtx {
 
 DefinerCtx definer_ctx(TeldInstantiator_ptr inst, TeldComponent_ptr comp) {
   MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
-  return DefinerCtx{inst, comp, env, static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR))};
+  return DefinerCtx{inst, comp, env, teld_param_nodes(env)};
 }
 
-node_ptr definer_normal(const DefinerCtx& c, node_ptr n) {
-  if (n == Nil) return Nil;
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(c.env, ENV_NORMALIZER)), n);
-}
+node_ptr definer_normal(const DefinerCtx& c, node_ptr n) { return teld_param_normal(c.env, n); }
 
 node_ptr definer_number(const DefinerCtx& c, int value) {
   return NodeMgr_find_node(c.nodes, NUMBER, NODE_FROM_INT(value), Nil);
 }
 
 bool definer_is_kind(node_ptr n, int kind) { return n != Nil && node_get_type(n) == kind; }
-
-// The constant leaves an evaluation settles on.
-bool definer_is_constant(node_ptr n) {
-  if (n == Nil) return false;
-  switch (node_get_type(n)) {
-    case BOOLEAN: case FALSE: case TRUE: case NUMBER: return true;
-    default: return false;
-  }
-}
 
 template <typename T>
 std::vector<T> definer_olist(Olist_ptr list) {
@@ -79,31 +66,7 @@ node_ptr definer_on_line(const DefinerCtx& c, node_ptr n, int line) {
   return fresh;
 }
 
-// A bound and a set released on every way out, an error's unwinding
-// included; release() hands the set over.
-using DefinerBound = std::unique_ptr<IterationBound_TAG, void (*)(IterationBound_ptr)>;
-
-DefinerBound definer_bound(MarvoEnv_ptr env, node_ptr node) {
-  return DefinerBound(node == Nil ? nullptr : IterationBound_create(env, node), IterationBound_destroy);
-}
-
-struct DefinerOwnedSet {
-  Set_t set = Set_MakeEmpty();
-  DefinerOwnedSet() = default;
-  DefinerOwnedSet(const DefinerOwnedSet&) = delete;
-  DefinerOwnedSet& operator=(const DefinerOwnedSet&) = delete;
-  ~DefinerOwnedSet() { Set_ReleaseSet(set); }
-  Set_t release() {
-    Set_t out = set;
-    set = Set_MakeEmpty();
-    return out;
-  }
-};
-
-node_ptr definer_expand(const DefinerCtx& c, node_ptr f) {
-  if (f == Nil || !TeldNode_contains_iteratives_nodes(f)) return f;
-  return TeldParamExprResolver_resolve_iterative_nodes(c.inst, c.comp, f);
-}
+node_ptr definer_expand(const DefinerCtx& c, node_ptr f) { return resolve_iter_fml(c.comp, f, c.inst); }
 
 // ---- Ports and sub-components -------------------------------------------------------
 
@@ -127,7 +90,7 @@ void definer_ports(const DefinerCtx& c) {
                                       node_get_lineno(decl), name, n);
       }
     }
-    const bool guard_settled = guard == Nil || definer_is_constant(guard);
+    const bool guard_settled = guard == Nil || teld_param_is_constant(guard);
     const bool size_settled = size == Nil || definer_is_kind(size, NUMBER);
     if (guard_settled && size_settled) {
       if (guard == Nil || definer_is_kind(guard, TRUE)) {
@@ -149,7 +112,7 @@ void definer_subs(const DefinerCtx& c) {
     node_ptr guard = cdr(resolved);
     node_ptr name = TeldComponent_get_param_sub_name(c.comp, resolved);
     insert_assoc(table, definer_normal(c, name), resolved);
-    const bool guard_settled = guard == Nil || definer_is_constant(guard);
+    const bool guard_settled = guard == Nil || teld_param_is_constant(guard);
     if (!guard_settled || !(guard == Nil || definer_is_kind(guard, TRUE))) continue;
     if (node_get_type(decl) == TELD_SUB_ARRAY) {
       node_ptr range = cdr(decl) != Nil ? car(cdr(decl)) : Nil;
@@ -164,28 +127,10 @@ void definer_subs(const DefinerCtx& c) {
 
 // ---- Iterated formulas --------------------------------------------------------------
 
-node_ptr definer_behaviour_fn(TeldComponent_ptr comp, node_ptr f, void* arg) {
-  return resolve_iter_fml(comp, f, arg);
-}
-
 void definer_iteratives(const DefinerCtx& c) {
-  for (TeldContract_ptr k : definer_olist<TeldContract_ptr>(TeldComponent_get_contract_list(c.comp))) {
-    if (!TeldContract_is_assumption_assertion(k)) TeldContract_set_assumption(k, definer_expand(c, TeldContract_get_assumption(k)));
-    if (!TeldContract_is_guarantee_assertion(k)) TeldContract_set_guarantee(k, definer_expand(c, TeldContract_get_guarantee(k)));
-  }
-  for (const bool interface : {true, false}) {
-    Olist_ptr list = interface ? TeldComponent_get_ltlspec_list(c.comp) : TeldComponent_get_ltlspec_ref_list(c.comp);
-    for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto* assertion = static_cast<node_ptr>(Oiter_element(it));
-      node_ptr def = car(assertion);
-      node_ptr expanded = definer_expand(c, cdr(def));
-      if (expanded == cdr(def)) continue;
-      node_ptr rebuilt = NodeMgr_find_node(c.nodes, node_get_type(assertion),
-                                           NodeMgr_find_node(c.nodes, node_get_type(def), car(def), expanded), cdr(assertion));
-      Oiter_set_element(it, rebuilt);
-      TeldComponent_set_assertion(c.comp, car(def), rebuilt, interface);
-    }
-  }
+  auto expand = [&](node_ptr f) { return definer_expand(c, f); };
+  teld_param_map_contract_formulas(TeldComponent_get_contract_list(c.comp), expand);
+  teld_param_map_assertions(c.comp, expand);
   for (node_ptr conn : definer_olist<node_ptr>(TeldComponent_get_connection_list(c.comp))) {
     node_ptr expanded = definer_expand(c, cdr(conn));
     if (expanded != cdr(conn)) TeldComponent_update_connection(c.comp, car(conn), expanded);
@@ -193,7 +138,7 @@ void definer_iteratives(const DefinerCtx& c) {
   for (ParamTeldConnection_ptr pc : definer_olist<ParamTeldConnection_ptr>(TeldComponent_get_param_connections(c.comp))) {
     ParamTeldConnection_set_right_side(pc, definer_expand(c, ParamTeldConnection_get_right_side(pc)));
   }
-  TeldComponent_apply_to_behaviours(c.comp, definer_behaviour_fn, c.inst);
+  TeldComponent_apply_to_behaviours(c.comp, resolve_iter_fml, c.inst);
 }
 
 // ---- Parametric connections -----------------------------------------------------------
@@ -378,7 +323,7 @@ void definer_body_over(const DefinerCtx& c, node_ptr e, node_ptr g, const std::v
     *out = Set_AddMember(*out, definer_fold_indexes(c, definer_normal(c, e)));
     return;
   }
-  DefinerBound bound = definer_bound(c.env, bounds[k]);
+  TeldParamHeldBound bound = teld_param_held_bound(c.env, bounds[k]);
   TeldParamExprResolver_resolve_iteration_bound(c.inst, c.comp, bound.get());
   node_ptr index = definer_normal(c, IterationBound_get_index_var(bound.get()));
   if (!IterationBound_is_instantiated(bound.get())) {
@@ -386,9 +331,9 @@ void definer_body_over(const DefinerCtx& c, node_ptr e, node_ptr g, const std::v
     // guard as it evaluates with the index free.
     std::vector<node_ptr> rest(bounds.begin() + static_cast<long>(k), bounds.end());
     rest[0] = IterationBound_get_self_as_node(bound.get());
-    DefinerOwnedSet allowed;
+    TeldParamHeldSet allowed;
     for (node_ptr b : rest) {
-      DefinerBound ib = definer_bound(c.env, b);
+      TeldParamHeldBound ib = teld_param_held_bound(c.env, b);
       allowed.set = Set_AddMember(allowed.set, definer_normal(c, IterationBound_get_index_var(ib.get())));
     }
     node_ptr eg = g == Nil ? Nil : TeldParamExprResolver_eval_param_expr(c.inst, c.comp, g, allowed.set);
@@ -416,15 +361,7 @@ node_ptr definer_set_substitute(const DefinerCtx& c, node_ptr member, node_ptr i
 
 void definer_refinements(const DefinerCtx& c) {
   hash_ptr table = TeldComponent_get_param_refine_assoc(c.comp);
-  std::vector<std::pair<node_ptr, Set_t>> entries;
-  assoc_foreach(
-      table,
-      [](void* key, void* value, void* arg) -> assoc_retval {
-        static_cast<std::vector<std::pair<node_ptr, Set_t>>*>(arg)->emplace_back(static_cast<node_ptr>(key),
-                                                                              static_cast<Set_t>(value));
-        return ASSOC_CONTINUE;
-      },
-      &entries);
+  const auto entries = assoc_entries<node_ptr, Set_t>(table);
   for (auto [header, set] : entries) {
     node_ptr id = car(header);
     node_ptr rest = cdr(header);
@@ -437,7 +374,7 @@ void definer_refinements(const DefinerCtx& c) {
       TeldComponent_remove_param_refinedby(c.comp, header);
       continue;
     }
-    DefinerBound owned = definer_bound(c.env, bound_node);
+    TeldParamHeldBound owned = teld_param_held_bound(c.env, bound_node);
     IterationBound_ptr bound = owned.get();
     if (bound != nullptr) TeldParamExprResolver_resolve_iteration_bound(c.inst, c.comp, bound);
     const bool guard_true = g == Nil || definer_is_kind(g, TRUE);
@@ -445,7 +382,7 @@ void definer_refinements(const DefinerCtx& c) {
       node_ptr var = definer_normal(c, IterationBound_get_index_var(bound));
       for (int v = IterationBound_get_lower_bound(bound); v < IterationBound_get_upper_bound(bound); ++v) {
         node_ptr value = definer_number(c, v);
-        DefinerOwnedSet instance;
+        TeldParamHeldSet instance;
         for (node_ptr m : definer_set(set)) {
           instance.set = Set_AddMember(instance.set, definer_set_substitute(c, m, var, value));
         }
@@ -470,15 +407,7 @@ void definer_refinements(const DefinerCtx& c) {
       }
     }
   }
-  std::vector<std::pair<node_ptr, Set_t>> plain;
-  assoc_foreach(
-      TeldComponent_get_refine_assoc(c.comp),
-      [](void* key, void* value, void* arg) -> assoc_retval {
-        static_cast<std::vector<std::pair<node_ptr, Set_t>>*>(arg)->emplace_back(static_cast<node_ptr>(key),
-                                                                              static_cast<Set_t>(value));
-        return ASSOC_CONTINUE;
-      },
-      &plain);
+  const auto plain = assoc_entries<node_ptr, Set_t>(TeldComponent_get_refine_assoc(c.comp));
   for (auto [name, set] : plain) TeldComponent_update_refinedby(c.comp, name, get_refinedby_body_defined(c.inst, c.comp, set));
 }
 
@@ -561,28 +490,10 @@ void definer_parameter_values(const DefinerCtx& c) {
     if (constraint != Nil) TeldComponent_set_constraint(c.comp, definer_expand(c, constraint));
     return;
   }
-  for (TeldContract_ptr k : definer_olist<TeldContract_ptr>(TeldComponent_get_contract_list(c.comp))) {
-    if (!TeldContract_is_assumption_assertion(k)) TeldContract_set_assumption(k, definer_values(c, TeldContract_get_assumption(k)));
-    if (!TeldContract_is_guarantee_assertion(k)) TeldContract_set_guarantee(k, definer_values(c, TeldContract_get_guarantee(k)));
-  }
-  for (ParamTeldContract_ptr pc : definer_olist<ParamTeldContract_ptr>(TeldComponent_get_param_contracts(c.comp))) {
-    auto* k = reinterpret_cast<TeldContract_ptr>(pc);
-    if (!TeldContract_is_assumption_assertion(k)) TeldContract_set_assumption(k, definer_values(c, TeldContract_get_assumption(k)));
-    if (!TeldContract_is_guarantee_assertion(k)) TeldContract_set_guarantee(k, definer_values(c, TeldContract_get_guarantee(k)));
-  }
-  for (const bool interface : {true, false}) {
-    Olist_ptr list = interface ? TeldComponent_get_ltlspec_list(c.comp) : TeldComponent_get_ltlspec_ref_list(c.comp);
-    for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto* assertion = static_cast<node_ptr>(Oiter_element(it));
-      node_ptr def = car(assertion);
-      node_ptr valued = definer_values(c, cdr(def));
-      if (valued == cdr(def)) continue;
-      node_ptr rebuilt = NodeMgr_find_node(c.nodes, node_get_type(assertion),
-                                           NodeMgr_find_node(c.nodes, node_get_type(def), car(def), valued), cdr(assertion));
-      Oiter_set_element(it, rebuilt);
-      TeldComponent_set_assertion(c.comp, car(def), rebuilt, interface);
-    }
-  }
+  auto values = [&](node_ptr f) { return definer_values(c, f); };
+  teld_param_map_contract_formulas(TeldComponent_get_contract_list(c.comp), values);
+  teld_param_map_contract_formulas(TeldComponent_get_param_contracts(c.comp), values);
+  teld_param_map_assertions(c.comp, values);
   for (ParamTeldConnection_ptr pc : definer_olist<ParamTeldConnection_ptr>(TeldComponent_get_param_connections(c.comp))) {
     ParamTeldConnection_set_left_side(pc, definer_values(c, ParamTeldConnection_get_left_side(pc)));
     ParamTeldConnection_set_right_side(pc, definer_values(c, ParamTeldConnection_get_right_side(pc)));
@@ -594,18 +505,15 @@ void definer_parameter_values(const DefinerCtx& c) {
 
 Set_t get_refinedby_body_defined(TeldInstantiator_ptr inst, TeldComponent_ptr comp, Set_t set) {
   const DefinerCtx c = definer_ctx(inst, comp);
-  DefinerOwnedSet out;
+  TeldParamHeldSet out;
   for (node_ptr member : definer_set(set)) {
     if (!definer_is_kind(member, TELD_REFINEDBY_BODY)) {
       out.set = Set_AddMember(out.set, member);
       continue;
     }
-    node_ptr element = car(member);
-    node_ptr guard = Nil;
-    if (definer_is_kind(element, CONS)) {
-      guard = cdr(element);
-      element = car(element);
-    }
+    node_ptr element;
+    node_ptr guard;
+    ParamNodes_split_refinedby_body(member, &element, &guard);
     std::vector<node_ptr> bounds = ParamNodes_get_refinedby_body_bounds(cdr(member));
     // Without bounds too: a guard that holds leaves the plain reference, as
     // for an instance of an iterated body (the checks and the refinement
@@ -618,9 +526,8 @@ Set_t get_refinedby_body_defined(TeldInstantiator_ptr inst, TeldComponent_ptr co
 TeldComponent_ptr TeldParamCompDefiner_define_component(TeldInstantiator_ptr inst, TeldComponent_ptr comp,
                                                         node_ptr assignment) {
   MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
-  auto* nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
-  auto* normalizer = MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER));
-  node_ptr unique = TeldParamUtil_get_unique_assignment(inst, comp, MasterNormalizer_normalize_node(normalizer, assignment));
+  NodeMgr_ptr nodes = teld_param_nodes(env);
+  node_ptr unique = TeldParamUtil_get_unique_assignment(inst, comp, teld_param_normal(env, assignment));
   node_ptr key = NodeMgr_find_node(nodes, CONS, TeldComponent_get_name(comp), unique);
   hash_ptr cache = TeldInstantiator_get_partial_comp_cache(inst);
   if (auto* hit = static_cast<TeldComponent_ptr>(find_assoc(cache, key)); hit != nullptr) return hit;

@@ -8,37 +8,24 @@
 #include <memory>
 #include <vector>
 
-#include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "tool/core/TeldUtils.h"
 #include "tool/core/param/ParamNodes.h"
 #include "tool/core/param/TeldArchParamHandler.h"
 #include "tool/core/param/TeldParamUtil.h"
+#include "tool/core/param/TeldParam_private.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
 
 namespace {
 
-NodeMgr_ptr resolver_nodes(MarvoEnv_ptr env) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
-}
+NodeMgr_ptr resolver_nodes(MarvoEnv_ptr env) { return teld_param_nodes(env); }
 
-node_ptr resolver_normalize(MarvoEnv_ptr env, node_ptr n) {
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), n);
-}
+node_ptr resolver_normalize(MarvoEnv_ptr env, node_ptr n) { return teld_param_normal(env, n); }
 
 node_ptr resolver_number(MarvoEnv_ptr env, int value) {
   return NodeMgr_find_node(resolver_nodes(env), NUMBER, NODE_FROM_INT(value), Nil);
-}
-
-// The kinds an evaluation settles on.
-bool resolver_is_constant(node_ptr n) {
-  if (n == Nil) return false;
-  switch (node_get_type(n)) {
-    case BOOLEAN: case FALSE: case TRUE: case NUMBER: return true;
-    default: return false;
-  }
 }
 
 bool resolver_is_number(node_ptr n) { return n != Nil && node_get_type(n) == NUMBER; }
@@ -50,16 +37,6 @@ bool resolver_is_symbol(node_ptr n) {
   }
 }
 
-// Sets released on every way out, an error's unwinding included.
-struct ResolverSet {
-  Set_t set = Set_MakeEmpty();
-  ResolverSet() = default;
-  explicit ResolverSet(Set_t s) : set(s) {}
-  ~ResolverSet() { Set_ReleaseSet(set); }
-  ResolverSet(const ResolverSet&) = delete;
-  ResolverSet& operator=(const ResolverSet&) = delete;
-};
-
 // Whether the set holds a name spelled as n (sets hold shared atoms).
 bool resolver_names_member(NodeMgr_ptr nodes, Set_t names, node_ptr n) {
   return names != nullptr && Set_IsMember(names, NodeMgr_find_atom(nodes, n));
@@ -69,7 +46,7 @@ bool resolver_names_member(NodeMgr_ptr nodes, Set_t names, node_ptr n) {
 // expression that may keep all of them symbolic.
 Set_t resolver_var_names(MarvoEnv_ptr env, node_ptr expr) {
   NodeMgr_ptr nodes = resolver_nodes(env);
-  ResolverSet vars(teld_utils_get_vars_on_expr(env, expr, Set_MakeEmpty()));
+  TeldParamHeldSet vars(teld_utils_get_vars_on_expr(env, expr, Set_MakeEmpty()));
   Set_t names = Set_MakeEmpty();
   for (Set_Iterator_t it = Set_GetFirstIter(vars.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     names = Set_AddMember(names, NodeMgr_find_atom(nodes, static_cast<node_ptr>(Set_GetMember(vars.set, it))));
@@ -102,18 +79,6 @@ node_ptr resolver_with_array_size(NodeMgr_ptr nodes, node_ptr array_type, node_p
   return NodeMgr_new_lined_node(nodes, ARRAY_TYPE, new_range, cdr(array_type), node_get_lineno(array_type));
 }
 
-// The body of a refinement body node: its element, and its guard or null.
-void resolver_split_refinement_head(node_ptr body, node_ptr* element, node_ptr* guard) {
-  node_ptr head = car(body);
-  if (head != Nil && node_get_type(head) == CONS) {
-    *element = car(head);
-    *guard = cdr(head);
-  } else {
-    *element = head;
-    *guard = Nil;
-  }
-}
-
 bool resolver_is_relation(node_ptr n) { return n != Nil && (node_get_type(n) == LT || node_get_type(n) == LE); }
 
 // An iteration-bound node, or a list of them (a for clause), with every
@@ -123,8 +88,7 @@ node_ptr resolver_resolve_bound_node(TeldInstantiator_ptr inst, TeldComponent_pt
   if (bound == Nil || node_get_type(bound) != CONS) return bound;
   MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
   if (resolver_is_relation(car(bound))) {
-    std::unique_ptr<IterationBound_TAG, void (*)(IterationBound_ptr)> it(IterationBound_create(env, bound),
-                                                                         IterationBound_destroy);
+    TeldParamHeldBound it = teld_param_held_bound(env, bound);
     TeldParamExprResolver_resolve_iteration_bound(inst, comp, it.get());
     if (!IterationBound_is_instantiated(it.get())) *all_instantiated = false;
     return IterationBound_get_self_as_node(it.get());
@@ -187,7 +151,7 @@ node_ptr resolver_eval(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_p
   if (expr == Nil) return Nil;
   MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
   NodeMgr_ptr nodes = resolver_nodes(env);
-  ResolverSet own;
+  TeldParamHeldSet own;
   Set_t names = allowed;
   if (names == nullptr) names = own.set = TeldNode_get_it_index_vars_from_formula(nodes, expr);
 
@@ -200,7 +164,7 @@ node_ptr resolver_eval(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_p
   }
 
   std::unique_ptr<StHashTable, void (*)(hash_ptr)> values(new_assoc(), free_assoc);
-  ResolverSet vars(teld_utils_get_vars_on_expr(env, e, Set_MakeEmpty()));
+  TeldParamHeldSet vars(teld_utils_get_vars_on_expr(env, e, Set_MakeEmpty()));
   for (Set_Iterator_t it = Set_GetFirstIter(vars.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     auto* var = static_cast<node_ptr>(Set_GetMember(vars.set, it));
     node_ptr value = TeldComponent_get_arch_parameter_value(comp, var);
@@ -210,7 +174,7 @@ node_ptr resolver_eval(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_p
       node_ptr body = TeldComponent_get_define_body(comp, var);
       node_ptr evaluated = resolver_eval(inst, comp, body, nullptr, path);
       path.leave();
-      if (resolver_is_constant(evaluated)) value = evaluated;
+      if (teld_param_is_constant(evaluated)) value = evaluated;
       if (evaluated != body) TeldComponent_set_define_body(comp, var, evaluated);
     }
     if (value != Nil) {
@@ -233,7 +197,7 @@ node_ptr resolver_only_arch_params(TeldInstantiator_ptr inst, TeldComponent_ptr 
   if (expr == Nil) return Nil;
   MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
   NodeMgr_ptr nodes = resolver_nodes(env);
-  ResolverSet vars(teld_utils_get_vars_on_expr(env, expr, Set_MakeEmpty()));
+  TeldParamHeldSet vars(teld_utils_get_vars_on_expr(env, expr, Set_MakeEmpty()));
   node_ptr e = expr;
   for (Set_Iterator_t it = Set_GetFirstIter(vars.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     auto* var = static_cast<node_ptr>(Set_GetMember(vars.set, it));
@@ -272,9 +236,8 @@ node_ptr TeldParamExprResolver_simplify_expression(TeldInstantiator_ptr inst, Te
   if (expr == Nil) return Nil;
   MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
   node_ptr e = resolver_normalize(env, expr);
-  ResolverSet own(resolver_var_names(env, TeldNode_remove_nil_context_from_expr(env, e)));
-  // An empty set of names would stand for "none given".
-  if (own.set == nullptr) return TeldParamExprResolver_eval_param_expr(inst, comp, e, nullptr);
+  TeldParamHeldSet own(resolver_var_names(env, TeldNode_remove_nil_context_from_expr(env, e)));
+  // An empty set of names stands for "none given".
   return TeldParamExprResolver_eval_param_expr(inst, comp, e, own.set);
 }
 
@@ -284,12 +247,12 @@ node_ptr TeldParamExprResolver_eval_array_indexes_in_expr(TeldInstantiator_ptr i
   MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
   NodeMgr_ptr nodes = resolver_nodes(env);
   node_ptr e = resolver_normalize(env, expr);
-  ResolverSet arrays(TeldNode_get_arrays_in_expr(e, Set_MakeEmpty()));
+  TeldParamHeldSet arrays(TeldNode_get_arrays_in_expr(e, Set_MakeEmpty()));
   const node_ptr whole = e;
   for (Set_Iterator_t it = Set_GetFirstIter(arrays.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     auto* access = static_cast<node_ptr>(Set_GetMember(arrays.set, it));
     // The indexes of the iterative formulas around the access stay free.
-    ResolverSet enclosing(TeldNode_get_it_index_vars_of_sub_expr(nodes, whole, access));
+    TeldParamHeldSet enclosing(TeldNode_get_it_index_vars_of_sub_expr(nodes, whole, access));
     node_ptr index = TeldParamExprResolver_eval_param_expr(inst, comp, cdr(access), enclosing.set);
     if (index == cdr(access)) continue;
     e = TeldNode_substitute(nodes, e, access, NodeMgr_find_node(nodes, ARRAY, car(access), index));
@@ -382,7 +345,7 @@ void TeldParamExprResolver_resolve_param_connection(TeldInstantiator_ptr inst, T
   Olist_ptr bounds = ParamTeldConnection_get_iteration_bounds(pc);
   node_ptr guard = ParamTeldConnection_get_guard(pc);
   if (guard != Nil) {
-    ResolverSet indexes(TeldUtils_olist_to_set_and_modify(bounds, TeldParamUtil_parse_iter_bound));
+    TeldParamHeldSet indexes(TeldUtils_olist_to_set_and_modify(bounds, TeldParamUtil_parse_iter_bound));
     ParamTeldConnection_set_guard(pc, TeldParamExprResolver_eval_param_expr(inst, comp, guard, indexes.set));
   }
   if (!ParamTeldConnection_is_guard_false(pc)) {
@@ -402,7 +365,7 @@ void TeldParamExprResolver_resolve_param_contract(TeldInstantiator_ptr inst, Tel
   if (bound != nullptr) TeldParamExprResolver_resolve_iteration_bound(inst, comp, bound);
   node_ptr guard = ParamTeldContract_get_guard(pc);
   if (guard == Nil) return;
-  ResolverSet indexes;
+  TeldParamHeldSet indexes;
   node_ptr index = ParamTeldContract_get_index_var(pc);
   if (index != Nil) {
     indexes.set = Set_MakeSingleton(NodeMgr_find_atom(resolver_nodes(TeldInstantiator_get_environment(inst)), index));
@@ -416,7 +379,7 @@ node_ptr TeldParamExprResolver_resolve_it_bound_node(TeldInstantiator_ptr inst, 
   if (body == Nil || node_get_type(body) != TELD_REFINEDBY_BODY || cdr(body) == Nil) return body;
   node_ptr element;
   node_ptr guard;
-  resolver_split_refinement_head(body, &element, &guard);
+  ParamNodes_split_refinedby_body(body, &element, &guard);
   bool all = true;
   node_ptr bound = resolver_resolve_bound_node(inst, comp, cdr(body), &all);
   *instantiated = all;
@@ -478,7 +441,7 @@ node_ptr resolver_iterative(TeldInstantiator_ptr inst, TeldComponent_ptr comp, n
                         NodeMgr_find_node(nodes, LT, index, upper)));
 
   if (body == Nil || (node_get_type(body) != TRUE && node_get_type(body) != FALSE)) {
-    ResolverSet vars(resolver_var_names(env, body));
+    TeldParamHeldSet vars(resolver_var_names(env, body));
     if (!resolver_names_member(nodes, vars.set, index)) {
       Teld_warning_or_error_message(env, false,
                                     "Error: invalid %s formula at line %d where expr '%N' has not index var '%N'.\n",
@@ -504,7 +467,7 @@ node_ptr TeldParamExprResolver_rename_iterative_nodes(TeldComponent_ptr comp, no
   NodeMgr_ptr nodes = resolver_nodes(env);
   SymbTable_ptr st = TeldComponent_get_symb_table(comp);
   node_ptr f = resolver_normalize(env, formula);
-  ResolverSet iteratives(TeldNode_get_nodes_by_types(f, 3, TELD_BIG_OR, TELD_BIG_AND, TELD_COUNT));
+  TeldParamHeldSet iteratives(TeldNode_get_nodes_by_types(f, 3, TELD_BIG_OR, TELD_BIG_AND, TELD_COUNT));
   for (Set_Iterator_t it = Set_GetFirstIter(iteratives.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     auto* iterative = static_cast<node_ptr>(Set_GetMember(iteratives.set, it));
     node_ptr fresh = SymbTable_get_fresh_symbol_name(st, prefix);

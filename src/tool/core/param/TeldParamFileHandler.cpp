@@ -1,13 +1,14 @@
 // The handler of a parameter-assignment text.
 #include "tool/core/param/TeldParamFileHandler.h"
 
+#include <memory>
 #include <vector>
 
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
-#include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "tool/core/TeldUtils.h"
+#include "tool/core/param/TeldParam_private.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
 
@@ -22,13 +23,19 @@ struct TeldParamFileHandler_TAG {
 
 namespace {
 
-NodeMgr_ptr pfh_nodes(TeldParamFileHandler_ptr self) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(self->env, ENV_NODE_MGR));
+NodeMgr_ptr pfh_nodes(TeldParamFileHandler_ptr self) { return teld_param_nodes(self->env); }
+
+node_ptr pfh_normal(TeldParamFileHandler_ptr self, node_ptr n) { return teld_param_normal(self->env, n); }
+
+// A parameter of the current context by its full name: context.p, or p at
+// the system level.
+node_ptr pfh_full_name(TeldParamFileHandler_ptr self, node_ptr p) {
+  if (self->context == Nil) return p;
+  return pfh_normal(self, NodeMgr_find_node(pfh_nodes(self), DOT, self->context, p));
 }
 
-node_ptr pfh_normal(TeldParamFileHandler_ptr self, node_ptr n) {
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(self->env, ENV_NORMALIZER)), n);
-}
+// An ordered list destroyed on every way out.
+using PfhHeldList = std::unique_ptr<Olist_TAG, void (*)(Olist_ptr)>;
 
 node_ptr pfh_number(TeldParamFileHandler_ptr self, int value) {
   return NodeMgr_find_node(pfh_nodes(self), NUMBER, NODE_FROM_INT(value), Nil);
@@ -151,11 +158,7 @@ void pfh_read_assignment(TeldParamFileHandler_ptr self, SymbTable_ptr st, node_p
   NodeMgr_ptr nodes = pfh_nodes(self);
   // Each clause in normal form lo <= i < hi, with the numbers it evaluates
   // to; the expansion wants them in reverse clause order.
-  Olist_ptr normal_clauses = Olist_create();
-  struct ListGuard {
-    Olist_ptr list;
-    ~ListGuard() { Olist_destroy(list); }
-  } guard{normal_clauses};
+  PfhHeldList normal_clauses(Olist_create(), Olist_destroy);
   for (node_ptr l = clauses; l != Nil; l = cdr(l)) {
     node_ptr clause = car(l);
     node_ptr lower_rel = car(clause);
@@ -163,16 +166,13 @@ void pfh_read_assignment(TeldParamFileHandler_ptr self, SymbTable_ptr st, node_p
     const int lo = pfh_eval_bound(self, st, car(lower_rel)) + (node_get_type(lower_rel) == LT ? 1 : 0);
     const int hi = pfh_eval_bound(self, st, cdr(upper_rel)) + (node_get_type(upper_rel) == LE ? 1 : 0);
     node_ptr index = pfh_normal(self, cdr(lower_rel));
-    Olist_prepend(normal_clauses, NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, LE, pfh_number(self, lo), index),
+    Olist_prepend(normal_clauses.get(), NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, LE, pfh_number(self, lo), index),
                                                     NodeMgr_find_node(nodes, LT, index, pfh_number(self, hi))));
   }
-  Olist_ptr instances = Olist_create();
-  struct InstancesGuard {
-    Olist_ptr list;
-    ~InstancesGuard() { Olist_destroy(list); }
-  } instances_guard{instances};
-  TeldUtils_expand_iteration_bounds_expression(self->env, pfh_normal(self, eqdef), normal_clauses, instances);
-  for (Oiter it = Olist_first(instances); !Oiter_is_end(it); it = Oiter_next(it)) {
+  PfhHeldList instances(Olist_create(), Olist_destroy);
+  TeldUtils_expand_iteration_bounds_expression(self->env, pfh_normal(self, eqdef), normal_clauses.get(),
+                                               instances.get());
+  for (Oiter it = Olist_first(instances.get()); !Oiter_is_end(it); it = Oiter_next(it)) {
     pfh_enter(self, st, static_cast<node_ptr>(Oiter_element(it)));
   }
 }
@@ -311,12 +311,7 @@ std::vector<node_ptr> pfh_remainders(NodeMgr_ptr nodes, std::vector<PfhPiece> me
 }  // namespace
 
 TeldParamFileHandler_ptr TeldParamFileHandler_create(MarvoEnv_ptr env, Olist_ptr assignments) {
-  struct ListOwner {
-    Olist_ptr list;
-    ~ListOwner() {
-      if (list != nullptr) Olist_destroy(list);
-    }
-  } list_owner{assignments};
+  PfhHeldList list_owner(assignments, Olist_destroy);
   return pfh_build(env, [&](auto read) {
     if (assignments == nullptr) return;
     for (Oiter it = Olist_first(assignments); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -363,7 +358,7 @@ hash_ptr TeldParamFileHandler_get_subinst_parameters(TeldParamFileHandler_ptr se
   hash_ptr result = new_assoc();
   for (Set_Iterator_t it = Set_GetFirstIter(params); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     node_ptr p = pfh_normal(self, static_cast<node_ptr>(Set_GetMember(params, it)));
-    node_ptr full = self->context != Nil ? pfh_normal(self, NodeMgr_find_node(pfh_nodes(self), DOT, self->context, p)) : p;
+    node_ptr full = pfh_full_name(self, p);
     auto* value = static_cast<node_ptr>(find_assoc(self->assignments, full));
     if (value == Nil) continue;
     insert_assoc(result, p, value);
@@ -378,8 +373,8 @@ void TeldParamFileHandler_check_subinst_assignments(TeldParamFileHandler_ptr sel
   for (node_ptr l = connections; l != Nil; l = cdr(l)) {
     node_ptr p = pfh_normal(self, car(car(l)));
     if (find_assoc(assigned, p) == nullptr) continue;
-    node_ptr full = self->context != Nil ? NodeMgr_find_node(pfh_nodes(self), DOT, self->context, p) : p;
-    Teld_warning_or_error_message(self->env, false, "Error: parameter '%N' already assigned with connections\n", full);
+    Teld_warning_or_error_message(self->env, false, "Error: parameter '%N' already assigned with connections\n",
+                                  pfh_full_name(self, p));
   }
 }
 
@@ -452,9 +447,7 @@ void TeldParamFileHandler_print_not_found_parameters(TeldParamFileHandler_ptr se
 }
 
 void TeldParamFileHandler_add_not_required_parameter(TeldParamFileHandler_ptr self, node_ptr name) {
-  node_ptr p = pfh_normal(self, name);
-  node_ptr full = self->context != Nil ? pfh_normal(self, NodeMgr_find_node(pfh_nodes(self), DOT, self->context, p)) : p;
-  self->not_required = Set_AddMember(self->not_required, full);
+  self->not_required = Set_AddMember(self->not_required, pfh_full_name(self, pfh_normal(self, name)));
 }
 
 Set_t TeldParamFileHandler_get_not_required_parameters(TeldParamFileHandler_ptr self) { return self->not_required; }

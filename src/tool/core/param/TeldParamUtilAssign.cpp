@@ -7,23 +7,21 @@
 #include <utility>
 #include <vector>
 
-#include "checker/core/node/MasterNormalizer.h"
 #include "tool/core/param/IterationBound.h"
 #include "tool/core/param/ParamTeldConnection.h"
 #include "tool/core/param/ParamTeldContract.h"
 #include "tool/core/param/TeldArchParamHandler.h"
 #include "tool/core/param/TeldParamExprResolver.h"
+#include "tool/core/param/TeldParam_private.h"
 #include "tool/core/utils/TeldNode.h"
 
 namespace {
 
 const char* const kAssignIndexPrefix = "__index_";
 
-NodeMgr_ptr assign_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
+NodeMgr_ptr assign_nodes(MarvoEnv_ptr env) { return teld_param_nodes(env); }
 
-node_ptr assign_normalize(MarvoEnv_ptr env, node_ptr n) {
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), n);
-}
+node_ptr assign_normalize(MarvoEnv_ptr env, node_ptr n) { return teld_param_normal(env, n); }
 
 // Renames every index variable of one component; fresh names go to names.
 class IndexRenamer {
@@ -38,8 +36,7 @@ class IndexRenamer {
     refinements(TeldComponent_get_param_refine_assoc(comp_), true);
     refinements(TeldComponent_get_refine_assoc(comp_), false);
     contract_formulas();
-    assertions(TeldComponent_get_ltlspec_list(comp_), true);
-    assertions(TeldComponent_get_ltlspec_ref_list(comp_), false);
+    teld_param_map_assertions(comp_, [&](node_ptr f) { return rename_iteratives(f); });
     plain_connections();
   }
 
@@ -123,16 +120,8 @@ class IndexRenamer {
 
   void refinements(hash_ptr table, bool parametric) {
     // Keys first: the table is rewritten while they are visited.
-    std::vector<std::pair<node_ptr, Set_t>> entries;
-    assoc_foreach(
-        table,
-        [](void* key, void* value, void* arg) {
-          static_cast<std::vector<std::pair<node_ptr, Set_t>>*>(arg)->emplace_back(static_cast<node_ptr>(key),
-                                                                                    static_cast<Set_t>(value));
-          return ASSOC_CONTINUE;
-        },
-        &entries);
-    for (auto& [key, set] : entries) {
+    const auto entries = assoc_entries<node_ptr, Set_t>(table);
+    for (const auto& [key, set] : entries) {
       Set_t renamed = Set_MakeEmpty();
       for (Set_Iterator_t s = Set_GetFirstIter(set); !Set_IsEndIter(s); s = Set_GetNextIter(s)) {
         renamed = Set_AddMember(renamed, rename_body(static_cast<node_ptr>(Set_GetMember(set, s))));
@@ -147,36 +136,9 @@ class IndexRenamer {
   }
 
   void contract_formulas() {
-    for (Olist_ptr list : {TeldComponent_get_contract_list(comp_), TeldComponent_get_param_contracts(comp_)}) {
-      for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
-        auto* contract = static_cast<TeldContract_ptr>(Oiter_element(it));
-        if (!TeldContract_is_assumption_assertion(contract)) {
-          node_ptr a = TeldContract_get_assumption(contract);
-          node_ptr renamed = rename_iteratives(a);
-          if (renamed != a) TeldContract_set_assumption(contract, renamed);
-        }
-        if (!TeldContract_is_guarantee_assertion(contract)) {
-          node_ptr g = TeldContract_get_guarantee(contract);
-          node_ptr renamed = rename_iteratives(g);
-          if (renamed != g) TeldContract_set_guarantee(contract, renamed);
-        }
-      }
-    }
-  }
-
-  // Named assertions: ASSERTION(CONS(name, formula)).
-  void assertions(Olist_ptr list, bool interface) {
-    for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto* item = static_cast<node_ptr>(Oiter_element(it));
-      node_ptr named = car(item);
-      node_ptr formula = cdr(named);
-      node_ptr renamed = rename_iteratives(formula);
-      if (renamed == formula) continue;
-      node_ptr new_item = NodeMgr_find_node(nodes_, node_get_type(item),
-                                            NodeMgr_find_node(nodes_, CONS, car(named), renamed), cdr(item));
-      Oiter_set_element(it, new_item);
-      TeldComponent_set_assertion(comp_, car(named), new_item, interface);
-    }
+    auto rename = [&](node_ptr f) { return rename_iteratives(f); };
+    teld_param_map_contract_formulas(TeldComponent_get_contract_list(comp_), rename);
+    teld_param_map_contract_formulas(TeldComponent_get_param_contracts(comp_), rename);
   }
 
   void plain_connections() {

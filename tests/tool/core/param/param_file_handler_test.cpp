@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "teld_test_files.h"
 #include "tool/core/param/TeldParamFileHandler.h"
 #include "tool/core/teld_model_fixture.h"
 
@@ -50,16 +51,7 @@ class ParamFileHandlerTest : public TeldModelTest {
   }
   template <typename Print>
   std::string to_text(Print body) {
-    std::FILE* file = std::tmpfile();
-    body(file);
-    std::fflush(file);
-    std::rewind(file);
-    std::string text;
-    char buf[256];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, n);
-    std::fclose(file);
-    return text;
+    return teld_written_text(body);
   }
   node_ptr num(int v) { return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(v), Nil); }
   node_ptr range(int lo, int hi) { return NodeMgr_find_node(nodes, TWODOTS, num(lo), num(hi)); }

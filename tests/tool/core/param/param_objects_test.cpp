@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "teld_test_files.h"
 #include "tool/core/param/IterationBound.h"
 #include "tool/core/param/ParamNodes.h"
 #include "tool/core/param/ParamTeldConnection.h"
@@ -17,16 +18,7 @@ class ParamObjectsTest : public TeldModelTest {
   node_ptr bound_node(const std::string& text) { return cdr(f("big_and(for " + text + ", a)")); }
   template <typename Print>
   std::string printed(Print body) {
-    std::FILE* file = std::tmpfile();
-    body(file);
-    std::fflush(file);
-    std::rewind(file);
-    std::string text;
-    char buf[256];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, n);
-    std::fclose(file);
-    return text;
+    return teld_written_text(body);
   }
 };
 
