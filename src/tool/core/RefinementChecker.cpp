@@ -290,6 +290,35 @@ struct RcCompReset {
   }
 };
 
+// The number of instance levels of a path: s is one, m.s2 two, m.st[0]
+// two.
+int rc_instance_levels(node_ptr path) {
+  if (path == Nil) return 0;
+  switch (node_get_type(path)) {
+    case DOT: return rc_instance_levels(car(path)) + (cdr(path) != Nil ? 1 : 0);
+    case ARRAY: return rc_instance_levels(car(path));
+    default: return 1;
+  }
+}
+
+// Without the whole architecture the obligations are decided in the
+// component's own refinement problem, which holds its sub-components'
+// ports only: a leaf contract deeper down cannot be stated there.
+void rc_check_leaves_reachable(RefinementChecker_ptr self, TeldComponent_ptr component, TeldContract_ptr contract,
+                               Set_t leaves) {
+  MarvoEnv_ptr env = rc_env(self);
+  Set_Iterator_t iter;
+  SET_FOREACH(leaves, iter) {
+    node_ptr member = TeldNode_remove_nil_context_from_expr(env, static_cast<node_ptr>(Set_GetMember(leaves, iter)));
+    node_ptr path = node_get_type(member) == DOT ? car(member) : Nil;
+    if (rc_instance_levels(path) <= 1) continue;
+    Teld_warning_or_error_message(env, false,
+                                  "Error: the leaf contract %N of contract %N lies below a sub-component of component "
+                                  "%N: option -j checks it only together with option -w.\n",
+                                  member, TeldContract_get_id(contract), TeldComponent_get_name(component));
+  }
+}
+
 int rc_perform_check_contract(RefinementChecker_ptr self, TeldComponent_ptr component, TeldContract_ptr contract) {
   MarvoEnv_ptr env = rc_env(self);
   OptsHandler_ptr opts = rc_opts(env);
@@ -313,6 +342,7 @@ int rc_perform_check_contract(RefinementChecker_ptr self, TeldComponent_ptr comp
     scope.owns_leaf_set = true;
     scope.subcontracts =
         TeldRefinement_get_leaf_subcontracts_contextualized(self->spec, component, contract, &scope.leaf_set);
+    if (!self->crosslevel) rc_check_leaves_reachable(self, component, contract, scope.leaf_set);
     header_set = scope.leaf_set;
   } else if (refined) {
     scope.subcontracts = TeldRefinement_get_subcontracts_contextualized(self->spec, component, contract);

@@ -1262,6 +1262,12 @@ void TeldSyntacticCheck_connection(TeldSpec_ptr spec) {
   }
   for (TeldComponent_ptr comp : tsc_list_components(spec)) {
     if (!TeldComponent_is_refined(comp)) continue;
+    // A refinement that only states validation properties connects
+    // nothing: its ports are not unconnected.
+    const bool connects = !Olist_is_empty(TeldComponent_get_sub_list(comp)) ||
+                          !Olist_is_empty(TeldComponent_get_param_sub_list(comp)) ||
+                          !Olist_is_empty(TeldComponent_get_connection_list(comp));
+    if (!connects) continue;
     if (logger != nullptr) Logger_nlog(logger, printer, "Considering component %N\n", TeldComponent_get_name(comp));
     TscSet referenced;
     for (node_ptr conn : tsc_olist<node_ptr>(TeldComponent_get_connection_list(comp))) {
@@ -1315,16 +1321,22 @@ void TeldSyntacticCheck_connection(TeldSpec_ptr spec) {
       }
       unconnected.push_back(port);
     }
-    if (unconnected.empty()) continue;
-    tsc_note(env, "Warning: in the refinement of component %N the following ports are not connected:\n",
-             TeldComponent_get_name(comp));
+    // Only the ports the warning can name are reported: a sub-component's
+    // port has no direction here, and a parameter is given its value by
+    // the instantiation, not by a connection.
+    std::vector<std::pair<const char*, node_ptr>> named;
     for (node_ptr port : unconnected) {
       node_ptr shown = TeldNode_remove_nil_context_from_expr(env, port);
       if (!TeldComponent_does_var_have_direction(comp, shown)) continue;
+      if (TeldComponent_is_symbol_parameter(comp, shown)) continue;
       const int direction = TeldComponent_get_var_direction(comp, shown);
       const char* text = direction == TELD_DIRECTION_INPUT ? "input" : direction == TELD_DIRECTION_OUTPUT ? "output" : "";
-      tsc_note(env, "%s port %N\n", text, shown);
+      named.emplace_back(text, shown);
     }
+    if (named.empty()) continue;
+    tsc_note(env, "Warning: in the refinement of component %N the following ports are not connected:\n",
+             TeldComponent_get_name(comp));
+    for (const auto& [text, shown] : named) tsc_note(env, "%s port %N\n", text, shown);
     tsc_warning(env, "");
   }
 }
@@ -1463,6 +1475,15 @@ bool TeldSyntacticCheck_is_validation_prop_declared(TeldComponent_ptr comp, cons
 
 void TeldSyntacticCheck_check_param_declarations(TeldSpec_ptr spec) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  // A sub-component of a type that does not exist is told as such before
+  // any expression names its ports.
+  for (TeldComponent_ptr comp : tsc_table_components(spec)) {
+    for (node_ptr sub : tsc_olist<node_ptr>(TeldComponent_get_sub_list(comp))) {
+      if (TeldSpec_get_component(spec, cdr(sub)) == nullptr) {
+        tsc_error(env, "Error: SUB definition of %N over non existing component %N\n", car(sub), cdr(sub));
+      }
+    }
+  }
   for (TeldComponent_ptr comp : tsc_table_components(spec)) {
     std::vector<node_ptr> sub_indexes;
     for (node_ptr guarded : tsc_olist<node_ptr>(TeldComponent_get_param_sub_list(comp))) {

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "checker/core/compile/cmp_struct.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/parser/parser.h"
 #include "checker/core/node/node.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
@@ -27,6 +30,7 @@
 #include "tool/core/TeldRefinement.h"
 #include "tool/core/TeldUtils.h"
 #include "tool/core/dumpers/CheckImplementationDumper.h"
+#include "tool/core/utils/TeldSymbTable.h"
 #include "tool/core/recept/TeldReceptiveness.h"
 #include "tool/shell/teldCmd.h"
 
@@ -308,9 +312,40 @@ int teld_cmd_teld_check_implementation(MarvoEnv_ptr env, int argc, const char** 
 }
 
 int teld_cmd_parse_and_set_time_port(MarvoEnv_ptr env, TeldSpec_ptr spec, OptsHandler_ptr handler) {
-  (void)spec;
   if (TeldTimeDomain_get_time_domain(env) != TELD_TIME_DISCRETE) return 0;
   if (!OptsHandler_is_enum_option(handler, "a") || OptsHandler_get_enum_option_value(handler, "a") != 7) return 0;
+  // The name is checked first, in every component, so that a mistyped
+  // time variable is told before anything else.
+  StreamMgr_ptr streams = impl_streams(env);
+  auto printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  const char* text = OptsHandler_is_option_registered(handler, "t") ? OptsHandler_get_string_option_value(handler, "t")
+                                                                     : nullptr;
+  if (text != nullptr) {
+    node_ptr tree = Nil;
+    const bool parsed = ErrorMgr_protect(impl_errors(env), [&] {
+      if (Parser_ReadIdentifierExprFromString(env, text, &tree) != 0) tree = Nil;
+    });
+    if (!parsed || tree == Nil || car(tree) == Nil) {
+      StreamMgr_print_error(streams, "Error parsing the time variable name %s\n", text);
+      return 1;
+    }
+    node_ptr name = car(tree);
+    node_ptr port = Nil;
+    for (Oiter it = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      SymbTable_ptr st = TeldComponent_get_symb_table(static_cast<TeldComponent_ptr>(Oiter_element(it)));
+      node_ptr resolved = TeldSymbTable_resolve_symbol(st, name, Nil);
+      if (!SymbTable_is_symbol_declared(st, resolved)) {
+        StreamMgr_nprint_error(streams, printer, "Error: time variable %N is not declared.\n", name);
+        return 1;
+      }
+      if (!SymbTable_is_symbol_state_var(st, resolved)) {
+        StreamMgr_nprint_error(streams, printer, "Error: time variable %N is not a state variable.\n", name);
+        return 1;
+      }
+      port = resolved;
+    }
+    TeldSpec_set_time_port(spec, port);
+  }
   // The time variable serves the K-Zeno engine only.
   Teld_warning_or_error_message(env, false, "Error: %s is not available yet\n", "the kzeno algorithm");
   return 1;

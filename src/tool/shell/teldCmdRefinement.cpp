@@ -21,6 +21,7 @@
 #include "tool/core/dumpers/CheckRefinementDumper.h"
 #include "tool/core/dumpers/TeldOutputMgr.h"
 #include "tool/shell/teldCmd.h"
+#include "tool/shell/teldCmdImpl.h"
 
 namespace {
 
@@ -166,6 +167,7 @@ int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv
       }
     }
     settings.algorithm = TeldCmdOpts_precondition_algorithm(opts.get(), spec, nullptr);
+    if (teld_cmd_parse_and_set_time_port(env, spec, o) != 0) ref_fail(env);
 
     TeldCmdState_ptr state = ref_state(env);
     parts.output = TeldOutputMgr_create(env, format);

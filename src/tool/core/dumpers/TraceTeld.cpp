@@ -118,7 +118,7 @@ void trace_teld_print_state_section(TraceTeldCall& call, TraceIter step, int k) 
   OStream_printf(out, "-> State Ports: %d.%d <-\n", Trace_get_id(self->trace), k);
   TraceStepIter iter;
   node_ptr symbol, value;
-  Trace_step_iter(&iter, self->trace, step, trace_teld_state_mask(TraceOpt_show_defines(self->opt)));
+  Trace_step_iter(&iter, self->trace, step, trace_teld_state_mask(true));
   while (Trace_step_iter_fetch(&iter, &symbol, &value)) {
     call.log_considering("trace_teld_print_state_section", symbol);
     if (!trace_teld_is_shown_symbol(self, symbol) || TeldEvent_is_trace_symbol_event(self->trace, symbol)) {
@@ -134,29 +134,9 @@ int trace_teld_action(TracePlugin_ptr self) {
   Trace_ptr trace = self->trace;
   MarvoEnv_ptr env = trace_plugin_env(self);
   OStream_ptr out = TraceOpt_output_stream(self->opt);
-  auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-  // Engines run with the shell's output detached: a trace asked for then
-  // goes to standard output, and both streams are put back afterwards,
-  // whatever ends the printing.
-  struct Attach {
-    StreamMgr_ptr streams;
-    OStream_ptr out;
-    bool attached = false;
-    std::FILE* held = nullptr;
-    ~Attach() {
-      if (!attached) return;
-      OStream_flush(out);
-      OStream_reset_stream(out);
-      StreamMgr_reset_output_stream(streams);
-      StreamMgr_set_output_stream(streams, held);
-    }
-  } attach{streams, out};
-  if (OStream_get_stream(out) == nullptr) {
-    attach.held = StreamMgr_reset_output_stream(streams);
-    attach.attached = true;
-    StreamMgr_set_output_stream(streams, stdout);
-    OStream_set_stream(out, stdout);
-  }
+  // Engines run with the shell's output detached: a trace they print then
+  // stays in the trace manager, and the report names it by its number.
+  if (OStream_get_stream(out) == nullptr) return 0;
   OStream_printf(out, "\nTrace Description: %s \n", Trace_get_desc(trace));
   OStream_printf(out, "Trace Type: %s \n", TraceType_to_string(env, Trace_get_type(trace)));
   OStream_inc_indent_size(out);
@@ -171,9 +151,10 @@ int trace_teld_action(TracePlugin_ptr self) {
   int k;
   trace_plugin_printed_range(self, &step, &stop, &k);
   trace_teld_print_parameters(call, step);
-  const bool defines = TraceOpt_show_defines(self->opt);
+  // A port given by a connection is a define: the state defines are shown
+  // whatever "traces_show_defines" says, the others only when it is set.
   for (bool first = true; step != stop && step != TRACE_END_ITER; step = TraceIter_get_next(step), ++k) {
-    if (defines) trace_step_evaluate_defines(trace, step);
+    trace_step_evaluate_defines(trace, step);
     if (!first) trace_teld_print_transition_section(call, step, k);
     first = false;
     if (Trace_step_is_loopback(trace, step)) OStream_printf(out, "-- Loop starts here\n");

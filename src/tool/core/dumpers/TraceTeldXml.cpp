@@ -116,7 +116,7 @@ void trace_teld_xml_state_section(TracePlugin_ptr self, TraceIter step) {
   TraceStepIter iter;
   node_ptr symbol, value;
   trace_teld_xml_section(self, "State Ports");
-  Trace_step_iter(&iter, self->trace, step, trace_teld_state_mask(TraceOpt_show_defines(self->opt)));
+  Trace_step_iter(&iter, self->trace, step, trace_teld_state_mask(true));
   while (Trace_step_iter_fetch(&iter, &symbol, &value)) {
     if (!trace_teld_is_shown_symbol(self, symbol) || TeldEvent_is_trace_symbol_event(self->trace, symbol)) continue;
     TracePlugin_print_assignment(self, symbol, value);
@@ -140,9 +140,10 @@ int trace_teld_xml_action(TracePlugin_ptr self) {
   int k;
   trace_plugin_printed_range(self, &step, &stop, &k);
   trace_teld_xml_parameters(self, step);
-  const bool defines = TraceOpt_show_defines(self->opt);
+  // A port given by a connection is a define: the state defines are shown
+  // whatever "traces_show_defines" says, the others only when it is set.
   for (bool first = true; step != stop && step != TRACE_END_ITER; step = TraceIter_get_next(step), ++k) {
-    if (defines) trace_step_evaluate_defines(trace, step);
+    trace_step_evaluate_defines(trace, step);
     trace_teld_xml_start(self, "State");
     trace_teld_xml_attribute(self, "id", std::to_string(k).c_str());
     trace_teld_xml_attribute(self, "startLoop", Trace_step_is_loopback(trace, step) ? "true" : "false");

@@ -58,6 +58,7 @@ TEST_F(TraceTeldTest, TextShowsAllVariablesOrOnlyChanges) {
                                                                   "  -> State Ports: 1.1 <-\n"
                                                                   "    x = 0\n"
                                                                   "    y = FALSE\n"
+                                                                  "    d = 1\n"
                                                                   "  \n"
                                                                   "  -> Transition Events: 1.2 <-\n"
                                                                   "    ev = TRUE\n"
@@ -67,6 +68,7 @@ TEST_F(TraceTeldTest, TextShowsAllVariablesOrOnlyChanges) {
                                                                   "  -> State Ports: 1.2 <-\n"
                                                                   "    x = 1\n"
                                                                   "    y = FALSE\n"
+                                                                  "    d = 2\n"
                                                                   "  \n"
                                                                   "  -> Transition Events: 1.3 <-\n"
                                                                   "    ev = FALSE\n"
@@ -75,9 +77,9 @@ TEST_F(TraceTeldTest, TextShowsAllVariablesOrOnlyChanges) {
                                                                   "  -> State Ports: 1.3 <-\n"
                                                                   "    x = 1\n"
                                                                   "    y = TRUE\n"
+                                                                  "    d = 2\n"
                                                                   "  \n");
-  // go and y keep their values over two sections, and the defines join
-  // the state ports: d changes with x.
+  // go and y keep their values over two sections; d changes with x.
   EXPECT_EQ(print(plugin(TELD_TRACE_CHANGES_ONLY_PLUGIN_KEY), 0, true), std::string(kTraceHeader) +
                                                                             "  -> Parameters: 1 <-\n"
                                                                             "    p = 7\n"
@@ -126,6 +128,7 @@ TEST_F(TraceTeldTest, OneStepTraceHasNoTransitionSection) {
                                                                   "  -> State Ports: 1.1 <-\n"
                                                                   "    x = 3\n"
                                                                   "    y = FALSE\n"
+                                                                  "    d = 4\n"
                                                                   "  \n");
   EXPECT_EQ(outline(print_xml(0)),
             "TeldOutput schemaLocation=TeldOutput.xsd\n"
@@ -136,7 +139,8 @@ TEST_F(TraceTeldTest, OneStepTraceHasNoTransitionSection) {
             "      State id=1 startLoop=false\n"
             "        Section name=State Ports\n"
             "          Assignment variable=x value=3\n"
-            "          Assignment variable=y value=FALSE\n");
+            "          Assignment variable=y value=FALSE\n"
+            "          Assignment variable=d value=4\n");
 }
 
 TEST_F(TraceTeldTest, SliceStartsItsNumberingAtItsFirstStep) {
@@ -148,6 +152,7 @@ TEST_F(TraceTeldTest, SliceStartsItsNumberingAtItsFirstStep) {
                                                                             "  -> State Ports: 1.3 <-\n"
                                                                             "    x = 1\n"
                                                                             "    y = TRUE\n"
+                                                                            "    d = 2\n"
                                                                             "  \n");
   EXPECT_EQ(outline(print_xml(0, false, 2, 2)),
             "TeldOutput schemaLocation=TeldOutput.xsd\n"
@@ -158,7 +163,8 @@ TEST_F(TraceTeldTest, SliceStartsItsNumberingAtItsFirstStep) {
             "      State id=2 startLoop=true\n"
             "        Section name=State Ports\n"
             "          Assignment variable=x value=1\n"
-            "          Assignment variable=y value=FALSE\n");
+            "          Assignment variable=y value=FALSE\n"
+            "          Assignment variable=d value=2\n");
 }
 
 TEST_F(TraceTeldTest, XmlHoldsTheSameSectionsAndStates) {
@@ -173,6 +179,7 @@ TEST_F(TraceTeldTest, XmlHoldsTheSameSectionsAndStates) {
             "        Section name=State Ports\n"
             "          Assignment variable=x value=0\n"
             "          Assignment variable=y value=FALSE\n"
+            "          Assignment variable=d value=1\n"
             "      State id=2 startLoop=true\n"
             "        Section name=Transition Events\n"
             "          Assignment variable=ev value=TRUE\n"
@@ -180,13 +187,15 @@ TEST_F(TraceTeldTest, XmlHoldsTheSameSectionsAndStates) {
             "        Section name=State Ports\n"
             "          Assignment variable=x value=1\n"
             "          Assignment variable=y value=FALSE\n"
+            "          Assignment variable=d value=2\n"
             "      State id=3 startLoop=false\n"
             "        Section name=Transition Events\n"
             "          Assignment variable=ev value=FALSE\n"
             "          Assignment variable=go value=FALSE\n"
             "        Section name=State Ports\n"
             "          Assignment variable=x value=1\n"
-            "          Assignment variable=y value=TRUE\n");
+            "          Assignment variable=y value=TRUE\n"
+            "          Assignment variable=d value=2\n");
 }
 
 TEST_F(TraceTeldTest, FilteredTransitionSectionKeepsItsHeader) {
@@ -251,7 +260,9 @@ TEST_F(TraceTeldTest, XmlPluginWithoutDocumentFailsInsteadOfCrashing) {
   EXPECT_EQ(w.errors(), "Unable to write trace 1: no XML output is open\n");
 }
 
-TEST_F(TraceTeldTest, DetachedOutputPrintsOnStandardOutputAndStaysDetached) {
+// Engines print their traces while the shell's output is detached: the
+// text plugin then prints nothing, anywhere, and leaves the streams alone.
+TEST_F(TraceTeldTest, DetachedOutputPrintsNothingAndStaysDetached) {
   trace({{3, false, false, false}});
   std::FILE* held = StreamMgr_reset_output_stream(w.streams);
   TraceOpt_ptr opts = TraceOpt_create(w.streams);
@@ -262,7 +273,8 @@ TEST_F(TraceTeldTest, DetachedOutputPrintsOnStandardOutputAndStaysDetached) {
   EXPECT_EQ(OStream_get_stream(TraceOpt_output_stream(opts)), nullptr);
   TraceOpt_destroy(opts);
   StreamMgr_set_output_stream(w.streams, held);
-  EXPECT_NE(text.find("  -> State Ports: 1.1 <-\n    x = 3\n"), std::string::npos) << text;
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(TraceMgr_get_size(mgr), 1);
 }
 
 TEST_F(TraceTeldTest, VerbosityThreeLogsEverySymbolAndWhyItWasSkipped) {
@@ -283,6 +295,8 @@ TEST_F(TraceTeldTest, VerbosityThreeLogsEverySymbolAndWhyItWasSkipped) {
             "trace_teld_print_state_section: Considering symbol y\n"
             "trace_teld_print_state_section: Considering symbol __h\n"
             "Skipped because not visible\n"
+            "trace_teld_print_state_section: Considering symbol d\n"
+            "Skipped because not visible\n"
             "trace_teld_print_transition_section: Considering symbol ev\n"
             "Skipped because not visible\n"
             "trace_teld_print_transition_section: Considering symbol go\n"
@@ -291,6 +305,8 @@ TEST_F(TraceTeldTest, VerbosityThreeLogsEverySymbolAndWhyItWasSkipped) {
             "trace_teld_print_state_section: Considering symbol y\n"
             "Skipped because not changed\n"
             "trace_teld_print_state_section: Considering symbol __h\n"
+            "Skipped because not visible\n"
+            "trace_teld_print_state_section: Considering symbol d\n"
             "Skipped because not visible\n");
 }
 
