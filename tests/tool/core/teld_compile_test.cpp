@@ -158,10 +158,8 @@ TEST_F(TeldCompileTest, DuplicatedRefiningContractIsKeptOnceWithOneWarning) {
   TeldSpec_ptr spec = compile(text);
   ASSERT_NE(spec, nullptr) << w.errors();
   // s.o is left unconnected; a port of a sub-component has no direction in
-  // top, so the list names none.
-  EXPECT_EQ(w.errors(),
-            "Warning: at line 8: ignored duplicated contract s.pass in refinedby declaration\n"
-            "Warning: in the refinement of component top the following ports are not connected:\n");
+  // top: a not-connected warning would name none, so there is none.
+  EXPECT_EQ(w.errors(), "Warning: at line 8: ignored duplicated contract s.pass in refinedby declaration\n");
   TeldComponent_ptr top = component(spec, "top");
   Set_t refining = TeldComponent_get_contract_refinement(top, TeldComponent_get_contract(top, w.atom("c")));
   EXPECT_EQ(Set_GiveCardinality(refining), 1);

@@ -393,10 +393,14 @@ TEST_F(TeldRefinementCmdTest, LeafSubcontractsWithoutCrossLevelWarnAboutJ) {
   // which only the whole architecture's model holds.
   TeldPkg_state_env_reset(w.env);
   build("three.qct");
+  // The check stops before the contract's header, naming the leaf and the
+  // option that would check it.
   EXPECT_EQ(refine({"teld_check_refinement", "-a", "bdd", "-j", "-O"}), 1);
-  const std::string errors = w.errors();
-  EXPECT_EQ(errors.rfind("Warning: option -j requires -w option to be enabled.\n", 0), 0u) << errors;
-  EXPECT_NE(output().find("Checking \"CONTRACT c REFINEDBY m.a.d, m.b.d;\"\n"), std::string::npos);
+  EXPECT_EQ(w.errors(),
+            "Warning: option -j requires -w option to be enabled.\n"
+            "Error: the leaf contract m.a.d of contract c lies below a sub-component of component System: option -j "
+            "checks it only together with option -w.\n");
+  EXPECT_EQ(output().find("REFINEDBY m.a.d"), std::string::npos) << output();
 }
 
 // What the hooks of a checker saw, in order.

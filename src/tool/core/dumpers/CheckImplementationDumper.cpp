@@ -107,8 +107,15 @@ void CheckImplementationDumper_print_counterexample(CheckImplementationDumper_pt
     StreamMgr_ptr streams = impl_streams(env);
     StreamMgr_print_output(streams, "\nThe implementation violates the contract,\n");
     StreamMgr_print_output(streams, "as demonstrated by the following execution sequence:\n");
-    TraceMgr_execute_plugin(mgr, nullptr, TraceTeld_get_plugin_index(env, "env_trace_explainer_changes_only"),
-                            trace - 1);
+    // The implementation gives the contract's output ports as defines:
+    // they are shown whatever "traces_show_defines" says.
+    TraceOpt_ptr text = TraceOpt_create_from_env(env);
+    struct ReleaseText {
+      TraceOpt_ptr opts;
+      ~ReleaseText() { TraceOpt_destroy(opts); }
+    } release_text{text};
+    TraceOpt_set_show_defines(text, true);
+    TraceMgr_execute_plugin(mgr, text, TraceTeld_get_plugin_index(env, "env_trace_explainer_changes_only"), trace - 1);
   }
 }
 

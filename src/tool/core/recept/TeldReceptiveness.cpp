@@ -1,6 +1,8 @@
 // The receptiveness check of a leaf's contracts on its implementation.
 #include "tool/core/recept/TeldReceptiveness.h"
 
+#include <vector>
+
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbCache.h"
@@ -10,6 +12,7 @@
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/wff/ExprMgr.h"
 #include "tool/core/TeldCompSymbIter.h"
 #include "tool/core/TeldImplementation.h"
 #include "tool/core/TeldUtils.h"
@@ -73,6 +76,53 @@ NodeList_ptr tr_uncontrollables(TeldComponent_ptr comp, SymbTable_ptr impl) {
   return result;
 }
 
+// The interface ports of the component, inputs first, as the
+// implementation names them.
+std::vector<node_ptr> tr_ports(TeldComponent_ptr comp, unsigned kinds) {
+  std::vector<node_ptr> ports;
+  TeldCompSymbIter_ptr it = TeldCompSymbIter_create(comp, TELD_ITER_INTERFACE, kinds);
+  for (; !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) ports.push_back(TeldCompSymbIter_element(it));
+  TeldCompSymbIter_destroy(it);
+  return ports;
+}
+
+void tr_print_values(MarvoEnv_ptr env, Trace_ptr trace, TraceIter step, const std::vector<node_ptr>& ports) {
+  for (node_ptr port : ports) {
+    if (!Trace_symbol_in_language(trace, port)) continue;
+    node_ptr value = Trace_step_get_value(trace, step, port);
+    if (value == Nil) continue;
+    StreamMgr_nprint_output(tr_streams(env), tr_printer(env), "  %N = %N\n",
+                            TeldNode_remove_nil_context_from_expr(env, port), value);
+  }
+}
+
+// The witness of a failed test, in the contract's port names: the sink is
+// entered at the first step where the implementation has no initial state
+// or no move for the values the environment gives to the inputs.
+void tr_print_witness(MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr sink, Trace_ptr trace) {
+  if (!Trace_symbol_in_language(trace, sink)) return;
+  auto* exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  TraceIter previous = TRACE_END_ITER;
+  for (TraceIter step = Trace_first_iter(trace); step != TRACE_END_ITER; step = TraceIter_get_next(step)) {
+    if (!ExprMgr_is_true(exprs, Trace_step_get_value(trace, step, sink))) {
+      previous = step;
+      continue;
+    }
+    const std::vector<node_ptr> inputs = tr_ports(comp, TELD_ITER_INPUTS);
+    if (previous == TRACE_END_ITER) {
+      StreamMgr_print_output(tr_streams(env), "The implementation has no initial state for the inputs\n");
+      tr_print_values(env, trace, step, inputs);
+      return;
+    }
+    trace_step_evaluate_defines(trace, previous);
+    StreamMgr_print_output(tr_streams(env), "In the state\n");
+    tr_print_values(env, trace, previous, tr_ports(comp, TELD_ITER_INPUTS | TELD_ITER_OUTPUTS));
+    StreamMgr_print_output(tr_streams(env), "the implementation has no move for the inputs\n");
+    tr_print_values(env, trace, step, inputs);
+    return;
+  }
+}
+
 }  // namespace
 
 void TeldReceptiveness_check_contract(TeldComponent_ptr comp, TeldContract_ptr only) {
@@ -125,6 +175,8 @@ void TeldReceptiveness_check_contract(TeldComponent_ptr comp, TeldContract_ptr o
     StreamMgr_nprint_output(tr_streams(env), tr_printer(env), "Checking receptiveness wrt to contract %N ... ",
                             TeldContract_get_id(contract));
     int status = 0;
+    auto traces = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
+    const int traces_before = TraceMgr_get_size(traces);
     {
       QuietTest quiet(env);
       node_ptr assumption = TeldNode_remove_nil_context_from_expr(env, TeldContract_get_assumption(contract));
@@ -139,6 +191,10 @@ void TeldReceptiveness_check_contract(TeldComponent_ptr comp, TeldContract_ptr o
         break;
       case Prop_False:
         StreamMgr_print_output(tr_streams(env), "[NOT OK]\n");
+        if (TraceMgr_get_size(traces) > traces_before) {
+          tr_print_witness(env, comp, Recept_problem_get_sink(problem),
+                           TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1));
+        }
         break;
       default:
         // Reported as an error of the command, not a stop of the tool.

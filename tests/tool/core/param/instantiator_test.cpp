@@ -87,13 +87,13 @@ class TeldInstantiatorTest : public ::testing::Test {
   TeldInstantiator_ptr inst = nullptr;
 };
 
-// Each parametric architecture (its compilation warnings are in its
-// corpus files) prints as its twin written without parameters.
+// Each parametric architecture of the corpus prints as its twin written
+// without parameters.
 TEST_F(TeldInstantiatorTest, ConnectionsSetTheParametersAndTheResultEqualsItsHandWrittenTwin) {
   const char* const pairs[][2] = {
-      {"invalid/compile/param_banks.qct", "valid/param_banks_twin.qct"},
-      {"invalid/compile/param_pipe.qct", "valid/param_pipe_twin.qct"},
-      {"invalid/compile/param_ports.qct", "valid/param_ports_twin.qct"},
+      {"valid/param_banks.qct", "valid/param_banks_twin.qct"},
+      {"valid/param_pipe.qct", "valid/param_pipe_twin.qct"},
+      {"valid/param_ports.qct", "valid/param_ports_twin.qct"},
   };
   for (const auto& pair : pairs) {
     TeldSpec_ptr parametric = compiled(inst_test_fixture(pair[0]));
@@ -107,7 +107,7 @@ TEST_F(TeldInstantiatorTest, ConnectionsSetTheParametersAndTheResultEqualsItsHan
 }
 
 TEST_F(TeldInstantiatorTest, InstancesWithEqualValuesShareOneComponentAndOthersGetNumberedOnes) {
-  ASSERT_TRUE(instantiated(inst_test_fixture("invalid/compile/param_banks.qct"))) << w->errors();
+  ASSERT_TRUE(instantiated(inst_test_fixture("valid/param_banks.qct"))) << w->errors();
   TeldComponent_ptr top = TeldSpec_get_system(TeldInstantiator_get_teld_spec(inst));
   ASSERT_NE(top, nullptr);
   EXPECT_EQ(w->show(TeldComponent_get_sub_type_name(top, w->atom("b1"))), "bank");
@@ -125,7 +125,7 @@ TEST_F(TeldInstantiatorTest, InstancesWithEqualValuesShareOneComponentAndOthersG
 }
 
 TEST_F(TeldInstantiatorTest, DefiningTwiceWithOneAssignmentGivesTheSameComponent) {
-  ASSERT_TRUE(instantiated(inst_test_fixture("invalid/compile/param_banks.qct"))) << w->errors();
+  ASSERT_TRUE(instantiated(inst_test_fixture("valid/param_banks.qct"))) << w->errors();
   TeldComponent_ptr pristine = static_cast<TeldComponent_ptr>(
       find_assoc(TeldInstantiator_get_visited_types(inst), w->atom("bank")));
   ASSERT_NE(pristine, nullptr);

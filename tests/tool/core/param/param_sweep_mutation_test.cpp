@@ -229,7 +229,7 @@ TEST_F(ParamSweepMutationTest, MutatedArchitecturesThatCompileAreChecked) {
 }
 
 TEST_F(ParamSweepMutationTest, MutatedCorpusFilesCompileOrAreRefusedWithAReport) {
-  const std::filesystem::path corpus = std::filesystem::path(TELD_SOURCE_DIR) / "tests/tool/qct/invalid/compile";
+  const std::filesystem::path corpus = std::filesystem::path(TELD_SOURCE_DIR) / "tests/tool/qct/valid";
   const char* const files[] = {"param_banks.qct", "param_pipe.qct", "param_ports.qct"};
   for (unsigned seed : tool_harness_seeds({1, 2, 3})) {
     MutationGen mut(seed);
