@@ -12,10 +12,10 @@
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/MasterPrinter.h"
-#include "checker/core/parser/parser.h"
 #include "checker/core/node/node.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
+#include "checker/core/parser/parser.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -30,8 +30,8 @@
 #include "tool/core/TeldRefinement.h"
 #include "tool/core/TeldUtils.h"
 #include "tool/core/dumpers/CheckImplementationDumper.h"
-#include "tool/core/utils/TeldSymbTable.h"
 #include "tool/core/recept/TeldReceptiveness.h"
+#include "tool/core/utils/TeldSymbTable.h"
 #include "tool/shell/teldCmd.h"
 
 namespace {

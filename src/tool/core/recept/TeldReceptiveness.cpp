@@ -76,7 +76,7 @@ NodeList_ptr tr_uncontrollables(TeldComponent_ptr comp, SymbTable_ptr impl) {
   return result;
 }
 
-// The interface ports of the component, inputs first, as the
+// The interface ports of the component of the given kinds, named as the
 // implementation names them.
 std::vector<node_ptr> tr_ports(TeldComponent_ptr comp, unsigned kinds) {
   std::vector<node_ptr> ports;
