@@ -314,6 +314,9 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
       if (checker != nullptr) teld_cmd_destroy_refinement_checker(env, checker, dumper, nullptr);
       if (dumper != nullptr) CheckRefinementDumper_destroy(dumper);
       if (output != nullptr) TeldOutputMgr_destroy(output);
+      // A report that stopped half-way leaves no indentation to the next
+      // command's messages.
+      StreamMgr_reset_indent_size(tpl_streams(env));
     }
   };
   bool output_failed = false;
@@ -388,6 +391,11 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
             CheckRefinementResult_ptr previous = TeldCmdState_get_refinement(state);
             CheckRefinementResult_ptr result = RefinementChecker_get_result(parts.checker);
             TeldCmdState_set_refinement(state, result);
+            TeldCmdRefinementSettings checked;
+            checked.algorithm = algorithm;
+            checked.bound = bound;
+            checked.component = TeldComponent_get_name(system);
+            TeldCmdState_set_refinement_settings(state, checked);
             if (previous != nullptr && previous != result) CheckRefinementResult_destroy(previous);
             CheckRefinementDumper_ptr made = RefinementChecker_get_dumper(parts.checker);
             if (made != nullptr) parts.dumper = made;
