@@ -506,6 +506,9 @@ int teld_cmd_write_constraint2behaviour_model(MarvoEnv_ptr env, int argc, const 
       ~SpecHeld() { TeldSpec_destroy(spec); }
     } spec_held{copy};
     TeldSpec_print(copy, file);
+    if (std::fflush(file) != 0 || std::ferror(file) != 0) {
+      Teld_warning_or_error_message(env, false, "Output file %s could not be written\n", name);
+    }
   });
   return ok ? 0 : 1;
 }
