@@ -1,6 +1,8 @@
 // The command state of the tool's shell commands.
 #include "tool/core/TeldCmdState.h"
 
+#include <sys/stat.h>
+
 #include <string>
 #include <utility>
 
@@ -8,10 +10,14 @@ struct TeldCmdState_TAG {
   TeldSpec_ptr teld = nullptr;
   bool is_teld_built = false;
   CheckRefinementResult_ptr refinement = nullptr;
+  TeldCmdRefinementSettings refinement_settings;
   CheckRefinementResult_ptr param_refinement = nullptr;
   Set_t some_implementation = Set_MakeEmpty();
   bool has_qct_model = false;
   std::string qct_model;
+  bool has_qct_identity = false;
+  dev_t qct_device = 0;
+  ino_t qct_inode = 0;
   bool has_qct_text = false;
   std::string qct_text;
 };
@@ -33,6 +39,13 @@ void TeldCmdState_set_is_teld_built(TeldCmdState_ptr self, bool built) { self->i
 CheckRefinementResult_ptr TeldCmdState_get_refinement(TeldCmdState_ptr self) { return self->refinement; }
 void TeldCmdState_set_refinement(TeldCmdState_ptr self, CheckRefinementResult_ptr result) {
   self->refinement = result;
+  self->refinement_settings = TeldCmdRefinementSettings{};
+}
+const TeldCmdRefinementSettings& TeldCmdState_get_refinement_settings(TeldCmdState_ptr self) {
+  return self->refinement_settings;
+}
+void TeldCmdState_set_refinement_settings(TeldCmdState_ptr self, const TeldCmdRefinementSettings& settings) {
+  self->refinement_settings = settings;
 }
 CheckRefinementResult_ptr TeldCmdState_get_param_refinement(TeldCmdState_ptr self) { return self->param_refinement; }
 void TeldCmdState_set_param_refinement(TeldCmdState_ptr self, CheckRefinementResult_ptr result) {
@@ -57,6 +70,21 @@ const char* TeldCmdState_get_qct_model(TeldCmdState_ptr self) {
 void TeldCmdState_set_qct_model(TeldCmdState_ptr self, const char* name) {
   self->has_qct_model = name != nullptr;
   self->qct_model = name != nullptr ? name : "";
+  struct stat st;
+  self->has_qct_identity = name != nullptr && stat(name, &st) == 0;
+  if (self->has_qct_identity) {
+    self->qct_device = st.st_dev;
+    self->qct_inode = st.st_ino;
+  }
+}
+
+bool TeldCmdState_is_qct_model_file(TeldCmdState_ptr self, const char* path) {
+  if (!self->has_qct_model || path == nullptr) return false;
+  struct stat st;
+  if (self->has_qct_identity && stat(path, &st) == 0) {
+    return st.st_dev == self->qct_device && st.st_ino == self->qct_inode;
+  }
+  return self->qct_model == path;
 }
 
 const char* TeldCmdState_get_qct_text(TeldCmdState_ptr self) {

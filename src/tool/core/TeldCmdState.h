@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "checker/core/node/node.h"
 #include "checker/core/set/set.h"
 #include "tool/core/CheckRefinementResult.h"
 #include "tool/core/TeldSpec.h"
@@ -14,6 +15,17 @@
 #define TELD_CMD_STATE_KEY "eteldcmdstate"
 
 typedef struct TeldCmdState_TAG* TeldCmdState_ptr;
+
+// What a stored refinement result was checked with: a later command asking
+// for another engine, bound or check cannot be answered from it.
+struct TeldCmdRefinementSettings {
+  int algorithm = -1;
+  int bound = 0;
+  bool crosslevel = false;
+  bool leaf = false;
+  node_ptr component = nullptr;
+  std::string time_port;
+};
 
 TeldCmdState_ptr TeldCmdState_create();
 // Destroys the specification, the refinement result, the implementation
@@ -26,7 +38,11 @@ void TeldCmdState_set_teld(TeldCmdState_ptr self, TeldSpec_ptr spec);
 bool TeldCmdState_is_teld_built(TeldCmdState_ptr self);
 void TeldCmdState_set_is_teld_built(TeldCmdState_ptr self, bool built);
 CheckRefinementResult_ptr TeldCmdState_get_refinement(TeldCmdState_ptr self);
+// The settings are those of a check of the whole system with the default
+// options until set_refinement_settings says otherwise.
 void TeldCmdState_set_refinement(TeldCmdState_ptr self, CheckRefinementResult_ptr result);
+const TeldCmdRefinementSettings& TeldCmdState_get_refinement_settings(TeldCmdState_ptr self);
+void TeldCmdState_set_refinement_settings(TeldCmdState_ptr self, const TeldCmdRefinementSettings& settings);
 CheckRefinementResult_ptr TeldCmdState_get_param_refinement(TeldCmdState_ptr self);
 void TeldCmdState_set_param_refinement(TeldCmdState_ptr self, CheckRefinementResult_ptr result);
 // A result is held and it is complete.
@@ -35,8 +51,12 @@ bool TeldCmdState_is_param_refinement_checked(TeldCmdState_ptr self);
 Set_t TeldCmdState_get_some_implementation(TeldCmdState_ptr self);
 void TeldCmdState_set_some_implementation(TeldCmdState_ptr self, Set_t set);
 const char* TeldCmdState_get_qct_model(TeldCmdState_ptr self);
-// Stores a copy of name (null clears it).
+// Stores a copy of name (null clears it) and remembers which file it
+// names at this moment.
 void TeldCmdState_set_qct_model(TeldCmdState_ptr self, const char* name);
+// Whether path names the file the specification was read from (the same
+// file through any name); false when it came from standard input.
+bool TeldCmdState_is_qct_model_file(TeldCmdState_ptr self, const char* path);
 // The text of the specification as the grammar read it (null when none
 // is kept): a leaf's environment compiles it again from here, so that a
 // specification read from standard input, or a file changed since, still

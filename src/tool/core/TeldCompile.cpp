@@ -202,8 +202,14 @@ void compile_refinement(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr item
   compile_check_double(spec, TeldComponent_get_refinement_assoc(comp), item);
   compile_check_double(spec, TeldComponent_get_param_refine_assoc(comp), item);
   CompileHeldSet refining{Set_MakeEmpty()};
+  node_ptr refined_name = header == Nil ? compile_normal(spec, refined) : Nil;
   for (node_ptr l = cdr(item); l != Nil; l = cdr(l)) {
     node_ptr reference = compile_normal(spec, car(l));
+    // A contract refined by itself names no subcomponent to check against.
+    if (reference == refined_name) {
+      Teld_warning_or_error_message(compile_env(spec), false, "Error at line %d: contract %N is refined by itself\n",
+                                    node_get_lineno(item), reference);
+    }
     if (Set_IsMember(refining.set, reference)) {
       Teld_warning_or_error_message(compile_env(spec), true,
                                     "Warning: at line %d: ignored duplicated contract %N in refinedby declaration\n",

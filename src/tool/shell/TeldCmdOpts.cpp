@@ -51,7 +51,6 @@ constexpr std::string_view kValidateXml = "_teld_validate_xml";
 constexpr std::string_view kCheckRefinement = "teld_check_refinement";
 constexpr std::string_view kDebugProperty = "teld_debug_property";
 constexpr std::string_view kCheckParamRefinement = "teld_check_param_refinement";
-constexpr std::string_view kCheckCompositeImpl = "teld_check_composite_impl";
 constexpr std::string_view kInstantiateParametric = "teld_instantiate_parametric_arch";
 constexpr std::string_view kInstantiateAutomatically = "teld_instantiate_automatically_arch";
 constexpr std::string_view kPrintImplTemplate = "teld_print_implementation_template";
@@ -312,6 +311,37 @@ bool is_flag_letter(Opts self, char letter) {
 }
 
 int usage_callback(MarvoEnv_ptr, void* arg) { return teld_cmd_opts_usage(static_cast<Opts>(arg)); }
+
+bool same_file(const struct stat& a, const char* path) {
+  struct stat b;
+  return path != nullptr && stat(path, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A file the command writes never replaces one it reads: the -i, -I, -m and
+// -x files and the specification already read.
+void refuse_outputs_over_inputs(Opts self) {
+  std::string outputs;
+  if (!is(self, kPrintProofObligations)) outputs += 'o';
+  if (is(self, kWriteAnonymized)) outputs += 'd';
+  if (!s_is_flag(self) && !is(self, kValidateXml)) outputs += 's';
+  std::string inputs = "iImx";
+  if (is(self, kValidateXml)) inputs += 's';
+  TeldCmdState_ptr state = static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(self->env, TELD_CMD_STATE_KEY));
+  for (char out : outputs) {
+    if (!TeldCmdOpts_has_option(self, out) || !TeldCmdOpts_is_option_given(self, out)) continue;
+    const char* name = string_value(self, out);
+    struct stat st;
+    if (name == nullptr || std::strcmp(name, "-") == 0 || stat(name, &st) != 0) continue;
+    bool clash = state != nullptr && TeldCmdState_is_teld_built(state) && TeldCmdState_is_qct_model_file(state, name);
+    for (char in : inputs) {
+      if (TeldCmdOpts_has_option(self, in) && TeldCmdOpts_is_option_given(self, in) &&
+          same_file(st, string_value(self, in))) {
+        clash = true;
+      }
+    }
+    if (clash) opts_error(self, "Error: output file %s would overwrite an input of the command\n", name);
+  }
+}
 
 // Applies one option letter; false for the letters that print the usage.
 bool apply_letter(Opts self, char letter, const char* arg) {
@@ -673,7 +703,9 @@ int TeldCmdOpts_get_opts(TeldCmdOpts_ptr self, int argc, const char** argv) {
     }
     if (!apply_letter(self, letter, scan.optarg)) return teld_cmd_opts_usage(self);
   }
-  return Utils_check_non_option_args(self->env, argc, 0, scan.optind, usage_callback, self);
+  const int status = Utils_check_non_option_args(self->env, argc, 0, scan.optind, usage_callback, self);
+  if (status == 0) refuse_outputs_over_inputs(self);
+  return status;
 }
 
 int teld_cmd_opts_usage(TeldCmdOpts_ptr self) {
@@ -729,11 +761,9 @@ void TeldCmdOpts_precondition_fileformat(TeldCmdOpts_ptr self) {
   if (enum_value(self, 'f') == TELD_CMD_FORMAT_XML && same_text(string_value(self, 'o'), "-")) {
     error_mandatory(self, 'o', " with -f xml");
   }
-  if (is(self, kCheckCompositeImpl) && !bool_value(self, 'R')) {
-    warn_ignored(self, 'f',
-                 ". For changing the output format it is necessary to compute again the result. Issue \"reset\" and "
-                 "re-execute the command.");
-  }
+  // The composite check writes every report, a stored refinement result
+  // printed again included, in the format asked: it never ignores -f, and
+  // so never warns that it does.
 }
 
 void TeldCmdOpts_precondition_impl_file(TeldCmdOpts_ptr self) {
@@ -750,12 +780,29 @@ void TeldCmdOpts_precondition_system_file(TeldCmdOpts_ptr self) {
   if (!monolithic && !is_default_string(self, 's')) warn_ignored(self, 's', " without -M");
 }
 
+void TeldCmdOpts_precondition_same_qct(TeldCmdOpts_ptr self) {
+  TeldCmdState_ptr state = opts_state(self);
+  if (state == nullptr || !TeldCmdState_is_teld_built(state) || is_default_string(self, 'i')) return;
+  const char* file = string_value(self, 'i');
+  if (file == nullptr || TeldCmdState_is_qct_model_file(state, file)) return;
+  const char* read = TeldCmdState_get_qct_model(state);
+  Teld_warning_or_error_message(self->env, false,
+                                "Error: %s is not the qct model already read (%s): issue reset to read a new model\n",
+                                file, read != nullptr ? read : "standard input");
+}
+
 void TeldCmdOpts_precondition_qct(TeldCmdOpts_ptr self) {
   TeldCmdState_ptr state = opts_state(self);
   const bool built = state != nullptr && TeldCmdState_is_teld_built(state);
   if (string_value(self, 'i') == nullptr && !built) {
+    // The specification would swallow the commands that follow it.
+    if (Cmd_commands_from_stdin(self->env) && isatty(STDIN_FILENO) == 0) {
+      Teld_warning_or_error_message(self->env, false,
+                                    "Error: no specification loaded: give the qct specification with -i <file>\n");
+    }
     Teld_warning_or_error_message(self->env, true, "warning: waiting the qct specification from standard input\n");
   }
+  if (built && !is(self, kCheckSyntax)) TeldCmdOpts_precondition_same_qct(self);
   if (built && !is_default_string(self, 'i')) {
     warn_ignored(self, 'i', ". An qct model has already been read: issue reset to read a new model");
   }

@@ -72,8 +72,13 @@ void TeldCmdOpts_precondition_fileformat(TeldCmdOpts_ptr self);
 void TeldCmdOpts_precondition_impl_file(TeldCmdOpts_ptr self);
 void TeldCmdOpts_precondition_map_file(TeldCmdOpts_ptr self);
 void TeldCmdOpts_precondition_system_file(TeldCmdOpts_ptr self);
-// Reading the specification against what the command state holds.
+// Reading the specification against what the command state holds: a
+// specification already read is never taken for another -i file (that is
+// an error), and without -i none is read from standard input while the
+// commands come from there and it is no terminal.
 void TeldCmdOpts_precondition_qct(TeldCmdOpts_ptr self);
+// Only the first of these: an -i file other than the specification read.
+void TeldCmdOpts_precondition_same_qct(TeldCmdOpts_ptr self);
 void TeldCmdOpts_precondition_S_opt(TeldCmdOpts_ptr self);
 // -p against -i.
 void TeldCmdOpts_precondition_qct_string(TeldCmdOpts_ptr self);

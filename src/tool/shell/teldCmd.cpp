@@ -31,33 +31,55 @@ namespace {
 struct CommandEntry {
   const char* name;
   PFI handler;
+  const char* what;  // the first line of its help
 };
 
 // The commands in the order of the tool's table; the checks add theirs.
 const CommandEntry kTeldCommands[] = {
-    {"teld_check_refinement", Teld_Cmd_teld_check_refinement},
-    {"teld_print_proof_obligations", Teld_Cmd_teld_dump_proof_obligations},
-    {"teld_check_syntax", teld_cmd_teld_check_syntax},
-    {"_teld_print_info", teld_cmd_teld_print_info},
-    {"teld_check_consistency", teld_cmd_teld_validate_contracts},
-    {"_teld_validate_xml", teld_cmd_teld_validate_xml},
-    {"go_teld", teld_cmd_go_teld},
-    {"teld_check_implementation", teld_cmd_teld_check_implementation},
-    {"teld_check_validation_prop", Teld_Cmd_teld_check_validation_prop},
-    {"teld_debug_property", teld_cmd_teld_debug_property},
-    {"teld_show_property", teld_cmd_teld_show_property},
-    {"teld_check_ltlspec_on_trace", teld_cmd_teld_check_ltlspec_on_trace},
-    {"teld_show_traces", teld_cmd_teld_show_traces},
-    {"teld_check_receptiveness", teld_cmd_teld_check_receptiveness},
-    {"teld_write_anonymized_models", teld_cmd_teld_write_anononymized_models},
-    {"_teld_split_contracts", teld_cmd_teld_split_contracts},
-    {"teld_print_implementation_template", teld_cmd_teld_print_implementation_template},
-    {"teld_print_system_implementation", teld_cmd_teld_print_system_implementation},
-    {"teld_check_composite_impl", teld_cmd_teld_compositional_check},
-    {"_teld_write_constraint_2_behaviour_model", teld_cmd_write_constraint2behaviour_model},
-    {"_teld_generate_miter", Teld_Cmd_teld_generate_miter},
-    {"_teld_validate_async", teld_cmd_teld_validate_async_contract},
+    {"teld_check_refinement", Teld_Cmd_teld_check_refinement,
+     "checks the contract refinements of the specification"},
+    {"teld_print_proof_obligations", Teld_Cmd_teld_dump_proof_obligations,
+     "writes every refinement proof obligation to a file"},
+    {"teld_check_syntax", teld_cmd_teld_check_syntax,
+     "parses a specification or an assertion and reports syntactic correctness"},
+    {"_teld_print_info", teld_cmd_teld_print_info, "prints information on the specification"},
+    {"teld_check_consistency", teld_cmd_teld_validate_contracts, "checks contract consistency"},
+    {"_teld_validate_xml", teld_cmd_teld_validate_xml, "validates an XML result file against a schema"},
+    {"go_teld", teld_cmd_go_teld, "reads and compiles the specification"},
+    {"teld_check_implementation", teld_cmd_teld_check_implementation,
+     "checks leaf implementations (model files) against their contracts"},
+    {"teld_check_validation_prop", Teld_Cmd_teld_check_validation_prop, "checks validation properties"},
+    {"teld_debug_property", teld_cmd_teld_debug_property, "debugs a property on its traces"},
+    {"teld_show_property", teld_cmd_teld_show_property, "prints the tool's properties"},
+    {"teld_check_ltlspec_on_trace", teld_cmd_teld_check_ltlspec_on_trace, "evaluates LTL properties on a trace"},
+    {"teld_show_traces", teld_cmd_teld_show_traces, "prints stored traces"},
+    {"teld_check_receptiveness", teld_cmd_teld_check_receptiveness, "checks receptiveness of implementations"},
+    {"teld_write_anonymized_models", teld_cmd_teld_write_anononymized_models,
+     "writes anonymised specification and models"},
+    {"_teld_split_contracts", teld_cmd_teld_split_contracts, "splits contracts"},
+    {"teld_print_implementation_template", teld_cmd_teld_print_implementation_template,
+     "writes implementation templates"},
+    {"teld_print_system_implementation", teld_cmd_teld_print_system_implementation,
+     "writes the composed system implementation model"},
+    {"teld_check_composite_impl", teld_cmd_teld_compositional_check,
+     "compositional check of a composite implementation"},
+    {"_teld_write_constraint_2_behaviour_model", teld_cmd_write_constraint2behaviour_model,
+     "writes constraints as a behaviour model"},
+    {"_teld_generate_miter", Teld_Cmd_teld_generate_miter, "generates miter models"},
+    {"_teld_validate_async", teld_cmd_teld_validate_async_contract, "validates asynchronous contracts"},
 };
+
+// The receptiveness package's commands, registered by the package itself.
+const CommandEntry kReceptCommands[] = {
+    {"_recept_edit_uncontrollables", nullptr, "edits the list of uncontrollable variables"},
+    {"_recept_check_receptiveness", nullptr, "checks receptiveness of the loaded model"},
+};
+
+// "help <command>": what the command does, then its usage as "-h" prints it.
+void cmd_register_help(MarvoEnv_ptr env, const CommandEntry& c) {
+  const std::string text = std::string(c.name) + ": " + c.what + "\n";
+  cmd_help_add_with_usage(env, c.name, text.c_str());
+}
 
 struct OptsDeleter {
   void operator()(TeldCmdOpts_TAG* opts) const { TeldCmdOpts_destroy(opts); }
@@ -105,16 +127,24 @@ int cmd_run(MarvoEnv_ptr env, Body body) {
 }  // namespace
 
 void Teld_Cmd_init(MarvoEnv_ptr env) {
-  for (const CommandEntry& c : kTeldCommands) Cmd_CommandAdd(env, c.name, c.handler, 0, false);
+  for (const CommandEntry& c : kTeldCommands) {
+    Cmd_CommandAdd(env, c.name, c.handler, 0, false);
+    cmd_register_help(env, c);
+  }
   TeldPkg_state_env_init(env);
   TeldOpt_init_cmd_opt();
   Recept_init_cmd(env);
+  for (const CommandEntry& c : kReceptCommands) cmd_register_help(env, c);
 }
 
 void Teld_Cmd_quit(MarvoEnv_ptr env) {
+  for (const CommandEntry& c : kReceptCommands) cmd_help_remove(env, c.name);
   Recept_quit_cmd(env);
   TeldPkg_state_env_quit(env);
-  for (const CommandEntry& c : kTeldCommands) Cmd_CommandRemove(env, c.name);
+  for (const CommandEntry& c : kTeldCommands) {
+    cmd_help_remove(env, c.name);
+    Cmd_CommandRemove(env, c.name);
+  }
 }
 
 void teld_cmd_parse_qct_model(TeldCmdOpts_ptr opts) {
@@ -188,16 +218,18 @@ TeldInstantiator_ptr teld_cmd_instantiate_teld(TeldCmdOpts_ptr opts) {
 }
 
 int teld_cmd_go_teld(MarvoEnv_ptr env, int argc, const char** argv) {
-  if (TeldCmdState_is_teld_built(cmd_state(env))) {
-    if (opt_verbose_level_ge(OptsHandler_get_instance(env), 1)) {
-      StreamMgr_print_error(cmd_streams(env), "warning: the teld model has already been built\n");
-    }
-    return 0;
-  }
   OptsHolder opts(TeldCmdOpts_create(env, argv[0], "hi:", "[-h] [-i <file>]"));
   return cmd_run(env, [&] {
     const int parsed = TeldCmdOpts_get_opts(opts.get(), argc, argv);
     if (parsed != 0) return parsed;
+    if (TeldCmdState_is_teld_built(cmd_state(env))) {
+      // Another file is refused; the one already read is kept.
+      TeldCmdOpts_precondition_same_qct(opts.get());
+      if (opt_verbose_level_ge(OptsHandler_get_instance(env), 1)) {
+        StreamMgr_print_error(cmd_streams(env), "warning: the teld model has already been built\n");
+      }
+      return 0;
+    }
     TeldCmdOpts_precondition_qct(opts.get());
     const char* file = cmd_string(opts.get(), "i");
     std::string text;

@@ -157,12 +157,16 @@ void periph_anonymize_impl(MarvoEnv_ptr env, const char* impl_file, const std::s
       layers.push_back(nullptr);
       Compile_WriteObfuscatedFlattenModel(second, out.get(), st, layers.data(), "MODULE main", fh, nullptr, false,
                                           anonymizer.get());
+      const bool out_written = std::fflush(out.get()) == 0 && std::ferror(out.get()) == 0;
+      if (std::fclose(out.release()) != 0 || !out_written) {
+        Teld_warning_or_error_message(second, false, "DUZ file %s could not be written\n", out_name.c_str());
+      }
       // The map only grows: written from the start, it covers the old text.
       std::rewind(map_file);
-      if (ftruncate(fileno(map_file), 0) != 0 || !NodeAnonymizerBase_print_map(anonymizer.get(), map_file)) {
+      if (ftruncate(fileno(map_file), 0) != 0 || !NodeAnonymizerBase_print_map(anonymizer.get(), map_file) ||
+          std::fflush(map_file) != 0 || std::ferror(map_file) != 0) {
         Teld_warning_or_error_message(second, false, "The anonymization map could not be written\n");
       }
-      std::fflush(map_file);
     });
   }
   if (!done) periph_fail(env);
@@ -188,6 +192,37 @@ int teld_cmd_teld_write_anononymized_models(MarvoEnv_ptr env, int argc, const ch
     }
     const char* map_name = periph_string(opts.get(), "d");
     const char* impl_map = periph_string(opts.get(), "m");
+    // Every argument is read before anything is written.
+    struct Free {
+      hash_ptr map = nullptr;
+      ~Free() {
+        if (map != nullptr) free_assoc(map);
+      }
+    } free_impls;
+    std::vector<std::pair<node_ptr, const char*>> entries;
+    if (impl_map != nullptr) {
+      FileHolder mapping(std::fopen(impl_map, "r"));
+      if (mapping == nullptr) Teld_warning_or_error_message(env, false, "Map file %s could not be opened\n", impl_map);
+      free_impls.map = Teld_read_component_impl_file(spec, mapping.get(), true);
+      assoc_foreach(
+          free_impls.map,
+          [](void* key, void* value, void* arg) -> assoc_retval {
+            static_cast<std::vector<std::pair<node_ptr, const char*>>*>(arg)->emplace_back(
+                static_cast<node_ptr>(key), UStringMgr_get_string_text(static_cast<string_ptr>(value)));
+            return ASSOC_CONTINUE;
+          },
+          &entries);
+    }
+    // What this command creates goes again when it fails.
+    struct Made {
+      std::vector<std::string> files;
+      bool keep = false;
+      ~Made() {
+        if (!keep) {
+          for (const std::string& f : files) unlink(f.c_str());
+        }
+      }
+    } made;
     // Without -d the map lives in a private temporary file that is gone
     // once closed, whatever way the command ends.
     FileHolder map_file(map_name != nullptr ? std::fopen(map_name, "w+") : std::tmpfile());
@@ -200,41 +235,34 @@ int teld_cmd_teld_write_anononymized_models(MarvoEnv_ptr env, int argc, const ch
     if (out == nullptr) {
       Teld_warning_or_error_message(env, false, "Anonymization QCT file %s could not be opened\n", out_name.c_str());
     }
+    made.files.push_back(out_name);
     AnonymizerHolder anonymizer(NodeAnonymizerAtom_create(env, "x", 1000));
     TeldSpec_ptr anonymous = Teld_Anonymize_spec(spec, anonymizer.get());
     TeldSpec_print(anonymous, out.get());
     TeldSpec_destroy(anonymous);
-    out.reset();
-    NodeAnonymizerBase_print_map(anonymizer.get(), map_file.get());
+    const bool out_written = std::fflush(out.get()) == 0 && std::ferror(out.get()) == 0;
+    if (std::fclose(out.release()) != 0 || !out_written) {
+      Teld_warning_or_error_message(env, false, "Anonymization QCT file %s could not be written\n", out_name.c_str());
+    }
+    if (!NodeAnonymizerBase_print_map(anonymizer.get(), map_file.get()) || std::fflush(map_file.get()) != 0 ||
+        std::ferror(map_file.get()) != 0) {
+      Teld_warning_or_error_message(env, false, "The anonymization map could not be written\n");
+    }
 
     std::vector<std::pair<std::string, std::string>> written;
-    if (impl_map != nullptr) {
-      FileHolder mapping(std::fopen(impl_map, "r"));
-      if (mapping == nullptr) Teld_warning_or_error_message(env, false, "Map file %s could not be opened\n", impl_map);
-      hash_ptr impls = Teld_read_component_impl_file(spec, mapping.get(), true);
-      struct Free {
-        hash_ptr map;
-        ~Free() { free_assoc(map); }
-      } free_impls{impls};
-      std::vector<std::pair<node_ptr, const char*>> entries;
-      assoc_foreach(
-          impls,
-          [](void* key, void* value, void* arg) -> assoc_retval {
-            static_cast<std::vector<std::pair<node_ptr, const char*>>*>(arg)->emplace_back(
-                static_cast<node_ptr>(key), UStringMgr_get_string_text(static_cast<string_ptr>(value)));
-            return ASSOC_CONTINUE;
-          },
-          &entries);
-      OptsHandler_ptr options = OptsHandler_get_instance(env);
-      const bool duz = OptsHandler_get_bool_option_value(options, TELD_OPT_DISCRETE_TIME) ||
-                       OptsHandler_get_bool_option_value(options, TELD_OPT_TIMED);
-      for (const auto& [component, impl_file] : entries) {
-        std::string name = TeldNode_sprint(env, NodeAnonymizerBase_map_expr(anonymizer.get(), component));
-        name.append(duz ? ".duz" : ".pexa");
-        periph_anonymize_impl(env, impl_file, name, map_file.get());
-        written.emplace_back(impl_file, name);
-      }
+    OptsHandler_ptr options = OptsHandler_get_instance(env);
+    const bool duz = OptsHandler_get_bool_option_value(options, TELD_OPT_DISCRETE_TIME) ||
+                     OptsHandler_get_bool_option_value(options, TELD_OPT_TIMED);
+    for (const auto& [component, impl_file] : entries) {
+      std::string name = TeldNode_sprint(env, NodeAnonymizerBase_map_expr(anonymizer.get(), component));
+      name.append(duz ? ".duz" : ".pexa");
+      periph_anonymize_impl(env, impl_file, name, map_file.get());
+      written.emplace_back(impl_file, name);
     }
+    if (std::fclose(map_file.release()) != 0) {
+      Teld_warning_or_error_message(env, false, "The anonymization map could not be written\n");
+    }
+    made.keep = true;
 
     if (opt_verbose_level_ge(OptsHandler_get_instance(env), 0)) {
       StreamMgr_ptr streams = periph_streams(env);
@@ -257,16 +285,17 @@ int teld_cmd_teld_write_anononymized_models(MarvoEnv_ptr env, int argc, const ch
 
 int teld_cmd_teld_split_contracts(MarvoEnv_ptr env, int argc, const char** argv) {
   TeldCmdState_ptr state = periph_state(env);
-  if (TeldCmdState_is_teld_built(state)) {
-    if (opt_verbose_level_ge(OptsHandler_get_instance(env), 1)) {
-      StreamMgr_print_error(periph_streams(env), "warning: the teld model has already been built\n");
-    }
-    return 0;
-  }
   OptsHolder opts(TeldCmdOpts_create(env, argv[0], "hi:", "[-h] [-i <file>]"));
   return periph_run(env, [&] {
     const int parsed = TeldCmdOpts_get_opts(opts.get(), argc, argv);
     if (parsed != 0) return parsed;
+    if (TeldCmdState_is_teld_built(state)) {
+      TeldCmdOpts_precondition_same_qct(opts.get());
+      if (opt_verbose_level_ge(OptsHandler_get_instance(env), 1)) {
+        StreamMgr_print_error(periph_streams(env), "warning: the teld model has already been built\n");
+      }
+      return 0;
+    }
     TeldCmdOpts_precondition_qct(opts.get());
     const char* file = periph_string(opts.get(), "i");
     std::string text;
@@ -300,7 +329,17 @@ int teld_cmd_teld_split_contracts(MarvoEnv_ptr env, int argc, const char** argv)
 int Teld_Cmd_teld_generate_miter(MarvoEnv_ptr env, int argc, const char** argv) {
   OptsHolder opts(TeldCmdOpts_create(env, argv[0], "hi:a:o:m:",
                                      "[-h] [-i <file>] [-o <file>] [-m <file>] [-a <string>]"));
-  FileHolder out;
+  // The specification is written into memory and reaches its file only
+  // once the miter is complete: a failure leaves no file behind.
+  struct Buffer {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* file = nullptr;
+    ~Buffer() {
+      if (file != nullptr) std::fclose(file);
+      std::free(text);
+    }
+  } buffer;
   TeldOutputMgr_ptr output = nullptr;
   const int status = periph_run(env, [&] {
     if (TeldCmdOpts_get_opts(opts.get(), argc, argv) != 0) return 1;
@@ -311,8 +350,10 @@ int Teld_Cmd_teld_generate_miter(MarvoEnv_ptr env, int argc, const char** argv) 
       if (test == nullptr) Teld_warning_or_error_message(env, false, "Mapping file %s could not be opened\n", map_file);
     }
     if (out_name != nullptr) {
-      out.reset(std::fopen(out_name, "w"));
-      if (out == nullptr) Teld_warning_or_error_message(env, false, "Output file %s could not be opened\n", out_name);
+      buffer.file = open_memstream(&buffer.text, &buffer.size);
+      if (buffer.file == nullptr) {
+        Teld_warning_or_error_message(env, false, "Output file %s could not be opened\n", out_name);
+      }
     }
     OptsHandler_ptr options = OptsHandler_get_instance(env);
     if (!OptsHandler_get_bool_option_value(options, TELD_OPT_DISCRETE_TIME) &&
@@ -337,10 +378,29 @@ int Teld_Cmd_teld_generate_miter(MarvoEnv_ptr env, int argc, const char** argv) 
     output = TeldOutputMgr_create(env, TELD_CMD_FORMAT_TEXT);
     TeldOutputMgr_begin(output);
     const bool abstract = OptsHandler_get_enum_option_value(TeldCmdOpts_get_handler(opts.get()), "a") == 0;
-    TeldMiter_generate_miter(spec, directory.c_str(), output, abstract, out.get(), map_file);
+    TeldMiter_generate_miter(spec, directory.c_str(), output, abstract, buffer.file, map_file);
+    if (buffer.file == nullptr) return 0;
+    std::fclose(buffer.file);
+    buffer.file = nullptr;
+    if (std::strcmp(out_name, "-") == 0) {
+      StreamMgr_ptr streams = periph_streams(env);
+      std::FILE* stream = StreamMgr_get_output_stream(streams);
+      if (buffer.size > 0 && std::fwrite(buffer.text, 1, buffer.size, stream) != buffer.size) {
+        Teld_warning_or_error_message(env, false, "Output file %s could not be written\n", out_name);
+      }
+      std::fflush(stream);
+      return 0;
+    }
+    std::FILE* file = std::fopen(out_name, "w");
+    if (file == nullptr) Teld_warning_or_error_message(env, false, "Output file %s could not be opened\n", out_name);
+    const bool written = (buffer.size == 0 || std::fwrite(buffer.text, 1, buffer.size, file) == buffer.size) &&
+                         std::fflush(file) == 0;
+    if (std::fclose(file) != 0 || !written) {
+      unlink(out_name);
+      Teld_warning_or_error_message(env, false, "Output file %s could not be written\n", out_name);
+    }
     return 0;
   });
-  out.reset();
   if (output != nullptr) {
     TeldOutputMgr_end(output);
     TeldOutputMgr_destroy(output);

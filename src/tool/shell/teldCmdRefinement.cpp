@@ -113,6 +113,21 @@ RefinementChecker_ptr ref_make_checker(MarvoEnv_ptr env, TeldSpec_ptr spec, Teld
   return checker;
 }
 
+// Whether the stored result answers what the command asks: the same
+// component and checks, and the engine and bound it was checked with
+// unless others are given (a bound matters to every engine but bdd).
+bool ref_stored_answers(TeldCmdOpts_ptr opts, const TeldCmdRefinementSettings& stored,
+                        const TeldCmdRefinementSettings& asked) {
+  if (stored.component != asked.component || stored.crosslevel != asked.crosslevel || stored.leaf != asked.leaf) {
+    return false;
+  }
+  if (TeldCmdOpts_is_option_given(opts, 'a') && asked.algorithm != stored.algorithm) return false;
+  if (TeldCmdOpts_is_option_given(opts, 'k') && stored.algorithm != TELD_ALGO_BDD && asked.bound != stored.bound) {
+    return false;
+  }
+  return !TeldCmdOpts_is_option_given(opts, 't') || asked.time_port == stored.time_port;
+}
+
 }  // namespace
 
 int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv) {
@@ -170,13 +185,29 @@ int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv
     if (teld_cmd_parse_and_set_time_port(env, spec, o) != 0) ref_fail(env);
 
     TeldCmdState_ptr state = ref_state(env);
+    node_ptr comp_name = component != nullptr ? TeldComponent_get_name(component) : Nil;
+    TeldCmdRefinementSettings asked;
+    asked.algorithm = settings.algorithm;
+    asked.bound = settings.bound;
+    asked.crosslevel = settings.crosslevel;
+    asked.leaf = settings.leaf;
+    asked.component = comp_name;
+    const char* time_port = OptsHandler_get_string_option_value(o, "t");
+    if (time_port != nullptr) asked.time_port = time_port;
+    const bool stored_answers = TeldCmdState_get_refinement(state) != nullptr && !local &&
+                                ref_stored_answers(opts.get(), TeldCmdState_get_refinement_settings(state), asked);
     parts.output = TeldOutputMgr_create(env, format);
     TeldOutputMgr_set_output_filename(parts.output, out_file != nullptr ? out_file : "-");
     TeldOutputMgr_begin(parts.output);
-    node_ptr comp_name = component != nullptr ? TeldComponent_get_name(component) : Nil;
 
-    if (contract == nullptr && TeldCmdState_is_refinement_checked(state)) {
-      // A complete result is printed again, in the format asked now.
+    if (contract == nullptr && stored_answers && TeldCmdState_is_refinement_checked(state)) {
+      // A complete result is printed again, in the format asked now; what
+      // the printing cannot do is said.
+      if (settings.summary) {
+        Teld_warning_or_error_message(env, true,
+                                      "Warning: s option ignored when the stored result is printed again: issue "
+                                      "\"reset\" and re-execute the command to check again\n");
+      }
       parts.dumper = CheckRefinementDumper_create(env, parts.output, TeldCmdState_get_refinement(state));
       parts.checker = RefinementChecker_create(TeldCmdState_get_teld(state));
       RefinementChecker_set_dumper(parts.checker, parts.dumper);
@@ -186,7 +217,9 @@ int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv
       return;
     }
     if (contract != nullptr) {
-      CheckRefinementResult_ptr result = TeldCmdState_get_refinement(state);
+      // Verdicts join the stored result only when they are checked as it
+      // was: the first verdict of an obligation stays in a result.
+      CheckRefinementResult_ptr result = stored_answers ? TeldCmdState_get_refinement(state) : nullptr;
       if (result == nullptr) result = parts.own_result = CheckRefinementResult_create(spec);
       if (!TeldComponent_is_contract_refined(component, contract)) {
         Teld_warning_or_error_message(env, false, "Error: the specified contract '%s' is not refined \n",
@@ -220,6 +253,7 @@ int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv
     // Only a complete tree check replaces the stored result.
     CheckRefinementResult_ptr previous = TeldCmdState_get_refinement(state);
     TeldCmdState_set_refinement(state, RefinementChecker_get_result(parts.checker));
+    TeldCmdState_set_refinement_settings(state, asked);
     if (previous != nullptr && previous != RefinementChecker_get_result(parts.checker)) {
       CheckRefinementResult_destroy(previous);
     }
@@ -268,16 +302,11 @@ int teld_cmd_teld_validate_contracts(MarvoEnv_ptr env, int argc, const char** ar
       return;
     }
     if (parsed != 0) ref_fail(env);
-    TeldCmdState_ptr state = ref_state(env);
-    TeldSpec_ptr spec = nullptr;
-    if (TeldCmdState_is_teld_built(state)) {
-      spec = TeldCmdState_get_teld(state);
-      if (opt_verbose_level_ge(ref_env_opts(env), 3)) {
-        Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, TELD_LOGGER_KEY)), "teld already built\n");
-      }
-    } else {
-      spec = teld_cmd_build_teld(opts.get());
+    if (TeldCmdState_is_teld_built(ref_state(env)) && opt_verbose_level_ge(ref_env_opts(env), 3)) {
+      Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, TELD_LOGGER_KEY)), "teld already built\n");
     }
+    // Also with a specification built: an -i file is checked against it.
+    TeldSpec_ptr spec = teld_cmd_build_teld(opts.get());
     const bool conjunctions = OptsHandler_get_bool_option_value(TeldCmdOpts_get_handler(opts.get()), "j");
     TeldConsistency_validate_contracts(spec, conjunctions ? TELD_CONSISTENCY_CONJUNCTIONS : TELD_CONSISTENCY_SEPARATE);
   });

@@ -314,6 +314,9 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
       if (checker != nullptr) teld_cmd_destroy_refinement_checker(env, checker, dumper, nullptr);
       if (dumper != nullptr) CheckRefinementDumper_destroy(dumper);
       if (output != nullptr) TeldOutputMgr_destroy(output);
+      // A report that stopped half-way leaves no indentation to the next
+      // command's messages.
+      StreamMgr_reset_indent_size(tpl_streams(env));
     }
   };
   bool output_failed = false;
@@ -370,8 +373,20 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
         TeldCmdState_set_refinement(state, nullptr);
         if (held != nullptr) CheckRefinementResult_destroy(held);
       };
+      TeldCmdRefinementSettings checked;
+      checked.algorithm = algorithm;
+      checked.bound = bound;
+      checked.component = TeldComponent_get_name(system);
+      // The stored verdicts answer this command only when they were checked
+      // with the engine and bound it asks for (a bound matters to every
+      // engine but bdd).
+      const TeldCmdRefinementSettings& stored = TeldCmdState_get_refinement_settings(state);
+      const bool stored_fits =
+          stored.component == checked.component &&
+          (!TeldCmdOpts_is_option_given(opts.get(), 'a') || stored.algorithm == algorithm) &&
+          (!TeldCmdOpts_is_option_given(opts.get(), 'k') || stored.algorithm == TELD_ALGO_BDD || stored.bound == bound);
       if (!skip_refinement) {
-        if (contract != nullptr && TeldCmdState_is_refinement_checked(state)) {
+        if (contract != nullptr && stored_fits && TeldCmdState_is_refinement_checked(state)) {
           parts.dumper = CheckRefinementDumper_create(env, parts.output, TeldCmdState_get_refinement(state));
           parts.checker = RefinementChecker_create(spec);
           RefinementChecker_set_dumper(parts.checker, parts.dumper);
@@ -388,6 +403,7 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
             CheckRefinementResult_ptr previous = TeldCmdState_get_refinement(state);
             CheckRefinementResult_ptr result = RefinementChecker_get_result(parts.checker);
             TeldCmdState_set_refinement(state, result);
+            TeldCmdState_set_refinement_settings(state, checked);
             if (previous != nullptr && previous != result) CheckRefinementResult_destroy(previous);
             CheckRefinementDumper_ptr made = RefinementChecker_get_dumper(parts.checker);
             if (made != nullptr) parts.dumper = made;
@@ -396,10 +412,15 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
             clear_stored();
           }
         } else if (TeldComponent_is_contract_refined(system, contract)) {
+          // The first verdict of an obligation stays in a result: verdicts
+          // checked otherwise start a result of their own, which replaces
+          // the stored one.
+          if (!stored_fits) clear_stored();
           CheckRefinementResult_ptr result = TeldCmdState_get_refinement(state);
           if (result == nullptr) {
             result = CheckRefinementResult_create(spec);
             TeldCmdState_set_refinement(state, result);
+            TeldCmdState_set_refinement_settings(state, checked);
           }
           parts.dumper = CheckRefinementDumper_create(env, parts.output, result);
           CheckRefinementDumper_begin(parts.dumper);
@@ -485,6 +506,9 @@ int teld_cmd_write_constraint2behaviour_model(MarvoEnv_ptr env, int argc, const 
       ~SpecHeld() { TeldSpec_destroy(spec); }
     } spec_held{copy};
     TeldSpec_print(copy, file);
+    if (std::fflush(file) != 0 || std::ferror(file) != 0) {
+      Teld_warning_or_error_message(env, false, "Output file %s could not be written\n", name);
+    }
   });
   return ok ? 0 : 1;
 }

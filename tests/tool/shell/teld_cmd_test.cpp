@@ -11,6 +11,7 @@ namespace {
 class TeldCmdTest : public TeldShellTest {
  protected:
   std::string ok_file = std::string(TELD_SOURCE_DIR) + "/tests/tool/qct/valid/refinement.qct";
+  std::string other_file = std::string(TELD_SOURCE_DIR) + "/tests/tool/qct/valid/behaviour.qct";
   void SetUp() override {
     TeldShellTest::SetUp();
     w.set_option(TELD_OPT_DISCRETE_TIME, true);
@@ -43,9 +44,17 @@ TEST_F(TeldCmdTest, GoTeldBuildsTheSpecificationOnce) {
   ASSERT_TRUE(TeldCmdState_is_teld_built(state()));
   TeldSpec_ptr spec = TeldCmdState_get_teld(state());
   EXPECT_STREQ(TeldCmdState_get_qct_model(state()), ok_file.c_str());
-  // Built: the arguments are not looked at.
-  EXPECT_EQ(run({"go_teld", "-i", "/no/such.qct", "extra"}, teld_cmd_go_teld), 0);
+  // Built: the options are still read, the same file is taken silently
+  // and another one refused.
+  EXPECT_EQ(run({"go_teld", "-h"}, teld_cmd_go_teld), 2);
+  EXPECT_EQ(w.errors().rfind("usage: go_teld [-h] [-i <file>]\n", 0), 0u);
+  EXPECT_EQ(run({"go_teld", "-i", ok_file.c_str()}, teld_cmd_go_teld), 0);
   EXPECT_EQ(w.errors(), "");
+  EXPECT_EQ(run({"go_teld", "-i", other_file.c_str()}, teld_cmd_go_teld), 1);
+  EXPECT_EQ(w.errors(), "Error: " + other_file + " is not the qct model already read (" + ok_file +
+                            "): issue reset to read a new model\n");
+  EXPECT_EQ(run({"_teld_print_info", "-i", other_file.c_str()}, teld_cmd_teld_print_info), 1);
+  w.errors();
   OptsHandler_set_option_value(w.opts, "verbose_level", "1");
   EXPECT_EQ(run({"go_teld"}, teld_cmd_go_teld), 0);
   OptsHandler_set_option_value(w.opts, "verbose_level", "0");

@@ -85,6 +85,12 @@ class TeldRefinementCmdTest : public TeldShellTest {
     }
     ASSERT_TRUE(CheckRefinementResult_is_complete(result));
     TeldCmdState_set_refinement(state(), result);
+    // As a check of the whole system with bmc and bound 3 leaves it.
+    TeldCmdRefinementSettings settings;
+    settings.algorithm = TELD_ALGO_BMC;
+    settings.bound = 3;
+    settings.component = TeldComponent_get_name(system);
+    TeldCmdState_set_refinement_settings(state(), settings);
   }
 };
 
@@ -127,8 +133,9 @@ TEST_F(TeldRefinementCmdTest, ErrorsComeBeforeAnyCheck) {
 TEST_F(TeldRefinementCmdTest, StoredResultIsPrintedAgainInAnyFormat) {
   build("ok.qct");
   store_result();
-  // Options that would change a check have no effect on a stored result.
-  EXPECT_EQ(refine({"teld_check_refinement", "-a", "bmc", "-k", "3", "-s", "-c", "Stage"}), 0) << w.errors();
+  // The engine and bound the result was checked with print it again; the
+  // summary the printing cannot give is said to be left out.
+  EXPECT_EQ(refine({"teld_check_refinement", "-a", "bmc", "-k", "3", "-s"}), 0) << w.errors();
   EXPECT_EQ(output(),
             "\nChecking refinement of component: System\n"
             "  Checking \"CONTRACT c REFINEDBY a.d, b.d;\"\n"
@@ -139,7 +146,9 @@ TEST_F(TeldRefinementCmdTest, StoredResultIsPrintedAgainInAnyFormat) {
             "Checking refinement of component: Stage\n"
             "  \n"
             "Summary: some checks failed.\n");
-  EXPECT_EQ(w.errors(), "");
+  EXPECT_EQ(w.errors(),
+            "Warning: s option ignored when the stored result is printed again: issue \"reset\" and re-execute "
+            "the command to check again\n");
 
   const std::string xml = (dir / "out.xml").string();
   EXPECT_EQ(refine({"teld_check_refinement", "-f", "xml_no_text", "-o", xml.c_str()}), 0) << w.errors();
@@ -153,7 +162,19 @@ TEST_F(TeldRefinementCmdTest, StoredResultIsPrintedAgainInAnyFormat) {
   EXPECT_TRUE(w.guarded([&] { CheckRefinementResult_validate_xml(w.env, xml.c_str(), schema.c_str()); }))
       << w.errors();
   // Still the stored result; nothing was checked.
-  EXPECT_NE(TeldCmdState_get_refinement(state()), nullptr);
+  CheckRefinementResult_ptr stored = TeldCmdState_get_refinement(state());
+  EXPECT_NE(stored, nullptr);
+
+  // Another engine, another bound or one component is a new check: never
+  // the stored verdicts under the new engine's name.
+  for (std::initializer_list<const char*> words :
+       {std::initializer_list<const char*>{"teld_check_refinement", "-k", "4"},
+        std::initializer_list<const char*>{"teld_check_refinement", "-c", "Stage"},
+        std::initializer_list<const char*>{"teld_check_refinement", "-a", "bdd"}}) {
+    EXPECT_EQ(refine(words), 0) << w.errors();
+    EXPECT_EQ(output().find("NOT OK"), std::string::npos) << output();
+  }
+  EXPECT_NE(TeldCmdState_get_refinement(state()), stored);
 }
 
 // An engine that fails half-way through the second obligation.

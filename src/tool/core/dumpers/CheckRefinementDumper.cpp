@@ -212,6 +212,22 @@ void CheckRefinementDumper_print_value(CheckRefinementDumper_ptr self, TeldCompo
   self->print_value(self, component, contract, subcontract, proof_type);
 }
 
+void CheckRefinementDumper_print_stored_trace(CheckRefinementDumper_ptr self, TeldComponent_ptr component,
+                                              TeldContract_ptr contract, TeldContract_ptr subcontract) {
+  TeldCheckDumper_ptr base = refinement_base(self);
+  if (!TeldOutputMgr_is_xml(base->output)) return;
+  CrrSingleResult_ptr single = CheckRefinementResult_get_single_result(
+      self->result, TeldComponent_get_name(component), TeldContract_get_id(contract),
+      subcontract != nullptr ? TeldContract_get_id(subcontract) : Nil);
+  if (single == nullptr || CrrSingleResult_get_value(single) != CRR_VERDICT_NOT_OK) return;
+  const int trace = CrrSingleResult_get_trace_index(single);
+  auto mgr = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(base->env, ENV_TRACE_MGR));
+  if (trace < 0 || trace >= TraceMgr_get_size(mgr)) return;
+  // The report's begin made the XML trace plugin, writing into this
+  // document, the default one.
+  TraceMgr_execute_plugin(mgr, nullptr, TraceMgr_get_default_plugin(mgr), trace);
+}
+
 void CheckRefinementDumper_print_footer(CheckRefinementDumper_ptr self) {
   TeldCheckDumper_ptr base = refinement_base(self);
   if (TeldOutputMgr_is_xml(base->output)) TeldOutputMgr_xml_end_element(base->output);

@@ -37,6 +37,10 @@ void CheckRefinementDumper_print_proof_type(CheckRefinementDumper_ptr self, Teld
 void CheckRefinementDumper_print_value(CheckRefinementDumper_ptr self, TeldComponent_ptr component,
                                        TeldContract_ptr contract, TeldContract_ptr subcontract, int proof_type);
 void CheckRefinementDumper_print_footer(CheckRefinementDumper_ptr self);
+// For a stored result printed again: in XML, the counterexample of a NOT OK
+// verdict goes into the open check element, as the check wrote it.
+void CheckRefinementDumper_print_stored_trace(CheckRefinementDumper_ptr self, TeldComponent_ptr component,
+                                              TeldContract_ptr contract, TeldContract_ptr subcontract);
 void CheckRefinementDumper_print_checking(CheckRefinementDumper_ptr self, TeldContract_ptr contract,
                                           TeldComponent_ptr component);
 

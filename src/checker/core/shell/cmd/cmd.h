@@ -61,6 +61,10 @@ int Cmd_SecureCommandExecute(MarvoEnv_ptr env, const char* line);
 // handler unchanged. Used to source files whose names come from outside.
 int Cmd_CommandExecuteArgv(MarvoEnv_ptr env, int argc, const char* const* argv);
 
+// True while a command read from standard input runs: standard input
+// carries the rest of the commands and is no place to read data from.
+bool Cmd_commands_from_stdin(MarvoEnv_ptr env);
+
 // ---- Interrupts ------------------------------------------------------------------
 // True while a SIGINT received during a command has not been handled.
 bool Cmd_interrupt_pending();
@@ -97,6 +101,10 @@ void cmd_help_init(MarvoEnv_ptr env);
 void cmd_help_quit(MarvoEnv_ptr env);
 const char* cmd_help_get(MarvoEnv_ptr env, const char* name);
 void cmd_help_add(MarvoEnv_ptr env, const char* name, const char* text);
+// The same, and "help" shows the command's own usage (what "name -h"
+// prints) after the text.
+void cmd_help_add_with_usage(MarvoEnv_ptr env, const char* name, const char* text);
+bool cmd_help_shows_usage(MarvoEnv_ptr env, const char* name);
 void cmd_help_remove(MarvoEnv_ptr env, const char* name);
 
 #endif

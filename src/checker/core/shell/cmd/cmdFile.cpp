@@ -24,7 +24,11 @@ StreamMgr_ptr streams(MarvoEnv_ptr env) {
   return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
 }
 
+constexpr const char* kCommandsFromStdin = "cmd_commands_from_stdin";
+
 }  // namespace
+
+bool Cmd_commands_from_stdin(MarvoEnv_ptr env) { return MarvoEnv_get_flag(env, kCommandsFromStdin); }
 
 std::FILE* Cmd_FileOpen(MarvoEnv_ptr env, const char* name, const char* mode, char** real_name,
                         bool silent) {
@@ -132,6 +136,20 @@ int cmd_source_file(MarvoEnv_ptr env, const char* name, const CmdSourceFlags& fl
     return flags.silent ? 0 : 1;
   }
   OptsHandler_ptr opts = cmd_opts(env);
+  // While lines come from standard input, the commands they run must not
+  // read it; the mark of an outer level comes back on every way out.
+  struct StdinMark {
+    MarvoEnv_ptr env;
+    bool held;
+    bool active;
+    ~StdinMark() {
+      if (active) MarvoEnv_set_flag(env, kCommandsFromStdin, held);
+    }
+  } stdin_mark{env, Cmd_commands_from_stdin(env), file == stdin};
+  if (stdin_mark.active) MarvoEnv_set_flag(env, kCommandsFromStdin, true);
+  // Another end of a file or a pipe brings nothing new: only a terminal
+  // is asked again (five times); elsewhere the reminder is given once.
+  const bool terminal = isatty(fileno(file)) != 0;
   int unanswered_eofs = 0;
   int status = 0;
   std::string line;
@@ -166,7 +184,7 @@ int cmd_source_file(MarvoEnv_ptr env, const char* name, const CmdSourceFlags& fl
                             : nullptr;
         std::fprintf(cmd_err(env), "\nUse \"quit\" to leave %s.\n", program != nullptr ? program : "");
         MMfree(program);
-        continue;
+        if (terminal) continue;
       }
       status = -1;
       break;
@@ -220,14 +238,32 @@ bool Cmd_Misc_MarvorcSource(MarvoEnv_ptr env) {
 
 namespace {
 
+// One help entry: its text, and whether the command's own usage follows it.
+struct HelpText {
+  std::string text;
+  bool usage;
+};
+
 hash_ptr help_table(MarvoEnv_ptr env) {
   return static_cast<hash_ptr>(MarvoEnv_get_value(env, CMD_HELP_KEY));
 }
 
 st_retval free_help_entry(void* key, void* value, void*) {
   MMfree(key);
-  MMfree(value);
+  delete static_cast<HelpText*>(value);
   return ST_DELETE;
+}
+
+HelpText* help_entry(MarvoEnv_ptr env, const char* name) {
+  hash_ptr table = help_table(env);
+  return table != nullptr ? static_cast<HelpText*>(find_assoc(table, name)) : nullptr;
+}
+
+void help_add(MarvoEnv_ptr env, const char* name, const char* text, bool usage) {
+  hash_ptr table = help_table(env);
+  if (table == nullptr) return;
+  cmd_help_remove(env, name);
+  insert_assoc(table, util_strsav(name), new HelpText{text != nullptr ? text : "", usage});
 }
 
 // The built-in (name, text) pairs: none in this system.
@@ -254,15 +290,19 @@ void cmd_help_quit(MarvoEnv_ptr env) {
 }
 
 const char* cmd_help_get(MarvoEnv_ptr env, const char* name) {
-  hash_ptr table = help_table(env);
-  return table != nullptr ? static_cast<const char*>(find_assoc(table, name)) : nullptr;
+  HelpText* entry = help_entry(env, name);
+  return entry != nullptr ? entry->text.c_str() : nullptr;
 }
 
-void cmd_help_add(MarvoEnv_ptr env, const char* name, const char* text) {
-  hash_ptr table = help_table(env);
-  if (table == nullptr) return;
-  cmd_help_remove(env, name);
-  insert_assoc(table, util_strsav(name), util_strsav(text));
+bool cmd_help_shows_usage(MarvoEnv_ptr env, const char* name) {
+  HelpText* entry = help_entry(env, name);
+  return entry != nullptr && entry->usage;
+}
+
+void cmd_help_add(MarvoEnv_ptr env, const char* name, const char* text) { help_add(env, name, text, false); }
+
+void cmd_help_add_with_usage(MarvoEnv_ptr env, const char* name, const char* text) {
+  help_add(env, name, text, true);
 }
 
 void cmd_help_remove(MarvoEnv_ptr env, const char* name) {
@@ -285,6 +325,6 @@ void cmd_help_remove(MarvoEnv_ptr env, const char* name) {
       },
       &probe);
   if (probe.key == nullptr) return;
-  MMfree(remove_assoc(table, probe.key));
+  delete static_cast<HelpText*>(remove_assoc(table, probe.key));
   MMfree(probe.key);
 }

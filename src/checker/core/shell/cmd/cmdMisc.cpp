@@ -13,6 +13,7 @@
 #include "checker/core/cinit/cinitData.h"
 #include "checker/core/shell/cmd/cmdInt.h"
 #include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/utils/utils.h"
 
@@ -145,6 +146,40 @@ int usage_help(MarvoEnv_ptr env) {
   return 1;
 }
 
+// What "name -h" prints, on either stream, taken as text: the streams the
+// command writes to are swapped for a buffer and given back on every way
+// out.
+std::string help_usage_text(MarvoEnv_ptr env, const char* name) {
+  auto mgr = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* capture = open_memstream(&buffer, &size);
+  if (capture == nullptr) return "";
+  {
+    struct Swap {
+      StreamMgr_ptr mgr;
+      std::FILE* out;
+      std::FILE* err;
+      ~Swap() {
+        StreamMgr_reset_output_stream(mgr);
+        StreamMgr_reset_error_stream(mgr);
+        StreamMgr_set_output_stream(mgr, out);
+        StreamMgr_set_error_stream(mgr, err);
+      }
+    } swap{mgr, StreamMgr_reset_output_stream(mgr), StreamMgr_reset_error_stream(mgr)};
+    StreamMgr_set_output_stream(mgr, capture);
+    StreamMgr_set_error_stream(mgr, capture);
+    const char* words[] = {name, "-h"};
+    Cmd_CommandExecuteArgv(env, 2, words);
+  }
+  std::fclose(capture);
+  std::string text = buffer != nullptr ? std::string(buffer, size) : std::string();
+  std::free(buffer);
+  // The help printer ends the text with a line end of its own.
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
 int CommandHelp(MarvoEnv_ptr env, int argc, const char** argv) {
   Utils_getopt_state st;
   Utils_getopt_init(&st);
@@ -185,11 +220,14 @@ int CommandHelp(MarvoEnv_ptr env, int argc, const char** argv) {
     auto alias = static_cast<CmdAliasDescr_ptr>(value);
     if (alias->argc > 0) name = alias->argv[0];
   }
-  const char* text = cmd_help_get(env, name);
-  if (text == nullptr) {
+  const char* found = cmd_help_get(env, name);
+  if (found == nullptr) {
     std::fprintf(cmd_err(env), "Unfound help for command: %s.\n", name);
     return 1;
   }
+  std::string full = found;
+  if (cmd_help_shows_usage(env, name)) full.append(help_usage_text(env, name));
+  const char* text = full.c_str();
   if (no_pager) {
     std::fprintf(out, "%s\n", text);
     return 0;

@@ -32,6 +32,13 @@ int record_command(MarvoEnv_ptr, int argc, const char** argv) {
   return 0;
 }
 
+// Prints its usage as the tool's commands do, on the error stream.
+int usage_command(MarvoEnv_ptr env, int, const char**) {
+  StreamMgr_print_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)),
+                        "usage: shown [-h]\n");
+  return 1;
+}
+
 int interrupted_command(MarvoEnv_ptr, int, const char**) {
   std::raise(SIGINT);  // as if the user pressed ^C while it ran
   g_calls.push_back("interrupted");
@@ -374,6 +381,20 @@ TEST_F(Interpreter, HelpListsNamesInTwoColumns) {
   EXPECT_EQ(out(), col("_hidden") + "\n");
   EXPECT_EQ(run("help aa"), 1);
   EXPECT_EQ(err(), "Unfound help for command: aa.\n");
+}
+
+TEST_F(Interpreter, HelpShowsTheTextThenTheCommandsOwnUsage) {
+  Cmd_CommandAdd(env_, "shown", usage_command, 0, true);
+  cmd_help_add_with_usage(env_, "shown", "shown: does things\n");
+  EXPECT_EQ(run("help -p shown"), 0);
+  EXPECT_EQ(out(), "shown: does things\nusage: shown [-h]\n");
+  EXPECT_EQ(err(), "");
+  // The streams the usage was taken from are given back.
+  EXPECT_EQ(run("shown"), 1);
+  EXPECT_EQ(err(), "usage: shown [-h]\n");
+  cmd_help_remove(env_, "shown");
+  EXPECT_EQ(run("help -p shown"), 1);
+  EXPECT_EQ(err(), "Unfound help for command: shown.\n");
 }
 
 TEST_F(Interpreter, SetAndUnset) {
