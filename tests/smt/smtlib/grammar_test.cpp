@@ -383,7 +383,8 @@ TEST(SmtLib2Scanner, UnrecognisedText)
     const std::vector<std::pair<const char*, const char*>> cases = {
         {"#xg", "unrecognized text: #"},
         {": a", "unrecognized text: :"},
-        {"(check-sat) ; no newline", "unrecognized text: ;"},
+        // A comment may end the input without a newline.
+        {"(check-sat) ; no newline", ""},
         {"x 'y", "unrecognized text: '"},
         {"[", "unrecognized text: ["},
         {"\\", "unrecognized text: \\"},
