@@ -36,6 +36,14 @@ struct ScannerContext {
     std::string open_text;
     std::exception_ptr pending;
     bool scanner_failed = false;
+    // Where the scanner is: parentheses open, whether the last token opened
+    // a command and whether the current one is a command's word, and the
+    // token of the command being read (0: a standard one). Our own command
+    // words and option keywords are names and keywords elsewhere.
+    int depth = 0;
+    bool after_open = false;
+    bool at_command = false;
+    int command = 0;
 };
 
 class SmtLib2AbstractParser::ParametricType {

@@ -112,13 +112,14 @@ TEST_F(ZoltScriptTest, ScriptsAnswerAsTheirLastCheck)
 }
 
 // Every legal simple symbol, quoted symbols of any text (blanks, quotes,
-// parentheses), and our own command words, which scripts may use as names.
+// parentheses), and our own command words and option keywords, which
+// scripts may use as names and annotations.
 // (The empty quoted symbol and names that begin with a quote or a backquote
 // stay refused: the term manager keeps those for its own text of terms.)
 TEST_F(ZoltScriptTest, LegalSymbolsAreNames)
 {
     for (const char* name : {"~!@$%^&*_-+=<>.?/", "|a b|", "|x'|", "|;(\")|", "minimize",
-                             "maxmin", "check-allsat", "get-objectives", ".internal-parse-terms"}) {
+                             "maxmin", "check-allsat", "get-objectives", ".internal-parse-terms", "define-const"}) {
         SCOPED_TRACE(name);
         const std::string n = name;
         const std::string script = "(declare-fun " + n + " () Int)(assert (and (< 0 " + n + ") (< " + n + " 2)))(check-sat)";
@@ -134,6 +135,18 @@ TEST_F(ZoltScriptTest, LegalSymbolsAreNames)
         ASSERT_FALSE(ZOLT_ERROR_TERM(back)) << last_error() << "\n" << text;
         EXPECT_TRUE(same(back, t)) << text;
     }
+}
+
+TEST_F(ZoltScriptTest, OptionKeywordsAreAnnotationsOutsideOptimisation)
+{
+    const char* script = "(declare-fun f (Int) Int)(declare-const c Int)"
+                         "(assert (! (forall ((x Int)) (! (> (f x) c) :weight 2 :id q)) :named ax))"
+                         "(assert (! (< (f 0) c) :signed))(check-sat)";
+    zolt_term t = zolt_from_smtlib2(env, script);
+    ASSERT_FALSE(ZOLT_ERROR_TERM(t)) << last_error();
+    // An optimisation command keeps them as its own.
+    EXPECT_NE(solve_file("(declare-const c Int)(minimize c :id goal :weight 1)").find("unsupported command: minimize"),
+              std::string::npos);
 }
 
 TEST_F(ZoltScriptTest, PopsBeyondThePushesAndBadAssumptionsAreRefused)
