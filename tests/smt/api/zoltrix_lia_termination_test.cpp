@@ -85,15 +85,17 @@ std::string lit(int v) { return v < 0 ? "(- " + std::to_string(-v) + ")" : std::
 
 TEST(ZoltLiaTermination, ParityConflictsOverUnboundedVariablesEnd)
 {
+    std::string ours;
+    std::string batch;
     for (const char* script : kParityProblems) {
-        SCOPED_TRACE(script);
         const std::string full = std::string(script) + "(check-sat)\n";
-        const std::string ours = answer(full);
-        if (have_z3()) {
-            EXPECT_EQ(ours, smt_test::run_solver_text("z3", for_z3(full)));
-        } else {
-            EXPECT_NE(ours.rfind("error", 0), 0u) << ours;
-        }
+        ours += answer(full);
+        batch += "(push 1)" + for_z3(full) + "(pop 1)\n";
+    }
+    if (have_z3()) {
+        EXPECT_EQ(ours, smt_test::run_solver_text("z3", batch)) << batch;
+    } else {
+        EXPECT_EQ(ours.find("error"), std::string::npos) << ours;
     }
 }
 

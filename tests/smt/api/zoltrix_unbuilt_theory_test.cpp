@@ -52,12 +52,20 @@ protected:
 
 TEST_F(ZoltUnbuiltTheoryTest, ChecksOfUnbuiltTheoriesAnswerUnknownAndNameTheTheory)
 {
+    // z3 confirms that each case is as satisfiable as it says.
+    std::string batch;
+    std::string truths;
+    for (const UnbuiltCase& c : kUnbuiltCases) {
+        if (c.truth) {
+            batch += "(push 1)" + std::string(c.script) + "(check-sat)(pop 1)\n";
+            truths += std::string(c.truth) + "\n";
+        }
+    }
+    if (access("/usr/bin/z3", X_OK) == 0) {
+        EXPECT_EQ(smt_test::run_solver_text("z3", batch), truths);
+    }
     for (const UnbuiltCase& c : kUnbuiltCases) {
         SCOPED_TRACE(c.script);
-        if (c.truth && access("/usr/bin/z3", X_OK) == 0) {
-            EXPECT_EQ(smt_test::run_solver_text("z3", std::string(c.script) + "(check-sat)\n"),
-                      std::string(c.truth) + "\n");
-        }
         zolt_push_backtrack_point(env);
         zolt_term t = read(c.script);
         ASSERT_EQ(zolt_assert_formula(env, t), 0) << last_error();
