@@ -97,6 +97,12 @@ public:
     public:
         explicit error(const std::string& msg) : Exception(msg) {}
     };
+    // A formula of a theory that has no solver in this program: a check of
+    // it has no answer (unknown), and this says which theory is missing.
+    class unsupported_theory : public error {
+    public:
+        explicit unsupported_theory(const std::string& msg) : error(msg) {}
+    };
 
     // The sink of the CNF generator when unsat cores or interpolation are
     // on: through the classifying sink when there is a classifier, else
@@ -318,6 +324,9 @@ protected:
     // The encoding of an equivalence or equality to the CNF generator,
     // unless it is true.
     void assert_definition(const Term_* t);
+    // Throws unsupported_theory when term has a term of a theory whose slot
+    // in the theory manager holds no working solver.
+    void refuse_unbuilt_theories(const Term_* term) const;
 
     Configuration config;
     std::unique_ptr<std::streambuf> log_buf;

@@ -19,6 +19,121 @@
 
 namespace zolt {
 
+namespace {
+
+// NO_THEORY: decided by the built solvers; BOOL_ARGUMENTS: a function or
+// array over Booleans, which the congruence and array solvers do not relate
+// to the truth values of their arguments.
+enum UnbuiltTheory { NO_THEORY = -1, BOOL_ARGUMENTS = -2 };
+
+// The theory-manager slot of a sort the built solvers cannot reason about:
+// bit-vector and floating-point values, also inside arrays and function
+// sorts (a finite index sort bounds how many arrays differ).
+int sort_theory(const TermManager* mgr, const Type* t, hsh::HashMap<const Type*, int>& memo)
+{
+    auto it = memo.find(t);
+    if (it != memo.end()) {
+        return it->second;
+    }
+    int slot = NO_THEORY;
+    if (mgr->is_bv_type(t)) {
+        slot = TheoryManager::BV;
+    } else if (mgr->is_fp_type(t) || t == mgr->get_fprounding_type()) {
+        slot = TheoryManager::FP;
+    } else if (t->get_num_components() == 3 && t->get_component(0) == mgr->get_array_marker_type()) {
+        for (const Type* c : t->get_components()) {
+            if (c == mgr->get_bool_type()) {
+                slot = BOOL_ARGUMENTS;
+            }
+        }
+    }
+    if (slot == NO_THEORY) {
+        for (const Type* c : t->get_components()) {
+            if ((slot = sort_theory(mgr, c, memo)) != NO_THEORY) {
+                break;
+            }
+        }
+    }
+    memo[t] = slot;
+    return slot;
+}
+
+// The slot of the theory that decides the operator of t, when it is one of
+// the theories without a solver in the linear solvers' reach.
+int operator_theory(const TermManager* mgr, const Term_* t)
+{
+    const SymbolTag::tag tag = mgr->get_tag(t->get_symbol());
+    if (tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT) {
+        return TheoryManager::BV;
+    }
+    if (tag >= SymbolTag::INT_FROM_UBV && tag <= SymbolTag::INT_TO_BV) {
+        return TheoryManager::BV;
+    }
+    if (tag >= SymbolTag::FP_EQ && tag <= SymbolTag::FP_FROM_IEEEBV) {
+        return TheoryManager::FP;
+    }
+    if (tag >= SymbolTag::PI && tag <= SymbolTag::ASIN) {
+        return TheoryManager::NA;
+    }
+    // A product of two unknowns or a division by one: the linear solver
+    // takes such a term for an opaque variable, which no model checks.
+    if (tag == SymbolTag::TIMES && t->get_arity() == 2 && !mgr->is_number((*t)[0]->get_symbol()) &&
+        !mgr->is_number((*t)[1]->get_symbol())) {
+        return TheoryManager::NA;
+    }
+    if (tag == SymbolTag::DIVIDE && t->get_arity() == 2 && !mgr->is_number((*t)[1]->get_symbol())) {
+        return TheoryManager::NA;
+    }
+    return NO_THEORY;
+}
+
+} // namespace
+
+void Environment::refuse_unbuilt_theories(const Term_* term) const
+{
+    const TermManager* mgr = term_manager;
+    hsh::HashSet<const Term_*> seen;
+    hsh::HashMap<const Type*, int> sorts;
+    std::vector<const Term_*> todo{term};
+    while (!todo.empty()) {
+        const Term_* t = todo.back();
+        todo.pop_back();
+        if (!seen.insert(t).second) {
+            continue;
+        }
+        const Symbol* s = t->get_symbol();
+        int slot = sort_theory(mgr, s->get_output_type(), sorts);
+        if (slot == NO_THEORY) {
+            slot = operator_theory(mgr, t);
+        }
+        if (slot == NO_THEORY && t->get_arity() > 0 && !mgr->is_interpreted(s)) {
+            for (const Term_* c : *t) {
+                if (c->get_symbol()->get_output_type() == mgr->get_bool_type()) {
+                    slot = BOOL_ARGUMENTS;
+                }
+            }
+        }
+        if (slot == BOOL_ARGUMENTS) {
+            throw unsupported_theory("no solver for Boolean arguments of functions and arrays yet, the answer is "
+                                     "unknown (term: " +
+                                     t->to_shallow_str() + ")");
+        }
+        if (slot != NO_THEORY && !theory_manager->enabled(slot)) {
+            const SymbolTag::tag tag = mgr->get_tag(t->get_symbol());
+            const char* name = slot == TheoryManager::BV                       ? "bit-vector"
+                               : slot == TheoryManager::FP                     ? "floating-point"
+                               : tag >= SymbolTag::PI && tag <= SymbolTag::ASIN ? "transcendental"
+                                                                                : "non-linear arithmetic";
+            throw unsupported_theory(std::string("no solver for the ") + name + " theory yet, the answer is unknown (term: " +
+                                     t->to_shallow_str() + ")");
+        }
+        for (const Term_* c : *t) {
+            todo.push_back(c);
+        }
+    }
+}
+
+
 void Environment::assert_formula(const Term_* term)
 {
     if (config.interpolation && classifier->get_current_group() < 0) {
@@ -221,6 +336,9 @@ void Environment::do_assert_formula(const Term_* term, bool encode)
     if (unsat_level >= 0) {
         return;
     }
+    // Checked as asserted: what preprocessing would fold away is still a
+    // verdict of rewrite rules that no theory solver backs.
+    refuse_unbuilt_theories(term);
     if (config.shallow_incrementality && !label_stack.empty()) {
         term = term_manager->make_or(label_stack.back(), term);
     }
@@ -284,6 +402,10 @@ int Environment::check()
         return do_check();
     } catch (const TerminationTest::terminated&) {
         interrupted = true;
+        status = -1;
+        throw;
+    } catch (const unsupported_theory&) {
+        reset_model();
         status = -1;
         throw;
     }
@@ -363,6 +485,7 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& lits)
                     s == term_manager->get_iff_symbol()) {
                     throw error("assumptions can only be literals");
                 }
+                refuse_unbuilt_theories(t);
                 int v = toplevel_propagator ? assumption_restore_substituted(t) : dpll->proxy_for_term(t);
                 if (v < 0) {
                     if (dpll->make_proxy(t, &v)) {
@@ -426,6 +549,10 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& lits)
         interrupted = true;
         status = -1;
         throw;
+    } catch (const unsupported_theory&) {
+        reset_model();
+        status = -1;
+        throw;
     }
 }
 
@@ -436,6 +563,7 @@ void Environment::assert_definition(const Term_* t)
     }
     const Term_* enc = (*encoder)(t);
     if (enc != term_manager->get_true_term()) {
+        refuse_unbuilt_theories(enc);
         (*cnf_generator)(enc);
     }
 }

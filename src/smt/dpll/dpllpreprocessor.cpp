@@ -903,8 +903,9 @@ bool DpllPreprocessor::repropagate_base()
         }
         solver.unchecked_enqueue(first_undef, c->size() == 1 ? nullptr : c);
     }
-    pending_units.clear();
-    pending_shortened.clear();
+    // On a conflict the units stay pending: once a pop has taken the points
+    // away, the next run meets the conflict again and sees whether it still
+    // holds.
     if (!ok) {
         return false;
     }
@@ -912,6 +913,8 @@ bool DpllPreprocessor::repropagate_base()
         Clause_release(confl);
         return false;
     }
+    pending_units.clear();
+    pending_shortened.clear();
     for (Lit b : solver.btpoint_lits) {
         if (!is_undef(solver.value_lit(b))) {
             return false;

@@ -198,6 +198,8 @@ public:
     // Read access for the engine and tests.
     const Stats& stats() const { return st; }
     int get_first_touched_eliminated() const { return first_touched_eliminated; }
+    // Units a run found false or conflicting are kept until a run succeeds.
+    bool has_pending_units() const { return !pending_units.empty(); }
     int get_elim_index(int v) const { return elim_index[static_cast<std::size_t>(v)]; }
     const ReallocVector<Clause*>& get_saved(int v, bool positive) const
     {

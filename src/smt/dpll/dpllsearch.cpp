@@ -908,7 +908,10 @@ bool DpllSolver::simplify()
     // A clause that mentions an eliminated variable again must meet
     // re-elimination before the search goes on: that variable is neither
     // decided nor valued by the model extension against the new clause.
-    const bool reelimination_due = preprocessor && preprocessor->get_first_touched_eliminated() != -1;
+    // So must units of an earlier run that ended in a conflict, which a pop
+    // may have left to decide at level 0.
+    const bool reelimination_due = preprocessor && (preprocessor->get_first_touched_eliminated() != -1 ||
+                                                    preprocessor->has_pending_units());
     if (!reelimination_due &&
         (static_cast<int64_t>(trail.size()) == simplify_assigns || simplify_budget > 0 ||
          order_heap.size() > clauses.size() + learnts.size())) {

@@ -94,6 +94,10 @@ SmtLib2Parser::~SmtLib2Parser()
 const SmtLib2AbstractParser::TermList& SmtLib2Parser::parse_list(std::istream& in)
 {
     formulas.clear();
+    scopes.clear();
+    checked.clear();
+    check_is_last = false;
+    model_blocked = false;
     ScannerContext ctx;
     ctx.in = &in;
     ctx.slot = this;
@@ -102,6 +106,15 @@ const SmtLib2AbstractParser::TermList& SmtLib2Parser::parse_list(std::istream& i
         throw std::bad_alloc();
     }
     zolt_smtlib2_parser_set_extra(&ctx, sc);
+    // Scripts may declare functions and arrays over Bool, which the term
+    // manager of a solver instance refuses unless told otherwise; solving
+    // them answers unknown.
+    struct BoolArguments {
+        TermManager* mgr;
+        bool forbidden;
+        ~BoolArguments() { mgr->set_forbid_bool_arguments(forbidden); }
+    } bool_arguments{mgr, mgr->forbid_bool_arguments()};
+    mgr->set_forbid_bool_arguments(false);
     exit_requested = false;
     scanner = sc;
     struct ScannerGuard {
@@ -126,7 +139,7 @@ const SmtLib2AbstractParser::TermList& SmtLib2Parser::parse_list(std::istream& i
         }
         throw;
     }
-    return formulas;
+    return check_is_last ? checked : formulas;
 }
 
 const Term_* SmtLib2Parser::parse(std::istream& in)
@@ -198,19 +211,43 @@ void SmtLib2Parser::set_logic(const std::string& name)
     logic_settable = false;
 }
 
-void SmtLib2Parser::push(int)
+void SmtLib2Parser::push(int count)
 {
-    unsupported("push");
+    if (count < 0) {
+        raise(ParserInterface::error("invalid push count"));
+    }
+    // One entry per level, but a count beyond what pops could ever take back
+    // is one level: the stack grows with the script, not with a numeral.
+    scopes.insert(scopes.end(), std::min<std::size_t>(static_cast<std::size_t>(count), 1u << 20), formulas.size());
 }
 
-void SmtLib2Parser::pop(int)
+void SmtLib2Parser::pop(int count)
 {
-    unsupported("pop");
+    if (count < 0 || static_cast<std::size_t>(count) > scopes.size()) {
+        raise(ParserInterface::error("pop of " + std::to_string(count) + " levels with " +
+                                     std::to_string(scopes.size()) + " open"));
+    }
+    if (count == 0) {
+        return;
+    }
+    formulas.resize(scopes[scopes.size() - static_cast<std::size_t>(count)]);
+    scopes.resize(scopes.size() - static_cast<std::size_t>(count));
 }
 
 void SmtLib2Parser::assert_formula(const Term_* t)
 {
     formulas.push_back(t);
+    check_is_last = false;
+}
+
+void SmtLib2Parser::record_check(const TermList& assumptions)
+{
+    if (model_blocked) {
+        return;
+    }
+    checked = formulas;
+    checked.insert(checked.end(), assumptions.begin(), assumptions.end());
+    check_is_last = true;
 }
 
 void SmtLib2Parser::internal_set_parsed_terms(const TermList& terms)
@@ -225,7 +262,8 @@ void SmtLib2Parser::exit()
 
 void SmtLib2Parser::check_sat()
 {
-    ignored("check-sat");
+    no_args.clear();
+    record_check(no_args);
 }
 
 void SmtLib2Parser::get_assertions()
@@ -293,9 +331,14 @@ void SmtLib2Parser::check_allsat(const TermList&)
     ignored("check-allsat");
 }
 
-void SmtLib2Parser::check_sat_assumptions(const TermList&)
+void SmtLib2Parser::check_sat_assumptions(const TermList& terms)
 {
-    ignored("check-sat-assuming");
+    for (const Term_* t : terms) {
+        if (t->get_symbol()->get_output_type() != mgr->get_bool_type()) {
+            raise(ParserInterface::error("assumptions must be Boolean"));
+        }
+    }
+    record_check(terms);
 }
 
 void SmtLib2Parser::get_unsat_assumptions()
@@ -310,11 +353,20 @@ void SmtLib2Parser::reset_assertions()
 
 void SmtLib2Parser::generic_command(const std::string& name)
 {
-    unsupported(name);
+    generic_command(name, TextList());
 }
 
 void SmtLib2Parser::generic_command(const std::string& name, const TextList&)
 {
+    // Questions about the solver and its model change no formula.
+    if (name == "get-option" || name == "echo") {
+        ignored(name);
+        return;
+    }
+    if (name == "block-model" || name == "block-model-values") {
+        model_blocked = true;
+        return;
+    }
     unsupported(name);
 }
 

@@ -36,6 +36,14 @@ struct ScannerContext {
     std::string open_text;
     std::exception_ptr pending;
     bool scanner_failed = false;
+    // Where the scanner is: parentheses open, whether the last token opened
+    // a command and whether the current one is a command's word, and the
+    // token of the command being read (0: a standard one). Our own command
+    // words and option keywords are names and keywords elsewhere.
+    int depth = 0;
+    bool after_open = false;
+    bool at_command = false;
+    int command = 0;
 };
 
 class SmtLib2AbstractParser::ParametricType {
@@ -67,7 +75,10 @@ public:
     SmtLib2Parser(const SmtLib2Parser&) = delete;
     SmtLib2Parser& operator=(const SmtLib2Parser&) = delete;
 
-    // Reads the script; the asserted formulas in script order.
+    // Reads the script; the formulas of the problem it checks last, in
+    // script order: the assertions in force at its last check-sat (with the
+    // check's assumptions after them), or those in force at its end when it
+    // asserts more after its last check or has none.
     const TermList& parse_list(std::istream& in);
     const Term_* parse(std::istream& in) override;
     const NamedTermList& parse_named(std::istream& in);
@@ -151,6 +162,7 @@ protected:
 private:
     const Type* placeholder(uint64_t i, bool lookup_only);
     const Term_* make_quantifier(const char* word, const TermList& vars, const Term_* body);
+    void record_check(const TermList& assumptions);
 
     SmtLibTermParser* term_parser;
     hsh::HashMap<std::string, const Type*> builtin_sorts;
@@ -158,6 +170,14 @@ private:
     bool exit_requested = false;
     bool logic_settable = true;
     TermList formulas;
+    // The size of formulas at each open push.
+    std::vector<std::size_t> scopes;
+    // The problem of the last check, while no assertion has followed it.
+    TermList checked;
+    bool check_is_last = false;
+    // A block-model makes later checks ask what no formula of the script
+    // says: they leave the problem of the earlier check in place.
+    bool model_blocked = false;
     NamedTermList named_terms;
     hsh::HashMap<std::string, ParametricType> parametric_sorts;
     Annotations annotations;

@@ -386,6 +386,15 @@ const Term_* red_or(const Call& c)
     return m->make_bv_not(m->make_bv_comp(c.a[0], m->make_bv_number(0, w)));
 }
 
+// Whether negating a overflows: a is the least signed value, 1 followed by
+// zeros.
+const Term_* neg_overflow(const Call& c)
+{
+    TermManager* m = c.m;
+    unsigned long w = bv_width(m, c.a[0]);
+    return m->make_equal(c.a[0], m->make_bv_number(BVNumber::pow2(w - 1), w));
+}
+
 // A width made by an index must stay a native integer, checked before any
 // term of that width is built.
 void check_result_width(const Call& c, unsigned long width, unsigned long amount, bool times)
@@ -609,7 +618,7 @@ const Row rows[] = {
     PLAIN("exists", BOTH, "exists", EX, 2, binary<op<&M::make_exists>>),
     // bit-vectors
     INDEXED("extract", BOTH, EX, 1, 2, true, false, extract),
-    PLAIN("concat", BOTH, "concat", EX, 2, binary<op<&M::make_bv_concat>>),
+    PLAIN("concat", BOTH, "concat", GE, 2, left_fold<op<&M::make_bv_concat>>),
     PLAIN("bvnot", BOTH, "bvnot", EX, 1, unary<&M::make_bv_not>),
     PLAIN("bvand", BOTH, "bvand", GE, 1, left_fold<op<&M::make_bv_and>>),
     PLAIN("bvor", BOTH, "bvor", GE, 1, left_fold<op<&M::make_bv_or>>),
@@ -618,6 +627,7 @@ const Row rows[] = {
     PLAIN("bvxor", BOTH, "bvxor", GE, 2, left_fold<op<&M::make_bv_xor>>),
     PLAIN("bvxnor", BOTH, "bvxnor", GE, 2, left_fold<xnor_step>),
     PLAIN("bvneg", BOTH, "bvneg", EX, 1, unary<&M::make_bv_neg>),
+    PLAIN("bvnego", V2, "bvnego", EX, 1, neg_overflow),
     PLAIN("bvadd", BOTH, "bvadd", GE, 2, left_fold<op<&M::make_bv_add>>),
     PLAIN("bvsub", BOTH, "bvsub", EX, 2, binary<op<&M::make_bv_sub>>),
     PLAIN("bvmul", BOTH, "bvmul", GE, 2, left_fold<op<&M::make_bv_mul>>),

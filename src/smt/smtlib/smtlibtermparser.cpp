@@ -310,6 +310,7 @@ const Term_* SmtLibTermParser::do_get_binding(const std::string& name, const Ter
 void SmtLibTermParser::push_bound_variable(const std::string& name, const Term_* var)
 {
     bound_vars_.emplace_back(name, var);
+    bound_by_name_[name].push_back(var);
 }
 
 void SmtLibTermParser::pop_bound_variables(unsigned n)
@@ -317,17 +318,21 @@ void SmtLibTermParser::pop_bound_variables(unsigned n)
     if (bound_vars_.size() < n) {
         raise_error("pop_bound_variables: not enough variables to pop");
     }
-    bound_vars_.resize(bound_vars_.size() - n);
+    for (unsigned i = 0; i < n; ++i) {
+        const std::string& name = bound_vars_.back().first;
+        auto it = bound_by_name_.find(name);
+        it->second.pop_back();
+        if (it->second.empty()) {
+            bound_by_name_.erase(name);
+        }
+        bound_vars_.pop_back();
+    }
 }
 
 const Term_* SmtLibTermParser::get_bound_variable(const std::string& name) const
 {
-    for (auto it = bound_vars_.rbegin(); it != bound_vars_.rend(); ++it) {
-        if (it->first == name) {
-            return it->second;
-        }
-    }
-    return nullptr;
+    auto it = bound_by_name_.find(name);
+    return it == bound_by_name_.end() ? nullptr : it->second.back();
 }
 
 // ---------------------------------------------------------------- variables

@@ -99,6 +99,9 @@ private:
     std::vector<bool> subst_marks_;
     std::string literal_digits_;
     std::vector<std::pair<std::string, const Term_*>> bound_vars_;
+    // The variables bound under each name, innermost last: a lookup costs
+    // the same however many variables a quantifier binds.
+    hsh::HashMap<std::string, std::vector<const Term_*>> bound_by_name_;
 };
 
 } // namespace zolt

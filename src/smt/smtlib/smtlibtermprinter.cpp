@@ -263,6 +263,12 @@ std::string SmtLibTermPrinter::numeral_text(const Symbol* s, const QNumber& n)
             return "bv" + n.to_str() + "[" + std::to_string(w) + "]";
         }
         int format = printer_config ? printer_config->bv_number_format : 1;
+        // Digits by the bit would make a text as long as the width, which a
+        // short numeral may have made huge: wide values are written in
+        // decimal.
+        if (w > MAX_BV_DIGITS) {
+            format = 0;
+        }
         if (format == 1) {
             return to_smtlib_bin(n, w);
         }
@@ -487,6 +493,11 @@ std::string SmtLibTermPrinter::to_smtlib(const Type* t)
         text = "(_ FloatingPoint " + std::to_string(e) + " " + std::to_string(m + 1) + ")";
     } else if (t->is_simple()) {
         text = barred(t->get_name());
+    }
+    // Sorts are shared, their text is not: a chain of definitions, each
+    // naming the one before twice, doubles the text at every step.
+    if (text.size() > MAX_SORT_TEXT) {
+        throw error("a sort takes more than " + std::to_string(MAX_SORT_TEXT) + " characters to write");
     }
     return type_names[t] = text;
 }

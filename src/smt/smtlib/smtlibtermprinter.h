@@ -15,6 +15,10 @@ namespace zolt {
 class SmtLibTermPrinter : public TermPrinter {
 public:
     using Annotations = hsh::HashMap<const Term_*, std::vector<std::pair<std::string, std::string>>>;
+    // Bit-vector values wider than this are written in decimal whatever the
+    // format asks; a sort whose text is longer than MAX_SORT_TEXT is refused.
+    static constexpr unsigned long MAX_BV_DIGITS = 1u << 16;
+    static constexpr std::size_t MAX_SORT_TEXT = 1u << 20;
 
     SmtLibTermPrinter(bool smtlib1, TermManager* mgr, const Configuration::Printer* printer_config,
                       const std::string& logic, const std::string& status);

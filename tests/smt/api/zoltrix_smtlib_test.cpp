@@ -132,9 +132,10 @@ TEST_F(ZoltSmtlibTest, ScriptsAndTermsRead)
 {
     zolt_term f = zolt_from_smtlib2(env, "(assert p)\n(assert q)\n");
     EXPECT_TRUE(same(f, zolt_make_and(env, p, q)));
+    // Scopes keep what is asserted in them until their pop.
     f = zolt_from_smtlib2(env, "(assert p)(push 1)(assert q)");
-    EXPECT_TRUE(ZOLT_ERROR_TERM(f));
-    EXPECT_EQ(last_error().rfind("unsupported command: push", 0), 0u) << last_error();
+    EXPECT_TRUE(same(f, zolt_make_and(env, p, q))) << last_error();
+    EXPECT_TRUE(same(zolt_from_smtlib2(env, "(assert p)(push 1)(assert q)(pop 1)"), p));
 
     EXPECT_TRUE(same(zolt_from_string(env, "x"), x));
     EXPECT_TRUE(same(zolt_from_string(env, "p q"), zolt_make_and(env, p, q)));

@@ -372,3 +372,23 @@ TEST(DpllPreprocessor, Random3SatWithAndWithoutPreprocessingAgreesWithTinSat)
         }
     }
 }
+
+// Clauses unsatisfiable at level 0 without a unit among them, found so only
+// by elimination while a backtrack point is open: the conflict holds for
+// good, and popping the point must not make the problem satisfiable.
+TEST(DpllPreprocessor, ConflictOfLevelZeroClausesOutlivesThePoint)
+{
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        Engine e = prep_engine(mode);
+        e.add({{1, 2}, {1, -2}, {-1, 2}, {-1, -2}, {3, 4}});
+        e->push_backtrack_point();
+        e.add({{-3, 4}});
+        EXPECT_FALSE(e->solve());
+        e->pop_backtrack_point();
+        EXPECT_FALSE(e->solve());
+        EXPECT_EQ(e->get_conflict_depth(), 0);
+        e.add({{3}});
+        EXPECT_FALSE(e->solve());
+    }
+}

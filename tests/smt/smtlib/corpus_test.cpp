@@ -110,7 +110,9 @@ TEST(SmtLib2Corpus, ReadingAgreesWithZ3)
         SmtLib2TermPrinter(&m, nullptr).print_atom(ours, t, true);
 
         // The script's own declarations and definitions, its assertions as
-        // definitions of their own; queries and options dropped.
+        // definitions of their own, and the assumptions of a check-sat-assuming
+        // (the corpus checks last with it, after every assertion); queries and
+        // options dropped.
         script += "(echo \"" + file.filename().string() + "\")\n(push 1)\n";
         std::string conj = "(and true";
         int k = 0;
@@ -119,6 +121,9 @@ TEST(SmtLib2Corpus, ReadingAgreesWithZ3)
                 const std::string name = "corpus_assertion_" + std::to_string(++k);
                 script += "(define-fun " + name + " () Bool " + cmd.substr(7, cmd.size() - 8) + ")\n";
                 conj += " " + name;
+            } else if (corpus_starts(cmd, "check-sat-assuming")) {
+                const std::size_t open = cmd.find('(', 1);
+                conj += " " + cmd.substr(open + 1, cmd.rfind(')') - open - 2);
             } else if (corpus_starts(cmd, "declare-sort") || corpus_starts(cmd, "define-sort") ||
                        corpus_starts(cmd, "declare-fun") || corpus_starts(cmd, "declare-const") ||
                        corpus_starts(cmd, "define-fun") || corpus_starts(cmd, "define-const")) {

@@ -361,10 +361,16 @@ TEST(SmtLib2Scanner, TokenKindsByLongestMatch)
         {"007 1.5 1.0e-5 0abc", {{NUMERAL, "007"}, {RATCONSTANT, "1.5"}, {RATCONSTANT, "1.0e-5"}, {SYMBOL, "0abc"}}},
         {"#b012", {{BINCONSTANT, "#b01"}, {NUMERAL, "2"}}},
         {"#x1fG", {{HEXCONSTANT, "#x1f"}, {SYMBOL, "G"}}},
-        {":a/b :idx :id", {{KEYWORD, ":a"}, {SYMBOL, "/b"}, {KEYWORD, ":idx"}, {TK_OPT_ID, ""}}},
+        // This solver's own command words and option keywords are tokens
+        // only where a command's word and an optimisation command's option
+        // stand; elsewhere they are names and keywords.
+        {":a/b :idx :id", {{KEYWORD, ":a"}, {SYMBOL, "/b"}, {KEYWORD, ":idx"}, {KEYWORD, ":id"}}},
+        {"(minimize x :id", {{'(', ""}, {TK_MINIMIZE, ""}, {SYMBOL, "x"}, {TK_OPT_ID, ""}}},
         {"assert-softx lets ASSERT assert-soft let",
-         {{SYMBOL, "assert-softx"}, {SYMBOL, "lets"}, {SYMBOL, "ASSERT"}, {TK_ASSERT_SOFT, ""}, {TK_LET, ""}}},
-        {"check-sat-assuming check-sat-assumptions", {{TK_CHECK_SAT_ASSUMPTIONS, ""}, {TK_CHECK_SAT_ASSUMPTIONS, ""}}},
+         {{SYMBOL, "assert-softx"}, {SYMBOL, "lets"}, {SYMBOL, "ASSERT"}, {SYMBOL, "assert-soft"}, {TK_LET, ""}}},
+        {"( assert-soft (assert-soft", {{'(', ""}, {TK_ASSERT_SOFT, ""}, {'(', ""}, {SYMBOL, "assert-soft"}}},
+        {"(check-sat-assuming) (check-sat-assumptions",
+         {{'(', ""}, {TK_CHECK_SAT_ASSUMPTIONS, ""}, {')', ""}, {'(', ""}, {TK_CHECK_SAT_ASSUMPTIONS, ""}}},
         {"\"a\"\"b\" |a\\|b| |x y| ,", {{STRING, "a\"b"}, {SYMBOL, "|a|b|"}, {SYMBOL, "|x y|"}, {',', ""}}},
         {"(_ !) ; note\n(", {{'(', ""}, {TK_UNDERSCORE, ""}, {TK_BANG, ""}, {')', ""}, {'(', ""}}},
     };
@@ -383,7 +389,8 @@ TEST(SmtLib2Scanner, UnrecognisedText)
     const std::vector<std::pair<const char*, const char*>> cases = {
         {"#xg", "unrecognized text: #"},
         {": a", "unrecognized text: :"},
-        {"(check-sat) ; no newline", "unrecognized text: ;"},
+        // A comment may end the input without a newline.
+        {"(check-sat) ; no newline", ""},
         {"x 'y", "unrecognized text: '"},
         {"[", "unrecognized text: ["},
         {"\\", "unrecognized text: \\"},

@@ -73,8 +73,9 @@ TEST_F(SmtLib2ReaderTest, QueriesAreIgnoredOthersUnsupported)
               m.get_true_term());
     EXPECT_EQ(reader.get_status(), 0);
     const std::vector<std::pair<const char*, const char*>> cases = {
-        {"(check-sat)\n\n\n\n(push 1)", "unsupported command: push (line: 5)"},
-        {"(pop 1)", "unsupported command: pop (line: 1)"},
+        // push and pop keep a stack of assertions; a pop needs its push.
+        {"(check-sat)\n\n\n\n(push 1)", "<no error>"},
+        {"(pop 1)", "pop of 1 levels with 0 open (line: 1)"},
         {"(minimize 1)", "unsupported command: minimize (line: 1)"},
         {"(maximize 1)", "unsupported command: maximize (line: 1)"},
         {"(minmax 1 2)", "unsupported command: minmax (line: 1)"},
@@ -82,8 +83,10 @@ TEST_F(SmtLib2ReaderTest, QueriesAreIgnoredOthersUnsupported)
         {"(assert-soft true)", "unsupported command: assert-soft (line: 1)"},
         {"(get-objectives)", "unsupported command: get-objectives (line: 1)"},
         {"(load-objective-model 1)", "unsupported command: load-objective-model (line: 1)"},
-        {"\n(get-option :x)", "unsupported command: get-option (line: 2)"},
-        {"(echo \"hi\")", "unsupported command: echo (line: 1)"},
+        // Queries of the solver's options and echo change no formula.
+        {"\n(get-option :x)", "<no error>"},
+        {"(echo \"hi\")", "<no error>"},
+        {"(check-sat)\n(declare-datatypes ((T 0)) (((a) (b))))", "unsupported command: declare-datatypes (line: 2)"},
         {"(set-logic QF_LRA)\n\n(set-logic QF_LRA)", "set-logic is invalid at this point (line: 3)"},
         // A faulty term is built, and fails, also where it is not asserted.
         {"(check-allsat (nope))", "unknown symbol: nope"},
@@ -93,7 +96,8 @@ TEST_F(SmtLib2ReaderTest, QueriesAreIgnoredOthersUnsupported)
         {"(declare-fun f (Int) Int)\n(declare-const a Int)(declare-const b Int)\n(assert (f a, b))",
          "syntax error, unexpected $undefined (line: 3)"},
         {"(assert\n #xg)", "unrecognized text: # (line: 2)"},
-        {"(check-sat)\n; a last comment", "unrecognized text: ; (line: 2)"},
+        // A comment may end the script without a newline.
+        {"(check-sat)\n; a last comment", "<no error>"},
         {"(declare-const w (_ BitVec 4294967304))", "numeral out of range: 4294967304 (line: 1)"},
     };
     for (const auto& c : cases) {

@@ -96,7 +96,8 @@ TEST(SmtLib1Scanner, TokensByLongestMatchThenOrder)
          ":formula ATTR::formulas :status :logic :extrasorts :extrafuns :extrapreds :assumption"},
         {"x+y a<=b x' x'+ x-y _a.b'c", "SYM:x+y SYM:a<=b ID:x' ID:x' SYM:+ ID:x-y ID:_a.b'c"},
         {"3x 1.2.3 1/2 -5 ~5 . 12 3.25", "SYM:3x SYM:1.2.3 SYM:1/2 SYM:-5 SYM:~5 SYM:. NUM:12 NUM:3.25"},
-        {"?x-y $f1.a ?1", "VAR:?x SYM:-y FVAR:$f1.a NUM:1"},
+        // Variables may begin with a digit or a dot, as the printer's labels do.
+        {"?x-y $f1.a ?1 $12 ?.def_3", "VAR:?x SYM:-y FVAR:$f1.a VAR:?1 FVAR:$12 VAR:?.def_3"},
         {":smt-lib-version", "ATTR::smt SYM:-lib-version"},
         {"(x+1)[8:0]", "( SYM:x+1 ) [ NUM:8 : NUM:0 ]"},
         {"\"a\\\"b\" \"c\\\\d\" {u\\}v{w}", "STR:a\"b STR:c\\\\d USER:u}v{w"},
@@ -116,8 +117,8 @@ TEST(SmtLib1Scanner, LinesAndStrayCharacters)
     V1Scan s = v1_scan("a\r\nb ; c\n{x\ny\nz} \"p\nq\" d");
     EXPECT_EQ(s.lines, (std::vector<int>{1, 2, 5, 6, 6}));
     // Stray characters go to the sink alone; the tokens around them stay.
-    s = v1_scan("a#b %c,\fd ?1 $");
-    EXPECT_EQ(s.tokens, "ID:a ID:b ID:c ID:d NUM:1");
+    s = v1_scan("a#b %c,\fd ?-1 $");
+    EXPECT_EQ(s.tokens, "ID:a ID:b ID:c ID:d SYM:-1");
     EXPECT_EQ(s.stray, "#%,\f?$");
 }
 
