@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -101,13 +102,10 @@ TEST(ZoltLiaTermination, ParityConflictsOverUnboundedVariablesEnd)
 
 // Random problems built around a congruence and a negated one of the same
 // residue (unsatisfiable), with further congruences and blocking-style
-// disjunctions over unbounded variables.
-TEST(ZoltLiaTermination, RandomNegatedCongruencesAgreeWithZ3)
+// disjunctions over unbounded variables: the declarations and assertions of
+// one, without a check.
+std::string random_congruence_problem(unsigned& seed)
 {
-    if (!have_z3()) {
-        GTEST_SKIP() << "z3 not installed";
-    }
-    unsigned seed = 1;
     auto rnd = [&seed](unsigned n) {
         seed = seed * 1103515245u + 12345u;
         return static_cast<int>((seed >> 16) % n);
@@ -120,48 +118,160 @@ TEST(ZoltLiaTermination, RandomNegatedCongruencesAgreeWithZ3)
         }
         return f + ")";
     };
+    std::string s = "(declare-const x Int)(declare-const y Int)(declare-const z Int)(declare-const w Int)";
+    // L not divisible by k (or L + k w = 1), L + k M divisible by k.
+    const int k = 2 + rnd(4);
+    int a[3], b[3];
+    for (int j = 0; j < 3; ++j) {
+        a[j] = rnd(7) - 3;
+        b[j] = a[j] + k * (rnd(3) - 1);
+    }
+    const int off = rnd(5);
+    if (rnd(2)) {
+        s += "(assert (not ((_ divisible " + std::to_string(k) + ") " + form(a, off) + ")))";
+    } else {
+        s += "(assert (= (+ " + form(a, off) + " (* " + std::to_string(k) + " w)) 1))";
+    }
+    s += "(assert ((_ divisible " + std::to_string(k) + ") " + form(b, off + k * rnd(3)) + "))";
+    for (int i = 0, n = 2 + rnd(4); i < n; ++i) {
+        int c[3];
+        for (int& x : c) {
+            x = rnd(7) - 3;
+        }
+        const std::string sum = form(c, 0);
+        const std::string m = std::to_string(2 + rnd(4));
+        switch (rnd(3)) {
+        case 0:
+            s += "(assert (not ((_ divisible " + m + ") " + sum + ")))";
+            break;
+        case 1:
+            s += "(assert ((_ divisible " + m + ") " + sum + "))";
+            break;
+        default:
+            s += "(assert (or (not ((_ divisible " + m + ") " + sum + ")) (< " + sum + " " + lit(rnd(9) - 4) + ")))";
+        }
+    }
+    return s;
+}
+
+TEST(ZoltLiaTermination, RandomNegatedCongruencesAgreeWithZ3)
+{
+    if (!have_z3()) {
+        GTEST_SKIP() << "z3 not installed";
+    }
+    unsigned seed = 1;
     std::string ours;
     std::string batch;
     for (int round = 0; round < 40; ++round) {
-        std::string s = "(declare-const x Int)(declare-const y Int)(declare-const z Int)(declare-const w Int)";
-        // L not divisible by k (or L + k w = 1), L + k M divisible by k.
-        const int k = 2 + rnd(4);
-        int a[3], b[3];
-        for (int j = 0; j < 3; ++j) {
-            a[j] = rnd(7) - 3;
-            b[j] = a[j] + k * (rnd(3) - 1);
-        }
-        const int off = rnd(5);
-        if (rnd(2)) {
-            s += "(assert (not ((_ divisible " + std::to_string(k) + ") " + form(a, off) + ")))";
-        } else {
-            s += "(assert (= (+ " + form(a, off) + " (* " + std::to_string(k) + " w)) 1))";
-        }
-        s += "(assert ((_ divisible " + std::to_string(k) + ") " + form(b, off + k * rnd(3)) + "))";
-        for (int i = 0, n = 2 + rnd(4); i < n; ++i) {
-            int c[3];
-            for (int& x : c) {
-                x = rnd(7) - 3;
-            }
-            const std::string sum = form(c, 0);
-            const std::string m = std::to_string(2 + rnd(4));
-            switch (rnd(3)) {
-            case 0:
-                s += "(assert (not ((_ divisible " + m + ") " + sum + ")))";
-                break;
-            case 1:
-                s += "(assert ((_ divisible " + m + ") " + sum + "))";
-                break;
-            default:
-                s += "(assert (or (not ((_ divisible " + m + ") " + sum + ")) (< " + sum + " " + lit(rnd(9) - 4) +
-                     ")))";
-            }
-        }
-        s += "(check-sat)\n";
+        const std::string s = random_congruence_problem(seed) + "(check-sat)\n";
         ours += answer(s);
         batch += "(push 1)" + for_z3(s) + "(pop 1)\n";
     }
     EXPECT_EQ(ours, smt_test::run_solver_text("z3", batch));
+}
+
+// One instance takes problems one after another under backtrack points: the
+// atoms and lemmas of an earlier check, branch-and-bound splits among them,
+// go with its pop and leave the later checks their own answers.
+class PushPopRun {
+public:
+    PushPopRun()
+    {
+        zolt_config cfg = zolt_create_config();
+        env = zolt_create_env(cfg);
+        zolt_destroy_config(cfg);
+    }
+    ~PushPopRun() { zolt_destroy_env(env); }
+    PushPopRun(const PushPopRun&) = delete;
+    PushPopRun& operator=(const PushPopRun&) = delete;
+
+    // A new backtrack point with the problem's assertions, then a check.
+    void push_and_solve(const std::string& problem)
+    {
+        zolt_push_backtrack_point(env);
+        batch += "(push 1)" + without_declarations(for_z3(problem)) + "(check-sat)\n";
+        const zolt_term t = zolt_from_smtlib2(env, problem.c_str());
+        if (ZOLT_ERROR_TERM(t)) {
+            ours += std::string("error: ") + zolt_last_error_message(env) + "\n";
+            return;
+        }
+        zolt_assert_formula(env, t);
+        const zolt_result r = zolt_solve(env);
+        ours += r == ZOLT_SAT ? "sat\n" : r == ZOLT_UNSAT ? "unsat\n" : "unknown\n";
+    }
+    void pop()
+    {
+        zolt_pop_backtrack_point(env);
+        batch += "(pop 1)\n";
+    }
+    std::size_t depth() { return zolt_num_backtrack_points(env); }
+
+    std::string ours;
+    // The same steps for z3, which takes every constant once at the top.
+    std::string batch = "(declare-const x Int)(declare-const y Int)(declare-const z Int)(declare-const w Int)\n";
+
+private:
+    static std::string without_declarations(const std::string& script)
+    {
+        std::string out = script;
+        for (std::size_t i; (i = out.find("(declare-const ")) != std::string::npos;) {
+            out.erase(i, out.find(')', i) - i + 1);
+        }
+        return out;
+    }
+
+    zolt_env env;
+};
+
+// A sequence names the parity problems pushed and checked, by their index, and
+// the pops as ')'.
+TEST(ZoltLiaTermination, ParityProblemsUnderPushAndPopAgreeWithZ3)
+{
+    const char* const sequences[] = {
+        // One after another: the first one's splits go with its pop.
+        "0)1)", "1)0)", "0)1)0)1)", "2)0)1)", "9)8)0)1)",
+        // Nested: the outer problem's splits stay below the inner ones.
+        "01))1)", "03)1))0)",
+    };
+    for (const char* seq : sequences) {
+        PushPopRun run;
+        for (const char* p = seq; *p; ++p) {
+            if (*p == ')') {
+                run.pop();
+            } else {
+                run.push_and_solve(kParityProblems[*p - '0']);
+            }
+        }
+        if (have_z3()) {
+            EXPECT_EQ(run.ours, smt_test::run_solver_text("z3", run.batch)) << seq;
+        } else {
+            EXPECT_EQ(run.ours.find("error"), std::string::npos) << seq << ": " << run.ours;
+        }
+    }
+}
+
+// Random sequences of push, check and pop over both families above.
+TEST(ZoltLiaTermination, RandomPushSolvePopAgreesWithZ3)
+{
+    if (!have_z3()) {
+        GTEST_SKIP() << "z3 not installed";
+    }
+    unsigned seed = 7;
+    auto rnd = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % n);
+    };
+    PushPopRun run;
+    for (int step = 0; step < 60; ++step) {
+        if (run.depth() > 0 && (run.depth() >= 3 || rnd(2) == 0)) {
+            run.pop();
+        } else if (rnd(2) == 0) {
+            run.push_and_solve(kParityProblems[rnd(std::size(kParityProblems))]);
+        } else {
+            run.push_and_solve(random_congruence_problem(seed));
+        }
+    }
+    EXPECT_EQ(run.ours, smt_test::run_solver_text("z3", run.batch));
 }
 
 } // namespace

@@ -248,6 +248,7 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(const Term_* atom)
     }
     tell_constraint(k, lt, true);
 
+    int kn = 0;
     enum { NO_SPLIT, UNDECIDED, SPLIT } choice = NO_SPLIT;
     const bool is_eq = mgr_->is_equality(atom->get_symbol());
     const bool c = check_int(lt);
@@ -281,7 +282,7 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(const Term_* atom)
         }
     } else {
         la::LinearTerm nlt;
-        const int kn = mapper.map_term(atom, true, &nlt, true);
+        kn = mapper.map_term(atom, true, &nlt, true);
         tell_constraint(kn, nlt, true);
         if (choice == UNDECIDED) {
             undecided_eqs.push_back(atom);
@@ -314,6 +315,9 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(const Term_* atom)
     }
     if (is_eq && teq_info.count(teq_key(atom->get_child(0), atom->get_child(1)))) {
         teq_atoms.insert(k);
+    }
+    if (laz_solver) {
+        laz_solver->notify_told_atom(atom, k, kn);
     }
     return {true, true};
 }

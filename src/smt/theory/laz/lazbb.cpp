@@ -90,21 +90,64 @@ const Term_* Solver::lit_term(TheoryLit l)
     return tlit_negated(l) ? term_manager->make_not(atom) : atom;
 }
 
+namespace {
+
+// The atom under any negations, or null when it is no arithmetic atom (the
+// term manager may have built a literal as a negation or decided it).
+const Term_* bb_atom(TermManager* mgr, const Term_* lit)
+{
+    while (lit->get_symbol() == mgr->get_not_symbol()) {
+        lit = lit->get_child(0);
+    }
+    const Symbol* s = lit->get_symbol();
+    const bool arith = s == mgr->get_int_leq_symbol() || s == mgr->get_rat_leq_symbol() || mgr->is_equality(s);
+    return arith ? lit : nullptr;
+}
+
+} // namespace
+
+// A new lemma atom is not mapped here: its indices are taken when the atom
+// is told, so that they are handed out in the order in which a pop gives
+// them back. An atom the lemma never gets told holds none.
 void Solver::mark_extended_bb_constraint(const Term_* atom)
 {
-    // The term manager may have built the literal as a negation or decided
-    // it: only an arithmetic atom gets constraint indices.
-    while (atom->get_symbol() == term_manager->get_not_symbol()) {
-        atom = atom->get_child(0);
-    }
-    const Symbol* s = atom->get_symbol();
-    const bool arith = s == term_manager->get_int_leq_symbol() || s == term_manager->get_rat_leq_symbol() ||
-                       term_manager->is_equality(s);
-    if (!arith || term_mapper->is_mapped(atom)) {
+    atom = bb_atom(term_manager, atom);
+    if (!atom || term_mapper->is_mapped(atom)) {
         return;
     }
-    extended_bb_constraints.insert(term_mapper->map_term(atom, false, nullptr, false));
-    extended_bb_constraints.insert(term_mapper->map_term(atom, true, nullptr, false));
+    pending_bb_atoms[atom] = true;
+}
+
+void Solver::mark_bb_split_constraint(const Term_* atom)
+{
+    atom = bb_atom(term_manager, atom);
+    if (!atom) {
+        return;
+    }
+    if (!term_mapper->is_mapped(atom)) {
+        pending_bb_atoms[atom] = false;
+        return;
+    }
+    for (const bool neg : {false, true}) {
+        if (const int c = term_mapper->lit_to_constraint(mk_tlit(atom, neg))) {
+            bb_split_constraints.insert(c);
+        }
+    }
+}
+
+void Solver::notify_told_atom(const Term_* atom, int kp, int kn)
+{
+    auto it = pending_bb_atoms.find(atom);
+    if (it == pending_bb_atoms.end()) {
+        return;
+    }
+    hsh::HashSet<int>& set = it->second ? extended_bb_constraints : bb_split_constraints;
+    for (const int c : {kp, kn}) {
+        if (c != 0) {
+            set.insert(c);
+        }
+    }
+    pending_bb_atoms.erase(atom);
 }
 
 // ---------------------------------------------------------------------------
@@ -117,6 +160,8 @@ bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>&, itp::AtomClassifie
         return true;
     }
     log(4) << "non-integral solution found," << " determining constraints for B&B" << endlog;
+    // The atoms of the previous lemma were told when it was added, or never will be.
+    pending_bb_atoms.clear();
     const int mode = config->laz_cuts_from_proofs_mode;
     bool cut = false;
     if (mode != 0 && cuts_countdown != 0 && --cuts_countdown == 0) {
@@ -177,15 +222,7 @@ void Solver::build_branch_and_bound_clause_from_var()
     log(4) << "B&B clause is: " << bb_clause[0]->to_str() << " | " << bb_clause[1]->to_str() << endlog;
     bb_clause_extended = false;
     for (const Term_* lit : bb_clause) {
-        const Term_* atom = lit;
-        while (atom->get_symbol() == term_manager->get_not_symbol()) {
-            atom = atom->get_child(0);
-        }
-        if (atom == term_manager->get_true_term() || atom == term_manager->get_false_term()) {
-            continue;
-        }
-        bb_split_constraints.insert(term_mapper->map_term(atom, false, nullptr, false));
-        bb_split_constraints.insert(term_mapper->map_term(atom, true, nullptr, false));
+        mark_bb_split_constraint(lit);
     }
     nonint_vars.clear();
 }

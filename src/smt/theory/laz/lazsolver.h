@@ -187,6 +187,9 @@ public:
     void pop_constraint(int c);
     void retract_constraint(int c);
     void retract_vars_upto(int n);
+    // An atom was told and mapped to kp and kn (0: that polarity has no
+    // index yet); a pending lemma atom among them gets its indices now.
+    void notify_told_atom(const Term_* atom, int kp, int kn);
 
     bool get_conflict(std::vector<int>* out);
     proof::Proof* get_conflict_proof();
@@ -213,6 +216,7 @@ public:
     bool var_is_good_for_bb(int v);
     bool equation_is_good_for_bb(int v);
     void mark_extended_bb_constraint(const Term_* atom);
+    void mark_bb_split_constraint(const Term_* atom);
     void identify_defining_constraints(la::Solver* solver);
     bool defining_constraints_infeasible();
     bool good_unsat_proof();
@@ -281,6 +285,9 @@ public:
     bool bb_clause_extended = false;
     hsh::HashSet<int> bb_split_constraints;
     hsh::HashSet<int> extended_bb_constraints;
+    // Atoms of the last lemma not yet told, to the set their indices join
+    // once told (true: extended).
+    hsh::HashMap<const Term_*, bool> pending_bb_atoms;
     std::vector<int> conflict_constraints;
     std::vector<QNumber> conflict_coeffs;
     hsh::HashMap<QNumber, const Term_*, Hasher<QNumber>> number_terms;

@@ -269,8 +269,22 @@ TEST_F(LazTest, BranchAndBoundClauseFromTheSolverDirectly)
     EXPECT_EQ(out[1], leq(num(4), x));
     EXPECT_EQ(s.random_state, 3535399330557730943u);
     EXPECT_FALSE(s.get_branch_and_bound_clause(&out, &extended));
-    // Both atoms are now mapped, with both polarities marked as splits.
+    // The atoms take their constraint indices when they are told, in the
+    // order the solver tells them, both polarities marked as splits; a pop
+    // gives them back newest first.
+    EXPECT_FALSE(la->mapper.is_mapped(out[0]));
+    EXPECT_FALSE(la->mapper.is_mapped(out[1]));
+    EXPECT_TRUE(s.bb_split_constraints.empty());
+    const int next = la->mapper.next_constraint;
+    la->tell_atom(out[1]);
+    la->tell_atom(out[0]);
     EXPECT_EQ(s.bb_split_constraints.size(), 4u);
+    EXPECT_TRUE(s.bb_split_constraints.count(constraint(out[0])));
+    EXPECT_TRUE(s.bb_split_constraints.count(la->mapper.lit_to_constraint(zolt::mk_tlit(out[1], true))));
+    la->retract_atom(out[0]);
+    la->retract_atom(out[1]);
+    EXPECT_TRUE(s.bb_split_constraints.empty());
+    EXPECT_EQ(la->mapper.next_constraint, next);
 }
 
 TEST_F(LazTest, DefiningConstraintsGiveThreeWaySplitsOrFallBackToThePlainLemma)
@@ -304,8 +318,15 @@ TEST_F(LazTest, DefiningConstraintsGiveThreeWaySplitsOrFallBackToThePlainLemma)
     EXPECT_EQ(s.bb_clause[2]->get_symbol(), t.m.get_int_leq_symbol());
     EXPECT_TRUE(s.bb_clause_extended);
     EXPECT_TRUE(s.nonint_vars.empty());
-    // Its two new atoms are marked extended, both polarities.
-    EXPECT_EQ(s.extended_bb_constraints.size(), 4u);
+    // Its two new atoms are marked extended once told, with the
+    // polarities they are told with (the equality is split, its negation
+    // gets no index).
+    EXPECT_TRUE(s.extended_bb_constraints.empty());
+    la->tell_atom(s.bb_clause[2]);
+    la->tell_atom(s.bb_clause[1]);
+    EXPECT_EQ(s.extended_bb_constraints.size(), 3u);
+    EXPECT_TRUE(s.extended_bb_constraints.count(constraint(s.bb_clause[1])));
+    EXPECT_TRUE(s.extended_bb_constraints.count(la->mapper.lit_to_constraint(zolt::mk_tlit(s.bb_clause[2], true))));
 
     // Defining constraints that are all equalities give no three-way
     // split: the plain lemma is made, and counted as one.
