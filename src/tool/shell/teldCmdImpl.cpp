@@ -15,6 +15,7 @@
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
+#include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
 #include "extension/core/abstraction/utils/E2E.h"
@@ -312,6 +313,5 @@ int teld_cmd_parse_and_set_time_port(MarvoEnv_ptr env, TeldSpec_ptr spec, OptsHa
   if (TeldTimeDomain_get_time_domain(env) != TELD_TIME_DISCRETE) return 0;
   if (!OptsHandler_is_enum_option(handler, "a") || OptsHandler_get_enum_option_value(handler, "a") != 7) return 0;
   // The time variable serves the K-Zeno engine only.
-  Teld_warning_or_error_message(env, false, "Error: %s is not available yet\n", "the kzeno algorithm");
-  return 1;
+  ErrorMgr_not_available(impl_errors(env), "the kzeno algorithm");
 }
