@@ -1,14 +1,33 @@
 # Helpers shared by every CMakeLists.txt of the tree.
 #
-#   teld_library([SOURCES extra...] [LIBS system-libs...])
+#   teld_layer(NAME DIRS dir... [DEPENDS layer-or-library...])
+#     Declares a layer: the libraries of the directories below src/ it names
+#     (a library belongs to the layer of the longest directory that holds
+#     it) and what they may call besides each other: the layers, or single
+#     libraries of another layer, named in DEPENDS, and what those call in
+#     turn. The libraries of one layer call each other freely and link as one
+#     group; nothing links a layer above the ones declared, so a call that
+#     climbs out of its layer is an undefined reference (see
+#     teld_check_layers). The layers are declared in cmake/TeldLayers.cmake.
+#
+#   teld_library([SOURCES extra...] [LIBS system-libs...] [DEPENDS layer-or-library...])
 #     Makes the library of the current directory under src/ from every *.cpp
 #     and *.c in it (not in subdirectories). The target name is the path below
 #     src/ with "/" turned into "_" (src/checker/core/utils -> checker_core_utils)
-#     and is returned in TELD_TARGET. Headers are included from src/.
+#     and is returned in TELD_TARGET. Headers are included from src/. The
+#     library joins its layer and depends on what its layer declares; the
+#     layers or libraries of DEPENDS are added to its layer's (the libraries
+#     of a layer link as one group).
 #
-#   teld_test([SOURCES extra...] [LABELS ...] [NO_UNITY] [NO_PCH])
+#   teld_link_layers(target layer...)
+#     Links target with the libraries of the layers and of those below them.
+#     teld_link_all(target) links every layer.
+#
+#   teld_test([SOURCES extra...] [LABELS label] [LAYERS layer...] [NO_UNITY] [NO_PCH])
 #     Makes one GoogleTest executable of every *.cpp in the current directory
-#     under tests/, linked with every library, and registers its tests.
+#     under tests/, linked with the layer of the same directory under src/
+#     (every layer for a directory that has none) and the LAYERS it names
+#     besides, and registers its tests, each with the whole run's timeout.
 #     Every test file is compiled with GoogleTest and GoogleMock already
 #     included from one precompiled header shared by all test executables;
 #     NO_PCH leaves it out for a directory that cannot take it.
@@ -34,8 +53,8 @@
 #   teld_benchmark(NAME SOURCES...)
 #     A Google Benchmark executable linked with every library.
 
-define_property(GLOBAL PROPERTY TELD_LIBRARIES
-  BRIEF_DOCS "libraries of the tree" FULL_DOCS "libraries of the tree")
+define_property(GLOBAL PROPERTY TELD_LAYERS
+  BRIEF_DOCS "layers of the tree" FULL_DOCS "layers of the tree, in the order declared")
 
 function(_teld_name_from_dir root out)
   file(RELATIVE_PATH _rel ${root} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -74,8 +93,53 @@ ${_text}")
   set(${out} ${_batches} PARENT_SCOPE)
 endfunction()
 
+# A layer is an interface target, teld_layer_<name>, that links the group of
+# its libraries and the layers and libraries it depends on; the group is
+# filled in by teld_close_layers once every library is made.
+function(teld_layer name)
+  cmake_parse_arguments(LY "" "" "DIRS;DEPENDS" ${ARGN})
+  add_library(teld_layer_${name} INTERFACE)
+  set_property(GLOBAL APPEND PROPERTY TELD_LAYERS ${name})
+  set_property(GLOBAL PROPERTY TELD_LAYER_${name}_DEPENDS ${LY_DEPENDS})
+  foreach(_d IN LISTS LY_DIRS)
+    set_property(GLOBAL PROPERTY TELD_LAYER_DIR_${_d} ${name})
+    set_property(GLOBAL APPEND PROPERTY TELD_LAYER_DIRS ${_d})
+  endforeach()
+endfunction()
+
+# The layer of a directory (relative to the source tree): the one that
+# declares the longest directory holding it; empty for none.
+function(_teld_layer_of rel out)
+  get_property(_dirs GLOBAL PROPERTY TELD_LAYER_DIRS)
+  set(_best "")
+  set(_layer "")
+  foreach(_d IN LISTS _dirs)
+    string(LENGTH "${_d}" _n)
+    string(LENGTH "${_best}" _m)
+    if((rel STREQUAL _d OR rel MATCHES "^${_d}/") AND _n GREATER _m)
+      set(_best ${_d})
+      get_property(_layer GLOBAL PROPERTY TELD_LAYER_DIR_${_d})
+    endif()
+  endforeach()
+  set(${out} "${_layer}" PARENT_SCOPE)
+endfunction()
+
+# A name of DEPENDS: a layer's target, or a library as it is.
+function(_teld_dependency_targets out)
+  get_property(_layers GLOBAL PROPERTY TELD_LAYERS)
+  set(_targets "")
+  foreach(_d IN LISTS ARGN)
+    if(_d IN_LIST _layers)
+      list(APPEND _targets teld_layer_${_d})
+    else()
+      list(APPEND _targets ${_d})
+    endif()
+  endforeach()
+  set(${out} ${_targets} PARENT_SCOPE)
+endfunction()
+
 function(teld_library)
-  cmake_parse_arguments(TL "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(TL "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
   _teld_name_from_dir(${CMAKE_SOURCE_DIR}/src _name)
   file(GLOB _srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
@@ -85,19 +149,76 @@ function(teld_library)
   if(TL_LIBS)
     target_link_libraries(${_name} PUBLIC ${TL_LIBS})
   endif()
-  set_property(GLOBAL APPEND PROPERTY TELD_LIBRARIES ${_name})
+  file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  _teld_layer_of(${_rel} _layer)
+  if(NOT _layer)
+    message(FATAL_ERROR "${_rel}: no layer of cmake/TeldLayers.cmake holds this library")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TELD_LAYER_${_layer}_LIBS ${_name})
+  if(TL_DEPENDS)
+    set_property(GLOBAL APPEND PROPERTY TELD_LAYER_${_layer}_EXTRA ${TL_DEPENDS})
+  endif()
   set(TELD_TARGET ${_name} PARENT_SCOPE)
 endfunction()
 
-# Links a target with every library of the tree; the group lets libraries
-# that call each other resolve in any order.
-function(teld_link_all target)
-  get_property(_libs GLOBAL PROPERTY TELD_LIBRARIES)
-  if(_libs)
-    target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${_libs}>")
-  endif()
+# Fills every layer's target once all libraries are made: its libraries as
+# one group (they call each other in circles, which GNU ld resolves only by
+# rescanning), then what the layer depends on.
+function(teld_close_layers)
+  get_property(_layers GLOBAL PROPERTY TELD_LAYERS)
+  foreach(_l IN LISTS _layers)
+    get_property(_libs GLOBAL PROPERTY TELD_LAYER_${_l}_LIBS)
+    get_property(_deps GLOBAL PROPERTY TELD_LAYER_${_l}_DEPENDS)
+    get_property(_extra GLOBAL PROPERTY TELD_LAYER_${_l}_EXTRA)
+    _teld_dependency_targets(_targets ${_deps} ${_extra})
+    if(_libs)
+      target_link_libraries(teld_layer_${_l} INTERFACE "$<LINK_GROUP:RESCAN,${_libs}>")
+    endif()
+    if(_targets)
+      target_link_libraries(teld_layer_${_l} INTERFACE ${_targets})
+    endif()
+  endforeach()
+endfunction()
+
+# Links a target with the layers (and so with everything below them).
+function(teld_link_layers target)
+  _teld_dependency_targets(_targets ${ARGN})
+  target_link_libraries(${target} PRIVATE ${_targets})
   target_link_libraries(${target} PRIVATE ${READLINE_LIBRARY} ${GMPXX_LIBRARY} ${GMP_LIBRARY} LibXml2::LibXml2 m)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/src)
+endfunction()
+
+function(teld_link_all target)
+  get_property(_layers GLOBAL PROPERTY TELD_LAYERS)
+  teld_link_layers(${target} ${_layers})
+endfunction()
+
+# One small program per layer, made with every object of the layer's
+# libraries and linked with what the layer declares and nothing else: a
+# library that calls above its layer is an undefined reference here, even
+# when no program of the tree reaches the call. The programs are never run.
+function(teld_check_layers)
+  set(_main ${CMAKE_BINARY_DIR}/teld_layer_check.cpp)
+  if(NOT EXISTS ${_main})
+    file(WRITE ${_main} "// A program that only shows that a layer links on its own.\nint main() { return 0; }\n")
+  endif()
+  get_property(_layers GLOBAL PROPERTY TELD_LAYERS)
+  set(_checks "")
+  foreach(_l IN LISTS _layers)
+    get_property(_libs GLOBAL PROPERTY TELD_LAYER_${_l}_LIBS)
+    get_property(_deps GLOBAL PROPERTY TELD_LAYER_${_l}_DEPENDS)
+    get_property(_extra GLOBAL PROPERTY TELD_LAYER_${_l}_EXTRA)
+    if(NOT _libs)
+      continue()
+    endif()
+    _teld_dependency_targets(_targets ${_deps} ${_extra})
+    add_executable(teld_layer_check_${_l} ${_main})
+    set_target_properties(teld_layer_check_${_l} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/layers)
+    target_link_libraries(teld_layer_check_${_l} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${_libs}>" ${_targets}
+                          ${READLINE_LIBRARY} ${GMPXX_LIBRARY} ${GMP_LIBRARY} LibXml2::LibXml2 m)
+    list(APPEND _checks teld_layer_check_${_l})
+  endforeach()
+  add_custom_target(teld_layers ALL DEPENDS ${_checks})
 endfunction()
 
 # The precompiled GoogleTest/GoogleMock header every test executable reuses.
@@ -124,7 +245,7 @@ function(teld_test_pch)
 endfunction()
 
 function(teld_test)
-  cmake_parse_arguments(TT "UNITY;NO_UNITY;NO_PCH" "" "SOURCES;LABELS" ${ARGN})
+  cmake_parse_arguments(TT "UNITY;NO_UNITY;NO_PCH" "LABELS" "SOURCES;LAYERS" ${ARGN})
   _teld_name_from_dir(${CMAKE_SOURCE_DIR}/tests _name)
   set(_name "test_${_name}")
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -150,7 +271,15 @@ const char* const teld_test_data_dir = \"${CMAKE_CURRENT_SOURCE_DIR}\";
     target_sources(${_name} PRIVATE ${_batches})
   endif()
   set_target_properties(${_name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
-  teld_link_all(${_name})
+  # The tests of a layer link that layer: a test executable of the BDD
+  # package scans neither the checker nor the tool.
+  file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  _teld_layer_of(src/${_rel} _layer)
+  if(_layer)
+    teld_link_layers(${_name} ${_layer} ${TT_LAYERS})
+  else()
+    teld_link_all(${_name})
+  endif()
   # The source tree comes last: the unity batches name their files from it.
   target_include_directories(${_name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}
                              ${CMAKE_SOURCE_DIR})
@@ -167,10 +296,17 @@ const char* const teld_test_data_dir = \"${CMAKE_CURRENT_SOURCE_DIR}\";
     target_compile_options(${_name} PRIVATE -include teld_test_paths.h)
   endif()
   add_dependencies(${_name} teld tinsat)
+  # Every test gets the timeout the test script gives the whole run; a
+  # label only when the directory names one (an empty value would take the
+  # next word, TIMEOUT, for the label).
+  set(_props TIMEOUT 120)
+  if(TT_LABELS)
+    list(APPEND _props LABELS "${TT_LABELS}")
+  endif()
   # Listing the tests of a sanitizer build takes seconds on a loaded machine.
   gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${TT_LABELS}" TIMEOUT 120)
+    PROPERTIES ${_props})
   set(TELD_TARGET ${_name} PARENT_SCOPE)
 endfunction()
 

@@ -25,7 +25,7 @@ struct CrrSingleResult_TAG {
   node_ptr contract_name = Nil;
   int trace_index = -1;
   int proof_type = 0;
-  int value = 0;
+  CrrVerdict value = CRR_VERDICT_NONE;
 };
 
 struct CheckRefinementResult_TAG {
@@ -36,8 +36,8 @@ struct CheckRefinementResult_TAG {
 
 CrrSingleResult_ptr CrrSingleResult_create() { return new CrrSingleResult_TAG(); }
 void CrrSingleResult_destroy(CrrSingleResult_ptr self) { delete self; }
-int CrrSingleResult_get_value(CrrSingleResult_ptr self) { return self->value; }
-void CrrSingleResult_set_value(CrrSingleResult_ptr self, int value) { self->value = value; }
+CrrVerdict CrrSingleResult_get_value(CrrSingleResult_ptr self) { return self->value; }
+void CrrSingleResult_set_value(CrrSingleResult_ptr self, CrrVerdict value) { self->value = value; }
 int CrrSingleResult_get_trace_index(CrrSingleResult_ptr self) { return self->trace_index; }
 void CrrSingleResult_set_trace_index(CrrSingleResult_ptr self, int index) { self->trace_index = index; }
 int CrrSingleResult_get_proof_type(CrrSingleResult_ptr self) { return self->proof_type; }
@@ -88,7 +88,7 @@ void crr_insert(CheckRefinementResult_ptr self, node_ptr comp, node_ptr contract
 }
 
 // A summary's rank of a verdict; 0 for a verdict that leaves it.
-int crr_summary_of(int verdict) {
+int crr_summary_of(CrrVerdict verdict) {
   switch (verdict) {
     case CRR_VERDICT_OK: return CRR_SUMMARY_OK;
     case CRR_VERDICT_BOUND_OK: return CRR_SUMMARY_BOUND_OK;
@@ -110,7 +110,7 @@ void CheckRefinementResult_destroy(CheckRefinementResult_ptr self) {
   delete self;
 }
 
-void CheckRefinementResult_add_value(CheckRefinementResult_ptr self, int verdict, TeldComponent_ptr component,
+void CheckRefinementResult_add_value(CheckRefinementResult_ptr self, CrrVerdict verdict, TeldComponent_ptr component,
                                      TeldContract_ptr contract, TeldContract_ptr subcontract, int proof_type,
                                      bool no_trace) {
   node_ptr comp_name = TeldComponent_get_name(component);
@@ -184,7 +184,7 @@ bool CheckRefinementResult_is_complete(CheckRefinementResult_ptr self) {
 
 void CheckRefinementResult_begin_summary(CheckRefinementResult_ptr self) { self->summary = CRR_SUMMARY_OK; }
 
-void CheckRefinementResult_set_res_summary(CheckRefinementResult_ptr self, int verdict) {
+void CheckRefinementResult_set_res_summary(CheckRefinementResult_ptr self, CrrVerdict verdict) {
   const int rank = crr_summary_of(verdict);
   if (self->summary == CRR_SUMMARY_UNSET) self->summary = CRR_SUMMARY_OK;
   self->summary = std::max(self->summary, rank);

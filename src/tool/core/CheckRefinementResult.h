@@ -16,8 +16,11 @@ typedef struct TeldContract_TAG* TeldContract_ptr;
 typedef struct CheckRefinementResult_TAG* CheckRefinementResult_ptr;
 typedef struct CrrSingleResult_TAG* CrrSingleResult_ptr;
 
-// Verdicts of one obligation.
-enum {
+// The verdict of one obligation, from the engine's answer to the report.
+// NONE is no verdict: a single result not decided yet, or an engine answer
+// that is none of the others.
+enum CrrVerdict : int {
+  CRR_VERDICT_NONE = 0,
   CRR_VERDICT_UNKNOWN = 1,
   CRR_VERDICT_BOUND_OK = 2,
   CRR_VERDICT_NOT_OK = 3,
@@ -43,11 +46,11 @@ enum {
 };
 
 // ---- Single results -----------------------------------------------------------
-// Contract name none, trace index -1, proof type 0, value 0.
+// Contract name none, trace index -1, proof type 0, no verdict.
 CrrSingleResult_ptr CrrSingleResult_create();
 void CrrSingleResult_destroy(CrrSingleResult_ptr self);
-int CrrSingleResult_get_value(CrrSingleResult_ptr self);
-void CrrSingleResult_set_value(CrrSingleResult_ptr self, int value);
+CrrVerdict CrrSingleResult_get_value(CrrSingleResult_ptr self);
+void CrrSingleResult_set_value(CrrSingleResult_ptr self, CrrVerdict value);
 // -1: no trace.
 int CrrSingleResult_get_trace_index(CrrSingleResult_ptr self);
 void CrrSingleResult_set_trace_index(CrrSingleResult_ptr self, int index);
@@ -70,7 +73,7 @@ void CheckRefinementResult_destroy(CheckRefinementResult_ptr self);
 // verdict without no_trace refers to the last trace of the trace manager
 // (the counterexample just produced), which the specification records as
 // a refinement trace of the component.
-void CheckRefinementResult_add_value(CheckRefinementResult_ptr self, int verdict, TeldComponent_ptr component,
+void CheckRefinementResult_add_value(CheckRefinementResult_ptr self, CrrVerdict verdict, TeldComponent_ptr component,
                                      TeldContract_ptr contract, TeldContract_ptr subcontract, int proof_type,
                                      bool no_trace);
 // Stores result under (component name, contract id, its contract name); an
@@ -95,7 +98,7 @@ bool CheckRefinementResult_is_complete(CheckRefinementResult_ptr self);
 // it decides to CheckRefinementResult_set_res_summary; INCONSISTENT leaves
 // it as it is, and a verdict passed to an unset summary starts it first.
 void CheckRefinementResult_begin_summary(CheckRefinementResult_ptr self);
-void CheckRefinementResult_set_res_summary(CheckRefinementResult_ptr self, int verdict);
+void CheckRefinementResult_set_res_summary(CheckRefinementResult_ptr self, CrrVerdict verdict);
 int CheckRefinementResult_get_res_summary(CheckRefinementResult_ptr self);
 
 TeldSpec_ptr CheckRefinementResult_get_teld(CheckRefinementResult_ptr self);

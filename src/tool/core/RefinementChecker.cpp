@@ -129,7 +129,7 @@ void rc_log_end(RefinementChecker_ptr self, const char* operation) {
   if (rc_verbose(env, 2)) Logger_log(rc_logger(env), "End %s\n", operation);
 }
 
-void rc_update_status(int* status, int verdict) {
+void rc_update_status(int* status, CrrVerdict verdict) {
   if (verdict == CRR_VERDICT_NOT_OK) {
     *status = RC_STATUS_FAILED;
   } else if (*status != RC_STATUS_FAILED) {
@@ -252,7 +252,7 @@ void rc_relax_untraversed_constraints(RefinementChecker_ptr self, TeldComponent_
 // Decides one obligation and reports it; returns the verdict. *no_trace
 // tells that the engine left no counterexample (with "counter_examples"
 // off): the last trace of the manager is then another check's.
-int rc_decide_and_report(RefinementChecker_ptr self, ContractCheckScope* scope, TeldComponent_ptr component,
+CrrVerdict rc_decide_and_report(RefinementChecker_ptr self, ContractCheckScope* scope, TeldComponent_ptr component,
                          TeldContract_ptr contract, TeldContract_ptr subcontract, node_ptr obligation,
                          bool* no_trace) {
   const int type = subcontract == nullptr ? CRR_PROOF_IMPLEMENTATION : CRR_PROOF_ENVIRONMENT;
@@ -260,7 +260,7 @@ int rc_decide_and_report(RefinementChecker_ptr self, ContractCheckScope* scope, 
   const TeldSatProblemKind kind = self->crosslevel ? TELD_SAT_SYSTEM_PROBLEM : TELD_SAT_REFINEMENT_PROBLEM;
   TraceMgr_ptr traces = rc_traces(rc_env(self));
   const int traces_before = TraceMgr_get_size(traces);
-  const int verdict = TeldSat_check_satisfiability(self->spec, model, obligation, self->algorithm, 0, kind);
+  const CrrVerdict verdict = TeldSat_check_satisfiability(self->spec, model, obligation, self->algorithm, 0, kind);
   *no_trace = TraceMgr_get_size(traces) == traces_before;
   CheckRefinementResult_set_res_summary(self->result, verdict);
   if (self->summarize && verdict == CRR_VERDICT_NOT_OK) scope->reattach();
@@ -379,13 +379,13 @@ int rc_perform_check_contract(RefinementChecker_ptr self, TeldComponent_ptr comp
       self->prep_comp(self, component, scope.subcontracts);
       node_ptr po = self->build_PO_impl(self->spec, component, contract, context, scope.subcontracts);
       bool no_trace = false;
-      const int verdict = rc_decide_and_report(self, &scope, component, contract, nullptr, po, &no_trace);
+      const CrrVerdict verdict = rc_decide_and_report(self, &scope, component, contract, nullptr, po, &no_trace);
       rc_update_status(&status, verdict);
       reset.now();
       renamed.restore();
       TeldRefinement_prepare_and_add_proof_oblig_prop(self->spec, po, component, contract, nullptr,
                                                       TELD_PO_IMPLEMENTATION, context,
-                                                      static_cast<TeldRefinementVerdict>(verdict), no_trace);
+                                                      verdict, no_trace);
     }
     for (Oiter it = Olist_first(scope.subcontracts); !Oiter_is_end(it); it = Oiter_next(it)) {
       auto sub = static_cast<TeldContract_ptr>(Oiter_element(it));
@@ -395,11 +395,11 @@ int rc_perform_check_contract(RefinementChecker_ptr self, TeldComponent_ptr comp
       self->prep_comp_env(self, component, sub, scope.subcontracts);
       node_ptr po = self->build_PO_env(self->spec, component, contract, sub, context, scope.subcontracts);
       bool no_trace = false;
-      const int verdict = rc_decide_and_report(self, &scope, component, contract, sub, po, &no_trace);
+      const CrrVerdict verdict = rc_decide_and_report(self, &scope, component, contract, sub, po, &no_trace);
       reset.now();
       rc_update_status(&status, verdict);
       TeldRefinement_prepare_and_add_proof_oblig_prop(self->spec, po, component, contract, sub, TELD_PO_ENVIRONMENT,
-                                                      context, static_cast<TeldRefinementVerdict>(verdict), no_trace);
+                                                      context, verdict, no_trace);
     }
   }
   // The footer only after a complete check: after a failure the output

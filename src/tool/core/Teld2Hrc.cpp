@@ -20,6 +20,7 @@
 #include "checker/core/hrc/hrc.h"
 #include "checker/core/parser/parser.h"
 #include "checker/core/utils/Logger.h"
+#include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/assoc.h"
 #include "checker/core/utils/fatal.h"
 #include "extension/core/compile/TavoxHrcDumperDuz.h"
@@ -181,7 +182,7 @@ void teld2hrc_check_prerequisites(Teld2Hrc_ptr self) {
     }
   }
   // Hybrid modules need the hybrid-automata layer.
-  if (hybrid) Teld_warning_or_error_message(env, false, "Error: %s is not available yet\n", "hybrid time");
+  if (hybrid) ErrorMgr_not_available(t2h_errors(env), "hybrid time");
 }
 
 // ---- Interface module ---------------------------------------------------------------
@@ -934,7 +935,7 @@ HrcNode_ptr t2h_leaf_module(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
   const char* file = UStringMgr_get_string_text(static_cast<string_ptr>(entry));
   t2h_debug(env, "Trying to get component %s", t2h_print(env, TeldComponent_get_name(comp)).c_str());
   if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) {
-    Teld_warning_or_error_message(env, false, "Error: %s is not available yet\n", "reading a hybrid implementation");
+    ErrorMgr_not_available(t2h_errors(env), "reading a hybrid implementation");
   }
   return teld2hrc_duz2hrc(self, comp, file);
 }
@@ -1214,8 +1215,7 @@ int Teld2Hrc_dump(Teld2Hrc_ptr self, std::FILE* file) {
     }
     case TELD_TIME_HYBRID:
     case TELD_TIME_TIMED:
-      Teld_warning_or_error_message(env, false, "Error: %s is not available yet\n",
-                                    "writing a hybrid or timed implementation");
+      ErrorMgr_not_available(t2h_errors(env), "writing a hybrid or timed implementation");
       break;
     default:
       error_unreachable_code();

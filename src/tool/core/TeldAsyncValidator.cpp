@@ -260,13 +260,13 @@ class QuietTraces {
 // problem, or null.
 Trace_ptr launch_consistency_check(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr formula, bool problem) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  int verdict = 0;
+  CrrVerdict verdict = CRR_VERDICT_NONE;
   {
     QuietTraces quiet(env);
-    verdict = TeldSat_check_satisfiability(spec, comp, formula, 4, 0,
+    verdict = TeldSat_check_satisfiability(spec, comp, formula, TELD_ALGO_AUTO, 0,
                                            problem ? TELD_SAT_REFINEMENT_PROBLEM : TELD_SAT_INTERFACE_PROBLEM);
   }
-  if (verdict != 3) return nullptr;
+  if (verdict != CRR_VERDICT_NOT_OK) return nullptr;
   TraceMgr_ptr traces = av_traces(env);
   return TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
 }

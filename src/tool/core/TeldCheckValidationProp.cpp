@@ -18,6 +18,7 @@
 #include "checker/core/opt/opt.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/assoc.h"
 #include "checker/core/utils/fatal.h"
@@ -45,11 +46,6 @@ OptsHandler_ptr cvp_opts(MarvoEnv_ptr env) {
 ErrorMgr_ptr cvp_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 TraceMgr_ptr cvp_traces(MarvoEnv_ptr env) { return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)); }
 NodeMgr_ptr cvp_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
-
-[[noreturn]] void cvp_not_available(MarvoEnv_ptr env, const char* what) {
-  Teld_warning_or_error_message(env, false, "Error: %s is not available yet\n", what);
-  ErrorMgr_marvo_exit(cvp_errors(env), 1);
-}
 
 // Summary mode: nothing the engines print reaches the user, only the
 // verdict lines. The output stream and the default trace plugin of before
@@ -215,7 +211,7 @@ int cvp_perform_verification(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanPro
   const ValidationType kind = TeldValidationProp_get_validation_type(property);
   switch (kind) {
     case VALIDATION_CONSISTENCY: {
-      result.p = TeldReqan_check_consistency(proxy, set, algorithm, nullptr, spec, comp);
+      result.p = TeldReqan_check_consistency(proxy, set, TeldReqan_select_engine(spec, algorithm), nullptr, spec, comp);
       switch (Prop_get_status(result.p)) {
         case Prop_True: cvp_store(spec, property, TELD_PROP_STATUS_NOT_OK, -1, arch); return 1;
         case Prop_False: {
@@ -229,8 +225,9 @@ int cvp_perform_verification(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanPro
     case VALIDATION_POSSIBILITY:
     case VALIDATION_ENTAILMENT: {
       const bool possibility = kind == VALIDATION_POSSIBILITY;
-      result.p = possibility ? TeldReqan_check_possibility(proxy, set, assertion, algorithm, nullptr, spec, comp)
-                             : TeldReqan_check_assertion(proxy, set, assertion, algorithm, nullptr, spec, comp);
+      const TeldReqanEngine* engine = TeldReqan_select_engine(spec, algorithm);
+      result.p = possibility ? TeldReqan_check_possibility(proxy, set, assertion, engine, nullptr, spec, comp)
+                             : TeldReqan_check_assertion(proxy, set, assertion, engine, nullptr, spec, comp);
       // A possibility holds when its problem is refuted with a witness; an
       // entailment fails when its problem is refuted with a counterexample.
       const TeldPropStatus refuted = possibility ? TELD_PROP_STATUS_OK : TELD_PROP_STATUS_NOT_OK;
@@ -277,7 +274,7 @@ int check_validation_comp_context(TeldSpec_ptr spec, TeldComponent_ptr comp, int
   set_dynamic_reorder(cvp_opts(env));
   // The stuttering rewrite of the formulas of asynchronous components is
   // not wired to these checks.
-  if (TeldComponent_is_async(comp)) cvp_not_available(env, "asynchronous components");
+  if (TeldComponent_is_async(comp)) ErrorMgr_not_available(cvp_errors(env), "asynchronous components");
   struct Parts {
     SymbTable_ptr st = nullptr;
     FlatHierarchy_ptr fh = nullptr;

@@ -56,10 +56,10 @@ void cons_record_witness(TeldSpec_ptr spec, TeldComponent_ptr comp, bool witness
 
 // The verdict; *witness tells whether the engine left a new trace (not
 // with "counter_examples" off: the last trace is then another check's).
-int cons_check(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f, TeldSatProblemKind kind, bool* witness) {
+CrrVerdict cons_check(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f, TeldSatProblemKind kind, bool* witness) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   const int before = cons_last_trace(env);
-  const int verdict = TeldSat_check_satisfiability(spec, comp, f, TELD_ALGO_AUTO, 0, kind);
+  const CrrVerdict verdict = TeldSat_check_satisfiability(spec, comp, f, TELD_ALGO_AUTO, 0, kind);
   *witness = cons_last_trace(env) > before;
   return verdict;
 }
@@ -138,15 +138,15 @@ bool TeldConsistency_validate_contracts(TeldSpec_ptr spec, TeldConsistencyMode m
         }
         for (node_ptr assertion : composites) {
           bool witness = false;
-          const int verdict = cons_check(spec, comp, TeldComponent_apply_connection(comp, assertion),
+          const CrrVerdict verdict = cons_check(spec, comp, TeldComponent_apply_connection(comp, assertion),
                                          TELD_SAT_REFINEMENT_PROBLEM, &witness);
-          if (verdict == 4) {
+          if (verdict == CRR_VERDICT_OK) {
             StreamMgr_nprint_output(streams, printer,
                                     "\nAssertion \n%N\nbelonging to the assumptions of the composite component %N \n"
                                     " and the assumptions and guarantees of all subcomponents is not satisfiable!\n",
                                     assertion, name);
             failed = true;
-          } else if (verdict == 2) {
+          } else if (verdict == CRR_VERDICT_BOUND_OK) {
             StreamMgr_nprint_output(streams, printer,
                                     "\nAssertion \n%N\nbelonging to the assumption of the composite component %N \n"
                                     " and the assumptions and guarantees of all subcomponents is unsatisfiable up "
@@ -158,14 +158,14 @@ bool TeldConsistency_validate_contracts(TeldSpec_ptr spec, TeldConsistencyMode m
       }
       for (auto& entry : separate) {
         bool witness = false;
-        const int verdict = cons_check(spec, comp, entry.second, TELD_SAT_INTERFACE_PROBLEM, &witness);
-        if (verdict == 4) {
+        const CrrVerdict verdict = cons_check(spec, comp, entry.second, TELD_SAT_INTERFACE_PROBLEM, &witness);
+        if (verdict == CRR_VERDICT_OK) {
           StreamMgr_nprint_output(streams, printer,
                                   "\nAssertion\n%N\nbelonging to component %N is not satisfiable!\n", entry.second,
                                   name);
           TeldSpec_update_property(spec, entry.first, TELD_PROP_STATUS_NOT_OK, -1, false);
           failed = true;
-        } else if (verdict == 2) {
+        } else if (verdict == CRR_VERDICT_BOUND_OK) {
           StreamMgr_nprint_error(streams, printer,
                                  "Assertion\n%N\nbelonging to component %N                                is "
                                  "unsatisfiable up to the bound!\n",
@@ -179,14 +179,14 @@ bool TeldConsistency_validate_contracts(TeldSpec_ptr spec, TeldConsistencyMode m
       }
       for (node_ptr f : conjunctions) {
         bool witness = false;
-        const int verdict = cons_check(spec, comp, f, TELD_SAT_INTERFACE_PROBLEM, &witness);
-        if (verdict == 4) {
+        const CrrVerdict verdict = cons_check(spec, comp, f, TELD_SAT_INTERFACE_PROBLEM, &witness);
+        if (verdict == CRR_VERDICT_OK) {
           StreamMgr_nprint_output(streams, printer,
                                   "\nAssertion \n%N\nbelonging to the conjunction of the assumption and guarantee of "
                                   "component %N is not satisfiable!\n",
                                   f, name);
           failed = true;
-        } else if (verdict == 2) {
+        } else if (verdict == CRR_VERDICT_BOUND_OK) {
           StreamMgr_nprint_output(streams, printer,
                                   "\nAssertion \n%N\nbelonging to the conjunction of the assumption and guarantee of "
                                   "component %N is unsatisfiable up to the bound!\n",
@@ -202,13 +202,13 @@ bool TeldConsistency_validate_contracts(TeldSpec_ptr spec, TeldConsistencyMode m
         !ExprMgr_is_true(static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)), constraint)) {
       EmptyPluginScope plugin(env);
       bool witness = false;
-      const int verdict = cons_check(spec, comp, TeldComponent_apply_connection(comp, constraint),
+      const CrrVerdict verdict = cons_check(spec, comp, TeldComponent_apply_connection(comp, constraint),
                                      TELD_SAT_REFINEMENT_PROBLEM, &witness);
-      if (verdict == 4) {
+      if (verdict == CRR_VERDICT_OK) {
         StreamMgr_nprint_error(streams, printer, "Constraint\n%N\nbelonging to component %N is not satisfiable!\n",
                                constraint, name);
         failed = true;
-      } else if (verdict == 2) {
+      } else if (verdict == CRR_VERDICT_BOUND_OK) {
         StreamMgr_nprint_error(streams, printer,
                                "Constraint\n%N\nbelonging to component %N                              is "
                                "unsatisfiable up to the bound!\n",

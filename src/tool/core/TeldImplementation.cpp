@@ -28,6 +28,7 @@
 #include "checker/core/parser/parser.h"
 #include "checker/core/prob/prop/PropDb.h"
 #include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/utils/ustring.h"
@@ -63,11 +64,6 @@ node_ptr ti_atom(MarvoEnv_ptr env, const char* text) {
 
 bool ti_old_format(MarvoEnv_ptr env) {
   return OptsHandler_get_bool_option_value(ti_opts(env), TELD_OPT_OLD_DUZ_FORMAT);
-}
-
-[[noreturn]] void ti_not_available(MarvoEnv_ptr env, const char* what) {
-  Teld_warning_or_error_message(env, false, "Error: %s is not available yet\n", what);
-  ErrorMgr_marvo_exit(ti_errors(env), 1);
 }
 
 std::string ti_type_text(MarvoEnv_ptr env, SymbType_ptr type) {
@@ -120,11 +116,11 @@ class OutputDetached {
 int TeldImplementation_compile_flatten_input_model(MarvoEnv_ptr env, const char* file, int algorithm) {
   (void)algorithm;
   if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) {
-    ti_not_available(env, "the implementation check in hybrid time");
+    ErrorMgr_not_available(ti_errors(env), "the implementation check in hybrid time");
   }
   // A timed model is read and untimed by the timed layer.
   if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED) {
-    ti_not_available(env, "the implementation check in timed time");
+    ErrorMgr_not_available(ti_errors(env), "the implementation check in timed time");
   }
   return TeldImplementation_compile_flatten_duz_model(env, file);
 }
@@ -136,7 +132,7 @@ int TeldImplementation_compile_flatten_duz_model(MarvoEnv_ptr env, const char* f
 
 int TeldImplementation_build_input_model(MarvoEnv_ptr env, const char* file, int algorithm) {
   if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) {
-    ti_not_available(env, "the implementation check in hybrid time");
+    ErrorMgr_not_available(ti_errors(env), "the implementation check in hybrid time");
   }
   return TeldImplementation_build_duz_model(env, file, algorithm);
 }
@@ -144,7 +140,7 @@ int TeldImplementation_build_input_model(MarvoEnv_ptr env, const char* file, int
 int TeldImplementation_build_duz_model(MarvoEnv_ptr env, const char* file, int algorithm) {
   (void)file;
   if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED) {
-    ti_not_available(env, "the implementation check in timed time");
+    ErrorMgr_not_available(ti_errors(env), "the implementation check in timed time");
   }
   if (Compile_encode_variables(env, nullptr, false) != 0) return 1;
   int status = Compile_create_flat_model(env);
@@ -162,13 +158,13 @@ int TeldImplementation_build_duz_model(MarvoEnv_ptr env, const char* file, int a
       case TELD_IMPL_ALGO_KZENO:
         // K-Zeno on a finite model is the user's choice, not an
         // inconsistency of the tool.
-        ti_not_available(env, "the kzeno algorithm");
+        ErrorMgr_not_available(ti_errors(env), "the kzeno algorithm");
       default:
         ErrorMgr_internal_error(ti_errors(env), "Unexpected algorithm\n");
     }
   }
   // Models with theories and the ic3 engine need the SMT encodings.
-  ti_not_available(env, "the SMT-based implementation check");
+  ErrorMgr_not_available(ti_errors(env), "the SMT-based implementation check");
 }
 
 SexpFsm_ptr TeldImplementation_get_sexp_fsm(MarvoEnv_ptr env) {

@@ -29,7 +29,7 @@ enum TeldImplAlgorithm {
 int TeldImplementation_compile_flatten_input_model(MarvoEnv_ptr env, const char* file, int algorithm);
 int TeldImplementation_compile_flatten_duz_model(MarvoEnv_ptr env, const char* file);
 // Builds what the engine of algorithm (as the user gave it) needs; 0 on
-// success. An engine that is not available fails the running command.
+// success. An engine not built yet fails the running command.
 int TeldImplementation_build_input_model(MarvoEnv_ptr env, const char* file, int algorithm);
 int TeldImplementation_build_duz_model(MarvoEnv_ptr env, const char* file, int algorithm);
 SexpFsm_ptr TeldImplementation_get_sexp_fsm(MarvoEnv_ptr env);

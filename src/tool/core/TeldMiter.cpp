@@ -25,6 +25,7 @@
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/assoc.h"
 #include "checker/core/utils/ustring.h"
@@ -490,7 +491,7 @@ int TeldMiter_generate_miter(TeldSpec_ptr spec, const char* directory, TeldOutpu
   StreamMgr_print_error(streams, abstract ? "\nTELD MITER (MODULAR ABSTRACTION):\n" : "\nTELD MITER (CONCRETE):\n");
   if (abstract) {
     // The abstraction projects each composition by quantifier elimination.
-    Teld_warning_or_error_message(env, false, "Error: %s is not available yet\n", "the modular-abstraction miter");
+    ErrorMgr_not_available(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), "the modular-abstraction miter");
   }
   std::FILE* mapping = std::fopen(map_file, "r");
   if (mapping == nullptr) Teld_warning_or_error_message(env, false, "Mapping file %s could not be opened\n", map_file);

@@ -294,14 +294,14 @@ int TeldRefinement_add_proof_oblig_property(TeldSpec_ptr spec, node_ptr obligati
 int TeldRefinement_prepare_and_add_proof_oblig_prop(TeldSpec_ptr spec, node_ptr obligation,
                                                     TeldComponent_ptr component, TeldContract_ptr contract,
                                                     TeldContract_ptr subcontract, TeldRefinementProofType type,
-                                                    node_ptr context, TeldRefinementVerdict verdict, bool no_trace) {
+                                                    node_ptr context, CrrVerdict verdict, bool no_trace) {
   MarvoEnv_ptr env = po_env(spec);
   TeldPropStatus status;
   int trace = -1;
   switch (verdict) {
-    case TELD_VERDICT_OK: status = TELD_PROP_STATUS_OK; break;
-    case TELD_VERDICT_BOUND_OK: status = TELD_PROP_STATUS_BOUND_OK; break;
-    case TELD_VERDICT_NOT_OK:
+    case CRR_VERDICT_OK: status = TELD_PROP_STATUS_OK; break;
+    case CRR_VERDICT_BOUND_OK: status = TELD_PROP_STATUS_BOUND_OK; break;
+    case CRR_VERDICT_NOT_OK:
       status = TELD_PROP_STATUS_NOT_OK;
       if (!no_trace) {
         // Trace ids count from 1: the last one is the manager's size.
@@ -309,8 +309,8 @@ int TeldRefinement_prepare_and_add_proof_oblig_prop(TeldSpec_ptr spec, node_ptr 
         if (traces != nullptr && TraceMgr_get_size(traces) > 0) trace = TraceMgr_get_size(traces);
       }
       break;
-    case TELD_VERDICT_UNKNOWN: status = TELD_PROP_STATUS_UNKNOWN; break;
-    case TELD_VERDICT_INCONSISTENT: status = TELD_PROP_STATUS_INCONSISTENT; break;
+    case CRR_VERDICT_UNKNOWN: status = TELD_PROP_STATUS_UNKNOWN; break;
+    case CRR_VERDICT_INCONSISTENT: status = TELD_PROP_STATUS_INCONSISTENT; break;
     default: ErrorMgr_internal_error(po_errors(env), "unknown verdict %d of a proof obligation", static_cast<int>(verdict));
   }
   node_ptr name = TeldRefinement_construct_proof_oblig_name_prop(spec, component, contract, subcontract, type, context);

@@ -7,19 +7,11 @@
 
 #include <cstdio>
 
+#include "tool/core/CheckRefinementResult.h"
 #include "tool/core/TeldContract.h"
 #include "tool/core/TeldSpec.h"
 
 enum TeldRefinementProofType : int { TELD_PO_IMPLEMENTATION = 1, TELD_PO_ENVIRONMENT = 2 };
-
-// The verdicts a check gives an obligation.
-enum TeldRefinementVerdict : int {
-  TELD_VERDICT_UNKNOWN = 1,
-  TELD_VERDICT_BOUND_OK = 2,
-  TELD_VERDICT_NOT_OK = 3,
-  TELD_VERDICT_OK = 4,
-  TELD_VERDICT_INCONSISTENT = 5,
-};
 
 // New contracts (TeldContract_ptr) the caller destroys with the list.
 Olist_ptr TeldRefinement_get_subcontracts_contextualized(TeldSpec_ptr spec, TeldComponent_ptr component,
@@ -47,7 +39,7 @@ int TeldRefinement_add_proof_oblig_property(TeldSpec_ptr spec, node_ptr obligati
 int TeldRefinement_prepare_and_add_proof_oblig_prop(TeldSpec_ptr spec, node_ptr obligation,
                                                     TeldComponent_ptr component, TeldContract_ptr contract,
                                                     TeldContract_ptr subcontract, TeldRefinementProofType type,
-                                                    node_ptr context, TeldRefinementVerdict verdict, bool no_trace);
+                                                    node_ptr context, CrrVerdict verdict, bool no_trace);
 
 // Opens the new file base_<counter><extension> (never an existing one)
 // and increments the counter; *path receives the name (MMfree).

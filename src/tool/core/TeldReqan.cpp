@@ -1,5 +1,6 @@
-// Requirements checks of the contract tool: engine choice by algorithm and
-// time domain, the proxy set up for it, the check logged and run.
+// Requirements checks of the contract tool: the engine table and the one
+// choice of an engine by algorithm, model and time domain; the proxy set
+// up for the engine, the check logged and run.
 #include "tool/core/TeldReqan.h"
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
+#include "checker/core/utils/NotAvailable.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/TeldUtils.h"
 
@@ -25,48 +27,26 @@ const char* reqan_kind_name(TeldReqanKind kind) {
   return "";
 }
 
-[[noreturn]] void reqan_not_available(MarvoEnv_ptr env, const char* what) {
-  Teld_warning_or_error_message(env, false, "Error: %s is not available yet\n", what);
-  ErrorMgr_marvo_exit(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
-}
+// The engines, one row per -a value and model; the first row that fits is
+// taken. Whether the engine is built is the proxy's to say: a row whose
+// engine is not refuses the check with its own words.
+constexpr TeldReqanEngine kTeldReqanEngines[] = {
+    {TELD_ALGO_BDD, TELD_REQAN_ANY_MODEL, REQAN_PROXY_ALG_BDD, true, "the bdd engine"},
+    {TELD_ALGO_BMC, TELD_REQAN_FINITE_MODEL, REQAN_PROXY_ALG_SAT_BMC, false, "SAT bounded model checking"},
+    {TELD_ALGO_BMC, TELD_REQAN_SMT_MODEL, REQAN_PROXY_ALG_SMT_SBMC, false, "SMT bounded model checking"},
+    {TELD_ALGO_IC3, TELD_REQAN_ANY_MODEL, REQAN_PROXY_ALG_SMT_IC3, false, "the ic3 engine"},
+    {TELD_ALGO_KZENO, TELD_REQAN_ANY_MODEL, REQAN_PROXY_ALG_KZENO, false, "the kzeno engine"},
+};
 
-Prop_ptr teld_reqan_check(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr property, int algorithm,
+ErrorMgr_ptr reqan_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
+
+Prop_ptr teld_reqan_check(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr property, const TeldReqanEngine* engine,
                           const KervilZenoOpts* options, TeldSpec_ptr spec, TeldComponent_ptr component,
                           TeldReqanKind kind) {
   (void)component;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-  const TeldTimeDomain domain = TeldTimeDomain_get_time_domain(env);
-  // The hybrid and timed analyses rewrite the requirements over their own
-  // models; they come with those models.
-  if (domain == TELD_TIME_HYBRID) reqan_not_available(env, "hybrid time");
-  if (domain == TELD_TIME_TIMED) reqan_not_available(env, "timed time");
-  int request = 0;
-  int engine = 0;
-  switch (algorithm) {
-    case TELD_ALGO_BDD:
-      request = REQAN_PROXY_BDD;
-      engine = REQAN_PROXY_ALG_BDD;
-      break;
-    case TELD_ALGO_BMC:
-      if (TeldSpec_is_zoltrix_required(spec)) {
-        request = REQAN_PROXY_SMT;
-        engine = REQAN_PROXY_ALG_SMT_SBMC;
-      } else {
-        request = REQAN_PROXY_BE;
-        engine = REQAN_PROXY_ALG_SAT_BMC;
-      }
-      break;
-    case TELD_ALGO_IC3:
-      request = REQAN_PROXY_SMT;
-      engine = REQAN_PROXY_ALG_SMT_IC3;
-      break;
-    case TELD_ALGO_KZENO: reqan_not_available(env, "the kzeno engine");
-    default:
-      ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), "unknown algorithm %d",
-                              algorithm);
-  }
-  ReqanProxy_set_up(proxy, request, nullptr);
+  ReqanProxy_set_up(proxy, ReqanProxyAlg_get_request(engine->engine), nullptr);
   if (opt_verbose_level_ge(opts, 2)) {
     auto logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, TELD_LOGGER_KEY));
     auto printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
@@ -81,33 +61,60 @@ Prop_ptr teld_reqan_check(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr pro
       Logger_log(logger, kind == TELD_REQAN_ASSERTION ? "Assertion:\n" : "Possibility:\n");
       Logger_nlog(logger, printer, "%N\n", Prop_get_expr(property));
     }
-    Logger_log(logger, "\nAlgorithm: %s\n", ReqanProxyAlg_to_string(engine));
+    Logger_log(logger, "\nAlgorithm: %s\n", ReqanProxyAlg_to_string(engine->engine));
     Logger_log(logger, "End performing reqan %s check\n", reqan_kind_name(kind));
   }
   switch (kind) {
-    case TELD_REQAN_ASSERTION: return ReqanProxy_check_assertion(proxy, requirements, property, engine, options);
-    case TELD_REQAN_POSSIBILITY: return ReqanProxy_check_possibility(proxy, requirements, property, engine, options);
+    case TELD_REQAN_ASSERTION:
+      return ReqanProxy_check_assertion(proxy, requirements, property, engine->engine, options);
+    case TELD_REQAN_POSSIBILITY:
+      return ReqanProxy_check_possibility(proxy, requirements, property, engine->engine, options);
     case TELD_REQAN_CONSISTENCY: break;
   }
-  return ReqanProxy_check_consistency(proxy, requirements, engine, options);
+  return ReqanProxy_check_consistency(proxy, requirements, engine->engine, options);
 }
 
 }  // namespace
 
-Prop_ptr TeldReqan_check_consistency(ReqanProxy_ptr proxy, Set_t requirements, int algorithm,
-                                     const KervilZenoOpts* options, TeldSpec_ptr spec, TeldComponent_ptr component) {
-  return teld_reqan_check(proxy, requirements, nullptr, algorithm, options, spec, component, TELD_REQAN_CONSISTENCY);
+const TeldReqanEngine* TeldReqan_select_engine(TeldSpec_ptr spec, int algorithm) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  if (algorithm == TELD_ALGO_AUTO) algorithm = TeldSpec_get_default_algorithm(spec);
+  // The hybrid and timed analyses rewrite the requirements over their own
+  // models; they come with those models.
+  const TeldTimeDomain domain = TeldTimeDomain_get_time_domain(env);
+  if (domain == TELD_TIME_HYBRID) ErrorMgr_not_available(reqan_errors(env), "hybrid time");
+  if (domain == TELD_TIME_TIMED) ErrorMgr_not_available(reqan_errors(env), "timed time");
+  const TeldReqanModel model = TeldSpec_is_zoltrix_required(spec) ? TELD_REQAN_SMT_MODEL : TELD_REQAN_FINITE_MODEL;
+  for (const TeldReqanEngine& row : kTeldReqanEngines) {
+    if (row.algorithm != algorithm || (row.model != TELD_REQAN_ANY_MODEL && row.model != model)) continue;
+    if (!ReqanProxyAlg_is_built(row.engine)) ErrorMgr_not_available(reqan_errors(env), row.missing);
+    return &row;
+  }
+  ErrorMgr_internal_error(reqan_errors(env), "unknown algorithm %d", algorithm);
 }
 
-Prop_ptr TeldReqan_check_assertion(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr property, int algorithm,
-                                   const KervilZenoOpts* options, TeldSpec_ptr spec, TeldComponent_ptr component) {
-  return teld_reqan_check(proxy, requirements, property, algorithm, options, spec, component, TELD_REQAN_ASSERTION);
+bool TeldReqan_is_complete(int algorithm) {
+  for (const TeldReqanEngine& row : kTeldReqanEngines) {
+    if (row.algorithm == algorithm) return row.complete;
+  }
+  return false;
 }
 
-Prop_ptr TeldReqan_check_possibility(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr property, int algorithm,
+Prop_ptr TeldReqan_check_consistency(ReqanProxy_ptr proxy, Set_t requirements, const TeldReqanEngine* engine,
                                      const KervilZenoOpts* options, TeldSpec_ptr spec, TeldComponent_ptr component) {
-  return teld_reqan_check(proxy, requirements, property, algorithm, options, spec, component,
-                          TELD_REQAN_POSSIBILITY);
+  return teld_reqan_check(proxy, requirements, nullptr, engine, options, spec, component, TELD_REQAN_CONSISTENCY);
+}
+
+Prop_ptr TeldReqan_check_assertion(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr property,
+                                   const TeldReqanEngine* engine, const KervilZenoOpts* options, TeldSpec_ptr spec,
+                                   TeldComponent_ptr component) {
+  return teld_reqan_check(proxy, requirements, property, engine, options, spec, component, TELD_REQAN_ASSERTION);
+}
+
+Prop_ptr TeldReqan_check_possibility(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr property,
+                                     const TeldReqanEngine* engine, const KervilZenoOpts* options, TeldSpec_ptr spec,
+                                     TeldComponent_ptr component) {
+  return teld_reqan_check(proxy, requirements, property, engine, options, spec, component, TELD_REQAN_POSSIBILITY);
 }
 
 int TeldReqan_get_language_fragment(TeldSpec_ptr spec) {

@@ -28,11 +28,6 @@ OptsHandler_ptr sat_opts(MarvoEnv_ptr env) {
 }
 ErrorMgr_ptr sat_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
-[[noreturn]] void sat_not_available(MarvoEnv_ptr env, const char* what) {
-  Teld_warning_or_error_message(env, false, "Error: %s is not available yet\n", what);
-  ErrorMgr_marvo_exit(sat_errors(env), 1);
-}
-
 // What a check swaps in, put back on every way out: the shell's output
 // stream (engines print nothing during a check) and the "fsm_init_empty"
 // warning tag.
@@ -86,26 +81,26 @@ FlatHierarchy_ptr sat_build_flat_problem(TeldSpec_ptr spec, TeldComponent_ptr co
 
 }  // namespace
 
-int teld_sat_verdict(int status, int algorithm) {
+CrrVerdict teld_sat_verdict(int status, int algorithm) {
   switch (status) {
-    case Prop_True: return 4;   // the formula is unsatisfiable: the step holds
-    case Prop_False: return 3;  // a trace satisfies it: the last one of the manager
+    case Prop_True: return CRR_VERDICT_OK;       // the formula is unsatisfiable: the step holds
+    case Prop_False: return CRR_VERDICT_NOT_OK;  // a trace satisfies it: the last one of the manager
     // Undecided: a bounded engine found no trace up to its bound; a
     // complete one (BDDs) that did not decide does not know.
-    case Prop_Unchecked: return algorithm == TELD_ALGO_BDD ? 1 : 2;
-    default: return 0;
+    case Prop_Unchecked: return TeldReqan_is_complete(algorithm) ? CRR_VERDICT_UNKNOWN : CRR_VERDICT_BOUND_OK;
+    default: return CRR_VERDICT_NONE;
   }
 }
 
 int teld_sat_check(TeldSpec_ptr spec, TeldComponent_ptr component, ReqanProxy_ptr proxy, Set_t properties,
-                   int algorithm, int* verdict) {
+                   const TeldReqanEngine* engine, CrrVerdict* verdict) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   int rc = 0;
   Prop_ptr result = nullptr;
   const bool finished = ErrorMgr_protect(sat_errors(env), [&] {
-    result = TeldReqan_check_consistency(proxy, properties, algorithm, nullptr, spec, component);
-    *verdict = teld_sat_verdict(static_cast<int>(Prop_get_status(result)), algorithm);
-    if (*verdict == 0) {
+    result = TeldReqan_check_consistency(proxy, properties, engine, nullptr, spec, component);
+    *verdict = teld_sat_verdict(static_cast<int>(Prop_get_status(result)), engine->algorithm);
+    if (*verdict == CRR_VERDICT_NONE) {
       Teld_warning_or_error_message(env, true, "Error in %s\n", "teld_sat_check");
       rc = 1;
       return;
@@ -124,26 +119,15 @@ void TeldSat_set_check_hook(MarvoEnv_ptr env, TeldSatCheckHook* hook) {
   if (hook != nullptr) MarvoEnv_set_value(env, TELD_SAT_HOOK_KEY, hook);
 }
 
-int TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula, int algorithm,
-                                 int flag, TeldSatProblemKind kind) {
+CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula,
+                                        int algorithm, int flag, TeldSatProblemKind kind) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   ErrorMgr_ptr errors = sat_errors(env);
-  if (algorithm == TELD_ALGO_AUTO) algorithm = TeldSpec_get_default_algorithm(spec);
   if (kind != TELD_SAT_REFINEMENT_PROBLEM && kind != TELD_SAT_SYSTEM_PROBLEM && kind != TELD_SAT_INTERFACE_PROBLEM) {
     ErrorMgr_internal_error(errors, "unknown problem kind %d", static_cast<int>(kind));
   }
-  const TeldTimeDomain domain = TeldTimeDomain_get_time_domain(env);
-  if (domain == TELD_TIME_HYBRID) sat_not_available(env, "hybrid time");
-  if (domain == TELD_TIME_TIMED) sat_not_available(env, "timed time");
-  switch (algorithm) {
-    case TELD_ALGO_BDD: break;
-    case TELD_ALGO_BMC:
-      if (TeldSpec_is_zoltrix_required(spec)) sat_not_available(env, "SMT bounded model checking");
-      break;
-    case TELD_ALGO_IC3: sat_not_available(env, "the ic3 engine");
-    case TELD_ALGO_KZENO: sat_not_available(env, "the kzeno engine");
-    default: ErrorMgr_internal_error(errors, "unknown algorithm %d", algorithm);
-  }
+  // Refused before anything is built for an engine that is not there.
+  const TeldReqanEngine* engine = TeldReqan_select_engine(spec, algorithm);
   // The sub-components of an asynchronous component do not stutter for ever.
   if (kind == TELD_SAT_REFINEMENT_PROBLEM && flag != 1) formula = TeldAsync_add_gf_not_stutter(component, formula);
   SatScope scope(env);
@@ -172,8 +156,8 @@ int TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component,
   ps.requirement = Prop_create_partial(env, flat, Prop_Ltl);
   ps.requirements = Set_MakeSingleton(ps.requirement);
   ps.proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT, false, flag == 1);
-  int verdict = 0;
-  const int rc = teld_sat_check(spec, component, ps.proxy, ps.requirements, algorithm, &verdict);
+  CrrVerdict verdict = CRR_VERDICT_NONE;
+  const int rc = teld_sat_check(spec, component, ps.proxy, ps.requirements, engine, &verdict);
   if (rc != 0) ErrorMgr_marvo_exit(errors, 1);
   return verdict;
 }

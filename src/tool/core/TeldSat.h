@@ -8,7 +8,9 @@
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/set/set.h"
 #include "hybrid/core/reqan/ReqanProxy.h"
+#include "tool/core/CheckRefinementResult.h"
 #include "tool/core/TeldComponent.h"
+#include "tool/core/TeldReqan.h"
 #include "tool/core/TeldSpec.h"
 
 // The models a formula is decided in.
@@ -18,33 +20,32 @@ enum TeldSatProblemKind {
   TELD_SAT_INTERFACE_PROBLEM = 13,
 };
 
-// 4 (OK: the formula is unsatisfiable), 3 (NOT OK: the last trace of the
-// trace manager satisfies it), 2 (BOUND OK: no trace up to the bound) or,
-// when BDDs could not decide, 1 (UNKNOWN);
-// an engine error fails the running command. With flag 1 the no-stutter
+// OK (the formula is unsatisfiable), NOT OK (the last trace of the trace
+// manager satisfies it), BOUND OK (no trace up to the bound) or, when BDDs
+// could not decide, UNKNOWN; an engine error fails the running command. With flag 1 the no-stutter
 // fairness of asynchronous components is left out and a discrete problem
 // checks safety requirements as invariants. The shell's output stream is
 // detached and the error tag "fsm_init_empty" disabled while it runs; both
 // come back on every path.
-int TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula, int algorithm,
-                                 int flag, TeldSatProblemKind kind);
+CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula,
+                                        int algorithm, int flag, TeldSatProblemKind kind);
 
 // The verdict of an engine's answer (the status of the checked property):
-// true 4 (OK), false 3 (NOT OK), unchecked 2 (BOUND OK) from a bounded
-// engine and 1 (UNKNOWN) from BDDs; 0 for any other status.
-int teld_sat_verdict(int status, int algorithm);
+// true OK, false NOT OK, unchecked BOUND OK from a bounded engine and
+// UNKNOWN from a complete one (BDDs); NONE for any other status.
+CrrVerdict teld_sat_verdict(int status, int algorithm);
 
 // Runs the consistency check of the properties on the proxy's model: 0
 // with the verdict written, or 1 when the engine failed or answered
 // something else than true, false or unchecked ("Error in teld_sat_check").
 int teld_sat_check(TeldSpec_ptr spec, TeldComponent_ptr component, ReqanProxy_ptr proxy, Set_t properties,
-                   int algorithm, int* verdict);
+                   const TeldReqanEngine* engine, CrrVerdict* verdict);
 
 // A look at every decided formula while its proxy still holds the model
 // (the counterexample of a NOT OK verdict is the last trace): the record
 // stays the caller's; null removes it. For tests that replay traces.
 struct TeldSatCheckHook {
-  void (*fn)(MarvoEnv_ptr env, ReqanProxy_ptr proxy, Set_t properties, Prop_ptr result, int verdict, void* arg);
+  void (*fn)(MarvoEnv_ptr env, ReqanProxy_ptr proxy, Set_t properties, Prop_ptr result, CrrVerdict verdict, void* arg);
   void* arg;
 };
 void TeldSat_set_check_hook(MarvoEnv_ptr env, TeldSatCheckHook* hook);

@@ -18,6 +18,7 @@
 #include "checker/core/parser/parser.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
+#include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
 #include "extension/core/abstraction/utils/E2E.h"
@@ -347,6 +348,5 @@ int teld_cmd_parse_and_set_time_port(MarvoEnv_ptr env, TeldSpec_ptr spec, OptsHa
     TeldSpec_set_time_port(spec, port);
   }
   // The time variable serves the K-Zeno engine only.
-  Teld_warning_or_error_message(env, false, "Error: %s is not available yet\n", "the kzeno algorithm");
-  return 1;
+  ErrorMgr_not_available(impl_errors(env), "the kzeno algorithm");
 }

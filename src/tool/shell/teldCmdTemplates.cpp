@@ -20,6 +20,7 @@
 #include "checker/core/node/node.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/Olist.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/assoc.h"
@@ -97,8 +98,7 @@ const char* tpl_extension(MarvoEnv_ptr env) {
 // made.
 void tpl_require_writer(MarvoEnv_ptr env) {
   if (TeldTimeDomain_get_time_domain(env) != TELD_TIME_DISCRETE) {
-    Teld_warning_or_error_message(env, false, "Error: %s is not available yet\n",
-                                  "writing a hybrid or timed implementation");
+    ErrorMgr_not_available(tpl_errors(env), "writing a hybrid or timed implementation");
   }
 }
 

@@ -11,6 +11,7 @@
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
 #include "tool/core/Teld2Hrc.h"
@@ -37,11 +38,6 @@ StreamMgr_ptr val_streams(MarvoEnv_ptr env) {
   return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
 }
 [[noreturn]] void val_fail(MarvoEnv_ptr env) { ErrorMgr_marvo_exit(val_errors(env), 1); }
-
-[[noreturn]] void val_not_available(MarvoEnv_ptr env, const char* what) {
-  Teld_warning_or_error_message(env, false, "Error: %s is not available yet\n", what);
-  val_fail(env);
-}
 
 node_ptr val_atom(MarvoEnv_ptr env, const char* text) {
   auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
@@ -345,7 +341,9 @@ int Teld_Cmd_teld_check_validation_prop(MarvoEnv_ptr env, int argc, const char**
       o.ids = OptsHandler_get_string_option_value(h, "r");
       o.assertion = OptsHandler_get_string_option_value(h, "p");
       // Unsatisfiable cores come with the tightening of contracts.
-      if (o.unsat_cores) val_not_available(env, "the unsatisfiable cores of validation properties (-u)");
+      if (o.unsat_cores) {
+        ErrorMgr_not_available(val_errors(env), "the unsatisfiable cores of validation properties (-u)");
+      }
       const char* out_file = OptsHandler_get_string_option_value(h, "o");
       parts.output = TeldOutputMgr_create(env, OptsHandler_get_enum_option_value(h, "f"));
       TeldOutputMgr_set_output_filename(parts.output, out_file != nullptr ? out_file : "-");

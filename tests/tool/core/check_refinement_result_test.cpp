@@ -157,7 +157,7 @@ TEST_F(CheckRefinementResultTest, AddResultReplacesTheEntryOfItsKey) {
 
 TEST_F(CheckRefinementResultTest, TheSummaryIsTheWorstVerdictOfTheReport) {
   struct Case {
-    std::vector<int> verdicts;
+    std::vector<CrrVerdict> verdicts;
     int summary;
   };
   const Case cases[] = {
@@ -175,7 +175,7 @@ TEST_F(CheckRefinementResultTest, TheSummaryIsTheWorstVerdictOfTheReport) {
     CheckRefinementResult_ptr r = CheckRefinementResult_create(spec);
     EXPECT_EQ(CheckRefinementResult_get_res_summary(r), CRR_SUMMARY_UNSET);
     CheckRefinementResult_begin_summary(r);
-    for (int v : c.verdicts) CheckRefinementResult_set_res_summary(r, v);
+    for (CrrVerdict v : c.verdicts) CheckRefinementResult_set_res_summary(r, v);
     EXPECT_EQ(CheckRefinementResult_get_res_summary(r), c.summary) << c.verdicts.size();
     CheckRefinementResult_destroy(r);
   }

@@ -272,17 +272,17 @@ TEST_F(TeldObligationTest, DecidedObligationsBecomeProperties) {
     TeldPropDbAccessor_ptr dba = TeldPropPkg_get_accessor(w.env);
     ASSERT_NE(dba, nullptr);
     struct Case {
-      TeldRefinementVerdict verdict;
+      CrrVerdict verdict;
       TeldRefinementProofType type;
       const char* name;
       TeldPropStatus status;
     };
     const Case cases[] = {
-        {TELD_VERDICT_OK, TELD_PO_IMPLEMENTATION, "sys.c_imp", TELD_PROP_STATUS_OK},
-        {TELD_VERDICT_BOUND_OK, TELD_PO_ENVIRONMENT, "sys.c_env_s1.a", TELD_PROP_STATUS_BOUND_OK},
-        {TELD_VERDICT_NOT_OK, TELD_PO_IMPLEMENTATION, "sys.c_imp", TELD_PROP_STATUS_NOT_OK},
-        {TELD_VERDICT_UNKNOWN, TELD_PO_ENVIRONMENT, "sys.c_env_s1.a", TELD_PROP_STATUS_UNKNOWN},
-        {TELD_VERDICT_INCONSISTENT, TELD_PO_IMPLEMENTATION, "sys.c_imp", TELD_PROP_STATUS_INCONSISTENT},
+        {CRR_VERDICT_OK, TELD_PO_IMPLEMENTATION, "sys.c_imp", TELD_PROP_STATUS_OK},
+        {CRR_VERDICT_BOUND_OK, TELD_PO_ENVIRONMENT, "sys.c_env_s1.a", TELD_PROP_STATUS_BOUND_OK},
+        {CRR_VERDICT_NOT_OK, TELD_PO_IMPLEMENTATION, "sys.c_imp", TELD_PROP_STATUS_NOT_OK},
+        {CRR_VERDICT_UNKNOWN, TELD_PO_ENVIRONMENT, "sys.c_env_s1.a", TELD_PROP_STATUS_UNKNOWN},
+        {CRR_VERDICT_INCONSISTENT, TELD_PO_IMPLEMENTATION, "sys.c_imp", TELD_PROP_STATUS_INCONSISTENT},
     };
     for (const Case& k : cases) {
       int index = -1;
@@ -299,7 +299,7 @@ TEST_F(TeldObligationTest, DecidedObligationsBecomeProperties) {
     }
     EXPECT_FALSE(w.guarded([&] {
       TeldRefinement_prepare_and_add_proof_oblig_prop(spec, w.formula("F cmd"), sys, c, s1, TELD_PO_IMPLEMENTATION,
-                                                      Nil, static_cast<TeldRefinementVerdict>(9), true);
+                                                      Nil, static_cast<CrrVerdict>(9), true);
     }));
     w.errors();
     po_drop_contracts(subs);

@@ -71,7 +71,7 @@ class TeldRefinementCmdTest : public TeldShellTest {
     CheckRefinementResult_begin_summary(result);
     CheckRefinementResult_add_value(result, CRR_VERDICT_OK, system, c, nullptr, CRR_PROOF_IMPLEMENTATION, false);
     CheckRefinementResult_set_res_summary(result, CRR_VERDICT_OK);
-    const int verdicts[] = {CRR_VERDICT_NOT_OK, CRR_VERDICT_BOUND_OK};
+    const CrrVerdict verdicts[] = {CRR_VERDICT_NOT_OK, CRR_VERDICT_BOUND_OK};
     int i = 0;
     Set_t set = TeldComponent_get_contract_refinement(system, c);
     Set_Iterator_t it;
@@ -178,7 +178,7 @@ TEST_F(TeldRefinementCmdTest, StoredResultIsPrintedAgainInAnyFormat) {
 }
 
 // An engine that fails half-way through the second obligation.
-void refinement_failing_hook(MarvoEnv_ptr env, ReqanProxy_ptr, Set_t, Prop_ptr, int, void* arg) {
+void refinement_failing_hook(MarvoEnv_ptr env, ReqanProxy_ptr, Set_t, Prop_ptr, CrrVerdict, void* arg) {
   int* calls = static_cast<int*>(arg);
   if (++*calls == 2) {
     ErrorMgr_rpterr(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), "engine failure");
@@ -515,10 +515,11 @@ TEST_F(TeldRefinementCmdTest, RequirementChecksOnAComponentsProblem) {
       statuses.push_back(static_cast<int>(Prop_get_status(p)));
       Prop_destroy(p);
     };
-    keep(TeldReqan_check_assertion(proxy, stages, two_steps, TELD_ALGO_BDD, nullptr, spec, system));
-    keep(TeldReqan_check_assertion(proxy, stages, one_step, TELD_ALGO_BDD, nullptr, spec, system));
-    keep(TeldReqan_check_possibility(proxy, stages, request, TELD_ALGO_BDD, nullptr, spec, system));
-    keep(TeldReqan_check_consistency(proxy, stages, TELD_ALGO_BDD, nullptr, spec, system));
+    const TeldReqanEngine* bdd = TeldReqan_select_engine(spec, TELD_ALGO_BDD);
+    keep(TeldReqan_check_assertion(proxy, stages, two_steps, bdd, nullptr, spec, system));
+    keep(TeldReqan_check_assertion(proxy, stages, one_step, bdd, nullptr, spec, system));
+    keep(TeldReqan_check_possibility(proxy, stages, request, bdd, nullptr, spec, system));
+    keep(TeldReqan_check_consistency(proxy, stages, bdd, nullptr, spec, system));
   })) << w.errors();
   // The assertion that follows holds, the other fails; the request is
   // possible and the stages consistent.

@@ -148,7 +148,7 @@ class HarnessEval {
 
 // Replays the counterexample on the proxy's model and evaluates the
 // obligation on it; records the verdict either way.
-void harness_hook(MarvoEnv_ptr env, ReqanProxy_ptr proxy, Set_t properties, Prop_ptr result, int verdict,
+void harness_hook(MarvoEnv_ptr env, ReqanProxy_ptr proxy, Set_t properties, Prop_ptr result, CrrVerdict verdict,
                   void* arg) {
   auto run = static_cast<HarnessRun*>(arg);
   run->verdicts.push_back(verdict);

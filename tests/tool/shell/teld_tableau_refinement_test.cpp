@@ -25,7 +25,7 @@ namespace {
 
 namespace tfs = std::filesystem;
 
-void tableau_record(MarvoEnv_ptr, ReqanProxy_ptr, Set_t, Prop_ptr, int verdict, void* arg) {
+void tableau_record(MarvoEnv_ptr, ReqanProxy_ptr, Set_t, Prop_ptr, CrrVerdict verdict, void* arg) {
   static_cast<std::vector<int>*>(arg)->push_back(verdict);
 }
 

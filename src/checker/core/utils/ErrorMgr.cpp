@@ -12,6 +12,7 @@
 #include "checker/core/cinit/cinitData.h"
 #include "checker/core/node/node.h"
 #include "checker/core/utils/EnvObject_private.h"
+#include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/OStream.h"
 #include "checker/core/utils/utils_opts.h"
 
@@ -259,6 +260,19 @@ void ErrorMgr_internal_error(ErrorMgr_ptr self, const char* fmt, ...) {
   va_end(ap);
   eprint(self, "\n%s\n", bug_report_message());
   eprint(self, "Send a copy of this output and your input.\n");
+  ErrorMgr_marvo_exit(self, 1);
+}
+
+void ErrorMgr_print_not_available(ErrorMgr_ptr self, const char* what) {
+  OStream_ptr err = err_stream(self);
+  // A message of its own line, whatever indentation a printer left.
+  OStream_reset_indent_size(err);
+  OStream_printf(err, "Error: %s is not available yet\n", what);
+  OStream_flush(err);
+}
+
+void ErrorMgr_not_available(ErrorMgr_ptr self, const char* what) {
+  ErrorMgr_print_not_available(self, what);
   ErrorMgr_marvo_exit(self, 1);
 }
 

@@ -24,6 +24,7 @@
 #include "checker/core/sat/sat.h"
 #include "checker/core/set/set.h"
 #include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "checker/core/wff/wff.h"
@@ -145,7 +146,7 @@ int ltlmc_check_ltlspec_on_trace(MarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trac
                                  int cnf_algorithm) {
   StreamMgr_ptr streams = ltlmc_streams(env);
   if (use_smt) {
-    StreamMgr_print_error(streams, "Error: %s is not available yet\n", "the SMT check of a formula on a trace");
+    ErrorMgr_print_not_available(ltlmc_errors(env), "the SMT check of a formula on a trace");
     return -1;
   }
   auto st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
@@ -170,8 +171,7 @@ int ltlmc_check_ltlspec_on_trace(MarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trac
     Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
     node_ptr wff = Wff2Nnf(env, Compile_detexpr2bexpr(bdd_enc, expr));
     if (ltlmc_reads_next(wff)) {
-      StreamMgr_print_error(streams, "Error: %s is not available yet\n",
-                            "the check on a trace of a formula reading next-state values");
+      ErrorMgr_print_not_available(ltlmc_errors(env), "the check on a trace of a formula reading next-state values");
       return;
     }
     // The formula is not negated: a satisfiable problem is a path that is

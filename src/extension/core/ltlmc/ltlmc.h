@@ -19,7 +19,7 @@ void Ltlmc_quit();
 // on trace \"%d\".\n" or "... is not satisfied ..." and returns 0 or 1;
 // -1 (nothing printed) when the check could not be made: the property
 // names a variable the trace lacks, or use_smt asks for the SMT solver,
-// whose path is not available yet.
+// whose path is not built yet.
 int Ltlmc_check_ltlspec_on_trace(MarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trace, int loopback, bool use_smt);
 // The same without printing; cnf_algorithm is the code of the option
 // "rbc_rbc2cnf_algorithm".

@@ -28,10 +28,11 @@
 #include "checker/core/trace/BaseEvaluator.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/utils/EnvObject_private.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "extension/core/reqan/reqan.h"
-#include "tool/core/TeldUtils.h"
 
 struct ReqanProxy_TAG {
   EnvObject_TAG parent;
@@ -171,11 +172,7 @@ void proxy_uninstall(ReqanProxy_ptr self) {
   self->saved.clear();
 }
 
-// The error of an engine not built yet.
-[[noreturn]] void proxy_not_available(MarvoEnv_ptr env, const char* what) {
-  Teld_warning_or_error_message(env, false, "Error: %s is not available yet\n", what);
-  error_unreachable_code();
-}
+ErrorMgr_ptr proxy_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
 // The engine's property, stripped of the machines it was checked on: they
 // are the proxy's and die with it.
@@ -189,70 +186,98 @@ Prop_ptr proxy_result(Prop_ptr prop) {
 
 enum ProxyQuestion { PROXY_CONSISTENCY, PROXY_POSSIBILITY, PROXY_ASSERTION };
 
-Prop_ptr proxy_check(ReqanProxy_ptr self, ProxyQuestion question, Set_t requirements, Prop_ptr other, int algorithm) {
-  MarvoEnv_ptr env = proxy_env(self);
-  switch (algorithm) {
-    case REQAN_PROXY_ALG_DEFAULT:
-    case REQAN_PROXY_ALG_SMT_IC3:
-    case REQAN_PROXY_ALG_SMT_BMC:
-    case REQAN_PROXY_ALG_SMT_SBMC:
-    case REQAN_PROXY_ALG_KZENO: {
-      // The default engine is the IC3 one.
-      const int engine = algorithm == REQAN_PROXY_ALG_DEFAULT ? REQAN_PROXY_ALG_SMT_IC3 : algorithm;
-      const std::string name = std::string("the ").append(ReqanProxyAlg_to_string(engine)).append(" engine");
-      proxy_not_available(env, name.c_str());
-    }
-    case REQAN_PROXY_ALG_SAT_BMC:
-    case REQAN_PROXY_ALG_BDD:
-      break;
-    default:
-      // -a reaches here: a user's choice, not an inner fault.
-      Teld_warning_or_error_message(env, false, "Error: algorithm %d is not a requirements-analysis engine\n",
-                                    algorithm);
-      error_unreachable_code();
+// An engine's run of one question on the model the environment holds.
+using ProxyRun = Prop_ptr (*)(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other,
+                              bool empty);
+
+Prop_ptr proxy_run_bdd(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other, bool empty) {
+  switch (question) {
+    case PROXY_CONSISTENCY: return Reqan_check_consistency_bdd(env, requirements, empty);
+    case PROXY_POSSIBILITY: return Reqan_check_possibility_bdd(env, requirements, other, empty);
+    case PROXY_ASSERTION: return Reqan_check_assertion_bdd(env, requirements, other, empty);
   }
-  const bool empty = self->empty_fsm;
-  if (algorithm == REQAN_PROXY_ALG_BDD) {
-    switch (question) {
-      case PROXY_CONSISTENCY: return proxy_result(Reqan_check_consistency_bdd(env, requirements, empty));
-      case PROXY_POSSIBILITY: return proxy_result(Reqan_check_possibility_bdd(env, requirements, other, empty));
-      case PROXY_ASSERTION: return proxy_result(Reqan_check_assertion_bdd(env, requirements, other, empty));
-    }
-  }
+  error_unreachable_code();
+}
+
+Prop_ptr proxy_run_sat_bmc(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other,
+                           bool empty) {
   OptsHandler_ptr opts = proxy_opts(env);
   const int length = get_bmc_pb_length(opts);
   const int loopback = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(opts), nullptr);
   switch (question) {
-    case PROXY_CONSISTENCY:
-      return proxy_result(Reqan_check_consistency_sbmc(env, requirements, length, loopback, empty));
-    case PROXY_POSSIBILITY:
-      return proxy_result(Reqan_check_possibility_sbmc(env, requirements, other, length, loopback, empty));
-    case PROXY_ASSERTION:
-      return proxy_result(Reqan_check_assertion_sbmc(env, requirements, other, length, loopback, empty));
+    case PROXY_CONSISTENCY: return Reqan_check_consistency_sbmc(env, requirements, length, loopback, empty);
+    case PROXY_POSSIBILITY: return Reqan_check_possibility_sbmc(env, requirements, other, length, loopback, empty);
+    case PROXY_ASSERTION: return Reqan_check_assertion_sbmc(env, requirements, other, length, loopback, empty);
   }
   error_unreachable_code();
+}
+
+// The engines: name, what set-up prepares for each, and the run, null while
+// the engine is not built. Wiring an engine is its run in its row.
+struct ProxyEngine {
+  int alg;
+  const char* name;
+  int request;
+  ProxyRun run;
+};
+constexpr ProxyEngine kProxyEngines[] = {
+    {REQAN_PROXY_ALG_DEFAULT, "default", REQAN_PROXY_SMT, nullptr},
+    {REQAN_PROXY_ALG_SMT_BMC, "SMT BMC", REQAN_PROXY_SMT, nullptr},
+    {REQAN_PROXY_ALG_SMT_SBMC, "SMT SBMC", REQAN_PROXY_SMT, nullptr},
+    {REQAN_PROXY_ALG_SMT_IC3, "SMT IC3", REQAN_PROXY_SMT, nullptr},
+    {REQAN_PROXY_ALG_KZENO, "KZeno", REQAN_PROXY_SMT, nullptr},
+    {REQAN_PROXY_ALG_SAT_BMC, "SAT BMC", REQAN_PROXY_BE, proxy_run_sat_bmc},
+    {REQAN_PROXY_ALG_BDD, "BDD", REQAN_PROXY_BDD, proxy_run_bdd},
+};
+
+// Null for a code that names no engine.
+const ProxyEngine* proxy_engine(int alg) {
+  for (const ProxyEngine& e : kProxyEngines) {
+    if (e.alg == alg) return &e;
+  }
+  return nullptr;
+}
+
+Prop_ptr proxy_check(ReqanProxy_ptr self, ProxyQuestion question, Set_t requirements, Prop_ptr other, int algorithm) {
+  MarvoEnv_ptr env = proxy_env(self);
+  // The default engine is the IC3 one.
+  const ProxyEngine* engine = proxy_engine(algorithm == REQAN_PROXY_ALG_DEFAULT ? REQAN_PROXY_ALG_SMT_IC3 : algorithm);
+  if (engine == nullptr) {
+    // A code that names no engine: the caller's choice, not an inner fault.
+    ErrorMgr_error_msg(proxy_errors(env), "Error: algorithm %d is not a requirements-analysis engine\n", algorithm);
+    ErrorMgr_marvo_exit(proxy_errors(env), 1);
+  }
+  if (engine->run == nullptr) {
+    const std::string name = std::string("the ").append(engine->name).append(" engine");
+    ErrorMgr_not_available(proxy_errors(env), name.c_str());
+  }
+  return proxy_result(engine->run(env, question, requirements, other, self->empty_fsm));
 }
 
 }  // namespace
 
 const char* ReqanProxyAlg_to_string(int alg) {
-  switch (alg) {
-    case REQAN_PROXY_ALG_DEFAULT: return "default";
-    case REQAN_PROXY_ALG_SMT_BMC: return "SMT BMC";
-    case REQAN_PROXY_ALG_SMT_SBMC: return "SMT SBMC";
-    case REQAN_PROXY_ALG_SMT_IC3: return "SMT IC3";
-    case REQAN_PROXY_ALG_KZENO: return "KZeno";
-    case REQAN_PROXY_ALG_SAT_BMC: return "SAT BMC";
-    case REQAN_PROXY_ALG_BDD: return "BDD";
-    default: error_unreachable_code();
-  }
+  const ProxyEngine* engine = proxy_engine(alg);
+  if (engine == nullptr) error_unreachable_code();
+  return engine->name;
+}
+
+int ReqanProxyAlg_get_request(int alg) {
+  const ProxyEngine* engine = proxy_engine(alg);
+  if (engine == nullptr) error_unreachable_code();
+  return engine->request;
+}
+
+bool ReqanProxyAlg_is_built(int alg) {
+  const ProxyEngine* engine = proxy_engine(alg);
+  return engine != nullptr && engine->run != nullptr;
 }
 
 ReqanProxy_ptr ReqanProxy_create(MarvoEnv_ptr env, void* model, int type, int language, bool empty_fsm,
                                  bool safety_as_invar) {
   if (type < REQAN_PROXY_DISCRETE || type > REQAN_PROXY_TIMED) error_unreachable_code();
-  if (type == REQAN_PROXY_HYBRID) proxy_not_available(env, "hybrid time");
-  if (type == REQAN_PROXY_TIMED) proxy_not_available(env, "timed time");
+  if (type == REQAN_PROXY_HYBRID) ErrorMgr_not_available(proxy_errors(env), "hybrid time");
+  if (type == REQAN_PROXY_TIMED) ErrorMgr_not_available(proxy_errors(env), "timed time");
   auto self = new ReqanProxy_TAG{};
   env_object_init(ENV_OBJECT(self), env);
   OBJECT(self)->finalize = reqan_proxy_finalize;
@@ -285,7 +310,7 @@ int ReqanProxy_set_up(ReqanProxy_ptr self, int request, void*) {
   }
   if ((self->flags & REQAN_PROXY_MODEL) == 0) proxy_install_model(self);
   if ((self->flags & static_cast<unsigned>(request)) != 0) return 0;
-  if (request == REQAN_PROXY_SMT) proxy_not_available(env, "the SMT encoding");
+  if (request == REQAN_PROXY_SMT) ErrorMgr_not_available(proxy_errors(env), "the SMT encoding");
   OptsHandler_ptr opts = proxy_opts(env);
   FlatHierarchy_ptr fh = proxy_hierarchy(self);
   SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
@@ -356,7 +381,7 @@ node_ptr ReqanProxy_get_param_region(ReqanProxy_ptr self, Set_t, Set_t, int algo
     case REQAN_PROXY_ALG_SMT_IC3:
     case REQAN_PROXY_ALG_SAT_BMC:
     case 8:  // k-liveness over SAT
-      proxy_not_available(env, "the parameter-region search");
+      ErrorMgr_not_available(proxy_errors(env), "the parameter-region search");
     default: {
       std::FILE* err = StreamMgr_get_error_stream(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)));
       std::fprintf(err, "Algorithm %d not supported yet\n", algorithm);

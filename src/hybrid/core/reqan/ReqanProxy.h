@@ -56,11 +56,18 @@ enum {
 // "default", "SMT BMC", "SMT SBMC", "SMT IC3", "KZeno", "SAT BMC", "BDD";
 // any other value is an invalid-code stop.
 const char* ReqanProxyAlg_to_string(int alg);
+// What set-up prepares for the engine: REQAN_PROXY_BDD for BDD,
+// REQAN_PROXY_BE for SAT BMC, REQAN_PROXY_SMT for the others; any other
+// value is an invalid-code stop.
+int ReqanProxyAlg_get_request(int alg);
+// Whether the engine is built (the checks run it); false for a value that
+// names no engine.
+bool ReqanProxyAlg_is_built(int alg);
 
 // model is the flat hierarchy of a discrete model, which the proxy takes
 // over (reset destroys it; its symbol table stays the caller's). A type
-// outside 2..4 is an invalid-code stop; hybrid and timed models are the
-// error "Error: hybrid time is not available yet" ("timed time").
+// outside 2..4 is an invalid-code stop; hybrid and timed models are not
+// built yet (ErrorMgr_not_available: "hybrid time", "timed time").
 ReqanProxy_ptr ReqanProxy_create(MarvoEnv_ptr env, void* model, int type, int language, bool empty_fsm,
                                  bool safety_as_invar);
 // A proxy still set up is reset first.
@@ -77,8 +84,8 @@ int ReqanProxy_reset(ReqanProxy_ptr self);
 // One check; the returned property (the caller's) has the answer as its
 // status and holds no machine of the proxy. requirements is a Set of Prop.
 // An algorithm that is no requirements-analysis engine is a user error;
-// the engines not built yet are the error "Error: the %s engine is not
-// available yet".
+// the engines not built yet fail with ErrorMgr_not_available ("the SMT
+// IC3 engine", ...).
 Prop_ptr ReqanProxy_check_consistency(ReqanProxy_ptr self, Set_t requirements, int algorithm,
                                       const KervilZenoOpts* kzeno_options);
 Prop_ptr ReqanProxy_check_possibility(ReqanProxy_ptr self, Set_t requirements, Prop_ptr scenario, int algorithm,
@@ -88,9 +95,9 @@ Prop_ptr ReqanProxy_check_assertion(ReqanProxy_ptr self, Set_t requirements, Pro
 
 // The region of the parameters in which the requirements hold together:
 // algorithms 3 and 5 over SMT, 7 and 8 over SAT. The parameter-synthesis
-// engines are not built yet: "Error: the parameter-region search is not
-// available yet". Another algorithm prints "Algorithm %d not supported
-// yet" and stops at the invalid-code exit.
+// engines are not built yet (ErrorMgr_not_available: "the parameter-region
+// search"). Another algorithm prints "Algorithm %d not supported yet" and
+// stops at the invalid-code exit.
 node_ptr ReqanProxy_get_param_region(ReqanProxy_ptr self, Set_t requirements, Set_t parameters, int algorithm,
                                      void* unused);
 

@@ -28,6 +28,7 @@
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/set/set.h"
 #include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "tool/core/TeldUtils.h"
@@ -57,11 +58,6 @@ node_ptr rc_find(MarvoEnv_ptr env, int kind, node_ptr left, node_ptr right) {
 
 // An absent section stands for TRUE.
 node_ptr rc_or_true(MarvoEnv_ptr env, node_ptr e) { return e != Nil ? e : ExprMgr_true(rc_exprs(env)); }
-
-[[noreturn]] void rc_not_available(MarvoEnv_ptr env, const char* what) {
-  Teld_warning_or_error_message(env, false, "Error: %s is not available yet\n", what);
-  ErrorMgr_marvo_exit(rc_errors(env), 1);
-}
 
 // One BDD reference, released on every way out.
 class Bdd {
@@ -214,7 +210,7 @@ ReceptProblem_ptr Recept_problem_create(MarvoEnv_ptr env, int engine, SexpFsm_pt
     Teld_warning_or_error_message(env, false, "Error: the model must be built before the receptiveness check\n");
   }
   if (engine == RECEPT_ENGINE_AUTO) engine = rc_automatic_engine(fsm);
-  if (engine != RECEPT_ENGINE_BDD) rc_not_available(env, "the SMT-based receptiveness check");
+  if (engine != RECEPT_ENGINE_BDD) ErrorMgr_not_available(rc_errors(env), "the SMT-based receptiveness check");
   if (sink == Nil) sink = rc_environment_sink(env);
 
   auto* self = new ReceptProblem_TAG;
@@ -244,7 +240,7 @@ int Recept_problem_get_engine(ReceptProblem_ptr self) { return self->engine; }
 
 SexpFsm_ptr Recept_build_total_fsm(MarvoEnv_ptr env, ReceptProblem_ptr self) {
   // Quantifier elimination by the SMT solver serves the SMT engine only.
-  if (self->exist_elim) rc_not_available(env, "the receptiveness check with existential elimination");
+  if (self->exist_elim) ErrorMgr_not_available(rc_errors(env), "the receptiveness check with existential elimination");
   ExprMgr_ptr em = rc_exprs(env);
   SymbTable_ptr st = SexpFsm_get_symb_table(self->fsm);
   node_ptr s = self->sink;
@@ -321,7 +317,7 @@ int Recept_test_receptiveness(MarvoEnv_ptr env, ReceptProblem_ptr self, SexpFsm_
     Prop_ptr prop;
     ~PropHeld() { Prop_destroy(prop); }
   } held{prop};
-  if (self->engine != RECEPT_ENGINE_BDD) rc_not_available(env, "the SMT-based receptiveness check");
+  if (self->engine != RECEPT_ENGINE_BDD) ErrorMgr_not_available(rc_errors(env), "the SMT-based receptiveness check");
   Ltl_CheckLtlSpec(env, prop);
   return Prop_get_status(prop);
 }

@@ -67,9 +67,9 @@ class CheckRefinementDumperTest : public DumpersTest {
 
   // Stores the verdicts of c's three obligations (implementation, then
   // the environment of each member); a NOT OK refers to a new trace.
-  void decide(int implementation, int first, int second) {
+  void decide(CrrVerdict implementation, CrrVerdict first, CrrVerdict second) {
     CheckRefinementResult_begin_summary(result);
-    const int verdicts[] = {implementation, first, second};
+    const CrrVerdict verdicts[] = {implementation, first, second};
     for (int k = 0; k < 3; ++k) {
       if (verdicts[k] == CRR_VERDICT_NOT_OK) sample();
       CheckRefinementResult_set_res_summary(result, verdicts[k]);
@@ -156,7 +156,7 @@ TEST_F(CheckRefinementDumperTest, StoredResultPrintsTheSameInTextAndXml) {
 
 TEST_F(CheckRefinementDumperTest, VerdictLinesAndSummaries) {
   const struct {
-    int verdicts[3];
+    CrrVerdict verdicts[3];
     const char* lines[3];
     const char* summary;
   } cases[] = {

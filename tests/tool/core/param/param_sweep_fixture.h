@@ -27,7 +27,7 @@ inline std::string sweep_printed(TeldSpec_ptr spec) {
   return teld_written_text([&](std::FILE* file) { TeldSpec_print(spec, file); });
 }
 
-inline void sweep_record_verdict(MarvoEnv_ptr, ReqanProxy_ptr, Set_t, Prop_ptr, int verdict, void* arg) {
+inline void sweep_record_verdict(MarvoEnv_ptr, ReqanProxy_ptr, Set_t, Prop_ptr, CrrVerdict verdict, void* arg) {
   static_cast<std::vector<int>*>(arg)->push_back(verdict);
 }
 
