@@ -182,7 +182,7 @@ void teld2hrc_check_prerequisites(Teld2Hrc_ptr self) {
     }
   }
   // Hybrid modules need the hybrid-automata layer.
-  if (hybrid) ErrorMgr_not_available(t2h_errors(env), "hybrid time");
+  if (hybrid) ErrorMgr_time_model_not_available(t2h_errors(env), "hybrid time");
 }
 
 // ---- Interface module ---------------------------------------------------------------

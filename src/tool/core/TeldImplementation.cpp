@@ -116,11 +116,11 @@ class OutputDetached {
 int TeldImplementation_compile_flatten_input_model(MarvoEnv_ptr env, const char* file, int algorithm) {
   (void)algorithm;
   if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) {
-    ErrorMgr_not_available(ti_errors(env), "the implementation check in hybrid time");
+    ErrorMgr_time_model_not_available(ti_errors(env), "the implementation check in hybrid time");
   }
   // A timed model is read and untimed by the timed layer.
   if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED) {
-    ErrorMgr_not_available(ti_errors(env), "the implementation check in timed time");
+    ErrorMgr_time_model_not_available(ti_errors(env), "the implementation check in timed time");
   }
   return TeldImplementation_compile_flatten_duz_model(env, file);
 }
@@ -132,7 +132,7 @@ int TeldImplementation_compile_flatten_duz_model(MarvoEnv_ptr env, const char* f
 
 int TeldImplementation_build_input_model(MarvoEnv_ptr env, const char* file, int algorithm) {
   if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) {
-    ErrorMgr_not_available(ti_errors(env), "the implementation check in hybrid time");
+    ErrorMgr_time_model_not_available(ti_errors(env), "the implementation check in hybrid time");
   }
   return TeldImplementation_build_duz_model(env, file, algorithm);
 }
@@ -140,7 +140,7 @@ int TeldImplementation_build_input_model(MarvoEnv_ptr env, const char* file, int
 int TeldImplementation_build_duz_model(MarvoEnv_ptr env, const char* file, int algorithm) {
   (void)file;
   if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED) {
-    ErrorMgr_not_available(ti_errors(env), "the implementation check in timed time");
+    ErrorMgr_time_model_not_available(ti_errors(env), "the implementation check in timed time");
   }
   if (Compile_encode_variables(env, nullptr, false) != 0) return 1;
   int status = Compile_create_flat_model(env);

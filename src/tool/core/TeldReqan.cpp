@@ -82,8 +82,8 @@ const TeldReqanEngine* TeldReqan_select_engine(TeldSpec_ptr spec, int algorithm)
   // The hybrid and timed analyses rewrite the requirements over their own
   // models; they come with those models.
   const TeldTimeDomain domain = TeldTimeDomain_get_time_domain(env);
-  if (domain == TELD_TIME_HYBRID) ErrorMgr_not_available(reqan_errors(env), "hybrid time");
-  if (domain == TELD_TIME_TIMED) ErrorMgr_not_available(reqan_errors(env), "timed time");
+  if (domain == TELD_TIME_HYBRID) ErrorMgr_time_model_not_available(reqan_errors(env), "hybrid time");
+  if (domain == TELD_TIME_TIMED) ErrorMgr_time_model_not_available(reqan_errors(env), "timed time");
   const TeldReqanModel model = TeldSpec_is_zoltrix_required(spec) ? TELD_REQAN_SMT_MODEL : TELD_REQAN_FINITE_MODEL;
   for (const TeldReqanEngine& row : kTeldReqanEngines) {
     if (row.algorithm != algorithm || (row.model != TELD_REQAN_ANY_MODEL && row.model != model)) continue;

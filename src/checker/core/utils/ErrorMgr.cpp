@@ -276,6 +276,14 @@ void ErrorMgr_not_available(ErrorMgr_ptr self, const char* what) {
   ErrorMgr_marvo_exit(self, 1);
 }
 
+void ErrorMgr_time_model_not_available(ErrorMgr_ptr self, const char* what) {
+  ErrorMgr_print_not_available(self, what);
+  OStream_ptr err = err_stream(self);
+  OStream_printf(err, "(start teld with -teld-discrete-time to read specifications over discrete time)\n");
+  OStream_flush(err);
+  ErrorMgr_marvo_exit(self, 1);
+}
+
 void ErrorMgr_error_msg(ErrorMgr_ptr self, const char* fmt, ...) {
   if (fmt == nullptr || *fmt == '\0') return;
   va_list ap;
