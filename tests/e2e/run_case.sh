@@ -10,6 +10,9 @@
 #             before teld starts (for what files/ cannot carry, such as modes)
 #   env       optional; NAME=VALUE lines added to teld's environment (a later
 #             HOME=... replaces the scratch HOME)
+#   ulimit    optional; a limit of virtual memory in kilobytes (ulimit -v)
+#             around teld's run, applied in builds without the address
+#             sanitizer (which reserves far more address space than that)
 #   stdout    optional; the expected standard output
 #   stderr    optional; the expected standard error
 #   status    optional; the expected exit status (0 when absent)
@@ -53,7 +56,12 @@ fi
 input=/dev/null
 [ -f "$case_dir/stdin" ] && input="$case_dir/stdin"
 
-(cd "$scratch/cwd" && env -i PATH="$PATH" HOME="$scratch/home" TERM=dumb LC_ALL=C \
+vlimit=
+if [ -f "$case_dir/ulimit" ] && ! grep -q __asan_init "$teld"; then
+  vlimit=$(tr -d ' \n' < "$case_dir/ulimit")
+fi
+
+(cd "$scratch/cwd" && { [ -z "$vlimit" ] || ulimit -v "$vlimit"; } && env -i PATH="$PATH" HOME="$scratch/home" TERM=dumb LC_ALL=C \
    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
    ${extra_env[@]+"${extra_env[@]}"} "$teld" "${args[@]}" < "$input" > "$scratch/out/stdout" 2> "$scratch/out/stderr")
 status=$?

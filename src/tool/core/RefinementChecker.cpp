@@ -23,6 +23,7 @@
 #include "checker/core/wff/ExprMgr.h"
 #include "hybrid/core/hreltl/Hreltl.h"
 #include "hybrid/core/hreltl/walkers/HreltlWalkers.h"
+#include "tool/core/TeldCompile.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/TeldRefinement.h"
 #include "tool/core/TeldSat.h"
@@ -603,6 +604,8 @@ void rc_dump_proof_obligation(RefinementChecker_ptr self, TeldComponent_ptr comp
       for (const std::string& name : *names) layers.push_back(name.c_str());
     }
     layers.push_back(nullptr);
+    // The header names the specification the obligation comes from.
+    TeldSourceNameScope source(OptsHandler_get_instance(env), self->has_qct_file ? self->qct_file.c_str() : nullptr);
     Compile_WriteFlattenModel(env, file, st, layers.data(), "MODULE main", fh, true);
   }
   scope.file = nullptr;

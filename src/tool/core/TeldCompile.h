@@ -6,7 +6,10 @@
 #ifndef TELD_TOOL_CORE_TELDCOMPILE_H
 #define TELD_TOOL_CORE_TELDCOMPILE_H
 
+#include <string>
+
 #include "checker/core/node/node.h"
+#include "checker/core/opt/OptsHandler.h"
 #include "tool/core/TeldSpec.h"
 #include "tool/core/walkers/TypeCheckerTeld.h"
 
@@ -30,5 +33,21 @@ void TeldSpec_declare_symbol(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr
 
 // Sets the specification's flags for the timed operators expr uses.
 void teld_compile_set_time_interpretation(TeldSpec_ptr spec, node_ptr expr);
+
+// For its scope, reports and written models name source (null: standard
+// input) as the specification's file, through the option "input_file";
+// the old value is put back on every path.
+class TeldSourceNameScope {
+ public:
+  TeldSourceNameScope(OptsHandler_ptr opts, const char* source);
+  ~TeldSourceNameScope();
+  TeldSourceNameScope(const TeldSourceNameScope&) = delete;
+  TeldSourceNameScope& operator=(const TeldSourceNameScope&) = delete;
+
+ private:
+  OptsHandler_ptr opts_;
+  std::string saved_;
+  bool had_ = false;
+};
 
 #endif

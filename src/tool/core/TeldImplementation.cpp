@@ -538,14 +538,20 @@ namespace {
 
 bool ti_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-// One whole line without its newline; false at the end of the file.
-bool ti_read_line(std::FILE* file, std::string& line) {
+// The longest line of a mapping file: a component name and a file name.
+constexpr std::size_t kMaxMappingLine = 65536;
+
+// One whole line without its newline; false at the end of the file. A NUL
+// byte or a line past kMaxMappingLine is not a mapping (an endless device
+// given as the file stops here).
+bool ti_read_line(MarvoEnv_ptr env, std::FILE* file, std::string& line) {
   line.clear();
   int c = 0;
   bool any = false;
   while ((c = std::fgetc(file)) != EOF) {
     any = true;
     if (c == '\n') return true;
+    if (c == '\0' || line.size() == kMaxMappingLine) ti_mapping_format_error(env);
     line.push_back(static_cast<char>(c));
   }
   return any;
@@ -564,7 +570,7 @@ hash_ptr Teld_read_component_impl_file(TeldSpec_ptr spec, std::FILE* file, bool 
   } held;
   std::vector<string_ptr> used;
   std::string line;
-  while (ti_read_line(file, line)) {
+  while (ti_read_line(env, file, line)) {
     if (line.empty()) continue;
     std::size_t i = 0;
     while (i < line.size() && ti_blank(line[i])) ++i;

@@ -106,7 +106,12 @@ const char* cmd_string(TeldCmdOpts_ptr opts, const char* name) {
 // Compiles the parse tree just read into a new specification and keeps it
 // in the command state as built.
 TeldSpec_ptr cmd_compile_and_store(MarvoEnv_ptr env) {
-  TeldSpec_ptr spec = TeldCompile_compile(TeldSpec_create(env), teld_parsed);
+  TeldSpec_ptr spec = nullptr;
+  {
+    // Errors of the compilation name the specification's file.
+    TeldSourceNameScope source(OptsHandler_get_instance(env), TeldCmdState_get_qct_model(cmd_state(env)));
+    spec = TeldCompile_compile(TeldSpec_create(env), teld_parsed);
+  }
   if (spec == nullptr) cmd_fail(env);
   TeldSpec_normalize(spec);
   TeldCmdState_ptr state = cmd_state(env);

@@ -74,7 +74,13 @@ TEST_F(TeldCompileCorpusTest, InvalidFilesNeverReachTheCompiler) {
     fs::path expected = path;
     expected.replace_extension(".tool.out");
     if (!fs::exists(expected)) expected.replace_extension("").replace_extension(".out");
-    EXPECT_EQ(w.errors(), teld_read_file(expected)) << path;
+    // The reports name the file as it was given; the expected texts give
+    // its bare name.
+    std::string text = w.errors();
+    for (std::size_t at; (at = text.find(path.string())) != std::string::npos;) {
+      text.replace(at, path.string().size(), path.filename().string());
+    }
+    EXPECT_EQ(text, teld_read_file(expected)) << path;
   }
 }
 

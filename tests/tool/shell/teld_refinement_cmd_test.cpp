@@ -576,7 +576,11 @@ TEST_F(TeldRefinementCmdTest, ProofObligationsAreWrittenOnceEach) {
   EXPECT_EQ(run({"teld_print_proof_obligations"}, Teld_Cmd_teld_dump_proof_obligations), 0);
   rfs::current_path(cwd);
   EXPECT_EQ(w.errors(), "Written file stdin_System_c_i.duz\n");
-  EXPECT_EQ(refinement_slurp(dir / "stdin_System_c_i.duz"), model);
+  // The same model, its header naming where the specification came from.
+  const std::string from_stdin = refinement_slurp(dir / "stdin_System_c_i.duz");
+  EXPECT_EQ(model.rfind("-- Flattened FSM model generated from " + qct.string() + "\n", 0), 0u) << model;
+  EXPECT_EQ(from_stdin.rfind("-- Flattened FSM model generated from stdin\n", 0), 0u) << from_stdin;
+  EXPECT_EQ(from_stdin.substr(from_stdin.find('\n')), model.substr(model.find('\n')));
 
   // One numbering across the components of a specification.
   TeldPkg_state_env_reset(w.env);

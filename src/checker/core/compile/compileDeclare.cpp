@@ -47,6 +47,33 @@ struct DeclLineGuard {
   DeclLineGuard& operator=(const DeclLineGuard&) = delete;
 };
 
+// The largest declarations made symbol by symbol: every value of a range
+// becomes a constant and every element of an array a variable, so a size
+// beyond these (taken from the user's text) is refused before anything is
+// made.
+constexpr long long kMaxRangeValues = 1LL << 20;
+constexpr long long kMaxArrayElements = 1LL << 20;
+
+// The report of a declaration too large, headed by the file and the line
+// of the declaration.
+[[noreturn]] void refuse_size(MarvoEnv_ptr env, const char* what, node_ptr name, long long size, const char* unit,
+                              long long limit, const char* advice) {
+  ErrorMgr_ptr errmgr = decl_errmgr(env);
+  ErrorMgr_start_parsing_err(errmgr);
+  StreamMgr_nprint_error(decl_streams(env), decl_printer(env), "%s '%N' has %lld %s, more than the %lld allowed%s",
+                         what, name, size, unit, limit, advice);
+  ErrorMgr_finish_parsing_err(errmgr);
+}
+
+// The number of variables an array type stands for: its elements, each
+// counted as the elements of its own array type.
+long long array_leaves(SymbType_ptr type) {
+  if (!SymbType_is_array(type)) return 1;
+  const long long count =
+      static_cast<long long>(SymbType_get_array_upper_bound(type)) - SymbType_get_array_lower_bound(type) + 1;
+  return count * array_leaves(SymbType_get_array_subtype(type));
+}
+
 node_ptr number(MarvoEnv_ptr env, int value) {
   return NodeMgr_find_node(decl_nodes(env), NUMBER, NODE_FROM_INT(value), Nil);
 }
@@ -132,6 +159,11 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
       const int l = node_get_int(low);
       const int u = node_get_int(high);
       if (u < l) ErrorMgr_error_empty_range(errmgr, name, l, u);
+      const long long values = static_cast<long long>(u) - l + 1;
+      if (values > kMaxRangeValues) {
+        refuse_size(env, "the range of", name, values, "values", kMaxRangeValues,
+                    ":\nan unbounded integer type, or a word type, with the SMT engines takes such values");
+      }
       node_ptr range = CompileFlatten_expand_range(env, l, u);
       flatten_declare_constants_within_list(st, layer, range);
       return SymbType_create(env, TAG_ENUM, range);
@@ -161,9 +193,18 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
         marvo_yylineno = node_get_lineno(bounds[1]) != 0 ? node_get_lineno(bounds[1]) : marvo_yylineno;
         ErrorMgr_rpterr(errmgr, "Lower bound must be lower or equal to the upper bound.");
       }
+      const long long count = static_cast<long long>(values[1]) - values[0] + 1;
+      if (count > kMaxArrayElements) refuse_size(env, "the array", name, count, "elements", kMaxArrayElements, "");
       SymbType_ptr element = Compile_InstantiateType(
           st, layer, NodeMgr_find_node(nodes, ARRAY, name, number(env, values[0])), cdr(type), context);
-      return SymbType_create_array(element, values[0], values[1]);
+      SymbType_ptr array = SymbType_create_array(element, values[0], values[1]);
+      // Arrays of arrays: the elements of every level together.
+      const long long leaves = array_leaves(array);
+      if (leaves > kMaxArrayElements) {
+        SymbType_destroy(array);
+        refuse_size(env, "the array", name, leaves, "elements", kMaxArrayElements, "");
+      }
+      return array;
     }
     case NFUNCTION_TYPE: {
       // The signature copies the types: these go on every exit.
@@ -208,6 +249,7 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
           ErrorMgr_rpterr(errmgr, "Size of wordarray too large: %d bits\nMaximum allowed value for expansion is %d bits (0-2^31)",
                           n, 31);
         }
+        if ((1LL << n) > kMaxArrayElements) refuse_size(env, "the array", name, 1LL << n, "elements", kMaxArrayElements, "");
         SymbType_ptr expanded =
             Compile_InstantiateType(st, layer, NodeMgr_find_node(nodes, ARRAY, name, width), cdr(type), context);
         return SymbType_create_array(expanded, 0, static_cast<int>((int64_t{1} << n) - 1));

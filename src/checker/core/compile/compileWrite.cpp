@@ -71,6 +71,21 @@ bool write_split_constraint(CompileWriterCtx* ctx, const char* keyword, node_ptr
   return true;
 }
 
+// A hierarchy put together from parts without the section joins their
+// absent (Nil) sections too: an OR or AND with an absent side stands for
+// the other side, and nothing is left when every side is absent.
+node_ptr without_absent(NodeMgr_ptr nodes, node_ptr e) {
+  if (e == Nil) return Nil;
+  const int k = node_get_type(e);
+  if (k != OR && k != AND) return e;
+  node_ptr l = without_absent(nodes, car(e));
+  node_ptr r = without_absent(nodes, cdr(e));
+  if (l == Nil) return r;
+  if (r == Nil) return l;
+  if (l == car(e) && r == cdr(e)) return e;
+  return NodeMgr_find_node(nodes, k, l, r);
+}
+
 bool write_justice(CompileWriterCtx* ctx) {
   const char* keyword = FlatHierarchy_get_compassion(ctx->fh) != Nil ? "JUSTICE\n" : "FAIRNESS\n";
   bool written = false;
@@ -402,7 +417,7 @@ void write_fsm(CompileWriterCtx* ctx, bool restricted) {
   if (write_split_constraint(ctx, "INIT\n", FlatHierarchy_get_init(fh))) wr_text(ctx, "\n");
   if (write_split_constraint(ctx, "INVAR\n", FlatHierarchy_get_invar(fh))) wr_text(ctx, "\n");
   if (write_split_constraint(ctx, "TRANS\n", FlatHierarchy_get_trans(fh))) wr_text(ctx, "\n");
-  node_ptr urgent = FlatHierarchy_get_urgent(fh);
+  node_ptr urgent = without_absent(wr_nodes(env), FlatHierarchy_get_urgent(fh));
   if (urgent != Nil && (restricted || node_get_type(urgent) != FALSE)) {
     if (write_split_constraint(ctx, "URGENT\n", urgent)) wr_text(ctx, "\n");
   }

@@ -8,6 +8,7 @@
 #ifndef TELD_CHECKER_CORE_PARSER_PARSER_H
 #define TELD_CHECKER_CORE_PARSER_PARSER_H
 
+#include <climits>
 #include <cstdio>
 
 #include "checker/core/cinit/MarvoEnv.h"
@@ -71,6 +72,13 @@ void Parser_get_syntax_error(node_ptr error, const char** filename, int* line, c
 void Parser_print_syntax_error(node_ptr error, std::FILE* out);
 void parser_free_parsed_syntax_errors(MarvoEnv_ptr env);
 
+// A line number moved on by delta lines, held at the largest int rather
+// than wrapping.
+inline int Parser_add_lines(int line, int delta) {
+  const long long sum = static_cast<long long>(line) + delta;
+  return sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
+}
+
 // ---- Comment skippers -----------------------------------------------------------------
 // read_char returns the next character, 0 or EOF at the end of input.
 typedef int (*ParserReadChar)();
@@ -79,5 +87,8 @@ typedef int (*ParserReadChar)();
 int Parser_skip_multiline_comment(ParserReadChar read_char);
 // Up to and including the newline (or the end of input).
 int Parser_skip_one_line_comment(ParserReadChar read_char);
+// "\n Warning: There is no terminator for multiline comment!\n", for the
+// scanners that match comments themselves.
+void Parser_warn_unterminated_comment();
 
 #endif

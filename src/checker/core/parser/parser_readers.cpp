@@ -499,7 +499,7 @@ int Parser_skip_multiline_comment(ParserReadChar read_char) {
   for (;;) {
     int c = read_char();
     if (c == 0 || c == EOF) {
-      std::printf("\n Warning: There is no terminator for multiline comment!\n");
+      Parser_warn_unterminated_comment();
       return 0;
     }
     last[0] = last[1];
@@ -507,6 +507,10 @@ int Parser_skip_multiline_comment(ParserReadChar read_char) {
     last[2] = static_cast<char>(c);
     if (last[0] == '-' && last[1] == '-' && last[2] == '/') return 0;
   }
+}
+
+void Parser_warn_unterminated_comment() {
+  std::printf("\n Warning: There is no terminator for multiline comment!\n");
 }
 
 int Parser_skip_one_line_comment(ParserReadChar read_char) {

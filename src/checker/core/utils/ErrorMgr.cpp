@@ -761,6 +761,14 @@ void ErrorMgr_error_out_of_memory(ErrorMgr_ptr self, std::size_t size) {
   ErrorMgr_marvo_exit(self, 1);
 }
 
+void ErrorMgr_error_command_out_of_memory(ErrorMgr_ptr self) {
+  flush_all(self);
+  eprint(self, "\n##################################################\n");
+  eprint(self, "### Out of memory: command abandoned\n");
+  eprint(self, "##################################################\n");
+  ErrorMgr_marvo_exit(self, 1);
+}
+
 // ---- Warnings ----------------------------------------------------------------------------------
 
 void ErrorMgr_warning_processes_deprecated(ErrorMgr_ptr self) {

@@ -244,6 +244,9 @@ void ErrorMgr_error_invalid_number(ErrorMgr_ptr self, const char* text);
 [[noreturn]] void ErrorMgr_error_second_player_next_var(ErrorMgr_ptr self, node_ptr expr);
 void ErrorMgr_error_property_already_specified(ErrorMgr_ptr self);
 [[noreturn]] void ErrorMgr_error_out_of_memory(ErrorMgr_ptr self, std::size_t size);
+// The same report for an allocation of unknown size that failed inside a
+// command (a std::bad_alloc): the command ends, the shell goes on.
+[[noreturn]] void ErrorMgr_error_command_out_of_memory(ErrorMgr_ptr self);
 
 // Warnings:
 void ErrorMgr_warning_processes_deprecated(ErrorMgr_ptr self);

@@ -103,6 +103,9 @@ void definer_ports(const DefinerCtx& c) {
   }
 }
 
+// The most elements of a SUB array.
+constexpr int kMaxSubArrayElements = 1 << 20;
+
 void definer_subs(const DefinerCtx& c) {
   hash_ptr table = TeldComponent_get_param_sub_assoc(c.comp);
   for (Oiter it = Olist_first(TeldComponent_get_param_sub_list(c.comp)); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -118,6 +121,14 @@ void definer_subs(const DefinerCtx& c) {
       node_ptr range = cdr(decl) != Nil ? car(cdr(decl)) : Nil;
       node_ptr size = definer_is_kind(range, TWODOTS) ? cdr(range) : Nil;
       if (!definer_is_kind(size, NUMBER)) continue;
+      // Every element is a subcomponent: a size from the text beyond the
+      // limit is refused before any is made.
+      if (node_get_int(size) > kMaxSubArrayElements) {
+        Teld_warning_or_error_message(TeldComponent_get_environment(c.comp), false,
+                                      "Error at line %d: the SUB array '%N' has %d elements, more than the %d "
+                                      "allowed.\n",
+                                      node_get_lineno(decl), car(car(decl)), node_get_int(size), kMaxSubArrayElements);
+      }
       TeldComponent_define_array_var(c.comp, car(car(decl)), cdr(car(decl)), node_get_int(size));
     } else if (node_get_type(decl) == TELD_SUB) {
       TeldComponent_declare_sub(c.comp, decl);

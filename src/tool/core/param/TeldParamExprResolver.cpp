@@ -414,6 +414,10 @@ node_ptr TeldParamExprResolver_resolve_iterative_node(TeldInstantiator_ptr inst,
 
 namespace {
 
+// The most copies of the body an iterative formula (big_and, big_or,
+// count) is expanded into.
+constexpr long long kMaxRepetitions = 1LL << 20;
+
 // One iterative formula with its bounds evaluated; expanded over its range
 // (and *expanded set) when both bounds are numbers.
 node_ptr resolver_iterative(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr formula, bool* expanded) {
@@ -454,6 +458,16 @@ node_ptr resolver_iterative(TeldInstantiator_ptr inst, TeldComponent_ptr comp, n
   node_ptr lo = car(car(cdr(f)));
   node_ptr hi = cdr(cdr(cdr(f)));
   if (!resolver_is_number(lo) || !resolver_is_number(hi)) return f;
+  // Every repetition is a copy of the body: a count from the text beyond
+  // the limit is refused before any is made.
+  const long long count = static_cast<long long>(node_get_int(hi)) - node_get_int(lo);
+  if (count > kMaxRepetitions) {
+    Teld_warning_or_error_message(env, false,
+                                  "Error: %s formula at line %d repeats its body %lld times, more than the %lld "
+                                  "allowed.\n",
+                                  TeldNode_get_iterative_node_type_name(formula), node_get_lineno(formula), count,
+                                  kMaxRepetitions);
+  }
   *expanded = true;
   return resolver_expand_range(env, kind, car(f), cdr(car(cdr(f))), node_get_int(lo), node_get_int(hi));
 }

@@ -123,6 +123,9 @@ bool callable(node_ptr name) {
 %type <node> function_domain argument_list term natural integer constant name count_args
 %type <node> case_list case_item type enum_list enum_value dotted_name var_decl init_decl
 %type <node> invar_decl trans_decl fairness_decl urgent_decl
+%type <node> component_list_rev interface_item_list_rev operation_param_list_rev
+%type <node> refinement_item_list_rev iteration_bound_list_rev literal_bound_list_rev prop_id_list_rev
+%type <node> refinedby_list_rev param_assignment_list_rev count_args_rev case_item_list_rev
 
 %%
 
@@ -145,9 +148,16 @@ time_domain_requirement
   | TOK_REQUIRES TOK_TIMED_DOMAIN         { $$ = lined(TELD_TIMED_DOMAIN, Nil, Nil, $1); }
   ;
 
+/* Lists are gathered newest first by left recursion, which keeps the
+   parser stack flat however long a generated list runs, and put in text
+   order once complete. */
 component_list
+  : component_list_rev                    { $$ = reverse($1); }
+  ;
+
+component_list_rev
   : component                             { $$ = cons($1, Nil); }
-  | component component_list              { $$ = cons($1, $2); }
+  | component_list_rev component          { $$ = cons($2, $1); }
   ;
 
 component
@@ -175,8 +185,12 @@ component_name
   ;
 
 interface_item_list
+  : interface_item_list_rev               { $$ = reverse($1); }
+  ;
+
+interface_item_list_rev
   : %empty                                { $$ = Nil; }
-  | interface_item interface_item_list    { $$ = cons($1, $2); }
+  | interface_item_list_rev interface_item { $$ = cons($2, $1); }
   ;
 
 interface_item
@@ -253,8 +267,12 @@ return_type
 
 operation_param_list
   : %empty                                { $$ = Nil; }
-  | port_decl                             { $$ = cons($1, Nil); }
-  | port_decl TOK_COMMA operation_param_list { $$ = cons($1, $3); }
+  | operation_param_list_rev              { $$ = reverse($1); }
+  ;
+
+operation_param_list_rev
+  : port_decl                             { $$ = cons($1, Nil); }
+  | operation_param_list_rev TOK_COMMA port_decl { $$ = cons($3, $1); }
   ;
 
 port_decl
@@ -286,8 +304,12 @@ port_direction
   ;
 
 refinement_item_list
+  : refinement_item_list_rev              { $$ = reverse($1); }
+  ;
+
+refinement_item_list_rev
   : %empty                                { $$ = Nil; }
-  | refinement_item refinement_item_list  { $$ = cons($1, $2); }
+  | refinement_item_list_rev refinement_item { $$ = cons($2, $1); }
   ;
 
 refinement_item
@@ -366,8 +388,12 @@ for_clause
   ;
 
 iteration_bound_list
+  : iteration_bound_list_rev              { $$ = reverse($1); }
+  ;
+
+iteration_bound_list_rev
   : iteration_bound                       { $$ = cons($1, Nil); }
-  | iteration_bound TOK_COMMA iteration_bound_list { $$ = cons($1, $3); }
+  | iteration_bound_list_rev TOK_COMMA iteration_bound { $$ = cons($3, $1); }
   ;
 
 iteration_bound
@@ -378,8 +404,12 @@ iteration_bound
   ;
 
 literal_bound_list
+  : literal_bound_list_rev                { $$ = reverse($1); }
+  ;
+
+literal_bound_list_rev
   : literal_bound                         { $$ = cons($1, Nil); }
-  | literal_bound TOK_COMMA literal_bound_list { $$ = cons($1, $3); }
+  | literal_bound_list_rev TOK_COMMA literal_bound { $$ = cons($3, $1); }
   ;
 
 literal_bound
@@ -406,8 +436,12 @@ bound_expr
   ;
 
 prop_id_list
+  : prop_id_list_rev                      { $$ = reverse($1); }
+  ;
+
+prop_id_list_rev
   : prop_id                               { $$ = cons($1, Nil); }
-  | prop_id TOK_COMMA prop_id_list        { $$ = cons($1, $3); }
+  | prop_id_list_rev TOK_COMMA prop_id { $$ = cons($3, $1); }
   ;
 
 prop_id
@@ -417,8 +451,12 @@ prop_id
   ;
 
 refinedby_list
+  : refinedby_list_rev                    { $$ = reverse($1); }
+  ;
+
+refinedby_list_rev
   : refinedby_item                        { $$ = cons($1, Nil); }
-  | refinedby_item TOK_COMMA refinedby_list { $$ = cons($1, $3); }
+  | refinedby_list_rev TOK_COMMA refinedby_item { $$ = cons($3, $1); }
   ;
 
 refinedby_item
@@ -435,8 +473,12 @@ refinedby_item
   ;
 
 param_assignment_list
+  : param_assignment_list_rev             { $$ = reverse($1); }
+  ;
+
+param_assignment_list_rev
   : param_assignment                      { $$ = cons($1, Nil); }
-  | param_assignment TOK_COMMA param_assignment_list { $$ = cons($1, $3); }
+  | param_assignment_list_rev TOK_COMMA param_assignment { $$ = cons($3, $1); }
   ;
 
 param_assignment
@@ -720,18 +762,29 @@ name
   ;
 
 count_args
-  : untimed_formula                       { $$ = cons($1, Nil); }
-  | untimed_formula TOK_COMMA count_args  { $$ = cons($1, $3); }
+  : count_args_rev                        { $$ = reverse($1); }
   ;
 
+count_args_rev
+  : untimed_formula                       { $$ = cons($1, Nil); }
+  | count_args_rev TOK_COMMA untimed_formula { $$ = cons($3, $1); }
+  ;
+
+/* The items nest from the last one, which ends in the failure of a case
+   that no condition matched. */
 case_list
-  : case_item {
+  : case_item_list_rev {
       auto* errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(__teld_parser_env__, ENV_ERROR_MANAGER));
       node_ptr failure = ErrorMgr_failure_make(errmgr, "case conditions are not exhaustive",
                                                FAILURE_CASE_NOT_EXHAUSTIVE, teld_yylineno);
-      $$ = lined(CASE, $1, failure, node_get_lineno($1));
+      $$ = failure;
+      for (node_ptr l = $1; l != Nil; l = cdr(l)) $$ = lined(CASE, car(l), $$, node_get_lineno(car(l)));
     }
-  | case_item case_list                   { $$ = lined(CASE, $1, $2, node_get_lineno($1)); }
+  ;
+
+case_item_list_rev
+  : case_item                             { $$ = cons($1, Nil); }
+  | case_item_list_rev case_item          { $$ = cons($2, $1); }
   ;
 
 case_item
@@ -760,6 +813,13 @@ type
     }
   | TOK_ARRAY term TOK_OF type {
       $$ = lined(ARRAY_TYPE, lined(TWODOTS, number(0, $1), $2, $1), $4, $1);
+    }
+  | TOK_IDENT {
+      /* A lone name where a type belongs (a misspelt "boolean") is named in
+         the report rather than the token after it. */
+      teld_yyerror_token(node_get_lineno($1), UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car($1))),
+                         "syntax error: unknown type");
+      YYABORT;
     }
   ;
 

@@ -134,11 +134,14 @@ bool warned_backward_compatibility = false;
 bool teld_is_correct_exp(node_ptr expression, int mask) { return check(expression, mask); }
 
 void teld_yyerror(const char* message) {
-  StreamMgr_ptr s = streams();
-  StreamMgr_flush_streams(s);
-  StreamMgr_print_error(s, "\n");
-  if (teld_yylineno != 0) StreamMgr_print_error(s, "line %d: ", teld_yylineno);
-  StreamMgr_print_error(s, "at token \"%s\": %s\n", teld_yytext != nullptr ? teld_yytext : "", message);
+  teld_yyerror_token(teld_yylineno, teld_yytext != nullptr ? teld_yytext : "", message);
+}
+
+void teld_yyerror_token(int line, const char* token, const char* message) {
+  // The report's header names the file being read and the line.
+  marvo_yylineno = line;
+  ErrorMgr_start_parsing_err(errors());
+  StreamMgr_print_error(streams(), "at token \"%s\": %s\n", token, message);
   if (batch()) ErrorMgr_finish_parsing_err(errors());
 }
 

@@ -39,8 +39,10 @@ yy_buffer_state* teld_yy_scan_string(const char* text);
 int teld_yylex_destroy();
 
 // Error reporters of the grammar: "syntax error" and the like at the last
-// token, and messages about a node at its line ("%N" prints a node).
+// token (headed by the file and line), and messages about a node at its line ("%N" prints a node).
 void teld_yyerror(const char* message);
+// The same report for a token read earlier, at its line.
+void teld_yyerror_token(int line, const char* token, const char* message);
 void teld_yyerror_lined(int line, const char* fmt, ...);
 
 // Context flags of formulas: what a formula may contain where it is.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bdd/util.h"
 #include "checker/core/opt/opt.h"
@@ -22,6 +23,11 @@ MarvoEnv_ptr __teld_parser_env__ = nullptr;
 namespace {
 
 constexpr int kBufferSize = 16384;
+// The most text of a specification that is kept: an endless input (a
+// device, a runaway generator) is refused at this size instead of filling
+// the memory.
+constexpr std::size_t kMaxKeptMegabytes = 64;
+constexpr std::size_t kMaxKeptBytes = kMaxKeptMegabytes << 20;
 constexpr const char* kToolLogger = "eteldlogger";
 
 ErrorMgr_ptr errmgr_of(MarvoEnv_ptr env) {
@@ -44,12 +50,17 @@ class SharedLineGuard {
   int saved_;
 };
 
-// Sets the option "input_file" for the scope and puts the old value back.
+// Sets the option "input_file" for the scope (unsets it for null: standard
+// input) and puts the old value back; reports name the file being read.
 class InputFileGuard {
  public:
   InputFileGuard(OptsHandler_ptr opts, const char* value) : opts_(opts) {
     if (const char* old = get_input_file(opts_)) saved_ = old;
-    set_input_file(opts_, value);
+    if (value != nullptr) {
+      set_input_file(opts_, value);
+    } else {
+      reset_input_file(opts_);
+    }
   }
   ~InputFileGuard() {
     if (saved_) {
@@ -112,15 +123,31 @@ void begin_parse(MarvoEnv_ptr env, int start_token) {
 }
 
 // Reads the rest of in into text and gives a stream over that copy (the
-// caller closes it); null when the copy cannot be opened as a stream.
-std::FILE* kept_copy(std::FILE* in, std::string* text) {
+// caller closes it); null when the copy cannot be opened as a stream, and
+// *too_large set (nothing opened) when in holds more than kMaxKeptBytes.
+std::FILE* kept_copy(std::FILE* in, std::string* text, bool* too_large) {
   text->clear();
-  char chunk[4096];
+  *too_large = false;
+  std::vector<char> chunk(1 << 16);
   std::size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) text->append(chunk, got);
+  while ((got = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) {
+    if (got > kMaxKeptBytes - text->size()) {
+      text->clear();
+      text->shrink_to_fit();
+      *too_large = true;
+      return nullptr;
+    }
+    text->append(chunk.data(), got);
+  }
   // fmemopen refuses an empty buffer: a lone newline reads the same.
   if (text->empty()) return fmemopen(const_cast<char*>("\n"), 1, "r");
   return fmemopen(text->data(), text->size(), "r");
+}
+
+// The report's header names the file, without a line.
+[[noreturn]] void refuse_too_large(ErrorMgr_ptr errmgr) {
+  marvo_yylineno = 0;
+  ErrorMgr_rpterr(errmgr, "a specification may take at most %zu MB", kMaxKeptMegabytes);
 }
 
 int read_from_file(MarvoEnv_ptr env, const char* file, int start_token, std::string* keep = nullptr) {
@@ -136,6 +163,9 @@ int read_from_file(MarvoEnv_ptr env, const char* file, int start_token, std::str
       MMfree(expanded);
     }
     const char* c_name = name ? name->c_str() : nullptr;
+    InputFileGuard input_file(opts_of(env), file);
+    // Reports before the first token name the file alone.
+    marvo_yylineno = 0;
     const char* pp_list = get_pp_list(opts_of(env));
     std::unique_ptr<ParserPreprocessorChain> chain;
     std::unique_ptr<StreamInput> input;
@@ -144,7 +174,9 @@ int read_from_file(MarvoEnv_ptr env, const char* file, int start_token, std::str
           env, c_name, ParserPreprocessorChain::Reader{"cannot open %s for input", kToolLogger, &teld_yylineno});
       std::FILE* out = chain->start(pp_list);
       if (keep != nullptr) {
-        std::FILE* copy = kept_copy(out, keep);
+        bool too_large = false;
+        std::FILE* copy = kept_copy(out, keep, &too_large);
+        if (too_large) refuse_too_large(errmgr);
         if (copy == nullptr) ErrorMgr_rpterr(errmgr, "cannot read %s", c_name != nullptr ? c_name : "stdin");
         input = std::make_unique<StreamInput>(copy, true);
       } else {
@@ -163,8 +195,10 @@ int read_from_file(MarvoEnv_ptr env, const char* file, int start_token, std::str
         if (in == nullptr) ErrorMgr_rpterr(errmgr, "cannot open input file %s", c_name);
       }
       if (keep != nullptr) {
-        std::FILE* copy = kept_copy(in, keep);
+        bool too_large = false;
+        std::FILE* copy = kept_copy(in, keep, &too_large);
         if (in != stdin) std::fclose(in);
+        if (too_large) refuse_too_large(errmgr);
         if (copy == nullptr) ErrorMgr_rpterr(errmgr, "cannot read %s", c_name != nullptr ? c_name : "stdin");
         in = copy;
       }

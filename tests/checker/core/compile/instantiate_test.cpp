@@ -184,6 +184,41 @@ TEST_F(InstantiateTest, ExpandedWordArraysTooWideAreRefused) {
       << error;
 }
 
+// Declarations made symbol by symbol are refused past 2^20 values or
+// elements, at their line and before anything is built; arrays of arrays
+// count every element.
+TEST_F(InstantiateTest, DeclarationsTooLargeAreRefusedAtTheirLine) {
+  const struct {
+    const char* decl;
+    const char* message;
+  } cases[] = {
+      {"x : 0..2147483647;", "line 4: the range of 'x' has 2147483648 values, more than the 1048576 allowed:\n"},
+      {"x : -1048576..0;", "line 4: the range of 'x' has 1048577 values, more than the 1048576 allowed:\n"},
+      {"x : array 0..2147483646 of boolean;",
+       "line 4: the array 'x' has 2147483647 elements, more than the 1048576 allowed\n"},
+      {"x : array 0..2047 of array 1..1024 of boolean;",
+       "line 4: the array 'x' has 2097152 elements, more than the 1048576 allowed\n"},
+      {"x : array word[21] of boolean;", "line 4: the array 'x' has 2097152 elements, more than the 1048576 allowed\n"},
+  };
+  const auto fresh = [&] {
+    TearDown();
+    fh = nullptr;
+    hrc = nullptr;
+    instances = nullptr;
+    SetUp();
+    set_expand_wordarrays(opts);
+  };
+  for (const auto& c : cases) {
+    fresh();
+    EXPECT_FALSE(instantiate(std::string("MODULE main\nVAR\n  y : boolean;\n  ") + c.decl + "\n")) << c.decl;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.decl << "\n" << error;
+  }
+  // Below the limit the declarations go through.
+  fresh();
+  EXPECT_TRUE(instantiate("MODULE main\nVAR\n  x : -1000..1000;\n  a : array 0..9 of array 0..9 of boolean;\n"))
+      << error;
+}
+
 // A report inside a submodule's IVAR section used to leave the module on
 // the stack of modules being instantiated (so that instantiating it again
 // looked recursive) and the variable mode on input variables.

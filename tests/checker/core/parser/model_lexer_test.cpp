@@ -111,6 +111,31 @@ TEST_F(ModelLexerTest, LinesCountNewlinesInTokensCommentsAndDirectives) {
   EXPECT_EQ(lines, (std::vector<int>{1, 3, 6, 42}));
 }
 
+// Lines past a directive near the largest int stay there instead of
+// wrapping to negative numbers.
+TEST_F(ModelLexerTest, LinesStopAtTheLargestInt) {
+  __marvo_parser_env__ = env;
+  marvo_yylineno = 1;
+  std::string buf = "a\n# 2147483646\nb\nc -- x\n/-- \n --/ d\n\ne\n";
+  buf.push_back('\0');
+  buf.push_back('\0');
+  yy_buffer_state* b = marvo_yy_scan_buffer(buf.data(), buf.size());
+  parser_scanning_string = true;
+  std::vector<int> lines;
+  for (int t = marvo_yylex(); t != 0; t = marvo_yylex()) lines.push_back(node_get_lineno(marvo_yylval.node));
+  marvo_yy_delete_buffer(b);
+  parser_scanning_string = false;
+  EXPECT_EQ(lines, (std::vector<int>{1, 2147483646, 2147483647, 2147483647, 2147483647}));
+}
+
+// A NUL byte inside a comment is part of the comment.
+TEST_F(ModelLexerTest, NulBytesInCommentsAreCommentText) {
+  const char line[] = "a -- x\0y\nb";
+  EXPECT_EQ(scan(std::string(line, sizeof line - 1)), (Tokens{"id(a)", "id(b)"}));
+  const char block[] = "a /-- x\0y --/ b";
+  EXPECT_EQ(scan(std::string(block, sizeof block - 1)), (Tokens{"id(a)", "id(b)"}));
+}
+
 TEST_F(ModelLexerTest, UnterminatedBlockCommentWarnsAndEndsTheInput) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(scan("a /-- b c"), (Tokens{"id(a)"}));

@@ -172,6 +172,13 @@ TEST_F(TraceXmlTest, LoaderRefusesMalformedAndForgedDocuments) {
       {"expression as value", xml_document(xml_section("state", 1, {{"x", "1 | y"}})), "Invalid value : <1 | y>"},
       {"variable as value", xml_document(xml_section("state", 1, {{"x", "y"}})), "Invalid value : <y>"},
       {"expression as name", xml_document(xml_section("state", 1, {{"x = 1 | y", "1"}})), "Invalid name : <x = 1 | y>"},
+      // Numbers name no symbol: unknown variables, never flattened.
+      {"number as name", xml_document(xml_section("state", 1, {{"8", "0"}})),
+       "Error: undefined symbol '8' is in section state (time 1).\n"},
+      {"negative number as name", xml_document(xml_section("state", 1, {{"-1", "0"}})),
+       "Error: undefined symbol '-1' is in section state (time 1).\n"},
+      {"number selected as name", xml_document(xml_section("state", 1, {{"8[1]", "0"}})),
+       "Error: undefined symbol '8[1]' is in section state (time 1).\n"},
       {"long value", xml_document(xml_section("state", 1, {{"x", big.c_str()}})), "longer than 16381 characters"},
       {"long name", xml_document(xml_section("state", 1, {{big.c_str(), "1"}})), "longer than 16381 characters"},
       {"loop past the end", xml_document(xml_section("state", 1, {{"x", "1"}}), " 3 "),

@@ -46,7 +46,13 @@ TEST_F(QctCorpusTest, InvalidFilesGiveTheirExpectedOutput) {
     EXPECT_EQ(teld_parsed, Nil) << path;
     fs::path expected = path;
     expected.replace_extension(".out");
-    EXPECT_EQ(err_text(), teld_read_file(expected)) << path;
+    // The reports name the file as it was given; the expected texts give
+    // its bare name.
+    std::string text = err_text();
+    for (std::size_t at; (at = text.find(path.string())) != std::string::npos;) {
+      text.replace(at, path.string().size(), path.filename().string());
+    }
+    EXPECT_EQ(text, teld_read_file(expected)) << path;
   }
 }
 

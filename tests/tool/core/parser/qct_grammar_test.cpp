@@ -211,7 +211,7 @@ TEST_F(QctGrammarTest, NextIsAFormulaOperatorButNotAStateOne) {
   EXPECT_EQ(read_spec_file(head + "CONSTRAINT next(a) = b"), 0) << err_text();
   EXPECT_EQ(read_spec_file(head + "\n\nINIT next(a) = b"), 1);
   EXPECT_EQ(teld_parsed, Nil);
-  EXPECT_EQ(err_text(), "\nfile stdin: line 4: syntax error: unexpected 'next' operator in expr:\nnext(a)\n");
+  EXPECT_EQ(err_text(), "\nfile " + dir + "/s.qct: line 4: syntax error: unexpected 'next' operator in expr:\nnext(a)\n");
   EXPECT_EQ(read_spec_file(head + "TRANS der(x) = 1"), 1);
   EXPECT_NE(err_text().find("syntax error: unexpected 'der' operator in expr:\nder(x)\n"), std::string::npos);
   EXPECT_EQ(read_spec_file(head + "URGENT x at next y"), 0) << err_text();
@@ -236,7 +236,8 @@ TEST_F(QctGrammarTest, SyntaxErrorsEndTheParseAtTheFirstOne) {
   for (const auto& c : cases) {
     EXPECT_EQ(read_spec_file(c.text), 1) << c.text;
     EXPECT_EQ(teld_parsed, Nil);
-    EXPECT_EQ(err_text(), c.error) << c.text;
+    // The file being read heads the report.
+    EXPECT_EQ(err_text(), "\nfile " + dir + "/s.qct: " + std::string(c.error).substr(1)) << c.text;
   }
 }
 
@@ -281,15 +282,64 @@ TEST_F(QctGrammarTest, DeprecatedCaseConditionOneBecomesTrueWithAWarning) {
   EXPECT_EQ(read_spec_file("COMPONENT c INTERFACE REFINEMENT\nINIT case 1 : a; esac\nINVAR case\n1 : b; esac"), 0)
       << err_text();
   unset_backward_comp(opts);
+  // The warnings name the file being read.
   const std::string err = err_text();
-  EXPECT_NE(err.find("WARNING (file old.qct, line 2) : Deprecated use of \"1\" for case condition\n"), std::string::npos)
+  const std::string file = dir + "/s.qct";
+  EXPECT_NE(err.find("WARNING (file " + file + ", line 2) : Deprecated use of \"1\" for case condition\n"),
+            std::string::npos)
       << err;
-  EXPECT_NE(err.find("WARNING (file old.qct, line 4) : Deprecated use of \"1\" for case condition\n"), std::string::npos)
+  EXPECT_NE(err.find("WARNING (file " + file + ", line 4) : Deprecated use of \"1\" for case condition\n"),
+            std::string::npos)
       << err;
   node_ptr items = car(cdr(cdr(car(cdr(teld_parsed)))));
   EXPECT_EQ(tree(car(car(items))), "CASE(COLON(TRUE, a), FAILURE)");
   // Without the option the number stays.
   EXPECT_EQ(formula("case 1 : a; esac"), "CASE(COLON(1, a), FAILURE)");
+}
+
+// Generated specifications run long lists: every list kind reads past the
+// parser stack's depth, in text order.
+TEST_F(QctGrammarTest, ListsLongerThanTheParserStackRead) {
+  const int n = 20000;
+  std::string text;
+  for (int i = 0; i < n; ++i) text += "COMPONENT c" + std::to_string(i) + " INTERFACE x : boolean;\n";
+  text += "COMPONENT top system INTERFACE\n";
+  for (int i = 0; i < n; ++i) text += "CONTRACT k" + std::to_string(i) + " assume : TRUE; guarantee : x;\n";
+  text += "REFINEMENT\n";
+  for (int i = 0; i < n; ++i) text += "SUB s" + std::to_string(i) + " : c0;\n";
+  text += "CONTRACT k0 REFINEDBY s0.k";
+  for (int i = 1; i < n; ++i) text += ", s" + std::to_string(i) + ".k";
+  text += ";\nINVAR case";
+  for (int i = 0; i < n; ++i) text += " x : " + std::to_string(i) + ";";
+  text += " esac = 0;\n";
+  ASSERT_EQ(read_spec_file(text), 0) << err_text();
+  node_ptr components = cdr(teld_parsed);
+  ASSERT_EQ(llength(components), n + 1);
+  EXPECT_EQ(tree(car(car(components))), "c0");
+  node_ptr top = last(components);
+  node_ptr interface = car(cdr(top));
+  ASSERT_EQ(llength(interface), n);
+  EXPECT_EQ(tree(car(car(interface))), "k0");
+  EXPECT_EQ(tree(car(last(interface))), "k19999");
+  node_ptr items = car(cdr(cdr(top)));
+  ASSERT_EQ(llength(items), n + 2);
+  EXPECT_EQ(tree(car(items)), "SUB(s0, c0)");
+  node_ptr refine = items;
+  for (int i = 0; i < n; ++i) refine = cdr(refine);
+  node_ptr refinedby = cdr(car(refine));
+  ASSERT_EQ(llength(refinedby), n);
+  EXPECT_EQ(tree(last(refinedby)), "DOT(s19999, k)");
+  // The case items nest from the first, the failure at the end.
+  node_ptr c = car(car(last(items)));
+  int depth = 0;
+  for (; c != Nil && node_get_type(c) == CASE; c = cdr(c)) {
+    if (depth == 0) {
+      EXPECT_EQ(tree(cdr(car(c))), "0");
+    }
+    ++depth;
+  }
+  EXPECT_EQ(depth, n);
+  EXPECT_EQ(node_get_type(c), FAILURE);
 }
 
 TEST_F(QctGrammarTest, NestingBeyondTheParserStackIsRefused) {

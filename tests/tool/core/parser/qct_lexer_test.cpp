@@ -118,6 +118,20 @@ TEST_F(QctLexerTest, LineDirectivesNumberTheNextLine) {
   EXPECT_NE(err_text().find("Unexpected preprocessor directive:\n #define x\n"), std::string::npos);
 }
 
+// Lines past a directive near the largest int stay there instead of
+// wrapping to negative numbers; comments count their lines.
+TEST_F(QctLexerTest, LinesStopAtTheLargestInt) {
+  std::vector<Token> tokens = scan("a\n# 2147483646\nb\nc -- x\n/-- \n --/ d\n\n\"e\nf\" g");
+  ASSERT_EQ(tokens.size(), 6u);
+  std::vector<int> lines;
+  for (const Token& t : tokens) lines.push_back(t.line);
+  EXPECT_EQ(lines, (std::vector<int>{1, 2147483646, 2147483647, 2147483647, 2147483647, 2147483647}));
+  tokens = scan("a /-- one\ntwo --/ b -- three\nc");
+  ASSERT_EQ(tokens.size(), 3u);
+  EXPECT_EQ(tokens[1].line, 2);
+  EXPECT_EQ(tokens[2].line, 3);
+}
+
 TEST_F(QctLexerTest, NumbersBeyondThirtyOneBitsAreLexicalErrors) {
   // A plain "%d" conversion would wrap them to other numbers.
   EXPECT_EQ(codes("2147483648"), (std::vector<int>{-1}));

@@ -46,7 +46,7 @@ TEST_F(QctReaderTest, StringReadersRestoreTheInputFileOnEveryPath) {
   marvo_yylineno = 7;
   EXPECT_EQ(read_formula("a &"), 1);
   EXPECT_STREQ(get_input_file(opts), "model.duz");
-  EXPECT_EQ(err_text(), "\nline 1: at token \"\": syntax error\n");
+  EXPECT_EQ(err_text(), "\nfile <command-line>: line 1: at token \"\": syntax error\n");
   // A lexical error leaves the reader through the caller's region: the
   // option, the shared line and the scanner buffer are restored all the
   // same (the buffer would show as a leak under the sanitizer).
@@ -65,17 +65,21 @@ TEST_F(QctReaderTest, StringReadersRestoreTheInputFileOnEveryPath) {
   EXPECT_EQ(get_input_file(opts), nullptr);
 }
 
+// The reports of a read name the file being read; the input file option
+// is the caller's again afterwards.
 TEST_F(QctReaderTest, FileReadersReportFatalErrorsAsParserError) {
-  set_input_file(opts, "s.qct");
+  set_input_file(opts, "model.duz");
   marvo_yylineno = 0;
+  const std::string file = dir + "/s.qct";
   EXPECT_EQ(read_spec_file("a ~ b", 1), -1);
-  EXPECT_EQ(err_text(), "\nfile s.qct: line 1: illegal character : \"~\"\n\nfile s.qct: Parser error\n");
+  EXPECT_EQ(err_text(), "\nfile " + file + ": line 1: illegal character : \"~\"\n\nfile model.duz: Parser error\n");
   EXPECT_EQ(marvo_yylineno, 0);
+  EXPECT_STREQ(get_input_file(opts), "model.duz");
 
   // In batch mode a syntax error ends the read the same way.
   set_batch(opts);
   EXPECT_EQ(read_spec_file("COMPONENT c INTERFACE ;"), -1);
-  EXPECT_EQ(err_text(), "\nline 1: at token \";\": syntax error\n\n\nfile s.qct: Parser error\n");
+  EXPECT_EQ(err_text(), "\nfile " + file + ": line 1: at token \";\": syntax error\n\n\nfile model.duz: Parser error\n");
   unset_batch(opts);
 
   EXPECT_EQ(guarded([&] { return TeldParser_ReadQCTFromFile(env, (dir + "/none.qct").c_str(), 0); }), -1);
@@ -88,7 +92,36 @@ TEST_F(QctReaderTest, FileReadersReportFatalErrorsAsParserError) {
 TEST_F(QctReaderTest, EmptyInputIsASyntaxError) {
   EXPECT_EQ(read_spec_file(""), 1);
   EXPECT_EQ(teld_parsed, Nil);
-  EXPECT_EQ(err_text(), "\nline 1: at token \"\": syntax error\n");
+  EXPECT_EQ(err_text(), "\nfile " + dir + "/s.qct: line 1: at token \"\": syntax error\n");
+}
+
+// A name where a type belongs is the token the report names, not the one
+// after it.
+TEST_F(QctReaderTest, UnknownTypeNamesTheMisspeltWord) {
+  EXPECT_EQ(read_spec_file("COMPONENT c\nINTERFACE\n  OUTPUT PORT ack : boolen;\n"), 1);
+  EXPECT_EQ(err_text(), "\nfile " + dir + "/s.qct: line 3: at token \"boolen\": syntax error: unknown type\n");
+  // Names still begin ranges and array sizes.
+  EXPECT_EQ(read_spec_file("COMPONENT c\nINTERFACE\n  PARAMETER n : integer;\n  x : n..3;\n  y : array n of boolean;"),
+            0)
+      << err_text();
+}
+
+// A NUL byte inside a comment belongs to the comment.
+TEST_F(QctReaderTest, NulBytesInCommentsAreCommentText) {
+  const char text[] = "COMPONENT c -- a\0b\nINTERFACE /-- c\0d --/ x : boolean;";
+  EXPECT_EQ(read_spec_file(std::string(text, sizeof text - 1)), 0) << err_text();
+  EXPECT_EQ(tree(car(cdr(car(cdr(teld_parsed))))), "[IO_PORT(4, PORT(x, BOOLEAN))]");
+}
+
+// An endless input kept as text stops at the size limit with a report
+// naming it; nothing is parsed.
+TEST_F(QctReaderTest, EndlessInputIsRefusedAtTheSizeLimit) {
+  std::string text;
+  marvo_yylineno = 5;
+  EXPECT_EQ(guarded([&] { return TeldParser_ReadQCTFromFileKeepingText(env, "/dev/zero", &text); }), -1);
+  EXPECT_EQ(err_text(), "\nfile /dev/zero: a specification may take at most 64 MB\n");
+  EXPECT_TRUE(text.empty());
+  EXPECT_EQ(marvo_yylineno, 5);
 }
 
 class QctPreprocessorTest : public QctTest {
@@ -128,7 +161,7 @@ TEST_F(QctPreprocessorTest, ChainsReadThePreprocessedTextAndLeaveNoTemporaryFile
 TEST_F(QctPreprocessorTest, LineDirectivesOfThePreprocessorSetTheLines) {
   use("cpp");
   EXPECT_EQ(read_spec_file("COMPONENT c\n# 40 \"orig.qct\"\nINTERFACE x : ;\n"), 1);
-  EXPECT_EQ(err_text(), "\nline 40: at token \";\": syntax error\n");
+  EXPECT_EQ(err_text(), "\nfile " + dir + "/s.qct: line 40: at token \";\": syntax error\n");
 }
 
 }  // namespace

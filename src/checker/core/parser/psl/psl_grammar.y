@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "checker/core/parser/parser.h"
 #include "checker/core/parser/psl/psl_parser.h"
 #include "checker/core/parser/psl/psl_private.h"
 
@@ -24,7 +25,7 @@ namespace {
 // The model scanner resumes right behind the property; its line counter
 // takes the lines the property spanned.
 void hand_back() {
-  marvo_yylineno += psl_yylineno - 1;
+  marvo_yylineno = Parser_add_lines(marvo_yylineno, psl_yylineno - 1);
   psl_yylineno = 1;
   Parser_switch_to_duz();
 }
@@ -599,7 +600,7 @@ hier_id
 
 void psl_yyerror(const char* fmt, ...) {
   StreamMgr_ptr streams = psl_env_streams(ENV);
-  StreamMgr_print_error(streams, "PSL parse error line %d: ", psl_yylineno + marvo_yylineno - 1);
+  StreamMgr_print_error(streams, "PSL parse error line %d: ", Parser_add_lines(marvo_yylineno, psl_yylineno - 1));
   char buf[1024];
   va_list ap;
   va_start(ap, fmt);
@@ -610,6 +611,6 @@ void psl_yyerror(const char* fmt, ...) {
 
 int psl_error(void) {
   StreamMgr_print_error(psl_env_streams(ENV), "PSL parse error line %d: \n",
-                        psl_yylineno + marvo_yylineno - 1);
+                        Parser_add_lines(marvo_yylineno, psl_yylineno - 1));
   return 1;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -554,7 +555,14 @@ int cmd_dispatch(MarvoEnv_ptr env, const std::vector<std::string>& words) {
   ErrorMgr_ptr e = errmgr(env);
   auto body = [&] {
     MarvoEnv_set_flag(env, CMD_FLAG_REENTRANT, reentrant);
-    status = handler(env, static_cast<int>(words.size()), argv.data());
+    try {
+      status = handler(env, static_cast<int>(words.size()), argv.data());
+    } catch (const std::bad_alloc&) {
+      // The command's frames have given back what they held; the command
+      // ends with the out-of-memory report and the shell goes on.
+      if (e == nullptr) throw;
+      ErrorMgr_error_command_out_of_memory(e);
+    }
     Cmd_check_interrupt(env);
     MarvoEnv_set_flag(env, CMD_FLAG_REENTRANT, true);
     if (status == 0) status = run_autoexec(env);

@@ -300,6 +300,25 @@ bool xml_loader_is_name(node_ptr n) {
   }
 }
 
+// A name that can denote a symbol: its innermost part, under the selections
+// and calls, is an identifier ("8" or "-1" name nothing).
+bool xml_loader_names_symbol(node_ptr n) {
+  while (n != Nil) {
+    switch (node_get_type(n)) {
+      case ATOM: return true;
+      case DOT:
+        if (car(n) == Nil) return cdr(n) != Nil && node_get_type(cdr(n)) == ATOM;
+        n = car(n);
+        break;
+      case ARRAY:
+      case BIT:
+      case NFUNCTION: n = car(n); break;
+      default: return false;
+    }
+  }
+  return false;
+}
+
 // A value as written: constants, and sets of them.
 bool xml_loader_is_constant_text(node_ptr n) {
   if (n == Nil) return false;
@@ -379,6 +398,11 @@ void xml_loader_store_value(TraceXmlLoader_ptr self) {
   if (!xml_loader_parse(env, value_text, &value_tree) || !xml_loader_is_constant_text(value_tree)) {
     StreamMgr_print_error(streams, "Invalid value : <%s> detected in XML File\n", self->text->c_str());
     xml_loader_fail(self);
+    return;
+  }
+  if (!xml_loader_names_symbol(name_tree)) {
+    xml_loader_report(self, name_tree, XML_REPORT_UNDEFINED);
+    if (self->halt_on_undefined) xml_loader_fail(self);
     return;
   }
   auto normalizer = static_cast<MasterNormalizer_ptr>(MarvoEnv_get_value(env, ENV_NORMALIZER));

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,24 @@ TEST_F(Interpreter, FailuresStopTheLine) {
   EXPECT_EQ(run("quit -x"), -4);
   EXPECT_EQ(run("quit"), -1);
   EXPECT_EQ(run("quit now"), 1);
+}
+
+TEST_F(Interpreter, AllocationFailureEndsTheCommandOnly) {
+  // A command whose allocation fails deep inside (as a huge vector would).
+  Cmd_CommandAdd(
+      env_, "hog",
+      [](MarvoEnv_ptr, int, const char**) -> int {
+        g_calls.push_back("hog");
+        throw std::bad_alloc();
+      },
+      0, true);
+  EXPECT_EQ(run("hog; rec skipped"), 1);
+  EXPECT_EQ(err(),
+            "\n##################################################\n"
+            "### Out of memory: command abandoned\n"
+            "##################################################\n");
+  EXPECT_EQ(run("rec after"), 0);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"hog", "rec|after"}));
 }
 
 TEST_F(Interpreter, InterruptEndsTheCommandWithStatusOne) {
