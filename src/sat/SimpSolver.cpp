@@ -244,7 +244,7 @@ bool SimpSolver::backwardSubsumptionCheck(bool verbose) {
   int deleted_literals = 0;
 
   while (subsumeQueue.size() > 0 || trailFed < trail.size()) {
-    if (interrupt_requested) {
+    if (interrupted()) {
       subsumeQueue.clear();
       trailFed = trail.size();
       break;
@@ -442,14 +442,14 @@ bool SimpSolver::eliminate(bool turn_off_elim) {
       goto cleanup;
     }
 
-    if (interrupt_requested) {
+    if (interrupted()) {
       elimCandidates.clear();
       goto cleanup;
     }
 
     for (int cnt = 0; !elimCandidates.empty(); cnt++) {
       Var elim = elimCandidates.removeMin();
-      if (interrupt_requested) break;
+      if (interrupted()) break;
       if (elimFlags[elim] || value(elim) != l_Undef) continue;
 
       if (verbosity >= 2 && cnt % 100 == 0)

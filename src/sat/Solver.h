@@ -4,6 +4,7 @@
 #ifndef TELD_SAT_SOLVER_H
 #define TELD_SAT_SOLVER_H
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
@@ -104,6 +105,10 @@ public:
   void budgetOff() { conflict_budget = propagation_budget = decision_budget = -1; }
   void interrupt() { interrupt_requested = true; }
   void clearInterrupt() { interrupt_requested = false; }
+  // A flag outside the solver (a signal handler's) that counts as a request
+  // while it is raised; the solver only reads it.
+  void setInterruptFlag(const volatile std::sig_atomic_t* flag) { interrupt_flag = flag; }
+  bool interrupted() const { return interrupt_requested || (interrupt_flag != nullptr && *interrupt_flag != 0); }
 
   // Memory.
   virtual void garbageCollect();
@@ -160,6 +165,7 @@ public:
   int64_t propagation_budget;
   int64_t decision_budget;
   bool interrupt_requested;
+  const volatile std::sig_atomic_t* interrupt_flag = nullptr;
   // Set by the flat interface once the solver ran out of memory; its state
   // is not trusted afterwards.
   bool memory_exhausted = false;
@@ -261,7 +267,7 @@ protected:
   void removeSatisfied(vec<CRef>& cs);
   void rebuildOrderHeap();
   bool withinBudget() const {
-    return !interrupt_requested &&
+    return !interrupted() &&
            (conflict_budget < 0 || conflicts < (uint64_t)conflict_budget) &&
            (propagation_budget < 0 || propagations < (uint64_t)propagation_budget) &&
            (decision_budget < 0 || decisions < (uint64_t)decision_budget);

@@ -49,6 +49,8 @@ int solveWith(TinSat_ptr h) {
   Solver* s = core(h);
   s->budgetOff();
   lbool res = isProof(h) ? s->solve_() : simp(h)->solve_(true, false);
+  // With the budgets off only an interrupt leaves the answer undefined.
+  if (res == Tinsat::l_Undef) return TINSAT_INTERRUPTED;
   return res == Tinsat::l_True ? 1 : 0;
 }
 
@@ -145,6 +147,10 @@ int TinSat_Solve_Assume(TinSat_ptr handle, int n, const int* lits) {
     for (int i = 0; i < n; i++) s->assumptions.push(toSolverLit(lits[i]));
     return solveWith(handle);
   });
+}
+
+void TinSat_Set_Interrupt_Flag(TinSat_ptr handle, const volatile sig_atomic_t* flag) {
+  core(handle)->setInterruptFlag(flag);
 }
 
 int TinSat_Get_Value(TinSat_ptr handle, int v) {

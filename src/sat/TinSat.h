@@ -14,6 +14,7 @@
 #ifndef TELD_SAT_TINSAT_H
 #define TELD_SAT_TINSAT_H
 
+#include <signal.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -24,6 +25,8 @@ typedef void* TinSat_ptr;
 typedef void* TinSat_proof_node;
 
 #define TINSAT_OUT_OF_MEMORY (-1)
+/* What a solve answers when it stopped on the interrupt flag. */
+#define TINSAT_INTERRUPTED (-2)
 
 TinSat_ptr TinSat_Create(void);
 TinSat_ptr TinSat_CreateExt(int proof);
@@ -54,6 +57,11 @@ int TinSat_Proof_Size(TinSat_ptr handle, TinSat_proof_node node);
 int TinSat_Proof_Lit(TinSat_ptr handle, TinSat_proof_node node, int i);
 void TinSat_Proof_Res(TinSat_ptr handle, TinSat_proof_node node, int i, int* pivot,
                       TinSat_proof_node* ante);
+
+/* A flag outside the solver (a signal handler's, null for none) that stops
+   a solve, polled at restarts and before each decision: the solve then
+   answers TINSAT_INTERRUPTED. The solver never writes it. */
+void TinSat_Set_Interrupt_Flag(TinSat_ptr handle, const volatile sig_atomic_t* flag);
 
 /* 1 when the solver behind the handle ran out of memory, else 0. */
 int TinSat_Out_Of_Memory(TinSat_ptr handle);

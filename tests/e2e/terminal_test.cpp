@@ -9,9 +9,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -30,7 +34,7 @@ class Terminal : public testing::Test {
     }
     if (master_ >= 0) close(master_);
     if (input_ >= 0) close(input_);
-    rmdir(dir_.c_str());
+    std::filesystem::remove_all(dir_);
   }
 
   // Starts teld on a fresh terminal, in an empty directory that is also
@@ -48,8 +52,9 @@ class Terminal : public testing::Test {
     }
   }
 
-  // Starts teld the same way, reading from a pipe and writing to another.
-  void start_piped() {
+  // Starts teld the same way, reading from a pipe and writing to another;
+  // option, when given, goes on its command line.
+  void start_piped(const char* option = nullptr) {
     int in[2], out[2];
     ASSERT_EQ(pipe(in), 0);
     ASSERT_EQ(pipe(out), 0);
@@ -62,7 +67,7 @@ class Terminal : public testing::Test {
       for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
       if (chdir(dir_.c_str()) != 0) _exit(126);
       setenv("HOME", dir_.c_str(), 1);
-      execl(TELD_BINARY, "teld", "-quiet", "-s", static_cast<char*>(nullptr));
+      execl(TELD_BINARY, "teld", "-quiet", "-s", option, static_cast<char*>(nullptr));
       _exit(127);
     }
     close(in[0]);
@@ -88,6 +93,10 @@ class Terminal : public testing::Test {
       if (n <= 0) return false;
       screen_.append(buf, static_cast<std::size_t>(n));
     }
+  }
+
+  void write_file(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ + "/" + name) << text;
   }
 
   void type(const std::string& keys) {
@@ -207,5 +216,76 @@ TEST_F(Terminal, OverlongPipedLineIsSkippedWhole) {
   EXPECT_EQ(wait_exit(), 0);
   EXPECT_EQ(screen_.find("www"), std::string::npos);
 }
+
+}  // namespace
+
+namespace {
+
+// A contract and an implementation whose state space takes 2^28 steps to
+// explore: every engine works on it far longer than any test runs.
+constexpr const char* kCounterSpec = R"(@requires discrete-time
+COMPONENT plant system
+INTERFACE
+  INPUT PORT cmd : boolean;
+  OUTPUT PORT out : boolean;
+REFINEMENT
+  SUB a : Leaf;
+  CONNECTION a.x := cmd;
+  CONNECTION out := a.y;
+
+COMPONENT Leaf
+INTERFACE
+  INPUT PORT x : boolean;
+  OUTPUT PORT y : boolean;
+  CONTRACT c
+    assume : TRUE;
+    guarantee : G (x -> X y);
+)";
+
+constexpr const char* kCounterModel = R"(MODULE Leaf(x)
+VAR
+  r : boolean;
+  n : unsigned word[28];
+ASSIGN
+  init(r) := FALSE;
+  next(r) := x;
+  init(n) := 0ud28_0;
+  next(n) := n + 0ud28_1;
+DEFINE
+  y := r;
+
+MODULE main
+VAR
+  x : boolean;
+  Leaf : Leaf(x);
+DEFINE
+  y := Leaf.y;
+)";
+
+// Ctrl-C while a check runs ends that check at its next step, with the
+// interrupt message, and the shell goes on with the next command.
+class InterruptedCheck : public Terminal, public testing::WithParamInterface<const char*> {};
+
+TEST_P(InterruptedCheck, EndsSoonAndTheShellGoesOn) {
+  write_file("sys.qct", kCounterSpec);
+  write_file("Leaf.duz", kCounterModel);
+  start_piped("-teld-discrete-time");
+  ASSERT_TRUE(expect("teld > "));
+  type(std::string("teld_check_implementation -i sys.qct -I Leaf.duz ") + GetParam() + "\n");
+  ASSERT_TRUE(expect("Checking implementation of contract Leaf.c ...")) << rest();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_EQ(kill(pid_, SIGINT), 0);
+  // expect() gives up after 20 s of silence: a check that ignores the
+  // interrupt fails here instead of hanging.
+  ASSERT_TRUE(expect("Interrupt\n")) << rest();
+  ASSERT_TRUE(expect("teld > ")) << rest();
+  type("echo alive\nquit\n");
+  ASSERT_TRUE(expect("alive \n")) << rest();
+  EXPECT_EQ(wait_exit(), 0);
+  // No verdict: the check did not end on its own.
+  EXPECT_EQ(screen_.find("OK]"), std::string::npos) << screen_;
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, InterruptedCheck, testing::Values("-a bdd", "-a bmc -k 100000"));
 
 }  // namespace

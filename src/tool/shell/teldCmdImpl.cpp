@@ -258,8 +258,18 @@ int teld_cmd_teld_check_implementation(MarvoEnv_ptr env, int argc, const char** 
   } opts{TeldCmdOpts_create(env, argv[0], "c:C:f:hi:I:o:k:l:a:t:",
                             "-I <file> [-C <string>] [-h] [-i <file>] [-c <name>] [-k <int>] [-l <int>] [-a <string> "
                             "[-t <id>]] [-f (text|xml)] [-o <file>]")};
-  TeldOutputMgr_ptr output = nullptr;
   int status = 0;
+  // Ended and destroyed on every way out, an interrupt's too.
+  struct OutputHeld {
+    int* status;
+    TeldOutputMgr_ptr mgr = nullptr;
+    ~OutputHeld() {
+      if (mgr == nullptr) return;
+      if (!TeldOutputMgr_end(mgr)) *status = 1;
+      TeldOutputMgr_destroy(mgr);
+    }
+  } held_output{&status};
+  TeldOutputMgr_ptr& output = held_output.mgr;
   const bool ran = ErrorMgr_protect(impl_errors(env), [&] {
     const int parsed = TeldCmdOpts_get_opts(opts.opts, argc, argv);
     if (parsed != 0) {
@@ -308,6 +318,7 @@ int teld_cmd_teld_check_implementation(MarvoEnv_ptr env, int argc, const char** 
   if (output != nullptr) {
     if (!TeldOutputMgr_end(output)) status = 1;
     TeldOutputMgr_destroy(output);
+    output = nullptr;
   }
   return status;
 }

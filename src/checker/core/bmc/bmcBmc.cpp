@@ -169,6 +169,7 @@ int Bmc_GenSolveLtl(MarvoEnv_ptr env, Prop_ptr prop, int k, int l, bool must_inc
   const int cnf_alg = get_rbc2cnf_algorithm(run.opts);
   int outcome = 0;
   for (int i = must_inc_length ? 0 : k; i <= k; ++i) {
+    ErrorMgr_poll_interrupt();
     const int a = Bmc_Utils_RelLoop2AbsLoop(l, i);
     const std::string s = Bmc_Utils_ConvertLoopFromInteger(l);
     if (!ltl_announce(run, i, a, s)) continue;
@@ -227,6 +228,7 @@ int Bmc_GenSolveLtlInc(MarvoEnv_ptr env, Prop_ptr prop, int k, int l, bool must_
                                               cnf_alg);
   int unrolled = 0;  // the transitions already in the permanent group
   for (int i = must_inc_length ? 0 : k; i <= k; ++i) {
+    ErrorMgr_poll_interrupt();
     const int a = Bmc_Utils_RelLoop2AbsLoop(l, i);
     const std::string s = Bmc_Utils_ConvertLoopFromInteger(l);
     if (!ltl_announce(run, i, a, s)) continue;

@@ -16,6 +16,7 @@
 #include "checker/core/sat/sat.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/trace/plugins/TracePlugin.h"
+#include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/fatal.h"
 
 namespace bmcinvar {
@@ -256,6 +257,7 @@ int Bmc_een_sorensson_algorithm(MarvoEnv_ptr env, BeFsm_ptr fsm, BoolSexpFsm_ptr
   const char* unexpected = "Bmc_GenSolveLtl: Unexpected value in sat result";
 
   for (int k = 0; k <= max_k; ++k) {
+    ErrorMgr_poll_interrupt();
     if (Utils_opt_verbose_level(run.opts) > 1) Logger_log(run.logger, "\nBuilding the base for k=%d\n", k);
     be_ptr path = Bmc_Model_GetUnrolling(fsm, 0, k);
     be_ptr not_pk = Be_Not(be, BeEnc_untimed_expr_to_timed(enc, p, k));

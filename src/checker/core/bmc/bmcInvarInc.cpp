@@ -15,6 +15,7 @@
 #include "checker/core/mc/mc.h"
 #include "checker/core/sat/sat.h"
 #include "checker/core/trace/TraceMgr.h"
+#include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Olist.h"
 #include "checker/core/utils/fatal.h"
 
@@ -149,6 +150,7 @@ int Bmc_GenSolveInvarZigzag(MarvoEnv_ptr env, Prop_ptr prop, int max_k) {
   assert_in(c, solver, init_group, Bmc_Model_GetInit0(c.fsm));
   held.vars = Bmc_Utils_get_vars_list_for_uniqueness(c.enc, c.rewritten);
   for (int k = 0; k <= max_k; ++k) {
+    ErrorMgr_poll_interrupt();
     if (Utils_opt_verbose_level(c.run.opts) > 0) Logger_log(c.run.logger, "\nExtending the step to k=%d\n", k);
     const SatGroup group = SatIncSolver_create_group(solver);
     Be_Cnf_ptr pk = watch(c, held, solver, p_at(c, k));
@@ -215,6 +217,7 @@ int Bmc_GenSolveInvarDual(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int closur
   }
   held.vars = Bmc_Utils_get_vars_list_for_uniqueness(c.enc, c.rewritten);
   for (int k = 0; k <= max_k; ++k) {
+    ErrorMgr_poll_interrupt();
     if (Utils_opt_verbose_level(c.run.opts) > 0) Logger_log(c.run.logger, "\nExtending the base to k=%d\n", k);
     const SatGroup group = SatIncSolver_create_group(base);
     Be_Cnf_ptr pk = watch(c, held, base, p_at(c, k));
@@ -293,6 +296,7 @@ int Bmc_GenSolveInvarFalsification(MarvoEnv_ptr env, Prop_ptr prop, int max_k, i
   assert_in(c, solver, permanent, Bmc_Model_GetInit0(c.fsm));
   const bool single = step == 1;
   for (int k = 0; k <= max_k; k += step) {
+    ErrorMgr_poll_interrupt();
     const int o = std::min(k + step, max_k + 1);
     if (Utils_opt_verbose_level(c.run.opts) > 0) {
       if (single) {

@@ -4,6 +4,7 @@
 // that tie the names to their subformulas make up a model-language module.
 #include "checker/core/ltl/ltl2duz.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -307,8 +308,9 @@ node_ptr l2s_transform(const Tableau& t, node_ptr e, bool positive) {
 std::vector<node_ptr> l2s_reversed(NodeList_ptr list) {
   std::vector<node_ptr> out;
   for (ListIter it = NodeList_get_first_iter(list); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-    out.insert(out.begin(), static_cast<node_ptr>(NodeList_get_elem_at(list, it)));
+    out.push_back(static_cast<node_ptr>(NodeList_get_elem_at(list, it)));
   }
+  std::reverse(out.begin(), out.end());
   return out;
 }
 

@@ -93,9 +93,15 @@ void init_common(Ltl_StructCheckLtlSpec_ptr self, MarvoEnv_ptr env, BddFsm_ptr m
   self->original = self->prop;
   self->formula = self->spec->formula;
   // The model's reachable states now, cached by the machine, when the
-  // fixpoints will restrict to them.
+  // fixpoints will restrict to them. An interrupt may end the search: the
+  // structure goes again with it, since nobody holds it yet.
   if (!opt_cone_of_influence(opts) && opt_use_reachable_states(opts) && !opt_ltl_tableau_forward_search(opts)) {
-    bdd_free(self->dd, BddFsm_get_reachable_states(model));
+    try {
+      bdd_free(self->dd, BddFsm_get_reachable_states(model));
+    } catch (...) {
+      Ltl_StructCheckLtlSpec_destroy(self);
+      throw;
+    }
   }
 }
 

@@ -20,12 +20,16 @@ struct Relation {
 };
 
 // States and relations over current, input and next-state variables.
+// Every closure, fixpoint and path search below steps through these two:
+// an interrupt is taken before each step.
 bdd_handle image(const Relation& r, bdd_handle states, bdd_handle rel) {
+  ErrorMgr_poll_interrupt();
   Held next(r.dd, bdd_and_abstract(r.dd, states, rel, r.state_inputs));
   return BddEnc_next_state_var_to_state_var(r.enc, next.get());
 }
 
 bdd_handle preimage(const Relation& r, bdd_handle states, bdd_handle rel) {
+  ErrorMgr_poll_interrupt();
   Held next(r.dd, BddEnc_state_var_to_next_state_var(r.enc, states));
   Held both(r.dd, bdd_and_abstract(r.dd, next.get(), rel, r.next_vars));
   Held inputs(r.dd, BddEnc_get_input_vars_cube(r.enc));
@@ -160,7 +164,10 @@ bdd_handle feasible(BddFsm_ptr fsm, BddEnc_ptr enc) {
   // Each round keeps the states reachable from every justice set, and for
   // every compassion pair those not in p or reachable from q, then drops
   // states without a predecessor; the rounds stop at a fixpoint.
-  while (true) {
+  for (int round = 0;; ++round) {
+    if (opt_verbose_level_gt(mc::opts_of(env), 2)) {
+      Logger_log(mc::logger_of(env), "  round %d: %d BDD nodes\n", round, bdd_size(dd, fresh.get()));
+    }
     Held old(dd, bdd_dup(fresh.get()));
     for (FairnessListIterator_ptr it = FairnessList_begin(FAIRNESS_LIST(justice)); !FairnessListIterator_is_end(it);
          it = FairnessListIterator_next(it)) {

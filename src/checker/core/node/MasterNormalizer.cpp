@@ -1,5 +1,7 @@
 // The master normaliser, the normaliser base and the core and PSL
 // normalisers.
+#include <cstddef>
+
 #include "bdd/util.h"
 #include "checker/core/node/MasterNormalizer_private.h"
 #include "checker/core/node/node_env.h"
@@ -34,11 +36,26 @@ void master_normalizer_deinit(MasterNormalizer_ptr self) {
   self->cache = nullptr;
 }
 
+namespace {
+
+// Buckets of the memo kept from one call to the next.
+constexpr std::size_t kKeptBuckets = 1024;
+
+}  // namespace
+
 node_ptr MasterNormalizer_normalize_node(MasterNormalizer_ptr self, node_ptr node) {
   // The memo lives for one top-level call, also when a report leaves it.
+  // Clearing zeroes every bucket: a table grown by one large expression is
+  // given up instead, or each later call on a small one would pay for it.
   struct ClearCache {
     MasterNormalizer_ptr m;
-    ~ClearCache() { m->cache->clear(); }
+    ~ClearCache() {
+      if (m->cache->bucket_count() > kKeptBuckets) {
+        std::unordered_map<node_ptr, node_ptr>().swap(*m->cache);
+      } else {
+        m->cache->clear();
+      }
+    }
   } clear{self};
   return master_normalizer_normalize_node(self, node);
 }

@@ -202,6 +202,10 @@ void ErrorMgr_long_jmp(ErrorMgr_ptr self) {
 
 void ErrorMgr_reset_long_jmp(ErrorMgr_ptr self) { self->jump_depth = 0; }
 
+volatile std::sig_atomic_t error_mgr_interrupt_flag = 0;
+
+void error_mgr_throw_interrupt() { throw ErrorMgrInterrupt{}; }
+
 void ErrorMgr_marvo_exit(ErrorMgr_ptr self, int status) {
   ErrorMgr_long_jmp(self);
   if (Utils_opt_verbose_level(self->options_handler) > 0) {

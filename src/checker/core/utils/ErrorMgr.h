@@ -38,6 +38,7 @@
 #define TELD_CHECKER_CORE_UTILS_ERRORMGR_H
 
 #include <algorithm>
+#include <csignal>
 #include <cstddef>
 
 #include "checker/core/cinit/MarvoEnv.h"
@@ -125,6 +126,27 @@ bool ErrorMgr_protect(ErrorMgr_ptr mgr, Body&& body) {
     return false;
   }
   return true;
+}
+
+// ---- Interrupts ---------------------------------------------------------------
+//
+// The interpreter's SIGINT handler only raises the interrupt flag. Long work
+// (image loops, fixpoints, solver searches, bound loops) polls it with
+// ErrorMgr_poll_interrupt, which throws ErrorMgrInterrupt: unlike a fatal
+// report it passes every protected region and ends the running command,
+// whose dispatch prints the interrupt and fails it. The flag is the one
+// piece of process-wide state here, since a handler cannot know which
+// environment is running.
+
+struct ErrorMgrInterrupt {};
+
+extern volatile std::sig_atomic_t error_mgr_interrupt_flag;
+
+[[noreturn]] void error_mgr_throw_interrupt();
+
+inline bool ErrorMgr_interrupt_pending() { return error_mgr_interrupt_flag != 0; }
+inline void ErrorMgr_poll_interrupt() {
+  if (error_mgr_interrupt_flag != 0) error_mgr_throw_interrupt();
 }
 
 // ---- Reports ------------------------------------------------------------------

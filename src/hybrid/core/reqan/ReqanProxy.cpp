@@ -113,6 +113,12 @@ void proxy_install_model(ReqanProxy_ptr self) {
   self->saved_symb_table = static_cast<SymbTable_ptr>(self->saved[0].second);
   self->flags |= REQAN_PROXY_MODEL;
   Dd_init(env);
+  // The checks ask for dynamic reordering through the option before the
+  // manager exists: without it the tableau's variables stay after the
+  // model's, and relations tying the two grow exponentially.
+  if (opt_dynamic_reorder(proxy_opts(env))) {
+    dd_autodyn_enable(DD_MGR(MarvoEnv_get_value(env, ENV_DD_MGR)), get_reorder_method(proxy_opts(env)));
+  }
   FlatHierarchy_ptr fh = proxy_hierarchy(self);
   MarvoEnv_set_value(env, ENV_SYMB_TABLE, FlatHierarchy_get_symb_table(fh));
   MarvoEnv_set_value(env, ENV_FLAT_HIERARCHY, fh);

@@ -91,6 +91,7 @@ int Bmc_SBMCGenSolveLtl(MarvoEnv_ptr env, Prop_ptr prop, int k, int relative_loo
 
   int outcome = 0;
   for (int i = must_inc_length ? 0 : k; i <= k; ++i) {
+    ErrorMgr_poll_interrupt();
     const int a = Bmc_Utils_RelLoop2AbsLoop(relative_loop, i);
     const std::string s = Bmc_Utils_ConvertLoopFromInteger(relative_loop);
     const bool no_loop = Bmc_Utils_IsNoLoopback(a);

@@ -220,6 +220,7 @@ int inc_check(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, in
   int prev = -1000;
   bool checked_one = false;
   for (int k = 0;; ++k) {
+    ErrorMgr_poll_interrupt();
     const int start = prev < 0 ? 0 : prev + 1;
     if (opt_verbose_level_ge(opts, 1)) {
       Logger_log(logger, "\nGenerating problem with bound %d, all possible loopbacks...\n", k);

@@ -64,9 +64,13 @@ bdd_handle compute_fair_pairs(BddFsm_ptr self, bool reverse) {
   int round = 0;
   while (z.get() != old.get()) {
     if (verbose > 5) {
-      Logger_log(logger, "  size of res%d = %g <states>x<input>, %d BDD nodes\n", round++,
+      Logger_log(logger, "  size of res%d = %g <states>x<input>, %d BDD nodes\n", round,
                  BddEnc_count_states_inputs_of_bdd(self->enc, z.get()), bdd_size(dd, z.get()));
+    } else if (verbose > 2) {
+      // A long fixpoint shows that it still moves.
+      Logger_log(logger, "  round %d: %d BDD nodes\n", round, bdd_size(dd, z.get()));
     }
+    ++round;
     old.reset(bdd_dup(z.get()));
     Held n(dd, bdd_dup(z.get()));
     JusticeList_ptr justice = self->justice;
@@ -80,9 +84,12 @@ bdd_handle compute_fair_pairs(BddFsm_ptr self, bool reverse) {
       int inner = 0;
       while (bdd_isnot_false(dd, frontier.get())) {
         if (verbose > 5) {
-          Logger_log(logger, "    size of Y%d = %g <states>x<inputs>, %d BDD nodes\n", inner++,
+          Logger_log(logger, "    size of Y%d = %g <states>x<inputs>, %d BDD nodes\n", inner,
                      BddEnc_count_states_inputs_of_bdd(self->enc, y.get()), bdd_size(dd, y.get()));
+        } else if (verbose > 3) {
+          Logger_log(logger, "    step %d: %d BDD nodes\n", inner, bdd_size(dd, y.get()));
         }
+        ++inner;
         Held pre(dd, pre_image(self, frontier.get(), reverse, use_reachable ? reachable.get() : nullptr));
         pre.reset(bdd_and(dd, space.get(), pre.get()));
         Held grown(dd, bdd_or(dd, y.get(), pre.get()));

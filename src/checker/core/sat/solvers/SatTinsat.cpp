@@ -112,8 +112,10 @@ SatSolveResult run_solver(SatTinsat_ptr self, const std::vector<int>& assumption
   const int r = TinSat_Solve_Assume(self->tinsatSolver, static_cast<int>(assumptions.size()),
                                     assumptions.data());
   base(self)->solver_ran = true;
-  // Running out of memory is never an answer about the problem.
+  // Running out of memory is never an answer about the problem, nor is an
+  // interrupted search: it ends the command.
   if (r == TINSAT_OUT_OF_MEMORY || TinSat_Out_Of_Memory(self->tinsatSolver)) return SAT_RESULT_MEMOUT;
+  if (r == TINSAT_INTERRUPTED) error_mgr_throw_interrupt();
   if (r == 1) return SAT_RESULT_SAT;
   base(self)->refutation_ready = self->proof && !self->empty_clause;
   return SAT_RESULT_UNSAT;
@@ -388,6 +390,7 @@ void sat_tinsat_finalize(Object_ptr object, void*) {
 bool sat_tinsat_init(SatTinsat_ptr self, MarvoEnv_ptr env, const char* name, bool proof) {
   self->tinsatSolver = TinSat_CreateExt(proof ? 1 : 0);
   if (self->tinsatSolver == nullptr) return false;
+  TinSat_Set_Interrupt_Flag(self->tinsatSolver, &error_mgr_interrupt_flag);
   sat_inc_solver_init(SAT_INC_SOLVER(self), env, name);
   OBJECT(self)->finalize = sat_tinsat_finalize;
   SatSolver_ptr b = base(self);

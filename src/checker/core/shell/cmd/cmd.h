@@ -68,8 +68,9 @@ bool Cmd_commands_from_stdin(MarvoEnv_ptr env);
 // ---- Interrupts ------------------------------------------------------------------
 // True while a SIGINT received during a command has not been handled.
 bool Cmd_interrupt_pending();
-// When an interrupt is pending: prints "Interrupt", clears it and abandons
-// the running command (unwinds to the innermost protected region).
+// When an interrupt is pending, abandons the running command: the unwind
+// passes every protected region, and the command's dispatch prints
+// "Interrupt", clears the flag and fails the command.
 void Cmd_check_interrupt(MarvoEnv_ptr env);
 // Flushes the streams when SIGUSR1 was received since the last poll.
 void Cmd_poll_flush_request(MarvoEnv_ptr env);

@@ -28,8 +28,8 @@ namespace {
 // The shell character; the option shell_char changes it for later lines.
 char g_shell_char = '!';
 
-// Set by the signal handlers, polled by the interpreter.
-volatile sig_atomic_t g_interrupted = 0;
+// Set by the flush handler, polled by the interpreter. The interrupt flag
+// is the error manager's, which long work polls too.
 volatile sig_atomic_t g_flush_requested = 0;
 
 // The command table for completion (set before each line is read).
@@ -40,7 +40,7 @@ avl_tree* g_completion_table = nullptr;
 constexpr std::size_t kMaxInterpolationDepth = 20;
 constexpr std::size_t kMaxInterpolatedWord = std::size_t{1} << 20;
 
-extern "C" void sigint_flag_handler(int) { g_interrupted = 1; }
+extern "C" void sigint_flag_handler(int) { error_mgr_interrupt_flag = 1; }
 extern "C" void sigusr1_flag_handler(int) { g_flush_requested = 1; }
 
 StreamMgr_ptr streams(MarvoEnv_ptr env) {
@@ -193,11 +193,11 @@ void cmd_sigint_catch() {
 
 void cmd_sigint_ignore() { set_sigaction(SIGINT, SIG_IGN, 0); }
 
-bool Cmd_interrupt_pending() { return g_interrupted != 0; }
+bool Cmd_interrupt_pending() { return ErrorMgr_interrupt_pending(); }
 
 bool cmd_take_interrupt(MarvoEnv_ptr env) {
-  if (g_interrupted == 0) return false;
-  g_interrupted = 0;
+  if (error_mgr_interrupt_flag == 0) return false;
+  error_mgr_interrupt_flag = 0;
   std::fprintf(cmd_out(env), "Interrupt\n");
   if (!is_batch(env) && !MarvoEnv_get_flag(env, CMD_FLAG_REENTRANT)) {
     char* name = nullptr;
@@ -213,11 +213,7 @@ bool cmd_take_interrupt(MarvoEnv_ptr env) {
   return true;
 }
 
-void Cmd_check_interrupt(MarvoEnv_ptr env) {
-  if (cmd_take_interrupt(env)) {
-    if (ErrorMgr_ptr e = errmgr(env)) ErrorMgr_long_jmp(e);
-  }
-}
+void Cmd_check_interrupt(MarvoEnv_ptr) { ErrorMgr_poll_interrupt(); }
 
 void Cmd_poll_flush_request(MarvoEnv_ptr env) {
   if (g_flush_requested == 0) return;
@@ -567,10 +563,17 @@ int cmd_dispatch(MarvoEnv_ptr env, const std::vector<std::string>& words) {
     MarvoEnv_set_flag(env, CMD_FLAG_REENTRANT, true);
     if (status == 0) status = run_autoexec(env);
   };
-  if (e != nullptr) {
-    if (!ErrorMgr_protect(e, body)) status = 1;
-  } else {
-    body();
+  try {
+    if (e != nullptr) {
+      if (!ErrorMgr_protect(e, body)) status = 1;
+    } else {
+      body();
+    }
+  } catch (const ErrorMgrInterrupt&) {
+    // Taken before the reentrant flag is set back: its warning depends on
+    // the command that was interrupted.
+    cmd_take_interrupt(env);
+    status = 1;
   }
   MarvoEnv_set_flag(env, CMD_FLAG_REENTRANT, true);
   if (!batch) cmd_sigint_ignore();

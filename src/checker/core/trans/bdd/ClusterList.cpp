@@ -90,6 +90,12 @@ bdd_handle image(ClusterList_ptr self, bdd_handle s, bool keep_inputs) {
   long max_trans = 0, max_cube = 0, max_product = 0;
   bdd_handle result = bdd_dup(s);
   for (ClusterListCell* c = self->head; c != nullptr; c = c->next) {
+    // Every fixpoint of the machine steps through here: an interrupt is
+    // taken between two clusters.
+    if (ErrorMgr_interrupt_pending()) {
+      bdd_free(dd, result);
+      ErrorMgr_poll_interrupt();
+    }
     bdd_handle cube = keep_inputs ? c->cluster->quant_state : c->cluster->quant_state_input;
     bdd_handle next = bdd_and_abstract(dd, result, c->cluster->trans, cube);
     bdd_free(dd, result);
@@ -125,6 +131,7 @@ bdd_handle k_image(ClusterList_ptr self, bdd_handle s, int k, bool keep_inputs) 
   // counts no longer depend on doubles them, so each is summed only once.
   DdHeld summed(dd, bdd_true(dd));
   for (ClusterListCell* c = self->head; c != nullptr; c = c->next) {
+    ErrorMgr_poll_interrupt();
     bdd_handle cube = keep_inputs ? c->cluster->quant_state : c->cluster->quant_state_input;
     DdHeld fresh(dd, bdd_cube_diff(dd, cube, summed.get()));
     summed.reset(bdd_cube_union(dd, summed.get(), cube));

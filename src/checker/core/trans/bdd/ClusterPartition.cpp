@@ -9,6 +9,7 @@
 #include "checker/core/dd/dd_private.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/trans/bdd/ClusterList_private.h"
+#include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/utils/heap.h"
@@ -37,6 +38,7 @@ ClusterList_ptr threshold_partition(ClusterList_ptr self, int t, bool append) {
   DdHeld product(dd, bdd_true(dd));
   bool first = true;
   for (ClusterListCell* c = self->head; c != nullptr; c = c->next) {
+    ErrorMgr_poll_interrupt();
     bdd_handle relation = c->cluster->trans;
     // A group is closed before a conjunct once it, or the conjunct, is past
     // the bound; its first member always joins, so a group may end past t.
