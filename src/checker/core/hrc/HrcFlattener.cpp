@@ -11,6 +11,7 @@
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/hrc/hrcPrefixUtils.h"
 #include "checker/core/hrc/hrcSymbTableUtils.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -208,4 +209,15 @@ FlatHierarchy_ptr HrcToFlatHierarchy(MarvoEnv_ptr env, HrcNode_ptr root, SymbTab
   } release{flattener};
   HrcFlattener_flatten_hierarchy(flattener);
   return HrcFlattener_get_flat_hierarchy(flattener);
+}
+
+SexpFsm_ptr HrcToSexpFsm(MarvoEnv_ptr env, HrcNode_ptr root, SymbTable_ptr st, SymbLayer_ptr layer) {
+  struct Release {
+    FlatHierarchy_ptr fh;
+    ~Release() {
+      if (fh != nullptr) FlatHierarchy_destroy(fh);
+    }
+  } flat{HrcToFlatHierarchy(env, root, st, layer)};
+  // The machine copies the hierarchy and the set, so the flat hierarchy goes.
+  return SexpFsm_create(flat.fh, FlatHierarchy_get_vars(flat.fh));
 }

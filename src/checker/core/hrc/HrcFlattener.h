@@ -12,6 +12,7 @@
 typedef struct SymbLayer_TAG* SymbLayer_ptr;
 typedef struct FlatHierarchy_TAG* FlatHierarchy_ptr;
 typedef struct HrcFlattener_TAG* HrcFlattener_ptr;
+typedef struct SexpFsm_TAG* SexpFsm_ptr;
 
 // A null layer creates layer "model" in class "Model Class", made the
 // table's default class.
@@ -33,5 +34,8 @@ void HrcFlattener_write_flatten_model(HrcFlattener_ptr self, std::FILE* out);
 
 // A flattener's flat hierarchy of the tree (the caller owns it).
 FlatHierarchy_ptr HrcToFlatHierarchy(MarvoEnv_ptr env, HrcNode_ptr root, SymbTable_ptr st, SymbLayer_ptr layer);
+// The scalar machine of the tree over the variables of its flat hierarchy
+// (the caller owns it); the flat hierarchy itself is not kept.
+SexpFsm_ptr HrcToSexpFsm(MarvoEnv_ptr env, HrcNode_ptr root, SymbTable_ptr st, SymbLayer_ptr layer);
 
 #endif

@@ -9,6 +9,7 @@
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/hrc/HrcFlattener.h"
 #include "checker/core/hrc/hrcPrefixUtils.h"
 #include "checker/core/hrc/hrcSymbTableUtils.h"
@@ -87,6 +88,39 @@ TEST_F(HrcFlattenerTest, TheWalkVisitsInstancesInTheirPathsContext) {
   EXPECT_EQ(HrcFlattener_get_flat_hierarchy(flattener), nullptr);
   HrcFlattener_destroy(flattener);
   err_text();
+  SymbTable_destroy(other);
+}
+
+TEST_F(HrcFlattenerTest, ScalarMachineOfATree) {
+  HrcNode_ptr root = tree_of(
+      "MODULE cell\nVAR\n  v : boolean;\nINIT\n  !v\nTRANS\n  next(v) = !v\n"
+      "MODULE main\nVAR\n  x : 0..3;\n  a : cell;\nASSIGN\n  init(x) := 1;\n  next(x) := a.v ? 2 : x;\n"
+      "INVAR\n  x != 3\nJUSTICE\n  a.v\n");
+  ASSERT_NE(root, nullptr) << err_text();
+  SexpFsm_ptr fsm = nullptr;
+  ASSERT_TRUE(protect([&] { fsm = HrcToSexpFsm(env, root, st, nullptr); })) << err_text();
+  ASSERT_NE(fsm, nullptr);
+  // The symbols stay in the new layer; the machine holds its own copy of
+  // the hierarchy (the leak check sees a flat hierarchy left behind).
+  SymbLayer_ptr layer = SymbTable_get_layer(st, "model");
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(declared(layer), "0 1 2 3 x a.v");  // the range's constants first
+  EXPECT_EQ(Set_GiveCardinality(SexpFsm_get_vars(fsm)), 2);
+  EXPECT_EQ(text(SexpFsm_get_var_init(fsm, path({"a", "v"}))), "!a.v");
+  EXPECT_EQ(text(SexpFsm_get_var_init(fsm, path({"x"}))), "init(x) := 1");
+  EXPECT_NE(text(SexpFsm_get_trans(fsm)).find("next(a.v) = !a.v"), std::string::npos) << text(SexpFsm_get_trans(fsm));
+  EXPECT_NE(text(SexpFsm_get_invar(fsm)).find("x != 3"), std::string::npos) << text(SexpFsm_get_invar(fsm));
+  EXPECT_EQ(text(car(SexpFsm_get_justice(fsm))), "a.v");
+  SexpFsm_destroy(fsm);
+
+  // A report while flattening leaves no machine and no hierarchy behind.
+  HrcNode_ptr twice = tree_of("MODULE main\nVAR\n  x : boolean;\nLTLSPEC NAME p := G x\nLTLSPEC NAME p := F x\n");
+  ASSERT_NE(twice, nullptr);
+  SymbTable_ptr other = SymbTable_create(env);
+  SexpFsm_ptr none = nullptr;
+  EXPECT_FALSE(protect([&] { none = HrcToSexpFsm(env, twice, other, nullptr); }));
+  EXPECT_EQ(none, nullptr);
+  EXPECT_NE(err_text().find("Property named p already declared"), std::string::npos);
   SymbTable_destroy(other);
 }
 
