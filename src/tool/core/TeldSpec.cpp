@@ -391,15 +391,25 @@ TeldComponent_ptr TeldSpec_get_subcomponent(TeldSpec_ptr self, TeldComponent_ptr
   return type == Nil ? nullptr : TeldSpec_get_component(self, type);
 }
 
+TeldComponent_ptr TeldSpec_get_param_subcomponent(TeldSpec_ptr self, TeldComponent_ptr comp, node_ptr instance) {
+  node_ptr type = TeldComponent_get_param_sub_type(comp, instance);
+  return type == Nil ? nullptr : TeldSpec_get_component(self, type);
+}
+
 TeldComponent_ptr TeldSpec_get_subsubcomponent_by_symbol(TeldSpec_ptr self, TeldComponent_ptr comp, node_ptr path) {
   node_ptr p = spec_normal(self, TeldNode_remove_nil_context_from_expr(ENV_OBJ_GET_ENV(self), path));
   node_ptr context = spec_path_context(p);
+  // Each step takes a plain sub-component first, else a parametric one.
+  auto step = [self](TeldComponent_ptr from, node_ptr instance) {
+    TeldComponent_ptr sub = TeldSpec_get_subcomponent(self, from, instance);
+    return sub != nullptr ? sub : TeldSpec_get_param_subcomponent(self, from, instance);
+  };
   if (context == Nil) {
     if (p == TeldComponent_get_name(comp)) return comp;
-    return TeldSpec_get_subcomponent(self, comp, p);
+    return step(comp, p);
   }
   TeldComponent_ptr reached = TeldSpec_get_subsubcomponent_by_symbol(self, comp, context);
-  return reached == nullptr ? nullptr : TeldSpec_get_subcomponent(self, reached, spec_last_instance(self, p));
+  return reached == nullptr ? nullptr : step(reached, spec_last_instance(self, p));
 }
 
 TeldContract_ptr TeldSpec_get_component_subcontract(TeldSpec_ptr self, TeldComponent_ptr comp, node_ptr name) {

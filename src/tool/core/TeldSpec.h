@@ -122,6 +122,9 @@ bool TeldSpec_is_bdd_algo_supported(TeldSpec_ptr self);
 
 // ---- Queries across component types -----------------------------------------------
 TeldComponent_ptr TeldSpec_get_subcomponent(TeldSpec_ptr self, TeldComponent_ptr comp, node_ptr instance);
+// The type of a parametric sub-component declaration of comp (a guarded
+// one, or an element of a SUB array); null for a plain one or none.
+TeldComponent_ptr TeldSpec_get_param_subcomponent(TeldSpec_ptr self, TeldComponent_ptr comp, node_ptr instance);
 // The component type a dotted path of instance names reaches from comp;
 // null when a step fails.
 TeldComponent_ptr TeldSpec_get_subsubcomponent_by_symbol(TeldSpec_ptr self, TeldComponent_ptr comp, node_ptr path);

@@ -426,8 +426,7 @@ struct TscDirection {
     if (is_param_sub(plain)) {
       node_ptr instance = tsc_first_instance(car(plain));
       while (instance != Nil && node_get_type(instance) == ARRAY) instance = car(instance);
-      TeldComponent_ptr type =
-          TeldSpec_get_component(spec, tsc_normal(env, TeldComponent_get_param_sub_type(comp, instance)));
+      TeldComponent_ptr type = TeldSpec_get_param_subcomponent(spec, comp, instance);
       return type == nullptr ? 0 : TeldComponent_get_var_direction(type, cdr(plain));
     }
     return TeldSpec_get_var_direction(spec, comp, plain);
@@ -808,7 +807,7 @@ struct TscParamExpr {
       const int k = node_get_int(cdr(instance));
       if (size != -1 && (k < 0 || k >= size)) not_defined(symbol);
     }
-    TeldComponent_ptr sub = TeldSpec_get_component(spec, tsc_normal(env, TeldComponent_get_param_sub_type(current, base)));
+    TeldComponent_ptr sub = TeldSpec_get_param_subcomponent(spec, current, base);
     if (sub == nullptr) not_defined(symbol);
     return sub;
   }

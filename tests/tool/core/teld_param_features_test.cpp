@@ -75,6 +75,20 @@ TEST_F(TeldParamFeaturesTest, SubArraysAndGuardedSubComponents) {
     EXPECT_TRUE(Set_IsMember(types, station));
     Set_ReleaseSet(types);
     EXPECT_TRUE(TeldComponent_is_refined(ring));
+
+    // Across types: the component of a parametric declaration (an array
+    // element or a guarded instance); plain ones and unknown names give
+    // none, and paths walk plain, else parametric, sub-components.
+    TeldComponent_ptr station_comp = TeldSpec_get_component(spec, station);
+    ASSERT_NE(station_comp, nullptr);
+    EXPECT_EQ(TeldSpec_get_param_subcomponent(spec, ring, w.formula("node[3]")), station_comp);
+    EXPECT_EQ(TeldSpec_get_param_subcomponent(spec, ring, w.atom("maybe")), station_comp);
+    EXPECT_EQ(TeldSpec_get_param_subcomponent(spec, ring, w.atom("p")), nullptr);
+    EXPECT_EQ(TeldSpec_get_param_subcomponent(spec, ring, w.atom("ghost")), nullptr);
+    EXPECT_EQ(TeldSpec_get_subcomponent(spec, ring, w.atom("maybe")), nullptr);
+    EXPECT_EQ(TeldSpec_get_subsubcomponent_by_symbol(spec, ring, w.atom("maybe")), station_comp);
+    EXPECT_EQ(TeldSpec_get_subsubcomponent_by_symbol(spec, ring, w.atom("p")), station_comp);
+    EXPECT_EQ(TeldSpec_get_subsubcomponent_by_symbol(spec, ring, w.atom("ghost")), nullptr);
     TeldSpec_destroy(spec);
   });
 }

@@ -204,8 +204,7 @@ void TeldParamUtil_remove_all_indexes_to_component_symbtable(TeldComponent_ptr c
 TeldComponent_ptr TeldParamUtil_get_param_subcomp(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr instance) {
   TeldComponent_ptr sub = TeldSpec_get_subcomponent(spec, comp, instance);
   if (sub != nullptr) return sub;
-  node_ptr type = TeldComponent_get_param_sub_type(comp, instance);
-  return type != Nil ? TeldSpec_get_component(spec, type) : nullptr;
+  return TeldSpec_get_param_subcomponent(spec, comp, instance);
 }
 
 bool TeldParamUtil_is_subcomp_parameter(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr name) {
