@@ -5,6 +5,7 @@
 
 #include "checker/core/dd/VarsHandler.h"
 #include "checker/core/dd/dd.h"
+#include "bdd/bdxExport.h"
 #include "bdd/util.h"
 #include "checker/core/dd/dd_private.h"
 #include "checker/core/dd/operators.h"
@@ -185,6 +186,16 @@ int dd_print_stats(MarvoEnv_ptr, DDMgr_ptr dd, std::FILE* stream) {
   std::fprintf(stream, "and values of these parameters\n");
   std::fprintf(stream, "can be found in the documentation of the BDD package.\n");
   return res;
+}
+
+int dd_dump_dot(DDMgr_ptr dd, int n, add_handle* f, const char* const* inames, const char* const* onames,
+                std::FILE* file) {
+  return Bdx_DumpDot(dd->dd, n, f, inames, onames, file);
+}
+
+int dd_dump_davinci(DDMgr_ptr dd, int n, add_handle* f, const char* const* inames, const char* const* onames,
+                    std::FILE* file) {
+  return Bdx_DumpDaVinci(dd->dd, n, f, inames, onames, file);
 }
 
 void walk_dd(DDMgr_ptr dd, DdWalkFn f, node_ptr list) {

@@ -93,6 +93,13 @@ int get_dd_nodes_allocated(DDMgr_ptr dd);
 int dd_checkzeroref(DDMgr_ptr dd);
 int dd_printminterm(DDMgr_ptr dd, bdd_handle f, int n);
 int dd_print_stats(MarvoEnv_ptr env, DDMgr_ptr dd, std::FILE* stream);
+// The n diagrams f as a dot graph or a daVinci term, named by onames, their
+// variables by inames (one per index; null entries get the index). 1 on
+// success, 0 on failure.
+int dd_dump_dot(DDMgr_ptr dd, int n, add_handle* f, const char* const* inames, const char* const* onames,
+                std::FILE* file);
+int dd_dump_davinci(DDMgr_ptr dd, int n, add_handle* f, const char* const* inames, const char* const* onames,
+                    std::FILE* file);
 
 // f on each element of a cons list of diagrams; map_dd gives the new cons
 // list (fresh cells) of the results, in order.

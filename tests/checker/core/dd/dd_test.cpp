@@ -259,4 +259,23 @@ TEST_F(DdWrapperTest, ListsAndLeafWalks) {
   add_free(dd, a);
 }
 
+TEST_F(DdWrapperTest, DumpsNameVariablesAndOutputs) {
+  add_handle a = choice(1, num(7), num(9));
+  add_handle roots[] = {a};
+  const char* inames[] = {nullptr, "go"};
+  const char* onames[] = {"out"};
+  for (auto writer : {dd_dump_dot, dd_dump_davinci}) {
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(writer(dd, 1, roots, inames, onames, f), 1);
+    std::rewind(f);
+    std::string text;
+    for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+    std::fclose(f);
+    // The variable and the output carry the names given, the leaves print.
+    for (const char* word : {"go", "out", "7", "9"}) EXPECT_NE(text.find(word), std::string::npos) << word << text;
+  }
+  add_free(dd, a);
+}
+
 }  // namespace

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "bdd/bdxExport.h"
 #include "bdd/util.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbType.h"
@@ -16,7 +15,7 @@
 
 namespace {
 
-typedef int (*DumpFn)(BdxManager*, int, DiagramNode**, const char* const*, const char* const*, std::FILE*);
+typedef int (*DumpFn)(DDMgr_ptr, int, add_handle*, const char* const*, const char* const*, std::FILE*);
 
 // Hands the writer the ADDs, their names and one input name per variable
 // index (none where no variable has the index). 0 on success.
@@ -28,10 +27,9 @@ int dump(BddEnc_ptr self, AddArray_ptr array, const char** labels, std::FILE* ou
   for (int i = 0; i < size; ++i) {
     if (BddEnc_has_var_at_index(self, i)) inames[i] = sprint_node(printer, BddEnc_get_var_name_from_index(self, i));
   }
-  std::vector<DiagramNode*> roots;
+  std::vector<add_handle> roots;
   for (int i = 0; i < AddArray_get_size(array); ++i) roots.push_back(AddArray_get_n(array, i));
-  const int ok = writer(DDMgr_get_dd_manager(dd), static_cast<int>(roots.size()), roots.data(), inames.data(),
-                        labels, out);
+  const int ok = writer(dd, static_cast<int>(roots.size()), roots.data(), inames.data(), labels, out);
   for (char* name : inames) {
     if (name != nullptr) MMfree(name);
   }
@@ -50,11 +48,11 @@ std::string BddEnc_dump_label(const char* name, int index, int count) {
 }
 
 int BddEnc_dump_addarray_dot(BddEnc_ptr self, AddArray_ptr array, const char** labels, std::FILE* out) {
-  return dump(self, array, labels, out, Bdx_DumpDot);
+  return dump(self, array, labels, out, dd_dump_dot);
 }
 
 int BddEnc_dump_addarray_davinci(BddEnc_ptr self, AddArray_ptr array, const char** labels, std::FILE* out) {
-  return dump(self, array, labels, out, Bdx_DumpDaVinci);
+  return dump(self, array, labels, out, dd_dump_davinci);
 }
 
 int BddEnc_dump_expr(BddEnc_ptr self, node_ptr parsed, const char* name, int format, std::FILE* out) {
