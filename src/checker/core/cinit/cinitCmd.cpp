@@ -2,12 +2,10 @@
 #include <cstdio>
 
 #include "checker/core/cinit/cinit.h"
+#include "checker/core/compile/compileModel.h"
 #include "checker/core/shell/cmd/cmd.h"
-#include "checker/core/shell/cmd/cmd_services.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/utils.h"
-
-using namespace cmd_pending;
 
 namespace {
 
@@ -41,7 +39,12 @@ int CommandPrintUsage(MarvoEnv_ptr env, int argc, const char** argv) {
     std::fprintf(err_file(env), "   -h \t\tPrints the command usage.\n");
     return 1;
   }
-  return Compile_print_usage(env, out_file(env));
+  auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  if (streams != nullptr) return Compile_print_usage(env, StreamMgr_get_output_ostream(streams));
+  OStream_ptr out = OStream_create(out_file(env));
+  const int status = Compile_print_usage(env, out);
+  OStream_destroy_safe(out);
+  return status;
 }
 
 }  // namespace

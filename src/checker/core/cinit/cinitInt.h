@@ -1,6 +1,5 @@
 // Internal links of the start-up code to packages it drives: the option
-// registry, the logger, the streams and the command interpreter. Until a
-// package exists its link does the least that keeps start-up going (see
+// registry, the logger, the streams and the command interpreter (see
 // cinitLinks.cpp, which is where each package plugs in).
 #ifndef TELD_CHECKER_CORE_CINIT_CINITINT_H
 #define TELD_CHECKER_CORE_CINIT_CINITINT_H

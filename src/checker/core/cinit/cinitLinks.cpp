@@ -1,13 +1,14 @@
 // Links of the start-up code to the packages it drives. Each function is
-// the single place where its package plugs in; until the package exists it
-// does the least that keeps start-up going: options read as their
-// defaults and messages go to the process's streams.
+// the single place where its package plugs in; in an environment that lacks
+// the package (a bare one in a test) options read as their defaults and
+// messages go to the process's streams.
 #include <cstdio>
 
 #include "checker/core/cinit/cinitInt.h"
 #include "checker/core/dd/dd.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/shell/cmd/cmd.h"
+#include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
 
@@ -50,8 +51,13 @@ const char* cinit_preprocessor_path_option(MarvoEnv_ptr env, const char* option)
   return OptsHandler_get_string_option_value(opts, option);
 }
 
-void cinit_error_preprocessor(MarvoEnv_ptr, const char* path) {
-  std::fprintf(stderr, "Preprocessor file %s does not exist.\n", path);
+void cinit_error_preprocessor(MarvoEnv_ptr env, const char* path) {
+  ErrorMgr_ptr errmgr = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+  if (errmgr != nullptr) {
+    ErrorMgr_error_set_preprocessor(errmgr, path, false);
+  } else {
+    std::fprintf(stderr, "Preprocessor file %s does not exist.\n", path);
+  }
 }
 
 namespace {

@@ -8,17 +8,15 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/compile/compileUtil.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/node/node.h"
-#include "checker/core/opt/opt_services.h"
 #include "checker/core/utils/Slist.h"
 #include "checker/core/utils/assoc.h"
 #include "checker/core/utils/avl.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/utils/ustring.h"
 #include "checker/core/utils/utils.h"
-
-using namespace opt_pending;
 
 namespace {
 

@@ -11,15 +11,12 @@
 #include "checker/core/dd/dd.h"
 #include "checker/core/enc/enc.h"
 #include "checker/core/fsm/bdd/bdd.h"
-#include "checker/core/opt/opt_services.h"
 #include "checker/core/sat/sat.h"
 #include "checker/core/trace/TracePkg.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/utils/utils.h"
-
-using namespace opt_pending;
 
 namespace {
 

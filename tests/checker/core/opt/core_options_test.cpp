@@ -12,7 +12,6 @@
 #include "checker/core/dd/dd.h"
 #include "checker/core/node/node.h"
 #include "checker/core/opt/opt.h"
-#include "checker/core/opt/opt_services.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"

@@ -10,11 +10,8 @@
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/shell/cmd/cmdInt.h"
-#include "checker/core/shell/cmd/cmd_services.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/utils.h"
-
-using namespace cmd_pending;
 
 namespace {
 
