@@ -40,16 +40,6 @@ NodeMgr_ptr bdd_enc_nodes(BddEnc_ptr self) {
   return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(bdd_enc_env(self), ENV_NODE_MGR));
 }
 
-// The compiler's booleanisation test is not built yet: a variable is
-// booleanizable when its type has a boolean encoding, words only when
-// they may be encoded by bits. The compiler's version replaces this one.
-bool bdd_enc_is_booleanizable(SymbTable_ptr st, node_ptr var, bool word_unbooleanizable) {
-  SymbType_ptr type = SymbTable_get_var_type(st, var);
-  if (type == nullptr) return false;
-  if (SymbType_is_word(type)) return !word_unbooleanizable;
-  return SymbType_is_boolean(type) || SymbType_is_enum(type);
-}
-
 namespace {
 
 constexpr int kInitialIndices = 4096;
@@ -720,7 +710,7 @@ NodeList_ptr bdd_enc_append_bool_vars_from_layers(BddEnc_ptr self, NodeList_ptr 
       for (node_ptr var : layer_symbols(layer, mask, nullptr)) {
         if (SymbTable_is_symbol_bool_var(st, var)) {
           add(var);
-        } else if (bdd_enc_is_booleanizable(st, var, word_unbooleanizable)) {
+        } else if (Compile_is_expr_booleanizable(st, var, word_unbooleanizable, nullptr)) {
           NodeList_ptr bits = BoolEnc_get_var_bits(bool_enc, var);
           for (node_ptr bit : list_items(bits)) add(bit);
           NodeList_destroy(bits);

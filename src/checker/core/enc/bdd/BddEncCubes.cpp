@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "checker/core/compile/compile.h"
 #include "checker/core/enc/bdd/BddEnc_private.h"
 #include "checker/core/enc/bool/BoolEnc.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -234,7 +235,7 @@ bdd_handle BddEnc_get_vars_cube(BddEnc_ptr self, Set_t vars, int vars_type) {
     auto v = static_cast<node_ptr>(Set_GetMember(vars, it));
     if (SymbTable_is_symbol_bool_var(st, v)) {
       names.push_back(v);
-    } else if (bdd_enc_is_booleanizable(st, v, false)) {
+    } else if (Compile_is_expr_booleanizable(st, v, false, nullptr)) {
       NodeList_ptr bits = BoolEnc_get_var_bits(bdd_enc_bool_enc(self), v);
       for (node_ptr b : items_of(bits)) names.push_back(b);
       NodeList_destroy(bits);

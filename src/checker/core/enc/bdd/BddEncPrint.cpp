@@ -73,10 +73,6 @@ SymbType_ptr type_of(BddEnc_ptr self, node_ptr symbol) {
   error_unreachable_code();
 }
 
-bool booleanizable(SymbType_ptr type) {
-  return type != nullptr && (SymbType_is_boolean(type) || SymbType_is_enum(type) || SymbType_is_word(type));
-}
-
 // The value symbol takes under the cube q (an ADD).
 node_ptr value_under(BddEnc_ptr self, node_ptr symbol, SymbType_ptr type, add_handle q) {
   DDMgr_ptr dd = self->dd;
@@ -118,7 +114,7 @@ node_ptr assign(BddEnc_ptr self, add_handle q, NodeList_ptr symbols, bool only_r
   NODE_LIST_FOREACH(symbols, it) {
     node_ptr symbol = static_cast<node_ptr>(NodeList_get_elem_at(symbols, it));
     SymbType_ptr type = type_of(self, symbol);
-    if (!booleanizable(type)) continue;
+    if (!Compile_is_expr_booleanizable(bdd_enc_symb_table(self), symbol, false, nullptr)) continue;
     if (only_required && !BddEnc_is_var_in_cube(self, symbol, fixed)) continue;
     node_ptr value = value_under(self, symbol, type, q);
     node_ptr equal = NodeMgr_find_node(nodes, EQUAL, symbol, value);

@@ -130,8 +130,4 @@ MasterPrinter_ptr bdd_enc_printer(BddEnc_ptr self);
 ErrorMgr_ptr bdd_enc_errmgr(BddEnc_ptr self);
 NodeMgr_ptr bdd_enc_nodes(BddEnc_ptr self);
 
-// Whether the variable has a boolean encoding (words only when they are
-// encoded by bits).
-bool bdd_enc_is_booleanizable(SymbTable_ptr st, node_ptr var, bool word_unbooleanizable);
-
 #endif
