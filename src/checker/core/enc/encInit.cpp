@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/dd/dd.h"
 #include "checker/core/enc/bdd/BddEnc.h"
 #include "checker/core/enc/be/BeEnc.h"
 #include "checker/core/enc/bool/BoolEnc.h"
@@ -93,6 +94,9 @@ void Enc_init_bdd_encoding(MarvoEnv_ptr env, const char* input_order_file_name) 
   }
 
   if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "\nInitializing global BDD encoding...\n");
+  // The "BDD." options the user set reach the package before the first
+  // diagram of the model is built.
+  if (DDMgr_ptr dd = DD_MGR(MarvoEnv_get_value(env, ENV_DD_MGR))) Dd_set_bdd_parameters(env, dd, false);
   auto handler = static_cast<VarsHandler_ptr>(MarvoEnv_get_value(env, ENV_DD_VARS_HANDLER));
   MarvoEnv_set_value(env, ENV_BDD_ENCODER, BddEnc_create(enc_init_table(env), bool_enc, handler, groups));
   if (given) set_input_order_file(opts, input_order_file_name);

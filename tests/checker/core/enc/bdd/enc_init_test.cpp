@@ -125,3 +125,33 @@ TEST_F(EncInitTest, TheBddEncodingTakesItsGroupsFromTheFileOrTheOption) {
 }
 
 }  // namespace
+
+namespace {
+
+// The "BDD." options reach the package when the encoding is made: a good
+// value is applied, a bad one and an unknown name are warnings on the output
+// stream, and the options are put back for the next test.
+TEST_F(EncInitTest, TheBddOptionsAreAppliedWhenTheEncodingIsMade) {
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  BdxManager* mgr = DDMgr_get_dd_manager(DD_MGR(MarvoEnv_get_value(env, ENV_DD_MGR)));
+  const unsigned before = Bdx_ReadMaxCacheHard(mgr);
+  const unsigned wanted = before == 4096 ? 8192 : 4096;
+  const std::pair<std::string, std::string> options[] = {
+      {"BDD.Hard limit for cache size", std::to_string(wanted)},
+      {"BDD.Cache hit threshold for resizing", "12abc"},
+      {"BDD.No such parameter", "1"}};
+  for (const auto& [name, text] : options) {
+    ASSERT_TRUE(OptsHandler_register_generic_option(opts, name.c_str(), text.c_str(), false));
+  }
+  Enc_init_bool_encoding(env);
+  Enc_init_bdd_encoding(env, nullptr);
+  EXPECT_EQ(Bdx_ReadMaxCacheHard(mgr), wanted);
+  const std::string printed = output();
+  EXPECT_NE(printed.find("Warning: In parameter \"Cache hit threshold for resizing\"\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Warning: Parameter No such parameter not recognized. Ignored.\n"), std::string::npos)
+      << printed;
+  for (const auto& [name, text] : options) OptsHandler_unregister_option(opts, name.c_str());
+  Bdx_SetMaxCacheHard(mgr, before);
+}
+
+}  // namespace
