@@ -84,7 +84,10 @@ void BM_FlatIncremental(benchmark::State& state) {
     std::mt19937 rng(1);
     for (int round = 0; round < 200; round++) {
       int as[6];
-      for (int& a : as) a = (int)(rng() % 120 + 1) * ((rng() & 1) ? 1 : -1);
+      for (int& a : as) {
+        const int var = (int)(rng() % 120 + 1);  // drawn before the sign
+        a = var * ((rng() & 1) ? 1 : -1);
+      }
       benchmark::DoNotOptimize(TinSat_Solve_Assume(h, 6, as));
     }
     TinSat_Delete(h);

@@ -138,7 +138,8 @@ TEST(SatProof, FailedAssumptionsLeaveAssumptionLeaves) {
       vec<Lit> as;
       std::set<int> codes;
       for (int k = 0; k < 5; k++) {
-        Lit a = mkLit((int)(rng() % 12), rng() & 1);
+        const int var = (int)(rng() % 12);  // drawn before the sign
+        Lit a = mkLit(var, rng() & 1);
         as.push(a);
         codes.insert(toInt(a));
       }

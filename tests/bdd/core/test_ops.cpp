@@ -43,7 +43,7 @@ class BdxOpsTest : public BdxTest {
     for (int i = 0; i < kVars; i++) keep(x[i]);
     while (static_cast<int>(pool.size()) < count) {
       DiagramNode* a = pool[rng() % pool.size()];
-      DiagramNode* b = Bdx_NotCond(pool[rng() % pool.size()], rng() & 1);
+      DiagramNode* b = drawSigned(rng);
       DiagramNode* c = pool[rng() % pool.size()];
       switch (rng() % 4) {
         case 0:
@@ -90,15 +90,21 @@ class BdxOpsTest : public BdxTest {
   DiagramNode* zero = nullptr;
   DiagramNode* x[kVars] = {};
   std::vector<DiagramNode*> pool;
+  // A node of the pool, then its sign: two draws in a fixed order (the
+  // operands of one call are evaluated in no fixed order).
+  DiagramNode* drawSigned(std::mt19937& rng) {
+    DiagramNode* n = pool[rng() % pool.size()];
+    return Bdx_NotCond(n, rng() & 1);
+  }
 };
 
 TEST_F(BdxOpsTest, BinaryOperationsMatchTruthTables) {
   fillPool(7, 60);
   std::mt19937 rng(11);
   for (int round = 0; round < 300; round++) {
-    DiagramNode* f = Bdx_NotCond(pool[rng() % pool.size()], rng() & 1);
-    DiagramNode* g = Bdx_NotCond(pool[rng() % pool.size()], rng() & 1);
-    DiagramNode* h = Bdx_NotCond(pool[rng() % pool.size()], rng() & 1);
+    DiagramNode* f = drawSigned(rng);
+    DiagramNode* g = drawSigned(rng);
+    DiagramNode* h = drawSigned(rng);
     Table tf = table(f, kVars), tg = table(g, kVars), th = table(h, kVars);
     EXPECT_EQ(table(keep(Bdx_bddAnd(dd, f, g)), kVars), map2(tf, tg, [](bool a, bool b) { return a && b; }));
     EXPECT_EQ(table(keep(Bdx_bddOr(dd, f, g)), kVars), map2(tf, tg, [](bool a, bool b) { return a || b; }));
@@ -168,8 +174,8 @@ TEST_F(BdxOpsTest, QuantificationMatchesTruthTables) {
   fillPool(9, 50);
   std::mt19937 rng(13);
   for (int round = 0; round < 150; round++) {
-    DiagramNode* f = Bdx_NotCond(pool[rng() % pool.size()], rng() & 1);
-    DiagramNode* g = Bdx_NotCond(pool[rng() % pool.size()], rng() & 1);
+    DiagramNode* f = drawSigned(rng);
+    DiagramNode* g = drawSigned(rng);
     unsigned mask = rng() % (1u << kVars);
     DiagramNode* c = cube(mask);
     Table tf = table(f, kVars), tg = table(g, kVars);
@@ -258,7 +264,7 @@ TEST_F(BdxOpsTest, OperationsRestartAfterAutomaticReordering) {
   std::mt19937 rng(4);
   std::vector<std::array<DiagramNode*, 3>> args;
   for (int i = 0; i < 60; i++) {
-    args.push_back({pool[rng() % pool.size()], Bdx_NotCond(pool[rng() % pool.size()], rng() & 1),
+    args.push_back({pool[rng() % pool.size()], drawSigned(rng),
                     pool[rng() % pool.size()]});
     auto& a = args.back();
     Table tf = table(a[0], kVars), tg = table(a[1], kVars), th = table(a[2], kVars);

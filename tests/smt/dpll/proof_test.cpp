@@ -157,7 +157,8 @@ TEST(DpllProofs, RandomSessionProofsReplayDownToTheirLeaves)
                 std::vector<Lit> c;
                 const int k = 1 + static_cast<int>(rng() % 3);
                 for (int i = 0; i < k; ++i) {
-                    c.push_back(mk_lit(static_cast<int>(rng() % base), (rng() & 1) != 0));
+                    const int var = static_cast<int>(rng() % base);  // drawn before the sign
+                    c.push_back(mk_lit(var, (rng() & 1) != 0));
                 }
                 in_force.push_back(c);
                 const bool was_ok = e->get_conflict_depth() == -1;
@@ -169,7 +170,8 @@ TEST(DpllProofs, RandomSessionProofsReplayDownToTheirLeaves)
             }
             std::vector<Lit> assumps;
             if (rng() % 3 == 0) {
-                assumps.push_back(mk_lit(static_cast<int>(rng() % base), (rng() & 1) != 0));
+                const int var = static_cast<int>(rng() % base);  // drawn before the sign
+                assumps.push_back(mk_lit(var, (rng() & 1) != 0));
             }
             if (e->get_conflict_depth() == -1) {
                 proof_assumps = assumps;

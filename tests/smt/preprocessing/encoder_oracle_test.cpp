@@ -72,12 +72,10 @@ public:
             return pick(3) ? any(ints) : num(static_cast<int>(pick(7)) - 3);
         }
         switch (pick(8)) {
-        case 0: return m.make_plus(integer(d - 1), integer(d - 1));
-        case 1: return m.make_term_ite(atom(d - 1), integer(d - 1), integer(d - 1));
+        case 0: { const auto draw1 = integer(d - 1); const auto draw2 = integer(d - 1); return m.make_plus(draw1, draw2); }
+        case 1: { const auto draw1 = atom(d - 1); const auto draw2 = integer(d - 1); const auto draw3 = integer(d - 1); return m.make_term_ite(draw1, draw2, draw3); }
         case 2: return m.make_floor(real(d - 1));
-        case 3: return m.make_times(m.make_term_ite(any(bools), num(static_cast<int>(pick(5)) - 2),
-                                                    m.make_term_ite(any(bools), num(3), num(-1))),
-                                    any(ints));
+        case 3: { const auto draw1 = any(bools); const auto draw2 = num(static_cast<int>(pick(5)) - 2); const auto draw3 = m.make_term_ite(any(bools), num(3), num(-1)); const auto draw4 = m.make_term_ite(draw1, draw2, draw3); const auto draw5 = any(ints); return m.make_times(draw4, draw5); }
         case 4: return m.make_int_from_ubv(bitvec(d - 1));
         case 5: return m.make_int_from_sbv(bitvec(d - 1));
         default: return integer(0);
@@ -90,8 +88,8 @@ public:
     {
         switch (pick(d > 0 ? 3 : 2)) {
         case 0: return any(reals);
-        case 1: return m.make_divide(any(reals), m.make_number(QNumber(static_cast<long>(pick(3)) + 2)));
-        default: return m.make_plus(any(reals), integer(d - 1));
+        case 1: { const auto draw1 = any(reals); const auto draw2 = m.make_number(QNumber(static_cast<long>(pick(3)) + 2)); return m.make_divide(draw1, draw2); }
+        default: { const auto draw1 = any(reals); const auto draw2 = integer(d - 1); return m.make_plus(draw1, draw2); }
         }
     }
 
@@ -99,26 +97,34 @@ public:
     {
         switch (pick(d > 0 ? 5 : 2)) {
         case 0: return any(bvs);
-        case 1: return m.make_bv_add(any(bvs), m.make_bv_number(static_cast<int>(pick(16)), 4));
+        case 1: { const auto draw1 = any(bvs); const auto draw2 = m.make_bv_number(static_cast<int>(pick(16)), 4); return m.make_bv_add(draw1, draw2); }
         case 2: return m.make_int_to_bv(4, integer(0));
-        case 3: return m.make_bv_udiv(bitvec(d - 1), any(bvs));
-        default: return m.make_bv_urem(any(bvs), bitvec(d - 1));
+        case 3: { const auto draw1 = bitvec(d - 1); const auto draw2 = any(bvs); return m.make_bv_udiv(draw1, draw2); }
+        default: { const auto draw1 = any(bvs); const auto draw2 = bitvec(d - 1); return m.make_bv_urem(draw1, draw2); }
         }
     }
 
     const Term_* atom(int d)
     {
         switch (pick(d > 0 ? 9 : 8)) {
-        case 0: return m.make_leq(integer(d), integer(d));
-        case 1: return m.make_equal(integer(d), integer(d));
-        case 2: return m.make_int_modular_congruence(QNumber(static_cast<long>(pick(2)) + 2), integer(d), integer(d));
-        case 3: return m.make_bv_ult(bitvec(d), bitvec(d));
-        case 4: return m.make_equal(bitvec(d), bitvec(d));
-        case 5: return pick(3) ? m.make_leq(real(d), real(d))
-                               : m.make_leq(m.make_divide(any(reals), any(reals)), any(reals));
+        case 0: { const auto draw1 = integer(d); const auto draw2 = integer(d); return m.make_leq(draw1, draw2); }
+        case 1: { const auto draw1 = integer(d); const auto draw2 = integer(d); return m.make_equal(draw1, draw2); }
+        case 2: { const auto draw1 = QNumber(static_cast<long>(pick(2)) + 2); const auto draw2 = integer(d); const auto draw3 = integer(d); return m.make_int_modular_congruence(draw1, draw2, draw3); }
+        case 3: { const auto draw1 = bitvec(d); const auto draw2 = bitvec(d); return m.make_bv_ult(draw1, draw2); }
+        case 4: { const auto draw1 = bitvec(d); const auto draw2 = bitvec(d); return m.make_equal(draw1, draw2); }
+        case 5: {
+            if (pick(3)) {
+                const auto draw1 = real(d);
+                return m.make_leq(draw1, real(d));
+            }
+            const auto draw1 = any(reals);
+            const auto draw2 = any(reals);
+            const auto draw3 = m.make_divide(draw1, draw2);
+            return m.make_leq(draw3, any(reals));
+        }
         case 6: return any(bools);
         case 7: return m.make_not(atom(d));
-        default: return m.make_or(atom(d - 1), atom(d - 1));
+        default: { const auto draw1 = atom(d - 1); const auto draw2 = atom(d - 1); return m.make_or(draw1, draw2); }
         }
     }
 

@@ -177,17 +177,28 @@ const Term_* random_atom(TermManager& m, const Vocab& v, std::mt19937& rng)
         // engine chose for the other.
         const Term_* a = v.b[rng() % 2];
         const Term_* c = v.b[2 + rng() % 2];
-        return m.make_and(m.make_equal(bvop(a, c), bvc()), m.make_or(m.make_equal(c, bvc()), pick(v.p)));
+        const auto draw1 = bvop(a, c);
+        const auto draw2 = bvc();
+        const auto draw3 = m.make_equal(draw1, draw2);
+        const auto draw4 = m.make_equal(c, bvc());
+        const auto draw5 = pick(v.p);
+        const auto draw6 = m.make_or(draw4, draw5);
+        return m.make_and(draw3, draw6);
     }
     case 0:
         return pick(v.p);
     case 1:
-        return m.make_iff(pick(v.p), pick(v.p));
+        { const auto draw1 = pick(v.p); const auto draw2 = pick(v.p); return m.make_iff(draw1, draw2); }
     case 2:
-        return m.make_equal(pick(v.b), bvop(pick(v.b), pick(v.b)));
+        { const auto draw1 = pick(v.b); const auto draw2 = pick(v.b); const auto draw3 = pick(v.b); const auto draw4 = bvop(draw2, draw3); return m.make_equal(draw1, draw4); }
     case 3:
         // A fixed operand half the time: the calculators then invert.
-        return m.make_equal(bvop(pick(v.b), rng() % 2 ? pick(v.b) : bvc()), bvc());
+        {
+            const auto draw1 = pick(v.b);
+            const auto draw2 = rng() % 2 ? pick(v.b) : bvc();
+            const auto draw3 = bvop(draw1, draw2);
+            return m.make_equal(draw3, bvc());
+        }
     case 4: {
         const Term_* a = pick(v.b);
         const Term_* c = rng() % 3 ? pick(v.b) : bvc();
@@ -203,23 +214,29 @@ const Term_* random_atom(TermManager& m, const Vocab& v, std::mt19937& rng)
         }
     }
     case 5:
-        return m.make_equal(pick(v.b), bvc());
+        { const auto draw1 = pick(v.b); const auto draw2 = bvc(); return m.make_equal(draw1, draw2); }
     case 6:
-        return m.make_equal(pick(v.b), pick(v.b));
+        { const auto draw1 = pick(v.b); const auto draw2 = pick(v.b); return m.make_equal(draw1, draw2); }
     case 7:
-        return m.make_equal(m.make_term_ite(pick(v.p), pick(v.b), pick(v.b)), rng() % 2 ? bvc() : pick(v.b));
+        {
+            const auto draw1 = pick(v.p);
+            const auto draw2 = pick(v.b);
+            const auto draw3 = pick(v.b);
+            const auto draw4 = m.make_term_ite(draw1, draw2, draw3);
+            return m.make_equal(draw4, rng() % 2 ? bvc() : pick(v.b));
+        }
     case 8:
-        return m.make_equal(pick(v.x), m.make_plus(pick(v.x), m.make_number(static_cast<int>(rng() % 5) - 2)));
+        { const auto draw1 = pick(v.x); const auto draw2 = pick(v.x); const auto draw3 = m.make_number(static_cast<int>(rng() % 5) - 2); const auto draw4 = m.make_plus(draw2, draw3); return m.make_equal(draw1, draw4); }
     case 9:
         return m.make_equal(m.make_term(v.f, {pick(v.x)}), pick(v.x));
     case 10:
-        return m.make_leq(pick(v.x), m.make_number(static_cast<int>(rng() % 5) - 2));
+        { const auto draw1 = pick(v.x); const auto draw2 = m.make_number(static_cast<int>(rng() % 5) - 2); return m.make_leq(draw1, draw2); }
     case 11:
-        return m.make_equal(pick(v.x), m.make_number(static_cast<int>(rng() % 5) - 2));
+        { const auto draw1 = pick(v.x); const auto draw2 = m.make_number(static_cast<int>(rng() % 5) - 2); return m.make_equal(draw1, draw2); }
     case 12:
         return m.make_equal(m.make_term(v.g, {pick(v.b)}), pick(v.b));
     default:
-        return m.make_equal(m.make_bv_extract(3, 2, pick(v.b)), m.make_bv_number(static_cast<int>(rng() % 4), 2));
+        { const auto draw1 = m.make_bv_extract(3, 2, pick(v.b)); const auto draw2 = m.make_bv_number(static_cast<int>(rng() % 4), 2); return m.make_equal(draw1, draw2); }
     }
 }
 
@@ -309,7 +326,9 @@ TEST(ModelStoreHarness, EveryInputFormulaHoldsUnderTheReconstructedModel)
             }
             const int clauses = static_cast<int>(rng() % 3);
             for (int i = 0; i < clauses; ++i) {
-                f = m.make_and(f, m.make_or(random_literal(m, v, rng), random_literal(m, v, rng)));
+                const auto draw5 = random_literal(m, v, rng);
+                const auto draw6 = random_literal(m, v, rng);
+                f = m.make_and(f, m.make_or(draw5, draw6));
             }
             originals.push_back(f);
         }

@@ -51,7 +51,7 @@ public:
             return pick(3) ? ivar() : num(static_cast<int>(pick(6)) - 2);
         }
         switch (pick(4)) {
-        case 0: return m.make_plus(integer(d - 1), integer(d - 1));
+        case 0: { const auto draw1 = integer(d - 1); const auto draw2 = integer(d - 1); return m.make_plus(draw1, draw2); }
         case 1: return m.make_uninterpreted_function(f, {integer(d - 1)});
         case 2: return m.make_times(num(2), integer(d - 1));
         default: return integer(0);
@@ -61,17 +61,30 @@ public:
     const Term_* atom(int d)
     {
         switch (pick(d > 0 ? 11 : 10)) {
-        case 0: return m.make_equal(ivar(), integer(1));
-        case 1: return m.make_equal(integer(2), ivar());
+        case 0: { const auto draw1 = ivar(); const auto draw2 = integer(1); return m.make_equal(draw1, draw2); }
+        case 1: { const auto draw1 = integer(2); const auto draw2 = ivar(); return m.make_equal(draw1, draw2); }
         case 2: {
             const int k[] = {-1, 1, 2, 3};
-            const Term_* lhs = m.make_plus(m.make_times(num(k[pick(4)]), ivar()), m.make_times(num(k[pick(4)]), ivar()));
+            const auto draw1 = num(k[pick(4)]);
+            const auto draw2 = ivar();
+            const auto draw3 = m.make_times(draw1, draw2);
+            const auto draw4 = num(k[pick(4)]);
+            const auto draw5 = ivar();
+            const auto draw6 = m.make_times(draw4, draw5);
+            const Term_* lhs = m.make_plus(draw3, draw6);
             return m.make_equal(lhs, integer(0));
         }
         case 3: return pick(2) ? bvar() : m.make_not(bvar());
-        case 4: return pick(2) ? m.make_iff(bvar(), pick(2) ? bvar() : m.make_leq(integer(1), integer(0)))
-                               : m.make_not(m.make_iff(bvar(), bvar()));
-        case 5: return m.make_leq(integer(1), integer(1));
+        case 4: {
+            const bool plain = pick(2);
+            const auto draw1 = bvar();
+            if (!plain) return m.make_not(m.make_iff(draw1, bvar()));
+            if (pick(2)) return m.make_iff(draw1, bvar());
+            const auto draw2 = integer(1);
+            const auto draw3 = m.make_leq(draw2, integer(0));
+            return m.make_iff(draw1, draw3);
+        }
+        case 5: { const auto draw1 = integer(1); const auto draw2 = integer(1); return m.make_leq(draw1, draw2); }
         case 6: {
             const Term_* c4 = m.make_bv_number(static_cast<int>(pick(16)), 4);
             return pick(2) ? m.make_equal(m.make_bv_extract(7, 4, u0), c4) : m.make_equal(c4, m.make_bv_extract(5, 2, u1));
@@ -87,7 +100,7 @@ public:
             default: return m.make_bv_ult(u0, u1);
             }
         case 9: return m.make_equal(m.make_uninterpreted_function(f, {ivar()}), ivar());
-        default: return m.make_or(atom(d - 1), atom(d - 1));
+        default: { const auto draw1 = atom(d - 1); const auto draw2 = atom(d - 1); return m.make_or(draw1, draw2); }
         }
     }
 

@@ -46,15 +46,17 @@ public:
             return pick(3) ? ivar() : num(static_cast<int>(pick(6)) - 2);
         }
         switch (pick(7)) {
-        case 0: return m.make_plus(integer(d - 1), integer(d - 1));
-        case 1: return m.make_times(integer(d - 1), integer(d - 1));
-        case 2: return m.make_times(num(static_cast<int>(pick(3)) + 2), m.make_times(integer(d - 1), ivar()));
+        case 0: { const auto draw1 = integer(d - 1); const auto draw2 = integer(d - 1); return m.make_plus(draw1, draw2); }
+        case 1: { const auto draw1 = integer(d - 1); const auto draw2 = integer(d - 1); return m.make_times(draw1, draw2); }
+        case 2: { const auto draw1 = num(static_cast<int>(pick(3)) + 2); const auto draw2 = integer(d - 1); const auto draw3 = ivar(); const auto draw4 = m.make_times(draw2, draw3); return m.make_times(draw1, draw4); }
         case 3: return ite01(bvar());
         case 4: return m.make_array_read(arr, integer(d - 1));
         case 5: {
             const Term_* k = pick(2) ? num(static_cast<int>(pick(3))) : ivar();
-            const Term_* w = m.make_array_write(m.make_array_write(arr, k, integer(0)), num(static_cast<int>(pick(3))),
-                                                integer(0));
+            const auto draw1 = m.make_array_write(arr, k, integer(0));
+            const auto draw2 = num(static_cast<int>(pick(3)));
+            const auto draw3 = integer(0);
+            const Term_* w = m.make_array_write(draw1, draw2, draw3);
             return m.make_array_read(w, integer(0));
         }
         default: return integer(0);
@@ -63,7 +65,10 @@ public:
 
     const Term_* bitvector()
     {
-        const Term_* c = m.make_term_ite(bvar(), bnum(static_cast<int>(pick(16))), bnum(static_cast<int>(pick(16))));
+        const auto draw4 = bvar();
+        const auto draw5 = bnum(static_cast<int>(pick(16)));
+        const auto draw6 = bnum(static_cast<int>(pick(16)));
+        const Term_* c = m.make_term_ite(draw4, draw5, draw6);
         const Term_* x = bvs[pick(2)];
         switch (pick(6)) {
         case 0: return m.make_bv_add(bnum(static_cast<int>(pick(16))), c);
@@ -78,22 +83,26 @@ public:
     const Term_* atom()
     {
         switch (pick(8)) {
-        case 0: return m.make_leq(integer(2), integer(2));
-        case 1: return m.make_equal(integer(2), integer(1));
+        case 0: { const auto draw1 = integer(2); const auto draw2 = integer(2); return m.make_leq(draw1, draw2); }
+        case 1: { const auto draw1 = integer(2); const auto draw2 = integer(1); return m.make_equal(draw1, draw2); }
         case 2: {
-            const Term_* sum = m.make_plus(ite01(bvar()), m.make_plus(ite01(bvar()), ite01(bvar())));
+            const auto draw7 = ite01(bvar());
+            const auto draw8 = ite01(bvar());
+            const auto draw9 = ite01(bvar());
+            const auto draw10 = m.make_plus(draw8, draw9);
+            const Term_* sum = m.make_plus(draw7, draw10);
             return pick(2) ? m.make_leq(sum, num(static_cast<int>(pick(5)) - 1))
                            : m.make_leq(num(static_cast<int>(pick(5)) - 1), sum);
         }
         case 3: return pick(2) ? bvar() : m.make_not(bvar());
-        case 4: return m.make_equal(bitvector(), bvs[pick(2)]);
+        case 4: { const auto draw1 = bitvector(); const auto draw2 = bvs[pick(2)]; return m.make_equal(draw1, draw2); }
         case 5: return m.make_equal(m.make_bv_concat(bvs[0], bvs[1]), m.make_bv_number(static_cast<int>(pick(256)), 8));
         case 6: {
             const Term_* a = integer(1);
             const Term_* b = integer(1);
             return m.make_and(m.make_leq(a, b), m.make_leq(b, a));
         }
-        default: return m.make_or(atom(), atom());
+        default: { const auto draw1 = atom(); const auto draw2 = atom(); return m.make_or(draw1, draw2); }
         }
     }
 

@@ -263,6 +263,14 @@ public:
         a_ = var("a", array_);
     }
 
+    // (pick(n) - off) / (1 + pick(den)), the numerator drawn first: the
+    // operands of one call are evaluated in no fixed order.
+    QNumber fraction(int n, int off, int den)
+    {
+        const long num = pick(n) - off;
+        return QNumber(num, 1 + pick(den));
+    }
+
     Recipe boolean(int d)
     {
         int k = pick(d <= 0 ? 2 : 11);
@@ -273,9 +281,9 @@ public:
             return [v](TermManager& m) { return v ? m.get_true_term() : m.get_false_term(); };
         }
         case 2: return un(boolean(d - 1), [](TermManager& m, const Term_* a) { return m.make_not(a); });
-        case 3: return bin(boolean(d - 1), boolean(d - 1), [](TermManager& m, auto a, auto b) { return m.make_and(a, b); });
-        case 4: return bin(boolean(d - 1), boolean(d - 1), [](TermManager& m, auto a, auto b) { return m.make_or(a, b); });
-        case 5: return bin(boolean(d - 1), boolean(d - 1), [](TermManager& m, auto a, auto b) { return m.make_iff(a, b); });
+        case 3: { Recipe left = boolean(d - 1); Recipe right = boolean(d - 1); return bin(left, right, [](TermManager& m, auto a, auto b) { return m.make_and(a, b); }); }
+        case 4: { Recipe left = boolean(d - 1); Recipe right = boolean(d - 1); return bin(left, right, [](TermManager& m, auto a, auto b) { return m.make_or(a, b); }); }
+        case 5: { Recipe left = boolean(d - 1); Recipe right = boolean(d - 1); return bin(left, right, [](TermManager& m, auto a, auto b) { return m.make_iff(a, b); }); }
         case 6: {
             Recipe a = pick(2) ? integer(d - 1) : real(d - 1);
             Recipe b = pick(2) ? integer(d - 1) : real(d - 1);
@@ -290,12 +298,12 @@ public:
         }
         case 9: {
             long mod = 1 + pick(3);
-            return bin(integer(d - 1), integer(d - 1), [mod](TermManager& m, auto x, auto y) {
+            { Recipe left = integer(d - 1); Recipe right = integer(d - 1); return bin(left, right, [mod](TermManager& m, auto x, auto y) {
                 return m.make_int_modular_congruence(QNumber(mod), x, y);
-            });
+            }); }
         }
         default:
-            return bin(array(d - 1), array(d - 1), [](TermManager& m, auto x, auto y) { return m.make_equal(x, y); });
+            { Recipe left = array(d - 1); Recipe right = array(d - 1); return bin(left, right, [](TermManager& m, auto x, auto y) { return m.make_equal(x, y); }); }
         }
     }
 
@@ -306,13 +314,12 @@ public:
         case 0: return leaf(pick(2) ? i_ : j_);
         case 1: return numeral(QNumber(pick(7) - 3));
         case 2:
-        case 3: return bin(integer(d - 1), integer(d - 1), [](TermManager& m, auto a, auto b) { return m.make_plus(a, b); });
-        case 4: return bin(pick(3) ? numeral(QNumber(pick(7) - 3)) : integer(d - 1), integer(d - 1),
-                           [](TermManager& m, auto a, auto b) { return m.make_times(a, b); });
-        case 5: return ite(boolean(d - 1), integer(d - 1), integer(d - 1));
+        case 3: { Recipe left = integer(d - 1); Recipe right = integer(d - 1); return bin(left, right, [](TermManager& m, auto a, auto b) { return m.make_plus(a, b); }); }
+        case 4: { Recipe left = pick(3) ? numeral(QNumber(pick(7) - 3)) : integer(d - 1); Recipe right = integer(d - 1); return bin(left, right, [](TermManager& m, auto a, auto b) { return m.make_times(a, b); }); }
+        case 5: { const auto draw1 = boolean(d - 1); const auto draw2 = integer(d - 1); const auto draw3 = integer(d - 1); return ite(draw1, draw2, draw3); }
         case 6: return un(real(d - 1), [](TermManager& m, const Term_* a) { return m.make_floor(a); });
         default:
-            return bin(array(d - 1), integer(d - 1), [](TermManager& m, auto a, auto i) { return m.make_array_read(a, i); });
+            { Recipe left = array(d - 1); Recipe right = integer(d - 1); return bin(left, right, [](TermManager& m, auto a, auto i) { return m.make_array_read(a, i); }); }
         }
     }
 
@@ -321,18 +328,14 @@ public:
         int k = pick(d <= 0 ? 2 : 9);
         switch (k) {
         case 0: return leaf(pick(2) ? x_ : y_);
-        case 1: return numeral(QNumber(pick(9) - 4, 1 + pick(3)));
-        case 2: return bin(real(d - 1), pick(2) ? real(d - 1) : integer(d - 1),
-                           [](TermManager& m, auto a, auto b) { return m.make_plus(a, b); });
-        case 3: return bin(pick(2) ? numeral(QNumber(pick(9) - 4, 1 + pick(2))) : real(d - 1), real(d - 1),
-                           [](TermManager& m, auto a, auto b) { return m.make_times(a, b); });
-        case 4: return bin(real(d - 1), pick(2) ? numeral(QNumber(pick(5) - 2, 1 + pick(2))) : real(d - 1),
-                           [](TermManager& m, auto a, auto b) { return m.make_divide(a, b); });
-        case 5: return ite(boolean(d - 1), real(d - 1), real(d - 1));
-        case 6: return bin(real(d - 1), numeral(QNumber(pick(6) - 2)),
-                           [](TermManager& m, auto a, auto b) { return m.make_pow(a, b); });
+        case 1: { const auto draw1 = pick(9) - 4; const auto draw2 = 1 + pick(3); return numeral(QNumber(draw1, draw2)); }
+        case 2: { Recipe left = real(d - 1); Recipe right = pick(2) ? real(d - 1) : integer(d - 1); return bin(left, right, [](TermManager& m, auto a, auto b) { return m.make_plus(a, b); }); }
+        case 3: { Recipe left = pick(2) ? numeral(fraction(9, 4, 2)) : real(d - 1); Recipe right = real(d - 1); return bin(left, right, [](TermManager& m, auto a, auto b) { return m.make_times(a, b); }); }
+        case 4: { Recipe left = real(d - 1); Recipe right = pick(2) ? numeral(fraction(5, 2, 2)) : real(d - 1); return bin(left, right, [](TermManager& m, auto a, auto b) { return m.make_divide(a, b); }); }
+        case 5: { const auto draw1 = boolean(d - 1); const auto draw2 = real(d - 1); const auto draw3 = real(d - 1); return ite(draw1, draw2, draw3); }
+        case 6: { Recipe left = real(d - 1); Recipe right = numeral(QNumber(pick(6) - 2)); return bin(left, right, [](TermManager& m, auto a, auto b) { return m.make_pow(a, b); }); }
         case 7: return integer(d);
-        default: return bin(real(d - 1), real(d - 1), [](TermManager& m, auto a, auto b) { return m.make_plus(a, b); });
+        default: { Recipe left = real(d - 1); Recipe right = real(d - 1); return bin(left, right, [](TermManager& m, auto a, auto b) { return m.make_plus(a, b); }); }
         }
     }
 

@@ -419,26 +419,29 @@ public:
     {
         auto sub = [&] { return bv(depth - 1); };
         switch (pick(14)) {
-        case 0: return m_.make_bv_add(sub(), sub());
-        case 1: return m_.make_bv_sub(sub(), sub());
-        case 2: return m_.make_bv_mul(sub(), pick(2) ? numeral() : sub());
-        case 3: return m_.make_bv_and(sub(), sub());
-        case 4: return m_.make_bv_or(sub(), sub());
-        case 5: return m_.make_bv_xor(sub(), sub());
+        case 0: { const auto draw1 = sub(); const auto draw2 = sub(); return m_.make_bv_add(draw1, draw2); }
+        case 1: { const auto draw1 = sub(); const auto draw2 = sub(); return m_.make_bv_sub(draw1, draw2); }
+        case 2: { const auto draw1 = sub(); const auto draw2 = pick(2) ? numeral() : sub(); return m_.make_bv_mul(draw1, draw2); }
+        case 3: { const auto draw1 = sub(); const auto draw2 = sub(); return m_.make_bv_and(draw1, draw2); }
+        case 4: { const auto draw1 = sub(); const auto draw2 = sub(); return m_.make_bv_or(draw1, draw2); }
+        case 5: { const auto draw1 = sub(); const auto draw2 = sub(); return m_.make_bv_xor(draw1, draw2); }
         case 6: return m_.make_bv_not(sub());
         case 7: return m_.make_bv_neg(sub());
-        case 8: return m_.make_bv_udiv(sub(), sub());
-        case 9: return m_.make_bv_urem(sub(), sub());
-        case 10: return m_.make_bv_lshl(sub(), sub());
-        case 11: return m_.make_bv_lshr(sub(), sub());
-        case 12: return m_.make_term_ite(boolean(depth - 1), sub(), sub());
+        case 8: { const auto draw1 = sub(); const auto draw2 = sub(); return m_.make_bv_udiv(draw1, draw2); }
+        case 9: { const auto draw1 = sub(); const auto draw2 = sub(); return m_.make_bv_urem(draw1, draw2); }
+        case 10: { const auto draw1 = sub(); const auto draw2 = sub(); return m_.make_bv_lshl(draw1, draw2); }
+        case 11: { const auto draw1 = sub(); const auto draw2 = sub(); return m_.make_bv_lshr(draw1, draw2); }
+        case 12: { const auto draw1 = boolean(depth - 1); const auto draw2 = sub(); const auto draw3 = sub(); return m_.make_term_ite(draw1, draw2, draw3); }
         default:
             if (w_ < 2) {
-                return m_.make_bv_sdiv(sub(), sub());
+                const auto draw2 = sub();
+                const auto draw3 = sub();
+                return m_.make_bv_sdiv(draw2, draw3);
             }
             unsigned long cut = 1 + pick(static_cast<int>(w_ - 1));
-            return m_.make_bv_concat(m_.make_bv_extract(w_ - cut - 1, 0, sub()),
-                                     m_.make_bv_extract(w_ - 1, w_ - cut, sub()));
+            const auto draw4 = m_.make_bv_extract(w_ - cut - 1, 0, sub());
+            const auto draw5 = m_.make_bv_extract(w_ - 1, w_ - cut, sub());
+            return m_.make_bv_concat(draw4, draw5);
         }
     }
 
@@ -446,11 +449,11 @@ public:
     {
         auto side = [&] { return pick(3) == 0 ? numeral() : bv(depth); };
         switch (pick(6)) {
-        case 0: return m_.make_equal(side(), side());
-        case 1: return m_.make_bv_ult(side(), side());
-        case 2: return m_.make_bv_ule(side(), side());
-        case 3: return m_.make_bv_slt(side(), side());
-        case 4: return m_.make_bv_sle(side(), side());
+        case 0: { const auto draw1 = side(); const auto draw2 = side(); return m_.make_equal(draw1, draw2); }
+        case 1: { const auto draw1 = side(); const auto draw2 = side(); return m_.make_bv_ult(draw1, draw2); }
+        case 2: { const auto draw1 = side(); const auto draw2 = side(); return m_.make_bv_ule(draw1, draw2); }
+        case 3: { const auto draw1 = side(); const auto draw2 = side(); return m_.make_bv_slt(draw1, draw2); }
+        case 4: { const auto draw1 = side(); const auto draw2 = side(); return m_.make_bv_sle(draw1, draw2); }
         default: return flag_;
         }
     }
@@ -461,10 +464,10 @@ public:
             return atom(depth);
         }
         switch (pick(4)) {
-        case 0: return m_.make_or(boolean(depth - 1), boolean(depth - 1));
+        case 0: { const auto draw1 = boolean(depth - 1); const auto draw2 = boolean(depth - 1); return m_.make_or(draw1, draw2); }
         case 1: return m_.make_not(boolean(depth - 1));
-        case 2: return m_.make_iff(boolean(depth - 1), boolean(depth - 1));
-        default: return m_.make_and(boolean(depth - 1), boolean(depth - 1));
+        case 2: { const auto draw1 = boolean(depth - 1); const auto draw2 = boolean(depth - 1); return m_.make_iff(draw1, draw2); }
+        default: { const auto draw1 = boolean(depth - 1); const auto draw2 = boolean(depth - 1); return m_.make_and(draw1, draw2); }
         }
     }
 

@@ -47,10 +47,10 @@ public:
             return ints[pick(ints.size())];
         }
         switch (pick(5)) {
-        case 0: return m.make_plus(integer(d - 1), integer(d - 1));
+        case 0: { const auto draw1 = integer(d - 1); const auto draw2 = integer(d - 1); return m.make_plus(draw1, draw2); }
         case 1: return m.make_uninterpreted_function(f, {integer(d - 1)});
-        case 2: return m.make_term_ite(boolean(d - 1), integer(d - 1), integer(d - 1));
-        case 3: return m.make_array_read(m.make_array_write(arr, integer(d - 1), integer(d - 1)), integer(d - 1));
+        case 2: { const auto draw1 = boolean(d - 1); const auto draw2 = integer(d - 1); const auto draw3 = integer(d - 1); return m.make_term_ite(draw1, draw2, draw3); }
+        case 3: { const auto draw1 = integer(d - 1); const auto draw2 = integer(d - 1); const auto draw3 = m.make_array_write(arr, draw1, draw2); const auto draw4 = integer(d - 1); return m.make_array_read(draw3, draw4); }
         default: return m.make_times(m.make_number(2), integer(d - 1));
         }
     }
@@ -61,9 +61,9 @@ public:
             return bvs[pick(bvs.size())];
         }
         switch (pick(4)) {
-        case 0: return m.make_bv_add(bitvector(d - 1), bitvector(d - 1));
-        case 1: return m.make_bv_and(bitvector(d - 1), bitvector(d - 1));
-        case 2: return m.make_bv_concat(m.make_bv_extract(7, 4, bitvector(d - 1)), m.make_bv_extract(3, 0, bitvector(d - 1)));
+        case 0: { const auto draw1 = bitvector(d - 1); const auto draw2 = bitvector(d - 1); return m.make_bv_add(draw1, draw2); }
+        case 1: { const auto draw1 = bitvector(d - 1); const auto draw2 = bitvector(d - 1); return m.make_bv_and(draw1, draw2); }
+        case 2: { const auto draw1 = m.make_bv_extract(7, 4, bitvector(d - 1)); const auto draw2 = m.make_bv_extract(3, 0, bitvector(d - 1)); return m.make_bv_concat(draw1, draw2); }
         default: return m.make_bv_rotate_left(3, bitvector(d - 1));
         }
     }
@@ -73,26 +73,31 @@ public:
         if (d == 0) {
             return fps[pick(fps.size())];
         }
-        return pick(2) ? m.make_fp_add(m.make_fprounding_even(), floating(d - 1), floating(d - 1))
-                       : m.make_fp_neg(floating(d - 1));
+        if (!pick(2)) return m.make_fp_neg(floating(d - 1));
+        const auto draw1 = floating(d - 1);  // drawn before the second operand
+        return m.make_fp_add(m.make_fprounding_even(), draw1, floating(d - 1));
     }
 
     const Term_* boolean(int d)
     {
         if (d == 0) {
-            return m.make_leq(integer(0), integer(0));
+            const auto draw1 = integer(0);
+            const auto draw2 = integer(0);
+            return m.make_leq(draw1, draw2);
         }
         switch (pick(7)) {
-        case 0: return m.make_and(boolean(d - 1), boolean(d - 1));
+        case 0: { const auto draw1 = boolean(d - 1); const auto draw2 = boolean(d - 1); return m.make_and(draw1, draw2); }
         case 1: return m.make_not(boolean(d - 1));
-        case 2: return m.make_equal(integer(d - 1), integer(d - 1));
-        case 3: return m.make_bv_ult(bitvector(d - 1), bitvector(d - 1));
-        case 4: return m.make_fp_lt(floating(d - 1), floating(d - 1));
+        case 2: { const auto draw1 = integer(d - 1); const auto draw2 = integer(d - 1); return m.make_equal(draw1, draw2); }
+        case 3: { const auto draw1 = bitvector(d - 1); const auto draw2 = bitvector(d - 1); return m.make_bv_ult(draw1, draw2); }
+        case 4: { const auto draw1 = floating(d - 1); const auto draw2 = floating(d - 1); return m.make_fp_lt(draw1, draw2); }
         case 5: return m.make_leq(r, integer(d - 1));
         default: {
             const Term_* v = m.make_named_variable("v", m.get_int_type());
             const Term_* fv = m.make_uninterpreted_function(f, {v});
-            return m.make_forall(v, m.make_or(m.make_leq(fv, integer(d - 1)), m.make_leq(integer(d - 1), fv)));
+            const auto draw3 = m.make_leq(fv, integer(d - 1));
+            const auto draw4 = m.make_leq(integer(d - 1), fv);
+            return m.make_forall(v, m.make_or(draw3, draw4));
         }
         }
     }

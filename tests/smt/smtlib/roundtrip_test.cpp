@@ -57,9 +57,9 @@ public:
             return scoped_int ? (pick(2) ? scoped_int : ints[pick(ints.size())]) : ints[pick(ints.size())];
         }
         switch (pick(6)) {
-        case 0: return reuse(ints, m.make_plus(integer(d - 1), integer(d - 1)));
+        case 0: { const auto draw1 = integer(d - 1); const auto draw2 = integer(d - 1); return reuse(ints, m.make_plus(draw1, draw2)); }
         case 1: return reuse(ints, m.make_uninterpreted_function(f, {integer(d - 1), real(d - 1)}));
-        case 2: return m.make_term_ite(boolean(d - 1), integer(d - 1), integer(d - 1));
+        case 2: { const auto draw1 = boolean(d - 1); const auto draw2 = integer(d - 1); const auto draw3 = integer(d - 1); return m.make_term_ite(draw1, draw2, draw3); }
         case 3: return m.make_times(m.make_number(5), integer(d - 1));
         case 4: return m.make_floor(real(d - 1));
         default: return m.make_int_from_ubv(bitvector(d - 1));
@@ -72,9 +72,9 @@ public:
             return reals[pick(reals.size())];
         }
         switch (pick(3)) {
-        case 0: return reuse(reals, m.make_plus(real(d - 1), integer(d - 1)));
+        case 0: { const auto draw1 = real(d - 1); const auto draw2 = integer(d - 1); return reuse(reals, m.make_plus(draw1, draw2)); }
         case 1: return m.make_times(m.make_number(-2), real(d - 1));
-        default: return m.make_term_ite(boolean(d - 1), real(d - 1), real(d - 1));
+        default: { const auto draw1 = boolean(d - 1); const auto draw2 = real(d - 1); const auto draw3 = real(d - 1); return m.make_term_ite(draw1, draw2, draw3); }
         }
     }
 
@@ -84,10 +84,10 @@ public:
             return bvs[pick(bvs.size())];
         }
         switch (pick(5)) {
-        case 0: return reuse(bvs, m.make_bv_add(bitvector(d - 1), bitvector(d - 1)));
-        case 1: return m.make_bv_concat(m.make_bv_extract(5, 2, bitvector(d - 1)), m.make_bv_extract(3, 0, bitvector(d - 1)));
-        case 2: return m.make_array_read(m.make_array_write(arr, integer(d - 1), bitvector(d - 1)), integer(d - 1));
-        case 3: return m.make_bv_rotate_left(3, m.make_bv_xor(bitvector(d - 1), bitvector(d - 1)));
+        case 0: { const auto draw1 = bitvector(d - 1); const auto draw2 = bitvector(d - 1); return reuse(bvs, m.make_bv_add(draw1, draw2)); }
+        case 1: { const auto draw1 = m.make_bv_extract(5, 2, bitvector(d - 1)); const auto draw2 = m.make_bv_extract(3, 0, bitvector(d - 1)); return m.make_bv_concat(draw1, draw2); }
+        case 2: { const auto draw1 = integer(d - 1); const auto draw2 = bitvector(d - 1); const auto draw3 = m.make_array_write(arr, draw1, draw2); const auto draw4 = integer(d - 1); return m.make_array_read(draw3, draw4); }
+        case 3: { const auto draw1 = bitvector(d - 1); const auto draw2 = bitvector(d - 1); return m.make_bv_rotate_left(3, m.make_bv_xor(draw1, draw2)); }
         default: return m.make_fp_to_ubv(8, m.make_fprounding_zero(), floating(d - 1));
         }
     }
@@ -98,7 +98,7 @@ public:
             return fps[pick(fps.size())];
         }
         switch (pick(3)) {
-        case 0: return reuse(fps, m.make_fp_mul(m.make_fprounding_even(), floating(d - 1), floating(d - 1)));
+        case 0: { const auto draw1 = floating(d - 1); const auto draw2 = floating(d - 1); return reuse(fps, m.make_fp_mul(m.make_fprounding_even(), draw1, draw2)); }
         case 1: return m.make_fp_neg(floating(d - 1));
         default: return m.make_fp_from_sbv(5, 10, m.make_fprounding_plus_inf(), bitvector(d - 1));
         }
@@ -107,16 +107,18 @@ public:
     const Term_* boolean(int d)
     {
         if (d == 0) {
-            return pick(2) ? bools[pick(bools.size())] : m.make_leq(integer(0), integer(0));
+            if (pick(2)) return bools[pick(bools.size())];
+            const auto draw1 = integer(0);  // drawn before the right side
+            return m.make_leq(draw1, integer(0));
         }
         switch (pick(9)) {
-        case 0: return reuse(bools, m.make_and(boolean(d - 1), boolean(d - 1)));
-        case 1: return m.make_or(m.make_not(boolean(d - 1)), boolean(d - 1));
-        case 2: return m.make_equal(integer(d - 1), integer(d - 1));
-        case 3: return m.make_bv_slt(bitvector(d - 1), bitvector(d - 1));
-        case 4: return m.make_fp_le(floating(d - 1), floating(d - 1));
-        case 5: return m.make_leq(real(d - 1), integer(d - 1));
-        case 6: return m.make_iff(boolean(d - 1), boolean(d - 1));
+        case 0: { const auto draw1 = boolean(d - 1); const auto draw2 = boolean(d - 1); return reuse(bools, m.make_and(draw1, draw2)); }
+        case 1: { const auto draw1 = m.make_not(boolean(d - 1)); const auto draw2 = boolean(d - 1); return m.make_or(draw1, draw2); }
+        case 2: { const auto draw1 = integer(d - 1); const auto draw2 = integer(d - 1); return m.make_equal(draw1, draw2); }
+        case 3: { const auto draw1 = bitvector(d - 1); const auto draw2 = bitvector(d - 1); return m.make_bv_slt(draw1, draw2); }
+        case 4: { const auto draw1 = floating(d - 1); const auto draw2 = floating(d - 1); return m.make_fp_le(draw1, draw2); }
+        case 5: { const auto draw1 = real(d - 1); const auto draw2 = integer(d - 1); return m.make_leq(draw1, draw2); }
+        case 6: { const auto draw1 = boolean(d - 1); const auto draw2 = boolean(d - 1); return m.make_iff(draw1, draw2); }
         default: {
             if (!quantifiers) {
                 return m.make_not(boolean(d - 1));
@@ -127,7 +129,9 @@ public:
             // A quantifier over an integer variable used in its body.
             const Term_* v = m.make_named_variable("v", I);
             scoped_int = v;
-            const Term_* body = m.make_or(m.make_leq(v, integer(d - 1)), boolean(d - 1));
+            const auto draw1 = m.make_leq(v, integer(d - 1));
+            const auto draw2 = boolean(d - 1);
+            const Term_* body = m.make_or(draw1, draw2);
             scoped_int = nullptr;
             return pick(2) ? m.make_forall(v, body) : m.make_exists(v, body);
         }

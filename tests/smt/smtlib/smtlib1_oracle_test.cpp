@@ -48,10 +48,10 @@ public:
             return ints[pick(static_cast<unsigned>(ints.size()))];
         }
         switch (pick(6)) {
-        case 0: return m.make_plus(integer(d - 1), integer(d - 1));
+        case 0: { const auto draw1 = integer(d - 1); const auto draw2 = integer(d - 1); return m.make_plus(draw1, draw2); }
         case 1: return m.make_uninterpreted_function(f, {integer(d - 1)});
-        case 2: return m.make_term_ite(boolean(d - 1), integer(d - 1), integer(d - 1));
-        case 3: return m.make_array_read(m.make_array_write(arr, integer(d - 1), integer(d - 1)), integer(d - 1));
+        case 2: { const auto draw1 = boolean(d - 1); const auto draw2 = integer(d - 1); const auto draw3 = integer(d - 1); return m.make_term_ite(draw1, draw2, draw3); }
+        case 3: { const auto draw1 = integer(d - 1); const auto draw2 = integer(d - 1); const auto draw3 = m.make_array_write(arr, draw1, draw2); const auto draw4 = integer(d - 1); return m.make_array_read(draw3, draw4); }
         case 4: return m.make_times(m.make_number(-2), integer(d - 1));
         default: return integer(0);
         }
@@ -63,32 +63,32 @@ public:
             return bvs[pick(static_cast<unsigned>(bvs.size()))];
         }
         switch (pick(6)) {
-        case 0: return m.make_bv_add(bitvector(d - 1), bitvector(d - 1));
-        case 1: return m.make_bv_and(bitvector(d - 1), bitvector(d - 1));
+        case 0: { const auto draw1 = bitvector(d - 1); const auto draw2 = bitvector(d - 1); return m.make_bv_add(draw1, draw2); }
+        case 1: { const auto draw1 = bitvector(d - 1); const auto draw2 = bitvector(d - 1); return m.make_bv_and(draw1, draw2); }
         case 2:
-            return m.make_bv_concat(m.make_bv_extract(7, 4, bitvector(d - 1)),
-                                    m.make_bv_extract(3, 0, bitvector(d - 1)));
+            { const auto draw1 = m.make_bv_extract(7, 4, bitvector(d - 1)); const auto draw2 = m.make_bv_extract(3, 0, bitvector(d - 1)); return m.make_bv_concat(draw1, draw2); }
         case 3: return m.make_bv_extract(7, 0, m.make_bv_zero_extend(4, bitvector(d - 1)));
-        case 4: return m.make_array_read(m.make_array_write(bvarr, bitvector(d - 1), bitvector(d - 1)),
-                                         bitvector(d - 1));
-        default: return m.make_term_ite(boolean(d - 1), bitvector(d - 1), bitvector(d - 1));
+        case 4: { const auto draw1 = bitvector(d - 1); const auto draw2 = bitvector(d - 1); const auto draw3 = m.make_array_write(bvarr, draw1, draw2); const auto draw4 = bitvector(d - 1); return m.make_array_read(draw3, draw4); }
+        default: { const auto draw1 = boolean(d - 1); const auto draw2 = bitvector(d - 1); const auto draw3 = bitvector(d - 1); return m.make_term_ite(draw1, draw2, draw3); }
         }
     }
 
     const Term_* boolean(int d)
     {
         if (d == 0) {
-            return pick(2) ? props[pick(2)] : m.make_leq(integer(0), integer(0));
+            if (pick(2)) return props[pick(2)];
+            const auto draw1 = integer(0);  // drawn before the right side
+            return m.make_leq(draw1, integer(0));
         }
         switch (pick(8)) {
-        case 0: return m.make_and(boolean(d - 1), boolean(d - 1));
-        case 1: return m.make_or(boolean(d - 1), boolean(d - 1));
+        case 0: { const auto draw1 = boolean(d - 1); const auto draw2 = boolean(d - 1); return m.make_and(draw1, draw2); }
+        case 1: { const auto draw1 = boolean(d - 1); const auto draw2 = boolean(d - 1); return m.make_or(draw1, draw2); }
         case 2: return m.make_not(boolean(d - 1));
-        case 3: return m.make_iff(boolean(d - 1), boolean(d - 1));
-        case 4: return m.make_equal(integer(d - 1), integer(d - 1));
-        case 5: return m.make_bv_ult(bitvector(d - 1), bitvector(d - 1));
+        case 3: { const auto draw1 = boolean(d - 1); const auto draw2 = boolean(d - 1); return m.make_iff(draw1, draw2); }
+        case 4: { const auto draw1 = integer(d - 1); const auto draw2 = integer(d - 1); return m.make_equal(draw1, draw2); }
+        case 5: { const auto draw1 = bitvector(d - 1); const auto draw2 = bitvector(d - 1); return m.make_bv_ult(draw1, draw2); }
         case 6: return m.make_uninterpreted_function(pred, {integer(d - 1), integer(d - 1)});
-        default: return m.make_leq(integer(d - 1), integer(d - 1));
+        default: { const auto draw1 = integer(d - 1); const auto draw2 = integer(d - 1); return m.make_leq(draw1, draw2); }
         }
     }
 

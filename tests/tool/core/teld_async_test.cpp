@@ -403,15 +403,21 @@ node_ptr random_formula(TeldWorld& w, std::mt19937& rng, int depth) {
   std::uniform_int_distribution<int> pick(0, depth <= 0 ? 1 : 16);
   const int k = pick(rng);
   auto sub = [&] { return random_formula(w, rng, depth - 1); };
+  // The left operand first, in a statement of its own: arguments are
+  // evaluated in no fixed order.
+  auto binary = [&](int kind) {
+    node_ptr left = sub();
+    return w.op(kind, left, sub());
+  };
   switch (k) {
     case 0: return w.atom("i");
     case 1: return w.atom("o");
     case 2: return w.op(NOT, sub());
-    case 3: return w.op(AND, sub(), sub());
-    case 4: return w.op(OR, sub(), sub());
+    case 3: return binary(AND);
+    case 4: return binary(OR);
     case 5: return w.op(OP_NEXT, sub());
-    case 6: return w.op(UNTIL, sub(), sub());
-    case 7: return w.op(RELEASES, sub(), sub());
+    case 6: return binary(UNTIL);
+    case 7: return binary(RELEASES);
     case 8: return w.op(OP_GLOBAL, sub());
     case 9: return w.op(OP_FUTURE, sub());
     case 10: return w.op(OP_PREC, sub());
@@ -419,10 +425,10 @@ node_ptr random_formula(TeldWorld& w, std::mt19937& rng, int depth) {
     // before the first move too (see the table for their rewriting).
     case 11: return w.op(OP_PREC, w.atom("i"));
     case 12: return w.op(OP_GLOBAL, w.op(OP_PREC, sub()));
-    case 13: return w.op(SINCE, sub(), sub());
+    case 13: return binary(SINCE);
     case 14: return w.op(OP_NOTPRECNOT, sub());
-    case 15: return w.op(TRIGGERED, sub(), sub());
-    default: return w.op(IMPLIES, sub(), sub());
+    case 15: return binary(TRIGGERED);
+    default: return binary(IMPLIES);
   }
 }
 

@@ -165,8 +165,8 @@ TEST_F(TeldDiagTest, EvaluationOnATraceAgreesWithBruteForce) {
       DiagLasso lasso;
       const int n = std::uniform_int_distribution<int>(1, 4)(rng);
       for (int i = 0; i < n; ++i) {
-        lasso.states.emplace_back(std::uniform_int_distribution<int>(0, 1)(rng) == 1,
-                                  std::uniform_int_distribution<int>(0, 1)(rng) == 1);
+        const bool first = std::uniform_int_distribution<int>(0, 1)(rng) == 1;  // drawn before the second
+        lasso.states.emplace_back(first, std::uniform_int_distribution<int>(0, 1)(rng) == 1);
       }
       lasso.loop = std::uniform_int_distribution<int>(0, n - 1)(rng);
       const DiagFormula f = diag_random_formula(rng, 3);

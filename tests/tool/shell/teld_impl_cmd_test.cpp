@@ -61,28 +61,38 @@ std::string impl_text(const ImplExprPtr& e) {
 
 ImplExprPtr impl_random_bool(std::mt19937& rng, const std::vector<std::string>& vars, int depth) {
   std::uniform_int_distribution<int> pick(0, depth <= 0 ? 1 : 4);
+  // The left operand is drawn first, in a statement of its own: arguments
+  // are evaluated in no fixed order.
+  auto binary = [&](ImplExpr::Kind kind) {
+    ImplExprPtr left = impl_random_bool(rng, vars, depth - 1);
+    return impl_op(kind, left, impl_random_bool(rng, vars, depth - 1));
+  };
   switch (pick(rng)) {
     case 0:
     case 1: return impl_var(vars[std::uniform_int_distribution<size_t>(0, vars.size() - 1)(rng)]);
     case 2: return impl_op(ImplExpr::kNot, impl_random_bool(rng, vars, depth - 1));
-    case 3: return impl_op(ImplExpr::kAnd, impl_random_bool(rng, vars, depth - 1), impl_random_bool(rng, vars, depth - 1));
-    default: return impl_op(ImplExpr::kOr, impl_random_bool(rng, vars, depth - 1), impl_random_bool(rng, vars, depth - 1));
+    case 3: return binary(ImplExpr::kAnd);
+    default: return binary(ImplExpr::kOr);
   }
 }
 
 ImplExprPtr impl_random_ltl(std::mt19937& rng, int depth) {
   std::uniform_int_distribution<int> pick(0, depth <= 0 ? 1 : 8);
+  auto binary = [&](ImplExpr::Kind kind) {
+    ImplExprPtr left = impl_random_ltl(rng, depth - 1);
+    return impl_op(kind, left, impl_random_ltl(rng, depth - 1));
+  };
   const int k = pick(rng);
   switch (k) {
     case 0: return impl_var("x");
     case 1: return impl_var("y");
     case 2: return impl_op(ImplExpr::kNot, impl_random_ltl(rng, depth - 1));
-    case 3: return impl_op(ImplExpr::kAnd, impl_random_ltl(rng, depth - 1), impl_random_ltl(rng, depth - 1));
-    case 4: return impl_op(ImplExpr::kImplies, impl_random_ltl(rng, depth - 1), impl_random_ltl(rng, depth - 1));
+    case 3: return binary(ImplExpr::kAnd);
+    case 4: return binary(ImplExpr::kImplies);
     case 5: return impl_op(ImplExpr::kX, impl_random_ltl(rng, depth - 1));
     case 6: return impl_op(ImplExpr::kG, impl_random_ltl(rng, depth - 1));
     case 7: return impl_op(ImplExpr::kF, impl_random_ltl(rng, depth - 1));
-    default: return impl_op(ImplExpr::kU, impl_random_ltl(rng, depth - 1), impl_random_ltl(rng, depth - 1));
+    default: return binary(ImplExpr::kU);
   }
 }
 

@@ -32,6 +32,7 @@
 #include "tool/shell/teldCmd.h"
 #include "tool/shell/teld_shell_fixture.h"
 #include "tool/tool_seeds.h"
+#include "teld_test_join.h"
 
 namespace {
 
@@ -210,20 +211,20 @@ class HarnessGen {
     if (depth == 0 || pick(4) == 0) return pick(5) == 0 ? "!" + vars[pick(vars.size())] : vars[pick(vars.size())];
     switch (pick(8)) {
       case 0: return "!(" + formula(vars, depth - 1) + ")";
-      case 1: return "(" + formula(vars, depth - 1) + " & " + formula(vars, depth - 1) + ")";
-      case 2: return "(" + formula(vars, depth - 1) + " | " + formula(vars, depth - 1) + ")";
-      case 3: return "(" + formula(vars, depth - 1) + " -> " + formula(vars, depth - 1) + ")";
+      case 1: return teld_join({"(", formula(vars, depth - 1), " & ", formula(vars, depth - 1), ")"});
+      case 2: return teld_join({"(", formula(vars, depth - 1), " | ", formula(vars, depth - 1), ")"});
+      case 3: return teld_join({"(", formula(vars, depth - 1), " -> ", formula(vars, depth - 1), ")"});
       case 4: return "X (" + formula(vars, depth - 1) + ")";
       case 5: return "G (" + formula(vars, depth - 1) + ")";
       case 6: return "F (" + formula(vars, depth - 1) + ")";
-      default: return "(" + formula(vars, depth - 1) + " U " + formula(vars, depth - 1) + ")";
+      default: return teld_join({"(", formula(vars, depth - 1), " U ", formula(vars, depth - 1), ")"});
     }
   }
   std::string contract(const char* name, const std::vector<std::string>& vars) {
     // Guarantees in the shapes contracts take: G of a step relation, or a
     // random formula.
     const std::string a = pick(2) == 0 ? "TRUE" : formula(vars, 2);
-    const std::string g = pick(2) == 0 ? "G (" + formula(vars, 1) + " -> X " + formula(vars, 1) + ")" : formula(vars, 2);
+    const std::string g = pick(2) == 0 ? teld_join({"G (", formula(vars, 1), " -> X ", formula(vars, 1), ")"}) : formula(vars, 2);
     return std::string("  CONTRACT ") + name + "\n    assume : " + a + ";\n    guarantee : " + g + ";\n";
   }
   // A system with one or two sub-components of a leaf type, or of a middle

@@ -20,6 +20,7 @@
 #include "tool/shell/teldCmd.h"
 #include "tool/shell/teld_shell_fixture.h"
 #include "tool/tool_seeds.h"
+#include "teld_test_join.h"
 
 namespace {
 
@@ -34,27 +35,26 @@ class ValidationGen {
     if (depth == 0 || pick(4) == 0) return pick(4) == 0 ? std::string("!") + vars[pick(2)] : vars[pick(2)];
     switch (pick(7)) {
       case 0: return "!(" + formula(depth - 1) + ")";
-      case 1: return "(" + formula(depth - 1) + " & " + formula(depth - 1) + ")";
-      case 2: return "(" + formula(depth - 1) + " | " + formula(depth - 1) + ")";
+      case 1: return teld_join({"(", formula(depth - 1), " & ", formula(depth - 1), ")"});
+      case 2: return teld_join({"(", formula(depth - 1), " | ", formula(depth - 1), ")"});
       case 3: return "X (" + formula(depth - 1) + ")";
       case 4: return "G (" + formula(depth - 1) + ")";
       case 5: return "F (" + formula(depth - 1) + ")";
-      default: return "(" + formula(depth - 1) + " U " + formula(depth - 1) + ")";
+      default: return teld_join({"(", formula(depth - 1), " U ", formula(depth - 1), ")"});
     }
   }
   // The system's ports a and b, the leaf's output driving b; three
   // properties of each kind.
   std::string spec() {
     std::string text = "COMPONENT System system\nINTERFACE\n  INPUT PORT a : boolean;\n  OUTPUT PORT b : boolean;\n";
-    text += "  CONTRACT c\n    assume : " + formula(2) + ";\n    guarantee : " + formula(2) + ";\n";
+    text += teld_join({"  CONTRACT c\n    assume : ", formula(2), ";\n    guarantee : ", formula(2), ";\n"});
     text += "  ASSERTION NAME s := " + formula(2) + ";\n";
     text += "REFINEMENT\n  SUB l : Leaf;\n  CONNECTION l.i := a;\n  CONNECTION b := l.o;\n  CONTRACT c REFINEDBY l.d;\n";
     static const char* const ids[] = {"c.ASSUMPTION", "c.GUARANTEE", "s"};
     for (int i = 0; i < 3; ++i) {
-      text += "  CONSISTENCY NAME k" + std::to_string(i) + " := " + ids[pick(3)] + ", " + ids[pick(3)] + ";\n";
-      text += "  POSSIBILITY NAME p" + std::to_string(i) + " := " + formula(2) + " GIVEN " + ids[pick(3)] + ";\n";
-      text += "  ENTAILMENT NAME e" + std::to_string(i) + " := " + formula(2) + " BY " + ids[pick(3)] + ", " +
-              ids[pick(3)] + ";\n";
+      text += teld_join({"  CONSISTENCY NAME k", std::to_string(i), " := ", ids[pick(3)], ", ", ids[pick(3)], ";\n"});
+      text += teld_join({"  POSSIBILITY NAME p", std::to_string(i), " := ", formula(2), " GIVEN ", ids[pick(3)], ";\n"});
+      text += teld_join({"  ENTAILMENT NAME e", std::to_string(i), " := ", formula(2), " BY ", ids[pick(3)], ", ", ids[pick(3)], ";\n"});
     }
     text += "\nCOMPONENT Leaf\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
     text += "  CONTRACT d\n    assume : TRUE;\n    guarantee : G (i -> X o);\n";

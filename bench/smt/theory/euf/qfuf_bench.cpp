@@ -85,8 +85,13 @@ void random_uf(Problem& p, int n, unsigned seed)
     }
     auto atom = [&]() -> const Term_* {
         for (;;) {
-            const Term_* a = rng() % 5 ? p.m.make_equal(terms[rng() % terms.size()], terms[rng() % terms.size()])
-                                       : p.m.make_term(pr, {terms[rng() % terms.size()]});
+            const Term_* a = nullptr;
+            if (rng() % 5) {
+                const Term_* lhs = terms[rng() % terms.size()];  // drawn before the right side
+                a = p.m.make_equal(lhs, terms[rng() % terms.size()]);
+            } else {
+                a = p.m.make_term(pr, {terms[rng() % terms.size()]});
+            }
             if (a != p.m.get_true_term() && a != p.m.get_false_term()) {
                 return a;
             }

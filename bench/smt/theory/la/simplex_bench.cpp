@@ -76,7 +76,8 @@ void BM_DenseFeasible(benchmark::State& state)
             Equation e;
             long value = 0;
             for (int v = 1; v <= n; ++v) {
-                int c = pick(1, 5) * (pick(0, 1) ? 1 : -1);
+                int c = pick(1, 5);  // the magnitude, then the sign
+                c = c * (pick(0, 1) ? 1 : -1);
                 e.add_var(QNumber(static_cast<long>(c)), v);
                 value += c * point[static_cast<std::size_t>(v)];
             }

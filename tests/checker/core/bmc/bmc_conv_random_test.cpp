@@ -46,7 +46,11 @@ class BmcConvRandomTest : public BmcTest {
     node_ptr rest = roll(6) == 0 ? ErrorMgr_failure_make(errmgr, "case", FAILURE_CASE_NOT_EXHAUSTIVE, 1)
                                  : op(CASE, op(COLON, T(), random_expr(depth - 1)), Nil);
     for (int k = 0; k < branches; ++k) {
-      rest = op(CASE, op(COLON, random_expr(depth - 1), random_expr(depth - 1)), rest);
+      // Draws in statements of their own: operands are evaluated in no
+      // fixed order, and the instance must not depend on the compiler.
+      node_ptr condition = random_expr(depth - 1);
+      node_ptr value = random_expr(depth - 1);
+      rest = op(CASE, op(COLON, condition, value), rest);
     }
     return rest;
   }
@@ -58,8 +62,16 @@ class BmcConvRandomTest : public BmcTest {
       case 0:
       case 1: return op(NOT, random_expr(depth - 1));
       case 2: return random_case(depth);
-      case 3: return ite(random_expr(depth - 1), random_expr(depth - 1), random_expr(depth - 1));
-      default: return op(binary[roll(7)], random_expr(depth - 1), random_expr(depth - 1));
+      case 3: {
+        node_ptr c = random_expr(depth - 1);
+        node_ptr t = random_expr(depth - 1);
+        return ite(c, t, random_expr(depth - 1));
+      }
+      default: {
+        const int kind = binary[roll(7)];
+        node_ptr left = random_expr(depth - 1);
+        return op(kind, left, random_expr(depth - 1));
+      }
     }
   }
 

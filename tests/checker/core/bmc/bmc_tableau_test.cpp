@@ -132,7 +132,9 @@ class BmcTableauTest : public BmcTest {
       return op(kind, random_formula(rng, depth - 1, past));
     }
     const int kind = past && rng() % 3 == 0 ? binary_past[rng() % 2] : binary_future[rng() % 5];
-    return op(kind, random_formula(rng, depth - 1, past), random_formula(rng, depth - 1, past));
+    // The left operand is drawn first, in a statement of its own.
+    node_ptr left = random_formula(rng, depth - 1, past);
+    return op(kind, left, random_formula(rng, depth - 1, past));
   }
 
   node_ptr p = Nil, q = Nil, in = Nil;

@@ -11,6 +11,7 @@
 
 #include "beval_fixture.h"
 #include "checker/core/dd/operators.h"
+#include "teld_test_join.h"
 
 namespace {
 
@@ -459,31 +460,31 @@ class BEvalRandomTest : public BEvalDifferentialTest {
     if (d == 0 || pick(4) == 0) return one("b1", "b2", "TRUE", "FALSE", "(e3 = r)", "(x = 2)");
     switch (pick(14)) {
       case 0: return "!" + gen_bool(d - 1);
-      case 1: return "(" + gen_bool(d - 1) + one(" & ", " | ", " xor ", " xnor ", " -> ", " <-> ") + gen_bool(d - 1) + ")";
-      case 2: return "(" + gen_int(d - 1) + one(" < ", " <= ", " > ", " >= ", " = ", " != ") + gen_int(d - 1) + ")";
-      case 3: return "(" + gen_sym(d - 1) + one(" = ", " != ") + gen_sym(d - 1) + ")";
-      case 4: return "(e5 " + one("= ", "!= ") + one("q0", "q2", "q4") + ")";
+      case 1: return teld_join({"(", gen_bool(d - 1), one(" & ", " | ", " xor ", " xnor ", " -> ", " <-> "), gen_bool(d - 1), ")"});
+      case 2: return teld_join({"(", gen_int(d - 1), one(" < ", " <= ", " > ", " >= ", " = ", " != "), gen_int(d - 1), ")"});
+      case 3: return teld_join({"(", gen_sym(d - 1), one(" = ", " != "), gen_sym(d - 1), ")"});
+      case 4: return teld_join({"(e5 ", one("= ", "!= "), one("q0", "q2", "q4"), ")"});
       case 5: return "(e4 in " + one("{p0, p3}", "{p1}", "{p0, p1, p2}") + ")";
       case 6: return "(x in {1, 3})";
       case 7: {
         const bool sg = pick(2) == 1;
         const int w = 1 + pick(3);
-        return "(" + gen_word(sg, w, d - 1) + one(" < ", " <= ", " > ", " >= ", " = ", " != ") + gen_word(sg, w, d - 1) + ")";
+        return teld_join({"(", gen_word(sg, w, d - 1), one(" < ", " <= ", " > ", " >= ", " = ", " != "), gen_word(sg, w, d - 1), ")"});
       }
-      case 8: return "case " + gen_bool(d - 1) + " : " + gen_bool(d - 1) + "; TRUE : " + gen_bool(d - 1) + "; esac";
-      case 9: return "(" + gen_bool(d - 1) + " ? " + gen_bool(d - 1) + " : " + gen_bool(d - 1) + ")";
-      case 10: return "(" + gen_bool(d - 1) + " = " + gen_bool(d - 1) + ")";
+      case 8: return teld_join({"case ", gen_bool(d - 1), " : ", gen_bool(d - 1), "; TRUE : ", gen_bool(d - 1), "; esac"});
+      case 9: return teld_join({"(", gen_bool(d - 1), " ? ", gen_bool(d - 1), " : ", gen_bool(d - 1), ")"});
+      case 10: return teld_join({"(", gen_bool(d - 1), " = ", gen_bool(d - 1), ")"});
       case 11: return "bool(" + gen_word(false, 1, d - 1) + ")";
-      case 12: return "(z " + one("= ", "< ") + gen_int(d - 1) + ")";
-      default: return "(" + gen_sym(d - 1) + " = " + one("r", "g", "y") + ")";
+      case 12: return teld_join({"(z ", one("= ", "< "), gen_int(d - 1), ")"});
+      default: return teld_join({"(", gen_sym(d - 1), " = ", one("r", "g", "y"), ")"});
     }
   }
   std::string gen_int(int d) {
     if (d == 0 || pick(3) == 0) return one("x", "z", "0", "1", "2", "3");
     switch (pick(6)) {
-      case 0: return "(" + gen_int(d - 1) + one(" + ", " - ", " * ") + gen_int(d - 1) + ")";
-      case 1: return "(" + gen_int(d - 1) + one(" mod 2", " / 2", " mod 3") + ")";
-      case 2: return "case " + gen_bool(d - 1) + " : " + gen_int(d - 1) + "; TRUE : " + gen_int(d - 1) + "; esac";
+      case 0: return teld_join({"(", gen_int(d - 1), one(" + ", " - ", " * "), gen_int(d - 1), ")"});
+      case 1: return teld_join({"(", gen_int(d - 1), one(" mod 2", " / 2", " mod 3"), ")"});
+      case 2: return teld_join({"case ", gen_bool(d - 1), " : ", gen_int(d - 1), "; TRUE : ", gen_int(d - 1), "; esac"});
       case 3: return "toint(" + gen_word(pick(2) == 1, 1 + pick(2), d - 1) + ")";
       case 4: return "(- " + gen_int(d - 1) + ")";
       default: return one("x", "z");
@@ -491,7 +492,7 @@ class BEvalRandomTest : public BEvalDifferentialTest {
   }
   std::string gen_sym(int d) {
     if (d == 0 || pick(2) == 0) return one("e3", "r", "g", "y");
-    return "case " + gen_bool(d - 1) + " : " + gen_sym(d - 1) + "; TRUE : " + gen_sym(d - 1) + "; esac";
+    return teld_join({"case ", gen_bool(d - 1), " : ", gen_sym(d - 1), "; TRUE : ", gen_sym(d - 1), "; esac"});
   }
   std::string gen_word(bool sg, int w, int d) {
     if (d == 0 || pick(3) == 0) {
@@ -503,11 +504,11 @@ class BEvalRandomTest : public BEvalDifferentialTest {
       return wvar(sg, w, "a");
     }
     switch (pick(12)) {
-      case 0: return "(" + gen_word(sg, w, d - 1) + one(" + ", " - ", " * ", " & ", " | ", " xor ", " xnor ") + gen_word(sg, w, d - 1) + ")";
+      case 0: return teld_join({"(", gen_word(sg, w, d - 1), one(" + ", " - ", " * ", " & ", " | ", " xor ", " xnor "), gen_word(sg, w, d - 1), ")"});
       case 1: return one("!", "-") + gen_word(sg, w, d - 1);
-      case 2: return "(" + gen_word(sg, w, d - 1) + one(" << ", " >> ") + one("n", "k", std::to_string(pick(w + 1))) + ")";
-      case 3: return "case " + gen_bool(d - 1) + " : " + gen_word(sg, w, d - 1) + "; TRUE : " + gen_word(sg, w, d - 1) + "; esac";
-      case 4: return "(" + gen_bool(d - 1) + " ? " + gen_word(sg, w, d - 1) + " : " + gen_word(sg, w, d - 1) + ")";
+      case 2: return teld_join({"(", gen_word(sg, w, d - 1), one(" << ", " >> "), one("n", "k", std::to_string(pick(w + 1))), ")"});
+      case 3: return teld_join({"case ", gen_bool(d - 1), " : ", gen_word(sg, w, d - 1), "; TRUE : ", gen_word(sg, w, d - 1), "; esac"});
+      case 4: return teld_join({"(", gen_bool(d - 1), " ? ", gen_word(sg, w, d - 1), " : ", gen_word(sg, w, d - 1), ")"});
       case 5: return std::string(sg ? "signed(" : "unsigned(") + gen_word(!sg, w, d - 1) + ")";
       case 6: return "resize(" + gen_word(sg, 1 + pick(3), d - 1) + ", " + std::to_string(w) + ")";
       case 7:
@@ -518,8 +519,8 @@ class BEvalRandomTest : public BEvalDifferentialTest {
         return gen_word(pick(2) == 1, w + 1 > 3 ? 3 : w + 1, d - 1) + "[" + std::to_string(w - 1) + ":0]";
       case 9:
         if (sg || w == 1) return w == 1 && !sg ? "word1(" + gen_bool(d - 1) + ")" : gen_word(sg, w, d - 1);
-        return "(" + gen_word(false, 1, d - 1) + " :: " + gen_word(false, w - 1, d - 1) + ")";
-      case 10: return "(" + gen_word(sg, w, d - 1) + one(" / ", " mod ") + gen_word(sg, w, d - 1) + ")";
+        return teld_join({"(", gen_word(false, 1, d - 1), " :: ", gen_word(false, w - 1, d - 1), ")"});
+      case 10: return teld_join({"(", gen_word(sg, w, d - 1), one(" / ", " mod "), gen_word(sg, w, d - 1), ")"});
       default: return wvar(sg, w, "a");
     }
   }

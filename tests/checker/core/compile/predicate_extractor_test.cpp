@@ -13,6 +13,7 @@
 #include "flat_model_fixture.h"
 #include "checker/core/compile/pne/PredicateExtractor.h"
 #include "checker/core/compile/pne/pne.h"
+#include "teld_test_join.h"
 
 namespace {
 
@@ -156,10 +157,10 @@ struct PexRandomExpr {
     const int k = depth <= 0 ? pick(3) : pick(7);
     switch (k) {
       case 0: return "b" + std::to_string(pick(2));
-      case 1: return "(" + integer(depth - 1) + " = " + integer(depth - 1) + ")";
-      case 2: return "(" + integer(depth - 1) + " < " + integer(depth - 1) + ")";
-      case 3: return "(" + boolean(depth - 1) + " & " + boolean(depth - 1) + ")";
-      case 4: return "(" + boolean(depth - 1) + " | " + boolean(depth - 1) + ")";
+      case 1: return teld_join({"(", integer(depth - 1), " = ", integer(depth - 1), ")"});
+      case 2: return teld_join({"(", integer(depth - 1), " < ", integer(depth - 1), ")"});
+      case 3: return teld_join({"(", boolean(depth - 1), " & ", boolean(depth - 1), ")"});
+      case 4: return teld_join({"(", boolean(depth - 1), " | ", boolean(depth - 1), ")"});
       case 5: return "!" + boolean(depth - 1);
       default: return pick(2) ? "TRUE" : "FALSE";
     }

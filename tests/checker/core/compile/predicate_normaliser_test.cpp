@@ -15,6 +15,7 @@
 #include "checker/core/compile/pne/PredicateNormaliser.h"
 #include "checker/core/compile/pne/PredicateNormaliser_private.h"
 #include "checker/core/compile/pne/pne.h"
+#include "teld_test_join.h"
 
 namespace {
 
@@ -123,26 +124,26 @@ struct PnRandomExpr {
     const int k = depth <= 0 ? pick(2) : pick(5);
     if (k == 0) return "x" + std::to_string(pick(2));
     if (k == 1) return std::to_string(pick(4));
-    if (k == 2) return "(" + integer(depth - 1) + " + " + integer(depth - 1) + ")";
-    if (k == 3) return "(" + boolean(depth - 1) + " ? " + integer(depth - 1) + " : " + integer(depth - 1) + ")";
-    return "(case " + boolean(depth - 1) + " : " + integer(depth - 1) + "; TRUE : " + integer(depth - 1) + "; esac)";
+    if (k == 2) return teld_join({"(", integer(depth - 1), " + ", integer(depth - 1), ")"});
+    if (k == 3) return teld_join({"(", boolean(depth - 1), " ? ", integer(depth - 1), " : ", integer(depth - 1), ")"});
+    return teld_join({"(case ", boolean(depth - 1), " : ", integer(depth - 1), "; TRUE : ", integer(depth - 1), "; esac)"});
   }
   std::string colour(int depth) {
     const char* names[] = {"r", "g", "y"};
     if (depth <= 0 || pick(2)) return pick(2) ? "s" : names[pick(3)];
-    return "(case " + boolean(depth - 1) + " : " + colour(depth - 1) + "; TRUE : " + colour(depth - 1) + "; esac)";
+    return teld_join({"(case ", boolean(depth - 1), " : ", colour(depth - 1), "; TRUE : ", colour(depth - 1), "; esac)"});
   }
   std::string boolean(int depth) {
     const int k = depth <= 0 ? pick(2) : pick(8);
     switch (k) {
       case 0: return "b" + std::to_string(pick(2));
       case 1: return pick(2) ? "TRUE" : "FALSE";
-      case 2: return "(" + integer(depth - 1) + " = " + integer(depth - 1) + ")";
-      case 3: return "(" + integer(depth - 1) + " < " + integer(depth - 1) + ")";
-      case 4: return "(" + colour(depth - 1) + " = " + colour(depth - 1) + ")";
-      case 5: return "(" + boolean(depth - 1) + " & " + boolean(depth - 1) + ")";
-      case 6: return "!(" + boolean(depth - 1) + " -> " + boolean(depth - 1) + ")";
-      default: return "(" + boolean(depth - 1) + " ? " + boolean(depth - 1) + " : " + boolean(depth - 1) + ")";
+      case 2: return teld_join({"(", integer(depth - 1), " = ", integer(depth - 1), ")"});
+      case 3: return teld_join({"(", integer(depth - 1), " < ", integer(depth - 1), ")"});
+      case 4: return teld_join({"(", colour(depth - 1), " = ", colour(depth - 1), ")"});
+      case 5: return teld_join({"(", boolean(depth - 1), " & ", boolean(depth - 1), ")"});
+      case 6: return teld_join({"!(", boolean(depth - 1), " -> ", boolean(depth - 1), ")"});
+      default: return teld_join({"(", boolean(depth - 1), " ? ", boolean(depth - 1), " : ", boolean(depth - 1), ")"});
     }
   }
 };

@@ -54,8 +54,11 @@ class FsmBuilderDifferentialTest : public SexpFsmTest,
     const int r = pick(3);
     if (r == 0 || same.empty()) return num(pick(3));
     if (r == 1 || depth == 0) return same[pick(static_cast<int>(same.size()))];
-    return ite(condition(inputs, false, depth - 1), value_of_type(v, inputs, depth - 1),
-               value_of_type(v, inputs, depth - 1));
+    // Each draw in a statement of its own, in reading order: arguments are
+    // evaluated in no fixed order.
+    node_ptr c = condition(inputs, false, depth - 1);
+    node_ptr t = value_of_type(v, inputs, depth - 1);
+    return ite(c, t, value_of_type(v, inputs, depth - 1));
   }
   node_ptr atom_of(bool inputs, bool nexts) {
     std::vector<const RandomVar*> usable;
@@ -69,11 +72,11 @@ class FsmBuilderDifferentialTest : public SexpFsmTest,
   }
   node_ptr condition(bool inputs, bool nexts, int depth) {
     if (depth == 0 || chance(0.4)) return atom_of(inputs, nexts);
-    switch (pick(3)) {
-      case 0: return conj(condition(inputs, nexts, depth - 1), condition(inputs, nexts, depth - 1));
-      case 1: return disj(condition(inputs, nexts, depth - 1), condition(inputs, nexts, depth - 1));
-      default: return neg(condition(inputs, nexts, depth - 1));
-    }
+    const int kind = pick(3);
+    node_ptr left = condition(inputs, nexts, depth - 1);
+    if (kind == 2) return neg(left);
+    node_ptr right = condition(inputs, nexts, depth - 1);
+    return kind == 0 ? conj(left, right) : disj(left, right);
   }
   // A section of a few conjuncts, one of them now and then repeated or
   // constant; null now and then.

@@ -54,19 +54,25 @@ class Ltl2duzSemanticsTest : public WholeEnvTest {
 
   node_ptr random_formula(std::mt19937& rng, int depth) {
     std::uniform_int_distribution<int> pick(0, depth <= 0 ? 1 : 13);
+    // The left operand is drawn before the right one, whatever order the
+    // compiler evaluates arguments in.
+    auto binary = [&](int kind) {
+      node_ptr left = random_formula(rng, depth - 1);
+      return op(kind, left, random_formula(rng, depth - 1));
+    };
     switch (pick(rng)) {
       case 0: return atom("p");
       case 1: return atom("q");
       case 2: return op(NOT, random_formula(rng, depth - 1));
-      case 3: return op(AND, random_formula(rng, depth - 1), random_formula(rng, depth - 1));
-      case 4: return op(OR, random_formula(rng, depth - 1), random_formula(rng, depth - 1));
-      case 5: return op(IMPLIES, random_formula(rng, depth - 1), random_formula(rng, depth - 1));
+      case 3: return binary(AND);
+      case 4: return binary(OR);
+      case 5: return binary(IMPLIES);
       case 6: return op(OP_NEXT, random_formula(rng, depth - 1));
-      case 7: return op(UNTIL, random_formula(rng, depth - 1), random_formula(rng, depth - 1));
+      case 7: return binary(UNTIL);
       case 8: return op(OP_GLOBAL, random_formula(rng, depth - 1));
       case 9: return op(OP_FUTURE, random_formula(rng, depth - 1));
       case 10: return op(OP_PREC, random_formula(rng, depth - 1));
-      case 11: return op(SINCE, random_formula(rng, depth - 1), random_formula(rng, depth - 1));
+      case 11: return binary(SINCE);
       case 12: return op(OP_ONCE, random_formula(rng, depth - 1));
       default: return op(OP_NOTPRECNOT, random_formula(rng, depth - 1));
     }

@@ -189,11 +189,13 @@ class Model {
   }
   Prop condition(int depth) {
     if (depth == 0 || chance(0.4)) return atom();
-    switch (pick(3)) {
-      case 0: return conjunction(condition(depth - 1), condition(depth - 1));
-      case 1: return disjunction(condition(depth - 1), condition(depth - 1));
-      default: return negation(condition(depth - 1));
-    }
+    // Operands are drawn left first, each in a statement of its own: the
+    // model must not depend on the order the compiler evaluates arguments.
+    const int kind = pick(3);
+    Prop left = condition(depth - 1);
+    if (kind == 2) return negation(left);
+    Prop right = condition(depth - 1);
+    return kind == 0 ? conjunction(left, right) : disjunction(left, right);
   }
   // A constraint on the next state: a choice of next values, under a
   // guard now and then; a copy of a variable's value, now and then.
@@ -231,7 +233,8 @@ class Model {
                               kEBF, kEBG, kABF, kABG, kEBU, kABU};
     const Op op = kOps[pick(static_cast<int>(sizeof kOps / sizeof kOps[0]))];
     const bool binary = op == kAnd || op == kOr || op == kImplies || op == kEU || op == kAU || op == kEBU || op == kABU;
-    FormulaPtr f = node(op, ctl(depth - 1), binary ? ctl(depth - 1) : nullptr);
+    FormulaPtr left = ctl(depth - 1);
+    FormulaPtr f = node(op, left, binary ? ctl(depth - 1) : nullptr);
     f->m = pick(3);
     f->n = f->m + pick(3);
     return f;
@@ -241,9 +244,14 @@ class Model {
     static const Op kOps[] = {kNot, kAnd, kOr, kImplies, kX, kG, kF, kU, kY, kZ, kH, kO, kS};
     const Op op = kOps[pick(static_cast<int>(sizeof kOps / sizeof kOps[0]))];
     const bool binary = op == kAnd || op == kOr || op == kImplies || op == kU || op == kS;
-    return node(op, ltl(depth - 1), binary ? ltl(depth - 1) : nullptr);
+    FormulaPtr left = ltl(depth - 1);
+    return node(op, left, binary ? ltl(depth - 1) : nullptr);
   }
-  FormulaPtr compute() { return node(chance(0.5) ? kMin : kMax, leaf(), leaf()); }
+  FormulaPtr compute() {
+    const Op op = chance(0.5) ? kMin : kMax;
+    FormulaPtr left = leaf();
+    return node(op, left, leaf());
+  }
   FormulaPtr invariant() { return node(kAG, leaf()); }
 
   // ---- The explicit model ----

@@ -119,7 +119,10 @@ TEST_F(AnonymizerTest, RandomExpressionsRoundTrip) {
     if (depth == 0 || rng() % 4 == 0) return rng() % 5 == 0 ? num(static_cast<int>(rng() % 9)) : ids[rng() % ids.size()];
     const int op = ops[rng() % 6];
     if (op == NOT || op == NEXT) return mk(op, gen(depth - 1), Nil);
-    return mk(op, gen(depth - 1), gen(depth - 1));
+    // The left operand first, in a statement of its own: operands are
+    // evaluated in no fixed order.
+    node_ptr left = gen(depth - 1);
+    return mk(op, left, gen(depth - 1));
   };
   for (int round = 0; round < 200; ++round) {
     node_ptr e = gen(5);
@@ -174,9 +177,9 @@ TEST_F(AnonymizerTest, MapFileRoundTripsRandomNames) {
           static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR)), word().c_str()));
       return mk(ATOM, text, rng() % 3 == 0 ? NODE_FROM_INT(1 + static_cast<int>(rng() % 40)) : Nil);
     }
-    if (pick == 2) return mk(DOT, gen(depth - 1), num(static_cast<int>(rng() % 50) - 10));
-    if (pick == 3) return mk(DOT, Nil, gen(depth - 1));
-    return mk(DOT, gen(depth - 1), gen(depth - 1));
+    node_ptr left = pick == 3 ? Nil : gen(depth - 1);
+    if (pick == 2) return mk(DOT, left, num(static_cast<int>(rng() % 50) - 10));
+    return mk(DOT, left, gen(depth - 1));
   };
   NodeAnonymizerBase_ptr anon = dot_anon();
   std::vector<std::pair<node_ptr, node_ptr>> pairs;

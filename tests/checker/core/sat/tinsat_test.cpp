@@ -125,7 +125,12 @@ TEST_F(TinsatTest, RandomGroupSequencesMatchBruteForce) {
     auto random_clause = [&]() {
       Clause c;
       const int n = 1 + static_cast<int>(rng() % 3);
-      for (int i = 0; i < n; i++) c.push_back((rng() & 1 ? 1 : -1) * (1 + static_cast<int>(rng() % 8)));
+      for (int i = 0; i < n; i++) {
+        // One draw per statement: the instance must not depend on the order
+        // in which the compiler evaluates operands.
+        const int var = 1 + static_cast<int>(rng() % 8);
+        c.push_back((rng() & 1 ? 1 : -1) * var);
+      }
       return c;
     };
     auto check = [&](SatSolveResult r, const std::vector<SatGroup>& counted) {
@@ -258,7 +263,8 @@ TEST_F(TinsatTest, InterpolantsAgainstBruteForce) {
     auto clause_over = [&](int lo, int hi) {
       Clause c;
       for (int i = 0; i < 3; i++) {
-        c.push_back((rng() & 1 ? 1 : -1) * (lo + static_cast<int>(rng() % (hi - lo + 1))));
+        const int var = lo + static_cast<int>(rng() % (hi - lo + 1));
+        c.push_back((rng() & 1 ? 1 : -1) * var);
       }
       return c;
     };

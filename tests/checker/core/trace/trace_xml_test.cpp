@@ -238,7 +238,11 @@ TEST_F(TraceXmlTest, FuzzedDocumentsLoadOrFailCleanly) {
         case 0: doc[at] = static_cast<char>(rng() % 256); break;
         case 1: doc.erase(at, 1 + rng() % 8); break;
         case 2: doc.insert(at, snippets[rng() % (sizeof snippets / sizeof snippets[0])]); break;
-        default: doc.insert(at, doc.substr(rng() % doc.size(), 1 + rng() % 40)); break;
+        default: {
+          const std::size_t from = rng() % doc.size();  // drawn before the length
+          doc.insert(at, doc.substr(from, 1 + rng() % 40));
+          break;
+        }
       }
     }
     Trace_ptr back = load_text(doc, round % 2 == 0, round % 3 == 0);

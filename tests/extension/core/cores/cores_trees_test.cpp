@@ -147,10 +147,12 @@ TEST_F(CnodeTest, PolarityAgreesWithACountOfNegationsOnRandomTrees) {
         case 0: case 1: n = lit(rng() % 2 ? "a" : "b"); break;
         case 2: n = make(NOT, "!", build(depth - 1, negs + 1, both)); break;
         case 3: n = make(OP_GLOBAL, "G", build(depth - 1, negs, both)); break;
-        case 4: n = make(AND, "&", build(depth - 1, negs, both), build(depth - 1, negs, both)); break;
-        case 5: n = make(OR, "|", build(depth - 1, negs, both), build(depth - 1, negs, both)); break;
-        case 6: n = make(IMPLIES, "->", build(depth - 1, negs + 1, both), build(depth - 1, negs, both)); break;
-        default: n = make(IFF, "<->", build(depth - 1, negs, true), build(depth - 1, negs, true)); break;
+        // Left operand first, in a statement of its own: arguments are
+        // evaluated in no fixed order.
+        case 4: { Cnode_ptr l = build(depth - 1, negs, both); n = make(AND, "&", l, build(depth - 1, negs, both)); break; }
+        case 5: { Cnode_ptr l = build(depth - 1, negs, both); n = make(OR, "|", l, build(depth - 1, negs, both)); break; }
+        case 6: { Cnode_ptr l = build(depth - 1, negs + 1, both); n = make(IMPLIES, "->", l, build(depth - 1, negs, both)); break; }
+        default: { Cnode_ptr l = build(depth - 1, negs, true); n = make(IFF, "<->", l, build(depth - 1, negs, true)); break; }
       }
       expected.push_back({n, negs, both});
       return n;

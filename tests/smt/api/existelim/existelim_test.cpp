@@ -222,7 +222,14 @@ TEST(ExistElimOracle, RandomFormulasBothAlgorithms)
         for (int c = 0; c < nconj; ++c) {
             const Term_* d = atom();
             if (rng() % 2) {
-                d = f.m.make_or(d, rng() % 2 ? atom() : f.m.make_and(atom(), atom()));
+                const Term_* disjunct = nullptr;
+                if (rng() % 2) {
+                    disjunct = atom();
+                } else {
+                    const Term_* first = atom();  // drawn before the second
+                    disjunct = f.m.make_and(first, atom());
+                }
+                d = f.m.make_or(d, disjunct);
             }
             phi = f.m.make_and(phi, d);
         }
@@ -258,7 +265,13 @@ TEST(ExistElimOracle, RandomFormulasBothAlgorithms)
             const Term_* k = f.n(static_cast<long>(rng() % 9) - 4);
             return rng() % 3 ? f.m.make_leq(sum, k) : f.m.make_equal(sum, k);
         };
-        const Term_* phi = f.m.make_and(f.m.make_or(atom(), atom()), f.m.make_and(atom(), atom()));
+        const auto draw1 = atom();
+        const auto draw2 = atom();
+        const auto draw3 = f.m.make_or(draw1, draw2);
+        const auto draw4 = atom();
+        const auto draw5 = atom();
+        const auto draw6 = f.m.make_and(draw4, draw5);
+        const Term_* phi = f.m.make_and(draw3, draw6);
         std::vector<const Term_*> elim{iv[rng() % iv.size()]};
         qe::ExistElimOptions o;
         o.toplevel_propagation = round % 2 == 0;

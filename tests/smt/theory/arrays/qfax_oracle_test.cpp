@@ -112,7 +112,9 @@ AxProblem random_ax_problem(Terms& t, std::mt19937& rng)
             const Term_* y = pick(idx);
             base = m.make_array_write(m.make_array_write(base, x, rd(base, y)), y, rd(base, x));
         } else {
-            base = m.make_array_write(base, pick(idx), pick(elem));
+            const auto draw1 = pick(idx);
+            const auto draw2 = pick(elem);
+            base = m.make_array_write(base, draw1, draw2);
         }
         arrs.push_back(base);
     }
@@ -120,14 +122,17 @@ AxProblem random_ax_problem(Terms& t, std::mt19937& rng)
     if (rng() % 4 == 0) {
         p.nested = true;
         const Term_* big = t.cnst("aa", AA);
-        const Term_* w = m.make_array_write(big, pick(idx), pick(arrs));
+        const auto draw3 = pick(idx);
+        const auto draw4 = pick(arrs);
+        const Term_* w = m.make_array_write(big, draw3, draw4);
         arrs.push_back(m.make_array_read(w, pick(idx)));
         arrs.push_back(m.make_array_read(big, pick(idx)));
     }
     std::vector<const Term_*> reads;
     const int nr = 3 + static_cast<int>(rng() % 5);
     for (int k = 0; k < nr; ++k) {
-        reads.push_back(rd(pick(arrs), pick(idx)));
+        const Term_* array = pick(arrs);  // drawn before the index
+        reads.push_back(rd(array, pick(idx)));
     }
     // Arrays as arguments of an uninterpreted function, read like elements.
     if (rng() % 3 == 0) {
@@ -139,10 +144,12 @@ AxProblem random_ax_problem(Terms& t, std::mt19937& rng)
     auto random_atom = [&]() -> const Term_* {
         for (;;) {
             const unsigned k = rng() % 10;
-            const Term_* a = k < 3   ? m.make_equal(pick(reads), pick(reads))
-                             : k < 5 ? m.make_equal(pick(reads), pick(elem))
-                             : k < 7 ? m.make_equal(pick(idx), pick(idx))
-                                     : m.make_equal(pick(arrs), pick(arrs));
+            // The left side is drawn before the right one.
+            const Term_* lhs = k < 5 ? pick(reads) : k < 7 ? pick(idx) : pick(arrs);
+            const Term_* a = k < 3   ? m.make_equal(lhs, pick(reads))
+                             : k < 5 ? m.make_equal(lhs, pick(elem))
+                             : k < 7 ? m.make_equal(lhs, pick(idx))
+                                     : m.make_equal(lhs, pick(arrs));
             if (a != m.get_true_term() && a != m.get_false_term()) {
                 return a;
             }

@@ -38,7 +38,8 @@ struct DiffRun {
         }
         // Constants bound to values, so that values meet in classes.
         for (int i = 0; ints && i < 4; ++i) {
-            atoms.push_back(v.eq(consts[pick(3)], v.num(static_cast<int>(pick(2)))));
+            const Term_* c = consts[pick(3)];  // drawn before the value
+            atoms.push_back(v.eq(c, v.num(static_cast<int>(pick(2)))));
         }
     }
 

@@ -356,7 +356,8 @@ TEST(IEEEFloat, ConversionsAgreeWithHost)
         std::fesetround(host_modes[mi]);
         for (int i = 0; i < 3000; ++i) {
             // Quotients of integers exactly representable as doubles.
-            long n = static_cast<long>(rng() >> (11 + rng() % 50)) * ((rng() & 1) ? -1 : 1);
+            const long magnitude = static_cast<long>(rng() >> (11 + rng() % 50));  // drawn before the sign
+            long n = magnitude * ((rng() & 1) ? -1 : 1);
             long d = static_cast<long>(rng() >> (11 + rng() % 50)) + 1;
             volatile double hn = static_cast<double>(n), hd = static_cast<double>(d);
             volatile double h = hn / hd;

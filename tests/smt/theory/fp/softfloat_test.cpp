@@ -79,7 +79,8 @@ std::vector<U> operands(std::mt19937_64& rng, size_t n)
                 ((r & ((U(1) << 6) - 1)) << (M - 6));
             break;
         case 2: // near a special value
-            r = base[rng() % base.size()] + static_cast<U>(rng() % 5) - 2;
+            r = base[rng() % base.size()];  // drawn before the offset
+            r = r + static_cast<U>(rng() % 5) - 2;
             r ^= (rng() & 1) ? sign : 0;
             break;
         default: // subnormal or tiny

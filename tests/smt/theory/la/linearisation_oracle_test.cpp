@@ -61,15 +61,19 @@ public:
         }
         switch (pick(integral || int_leaves ? 7 : 10)) {
         case 0:
-        case 1: return m.make_plus(arith(depth - 1, integral), arith(depth - 1, integral));
-        case 2: return m.make_times(numeral(integral), arith(depth - 1, integral));
-        case 3: return m.make_times(arith(depth - 1, integral), numeral(integral));
+        case 1: { const auto draw1 = arith(depth - 1, integral); const auto draw2 = arith(depth - 1, integral); return m.make_plus(draw1, draw2); }
+        case 2: { const auto draw1 = numeral(integral); const auto draw2 = arith(depth - 1, integral); return m.make_times(draw1, draw2); }
+        case 3: { const auto draw1 = arith(depth - 1, integral); const auto draw2 = numeral(integral); return m.make_times(draw1, draw2); }
         case 4: return m.make_uninterpreted_function(g, {arith(depth - 1, true)});
-        case 5: return pick(3) ? arith(0, integral) : m.make_times(ints[pick(3)], ints[pick(3)]);
+        case 5: {
+            if (pick(3)) return arith(0, integral);
+            const auto draw1 = ints[pick(3)];  // drawn before the second factor
+            return m.make_times(draw1, ints[pick(3)]);
+        }
         case 6: return m.make_floor(arith(depth - 1, false));
         case 7: return m.make_uninterpreted_function(f, {arith(depth - 1, false)});
-        case 8: return m.make_divide(arith(depth - 1, false), numeral(false));
-        default: return m.make_times(reals[pick(3)], arith(0, false));
+        case 8: { const auto draw1 = arith(depth - 1, false); const auto draw2 = numeral(false); return m.make_divide(draw1, draw2); }
+        default: { const auto draw1 = reals[pick(3)]; const auto draw2 = arith(0, false); return m.make_times(draw1, draw2); }
         }
     }
 

@@ -277,7 +277,12 @@ TEST(ValueUpdateRandom, ValuesFollowTheRowsAndTheChoiceMatchesAScan)
         }
         s.tableau_.check();
         const int nvars = n + m;
-        auto rnd_d = [&]() { return DNumber(QNumber(pick(-6, 6), pick(1, 2)), pick(-1, 1)); };
+        // Numerator, denominator and delta part drawn in this order.
+        auto rnd_d = [&]() {
+            const int num = pick(-6, 6);
+            const int den = pick(1, 2);
+            return DNumber(QNumber(num, den), pick(-1, 1));
+        };
         for (int v = 1; v <= nvars; ++v) {
             int kind = pick(0, 3);
             DNumber a = rnd_d(), b = rnd_d();
@@ -312,7 +317,8 @@ TEST(ValueUpdateRandom, ValuesFollowTheRowsAndTheChoiceMatchesAScan)
                 }
             }
             if (pick(0, 2) == 0 && !nbs.empty()) {
-                s.update(nbs[pick(0, static_cast<int>(nbs.size()) - 1)], rnd_d(), s.cur_beta_);
+                const auto var = nbs[pick(0, static_cast<int>(nbs.size()) - 1)];  // drawn before the value
+                s.update(var, rnd_d(), s.cur_beta_);
             } else if (!bs.empty()) {
                 const int x = bs[pick(0, static_cast<int>(bs.size()) - 1)];
                 const bool increase = pick(0, 1);

@@ -379,7 +379,9 @@ TEST(TableauRandom, RowsKeepSolvingTheEquations)
             std::map<int, mpq_class> val;
             for (int v = 0; v < next_slack; ++v) {
                 if (!t.is_basic(v) && !t.is_eliminated(v)) {
-                    val[v] = tb_q(pick(-5, 5), pick(1, 3));
+                    const auto draw1 = pick(-5, 5);
+                    const auto draw2 = pick(1, 3);
+                    val[v] = tb_q(draw1, draw2);
                 }
             }
             auto solve = [&](const Equation& row) {

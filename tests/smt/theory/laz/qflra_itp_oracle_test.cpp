@@ -95,7 +95,9 @@ TEST(LaItpOracle, RandomConflictsInAllModesAgreeWithZ3)
             // x != y conflicts through both sides.
             xa = p.var("xa");
             yb = p.var("yb");
-            const Term_* f = m.make_plus(m.make_times(p.num(pick(-2, 2)), vars[0]), p.num(pick(-3, 3)));
+            const auto draw1 = m.make_times(p.num(pick(-2, 2)), vars[0]);
+            const auto draw2 = p.num(pick(-3, 3));
+            const Term_* f = m.make_plus(draw1, draw2);
             lits.push_back({m.make_leq(xa, f), false, 0});
             lits.push_back({m.make_leq(f, xa), false, 0});
             if (pick(0, 1)) {

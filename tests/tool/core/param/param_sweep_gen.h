@@ -13,6 +13,7 @@
 #include <tuple>
 #include <utility>
 #include <vector>
+#include "teld_test_join.h"
 
 struct SweepPair {
   std::string parametric;
@@ -80,19 +81,19 @@ class SweepGen {
     if (depth == 0 || pick(4) == 0) return pick(5) == 0 ? "!" + vars[pick(vars.size())] : vars[pick(vars.size())];
     switch (pick(8)) {
       case 0: return "!(" + formula(vars, depth - 1) + ")";
-      case 1: return "(" + formula(vars, depth - 1) + " & " + formula(vars, depth - 1) + ")";
-      case 2: return "(" + formula(vars, depth - 1) + " | " + formula(vars, depth - 1) + ")";
-      case 3: return "(" + formula(vars, depth - 1) + " -> " + formula(vars, depth - 1) + ")";
+      case 1: return teld_join({"(", formula(vars, depth - 1), " & ", formula(vars, depth - 1), ")"});
+      case 2: return teld_join({"(", formula(vars, depth - 1), " | ", formula(vars, depth - 1), ")"});
+      case 3: return teld_join({"(", formula(vars, depth - 1), " -> ", formula(vars, depth - 1), ")"});
       case 4: return "X (" + formula(vars, depth - 1) + ")";
       case 5: return "G (" + formula(vars, depth - 1) + ")";
       case 6: return "F (" + formula(vars, depth - 1) + ")";
-      default: return "(" + formula(vars, depth - 1) + " U " + formula(vars, depth - 1) + ")";
+      default: return teld_join({"(", formula(vars, depth - 1), " U ", formula(vars, depth - 1), ")"});
     }
   }
   // An assumption and a guarantee in the shapes contracts take.
   std::pair<std::string, std::string> contract_body(const std::vector<std::string>& vars) {
     std::string a = pick(2) == 0 ? "TRUE" : formula(vars, 2);
-    std::string g = pick(2) == 0 ? "G (" + formula(vars, 1) + " -> X " + formula(vars, 1) + ")" : formula(vars, 2);
+    std::string g = pick(2) == 0 ? teld_join({"G (", formula(vars, 1), " -> X ", formula(vars, 1), ")"}) : formula(vars, 2);
     return {a, g};
   }
   static std::string contract(const std::string& name, const std::string& a, const std::string& g) {
@@ -171,7 +172,7 @@ class SweepGen {
     for (size_t p = s.find("@NEST@"); p != std::string::npos; p = s.find("@NEST@", p)) {
       std::string text;
       if (parametric) {
-        text = "big_and(for " + bound("i", 0, "n") + ", big_or(for " + bound("j", 0, "n") + ", (t[i] | !t[j])))";
+        text = teld_join({"big_and(for ", bound("i", 0, "n"), ", big_or(for ", bound("j", 0, "n"), ", (t[i] | !t[j])))"});
       } else if (n == 0) {
         text = "TRUE";
       } else {
@@ -536,7 +537,8 @@ class SweepGen {
     if (port_array_ && n > 0) s += "  OUTPUT PORT t : array (" + num(n) + ") of boolean;\n";
     if (guarded_sub_ && m > 0) s += "  OUTPUT PORT w : boolean;\n";
     if (define_bound_) s += "  DEFINE sz := " + num(n) + ";\n";
-    s += contract("d", block_formula(block_body_.first, false, n), block_formula(block_body_.second, false, n));
+    const std::string assumption = block_formula(block_body_.first, false, n);  // before the guarantee
+    s += contract("d", assumption, block_formula(block_body_.second, false, n));
     const bool family = family_ != 0 && (!family_guard_ || m > 0);
     if (family) {
       for (int k = family_ == 2 ? 1 : 0; k < n; ++k) s += contract("e[" + num(k) + "]", "TRUE", at(family_body_, "k", k));

@@ -15,6 +15,7 @@
 #include "tool/core/TeldPkg.h"
 #include "tool/core/walkers/TeldWalkers.h"
 #include "teld_test_files.h"
+#include "teld_test_join.h"
 
 namespace {
 
@@ -241,12 +242,12 @@ class RandomFormula {
     if (depth == 0) return atoms[pick(7)];
     switch (pick(10)) {
       case 0: return "!(" + make(depth - 1) + ")";
-      case 1: return "(" + make(depth - 1) + " & " + make(depth - 1) + ")";
-      case 2: return "(" + make(depth - 1) + " | " + make(depth - 1) + ")";
-      case 3: return "(" + make(depth - 1) + " -> " + make(depth - 1) + ")";
+      case 1: return teld_join({"(", make(depth - 1), " & ", make(depth - 1), ")"});
+      case 2: return teld_join({"(", make(depth - 1), " | ", make(depth - 1), ")"});
+      case 3: return teld_join({"(", make(depth - 1), " -> ", make(depth - 1), ")"});
       case 4: return "G (" + make(depth - 1) + ")";
       case 5: return "F (" + make(depth - 1) + ")";
-      case 6: return "(" + make(depth - 1) + " U " + make(depth - 1) + ")";
+      case 6: return teld_join({"(", make(depth - 1), " U ", make(depth - 1), ")"});
       case 7: return "X (" + make(depth - 1) + ")";
       case 8: return "big_and(for 0 <= i < 3, " + make(depth - 1) + ")";
       default: return "next(" + std::string(atoms[pick(4)]) + ")";

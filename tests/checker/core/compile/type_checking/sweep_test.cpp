@@ -14,6 +14,7 @@
 
 #include "teld_test_paths.h"
 #include "teld_test_files.h"
+#include "teld_test_join.h"
 
 namespace {
 
@@ -48,17 +49,15 @@ class SweepGenerator {
     switch (pick(4)) {
       case 0: {
         char buf[512];
-        std::snprintf(buf, sizeof buf, unary[pick(sizeof unary / sizeof *unary)],
-                      expr(depth - 1).c_str());
+        const char* format = unary[pick(sizeof unary / sizeof *unary)];  // drawn before the operand
+        std::snprintf(buf, sizeof buf, format, expr(depth - 1).c_str());
         return buf;
       }
-      case 1: return "(" + expr(depth - 1) + " ? " + expr(depth - 1) + " : " + expr(depth - 1) + ")";
+      case 1: return teld_join({"(", expr(depth - 1), " ? ", expr(depth - 1), " : ", expr(depth - 1), ")"});
       case 2:
-        return "case " + expr(depth - 1) + " : " + expr(depth - 1) + "; TRUE : " + expr(depth - 1) +
-               "; esac";
+        return teld_join({"case ", expr(depth - 1), " : ", expr(depth - 1), "; TRUE : ", expr(depth - 1), "; esac"});
       default:
-        return "(" + expr(depth - 1) + " " + binary[pick(sizeof binary / sizeof *binary)] + " " +
-               expr(depth - 1) + ")";
+        return teld_join({"(", expr(depth - 1), " ", binary[pick(sizeof binary / sizeof *binary)], " ", expr(depth - 1), ")"});
     }
   }
 

@@ -77,21 +77,21 @@ class BddEncDifferentialTest : public BddEncTest {
           case 0: return op(NOT, gen(kBool, depth - 1));
           case 1: {
             static const int kOps[] = {AND, OR, XOR, XNOR, IMPLIES, IFF};
-            return op(kOps[pick(6)], gen(kBool, depth - 1), gen(kBool, depth - 1));
+            return bin(kOps[pick(6)], kBool, depth - 1, kBool, depth - 1);
           }
           case 2: {
             static const DiffType kTypes[] = {kBool, kInt, kSym, kWord3, kWord2s};
             const DiffType ot = kTypes[pick(5)];
-            return op(pick(2) == 0 ? EQUAL : NOTEQUAL, gen(ot, depth - 1), gen(ot, depth - 1));
+            return bin(pick(2) == 0 ? EQUAL : NOTEQUAL, ot, depth - 1, ot, depth - 1);
           }
           case 3: case 4: {
             static const DiffType kTypes[] = {kInt, kWord3, kWord2s};
             const DiffType ot = kTypes[pick(3)];
-            return op(LT + pick(4), gen(ot, depth - 1), gen(ot, depth - 1));
+            return bin(LT + pick(4), ot, depth - 1, ot, depth - 1);
           }
-          case 5: return op(SETIN, gen(kInt, depth - 1), gen(kSet, depth - 1));
+          case 5: return bin(SETIN, kInt, depth - 1, kSet, depth - 1);
           case 6: return ite(kBool, depth);
-          default: return op(AND, gen(kBool, depth - 1), gen(kBool, depth - 1));
+          default: return bin(AND, kBool, depth - 1, kBool, depth - 1);
         }
       }
       case kInt: {
@@ -103,9 +103,9 @@ class BddEncDifferentialTest : public BddEncTest {
           }
         }
         switch (pick(5)) {
-          case 0: return op(PLUS, gen(kInt, depth - 1), gen(kInt, depth - 1));
-          case 1: return op(MINUS, gen(kInt, depth - 1), gen(kInt, depth - 1));
-          case 2: return op(TIMES, gen(kInt, depth - 1), gen(kInt, depth - 1));
+          case 0: return bin(PLUS, kInt, depth - 1, kInt, depth - 1);
+          case 1: return bin(MINUS, kInt, depth - 1, kInt, depth - 1);
+          case 2: return bin(TIMES, kInt, depth - 1, kInt, depth - 1);
           case 3: return op(UMINUS, gen(kInt, depth - 1));
           default: return ite(kInt, depth);
         }
@@ -129,12 +129,12 @@ class BddEncDifferentialTest : public BddEncTest {
           }
         }
         switch (pick(7)) {
-          case 0: return op(PLUS, gen(t, depth - 1), gen(t, depth - 1));
-          case 1: return op(MINUS, gen(t, depth - 1), gen(t, depth - 1));
-          case 2: return op(TIMES, gen(t, depth - 1), gen(t, depth - 1));
+          case 0: return bin(PLUS, t, depth - 1, t, depth - 1);
+          case 1: return bin(MINUS, t, depth - 1, t, depth - 1);
+          case 2: return bin(TIMES, t, depth - 1, t, depth - 1);
           case 3: return op(UMINUS, gen(t, depth - 1));
           case 4: return op(NOT, gen(t, depth - 1));
-          case 5: return op(pick(2) == 0 ? AND : OR, gen(t, depth - 1), gen(t, depth - 1));
+          case 5: return bin(pick(2) == 0 ? AND : OR, t, depth - 1, t, depth - 1);
           default: return ite(t, depth);
         }
       }
@@ -144,8 +144,11 @@ class BddEncDifferentialTest : public BddEncTest {
             const int lo = pick(3);
             return op(TWODOTS, num(lo), num(lo + pick(3)));
           }
-          case 1: return op(UNION, gen(kInt, depth > 0 ? depth - 1 : 0), num(pick(4)));
-          default: return op(UNION, gen(kSet, depth > 0 ? depth - 1 : 0), gen(kInt, 0));
+          case 1: {
+            node_ptr left = gen(kInt, depth > 0 ? depth - 1 : 0);
+            return op(UNION, left, num(pick(4)));
+          }
+          default: return bin(UNION, kSet, depth > 0 ? depth - 1 : 0, kInt, 0);
         }
     }
     return nullptr;
@@ -153,11 +156,28 @@ class BddEncDifferentialTest : public BddEncTest {
 
   // "c ? x : y" or "case c : x; d : y; TRUE : z; esac".
   node_ptr ite(DiffType t, int depth) {
-    if (pick(2) == 0) return op(IFTHENELSE, op(COLON, gen(kBool, depth - 1), gen(t, depth - 1)), gen(t, depth - 1));
+    if (pick(2) == 0) {
+      node_ptr branch = pair(kBool, t, depth - 1);
+      return op(IFTHENELSE, branch, gen(t, depth - 1));
+    }
     node_ptr failure = ErrorMgr_failure_make(errmgr, "case conditions are not exhaustive", FAILURE_CASE_NOT_EXHAUSTIVE, 0);
     node_ptr last = op(CASE, op(COLON, T(), gen(t, depth - 1)), failure);
-    return op(CASE, op(COLON, gen(kBool, depth - 1), gen(t, depth - 1)),
-              op(CASE, op(COLON, gen(kBool, depth - 1), gen(t, depth - 1)), last));
+    node_ptr first = pair(kBool, t, depth - 1);
+    node_ptr second = pair(kBool, t, depth - 1);
+    return op(CASE, first, op(CASE, second, last));
+  }
+
+  // Every draw in a statement of its own, left before right: operands are
+  // evaluated in no fixed order, and an instance must not depend on the
+  // compiler. kind is drawn by the caller.
+  node_ptr bin(int kind, DiffType lt, int ldepth, DiffType rt, int rdepth) {
+    node_ptr left = gen(lt, ldepth);
+    return op(kind, left, gen(rt, rdepth));
+  }
+  // The COLON node "c : x" of a branch.
+  node_ptr pair(DiffType ct, DiffType t, int depth) {
+    node_ptr condition = gen(ct, depth);
+    return op(COLON, condition, gen(t, depth));
   }
 
   // ---- The direct evaluator -------------------------------------------------------------

@@ -162,10 +162,18 @@ TEST_F(BddEncPrintTest, FormulasEvaluateBackToTheirBdd) {
     SCOPED_TRACE(round);
     bdd_handle b = bdd_false(dd);
     for (int k = 0, n = 1 + pick(6); k < n; ++k) {
-      node_ptr term = op(AND, op(AND, pick(2) ? x : op(NOT, x), eq(e, num(1 + pick(3)))),
-                         op(AND, eq(w, uw(static_cast<unsigned>(pick(8)))), pick(2) ? i : op(NOT, i)));
+      // One draw per statement, in reading order: the operands of a call
+      // are evaluated in no fixed order.
+      node_ptr lx = pick(2) ? x : op(NOT, x);
+      node_ptr le = eq(e, num(1 + pick(3)));
+      node_ptr lw = eq(w, uw(static_cast<unsigned>(pick(8))));
+      node_ptr li = pick(2) ? i : op(NOT, i);
+      node_ptr term = op(AND, op(AND, lx, le), op(AND, lw, li));
       // Leave some variables free, and mention next values now and then.
-      if (pick(3) == 0) term = op(AND, eq(e, num(1 + pick(3))), pick(2) ? x : op(NOT, i));
+      if (pick(3) == 0) {
+        node_ptr value = eq(e, num(1 + pick(3)));
+        term = op(AND, value, pick(2) ? x : op(NOT, i));
+      }
       if (pick(3) == 0) term = op(AND, term, eq(op(NEXT, e), num(1 + pick(3))));
       if (pick(4) == 0) term = op(AND, term, eq(op(NEXT, w), uw(static_cast<unsigned>(pick(8)))));
       bdd_handle t = bdd_of(term);

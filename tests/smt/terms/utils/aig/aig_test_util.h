@@ -75,8 +75,11 @@ inline std::vector<Aig> random_graph(AigManager& mgr, std::mt19937& rng, int nva
         lits.push_back(mgr.aig_var(i));
     }
     for (int k = 0; k < count; ++k) {
-        Aig a = lits[rng() % lits.size()] ^ (rng() & 1);
-        Aig b = lits[rng() % lits.size()] ^ (rng() & 1);
+        // A literal, then its sign: two draws in a fixed order.
+        Aig a = lits[rng() % lits.size()];
+        a = a ^ (rng() & 1);
+        Aig b = lits[rng() % lits.size()];
+        b = b ^ (rng() & 1);
         Aig r = mgr.aig_and(a, b);
         if (AigManager::positive(r) != mgr.aig_true()) {
             lits.push_back(AigManager::positive(r));
