@@ -252,9 +252,10 @@ const Term_* FreeCoder::replace_replaceable_terms(const Term_* root)
         const Term_* parent = nullptr;
         if (is_replaceable(t) || !can_be_declared_replaceable(t)) {
             // A term no longer under any live parent is out of the formula:
-            // its arguments lose it as a parent and may become free.
-            has_lt_two_parents_in_this_session(t, parent);
-            if (!parent && t != root) {
+            // its arguments lose it as a parent and may become free. A null
+            // parent also comes back for two or more parents, so the count
+            // must be below two as well.
+            if (has_lt_two_parents_in_this_session(t, parent) && !parent && t != root) {
                 for (const Term_* c : *t) {
                     if (is_still_a_child_of_term_in_this_session(c, t)) {
                         remove_from_parent_list_for_this_session(c, t);

@@ -241,6 +241,23 @@ TEST_F(FreeCoderFixture, WhatNeverQualifies)
     EXPECT_TRUE(coder->child_still_frees_parent_in_current_session(x, coder->get_freed_parent_proxies().find(x)->second));
 }
 
+// A term that a free argument puts on the queue but that does not qualify
+// stays in the formula while two or more parents hold it: its other
+// arguments keep it as a parent. Cutting it off made x look free here, and
+// x + ite was replaced although x also steers the ite, so the model rebuilt
+// for the proxy broke the ite's value.
+TEST_F(FreeCoderFixture, TermUnderSeveralParentsKeepsItsArguments)
+{
+    const Term_* x = bv("x", 8);
+    const Term_* p = cnst("p", B);
+    const Term_* choice = m.make_term_ite(p, bv("y", 8), x);
+    const Term_* sum = m.make_bv_add(x, choice);
+    const Term_* f = m.make_and(m.make_and(m.make_equal(sum, n8(7)), m.make_or(p, m.make_equal(choice, n8(15)))),
+                                m.make_or(m.make_equal(sum, n8(10)), m.make_equal(choice, n8(7))));
+    EXPECT_EQ(code(f), f);
+    EXPECT_TRUE(steps().empty());
+}
+
 TEST_F(FreeCoderFixture, ProxyNameTakenByAUserSymbolIsNotReused)
 {
     const Term_* x = bv("x", 8);
