@@ -12,6 +12,7 @@
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/parser/parser.h"
+#include "teld_test_files.h"
 #include "tool/shell/teldCmd.h"
 #include "tool/shell/teld_shell_fixture.h"
 
@@ -38,13 +39,6 @@ const char* const kWrittenAssumptions =
     "  INPUT PORT i : boolean;\n"
     "  OUTPUT PORT o : boolean;\n"
     "  CONTRACT a assume : F i; guarantee : F o;\n";
-
-std::string written_slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The files named by the "Written file" lines of a command's report.
 std::vector<std::string> written_files(const std::string& report) {
@@ -93,7 +87,7 @@ TEST_F(TeldWrittenModelsTest, ProofObligationsReadBack) {
     ASSERT_FALSE(files.empty());
     for (const std::string& file : files) {
       SCOPED_TRACE(file);
-      const std::string model = written_slurp(file);
+      const std::string model = teld_read_file(file);
       EXPECT_EQ(model.rfind("-- Flattened FSM model generated from " + input.string() + "\n", 0), 0u) << model;
       // The compiler's build-state record is one per process: the reading
       // environment's own is swapped in only for its life.
