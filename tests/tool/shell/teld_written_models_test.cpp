@@ -1,6 +1,7 @@
 // The models that teld writes read back with its own model reader: the
 // proof obligations of specifications with one and with several levels of
-// refinement, each naming the specification it comes from.
+// refinement, each naming the specification it comes from, and the leaf
+// implementations of the concrete miter.
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "checker/core/parser/parser.h"
 #include "teld_test_files.h"
 #include "tool/shell/teldCmd.h"
+#include "tool/shell/teldCmdPeriph.h"
 #include "tool/shell/teld_shell_fixture.h"
 
 namespace {
@@ -67,6 +69,23 @@ class TeldWrittenModelsTest : public TeldShellTest {
     wmfs::remove_all(dir);
     TeldShellTest::TearDown();
   }
+  // The model reader and the flattener of a fresh environment take the
+  // written model without an error.
+  void expect_reads_back(const std::string& file) {
+    const std::string model = teld_read_file(file);
+    // The compiler's build-state record is one per process: the reading
+    // environment's own is swapped in only for its life.
+    cmp_struct_ptr held = cmps;
+    {
+      TeldWorld back;
+      bool read = false;
+      EXPECT_TRUE(back.guarded([&] {
+        read = Parser_read_model(back.env, file.c_str()) == 0 && CompileFlatten_flatten_duz(back.env, true) == 0;
+      })) << model << back.errors();
+      EXPECT_TRUE(read) << model << back.errors();
+    }
+    cmps = held;
+  }
 };
 
 TEST_F(TeldWrittenModelsTest, ProofObligationsReadBack) {
@@ -89,18 +108,30 @@ TEST_F(TeldWrittenModelsTest, ProofObligationsReadBack) {
       SCOPED_TRACE(file);
       const std::string model = teld_read_file(file);
       EXPECT_EQ(model.rfind("-- Flattened FSM model generated from " + input.string() + "\n", 0), 0u) << model;
-      // The compiler's build-state record is one per process: the reading
-      // environment's own is swapped in only for its life.
-      cmp_struct_ptr held = cmps;
-      {
-        TeldWorld back;
-        bool read = false;
-        EXPECT_TRUE(back.guarded([&] {
-          read = Parser_read_model(back.env, file.c_str()) == 0 && CompileFlatten_flatten_duz(back.env, true) == 0;
-        })) << model << back.errors();
-        EXPECT_TRUE(read) << model << back.errors();
-      }
-      cmps = held;
+      expect_reads_back(file);
     }
+  }
+}
+
+// The concrete miter writes one implementation per leaf component, made
+// from the model the mapping file names for it.
+TEST_F(TeldWrittenModelsTest, MiterImplementationsReadBack) {
+  const wmfs::path cases = wmfs::path(TELD_SOURCE_DIR) / "tests/e2e/cases/teld_generate_miter/files";
+  wmfs::copy_file(cases / "sys.qct", dir / "sys.qct");
+  wmfs::copy_file(cases / "Leaf.duz", dir / "Leaf.duz");
+  wmfs::create_directory(dir / "tmp_modules");
+  const wmfs::path map = dir / "map.txt";
+  std::ofstream(map) << "Leaf " << (dir / "Leaf.duz").string() << "\n";
+  const wmfs::path spec = dir / "sys.qct";
+  ASSERT_EQ(run({"_teld_generate_miter", "-i", spec.c_str(), "-m", map.c_str()}, Teld_Cmd_teld_generate_miter), 0)
+      << w.errors();
+  std::vector<std::string> files;
+  for (const wmfs::directory_entry& entry : wmfs::recursive_directory_iterator(dir / "tmp_modules")) {
+    if (entry.path().extension() == ".duz") files.push_back(entry.path().string());
+  }
+  ASSERT_EQ(files, std::vector<std::string>{(dir / "tmp_modules/Leaf_con.duz").string()});
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    expect_reads_back(file);
   }
 }
