@@ -96,10 +96,10 @@ TEST_F(ModelLexerTest, ErrorsAreFatalWithTheirMessage) {
   }
 }
 
-TEST_F(ModelLexerTest, LinesCountNewlinesInTokensCommentsAndDirectives) {
+// The line of every token the scanner reads from text.
+std::vector<int> model_token_lines(MarvoEnv_ptr env, std::string buf) {
   __marvo_parser_env__ = env;
   marvo_yylineno = 1;
-  std::string buf = "a\n\"q\nr\" -- c\n/-- \n\n --/ b\n# 42 \"file\"\nc\n";
   buf.push_back('\0');
   buf.push_back('\0');
   yy_buffer_state* b = marvo_yy_scan_buffer(buf.data(), buf.size());
@@ -108,24 +108,19 @@ TEST_F(ModelLexerTest, LinesCountNewlinesInTokensCommentsAndDirectives) {
   for (int t = marvo_yylex(); t != 0; t = marvo_yylex()) lines.push_back(node_get_lineno(marvo_yylval.node));
   marvo_yy_delete_buffer(b);
   parser_scanning_string = false;
-  EXPECT_EQ(lines, (std::vector<int>{1, 3, 6, 42}));
+  return lines;
+}
+
+TEST_F(ModelLexerTest, LinesCountNewlinesInTokensCommentsAndDirectives) {
+  EXPECT_EQ(model_token_lines(env, "a\n\"q\nr\" -- c\n/-- \n\n --/ b\n# 42 \"file\"\nc\n"),
+            (std::vector<int>{1, 3, 6, 42}));
 }
 
 // Lines past a directive near the largest int stay there instead of
 // wrapping to negative numbers.
 TEST_F(ModelLexerTest, LinesStopAtTheLargestInt) {
-  __marvo_parser_env__ = env;
-  marvo_yylineno = 1;
-  std::string buf = "a\n# 2147483646\nb\nc -- x\n/-- \n --/ d\n\ne\n";
-  buf.push_back('\0');
-  buf.push_back('\0');
-  yy_buffer_state* b = marvo_yy_scan_buffer(buf.data(), buf.size());
-  parser_scanning_string = true;
-  std::vector<int> lines;
-  for (int t = marvo_yylex(); t != 0; t = marvo_yylex()) lines.push_back(node_get_lineno(marvo_yylval.node));
-  marvo_yy_delete_buffer(b);
-  parser_scanning_string = false;
-  EXPECT_EQ(lines, (std::vector<int>{1, 2147483646, 2147483647, 2147483647, 2147483647}));
+  EXPECT_EQ(model_token_lines(env, "a\n# 2147483646\nb\nc -- x\n/-- \n --/ d\n\ne\n"),
+            (std::vector<int>{1, 2147483646, 2147483647, 2147483647, 2147483647}));
 }
 
 // A NUL byte inside a comment is part of the comment.
