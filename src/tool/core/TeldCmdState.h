@@ -9,8 +9,8 @@
 
 #include "checker/core/node/node.h"
 #include "checker/core/set/set.h"
-#include "tool/core/CheckRefinementResult.h"
-#include "tool/core/TeldSpec.h"
+#include "tool/core/results/CheckRefinementResult.h"
+#include "tool/core/model/TeldSpec.h"
 
 #define TELD_CMD_STATE_KEY "eteldcmdstate"
 

@@ -1,7 +1,7 @@
 // The contract package's pair, the tool's options with their triggers and
 // command-line flags, and the command state's life in the environment.
 #include "tool/core/TeldPkg.h"
-#include "tool/core/TeldProp.h"
+#include "tool/core/results/TeldProp.h"
 
 #include <cstdint>
 #include <cstring>
@@ -14,7 +14,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "tool/core/TeldCmdState.h"
-#include "tool/core/TeldUtils.h"
+#include "tool/core/utils/TeldUtils.h"
 #include "tool/core/dumpers/TraceTeld.h"
 #include "tool/core/walkers/TeldWalkers.h"
 

@@ -20,8 +20,8 @@
 #include "checker/core/utils/fatal.h"
 #include "checker/core/utils/utils.h"
 #include "tool/core/TeldCmdState.h"
-#include "tool/core/TeldSpec.h"
-#include "tool/core/TeldUtils.h"
+#include "tool/core/model/TeldSpec.h"
+#include "tool/core/utils/TeldUtils.h"
 
 struct TeldCmdOpts_TAG {
   MarvoEnv_ptr env;

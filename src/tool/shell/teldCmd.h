@@ -7,9 +7,9 @@
 #define TELD_TOOL_SHELL_TELDCMD_H
 
 #include "checker/core/cinit/MarvoEnv.h"
-#include "tool/core/CheckRefinementResult.h"
-#include "tool/core/RefinementChecker.h"
-#include "tool/core/TeldSpec.h"
+#include "tool/core/results/CheckRefinementResult.h"
+#include "tool/core/checks/RefinementChecker.h"
+#include "tool/core/model/TeldSpec.h"
 #include "tool/core/dumpers/CheckRefinementDumper.h"
 #include "tool/core/param/TeldInstantiator.h"
 #include "tool/shell/TeldCmdOpts.h"

@@ -6,7 +6,7 @@
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/utils/assoc.h"
 #include "tool/core/TeldCmdState.h"
-#include "tool/core/TeldSpec.h"
+#include "tool/core/model/TeldSpec.h"
 #include "tool/core/dumpers/TeldOutputMgr.h"
 #include "tool/shell/TeldCmdOpts.h"
 

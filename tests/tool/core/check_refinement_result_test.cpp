@@ -6,9 +6,9 @@
 #include "checker/core/trace/Trace.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/utils/NodeList.h"
-#include "tool/core/CheckRefinementResult.h"
-#include "tool/core/TeldContract.h"
-#include "tool/core/TeldSpecProp.h"
+#include "tool/core/results/CheckRefinementResult.h"
+#include "tool/core/model/TeldContract.h"
+#include "tool/core/results/TeldSpecProp.h"
 #include "tool/core/teld_spec_fixture.h"
 
 namespace {

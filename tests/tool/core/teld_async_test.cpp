@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "checker/core/wff/wff.h"
-#include "tool/core/TeldAsync.h"
-#include "tool/core/TeldEvent.h"
-#include "tool/core/TeldSyntacticCheck.h"
+#include "tool/core/translate/TeldAsync.h"
+#include "tool/core/model/TeldEvent.h"
+#include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/teld_spec_fixture.h"
 #include "tool/core/utils/TeldNode.h"
 

@@ -7,7 +7,7 @@
 
 #include "checker/core/trace/trace_fixture.h"
 #include "hybrid/core/hreltl/Hreltl.h"
-#include "tool/core/TeldAsyncValidator.h"
+#include "tool/core/checks/TeldAsyncValidator.h"
 #include "tool/core/TeldPkg.h"
 
 namespace {

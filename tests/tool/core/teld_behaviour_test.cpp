@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "checker/core/compile/symb_table/SymbTable.h"
-#include "tool/core/TeldSpec.h"
+#include "tool/core/model/TeldSpec.h"
 #include "tool/core/teld_spec_fixture.h"
 
 namespace {

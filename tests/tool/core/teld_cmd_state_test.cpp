@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "tool/core/CheckRefinementResult.h"
+#include "tool/core/results/CheckRefinementResult.h"
 #include "tool/core/TeldCmdState.h"
-#include "tool/core/TeldCompSymbIter.h"
+#include "tool/core/model/TeldCompSymbIter.h"
 #include "tool/core/teld_spec_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <vector>
 
-#include "tool/core/TeldCompile.h"
+#include "tool/core/compile/TeldCompile.h"
 #include "tool/core/teld_spec_fixture.h"
 #include "teld_test_files.h"
 

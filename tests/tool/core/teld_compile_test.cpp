@@ -5,8 +5,8 @@
 #include <string>
 
 #include "checker/core/compile/symb_table/SymbTable.h"
-#include "tool/core/TeldCompile.h"
-#include "tool/core/TeldContract.h"
+#include "tool/core/compile/TeldCompile.h"
+#include "tool/core/model/TeldContract.h"
 #include "tool/core/param/ParamTeldConnection.h"
 #include "tool/core/teld_spec_fixture.h"
 

@@ -9,9 +9,9 @@
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
 #include "extension/core/ic3/Ic3Smt.h"
-#include "tool/core/TeldComponent.h"
-#include "tool/core/TeldOperation.h"
-#include "tool/core/TeldSpec.h"
+#include "tool/core/model/TeldComponent.h"
+#include "tool/core/model/TeldOperation.h"
+#include "tool/core/model/TeldSpec.h"
 #include "tool/core/teld_spec_fixture.h"
 #include "tool/core/utils/TeldSymbTable.h"
 

@@ -1,8 +1,8 @@
 // Contracts and operations of components: named property forms, the
 // normalised guarantee, printing, copies, and the comparison of operation
 // signatures.
-#include "tool/core/TeldContract.h"
-#include "tool/core/TeldOperation.h"
+#include "tool/core/model/TeldContract.h"
+#include "tool/core/model/TeldOperation.h"
 #include "tool/core/teld_model_fixture.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "extension/core/abstraction/utils/E2E.h"
 #include "extension/core/cores/cores.h"
 #include "tool/core/TeldCmdState.h"
-#include "tool/core/TeldEnvUtils.h"
-#include "tool/core/TeldSpecProp.h"
+#include "tool/core/checks/TeldEnvUtils.h"
+#include "tool/core/results/TeldSpecProp.h"
 #include "tool/core/teld_spec_fixture.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "hybrid/core/hreltl/hreltl_fixture.h"
-#include "tool/core/TeldEvent.h"
+#include "tool/core/model/TeldEvent.h"
 #include "tool/core/TeldPkg.h"
-#include "tool/core/TeldUtils.h"
+#include "tool/core/utils/TeldUtils.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "checker/core/utils/assoc.h"
 #include "checker/core/utils/ustring.h"
-#include "tool/core/TeldImplementation.h"
+#include "tool/core/checks/TeldImplementation.h"
 #include "tool/core/teld_spec_fixture.h"
 
 namespace {

@@ -18,9 +18,9 @@
 #include "checker/core/parser/parser_int.h"
 #include "checker/core/utils/assoc.h"
 #include "checker/core/utils/ustring.h"
-#include "tool/core/Teld2Hrc.h"
-#include "tool/core/TeldMiter.h"
-#include "tool/core/TeldSpecPrint.h"
+#include "tool/core/translate/Teld2Hrc.h"
+#include "tool/core/translate/TeldMiter.h"
+#include "tool/core/model/TeldSpecPrint.h"
 #include "tool/core/teld_spec_fixture.h"
 
 namespace {

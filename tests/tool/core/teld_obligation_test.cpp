@@ -15,10 +15,10 @@
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/utils/NodeList.h"
-#include "tool/core/TeldProp.h"
+#include "tool/core/results/TeldProp.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
-#include "tool/core/TeldRefinement.h"
+#include "tool/core/translate/TeldRefinement.h"
 #include "tool/core/teld_spec_fixture.h"
 
 namespace {

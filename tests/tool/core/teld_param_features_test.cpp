@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tool/core/TeldSpec.h"
+#include "tool/core/model/TeldSpec.h"
 #include "tool/core/param/IterationBound.h"
 #include "tool/core/param/ParamNodes.h"
 #include "tool/core/param/TeldParamUtil.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tool/core/TeldContract.h"
-#include "tool/core/TeldSpecPrint.h"
+#include "tool/core/model/TeldContract.h"
+#include "tool/core/model/TeldSpecPrint.h"
 #include "tool/core/teld_spec_fixture.h"
 #include "teld_test_files.h"
 

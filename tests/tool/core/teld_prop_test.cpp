@@ -7,7 +7,7 @@
 
 #include "checker/core/prob/prop/Prop.h"
 #include "teld_spec_fixture.h"
-#include "tool/core/TeldProp.h"
+#include "tool/core/results/TeldProp.h"
 
 namespace {
 

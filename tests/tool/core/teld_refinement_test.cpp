@@ -8,7 +8,7 @@
 
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/opt/opt.h"
-#include "tool/core/TeldSpec.h"
+#include "tool/core/model/TeldSpec.h"
 #include "tool/core/teld_spec_fixture.h"
 
 namespace {

@@ -31,10 +31,10 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
 #include "hybrid/core/hreltl/Hreltl.h"
-#include "tool/core/TeldCompile.h"
-#include "tool/core/TeldComponent.h"
+#include "tool/core/compile/TeldCompile.h"
+#include "tool/core/model/TeldComponent.h"
 #include "tool/core/TeldPkg.h"
-#include "tool/core/TeldSpec.h"
+#include "tool/core/model/TeldSpec.h"
 #include "tool/core/parser/TeldParser.h"
 
 // One environment.

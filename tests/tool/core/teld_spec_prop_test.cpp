@@ -13,8 +13,8 @@
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "tool/core/TeldCmdState.h"
 #include "tool/core/utils/TeldSymbTable.h"
-#include "tool/core/TeldCompile.h"
-#include "tool/core/TeldSpecProp.h"
+#include "tool/core/compile/TeldCompile.h"
+#include "tool/core/results/TeldSpecProp.h"
 #include "tool/core/teld_spec_fixture.h"
 #include "teld_test_files.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "hybrid/core/utils/brelan_utils.h"
-#include "tool/core/TeldCompile.h"
-#include "tool/core/TeldSyntacticCheck.h"
+#include "tool/core/compile/TeldCompile.h"
+#include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/teld_spec_fixture.h"
 
 namespace {

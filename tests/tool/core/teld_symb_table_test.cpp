@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "checker/core/compile/FlatHierarchy.h"
-#include "tool/core/TeldComponent.h"
+#include "tool/core/model/TeldComponent.h"
 #include "tool/core/teld_spec_fixture.h"
 #include "tool/core/utils/TeldSymbTable.h"
 

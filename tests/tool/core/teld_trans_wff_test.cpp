@@ -5,7 +5,7 @@
 
 #include "checker/core/wff/ExprMgr.h"
 #include "checker/core/wff/wff.h"
-#include "tool/core/MasterTransWff.h"
+#include "tool/core/translate/MasterTransWff.h"
 #include "tool/core/teld_spec_fixture.h"
 
 namespace {

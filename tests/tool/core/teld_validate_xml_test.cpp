@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "tool/core/CheckRefinementResult.h"
+#include "tool/core/results/CheckRefinementResult.h"
 #include "tool/core/teld_spec_fixture.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include "checker/core/compile/compile.h"
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/trace/TraceMgr.h"
-#include "tool/core/TeldCheckValidationProp.h"
-#include "tool/core/TeldProp.h"
-#include "tool/core/TeldSpecProp.h"
+#include "tool/core/checks/TeldCheckValidationProp.h"
+#include "tool/core/results/TeldProp.h"
+#include "tool/core/results/TeldSpecProp.h"
 #include "tool/shell/teldCmd.h"
 #include "tool/shell/teld_shell_fixture.h"
 

@@ -5,8 +5,8 @@
 #define TELD_TOOL_CORE_DUMPERS_CHECKIMPLEMENTATIONDUMPER_H
 
 #include "checker/core/prob/prop/Prop.h"
-#include "tool/core/TeldComponent.h"
-#include "tool/core/TeldContract.h"
+#include "tool/core/model/TeldComponent.h"
+#include "tool/core/model/TeldContract.h"
 #include "tool/core/dumpers/TeldCheckDumper.h"
 
 typedef struct CheckImplementationDumper_TAG* CheckImplementationDumper_ptr;

@@ -6,9 +6,9 @@
 #define TELD_TOOL_CORE_DUMPERS_CHECKREFINEMENTDUMPER_H
 
 #include "checker/core/set/set.h"
-#include "tool/core/CheckRefinementResult.h"
-#include "tool/core/TeldComponent.h"
-#include "tool/core/TeldContract.h"
+#include "tool/core/results/CheckRefinementResult.h"
+#include "tool/core/model/TeldComponent.h"
+#include "tool/core/model/TeldContract.h"
 #include "tool/core/dumpers/TeldCheckDumper.h"
 
 typedef struct CheckRefinementDumper_TAG* CheckRefinementDumper_ptr;

@@ -13,7 +13,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
-#include "tool/core/TeldProp.h"
+#include "tool/core/results/TeldProp.h"
 #include "tool/core/dumpers/TraceTeld.h"
 #include "tool/core/utils/TeldNode.h"
 

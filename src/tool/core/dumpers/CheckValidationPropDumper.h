@@ -6,7 +6,7 @@
 #define TELD_TOOL_CORE_DUMPERS_CHECKVALIDATIONPROPDUMPER_H
 
 #include "checker/core/node/node.h"
-#include "tool/core/TeldValidationProp.h"
+#include "tool/core/model/TeldValidationProp.h"
 #include "tool/core/dumpers/TeldCheckDumper.h"
 
 typedef struct CheckValidationPropDumper_TAG* CheckValidationPropDumper_ptr;

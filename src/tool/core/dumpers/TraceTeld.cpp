@@ -15,7 +15,7 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "hybrid/core/utils/brelan_utils.h"
-#include "tool/core/TeldEvent.h"
+#include "tool/core/model/TeldEvent.h"
 #include "tool/core/dumpers/TraceTeldXml.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/utils/TeldNode.h"

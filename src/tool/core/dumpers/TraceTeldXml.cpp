@@ -8,8 +8,8 @@
 #include "checker/core/node/kinds.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/trace/Trace_private.h"
-#include "tool/core/TeldEvent.h"
-#include "tool/core/TeldUtils.h"
+#include "tool/core/model/TeldEvent.h"
+#include "tool/core/utils/TeldUtils.h"
 #include "tool/core/dumpers/TraceTeld.h"
 
 namespace {

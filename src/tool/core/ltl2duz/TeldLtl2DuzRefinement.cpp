@@ -21,10 +21,10 @@
 #include "checker/core/utils/assoc.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "checker/core/wff/wff.h"
-#include "tool/core/TeldAsync.h"
-#include "tool/core/TeldAsyncDUZ.h"
+#include "tool/core/translate/TeldAsync.h"
+#include "tool/core/translate/TeldAsyncDUZ.h"
 #include "tool/core/TeldPkg.h"
-#include "tool/core/TeldSpec.h"
+#include "tool/core/model/TeldSpec.h"
 #include "tool/core/ltl2duz/TeldLtl2Duz.h"
 #include "tool/core/utils/TeldNode.h"
 

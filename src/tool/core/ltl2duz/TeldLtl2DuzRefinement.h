@@ -5,7 +5,7 @@
 #ifndef TELD_TOOL_CORE_LTL2DUZ_TELDLTL2DUZREFINEMENT_H
 #define TELD_TOOL_CORE_LTL2DUZ_TELDLTL2DUZREFINEMENT_H
 
-#include "tool/core/RefinementChecker.h"
+#include "tool/core/checks/RefinementChecker.h"
 
 // The symbol-table layer of the tableau variables of one obligation.
 #define TELD_LTL2DUZ_REFINEMENT_LAYER "_TELD_LTL2DUZ_REFINEMENT_LAYER_"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "checker/core/utils/ErrorMgr.h"
-#include "tool/core/TeldUtils.h"
+#include "tool/core/utils/TeldUtils.h"
 #include "tool/core/param/TeldParam_private.h"
 #include "tool/core/utils/TeldNode.h"
 

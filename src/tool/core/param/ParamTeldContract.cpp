@@ -4,7 +4,7 @@
 #include "bdd/util.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/wff/ExprMgr.h"
-#include "tool/core/TeldContract_private.h"
+#include "tool/core/model/TeldContract_private.h"
 #include "tool/core/param/ParamNodes.h"
 #include "tool/core/param/TeldParam_private.h"
 #include "tool/core/utils/TeldNode.h"

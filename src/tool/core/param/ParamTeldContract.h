@@ -9,7 +9,7 @@
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/node/node.h"
-#include "tool/core/TeldContract.h"
+#include "tool/core/model/TeldContract.h"
 #include "tool/core/param/IterationBound.h"
 
 typedef struct ParamTeldContract_TAG* ParamTeldContract_ptr;

@@ -8,8 +8,8 @@
 
 #include "checker/core/node/node.h"
 #include "checker/core/set/set.h"
-#include "tool/core/TeldComponent.h"
-#include "tool/core/TeldSpec.h"
+#include "tool/core/model/TeldComponent.h"
+#include "tool/core/model/TeldSpec.h"
 #include "tool/core/param/TeldInstantiator.h"
 
 // A new set of DOT(component name, parameter name), hash-consed, for every

@@ -8,7 +8,7 @@
 
 #include "bdd/util.h"
 #include "checker/core/compile/compileUtil.h"
-#include "tool/core/TeldSyntacticCheck.h"
+#include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/param/TeldArchParamHandler.h"
 #include "tool/core/param/TeldParamCompDefiner.h"
 #include "tool/core/param/TeldParamExprResolver.h"

@@ -8,7 +8,7 @@
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/utils/Olist.h"
-#include "tool/core/TeldSpec.h"
+#include "tool/core/model/TeldSpec.h"
 #include "tool/core/param/TeldParamFileHandler.h"
 
 typedef struct TeldInstantiator_TAG* TeldInstantiator_ptr;

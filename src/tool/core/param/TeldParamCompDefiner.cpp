@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "checker/core/node/node_env.h"
-#include "tool/core/TeldContract_private.h"
-#include "tool/core/TeldSyntacticCheck.h"
-#include "tool/core/TeldUtils.h"
+#include "tool/core/model/TeldContract_private.h"
+#include "tool/core/compile/TeldSyntacticCheck.h"
+#include "tool/core/utils/TeldUtils.h"
 #include "tool/core/param/IterationBound.h"
 #include "tool/core/param/ParamNodes.h"
 #include "tool/core/param/ParamTeldConnection.h"

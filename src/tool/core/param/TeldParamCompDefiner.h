@@ -6,7 +6,7 @@
 
 #include "checker/core/node/node.h"
 #include "checker/core/set/set.h"
-#include "tool/core/TeldComponent.h"
+#include "tool/core/model/TeldComponent.h"
 #include "tool/core/param/TeldInstantiator.h"
 
 // assignment: CONS list of EQDEF(parameter, value). The result belongs to

@@ -10,7 +10,7 @@
 
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
-#include "tool/core/TeldUtils.h"
+#include "tool/core/utils/TeldUtils.h"
 #include "tool/core/param/ParamNodes.h"
 #include "tool/core/param/TeldArchParamHandler.h"
 #include "tool/core/param/TeldParamUtil.h"

@@ -7,7 +7,7 @@
 #include "checker/core/node/node.h"
 #include "checker/core/set/set.h"
 #include "checker/core/utils/Olist.h"
-#include "tool/core/TeldComponent.h"
+#include "tool/core/model/TeldComponent.h"
 #include "tool/core/param/IterationBound.h"
 #include "tool/core/param/ParamTeldConnection.h"
 #include "tool/core/param/ParamTeldContract.h"

@@ -3,7 +3,7 @@
 
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/node/MasterNormalizer.h"
-#include "tool/core/TeldUtils.h"
+#include "tool/core/utils/TeldUtils.h"
 #include "tool/core/param/ParamNodes.h"
 #include "tool/core/param/ParamTeldContract.h"
 #include "tool/core/utils/TeldNode.h"

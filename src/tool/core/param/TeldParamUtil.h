@@ -7,8 +7,8 @@
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/node.h"
 #include "checker/core/set/set.h"
-#include "tool/core/TeldComponent.h"
-#include "tool/core/TeldSpec.h"
+#include "tool/core/model/TeldComponent.h"
+#include "tool/core/model/TeldSpec.h"
 #include "tool/core/param/IterationBound.h"
 #include "tool/core/param/ParamTeldConnection.h"
 

@@ -9,8 +9,8 @@
 #include "checker/core/node/node.h"
 #include "checker/core/set/set.h"
 #include "checker/core/utils/Olist.h"
-#include "tool/core/TeldComponent.h"
-#include "tool/core/TeldSpec.h"
+#include "tool/core/model/TeldComponent.h"
+#include "tool/core/model/TeldSpec.h"
 #include "tool/core/param/TeldInstantiator.h"
 
 // Sets of assignments (each a CONS list of EQDEF(parameter, value)). With

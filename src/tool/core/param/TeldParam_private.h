@@ -12,8 +12,8 @@
 #include "checker/core/node/node.h"
 #include "checker/core/set/set.h"
 #include "checker/core/utils/Olist.h"
-#include "tool/core/TeldComponent.h"
-#include "tool/core/TeldContract.h"
+#include "tool/core/model/TeldComponent.h"
+#include "tool/core/model/TeldContract.h"
 #include "tool/core/param/IterationBound.h"
 
 inline NodeMgr_ptr teld_param_nodes(MarvoEnv_ptr env) {

@@ -5,8 +5,8 @@
 #ifndef TELD_TOOL_CORE_RECEPT_TELDRECEPTIVENESS_H
 #define TELD_TOOL_CORE_RECEPT_TELDRECEPTIVENESS_H
 
-#include "tool/core/TeldComponent.h"
-#include "tool/core/TeldContract.h"
+#include "tool/core/model/TeldComponent.h"
+#include "tool/core/model/TeldContract.h"
 
 // On the implementation installed in the component's environment: prints
 // one verdict line per contract (contract null: every contract in order).

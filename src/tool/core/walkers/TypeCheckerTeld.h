@@ -9,8 +9,8 @@
 #define TELD_TOOL_CORE_WALKERS_TYPECHECKERTELD_H
 
 #include "checker/core/node/node.h"
-#include "tool/core/TeldContract.h"
-#include "tool/core/TeldSpec.h"
+#include "tool/core/model/TeldContract.h"
+#include "tool/core/model/TeldSpec.h"
 
 typedef struct TypeCheckerTeld_TAG* TypeCheckerTeld_ptr;
 

@@ -4,7 +4,7 @@
 // counterexample printed by the XML-with-text format, and the default
 // trace plugin of before brought back at the end.
 #include "checker/core/opt/opt.h"
-#include "tool/core/TeldSpec.h"
+#include "tool/core/model/TeldSpec.h"
 #include "tool/core/dumpers/CheckRefinementDumper.h"
 #include "tool/core/dumpers/dumpers_fixture.h"
 

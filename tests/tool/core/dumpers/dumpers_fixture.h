@@ -23,7 +23,7 @@
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/trace/TraceOpt.h"
 #include "checker/core/wff/ExprMgr.h"
-#include "tool/core/CheckRefinementResult.h"
+#include "tool/core/results/CheckRefinementResult.h"
 #include "tool/core/dumpers/TeldOutputMgr.h"
 #include "tool/core/dumpers/TraceTeld.h"
 #include "tool/core/dumpers/TraceTeldXml.h"

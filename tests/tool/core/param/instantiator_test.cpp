@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "tool/core/TeldCompile.h"
-#include "tool/core/TeldSpecPrint.h"
-#include "tool/core/TeldSyntacticCheck.h"
+#include "tool/core/compile/TeldCompile.h"
+#include "tool/core/model/TeldSpecPrint.h"
+#include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/parser/TeldParser.h"
 #include "tool/core/param/TeldArchParamHandler.h"
 #include "tool/core/param/TeldInstantiator.h"

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "tool/core/TeldSpec.h"
+#include "tool/core/model/TeldSpec.h"
 #include "tool/core/param/TeldArchParamHandler.h"
 #include "tool/core/param/TeldInstantiator.h"
 #include "tool/core/param/TeldParamFileHandler.h"

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "teld_test_files.h"
-#include "tool/core/CheckRefinementResult.h"
-#include "tool/core/TeldSat.h"
-#include "tool/core/TeldSpecPrint.h"
-#include "tool/core/TeldSyntacticCheck.h"
+#include "tool/core/results/CheckRefinementResult.h"
+#include "tool/core/checks/TeldSat.h"
+#include "tool/core/model/TeldSpecPrint.h"
+#include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/param/TeldInstantiator.h"
 #include "tool/core/param/TeldParamFileHandler.h"
 #include "tool/shell/teldCmd.h"

@@ -1,0 +1,662 @@
+// The validation-property check drivers: per component or over every
+// component, each property decided on its component's refinement problem
+// by the requirements analysis, its verdict stored and reported.
+#include "tool/core/checks/TeldCheckValidationProp.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bdd/util.h"
+#include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/compile/compile.h"
+#include "checker/core/hrc/HrcFlattener.h"
+#include "checker/core/node/MasterNormalizer.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/NotAvailable.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/assoc.h"
+#include "checker/core/utils/fatal.h"
+#include "checker/core/utils/ustring.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "tool/core/translate/Teld2Hrc.h"
+#include "tool/core/TeldPkg.h"
+#include "tool/core/results/TeldProp.h"
+#include "tool/core/checks/TeldReqan.h"
+#include "tool/core/results/TeldSpecProp.h"
+#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/dumpers/TraceTeld.h"
+#include "tool/core/parser/TeldParser.h"
+#include "tool/core/utils/TeldNode.h"
+#include "tool/core/utils/TeldSymbTable.h"
+
+namespace {
+
+StreamMgr_ptr cvp_streams(MarvoEnv_ptr env) {
+  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+}
+OptsHandler_ptr cvp_opts(MarvoEnv_ptr env) {
+  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+}
+ErrorMgr_ptr cvp_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
+TraceMgr_ptr cvp_traces(MarvoEnv_ptr env) { return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)); }
+NodeMgr_ptr cvp_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
+
+// Summary mode: nothing the engines print reaches the user, only the
+// verdict lines. The output stream and the default trace plugin of before
+// come back on every way out.
+class SummaryScope {
+ public:
+  SummaryScope(MarvoEnv_ptr env, bool on) : env_(env), on_(on) {
+    if (!on_) return;
+    TraceMgr_ptr traces = cvp_traces(env_);
+    held_plugin_ = TraceMgr_get_default_plugin(traces);
+    const int empty = TraceTeld_get_plugin_index(env_, "etraceemptyindex");
+    if (empty >= 0) TraceMgr_set_default_plugin(traces, empty);
+    held_stream_ = StreamMgr_reset_output_stream(cvp_streams(env_));
+  }
+  ~SummaryScope() {
+    if (!on_) return;
+    show();
+    TraceMgr_set_default_plugin(cvp_traces(env_), held_plugin_);
+  }
+  void show() {
+    if (!on_ || shown_) return;
+    StreamMgr_reset_output_stream(cvp_streams(env_));
+    if (held_stream_ != nullptr) StreamMgr_set_output_stream(cvp_streams(env_), held_stream_);
+    shown_ = true;
+  }
+  void hide() {
+    if (!on_ || !shown_) return;
+    StreamMgr_flush_streams(cvp_streams(env_));
+    StreamMgr_reset_output_stream(cvp_streams(env_));
+    shown_ = false;
+  }
+  SummaryScope(const SummaryScope&) = delete;
+  SummaryScope& operator=(const SummaryScope&) = delete;
+
+ private:
+  MarvoEnv_ptr env_;
+  bool on_;
+  bool shown_ = false;
+  int held_plugin_ = -1;
+  std::FILE* held_stream_ = nullptr;
+};
+
+// The verdict line is shown also in summary mode.
+class ShowVerdict {
+ public:
+  explicit ShowVerdict(SummaryScope* scope) : scope_(scope) { scope_->show(); }
+  ~ShowVerdict() { scope_->hide(); }
+  ShowVerdict(const ShowVerdict&) = delete;
+  ShowVerdict& operator=(const ShowVerdict&) = delete;
+
+ private:
+  SummaryScope* scope_;
+};
+
+// "eteldcurrentcomponent" names the component while its properties are
+// checked, and goes with the check.
+class CurrentComponent {
+ public:
+  CurrentComponent(MarvoEnv_ptr env, node_ptr name) : env_(env) {
+    MarvoEnv_set_or_replace_value(env_, TELD_CURRENT_COMPONENT_KEY, name);
+  }
+  ~CurrentComponent() { MarvoEnv_remove_value(env_, TELD_CURRENT_COMPONENT_KEY); }
+  CurrentComponent(const CurrentComponent&) = delete;
+  CurrentComponent& operator=(const CurrentComponent&) = delete;
+
+ private:
+  MarvoEnv_ptr env_;
+};
+
+// A check may switch the old model layout while it builds its problem;
+// the user's value comes back after it.
+class OldDuzFormatScope {
+ public:
+  explicit OldDuzFormatScope(MarvoEnv_ptr env)
+      : env_(env), held_(OptsHandler_get_bool_option_value(cvp_opts(env), TELD_OPT_OLD_DUZ_FORMAT)) {}
+  ~OldDuzFormatScope() {
+    OptsHandler_set_bool_option_value(cvp_opts(env_), TELD_OPT_OLD_DUZ_FORMAT, held_);
+  }
+  OldDuzFormatScope(const OldDuzFormatScope&) = delete;
+  OldDuzFormatScope& operator=(const OldDuzFormatScope&) = delete;
+
+ private:
+  MarvoEnv_ptr env_;
+  bool held_;
+};
+
+// A problem without initial constraints is no cause for the engines'
+// warning about an empty set of initial states; the tag comes back after.
+class EmptyInitTagScope {
+ public:
+  explicit EmptyInitTagScope(MarvoEnv_ptr env) : errors_(cvp_errors(env)) {
+    enabled_ = ErrorMgr_is_tag_enabled(errors_, "fsm_init_empty");
+    ErrorMgr_disable_tag(errors_, "fsm_init_empty");
+  }
+  ~EmptyInitTagScope() {
+    if (enabled_) ErrorMgr_enable_tag(errors_, "fsm_init_empty");
+  }
+  EmptyInitTagScope(const EmptyInitTagScope&) = delete;
+  EmptyInitTagScope& operator=(const EmptyInitTagScope&) = delete;
+
+ private:
+  ErrorMgr_ptr errors_;
+  bool enabled_ = false;
+};
+
+TeldProp_ptr cvp_entry(TeldSpec_ptr spec, TeldValidationProp_ptr property) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  TeldPropDbAccessor_ptr dba = TeldPropPkg_get_accessor(env);
+  if (dba == nullptr) return nullptr;
+  return TeldPropDbAccessor_get_last_by_name(dba, TeldValidationProp_get_global_id(property, env));
+}
+
+// The verdict goes to the property's latest entry: a property given on the
+// command line again under the same name (or of another kind) is a new
+// entry, and the older ones keep their verdicts.
+void cvp_store(TeldSpec_ptr spec, TeldValidationProp_ptr property, TeldPropStatus status, int trace,
+               bool arch = false) {
+  TeldProp_ptr p = cvp_entry(spec, property);
+  if (p == nullptr) return;
+  TeldProp_set_status(p, status);
+  if (trace != -1) {
+    Prop_set_trace(TeldProp_get_prop(p), trace);
+    // Entailments fail with a counterexample; the other kinds hold with a
+    // witness.
+    if (TeldProp_get_category_prop(p) != TELD_PROP_ENTAILMENT) {
+      TeldProp_add_trace_ok(p, trace);
+    } else if (status == TELD_PROP_STATUS_NOT_OK) {
+      TeldProp_add_trace_not_ok(p, trace);
+    }
+  }
+  if (arch) {
+    TeldProp_set_arch_context(p);
+  } else {
+    TeldProp_set_comp_context(p);
+  }
+}
+
+// The trace the engine left last: its number, recorded as the component's
+// validation trace.
+int cvp_record(TeldSpec_ptr spec, TeldComponent_ptr comp) {
+  const int n = TraceMgr_get_size(cvp_traces(TeldSpec_get_environment(spec)));
+  TeldSpec_add_rel_trace_comp(spec, n - 1, comp, TELD_TRACE_CHECK_VALIDATION);
+  return n;
+}
+
+void cvp_release_props(Set_t set) {
+  if (set == nullptr) return;
+  for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    Prop_destroy(static_cast<Prop_ptr>(Set_GetMember(set, it)));
+  }
+  Set_ReleaseSet(set);
+}
+
+// The engine's answer as a result code, stored in the property view.
+int cvp_perform_verification(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanProxy_ptr proxy, Set_t set,
+                             Prop_ptr assertion, TeldValidationProp_ptr property, int algorithm, bool arch) {
+  struct Result {
+    Prop_ptr p = nullptr;
+    ~Result() {
+      if (p != nullptr) Prop_destroy(p);
+    }
+  } result;
+  const ValidationType kind = TeldValidationProp_get_validation_type(property);
+  switch (kind) {
+    case VALIDATION_CONSISTENCY: {
+      result.p = TeldReqan_check_consistency(proxy, set, TeldReqan_select_engine(spec, algorithm), nullptr, spec, comp);
+      switch (Prop_get_status(result.p)) {
+        case Prop_True: cvp_store(spec, property, TELD_PROP_STATUS_NOT_OK, -1, arch); return 1;
+        case Prop_False: {
+          const int n = cvp_record(spec, comp);
+          cvp_store(spec, property, TELD_PROP_STATUS_OK, n, arch);
+          return 0;
+        }
+        default: return -1;
+      }
+    }
+    case VALIDATION_POSSIBILITY:
+    case VALIDATION_ENTAILMENT: {
+      const bool possibility = kind == VALIDATION_POSSIBILITY;
+      const TeldReqanEngine* engine = TeldReqan_select_engine(spec, algorithm);
+      result.p = possibility ? TeldReqan_check_possibility(proxy, set, assertion, engine, nullptr, spec, comp)
+                             : TeldReqan_check_assertion(proxy, set, assertion, engine, nullptr, spec, comp);
+      // A possibility holds when its problem is refuted with a witness; an
+      // entailment fails when its problem is refuted with a counterexample.
+      const TeldPropStatus refuted = possibility ? TELD_PROP_STATUS_OK : TELD_PROP_STATUS_NOT_OK;
+      const TeldPropStatus proved = possibility ? TELD_PROP_STATUS_NOT_OK : TELD_PROP_STATUS_OK;
+      switch (Prop_get_status(result.p)) {
+        case Prop_True: cvp_store(spec, property, proved, -1, arch); return 0;
+        case Prop_False: {
+          const int t = Prop_get_trace(result.p);
+          if (t > 0) {
+            const int n = cvp_record(spec, comp);
+            cvp_store(spec, property, refuted, n, arch);
+            return t;
+          }
+          if (t == 0) {
+            if (possibility) {
+              cvp_store(spec, property, TELD_PROP_STATUS_NOT_OK, -1, arch);
+              return 0;
+            }
+            // Refuted without a counterexample is still refuted.
+            cvp_store(spec, property, TELD_PROP_STATUS_NOT_OK, -1, arch);
+            return TELD_VALIDATION_NOT_OK_NO_TRACE;
+          }
+          if (t == -1) {
+            cvp_store(spec, property, TELD_PROP_STATUS_UNKNOWN, -1, arch);
+            return -1;
+          }
+          return t;
+        }
+        case Prop_Unchecked: cvp_store(spec, property, TELD_PROP_STATUS_UNKNOWN, -1, arch); return -1;
+        default: return -2;
+      }
+    }
+  }
+  error_unreachable_code();
+}
+
+
+int check_validation_comp_context(TeldSpec_ptr spec, TeldComponent_ptr comp, int algorithm,
+                                  TeldValidationProp_ptr property, SummaryScope* scope,
+                                  CheckValidationPropDumper_ptr report) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  OldDuzFormatScope old_duz(env);
+  EmptyInitTagScope empty_init(env);
+  set_dynamic_reorder(cvp_opts(env));
+  // The stuttering rewrite of the formulas of asynchronous components is
+  // not wired to these checks.
+  if (TeldComponent_is_async(comp)) ErrorMgr_not_available(cvp_errors(env), "asynchronous components");
+  struct Parts {
+    SymbTable_ptr st = nullptr;
+    FlatHierarchy_ptr fh = nullptr;
+    ReqanProxy_ptr proxy = nullptr;
+    Set_t set = nullptr;
+    Prop_ptr assertion = nullptr;
+    ~Parts() {
+      if (proxy != nullptr) {
+        ReqanProxy_reset(proxy);
+        ReqanProxy_destroy(proxy);
+      } else if (fh != nullptr) {
+        FlatHierarchy_destroy(fh);
+      }
+      if (st != nullptr) TeldSymbTable_destroy(st);
+      cvp_release_props(set);
+      if (assertion != nullptr) Prop_destroy(assertion);
+    }
+  } parts;
+  parts.fh = Teld2Hrc_flatten_problem(spec, comp, Teld2Hrc_build_refinement_problem_hrc);
+  parts.st = FlatHierarchy_get_symb_table(parts.fh);
+  const node_ptr context = Teld2Hrc_component_context(spec, comp);
+  // The resolved formulas, read in the component's instance: the
+  // component's constraint first, then the property's formulas.
+  std::vector<node_ptr> formulas;
+  node_ptr constraint = TeldComponent_get_constraint(comp);
+  auto exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  if (constraint != Nil && !ExprMgr_is_true(exprs, constraint)) {
+    formulas.push_back(TeldComponent_apply_connection(comp, constraint));
+  }
+  Olist_ptr resolved = TeldValidationProp_get_props_resolved(env, property);
+  for (Oiter i = Olist_first(resolved); !Oiter_is_end(i); i = Oiter_next(i)) {
+    formulas.push_back(static_cast<node_ptr>(Oiter_element(i)));
+  }
+  Olist_destroy(resolved);
+  std::vector<node_ptr> flat;
+  for (node_ptr f : formulas) flat.push_back(Compile_FlattenSexp(parts.st, f, context));
+  node_ptr assertion = TeldValidationProp_get_assertion_resolved(env, property);
+  node_ptr flat_assertion = assertion != Nil ? Compile_FlattenSexp(parts.st, assertion, context) : Nil;
+  parts.set = Set_MakeEmpty();
+  for (node_ptr f : flat) parts.set = Set_AddMember(parts.set, Prop_create_partial(env, f, Prop_Ltl));
+  if (flat_assertion != Nil) parts.assertion = Prop_create_partial(env, flat_assertion, Prop_Ltl);
+  parts.proxy = ReqanProxy_create(env, parts.fh, REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT, false, false);
+
+  node_ptr name = TeldValidationProp_get_prop_id(property);
+  CheckValidationPropDumper_print_property(report, name, property);
+  const int code =
+      cvp_perform_verification(spec, comp, parts.proxy, parts.set, parts.assertion, property, algorithm, false);
+  {
+    ShowVerdict show(scope);
+    CheckValidationPropDumper_print_result(report, code, name, property);
+  }
+  return code;
+}
+
+// The leftmost name of a formula id, every context popped.
+node_ptr cvp_outermost(node_ptr e) {
+  while (e != Nil && node_get_type(e) == DOT) e = car(e) != Nil ? car(e) : cdr(e);
+  return e;
+}
+
+// The formula ids of property as ids of the system component, for the
+// instance context d (relative to the system's instance).
+Olist_ptr cvp_ids_in_system(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldValidationProp_ptr property, node_ptr d) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  Olist_ptr out = Olist_create();
+  Olist_ptr ids = TeldValidationProp_get_props(property);
+  for (Oiter i = Olist_first(ids); !Oiter_is_end(i); i = Oiter_next(i)) {
+    auto e = static_cast<node_ptr>(Oiter_element(i));
+    node_ptr h = cvp_outermost(e);
+    if (TeldSpec_get_component(spec, h) != nullptr) {
+      Olist_append(out, d != Nil ? TeldNode_substitute(cvp_nodes(env), e, h, d) : e);
+      continue;
+    }
+    bool own = TeldComponent_get_contract(comp, h) != nullptr || TeldComponent_get_assertion(comp, h, false) != Nil;
+    for (Oiter j = Olist_first(TeldComponent_get_sub_list(comp)); !own && !Oiter_is_end(j); j = Oiter_next(j)) {
+      own = car(static_cast<node_ptr>(Oiter_element(j))) == h;
+    }
+    if (!own) error_unreachable_code();
+    Olist_append(out, d != Nil ? TeldNode_concat_contexts(env, d, e) : e);
+  }
+  return out;
+}
+
+// The context d of a context below the system's instance: the system's
+// module instance name taken away.
+node_ptr cvp_relative_context(TeldSpec_ptr spec, node_ptr context) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  node_ptr base = CompileFlatten_concat_contexts(
+      env, Nil, TeldImplementation_get_module_instance_name(spec, TeldSpec_get_system_component(spec)));
+  base = TeldNode_remove_nil_context_from_expr(env, base);
+  node_ptr d = TeldNode_remove_nil_context_from_expr(env, context);
+  if (d == base) return Nil;
+  return TeldNode_remove_nil_context_from_expr(env, TeldNode_substitute(cvp_nodes(env), d, base, Nil));
+}
+
+// The property checked once per instance of its component in the whole
+// architecture, each as a property of the system component.
+int check_validation_arch_context(TeldSpec_ptr spec, HrcNode_ptr arch, TeldComponent_ptr comp, int algorithm,
+                                  TeldValidationProp_ptr property, bool summary, SummaryScope* scope,
+                                  CheckValidationPropDumper_ptr report) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  NodeMgr_ptr nodes = cvp_nodes(env);
+  auto strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  EmptyInitTagScope empty_init(env);
+  set_dynamic_reorder(cvp_opts(env));
+  if (!summary) {
+    const int explainer = TraceTeld_get_plugin_index(env, "env_trace_explainer");
+    if (explainer >= 0) TraceMgr_set_default_plugin(cvp_traces(env), explainer);
+  }
+  TeldComponent_ptr system = TeldSpec_get_system_component(spec);
+  struct Parts {
+    SymbTable_ptr st = nullptr;
+    HrcFlattener_ptr flattener = nullptr;
+    FlatHierarchy_ptr fh = nullptr;
+    ReqanProxy_ptr proxy = nullptr;
+    Olist_ptr entries = nullptr;
+    ~Parts() {
+      if (proxy != nullptr) ReqanProxy_destroy(proxy);
+      if (flattener != nullptr) HrcFlattener_destroy(flattener);
+      if (entries != nullptr) {
+        for (Oiter i = Olist_first(entries); !Oiter_is_end(i); i = Oiter_next(i)) {
+          TeldValidationArchEntry_destroy(static_cast<TeldValidationArchEntry*>(Oiter_element(i)));
+        }
+        Olist_destroy(entries);
+      }
+      if (fh != nullptr) FlatHierarchy_destroy(fh);
+      if (st != nullptr) TeldSymbTable_destroy(st);
+    }
+  } parts;
+  parts.st = TeldSymbTable_create(env);
+  parts.flattener = HrcFlattener_create(env, arch, parts.st, nullptr);
+  HrcFlattener_flatten_hierarchy(parts.flattener);
+  parts.fh = HrcFlattener_get_flat_hierarchy(parts.flattener);
+  parts.entries = TeldValidationProp_get_formulas_arch_ctx(env, property, parts.st);
+  int code = -1;
+  for (Oiter i = Olist_first(parts.entries); !Oiter_is_end(i); i = Oiter_next(i)) {
+    auto entry = static_cast<TeldValidationArchEntry*>(Oiter_element(i));
+    node_ptr id = TeldValidationProp_get_prop_id(property);
+    std::string printed;
+    {
+      char* text = sprint_node(printer, id);
+      printed = text != nullptr ? text : "";
+      MMfree(text);
+    }
+    if (entry->context != Nil) {
+      char* text = sprint_node(printer, entry->context);
+      printed.append(" IN ").append(text != nullptr ? text : "");
+      MMfree(text);
+    }
+    node_ptr name = NodeMgr_find_node(
+        nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, printed.c_str())), Nil);
+    CheckValidationPropDumper_print_property(report, name, property);
+    const node_ptr d = cvp_relative_context(spec, entry->context);
+    Olist_ptr ids = cvp_ids_in_system(spec, comp, property, d);
+    node_ptr assertion = TeldValidationProp_get_assertion(property);
+    if (assertion != Nil && d != Nil) assertion = TeldNode_contextualize_expr(env, assertion, d, nullptr);
+    std::vector<node_ptr> id_nodes;
+    for (Oiter j = Olist_first(ids); !Oiter_is_end(j); j = Oiter_next(j)) {
+      id_nodes.push_back(static_cast<node_ptr>(Oiter_element(j)));
+    }
+    node_ptr refs = Nil;
+    for (auto it = id_nodes.rbegin(); it != id_nodes.rend(); ++it) refs = NodeMgr_find_node(nodes, CONS, *it, refs);
+    const ValidationType kind = TeldValidationProp_get_validation_type(property);
+    // The property of this instance goes to the property view under the
+    // system's name; its ids reach below the system's sub-components,
+    // where the system's own names do not resolve them, so the system does
+    // not declare it.
+    struct Checked {
+      TeldValidationProp_ptr p;
+      ~Checked() { TeldValidationProp_destroy(p); }
+    } held{TeldValidationProp_create(env, name, TeldComponent_get_name(system), ids, assertion, kind)};
+    TeldValidationProp_ptr checked = held.p;
+    node_ptr node = kind == VALIDATION_CONSISTENCY ? refs : NodeMgr_find_node(nodes, CONS, assertion, refs);
+    TeldSpec_add_validation_property(spec, checked, node, system, static_cast<TeldPropCategory>(kind));
+    // The whole architecture's machine, the entry's formulas read in it.
+    parts.proxy = ReqanProxy_create(env, FlatHierarchy_copy(parts.fh), REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT,
+                                    false, false);
+    code = cvp_perform_verification(spec, system, parts.proxy, entry->props, entry->assertion, checked, algorithm,
+                                    true);
+    ReqanProxy_destroy(parts.proxy);
+    parts.proxy = nullptr;
+    ShowVerdict show(scope);
+    CheckValidationPropDumper_print_result(report, code, name, checked);
+  }
+  return code;
+}
+
+int cvp_check_one(TeldSpec_ptr spec, HrcNode_ptr arch, TeldComponent_ptr comp, int algorithm,
+                  TeldValidationProp_ptr property, bool whole_arch, bool summary, SummaryScope* scope,
+                  CheckValidationPropDumper_ptr report) {
+  if (whole_arch && arch == nullptr) error_unreachable_code();
+  const int code = whole_arch ? check_validation_arch_context(spec, arch, comp, algorithm, property, summary, scope, report)
+                              : check_validation_comp_context(spec, comp, algorithm, property, scope, report);
+  CheckValidationPropDumper_end_result(report);
+  return code;
+}
+
+// A verdict stored by an earlier check, printed again as such.
+void cvp_print_stored(TeldSpec_ptr spec, TeldValidationProp_ptr property, SummaryScope* scope,
+                      CheckValidationPropDumper_ptr report) {
+  const int code = TeldCheckValidationProp_stored_code(spec, property);
+  node_ptr name = TeldValidationProp_get_prop_id(property);
+  ShowVerdict show(scope);
+  // The property element is opened for the stored verdict too, so that the
+  // report stays well formed.
+  CheckValidationPropDumper_print_property(report, name, property);
+  CheckValidationPropDumper_print_result(report, code, name, property);
+  CheckValidationPropDumper_end_result(report);
+}
+
+bool cvp_checked_before(TeldSpec_ptr spec, TeldValidationProp_ptr property) {
+  TeldProp_ptr entry = cvp_entry(spec, property);
+  return entry != nullptr && TeldProp_get_status(entry) != TELD_PROP_STATUS_NA;
+}
+
+int cvp_algorithm(TeldSpec_ptr spec, int algorithm) {
+  return algorithm == TELD_ALGO_AUTO ? TeldSpec_get_default_algorithm(spec) : algorithm;
+}
+
+assoc_retval cvp_collect(void*, void* value, void* arg) {
+  static_cast<std::vector<TeldValidationProp_ptr>*>(arg)->push_back(static_cast<TeldValidationProp_ptr>(value));
+  return ASSOC_CONTINUE;
+}
+
+}  // namespace
+
+Olist_ptr TeldCheckValidationProp_declared(TeldSpec_ptr spec, TeldComponent_ptr comp) {
+  std::vector<TeldValidationProp_ptr> props;
+  assoc_foreach(TeldComponent_get_validation_props_assoc(comp), cvp_collect, static_cast<void*>(&props));
+  MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(TeldSpec_get_environment(spec), ENV_WFF_PRINTER));
+  std::vector<std::pair<std::string, TeldValidationProp_ptr>> named;
+  for (TeldValidationProp_ptr vp : props) {
+    char* text = sprint_node(printer, TeldValidationProp_get_prop_id(vp));
+    named.emplace_back(text != nullptr ? text : "", vp);
+    MMfree(text);
+  }
+  std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  Olist_ptr out = Olist_create();
+  for (auto& n : named) Olist_append(out, n.second);
+  return out;
+}
+
+void TeldCheckValidationProp_add_to_component(TeldSpec_ptr spec, TeldComponent_ptr comp,
+                                              TeldValidationProp_ptr property) {
+  char* printed = sprint_node(MASTER_PRINTER(MarvoEnv_get_value(TeldSpec_get_environment(spec), ENV_WFF_PRINTER)),
+                              TeldValidationProp_get_prop_id(property));
+  const std::string name = printed != nullptr ? printed : "";
+  MMfree(printed);
+  TeldValidationProp_ptr old = TeldComponent_get_validation_prop(comp, name.c_str());
+  TeldComponent_add_validation_prop(comp, property);
+  if (old != nullptr && old != property) TeldValidationProp_destroy(old);
+}
+
+int TeldCheckValidationProp_stored_code(TeldSpec_ptr spec, TeldValidationProp_ptr property) {
+  TeldProp_ptr entry = cvp_entry(spec, property);
+  const TeldPropStatus status = entry != nullptr ? TeldProp_get_status(entry) : TELD_PROP_STATUS_NA;
+  const int trace = entry != nullptr ? Prop_get_trace(TeldProp_get_prop(entry)) : 0;
+  if (status == TELD_PROP_STATUS_UNKNOWN) return -1;
+  switch (TeldValidationProp_get_validation_type(property)) {
+    case VALIDATION_CONSISTENCY: return status == TELD_PROP_STATUS_NOT_OK ? 1 : 0;
+    case VALIDATION_POSSIBILITY: return status == TELD_PROP_STATUS_OK && trace > 0 ? trace : 0;
+    case VALIDATION_ENTAILMENT:
+      if (status != TELD_PROP_STATUS_NOT_OK) return 0;
+      return trace > 0 ? trace : TELD_VALIDATION_NOT_OK_NO_TRACE;
+  }
+  error_unreachable_code();
+}
+
+int Teld_CheckValidationProp_check_all_validation_prop(TeldSpec_ptr spec, HrcNode_ptr arch, int algorithm,
+                                                       bool whole_arch, bool unsat_cores, bool summary,
+                                                       CheckValidationPropDumper_ptr report) {
+  (void)unsat_cores;
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  algorithm = cvp_algorithm(spec, algorithm);
+  SummaryScope scope(env, summary);
+  for (Oiter ci = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
+    auto comp = static_cast<TeldComponent_ptr>(Oiter_element(ci));
+    CurrentComponent current(env, TeldComponent_get_name(comp));
+    // By name: a check over the whole architecture replaces the properties
+    // it made in an earlier run.
+    std::vector<std::string> names;
+    {
+      Olist_ptr props = TeldCheckValidationProp_declared(spec, comp);
+      MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+      for (Oiter pi = Olist_first(props); !Oiter_is_end(pi); pi = Oiter_next(pi)) {
+        char* text = sprint_node(printer, TeldValidationProp_get_prop_id(static_cast<TeldValidationProp_ptr>(Oiter_element(pi))));
+        names.emplace_back(text != nullptr ? text : "");
+        MMfree(text);
+      }
+      Olist_destroy(props);
+    }
+    for (const std::string& n : names) {
+      TeldValidationProp_ptr property = TeldComponent_get_validation_prop(comp, n.c_str());
+      if (property == nullptr) continue;
+      if (cvp_checked_before(spec, property)) {
+        cvp_print_stored(spec, property, &scope, report);
+        continue;
+      }
+      cvp_check_one(spec, arch, comp, algorithm, property, whole_arch, summary, &scope, report);
+    }
+  }
+  StreamMgr_print_output(cvp_streams(env), "\nAll validation properties have been checked. \n");
+  return 0;
+}
+
+int Teld_CheckValidationProp_check_validation_prop(TeldSpec_ptr spec, HrcNode_ptr arch, int algorithm,
+                                                   TeldValidationProp_ptr property, bool whole_arch,
+                                                   bool unsat_cores, bool summary,
+                                                   CheckValidationPropDumper_ptr report) {
+  (void)unsat_cores;
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  algorithm = cvp_algorithm(spec, algorithm);
+  SummaryScope scope(env, summary);
+  if (cvp_checked_before(spec, property)) {
+    cvp_print_stored(spec, property, &scope, report);
+    return 0;
+  }
+  TeldComponent_ptr comp = TeldSpec_get_component(spec, TeldValidationProp_get_comp_id(property));
+  CurrentComponent current(env, TeldValidationProp_get_comp_id(property));
+  return cvp_check_one(spec, arch, comp, algorithm, property, whole_arch, summary, &scope, report);
+}
+
+int Teld_CheckValidationProp_check_input_validation_prop(TeldSpec_ptr spec, HrcNode_ptr arch, int algorithm,
+                                                         TeldValidationProp_ptr property, TeldComponent_ptr component,
+                                                         bool whole_arch, bool unsat_cores, bool summary,
+                                                         CheckValidationPropDumper_ptr report) {
+  (void)unsat_cores;
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  algorithm = cvp_algorithm(spec, algorithm);
+  SummaryScope scope(env, summary);
+  CurrentComponent current(env, TeldComponent_get_name(component));
+  return cvp_check_one(spec, arch, component, algorithm, property, whole_arch, summary, &scope, report);
+}
+
+int Teld_CheckValidationProp_check_all_comps_consistency(TeldSpec_ptr spec, HrcNode_ptr arch, int algorithm,
+                                                         bool whole_arch, bool unsat_cores, bool summary,
+                                                         CheckValidationPropDumper_ptr report) {
+  (void)unsat_cores;
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  NodeMgr_ptr nodes = cvp_nodes(env);
+  auto strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  auto normalizer = MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER));
+  algorithm = cvp_algorithm(spec, algorithm);
+  SummaryScope scope(env, summary);
+  bool all_zero = true;
+  for (Oiter ci = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
+    auto comp = static_cast<TeldComponent_ptr>(Oiter_element(ci));
+    node_ptr comp_name = TeldComponent_get_name(comp);
+    char* ids_text = TeldComponent_get_contract_and_ltlspec_ids_as_string(comp);
+    const std::string ids = ids_text != nullptr ? ids_text : "";
+    MMfree(ids_text);
+    if (ids.empty()) {
+      char* printed = sprint_node(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), comp_name);
+      const std::string text = printed != nullptr ? printed : "";
+      MMfree(printed);
+      Teld_warning_or_error_message(env, true, "Warning: component %s neither contains contracts nor assertions.\n",
+                                    text.c_str());
+      continue;
+    }
+    CurrentComponent current(env, comp_name);
+    Olist_ptr id_list = Olist_create();
+    if (TeldParser_ReadPropIdsFromString(env, ids.c_str()) == 0) {
+      node_ptr parsed = MasterNormalizer_normalize_node(normalizer, teld_parsed);
+      for (node_ptr l = parsed; l != Nil; l = cdr(l)) Olist_append(id_list, car(l));
+    }
+    char* printed = sprint_node(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), comp_name);
+    const std::string id_text = std::string(printed != nullptr ? printed : "").append(".all");
+    MMfree(printed);
+    node_ptr id = NodeMgr_find_node(
+        nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, id_text.c_str())), Nil);
+    TeldValidationProp_ptr property =
+        TeldValidationProp_create(env, id, comp_name, id_list, Nil, VALIDATION_CONSISTENCY);
+    TeldCheckValidationProp_add_to_component(spec, comp, property);
+    node_ptr ids_atom = NodeMgr_find_node(
+        nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, ids.c_str())), Nil);
+    TeldSpec_add_validation_property(spec, property, ids_atom, comp, TELD_PROP_CONSISTENCY);
+    if (cvp_check_one(spec, arch, comp, algorithm, property, whole_arch, summary, &scope, report) != 0) all_zero = false;
+  }
+  if (all_zero) {
+    ShowVerdict show(&scope);
+    StreamMgr_print_output(cvp_streams(env), "Success: all contracts of all components are consistent\n");
+  }
+  return 0;
+}

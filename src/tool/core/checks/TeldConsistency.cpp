@@ -1,0 +1,234 @@
+// Contract consistency checks: every formula handed to the satisfiability
+// front end on the component's interface or refinement problem.
+#include "tool/core/translate/TeldAsync.h"
+#include "tool/core/checks/TeldConsistency.h"
+
+#include <utility>
+#include <vector>
+
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/set/set.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "tool/core/model/TeldContract.h"
+#include "tool/core/results/TeldProp.h"
+#include "tool/core/checks/TeldSat.h"
+#include "tool/core/results/TeldSpecProp.h"
+#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/dumpers/TraceTeld.h"
+#include "tool/core/utils/TeldNode.h"
+
+namespace {
+
+StreamMgr_ptr cons_streams(MarvoEnv_ptr env) {
+  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+}
+MasterPrinter_ptr cons_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
+NodeMgr_ptr cons_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
+TraceMgr_ptr cons_traces(MarvoEnv_ptr env) {
+  return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
+}
+
+// Witness traces are stored but not printed: the empty plugin is the
+// default while a component is checked, the previous one on every way out.
+struct EmptyPluginScope {
+  TraceMgr_ptr traces;
+  int held;
+  explicit EmptyPluginScope(MarvoEnv_ptr env) : traces(cons_traces(env)), held(TraceMgr_get_default_plugin(traces)) {
+    const int empty = TraceTeld_get_plugin_index(env, "etraceemptyindex");
+    if (empty >= 0) TraceMgr_set_default_plugin(traces, empty);
+  }
+  ~EmptyPluginScope() { TraceMgr_set_default_plugin(traces, held); }
+  EmptyPluginScope(const EmptyPluginScope&) = delete;
+  EmptyPluginScope& operator=(const EmptyPluginScope&) = delete;
+};
+
+// The number of the witness just found (the last trace of the manager).
+int cons_last_trace(MarvoEnv_ptr env) { return TraceMgr_get_size(cons_traces(env)); }
+
+void cons_record_witness(TeldSpec_ptr spec, TeldComponent_ptr comp, bool witness) {
+  if (!witness) return;
+  TeldSpec_add_rel_trace_comp(spec, cons_last_trace(TeldSpec_get_environment(spec)) - 1, comp,
+                              TELD_TRACE_CHECK_CONSISTENCY);
+}
+
+// The verdict; *witness tells whether the engine left a new trace (not
+// with "counter_examples" off: the last trace is then another check's).
+CrrVerdict cons_check(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f, TeldSatProblemKind kind, bool* witness) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  const int before = cons_last_trace(env);
+  const CrrVerdict verdict = TeldSat_check_satisfiability(spec, comp, f, TELD_ALGO_AUTO, 0, kind);
+  *witness = cons_last_trace(env) > before;
+  return verdict;
+}
+
+// The composite assertion of refined contract k: its assumption, the
+// component's constraint, and what the members of its refinement assume
+// and guarantee, in the component's context.
+node_ptr cons_composite_assertion(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr k) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  NodeMgr_ptr nodes = cons_nodes(env);
+  SymbTable_ptr st = TeldComponent_get_symb_table(comp);
+  const bool async = TeldComponent_is_async(comp);
+  node_ptr sa = Nil;
+  node_ptr sg = Nil;
+  Set_t set = TeldComponent_get_contract_refinement(comp, k);
+  Set_Iterator_t it;
+  SET_FOREACH(set, it) {
+    node_ptr member = TeldNode_remove_nil_context_from_expr(env, static_cast<node_ptr>(Set_GetMember(set, it)));
+    node_ptr instance = node_get_type(member) == DOT ? car(member) : Nil;
+    node_ptr name = node_get_type(member) == DOT ? cdr(member) : member;
+    TeldComponent_ptr sub = instance == Nil ? nullptr : TeldSpec_get_subsubcomponent_by_symbol(spec, comp, instance);
+    TeldContract_ptr sc = sub == nullptr ? nullptr : TeldComponent_get_contract(sub, name);
+    if (sc == nullptr) {
+      Teld_warning_or_error_message(env, false, "Error: sub contract not defined: %N\n", member);
+      return Nil;
+    }
+    node_ptr a = TeldContract_get_assumption(sc);
+    node_ptr g = TeldContract_get_guarantee(sc);
+    if (async) {
+      a = TeldAsync_rewrite_with_stuttering(sub, a);
+      g = TeldAsync_rewrite_with_stuttering(sub, g);
+    }
+    a = TeldComponent_prefix_comp_vars(a, comp, instance, st);
+    g = TeldComponent_prefix_comp_vars(g, comp, instance, st);
+    sa = sa == Nil ? a : NodeMgr_find_node(nodes, AND, sa, a);
+    sg = sg == Nil ? g : NodeMgr_find_node(nodes, AND, sg, g);
+  }
+  node_ptr f = NodeMgr_find_node(nodes, AND, TeldContract_get_assumption(k), TeldComponent_get_constraint(comp));
+  if (sa != Nil) f = NodeMgr_find_node(nodes, AND, f, sa);
+  if (sg != Nil) f = NodeMgr_find_node(nodes, AND, f, sg);
+  if (async) f = TeldAsync_apply_stuttering(spec, comp, f);
+  return f;
+}
+
+}  // namespace
+
+bool TeldConsistency_validate_contracts(TeldSpec_ptr spec, TeldConsistencyMode mode) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  NodeMgr_ptr nodes = cons_nodes(env);
+  StreamMgr_ptr streams = cons_streams(env);
+  MasterPrinter_ptr printer = cons_printer(env);
+  bool failed = false;
+  for (Oiter ci = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
+    auto comp = static_cast<TeldComponent_ptr>(Oiter_element(ci));
+    node_ptr name = TeldComponent_get_name(comp);
+    {
+      EmptyPluginScope plugin(env);
+      std::vector<std::pair<node_ptr, node_ptr>> separate;  // (property name, formula)
+      std::vector<node_ptr> conjunctions;
+      std::vector<node_ptr> composites;
+      Olist_ptr contracts = TeldComponent_get_contract_list(comp);
+      for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
+        auto c = static_cast<TeldContract_ptr>(Oiter_element(it));
+        if (mode == TELD_CONSISTENCY_SEPARATE) {
+          separate.emplace_back(TeldSpec_construct_contract_name_prop(spec, comp, c, true), TeldContract_get_assumption(c));
+          separate.emplace_back(TeldSpec_construct_contract_name_prop(spec, comp, c, false), TeldContract_get_guarantee(c));
+        } else {
+          conjunctions.push_back(
+              NodeMgr_find_node(nodes, AND, TeldContract_get_assumption(c), TeldContract_get_guarantee(c)));
+        }
+      }
+      if (mode == TELD_CONSISTENCY_CONJUNCTIONS && TeldComponent_has_contract_refinement(comp)) {
+        for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
+          auto k = static_cast<TeldContract_ptr>(Oiter_element(it));
+          if (TeldComponent_is_contract_refined(comp, k)) composites.push_back(cons_composite_assertion(spec, comp, k));
+        }
+        for (node_ptr assertion : composites) {
+          bool witness = false;
+          const CrrVerdict verdict = cons_check(spec, comp, TeldComponent_apply_connection(comp, assertion),
+                                         TELD_SAT_REFINEMENT_PROBLEM, &witness);
+          if (verdict == CRR_VERDICT_OK) {
+            StreamMgr_nprint_output(streams, printer,
+                                    "\nAssertion \n%N\nbelonging to the assumptions of the composite component %N \n"
+                                    " and the assumptions and guarantees of all subcomponents is not satisfiable!\n",
+                                    assertion, name);
+            failed = true;
+          } else if (verdict == CRR_VERDICT_BOUND_OK) {
+            StreamMgr_nprint_output(streams, printer,
+                                    "\nAssertion \n%N\nbelonging to the assumption of the composite component %N \n"
+                                    " and the assumptions and guarantees of all subcomponents is unsatisfiable up "
+                                    "to the bound!\n",
+                                    assertion, name);
+            failed = true;
+          }
+        }
+      }
+      for (auto& entry : separate) {
+        bool witness = false;
+        const CrrVerdict verdict = cons_check(spec, comp, entry.second, TELD_SAT_INTERFACE_PROBLEM, &witness);
+        if (verdict == CRR_VERDICT_OK) {
+          StreamMgr_nprint_output(streams, printer,
+                                  "\nAssertion\n%N\nbelonging to component %N is not satisfiable!\n", entry.second,
+                                  name);
+          TeldSpec_update_property(spec, entry.first, TELD_PROP_STATUS_NOT_OK, -1, false);
+          failed = true;
+        } else if (verdict == CRR_VERDICT_BOUND_OK) {
+          StreamMgr_nprint_error(streams, printer,
+                                 "Assertion\n%N\nbelonging to component %N                                is "
+                                 "unsatisfiable up to the bound!\n",
+                                 entry.second, name);
+          TeldSpec_update_property(spec, entry.first, TELD_PROP_STATUS_UNKNOWN, -1, false);
+          failed = true;
+        } else {
+          cons_record_witness(spec, comp, witness);
+          TeldSpec_update_property(spec, entry.first, TELD_PROP_STATUS_OK, witness ? cons_last_trace(env) : -1, false);
+        }
+      }
+      for (node_ptr f : conjunctions) {
+        bool witness = false;
+        const CrrVerdict verdict = cons_check(spec, comp, f, TELD_SAT_INTERFACE_PROBLEM, &witness);
+        if (verdict == CRR_VERDICT_OK) {
+          StreamMgr_nprint_output(streams, printer,
+                                  "\nAssertion \n%N\nbelonging to the conjunction of the assumption and guarantee of "
+                                  "component %N is not satisfiable!\n",
+                                  f, name);
+          failed = true;
+        } else if (verdict == CRR_VERDICT_BOUND_OK) {
+          StreamMgr_nprint_output(streams, printer,
+                                  "\nAssertion \n%N\nbelonging to the conjunction of the assumption and guarantee of "
+                                  "component %N is unsatisfiable up to the bound!\n",
+                                  f, name);
+          failed = true;
+        } else {
+          cons_record_witness(spec, comp, witness);
+        }
+      }
+    }
+    node_ptr constraint = TeldComponent_get_constraint(comp);
+    if (constraint != Nil &&
+        !ExprMgr_is_true(static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)), constraint)) {
+      EmptyPluginScope plugin(env);
+      bool witness = false;
+      const CrrVerdict verdict = cons_check(spec, comp, TeldComponent_apply_connection(comp, constraint),
+                                     TELD_SAT_REFINEMENT_PROBLEM, &witness);
+      if (verdict == CRR_VERDICT_OK) {
+        StreamMgr_nprint_error(streams, printer, "Constraint\n%N\nbelonging to component %N is not satisfiable!\n",
+                               constraint, name);
+        failed = true;
+      } else if (verdict == CRR_VERDICT_BOUND_OK) {
+        StreamMgr_nprint_error(streams, printer,
+                               "Constraint\n%N\nbelonging to component %N                              is "
+                               "unsatisfiable up to the bound!\n",
+                               constraint, name);
+        failed = true;
+      } else {
+        cons_record_witness(spec, comp, witness);
+      }
+    }
+  }
+  if (!failed) {
+    if (mode == TELD_CONSISTENCY_SEPARATE) {
+      StreamMgr_print_output(streams, "Success: all the contracts are consistent\n");
+    } else {
+      StreamMgr_print_output(streams, "Complete Success: \n");
+      StreamMgr_print_output(streams, " - All the conjunctions of the assumption and guarantee \n"
+                                      "   of each contract are consistent\n");
+      StreamMgr_print_output(streams, " - For all composite component, its assumption and assumptions \n"
+                                      "   of all subcomponents and guarantees of all subcomponents are consistent \n");
+    }
+  }
+  return !failed;
+}

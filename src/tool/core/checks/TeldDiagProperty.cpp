@@ -1,0 +1,533 @@
+// Property debugging on stored traces.
+#include "tool/core/checks/TeldDiagProperty.h"
+
+#include <set>
+#include <string>
+
+#include "bdd/util.h"
+#include "checker/core/compile/compile.h"
+#include "checker/core/node/MasterNormalizer.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/kinds.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/prob/ProblemDb.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/NodeList.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "extension/core/ltlmc/ltlmc.h"
+#include "hybrid/core/reqan/ReqanProxy.h"
+#include "tool/core/translate/Teld2Hrc.h"
+#include "tool/core/checks/TeldCheckValidationProp.h"
+#include "tool/core/compile/TeldSyntacticCheck.h"
+#include "tool/core/model/TeldContract.h"
+#include "tool/core/results/TeldProp.h"
+#include "tool/core/results/TeldSpecProp.h"
+#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldValidationProp.h"
+#include "tool/core/utils/TeldNode.h"
+#include "tool/core/utils/TeldSymbTable.h"
+
+namespace {
+
+StreamMgr_ptr dp_streams(MarvoEnv_ptr env) {
+  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+}
+MasterPrinter_ptr dp_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
+NodeMgr_ptr dp_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
+TraceMgr_ptr dp_traces(MarvoEnv_ptr env) { return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)); }
+OptsHandler_ptr dp_opts(MarvoEnv_ptr env) {
+  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+}
+
+// The slots of the database, in index order (the accessor sees the tool's).
+int dp_slots(TeldPropDbAccessor_ptr dba) { return ProblemDb_get_size(ProblemDbAccessor_get_db(PROBLEM_DB_ACCESSOR(dba))); }
+
+// The output stream is detached while a sub-formula is evaluated, so that
+// the evaluation's own verdict line is not shown.
+class QuietEvaluation {
+ public:
+  explicit QuietEvaluation(MarvoEnv_ptr env) : streams_(dp_streams(env)) {
+    StreamMgr_flush_streams(streams_);
+    held_ = StreamMgr_reset_output_stream(streams_);
+  }
+  ~QuietEvaluation() {
+    StreamMgr_reset_output_stream(streams_);
+    if (held_ != nullptr) StreamMgr_set_output_stream(streams_, held_);
+  }
+  QuietEvaluation(const QuietEvaluation&) = delete;
+  QuietEvaluation& operator=(const QuietEvaluation&) = delete;
+
+ private:
+  StreamMgr_ptr streams_;
+  std::FILE* held_ = nullptr;
+};
+
+// The trace's number, its component and the first loopback.
+struct TraceInfo {
+  Trace_ptr trace;
+  int number;
+  TeldComponent_ptr comp;
+  int loopback;
+  bool use_smt;
+};
+
+TraceInfo dp_trace_info(TeldSpec_ptr spec, int number) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  TraceMgr_ptr traces = dp_traces(env);
+  TraceInfo info{nullptr, number, nullptr, -1, TeldSpec_is_zoltrix_required(spec)};
+  if (number < 1 || number > TraceMgr_get_size(traces)) return info;
+  info.trace = TraceMgr_get_trace_at_index(traces, number - 1);
+  info.comp = TeldSpec_get_comp_info_from_trace(spec, number - 1);
+  info.loopback = Trace_get_first_loopback_from(info.trace, nullptr);
+  return info;
+}
+
+// Evaluates formula on the trace quietly: 0, 1, or another value when it
+// could not be evaluated (no trace, a finite one, no component).
+int dp_evaluate(TeldSpec_ptr spec, node_ptr formula, const TraceInfo& info) {
+  if (formula == Nil || info.trace == nullptr || info.comp == nullptr || info.loopback < 0) return -1;
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  QuietEvaluation quiet(env);
+  Prop_ptr p = Prop_create_partial(env, formula, Prop_Ltl);
+  struct Release {
+    Prop_ptr p;
+    ~Release() { Prop_destroy(p); }
+  } release{p};
+  return teld_diag_prop_check_formula_on_trace(spec, info.comp, p, info.trace, info.loopback, info.use_smt);
+}
+
+struct Collector {
+  MarvoEnv_ptr env;
+  Olist_ptr list;
+  std::set<node_ptr> seen;
+
+  node_ptr normal(node_ptr f) {
+    return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), f);
+  }
+  // Appends f unless it was seen; false when it was.
+  bool add(node_ptr f) {
+    if (!seen.insert(normal(f)).second) return false;
+    Olist_append(list, f);
+    return true;
+  }
+  void temporal(node_ptr p) {
+    NodeMgr_ptr nodes = dp_nodes(env);
+    while (p != Nil) {
+      if (!add(p)) return;
+      const int op = node_get_type(p);
+      node_ptr body = car(p);
+      if (op == OP_GLOBAL && body != Nil && node_get_type(body) == IFF) {
+        add(NodeMgr_find_node(nodes, OP_GLOBAL, NodeMgr_find_node(nodes, IMPLIES, car(body), cdr(body)), Nil));
+        add(NodeMgr_find_node(nodes, OP_GLOBAL, NodeMgr_find_node(nodes, IMPLIES, cdr(body), car(body)), Nil));
+        return;
+      }
+      if (op == OP_GLOBAL && body != Nil && node_get_type(body) == AND) {
+        temporal(NodeMgr_find_node(nodes, OP_GLOBAL, car(body), Nil));
+        p = NodeMgr_find_node(nodes, OP_GLOBAL, cdr(body), Nil);
+        continue;
+      }
+      if (op == OP_FUTURE && body != Nil && (node_get_type(body) == IMPLIES || node_get_type(body) == OR)) {
+        temporal(NodeMgr_find_node(nodes, OP_FUTURE, car(body), Nil));
+        p = NodeMgr_find_node(nodes, OP_FUTURE, cdr(body), Nil);
+        continue;
+      }
+      return;
+    }
+  }
+  void walk(node_ptr q) {
+    while (q != Nil) {
+      if (seen.count(normal(q)) != 0) return;
+      if (Node_is_temporal_op(q)) {
+        temporal(q);
+        return;
+      }
+      add(q);
+      const int op = node_get_type(q);
+      if (op != IMPLIES && op != IFF && op != OR && op != AND) return;
+      walk(car(q));
+      q = cdr(q);
+    }
+  }
+};
+
+void dp_check_subformulas(TeldSpec_ptr spec, node_ptr formula, const TraceInfo& info, bool quiet) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  StreamMgr_ptr streams = dp_streams(env);
+  Olist_ptr subs = teld_diag_prop_collect_sub_formulas(env, formula);
+  struct Release {
+    Olist_ptr l;
+    ~Release() { Olist_destroy(l); }
+  } release{subs};
+  if (Olist_is_empty(subs)) {
+    StreamMgr_print_output(streams, "   No subformulas\n");
+    return;
+  }
+  StreamMgr_print_output(streams, "   Debugging subformulas... \n");
+  for (Oiter i = Olist_first(subs); !Oiter_is_end(i); i = Oiter_next(i)) {
+    auto f = static_cast<node_ptr>(Oiter_element(i));
+    const int r = dp_evaluate(spec, f, info);
+    if (r != 0) {
+      StreamMgr_nprint_output(streams, dp_printer(env), "     Subformula \"%N\" is not satisfied on trace \"%d\" \n", f,
+                              info.number);
+    } else if (!quiet) {
+      StreamMgr_nprint_output(streams, dp_printer(env), "     Subformula \"%N\" is satisfied on trace \"%d\" \n", f,
+                              info.number);
+    }
+  }
+}
+
+void dp_part_line(MarvoEnv_ptr env, bool assumption, node_ptr f, int result, int number, bool quiet) {
+  StreamMgr_ptr streams = dp_streams(env);
+  if (result == 1) {
+    StreamMgr_nprint_output(streams, dp_printer(env),
+                            assumption ? "   Assumption:  \"%N\" is not satisfied on trace \"%d\"\n"
+                                       : "   Guarantee:   \"%N\" is not satisfied on trace \"%d\"\n",
+                            f, number);
+  } else if (result == 0 && !quiet) {
+    StreamMgr_nprint_output(streams, dp_printer(env),
+                            assumption ? "   Assumption:  \"%N\" is satisfied on trace \"%d\"\n"
+                                       : "   Guarantee:   \"%N\" is satisfied on trace \"%d\"\n",
+                            f, number);
+  }
+}
+
+// The validation property an entry stands for: the property-id part of
+// its name in the entry's component.
+TeldValidationProp_ptr dp_validation_prop(MarvoEnv_ptr env, TeldProp_ptr entry) {
+  node_ptr name = Prop_get_name(TeldProp_get_prop(entry));
+  node_ptr id = name != Nil && node_get_type(name) == DOT ? cdr(name) : name;
+  TeldComponent_ptr comp = TeldProp_get_component(entry);
+  if (comp == nullptr || id == Nil) return nullptr;
+  return TeldComponent_get_validation_prop(comp, TeldNode_sprint(env, id).c_str());
+}
+
+int dp_entry_trace(TeldProp_ptr entry) { return Prop_get_trace(TeldProp_get_prop(entry)); }
+
+// The resolved formulas of a validation property, each evaluated and
+// reported with its sub-formulas.
+void dp_debug_formulas(TeldSpec_ptr spec, TeldValidationProp_ptr vp, const TraceInfo& info, bool quiet) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  StreamMgr_ptr streams = dp_streams(env);
+  StreamMgr_print_output(streams, "   Debugging properties... \n");
+  Olist_ptr pairs = TeldValidationProp_get_resolved_fid(env, vp);
+  struct Release {
+    Olist_ptr l;
+    ~Release() { Olist_destroy(l); }
+  } release{pairs};
+  for (Oiter i = Olist_first(pairs); !Oiter_is_end(i); i = Oiter_next(i)) {
+    auto pair = static_cast<node_ptr>(Oiter_element(i));
+    StreamMgr_nprint_output(streams, dp_printer(env), "   Debugging property \"%N\" \n", car(pair));
+    const int r = dp_evaluate(spec, cdr(pair), info);
+    if (r != 0) {
+      StreamMgr_nprint_output(streams, dp_printer(env), "      \"%N\" is not satisfied on trace \"%d\" \n", cdr(pair),
+                              info.number);
+    } else if (!quiet) {
+      StreamMgr_nprint_output(streams, dp_printer(env), "      \"%N\" is satisfied on trace \"%d\" \n", cdr(pair),
+                              info.number);
+    }
+    dp_check_subformulas(spec, cdr(pair), info, quiet);
+  }
+}
+
+int dp_debug_entailment_or_possibility(TeldSpec_ptr spec, TeldProp_ptr entry, const TraceInfo& info, bool quiet) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  TeldValidationProp_ptr vp = dp_validation_prop(env, entry);
+  if (vp == nullptr) return 0;
+  StreamMgr_nprint_output(dp_streams(env), dp_printer(env),
+                          TeldProp_get_category_prop(entry) == TELD_PROP_ENTAILMENT
+                              ? "\n Debugging entailment \"%N\" in component \"%N\" with index \"%d\"... \n"
+                              : "\n Debugging possibility \"%N\" in component \"%N\" with index \"%d\"... \n",
+                          TeldValidationProp_get_prop_id(vp), TeldValidationProp_get_comp_id(vp),
+                          static_cast<int>(TeldProp_get_prop_id(entry)));
+  dp_debug_formulas(spec, vp, info, quiet);
+  StreamMgr_nprint_output(dp_streams(env), dp_printer(env), "   Debugging assertion \"%N\" \n",
+                          TeldValidationProp_get_assertion(vp));
+  dp_check_subformulas(spec, TeldValidationProp_get_assertion_resolved(env, vp), info, quiet);
+  return 0;
+}
+
+void dp_check_subcontracts(TeldSpec_ptr spec, TeldProp_ptr entry, const TraceInfo& info, bool quiet) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  TeldComponent_ptr comp = TeldProp_get_component(entry);
+  TeldContract_ptr contract = TeldProp_get_contract(entry);
+  if (comp == nullptr || contract == nullptr || !TeldComponent_is_contract_refined(comp, contract)) return;
+  TeldContract_ptr sub = TeldProp_get_subcontract(entry);
+  Set_t members = TeldComponent_get_contract_refinement(comp, contract);
+  Set_Iterator_t it;
+  SET_FOREACH(members, it) {
+    node_ptr member = TeldNode_remove_nil_context_from_expr(env, static_cast<node_ptr>(Set_GetMember(members, it)));
+    if (node_get_type(member) != DOT) continue;
+    node_ptr instance = car(member);
+    node_ptr cname = cdr(member);
+    TeldComponent_ptr type = TeldSpec_get_subsubcomponent_by_symbol(spec, comp, instance);
+    TeldContract_ptr sc = type != nullptr ? TeldComponent_get_contract(type, cname) : nullptr;
+    if (sc == nullptr) continue;
+    if (sub != nullptr && TeldContract_get_id(sub) == cname) continue;
+    SymbTable_ptr st = TeldComponent_get_symb_table(comp);
+    node_ptr a = TeldComponent_apply_connection(
+        comp, TeldComponent_prefix_comp_vars(TeldContract_get_assumption(sc), comp, instance, st));
+    node_ptr g = TeldComponent_apply_connection(
+        comp, TeldComponent_prefix_comp_vars(TeldContract_get_guarantee(sc), comp, instance, st));
+    StreamMgr_nprint_output(dp_streams(env), dp_printer(env), "  Debugging subcontract \"%N\" \n", member);
+    dp_part_line(env, true, a, dp_evaluate(spec, a, info), info.number, quiet);
+    dp_check_subformulas(spec, a, info, quiet);
+    dp_part_line(env, false, g, dp_evaluate(spec, g, info), info.number, quiet);
+    dp_check_subformulas(spec, g, info, quiet);
+  }
+}
+
+void dp_debug_proof_oblig(TeldSpec_ptr spec, TeldProp_ptr entry, const TraceInfo& info, bool quiet) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  StreamMgr_ptr streams = dp_streams(env);
+  TeldComponent_ptr comp = TeldProp_get_component(entry);
+  TeldContract_ptr contract = TeldProp_get_contract(entry);
+  if (comp == nullptr || contract == nullptr) return;
+  TeldContract_ptr sub = TeldProp_get_subcontract(entry);
+  node_ptr a = TeldComponent_apply_connection(comp, TeldContract_get_assumption(contract));
+  node_ptr q = Nil;
+  if (sub != nullptr) {
+    StreamMgr_reset_indent_size(streams);
+    StreamMgr_nprint_output(streams, dp_printer(env),
+                            "\n Debugging environment of subcontract \"%N\" in contract \"%N\" on component \"%N\": \n",
+                            TeldContract_get_id(sub), TeldContract_get_id(contract), TeldComponent_get_name(comp));
+    StreamMgr_nprint_output(streams, dp_printer(env), "  Debugging assumption of contract \"%N\" \n",
+                            TeldContract_get_id(contract));
+    dp_part_line(env, true, a, dp_evaluate(spec, a, info), info.number, quiet);
+    dp_check_subformulas(spec, a, info, quiet);
+    q = TeldComponent_apply_connection(comp, TeldContract_get_assumption(sub));
+    StreamMgr_reset_indent_size(streams);
+    StreamMgr_print_output(streams, "  Debugging assumption of subcontract \"%s\" \n",
+                           TeldNode_sprint(env, TeldContract_get_id(sub)).c_str());
+    dp_part_line(env, true, q, dp_evaluate(spec, q, info), info.number, quiet);
+  } else {
+    q = TeldComponent_apply_connection(comp, TeldContract_get_guarantee(contract));
+    StreamMgr_reset_indent_size(streams);
+    StreamMgr_nprint_output(streams, dp_printer(env), "\n Debugging implementation of contract \"%N\" in component \"%N\": \n",
+                            TeldContract_get_id(contract), TeldComponent_get_name(comp));
+    StreamMgr_nprint_output(streams, dp_printer(env), "  Debugging contract \"%N\" \n", TeldContract_get_id(contract));
+    dp_part_line(env, true, a, dp_evaluate(spec, a, info), info.number, quiet);
+    dp_check_subformulas(spec, a, info, quiet);
+    dp_part_line(env, false, q, dp_evaluate(spec, q, info), info.number, quiet);
+  }
+  dp_check_subformulas(spec, q, info, quiet);
+  dp_check_subcontracts(spec, entry, info, quiet);
+}
+
+void dp_obligation_line(MarvoEnv_ptr env, TeldProp_ptr entry) {
+  StreamMgr_nprint_output(dp_streams(env), dp_printer(env), "\nDebugging proof obligation \"%N\" with index \"%d\"...",
+                          Prop_get_name(TeldProp_get_prop(entry)), static_cast<int>(TeldProp_get_prop_id(entry)));
+}
+
+int dp_debug_entry(TeldSpec_ptr spec, TeldProp_ptr entry, bool quiet) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  StreamMgr_ptr streams = dp_streams(env);
+  const TraceInfo info = dp_trace_info(spec, dp_entry_trace(entry));
+  const int index = static_cast<int>(TeldProp_get_prop_id(entry));
+  switch (TeldProp_get_category_prop(entry)) {
+    case TELD_PROP_PROOF_OBLIG:
+      StreamMgr_reset_indent_size(streams);
+      dp_obligation_line(env, entry);
+      dp_debug_proof_oblig(spec, entry, info, quiet);
+      return 0;
+    case TELD_PROP_POSSIBILITY:
+    case TELD_PROP_ENTAILMENT: return dp_debug_entailment_or_possibility(spec, entry, info, quiet);
+    case TELD_PROP_CONSISTENCY: {
+      TeldValidationProp_ptr vp = dp_validation_prop(env, entry);
+      if (vp == nullptr) return 0;
+      StreamMgr_nprint_output(streams, dp_printer(env),
+                              "\n Debugging consistency \"%N\" in component \"%N\" with index \"%d\"... \n",
+                              TeldValidationProp_get_prop_id(vp), TeldValidationProp_get_comp_id(vp), index);
+      dp_debug_formulas(spec, vp, info, quiet);
+      return 0;
+    }
+    case TELD_PROP_ASSUMPTION:
+    case TELD_PROP_GUARANTEE: {
+      TeldComponent_ptr comp = TeldProp_get_component(entry);
+      TeldContract_ptr contract = TeldProp_get_contract(entry);
+      if (comp == nullptr || contract == nullptr) return 0;
+      node_ptr f = TeldComponent_apply_connection(comp, Prop_get_expr_core(TeldProp_get_prop(entry)));
+      const bool assumption = TeldProp_get_category_prop(entry) == TELD_PROP_ASSUMPTION;
+      StreamMgr_nprint_output(
+          streams, dp_printer(env),
+          assumption ? "\n Debugging assumption of contract \"%N\" in component \"%N\" with index \"%d\"... \n Assumption: %N \n"
+                     : "\n Debugging guarantee of contract \"%N\" in component \"%N\" with index \"%d\"... \n Guarantee: %N \n",
+          TeldContract_get_id(contract), TeldComponent_get_name(comp), index, f);
+      dp_check_subformulas(spec, f, info, quiet);
+      return 0;
+    }
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+bool teld_diag_prop_trace_fits(SymbTable_ptr st, Trace_ptr trace) {
+  for (NodeList_ptr vars : {Trace_get_sf_vars(trace), Trace_get_i_vars(trace)}) {
+    ListIter it;
+    NODE_LIST_FOREACH(vars, it) {
+      auto var = static_cast<node_ptr>(NodeList_get_elem_at(vars, it));
+      if (!SymbTable_is_symbol_state_var(st, var) && !SymbTable_is_symbol_frozen_var(st, var) &&
+          !SymbTable_is_symbol_input_var(st, var)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+int teld_diag_prop_check_formula_on_trace(TeldSpec_ptr spec, TeldComponent_ptr comp, Prop_ptr property,
+                                          Trace_ptr trace, int loopback, bool use_smt) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  set_dynamic_reorder(dp_opts(env));
+  // The component's problem: the hierarchy is the proxy's once made, the
+  // table goes after the proxy, on every way out.
+  struct Parts {
+    FlatHierarchy_ptr fh = nullptr;
+    SymbTable_ptr st = nullptr;
+    ReqanProxy_ptr proxy = nullptr;
+    Prop_ptr prop = nullptr;
+    ~Parts() {
+      if (prop != nullptr) Prop_destroy(prop);
+      if (proxy != nullptr) {
+        ReqanProxy_destroy(proxy);
+      } else if (fh != nullptr) {
+        FlatHierarchy_destroy(fh);
+      }
+      if (st != nullptr) TeldSymbTable_destroy(st);
+    }
+  } parts;
+  node_ptr core = TeldNode_remove_nil_context_from_expr(env, Prop_get_expr_core(property));
+  // A formula that reaches below the sub-components, or a trace of a check
+  // over the whole architecture, is read in the hierarchy of every
+  // instance below the component.
+  if (!TeldSyntacticCheck_contains_subsubcomponent_symbols(comp, core)) {
+    parts.fh = Teld2Hrc_flatten_problem(spec, comp, Teld2Hrc_build_refinement_problem_hrc);
+    parts.st = FlatHierarchy_get_symb_table(parts.fh);
+    if (!teld_diag_prop_trace_fits(parts.st, trace)) {
+      FlatHierarchy_destroy(parts.fh);
+      TeldSymbTable_destroy(parts.st);
+      parts.fh = nullptr;
+      parts.st = nullptr;
+    }
+  }
+  if (parts.fh == nullptr) {
+    parts.fh = Teld2Hrc_flatten_problem(spec, comp, Teld2Hrc_get_hrc_node);
+    parts.st = FlatHierarchy_get_symb_table(parts.fh);
+  }
+  if (!teld_diag_prop_trace_fits(parts.st, trace)) {
+    Teld_warning_or_error_message(env, false, "The language of the trace %d and the property '%N' are different. \n",
+                                  Trace_get_id(trace), Prop_get_expr(property));
+  }
+  node_ptr flat = Compile_FlattenSexp(parts.st, core, Teld2Hrc_component_context(spec, comp));
+  parts.prop = Prop_create_partial(env, flat, Prop_Ltl);
+  // A machine without constraints: the trace's values stand for the model.
+  parts.proxy = ReqanProxy_create(env, parts.fh, REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT, true, false);
+  ReqanProxy_set_up(parts.proxy, REQAN_PROXY_BE, nullptr);
+  return Ltlmc_check_ltlspec_on_trace(env, parts.prop, trace, loopback, use_smt);
+}
+
+Olist_ptr teld_diag_prop_collect_sub_formulas(MarvoEnv_ptr env, node_ptr formula) {
+  Collector c{env, Olist_create(), {}};
+  c.walk(formula);
+  return c.list;
+}
+
+int teldDiagProperty_debug_prop(TeldSpec_ptr spec, int index, bool quiet) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  StreamMgr_reset_indent_size(dp_streams(env));
+  TeldPropDbAccessor_ptr dba = TeldPropPkg_get_accessor(env);
+  if (dba == nullptr) return 0;
+  if (index != -1) {
+    TeldProp_ptr entry = TeldPropDbAccessor_get_prop_at_index(dba, index);
+    return entry != nullptr ? dp_debug_entry(spec, entry, quiet) : 0;
+  }
+  int result = 0;
+  const int slots = dp_slots(dba);
+  for (int i = 0; i < slots; ++i) {
+    TeldProp_ptr entry = TeldPropDbAccessor_get_prop_at_index(dba, i);
+    if (entry == nullptr) continue;
+    if (TeldProp_is_not_ok_proof_oblig(entry) || TeldProp_is_not_ok_entailment(entry)) {
+      result = dp_debug_entry(spec, entry, quiet);
+    }
+  }
+  return result;
+}
+
+int teldDiagProperty_check_formula_on_trace(TeldSpec_ptr spec, Prop_ptr property, Trace_ptr trace, int loopback,
+                                            bool use_smt) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  StreamMgr_ptr streams = dp_streams(env);
+  TeldPropDbAccessor_ptr dba = TeldPropPkg_get_accessor(env);
+  TeldProp_ptr entry = dba != nullptr ? TeldPropDbAccessor_get_prop_at_index(dba, Prop_get_index(property)) : nullptr;
+  if (entry == nullptr) return 1;
+  const int n = Trace_get_id(trace);
+  const int index = static_cast<int>(TeldProp_get_prop_id(entry));
+  if (TeldProp_is_member_on_trace_ok(entry, n)) {
+    StreamMgr_print_output(streams, "The property \"%d\" is satisfied on trace \"%d\".\n", index, n);
+    return 0;
+  }
+  if (TeldProp_is_member_on_trace_not_ok(entry, n)) {
+    StreamMgr_print_output(streams, "The property \"%d\" is not satisfied on trace \"%d\".\n", index, n);
+    return 0;
+  }
+  TeldComponent_ptr comp = TeldProp_get_component(entry);
+  if (comp == nullptr) comp = TeldSpec_get_system_component(spec);
+  if (comp != TeldSpec_get_comp_info_from_trace(spec, n - 1)) {
+    StreamMgr_print_error(streams, "The language of the trace %d and the property %d are different. \n", n, index);
+    return 0;
+  }
+  Prop_ptr formula = nullptr;
+  if (TeldProp_is_validation_prop(entry)) {
+    TeldValidationProp_ptr vp = dp_validation_prop(env, entry);
+    if (vp == nullptr) return 1;
+    formula = TeldValidationProp_resolve_formula(env, vp);
+  } else {
+    formula = Prop_create_partial(
+        env, TeldComponent_apply_connection(comp, Prop_get_expr_core(TeldProp_get_prop(entry))), Prop_Ltl);
+  }
+  struct Release {
+    Prop_ptr p;
+    ~Release() { Prop_destroy(p); }
+  } release{formula};
+  const int r = teld_diag_prop_check_formula_on_trace(spec, comp, formula, trace, loopback, use_smt);
+  if (r == 0) {
+    TeldProp_add_trace_ok(entry, n);
+  } else if (r == 1) {
+    TeldProp_add_trace_not_ok(entry, n);
+  } else {
+    return 1;
+  }
+  return 0;
+}
+
+int teldDiagProperty_check_spec_on_trace(TeldSpec_ptr spec, Trace_ptr trace, int loopback, bool use_smt) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  TeldPropDbAccessor_ptr dba = TeldPropPkg_get_accessor(env);
+  if (dba == nullptr) return 0;
+  int result = 0;
+  const int slots = dp_slots(dba);
+  for (int i = 0; i < slots; ++i) {
+    TeldProp_ptr entry = TeldPropDbAccessor_get_prop_at_index(dba, i);
+    if (entry == nullptr || !TeldProp_is_assumption_or_guarantee(entry)) continue;
+    result = teldDiagProperty_check_formula_on_trace(spec, TeldProp_get_prop(entry), trace, loopback, use_smt);
+  }
+  return result;
+}
+
+int teld_cmd_get_prop_index(MarvoEnv_ptr env, TeldSpec_ptr spec, const char* name) {
+  std::string wanted = name != nullptr ? name : "";
+  TeldValidationProp_ptr vp = TeldSpec_get_first_validation_prop(spec, wanted.c_str());
+  if (vp != nullptr) wanted = TeldNode_sprint(env, TeldValidationProp_get_global_id(vp, env));
+  TeldPropDbAccessor_ptr dba = TeldPropPkg_get_accessor(env);
+  if (dba == nullptr) return -1;
+  const int slots = dp_slots(dba);
+  for (int i = 0; i < slots; ++i) {
+    TeldProp_ptr entry = TeldPropDbAccessor_get_prop_at_index(dba, i);
+    if (entry != nullptr && TeldNode_sprint(env, Prop_get_name(TeldProp_get_prop(entry))) == wanted) {
+      return static_cast<int>(TeldProp_get_prop_id(entry));
+    }
+  }
+  return -1;
+}

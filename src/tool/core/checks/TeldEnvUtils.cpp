@@ -1,0 +1,175 @@
+// The implementation checks' second environment: its making and tearing
+// down, its specification, its encoders and the porting of its traces.
+#include "tool/core/checks/TeldEnvUtils.h"
+
+#include <cstdio>
+#include <cstdint>
+
+#include "checker/core/cinit/cinit.h"
+#include "checker/core/compile/cmp_struct.h"
+#include "checker/core/enc/enc.h"
+#include "checker/core/node/node.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/trace/Trace.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "extension/core/abstraction/utils/E2E.h"
+#include "extension/core/compile/TavoxSymbTable.h"
+#include "extension/core/zoltrix/tavox.h"
+#include "hybrid/core/brelan.h"
+#include "safety/core/sa/kesp.h"
+#include "tool/core/TeldCmdState.h"
+#include "tool/core/compile/TeldCompile.h"
+#include "tool/core/model/TeldComponent.h"
+#include "tool/core/TeldPkg.h"
+#include "tool/core/results/TeldSpecProp.h"
+#include "tool/core/parser/TeldParser.h"
+
+namespace {
+
+// Where the second environment keeps its own build-state record.
+constexpr const char* kImplCmpsKey = "teld_impl_cmps";
+
+[[noreturn]] void teld_env_abort(MarvoEnv_ptr env, const char* message) {
+  StreamMgr_print_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)), "%s", message);
+  ErrorMgr_marvo_exit(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+}
+
+// Makes the second environment's build-state record the current one (when
+// it has one) and puts the caller's back on every way out, a fatal report
+// included.
+class ImplCmpsScope {
+ public:
+  explicit ImplCmpsScope(MarvoEnv_ptr env) : held_(cmps) {
+    if (MarvoEnv_has_value(env, kImplCmpsKey)) cmps = static_cast<cmp_struct_ptr>(MarvoEnv_get_value(env, kImplCmpsKey));
+  }
+  ~ImplCmpsScope() { cmps = held_; }
+  ImplCmpsScope(const ImplCmpsScope&) = delete;
+  ImplCmpsScope& operator=(const ImplCmpsScope&) = delete;
+
+ private:
+  cmp_struct_ptr held_;
+};
+
+}  // namespace
+
+MarvoEnv_ptr TeldEnvUtils_create_and_setup_env_for_impl(MarvoEnv_ptr env) {
+  // The core's start-up replaces the process-wide build-state record and
+  // forgets the history file: both stay the first environment's.
+  cmp_struct_ptr held_cmps = cmps;
+  std::FILE* held_history = marvo_historyFile;
+  MarvoEnv_ptr second = MarvoEnv_create();
+  const MarvoPkgPair pairs[] = {
+      {Tavox_Init, Tavox_Quit},
+      {Brelan_init, Brelan_quit},
+      {KESP_init, KESP_quit},
+      {TeldPkg_Init, TeldPkg_Quit},
+  };
+  try {
+    MarvoCore_init(second, pairs, 4);
+  } catch (...) {
+    cmps = held_cmps;
+    marvo_historyFile = held_history;
+    throw;
+  }
+  MarvoEnv_set_value(second, kImplCmpsKey, cmps);
+  cmps = held_cmps;
+  marvo_historyFile = held_history;
+
+  OptsHandler_copy(OptsHandler_get_instance(env), OptsHandler_get_instance(second));
+  auto* first_traces = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
+  auto* second_traces = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(second, ENV_TRACE_MGR));
+  TraceMgr_set_default_plugin(second_traces, TraceMgr_get_default_plugin(first_traces));
+  return second;
+}
+
+void TeldEnvUtils_destroy_env_for_impl(MarvoEnv_ptr env) {
+  std::FILE* held_history = marvo_historyFile;
+  marvo_historyFile = nullptr;
+  {
+    ImplCmpsScope scope(env);
+    MarvoEnv_remove_value(env, kImplCmpsKey);
+    // The tool's identity belongs to the process, not to this environment.
+    MarvoCore_quit_extended(env, true);
+  }
+  MarvoEnv_destroy(env);
+  marvo_historyFile = held_history;
+}
+
+void* TeldEnvUtils_enter_env_for_impl(MarvoEnv_ptr env) {
+  cmp_struct_ptr held = cmps;
+  if (MarvoEnv_has_value(env, kImplCmpsKey)) cmps = static_cast<cmp_struct_ptr>(MarvoEnv_get_value(env, kImplCmpsKey));
+  return held;
+}
+
+void TeldEnvUtils_leave_env_for_impl(void* held) { cmps = static_cast<cmp_struct_ptr>(held); }
+
+TeldSpec_ptr TeldEnvUtils_create_and_setup_teld_for_impl(MarvoEnv_ptr first, MarvoEnv_ptr second,
+                                                         TeldSpec_ptr first_spec) {
+  auto* state = static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(first, TELD_CMD_STATE_KEY));
+  const char* text = state != nullptr ? TeldCmdState_get_qct_text(state) : nullptr;
+  const char* file = state != nullptr ? TeldCmdState_get_qct_model(state) : nullptr;
+  // The text the first environment read is compiled again: standard input
+  // cannot be read a second time, and the file may have changed since.
+  if (text == nullptr && file == nullptr) {
+    teld_env_abort(first, "The contract specification must be read from a file\n");
+  }
+  ImplCmpsScope scope(second);
+  TeldSpec_ptr spec = TeldSpec_create(second);
+  const int read = text != nullptr ? TeldParser_ReadQCTFromString(second, text, 0)
+                                   : TeldParser_ReadQCTFromFile(second, file, 0);
+  if (read != 0) {
+    TeldSpec_destroy(spec);
+    teld_env_abort(first, "Error in reading the contract specification for the implementation checks\n");
+  }
+  spec = TeldCompile_compile(spec, teld_parsed);
+  if (spec == nullptr) {
+    teld_env_abort(first, "Error in compiling the contract specification for the implementation checks\n");
+  }
+  TeldSpec_normalize(spec);
+  if (first_spec != nullptr && TeldSpec_get_time_port(first_spec) != Nil) {
+    TeldSpec_set_time_port(spec, E2E_port_node(first, second, TeldSpec_get_time_port(first_spec)));
+  }
+  return spec;
+}
+
+void TeldEnvUtils_port_result(MarvoEnv_ptr second, MarvoEnv_ptr first, TeldSpec_ptr second_spec,
+                              TeldSpec_ptr first_spec) {
+  auto* from = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(second, ENV_TRACE_MGR));
+  auto* to = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(first, ENV_TRACE_MGR));
+  for (int i = TraceMgr_get_size(from) - 1; i >= 0; --i) {
+    Trace_ptr trace = TraceMgr_get_trace_at_index(from, i);
+    const int number = Trace_get_id(trace) - 1;
+    TeldComponent_ptr comp = TeldSpec_get_comp_info_from_trace(second_spec, number);
+    if (comp == nullptr) continue;
+    node_ptr name = E2E_port_node(second, first, TeldComponent_get_name(comp));
+    TeldComponent_ptr target = TeldSpec_get_component(first_spec, name);
+    // The ported trace takes its own copy of this table.
+    SymbTable_ptr table = TavoxSymbTable_create(first);
+    Set_ReleaseSet(E2E_copy_table(Trace_get_symb_table(trace), table, Set_MakeEmpty(), Set_MakeEmpty()));
+    Trace_ptr ported = E2E_port_trace(second, first, table, trace);
+    // A frozen counterexample names the loops its property fails on, which
+    // equal states alone do not tell: the copy keeps exactly those.
+    if (Trace_is_frozen(trace)) {
+      Trace_freeze(ported);
+      TraceIter step = Trace_first_iter(ported);
+      for (TraceIter s = Trace_first_iter(trace); s != TRACE_END_ITER && step != TRACE_END_ITER;
+           s = TraceIter_get_next(s), step = TraceIter_get_next(step)) {
+        if (Trace_step_is_loopback(trace, s)) Trace_step_force_loopback(ported, step);
+      }
+    }
+    const int index = TraceMgr_register_trace(to, ported);
+    TeldSpec_add_rel_trace_comp(first_spec, index, target,
+                                static_cast<TeldTraceCheck>(TeldSpec_get_categ_check_from_trace(second_spec, number)));
+    TavoxSymbTable_destroy(table);
+  }
+}
+
+void TeldEnvUtils_add_zolt_and_encoders_to_env(MarvoEnv_ptr env) {
+  Enc_init_bool_encoding(env);
+  Enc_init_bdd_encoding(env, nullptr);
+}
+
+void TeldEnvUtils_remove_zolt_and_encoders_from_env(MarvoEnv_ptr env) { Enc_quit_encodings(env); }

@@ -1,0 +1,60 @@
+// Implementation checks of leaf components: reading a leaf's model file
+// and building the model an engine needs, the compatibility of the
+// component's interface with the model's symbols, the check of one
+// contract's normalised guarantee on the model, and the reader of the
+// mapping file that names each leaf's implementation.
+#ifndef TELD_TOOL_CORE_TELDIMPLEMENTATION_H
+#define TELD_TOOL_CORE_TELDIMPLEMENTATION_H
+
+#include <cstdio>
+
+#include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/hrc/HrcNode.h"
+#include "checker/core/utils/assoc.h"
+#include "tool/core/model/TeldSpec.h"
+#include "tool/core/dumpers/CheckImplementationDumper.h"
+
+typedef struct SexpFsm_TAG* SexpFsm_ptr;
+
+// The engine codes of "-a".
+enum TeldImplAlgorithm {
+  TELD_IMPL_ALGO_BMC = 0,
+  TELD_IMPL_ALGO_BDD = 3,
+  TELD_IMPL_ALGO_AUTO = 4,
+  TELD_IMPL_ALGO_IC3 = 5,
+  TELD_IMPL_ALGO_KZENO = 7,
+};
+
+// Reads the implementation file into env and flattens it; 0 on success.
+int TeldImplementation_compile_flatten_input_model(MarvoEnv_ptr env, const char* file, int algorithm);
+int TeldImplementation_compile_flatten_duz_model(MarvoEnv_ptr env, const char* file);
+// Builds what the engine of algorithm (as the user gave it) needs; 0 on
+// success. An engine not built yet fails the running command.
+int TeldImplementation_build_input_model(MarvoEnv_ptr env, const char* file, int algorithm);
+int TeldImplementation_build_duz_model(MarvoEnv_ptr env, const char* file, int algorithm);
+SexpFsm_ptr TeldImplementation_get_sexp_fsm(MarvoEnv_ptr env);
+
+// 0 when the interface symbol fits the implementation's symbol of the same
+// name (under context, null for main itself); 1 after printing why not.
+int TeldImplementation_is_teld_var_compatible_with_impl_var(TeldComponent_ptr component, node_ptr symbol,
+                                                            SymbTable_ptr impl_table, node_ptr context);
+// Returns when the implementation whose module "main" is main fits the
+// component; otherwise prints the findings and fails the running command.
+void TeldComponent_check_implementation_compatibility(TeldComponent_ptr component, HrcNode_ptr main);
+
+// Checks the contract's normalised guarantee on env's implementation with
+// the engine of algorithm and reports it; a contract whose guarantee names
+// symbols the check cannot use is skipped with a message.
+void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr component, TeldContract_ptr contract,
+                                       CheckImplementationDumper_ptr report, int algorithm, int bound,
+                                       int loop_bound);
+// Every contract of the component, in the current environment.
+void TeldImplementation_check(TeldSpec_ptr spec, TeldComponent_ptr component, CheckImplementationDumper_ptr report,
+                              int algorithm, int bound, int loop_bound);
+
+// The mapping file: component name node -> implementation file name (a
+// unique string). With warn_only a leaf left out is a warning, else an
+// error. The caller frees the assoc (free_assoc).
+hash_ptr Teld_read_component_impl_file(TeldSpec_ptr spec, std::FILE* file, bool warn_only);
+
+#endif

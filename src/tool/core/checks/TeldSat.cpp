@@ -1,0 +1,163 @@
+// Deciding one formula in a component's problem model: the engine choice,
+// the model built by time domain and the environment put back afterwards.
+#include "tool/core/checks/TeldSat.h"
+
+
+#include "bdd/util.h"
+#include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/compile/compile.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "tool/core/translate/Teld2Hrc.h"
+#include "tool/core/translate/TeldAsync.h"
+#include "tool/core/TeldPkg.h"
+#include "tool/core/checks/TeldReqan.h"
+#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/utils/TeldNode.h"
+#include "tool/core/utils/TeldSymbTable.h"
+
+namespace {
+
+StreamMgr_ptr sat_streams(MarvoEnv_ptr env) {
+  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+}
+OptsHandler_ptr sat_opts(MarvoEnv_ptr env) {
+  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+}
+ErrorMgr_ptr sat_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
+
+// What a check swaps in, put back on every way out: the shell's output
+// stream (engines print nothing during a check) and the "fsm_init_empty"
+// warning tag.
+struct SatScope {
+  MarvoEnv_ptr env;
+  std::FILE* held_stream = nullptr;
+  bool tag_was_enabled = false;
+  explicit SatScope(MarvoEnv_ptr e) : env(e) {
+    held_stream = StreamMgr_reset_output_stream(sat_streams(env));
+    tag_was_enabled = ErrorMgr_is_tag_enabled(sat_errors(env), "fsm_init_empty");
+    ErrorMgr_disable_tag(sat_errors(env), "fsm_init_empty");
+  }
+  ~SatScope() {
+    StreamMgr_reset_output_stream(sat_streams(env));
+    if (held_stream != nullptr) StreamMgr_set_output_stream(sat_streams(env), held_stream);
+    if (tag_was_enabled) ErrorMgr_enable_tag(sat_errors(env), "fsm_init_empty");
+  }
+  SatScope(const SatScope&) = delete;
+  SatScope& operator=(const SatScope&) = delete;
+};
+
+#define TELD_SAT_HOOK_KEY "eteldsatcheckhook"
+
+// The problem hierarchy of the kind, flattened into a new tool symbol table;
+// *flat receives the formula read in the module instance of the component.
+// The caller destroys the hierarchy, then its table.
+FlatHierarchy_ptr sat_build_flat_problem(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula,
+                                         TeldSatProblemKind kind, node_ptr* flat) {
+  Teld2HrcProblemBuilder build = Teld2Hrc_build_refinement_problem_hrc;
+  switch (kind) {
+    case TELD_SAT_REFINEMENT_PROBLEM: build = Teld2Hrc_build_refinement_problem_hrc; break;
+    case TELD_SAT_INTERFACE_PROBLEM: build = Teld2Hrc_build_interface_problem_hrc; break;
+    case TELD_SAT_SYSTEM_PROBLEM: build = Teld2Hrc_get_hrc_node; break;
+  }
+  FlatHierarchy_ptr fh = Teld2Hrc_flatten_problem(spec, component, build);
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
+  // The hierarchy and its table go again when the formula does not flatten.
+  struct Held {
+    FlatHierarchy_ptr fh;
+    SymbTable_ptr st;
+    ~Held() {
+      if (fh != nullptr) FlatHierarchy_destroy(fh);
+      if (st != nullptr) TeldSymbTable_destroy(st);
+    }
+  } held{fh, st};
+  *flat = Compile_FlattenSexp(st, formula, Teld2Hrc_component_context(spec, component));
+  held.fh = nullptr;
+  held.st = nullptr;
+  return fh;
+}
+
+}  // namespace
+
+CrrVerdict teld_sat_verdict(int status, int algorithm) {
+  switch (status) {
+    case Prop_True: return CRR_VERDICT_OK;       // the formula is unsatisfiable: the step holds
+    case Prop_False: return CRR_VERDICT_NOT_OK;  // a trace satisfies it: the last one of the manager
+    // Undecided: a bounded engine found no trace up to its bound; a
+    // complete one (BDDs) that did not decide does not know.
+    case Prop_Unchecked: return TeldReqan_is_complete(algorithm) ? CRR_VERDICT_UNKNOWN : CRR_VERDICT_BOUND_OK;
+    default: return CRR_VERDICT_NONE;
+  }
+}
+
+int teld_sat_check(TeldSpec_ptr spec, TeldComponent_ptr component, ReqanProxy_ptr proxy, Set_t properties,
+                   const TeldReqanEngine* engine, CrrVerdict* verdict) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  int rc = 0;
+  Prop_ptr result = nullptr;
+  const bool finished = ErrorMgr_protect(sat_errors(env), [&] {
+    result = TeldReqan_check_consistency(proxy, properties, engine, nullptr, spec, component);
+    *verdict = teld_sat_verdict(static_cast<int>(Prop_get_status(result)), engine->algorithm);
+    if (*verdict == CRR_VERDICT_NONE) {
+      Teld_warning_or_error_message(env, true, "Error in %s\n", "teld_sat_check");
+      rc = 1;
+      return;
+    }
+    if (MarvoEnv_has_value(env, TELD_SAT_HOOK_KEY)) {
+      auto hook = static_cast<TeldSatCheckHook*>(MarvoEnv_get_value(env, TELD_SAT_HOOK_KEY));
+      hook->fn(env, proxy, properties, result, *verdict, hook->arg);
+    }
+  });
+  if (result != nullptr) Prop_destroy(result);
+  return finished ? rc : 1;
+}
+
+void TeldSat_set_check_hook(MarvoEnv_ptr env, TeldSatCheckHook* hook) {
+  if (MarvoEnv_has_value(env, TELD_SAT_HOOK_KEY)) MarvoEnv_remove_value(env, TELD_SAT_HOOK_KEY);
+  if (hook != nullptr) MarvoEnv_set_value(env, TELD_SAT_HOOK_KEY, hook);
+}
+
+CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula,
+                                        int algorithm, int flag, TeldSatProblemKind kind) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  ErrorMgr_ptr errors = sat_errors(env);
+  if (kind != TELD_SAT_REFINEMENT_PROBLEM && kind != TELD_SAT_SYSTEM_PROBLEM && kind != TELD_SAT_INTERFACE_PROBLEM) {
+    ErrorMgr_internal_error(errors, "unknown problem kind %d", static_cast<int>(kind));
+  }
+  // Refused before anything is built for an engine that is not there.
+  const TeldReqanEngine* engine = TeldReqan_select_engine(spec, algorithm);
+  // The sub-components of an asynchronous component do not stutter for ever.
+  if (kind == TELD_SAT_REFINEMENT_PROBLEM && flag != 1) formula = TeldAsync_add_gf_not_stutter(component, formula);
+  SatScope scope(env);
+  set_dynamic_reorder(sat_opts(env));
+  node_ptr flat = Nil;
+  FlatHierarchy_ptr fh = sat_build_flat_problem(spec, component, formula, kind, &flat);
+  // The proxy takes the hierarchy over; its table, the requirement and
+  // the proxy go on every way out.
+  struct ProxyScope {
+    SymbTable_ptr st;
+    FlatHierarchy_ptr fh;
+    ReqanProxy_ptr proxy = nullptr;
+    Prop_ptr requirement = nullptr;
+    Set_t requirements = nullptr;
+    ~ProxyScope() {
+      if (proxy != nullptr) {
+        ReqanProxy_destroy(proxy);
+      } else {
+        FlatHierarchy_destroy(fh);
+      }
+      TeldSymbTable_destroy(st);
+      if (requirement != nullptr) Prop_destroy(requirement);
+      if (requirements != nullptr) Set_ReleaseSet(requirements);
+    }
+  } ps{FlatHierarchy_get_symb_table(fh), fh};
+  ps.requirement = Prop_create_partial(env, flat, Prop_Ltl);
+  ps.requirements = Set_MakeSingleton(ps.requirement);
+  ps.proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT, false, flag == 1);
+  CrrVerdict verdict = CRR_VERDICT_NONE;
+  const int rc = teld_sat_check(spec, component, ps.proxy, ps.requirements, engine, &verdict);
+  if (rc != 0) ErrorMgr_marvo_exit(errors, 1);
+  return verdict;
+}

@@ -1,0 +1,53 @@
+// Deciding one temporal formula in a component's problem model: the model
+// is built (the refinement problem, the interface problem or the whole
+// system), wrapped in a requirements-analysis problem and handed to the
+// engine the algorithm selects; the engine's answer becomes a verdict.
+#ifndef TELD_TOOL_CORE_TELDSAT_H
+#define TELD_TOOL_CORE_TELDSAT_H
+
+#include "checker/core/prob/prop/Prop.h"
+#include "checker/core/set/set.h"
+#include "hybrid/core/reqan/ReqanProxy.h"
+#include "tool/core/results/CheckRefinementResult.h"
+#include "tool/core/model/TeldComponent.h"
+#include "tool/core/checks/TeldReqan.h"
+#include "tool/core/model/TeldSpec.h"
+
+// The models a formula is decided in.
+enum TeldSatProblemKind {
+  TELD_SAT_REFINEMENT_PROBLEM = 11,
+  TELD_SAT_SYSTEM_PROBLEM = 12,
+  TELD_SAT_INTERFACE_PROBLEM = 13,
+};
+
+// OK (the formula is unsatisfiable), NOT OK (the last trace of the trace
+// manager satisfies it), BOUND OK (no trace up to the bound) or, when BDDs
+// could not decide, UNKNOWN; an engine error fails the running command. With flag 1 the no-stutter
+// fairness of asynchronous components is left out and a discrete problem
+// checks safety requirements as invariants. The shell's output stream is
+// detached and the error tag "fsm_init_empty" disabled while it runs; both
+// come back on every path.
+CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula,
+                                        int algorithm, int flag, TeldSatProblemKind kind);
+
+// The verdict of an engine's answer (the status of the checked property):
+// true OK, false NOT OK, unchecked BOUND OK from a bounded engine and
+// UNKNOWN from a complete one (BDDs); NONE for any other status.
+CrrVerdict teld_sat_verdict(int status, int algorithm);
+
+// Runs the consistency check of the properties on the proxy's model: 0
+// with the verdict written, or 1 when the engine failed or answered
+// something else than true, false or unchecked ("Error in teld_sat_check").
+int teld_sat_check(TeldSpec_ptr spec, TeldComponent_ptr component, ReqanProxy_ptr proxy, Set_t properties,
+                   const TeldReqanEngine* engine, CrrVerdict* verdict);
+
+// A look at every decided formula while its proxy still holds the model
+// (the counterexample of a NOT OK verdict is the last trace): the record
+// stays the caller's; null removes it. For tests that replay traces.
+struct TeldSatCheckHook {
+  void (*fn)(MarvoEnv_ptr env, ReqanProxy_ptr proxy, Set_t properties, Prop_ptr result, CrrVerdict verdict, void* arg);
+  void* arg;
+};
+void TeldSat_set_check_hook(MarvoEnv_ptr env, TeldSatCheckHook* hook);
+
+#endif

@@ -1,0 +1,35 @@
+// Miters of contract architectures: a nominal and a possibly failing copy
+// of every leaf implementation side by side, with the outputs of the two
+// copies of the architecture compared, as the input of the safety
+// analyses. Written as a specification, generated implementation files, a
+// fault library of the history variables and a new mapping file.
+#ifndef TELD_TOOL_CORE_TELDMITER_H
+#define TELD_TOOL_CORE_TELDMITER_H
+
+#include <cstdio>
+
+#include "checker/core/cinit/MarvoEnv.h"
+#include "tool/core/model/TeldSpec.h"
+#include "tool/core/dumpers/TeldOutputMgr.h"
+
+// Builds the miter of spec on a copy (spec stays as it is) and writes its
+// files: the generated implementations below "tmp_modules/" beside each
+// leaf's implementation, the fault library in directory ("." for the
+// current one) and the new mapping file beside the mapping file named by
+// map_file; the miter's specification goes to out_file when it is not
+// null. Only the concrete miter is built: abstract asks for the modular
+// abstraction, which needs quantifier elimination and gives the
+// not-available error. Returns 0; errors fail the running command.
+int TeldMiter_generate_miter(TeldSpec_ptr spec, const char* directory, TeldOutputMgr_ptr output, bool abstract,
+                             std::FILE* out_file, const char* map_file);
+
+// The generated implementation of component (named by its text) made from
+// source: a new file target, created only where no file or link is, with
+// every "__CIL__" of source replaced by the component's name. A missing
+// source, a source without the placeholder, a component name that is not a
+// plain file name or a target that cannot be created fail the running
+// command; no partial target stays.
+void TeldMiter_create_implementation_file(MarvoEnv_ptr env, const char* component, const char* source,
+                                          const char* target);
+
+#endif
