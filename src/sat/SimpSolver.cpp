@@ -63,6 +63,10 @@ SimpSolver::SimpSolver()
   ca.extra_clause_field = true;
   unitProbe = ca.alloc(dummy);
   remove_satisfied = false;
+  gatheredQueued = 0;
+  recentIndexed = true;
+  partialScans = true;
+  partialScanLimit = subsumeLimit;
 }
 
 SimpSolver::~SimpSolver() {}
@@ -104,7 +108,8 @@ bool SimpSolver::addClause_(vec<Lit>& ps) {
   if (simplifying && clauses.size() == nclauses + 1) {
     CRef cr = clauses.last();
     const Clause& c = ca[cr];
-    subsumeQueue.insert(cr);
+    queueClause(cr, false);
+    addedSinceGather.push(cr);
     for (int i = 0; i < c.size(); i++) {
       Var v = var(c[i]);
       occLists[v].push(cr);
@@ -130,7 +135,10 @@ void SimpSolver::removeClause(CRef cr) {
 
 bool SimpSolver::strengthenClause(CRef cr, Lit l) {
   Clause& c = ca[cr];
-  subsumeQueue.insert(cr);
+  queueClause(cr, false);
+  // A clause too long to be tested as subsumed becomes testable: the
+  // clauses that were never tested against it may now subsume it.
+  if (subsumeLimit != -1 && c.size() == subsumeLimit) partialScans = false;
 
   if (c.size() == 2) {
     removeClause(cr);
@@ -203,6 +211,15 @@ bool SimpSolver::merge(const Clause& ps_, const Clause& qs_, Var v, int& size) {
 void SimpSolver::gatherTouchedClauses() {
   if (touchCount == 0) return;
 
+  // Re-queued clauses are tested against the clauses stored since the last
+  // gathering only: every older pair was tested when the younger clause of
+  // it was stored (queued itself, and its variables touched). That holds
+  // while every queued clause gets tested and the size limit stays.
+  if (gatheredQueued > 0 || subsumeLimit != partialScanLimit) partialScans = false;
+  recentClauses.clear();
+  addedSinceGather.moveTo(recentClauses);
+  recentIndexed = false;
+
   for (int i = 0; i < subsumeQueue.size(); i++)
     if (ca[subsumeQueue[i]].mark() == 0) ca[subsumeQueue[i]].mark(2);
 
@@ -211,7 +228,7 @@ void SimpSolver::gatherTouchedClauses() {
       const vec<CRef>& cs = occLists.lookup(i);
       for (int j = 0; j < cs.size(); j++)
         if (ca[cs[j]].mark() == 0) {
-          subsumeQueue.insert(cs[j]);
+          queueClause(cs[j], true);
           ca[cs[j]].mark(2);
         }
       touchedFlags[i] = 0;
@@ -245,7 +262,8 @@ bool SimpSolver::backwardSubsumptionCheck(bool verbose) {
 
   while (subsumeQueue.size() > 0 || trailFed < trail.size()) {
     if (interrupted()) {
-      subsumeQueue.clear();
+      clearSubsumeQueue();
+      partialScans = false;
       trailFed = trail.size();
       break;
     }
@@ -254,11 +272,14 @@ bool SimpSolver::backwardSubsumptionCheck(bool verbose) {
       Lit l = trail[trailFed++];
       ca[unitProbe][0] = l;
       ca[unitProbe].calcAbstraction();
-      subsumeQueue.insert(unitProbe);
+      queueClause(unitProbe, false);
     }
 
     CRef cr = subsumeQueue.peek();
+    const bool gathered = subsumeGathered.peek() != 0;
     subsumeQueue.pop();
+    subsumeGathered.pop();
+    gatheredQueued -= gathered;
     Clause& c = ca[cr];
 
     if (c.mark()) continue;
@@ -266,6 +287,11 @@ bool SimpSolver::backwardSubsumptionCheck(bool verbose) {
     if (verbose && verbosity >= 2 && cnt++ % 1000 == 0)
       std::printf("subsumption left: %10d (%10d subsumed, %10d deleted literals)\r",
                   subsumeQueue.size(), subsumed, deleted_literals);
+
+    if (gathered && partialScans) {
+      if (!subsumeRecent(cr, subsumed, deleted_literals)) return false;
+      continue;
+    }
 
     Var best = var(c[0]);
     for (int i = 1; i < c.size(); i++)
@@ -286,6 +312,55 @@ bool SimpSolver::backwardSubsumptionCheck(bool verbose) {
           if (!strengthenClause(dr, ~l)) return false;
           if (var(l) == best) j--;
         }
+      }
+    }
+  }
+  return true;
+}
+
+void SimpSolver::indexRecentClauses() {
+  for (int i = 0; i < recentVars.size(); i++) recentOcc[recentVars[i]].clear();
+  recentVars.clear();
+  recentOcc.growTo(nVars());
+  for (int i = 0; i < recentClauses.size(); i++) {
+    const Clause& d = ca[recentClauses[i]];
+    if (d.mark()) continue;
+    for (int k = 0; k < d.size(); k++) {
+      vec<CRef>& occ = recentOcc[var(d[k])];
+      if (occ.size() == 0) recentVars.push(var(d[k]));
+      occ.push(recentClauses[i]);
+    }
+  }
+  recentIndexed = true;
+}
+
+// The scan of backwardSubsumptionCheck over the recent clauses only. A
+// clause it can change holds every variable of cr, so any variable's list
+// of recent clauses has them all, in the order the full occurrence lists
+// have them: the changes are the same and made in the same order.
+bool SimpSolver::subsumeRecent(CRef cr, int& subsumed, int& deleted_literals) {
+  if (!recentIndexed) indexRecentClauses();
+  Clause& c = ca[cr];
+  Var best = var_Undef;
+  for (int i = 0; i < c.size(); i++) {
+    Var v = var(c[i]);
+    if (v >= recentOcc.size() || recentOcc[v].size() == 0) return true;
+    if (best == var_Undef || recentOcc[v].size() < recentOcc[best].size()) best = v;
+  }
+
+  const vec<CRef>& cs = recentOcc[best];
+  for (int j = 0; j < cs.size(); j++) {
+    if (c.mark()) break;
+    CRef dr = cs[j];
+    Clause& d = ca[dr];
+    if (!d.mark() && dr != cr && (subsumeLimit == -1 || d.size() < subsumeLimit)) {
+      Lit l = c.subsumes(d);
+      if (l == lit_Undef) {
+        subsumed++;
+        removeClause(dr);
+      } else if (l != lit_Error) {
+        deleted_literals++;
+        if (!strengthenClause(dr, ~l)) return false;
       }
     }
   }
@@ -480,7 +555,11 @@ cleanup:
     occLists.clear(true);
     litOccCount.clear(true);
     elimCandidates.clear(true);
-    subsumeQueue.clear(true);
+    clearSubsumeQueue(true);
+    addedSinceGather.clear(true);
+    recentClauses.clear(true);
+    recentOcc.clear(true);
+    recentVars.clear(true);
 
     simplifying = false;
     remove_satisfied = true;
@@ -544,11 +623,28 @@ void SimpSolver::relocAll(ClauseAllocator& to) {
 
   for (int i = subsumeQueue.size(); i > 0; i--) {
     CRef cr = subsumeQueue.peek();
+    const bool gathered = subsumeGathered.peek() != 0;
     subsumeQueue.pop();
+    subsumeGathered.pop();
+    gatheredQueued -= gathered;
     if (ca[cr].mark()) continue;
     ca.reloc(cr, to);
-    subsumeQueue.insert(cr);
+    queueClause(cr, gathered);
   }
+
+  // Deleted clauses leave the recent lists: they are skipped there anyway.
+  auto relocLive = [&](vec<CRef>& cs) {
+    int j = 0;
+    for (int i = 0; i < cs.size(); i++) {
+      if (ca[cs[i]].mark()) continue;
+      ca.reloc(cs[i], to);
+      cs[j++] = cs[i];
+    }
+    cs.shrink(cs.size() - j);
+  };
+  relocLive(addedSinceGather);
+  relocLive(recentClauses);
+  for (int i = 0; i < recentVars.size(); i++) relocLive(recentOcc[recentVars[i]]);
 
   ca.reloc(unitProbe, to);
 }

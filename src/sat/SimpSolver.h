@@ -167,6 +167,21 @@ protected:
   vec<int> litOccCount;
   Heap<ElimLt> elimCandidates;
   Queue<CRef> subsumeQueue;
+  // Beside each queue entry: whether gathering put it there (the clause was
+  // neither new nor changed, only one of its variables was touched).
+  Queue<char> subsumeGathered;
+  int gatheredQueued;
+  // Clauses stored since the last gathering, and those stored between the
+  // last two gatherings with their occurrences by variable. A clause
+  // re-queued by gathering was already tested against every clause older
+  // than these, so it is tested against these only.
+  vec<CRef> addedSinceGather;
+  vec<CRef> recentClauses;
+  vec<vec<CRef>> recentOcc;
+  vec<Var> recentVars;
+  bool recentIndexed;
+  bool partialScans;
+  int partialScanLimit;
   vec<char> frozenFlags;
   vec<Var> frozenList;
   vec<char> elimFlags;
@@ -182,6 +197,18 @@ protected:
       elimCandidates.update(v);
   }
   void gatherTouchedClauses();
+  void queueClause(CRef cr, bool gathered) {
+    subsumeQueue.insert(cr);
+    subsumeGathered.insert((char)gathered);
+    gatheredQueued += gathered;
+  }
+  void clearSubsumeQueue(bool dealloc = false) {
+    subsumeQueue.clear(dealloc);
+    subsumeGathered.clear(dealloc);
+    gatheredQueued = 0;
+  }
+  void indexRecentClauses();
+  bool subsumeRecent(CRef cr, int& subsumed, int& deleted_literals);
   bool merge(const Clause& ps_, const Clause& qs_, Var v, vec<Lit>& out_clause);
   bool merge(const Clause& ps_, const Clause& qs_, Var v, int& size);
   bool backwardSubsumptionCheck(bool verbose = false);

@@ -2,9 +2,12 @@
 // variables, and models extended back to the original clauses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "SatTestUtil.h"
 #include "sat/SimpSolver.h"
@@ -206,6 +209,99 @@ TEST(SatSimpSolver, IncrementalWithFrozenVariables) {
       std::vector<int> extra{8 + (int)(rng() % 7), -(8 + (int)(rng() % 7))};
       all.clauses.push_back(extra);
       s.addClause(simpL(extra[0]), simpL(extra[1]));
+    }
+  }
+}
+
+// The solver's own problem clauses and top-level assignments.
+struct InspectedSimp : SimpSolver {
+  std::vector<std::vector<int>> problem() const {
+    std::vector<std::vector<int>> out;
+    for (int i = 0; i < clauses.size(); i++) {
+      const Clause& c = ca[clauses[i]];
+      if (c.mark() != 0) continue;
+      std::vector<int> lits;
+      for (int k = 0; k < c.size(); k++) lits.push_back(sign(c[k]) ? -(var(c[k]) + 1) : var(c[k]) + 1);
+      out.push_back(lits);
+    }
+    return out;
+  }
+  std::vector<int> units() const {
+    std::vector<int> out;
+    for (int i = 0; i < trail.size(); i++) out.push_back(sign(trail[i]) ? -(var(trail[i]) + 1) : var(trail[i]) + 1);
+    return out;
+  }
+};
+
+bool hasLit(const std::vector<int>& c, int l) { return std::find(c.begin(), c.end(), l) != c.end(); }
+
+// The models over variables 1..n (n below 16), one bit per assignment.
+std::vector<bool> models(const std::vector<std::vector<int>>& clauses, int n) {
+  std::vector<std::pair<unsigned, unsigned>> masks;
+  for (const auto& c : clauses) {
+    unsigned pos = 0, neg = 0;
+    for (int l : c) (l > 0 ? pos : neg) |= 1u << (std::abs(l) - 1);
+    masks.push_back({pos, neg});
+  }
+  std::vector<bool> out(1u << n);
+  for (unsigned m = 0; m < (1u << n); m++) {
+    bool sat = true;
+    for (const auto& [pos, neg] : masks) sat = sat && ((m & pos) != 0 || (~m & neg) != 0);
+    out[m] = sat;
+  }
+  return out;
+}
+
+// Clause sets added round after round, simplified between the rounds: each
+// round's clauses stay equivalent to everything added so far, and no clause
+// is left that another one subsumes or strengthens, whether the clauses it
+// meets were added long ago or in the last round (the re-queued old clauses
+// are only tested against recent ones).
+TEST(SatSimpSolver, IncrementalSimplificationLeavesNoRedundantPair) {
+  for (int limit : {1000, 4}) {
+    for (unsigned seed = 0; seed < 6; seed++) {
+      std::mt19937 rng(500 + seed);
+      const int n = 11;
+      InspectedSimp s;
+      s.subsumeLimit = limit;
+      makeVars(s, n);
+      Cnf all;
+      all.nvars = n;
+      for (int round = 0; round < 14 && s.okay(); round++) {
+        for (int i = 0; i < 5; i++) {
+          std::vector<int> c;
+          const int width = 2 + (int)(rng() % 4);
+          while ((int)c.size() < width) {
+            const int v = 1 + (int)(rng() % n);
+            if (hasLit(c, v) || hasLit(c, -v)) continue;
+            c.push_back((rng() & 1) ? v : -v);
+          }
+          all.clauses.push_back(c);
+          vec<Lit> ps;
+          for (int l : c) ps.push(simpL(l));
+          s.addClause(ps);
+        }
+        if (round % 4 == 3) s.solve();
+        if (!s.eliminate(false)) break;
+        const auto db = s.problem();
+        std::vector<std::vector<int>> now = db;
+        for (int u : s.units()) now.push_back({u});
+        ASSERT_EQ(models(now, n), models(all.clauses, n)) << "limit " << limit << " seed " << seed << " round " << round;
+        for (std::size_t i = 0; i < db.size(); i++) {
+          for (std::size_t j = 0; j < db.size(); j++) {
+            if (i == j || (int)db[j].size() >= limit) continue;
+            int missing = 0, negated = 0;
+            for (int l : db[i]) {
+              if (hasLit(db[j], l)) continue;
+              if (hasLit(db[j], -l)) negated++;
+              else missing++;
+            }
+            ASSERT_FALSE(missing == 0 && negated <= 1)
+                << "limit " << limit << " seed " << seed << " round " << round << ": clause " << i
+                << (negated == 0 ? " subsumes " : " strengthens ") << j;
+          }
+        }
+      }
     }
   }
 }
