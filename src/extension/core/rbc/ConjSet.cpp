@@ -2,6 +2,7 @@
 // each other and the substitution they make.
 #include "extension/core/rbc/ConjSet.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -21,6 +22,7 @@ struct ConjSet_TAG {
   std::unordered_map<Rbc_t, Entry> entries;
   std::vector<Rbc_t> order;  // variables in order of first insertion
   std::vector<RbcEdge> substitution;  // built by ConjSet_flattenize
+  int first = 0;                      // the variable index of its first entry
 };
 
 namespace {
@@ -70,9 +72,20 @@ void ConjSet_inherit_from(ConjSet_ptr cs, ConjSet_ptr other) {
 
 void ConjSet_flattenize(ConjSet_ptr cs) {
   RbcManager_ptr m = cs->m;
-  const int n = Rbc_ManagerCapacity(m);
-  cs->substitution.assign(static_cast<std::size_t>(n), nullptr);
-  for (int i = 0; i < n; i++) cs->substitution[i] = Rbc_GetIthVar(m, i);
+  // The table spans the defined variables only: the bounded substitution
+  // keeps every variable outside it, so a small set costs no table over all
+  // of the manager's variables.
+  int first = Rbc_ManagerCapacity(m);
+  int n = 0;
+  for (Rbc_t var : cs->order) {
+    first = std::min(first, rbc_var_index(var));
+    n = std::max(n, rbc_var_index(var) + 1);
+  }
+  n = std::min(n, Rbc_ManagerCapacity(m));
+  if (first >= n) first = n = 0;
+  cs->first = first;
+  cs->substitution.assign(static_cast<std::size_t>(n - first), nullptr);
+  for (int i = first; i < n; i++) cs->substitution[i - first] = Rbc_GetIthVar(m, i);
   // Definitions are flattened after those they depend on; a variable still
   // being flattened (a cycle) is seen unchanged. Iterative, as chains of
   // definitions can be long.
@@ -98,17 +111,17 @@ void ConjSet_flattenize(ConjSet_ptr cs) {
         continue;
       }
       e.flat = e.deps.empty() ? e.expr
-                              : rbc_subst_rbc_bounded(m, e.expr, cs->substitution.data(),
+                              : rbc_subst_rbc_bounded(m, e.expr, cs->substitution.data(), first,
                                                       static_cast<int>(cs->substitution.size()));
       const int index = rbc_var_index(top.var);
-      if (index >= 0 && index < n) cs->substitution[index] = e.flat;
+      if (index >= first && index < n) cs->substitution[index - first] = e.flat;
       stack.pop_back();
     }
   }
 }
 
 RbcEdge ConjSet_substitute(ConjSet_ptr cs, RbcEdge f) {
-  return rbc_subst_rbc_bounded(cs->m, f, cs->substitution.data(),
+  return rbc_subst_rbc_bounded(cs->m, f, cs->substitution.data(), cs->first,
                                static_cast<int>(cs->substitution.size()));
 }
 

@@ -108,8 +108,8 @@ class RbcScratch {
 void rbc_inlining_cache_init(RbcManager_ptr m);
 void rbc_inlining_cache_quit(RbcManager_ptr m);
 
-// Substitution by circuits where the table has `length` entries; variables
-// at or above it map to themselves.
-RbcEdge rbc_subst_rbc_bounded(RbcManager_ptr m, RbcEdge f, const RbcEdge* subst_rbc, int length);
+// Substitution by circuits where the table has `length` entries, the first
+// for variable `first`; variables outside it map to themselves.
+RbcEdge rbc_subst_rbc_bounded(RbcManager_ptr m, RbcEdge f, const RbcEdge* subst_rbc, int first, int length);
 
 #endif

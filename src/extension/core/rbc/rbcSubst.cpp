@@ -35,6 +35,7 @@ struct SubstState {
   const int* phy2log;
   int shift;
   const RbcEdge* subst_rbc;
+  int rbc_first;   // the variable index of subst_rbc's first entry
   int rbc_length;  // entries of subst_rbc, -1 when unknown
   RbcEdge current;
   RbcScratch<ChildImages> buffers;
@@ -61,8 +62,10 @@ RbcEdge var_image(SubstState* st, int i) {
     case Mode::Shift: return Rbc_GetIthVar(m, i + st->shift);
     case Mode::LogicalShift: return Rbc_GetIthVar(m, st->log2phy[st->phy2log[i] + st->shift]);
     case Mode::SubstRbc:
-      if (st->rbc_length >= 0 && i >= st->rbc_length) return Rbc_GetIthVar(m, i);
-      return st->subst_rbc[i];
+      if (st->rbc_length >= 0 && (i < st->rbc_first || i - st->rbc_first >= st->rbc_length)) {
+        return Rbc_GetIthVar(m, i);
+      }
+      return st->subst_rbc[i - st->rbc_first];
     case Mode::LogicalSubstRbc: return st->subst_rbc[st->phy2log[i]];
   }
   return nullptr;
@@ -121,6 +124,7 @@ void init(SubstState& st, RbcManager_ptr m, Mode mode) {
   st.phy2log = nullptr;
   st.shift = 0;
   st.subst_rbc = nullptr;
+  st.rbc_first = 0;
   st.rbc_length = -1;
   st.current = nullptr;
 }
@@ -162,14 +166,15 @@ RbcEdge Rbc_LogicalShift(RbcManager_ptr m, RbcEdge f, int shift, const int* log2
 }
 
 RbcEdge Rbc_SubstRbc(RbcManager_ptr m, RbcEdge f, const RbcEdge* subst_rbc) {
-  return rbc_subst_rbc_bounded(m, f, subst_rbc, -1);
+  return rbc_subst_rbc_bounded(m, f, subst_rbc, 0, -1);
 }
 
-RbcEdge rbc_subst_rbc_bounded(RbcManager_ptr m, RbcEdge f, const RbcEdge* subst_rbc, int length) {
+RbcEdge rbc_subst_rbc_bounded(RbcManager_ptr m, RbcEdge f, const RbcEdge* subst_rbc, int first, int length) {
   if (Rbc_IsConstant(m, f)) return f;
   SubstState st;
   init(st, m, Mode::SubstRbc);
   st.subst_rbc = subst_rbc;
+  st.rbc_first = first;
   st.rbc_length = length;
   return run(st, f);
 }
