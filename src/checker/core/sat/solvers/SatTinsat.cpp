@@ -21,8 +21,10 @@
 struct SatTinsat_TAG {
   SatIncSolver_TAG parent;
   TinSat_ptr tinsatSolver;
-  hash_ptr cnfVar2tinsatVar;
-  hash_ptr tinsatVar2cnfVar;
+  // CNF variable to solver variable and back, 0 where none: dense tables,
+  // as both numberings grow from 1 (group variables have no CNF variable).
+  std::vector<int>* cnfVar2tinsatVar;
+  std::vector<int>* tinsatVar2cnfVar;
   Slist_ptr conflicts;  // the list last built; the interface's cache owns it
   int* tinsatClause;
   int tinsatClauseSize;
@@ -37,6 +39,14 @@ namespace {
 
 void* key(int i) { return reinterpret_cast<void*>(static_cast<intptr_t>(i)); }
 int val(void* p) { return static_cast<int>(reinterpret_cast<intptr_t>(p)); }
+
+int lookup(const std::vector<int>* table, int var) {
+  return var >= 0 && static_cast<std::size_t>(var) < table->size() ? (*table)[static_cast<std::size_t>(var)] : 0;
+}
+void store(std::vector<int>* table, int var, int value) {
+  if (static_cast<std::size_t>(var) >= table->size()) table->resize(static_cast<std::size_t>(var) + 1, 0);
+  (*table)[static_cast<std::size_t>(var)] = value;
+}
 
 SatTinsat_ptr tin(SatSolver_ptr s) { return reinterpret_cast<SatTinsat_ptr>(s); }
 SatSolver_ptr base(SatTinsat_ptr s) { return reinterpret_cast<SatSolver_ptr>(s); }
@@ -98,7 +108,7 @@ void sat_tinsat_set_preferred_variables(const SatSolver_ptr s, const Slist_ptr v
   SatTinsat_ptr self = tin(s);
   Siter it;
   SLIST_FOREACH(vars, it) {
-    const int v = val(find_assoc(self->cnfVar2tinsatVar, Siter_element(it)));
+    const int v = lookup(self->cnfVar2tinsatVar, val(Siter_element(it)));
     if (v > 0) TinSat_Set_Preferred_Variable(self->tinsatSolver, v - 1);
   }
 }
@@ -374,8 +384,8 @@ SatItpTerm sat_tinsat_extract_interpolant(const SatSolver_ptr s, int count, SatG
 
 void sat_tinsat_deinit(SatTinsat_ptr self) {
   MMfree(self->tinsatClause);
-  free_assoc(self->cnfVar2tinsatVar);
-  free_assoc(self->tinsatVar2cnfVar);
+  delete self->cnfVar2tinsatVar;
+  delete self->tinsatVar2cnfVar;
   Stack_destroy(self->itpGroups);
   TinSat_Delete(self->tinsatSolver);
   sat_inc_solver_deinit(SAT_INC_SOLVER(self));
@@ -415,8 +425,8 @@ bool sat_tinsat_init(SatTinsat_ptr self, MarvoEnv_ptr env, const char* name, boo
   inc->move_to_permanent_and_destroy_group = sat_tinsat_move_to_permanent_and_destroy_group;
   inc->solve_groups = sat_tinsat_solve_groups;
   inc->solve_without_groups = sat_tinsat_solve_without_groups;
-  self->cnfVar2tinsatVar = new_assoc();
-  self->tinsatVar2cnfVar = new_assoc();
+  self->cnfVar2tinsatVar = new std::vector<int>();
+  self->tinsatVar2cnfVar = new std::vector<int>();
   self->conflicts = nullptr;
   self->tinsatClauseSize = 10;
   self->tinsatClause = static_cast<int*>(MMalloc(sizeof(int) * 10));
@@ -442,19 +452,19 @@ void SatTinsat_destroy(SatTinsat_ptr self) { SatSolver_destroy(base(self)); }
 
 int sat_tinsat_cnfLiteral2tinsatLiteral(SatTinsat_ptr self, int lit) {
   const int var = lit < 0 ? -lit : lit;
-  int v = val(find_assoc(self->cnfVar2tinsatVar, key(var)));
+  int v = lookup(self->cnfVar2tinsatVar, var);
   if (v == 0) {
     v = new_solver_var(self);
     if (v == 0) return 0;  // out of memory; the handle is marked
-    insert_assoc(self->cnfVar2tinsatVar, key(var), key(v));
-    insert_assoc(self->tinsatVar2cnfVar, key(v), key(var));
+    store(self->cnfVar2tinsatVar, var, v);
+    store(self->tinsatVar2cnfVar, v, var);
   }
   return lit < 0 ? -v : v;
 }
 
 int sat_tinsat_tinsatLiteral2cnfLiteral(SatTinsat_ptr self, int lit) {
   const int v = lit < 0 ? -lit : lit;
-  const int c = val(find_assoc(self->tinsatVar2cnfVar, key(v)));
+  const int c = lookup(self->tinsatVar2cnfVar, v);
   return lit > 0 ? c : -c;
 }
 
