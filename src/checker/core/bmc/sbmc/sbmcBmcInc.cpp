@@ -147,14 +147,26 @@ int inc_check(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, in
   sbmc_init_state_vector(be_enc, formula, held.map, sbmc_L_state(), last_var, loop_exists);
   sbmc_init_state_vector(be_enc, formula, held.map, sbmc_E_state(), last_var, loop_exists);
 
-  auto force = [&](be_ptr c) { sbmc_MS_force_true(held.ms, c, cnf_alg); };
+  // The constraints of one step go to the solver as one conjunction: one
+  // inlining and one conversion per step instead of one per constraint,
+  // whose fixed costs would otherwise outweigh the constraints themselves.
+  be_ptr batch = nullptr;
+  auto force = [&](be_ptr c) { batch = batch == nullptr ? c : Be_And(be, batch, c); };
+  auto flush = [&] {
+    if (batch == nullptr) return;
+    be_ptr all = batch;
+    batch = nullptr;
+    sbmc_MS_force_true(held.ms, all, cnf_alg);
+  };
   auto force_list = [&](lsList l) {
     // The list goes also when forcing fails half-way.
     struct Drop {
       lsList l;
       ~Drop() { lsDestroy(l, nullptr); }
     } drop{l};
-    sbmc_MS_force_constraint_list(held.ms, l, cnf_alg);
+    lsGen gen;
+    lsGeneric data;
+    lsForEachItem(l, gen, data) force(static_cast<be_ptr>(data));
   };
   auto log_forced = [&](int level, be_ptr c, const std::string& head) {
     if (!opt_verbose_level_ge(opts, level)) return;
@@ -302,11 +314,13 @@ int inc_check(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, in
         lsGen gen;
         lsGeneric data;
         lsForEachItem(paths, gen, data) force(Be_Implies(be, sp_at0, static_cast<be_ptr>(data)));
+        flush();
         if (sp_lit == 0) {
           sp_lit = Be_BeIndex2CnfLiteral(be, Be_Var2Index(be, sp_at0));
           if (sp_lit != 0) Slist_push(held.cnf_assumptions, inc_lit_key(sp_lit));
         }
       }
+      flush();
       const SatSolveResult r =
           assume ? sbmc_MS_solve_assume(held.ms, held.cnf_assumptions) : sbmc_MS_solve(held.ms);
       check_answer(r);
@@ -346,12 +360,18 @@ int inc_check(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, in
       if (assume) StreamMgr_print_error(streams, "Adding k-dependent stuff\n");
       else Logger_log(logger, "Adding k-dependent stuff\n");
     }
+    flush();
     sbmc_MS_goto_volatile_group(held.ms);
     be_ptr last = Be_Iff(be, last_at(k), Be_Truth(be));
     force(last);
     log_forced(6, last, std::string("Created (LastState_").append(std::to_string(k)).append(" <=> true): "));
     force_list(sbmc_dependent(be_enc, formula, k, held.vars, held.inloop, loop_exists, held.map));
-    if (assume) sbmc_MS_force_constraint_list(held.ms, held.assumption_bes, cnf_alg);
+    if (assume) {
+      lsGen gen;
+      lsGeneric data;
+      lsForEachItem(held.assumption_bes, gen, data) force(static_cast<be_ptr>(data));
+    }
+    flush();
     const SatSolveResult r = sbmc_MS_solve(held.ms);
     check_answer(r);
     const int deleting_level = assume ? 3 : 2;
