@@ -1,10 +1,12 @@
 // Writing a 10,000-step trace of 200 integer state variables as an XML
-// document and loading it back: throughput in bytes of XML per second.
+// document and loading it back: throughput in bytes of XML per second, and
+// the load's CPU time over the write's, both measured in one run.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -107,8 +109,42 @@ void BM_XmlLoad(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
 }
 
+// Both phases in one run, alternated, each timed in CPU seconds of the
+// process: "load/write" is the load's time over the write's.
+void BM_XmlLoadOverWrite(benchmark::State& state) {
+  XmlModel m;
+  double write_s = 0, load_s = 0;
+  bool equal = true;
+  auto cpu = [] {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
+  for (auto _ : state) {
+    const double t0 = cpu();
+    m.write();
+    const double t1 = cpu();
+    TraceXmlLoader_ptr loader = TraceXmlLoader_create(m.path.c_str(), true, true);
+    Trace_ptr back = TraceLoader_load_trace(TRACE_LOADER(loader), m.st, m.lang);
+    const double t2 = cpu();
+    write_s += t1 - t0;
+    load_s += t2 - t1;
+    state.PauseTiming();
+    equal = equal && back != nullptr && Trace_equals(m.trace, back);
+    if (back != nullptr) Trace_destroy(back);
+    TraceXmlLoader_destroy(loader);
+    state.ResumeTiming();
+  }
+  if (!equal) state.SkipWithError("the loaded trace differs from the written one");
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["write_s"] = write_s / n;
+  state.counters["load_s"] = load_s / n;
+  state.counters["load/write"] = write_s > 0 ? load_s / write_s : 0;
+}
+
 BENCHMARK(BM_XmlWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XmlLoad)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_XmlLoadOverWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -485,20 +485,38 @@ node_ptr* trace_step_section_array(Trace_ptr self, TraceIter step, int section) 
   return trace_section_array(self, step, section, false);
 }
 
-bool trace_step_put_value(Trace_ptr self, TraceIter step, node_ptr symbol, node_ptr value) {
+namespace {
+
+// The slot of a symbol's value at a step, created when missing; null when
+// the symbol has none there.
+node_ptr* trace_value_slot(Trace_ptr self, TraceIter step, node_ptr symbol) {
   int section, index;
-  if (!trace_symbol_fwd_lookup(self, symbol, &section, &index)) return false;
+  if (!trace_symbol_fwd_lookup(self, symbol, &section, &index)) return nullptr;
   if (section < SECT_FROZEN_VARS || section >= SECT_END) trace_invalid_section(self, section);
   // The first step has no transition entering it, hence no record for the
   // defines of one: such a value is refused rather than lost.
-  if (trace_section_needs_predecessor(section) && step->prev_record == nullptr) return false;
-  node_ptr* array = trace_section_array(self, step, section, true);
+  if (trace_section_needs_predecessor(section) && step->prev_record == nullptr) return nullptr;
+  return trace_section_array(self, step, section, true) + index;
+}
+
+}  // namespace
+
+bool trace_step_put_checked_value(Trace_ptr self, TraceIter step, node_ptr symbol, node_ptr value) {
+  node_ptr* slot = trace_value_slot(self, step, symbol);
+  if (slot == nullptr) return false;
+  *slot = value;
+  return true;
+}
+
+bool trace_step_put_value(Trace_ptr self, TraceIter step, node_ptr symbol, node_ptr value) {
+  node_ptr* slot = trace_value_slot(self, step, symbol);
+  if (slot == nullptr) return false;
   MarvoEnv_ptr env = trace_env(self);
   auto exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
   node_ptr eq = node_get_type(value) == UNION ? ExprMgr_setin(exprs, symbol, value, self->st)
                                                 : ExprMgr_equal(exprs, symbol, value, self->st);
   const bool typed = TypeChecker_is_expression_wellformed(SymbTable_get_type_checker(self->st), eq, Nil);
-  array[index] = value;
+  *slot = value;
   return typed;
 }
 

@@ -88,6 +88,9 @@ bool trace_symbol_fwd_lookup(Trace_ptr self, node_ptr symbol, int* section, int*
 bool trace_symbol_is_assigned(Trace_ptr self, TraceIter step, node_ptr symbol);
 int trace_symbol_get_category(Trace_ptr self, node_ptr symbol);
 bool trace_step_put_value(Trace_ptr self, TraceIter step, node_ptr symbol, node_ptr value);
+// As trace_step_put_value, for a symbol and value that the caller already
+// stored in this trace once with success: the type check is not repeated.
+bool trace_step_put_checked_value(Trace_ptr self, TraceIter step, node_ptr symbol, node_ptr value);
 node_ptr trace_step_get_value(Trace_ptr self, TraceIter step, node_ptr symbol);
 int trace_iter_i(Trace_ptr self, TraceIter step);
 TraceIter trace_ith_iter(Trace_ptr self, int i);

@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "bdd/util.h"
@@ -31,6 +33,12 @@
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
 
+struct TraceXmlPairHash {
+  std::size_t operator()(const std::pair<node_ptr, node_ptr>& p) const {
+    return std::hash<node_ptr>()(p.first) * 31 + std::hash<node_ptr>()(p.second);
+  }
+};
+
 struct TraceXmlLoader_TAG {
   TraceLoader_TAG parent;
   xmlParserCtxtPtr parser;
@@ -47,6 +55,14 @@ struct TraceXmlLoader_TAG {
   long max_time;  // a state id beyond it cannot come from a written trace
   std::vector<int>* loops;
   std::unordered_set<node_ptr>* reported;
+  // Texts already read in this load, with the symbol or value they gave:
+  // a trace repeats its names at every step and most of its values too, and
+  // reading one takes the expression parser and the flattener.
+  std::unordered_map<std::string, node_ptr>* known_names;
+  std::unordered_map<std::string, node_ptr>* known_values;
+  // Symbol and value pairs stored once with success, whose type check the
+  // next stores of the same pair need not repeat.
+  std::unordered_set<std::pair<node_ptr, node_ptr>, TraceXmlPairHash>* checked;
   bool halt_on_undefined;
   bool halt_on_wrong_section;
   TraceXmlLoaderOpenHook open_hook;
@@ -381,39 +397,62 @@ bool xml_loader_parse(MarvoEnv_ptr env, const std::string& text, node_ptr* out) 
   return tree != Nil;
 }
 
-void xml_loader_store_value(TraceXmlLoader_ptr self) {
+// Reads the name and the value of the current value element into a symbol
+// and a constant; false when the element is refused (reported here) or
+// names nothing (reported, and the load fails when it halts on that).
+bool xml_loader_read_value(TraceXmlLoader_ptr self, node_ptr* symbol, node_ptr* value) {
   MarvoEnv_ptr env = self->env;
   StreamMgr_ptr streams = xml_loader_streams(self);
   SymbTable_ptr st = Trace_get_symb_table(self->trace);
+  auto known_name = self->known_names->find(*self->name);
+  auto known_value = self->known_values->find(*self->text);
+  if (known_name != self->known_names->end() && known_value != self->known_values->end()) {
+    *symbol = known_name->second;
+    *value = known_value->second;
+    return true;
+  }
   node_ptr name_tree = Nil, value_tree = Nil;
   // The name and the value are parsed apart, so that neither text can
   // change how the other is read.
   if (!xml_loader_parse(env, *self->name, &name_tree) || !xml_loader_is_name(name_tree)) {
     StreamMgr_print_error(streams, "Invalid name : <%s> detected in XML File\n", self->name->c_str());
     xml_loader_fail(self);
-    return;
+    return false;
   }
   const bool is_set = self->text->find(',') != std::string::npos;
   const std::string value_text = is_set ? std::string("{ ").append(*self->text).append(" }") : *self->text;
   if (!xml_loader_parse(env, value_text, &value_tree) || !xml_loader_is_constant_text(value_tree)) {
     StreamMgr_print_error(streams, "Invalid value : <%s> detected in XML File\n", self->text->c_str());
     xml_loader_fail(self);
-    return;
+    return false;
   }
   if (!xml_loader_names_symbol(name_tree)) {
     xml_loader_report(self, name_tree, XML_REPORT_UNDEFINED);
     if (self->halt_on_undefined) xml_loader_fail(self);
-    return;
+    return false;
   }
   auto normalizer = static_cast<MasterNormalizer_ptr>(MarvoEnv_get_value(env, ENV_NORMALIZER));
-  node_ptr symbol = xml_loader_flatten_symbol(env, name_tree);
-  node_ptr value = MasterNormalizer_normalize_node(
-      normalizer, xml_loader_fold_minus(env, Compile_FlattenSexp(st, value_tree, Nil)));
-  if (!xml_loader_is_flat_constant(st, value)) {
+  *symbol = xml_loader_flatten_symbol(env, name_tree);
+  *value = MasterNormalizer_normalize_node(normalizer,
+                                           xml_loader_fold_minus(env, Compile_FlattenSexp(st, value_tree, Nil)));
+  if (!xml_loader_is_flat_constant(st, *value)) {
     StreamMgr_print_error(streams, "Invalid value : <%s> detected in XML File\n", self->text->c_str());
     xml_loader_fail(self);
-    return;
+    return false;
   }
+  // Only texts read without a report are kept: a refused one is read again
+  // and reported again. Both results are shared nodes, the same for the
+  // same text.
+  constexpr std::size_t kKnownTexts = 1 << 16;
+  if (self->known_names->size() < kKnownTexts) self->known_names->emplace(*self->name, *symbol);
+  if (self->known_values->size() < kKnownTexts) self->known_values->emplace(*self->text, *value);
+  return true;
+}
+
+void xml_loader_store_value(TraceXmlLoader_ptr self) {
+  StreamMgr_ptr streams = xml_loader_streams(self);
+  node_ptr symbol = Nil, value = Nil;
+  if (!xml_loader_read_value(self, &symbol, &value)) return;
   if (self->section == TRACE_XML_RIGIDFUNCTIONS_TAG) {
     if (!Trace_rigidfunctions_put_value(self->trace, symbol, value)) {
       xml_loader_report(self, symbol, XML_REPORT_RIGID_CONFLICT);
@@ -462,7 +501,16 @@ void xml_loader_store_value(TraceXmlLoader_ptr self) {
     target = TraceIter_get_next(self->step);
     if (target == TRACE_END_ITER) target = Trace_append_step(self->trace);
   }
-  if (!trace_step_put_value(self->trace, target, symbol, value)) xml_loader_fail(self);
+  const std::pair<node_ptr, node_ptr> pair{symbol, value};
+  if (self->checked->count(pair) != 0) {
+    if (!trace_step_put_checked_value(self->trace, target, symbol, value)) xml_loader_fail(self);
+    return;
+  }
+  if (!trace_step_put_value(self->trace, target, symbol, value)) {
+    xml_loader_fail(self);
+    return;
+  }
+  if (self->checked->size() < (1 << 16)) self->checked->insert(pair);
 }
 
 void xml_loader_end_element(TraceXmlLoader_ptr self, const char* name) {
@@ -559,6 +607,9 @@ Trace_ptr trace_xml_loader_load(TraceLoader_ptr loader, SymbTable_ptr st, NodeLi
   self->section = -1;
   self->loops->clear();
   self->reported->clear();
+  self->known_names->clear();
+  self->known_values->clear();
+  self->checked->clear();
 
   // Messages of the expression parser name the XML file; the model's line
   // and file come back on every path.
@@ -584,6 +635,9 @@ Trace_ptr trace_xml_loader_load(TraceLoader_ptr loader, SymbTable_ptr st, NodeLi
         self->parser = nullptr;
       }
       self->reported->clear();
+      self->known_names->clear();
+      self->known_values->clear();
+      self->checked->clear();
       marvo_yylineno = line;
       if (had_file) {
         set_input_file(opts, input_file.c_str());
@@ -676,6 +730,9 @@ void trace_xml_loader_init(TraceXmlLoader_ptr self, const char* path, bool halt_
   self->max_time = 1;
   self->loops = new std::vector<int>();
   self->reported = new std::unordered_set<node_ptr>();
+  self->known_names = new std::unordered_map<std::string, node_ptr>();
+  self->known_values = new std::unordered_map<std::string, node_ptr>();
+  self->checked = new std::unordered_set<std::pair<node_ptr, node_ptr>, TraceXmlPairHash>();
   self->halt_on_undefined = halt_on_undefined;
   self->halt_on_wrong_section = halt_on_wrong_section;
   self->open_hook = xml_loader_no_open;
@@ -690,6 +747,9 @@ void trace_xml_loader_deinit(TraceXmlLoader_ptr self) {
   delete self->text;
   delete self->loops;
   delete self->reported;
+  delete self->known_names;
+  delete self->known_values;
+  delete self->checked;
   trace_loader_deinit(TRACE_LOADER(self));
 }
 
