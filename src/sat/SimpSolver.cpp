@@ -223,19 +223,35 @@ void SimpSolver::gatherTouchedClauses() {
   for (int i = 0; i < subsumeQueue.size(); i++)
     if (ca[subsumeQueue[i]].mark() == 0) ca[subsumeQueue[i]].mark(2);
 
+  // Tested against the recent clauses only, a clause with a variable that
+  // none of them holds can change nothing: it is left out of the queue
+  // (marked 3 for the rest of the gathering).
+  auto untouched = [&](const Clause& c) {
+    for (int k = 0; k < c.size(); k++)
+      if (!touchedFlags[var(c[k])]) return true;
+    return false;
+  };
+  gatherSkipped.clear();
   for (int i = 0; i < nVars(); i++)
     if (touchedFlags[i]) {
       const vec<CRef>& cs = occLists.lookup(i);
-      for (int j = 0; j < cs.size(); j++)
-        if (ca[cs[j]].mark() == 0) {
-          queueClause(cs[j], true);
-          ca[cs[j]].mark(2);
+      for (int j = 0; j < cs.size(); j++) {
+        Clause& c = ca[cs[j]];
+        if (c.mark() != 0) continue;
+        if (partialScans && untouched(c)) {
+          c.mark(3);
+          gatherSkipped.push(cs[j]);
+          continue;
         }
-      touchedFlags[i] = 0;
+        queueClause(cs[j], true);
+        c.mark(2);
+      }
     }
+  for (int i = 0; i < nVars(); i++) touchedFlags[i] = 0;
 
   for (int i = 0; i < subsumeQueue.size(); i++)
     if (ca[subsumeQueue[i]].mark() == 2) ca[subsumeQueue[i]].mark(0);
+  for (int i = 0; i < gatherSkipped.size(); i++) ca[gatherSkipped[i]].mark(0);
 
   touchCount = 0;
 }
@@ -560,6 +576,7 @@ cleanup:
     recentClauses.clear(true);
     recentOcc.clear(true);
     recentVars.clear(true);
+    gatherSkipped.clear(true);
 
     simplifying = false;
     remove_satisfied = true;

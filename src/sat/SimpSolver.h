@@ -179,6 +179,7 @@ protected:
   vec<CRef> recentClauses;
   vec<vec<CRef>> recentOcc;
   vec<Var> recentVars;
+  vec<CRef> gatherSkipped;
   bool recentIndexed;
   bool partialScans;
   int partialScanLimit;
