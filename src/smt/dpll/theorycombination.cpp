@@ -266,7 +266,9 @@ ExternalProof* TheoryManager::get_external_proof(ProofManager* pm, TheoryProof* 
             }
             children.push_back(x);
         }
-        return pm->new_ExternalProof("nelson-oppen", children.size(), children.data());
+        ExternalProof* x = pm->new_ExternalProof("nelson-oppen", children.size(), children.data());
+        pm->store_in_cache(q, x);
+        return x;
     }
     return p->solver() ? p->solver()->get_external_proof(pm, q) : nullptr;
 }

@@ -1,79 +1,100 @@
 #ifndef ZOLT_ITP_PROOFMANAGER_H
 #define ZOLT_ITP_PROOFMANAGER_H
 
-// Exported proofs: nodes with a rule name and children, owned by the proof
-// manager, which caches the node made for each proof node and the leaf of
-// each term. Until proof export lands, the cache is filled by its callers.
+// Exported proofs: records with an id, either the leaf of a term or a rule
+// name with its children, each one block from the C allocator; and the
+// manager that exports the engine's proof into them, owns them all and
+// holds a reference on every proof node it has a record for. The theory
+// manager and the theory solvers export their own steps through it.
 
 #include "smt/itp/proof.h"
 #include "smt/terms/utils/hashtable.h"
 
-#include <memory>
-#include <string>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace zolt {
 
+class DpllSolver;
 class Term_;
+class TermManager;
+class TheoryManager;
+namespace dpll {
+class Clause;
+}
 
+// Laid out as id, tagged word, then for rule records only the name and the
+// children inline. The tagged word is the term's address with bit 0 set for
+// a leaf, the arity shifted left by one for a rule record.
 class ExternalProof {
 public:
-    ExternalProof(std::string rule, std::vector<ExternalProof*> children, const Term_* term = nullptr)
-        : rule_(std::move(rule)), children_(std::move(children)), term_(term)
+    ExternalProof() = delete;
+    ExternalProof(const ExternalProof&) = delete;
+    ExternalProof& operator=(const ExternalProof&) = delete;
+
+    uint64_t get_id() const { return id_; }
+    bool is_term() const { return (tagged_ & 1u) != 0; }
+    const Term_* get_term() const
     {
+        return is_term() ? reinterpret_cast<const Term_*>(static_cast<uintptr_t>(tagged_ & ~uint64_t(1))) : nullptr;
     }
-    const std::string& rule() const { return rule_; }
-    const std::vector<ExternalProof*>& children() const { return children_; }
-    // The term of a leaf, else null.
-    const Term_* term() const { return term_; }
-    // The node's number in its manager, in order of creation.
-    std::size_t id() const { return id_; }
-    void set_id(std::size_t id) { id_ = id; }
+    const char* get_name() const { return is_term() ? nullptr : tail()->name; }
+    std::size_t get_arity() const { return is_term() ? 0 : static_cast<std::size_t>(tagged_ >> 1); }
+    ExternalProof* get_child(std::size_t i) const { return i < get_arity() ? tail()->children[i] : nullptr; }
 
 private:
-    std::size_t id_ = 0;
-    std::string rule_;
-    std::vector<ExternalProof*> children_;
-    const Term_* term_;
+    friend class ProofManager;
+    struct Tail {
+        const char* name;
+        ExternalProof* children[1];
+    };
+    const Tail* tail() const { return reinterpret_cast<const Tail*>(this + 1); }
+    Tail* tail() { return reinterpret_cast<Tail*>(this + 1); }
+
+    uint64_t id_;
+    uint64_t tagged_;
 };
 
 class ProofManager {
 public:
+    // Takes a reference on root (which may be null: a manager that only
+    // serves theory exports).
+    ProofManager(TermManager* mgr, DpllSolver* dpll, TheoryManager* theories, proof::Proof* root);
+    ~ProofManager();
+    ProofManager(const ProofManager&) = delete;
+    ProofManager& operator=(const ProofManager&) = delete;
+
+    // The record of the root, exported on first call; null without a root.
+    ExternalProof* get();
+    // A rule record; name is not copied and must outlive the manager.
+    ExternalProof* new_ExternalProof(const char* name, std::size_t n, ExternalProof* const* children);
+    // The one leaf of t in this manager.
+    ExternalProof* get_term_proof(const Term_* t);
     ExternalProof* find_in_cache(const proof::Proof* p) const
     {
-        auto it = cache_.find(p);
-        return it == cache_.end() ? nullptr : it->second;
+        auto it = proof_cache_.find(p);
+        return it == proof_cache_.end() ? nullptr : it->second;
     }
-    void cache(const proof::Proof* p, ExternalProof* x) { cache_[p] = x; }
-    void store_in_cache(const proof::Proof* p, ExternalProof* x) { cache(p, x); }
-    ExternalProof* get_term_proof(const Term_* t)
-    {
-        auto it = leaves_.find(t);
-        if (it != leaves_.end()) {
-            return it->second;
-        }
-        nodes_.push_back(std::make_unique<ExternalProof>("term", std::vector<ExternalProof*>(), t));
-        ExternalProof* x = nodes_.back().get();
-        x->set_id(nodes_.size());
-        leaves_[t] = x;
-        return x;
-    }
-    ExternalProof* new_ExternalProof(const std::string& rule, std::size_t n, ExternalProof* const* children)
-    {
-        std::vector<ExternalProof*> kids;
-        for (std::size_t i = 0; i < n; ++i) {
-            kids.push_back(children[i]);
-        }
-        nodes_.push_back(std::make_unique<ExternalProof>(rule, std::move(kids)));
-        nodes_.back()->set_id(nodes_.size());
-        return nodes_.back().get();
-    }
-    std::size_t num_nodes() const { return nodes_.size(); }
+    // Takes a reference on p, so that its record stays meaningful after the
+    // owner of p lets it go. Only for a node without a record.
+    void store_in_cache(proof::Proof* p, ExternalProof* x);
+
+    std::size_t num_records() const { return records_.size(); }
+    uint64_t next_id() const { return next_id_; }
 
 private:
-    hsh::HashMap<const proof::Proof*, ExternalProof*> cache_;
-    hsh::HashMap<const Term_*, ExternalProof*> leaves_;
-    std::vector<std::unique_ptr<ExternalProof>> nodes_;
+    ExternalProof* allocate(std::size_t bytes);
+    ExternalProof* export_clause(const char* rule, const dpll::Clause* clause, ExternalProof* last);
+
+    TermManager* mgr_;
+    DpllSolver* dpll_;
+    TheoryManager* theories_;
+    proof::Proof* root_;
+    uint64_t next_id_ = 1;
+    hsh::HashMap<const proof::Proof*, ExternalProof*> proof_cache_;
+    hsh::HashMap<const Term_*, ExternalProof*> term_cache_;
+    std::vector<ExternalProof*> records_;
 };
 
 } // namespace zolt

@@ -58,8 +58,15 @@ struct ComboSolver : ScriptedSolver {
     }
     zolt::ExternalProof* get_external_proof(zolt::ProofManager* pm, zolt::proof::Proof* p) override
     {
+        // Record names must outlive the manager: the leaf's name is looked
+        // up among the fixed ones.
         const std::string& name = static_cast<LeafProof*>(p)->name;
-        return name == "none" ? nullptr : pm->new_ExternalProof(name, 0, nullptr);
+        for (const char* known : {"conflict", "p1", "p2"}) {
+            if (name == known) {
+                return pm->new_ExternalProof(known, 0, nullptr);
+            }
+        }
+        return nullptr;
     }
 };
 
@@ -167,13 +174,14 @@ using combination_proof::QueryClassifier;
 
 TEST_F(CombinationTest, ChainsExportAsNelsonOppenWithConflictThenLeafAndProofPerEquality)
 {
-    zolt::ProofManager pm;
+    zolt::ProofManager pm(&t.m, nullptr, tm.get(), nullptr);
+    auto name = [](const zolt::ExternalProof* x) { return std::string(x->get_name() ? x->get_name() : "<leaf>"); };
     TheoryProof* none = wrap(new TheoryCombinationChain(leaf("conflict")));
     zolt::ExternalProof* x0 = tm->get_external_proof(&pm, none);
     ASSERT_NE(x0, nullptr);
-    EXPECT_EQ(x0->rule(), "nelson-oppen");
-    ASSERT_EQ(x0->children().size(), 1u);
-    EXPECT_EQ(x0->children()[0]->rule(), "conflict");
+    EXPECT_EQ(name(x0), "nelson-oppen");
+    ASSERT_EQ(x0->get_arity(), 1u);
+    EXPECT_EQ(name(x0->get_child(0)), "conflict");
 
     auto chain = new TheoryCombinationChain(leaf("conflict"));
     chain->add_to_chain(new TheoryEq(x, y), leaf("p1"));
@@ -181,19 +189,17 @@ TEST_F(CombinationTest, ChainsExportAsNelsonOppenWithConflictThenLeafAndProofPer
     TheoryProof* two = wrap(chain);
     zolt::ExternalProof* x2 = tm->get_external_proof(&pm, two);
     ASSERT_NE(x2, nullptr);
-    ASSERT_EQ(x2->children().size(), 5u);
-    const auto& k = x2->children();
-    EXPECT_EQ(k[0]->rule(), "conflict");
-    EXPECT_EQ(k[1]->term(), eq_atom(x, y));
-    EXPECT_EQ(k[2]->rule(), "p1");
-    EXPECT_EQ(k[3]->term(), eq_atom(z, w));
-    EXPECT_EQ(k[4]->rule(), "p2");
+    ASSERT_EQ(x2->get_arity(), 5u);
+    EXPECT_EQ(name(x2->get_child(0)), "conflict");
+    EXPECT_EQ(x2->get_child(1)->get_term(), eq_atom(x, y));
+    EXPECT_EQ(name(x2->get_child(2)), "p1");
+    EXPECT_EQ(x2->get_child(3)->get_term(), eq_atom(z, w));
+    EXPECT_EQ(name(x2->get_child(4)), "p2");
 
-    // A cached node is returned and nothing is built.
-    pm.cache(chain, x0);
-    const std::size_t nodes = pm.num_nodes();
-    EXPECT_EQ(tm->get_external_proof(&pm, two), x0);
-    EXPECT_EQ(pm.num_nodes(), nodes);
+    // The chain's record is cached: asked again, nothing is built.
+    const std::size_t nodes = pm.num_records();
+    EXPECT_EQ(tm->get_external_proof(&pm, two), x2);
+    EXPECT_EQ(pm.num_records(), nodes);
 
     // A part without an export makes the whole chain have none.
     auto broken = new TheoryCombinationChain(leaf("conflict"));

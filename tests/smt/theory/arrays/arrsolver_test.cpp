@@ -479,11 +479,13 @@ TEST_F(ArrTest, FrontAnswersAndProofs)
     arr->get_lemma(lits);
     zolt::proof::Proof* p = arr->get_lemma_proof(nullptr);
     ASSERT_NE(p, nullptr);
-    zolt::ProofManager pm;
+    zolt::ProofManager pm(&t.m, nullptr, nullptr, nullptr);
     zolt::ExternalProof* x1 = arr->get_external_proof(&pm, p);
     ASSERT_NE(x1, nullptr);
-    EXPECT_EQ(x1->rule(), "arr-write");
-    EXPECT_EQ(x1->children(), (std::vector<zolt::ExternalProof*>{pm.get_term_proof(w), pm.get_term_proof(i)}));
+    EXPECT_EQ(std::string(x1->get_name()), "arr-write");
+    ASSERT_EQ(x1->get_arity(), 2u);
+    EXPECT_EQ(x1->get_child(0), pm.get_term_proof(w));
+    EXPECT_EQ(x1->get_child(1), pm.get_term_proof(i));
     EXPECT_EQ(arr->get_external_proof(&pm, nullptr), nullptr);
     zolt::proof::release(p);
 }

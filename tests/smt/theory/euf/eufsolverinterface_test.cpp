@@ -406,7 +406,10 @@ TEST_F(EufTest, ExternalProofsNameTheirStepsOrFailWithAMessage)
     s->get_conflict(out);
     zolt::proof::Proof* pr = s->get_conflict_proof();
     ASSERT_NE(pr, nullptr);
-    zolt::ProofManager pm;
+    // Made on the heap and destroyed before the proof nodes on this stack
+    // frame: the manager holds a reference on each node it caches.
+    auto owned = std::make_unique<zolt::ProofManager>(&t.m, nullptr, nullptr, nullptr);
+    zolt::ProofManager& pm = *owned;
     zolt::ExternalProof* x = s->get_external_proof(&pm, pr);
     ASSERT_NE(x, nullptr);
     std::multiset<std::string> rules;
@@ -414,16 +417,20 @@ TEST_F(EufTest, ExternalProofsNameTheirStepsOrFailWithAMessage)
     while (!todo.empty()) {
         const zolt::ExternalProof* n = todo.back();
         todo.pop_back();
-        rules.insert(n->rule());
-        todo.insert(todo.end(), n->children().begin(), n->children().end());
+        if (!n->is_term()) {
+            rules.insert(n->get_name());
+        }
+        for (std::size_t k = 0; k < n->get_arity(); ++k) {
+            todo.push_back(n->get_child(k));
+        }
     }
     for (const char* r : {"euf-neq", "euf-congr", "euf-hyp"}) {
         EXPECT_TRUE(rules.count(r)) << r;
     }
     // Shared sub-proofs are converted once.
-    const std::size_t nodes = pm.num_nodes();
+    const std::size_t nodes = pm.num_records();
     EXPECT_EQ(s->get_external_proof(&pm, pr), x);
-    EXPECT_EQ(pm.num_nodes(), nodes);
+    EXPECT_EQ(pm.num_records(), nodes);
     zolt::proof::release(pr);
 
     // A deferred conflict is exported through the proof it computes.
@@ -431,7 +438,7 @@ TEST_F(EufTest, ExternalProofsNameTheirStepsOrFailWithAMessage)
     zolt::euf::EqConflict deferred(s->get_solver(), {ab, t.m.make_not(fafb)});
     zolt::ExternalProof* d = s->get_external_proof(&pm, &deferred);
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->rule(), "euf-neq");
+    EXPECT_EQ(std::string(d->get_name()), "euf-neq");
 
     zolt::euf::EqDynAck lemma(f(a), f(b));
     EXPECT_EQ(error_of<zolt::Exception>([&] { s->get_external_proof(&pm, &lemma); }),
@@ -439,6 +446,7 @@ TEST_F(EufTest, ExternalProofsNameTheirStepsOrFailWithAMessage)
     zolt::euf::EqNumericRel rel(a, b, ab, nullptr, nullptr);
     EXPECT_EQ(error_of<zolt::Exception>([&] { s->get_external_proof(&pm, &rel); }),
               "euf: no external proof rule for a numeric relation proof");
+    owned.reset();
 }
 
 } // namespace

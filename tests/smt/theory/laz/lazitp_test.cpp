@@ -379,29 +379,30 @@ void lazitp_check_export(const ExternalProof* x, std::set<const ExternalProof*>&
         {"la-neq", 3},    {"la-spliteq", 3},      {"la-unit", 1},
         {"la-branch-and-bound", 4},
     };
-    if (!seen.insert(x).second || x->rule() == "term") {
+    if (!seen.insert(x).second || x->is_term()) {
         return;
     }
+    const std::string rule = x->get_name();
     if (rules) {
-        ++(*rules)[x->rule()];
+        ++(*rules)[rule];
     }
-    auto it = arity.find(x->rule());
-    const int n = static_cast<int>(x->children().size());
+    auto it = arity.find(rule);
+    const int n = static_cast<int>(x->get_arity());
     if (it != arity.end()) {
-        EXPECT_EQ(n, it->second) << x->rule();
-    } else if (x->rule() == "la-branch-and-bound-lemma") {
+        EXPECT_EQ(n, it->second) << rule;
+    } else if (rule == "la-branch-and-bound-lemma") {
         EXPECT_TRUE(n == 2 || n == 3);
-    } else if (x->rule() == "la-dioph") {
+    } else if (rule == "la-dioph") {
         EXPECT_EQ(n % 2, 0);
-    } else if (x->rule() == "la-tight") {
+    } else if (rule == "la-tight") {
         EXPECT_EQ(n % 2, 0);
         EXPECT_GE(n, 2);
     } else {
-        ADD_FAILURE() << "rule " << x->rule();
+        ADD_FAILURE() << "rule " << rule;
     }
-    for (const ExternalProof* k : x->children()) {
-        ASSERT_NE(k, nullptr);
-        lazitp_check_export(k, seen, rules);
+    for (int k = 0; k < n; ++k) {
+        ASSERT_NE(x->get_child(static_cast<std::size_t>(k)), nullptr);
+        lazitp_check_export(x->get_child(static_cast<std::size_t>(k)), seen, rules);
     }
 }
 
@@ -414,19 +415,23 @@ TEST_F(LazItp, ExportedProofNodes)
     const int ce = p.tell(e, false);
     const int cb = p.tell(b, false);
     Interpolator i(&p.m, &p.s, &p.im, Interpolator::SINGLE_SUMMARY, true);
-    ProofManager pm;
+    // On the heap and destroyed before this frame's proof nodes, on which
+    // it holds references.
+    auto owned = std::make_unique<ProofManager>(&p.m, nullptr, nullptr, nullptr);
+    ProofManager& pm = *owned;
+    auto rule = [](const ExternalProof* x) { return std::string(x->is_term() ? "<leaf>" : x->get_name()); };
     LaHyp h0(ca, 0), h1(ce, 1);
     ExternalProof* x0 = i.get_external_proof(&pm, &h0);
     ASSERT_NE(x0, nullptr);
-    EXPECT_EQ(x0->rule(), "la-hyp");
-    ASSERT_EQ(x0->children().size(), 1u);
-    EXPECT_EQ(x0->children()[0]->term(), a);
+    EXPECT_EQ(rule(x0), "la-hyp");
+    ASSERT_EQ(x0->get_arity(), 1u);
+    EXPECT_EQ(x0->get_child(0)->get_term(), a);
     ExternalProof* x1 = i.get_external_proof(&pm, &h1);
     ASSERT_NE(x1, nullptr);
-    EXPECT_EQ(x1->rule(), "la-hyp-eq");
-    ASSERT_EQ(x1->children().size(), 2u);
-    EXPECT_EQ(x1->children()[0]->term(), p.m.make_number(QNumber(1L)));
-    EXPECT_EQ(x1->children()[1]->term(), e);
+    EXPECT_EQ(rule(x1), "la-hyp-eq");
+    ASSERT_EQ(x1->get_arity(), 2u);
+    EXPECT_EQ(x1->get_child(0)->get_term(), p.m.make_number(QNumber(1L)));
+    EXPECT_EQ(x1->get_child(1)->get_term(), e);
     EXPECT_EQ(i.get_external_proof(&pm, &h0), x0);
 
     // A combination with an implied constraint and a tightening below it.
@@ -435,15 +440,15 @@ TEST_F(LazItp, ExportedProofNodes)
     auto* root = new LaComb(nullptr, imp, new QNumber(2L), tp, 0, 0, 0);
     ExternalProof* xr = i.get_external_proof(&pm, root);
     ASSERT_NE(xr, nullptr);
-    EXPECT_EQ(xr->rule(), "la-comb");
-    EXPECT_EQ(xr->children()[0]->term(), p.m.make_number(QNumber(1L)));
-    EXPECT_EQ(xr->children()[2]->term(), p.m.make_number(QNumber(2L)));
-    const ExternalProof* xi = xr->children()[1];
-    EXPECT_EQ(xi->rule(), "la-comb");
-    EXPECT_EQ(xi->children()[1]->rule(), "la-hyp-eq");
-    EXPECT_EQ(xi->children()[1]->children()[0]->term(), p.m.make_number(QNumber(-1L)));
-    EXPECT_EQ(xi->children()[1]->children()[1]->term(), p.m.make_not(e));
-    EXPECT_EQ(xr->children()[3]->rule(), "la-tight");
+    EXPECT_EQ(rule(xr), "la-comb");
+    EXPECT_EQ(xr->get_child(0)->get_term(), p.m.make_number(QNumber(1L)));
+    EXPECT_EQ(xr->get_child(2)->get_term(), p.m.make_number(QNumber(2L)));
+    const ExternalProof* xi = xr->get_child(1);
+    EXPECT_EQ(rule(xi), "la-comb");
+    EXPECT_EQ(rule(xi->get_child(1)), "la-hyp-eq");
+    EXPECT_EQ(xi->get_child(1)->get_child(0)->get_term(), p.m.make_number(QNumber(-1L)));
+    EXPECT_EQ(xi->get_child(1)->get_child(1)->get_term(), p.m.make_not(e));
+    EXPECT_EQ(rule(xr->get_child(3)), "la-tight");
     std::set<const ExternalProof*> seen;
     lazitp_check_export(xr, seen);
     proof::release(root);
@@ -460,15 +465,16 @@ TEST_F(LazItp, ExportedProofNodes)
     laz::LaZBBLemma bl(mk_tlit(a), mk_tlit(b, true), tlit_Undef);
     ExternalProof* xb = i.get_external_proof(&pm, &bl);
     ASSERT_NE(xb, nullptr);
-    EXPECT_EQ(xb->rule(), "la-branch-and-bound-lemma");
-    EXPECT_EQ(xb->children()[1]->term(), p.m.make_not(b));
+    EXPECT_EQ(rule(xb), "la-branch-and-bound-lemma");
+    EXPECT_EQ(xb->get_child(1)->get_term(), p.m.make_not(b));
     laz::LaZEqSubProof es({ce}, {QNumber(3L)});
     ExternalProof* xd = i.get_external_proof(&pm, &es);
     ASSERT_NE(xd, nullptr);
-    EXPECT_EQ(xd->rule(), "la-dioph");
+    EXPECT_EQ(rule(xd), "la-dioph");
     seen.clear();
     lazitp_check_export(xb, seen);
     lazitp_check_export(xd, seen);
+    owned.reset();
 }
 
 TEST_F(LazItp, InterpolationCheckFiles)
@@ -741,7 +747,7 @@ TEST(LazItpOracle, RandomConflictsAgreeWithZ3)
         } release_pr{pr};
         root_kinds[typeid(*pr).name()]++;
         {
-            ProofManager pm;
+            ProofManager pm(&m, nullptr, nullptr, nullptr);
             ExternalProof* x = la.get_external_proof(&pm, pr);
             if (x) {
                 std::set<const ExternalProof*> seen;
