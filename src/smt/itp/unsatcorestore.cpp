@@ -65,10 +65,10 @@ const Term_* UnsatCoreStore::add_formula(const Term_* f)
         return f;
     }
     // ".{uclbl}N", N the number of label entries, markers included; a name
-    // freed by a pop comes back as the same constant.
-    const Symbol* s = mgr->make_symbol(std::string(".{uclbl}").append(std::to_string(labels_.size())),
-                                       mgr->get_bool_type());
-    const Term_* label = mgr->make_constant(s);
+    // freed by a pop comes back as the same constant, and a name the user
+    // declared is left to the user.
+    const Term_* label = label_symbols_.get_constant(
+        mgr, std::string(".{uclbl}").append(std::to_string(labels_.size())), mgr->get_bool_type());
     int v = -1;
     solver_->make_proxy(label, &v);
     labels_.push_back(dpll::mk_lit(v, true));
@@ -174,12 +174,19 @@ void UnsatCoreStore::compute()
     if (core_valid_) {
         return;
     }
-    if (use_labels_) {
-        compute_from_labels();
-    } else if (external_) {
-        compute_external();
-    } else {
-        compute_from_proof();
+    // A computation that fails leaves the core out of date, so that the
+    // next request computes it again.
+    try {
+        if (use_labels_) {
+            compute_from_labels();
+        } else if (external_) {
+            compute_external();
+        } else {
+            compute_from_proof();
+        }
+    } catch (...) {
+        invalidate();
+        throw;
     }
 }
 
@@ -203,9 +210,30 @@ void UnsatCoreStore::compute_from_proof()
     if (!root) {
         throw error("no unsatisfiability proof, impossible to compute unsat core");
     }
-    // Depth first over resolution chains down to the clause hypotheses.
+    CNFUnsatCoreStore leaves(root);
+    for (dpll::Clause* c : leaves) {
+        auto it = clause_formula_.find(c);
+        if (it != clause_formula_.end()) {
+            core_.insert(it->second);
+        }
+    }
+    core_valid_ = true;
+}
+
+CNFUnsatCoreStore::~CNFUnsatCoreStore()
+{
+    for (std::size_t i = clauses_.size(); i-- > 0;) {
+        dpll::Clause_release(clauses_[i]);
+    }
+    proof::release(proof_);
+}
+
+void CNFUnsatCoreStore::compute()
+{
+    // Depth first over resolution chains down to the clause hypotheses;
+    // theory lemmas and other leaves are skipped.
     hsh::HashSet<const proof::Proof*> visited;
-    std::vector<proof::Proof*> stack{root};
+    std::vector<proof::Proof*> stack{proof_};
     while (!stack.empty()) {
         proof::Proof* p = stack.back();
         stack.pop_back();
@@ -218,13 +246,11 @@ void UnsatCoreStore::compute_from_proof()
                 stack.push_back(step.second);
             }
         } else if (auto* hyp = dynamic_cast<dpll::proof::ClauseHyp*>(p)) {
-            auto it = clause_formula_.find(hyp->clause());
-            if (it != clause_formula_.end()) {
-                core_.insert(it->second);
-            }
+            clauses_.push_back(hyp->clause());
+            hyp->clause()->inc_ref();
         }
     }
-    core_valid_ = true;
+    computed_ = true;
 }
 
 void UnsatCoreStore::clause_to_dimacs(const dpll::Clause* c, const hsh::HashSet<int>& excluded, std::vector<int>& out)
@@ -280,9 +306,12 @@ void UnsatCoreStore::compute_external()
     }
     core_.clear();
     for (int g : result) {
-        if (g > 0 && static_cast<std::size_t>(g) < group_formula.size()) {
-            core_.insert(group_formula[static_cast<std::size_t>(g)]);
+        // Group 0 and numbers past the last group name no formula: the
+        // answer cannot be trusted as a core.
+        if (g <= 0 || static_cast<std::size_t>(g) >= group_formula.size()) {
+            throw error("failure in computing unsat core with external extractor");
         }
+        core_.insert(group_formula[static_cast<std::size_t>(g)]);
     }
     core_valid_ = true;
 }

@@ -8,6 +8,8 @@
 // resolution proof, or by an external Boolean core extractor.
 
 #include "smt/dpll/dpllclause.h"
+#include "smt/itp/proof.h"
+#include "smt/preprocessing/freshsymbols.h"
 #include "smt/terms/utils/exception.h"
 #include "smt/terms/utils/hashtable.h"
 
@@ -25,6 +27,38 @@ public:
     // formula); fills out with the groups of a core. False on failure.
     virtual bool operator()(const std::vector<std::vector<int>>& clauses, const std::vector<int>& groups,
                             std::vector<int>& out) = 0;
+};
+
+// The clause leaves of a resolution proof, in the order of a depth-first
+// walk; a clause under two hypotheses is collected twice. One reference is
+// held on the proof and on each clause collected.
+class CNFUnsatCoreStore {
+public:
+    explicit CNFUnsatCoreStore(proof::Proof* proof) : proof_(proof::incref(proof)) {}
+    ~CNFUnsatCoreStore();
+    CNFUnsatCoreStore(const CNFUnsatCoreStore&) = delete;
+    CNFUnsatCoreStore& operator=(const CNFUnsatCoreStore&) = delete;
+
+    void compute();
+    std::vector<dpll::Clause*>::const_iterator begin()
+    {
+        if (!computed_) {
+            compute();
+        }
+        return clauses_.begin();
+    }
+    std::vector<dpll::Clause*>::const_iterator end()
+    {
+        if (!computed_) {
+            compute();
+        }
+        return clauses_.end();
+    }
+
+private:
+    proof::Proof* proof_;
+    std::vector<dpll::Clause*> clauses_;
+    bool computed_ = false;
 };
 
 class UnsatCoreStore {
@@ -70,6 +104,8 @@ private:
     bool core_valid_ = false;
     bool use_labels_;
     BooleanUnsatCoreExtractor* external_ = nullptr;
+    // The labels' constants: never a symbol the user declared.
+    FreshSymbols label_symbols_;
 };
 
 } // namespace zolt

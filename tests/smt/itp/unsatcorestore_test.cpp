@@ -3,6 +3,7 @@
 // clauses and groups, and the errors of the proof and extractor paths; and
 // the atom classifier's groups of variables and clauses with its sink.
 #include "smt/dpll/dpllclausesink.h"
+#include "smt/dpll/dpllproof.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/itp/classifier.h"
 #include "smt/itp/classifiersink.h"
@@ -77,6 +78,56 @@ TEST_F(CoreFixture, TrivialCoreAcrossPops)
     EXPECT_TRUE(core(store).empty());
 }
 
+TEST_F(CoreFixture, LabelsNeverTakeAUsersSymbol)
+{
+    UnsatCoreStore store(engine.get());
+    // Nothing recorded: no trivial core, and the first false formula later
+    // still makes one.
+    store.set_trivial_unsat_core();
+    // The user's own Boolean of the first label's name.
+    const Term_* user = atom(".{uclbl}0");
+    const Term_* guarded = store.add_formula(m.make_not(user));
+    const Term_* label = guarded->get_child(0)->get_child(0);
+    EXPECT_NE(label, user);
+    EXPECT_NE(label->get_symbol()->get_name(), ".{uclbl}0");
+    std::vector<dpll::Lit> assumptions;
+    store.get_assumptions(assumptions);
+    ASSERT_EQ(assumptions.size(), 1u);
+    EXPECT_NE(dpll::var(assumptions[0]), engine->proxy_for_term(user)) << "the user's Boolean is not assumed";
+    // A false formula after that is still the trivial core.
+    const Term_* F = m.get_false_term();
+    store.add_formula(F);
+    EXPECT_EQ(core(store), std::set<const Term_*>{F});
+}
+
+TEST_F(CoreFixture, ProofLeavesAreCollectedOncePerHypothesis)
+{
+    dpll::Clause* c = dpll::Clause_new(false, 0, {dpll::mk_lit(0)}, false, false);
+    dpll::Clause* d = dpll::Clause_new(false, 0, {dpll::mk_lit(0, true)}, false, false);
+    c->inc_ref();
+    c->inc_ref();
+    d->inc_ref();
+    // Two hypotheses on one clause, and a theory lemma that is skipped.
+    auto* h1 = new dpll::proof::ClauseHyp(c);
+    auto* h2 = new dpll::proof::ClauseHyp(c);
+    auto* lemma = new dpll::proof::TheoryLemma(d, nullptr);
+    auto* inner = new dpll::proof::BooleanResolutionChain(h2);
+    inner->add_to_chain(dpll::mk_lit(0, true), lemma);
+    auto* root = new dpll::proof::BooleanResolutionChain(h1);
+    root->add_to_chain(dpll::mk_lit(0, true), inner);
+    {
+        CNFUnsatCoreStore leaves(root);
+        proof::release(root);
+        std::vector<dpll::Clause*> got(leaves.begin(), leaves.end());
+        EXPECT_EQ(got, (std::vector<dpll::Clause*>{c, c}));
+        EXPECT_EQ(c->ref_count(), 5u) << "one reference per collected leaf";
+    }
+    EXPECT_EQ(c->ref_count(), 1u) << "all given back, the proof with them";
+    EXPECT_EQ(d->ref_count(), 1u);
+    dpll::Clause_release(c);
+    dpll::Clause_release(d);
+}
+
 struct ProofModeFixture : CoreFixture {
     ProofModeFixture() : CoreFixture(2) {}
 };
@@ -132,6 +183,22 @@ TEST_F(ProofModeFixture, ExternalExtractorAndErrors)
     EXPECT_THROW(store.begin(), UnsatCoreStore::error);
     EXPECT_EQ(ex.calls, 2) << "a failure leaves the core out of date";
     ex.ok = true;
+    // Answers naming no formula's group are failures too, and the next
+    // request asks again.
+    for (int bad : {0, 3, -1}) {
+        ex.answer = {2, bad};
+        try {
+            store.begin();
+            FAIL() << bad;
+        } catch (const UnsatCoreStore::error& e) {
+            EXPECT_EQ(e.get_msg(), "failure in computing unsat core with external extractor");
+        }
+    }
+    EXPECT_EQ(ex.calls, 5);
+    ex.answer = {};
+    EXPECT_TRUE(core(store).empty()) << "an empty answer is an empty core";
+    store.push_backtrack_point();
+    store.pop_backtrack_point();
     ex.answer = {2};
     EXPECT_EQ(core(store), std::set<const Term_*>{fb});
     // a is variable 0, b variable 1: DIMACS numbers 1 and 2, sorted.
