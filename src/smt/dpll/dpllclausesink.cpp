@@ -12,6 +12,13 @@ DpllClauseSink::DpllClauseSink(TermManager* mgr, DpllSolver* dpll, PolarityCheck
 {
 }
 
+DpllClauseSink::~DpllClauseSink()
+{
+    if (detached_) {
+        dpll::Clause_release(detached_);
+    }
+}
+
 void DpllClauseSink::begin_clause(bool)
 {
     lits_.clear();
@@ -50,7 +57,16 @@ dpll::Clause* DpllClauseSink::end_clause()
     // The engine's own copy: add_clause_inplace may extend the buffer.
     std::vector<dpll::Lit> lits(lits_);
     dpll::Clause* c = dpll_->add_clause_inplace(lits, false, true);
-    (void)lemma_lifting_;
+    if (detached_) {
+        dpll::Clause_release(detached_);
+        detached_ = nullptr;
+    }
+    if (!c && lemma_lifting_) {
+        // A unit or satisfied clause still belongs to its formula's group
+        // for an outside core extractor, which must see every clause.
+        detached_ = dpll::Clause_new(false, 0, lits_, false, false);
+        return detached_;
+    }
     return c;
 }
 

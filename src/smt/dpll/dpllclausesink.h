@@ -19,12 +19,14 @@ public:
     // With lemma lifting, a clause the engine does not keep is still handed
     // back as a detached clause, so cores can name it.
     DpllClauseSink(TermManager* mgr, DpllSolver* dpll, PolarityChecker* polarity, bool lemma_lifting);
-    virtual ~DpllClauseSink() = default;
+    virtual ~DpllClauseSink();
     DpllClauseSink(const DpllClauseSink&) = delete;
     DpllClauseSink& operator=(const DpllClauseSink&) = delete;
 
     virtual void begin_clause(bool flag);
-    // The clause the engine kept, or null.
+    // The clause the engine kept, or null; with lemma lifting, in place of
+    // null a detached copy of its literals (creation number 0) that lives
+    // until the next clause ends: whoever keeps it takes a reference.
     virtual dpll::Clause* end_clause();
     virtual void create_label(const Term_* term);
     virtual void add_literal(const Term_* term, bool negated);
@@ -43,6 +45,7 @@ private:
     PolarityChecker* polarity_;
     bool lemma_lifting_;
     std::vector<dpll::Lit> lits_;
+    dpll::Clause* detached_ = nullptr;
     uint64_t clauses_ = 0;
     uint64_t vars_ = 0;
     uint64_t literals_ = 0;

@@ -1,5 +1,6 @@
 // The engine's clause sink: negations stripped into literal signs, counters,
-// and initial phases taken from the recorded polarity of new atoms.
+// and initial phases taken from the recorded polarity of new atoms; with
+// lemma lifting, clauses the engine does not keep come back detached.
 #include "smt/dpll/dpllclausesink.h"
 
 #include "smt/preprocessing/polaritychecker.h"
@@ -51,6 +52,39 @@ TEST(DpllClauseSink, LiteralsCountersAndInitialPhases)
             EXPECT_EQ(engine.get_saved_phase(va), l_False);
             EXPECT_EQ(engine.get_saved_phase(vb), l_False);
         }
+    }
+}
+
+TEST(DpllClauseSink, LemmaLiftingHandsBackClausesTheEngineDropped)
+{
+    for (bool lifting : {false, true}) {
+        TermManager m;
+        Configuration cfg;
+        DpllSolver engine(&cfg.dpll, &m);
+        DpllClauseSink sink(&m, &engine, nullptr, lifting);
+        const Term_* a = m.make_constant(m.make_symbol("a", m.get_bool_type()));
+        const Term_* b = m.make_constant(m.make_symbol("b", m.get_bool_type()));
+        // A unit, which the engine assigns and does not keep.
+        sink.begin_clause(true);
+        sink.add_literal(a, false);
+        dpll::Clause* unit = sink.end_clause();
+        if (!lifting) {
+            EXPECT_EQ(unit, nullptr);
+            continue;
+        }
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(unit->id(), 0);
+        ASSERT_EQ(unit->size(), 1u);
+        EXPECT_EQ((*unit)[0], dpll::mk_lit(engine.proxy_for_term(a)));
+        unit->inc_ref(); // kept by the caller past the next clause
+        sink.begin_clause(true);
+        sink.add_literal(a, false);
+        sink.add_literal(b, true);
+        dpll::Clause* sat = sink.end_clause();
+        ASSERT_NE(sat, nullptr);
+        EXPECT_EQ(sat->size(), 2u);
+        EXPECT_EQ(unit->ref_count(), 1u) << "the sink let its copy go";
+        dpll::Clause_release(unit);
     }
 }
 

@@ -1,0 +1,310 @@
+// Refutations and unsat cores of the generated families, checked outside the
+// solver: every refutation, as the engine made it and after compaction, is
+// replayed by the resolution checker down to its leaves; its exported
+// records are replayed as a resolution DAG over literal terms; and the
+// cores of proof-based, extractor-based (a greedy extractor that drops
+// groups while the rest stays unsatisfiable) and label-based generation
+// must be unsatisfiable for z3 on the core formulas alone.
+
+#include "generators.h"
+#include "smt/api/environment.h"
+#include "smt/api/zoltrix.h"
+#include "smt/dpll/dpllproof.h"
+#include "smt/dpll/dpllsolver.h"
+#include "smt/dpll/proof_checker.h"
+#include "smt/itp/proofmanager.h"
+#include "smt/itp/proofsimplifier.h"
+#include "smt/solver_process.h"
+#include "smt/terms/termmanager.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace proof_replay {
+
+using namespace smt_diff;
+using zolt::ExternalProof;
+using zolt::proof::Proof;
+
+constexpr uint32_t kSeeds = 12;
+
+// The leaves of a proof DAG.
+std::set<const Proof*> leaves_of(Proof* root)
+{
+    std::set<const Proof*> seen;
+    std::set<const Proof*> leaves;
+    std::vector<Proof*> todo{root};
+    while (!todo.empty()) {
+        Proof* p = todo.back();
+        todo.pop_back();
+        if (!seen.insert(p).second) {
+            continue;
+        }
+        if (auto* c = dynamic_cast<zolt::dpll::proof::BooleanResolutionChain*>(p)) {
+            todo.push_back(c->start());
+            for (const auto& s : c->steps()) {
+                todo.push_back(s.second);
+            }
+        } else {
+            leaves.insert(p);
+        }
+    }
+    return leaves;
+}
+
+// Replays exported records: a clause record derives its literal leaves, a
+// chain resolves its first premise's clause with each step premise's on the
+// step's atom, whichever sign each side holds.
+struct RecordReplay {
+    zolt::TermManager* m;
+    std::string error;
+    std::map<const ExternalProof*, std::set<const zolt::Term_*>> memo;
+
+    std::set<const zolt::Term_*> derive(const ExternalProof* root)
+    {
+        std::vector<const ExternalProof*> todo{root};
+        while (!todo.empty() && error.empty()) {
+            const ExternalProof* x = todo.back();
+            if (memo.count(x)) {
+                todo.pop_back();
+                continue;
+            }
+            if (x->is_term()) {
+                error = "a leaf where a premise belongs";
+                break;
+            }
+            const std::string rule = x->get_name();
+            std::set<const zolt::Term_*> clause;
+            if (rule == "clause-hyp" || rule == "theory-lemma") {
+                for (std::size_t i = 0; i < x->get_arity(); ++i) {
+                    if (x->get_child(i)->is_term()) {
+                        clause.insert(x->get_child(i)->get_term());
+                    }
+                }
+            } else if (rule == "res-chain") {
+                if (x->get_arity() % 2 != 1) {
+                    error = "a chain of even arity";
+                    break;
+                }
+                bool ready = true;
+                for (std::size_t i = 0; i < x->get_arity(); i += 2) {
+                    if (!memo.count(x->get_child(i))) {
+                        todo.push_back(x->get_child(i));
+                        ready = false;
+                    }
+                }
+                if (!ready) {
+                    continue;
+                }
+                clause = memo[x->get_child(0)];
+                for (std::size_t i = 1; i < x->get_arity(); i += 2) {
+                    const zolt::Term_* atom = x->get_child(i)->get_term();
+                    const zolt::Term_* neg = m->make_not(atom);
+                    std::set<const zolt::Term_*> premise = memo[x->get_child(i + 1)];
+                    const zolt::Term_* mine = clause.count(neg) && premise.count(atom)   ? neg
+                                              : clause.count(atom) && premise.count(neg) ? atom
+                                                                                         : nullptr;
+                    if (!atom || !mine) {
+                        error = "a step that is no resolution";
+                        break;
+                    }
+                    clause.erase(mine);
+                    premise.erase(mine == neg ? atom : neg);
+                    clause.insert(premise.begin(), premise.end());
+                }
+            } else {
+                error = "unknown rule " + rule;
+            }
+            memo[x] = clause;
+            todo.pop_back();
+        }
+        return error.empty() ? memo[root] : std::set<const zolt::Term_*>{};
+    }
+};
+
+// The greedy extractor: keeps group 0, then drops each formula group in
+// turn while the clauses left stay unsatisfiable for a fresh engine.
+struct Greedy {
+    int calls = 0;
+    std::string error;
+};
+
+bool greedy_unsat(const std::vector<std::vector<int>>& clauses, const std::vector<int>& groups,
+                  const std::set<int>& keep)
+{
+    zolt::Configuration cfg;
+    zolt::DpllSolver s(&cfg.dpll, nullptr);
+    for (std::size_t i = 0; i < clauses.size(); ++i) {
+        if (groups[i] != 0 && !keep.count(groups[i])) {
+            continue;
+        }
+        std::vector<zolt::dpll::Lit> lits;
+        for (int x : clauses[i]) {
+            const int v = std::abs(x) - 1;
+            while (s.next_var() <= v) {
+                s.new_var();
+            }
+            lits.push_back(zolt::dpll::mk_lit(v, x < 0));
+        }
+        s.add_clause_inplace(lits);
+    }
+    return !s.solve();
+}
+
+int greedy_extract(int* flat, int* groups, size_t* count, void* data)
+{
+    auto* g = static_cast<Greedy*>(data);
+    ++g->calls;
+    std::vector<std::vector<int>> clauses(*count);
+    for (std::size_t i = 0; i < *count; ++i) {
+        for (; *flat != 0; ++flat) {
+            clauses[i].push_back(*flat);
+        }
+        ++flat;
+    }
+    const std::vector<int> group(groups, groups + *count);
+    std::set<int> keep;
+    for (int x : group) {
+        if (x != 0) {
+            keep.insert(x);
+        }
+    }
+    if (!greedy_unsat(clauses, group, keep)) {
+        g->error = "the clauses handed over are satisfiable";
+        return 1;
+    }
+    for (int x : std::vector<int>(keep.begin(), keep.end())) {
+        keep.erase(x);
+        if (!greedy_unsat(clauses, group, keep)) {
+            keep.insert(x);
+        }
+    }
+    std::size_t n = 0;
+    for (int x : keep) {
+        groups[n++] = x;
+    }
+    *count = n;
+    return 0;
+}
+
+zolt_env replay_env(const char* mode)
+{
+    zolt_config cfg = zolt_create_config();
+    zolt_set_option(cfg, "unsat_core_generation", mode);
+    zolt_env e = zolt_create_env(cfg);
+    zolt_destroy_config(cfg);
+    return e;
+}
+
+struct Oracle {
+    std::string text = "(set-logic QF_UF)\n";
+    std::vector<std::string> what;
+};
+
+// Checks the engine's current refutation before and after compaction, and
+// the records of both.
+void check_refutation(zolt_env e, const std::string& id)
+{
+    zolt::Environment* env = zolt::flat::rec(e)->instance.get();
+    Proof* p = env->get_dpll()->get_unsat_proof();
+    ASSERT_NE(p, nullptr) << id;
+    zolt::proof::ProofSimplifier simplifier;
+    Proof* q = simplifier.simplify(p);
+    for (Proof* r : {p, q}) {
+        const char* which = r == p ? " as made" : " compacted";
+        proof_check::Replay replay;
+        EXPECT_TRUE(replay.derive(r).empty()) << id << which;
+        EXPECT_EQ(replay.error, "") << id << which;
+        zolt::ProofManager pm(env->get_term_manager(), env->get_dpll(), env->get_theory_manager(), r);
+        RecordReplay records{env->get_term_manager(), "", {}};
+        ExternalProof* root = pm.get();
+        ASSERT_NE(root, nullptr) << id << which;
+        EXPECT_TRUE(records.derive(root).empty()) << id << which << " records";
+        EXPECT_EQ(records.error, "") << id << which << " records";
+    }
+    const std::set<const Proof*> before = leaves_of(p);
+    for (const Proof* leaf : leaves_of(q)) {
+        EXPECT_TRUE(before.count(leaf)) << id << ": compaction made a leaf of its own";
+    }
+    zolt::proof::release(q);
+}
+
+void add_core(Oracle& o, zolt_env e, const Problem& p, zolt_term* core, size_t n, const std::string& what)
+{
+    ASSERT_NE(core, nullptr) << what << ": " << zolt_last_error_message(e);
+    std::vector<zolt_term> cs(core, core + n);
+    zolt_free(core);
+    for (zolt_term c : cs) {
+        bool asserted = false;
+        for (zolt_term a : p.assertions) {
+            asserted = asserted || a.impl == c.impl;
+        }
+        EXPECT_TRUE(asserted) << what << ": a core formula that was not asserted";
+    }
+    o.text.append("(push 1)\n").append(declarations(p)).append(assertions(e, cs)).append("(check-sat)\n(pop 1)\n");
+    o.what.push_back(what);
+}
+
+TEST(SmtDiffProofs, RefutationsReplayAndCoresAreUnsatForZ3)
+{
+    Oracle oracle;
+    int refutations = 0;
+    for (const Family& fam : families()) {
+        for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
+            const std::string id = std::string(fam.name).append(" seed ").append(std::to_string(seed));
+            zolt_env e = replay_env("1");
+            Problem p = fam.gen(e, seed, "", 1);
+            for (zolt_term t : p.assertions) {
+                ASSERT_EQ(zolt_assert_formula(e, t), 0) << id;
+            }
+            const zolt_result plain = zolt_solve(e);
+            if (plain == ZOLT_UNSAT) {
+                ++refutations;
+                check_refutation(e, id);
+                size_t n = 0;
+                zolt_term* core = zolt_get_unsat_core(e, &n);
+                add_core(oracle, e, p, core, n, id + " proof core");
+            }
+            if (zolt_solve_with_assumptions(e, p.assumptions.data(), p.assumptions.size()) == ZOLT_UNSAT) {
+                ++refutations;
+                check_refutation(e, id + " assuming");
+            }
+            zolt_destroy_env(e);
+            if (plain != ZOLT_UNSAT) {
+                continue;
+            }
+            for (const char* mode : {"2", "3"}) {
+                zolt_env c = replay_env(mode);
+                Problem q = fam.gen(c, seed, "", 1);
+                for (zolt_term t : q.assertions) {
+                    zolt_assert_formula(c, t);
+                }
+                ASSERT_EQ(zolt_solve(c), ZOLT_UNSAT) << id << " mode " << mode;
+                size_t n = 0;
+                Greedy greedy;
+                zolt_term* core = std::string(mode) == "2" ? zolt_get_unsat_core_ext(c, &n, greedy_extract, &greedy)
+                                                           : zolt_get_unsat_core(c, &n);
+                EXPECT_EQ(greedy.error, "") << id;
+                add_core(oracle, c, q, core, n, id + " mode " + mode + " core");
+                zolt_destroy_env(c);
+            }
+        }
+    }
+    EXPECT_GT(refutations, 10);
+    std::vector<std::string> answers;
+    for (const std::string& line : smt_test::run_solver_lines("z3 -smt2", oracle.text)) {
+        if (line == "sat" || line == "unsat" || line == "unknown") {
+            answers.push_back(line);
+        }
+    }
+    ASSERT_EQ(answers.size(), oracle.what.size()) << smt_test::run_solver_text("z3 -smt2", oracle.text).substr(0, 400);
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        EXPECT_NE(answers[i], "sat") << oracle.what[i] << ": the core is satisfiable";
+    }
+}
+
+} // namespace proof_replay
