@@ -27,104 +27,8 @@
 namespace proof_replay {
 
 using namespace smt_diff;
-using zolt::ExternalProof;
-using zolt::proof::Proof;
 
 constexpr uint32_t kSeeds = 12;
-
-// The leaves of a proof DAG.
-std::set<const Proof*> leaves_of(Proof* root)
-{
-    std::set<const Proof*> seen;
-    std::set<const Proof*> leaves;
-    std::vector<Proof*> todo{root};
-    while (!todo.empty()) {
-        Proof* p = todo.back();
-        todo.pop_back();
-        if (!seen.insert(p).second) {
-            continue;
-        }
-        if (auto* c = dynamic_cast<zolt::dpll::proof::BooleanResolutionChain*>(p)) {
-            todo.push_back(c->start());
-            for (const auto& s : c->steps()) {
-                todo.push_back(s.second);
-            }
-        } else {
-            leaves.insert(p);
-        }
-    }
-    return leaves;
-}
-
-// Replays exported records: a clause record derives its literal leaves, a
-// chain resolves its first premise's clause with each step premise's on the
-// step's atom, whichever sign each side holds.
-struct RecordReplay {
-    zolt::TermManager* m;
-    std::string error;
-    std::map<const ExternalProof*, std::set<const zolt::Term_*>> memo;
-
-    std::set<const zolt::Term_*> derive(const ExternalProof* root)
-    {
-        std::vector<const ExternalProof*> todo{root};
-        while (!todo.empty() && error.empty()) {
-            const ExternalProof* x = todo.back();
-            if (memo.count(x)) {
-                todo.pop_back();
-                continue;
-            }
-            if (x->is_term()) {
-                error = "a leaf where a premise belongs";
-                break;
-            }
-            const std::string rule = x->get_name();
-            std::set<const zolt::Term_*> clause;
-            if (rule == "clause-hyp" || rule == "theory-lemma") {
-                for (std::size_t i = 0; i < x->get_arity(); ++i) {
-                    if (x->get_child(i)->is_term()) {
-                        clause.insert(x->get_child(i)->get_term());
-                    }
-                }
-            } else if (rule == "res-chain") {
-                if (x->get_arity() % 2 != 1) {
-                    error = "a chain of even arity";
-                    break;
-                }
-                bool ready = true;
-                for (std::size_t i = 0; i < x->get_arity(); i += 2) {
-                    if (!memo.count(x->get_child(i))) {
-                        todo.push_back(x->get_child(i));
-                        ready = false;
-                    }
-                }
-                if (!ready) {
-                    continue;
-                }
-                clause = memo[x->get_child(0)];
-                for (std::size_t i = 1; i < x->get_arity(); i += 2) {
-                    const zolt::Term_* atom = x->get_child(i)->get_term();
-                    const zolt::Term_* neg = m->make_not(atom);
-                    std::set<const zolt::Term_*> premise = memo[x->get_child(i + 1)];
-                    const zolt::Term_* mine = clause.count(neg) && premise.count(atom)   ? neg
-                                              : clause.count(atom) && premise.count(neg) ? atom
-                                                                                         : nullptr;
-                    if (!atom || !mine) {
-                        error = "a step that is no resolution";
-                        break;
-                    }
-                    clause.erase(mine);
-                    premise.erase(mine == neg ? atom : neg);
-                    clause.insert(premise.begin(), premise.end());
-                }
-            } else {
-                error = "unknown rule " + rule;
-            }
-            memo[x] = clause;
-            todo.pop_back();
-        }
-        return error.empty() ? memo[root] : std::set<const zolt::Term_*>{};
-    }
-};
 
 // The greedy extractor: keeps group 0, then drops each formula group in
 // turn while the clauses left stay unsatisfiable for a fresh engine.
@@ -210,27 +114,10 @@ struct Oracle {
 void check_refutation(zolt_env e, const std::string& id)
 {
     zolt::Environment* env = zolt::flat::rec(e)->instance.get();
-    Proof* p = env->get_dpll()->get_unsat_proof();
-    ASSERT_NE(p, nullptr) << id;
-    zolt::proof::ProofSimplifier simplifier;
-    Proof* q = simplifier.simplify(p);
-    for (Proof* r : {p, q}) {
-        const char* which = r == p ? " as made" : " compacted";
-        proof_check::Replay replay;
-        EXPECT_TRUE(replay.derive(r).empty()) << id << which;
-        EXPECT_EQ(replay.error, "") << id << which;
-        zolt::ProofManager pm(env->get_term_manager(), env->get_dpll(), env->get_theory_manager(), r);
-        RecordReplay records{env->get_term_manager(), "", {}};
-        ExternalProof* root = pm.get();
-        ASSERT_NE(root, nullptr) << id << which;
-        EXPECT_TRUE(records.derive(root).empty()) << id << which << " records";
-        EXPECT_EQ(records.error, "") << id << which << " records";
-    }
-    const std::set<const Proof*> before = leaves_of(p);
-    for (const Proof* leaf : leaves_of(q)) {
-        EXPECT_TRUE(before.count(leaf)) << id << ": compaction made a leaf of its own";
-    }
-    zolt::proof::release(q);
+    EXPECT_EQ(proof_check::replay_refutation(env->get_dpll()->get_unsat_proof(), env->get_term_manager(),
+                                             env->get_dpll(), env->get_theory_manager()),
+              "")
+        << id;
 }
 
 void add_core(Oracle& o, zolt_env e, const Problem& p, zolt_term* core, size_t n, const std::string& what)

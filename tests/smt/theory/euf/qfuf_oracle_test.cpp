@@ -2,7 +2,9 @@
 // Boolean structure) solved by the CDCL engine with the theory manager and
 // the EUF solver, under every dynamic Ackermann mode and with the EUF solver
 // run last or first; answers are compared with z3, and every model is
-// checked by evaluation and handed back to z3 as a set of equalities.
+// checked by evaluation and handed back to z3 as a set of equalities;
+// every refutation replays, as made and compacted, with its records.
+#include "smt/dpll/proof_checker.h"
 #include "smt/dpll/theory_test_util.h"
 #include "smt/theory/euf/smt_oracle.h"
 
@@ -191,7 +193,8 @@ TEST(EufQfUfOracle, RandomProblemsAgreeWithZ3AndModelsHold)
         if (!got) {
             ++unsat;
             if (cfg.proof_generation) {
-                EXPECT_NE(engine.get_unsat_proof(), nullptr) << "round " << round;
+                EXPECT_EQ(proof_check::replay_refutation(engine.get_unsat_proof(), &t.m, &engine, &tm), "")
+                    << "round " << round;
             }
             continue;
         }

@@ -1,7 +1,9 @@
 // Random QF_LRA problems solved by the CDCL engine with the theory manager
 // and the LA theory solver under its option combinations; every answer is
 // compared with z3, and every model is evaluated exactly against each atom
-// and handed back to z3 together with the problem.
+// and handed back to z3 together with the problem; every refutation
+// replays, as made and compacted, with its records.
+#include "smt/dpll/proof_checker.h"
 #include "smt/dpll/theory_test_util.h"
 #include "smt/theory/euf/smt_oracle.h"
 
@@ -153,7 +155,8 @@ TEST(LaQfLraOracle, RandomProblemsAgreeWithZ3AndModelsHold)
         if (!got) {
             ++unsat;
             if (cfg.proof_generation) {
-                EXPECT_NE(engine.get_unsat_proof(), nullptr) << "round " << round;
+                EXPECT_EQ(proof_check::replay_refutation(engine.get_unsat_proof(), &t.m, &engine, &tm), "")
+                    << "round " << round;
             }
             continue;
         }
