@@ -1,12 +1,13 @@
 // Proof and unsat-core benchmark driver: for a fixed set of generated
 // problems per family (the differential harness's generators), counts the
-// nodes of each refutation before and after pivot-recycling compaction,
+// resolution steps of each refutation before and after pivot-recycling
+// compaction (a chain of k steps counts k),
 // times the cores of proof-based (1) and label-based (3) generation, and
 // writes the unsatisfiable problems with named assertions into one SMT-LIB 2
 // script per family for a peer's get-unsat-core (bench/smt/proof/run.sh).
 //
 //   bench_smt_proof OUTDIR   prints one line per family:
-//   family unsat nodes_before nodes_after core1 seconds1 core3 seconds3 script
+//   family unsat steps_before steps_after core1 seconds1 core3 seconds3 script
 
 #include "smt/api/environment.h"
 #include "smt/diff/generators.h"
@@ -23,9 +24,10 @@
 
 namespace {
 
-// The distinct nodes of a proof DAG.
-std::size_t proof_nodes(zolt::proof::Proof* root)
+// The resolution steps of a proof DAG, each shared chain counted once.
+std::size_t proof_steps(zolt::proof::Proof* root)
 {
+    std::size_t steps = 0;
     std::set<const zolt::proof::Proof*> seen;
     std::vector<zolt::proof::Proof*> todo{root};
     while (!todo.empty()) {
@@ -35,13 +37,14 @@ std::size_t proof_nodes(zolt::proof::Proof* root)
             continue;
         }
         if (auto* c = dynamic_cast<zolt::dpll::proof::BooleanResolutionChain*>(p)) {
+            steps += c->steps().size();
             todo.push_back(c->start());
             for (const auto& s : c->steps()) {
                 todo.push_back(s.second);
             }
         }
     }
-    return seen.size();
+    return steps;
 }
 
 zolt_env core_env(const char* mode)
@@ -73,10 +76,10 @@ long solve_core(const smt_diff::Family& fam, uint32_t seed, unsigned scale, cons
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (before) {
             zolt::proof::Proof* proof = zolt::flat::rec(e)->instance->get_dpll()->get_unsat_proof();
-            *before += proof_nodes(proof);
+            *before += proof_steps(proof);
             zolt::proof::ProofSimplifier s;
             zolt::proof::Proof* q = s.simplify(proof);
-            *after += proof_nodes(q);
+            *after += proof_steps(q);
             zolt::proof::release(q);
         }
     }

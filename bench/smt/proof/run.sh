@@ -1,10 +1,10 @@
 #!/bin/sh
-# Proof and unsat-core benchmark: nodes of zolt's refutations before and
-# after compaction per family, and zolt's unsat cores (proof-based and
+# Proof and unsat-core benchmark: resolution steps of zolt's refutations
+# before and after compaction per family, and zolt's unsat cores (proof-based and
 # label-based generation, solving included, in process) against z3's
 # get-unsat-core on the same named assertions (one z3 process per family,
 # start-up and parsing included). Ratios are zolt / z3 (sizes and times)
-# and after / before (nodes).
+# and after / before (steps).
 #
 #   bench/smt/proof/run.sh [bench_smt_proof-binary]
 #
@@ -17,7 +17,7 @@ bin=$("$root/bench/bench_binary.sh" bench_smt_proof rel "${1:-}")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-printf '%-8s %5s %9s %9s %6s %7s %7s %6s %6s %6s %8s %8s %7s %6s %6s\n' family unsat nodes compact ratio \
+printf '%-8s %5s %9s %9s %6s %7s %7s %6s %6s %6s %8s %8s %7s %6s %6s\n' family unsat steps compact ratio \
   core1 core3 z3core size1 size3 zolt1_s zolt3_s z3_s time1 time3
 "$bin" "$work" | while read -r family unsat before after core1 s1 core3 s3 script; do
   start=$(date +%s.%N)

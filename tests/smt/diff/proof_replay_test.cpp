@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -28,7 +29,12 @@ namespace proof_replay {
 
 using namespace smt_diff;
 
-constexpr uint32_t kSeeds = 12;
+// TELD_DIFF_SEEDS raises the number of seeds per family (run_many.sh).
+uint32_t replay_seeds()
+{
+    const char* s = std::getenv("TELD_DIFF_SEEDS");
+    return s ? static_cast<uint32_t>(std::strtoul(s, nullptr, 10)) : 12;
+}
 
 // The greedy extractor: keeps group 0, then drops each formula group in
 // turn while the clauses left stay unsatisfiable for a fresh engine.
@@ -110,14 +116,19 @@ struct Oracle {
 };
 
 // Checks the engine's current refutation before and after compaction, and
-// the records of both.
-void check_refutation(zolt_env e, const std::string& id)
+// the records of both. False when the engine has none: a formula that
+// simplified to false was refuted before the engine saw it.
+bool check_refutation(zolt_env e, const std::string& id)
 {
     zolt::Environment* env = zolt::flat::rec(e)->instance.get();
-    EXPECT_EQ(proof_check::replay_refutation(env->get_dpll()->get_unsat_proof(), env->get_term_manager(),
-                                             env->get_dpll(), env->get_theory_manager()),
+    zolt::proof::Proof* p = env->get_dpll()->get_unsat_proof();
+    if (!p) {
+        return false;
+    }
+    EXPECT_EQ(proof_check::replay_refutation(p, env->get_term_manager(), env->get_dpll(), env->get_theory_manager()),
               "")
         << id;
+    return true;
 }
 
 void add_core(Oracle& o, zolt_env e, const Problem& p, zolt_term* core, size_t n, const std::string& what)
@@ -141,7 +152,7 @@ TEST(SmtDiffProofs, RefutationsReplayAndCoresAreUnsatForZ3)
     Oracle oracle;
     int refutations = 0;
     for (const Family& fam : families()) {
-        for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
+        for (uint32_t seed = 1; seed <= replay_seeds(); ++seed) {
             const std::string id = std::string(fam.name).append(" seed ").append(std::to_string(seed));
             zolt_env e = replay_env("1");
             Problem p = fam.gen(e, seed, "", 1);
@@ -149,16 +160,21 @@ TEST(SmtDiffProofs, RefutationsReplayAndCoresAreUnsatForZ3)
                 ASSERT_EQ(zolt_assert_formula(e, t), 0) << id;
             }
             const zolt_result plain = zolt_solve(e);
+            bool trivial = false;
             if (plain == ZOLT_UNSAT) {
-                ++refutations;
-                check_refutation(e, id);
+                trivial = !check_refutation(e, id);
+                refutations += !trivial;
                 size_t n = 0;
                 zolt_term* core = zolt_get_unsat_core(e, &n);
+                if (trivial) {
+                    EXPECT_EQ(n, 1u) << id << ": no refutation, yet no trivial core";
+                }
                 add_core(oracle, e, p, core, n, id + " proof core");
             }
             if (zolt_solve_with_assumptions(e, p.assumptions.data(), p.assumptions.size()) == ZOLT_UNSAT) {
-                ++refutations;
-                check_refutation(e, id + " assuming");
+                const bool made = check_refutation(e, id + " assuming");
+                EXPECT_TRUE(made || trivial) << id << " assuming: no refutation";
+                refutations += made;
             }
             zolt_destroy_env(e);
             if (plain != ZOLT_UNSAT) {
