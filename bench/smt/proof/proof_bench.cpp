@@ -100,7 +100,7 @@ int main(int argc, char** argv)
         unsigned scale;
         unsigned problems;
     };
-    const Plan plans[] = {{"cnf3", 6, 40}, {"circuit", 60, 60}, {"pigeon", 1, 40}};
+    const Plan plans[] = {{"cnf3", 10, 40}, {"circuit", 4, 300}, {"pigeon", 2, 24}};
     for (const Plan& plan : plans) {
         smt_diff::Family fam{};
         for (const auto& f : smt_diff::families()) {

@@ -27,6 +27,7 @@ ProofSimplifier::BinRes* as_bin(Proof* p) { return dynamic_cast<ProofSimplifier:
 void ProofSimplifier::reset()
 {
     counts_.clear();
+    processed_.clear();
     node_stack_.clear();
     lit_sets_.clear();
     bin_map_.clear();
@@ -156,6 +157,7 @@ bool ProofSimplifier::do_simplify(Proof* root)
 {
     node_stack_.assign(1, root);
     status_stack_.assign(1, CHECK_POSITIVE);
+    processed_.insert(root);
     changed_ = false;
     while (!node_stack_.empty()) {
         do_step(node_stack_.size() - 1);
@@ -233,7 +235,7 @@ void ProofSimplifier::do_step(std::size_t top)
         }
         for (Proof* p : {neg, pos}) {
             BinRes* q = as_bin(p);
-            if (q && counts_[p] == q->num_parents) {
+            if (q && counts_[p] == q->num_parents && processed_.insert(p).second) {
                 node_stack_.push_back(p);
                 status_stack_.push_back(CHECK_POSITIVE);
             }
@@ -249,6 +251,14 @@ void ProofSimplifier::do_step(std::size_t top)
             return;
         }
         if (b->num_parents == 0) {
+            if (b->refcount > 1) {
+                // A cascade left another entry for it further down: the
+                // last one holds the last reference and frees it.
+                --b->refcount;
+                node_stack_.pop_back();
+                status_stack_.pop_back();
+                return;
+            }
             // No one needs it any more: its premises' references go on the
             // stack with them and are returned there.
             for (Proof* p : {b->neg_premise, b->pos_premise}) {
@@ -262,13 +272,13 @@ void ProofSimplifier::do_step(std::size_t top)
             status_stack_[top] = DISCARD;
             node_stack_.push_back(pos);
             status_stack_.push_back(DISCARD);
-            if (--b->refcount == 0) {
-                delete b;
-            }
+            --b->refcount;
+            delete b;
             return;
         }
-        if (counts_[n] == b->num_parents) {
-            // Every surviving parent has passed: process it now.
+        if (counts_[n] == b->num_parents && processed_.insert(n).second) {
+            // Every surviving parent has passed: process it now, once (a
+            // node may meet several entries of its own).
             status_stack_[top] = CHECK_POSITIVE;
         } else {
             node_stack_.pop_back();

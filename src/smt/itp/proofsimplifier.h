@@ -63,6 +63,8 @@ private:
     void release_created();
 
     hsh::HashMap<const Proof*, uint32_t> counts_;
+    // The binary nodes the cut phase has scheduled for processing.
+    hsh::HashSet<const Proof*> processed_;
     std::vector<Proof*> node_stack_;
     std::vector<Proof*> created_;
     hsh::HashMap<const Proof*, ProofLitSet> lit_sets_;

@@ -210,4 +210,24 @@ TEST(SmtDiffProofs, RefutationsReplayAndCoresAreUnsatForZ3)
     }
 }
 
+// Larger random refutations share premises deeply: discarding a subproof
+// then reaches some nodes along several cut paths at once (seed 11 did).
+TEST(SmtDiffProofs, LargerRefutationsCompact)
+{
+    int refutations = 0;
+    for (uint32_t seed = 9; seed <= 12; ++seed) {
+        const std::string id = "cnf3 scale 5 seed " + std::to_string(seed);
+        zolt_env e = replay_env("1");
+        Problem p = gen_cnf3(e, seed, "", 5);
+        for (zolt_term t : p.assertions) {
+            zolt_assert_formula(e, t);
+        }
+        if (zolt_solve(e) == ZOLT_UNSAT) {
+            refutations += check_refutation(e, id);
+        }
+        zolt_destroy_env(e);
+    }
+    EXPECT_GT(refutations, 0);
+}
+
 } // namespace proof_replay
