@@ -3,6 +3,7 @@
 #include "smt/itp/prooflitset.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace zolt::proof {
 
@@ -107,12 +108,12 @@ void ProofLitSet::intersect(const ProofLitSet& other, dpll::Lit keep)
     }
     detach_repr();
     auto& a = repr_->lits;
-    static const std::vector<dpll::Lit> none;
-    const auto& b = other.repr_ ? other.repr_->lits : none;
+    const dpll::Lit* b = other.begin();
+    const std::size_t bn = other.size();
     std::size_t i = 0;
     std::size_t j = 0;
     std::size_t w = 0;
-    while (i < a.size() && j < b.size()) {
+    while (i < a.size() && j < bn) {
         if (a[i] > b[j]) {
             ++j;
         } else if (a[i] == b[j]) {
