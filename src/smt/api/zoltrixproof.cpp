@@ -54,7 +54,10 @@ size_t zolt_proof_id(zolt_proof p) { return node(p) ? static_cast<size_t>(node(p
 
 int zolt_proof_is_term(zolt_proof p) { return node(p) && node(p)->is_term() ? 1 : 0; }
 
-zolt_term zolt_proof_get_term(zolt_proof p) { return node(p) && node(p)->is_term() ? H(node(p)->get_term()) : zolt_error_term; }
+zolt_term zolt_proof_get_term(zolt_proof p)
+{
+    return node(p) && node(p)->is_term() ? H(node(p)->get_term()) : zolt_error_term;
+}
 
 const char* zolt_proof_get_name(zolt_proof p) { return node(p) ? node(p)->get_name() : nullptr; }
 
