@@ -14,7 +14,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "tool/core/TeldCmdState.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 #include "tool/core/dumpers/TraceTeld.h"
 #include "tool/core/walkers/TeldWalkers.h"
 

@@ -21,7 +21,7 @@
 #include "checker/core/utils/utils.h"
 #include "tool/core/TeldCmdState.h"
 #include "tool/core/model/TeldSpec.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 
 struct TeldCmdOpts_TAG {
   MarvoEnv_ptr env;

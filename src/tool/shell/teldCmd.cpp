@@ -19,7 +19,7 @@
 #include "tool/core/TeldPkg.h"
 #include "tool/core/model/TeldSpecPrint.h"
 #include "tool/core/compile/TeldSyntacticCheck.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 #include "tool/core/parser/TeldParser.h"
 #include "tool/shell/teldCmdImpl.h"
 #include "tool/shell/teldCmdRecept.h"

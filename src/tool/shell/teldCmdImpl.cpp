@@ -29,7 +29,7 @@
 #include "tool/core/checks/TeldImplementation.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/translate/TeldRefinement.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 #include "tool/core/dumpers/CheckImplementationDumper.h"
 #include "tool/core/recept/TeldReceptiveness.h"
 #include "tool/core/utils/TeldSymbTable.h"

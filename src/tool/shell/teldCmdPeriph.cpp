@@ -36,7 +36,7 @@
 #include "tool/core/dumpers/TeldOutputMgr.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/model/TeldSpecPrint.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 #include "tool/core/parser/TeldParser.h"
 #include "tool/shell/TeldCmdOpts.h"
 #include "tool/shell/teldCmd.h"

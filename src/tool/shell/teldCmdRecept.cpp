@@ -13,7 +13,7 @@
 #include "tool/core/TeldCmdState.h"
 #include "tool/core/model/TeldComponent.h"
 #include "tool/core/model/TeldContract.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 #include "tool/shell/TeldCmdOpts.h"
 #include "tool/shell/teldCmd.h"
 #include "tool/shell/teldCmdImpl.h"

@@ -17,7 +17,7 @@
 #include "tool/core/TeldCmdState.h"
 #include "tool/core/checks/TeldConsistency.h"
 #include "tool/core/TeldPkg.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 #include "tool/core/dumpers/CheckRefinementDumper.h"
 #include "tool/core/dumpers/TeldOutputMgr.h"
 #include "tool/shell/teldCmd.h"

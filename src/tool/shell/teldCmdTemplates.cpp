@@ -38,7 +38,7 @@
 #include "tool/core/TeldPkg.h"
 #include "tool/core/model/TeldSpec.h"
 #include "tool/core/model/TeldSpecPrint.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 #include "tool/core/dumpers/CheckRefinementDumper.h"
 #include "tool/core/dumpers/TeldOutputMgr.h"
 #include "tool/shell/TeldCmdOpts.h"

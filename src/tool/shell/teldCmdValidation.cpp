@@ -19,7 +19,7 @@
 #include "tool/core/results/TeldProp.h"
 #include "tool/core/results/TeldSpecProp.h"
 #include "tool/core/compile/TeldSyntacticCheck.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 #include "tool/core/dumpers/CheckValidationPropDumper.h"
 #include "tool/core/dumpers/TeldOutputMgr.h"
 #include "tool/core/parser/TeldParser.h"

@@ -7,7 +7,7 @@
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "tool/core/compile/TeldCompile.h"
 #include "tool/core/model/TeldContract.h"
-#include "tool/core/param/ParamTeldConnection.h"
+#include "tool/core/model/ParamTeldConnection.h"
 #include "tool/core/teld_spec_fixture.h"
 
 namespace {

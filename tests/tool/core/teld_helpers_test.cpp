@@ -8,7 +8,7 @@
 #include "hybrid/core/hreltl/hreltl_fixture.h"
 #include "tool/core/model/TeldEvent.h"
 #include "tool/core/TeldPkg.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 
 namespace {
 

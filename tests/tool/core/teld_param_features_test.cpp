@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "tool/core/model/TeldSpec.h"
-#include "tool/core/param/IterationBound.h"
-#include "tool/core/param/ParamNodes.h"
+#include "tool/core/utils/IterationBound.h"
+#include "tool/core/utils/ParamNodes.h"
 #include "tool/core/param/TeldParamUtil.h"
 #include "tool/core/teld_spec_fixture.h"
 

@@ -8,7 +8,7 @@
 
 #include "checker/core/prob/ProblemDb.h"
 #include "tool/core/model/TeldSpec.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 #include "tool/core/teld_spec_fixture.h"
 #include "tool/core/utils/TeldSymbTable.h"
 

@@ -35,7 +35,7 @@
 #include "hybrid/core/reqan/ReqanProxy.h"
 #include "tool/core/translate/Teld2Hrc.h"
 #include "tool/core/checks/TeldSat.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 #include "tool/core/dumpers/TraceTeld.h"
 #include "tool/core/ltl2duz/TeldLtl2Duz.h"
 #include "tool/core/utils/TeldNode.h"

@@ -29,7 +29,7 @@
 #include "tool/core/results/TeldProp.h"
 #include "tool/core/checks/TeldReqan.h"
 #include "tool/core/results/TeldSpecProp.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 #include "tool/core/dumpers/TraceTeld.h"
 #include "tool/core/parser/TeldParser.h"
 #include "tool/core/utils/TeldNode.h"

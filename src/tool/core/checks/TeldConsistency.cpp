@@ -16,7 +16,7 @@
 #include "tool/core/results/TeldProp.h"
 #include "tool/core/checks/TeldSat.h"
 #include "tool/core/results/TeldSpecProp.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 #include "tool/core/dumpers/TraceTeld.h"
 #include "tool/core/utils/TeldNode.h"
 

@@ -24,7 +24,7 @@
 #include "tool/core/model/TeldContract.h"
 #include "tool/core/results/TeldProp.h"
 #include "tool/core/results/TeldSpecProp.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 #include "tool/core/model/TeldValidationProp.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"

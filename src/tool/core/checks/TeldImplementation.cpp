@@ -40,7 +40,7 @@
 #include "tool/core/TeldPkg.h"
 #include "tool/core/results/TeldSpecProp.h"
 #include "tool/core/compile/TeldSyntacticCheck.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
 

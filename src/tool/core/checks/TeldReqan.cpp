@@ -12,7 +12,7 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/NotAvailable.h"
 #include "tool/core/TeldPkg.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 
 namespace {
 

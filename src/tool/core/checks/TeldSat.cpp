@@ -14,7 +14,7 @@
 #include "tool/core/translate/TeldAsync.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/checks/TeldReqan.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
 

@@ -11,7 +11,7 @@
 #include "checker/core/node/node.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "tool/core/model/TeldSpec.h"
-#include "tool/core/walkers/TypeCheckerTeld.h"
+#include "tool/core/compile/TypeCheckerTeld.h"
 
 // Both fill spec, an empty specification, from tree (the parse tree of a
 // whole specification, only read) and return it; on the first error the

@@ -27,11 +27,11 @@
 #include "tool/core/model/TeldEvent.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/model/TeldSpec.h"
-#include "tool/core/utils/TeldUtils.h"
-#include "tool/core/param/ParamNodes.h"
-#include "tool/core/param/IterationBound.h"
+#include "tool/core/model/TeldUtils.h"
+#include "tool/core/utils/ParamNodes.h"
+#include "tool/core/utils/IterationBound.h"
 #include "tool/core/param/TeldParamUtil.h"
-#include "tool/core/param/ParamTeldContract.h"
+#include "tool/core/model/ParamTeldContract.h"
 #include "tool/core/utils/TeldNode.h"
 
 namespace {

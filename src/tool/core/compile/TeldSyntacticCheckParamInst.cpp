@@ -3,7 +3,7 @@
 #include "tool/core/compile/TeldSyntacticCheck.h"
 
 #include "checker/core/set/set.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 #include "tool/core/param/TeldArchParamHandler.h"
 #include "tool/core/param/TeldParam_private.h"
 

@@ -9,7 +9,7 @@
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/trace/Trace_private.h"
 #include "tool/core/model/TeldEvent.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 #include "tool/core/dumpers/TraceTeld.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "checker/core/utils/Pair.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/rewriters/MasterWffRewriter.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 
 namespace {
 

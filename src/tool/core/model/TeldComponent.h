@@ -18,8 +18,8 @@
 #include "tool/core/model/TeldContract.h"
 #include "tool/core/model/TeldOperation.h"
 #include "tool/core/model/TeldValidationProp.h"
-#include "tool/core/param/ParamTeldConnection.h"
-#include "tool/core/param/ParamTeldContract.h"
+#include "tool/core/model/ParamTeldConnection.h"
+#include "tool/core/model/ParamTeldContract.h"
 
 typedef struct TeldComponent_TAG* TeldComponent_ptr;
 typedef struct TeldSpec_TAG* TeldSpec_ptr;

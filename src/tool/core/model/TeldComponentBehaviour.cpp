@@ -17,7 +17,7 @@
 #include "checker/core/wff/rewriters/MasterWffRewriter.h"
 #include "tool/core/model/TeldComponent_private.h"
 #include "tool/core/model/TeldSpec.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/TeldNode.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "tool/core/model/TeldComponent_private.h"
-#include "tool/core/param/ParamNodes.h"
+#include "tool/core/utils/ParamNodes.h"
 #include "tool/core/utils/TeldNode.h"
 
 namespace {

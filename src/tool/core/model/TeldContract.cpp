@@ -8,7 +8,7 @@
 #include "checker/core/utils/EnvObject_private.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "tool/core/model/TeldContract_private.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/TeldNode.h"
 
 namespace {

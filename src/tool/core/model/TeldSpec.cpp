@@ -13,7 +13,7 @@
 #include "checker/core/prob/ProblemDb.h"
 #include "checker/core/utils/EnvObject_private.h"
 #include "checker/core/utils/fatal.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
 

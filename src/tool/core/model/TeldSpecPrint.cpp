@@ -23,7 +23,7 @@
 #include "tool/core/TeldPkg.h"
 #include "tool/core/model/TeldSpec.h"
 #include "tool/core/model/TeldSpecPrint.h"
-#include "tool/core/param/ParamNodes.h"
+#include "tool/core/utils/ParamNodes.h"
 #include "tool/core/utils/TeldNode.h"
 
 namespace {

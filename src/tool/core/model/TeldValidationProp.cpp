@@ -18,7 +18,7 @@
 #include "tool/core/results/TeldProp.h"
 #include "tool/core/model/TeldSpec.h"
 #include "tool/core/compile/TeldSyntacticCheck.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 
 struct TeldValidationProp_TAG {
   node_ptr prop_id;

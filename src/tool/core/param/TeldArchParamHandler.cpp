@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "checker/core/utils/fatal.h"
-#include "tool/core/param/IterationBound.h"
-#include "tool/core/param/ParamNodes.h"
-#include "tool/core/param/ParamTeldConnection.h"
-#include "tool/core/param/ParamTeldContract.h"
+#include "tool/core/utils/IterationBound.h"
+#include "tool/core/utils/ParamNodes.h"
+#include "tool/core/model/ParamTeldConnection.h"
+#include "tool/core/model/ParamTeldContract.h"
 #include "tool/core/param/TeldParamUtil.h"
 #include "tool/core/param/TeldParam_private.h"
 #include "tool/core/utils/TeldNode.h"

@@ -10,8 +10,8 @@
 
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
-#include "tool/core/utils/TeldUtils.h"
-#include "tool/core/param/ParamNodes.h"
+#include "tool/core/model/TeldUtils.h"
+#include "tool/core/utils/ParamNodes.h"
 #include "tool/core/param/TeldArchParamHandler.h"
 #include "tool/core/param/TeldParamUtil.h"
 #include "tool/core/param/TeldParam_private.h"

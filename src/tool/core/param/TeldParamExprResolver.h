@@ -8,9 +8,9 @@
 #include "checker/core/set/set.h"
 #include "checker/core/utils/Olist.h"
 #include "tool/core/model/TeldComponent.h"
-#include "tool/core/param/IterationBound.h"
-#include "tool/core/param/ParamTeldConnection.h"
-#include "tool/core/param/ParamTeldContract.h"
+#include "tool/core/utils/IterationBound.h"
+#include "tool/core/model/ParamTeldConnection.h"
+#include "tool/core/model/ParamTeldContract.h"
 #include "tool/core/param/TeldInstantiator.h"
 
 // allowed: set of index names that may stay symbolic, or null for the index

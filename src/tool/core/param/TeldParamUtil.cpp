@@ -3,9 +3,9 @@
 
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/node/MasterNormalizer.h"
-#include "tool/core/utils/TeldUtils.h"
-#include "tool/core/param/ParamNodes.h"
-#include "tool/core/param/ParamTeldContract.h"
+#include "tool/core/model/TeldUtils.h"
+#include "tool/core/utils/ParamNodes.h"
+#include "tool/core/model/ParamTeldContract.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
 

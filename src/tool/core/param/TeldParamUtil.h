@@ -9,8 +9,8 @@
 #include "checker/core/set/set.h"
 #include "tool/core/model/TeldComponent.h"
 #include "tool/core/model/TeldSpec.h"
-#include "tool/core/param/IterationBound.h"
-#include "tool/core/param/ParamTeldConnection.h"
+#include "tool/core/utils/IterationBound.h"
+#include "tool/core/model/ParamTeldConnection.h"
 
 // The range of the port's type, below its array wrappers, when it holds a
 // name (0..n); else null.

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "tool/core/param/IterationBound.h"
-#include "tool/core/param/ParamTeldConnection.h"
-#include "tool/core/param/ParamTeldContract.h"
+#include "tool/core/utils/IterationBound.h"
+#include "tool/core/model/ParamTeldConnection.h"
+#include "tool/core/model/ParamTeldContract.h"
 #include "tool/core/param/TeldArchParamHandler.h"
 #include "tool/core/param/TeldParamExprResolver.h"
 #include "tool/core/param/TeldParam_private.h"

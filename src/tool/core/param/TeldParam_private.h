@@ -14,7 +14,7 @@
 #include "checker/core/utils/Olist.h"
 #include "tool/core/model/TeldComponent.h"
 #include "tool/core/model/TeldContract.h"
-#include "tool/core/param/IterationBound.h"
+#include "tool/core/utils/IterationBound.h"
 
 inline NodeMgr_ptr teld_param_nodes(MarvoEnv_ptr env) {
   return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));

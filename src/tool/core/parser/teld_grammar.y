@@ -7,7 +7,7 @@
 %code {
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/utils/ErrorMgr.h"
-#include "tool/core/param/ParamNodes.h"
+#include "tool/core/utils/ParamNodes.h"
 #include "tool/core/parser/teld_parser_int.h"
 
 /* Stacks start with 200 entries and double up to 10000; grown stacks come

@@ -31,7 +31,7 @@
 #include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 
 struct ReceptProblem_TAG {
   int engine = RECEPT_ENGINE_BDD;

@@ -15,7 +15,7 @@
 #include "checker/core/wff/ExprMgr.h"
 #include "tool/core/model/TeldCompSymbIter.h"
 #include "tool/core/checks/TeldImplementation.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 #include "tool/core/dumpers/TraceTeld.h"
 #include "tool/core/recept/Recept.h"
 #include "tool/core/utils/TeldNode.h"

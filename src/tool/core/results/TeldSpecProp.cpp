@@ -19,7 +19,7 @@
 #include "tool/core/translate/Teld2Hrc.h"
 #include "tool/core/model/TeldCompSymbIter.h"
 #include "tool/core/TeldPkg.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/TeldSymbTable.h"
 #include "tool/core/model/TeldEvent.h"
 #include "tool/core/compile/TeldSyntacticCheck.h"

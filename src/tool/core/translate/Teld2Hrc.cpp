@@ -44,7 +44,7 @@
 #include "tool/core/model/TeldEvent.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/compile/TeldSyntacticCheck.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 #include "tool/core/ltl2duz/TeldLtl2Duz.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"

@@ -29,7 +29,7 @@
 #include "tool/core/TeldPkg.h"
 #include "tool/core/model/TeldSpec.h"
 #include "tool/core/compile/TeldSyntacticCheck.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/TeldNode.h"
 
 namespace {

@@ -35,7 +35,7 @@
 #include "tool/core/checks/TeldEnvUtils.h"
 #include "tool/core/checks/TeldImplementation.h"
 #include "tool/core/model/TeldSpecPrint.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/TeldNode.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/ustring.h"
 #include "checker/core/wff/wff.h"
-#include "tool/core/param/IterationBound.h"
-#include "tool/core/param/ParamNodes.h"
+#include "tool/core/utils/IterationBound.h"
+#include "tool/core/utils/ParamNodes.h"
 
 namespace {
 

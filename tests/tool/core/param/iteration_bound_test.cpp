@@ -1,7 +1,7 @@
 // Iteration bounds: their parts, the shape check, and the expansion of
 // formulas over the range, lower bound included, upper bound excluded.
-#include "tool/core/param/IterationBound.h"
-#include "tool/core/param/ParamNodes.h"
+#include "tool/core/utils/IterationBound.h"
+#include "tool/core/utils/ParamNodes.h"
 #include "tool/core/teld_model_fixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tool/core/param/ParamTeldConnection.h"
-#include "tool/core/param/ParamTeldContract.h"
+#include "tool/core/model/ParamTeldConnection.h"
+#include "tool/core/model/ParamTeldContract.h"
 #include "tool/core/param/TeldParamUtil.h"
 #include "tool/core/param/TeldParamUtilAssign.h"
 #include "tool/core/param/param_inst_fixture.h"

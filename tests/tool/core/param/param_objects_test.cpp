@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "teld_test_files.h"
-#include "tool/core/param/IterationBound.h"
-#include "tool/core/param/ParamNodes.h"
-#include "tool/core/param/ParamTeldConnection.h"
-#include "tool/core/param/ParamTeldContract.h"
+#include "tool/core/utils/IterationBound.h"
+#include "tool/core/utils/ParamNodes.h"
+#include "tool/core/model/ParamTeldConnection.h"
+#include "tool/core/model/ParamTeldContract.h"
 #include "tool/core/teld_model_fixture.h"
 
 namespace {

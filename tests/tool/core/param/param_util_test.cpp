@@ -4,7 +4,7 @@
 #include <string>
 
 #include "checker/core/compile/symb_table/SymbTable.h"
-#include "tool/core/param/ParamNodes.h"
+#include "tool/core/utils/ParamNodes.h"
 #include "tool/core/param/TeldParamUtil.h"
 #include "tool/core/teld_spec_fixture.h"
 #include "tool/core/utils/TeldSymbTable.h"

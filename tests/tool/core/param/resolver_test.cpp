@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "tool/core/param/IterationBound.h"
-#include "tool/core/param/ParamTeldConnection.h"
-#include "tool/core/param/ParamTeldContract.h"
+#include "tool/core/utils/IterationBound.h"
+#include "tool/core/model/ParamTeldConnection.h"
+#include "tool/core/model/ParamTeldContract.h"
 #include "tool/core/param/TeldParamExprResolver.h"
 #include "tool/core/param/param_inst_fixture.h"
 #include "tool/core/utils/TeldNode.h"

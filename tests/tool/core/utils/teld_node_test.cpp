@@ -7,7 +7,7 @@
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 
-#include "tool/core/param/IterationBound.h"
+#include "tool/core/utils/IterationBound.h"
 #include "tool/core/teld_model_fixture.h"
 #include "tool/core/utils/TeldNode.h"
 

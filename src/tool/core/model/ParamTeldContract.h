@@ -10,7 +10,7 @@
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/node/node.h"
 #include "tool/core/model/TeldContract.h"
-#include "tool/core/param/IterationBound.h"
+#include "tool/core/utils/IterationBound.h"
 
 typedef struct ParamTeldContract_TAG* ParamTeldContract_ptr;
 

@@ -1,6 +1,6 @@
 // The time domain, the warning and error routine and the implementation
 // instance name of the contract checks.
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 
 #include <cstdarg>
 

@@ -1,7 +1,7 @@
 // Nodes of parametric architectures.
-#include "tool/core/param/ParamNodes.h"
+#include "tool/core/utils/ParamNodes.h"
 
-#include "tool/core/param/IterationBound.h"
+#include "tool/core/utils/IterationBound.h"
 
 node_ptr ParamNodes_create_refinedby_body(NodeMgr_ptr mgr, node_ptr reference, node_ptr bounds,
                                           node_ptr guard) {

@@ -1,11 +1,11 @@
 // Iteration bounds of parametric constructs and the expansion of formulas
 // over their range.
-#include "tool/core/param/IterationBound.h"
+#include "tool/core/utils/IterationBound.h"
 
 #include <vector>
 
 #include "checker/core/utils/ErrorMgr.h"
-#include "tool/core/utils/TeldUtils.h"
+#include "tool/core/model/TeldUtils.h"
 #include "tool/core/param/TeldParam_private.h"
 #include "tool/core/utils/TeldNode.h"
 

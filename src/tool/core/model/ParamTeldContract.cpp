@@ -1,11 +1,11 @@
 // Parametric contracts, derived from the component contract.
-#include "tool/core/param/ParamTeldContract.h"
+#include "tool/core/model/ParamTeldContract.h"
 
 #include "bdd/util.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "tool/core/model/TeldContract_private.h"
-#include "tool/core/param/ParamNodes.h"
+#include "tool/core/utils/ParamNodes.h"
 #include "tool/core/param/TeldParam_private.h"
 #include "tool/core/utils/TeldNode.h"
 

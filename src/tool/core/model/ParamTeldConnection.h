@@ -10,7 +10,7 @@
 #include "checker/core/node/node.h"
 #include "checker/core/utils/Olist.h"
 #include "checker/core/utils/assoc.h"
-#include "tool/core/param/IterationBound.h"
+#include "tool/core/utils/IterationBound.h"
 
 typedef struct ParamTeldConnection_TAG* ParamTeldConnection_ptr;
 

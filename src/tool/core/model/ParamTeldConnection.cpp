@@ -1,5 +1,5 @@
 // Parametric connections: sides, guard and owned iteration bounds.
-#include "tool/core/param/ParamTeldConnection.h"
+#include "tool/core/model/ParamTeldConnection.h"
 
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/compile/symb_table/SymbTable.h"

@@ -1,6 +1,6 @@
 // The type check of a contract specification: the traversal of its
 // components, the connection rules and the reports.
-#include "tool/core/walkers/TypeCheckerTeld.h"
+#include "tool/core/compile/TypeCheckerTeld.h"
 
 #include <vector>
 
@@ -16,8 +16,8 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "tool/core/TeldPkg.h"
-#include "tool/core/param/ParamTeldConnection.h"
-#include "tool/core/param/ParamTeldContract.h"
+#include "tool/core/model/ParamTeldConnection.h"
+#include "tool/core/model/ParamTeldContract.h"
 #include "tool/core/param/TeldParamUtil.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
