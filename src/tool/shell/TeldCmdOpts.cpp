@@ -1,5 +1,6 @@
-// The option parser of the contract tool's commands: registration of the
-// letters, parsing, usage texts and the preconditions of the handlers.
+// The option parser of the contract tool's commands: the option record made
+// from a command's rows, parsing, usage texts, the runner every command
+// goes through and the preconditions of the handlers.
 #include "tool/shell/TeldCmdOpts.h"
 
 #include <sys/stat.h>
@@ -9,6 +10,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "bdd/util.h"
 #include "checker/core/bmc/bmc.h"
@@ -16,6 +19,7 @@
 #include "checker/core/node/node.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/shell/cmd/cmd.h"
+#include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/utils/utils.h"
@@ -30,40 +34,19 @@ struct TeldCmdOpts_TAG {
   std::string getopt_string;
   const char* synopsis;
   std::set<char> given;
+  // The meaning of each letter of the getopt string.
+  std::vector<TeldCmdOptRow> rows;
 };
 
 namespace {
 
 using Opts = TeldCmdOpts_ptr;
 
-// The commands whose options differ from the common meaning.
-constexpr std::string_view kShowProperty = "teld_show_property";
-constexpr std::string_view kPrintSystemImpl = "teld_print_system_implementation";
-constexpr std::string_view kGenerateMiter = "_teld_generate_miter";
-constexpr std::string_view kComputeFaultTree = "teld_compute_fault_tree";
+// The commands whose preconditions differ.
 constexpr std::string_view kCheckSyntax = "teld_check_syntax";
-constexpr std::string_view kWriteAnonymized = "teld_write_anonymized_models";
-constexpr std::string_view kTighten = "teld_tighten_contract_refinement";
-constexpr std::string_view kTightenScript = "_teld_generate_tighten_script";
-constexpr std::string_view kCheckValidationProp = "teld_check_validation_prop";
-constexpr std::string_view kPrintProofObligations = "teld_print_proof_obligations";
-constexpr std::string_view kValidateXml = "_teld_validate_xml";
-constexpr std::string_view kCheckRefinement = "teld_check_refinement";
-constexpr std::string_view kDebugProperty = "teld_debug_property";
-constexpr std::string_view kCheckParamRefinement = "teld_check_param_refinement";
-constexpr std::string_view kInstantiateParametric = "teld_instantiate_parametric_arch";
-constexpr std::string_view kInstantiateAutomatically = "teld_instantiate_automatically_arch";
 constexpr std::string_view kPrintImplTemplate = "teld_print_implementation_template";
 
 bool is(Opts self, std::string_view command) { return self->name != nullptr && command == self->name; }
-
-bool is_instantiation(Opts self) { return is(self, kInstantiateParametric) || is(self, kInstantiateAutomatically); }
-
-// The commands that take -s as a flag rather than a file.
-bool s_is_flag(Opts self) {
-  return is(self, kShowProperty) || is(self, kCheckRefinement) || is(self, kTighten) || is(self, kTightenScript) ||
-         is(self, kCheckValidationProp) || is(self, kDebugProperty) || is(self, kCheckParamRefinement);
-}
 
 StreamMgr_ptr opts_streams(Opts self) {
   return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(self->env, ENV_STREAM_MANAGER));
@@ -71,14 +54,22 @@ StreamMgr_ptr opts_streams(Opts self) {
 
 MasterPrinter_ptr opts_printer(Opts self) { return MASTER_PRINTER(MarvoEnv_get_value(self->env, ENV_WFF_PRINTER)); }
 
-std::string letter_name(char letter) { return std::string(1, letter); }
+const TeldCmdOptRow* row_of(Opts self, char letter) {
+  for (const TeldCmdOptRow& r : self->rows) {
+    if (r.letter == letter) return &r;
+  }
+  return nullptr;
+}
+
+std::string row_name(const TeldCmdOptRow& r) { return std::string(1, r.name != 0 ? r.name : r.letter); }
 
 // The registry name under which a letter is stored.
 std::string option_name(Opts self, char letter) {
-  if (letter == 'a' && is(self, kPrintSystemImpl)) return "m";
-  if ((letter == 'c' || letter == 'C') && is(self, kCheckSyntax)) return "C";
-  return letter_name(letter);
+  const TeldCmdOptRow* r = row_of(self, letter);
+  return r != nullptr ? row_name(*r) : std::string(1, letter);
 }
+
+bool takes_value(TeldCmdOptKind kind) { return kind != TELD_CMD_OPT_FLAG && kind != TELD_CMD_OPT_IGNORED; }
 
 const char* string_value(Opts self, char letter) {
   const std::string name = option_name(self, letter);
@@ -113,144 +104,46 @@ int engine_code(Opts self) {
 
 // ---- Registration -----------------------------------------------------------------
 
-void register_engine(Opts self, TeldTimeDomain domain) {
-  OptsHandler_ptr h = self->handler;
-  if (is(self, kShowProperty)) {
-    OptsHandler_register_bool_option(h, "a", false, true);
-  } else if (is(self, kPrintSystemImpl)) {
-    OptsHandler_register_generic_option(h, "m", nullptr, true);
-  } else if (is(self, kGenerateMiter)) {
-    static const Opts_EnumRec miter[] = {{"mod_abs", 0}, {"auto", 3}};
-    OptsHandler_register_enum_option(h, "a", "auto", miter, 2, true);
-  } else if (is(self, kComputeFaultTree)) {
-    static const Opts_EnumRec engines[] = {{"auto", 4}, {"bdd", 3}, {"bmc", 0}, {"ic3", 5}};
-    OptsHandler_register_enum_option(h, "a", "auto", engines, domain == TELD_TIME_HYBRID ? 3 : 4, true);
-  } else if (domain == TELD_TIME_HYBRID) {
-    // In hybrid time "ic3" selects the K-Zeno engine.
-    static const Opts_EnumRec engines[] = {{"auto", 4}, {"bdd", 3}, {"bmc", 0}, {"ic3", 7}};
-    OptsHandler_register_enum_option(h, "a", "auto", engines, 4, true);
-  } else {
-    static const Opts_EnumRec engines[] = {{"auto", 4}, {"bdd", 3}, {"bmc", 0}, {"ic3", 5}, {"kzeno", 7}};
-    OptsHandler_register_enum_option(h, "a", "auto", engines, 5, true);
-  }
-}
+// The engine words: in hybrid time "ic3" selects the K-Zeno engine.
+constexpr Opts_EnumRec kEngines[] = {{"auto", 4}, {"bdd", 3}, {"bmc", 0}, {"ic3", 5}, {"kzeno", 7}};
+constexpr Opts_EnumRec kHybridEngines[] = {{"auto", 4}, {"bdd", 3}, {"bmc", 0}, {"ic3", 7}};
 
-void register_letter(Opts self, char letter, TeldTimeDomain domain) {
+void register_row(Opts self, const TeldCmdOptRow& r, TeldTimeDomain domain) {
   OptsHandler_ptr h = self->handler;
   OptsHandler_ptr global = OptsHandler_get_instance(self->env);
-  const std::string n = letter_name(letter);
-  switch (letter) {
-    case 'A':
-    case 'F':
-    case 'M':
-    case 'O':
-    case 'Q':
-    case 'R':
-    case 'X':
-    case 'e':
-    case 'j':
-    case 'q':
-    case 'u':
-    case 'v':
-    case 'w':
-      OptsHandler_register_bool_option(h, n.c_str(), false, true);
+  const std::string n = row_name(r);
+  const int bmc_length = get_bmc_pb_length(global);
+  switch (r.kind) {
+    case TELD_CMD_OPT_FLAG:
+    case TELD_CMD_OPT_IGNORED:
+      OptsHandler_register_bool_option(h, n.c_str(), r.number != 0, r.is_public);
       break;
-    case 'L':
-    case 'h':
-      OptsHandler_register_bool_option(h, n.c_str(), true, true);
+    case TELD_CMD_OPT_TEXT:
+    case TELD_CMD_OPT_INPUT:
+    case TELD_CMD_OPT_READ:
+    case TELD_CMD_OPT_OUTPUT:
+    case TELD_CMD_OPT_DUMP:
+      OptsHandler_register_generic_option(h, n.c_str(),
+                                          r.from == TELD_CMD_DEFAULT_INPUT_FILE ? get_input_file(global) : r.text,
+                                          r.is_public);
       break;
-    case 'I':
-    case 'P':
-    case 'T':
-    case 'm':
-    case 'p':
-    case 'x':
-      OptsHandler_register_generic_option(h, n.c_str(), nullptr, true);
+    case TELD_CMD_OPT_INT:
+      OptsHandler_register_int_option(h, n.c_str(), r.from == TELD_CMD_DEFAULT_BMC_LENGTH ? bmc_length : r.number,
+                                      r.is_public);
       break;
-    case 'C':
-    case 'c':
-      if (is(self, kCheckSyntax)) {
-        OptsHandler_register_bool_option(h, "C", false, true);
+    case TELD_CMD_OPT_ENUM:
+      OptsHandler_register_enum_option(h, n.c_str(), r.text, r.words, r.word_count, r.is_public);
+      break;
+    case TELD_CMD_OPT_ENGINE:
+      if (domain == TELD_TIME_HYBRID) {
+        OptsHandler_register_enum_option(h, n.c_str(), "auto", kHybridEngines, 4, r.is_public);
       } else {
-        OptsHandler_register_generic_option(h, n.c_str(), nullptr, true);
+        OptsHandler_register_enum_option(h, n.c_str(), "auto", kEngines, 5, r.is_public);
       }
       break;
-    case 'S': {
-      static const Opts_EnumRec leaves[] = {
-          {"full", TELD_CMD_LEAVES_FULL},
-          {"implementation", TELD_CMD_LEAVES_IMPLEMENTATION},
-          {"receptiveness", TELD_CMD_LEAVES_RECEPTIVENESS},
-          {"none", TELD_CMD_LEAVES_NONE},
-      };
-      OptsHandler_register_enum_option(h, "S", "implementation", leaves, 4, true);
-      break;
-    }
-    case 'a':
-      register_engine(self, domain);
-      break;
-    case 'b':
-      OptsHandler_register_int_option(h, "b", 256, true);
-      OptsHandler_register_int_option(h, "l", get_bmc_pb_length(global), true);
-      break;
-    case 'd':
-      if (is(self, kWriteAnonymized)) {
-        OptsHandler_register_generic_option(h, "d", nullptr, true);
-      } else {
-        OptsHandler_register_int_option(h, "d", 0, false);
-      }
-      break;
-    case 'f':
-      if (is(self, kShowProperty)) {
-        OptsHandler_register_bool_option(h, "f", false, true);
-      } else {
-        static const Opts_EnumRec formats[] = {
-            {"text", TELD_CMD_FORMAT_TEXT}, {"xml", TELD_CMD_FORMAT_XML}, {"xml_no_text", TELD_CMD_FORMAT_XML_NO_TEXT}};
-        OptsHandler_register_enum_option(h, "f", "text", formats, 3, true);
-      }
-      break;
-    case 'g':
-      if (is(self, kTighten)) {
-        OptsHandler_register_generic_option(h, "g", nullptr, true);
-      } else {
-        OptsHandler_register_bool_option(h, "g", false, true);
-      }
-      break;
-    case 'i':
-      OptsHandler_register_generic_option(h, "i", get_input_file(global), true);
-      break;
-    case 'k':
-    case 'l':
-      OptsHandler_register_int_option(h, n.c_str(), get_bmc_pb_length(global), true);
-      break;
-    case 'n':
-      OptsHandler_register_int_option(h, "n", -1, true);
-      break;
-    case 'o':
-      OptsHandler_register_generic_option(h, "o", "-", true);
-      break;
-    case 'r':
-      if (is(self, kCheckValidationProp)) {
-        OptsHandler_register_generic_option(h, "r", nullptr, true);
-      } else {
-        OptsHandler_register_bool_option(h, "r", false, true);
-      }
-      break;
-    case 's':
-      if (s_is_flag(self)) {
-        OptsHandler_register_bool_option(h, "s", false, true);
-      } else {
-        OptsHandler_register_generic_option(h, "s", nullptr, true);
-      }
-      break;
-    case 't':
-      if (is(self, kShowProperty)) {
-        OptsHandler_register_bool_option(h, "t", false, true);
-      } else {
-        OptsHandler_register_generic_option(h, "t", nullptr, true);
-      }
-      break;
-    default:
-      error_unreachable_code();
+  }
+  if (r.companion != 0) {
+    OptsHandler_register_int_option(h, std::string(1, r.companion).c_str(), bmc_length, true);
   }
 }
 
@@ -304,12 +197,6 @@ void set_enum(Opts self, const std::string& name, const char* value) {
                                 name.c_str(), value, listed.c_str());
 }
 
-// Whether a letter that usually keeps a value is a flag of this command.
-bool is_flag_letter(Opts self, char letter) {
-  const std::string name = option_name(self, letter);
-  return OptsHandler_is_bool_option(self->handler, name.c_str());
-}
-
 int usage_callback(MarvoEnv_ptr, void* arg) { return teld_cmd_opts_usage(static_cast<Opts>(arg)); }
 
 bool same_file(const struct stat& a, const char* path) {
@@ -317,25 +204,21 @@ bool same_file(const struct stat& a, const char* path) {
   return path != nullptr && stat(path, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// A file the command writes never replaces one it reads: the -i, -I, -m and
-// -x files and the specification already read.
+bool is_output(const TeldCmdOptRow& r) { return r.kind == TELD_CMD_OPT_OUTPUT || r.kind == TELD_CMD_OPT_DUMP; }
+bool is_input(const TeldCmdOptRow& r) { return r.kind == TELD_CMD_OPT_INPUT || r.kind == TELD_CMD_OPT_READ; }
+
+// A file the command writes never replaces one it reads: the files its
+// options name and the specification already read.
 void refuse_outputs_over_inputs(Opts self) {
-  std::string outputs;
-  if (!is(self, kPrintProofObligations)) outputs += 'o';
-  if (is(self, kWriteAnonymized)) outputs += 'd';
-  if (!s_is_flag(self) && !is(self, kValidateXml)) outputs += 's';
-  std::string inputs = "iImx";
-  if (is(self, kValidateXml)) inputs += 's';
   TeldCmdState_ptr state = static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(self->env, TELD_CMD_STATE_KEY));
-  for (char out : outputs) {
-    if (!TeldCmdOpts_has_option(self, out) || !TeldCmdOpts_is_option_given(self, out)) continue;
-    const char* name = string_value(self, out);
+  for (const TeldCmdOptRow& out : self->rows) {
+    if (!is_output(out) || !TeldCmdOpts_is_option_given(self, out.letter)) continue;
+    const char* name = string_value(self, out.letter);
     struct stat st;
     if (name == nullptr || std::strcmp(name, "-") == 0 || stat(name, &st) != 0) continue;
     bool clash = state != nullptr && TeldCmdState_is_teld_built(state) && TeldCmdState_is_qct_model_file(state, name);
-    for (char in : inputs) {
-      if (TeldCmdOpts_has_option(self, in) && TeldCmdOpts_is_option_given(self, in) &&
-          same_file(st, string_value(self, in))) {
+    for (const TeldCmdOptRow& in : self->rows) {
+      if (is_input(in) && TeldCmdOpts_is_option_given(self, in.letter) && same_file(st, string_value(self, in.letter))) {
         clash = true;
       }
     }
@@ -345,305 +228,59 @@ void refuse_outputs_over_inputs(Opts self) {
 
 // Applies one option letter; false for the letters that print the usage.
 bool apply_letter(Opts self, char letter, const char* arg) {
-  const std::string n = letter_name(letter);
+  const TeldCmdOptRow* r = row_of(self, letter);
+  if (r == nullptr) return false;
   // Letters that keep a value take it from their argument; a getopt string
   // that gives such a letter none leaves the value as it is.
-  if (arg == nullptr && std::strchr("CTcmpxIiPSabklndfgorst", letter) != nullptr && !is_flag_letter(self, letter)) {
-    return true;
-  }
-  switch (letter) {
-    case 'A':
+  if (arg == nullptr && takes_value(r->kind)) return true;
+  const std::string n = row_name(*r);
+  switch (r->kind) {
+    case TELD_CMD_OPT_FLAG:
+      set_flag(self, n, r->number == 0);
       break;
-    case 'C':
-    case 'c':
-      if (is(self, kCheckSyntax)) {
-        set_flag(self, "C", true);
-      } else {
-        set_string(self, n, arg);
-      }
+    case TELD_CMD_OPT_IGNORED:
       break;
-    case 'T':
-    case 'm':
-    case 'p':
-    case 'x':
+    case TELD_CMD_OPT_TEXT:
+    case TELD_CMD_OPT_INPUT:
+    case TELD_CMD_OPT_DUMP:
       set_string(self, n, arg);
       break;
-    case 'I':
-    case 'i':
+    case TELD_CMD_OPT_READ:
       set_string(self, n, arg);
       if (!Utils_file_exists(arg)) opts_error(self, "Error: file %s does not exist\n", arg);
       break;
-    case 'F':
-    case 'M':
-    case 'O':
-    case 'Q':
-    case 'R':
-    case 'e':
-    case 'j':
-    case 'q':
-    case 'u':
-    case 'v':
-    case 'w':
-    case 'X':
-      set_flag(self, n, true);
+    case TELD_CMD_OPT_OUTPUT:
+      set_string(self, n, arg);
+      if (!file_can_be_written(arg)) opts_error(self, "Error: file %s cannot be written\n", arg);
       break;
-    case 'L':
-      set_flag(self, n, false);
+    case TELD_CMD_OPT_INT:
+      set_int(self, n, arg);
       break;
-    case 'P':
-      if (is(self, kCheckSyntax)) {
-        set_flag(self, n, true);
-      } else {
-        set_string(self, n, arg);
-      }
-      break;
-    case 'S':
+    case TELD_CMD_OPT_ENUM:
+    case TELD_CMD_OPT_ENGINE:
       set_enum(self, n, arg);
       break;
-    case 'a':
-      if (is(self, kShowProperty)) {
-        set_flag(self, "a", true);
-      } else if (is(self, kPrintSystemImpl)) {
-        set_string(self, "m", arg);
-      } else {
-        set_enum(self, "a", arg);
-      }
-      break;
-    case 'b':
-    case 'k':
-    case 'l':
-    case 'n':
-    case 'd':
-      if (letter == 'd' && is(self, kWriteAnonymized)) {
-        set_string(self, n, arg);
-      } else {
-        set_int(self, n, arg);
-      }
-      break;
-    case 'f':
-      if (is(self, kShowProperty)) {
-        set_flag(self, n, true);
-      } else if (is(self, kComputeFaultTree)) {
-        set_string(self, n, arg);
-      } else {
-        set_enum(self, n, arg);
-      }
-      break;
-    case 'g':
-      if (is(self, kTighten)) {
-        set_string(self, n, arg);
-      } else {
-        set_flag(self, n, true);
-      }
-      break;
-    case 'o':
-      set_string(self, n, arg);
-      if (!is(self, kPrintProofObligations) && !file_can_be_written(arg)) {
-        opts_error(self, "Error: file %s cannot be written\n", arg);
-      }
-      break;
-    case 'r':
-      if (is(self, kCheckValidationProp)) {
-        set_string(self, n, arg);
-      } else {
-        set_flag(self, n, true);
-      }
-      break;
-    case 's':
-      if (s_is_flag(self)) {
-        set_flag(self, n, true);
-      } else {
-        set_string(self, n, arg);
-        if (is(self, kValidateXml)) {
-          if (!Utils_file_exists(arg)) opts_error(self, "Error: file %s does not exist\n", arg);
-        } else if (!file_can_be_written(arg)) {
-          opts_error(self, "Error: file %s cannot be written\n", arg);
-        }
-      }
-      break;
-    case 't':
-      if (is(self, kShowProperty)) {
-        set_flag(self, n, true);
-      } else {
-        set_string(self, n, arg);
-      }
-      break;
-    default:
-      return false;
   }
   return true;
 }
 
 // ---- Usage --------------------------------------------------------------------------
 
-void usage_letter(Opts self, char c) {
+void usage_row(Opts self, const TeldCmdOptRow& r) {
   StreamMgr_ptr streams = opts_streams(self);
-  auto err = [&](const char* text) { StreamMgr_print_error(streams, text, c); };
-  auto values = [&](const char* fmt, const char* name) {
+  if (r.usage != nullptr) {
+    if (r.usage_on_output) {
+      StreamMgr_print_output(streams, "%s", r.usage);
+    } else {
+      StreamMgr_print_error(streams, "%s", r.usage);
+    }
+  }
+  if (r.values != nullptr) {
+    const std::string name = row_name(r);
     int count = 0;
-    node_ptr list = OptsHandler_get_enum_option_values_as_node(self->handler, self->env, name, &count);
-    StreamMgr_nprint_error(streams, opts_printer(self), fmt, list);
+    node_ptr list = OptsHandler_get_enum_option_values_as_node(self->handler, self->env, name.c_str(), &count);
+    StreamMgr_nprint_error(streams, opts_printer(self), r.values, list);
     free_list(static_cast<NodeMgr_ptr>(MarvoEnv_get_value(self->env, ENV_NODE_MGR)), list);
-  };
-  switch (c) {
-    case 'A':
-      break;
-    case 'C':
-      err(is(self, kTighten) ? " -%c <string>\tTighten the specified contract refinement\n"
-                             : " -%c <string>\tCheck just the specified contract, rather than all of them\n"
-                               " \t\t[default=none]\n");
-      break;
-    case 'F': err(" -%c\t\tForce the overwriting of output files\n"); break;
-    case 'I':
-      err(is_instantiation(self) ? " -I <file>\tSet the csv input file\n" : " -I <file>\tSet the duz input file\n");
-      break;
-    case 'L': err(" -%c\t\tDisable printing of the contracts [default=enabled]\n"); break;
-    case 'M':
-      err(" -M\t\tPerform a monolithic verification by building the system implementation [default=no]\n");
-      break;
-    case 'O':
-      err(" -O \tchecks only the local refinement ofthe selected component, disabling the recursive refinement "
-          "check of the subcomponents\n");
-      break;
-    case 'P':
-      if (is(self, kCheckValidationProp)) {
-        err(" -P \"name\"\tChecks only the validation property with the given name \n");
-      } else if (is(self, kDebugProperty)) {
-        err(" -P \"name\"\tDebugs only the property named \"name\"\n");
-      } else {
-        err(" -P \"name\"\tPrints out the property named \"name\".\n");
-      }
-      break;
-    case 'Q': err(" -Q \t\tSkip instantiation check [default=false]\n"); break;
-    case 'R': err(" -%c\t\tSkip the refinement check\n"); break;
-    case 'S':
-      err(" -%c <file>\tSelect which checks are performed on the leaves [default=implementation]\n");
-      values(" \t\tValid values are %N\n", "S");
-      break;
-    case 'T':
-      StreamMgr_print_output(streams, " -T <string>\tSelect type of validation property to be checked\n");
-      StreamMgr_print_output(streams, "\t\tValid values are consistency, possibility, entailment\n");
-      break;
-    case 'X': err(" -X\t\tShow parameters to be instantiated in compact form.\n"); break;
-    case 'a':
-      if (is(self, kShowProperty)) {
-        err(" -a\t\tPrints contract assumptions.\n");
-      } else if (!is(self, kPrintSystemImpl)) {
-        err(" -%c <string>\tforce algorithm type [default=auto]\n"
-            "\t\tWhere auto in discrete time interpretation is bdd when the model is finite state, ic3 otherwise.\n");
-        values(" \t\tValid values are: %N\n", "a");
-      }
-      break;
-    case 'b':
-      err(" -b <int>\tBound on the number of assignments to consider during instantiation or parametrized "
-          "verification [default=256]\n");
-      break;
-    case 'c':
-      if (is(self, kShowProperty)) {
-        err(" -%c <name>\tPrints properties of the component with the given name.\n");
-      } else if (is(self, kCheckValidationProp)) {
-        err(" -%c <name>\tCheck the input validation property in the given component name [default=system]\n"
-            "\t\tValid value 'ALL' to consider all components \n");
-      } else if (!is(self, kCheckSyntax)) {
-        err(" -%c <name>\tConsider the specified component, rather than the whole specification\n");
-      }
-      break;
-    case 'd':
-      if (is(self, kWriteAnonymized)) err(" -%c <file>\tDump the anonymization map onto file [default= don't dump]\n");
-      break;
-    case 'f':
-      if (is(self, kShowProperty)) {
-        err(" -f\t\tPrints only those properties found to be NOT OK.\n");
-      } else {
-        err(" -f <string>\tselect output format [default=text]\n");
-        err(" \t\tValid values are: text, xml, xml_no_text\n");
-      }
-      break;
-    case 'g':
-      err(is(self, kTighten) ? " -g <string>\tSelect approach to tighten contract refinement\n"
-                               "\t\tValid values: 'w' (top-down) and 's' (bottom-up), [default=w]\n"
-                             : " -g\t\tPrints contract guarantees.\n");
-      break;
-    case 'h': err(" -h\t\tPrint the command usage\n"); break;
-    case 'i': err(" -i <file>\tRead the specification from the specified file [default=stdin]\n"); break;
-    case 'j':
-      err(is(self, kCheckRefinement)
-              ? " -j\t\tConsiders leaf component contracts as subcontracts during refinement verification.\n"
-              : " -j\t\tFor each contract, checks consistency of the conjunction of its \n"
-                "   \t\tassumption and guarantee and for each composite component C, \n"
-                "   \t\tchecks consistency among assumption of C and assumptions and \n"
-                "   \t\tguarantees of all subcomponents\n");
-      break;
-    case 'k':
-      err(" -k <int>\twith bmc: bound on length of path [default=10]\n"
-          "\t\twith ic3 or kzeno: bound of underlying IC3 [default=10]\n");
-      break;
-    case 'l': err(" -l <int>\tbound of K-Liveness [default=10]\n"); break;
-    case 'm':
-      err(" -m <file>\tSet a file with the mapping QCT component -> DUZ file.\n\t\tIts format is:\n"
-          "\t\t(<QCT component name> <DUZ filename>\\n)+\n\t\tEquivalent to deprecated -a\n");
-      break;
-    case 'n':
-      err(is(self, kDebugProperty) ? " -n index\tDebugs only the property numbered \"index\"\n"
-                                   : " -n index\tPrints out the property numbered \"index\".\n");
-      break;
-    case 'o':
-      err(is(self, kPrintProofObligations) ? " -o <file>\tSet base output file name [default=<inputfile>]\n"
-                                           : " -o <file>\tSet the output file [default=stdout]\n");
-      break;
-    case 'p':
-      if (is(self, kCheckValidationProp)) {
-        err(" -%c <expr>\tPossibility/Assertion given as formula 'expr'\n");
-      } else if (is(self, kCheckSyntax)) {
-        err(" -%c <string>\tRead the specification from a string as an assertion\n");
-      } else if (is_instantiation(self)) {
-        err(" -%c <string>\tRead the arch parameters assignment from a string\n");
-      } else {
-        err(" -%c <string>\tRead the specification from a string\n");
-      }
-      break;
-    case 'q': err(" -q\t\tPrints validation properties. \n"); break;
-    case 'r':
-      err(is(self, kCheckValidationProp)
-              ? " -r <string>\tSubset of properties given as formulas id separated by comma ','\n"
-                "\t\tValid value 'ALL' to consider all contracts and all subcomponent contracts \n"
-              : " -r\t\tPrints proof obligations. \n");
-      break;
-    case 's':
-      if (is(self, kTighten)) {
-        err(" -s\t\tTighten the given contract taking into account those contract refinements at same level\n"
-            " \t\twhich have subcontracs in common \n");
-      } else if (is(self, kTightenScript)) {
-        err(" -s\t\tGenerate script to check the given contract taking into account those contract refinements "
-            "at same level\n \t\twhich have subcontracs in common \n");
-      } else if (is(self, kShowProperty)) {
-        err(" -s\t\tPrints the number of stored properties.\n");
-      } else if (is(self, kCheckRefinement) || is(self, kCheckValidationProp) || is(self, kDebugProperty) ||
-                 is(self, kCheckParamRefinement)) {
-        err(" -s\t\tPrints summary of the results\n");
-      } else if (is(self, kValidateXml)) {
-        err(" -%c <file>\tRead the schema [no default]\n");
-      } else {
-        err(" -%c <file>\tSet the output file for the system component [default=None]\n");
-      }
-      break;
-    case 't':
-      err(is(self, kShowProperty) ? " -t\t\tPrints only those properties found to be OK.\n"
-                                  : " -%c <id>\tSpecify the time port for kzeno algorithm [default=none]\n");
-      break;
-    case 'u': err(" -%c\t\tCompute unsat cores\n"); break;
-    case 'v': err(" -v\t\tVerbosely prints formula contents.\n"); break;
-    case 'w':
-      err(is(self, kCheckRefinement) ? " -%c\t\tEnable cross level refinement verification\n"
-                                     : " -%c\t\tThe whole architecture is considered for the checks \n"
-                                       " \t\t(in this case no property is added to the database)\n");
-      break;
-    case 'x':
-      err(is(self, kValidateXml) ? " -x <file>\tRead the xml doc [no defaults].\n"
-                                 : " -x <file>\tXML file describing the fault extension.\n");
-      break;
-    default:
-      error_unreachable_code();
   }
 }
 
@@ -669,14 +306,70 @@ bool is_default_string(Opts self, char letter) {
 
 }  // namespace
 
+namespace {
+
+TeldCmdOpts_ptr make_opts(MarvoEnv_ptr env, const char* name, std::string getopt_string, const char* synopsis,
+                          std::vector<TeldCmdOptRow> rows) {
+  auto self = new TeldCmdOpts_TAG{env, OptsHandler_create(), name, std::move(getopt_string), synopsis, {},
+                                  std::move(rows)};
+  const TeldTimeDomain domain = TeldTimeDomain_get_time_domain(env);
+  for (const TeldCmdOptRow& r : self->rows) register_row(self, r, domain);
+  return self;
+}
+
+}  // namespace
+
 TeldCmdOpts_ptr TeldCmdOpts_create(MarvoEnv_ptr env, const char* name, const char* getopt_string,
                                    const char* synopsis) {
-  auto self = new TeldCmdOpts_TAG{env, OptsHandler_create(), name, getopt_string, synopsis, {}};
-  const TeldTimeDomain domain = TeldTimeDomain_get_time_domain(env);
-  for (char c : self->getopt_string) {
-    if (c != ':') register_letter(self, c, domain);
+  const TeldCmdTable* table = name != nullptr ? TeldCmdTable_find(name) : nullptr;
+  std::vector<TeldCmdOptRow> rows;
+  for (const char* c = getopt_string; *c != '\0'; ++c) {
+    if (*c == ':') continue;
+    const TeldCmdOptRow* r = nullptr;
+    if (table != nullptr) {
+      for (std::size_t i = 0; i < table->row_count && r == nullptr; ++i) {
+        if (table->rows[i].letter == *c) r = &table->rows[i];
+      }
+    }
+    if (r == nullptr) r = TeldCmdOptRow_common(*c);
+    if (r == nullptr) error_unreachable_code();
+    rows.push_back(*r);
   }
-  return self;
+  return make_opts(env, name, getopt_string, synopsis, std::move(rows));
+}
+
+TeldCmdOpts_ptr TeldCmdOpts_create_from_table(MarvoEnv_ptr env, const char* name, const TeldCmdTable& table) {
+  std::string getopt_string;
+  std::vector<TeldCmdOptRow> rows;
+  for (std::size_t i = 0; i < table.row_count; ++i) {
+    const TeldCmdOptRow& r = table.rows[i];
+    if (r.hidden) continue;
+    getopt_string += r.letter;
+    if (takes_value(r.kind)) getopt_string += ':';
+    rows.push_back(r);
+  }
+  return make_opts(env, name, std::move(getopt_string), table.synopsis, std::move(rows));
+}
+
+int TeldCmd_run(MarvoEnv_ptr env, const TeldCmdTable& table, int argc, const char** argv,
+                const std::function<int(TeldCmdOpts_ptr)>& body) {
+  struct Held {
+    TeldCmdOpts_ptr opts;
+    ~Held() { TeldCmdOpts_destroy(opts); }
+  } held{TeldCmdOpts_create_from_table(env, argv[0], table)};
+  ErrorMgr_ptr errors = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+  int status = 0;
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    if (TeldCmdOpts_get_opts(held.opts, argc, argv) != 0) {
+      if (table.usage_status == TELD_CMD_USAGE_FAILS) ErrorMgr_marvo_exit(errors, 1);
+      status = table.usage_status;
+      return;
+    }
+    status = body(held.opts);
+  });
+  if (ok) return status;
+  if (table.failure != nullptr) StreamMgr_print_error(opts_streams(held.opts), table.failure, argv[0]);
+  return 1;
 }
 
 void TeldCmdOpts_destroy(TeldCmdOpts_ptr self) {
@@ -694,8 +387,7 @@ int TeldCmdOpts_get_opts(TeldCmdOpts_ptr self, int argc, const char** argv) {
   int c;
   while ((c = Utils_getopt(&scan, argc, argv, self->getopt_string.c_str())) != -1) {
     const char letter = static_cast<char>(c);
-    if (letter == 'h' || letter == '?' || letter == ':' ||
-        self->getopt_string.find(letter) == std::string::npos) {
+    if (letter == 'h' || letter == '?' || letter == ':' || row_of(self, letter) == nullptr) {
       return teld_cmd_opts_usage(self);
     }
     if (!self->given.insert(letter).second) {
@@ -711,9 +403,7 @@ int TeldCmdOpts_get_opts(TeldCmdOpts_ptr self, int argc, const char** argv) {
 int teld_cmd_opts_usage(TeldCmdOpts_ptr self) {
   StreamMgr_ptr streams = opts_streams(self);
   StreamMgr_print_error(streams, "usage: %s %s\n", self->name, self->synopsis);
-  for (char c : self->getopt_string) {
-    if (c != ':') usage_letter(self, c);
-  }
+  for (const TeldCmdOptRow& r : self->rows) usage_row(self, r);
   return TELD_CMD_USAGE_RESULT;
 }
 

@@ -1,15 +1,19 @@
-// TeldCmdOpts: the option parser of one contract-tool command. The
-// command's getopt string becomes a private option registry with one
-// option per letter (named by the letter), typed and defaulted by letter
-// and command; the parser fills it from the arguments, prints the usage,
-// and offers the precondition checks the handlers run after parsing.
+// TeldCmdOpts: the options of the contract tool's commands. Each command
+// is described by one table (TeldCmdTable): a row per option letter with
+// its kind, default and usage text, the synopsis, what the command returns
+// after printing its usage and what it says when it fails. TeldCmd_run
+// makes the command's option record from its table, parses the arguments
+// in the command's protected region, prints the usage, runs the command's
+// body and reports its failure; every tool command goes through it.
 //
 // Errors found while parsing and in the preconditions are reported through
 // Teld_warning_or_error_message: they fail the running command (unwinding
-// to the handler's protected region), warnings print and continue. The
-// handler destroys the parser on every path.
+// to the protected region), warnings print and continue.
 #ifndef TELD_TOOL_SHELL_TELDCMDOPTS_H
 #define TELD_TOOL_SHELL_TELDCMDOPTS_H
+
+#include <cstddef>
+#include <functional>
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/opt/OptsHandler.h"
@@ -36,9 +40,109 @@ enum {
 // What the parser returns after printing the usage.
 #define TELD_CMD_USAGE_RESULT 2
 
-// name and synopsis are not copied: they must outlive the parser (the
-// handler's argv[0], or a literal). A letter the parser does not know is
-// an internal error.
+// What an option letter holds and how its argument is taken.
+enum TeldCmdOptKind : unsigned char {
+  TELD_CMD_OPT_FLAG,     // a boolean: given, it takes the opposite of its default
+  TELD_CMD_OPT_IGNORED,  // a boolean that the letter leaves as it is
+  TELD_CMD_OPT_TEXT,     // a string kept as given
+  TELD_CMD_OPT_INPUT,    // the name of a file the command reads
+  TELD_CMD_OPT_READ,     // the same, and the file must exist
+  TELD_CMD_OPT_OUTPUT,   // a file the command writes: it can be written and is none of the inputs
+  TELD_CMD_OPT_DUMP,     // a file the command writes, checked only against the inputs
+  TELD_CMD_OPT_INT,
+  TELD_CMD_OPT_ENUM,     // one of the row's words
+  TELD_CMD_OPT_ENGINE,   // one of the engine words of the time domain
+};
+
+// Where a default comes from when it is not the row's own.
+enum TeldCmdOptDefault : unsigned char {
+  TELD_CMD_DEFAULT_OWN,
+  TELD_CMD_DEFAULT_INPUT_FILE,  // the input file of the command line
+  TELD_CMD_DEFAULT_BMC_LENGTH,  // "bmc_length"
+};
+
+// One option letter of a command.
+struct TeldCmdOptRow {
+  char letter;
+  TeldCmdOptKind kind;
+  // The lines the usage prints for the letter (none when null).
+  const char* usage = nullptr;
+  // The default: a string (the word of an enumeration), or a number (0 or
+  // 1 for a flag).
+  const char* text = nullptr;
+  int number = 0;
+  TeldCmdOptDefault from = TELD_CMD_DEFAULT_OWN;
+  // The words of an enumeration.
+  const Opts_EnumRec* words = nullptr;
+  int word_count = 0;
+  // A line after the usage listing the words ("%N" prints them).
+  const char* values = nullptr;
+  // The name the value is stored under when it is not the letter.
+  char name = 0;
+  bool is_public = true;
+  // An integer option registered together with this one (bound and loop bound).
+  char companion = 0;
+  // The usage goes to the output stream rather than the error stream.
+  bool usage_on_output = false;
+  // A meaning of the letter for parsers made from a getopt string only: the
+  // command itself does not take it.
+  bool hidden = false;
+};
+
+// What a command returns after printing its usage when it does not fail.
+#define TELD_CMD_USAGE_FAILS (-1)
+
+// The options of one command.
+struct TeldCmdTable {
+  const char* synopsis;
+  const TeldCmdOptRow* rows;
+  std::size_t row_count;
+  // The status after the usage, or TELD_CMD_USAGE_FAILS: the command fails.
+  int usage_status;
+  // Printed with the command's name when the command fails (none when null).
+  const char* failure;
+};
+
+// The tables of the commands, and of a command by name (null for none).
+extern const TeldCmdTable kTeldCmdCheckRefinement;
+extern const TeldCmdTable kTeldCmdPrintProofObligations;
+extern const TeldCmdTable kTeldCmdCheckSyntax;
+extern const TeldCmdTable kTeldCmdPrintInfo;
+extern const TeldCmdTable kTeldCmdCheckConsistency;
+extern const TeldCmdTable kTeldCmdValidateXml;
+extern const TeldCmdTable kTeldCmdGoTeld;
+extern const TeldCmdTable kTeldCmdCheckImplementation;
+extern const TeldCmdTable kTeldCmdCheckValidationProp;
+extern const TeldCmdTable kTeldCmdDebugProperty;
+extern const TeldCmdTable kTeldCmdShowProperty;
+extern const TeldCmdTable kTeldCmdCheckReceptiveness;
+extern const TeldCmdTable kTeldCmdWriteAnonymizedModels;
+extern const TeldCmdTable kTeldCmdSplitContracts;
+extern const TeldCmdTable kTeldCmdPrintImplementationTemplate;
+extern const TeldCmdTable kTeldCmdPrintSystemImplementation;
+extern const TeldCmdTable kTeldCmdCheckCompositeImpl;
+extern const TeldCmdTable kTeldCmdWriteConstraint2BehaviourModel;
+extern const TeldCmdTable kTeldCmdGenerateMiter;
+extern const TeldCmdTable kTeldCmdValidateAsync;
+const TeldCmdTable* TeldCmdTable_find(const char* command);
+// The common meaning of a letter (null for a letter without one).
+const TeldCmdOptRow* TeldCmdOptRow_common(char letter);
+
+// Runs a command: its option record made from the table, the arguments
+// parsed in the command's protected region, then the body with the record.
+// The usage ends the command as the table says; a failure (of the parsing
+// or of the body) prints the table's failure text and returns 1; otherwise
+// the body's status. The record is destroyed on every path.
+int TeldCmd_run(MarvoEnv_ptr env, const TeldCmdTable& table, int argc, const char** argv,
+                const std::function<int(TeldCmdOpts_ptr)>& body);
+
+// A parser made from a command's table.
+TeldCmdOpts_ptr TeldCmdOpts_create_from_table(MarvoEnv_ptr env, const char* name, const TeldCmdTable& table);
+
+// A parser of the letters of a getopt string: each letter means what the
+// named command's table says, else its common meaning. name and synopsis
+// are not copied: they must outlive the parser (the handler's argv[0], or
+// a literal). A letter without a meaning is an internal error.
 TeldCmdOpts_ptr TeldCmdOpts_create(MarvoEnv_ptr env, const char* name, const char* getopt_string,
                                    const char* synopsis);
 // Null is accepted.

@@ -3,7 +3,6 @@
 // _teld_validate_xml.
 #include "tool/shell/teldCmd.h"
 
-#include <memory>
 #include <string>
 #include <utility>
 #include <string_view>
@@ -81,12 +80,6 @@ void cmd_register_help(MarvoEnv_ptr env, const CommandEntry& c) {
   cmd_help_add_with_usage(env, c.name, text.c_str());
 }
 
-struct OptsDeleter {
-  void operator()(TeldCmdOpts_TAG* opts) const { TeldCmdOpts_destroy(opts); }
-};
-// The parser of one command, destroyed on every way out of the handler.
-using OptsHolder = std::unique_ptr<TeldCmdOpts_TAG, OptsDeleter>;
-
 ErrorMgr_ptr cmd_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
 StreamMgr_ptr cmd_streams(MarvoEnv_ptr env) {
@@ -120,14 +113,6 @@ TeldSpec_ptr cmd_compile_and_store(MarvoEnv_ptr env) {
   return spec;
 }
 
-// Runs body in a protected region of the handler: 1 when an error ended it,
-// else what body returned.
-template <typename Body>
-int cmd_run(MarvoEnv_ptr env, Body body) {
-  int status = 0;
-  if (!ErrorMgr_protect(cmd_errors(env), [&] { status = body(); })) status = 1;
-  return status;
-}
 
 }  // namespace
 
@@ -223,20 +208,17 @@ TeldInstantiator_ptr teld_cmd_instantiate_teld(TeldCmdOpts_ptr opts) {
 }
 
 int teld_cmd_go_teld(MarvoEnv_ptr env, int argc, const char** argv) {
-  OptsHolder opts(TeldCmdOpts_create(env, argv[0], "hi:", "[-h] [-i <file>]"));
-  return cmd_run(env, [&] {
-    const int parsed = TeldCmdOpts_get_opts(opts.get(), argc, argv);
-    if (parsed != 0) return parsed;
+  return TeldCmd_run(env, kTeldCmdGoTeld, argc, argv, [&](TeldCmdOpts_ptr opts) {
     if (TeldCmdState_is_teld_built(cmd_state(env))) {
       // Another file is refused; the one already read is kept.
-      TeldCmdOpts_precondition_same_qct(opts.get());
+      TeldCmdOpts_precondition_same_qct(opts);
       if (opt_verbose_level_ge(OptsHandler_get_instance(env), 1)) {
         StreamMgr_print_error(cmd_streams(env), "warning: the teld model has already been built\n");
       }
       return 0;
     }
-    TeldCmdOpts_precondition_qct(opts.get());
-    const char* file = cmd_string(opts.get(), "i");
+    TeldCmdOpts_precondition_qct(opts);
+    const char* file = cmd_string(opts, "i");
     std::string text;
     TeldCmdState_clear_qct_text(cmd_state(env));
     const int read = TeldParser_ReadQCTFromFileKeepingText(env, file, &text);
@@ -249,15 +231,13 @@ int teld_cmd_go_teld(MarvoEnv_ptr env, int argc, const char** argv) {
 }
 
 int teld_cmd_teld_check_syntax(MarvoEnv_ptr env, int argc, const char** argv) {
-  OptsHolder opts(TeldCmdOpts_create(env, argv[0], "hi:p:Q", "(-i <file> | -p <string>) [-Q]"));
-  return cmd_run(env, [&] {
-    if (TeldCmdOpts_get_opts(opts.get(), argc, argv) != 0) return 1;
-    const bool skip_instantiation = OptsHandler_get_bool_option_value(TeldCmdOpts_get_handler(opts.get()), "Q");
-    const bool assertion = TeldCmdOpts_is_option_given(opts.get(), 'p');
-    teld_cmd_parse_qct_model(opts.get());
+  return TeldCmd_run(env, kTeldCmdCheckSyntax, argc, argv, [&](TeldCmdOpts_ptr opts) {
+    const bool skip_instantiation = OptsHandler_get_bool_option_value(TeldCmdOpts_get_handler(opts), "Q");
+    const bool assertion = TeldCmdOpts_is_option_given(opts, 'p');
+    teld_cmd_parse_qct_model(opts);
     if (!assertion) {
       if (skip_instantiation) {
-        TeldInstantiator_ptr instantiator = teld_cmd_instantiate_teld(opts.get());
+        TeldInstantiator_ptr instantiator = teld_cmd_instantiate_teld(opts);
         // The specification stays in the command state.
         TeldInstantiator_set_teld_spec(instantiator, nullptr);
         TeldInstantiator_destroy(instantiator);
@@ -271,19 +251,15 @@ int teld_cmd_teld_check_syntax(MarvoEnv_ptr env, int argc, const char** argv) {
 }
 
 int teld_cmd_teld_print_info(MarvoEnv_ptr env, int argc, const char** argv) {
-  OptsHolder opts(TeldCmdOpts_create(env, argv[0], "hi:", "[-h] [-i <file>]"));
-  return cmd_run(env, [&] {
-    if (TeldCmdOpts_get_opts(opts.get(), argc, argv) != 0) return 1;
-    TeldSpec_print_info(teld_cmd_build_teld(opts.get()));
+  return TeldCmd_run(env, kTeldCmdPrintInfo, argc, argv, [&](TeldCmdOpts_ptr opts) {
+    TeldSpec_print_info(teld_cmd_build_teld(opts));
     return 0;
   });
 }
 
 int teld_cmd_teld_validate_xml(MarvoEnv_ptr env, int argc, const char** argv) {
-  OptsHolder opts(TeldCmdOpts_create(env, argv[0], "hx:s:", "[-h] -x -s"));
-  return cmd_run(env, [&] {
-    if (TeldCmdOpts_get_opts(opts.get(), argc, argv) != 0) return 1;
-    CheckRefinementResult_validate_xml(env, cmd_string(opts.get(), "x"), cmd_string(opts.get(), "s"));
+  return TeldCmd_run(env, kTeldCmdValidateXml, argc, argv, [&](TeldCmdOpts_ptr opts) {
+    CheckRefinementResult_validate_xml(env, cmd_string(opts, "x"), cmd_string(opts, "s"));
     return 0;
   });
 }

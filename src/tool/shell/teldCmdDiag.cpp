@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "bdd/util.h"
@@ -34,11 +33,6 @@
 
 namespace {
 
-struct DiagOptsDeleter {
-  void operator()(TeldCmdOpts_TAG* opts) const { TeldCmdOpts_destroy(opts); }
-};
-using DiagOptsHolder = std::unique_ptr<TeldCmdOpts_TAG, DiagOptsDeleter>;
-
 ErrorMgr_ptr diag_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 StreamMgr_ptr diag_streams(MarvoEnv_ptr env) {
   return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
@@ -52,7 +46,6 @@ OptsHandler_ptr diag_env_opts(MarvoEnv_ptr env) {
 TeldCmdState_ptr diag_state(MarvoEnv_ptr env) {
   return static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(env, TELD_CMD_STATE_KEY));
 }
-[[noreturn]] void diag_fail(MarvoEnv_ptr env) { ErrorMgr_marvo_exit(diag_errors(env), 1); }
 
 bool diag_built(MarvoEnv_ptr env) {
   TeldCmdState_ptr state = diag_state(env);
@@ -125,39 +118,33 @@ int diag_show_traces_usage(MarvoEnv_ptr env) {
 }  // namespace
 
 int teld_cmd_teld_debug_property(MarvoEnv_ptr env, int argc, const char** argv) {
-  DiagOptsHolder opts(TeldCmdOpts_create(env, argv[0], "hn:P:s", "[-h] [-n <index> | -P <name>] [-s]"));
-  int status = 0;
-  const bool ok = ErrorMgr_protect(diag_errors(env), [&] {
-    const int parsed = TeldCmdOpts_get_opts(opts.get(), argc, argv);
-    if (parsed == TELD_CMD_USAGE_RESULT) {
-      status = parsed;
-      return;
-    }
-    if (parsed != 0) diag_fail(env);
+  return TeldCmd_run(env, kTeldCmdDebugProperty, argc, argv, [&](TeldCmdOpts_ptr opts) {
+    // A report that stopped half-way leaves no indentation to the next
+    // command's messages (nor to the failure said after it).
+    struct ResetIndent {
+      MarvoEnv_ptr env;
+      ~ResetIndent() { StreamMgr_reset_indent_size(diag_streams(env)); }
+    } reset{env};
     StreamMgr_ptr streams = diag_streams(env);
     if (!diag_built(env)) {
       StreamMgr_print_error(streams, "A model must be read before. \n");
-      return;
+      return 0;
     }
     diag_log_built(env);
     TeldSpec_ptr spec = TeldCmdState_get_teld(diag_state(env));
     TeldPropDbAccessor_ptr dba = TeldPropPkg_get_accessor(env);
-    OptsHandler_ptr h = TeldCmdOpts_get_handler(opts.get());
+    OptsHandler_ptr h = TeldCmdOpts_get_handler(opts);
     const char* name = OptsHandler_get_string_option_value(h, "P");
     int index = -1;
-    if (TeldCmdOpts_is_option_given(opts.get(), 'n')) {
+    if (TeldCmdOpts_is_option_given(opts, 'n')) {
       index = OptsHandler_get_int_option_value(h, "n");
-      if (!diag_valid_index(env, dba, index)) {
-        status = 1;
-        return;
-      }
+      if (!diag_valid_index(env, dba, index)) return 1;
     }
     if (name != nullptr) {
       index = teld_cmd_get_prop_index(env, spec, name);
       if (index == -1) {
         StreamMgr_print_error(streams, "Error: no property named '%s'\n", name);
-        status = 1;
-        return;
+        return 1;
       }
     }
     if (index != -1) {
@@ -171,8 +158,7 @@ int teld_cmd_teld_debug_property(MarvoEnv_ptr env, int argc, const char** argv) 
         } else {
           StreamMgr_print_error(streams, "Error: the status of property '%d' is different to NOT OK. \n", index);
         }
-        status = 1;
-        return;
+        return 1;
       }
       const bool holding_kind = cat == TELD_PROP_CONSISTENCY || cat == TELD_PROP_POSSIBILITY ||
                                 cat == TELD_PROP_ASSUMPTION || cat == TELD_PROP_GUARANTEE;
@@ -182,57 +168,36 @@ int teld_cmd_teld_debug_property(MarvoEnv_ptr env, int argc, const char** argv) 
         } else {
           StreamMgr_print_error(streams, "Error: the status of property '%d' is different to OK. \n", index);
         }
-        status = 1;
-        return;
+        return 1;
       }
     }
-    status = teldDiagProperty_debug_prop(spec, index, OptsHandler_get_bool_option_value(h, "s"));
+    return teldDiagProperty_debug_prop(spec, index, OptsHandler_get_bool_option_value(h, "s"));
   });
-  StreamMgr_reset_indent_size(diag_streams(env));
-  if (!ok) {
-    StreamMgr_print_error(diag_streams(env), "Error: a problem occured during %s\n", argv[0]);
-    return 1;
-  }
-  return status;
 }
 
 int teld_cmd_teld_show_property(MarvoEnv_ptr env, int argc, const char** argv) {
-  DiagOptsHolder opts(TeldCmdOpts_create(env, argv[0], "hvc:agqrtfn:P:s",
-                                         "[-h] [-v] [-c <name>] [-a] [-g] [-q] [-r] [-t | -f] [-n <index> | -P "
-                                         "<name>] [-s]"));
-  int status = 0;
-  const bool ok = ErrorMgr_protect(diag_errors(env), [&] {
-    const int parsed = TeldCmdOpts_get_opts(opts.get(), argc, argv);
-    if (parsed == TELD_CMD_USAGE_RESULT) {
-      status = parsed;
-      return;
-    }
-    if (parsed != 0) diag_fail(env);
+  return TeldCmd_run(env, kTeldCmdShowProperty, argc, argv, [&](TeldCmdOpts_ptr opts) {
     StreamMgr_ptr streams = diag_streams(env);
     if (!diag_built(env)) {
       StreamMgr_print_error(streams, "A model must be read before. \n");
-      return;
+      return 0;
     }
     diag_log_built(env);
     TeldSpec_ptr spec = TeldCmdState_get_teld(diag_state(env));
     TeldPropDbAccessor_ptr dba = TeldPropPkg_get_accessor(env);
-    OptsHandler_ptr h = TeldCmdOpts_get_handler(opts.get());
+    OptsHandler_ptr h = TeldCmdOpts_get_handler(opts);
     auto flag = [&](const char* letter) { return OptsHandler_get_bool_option_value(h, letter); };
     const char* name = OptsHandler_get_string_option_value(h, "P");
     int index = -1;
-    if (TeldCmdOpts_is_option_given(opts.get(), 'n')) {
+    if (TeldCmdOpts_is_option_given(opts, 'n')) {
       index = OptsHandler_get_int_option_value(h, "n");
-      if (!diag_valid_index(env, dba, index)) {
-        status = 1;
-        return;
-      }
+      if (!diag_valid_index(env, dba, index)) return 1;
     }
     if (name != nullptr) {
       index = teld_cmd_get_prop_index(env, spec, name);
       if (index == -1) {
         StreamMgr_print_error(streams, "No property named '%s'\n", name);
-        status = 1;
-        return;
+        return 1;
       }
     }
     node_ptr comp_name = Nil;
@@ -243,7 +208,7 @@ int teld_cmd_teld_show_property(MarvoEnv_ptr env, int argc, const char** argv) {
         StreamMgr_nprint_error(streams, MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)),
                                "The component name '%N' does not exist in the input spec. \n",
                                diag_name(env, comp_text));
-        return;
+        return 0;
       }
       comp_name = TeldComponent_get_name(comp);
     }
@@ -251,17 +216,13 @@ int teld_cmd_teld_show_property(MarvoEnv_ptr env, int argc, const char** argv) {
       StreamMgr_print_output(streams,
                              "No proof obligation has been yet stored. \nUse command 'teld_check_refinement' in order "
                              "to store them. \n");
-      return;
+      return 0;
     }
-    if (dba == nullptr) return;
+    if (dba == nullptr) return 0;
     TeldPropDbAccessor_show_property(dba, flag("s"), StreamMgr_get_output_stream(streams), comp_name, flag("v"),
                                      flag("a"), flag("g"), flag("q"), flag("r"), flag("t"), flag("f"), index);
+    return 0;
   });
-  if (!ok) {
-    StreamMgr_print_error(diag_streams(env), "Error: a problem occured during %s\n", argv[0]);
-    return 1;
-  }
-  return status;
 }
 
 int teld_cmd_teld_check_ltlspec_on_trace(MarvoEnv_ptr env, int argc, const char** argv) {

@@ -252,12 +252,6 @@ int teld_cmd_teld_check_implementation(MarvoEnv_ptr env, int argc, const char** 
     StreamMgr_print_error(impl_streams(env), "Using the old DUZ format is supported only in discrete time!\n");
     return 1;
   }
-  struct OptsHeld {
-    TeldCmdOpts_ptr opts;
-    ~OptsHeld() { TeldCmdOpts_destroy(opts); }
-  } opts{TeldCmdOpts_create(env, argv[0], "c:C:f:hi:I:o:k:l:a:t:",
-                            "-I <file> [-C <string>] [-h] [-i <file>] [-c <name>] [-k <int>] [-l <int>] [-a <string> "
-                            "[-t <id>]] [-f (text|xml)] [-o <file>]")};
   int status = 0;
   // Ended and destroyed on every way out, an interrupt's too.
   struct OutputHeld {
@@ -270,25 +264,20 @@ int teld_cmd_teld_check_implementation(MarvoEnv_ptr env, int argc, const char** 
     }
   } held_output{&status};
   TeldOutputMgr_ptr& output = held_output.mgr;
-  const bool ran = ErrorMgr_protect(impl_errors(env), [&] {
-    const int parsed = TeldCmdOpts_get_opts(opts.opts, argc, argv);
-    if (parsed != 0) {
-      status = parsed == TELD_CMD_USAGE_RESULT ? 1 : parsed;
-      return;
-    }
+  const int run = TeldCmd_run(env, kTeldCmdCheckImplementation, argc, argv, [&](TeldCmdOpts_ptr opts) {
     if (cmp_struct_get_read_model(cmps)) {
       Teld_warning_or_error_message(env, false,
                                     "Error: an DUZ model has been read.\nIssue reset in order to use the teld "
                                     "features\n");
     }
-    OptsHandler_ptr h = TeldCmdOpts_get_handler(opts.opts);
-    TeldCmdOpts_precondition_impl_file(opts.opts);
-    TeldCmdOpts_default_component(opts.opts);
-    TeldCmdOpts_precondition_output_fileformat(opts.opts);
-    TeldCmdOpts_precondition_fileformat(opts.opts);
-    TeldCmdOpts_precondition_bound(opts.opts);
+    OptsHandler_ptr h = TeldCmdOpts_get_handler(opts);
+    TeldCmdOpts_precondition_impl_file(opts);
+    TeldCmdOpts_default_component(opts);
+    TeldCmdOpts_precondition_output_fileformat(opts);
+    TeldCmdOpts_precondition_fileformat(opts);
+    TeldCmdOpts_precondition_bound(opts);
 
-    TeldSpec_ptr spec = teld_cmd_build_teld(opts.opts);
+    TeldSpec_ptr spec = teld_cmd_build_teld(opts);
     const char* comp_name = OptsHandler_get_string_option_value(h, "c");
     const char* contract_name = OptsHandler_get_string_option_value(h, "C");
     TeldComponent_ptr comp = TeldSpec_get_component(spec, impl_atom(env, comp_name));
@@ -296,15 +285,13 @@ int teld_cmd_teld_check_implementation(MarvoEnv_ptr env, int argc, const char** 
       StreamMgr_print_error(impl_streams(env),
                             "Error: The specified component %s does not belong to the teld specification\n",
                             comp_name);
-      status = 1;
-      return;
+      return 1;
     }
     if (contract_name != nullptr &&
         TeldComponent_get_contract(comp, impl_atom(env, contract_name)) == nullptr) {
       StreamMgr_print_error(impl_streams(env), "Error: the specified contract %s does not belong to component %s\n",
                             contract_name, comp_name);
-      status = 1;
-      return;
+      return 1;
     }
     output = TeldOutputMgr_create(env, OptsHandler_get_enum_option_value(h, "f"));
     TeldOutputMgr_set_output_filename(output, OptsHandler_get_string_option_value(h, "o"));
@@ -312,9 +299,10 @@ int teld_cmd_teld_check_implementation(MarvoEnv_ptr env, int argc, const char** 
     TeldOutputMgr_begin(output);
     teld_cmd_check_leaf(spec, comp_name, contract_name, OptsHandler_get_enum_option_value(h, "a"),
                         OptsHandler_get_int_option_value(h, "k"), OptsHandler_get_int_option_value(h, "l"),
-                        TELD_CMD_LEAVES_IMPLEMENTATION, output, opts.opts, OptsHandler_get_string_option_value(h, "I"));
+                        TELD_CMD_LEAVES_IMPLEMENTATION, output, opts, OptsHandler_get_string_option_value(h, "I"));
+    return 0;
   });
-  if (!ran) status = 1;
+  if (run != 0) status = 1;
   if (output != nullptr) {
     if (!TeldOutputMgr_end(output)) status = 1;
     TeldOutputMgr_destroy(output);

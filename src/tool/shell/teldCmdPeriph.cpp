@@ -56,11 +56,6 @@ const char* periph_string(TeldCmdOpts_ptr opts, const char* name) {
 }
 [[noreturn]] void periph_fail(MarvoEnv_ptr env) { ErrorMgr_marvo_exit(periph_errors(env), 1); }
 
-struct OptsDeleter {
-  void operator()(TeldCmdOpts_TAG* opts) const { TeldCmdOpts_destroy(opts); }
-};
-using OptsHolder = std::unique_ptr<TeldCmdOpts_TAG, OptsDeleter>;
-
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -71,14 +66,6 @@ struct AnonymizerDeleter {
 };
 using AnonymizerHolder = std::unique_ptr<NodeAnonymizerBase_TAG, AnonymizerDeleter>;
 
-// Runs body in a protected region of the handler: 1 when an error ended it,
-// else what body returned.
-template <typename Body>
-int periph_run(MarvoEnv_ptr env, Body body) {
-  int status = 0;
-  if (!ErrorMgr_protect(periph_errors(env), [&] { status = body(); })) status = 1;
-  return status;
-}
 
 // A new file at path opened for writing: refused when anything exists
 // there (a symbolic link included), so no user file is overwritten.
@@ -175,9 +162,7 @@ void periph_anonymize_impl(MarvoEnv_ptr env, const char* impl_file, const std::s
 }  // namespace
 
 int teld_cmd_teld_write_anononymized_models(MarvoEnv_ptr env, int argc, const char** argv) {
-  OptsHolder opts(TeldCmdOpts_create(env, argv[0], "hi:m:d:", "[-h] [-i <file>] [-m <file>] [-d <file>]"));
-  return periph_run(env, [&] {
-    if (TeldCmdOpts_get_opts(opts.get(), argc, argv) != 0) return 1;
+  return TeldCmd_run(env, kTeldCmdWriteAnonymizedModels, argc, argv, [&](TeldCmdOpts_ptr opts) {
     if (cmp_struct_get_read_model(cmps)) {
       StreamMgr_print_error(periph_streams(env),
                             "Error: an DUZ model has been read.\nIssue reset in order to use the teld features\n");
@@ -185,13 +170,13 @@ int teld_cmd_teld_write_anononymized_models(MarvoEnv_ptr env, int argc, const ch
     }
     TeldCmdState_ptr state = periph_state(env);
     const char* spec_file = TeldCmdState_is_teld_built(state) ? TeldCmdState_get_qct_model(state)
-                                                               : periph_string(opts.get(), "i");
-    TeldSpec_ptr spec = teld_cmd_build_teld(opts.get());
+                                                               : periph_string(opts, "i");
+    TeldSpec_ptr spec = teld_cmd_build_teld(opts);
     if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED) {
       Teld_warning_or_error_message(env, false, "ERROR: timed time is not supported yet.\n");
     }
-    const char* map_name = periph_string(opts.get(), "d");
-    const char* impl_map = periph_string(opts.get(), "m");
+    const char* map_name = periph_string(opts, "d");
+    const char* impl_map = periph_string(opts, "m");
     // Every argument is read before anything is written.
     struct Free {
       hash_ptr map = nullptr;
@@ -285,19 +270,16 @@ int teld_cmd_teld_write_anononymized_models(MarvoEnv_ptr env, int argc, const ch
 
 int teld_cmd_teld_split_contracts(MarvoEnv_ptr env, int argc, const char** argv) {
   TeldCmdState_ptr state = periph_state(env);
-  OptsHolder opts(TeldCmdOpts_create(env, argv[0], "hi:", "[-h] [-i <file>]"));
-  return periph_run(env, [&] {
-    const int parsed = TeldCmdOpts_get_opts(opts.get(), argc, argv);
-    if (parsed != 0) return parsed;
+  return TeldCmd_run(env, kTeldCmdSplitContracts, argc, argv, [&](TeldCmdOpts_ptr opts) {
     if (TeldCmdState_is_teld_built(state)) {
-      TeldCmdOpts_precondition_same_qct(opts.get());
+      TeldCmdOpts_precondition_same_qct(opts);
       if (opt_verbose_level_ge(OptsHandler_get_instance(env), 1)) {
         StreamMgr_print_error(periph_streams(env), "warning: the teld model has already been built\n");
       }
       return 0;
     }
-    TeldCmdOpts_precondition_qct(opts.get());
-    const char* file = periph_string(opts.get(), "i");
+    TeldCmdOpts_precondition_qct(opts);
+    const char* file = periph_string(opts, "i");
     std::string text;
     TeldCmdState_clear_qct_text(state);
     const int read = TeldParser_ReadQCTFromFileKeepingText(env, file, &text);
@@ -327,8 +309,6 @@ int teld_cmd_teld_split_contracts(MarvoEnv_ptr env, int argc, const char** argv)
 }
 
 int Teld_Cmd_teld_generate_miter(MarvoEnv_ptr env, int argc, const char** argv) {
-  OptsHolder opts(TeldCmdOpts_create(env, argv[0], "hi:a:o:m:",
-                                     "[-h] [-i <file>] [-o <file>] [-m <file>] [-a <string>]"));
   // The specification is written into memory and reaches its file only
   // once the miter is complete: a failure leaves no file behind.
   struct Buffer {
@@ -341,10 +321,9 @@ int Teld_Cmd_teld_generate_miter(MarvoEnv_ptr env, int argc, const char** argv) 
     }
   } buffer;
   TeldOutputMgr_ptr output = nullptr;
-  const int status = periph_run(env, [&] {
-    if (TeldCmdOpts_get_opts(opts.get(), argc, argv) != 0) return 1;
-    const char* map_file = periph_string(opts.get(), "m");
-    const char* out_name = periph_string(opts.get(), "o");
+  const int status = TeldCmd_run(env, kTeldCmdGenerateMiter, argc, argv, [&](TeldCmdOpts_ptr opts) {
+    const char* map_file = periph_string(opts, "m");
+    const char* out_name = periph_string(opts, "o");
     if (map_file != nullptr) {
       FileHolder test(std::fopen(map_file, "r"));
       if (test == nullptr) Teld_warning_or_error_message(env, false, "Mapping file %s could not be opened\n", map_file);
@@ -368,8 +347,8 @@ int Teld_Cmd_teld_generate_miter(MarvoEnv_ptr env, int argc, const char** argv) 
       periph_fail(env);
     }
     TeldCmdState_ptr state = periph_state(env);
-    const char* spec_file = periph_string(opts.get(), "i");
-    TeldSpec_ptr spec = teld_cmd_build_teld(opts.get());
+    const char* spec_file = periph_string(opts, "i");
+    TeldSpec_ptr spec = teld_cmd_build_teld(opts);
     if (spec_file == nullptr) spec_file = TeldCmdState_get_qct_model(state);
     std::string directory = ".";
     if (spec_file != nullptr && std::strchr(spec_file, '/') != nullptr) {
@@ -377,7 +356,7 @@ int Teld_Cmd_teld_generate_miter(MarvoEnv_ptr env, int argc, const char** argv) 
     }
     output = TeldOutputMgr_create(env, TELD_CMD_FORMAT_TEXT);
     TeldOutputMgr_begin(output);
-    const bool abstract = OptsHandler_get_enum_option_value(TeldCmdOpts_get_handler(opts.get()), "a") == 0;
+    const bool abstract = OptsHandler_get_enum_option_value(TeldCmdOpts_get_handler(opts), "a") == 0;
     TeldMiter_generate_miter(spec, directory.c_str(), output, abstract, buffer.file, map_file);
     if (buffer.file == nullptr) return 0;
     std::fclose(buffer.file);
@@ -409,10 +388,8 @@ int Teld_Cmd_teld_generate_miter(MarvoEnv_ptr env, int argc, const char** argv) 
 }
 
 int teld_cmd_teld_validate_async_contract(MarvoEnv_ptr env, int argc, const char** argv) {
-  OptsHolder opts(TeldCmdOpts_create(env, argv[0], "hi:", "[-h] [-i <file>]"));
-  return periph_run(env, [&] {
-    if (TeldCmdOpts_get_opts(opts.get(), argc, argv) != 0) return 1;
-    TeldSpec_ptr spec = teld_cmd_build_teld(opts.get());
+  return TeldCmd_run(env, kTeldCmdValidateAsync, argc, argv, [&](TeldCmdOpts_ptr opts) {
+    TeldSpec_ptr spec = teld_cmd_build_teld(opts);
     if (TeldAsyncValidator_validate_arch(spec) != 0) {
       Teld_warning_or_error_message(env, false, "ERROR: teld async module is broken!\n");
     }

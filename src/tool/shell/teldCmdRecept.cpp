@@ -46,17 +46,7 @@ void recept_time_domain(MarvoEnv_ptr env) {
 }  // namespace
 
 int teld_cmd_teld_check_receptiveness(MarvoEnv_ptr env, int argc, const char** argv) {
-  struct OptsHeld {
-    TeldCmdOpts_ptr opts;
-    ~OptsHeld() { TeldCmdOpts_destroy(opts); }
-  } opts{TeldCmdOpts_create(env, argv[0], "c:C:hi:I:", "-I <file> [-C <string>] [-h] [-i <file>] [-c <name>]")};
-  int status = 0;
-  const bool ran = ErrorMgr_protect(recept_errors(env), [&] {
-    const int parsed = TeldCmdOpts_get_opts(opts.opts, argc, argv);
-    if (parsed != 0) {
-      status = 1;
-      return;
-    }
+  const int status = TeldCmd_run(env, kTeldCmdCheckReceptiveness, argc, argv, [&](TeldCmdOpts_ptr opts) {
     if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) {
       Teld_warning_or_error_message(env, false, "ERROR: continuous time is not supported yet.\n");
     }
@@ -65,37 +55,35 @@ int teld_cmd_teld_check_receptiveness(MarvoEnv_ptr env, int argc, const char** a
                             "Error: an DUZ model has been read.\nIssue reset in order to use the teld features\n");
       ErrorMgr_marvo_exit(recept_errors(env), 1);
     }
-    OptsHandler_ptr h = TeldCmdOpts_get_handler(opts.opts);
-    TeldCmdOpts_precondition_impl_file(opts.opts);
-    TeldCmdOpts_default_component(opts.opts);
+    OptsHandler_ptr h = TeldCmdOpts_get_handler(opts);
+    TeldCmdOpts_precondition_impl_file(opts);
+    TeldCmdOpts_default_component(opts);
     const char* impl_file = OptsHandler_get_string_option_value(h, "I");
     const char* comp_name = OptsHandler_get_string_option_value(h, "c");
     const char* contract_name = OptsHandler_get_string_option_value(h, "C");
 
-    TeldSpec_ptr spec = teld_cmd_build_teld(opts.opts);
+    TeldSpec_ptr spec = teld_cmd_build_teld(opts);
     recept_time_domain(env);
     TeldComponent_ptr comp = TeldSpec_get_component(spec, recept_atom(env, comp_name));
     if (comp == nullptr) {
       StreamMgr_print_error(recept_streams(env),
                             "Error: The specified component %s does not belong to the teld specification\n",
                             comp_name);
-      status = 1;
-      return;
+      return 1;
     }
     if (contract_name != nullptr && TeldComponent_get_contract(comp, recept_atom(env, contract_name)) == nullptr) {
       StreamMgr_print_error(recept_streams(env), "Error: the specified contract %s does not belong to component %s\n",
                             contract_name, comp_name);
-      status = 1;
-      return;
+      return 1;
     }
     static const Opts_EnumRec automatic[] = {{"auto", 4}};
     if (!OptsHandler_is_option_registered(h, "a")) OptsHandler_register_enum_option(h, "a", "auto", automatic, 1, true);
-    teld_cmd_check_leaf(spec, comp_name, contract_name, 4, -1, -1, TELD_CMD_LEAVES_RECEPTIVENESS, nullptr, opts.opts,
+    teld_cmd_check_leaf(spec, comp_name, contract_name, 4, -1, -1, TELD_CMD_LEAVES_RECEPTIVENESS, nullptr, opts,
                         impl_file);
+    return 0;
   });
   // Reading the implementation marked the process-wide record.
   cmp_struct_quit(cmps);
   cmps = cmp_struct_init();
-  if (!ran) status = 1;
   return status;
 }

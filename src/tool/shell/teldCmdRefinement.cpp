@@ -1,6 +1,5 @@
 // The refinement and consistency commands: teld_check_refinement,
 // teld_print_proof_obligations and teld_check_consistency.
-#include <memory>
 #include <string_view>
 
 #include "checker/core/node/MasterNormalizer.h"
@@ -24,11 +23,6 @@
 #include "tool/shell/teldCmdImpl.h"
 
 namespace {
-
-struct RefOptsDeleter {
-  void operator()(TeldCmdOpts_TAG* opts) const { TeldCmdOpts_destroy(opts); }
-};
-using RefOptsHolder = std::unique_ptr<TeldCmdOpts_TAG, RefOptsDeleter>;
 
 ErrorMgr_ptr ref_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 StreamMgr_ptr ref_streams(MarvoEnv_ptr env) {
@@ -136,20 +130,15 @@ int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv
     StreamMgr_print_error(ref_streams(env), "Using the old DUZ format is supported only in discrete time!\n");
     return 1;
   }
-  RefOptsHolder opts(TeldCmdOpts_create(
-      env, argv[0], "C:hi:k:a:f:o:c:Ot:swj",
-      "[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string> [-t <id>]] [-f <string>] [-o <file>] [-s] [-w] [-j]  "
-      "[-c <string>] [-O]"));
   bool output_failed = false;
-  bool ok = false;
+  int status = 0;
   {
   RefinementCommandParts parts{env, &output_failed};
-  ok = ErrorMgr_protect(ref_errors(env), [&] {
-    if (TeldCmdOpts_get_opts(opts.get(), argc, argv) != 0) ref_fail(env);
-    TeldCmdOpts_precondition_output_fileformat(opts.get());
-    TeldCmdOpts_precondition_bound(opts.get());
-    TeldCmdOpts_precondition_fileformat(opts.get());
-    OptsHandler_ptr o = TeldCmdOpts_get_handler(opts.get());
+  status = TeldCmd_run(env, kTeldCmdCheckRefinement, argc, argv, [&](TeldCmdOpts_ptr opts) {
+    TeldCmdOpts_precondition_output_fileformat(opts);
+    TeldCmdOpts_precondition_bound(opts);
+    TeldCmdOpts_precondition_fileformat(opts);
+    OptsHandler_ptr o = TeldCmdOpts_get_handler(opts);
     const int format = OptsHandler_get_enum_option_value(o, "f");
     const char* out_file = OptsHandler_get_string_option_value(o, "o");
     const char* comp_text = OptsHandler_get_string_option_value(o, "c");
@@ -161,7 +150,7 @@ int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv
     settings.crosslevel = OptsHandler_get_bool_option_value(o, "w");
     settings.leaf = OptsHandler_get_bool_option_value(o, "j");
 
-    TeldSpec_ptr spec = teld_cmd_build_teld(opts.get());
+    TeldSpec_ptr spec = teld_cmd_build_teld(opts);
     TeldComponent_ptr component = TeldSpec_get_system_component(spec);
     if (comp_text != nullptr) {
       component = TeldSpec_get_component(spec, ref_name(env, comp_text));
@@ -181,7 +170,7 @@ int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv
                                       contract_text, comp_text != nullptr ? comp_text : "system");
       }
     }
-    settings.algorithm = TeldCmdOpts_precondition_algorithm(opts.get(), spec, nullptr);
+    settings.algorithm = TeldCmdOpts_precondition_algorithm(opts, spec, nullptr);
     if (teld_cmd_parse_and_set_time_port(env, spec, o) != 0) ref_fail(env);
 
     TeldCmdState_ptr state = ref_state(env);
@@ -195,7 +184,7 @@ int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv
     const char* time_port = OptsHandler_get_string_option_value(o, "t");
     if (time_port != nullptr) asked.time_port = time_port;
     const bool stored_answers = TeldCmdState_get_refinement(state) != nullptr && !local &&
-                                ref_stored_answers(opts.get(), TeldCmdState_get_refinement_settings(state), asked);
+                                ref_stored_answers(opts, TeldCmdState_get_refinement_settings(state), asked);
     parts.output = TeldOutputMgr_create(env, format);
     TeldOutputMgr_set_output_filename(parts.output, out_file != nullptr ? out_file : "-");
     TeldOutputMgr_begin(parts.output);
@@ -214,7 +203,7 @@ int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv
       CheckRefinementDumper_begin(parts.dumper);
       RefinementChecker_dump_refinement_result(parts.checker);
       CheckRefinementDumper_end(parts.dumper);
-      return;
+      return 0;
     }
     if (contract != nullptr) {
       // Verdicts join the stored result only when they are checked as it
@@ -232,7 +221,7 @@ int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv
       RefinementChecker_set_dumper(parts.checker, parts.dumper);
       RefinementChecker_check_contract(parts.checker, TeldContract_get_id(contract), comp_name);
       CheckRefinementDumper_end(parts.dumper);
-      return;
+      return 0;
     }
     if (!TeldSpec_any_component_has_contract_refinement(spec)) {
       Teld_warning_or_error_message(env, false, "Error: the input model does not contain any contract refinement\n");
@@ -246,7 +235,7 @@ int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv
       RefinementChecker_set_dumper(parts.checker, parts.dumper);
       RefinementChecker_check_component_single(parts.checker, comp_name);
       CheckRefinementDumper_end(parts.dumper);
-      return;
+      return 0;
     }
     parts.checker = ref_make_checker(env, spec, parts.output, settings);
     RefinementChecker_check_component_tree(parts.checker, comp_name);
@@ -257,24 +246,17 @@ int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv
     if (previous != nullptr && previous != RefinementChecker_get_result(parts.checker)) {
       CheckRefinementResult_destroy(previous);
     }
+    return 0;
   });
   }  // the parts go here: the XML document is closed also after a failure
-  return ok && !output_failed ? 0 : 1;
+  return output_failed ? 1 : status;
 }
 
 int Teld_Cmd_teld_dump_proof_obligations(MarvoEnv_ptr env, int argc, const char** argv) {
-  RefOptsHolder opts(TeldCmdOpts_create(env, argv[0], "hi:o:", "[-h] [-i <file>] [-o <file>]"));
-  int status = 0;
-  const bool ok = ErrorMgr_protect(ref_errors(env), [&] {
-    const int parsed = TeldCmdOpts_get_opts(opts.get(), argc, argv);
-    if (parsed == TELD_CMD_USAGE_RESULT) {
-      status = parsed;
-      return;
-    }
-    if (parsed != 0) ref_fail(env);
-    TeldSpec_ptr spec = teld_cmd_build_teld(opts.get());
+  return TeldCmd_run(env, kTeldCmdPrintProofObligations, argc, argv, [&](TeldCmdOpts_ptr opts) {
+    TeldSpec_ptr spec = teld_cmd_build_teld(opts);
     const char* qct = TeldCmdState_get_qct_model(ref_state(env));
-    const char* out = OptsHandler_get_string_option_value(TeldCmdOpts_get_handler(opts.get()), "o");
+    const char* out = OptsHandler_get_string_option_value(TeldCmdOpts_get_handler(opts), "o");
     struct CheckerFree {
       RefinementChecker_ptr checker;
       ~CheckerFree() { RefinementChecker_destroy(checker); }
@@ -284,35 +266,19 @@ int Teld_Cmd_teld_dump_proof_obligations(MarvoEnv_ptr env, int argc, const char*
     RefinementChecker_set_output(checker.checker, own_base ? out : qct);
     RefinementChecker_set_qct(checker.checker, qct);
     RefinementChecker_dump_specification(checker.checker);
+    return 0;
   });
-  if (!ok) {
-    StreamMgr_print_error(ref_streams(env), "Error during execution of %s\n", argv[0]);
-    return 1;
-  }
-  return status;
 }
 
 int teld_cmd_teld_validate_contracts(MarvoEnv_ptr env, int argc, const char** argv) {
-  RefOptsHolder opts(TeldCmdOpts_create(env, argv[0], "hi:j", "[-h] [-i <file>] [-j]"));
-  int status = 0;
-  const bool ok = ErrorMgr_protect(ref_errors(env), [&] {
-    const int parsed = TeldCmdOpts_get_opts(opts.get(), argc, argv);
-    if (parsed == TELD_CMD_USAGE_RESULT) {
-      status = parsed;
-      return;
-    }
-    if (parsed != 0) ref_fail(env);
+  return TeldCmd_run(env, kTeldCmdCheckConsistency, argc, argv, [&](TeldCmdOpts_ptr opts) {
     if (TeldCmdState_is_teld_built(ref_state(env)) && opt_verbose_level_ge(ref_env_opts(env), 3)) {
       Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, TELD_LOGGER_KEY)), "teld already built\n");
     }
     // Also with a specification built: an -i file is checked against it.
-    TeldSpec_ptr spec = teld_cmd_build_teld(opts.get());
-    const bool conjunctions = OptsHandler_get_bool_option_value(TeldCmdOpts_get_handler(opts.get()), "j");
+    TeldSpec_ptr spec = teld_cmd_build_teld(opts);
+    const bool conjunctions = OptsHandler_get_bool_option_value(TeldCmdOpts_get_handler(opts), "j");
     TeldConsistency_validate_contracts(spec, conjunctions ? TELD_CONSISTENCY_CONJUNCTIONS : TELD_CONSISTENCY_SEPARATE);
+    return 0;
   });
-  if (!ok) {
-    StreamMgr_print_error(ref_streams(env), "Error: a problem occured during %s\n", argv[0]);
-    return 1;
-  }
-  return status;
 }

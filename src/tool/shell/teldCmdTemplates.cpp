@@ -65,11 +65,6 @@ node_ptr tpl_name(MarvoEnv_ptr env, const char* text) {
   return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), atom);
 }
 
-struct OptsDeleter {
-  void operator()(TeldCmdOpts_TAG* opts) const { TeldCmdOpts_destroy(opts); }
-};
-using OptsHolder = std::unique_ptr<TeldCmdOpts_TAG, OptsDeleter>;
-
 struct TranslatorDeleter {
   void operator()(Teld2Hrc_TAG* t) const { Teld2Hrc_destroy(t); }
 };
@@ -170,17 +165,14 @@ class LayersDown {
 }  // namespace
 
 int teld_cmd_teld_print_implementation_template(MarvoEnv_ptr env, int argc, const char** argv) {
-  OptsHolder opts(
-      TeldCmdOpts_create(env, argv[0], "hc:Fi:Lm:", "[-h] [-c <name>] [-F] [-i <file>] [-L] [-m <file>]"));
-  const bool ok = ErrorMgr_protect(tpl_errors(env), [&] {
-    if (TeldCmdOpts_get_opts(opts.get(), argc, argv) != 0) tpl_fail(env);
-    TeldCmdOpts_precondition_component2impl_file(opts.get());
-    OptsHandler_ptr h = TeldCmdOpts_get_handler(opts.get());
+  const int status = TeldCmd_run(env, kTeldCmdPrintImplementationTemplate, argc, argv, [&](TeldCmdOpts_ptr opts) {
+    TeldCmdOpts_precondition_component2impl_file(opts);
+    OptsHandler_ptr h = TeldCmdOpts_get_handler(opts);
     const char* comp_text = OptsHandler_get_string_option_value(h, "c");
     const char* map_file = OptsHandler_get_string_option_value(h, "m");
     const bool overwrite = OptsHandler_get_bool_option_value(h, "F");
     const bool guarantees = OptsHandler_get_bool_option_value(h, "L");
-    TeldSpec_ptr spec = teld_cmd_build_teld(opts.get());
+    TeldSpec_ptr spec = teld_cmd_build_teld(opts);
     const char* ext = tpl_extension(env);
 
     MapHolder map;
@@ -227,21 +219,19 @@ int teld_cmd_teld_print_implementation_template(MarvoEnv_ptr env, int argc, cons
       tpl_build_and_dump(t.get(), file);
       StreamMgr_print_error(tpl_streams(env), "Written file %s\n", name);
     }
+    return 0;
   });
-  return ok ? 0 : 1;
+  return status;
 }
 
 int teld_cmd_teld_print_system_implementation(MarvoEnv_ptr env, int argc, const char** argv) {
-  OptsHolder opts(
-      TeldCmdOpts_create(env, argv[0], "a:hi:Lm:o:", "[-h] [-i <file>] [-L] [-m <file>] [-o <file>]"));
-  const bool ok = ErrorMgr_protect(tpl_errors(env), [&] {
-    if (TeldCmdOpts_get_opts(opts.get(), argc, argv) != 0) tpl_fail(env);
-    OptsHandler_ptr h = TeldCmdOpts_get_handler(opts.get());
+  const int status = TeldCmd_run(env, kTeldCmdPrintSystemImplementation, argc, argv, [&](TeldCmdOpts_ptr opts) {
+    OptsHandler_ptr h = TeldCmdOpts_get_handler(opts);
     const char* map_file = OptsHandler_get_string_option_value(h, "m");
     const char* out_text = OptsHandler_get_string_option_value(h, "o");
     const std::string out_name = out_text != nullptr ? out_text : "-";
     const bool guarantees = OptsHandler_get_bool_option_value(h, "L");
-    TeldSpec_ptr spec = teld_cmd_build_teld(opts.get());
+    TeldSpec_ptr spec = teld_cmd_build_teld(opts);
 
     MapHolder map;
     if (map_file != nullptr) {
@@ -285,7 +275,7 @@ int teld_cmd_teld_print_system_implementation(MarvoEnv_ptr env, int argc, const 
         Teld_warning_or_error_message(env, false, "An error occurred while copying %s to %s\n", impl,
                                       out_name.c_str());
       }
-      return;
+      return 0;
     }
     TranslatorHolder t(Teld2Hrc_create(spec, Nil));
     if (map.map != nullptr) Teld2Hrc_set_component2impl_file(t.get(), copy_assoc(map.map));
@@ -293,14 +283,12 @@ int teld_cmd_teld_print_system_implementation(MarvoEnv_ptr env, int argc, const 
     // The writer closes the file.
     out_held.own = false;
     tpl_build_and_dump(t.get(), out);
+    return 0;
   });
-  return ok ? 0 : 1;
+  return status;
 }
 
 int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** argv) {
-  OptsHolder opts(TeldCmdOpts_create(env, argv[0], "a:C:f:hi:k:l:Lm:Mo:Rs:S:t:",
-                                     "-m <file> [-C <string>] [-h] [-a <string> [-t <id>]] [-f <string>] [-i <file>] "
-                                     "[-k <int>] [-l <int>] [-L] [-M] [-o <file>] [-R] [-s <file>] [-S <string>]"));
   // What the command makes, released on every way out: the output manager
   // is ended (closing an XML document) first and destroyed last.
   struct Parts {
@@ -320,25 +308,24 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
     }
   };
   bool output_failed = false;
-  bool ok = false;
+  int status = 0;
   {
     Parts parts{env, &output_failed};
-    ok = ErrorMgr_protect(tpl_errors(env), [&] {
-      if (TeldCmdOpts_get_opts(opts.get(), argc, argv) != 0) tpl_fail(env);
+    status = TeldCmd_run(env, kTeldCmdCheckCompositeImpl, argc, argv, [&](TeldCmdOpts_ptr opts) {
       if (cmp_struct_get_read_model(cmps)) {
         StreamMgr_print_error(tpl_streams(env),
                               "Error: an DUZ model has been read.\nIssue reset in order to use the teld features\n");
         tpl_fail(env);
       }
-      TeldCmdOpts_precondition_output_fileformat(opts.get());
-      TeldCmdOpts_precondition_bound(opts.get());
-      TeldSpec_ptr spec = teld_cmd_build_teld(opts.get());
-      TeldCmdOpts_precondition_system_file(opts.get());
-      TeldCmdOpts_precondition_fileformat(opts.get());
-      TeldCmdOpts_precondition_S_opt(opts.get());
-      TeldCmdOpts_precondition_map_file(opts.get());
+      TeldCmdOpts_precondition_output_fileformat(opts);
+      TeldCmdOpts_precondition_bound(opts);
+      TeldSpec_ptr spec = teld_cmd_build_teld(opts);
+      TeldCmdOpts_precondition_system_file(opts);
+      TeldCmdOpts_precondition_fileformat(opts);
+      TeldCmdOpts_precondition_S_opt(opts);
+      TeldCmdOpts_precondition_map_file(opts);
 
-      OptsHandler_ptr h = TeldCmdOpts_get_handler(opts.get());
+      OptsHandler_ptr h = TeldCmdOpts_get_handler(opts);
       const char* contract_text = OptsHandler_get_string_option_value(h, "C");
       const char* map_file = OptsHandler_get_string_option_value(h, "m");
       const char* system_file = OptsHandler_get_string_option_value(h, "s");
@@ -361,7 +348,7 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
           tpl_fail(env);
         }
       }
-      const int algorithm = TeldCmdOpts_precondition_algorithm(opts.get(), spec, nullptr);
+      const int algorithm = TeldCmdOpts_precondition_algorithm(opts, spec, nullptr);
       if (teld_cmd_parse_and_set_time_port(env, spec, h) != 0) tpl_fail(env);
       parts.output = TeldOutputMgr_create(env, OptsHandler_get_enum_option_value(h, "f"));
       TeldOutputMgr_set_output_filename(parts.output, out_file != nullptr ? out_file : "-");
@@ -383,8 +370,8 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
       const TeldCmdRefinementSettings& stored = TeldCmdState_get_refinement_settings(state);
       const bool stored_fits =
           stored.component == checked.component &&
-          (!TeldCmdOpts_is_option_given(opts.get(), 'a') || stored.algorithm == algorithm) &&
-          (!TeldCmdOpts_is_option_given(opts.get(), 'k') || stored.algorithm == TELD_ALGO_BDD || stored.bound == bound);
+          (!TeldCmdOpts_is_option_given(opts, 'a') || stored.algorithm == algorithm) &&
+          (!TeldCmdOpts_is_option_given(opts, 'k') || stored.algorithm == TELD_ALGO_BDD || stored.bound == bound);
       if (!skip_refinement) {
         if (contract != nullptr && stored_fits && TeldCmdState_is_refinement_checked(state)) {
           parts.dumper = CheckRefinementDumper_create(env, parts.output, TeldCmdState_get_refinement(state));
@@ -459,38 +446,37 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
         tpl_build_and_dump(t.get(), file);
         LayersDown down(env);
         teld_cmd_check_leaf(spec, system_text.c_str(), nullptr, algorithm, bound, loop_bound, check_type, parts.output,
-                            opts.get(), system_file);
-        return;
+                            opts, system_file);
+        return 0;
       }
       MapHolder map;
       map.map = tpl_read_map(env, spec, map_file, false, "Map file %s could not be opened\n");
       LayersDown down(env);
       if (contract != nullptr) {
         teld_cmd_check_contract_leaves(spec, system, contract, map.map, algorithm, bound, loop_bound, check_type,
-                                       parts.output, opts.get(), state);
-        return;
+                                       parts.output, opts, state);
+        return 0;
       }
       for (const auto& [comp, file] : tpl_entries(spec, map.map)) {
         char* name = TeldComponent_get_name_as_string(comp);
         const std::string text(name);
         MMfree(name);
         teld_cmd_check_leaf(spec, text.c_str(), nullptr, algorithm, bound, loop_bound, check_type, parts.output,
-                            opts.get(), tpl_text(file));
+                            opts, tpl_text(file));
       }
+      return 0;
     });
   }
-  return ok && !output_failed ? 0 : 1;
+  return output_failed ? 1 : status;
 }
 
 int teld_cmd_write_constraint2behaviour_model(MarvoEnv_ptr env, int argc, const char** argv) {
-  OptsHolder opts(TeldCmdOpts_create(env, argv[0], "ho:", "[-h] [-o <fname>]"));
-  const bool ok = ErrorMgr_protect(tpl_errors(env), [&] {
-    if (TeldCmdOpts_get_opts(opts.get(), argc, argv) != 0) tpl_fail(env);
+  const int status = TeldCmd_run(env, kTeldCmdWriteConstraint2BehaviourModel, argc, argv, [&](TeldCmdOpts_ptr opts) {
     TeldCmdState_ptr state = tpl_state(env);
     if (state == nullptr || !TeldCmdState_is_teld_built(state)) {
       Teld_warning_or_error_message(env, false, "teld model must be read before\n");
     }
-    const char* out_text = OptsHandler_get_string_option_value(TeldCmdOpts_get_handler(opts.get()), "o");
+    const char* out_text = OptsHandler_get_string_option_value(TeldCmdOpts_get_handler(opts), "o");
     const bool default_name = out_text == nullptr || std::strcmp(out_text, "-") == 0;
     const char* name = default_name ? "tmp.qct" : out_text;
     // The default name is never overwritten.
@@ -509,6 +495,7 @@ int teld_cmd_write_constraint2behaviour_model(MarvoEnv_ptr env, int argc, const 
     if (std::fflush(file) != 0 || std::ferror(file) != 0) {
       Teld_warning_or_error_message(env, false, "Output file %s could not be written\n", name);
     }
+    return 0;
   });
-  return ok ? 0 : 1;
+  return status;
 }

@@ -1,7 +1,6 @@
 // The validation-property command teld_check_validation_prop: declared
 // properties, properties given on the command line, and the consistency of
 // every component.
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,16 +27,10 @@
 
 namespace {
 
-struct ValOptsDeleter {
-  void operator()(TeldCmdOpts_TAG* opts) const { TeldCmdOpts_destroy(opts); }
-};
-using ValOptsHolder = std::unique_ptr<TeldCmdOpts_TAG, ValOptsDeleter>;
-
 ErrorMgr_ptr val_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 StreamMgr_ptr val_streams(MarvoEnv_ptr env) {
   return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
 }
-[[noreturn]] void val_fail(MarvoEnv_ptr env) { ErrorMgr_marvo_exit(val_errors(env), 1); }
 
 node_ptr val_atom(MarvoEnv_ptr env, const char* text) {
   auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
@@ -315,23 +308,17 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
 }  // namespace
 
 int Teld_Cmd_teld_check_validation_prop(MarvoEnv_ptr env, int argc, const char** argv) {
-  ValOptsHolder opts(TeldCmdOpts_create(
-      env, argv[0], "hi:a:wP:T:c:r:p:f:o:us",
-      "[-h] [-i <file>] [-a <string>] [-w] [-P <name>] [-T <type>] [-c <name>] [-r <ids>] [-p \"expr\"] "
-      "[-f <string>] [-o <file>] [-u] [-s]"));
   bool output_failed = false;
   int status = 0;
-  bool ok = false;
   {
     ValidationCommandParts parts{&output_failed};
-    ok = ErrorMgr_protect(val_errors(env), [&] {
-      if (TeldCmdOpts_get_opts(opts.get(), argc, argv) != 0) val_fail(env);
-      TeldCmdOpts_precondition_output_fileformat(opts.get());
-      TeldCmdOpts_precondition_fileformat(opts.get());
-      OptsHandler_ptr h = TeldCmdOpts_get_handler(opts.get());
-      TeldSpec_ptr spec = teld_cmd_build_teld(opts.get());
+    status = TeldCmd_run(env, kTeldCmdCheckValidationProp, argc, argv, [&](TeldCmdOpts_ptr opts) {
+      TeldCmdOpts_precondition_output_fileformat(opts);
+      TeldCmdOpts_precondition_fileformat(opts);
+      OptsHandler_ptr h = TeldCmdOpts_get_handler(opts);
+      TeldSpec_ptr spec = teld_cmd_build_teld(opts);
       ValidationOptions o{};
-      o.algorithm = TeldCmdOpts_precondition_algorithm(opts.get(), spec, nullptr);
+      o.algorithm = TeldCmdOpts_precondition_algorithm(opts, spec, nullptr);
       o.whole_arch = OptsHandler_get_bool_option_value(h, "w");
       o.unsat_cores = OptsHandler_get_bool_option_value(h, "u");
       o.summary = OptsHandler_get_bool_option_value(h, "s");
@@ -350,10 +337,10 @@ int Teld_Cmd_teld_check_validation_prop(MarvoEnv_ptr env, int argc, const char**
       TeldOutputMgr_begin(parts.output);
       parts.report = CheckValidationPropDumper_create(env, parts.output, o.unsat_cores, o.whole_arch);
       int code = 0;
-      status = val_dispatch(env, spec, o, &parts, &code);
+      const int dispatched = val_dispatch(env, spec, o, &parts, &code);
       // An undecided verdict is not a success; the shell only knows 0 and 1.
-      if (status == 0 && code == -1) status = 1;
+      return dispatched == 0 && code == -1 ? 1 : dispatched;
     });
   }
-  return ok && !output_failed ? status : 1;
+  return output_failed ? 1 : status;
 }

@@ -4,6 +4,9 @@
 
 #include "checker/core/opt/opt.h"
 #include "tool/shell/teldCmd.h"
+#include "tool/shell/teldCmdImpl.h"
+#include "tool/shell/teldCmdPeriph.h"
+#include "tool/shell/teldCmdRecept.h"
 #include "tool/shell/teld_shell_fixture.h"
 
 namespace {
@@ -36,6 +39,50 @@ TEST_F(TeldCmdTest, UsageGivesTwoForGoTeldAndFailsTheOthers) {
   EXPECT_EQ(run({"go_teld", "-i", "/no/such.qct"}, teld_cmd_go_teld), 1);
   EXPECT_EQ(w.errors(), "Error: file /no/such.qct does not exist\n");
   EXPECT_FALSE(TeldCmdState_is_teld_built(state()));
+}
+
+// Every command that reads its options from a table: -h and a letter the
+// command does not take both print its usage and end it with the status it
+// gives after the usage, never 0, and without running it.
+TEST_F(TeldCmdTest, EveryCommandAnswersAForeignLetterWithItsUsage) {
+  struct Case {
+    const char* name;
+    int (*handler)(MarvoEnv_ptr, int, const char**);
+    int status;
+  };
+  const Case cases[] = {
+      {"teld_check_refinement", Teld_Cmd_teld_check_refinement, 1},
+      {"teld_print_proof_obligations", Teld_Cmd_teld_dump_proof_obligations, 2},
+      {"teld_check_syntax", teld_cmd_teld_check_syntax, 1},
+      {"_teld_print_info", teld_cmd_teld_print_info, 1},
+      {"teld_check_consistency", teld_cmd_teld_validate_contracts, 2},
+      {"_teld_validate_xml", teld_cmd_teld_validate_xml, 1},
+      {"go_teld", teld_cmd_go_teld, 2},
+      {"teld_check_implementation", teld_cmd_teld_check_implementation, 1},
+      {"teld_check_validation_prop", Teld_Cmd_teld_check_validation_prop, 1},
+      {"teld_debug_property", teld_cmd_teld_debug_property, 2},
+      {"teld_show_property", teld_cmd_teld_show_property, 2},
+      {"teld_check_receptiveness", teld_cmd_teld_check_receptiveness, 1},
+      {"teld_write_anonymized_models", teld_cmd_teld_write_anononymized_models, 1},
+      {"_teld_split_contracts", teld_cmd_teld_split_contracts, 2},
+      {"teld_print_implementation_template", teld_cmd_teld_print_implementation_template, 1},
+      {"teld_print_system_implementation", teld_cmd_teld_print_system_implementation, 1},
+      {"teld_check_composite_impl", teld_cmd_teld_compositional_check, 1},
+      {"_teld_write_constraint_2_behaviour_model", teld_cmd_write_constraint2behaviour_model, 1},
+      {"_teld_generate_miter", Teld_Cmd_teld_generate_miter, 1},
+      {"_teld_validate_async", teld_cmd_teld_validate_async_contract, 1},
+  };
+  for (const Case& c : cases) {
+    const std::string usage = std::string("usage: ") + c.name + " ";
+    for (const char* letter : {"-h", "-Z"}) {
+      EXPECT_EQ(run({c.name, letter}, c.handler), c.status) << c.name << " " << letter;
+      const std::string errors = w.errors();
+      EXPECT_EQ(errors.rfind(usage, 0), 0u) << c.name << " " << letter << "\n" << errors;
+      EXPECT_NE(errors.find(" -h\t\tPrint the command usage\n"), std::string::npos) << c.name;
+      output();  // the -T line of teld_check_validation_prop goes there
+    }
+    EXPECT_FALSE(TeldCmdState_is_teld_built(state())) << c.name;
+  }
 }
 
 TEST_F(TeldCmdTest, GoTeldBuildsTheSpecificationOnce) {
