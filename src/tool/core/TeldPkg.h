@@ -5,25 +5,7 @@
 #define TELD_TOOL_CORE_TELDPKG_H
 
 #include "checker/core/cinit/MarvoEnv.h"
-
-#define TELD_OPT_TYPE_CHECKING_KEEP_GOING "teld_type_checking_keep_going"
-#define TELD_OPT_MAKE_WARNINGS_ERRORS "teld_make_warnings_errors"
-#define TELD_OPT_IGNORE_WARNINGS "teld_ignore_warnings"
-#define TELD_OPT_DISCRETE_TIME "teld_discrete_time"
-#define TELD_OPT_TIMED "teld_timed"
-#define TELD_OPT_OLD_DUZ_FORMAT "teld_old_duz_format"
-#define TELD_OPT_ASYNC_FAIRNESS "teld_async_fairness"
-#define TELD_OPT_USELESS "teld_useless"
-#define TELD_OPT_USE_CONTRACT2DUZ "teld_use_contract2duz"
-#define TELD_OPT_DISABLE_STUTTER_CONSTRAINTS "teld_disable_stutter_constraints"
-#define TELD_OPT_TRUNCATED "teld_truncated"
-#define TELD_OPT_INITIALIZED "teld_initialized"
-// Made (or set) by the trigger of "teld_timed".
-#define TELD_OPT_TIMED_ENABLED "timed_enabled"
-
-// Environment keys.
-#define TELD_LOGGER_KEY "eteldlogger"
-#define TELD_TIME_DOMAIN_TYPE_KEY "env_time_domain_type"
+#include "tool/core/utils/TeldNames.h"
 
 // A fatal error during start-up stops the package again and ends with
 // status 1 (the innermost protected region, else the process).

@@ -5,7 +5,7 @@
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/set/set.h"
-#include "tool/core/param/TeldParam_private.h"
+#include "tool/core/utils/TeldEnvNodes.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
 

@@ -6,7 +6,7 @@
 #include "checker/core/wff/ExprMgr.h"
 #include "tool/core/model/TeldContract_private.h"
 #include "tool/core/utils/ParamNodes.h"
-#include "tool/core/param/TeldParam_private.h"
+#include "tool/core/utils/TeldEnvNodes.h"
 #include "tool/core/utils/TeldNode.h"
 
 struct ParamTeldContract_TAG {

@@ -20,7 +20,7 @@
 #include "tool/core/model/TeldCompSymbIter.h"
 #include "tool/core/model/TeldComponent_private.h"
 #include "tool/core/model/TeldEvent.h"
-#include "tool/core/TeldPkg.h"
+#include "tool/core/utils/TeldNames.h"
 #include "tool/core/model/TeldSpec.h"
 #include "tool/core/model/TeldSpecPrint.h"
 #include "tool/core/utils/ParamNodes.h"

@@ -15,15 +15,7 @@
 #include "tool/core/model/TeldComponent.h"
 #include "tool/core/model/TeldContract.h"
 #include "tool/core/utils/IterationBound.h"
-
-inline NodeMgr_ptr teld_param_nodes(MarvoEnv_ptr env) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
-}
-
-inline node_ptr teld_param_normal(MarvoEnv_ptr env, node_ptr n) {
-  if (n == Nil) return Nil;
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), n);
-}
+#include "tool/core/utils/TeldEnvNodes.h"
 
 // The constant leaves an evaluation settles on.
 inline bool teld_param_is_constant(node_ptr n) {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "checker/core/utils/ErrorMgr.h"
-#include "tool/core/model/TeldUtils.h"
-#include "tool/core/param/TeldParam_private.h"
+#include "tool/core/utils/TeldDomain.h"
+#include "tool/core/utils/TeldEnvNodes.h"
 #include "tool/core/utils/TeldNode.h"
 
 struct IterationBound_TAG {

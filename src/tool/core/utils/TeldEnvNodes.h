@@ -1,0 +1,19 @@
+// The node manager of an environment and the normal form of a node in it,
+// for the files that build and compare the nodes of parametric constructs.
+#ifndef TELD_TOOL_CORE_UTILS_TELDENVNODES_H
+#define TELD_TOOL_CORE_UTILS_TELDENVNODES_H
+
+#include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/node/MasterNormalizer.h"
+#include "checker/core/node/node.h"
+
+inline NodeMgr_ptr teld_param_nodes(MarvoEnv_ptr env) {
+  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+}
+
+inline node_ptr teld_param_normal(MarvoEnv_ptr env, node_ptr n) {
+  if (n == Nil) return Nil;
+  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), n);
+}
+
+#endif
