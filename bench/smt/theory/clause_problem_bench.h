@@ -1,8 +1,8 @@
 // Shared by the theory benchmarks: a problem as clauses of theory atoms,
 // solved by the CDCL engine with the theory manager under a given
-// configuration, written as SMT-LIB 2, and z3's wall time on that text
-// (best of three, as a child process; z3's time on an empty script is the
-// start-up to take off).
+// configuration, written as SMT-LIB 2, and z3's processor time on that
+// text (best of three, as a child process; z3's time on an empty script is
+// the start-up to take off).
 #ifndef TELD_BENCH_SMT_THEORY_CLAUSE_PROBLEM_BENCH_H
 #define TELD_BENCH_SMT_THEORY_CLAUSE_PROBLEM_BENCH_H
 
@@ -15,12 +15,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -68,8 +69,19 @@ inline std::string clauses_smtlib(zolt::TermManager& m, const std::vector<Clause
     return std::string("(set-logic ").append(logic).append(")\n").append(text.str()).append("(check-sat)\n(exit)\n");
 }
 
-// Wall time of z3 on the script, best of three, in seconds; its first
-// answer line in *answer.
+// Processor time (user and system) of the finished child processes so far:
+// on a shared machine it varies far less than wall time.
+inline double children_cpu_seconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// Processor time of z3 on the script (that of the shell popen starts
+// included, taken off with the start-up), best of three, in seconds; its
+// first answer line in *answer.
 inline double z3_seconds(const std::string& script, std::string* answer)
 {
     char path[] = "/tmp/teld_theory_bench_XXXXXX";
@@ -81,7 +93,7 @@ inline double z3_seconds(const std::string& script, std::string* answer)
     std::ofstream(path) << script;
     double best = 1e9;
     for (int i = 0; i < 3; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = children_cpu_seconds();
         FILE* out = popen(std::string("/usr/bin/z3 -smt2 ").append(path).c_str(), "r");
         if (!out) {
             break;
@@ -89,7 +101,7 @@ inline double z3_seconds(const std::string& script, std::string* answer)
         char buf[64] = {0};
         const bool got = std::fgets(buf, sizeof buf, out) != nullptr;
         pclose(out);
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double s = children_cpu_seconds() - t0;
         best = std::min(best, s);
         if (answer && got) {
             *answer = std::string(buf);
@@ -105,9 +117,19 @@ inline double z3_startup()
     return s;
 }
 
+// Processor time of this thread, in seconds.
+inline double thread_cpu_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // z3 on the script must give the engine's answer; its time (start-up taken
-// off) goes to the counters. False, with the run marked failed, otherwise.
-inline bool report_z3(benchmark::State& st, const std::string& script, bool sat)
+// off) goes to the counters, with the ratio of ours (processor seconds per
+// iteration, when given) to it. False, with the run marked failed,
+// otherwise.
+inline bool report_z3(benchmark::State& st, const std::string& script, bool sat, double ours = -1)
 {
     std::string answer;
     const double z3 = z3_seconds(script, &answer) - z3_startup();
@@ -117,6 +139,9 @@ inline bool report_z3(benchmark::State& st, const std::string& script, bool sat)
     }
     st.counters["sat"] = sat ? 1 : 0;
     st.counters["z3_ms"] = z3 * 1e3;
+    if (ours >= 0 && z3 > 0) {
+        st.counters["ratio"] = ours / z3;
+    }
     return true;
 }
 
@@ -128,6 +153,7 @@ template <class Problem, class Build, class Configure>
 inline void run_family(benchmark::State& st, Build build, Configure configure, const char* logic)
 {
     bool sat = false;
+    const double t0 = thread_cpu_seconds();
     for (auto _ : st) {
         Problem p;
         build(p);
@@ -136,9 +162,10 @@ inline void run_family(benchmark::State& st, Build build, Configure configure, c
         sat = solve_clauses(p.m, p.clauses, cfg);
         benchmark::DoNotOptimize(sat);
     }
+    const double ours = (thread_cpu_seconds() - t0) / static_cast<double>(st.iterations());
     Problem p;
     build(p);
-    if (report_z3(st, clauses_smtlib(p.m, p.clauses, logic), sat)) {
+    if (report_z3(st, clauses_smtlib(p.m, p.clauses, logic), sat, ours)) {
         st.counters["clauses"] = static_cast<double>(p.clauses.size());
     }
 }

@@ -869,6 +869,13 @@ uint64_t DpllSolver::reduce_db()
     sortimpl::sort(learnts.data(), learnts.size(), less);
     const std::size_t unconditional = static_cast<std::size_t>(static_cast<double>(before) * reduce_fraction);
     std::size_t j = 0;
+    // The watches of the removed clauses go in one sweep at the end, even
+    // when a theory throws on a retraction.
+    struct Sweep {
+        DpllSolver* s;
+        ~Sweep() { s->sweep_detached(); }
+    } sweep{this};
+    detach_later = true;
     for (std::size_t i = 0; i < before; ++i) {
         Clause* c = learnts[i];
         const bool keep_lbd = c->lbd() == 1 || c->lbd() == 2;

@@ -397,14 +397,16 @@ void DpllSolver::attach_clause(Clause* c)
 
 static void remove_watch(ReallocVector<DpllSolver::Watch>& ws, Clause* c)
 {
-    std::size_t i = 0;
-    while (i < ws.size() && ws[i].clause() != c) {
-        ++i;
+    // From the back: the clauses detached most often (theory conflicts being
+    // reordered) were attached last.
+    std::size_t i = ws.size();
+    while (i > 0 && ws[i - 1].clause() != c) {
+        --i;
     }
-    if (i == ws.size()) {
+    if (i == 0) {
         return;
     }
-    for (; i + 1 < ws.size(); ++i) {
+    for (--i; i + 1 < ws.size(); ++i) {
         ws[i] = ws[i + 1];
     }
     ws.pop_back();
@@ -412,12 +414,45 @@ static void remove_watch(ReallocVector<DpllSolver::Watch>& ws, Clause* c)
 
 void DpllSolver::detach_clause(Clause* c)
 {
-    remove_watch(watches[neg((*c)[0])], c);
-    remove_watch(watches[neg((*c)[1])], c);
+    if (detach_later) {
+        c->inc_ref();
+        detached.push_back(c);
+        detached_lists.push_back(neg((*c)[0]));
+        detached_lists.push_back(neg((*c)[1]));
+    } else {
+        remove_watch(watches[neg((*c)[0])], c);
+        remove_watch(watches[neg((*c)[1])], c);
+    }
     (c->learnt() ? learnt_literals : clause_literals) -= c->size();
     if (c->learnt() && c->theory()) {
         --learnt_theory_clauses;
     }
+}
+
+void DpllSolver::sweep_detached()
+{
+    detach_later = false;
+    if (detached.empty()) {
+        return;
+    }
+    std::sort(detached.begin(), detached.end());
+    std::sort(detached_lists.begin(), detached_lists.end());
+    detached_lists.erase(std::unique(detached_lists.begin(), detached_lists.end()), detached_lists.end());
+    for (const Lit p : detached_lists) {
+        ReallocVector<Watch>& ws = watches[p];
+        std::size_t j = 0;
+        for (std::size_t i = 0; i < ws.size(); ++i) {
+            if (!std::binary_search(detached.begin(), detached.end(), ws[i].clause())) {
+                ws[j++] = ws[i];
+            }
+        }
+        ws.shrink(j);
+    }
+    for (Clause* c : detached) {
+        Clause_release(c);
+    }
+    detached.clear();
+    detached_lists.clear();
 }
 
 bool DpllSolver::locked(const Clause* c) const

@@ -150,6 +150,9 @@ public:
     bool do_add_clause(std::vector<Lit>& lits);
     void attach_clause(Clause* c);
     void detach_clause(Clause* c);
+    // Removes the watches of the clauses detached since detach_later was
+    // set, one pass per watch list, and clears the flag.
+    void sweep_detached();
     bool locked(const Clause* c) const;
     bool remove_clause(Clause* c, bool retract);
 
@@ -396,6 +399,13 @@ protected:
     int32_t conflict_depth = -1;
     std::vector<Clause*> clauses;
     std::vector<Clause*> learnts;
+    // While set, detach_clause leaves the watches to sweep_detached: removing
+    // many clauses one by one would rescan the same long lists each time.
+    bool detach_later = false;
+    // Detached clauses waiting for their watches to go, each holding a
+    // reference until then, and the watch lists they are in.
+    std::vector<Clause*> detached;
+    std::vector<Lit> detached_lists;
     double clause_increment = 1.0;
     double var_increment = 1.0;
     std::vector<double> activity;

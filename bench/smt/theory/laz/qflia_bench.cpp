@@ -143,6 +143,7 @@ void BM_QfLia(benchmark::State& st)
     const int family = static_cast<int>(st.range(0));
     const int n = static_cast<int>(st.range(1));
     bool sat = false;
+    const double t0 = theory_bench::thread_cpu_seconds();
     for (auto _ : st) {
         LiaProblem p;
         build(p, family, n);
@@ -152,9 +153,10 @@ void BM_QfLia(benchmark::State& st)
         sat = theory_bench::solve_clauses(p.m, p.clauses, cfg);
         benchmark::DoNotOptimize(sat);
     }
+    const double ours = (theory_bench::thread_cpu_seconds() - t0) / static_cast<double>(st.iterations());
     LiaProblem p;
     build(p, family, n);
-    if (!theory_bench::report_z3(st, theory_bench::clauses_smtlib(p.m, p.clauses, "QF_LIA"), sat)) {
+    if (!theory_bench::report_z3(st, theory_bench::clauses_smtlib(p.m, p.clauses, "QF_LIA"), sat, ours)) {
         return;
     }
     st.counters["clauses"] = static_cast<double>(p.clauses.size());

@@ -102,10 +102,53 @@ void Solver::add_equation(int id)
 
 void Solver::retract_equation(int id, int var)
 {
+    // A retraction may give back variables that a kept row mentions.
+    restore_set_aside();
     tableau_.remove_variable(var);
     equation_ids_.erase(id);
     cur_beta_[var] = DNumber::zero();
     saved_beta_[var] = DNumber::zero();
+}
+
+void Solver::restore_row(int x)
+{
+    if (tableau_.is_eliminated(x)) {
+        std::vector<int> changed;
+        tableau_.uneliminate(x, &changed);
+        fix_after_uneliminate(*tableau_.get_row(x), changed);
+    }
+}
+
+void Solver::set_aside_free_rows(const std::vector<int>& vars)
+{
+    VarSet free;
+    for (int v : vars) {
+        if (tableau_.is_eliminated(v) || !tableau_.is_basic(v) || var_bounds[v].size() > 1 ||
+            interface_vars_.contains(v)) {
+            continue;
+        }
+        bool diseq = false;
+        for (int d : diseqs_) {
+            diseq = diseq || constraints_[d].var == v;
+        }
+        if (!diseq) {
+            free.insert(v);
+            out_of_bounds_.erase(v);
+        }
+    }
+    if (!free.empty()) {
+        tableau_.eliminate_variables(free);
+        set_aside_.insert(set_aside_.end(), free.begin(), free.end());
+    }
+}
+
+void Solver::restore_set_aside()
+{
+    // Latest first; a kept row brings back the later ones it mentions.
+    for (auto it = set_aside_.rbegin(); it != set_aside_.rend(); ++it) {
+        restore_row(*it);
+    }
+    set_aside_.clear();
 }
 
 void Solver::do_tell_bound(int id, int var, const DNumber& v, int kind)
@@ -124,6 +167,7 @@ void Solver::do_tell_bound(int id, int var, const DNumber& v, int kind)
 
 void Solver::retract_bound(int id)
 {
+    restore_set_aside();
     auto it = constraints_.find(id);
     const int x = it->second.var;
     std::vector<int>& list = var_constraints_[x];
@@ -217,6 +261,7 @@ bool Solver::push_upper_bound(int id, const DNumber* value, bool temporary)
     }
     RangeConstraint& c = constraints_[id];
     const int x = c.var;
+    restore_row(x);
     c.flags &= static_cast<uint8_t>(~RangeConstraint::FREE);
     if (verbosity_ == 1) {
         *trace_out_ << "LA - push_upper_bound: " << id << "\n";
@@ -300,6 +345,7 @@ bool Solver::push_lower_bound(int id, const DNumber* value, bool temporary)
     }
     RangeConstraint& c = constraints_[id];
     const int x = c.var;
+    restore_row(x);
     c.flags &= static_cast<uint8_t>(~RangeConstraint::FREE);
     if (verbosity_ == 1) {
         *trace_out_ << "LA - push_lower_bound: " << id << "\n";
@@ -380,6 +426,9 @@ bool Solver::push_diseq_bound(int id)
 {
     if (verbosity_ > 0) {
         *trace_out_ << "LA- push_diseq_bound: " << id << "\n";
+    }
+    if (initialized_ && !in_conflict_) {
+        restore_row(constraints_[id].var);
     }
     constraint_stack_.emplace_back(id, -1);
     diseqs_.push_back(id);

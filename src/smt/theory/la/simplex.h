@@ -170,6 +170,15 @@ public:
     void adjust_model_for_disequalities(std::vector<int>& vars, const DNumber& step);
     // Recomputes the values of restored rows and of eq's basic variable.
     void fix_after_uneliminate(const Equation& eq, const std::vector<int>& changed);
+    // Sets aside the rows of those basic variables of vars that have no
+    // bound in force, no disequality and no interface role: a row that
+    // bounds nothing still costs a substitution at every pivot. A bound
+    // pushed on such a variable brings its row back first.
+    void set_aside_free_rows(const std::vector<int>& vars);
+    void restore_row(int x);
+    // Brings back every row set aside that way (before a retraction, which
+    // may give back variables that the kept rows mention).
+    void restore_set_aside();
     // Fills model_ with rationals; eqs must stay false unless they already
     // hold for the delta-rational assignment. Throws when no value of delta
     // keeps distinct values apart within the pass limit.
@@ -263,6 +272,8 @@ public:
     const TerminationTest* termination_test_ = nullptr;
     std::vector<int> scratch_vars_;
     std::vector<int> temp_bound_vars_;
+    // The variables whose rows set_aside_free_rows took out.
+    std::vector<int> set_aside_;
 
 private:
     // Re-tests a basic variable against its bounds after its value moved.

@@ -86,6 +86,7 @@ void LinearTermMapper::free_vars_upto(int v)
         }
     }
     next_var = v;
+    lowest_freed = std::min(lowest_freed, v);
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "smt/terms/utils/logger.h"
 
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,6 +87,10 @@ public:
     // indices raise these and give them back newest first.
     int next_constraint = 1;
     int next_var = 1;
+    // The lowest variable released since a client last reset it: a client
+    // that keeps variables of its own above the counter learns whether any
+    // of them may have been handed out again.
+    int lowest_freed = std::numeric_limits<int>::max();
 
 private:
     void write_lit(const Term_* atom, bool negated);

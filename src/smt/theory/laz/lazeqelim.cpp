@@ -288,6 +288,17 @@ lbool Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_l
             rc->second.flags &= static_cast<uint8_t>(~la::RangeConstraint::FREE);
         }
     }
+    // The rewritten constraints are told for good (the cache brings them
+    // back) but bound nothing once popped: their slack rows are set aside
+    // until pushed again, or every later pivot would update them.
+    std::vector<int> slacks;
+    for (int n : pending) {
+        auto rc = la_solver->constraints_.find(n);
+        if (rc != la_solver->constraints_.end() && constraint_mapper->is_equation_var(rc->second.var)) {
+            slacks.push_back(rc->second.var);
+        }
+    }
+    la_solver->set_aside_free_rows(slacks);
     return result;
 }
 

@@ -2,14 +2,16 @@
 // the asserted constraints on an inner simplex (redundant constraints left
 // out, eliminated equalities put back as equations), the unit cube test, and
 // a depth-first search with conflict-driven backjumping, learnt branching
-// scores and a branch limit; every constraint index it takes from the term
-// mapper is given back when it ends.
+// scores and a branch limit. The inner simplex is kept from one search to
+// the next (bounds popped and pushed, rows and basis reused); the indices
+// of its own constraints come from a range the term mapper never hands out.
 
 #include "smt/theory/laz/lazsolver.h"
 #include "smt/theory/laz/lazrelation.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zolt::laz {
 
@@ -81,19 +83,31 @@ void Solver::internal_bb_push_cube_constraints(int c, la::LinearTerm& lt, bool i
     } else {
         cube.rhs = k - s;
     }
-    const int n = term_mapper->next_constraint++;
-    bb_constraints.push_back(n);
-    linear_terms[n] = cube;
-    bb_constraint_mapper->tell_constraint(bb_solver, n, linear_terms[n], is_int);
-    cube_constraints.push_back(n);
+    cube_constraints.push_back(internal_bb_new_constraint(cube, is_int));
 }
 
-lbool Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& split_lits)
+int Solver::internal_bb_new_constraint(const la::LinearTerm& lt, bool is_int)
+{
+    const int n = bb_next_own_constraint++;
+    bb_constraints.push_back(n);
+    linear_terms[n] = lt;
+    bb_constraint_mapper->tell_constraint(bb_solver, n, linear_terms[n], is_int);
+    return n;
+}
+
+void Solver::internal_bb_reset()
 {
     delete bb_solver;
     bb_solver = nullptr;
     delete bb_constraint_mapper;
     bb_constraint_mapper = nullptr;
+    bb_told.clear();
+    bb_stale.clear();
+    bb_next_own_constraint = bb_first_own_constraint;
+}
+
+lbool Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& split_lits)
+{
     redundant_constraints.clear();
     // Values of an earlier search must not be read for this one.
     redundant_values.clear();
@@ -106,15 +120,6 @@ lbool Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& split_lits)
     }
     cube_constraints.clear();
     log(4) << "initializing internal Branch&Bound" << endlog;
-
-    bb_var_base = term_mapper->next_var;
-    bb_constraint_mapper = new la::ConstraintMapper(term_mapper);
-    bb_solver = create_bb_solver();
-    bb_solver->deduction_level_ = 0;
-    bb_solver->eliminate_unconstrained_ = false;
-    bb_solver->termination_test_ = termination_test;
-    bb_solver->proofs_enabled_ = proofs_enabled;
-    bb_constraint_mapper->set_proof_logging(proofs_enabled);
 
     hsh::HashSet<int> redundant;
     const bool use_eq = should_use_laz_equality_elimination();
@@ -214,6 +219,12 @@ lbool Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& split_lits)
 
     // Phase 3: the inner problem, in rewritten form where there is one.
     bb_problem_constraints.clear();
+    struct Entry {
+        int idx;
+        la::LinearTerm lt;
+        bool is_int;
+    };
+    std::vector<Entry> entries;
     bool subst = false;
     for (int c : stack) {
         const int d = find_in_tightening_cache(c);
@@ -237,8 +248,6 @@ lbool Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& split_lits)
             // No bound of its own (a row marker): nothing to copy.
             continue;
         }
-        bb_constraint_mapper->tell_constraint(bb_solver, idx, lt, is_int);
-        bb_problem_constraints.push_back(idx);
         log(4) << "adding simplified constraint: " << idx << " (original: " << c << ")" << ", linear: " << lt
                << endlog;
         if (!subst && use_eq && !proofs_enabled) {
@@ -249,7 +258,60 @@ lbool Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& split_lits)
                 }
             }
         }
-        internal_bb_push_cube_constraints(idx, lt, is_int);
+        entries.push_back({idx, std::move(lt), is_int});
+    }
+
+    // The inner solver of the last search is kept unless a variable it may
+    // hold was released, one of its outer constraints now stands for
+    // another term, or its rows have grown well beyond the problem's.
+    bool reuse = bb_solver != nullptr && term_mapper->lowest_freed >= bb_var_top &&
+                 bb_next_own_constraint < std::numeric_limits<int>::max() - (1 << 24) &&
+                 bb_solver->tableau_.num_rows() <= 2 * (entries.size() + vars.size()) + 64;
+    for (std::size_t i = 0; reuse && i < entries.size(); ++i) {
+        auto told = bb_told.find(entries[i].idx);
+        if (told == bb_told.end()) {
+            continue;
+        }
+        const la::LinearTerm& a = told->second.first;
+        const la::LinearTerm& b = entries[i].lt;
+        reuse = told->second.second == entries[i].is_int && a.relation == b.relation && a.rhs == b.rhs &&
+                la::ConstraintMapper::Equation_hash_eq()(&a.lhs, &b.lhs);
+    }
+    if (reuse) {
+        while (bb_solver->constraint_stack_begin() != bb_solver->constraint_stack_end()) {
+            bb_solver->pop_constraint();
+        }
+        // The last search's own constraints were told last: their bounds
+        // go newest first (their rows stay, shared by equal forms).
+        for (auto it = bb_stale.rbegin(); it != bb_stale.rend(); ++it) {
+            if (bb_solver->constraints_.find(*it) != bb_solver->constraints_.end()) {
+                bb_solver->retract_bound(*it);
+            }
+        }
+        bb_stale.clear();
+        bb_solver->in_conflict_ = false;
+        bb_solver->conflict_.clear();
+    } else {
+        if (bb_solver) {
+            ++num_internal_bb_rebuilds;
+        }
+        internal_bb_reset();
+        bb_constraint_mapper = new la::ConstraintMapper(term_mapper);
+        bb_solver = create_bb_solver();
+        bb_solver->deduction_level_ = 0;
+        bb_solver->eliminate_unconstrained_ = false;
+        bb_solver->proofs_enabled_ = proofs_enabled;
+        bb_constraint_mapper->set_proof_logging(proofs_enabled);
+    }
+    bb_solver->termination_test_ = termination_test;
+    for (Entry& e : entries) {
+        if (bb_constraint_mapper->tell_constraint(bb_solver, e.idx, e.lt, e.is_int)) {
+            bb_told[e.idx] = {e.lt, e.is_int};
+        }
+        bb_problem_constraints.push_back(e.idx);
+    }
+    for (Entry& e : entries) {
+        internal_bb_push_cube_constraints(e.idx, e.lt, e.is_int);
     }
 
     // Phase 4: the equalities that elimination took over, as equations
@@ -275,10 +337,7 @@ lbool Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& split_lits)
             }
             lt.lhs.add_var(g.is_zero() ? QNumber(-1L) : g.inv().neg(), v);
             lt.rhs = e.get_const().neg();
-            const int n = term_mapper->next_constraint++;
-            bb_constraints.push_back(n);
-            linear_terms[n] = lt;
-            bb_constraint_mapper->tell_constraint(bb_solver, n, linear_terms[n], true);
+            const int n = internal_bb_new_constraint(lt, true);
             bb_problem_constraints.push_back(n);
             tightened_sources[n] = used;
             log(4) << "  adding diophantine equation: " << n << ", linear: " << lt << endlog;
@@ -363,13 +422,11 @@ bool Solver::cube_point_holds()
 
 void Solver::internal_bb_deinit()
 {
-    for (auto it = bb_constraints.rbegin(); it != bb_constraints.rend(); ++it) {
-        const int c = *it;
+    // The inner solver keeps its own constraints (the model of a search
+    // that succeeded reads their bounds) until the next search retracts
+    // them.
+    for (int c : bb_constraints) {
         linear_terms.erase(c);
-        if (bb_constraint_mapper) {
-            bb_constraint_mapper->retract_constraint(nullptr, c);
-        }
-        term_mapper->free_constraint(c);
         tightened_sources.erase(c);
         tightening_cache.erase(c);
         auto eq = equation_cache.find(c);
@@ -378,12 +435,12 @@ void Solver::internal_bb_deinit()
             equation_cache.erase(c);
         }
     }
+    bb_stale.insert(bb_stale.end(), bb_constraints.begin(), bb_constraints.end());
     bb_constraints.clear();
-    // The inner mapper's slack variables came from the shared counter too;
-    // the inner solver keeps its values by index, which nothing else reads.
-    if (term_mapper->next_var > bb_var_base && bb_var_base > 0) {
-        term_mapper->free_vars_upto(bb_var_base);
-    }
+    // The inner slack variables stay taken in the shared counter; whoever
+    // releases variables below this point retires the inner solver.
+    bb_var_top = term_mapper->next_var;
+    term_mapper->lowest_freed = std::numeric_limits<int>::max();
     bb_frames.clear();
     if (proofs_enabled) {
         for (auto& e : bb_constraint_proofs) {
@@ -524,11 +581,7 @@ bool Solver::internal_bb_branch(bool branch_on_proofs)
     int idx[2];
     la::LinearTerm* terms[2] = {&first, &second};
     for (int i = 0; i < 2; ++i) {
-        const int n = term_mapper->next_constraint++;
-        bb_constraints.push_back(n);
-        linear_terms[n] = *terms[i];
-        bb_constraint_mapper->tell_constraint(bb_solver, n, linear_terms[n], true);
-        idx[i] = n;
+        idx[i] = internal_bb_new_constraint(*terms[i], true);
     }
     if (random_coin()) {
         std::swap(idx[0], idx[1]);
@@ -754,6 +807,8 @@ int Solver::internal_bb(const hsh::HashSet<TheoryLit>& split_lits, unsigned long
         }
     } catch (...) {
         unwind();
+        // An interruption may have left the inner solver half set up.
+        internal_bb_reset();
         proof::release(proof);
         conflict_constraints.clear();
         num_internal_bb_branches += branches;

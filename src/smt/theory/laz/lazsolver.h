@@ -245,6 +245,11 @@ public:
     lbool internal_bb_init(const hsh::HashSet<TheoryLit>& split_lits);
     void internal_bb_push_cube_constraints(int c, la::LinearTerm& lt, bool is_int);
     void internal_bb_deinit();
+    // Drops the inner solver; the next search sets up a new one.
+    void internal_bb_reset();
+    // An index for a constraint of the inner problem alone (branch bounds,
+    // shifted bounds, eliminated equalities), told with its term.
+    int internal_bb_new_constraint(const la::LinearTerm& lt, bool is_int);
 
     // Integer models.
     bool get_model_value(int v, QNumber* out);
@@ -315,9 +320,23 @@ public:
     hsh::HashMap<int, proof::Proof*> bb_constraint_proofs;
     uint64_t random_state;
     hsh::HashSet<Equation, Equation_hash_eq, Equation_hash_eq> bb_cut_equations;
-    // The term mapper's variable counter when the inner problem was set up:
-    // the inner mapper's slack variables lie above it.
-    int bb_var_base = 0;
+    // The inner solver lives from one search to the next: its rows, basis
+    // and values are kept, and a search pops the bounds of the last one and
+    // pushes its own. The constraints of the outer problem that it was told,
+    // each with its term (an index given back and reused for another
+    // constraint must not be taken for the old one). Indices of the inner
+    // problem's own constraints come from a range of their own and are not
+    // reused while the inner solver lives; the last search's are retracted
+    // by the next.
+    hsh::HashMap<int, std::pair<la::LinearTerm, bool>> bb_told;
+    std::vector<int> bb_stale;
+    static constexpr int bb_first_own_constraint = 1 << 30;
+    int bb_next_own_constraint = bb_first_own_constraint;
+    // The term mapper's variable counter after the last search: the inner
+    // slack variables lie below it, taken from the shared counter, so a
+    // release of variables below it retires the inner solver.
+    int bb_var_top = 0;
+    uint64_t num_internal_bb_rebuilds = 0;
     // The inner model is integral but keeps a disequality on its value.
     bool bb_diseq_stuck = false;
     hsh::HashMap<int, std::pair<QNumber, std::vector<QNumber>>> tightening_data;

@@ -1,5 +1,6 @@
 // The internal branch and bound of the integer solver and its integer
-// models: the unit cube bounds, the indices given back, the branch limit,
+// models: the unit cube bounds, the indices given back, the inner solver
+// kept between searches, the branch limit,
 // a root refuted on both sides, the unit cube test on and off, rounding of
 // unit-cube values, values through substitutions and of redundant
 // variables, and the faults of the model state and the cube test.
@@ -101,15 +102,19 @@ TEST_F(LazBBTest, SetUpAndSearchGiveBackEveryBorrowedIndex)
     zolt::hsh::HashSet<zolt::TheoryLit> none;
     EXPECT_EQ(s.internal_bb_init(none), zolt::l_Undef);
     EXPECT_GT(la->mapper.next_constraint, next - 1);
+    const zolt::la::Solver* inner = s.bb_solver;
     s.internal_bb_deinit();
     EXPECT_EQ(la->mapper.next_constraint, next);
-    EXPECT_EQ(la->mapper.next_var, next_var);
+    // The inner solver's slack variables stay taken for the next search.
+    EXPECT_GE(la->mapper.next_var, next_var);
     EXPECT_TRUE(s.bb_constraints.empty());
 
-    // A search that branches gives them back too, and so does one stopped
-    // by the termination test.
+    // A search that branches gives them back too, on the kept inner solver,
+    // and so does one stopped by the termination test, which retires it.
     const int r = s.internal_bb(none, 0);
     EXPECT_GE(r, 0);
+    EXPECT_EQ(s.bb_solver, inner);
+    EXPECT_EQ(s.num_internal_bb_rebuilds, 0u);
     EXPECT_EQ(la->mapper.next_constraint, next);
     struct Stop : zolt::TerminationTest {
         mutable int calls = 0;
@@ -125,7 +130,39 @@ TEST_F(LazBBTest, SetUpAndSearchGiveBackEveryBorrowedIndex)
     EXPECT_THROW(s.internal_bb(none, 0), zolt::TerminationTest::terminated);
     EXPECT_EQ(la->mapper.next_constraint, next);
     EXPECT_TRUE(s.bb_frames.empty());
+    EXPECT_EQ(s.bb_solver, nullptr);
     s.set_termination_test(nullptr);
+}
+
+TEST_F(LazBBTest, TheInnerSolverIsKeptUntilVariablesBelowItsOwnAreReleased)
+{
+    cfg.theory.la.laz_unit_cube_test = false;
+    make();
+    box({x, y}, 9);
+    assert_atom(leq(num(7), plus(times(2, x), times(3, y))));
+    assert_atom(leq(plus(times(3, x), times(-2, y)), num(4)));
+    zolt::laz::Solver& s = laz();
+    ASSERT_TRUE(la->check(true));
+    zolt::hsh::HashSet<zolt::TheoryLit> none;
+    const int before = la->mapper.next_var;
+    ASSERT_GE(s.internal_bb(none, 0), 0);
+    const int top = la->mapper.next_var;
+    // Two more searches on the same problem: the same answer, no rebuild,
+    // no further slack variables.
+    const int first = s.internal_bb(none, 0);
+    EXPECT_EQ(s.internal_bb(none, 0), first);
+    EXPECT_EQ(s.num_internal_bb_rebuilds, 0u);
+    EXPECT_EQ(la->mapper.next_var, top);
+    // Variables released above the inner ones leave it alone; below them,
+    // they may come back with another meaning, and it is set up anew.
+    la->mapper.free_vars_upto(top);
+    EXPECT_EQ(s.internal_bb(none, 0), first);
+    EXPECT_EQ(s.num_internal_bb_rebuilds, 0u);
+    if (top > before) {
+        la->mapper.free_vars_upto(top - 1);
+        EXPECT_EQ(s.internal_bb(none, 0), first);
+        EXPECT_EQ(s.num_internal_bb_rebuilds, 1u);
+    }
 }
 
 TEST_F(LazBBTest, TheLimitKeyOneScalesWithTheProblemVariables)
