@@ -415,6 +415,19 @@ node_ptr eg_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_handle g)
   // Visit every justice set from the loop start, then try to close the
   // loop back to it; when that fails the loop start moves one step on,
   // which ends in a fair strongly connected part of E.
+  //
+  // A closed loop runs through E and the states of Gsi back into its
+  // start, so the start lies on a cycle there and thus in every set
+  // cycle_hull trims that set down to: the states with a predecessor in
+  // the previous one. A start outside the current one cannot close, and
+  // its search, which would walk all the states it reaches before failing,
+  // is skipped: the path is the same, but a long transient part before the
+  // loop no longer costs a search per state on it. The hull is made once
+  // an attempt failed (a loop that closes at once pays nothing for it) and
+  // trimmed at most two rounds per attempt after that. Those later starts
+  // are single states picked by ex_explain, which the argument needs.
+  Held cycle_hull(dd, nullptr);
+  bool hull_stable = false;
   while (true) {
     node_ptr loop_start = path;
     for (FairnessListIterator_ptr it = FairnessList_begin(FAIRNESS_LIST(justice)); !FairnessListIterator_is_end(it);
@@ -425,14 +438,30 @@ node_ptr eg_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_handle g)
       node_ptr p = eu_si_explain(fsm, enc, path, gsi_states.get(), target.get(), gsi_states.get());
       if (p != Nil) path = p;
     }
-    Held back(dd, ex(fsm, elem(loop_start)));
-    bdd_and_accumulate(dd, back.ptr(), e.get());
-    node_ptr q = eu_explain(fsm, enc, path, e.get(), back.get());
-    if (q != Nil) {
-      node_ptr closed = ex_explain(fsm, enc, q, elem(loop_start));
-      if (closed != Nil) return closed;
-      release_to(dd, q, path);
+    bool may_close = true;
+    if (cycle_hull.get() != nullptr) {
+      may_close = bdd_intersected(dd, elem(loop_start), cycle_hull.get());
+      // The path moves one state on per attempt: two rounds overtake it
+      // along a transient chain.
+      for (int round = 0; round < 2 && may_close && !hull_stable; ++round) {
+        Held entered(dd, BddFsm_get_forward_image(fsm, cycle_hull.get()));
+        bdd_and_accumulate(dd, entered.ptr(), cycle_hull.get());
+        hull_stable = entered.get() == cycle_hull.get();
+        cycle_hull.reset(entered.release());
+        may_close = bdd_intersected(dd, elem(loop_start), cycle_hull.get());
+      }
     }
+    if (may_close) {
+      Held back(dd, ex(fsm, elem(loop_start)));
+      bdd_and_accumulate(dd, back.ptr(), e.get());
+      node_ptr q = eu_explain(fsm, enc, path, e.get(), back.get());
+      if (q != Nil) {
+        node_ptr closed = ex_explain(fsm, enc, q, elem(loop_start));
+        if (closed != Nil) return closed;
+        release_to(dd, q, path);
+      }
+    }
+    if (cycle_hull.get() == nullptr) cycle_hull.reset(bdd_or(dd, e.get(), gsi_states.get()));
     node_ptr step = ex_explain(fsm, enc, path, e.get());
     if (step == Nil) ErrorMgr_internal_error(mc::errmgr_of(env), "eg_explain: witness_path == Nil");
     path = step;
