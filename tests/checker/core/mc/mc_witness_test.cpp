@@ -87,6 +87,41 @@ TEST_F(McWitnessTest, EGTrueUnderJusticeEndsWhereItsLoopStarts) {
   mc_free_path(dd, path);
 }
 
+// A lasso after a long transient part. Without justice the loop starts at
+// the first state of the path on a cycle, each start before it failing to
+// close; with justice each start first visits the justice set: from 0 the
+// path runs to 35 and cannot close, so the next start is 36, and the loop
+// runs 36..40, 30..35 back to it (from 0 to 40 and then 39 with c = 40).
+struct TransientCase {
+  const char* next;
+  const char* justice;
+  int loop_start;
+  int states;  // on the path, the loop start counted twice
+};
+
+class McTransientWitnessTest : public McWitnessTest, public ::testing::WithParamInterface<TransientCase> {};
+
+TEST_P(McTransientWitnessTest, TheLoopStartsAtTheFirstStateOnACycle) {
+  const TransientCase& k = GetParam();
+  ASSERT_TRUE(load(std::string("MODULE main\nVAR c : 0..40;\nASSIGN init(c) := 0; next(c) := ") + k.next + ";\n" +
+                   k.justice + "CTLSPEC EG TRUE\n"))
+      << problems;
+  node_ptr path = explained(ctl_props()[0], start());
+  ASSERT_NE(path, Nil);
+  EXPECT_EQ(length(path), 2 * k.states - 1);
+  bdd_handle at = BddEnc_expr_to_bdd(enc, op(EQUAL, qualified("c"), num(k.loop_start)), Nil);
+  EXPECT_TRUE(bdd_entailed(dd, reinterpret_cast<bdd_handle>(car(path)), at));
+  bdd_free(dd, at);
+  mc_free_path(dd, path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, McTransientWitnessTest,
+                         ::testing::Values(TransientCase{"c < 40 ? c + 1 : 40", "", 40, 42},
+                                           TransientCase{"c < 40 ? c + 1 : 30", "", 30, 42},
+                                           TransientCase{"c < 40 ? c + 1 : 30", "JUSTICE c = 35\n", 36, 48},
+                                           TransientCase{"c < 40 ? c + 1 : 39", "JUSTICE c = 40\n", 39, 44},
+                                           TransientCase{"c < 40 ? c + 1 : 0", "", 0, 42}));
+
 TEST_F(McWitnessTest, WordsAreReadMostSignificantBitFirst) {
   set_keep_single_value_vars(opts);
   ASSERT_TRUE(load("MODULE main\nVAR w : unsigned word[4]; s : signed word[4]; b : boolean;\n"
