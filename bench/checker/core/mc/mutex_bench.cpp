@@ -4,19 +4,28 @@
 // outside the critical section; one justice constraint per process. The AG
 // property (no two processes critical) goes through the AG-only and the
 // CTL verifiers, G F s0 = critical (true under the justice constraints)
-// through the BDD LTL checker. Each run reads and builds the model in a
-// fresh environment (not timed); the peak of live BDD nodes is the BDD
-// manager's over the run.
+// through the BDD LTL checker. Beside it the same G F through teld's
+// SAT-based LTL engines, bounded model checking with all loopbacks (plain
+// and incremental) up to bound K: they can only refute it, so each checks
+// every bound 0..K and finds no counterexample. Each run reads and builds
+// the model in a fresh environment (not timed); the peak of live BDD nodes
+// is the BDD manager's over the run.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
 #include "bdd/bdx.h"
+#include "checker/core/bmc/bmcBmc.h"
+#include "checker/core/bmc/bmcPkg.h"
+#include "checker/core/bmc/bmcUtils.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/fsm/BoolSexpFsm.h"
+#include "checker/core/fsm/FsmBuilder.h"
 #include "checker/core/mc/ltlCheck.h"
 #include "checker/core/mc/mc.h"
+#include "checker/core/prob/prop/Prop.h"
 
 #include "../model_env_bench.h"
 
@@ -96,6 +105,50 @@ void run(benchmark::State& state, int kind) {
   state.counters["holds"] = status == 2 ? 1 : 0;
 }
 
+// The same model set up for bounded model checking.
+struct MutexBmc : Mutex {
+  explicit MutexBmc(int n) : Mutex(n) {
+    MarvoEnv_set_value(env, ENV_SEXP_FSM, sexp);
+    MarvoEnv_set_value(env, ENV_BDD_FSM, fsm);
+    MarvoEnv_set_value(env, ENV_BOOL_FSM,
+                       FsmBuilder_create_boolean_sexp_fsm(builder(), fh, FlatHierarchy_get_vars(fh), enc, nullptr));
+    Bmc_Pkg_bmc_setup(env, true);
+  }
+  ~MutexBmc() {
+    Bmc_Quit(env);
+    BoolSexpFsm_destroy(static_cast<BoolSexpFsm_ptr>(MarvoEnv_remove_value(env, ENV_BOOL_FSM)));
+    MarvoEnv_remove_value(env, ENV_BDD_FSM);
+    MarvoEnv_remove_value(env, ENV_SEXP_FSM);
+  }
+};
+
+// G F s0 = critical by LTL BMC up to bound range(1), all loopbacks.
+void run_bmc(benchmark::State& state, bool incremental) {
+  const int n = static_cast<int>(state.range(0));
+  const int bound = static_cast<int>(state.range(1));
+  int status = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      MutexBmc m(n);
+      Prop_ptr p = Prop_create_partial(m.env, m.ltl, Prop_Ltl);
+      Prop_set_environment_fsms(m.env, p);
+      state.ResumeTiming();
+      if (incremental) {
+        Bmc_GenSolveLtlInc(m.env, p, bound, Bmc_Utils_GetAllLoopbacks(), true);
+      } else {
+        Bmc_GenSolveLtl(m.env, p, bound, Bmc_Utils_GetAllLoopbacks(), true, true, 0, nullptr);
+      }
+      state.PauseTiming();
+      status = Prop_get_status(p);
+      Prop_destroy(p);
+    }
+    state.ResumeTiming();
+  }
+  if (status == Prop_False) state.SkipWithError("a counterexample to a property that holds");
+  state.counters["bound"] = bound;
+}
+
 void BM_AgOnly(benchmark::State& state) { run(state, 0); }
 void BM_AgCtl(benchmark::State& state) { run(state, 1); }
 void BM_GFLtl(benchmark::State& state) { run(state, 2); }
@@ -103,6 +156,11 @@ void BM_GFLtl(benchmark::State& state) { run(state, 2); }
 BENCHMARK(BM_AgOnly)->DenseRange(4, 12, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AgCtl)->DenseRange(4, 12, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GFLtl)->DenseRange(4, 12, 2)->Unit(benchmark::kMillisecond);
+
+void BM_GFLtlBmc(benchmark::State& state) { run_bmc(state, false); }
+void BM_GFLtlBmcInc(benchmark::State& state) { run_bmc(state, true); }
+BENCHMARK(BM_GFLtlBmc)->ArgsProduct({{4, 6, 8, 10, 12}, {10, 20}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GFLtlBmcInc)->ArgsProduct({{4, 6, 8, 10, 12}, {10, 20}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
