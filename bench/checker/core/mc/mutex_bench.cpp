@@ -4,7 +4,9 @@
 // outside the critical section; one justice constraint per process. The AG
 // property (no two processes critical) goes through the AG-only and the
 // CTL verifiers, G F s0 = critical (true under the justice constraints)
-// through the BDD LTL checker. Beside it the same G F through teld's
+// through the BDD LTL checker, with the default options and with dynamic
+// reordering switched on as the contract checks do (the manager's method,
+// enabled once the model is built). Beside it the same G F through teld's
 // SAT-based LTL engines, bounded model checking with all loopbacks (plain
 // and incremental) up to bound K: they can only refute it, so each checks
 // every bound 0..K and finds no counterexample. Each run reads and builds
@@ -25,6 +27,7 @@
 #include "checker/core/fsm/FsmBuilder.h"
 #include "checker/core/mc/ltlCheck.h"
 #include "checker/core/mc/mc.h"
+#include "checker/core/opt/opt.h"
 #include "checker/core/prob/prop/Prop.h"
 
 #include "../model_env_bench.h"
@@ -82,7 +85,7 @@ McSpec spec_of(node_ptr formula, const char* kind) {
 }
 
 // kind 0: AG through the AG-only verifier, 1: AG through the CTL verifier,
-// 2: G F through the LTL checker.
+// 2: G F through the LTL checker, 3: the same under dynamic reordering.
 void run(benchmark::State& state, int kind) {
   const int n = static_cast<int>(state.range(0));
   int peak = 0;
@@ -90,11 +93,14 @@ void run(benchmark::State& state, int kind) {
   for (auto _ : state) {
     state.PauseTiming();
     auto m = std::make_unique<Mutex>(n);
-    McSpec s = spec_of(kind == 2 ? m->ltl : m->ctl, kind == 2 ? "LTL" : "CTL");
+    McSpec s = spec_of(kind >= 2 ? m->ltl : m->ctl, kind >= 2 ? "LTL" : "CTL");
+    if (kind == 3) {
+      dd_autodyn_enable(BddEnc_get_dd_manager(m->enc), get_reorder_method(OptsHandler_get_instance(m->env)));
+    }
     state.ResumeTiming();
     if (kind == 0) Mc_check_ag_only_spec_on(m->env, m->fsm, SexpFsm_get_symbols_list(m->sexp), &s);
     if (kind == 1) Mc_check_ctl_spec_on(m->env, m->fsm, SexpFsm_get_symbols_list(m->sexp), &s);
-    if (kind == 2) Ltl_check_ltl_spec_on(m->env, m->fsm, m->sexp, &s);
+    if (kind >= 2) Ltl_check_ltl_spec_on(m->env, m->fsm, m->sexp, &s);
     state.PauseTiming();
     peak = m->peak();
     status = s.status;
@@ -152,6 +158,8 @@ void run_bmc(benchmark::State& state, bool incremental) {
 void BM_AgOnly(benchmark::State& state) { run(state, 0); }
 void BM_AgCtl(benchmark::State& state) { run(state, 1); }
 void BM_GFLtl(benchmark::State& state) { run(state, 2); }
+void BM_GFLtlReorder(benchmark::State& state) { run(state, 3); }
+BENCHMARK(BM_GFLtlReorder)->DenseRange(4, 12, 2)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_AgOnly)->DenseRange(4, 12, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AgCtl)->DenseRange(4, 12, 2)->Unit(benchmark::kMillisecond);
