@@ -3,11 +3,14 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 
 struct TeldCmdState_TAG {
   TeldSpec_ptr teld = nullptr;
+  // Set while teld is folded: compiles the full specification.
+  std::function<TeldSpec_ptr()> full_teld;
   bool is_teld_built = false;
   CheckRefinementResult_ptr refinement = nullptr;
   TeldCmdRefinementSettings refinement_settings;
@@ -32,8 +35,35 @@ void TeldCmdState_destroy(TeldCmdState_ptr self) {
   delete self;
 }
 
-TeldSpec_ptr TeldCmdState_get_teld(TeldCmdState_ptr self) { return self->teld; }
-void TeldCmdState_set_teld(TeldCmdState_ptr self, TeldSpec_ptr spec) { self->teld = spec; }
+TeldSpec_ptr TeldCmdState_get_teld(TeldCmdState_ptr self) {
+  if (self->full_teld) {
+    // The folded specification goes first, so that the full one adds its
+    // properties as a first compilation would. Should the compilation fail,
+    // no specification is left built.
+    const std::function<TeldSpec_ptr()> full = std::move(self->full_teld);
+    self->full_teld = nullptr;
+    TeldSpec_destroy(self->teld);
+    self->teld = nullptr;
+    struct Unbuilt {
+      TeldCmdState_ptr state;
+      bool done = false;
+      ~Unbuilt() {
+        if (!done) state->is_teld_built = false;
+      }
+    } unbuilt{self};
+    self->teld = full();
+    unbuilt.done = true;
+  }
+  return self->teld;
+}
+void TeldCmdState_set_teld(TeldCmdState_ptr self, TeldSpec_ptr spec) {
+  self->full_teld = nullptr;
+  self->teld = spec;
+}
+void TeldCmdState_set_folded_teld(TeldCmdState_ptr self, TeldSpec_ptr spec, std::function<TeldSpec_ptr()> full) {
+  self->teld = spec;
+  self->full_teld = std::move(full);
+}
 bool TeldCmdState_is_teld_built(TeldCmdState_ptr self) { return self->is_teld_built; }
 void TeldCmdState_set_is_teld_built(TeldCmdState_ptr self, bool built) { self->is_teld_built = built; }
 CheckRefinementResult_ptr TeldCmdState_get_refinement(TeldCmdState_ptr self) { return self->refinement; }

@@ -5,6 +5,7 @@
 #ifndef TELD_TOOL_CORE_TELDCMDSTATE_H
 #define TELD_TOOL_CORE_TELDCMDSTATE_H
 
+#include <functional>
 #include <string>
 
 #include "checker/core/node/node.h"
@@ -35,6 +36,12 @@ void TeldCmdState_destroy(TeldCmdState_ptr self);
 TeldSpec_ptr TeldCmdState_get_teld(TeldCmdState_ptr self);
 // The previous specification is not released.
 void TeldCmdState_set_teld(TeldCmdState_ptr self, TeldSpec_ptr spec);
+// Keeps a specification compiled with its large arrays folded (by a syntax
+// check) together with the compilation of the full one: the first
+// TeldCmdState_get_teld runs that compilation and hands out its result
+// instead (the folded one is destroyed then). A compilation that fails is
+// tried again at the next request.
+void TeldCmdState_set_folded_teld(TeldCmdState_ptr self, TeldSpec_ptr spec, std::function<TeldSpec_ptr()> full);
 bool TeldCmdState_is_teld_built(TeldCmdState_ptr self);
 void TeldCmdState_set_is_teld_built(TeldCmdState_ptr self, bool built);
 CheckRefinementResult_ptr TeldCmdState_get_refinement(TeldCmdState_ptr self);

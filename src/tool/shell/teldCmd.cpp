@@ -3,11 +3,14 @@
 // _teld_validate_xml.
 #include "tool/shell/teldCmd.h"
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <string_view>
 
+#include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/opt/opt.h"
+#include "checker/core/prob/ProblemDb.h"
 #include "checker/core/shell/cmd/cmd.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Olist.h"
@@ -19,6 +22,7 @@
 #include "tool/core/model/TeldSpecPrint.h"
 #include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/model/TeldUtils.h"
+#include "tool/core/results/TeldProp.h"
 #include "tool/core/parser/TeldParser.h"
 #include "tool/shell/teldCmdImpl.h"
 #include "tool/shell/teldCmdRecept.h"
@@ -96,23 +100,109 @@ const char* cmd_string(TeldCmdOpts_ptr opts, const char* name) {
 
 [[noreturn]] void cmd_fail(MarvoEnv_ptr env) { ErrorMgr_marvo_exit(cmd_errors(env), 1); }
 
-// Compiles the parse tree just read into a new specification and keeps it
-// in the command state as built.
-TeldSpec_ptr cmd_compile_and_store(MarvoEnv_ptr env) {
-  TeldSpec_ptr spec = nullptr;
+// Compiles tree into a new specification, its large arrays folded when
+// fold is set.
+TeldSpec_ptr cmd_compile(MarvoEnv_ptr env, node_ptr tree, bool fold) {
+  TeldSpec_ptr spec = TeldSpec_create(env);
+  if (fold) TeldSpec_set_fold_arrays(spec);
   {
     // Errors of the compilation name the specification's file.
     TeldSourceNameScope source(OptsHandler_get_instance(env), TeldCmdState_get_qct_model(cmd_state(env)));
-    spec = TeldCompile_compile(TeldSpec_create(env), teld_parsed);
+    spec = TeldCompile_compile(spec, tree);
   }
   if (spec == nullptr) cmd_fail(env);
   TeldSpec_normalize(spec);
+  return spec;
+}
+
+// Compiles the parse tree just read into a new specification and keeps it
+// in the command state as built.
+TeldSpec_ptr cmd_compile_and_store(MarvoEnv_ptr env) {
+  TeldSpec_ptr spec = cmd_compile(env, teld_parsed, false);
   TeldCmdState_ptr state = cmd_state(env);
   TeldCmdState_set_teld(state, spec);
   TeldCmdState_set_is_teld_built(state, true);
   return spec;
 }
 
+// The full compilation behind a folded syntax check, which repeats what
+// that check has shown already: its reports are kept apart, and shown only
+// when it fails.
+TeldSpec_ptr cmd_compile_full_quietly(MarvoEnv_ptr env, node_ptr tree) {
+  // The folded specification's properties, just removed, give their
+  // indexes to the full one's, as they were the last ones added.
+  if (MarvoEnv_has_value(env, TELD_PROP_DBA_KEY)) {
+    auto* dba = static_cast<ProblemDbAccessor_ptr>(MarvoEnv_get_value(env, TELD_PROP_DBA_KEY));
+    ProblemDb_forget_emptied_tail(ProblemDbAccessor_get_db(dba));
+  }
+  StreamMgr_ptr streams = cmd_streams(env);
+  std::FILE* kept = std::tmpfile();
+  if (kept == nullptr) return cmd_compile(env, tree, false);
+  struct Restore {
+    StreamMgr_ptr streams;
+    std::FILE* kept;
+    std::FILE* out;
+    std::FILE* err;
+    bool failed = true;
+    ~Restore() {
+      StreamMgr_flush_streams(streams);
+      StreamMgr_reset_output_stream(streams);
+      StreamMgr_set_output_stream(streams, out);
+      StreamMgr_reset_error_stream(streams);
+      StreamMgr_set_error_stream(streams, err);
+      if (failed) {
+        std::rewind(kept);
+        char chunk[4096];
+        std::size_t got = 0;
+        while ((got = std::fread(chunk, 1, sizeof chunk, kept)) > 0) std::fwrite(chunk, 1, got, err);
+        std::fflush(err);
+      }
+      std::fclose(kept);
+    }
+  } restore{streams, kept, StreamMgr_reset_output_stream(streams), StreamMgr_reset_error_stream(streams)};
+  StreamMgr_set_output_stream(streams, kept);
+  StreamMgr_set_error_stream(streams, kept);
+  TeldSpec_ptr spec = cmd_compile(env, tree, false);
+  restore.failed = false;
+  return spec;
+}
+
+// Whether a component of spec declared an array folded.
+bool cmd_has_folded_arrays(TeldSpec_ptr spec) {
+  for (Oiter it = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    SymbTable_ptr st = TeldComponent_get_symb_table(static_cast<TeldComponent_ptr>(Oiter_element(it)));
+    SymbTableIter iter;
+    for (SymbTable_gen_iter(st, &iter, STT_VARIABLE_ARRAY); !SymbTable_iter_is_end(st, &iter);
+         SymbTable_iter_next(st, &iter)) {
+      if (SymbTable_get_folded_element_kind(st, SymbTable_iter_get_symbol(st, &iter)) != STT_NONE) return true;
+    }
+  }
+  return false;
+}
+
+// As cmd_compile_and_store for the syntax check, which needs no symbol per
+// element of an array: large arrays are folded, and the first command that
+// takes the specification further compiles it in full.
+void cmd_check_and_store(MarvoEnv_ptr env) {
+  node_ptr tree = teld_parsed;
+  TeldSpec_ptr spec = cmd_compile(env, tree, true);
+  TeldCmdState_ptr state = cmd_state(env);
+  if (cmd_has_folded_arrays(spec)) {
+    TeldCmdState_set_folded_teld(state, spec, [env, tree] { return cmd_compile_full_quietly(env, tree); });
+  } else {
+    TeldCmdState_set_teld(state, spec);
+  }
+  TeldCmdState_set_is_teld_built(state, true);
+}
+
+// Runs body in a protected region of the handler: 1 when an error ended it,
+// else what body returned.
+template <typename Body>
+int cmd_run(MarvoEnv_ptr env, Body body) {
+  int status = 0;
+  if (!ErrorMgr_protect(cmd_errors(env), [&] { status = body(); })) status = 1;
+  return status;
+}
 
 }  // namespace
 
@@ -242,7 +332,7 @@ int teld_cmd_teld_check_syntax(MarvoEnv_ptr env, int argc, const char** argv) {
         TeldInstantiator_set_teld_spec(instantiator, nullptr);
         TeldInstantiator_destroy(instantiator);
       } else {
-        cmd_compile_and_store(env);
+        cmd_check_and_store(env);
       }
     }
     StreamMgr_print_output(cmd_streams(env), "Success: the qct specification is syntactically correct\n");

@@ -341,6 +341,26 @@ bool Compile_DeclareVariable(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr nam
   return true;
 }
 
+bool Compile_DeclareVariableFolded(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, SymbType_ptr type,
+                                   node_ptr context, int kind) {
+  // Small arrays, and arrays whose elements are declared as constants one
+  // by one (single values), are declared as usual.
+  constexpr long long kFoldElements = 1LL << 12;
+  SymbType_ptr leaf = type;
+  while (leaf != nullptr && SymbType_is_array(leaf)) leaf = SymbType_get_array_subtype(leaf);
+  const bool single_value = leaf != nullptr && SymbType_is_enum(leaf) && SymbType_get_enum_type_values(leaf) != Nil &&
+                            cdr(SymbType_get_enum_type_values(leaf)) == Nil;
+  if (type == nullptr || !SymbType_is_array(type) || array_leaves(type) < kFoldElements || single_value) {
+    return Compile_DeclareVariable(st, layer, name, type, context, kind);
+  }
+  node_ptr full = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, name, context));
+  check_not_ambiguous(st, layer, full);
+  if (!SymbLayer_can_declare_var(layer, full)) refuse(st, full);
+  SymbLayer_declare_variable_array(layer, full, type);
+  SymbTable_fold_variable_array(st, full, kind == 0 ? STT_STATE_VAR : kind == 1 ? STT_FROZEN_VAR : STT_INPUT_VAR);
+  return true;
+}
+
 bool Compile_DeclareFunction(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, SymbType_ptr type,
                              node_ptr context, int mode) {
   MarvoEnv_ptr env = SymbTable_get_environment(st);

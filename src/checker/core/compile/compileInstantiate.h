@@ -73,6 +73,11 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
 // single-value enumeration kept as a DEFINE). Takes the type.
 bool Compile_DeclareVariable(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, SymbType_ptr type,
                              node_ptr context, int kind);
+// As Compile_DeclareVariable, but a large array is declared folded: one
+// symbol for the whole array, its elements answered from its type (for a
+// check that looks at names and types only; an engine needs them declared).
+bool Compile_DeclareVariableFolded(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, SymbType_ptr type,
+                                   node_ptr context, int kind);
 // mode 1 declares a (frozen) function. False when there is no type.
 bool Compile_DeclareFunction(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, SymbType_ptr type,
                              node_ptr context, int mode);

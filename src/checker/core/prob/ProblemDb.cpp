@@ -163,6 +163,10 @@ int ProblemDb_remove_problems(ProblemDb_ptr self, int64_t mask) {
   return removed;
 }
 
+void ProblemDb_forget_emptied_tail(ProblemDb_ptr self) {
+  while (!self->slots.empty() && self->slots.back() == nullptr) self->slots.pop_back();
+}
+
 Vector_ptr ProblemDb_get_problems_at_indices(ProblemDb_ptr self, const char* indices, int64_t mask) {
   // Collected first: an error leaves through the error manager, and
   // nothing allocated may be left behind.

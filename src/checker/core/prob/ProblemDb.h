@@ -43,6 +43,9 @@ int ProblemDb_remove_problem(ProblemDb_ptr self, Problem_ptr problem);
 // Mask -1 removes every problem, any other mask the tagged problems that
 // share a bit with it; the number removed.
 int ProblemDb_remove_problems(ProblemDb_ptr self, int64_t mask);
+// Forgets the emptied slots at the end, so that the next problems added
+// take their indexes again (for a set of problems replaced by its copy).
+void ProblemDb_forget_emptied_tail(ProblemDb_ptr self);
 // The problems of an index list ("0,2-3", tokens split at ',' and ':',
 // ranges low-high) whose slots are not empty and match the mask (every
 // one for mask -1), in token order; a new Vector. A token that is no

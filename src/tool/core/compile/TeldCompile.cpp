@@ -348,6 +348,7 @@ void compile_component(TeldSpec_ptr spec, node_ptr decl) {
   std::unique_ptr<TeldComponent_TAG, void (*)(TeldComponent_ptr)> held(TeldComponent_create(env),
                                                                       TeldComponent_destroy);
   TeldComponent_ptr comp = held.get();
+  if (TeldSpec_folds_arrays(spec)) TeldComponent_set_fold_arrays(comp);
   node_ptr name = car(decl);
   const bool is_system = node_get_type(name) == TELD_SYSTEM;
   if (is_system) {

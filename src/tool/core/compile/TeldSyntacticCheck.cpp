@@ -1252,6 +1252,22 @@ void TeldSyntacticCheck_connection_direction(TeldSpec_ptr spec) {
   }
 }
 
+namespace {
+
+// The elements of a folded array, in the order declaring them one by one
+// would give: each array before its own elements.
+void tsc_add_folded_elements(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr array, Set_t* set) {
+  SymbType_ptr type = SymbTable_get_variable_array_type(st, array);
+  for (int i = SymbType_get_array_lower_bound(type); i <= SymbType_get_array_upper_bound(type); ++i) {
+    node_ptr index = NodeMgr_find_node(tsc_nodes(env), NUMBER, NODE_FROM_INT(i), Nil);
+    node_ptr element = NodeMgr_find_node(tsc_nodes(env), ARRAY, array, index);
+    *set = Set_AddMember(*set, element);
+    if (SymbTable_is_symbol_variable_array(st, element)) tsc_add_folded_elements(env, st, element, set);
+  }
+}
+
+}  // namespace
+
 void TeldSyntacticCheck_connection(TeldSpec_ptr spec) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   MasterPrinter_ptr printer = tsc_printer(env);
@@ -1291,7 +1307,9 @@ void TeldSyntacticCheck_connection(TeldSpec_ptr spec) {
       SymbLayerIter iter;
       for (SymbLayer_gen_iter(layer, &iter, STT_VAR | STT_VARIABLE_ARRAY); !SymbLayer_iter_is_end(layer, &iter);
            SymbLayer_iter_next(layer, &iter)) {
-        ports.set = Set_AddMember(ports.set, SymbLayer_iter_get_symbol(layer, &iter));
+        node_ptr port = SymbLayer_iter_get_symbol(layer, &iter);
+        ports.set = Set_AddMember(ports.set, port);
+        if (SymbTable_get_folded_element_kind(st, port) != STT_NONE) tsc_add_folded_elements(env, st, port, &ports.set);
       }
     }
     if (logger != nullptr) {

@@ -206,6 +206,9 @@ void comp_declare_var(TeldComponent_ptr self, node_ptr decl, const char* layer_n
   SymbType_ptr symb_type = Compile_InstantiateType(st, layer, resolved, type, Nil);
   if (type != Nil && node_get_type(type) == NFUNCTION_TYPE) {
     Compile_DeclareFunction(st, layer, resolved, symb_type, Nil, 1);
+  } else if (self->fold_arrays) {
+    Compile_DeclareVariableFolded(st, layer, resolved, symb_type, Nil, var_class);
+    if (type != Nil && node_get_type(type) == NONCONTINUOUS) SymbTable_mark_var_as_non_continuous(st, resolved);
   } else {
     Compile_DeclareVariable(st, layer, resolved, symb_type, Nil, var_class);
     if (type != Nil && node_get_type(type) == NONCONTINUOUS) SymbTable_mark_var_as_non_continuous(st, resolved);
@@ -383,6 +386,7 @@ TeldComponent_ptr TeldComponent_copy(TeldComponent_ptr self) {
   copy->there_is_der = self->there_is_der;
   copy->there_is_event_clock_op = self->there_is_event_clock_op;
   copy->there_is_at_op = self->there_is_at_op;
+  copy->fold_arrays = self->fold_arrays;
   copy->original_name = self->name;
 
   copy->ports = Olist_copy(self->ports);
@@ -556,6 +560,8 @@ bool TeldComponent_is_there_at_op(TeldComponent_ptr self) { return self->there_i
 void TeldComponent_set_is_there_at_op(TeldComponent_ptr self) { self->there_is_at_op = true; }
 void TeldComponent_unset_is_there_at_op(TeldComponent_ptr self) { self->there_is_at_op = false; }
 bool TeldComponent_is_async(TeldComponent_ptr self) { return self->async; }
+void TeldComponent_set_fold_arrays(TeldComponent_ptr self) { self->fold_arrays = true; }
+
 void TeldComponent_set_async(TeldComponent_ptr self) { self->async = true; }
 void TeldComponent_unset_async(TeldComponent_ptr self) { self->async = false; }
 
@@ -608,6 +614,8 @@ void TeldComponent_set_var_direction(TeldComponent_ptr self, node_ptr sym, int d
   node_ptr resolved = comp_resolve(self, sym);
   insert_assoc(self->directions, resolved, NODE_FROM_INT(direction));
   if (!SymbTable_is_symbol_variable_array(self->symb_table, resolved)) return;
+  // The elements of a folded array take the array's direction on look-up.
+  if (SymbTable_get_folded_element_kind(self->symb_table, resolved) != STT_NONE) return;
   SymbType_ptr type = SymbTable_get_variable_array_type(self->symb_table, resolved);
   NodeMgr_ptr nodes = comp_nodes(self);
   for (int i = SymbType_get_array_lower_bound(type); i <= SymbType_get_array_upper_bound(type); ++i) {
@@ -615,12 +623,28 @@ void TeldComponent_set_var_direction(TeldComponent_ptr self, node_ptr sym, int d
   }
 }
 
+namespace {
+
+// The name whose direction sym has: the array itself for an element of a
+// folded array.
+node_ptr comp_direction_key(TeldComponent_ptr self, node_ptr sym) {
+  node_ptr resolved = comp_resolve(self, sym);
+  if (find_assoc(self->directions, resolved) != nullptr ||
+      !SymbTable_is_symbol_array_var_element(self->symb_table, resolved)) {
+    return resolved;
+  }
+  node_ptr array = SymbTable_get_var_array_from_element(self->symb_table, resolved);
+  return SymbTable_get_folded_element_kind(self->symb_table, array) != STT_NONE ? array : resolved;
+}
+
+}  // namespace
+
 int TeldComponent_get_var_direction(TeldComponent_ptr self, node_ptr sym) {
-  return NODE_TO_INT(comp_map_get(self->directions, comp_resolve(self, sym)));
+  return NODE_TO_INT(comp_map_get(self->directions, comp_direction_key(self, sym)));
 }
 
 bool TeldComponent_does_var_have_direction(TeldComponent_ptr self, node_ptr sym) {
-  return find_assoc(self->directions, comp_resolve(self, sym)) != nullptr;
+  return find_assoc(self->directions, comp_direction_key(self, sym)) != nullptr;
 }
 
 const char* TeldComponent_port_direction_to_str(int direction) {

@@ -118,6 +118,9 @@ void TeldComponent_set_is_there_at_op(TeldComponent_ptr self);
 void TeldComponent_unset_is_there_at_op(TeldComponent_ptr self);
 bool TeldComponent_is_async(TeldComponent_ptr self);
 void TeldComponent_set_async(TeldComponent_ptr self);
+// Large array ports declared from now on are folded (see
+// Compile_DeclareVariableFolded): for a syntax check, never for an engine.
+void TeldComponent_set_fold_arrays(TeldComponent_ptr self);
 void TeldComponent_unset_async(TeldComponent_ptr self);
 
 // ---- Contracts, assertions and validation properties ---------------------------

@@ -58,6 +58,8 @@ struct TeldComponent_TAG {
   bool there_is_event_clock_op;
   bool there_is_at_op;
   node_ptr original_name;
+  // Large array ports are declared folded (for a syntax check only).
+  bool fold_arrays = false;
 };
 
 // Helpers of the component files.

@@ -47,6 +47,8 @@ struct TeldSpec_TAG {
   // Indexes in the tool's property view of the properties this
   // specification added; a copy starts without any.
   std::vector<int> property_indexes;
+  // Its components declare large array ports folded (a syntax check only).
+  bool fold_arrays = false;
 };
 
 struct TeldSpecIter_TAG {
@@ -330,6 +332,9 @@ TELD_SPEC_FLAG(TeldSpec_is_required_timed, TeldSpec_set_required_timed, TeldSpec
 #undef TELD_SPEC_FLAG
 
 void teld_spec_set_language_requires_zoltrix(TeldSpec_ptr self) { self->flags.language_requires_zoltrix = true; }
+
+void TeldSpec_set_fold_arrays(TeldSpec_ptr self) { self->fold_arrays = true; }
+bool TeldSpec_folds_arrays(TeldSpec_ptr self) { return self->fold_arrays; }
 
 // ---- Predicates -----------------------------------------------------------------------------
 

@@ -105,6 +105,11 @@ void TeldSpec_unset_required_hybrid_time(TeldSpec_ptr self);
 bool TeldSpec_is_required_timed(TeldSpec_ptr self);
 void TeldSpec_set_required_timed(TeldSpec_ptr self);
 void TeldSpec_unset_required_timed(TeldSpec_ptr self);
+// Set before compiling: the components declare their large array ports
+// folded (TeldComponent_set_fold_arrays), for a syntax check that needs no
+// symbol per element. Such a specification is never handed to an engine.
+void TeldSpec_set_fold_arrays(TeldSpec_ptr self);
+bool TeldSpec_folds_arrays(TeldSpec_ptr self);
 // Sets the flag once; nothing clears it.
 void teld_spec_set_language_requires_zoltrix(TeldSpec_ptr self);
 

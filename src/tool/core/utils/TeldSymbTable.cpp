@@ -78,6 +78,8 @@ void teld_st_merge_symbol(SymbTable_ptr dst, SymbTable_ptr src, SymbLayer_ptr ta
     if (SymbTable_is_var_non_continuous(src, sym)) SymbTable_mark_var_as_non_continuous(dst, name);
     if (!only_if_free || SymbLayer_can_declare_variable_array(target, name)) {
       SymbLayer_declare_variable_array(target, name, copied);
+      const SymbTableType folded = SymbTable_get_folded_element_kind(src, sym);
+      if (folded != STT_NONE) SymbTable_fold_variable_array(dst, name, folded);
     } else {
       SymbType_destroy(copied);
     }

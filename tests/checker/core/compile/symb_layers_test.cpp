@@ -194,6 +194,41 @@ TEST_F(SymbLayersTest, ArrayElementsAndIteratorsAtTheirEnd) {
               ::testing::ExitedWithCode(4), "reached invalid code");
 }
 
+// A folded array is one symbol: each element within the bounds answers as
+// declared (arrays of arrays as folded arrays), in the array's layer, and
+// a copy of the table keeps the array folded.
+TEST_F(SymbLayersTest, FoldedArrayElementsAnswerFromTheArray) {
+  SymbLayer_ptr l = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_DEFAULT);
+  node_ptr a = name("a");
+  SymbLayer_declare_variable_array(l, a, SymbType_create_array(SymbType_create_array(boolean(), 1, 2), 0, 999999));
+  SymbTable_fold_variable_array(st, a, STT_INPUT_VAR);
+  for (SymbTable_ptr table : {st, SymbTable_copy(st, nullptr)}) {
+    EXPECT_EQ(SymbTable_get_folded_element_kind(table, a), STT_INPUT_VAR);
+    node_ptr row = element(a, 999999), cell = element(element(a, 7), 2);
+    EXPECT_TRUE(SymbTable_is_symbol_variable_array(table, row));
+    EXPECT_EQ(SymbTable_get_folded_element_kind(table, row), STT_INPUT_VAR);
+    EXPECT_TRUE(SymbTable_is_symbol_input_var(table, cell));
+    EXPECT_TRUE(SymbType_is_boolean(SymbTable_get_var_type(table, cell)));
+    EXPECT_TRUE(SymbTable_is_symbol_array_var_element(table, cell));
+    EXPECT_EQ(SymbTable_get_var_array_from_element(table, cell), a);
+    EXPECT_EQ(SymbLayer_get_name(SymbTable_symbol_get_layer(table, cell)), std::string("model"));
+    for (node_ptr outside : {element(a, 1000000), element(a, -1), element(element(a, 7), 0), element(cell, 0)}) {
+      EXPECT_FALSE(SymbTable_is_symbol_declared(table, outside));
+      EXPECT_EQ(SymbTable_symbol_get_layer(table, outside), nullptr);
+    }
+    // Only the array is declared: nothing else to walk, and the elements
+    // cannot be declared again.
+    std::vector<node_ptr> all;
+    SymbTableIter it;
+    for (SymbTable_gen_iter(table, &it, STT_ALL); !SymbTable_iter_is_end(table, &it); SymbTable_iter_next(table, &it)) {
+      all.push_back(SymbTable_iter_get_symbol(table, &it));
+    }
+    EXPECT_EQ(all, std::vector<node_ptr>{a});
+    EXPECT_FALSE(SymbLayer_can_declare_var(SymbTable_get_layer(table, "model"), cell));
+    if (table != st) SymbTable_destroy(table);
+  }
+}
+
 TEST_F(SymbLayersTest, LayerPlacementNamesAndClasses) {
   SymbTable_create_layer(st, "p3", SYMB_LAYER_POS_BOTTOM);
   SymbTable_create_layer(st, "p2", SYMB_LAYER_POS_TOP);

@@ -26,6 +26,9 @@ struct Record {
   node_ptr body;           // define bodies, actual parameters
   node_ptr flatten_body;   // null until first requested
   int refs;                // constants
+  // Variable arrays declared folded: the kind each element stands for
+  // (STT_NONE when the elements are declared one by one).
+  SymbTableType folded;
   unsigned slot;
   Record* next_free;
 };
@@ -77,6 +80,8 @@ struct SymbCache_TAG {
   int counters[9] = {0};
   int enum_vars = 0, infinite_precision_vars = 0, continuous_vars = 0;
   std::vector<Trigger>* triggers[3] = {nullptr, nullptr, nullptr};
+  // The answer about an element of a folded array, rebuilt at each look-up.
+  Record element{};
 };
 
 namespace {
@@ -85,6 +90,31 @@ Record* lookup(SymbCache_ptr self, node_ptr name) {
   auto it = self->symbols.find(name);
   if (it == self->symbols.end() || it->second == REMOVED) return nullptr;
   return it->second;
+}
+
+// The declared record of name or, for an element within the bounds of a
+// folded array, a record that answers for it: such elements are never
+// declared one by one, so that an array of a million elements costs one
+// symbol. Only the queries see these records.
+Record* find(SymbCache_ptr self, node_ptr name) {
+  Record* r = lookup(self, name);
+  if (r != nullptr || name == Nil || node_get_type(name) != ARRAY || cdr(name) == Nil ||
+      node_get_type(cdr(name)) != NUMBER) {
+    return r;
+  }
+  const Record* array = find(self, car(name));
+  if (array == nullptr || array->kind != STT_VARIABLE_ARRAY || array->folded == STT_NONE) return nullptr;
+  const int index = node_get_int(cdr(name));
+  if (index < SymbType_get_array_lower_bound(array->type) || index > SymbType_get_array_upper_bound(array->type)) {
+    return nullptr;
+  }
+  SymbType_ptr element = SymbType_get_array_subtype(array->type);
+  const SymbTableType folded = array->folded;
+  self->element = Record{};
+  self->element.kind = SymbType_is_array(element) ? STT_VARIABLE_ARRAY : folded;
+  self->element.type = element;
+  self->element.folded = folded;
+  return &self->element;
 }
 
 Record* take_record(SymbCache_ptr self) {
@@ -262,6 +292,15 @@ void SymbCache_new_constant(SymbCache_ptr self, node_ptr name) {
   declare(self, name, STT_CONSTANT, nullptr, Nil, Nil);
 }
 
+void SymbCache_fold_variable_array(SymbCache_ptr self, node_ptr name, SymbTableType element_kind) {
+  lookup(self, name)->folded = element_kind;
+}
+
+SymbTableType SymbCache_get_folded_element_kind(SymbCache_ptr self, node_ptr name) {
+  const Record* r = find(self, name);
+  return r == nullptr || r->kind != STT_VARIABLE_ARRAY ? STT_NONE : r->folded;
+}
+
 void SymbCache_redeclare_state_as_frozen_var(SymbCache_ptr self, node_ptr name) {
   Record* r = lookup(self, name);
   r->kind = STT_FROZEN_VAR;
@@ -299,34 +338,34 @@ void SymbCache_remove_symbols(SymbCache_ptr self, const node_ptr* names, unsigne
 // ---- Getters -------------------------------------------------------------------------------
 
 SymbType_ptr SymbCache_get_var_type(SymbCache_ptr self, node_ptr name) {
-  return lookup(self, name)->type;
+  return find(self, name)->type;
 }
 SymbType_ptr SymbCache_get_variable_array_type(SymbCache_ptr self, node_ptr name) {
-  return lookup(self, name)->type;
+  return find(self, name)->type;
 }
 SymbType_ptr SymbCache_get_function_type(SymbCache_ptr self, node_ptr name) {
-  return lookup(self, name)->type;
+  return find(self, name)->type;
 }
 node_ptr SymbCache_get_define_body(SymbCache_ptr self, node_ptr name) {
-  return lookup(self, name)->body;
+  return find(self, name)->body;
 }
 node_ptr SymbCache_get_array_define_body(SymbCache_ptr self, node_ptr name) {
-  return lookup(self, name)->body;
+  return find(self, name)->body;
 }
 node_ptr SymbCache_get_define_context(SymbCache_ptr self, node_ptr name) {
-  return lookup(self, name)->context;
+  return find(self, name)->context;
 }
 node_ptr SymbCache_get_array_define_context(SymbCache_ptr self, node_ptr name) {
-  return lookup(self, name)->context;
+  return find(self, name)->context;
 }
 node_ptr SymbCache_get_function_context(SymbCache_ptr self, node_ptr name) {
-  return lookup(self, name)->context;
+  return find(self, name)->context;
 }
 node_ptr SymbCache_get_actual_parameter(SymbCache_ptr self, node_ptr name) {
-  return lookup(self, name)->body;
+  return find(self, name)->body;
 }
 node_ptr SymbCache_get_actual_parameter_context(SymbCache_ptr self, node_ptr name) {
-  return lookup(self, name)->context;
+  return find(self, name)->context;
 }
 
 node_ptr SymbCache_get_define_flatten_body(SymbCache_ptr self, node_ptr name) {
@@ -350,7 +389,7 @@ node_ptr SymbCache_get_flatten_actual_parameter(SymbCache_ptr self, node_ptr nam
 }
 
 SymbTableType SymbCache_get_symbol_type(SymbCache_ptr self, node_ptr name) {
-  const Record* r = lookup(self, name);
+  const Record* r = find(self, name);
   return r == nullptr ? STT_NONE : r->kind;
 }
 

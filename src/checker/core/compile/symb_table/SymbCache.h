@@ -55,6 +55,12 @@ void SymbCache_new_state_var(SymbCache_ptr self, node_ptr name, SymbType_ptr typ
 void SymbCache_new_input_var(SymbCache_ptr self, node_ptr name, SymbType_ptr type);
 void SymbCache_new_frozen_var(SymbCache_ptr self, node_ptr name, SymbType_ptr type);
 void SymbCache_new_variable_array(SymbCache_ptr self, node_ptr name, SymbType_ptr type);
+// Marks the declared variable array name as folded: its elements are not
+// declared, and the queries answer for each element within the bounds as a
+// variable of element_kind (or a folded array, for arrays of arrays).
+void SymbCache_fold_variable_array(SymbCache_ptr self, node_ptr name, SymbTableType element_kind);
+// The kind the elements of a folded array stand for, STT_NONE otherwise.
+SymbTableType SymbCache_get_folded_element_kind(SymbCache_ptr self, node_ptr name);
 void SymbCache_new_define(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr body);
 void SymbCache_new_array_define(SymbCache_ptr self, node_ptr name, node_ptr context,
                                 node_ptr body);

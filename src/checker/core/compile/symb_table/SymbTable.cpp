@@ -324,6 +324,12 @@ bool SymbTable_is_symbol_array_define(SymbTable_ptr self, node_ptr n) {
 bool SymbTable_is_symbol_variable_array(SymbTable_ptr self, node_ptr n) {
   return SymbCache_is_symbol_variable_array(self->cache, n);
 }
+void SymbTable_fold_variable_array(SymbTable_ptr self, node_ptr name, SymbTableType element_kind) {
+  SymbCache_fold_variable_array(self->cache, name, element_kind);
+}
+SymbTableType SymbTable_get_folded_element_kind(SymbTable_ptr self, node_ptr name) {
+  return SymbCache_get_folded_element_kind(self->cache, name);
+}
 bool SymbTable_is_symbol_constant(SymbTable_ptr self, node_ptr n) { return SymbCache_is_symbol_constant(self->cache, n); }
 bool SymbTable_is_symbol_bool_var(SymbTable_ptr self, node_ptr n) {
   return SymbTable_is_symbol_var(self, n) && SymbType_is_boolean(SymbTable_get_var_type(self, n));
@@ -351,6 +357,10 @@ static SymbLayer_ptr layer_of(SymbTable_ptr self, node_ptr name, unsigned mask) 
        it = ListIter_get_next(it)) {
     SymbLayer_ptr layer = (SymbLayer_ptr)NodeList_get_elem_at(self->layers, it);
     if (SymbLayer_is_symbol_in_layer(layer, name)) return layer;
+  }
+  // An element of a folded array lies in the layer of the array.
+  if (node_get_type(name) == ARRAY && SymbCache_get_folded_element_kind(self->cache, car(name)) != STT_NONE) {
+    return layer_of(self, car(name), STT_ALL);
   }
   return nullptr;
 }
@@ -880,6 +890,8 @@ void copy_symbol(SymbTable_ptr source, SymbTable_ptr copy, SymbLayer_ptr target,
     if (SymbLayer_can_declare_constant(target, sym)) SymbLayer_declare_constant(target, sym);
   } else if (SymbTable_is_symbol_variable_array(source, sym)) {
     SymbLayer_declare_variable_array(target, sym, SymbType_copy(SymbTable_get_variable_array_type(source, sym)));
+    const SymbTableType folded = SymbTable_get_folded_element_kind(source, sym);
+    if (folded != STT_NONE) SymbTable_fold_variable_array(copy, sym, folded);
     if (SymbTable_is_var_non_continuous(source, sym)) SymbTable_mark_var_as_non_continuous(copy, sym);
   } else if (SymbTable_is_symbol_array_define(source, sym)) {
     Flatten_remove_symbol_info(env, sym);

@@ -105,6 +105,9 @@ bool SymbTable_is_symbol_function(SymbTable_ptr self, node_ptr name);
 bool SymbTable_is_symbol_parameter(SymbTable_ptr self, node_ptr name);
 bool SymbTable_is_symbol_array_define(SymbTable_ptr self, node_ptr name);
 bool SymbTable_is_symbol_variable_array(SymbTable_ptr self, node_ptr name);
+// Folded variable arrays: see SymbCache_fold_variable_array.
+void SymbTable_fold_variable_array(SymbTable_ptr self, node_ptr name, SymbTableType element_kind);
+SymbTableType SymbTable_get_folded_element_kind(SymbTable_ptr self, node_ptr name);
 bool SymbTable_is_symbol_constant(SymbTable_ptr self, node_ptr name);
 bool SymbTable_is_symbol_bool_var(SymbTable_ptr self, node_ptr name);
 // A variable whose type is neither infinite-precision nor an integer or
