@@ -7,6 +7,8 @@
 #ifndef TELD_BDD_BDX_H
 #define TELD_BDD_BDX_H
 
+#include <csignal>
+
 #include <cstdint>
 #include <cstdio>
 
@@ -72,7 +74,8 @@ enum BdxErrorType {
   BDX_TOO_MANY_NODES = 2,
   BDX_MAX_MEM_EXCEEDED = 3,
   BDX_INVALID_ARG = 4,
-  BDX_INTERNAL_ERROR = 5
+  BDX_INTERNAL_ERROR = 5,
+  BDX_INTERRUPTED = 6
 };
 
 // The variable index of every leaf.
@@ -217,6 +220,11 @@ long Bdx_ReadNodeCount(BdxManager* manager);
 long Bdx_zddReadNodeCount(BdxManager* manager);
 int Bdx_ReadErrorCode(BdxManager* manager);
 void Bdx_ClearErrorCode(BdxManager* manager);
+// The flag the long operations (conjunction and and-abstraction, the steps
+// of images and fixpoints) poll every thousand recursive steps or so: once it is nonzero they fail
+// (null result, error code BDX_INTERRUPTED), releasing what they hold.
+// Null (the default) for none.
+void Bdx_SetInterruptFlag(BdxManager* manager, const volatile std::sig_atomic_t* flag);
 std::FILE* Bdx_ReadStdout(BdxManager* manager);
 void Bdx_SetStdout(BdxManager* manager, std::FILE* fp);
 std::FILE* Bdx_ReadStderr(BdxManager* manager);

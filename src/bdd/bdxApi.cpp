@@ -202,6 +202,10 @@ long Bdx_zddReadNodeCount(BdxManager* dd) {
 
 int Bdx_ReadErrorCode(BdxManager* dd) { return dd->errorCode; }
 void Bdx_ClearErrorCode(BdxManager* dd) { dd->errorCode = BDX_NO_ERROR; }
+void Bdx_SetInterruptFlag(BdxManager* dd, const volatile std::sig_atomic_t* flag) {
+  dd->interruptFlag = flag;
+  dd->interruptCountdown = 1024;
+}
 std::FILE* Bdx_ReadStdout(BdxManager* dd) { return dd->out; }
 void Bdx_SetStdout(BdxManager* dd, std::FILE* fp) { dd->out = fp; }
 std::FILE* Bdx_ReadStderr(BdxManager* dd) { return dd->err; }

@@ -73,6 +73,7 @@ DiagramNode* bdxBddAndRecur(BdxManager* dd, DiagramNode* f, DiagramNode* g) {
     DiagramNode* r = bdxCacheLookup2(dd, tag, f, g);
     if (r != nullptr) return r;
   }
+  if (bdxInterrupted(dd)) return nullptr;
   unsigned int topf = bdxI(dd, F->index);
   unsigned int topg = bdxI(dd, G->index);
   unsigned int top = std::min(topf, topg);
@@ -223,6 +224,7 @@ DiagramNode* bdxBddIteRecur(BdxManager* dd, DiagramNode* f, DiagramNode* g, Diag
 }
 
 DiagramNode* Bdx_bddAnd(BdxManager* dd, DiagramNode* f, DiagramNode* g) {
+  BdxInterruptible interruptible(dd);
   return bdxRetry(dd, [&] { return bdxBddAndRecur(dd, f, g); });
 }
 

@@ -150,6 +150,13 @@ struct BdxManager {
   std::FILE* out;
   std::FILE* err;
   int errorCode;
+  // See Bdx_SetInterruptFlag; polled when interruptCountdown runs out.
+  const volatile std::sig_atomic_t* interruptFlag;
+  unsigned int interruptCountdown;
+  // Set while a conjunction or and-abstraction called by the user runs:
+  // only their recursions stop at the flag, as every caller of theirs
+  // inside the package may not take a null result yet.
+  bool interruptArmed;
   std::uint64_t memUsed;
   std::uint64_t maxMemory;
   std::uint64_t maxMemoryHard;
@@ -574,6 +581,31 @@ DiagramNode* bdx_addApplyRecur(BdxManager* dd, BdxLeafOp op, DiagramNode* f, Dia
 DiagramNode* bdx_addOrRecur(BdxManager* dd, DiagramNode* f, DiagramNode* g);
 DiagramNode* bdxAddIteRecur(BdxManager* dd, DiagramNode* c, DiagramNode* g, DiagramNode* h);
 DiagramNode* bdxAddCmplRecur(BdxManager* dd, DiagramNode* f);
+
+// Whether the user's interrupt flag ends the running operation (the flag
+// is read every 1024 steps): the error code is set then, and the
+// caller fails as for exhausted resources.
+inline bool bdxInterrupted(BdxManager* dd) {
+  if (!dd->interruptArmed || dd->interruptFlag == nullptr || --dd->interruptCountdown != 0) return false;
+  dd->interruptCountdown = 1024;
+  if (*dd->interruptFlag == 0) return false;
+  dd->errorCode = BDX_INTERRUPTED;
+  return true;
+}
+
+// Lets the interrupt flag end the operation while it lives (see
+// bdxInterrupted).
+class BdxInterruptible {
+ public:
+  explicit BdxInterruptible(BdxManager* dd) : dd_(dd), was_(dd->interruptArmed) { dd->interruptArmed = true; }
+  ~BdxInterruptible() { dd_->interruptArmed = was_; }
+  BdxInterruptible(const BdxInterruptible&) = delete;
+  BdxInterruptible& operator=(const BdxInterruptible&) = delete;
+
+ private:
+  BdxManager* dd_;
+  bool was_;
+};
 
 // Retry driver: runs step until no reordering interrupted it.
 template <typename Step>

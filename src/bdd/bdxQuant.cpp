@@ -141,6 +141,7 @@ DiagramNode* bdxBddAndAbstractRecur(BdxManager* dd, DiagramNode* f, DiagramNode*
     DiagramNode* r = bdxCacheLookup(dd, BDX_BDD_AND_ABSTRACT_TAG, f, g, cube);
     if (r != nullptr) return r;
   }
+  if (bdxInterrupted(dd)) return nullptr;
   int index = static_cast<int>(topf == top ? F->index : G->index);
   DiagramNode *ft, *fe, *gt, *ge;
   bdxCofactors(dd, f, top, &ft, &fe);
@@ -234,6 +235,7 @@ DiagramNode* Bdx_bddUnivAbstract(BdxManager* dd, DiagramNode* f, DiagramNode* cu
 }
 
 DiagramNode* Bdx_bddAndAbstract(BdxManager* dd, DiagramNode* f, DiagramNode* g, DiagramNode* cube) {
+  BdxInterruptible interruptible(dd);
   return bdxRetry(dd, [&] { return bdxBddAndAbstractRecur(dd, f, g, cube); });
 }
 

@@ -46,3 +46,49 @@ TEST_F(BdxTest, QueensUnderFrequentReorderingAndCollection) {
   Bdx_RecursiveDeref(dd, q);
   EXPECT_EQ(Bdx_CheckZeroRef(dd), 0);
 }
+
+// A raised interrupt flag ends a long conjunction or and-abstraction within
+// about a thousand steps: a null result, the error code
+// set, and nothing left referenced; lowered, the same operations complete.
+TEST_F(BdxTest, InterruptFlagEndsLongOperationsCleanly) {
+  const int n = 24;
+  dd = newManager(0, 0, 256, 1 << 14);
+  // Pairs (x_i, x_(i+12)) far apart in the order: some 2^13 nodes; with
+  // the parity of all variables, a walk of more than 4096 steps.
+  DiagramNode* q = Bdx_ReadLogicFalse(dd);
+  Bdx_Ref(q);
+  for (int i = 0; i < n / 2; i++) {
+    DiagramNode* both = Bdx_bddAnd(dd, Bdx_bddIthVar(dd, i), Bdx_bddIthVar(dd, i + n / 2));
+    Bdx_Ref(both);
+    update(dd, &q, both, Bdx_bddOr);
+    Bdx_RecursiveDeref(dd, both);
+  }
+  DiagramNode* parity = Bdx_ReadLogicFalse(dd);
+  Bdx_Ref(parity);
+  for (int v = 0; v < n; v++) update(dd, &parity, Bdx_bddIthVar(dd, v), Bdx_bddXor);
+  DiagramNode* cube = Bdx_ReadTrue(dd);
+  Bdx_Ref(cube);
+  for (int v = n / 2; v < n; v++) update(dd, &cube, Bdx_bddIthVar(dd, v), Bdx_bddAnd);
+  volatile std::sig_atomic_t flag = 0;
+  Bdx_SetInterruptFlag(dd, &flag);
+  auto run = [&](int op) {
+    switch (op) {
+      case 0: return Bdx_bddAnd(dd, q, parity);
+      default: return Bdx_bddAndAbstract(dd, q, parity, cube);
+    }
+  };
+  for (int op = 0; op < 2; op++) {
+    flag = 1;
+    EXPECT_EQ(run(op), nullptr) << op;
+    EXPECT_EQ(Bdx_ReadErrorCode(dd), BDX_INTERRUPTED) << op;
+    Bdx_ClearErrorCode(dd);
+    flag = 0;
+    DiagramNode* r = run(op);
+    ASSERT_NE(r, nullptr) << op;
+    Bdx_Ref(r);
+    Bdx_RecursiveDeref(dd, r);
+  }
+  EXPECT_EQ(Bdx_DebugCheck(dd), 0);
+  for (DiagramNode* f : {q, parity, cube}) Bdx_RecursiveDeref(dd, f);
+  EXPECT_EQ(Bdx_CheckZeroRef(dd), 0);
+}

@@ -111,6 +111,13 @@ ErrorMgr_ptr dd_error_manager(DDMgr_ptr self) {
 }
 
 DiagramNode* dd_referenced(DDMgr_ptr self, DiagramNode* result, const char* message) {
+  if (result == nullptr && Bdx_ReadErrorCode(self->dd) == BDX_INTERRUPTED) {
+    // The package stopped at the interrupt flag, its nodes released: the
+    // running command ends as at any other poll.
+    Bdx_ClearErrorCode(self->dd);
+    self->state->report_pending = false;
+    error_mgr_throw_interrupt();
+  }
   if (result == nullptr) {
     if (self->state->report_pending) {
       self->state->report_pending = false;
@@ -139,6 +146,9 @@ DDMgr_ptr DDMgr_create(MarvoEnv_ptr env) {
     ErrorMgr_rpterr(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), "%s",
                     "init_dd_package: Unable to initialize the manager.");
   }
+  // Long operations stop at Ctrl-C (the flag the interpreter's handler raises).
+  Bdx_SetInterruptFlag(self->dd, &error_mgr_interrupt_flag);
+
   OBJECT(self)->finalize = dd_mgr_finalize;
   return self;
 }

@@ -279,3 +279,39 @@ TEST_F(DdWrapperTest, DumpsNameVariablesAndOutputs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ctrl-C (the error manager's flag) ends a long operation inside the
+// package: the wrapper throws the interrupt, nothing stays referenced (the
+// fixture checks), and once the flag is lowered the operation completes.
+TEST_F(DdWrapperTest, InterruptFlagEndsALongOperation) {
+  // Pairs (x_i, x_(i+12)) far apart in the order: some 2^12 nodes.
+  bdd_handle pairs = bdd_false(dd);
+  bdd_handle parity = bdd_false(dd);
+  for (int i = 0; i < 24; ++i) {
+    bdd_handle x = bdd_new_var_with_index(dd, i);
+    bdd_handle p = bdd_xor(dd, parity, x);
+    bdd_free(dd, parity);
+    parity = p;
+    if (i < 12) {
+      bdd_handle y = bdd_new_var_with_index(dd, i + 12);
+      bdd_handle both = bdd_and(dd, x, y);
+      bdd_handle o = bdd_or(dd, pairs, both);
+      for (bdd_handle h : {pairs, both, y}) bdd_free(dd, h);
+      pairs = o;
+    }
+    bdd_free(dd, x);
+  }
+  struct Lower {
+    ~Lower() { error_mgr_interrupt_flag = 0; }
+  } lower;
+  error_mgr_interrupt_flag = 1;
+  EXPECT_THROW(bdd_and(dd, pairs, parity), ErrorMgrInterrupt);
+  error_mgr_interrupt_flag = 0;
+  bdd_handle r = bdd_and(dd, pairs, parity);
+  EXPECT_FALSE(bdd_is_false(dd, r));
+  for (bdd_handle h : {r, pairs, parity}) bdd_free(dd, h);
+}
+
+}  // namespace
