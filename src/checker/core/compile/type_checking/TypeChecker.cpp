@@ -50,6 +50,7 @@ void type_checker_init(TypeChecker_ptr self, SymbTable_ptr table) {
   self->memoizing_clean = false;
   self->walkers_type_in_expr = MasterNodeWalker_create(SymbTable_get_environment(table));
   self->typing_defines = Nil;
+  self->typing_define_set = new_assoc();
   OBJECT(self)->finalize = type_checker_finalize;
   OBJECT(self)->copy = type_checker_copy_object;
   SymbTable_add_trigger(table, type_checker_remove_symbol_trigger, ST_TRIGGER_SYMBOL_REDECLARE,
@@ -61,6 +62,7 @@ void type_checker_init(TypeChecker_ptr self, SymbTable_ptr table) {
 // checker's of a table that serves more than one.
 void type_checker_deinit(TypeChecker_ptr self) {
   free_assoc(self->expression2type);
+  free_assoc(self->typing_define_set);
   MasterNodeWalker_destroy(self->walkers_type_in_expr);
   master_node_walker_deinit(MASTER_NODE_WALKER(self));
 }
@@ -132,6 +134,7 @@ TypeChecker_ptr TypeChecker_copy(TypeChecker_ptr self, SymbTable_ptr table) {
   copy->expression2type = new_assoc();
   copy->memoizing_clean = true;
   copy->typing_defines = Nil;
+  copy->typing_define_set = new_assoc();
   copy->walkers_type_in_expr =
       MASTER_NODE_WALKER(Object_copy(OBJECT(self->walkers_type_in_expr)));
   // The copied walkers serve the new checker, not the one they came from.

@@ -21,6 +21,9 @@ struct TypeChecker_TAG {
   // The defines whose bodies are being typed, innermost first (a list of
   // names): a define met again among them is defined through itself.
   node_ptr typing_defines;
+  // The same names as a set: a chain of defines each typed through the
+  // next (an LTL tableau of 10^5 operands) looks each up at once.
+  hash_ptr typing_define_set;
 };
 
 // e, or CONTEXT(context, e) hash-consed when there is a context.

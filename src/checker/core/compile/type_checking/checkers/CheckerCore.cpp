@@ -164,19 +164,21 @@ SymbType_ptr CoreRule::identifier() {
   if (ResolveSymbol_is_define(rs)) {
     // The flattener reports a define reached through its own body; typing
     // meets the body first where no flattening came before (contracts).
-    for (node_ptr l = tc->typing_defines; l != Nil; l = cdr(l)) {
-      if (car(l) == name) ErrorMgr_error_circular(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), name);
+    if (find_assoc(tc->typing_define_set, name) != nullptr) {
+      ErrorMgr_error_circular(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), name);
     }
     struct Typing {
       TypeChecker_ptr tc;
       NodeMgr_ptr nodes;
       node_ptr cell;
       ~Typing() {
+        remove_assoc(tc->typing_define_set, car(cell));
         tc->typing_defines = cdr(cell);
         NodeMgr_free_node(nodes, cell);
       }
     } typing{tc, nodes(), NodeMgr_new_node(nodes(), CONS, name, tc->typing_defines)};
     tc->typing_defines = typing.cell;
+    insert_assoc(tc->typing_define_set, name, NODE_FROM_INT(1));
     return type_in(SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name));
   }
   if (ResolveSymbol_is_array_def(rs)) {
