@@ -90,8 +90,9 @@ struct Row {
 
 void table(const std::string& title, const std::string& leftName, const std::string& rightName,
            const std::vector<Row>& rows, int repetitions) {
-  std::cout << "\n" << title << "\n\n| workload | " << leftName << " s | " << rightName << " s | time ratio | "
-            << leftName << " MB | " << rightName << " MB | memory ratio | answers |\n|---|---|---|---|---|---|---|---|\n";
+  std::cout << "\n"
+            << title << "\n\n| workload | " << leftName << " s | " << rightName << " s | time ratio | " << leftName
+            << " MB | " << rightName << " MB | memory ratio | answers |\n|---|---|---|---|---|---|---|---|\n";
   for (const Row& row : rows) {
     std::vector<double> lt, rt, lm, rm;
     std::string la, ra;
@@ -108,8 +109,8 @@ void table(const std::string& title, const std::string& leftName, const std::str
     }
     char line[512];
     std::snprintf(line, sizeof line, "| %s | %.2f | %.2f | %.2f | %.1f | %.1f | %.2f | %s |\n", row.name.c_str(),
-                  median(lt), median(rt), median(lt) / median(rt), median(lm), median(rm),
-                  median(lm) / median(rm), agree ? "agree" : "DIFFER");
+                  median(lt), median(rt), median(lt) / median(rt), median(lm), median(rm), median(lm) / median(rm),
+                  agree ? "agree" : "DIFFER");
     std::cout << line << std::flush;
     if (!agree) std::cout << "  " << leftName << ": " << la << "\n  " << rightName << ": " << ra << "\n";
   }
@@ -141,7 +142,8 @@ int main(int argc, char** argv) {
     return [=](const std::function<void()>& built) { return peerRunBuddy(k, n, built); };
   };
   std::vector<Row> peers;
-  for (int n : {10, 11}) peers.push_back({std::to_string(n) + " queens", teld(PeerKind::Queens, n, 0), buddy(PeerKind::Queens, n)});
+  for (int n : {10, 11})
+    peers.push_back({std::to_string(n) + " queens", teld(PeerKind::Queens, n, 0), buddy(PeerKind::Queens, n)});
   for (int n : {10, 11}) {
     peers.push_back({std::to_string(n) + "×" + std::to_string(n) + " multiplier", teld(PeerKind::Multiplier, n, 0),
                      buddy(PeerKind::Multiplier, n)});

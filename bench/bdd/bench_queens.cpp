@@ -71,7 +71,8 @@ void BM_Queens(benchmark::State& state) {
   int n = static_cast<int>(state.range(0));
   double solutions = 0;
   for (auto _ : state) {
-    BdxManager* dd = Bdx_Init(0, 0, 256, 262144, std::uint64_t(state.range(1)) << 20, 0, 1, 2, 3, nullptr, nullptr, nullptr, nullptr, nullptr);
+    BdxManager* dd = Bdx_Init(0, 0, 256, 262144, std::uint64_t(state.range(1)) << 20, 0, 1, 2, 3, nullptr, nullptr,
+                              nullptr, nullptr, nullptr);
     DiagramNode* q = queens(dd, n);
     std::map<DiagramNode*, double> memo;
     solutions = count(dd, q, n * n, memo);

@@ -59,8 +59,7 @@ RbcEdge counter(RbcManager_ptr m, int n) {
 
 int vertices(RbcManager_ptr m, RbcEdge f) {
   int count = 0;
-  RbcDfsFunctions fns = {[](Rbc_t, void*, int) { return 0; }, [](Rbc_t, void*, int) {},
-                         [](Rbc_t, void*, int) {},
+  RbcDfsFunctions fns = {[](Rbc_t, void*, int) { return 0; }, [](Rbc_t, void*, int) {}, [](Rbc_t, void*, int) {},
                          [](Rbc_t, void* d, int) { ++*static_cast<int*>(d); }};
   Rbc_Dfs_do_only_last(f, &fns, &count, m);
   return count;
@@ -90,9 +89,7 @@ void BM_CounterToCnf(benchmark::State& state) {
   Be_RbcManager_Delete(be);
 }
 
-BENCHMARK(BM_CounterToCnf)
-    ->ArgsProduct({{8, 16, 32}, {1, 2}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CounterToCnf)->ArgsProduct({{8, 16, 32}, {1, 2}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -93,15 +93,12 @@ inline DiagramNode* Bdx_Not(DiagramNode* n) {
 inline DiagramNode* Bdx_NotCond(DiagramNode* n, bool c) {
   return reinterpret_cast<DiagramNode*>(reinterpret_cast<std::uintptr_t>(n) ^ std::uintptr_t(c ? 1 : 0));
 }
-inline bool Bdx_IsComplement(const DiagramNode* n) {
-  return (reinterpret_cast<std::uintptr_t>(n) & 1) != 0;
-}
+inline bool Bdx_IsComplement(const DiagramNode* n) { return (reinterpret_cast<std::uintptr_t>(n) & 1) != 0; }
 
 // Manager and leaves.
-BdxManager* Bdx_Init(unsigned int numVars, unsigned int numVarsZ, unsigned int numSlots,
-                     unsigned int cacheSize, std::uint64_t maxMemory, BdxValue zeroValue,
-                     BdxValue oneValue, BdxValue falseValue, BdxValue trueValue,
-                     BdxPrintLeafFn printLeaf, BdxSprintLeafFn sprintLeaf,
+BdxManager* Bdx_Init(unsigned int numVars, unsigned int numVarsZ, unsigned int numSlots, unsigned int cacheSize,
+                     std::uint64_t maxMemory, BdxValue zeroValue, BdxValue oneValue, BdxValue falseValue,
+                     BdxValue trueValue, BdxPrintLeafFn printLeaf, BdxSprintLeafFn sprintLeaf,
                      BdxLeafTypeErrorFn leafTypeError, BdxFatalErrorFn fatalError, void* env,
                      BdxLeafIsFailureFn leafIsFailure = nullptr, BdxLeafOpKeyFn leafOpKey = nullptr);
 void Bdx_Quit(BdxManager* manager);
@@ -325,8 +322,8 @@ int Bdx_bddLeq(BdxManager* manager, DiagramNode* f, DiagramNode* g);
 DiagramNode* Bdx_bddExistAbstract(BdxManager* manager, DiagramNode* f, DiagramNode* cube);
 DiagramNode* Bdx_bddUnivAbstract(BdxManager* manager, DiagramNode* f, DiagramNode* cube);
 DiagramNode* Bdx_bddAndAbstract(BdxManager* manager, DiagramNode* f, DiagramNode* g, DiagramNode* cube);
-DiagramNode* Bdx_bddAndAbstractLimit(BdxManager* manager, DiagramNode* f, DiagramNode* g,
-                                     DiagramNode* cube, unsigned int limit);
+DiagramNode* Bdx_bddAndAbstractLimit(BdxManager* manager, DiagramNode* f, DiagramNode* g, DiagramNode* cube,
+                                     unsigned int limit);
 DiagramNode* Bdx_bddBooleanDiff(BdxManager* manager, DiagramNode* f, int x);
 
 // Operations built on the core.

@@ -365,9 +365,7 @@ int Bdx_DisableReorderingReporting(BdxManager* dd) {
   return 1;
 }
 
-int Bdx_ReorderingReporting(BdxManager* dd) {
-  return Bdx_IsInHook(dd, Bdx_StdPreReordHook, BDX_PRE_REORDERING_HOOK);
-}
+int Bdx_ReorderingReporting(BdxManager* dd) { return Bdx_IsInHook(dd, Bdx_StdPreReordHook, BDX_PRE_REORDERING_HOOK); }
 
 // ----------------------------------------------------- automatic reordering
 

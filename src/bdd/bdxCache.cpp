@@ -9,9 +9,9 @@
 namespace {
 
 inline unsigned int cacheHash(std::uintptr_t a, std::uintptr_t b, std::uintptr_t c, int shift) {
-  std::uint32_t h = ((static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b)) * BDX_P1 +
-                     static_cast<std::uint32_t>(c)) *
-                    BDX_P2;
+  std::uint32_t h =
+      ((static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b)) * BDX_P1 + static_cast<std::uint32_t>(c)) *
+      BDX_P2;
   return static_cast<unsigned int>(static_cast<std::uint64_t>(h) >> shift);
 }
 
@@ -58,8 +58,7 @@ DiagramNode* lookup3(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramN
 
 DiagramNode* lookup2(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g, bool zdd) {
   CacheEntry* en = &dd->cache[cacheHash(bdxWord(f), op, bdxWord(g), dd->cacheShift)];
-  if (en->data != nullptr && en->f == bdxWord(f) && en->g == bdxWord(g) && en->h == op)
-    return cacheHit(dd, en, zdd);
+  if (en->data != nullptr && en->f == bdxWord(f) && en->g == bdxWord(g) && en->h == op) return cacheHit(dd, en, zdd);
   cacheMiss(dd);
   return nullptr;
 }
@@ -129,8 +128,7 @@ void bdxCacheInsert1(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramN
 DiagramNode* bdxCacheLookup(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g, DiagramNode* h) {
   return lookup3(dd, op, f, g, h, false);
 }
-DiagramNode* bdxCacheLookupZdd(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g,
-                               DiagramNode* h) {
+DiagramNode* bdxCacheLookupZdd(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g, DiagramNode* h) {
   return lookup3(dd, op, f, g, h, true);
 }
 DiagramNode* bdxCacheLookup2(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g) {
@@ -140,12 +138,9 @@ DiagramNode* bdxCacheLookup2Zdd(BdxManager* dd, std::uintptr_t op, DiagramNode* 
   return lookup2(dd, op, f, g, true);
 }
 DiagramNode* bdxCacheLookup1(BdxManager* dd, std::uintptr_t op, DiagramNode* f) { return lookup1(dd, op, f, false); }
-DiagramNode* bdxCacheLookup1Zdd(BdxManager* dd, std::uintptr_t op, DiagramNode* f) {
-  return lookup1(dd, op, f, true);
-}
+DiagramNode* bdxCacheLookup1Zdd(BdxManager* dd, std::uintptr_t op, DiagramNode* f) { return lookup1(dd, op, f, true); }
 
-DiagramNode* bdxConstantLookup(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g,
-                               DiagramNode* h) {
+DiagramNode* bdxConstantLookup(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g, DiagramNode* h) {
   std::uintptr_t uf = bdxWord(f) | (op & 0xe);
   std::uintptr_t ug = bdxWord(g) | (op >> 4);
   std::uintptr_t uh = bdxWord(h);

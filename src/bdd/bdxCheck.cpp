@@ -130,7 +130,8 @@ int Bdx_DebugCheck(BdxManager* dd) {
         }
         DiagramNode* T = Bdx_Regular(f->T);
         DiagramNode* E = Bdx_Regular(f->E);
-        if (bdxIZ(dd, T->index) <= static_cast<unsigned int>(i) || bdxIZ(dd, E->index) <= static_cast<unsigned int>(i)) {
+        if (bdxIZ(dd, T->index) <= static_cast<unsigned int>(i) ||
+            bdxIZ(dd, E->index) <= static_cast<unsigned int>(i)) {
           flag = 1;
           std::fprintf(dd->err, "Error: ZDD node has illegal children\n");
           bdxPrintNode(f, dd->err);
@@ -325,7 +326,7 @@ void bdxPrintVarGroups(BdxManager* dd, MtrNode* root, int zdd, int silent) {
   // at the level equal to their index.
   int size = zdd ? dd->zddSize : dd->size;
   int level = root->index >= static_cast<unsigned int>(size) ? static_cast<int>(root->index)
-                                                               : (zdd ? dd->zddPerm[root->index] : dd->perm[root->index]);
+                                                             : (zdd ? dd->zddPerm[root->index] : dd->perm[root->index]);
   if (!silent) std::printf("(%d", level);
   if (Mtr_Test(root, MTR_TERMINAL) || root->child == nullptr) {
     if (!silent) std::printf(",");

@@ -22,8 +22,8 @@ DiagramNode* makeNode(BdxManager* dd, int index, DiagramNode* t, DiagramNode* e)
 // Steps 5 to 7 shared by constrain and restrict: the cofactor pair of a node
 // of index at the top level. stored tells whether r may be cached.
 template <typename Recur>
-DiagramNode* combine(BdxManager* dd, int index, DiagramNode* Fv, DiagramNode* Fnv, DiagramNode* Cv,
-                     DiagramNode* Cnv, Recur recur, bool* stored) {
+DiagramNode* combine(BdxManager* dd, int index, DiagramNode* Fv, DiagramNode* Fnv, DiagramNode* Cv, DiagramNode* Cnv,
+                     Recur recur, bool* stored) {
   DiagramNode* one = dd->trueLeaf;
   DiagramNode* zero = Bdx_Not(one);
   DiagramNode* t;
@@ -78,8 +78,8 @@ DiagramNode* constrainRecur(BdxManager* dd, DiagramNode* f, DiagramNode* c) {
   bdxCofactors(dd, f, top, &Fv, &Fnv);
   bdxCofactors(dd, c, top, &Cv, &Cnv);
   bool stored;
-  r = combine(dd, index, Fv, Fnv, Cv, Cnv, [&](DiagramNode* a, DiagramNode* b) { return constrainRecur(dd, a, b); },
-              &stored);
+  r = combine(
+      dd, index, Fv, Fnv, Cv, Cnv, [&](DiagramNode* a, DiagramNode* b) { return constrainRecur(dd, a, b); }, &stored);
   if (r == nullptr) return nullptr;
   if (stored) bdxCacheInsert2(dd, tag, f, c, r);
   return Bdx_NotCond(r, comple);
@@ -128,8 +128,9 @@ DiagramNode* restrictRecur(BdxManager* dd, DiagramNode* f, DiagramNode* c) {
   DiagramNode *Cv, *Cnv;
   bdxCofactors(dd, c, topf, &Cv, &Cnv);
   bool stored;
-  r = combine(dd, static_cast<int>(F->index), F->T, F->E, Cv, Cnv,
-              [&](DiagramNode* a, DiagramNode* b) { return restrictRecur(dd, a, b); }, &stored);
+  r = combine(
+      dd, static_cast<int>(F->index), F->T, F->E, Cv, Cnv,
+      [&](DiagramNode* a, DiagramNode* b) { return restrictRecur(dd, a, b); }, &stored);
   if (r == nullptr) return nullptr;
   if (stored) bdxCacheInsert2(dd, tag, F, c, r);
   return Bdx_NotCond(r, comple);

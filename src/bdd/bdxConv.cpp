@@ -9,8 +9,8 @@
 namespace {
 
 // Complement of an ADD: leaf `from` becomes `to`, every other leaf `other`.
-DiagramNode* addLeafComplement(BdxManager* dd, DiagramNode* f, DiagramNode* from, DiagramNode* to,
-                               DiagramNode* other, std::uintptr_t tag) {
+DiagramNode* addLeafComplement(BdxManager* dd, DiagramNode* f, DiagramNode* from, DiagramNode* to, DiagramNode* other,
+                               std::uintptr_t tag) {
   if (bdxIsConstant(f)) return f == from ? to : other;
   DiagramNode* r = bdxCacheLookup1(dd, tag, f);
   if (r != nullptr) return r;
@@ -172,9 +172,8 @@ DiagramNode* Bdx_BddToAdd(BdxManager* dd, DiagramNode* f) {
 }
 
 DiagramNode* Bdx_BddTo01Add(BdxManager* dd, DiagramNode* f) {
-  return bdxRetry(dd, [&] {
-    return bddToAddRecur(dd, f, dd->one, dd->zero, bdxTag(&bddTo01Tag), bdxTag(&add01CmplTag));
-  });
+  return bdxRetry(dd,
+                  [&] { return bddToAddRecur(dd, f, dd->one, dd->zero, bdxTag(&bddTo01Tag), bdxTag(&add01CmplTag)); });
 }
 
 DiagramNode* Bdx_addBddBooleanMap(BdxManager* dd, DiagramNode* f) {
@@ -205,8 +204,7 @@ int Bdx_BddGetLowestVar(BdxManager* dd, DiagramNode* f) {
   return Bdx_ReadInvPerm(dd, max);
 }
 
-int Bdx_PickAllTerms(BdxManager* dd, DiagramNode* f, DiagramNode** vars, int n, DiagramNode** result,
-                     int capacity) {
+int Bdx_PickAllTerms(BdxManager* dd, DiagramNode* f, DiagramNode** vars, int n, DiagramNode** result, int capacity) {
   if (result == nullptr) {
     std::fprintf(dd->err, "Bdx_PickAllTerms: result == NULL\n");
     return 1;

@@ -64,9 +64,7 @@ void printMintermRecur(BdxManager* dd, DiagramNode* node, int* list) {
 }
 
 inline unsigned long nodeId(const DiagramNode* n) { return static_cast<unsigned long>(bdxWord(n) >> 5); }
-inline double leafNumber(const DiagramNode* n) {
-  return static_cast<double>(static_cast<std::uint64_t>(n->value));
-}
+inline double leafNumber(const DiagramNode* n) { return static_cast<double>(static_cast<std::uint64_t>(n->value)); }
 
 int dumpRecur(BdxManager* dd, DiagramNode* f, StHashTable* table) {
   if (f == nullptr) return 0;

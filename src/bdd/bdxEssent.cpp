@@ -12,9 +12,7 @@ constexpr int kNoPath = 1000000;
 bool isZeroLeaf(BdxManager* dd, DiagramNode* n) { return n == Bdx_Not(dd->trueLeaf) || n == dd->falseLeaf; }
 
 // x AND g (x a projection or its complement) through the recursive AND.
-DiagramNode* conjoinLiteral(BdxManager* dd, DiagramNode* lit, DiagramNode* g) {
-  return bdxBddAndRecur(dd, lit, g);
-}
+DiagramNode* conjoinLiteral(BdxManager* dd, DiagramNode* lit, DiagramNode* g) { return bdxBddAndRecur(dd, lit, g); }
 
 DiagramNode* literalSetRecur(BdxManager* dd, DiagramNode* f, DiagramNode* g) {
   DiagramNode* one = dd->trueLeaf;
@@ -293,6 +291,4 @@ DiagramNode* Bdx_bddMakePrime(BdxManager* dd, DiagramNode* cube, DiagramNode* f)
   return res;
 }
 
-DiagramNode* Bdx_Decreasing(BdxManager* dd, DiagramNode* f, int i) {
-  return decreasingRecur(dd, f, i);
-}
+DiagramNode* Bdx_Decreasing(BdxManager* dd, DiagramNode* f, int i) { return decreasingRecur(dd, f, i); }

@@ -117,7 +117,7 @@ struct ExactSearch {
   Row* best = nullptr;
   char* mask = nullptr;
   Row* symmRing = nullptr;
-  int* bitOf = nullptr;  // bit of each variable of the range that is not idle; -1 for the others
+  int* bitOf = nullptr;              // bit of each variable of the range that is not idle; -1 for the others
   std::uint64_t* newKeys = nullptr;  // hash key of each row of the new table
   std::uint32_t* slotOf = nullptr;   // and the hash slot that holds it
   int* hashSlots = nullptr;

@@ -42,11 +42,20 @@ std::string quoted(const std::string& s) {
   std::string r;
   for (char c : s) {
     switch (c) {
-      case '"': r += "\\\""; break;
-      case '\\': r += "\\\\"; break;
-      case '\n': r += "\\n"; break;
-      case '\r': r += "\\r"; break;
-      default: r += c;
+      case '"':
+        r += "\\\"";
+        break;
+      case '\\':
+        r += "\\\\";
+        break;
+      case '\n':
+        r += "\\n";
+        break;
+      case '\r':
+        r += "\\r";
+        break;
+      default:
+        r += c;
     }
   }
   return r;
@@ -447,8 +456,7 @@ int Bdx_DumpFactoredForm(BdxManager* dd, int n, DiagramNode** f, Names inames, N
   return out.ok() ? 1 : 0;
 }
 
-int Bdx_DumpBlif(BdxManager* dd, int n, DiagramNode** f, Names inames, Names onames, const char* mname,
-                 std::FILE* fp) {
+int Bdx_DumpBlif(BdxManager* dd, int n, DiagramNode** f, Names inames, Names onames, const char* mname, std::FILE* fp) {
   Out out(fp);
   {
     Support support;

@@ -18,8 +18,8 @@
 
 int Bdx_DumpDot(BdxManager* manager, int n, DiagramNode** f, const char* const* inames, const char* const* onames,
                 std::FILE* fp);
-int Bdx_DumpDaVinci(BdxManager* manager, int n, DiagramNode** f, const char* const* inames,
-                    const char* const* onames, std::FILE* fp);
+int Bdx_DumpDaVinci(BdxManager* manager, int n, DiagramNode** f, const char* const* inames, const char* const* onames,
+                    std::FILE* fp);
 int Bdx_DumpDDcal(BdxManager* manager, int n, DiagramNode** f, const char* const* inames, const char* const* onames,
                   std::FILE* fp);
 // BDDs only: "name = expression" per root, "CONST1"/"CONST0" for constants.
@@ -28,7 +28,7 @@ int Bdx_DumpFactoredForm(BdxManager* manager, int n, DiagramNode** f, const char
 // BDDs only; a null model name writes "DD".
 int Bdx_DumpBlif(BdxManager* manager, int n, DiagramNode** f, const char* const* inames, const char* const* onames,
                  const char* mname, std::FILE* fp);
-int Bdx_DumpBlifBody(BdxManager* manager, int n, DiagramNode** f, const char* const* inames,
-                     const char* const* onames, std::FILE* fp);
+int Bdx_DumpBlifBody(BdxManager* manager, int n, DiagramNode** f, const char* const* inames, const char* const* onames,
+                     std::FILE* fp);
 
 #endif

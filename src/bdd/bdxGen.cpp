@@ -348,8 +348,8 @@ DiagramNode* Bdx_VectorSupport(BdxManager* dd, DiagramNode** F, int n) {
   return res;
 }
 
-int Bdx_ClassifySupport(BdxManager* dd, DiagramNode* f, DiagramNode* g, DiagramNode** common,
-                        DiagramNode** onlyF, DiagramNode** onlyG) {
+int Bdx_ClassifySupport(BdxManager* dd, DiagramNode* f, DiagramNode* g, DiagramNode** common, DiagramNode** onlyF,
+                        DiagramNode** onlyG) {
   int* supportF = newSupportArray(dd);
   if (supportF == nullptr) return 0;
   int* supportG = newSupportArray(dd);

@@ -177,8 +177,7 @@ bool replaceLargest(int c) {
   if (k2 >= 0) {
     repeatCount[k2]++;
   } else {
-    if (st_insert(computed, row(large), reinterpret_cast<void*>(static_cast<std::intptr_t>(large))) ==
-        ST_OUT_OF_MEM)
+    if (st_insert(computed, row(large), reinterpret_cast<void*>(static_cast<std::intptr_t>(large))) == ST_OUT_OF_MEM)
       return false;
     repeatCount[large]++;
   }
@@ -203,8 +202,8 @@ int bdxGa(BdxManager* dd, int lower, int upper) {
   if (upper <= lower) return 1;
   numvars = upper - lower + 1;
   popsize = bdxGaPopulationSize(dd, numvars);
-  storedd = static_cast<int*>(MMalloc(sizeof(int) * static_cast<std::size_t>(popsize + 2) *
-                                      static_cast<std::size_t>(numvars + 1)));
+  storedd = static_cast<int*>(
+      MMalloc(sizeof(int) * static_cast<std::size_t>(popsize + 2) * static_cast<std::size_t>(numvars + 1)));
   repeatCount = static_cast<int*>(MMalloc(sizeof(int) * static_cast<std::size_t>(popsize)));
   computed = st_init_table(arrayCompare, arrayHash);
   auto fail = []() {

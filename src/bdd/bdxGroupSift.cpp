@@ -92,8 +92,7 @@ int failPass(BdxManager* dd, ReorderMove** moves) {
 
 // Symmetric sifting uses the same passes with the symmetry check; its merges
 // are final and not recorded as moves.
-int ddGroupSiftingUp(BdxManager* dd, int y, int xLow, BdxGroupCheck check, ReorderMove** moves,
-                     bool symm = false) {
+int ddGroupSiftingUp(BdxManager* dd, int y, int xLow, BdxGroupCheck check, ReorderMove** moves, bool symm = false) {
   int yindex = dd->invPerm[y];
   int limitSize = bdxReorderSize(dd);
   int L = limitSize;
@@ -139,8 +138,7 @@ int ddGroupSiftingUp(BdxManager* dd, int y, int xLow, BdxGroupCheck check, Reord
   return 1;
 }
 
-int ddGroupSiftingDown(BdxManager* dd, int x, int xHigh, BdxGroupCheck check, ReorderMove** moves,
-                       bool symm = false) {
+int ddGroupSiftingDown(BdxManager* dd, int x, int xHigh, BdxGroupCheck check, ReorderMove** moves, bool symm = false) {
   int xindex = dd->invPerm[x];
   int gxtop = static_cast<int>(ring(dd, x));
   bool allSingleNode = !symm;

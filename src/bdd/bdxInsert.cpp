@@ -6,7 +6,6 @@
 
 #include "bdd/bdxInt.h"
 
-
 namespace {
 
 void freshSubtable(BdxManager* dd, UniqueSubtable* st, DiagramNode** buckets) {
@@ -142,7 +141,8 @@ void moveLevelsBack(BdxManager* dd, int n, int level, int oldsize) {
 
 void ddPatchTree(BdxManager* dd, MtrNode* treenode) {
   for (MtrNode* node = treenode; node != nullptr; node = node->younger) {
-    if (node->index < static_cast<unsigned int>(dd->size)) node->low = static_cast<std::uint32_t>(dd->perm[node->index]);
+    if (node->index < static_cast<unsigned int>(dd->size))
+      node->low = static_cast<std::uint32_t>(dd->perm[node->index]);
     if (node->child != nullptr) ddPatchTree(dd, node->child);
   }
 }

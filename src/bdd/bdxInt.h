@@ -19,10 +19,10 @@ struct alignas(32) DiagramNode {
   std::uint32_t ref;    // plain unsigned count
   DiagramNode* next;    // bucket chain or free list
   union {
-    DiagramNode* T;     // then-child (always regular in a BDD)
-    BdxValue value;     // leaf value
+    DiagramNode* T;  // then-child (always regular in a BDD)
+    BdxValue value;  // leaf value
   };
-  DiagramNode* E;       // else-child
+  DiagramNode* E;  // else-child
 };
 static_assert(sizeof(DiagramNode) == 32, "node records are 32 bytes");
 
@@ -221,10 +221,10 @@ struct NodeHashTable {
 // Constants of the tables.
 #define BDX_P1 12582917u
 #define BDX_P2 4256249u
-#define BDX_MEM_CHUNK 1022        // nodes per block
-#define BDX_BLOCK_BYTES 32736u    // 1023 node records
+#define BDX_MEM_CHUNK 1022                     // nodes per block
+#define BDX_BLOCK_BYTES 32736u                 // 1023 node records
 #define BDX_SLAB_BYTES (std::size_t(1) << 21)  // one huge page
-#define BDX_SLAB_BLOCKS 64        // blocks per slab, after a 64-byte header
+#define BDX_SLAB_BLOCKS 64                     // blocks per slab, after a 64-byte header
 // Nodes per bucket before a subtable doubles. Every lookup walks a sorted
 // chain, one cache miss per node, so short chains pay for the 8 bytes a
 // bucket costs.
@@ -279,8 +279,7 @@ inline unsigned int bdxHash(std::uintptr_t t, std::uintptr_t e, int shift) {
   return static_cast<unsigned int>(static_cast<std::uint64_t>(h) >> shift);
 }
 inline unsigned int bdxHashValue(BdxValue v, int shift) {
-  return bdxHash(static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) >> 32),
-                 shift);
+  return bdxHash(static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) >> 32), shift);
 }
 
 // Runs an allocation with the quiet out-of-memory hook installed, restoring
@@ -298,8 +297,7 @@ class BdxQuietAlloc {
 };
 
 // Node store.
-BdxManager* bdxInitTable(unsigned int numVars, unsigned int numVarsZ, unsigned int numSlots,
-                         unsigned int looseUpTo);
+BdxManager* bdxInitTable(unsigned int numVars, unsigned int numVarsZ, unsigned int numSlots, unsigned int looseUpTo);
 void bdxFreeTable(BdxManager* dd);
 DiagramNode* bdxUniqueInter(BdxManager* dd, int index, DiagramNode* T, DiagramNode* E);
 DiagramNode* bdxUniqueInterIVO(BdxManager* dd, int index, DiagramNode* T, DiagramNode* E);
@@ -365,14 +363,12 @@ void bdxCacheInsert(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNo
 void bdxCacheInsert2(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g, DiagramNode* data);
 void bdxCacheInsert1(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* data);
 DiagramNode* bdxCacheLookup(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g, DiagramNode* h);
-DiagramNode* bdxCacheLookupZdd(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g,
-                               DiagramNode* h);
+DiagramNode* bdxCacheLookupZdd(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g, DiagramNode* h);
 DiagramNode* bdxCacheLookup2(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g);
 DiagramNode* bdxCacheLookup2Zdd(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g);
 DiagramNode* bdxCacheLookup1(BdxManager* dd, std::uintptr_t op, DiagramNode* f);
 DiagramNode* bdxCacheLookup1Zdd(BdxManager* dd, std::uintptr_t op, DiagramNode* f);
-DiagramNode* bdxConstantLookup(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g,
-                               DiagramNode* h);
+DiagramNode* bdxConstantLookup(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g, DiagramNode* h);
 void bdxCacheResize(BdxManager* dd);
 void bdxCacheFlush(BdxManager* dd);
 int bdxCacheProfile(BdxManager* dd, std::FILE* fp);
@@ -389,11 +385,12 @@ inline unsigned int bdxCollectThreshold(const BdxManager* dd) {
 }
 // Tag of a one- or two-operand operation: the address of its entry function.
 template <typename F>
-inline std::uintptr_t bdxTag(F* f) { return reinterpret_cast<std::uintptr_t>(f); }
+inline std::uintptr_t bdxTag(F* f) {
+  return reinterpret_cast<std::uintptr_t>(f);
+}
 
 // Local caches and node hash tables.
-LocalCache* bdxLocalCacheInit(BdxManager* dd, unsigned int keySize, unsigned int cacheSize,
-                              unsigned int maxCacheSize);
+LocalCache* bdxLocalCacheInit(BdxManager* dd, unsigned int keySize, unsigned int cacheSize, unsigned int maxCacheSize);
 void bdxLocalCacheQuit(LocalCache* cache);
 void bdxLocalCacheInsert(LocalCache* cache, DiagramNode** key, DiagramNode* value);
 DiagramNode* bdxLocalCacheLookup(LocalCache* cache, DiagramNode** key);
@@ -403,10 +400,9 @@ NodeHashTable* bdxHashTableInit(BdxManager* dd, unsigned int keySize, unsigned i
 void bdxHashTableQuit(NodeHashTable* hash);
 int bdxHashTableInsert(NodeHashTable* hash, DiagramNode** key, DiagramNode* value, std::int64_t count);
 int bdxHashTableInsert1(NodeHashTable* hash, DiagramNode* f, DiagramNode* value, std::int64_t count);
-int bdxHashTableInsert2(NodeHashTable* hash, DiagramNode* f, DiagramNode* g, DiagramNode* value,
+int bdxHashTableInsert2(NodeHashTable* hash, DiagramNode* f, DiagramNode* g, DiagramNode* value, std::int64_t count);
+int bdxHashTableInsert3(NodeHashTable* hash, DiagramNode* f, DiagramNode* g, DiagramNode* h, DiagramNode* value,
                         std::int64_t count);
-int bdxHashTableInsert3(NodeHashTable* hash, DiagramNode* f, DiagramNode* g, DiagramNode* h,
-                        DiagramNode* value, std::int64_t count);
 DiagramNode* bdxHashTableLookup(NodeHashTable* hash, DiagramNode** key);
 DiagramNode* bdxHashTableLookup1(NodeHashTable* hash, DiagramNode* f);
 DiagramNode* bdxHashTableLookup2(NodeHashTable* hash, DiagramNode* f, DiagramNode* g);

@@ -30,8 +30,8 @@ void ddClearLocal(DiagramNode* f) {
 }
 
 inline std::uint64_t pairPosition(int n, int x, int y) {
-  return static_cast<std::uint64_t>(x) * static_cast<std::uint64_t>(2 * n - x - 3) / 2 +
-         static_cast<std::uint64_t>(y) - 1;
+  return static_cast<std::uint64_t>(x) * static_cast<std::uint64_t>(2 * n - x - 3) / 2 + static_cast<std::uint64_t>(y) -
+         1;
 }
 
 }  // namespace

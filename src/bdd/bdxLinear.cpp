@@ -248,8 +248,7 @@ int bdxLinearInPlace(BdxManager* dd, int x, int y) {
         f01 = Bdx_Not(f01);
         f10 = Bdx_Not(f10);
       }
-      newf0 = Bdx_NotCond(bdxLevelFindOrCreate(dd, sty->nodeList, sty->shift, yindex, f01, f10, &newKeysY),
-                          complement);
+      newf0 = Bdx_NotCond(bdxLevelFindOrCreate(dd, sty->nodeList, sty->shift, yindex, f01, f10, &newKeysY), complement);
     }
     f->T = newf1;
     f->E = newf0;
@@ -276,8 +275,8 @@ int bdxLinearInPlace(BdxManager* dd, int x, int y) {
   }
   sty->keys = newKeysY;
   dd->keys += newKeysY - keysY;
-  dd->isolated += (Bdx_Regular(dd->vars[xindex])->ref == 1) + (Bdx_Regular(dd->vars[yindex])->ref == 1) -
-                  xIsolated - yIsolated;
+  dd->isolated +=
+      (Bdx_Regular(dd->vars[xindex])->ref == 1) + (Bdx_Regular(dd->vars[yindex])->ref == 1) - xIsolated - yIsolated;
   if (dd->linear != nullptr && xindex < dd->linearSize && yindex < dd->linearSize) {
     int words = rowWords(dd->linearSize);
     long* rx = dd->linear + static_cast<std::ptrdiff_t>(xindex) * words;
@@ -329,7 +328,8 @@ int bdxResizeLinear(BdxManager* dd) {
   }
   int words = rowWords(dd->size);
   for (int i = 0; i < oldN && i < dd->size; i++) {
-    for (int w = 0; w < oldWords; w++) dd->linear[static_cast<std::size_t>(i) * words + w] = old[static_cast<std::size_t>(i) * oldWords + w];
+    for (int w = 0; w < oldWords; w++)
+      dd->linear[static_cast<std::size_t>(i) * words + w] = old[static_cast<std::size_t>(i) * oldWords + w];
   }
   MMfree(old);
   dd->memUsed -= sizeof(long) * oldCount;

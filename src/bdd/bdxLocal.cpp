@@ -151,8 +151,7 @@ int nodeHashResize(NodeHashTable* hash) {
 
 }  // namespace
 
-LocalCache* bdxLocalCacheInit(BdxManager* dd, unsigned int keySize, unsigned int cacheSize,
-                              unsigned int maxCacheSize) {
+LocalCache* bdxLocalCacheInit(BdxManager* dd, unsigned int keySize, unsigned int cacheSize, unsigned int maxCacheSize) {
   auto* cache = static_cast<LocalCache*>(MMalloc(sizeof(LocalCache)));
   if (cache == nullptr) {
     dd->errorCode = BDX_MEMORY_OUT;
@@ -291,8 +290,7 @@ int bdxHashTableInsert1(NodeHashTable* hash, DiagramNode* f, DiagramNode* value,
   DiagramNode* key[1] = {f};
   return bdxHashTableInsert(hash, key, value, count);
 }
-int bdxHashTableInsert2(NodeHashTable* hash, DiagramNode* f, DiagramNode* g, DiagramNode* value,
-                        std::int64_t count) {
+int bdxHashTableInsert2(NodeHashTable* hash, DiagramNode* f, DiagramNode* g, DiagramNode* value, std::int64_t count) {
   DiagramNode* key[2] = {f, g};
   return bdxHashTableInsert(hash, key, value, count);
 }

@@ -53,8 +53,8 @@ int bdxCollectNodes(DiagramNode* f, StHashTable* visited);
 int Bdx_DagSize(DiagramNode* node);
 DiagramNode* Bdx_Support(BdxManager* manager, DiagramNode* f);
 DiagramNode* Bdx_VectorSupport(BdxManager* manager, DiagramNode** F, int n);
-int Bdx_ClassifySupport(BdxManager* manager, DiagramNode* f, DiagramNode* g, DiagramNode** common,
-                        DiagramNode** onlyF, DiagramNode** onlyG);
+int Bdx_ClassifySupport(BdxManager* manager, DiagramNode* f, DiagramNode* g, DiagramNode** common, DiagramNode** onlyF,
+                        DiagramNode** onlyG);
 
 // Process-wide pseudo-random numbers (0 .. 2147483561).
 void Bdx_Srandom(long seed);

@@ -91,8 +91,8 @@ void recountIsolated(BdxManager* dd) {
 
 // Node (index, T, E) of the chain array list, found or created; T regular.
 // The free list has been reserved, so creation cannot fail.
-DiagramNode* findOrCreate(BdxManager* dd, DiagramNode** list, int shift, int index, DiagramNode* T,
-                          DiagramNode* E, unsigned int* newKeys) {
+DiagramNode* findOrCreate(BdxManager* dd, DiagramNode** list, int shift, int index, DiagramNode* T, DiagramNode* E,
+                          unsigned int* newKeys) {
   unsigned int pos = bdxHash(bdxWord(T), bdxWord(E), shift);
   DiagramNode** previousP = insertionPoint(list, pos, T, E);
   DiagramNode* looking = *previousP;
@@ -319,8 +319,8 @@ int swapLevels(BdxManager* dd, int x, int y, bool reserve) {
     for (unsigned int j = 0; j < xslots; j++) xlist[j] = sentinel;
     while (staying != nullptr) {
       DiagramNode* next = staying->next;
-      DiagramNode** previousP = insertionPoint(xlist, bdxHash(bdxWord(staying->T), bdxWord(staying->E), xshift),
-                                               staying->T, staying->E);
+      DiagramNode** previousP =
+          insertionPoint(xlist, bdxHash(bdxWord(staying->T), bdxWord(staying->E), xshift), staying->T, staying->E);
       staying->next = *previousP;
       *previousP = staying;
       staying = next;
@@ -385,8 +385,8 @@ int swapLevels(BdxManager* dd, int x, int y, bool reserve) {
       }
       *previousP = sentinel;
     }
-    dd->isolated += (Bdx_Regular(dd->vars[xindex])->ref == 1) + (Bdx_Regular(dd->vars[yindex])->ref == 1) -
-                    xIsolated - yIsolated;
+    dd->isolated +=
+        (Bdx_Regular(dd->vars[xindex])->ref == 1) + (Bdx_Regular(dd->vars[yindex])->ref == 1) - xIsolated - yIsolated;
   }
 
   // Exchange the levels; dead counts and group rings stay with the levels.
@@ -425,7 +425,7 @@ int bdxUndoSwap(BdxManager* dd, int x, int y) { return swapLevels(dd, x, y, fals
 void bddFixTree(BdxManager* dd, MtrNode* treenode) {
   for (MtrNode* node = treenode; node != nullptr; node = node->younger) {
     node->low = node->index < static_cast<std::uint32_t>(dd->size) ? static_cast<std::uint32_t>(dd->perm[node->index])
-                                                                    : node->index;
+                                                                   : node->index;
     if (node->child != nullptr) bddFixTree(dd, node->child);
     if (node->parent != nullptr && node->parent->low > node->low) {
       node->parent->low = node->low;
@@ -601,4 +601,3 @@ int bdxBddAlignToZdd(BdxManager* dd) {
   if (dd->tree != nullptr) sortSiblingsByLevel(dd->tree);
   return result;
 }
-

@@ -6,9 +6,7 @@
 
 namespace {
 
-inline int isolatedAt(BdxManager* dd, int level) {
-  return Bdx_Regular(dd->vars[dd->invPerm[level]])->ref == 1;
-}
+inline int isolatedAt(BdxManager* dd, int level) { return Bdx_Regular(dd->vars[dd->invPerm[level]])->ref == 1; }
 
 // Records a step in front of moves; null when no record is available.
 ReorderMove* pushMove(BdxManager* dd, ReorderMove* moves, int x, int y, int size) {

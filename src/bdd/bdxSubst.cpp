@@ -73,8 +73,7 @@ DiagramNode* bddComposeRecur(BdxManager* dd, DiagramNode* f, DiagramNode* g, Dia
 // result of a node is the if-then-else of varOf(node) over its converted
 // children. deepest bounds the levels that can change.
 template <typename VarOf, typename Memo, typename Store>
-DiagramNode* renameRecur(BdxManager* dd, DiagramNode* f, unsigned int deepest, VarOf varOf, Memo memo,
-                         Store store) {
+DiagramNode* renameRecur(BdxManager* dd, DiagramNode* f, unsigned int deepest, VarOf varOf, Memo memo, Store store) {
   DiagramNode* F = Bdx_Regular(f);
   if (bdxI(dd, F->index) > deepest) return f;
   if (F->ref != 1) {
@@ -156,8 +155,7 @@ DiagramNode* Bdx_bddVectorCompose(BdxManager* dd, DiagramNode* f, DiagramNode** 
     deepest--;
   }
   if (deepest < 0) return f;
-  return renameWithTable(dd, f, static_cast<unsigned int>(deepest),
-                         [&](unsigned int index) { return vector[index]; });
+  return renameWithTable(dd, f, static_cast<unsigned int>(deepest), [&](unsigned int index) { return vector[index]; });
 }
 
 DiagramNode* Bdx_bddPermute(BdxManager* dd, DiagramNode* f, int* permut) { return permuteBdd(dd, f, permut); }

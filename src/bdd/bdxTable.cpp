@@ -88,8 +88,7 @@ unsigned int Bdx_Prime(unsigned int p) {
   }
 }
 
-BdxManager* bdxInitTable(unsigned int numVars, unsigned int numVarsZ, unsigned int numSlots,
-                         unsigned int looseUpTo) {
+BdxManager* bdxInitTable(unsigned int numVars, unsigned int numVarsZ, unsigned int numSlots, unsigned int looseUpTo) {
   void* raw = MMalloc(sizeof(BdxManager) + 32);
   if (raw == nullptr) return nullptr;
   auto* dd = reinterpret_cast<BdxManager*>((bdxWord(raw) + 31) & ~std::uintptr_t(31));
@@ -750,7 +749,8 @@ int bdxResizeTableBdd(BdxManager* dd, int index) {
       newstack[0] = nullptr;
       MMfree(dd->stack);
       dd->stack = newstack;
-      added += static_cast<std::uint64_t>(maxsize + 1 - std::max(dd->maxSize, dd->zddMaxSize) - 1) * sizeof(DiagramNode*);
+      added +=
+          static_cast<std::uint64_t>(maxsize + 1 - std::max(dd->maxSize, dd->zddMaxSize) - 1) * sizeof(DiagramNode*);
     }
     dd->maxSize = maxsize;
     dd->memUsed += added;
@@ -802,9 +802,7 @@ DiagramNode* Bdx_ReadBackground(BdxManager* dd) { return dd->background; }
 void Bdx_SetBackground(BdxManager* dd, DiagramNode* bck) { dd->background = bck; }
 DiagramNode* Bdx_addConst(BdxManager* dd, BdxValue value) { return bdxUniqueConst(dd, value); }
 
-int Bdx_IsConstant(const DiagramNode* node) {
-  return bdxIsConstant(Bdx_Regular(const_cast<DiagramNode*>(node)));
-}
+int Bdx_IsConstant(const DiagramNode* node) { return bdxIsConstant(Bdx_Regular(const_cast<DiagramNode*>(node))); }
 BdxValue Bdx_V(const DiagramNode* node) { return Bdx_Regular(const_cast<DiagramNode*>(node))->value; }
 DiagramNode* Bdx_T(DiagramNode* node) { return Bdx_Regular(node)->T; }
 DiagramNode* Bdx_E(DiagramNode* node) { return Bdx_Regular(node)->E; }

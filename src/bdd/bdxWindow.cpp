@@ -15,9 +15,9 @@ namespace {
 // ABCD are ordered by the number of swaps that lead back from ACBD, where
 // the exploration ends.
 const char* const kCodes3[] = {nullptr, "ABC", "BAC", "BCA", "CBA", "CAB", "ACB"};
-const char* const kCodes4[] = {nullptr, "ABCD", "ACBD", "CABD", "ACDB", "CBAD", "CADB", "BACD", "ABDC", "ADCB",
-                               "BCAD", "CBDA", "CDAB", "BADC", "ADBC", "DACB", "BCDA", "CDBA", "DCAB", "BDAC",
-                               "DABC", "BDCA", "DCBA", "DBAC", "DBCA"};
+const char* const kCodes4[] = {nullptr, "ABCD", "ACBD", "CABD", "ACDB", "CBAD", "CADB", "BACD", "ABDC",
+                               "ADCB",  "BCAD", "CBDA", "CDAB", "BADC", "ADBC", "DACB", "BCDA", "CDBA",
+                               "DCAB",  "BDAC", "DABC", "BDCA", "DCBA", "DBAC", "DBCA"};
 
 int codeOf(const char* const* codes, int count, const std::string& arrangement) {
   for (int c = 1; c <= count; c++) {
@@ -194,7 +194,13 @@ int windowConv(BdxManager* dd, int low, int windows, int (*permute)(BdxManager*,
 int ddWindowConv3(BdxManager* dd, int low, int high) {
   if (high - low < 2) return ddWindowConv2(dd, low, high);
   static const std::array<std::vector<int>, 7> flagged = {{
-      {}, {}, {1, -2}, {2, 1, -1, -2}, {2, 1, -1, -2}, {2, 1, -1, -2}, {2, -1},
+      {},
+      {},
+      {1, -2},
+      {2, 1, -1, -2},
+      {2, 1, -1, -2},
+      {2, 1, -1, -2},
+      {2, -1},
   }};
   return windowConv(dd, low, high - low - 1, ddPermuteWindow3, flagged);
 }
@@ -203,22 +209,31 @@ int ddWindowConv4(BdxManager* dd, int low, int high) {
   if (high - low < 3) return ddWindowConv3(dd, low, high);
   const std::vector<int> all = {3, 2, 1, -1, -2, -3};
   const std::array<std::vector<int>, 25> flagged = {{
-      {},                 // unused
-      {},                 // ABCD
-      {2, -2},            // ACBD
-      {2, 1, -2, -3},     // CABD
-      {3, 2, -1, -2},     // ACDB
-      {2, 1, -2, -3},     // CBAD
-      all,                // CADB
-      {1, -3},            // BACD
-      {3, -1},            // ABDC
-      {3, 2, -1, -2},     // ADCB
-      {2, 1, -2, -3},     // BCAD
-      all,                // CBDA
-      all,                // CDAB
-      {3, 1, -1, -3},     // BADC
-      {3, 2, -1, -2},     // ADBC
-      all, all, all, all, all, all, all, all, all, all,
+      {},              // unused
+      {},              // ABCD
+      {2, -2},         // ACBD
+      {2, 1, -2, -3},  // CABD
+      {3, 2, -1, -2},  // ACDB
+      {2, 1, -2, -3},  // CBAD
+      all,             // CADB
+      {1, -3},         // BACD
+      {3, -1},         // ABDC
+      {3, 2, -1, -2},  // ADCB
+      {2, 1, -2, -3},  // BCAD
+      all,             // CBDA
+      all,             // CDAB
+      {3, 1, -1, -3},  // BADC
+      {3, 2, -1, -2},  // ADBC
+      all,
+      all,
+      all,
+      all,
+      all,
+      all,
+      all,
+      all,
+      all,
+      all,
   }};
   return windowConv(dd, low, high - low - 2, ddPermuteWindow4, flagged);
 }

@@ -85,7 +85,6 @@ bool bdxZddMoveGroupUp(BdxManager* dd, int x, int y, int* swapx, int* swapy) {
 
 namespace {
 
-
 int zddGroupSiftingUp(BdxManager* dd, int y, int xLow, ReorderMove** moves) {
   int limit = static_cast<int>(dd->zddKeys);
   for (int x = y - 1; x >= xLow; x = y - 1) {

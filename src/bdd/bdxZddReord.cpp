@@ -13,8 +13,8 @@ namespace {
 
 // Node (index, T, E) of a ZDD level's buckets, found (and referenced) or
 // created with count 1 at the head of its bucket.
-DiagramNode* zddFindOrCreate(BdxManager* dd, DiagramNode** list, int shift, int index, DiagramNode* T,
-                             DiagramNode* E, unsigned int* newKeys) {
+DiagramNode* zddFindOrCreate(BdxManager* dd, DiagramNode** list, int shift, int index, DiagramNode* T, DiagramNode* E,
+                             unsigned int* newKeys) {
   unsigned int pos = bdxHash(bdxWord(T), bdxWord(E), shift);
   for (DiagramNode* n = list[pos]; n != nullptr; n = n->next) {
     if (n->T == T && n->E == E) {

@@ -12,7 +12,6 @@ inline bool single(BdxManager* dd, int level) { return ring(dd, level) == static
 inline int bottomOf(BdxManager* dd, int level) { return bdxZddGroupBottom(dd, level); }
 inline int topOf(BdxManager* dd, int level) { return static_cast<int>(ring(dd, bottomOf(dd, level))); }
 
-
 // Pass down of the group whose bottom is x.
 ReorderMove* symmSiftingDown(BdxManager* dd, int x, int xHigh, int limit) {
   ReorderMove* moves = nullptr;

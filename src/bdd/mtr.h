@@ -10,7 +10,7 @@
 #define MTR_DEFAULT 0u
 #define MTR_TERMINAL 1u  // walkers do not descend into the children
 #define MTR_SOFT 2u
-#define MTR_FIXED 4u     // reordering keeps the order inside the group
+#define MTR_FIXED 4u  // reordering keeps the order inside the group
 #define MTR_NEWNODE 8u
 
 struct MtrNode {
@@ -19,9 +19,9 @@ struct MtrNode {
   std::uint32_t size;   // number of levels covered
   std::uint32_t index;  // variable standing at level low
   MtrNode* parent;
-  MtrNode* child;       // first (lowest) subgroup
-  MtrNode* elder;       // previous sibling
-  MtrNode* younger;     // next sibling
+  MtrNode* child;    // first (lowest) subgroup
+  MtrNode* elder;    // previous sibling
+  MtrNode* younger;  // next sibling
 };
 
 inline bool Mtr_Test(const MtrNode* node, std::uint32_t flag) { return (node->flags & flag) != 0; }

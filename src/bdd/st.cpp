@@ -16,8 +16,7 @@ unsigned ptr_bin(const void* key, int modulus) {
 int num_bin(const void* key, int modulus) {
   auto value = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(key));
   // |value| computed unsigned so that the most negative word is defined.
-  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                      : static_cast<std::uint64_t>(value);
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   return static_cast<int>(magnitude % static_cast<std::uint64_t>(modulus));
 }
 
@@ -57,8 +56,7 @@ bool rehash(StHashTable* table) {
   int new_num_bins = wanted >= INT_MAX ? INT_MAX : static_cast<int>(wanted);
   if (new_num_bins % 2 == 0) new_num_bins += 1;
   if (new_num_bins < 1) new_num_bins = 1;
-  auto** new_bins =
-      static_cast<StEntry**>(MMalloc(sizeof(StEntry*) * static_cast<std::size_t>(new_num_bins)));
+  auto** new_bins = static_cast<StEntry**>(MMalloc(sizeof(StEntry*) * static_cast<std::size_t>(new_num_bins)));
   if (new_bins == nullptr) return false;
   for (int i = 0; i < new_num_bins; ++i) new_bins[i] = nullptr;
   table->numBins = new_num_bins;
@@ -95,9 +93,8 @@ StEntry* add_entry(StHashTable* table, void* key, void* record) {
 
 }  // namespace
 
-StHashTable* st_init_table_with_params(st_compare_func compare, st_hash_func hash,
-                                       int size, int density, double growFactor,
-                                       int reorderFlag) {
+StHashTable* st_init_table_with_params(st_compare_func compare, st_hash_func hash, int size, int density,
+                                       double growFactor, int reorderFlag) {
   auto* table = static_cast<StHashTable*>(MMalloc(sizeof(StHashTable)));
   if (table == nullptr) return nullptr;
   if (size < 1) size = 1;
@@ -118,9 +115,8 @@ StHashTable* st_init_table_with_params(st_compare_func compare, st_hash_func has
 }
 
 StHashTable* st_init_table(st_compare_func compare, st_hash_func hash) {
-  return st_init_table_with_params(compare, hash, ST_DEFAULT_INIT_TABLE_SIZE,
-                                   ST_DEFAULT_MAX_DENSITY, ST_DEFAULT_GROW_FACTOR,
-                                   ST_DEFAULT_REORDER_FLAG);
+  return st_init_table_with_params(compare, hash, ST_DEFAULT_INIT_TABLE_SIZE, ST_DEFAULT_MAX_DENSITY,
+                                   ST_DEFAULT_GROW_FACTOR, ST_DEFAULT_REORDER_FLAG);
 }
 
 void st_free_table(StHashTable* table) {
@@ -211,8 +207,7 @@ StHashTable* st_copy(StHashTable* old) {
   auto* table = static_cast<StHashTable*>(MMalloc(sizeof(StHashTable)));
   if (table == nullptr) return nullptr;
   *table = *old;
-  table->bins =
-      static_cast<StEntry**>(MMalloc(sizeof(StEntry*) * static_cast<std::size_t>(old->numBins)));
+  table->bins = static_cast<StEntry**>(MMalloc(sizeof(StEntry*) * static_cast<std::size_t>(old->numBins)));
   if (table->bins == nullptr) {
     MMfree(table);
     return nullptr;

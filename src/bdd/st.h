@@ -46,9 +46,8 @@ struct StGenerator {
   int index;
 };
 
-StHashTable* st_init_table_with_params(st_compare_func compare, st_hash_func hash,
-                                       int size, int density, double growFactor,
-                                       int reorderFlag);
+StHashTable* st_init_table_with_params(st_compare_func compare, st_hash_func hash, int size, int density,
+                                       double growFactor, int reorderFlag);
 StHashTable* st_init_table(st_compare_func compare, st_hash_func hash);
 void st_free_table(StHashTable* table);
 
@@ -78,18 +77,14 @@ int st_numcmp(const void* key1, const void* key2);
 int st_strcmp(const void* key1, const void* key2);
 
 inline int st_count(const StHashTable* table) { return table->numEntries; }
-inline int st_is_member(StHashTable* table, const void* key) {
-  return st_lookup(table, key, nullptr);
-}
+inline int st_is_member(StHashTable* table, const void* key) { return st_lookup(table, key, nullptr); }
 
 // Walks every entry; the generator is freed when the walk ends. Leaving the
 // loop early (break/return) leaves it to the caller to free the generator.
 #define st_foreach_item(table, gen, key, record) \
-  for ((gen) = st_init_gen(table);               \
-       st_gen((gen), (key), (record)) || (st_free_gen(gen), 0);)
+  for ((gen) = st_init_gen(table); st_gen((gen), (key), (record)) || (st_free_gen(gen), 0);)
 
 #define st_foreach_item_int(table, gen, key, value) \
-  for ((gen) = st_init_gen(table);                  \
-       st_gen_int((gen), (key), (value)) || (st_free_gen(gen), 0);)
+  for ((gen) = st_init_gen(table); st_gen_int((gen), (key), (value)) || (st_free_gen(gen), 0);)
 
 #endif

@@ -62,8 +62,7 @@ void MMfree(void* ptr) {
 
 void MMout_of_memory(std::size_t size) {
   std::fflush(stdout);
-  std::fprintf(stderr, "\nout of memory allocating %lu bytes\n",
-               static_cast<unsigned long>(size));
+  std::fprintf(stderr, "\nout of memory allocating %lu bytes\n", static_cast<unsigned long>(size));
   std::exit(1);
 }
 
@@ -76,20 +75,20 @@ char* util_strsav(const char* s) {
 }
 
 std::int64_t util_cpu_time() {
-  struct rusage self{}, children{};
+  struct rusage self {
+  }, children{};
   getrusage(RUSAGE_SELF, &self);
   getrusage(RUSAGE_CHILDREN, &children);
   auto ms = [](const struct timeval& tv) {
-    return static_cast<std::int64_t>(tv.tv_sec) * 1000 +
-           static_cast<std::int64_t>(tv.tv_usec) / 1000;
+    return static_cast<std::int64_t>(tv.tv_sec) * 1000 + static_cast<std::int64_t>(tv.tv_usec) / 1000;
   };
   return ms(self.ru_utime) + ms(children.ru_utime);
 }
 
 void util_print_cpu_stats(std::FILE* fp) {
-  struct rusage ru{};
+  struct rusage ru {};
   getrusage(RUSAGE_SELF, &ru);
-  struct rlimit rl{};
+  struct rlimit rl {};
   bool have_limit = getrlimit(RLIMIT_DATA, &rl) == 0;
 
   char hostname[257];
@@ -97,12 +96,10 @@ void util_print_cpu_stats(std::FILE* fp) {
   hostname[256] = '\0';
 
   double text = static_cast<double>(reinterpret_cast<std::uintptr_t>(&etext));
-  double data = static_cast<double>(reinterpret_cast<std::uintptr_t>(&edata) -
-                                    reinterpret_cast<std::uintptr_t>(&etext));
-  double bss = static_cast<double>(reinterpret_cast<std::uintptr_t>(&end) -
-                                   reinterpret_cast<std::uintptr_t>(&edata));
-  double brk = static_cast<double>(reinterpret_cast<std::uintptr_t>(sbrk(0)) -
-                                   reinterpret_cast<std::uintptr_t>(&end));
+  double data =
+      static_cast<double>(reinterpret_cast<std::uintptr_t>(&edata) - reinterpret_cast<std::uintptr_t>(&etext));
+  double bss = static_cast<double>(reinterpret_cast<std::uintptr_t>(&end) - reinterpret_cast<std::uintptr_t>(&edata));
+  double brk = static_cast<double>(reinterpret_cast<std::uintptr_t>(sbrk(0)) - reinterpret_cast<std::uintptr_t>(&end));
 
   double user = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1.0e6;
   double system = ru.ru_stime.tv_sec + ru.ru_stime.tv_usec / 1.0e6;
@@ -114,15 +111,12 @@ void util_print_cpu_stats(std::FILE* fp) {
   std::fprintf(fp, "Machine name: %s\n", hostname);
   std::fprintf(fp, "User time   %6.3f seconds\n", user);
   std::fprintf(fp, "System time %6.3f seconds\n\n", system);
-  std::fprintf(fp, "Average resident text size       = %5dK\n",
-               static_cast<int>(ru.ru_ixrss / ticks + 0.5));
+  std::fprintf(fp, "Average resident text size       = %5dK\n", static_cast<int>(ru.ru_ixrss / ticks + 0.5));
   std::fprintf(fp, "Average resident data+stack size = %5dK\n",
                static_cast<int>((ru.ru_idrss + ru.ru_isrss) / ticks + 0.5));
-  std::fprintf(fp, "Maximum resident size            = %5ldK\n\n",
-               static_cast<long>(ru.ru_maxrss / 2));
+  std::fprintf(fp, "Maximum resident size            = %5ldK\n\n", static_cast<long>(ru.ru_maxrss / 2));
   std::fprintf(fp, "Virtual text size                = %5ldK\n", to_kbytes(text));
-  std::fprintf(fp, "Virtual data size                = %5ldK\n",
-               to_kbytes(data + bss + brk));
+  std::fprintf(fp, "Virtual data size                = %5ldK\n", to_kbytes(data + bss + brk));
   std::fprintf(fp, "    data size initialized        = %5ldK\n", to_kbytes(data));
   std::fprintf(fp, "    data size uninitialized      = %5ldK\n", to_kbytes(bss));
   std::fprintf(fp, "    data size sbrk               = %5ldK\n", to_kbytes(brk));
@@ -134,16 +128,14 @@ void util_print_cpu_stats(std::FILE* fp) {
     return std::string(buf);
   };
   std::string soft = limit_text(rl.rlim_cur), hard = limit_text(rl.rlim_max);
-  std::fprintf(fp, "Virtual memory limit             = %5s (%s)\n\n", soft.c_str(),
-               hard.c_str());
+  std::fprintf(fp, "Virtual memory limit             = %5s (%s)\n\n", soft.c_str(), hard.c_str());
   std::fprintf(fp, "Major page faults = %ld\n", static_cast<long>(ru.ru_majflt));
   std::fprintf(fp, "Minor page faults = %ld\n", static_cast<long>(ru.ru_minflt));
   std::fprintf(fp, "Swaps = %ld\n", static_cast<long>(ru.ru_nswap));
   std::fprintf(fp, "Input blocks = %ld\n", static_cast<long>(ru.ru_inblock));
   std::fprintf(fp, "Output blocks = %ld\n", static_cast<long>(ru.ru_oublock));
   std::fprintf(fp, "Context switch (voluntary) = %ld\n", static_cast<long>(ru.ru_nvcsw));
-  std::fprintf(fp, "Context switch (involuntary) = %ld\n",
-               static_cast<long>(ru.ru_nivcsw));
+  std::fprintf(fp, "Context switch (involuntary) = %ld\n", static_cast<long>(ru.ru_nivcsw));
 }
 
 char* util_tilde_expand(const char* path) {
@@ -208,8 +200,7 @@ char* util_file_search(const char* file, const char* path, const char* mode) {
   std::size_t start = 0;
   while (true) {
     std::size_t colon = dirs.find(':', start);
-    std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos
-                                                                      : colon - start);
+    std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
     std::string candidate = dir == "." ? std::string(file) : dir + "/" + file;
     char* expanded = util_tilde_expand(candidate.c_str());
     if (expanded != nullptr) {
@@ -222,12 +213,10 @@ char* util_file_search(const char* file, const char* path, const char* mode) {
   return nullptr;
 }
 
-char* util_path_search(const char* program) {
-  return util_file_search(program, std::getenv("PATH"), "x");
-}
+char* util_path_search(const char* program) { return util_file_search(program, std::getenv("PATH"), "x"); }
 
 std::uint64_t getSoftDataLimit() {
-  struct rlimit rl{};
+  struct rlimit rl {};
   if (getrlimit(RLIMIT_DATA, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) {
     return kDefaultSoftDataLimit;
   }

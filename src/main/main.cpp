@@ -50,12 +50,10 @@ void teld_dummy_init_quit_fun(MarvoEnv_ptr) {}
 int teld_main_batch_fun(MarvoEnv_ptr) { return 0; }
 
 void teld_main_banner_print(std::FILE* file) {
-  std::fprintf(file, "*** This is %s %s (compiled on %s)\n", MarvoCore_get_tool_name(),
-               MarvoCore_get_tool_version(), MarvoCore_get_build_date());
-  std::fprintf(file, "*** For more information on %s see <%s>\n", MarvoCore_get_tool_name(),
-               MarvoCore_get_website());
-  std::fprintf(file, "*** For bug reports, or any comment, please send an email to <%s>.\n",
-               MarvoCore_get_email());
+  std::fprintf(file, "*** This is %s %s (compiled on %s)\n", MarvoCore_get_tool_name(), MarvoCore_get_tool_version(),
+               MarvoCore_get_build_date());
+  std::fprintf(file, "*** For more information on %s see <%s>\n", MarvoCore_get_tool_name(), MarvoCore_get_website());
+  std::fprintf(file, "*** For bug reports, or any comment, please send an email to <%s>.\n", MarvoCore_get_email());
   std::fprintf(file, "*** Copyright (c) 2026, the teld developers\n\n");
   CInit_BannerPrint_marvo_library(file);
   CInit_BannerPrint_bdx(file);

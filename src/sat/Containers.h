@@ -17,7 +17,7 @@
 namespace Tinsat {
 
 class OutOfMemoryException : public std::exception {
-public:
+ public:
   const char* what() const noexcept override { return "TinSat: out of memory"; }
 };
 
@@ -36,7 +36,7 @@ class vec {
   int sz_ = 0;
   int cap_ = 0;
 
-public:
+ public:
   vec() = default;
   explicit vec(int n) { growTo(n); }
   vec(int n, const T& pad) { growTo(n, pad); }
@@ -234,7 +234,7 @@ class Heap {
     indices[x] = i;
   }
 
-public:
+ public:
   explicit Heap(const Comp& c) : lt(c) {}
 
   int size() const { return heap.size(); }
@@ -298,7 +298,7 @@ class OccLists {
   Deleted deleted;
   ToInt toInt;
 
-public:
+ public:
   explicit OccLists(const Deleted& d) : deleted(d) {}
 
   void init(const Idx& idx) {
@@ -347,13 +347,13 @@ extern const int nprimes;
 
 template <class K, class D>
 class Map {
-public:
+ public:
   struct Pair {
     K key;
     D data;
   };
 
-private:
+ private:
   vec<Pair>* table = nullptr;
   int cap = 0;
   int size_ = 0;
@@ -374,7 +374,7 @@ private:
     delete[] old;
   }
 
-public:
+ public:
   Map() = default;
   ~Map() { delete[] table; }
   Map(const Map&) = delete;
@@ -445,7 +445,7 @@ class RegionAllocator {
   uint32_t cap = 0;
   uint32_t wasted_ = 0;
 
-public:
+ public:
   typedef uint32_t Ref;
   static const Ref Ref_Undef = UINT32_MAX;
 

@@ -58,9 +58,7 @@ struct Reader {
   }
 };
 
-std::string at(const Reader& r, const std::string& what) {
-  return "line " + std::to_string(r.line) + ": " + what;
-}
+std::string at(const Reader& r, const std::string& what) { return "line " + std::to_string(r.line) + ": " + what; }
 
 // A byte as it may be shown in a message: itself when printable, else an
 // escape.
@@ -106,8 +104,7 @@ bool parseDimacs(const std::string& text, DimacsProblem& out, std::string& error
       r.skipWhitespace();
       Num n = r.readInt(kDimacsMaxVar, vars, typed);
       if (n == Num::TooLarge && typed[0] != '-') {
-        error = at(r, "the problem line declares " + typed + " variables; at most " + kLimit +
-                          " are supported");
+        error = at(r, "the problem line declares " + typed + " variables; at most " + kLimit + " are supported");
         return false;
       }
       if (n != Num::Ok || vars < 0) {
@@ -145,8 +142,7 @@ bool parseDimacs(const std::string& text, DimacsProblem& out, std::string& error
       int v = (int)(lit < 0 ? -lit : lit);
       // One warning tells the user; the first offending line is the useful one.
       if (v > out.declared_vars && out.warnings.empty()) {
-        out.warnings.push_back(at(r, "variable " + std::to_string(v) +
-                                         " exceeds the problem line's " +
+        out.warnings.push_back(at(r, "variable " + std::to_string(v) + " exceeds the problem line's " +
                                          std::to_string(out.declared_vars) + " variables"));
       }
       if (v > out.max_var) out.max_var = v;

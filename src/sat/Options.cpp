@@ -20,37 +20,28 @@ DoubleOption var_decay(cat_core, "var-decay", "The variable activity decay facto
                        DoubleRange(0, false, 1, false));
 DoubleOption clause_decay(cat_core, "cla-decay", "The clause activity decay factor", 0.999,
                           DoubleRange(0, false, 1, false));
-DoubleOption random_var_freq(
-    cat_core, "rnd-freq",
-    "The frequency with which the decision heuristic tries to choose a random variable", 0,
-    DoubleRange(0, true, 1, true));
+DoubleOption random_var_freq(cat_core, "rnd-freq",
+                             "The frequency with which the decision heuristic tries to choose a random variable", 0,
+                             DoubleRange(0, true, 1, true));
 DoubleOption random_seed(cat_core, "rnd-seed", "Used by the random variable selection", 91648253,
                          DoubleRange(0, false, inf, false));
-IntOption ccmin_mode(cat_core, "ccmin-mode",
-                     "Controls conflict clause minimization (0=none, 1=basic, 2=deep)", 2,
+IntOption ccmin_mode(cat_core, "ccmin-mode", "Controls conflict clause minimization (0=none, 1=basic, 2=deep)", 2,
                      IntRange(0, 2));
-IntOption phase_saving(cat_core, "phase-saving",
-                       "Controls the level of phase saving (0=none, 1=limited, 2=full)", 2,
+IntOption phase_saving(cat_core, "phase-saving", "Controls the level of phase saving (0=none, 1=limited, 2=full)", 2,
                        IntRange(0, 2));
 BoolOption rnd_init_act(cat_core, "rnd-init", "Randomize the initial activity", false);
 BoolOption luby_restart(cat_core, "luby", "Use the Luby restart sequence", true);
-IntOption restart_first(cat_core, "rfirst", "The base restart interval", 100,
-                        IntRange(1, INT32_MAX));
-DoubleOption restart_inc(cat_core, "rinc", "Restart interval increase factor", 2,
-                         DoubleRange(1, false, inf, false));
-DoubleOption garbage_frac(
-    cat_core, "gc-frac",
-    "The fraction of wasted memory allowed before a garbage collection is triggered", 0.20,
-    DoubleRange(0, false, inf, false));
-IntOption min_learnts_lim(cat_core, "min-learnts", "Minimum learnt clause limit", 0,
-                          IntRange(0, INT32_MAX));
+IntOption restart_first(cat_core, "rfirst", "The base restart interval", 100, IntRange(1, INT32_MAX));
+DoubleOption restart_inc(cat_core, "rinc", "Restart interval increase factor", 2, DoubleRange(1, false, inf, false));
+DoubleOption garbage_frac(cat_core, "gc-frac",
+                          "The fraction of wasted memory allowed before a garbage collection is triggered", 0.20,
+                          DoubleRange(0, false, inf, false));
+IntOption min_learnts_lim(cat_core, "min-learnts", "Minimum learnt clause limit", 0, IntRange(0, INT32_MAX));
 
 BoolOption use_asymm(cat_simp, "asymm", "Shrink clauses by asymmetric branching.", false);
-BoolOption use_rcheck(cat_simp, "rcheck", "Check if a clause is already implied. (costly)",
-                      false);
+BoolOption use_rcheck(cat_simp, "rcheck", "Check if a clause is already implied. (costly)", false);
 BoolOption use_elim(cat_simp, "elim", "Perform variable elimination.", true);
-IntOption grow(cat_simp, "grow",
-               "Allow a variable elimination step to grow by a number of clauses.", 0);
+IntOption grow(cat_simp, "grow", "Allow a variable elimination step to grow by a number of clauses.", 0);
 IntOption clause_lim(cat_simp, "cl-lim",
                      "Variables are not eliminated if it produces a resolvent with a length "
                      "above this limit. -1 means no limit",
@@ -102,8 +93,7 @@ bool DoubleOption::parse(const char* str) {
 
 void DoubleOption::help(bool verbose) {
   std::fprintf(stderr, "  -%-12s = %-8s %c%4.2g .. %4.2g%c (default: %g)\n", name, type_name,
-               range.begin_inclusive ? '[' : '(', range.begin, range.end,
-               range.end_inclusive ? ']' : ')', value);
+               range.begin_inclusive ? '[' : '(', range.begin, range.end, range.end_inclusive ? ']' : ')', value);
   if (verbose) {
     std::fprintf(stderr, "\n        %s\n", description);
     std::fprintf(stderr, "\n");

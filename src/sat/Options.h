@@ -11,7 +11,7 @@
 namespace Tinsat {
 
 class Option {
-protected:
+ protected:
   const char* name;
   const char* description;
   const char* category;
@@ -22,7 +22,7 @@ protected:
     getOptionList().push(this);
   }
 
-public:
+ public:
   virtual ~Option() {}
   virtual bool parse(const char* str) = 0;
   virtual void help(bool verbose = false) = 0;
@@ -51,11 +51,11 @@ struct IntRange {
 };
 
 class DoubleOption : public Option {
-protected:
+ protected:
   DoubleRange range;
   double value;
 
-public:
+ public:
   DoubleOption(const char* c, const char* n, const char* d, double def = double(),
                DoubleRange r = DoubleRange(-std::numeric_limits<double>::infinity(), false,
                                            std::numeric_limits<double>::infinity(), false))
@@ -71,11 +71,11 @@ public:
 };
 
 class IntOption : public Option {
-protected:
+ protected:
   IntRange range;
   int32_t value;
 
-public:
+ public:
   IntOption(const char* c, const char* n, const char* d, int32_t def = int32_t(),
             IntRange r = IntRange(INT32_MIN, INT32_MAX))
       : Option(n, d, c, "<int32>"), range(r), value(def) {}
@@ -92,9 +92,8 @@ public:
 class BoolOption : public Option {
   bool value;
 
-public:
-  BoolOption(const char* c, const char* n, const char* d, bool v)
-      : Option(n, d, c, "<bool>"), value(v) {}
+ public:
+  BoolOption(const char* c, const char* n, const char* d, bool v) : Option(n, d, c, "<bool>"), value(v) {}
 
   operator bool() const { return value; }
   BoolOption& operator=(bool b) {

@@ -24,9 +24,7 @@ inline uint32_t readU32(ProofNodeRef node, size_t off) {
   std::memcpy(&v, bytes(node) + off, sizeof v);
   return v;
 }
-inline void writeU32(ProofNodeRef node, size_t off, uint32_t v) {
-  std::memcpy(bytes(node) + off, &v, sizeof v);
-}
+inline void writeU32(ProofNodeRef node, size_t off, uint32_t v) { std::memcpy(bytes(node) + off, &v, sizeof v); }
 inline ProofNodeRef readRef(ProofNodeRef node, size_t off) {
   uint64_t v;
   std::memcpy(&v, bytes(node) + off, sizeof v);
@@ -217,8 +215,7 @@ bool ProofManager::toTrace(FILE* out) const {
       numbers[node] = next;
       std::fprintf(out, "%d", next++);
       const Clause& c = *cls(node);
-      for (int i = 0; i < c.size(); i++)
-        std::fprintf(out, " %d", sign(c[i]) ? -(var(c[i]) + 1) : var(c[i]) + 1);
+      for (int i = 0; i < c.size(); i++) std::fprintf(out, " %d", sign(c[i]) ? -(var(c[i]) + 1) : var(c[i]) + 1);
       std::fprintf(out, " 0 0\n");
       stack.pop_back();
       continue;

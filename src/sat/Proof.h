@@ -16,7 +16,7 @@ class Solver;
 typedef unsigned long ProofNodeRef;
 
 class ProofManager {
-public:
+ public:
   explicit ProofManager(Solver* s);
   ~ProofManager();
   ProofManager(const ProofManager&) = delete;
@@ -56,7 +56,7 @@ public:
   ProofNodeRef refutation;
   int mapSize() const { return clause_map->size(); }
 
-private:
+ private:
   Solver* solver;
   Map<uint32_t, ProofNodeRef>* clause_map;
   Map<uint32_t, ProofNodeRef>* update_map;

@@ -301,8 +301,8 @@ bool SimpSolver::backwardSubsumptionCheck(bool verbose) {
     if (c.mark()) continue;
 
     if (verbose && verbosity >= 2 && cnt++ % 1000 == 0)
-      std::printf("subsumption left: %10d (%10d subsumed, %10d deleted literals)\r",
-                  subsumeQueue.size(), subsumed, deleted_literals);
+      std::printf("subsumption left: %10d (%10d subsumed, %10d deleted literals)\r", subsumeQueue.size(), subsumed,
+                  deleted_literals);
 
     if (gathered && partialScans) {
       if (!subsumeRecent(cr, subsumed, deleted_literals)) return false;
@@ -543,8 +543,7 @@ bool SimpSolver::eliminate(bool turn_off_elim) {
       if (interrupted()) break;
       if (elimFlags[elim] || value(elim) != l_Undef) continue;
 
-      if (verbosity >= 2 && cnt % 100 == 0)
-        std::printf("elimination left: %10d\r", elimCandidates.size());
+      if (verbosity >= 2 && cnt % 100 == 0) std::printf("elimination left: %10d\r", elimCandidates.size());
 
       if (doAsymm) {
         bool was_frozen = frozenFlags[elim];
@@ -672,8 +671,8 @@ void SimpSolver::garbageCollect() {
   relocAll(to);
   Solver::relocAll(to);
   if (verbosity >= 2)
-    std::printf("|  Garbage collection:   %12d bytes => %12d bytes             |\n",
-                (int)(ca.size() * 4), (int)(to.size() * 4));
+    std::printf("|  Garbage collection:   %12d bytes => %12d bytes             |\n", (int)(ca.size() * 4),
+                (int)(to.size() * 4));
   to.moveTo(ca);
 }
 

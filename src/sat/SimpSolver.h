@@ -15,7 +15,7 @@ class Queue {
   int first = 0;
   int end = 0;
 
-public:
+ public:
   Queue() { buf.growTo(1); }
   void clear(bool dealloc = false) {
     buf.clear(dealloc);
@@ -54,7 +54,7 @@ public:
 };
 
 class SimpSolver : public Solver {
-public:
+ public:
   SimpSolver();
   ~SimpSolver() override;
 
@@ -140,13 +140,11 @@ public:
   int asymmLitCount;
   int elimVarCount;
 
-protected:
+ protected:
   struct ElimLt {
     const vec<int>* n_occ;
     explicit ElimLt(const vec<int>& no) : n_occ(&no) {}
-    uint64_t cost(Var x) const {
-      return (uint64_t)(*n_occ)[toInt(mkLit(x))] * (uint64_t)(*n_occ)[toInt(~mkLit(x))];
-    }
+    uint64_t cost(Var x) const { return (uint64_t)(*n_occ)[toInt(mkLit(x))] * (uint64_t)(*n_occ)[toInt(~mkLit(x))]; }
     bool operator()(Var x, Var y) const { return cost(x) < cost(y); }
   };
   struct ClauseDeleted {
@@ -194,8 +192,7 @@ protected:
   bool asymm(Var v, CRef cr);
   bool asymmVar(Var v);
   void updateElimHeap(Var v) {
-    if (elimCandidates.inHeap(v) || (!frozenFlags[v] && !elimFlags[v] && value(v) == l_Undef))
-      elimCandidates.update(v);
+    if (elimCandidates.inHeap(v) || (!frozenFlags[v] && !elimFlags[v] && value(v) == l_Undef)) elimCandidates.update(v);
   }
   void gatherTouchedClauses();
   void queueClause(CRef cr, bool gathered) {

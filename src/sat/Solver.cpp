@@ -291,8 +291,7 @@ void Solver::cancelUntil(int lvl) {
         var_data[x].reason = CRef_Undef;
         trail_index[x] = -1;
       }
-      if (phase_saving > 1 || (phase_saving == 1 && c > level_starts.last()))
-        saved_phase[x] = sign(trail[c]);
+      if (phase_saving > 1 || (phase_saving == 1 && c > level_starts.last())) saved_phase[x] = sign(trail[c]);
       insertVarOrder(x);
     }
     propagation_head = level_starts[lvl];
@@ -401,8 +400,7 @@ ProofNodeRef Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel)
 
   if (ccmin_mode == 2) {
     for (i = j = 1; i < out_learnt.size(); i++)
-      if (reason(var(out_learnt[i])) == CRef_Undef || !litRedundant(out_learnt[i]))
-        out_learnt[j++] = out_learnt[i];
+      if (reason(var(out_learnt[i])) == CRef_Undef || !litRedundant(out_learnt[i])) out_learnt[j++] = out_learnt[i];
   } else if (ccmin_mode == 1) {
     for (i = j = 1; i < out_learnt.size(); i++) {
       Var x = var(out_learnt[i]);
@@ -474,9 +472,7 @@ bool Solver::litRedundant(Lit p) {
     if (i < c->size()) {
       Lit l = (*c)[i];
       Var lv = var(l);
-      if ((!proof_enabled && level(lv) == 0) || seen[lv] == seen_source ||
-          seen[lv] == seen_removable)
-        continue;
+      if ((!proof_enabled && level(lv) == 0) || seen[lv] == seen_source || seen[lv] == seen_removable) continue;
       if (reason(lv) == CRef_Undef || seen[lv] == seen_failed) {
         minimise_stack.push(std::make_pair(0, p));
         for (int k = 0; k < minimise_stack.size(); k++) {
@@ -626,8 +622,7 @@ void Solver::reduceDB() {
   sort(learnts, reduceDB_lt(ca));
   for (i = j = 0; i < learnts.size(); i++) {
     Clause& c = ca[learnts[i]];
-    bool is_locked =
-        proof_enabled ? reason(var(c[0])) == learnts[i] : locked(c);
+    bool is_locked = proof_enabled ? reason(var(c[0])) == learnts[i] : locked(c);
     if (c.size() > 2 && !is_locked && (i < learnts.size() / 2 || c.activity() < extra_lim))
       removeClause(learnts[i]);
     else
@@ -831,8 +826,7 @@ lbool Solver::solve_() {
     curr_restarts++;
   }
 
-  if (verbosity >= 1)
-    std::printf("===============================================================================\n");
+  if (verbosity >= 1) std::printf("===============================================================================\n");
 
   if (status == l_True) {
     model.growTo(next_var);
@@ -937,15 +931,15 @@ void Solver::garbageCollect() {
   to.extra_clause_field = ca.extra_clause_field;
   relocAll(to);
   if (verbosity >= 2)
-    std::printf("|  Garbage collection:   %12d bytes => %12d bytes             |\n",
-                (int)(ca.size() * 4), (int)(to.size() * 4));
+    std::printf("|  Garbage collection:   %12d bytes => %12d bytes             |\n", (int)(ca.size() * 4),
+                (int)(to.size() * 4));
   to.moveTo(ca);
 }
 
 void Solver::printSearchLine() {
-  std::printf("| %9d | %7d %8d %8d | %8d %8d %6.0f | %6.3f %% |\n", (int)conflicts, nFreeVars(),
-              (int)problem_clauses, (int)problem_literals, (int)learnt_limit, (int)learnt_clauses,
-              (double)learnt_literals / learnt_clauses, progressEstimate() * 100);
+  std::printf("| %9d | %7d %8d %8d | %8d %8d %6.0f | %6.3f %% |\n", (int)conflicts, nFreeVars(), (int)problem_clauses,
+              (int)problem_literals, (int)learnt_limit, (int)learnt_clauses, (double)learnt_literals / learnt_clauses,
+              progressEstimate() * 100);
 }
 
 }  // namespace Tinsat

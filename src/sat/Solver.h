@@ -19,7 +19,7 @@ class ProofManager;
 typedef unsigned long ProofNodeRef;
 
 class Solver {
-public:
+ public:
   typedef Tinsat::Watcher Watcher;
 
   explicit Solver(bool proof = false);
@@ -93,9 +93,7 @@ public:
   int nClauses() const { return (int)problem_clauses; }
   int nLearnts() const { return (int)learnt_clauses; }
   int nVars() const { return next_var; }
-  int nFreeVars() const {
-    return (int)decision_vars - (level_starts.size() == 0 ? trail.size() : level_starts[0]);
-  }
+  int nFreeVars() const { return (int)decision_vars - (level_starts.size() == 0 ? trail.size() : level_starts[0]); }
   int decisionLevel() const { return level_starts.size(); }
 
   // Budgets (absolute limits on the counters) and interruption.
@@ -156,8 +154,8 @@ public:
 
   // Statistics.
   uint64_t solves, starts, decisions, random_decisions, propagations, conflicts;
-  uint64_t decision_vars, problem_clauses, learnt_clauses, problem_literals, learnt_literals,
-      max_literals, tot_literals;
+  uint64_t decision_vars, problem_clauses, learnt_clauses, problem_literals, learnt_literals, max_literals,
+      tot_literals;
 
   vec<Lit> assumptions;
   vec<Var> preferred;
@@ -170,7 +168,7 @@ public:
   // is not trusted afterwards.
   bool memory_exhausted = false;
 
-protected:
+ protected:
   struct VarData {
     CRef reason;
     int level;
@@ -242,11 +240,11 @@ protected:
 
   friend class ProofManager;
 
-public:
+ public:
   // Buffer the flat interface fills before adding a clause.
   vec<Lit>& unitBuffer() { return unit_buffer; }
 
-protected:
+ protected:
   // Main internal operations.
   void insertVarOrder(Var x) {
     if (!decision_heap.inHeap(x) && decision_var[x]) decision_heap.insert(x);
@@ -267,8 +265,7 @@ protected:
   void removeSatisfied(vec<CRef>& cs);
   void rebuildOrderHeap();
   bool withinBudget() const {
-    return !interrupted() &&
-           (conflict_budget < 0 || conflicts < (uint64_t)conflict_budget) &&
+    return !interrupted() && (conflict_budget < 0 || conflicts < (uint64_t)conflict_budget) &&
            (propagation_budget < 0 || propagations < (uint64_t)propagation_budget) &&
            (decision_budget < 0 || decisions < (uint64_t)decision_budget);
   }
@@ -284,8 +281,7 @@ protected:
   void removeClause(CRef cr);
   bool isRemoved(CRef cr) const { return ca[cr].mark() == 1; }
   bool locked(const Clause& c) const {
-    return value(c[0]) == l_True && reason(var(c[0])) != CRef_Undef &&
-           reason(var(c[0])) == ca.ael(&c);
+    return value(c[0]) == l_True && reason(var(c[0])) != CRef_Undef && reason(var(c[0])) == ca.ael(&c);
   }
   bool satisfied(const Clause& c) const;
 

@@ -20,8 +20,7 @@ static Var mapVar(Var x, vec<Var>& map, Var& max) {
 void Solver::toDimacs(FILE* f, Clause& c, vec<Var>& map, Var& max) {
   if (satisfied(c)) return;
   for (int i = 0; i < c.size(); i++)
-    if (value(c[i]) != l_False)
-      std::fprintf(f, "%s%d ", sign(c[i]) ? "-" : "", mapVar(var(c[i]), map, max) + 1);
+    if (value(c[i]) != l_False) std::fprintf(f, "%s%d ", sign(c[i]) ? "-" : "", mapVar(var(c[i]), map, max) + 1);
   std::fprintf(f, "0\n");
 }
 
@@ -62,8 +61,7 @@ void Solver::toDimacs(FILE* f, const vec<Lit>& assumps) {
   std::fprintf(f, "p cnf %d %d\n", max, cnt);
 
   for (int i = 0; i < assumps.size(); i++)
-    std::fprintf(f, "%s%d 0\n", sign(assumps[i]) ? "-" : "",
-                 mapVar(var(assumps[i]), map, max) + 1);
+    std::fprintf(f, "%s%d 0\n", sign(assumps[i]) ? "-" : "", mapVar(var(assumps[i]), map, max) + 1);
 
   for (int i = 0; i < clauses.size(); i++)
     if (!isRemoved(clauses[i])) toDimacs(f, ca[clauses[i]], map, max);
@@ -77,13 +75,10 @@ void Solver::printStats() const {
   double cpu_time = (double)ru.ru_utime.tv_sec + (double)ru.ru_utime.tv_usec / 1000000;
   double mem_used = memUsedPeak(false);
   std::printf("restarts              : %lu\n", (unsigned long)starts);
-  std::printf("conflicts             : %-12lu   (%.0f /sec)\n", (unsigned long)conflicts,
-              conflicts / cpu_time);
-  std::printf("decisions             : %-12lu   (%4.2f %% random) (%.0f /sec)\n",
-              (unsigned long)decisions, (float)random_decisions * 100 / (float)decisions,
-              decisions / cpu_time);
-  std::printf("propagations          : %-12lu   (%.0f /sec)\n", (unsigned long)propagations,
-              propagations / cpu_time);
+  std::printf("conflicts             : %-12lu   (%.0f /sec)\n", (unsigned long)conflicts, conflicts / cpu_time);
+  std::printf("decisions             : %-12lu   (%4.2f %% random) (%.0f /sec)\n", (unsigned long)decisions,
+              (float)random_decisions * 100 / (float)decisions, decisions / cpu_time);
+  std::printf("propagations          : %-12lu   (%.0f /sec)\n", (unsigned long)propagations, propagations / cpu_time);
   std::printf("conflict literals     : %-12lu   (%4.2f %% deleted)\n", (unsigned long)tot_literals,
               (max_literals - tot_literals) * 100 / (double)max_literals);
   if (mem_used != 0) std::printf("Memory used           : %.2f MB\n", mem_used);

@@ -54,14 +54,12 @@ const Lit lit_Error = {-1};
 class lbool {
   uint8_t value;
 
-public:
+ public:
   explicit constexpr lbool(uint8_t v) : value(v) {}
   constexpr lbool() : value(0) {}
   explicit lbool(bool x) : value(!x) {}
 
-  bool operator==(lbool b) const {
-    return ((b.value & 2) & (value & 2)) | (!(b.value & 2) & (value == b.value));
-  }
+  bool operator==(lbool b) const { return ((b.value & 2) & (value & 2)) | (!(b.value & 2) & (value == b.value)); }
   bool operator!=(lbool b) const { return !(*this == b); }
   lbool operator^(bool b) const { return lbool((uint8_t)(value ^ (uint8_t)b)); }
   lbool operator&&(lbool b) const {
@@ -91,7 +89,7 @@ class LSet {
   vec<char> in;
   vec<Lit> xs;
 
-public:
+ public:
   void clear() {
     for (int i = 0; i < xs.size(); i++) in[toInt(xs[i])] = 0;
     xs.clear();
@@ -123,7 +121,7 @@ class Clause {
 
   friend class ClauseAllocator;
 
-public:
+ public:
   int size() const { return (int)(header >> 5); }
   unsigned mark() const { return header & 3u; }
   void mark(unsigned m) { header = (header & ~3u) | (m & 3u); }
@@ -177,7 +175,7 @@ class ClauseAllocator {
 
   static int clauseWord32Size(int size, bool has_extra) { return 1 + size + (int)has_extra; }
 
-public:
+ public:
   bool extra_clause_field = false;
 
   ClauseAllocator() = default;

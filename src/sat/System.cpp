@@ -64,8 +64,7 @@ static void setLimit(int resource, rlim_t value, const char* what) {
   getrlimit(resource, &rl);
   if (rl.rlim_max == RLIM_INFINITY || rl.rlim_max > value) {
     rl.rlim_cur = value;
-    if (setrlimit(resource, &rl) == -1)
-      std::printf("WARNING! Could not set resource limit: %s.\n", what);
+    if (setrlimit(resource, &rl) == -1) std::printf("WARNING! Could not set resource limit: %s.\n", what);
   }
 }
 

@@ -19,9 +19,7 @@ inline bool isProof(TinSat_ptr h) { return ((uintptr_t)h & 1u) != 0; }
 inline Solver* core(TinSat_ptr h) { return reinterpret_cast<Solver*>((uintptr_t)h & ~(uintptr_t)1); }
 inline SimpSolver* simp(TinSat_ptr h) { return static_cast<SimpSolver*>(core(h)); }
 
-inline Lit toSolverLit(int lit) {
-  return lit < 0 ? Tinsat::mkLit(-lit - 1, true) : Tinsat::mkLit(lit - 1, false);
-}
+inline Lit toSolverLit(int lit) { return lit < 0 ? Tinsat::mkLit(-lit - 1, true) : Tinsat::mkLit(lit - 1, false); }
 inline int fromSolverLit(Lit p) {
   int x = Tinsat::toInt(p);
   return (x & 1) ? -(x / 2 + 1) : x / 2 + 1;
@@ -214,9 +212,7 @@ TinSat_proof_node TinSat_Get_Unsat_Proof(TinSat_ptr handle) {
   return reinterpret_cast<TinSat_proof_node>(pm->refutation);
 }
 
-int TinSat_Proof_IsRes(TinSat_ptr, TinSat_proof_node node) {
-  return ProofManager::leaf((ProofNodeRef)node) ? 0 : 1;
-}
+int TinSat_Proof_IsRes(TinSat_ptr, TinSat_proof_node node) { return ProofManager::leaf((ProofNodeRef)node) ? 0 : 1; }
 
 int TinSat_Proof_Size(TinSat_ptr handle, TinSat_proof_node node) {
   ProofNodeRef n = (ProofNodeRef)node;
@@ -229,8 +225,7 @@ int TinSat_Proof_Lit(TinSat_ptr handle, TinSat_proof_node node, int i) {
   return fromSolverLit((*c)[i]);
 }
 
-void TinSat_Proof_Res(TinSat_ptr, TinSat_proof_node node, int i, int* pivot,
-                      TinSat_proof_node* ante) {
+void TinSat_Proof_Res(TinSat_ptr, TinSat_proof_node node, int i, int* pivot, TinSat_proof_node* ante) {
   ProofNodeRef n = (ProofNodeRef)node;
   if (ProofManager::leaf(n)) return;
   *ante = reinterpret_cast<TinSat_proof_node>(ProofManager::ante(n, i));

@@ -55,8 +55,7 @@ TinSat_proof_node TinSat_Get_Unsat_Proof(TinSat_ptr handle);
 int TinSat_Proof_IsRes(TinSat_ptr handle, TinSat_proof_node node);
 int TinSat_Proof_Size(TinSat_ptr handle, TinSat_proof_node node);
 int TinSat_Proof_Lit(TinSat_ptr handle, TinSat_proof_node node, int i);
-void TinSat_Proof_Res(TinSat_ptr handle, TinSat_proof_node node, int i, int* pivot,
-                      TinSat_proof_node* ante);
+void TinSat_Proof_Res(TinSat_ptr handle, TinSat_proof_node node, int i, int* pivot, TinSat_proof_node* ante);
 
 /* A flag outside the solver (a signal handler's, null for none) that stops
    a solve, polled at restarts and before each decision: the solve then

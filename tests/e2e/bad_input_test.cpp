@@ -41,10 +41,10 @@ constexpr double kBadInputTimeout = 30.0;
 
 struct ShippedCase {
   std::string name;
-  fs::path files;                       // the case's files/ directory
-  std::vector<std::string> args;        // teld's command line
+  fs::path files;                                // the case's files/ directory
+  std::vector<std::string> args;                 // teld's command line
   std::vector<std::vector<std::string>> blocks;  // the script, split at "reset"
-  std::vector<std::string> inputs;      // its text files, relative to files/
+  std::vector<std::string> inputs;               // its text files, relative to files/
 };
 
 std::string slurp(const fs::path& p) {
@@ -119,7 +119,8 @@ std::vector<Token> tokens_of(const std::string& text) {
     }
     size_t j = i + 1;
     if (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_') {
-      while (j < text.size() && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_' || text[j] == '.')) ++j;
+      while (j < text.size() && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_' || text[j] == '.'))
+        ++j;
     }
     out.push_back({i, j});
     i = j;
@@ -131,14 +132,31 @@ bool is_identifier(const std::string& s) {
   return !s.empty() && (std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_');
 }
 
-const char* const kBadInputTypes[] = {"boolean", "integer", "real", "0..3", "-5..99999999999", "word[0]",
-                                      "unsigned word[200]", "{a, b}", "continuous", "event", "array 0..2 of boolean"};
-const char* const kBadInputNumbers[] = {"99999999999999999999999999", "-99999999999999999999", "2147483648",
-                                        "-2147483649", "0", "-1", "1e400", "0.000000000000000000001", "0x"};
-const char* const kBadInputGarbage[] = {";", ":", ":=", "(", ")", "{", "}", "[", "]", ",", "\"", "--", "@",
-                                        "\x01", "\xff\xfe", "\t\t", "\n\n", ".", "..", "->", "<->", "CONTRACT",
-                                        "COMPONENT", "SUB", "INTERFACE", "REFINEMENT", "MODULE", "VAR", "LTLSPEC",
-                                        "next(", "next(x) &", "X", "G", "U", "der(", "time_until(", "@F~("};
+const char* const kBadInputTypes[] = {"boolean",
+                                      "integer",
+                                      "real",
+                                      "0..3",
+                                      "-5..99999999999",
+                                      "word[0]",
+                                      "unsigned word[200]",
+                                      "{a, b}",
+                                      "continuous",
+                                      "event",
+                                      "array 0..2 of boolean"};
+const char* const kBadInputNumbers[] = {"99999999999999999999999999",
+                                        "-99999999999999999999",
+                                        "2147483648",
+                                        "-2147483649",
+                                        "0",
+                                        "-1",
+                                        "1e400",
+                                        "0.000000000000000000001",
+                                        "0x"};
+const char* const kBadInputGarbage[] = {
+    ";",         ":",        ":=",        "(",    ")",         "{",           "}",      "[",   "]",       ",",
+    "\"",        "--",       "@",         "\x01", "\xff\xfe",  "\t\t",        "\n\n",   ".",   "..",      "->",
+    "<->",       "CONTRACT", "COMPONENT", "SUB",  "INTERFACE", "REFINEMENT",  "MODULE", "VAR", "LTLSPEC", "next(",
+    "next(x) &", "X",        "G",         "U",    "der(",      "time_until(", "@F~("};
 
 std::string mutate_text(const std::string& text, std::mt19937& rng, std::string& what) {
   std::vector<Token> toks = tokens_of(text);
@@ -158,9 +176,15 @@ std::string mutate_text(const std::string& text, std::mt19937& rng, std::string&
         const size_t at = pick(out.size());
         const char c = static_cast<char>(pick(3) == 0 ? pick(256) : 32 + pick(95));
         switch (pick(3)) {
-          case 0: out.erase(at, 1); break;
-          case 1: out.insert(at, 1, c); break;
-          default: out[at] = c; break;
+          case 0:
+            out.erase(at, 1);
+            break;
+          case 1:
+            out.insert(at, 1, c);
+            break;
+          default:
+            out[at] = c;
+            break;
         }
       }
       what = std::to_string(edits) + " bytes edited";
@@ -168,7 +192,8 @@ std::string mutate_text(const std::string& text, std::mt19937& rng, std::string&
     }
     case 11: {
       const std::string filler = pick(2) == 0 ? std::string(1, '\0') : std::string(70000, 'z');
-      what = filler.size() == 1 ? "NUL inserted before '" + tok + "'" : "overlong identifier inserted before '" + tok + "'";
+      what = filler.size() == 1 ? "NUL inserted before '" + tok + "'"
+                                : "overlong identifier inserted before '" + tok + "'";
       return text.substr(0, t.begin) + filler + text.substr(t.begin);
     }
     case 0: {
@@ -259,11 +284,11 @@ std::vector<std::string> words_of(const std::string& line) {
   return out;
 }
 
-const char* const kBadInputValues[] = {"-1", "0", "99999999999999999999", "abc", "", "\"\"", ".", "/",
-                                       "/nonexistent/x", "-", "ALL", "1.5", "--"};
-const char* const kBadInputOptions[] = {"-i", "-I", "-m", "-o", "-k", "-a", "-c", "-C", "-p", "-f", "-t", "-s",
-                                        "-S", "-T", "-r", "-P", "-M", "-R", "-F", "-L", "-w", "-O", "-j", "-Q",
-                                        "-h", "-x", "-Z", "-u"};
+const char* const kBadInputValues[] = {
+    "-1", "0", "99999999999999999999", "abc", "", "\"\"", ".", "/", "/nonexistent/x", "-", "ALL", "1.5", "--"};
+const char* const kBadInputOptions[] = {"-i", "-I", "-m", "-o", "-k", "-a", "-c", "-C", "-p", "-f",
+                                        "-t", "-s", "-S", "-T", "-r", "-P", "-M", "-R", "-F", "-L",
+                                        "-w", "-O", "-j", "-Q", "-h", "-x", "-Z", "-u"};
 
 // Breaks one command line of the script: an option's value, an option
 // repeated or dropped, an option nobody knows, a stray argument.
@@ -390,13 +415,27 @@ Mutant make_mutant(long seed, const std::vector<ShippedCase>& cases, const fs::p
     } else if (kind < 9) {
       // A command of the tool with options and values drawn at random,
       // after the script.
-      static const char* const commands[] = {
-          "go_teld", "teld_check_syntax", "teld_check_refinement", "teld_print_proof_obligations",
-          "teld_check_consistency", "teld_check_implementation", "teld_check_receptiveness",
-          "teld_print_implementation_template", "teld_print_system_implementation", "teld_check_composite_impl",
-          "teld_check_validation_prop", "teld_write_anonymized_models", "teld_check_ltlspec_on_trace",
-          "teld_debug_property", "teld_show_property", "teld_show_traces", "_teld_split_contracts",
-          "_teld_generate_miter", "_teld_generate_tighten_script", "_teld_print_info", "_teld_validate_xml"};
+      static const char* const commands[] = {"go_teld",
+                                             "teld_check_syntax",
+                                             "teld_check_refinement",
+                                             "teld_print_proof_obligations",
+                                             "teld_check_consistency",
+                                             "teld_check_implementation",
+                                             "teld_check_receptiveness",
+                                             "teld_print_implementation_template",
+                                             "teld_print_system_implementation",
+                                             "teld_check_composite_impl",
+                                             "teld_check_validation_prop",
+                                             "teld_write_anonymized_models",
+                                             "teld_check_ltlspec_on_trace",
+                                             "teld_debug_property",
+                                             "teld_show_property",
+                                             "teld_show_traces",
+                                             "_teld_split_contracts",
+                                             "_teld_generate_miter",
+                                             "_teld_generate_tighten_script",
+                                             "_teld_print_info",
+                                             "_teld_validate_xml"};
       std::string line = commands[pick(std::size(commands))];
       const size_t options = pick(5);
       for (size_t o = 0; o < options; ++o) {
@@ -404,9 +443,10 @@ Mutant make_mutant(long seed, const std::vector<ShippedCase>& cases, const fs::p
         if (pick(3) == 0) continue;
         if (line.back() == 'p' && pick(2) == 0) {
           // A formula over the ports the shipped cases name most.
-          static const char* const formulas[] = {"\"next(req)\"", "\"G (cmd -> next(out))\"", "\"G (\"",
-                                                 "\"X X X ack\"", "\"F[2,1] req\"", "\"req U[0,99999999999] ack\"",
-                                                 "\"time_until(req) > 1\"", "\"der(x) = 1\"", "\"G nosuch\""};
+          static const char* const formulas[] = {
+              "\"next(req)\"",           "\"G (cmd -> next(out))\"", "\"G (\"",
+              "\"X X X ack\"",           "\"F[2,1] req\"",           "\"req U[0,99999999999] ack\"",
+              "\"time_until(req) > 1\"", "\"der(x) = 1\"",           "\"G nosuch\""};
           line += std::string(" ") + formulas[pick(std::size(formulas))];
         } else if (pick(2) == 0 && !m.c->inputs.empty()) {
           line += " " + m.c->inputs[pick(m.c->inputs.size())];
@@ -545,8 +585,9 @@ TEST_P(BadInput, ShippedContractCasesMutated) {
     ++failures;
     std::string script;
     for (const std::string& l : r.m.script) script += "  " + l + "\n";
-    ADD_FAILURE() << "mutant " << r.m.seed << " of " << r.m.c->name << " (" << r.m.what << "): " << verdict
-                  << "\n  in " << r.m.dir.string() << "\n" << script << "--- output:\n"
+    ADD_FAILURE() << "mutant " << r.m.seed << " of " << r.m.c->name << " (" << r.m.what << "): " << verdict << "\n  in "
+                  << r.m.dir.string() << "\n"
+                  << script << "--- output:\n"
                   << slurp(r.m.dir / ".out").substr(0, 4000);
   };
   while (next < first + count || !running.empty()) {

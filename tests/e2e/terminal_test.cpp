@@ -95,9 +95,7 @@ class Terminal : public testing::Test {
     }
   }
 
-  void write_file(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ + "/" + name) << text;
-  }
+  void write_file(const std::string& name, const std::string& text) { std::ofstream(dir_ + "/" + name) << text; }
 
   void type(const std::string& keys) {
     const int fd = input_ >= 0 ? input_ : master_;

@@ -30,12 +30,8 @@ class CoreEnv {
   }
 
   MarvoEnv_ptr env() const { return env_; }
-  ErrorMgr_ptr errmgr() const {
-    return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env_, ENV_ERROR_MANAGER));
-  }
-  OptsHandler_ptr opts() const {
-    return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env_, ENV_OPTS_HANDLER));
-  }
+  ErrorMgr_ptr errmgr() const { return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env_, ENV_ERROR_MANAGER)); }
+  OptsHandler_ptr opts() const { return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env_, ENV_OPTS_HANDLER)); }
 
   // Runs body in a protected region; false when a fatal report ended it.
   template <typename Body>

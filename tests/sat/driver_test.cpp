@@ -49,13 +49,10 @@ TEST(TinSatDriver, AnswersAndExitStatuses) {
     const char* line;
   };
   const Case cases[] = {
-      {"satisfiable", "", sattest::toDimacs(sattest::colouring(7, sattest::cycle(7), 3)), 10,
-       "s SATISFIABLE\n"},
+      {"satisfiable", "", sattest::toDimacs(sattest::colouring(7, sattest::cycle(7), 3)), 10, "s SATISFIABLE\n"},
       {"unsatisfiable", "", sattest::toDimacs(sattest::pigeonhole(5, 4)), 20, "s UNSATISFIABLE\n"},
-      {"proof mode", "-proof", sattest::toDimacs(sattest::pigeonhole(5, 4)), 20,
-       "s UNSATISFIABLE\n"},
-      {"no simplification", "-no-pre", sattest::toDimacs(sattest::pigeonhole(4, 4)), 10,
-       "s SATISFIABLE\n"},
+      {"proof mode", "-proof", sattest::toDimacs(sattest::pigeonhole(5, 4)), 20, "s UNSATISFIABLE\n"},
+      {"no simplification", "-no-pre", sattest::toDimacs(sattest::pigeonhole(4, 4)), 10, "s SATISFIABLE\n"},
   };
   for (const Case& c : cases) {
     DriverRun r = run(c.args, c.input);

@@ -16,11 +16,10 @@ TEST(SatOptions, RegistryOrder) {
   vec<Option*>& list = Option::getOptionList();
   std::vector<std::string> names;
   for (int i = 0; i < list.size(); i++) names.push_back(list[i]->getName());
-  EXPECT_EQ(names, (std::vector<std::string>{
-                       "var-decay", "cla-decay", "rnd-freq", "rnd-seed", "ccmin-mode",
-                       "phase-saving", "rnd-init", "luby", "rfirst", "rinc", "gc-frac",
-                       "min-learnts", "asymm", "rcheck", "elim", "grow", "cl-lim", "sub-lim",
-                       "simp-gc-frac"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"var-decay", "cla-decay", "rnd-freq", "rnd-seed", "ccmin-mode", "phase-saving",
+                                      "rnd-init", "luby", "rfirst", "rinc", "gc-frac", "min-learnts", "asymm", "rcheck",
+                                      "elim", "grow", "cl-lim", "sub-lim", "simp-gc-frac"}));
   EXPECT_STREQ(list[0]->getCategory(), "CORE");
   EXPECT_STREQ(list[18]->getCategory(), "SIMP");
 }

@@ -88,15 +88,15 @@ TEST(SatOutput, StatisticsAndSearchTable) {
   EXPECT_FALSE(s.solve());
   s.printStats();
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_THAT(out, testing::StartsWith(
-                       "============================[ Search Statistics ]==============================\n"
-                       "| Conflicts |          ORIGINAL         |          LEARNT          | Progress |\n"
-                       "|           |    Vars  Clauses Literals |    Limit  Clauses Lit/Cl |          |\n"
-                       "===============================================================================\n"
-                       "|       100 |      30       81      180 |       29 "));
-  EXPECT_THAT(out, testing::HasSubstr(
-                       "===============================================================================\n"
-                       "restarts              : "));
+  EXPECT_THAT(out,
+              testing::StartsWith("============================[ Search Statistics ]==============================\n"
+                                  "| Conflicts |          ORIGINAL         |          LEARNT          | Progress |\n"
+                                  "|           |    Vars  Clauses Literals |    Limit  Clauses Lit/Cl |          |\n"
+                                  "===============================================================================\n"
+                                  "|       100 |      30       81      180 |       29 "));
+  EXPECT_THAT(out,
+              testing::HasSubstr("===============================================================================\n"
+                                 "restarts              : "));
   EXPECT_THAT(out, testing::HasSubstr("\nconflicts             : "));
   EXPECT_THAT(out, testing::HasSubstr("% random) ("));
   EXPECT_THAT(out, testing::HasSubstr("\nCPU time              : "));

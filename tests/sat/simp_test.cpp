@@ -176,8 +176,7 @@ TEST(SatSimpSolver, RandomProblemsAgainstBruteForce) {
       ASSERT_EQ(got, sattest::bruteForce(cnf)) << cfg.name << " seed " << seed;
       if (got) {
         sat++;
-        ASSERT_TRUE(sattest::satisfies(cnf, sattest::modelOf(s, cnf.nvars)))
-            << cfg.name << " seed " << seed;
+        ASSERT_TRUE(sattest::satisfies(cnf, sattest::modelOf(s, cnf.nvars))) << cfg.name << " seed " << seed;
       }
     }
     EXPECT_GT(sat, 5) << cfg.name;
@@ -286,15 +285,18 @@ TEST(SatSimpSolver, IncrementalSimplificationLeavesNoRedundantPair) {
         const auto db = s.problem();
         std::vector<std::vector<int>> now = db;
         for (int u : s.units()) now.push_back({u});
-        ASSERT_EQ(models(now, n), models(all.clauses, n)) << "limit " << limit << " seed " << seed << " round " << round;
+        ASSERT_EQ(models(now, n), models(all.clauses, n))
+            << "limit " << limit << " seed " << seed << " round " << round;
         for (std::size_t i = 0; i < db.size(); i++) {
           for (std::size_t j = 0; j < db.size(); j++) {
             if (i == j || (int)db[j].size() >= limit) continue;
             int missing = 0, negated = 0;
             for (int l : db[i]) {
               if (hasLit(db[j], l)) continue;
-              if (hasLit(db[j], -l)) negated++;
-              else missing++;
+              if (hasLit(db[j], -l))
+                negated++;
+              else
+                missing++;
             }
             ASSERT_FALSE(missing == 0 && negated <= 1)
                 << "limit " << limit << " seed " << seed << " round " << round << ": clause " << i

@@ -25,10 +25,8 @@ struct Config {
 };
 
 const Config kConfigs[] = {
-    {"defaults", 2, true, 0, false, l_Undef},
-    {"basic-minimisation", 1, true, 0, false, l_Undef},
-    {"no-minimisation", 0, false, 0, false, l_True},
-    {"random-decisions", 2, true, 0.3, true, l_Undef},
+    {"defaults", 2, true, 0, false, l_Undef},        {"basic-minimisation", 1, true, 0, false, l_Undef},
+    {"no-minimisation", 0, false, 0, false, l_True}, {"random-decisions", 2, true, 0.3, true, l_Undef},
     {"true-first", 2, false, 0.02, false, l_False},
 };
 
@@ -53,8 +51,7 @@ TEST(SatSolverCore, RandomThreeSatAgreesWithBruteForce) {
       bool got = s.solve();
       ASSERT_EQ(got, expected) << config.name << " seed " << seed;
       if (got) {
-        ASSERT_TRUE(sattest::satisfies(cnf, sattest::modelOf(s, cnf.nvars)))
-            << config.name << " seed " << seed;
+        ASSERT_TRUE(sattest::satisfies(cnf, sattest::modelOf(s, cnf.nvars))) << config.name << " seed " << seed;
         sat++;
       } else {
         unsat++;
@@ -259,8 +256,7 @@ TEST(SatSolverCore, PreferredVariablesAndPolarity) {
       {"heap order", {}, l_Undef, true, {l_False, l_True, l_False}},
       {"preferred first, false first", {3}, l_Undef, true, {l_False, l_True, l_False}},
       {"preferred with own polarity", {3, 1}, l_False, true, {l_False, l_True, l_True}},
-      {"non-decision preferred yields to the heap", {3, 2}, l_Undef, false,
-       {l_False, l_True, l_Undef}},
+      {"non-decision preferred yields to the heap", {3, 2}, l_Undef, false, {l_False, l_True, l_Undef}},
   };
   for (const Case& c : cases) {
     Solver s;
@@ -329,8 +325,7 @@ TEST(SatSolverCore, RestartLimitsWithDefaults) {
   Solver s;
   std::vector<int> limits;
   for (int i = 0; i < 15; i++) limits.push_back((int)(luby(s.rinc, i) * s.rfirst));
-  EXPECT_EQ(limits, (std::vector<int>{100, 100, 200, 100, 100, 200, 400, 100, 100, 200, 100, 100,
-                                       200, 400, 800}));
+  EXPECT_EQ(limits, (std::vector<int>{100, 100, 200, 100, 100, 200, 400, 100, 100, 200, 100, 100, 200, 400, 800}));
   EXPECT_EQ(s.rfirst, 100);
   EXPECT_EQ(s.rinc, 2.0);
   EXPECT_TRUE(s.luby);

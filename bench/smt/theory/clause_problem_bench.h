@@ -30,119 +30,112 @@ namespace theory_bench {
 
 using Clause = std::vector<std::pair<const zolt::Term_*, bool>>;
 
-inline bool solve_clauses(zolt::TermManager& m, const std::vector<Clause>& clauses, zolt::Configuration& cfg)
-{
-    zolt::DpllSolver engine(&cfg.dpll, &m);
-    zolt::TheoryManager tm(&cfg.theory, &m, &engine);
-    engine.set_theory_manager(&tm);
-    std::map<const zolt::Term_*, int> var;
-    for (const auto& c : clauses) {
-        std::vector<zolt::dpll::Lit> lits;
-        for (const auto& l : c) {
-            auto it = var.find(l.first);
-            if (it == var.end()) {
-                int v = -1;
-                engine.make_proxy(l.first, &v);
-                it = var.emplace(l.first, v).first;
-            }
-            lits.push_back(zolt::dpll::mk_lit(it->second, !l.second));
-        }
-        engine.add_clause_inplace(lits);
+inline bool solve_clauses(zolt::TermManager& m, const std::vector<Clause>& clauses, zolt::Configuration& cfg) {
+  zolt::DpllSolver engine(&cfg.dpll, &m);
+  zolt::TheoryManager tm(&cfg.theory, &m, &engine);
+  engine.set_theory_manager(&tm);
+  std::map<const zolt::Term_*, int> var;
+  for (const auto& c : clauses) {
+    std::vector<zolt::dpll::Lit> lits;
+    for (const auto& l : c) {
+      auto it = var.find(l.first);
+      if (it == var.end()) {
+        int v = -1;
+        engine.make_proxy(l.first, &v);
+        it = var.emplace(l.first, v).first;
+      }
+      lits.push_back(zolt::dpll::mk_lit(it->second, !l.second));
     }
-    return engine.solve();
+    engine.add_clause_inplace(lits);
+  }
+  return engine.solve();
 }
 
-inline std::string clauses_smtlib(zolt::TermManager& m, const std::vector<Clause>& clauses, const char* logic)
-{
-    const zolt::Term_* f = m.get_true_term();
-    for (const auto& c : clauses) {
-        const zolt::Term_* d = m.get_false_term();
-        for (const auto& l : c) {
-            const zolt::Term_* a = l.second ? l.first : m.make_not(l.first);
-            d = d == m.get_false_term() ? a : m.make_or(d, a);
-        }
-        f = f == m.get_true_term() ? d : m.make_and(f, d);
+inline std::string clauses_smtlib(zolt::TermManager& m, const std::vector<Clause>& clauses, const char* logic) {
+  const zolt::Term_* f = m.get_true_term();
+  for (const auto& c : clauses) {
+    const zolt::Term_* d = m.get_false_term();
+    for (const auto& l : c) {
+      const zolt::Term_* a = l.second ? l.first : m.make_not(l.first);
+      d = d == m.get_false_term() ? a : m.make_or(d, a);
     }
-    std::ostringstream text;
-    zolt::SmtLib2TermPrinter printer(&m, nullptr, std::string(), std::string(), false);
-    printer.print_formula(text, f);
-    return std::string("(set-logic ").append(logic).append(")\n").append(text.str()).append("(check-sat)\n(exit)\n");
+    f = f == m.get_true_term() ? d : m.make_and(f, d);
+  }
+  std::ostringstream text;
+  zolt::SmtLib2TermPrinter printer(&m, nullptr, std::string(), std::string(), false);
+  printer.print_formula(text, f);
+  return std::string("(set-logic ").append(logic).append(")\n").append(text.str()).append("(check-sat)\n(exit)\n");
 }
 
 // Processor time (user and system) of the finished child processes so far:
 // on a shared machine it varies far less than wall time.
-inline double children_cpu_seconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+inline double children_cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
 // Processor time of z3 on the script (that of the shell popen starts
 // included, taken off with the start-up), best of three, in seconds; its
 // first answer line in *answer.
-inline double z3_seconds(const std::string& script, std::string* answer)
-{
-    char path[] = "/tmp/teld_theory_bench_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) {
-        return -1;
+inline double z3_seconds(const std::string& script, std::string* answer) {
+  char path[] = "/tmp/teld_theory_bench_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) {
+    return -1;
+  }
+  close(fd);
+  std::ofstream(path) << script;
+  double best = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    const double t0 = children_cpu_seconds();
+    FILE* out = popen(std::string("/usr/bin/z3 -smt2 ").append(path).c_str(), "r");
+    if (!out) {
+      break;
     }
-    close(fd);
-    std::ofstream(path) << script;
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        const double t0 = children_cpu_seconds();
-        FILE* out = popen(std::string("/usr/bin/z3 -smt2 ").append(path).c_str(), "r");
-        if (!out) {
-            break;
-        }
-        char buf[64] = {0};
-        const bool got = std::fgets(buf, sizeof buf, out) != nullptr;
-        pclose(out);
-        const double s = children_cpu_seconds() - t0;
-        best = std::min(best, s);
-        if (answer && got) {
-            *answer = std::string(buf);
-        }
+    char buf[64] = {0};
+    const bool got = std::fgets(buf, sizeof buf, out) != nullptr;
+    pclose(out);
+    const double s = children_cpu_seconds() - t0;
+    best = std::min(best, s);
+    if (answer && got) {
+      *answer = std::string(buf);
     }
-    std::remove(path);
-    return best;
+  }
+  std::remove(path);
+  return best;
 }
 
-inline double z3_startup()
-{
-    static const double s = z3_seconds("(exit)\n", nullptr);
-    return s;
+inline double z3_startup() {
+  static const double s = z3_seconds("(exit)\n", nullptr);
+  return s;
 }
 
 // Processor time of this thread, in seconds.
-inline double thread_cpu_seconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+inline double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // z3 on the script must give the engine's answer; its time (start-up taken
 // off) goes to the counters, with the ratio of ours (processor seconds per
 // iteration, when given) to it. False, with the run marked failed,
 // otherwise.
-inline bool report_z3(benchmark::State& st, const std::string& script, bool sat, double ours = -1)
-{
-    std::string answer;
-    const double z3 = z3_seconds(script, &answer) - z3_startup();
-    if ((answer.rfind("sat", 0) == 0) != sat || answer.empty()) {
-        st.SkipWithError(std::string("z3 answered ").append(answer).c_str());
-        return false;
-    }
-    st.counters["sat"] = sat ? 1 : 0;
-    st.counters["z3_ms"] = z3 * 1e3;
-    if (ours >= 0 && z3 > 0) {
-        st.counters["ratio"] = ours / z3;
-    }
-    return true;
+inline bool report_z3(benchmark::State& st, const std::string& script, bool sat, double ours = -1) {
+  std::string answer;
+  const double z3 = z3_seconds(script, &answer) - z3_startup();
+  if ((answer.rfind("sat", 0) == 0) != sat || answer.empty()) {
+    st.SkipWithError(std::string("z3 answered ").append(answer).c_str());
+    return false;
+  }
+  st.counters["sat"] = sat ? 1 : 0;
+  st.counters["z3_ms"] = z3 * 1e3;
+  if (ours >= 0 && z3 > 0) {
+    st.counters["ratio"] = ours / z3;
+  }
+  return true;
 }
 
 // One run over a family: a fresh problem, made by build, is solved at each
@@ -150,26 +143,25 @@ inline bool report_z3(benchmark::State& st, const std::string& script, bool sat,
 // is then checked and timed by z3 on the same problem, with the clause
 // count beside it.
 template <class Problem, class Build, class Configure>
-inline void run_family(benchmark::State& st, Build build, Configure configure, const char* logic)
-{
-    bool sat = false;
-    const double t0 = thread_cpu_seconds();
-    for (auto _ : st) {
-        Problem p;
-        build(p);
-        zolt::Configuration cfg;
-        configure(cfg);
-        sat = solve_clauses(p.m, p.clauses, cfg);
-        benchmark::DoNotOptimize(sat);
-    }
-    const double ours = (thread_cpu_seconds() - t0) / static_cast<double>(st.iterations());
+inline void run_family(benchmark::State& st, Build build, Configure configure, const char* logic) {
+  bool sat = false;
+  const double t0 = thread_cpu_seconds();
+  for (auto _ : st) {
     Problem p;
     build(p);
-    if (report_z3(st, clauses_smtlib(p.m, p.clauses, logic), sat, ours)) {
-        st.counters["clauses"] = static_cast<double>(p.clauses.size());
-    }
+    zolt::Configuration cfg;
+    configure(cfg);
+    sat = solve_clauses(p.m, p.clauses, cfg);
+    benchmark::DoNotOptimize(sat);
+  }
+  const double ours = (thread_cpu_seconds() - t0) / static_cast<double>(st.iterations());
+  Problem p;
+  build(p);
+  if (report_z3(st, clauses_smtlib(p.m, p.clauses, logic), sat, ours)) {
+    st.counters["clauses"] = static_cast<double>(p.clauses.size());
+  }
 }
 
-} // namespace theory_bench
+}  // namespace theory_bench
 
 #endif

@@ -27,14 +27,22 @@ class Gen {
     int kind = pick(tableau_ ? 7 : 8);
     if (tableau_ && kind >= 4) ++kind;
     switch (kind) {
-      case 0: return "!(" + formula(vars, depth - 1) + ")";
-      case 1: return binary(vars, depth, " & ");
-      case 2: return binary(vars, depth, " | ");
-      case 3: return binary(vars, depth, " -> ");
-      case 4: return "X (" + formula(vars, depth - 1) + ")";
-      case 5: return "G (" + formula(vars, depth - 1) + ")";
-      case 6: return "F (" + formula(vars, depth - 1) + ")";
-      default: return binary(vars, depth, " U ");
+      case 0:
+        return "!(" + formula(vars, depth - 1) + ")";
+      case 1:
+        return binary(vars, depth, " & ");
+      case 2:
+        return binary(vars, depth, " | ");
+      case 3:
+        return binary(vars, depth, " -> ");
+      case 4:
+        return "X (" + formula(vars, depth - 1) + ")";
+      case 5:
+        return "G (" + formula(vars, depth - 1) + ")";
+      case 6:
+        return "F (" + formula(vars, depth - 1) + ")";
+      default:
+        return binary(vars, depth, " U ");
     }
   }
   std::string binary(const std::vector<std::string>& vars, int depth, const char* op) {
@@ -71,8 +79,9 @@ class Gen {
     if (three_levels) {
       text += "COMPONENT Mid\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
       text += contract("d", {"i", "o"});
-      text += "REFINEMENT\n  SUB a : Leaf;\n  SUB b : Leaf;\n  CONNECTION a.i := i;\n  CONNECTION b.i := a.o;\n"
-              "  CONNECTION o := b.o;\n  CONTRACT d REFINEDBY a.d, b.d;\n\n";
+      text +=
+          "REFINEMENT\n  SUB a : Leaf;\n  SUB b : Leaf;\n  CONNECTION a.i := i;\n  CONNECTION b.i := a.o;\n"
+          "  CONNECTION o := b.o;\n  CONTRACT d REFINEDBY a.d, b.d;\n\n";
     }
     text += "COMPONENT Leaf\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
     text += contract("d", {"i", "o"});

@@ -21,360 +21,344 @@
 namespace zolt {
 
 class CNFGenerator {
-public:
-    class error : public Exception {
-    public:
-        explicit error(const std::string& msg) : Exception(msg) {}
-    };
+ public:
+  class error : public Exception {
+   public:
+    explicit error(const std::string& msg) : Exception(msg) {}
+  };
 
-    CNFGenerator() = default;
-    virtual ~CNFGenerator() = default;
-    CNFGenerator(const CNFGenerator&) = delete;
-    CNFGenerator& operator=(const CNFGenerator&) = delete;
+  CNFGenerator() = default;
+  virtual ~CNFGenerator() = default;
+  CNFGenerator(const CNFGenerator&) = delete;
+  CNFGenerator& operator=(const CNFGenerator&) = delete;
 
-    virtual void operator()(const Term_* formula) = 0;
-    virtual void push_backtrack_point() = 0;
-    virtual void pop_backtrack_point() = 0;
-    void set_termination_test(const TerminationTest* t) { termination_test = t; }
+  virtual void operator()(const Term_* formula) = 0;
+  virtual void push_backtrack_point() = 0;
+  virtual void pop_backtrack_point() = 0;
+  void set_termination_test(const TerminationTest* t) { termination_test = t; }
 
-protected:
-    const TerminationTest* termination_test = nullptr;
+ protected:
+  const TerminationTest* termination_test = nullptr;
 };
 
 namespace cnf_detail {
 
 // A bit per term id, grown to the larger of id + 1 and twice its size.
 class TermBits {
-public:
-    bool test(const Term_* t) const
-    {
-        const uint64_t id = t->get_id();
-        return id < bits_.size() && bits_[id];
+ public:
+  bool test(const Term_* t) const {
+    const uint64_t id = t->get_id();
+    return id < bits_.size() && bits_[id];
+  }
+  void set(const Term_* t, bool on) {
+    const uint64_t id = t->get_id();
+    if (id >= bits_.size()) {
+      bits_.resize(std::max<std::size_t>(id + 1, 2 * bits_.size()), false);
     }
-    void set(const Term_* t, bool on)
-    {
-        const uint64_t id = t->get_id();
-        if (id >= bits_.size()) {
-            bits_.resize(std::max<std::size_t>(id + 1, 2 * bits_.size()), false);
-        }
-        bits_[id] = on;
-    }
+    bits_[id] = on;
+  }
 
-private:
-    std::vector<bool> bits_;
+ private:
+  std::vector<bool> bits_;
 };
 
 // Sets the term's bit, and records it for undoing only while a backtrack
 // point is open (the trail then holds at least its mark).
-inline void do_set_seen(const Term_* t, TermBits& set, std::vector<const Term_*>& trail)
-{
-    set.set(t, true);
-    if (!trail.empty()) {
-        trail.push_back(t);
-    }
+inline void do_set_seen(const Term_* t, TermBits& set, std::vector<const Term_*>& trail) {
+  set.set(t, true);
+  if (!trail.empty()) {
+    trail.push_back(t);
+  }
 }
 
-} // namespace cnf_detail
+}  // namespace cnf_detail
 
 template <class Sink>
 class TseitinCNFGenerator : public CNFGenerator {
-public:
-    TseitinCNFGenerator(TermManager* mgr, Sink* sink, bool full_cnf)
-        : mgr_(mgr), sink_(sink), full_cnf_(full_cnf), helper_(mgr)
-    {
-    }
+ public:
+  TseitinCNFGenerator(TermManager* mgr, Sink* sink, bool full_cnf)
+      : mgr_(mgr), sink_(sink), full_cnf_(full_cnf), helper_(mgr) {}
 
-    void operator()(const Term_* formula) override;
-    void push_backtrack_point() override
-    {
-        seen_trail_.push_back(nullptr);
-        clause_trail_.push_back(nullptr);
-        parents_trail_.push_back(nullptr);
-    }
-    void pop_backtrack_point() override;
+  void operator()(const Term_* formula) override;
+  void push_backtrack_point() override {
+    seen_trail_.push_back(nullptr);
+    clause_trail_.push_back(nullptr);
+    parents_trail_.push_back(nullptr);
+  }
+  void pop_backtrack_point() override;
 
-    void make_cnf(const Term_* root);
-    void handle_clause(const Term_* t, bool negated);
-    void handle_and(const Term_* t) { handle_gate(t, mgr_->get_and_symbol(), true); }
-    void handle_or(const Term_* t) { handle_gate(t, mgr_->get_or_symbol(), false); }
-    void handle_iff(const Term_* t);
-    bool is_shared(const Term_* t) const
-    {
-        if (parents_.empty()) {
-            return false;
-        }
-        auto it = parents_.find(t);
-        return it != parents_.end() && it->second > 1;
+  void make_cnf(const Term_* root);
+  void handle_clause(const Term_* t, bool negated);
+  void handle_and(const Term_* t) { handle_gate(t, mgr_->get_and_symbol(), true); }
+  void handle_or(const Term_* t) { handle_gate(t, mgr_->get_or_symbol(), false); }
+  void handle_iff(const Term_* t);
+  bool is_shared(const Term_* t) const {
+    if (parents_.empty()) {
+      return false;
     }
+    auto it = parents_.find(t);
+    return it != parents_.end() && it->second > 1;
+  }
 
-private:
-    bool is_gate_symbol(const Symbol* s) const
-    {
-        return s == mgr_->get_and_symbol() || s == mgr_->get_or_symbol() || s == mgr_->get_not_symbol() ||
-               s == mgr_->get_iff_symbol();
-    }
-    // The leaves of an unshared chain of one connective below t, second
-    // argument first; the same flattening decides the inputs in make_cnf.
-    void collect_leaves(const Term_* t, const Symbol* conn);
-    void handle_gate(const Term_* t, const Symbol* conn, bool is_and);
-    static void pop_trail(std::vector<const Term_*>& trail, cnf_detail::TermBits& bits);
+ private:
+  bool is_gate_symbol(const Symbol* s) const {
+    return s == mgr_->get_and_symbol() || s == mgr_->get_or_symbol() || s == mgr_->get_not_symbol() ||
+           s == mgr_->get_iff_symbol();
+  }
+  // The leaves of an unshared chain of one connective below t, second
+  // argument first; the same flattening decides the inputs in make_cnf.
+  void collect_leaves(const Term_* t, const Symbol* conn);
+  void handle_gate(const Term_* t, const Symbol* conn, bool is_and);
+  static void pop_trail(std::vector<const Term_*>& trail, cnf_detail::TermBits& bits);
 
-    TermManager* mgr_;
-    Sink* sink_;
-    bool full_cnf_;
-    CnfHelper::CountMap parents_;
-    CnfHelper::ClauseCache clause_cache_;
-    CnfHelper helper_;
-    cnf_detail::TermBits seen_;
-    cnf_detail::TermBits clause_seen_;
-    std::vector<const Term_*> gates_;
-    std::vector<const Term_*> scratch_;
-    std::vector<const Term_*> leaves_;
-    std::vector<bool> polarities_;
-    std::vector<const Term_*> seen_trail_;
-    std::vector<const Term_*> clause_trail_;
-    std::vector<const Term_*> parents_trail_;
+  TermManager* mgr_;
+  Sink* sink_;
+  bool full_cnf_;
+  CnfHelper::CountMap parents_;
+  CnfHelper::ClauseCache clause_cache_;
+  CnfHelper helper_;
+  cnf_detail::TermBits seen_;
+  cnf_detail::TermBits clause_seen_;
+  std::vector<const Term_*> gates_;
+  std::vector<const Term_*> scratch_;
+  std::vector<const Term_*> leaves_;
+  std::vector<bool> polarities_;
+  std::vector<const Term_*> seen_trail_;
+  std::vector<const Term_*> clause_trail_;
+  std::vector<const Term_*> parents_trail_;
 };
 
 template <class Sink>
-void TseitinCNFGenerator<Sink>::operator()(const Term_* formula)
-{
-    if (full_cnf_) {
-        make_cnf(formula);
-        return;
+void TseitinCNFGenerator<Sink>::operator()(const Term_* formula) {
+  if (full_cnf_) {
+    make_cnf(formula);
+    return;
+  }
+  if (!parents_trail_.empty()) {
+    parents_trail_.push_back(formula);
+  }
+  helper_.find_parents(formula, parents_, true);
+  // A local stack: make_cnf reuses the member stacks.
+  std::vector<const Term_*> todo{formula};
+  while (!todo.empty()) {
+    const Term_* u = todo.back();
+    todo.pop_back();
+    const Symbol* s = u->get_symbol();
+    if (mgr_->is_quantifier(s)) {
+      throw error("The CNF conversion does not support quantifiers");
     }
-    if (!parents_trail_.empty()) {
-        parents_trail_.push_back(formula);
+    if (s == mgr_->get_and_symbol() && !is_shared(u)) {
+      todo.push_back(u->get_child(0));
+      todo.push_back(u->get_child(1));
+      continue;
     }
-    helper_.find_parents(formula, parents_, true);
-    // A local stack: make_cnf reuses the member stacks.
-    std::vector<const Term_*> todo{formula};
-    while (!todo.empty()) {
-        const Term_* u = todo.back();
-        todo.pop_back();
-        const Symbol* s = u->get_symbol();
-        if (mgr_->is_quantifier(s)) {
-            throw error("The CNF conversion does not support quantifiers");
-        }
-        if (s == mgr_->get_and_symbol() && !is_shared(u)) {
-            todo.push_back(u->get_child(0));
-            todo.push_back(u->get_child(1));
-            continue;
-        }
-        helper_.check_clause(u, clause_cache_);
-        if (clause_cache_.find(u)->second) {
-            handle_clause(u, s == mgr_->get_not_symbol());
-        } else {
-            make_cnf(u);
-        }
+    helper_.check_clause(u, clause_cache_);
+    if (clause_cache_.find(u)->second) {
+      handle_clause(u, s == mgr_->get_not_symbol());
+    } else {
+      make_cnf(u);
     }
+  }
 }
 
 template <class Sink>
-void TseitinCNFGenerator<Sink>::make_cnf(const Term_* root)
-{
-    gates_.clear();
-    gates_.push_back(root);
-    const Symbol* and_s = mgr_->get_and_symbol();
-    const Symbol* or_s = mgr_->get_or_symbol();
-    while (!gates_.empty()) {
-        const Term_* t = gates_.back();
-        if (seen_.test(t)) {
-            gates_.pop_back();
-            continue;
-        }
-        const Symbol* s = t->get_symbol();
-        if (!is_gate_symbol(s)) {
-            if (s == mgr_->get_true_symbol() || s == mgr_->get_false_symbol()) {
-                throw error("The CNF conversion does not support `true' and `false'");
-            }
-            if (mgr_->is_quantifier(s)) {
-                throw error("The CNF conversion does not support quantifiers");
-            }
-            cnf_detail::do_set_seen(t, seen_, seen_trail_);
-            gates_.pop_back();
-            continue;
-        }
-        // Inputs not yet defined go above t, which waits for them.
-        bool pushed = false;
-        if ((s == and_s || s == or_s) && !is_shared(t)) {
-            scratch_.clear();
-            scratch_.push_back(t);
-            while (!scratch_.empty()) {
-                const Term_* q = scratch_.back();
-                scratch_.pop_back();
-                if (seen_.test(q)) {
-                    continue;
-                }
-                if (q != t && (q->get_symbol() != s || is_shared(q))) {
-                    gates_.push_back(q);
-                    pushed = true;
-                    continue;
-                }
-                scratch_.push_back(q->get_child(0));
-                scratch_.push_back(q->get_child(1));
-            }
-        } else {
-            for (const Term_* c : *t) {
-                if (!seen_.test(c)) {
-                    gates_.push_back(c);
-                    pushed = true;
-                }
-            }
-        }
-        if (pushed) {
-            continue;
-        }
-        gates_.pop_back();
-        if (s == and_s) {
-            handle_and(t);
-        } else if (s == or_s) {
-            handle_or(t);
-        } else if (s == mgr_->get_iff_symbol()) {
-            handle_iff(t);
-        } else if (s != mgr_->get_not_symbol()) {
-            throw error(std::string("Unexpected symbol: ").append(s->get_name()));
-        }
-        cnf_detail::do_set_seen(t, seen_, seen_trail_);
-        if (termination_test) {
-            (*termination_test)();
-        }
+void TseitinCNFGenerator<Sink>::make_cnf(const Term_* root) {
+  gates_.clear();
+  gates_.push_back(root);
+  const Symbol* and_s = mgr_->get_and_symbol();
+  const Symbol* or_s = mgr_->get_or_symbol();
+  while (!gates_.empty()) {
+    const Term_* t = gates_.back();
+    if (seen_.test(t)) {
+      gates_.pop_back();
+      continue;
     }
-    sink_->begin_clause(true);
-    sink_->add_literal(root, false);
-    sink_->end_clause();
-}
-
-template <class Sink>
-void TseitinCNFGenerator<Sink>::collect_leaves(const Term_* t, const Symbol* conn)
-{
-    leaves_.clear();
-    scratch_.clear();
-    scratch_.push_back(t);
-    while (!scratch_.empty()) {
+    const Symbol* s = t->get_symbol();
+    if (!is_gate_symbol(s)) {
+      if (s == mgr_->get_true_symbol() || s == mgr_->get_false_symbol()) {
+        throw error("The CNF conversion does not support `true' and `false'");
+      }
+      if (mgr_->is_quantifier(s)) {
+        throw error("The CNF conversion does not support quantifiers");
+      }
+      cnf_detail::do_set_seen(t, seen_, seen_trail_);
+      gates_.pop_back();
+      continue;
+    }
+    // Inputs not yet defined go above t, which waits for them.
+    bool pushed = false;
+    if ((s == and_s || s == or_s) && !is_shared(t)) {
+      scratch_.clear();
+      scratch_.push_back(t);
+      while (!scratch_.empty()) {
         const Term_* q = scratch_.back();
         scratch_.pop_back();
-        if (q->get_symbol() == conn && !seen_.test(q) && (q == t || !is_shared(q))) {
-            scratch_.push_back(q->get_child(0));
-            scratch_.push_back(q->get_child(1));
-        } else {
-            leaves_.push_back(q);
+        if (seen_.test(q)) {
+          continue;
         }
+        if (q != t && (q->get_symbol() != s || is_shared(q))) {
+          gates_.push_back(q);
+          pushed = true;
+          continue;
+        }
+        scratch_.push_back(q->get_child(0));
+        scratch_.push_back(q->get_child(1));
+      }
+    } else {
+      for (const Term_* c : *t) {
+        if (!seen_.test(c)) {
+          gates_.push_back(c);
+          pushed = true;
+        }
+      }
     }
+    if (pushed) {
+      continue;
+    }
+    gates_.pop_back();
+    if (s == and_s) {
+      handle_and(t);
+    } else if (s == or_s) {
+      handle_or(t);
+    } else if (s == mgr_->get_iff_symbol()) {
+      handle_iff(t);
+    } else if (s != mgr_->get_not_symbol()) {
+      throw error(std::string("Unexpected symbol: ").append(s->get_name()));
+    }
+    cnf_detail::do_set_seen(t, seen_, seen_trail_);
+    if (termination_test) {
+      (*termination_test)();
+    }
+  }
+  sink_->begin_clause(true);
+  sink_->add_literal(root, false);
+  sink_->end_clause();
 }
 
 template <class Sink>
-void TseitinCNFGenerator<Sink>::handle_gate(const Term_* t, const Symbol* conn, bool is_and)
-{
-    sink_->create_label(t);
-    collect_leaves(t, conn);
-    // and: t -> c for each leaf, all leaves -> t; or the dual.
-    for (const Term_* c : leaves_) {
-        sink_->begin_clause(true);
-        sink_->add_literal(t, is_and);
-        sink_->add_literal(c, !is_and);
-        sink_->end_clause();
+void TseitinCNFGenerator<Sink>::collect_leaves(const Term_* t, const Symbol* conn) {
+  leaves_.clear();
+  scratch_.clear();
+  scratch_.push_back(t);
+  while (!scratch_.empty()) {
+    const Term_* q = scratch_.back();
+    scratch_.pop_back();
+    if (q->get_symbol() == conn && !seen_.test(q) && (q == t || !is_shared(q))) {
+      scratch_.push_back(q->get_child(0));
+      scratch_.push_back(q->get_child(1));
+    } else {
+      leaves_.push_back(q);
     }
+  }
+}
+
+template <class Sink>
+void TseitinCNFGenerator<Sink>::handle_gate(const Term_* t, const Symbol* conn, bool is_and) {
+  sink_->create_label(t);
+  collect_leaves(t, conn);
+  // and: t -> c for each leaf, all leaves -> t; or the dual.
+  for (const Term_* c : leaves_) {
     sink_->begin_clause(true);
-    sink_->add_literal(t, !is_and);
-    for (const Term_* c : leaves_) {
-        sink_->add_literal(c, is_and);
-    }
+    sink_->add_literal(t, is_and);
+    sink_->add_literal(c, !is_and);
     sink_->end_clause();
+  }
+  sink_->begin_clause(true);
+  sink_->add_literal(t, !is_and);
+  for (const Term_* c : leaves_) {
+    sink_->add_literal(c, is_and);
+  }
+  sink_->end_clause();
 }
 
 template <class Sink>
-void TseitinCNFGenerator<Sink>::handle_iff(const Term_* t)
-{
-    const Term_* a = t->get_child(0);
-    const Term_* b = t->get_child(1);
-    sink_->create_label(t);
-    const bool signs[4][3] = {{true, true, false}, {true, false, true}, {false, true, true}, {false, false, false}};
-    for (const auto& sg : signs) {
-        sink_->begin_clause(true);
-        sink_->add_literal(t, sg[0]);
-        sink_->add_literal(a, sg[1]);
-        sink_->add_literal(b, sg[2]);
-        sink_->end_clause();
-    }
-}
-
-template <class Sink>
-void TseitinCNFGenerator<Sink>::handle_clause(const Term_* u, bool negated)
-{
-    if (clause_seen_.test(u)) {
-        return;
-    }
-    cnf_detail::do_set_seen(u, clause_seen_, clause_trail_);
-    const Term_* v = negated ? u->get_child(0) : u;
-    if (v->get_symbol() == mgr_->get_iff_symbol()) {
-        const Term_* a = v->get_child(0);
-        const Term_* b = v->get_child(1);
-        // a <-> b: {~a, b}, {~b, a}; its negation: {a, b}, {~b, ~a}.
-        sink_->begin_clause(true);
-        sink_->add_literal(a, !negated);
-        sink_->add_literal(b, false);
-        sink_->end_clause();
-        sink_->begin_clause(true);
-        sink_->add_literal(b, true);
-        sink_->add_literal(a, negated);
-        sink_->end_clause();
-        return;
-    }
+void TseitinCNFGenerator<Sink>::handle_iff(const Term_* t) {
+  const Term_* a = t->get_child(0);
+  const Term_* b = t->get_child(1);
+  sink_->create_label(t);
+  const bool signs[4][3] = {{true, true, false}, {true, false, true}, {false, true, true}, {false, false, false}};
+  for (const auto& sg : signs) {
     sink_->begin_clause(true);
-    scratch_.clear();
-    polarities_.clear();
-    scratch_.push_back(v);
-    polarities_.push_back(negated);
-    while (!scratch_.empty()) {
-        const Term_* s = scratch_.back();
-        const bool p = polarities_.back();
-        scratch_.pop_back();
-        polarities_.pop_back();
-        const Symbol* sym = s->get_symbol();
-        if ((!p && sym == mgr_->get_or_symbol()) || (p && sym == mgr_->get_and_symbol())) {
-            scratch_.push_back(s->get_child(0));
-            polarities_.push_back(p);
-            scratch_.push_back(s->get_child(1));
-            polarities_.push_back(p);
-        } else if (sym == mgr_->get_not_symbol()) {
-            scratch_.push_back(s->get_child(0));
-            polarities_.push_back(!p);
-        } else {
-            sink_->add_literal(s, p);
-        }
-    }
+    sink_->add_literal(t, sg[0]);
+    sink_->add_literal(a, sg[1]);
+    sink_->add_literal(b, sg[2]);
     sink_->end_clause();
+  }
 }
 
 template <class Sink>
-void TseitinCNFGenerator<Sink>::pop_trail(std::vector<const Term_*>& trail, cnf_detail::TermBits& bits)
-{
-    while (!trail.empty()) {
-        const Term_* t = trail.back();
-        trail.pop_back();
-        if (!t) {
-            break;
-        }
-        bits.set(t, false);
+void TseitinCNFGenerator<Sink>::handle_clause(const Term_* u, bool negated) {
+  if (clause_seen_.test(u)) {
+    return;
+  }
+  cnf_detail::do_set_seen(u, clause_seen_, clause_trail_);
+  const Term_* v = negated ? u->get_child(0) : u;
+  if (v->get_symbol() == mgr_->get_iff_symbol()) {
+    const Term_* a = v->get_child(0);
+    const Term_* b = v->get_child(1);
+    // a <-> b: {~a, b}, {~b, a}; its negation: {a, b}, {~b, ~a}.
+    sink_->begin_clause(true);
+    sink_->add_literal(a, !negated);
+    sink_->add_literal(b, false);
+    sink_->end_clause();
+    sink_->begin_clause(true);
+    sink_->add_literal(b, true);
+    sink_->add_literal(a, negated);
+    sink_->end_clause();
+    return;
+  }
+  sink_->begin_clause(true);
+  scratch_.clear();
+  polarities_.clear();
+  scratch_.push_back(v);
+  polarities_.push_back(negated);
+  while (!scratch_.empty()) {
+    const Term_* s = scratch_.back();
+    const bool p = polarities_.back();
+    scratch_.pop_back();
+    polarities_.pop_back();
+    const Symbol* sym = s->get_symbol();
+    if ((!p && sym == mgr_->get_or_symbol()) || (p && sym == mgr_->get_and_symbol())) {
+      scratch_.push_back(s->get_child(0));
+      polarities_.push_back(p);
+      scratch_.push_back(s->get_child(1));
+      polarities_.push_back(p);
+    } else if (sym == mgr_->get_not_symbol()) {
+      scratch_.push_back(s->get_child(0));
+      polarities_.push_back(!p);
+    } else {
+      sink_->add_literal(s, p);
     }
+  }
+  sink_->end_clause();
 }
 
 template <class Sink>
-void TseitinCNFGenerator<Sink>::pop_backtrack_point()
-{
-    pop_trail(seen_trail_, seen_);
-    pop_trail(clause_trail_, clause_seen_);
-    while (!parents_trail_.empty()) {
-        const Term_* f = parents_trail_.back();
-        parents_trail_.pop_back();
-        if (!f) {
-            break;
-        }
-        helper_.find_parents(f, parents_, false);
+void TseitinCNFGenerator<Sink>::pop_trail(std::vector<const Term_*>& trail, cnf_detail::TermBits& bits) {
+  while (!trail.empty()) {
+    const Term_* t = trail.back();
+    trail.pop_back();
+    if (!t) {
+      break;
     }
+    bits.set(t, false);
+  }
 }
 
-} // namespace zolt
+template <class Sink>
+void TseitinCNFGenerator<Sink>::pop_backtrack_point() {
+  pop_trail(seen_trail_, seen_);
+  pop_trail(clause_trail_, clause_seen_);
+  while (!parents_trail_.empty()) {
+    const Term_* f = parents_trail_.back();
+    parents_trail_.pop_back();
+    if (!f) {
+      break;
+    }
+    helper_.find_parents(f, parents_, false);
+  }
+}
+
+}  // namespace zolt
 
 #endif

@@ -29,75 +29,70 @@ namespace str {
 // A tokenizer over a copy of text that yields the pieces between characters
 // of delimiters; after max_splits splits (0: no limit) the rest of the text
 // is the last piece.
-std::unique_ptr<TokenizerBase> get_tokenizer(const std::string& text, const char* delimiters,
-                                             uint64_t max_splits);
+std::unique_ptr<TokenizerBase> get_tokenizer(const std::string& text, const char* delimiters, uint64_t max_splits);
 
-} // namespace str
+}  // namespace str
 
 class ConfigurationSetter {
-public:
-    // Failed configuration entries, thrown after every valid one was applied.
-    class warning : public Exception {
-    public:
-        explicit warning(const std::string& message) : Exception(message) {}
-    };
+ public:
+  // Failed configuration entries, thrown after every valid one was applied.
+  class warning : public Exception {
+   public:
+    explicit warning(const std::string& message) : Exception(message) {}
+  };
 
-    struct OptEntry {
-        std::string key;
-        std::string value;
-        int priority;
-    };
+  struct OptEntry {
+    std::string key;
+    std::string value;
+    int priority;
+  };
 
-    // Writes one setting of a record.
-    class ConfigEntryPrinter {
-    public:
-        virtual ~ConfigEntryPrinter() = default;
-        virtual void operator()(std::ostream& out, const std::string& key, bool value) const = 0;
-        virtual void operator()(std::ostream& out, const std::string& key, int value) const = 0;
-        virtual void operator()(std::ostream& out, const std::string& key,
-                                unsigned value) const = 0;
-        virtual void operator()(std::ostream& out, const std::string& key,
-                                double value) const = 0;
-        virtual void operator()(std::ostream& out, const std::string& key,
-                                const std::string& value) const = 0;
-    };
+  // Writes one setting of a record.
+  class ConfigEntryPrinter {
+   public:
+    virtual ~ConfigEntryPrinter() = default;
+    virtual void operator()(std::ostream& out, const std::string& key, bool value) const = 0;
+    virtual void operator()(std::ostream& out, const std::string& key, int value) const = 0;
+    virtual void operator()(std::ostream& out, const std::string& key, unsigned value) const = 0;
+    virtual void operator()(std::ostream& out, const std::string& key, double value) const = 0;
+    virtual void operator()(std::ostream& out, const std::string& key, const std::string& value) const = 0;
+  };
 
-    ConfigurationSetter();
-    virtual ~ConfigurationSetter();
+  ConfigurationSetter();
+  virtual ~ConfigurationSetter();
 
-    ConfigurationSetter(const ConfigurationSetter&) = delete;
-    ConfigurationSetter& operator=(const ConfigurationSetter&) = delete;
+  ConfigurationSetter(const ConfigurationSetter&) = delete;
+  ConfigurationSetter& operator=(const ConfigurationSetter&) = delete;
 
-    // Declares every option key; called once on an empty option parser.
-    void initialize_options();
+  // Declares every option key; called once on an empty option parser.
+  void initialize_options();
 
-    // Hands the value to the option parser; a value held with a smaller
-    // priority number is kept.
-    void set_option(const std::string& key, const std::string& value, int priority);
+  // Hands the value to the option parser; a value held with a smaller
+  // priority number is kept.
+  void set_option(const std::string& key, const std::string& value, int priority);
 
-    // Applies the configuration entries, then every key that holds a value,
-    // to config. Values written before a failing key stay written.
-    void update_config(Configuration* config);
+  // Applies the configuration entries, then every key that holds a value,
+  // to config. Values written before a failing key stay written.
+  void update_config(Configuration* config);
 
-    // Reads configuration text and appends its entries to their sections.
-    void load(std::istream& in, int priority);
-    void load_default();
-    void set_active_config(const std::string& name);
+  // Reads configuration text and appends its entries to their sections.
+  void load(std::istream& in, int priority);
+  void load_default();
+  void set_active_config(const std::string& name);
 
-    void dump(const Configuration* config, std::ostream& out,
-              const ConfigEntryPrinter& printer) const;
-    void dump(const Configuration* config, std::ostream& out, const std::string& section) const;
+  void dump(const Configuration* config, std::ostream& out, const ConfigEntryPrinter& printer) const;
+  void dump(const Configuration* config, std::ostream& out, const std::string& section) const;
 
-    const OptionParser& option_parser() const { return parser_; }
+  const OptionParser& option_parser() const { return parser_; }
 
-protected:
-    void parse_active_config();
+ protected:
+  void parse_active_config();
 
-    OptionParser parser_;
-    hsh::HashMap<std::string, std::vector<OptEntry>> sections_;
-    std::string active_;
+  OptionParser parser_;
+  hsh::HashMap<std::string, std::vector<OptEntry>> sections_;
+  std::string active_;
 };
 
-} // namespace zolt
+}  // namespace zolt
 
 #endif

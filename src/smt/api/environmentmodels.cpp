@@ -13,197 +13,178 @@ namespace zolt {
 
 Environment::ClassifierSink::ClassifierSink(TermManager* mgr, itp::AtomClassifier* classifier, UnsatCoreStore* store,
                                             DpllClauseSink* sink)
-    : sink_(sink), store_(store)
-{
-    if (classifier) {
-        classifier_sink_ = new itp::AtomClassifierSink(mgr, classifier, sink);
-    }
+    : sink_(sink), store_(store) {
+  if (classifier) {
+    classifier_sink_ = new itp::AtomClassifierSink(mgr, classifier, sink);
+  }
 }
 
 Environment::ClassifierSink::~ClassifierSink() { delete classifier_sink_; }
 
-void Environment::ClassifierSink::begin_clause(bool flag)
-{
-    if (classifier_sink_) {
-        classifier_sink_->begin_clause(flag);
-    } else {
-        sink_->begin_clause(flag);
-    }
+void Environment::ClassifierSink::begin_clause(bool flag) {
+  if (classifier_sink_) {
+    classifier_sink_->begin_clause(flag);
+  } else {
+    sink_->begin_clause(flag);
+  }
 }
 
-void Environment::ClassifierSink::add_literal(const Term_* t, bool negated)
-{
-    if (classifier_sink_) {
-        classifier_sink_->add_literal(t, negated);
-    } else {
-        sink_->add_literal(t, negated);
-    }
+void Environment::ClassifierSink::add_literal(const Term_* t, bool negated) {
+  if (classifier_sink_) {
+    classifier_sink_->add_literal(t, negated);
+  } else {
+    sink_->add_literal(t, negated);
+  }
 }
 
-void Environment::ClassifierSink::create_label(const Term_* t)
-{
-    if (classifier_sink_) {
-        classifier_sink_->create_label(t);
-    } else {
-        sink_->create_label(t);
-    }
+void Environment::ClassifierSink::create_label(const Term_* t) {
+  if (classifier_sink_) {
+    classifier_sink_->create_label(t);
+  } else {
+    sink_->create_label(t);
+  }
 }
 
-dpll::Clause* Environment::ClassifierSink::end_clause()
-{
-    dpll::Clause* c = classifier_sink_ ? classifier_sink_->end_clause() : sink_->end_clause();
-    if (c && store_) {
-        store_->add_clause(c);
-    }
-    return c;
+dpll::Clause* Environment::ClassifierSink::end_clause() {
+  dpll::Clause* c = classifier_sink_ ? classifier_sink_->end_clause() : sink_->end_clause();
+  if (c && store_) {
+    store_->add_clause(c);
+  }
+  return c;
 }
 
-void Environment::reset_model()
-{
-    if (model_store) {
-        model_store->unref();
-        model_store = nullptr;
-    }
+void Environment::reset_model() {
+  if (model_store) {
+    model_store->unref();
+    model_store = nullptr;
+  }
 }
 
-void Environment::compute_model()
-{
-    if (config.model_generation) {
-        for (const Term_* t : assertion_stack) {
-            if (t) {
-                model_store->add_formula(t);
-            }
-        }
+void Environment::compute_model() {
+  if (config.model_generation) {
+    for (const Term_* t : assertion_stack) {
+      if (t) {
+        model_store->add_formula(t);
+      }
     }
-    model_store->compute();
+  }
+  model_store->compute();
 }
 
-const Term_* Environment::get_model_value(const Term_* term)
-{
-    if (!model_store) {
-        throw error("model generation not enabled");
-    }
-    if (model_store->get_mode() == 0) {
-        compute_model();
-    }
-    return model_store->get_value(term);
+const Term_* Environment::get_model_value(const Term_* term) {
+  if (!model_store) {
+    throw error("model generation not enabled");
+  }
+  if (model_store->get_mode() == 0) {
+    compute_model();
+  }
+  return model_store->get_value(term);
 }
 
-ModelStore::ModelIterator Environment::model_begin()
-{
-    if (!model_store) {
-        throw error("model generation not enabled");
-    }
-    if (model_store->get_mode() == 0) {
-        compute_model();
-    }
-    return model_store->begin();
+ModelStore::ModelIterator Environment::model_begin() {
+  if (!model_store) {
+    throw error("model generation not enabled");
+  }
+  if (model_store->get_mode() == 0) {
+    compute_model();
+  }
+  return model_store->begin();
 }
 
-ModelStore::ModelIterator Environment::model_end()
-{
-    if (!model_store) {
-        throw error("model generation not enabled");
-    }
-    if (model_store->get_mode() == 0) {
-        compute_model();
-    }
-    return model_store->end();
+ModelStore::ModelIterator Environment::model_end() {
+  if (!model_store) {
+    throw error("model generation not enabled");
+  }
+  if (model_store->get_mode() == 0) {
+    compute_model();
+  }
+  return model_store->end();
 }
 
-void Environment::set_external_core_extractor(BooleanUnsatCoreExtractor* extractor)
-{
-    if (!unsat_core_store) {
-        throw error("unsat core generation not enabled");
-    }
-    unsat_core_store->set_external_core_extractor(extractor);
+void Environment::set_external_core_extractor(BooleanUnsatCoreExtractor* extractor) {
+  if (!unsat_core_store) {
+    throw error("unsat core generation not enabled");
+  }
+  unsat_core_store->set_external_core_extractor(extractor);
 }
 
-UnsatCoreStore::iterator Environment::unsat_core_begin()
-{
-    if (!unsat_core_store) {
-        throw error("unsat core generation not enabled");
-    }
-    return unsat_core_store->begin();
+UnsatCoreStore::iterator Environment::unsat_core_begin() {
+  if (!unsat_core_store) {
+    throw error("unsat core generation not enabled");
+  }
+  return unsat_core_store->begin();
 }
 
-UnsatCoreStore::iterator Environment::unsat_core_end()
-{
-    if (!unsat_core_store) {
-        throw error("unsat core generation not enabled");
-    }
-    return unsat_core_store->end();
+UnsatCoreStore::iterator Environment::unsat_core_end() {
+  if (!unsat_core_store) {
+    throw error("unsat core generation not enabled");
+  }
+  return unsat_core_store->end();
 }
 
-Environment::theory_lemmas_iterator Environment::theory_lemmas_end() const
-{
-    return theory_lemmas_iterator(this, dpll->get_stored_tlemmas().size());
+Environment::theory_lemmas_iterator Environment::theory_lemmas_end() const {
+  return theory_lemmas_iterator(this, dpll->get_stored_tlemmas().size());
 }
 
-const Term_* const& Environment::theory_lemmas_iterator::operator*()
-{
-    const DpllSolver* d = env_->dpll;
-    TermManager* mgr = env_->term_manager;
-    const dpll::Clause* c = d->get_stored_tlemmas()[pos_];
-    const Term_* t = mgr->get_false_term();
-    for (dpll::Lit l : *c) {
-        const Term_* a = d->term_of_var(dpll::var(l));
-        if (!a) {
-            continue;
-        }
-        t = mgr->make_or(t, dpll::sign(l) ? mgr->make_not(a) : a);
+const Term_* const& Environment::theory_lemmas_iterator::operator*() {
+  const DpllSolver* d = env_->dpll;
+  TermManager* mgr = env_->term_manager;
+  const dpll::Clause* c = d->get_stored_tlemmas()[pos_];
+  const Term_* t = mgr->get_false_term();
+  for (dpll::Lit l : *c) {
+    const Term_* a = d->term_of_var(dpll::var(l));
+    if (!a) {
+      continue;
     }
-    term_ = t;
-    return term_;
+    t = mgr->make_or(t, dpll::sign(l) ? mgr->make_not(a) : a);
+  }
+  term_ = t;
+  return term_;
 }
 
-const TheoryLit& Environment::unsat_assumptions_iterator::operator*()
-{
-    // The engine keeps the negation of each failed assumption.
-    const dpll::Lit l = env_->failed_assumptions[pos_];
-    const Term_* t = env_->dpll->term_of_var(dpll::var(l));
-    lit_ = reinterpret_cast<TheoryLit>(t) | (dpll::sign(l) ? 0 : 1);
-    return lit_;
+const TheoryLit& Environment::unsat_assumptions_iterator::operator*() {
+  // The engine keeps the negation of each failed assumption.
+  const dpll::Lit l = env_->failed_assumptions[pos_];
+  const Term_* t = env_->dpll->term_of_var(dpll::var(l));
+  lit_ = reinterpret_cast<TheoryLit>(t) | (dpll::sign(l) ? 0 : 1);
+  return lit_;
 }
 
-int Environment::new_interpolation_group()
-{
-    if (!config.interpolation) {
-        throw error("Interpolation not enabled in this environment");
-    }
-    return classifier->new_group_index();
+int Environment::new_interpolation_group() {
+  if (!config.interpolation) {
+    throw error("Interpolation not enabled in this environment");
+  }
+  return classifier->new_group_index();
 }
 
-void Environment::set_interpolation_group(int group)
-{
-    if (!config.interpolation) {
-        throw error("Interpolation not enabled in this environment");
-    }
-    if (group < 0 || static_cast<std::size_t>(group) >= classifier->num_groups()) {
-        throw error("Invalid interpolation group");
-    }
-    classifier->set_current_group(group);
+void Environment::set_interpolation_group(int group) {
+  if (!config.interpolation) {
+    throw error("Interpolation not enabled in this environment");
+  }
+  if (group < 0 || static_cast<std::size_t>(group) >= classifier->num_groups()) {
+    throw error("Invalid interpolation group");
+  }
+  classifier->set_current_group(group);
 }
 
-const Term_* Environment::get_interpolant(const std::vector<int>& A_groups)
-{
-    if (!config.interpolation) {
-        throw error("Interpolation not enabled in this environment");
+const Term_* Environment::get_interpolant(const std::vector<int>& A_groups) {
+  if (!config.interpolation) {
+    throw error("Interpolation not enabled in this environment");
+  }
+  if (status != 0) {
+    throw error("the environment status is not UNSAT");
+  }
+  if (false_group >= 0) {
+    for (int g : A_groups) {
+      if (g == false_group) {
+        return term_manager->get_false_term();
+      }
     }
-    if (status != 0) {
-        throw error("the environment status is not UNSAT");
-    }
-    if (false_group >= 0) {
-        for (int g : A_groups) {
-            if (g == false_group) {
-                return term_manager->get_false_term();
-            }
-        }
-        return term_manager->get_true_term();
-    }
-    // Interpolants from resolution proofs are not computed yet: every case
-    // that needs a proof is refused as one without it.
-    throw error("no unsat proof for computing the interpolant");
+    return term_manager->get_true_term();
+  }
+  // Interpolants from resolution proofs are not computed yet: every case
+  // that needs a proof is refused as one without it.
+  throw error("no unsat proof for computing the interpolant");
 }
 
-} // namespace zolt
+}  // namespace zolt

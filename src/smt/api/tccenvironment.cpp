@@ -9,168 +9,155 @@
 
 namespace zolt {
 
-TCCEnvironment::TCCEnvironment(Environment* given)
-{
-    given->get_config()->copy_to(&config);
-    config.proof_generation = false;
-    config.interpolation = false;
-    config.unsat_core_generation = 0;
-    config.preprocessor.toplevel_propagation = false;
-    env = new Environment(&config, given->get_term_manager(), true);
+TCCEnvironment::TCCEnvironment(Environment* given) {
+  given->get_config()->copy_to(&config);
+  config.proof_generation = false;
+  config.interpolation = false;
+  config.unsat_core_generation = 0;
+  config.preprocessor.toplevel_propagation = false;
+  env = new Environment(&config, given->get_term_manager(), true);
 }
 
 TCCEnvironment::~TCCEnvironment() { delete env; }
 
-const Term_* TCCEnvironment::atom_of(const Term_* lit, bool* odd) const
-{
-    TermManager* mgr = env->get_term_manager();
-    bool k = false;
-    while (mgr->get_tag(lit->get_symbol()) == SymbolTag::NOT) {
-        lit = (*lit)[0];
-        k = !k;
-    }
-    if (odd) {
-        *odd = k;
-    }
-    return lit;
+const Term_* TCCEnvironment::atom_of(const Term_* lit, bool* odd) const {
+  TermManager* mgr = env->get_term_manager();
+  bool k = false;
+  while (mgr->get_tag(lit->get_symbol()) == SymbolTag::NOT) {
+    lit = (*lit)[0];
+    k = !k;
+  }
+  if (odd) {
+    *odd = k;
+  }
+  return lit;
 }
 
-void TCCEnvironment::enable_dpll_branching(bool on)
-{
-    DpllSolver* dpll = env->get_dpll();
-    for (int v = 0; v < dpll->next_var(); ++v) {
-        dpll->set_decision_var(v, on);
-    }
+void TCCEnvironment::enable_dpll_branching(bool on) {
+  DpllSolver* dpll = env->get_dpll();
+  for (int v = 0; v < dpll->next_var(); ++v) {
+    dpll->set_decision_var(v, on);
+  }
 }
 
-void TCCEnvironment::add_constraint(const Term_* lit)
-{
-    const Term_* a = atom_of(lit, nullptr);
+void TCCEnvironment::add_constraint(const Term_* lit) {
+  const Term_* a = atom_of(lit, nullptr);
+  atom_terms[a] = lit;
+  int v = -1;
+  env->get_dpll()->make_proxy(a, &v);
+  enable_dpll_branching(false);
+}
+
+void TCCEnvironment::assert_formula(const Term_* f) {
+  env->assert_formula(f);
+  enable_dpll_branching(false);
+  env->check();
+  // The check may have made variables for the formula's atoms.
+  enable_dpll_branching(false);
+}
+
+void TCCEnvironment::assume(const Term_* lit, bool value) {
+  bool odd = false;
+  const Term_* a = atom_of(lit, &odd);
+  int v = env->get_dpll()->proxy_for_term(a);
+  // An entry without a variable would reach the engine as a literal of
+  // variable -1: refuse it instead of queueing it.
+  if (v < 0) {
+    throw error(std::string("literal not registered with the checker: ").append(a->to_str()));
+  }
+  if (atom_terms.find(a) == atom_terms.end()) {
     atom_terms[a] = lit;
-    int v = -1;
-    env->get_dpll()->make_proxy(a, &v);
-    enable_dpll_branching(false);
+  }
+  bool positive = value != odd;
+  trail.push_back(2 * v + (positive ? 0 : 1));
 }
 
-void TCCEnvironment::assert_formula(const Term_* f)
-{
-    env->assert_formula(f);
-    enable_dpll_branching(false);
-    env->check();
-    // The check may have made variables for the formula's atoms.
-    enable_dpll_branching(false);
+void TCCEnvironment::undo(const Term_* lit) {
+  int v = env->get_dpll()->proxy_for_term(atom_of(lit, nullptr));
+  while (!trail.empty()) {
+    int e = trail.back();
+    trail.pop_back();
+    if ((e >> 1) == v) {
+      break;
+    }
+  }
+  if (consistent_prefix > trail.size()) {
+    consistent_prefix = static_cast<unsigned>(trail.size());
+  }
 }
 
-void TCCEnvironment::assume(const Term_* lit, bool value)
-{
-    bool odd = false;
-    const Term_* a = atom_of(lit, &odd);
-    int v = env->get_dpll()->proxy_for_term(a);
-    // An entry without a variable would reach the engine as a literal of
-    // variable -1: refuse it instead of queueing it.
-    if (v < 0) {
-        throw error(std::string("literal not registered with the checker: ").append(a->to_str()));
-    }
-    if (atom_terms.find(a) == atom_terms.end()) {
-        atom_terms[a] = lit;
-    }
-    bool positive = value != odd;
-    trail.push_back(2 * v + (positive ? 0 : 1));
+void TCCEnvironment::undo_all() {
+  trail.clear();
+  consistent_prefix = 0;
 }
 
-void TCCEnvironment::undo(const Term_* lit)
-{
-    int v = env->get_dpll()->proxy_for_term(atom_of(lit, nullptr));
-    while (!trail.empty()) {
-        int e = trail.back();
-        trail.pop_back();
-        if ((e >> 1) == v) {
-            break;
-        }
-    }
-    if (consistent_prefix > trail.size()) {
-        consistent_prefix = static_cast<unsigned>(trail.size());
-    }
+const Term_* TCCEnvironment::culprit_of(int entry) const {
+  const Term_* a = env->get_dpll()->term_of_var(entry >> 1);
+  if (!a) {
+    return nullptr;
+  }
+  auto it = atom_terms.find(a);
+  return it == atom_terms.end() ? nullptr : it->second;
 }
 
-void TCCEnvironment::undo_all()
-{
-    trail.clear();
-    consistent_prefix = 0;
+int TCCEnvironment::check(const Term_** culprit) {
+  *culprit = nullptr;
+  std::vector<dpll::Lit> assumptions(trail.begin(), trail.end());
+  // The trail stays assigned after the run, so that get_value reads what
+  // the assumptions implied.
+  if (env->get_dpll()->solve(assumptions, true)) {
+    consistent_prefix = static_cast<unsigned>(trail.size());
+    return 1;
+  }
+  if (consistent_prefix < trail.size()) {
+    *culprit = culprit_of(trail[consistent_prefix]);
+  }
+  return 0;
 }
 
-const Term_* TCCEnvironment::culprit_of(int entry) const
-{
-    const Term_* a = env->get_dpll()->term_of_var(entry >> 1);
-    if (!a) {
-        return nullptr;
+int TCCEnvironment::solve(const Term_** culprit) {
+  *culprit = nullptr;
+  enable_dpll_branching(true);
+  struct Off {
+    TCCEnvironment* t;
+    ~Off() {
+      try {
+        t->enable_dpll_branching(false);
+      } catch (...) {
+      }
     }
-    auto it = atom_terms.find(a);
-    return it == atom_terms.end() ? nullptr : it->second;
+  } off{this};
+  DpllSolver* dpll = env->get_dpll();
+  std::vector<dpll::Lit> assumptions(trail.begin(), trail.end());
+  if (dpll->solve(assumptions)) {
+    consistent_prefix = static_cast<unsigned>(trail.size());
+    return 1;
+  }
+  hsh::HashSet<int> conflict;
+  for (dpll::Lit l : dpll->get_final_conflict()) {
+    conflict.insert(static_cast<int>(l));
+  }
+  for (auto it = trail.rbegin(); it != trail.rend(); ++it) {
+    if (conflict.count(*it ^ 1)) {
+      *culprit = culprit_of(*it);
+      break;
+    }
+  }
+  return 0;
 }
 
-int TCCEnvironment::check(const Term_** culprit)
-{
-    *culprit = nullptr;
-    std::vector<dpll::Lit> assumptions(trail.begin(), trail.end());
-    // The trail stays assigned after the run, so that get_value reads what
-    // the assumptions implied.
-    if (env->get_dpll()->solve(assumptions, true)) {
-        consistent_prefix = static_cast<unsigned>(trail.size());
-        return 1;
-    }
-    if (consistent_prefix < trail.size()) {
-        *culprit = culprit_of(trail[consistent_prefix]);
-    }
-    return 0;
+lbool TCCEnvironment::get_value(const Term_* lit) {
+  bool odd = false;
+  DpllSolver* dpll = env->get_dpll();
+  int v = dpll->proxy_for_term(atom_of(lit, &odd));
+  if (v < 0 || v >= dpll->next_var()) {
+    return l_Undef;
+  }
+  lbool val = dpll->value(v);
+  if (val == l_Undef) {
+    return l_Undef;
+  }
+  return odd ? (val == l_True ? l_False : l_True) : val;
 }
 
-int TCCEnvironment::solve(const Term_** culprit)
-{
-    *culprit = nullptr;
-    enable_dpll_branching(true);
-    struct Off {
-        TCCEnvironment* t;
-        ~Off()
-        {
-            try {
-                t->enable_dpll_branching(false);
-            } catch (...) {
-            }
-        }
-    } off{this};
-    DpllSolver* dpll = env->get_dpll();
-    std::vector<dpll::Lit> assumptions(trail.begin(), trail.end());
-    if (dpll->solve(assumptions)) {
-        consistent_prefix = static_cast<unsigned>(trail.size());
-        return 1;
-    }
-    hsh::HashSet<int> conflict;
-    for (dpll::Lit l : dpll->get_final_conflict()) {
-        conflict.insert(static_cast<int>(l));
-    }
-    for (auto it = trail.rbegin(); it != trail.rend(); ++it) {
-        if (conflict.count(*it ^ 1)) {
-            *culprit = culprit_of(*it);
-            break;
-        }
-    }
-    return 0;
-}
-
-lbool TCCEnvironment::get_value(const Term_* lit)
-{
-    bool odd = false;
-    DpllSolver* dpll = env->get_dpll();
-    int v = dpll->proxy_for_term(atom_of(lit, &odd));
-    if (v < 0 || v >= dpll->next_var()) {
-        return l_Undef;
-    }
-    lbool val = dpll->value(v);
-    if (val == l_Undef) {
-        return l_Undef;
-    }
-    return odd ? (val == l_True ? l_False : l_True) : val;
-}
-
-} // namespace zolt
+}  // namespace zolt

@@ -14,38 +14,38 @@
 namespace zolt {
 
 class TCCEnvironment {
-public:
-    class error : public Exception {
-    public:
-        explicit error(const std::string& msg) : Exception(msg) {}
-    };
+ public:
+  class error : public Exception {
+   public:
+    explicit error(const std::string& msg) : Exception(msg) {}
+  };
 
-    explicit TCCEnvironment(Environment* env);
-    ~TCCEnvironment();
-    TCCEnvironment(const TCCEnvironment&) = delete;
-    TCCEnvironment& operator=(const TCCEnvironment&) = delete;
+  explicit TCCEnvironment(Environment* env);
+  ~TCCEnvironment();
+  TCCEnvironment(const TCCEnvironment&) = delete;
+  TCCEnvironment& operator=(const TCCEnvironment&) = delete;
 
-    void add_constraint(const Term_* lit);
-    void assert_formula(const Term_* f);
-    void assume(const Term_* lit, bool value);
-    void undo(const Term_* lit);
-    void undo_all();
-    int check(const Term_** culprit);
-    int solve(const Term_** culprit);
-    lbool get_value(const Term_* lit);
+  void add_constraint(const Term_* lit);
+  void assert_formula(const Term_* f);
+  void assume(const Term_* lit, bool value);
+  void undo(const Term_* lit);
+  void undo_all();
+  int check(const Term_** culprit);
+  int solve(const Term_** culprit);
+  lbool get_value(const Term_* lit);
 
-private:
-    void enable_dpll_branching(bool on);
-    const Term_* atom_of(const Term_* lit, bool* odd) const;
-    const Term_* culprit_of(int entry) const;
+ private:
+  void enable_dpll_branching(bool on);
+  const Term_* atom_of(const Term_* lit, bool* odd) const;
+  const Term_* culprit_of(int entry) const;
 
-    Configuration config;
-    Environment* env = nullptr;
-    std::vector<int> trail;
-    hsh::HashMap<const Term_*, const Term_*> atom_terms;
-    unsigned consistent_prefix = 0;
+  Configuration config;
+  Environment* env = nullptr;
+  std::vector<int> trail;
+  hsh::HashMap<const Term_*, const Term_*> atom_terms;
+  unsigned consistent_prefix = 0;
 };
 
-} // namespace zolt
+}  // namespace zolt
 
 #endif

@@ -26,7 +26,10 @@
 extern "C" {
 #endif
 
-#define ZOLT_DECLARE_HANDLE(name) typedef struct name { void* impl; } name
+#define ZOLT_DECLARE_HANDLE(name) \
+  typedef struct name {           \
+    void* impl;                   \
+  } name
 
 ZOLT_DECLARE_HANDLE(zolt_config);
 ZOLT_DECLARE_HANDLE(zolt_env);
@@ -41,13 +44,13 @@ ZOLT_DECLARE_HANDLE(zolt_proof);
 
 #undef ZOLT_DECLARE_HANDLE
 
-static const zolt_config zolt_error_config = { NULL };
-static const zolt_env zolt_error_env = { NULL };
-static const zolt_term zolt_error_term = { NULL };
-static const zolt_decl zolt_error_decl = { NULL };
-static const zolt_type zolt_error_type = { NULL };
-static const zolt_model zolt_error_model = { NULL };
-static const zolt_model_iterator zolt_error_model_iterator = { NULL };
+static const zolt_config zolt_error_config = {NULL};
+static const zolt_env zolt_error_env = {NULL};
+static const zolt_term zolt_error_term = {NULL};
+static const zolt_decl zolt_error_decl = {NULL};
+static const zolt_type zolt_error_type = {NULL};
+static const zolt_model zolt_error_model = {NULL};
+static const zolt_model_iterator zolt_error_model_iterator = {NULL};
 
 #define ZOLT_ERROR_CONFIG(x) ((x).impl == NULL)
 #define ZOLT_ERROR_ENV(x) ((x).impl == NULL)
@@ -61,88 +64,88 @@ typedef enum { ZOLT_UNKNOWN = -1, ZOLT_UNSAT = 0, ZOLT_SAT = 1 } zolt_result;
 
 /* The operator of an interpreted declaration; 0 for everything else. */
 typedef enum {
-    ZOLT_TAG_UNKNOWN = 0,
-    ZOLT_TAG_TRUE,
-    ZOLT_TAG_FALSE,
-    ZOLT_TAG_AND,
-    ZOLT_TAG_OR,
-    ZOLT_TAG_NOT,
-    ZOLT_TAG_IFF,
-    ZOLT_TAG_PLUS,
-    ZOLT_TAG_TIMES,
-    ZOLT_TAG_DIVIDE,
-    ZOLT_TAG_FLOOR,
-    ZOLT_TAG_LEQ,
-    ZOLT_TAG_EQ,
-    ZOLT_TAG_ITE,
-    ZOLT_TAG_INT_MOD_CONGR,
-    ZOLT_TAG_BV_CONCAT,
-    ZOLT_TAG_BV_EXTRACT,
-    ZOLT_TAG_BV_NOT,
-    ZOLT_TAG_BV_AND,
-    ZOLT_TAG_BV_OR,
-    ZOLT_TAG_BV_XOR,
-    ZOLT_TAG_BV_ULT,
-    ZOLT_TAG_BV_SLT,
-    ZOLT_TAG_BV_ULE,
-    ZOLT_TAG_BV_SLE,
-    ZOLT_TAG_BV_COMP,
-    ZOLT_TAG_BV_NEG,
-    ZOLT_TAG_BV_ADD,
-    ZOLT_TAG_BV_SUB,
-    ZOLT_TAG_BV_MUL,
-    ZOLT_TAG_BV_UDIV,
-    ZOLT_TAG_BV_SDIV,
-    ZOLT_TAG_BV_UREM,
-    ZOLT_TAG_BV_SREM,
-    ZOLT_TAG_BV_LSHL,
-    ZOLT_TAG_BV_LSHR,
-    ZOLT_TAG_BV_ASHR,
-    ZOLT_TAG_BV_ROL,
-    ZOLT_TAG_BV_ROR,
-    ZOLT_TAG_BV_ZEXT,
-    ZOLT_TAG_BV_SEXT,
-    ZOLT_TAG_ARRAY_READ,
-    ZOLT_TAG_ARRAY_WRITE,
-    ZOLT_TAG_ARRAY_CONST,
-    ZOLT_TAG_FP_EQ,
-    ZOLT_TAG_FP_LT,
-    ZOLT_TAG_FP_LE,
-    ZOLT_TAG_FP_NEG,
-    ZOLT_TAG_FP_ADD,
-    ZOLT_TAG_FP_SUB,
-    ZOLT_TAG_FP_MUL,
-    ZOLT_TAG_FP_DIV,
-    ZOLT_TAG_FP_SQRT,
-    ZOLT_TAG_FP_ABS,
-    ZOLT_TAG_FP_MIN,
-    ZOLT_TAG_FP_MAX,
-    ZOLT_TAG_FP_CAST,
-    ZOLT_TAG_FP_ROUND_TO_INT,
-    ZOLT_TAG_FP_FROM_SBV,
-    ZOLT_TAG_FP_FROM_UBV,
-    ZOLT_TAG_FP_TO_SBV,
-    ZOLT_TAG_FP_TO_UBV,
-    ZOLT_TAG_FP_AS_IEEEBV,
-    ZOLT_TAG_FP_ISNAN,
-    ZOLT_TAG_FP_ISINF,
-    ZOLT_TAG_FP_ISZERO,
-    ZOLT_TAG_FP_ISSUBNORMAL,
-    ZOLT_TAG_FP_ISNORMAL,
-    ZOLT_TAG_FP_ISNEG,
-    ZOLT_TAG_FP_ISPOS,
-    ZOLT_TAG_FP_FROM_IEEEBV,
-    ZOLT_TAG_INT_FROM_UBV,
-    ZOLT_TAG_INT_FROM_SBV,
-    ZOLT_TAG_INT_TO_BV,
-    ZOLT_TAG_PI,
-    ZOLT_TAG_EXP,
-    ZOLT_TAG_SIN,
-    ZOLT_TAG_LOG,
-    ZOLT_TAG_POW,
-    ZOLT_TAG_ASIN,
-    ZOLT_TAG_FORALL,
-    ZOLT_TAG_EXISTS
+  ZOLT_TAG_UNKNOWN = 0,
+  ZOLT_TAG_TRUE,
+  ZOLT_TAG_FALSE,
+  ZOLT_TAG_AND,
+  ZOLT_TAG_OR,
+  ZOLT_TAG_NOT,
+  ZOLT_TAG_IFF,
+  ZOLT_TAG_PLUS,
+  ZOLT_TAG_TIMES,
+  ZOLT_TAG_DIVIDE,
+  ZOLT_TAG_FLOOR,
+  ZOLT_TAG_LEQ,
+  ZOLT_TAG_EQ,
+  ZOLT_TAG_ITE,
+  ZOLT_TAG_INT_MOD_CONGR,
+  ZOLT_TAG_BV_CONCAT,
+  ZOLT_TAG_BV_EXTRACT,
+  ZOLT_TAG_BV_NOT,
+  ZOLT_TAG_BV_AND,
+  ZOLT_TAG_BV_OR,
+  ZOLT_TAG_BV_XOR,
+  ZOLT_TAG_BV_ULT,
+  ZOLT_TAG_BV_SLT,
+  ZOLT_TAG_BV_ULE,
+  ZOLT_TAG_BV_SLE,
+  ZOLT_TAG_BV_COMP,
+  ZOLT_TAG_BV_NEG,
+  ZOLT_TAG_BV_ADD,
+  ZOLT_TAG_BV_SUB,
+  ZOLT_TAG_BV_MUL,
+  ZOLT_TAG_BV_UDIV,
+  ZOLT_TAG_BV_SDIV,
+  ZOLT_TAG_BV_UREM,
+  ZOLT_TAG_BV_SREM,
+  ZOLT_TAG_BV_LSHL,
+  ZOLT_TAG_BV_LSHR,
+  ZOLT_TAG_BV_ASHR,
+  ZOLT_TAG_BV_ROL,
+  ZOLT_TAG_BV_ROR,
+  ZOLT_TAG_BV_ZEXT,
+  ZOLT_TAG_BV_SEXT,
+  ZOLT_TAG_ARRAY_READ,
+  ZOLT_TAG_ARRAY_WRITE,
+  ZOLT_TAG_ARRAY_CONST,
+  ZOLT_TAG_FP_EQ,
+  ZOLT_TAG_FP_LT,
+  ZOLT_TAG_FP_LE,
+  ZOLT_TAG_FP_NEG,
+  ZOLT_TAG_FP_ADD,
+  ZOLT_TAG_FP_SUB,
+  ZOLT_TAG_FP_MUL,
+  ZOLT_TAG_FP_DIV,
+  ZOLT_TAG_FP_SQRT,
+  ZOLT_TAG_FP_ABS,
+  ZOLT_TAG_FP_MIN,
+  ZOLT_TAG_FP_MAX,
+  ZOLT_TAG_FP_CAST,
+  ZOLT_TAG_FP_ROUND_TO_INT,
+  ZOLT_TAG_FP_FROM_SBV,
+  ZOLT_TAG_FP_FROM_UBV,
+  ZOLT_TAG_FP_TO_SBV,
+  ZOLT_TAG_FP_TO_UBV,
+  ZOLT_TAG_FP_AS_IEEEBV,
+  ZOLT_TAG_FP_ISNAN,
+  ZOLT_TAG_FP_ISINF,
+  ZOLT_TAG_FP_ISZERO,
+  ZOLT_TAG_FP_ISSUBNORMAL,
+  ZOLT_TAG_FP_ISNORMAL,
+  ZOLT_TAG_FP_ISNEG,
+  ZOLT_TAG_FP_ISPOS,
+  ZOLT_TAG_FP_FROM_IEEEBV,
+  ZOLT_TAG_INT_FROM_UBV,
+  ZOLT_TAG_INT_FROM_SBV,
+  ZOLT_TAG_INT_TO_BV,
+  ZOLT_TAG_PI,
+  ZOLT_TAG_EXP,
+  ZOLT_TAG_SIN,
+  ZOLT_TAG_LOG,
+  ZOLT_TAG_POW,
+  ZOLT_TAG_ASIN,
+  ZOLT_TAG_FORALL,
+  ZOLT_TAG_EXISTS
 } zolt_symbol_tag;
 
 /* What a visitor of zolt_visit_term answers; any other value aborts. */
@@ -169,16 +172,16 @@ typedef int (*zolt_unsat_core_extractor)(int* clauses, int* out_labels, size_t* 
    success, model_value 1 true, 0 false, else unassigned. */
 typedef struct zolt_ext_dpll_interface zolt_ext_dpll_interface;
 struct zolt_ext_dpll_interface {
-    int (*new_var)(zolt_ext_dpll_interface* self, int polarity, int decision);
-    int (*set_decision_var)(zolt_ext_dpll_interface* self, int var, int yes);
-    int (*set_frozen)(zolt_ext_dpll_interface* self, int var, int yes);
-    int (*add_clause)(zolt_ext_dpll_interface* self, int* clause, int tell_ghost_filter, int in_callback);
-    int (*solve)(zolt_ext_dpll_interface* self, int* assumptions, int** out_conflict);
-    int (*model_value)(zolt_ext_dpll_interface* self, int var);
-    int (*enqueue_assignment)(zolt_ext_dpll_interface* self, int lit);
-    int (*remove_clauses_containing)(zolt_ext_dpll_interface* self, int var);
-    int (*reset)(zolt_ext_dpll_interface* self);
-    int (*set_callback)(zolt_ext_dpll_interface* self, zolt_dpll_callback cb);
+  int (*new_var)(zolt_ext_dpll_interface* self, int polarity, int decision);
+  int (*set_decision_var)(zolt_ext_dpll_interface* self, int var, int yes);
+  int (*set_frozen)(zolt_ext_dpll_interface* self, int var, int yes);
+  int (*add_clause)(zolt_ext_dpll_interface* self, int* clause, int tell_ghost_filter, int in_callback);
+  int (*solve)(zolt_ext_dpll_interface* self, int* assumptions, int** out_conflict);
+  int (*model_value)(zolt_ext_dpll_interface* self, int var);
+  int (*enqueue_assignment)(zolt_ext_dpll_interface* self, int lit);
+  int (*remove_clauses_containing)(zolt_ext_dpll_interface* self, int var);
+  int (*reset)(zolt_ext_dpll_interface* self);
+  int (*set_callback)(zolt_ext_dpll_interface* self, zolt_dpll_callback cb);
 };
 
 typedef zolt_visit_status (*zolt_visit_term_fn)(zolt_env e, zolt_term t, int preorder, void* user_data);
@@ -220,8 +223,7 @@ zolt_result zolt_solve(zolt_env e);
 zolt_result zolt_solve_with_assumptions(zolt_env e, const zolt_term* assumptions, size_t num_assumptions);
 int zolt_solve_diversify(zolt_env e, const zolt_term* diversifiers, size_t num, zolt_model_callback func,
                          void* user_data);
-int zolt_all_sat(zolt_env e, const zolt_term* important, size_t num, zolt_all_sat_model_callback func,
-                 void* user_data);
+int zolt_all_sat(zolt_env e, const zolt_term* important, size_t num, zolt_all_sat_model_callback func, void* user_data);
 
 /* The outside SAT engine and the events it reports back (0, or -1 when
    the solver failed). The status of the last two: 0 conflict (the clause in
@@ -303,8 +305,7 @@ zolt_type zolt_get_array_type(zolt_env e, zolt_type index_type, zolt_type elemen
 zolt_type zolt_get_fp_roundingmode_type(zolt_env e);
 zolt_type zolt_get_fp_type(zolt_env e, size_t exp_width, size_t mant_width);
 zolt_type zolt_get_simple_type(zolt_env e, const char* name);
-zolt_type zolt_get_function_type(zolt_env e, const zolt_type* param_types, size_t num_params,
-                                 zolt_type return_type);
+zolt_type zolt_get_function_type(zolt_env e, const zolt_type* param_types, size_t num_params, zolt_type return_type);
 zolt_type zolt_get_enum_type(zolt_env e, const char* name, size_t num_values, const char** values);
 int zolt_is_bool_type(zolt_env e, zolt_type t);
 int zolt_is_rational_type(zolt_env e, zolt_type t);
@@ -431,8 +432,7 @@ zolt_term zolt_make_mpq_number(zolt_env e, mpq_srcptr value);
 zolt_term zolt_make_bv_number(zolt_env e, const char* num_repr, size_t width, uint32_t base);
 zolt_term zolt_make_bv_int_number(zolt_env e, int32_t value, size_t width);
 zolt_term zolt_make_bv_mpz_number(zolt_env e, mpz_srcptr value, size_t width);
-zolt_term zolt_make_fp_rat_number(zolt_env e, const char* num_repr, size_t exp_w, size_t mant_w,
-                                  zolt_term rounding);
+zolt_term zolt_make_fp_rat_number(zolt_env e, const char* num_repr, size_t exp_w, size_t mant_w, zolt_term rounding);
 zolt_term zolt_make_fp_bits_number(zolt_env e, const char* bits_repr, size_t exp_w, size_t mant_w);
 zolt_term zolt_make_int_modular_congruence(zolt_env e, mpz_srcptr modulus, zolt_term t1, zolt_term t2);
 

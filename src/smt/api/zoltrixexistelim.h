@@ -13,9 +13,9 @@ typedef enum { ZOLT_EXIST_ELIM_ALLSAT_FM = 0, ZOLT_EXIST_ELIM_VTS = 1 } zolt_exi
 
 /* Nonzero means on. */
 typedef struct {
-    int toplevel_propagation;
-    int bool_simplification;
-    int remove_redundant_constraints;
+  int toplevel_propagation;
+  int bool_simplification;
+  int remove_redundant_constraints;
 } zolt_exist_elim_options;
 
 zolt_term zolt_exist_elim(zolt_env e, zolt_term formula, const zolt_term* vars, size_t num_vars,

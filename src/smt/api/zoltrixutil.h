@@ -26,8 +26,8 @@ typedef int (*zolt_subprocess_callback)(int in, int out, int err, void* user_dat
    child's exit status (0 to 255); a child killed by signal n gives 256 + n;
    -1 when the child could not be started. path is never looked up in PATH;
    a null envp keeps the caller's environment. */
-int zolt_subprocess_popen(const char* path, char* const* argv, zolt_subprocess_callback cb, void* user_data,
-                          int flags, char** envp);
+int zolt_subprocess_popen(const char* path, char* const* argv, zolt_subprocess_callback cb, void* user_data, int flags,
+                          char** envp);
 
 zolt_term zolt_aig_simplify(zolt_env e, zolt_term t);
 zolt_term zolt_to_nnf(zolt_env e, zolt_term t);

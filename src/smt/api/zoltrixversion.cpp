@@ -4,7 +4,4 @@
 #include "smt/api/zoltrix.h"
 #include "smt/terms/utils/build_info.h"
 
-extern "C" const char* zolt_get_version_id(void)
-{
-    return ZOLT_REVISION;
-}
+extern "C" const char* zolt_get_version_id(void) { return ZOLT_REVISION; }

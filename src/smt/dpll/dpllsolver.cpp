@@ -14,691 +14,651 @@ namespace zolt {
 using namespace dpll;
 
 DpllSolver::DpllSolver(Configuration::Dpll* cfg, TermManager* mgr)
-    : config(cfg), restart_strategy(cfg->restart_strategy), order_heap(VarOrderLt(activity)),
-      random_state(static_cast<uint32_t>(cfg->owner->random_seed)), term_manager(mgr),
-      logger(new Logger()), owns_logger(true), log_section("DPLL"),
-      theory_reason_placeholder(nullptr)
-{
-    theory_trail_pos_by_level.push_back(0);
-    // With a preprocessor, satisfied problem clauses leave through its clause
-    // states instead of the engine's own removal.
-    if (cfg->preprocessor.mode != 0) {
-        // Eliminated clauses have no resolution proof to give.
-        if (cfg->owner->proof_generation) {
-            delete logger;
-            throw Exception("proof generation is not compatible with SAT-level preprocessing");
-        }
-        remove_satisfied_problem_clauses = false;
-        preprocessor = new DpllPreprocessor(&cfg->preprocessor, *this);
-    } else {
-        remove_satisfied_problem_clauses = cfg->engine_flag;
-    }
-    theory_reason_placeholder = Clause_new(preprocessor != nullptr, -1, std::vector<Lit>(), false, false);
+    : config(cfg),
+      restart_strategy(cfg->restart_strategy),
+      order_heap(VarOrderLt(activity)),
+      random_state(static_cast<uint32_t>(cfg->owner->random_seed)),
+      term_manager(mgr),
+      logger(new Logger()),
+      owns_logger(true),
+      log_section("DPLL"),
+      theory_reason_placeholder(nullptr) {
+  theory_trail_pos_by_level.push_back(0);
+  // With a preprocessor, satisfied problem clauses leave through its clause
+  // states instead of the engine's own removal.
+  if (cfg->preprocessor.mode != 0) {
+    // Eliminated clauses have no resolution proof to give.
     if (cfg->owner->proof_generation) {
-        set_proof_logging(true);
+      delete logger;
+      throw Exception("proof generation is not compatible with SAT-level preprocessing");
     }
-    if (cfg->minimize_model || cfg->allsat_minimize_model) {
-        ghost_filter = new GhostFilter(this, true);
-    } else if (cfg->ghost_filtering) {
-        ghost_filter = new GhostFilter(this, false);
-    }
+    remove_satisfied_problem_clauses = false;
+    preprocessor = new DpllPreprocessor(&cfg->preprocessor, *this);
+  } else {
+    remove_satisfied_problem_clauses = cfg->engine_flag;
+  }
+  theory_reason_placeholder = Clause_new(preprocessor != nullptr, -1, std::vector<Lit>(), false, false);
+  if (cfg->owner->proof_generation) {
+    set_proof_logging(true);
+  }
+  if (cfg->minimize_model || cfg->allsat_minimize_model) {
+    ghost_filter = new GhostFilter(this, true);
+  } else if (cfg->ghost_filtering) {
+    ghost_filter = new GhostFilter(this, false);
+  }
 }
 
-void DpllSolver::set_theory_manager(TheoryManager* tm)
-{
-    theory_manager = tm;
-    if (ghost_filter) {
-        ghost_filter->set_theory_manager(tm);
-    }
+void DpllSolver::set_theory_manager(TheoryManager* tm) {
+  theory_manager = tm;
+  if (ghost_filter) {
+    ghost_filter->set_theory_manager(tm);
+  }
 }
 
-DpllSolver::~DpllSolver()
-{
-    if (preprocessor) {
-        // Clauses the preprocessor moved out of the problem still sit in the
-        // list until it is cleaned; their reference belongs to its lists.
-        preprocessor->clean_solver_database();
-        delete preprocessor;
-    }
-    for (Clause* c : clauses) {
-        Clause_release(c);
-    }
-    for (Clause* c : learnts) {
-        Clause_release(c);
-    }
-    for (Clause* c : stored_tlemmas) {
-        Clause_release(c);
-    }
-    for (Clause* c : proof_clauses) {
-        Clause_release(c);
-    }
-    for (auto& e : proofs) {
-        zolt::proof::release(e.second);
-    }
-    zolt::proof::release(unsat_proof);
-    zolt::proof::release(analyze_proof);
-    Clause_release(theory_reason_placeholder);
-    delete ghost_filter;
-    if (owns_logger) {
-        delete logger;
-    }
+DpllSolver::~DpllSolver() {
+  if (preprocessor) {
+    // Clauses the preprocessor moved out of the problem still sit in the
+    // list until it is cleaned; their reference belongs to its lists.
+    preprocessor->clean_solver_database();
+    delete preprocessor;
+  }
+  for (Clause* c : clauses) {
+    Clause_release(c);
+  }
+  for (Clause* c : learnts) {
+    Clause_release(c);
+  }
+  for (Clause* c : stored_tlemmas) {
+    Clause_release(c);
+  }
+  for (Clause* c : proof_clauses) {
+    Clause_release(c);
+  }
+  for (auto& e : proofs) {
+    zolt::proof::release(e.second);
+  }
+  zolt::proof::release(unsat_proof);
+  zolt::proof::release(analyze_proof);
+  Clause_release(theory_reason_placeholder);
+  delete ghost_filter;
+  if (owns_logger) {
+    delete logger;
+  }
 }
 
-void DpllSolver::set_logger(Logger* l, const std::string& section, const std::string& prefix)
-{
-    if (owns_logger) {
-        delete logger;
-    }
-    owns_logger = false;
-    logger = l;
-    log_section = section;
-    log_prefix = prefix;
+void DpllSolver::set_logger(Logger* l, const std::string& section, const std::string& prefix) {
+  if (owns_logger) {
+    delete logger;
+  }
+  owns_logger = false;
+  logger = l;
+  log_section = section;
+  log_prefix = prefix;
 }
 
-Logger& DpllSolver::log(int lvl)
-{
-    return (*logger)(log_section.c_str()) << loglevel(lvl) << log_prefix;
+Logger& DpllSolver::log(int lvl) { return (*logger)(log_section.c_str()) << loglevel(lvl) << log_prefix; }
+
+void DpllSolver::log_clause_lits(const char* what, const std::vector<Lit>& lits) {
+  Logger& l = log(3) << what;
+  for (std::size_t i = 0; i < lits.size(); ++i) {
+    if (i) {
+      l << " ";
+    }
+    l << lit_out(lits[i]);
+  }
+  l << endlog;
 }
 
-void DpllSolver::log_clause_lits(const char* what, const std::vector<Lit>& lits)
-{
-    Logger& l = log(3) << what;
-    for (std::size_t i = 0; i < lits.size(); ++i) {
-        if (i) {
-            l << " ";
-        }
-        l << lit_out(lits[i]);
-    }
-    l << endlog;
+int DpllSolver::new_var() {
+  const int v = next_var();
+  watches.emplace_back();
+  watches.emplace_back();
+  reason.push_back(nullptr);
+  assignment.push_back(l_Undef);
+  saved_phase.push_back(config->branching_initial_phase == 1 ? l_True : l_False);
+  level.push_back(-1);
+  activity.push_back(0.0);
+  seen.push_back(0);
+  preferred_phase.push_back(l_Undef);
+  decision.push_back(1);
+  trail_pos.push_back(-1);
+  problem_var.push_back(false);
+  insert_var_order(v);
+  if (preprocessor) {
+    preprocessor->new_var();
+  }
+  return v;
 }
 
-int DpllSolver::new_var()
-{
-    const int v = next_var();
-    watches.emplace_back();
-    watches.emplace_back();
-    reason.push_back(nullptr);
-    assignment.push_back(l_Undef);
-    saved_phase.push_back(config->branching_initial_phase == 1 ? l_True : l_False);
-    level.push_back(-1);
-    activity.push_back(0.0);
-    seen.push_back(0);
-    preferred_phase.push_back(l_Undef);
-    decision.push_back(1);
-    trail_pos.push_back(-1);
-    problem_var.push_back(false);
-    insert_var_order(v);
-    if (preprocessor) {
-        preprocessor->new_var();
-    }
-    return v;
+int DpllSolver::pop_var() {
+  if (assignment.empty()) {
+    return 0;
+  }
+  if (preprocessor) {
+    preprocessor->pop_var();
+  }
+  watches.pop_back();
+  watches.pop_back();
+  reason.pop_back();
+  assignment.pop_back();
+  saved_phase.pop_back();
+  level.pop_back();
+  activity.pop_back();
+  seen.pop_back();
+  preferred_phase.pop_back();
+  decision.pop_back();
+  trail_pos.pop_back();
+  problem_var.pop_back();
+  // The variable may stay in the order heap: entries beyond the variables
+  // are dropped when they reach the top.
+  return next_var();
 }
 
-int DpllSolver::pop_var()
-{
-    if (assignment.empty()) {
-        return 0;
-    }
-    if (preprocessor) {
-        preprocessor->pop_var();
-    }
-    watches.pop_back();
-    watches.pop_back();
-    reason.pop_back();
-    assignment.pop_back();
-    saved_phase.pop_back();
-    level.pop_back();
-    activity.pop_back();
-    seen.pop_back();
-    preferred_phase.pop_back();
-    decision.pop_back();
-    trail_pos.pop_back();
-    problem_var.pop_back();
-    // The variable may stay in the order heap: entries beyond the variables
-    // are dropped when they reach the top.
-    return next_var();
+void DpllSolver::set_problem_var(int v, bool yes) {
+  problem_var[v] = yes;
+  if (yes) {
+    set_decision_var(v, true);
+  }
 }
 
-void DpllSolver::set_problem_var(int v, bool yes)
-{
-    problem_var[v] = yes;
-    if (yes) {
-        set_decision_var(v, true);
-    }
+Clause* DpllSolver::make_clause(const std::vector<Lit>& lits, bool learnt, bool theory) {
+  Clause* c = Clause_new(preprocessor != nullptr, static_cast<int>(next_clause_id), lits, learnt, theory);
+  ++next_clause_id;
+  return c;
 }
 
-Clause* DpllSolver::make_clause(const std::vector<Lit>& lits, bool learnt, bool theory)
-{
-    Clause* c = Clause_new(preprocessor != nullptr, static_cast<int>(next_clause_id), lits, learnt, theory);
-    ++next_clause_id;
-    return c;
+void DpllSolver::check_lits(const std::vector<Lit>& lits) const {
+  for (Lit p : lits) {
+    if (p < 0 || var(p) >= next_var()) {
+      throw Exception("invalid literal");
+    }
+  }
 }
 
-void DpllSolver::check_lits(const std::vector<Lit>& lits) const
-{
-    for (Lit p : lits) {
-        if (p < 0 || var(p) >= next_var()) {
-            throw Exception("invalid literal");
-        }
-    }
+bool DpllSolver::do_add_clause(std::vector<Lit>& lits) {
+  Clause* out = nullptr;
+  return do_add_clause(lits, out, true);
 }
 
-bool DpllSolver::do_add_clause(std::vector<Lit>& lits)
-{
-    Clause* out = nullptr;
-    return do_add_clause(lits, out, true);
-}
-
-bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simplify_flag)
-{
-    out = nullptr;
-    const bool simp = simplify_flag && !proof_logging && decision_level() == 0 &&
-                      config->owner->unsat_core_generation == 0;
-    if (conflict_depth >= 0) {
-        return false;
+bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simplify_flag) {
+  out = nullptr;
+  const bool simp =
+      simplify_flag && !proof_logging && decision_level() == 0 && config->owner->unsat_core_generation == 0;
+  if (conflict_depth >= 0) {
+    return false;
+  }
+  check_lits(lits);
+  std::sort(lits.begin(), lits.end());
+  std::size_t kept = 0;
+  Lit last = lit_Undef;
+  for (Lit p : lits) {
+    const lbool val = value_lit(p);
+    if (val == l_True || p == neg(last)) {
+      return true;  // satisfied or tautology: nothing to add
     }
-    check_lits(lits);
-    std::sort(lits.begin(), lits.end());
-    std::size_t kept = 0;
-    Lit last = lit_Undef;
-    for (Lit p : lits) {
-        const lbool val = value_lit(p);
-        if (val == l_True || p == neg(last)) {
-            return true; // satisfied or tautology: nothing to add
-        }
-        if ((val == l_False && simp) || p == last) {
-            continue;
-        }
-        lits[kept++] = last = p;
+    if ((val == l_False && simp) || p == last) {
+      continue;
     }
-    lits.resize(kept);
-    if (lits.empty()) {
-        conflict_depth = num_btpoints();
-        if (proof_logging) {
-            out = make_clause(lits, false, false);
-            clauses.push_back(out);
-            store_hyp_proof(out);
-            build_toplevel_conflict_proof(out);
-        }
-        return false;
-    }
-
-    Clause* confl = nullptr;
-    if (lits.size() >= 2) {
-        if (!simp) {
-            // Keep the watched pair non-false where possible.
-            for (std::size_t pos = 0; pos < 2; ++pos) {
-                if (value_lit(lits[pos]) != l_False) {
-                    continue;
-                }
-                for (std::size_t k = pos + 1; k < lits.size(); ++k) {
-                    if (value_lit(lits[k]) != l_False) {
-                        std::swap(lits[pos], lits[k]);
-                        break;
-                    }
-                }
-            }
-        }
-        out = make_clause(lits, false, false);
-        clauses.push_back(out);
-        attach_clause(out);
-        if (proof_logging) {
-            store_hyp_proof(out);
-        }
-        const lbool v0 = value_lit(lits[0]);
-        const lbool v1 = value_lit(lits[1]);
-        if (v0 == l_False) {
-            conflict_depth = num_btpoints();
-            build_toplevel_conflict_proof(out);
-            return false;
-        }
-        if (is_undef(v0) && v1 == l_False) {
-            unchecked_enqueue(lits[0], out);
-        } else {
-            return conflict_depth < 0;
-        }
-    } else {
-        // With proof logging a unit is a record, the reason of its literal;
-        // model minimisation needs it as a record in the ghost filter.
-        const bool minimizing =
-            ghost_filter && (config->minimize_model || config->allsat_minimize_model);
-        if (!remove_satisfied_problem_clauses || proof_logging || minimizing) {
-            out = make_clause(lits, false, false);
-            clauses.push_back(out);
-            if (proof_logging) {
-                store_hyp_proof(out);
-            }
-        }
-        if (value_lit(lits[0]) == l_False) {
-            conflict_depth = num_btpoints();
-            build_toplevel_conflict_proof(out);
-            return false;
-        }
-        unchecked_enqueue(lits[0], proof_logging || minimizing ? out : nullptr);
-    }
-    confl = propagate();
-    if (confl) {
-        conflict_depth = num_btpoints();
-        struct Release {
-            Clause* c;
-            ~Release() { Clause_release(c); }
-        } release{confl};
-        build_toplevel_conflict_proof(confl);
-    }
-    return conflict_depth < 0;
-}
-
-bool DpllSolver::TheoryClauseLitLess::operator()(Lit a, Lit b) const
-{
-    const lbool va = s.value_lit(a), vb = s.value_lit(b);
-    const bool ua = is_undef(va), ub = is_undef(vb);
-    if (ua != ub) {
-        return ua;
-    }
-    if (ua || va == vb) {
-        const int32_t ta = s.trail_pos[var(a)], tb = s.trail_pos[var(b)];
-        if (ta != tb) {
-            return ta > tb;
-        }
-        return a < b;
+    lits[kept++] = last = p;
+  }
+  lits.resize(kept);
+  if (lits.empty()) {
+    conflict_depth = num_btpoints();
+    if (proof_logging) {
+      out = make_clause(lits, false, false);
+      clauses.push_back(out);
+      store_hyp_proof(out);
+      build_toplevel_conflict_proof(out);
     }
     return false;
+  }
+
+  Clause* confl = nullptr;
+  if (lits.size() >= 2) {
+    if (!simp) {
+      // Keep the watched pair non-false where possible.
+      for (std::size_t pos = 0; pos < 2; ++pos) {
+        if (value_lit(lits[pos]) != l_False) {
+          continue;
+        }
+        for (std::size_t k = pos + 1; k < lits.size(); ++k) {
+          if (value_lit(lits[k]) != l_False) {
+            std::swap(lits[pos], lits[k]);
+            break;
+          }
+        }
+      }
+    }
+    out = make_clause(lits, false, false);
+    clauses.push_back(out);
+    attach_clause(out);
+    if (proof_logging) {
+      store_hyp_proof(out);
+    }
+    const lbool v0 = value_lit(lits[0]);
+    const lbool v1 = value_lit(lits[1]);
+    if (v0 == l_False) {
+      conflict_depth = num_btpoints();
+      build_toplevel_conflict_proof(out);
+      return false;
+    }
+    if (is_undef(v0) && v1 == l_False) {
+      unchecked_enqueue(lits[0], out);
+    } else {
+      return conflict_depth < 0;
+    }
+  } else {
+    // With proof logging a unit is a record, the reason of its literal;
+    // model minimisation needs it as a record in the ghost filter.
+    const bool minimizing = ghost_filter && (config->minimize_model || config->allsat_minimize_model);
+    if (!remove_satisfied_problem_clauses || proof_logging || minimizing) {
+      out = make_clause(lits, false, false);
+      clauses.push_back(out);
+      if (proof_logging) {
+        store_hyp_proof(out);
+      }
+    }
+    if (value_lit(lits[0]) == l_False) {
+      conflict_depth = num_btpoints();
+      build_toplevel_conflict_proof(out);
+      return false;
+    }
+    unchecked_enqueue(lits[0], proof_logging || minimizing ? out : nullptr);
+  }
+  confl = propagate();
+  if (confl) {
+    conflict_depth = num_btpoints();
+    struct Release {
+      Clause* c;
+      ~Release() { Clause_release(c); }
+    } release{confl};
+    build_toplevel_conflict_proof(confl);
+  }
+  return conflict_depth < 0;
+}
+
+bool DpllSolver::TheoryClauseLitLess::operator()(Lit a, Lit b) const {
+  const lbool va = s.value_lit(a), vb = s.value_lit(b);
+  const bool ua = is_undef(va), ub = is_undef(vb);
+  if (ua != ub) {
+    return ua;
+  }
+  if (ua || va == vb) {
+    const int32_t ta = s.trail_pos[var(a)], tb = s.trail_pos[var(b)];
+    if (ta != tb) {
+      return ta > tb;
+    }
+    return a < b;
+  }
+  return false;
 }
 
 // The literal order leaves a true and a false literal unordered, so it is
 // no strict weak order and a library sort may run out of bounds on it. An
 // insertion sort needs only an irreflexive relation: it stays in bounds and
 // terminates for any comparison.
-void DpllSolver::sort_theory_clause(std::vector<Lit>& lits) const
-{
-    const TheoryClauseLitLess less{*this};
-    for (std::size_t i = 1; i < lits.size(); ++i) {
-        Lit x = lits[i];
-        std::size_t k = i;
-        while (k > 0 && less(x, lits[k - 1])) {
-            lits[k] = lits[k - 1];
-            --k;
-        }
-        lits[k] = x;
+void DpllSolver::sort_theory_clause(std::vector<Lit>& lits) const {
+  const TheoryClauseLitLess less{*this};
+  for (std::size_t i = 1; i < lits.size(); ++i) {
+    Lit x = lits[i];
+    std::size_t k = i;
+    while (k > 0 && less(x, lits[k - 1])) {
+      lits[k] = lits[k - 1];
+      --k;
     }
+    lits[k] = x;
+  }
 }
 
-Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool theory_lemma,
-                                       bool tell_ghost_filter)
-{
-    if (logger->get_verbosity() >= 3) {
-        Logger& l = log(3) << "adding clause (size " << lits.size() << "): ";
-        for (std::size_t i = 0; i < lits.size(); ++i) {
-            if (i) {
-                l << " ";
-            }
-            l << lit_out(lits[i]);
-        }
-        l << endlog;
+Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool theory_lemma, bool tell_ghost_filter) {
+  if (logger->get_verbosity() >= 3) {
+    Logger& l = log(3) << "adding clause (size " << lits.size() << "): ";
+    for (std::size_t i = 0; i < lits.size(); ++i) {
+      if (i) {
+        l << " ";
+      }
+      l << lit_out(lits[i]);
     }
-    if (!btpoint_lits.empty()) {
-        lits.push_back(neg(btpoint_lits.back()));
-    }
-    Clause* out = nullptr;
-    if (decision_level() > static_cast<uint64_t>(num_btpoints())) {
-        check_lits(lits);
-        if (lits.size() <= 1) {
-            // Units (and the empty clause) are asserted at level 0 before
-            // the next propagation; nothing is attached.
-            out = make_clause(lits, false, false);
-            pending_clauses.push_back(out);
-            clauses.push_back(out);
-            if (proof_logging) {
-                store_hyp_proof(out);
-            }
-        } else {
-            sort_theory_clause(lits);
-            out = make_clause(lits, false, false);
-            attach_clause(out);
-            clauses.push_back(out);
-            if (proof_logging) {
-                store_hyp_proof(out);
-            }
-            const lbool v0 = value_lit(lits[0]);
-            bool rest_false = true;
-            for (std::size_t i = 1; i < lits.size() && rest_false; ++i) {
-                rest_false = value_lit(lits[i]) == l_False;
-            }
-            if (!is_undef(v0) || rest_false) {
-                pending_clauses.push_back(out);
-            }
-        }
+    l << endlog;
+  }
+  if (!btpoint_lits.empty()) {
+    lits.push_back(neg(btpoint_lits.back()));
+  }
+  Clause* out = nullptr;
+  if (decision_level() > static_cast<uint64_t>(num_btpoints())) {
+    check_lits(lits);
+    if (lits.size() <= 1) {
+      // Units (and the empty clause) are asserted at level 0 before
+      // the next propagation; nothing is attached.
+      out = make_clause(lits, false, false);
+      pending_clauses.push_back(out);
+      clauses.push_back(out);
+      if (proof_logging) {
+        store_hyp_proof(out);
+      }
     } else {
-        do_add_clause(lits, out, !theory_lemma);
+      sort_theory_clause(lits);
+      out = make_clause(lits, false, false);
+      attach_clause(out);
+      clauses.push_back(out);
+      if (proof_logging) {
+        store_hyp_proof(out);
+      }
+      const lbool v0 = value_lit(lits[0]);
+      bool rest_false = true;
+      for (std::size_t i = 1; i < lits.size() && rest_false; ++i) {
+        rest_false = value_lit(lits[i]) == l_False;
+      }
+      if (!is_undef(v0) || rest_false) {
+        pending_clauses.push_back(out);
+      }
     }
-    if (out && preprocessor && !btpoint_lits.empty()) {
-        out->set_guard_var(var(btpoint_lits.back()));
-        out->calc_abstraction(var(btpoint_lits.back()));
-    }
-    if (out && theory_lemma) {
-        out->set_theory(true);
-    }
-    if (out && tell_ghost_filter && ghost_filter) {
-        ghost_filter->tell_clause(out);
-    }
-    if (out && preprocessor) {
-        preprocessor->tell_clause(out);
-    }
-    return out;
+  } else {
+    do_add_clause(lits, out, !theory_lemma);
+  }
+  if (out && preprocessor && !btpoint_lits.empty()) {
+    out->set_guard_var(var(btpoint_lits.back()));
+    out->calc_abstraction(var(btpoint_lits.back()));
+  }
+  if (out && theory_lemma) {
+    out->set_theory(true);
+  }
+  if (out && tell_ghost_filter && ghost_filter) {
+    ghost_filter->tell_clause(out);
+  }
+  if (out && preprocessor) {
+    preprocessor->tell_clause(out);
+  }
+  return out;
 }
 
-void DpllSolver::attach_clause(Clause* c)
-{
-    const bool binary = c->size() == 2;
-    watches[neg((*c)[0])].push_back(Watch((*c)[1], c, binary));
-    watches[neg((*c)[1])].push_back(Watch((*c)[0], c, binary));
-    (c->learnt() ? learnt_literals : clause_literals) += c->size();
+void DpllSolver::attach_clause(Clause* c) {
+  const bool binary = c->size() == 2;
+  watches[neg((*c)[0])].push_back(Watch((*c)[1], c, binary));
+  watches[neg((*c)[1])].push_back(Watch((*c)[0], c, binary));
+  (c->learnt() ? learnt_literals : clause_literals) += c->size();
 }
 
-static void remove_watch(ReallocVector<DpllSolver::Watch>& ws, Clause* c)
-{
-    // From the back: the clauses detached most often (theory conflicts being
-    // reordered) were attached last.
-    std::size_t i = ws.size();
-    while (i > 0 && ws[i - 1].clause() != c) {
-        --i;
-    }
-    if (i == 0) {
-        return;
-    }
-    for (--i; i + 1 < ws.size(); ++i) {
-        ws[i] = ws[i + 1];
-    }
-    ws.pop_back();
+static void remove_watch(ReallocVector<DpllSolver::Watch>& ws, Clause* c) {
+  // From the back: the clauses detached most often (theory conflicts being
+  // reordered) were attached last.
+  std::size_t i = ws.size();
+  while (i > 0 && ws[i - 1].clause() != c) {
+    --i;
+  }
+  if (i == 0) {
+    return;
+  }
+  for (--i; i + 1 < ws.size(); ++i) {
+    ws[i] = ws[i + 1];
+  }
+  ws.pop_back();
 }
 
-void DpllSolver::detach_clause(Clause* c)
-{
-    if (detach_later) {
-        c->inc_ref();
-        detached.push_back(c);
-        detached_lists.push_back(neg((*c)[0]));
-        detached_lists.push_back(neg((*c)[1]));
-    } else {
-        remove_watch(watches[neg((*c)[0])], c);
-        remove_watch(watches[neg((*c)[1])], c);
-    }
-    (c->learnt() ? learnt_literals : clause_literals) -= c->size();
-    if (c->learnt() && c->theory()) {
-        --learnt_theory_clauses;
-    }
+void DpllSolver::detach_clause(Clause* c) {
+  if (detach_later) {
+    c->inc_ref();
+    detached.push_back(c);
+    detached_lists.push_back(neg((*c)[0]));
+    detached_lists.push_back(neg((*c)[1]));
+  } else {
+    remove_watch(watches[neg((*c)[0])], c);
+    remove_watch(watches[neg((*c)[1])], c);
+  }
+  (c->learnt() ? learnt_literals : clause_literals) -= c->size();
+  if (c->learnt() && c->theory()) {
+    --learnt_theory_clauses;
+  }
 }
 
-void DpllSolver::sweep_detached()
-{
-    detach_later = false;
-    if (detached.empty()) {
-        return;
+void DpllSolver::sweep_detached() {
+  detach_later = false;
+  if (detached.empty()) {
+    return;
+  }
+  std::sort(detached.begin(), detached.end());
+  std::sort(detached_lists.begin(), detached_lists.end());
+  detached_lists.erase(std::unique(detached_lists.begin(), detached_lists.end()), detached_lists.end());
+  for (const Lit p : detached_lists) {
+    ReallocVector<Watch>& ws = watches[p];
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < ws.size(); ++i) {
+      if (!std::binary_search(detached.begin(), detached.end(), ws[i].clause())) {
+        ws[j++] = ws[i];
+      }
     }
-    std::sort(detached.begin(), detached.end());
-    std::sort(detached_lists.begin(), detached_lists.end());
-    detached_lists.erase(std::unique(detached_lists.begin(), detached_lists.end()), detached_lists.end());
-    for (const Lit p : detached_lists) {
-        ReallocVector<Watch>& ws = watches[p];
-        std::size_t j = 0;
-        for (std::size_t i = 0; i < ws.size(); ++i) {
-            if (!std::binary_search(detached.begin(), detached.end(), ws[i].clause())) {
-                ws[j++] = ws[i];
-            }
-        }
-        ws.shrink(j);
-    }
-    for (Clause* c : detached) {
-        Clause_release(c);
-    }
-    detached.clear();
-    detached_lists.clear();
+    ws.shrink(j);
+  }
+  for (Clause* c : detached) {
+    Clause_release(c);
+  }
+  detached.clear();
+  detached_lists.clear();
 }
 
-bool DpllSolver::locked(const Clause* c) const
-{
-    if (c->size() == 0) {
-        return false;
-    }
-    const Lit c0 = (*c)[0];
-    if (reason[var(c0)] == c && (proof_logging || value_lit(c0) == l_True)) {
-        return true;
-    }
-    if (c->size() == 2) {
-        const Lit c1 = (*c)[1];
-        return reason[var(c1)] == c && (proof_logging || value_lit(c1) == l_True);
-    }
+bool DpllSolver::locked(const Clause* c) const {
+  if (c->size() == 0) {
     return false;
-}
-
-bool DpllSolver::remove_clause(Clause* c, bool retract)
-{
-    unsigned id = 0;
-    if (c->theory() && lemma_ids.size() != 0) {
-        auto it = lemma_ids.find(c->id());
-        if (it != lemma_ids.end()) {
-            // A theory lemma may still justify assignments above level 0;
-            // only a retraction (or level 0) lets it go.
-            if (!retract && decision_level() > 0) {
-                return false;
-            }
-            id = it->second;
-            lemma_ids.erase(c->id());
-        }
-    }
-    if (c->size() >= 2) {
-        detach_clause(c);
-    }
-    // The clause is released even when the theory throws on the retraction.
-    struct Release {
-        Clause* c;
-        ~Release() { Clause_release(c); }
-    } release{c};
-    if (preprocessor && !c->learnt()) {
-        preprocessor->retract_clause(c);
-    }
-    if (proof_logging) {
-        delete_proof(c);
-    }
-    if (id != 0 && retract && ghost_filter) {
-        ghost_filter->retract_lemma(c);
-    }
-    if (id != 0 && retract && theory_manager) {
-        theory_manager->retract_lemma(id);
-    }
+  }
+  const Lit c0 = (*c)[0];
+  if (reason[var(c0)] == c && (proof_logging || value_lit(c0) == l_True)) {
     return true;
+  }
+  if (c->size() == 2) {
+    const Lit c1 = (*c)[1];
+    return reason[var(c1)] == c && (proof_logging || value_lit(c1) == l_True);
+  }
+  return false;
 }
 
-void DpllSolver::set_frozen(int v, bool frozen)
-{
-    if (preprocessor) {
-        preprocessor->set_frozen(v, frozen);
+bool DpllSolver::remove_clause(Clause* c, bool retract) {
+  unsigned id = 0;
+  if (c->theory() && lemma_ids.size() != 0) {
+    auto it = lemma_ids.find(c->id());
+    if (it != lemma_ids.end()) {
+      // A theory lemma may still justify assignments above level 0;
+      // only a retraction (or level 0) lets it go.
+      if (!retract && decision_level() > 0) {
+        return false;
+      }
+      id = it->second;
+      lemma_ids.erase(c->id());
     }
+  }
+  if (c->size() >= 2) {
+    detach_clause(c);
+  }
+  // The clause is released even when the theory throws on the retraction.
+  struct Release {
+    Clause* c;
+    ~Release() { Clause_release(c); }
+  } release{c};
+  if (preprocessor && !c->learnt()) {
+    preprocessor->retract_clause(c);
+  }
+  if (proof_logging) {
+    delete_proof(c);
+  }
+  if (id != 0 && retract && ghost_filter) {
+    ghost_filter->retract_lemma(c);
+  }
+  if (id != 0 && retract && theory_manager) {
+    theory_manager->retract_lemma(id);
+  }
+  return true;
 }
 
-void DpllSolver::unchecked_enqueue(Lit p, Clause* from)
-{
-    const int v = var(p);
-    // An eliminated variable takes no value from a learnt clause until a
-    // clause that mentions it again has been seen by re-elimination. A
-    // problem clause being added assigns it: the preprocessor hears of that
-    // clause only afterwards, and its unit would otherwise be lost.
-    if (preprocessor && from && from->learnt() && preprocessor->has_been_eliminated(v) &&
-        preprocessor->get_first_touched_eliminated() == -1) {
-        return;
-    }
-    assignment[v] = static_cast<lbool>(p & 1);
-    level[v] = static_cast<int32_t>(decision_level());
-    reason[v] = from;
-    trail_pos[v] = static_cast<int32_t>(trail.size());
-    trail.push_back(p);
+void DpllSolver::set_frozen(int v, bool frozen) {
+  if (preprocessor) {
+    preprocessor->set_frozen(v, frozen);
+  }
 }
 
-void DpllSolver::new_decision_level()
-{
-    if (theory_manager) {
-        theory_manager->new_decision_level();
-        theory_trail_pos_by_level.push_back(theory_trail_pos);
-    }
-    level_start.push_back(static_cast<int32_t>(trail.size()));
+void DpllSolver::unchecked_enqueue(Lit p, Clause* from) {
+  const int v = var(p);
+  // An eliminated variable takes no value from a learnt clause until a
+  // clause that mentions it again has been seen by re-elimination. A
+  // problem clause being added assigns it: the preprocessor hears of that
+  // clause only afterwards, and its unit would otherwise be lost.
+  if (preprocessor && from && from->learnt() && preprocessor->has_been_eliminated(v) &&
+      preprocessor->get_first_touched_eliminated() == -1) {
+    return;
+  }
+  assignment[v] = static_cast<lbool>(p & 1);
+  level[v] = static_cast<int32_t>(decision_level());
+  reason[v] = from;
+  trail_pos[v] = static_cast<int32_t>(trail.size());
+  trail.push_back(p);
 }
 
-Clause* DpllSolver::propagate()
-{
-    enqueue_theory_implications();
-    Clause* confl = nullptr;
-    uint64_t props = 0, visits = 0, bin_visits = 0;
-    while (propagation_head < trail.size()) {
-        const Lit p = trail[propagation_head++];
-        const Lit false_lit = neg(p);
-        ++props;
-        ReallocVector<Watch>& ws = watches[p];
-        Watch* i = ws.begin();
-        Watch* j = i;
-        Watch* const end = ws.end();
-        while (i != end) {
-            const lbool bv = value_lit(i->blocker);
-            if (bv == l_True) {
-                *j++ = *i++;
-                continue;
-            }
-            if (i->binary()) {
-                ++visits;
-                ++bin_visits;
-                Clause* c = i->clause();
-                *j++ = *i++;
-                if (bv == l_False) {
-                    c->inc_ref();
-                    confl = c;
-                    propagation_head = trail.size();
-                    if ((*c)[0] == false_lit) {
-                        std::swap((*c)[0], (*c)[1]);
-                    }
-                    while (i != end) {
-                        *j++ = *i++;
-                    }
-                } else {
-                    unchecked_enqueue(j[-1].blocker, c);
-                    if (restart_strategy == 2) {
-                        restart_strategy_update_agility(var(j[-1].blocker));
-                    }
-                }
-                continue;
-            }
-            Clause* c = i->clause();
-            Clause& cl = *c;
-            if (cl[0] == false_lit) {
-                cl[0] = cl[1];
-                cl[1] = false_lit;
-            }
-            const Lit first = cl[0];
-            if (first != i->blocker && value_lit(first) == l_True) {
-                *j++ = Watch(first, c, cl.size() == 2);
-                ++i;
-                continue;
-            }
-            ++visits;
-            bool moved = false;
-            const uint32_t n = cl.size();
-            for (uint32_t k = 2; k < n; ++k) {
-                if (value_lit(cl[k]) != l_False) {
-                    cl[1] = cl[k];
-                    cl[k] = false_lit;
-                    watches[neg(cl[1])].push_back(Watch(first, c, n == 2));
-                    moved = true;
-                    break;
-                }
-            }
-            if (moved) {
-                ++i;
-                continue;
-            }
+void DpllSolver::new_decision_level() {
+  if (theory_manager) {
+    theory_manager->new_decision_level();
+    theory_trail_pos_by_level.push_back(theory_trail_pos);
+  }
+  level_start.push_back(static_cast<int32_t>(trail.size()));
+}
+
+Clause* DpllSolver::propagate() {
+  enqueue_theory_implications();
+  Clause* confl = nullptr;
+  uint64_t props = 0, visits = 0, bin_visits = 0;
+  while (propagation_head < trail.size()) {
+    const Lit p = trail[propagation_head++];
+    const Lit false_lit = neg(p);
+    ++props;
+    ReallocVector<Watch>& ws = watches[p];
+    Watch* i = ws.begin();
+    Watch* j = i;
+    Watch* const end = ws.end();
+    while (i != end) {
+      const lbool bv = value_lit(i->blocker);
+      if (bv == l_True) {
+        *j++ = *i++;
+        continue;
+      }
+      if (i->binary()) {
+        ++visits;
+        ++bin_visits;
+        Clause* c = i->clause();
+        *j++ = *i++;
+        if (bv == l_False) {
+          c->inc_ref();
+          confl = c;
+          propagation_head = trail.size();
+          if ((*c)[0] == false_lit) {
+            std::swap((*c)[0], (*c)[1]);
+          }
+          while (i != end) {
             *j++ = *i++;
-            if (value_lit(first) == l_False) {
-                c->inc_ref();
-                confl = c;
-                propagation_head = trail.size();
-                while (i != end) {
-                    *j++ = *i++;
-                }
-            } else {
-                unchecked_enqueue(first, c);
-                if (restart_strategy == 2) {
-                    restart_strategy_update_agility(var(first));
-                }
-            }
+          }
+        } else {
+          unchecked_enqueue(j[-1].blocker, c);
+          if (restart_strategy == 2) {
+            restart_strategy_update_agility(var(j[-1].blocker));
+          }
         }
-        ws.shrink(static_cast<std::size_t>(j - ws.begin()));
-        if (confl) {
-            break;
+        continue;
+      }
+      Clause* c = i->clause();
+      Clause& cl = *c;
+      if (cl[0] == false_lit) {
+        cl[0] = cl[1];
+        cl[1] = false_lit;
+      }
+      const Lit first = cl[0];
+      if (first != i->blocker && value_lit(first) == l_True) {
+        *j++ = Watch(first, c, cl.size() == 2);
+        ++i;
+        continue;
+      }
+      ++visits;
+      bool moved = false;
+      const uint32_t n = cl.size();
+      for (uint32_t k = 2; k < n; ++k) {
+        if (value_lit(cl[k]) != l_False) {
+          cl[1] = cl[k];
+          cl[k] = false_lit;
+          watches[neg(cl[1])].push_back(Watch(first, c, n == 2));
+          moved = true;
+          break;
         }
-    }
-    stats.propagations += props;
-    solve_propagations += props;
-    stats.watched_clauses_visited += visits;
-    stats.binary_watched_clauses_visited += bin_visits;
-    simplify_budget -= static_cast<int64_t>(props);
-    return confl;
-}
-
-void DpllSolver::cancel_until(uint64_t lvl)
-{
-    const uint64_t cur = decision_level();
-    if (theory_manager) {
-        if (cur > lvl) {
-            theory_trail_pos = theory_trail_pos_by_level[lvl + 1];
-            theory_trail_pos_by_level.resize(theory_trail_pos_by_level.size() - (cur - lvl));
+      }
+      if (moved) {
+        ++i;
+        continue;
+      }
+      *j++ = *i++;
+      if (value_lit(first) == l_False) {
+        c->inc_ref();
+        confl = c;
+        propagation_head = trail.size();
+        while (i != end) {
+          *j++ = *i++;
         }
-        theory_manager->cancel_until(static_cast<int>(lvl));
-    }
-    if (lvl < cur) {
-        const std::size_t start = static_cast<std::size_t>(level_start[lvl]);
-        const int cache = config->branching_cache_phase;
-        // With cache mode 1 only the implications of the highest level undone
-        // are remembered, not its decision.
-        const std::size_t cache_from =
-            cache == 2 ? start
-                       : (cache == 1 ? static_cast<std::size_t>(level_start[cur - 1]) + 1
-                                     : trail.size());
-        const lbool initial = config->branching_initial_phase == 1 ? l_True : l_False;
-        for (std::size_t i = trail.size(); i-- > start;) {
-            const int v = var(trail[i]);
-            if (i >= cache_from) {
-                saved_phase[v] = saved_phase[v] == 4 ? initial : assignment[v];
-            }
-            assignment[v] = l_Undef;
-            trail_pos[v] = -1;
-            reason[v] = nullptr;
-            insert_var_order(v);
+      } else {
+        unchecked_enqueue(first, c);
+        if (restart_strategy == 2) {
+          restart_strategy_update_agility(var(first));
         }
-        trail.resize(start);
-        propagation_head = start;
-        level_start.resize(lvl);
+      }
     }
-    for (int v : ghost_deferred) {
-        insert_var_order(v);
+    ws.shrink(static_cast<std::size_t>(j - ws.begin()));
+    if (confl) {
+      break;
     }
-    ghost_deferred.clear();
+  }
+  stats.propagations += props;
+  solve_propagations += props;
+  stats.watched_clauses_visited += visits;
+  stats.binary_watched_clauses_visited += bin_visits;
+  simplify_budget -= static_cast<int64_t>(props);
+  return confl;
 }
 
-void DpllSolver::optimization_set()
-{
-    throw Exception("unimplemented");
+void DpllSolver::cancel_until(uint64_t lvl) {
+  const uint64_t cur = decision_level();
+  if (theory_manager) {
+    if (cur > lvl) {
+      theory_trail_pos = theory_trail_pos_by_level[lvl + 1];
+      theory_trail_pos_by_level.resize(theory_trail_pos_by_level.size() - (cur - lvl));
+    }
+    theory_manager->cancel_until(static_cast<int>(lvl));
+  }
+  if (lvl < cur) {
+    const std::size_t start = static_cast<std::size_t>(level_start[lvl]);
+    const int cache = config->branching_cache_phase;
+    // With cache mode 1 only the implications of the highest level undone
+    // are remembered, not its decision.
+    const std::size_t cache_from =
+        cache == 2 ? start : (cache == 1 ? static_cast<std::size_t>(level_start[cur - 1]) + 1 : trail.size());
+    const lbool initial = config->branching_initial_phase == 1 ? l_True : l_False;
+    for (std::size_t i = trail.size(); i-- > start;) {
+      const int v = var(trail[i]);
+      if (i >= cache_from) {
+        saved_phase[v] = saved_phase[v] == 4 ? initial : assignment[v];
+      }
+      assignment[v] = l_Undef;
+      trail_pos[v] = -1;
+      reason[v] = nullptr;
+      insert_var_order(v);
+    }
+    trail.resize(start);
+    propagation_head = start;
+    level_start.resize(lvl);
+  }
+  for (int v : ghost_deferred) {
+    insert_var_order(v);
+  }
+  ghost_deferred.clear();
 }
 
-void DpllSolver::optimization_unset()
-{
-    throw Exception("unimplemented");
-}
+void DpllSolver::optimization_set() { throw Exception("unimplemented"); }
 
-void DpllSolver::learnt_clauses(std::vector<std::vector<Lit>>&)
-{
-    throw Exception("unimplemented");
-}
+void DpllSolver::optimization_unset() { throw Exception("unimplemented"); }
 
-void DpllSolver::get_conflicts(std::vector<std::vector<Lit>>&)
-{
-    throw Exception("unimplemented");
-}
+void DpllSolver::learnt_clauses(std::vector<std::vector<Lit>>&) { throw Exception("unimplemented"); }
 
-} // namespace zolt
+void DpllSolver::get_conflicts(std::vector<std::vector<Lit>>&) { throw Exception("unimplemented"); }
+
+}  // namespace zolt

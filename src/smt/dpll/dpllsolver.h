@@ -40,459 +40,444 @@ typedef uintptr_t TheoryLit;
 // The callback of an All-SAT enumeration. The engine calls an operation
 // only when a subclass overrides it, and otherwise uses the default answer.
 class AllSatModelFoundHook {
-public:
-    virtual ~AllSatModelFoundHook() = default;
-    // False asks the engine to stop.
-    virtual bool operator()(const std::vector<TheoryLit>& model) const;
-    virtual bool has_new_clauses() const;
-    virtual void get_new_clause(std::vector<TheoryLit>& clause) const;
+ public:
+  virtual ~AllSatModelFoundHook() = default;
+  // False asks the engine to stop.
+  virtual bool operator()(const std::vector<TheoryLit>& model) const;
+  virtual bool has_new_clauses() const;
+  virtual void get_new_clause(std::vector<TheoryLit>& clause) const;
 };
 
 class DpllSolver {
-public:
-    typedef dpll::Lit Lit;
-    typedef dpll::Clause Clause;
+ public:
+  typedef dpll::Lit Lit;
+  typedef dpll::Clause Clause;
 
-    class interrupted : public Exception {
-    public:
-        interrupted() : Exception("interrupted") {}
-        explicit interrupted(const char* msg) : Exception(msg) {}
-    };
+  class interrupted : public Exception {
+   public:
+    interrupted() : Exception("interrupted") {}
+    explicit interrupted(const char* msg) : Exception(msg) {}
+  };
 
-    // A watch in the list of literal p: the clause has ~p among its two
-    // watched literals. Bit 0 of the reference marks a two-literal clause.
-    struct Watch {
-        Lit blocker;
-        uintptr_t cref;
+  // A watch in the list of literal p: the clause has ~p among its two
+  // watched literals. Bit 0 of the reference marks a two-literal clause.
+  struct Watch {
+    Lit blocker;
+    uintptr_t cref;
 
-        Watch() : blocker(dpll::lit_Undef), cref(0) {}
-        Watch(Lit b, Clause* c, bool binary)
-            : blocker(b), cref(reinterpret_cast<uintptr_t>(c) | (binary ? 1u : 0u))
-        {
-        }
-        Clause* clause() const { return reinterpret_cast<Clause*>(cref & ~uintptr_t(1)); }
-        bool binary() const { return (cref & 1u) != 0; }
-    };
+    Watch() : blocker(dpll::lit_Undef), cref(0) {}
+    Watch(Lit b, Clause* c, bool binary) : blocker(b), cref(reinterpret_cast<uintptr_t>(c) | (binary ? 1u : 0u)) {}
+    Clause* clause() const { return reinterpret_cast<Clause*>(cref & ~uintptr_t(1)); }
+    bool binary() const { return (cref & 1u) != 0; }
+  };
 
-    // Variable order: higher activity first, lower index on ties. Entries
-    // beyond the variables (left by pop_var) read as activity 0.
-    struct VarOrderLt {
-        const std::vector<double>& activity;
-        explicit VarOrderLt(const std::vector<double>& a) : activity(a) {}
-        double act(int v) const
-        {
-            return static_cast<std::size_t>(v) < activity.size() ? activity[v] : 0.0;
-        }
-        bool operator()(int x, int y) const
-        {
-            double ax = act(x), ay = act(y);
-            return ax > ay || (ax == ay && x < y);
-        }
-    };
-
-    // Learnt-clause order of database reduction: clauses of more than two
-    // literals by increasing activity (theory clauses weighted), binary last.
-    struct ReduceDbClauseLess {
-        float weight;
-        bool operator()(const Clause* x, const Clause* y) const
-        {
-            float ax = x->activity() * (x->theory() ? weight : 1.0f);
-            float ay = y->activity() * (y->theory() ? weight : 1.0f);
-            return x->size() > 2 && (y->size() == 2 || ax < ay);
-        }
-    };
-
-    struct Stats {
-        uint64_t checks = 0;
-        uint64_t restarts = 0;
-        uint64_t decisions = 0;
-        uint64_t random_decisions = 0;
-        uint64_t propagations = 0;
-        uint64_t theory_propagations = 0;
-        uint64_t watched_clauses_visited = 0;
-        uint64_t binary_watched_clauses_visited = 0;
-        uint64_t conflicts = 0;
-        uint64_t theory_conflicts = 0;
-        uint64_t unused1 = 0;
-        uint64_t unused2 = 0;
-        uint64_t unused3 = 0;
-        uint64_t unused4 = 0;
-        double unused5 = 0.0;
-    };
-
-    DpllSolver(Configuration::Dpll* config, TermManager* mgr);
-    virtual ~DpllSolver();
-    DpllSolver(const DpllSolver&) = delete;
-    DpllSolver& operator=(const DpllSolver&) = delete;
-
-    void set_theory_manager(TheoryManager* tm);
-    void set_logger(Logger* l, const std::string& section, const std::string& prefix);
-    void set_termination_test(const TerminationTest* t) { termination_test = t; }
-
-    // Variables.
-    virtual int new_var();
-    virtual int pop_var();
-    virtual int next_var() const { return static_cast<int>(assignment.size()); }
-    virtual void set_frozen(int var, bool frozen);
-    void set_problem_var(int v, bool yes);
-    bool is_problem_var(int v) const { return problem_var[v]; }
-    lbool get_model_value(int v) const
-    {
-        return static_cast<std::size_t>(v) < model.size() ? model[v] : l_Undef;
+  // Variable order: higher activity first, lower index on ties. Entries
+  // beyond the variables (left by pop_var) read as activity 0.
+  struct VarOrderLt {
+    const std::vector<double>& activity;
+    explicit VarOrderLt(const std::vector<double>& a) : activity(a) {}
+    double act(int v) const { return static_cast<std::size_t>(v) < activity.size() ? activity[v] : 0.0; }
+    bool operator()(int x, int y) const {
+      double ax = act(x), ay = act(y);
+      return ax > ay || (ax == ay && x < y);
     }
-    lbool value(int v) const { return assignment[v]; }
-    lbool value_lit(Lit p) const { return assignment[dpll::var(p)] ^ (p & 1); }
+  };
 
-    // Clauses.
-    virtual Clause* add_clause_inplace(std::vector<Lit>& lits, bool theory_lemma = false,
-                                       bool tell_ghost_filter = true);
-    bool do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simplify);
-    bool do_add_clause(std::vector<Lit>& lits);
-    void attach_clause(Clause* c);
-    void detach_clause(Clause* c);
-    // Removes the watches of the clauses detached since detach_later was
-    // set, one pass per watch list, and clears the flag.
-    void sweep_detached();
-    bool locked(const Clause* c) const;
-    bool remove_clause(Clause* c, bool retract);
-
-    // Trail.
-    void unchecked_enqueue(Lit p, Clause* from = nullptr);
-    void new_decision_level();
-    Clause* propagate();
-    virtual void cancel_until(uint64_t level);
-    uint64_t decision_level() const { return level_start.size(); }
-    int num_btpoints() const { return static_cast<int>(btpoint_lits.size()); }
-
-    // Backtrack points: point i is decided at level i + 1; popping it
-    // removes the clauses that mention it and the variables made after it.
-    virtual int push_backtrack_point();
-    virtual void pop_backtrack_point();
-    virtual void remove_clauses_containing(int x);
-    // Removes the problem clauses of the set, except those that are reasons;
-    // the number removed.
-    uint64_t remove_clauses(const hsh::HashSet<Clause*>& set);
-    uint64_t remove_learnt_clauses();
-    void get_backtrack_points(std::vector<int>& vars) const;
-    void set_decision_var_dep(int var, int dep);
-
-    // Proofs: with logging on, every clause has a proof and an unsatisfiable
-    // result a resolution proof of the empty clause.
-    void set_proof_logging(bool on) { proof_logging = on; }
-    bool get_proof_logging() const { return proof_logging; }
-    void store_hyp_proof(Clause* c);
-    // The map takes over the caller's reference of p.
-    void store_proof(Clause* c, proof::Proof* p);
-    // No reference for the caller; null when the clause has none.
-    proof::Proof* get_proof_of(const Clause* c);
-    void delete_proof(const Clause* c);
-    void create_assumption_proof(Lit lit);
-    void build_toplevel_conflict_proof(Clause* conflict);
-    void build_toplevel_conflict_proof(Lit lit);
-    // Null when no unsatisfiable result was proved since the last solve.
-    proof::Proof* get_unsat_proof();
-    bool check_unsat_proof(proof::Proof*, std::vector<Lit>*) { return true; }
-    void print_proof(std::ostream& out) const;
-    const std::vector<Clause*>& get_proof_clauses() const { return proof_clauses; }
-
-    // Solving.
-    virtual bool solve(const std::vector<Lit>& assumps, bool keep_trail);
-    virtual bool solve(const std::vector<Lit>& assumps);
-    virtual bool solve(bool keep_trail);
-    virtual bool solve();
-    lbool solve_limited(const std::vector<Lit>& assumps, uint64_t conflict_limit,
-                        uint64_t propagation_limit, uint64_t decision_limit,
-                        bool keep_trail = false);
-    lbool do_solve(const std::vector<Lit>& assumps, bool keep_trail);
-    Stats get_stats() const { return stats; }
-    uint64_t reduce_db();
-    bool simplify();
-    void remove_satisfied(std::vector<Clause*>& list, int guard);
-    void analyze_final(Lit p, std::vector<Lit>& out);
-
-    // Branching.
-    virtual Lit pick_branch_lit();
-    void insert_var_order(int v);
-    void set_decision_var(int v, bool yes);
-    void add_preferred_for_branching(int v) { preferred_vars.push_back(v); }
-    void clear_preferred_for_branching() { preferred_vars.clear(); }
-    void set_preferred_phase(int v, lbool phase) { preferred_phase[v] = phase; }
-    // The value the variable's first decision tries.
-    void set_initial_phase(int v, lbool value) { saved_phase[v] = value; }
-    void reset_var_order();
-
-    // Proxies: the variable that stands for a term. make_proxy answers
-    // whether the variable was created now; *var receives it either way.
-    virtual bool make_proxy(const Term_* term, int* var);
-    // -1 when the term has no variable.
-    int proxy_for_term(const Term_* term) const;
-    // Null for a variable that stands for no term.
-    const Term_* term_of_var(int v) const
-    {
-        return v >= 0 && static_cast<std::size_t>(v) < var_terms.size() ? var_terms[v] : nullptr;
+  // Learnt-clause order of database reduction: clauses of more than two
+  // literals by increasing activity (theory clauses weighted), binary last.
+  struct ReduceDbClauseLess {
+    float weight;
+    bool operator()(const Clause* x, const Clause* y) const {
+      float ax = x->activity() * (x->theory() ? weight : 1.0f);
+      float ay = y->activity() * (y->theory() ? weight : 1.0f);
+      return x->size() > 2 && (y->size() == 2 || ax < ay);
     }
-    void unproxy(int v);
+  };
 
-    // Theory hooks; without a theory manager they do nothing. check_theory
-    // answers whether the theories are consistent.
-    virtual bool check_theory(bool approx);
-    Clause* get_theory_conflict();
-    Clause* get_theory_reason(Lit lit, bool required);
-    virtual bool enqueue_theory_implications();
-    bool pending_theory_lemmas();
-    unsigned next_theory_lemma(std::vector<Lit>& lits, bool* ghost_tracked, bool* permanent);
-    virtual lbool add_theory_lemmas();
-    virtual void build_model();
-    bool model_is_good(bool partial) const;
-    void verify_model() {}
-    // Unassigns in the model the variables no told clause needs; the number
-    // unassigned.
-    int minimize_model();
+  struct Stats {
+    uint64_t checks = 0;
+    uint64_t restarts = 0;
+    uint64_t decisions = 0;
+    uint64_t random_decisions = 0;
+    uint64_t propagations = 0;
+    uint64_t theory_propagations = 0;
+    uint64_t watched_clauses_visited = 0;
+    uint64_t binary_watched_clauses_visited = 0;
+    uint64_t conflicts = 0;
+    uint64_t theory_conflicts = 0;
+    uint64_t unused1 = 0;
+    uint64_t unused2 = 0;
+    uint64_t unused3 = 0;
+    uint64_t unused4 = 0;
+    double unused5 = 0.0;
+  };
 
-    // All-SAT: the models projected on the important variables (every
-    // variable standing for a term when empty), each reported to the hook
-    // and blocked. -2 for an engine without variables or a satisfiable end.
-    int allsat(const AllSatModelFoundHook* hook, const std::vector<int>& important);
-    bool allsat_backjump_and_learn();
-    int get_allsat_count() const { return allsat_count; }
-    bool is_allsat_active() const { return allsat_active; }
+  DpllSolver(Configuration::Dpll* config, TermManager* mgr);
+  virtual ~DpllSolver();
+  DpllSolver(const DpllSolver&) = delete;
+  DpllSolver& operator=(const DpllSolver&) = delete;
 
-    // Dumps of the engine's state for debugging.
-    void dump_trail(std::ostream& out, bool terms_only);
-    void dump_trail(bool terms_only);
-    void debug_dump(std::ostream& out);
-    void debug_dump();
-    // Creates the file anew (never through a link, mode 0600); nothing is
-    // written when that fails.
-    void debug_dump(const char* filename);
-    void dump_bool_model();
-    void dump_trail_smtlib(std::ostream& out, bool atoms_only, bool mark_ghosts);
-    void dump_trail_smtlib(bool atoms_only, bool mark_ghosts);
-    dpll::GhostFilter* get_ghost_filter() const { return ghost_filter; }
-    const Configuration::Dpll* get_config() const { return config; }
-    TermManager* get_term_manager() const { return term_manager; }
+  void set_theory_manager(TheoryManager* tm);
+  void set_logger(Logger* l, const std::string& section, const std::string& prefix);
+  void set_termination_test(const TerminationTest* t) { termination_test = t; }
 
-    // Theory-clause literal order: unassigned literals first; two literals
-    // both unassigned or of the same value, the later on the trail first,
-    // then the smaller code. A true and a false literal are not ordered.
-    struct TheoryClauseLitLess {
-        const DpllSolver& s;
-        bool operator()(Lit a, Lit b) const;
-    };
+  // Variables.
+  virtual int new_var();
+  virtual int pop_var();
+  virtual int next_var() const { return static_cast<int>(assignment.size()); }
+  virtual void set_frozen(int var, bool frozen);
+  void set_problem_var(int v, bool yes);
+  bool is_problem_var(int v) const { return problem_var[v]; }
+  lbool get_model_value(int v) const { return static_cast<std::size_t>(v) < model.size() ? model[v] : l_Undef; }
+  lbool value(int v) const { return assignment[v]; }
+  lbool value_lit(Lit p) const { return assignment[dpll::var(p)] ^ (p & 1); }
 
-    // Left to subclasses.
-    virtual void optimization_set();
-    virtual void optimization_unset();
-    virtual void learnt_clauses(std::vector<std::vector<Lit>>& out);
-    virtual void get_conflicts(std::vector<std::vector<Lit>>& out);
+  // Clauses.
+  virtual Clause* add_clause_inplace(std::vector<Lit>& lits, bool theory_lemma = false, bool tell_ghost_filter = true);
+  bool do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simplify);
+  bool do_add_clause(std::vector<Lit>& lits);
+  void attach_clause(Clause* c);
+  void detach_clause(Clause* c);
+  // Removes the watches of the clauses detached since detach_later was
+  // set, one pass per watch list, and clears the flag.
+  void sweep_detached();
+  bool locked(const Clause* c) const;
+  bool remove_clause(Clause* c, bool retract);
 
-    // Read access for callers and tests.
-    int get_conflict_depth() const { return conflict_depth; }
-    const std::vector<lbool>& get_model() const { return model; }
-    const std::vector<Lit>& get_final_conflict() const { return final_conflict; }
-    const std::vector<Clause*>& get_clauses() const { return clauses; }
-    const std::vector<Clause*>& get_learnts() const { return learnts; }
-    const std::vector<Lit>& get_trail() const { return trail; }
-    Clause* get_reason(int v) const { return reason[v]; }
-    int get_level(int v) const { return level[v]; }
-    int get_trail_pos(int v) const { return trail_pos[v]; }
-    lbool get_saved_phase(int v) const { return saved_phase[v]; }
-    double get_activity(int v) const { return activity[v]; }
-    bool is_decision_var(int v) const { return decision[v] != 0; }
-    bool is_btpoint_var(int v) const { return btpoint_vars.count(v) != 0; }
-    const ReallocVector<Watch>& get_watches(Lit p) const { return watches[p]; }
-    const Clause* get_theory_reason_placeholder() const { return theory_reason_placeholder; }
-    TheoryManager* get_theory_manager() const { return theory_manager; }
-    const std::vector<Clause*>& get_stored_tlemmas() const { return stored_tlemmas; }
-    const std::vector<Clause*>& get_pending_clauses() const { return pending_clauses; }
-    // The theory lemma identifier of a clause, 0 when it has none.
-    unsigned lemma_id_of(const Clause* c) const;
-    uint64_t get_max_learnts() const { return max_learnts; }
-    const Heap<VarOrderLt>& get_order_heap() const { return order_heap; }
-    uint64_t get_clause_literals() const { return clause_literals; }
-    uint64_t get_learnt_literals() const { return learnt_literals; }
-    // The SAT-level preprocessor, null when dpll.preprocessor.mode is 0.
-    DpllPreprocessor* get_preprocessor() const { return preprocessor; }
+  // Trail.
+  void unchecked_enqueue(Lit p, Clause* from = nullptr);
+  void new_decision_level();
+  Clause* propagate();
+  virtual void cancel_until(uint64_t level);
+  uint64_t decision_level() const { return level_start.size(); }
+  int num_btpoints() const { return static_cast<int>(btpoint_lits.size()); }
 
-protected:
-    friend class DpllPreprocessor;
-    lbool search();
-    // The complete theory check with its conflict, lemma and implication
-    // steps: l_False unsatisfiable, l_True the search goes on, l_Undef
-    // nothing changed.
-    lbool complete_theory_step();
-    bool backjump_and_learn(Clause* confl, bool theory);
-    void analyze(Clause* confl, std::vector<Lit>& out_learnt, int& out_btlevel);
-    void do_analyze(Clause* confl, std::vector<Lit>& out_learnt, int& out_btlevel);
-    void do_analyze_final(Lit p, std::vector<Lit>& out);
-    // The reason clause of a literal implied by a theory without one yet.
-    Clause* lazy_theory_reason(Lit p);
-    bool lit_redundant(Lit p, uint32_t abstract_levels, bool allow_level0);
-    void glucose_minimize(std::vector<Lit>& out_learnt);
-    uint32_t compute_lbd(const Lit* lits, std::size_t n);
-    void var_bump_activity(int v);
-    void cla_bump_activity(Clause* c);
-    void restart_strategy_update_agility(int v);
-    void restart_schedule_init();
-    void restart_schedule_update();
-    bool restart_due(uint64_t search_conflicts) const;
-    bool limits_reached() const;
-    lbool search_btpoints();
-    // Decides the point literals of the levels below upto that are missing;
-    // false when a point literal is already false.
-    bool establish_btpoints(std::size_t upto);
-    bool add_pending_units();
-    // Throws zolt::Exception "invalid literal" for a code outside the variables.
-    void check_lits(const std::vector<Lit>& lits) const;
-    void sort_theory_clause(std::vector<Lit>& lits) const;
-    // The backtrack-point literal that ties a theory clause to the point
-    // whose pop removes its newest variable; lit_Undef when none does.
-    Lit btpoint_tag(const std::vector<Lit>& lits) const;
-    void order_theory_clause(Clause* c);
-    void log_clause_lits(const char* what, const std::vector<Lit>& lits);
-    Logger& log(int lvl);
-    Clause* make_clause(const std::vector<Lit>& lits, bool learnt, bool theory);
-    uint32_t abstract_level(int v) const { return 1u << (level[v] & 31); }
+  // Backtrack points: point i is decided at level i + 1; popping it
+  // removes the clauses that mention it and the variables made after it.
+  virtual int push_backtrack_point();
+  virtual void pop_backtrack_point();
+  virtual void remove_clauses_containing(int x);
+  // Removes the problem clauses of the set, except those that are reasons;
+  // the number removed.
+  uint64_t remove_clauses(const hsh::HashSet<Clause*>& set);
+  uint64_t remove_learnt_clauses();
+  void get_backtrack_points(std::vector<int>& vars) const;
+  void set_decision_var_dep(int var, int dep);
 
-    // Ring buffer of the LBDs of the last learnt clauses (dynamic restarts).
-    struct LbdQueue {
-        std::vector<uint32_t> elems;
-        uint32_t entries = 0;
-        uint32_t capacity = 100;
-        uint32_t last = 0;
-        uint32_t first = 0;
-        uint64_t sum = 0;
-        void clear()
-        {
-            entries = first = last = 0;
-            sum = 0;
-        }
-        void push(uint32_t x);
-    };
+  // Proofs: with logging on, every clause has a proof and an unsatisfiable
+  // result a resolution proof of the empty clause.
+  void set_proof_logging(bool on) { proof_logging = on; }
+  bool get_proof_logging() const { return proof_logging; }
+  void store_hyp_proof(Clause* c);
+  // The map takes over the caller's reference of p.
+  void store_proof(Clause* c, proof::Proof* p);
+  // No reference for the caller; null when the clause has none.
+  proof::Proof* get_proof_of(const Clause* c);
+  void delete_proof(const Clause* c);
+  void create_assumption_proof(Lit lit);
+  void build_toplevel_conflict_proof(Clause* conflict);
+  void build_toplevel_conflict_proof(Lit lit);
+  // Null when no unsatisfiable result was proved since the last solve.
+  proof::Proof* get_unsat_proof();
+  bool check_unsat_proof(proof::Proof*, std::vector<Lit>*) { return true; }
+  void print_proof(std::ostream& out) const;
+  const std::vector<Clause*>& get_proof_clauses() const { return proof_clauses; }
 
-    Configuration::Dpll* config;
-    std::vector<lbool> model;
-    std::vector<Lit> final_conflict;
+  // Solving.
+  virtual bool solve(const std::vector<Lit>& assumps, bool keep_trail);
+  virtual bool solve(const std::vector<Lit>& assumps);
+  virtual bool solve(bool keep_trail);
+  virtual bool solve();
+  lbool solve_limited(const std::vector<Lit>& assumps, uint64_t conflict_limit, uint64_t propagation_limit,
+                      uint64_t decision_limit, bool keep_trail = false);
+  lbool do_solve(const std::vector<Lit>& assumps, bool keep_trail);
+  Stats get_stats() const { return stats; }
+  uint64_t reduce_db();
+  bool simplify();
+  void remove_satisfied(std::vector<Clause*>& list, int guard);
+  void analyze_final(Lit p, std::vector<Lit>& out);
 
-    uint64_t reduce_interval = 0;
-    uint64_t reduce_interval_increment = 0;
-    uint64_t reduce_epoch = 1;
-    double reduce_fraction = 0.5;
-    uint64_t max_learnts = 0;
-    double max_learnts_growth = 1.1;
-    int restart_strategy;
-    double restart_limit = 0;
-    int luby_index = 0;
-    int luby_unit = 0;
-    double agility = 0.0;
-    LbdQueue lbd_queue;
-    Stats stats;
-    uint64_t literals_before_minimization = 0;
-    uint64_t literals_after_minimization = 0;
-    uint64_t learnt_theory_clauses = 0;
-    uint64_t solve_conflicts = 0;
-    uint64_t solve_propagations = 0;
-    uint64_t solve_decisions = 0;
+  // Branching.
+  virtual Lit pick_branch_lit();
+  void insert_var_order(int v);
+  void set_decision_var(int v, bool yes);
+  void add_preferred_for_branching(int v) { preferred_vars.push_back(v); }
+  void clear_preferred_for_branching() { preferred_vars.clear(); }
+  void set_preferred_phase(int v, lbool phase) { preferred_phase[v] = phase; }
+  // The value the variable's first decision tries.
+  void set_initial_phase(int v, lbool value) { saved_phase[v] = value; }
+  void reset_var_order();
 
-    uint64_t clause_literals = 0;
-    uint64_t learnt_literals = 0;
-    int32_t conflict_depth = -1;
-    std::vector<Clause*> clauses;
-    std::vector<Clause*> learnts;
-    // While set, detach_clause leaves the watches to sweep_detached: removing
-    // many clauses one by one would rescan the same long lists each time.
-    bool detach_later = false;
-    // Detached clauses waiting for their watches to go, each holding a
-    // reference until then, and the watch lists they are in.
-    std::vector<Clause*> detached;
-    std::vector<Lit> detached_lists;
-    double clause_increment = 1.0;
-    double var_increment = 1.0;
-    std::vector<double> activity;
-    std::vector<ReallocVector<Watch>> watches;
-    std::vector<lbool> assignment;
-    std::vector<lbool> saved_phase;
-    std::vector<lbool> preferred_phase;
-    std::vector<uint8_t> decision;
-    hsh::HashMap<int, hsh::HashSet<int>> decision_deps;
-    std::vector<int32_t> preferred_vars;
-    std::vector<Lit> trail;
-    std::vector<int32_t> trail_pos;
-    std::vector<int32_t> level_start;
-    std::vector<Clause*> reason;
-    std::vector<int32_t> level;
-    uint64_t propagation_head = 0;
-    int64_t simplify_assigns = -1;
-    int64_t simplify_budget = 0;
-    std::vector<Lit> assumptions;
-    Heap<VarOrderLt> order_heap;
-    uint64_t random_state;
-    bool remove_satisfied_problem_clauses;
-    std::vector<Lit> glucose_bump_lits;
-    uint32_t next_clause_id = 0;
-    bool proof_logging = false;
-    TheoryManager* theory_manager = nullptr;
-    std::vector<uint64_t> theory_trail_pos_by_level;
-    uint64_t theory_trail_pos = 0;
-    TermManager* term_manager;
-    Logger* logger;
-    bool owns_logger;
-    std::string log_section;
-    std::string log_prefix;
-    const TerminationTest* termination_test = nullptr;
-    std::vector<bool> problem_var;
-    std::vector<Lit> btpoint_lits;
-    hsh::HashSet<int> btpoint_vars;
-    std::vector<int32_t> btpoint_clause_ids;
-    std::vector<uint64_t> btpoint_tlemma_marks;
-    std::vector<std::pair<int, int>> decision_dep_trail;
-    // The level-0 repair of a pop: trail literals taken off with their reasons.
-    std::vector<std::pair<Lit, Clause*>> repair_scratch;
-    // The clauses removed by the running pop; the repair must not read them.
-    hsh::HashSet<const Clause*> popped_clauses;
-    bool collect_popped = false;
+  // Proxies: the variable that stands for a term. make_proxy answers
+  // whether the variable was created now; *var receives it either way.
+  virtual bool make_proxy(const Term_* term, int* var);
+  // -1 when the term has no variable.
+  int proxy_for_term(const Term_* term) const;
+  // Null for a variable that stands for no term.
+  const Term_* term_of_var(int v) const {
+    return v >= 0 && static_cast<std::size_t>(v) < var_terms.size() ? var_terms[v] : nullptr;
+  }
+  void unproxy(int v);
 
-    hsh::HashMap<int, proof::Proof*> proofs;
-    std::vector<Clause*> proof_clauses;
-    proof::Proof* unsat_proof = nullptr;
-    bool unsat_proof_simplified = false;
-    // The resolution chain of the running conflict analysis (one reference
-    // held), handed to the learnt clause.
-    proof::Proof* analyze_proof = nullptr;
-    void release_unsat_proof();
-    // Records a TheoryLemma of the clause and tp (whose reference it takes).
-    void store_theory_lemma_proof(Clause* c, dpll::proof::TheoryProof* tp);
-    Clause* theory_reason_placeholder;
-    std::vector<int32_t> ghost_deferred;
-    dpll::GhostFilter* ghost_filter = nullptr;
-    bool allsat_active = false;
-    std::vector<int> allsat_vars;
-    int allsat_count = 0;
-    const AllSatModelFoundHook* allsat_hook = nullptr;
-    std::vector<TheoryLit> allsat_model;
-    bool allsat_has_hook_clauses() const;
-    bool preprocessed_this_solve = false;
-    bool trail_kept = false;
-    bool limits_active = false;
-    uint64_t conflict_limit = 0;
-    uint64_t decision_limit = 0;
-    uint64_t propagation_limit = 0;
-    std::vector<uint8_t> seen;
-    std::vector<Lit> analyze_stack;
-    std::vector<Lit> analyze_toclear;
-    std::vector<Lit> learnt_buffer;
-    uint32_t lbd_stamp = 1;
-    uint64_t lbd_count = 0;
-    ReallocVector<uint32_t> lbd_level_marks;
-    std::vector<Clause*> pending_clauses;
-    std::vector<const Term_*> var_terms;
-    hsh::HashMap<const Term_*, int> term_vars;
-    std::vector<Clause*> stored_tlemmas;
-    hsh::HashMap<int, unsigned> lemma_ids;
-    std::vector<Lit> theory_lits;
-    DpllPreprocessor* preprocessor = nullptr;
+  // Theory hooks; without a theory manager they do nothing. check_theory
+  // answers whether the theories are consistent.
+  virtual bool check_theory(bool approx);
+  Clause* get_theory_conflict();
+  Clause* get_theory_reason(Lit lit, bool required);
+  virtual bool enqueue_theory_implications();
+  bool pending_theory_lemmas();
+  unsigned next_theory_lemma(std::vector<Lit>& lits, bool* ghost_tracked, bool* permanent);
+  virtual lbool add_theory_lemmas();
+  virtual void build_model();
+  bool model_is_good(bool partial) const;
+  void verify_model() {}
+  // Unassigns in the model the variables no told clause needs; the number
+  // unassigned.
+  int minimize_model();
+
+  // All-SAT: the models projected on the important variables (every
+  // variable standing for a term when empty), each reported to the hook
+  // and blocked. -2 for an engine without variables or a satisfiable end.
+  int allsat(const AllSatModelFoundHook* hook, const std::vector<int>& important);
+  bool allsat_backjump_and_learn();
+  int get_allsat_count() const { return allsat_count; }
+  bool is_allsat_active() const { return allsat_active; }
+
+  // Dumps of the engine's state for debugging.
+  void dump_trail(std::ostream& out, bool terms_only);
+  void dump_trail(bool terms_only);
+  void debug_dump(std::ostream& out);
+  void debug_dump();
+  // Creates the file anew (never through a link, mode 0600); nothing is
+  // written when that fails.
+  void debug_dump(const char* filename);
+  void dump_bool_model();
+  void dump_trail_smtlib(std::ostream& out, bool atoms_only, bool mark_ghosts);
+  void dump_trail_smtlib(bool atoms_only, bool mark_ghosts);
+  dpll::GhostFilter* get_ghost_filter() const { return ghost_filter; }
+  const Configuration::Dpll* get_config() const { return config; }
+  TermManager* get_term_manager() const { return term_manager; }
+
+  // Theory-clause literal order: unassigned literals first; two literals
+  // both unassigned or of the same value, the later on the trail first,
+  // then the smaller code. A true and a false literal are not ordered.
+  struct TheoryClauseLitLess {
+    const DpllSolver& s;
+    bool operator()(Lit a, Lit b) const;
+  };
+
+  // Left to subclasses.
+  virtual void optimization_set();
+  virtual void optimization_unset();
+  virtual void learnt_clauses(std::vector<std::vector<Lit>>& out);
+  virtual void get_conflicts(std::vector<std::vector<Lit>>& out);
+
+  // Read access for callers and tests.
+  int get_conflict_depth() const { return conflict_depth; }
+  const std::vector<lbool>& get_model() const { return model; }
+  const std::vector<Lit>& get_final_conflict() const { return final_conflict; }
+  const std::vector<Clause*>& get_clauses() const { return clauses; }
+  const std::vector<Clause*>& get_learnts() const { return learnts; }
+  const std::vector<Lit>& get_trail() const { return trail; }
+  Clause* get_reason(int v) const { return reason[v]; }
+  int get_level(int v) const { return level[v]; }
+  int get_trail_pos(int v) const { return trail_pos[v]; }
+  lbool get_saved_phase(int v) const { return saved_phase[v]; }
+  double get_activity(int v) const { return activity[v]; }
+  bool is_decision_var(int v) const { return decision[v] != 0; }
+  bool is_btpoint_var(int v) const { return btpoint_vars.count(v) != 0; }
+  const ReallocVector<Watch>& get_watches(Lit p) const { return watches[p]; }
+  const Clause* get_theory_reason_placeholder() const { return theory_reason_placeholder; }
+  TheoryManager* get_theory_manager() const { return theory_manager; }
+  const std::vector<Clause*>& get_stored_tlemmas() const { return stored_tlemmas; }
+  const std::vector<Clause*>& get_pending_clauses() const { return pending_clauses; }
+  // The theory lemma identifier of a clause, 0 when it has none.
+  unsigned lemma_id_of(const Clause* c) const;
+  uint64_t get_max_learnts() const { return max_learnts; }
+  const Heap<VarOrderLt>& get_order_heap() const { return order_heap; }
+  uint64_t get_clause_literals() const { return clause_literals; }
+  uint64_t get_learnt_literals() const { return learnt_literals; }
+  // The SAT-level preprocessor, null when dpll.preprocessor.mode is 0.
+  DpllPreprocessor* get_preprocessor() const { return preprocessor; }
+
+ protected:
+  friend class DpllPreprocessor;
+  lbool search();
+  // The complete theory check with its conflict, lemma and implication
+  // steps: l_False unsatisfiable, l_True the search goes on, l_Undef
+  // nothing changed.
+  lbool complete_theory_step();
+  bool backjump_and_learn(Clause* confl, bool theory);
+  void analyze(Clause* confl, std::vector<Lit>& out_learnt, int& out_btlevel);
+  void do_analyze(Clause* confl, std::vector<Lit>& out_learnt, int& out_btlevel);
+  void do_analyze_final(Lit p, std::vector<Lit>& out);
+  // The reason clause of a literal implied by a theory without one yet.
+  Clause* lazy_theory_reason(Lit p);
+  bool lit_redundant(Lit p, uint32_t abstract_levels, bool allow_level0);
+  void glucose_minimize(std::vector<Lit>& out_learnt);
+  uint32_t compute_lbd(const Lit* lits, std::size_t n);
+  void var_bump_activity(int v);
+  void cla_bump_activity(Clause* c);
+  void restart_strategy_update_agility(int v);
+  void restart_schedule_init();
+  void restart_schedule_update();
+  bool restart_due(uint64_t search_conflicts) const;
+  bool limits_reached() const;
+  lbool search_btpoints();
+  // Decides the point literals of the levels below upto that are missing;
+  // false when a point literal is already false.
+  bool establish_btpoints(std::size_t upto);
+  bool add_pending_units();
+  // Throws zolt::Exception "invalid literal" for a code outside the variables.
+  void check_lits(const std::vector<Lit>& lits) const;
+  void sort_theory_clause(std::vector<Lit>& lits) const;
+  // The backtrack-point literal that ties a theory clause to the point
+  // whose pop removes its newest variable; lit_Undef when none does.
+  Lit btpoint_tag(const std::vector<Lit>& lits) const;
+  void order_theory_clause(Clause* c);
+  void log_clause_lits(const char* what, const std::vector<Lit>& lits);
+  Logger& log(int lvl);
+  Clause* make_clause(const std::vector<Lit>& lits, bool learnt, bool theory);
+  uint32_t abstract_level(int v) const { return 1u << (level[v] & 31); }
+
+  // Ring buffer of the LBDs of the last learnt clauses (dynamic restarts).
+  struct LbdQueue {
+    std::vector<uint32_t> elems;
+    uint32_t entries = 0;
+    uint32_t capacity = 100;
+    uint32_t last = 0;
+    uint32_t first = 0;
+    uint64_t sum = 0;
+    void clear() {
+      entries = first = last = 0;
+      sum = 0;
+    }
+    void push(uint32_t x);
+  };
+
+  Configuration::Dpll* config;
+  std::vector<lbool> model;
+  std::vector<Lit> final_conflict;
+
+  uint64_t reduce_interval = 0;
+  uint64_t reduce_interval_increment = 0;
+  uint64_t reduce_epoch = 1;
+  double reduce_fraction = 0.5;
+  uint64_t max_learnts = 0;
+  double max_learnts_growth = 1.1;
+  int restart_strategy;
+  double restart_limit = 0;
+  int luby_index = 0;
+  int luby_unit = 0;
+  double agility = 0.0;
+  LbdQueue lbd_queue;
+  Stats stats;
+  uint64_t literals_before_minimization = 0;
+  uint64_t literals_after_minimization = 0;
+  uint64_t learnt_theory_clauses = 0;
+  uint64_t solve_conflicts = 0;
+  uint64_t solve_propagations = 0;
+  uint64_t solve_decisions = 0;
+
+  uint64_t clause_literals = 0;
+  uint64_t learnt_literals = 0;
+  int32_t conflict_depth = -1;
+  std::vector<Clause*> clauses;
+  std::vector<Clause*> learnts;
+  // While set, detach_clause leaves the watches to sweep_detached: removing
+  // many clauses one by one would rescan the same long lists each time.
+  bool detach_later = false;
+  // Detached clauses waiting for their watches to go, each holding a
+  // reference until then, and the watch lists they are in.
+  std::vector<Clause*> detached;
+  std::vector<Lit> detached_lists;
+  double clause_increment = 1.0;
+  double var_increment = 1.0;
+  std::vector<double> activity;
+  std::vector<ReallocVector<Watch>> watches;
+  std::vector<lbool> assignment;
+  std::vector<lbool> saved_phase;
+  std::vector<lbool> preferred_phase;
+  std::vector<uint8_t> decision;
+  hsh::HashMap<int, hsh::HashSet<int>> decision_deps;
+  std::vector<int32_t> preferred_vars;
+  std::vector<Lit> trail;
+  std::vector<int32_t> trail_pos;
+  std::vector<int32_t> level_start;
+  std::vector<Clause*> reason;
+  std::vector<int32_t> level;
+  uint64_t propagation_head = 0;
+  int64_t simplify_assigns = -1;
+  int64_t simplify_budget = 0;
+  std::vector<Lit> assumptions;
+  Heap<VarOrderLt> order_heap;
+  uint64_t random_state;
+  bool remove_satisfied_problem_clauses;
+  std::vector<Lit> glucose_bump_lits;
+  uint32_t next_clause_id = 0;
+  bool proof_logging = false;
+  TheoryManager* theory_manager = nullptr;
+  std::vector<uint64_t> theory_trail_pos_by_level;
+  uint64_t theory_trail_pos = 0;
+  TermManager* term_manager;
+  Logger* logger;
+  bool owns_logger;
+  std::string log_section;
+  std::string log_prefix;
+  const TerminationTest* termination_test = nullptr;
+  std::vector<bool> problem_var;
+  std::vector<Lit> btpoint_lits;
+  hsh::HashSet<int> btpoint_vars;
+  std::vector<int32_t> btpoint_clause_ids;
+  std::vector<uint64_t> btpoint_tlemma_marks;
+  std::vector<std::pair<int, int>> decision_dep_trail;
+  // The level-0 repair of a pop: trail literals taken off with their reasons.
+  std::vector<std::pair<Lit, Clause*>> repair_scratch;
+  // The clauses removed by the running pop; the repair must not read them.
+  hsh::HashSet<const Clause*> popped_clauses;
+  bool collect_popped = false;
+
+  hsh::HashMap<int, proof::Proof*> proofs;
+  std::vector<Clause*> proof_clauses;
+  proof::Proof* unsat_proof = nullptr;
+  bool unsat_proof_simplified = false;
+  // The resolution chain of the running conflict analysis (one reference
+  // held), handed to the learnt clause.
+  proof::Proof* analyze_proof = nullptr;
+  void release_unsat_proof();
+  // Records a TheoryLemma of the clause and tp (whose reference it takes).
+  void store_theory_lemma_proof(Clause* c, dpll::proof::TheoryProof* tp);
+  Clause* theory_reason_placeholder;
+  std::vector<int32_t> ghost_deferred;
+  dpll::GhostFilter* ghost_filter = nullptr;
+  bool allsat_active = false;
+  std::vector<int> allsat_vars;
+  int allsat_count = 0;
+  const AllSatModelFoundHook* allsat_hook = nullptr;
+  std::vector<TheoryLit> allsat_model;
+  bool allsat_has_hook_clauses() const;
+  bool preprocessed_this_solve = false;
+  bool trail_kept = false;
+  bool limits_active = false;
+  uint64_t conflict_limit = 0;
+  uint64_t decision_limit = 0;
+  uint64_t propagation_limit = 0;
+  std::vector<uint8_t> seen;
+  std::vector<Lit> analyze_stack;
+  std::vector<Lit> analyze_toclear;
+  std::vector<Lit> learnt_buffer;
+  uint32_t lbd_stamp = 1;
+  uint64_t lbd_count = 0;
+  ReallocVector<uint32_t> lbd_level_marks;
+  std::vector<Clause*> pending_clauses;
+  std::vector<const Term_*> var_terms;
+  hsh::HashMap<const Term_*, int> term_vars;
+  std::vector<Clause*> stored_tlemmas;
+  hsh::HashMap<int, unsigned> lemma_ids;
+  std::vector<Lit> theory_lits;
+  DpllPreprocessor* preprocessor = nullptr;
 };
 
-} // namespace zolt
+}  // namespace zolt
 
 #endif

@@ -14,118 +14,109 @@ namespace zolt {
 
 template <class Lt>
 class Heap {
-public:
-    static constexpr uint64_t NO_IDX = std::numeric_limits<uint64_t>::max();
+ public:
+  static constexpr uint64_t NO_IDX = std::numeric_limits<uint64_t>::max();
 
-    explicit Heap(const Lt& lt) : lt_(lt) {}
+  explicit Heap(const Lt& lt) : lt_(lt) {}
 
-    std::size_t size() const { return heap_.size(); }
-    bool empty() const { return heap_.size() == 0; }
-    int operator[](std::size_t i) const { return heap_[i]; }
+  std::size_t size() const { return heap_.size(); }
+  bool empty() const { return heap_.size() == 0; }
+  int operator[](std::size_t i) const { return heap_[i]; }
 
-    bool in_heap(int v) const
-    {
-        return static_cast<std::size_t>(v) < indices_.size() && indices_[v] != NO_IDX;
+  bool in_heap(int v) const { return static_cast<std::size_t>(v) < indices_.size() && indices_[v] != NO_IDX; }
+
+  void insert(int v) {
+    if (static_cast<std::size_t>(v) >= indices_.size()) {
+      indices_.grow_to(static_cast<std::size_t>(v) + 1, NO_IDX);
     }
+    indices_[v] = heap_.size();
+    heap_.push_back(v);
+    percolate_up(indices_[v]);
+  }
 
-    void insert(int v)
-    {
-        if (static_cast<std::size_t>(v) >= indices_.size()) {
-            indices_.grow_to(static_cast<std::size_t>(v) + 1, NO_IDX);
-        }
-        indices_[v] = heap_.size();
-        heap_.push_back(v);
-        percolate_up(indices_[v]);
+  // Moves v up after it came earlier in the order (activity grew).
+  void decrease(int v) { percolate_up(indices_[v]); }
+  // Moves v down after it came later in the order.
+  void increase(int v) { percolate_down(indices_[v]); }
+
+  int remove_min() {
+    int x = heap_[0];
+    heap_[0] = heap_.back();
+    indices_[heap_[0]] = 0;
+    indices_[x] = NO_IDX;
+    heap_.pop_back();
+    if (heap_.size() > 1) {
+      percolate_down(0);
     }
+    return x;
+  }
 
-    // Moves v up after it came earlier in the order (activity grew).
-    void decrease(int v) { percolate_up(indices_[v]); }
-    // Moves v down after it came later in the order.
-    void increase(int v) { percolate_down(indices_[v]); }
-
-    int remove_min()
-    {
-        int x = heap_[0];
-        heap_[0] = heap_.back();
-        indices_[heap_[0]] = 0;
-        indices_[x] = NO_IDX;
-        heap_.pop_back();
-        if (heap_.size() > 1) {
-            percolate_down(0);
-        }
-        return x;
+  // Keeps only the variables the filter accepts and rebuilds bottom-up.
+  template <class F>
+  void filter(const F& keep) {
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < heap_.size(); ++i) {
+      int v = heap_[i];
+      if (keep(v)) {
+        indices_[v] = j;
+        heap_[j++] = v;
+      } else {
+        indices_[v] = NO_IDX;
+      }
     }
-
-    // Keeps only the variables the filter accepts and rebuilds bottom-up.
-    template <class F>
-    void filter(const F& keep)
-    {
-        std::size_t j = 0;
-        for (std::size_t i = 0; i < heap_.size(); ++i) {
-            int v = heap_[i];
-            if (keep(v)) {
-                indices_[v] = j;
-                heap_[j++] = v;
-            } else {
-                indices_[v] = NO_IDX;
-            }
-        }
-        heap_.shrink(j);
-        for (std::size_t i = heap_.size() / 2; i > 0; --i) {
-            percolate_down(i - 1);
-        }
+    heap_.shrink(j);
+    for (std::size_t i = heap_.size() / 2; i > 0; --i) {
+      percolate_down(i - 1);
     }
+  }
 
-    void clear()
-    {
-        for (int v : heap_) {
-            indices_[v] = NO_IDX;
-        }
-        heap_.clear();
+  void clear() {
+    for (int v : heap_) {
+      indices_[v] = NO_IDX;
     }
+    heap_.clear();
+  }
 
-    void percolate_up(uint64_t i)
-    {
-        int x = heap_[i];
-        while (i > 0) {
-            uint64_t parent = (i - 1) >> 1;
-            if (!lt_(x, heap_[parent])) {
-                break;
-            }
-            heap_[i] = heap_[parent];
-            indices_[heap_[i]] = i;
-            i = parent;
-        }
-        heap_[i] = x;
-        indices_[x] = i;
+  void percolate_up(uint64_t i) {
+    int x = heap_[i];
+    while (i > 0) {
+      uint64_t parent = (i - 1) >> 1;
+      if (!lt_(x, heap_[parent])) {
+        break;
+      }
+      heap_[i] = heap_[parent];
+      indices_[heap_[i]] = i;
+      i = parent;
     }
+    heap_[i] = x;
+    indices_[x] = i;
+  }
 
-    void percolate_down(uint64_t i)
-    {
-        int x = heap_[i];
-        const uint64_t n = heap_.size();
-        while (2 * i + 1 < n) {
-            uint64_t child = 2 * i + 1;
-            if (child + 1 < n && lt_(heap_[child + 1], heap_[child])) {
-                ++child;
-            }
-            if (!lt_(heap_[child], x)) {
-                break;
-            }
-            heap_[i] = heap_[child];
-            indices_[heap_[i]] = i;
-            i = child;
-        }
-        heap_[i] = x;
-        indices_[x] = i;
+  void percolate_down(uint64_t i) {
+    int x = heap_[i];
+    const uint64_t n = heap_.size();
+    while (2 * i + 1 < n) {
+      uint64_t child = 2 * i + 1;
+      if (child + 1 < n && lt_(heap_[child + 1], heap_[child])) {
+        ++child;
+      }
+      if (!lt_(heap_[child], x)) {
+        break;
+      }
+      heap_[i] = heap_[child];
+      indices_[heap_[i]] = i;
+      i = child;
     }
+    heap_[i] = x;
+    indices_[x] = i;
+  }
 
-private:
-    Lt lt_;
-    ReallocVector<int32_t> heap_;
-    ReallocVector<uint64_t> indices_;
+ private:
+  Lt lt_;
+  ReallocVector<int32_t> heap_;
+  ReallocVector<uint64_t> indices_;
 };
 
-} // namespace zolt
+}  // namespace zolt
 
 #endif

@@ -10,15 +10,15 @@
 namespace zolt {
 
 class InterfaceEqSimplifier : public TermSimplifier {
-public:
-    explicit InterfaceEqSimplifier(TermManager* tm) : mgr_(tm) {}
-    ~InterfaceEqSimplifier() override;
-    const Term_* operator()(const Symbol* symbol, const std::vector<const Term_*>& args) override;
+ public:
+  explicit InterfaceEqSimplifier(TermManager* tm) : mgr_(tm) {}
+  ~InterfaceEqSimplifier() override;
+  const Term_* operator()(const Symbol* symbol, const std::vector<const Term_*>& args) override;
 
-private:
-    TermManager* mgr_;
+ private:
+  TermManager* mgr_;
 };
 
-} // namespace zolt
+}  // namespace zolt
 
 #endif

@@ -19,56 +19,56 @@ class TheoryProof;
 }
 
 class TheoryEq {
-public:
-    TheoryEq(const Term_* lhs, const Term_* rhs) : lhs_(lhs), rhs_(rhs) {}
-    virtual ~TheoryEq();
+ public:
+  TheoryEq(const Term_* lhs, const Term_* rhs) : lhs_(lhs), rhs_(rhs) {}
+  virtual ~TheoryEq();
 
-    // Appends the literals implying the equality and, when proof is not
-    // null, stores its proof there. The base equality cannot explain itself.
-    virtual bool explain(std::vector<TheoryLit>& lits, dpll::proof::TheoryProof** proof);
-    // A plain equality of the same two terms, the one with the smaller
-    // identifier first.
-    virtual TheoryEq* new_copy() const;
-    // Every owner releases an equality this way.
-    virtual void destroy();
+  // Appends the literals implying the equality and, when proof is not
+  // null, stores its proof there. The base equality cannot explain itself.
+  virtual bool explain(std::vector<TheoryLit>& lits, dpll::proof::TheoryProof** proof);
+  // A plain equality of the same two terms, the one with the smaller
+  // identifier first.
+  virtual TheoryEq* new_copy() const;
+  // Every owner releases an equality this way.
+  virtual void destroy();
 
-    const Term_* lhs() const { return lhs_; }
-    const Term_* rhs() const { return rhs_; }
-    // "Teq(= lhs rhs)" with both terms in full.
-    std::string to_str() const;
+  const Term_* lhs() const { return lhs_; }
+  const Term_* rhs() const { return rhs_; }
+  // "Teq(= lhs rhs)" with both terms in full.
+  std::string to_str() const;
 
-protected:
-    const Term_* lhs_;
-    const Term_* rhs_;
+ protected:
+  const Term_* lhs_;
+  const Term_* rhs_;
 };
 
 class TheoryEqPropagator {
-public:
-    TheoryEqPropagator() = default;
-    ~TheoryEqPropagator();
-    TheoryEqPropagator(const TheoryEqPropagator&) = delete;
-    TheoryEqPropagator& operator=(const TheoryEqPropagator&) = delete;
+ public:
+  TheoryEqPropagator() = default;
+  ~TheoryEqPropagator();
+  TheoryEqPropagator(const TheoryEqPropagator&) = delete;
+  TheoryEqPropagator& operator=(const TheoryEqPropagator&) = delete;
 
-    void subscribe(TheorySolver* s);
-    // Removes the first occurrence; nothing when absent.
-    void unsubscribe(TheorySolver* s);
-    // Delivers eq (still owned by the caller) to every subscriber but the
-    // source, or queues a copy while held or while older ones wait. False:
-    // a receiver became inconsistent.
-    bool propagate(TheorySolver* source, TheoryEq* eq);
-    void hold();
-    // Releases the hold and delivers the queue, including what receivers
-    // propagate meanwhile. False: some delivery reported inconsistency.
-    bool flush();
+  void subscribe(TheorySolver* s);
+  // Removes the first occurrence; nothing when absent.
+  void unsubscribe(TheorySolver* s);
+  // Delivers eq (still owned by the caller) to every subscriber but the
+  // source, or queues a copy while held or while older ones wait. False:
+  // a receiver became inconsistent.
+  bool propagate(TheorySolver* source, TheoryEq* eq);
+  void hold();
+  // Releases the hold and delivers the queue, including what receivers
+  // propagate meanwhile. False: some delivery reported inconsistency.
+  bool flush();
 
-    bool held() const { return held_; }
-    std::size_t queued() const { return queue_.size(); }
-    const std::vector<TheorySolver*>& subscribers() const { return subscribers_; }
+  bool held() const { return held_; }
+  std::size_t queued() const { return queue_.size(); }
+  const std::vector<TheorySolver*>& subscribers() const { return subscribers_; }
 
-private:
-    std::vector<TheorySolver*> subscribers_;
-    std::vector<std::pair<TheorySolver*, TheoryEq*>> queue_;
-    bool held_ = false;
+ private:
+  std::vector<TheorySolver*> subscribers_;
+  std::vector<std::pair<TheorySolver*, TheoryEq*>> queue_;
+  bool held_ = false;
 };
 
 // The atom of a = b in canonical form: the same term for (a, b) and (b, a),
@@ -77,6 +77,6 @@ private:
 // simplification settings, and leaves them as they were.
 const Term_* make_interface_equality(TermManager* tm, const Term_* a, const Term_* b);
 
-} // namespace zolt
+}  // namespace zolt
 
 #endif

@@ -6,29 +6,29 @@
 namespace zolt {
 
 TheorySolver::TheorySolver(TermManager* mgr)
-    : mgr_(mgr), logger_(new Logger()), own_logger_(true), termination_test_(nullptr),
-      polarity_checker_(nullptr), classifier_(nullptr)
-{
-}
+    : mgr_(mgr),
+      logger_(new Logger()),
+      own_logger_(true),
+      termination_test_(nullptr),
+      polarity_checker_(nullptr),
+      classifier_(nullptr) {}
 
-TheorySolver::~TheorySolver()
-{
-    if (own_logger_) {
-        delete logger_;
-    }
+TheorySolver::~TheorySolver() {
+  if (own_logger_) {
+    delete logger_;
+  }
 }
 
 const char* TheorySolver::get_name() const { return ""; }
 
 bool TheorySolver::is_euf_extension() const { return false; }
 
-void TheorySolver::set_logger(Logger* l)
-{
-    if (own_logger_) {
-        delete logger_;
-    }
-    own_logger_ = false;
-    logger_ = l;
+void TheorySolver::set_logger(Logger* l) {
+  if (own_logger_) {
+    delete logger_;
+  }
+  own_logger_ = false;
+  logger_ = l;
 }
 
 void TheorySolver::set_termination_test(const TerminationTest* t) { termination_test_ = t; }
@@ -39,10 +39,7 @@ void TheorySolver::set_polarity_checker(const PolarityChecker* p) { polarity_che
 
 std::pair<bool, bool> TheorySolver::tell_atom(const Term_*) { return {false, false}; }
 
-void TheorySolver::retract_atom(const Term_* atom)
-{
-    throw error("can't retract atom: " + atom->to_shallow_str());
-}
+void TheorySolver::retract_atom(const Term_* atom) { throw error("can't retract atom: " + atom->to_shallow_str()); }
 
 void TheorySolver::new_decision_level() {}
 
@@ -64,19 +61,13 @@ proof::Proof* TheorySolver::get_conflict_proof() { throw error("can't produce pr
 
 TheoryLit TheorySolver::get_next_implied() { return tlit_Undef; }
 
-bool TheorySolver::get_explanation(TheoryLit, bool, std::vector<TheoryLit>&)
-{
-    throw error("can't explain");
-}
+bool TheorySolver::get_explanation(TheoryLit, bool, std::vector<TheoryLit>&) { throw error("can't explain"); }
 
 proof::Proof* TheorySolver::get_implied_proof(TheoryLit) { throw error("can't produce proofs"); }
 
 bool TheorySolver::has_lemmas() { return false; }
 
-TheoryLemmaInfo TheorySolver::get_lemma(std::vector<TheoryLit>&)
-{
-    throw error("can't generate lemmas");
-}
+TheoryLemmaInfo TheorySolver::get_lemma(std::vector<TheoryLit>&) { throw error("can't generate lemmas"); }
 
 proof::Proof* TheorySolver::get_lemma_proof(void*) { throw error("can't produce proofs"); }
 
@@ -90,9 +81,8 @@ int TheorySolver::get_model_value_hint(const Term_*) { return -1; }
 
 void TheorySolver::build_abstract_model() { throw error("can't build abstract model"); }
 
-lbool TheorySolver::equal_in_model(const Term_* a, const Term_* b)
-{
-    throw error("can't check equality of " + a->to_shallow_str() + " and " + b->to_shallow_str());
+lbool TheorySolver::equal_in_model(const Term_* a, const Term_* b) {
+  throw error("can't check equality of " + a->to_shallow_str() + " and " + b->to_shallow_str());
 }
 
 bool TheorySolver::is_alien(const Term_*) { throw error("can't detect alien terms"); }
@@ -107,15 +97,13 @@ TheorySolver::Stats TheorySolver::get_stats() const { return Stats(); }
 
 void TheorySolver::set_classifier(itp::AtomClassifier* c) { classifier_ = c; }
 
-const Term_* TheorySolver::get_theory_interpolant(itp::TheoryAtomClassifier*, proof::Proof*)
-{
-    throw error(std::string(get_name()) + ": interpolation not supported");
+const Term_* TheorySolver::get_theory_interpolant(itp::TheoryAtomClassifier*, proof::Proof*) {
+  throw error(std::string(get_name()) + ": interpolation not supported");
 }
 
-std::pair<proof::Proof*, proof::Proof*> TheorySolver::split_mixed_proof(itp::TheoryAtomClassifier*,
-                                                                        proof::Proof*, itp::EqItpMap&)
-{
-    throw error(std::string(get_name()) + ": proof splitting not supported");
+std::pair<proof::Proof*, proof::Proof*> TheorySolver::split_mixed_proof(itp::TheoryAtomClassifier*, proof::Proof*,
+                                                                        itp::EqItpMap&) {
+  throw error(std::string(get_name()) + ": proof splitting not supported");
 }
 
 ExternalProof* TheorySolver::get_external_proof(ProofManager*, proof::Proof*) { return nullptr; }
@@ -126,11 +114,10 @@ bool TheorySolver::optimization_unset() { return false; }
 
 bool TheorySolver::optimization_store_optimum() { return false; }
 
-Logger& TheorySolver::log(int level, const char* section)
-{
-    // The logger writes the pieces only when the message is enabled, and
-    // clears a pending progress line before the first of them.
-    return (*logger_)(section) << loglevel(level) << section << " - ";
+Logger& TheorySolver::log(int level, const char* section) {
+  // The logger writes the pieces only when the message is enabled, and
+  // clears a pending progress line before the first of them.
+  return (*logger_)(section) << loglevel(level) << section << " - ";
 }
 
-} // namespace zolt
+}  // namespace zolt

@@ -12,27 +12,27 @@ class Term_;
 namespace dpll {
 class Clause;
 }
-} // namespace zolt
+}  // namespace zolt
 
 namespace zolt::itp {
 
 class AtomClassifier;
 
 class AtomClassifierSink {
-public:
-    AtomClassifierSink(TermManager* tm, AtomClassifier* c, DpllClauseSink* s) : mgr_(tm), classifier_(c), sink_(s) {}
+ public:
+  AtomClassifierSink(TermManager* tm, AtomClassifier* c, DpllClauseSink* s) : mgr_(tm), classifier_(c), sink_(s) {}
 
-    void begin_clause(bool b);
-    void create_label(const Term_* t);
-    void add_literal(const Term_* t, bool negated);
-    dpll::Clause* end_clause();
+  void begin_clause(bool b);
+  void create_label(const Term_* t);
+  void add_literal(const Term_* t, bool negated);
+  dpll::Clause* end_clause();
 
-private:
-    TermManager* mgr_;
-    AtomClassifier* classifier_;
-    DpllClauseSink* sink_;
+ private:
+  TermManager* mgr_;
+  AtomClassifier* classifier_;
+  DpllClauseSink* sink_;
 };
 
-} // namespace zolt::itp
+}  // namespace zolt::itp
 
 #endif

@@ -15,25 +15,23 @@ namespace zolt::itp {
 class TheoryAtomClassifier;
 
 class EqSubstInterpolator {
-public:
-    EqSubstInterpolator(TermManager* mgr, TheoryAtomClassifier* classifier) : term_manager(mgr), classifier(classifier)
-    {
-    }
-    ~EqSubstInterpolator() {}
+ public:
+  EqSubstInterpolator(TermManager* mgr, TheoryAtomClassifier* classifier) : term_manager(mgr), classifier(classifier) {}
+  ~EqSubstInterpolator() {}
 
-    // Null when neither side turns into a shared formula.
-    const Term_* get_interpolant(const std::vector<TheoryLit>& a_lits, const std::vector<TheoryLit>& b_lits);
-    // A shared formula implied by the literals, false when their equalities
-    // contradict each other, else null.
-    const Term_* inline_equalities(const std::vector<TheoryLit>& lits);
-    bool check_good(const Term_* candidate, const std::vector<TheoryLit>& other_lits) const;
-    bool as_constant(const Term_* t) const;
+  // Null when neither side turns into a shared formula.
+  const Term_* get_interpolant(const std::vector<TheoryLit>& a_lits, const std::vector<TheoryLit>& b_lits);
+  // A shared formula implied by the literals, false when their equalities
+  // contradict each other, else null.
+  const Term_* inline_equalities(const std::vector<TheoryLit>& lits);
+  bool check_good(const Term_* candidate, const std::vector<TheoryLit>& other_lits) const;
+  bool as_constant(const Term_* t) const;
 
-private:
-    TermManager* term_manager;
-    TheoryAtomClassifier* classifier;
+ private:
+  TermManager* term_manager;
+  TheoryAtomClassifier* classifier;
 };
 
-} // namespace zolt::itp
+}  // namespace zolt::itp
 
 #endif

@@ -10,32 +10,30 @@
 namespace zolt::proof {
 
 class Proof {
-public:
-    Proof() = default;
-    Proof(const Proof&) = delete;
-    Proof& operator=(const Proof&) = delete;
-    virtual ~Proof() {}
+ public:
+  Proof() = default;
+  Proof(const Proof&) = delete;
+  Proof& operator=(const Proof&) = delete;
+  virtual ~Proof() {}
 
-    int32_t refcount = 1;
+  int32_t refcount = 1;
 };
 
 // Takes one more reference on p (null is ignored) and returns it.
-inline Proof* incref(Proof* p)
-{
-    if (p) {
-        ++p->refcount;
-    }
-    return p;
+inline Proof* incref(Proof* p) {
+  if (p) {
+    ++p->refcount;
+  }
+  return p;
 }
 
 // Drops one reference on p (null is ignored); the last one deletes it.
-inline void release(Proof* p)
-{
-    if (p && --p->refcount == 0) {
-        delete p;
-    }
+inline void release(Proof* p) {
+  if (p && --p->refcount == 0) {
+    delete p;
+  }
 }
 
-} // namespace zolt::proof
+}  // namespace zolt::proof
 
 #endif

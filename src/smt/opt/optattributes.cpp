@@ -4,11 +4,10 @@
 
 namespace zolt::opt {
 
-void OptAttributes::reset()
-{
-    weight_ = nullptr;
-    id_.clear();
-    signed_ = false;
+void OptAttributes::reset() {
+  weight_ = nullptr;
+  id_.clear();
+  signed_ = false;
 }
 
-} // namespace zolt::opt
+}  // namespace zolt::opt

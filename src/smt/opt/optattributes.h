@@ -13,25 +13,25 @@ class Term_;
 namespace opt {
 
 class OptAttributes {
-public:
-    OptAttributes() = default;
+ public:
+  OptAttributes() = default;
 
-    void set_weight(const Term_* t) { weight_ = t; }
-    void set_id(const std::string& id) { id_ = id; }
-    void set_signed(bool s) { signed_ = s; }
-    void reset();
+  void set_weight(const Term_* t) { weight_ = t; }
+  void set_id(const std::string& id) { id_ = id; }
+  void set_signed(bool s) { signed_ = s; }
+  void reset();
 
-    const Term_* get_weight() const { return weight_; }
-    const std::string& get_id() const { return id_; }
-    bool get_signed() const { return signed_; }
+  const Term_* get_weight() const { return weight_; }
+  const std::string& get_id() const { return id_; }
+  bool get_signed() const { return signed_; }
 
-private:
-    const Term_* weight_ = nullptr;
-    std::string id_;
-    bool signed_ = false;
+ private:
+  const Term_* weight_ = nullptr;
+  std::string id_;
+  bool signed_ = false;
 };
 
-} // namespace opt
-} // namespace zolt
+}  // namespace opt
+}  // namespace zolt
 
 #endif

@@ -20,38 +20,38 @@ class FreeCoder;
 namespace adhoccalculator {
 
 class AdHocCalculator {
-public:
-    class error : public Exception {
-    public:
-        explicit error(const std::string& msg) : Exception(msg) {}
-    };
+ public:
+  class error : public Exception {
+   public:
+    explicit error(const std::string& msg) : Exception(msg) {}
+  };
 
-    AdHocCalculator(TermManager* mgr, ModelStore* store, FreeCoder* coder) : mgr_(mgr), store_(store), coder_(coder) {}
-    virtual ~AdHocCalculator() {}
-    AdHocCalculator(const AdHocCalculator&) = delete;
-    AdHocCalculator& operator=(const AdHocCalculator&) = delete;
+  AdHocCalculator(TermManager* mgr, ModelStore* store, FreeCoder* coder) : mgr_(mgr), store_(store), coder_(coder) {}
+  virtual ~AdHocCalculator() {}
+  AdHocCalculator(const AdHocCalculator&) = delete;
+  AdHocCalculator& operator=(const AdHocCalculator&) = delete;
 
-    // Gives the free arguments of term values making term equal to value.
-    virtual void operator()(const Term_* term, const Term_* value) = 0;
+  // Gives the free arguments of term values making term equal to value.
+  virtual void operator()(const Term_* term, const Term_* value) = 0;
 
-    // True for an argument whose value may be chosen (it is left as it is);
-    // otherwise t is replaced by its value.
-    bool is_free(const Term_*& t);
-    // Records that t has the value value in the model under construction.
-    void calculated_value(const Term_* t, const Term_* value);
+  // True for an argument whose value may be chosen (it is left as it is);
+  // otherwise t is replaced by its value.
+  bool is_free(const Term_*& t);
+  // Records that t has the value value in the model under construction.
+  void calculated_value(const Term_* t, const Term_* value);
 
-protected:
-    TermManager* mgr_;
-    ModelStore* store_;
-    FreeCoder* coder_;
+ protected:
+  TermManager* mgr_;
+  ModelStore* store_;
+  FreeCoder* coder_;
 };
 
-#define ZOLT_ADHOC_CALCULATOR(Name)                                                                          \
-    class Name : public AdHocCalculator {                                                                    \
-    public:                                                                                                  \
-        using AdHocCalculator::AdHocCalculator;                                                              \
-        void operator()(const Term_* term, const Term_* value) override;                                     \
-    };
+#define ZOLT_ADHOC_CALCULATOR(Name)                                  \
+  class Name : public AdHocCalculator {                              \
+   public:                                                           \
+    using AdHocCalculator::AdHocCalculator;                          \
+    void operator()(const Term_* term, const Term_* value) override; \
+  };
 
 ZOLT_ADHOC_CALCULATOR(AndAdHocCalculator)
 ZOLT_ADHOC_CALCULATOR(OrAdHocCalculator)
@@ -89,15 +89,15 @@ ZOLT_ADHOC_CALCULATOR(BVSextAdHocCalculator)
 
 // Equality also keeps the member reserved for array witnesses.
 class EqAdHocCalculator : public AdHocCalculator {
-public:
-    using AdHocCalculator::AdHocCalculator;
-    void operator()(const Term_* term, const Term_* value) override;
-    // Looks at the index and element sorts of an array-sorted term; builds
-    // nothing yet, since arrays are refused.
-    void create_witness(const Term_* t, const Term_* value);
+ public:
+  using AdHocCalculator::AdHocCalculator;
+  void operator()(const Term_* term, const Term_* value) override;
+  // Looks at the index and element sorts of an array-sorted term; builds
+  // nothing yet, since arrays are refused.
+  void create_witness(const Term_* t, const Term_* value);
 };
 
-} // namespace adhoccalculator
-} // namespace zolt
+}  // namespace adhoccalculator
+}  // namespace zolt
 
 #endif

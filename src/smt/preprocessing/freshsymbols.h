@@ -15,17 +15,16 @@
 namespace zolt {
 
 class FreshSymbols {
-public:
-    const Symbol* get(TermManager* mgr, const std::string& name, const Type* type);
-    const Term_* get_constant(TermManager* mgr, const std::string& name, const Type* type)
-    {
-        return mgr->make_constant(get(mgr, name, type));
-    }
+ public:
+  const Symbol* get(TermManager* mgr, const std::string& name, const Type* type);
+  const Term_* get_constant(TermManager* mgr, const std::string& name, const Type* type) {
+    return mgr->make_constant(get(mgr, name, type));
+  }
 
-private:
-    std::unordered_map<std::string, const Symbol*> made_;
+ private:
+  std::unordered_map<std::string, const Symbol*> made_;
 };
 
-} // namespace zolt
+}  // namespace zolt
 
 #endif

@@ -40,191 +40,186 @@ class AdHocCalculator;
 // Chooses the representative of a class of the model solver: values first,
 // then terms that occur in the other, then the smaller term.
 class ModelRootSelector : public euf::EqRootSelector {
-public:
-    ModelRootSelector(TermManager* mgr, euf::Solver* solver) : mgr_(mgr), solver_(solver) {}
-    void operator()(euf::EqNode*& a, euf::EqNode*& b) override;
+ public:
+  ModelRootSelector(TermManager* mgr, euf::Solver* solver) : mgr_(mgr), solver_(solver) {}
+  void operator()(euf::EqNode*& a, euf::EqNode*& b) override;
 
-    bool is_smaller(const Term_* t1, const Term_* t2);
-    uint64_t weight(const Term_* t);
-    bool occurs(const Term_* x, const Term_* t, lbool& memo);
-    bool is_interpreted(const Symbol* s) const;
+  bool is_smaller(const Term_* t1, const Term_* t2);
+  uint64_t weight(const Term_* t);
+  bool occurs(const Term_* x, const Term_* t, lbool& memo);
+  bool is_interpreted(const Symbol* s) const;
 
-private:
-    TermManager* mgr_;
-    euf::Solver* solver_;
-    std::vector<const Term_*> stack_;
-    hsh::HashMap<const Term_*, uint64_t> weights_;
-    hsh::HashSet<const Term_*> visited_;
+ private:
+  TermManager* mgr_;
+  euf::Solver* solver_;
+  std::vector<const Term_*> stack_;
+  hsh::HashMap<const Term_*, uint64_t> weights_;
+  hsh::HashSet<const Term_*> visited_;
 };
 
 // The model order: terms that are no equalities before equalities, then the
 // root selector's preference.
 struct Model_lt {
-    ModelRootSelector* selector;
-    TermManager* mgr;
-    bool operator()(const Term_* t1, const Term_* t2) const;
+  ModelRootSelector* selector;
+  TermManager* mgr;
+  bool operator()(const Term_* t1, const Term_* t2) const;
 };
 
 // Installed while the store evaluates: division by zero and the other
 // operators whose meaning the solver configuration fixes.
 class ModelTermSimplifier : public TermSimplifier {
-public:
-    ModelTermSimplifier(TermManager* mgr, const Configuration::Theory* config, TermSimplifier* previous)
-        : mgr_(mgr), config_(config), previous_(previous)
-    {
-    }
-    const Term_* operator()(const Symbol* s, const std::vector<const Term_*>& args) override;
+ public:
+  ModelTermSimplifier(TermManager* mgr, const Configuration::Theory* config, TermSimplifier* previous)
+      : mgr_(mgr), config_(config), previous_(previous) {}
+  const Term_* operator()(const Symbol* s, const std::vector<const Term_*>& args) override;
 
-private:
-    const Term_* pass_on(const Symbol* s, const std::vector<const Term_*>& args);
+ private:
+  const Term_* pass_on(const Symbol* s, const std::vector<const Term_*>& args);
 
-    TermManager* mgr_;
-    const Configuration::Theory* config_;
-    TermSimplifier* previous_;
+  TermManager* mgr_;
+  const Configuration::Theory* config_;
+  TermSimplifier* previous_;
 };
 
 class ModelStore {
-public:
-    class error : public Exception {
-    public:
-        explicit error(const std::string& msg = "Invalid model") : Exception(msg) {}
-    };
+ public:
+  class error : public Exception {
+   public:
+    explicit error(const std::string& msg = "Invalid model") : Exception(msg) {}
+  };
 
-    struct ModelData {
-        const Term_* term;
-        const Term_* value;
-        bool flag;
-    };
+  struct ModelData {
+    const Term_* term;
+    const Term_* value;
+    bool flag;
+  };
 
-    class ModelIterator {
-    public:
-        ModelIterator(ModelStore* store, std::size_t pos) : store_(store), pos_(pos) {}
-        const std::pair<const Term_*, const Term_*>& operator*();
-        ModelIterator& operator++()
-        {
-            ++pos_;
-            return *this;
-        }
-        bool operator==(const ModelIterator& o) const { return pos_ == o.pos_; }
-        bool operator!=(const ModelIterator& o) const { return pos_ != o.pos_; }
-
-    private:
-        ModelStore* store_;
-        std::size_t pos_;
-        std::pair<const Term_*, const Term_*> cur_{nullptr, nullptr};
-    };
-
-    ModelStore(TermManager* mgr, RewriteStack* stack, FreeCoder* coder, DpllSolver* dpll, TheoryManager* tm,
-               PolarityChecker* polarity, TermNormalizer* normalizer);
-    ~ModelStore();
-    ModelStore(const ModelStore&) = delete;
-    ModelStore& operator=(const ModelStore&) = delete;
-
-    // Reference counting: the holder that lets go of the last reference
-    // deletes the store.
-    void ref() { ++refcount_; }
-    void unref()
-    {
-        if (--refcount_ == 0) {
-            delete this;
-        }
+  class ModelIterator {
+   public:
+    ModelIterator(ModelStore* store, std::size_t pos) : store_(store), pos_(pos) {}
+    const std::pair<const Term_*, const Term_*>& operator*();
+    ModelIterator& operator++() {
+      ++pos_;
+      return *this;
     }
-    uint64_t get_refcount() const { return refcount_; }
+    bool operator==(const ModelIterator& o) const { return pos_ == o.pos_; }
+    bool operator!=(const ModelIterator& o) const { return pos_ != o.pos_; }
 
-    void set_logger(Logger* l);
-    void set_termination_test(const TerminationTest* t) { termination_test_ = t; }
-    Logger& log(int level);
+   private:
+    ModelStore* store_;
+    std::size_t pos_;
+    std::pair<const Term_*, const Term_*> cur_{nullptr, nullptr};
+  };
 
-    void add_formula(const Term_* f) { formulas_.push_back(f); }
-    void compute();
-    void compute_full();
-    void check_compute_full();
-    int get_mode() const { return mode_; }
+  ModelStore(TermManager* mgr, RewriteStack* stack, FreeCoder* coder, DpllSolver* dpll, TheoryManager* tm,
+             PolarityChecker* polarity, TermNormalizer* normalizer);
+  ~ModelStore();
+  ModelStore(const ModelStore&) = delete;
+  ModelStore& operator=(const ModelStore&) = delete;
 
-    const Term_* get_value(const Term_* t);
-    const Term_* get_normalized(const Term_* t, bool normalize);
-    ModelIterator begin();
-    ModelIterator end();
-
-    void add_model_constraint(const Term_* literal, bool value);
-    bool unmergeable_terms(const Term_* a, const Term_* b);
-    bool is_good_model_value(const Term_* t) const;
-    bool debug_check();
-    void dump_congruence_classes(std::ostream&) {}
-    void dump_congruence_classes() {}
-
-    void register_ad_hoc_rule(SymbolTag::tag tag, adhoccalculator::AdHocCalculator* calc);
-    void register_ad_hoc_rules();
-    void init_aux_structures();
-    void test_init_aux_structures()
-    {
-        init_aux_structures();
-        mode_ = 2;
+  // Reference counting: the holder that lets go of the last reference
+  // deletes the store.
+  void ref() { ++refcount_; }
+  void unref() {
+    if (--refcount_ == 0) {
+      delete this;
     }
+  }
+  uint64_t get_refcount() const { return refcount_; }
 
-    // Abstract values and free constants.
-    int set_abstract_model_value(const Term_* t, int counter, bool fresh);
-    const Term_* get_abstract_model_value(const Term_* t);
-    const Term_* assign_free_constants(const Term_* t, int* counter);
-    const Term_* make_number(int v, const Type* type);
-    const Term_* make_number(const QNumber& v, const Type* type);
+  void set_logger(Logger* l);
+  void set_termination_test(const TerminationTest* t) { termination_test_ = t; }
+  Logger& log(int level);
 
-    // The values of Boolean terms, written by the ad hoc calculators too.
-    hsh::HashMap<const Term_*, const Term_*>& value_cache() { return value_cache_; }
-    euf::Solver* get_model_solver() const { return model_solver_; }
-    TermManager* get_term_manager() const { return mgr_; }
-    const std::vector<ModelData>& get_assignment_records() const { return assignments_; }
-    const std::vector<ModelData>& get_rewrite_records() const { return rewrites_; }
+  void add_formula(const Term_* f) { formulas_.push_back(f); }
+  void compute();
+  void compute_full();
+  void check_compute_full();
+  int get_mode() const { return mode_; }
 
-private:
-    friend class ModelIterator;
+  const Term_* get_value(const Term_* t);
+  const Term_* get_normalized(const Term_* t, bool normalize);
+  ModelIterator begin();
+  ModelIterator end();
 
-    void find_terminals();
-    void collect_terminals(const Term_* t, int mode, std::vector<const Term_*>& out);
-    void init_iter_terminals();
-    bool is_new(const Term_* t) const;
-    void tell(const Term_* t);
-    bool is_structural(const Term_* t) const;
-    const Term_* representative(const Term_* t);
-    const Term_* default_value(const Type* type);
-    void sort_model_order(std::vector<const Term_*>& v);
-    bool mentions_unconstrained(const Term_* t);
-    void settle_definition(const Term_* src, const Term_* dst, int& counter);
+  void add_model_constraint(const Term_* literal, bool value);
+  bool unmergeable_terms(const Term_* a, const Term_* b);
+  bool is_good_model_value(const Term_* t) const;
+  bool debug_check();
+  void dump_congruence_classes(std::ostream&) {}
+  void dump_congruence_classes() {}
 
-    uint64_t refcount_ = 1;
-    TermManager* mgr_;
-    FreeCoder* coder_;
-    RewriteStack* stack_;
-    DpllSolver* dpll_;
-    TheoryManager* tm_;
-    PolarityChecker* polarity_;
-    TermNormalizer* normalizer_;
-    const TerminationTest* termination_test_ = nullptr;
-    Logger* logger_;
-    bool own_logger_ = true;
-    euf::Solver* model_solver_ = nullptr;
-    ModelRootSelector* root_selector_ = nullptr;
-    int mode_ = 0;
-    StdTermSimplifier simplifier_;
-    std::vector<const Term_*> formulas_;
-    std::vector<const Term_*> formula_terminals_;
-    std::vector<const Term_*> atom_terminals_;
-    std::vector<int> atom_vars_;
-    std::vector<const Term_*> iter_terms_;
-    hsh::HashMap<const Term_*, const Term_*> value_cache_;
-    hsh::HashMap<const Type*, const Term_*> abstract_values_;
-    hsh::HashMap<int, adhoccalculator::AdHocCalculator*> calculators_;
-    std::vector<ModelData> assignments_;
-    std::vector<ModelData> rewrites_;
-    std::vector<const Term_*> work_;
-    hsh::HashMap<const Term_*, const Term_*> memo_;
-    hsh::HashSet<const Term_*> in_progress_;
+  void register_ad_hoc_rule(SymbolTag::tag tag, adhoccalculator::AdHocCalculator* calc);
+  void register_ad_hoc_rules();
+  void init_aux_structures();
+  void test_init_aux_structures() {
+    init_aux_structures();
+    mode_ = 2;
+  }
+
+  // Abstract values and free constants.
+  int set_abstract_model_value(const Term_* t, int counter, bool fresh);
+  const Term_* get_abstract_model_value(const Term_* t);
+  const Term_* assign_free_constants(const Term_* t, int* counter);
+  const Term_* make_number(int v, const Type* type);
+  const Term_* make_number(const QNumber& v, const Type* type);
+
+  // The values of Boolean terms, written by the ad hoc calculators too.
+  hsh::HashMap<const Term_*, const Term_*>& value_cache() { return value_cache_; }
+  euf::Solver* get_model_solver() const { return model_solver_; }
+  TermManager* get_term_manager() const { return mgr_; }
+  const std::vector<ModelData>& get_assignment_records() const { return assignments_; }
+  const std::vector<ModelData>& get_rewrite_records() const { return rewrites_; }
+
+ private:
+  friend class ModelIterator;
+
+  void find_terminals();
+  void collect_terminals(const Term_* t, int mode, std::vector<const Term_*>& out);
+  void init_iter_terminals();
+  bool is_new(const Term_* t) const;
+  void tell(const Term_* t);
+  bool is_structural(const Term_* t) const;
+  const Term_* representative(const Term_* t);
+  const Term_* default_value(const Type* type);
+  void sort_model_order(std::vector<const Term_*>& v);
+  bool mentions_unconstrained(const Term_* t);
+  void settle_definition(const Term_* src, const Term_* dst, int& counter);
+
+  uint64_t refcount_ = 1;
+  TermManager* mgr_;
+  FreeCoder* coder_;
+  RewriteStack* stack_;
+  DpllSolver* dpll_;
+  TheoryManager* tm_;
+  PolarityChecker* polarity_;
+  TermNormalizer* normalizer_;
+  const TerminationTest* termination_test_ = nullptr;
+  Logger* logger_;
+  bool own_logger_ = true;
+  euf::Solver* model_solver_ = nullptr;
+  ModelRootSelector* root_selector_ = nullptr;
+  int mode_ = 0;
+  StdTermSimplifier simplifier_;
+  std::vector<const Term_*> formulas_;
+  std::vector<const Term_*> formula_terminals_;
+  std::vector<const Term_*> atom_terminals_;
+  std::vector<int> atom_vars_;
+  std::vector<const Term_*> iter_terms_;
+  hsh::HashMap<const Term_*, const Term_*> value_cache_;
+  hsh::HashMap<const Type*, const Term_*> abstract_values_;
+  hsh::HashMap<int, adhoccalculator::AdHocCalculator*> calculators_;
+  std::vector<ModelData> assignments_;
+  std::vector<ModelData> rewrites_;
+  std::vector<const Term_*> work_;
+  hsh::HashMap<const Term_*, const Term_*> memo_;
+  hsh::HashSet<const Term_*> in_progress_;
 };
 
 // The abstract constant "@" counter "." type name, moving the counter past
 // names taken by another type.
 const Symbol* get_abstract(TermManager* mgr, const Type* type, int& counter);
 
-} // namespace zolt
+}  // namespace zolt
 
 #endif

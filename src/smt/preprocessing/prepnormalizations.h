@@ -35,32 +35,29 @@ namespace norm {
 
 // (and ... t ... (not t)) >> false, on the root conjunction.
 class GlobalRewriteRule_contradiction_and : public TermNormalizer::global_norm_fun {
-public:
-    SymbolTag::tag get_applicant() override { return SymbolTag::AND; }
-    bool operator()(TermManager* mgr, const Term_* term, const Term_** out) const override;
-    std::string get_signature() override { return "(and ... t ... (not t)) >> false"; }
+ public:
+  SymbolTag::tag get_applicant() override { return SymbolTag::AND; }
+  bool operator()(TermManager* mgr, const Term_* term, const Term_** out) const override;
+  std::string get_signature() override { return "(and ... t ... (not t)) >> false"; }
 };
 
 // (and (>= t) (<= t)) >> (= t): paired non-strict inequalities of the root
 // conjunction become equalities.
 class GlobalRewriteRule_leq_geq_eq : public TermNormalizer::global_norm_fun {
-public:
-    SymbolTag::tag get_applicant() override { return SymbolTag::AND; }
-    bool operator()(TermManager* mgr, const Term_* term, const Term_** out) const override;
-    std::string get_signature() override { return "(and (>= t) (<= t)) >> (= t)"; }
+ public:
+  SymbolTag::tag get_applicant() override { return SymbolTag::AND; }
+  bool operator()(TermManager* mgr, const Term_* term, const Term_** out) const override;
+  std::string get_signature() override { return "(and (>= t) (<= t)) >> (= t)"; }
 };
 
 class RewriteRule_mult_distributivity : public TermNormalizer::norm_fun {
-public:
-    SymbolTag::tag get_applicant() override { return SymbolTag::TIMES; }
-    bool operator()(TermManager* mgr, const Term_* term, const Term_** out) const override;
-    std::string get_signature() override
-    {
-        return "(* (+ a b) (+ c d)) >> (+ (* a c) (* b c) (* a d) (* b d))";
-    }
+ public:
+  SymbolTag::tag get_applicant() override { return SymbolTag::TIMES; }
+  bool operator()(TermManager* mgr, const Term_* term, const Term_** out) const override;
+  std::string get_signature() override { return "(* (+ a b) (+ c d)) >> (+ (* a c) (* b c) (* a d) (* b d))"; }
 };
 
-} // namespace norm
-} // namespace zolt
+}  // namespace norm
+}  // namespace zolt
 
 #endif

@@ -13,66 +13,63 @@
 namespace zolt {
 
 class RewriteStep {
-public:
-    virtual ~RewriteStep();
-    // Reverts the recording component's bookkeeping; called once, at a pop.
-    virtual void undo() = 0;
-    // Ordinary step: the term taken out; ad hoc step: the proxy now in place.
-    virtual const Term_* src() const = 0;
-    // Ordinary step: what stands for src(); ad hoc step: the replaced term.
-    virtual const Term_* dst() const = 0;
-    virtual RewriteStep* new_copy() const = 0;
-    // Frees an object made by new_copy().
-    virtual void destroy() = 0;
-    virtual bool is_adhoc() const = 0;
-    virtual bool is_active() const { return true; }
+ public:
+  virtual ~RewriteStep();
+  // Reverts the recording component's bookkeeping; called once, at a pop.
+  virtual void undo() = 0;
+  // Ordinary step: the term taken out; ad hoc step: the proxy now in place.
+  virtual const Term_* src() const = 0;
+  // Ordinary step: what stands for src(); ad hoc step: the replaced term.
+  virtual const Term_* dst() const = 0;
+  virtual RewriteStep* new_copy() const = 0;
+  // Frees an object made by new_copy().
+  virtual void destroy() = 0;
+  virtual bool is_adhoc() const = 0;
+  virtual bool is_active() const { return true; }
 };
 
 class RewriteStack {
-    // Steps oldest first; a null entry is a backtrack mark.
-    using Array = std::vector<RewriteStep*>;
+  // Steps oldest first; a null entry is a backtrack mark.
+  using Array = std::vector<RewriteStep*>;
 
-public:
-    class iterator {
-    public:
-        iterator(const Array& array, uint64_t pos);
-        RewriteStep* operator*() const { return cur_; }
-        iterator& operator++();
-        iterator operator++(int);
-        friend bool operator==(const iterator& a, const iterator& b)
-        {
-            return a.array_ == b.array_ && a.pos_ == b.pos_;
-        }
-        friend bool operator!=(const iterator& a, const iterator& b) { return !(a == b); }
+ public:
+  class iterator {
+   public:
+    iterator(const Array& array, uint64_t pos);
+    RewriteStep* operator*() const { return cur_; }
+    iterator& operator++();
+    iterator operator++(int);
+    friend bool operator==(const iterator& a, const iterator& b) { return a.array_ == b.array_ && a.pos_ == b.pos_; }
+    friend bool operator!=(const iterator& a, const iterator& b) { return !(a == b); }
 
-    private:
-        void adjust();
-        void set_cur();
+   private:
+    void adjust();
+    void set_cur();
 
-        const Array* array_;
-        uint64_t pos_;
-        RewriteStep* cur_ = nullptr;
-    };
+    const Array* array_;
+    uint64_t pos_;
+    RewriteStep* cur_ = nullptr;
+  };
 
-    RewriteStack() = default;
-    ~RewriteStack();
-    RewriteStack(const RewriteStack&) = delete;
-    RewriteStack& operator=(const RewriteStack&) = delete;
+  RewriteStack() = default;
+  ~RewriteStack();
+  RewriteStack(const RewriteStack&) = delete;
+  RewriteStack& operator=(const RewriteStack&) = delete;
 
-    // Keeps a copy of step; the argument may die right after the call.
-    void push_rewrite(const RewriteStep& step);
-    void push_backtrack_point();
-    // Undoes and frees the steps after the newest mark, newest first, and
-    // drops the mark.
-    void pop_backtrack_point();
+  // Keeps a copy of step; the argument may die right after the call.
+  void push_rewrite(const RewriteStep& step);
+  void push_backtrack_point();
+  // Undoes and frees the steps after the newest mark, newest first, and
+  // drops the mark.
+  void pop_backtrack_point();
 
-    iterator begin() const { return iterator(steps_, 0); }
-    iterator end() const { return iterator(steps_, steps_.size()); }
+  iterator begin() const { return iterator(steps_, 0); }
+  iterator end() const { return iterator(steps_, steps_.size()); }
 
-private:
-    Array steps_;
+ private:
+  Array steps_;
 };
 
-} // namespace zolt
+}  // namespace zolt
 
 #endif

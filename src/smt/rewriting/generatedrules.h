@@ -14,9 +14,9 @@
 namespace zolt {
 
 struct GeneratedRuleInfo {
-    int number;
-    const char* class_name;
-    const char* text;
+  int number;
+  const char* class_name;
+  const char* text;
 };
 
 // The bit-vector rules of the standard simplifier.
@@ -27,6 +27,6 @@ TermNormalizer::norm_fun* make_standard_generated_rule(std::size_t number);
 // Hands every rule in order to take, which takes ownership.
 void register_standard_generated_rules(const std::function<void(TermNormalizer::norm_fun*)>& take);
 
-} // namespace zolt
+}  // namespace zolt
 
 #endif

@@ -15,35 +15,35 @@
 namespace zolt {
 
 class NNFGenerator {
-public:
-    explicit NNFGenerator(TermManager* mgr);
-    NNFGenerator(const NNFGenerator&) = delete;
-    NNFGenerator& operator=(const NNFGenerator&) = delete;
+ public:
+  explicit NNFGenerator(TermManager* mgr);
+  NNFGenerator(const NNFGenerator&) = delete;
+  NNFGenerator& operator=(const NNFGenerator&) = delete;
 
-    // Full conversion: no equivalence is left.
-    const Term_* operator()(const Term_* t) { return push_not(elim_iff<false>(t)); }
-    // Partial conversion: an equivalence reached from the root through
-    // conjunctions only, with an uninterpreted constant on one side, stays.
-    const Term_* apply_partial(const Term_* t) { return push_not(elim_iff<true>(t)); }
+  // Full conversion: no equivalence is left.
+  const Term_* operator()(const Term_* t) { return push_not(elim_iff<false>(t)); }
+  // Partial conversion: an equivalence reached from the root through
+  // conjunctions only, with an uninterpreted constant on one side, stays.
+  const Term_* apply_partial(const Term_* t) { return push_not(elim_iff<true>(t)); }
 
-    template <bool PARTIAL>
-    const Term_* elim_iff(const Term_* t);
-    const Term_* push_not(const Term_* t);
+  template <bool PARTIAL>
+  const Term_* elim_iff(const Term_* t);
+  const Term_* push_not(const Term_* t);
 
-private:
-    bool is_connective(const Term_* t) const;
+ private:
+  bool is_connective(const Term_* t) const;
 
-    TermManager* mgr_;
-    // Keyed by the term with the polarity (negative set) in its low bit.
-    hsh::HashMap<TheoryLit, const Term_*> neg_cache_;
-    // Keyed by the term with the top-level-conjunct flag in its low bit: in
-    // the partial pass a term's result depends on where it stands.
-    hsh::HashMap<TheoryLit, const Term_*> elim_cache_;
-    std::vector<const Term_*> stack_;
-    std::vector<bool> flags_;
-    std::vector<const Term_*> args_;
+  TermManager* mgr_;
+  // Keyed by the term with the polarity (negative set) in its low bit.
+  hsh::HashMap<TheoryLit, const Term_*> neg_cache_;
+  // Keyed by the term with the top-level-conjunct flag in its low bit: in
+  // the partial pass a term's result depends on where it stands.
+  hsh::HashMap<TheoryLit, const Term_*> elim_cache_;
+  std::vector<const Term_*> stack_;
+  std::vector<bool> flags_;
+  std::vector<const Term_*> args_;
 };
 
-} // namespace zolt
+}  // namespace zolt
 
 #endif

@@ -16,40 +16,40 @@
 namespace zolt {
 
 class TermAigSimplifier {
-public:
-    class error : public Exception {
-    public:
-        explicit error(const std::string& msg) : Exception(msg) {}
-    };
+ public:
+  class error : public Exception {
+   public:
+    explicit error(const std::string& msg) : Exception(msg) {}
+  };
 
-    // With a null aig the simplifier makes and owns its own graph manager.
-    TermAigSimplifier(TermManager* m, AigManager* aig);
-    ~TermAigSimplifier();
-    TermAigSimplifier(const TermAigSimplifier&) = delete;
-    TermAigSimplifier& operator=(const TermAigSimplifier&) = delete;
+  // With a null aig the simplifier makes and owns its own graph manager.
+  TermAigSimplifier(TermManager* m, AigManager* aig);
+  ~TermAigSimplifier();
+  TermAigSimplifier(const TermAigSimplifier&) = delete;
+  TermAigSimplifier& operator=(const TermAigSimplifier&) = delete;
 
-    const Term_* operator()(const Term_* t) { return aig2term(term2aig(t)); }
-    unsigned long term2aig(const Term_* t);
-    const Term_* aig2term(unsigned long lit);
+  const Term_* operator()(const Term_* t) { return aig2term(term2aig(t)); }
+  unsigned long term2aig(const Term_* t);
+  const Term_* aig2term(unsigned long lit);
 
-    // The input literal bound to t, binding a new index on first use; the
-    // same atom keeps its index for the life of the simplifier.
-    unsigned long aig_var(const Term_* t);
-    // The term bound to an index; an index never bound here is an error.
-    const Term_* aig_term(int var) const;
-    std::string aig2str(unsigned long lit) const;
+  // The input literal bound to t, binding a new index on first use; the
+  // same atom keeps its index for the life of the simplifier.
+  unsigned long aig_var(const Term_* t);
+  // The term bound to an index; an index never bound here is an error.
+  const Term_* aig_term(int var) const;
+  std::string aig2str(unsigned long lit) const;
 
-    AigManager* get_aig_manager() const { return aig_; }
+  AigManager* get_aig_manager() const { return aig_; }
 
-private:
-    TermManager* mgr_;
-    hsh::HashMap<int32_t, const Term_*> var_to_term_;
-    hsh::HashMap<const Term_*, int32_t> term_to_var_;
-    AigManager* aig_;
-    int32_t next_var_ = 1;
-    bool owns_aig_;
+ private:
+  TermManager* mgr_;
+  hsh::HashMap<int32_t, const Term_*> var_to_term_;
+  hsh::HashMap<const Term_*, int32_t> term_to_var_;
+  AigManager* aig_;
+  int32_t next_var_ = 1;
+  bool owns_aig_;
 };
 
-} // namespace zolt
+}  // namespace zolt
 
 #endif

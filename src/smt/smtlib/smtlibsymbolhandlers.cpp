@@ -15,47 +15,41 @@ namespace zolt {
 SmtLibTermParser::SymbolHandler::~SymbolHandler() = default;
 
 const Term_* SmtLibTermParser::SymbolHandler::operator()(TermManager*, const std::string&, const Type*,
-                                                         const TermList&) const
-{
-    return nullptr;
+                                                         const TermList&) const {
+  return nullptr;
 }
 
 const Term_* SmtLibTermParser::SymbolHandler::operator()(TermManager*, const std::string&, const Type*,
-                                                         const IndexList&, const TermList&) const
-{
-    return nullptr;
+                                                         const IndexList&, const TermList&) const {
+  return nullptr;
 }
 
 void SmtLibTermParser::SymbolHandler::check_arity(const char* name, std::size_t n, const TermList& args,
-                                                  bool exact) const
-{
-    if (exact ? args.size() != n : args.size() < n) {
-        std::ostringstream msg;
-        msg << "ERROR: " << name << " takes " << (exact ? "exactly " : "at least ") << n << " arguments ("
-            << args.size() << " given)";
-        throw ParserInterface::error(msg.str());
-    }
+                                                  bool exact) const {
+  if (exact ? args.size() != n : args.size() < n) {
+    std::ostringstream msg;
+    msg << "ERROR: " << name << " takes " << (exact ? "exactly " : "at least ") << n << " arguments (" << args.size()
+        << " given)";
+    throw ParserInterface::error(msg.str());
+  }
 }
 
-void SmtLibTermParser::SymbolHandler::check_idx_arity(const char* name, std::size_t n,
-                                                      const IndexList& indices) const
-{
-    if (indices.size() != n) {
-        std::ostringstream msg;
-        msg << "ERROR: " << name << " takes exactly " << n << " index arguments (" << indices.size() << " given)";
-        throw ParserInterface::error(msg.str());
-    }
+void SmtLibTermParser::SymbolHandler::check_idx_arity(const char* name, std::size_t n, const IndexList& indices) const {
+  if (indices.size() != n) {
+    std::ostringstream msg;
+    msg << "ERROR: " << name << " takes exactly " << n << " index arguments (" << indices.size() << " given)";
+    throw ParserInterface::error(msg.str());
+  }
 }
 
-int SmtLibTermParser::SymbolHandler::check_idx_int(const char* name, const IndexList& indices, std::size_t i) const
-{
-    const QNumber& q = indices[i];
-    if (!q.is_integer() || q < QNumber(static_cast<long>(INT_MIN)) || q > QNumber(static_cast<long>(INT_MAX))) {
-        std::ostringstream msg;
-        msg << "ERROR: " << i << "-th index value of " << name << " must be a native integer (" << q << " given)";
-        throw ParserInterface::error(msg.str());
-    }
-    return static_cast<int>(std::stol(q.to_str()));
+int SmtLibTermParser::SymbolHandler::check_idx_int(const char* name, const IndexList& indices, std::size_t i) const {
+  const QNumber& q = indices[i];
+  if (!q.is_integer() || q < QNumber(static_cast<long>(INT_MIN)) || q > QNumber(static_cast<long>(INT_MAX))) {
+    std::ostringstream msg;
+    msg << "ERROR: " << i << "-th index value of " << name << " must be a native integer (" << q << " given)";
+    throw ParserInterface::error(msg.str());
+  }
+  return static_cast<int>(std::stol(q.to_str()));
 }
 
 namespace {
@@ -66,12 +60,12 @@ using IndexList = SmtLibTermParser::IndexList;
 // What a builder gets: the manager, the requested sort, the arguments, the
 // raw indices and the indices that passed the native-integer check.
 struct Call {
-    TermManager* m;
-    const Type* sort;
-    const TermList& a;
-    const IndexList* idx;
-    const char* msg;
-    int i[2];
+  TermManager* m;
+  const Type* sort;
+  const TermList& a;
+  const IndexList* idx;
+  const char* msg;
+  int i[2];
 };
 
 using Build = const Term_* (*)(const Call&);
@@ -80,44 +74,31 @@ enum Mode : unsigned char { V1 = 1, V2 = 2, BOTH = 3 };
 enum class Count : unsigned char { exact, at_least, unchecked };
 
 struct Row {
-    const char* name;   // registered name
-    Mode mode;          // vocabularies that have it
-    const char* msg;    // name printed by the check messages
-    Count count;        // argument-count rule
-    unsigned nargs;
-    int nidx;           // -1: a plain symbol; otherwise its number of indices
-    bool native;        // the indices must be native integers
-    bool idx_first;     // indices are checked before the arguments
-    Build build;
+  const char* name;  // registered name
+  Mode mode;         // vocabularies that have it
+  const char* msg;   // name printed by the check messages
+  Count count;       // argument-count rule
+  unsigned nargs;
+  int nidx;        // -1: a plain symbol; otherwise its number of indices
+  bool native;     // the indices must be native integers
+  bool idx_first;  // indices are checked before the arguments
+  Build build;
 };
 
-[[noreturn]] void fail(const std::string& message)
-{
-    throw ParserInterface::error(message);
-}
+[[noreturn]] void fail(const std::string& message) { throw ParserInterface::error(message); }
 
-const Type* sort_of(const Term_* t)
-{
-    return t->get_symbol()->get_output_type();
-}
+const Type* sort_of(const Term_* t) { return t->get_symbol()->get_output_type(); }
 
-bool is_bool(const TermManager* m, const Term_* t)
-{
-    return sort_of(t) == m->get_bool_type();
-}
+bool is_bool(const TermManager* m, const Term_* t) { return sort_of(t) == m->get_bool_type(); }
 
-const Term_* num(TermManager* m, long v)
-{
-    return m->make_number(QNumber(v));
-}
+const Term_* num(TermManager* m, long v) { return m->make_number(QNumber(v)); }
 
-unsigned long bv_width(const TermManager* m, const Term_* t)
-{
-    unsigned long w = 0;
-    if (!m->is_bv_type(sort_of(t), &w)) {
-        throw TermManager::error("type error. term " + t->to_shallow_str() + " is not a bit-vector");
-    }
-    return w;
+unsigned long bv_width(const TermManager* m, const Term_* t) {
+  unsigned long w = 0;
+  if (!m->is_bv_type(sort_of(t), &w)) {
+    throw TermManager::error("type error. term " + t->to_shallow_str() + " is not a bit-vector");
+  }
+  return w;
 }
 
 // ------------------------------------------------------------- patterns
@@ -128,321 +109,263 @@ using MemUn = const Term_* (TermManager::*)(const Term_*);
 using MemTer = const Term_* (TermManager::*)(const Term_*, const Term_*, const Term_*);
 
 template <MemBin F>
-const Term_* op(TermManager* m, const Term_* x, const Term_* y)
-{
-    return (m->*F)(x, y);
+const Term_* op(TermManager* m, const Term_* x, const Term_* y) {
+  return (m->*F)(x, y);
 }
 
 template <MemBin F>
-const Term_* flipped(TermManager* m, const Term_* x, const Term_* y)
-{
-    return (m->*F)(y, x);
+const Term_* flipped(TermManager* m, const Term_* x, const Term_* y) {
+  return (m->*F)(y, x);
 }
 
 template <MemBin F>
-const Term_* negated(TermManager* m, const Term_* x, const Term_* y)
-{
-    return m->make_not((m->*F)(x, y));
+const Term_* negated(TermManager* m, const Term_* x, const Term_* y) {
+  return m->make_not((m->*F)(x, y));
 }
 
 template <MemBin F>
-const Term_* negated_flipped(TermManager* m, const Term_* x, const Term_* y)
-{
-    return m->make_not((m->*F)(y, x));
+const Term_* negated_flipped(TermManager* m, const Term_* x, const Term_* y) {
+  return m->make_not((m->*F)(y, x));
 }
 
 // r = a1, then r = f(r, ai).
 template <Bin F>
-const Term_* left_fold(const Call& c)
-{
-    const Term_* r = c.a[0];
-    for (std::size_t i = 1; i < c.a.size(); ++i) {
-        r = F(c.m, r, c.a[i]);
-    }
-    return r;
+const Term_* left_fold(const Call& c) {
+  const Term_* r = c.a[0];
+  for (std::size_t i = 1; i < c.a.size(); ++i) {
+    r = F(c.m, r, c.a[i]);
+  }
+  return r;
 }
 
 // rel(a1, a2) and rel(a2, a3) and ..., conjoined from the left.
 template <Bin Rel>
-const Term_* chain(const Call& c)
-{
-    const Term_* r = Rel(c.m, c.a[0], c.a[1]);
-    for (std::size_t i = 2; i < c.a.size(); ++i) {
-        r = c.m->make_and(r, Rel(c.m, c.a[i - 1], c.a[i]));
-    }
-    return r;
+const Term_* chain(const Call& c) {
+  const Term_* r = Rel(c.m, c.a[0], c.a[1]);
+  for (std::size_t i = 2; i < c.a.size(); ++i) {
+    r = c.m->make_and(r, Rel(c.m, c.a[i - 1], c.a[i]));
+  }
+  return r;
 }
 
 template <MemUn F>
-const Term_* unary(const Call& c)
-{
-    return (c.m->*F)(c.a[0]);
+const Term_* unary(const Call& c) {
+  return (c.m->*F)(c.a[0]);
 }
 
 template <Bin F>
-const Term_* binary(const Call& c)
-{
-    return F(c.m, c.a[0], c.a[1]);
+const Term_* binary(const Call& c) {
+  return F(c.m, c.a[0], c.a[1]);
 }
 
 template <MemTer F>
-const Term_* ternary(const Call& c)
-{
-    return (c.m->*F)(c.a[0], c.a[1], c.a[2]);
+const Term_* ternary(const Call& c) {
+  return (c.m->*F)(c.a[0], c.a[1], c.a[2]);
 }
 
 // ------------------------------------------------------- Boolean builders
 
-const Term_* implies(const Call& c)
-{
-    const Term_* r = c.a.back();
-    for (std::size_t i = c.a.size() - 1; i-- > 0;) {
-        r = c.m->make_or(c.m->make_not(c.a[i]), r);
+const Term_* implies(const Call& c) {
+  const Term_* r = c.a.back();
+  for (std::size_t i = c.a.size() - 1; i-- > 0;) {
+    r = c.m->make_or(c.m->make_not(c.a[i]), r);
+  }
+  return r;
+}
+
+const Term_* bool_ite(const Call& c) {
+  TermManager* m = c.m;
+  return m->make_and(m->make_or(m->make_not(c.a[0]), c.a[1]), m->make_or(c.a[0], c.a[2]));
+}
+
+const Term_* term_ite(const Call& c) { return c.m->make_term_ite(c.a[0], c.a[1], c.a[2]); }
+
+const Term_* ite(const Call& c) { return is_bool(c.m, c.a[1]) ? bool_ite(c) : term_ite(c); }
+
+const Term_* eq_iff(const Call& c) {
+  return is_bool(c.m, c.a[0]) ? chain<op<&TermManager::make_iff>>(c) : chain<op<&TermManager::make_equal>>(c);
+}
+
+const Term_* distinct(const Call& c) {
+  if (c.a.size() < 2) {
+    return nullptr;
+  }
+  MemBin eq = is_bool(c.m, c.a[0]) ? &TermManager::make_iff : &TermManager::make_equal;
+  const Term_* r = nullptr;
+  for (std::size_t i = 0; i + 1 < c.a.size(); ++i) {
+    for (std::size_t j = i + 1; j < c.a.size(); ++j) {
+      const Term_* lit = c.m->make_not((c.m->*eq)(c.a[i], c.a[j]));
+      r = r ? c.m->make_and(r, lit) : lit;
     }
-    return r;
+  }
+  return r;
 }
 
-const Term_* bool_ite(const Call& c)
-{
-    TermManager* m = c.m;
-    return m->make_and(m->make_or(m->make_not(c.a[0]), c.a[1]), m->make_or(c.a[0], c.a[2]));
-}
-
-const Term_* term_ite(const Call& c)
-{
-    return c.m->make_term_ite(c.a[0], c.a[1], c.a[2]);
-}
-
-const Term_* ite(const Call& c)
-{
-    return is_bool(c.m, c.a[1]) ? bool_ite(c) : term_ite(c);
-}
-
-const Term_* eq_iff(const Call& c)
-{
-    return is_bool(c.m, c.a[0]) ? chain<op<&TermManager::make_iff>>(c) : chain<op<&TermManager::make_equal>>(c);
-}
-
-const Term_* distinct(const Call& c)
-{
-    if (c.a.size() < 2) {
-        return nullptr;
-    }
-    MemBin eq = is_bool(c.m, c.a[0]) ? &TermManager::make_iff : &TermManager::make_equal;
-    const Term_* r = nullptr;
-    for (std::size_t i = 0; i + 1 < c.a.size(); ++i) {
-        for (std::size_t j = i + 1; j < c.a.size(); ++j) {
-            const Term_* lit = c.m->make_not((c.m->*eq)(c.a[i], c.a[j]));
-            r = r ? c.m->make_and(r, lit) : lit;
-        }
-    }
-    return r;
-}
-
-const Term_* xor_step(TermManager* m, const Term_* r, const Term_* x)
-{
-    return m->make_not(m->make_iff(r, x));
-}
+const Term_* xor_step(TermManager* m, const Term_* r, const Term_* x) { return m->make_not(m->make_iff(r, x)); }
 
 // ---------------------------------------------------- arithmetic builders
 
-const Term_* negate(TermManager* m, const Term_* x)
-{
-    QNumber v;
-    // Only arithmetic numerals fold: a bit-vector constant keeps its sort
-    // and meets the sort check of times.
-    if (m->is_number(x->get_symbol(), &v) && m->is_subtype(sort_of(x), m->get_real_type())) {
-        return m->make_number(v.neg());
-    }
-    return m->make_times(num(m, -1), x);
+const Term_* negate(TermManager* m, const Term_* x) {
+  QNumber v;
+  // Only arithmetic numerals fold: a bit-vector constant keeps its sort
+  // and meets the sort check of times.
+  if (m->is_number(x->get_symbol(), &v) && m->is_subtype(sort_of(x), m->get_real_type())) {
+    return m->make_number(v.neg());
+  }
+  return m->make_times(num(m, -1), x);
 }
 
-const Term_* negate_call(const Call& c)
-{
-    return negate(c.m, c.a[0]);
+const Term_* negate_call(const Call& c) { return negate(c.m, c.a[0]); }
+
+const Term_* minus_step(TermManager* m, const Term_* r, const Term_* x) {
+  return m->make_plus(r, m->make_times(num(m, -1), x));
 }
 
-const Term_* minus_step(TermManager* m, const Term_* r, const Term_* x)
-{
-    return m->make_plus(r, m->make_times(num(m, -1), x));
-}
+const Term_* minus_or_negate(const Call& c) { return c.a.size() == 1 ? negate(c.m, c.a[0]) : left_fold<minus_step>(c); }
 
-const Term_* minus_or_negate(const Call& c)
-{
-    return c.a.size() == 1 ? negate(c.m, c.a[0]) : left_fold<minus_step>(c);
-}
+const Term_* to_real(const Call& c) { return c.a[0]; }
 
-const Term_* to_real(const Call& c)
-{
-    return c.a[0];
-}
+const Term_* is_int(const Call& c) { return c.m->make_equal(c.a[0], c.m->make_floor(c.a[0])); }
 
-const Term_* is_int(const Call& c)
-{
-    return c.m->make_equal(c.a[0], c.m->make_floor(c.a[0]));
-}
-
-const Term_* abs_value(const Call& c)
-{
-    TermManager* m = c.m;
-    return m->make_term_ite(m->make_leq(num(m, 0), c.a[0]), c.a[0], m->make_times(num(m, -1), c.a[0]));
+const Term_* abs_value(const Call& c) {
+  TermManager* m = c.m;
+  return m->make_term_ite(m->make_leq(num(m, 0), c.a[0]), c.a[0], m->make_times(num(m, -1), c.a[0]));
 }
 
 // Integer division as SMT-LIB defines it: floor(x / y) for a non-negative
 // divisor, -floor(x / -y) for a negative one.
-const Term_* int_div(TermManager* m, const Term_* x, const Term_* y)
-{
-    const Term_* minus_one = num(m, -1);
-    return m->make_term_ite(m->make_leq(num(m, 0), y), m->make_floor(m->make_divide(x, y)),
-                            m->make_times(minus_one, m->make_floor(m->make_divide(x, m->make_times(minus_one, y)))));
+const Term_* int_div(TermManager* m, const Term_* x, const Term_* y) {
+  const Term_* minus_one = num(m, -1);
+  return m->make_term_ite(m->make_leq(num(m, 0), y), m->make_floor(m->make_divide(x, y)),
+                          m->make_times(minus_one, m->make_floor(m->make_divide(x, m->make_times(minus_one, y)))));
 }
 
-const Term_* int_mod(const Call& c)
-{
-    TermManager* m = c.m;
-    const Term_* x = c.a[0];
-    const Term_* y = c.a[1];
-    return m->make_plus(x, m->make_times(num(m, -1), m->make_times(y, int_div(m, x, y))));
+const Term_* int_mod(const Call& c) {
+  TermManager* m = c.m;
+  const Term_* x = c.a[0];
+  const Term_* y = c.a[1];
+  return m->make_plus(x, m->make_times(num(m, -1), m->make_times(y, int_div(m, x, y))));
 }
 
-const Term_* divisible(const Call& c)
-{
-    const QNumber& n = (*c.idx)[0];
-    // A congruence modulo 0 or a negative or fractional modulus has no
-    // meaning: the index is refused before it reaches the term manager.
-    if (!n.is_integer() || n.sign() <= 0) {
-        std::ostringstream msg;
-        msg << "ERROR: 0-th index value of divisible must be a positive integer (" << n << " given)";
-        fail(msg.str());
-    }
-    return c.m->make_int_modular_congruence(n, c.a[0], num(c.m, 0));
+const Term_* divisible(const Call& c) {
+  const QNumber& n = (*c.idx)[0];
+  // A congruence modulo 0 or a negative or fractional modulus has no
+  // meaning: the index is refused before it reaches the term manager.
+  if (!n.is_integer() || n.sign() <= 0) {
+    std::ostringstream msg;
+    msg << "ERROR: 0-th index value of divisible must be a positive integer (" << n << " given)";
+    fail(msg.str());
+  }
+  return c.m->make_int_modular_congruence(n, c.a[0], num(c.m, 0));
 }
 
-const Term_* array_const(const Call& c)
-{
-    if (!c.sort) {
-        fail("unqualified const identifier, please use (as const sort)");
-    }
-    const auto& comps = c.sort->get_components();
-    if (comps.size() != 3 || comps[0] != c.m->get_array_marker_type()) {
-        fail("qualifier for const identifier must be an Array sort");
-    }
-    return c.m->make_array_const(c.sort, c.a[0]);
+const Term_* array_const(const Call& c) {
+  if (!c.sort) {
+    fail("unqualified const identifier, please use (as const sort)");
+  }
+  const auto& comps = c.sort->get_components();
+  if (comps.size() != 3 || comps[0] != c.m->get_array_marker_type()) {
+    fail("qualifier for const identifier must be an Array sort");
+  }
+  return c.m->make_array_const(c.sort, c.a[0]);
 }
 
 // ---------------------------------------------------- bit-vector builders
 
-const Term_* extract(const Call& c)
-{
-    return c.m->make_bv_extract(static_cast<unsigned long>(c.i[0]), static_cast<unsigned long>(c.i[1]), c.a[0]);
+const Term_* extract(const Call& c) {
+  return c.m->make_bv_extract(static_cast<unsigned long>(c.i[0]), static_cast<unsigned long>(c.i[1]), c.a[0]);
 }
 
-const Term_* xnor_step(TermManager* m, const Term_* r, const Term_* x)
-{
-    return m->make_bv_not(m->make_bv_xor(r, x));
-}
+const Term_* xnor_step(TermManager* m, const Term_* r, const Term_* x) { return m->make_bv_not(m->make_bv_xor(r, x)); }
 
-const Term_* bv_nand(const Call& c)
-{
-    return c.m->make_bv_not(c.m->make_bv_and(c.a[0], c.a[1]));
-}
+const Term_* bv_nand(const Call& c) { return c.m->make_bv_not(c.m->make_bv_and(c.a[0], c.a[1])); }
 
-const Term_* bv_nor(const Call& c)
-{
-    return c.m->make_bv_not(c.m->make_bv_or(c.a[0], c.a[1]));
-}
+const Term_* bv_nor(const Call& c) { return c.m->make_bv_not(c.m->make_bv_or(c.a[0], c.a[1])); }
 
 // bvsmod as the SMT-LIB bit-vector theory defines it, over the unsigned
 // remainder of the magnitudes.
-const Term_* bv_smod(const Call& c)
-{
-    TermManager* m = c.m;
-    const Term_* s = c.a[0];
-    const Term_* t = c.a[1];
-    unsigned long w = bv_width(m, s);
-    bv_width(m, t);
-    const Term_* z1 = m->make_bv_number(0, 1);
-    const Term_* ps = m->make_equal(m->make_bv_extract(w - 1, w - 1, s), z1);
-    const Term_* pt = m->make_equal(m->make_bv_extract(w - 1, w - 1, t), z1);
-    const Term_* u = m->make_bv_urem(m->make_term_ite(ps, s, m->make_bv_neg(s)), m->make_term_ite(pt, t, m->make_bv_neg(t)));
-    const Term_* nu = m->make_bv_neg(u);
-    const Term_* inner =
-        m->make_term_ite(m->make_and(m->make_not(ps), pt), m->make_bv_add(nu, t),
-                         m->make_term_ite(m->make_and(ps, m->make_not(pt)), m->make_bv_add(u, t), nu));
-    return m->make_term_ite(m->make_or(m->make_equal(u, m->make_bv_number(0, w)), m->make_and(ps, pt)), u, inner);
+const Term_* bv_smod(const Call& c) {
+  TermManager* m = c.m;
+  const Term_* s = c.a[0];
+  const Term_* t = c.a[1];
+  unsigned long w = bv_width(m, s);
+  bv_width(m, t);
+  const Term_* z1 = m->make_bv_number(0, 1);
+  const Term_* ps = m->make_equal(m->make_bv_extract(w - 1, w - 1, s), z1);
+  const Term_* pt = m->make_equal(m->make_bv_extract(w - 1, w - 1, t), z1);
+  const Term_* u =
+      m->make_bv_urem(m->make_term_ite(ps, s, m->make_bv_neg(s)), m->make_term_ite(pt, t, m->make_bv_neg(t)));
+  const Term_* nu = m->make_bv_neg(u);
+  const Term_* inner = m->make_term_ite(m->make_and(m->make_not(ps), pt), m->make_bv_add(nu, t),
+                                        m->make_term_ite(m->make_and(ps, m->make_not(pt)), m->make_bv_add(u, t), nu));
+  return m->make_term_ite(m->make_or(m->make_equal(u, m->make_bv_number(0, w)), m->make_and(ps, pt)), u, inner);
 }
 
-const Term_* red_and(const Call& c)
-{
-    TermManager* m = c.m;
-    unsigned long w = bv_width(m, c.a[0]);
-    return m->make_bv_comp(c.a[0], m->make_bv_not(m->make_bv_number(0, w)));
+const Term_* red_and(const Call& c) {
+  TermManager* m = c.m;
+  unsigned long w = bv_width(m, c.a[0]);
+  return m->make_bv_comp(c.a[0], m->make_bv_not(m->make_bv_number(0, w)));
 }
 
-const Term_* red_or(const Call& c)
-{
-    TermManager* m = c.m;
-    unsigned long w = bv_width(m, c.a[0]);
-    return m->make_bv_not(m->make_bv_comp(c.a[0], m->make_bv_number(0, w)));
+const Term_* red_or(const Call& c) {
+  TermManager* m = c.m;
+  unsigned long w = bv_width(m, c.a[0]);
+  return m->make_bv_not(m->make_bv_comp(c.a[0], m->make_bv_number(0, w)));
 }
 
 // Whether negating a overflows: a is the least signed value, 1 followed by
 // zeros.
-const Term_* neg_overflow(const Call& c)
-{
-    TermManager* m = c.m;
-    unsigned long w = bv_width(m, c.a[0]);
-    return m->make_equal(c.a[0], m->make_bv_number(BVNumber::pow2(w - 1), w));
+const Term_* neg_overflow(const Call& c) {
+  TermManager* m = c.m;
+  unsigned long w = bv_width(m, c.a[0]);
+  return m->make_equal(c.a[0], m->make_bv_number(BVNumber::pow2(w - 1), w));
 }
 
 // A width made by an index must stay a native integer, checked before any
 // term of that width is built.
-void check_result_width(const Call& c, unsigned long width, unsigned long amount, bool times)
-{
-    unsigned long limit = static_cast<unsigned long>(INT_MAX);
-    bool over = times ? (width != 0 && amount > limit / width) : amount > limit - std::min(width, limit);
-    if (over) {
-        std::ostringstream msg;
-        msg << "ERROR: 0-th index value of " << c.msg << " makes a width that is not a native integer ("
-            << (*c.idx)[0] << " given)";
-        fail(msg.str());
-    }
+void check_result_width(const Call& c, unsigned long width, unsigned long amount, bool times) {
+  unsigned long limit = static_cast<unsigned long>(INT_MAX);
+  bool over = times ? (width != 0 && amount > limit / width) : amount > limit - std::min(width, limit);
+  if (over) {
+    std::ostringstream msg;
+    msg << "ERROR: 0-th index value of " << c.msg << " makes a width that is not a native integer (" << (*c.idx)[0]
+        << " given)";
+    fail(msg.str());
+  }
 }
 
 // n copies of a1. Doubling the copies made so far keeps the number of terms
 // logarithmic in n; for n up to 3 this is the plain left fold.
-const Term_* repeat(const Call& c)
-{
-    int n = c.i[0];
-    if (n <= 1) {
-        return c.a[0];
+const Term_* repeat(const Call& c) {
+  int n = c.i[0];
+  if (n <= 1) {
+    return c.a[0];
+  }
+  unsigned long w = 0;
+  c.m->is_bv_type(sort_of(c.a[0]), &w);
+  check_result_width(c, w, static_cast<unsigned long>(n), true);
+  int top = 30;
+  while (!((n >> top) & 1)) {
+    --top;
+  }
+  const Term_* r = c.a[0];
+  for (int b = top - 1; b >= 0; --b) {
+    r = c.m->make_bv_concat(r, r);
+    if ((n >> b) & 1) {
+      r = c.m->make_bv_concat(r, c.a[0]);
     }
-    unsigned long w = 0;
-    c.m->is_bv_type(sort_of(c.a[0]), &w);
-    check_result_width(c, w, static_cast<unsigned long>(n), true);
-    int top = 30;
-    while (!((n >> top) & 1)) {
-        --top;
-    }
-    const Term_* r = c.a[0];
-    for (int b = top - 1; b >= 0; --b) {
-        r = c.m->make_bv_concat(r, r);
-        if ((n >> b) & 1) {
-            r = c.m->make_bv_concat(r, c.a[0]);
-        }
-    }
-    return r;
+  }
+  return r;
 }
 
 template <const Term_* (TermManager::*F)(unsigned long, const Term_*), bool Widens>
-const Term_* by_amount(const Call& c)
-{
-    if (Widens && c.i[0] > 0) {
-        unsigned long w = 0;
-        c.m->is_bv_type(sort_of(c.a[0]), &w);
-        check_result_width(c, w, static_cast<unsigned long>(c.i[0]), false);
-    }
-    return (c.m->*F)(static_cast<unsigned long>(c.i[0]), c.a[0]);
+const Term_* by_amount(const Call& c) {
+  if (Widens && c.i[0] > 0) {
+    unsigned long w = 0;
+    c.m->is_bv_type(sort_of(c.a[0]), &w);
+    check_result_width(c, w, static_cast<unsigned long>(c.i[0]), false);
+  }
+  return (c.m->*F)(static_cast<unsigned long>(c.i[0]), c.a[0]);
 }
 
 // -------------------------------------------------- floating-point builders
@@ -450,114 +373,104 @@ const Term_* by_amount(const Call& c)
 // SMT-LIB counts the hidden bit in the significand width; the term manager
 // does not. A width below what the format needs becomes 0 so that the term
 // manager refuses it instead of wrapping around.
-std::size_t fp_width(int index, int hidden)
-{
-    return index - hidden > 0 ? static_cast<std::size_t>(index - hidden) : 0;
+std::size_t fp_width(int index, int hidden) {
+  return index - hidden > 0 ? static_cast<std::size_t>(index - hidden) : 0;
 }
 
 template <const Term_* (TermManager::*F)(std::size_t, std::size_t)>
-const Term_* fp_special(const Call& c)
-{
-    return (c.m->*F)(fp_width(c.i[0], 0), fp_width(c.i[1], 1));
+const Term_* fp_special(const Call& c) {
+  return (c.m->*F)(fp_width(c.i[0], 0), fp_width(c.i[1], 1));
 }
 
 template <bool Negative>
-const Term_* fp_zero(const Call& c)
-{
-    std::size_t e = fp_width(c.i[0], 0);
-    std::size_t m = fp_width(c.i[1], 1);
-    c.m->get_fp_type(e, m);
-    IEEEFloat v(IEEEFloat::format(e, m), IEEEFloat::ROUND_EVEN);
-    v.self_zero(false);
-    if (Negative) {
-        v.set_sign(true);
-    }
-    return c.m->make_fp_bits_number(v.get_bits(), e, m);
+const Term_* fp_zero(const Call& c) {
+  std::size_t e = fp_width(c.i[0], 0);
+  std::size_t m = fp_width(c.i[1], 1);
+  c.m->get_fp_type(e, m);
+  IEEEFloat v(IEEEFloat::format(e, m), IEEEFloat::ROUND_EVEN);
+  v.self_zero(false);
+  if (Negative) {
+    v.set_sign(true);
+  }
+  return c.m->make_fp_bits_number(v.get_bits(), e, m);
 }
 
-const Term_* fp_value(const Call& c)
-{
-    TermManager* m = c.m;
-    unsigned long w[3];
-    for (int i = 0; i < 3; ++i) {
-        if (!m->is_bv_type(sort_of(c.a[i]), &w[i])) {
-            fail("ERROR: fp argument " + std::to_string(i + 1) + " must be a bit-vector term (" +
-                 c.a[i]->to_shallow_str() + " given)");
-        }
+const Term_* fp_value(const Call& c) {
+  TermManager* m = c.m;
+  unsigned long w[3];
+  for (int i = 0; i < 3; ++i) {
+    if (!m->is_bv_type(sort_of(c.a[i]), &w[i])) {
+      fail("ERROR: fp argument " + std::to_string(i + 1) + " must be a bit-vector term (" + c.a[i]->to_shallow_str() +
+           " given)");
     }
-    if (w[0] != 1) {
-        fail("ERROR: fp argument 1 must have width 1");
-    }
-    const auto& numerals = m->get_numerals();
-    auto s = numerals.find(c.a[0]->get_symbol());
-    auto e = numerals.find(c.a[1]->get_symbol());
-    auto f = numerals.find(c.a[2]->get_symbol());
-    if (s != numerals.end() && e != numerals.end() && f != numerals.end()) {
-        QNumber sign = BVNumber::test_bit(s->second, 0) ? QNumber(1) : QNumber(0);
-        QNumber bits = sign * BVNumber::pow2(w[1] + w[2]) + e->second * BVNumber::pow2(w[2]) + f->second;
-        return m->make_fp_bits_number(bits, w[1], w[2]);
-    }
-    return m->make_fp_from_ieeebv(w[1], w[2], m->make_bv_concat(c.a[0], m->make_bv_concat(c.a[1], c.a[2])));
+  }
+  if (w[0] != 1) {
+    fail("ERROR: fp argument 1 must have width 1");
+  }
+  const auto& numerals = m->get_numerals();
+  auto s = numerals.find(c.a[0]->get_symbol());
+  auto e = numerals.find(c.a[1]->get_symbol());
+  auto f = numerals.find(c.a[2]->get_symbol());
+  if (s != numerals.end() && e != numerals.end() && f != numerals.end()) {
+    QNumber sign = BVNumber::test_bit(s->second, 0) ? QNumber(1) : QNumber(0);
+    QNumber bits = sign * BVNumber::pow2(w[1] + w[2]) + e->second * BVNumber::pow2(w[2]) + f->second;
+    return m->make_fp_bits_number(bits, w[1], w[2]);
+  }
+  return m->make_fp_from_ieeebv(w[1], w[2], m->make_bv_concat(c.a[0], m->make_bv_concat(c.a[1], c.a[2])));
 }
 
-const Term_* to_fp(const Call& c)
-{
-    TermManager* m = c.m;
-    std::size_t e = fp_width(c.i[0], 0);
-    std::size_t sig = fp_width(c.i[1], 1);
-    if (c.a.size() == 1 && m->is_bv_type(sort_of(c.a[0]))) {
-        return m->make_fp_from_ieeebv(e, sig, c.a[0]);
+const Term_* to_fp(const Call& c) {
+  TermManager* m = c.m;
+  std::size_t e = fp_width(c.i[0], 0);
+  std::size_t sig = fp_width(c.i[1], 1);
+  if (c.a.size() == 1 && m->is_bv_type(sort_of(c.a[0]))) {
+    return m->make_fp_from_ieeebv(e, sig, c.a[0]);
+  }
+  if (c.a.size() == 2 && sort_of(c.a[0]) == m->get_fprounding_type()) {
+    const Term_* rm = c.a[0];
+    const Term_* x = c.a[1];
+    const Type* xs = sort_of(x);
+    if (m->is_fp_type(xs)) {
+      return m->make_fp_cast(e, sig, rm, x);
     }
-    if (c.a.size() == 2 && sort_of(c.a[0]) == m->get_fprounding_type()) {
-        const Term_* rm = c.a[0];
-        const Term_* x = c.a[1];
-        const Type* xs = sort_of(x);
-        if (m->is_fp_type(xs)) {
-            return m->make_fp_cast(e, sig, rm, x);
-        }
-        if (m->is_subtype(xs, m->get_real_type())) {
-            QNumber v;
-            if (!m->is_number(x->get_symbol(), &v)) {
-                fail("ERROR: fprat argument 2 must be a positive rational literal (" + x->to_shallow_str() + " given)");
-            }
-            const Symbol* r = rm->get_symbol();
-            if (r == m->get_fprounding_even_symbol() || r == m->get_fprounding_zero_symbol() ||
-                r == m->get_fprounding_plus_inf_symbol() || r == m->get_fprounding_minus_inf_symbol()) {
-                return m->make_fp_rat_number(v, e, sig, rm);
-            }
-            // A rounding mode known only at solving time: one value per mode.
-            const Term_* even = m->make_fprounding_even();
-            const Term_* zero = m->make_fprounding_zero();
-            const Term_* plus = m->make_fprounding_plus_inf();
-            const Term_* minus = m->make_fprounding_minus_inf();
-            return m->make_term_ite(
-                m->make_equal(rm, even), m->make_fp_rat_number(v, e, sig, even),
-                m->make_term_ite(m->make_equal(rm, zero), m->make_fp_rat_number(v, e, sig, zero),
-                                 m->make_term_ite(m->make_equal(rm, plus), m->make_fp_rat_number(v, e, sig, plus),
-                                                  m->make_fp_rat_number(v, e, sig, minus))));
-        }
-        if (m->is_bv_type(xs)) {
-            return m->make_fp_from_sbv(e, sig, rm, x);
-        }
+    if (m->is_subtype(xs, m->get_real_type())) {
+      QNumber v;
+      if (!m->is_number(x->get_symbol(), &v)) {
+        fail("ERROR: fprat argument 2 must be a positive rational literal (" + x->to_shallow_str() + " given)");
+      }
+      const Symbol* r = rm->get_symbol();
+      if (r == m->get_fprounding_even_symbol() || r == m->get_fprounding_zero_symbol() ||
+          r == m->get_fprounding_plus_inf_symbol() || r == m->get_fprounding_minus_inf_symbol()) {
+        return m->make_fp_rat_number(v, e, sig, rm);
+      }
+      // A rounding mode known only at solving time: one value per mode.
+      const Term_* even = m->make_fprounding_even();
+      const Term_* zero = m->make_fprounding_zero();
+      const Term_* plus = m->make_fprounding_plus_inf();
+      const Term_* minus = m->make_fprounding_minus_inf();
+      return m->make_term_ite(
+          m->make_equal(rm, even), m->make_fp_rat_number(v, e, sig, even),
+          m->make_term_ite(m->make_equal(rm, zero), m->make_fp_rat_number(v, e, sig, zero),
+                           m->make_term_ite(m->make_equal(rm, plus), m->make_fp_rat_number(v, e, sig, plus),
+                                            m->make_fp_rat_number(v, e, sig, minus))));
     }
-    fail("wrong arguments for to_fp");
+    if (m->is_bv_type(xs)) {
+      return m->make_fp_from_sbv(e, sig, rm, x);
+    }
+  }
+  fail("wrong arguments for to_fp");
 }
 
-const Term_* to_fp_unsigned(const Call& c)
-{
-    return c.m->make_fp_from_ubv(fp_width(c.i[0], 0), fp_width(c.i[1], 1), c.a[0], c.a[1]);
+const Term_* to_fp_unsigned(const Call& c) {
+  return c.m->make_fp_from_ubv(fp_width(c.i[0], 0), fp_width(c.i[1], 1), c.a[0], c.a[1]);
 }
 
 template <const Term_* (TermManager::*F)(std::size_t, const Term_*, const Term_*)>
-const Term_* fp_to_bv(const Call& c)
-{
-    return (c.m->*F)(fp_width(c.i[0], 0), c.a[0], c.a[1]);
+const Term_* fp_to_bv(const Call& c) {
+  return (c.m->*F)(fp_width(c.i[0], 0), c.a[0], c.a[1]);
 }
 
-const Term_* int_to_bv(const Call& c)
-{
-    return c.m->make_int_to_bv(fp_width(c.i[0], 0), c.a[0]);
-}
+const Term_* int_to_bv(const Call& c) { return c.m->make_int_to_bv(fp_width(c.i[0], 0), c.a[0]); }
 
 // ------------------------------------------------------------------ table
 
@@ -566,9 +479,10 @@ constexpr Count EX = Count::exact;
 constexpr Count GE = Count::at_least;
 constexpr Count ANY = Count::unchecked;
 
-#define PLAIN(name, mode, msg, count, n, build) {name, mode, msg, count, n, -1, false, false, build}
+#define PLAIN(name, mode, msg, count, n, build) \
+  { name, mode, msg, count, n, -1, false, false, build }
 #define INDEXED(name, mode, count, n, nidx, native, idx_first, build) \
-    {name, mode, name, count, n, nidx, native, idx_first, build}
+  { name, mode, name, count, n, nidx, native, idx_first, build }
 
 const Row rows[] = {
     // Boolean and equality
@@ -701,65 +615,61 @@ const Row rows[] = {
 // The two handler forms; each registration owns one object over its row.
 template <bool Indexed>
 class TableHandler : public SmtLibTermParser::SymbolHandler {
-public:
-    explicit TableHandler(const Row& row) : row_(row) {}
+ public:
+  explicit TableHandler(const Row& row) : row_(row) {}
 
-    using SymbolHandler::operator();
+  using SymbolHandler::operator();
 
-    const Term_* operator()(TermManager* mgr, const std::string&, const Type* sort, const TermList& args) const override
-    {
-        if (Indexed) {
-            return nullptr;
-        }
-        check_args(args);
-        return row_.build(Call{mgr, sort, args, nullptr, row_.msg, {0, 0}});
+  const Term_* operator()(TermManager* mgr, const std::string&, const Type* sort, const TermList& args) const override {
+    if (Indexed) {
+      return nullptr;
     }
+    check_args(args);
+    return row_.build(Call{mgr, sort, args, nullptr, row_.msg, {0, 0}});
+  }
 
-    const Term_* operator()(TermManager* mgr, const std::string&, const Type* sort, const IndexList& indices,
-                            const TermList& args) const override
-    {
-        if (!Indexed) {
-            return nullptr;
-        }
-        Call c{mgr, sort, args, &indices, row_.msg, {0, 0}};
-        if (!row_.idx_first) {
-            check_args(args);
-        }
-        check_idx_arity(row_.msg, static_cast<std::size_t>(row_.nidx), indices);
-        if (row_.native) {
-            for (int i = 0; i < row_.nidx; ++i) {
-                c.i[i] = check_idx_int(row_.msg, indices, static_cast<std::size_t>(i));
-            }
-        }
-        if (row_.idx_first) {
-            check_args(args);
-        }
-        return row_.build(c);
+  const Term_* operator()(TermManager* mgr, const std::string&, const Type* sort, const IndexList& indices,
+                          const TermList& args) const override {
+    if (!Indexed) {
+      return nullptr;
     }
-
-private:
-    void check_args(const TermList& args) const
-    {
-        if (row_.count != Count::unchecked) {
-            check_arity(row_.msg, row_.nargs, args, row_.count == Count::exact);
-        }
+    Call c{mgr, sort, args, &indices, row_.msg, {0, 0}};
+    if (!row_.idx_first) {
+      check_args(args);
     }
+    check_idx_arity(row_.msg, static_cast<std::size_t>(row_.nidx), indices);
+    if (row_.native) {
+      for (int i = 0; i < row_.nidx; ++i) {
+        c.i[i] = check_idx_int(row_.msg, indices, static_cast<std::size_t>(i));
+      }
+    }
+    if (row_.idx_first) {
+      check_args(args);
+    }
+    return row_.build(c);
+  }
 
-    const Row& row_;
+ private:
+  void check_args(const TermList& args) const {
+    if (row_.count != Count::unchecked) {
+      check_arity(row_.msg, row_.nargs, args, row_.count == Count::exact);
+    }
+  }
+
+  const Row& row_;
 };
 
-} // namespace
+}  // namespace
 
-void SmtLibTermParser::init_symbol_handlers(bool smtlib1)
-{
-    const Mode mode = smtlib1 ? V1 : V2;
-    for (const Row& row : rows) {
-        if (row.mode & mode) {
-            SymbolHandler* h = row.nidx < 0 ? static_cast<SymbolHandler*>(new TableHandler<false>(row))
-                                             : static_cast<SymbolHandler*>(new TableHandler<true>(row));
-            handlers_[row.name] = h;
-        }
+void SmtLibTermParser::init_symbol_handlers(bool smtlib1) {
+  const Mode mode = smtlib1 ? V1 : V2;
+  for (const Row& row : rows) {
+    if (row.mode & mode) {
+      SymbolHandler* h = row.nidx < 0 ? static_cast<SymbolHandler*>(new TableHandler<false>(row))
+                                      : static_cast<SymbolHandler*>(new TableHandler<true>(row));
+      handlers_[row.name] = h;
     }
+  }
 }
 
-} // namespace zolt
+}  // namespace zolt

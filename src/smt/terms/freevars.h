@@ -8,21 +8,19 @@
 namespace zolt {
 
 class FreeVariableVisitorCallback {
-public:
-    FreeVariableVisitorCallback(TermManager::FreeVariableSetMap& result, TermManager* manager)
-        : result_(result), manager_(manager)
-    {
-    }
+ public:
+  FreeVariableVisitorCallback(TermManager::FreeVariableSetMap& result, TermManager* manager)
+      : result_(result), manager_(manager) {}
 
-    // 1 when the term has an entry already (do not descend), 2 otherwise.
-    int visit(const Term_* t, bool preorder);
+  // 1 when the term has an entry already (do not descend), 2 otherwise.
+  int visit(const Term_* t, bool preorder);
 
-private:
-    TermManager::FreeVariableSetMap& result_;
-    hsh::HashSet<const Symbol*> scratch_;
-    TermManager* manager_;
+ private:
+  TermManager::FreeVariableSetMap& result_;
+  hsh::HashSet<const Symbol*> scratch_;
+  TermManager* manager_;
 };
 
-} // namespace zolt
+}  // namespace zolt
 
 #endif

@@ -8,156 +8,146 @@ namespace zolt {
 
 Signature::Signature(TypeUniverse* universe) : universe_(universe), next_id_(1) {}
 
-Signature::~Signature()
-{
-    gc_removed();
-    for (auto& entry : symbols_) {
-        destroy(entry.second);
-    }
+Signature::~Signature() {
+  gc_removed();
+  for (auto& entry : symbols_) {
+    destroy(entry.second);
+  }
 }
 
-void Signature::destroy(Symbol* s)
-{
-    std::free(const_cast<char*>(s->name_));
-    delete s;
+void Signature::destroy(Symbol* s) {
+  std::free(const_cast<char*>(s->name_));
+  delete s;
 }
 
-std::size_t Signature::compute_arity(const Type* t) const
-{
-    if (t->is_simple() || t->get_components()[0] != universe_->get_application_type()) {
-        return 0;
-    }
-    return t->get_num_components() - 2;
+std::size_t Signature::compute_arity(const Type* t) const {
+  if (t->is_simple() || t->get_components()[0] != universe_->get_application_type()) {
+    return 0;
+  }
+  return t->get_num_components() - 2;
 }
 
-const Symbol* Signature::add_symbol(const char* name, const Type* t)
-{
-    std::size_t n = compute_arity(t);
-    char* key = const_cast<char*>(name);
-    auto it = symbols_.find(key);
-    if (it != symbols_.end()) {
-        Symbol* s = it->second;
-        if (s->type_ == t) {
-            return s;
-        }
-        throw error(std::string("A symbol with name `") + name + "' already exists, with type: " +
-                    s->type_->to_str());
-    }
-    auto rit = removed_.find(key);
-    if (rit != removed_.end()) {
-        Symbol* r = rit->second;
-        removed_.erase(key);
-        if (r->type_ == t && r->arity_ == n) {
-            try {
-                symbols_.insert({const_cast<char*>(r->name_), r});
-            } catch (...) {
-                removed_.insert({const_cast<char*>(r->name_), r});
-                throw;
-            }
-            return r;
-        }
-        pending_.push_back(r);
-    }
-    std::size_t len = std::strlen(name);
-    char* copy = xmalloc<char>(len + 1);
-    std::memcpy(copy, name, len + 1);
-    Symbol* s = nullptr;
-    try {
-        s = new Symbol(next_id_, copy, n, t);
-        symbols_.insert({copy, s});
-    } catch (...) {
-        delete s;
-        std::free(copy);
-        throw;
-    }
-    ++next_id_;
-    return s;
-}
-
-void Signature::mark_abstract_constant(const Symbol* s)
-{
-    // Every symbol is made, and owned, by this signature.
-    const_cast<Symbol*>(s)->abstract_ = true;
-}
-
-const Symbol* Signature::get_symbol(const char* name) const
-{
-    auto it = symbols_.find(const_cast<char*>(name));
-    return it == symbols_.end() ? nullptr : it->second;
-}
-
-void Signature::remove_symbol(const char* name)
-{
-    char* key = const_cast<char*>(name);
-    auto it = symbols_.find(key);
-    if (it == symbols_.end()) {
-        throw error(std::string("No symbol with name `") + name + "' is present");
-    }
+const Symbol* Signature::add_symbol(const char* name, const Type* t) {
+  std::size_t n = compute_arity(t);
+  char* key = const_cast<char*>(name);
+  auto it = symbols_.find(key);
+  if (it != symbols_.end()) {
     Symbol* s = it->second;
-    if (removed_.find(key) != removed_.end()) {
-        pending_.push_back(s);
+    if (s->type_ == t) {
+      return s;
+    }
+    throw error(std::string("A symbol with name `") + name + "' already exists, with type: " + s->type_->to_str());
+  }
+  auto rit = removed_.find(key);
+  if (rit != removed_.end()) {
+    Symbol* r = rit->second;
+    removed_.erase(key);
+    if (r->type_ == t && r->arity_ == n) {
+      try {
+        symbols_.insert({const_cast<char*>(r->name_), r});
+      } catch (...) {
+        removed_.insert({const_cast<char*>(r->name_), r});
+        throw;
+      }
+      return r;
+    }
+    pending_.push_back(r);
+  }
+  std::size_t len = std::strlen(name);
+  char* copy = xmalloc<char>(len + 1);
+  std::memcpy(copy, name, len + 1);
+  Symbol* s = nullptr;
+  try {
+    s = new Symbol(next_id_, copy, n, t);
+    symbols_.insert({copy, s});
+  } catch (...) {
+    delete s;
+    std::free(copy);
+    throw;
+  }
+  ++next_id_;
+  return s;
+}
+
+void Signature::mark_abstract_constant(const Symbol* s) {
+  // Every symbol is made, and owned, by this signature.
+  const_cast<Symbol*>(s)->abstract_ = true;
+}
+
+const Symbol* Signature::get_symbol(const char* name) const {
+  auto it = symbols_.find(const_cast<char*>(name));
+  return it == symbols_.end() ? nullptr : it->second;
+}
+
+void Signature::remove_symbol(const char* name) {
+  char* key = const_cast<char*>(name);
+  auto it = symbols_.find(key);
+  if (it == symbols_.end()) {
+    throw error(std::string("No symbol with name `") + name + "' is present");
+  }
+  Symbol* s = it->second;
+  if (removed_.find(key) != removed_.end()) {
+    pending_.push_back(s);
+  } else {
+    removed_.insert({const_cast<char*>(s->name_), s});
+  }
+  symbols_.erase(key);
+}
+
+void Signature::gc_removed() {
+  for (auto& entry : removed_) {
+    destroy(entry.second);
+  }
+  removed_.clear();
+  for (Symbol* s : pending_) {
+    destroy(s);
+  }
+  pending_.clear();
+}
+
+void Signature::gc(const hsh::HashSet<const Symbol*>& keep) {
+  // A removed symbol that is still in use stays allocated, and its id
+  // stays taken, until a collection that does not keep it.
+  uint64_t max = 0;
+  std::vector<Symbol*> doomed;
+  for (auto& entry : removed_) {
+    Symbol* s = entry.second;
+    if (keep.count(s)) {
+      max = s->id_ > max ? s->id_ : max;
     } else {
-        removed_.insert({const_cast<char*>(s->name_), s});
+      doomed.push_back(s);
     }
-    symbols_.erase(key);
+  }
+  for (Symbol* s : doomed) {
+    removed_.erase(const_cast<char*>(s->name_));
+    destroy(s);
+  }
+  std::vector<Symbol*> shadowed;
+  for (Symbol* s : pending_) {
+    if (keep.count(s)) {
+      max = s->id_ > max ? s->id_ : max;
+      shadowed.push_back(s);
+    } else {
+      destroy(s);
+    }
+  }
+  pending_.swap(shadowed);
+  std::vector<Symbol*> dropped;
+  for (auto& entry : symbols_) {
+    Symbol* s = entry.second;
+    if (keep.count(s)) {
+      if (s->id_ > max) {
+        max = s->id_;
+      }
+    } else {
+      dropped.push_back(s);
+    }
+  }
+  for (Symbol* s : dropped) {
+    symbols_.erase(const_cast<char*>(s->name_));
+    destroy(s);
+  }
+  next_id_ = max + 1;
 }
 
-void Signature::gc_removed()
-{
-    for (auto& entry : removed_) {
-        destroy(entry.second);
-    }
-    removed_.clear();
-    for (Symbol* s : pending_) {
-        destroy(s);
-    }
-    pending_.clear();
-}
-
-void Signature::gc(const hsh::HashSet<const Symbol*>& keep)
-{
-    // A removed symbol that is still in use stays allocated, and its id
-    // stays taken, until a collection that does not keep it.
-    uint64_t max = 0;
-    std::vector<Symbol*> doomed;
-    for (auto& entry : removed_) {
-        Symbol* s = entry.second;
-        if (keep.count(s)) {
-            max = s->id_ > max ? s->id_ : max;
-        } else {
-            doomed.push_back(s);
-        }
-    }
-    for (Symbol* s : doomed) {
-        removed_.erase(const_cast<char*>(s->name_));
-        destroy(s);
-    }
-    std::vector<Symbol*> shadowed;
-    for (Symbol* s : pending_) {
-        if (keep.count(s)) {
-            max = s->id_ > max ? s->id_ : max;
-            shadowed.push_back(s);
-        } else {
-            destroy(s);
-        }
-    }
-    pending_.swap(shadowed);
-    std::vector<Symbol*> dropped;
-    for (auto& entry : symbols_) {
-        Symbol* s = entry.second;
-        if (keep.count(s)) {
-            if (s->id_ > max) {
-                max = s->id_;
-            }
-        } else {
-            dropped.push_back(s);
-        }
-    }
-    for (Symbol* s : dropped) {
-        symbols_.erase(const_cast<char*>(s->name_));
-        destroy(s);
-    }
-    next_id_ = max + 1;
-}
-
-} // namespace zolt
+}  // namespace zolt

@@ -20,83 +20,78 @@ class Signature;
 // A function symbol: a constant when its arity is 0. The name text belongs
 // to the signature.
 class Symbol {
-public:
-    Symbol(std::size_t id, const char* name, std::size_t arity, const Type* type)
-        : id_(id), name_(name), arity_(arity), type_(type)
-    {
-    }
-    Symbol(const Symbol&) = delete;
-    Symbol& operator=(const Symbol&) = delete;
+ public:
+  Symbol(std::size_t id, const char* name, std::size_t arity, const Type* type)
+      : id_(id), name_(name), arity_(arity), type_(type) {}
+  Symbol(const Symbol&) = delete;
+  Symbol& operator=(const Symbol&) = delete;
 
-    uint64_t get_id() const { return id_; }
-    const char* get_name() const { return name_; }
-    std::size_t get_arity() const { return static_cast<std::size_t>(arity_); }
-    const Type* get_type() const { return type_; }
-    // An abstract constant stands for a model value of a type without
-    // numerals; only the term manager's maker of such constants sets it.
-    bool is_abstract_constant() const { return abstract_; }
-    // The result type of a function symbol, the type itself for a constant.
-    const Type* get_output_type() const
-    {
-        return arity_ ? type_->get_components().back() : type_;
-    }
+  uint64_t get_id() const { return id_; }
+  const char* get_name() const { return name_; }
+  std::size_t get_arity() const { return static_cast<std::size_t>(arity_); }
+  const Type* get_type() const { return type_; }
+  // An abstract constant stands for a model value of a type without
+  // numerals; only the term manager's maker of such constants sets it.
+  bool is_abstract_constant() const { return abstract_; }
+  // The result type of a function symbol, the type itself for a constant.
+  const Type* get_output_type() const { return arity_ ? type_->get_components().back() : type_; }
 
-private:
-    friend class Signature;
+ private:
+  friend class Signature;
 
-    uint64_t id_;
-    const char* name_;
-    uint64_t arity_;
-    const Type* type_;
-    bool abstract_ = false;
+  uint64_t id_;
+  const char* name_;
+  uint64_t arity_;
+  const Type* type_;
+  bool abstract_ = false;
 };
 
 class Signature {
-public:
-    class error : public Exception {
-    public:
-        explicit error(const std::string& msg) : Exception(msg) {}
-    };
+ public:
+  class error : public Exception {
+   public:
+    explicit error(const std::string& msg) : Exception(msg) {}
+  };
 
-    struct CStr_eq {
-        bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) == 0; }
-    };
+  struct CStr_eq {
+    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) == 0; }
+  };
 
-    using Table = hsh::HashMap<char*, Symbol*, hsh::hash<char*>, CStr_eq>;
-    using const_iterator = Table::const_iterator;
+  using Table = hsh::HashMap<char*, Symbol*, hsh::hash<char*>, CStr_eq>;
+  using const_iterator = Table::const_iterator;
 
-    explicit Signature(TypeUniverse* universe);
-    ~Signature();
-    Signature(const Signature&) = delete;
-    Signature& operator=(const Signature&) = delete;
+  explicit Signature(TypeUniverse* universe);
+  ~Signature();
+  Signature(const Signature&) = delete;
+  Signature& operator=(const Signature&) = delete;
 
-    // Declares name with type t, or returns the symbol already declared under
-    // that name with the same type (a removed one is brought back).
-    const Symbol* add_symbol(const char* name, const Type* t);
-    const Symbol* get_symbol(const char* name) const;
-    void remove_symbol(const char* name);
-    void mark_abstract_constant(const Symbol* s);
+  // Declares name with type t, or returns the symbol already declared under
+  // that name with the same type (a removed one is brought back).
+  const Symbol* add_symbol(const char* name, const Type* t);
+  const Symbol* get_symbol(const char* name) const;
+  void remove_symbol(const char* name);
+  void mark_abstract_constant(const Symbol* s);
 
-    std::size_t compute_arity(const Type* t) const;
+  std::size_t compute_arity(const Type* t) const;
 
-    void gc(const hsh::HashSet<const Symbol*>& keep);
-    void gc_removed();
+  void gc(const hsh::HashSet<const Symbol*>& keep);
+  void gc_removed();
 
-    const_iterator begin() const { return symbols_.begin(); }
-    const_iterator end() const { return symbols_.end(); }
-    // Number of live symbols.
-    std::size_t size() const { return symbols_.size(); }
+  const_iterator begin() const { return symbols_.begin(); }
+  const_iterator end() const { return symbols_.end(); }
+  // Number of live symbols.
+  std::size_t size() const { return symbols_.size(); }
 
-private:
-    static void destroy(Symbol* s);
+ private:
+  static void destroy(Symbol* s);
 
-    TypeUniverse* universe_;
-    Table symbols_;
-    uint64_t next_id_;
-    Table removed_;
-    std::vector<Symbol*> pending_;
+  TypeUniverse* universe_;
+  Table symbols_;
+  uint64_t next_id_;
+  Table removed_;
+  std::vector<Symbol*> pending_;
 };
 
-} // namespace zolt
+}  // namespace zolt
 
 #endif

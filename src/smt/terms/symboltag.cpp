@@ -90,16 +90,15 @@ const char* const tag_texts[] = {
     "SymbolTag::EXISTS",
 };
 
-} // namespace
+}  // namespace
 
-std::string to_str(tag t)
-{
-    unsigned v = static_cast<unsigned>(t);
-    if (v >= sizeof(tag_texts) / sizeof(tag_texts[0])) {
-        return std::string();
-    }
-    return tag_texts[v];
+std::string to_str(tag t) {
+  unsigned v = static_cast<unsigned>(t);
+  if (v >= sizeof(tag_texts) / sizeof(tag_texts[0])) {
+    return std::string();
+  }
+  return tag_texts[v];
 }
 
-} // namespace SymbolTag
-} // namespace zolt
+}  // namespace SymbolTag
+}  // namespace zolt

@@ -13,33 +13,33 @@
 namespace zolt {
 
 struct outterm {
-    TermManager* mgr;
-    const Term_* term;
-    outterm(TermManager* m, const Term_* t) : mgr(m), term(t) {}
+  TermManager* mgr;
+  const Term_* term;
+  outterm(TermManager* m, const Term_* t) : mgr(m), term(t) {}
 };
 
 struct outshallowterm {
-    TermManager* mgr;
-    const Term_* term;
-    outshallowterm(TermManager* m, const Term_* t) : mgr(m), term(t) {}
+  TermManager* mgr;
+  const Term_* term;
+  outshallowterm(TermManager* m, const Term_* t) : mgr(m), term(t) {}
 };
 
 struct outtermlist {
-    TermManager* mgr;
-    const std::vector<const Term_*>& terms;
-    outtermlist(TermManager* m, const std::vector<const Term_*>& t) : mgr(m), terms(t) {}
+  TermManager* mgr;
+  const std::vector<const Term_*>& terms;
+  outtermlist(TermManager* m, const std::vector<const Term_*>& t) : mgr(m), terms(t) {}
 };
 
 struct outtermset {
-    TermManager* mgr;
-    const hsh::HashSet<const Term_*>& terms;
-    outtermset(TermManager* m, const hsh::HashSet<const Term_*>& t) : mgr(m), terms(t) {}
+  TermManager* mgr;
+  const hsh::HashSet<const Term_*>& terms;
+  outtermset(TermManager* m, const hsh::HashSet<const Term_*>& t) : mgr(m), terms(t) {}
 };
 
 struct outtermmap {
-    TermManager* mgr;
-    const hsh::HashMap<const Term_*, const Term_*>& terms;
-    outtermmap(TermManager* m, const hsh::HashMap<const Term_*, const Term_*>& t) : mgr(m), terms(t) {}
+  TermManager* mgr;
+  const hsh::HashMap<const Term_*, const Term_*>& terms;
+  outtermmap(TermManager* m, const hsh::HashMap<const Term_*, const Term_*>& t) : mgr(m), terms(t) {}
 };
 
 std::ostream& operator<<(std::ostream& out, const outterm& o);
@@ -48,6 +48,6 @@ std::ostream& operator<<(std::ostream& out, const outtermlist& o);
 std::ostream& operator<<(std::ostream& out, const outtermset& o);
 std::ostream& operator<<(std::ostream& out, const outtermmap& o);
 
-} // namespace zolt
+}  // namespace zolt
 
 #endif

@@ -17,118 +17,112 @@ namespace zolt {
 
 template <class Callback>
 class TermVisitor {
-public:
-    TermVisitor(Callback* callback, bool cache, std::vector<bool>* marks = nullptr)
-        : callback_(callback), cache_(cache), marks_(marks ? marks : &own_marks_)
-    {
+ public:
+  TermVisitor(Callback* callback, bool cache, std::vector<bool>* marks = nullptr)
+      : callback_(callback), cache_(cache), marks_(marks ? marks : &own_marks_) {}
+  TermVisitor(const TermVisitor&) = delete;
+  TermVisitor& operator=(const TermVisitor&) = delete;
+
+  void visit(const Term_* t, bool clear_after) {
+    CacheCleaner cleaner(this, clear_after);
+    std::vector<const Term_*> stack;
+    stack.push_back(t);
+    while (!stack.empty()) {
+      const Term_* u = stack.back();
+      uint64_t id = u->get_id();
+      if (cache_ && get_bit(2 * id)) {
+        stack.pop_back();
+        continue;
+      }
+      if (!get_bit(2 * id + 1)) {
+        int r = callback_->visit(u, true);
+        set_bit(2 * id + 1, true);
+        entered_.push_back(u);
+        if (r == 0) {
+          return;
+        }
+        if (r != 1) {
+          bool pushed = false;
+          for (std::size_t i = 0, n = u->get_arity(); i < n; ++i) {
+            const Term_* c = u->get_child(i);
+            if (cache_ && get_bit(2 * c->get_id())) {
+              continue;
+            }
+            stack.push_back(c);
+            pushed = true;
+          }
+          if (pushed) {
+            continue;
+          }
+        }
+      }
+      stack.pop_back();
+      int r = callback_->visit(u, false);
+      if (cache_) {
+        set_bit(2 * id, true);
+      } else {
+        set_bit(2 * id + 1, false);
+      }
+      if (r == 0) {
+        return;
+      }
     }
-    TermVisitor(const TermVisitor&) = delete;
-    TermVisitor& operator=(const TermVisitor&) = delete;
+  }
 
-    void visit(const Term_* t, bool clear_after)
-    {
-        CacheCleaner cleaner(this, clear_after);
-        std::vector<const Term_*> stack;
-        stack.push_back(t);
-        while (!stack.empty()) {
-            const Term_* u = stack.back();
-            uint64_t id = u->get_id();
-            if (cache_ && get_bit(2 * id)) {
-                stack.pop_back();
-                continue;
-            }
-            if (!get_bit(2 * id + 1)) {
-                int r = callback_->visit(u, true);
-                set_bit(2 * id + 1, true);
-                entered_.push_back(u);
-                if (r == 0) {
-                    return;
-                }
-                if (r != 1) {
-                    bool pushed = false;
-                    for (std::size_t i = 0, n = u->get_arity(); i < n; ++i) {
-                        const Term_* c = u->get_child(i);
-                        if (cache_ && get_bit(2 * c->get_id())) {
-                            continue;
-                        }
-                        stack.push_back(c);
-                        pushed = true;
-                    }
-                    if (pushed) {
-                        continue;
-                    }
-                }
-            }
-            stack.pop_back();
-            int r = callback_->visit(u, false);
-            if (cache_) {
-                set_bit(2 * id, true);
-            } else {
-                set_bit(2 * id + 1, false);
-            }
-            if (r == 0) {
-                return;
-            }
-        }
-    }
+  bool seen(const Term_* t) const { return cache_ && get_bit(2 * t->get_id()); }
 
-    bool seen(const Term_* t) const { return cache_ && get_bit(2 * t->get_id()); }
-
-private:
-    // Clears the marks of every entered term when a walk ends, however it
-    // ends, if asked to.
-    class CacheCleaner {
-    public:
-        CacheCleaner(TermVisitor* v, bool active) : v_(v), active_(active) {}
-        ~CacheCleaner()
-        {
-            if (active_) {
-                v_->clear_marks();
-            }
-        }
-
-    private:
-        TermVisitor* v_;
-        bool active_;
-    };
-
-    bool get_bit(uint64_t i) const { return i < marks_->size() && (*marks_)[i]; }
-
-    void set_bit(uint64_t i, bool value)
-    {
-        if (i >= marks_->size()) {
-            if (!value) {
-                return;
-            }
-            std::size_t grown = marks_->size() * 2;
-            std::size_t need = static_cast<std::size_t>((i & ~uint64_t(1)) + 2);
-            marks_->resize(need > grown ? need : grown, false);
-        }
-        (*marks_)[i] = value;
+ private:
+  // Clears the marks of every entered term when a walk ends, however it
+  // ends, if asked to.
+  class CacheCleaner {
+   public:
+    CacheCleaner(TermVisitor* v, bool active) : v_(v), active_(active) {}
+    ~CacheCleaner() {
+      if (active_) {
+        v_->clear_marks();
+      }
     }
 
-    void clear_marks()
-    {
-        std::vector<bool>& m = *marks_;
-        for (const Term_* t : entered_) {
-            uint64_t i = 2 * t->get_id();
-            if (i < m.size()) {
-                m[i] = false;
-            }
-            if (i + 1 < m.size()) {
-                m[i + 1] = false;
-            }
-        }
-        entered_.clear();
-    }
+   private:
+    TermVisitor* v_;
+    bool active_;
+  };
 
-    Callback* callback_;
-    bool cache_;
-    std::vector<bool> own_marks_;
-    std::vector<bool>* marks_;
-    std::vector<const Term_*> entered_;
+  bool get_bit(uint64_t i) const { return i < marks_->size() && (*marks_)[i]; }
+
+  void set_bit(uint64_t i, bool value) {
+    if (i >= marks_->size()) {
+      if (!value) {
+        return;
+      }
+      std::size_t grown = marks_->size() * 2;
+      std::size_t need = static_cast<std::size_t>((i & ~uint64_t(1)) + 2);
+      marks_->resize(need > grown ? need : grown, false);
+    }
+    (*marks_)[i] = value;
+  }
+
+  void clear_marks() {
+    std::vector<bool>& m = *marks_;
+    for (const Term_* t : entered_) {
+      uint64_t i = 2 * t->get_id();
+      if (i < m.size()) {
+        m[i] = false;
+      }
+      if (i + 1 < m.size()) {
+        m[i + 1] = false;
+      }
+    }
+    entered_.clear();
+  }
+
+  Callback* callback_;
+  bool cache_;
+  std::vector<bool> own_marks_;
+  std::vector<bool>* marks_;
+  std::vector<const Term_*> entered_;
 };
 
-} // namespace zolt
+}  // namespace zolt
 
 #endif

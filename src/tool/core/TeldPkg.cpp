@@ -53,8 +53,8 @@ bool pkg_warnings_errors_trigger(OptsHandler_ptr opts, const char*, const char* 
     auto env = static_cast<MarvoEnv_ptr>(arg);
     auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
     const bool on = value != nullptr && std::strcmp(value, OPTS_TRUE_VALUE) == 0;
-    StreamMgr_print_error(streams, "%s", on ? "Info: warnings treated as errors\n"
-                                            : "Info: warnings no more treated as errors\n");
+    StreamMgr_print_error(streams, "%s",
+                          on ? "Info: warnings treated as errors\n" : "Info: warnings no more treated as errors\n");
   }
   return true;
 }
@@ -102,19 +102,17 @@ void TeldOpt_init_cmd_opt() {
       {"-teld-old-duz-format", "Write and read DUZ models with the format used before version 1.3.0",
        TELD_OPT_OLD_DUZ_FORMAT, true, false, nullptr},
       {"-teld-async-fairness",
-       "Add to the specification the constraint that each subcomponent will eventually not stutter",
-       TELD_OPT_USELESS, true, true, "-teld-disable-async-fairness"},
+       "Add to the specification the constraint that each subcomponent will eventually not stutter", TELD_OPT_USELESS,
+       true, true, "-teld-disable-async-fairness"},
       {"-teld-disable-async-fairness",
        "Remove from the specification the constraint that each subcomponent will eventually not stutter",
        TELD_OPT_ASYNC_FAIRNESS, true, false, "-teld-async-fairness"},
-      {"-teld-use-contract2duz",
-       "process async LTL proof-obligations as DUZ and then apply rewriting to behaviours.",
+      {"-teld-use-contract2duz", "process async LTL proof-obligations as DUZ and then apply rewriting to behaviours.",
        TELD_OPT_USE_CONTRACT2DUZ, true, false, nullptr},
-      {"-teld-disable-async-constraints",
-       "Remove `one must not stutter` constraints for the asynchronous components",
+      {"-teld-disable-async-constraints", "Remove `one must not stutter` constraints for the asynchronous components",
        TELD_OPT_DISABLE_STUTTER_CONSTRAINTS, true, false, nullptr},
-      {"-teld-truncated", "Enable truncated semantics for asynchronous contract refinement", TELD_OPT_TRUNCATED,
-       true, false, nullptr},
+      {"-teld-truncated", "Enable truncated semantics for asynchronous contract refinement", TELD_OPT_TRUNCATED, true,
+       false, nullptr},
   };
   for (const Flag& f : flags) {
     MarvoCore_add_env_command_line_option(f.name, f.usage, nullptr, f.option, f.is_public, f.deprecated, nullptr,

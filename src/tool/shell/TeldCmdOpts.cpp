@@ -123,9 +123,8 @@ void register_row(Opts self, const TeldCmdOptRow& r, TeldTimeDomain domain) {
     case TELD_CMD_OPT_READ:
     case TELD_CMD_OPT_OUTPUT:
     case TELD_CMD_OPT_DUMP:
-      OptsHandler_register_generic_option(h, n.c_str(),
-                                          r.from == TELD_CMD_DEFAULT_INPUT_FILE ? get_input_file(global) : r.text,
-                                          r.is_public);
+      OptsHandler_register_generic_option(
+          h, n.c_str(), r.from == TELD_CMD_DEFAULT_INPUT_FILE ? get_input_file(global) : r.text, r.is_public);
       break;
     case TELD_CMD_OPT_INT:
       OptsHandler_register_int_option(h, n.c_str(), r.from == TELD_CMD_DEFAULT_BMC_LENGTH ? bmc_length : r.number,
@@ -218,7 +217,8 @@ void refuse_outputs_over_inputs(Opts self) {
     if (name == nullptr || std::strcmp(name, "-") == 0 || stat(name, &st) != 0) continue;
     bool clash = state != nullptr && TeldCmdState_is_teld_built(state) && TeldCmdState_is_qct_model_file(state, name);
     for (const TeldCmdOptRow& in : self->rows) {
-      if (is_input(in) && TeldCmdOpts_is_option_given(self, in.letter) && same_file(st, string_value(self, in.letter))) {
+      if (is_input(in) && TeldCmdOpts_is_option_given(self, in.letter) &&
+          same_file(st, string_value(self, in.letter))) {
         clash = true;
       }
     }
@@ -310,8 +310,8 @@ namespace {
 
 TeldCmdOpts_ptr make_opts(MarvoEnv_ptr env, const char* name, std::string getopt_string, const char* synopsis,
                           std::vector<TeldCmdOptRow> rows) {
-  auto self = new TeldCmdOpts_TAG{env, OptsHandler_create(), name, std::move(getopt_string), synopsis, {},
-                                  std::move(rows)};
+  auto self =
+      new TeldCmdOpts_TAG{env, OptsHandler_create(), name, std::move(getopt_string), synopsis, {}, std::move(rows)};
   const TeldTimeDomain domain = TeldTimeDomain_get_time_domain(env);
   for (const TeldCmdOptRow& r : self->rows) register_row(self, r, domain);
   return self;
@@ -497,7 +497,8 @@ void TeldCmdOpts_precondition_qct(TeldCmdOpts_ptr self) {
     warn_ignored(self, 'i', ". An qct model has already been read: issue reset to read a new model");
   }
   if (built && is(self, kCheckSyntax)) {
-    Teld_warning_or_error_message(self->env, false, "An qct model has already been read: issue reset to read a new model\n");
+    Teld_warning_or_error_message(self->env, false,
+                                  "An qct model has already been read: issue reset to read a new model\n");
   }
 }
 
@@ -518,7 +519,8 @@ void TeldCmdOpts_precondition_qct_string(TeldCmdOpts_ptr self) {
   if (has_p && TeldCmdOpts_is_option_given(self, 'i')) {
     Teld_warning_or_error_message(self->env, false, "error: it is not possible to specificy both -p and -i\n");
   }
-  if (!has_p) Teld_warning_or_error_message(self->env, true, "warning: waiting an qct constraint from standard input\n");
+  if (!has_p)
+    Teld_warning_or_error_message(self->env, true, "warning: waiting an qct constraint from standard input\n");
 }
 
 int TeldCmdOpts_precondition_algorithm(TeldCmdOpts_ptr self, TeldSpec_ptr spec, SexpFsm_ptr fsm) {
@@ -539,8 +541,7 @@ int TeldCmdOpts_precondition_algorithm(TeldCmdOpts_ptr self, TeldSpec_ptr spec, 
       }
       break;
     case TELD_ALGO_KZENO:
-      if (domain == TELD_TIME_DISCRETE &&
-          (!TeldCmdOpts_has_option(self, 't') || string_value(self, 't') == nullptr)) {
+      if (domain == TELD_TIME_DISCRETE && (!TeldCmdOpts_has_option(self, 't') || string_value(self, 't') == nullptr)) {
         error_mandatory(self, 't', " with kzeno algorithm in discrete time");
       }
       break;
@@ -570,8 +571,7 @@ void TeldCmdOpts_precondition_instantiation(TeldCmdOpts_ptr self) {
                                   "Warning: no parameter assignment input was given to the specification.\n");
   }
   if (has_p && has_I) {
-    Teld_warning_or_error_message(self->env, false,
-                                  "Error: user can specify only -p option or -I, not both options\n");
+    Teld_warning_or_error_message(self->env, false, "Error: user can specify only -p option or -I, not both options\n");
   }
 }
 

@@ -50,8 +50,8 @@ enum TeldCmdOptKind : unsigned char {
   TELD_CMD_OPT_OUTPUT,   // a file the command writes: it can be written and is none of the inputs
   TELD_CMD_OPT_DUMP,     // a file the command writes, checked only against the inputs
   TELD_CMD_OPT_INT,
-  TELD_CMD_OPT_ENUM,     // one of the row's words
-  TELD_CMD_OPT_ENGINE,   // one of the engine words of the time domain
+  TELD_CMD_OPT_ENUM,    // one of the row's words
+  TELD_CMD_OPT_ENGINE,  // one of the engine words of the time domain
 };
 
 // Where a default comes from when it is not the row's own.
@@ -143,8 +143,7 @@ TeldCmdOpts_ptr TeldCmdOpts_create_from_table(MarvoEnv_ptr env, const char* name
 // named command's table says, else its common meaning. name and synopsis
 // are not copied: they must outlive the parser (the handler's argv[0], or
 // a literal). A letter without a meaning is an internal error.
-TeldCmdOpts_ptr TeldCmdOpts_create(MarvoEnv_ptr env, const char* name, const char* getopt_string,
-                                   const char* synopsis);
+TeldCmdOpts_ptr TeldCmdOpts_create(MarvoEnv_ptr env, const char* name, const char* getopt_string, const char* synopsis);
 // Null is accepted.
 void TeldCmdOpts_destroy(TeldCmdOpts_ptr self);
 

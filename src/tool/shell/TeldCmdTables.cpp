@@ -32,7 +32,8 @@ constexpr TeldCmdOptRow kOptC{
     .usage = " -C <string>\tCheck just the specified contract, rather than all of them\n \t\t[default=none]\n"};
 constexpr TeldCmdOptRow kOptF{
     .letter = 'F', .kind = TELD_CMD_OPT_FLAG, .usage = " -F\t\tForce the overwriting of output files\n"};
-constexpr TeldCmdOptRow kOptI{.letter = 'I', .kind = TELD_CMD_OPT_READ, .usage = " -I <file>\tSet the duz input file\n"};
+constexpr TeldCmdOptRow kOptI{
+    .letter = 'I', .kind = TELD_CMD_OPT_READ, .usage = " -I <file>\tSet the duz input file\n"};
 constexpr TeldCmdOptRow kOptL{.letter = 'L',
                               .kind = TELD_CMD_OPT_FLAG,
                               .usage = " -L\t\tDisable printing of the contracts [default=enabled]\n",
@@ -43,8 +44,9 @@ constexpr TeldCmdOptRow kOptM{
     .usage = " -M\t\tPerform a monolithic verification by building the system implementation [default=no]\n"};
 constexpr TeldCmdOptRow kOptO{.letter = 'O',
                               .kind = TELD_CMD_OPT_FLAG,
-                              .usage = " -O \tchecks only the local refinement ofthe selected component, disabling the "
-                                       "recursive refinement check of the subcomponents\n"};
+                              .usage =
+                                  " -O \tchecks only the local refinement ofthe selected component, disabling the "
+                                  "recursive refinement check of the subcomponents\n"};
 constexpr TeldCmdOptRow kOptP{
     .letter = 'P', .kind = TELD_CMD_OPT_TEXT, .usage = " -P \"name\"\tPrints out the property named \"name\".\n"};
 constexpr TeldCmdOptRow kOptQ{
@@ -60,8 +62,9 @@ constexpr TeldCmdOptRow kOptS{
     .values = " \t\tValid values are %N\n"};
 constexpr TeldCmdOptRow kOptT{.letter = 'T',
                               .kind = TELD_CMD_OPT_TEXT,
-                              .usage = " -T <string>\tSelect type of validation property to be checked\n"
-                                       "\t\tValid values are consistency, possibility, entailment\n",
+                              .usage =
+                                  " -T <string>\tSelect type of validation property to be checked\n"
+                                  "\t\tValid values are consistency, possibility, entailment\n",
                               .usage_on_output = true};
 constexpr TeldCmdOptRow kOptX{
     .letter = 'X', .kind = TELD_CMD_OPT_FLAG, .usage = " -X\t\tShow parameters to be instantiated in compact form.\n"};
@@ -69,8 +72,9 @@ constexpr TeldCmdOptRow kOptEngine{
     .letter = 'a', .kind = TELD_CMD_OPT_ENGINE, .usage = kEngineUsage, .values = " \t\tValid values are: %N\n"};
 constexpr TeldCmdOptRow kOptBound{.letter = 'b',
                                   .kind = TELD_CMD_OPT_INT,
-                                  .usage = " -b <int>\tBound on the number of assignments to consider during "
-                                           "instantiation or parametrized verification [default=256]\n",
+                                  .usage =
+                                      " -b <int>\tBound on the number of assignments to consider during "
+                                      "instantiation or parametrized verification [default=256]\n",
                                   .number = 256,
                                   .companion = 'l'};
 constexpr TeldCmdOptRow kOptComponent{
@@ -80,8 +84,9 @@ constexpr TeldCmdOptRow kOptComponent{
 constexpr TeldCmdOptRow kOptD{.letter = 'd', .kind = TELD_CMD_OPT_INT, .is_public = false};
 constexpr TeldCmdOptRow kOptFormat{.letter = 'f',
                                    .kind = TELD_CMD_OPT_ENUM,
-                                   .usage = " -f <string>\tselect output format [default=text]\n"
-                                            " \t\tValid values are: text, xml, xml_no_text\n",
+                                   .usage =
+                                       " -f <string>\tselect output format [default=text]\n"
+                                       " \t\tValid values are: text, xml, xml_no_text\n",
                                    .text = "text",
                                    .words = kFormats,
                                    .word_count = 3};
@@ -96,17 +101,19 @@ constexpr TeldCmdOptRow kOptInput{
     .from = TELD_CMD_DEFAULT_INPUT_FILE};
 constexpr TeldCmdOptRow kOptConjunctions{.letter = 'j',
                                          .kind = TELD_CMD_OPT_FLAG,
-                                         .usage = " -j\t\tFor each contract, checks consistency of the conjunction of "
-                                                  "its \n"
-                                                  "   \t\tassumption and guarantee and for each composite component "
-                                                  "C, \n"
-                                                  "   \t\tchecks consistency among assumption of C and assumptions "
-                                                  "and \n"
-                                                  "   \t\tguarantees of all subcomponents\n"};
+                                         .usage =
+                                             " -j\t\tFor each contract, checks consistency of the conjunction of "
+                                             "its \n"
+                                             "   \t\tassumption and guarantee and for each composite component "
+                                             "C, \n"
+                                             "   \t\tchecks consistency among assumption of C and assumptions "
+                                             "and \n"
+                                             "   \t\tguarantees of all subcomponents\n"};
 constexpr TeldCmdOptRow kOptK{.letter = 'k',
                               .kind = TELD_CMD_OPT_INT,
-                              .usage = " -k <int>\twith bmc: bound on length of path [default=10]\n"
-                                       "\t\twith ic3 or kzeno: bound of underlying IC3 [default=10]\n",
+                              .usage =
+                                  " -k <int>\twith bmc: bound on length of path [default=10]\n"
+                                  "\t\twith ic3 or kzeno: bound of underlying IC3 [default=10]\n",
                               .from = TELD_CMD_DEFAULT_BMC_LENGTH};
 constexpr TeldCmdOptRow kOptLoop{.letter = 'l',
                                  .kind = TELD_CMD_OPT_INT,
@@ -114,10 +121,11 @@ constexpr TeldCmdOptRow kOptLoop{.letter = 'l',
                                  .from = TELD_CMD_DEFAULT_BMC_LENGTH};
 constexpr TeldCmdOptRow kOptMap{.letter = 'm',
                                 .kind = TELD_CMD_OPT_INPUT,
-                                .usage = " -m <file>\tSet a file with the mapping QCT component -> DUZ file.\n"
-                                         "\t\tIts format is:\n"
-                                         "\t\t(<QCT component name> <DUZ filename>\\n)+\n"
-                                         "\t\tEquivalent to deprecated -a\n"};
+                                .usage =
+                                    " -m <file>\tSet a file with the mapping QCT component -> DUZ file.\n"
+                                    "\t\tIts format is:\n"
+                                    "\t\t(<QCT component name> <DUZ filename>\\n)+\n"
+                                    "\t\tEquivalent to deprecated -a\n"};
 constexpr TeldCmdOptRow kOptIndex{.letter = 'n',
                                   .kind = TELD_CMD_OPT_INT,
                                   .usage = " -n index\tPrints out the property numbered \"index\".\n",
@@ -136,28 +144,40 @@ constexpr TeldCmdOptRow kOptSystem{
     .letter = 's',
     .kind = TELD_CMD_OPT_OUTPUT,
     .usage = " -s <file>\tSet the output file for the system component [default=None]\n"};
-constexpr TeldCmdOptRow kOptTimePort{
-    .letter = 't',
-    .kind = TELD_CMD_OPT_TEXT,
-    .usage = " -t <id>\tSpecify the time port for kzeno algorithm [default=none]\n"};
+constexpr TeldCmdOptRow kOptTimePort{.letter = 't',
+                                     .kind = TELD_CMD_OPT_TEXT,
+                                     .usage = " -t <id>\tSpecify the time port for kzeno algorithm [default=none]\n"};
 constexpr TeldCmdOptRow kOptUnsatCores{
     .letter = 'u', .kind = TELD_CMD_OPT_FLAG, .usage = " -u\t\tCompute unsat cores\n"};
 constexpr TeldCmdOptRow kOptVerbose{
     .letter = 'v', .kind = TELD_CMD_OPT_FLAG, .usage = " -v\t\tVerbosely prints formula contents.\n"};
 constexpr TeldCmdOptRow kOptWhole{.letter = 'w',
                                   .kind = TELD_CMD_OPT_FLAG,
-                                  .usage = " -w\t\tThe whole architecture is considered for the checks \n"
-                                           " \t\t(in this case no property is added to the database)\n"};
+                                  .usage =
+                                      " -w\t\tThe whole architecture is considered for the checks \n"
+                                      " \t\t(in this case no property is added to the database)\n"};
 constexpr TeldCmdOptRow kOptFaults{
     .letter = 'x', .kind = TELD_CMD_OPT_INPUT, .usage = " -x <file>\tXML file describing the fault extension.\n"};
 
 constexpr TeldCmdOptRow kCommonRows[] = {
-    kOptA,      kOptC,         kOptF,     kOptI,           kOptL,           kOptM,       kOptO,
-    kOptP,      kOptQ,         kOptR,     kOptS,           kOptT,           kOptX,       kOptEngine,
-    kOptBound,  kOptComponent, kOptD,     kOptFormat,      kOptGuarantees,  kOptHelp,    kOptInput,
-    kOptConjunctions, kOptK,   kOptLoop,  kOptMap,         kOptIndex,       kOptOutput,  kOptString,
-    kOptValidation, kOptObligations, kOptSystem, kOptTimePort, kOptUnsatCores, kOptVerbose, kOptWhole,
-    kOptFaults,
+    kOptA,          kOptC,
+    kOptF,          kOptI,
+    kOptL,          kOptM,
+    kOptO,          kOptP,
+    kOptQ,          kOptR,
+    kOptS,          kOptT,
+    kOptX,          kOptEngine,
+    kOptBound,      kOptComponent,
+    kOptD,          kOptFormat,
+    kOptGuarantees, kOptHelp,
+    kOptInput,      kOptConjunctions,
+    kOptK,          kOptLoop,
+    kOptMap,        kOptIndex,
+    kOptOutput,     kOptString,
+    kOptValidation, kOptObligations,
+    kOptSystem,     kOptTimePort,
+    kOptUnsatCores, kOptVerbose,
+    kOptWhole,      kOptFaults,
 };
 
 // A flag of one command's own meaning.
@@ -286,8 +306,8 @@ constexpr TeldCmdOptRow kWriteAnonymizedModelsRows[] = {
                   .usage = " -d <file>\tDump the anonymization map onto file [default= don't dump]\n"},
 };
 
-constexpr TeldCmdOptRow kPrintImplementationTemplateRows[] = {kOptHelp, kOptComponent, kOptF, kOptInput, kOptL,
-                                                              kOptMap};
+constexpr TeldCmdOptRow kPrintImplementationTemplateRows[] = {kOptHelp,  kOptComponent, kOptF,
+                                                              kOptInput, kOptL,         kOptMap};
 
 constexpr TeldCmdOptRow kPrintSystemImplementationRows[] = {
     // The deprecated name of -m.
@@ -300,8 +320,8 @@ constexpr TeldCmdOptRow kPrintSystemImplementationRows[] = {
 };
 
 constexpr TeldCmdOptRow kCheckCompositeImplRows[] = {
-    kOptEngine, kOptC, kOptFormat, kOptHelp, kOptInput, kOptK,      kOptLoop, kOptL,
-    kOptMap,    kOptM, kOptOutput, kOptR,    kOptSystem, kOptS,     kOptTimePort,
+    kOptEngine, kOptC, kOptFormat, kOptHelp, kOptInput,  kOptK, kOptLoop,     kOptL,
+    kOptMap,    kOptM, kOptOutput, kOptR,    kOptSystem, kOptS, kOptTimePort,
 };
 
 constexpr TeldCmdOptRow kWriteConstraint2BehaviourModelRows[] = {kOptHelp, kOptOutput};
@@ -322,27 +342,26 @@ constexpr TeldCmdOptRow kGenerateMiterRows[] = {
 
 }  // namespace
 
-const TeldCmdTable kTeldCmdCheckRefinement =
-    table("[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string> [-t <id>]] [-f <string>] [-o <file>] [-s] [-w] "
-          "[-j]  [-c <string>] [-O]",
-          kCheckRefinementRows, TELD_CMD_USAGE_FAILS);
-const TeldCmdTable kTeldCmdPrintProofObligations =
-    table("[-h] [-i <file>] [-o <file>]", kPrintProofObligationsRows, TELD_CMD_USAGE_RESULT,
-          "Error during execution of %s\n");
+const TeldCmdTable kTeldCmdCheckRefinement = table(
+    "[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string> [-t <id>]] [-f <string>] [-o <file>] [-s] [-w] "
+    "[-j]  [-c <string>] [-O]",
+    kCheckRefinementRows, TELD_CMD_USAGE_FAILS);
+const TeldCmdTable kTeldCmdPrintProofObligations = table("[-h] [-i <file>] [-o <file>]", kPrintProofObligationsRows,
+                                                         TELD_CMD_USAGE_RESULT, "Error during execution of %s\n");
 const TeldCmdTable kTeldCmdCheckSyntax = table("(-i <file> | -p <string>) [-Q]", kCheckSyntaxRows, 1);
 const TeldCmdTable kTeldCmdPrintInfo = table("[-h] [-i <file>]", kHelpInputRows, 1);
 const TeldCmdTable kTeldCmdCheckConsistency =
     table("[-h] [-i <file>] [-j]", kCheckConsistencyRows, TELD_CMD_USAGE_RESULT, kProblemDuring);
 const TeldCmdTable kTeldCmdValidateXml = table("[-h] -x -s", kValidateXmlRows, 1);
 const TeldCmdTable kTeldCmdGoTeld = table("[-h] [-i <file>]", kHelpInputRows, TELD_CMD_USAGE_RESULT);
-const TeldCmdTable kTeldCmdCheckImplementation =
-    table("-I <file> [-C <string>] [-h] [-i <file>] [-c <name>] [-k <int>] [-l <int>] [-a <string> [-t <id>]] "
-          "[-f (text|xml)] [-o <file>]",
-          kCheckImplementationRows, 1);
-const TeldCmdTable kTeldCmdCheckValidationProp =
-    table("[-h] [-i <file>] [-a <string>] [-w] [-P <name>] [-T <type>] [-c <name>] [-r <ids>] [-p \"expr\"] "
-          "[-f <string>] [-o <file>] [-u] [-s]",
-          kCheckValidationPropRows, TELD_CMD_USAGE_FAILS);
+const TeldCmdTable kTeldCmdCheckImplementation = table(
+    "-I <file> [-C <string>] [-h] [-i <file>] [-c <name>] [-k <int>] [-l <int>] [-a <string> [-t <id>]] "
+    "[-f (text|xml)] [-o <file>]",
+    kCheckImplementationRows, 1);
+const TeldCmdTable kTeldCmdCheckValidationProp = table(
+    "[-h] [-i <file>] [-a <string>] [-w] [-P <name>] [-T <type>] [-c <name>] [-r <ids>] [-p \"expr\"] "
+    "[-f <string>] [-o <file>] [-u] [-s]",
+    kCheckValidationPropRows, TELD_CMD_USAGE_FAILS);
 const TeldCmdTable kTeldCmdDebugProperty =
     table("[-h] [-n <index> | -P <name>] [-s]", kDebugPropertyRows, TELD_CMD_USAGE_RESULT, kProblemDuring);
 const TeldCmdTable kTeldCmdShowProperty =
@@ -354,14 +373,13 @@ const TeldCmdTable kTeldCmdWriteAnonymizedModels =
     table("[-h] [-i <file>] [-m <file>] [-d <file>]", kWriteAnonymizedModelsRows, 1);
 const TeldCmdTable kTeldCmdSplitContracts = table("[-h] [-i <file>]", kHelpInputRows, TELD_CMD_USAGE_RESULT);
 const TeldCmdTable kTeldCmdPrintImplementationTemplate =
-    table("[-h] [-c <name>] [-F] [-i <file>] [-L] [-m <file>]", kPrintImplementationTemplateRows,
-          TELD_CMD_USAGE_FAILS);
+    table("[-h] [-c <name>] [-F] [-i <file>] [-L] [-m <file>]", kPrintImplementationTemplateRows, TELD_CMD_USAGE_FAILS);
 const TeldCmdTable kTeldCmdPrintSystemImplementation =
     table("[-h] [-i <file>] [-L] [-m <file>] [-o <file>]", kPrintSystemImplementationRows, TELD_CMD_USAGE_FAILS);
-const TeldCmdTable kTeldCmdCheckCompositeImpl =
-    table("-m <file> [-C <string>] [-h] [-a <string> [-t <id>]] [-f <string>] [-i <file>] [-k <int>] [-l <int>] "
-          "[-L] [-M] [-o <file>] [-R] [-s <file>] [-S <string>]",
-          kCheckCompositeImplRows, TELD_CMD_USAGE_FAILS);
+const TeldCmdTable kTeldCmdCheckCompositeImpl = table(
+    "-m <file> [-C <string>] [-h] [-a <string> [-t <id>]] [-f <string>] [-i <file>] [-k <int>] [-l <int>] "
+    "[-L] [-M] [-o <file>] [-R] [-s <file>] [-S <string>]",
+    kCheckCompositeImplRows, TELD_CMD_USAGE_FAILS);
 const TeldCmdTable kTeldCmdWriteConstraint2BehaviourModel =
     table("[-h] [-o <fname>]", kWriteConstraint2BehaviourModelRows, TELD_CMD_USAGE_FAILS);
 const TeldCmdTable kTeldCmdGenerateMiter =

@@ -39,8 +39,7 @@ struct CommandEntry {
 
 // The commands in the order of the tool's table; the checks add theirs.
 const CommandEntry kTeldCommands[] = {
-    {"teld_check_refinement", Teld_Cmd_teld_check_refinement,
-     "checks the contract refinements of the specification"},
+    {"teld_check_refinement", Teld_Cmd_teld_check_refinement, "checks the contract refinements of the specification"},
     {"teld_print_proof_obligations", Teld_Cmd_teld_dump_proof_obligations,
      "writes every refinement proof obligation to a file"},
     {"teld_check_syntax", teld_cmd_teld_check_syntax,

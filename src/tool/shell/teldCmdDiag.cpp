@@ -37,9 +37,7 @@ ErrorMgr_ptr diag_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value
 StreamMgr_ptr diag_streams(MarvoEnv_ptr env) {
   return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
 }
-TraceMgr_ptr diag_traces(MarvoEnv_ptr env) {
-  return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
-}
+TraceMgr_ptr diag_traces(MarvoEnv_ptr env) { return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)); }
 OptsHandler_ptr diag_env_opts(MarvoEnv_ptr env) {
   return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
 }
@@ -74,8 +72,8 @@ int diag_slots(TeldPropDbAccessor_ptr dba) {
 bool diag_valid_index(MarvoEnv_ptr env, TeldPropDbAccessor_ptr dba, int index) {
   if (dba != nullptr && index >= 0 && TeldPropDbAccessor_get_prop_at_index(dba, index) != nullptr) return true;
   const int last = dba != nullptr ? diag_slots(dba) - 1 : -1;
-  StreamMgr_print_error(diag_streams(env), "Error: property index \"%d\" is not valid (must be in the range [%d,%d]).\n",
-                        index, 0, last);
+  StreamMgr_print_error(diag_streams(env),
+                        "Error: property index \"%d\" is not valid (must be in the range [%d,%d]).\n", index, 0, last);
   return false;
 }
 
@@ -111,7 +109,8 @@ int diag_show_traces_usage(MarvoEnv_ptr env) {
   StreamMgr_print_error(s, " -o file\tWrites the generated output to \"file\".\n");
   StreamMgr_print_error(s, " trace_number\tThe number of the trace to be printed.\n");
   StreamMgr_print_error(s, " from_state\tLeft end of the trace slice to be printed.\n");
-  StreamMgr_print_error(s, " to_state\tRight end of the trace slice to printed.\n\t\t(if omitted, last step is assumed by default).\n");
+  StreamMgr_print_error(
+      s, " to_state\tRight end of the trace slice to printed.\n\t\t(if omitted, last step is assumed by default).\n");
   return 1;
 }
 
@@ -282,17 +281,22 @@ int teld_cmd_teld_check_ltlspec_on_trace(MarvoEnv_ptr env, int argc, const char*
           }
           comp = TeldSpec_get_component(TeldCmdState_get_teld(diag_state(env)), diag_name(env, st.optarg));
           if (comp == nullptr) {
-            StreamMgr_print_error(streams,
-                                  "Error: The specified component '%s' does not belong to the teld specification\n",
-                                  st.optarg);
+            StreamMgr_print_error(
+                streams, "Error: The specified component '%s' does not belong to the teld specification\n", st.optarg);
             status = 1;
             return;
           }
           break;
-        case 'i': use_smt = true; break;
-        case 'l': loop_text = st.optarg; break;
+        case 'i':
+          use_smt = true;
+          break;
+        case 'l':
+          loop_text = st.optarg;
+          break;
         case 'h':
-        default: status = diag_check_ltlspec_usage(env); return;
+        default:
+          status = diag_check_ltlspec_usage(env);
+          return;
       }
     }
     if (!diag_built(env)) {
@@ -326,8 +330,8 @@ int teld_cmd_teld_check_ltlspec_on_trace(MarvoEnv_ptr env, int argc, const char*
     }
     const int number = static_cast<int>(value);
     if (number < 1 || number > count) {
-      StreamMgr_print_error(streams, "Error: \"%d\" is not a valid trace number. Acceptable range is 1..%d.\n",
-                            number, count);
+      StreamMgr_print_error(streams, "Error: \"%d\" is not a valid trace number. Acceptable range is 1..%d.\n", number,
+                            count);
       status = 1;
       return;
     }
@@ -425,10 +429,18 @@ int teld_cmd_teld_show_traces(MarvoEnv_ptr env, int argc, const char** argv) {
   int c;
   while ((c = Utils_getopt(&st, argc, argv, "hvAatmo:")) != -1) {
     switch (c) {
-      case 'v': verbose = true; break;
-      case 'A': TraceOpt_set_obfuscate(opts, true); break;
-      case 'a': all = true; break;
-      case 't': count_only = true; break;
+      case 'v':
+        verbose = true;
+        break;
+      case 'A':
+        TraceOpt_set_obfuscate(opts, true);
+        break;
+      case 'a':
+        all = true;
+        break;
+      case 't':
+        count_only = true;
+        break;
       case 'm':
         if (out_name != nullptr) return diag_show_traces_usage(env);
         use_pager = true;
@@ -438,7 +450,8 @@ int teld_cmd_teld_show_traces(MarvoEnv_ptr env, int argc, const char** argv) {
         out_name = st.optarg;
         break;
       case 'h':
-      default: return diag_show_traces_usage(env);
+      default:
+        return diag_show_traces_usage(env);
     }
   }
   if (all && st.optind < argc) return diag_show_traces_usage(env);
@@ -464,9 +477,9 @@ int teld_cmd_teld_show_traces(MarvoEnv_ptr env, int argc, const char** argv) {
     TraceOpt_set_output_stream(opts, file);
   }
   if (count_only) {
-    StreamMgr_print_error(streams, count == 1 ? "There is %d trace currently available.\n"
-                                              : "There are %d traces currently available.\n",
-                          count);
+    StreamMgr_print_error(
+        streams, count == 1 ? "There is %d trace currently available.\n" : "There are %d traces currently available.\n",
+        count);
     return 0;
   }
   TeldSpec_ptr spec = diag_built(env) ? TeldCmdState_get_teld(diag_state(env)) : nullptr;
@@ -496,7 +509,8 @@ int teld_cmd_teld_show_traces(MarvoEnv_ptr env, int argc, const char** argv) {
                                  : nullptr;
     OStream_printf(out, "Trace Component: %s\n", name != nullptr ? name : "");
     if (name != nullptr) MMfree(name);
-    OStream_printf(out, performed, spec != nullptr ? TeldSpec_get_categ_from_trace_as_string(spec, n - 1) : "Unknown check");
+    OStream_printf(out, performed,
+                   spec != nullptr ? TeldSpec_get_categ_from_trace_as_string(spec, n - 1) : "Unknown check");
   };
   if (!all) {
     const int plugin = plugin_for(number);

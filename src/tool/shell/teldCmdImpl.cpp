@@ -186,9 +186,9 @@ void teld_cmd_check_leaf(TeldSpec_ptr spec, const char* component_name, const ch
   if (!done) ErrorMgr_marvo_exit(impl_errors(env), 1);
 }
 
-void teld_cmd_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract,
-                                    hash_ptr map, int algorithm, int bound, int loop_bound, int check_type,
-                                    TeldOutputMgr_ptr output, TeldCmdOpts_ptr opts, TeldCmdState_ptr state) {
+void teld_cmd_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract, hash_ptr map,
+                                    int algorithm, int bound, int loop_bound, int check_type, TeldOutputMgr_ptr output,
+                                    TeldCmdOpts_ptr opts, TeldCmdState_ptr state) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   hash_ptr grouped = TeldRefinement_get_contract_refinement_grouped_by_comp_type(spec, comp, contract);
   struct Grouped {
@@ -222,7 +222,8 @@ void teld_cmd_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, T
         MarvoEnv_ptr second = leaf.get();
         done = impl_in_leaf(second, [&] {
           TeldSpec_ptr leaf_spec = leaf.spec = TeldEnvUtils_create_and_setup_teld_for_impl(env, second, spec);
-          TeldComponent_ptr leaf_comp = TeldSpec_get_component(leaf_spec, E2E_port_node(env, second, TeldComponent_get_name(type)));
+          TeldComponent_ptr leaf_comp =
+              TeldSpec_get_component(leaf_spec, E2E_port_node(env, second, TeldComponent_get_name(type)));
           if (TeldImplementation_compile_flatten_input_model(second, impl_file, algorithm) != 0 ||
               TeldImplementation_build_input_model(second, impl_file, algorithm) != 0) {
             ErrorMgr_marvo_exit(impl_errors(second), 1);
@@ -232,10 +233,10 @@ void teld_cmd_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, T
             report.reset(CheckImplementationDumper_create(second, output));
             CheckImplementationDumper_begin(report.get(), TeldComponent_get_name(leaf_comp));
           }
-          TeldContract_ptr leaf_contract = TeldComponent_get_contract(leaf_comp, E2E_port_node(env, second, contract_name));
+          TeldContract_ptr leaf_contract =
+              TeldComponent_get_contract(leaf_comp, E2E_port_node(env, second, contract_name));
           if (leaf_contract != nullptr) {
-            impl_check_one(leaf_spec, leaf_comp, leaf_contract, report.get(), algorithm, bound, loop_bound,
-                           check_type);
+            impl_check_one(leaf_spec, leaf_comp, leaf_contract, report.get(), algorithm, bound, loop_bound, check_type);
           }
           TeldEnvUtils_port_result(second, env, leaf_spec, spec);
           if (report != nullptr) CheckImplementationDumper_end(report.get());
@@ -283,12 +284,10 @@ int teld_cmd_teld_check_implementation(MarvoEnv_ptr env, int argc, const char** 
     TeldComponent_ptr comp = TeldSpec_get_component(spec, impl_atom(env, comp_name));
     if (comp == nullptr) {
       StreamMgr_print_error(impl_streams(env),
-                            "Error: The specified component %s does not belong to the teld specification\n",
-                            comp_name);
+                            "Error: The specified component %s does not belong to the teld specification\n", comp_name);
       return 1;
     }
-    if (contract_name != nullptr &&
-        TeldComponent_get_contract(comp, impl_atom(env, contract_name)) == nullptr) {
+    if (contract_name != nullptr && TeldComponent_get_contract(comp, impl_atom(env, contract_name)) == nullptr) {
       StreamMgr_print_error(impl_streams(env), "Error: the specified contract %s does not belong to component %s\n",
                             contract_name, comp_name);
       return 1;
@@ -318,8 +317,8 @@ int teld_cmd_parse_and_set_time_port(MarvoEnv_ptr env, TeldSpec_ptr spec, OptsHa
   // time variable is told before anything else.
   StreamMgr_ptr streams = impl_streams(env);
   auto printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
-  const char* text = OptsHandler_is_option_registered(handler, "t") ? OptsHandler_get_string_option_value(handler, "t")
-                                                                     : nullptr;
+  const char* text =
+      OptsHandler_is_option_registered(handler, "t") ? OptsHandler_get_string_option_value(handler, "t") : nullptr;
   if (text != nullptr) {
     node_ptr tree = Nil;
     const bool parsed = ErrorMgr_protect(impl_errors(env), [&] {

@@ -66,7 +66,6 @@ struct AnonymizerDeleter {
 };
 using AnonymizerHolder = std::unique_ptr<NodeAnonymizerBase_TAG, AnonymizerDeleter>;
 
-
 // A new file at path opened for writing: refused when anything exists
 // there (a symbolic link included), so no user file is overwritten.
 std::FILE* periph_create_exclusive(const char* path) {
@@ -114,8 +113,7 @@ class ImplEnv {
 // with every identifier renamed: names already in the map file keep their
 // anonymous names, new ones get names with prefix "y"; the whole map goes
 // back to the map file.
-void periph_anonymize_impl(MarvoEnv_ptr env, const char* impl_file, const std::string& out_name,
-                           std::FILE* map_file) {
+void periph_anonymize_impl(MarvoEnv_ptr env, const char* impl_file, const std::string& out_name, std::FILE* map_file) {
   bool done = false;
   {
     ImplEnv impl(env);
@@ -169,8 +167,8 @@ int teld_cmd_teld_write_anononymized_models(MarvoEnv_ptr env, int argc, const ch
       return 1;
     }
     TeldCmdState_ptr state = periph_state(env);
-    const char* spec_file = TeldCmdState_is_teld_built(state) ? TeldCmdState_get_qct_model(state)
-                                                               : periph_string(opts, "i");
+    const char* spec_file =
+        TeldCmdState_is_teld_built(state) ? TeldCmdState_get_qct_model(state) : periph_string(opts, "i");
     TeldSpec_ptr spec = teld_cmd_build_teld(opts);
     if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED) {
       Teld_warning_or_error_message(env, false, "ERROR: timed time is not supported yet.\n");
@@ -372,8 +370,8 @@ int Teld_Cmd_teld_generate_miter(MarvoEnv_ptr env, int argc, const char** argv) 
     }
     std::FILE* file = std::fopen(out_name, "w");
     if (file == nullptr) Teld_warning_or_error_message(env, false, "Output file %s could not be opened\n", out_name);
-    const bool written = (buffer.size == 0 || std::fwrite(buffer.text, 1, buffer.size, file) == buffer.size) &&
-                         std::fflush(file) == 0;
+    const bool written =
+        (buffer.size == 0 || std::fwrite(buffer.text, 1, buffer.size, file) == buffer.size) && std::fflush(file) == 0;
     if (std::fclose(file) != 0 || !written) {
       unlink(out_name);
       Teld_warning_or_error_message(env, false, "Output file %s could not be written\n", out_name);

@@ -67,8 +67,7 @@ int teld_cmd_teld_check_receptiveness(MarvoEnv_ptr env, int argc, const char** a
     TeldComponent_ptr comp = TeldSpec_get_component(spec, recept_atom(env, comp_name));
     if (comp == nullptr) {
       StreamMgr_print_error(recept_streams(env),
-                            "Error: The specified component %s does not belong to the teld specification\n",
-                            comp_name);
+                            "Error: The specified component %s does not belong to the teld specification\n", comp_name);
       return 1;
     }
     if (contract_name != nullptr && TeldComponent_get_contract(comp, recept_atom(env, contract_name)) == nullptr) {

@@ -133,121 +133,121 @@ int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv
   bool output_failed = false;
   int status = 0;
   {
-  RefinementCommandParts parts{env, &output_failed};
-  status = TeldCmd_run(env, kTeldCmdCheckRefinement, argc, argv, [&](TeldCmdOpts_ptr opts) {
-    TeldCmdOpts_precondition_output_fileformat(opts);
-    TeldCmdOpts_precondition_bound(opts);
-    TeldCmdOpts_precondition_fileformat(opts);
-    OptsHandler_ptr o = TeldCmdOpts_get_handler(opts);
-    const int format = OptsHandler_get_enum_option_value(o, "f");
-    const char* out_file = OptsHandler_get_string_option_value(o, "o");
-    const char* comp_text = OptsHandler_get_string_option_value(o, "c");
-    const char* contract_text = OptsHandler_get_string_option_value(o, "C");
-    const bool local = OptsHandler_get_bool_option_value(o, "O");
-    RefinementSettings settings{};
-    settings.bound = OptsHandler_get_int_option_value(o, "k");
-    settings.summary = OptsHandler_get_bool_option_value(o, "s");
-    settings.crosslevel = OptsHandler_get_bool_option_value(o, "w");
-    settings.leaf = OptsHandler_get_bool_option_value(o, "j");
+    RefinementCommandParts parts{env, &output_failed};
+    status = TeldCmd_run(env, kTeldCmdCheckRefinement, argc, argv, [&](TeldCmdOpts_ptr opts) {
+      TeldCmdOpts_precondition_output_fileformat(opts);
+      TeldCmdOpts_precondition_bound(opts);
+      TeldCmdOpts_precondition_fileformat(opts);
+      OptsHandler_ptr o = TeldCmdOpts_get_handler(opts);
+      const int format = OptsHandler_get_enum_option_value(o, "f");
+      const char* out_file = OptsHandler_get_string_option_value(o, "o");
+      const char* comp_text = OptsHandler_get_string_option_value(o, "c");
+      const char* contract_text = OptsHandler_get_string_option_value(o, "C");
+      const bool local = OptsHandler_get_bool_option_value(o, "O");
+      RefinementSettings settings{};
+      settings.bound = OptsHandler_get_int_option_value(o, "k");
+      settings.summary = OptsHandler_get_bool_option_value(o, "s");
+      settings.crosslevel = OptsHandler_get_bool_option_value(o, "w");
+      settings.leaf = OptsHandler_get_bool_option_value(o, "j");
 
-    TeldSpec_ptr spec = teld_cmd_build_teld(opts);
-    TeldComponent_ptr component = TeldSpec_get_system_component(spec);
-    if (comp_text != nullptr) {
-      component = TeldSpec_get_component(spec, ref_name(env, comp_text));
-      if (component == nullptr) {
-        StreamMgr_print_error(ref_streams(env),
-                              "Error: the specified component %s does not belong to the teld specification.\n",
-                              comp_text);
-        ref_fail(env);
+      TeldSpec_ptr spec = teld_cmd_build_teld(opts);
+      TeldComponent_ptr component = TeldSpec_get_system_component(spec);
+      if (comp_text != nullptr) {
+        component = TeldSpec_get_component(spec, ref_name(env, comp_text));
+        if (component == nullptr) {
+          StreamMgr_print_error(ref_streams(env),
+                                "Error: the specified component %s does not belong to the teld specification.\n",
+                                comp_text);
+          ref_fail(env);
+        }
       }
-    }
-    TeldContract_ptr contract = nullptr;
-    if (contract_text != nullptr) {
-      contract = component != nullptr ? TeldComponent_get_contract(component, ref_name(env, contract_text)) : nullptr;
-      if (contract == nullptr) {
-        Teld_warning_or_error_message(env, false,
-                                      "Error: the specified contract %s does not belong to component '%s'\n",
-                                      contract_text, comp_text != nullptr ? comp_text : "system");
+      TeldContract_ptr contract = nullptr;
+      if (contract_text != nullptr) {
+        contract = component != nullptr ? TeldComponent_get_contract(component, ref_name(env, contract_text)) : nullptr;
+        if (contract == nullptr) {
+          Teld_warning_or_error_message(env, false,
+                                        "Error: the specified contract %s does not belong to component '%s'\n",
+                                        contract_text, comp_text != nullptr ? comp_text : "system");
+        }
       }
-    }
-    settings.algorithm = TeldCmdOpts_precondition_algorithm(opts, spec, nullptr);
-    if (teld_cmd_parse_and_set_time_port(env, spec, o) != 0) ref_fail(env);
+      settings.algorithm = TeldCmdOpts_precondition_algorithm(opts, spec, nullptr);
+      if (teld_cmd_parse_and_set_time_port(env, spec, o) != 0) ref_fail(env);
 
-    TeldCmdState_ptr state = ref_state(env);
-    node_ptr comp_name = component != nullptr ? TeldComponent_get_name(component) : Nil;
-    TeldCmdRefinementSettings asked;
-    asked.algorithm = settings.algorithm;
-    asked.bound = settings.bound;
-    asked.crosslevel = settings.crosslevel;
-    asked.leaf = settings.leaf;
-    asked.component = comp_name;
-    const char* time_port = OptsHandler_get_string_option_value(o, "t");
-    if (time_port != nullptr) asked.time_port = time_port;
-    const bool stored_answers = TeldCmdState_get_refinement(state) != nullptr && !local &&
-                                ref_stored_answers(opts, TeldCmdState_get_refinement_settings(state), asked);
-    parts.output = TeldOutputMgr_create(env, format);
-    TeldOutputMgr_set_output_filename(parts.output, out_file != nullptr ? out_file : "-");
-    TeldOutputMgr_begin(parts.output);
+      TeldCmdState_ptr state = ref_state(env);
+      node_ptr comp_name = component != nullptr ? TeldComponent_get_name(component) : Nil;
+      TeldCmdRefinementSettings asked;
+      asked.algorithm = settings.algorithm;
+      asked.bound = settings.bound;
+      asked.crosslevel = settings.crosslevel;
+      asked.leaf = settings.leaf;
+      asked.component = comp_name;
+      const char* time_port = OptsHandler_get_string_option_value(o, "t");
+      if (time_port != nullptr) asked.time_port = time_port;
+      const bool stored_answers = TeldCmdState_get_refinement(state) != nullptr && !local &&
+                                  ref_stored_answers(opts, TeldCmdState_get_refinement_settings(state), asked);
+      parts.output = TeldOutputMgr_create(env, format);
+      TeldOutputMgr_set_output_filename(parts.output, out_file != nullptr ? out_file : "-");
+      TeldOutputMgr_begin(parts.output);
 
-    if (contract == nullptr && stored_answers && TeldCmdState_is_refinement_checked(state)) {
-      // A complete result is printed again, in the format asked now; what
-      // the printing cannot do is said.
-      if (settings.summary) {
-        Teld_warning_or_error_message(env, true,
-                                      "Warning: s option ignored when the stored result is printed again: issue "
-                                      "\"reset\" and re-execute the command to check again\n");
+      if (contract == nullptr && stored_answers && TeldCmdState_is_refinement_checked(state)) {
+        // A complete result is printed again, in the format asked now; what
+        // the printing cannot do is said.
+        if (settings.summary) {
+          Teld_warning_or_error_message(env, true,
+                                        "Warning: s option ignored when the stored result is printed again: issue "
+                                        "\"reset\" and re-execute the command to check again\n");
+        }
+        parts.dumper = CheckRefinementDumper_create(env, parts.output, TeldCmdState_get_refinement(state));
+        parts.checker = RefinementChecker_create(TeldCmdState_get_teld(state));
+        RefinementChecker_set_dumper(parts.checker, parts.dumper);
+        CheckRefinementDumper_begin(parts.dumper);
+        RefinementChecker_dump_refinement_result(parts.checker);
+        CheckRefinementDumper_end(parts.dumper);
+        return 0;
       }
-      parts.dumper = CheckRefinementDumper_create(env, parts.output, TeldCmdState_get_refinement(state));
-      parts.checker = RefinementChecker_create(TeldCmdState_get_teld(state));
-      RefinementChecker_set_dumper(parts.checker, parts.dumper);
-      CheckRefinementDumper_begin(parts.dumper);
-      RefinementChecker_dump_refinement_result(parts.checker);
-      CheckRefinementDumper_end(parts.dumper);
-      return 0;
-    }
-    if (contract != nullptr) {
-      // Verdicts join the stored result only when they are checked as it
-      // was: the first verdict of an obligation stays in a result.
-      CheckRefinementResult_ptr result = stored_answers ? TeldCmdState_get_refinement(state) : nullptr;
-      if (result == nullptr) result = parts.own_result = CheckRefinementResult_create(spec);
-      if (!TeldComponent_is_contract_refined(component, contract)) {
-        Teld_warning_or_error_message(env, false, "Error: the specified contract '%s' is not refined \n",
-                                      contract_text);
+      if (contract != nullptr) {
+        // Verdicts join the stored result only when they are checked as it
+        // was: the first verdict of an obligation stays in a result.
+        CheckRefinementResult_ptr result = stored_answers ? TeldCmdState_get_refinement(state) : nullptr;
+        if (result == nullptr) result = parts.own_result = CheckRefinementResult_create(spec);
+        if (!TeldComponent_is_contract_refined(component, contract)) {
+          Teld_warning_or_error_message(env, false, "Error: the specified contract '%s' is not refined \n",
+                                        contract_text);
+        }
+        parts.dumper = CheckRefinementDumper_create(env, parts.output, result);
+        CheckRefinementDumper_begin(parts.dumper);
+        CheckRefinementResult_begin_summary(result);
+        parts.checker = ref_make_checker(env, spec, parts.output, settings);
+        RefinementChecker_set_dumper(parts.checker, parts.dumper);
+        RefinementChecker_check_contract(parts.checker, TeldContract_get_id(contract), comp_name);
+        CheckRefinementDumper_end(parts.dumper);
+        return 0;
       }
-      parts.dumper = CheckRefinementDumper_create(env, parts.output, result);
-      CheckRefinementDumper_begin(parts.dumper);
-      CheckRefinementResult_begin_summary(result);
+      if (!TeldSpec_any_component_has_contract_refinement(spec)) {
+        Teld_warning_or_error_message(env, false, "Error: the input model does not contain any contract refinement\n");
+      }
+      if (local) {
+        parts.own_result = CheckRefinementResult_create(spec);
+        parts.dumper = CheckRefinementDumper_create(env, parts.output, parts.own_result);
+        CheckRefinementDumper_begin(parts.dumper);
+        CheckRefinementResult_begin_summary(parts.own_result);
+        parts.checker = ref_make_checker(env, spec, parts.output, settings);
+        RefinementChecker_set_dumper(parts.checker, parts.dumper);
+        RefinementChecker_check_component_single(parts.checker, comp_name);
+        CheckRefinementDumper_end(parts.dumper);
+        return 0;
+      }
       parts.checker = ref_make_checker(env, spec, parts.output, settings);
-      RefinementChecker_set_dumper(parts.checker, parts.dumper);
-      RefinementChecker_check_contract(parts.checker, TeldContract_get_id(contract), comp_name);
-      CheckRefinementDumper_end(parts.dumper);
+      RefinementChecker_check_component_tree(parts.checker, comp_name);
+      // Only a complete tree check replaces the stored result.
+      CheckRefinementResult_ptr previous = TeldCmdState_get_refinement(state);
+      TeldCmdState_set_refinement(state, RefinementChecker_get_result(parts.checker));
+      TeldCmdState_set_refinement_settings(state, asked);
+      if (previous != nullptr && previous != RefinementChecker_get_result(parts.checker)) {
+        CheckRefinementResult_destroy(previous);
+      }
       return 0;
-    }
-    if (!TeldSpec_any_component_has_contract_refinement(spec)) {
-      Teld_warning_or_error_message(env, false, "Error: the input model does not contain any contract refinement\n");
-    }
-    if (local) {
-      parts.own_result = CheckRefinementResult_create(spec);
-      parts.dumper = CheckRefinementDumper_create(env, parts.output, parts.own_result);
-      CheckRefinementDumper_begin(parts.dumper);
-      CheckRefinementResult_begin_summary(parts.own_result);
-      parts.checker = ref_make_checker(env, spec, parts.output, settings);
-      RefinementChecker_set_dumper(parts.checker, parts.dumper);
-      RefinementChecker_check_component_single(parts.checker, comp_name);
-      CheckRefinementDumper_end(parts.dumper);
-      return 0;
-    }
-    parts.checker = ref_make_checker(env, spec, parts.output, settings);
-    RefinementChecker_check_component_tree(parts.checker, comp_name);
-    // Only a complete tree check replaces the stored result.
-    CheckRefinementResult_ptr previous = TeldCmdState_get_refinement(state);
-    TeldCmdState_set_refinement(state, RefinementChecker_get_result(parts.checker));
-    TeldCmdState_set_refinement_settings(state, asked);
-    if (previous != nullptr && previous != RefinementChecker_get_result(parts.checker)) {
-      CheckRefinementResult_destroy(previous);
-    }
-    return 0;
-  });
+    });
   }  // the parts go here: the XML document is closed also after a failure
   return output_failed ? 1 : status;
 }

@@ -237,8 +237,8 @@ int teld_cmd_teld_print_system_implementation(MarvoEnv_ptr env, int argc, const 
     if (map_file != nullptr) {
       map.map = tpl_read_map(env, spec, map_file, true, "Mapping file %s could not be opened\n");
     }
-    const auto entries = map.map != nullptr ? tpl_entries(spec, map.map)
-                                            : std::vector<std::pair<TeldComponent_ptr, string_ptr>>{};
+    const auto entries =
+        map.map != nullptr ? tpl_entries(spec, map.map) : std::vector<std::pair<TeldComponent_ptr, string_ptr>>{};
     const bool copy_only = entries.size() == 1 && Olist_get_size(TeldSpec_get_component_list(spec)) == 1;
     // A model that cannot be written leaves no empty file behind.
     if (!copy_only) tpl_require_writer(env);
@@ -268,12 +268,12 @@ int teld_cmd_teld_print_system_implementation(MarvoEnv_ptr env, int argc, const 
                                     "component and you provided its implementation:\njust copying %s to %s",
                                     impl, out_name.c_str());
       std::FILE* in = std::fopen(impl, "r");
-      if (in == nullptr) Teld_warning_or_error_message(env, false, "Implementation file %s could not be opened\n", impl);
+      if (in == nullptr)
+        Teld_warning_or_error_message(env, false, "Implementation file %s could not be opened\n", impl);
       const bool copied = Utils_fcopy(in, out);
       std::fclose(in);
       if (!copied) {
-        Teld_warning_or_error_message(env, false, "An error occurred while copying %s to %s\n", impl,
-                                      out_name.c_str());
+        Teld_warning_or_error_message(env, false, "An error occurred while copying %s to %s\n", impl, out_name.c_str());
       }
       return 0;
     }
@@ -442,7 +442,8 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
         Teld2Hrc_set_component2impl_file(t.get(), copy_assoc(map.map));
         if (guarantees) Teld2Hrc_set_process_norm_guarantee(t.get());
         std::FILE* file = std::fopen(system_file, "w");
-        if (file == nullptr) Teld_warning_or_error_message(env, false, "System file %s could not be opened\n", system_file);
+        if (file == nullptr)
+          Teld_warning_or_error_message(env, false, "System file %s could not be opened\n", system_file);
         tpl_build_and_dump(t.get(), file);
         LayersDown down(env);
         teld_cmd_check_leaf(spec, system_text.c_str(), nullptr, algorithm, bound, loop_bound, check_type, parts.output,
@@ -461,8 +462,8 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
         char* name = TeldComponent_get_name_as_string(comp);
         const std::string text(name);
         MMfree(name);
-        teld_cmd_check_leaf(spec, text.c_str(), nullptr, algorithm, bound, loop_bound, check_type, parts.output,
-                            opts, tpl_text(file));
+        teld_cmd_check_leaf(spec, text.c_str(), nullptr, algorithm, bound, loop_bound, check_type, parts.output, opts,
+                            tpl_text(file));
       }
       return 0;
     });

@@ -86,7 +86,8 @@ bool val_any_requires_whole_arch(MarvoEnv_ptr env, TeldSpec_ptr spec) {
     Olist_ptr props = TeldCheckValidationProp_declared(spec, comp);
     bool found = false;
     for (Oiter pi = Olist_first(props); !found && !Oiter_is_end(pi); pi = Oiter_next(pi)) {
-      found = TeldValidationProp_prop_requires_check_whole_arch(env, static_cast<TeldValidationProp_ptr>(Oiter_element(pi)));
+      found = TeldValidationProp_prop_requires_check_whole_arch(env,
+                                                                static_cast<TeldValidationProp_ptr>(Oiter_element(pi)));
     }
     Olist_destroy(props);
     if (found) return true;
@@ -131,8 +132,8 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
   CheckValidationPropDumper_ptr report = parts->report;
   auto wa = [&] { return parts->arch != nullptr; };
   if (o.prop_name != nullptr) {
-    TeldComponent_ptr comp =
-        o.comp != nullptr ? TeldSpec_get_component(spec, val_normal(env, val_atom(env, o.comp))) : TeldSpec_get_system(spec);
+    TeldComponent_ptr comp = o.comp != nullptr ? TeldSpec_get_component(spec, val_normal(env, val_atom(env, o.comp)))
+                                               : TeldSpec_get_system(spec);
     if (comp == nullptr) {
       StreamMgr_print_error(streams, "Error: the specified component %s does not belong to teld specification.\n",
                             o.comp);
@@ -189,16 +190,16 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
         }
       }
       CheckValidationPropDumper_begin(report);
-      *code = Teld_CheckValidationProp_check_all_comps_consistency(spec, parts->arch, o.algorithm, wa(),
-                                                                   o.unsat_cores, o.summary, report);
+      *code = Teld_CheckValidationProp_check_all_comps_consistency(spec, parts->arch, o.algorithm, wa(), o.unsat_cores,
+                                                                   o.summary, report);
       return 0;
     }
     TeldComponent_ptr comp = TeldSpec_get_system_component(spec);
     if (o.comp != nullptr) {
       comp = TeldSpec_get_component(spec, val_normal(env, val_atom(env, o.comp)));
       if (comp == nullptr) {
-        StreamMgr_print_error(streams, "Error: The specified component '%s' does not belong to the teld specification\n",
-                              o.comp);
+        StreamMgr_print_error(
+            streams, "Error: The specified component '%s' does not belong to the teld specification\n", o.comp);
         return 1;
       }
     }
@@ -265,10 +266,11 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
       formula = val_normal(env, teld_parsed);
       TeldSyntacticCheck_check_property(spec, comp, formula, val_atom(env, name), true);
     }
-    std::string id = r_all ? TeldNode_sprint(env, TeldComponent_get_name(comp)).append(".all") : "Input_validation_prop";
+    std::string id =
+        r_all ? TeldNode_sprint(env, TeldComponent_get_name(comp)).append(".all") : "Input_validation_prop";
     if (o.summary && o.assertion != nullptr) id.append(" ").append(o.assertion);
-    TeldValidationProp_ptr property = TeldValidationProp_create(env, val_atom(env, id.c_str()),
-                                                                TeldComponent_get_name(comp), id_list, formula, kind);
+    TeldValidationProp_ptr property =
+        TeldValidationProp_create(env, val_atom(env, id.c_str()), TeldComponent_get_name(comp), id_list, formula, kind);
     id_list = nullptr;
     TeldCheckValidationProp_add_to_component(spec, comp, property);
     auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));

@@ -161,8 +161,9 @@ TEST(MtrGroups, ReadGroups) {
   EXPECT_EQ(groups(root), "(0(0,3|F)(4,5|N)7|S)\n");
   Mtr_FreeTree(root);
 
-  const char* bad[] = {"0 0 D\n",   "1 2 X\n",  "6 4 D\n", "-1 2 D\n", "0 2\n", "0 x D\n",
-                       "0 2 D\n1 2 D\n", "0 2 DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD\n"};
+  const char* bad[] = {
+      "0 0 D\n", "1 2 X\n", "6 4 D\n",        "-1 2 D\n",
+      "0 2\n",   "0 x D\n", "0 2 D\n1 2 D\n", "0 2 DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD\n"};
   for (const char* text : bad) EXPECT_EQ(readGroups(text, 8), nullptr) << text;
   root = readGroups("0 2 DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD\n", 8);  // 32 letters
   EXPECT_NE(root, nullptr);

@@ -264,8 +264,7 @@ TEST_F(BdxOpsTest, OperationsRestartAfterAutomaticReordering) {
   std::mt19937 rng(4);
   std::vector<std::array<DiagramNode*, 3>> args;
   for (int i = 0; i < 60; i++) {
-    args.push_back({pool[rng() % pool.size()], drawSigned(rng),
-                    pool[rng() % pool.size()]});
+    args.push_back({pool[rng() % pool.size()], drawSigned(rng), pool[rng() % pool.size()]});
     auto& a = args.back();
     Table tf = table(a[0], kVars), tg = table(a[1], kVars), th = table(a[2], kVars);
     Table ite(tf.size());

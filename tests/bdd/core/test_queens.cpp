@@ -73,8 +73,10 @@ TEST_F(BdxTest, InterruptFlagEndsLongOperationsCleanly) {
   Bdx_SetInterruptFlag(dd, &flag);
   auto run = [&](int op) {
     switch (op) {
-      case 0: return Bdx_bddAnd(dd, q, parity);
-      default: return Bdx_bddAndAbstract(dd, q, parity, cube);
+      case 0:
+        return Bdx_bddAnd(dd, q, parity);
+      default:
+        return Bdx_bddAndAbstract(dd, q, parity, cube);
     }
   };
   for (int op = 0; op < 2; op++) {

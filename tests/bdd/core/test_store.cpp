@@ -417,8 +417,10 @@ TEST_F(BdxTest, ComputedTableHitsRevivesAndFlushes) {
   std::uintptr_t keep = 0;
   for (std::uintptr_t t = tagB; keep == 0 && t < tagB + 64 * 16; t += 16) {
     bdxCacheInsert2(dd, t, x0, x1, x0);
-    if (bdxCacheLookup2(dd, tagA, x0, x1) == s) keep = t;
-    else bdxCacheInsert2(dd, tagA, x0, x1, s);
+    if (bdxCacheLookup2(dd, tagA, x0, x1) == s)
+      keep = t;
+    else
+      bdxCacheInsert2(dd, tagA, x0, x1, s);
   }
   ASSERT_NE(keep, 0u);
   Bdx_RecursiveDeref(dd, s);

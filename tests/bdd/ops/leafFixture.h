@@ -65,17 +65,19 @@ inline std::string show(BdxValue v) {
   if (v == BDX_UNDEFINED_VALUE) return "undef";
   const Box& b = Pool::box(v);
   switch (b.kind) {
-    case Box::kBool: return b.num ? "TRUE" : "FALSE";
-    case Box::kNum: return std::to_string(b.num);
-    case Box::kFail: return "fail(" + b.text + ":" + std::to_string(b.line) + ")";
-    case Box::kText: return b.text;
+    case Box::kBool:
+      return b.num ? "TRUE" : "FALSE";
+    case Box::kNum:
+      return std::to_string(b.num);
+    case Box::kFail:
+      return "fail(" + b.text + ":" + std::to_string(b.line) + ")";
+    case Box::kText:
+      return b.text;
   }
   return "?";
 }
 
-inline void printLeaf(BdxManager*, std::FILE* stream, BdxValue v, void*) {
-  std::fputs(show(v).c_str(), stream);
-}
+inline void printLeaf(BdxManager*, std::FILE* stream, BdxValue v, void*) { std::fputs(show(v).c_str(), stream); }
 inline char* sprintLeaf(BdxManager*, BdxValue v, void*) { return strdup(show(v).c_str()); }
 inline void leafTypeError(BdxManager*, std::FILE*, BdxValue v, void* env) {
   static_cast<Env*>(env)->typeErrors.push_back(v);
@@ -116,8 +118,8 @@ inline BdxValue pickyOp(BdxValue a, BdxValue b, void* env) {
 class LeafTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dd = Bdx_Init(0, 0, 256, 4096, 0, env.pool.num(0), env.pool.num(1), env.pool.boolean(false),
-                  env.pool.boolean(true), printLeaf, sprintLeaf, leafTypeError, fatalError, &env, isFailure, opKey);
+    dd = Bdx_Init(0, 0, 256, 4096, 0, env.pool.num(0), env.pool.num(1), env.pool.boolean(false), env.pool.boolean(true),
+                  printLeaf, sprintLeaf, leafTypeError, fatalError, &env, isFailure, opKey);
     ASSERT_NE(dd, nullptr);
     errFile = std::tmpfile();
     Bdx_SetStderr(dd, errFile);

@@ -186,8 +186,7 @@ TEST_F(LeafTest, NonBooleanLeavesAreTypeErrors) {
       {"and(x0, 7)", Bdx_addAnd(dd, x[0], seven), {Bdx_V(seven)}},
       {"or(7, 8)", Bdx_addOr(dd, seven, eight), {Bdx_V(seven), Bdx_V(eight)}},
       {"xor(7, x0)", Bdx_addXor(dd, seven, x[0]), {Bdx_V(seven)}},
-      {"xor(7, 8)", Bdx_addXor(dd, seven, eight),
-       {bdxWord(seven) > bdxWord(eight) ? Bdx_V(seven) : Bdx_V(eight)}},
+      {"xor(7, 8)", Bdx_addXor(dd, seven, eight), {bdxWord(seven) > bdxWord(eight) ? Bdx_V(seven) : Bdx_V(eight)}},
       {"ifthen(7, x0)", Bdx_addIfThen(dd, seven, x[0]), {Bdx_V(seven)}},
       {"ite(7, x0, x1)", Bdx_addIte(dd, seven, x[0], x[1]), {Bdx_V(seven)}},
   };
@@ -248,8 +247,8 @@ TEST_F(LeafTest, CubeDifference) {
   EXPECT_EQ(Bdx_addCubeDiff(dd, c012, F), nullptr);
   // A leaf that is no truth value is no cube: reported, not followed.
   EXPECT_EQ(Bdx_addCubeDiff(dd, num(3), T), nullptr);
-  EXPECT_EQ(env.fatalErrors,
-            (std::vector<std::string>{"bdx_addCubeDiff: f == FALSE || g == FALSE", "bdx_addCubeDiff: not a positive cube"}));
+  EXPECT_EQ(env.fatalErrors, (std::vector<std::string>{"bdx_addCubeDiff: f == FALSE || g == FALSE",
+                                                       "bdx_addCubeDiff: not a positive cube"}));
   Bdx_ClearErrorCode(dd);
 }
 

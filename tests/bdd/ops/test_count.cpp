@@ -65,8 +65,7 @@ TEST_F(BdxCountTest, CountMintermAgainstBruteForce) {
   EXPECT_EQ(Bdx_CountMinterm(dd, zero, 5), 0.0);
   EXPECT_EQ(Bdx_CountMinterm(dd, y, 3), 4.0);
   EXPECT_EQ(Bdx_CountMinterm(dd, x, 0), 0.5);
-  DiagramNode* fs[] = {keep(Bdx_bddOr(dd, x, y)), keep(Bdx_bddXor(dd, x, z)),
-                       keep(Bdx_bddIte(dd, y, Bdx_Not(z), x))};
+  DiagramNode* fs[] = {keep(Bdx_bddOr(dd, x, y)), keep(Bdx_bddXor(dd, x, z)), keep(Bdx_bddIte(dd, y, Bdx_Not(z), x))};
   for (DiagramNode* f : fs) {
     for (DiagramNode* g : {f, Bdx_Not(f)}) {
       EXPECT_EQ(Bdx_CountMinterm(dd, g, 3), satCount(dd, g, 3));

@@ -42,8 +42,7 @@ TEST_F(BdxEssentTest, EssentialsAndLiteralSets) {
   EXPECT_EQ(Bdx_bddIsVarEssential(dd, f, 1, 0), 1);
   EXPECT_EQ(Bdx_bddIsVarEssential(dd, f, 1, 1), 0);
   EXPECT_EQ(Bdx_bddLiteralSetIntersection(dd, conj(x, y), xny), x);
-  EXPECT_EQ(Bdx_bddLiteralSetIntersection(dd, conj(x, conj(Bdx_Not(z), w)), conj(Bdx_Not(z), w)),
-            conj(Bdx_Not(z), w));
+  EXPECT_EQ(Bdx_bddLiteralSetIntersection(dd, conj(x, conj(Bdx_Not(z), w)), conj(Bdx_Not(z), w)), conj(Bdx_Not(z), w));
 }
 
 TEST_F(BdxEssentTest, LargestCube) {

@@ -80,9 +80,9 @@ TEST_F(ExportTest, BlifNetwork) {
   const char* onames[] = {"y"};
   std::string x1 = id(Bdx_Regular(andF)->T);
   EXPECT_EQ(dump([&](std::FILE* fp) { return Bdx_DumpBlif(dd, 1, &andF, inames, onames, "my model", fp); }),
-            ".model my\\20model\n.inputs a\\20b c\\23\n.outputs y\n.names " + id(one) + "\n1\n.names c\\23 " +
-                id(one) + " " + id(one) + " " + x1 + "\n11- 1\n0-0 1\n.names a\\20b " + x1 + " " + id(one) + " " +
-                id(andF) + "\n11- 1\n0-0 1\n.names " + id(andF) + " y\n1 1\n.end\n");
+            ".model my\\20model\n.inputs a\\20b c\\23\n.outputs y\n.names " + id(one) + "\n1\n.names c\\23 " + id(one) +
+                " " + id(one) + " " + x1 + "\n11- 1\n0-0 1\n.names a\\20b " + x1 + " " + id(one) + " " + id(andF) +
+                "\n11- 1\n0-0 1\n.names " + id(andF) + " y\n1 1\n.end\n");
   // A constant root: the constant-1 table and an inverting buffer.
   DiagramNode* zero = Bdx_ReadLogicFalse(dd);
   EXPECT_EQ(dump([&](std::FILE* fp) { return Bdx_DumpBlif(dd, 1, &zero, nullptr, nullptr, nullptr, fp); }),
@@ -90,8 +90,8 @@ TEST_F(ExportTest, BlifNetwork) {
   // Null input names fall back to the index; other leaves are refused.
   DiagramNode* x2 = v[2];
   EXPECT_EQ(dump([&](std::FILE* fp) { return Bdx_DumpBlifBody(dd, 1, &x2, inames, nullptr, fp); }),
-            ".names " + id(one) + "\n1\n.names 2 " + id(one) + " " + id(one) + " " + id(x2) + "\n11- 1\n0-0 1\n.names " +
-                id(x2) + " f0\n1 1\n");
+            ".names " + id(one) + "\n1\n.names 2 " + id(one) + " " + id(one) + " " + id(x2) +
+                "\n11- 1\n0-0 1\n.names " + id(x2) + " f0\n1 1\n");
   DiagramNode* add = node(0, num(1), num(2));
   EXPECT_EQ(Bdx_DumpBlifBody(dd, 1, &add, nullptr, nullptr, errFile), 0);
 }
@@ -150,8 +150,8 @@ TEST_F(ExportTest, DaVinciSharesNodes) {
   std::string text = dump([&](std::FILE* fp) { return Bdx_DumpDaVinci(dd, 2, roots, inames, onames, fp); }, &ok);
   EXPECT_EQ(ok, 1);
   expectBalancedQuotes(text);
-  EXPECT_EQ(text.rfind("[l(\"o\\\"1\",n(\"root\",[a(\"OBJECT\",\"o\\\"1\")],[e(\"edge\",[a(\"EDGECOLOR\",\"blue\"),", 0),
-            0u)
+  EXPECT_EQ(
+      text.rfind("[l(\"o\\\"1\",n(\"root\",[a(\"OBJECT\",\"o\\\"1\")],[e(\"edge\",[a(\"EDGECOLOR\",\"blue\"),", 0), 0u)
       << text;
   EXPECT_NE(text.find("[a(\"OBJECT\",\"p\\\\q\"),a(\"_GO\",\"ellipse\")]"), std::string::npos) << text;
   EXPECT_NE(text.find("n(\"constant\",[a(\"OBJECT\",\"a\\\"b\")],[]))"), std::string::npos) << text;

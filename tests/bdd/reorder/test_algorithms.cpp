@@ -54,32 +54,45 @@ TEST_F(AlgorithmTest, SymmetryCheck) {
     Build build;
     int x, expected;
   } cases[] = {
-      {"a & b", [](BdxManager* m, DiagramNode* a, DiagramNode* b, DiagramNode*) {
+      {"a & b",
+       [](BdxManager* m, DiagramNode* a, DiagramNode* b, DiagramNode*) {
          return std::vector<DiagramNode*>{ref(Bdx_bddAnd(m, a, b))};
-       }, 0, 1},
-      {"a & !b (symmetric under a <-> !b)", [](BdxManager* m, DiagramNode* a, DiagramNode* b, DiagramNode*) {
+       },
+       0, 1},
+      {"a & !b (symmetric under a <-> !b)",
+       [](BdxManager* m, DiagramNode* a, DiagramNode* b, DiagramNode*) {
          return std::vector<DiagramNode*>{ref(Bdx_bddAnd(m, a, Bdx_Not(b)))};
-       }, 0, 1},
-      {"a xor b", [](BdxManager* m, DiagramNode* a, DiagramNode* b, DiagramNode*) {
+       },
+       0, 1},
+      {"a xor b",
+       [](BdxManager* m, DiagramNode* a, DiagramNode* b, DiagramNode*) {
          return std::vector<DiagramNode*>{ref(Bdx_bddXor(m, a, b))};
-       }, 0, 1},
-      {"a ? b : c", [](BdxManager* m, DiagramNode* a, DiagramNode* b, DiagramNode* c) {
+       },
+       0, 1},
+      {"a ? b : c",
+       [](BdxManager* m, DiagramNode* a, DiagramNode* b, DiagramNode* c) {
          return std::vector<DiagramNode*>{ref(Bdx_bddIte(m, a, b, c))};
-       }, 0, 0},
-      {"a | c skips level 1", [](BdxManager* m, DiagramNode* a, DiagramNode* b, DiagramNode* c) {
+       },
+       0, 0},
+      {"a | c skips level 1",
+       [](BdxManager* m, DiagramNode* a, DiagramNode* b, DiagramNode* c) {
          return std::vector<DiagramNode*>{ref(Bdx_bddOr(m, a, c)), ref(Bdx_bddAnd(m, b, c))};
-       }, 0, 0},
-      {"b is referenced from outside level 0", [](BdxManager* m, DiagramNode* a, DiagramNode* b, DiagramNode* c) {
+       },
+       0, 0},
+      {"b is referenced from outside level 0",
+       [](BdxManager* m, DiagramNode* a, DiagramNode* b, DiagramNode* c) {
          return std::vector<DiagramNode*>{ref(Bdx_bddAnd(m, a, b)), ref(Bdx_bddOr(m, b, c))};
-       }, 0, 0},
-      {"upper level holds a single node", [](BdxManager* m, DiagramNode* a, DiagramNode* b, DiagramNode*) {
+       },
+       0, 0},
+      {"upper level holds a single node",
+       [](BdxManager* m, DiagramNode* a, DiagramNode* b, DiagramNode*) {
          return std::vector<DiagramNode*>{ref(Bdx_bddAnd(m, a, b))};
-       }, 1, 0},
+       },
+       1, 0},
   };
   for (const Case& k : cases) {
     dd = newManager(4);
-    std::vector<DiagramNode*> roots =
-        k.build(dd, Bdx_bddIthVar(dd, 0), Bdx_bddIthVar(dd, 1), Bdx_bddIthVar(dd, 2));
+    std::vector<DiagramNode*> roots = k.build(dd, Bdx_bddIthVar(dd, 0), Bdx_bddIthVar(dd, 1), Bdx_bddIthVar(dd, 2));
     beginSwaps(dd);
     EXPECT_EQ(bdxSymmCheck(dd, k.x, k.x + 1), k.expected) << k.what;
     endSwaps(dd);

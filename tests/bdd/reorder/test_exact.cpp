@@ -62,7 +62,7 @@ TEST_F(ExactTest, LargestBinomialCoefficient) {
   struct Case {
     int n;
     int rows;
-  } cases[] = {{-1, -1}, {0, 1}, {1, 1}, {2, 2},   {3, 3},           {4, 6},          {5, 10},
+  } cases[] = {{-1, -1}, {0, 1},  {1, 1},     {2, 2},       {3, 3},           {4, 6},  {5, 10},
                {6, 20},  {7, 35}, {14, 3432}, {20, 184756}, {33, 1166803110}, {34, -1}};
   for (const Case& c : cases) EXPECT_EQ(bdxExactMaxBinomial(c.n), c.rows) << c.n;
 }

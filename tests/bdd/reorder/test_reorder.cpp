@@ -10,9 +10,7 @@
 
 using namespace bdxtest;
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 class ReorderTest : public BdxTest {};
 

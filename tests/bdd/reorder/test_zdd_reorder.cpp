@@ -376,8 +376,8 @@ TEST_F(ZddReorderTest, ProtocolAndThresholds) {
   EXPECT_EQ(Bdx_zddReduceHeap(dd, BDX_REORDER_NONE, 0), 1);
   EXPECT_EQ(Bdx_ReadReorderings(dd), reorderings);
   // Methods without a ZDD form fail.
-  for (int method : {BDX_REORDER_WINDOW2, BDX_REORDER_ANNEALING, BDX_REORDER_GENETIC, BDX_REORDER_EXACT,
-                     BDX_REORDER_LAZY_SIFT}) {
+  for (int method :
+       {BDX_REORDER_WINDOW2, BDX_REORDER_ANNEALING, BDX_REORDER_GENETIC, BDX_REORDER_EXACT, BDX_REORDER_LAZY_SIFT}) {
     EXPECT_EQ(Bdx_zddReduceHeap(dd, method, 0), 0) << method;
   }
   fs.expectUnchanged();

@@ -105,8 +105,7 @@ TEST(Allocator, ReturningHookOrNoHookGivesNull) {
 TEST(AllocatorDeathTest, InitialHookReportsAndExitsWithOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EQ(MMoutOfMemory, MMout_of_memory);
-  EXPECT_EXIT(MMalloc(kHuge), testing::ExitedWithCode(1),
-              "\nout of memory allocating [0-9]+ bytes\n");
+  EXPECT_EXIT(MMalloc(kHuge), testing::ExitedWithCode(1), "\nout of memory allocating [0-9]+ bytes\n");
 }
 
 TEST(Strsav, CopiesAndKeepsNull) {
@@ -121,7 +120,11 @@ TEST(Strsav, CopiesAndKeepsNull) {
 }
 
 TEST(TildeExpand, Cases) {
-  struct Case { const char* home; const char* path; const char* expected; };
+  struct Case {
+    const char* home;
+    const char* path;
+    const char* expected;
+  };
   const Case cases[] = {
       {"/home/bob", "~/x", "/home/bob/x"},
       {"/home/bob", "~", "/home/bob"},
@@ -216,7 +219,7 @@ TEST(CpuTime, CountsWaitedForChildren) {
   pid_t pid = fork();
   if (pid == 0) {
     // Burn at least 200 ms of user time, then leave.
-    struct rusage ru{};
+    struct rusage ru {};
     volatile unsigned long sink = 0;
     do {
       for (int i = 0; i < 1000000; ++i) sink = sink + i;
@@ -232,7 +235,7 @@ TEST(CpuTime, CountsWaitedForChildren) {
 
 TEST(SoftDataLimitDeathTest, ReadsTheSoftLimit) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  struct rlimit rl{};
+  struct rlimit rl {};
   ASSERT_EQ(getrlimit(RLIMIT_DATA, &rl), 0);
   if (rl.rlim_cur == RLIM_INFINITY) {
     EXPECT_EQ(getSoftDataLimit(), 67108864u);
@@ -257,16 +260,26 @@ TEST(CpuStats, ReportHasEveryLineInOrder) {
   char buf[512];
   while (std::fgets(buf, sizeof buf, f)) text += buf;
   std::fclose(f);
-  const char* labels[] = {
-      "Runtime Statistics\n------------------\nMachine name: ",
-      "\nUser time   ", " seconds\nSystem time ", " seconds\n\n",
-      "Average resident text size       = ", "Average resident data+stack size = ",
-      "Maximum resident size            = ", "Virtual text size                = ",
-      "Virtual data size                = ", "    data size initialized        = ",
-      "    data size uninitialized      = ", "    data size sbrk               = ",
-      "Virtual memory limit             = ", "Major page faults = ",
-      "Minor page faults = ", "Swaps = ", "Input blocks = ", "Output blocks = ",
-      "Context switch (voluntary) = ", "Context switch (involuntary) = "};
+  const char* labels[] = {"Runtime Statistics\n------------------\nMachine name: ",
+                          "\nUser time   ",
+                          " seconds\nSystem time ",
+                          " seconds\n\n",
+                          "Average resident text size       = ",
+                          "Average resident data+stack size = ",
+                          "Maximum resident size            = ",
+                          "Virtual text size                = ",
+                          "Virtual data size                = ",
+                          "    data size initialized        = ",
+                          "    data size uninitialized      = ",
+                          "    data size sbrk               = ",
+                          "Virtual memory limit             = ",
+                          "Major page faults = ",
+                          "Minor page faults = ",
+                          "Swaps = ",
+                          "Input blocks = ",
+                          "Output blocks = ",
+                          "Context switch (voluntary) = ",
+                          "Context switch (involuntary) = "};
   std::size_t pos = 0;
   for (const char* label : labels) {
     std::size_t at = text.find(label, pos);

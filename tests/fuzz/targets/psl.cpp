@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int status = 1;
   core.protect([&] {
     switch (data[0] % 5) {
-      case 0: status = PslParser_read_string(env, text.c_str(), &tree); break;
+      case 0:
+        status = PslParser_read_string(env, text.c_str(), &tree);
+        break;
       case 1: {
         std::FILE* f = std::fopen(core.write_file(data + 1, size - 1), "rb");
         if (f != nullptr) {
@@ -35,11 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         status = Parser_read_psl_from_string(env, 2, argv, &tree);
         break;
       }
-      case 3: status = Parser_read_psl_from_file(env, core.write_file(data + 1, size - 1), &tree); break;
+      case 3:
+        status = Parser_read_psl_from_file(env, core.write_file(data + 1, size - 1), &tree);
+        break;
       default: {
         const std::string model = "MODULE main\nVAR a : boolean; b : boolean;\nPSLSPEC " + text;
-        const char* path =
-            core.write_file(reinterpret_cast<const uint8_t*>(model.data()), model.size());
+        const char* path = core.write_file(reinterpret_cast<const uint8_t*>(model.data()), model.size());
         Parser_ReadDUZFromFile(env, path);
         break;
       }

@@ -16,12 +16,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* s = text.c_str();
   core.protect([&] {
     switch (data[0] % 6) {
-      case 0: TeldParser_ReadQCTFromString(env, s, 0); break;
-      case 1: TeldParser_ReadQCTFromString(env, s, 1); break;
-      case 2: TeldParser_ReadPropIdsFromString(env, s); break;
-      case 3: TeldParser_ReadParamAssignmentsFromString(env, s); break;
-      case 4: TeldParser_ReadQCTFromFile(env, core.write_file(data + 1, size - 1), 0); break;
-      default: TeldParser_ReadParamAssignmentFromFile(env, core.write_file(data + 1, size - 1)); break;
+      case 0:
+        TeldParser_ReadQCTFromString(env, s, 0);
+        break;
+      case 1:
+        TeldParser_ReadQCTFromString(env, s, 1);
+        break;
+      case 2:
+        TeldParser_ReadPropIdsFromString(env, s);
+        break;
+      case 3:
+        TeldParser_ReadParamAssignmentsFromString(env, s);
+        break;
+      case 4:
+        TeldParser_ReadQCTFromFile(env, core.write_file(data + 1, size - 1), 0);
+        break;
+      default:
+        TeldParser_ReadParamAssignmentFromFile(env, core.write_file(data + 1, size - 1));
+        break;
     }
   });
   return 0;

@@ -9,76 +9,71 @@
 namespace {
 
 class ZoltTccTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        zolt_config cfg = zolt_create_config();
-        env = zolt_create_env(cfg);
-        zolt_destroy_config(cfg);
-        x = var("x");
-        y = var("y");
-        z = var("z");
-        tcc = zolt_create_tcc_env(env);
-        ASSERT_NE(tcc, nullptr);
-        ASSERT_EQ(zolt_tcc_add_constraint(tcc, x), 0);
-        ASSERT_EQ(zolt_tcc_add_constraint(tcc, y), 0);
-        ASSERT_EQ(zolt_tcc_add_constraint(tcc, z), 0);
-        ASSERT_EQ(zolt_tcc_assert_formula(tcc, zolt_make_not(env, zolt_make_and(env, x, y))), 0);
-    }
-    void TearDown() override
-    {
-        zolt_destroy_tcc_env(tcc);
-        zolt_destroy_env(env);
-    }
-    zolt_term var(const char* name)
-    {
-        return zolt_make_constant(env, zolt_declare_function(env, name, zolt_get_bool_type(env)));
-    }
-    zolt_env env{};
-    zolt_tcc_env tcc = nullptr;
-    zolt_term x{}, y{}, z{};
+ protected:
+  void SetUp() override {
+    zolt_config cfg = zolt_create_config();
+    env = zolt_create_env(cfg);
+    zolt_destroy_config(cfg);
+    x = var("x");
+    y = var("y");
+    z = var("z");
+    tcc = zolt_create_tcc_env(env);
+    ASSERT_NE(tcc, nullptr);
+    ASSERT_EQ(zolt_tcc_add_constraint(tcc, x), 0);
+    ASSERT_EQ(zolt_tcc_add_constraint(tcc, y), 0);
+    ASSERT_EQ(zolt_tcc_add_constraint(tcc, z), 0);
+    ASSERT_EQ(zolt_tcc_assert_formula(tcc, zolt_make_not(env, zolt_make_and(env, x, y))), 0);
+  }
+  void TearDown() override {
+    zolt_destroy_tcc_env(tcc);
+    zolt_destroy_env(env);
+  }
+  zolt_term var(const char* name) {
+    return zolt_make_constant(env, zolt_declare_function(env, name, zolt_get_bool_type(env)));
+  }
+  zolt_env env{};
+  zolt_tcc_env tcc = nullptr;
+  zolt_term x{}, y{}, z{};
 };
 
-TEST_F(ZoltTccTest, CheckNamesTheCulprit)
-{
-    zolt_term culprit = zolt_error_term;
-    ASSERT_EQ(zolt_tcc_assume(tcc, x, 1), 0);
-    EXPECT_EQ(zolt_tcc_check(tcc, 0, &culprit), 1);
-    EXPECT_EQ(zolt_tcc_get_value(tcc, y), 0);
-    EXPECT_EQ(zolt_tcc_get_value(tcc, y), 0);
-    zolt_term ny = zolt_make_not(env, y);
-    EXPECT_EQ(zolt_tcc_get_value(tcc, ny), 1) << zolt_last_error_message(env);
-    ASSERT_EQ(zolt_tcc_assume(tcc, y, 1), 0);
-    EXPECT_EQ(zolt_tcc_check(tcc, 1, &culprit), 0);
-    EXPECT_EQ(culprit.impl, y.impl);
+TEST_F(ZoltTccTest, CheckNamesTheCulprit) {
+  zolt_term culprit = zolt_error_term;
+  ASSERT_EQ(zolt_tcc_assume(tcc, x, 1), 0);
+  EXPECT_EQ(zolt_tcc_check(tcc, 0, &culprit), 1);
+  EXPECT_EQ(zolt_tcc_get_value(tcc, y), 0);
+  EXPECT_EQ(zolt_tcc_get_value(tcc, y), 0);
+  zolt_term ny = zolt_make_not(env, y);
+  EXPECT_EQ(zolt_tcc_get_value(tcc, ny), 1) << zolt_last_error_message(env);
+  ASSERT_EQ(zolt_tcc_assume(tcc, y, 1), 0);
+  EXPECT_EQ(zolt_tcc_check(tcc, 1, &culprit), 0);
+  EXPECT_EQ(culprit.impl, y.impl);
 
-    culprit = zolt_error_term;
-    EXPECT_EQ(zolt_tcc_solve(tcc, &culprit), 0);
-    EXPECT_EQ(culprit.impl, y.impl);
+  culprit = zolt_error_term;
+  EXPECT_EQ(zolt_tcc_solve(tcc, &culprit), 0);
+  EXPECT_EQ(culprit.impl, y.impl);
 
-    // Undo y: consistent again, and a full solve agrees.
-    ASSERT_EQ(zolt_tcc_undo(tcc, y), 0);
-    EXPECT_EQ(zolt_tcc_check(tcc, 0, &culprit), 1);
-    EXPECT_EQ(zolt_tcc_solve(tcc, &culprit), 1);
-    ASSERT_EQ(zolt_tcc_undo_all(tcc), 0);
-    ASSERT_EQ(zolt_tcc_assume(tcc, zolt_make_not(env, y), 0), 0);
-    ASSERT_EQ(zolt_tcc_assume(tcc, z, 1), 0);
-    ASSERT_EQ(zolt_tcc_assume(tcc, x, 1), 0);
-    EXPECT_EQ(zolt_tcc_check(tcc, 0, &culprit), 0);
-    EXPECT_EQ(culprit.impl, y.impl);
+  // Undo y: consistent again, and a full solve agrees.
+  ASSERT_EQ(zolt_tcc_undo(tcc, y), 0);
+  EXPECT_EQ(zolt_tcc_check(tcc, 0, &culprit), 1);
+  EXPECT_EQ(zolt_tcc_solve(tcc, &culprit), 1);
+  ASSERT_EQ(zolt_tcc_undo_all(tcc), 0);
+  ASSERT_EQ(zolt_tcc_assume(tcc, zolt_make_not(env, y), 0), 0);
+  ASSERT_EQ(zolt_tcc_assume(tcc, z, 1), 0);
+  ASSERT_EQ(zolt_tcc_assume(tcc, x, 1), 0);
+  EXPECT_EQ(zolt_tcc_check(tcc, 0, &culprit), 0);
+  EXPECT_EQ(culprit.impl, y.impl);
 }
 
 // An atom never registered has no engine variable: assuming it is refused
 // instead of queueing a literal of variable -1.
-TEST_F(ZoltTccTest, UnregisteredAtomIsRefused)
-{
-    zolt_term w = var("w");
-    EXPECT_EQ(zolt_tcc_assume(tcc, w, 1), -1);
-    EXPECT_EQ(zolt_tcc_get_value(tcc, w), -1);
-    zolt_term culprit = zolt_error_term;
-    EXPECT_EQ(zolt_tcc_check(tcc, 0, &culprit), 1);
-    zolt_destroy_tcc_env(nullptr);
-    EXPECT_EQ(zolt_tcc_check(nullptr, 0, &culprit), -1);
+TEST_F(ZoltTccTest, UnregisteredAtomIsRefused) {
+  zolt_term w = var("w");
+  EXPECT_EQ(zolt_tcc_assume(tcc, w, 1), -1);
+  EXPECT_EQ(zolt_tcc_get_value(tcc, w), -1);
+  zolt_term culprit = zolt_error_term;
+  EXPECT_EQ(zolt_tcc_check(tcc, 0, &culprit), 1);
+  zolt_destroy_tcc_env(nullptr);
+  EXPECT_EQ(zolt_tcc_check(nullptr, 0, &culprit), -1);
 }
 
-} // namespace
+}  // namespace

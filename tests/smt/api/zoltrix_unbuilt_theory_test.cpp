@@ -16,9 +16,9 @@ using namespace zolt::testutil;
 namespace {
 
 struct UnbuiltCase {
-    const char* script;
-    const char* theory; // in the message
-    const char* truth;  // z3's answer, or null when z3 is not asked
+  const char* script;
+  const char* theory;  // in the message
+  const char* truth;   // z3's answer, or null when z3 is not asked
 };
 
 const UnbuiltCase kUnbuiltCases[] = {
@@ -34,106 +34,101 @@ const UnbuiltCase kUnbuiltCases[] = {
     {"(declare-const f Float32)(assert (and (fp.isNaN f) (fp.eq f f)))", "floating-point", "unsat"},
     {"(declare-const x Real)(declare-const y Real)(assert (= (* x y) 2.0))", "non-linear arithmetic", "sat"},
     {"(declare-const x Real)(assert (< (* x x) 0.0))", "non-linear arithmetic", "unsat"},
-    {"(declare-const i Int)(declare-const j Int)(assert (and (> i 1) (> j 1) (= (* i j) 7)))",
-     "non-linear arithmetic", "unsat"},
+    {"(declare-const i Int)(declare-const j Int)(assert (and (> i 1) (> j 1) (= (* i j) 7)))", "non-linear arithmetic",
+     "unsat"},
     {"(declare-const x Real)(assert (< (exp x) 0.0))", "transcendental", nullptr},
     {"(declare-const x Real)(assert (> (sin x) 0.5))", "transcendental", nullptr},
 };
 
 class ZoltUnbuiltTheoryTest : public ZoltEnvTest {
-protected:
-    zolt_term read(const std::string& script)
-    {
-        zolt_term t = zolt_from_smtlib2(env, script.c_str());
-        EXPECT_FALSE(ZOLT_ERROR_TERM(t)) << last_error();
-        return t;
-    }
+ protected:
+  zolt_term read(const std::string& script) {
+    zolt_term t = zolt_from_smtlib2(env, script.c_str());
+    EXPECT_FALSE(ZOLT_ERROR_TERM(t)) << last_error();
+    return t;
+  }
 };
 
-TEST_F(ZoltUnbuiltTheoryTest, ChecksOfUnbuiltTheoriesAnswerUnknownAndNameTheTheory)
-{
-    // z3 confirms that each case is as satisfiable as it says.
-    std::string batch;
-    std::string truths;
-    for (const UnbuiltCase& c : kUnbuiltCases) {
-        if (c.truth) {
-            batch += "(push 1)" + std::string(c.script) + "(check-sat)(pop 1)\n";
-            truths += std::string(c.truth) + "\n";
-        }
+TEST_F(ZoltUnbuiltTheoryTest, ChecksOfUnbuiltTheoriesAnswerUnknownAndNameTheTheory) {
+  // z3 confirms that each case is as satisfiable as it says.
+  std::string batch;
+  std::string truths;
+  for (const UnbuiltCase& c : kUnbuiltCases) {
+    if (c.truth) {
+      batch += "(push 1)" + std::string(c.script) + "(check-sat)(pop 1)\n";
+      truths += std::string(c.truth) + "\n";
     }
-    if (access("/usr/bin/z3", X_OK) == 0) {
-        EXPECT_EQ(smt_test::run_solver_text("z3", batch), truths);
-    }
-    for (const UnbuiltCase& c : kUnbuiltCases) {
-        SCOPED_TRACE(c.script);
-        zolt_push_backtrack_point(env);
-        zolt_term t = read(c.script);
-        ASSERT_EQ(zolt_assert_formula(env, t), 0) << last_error();
-        EXPECT_EQ(zolt_solve(env), ZOLT_UNKNOWN);
-        EXPECT_NE(last_error().find(c.theory), std::string::npos) << last_error();
-        EXPECT_NE(last_error().find("unknown"), std::string::npos) << last_error();
-        // Asked again, the answer stays unknown; once the formula is popped
-        // the instance answers as before.
-        EXPECT_EQ(zolt_solve(env), ZOLT_UNKNOWN);
-        ASSERT_EQ(zolt_pop_backtrack_point(env), 0) << last_error();
-        EXPECT_EQ(zolt_solve(env), ZOLT_SAT) << last_error();
-    }
-}
-
-TEST_F(ZoltUnbuiltTheoryTest, AnAssumptionOfAnUnbuiltTheoryGetsNoAnswer)
-{
-    zolt_term t = read("(declare-const a (_ BitVec 4))(declare-const p Bool)(assert (= p (bvult a #x3)))");
-    ASSERT_EQ(zolt_assert_formula(env, read("(declare-const q Bool)(assert q)")), 0) << last_error();
-    zolt_term atom = zolt_from_string(env, "(bvult a #x3)");
-    ASSERT_FALSE(ZOLT_ERROR_TERM(atom)) << last_error();
-    EXPECT_EQ(zolt_solve_with_assumptions(env, &atom, 1), ZOLT_UNKNOWN);
-    EXPECT_NE(last_error().find("bit-vector"), std::string::npos) << last_error();
+  }
+  if (access("/usr/bin/z3", X_OK) == 0) {
+    EXPECT_EQ(smt_test::run_solver_text("z3", batch), truths);
+  }
+  for (const UnbuiltCase& c : kUnbuiltCases) {
+    SCOPED_TRACE(c.script);
+    zolt_push_backtrack_point(env);
+    zolt_term t = read(c.script);
     ASSERT_EQ(zolt_assert_formula(env, t), 0) << last_error();
-    zolt_term q = zolt_from_string(env, "q");
-    EXPECT_EQ(zolt_solve_with_assumptions(env, &q, 1), ZOLT_UNKNOWN);
-    EXPECT_NE(last_error().find("bit-vector"), std::string::npos) << last_error();
+    EXPECT_EQ(zolt_solve(env), ZOLT_UNKNOWN);
+    EXPECT_NE(last_error().find(c.theory), std::string::npos) << last_error();
+    EXPECT_NE(last_error().find("unknown"), std::string::npos) << last_error();
+    // Asked again, the answer stays unknown; once the formula is popped
+    // the instance answers as before.
+    EXPECT_EQ(zolt_solve(env), ZOLT_UNKNOWN);
+    ASSERT_EQ(zolt_pop_backtrack_point(env), 0) << last_error();
+    EXPECT_EQ(zolt_solve(env), ZOLT_SAT) << last_error();
+  }
 }
 
-TEST_F(ZoltUnbuiltTheoryTest, BitVectorFileReadAndSolvedIsUnknown)
-{
-    for (const char* script : {"(set-logic QF_BV)(declare-const a (_ BitVec 8))\n"
-                               "(assert (= (bvmul a #x02) #x01))\n(check-sat)\n(exit)\n",
-                               "(set-logic QF_BV)(declare-const a (_ BitVec 8))\n"
-                               "(assert (bvuge a (bvmul a a)))\n(check-sat)\n"}) {
-        SCOPED_TRACE(script);
-        std::FILE* f = std::tmpfile();
-        ASSERT_NE(f, nullptr);
-        std::fputs(script, f);
-        std::rewind(f);
-        zolt_term t = zolt_from_smtlib2_file(env, f);
-        std::fclose(f);
-        ASSERT_FALSE(ZOLT_ERROR_TERM(t)) << last_error();
-        zolt_push_backtrack_point(env);
-        ASSERT_EQ(zolt_assert_formula(env, t), 0);
-        EXPECT_EQ(zolt_solve(env), ZOLT_UNKNOWN);
-        EXPECT_NE(last_error().find("bit-vector"), std::string::npos) << last_error();
-        zolt_pop_backtrack_point(env);
-    }
+TEST_F(ZoltUnbuiltTheoryTest, AnAssumptionOfAnUnbuiltTheoryGetsNoAnswer) {
+  zolt_term t = read("(declare-const a (_ BitVec 4))(declare-const p Bool)(assert (= p (bvult a #x3)))");
+  ASSERT_EQ(zolt_assert_formula(env, read("(declare-const q Bool)(assert q)")), 0) << last_error();
+  zolt_term atom = zolt_from_string(env, "(bvult a #x3)");
+  ASSERT_FALSE(ZOLT_ERROR_TERM(atom)) << last_error();
+  EXPECT_EQ(zolt_solve_with_assumptions(env, &atom, 1), ZOLT_UNKNOWN);
+  EXPECT_NE(last_error().find("bit-vector"), std::string::npos) << last_error();
+  ASSERT_EQ(zolt_assert_formula(env, t), 0) << last_error();
+  zolt_term q = zolt_from_string(env, "q");
+  EXPECT_EQ(zolt_solve_with_assumptions(env, &q, 1), ZOLT_UNKNOWN);
+  EXPECT_NE(last_error().find("bit-vector"), std::string::npos) << last_error();
 }
 
-TEST_F(ZoltUnbuiltTheoryTest, SmtLib1BitVectorBenchmarkIsUnknown)
-{
-    zolt_term t = zolt_from_smtlib1(env, "(benchmark b :logic QF_BV :extrafuns ((a BitVec[4]))\n"
-                                         ":formula (bvult a bv3[4]))");
+TEST_F(ZoltUnbuiltTheoryTest, BitVectorFileReadAndSolvedIsUnknown) {
+  for (const char* script : {"(set-logic QF_BV)(declare-const a (_ BitVec 8))\n"
+                             "(assert (= (bvmul a #x02) #x01))\n(check-sat)\n(exit)\n",
+                             "(set-logic QF_BV)(declare-const a (_ BitVec 8))\n"
+                             "(assert (bvuge a (bvmul a a)))\n(check-sat)\n"}) {
+    SCOPED_TRACE(script);
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    std::fputs(script, f);
+    std::rewind(f);
+    zolt_term t = zolt_from_smtlib2_file(env, f);
+    std::fclose(f);
     ASSERT_FALSE(ZOLT_ERROR_TERM(t)) << last_error();
+    zolt_push_backtrack_point(env);
     ASSERT_EQ(zolt_assert_formula(env, t), 0);
     EXPECT_EQ(zolt_solve(env), ZOLT_UNKNOWN);
     EXPECT_NE(last_error().find("bit-vector"), std::string::npos) << last_error();
+    zolt_pop_backtrack_point(env);
+  }
 }
 
-TEST_F(ZoltUnbuiltTheoryTest, LinearProductsByConstantsStillGetAnswers)
-{
-    ASSERT_EQ(zolt_assert_formula(env, read("(declare-const x Real)(declare-const y Int)"
-                                            "(assert (and (= (* 2.0 x) 3.0) (= (* y 3) 6) (= (/ x 2.0) 0.75)))")),
-              0);
-    EXPECT_EQ(zolt_solve(env), ZOLT_SAT) << last_error();
-    ASSERT_EQ(zolt_assert_formula(env, read("(assert (< (* x 2.0) 3.0))")), 0);
-    EXPECT_EQ(zolt_solve(env), ZOLT_UNSAT) << last_error();
+TEST_F(ZoltUnbuiltTheoryTest, SmtLib1BitVectorBenchmarkIsUnknown) {
+  zolt_term t = zolt_from_smtlib1(env,
+                                  "(benchmark b :logic QF_BV :extrafuns ((a BitVec[4]))\n"
+                                  ":formula (bvult a bv3[4]))");
+  ASSERT_FALSE(ZOLT_ERROR_TERM(t)) << last_error();
+  ASSERT_EQ(zolt_assert_formula(env, t), 0);
+  EXPECT_EQ(zolt_solve(env), ZOLT_UNKNOWN);
+  EXPECT_NE(last_error().find("bit-vector"), std::string::npos) << last_error();
 }
 
-} // namespace
+TEST_F(ZoltUnbuiltTheoryTest, LinearProductsByConstantsStillGetAnswers) {
+  ASSERT_EQ(zolt_assert_formula(env, read("(declare-const x Real)(declare-const y Int)"
+                                          "(assert (and (= (* 2.0 x) 3.0) (= (* y 3) 6) (= (/ x 2.0) 0.75)))")),
+            0);
+  EXPECT_EQ(zolt_solve(env), ZOLT_SAT) << last_error();
+  ASSERT_EQ(zolt_assert_formula(env, read("(assert (< (* x 2.0) 3.0))")), 0);
+  EXPECT_EQ(zolt_solve(env), ZOLT_UNSAT) << last_error();
+}
+
+}  // namespace

@@ -20,186 +20,182 @@ using zolt::dpll::Lit;
 namespace {
 
 struct UfLaProblem {
-    std::vector<const Term_*> terms; // the variables and applications
-    std::vector<const Term_*> atoms;
-    std::vector<std::vector<std::pair<std::size_t, bool>>> clauses;
+  std::vector<const Term_*> terms;  // the variables and applications
+  std::vector<const Term_*> atoms;
+  std::vector<std::vector<std::pair<std::size_t, bool>>> clauses;
 };
 
-UfLaProblem random_uflra_problem(Terms& t, std::mt19937& rng, const Type* sort)
-{
-    UfLaProblem p;
-    TermManager& m = t.m;
-    const zolt::Symbol* f = m.make_symbol("f", t.fn({sort}, sort));
-    const zolt::Symbol* g = m.make_symbol("g", t.fn({sort, sort}, sort));
-    const int nvars = 2 + static_cast<int>(rng() % 2);
-    std::vector<const Term_*> vars;
-    for (int i = 0; i < nvars; ++i) {
-        vars.push_back(t.cnst(std::string("x").append(std::to_string(i)).c_str(), sort));
+UfLaProblem random_uflra_problem(Terms& t, std::mt19937& rng, const Type* sort) {
+  UfLaProblem p;
+  TermManager& m = t.m;
+  const zolt::Symbol* f = m.make_symbol("f", t.fn({sort}, sort));
+  const zolt::Symbol* g = m.make_symbol("g", t.fn({sort, sort}, sort));
+  const int nvars = 2 + static_cast<int>(rng() % 2);
+  std::vector<const Term_*> vars;
+  for (int i = 0; i < nvars; ++i) {
+    vars.push_back(t.cnst(std::string("x").append(std::to_string(i)).c_str(), sort));
+  }
+  p.terms = vars;
+  auto pick = [&](const std::vector<const Term_*>& from) { return from[rng() % from.size()]; };
+  for (int i = 0; i < 3; ++i) {
+    const Term_* a = pick(p.terms);
+    const Term_* app = rng() % 3 == 0 ? m.make_term(g, {a, pick(vars)}) : m.make_term(f, {a});
+    if (std::find(p.terms.begin(), p.terms.end(), app) == p.terms.end()) {
+      p.terms.push_back(app);
     }
-    p.terms = vars;
-    auto pick = [&](const std::vector<const Term_*>& from) { return from[rng() % from.size()]; };
-    for (int i = 0; i < 3; ++i) {
-        const Term_* a = pick(p.terms);
-        const Term_* app = rng() % 3 == 0 ? m.make_term(g, {a, pick(vars)}) : m.make_term(f, {a});
-        if (std::find(p.terms.begin(), p.terms.end(), app) == p.terms.end()) {
-            p.terms.push_back(app);
-        }
+  }
+  const int natoms = 3 + static_cast<int>(rng() % 5);
+  while (static_cast<int>(p.atoms.size()) < natoms) {
+    const Term_* a = pick(p.terms);
+    const Term_* b = pick(p.terms);
+    const Term_* k = m.make_number(static_cast<int>(rng() % 5) - 2);
+    const Term_* atom = nullptr;
+    // Over the integers also atoms with coefficients, whose rational
+    // vertices are fractional: they bring the integer searches in.
+    switch (rng() % (sort == t.I ? 6 : 4)) {
+      case 0:
+        atom = m.make_equal(a, b);
+        break;
+      case 1:
+        atom = m.make_leq(m.make_plus(a, m.make_times(m.make_number(-1), b)), k);
+        break;
+      case 2:
+        atom = m.make_leq(a, k);
+        break;
+      case 3:
+        atom = m.make_equal(m.make_plus(a, k), b);
+        break;
+      case 4:
+        atom = m.make_leq(k, m.make_plus(m.make_times(m.make_number(2), a), m.make_times(m.make_number(3), b)));
+        break;
+      default:
+        atom = m.make_leq(m.make_plus(m.make_times(m.make_number(3), a), m.make_times(m.make_number(-2), b)), k);
+        break;
     }
-    const int natoms = 3 + static_cast<int>(rng() % 5);
-    while (static_cast<int>(p.atoms.size()) < natoms) {
-        const Term_* a = pick(p.terms);
-        const Term_* b = pick(p.terms);
-        const Term_* k = m.make_number(static_cast<int>(rng() % 5) - 2);
-        const Term_* atom = nullptr;
-        // Over the integers also atoms with coefficients, whose rational
-        // vertices are fractional: they bring the integer searches in.
-        switch (rng() % (sort == t.I ? 6 : 4)) {
-        case 0:
-            atom = m.make_equal(a, b);
-            break;
-        case 1:
-            atom = m.make_leq(m.make_plus(a, m.make_times(m.make_number(-1), b)), k);
-            break;
-        case 2:
-            atom = m.make_leq(a, k);
-            break;
-        case 3:
-            atom = m.make_equal(m.make_plus(a, k), b);
-            break;
-        case 4:
-            atom = m.make_leq(k, m.make_plus(m.make_times(m.make_number(2), a), m.make_times(m.make_number(3), b)));
-            break;
-        default:
-            atom = m.make_leq(m.make_plus(m.make_times(m.make_number(3), a), m.make_times(m.make_number(-2), b)), k);
-            break;
-        }
-        if (atom == m.get_true_term() || atom == m.get_false_term() ||
-            std::find(p.atoms.begin(), p.atoms.end(), atom) != p.atoms.end()) {
-            continue;
-        }
-        p.atoms.push_back(atom);
+    if (atom == m.get_true_term() || atom == m.get_false_term() ||
+        std::find(p.atoms.begin(), p.atoms.end(), atom) != p.atoms.end()) {
+      continue;
     }
-    const int nclauses = 3 + static_cast<int>(rng() % 7);
-    for (int i = 0; i < nclauses; ++i) {
-        std::vector<std::pair<std::size_t, bool>> c;
-        const int len = 1 + static_cast<int>(rng() % 3);
-        for (int j = 0; j < len; ++j) {
-            c.push_back({rng() % p.atoms.size(), rng() % 2 == 0});
-        }
-        p.clauses.push_back(c);
+    p.atoms.push_back(atom);
+  }
+  const int nclauses = 3 + static_cast<int>(rng() % 7);
+  for (int i = 0; i < nclauses; ++i) {
+    std::vector<std::pair<std::size_t, bool>> c;
+    const int len = 1 + static_cast<int>(rng() % 3);
+    for (int j = 0; j < len; ++j) {
+      c.push_back({rng() % p.atoms.size(), rng() % 2 == 0});
     }
-    return p;
+    p.clauses.push_back(c);
+  }
+  return p;
 }
 
-std::vector<smt_oracle::Lit> uflra_formula(TermManager& m, const UfLaProblem& p)
-{
-    const Term_* f = m.get_true_term();
-    for (const auto& cl : p.clauses) {
-        const Term_* c = m.get_false_term();
-        for (const auto& l : cl) {
-            const Term_* a = l.second ? p.atoms[l.first] : m.make_not(p.atoms[l.first]);
-            c = c == m.get_false_term() ? a : m.make_or(c, a);
-        }
-        f = f == m.get_true_term() ? c : m.make_and(f, c);
+std::vector<smt_oracle::Lit> uflra_formula(TermManager& m, const UfLaProblem& p) {
+  const Term_* f = m.get_true_term();
+  for (const auto& cl : p.clauses) {
+    const Term_* c = m.get_false_term();
+    for (const auto& l : cl) {
+      const Term_* a = l.second ? p.atoms[l.first] : m.make_not(p.atoms[l.first]);
+      c = c == m.get_false_term() ? a : m.make_or(c, a);
     }
-    return {{f, true}};
+    f = f == m.get_true_term() ? c : m.make_and(f, c);
+  }
+  return {{f, true}};
 }
 
-TEST(CombinationOracle, RandomUfLraProblemsAgreeWithZ3AndModelsHold)
-{
-    std::mt19937 rng(97);
-    smt_oracle::Oracle oracle;
-    std::vector<std::unique_ptr<Terms>> universes;
-    std::vector<std::pair<std::size_t, bool>> answers;
-    std::vector<std::pair<std::size_t, int>> model_questions;
-    int sat = 0, unsat = 0;
-    uint64_t ieqs = 0;
-    int app_values = 0;
-    int integer_searches = 0;
-    const int rounds = 240;
-    for (int round = 0; round < rounds; ++round) {
-        universes.push_back(std::make_unique<Terms>());
-        Terms& t = *universes.back();
-        // Every other round over the integers: UF+LIA, whose models z3
-        // refuses unless every value is integral.
-        UfLaProblem p = random_uflra_problem(t, rng, round % 2 ? t.I : t.R);
+TEST(CombinationOracle, RandomUfLraProblemsAgreeWithZ3AndModelsHold) {
+  std::mt19937 rng(97);
+  smt_oracle::Oracle oracle;
+  std::vector<std::unique_ptr<Terms>> universes;
+  std::vector<std::pair<std::size_t, bool>> answers;
+  std::vector<std::pair<std::size_t, int>> model_questions;
+  int sat = 0, unsat = 0;
+  uint64_t ieqs = 0;
+  int app_values = 0;
+  int integer_searches = 0;
+  const int rounds = 240;
+  for (int round = 0; round < rounds; ++round) {
+    universes.push_back(std::make_unique<Terms>());
+    Terms& t = *universes.back();
+    // Every other round over the integers: UF+LIA, whose models z3
+    // refuses unless every value is integral.
+    UfLaProblem p = random_uflra_problem(t, rng, round % 2 ? t.I : t.R);
 
-        zolt::Configuration cfg;
-        cfg.model_generation = true;
-        cfg.theory.interface_eq_policy = (round / 2) % 3;
-        cfg.theory.eq_propagation = round % 7 != 0;
-        // The integer rounds run the internal branch and bound with and
-        // without the unit cube test, and without the internal search.
-        const int int_mode = (round / 2) % 4;
-        cfg.theory.la.laz_internal_branch_and_bound = int_mode != 3;
-        cfg.theory.la.laz_unit_cube_test = int_mode % 2 == 0;
-        zolt::DpllSolver engine(&cfg.dpll, &t.m);
-        zolt::TheoryManager tm(&cfg.theory, &t.m, &engine);
-        engine.set_theory_manager(&tm);
-        ASSERT_TRUE(tm.enabled(zolt::TheoryManager::EUF));
-        ASSERT_TRUE(tm.enabled(zolt::TheoryManager::LA));
+    zolt::Configuration cfg;
+    cfg.model_generation = true;
+    cfg.theory.interface_eq_policy = (round / 2) % 3;
+    cfg.theory.eq_propagation = round % 7 != 0;
+    // The integer rounds run the internal branch and bound with and
+    // without the unit cube test, and without the internal search.
+    const int int_mode = (round / 2) % 4;
+    cfg.theory.la.laz_internal_branch_and_bound = int_mode != 3;
+    cfg.theory.la.laz_unit_cube_test = int_mode % 2 == 0;
+    zolt::DpllSolver engine(&cfg.dpll, &t.m);
+    zolt::TheoryManager tm(&cfg.theory, &t.m, &engine);
+    engine.set_theory_manager(&tm);
+    ASSERT_TRUE(tm.enabled(zolt::TheoryManager::EUF));
+    ASSERT_TRUE(tm.enabled(zolt::TheoryManager::LA));
 
-        std::vector<int> var(p.atoms.size());
-        for (std::size_t i = 0; i < p.atoms.size(); ++i) {
-            engine.make_proxy(p.atoms[i], &var[i]);
-        }
-        for (const auto& c : p.clauses) {
-            std::vector<Lit> lits;
-            for (const auto& l : c) {
-                lits.push_back(zolt::dpll::mk_lit(var[l.first], !l.second));
-            }
-            engine.add_clause_inplace(lits);
-        }
-        const bool got = engine.solve();
-        if (auto* la = dynamic_cast<zolt::LaSolverInterface*>(tm.solver(zolt::TheoryManager::LA));
-            la && la->laz_solver) {
-            integer_searches += la->laz_solver->num_internal_bb_calls > 0 ? 1 : 0;
-        }
-        ieqs += tm.necessary_interface_eqs() + tm.extra_interface_eqs();
-        answers.push_back({oracle.add(t.m, uflra_formula(t.m, p)), got});
-        if (!got) {
-            ++unsat;
-            continue;
-        }
-        ++sat;
-        // The model: every term's value, which must be a numeral when the
-        // term occurs in an atom.
-        std::vector<smt_oracle::Lit> model = uflra_formula(t.m, p);
-        for (std::size_t i = 0; i < p.atoms.size(); ++i) {
-            const zolt::lbool v = engine.get_model_value(var[i]);
-            if (v != zolt::l_Undef) {
-                model.push_back({p.atoms[i], v == zolt::l_True});
-            }
-        }
-        for (const Term_* x : p.terms) {
-            const Term_* v = tm.get_model_value(x);
-            zolt::QNumber q;
-            if (!v || !t.m.is_number(v->get_symbol(), &q)) {
-                continue;
-            }
-            if (round % 2 == 1) {
-                EXPECT_TRUE(q.is_integer()) << x->to_str() << " = " << q << " round " << round;
-            }
-            model.push_back({t.m.make_equal(x, v), true});
-            app_values += x->get_arity() > 0 ? 1 : 0;
-        }
-        model_questions.push_back({oracle.add(t.m, model), round});
+    std::vector<int> var(p.atoms.size());
+    for (std::size_t i = 0; i < p.atoms.size(); ++i) {
+      engine.make_proxy(p.atoms[i], &var[i]);
     }
-    const std::vector<std::string> out = oracle.run("z3");
-    ASSERT_EQ(out.size(), oracle.size()) << (out.empty() ? std::string() : out.back());
-    for (std::size_t i = 0; i < answers.size(); ++i) {
-        EXPECT_EQ(out[answers[i].first], answers[i].second ? "sat" : "unsat") << "round " << i;
+    for (const auto& c : p.clauses) {
+      std::vector<Lit> lits;
+      for (const auto& l : c) {
+        lits.push_back(zolt::dpll::mk_lit(var[l.first], !l.second));
+      }
+      engine.add_clause_inplace(lits);
     }
-    for (const auto& q : model_questions) {
-        EXPECT_EQ(out[q.first], "sat") << "model of round " << q.second;
+    const bool got = engine.solve();
+    if (auto* la = dynamic_cast<zolt::LaSolverInterface*>(tm.solver(zolt::TheoryManager::LA)); la && la->laz_solver) {
+      integer_searches += la->laz_solver->num_internal_bb_calls > 0 ? 1 : 0;
     }
-    EXPECT_GT(sat, 20);
-    EXPECT_GT(unsat, 20);
-    EXPECT_GT(ieqs, 0u);
-    EXPECT_GT(app_values, 20);
-    EXPECT_GT(integer_searches, 0);
-    std::printf("%d sat, %d unsat, %llu interface equalities, %d application values, %d internal searches\n", sat,
-                unsat, static_cast<unsigned long long>(ieqs), app_values, integer_searches);
+    ieqs += tm.necessary_interface_eqs() + tm.extra_interface_eqs();
+    answers.push_back({oracle.add(t.m, uflra_formula(t.m, p)), got});
+    if (!got) {
+      ++unsat;
+      continue;
+    }
+    ++sat;
+    // The model: every term's value, which must be a numeral when the
+    // term occurs in an atom.
+    std::vector<smt_oracle::Lit> model = uflra_formula(t.m, p);
+    for (std::size_t i = 0; i < p.atoms.size(); ++i) {
+      const zolt::lbool v = engine.get_model_value(var[i]);
+      if (v != zolt::l_Undef) {
+        model.push_back({p.atoms[i], v == zolt::l_True});
+      }
+    }
+    for (const Term_* x : p.terms) {
+      const Term_* v = tm.get_model_value(x);
+      zolt::QNumber q;
+      if (!v || !t.m.is_number(v->get_symbol(), &q)) {
+        continue;
+      }
+      if (round % 2 == 1) {
+        EXPECT_TRUE(q.is_integer()) << x->to_str() << " = " << q << " round " << round;
+      }
+      model.push_back({t.m.make_equal(x, v), true});
+      app_values += x->get_arity() > 0 ? 1 : 0;
+    }
+    model_questions.push_back({oracle.add(t.m, model), round});
+  }
+  const std::vector<std::string> out = oracle.run("z3");
+  ASSERT_EQ(out.size(), oracle.size()) << (out.empty() ? std::string() : out.back());
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    EXPECT_EQ(out[answers[i].first], answers[i].second ? "sat" : "unsat") << "round " << i;
+  }
+  for (const auto& q : model_questions) {
+    EXPECT_EQ(out[q.first], "sat") << "model of round " << q.second;
+  }
+  EXPECT_GT(sat, 20);
+  EXPECT_GT(unsat, 20);
+  EXPECT_GT(ieqs, 0u);
+  EXPECT_GT(app_values, 20);
+  EXPECT_GT(integer_searches, 0);
+  std::printf("%d sat, %d unsat, %llu interface equalities, %d application values, %d internal searches\n", sat, unsat,
+              static_cast<unsigned long long>(ieqs), app_values, integer_searches);
 }
 
-} // namespace
+}  // namespace

@@ -9,126 +9,121 @@ namespace zolt::testutil {
 namespace {
 
 class CnfHelperTest : public SimplifierTest {
-protected:
-    CnfHelperTest() { m.set_simplify_enabled(false); }
+ protected:
+  CnfHelperTest() { m.set_simplify_enabled(false); }
 
-    const Term_* n(const Term_* t) { return m.make_not(t); }
-    const Term_* conj(const Term_* l, const Term_* r) { return m.make_and(l, r); }
-    const Term_* disj(const Term_* l, const Term_* r) { return m.make_or(l, r); }
-    const Term_* iff(const Term_* l, const Term_* r) { return m.make_iff(l, r); }
+  const Term_* n(const Term_* t) { return m.make_not(t); }
+  const Term_* conj(const Term_* l, const Term_* r) { return m.make_and(l, r); }
+  const Term_* disj(const Term_* l, const Term_* r) { return m.make_or(l, r); }
+  const Term_* iff(const Term_* l, const Term_* r) { return m.make_iff(l, r); }
 
-    bool clause(const Term_* t)
-    {
-        CnfHelper::ClauseCache cache;
-        helper.check_clause(t, cache);
-        EXPECT_EQ(cache.size(), 1u);
-        return cache.find(t)->second;
-    }
+  bool clause(const Term_* t) {
+    CnfHelper::ClauseCache cache;
+    helper.check_clause(t, cache);
+    EXPECT_EQ(cache.size(), 1u);
+    return cache.find(t)->second;
+  }
 
-    CnfHelper helper{&m};
-    const Term_* x = cnst("x", B);
-    const Term_* y = cnst("y", B);
-    const Term_* z = cnst("z", B);
-    const Term_* i = cnst("i", I);
-    const Term_* atom = m.make_leq(i, num(3));
+  CnfHelper helper{&m};
+  const Term_* x = cnst("x", B);
+  const Term_* y = cnst("y", B);
+  const Term_* z = cnst("z", B);
+  const Term_* i = cnst("i", I);
+  const Term_* atom = m.make_leq(i, num(3));
 };
 
-TEST_F(CnfHelperTest, RecognisesClauses)
-{
-    struct Case {
-        const char* what;
-        const Term_* t;
-        bool clause;
-    };
-    const Case cases[] = {
-        {"x", x, true},
-        {"not x", n(x), true},
-        {"x or y", disj(x, y), true},
-        {"not (x and y)", n(conj(x, y)), true},
-        {"x or not not y", disj(x, n(n(y))), true},
-        {"x or (y or z)", disj(x, disj(y, z)), true},
-        {"x or atom", disj(x, atom), true},
-        {"x and y", conj(x, y), false},
-        {"not (x or y)", n(disj(x, y)), false},
-        {"x or (y and z)", disj(x, conj(y, z)), false},
-        {"x or true", disj(x, m.get_true_term()), false},
-        {"x or iff(y, z)", disj(x, iff(y, z)), false},
-        {"iff(x, not y)", iff(x, n(y)), true},
-        {"not iff(x, y)", n(iff(x, y)), true},
-        {"iff(x, y or z)", iff(x, disj(y, z)), false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(clause(c.t), c.clause) << c.what;
-    }
+TEST_F(CnfHelperTest, RecognisesClauses) {
+  struct Case {
+    const char* what;
+    const Term_* t;
+    bool clause;
+  };
+  const Case cases[] = {
+      {"x", x, true},
+      {"not x", n(x), true},
+      {"x or y", disj(x, y), true},
+      {"not (x and y)", n(conj(x, y)), true},
+      {"x or not not y", disj(x, n(n(y))), true},
+      {"x or (y or z)", disj(x, disj(y, z)), true},
+      {"x or atom", disj(x, atom), true},
+      {"x and y", conj(x, y), false},
+      {"not (x or y)", n(disj(x, y)), false},
+      {"x or (y and z)", disj(x, conj(y, z)), false},
+      {"x or true", disj(x, m.get_true_term()), false},
+      {"x or iff(y, z)", disj(x, iff(y, z)), false},
+      {"iff(x, not y)", iff(x, n(y)), true},
+      {"not iff(x, y)", n(iff(x, y)), true},
+      {"iff(x, y or z)", iff(x, disj(y, z)), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(clause(c.t), c.clause) << c.what;
+  }
 }
 
-TEST_F(CnfHelperTest, UsesTheCallersCache)
-{
-    const Term_* inner = disj(y, conj(x, z)); // no clause, but entered as one
-    CnfHelper::ClauseCache cache;
-    cache.insert({inner, true});
-    helper.check_clause(disj(x, inner), cache);
-    EXPECT_TRUE(cache.find(disj(x, inner))->second) << "a cached clause is taken as it is";
+TEST_F(CnfHelperTest, UsesTheCallersCache) {
+  const Term_* inner = disj(y, conj(x, z));  // no clause, but entered as one
+  CnfHelper::ClauseCache cache;
+  cache.insert({inner, true});
+  helper.check_clause(disj(x, inner), cache);
+  EXPECT_TRUE(cache.find(disj(x, inner))->second) << "a cached clause is taken as it is";
 
-    // A cached clause under a negation, a cached non-clause and a cached
-    // iff make the whole formula no clause.
-    cache.clear();
-    cache.insert({disj(y, z), true});
-    helper.check_clause(disj(x, n(disj(y, z))), cache);
-    EXPECT_FALSE(cache.find(disj(x, n(disj(y, z))))->second);
-    cache.insert({disj(x, z), false});
-    helper.check_clause(disj(y, disj(x, z)), cache);
-    EXPECT_FALSE(cache.find(disj(y, disj(x, z)))->second);
-    const Term_* e = iff(x, y);
-    cache.insert({e, true});
-    helper.check_clause(disj(z, e), cache);
-    EXPECT_FALSE(cache.find(disj(z, e))->second);
+  // A cached clause under a negation, a cached non-clause and a cached
+  // iff make the whole formula no clause.
+  cache.clear();
+  cache.insert({disj(y, z), true});
+  helper.check_clause(disj(x, n(disj(y, z))), cache);
+  EXPECT_FALSE(cache.find(disj(x, n(disj(y, z))))->second);
+  cache.insert({disj(x, z), false});
+  helper.check_clause(disj(y, disj(x, z)), cache);
+  EXPECT_FALSE(cache.find(disj(y, disj(x, z)))->second);
+  const Term_* e = iff(x, y);
+  cache.insert({e, true});
+  helper.check_clause(disj(z, e), cache);
+  EXPECT_FALSE(cache.find(disj(z, e))->second);
 
-    // An entry present is never recomputed.
-    cache.insert({conj(x, y), true});
-    helper.check_clause(conj(x, y), cache);
-    EXPECT_TRUE(cache.find(conj(x, y))->second);
+  // An entry present is never recomputed.
+  cache.insert({conj(x, y), true});
+  helper.check_clause(conj(x, y), cache);
+  EXPECT_TRUE(cache.find(conj(x, y))->second);
 }
 
-TEST_F(CnfHelperTest, NegatedDisjunctionInsideADisjunctionIsNoClause)
-{
-    // The walk takes the last argument first: not (y or z) is met before
-    // the positive (y or z) and stops the walk.
-    const Term_* d = disj(y, z);
-    EXPECT_FALSE(clause(disj(d, n(d))));
-    EXPECT_FALSE(clause(disj(x, n(disj(d, x)))));
+TEST_F(CnfHelperTest, NegatedDisjunctionInsideADisjunctionIsNoClause) {
+  // The walk takes the last argument first: not (y or z) is met before
+  // the positive (y or z) and stops the walk.
+  const Term_* d = disj(y, z);
+  EXPECT_FALSE(clause(disj(d, n(d))));
+  EXPECT_FALSE(clause(disj(x, n(disj(d, x)))));
 }
 
-TEST_F(CnfHelperTest, CountsParentsUpAndDown)
-{
-    const Term_* l = disj(x, y);
-    const Term_* r = disj(x, z);
-    const Term_* f = conj(l, r);
-    CnfHelper::CountMap counts;
-    helper.find_parents(f, counts, true);
-    EXPECT_EQ(counts.find(x)->second, 2);
-    EXPECT_EQ(counts.find(y)->second, 1);
-    EXPECT_EQ(counts.find(z)->second, 1);
-    EXPECT_EQ(counts.find(l)->second, 1);
-    EXPECT_EQ(counts.find(r)->second, 1);
-    EXPECT_EQ(counts.count(f), 0u);
+TEST_F(CnfHelperTest, CountsParentsUpAndDown) {
+  const Term_* l = disj(x, y);
+  const Term_* r = disj(x, z);
+  const Term_* f = conj(l, r);
+  CnfHelper::CountMap counts;
+  helper.find_parents(f, counts, true);
+  EXPECT_EQ(counts.find(x)->second, 2);
+  EXPECT_EQ(counts.find(y)->second, 1);
+  EXPECT_EQ(counts.find(z)->second, 1);
+  EXPECT_EQ(counts.find(l)->second, 1);
+  EXPECT_EQ(counts.find(r)->second, 1);
+  EXPECT_EQ(counts.count(f), 0u);
 
-    // Atoms' arguments get no count; an argument twice in one parent
-    // counts twice.
-    const Term_* g = m.make_term(m.get_and_symbol(), {atom, atom});
-    helper.find_parents(g, counts, true);
-    EXPECT_EQ(counts.find(atom)->second, 2);
-    EXPECT_EQ(counts.count(i), 0u);
+  // Atoms' arguments get no count; an argument twice in one parent
+  // counts twice.
+  const Term_* g = m.make_term(m.get_and_symbol(), {atom, atom});
+  helper.find_parents(g, counts, true);
+  EXPECT_EQ(counts.find(atom)->second, 2);
+  EXPECT_EQ(counts.count(i), 0u);
 
-    helper.find_parents(f, counts, false);
-    helper.find_parents(g, counts, false);
-    for (const auto& e : counts) {
-        EXPECT_EQ(e.second, 0) << e.first->to_str();
-    }
-    // The shared marks are left clear for the next walk.
-    helper.find_parents(f, counts, true);
-    EXPECT_EQ(counts.find(x)->second, 2);
+  helper.find_parents(f, counts, false);
+  helper.find_parents(g, counts, false);
+  for (const auto& e : counts) {
+    EXPECT_EQ(e.second, 0) << e.first->to_str();
+  }
+  // The shared marks are left clear for the next walk.
+  helper.find_parents(f, counts, true);
+  EXPECT_EQ(counts.find(x)->second, 2);
 }
 
-} // namespace
-} // namespace zolt::testutil
+}  // namespace
+}  // namespace zolt::testutil

@@ -149,17 +149,16 @@ TEST_F(TeldAsyncTest, AContractNamingStutterIsRefused) {
     TeldSpec_ptr spec = w.read(text);
     ASSERT_NE(spec, nullptr) << w.errors();
     EXPECT_FALSE(w.guarded([&] { TeldAsync_teld_declare_stutter_vars(spec); }));
-    EXPECT_NE(w.errors().find("it is not allowed to refer to variable \"stutter\" in a contract"),
-              std::string::npos);
+    EXPECT_NE(w.errors().find("it is not allowed to refer to variable \"stutter\" in a contract"), std::string::npos);
     TeldSpec_destroy(spec);
   });
 }
 
 struct RewriteCase {
   const char* formula;
-  const char* normal;      // fairness on
-  const char* strong;      // fairness off (strong next-move)
-  const char* truncated;   // truncated semantics, fairness on
+  const char* normal;     // fairness on
+  const char* strong;     // fairness off (strong next-move)
+  const char* truncated;  // truncated semantics, fairness on
 };
 
 // Hand-derived rewritings; s = stutter.
@@ -173,8 +172,7 @@ const RewriteCase kRewrites[] = {
     {"G o", "G o", "G o", "G o"},
     // An output event is.
     {"oe", "!(stutter U (!stutter & !oe))", "stutter U (!stutter & oe)", "!(!state U (!(!state) & !oe))"},
-    {"d", "!(stutter U (!stutter & !(i & o)))", "stutter U (!stutter & (i & o))",
-     "!(!state U (!(!state) & !(i & o)))"},
+    {"d", "!(stutter U (!stutter & !(i & o)))", "stutter U (!stutter & (i & o))", "!(!state U (!(!state) & !(i & o)))"},
     // Temporal operators over inputs read the moving steps.
     {"G i", "G (stutter | i)", "G (stutter | i)", "G (!state | i)"},
     {"F i", "F (!stutter & i)", "F (!stutter & i)", "F (Y end | (state & i))"},
@@ -183,10 +181,8 @@ const RewriteCase kRewrites[] = {
      "(!state | i) U (Y end | (state & o))"},
     {"o U p", "o U p", "o U p", "o U (Y end | p)"},
     // X is a next-step operator: the whole formula is anchored.
-    {"X o", "!(stutter U (!stutter & !X o))", "stutter U (!stutter & X o)",
-     "!(!state U (!(!state) & !(end | X o)))"},
-    {"X i",
-     "!(stutter U (!stutter & !X !(stutter U (!stutter & !i))))",
+    {"X o", "!(stutter U (!stutter & !X o))", "stutter U (!stutter & X o)", "!(!state U (!(!state) & !(end | X o)))"},
+    {"X i", "!(stutter U (!stutter & !X !(stutter U (!stutter & !i))))",
      "stutter U (!stutter & X (stutter U (!stutter & i)))",
      "!(!state U (!(!state) & !X !(!state U (!(!state) & !i))))"},
     // Y is always read at the previous move.
@@ -359,15 +355,28 @@ std::vector<bool> eval(TeldWorld& w, const Lasso& l, node_ptr f) {
     return out;
   }
   std::vector<bool> a = eval(w, l, car(f));
-  std::vector<bool> b = cdr(f) != Nil && kind != OP_NEXT && kind != OP_GLOBAL && kind != OP_FUTURE ? eval(w, l, cdr(f))
-                                                                                                    : std::vector<bool>();
+  std::vector<bool> b = cdr(f) != Nil && kind != OP_NEXT && kind != OP_GLOBAL && kind != OP_FUTURE
+                            ? eval(w, l, cdr(f))
+                            : std::vector<bool>();
   switch (kind) {
-    case NOT: for (size_t k = 0; k < n; ++k) out[k] = !a[k]; return out;
-    case AND: for (size_t k = 0; k < n; ++k) out[k] = a[k] && b[k]; return out;
-    case OR: for (size_t k = 0; k < n; ++k) out[k] = a[k] || b[k]; return out;
-    case IMPLIES: for (size_t k = 0; k < n; ++k) out[k] = !a[k] || b[k]; return out;
-    case IFF: for (size_t k = 0; k < n; ++k) out[k] = a[k] == b[k]; return out;
-    case OP_NEXT: for (size_t k = 0; k < n; ++k) out[k] = a[succ(k)]; return out;
+    case NOT:
+      for (size_t k = 0; k < n; ++k) out[k] = !a[k];
+      return out;
+    case AND:
+      for (size_t k = 0; k < n; ++k) out[k] = a[k] && b[k];
+      return out;
+    case OR:
+      for (size_t k = 0; k < n; ++k) out[k] = a[k] || b[k];
+      return out;
+    case IMPLIES:
+      for (size_t k = 0; k < n; ++k) out[k] = !a[k] || b[k];
+      return out;
+    case IFF:
+      for (size_t k = 0; k < n; ++k) out[k] = a[k] == b[k];
+      return out;
+    case OP_NEXT:
+      for (size_t k = 0; k < n; ++k) out[k] = a[succ(k)];
+      return out;
     case UNTIL:
     case RELEASES:
     case OP_GLOBAL:
@@ -380,22 +389,44 @@ std::vector<bool> eval(TeldWorld& w, const Lasso& l, node_ptr f) {
         for (size_t k = n; k-- > 0;) {
           const bool next = out[succ(k)];
           switch (kind) {
-            case UNTIL: out[k] = b[k] || (a[k] && next); break;
-            case RELEASES: out[k] = b[k] && (a[k] || next); break;
-            case OP_GLOBAL: out[k] = a[k] && next; break;
-            default: out[k] = a[k] || next; break;
+            case UNTIL:
+              out[k] = b[k] || (a[k] && next);
+              break;
+            case RELEASES:
+              out[k] = b[k] && (a[k] || next);
+              break;
+            case OP_GLOBAL:
+              out[k] = a[k] && next;
+              break;
+            default:
+              out[k] = a[k] || next;
+              break;
           }
         }
       }
       return out;
     }
-    case OP_PREC: for (size_t k = 0; k < n; ++k) out[k] = k > 0 && a[k - 1]; return out;
-    case OP_NOTPRECNOT: for (size_t k = 0; k < n; ++k) out[k] = k == 0 || a[k - 1]; return out;
-    case OP_ONCE: for (size_t k = 0; k < n; ++k) out[k] = a[k] || (k > 0 && out[k - 1]); return out;
-    case OP_HISTORICAL: for (size_t k = 0; k < n; ++k) out[k] = a[k] && (k == 0 || out[k - 1]); return out;
-    case SINCE: for (size_t k = 0; k < n; ++k) out[k] = b[k] || (a[k] && k > 0 && out[k - 1]); return out;
-    case TRIGGERED: for (size_t k = 0; k < n; ++k) out[k] = b[k] && (a[k] || k == 0 || out[k - 1]); return out;
-    default: ADD_FAILURE() << "no semantics for " << w.show(f); return out;
+    case OP_PREC:
+      for (size_t k = 0; k < n; ++k) out[k] = k > 0 && a[k - 1];
+      return out;
+    case OP_NOTPRECNOT:
+      for (size_t k = 0; k < n; ++k) out[k] = k == 0 || a[k - 1];
+      return out;
+    case OP_ONCE:
+      for (size_t k = 0; k < n; ++k) out[k] = a[k] || (k > 0 && out[k - 1]);
+      return out;
+    case OP_HISTORICAL:
+      for (size_t k = 0; k < n; ++k) out[k] = a[k] && (k == 0 || out[k - 1]);
+      return out;
+    case SINCE:
+      for (size_t k = 0; k < n; ++k) out[k] = b[k] || (a[k] && k > 0 && out[k - 1]);
+      return out;
+    case TRIGGERED:
+      for (size_t k = 0; k < n; ++k) out[k] = b[k] && (a[k] || k == 0 || out[k - 1]);
+      return out;
+    default:
+      ADD_FAILURE() << "no semantics for " << w.show(f);
+      return out;
   }
 }
 
@@ -410,25 +441,42 @@ node_ptr random_formula(TeldWorld& w, std::mt19937& rng, int depth) {
     return w.op(kind, left, sub());
   };
   switch (k) {
-    case 0: return w.atom("i");
-    case 1: return w.atom("o");
-    case 2: return w.op(NOT, sub());
-    case 3: return binary(AND);
-    case 4: return binary(OR);
-    case 5: return w.op(OP_NEXT, sub());
-    case 6: return binary(UNTIL);
-    case 7: return binary(RELEASES);
-    case 8: return w.op(OP_GLOBAL, sub());
-    case 9: return w.op(OP_FUTURE, sub());
-    case 10: return w.op(OP_PREC, sub());
+    case 0:
+      return w.atom("i");
+    case 1:
+      return w.atom("o");
+    case 2:
+      return w.op(NOT, sub());
+    case 3:
+      return binary(AND);
+    case 4:
+      return binary(OR);
+    case 5:
+      return w.op(OP_NEXT, sub());
+    case 6:
+      return binary(UNTIL);
+    case 7:
+      return binary(RELEASES);
+    case 8:
+      return w.op(OP_GLOBAL, sub());
+    case 9:
+      return w.op(OP_FUTURE, sub());
+    case 10:
+      return w.op(OP_PREC, sub());
     // H and O are left out: over inputs they are read at the stutter steps
     // before the first move too (see the table for their rewriting).
-    case 11: return w.op(OP_PREC, w.atom("i"));
-    case 12: return w.op(OP_GLOBAL, w.op(OP_PREC, sub()));
-    case 13: return binary(SINCE);
-    case 14: return w.op(OP_NOTPRECNOT, sub());
-    case 15: return binary(TRIGGERED);
-    default: return binary(IMPLIES);
+    case 11:
+      return w.op(OP_PREC, w.atom("i"));
+    case 12:
+      return w.op(OP_GLOBAL, w.op(OP_PREC, sub()));
+    case 13:
+      return binary(SINCE);
+    case 14:
+      return w.op(OP_NOTPRECNOT, sub());
+    case 15:
+      return binary(TRIGGERED);
+    default:
+      return binary(IMPLIES);
   }
 }
 
@@ -460,8 +508,7 @@ TEST_F(TeldAsyncTest, RewritingAgreesWithTheUnstutteredRunOnRandomLassos) {
             if (k == plain.loop_start) stuttered.loop_start = stuttered.steps.size();
             const int pause = static_cast<int>(rng() % 3);
             for (int s = 0; s < pause; ++s) {
-              stuttered.steps.push_back(
-                  {{"i", coin(rng) == 1}, {"o", plain.steps[k].at("o")}, {"stutter", true}});
+              stuttered.steps.push_back({{"i", coin(rng) == 1}, {"o", plain.steps[k].at("o")}, {"stutter", true}});
             }
             stuttered.steps.push_back(plain.steps[k]);
           }

@@ -12,7 +12,8 @@ namespace {
 
 std::vector<std::string> section_texts(TeldWorld& w, Oiter first) {
   std::vector<std::string> out;
-  for (Oiter it = first; !Oiter_is_end(it); it = Oiter_next(it)) out.push_back(w.show(static_cast<node_ptr>(Oiter_element(it))));
+  for (Oiter it = first; !Oiter_is_end(it); it = Oiter_next(it))
+    out.push_back(w.show(static_cast<node_ptr>(Oiter_element(it))));
   return out;
 }
 

@@ -231,8 +231,7 @@ TEST_F(TeldCompileTest, ConnectionRules) {
       {"  PROVIDED OPERATION get(IN k : integer) : boolean;\n|  REQUIRED OPERATION get(IN k : integer) : boolean;\n",
        "b.get := a.get", ""},
       {"  PROVIDED OPERATION get(IN k : integer) : boolean;\n|  REQUIRED OPERATION get(IN k : boolean) : boolean;\n",
-       "b.get := a.get",
-       "Type Checking Error at line 7.\nCONNECTIONs must be between operations with the same firm\n"},
+       "b.get := a.get", "Type Checking Error at line 7.\nCONNECTIONs must be between operations with the same firm\n"},
   };
   for (const Case& c : cases) {
     const std::string text = compile_connected(c.ports, c.connection);

@@ -68,17 +68,19 @@ TEST_F(TeldComponentTest, OperationsDeclareTheirPortsInOrderWithDirections) {
   for (const Case& c : {Case{"REQUIRED", 3, 2}, Case{"PROVIDED", 2, 3}}) {
     in_both([&](TeldWorld& w) {
       SCOPED_TRACE(c.kind);
-      TeldSpec_ptr spec = w.read(std::string("COMPONENT c INTERFACE\n  ") + c.kind +
-                                 " OPERATION op(x : boolean, y : 0..3) : boolean;\n  " + c.kind +
-                                 " OPERATION ping() : void;\n");
+      TeldSpec_ptr spec =
+          w.read(std::string("COMPONENT c INTERFACE\n  ") + c.kind +
+                 " OPERATION op(x : boolean, y : 0..3) : boolean;\n  " + c.kind + " OPERATION ping() : void;\n");
       ASSERT_NE(spec, nullptr);
       TeldComponent_ptr comp = TeldSpec_get_component(spec, w.atom("c"));
       EXPECT_EQ(layer_vars(w, comp, TELD_INTERFACE_LAYER),
                 (std::vector<std::string>{"op_call", "op_ret", "op_x_param", "op_y_param", "op_ret_value", "ping_call",
                                           "ping_ret"}));
-      const std::vector<std::pair<const char*, int>> directions = {
-          {"op_call", c.caller}, {"op_ret", c.callee},   {"op_x_param", c.caller},
-          {"op_y_param", c.caller}, {"op_ret_value", c.callee}};
+      const std::vector<std::pair<const char*, int>> directions = {{"op_call", c.caller},
+                                                                   {"op_ret", c.callee},
+                                                                   {"op_x_param", c.caller},
+                                                                   {"op_y_param", c.caller},
+                                                                   {"op_ret_value", c.callee}};
       for (auto& [name, dir] : directions) EXPECT_EQ(TeldComponent_get_var_direction(comp, w.atom(name)), dir) << name;
       // Calls and returns are events: input variables of boolean type.
       SymbTable_ptr st = TeldComponent_get_symb_table(comp);
@@ -112,7 +114,8 @@ TEST_F(TeldComponentTest, ArrayPortsGiveTheirDirectionToEveryElement) {
     ASSERT_NE(spec, nullptr);
     TeldComponent_ptr comp = TeldSpec_get_component(spec, w.atom("c"));
     EXPECT_EQ(TeldComponent_get_var_direction(comp, w.atom("a")), 2);
-    for (int i = 0; i <= 2; ++i) EXPECT_EQ(TeldComponent_get_var_direction(comp, w.op(ARRAY, w.atom("a"), w.num(i))), 2);
+    for (int i = 0; i <= 2; ++i)
+      EXPECT_EQ(TeldComponent_get_var_direction(comp, w.op(ARRAY, w.atom("a"), w.num(i))), 2);
     node_ptr m1 = w.op(ARRAY, w.atom("m"), w.num(1));
     EXPECT_EQ(TeldComponent_get_var_direction(comp, m1), 3);
     EXPECT_EQ(TeldComponent_get_var_direction(comp, w.op(ARRAY, m1, w.num(2))), 3);
@@ -281,7 +284,8 @@ TEST_F(TeldComponentTest, TranscendentalFunctionsAreATypeErrorWithoutTheExtensio
     SymbTable_ptr st = TeldComponent_get_symb_table(TeldSpec_get_component(spec, w.atom("c")));
     node_ptr f = w.formula("sin(r) > 0");
     bool wellformed = true;
-    EXPECT_TRUE(w.guarded([&] { wellformed = TypeChecker_is_expression_wellformed(SymbTable_get_type_checker(st), f, Nil); }));
+    EXPECT_TRUE(
+        w.guarded([&] { wellformed = TypeChecker_is_expression_wellformed(SymbTable_get_type_checker(st), f, Nil); }));
     EXPECT_FALSE(wellformed);
     const std::string text = w.errors();
     EXPECT_NE(text.find("TYPE ERROR"), std::string::npos) << text;

@@ -29,7 +29,8 @@ TEST_F(TeldContractTest, NamedFormsKeepIndexesAndFollowTheTimeDomain) {
     bool discrete, timed;
     int kind;
   };
-  for (const Case& k : {Case{true, false, LTLSPEC}, Case{false, true, LTLSPEC}, Case{false, false, BRELAN_HRELTLSPEC}}) {
+  for (const Case& k :
+       {Case{true, false, LTLSPEC}, Case{false, true, LTLSPEC}, Case{false, false, BRELAN_HRELTLSPEC}}) {
     set_domain(k.discrete, k.timed);
     node_ptr g = TeldContract_get_named_guarantee(c);
     EXPECT_EQ(node_get_type(g), k.kind);
@@ -52,7 +53,8 @@ TEST_F(TeldContractTest, NormalisedGuarantee) {
   TeldContract_ptr c = TeldContract_create_from_assertions(env, f("TRUE"), f("G b"));
   EXPECT_EQ(TeldContract_get_norm_guarantee(c), f("G b"));
   TeldContract_set_assumption(c, f("a"));
-  EXPECT_EQ(print(TeldContract_get_norm_guarantee(c)), "(!a |  G b)");  // the manager builds the implication as a disjunction
+  EXPECT_EQ(print(TeldContract_get_norm_guarantee(c)),
+            "(!a |  G b)");  // the manager builds the implication as a disjunction
   TeldContract_destroy(c);
 }
 
@@ -95,7 +97,8 @@ class TeldOperationTest : public TeldModelTest {
     const std::string text = "COMPONENT c INTERFACE " + items;
     EXPECT_EQ(guarded([&] { return TeldParser_ReadQCTFromString(env, text.c_str(), 0); }), 0) << err_text();
     std::vector<TeldOperation_ptr> ops;
-    for (node_ptr l = car(cdr(car(cdr(teld_parsed)))); l != Nil; l = cdr(l)) ops.push_back(TeldOperation_create(env, car(l)));
+    for (node_ptr l = car(cdr(car(cdr(teld_parsed)))); l != Nil; l = cdr(l))
+      ops.push_back(TeldOperation_create(env, car(l)));
     return ops;
   }
 };

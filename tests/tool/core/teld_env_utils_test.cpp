@@ -42,7 +42,8 @@ class TeldEnvUtilsTest : public TeldTwoWorldsTest {
   bool setup(TeldSpec_ptr first_spec, TeldSpec_ptr* out) {
     cmp_struct_ptr held = cmps;
     cmps = second_cmps;
-    bool done = first->guarded([&] { *out = TeldEnvUtils_create_and_setup_teld_for_impl(first->env, second->env, first_spec); });
+    bool done = first->guarded(
+        [&] { *out = TeldEnvUtils_create_and_setup_teld_for_impl(first->env, second->env, first_spec); });
     cmps = held;
     return done;
   }
@@ -143,18 +144,19 @@ class TeldImplEnvTest : public ::testing::Test {
     std::ofstream(path) << text;
     first_spec = first->compile(text);
     ASSERT_NE(first_spec, nullptr) << first->errors();
-    TeldCmdState_set_qct_model(
-        static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(first->env, TELD_CMD_STATE_KEY)), path.c_str());
+    TeldCmdState_set_qct_model(static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(first->env, TELD_CMD_STATE_KEY)),
+                               path.c_str());
     second = TeldEnvUtils_create_and_setup_env_for_impl(first->env);
-    ASSERT_TRUE(first->guarded(
-        [&] { second_spec = TeldEnvUtils_create_and_setup_teld_for_impl(first->env, second, first_spec); }))
-        << first->errors();
+    ASSERT_TRUE(first->guarded([&] {
+      second_spec = TeldEnvUtils_create_and_setup_teld_for_impl(first->env, second, first_spec);
+    })) << first->errors();
   }
   node_ptr name2(const char* s) {
     auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(second, ENV_STRING_MGR));
     auto* nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(second, ENV_NODE_MGR));
-    return NodeMgr_find_node(nodes, DOT, Nil,
-                             NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, s)), Nil));
+    return NodeMgr_find_node(
+        nodes, DOT, Nil,
+        NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, s)), Nil));
   }
   node_ptr value2(int kind, int n = 0) {
     auto* nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(second, ENV_NODE_MGR));

@@ -56,8 +56,8 @@ TEST_F(TeldHelpersTest, WarningsAndErrors) {
     bool printed, fails;
   };
   const Case cases[] = {
-      {true, false, false, true, false},  {true, false, true, false, false}, {true, true, true, true, true},
-      {true, true, false, true, true},    {false, false, false, true, true}, {false, false, true, true, true},
+      {true, false, false, true, false}, {true, false, true, false, false}, {true, true, true, true, true},
+      {true, true, false, true, true},   {false, false, false, true, true}, {false, false, true, true, true},
       {false, true, true, true, true},
   };
   for (const Case& c : cases) {
@@ -82,8 +82,8 @@ TEST_F(TeldHelpersTest, ModuleInstanceNameIsTheComponentName) {
 }
 
 TEST_F(TeldHelpersTest, EventTypesPrintAndBecomeBooleans) {
-  SymbType_ptr nested = SymbType_create_array(
-      SymbType_create_array(SymbType_create(env, TAG_BOOLEAN, Nil), 2, 3), 0, 1);
+  SymbType_ptr nested =
+      SymbType_create_array(SymbType_create_array(SymbType_create(env, TAG_BOOLEAN, Nil), 2, 3), 0, 1);
   std::FILE* f = std::tmpfile();
   TeldEvent_print_type(nested, nullptr, f);
   EXPECT_EQ(read_file(f), "array 0..1 of array 2..3 of event");

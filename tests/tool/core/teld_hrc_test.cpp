@@ -95,7 +95,6 @@ const char* const kHrcPipeline =
     "  OUTPUT PORT o : boolean;\n"
     "  CONTRACT a assume : F i; guarantee : F o;\n";
 
-
 const char* const kHrcTemporal =
     "COMPONENT sys system\n"
     "INTERFACE\n"
@@ -273,12 +272,13 @@ TEST_F(TeldHrcTest, UnconnectedInputIsAFreeVariableAndAConnectedOutputADefine) {
 // A DEFINE over a sub-instance's formal parameter, read under next(): the
 // parameter's actual decides whether the machine is finite.
 TEST_F(TeldHrcTest, ADefineOverAFormalParameterUnderNextBuildsAMachine) {
-  EXPECT_TRUE(load("MODULE main\n"
-                   "VAR cmd : boolean; s1 : stage(cmd);\n"
-                   "DEFINE y := !s1.i;\n"
-                   "TRANS next(y) = cmd;\n"
-                   "MODULE stage(i)\n"
-                   "VAR o : boolean;\n"))
+  EXPECT_TRUE(
+      load("MODULE main\n"
+           "VAR cmd : boolean; s1 : stage(cmd);\n"
+           "DEFINE y := !s1.i;\n"
+           "TRANS next(y) = cmd;\n"
+           "MODULE stage(i)\n"
+           "VAR o : boolean;\n"))
       << problems;
 }
 
@@ -489,8 +489,8 @@ TEST_F(TeldHrcTest, AboveVerbosityTwoTheConnectionsAreTraced) {
     OptsHandler_set_int_option_value(w.opts, "verbose_level", 0);
     const std::string trace = w.errors();
     for (const char* line : {"\nEntering t2h_process_connections\n", "over module sys\n", "Considering define s1.i\n",
-                             "case LTL2DUZ\n", "Considering define out\n",
-                             "case (ATOM,expr)\n", "Added define out\n", "Exiting t2h_process_connections\n\n"}) {
+                             "case LTL2DUZ\n", "Considering define out\n", "case (ATOM,expr)\n", "Added define out\n",
+                             "Exiting t2h_process_connections\n\n"}) {
       EXPECT_NE(trace.find(line), std::string::npos) << line << "\n" << trace;
     }
     TeldSpec_destroy(spec);
@@ -505,8 +505,7 @@ TEST_F(TeldHrcTest, ProblemsThatCannotBeBuiltFailWithTheirMessage) {
     // A connection-direction warning stops the build, and the option that
     // made it an error is put back.
     const std::string text = t2h_build(w, spec, nullptr, kT2hRefinement, false);
-    EXPECT_NE(text.find("the verification cannot be performed until the warnings are resolved\n"),
-              std::string::npos)
+    EXPECT_NE(text.find("the verification cannot be performed until the warnings are resolved\n"), std::string::npos)
         << text;
     EXPECT_FALSE(OptsHandler_get_bool_option_value(w.opts, "teld_make_warnings_errors"));
     // A component the specification does not have.
@@ -549,7 +548,6 @@ TEST_F(TeldHrcTest, TheCompositesOwnMachineJoinsItsModule) {
   EXPECT_TRUE(holds(op(OP_GLOBAL, op(IFF, qualified("sys.out"), op(AND, qualified("sys.r"), qualified("sys.s1.o"))))));
   out_text();
 }
-
 
 // The implementation hierarchy of a specification written through the
 // translator's dump, with the named leaves read from model files; null
@@ -646,7 +644,8 @@ TEST_F(TeldHrcTest, TheImplementationHierarchyReadsTheLeavesFromTheirFiles) {
             "        next(r) := i;\n");
   ASSERT_TRUE(load(model)) << problems;
   // Two stages in a row: out follows s1's output one step later.
-  EXPECT_TRUE(holds(op(OP_GLOBAL, op(IFF, op(OP_NEXT, op(OP_NEXT, qualified("out"))), op(OP_NEXT, qualified("sys.s1.o"))))));
+  EXPECT_TRUE(
+      holds(op(OP_GLOBAL, op(IFF, op(OP_NEXT, op(OP_NEXT, qualified("out"))), op(OP_NEXT, qualified("sys.s1.o"))))));
   EXPECT_TRUE(holds(op(OP_GLOBAL, op(IFF, op(OP_NEXT, qualified("sys.s2.r")), qualified("sys.s1.o")))));
   out_text();
   std::filesystem::remove_all(dir);
@@ -679,7 +678,6 @@ TEST_F(TeldHrcTest, AnImplementationThatDoesNotFitStopsTheHierarchyAndPutsTheInp
   });
   std::filesystem::remove_all(dir);
 }
-
 
 TEST_F(TeldHrcTest, InTheOldLayoutTheImplementationsInputsBecomeItsFormalParameters) {
   char templ[] = "/tmp/teld_impl_hrc_XXXXXX";
@@ -779,7 +777,6 @@ TEST_F(TeldHrcTest, AsynchronousRefinementProblemsInterleaveTheirSubInstances) {
   EXPECT_TRUE(holds(props[0])) << obligations[0];
   EXPECT_FALSE(holds(props[1])) << obligations[1];
 }
-
 
 TEST_F(TeldHrcTest, TheWholeArchitectureWaitsForConnectionWarningsAndFeedsTheSystemsInputs) {
   in_tool([&](TeldWorld& w) {
@@ -901,10 +898,10 @@ TEST_F(TeldHrcTest, AsynchronousImplementationHierarchiesInterleave) {
     const std::string leaf = t2h_module(model, "MODULE leaf");
     // Some sub-instance of the asynchronous system moves in every step.
     EXPECT_EQ(top.find("TRANS !(m.stutter & n.stutter);") == std::string::npos, disable);
-    for (const char* line : {"IVAR\n        stutter : boolean;", "state := !stutter;", "end := FALSE;",
-                             "JUSTICE (!stutter", "INIT !r;", "TRANS (stutter | next(r) = next(__ASYNC_MONITOR__",
-                             "(stutter ? next(__ASYNC_MONITOR__", "__ASYNC_INIT__", "INIT !__Y_ASYNC_INIT__",
-                             "TRANS (stutter | ((r -> l.o) & next((r -> l.o))));", "l : leaf(x, stutter);"}) {
+    for (const char* line :
+         {"IVAR\n        stutter : boolean;", "state := !stutter;", "end := FALSE;", "JUSTICE (!stutter", "INIT !r;",
+          "TRANS (stutter | next(r) = next(__ASYNC_MONITOR__", "(stutter ? next(__ASYNC_MONITOR__", "__ASYNC_INIT__",
+          "INIT !__Y_ASYNC_INIT__", "TRANS (stutter | ((r -> l.o) & next((r -> l.o))));", "l : leaf(x, stutter);"}) {
       EXPECT_NE(mid.find(line), std::string::npos) << line;
     }
     // The initial condition over the leaf's output waits for the first move.

@@ -121,9 +121,8 @@ class TeldMiterTest : public McTest {
     if (spec == nullptr) return "<not compiled>";
     w.errors();
     std::FILE* out = std::fopen((dir + "/miter.qct").c_str(), "w");
-    const bool ok = w.guarded([&] {
-      TeldMiter_generate_miter(spec, (dir + "/").c_str(), nullptr, false, out, (dir + "/map.txt").c_str());
-    });
+    const bool ok = w.guarded(
+        [&] { TeldMiter_generate_miter(spec, (dir + "/").c_str(), nullptr, false, out, (dir + "/map.txt").c_str()); });
     std::fclose(out);
     TeldSpec_destroy(spec);
     const std::string errors = w.errors();

@@ -176,14 +176,14 @@ TEST_F(TeldObligationTest, ConstraintJoinsAndUnrefinedContractsHaveNoMembers) {
     std::string env;
     ASSERT_TRUE(w.guarded([&] {
       subs = TeldRefinement_get_subcontracts_contextualized(spec, sys, c);
-      env = w.show(TeldRefinement_build_PO_environment(spec, sys, c,
-                                                       static_cast<TeldContract_ptr>(Oiter_element(Olist_first(subs))),
-                                                       Nil, subs));
+      env = w.show(TeldRefinement_build_PO_environment(
+          spec, sys, c, static_cast<TeldContract_ptr>(Oiter_element(Olist_first(subs))), Nil, subs));
     })) << w.errors();
     EXPECT_EQ(env, "((((!( F s1.o) |  F s2.o) &  G cmd) & !( F cmd)) &  G cmd)");
     po_drop_contracts(subs);
     TeldComponent_ptr stage = TeldSpec_get_component(spec, w.atom("stage"));
-    Olist_ptr none = TeldRefinement_get_subcontracts_contextualized(spec, stage, TeldComponent_get_contract(stage, w.atom("a")));
+    Olist_ptr none =
+        TeldRefinement_get_subcontracts_contextualized(spec, stage, TeldComponent_get_contract(stage, w.atom("a")));
     EXPECT_EQ(Olist_get_size(none), 0);
     Olist_destroy(none);
     TeldSpec_destroy(spec);
@@ -204,7 +204,8 @@ TEST_F(TeldObligationTest, LeafMembersAndGroupsByType) {
         << w.errors();
     std::set<std::string> ids;
     for (const std::string& t : po_contract_texts(w, subs)) ids.insert(t);
-    EXPECT_EQ(ids, (std::set<std::string>{"m.l.d:  F m.l.y / (!( F m.l.y) |  G m.l.y)", "n.d:  F n.y / (!( F n.y) |  G n.y)"}));
+    EXPECT_EQ(ids, (std::set<std::string>{"m.l.d:  F m.l.y / (!( F m.l.y) |  G m.l.y)",
+                                          "n.d:  F n.y / (!( F n.y) |  G n.y)"}));
     Set_ReleaseSet(leaves);
     po_drop_contracts(subs);
 
@@ -250,7 +251,8 @@ TEST_F(TeldObligationTest, UnknownInstancesFailAndAsynchronousParentsStutter) {
                         w.show(w.formula("s1.a")) + ": " + w.show(w.formula("F (!s1.stutter & s1.i)")) + " / " +
                             w.show(w.formula("!(F (!s1.stutter & s1.i)) | F s1.o"))),
               texts.end())
-        << texts[0] << "\n" << texts[1];
+        << texts[0] << "\n"
+        << texts[1];
     node_ptr po = Nil;
     ASSERT_TRUE(w.guarded([&] { po = TeldRefinement_build_PO_implementation(spec, sys, c, Nil, subs); }));
     EXPECT_TRUE(TeldNode_is_var_in_formula(po, w.atom("stutter"))) << w.show(po);
@@ -298,8 +300,8 @@ TEST_F(TeldObligationTest, DecidedObligationsBecomeProperties) {
       EXPECT_EQ(TeldProp_get_subcontract(p) != nullptr, k.type == TELD_PO_ENVIRONMENT);
     }
     EXPECT_FALSE(w.guarded([&] {
-      TeldRefinement_prepare_and_add_proof_oblig_prop(spec, w.formula("F cmd"), sys, c, s1, TELD_PO_IMPLEMENTATION,
-                                                      Nil, static_cast<CrrVerdict>(9), true);
+      TeldRefinement_prepare_and_add_proof_oblig_prop(spec, w.formula("F cmd"), sys, c, s1, TELD_PO_IMPLEMENTATION, Nil,
+                                                      static_cast<CrrVerdict>(9), true);
     }));
     w.errors();
     po_drop_contracts(subs);
@@ -336,12 +338,14 @@ TEST_F(TeldObligationTest, ObligationFilesAreNeverOverwritten) {
     MMfree(path);
     // A second writing stops on the first existing file.
     EXPECT_FALSE(w.guarded([&] { f = TeldRefinement_open_file_for_proof_obligation(spec, sys, ".duz", &path, &imp); }));
-    EXPECT_NE(w.errors().find(std::string("Error: will not overwrite file '").append(qct).append("_sys_c_i.duz'")), std::string::npos);
+    EXPECT_NE(w.errors().find(std::string("Error: will not overwrite file '").append(qct).append("_sys_c_i.duz'")),
+              std::string::npos);
 
     unsigned counter = 0;
     const std::string base = dir + "/" + std::string(200, 'b');
-    ASSERT_TRUE(w.guarded([&] { f = TeldRefinement_open_file_with_counter(w.env, base.c_str(), &counter, ".smv", &path); }))
-        << w.errors();
+    ASSERT_TRUE(w.guarded([&] {
+      f = TeldRefinement_open_file_with_counter(w.env, base.c_str(), &counter, ".smv", &path);
+    })) << w.errors();
     po_close_file(f);
     EXPECT_EQ(std::string(path), base + "_0.smv");
     EXPECT_EQ(counter, 1u);
@@ -349,7 +353,8 @@ TEST_F(TeldObligationTest, ObligationFilesAreNeverOverwritten) {
     // A symbolic link at the next name is refused, its target untouched.
     const std::string target = dir + "/target";
     ASSERT_EQ(::symlink(target.c_str(), (base + "_1.smv").c_str()), 0);
-    EXPECT_FALSE(w.guarded([&] { f = TeldRefinement_open_file_with_counter(w.env, base.c_str(), &counter, ".smv", &path); }));
+    EXPECT_FALSE(
+        w.guarded([&] { f = TeldRefinement_open_file_with_counter(w.env, base.c_str(), &counter, ".smv", &path); }));
     EXPECT_NE(w.errors().find("will not overwrite"), std::string::npos);
     struct stat st;
     EXPECT_NE(::lstat(target.c_str(), &st), 0);
@@ -398,11 +403,13 @@ TEST_F(TeldObligationTest, SymbolTableCopyLeavesConnectionTargetsOut) {
       std::vector<std::string> expected;
       std::vector<std::string> got;
       SymbLayerIter iter;
-      for (SymbLayer_gen_iter(layer, &iter, STT_ALL); !SymbLayer_iter_is_end(layer, &iter); SymbLayer_iter_next(layer, &iter)) {
+      for (SymbLayer_gen_iter(layer, &iter, STT_ALL); !SymbLayer_iter_is_end(layer, &iter);
+           SymbLayer_iter_next(layer, &iter)) {
         const std::string s = w.show(SymbLayer_iter_get_symbol(layer, &iter));
         if (s != "out" && s != "mode" && s != "s1.i") expected.push_back(s);
       }
-      for (SymbLayer_gen_iter(mine, &iter, STT_ALL); !SymbLayer_iter_is_end(mine, &iter); SymbLayer_iter_next(mine, &iter)) {
+      for (SymbLayer_gen_iter(mine, &iter, STT_ALL); !SymbLayer_iter_is_end(mine, &iter);
+           SymbLayer_iter_next(mine, &iter)) {
         got.push_back(w.show(SymbLayer_iter_get_symbol(mine, &iter)));
       }
       EXPECT_EQ(got, expected) << name;

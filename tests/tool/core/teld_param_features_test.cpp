@@ -67,8 +67,7 @@ TEST_F(TeldParamFeaturesTest, SubArraysAndGuardedSubComponents) {
     };
     for (const Case& k : {Case{"p", true}, Case{"off", true}, Case{"maybe", false}, Case{"node", false},
                           Case{"node[2]", false}, Case{"sized", true}, Case{"spare", false}, Case{"ghost", false}}) {
-      EXPECT_EQ(TeldComponent_is_param_subcomp_instantiated(ring, w.formula(k.instance)), k.instantiated)
-          << k.instance;
+      EXPECT_EQ(TeldComponent_is_param_subcomp_instantiated(ring, w.formula(k.instance)), k.instantiated) << k.instance;
     }
     Set_t types = TeldComponent_get_sub_component_types(ring);
     EXPECT_EQ(Set_GiveCardinality(types), 1);
@@ -144,10 +143,10 @@ TEST_F(TeldParamFeaturesTest, PortsConnectionsContractsAndRefinementsSurviveCopi
   in_both([&](TeldWorld& w) {
     TeldComponent_ptr comp = TeldComponent_create(w.env);
     TeldComponent_set_name(comp, w.atom("ring"));
-    node_ptr out_port = w.op(TELD_GUARDED_DECL,
-                             w.op(TELD_IO_PORT, NODE_FROM_INT(TELD_DIRECTION_OUTPUT),
-                                  w.op(TELD_PORT, w.atom("tokens"), w.op(BOOLEAN, Nil))),
-                             w.formula("n > 0"));
+    node_ptr out_port = w.op(
+        TELD_GUARDED_DECL,
+        w.op(TELD_IO_PORT, NODE_FROM_INT(TELD_DIRECTION_OUTPUT), w.op(TELD_PORT, w.atom("tokens"), w.op(BOOLEAN, Nil))),
+        w.formula("n > 0"));
     node_ptr param = w.op(TELD_GUARDED_DECL, w.op(TELD_PARAMETER, w.atom("k"), w.op(INT, Nil)), Nil);
     TeldComponent_add_param_port(comp, out_port);
     TeldComponent_add_param_port(comp, param);
@@ -216,10 +215,11 @@ TEST_F(TeldParamFeaturesTest, PortTypesWithANameInTheirRangeAreParametric) {
     EXPECT_TRUE(TeldParamUtil_is_port_type_parametric(comp, by_n));
     EXPECT_EQ(w.show(TeldParamUtil_get_param_port_type(comp, by_n)), "0 .. n");
     // Below an outer array of fixed size, too.
-    node_ptr nested =
-        port(w.op(ARRAY_TYPE, w.op(TWODOTS, w.num(0), w.num(1)), w.op(ARRAY_TYPE, w.op(TWODOTS, w.num(0), w.atom("m")), boolean)));
+    node_ptr nested = port(w.op(ARRAY_TYPE, w.op(TWODOTS, w.num(0), w.num(1)),
+                                w.op(ARRAY_TYPE, w.op(TWODOTS, w.num(0), w.atom("m")), boolean)));
     EXPECT_TRUE(TeldParamUtil_is_port_type_parametric(comp, nested));
-    EXPECT_FALSE(TeldParamUtil_is_port_type_parametric(comp, port(w.op(ARRAY_TYPE, w.op(TWODOTS, w.num(0), w.num(3)), boolean))));
+    EXPECT_FALSE(TeldParamUtil_is_port_type_parametric(
+        comp, port(w.op(ARRAY_TYPE, w.op(TWODOTS, w.num(0), w.num(3)), boolean))));
     EXPECT_FALSE(TeldParamUtil_is_port_type_parametric(comp, port(boolean)));
     TeldComponent_destroy(comp);
   });
@@ -230,16 +230,19 @@ TEST_F(TeldParamFeaturesTest, IndexVariablesComeAndGoFromTheInternalLayer) {
     TeldSpec_ptr spec = w.read_on_road(kParamRing);
     ASSERT_NE(spec, nullptr);
     TeldComponent_ptr ring = TeldSpec_get_component(spec, w.atom("ring"));
-    auto bound = [&](const char* text) { return cdr(w.formula(std::string("big_and(for ").append(text).append(", a)"))); };
+    auto bound = [&](const char* text) {
+      return cdr(w.formula(std::string("big_and(for ").append(text).append(", a)")));
+    };
     Olist_ptr bounds = Olist_create();
     Olist_append(bounds, bound("0 <= i < n"));
-    ParamTeldConnection_ptr pc =
-        ParamTeldConnection_create(w.env, w.formula("node[i].left"), w.formula("big_or(for 0 <= j < 2, go)"), Nil, bounds);
+    ParamTeldConnection_ptr pc = ParamTeldConnection_create(w.env, w.formula("node[i].left"),
+                                                            w.formula("big_or(for 0 <= j < 2, go)"), Nil, bounds);
     TeldComponent_add_param_connection(ring, pc);
-    TeldComponent_add_param_contract(ring, ParamTeldContract_create(w.env, w.atom("each"), w.atom("k"), w.formula("TRUE"),
-                                                                    w.formula("go"), Nil,
-                                                                    IterationBound_create(w.env, bound("0 <= k < n"))));
-    Set_t refining = Set_MakeSingleton(ParamNodes_create_refinedby_body(w.nodes, w.formula("node.c"), bound("0 <= r < n"), Nil));
+    TeldComponent_add_param_contract(
+        ring, ParamTeldContract_create(w.env, w.atom("each"), w.atom("k"), w.formula("TRUE"), w.formula("go"), Nil,
+                                       IterationBound_create(w.env, bound("0 <= k < n"))));
+    Set_t refining =
+        Set_MakeSingleton(ParamNodes_create_refinedby_body(w.nodes, w.formula("node.c"), bound("0 <= r < n"), Nil));
     TeldComponent_add_param_refinedby(ring, w.atom("one"), refining);
 
     SymbTable_ptr st = TeldComponent_get_symb_table(ring);

@@ -18,8 +18,8 @@ TeldProp_ptr tprop_make(TeldWorld& w, TeldComponent_ptr comp, const char* name, 
   return TeldProp_create(w.env, 0, comp, cat, p);
 }
 
-std::string tprop_listing(TeldWorld& w, TeldPropDbAccessor_ptr dba, bool assumptions, bool guarantees,
-                          bool validation, bool obligs, bool only_ok, bool only_not_ok, int index = -1) {
+std::string tprop_listing(TeldWorld& w, TeldPropDbAccessor_ptr dba, bool assumptions, bool guarantees, bool validation,
+                          bool obligs, bool only_ok, bool only_not_ok, int index = -1) {
   std::FILE* f = std::tmpfile();
   TeldPropDbAccessor_show_property(dba, false, f, Nil, false, assumptions, guarantees, validation, obligs, only_ok,
                                    only_not_ok, index);
@@ -65,9 +65,9 @@ TEST_F(TeldPropTest, NeverCheckedPropertyLine) {
   EXPECT_FALSE(TeldProp_is_checked(p));
   char idx[8];
   std::snprintf(idx, sizeof idx, "%.3d", index);
-  const std::string expected = std::string(kTpropHeader) + idx +
-                               " :\n  [GUARANTEE PROP   N/A         " + "  K              " + "  N/A            " +
-                               "N/A    " + "  N/A            " + "  N/A            " + "  p              ]\n";
+  const std::string expected = std::string(kTpropHeader) + idx + " :\n  [GUARANTEE PROP   N/A         " +
+                               "  K              " + "  N/A            " + "N/A    " + "  N/A            " +
+                               "  N/A            " + "  p              ]\n";
   EXPECT_EQ(tprop_listing(w, dba, false, false, false, false, false, false), expected);
 }
 
@@ -119,12 +119,9 @@ TEST_F(TeldPropTest, ListingFilters) {
     const char* expected;
   };
   const Case cases[] = {
-      {false, false, false, false, false, false, "agvot"},
-      {false, false, false, false, true, true, "ago"},
-      {false, false, false, false, true, false, "a"},
-      {false, false, false, false, false, true, "go"},
-      {false, false, false, true, false, false, "o"},
-      {true, true, false, false, false, false, "ag"},
+      {false, false, false, false, false, false, "agvot"}, {false, false, false, false, true, true, "ago"},
+      {false, false, false, false, true, false, "a"},      {false, false, false, false, false, true, "go"},
+      {false, false, false, true, false, false, "o"},      {true, true, false, false, false, false, "ag"},
       {false, false, true, false, false, false, "v"},
   };
   for (const Case& c : cases) {

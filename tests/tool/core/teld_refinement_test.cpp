@@ -85,8 +85,7 @@ TEST_F(TeldRefinementTest, ConnectionsApplyInListOrder) {
         TeldComponent_add_connection(comp, w.op(TELD_CONNECTION, target, source));
       }
       EXPECT_EQ(TeldComponent_apply_connection(comp, a), k.expected);
-      EXPECT_EQ(w.show(TeldComponent_apply_connection(comp, w.op(AND, a, c))),
-                w.show(w.op(AND, k.expected, c)));
+      EXPECT_EQ(w.show(TeldComponent_apply_connection(comp, w.op(AND, a, c))), w.show(w.op(AND, k.expected, c)));
       EXPECT_TRUE(TeldComponent_is_refined(comp));
       TeldComponent_destroy(comp);
     }
@@ -96,8 +95,8 @@ TEST_F(TeldRefinementTest, ConnectionsApplyInListOrder) {
 TEST_F(TeldRefinementTest, UpdatedConnectionKeepsItsPlaceAndLines) {
   in_both([&](TeldWorld& w) {
     TeldComponent_ptr comp = TeldComponent_create(w.env);
-    node_ptr first = NodeMgr_new_node(w.nodes, TELD_CONNECTION, NodeMgr_new_node(w.nodes, ATOM, car(w.atom("a")), Nil),
-                                      w.atom("b"));
+    node_ptr first =
+        NodeMgr_new_node(w.nodes, TELD_CONNECTION, NodeMgr_new_node(w.nodes, ATOM, car(w.atom("a")), Nil), w.atom("b"));
     node_set_lineno(first, 7);
     node_set_lineno(car(first), 8);
     TeldComponent_add_connection(comp, first);
@@ -114,7 +113,8 @@ TEST_F(TeldRefinementTest, UpdatedConnectionKeepsItsPlaceAndLines) {
     TeldComponent_update_connection(comp, w.atom("q"), w.atom("z"));
     EXPECT_EQ(connection_texts(w, comp).size(), 2u);
 
-    auto* second = static_cast<node_ptr>(Oiter_element(Oiter_next(Olist_first(TeldComponent_get_connection_list(comp)))));
+    auto* second =
+        static_cast<node_ptr>(Oiter_element(Oiter_next(Olist_first(TeldComponent_get_connection_list(comp)))));
     TeldComponent_remove_connection(comp, second);
     EXPECT_EQ(connection_texts(w, comp), (std::vector<std::string>{"a := z"}));
     EXPECT_EQ(find_assoc(TeldComponent_get_connection_assoc(comp), w.atom("x")), nullptr);
@@ -270,9 +270,9 @@ TEST_F(TeldRefinementTest, OperationConnectionsBecomePortConnections) {
     TeldComponent_ptr top = TeldSpec_get_component(spec, w.atom("top"));
     // The caller's ports flow from the client, the callee's back from the
     // server; the connection between the operations is gone.
-    EXPECT_EQ(connection_texts(w, top), (std::vector<std::string>{"x.go := go", "x.p_call := y.q_call",
-                                                                  "y.q_ret := x.p_ret", "x.p_a_param := y.q_a_param",
-                                                                  "y.q_ret_value := x.p_ret_value"}));
+    EXPECT_EQ(connection_texts(w, top),
+              (std::vector<std::string>{"x.go := go", "x.p_call := y.q_call", "y.q_ret := x.p_ret",
+                                        "x.p_a_param := y.q_a_param", "y.q_ret_value := x.p_ret_value"}));
     EXPECT_EQ(find_assoc(TeldComponent_get_connection_assoc(top), w.formula("y.q")), nullptr);
     TeldSpec_destroy(spec);
   });
@@ -283,8 +283,9 @@ TEST_F(TeldRefinementTest, AnOperationConnectedToAPortFails) {
     const char* connection;
     const char* message;
   };
-  for (const Case& k : {Case{"CONNECTION y.q := go;", "Error: definition over an operation and another symbol at line 5:\n"},
-                        Case{"CONNECTION go := y.q;", "Error: definition over a non-operation an operation at line 5:\n"}}) {
+  for (const Case& k :
+       {Case{"CONNECTION y.q := go;", "Error: definition over an operation and another symbol at line 5:\n"},
+        Case{"CONNECTION go := y.q;", "Error: definition over a non-operation an operation at line 5:\n"}}) {
     in_both([&](TeldWorld& w) {
       const std::string text = std::string(
                                    "COMPONENT top system\n"
@@ -366,8 +367,8 @@ TEST_F(TeldRefinementTest, AnArchitectureIsAssembledTheCompilersWay) {
                                               "srv.p_call", "srv.p_ret"}));
     EXPECT_EQ(layer_names(w, top, TELD_REFINEMENT_LAYER), std::vector<std::string>{});
     EXPECT_EQ(layer_names(w, stage, TELD_REFINEMENT_LAYER), (std::vector<std::string>{"m"}));
-    EXPECT_EQ(connection_texts(w, top), (std::vector<std::string>{"a.i := go", "b.i := a.o", "srv.p_call := a.q_call",
-                                                                  "a.q_ret := srv.p_ret"}));
+    EXPECT_EQ(connection_texts(w, top),
+              (std::vector<std::string>{"a.i := go", "b.i := a.o", "srv.p_call := a.q_call", "a.q_ret := srv.p_ret"}));
     // The connections substitute in list order.
     EXPECT_EQ(w.show(TeldComponent_apply_connection(top, w.normal(w.formula("b.i & a.q_ret")))),
               w.show(w.normal(w.formula("a.o & srv.p_ret"))));

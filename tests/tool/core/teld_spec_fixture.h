@@ -213,7 +213,9 @@ class TeldWorld {
         TeldComponent_declare_symbol(comp, item);
         TeldComponent_declare_interface_var(comp, item);
         break;
-      case DEFINE: TeldComponent_declare_interface_define(comp, item); break;
+      case DEFINE:
+        TeldComponent_declare_interface_define(comp, item);
+        break;
       case TELD_PROVIDED:
       case TELD_REQUIRED: {
         TeldOperation_ptr operation = TeldOperation_create(env, item);
@@ -237,7 +239,8 @@ class TeldWorld {
         TeldComponent_add_contract(comp, c);
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
 
@@ -245,7 +248,9 @@ class TeldWorld {
 
   void feed_refinement_item(TeldComponent_ptr comp, node_ptr item) {
     switch (node_get_type(item)) {
-      case TELD_SUB: TeldComponent_declare_sub(comp, item); break;
+      case TELD_SUB:
+        TeldComponent_declare_sub(comp, item);
+        break;
       case TELD_SUB_ARRAY: {
         node_ptr size = cdr(car(cdr(item)));
         if (on_road && node_get_type(size) != NUMBER) {
@@ -256,12 +261,16 @@ class TeldWorld {
         TeldComponent_define_array_var(comp, car(car(item)), cdr(car(item)), node_get_int(size) + 1);
         break;
       }
-      case TELD_CONNECTION: TeldComponent_add_connection(comp, item); break;
+      case TELD_CONNECTION:
+        TeldComponent_add_connection(comp, item);
+        break;
       case VAR:
         TeldComponent_declare_symbol(comp, item);
         if (!on_road) TeldComponent_declare_refinement_var(comp, op(VAR, NodeMgr_cons(nodes, car(item), cdr(item))));
         break;
-      case DEFINE: TeldComponent_declare_refinement_define(comp, item); break;
+      case DEFINE:
+        TeldComponent_declare_refinement_define(comp, item);
+        break;
       case TELD_CONSTRAINT:
         if (on_road) {
           TeldComponent_add_constraint(comp, normal(car(item)));
@@ -278,11 +287,21 @@ class TeldWorld {
 
 inline void TeldWorld::feed_road_item(TeldComponent_ptr comp, node_ptr item) {
   switch (node_get_type(item)) {
-    case INIT: TeldComponent_add_init(comp, normal(car(item))); break;
-    case INVAR: TeldComponent_add_invar(comp, normal(car(item))); break;
-    case TRANS: TeldComponent_add_trans(comp, normal(car(item))); break;
-    case JUSTICE: TeldComponent_add_fairness(comp, normal(car(item))); break;
-    case LTLSPEC: TeldComponent_add_ltlspec(comp, item, true); break;
+    case INIT:
+      TeldComponent_add_init(comp, normal(car(item)));
+      break;
+    case INVAR:
+      TeldComponent_add_invar(comp, normal(car(item)));
+      break;
+    case TRANS:
+      TeldComponent_add_trans(comp, normal(car(item)));
+      break;
+    case JUSTICE:
+      TeldComponent_add_fairness(comp, normal(car(item)));
+      break;
+    case LTLSPEC:
+      TeldComponent_add_ltlspec(comp, item, true);
+      break;
     case TELD_REFINE: {
       Set_t refining = Set_MakeEmpty();
       for (node_ptr l = cdr(item); l != Nil; l = cdr(l)) refining = Set_AddMember(refining, normal(car(l)));
@@ -296,7 +315,8 @@ inline void TeldWorld::feed_road_item(TeldComponent_ptr comp, node_ptr item) {
       insert_assoc(TeldComponent_get_param_sub_assoc(comp), normal(name), item);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -74,7 +74,8 @@ TEST_F(TeldSpecPropTest, CompilingRegistersContractPartsAndAssertions) {
   EXPECT_EQ(sprop_names(w), "K.c.ASSUMPTION 4\nK.c.GUARANTEE 5\nK.a 8\n");
   TeldProp_ptr g = named_k("c", "GUARANTEE");
   ASSERT_NE(g, nullptr);
-  EXPECT_EQ(TeldProp_get_contract(g), TeldComponent_get_contract(TeldSpec_get_component(spec, w.atom("K")), w.atom("c")));
+  EXPECT_EQ(TeldProp_get_contract(g),
+            TeldComponent_get_contract(TeldSpec_get_component(spec, w.atom("K")), w.atom("c")));
   EXPECT_EQ(TeldProp_get_contract(named_k("a")), nullptr);
   TeldSpec_destroy(spec);
   EXPECT_EQ(TeldPropDbAccessor_count(dba()), 0);
@@ -355,12 +356,14 @@ TEST_F(TeldValidationResolveTest, OnePropertyForTheWholeQuestion) {
   // A consistency is the conjunction of its formulas; a possibility adds
   // the scenario.
   Prop_ptr f = nullptr;
-  ASSERT_TRUE(w.guarded([&] { f = TeldValidationProp_resolve_formula(w.env, TeldComponent_get_validation_prop(plant, "n")); }))
-      << w.errors();
+  ASSERT_TRUE(w.guarded([&] {
+    f = TeldValidationProp_resolve_formula(w.env, TeldComponent_get_validation_prop(plant, "n"));
+  })) << w.errors();
   EXPECT_EQ(w.show(Prop_get_expr(f)), "((!cmd |  F b.o) &  G (cmd -> b.o))");
   Prop_destroy(f);
-  ASSERT_TRUE(w.guarded([&] { f = TeldValidationProp_resolve_formula(w.env, TeldComponent_get_validation_prop(plant, "p")); }))
-      << w.errors();
+  ASSERT_TRUE(w.guarded([&] {
+    f = TeldValidationProp_resolve_formula(w.env, TeldComponent_get_validation_prop(plant, "p"));
+  })) << w.errors();
   EXPECT_EQ(w.show(Prop_get_expr(f)), "( F b.o & cmd)");
   Prop_destroy(f);
 }
@@ -403,9 +406,8 @@ TEST(TeldValidationArchTest, TypeUsedTwiceGivesOneEntryPerInstance) {
   SymbLayer_ptr layer = SymbTable_create_layer(arch, "arch", SYMB_LAYER_POS_BOTTOM);
   for (const char* inst : {"a", "b"}) {
     for (const char* port : {"i", "o"}) {
-      SymbLayer_declare_state_var(
-          layer, w.op(DOT, w.op(DOT, w.top("plant"), w.atom(inst)), w.atom(port)),
-          SymbTablePkg_boolean_type(w.env));
+      SymbLayer_declare_state_var(layer, w.op(DOT, w.op(DOT, w.top("plant"), w.atom(inst)), w.atom(port)),
+                                  SymbTablePkg_boolean_type(w.env));
     }
   }
   Olist_ptr entries = nullptr;

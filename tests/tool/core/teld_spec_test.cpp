@@ -47,8 +47,8 @@ class TeldSpecTest : public TeldTwoWorldsTest {
     Olist_ptr layers = Olist_create();
     Olist_append(layers, SymbTable_get_layer(TeldComponent_get_symb_table(sub), TELD_INTERFACE_LAYER));
     SymbTable_ptr st = TeldComponent_get_symb_table(comp);
-    Teld_merge_symb_tables(st, TeldComponent_get_symb_table(sub), layers, SymbTable_get_layer(st, TELD_SUB_COMPONENTS_LAYER),
-                           w.top(instance), nullptr, false);
+    Teld_merge_symb_tables(st, TeldComponent_get_symb_table(sub), layers,
+                           SymbTable_get_layer(st, TELD_SUB_COMPONENTS_LAYER), w.top(instance), nullptr, false);
     Olist_destroy(layers);
   }
 };
@@ -115,9 +115,9 @@ TEST_F(TeldSpecTest, TimeInterpretationAndDefaultEngines) {
         int algo;
         bool bdd;
       };
-      for (const Domain& d : {Domain{true, false, c.algo_discrete, c.bdd_discrete},
-                              Domain{false, false, c.algo_hybrid, c.bdd_hybrid},
-                              Domain{false, true, c.algo_timed, false}}) {
+      for (const Domain& d :
+           {Domain{true, false, c.algo_discrete, c.bdd_discrete}, Domain{false, false, c.algo_hybrid, c.bdd_hybrid},
+            Domain{false, true, c.algo_timed, false}}) {
         w.set_option(TELD_OPT_DISCRETE_TIME, d.discrete);
         w.set_option(TELD_OPT_TIMED, d.timed);
         EXPECT_EQ(TeldSpec_get_default_algorithm(spec), d.algo) << d.discrete << d.timed;

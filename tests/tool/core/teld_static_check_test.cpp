@@ -93,8 +93,7 @@ TEST_F(TeldStaticCheckTest, ADefineThroughItselfEndsEverySearchThatFollowsDefine
 }
 
 TEST_F(TeldStaticCheckTest, PortsOfSubComponentsOnlyInRefinementExpressions) {
-  const std::string head =
-      "COMPONENT top system\nINTERFACE\n  INPUT PORT a : boolean;\n  OUTPUT PORT b : boolean;\n";
+  const std::string head = "COMPONENT top system\nINTERFACE\n  INPUT PORT a : boolean;\n  OUTPUT PORT b : boolean;\n";
   const std::string body =
       "REFINEMENT\n  SUB s : stage;\n  CONNECTION s.i := a;\n  CONNECTION b := s.o;\n"
       "COMPONENT stage\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
@@ -102,10 +101,11 @@ TEST_F(TeldStaticCheckTest, PortsOfSubComponentsOnlyInRefinementExpressions) {
   TeldSpec_ptr spec = static_compile(head + body + "");
   ASSERT_NE(spec, nullptr) << w.errors();
   TeldSpec_destroy(spec);
-  spec = static_compile(head + "REFINEMENT\n  SUB s : stage;\n  CONNECTION s.i := a;\n  CONNECTION b := s.o;\n"
-                               "  CONSTRAINT G (s.o -> a);\n"
-                               "  ASSERTION NAME r := G (s.i -> b);\n"
-                               "COMPONENT stage\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n");
+  spec = static_compile(head +
+                        "REFINEMENT\n  SUB s : stage;\n  CONNECTION s.i := a;\n  CONNECTION b := s.o;\n"
+                        "  CONSTRAINT G (s.o -> a);\n"
+                        "  ASSERTION NAME r := G (s.i -> b);\n"
+                        "COMPONENT stage\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n");
   ASSERT_NE(spec, nullptr) << w.errors();
   TeldSpec_destroy(spec);
   EXPECT_EQ(w.errors(), "");
@@ -205,12 +205,16 @@ TEST_F(TeldStaticCheckTest, ParameterFileAssignmentsNameParametersAndFitTheirTyp
       {"n = 3, flag = TRUE, s.k = 2, s.mode = 2", ""},
       // The check reads the handler's table: a later assignment replaces
       // an earlier one, and a family stands for its instances.
-      {"flag = TRUE, flag = 1", "Error in param instantiation via file:\n'flag' has type 'boolean' but its value is equal to '1'.\n"},
+      {"flag = TRUE, flag = 1",
+       "Error in param instantiation via file:\n'flag' has type 'boolean' but its value is equal to '1'.\n"},
       {"flag = 1, flag = TRUE", ""},
       {"s.k = 2 for 0 <= i < 3", ""},
-      {"s.k = TRUE", "Error in param instantiation via file:\n's.k' has type 'integer' but its value is equal to 'TRUE'.\n"},
-      {"flag = 1", "Error in param instantiation via file:\n'flag' has type 'boolean' but its value is equal to '1'.\n"},
-      {"s.mode = 3", "Error in param instantiation via file:\n's.mode' has type '{1, 2}' but its value is equal to '3'.\n"},
+      {"s.k = TRUE",
+       "Error in param instantiation via file:\n's.k' has type 'integer' but its value is equal to 'TRUE'.\n"},
+      {"flag = 1",
+       "Error in param instantiation via file:\n'flag' has type 'boolean' but its value is equal to '1'.\n"},
+      {"s.mode = 3",
+       "Error in param instantiation via file:\n's.mode' has type '{1, 2}' but its value is equal to '3'.\n"},
       {"ghost.k = 1",
        "Error in param instantiation via file:\nunable to resolve 'ghost.k', component instance 'ghost' does not "
        "exist.\n"},
@@ -283,7 +287,8 @@ TEST_F(TeldStaticCheckTest, ContractsUnderAsynchronousRefinementsLeaveStutterAlo
       "COMPONENT quiet\nINTERFACE\n  INPUT PORT x : boolean;\n"
       "  CONTRACT c assume : TRUE; guarantee : G x;\n");
   ASSERT_NE(spec, nullptr) << w.errors();
-  EXPECT_TRUE(w.guarded([&] { TeldSyntacticCheck_check_for_stutter_var(TeldSpec_get_component(spec, w.atom("quiet"))); }));
+  EXPECT_TRUE(
+      w.guarded([&] { TeldSyntacticCheck_check_for_stutter_var(TeldSpec_get_component(spec, w.atom("quiet"))); }));
   EXPECT_FALSE(
       w.guarded([&] { TeldSyntacticCheck_check_for_stutter_var(TeldSpec_get_component(spec, w.atom("worker"))); }));
   EXPECT_EQ(w.errors(),

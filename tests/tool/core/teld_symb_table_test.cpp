@@ -78,8 +78,8 @@ TEST_F(TeldSymbTableTest, MergingPutsTheSymbolsUnderTheInstanceContext) {
     EXPECT_TRUE(TeldComponent_is_symbol_parameter(sub, w.atom("f")));
     EXPECT_TRUE(TeldComponent_is_symbol_function(sub, w.atom("f")));
     // A define keeps its body and takes the context.
-    EXPECT_EQ(SymbTable_get_define_body(st, dotted("ready")), SymbTable_get_define_body(TeldComponent_get_symb_table(sub),
-                                                                                         w.top("ready")));
+    EXPECT_EQ(SymbTable_get_define_body(st, dotted("ready")),
+              SymbTable_get_define_body(TeldComponent_get_symb_table(sub), w.top("ready")));
     EXPECT_EQ(SymbTable_get_define_context(st, dotted("ready")), s);
     EXPECT_TRUE(TeldComponent_is_subcomponent_symbol(top, dotted("state")));
     EXPECT_EQ(w.errors(), "");

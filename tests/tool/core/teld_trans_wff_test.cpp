@@ -85,7 +85,8 @@ TEST_F(TeldTransWffTest, ALocalConstraintBelowANonBooleanNodeJoinsTheNearestBool
   node_ptr eq = w.op(EQUAL, sum, w.num(2));
   node_ptr f = w.op(IMPLIES, w.top("a"), eq);
   auto* exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(w.env, ENV_EXPR_MANAGER));
-  node_ptr expected = w.op(IMPLIES, w.top("a"), ExprMgr_and(exprs, eq, ExprMgr_and(exprs, ExprMgr_true(exprs), w.top("c"))));
+  node_ptr expected =
+      w.op(IMPLIES, w.top("a"), ExprMgr_and(exprs, eq, ExprMgr_and(exprs, ExprMgr_true(exprs), w.top("c"))));
   EXPECT_EQ(MasterTransWff_translate(m, f), expected) << w.show(MasterTransWff_translate(m, f));
   EXPECT_EQ(probe.calls, 1);
   MasterTransWff_destroy(m);

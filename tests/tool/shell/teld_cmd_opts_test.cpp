@@ -87,7 +87,7 @@ TEST_F(TeldCmdOptsTest, EngineWordsDependOnTheTimeDomain) {
     int code;  // -1: refused
   };
   const Case cases[] = {
-      {"discrete", "bmc", 0}, {"discrete", "bdd", 3},  {"discrete", "ic3", 5},  {"discrete", "kzeno", 7},
+      {"discrete", "bmc", 0},  {"discrete", "bdd", 3}, {"discrete", "ic3", 5},  {"discrete", "kzeno", 7},
       {"discrete", "auto", 4}, {"hybrid", "ic3", 7},   {"hybrid", "kzeno", -1}, {"discrete", "sat", -1},
   };
   for (const Case& c : cases) {
@@ -98,10 +98,10 @@ TEST_F(TeldCmdOptsTest, EngineWordsDependOnTheTimeDomain) {
     const std::string errors = w.errors();
     if (c.code < 0) {
       EXPECT_EQ(status, -1) << c.word;
-      const std::string listed = std::string(c.discrete_or_hybrid) == "discrete" ? "kzeno, ic3, bmc, bdd, auto"
-                                                                                 : "ic3, bmc, bdd, auto";
-      EXPECT_EQ(errors, std::string("Error: option a cannot be set to \"") + c.word + "\". Valid values are\n" +
-                            listed + "\n");
+      const std::string listed =
+          std::string(c.discrete_or_hybrid) == "discrete" ? "kzeno, ic3, bmc, bdd, auto" : "ic3, bmc, bdd, auto";
+      EXPECT_EQ(errors,
+                std::string("Error: option a cannot be set to \"") + c.word + "\". Valid values are\n" + listed + "\n");
     } else {
       EXPECT_EQ(status, 0) << c.word << errors;
       EXPECT_EQ(code, c.code) << c.word;
@@ -123,7 +123,9 @@ TEST_F(TeldCmdOptsTest, ParsingReportsWrongArguments) {
       {{"cmd", "-i", spec.c_str(), "-i", spec.c_str()}, -1, "Error: duplicated option i\n"},
       {{"cmd", "-i", "/no/such/file.qct"}, -1, "Error: file /no/such/file.qct does not exist\n"},
       {{"cmd", "-k", "ten"}, -1, "Error: int option k cannot be set to \"ten\".\n"},
-      {{"cmd", "-f", "json"}, -1, "Error: option f cannot be set to \"json\". Valid values are\nxml_no_text, xml, text\n"},
+      {{"cmd", "-f", "json"},
+       -1,
+       "Error: option f cannot be set to \"json\". Valid values are\nxml_no_text, xml, text\n"},
       {{"cmd", "-o", nodir.c_str()}, -1, "Error: file " + nodir + " cannot be written\n"},
       {{"cmd", "-h"}, 2, "usage: cmd SYNOPSIS\n"},
       {{"cmd", "-Z"}, 2, "usage: cmd SYNOPSIS\n"},
@@ -158,9 +160,8 @@ TEST_F(TeldCmdOptsTest, EachParseScansItsOwnArguments) {
   EXPECT_EQ(parse("cmd", "hOsk:", {"cmd", "-Os", "-k", "bad", "-O"}), -1);
   w.errors();
   int k = 0;
-  EXPECT_EQ(parse("cmd", "hOsk:", {"cmd", "-k", "3"}, [&](TeldCmdOpts_ptr o) {
-              k = OptsHandler_get_int_option_value(h(o), "k");
-            }),
+  EXPECT_EQ(parse("cmd", "hOsk:", {"cmd", "-k", "3"},
+                  [&](TeldCmdOpts_ptr o) { k = OptsHandler_get_int_option_value(h(o), "k"); }),
             0);
   EXPECT_EQ(k, 3);
   EXPECT_EQ(w.errors(), "");
@@ -191,9 +192,9 @@ TEST_F(TeldCmdOptsTest, WritabilityIsTestedWithoutTouchingTheFile) {
   // The obligations' base name is not checked; the schema must exist.
   EXPECT_EQ(parse("teld_print_proof_obligations", "hi:o:", {"teld_print_proof_obligations", "-o", fresh.c_str()}), 0);
   EXPECT_EQ(parse("_teld_validate_xml", "hx:s:", {"_teld_validate_xml", "-s", fresh.c_str()}), -1);
-  EXPECT_EQ(w.errors(), "Error: file " + dir.string() + " cannot be written\nError: file  cannot be written\nError: file " + fresh +
-                            (geteuid() != 0 ? " cannot be written\nError: file " + fresh : std::string()) +
-                            " does not exist\n");
+  EXPECT_EQ(w.errors(),
+            "Error: file " + dir.string() + " cannot be written\nError: file  cannot be written\nError: file " + fresh +
+                (geteuid() != 0 ? " cannot be written\nError: file " + fresh : std::string()) + " does not exist\n");
 }
 
 TEST_F(TeldCmdOptsTest, UsageListsTheLettersInOrder) {
@@ -288,7 +289,10 @@ TEST_F(TeldCmdOptsTest, EnginePreconditionByTimeDomain) {
       {"timed", {"c", "-a", "bmc", "-t", "tp"}, 0, ""},
       {"discrete", {"c", "-a", "kzeno"}, -1, "Error: option -t is mandatory with kzeno algorithm in discrete time\n"},
       {"discrete", {"c", "-a", "kzeno", "-t", "tp"}, 7, ""},
-      {"discrete", {"c", "-a", "bmc", "-t", "tp"}, 0, "Warning: t option ignored with any algorithm other than kzeno\n"},
+      {"discrete",
+       {"c", "-a", "bmc", "-t", "tp"},
+       0,
+       "Warning: t option ignored with any algorithm other than kzeno\n"},
       {"discrete", {"c", "-a", "bdd"}, 3, ""},
       {"hybrid", {"c", "-a", "ic3", "-t", "tp"}, 7, "Warning: t option ignored with hybrid time\n"},
       {"hybrid", {"c"}, 4, ""},
@@ -330,26 +334,73 @@ TEST_F(TeldCmdOptsTest, FilePreconditions) {
   const Case cases[] = {
       {"x", "I:", {"x"}, TeldCmdOpts_precondition_impl_file, true, "Error: option -I is mandatory\n"},
       {"x", "m:", {"x"}, TeldCmdOpts_precondition_map_file, true, "Error: option -m is mandatory\n"},
-      {"x", "Ms:", {"x", "-M"}, TeldCmdOpts_precondition_system_file, true, "Error: option -s is mandatory with -M option\n"},
-      {"x", "Ms:", {"x", "-s", sys.c_str()}, TeldCmdOpts_precondition_system_file, false, "Warning: s option ignored without -M\n"},
-      {"x", "S:a:", {"x", "-S", "full", "-a", "kzeno"}, TeldCmdOpts_precondition_S_opt, true,
+      {"x",
+       "Ms:",
+       {"x", "-M"},
+       TeldCmdOpts_precondition_system_file,
+       true,
+       "Error: option -s is mandatory with -M option\n"},
+      {"x",
+       "Ms:",
+       {"x", "-s", sys.c_str()},
+       TeldCmdOpts_precondition_system_file,
+       false,
+       "Warning: s option ignored without -M\n"},
+      {"x",
+       "S:a:",
+       {"x", "-S", "full", "-a", "kzeno"},
+       TeldCmdOpts_precondition_S_opt,
+       true,
        "Error: full and receptiveness mode are not supported by kzeno algorithm\n"},
       {"x", "S:a:", {"x", "-S", "none", "-a", "kzeno"}, TeldCmdOpts_precondition_S_opt, false, ""},
-      {"x", "I:p:", {"x"}, TeldCmdOpts_precondition_instantiation, false,
+      {"x",
+       "I:p:",
+       {"x"},
+       TeldCmdOpts_precondition_instantiation,
+       false,
        "Warning: no parameter assignment input was given to the specification.\n"},
-      {"x", "I:p:", {"x", "-p", "a=1", "-I", map.c_str()}, TeldCmdOpts_precondition_instantiation, true,
+      {"x",
+       "I:p:",
+       {"x", "-p", "a=1", "-I", map.c_str()},
+       TeldCmdOpts_precondition_instantiation,
+       true,
        "Error: user can specify only -p option or -I, not both options\n"},
-      {"x", "m:S:", {"x", "-S", "none"}, TeldCmdOpts_precondition_component2impl_file, true, "error: m option is mandatory\n"},
-      {"x", "m:S:", {"x", "-m", map.c_str(), "-S", "none"}, TeldCmdOpts_precondition_component2impl_file, false,
+      {"x",
+       "m:S:",
+       {"x", "-S", "none"},
+       TeldCmdOpts_precondition_component2impl_file,
+       true,
+       "error: m option is mandatory\n"},
+      {"x",
+       "m:S:",
+       {"x", "-m", map.c_str(), "-S", "none"},
+       TeldCmdOpts_precondition_component2impl_file,
+       false,
        "Warning: m option ignored with -S none\n"},
-      {"teld_print_implementation_template", "hc:m:", {"t", "-c", "k", "-m", map.c_str()},
-       TeldCmdOpts_precondition_component2impl_file, false, "Warning: m option ignored when -c option is specified\n"},
+      {"teld_print_implementation_template",
+       "hc:m:",
+       {"t", "-c", "k", "-m", map.c_str()},
+       TeldCmdOpts_precondition_component2impl_file,
+       false,
+       "Warning: m option ignored when -c option is specified\n"},
       {"teld_check_syntax", "hi:p:", {"t", "-p", "G a"}, TeldCmdOpts_precondition_qct_string, false, ""},
-      {"teld_check_syntax", "hi:p:", {"t"}, TeldCmdOpts_precondition_qct_string, false,
+      {"teld_check_syntax",
+       "hi:p:",
+       {"t"},
+       TeldCmdOpts_precondition_qct_string,
+       false,
        "warning: waiting an qct constraint from standard input\n"},
-      {"teld_check_syntax", "hi:p:", {"t", "-p", "G a", "-i", map.c_str()}, TeldCmdOpts_precondition_qct_string, true,
+      {"teld_check_syntax",
+       "hi:p:",
+       {"t", "-p", "G a", "-i", map.c_str()},
+       TeldCmdOpts_precondition_qct_string,
+       true,
        "error: it is not possible to specificy both -p and -i\n"},
-      {"go_teld", "hi:", {"g"}, TeldCmdOpts_precondition_qct, false,
+      {"go_teld",
+       "hi:",
+       {"g"},
+       TeldCmdOpts_precondition_qct,
+       false,
        "warning: waiting the qct specification from standard input\n"},
   };
   for (const Case& c : cases) {

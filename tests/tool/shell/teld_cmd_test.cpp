@@ -134,7 +134,7 @@ TEST_F(TeldCmdTest, SyntaxCheckOfAFileAndOfAnAssertion) {
   for (bool skip : {true, false}) {
     TeldPkg_state_env_reset(w.env);
     const int status = skip ? run({"teld_check_syntax", "-i", ok_file.c_str(), "-Q"}, teld_cmd_teld_check_syntax)
-                                       : run({"teld_check_syntax", "-i", ok_file.c_str()}, teld_cmd_teld_check_syntax);
+                            : run({"teld_check_syntax", "-i", ok_file.c_str()}, teld_cmd_teld_check_syntax);
     EXPECT_EQ(status, 0) << w.errors();
     EXPECT_EQ(output(), "Success: the qct specification is syntactically correct\n");
     EXPECT_TRUE(TeldCmdState_is_teld_built(state()));

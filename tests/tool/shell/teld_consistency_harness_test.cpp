@@ -30,7 +30,8 @@ ConsFormula cons_random(std::mt19937& rng, int depth) {
   ConsFormula f{static_cast<ConsFormula::Kind>(k), std::uniform_int_distribution<int>(0, 1)(rng), {}};
   if (k == ConsFormula::kVar) return f;
   f.kids.push_back(cons_random(rng, depth - 1));
-  if (k == ConsFormula::kAnd || k == ConsFormula::kOr || k == ConsFormula::kU) f.kids.push_back(cons_random(rng, depth - 1));
+  if (k == ConsFormula::kAnd || k == ConsFormula::kOr || k == ConsFormula::kU)
+    f.kids.push_back(cons_random(rng, depth - 1));
   return f;
 }
 
@@ -53,14 +54,22 @@ ConsFormula cons_random_contract_formula(std::mt19937& rng) {
 
 std::string cons_text(const ConsFormula& f) {
   switch (f.kind) {
-    case ConsFormula::kVar: return f.var == 0 ? "a" : "b";
-    case ConsFormula::kNot: return "!(" + cons_text(f.kids[0]) + ")";
-    case ConsFormula::kAnd: return "(" + cons_text(f.kids[0]) + " & " + cons_text(f.kids[1]) + ")";
-    case ConsFormula::kOr: return "(" + cons_text(f.kids[0]) + " | " + cons_text(f.kids[1]) + ")";
-    case ConsFormula::kX: return "X (" + cons_text(f.kids[0]) + ")";
-    case ConsFormula::kG: return "G (" + cons_text(f.kids[0]) + ")";
-    case ConsFormula::kF: return "F (" + cons_text(f.kids[0]) + ")";
-    case ConsFormula::kU: return "(" + cons_text(f.kids[0]) + " U " + cons_text(f.kids[1]) + ")";
+    case ConsFormula::kVar:
+      return f.var == 0 ? "a" : "b";
+    case ConsFormula::kNot:
+      return "!(" + cons_text(f.kids[0]) + ")";
+    case ConsFormula::kAnd:
+      return "(" + cons_text(f.kids[0]) + " & " + cons_text(f.kids[1]) + ")";
+    case ConsFormula::kOr:
+      return "(" + cons_text(f.kids[0]) + " | " + cons_text(f.kids[1]) + ")";
+    case ConsFormula::kX:
+      return "X (" + cons_text(f.kids[0]) + ")";
+    case ConsFormula::kG:
+      return "G (" + cons_text(f.kids[0]) + ")";
+    case ConsFormula::kF:
+      return "F (" + cons_text(f.kids[0]) + ")";
+    case ConsFormula::kU:
+      return "(" + cons_text(f.kids[0]) + " U " + cons_text(f.kids[1]) + ")";
   }
   return "";
 }
@@ -82,11 +91,16 @@ bool cons_eval(const ConsFormula& f, const std::vector<int>& word, int loop, int
     return out;
   };
   switch (f.kind) {
-    case ConsFormula::kVar: return ((word[i] >> f.var) & 1) != 0;
-    case ConsFormula::kNot: return !cons_eval(f.kids[0], word, loop, i);
-    case ConsFormula::kAnd: return cons_eval(f.kids[0], word, loop, i) && cons_eval(f.kids[1], word, loop, i);
-    case ConsFormula::kOr: return cons_eval(f.kids[0], word, loop, i) || cons_eval(f.kids[1], word, loop, i);
-    case ConsFormula::kX: return cons_eval(f.kids[0], word, loop, next(i));
+    case ConsFormula::kVar:
+      return ((word[i] >> f.var) & 1) != 0;
+    case ConsFormula::kNot:
+      return !cons_eval(f.kids[0], word, loop, i);
+    case ConsFormula::kAnd:
+      return cons_eval(f.kids[0], word, loop, i) && cons_eval(f.kids[1], word, loop, i);
+    case ConsFormula::kOr:
+      return cons_eval(f.kids[0], word, loop, i) || cons_eval(f.kids[1], word, loop, i);
+    case ConsFormula::kX:
+      return cons_eval(f.kids[0], word, loop, next(i));
     case ConsFormula::kG:
       for (int p : path(i)) {
         if (!cons_eval(f.kids[0], word, loop, p)) return false;
@@ -143,15 +157,15 @@ TEST_F(TeldConsistencyHarnessTest, RandomContractsAreConsistentExactlyWhenALasso
     std::mt19937 rng(seed);
     const ConsFormula a = cons_random_contract_formula(rng);
     const ConsFormula g = cons_random_contract_formula(rng);
-    const std::string text = "COMPONENT System system\nINTERFACE\n  INPUT PORT a : boolean;\n"
-                             "  OUTPUT PORT b : boolean;\n  CONTRACT c\n    assume : " +
-                             cons_text(a) + ";\n    guarantee : " + cons_text(g) + ";\n";
+    const std::string text =
+        "COMPONENT System system\nINTERFACE\n  INPUT PORT a : boolean;\n"
+        "  OUTPUT PORT b : boolean;\n  CONTRACT c\n    assume : " +
+        cons_text(a) + ";\n    guarantee : " + cons_text(g) + ";\n";
     SCOPED_TRACE(text);
     const std::string file = (dir / ("random_" + std::to_string(seed) + ".qct")).string();
     std::ofstream(file) << text;
     TeldPkg_state_env_reset(w.env);
-    EXPECT_EQ(run({"teld_check_consistency", "-i", file.c_str()}, teld_cmd_teld_validate_contracts), 0)
-        << w.errors();
+    EXPECT_EQ(run({"teld_check_consistency", "-i", file.c_str()}, teld_cmd_teld_validate_contracts), 0) << w.errors();
     const std::string said = output();
     w.errors();
     const bool expected = cons_satisfiable(a) && cons_satisfiable(g);

@@ -47,12 +47,23 @@ std::vector<bool> diag_eval(const DiagFormula& f, const DiagLasso& w) {
   const std::vector<bool> p = diag_eval(f.kids[0], w);
   const std::vector<bool> q = f.kids.size() > 1 ? diag_eval(f.kids[1], w) : std::vector<bool>(n);
   switch (f.op) {
-    case NOT: for (int i = 0; i < n; ++i) r[i] = !p[i]; return r;
-    case AND: for (int i = 0; i < n; ++i) r[i] = p[i] && q[i]; return r;
-    case OR: for (int i = 0; i < n; ++i) r[i] = p[i] || q[i]; return r;
-    case IMPLIES: for (int i = 0; i < n; ++i) r[i] = !p[i] || q[i]; return r;
-    case OP_NEXT: for (int i = 0; i < n; ++i) r[i] = p[w.succ(i)]; return r;
-    default: break;
+    case NOT:
+      for (int i = 0; i < n; ++i) r[i] = !p[i];
+      return r;
+    case AND:
+      for (int i = 0; i < n; ++i) r[i] = p[i] && q[i];
+      return r;
+    case OR:
+      for (int i = 0; i < n; ++i) r[i] = p[i] || q[i];
+      return r;
+    case IMPLIES:
+      for (int i = 0; i < n; ++i) r[i] = !p[i] || q[i];
+      return r;
+    case OP_NEXT:
+      for (int i = 0; i < n; ++i) r[i] = p[w.succ(i)];
+      return r;
+    default:
+      break;
   }
   // Least fixpoint for F and U, greatest for G and V: n rounds reach it.
   const bool greatest = f.op == OP_GLOBAL || f.op == RELEASES;
@@ -61,11 +72,20 @@ std::vector<bool> diag_eval(const DiagFormula& f, const DiagLasso& w) {
     for (int i = n - 1; i >= 0; --i) {
       const bool next = r[w.succ(i)];
       switch (f.op) {
-        case OP_GLOBAL: r[i] = p[i] && next; break;
-        case OP_FUTURE: r[i] = p[i] || next; break;
-        case UNTIL: r[i] = q[i] || (p[i] && next); break;
-        case RELEASES: r[i] = q[i] && (p[i] || next); break;
-        default: break;
+        case OP_GLOBAL:
+          r[i] = p[i] && next;
+          break;
+        case OP_FUTURE:
+          r[i] = p[i] || next;
+          break;
+        case UNTIL:
+          r[i] = q[i] || (p[i] && next);
+          break;
+        case RELEASES:
+          r[i] = q[i] && (p[i] || next);
+          break;
+        default:
+          break;
       }
     }
   }
@@ -109,7 +129,8 @@ class TeldDiagTest : public TeldShellTest {
     spec = TeldCmdState_get_teld(state());
     comp = TeldSpec_get_system_component(spec);
     // The traces are written over a problem of their own, as a check would.
-    ASSERT_TRUE(w.guarded([&] { fh = Teld2Hrc_flatten_problem(spec, comp, Teld2Hrc_build_refinement_problem_hrc); })) << w.errors();
+    ASSERT_TRUE(w.guarded([&] { fh = Teld2Hrc_flatten_problem(spec, comp, Teld2Hrc_build_refinement_problem_hrc); }))
+        << w.errors();
   }
   void TearDown() override {
     if (fh != nullptr) {
@@ -177,7 +198,8 @@ TEST_F(TeldDiagTest, EvaluationOnATraceAgreesWithBruteForce) {
       ASSERT_TRUE(w.guarded([&] {
         result = teld_diag_prop_check_formula_on_trace(spec, comp, p, trace, lasso.loop, false);
       })) << w.errors();
-      EXPECT_EQ(result, expected ? 0 : 1) << "seed " << seed << " case " << c << ": " << w.show(Prop_get_expr(p)) << " loop " << lasso.loop << w.errors();
+      EXPECT_EQ(result, expected ? 0 : 1) << "seed " << seed << " case " << c << ": " << w.show(Prop_get_expr(p))
+                                          << " loop " << lasso.loop << w.errors();
       holds += expected;
       Prop_destroy(p);
       Trace_destroy(trace);

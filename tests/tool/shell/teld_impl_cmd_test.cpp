@@ -39,22 +39,33 @@ struct ImplExpr {
 };
 using ImplExprPtr = std::shared_ptr<ImplExpr>;
 
-ImplExprPtr impl_var(const std::string& v) { return std::make_shared<ImplExpr>(ImplExpr{ImplExpr::kVar, v, nullptr, nullptr}); }
+ImplExprPtr impl_var(const std::string& v) {
+  return std::make_shared<ImplExpr>(ImplExpr{ImplExpr::kVar, v, nullptr, nullptr});
+}
 ImplExprPtr impl_op(ImplExpr::Kind k, ImplExprPtr l, ImplExprPtr r = nullptr) {
   return std::make_shared<ImplExpr>(ImplExpr{k, "", std::move(l), std::move(r)});
 }
 
 std::string impl_text(const ImplExprPtr& e) {
   switch (e->kind) {
-    case ImplExpr::kVar: return e->var;
-    case ImplExpr::kNot: return "!(" + impl_text(e->l) + ")";
-    case ImplExpr::kAnd: return "(" + impl_text(e->l) + " & " + impl_text(e->r) + ")";
-    case ImplExpr::kOr: return "(" + impl_text(e->l) + " | " + impl_text(e->r) + ")";
-    case ImplExpr::kImplies: return "(" + impl_text(e->l) + " -> " + impl_text(e->r) + ")";
-    case ImplExpr::kX: return "X (" + impl_text(e->l) + ")";
-    case ImplExpr::kG: return "G (" + impl_text(e->l) + ")";
-    case ImplExpr::kF: return "F (" + impl_text(e->l) + ")";
-    case ImplExpr::kU: return "(" + impl_text(e->l) + " U " + impl_text(e->r) + ")";
+    case ImplExpr::kVar:
+      return e->var;
+    case ImplExpr::kNot:
+      return "!(" + impl_text(e->l) + ")";
+    case ImplExpr::kAnd:
+      return "(" + impl_text(e->l) + " & " + impl_text(e->r) + ")";
+    case ImplExpr::kOr:
+      return "(" + impl_text(e->l) + " | " + impl_text(e->r) + ")";
+    case ImplExpr::kImplies:
+      return "(" + impl_text(e->l) + " -> " + impl_text(e->r) + ")";
+    case ImplExpr::kX:
+      return "X (" + impl_text(e->l) + ")";
+    case ImplExpr::kG:
+      return "G (" + impl_text(e->l) + ")";
+    case ImplExpr::kF:
+      return "F (" + impl_text(e->l) + ")";
+    case ImplExpr::kU:
+      return "(" + impl_text(e->l) + " U " + impl_text(e->r) + ")";
   }
   return "";
 }
@@ -69,10 +80,14 @@ ImplExprPtr impl_random_bool(std::mt19937& rng, const std::vector<std::string>& 
   };
   switch (pick(rng)) {
     case 0:
-    case 1: return impl_var(vars[std::uniform_int_distribution<size_t>(0, vars.size() - 1)(rng)]);
-    case 2: return impl_op(ImplExpr::kNot, impl_random_bool(rng, vars, depth - 1));
-    case 3: return binary(ImplExpr::kAnd);
-    default: return binary(ImplExpr::kOr);
+    case 1:
+      return impl_var(vars[std::uniform_int_distribution<size_t>(0, vars.size() - 1)(rng)]);
+    case 2:
+      return impl_op(ImplExpr::kNot, impl_random_bool(rng, vars, depth - 1));
+    case 3:
+      return binary(ImplExpr::kAnd);
+    default:
+      return binary(ImplExpr::kOr);
   }
 }
 
@@ -84,15 +99,24 @@ ImplExprPtr impl_random_ltl(std::mt19937& rng, int depth) {
   };
   const int k = pick(rng);
   switch (k) {
-    case 0: return impl_var("x");
-    case 1: return impl_var("y");
-    case 2: return impl_op(ImplExpr::kNot, impl_random_ltl(rng, depth - 1));
-    case 3: return binary(ImplExpr::kAnd);
-    case 4: return binary(ImplExpr::kImplies);
-    case 5: return impl_op(ImplExpr::kX, impl_random_ltl(rng, depth - 1));
-    case 6: return impl_op(ImplExpr::kG, impl_random_ltl(rng, depth - 1));
-    case 7: return impl_op(ImplExpr::kF, impl_random_ltl(rng, depth - 1));
-    default: return binary(ImplExpr::kU);
+    case 0:
+      return impl_var("x");
+    case 1:
+      return impl_var("y");
+    case 2:
+      return impl_op(ImplExpr::kNot, impl_random_ltl(rng, depth - 1));
+    case 3:
+      return binary(ImplExpr::kAnd);
+    case 4:
+      return binary(ImplExpr::kImplies);
+    case 5:
+      return impl_op(ImplExpr::kX, impl_random_ltl(rng, depth - 1));
+    case 6:
+      return impl_op(ImplExpr::kG, impl_random_ltl(rng, depth - 1));
+    case 7:
+      return impl_op(ImplExpr::kF, impl_random_ltl(rng, depth - 1));
+    default:
+      return binary(ImplExpr::kU);
   }
 }
 
@@ -100,12 +124,18 @@ using ImplState = std::map<std::string, bool>;
 
 bool impl_eval_bool(const ImplExprPtr& e, const ImplState& s) {
   switch (e->kind) {
-    case ImplExpr::kVar: return s.at(e->var);
-    case ImplExpr::kNot: return !impl_eval_bool(e->l, s);
-    case ImplExpr::kAnd: return impl_eval_bool(e->l, s) && impl_eval_bool(e->r, s);
-    case ImplExpr::kOr: return impl_eval_bool(e->l, s) || impl_eval_bool(e->r, s);
-    case ImplExpr::kImplies: return !impl_eval_bool(e->l, s) || impl_eval_bool(e->r, s);
-    default: return false;
+    case ImplExpr::kVar:
+      return s.at(e->var);
+    case ImplExpr::kNot:
+      return !impl_eval_bool(e->l, s);
+    case ImplExpr::kAnd:
+      return impl_eval_bool(e->l, s) && impl_eval_bool(e->r, s);
+    case ImplExpr::kOr:
+      return impl_eval_bool(e->l, s) || impl_eval_bool(e->r, s);
+    case ImplExpr::kImplies:
+      return !impl_eval_bool(e->l, s) || impl_eval_bool(e->r, s);
+    default:
+      return false;
   }
 }
 
@@ -125,12 +155,18 @@ bool impl_eval_ltl(const ImplExprPtr& e, const std::vector<ImplState>& word, int
     return out;
   };
   switch (e->kind) {
-    case ImplExpr::kVar: return word[i].at(e->var);
-    case ImplExpr::kNot: return !impl_eval_ltl(e->l, word, loop, i);
-    case ImplExpr::kAnd: return impl_eval_ltl(e->l, word, loop, i) && impl_eval_ltl(e->r, word, loop, i);
-    case ImplExpr::kOr: return impl_eval_ltl(e->l, word, loop, i) || impl_eval_ltl(e->r, word, loop, i);
-    case ImplExpr::kImplies: return !impl_eval_ltl(e->l, word, loop, i) || impl_eval_ltl(e->r, word, loop, i);
-    case ImplExpr::kX: return impl_eval_ltl(e->l, word, loop, next(i));
+    case ImplExpr::kVar:
+      return word[i].at(e->var);
+    case ImplExpr::kNot:
+      return !impl_eval_ltl(e->l, word, loop, i);
+    case ImplExpr::kAnd:
+      return impl_eval_ltl(e->l, word, loop, i) && impl_eval_ltl(e->r, word, loop, i);
+    case ImplExpr::kOr:
+      return impl_eval_ltl(e->l, word, loop, i) || impl_eval_ltl(e->r, word, loop, i);
+    case ImplExpr::kImplies:
+      return !impl_eval_ltl(e->l, word, loop, i) || impl_eval_ltl(e->r, word, loop, i);
+    case ImplExpr::kX:
+      return impl_eval_ltl(e->l, word, loop, next(i));
     case ImplExpr::kG:
       for (int p : path(i)) {
         if (!impl_eval_ltl(e->l, word, loop, p)) return false;
@@ -159,8 +195,9 @@ struct ImplLeaf {
   ImplExprPtr assume, guarantee;
   std::string model() const {
     return std::string("MODULE Leaf(x)\nVAR r : boolean; s : boolean;\nASSIGN\n  init(r) := ") +
-           (r0 ? "TRUE" : "FALSE") + ";\n  init(s) := " + (s0 ? "TRUE" : "FALSE") + ";\n  next(r) := " +
-           impl_text(next_r) + ";\n  next(s) := " + impl_text(next_s) + ";\nDEFINE y := " + impl_text(y) +
+           (r0 ? "TRUE" : "FALSE") + ";\n  init(s) := " + (s0 ? "TRUE" : "FALSE") +
+           ";\n  next(r) := " + impl_text(next_r) + ";\n  next(s) := " + impl_text(next_s) +
+           ";\nDEFINE y := " + impl_text(y) +
            ";\n\nMODULE main\nVAR x : boolean; Leaf : Leaf(x);\nDEFINE y := Leaf.y;\n";
   }
   std::string spec() const {
@@ -176,8 +213,13 @@ struct ImplLeaf {
 ImplLeaf impl_random_leaf(std::mt19937& rng) {
   const std::vector<std::string> inputs = {"x", "r", "s"}, state = {"r", "s"};
   std::bernoulli_distribution coin(0.5);
-  ImplLeaf leaf{coin(rng), coin(rng), impl_random_bool(rng, inputs, 2), impl_random_bool(rng, inputs, 2),
-                impl_random_bool(rng, state, 1), nullptr, nullptr};
+  ImplLeaf leaf{coin(rng),
+                coin(rng),
+                impl_random_bool(rng, inputs, 2),
+                impl_random_bool(rng, inputs, 2),
+                impl_random_bool(rng, state, 1),
+                nullptr,
+                nullptr};
   leaf.assume = coin(rng) ? impl_var("TRUE") : impl_random_ltl(rng, 1);
   leaf.guarantee = impl_random_ltl(rng, 3);
   return leaf;
@@ -206,9 +248,9 @@ class TeldImplCmdTest : public TeldShellTest {
     std::ofstream(dir / "Leaf.duz") << model;
     TeldPkg_state_env_reset(w.env);
     const std::string s = (dir / "s.qct").string(), m = (dir / "Leaf.duz").string(), k = std::to_string(bound);
-    const int status = run({"teld_check_implementation", "-i", s.c_str(), "-I", m.c_str(), "-c", "Leaf", "-a",
-                            engine, "-k", k.c_str()},
-                           teld_cmd_teld_check_implementation);
+    const int status = run(
+        {"teld_check_implementation", "-i", s.c_str(), "-I", m.c_str(), "-c", "Leaf", "-a", engine, "-k", k.c_str()},
+        teld_cmd_teld_check_implementation);
     const std::string text = output();
     EXPECT_EQ(status, passes ? 0 : 1) << text;
     const size_t open = text.rfind('['), close = text.rfind(']');
@@ -315,7 +357,6 @@ TEST_F(TeldImplCmdTest, BothEnginesAgreeAndEveryCounterexampleIsARunThatViolates
   EXPECT_GT(held, 0);
 }
 
-
 // A BDD counterexample comes back from the leaf's own environment with the
 // loops the engine named: here its first state equals its last one too,
 // but a loop back there lets y fall again and again, and the contract holds
@@ -352,8 +393,9 @@ const char* const kImplLeavesSpec =
     "  CONTRACT d assume : TRUE; guarantee : G (i -> X o);\n";
 
 std::string impl_delay(const char* name, const char* out) {
-  return std::string("MODULE ") + name + "(i)\nVAR r : boolean;\nASSIGN init(r) := FALSE; next(r) := i;\nDEFINE o := " +
-         out + ";\nMODULE main\nVAR i : boolean; " + name + " : " + name + "(i);\nDEFINE o := " + name + ".o;\n";
+  return std::string("MODULE ") + name +
+         "(i)\nVAR r : boolean;\nASSIGN init(r) := FALSE; next(r) := i;\nDEFINE o := " + out +
+         ";\nMODULE main\nVAR i : boolean; " + name + " : " + name + "(i);\nDEFINE o := " + name + ".o;\n";
 }
 
 TEST_F(TeldImplCmdTest, TheContractLeavesAreCheckedEachInItsOwnEnvironmentWithTheirTracesBack) {
@@ -363,8 +405,8 @@ TEST_F(TeldImplCmdTest, TheContractLeavesAreCheckedEachInItsOwnEnvironmentWithTh
   const std::string s = (dir / "s.qct").string();
   ASSERT_EQ(run({"go_teld", "-i", s.c_str()}, teld_cmd_go_teld), 0) << w.errors();
   TeldSpec_ptr spec = TeldCmdState_get_teld(state());
-  const std::string map_text = "first " + (dir / "first.duz").string() + "\nsecond '" +
-                               (dir / "second.duz").string() + "'\n";
+  const std::string map_text =
+      "first " + (dir / "first.duz").string() + "\nsecond '" + (dir / "second.duz").string() + "'\n";
   std::FILE* map_file = fmemopen(const_cast<char*>(map_text.data()), map_text.size(), "r");
   hash_ptr map = nullptr;
   ASSERT_TRUE(w.guarded([&] { map = Teld_read_component_impl_file(spec, map_file, false); })) << w.errors();
@@ -376,8 +418,7 @@ TEST_F(TeldImplCmdTest, TheContractLeavesAreCheckedEachInItsOwnEnvironmentWithTh
   const int before = TraceMgr_get_size(traces());
   EXPECT_TRUE(w.guarded([&] {
     TeldOutputMgr_begin(out);
-    teld_cmd_check_contract_leaves(spec, top, t, map, 3, 10, 10, TELD_CMD_LEAVES_IMPLEMENTATION, out, nullptr,
-                                   state());
+    teld_cmd_check_contract_leaves(spec, top, t, map, 3, 10, 10, TELD_CMD_LEAVES_IMPLEMENTATION, out, nullptr, state());
   })) << w.errors();
   EXPECT_TRUE(TeldOutputMgr_end(out));
   TeldOutputMgr_destroy(out);
@@ -401,22 +442,20 @@ TEST_F(TeldImplCmdTest, KZenoOnAFiniteLeafIsTheUsersChoiceNotAnInternalError) {
   // As the composite check calls it: no option parser, the algorithm as
   // given.
   EXPECT_FALSE(w.guarded([&] {
-    teld_cmd_check_leaf(spec, "first", nullptr, 7, 10, 10, TELD_CMD_LEAVES_IMPLEMENTATION, nullptr, nullptr,
-                        m.c_str());
+    teld_cmd_check_leaf(spec, "first", nullptr, 7, 10, 10, TELD_CMD_LEAVES_IMPLEMENTATION, nullptr, nullptr, m.c_str());
   }));
   EXPECT_EQ(w.errors(), "Error: the kzeno algorithm is not available yet\n");
 }
-
 
 TEST_F(TeldImplCmdTest, PortsImplementedByDefinesFollowTheirKind) {
   const char* const input_define =
       "Error: the output port y of component Leaf has type boolean while the\nimplementation has a input define with "
       "the same name with type boolean\n";
   struct Case {
-    const char* ports;    // the leaf's ports
-    const char* module;   // the implementation module
-    const char* main;     // main's declarations besides the instance
-    const char* errors;   // what the check prints, "" when it passes
+    const char* ports;   // the leaf's ports
+    const char* module;  // the implementation module
+    const char* main;    // main's declarations besides the instance
+    const char* errors;  // what the check prints, "" when it passes
     const char* guarantee;
   } cases[] = {
       // An event output may be a define over the inputs; a data output may

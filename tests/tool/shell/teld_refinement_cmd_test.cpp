@@ -66,7 +66,8 @@ class TeldRefinementCmdTest : public TeldShellTest {
   void store_result() {
     TeldSpec_ptr spec = TeldCmdState_get_teld(state());
     TeldComponent_ptr system = TeldSpec_get_system_component(spec);
-    TeldContract_ptr c = static_cast<TeldContract_ptr>(Oiter_element(Olist_first(TeldComponent_get_contract_list(system))));
+    TeldContract_ptr c =
+        static_cast<TeldContract_ptr>(Oiter_element(Olist_first(TeldComponent_get_contract_list(system))));
     CheckRefinementResult_ptr result = CheckRefinementResult_create(spec);
     CheckRefinementResult_begin_summary(result);
     CheckRefinementResult_add_value(result, CRR_VERDICT_OK, system, c, nullptr, CRR_PROOF_IMPLEMENTATION, false);
@@ -105,7 +106,8 @@ TEST_F(TeldRefinementCmdTest, ErrorsComeBeforeAnyCheck) {
       {{"teld_check_refinement", "-f", "xml"}, "Error: option -o is mandatory with -f xml\n"},
       {{"teld_check_refinement", "-c", "Nope"},
        "Error: the specified component Nope does not belong to the teld specification.\n"},
-      {{"teld_check_refinement", "-C", "nope"}, "Error: the specified contract nope does not belong to component 'system'\n"},
+      {{"teld_check_refinement", "-C", "nope"},
+       "Error: the specified contract nope does not belong to component 'system'\n"},
       {{"teld_check_refinement", "-c", "Stage", "-C", "nope"},
        "Error: the specified contract nope does not belong to component 'Stage'\n"},
       {{"teld_check_refinement", "-c", "Stage", "-C", "d"}, "Error: the specified contract 'd' is not refined \n"},
@@ -159,8 +161,7 @@ TEST_F(TeldRefinementCmdTest, StoredResultIsPrintedAgainInAnyFormat) {
   EXPECT_NE(doc.find("<Value value=\"NOT_OK\"/>"), std::string::npos) << doc;
   EXPECT_NE(doc.find("<Value value=\"BOUND_OK\"/>"), std::string::npos) << doc;
   const std::string schema = std::string(TELD_SOURCE_DIR) + "/src/tool/core/dumpers/TeldOutput.xsd";
-  EXPECT_TRUE(w.guarded([&] { CheckRefinementResult_validate_xml(w.env, xml.c_str(), schema.c_str()); }))
-      << w.errors();
+  EXPECT_TRUE(w.guarded([&] { CheckRefinementResult_validate_xml(w.env, xml.c_str(), schema.c_str()); })) << w.errors();
   // Still the stored result; nothing was checked.
   CheckRefinementResult_ptr stored = TeldCmdState_get_refinement(state());
   EXPECT_NE(stored, nullptr);
@@ -264,8 +265,7 @@ TEST_F(TeldRefinementCmdTest, ChecksDecideStoreAndPrintAgain) {
   EXPECT_EQ(refinement_count(doc, "<Value value=\"NOT_OK\"/>"), 1) << doc;
   EXPECT_EQ(refinement_count(doc, "<Value value=\"BOUND_OK\"/>"), 2) << doc;
   const std::string schema = std::string(TELD_SOURCE_DIR) + "/src/tool/core/dumpers/TeldOutput.xsd";
-  EXPECT_TRUE(w.guarded([&] { CheckRefinementResult_validate_xml(w.env, xml.c_str(), schema.c_str()); }))
-      << w.errors();
+  EXPECT_TRUE(w.guarded([&] { CheckRefinementResult_validate_xml(w.env, xml.c_str(), schema.c_str()); })) << w.errors();
 }
 
 TEST_F(TeldRefinementCmdTest, SummaryModePrintsFailuresOnlyAndEachXmlElementOnce) {
@@ -295,8 +295,7 @@ TEST_F(TeldRefinementCmdTest, SummaryModePrintsFailuresOnlyAndEachXmlElementOnce
   EXPECT_EQ(refinement_count(doc, "<CheckResult "), 3) << doc;
   EXPECT_EQ(refinement_count(doc, "<Value "), 3) << doc;
   const std::string schema = std::string(TELD_SOURCE_DIR) + "/src/tool/core/dumpers/TeldOutput.xsd";
-  EXPECT_TRUE(w.guarded([&] { CheckRefinementResult_validate_xml(w.env, xml.c_str(), schema.c_str()); }))
-      << w.errors();
+  EXPECT_TRUE(w.guarded([&] { CheckRefinementResult_validate_xml(w.env, xml.c_str(), schema.c_str()); })) << w.errors();
 }
 
 TEST_F(TeldRefinementCmdTest, OneContractAndTheContractsBelowIt) {
@@ -337,7 +336,8 @@ TEST_F(TeldRefinementCmdTest, ConsistencyOfSatisfiableAndUnsatisfiableFormulas) 
   TeldPropDbAccessor_ptr dba = TeldPropPkg_get_accessor(w.env);
   ASSERT_NE(dba, nullptr);
   for (bool assumption : {true, false}) {
-    TeldProp_ptr p = TeldPropDbAccessor_get_by_name(dba, TeldSpec_construct_contract_name_prop(spec, system, c, assumption));
+    TeldProp_ptr p =
+        TeldPropDbAccessor_get_by_name(dba, TeldSpec_construct_contract_name_prop(spec, system, c, assumption));
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(TeldProp_get_status(p), TELD_PROP_STATUS_OK);
     ASSERT_FALSE(Set_IsEmpty(TeldProp_get_traces_ok(p)));
@@ -392,11 +392,15 @@ TEST(TeldSatVerdict, AnUndecidedAnswerIsBoundedOnlyForBoundedEngines) {
     int verdict;
   };
   const Case cases[] = {
-      {Prop_True, TELD_ALGO_BDD, CRR_VERDICT_OK},          {Prop_True, TELD_ALGO_BMC, CRR_VERDICT_OK},
-      {Prop_False, TELD_ALGO_BDD, CRR_VERDICT_NOT_OK},     {Prop_False, TELD_ALGO_BMC, CRR_VERDICT_NOT_OK},
-      {Prop_Unchecked, TELD_ALGO_BMC, CRR_VERDICT_BOUND_OK}, {Prop_Unchecked, TELD_ALGO_IC3, CRR_VERDICT_BOUND_OK},
+      {Prop_True, TELD_ALGO_BDD, CRR_VERDICT_OK},
+      {Prop_True, TELD_ALGO_BMC, CRR_VERDICT_OK},
+      {Prop_False, TELD_ALGO_BDD, CRR_VERDICT_NOT_OK},
+      {Prop_False, TELD_ALGO_BMC, CRR_VERDICT_NOT_OK},
+      {Prop_Unchecked, TELD_ALGO_BMC, CRR_VERDICT_BOUND_OK},
+      {Prop_Unchecked, TELD_ALGO_IC3, CRR_VERDICT_BOUND_OK},
       // BDDs are complete: not deciding is not knowing.
-      {Prop_Unchecked, TELD_ALGO_BDD, CRR_VERDICT_UNKNOWN}, {Prop_NoStatus, TELD_ALGO_BDD, 0},
+      {Prop_Unchecked, TELD_ALGO_BDD, CRR_VERDICT_UNKNOWN},
+      {Prop_NoStatus, TELD_ALGO_BDD, 0},
       {Prop_Number, TELD_ALGO_BMC, 0},
   };
   for (const Case& c : cases) {
@@ -466,8 +470,8 @@ TEST_F(TeldRefinementCmdTest, HooksReplaceHowObligationsAreBuilt) {
     TeldOutputMgr_begin(output_mgr);
     RefinementChecker_check_specification(checker);
   })) << w.errors();
-  const std::vector<std::string> expected{"prep 2",   "build impl", "reset",    "prep env", "build env",
-                                          "reset env", "prep env",  "build env", "reset env"};
+  const std::vector<std::string> expected{"prep 2",    "build impl", "reset",     "prep env", "build env",
+                                          "reset env", "prep env",   "build env", "reset env"};
   EXPECT_EQ(log, expected);
   CheckRefinementResult_ptr result = RefinementChecker_get_result(checker);
   ASSERT_NE(result, nullptr);

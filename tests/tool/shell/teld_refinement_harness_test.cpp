@@ -100,18 +100,29 @@ class HarnessEval {
   bool at(node_ptr f, int i) {
     if (i < 0) return false;
     switch (node_get_type(f)) {
-      case TRUE: return true;
-      case FALSE: return false;
+      case TRUE:
+        return true;
+      case FALSE:
+        return false;
       case DOT:
-      case ATOM: return value(f, i);
-      case CONTEXT: return at(cdr(f), i);
-      case NOT: return !at(car(f), i);
-      case AND: return at(car(f), i) && at(cdr(f), i);
-      case OR: return at(car(f), i) || at(cdr(f), i);
-      case IMPLIES: return !at(car(f), i) || at(cdr(f), i);
-      case IFF: return at(car(f), i) == at(cdr(f), i);
-      case XOR: return at(car(f), i) != at(cdr(f), i);
-      case OP_NEXT: return at(car(f), next(i));
+      case ATOM:
+        return value(f, i);
+      case CONTEXT:
+        return at(cdr(f), i);
+      case NOT:
+        return !at(car(f), i);
+      case AND:
+        return at(car(f), i) && at(cdr(f), i);
+      case OR:
+        return at(car(f), i) || at(cdr(f), i);
+      case IMPLIES:
+        return !at(car(f), i) || at(cdr(f), i);
+      case IFF:
+        return at(car(f), i) == at(cdr(f), i);
+      case XOR:
+        return at(car(f), i) != at(cdr(f), i);
+      case OP_NEXT:
+        return at(car(f), next(i));
       case OP_GLOBAL: {
         if (l_.loop < 0) return false;
         for (int p : from(i)) {
@@ -136,7 +147,9 @@ class HarnessEval {
           if (at(car(f), p)) return true;
         }
         return l_.loop >= 0;
-      default: ADD_FAILURE() << "operator kind " << node_get_type(f); return false;
+      default:
+        ADD_FAILURE() << "operator kind " << node_get_type(f);
+        return false;
     }
   }
 
@@ -210,21 +223,30 @@ class HarnessGen {
   std::string formula(const std::vector<std::string>& vars, int depth) {
     if (depth == 0 || pick(4) == 0) return pick(5) == 0 ? "!" + vars[pick(vars.size())] : vars[pick(vars.size())];
     switch (pick(8)) {
-      case 0: return "!(" + formula(vars, depth - 1) + ")";
-      case 1: return teld_join({"(", formula(vars, depth - 1), " & ", formula(vars, depth - 1), ")"});
-      case 2: return teld_join({"(", formula(vars, depth - 1), " | ", formula(vars, depth - 1), ")"});
-      case 3: return teld_join({"(", formula(vars, depth - 1), " -> ", formula(vars, depth - 1), ")"});
-      case 4: return "X (" + formula(vars, depth - 1) + ")";
-      case 5: return "G (" + formula(vars, depth - 1) + ")";
-      case 6: return "F (" + formula(vars, depth - 1) + ")";
-      default: return teld_join({"(", formula(vars, depth - 1), " U ", formula(vars, depth - 1), ")"});
+      case 0:
+        return "!(" + formula(vars, depth - 1) + ")";
+      case 1:
+        return teld_join({"(", formula(vars, depth - 1), " & ", formula(vars, depth - 1), ")"});
+      case 2:
+        return teld_join({"(", formula(vars, depth - 1), " | ", formula(vars, depth - 1), ")"});
+      case 3:
+        return teld_join({"(", formula(vars, depth - 1), " -> ", formula(vars, depth - 1), ")"});
+      case 4:
+        return "X (" + formula(vars, depth - 1) + ")";
+      case 5:
+        return "G (" + formula(vars, depth - 1) + ")";
+      case 6:
+        return "F (" + formula(vars, depth - 1) + ")";
+      default:
+        return teld_join({"(", formula(vars, depth - 1), " U ", formula(vars, depth - 1), ")"});
     }
   }
   std::string contract(const char* name, const std::vector<std::string>& vars) {
     // Guarantees in the shapes contracts take: G of a step relation, or a
     // random formula.
     const std::string a = pick(2) == 0 ? "TRUE" : formula(vars, 2);
-    const std::string g = pick(2) == 0 ? teld_join({"G (", formula(vars, 1), " -> X ", formula(vars, 1), ")"}) : formula(vars, 2);
+    const std::string g =
+        pick(2) == 0 ? teld_join({"G (", formula(vars, 1), " -> X ", formula(vars, 1), ")"}) : formula(vars, 2);
     return std::string("  CONTRACT ") + name + "\n    assume : " + a + ";\n    guarantee : " + g + ";\n";
   }
   // A system with one or two sub-components of a leaf type, or of a middle
@@ -246,8 +268,9 @@ class HarnessGen {
     if (three_levels) {
       text += "COMPONENT Mid\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
       text += contract("d", {"i", "o"});
-      text += "REFINEMENT\n  SUB a : Leaf;\n  SUB b : Leaf;\n  CONNECTION a.i := i;\n  CONNECTION b.i := a.o;\n"
-              "  CONNECTION o := b.o;\n  CONTRACT d REFINEDBY a.d, b.d;\n\n";
+      text +=
+          "REFINEMENT\n  SUB a : Leaf;\n  SUB b : Leaf;\n  CONNECTION a.i := i;\n  CONNECTION b.i := a.o;\n"
+          "  CONNECTION o := b.o;\n  CONTRACT d REFINEDBY a.d, b.d;\n\n";
     }
     text += "COMPONENT Leaf\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
     text += contract("d", {"i", "o"});
@@ -288,12 +311,12 @@ class TeldRefinementHarnessTest : public TeldShellTest {
     // The report goes to a file: its XML trace plugin keeps the
     // counterexamples off the terminal.
     const std::string report = (dir / "report.xml").string();
-    std::vector<const char*> words{"teld_check_refinement", "-i", file.c_str(), "-f", "xml_no_text", "-o", report.c_str()};
+    std::vector<const char*> words{"teld_check_refinement", "-i", file.c_str(),  "-f",
+                                   "xml_no_text",           "-o", report.c_str()};
     words.insert(words.end(), engine);
     int status = -1;
-    ASSERT_TRUE(w.guarded([&] {
-      status = Teld_Cmd_teld_check_refinement(w.env, static_cast<int>(words.size()), words.data());
-    }));
+    ASSERT_TRUE(w.guarded(
+        [&] { status = Teld_Cmd_teld_check_refinement(w.env, static_cast<int>(words.size()), words.data()); }));
     TeldSat_set_check_hook(w.env, nullptr);
     EXPECT_EQ(status, 0) << w.errors();
     output();

@@ -38,18 +38,26 @@ class TableauGen {
   std::string formula(const std::vector<std::string>& vars, int depth) {
     if (depth == 0 || pick(4) == 0) return pick(5) == 0 ? "!" + vars[pick(vars.size())] : vars[pick(vars.size())];
     switch (pick(7)) {
-      case 0: return "!(" + formula(vars, depth - 1) + ")";
-      case 1: return teld_join({"(", formula(vars, depth - 1), " & ", formula(vars, depth - 1), ")"});
-      case 2: return teld_join({"(", formula(vars, depth - 1), " | ", formula(vars, depth - 1), ")"});
-      case 3: return teld_join({"(", formula(vars, depth - 1), " -> ", formula(vars, depth - 1), ")"});
-      case 4: return "G (" + formula(vars, depth - 1) + ")";
-      case 5: return "F (" + formula(vars, depth - 1) + ")";
-      default: return teld_join({"(", formula(vars, depth - 1), " U ", formula(vars, depth - 1), ")"});
+      case 0:
+        return "!(" + formula(vars, depth - 1) + ")";
+      case 1:
+        return teld_join({"(", formula(vars, depth - 1), " & ", formula(vars, depth - 1), ")"});
+      case 2:
+        return teld_join({"(", formula(vars, depth - 1), " | ", formula(vars, depth - 1), ")"});
+      case 3:
+        return teld_join({"(", formula(vars, depth - 1), " -> ", formula(vars, depth - 1), ")"});
+      case 4:
+        return "G (" + formula(vars, depth - 1) + ")";
+      case 5:
+        return "F (" + formula(vars, depth - 1) + ")";
+      default:
+        return teld_join({"(", formula(vars, depth - 1), " U ", formula(vars, depth - 1), ")"});
     }
   }
   std::string contract(const char* name, const std::vector<std::string>& vars) {
     const std::string a = pick(2) == 0 ? "TRUE" : formula(vars, 2);
-    const std::string g = pick(2) == 0 ? teld_join({"G (", formula(vars, 1), " -> F ", formula(vars, 1), ")"}) : formula(vars, 2);
+    const std::string g =
+        pick(2) == 0 ? teld_join({"G (", formula(vars, 1), " -> F ", formula(vars, 1), ")"}) : formula(vars, 2);
     return std::string("  CONTRACT ") + name + "\n    assume : " + a + ";\n    guarantee : " + g + ";\n";
   }
   std::string spec(bool async) {
@@ -69,8 +77,9 @@ class TableauGen {
     if (three_levels) {
       text += "COMPONENT Mid\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
       text += contract("d", {"i", "o"});
-      text += "REFINEMENT\n  SUB a : Leaf;\n  SUB b : Leaf;\n  CONNECTION a.i := i;\n  CONNECTION b.i := a.o;\n"
-              "  CONNECTION o := b.o;\n  CONTRACT d REFINEDBY a.d, b.d;\n\n";
+      text +=
+          "REFINEMENT\n  SUB a : Leaf;\n  SUB b : Leaf;\n  CONNECTION a.i := i;\n  CONNECTION b.i := a.o;\n"
+          "  CONNECTION o := b.o;\n  CONTRACT d REFINEDBY a.d, b.d;\n\n";
     }
     text += "COMPONENT Leaf\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
     text += contract("d", {"i", "o"});
@@ -123,8 +132,7 @@ class TeldTableauRefinementTest : public TeldShellTest {
         EXPECT_NE(layer, TELD_LTL2DUZ_REFINEMENT_LAYER);
       }
       for (Oiter s = Olist_first(TeldComponent_get_sub_list(comp)); !Oiter_is_end(s); s = Oiter_next(s)) {
-        EXPECT_EQ(TeldComponent_get_ltl2duz_ref_behaviors(comp, car(static_cast<node_ptr>(Oiter_element(s)))),
-                  nullptr);
+        EXPECT_EQ(TeldComponent_get_ltl2duz_ref_behaviors(comp, car(static_cast<node_ptr>(Oiter_element(s)))), nullptr);
       }
     }
   }
@@ -137,12 +145,11 @@ class TeldTableauRefinementTest : public TeldShellTest {
     hook.arg = &out;
     TeldSat_set_check_hook(w.env, &hook);
     const std::string report = (dir / "report.xml").string();
-    std::vector<const char*> words{"teld_check_refinement", "-i", file.c_str(), "-a", "bdd",
-                                   "-f", "xml_no_text", "-o", report.c_str()};
+    std::vector<const char*> words{"teld_check_refinement", "-i", file.c_str(),  "-a", "bdd", "-f",
+                                   "xml_no_text",           "-o", report.c_str()};
     int status = -1;
-    EXPECT_TRUE(w.guarded([&] {
-      status = Teld_Cmd_teld_check_refinement(w.env, static_cast<int>(words.size()), words.data());
-    }));
+    EXPECT_TRUE(w.guarded(
+        [&] { status = Teld_Cmd_teld_check_refinement(w.env, static_cast<int>(words.size()), words.data()); }));
     TeldSat_set_check_hook(w.env, nullptr);
     EXPECT_EQ(status, 0) << w.errors();
     output();
@@ -221,8 +228,8 @@ TEST_P(TeldTableauRandomTest, RandomHierarchiesGetThePlainVerdicts) {
   int not_ok = 0;
   // The stuttering rewrite makes some asynchronous obligations too large
   // for a short test under the sanitizers: those seeds are left out.
-  const std::vector<unsigned> seeds = tool_harness_seeds(
-      async ? std::vector<unsigned>{1, 2, 4, 5, 6, 7, 9, 10, 11} : std::vector<unsigned>{1, 2, 3, 4, 5, 6, 7});
+  const std::vector<unsigned> seeds = tool_harness_seeds(async ? std::vector<unsigned>{1, 2, 4, 5, 6, 7, 9, 10, 11}
+                                                               : std::vector<unsigned>{1, 2, 3, 4, 5, 6, 7});
   for (unsigned seed : seeds) {
     TableauGen gen(seed * 7 + (async ? 1 : 0));
     const std::string text = gen.spec(async);

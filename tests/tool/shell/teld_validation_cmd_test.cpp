@@ -27,8 +27,8 @@ class TeldValidationCmdTest : public TeldShellTest {
   int check(std::initializer_list<const char*> words) { return run(words, Teld_Cmd_teld_check_validation_prop); }
   TeldProp_ptr entry(const char* name) {
     TeldPropDbAccessor_ptr dba = TeldPropPkg_get_accessor(w.env);
-    node_ptr n = CompileFlatten_concat_contexts(w.env, Nil,
-                                                NodeMgr_find_node(w.nodes, DOT, w.atom("System"), w.atom(name)));
+    node_ptr n =
+        CompileFlatten_concat_contexts(w.env, Nil, NodeMgr_find_node(w.nodes, DOT, w.atom("System"), w.atom(name)));
     return TeldPropDbAccessor_get_by_name(dba, n);
   }
 };

@@ -34,13 +34,20 @@ class ValidationGen {
     static const char* const vars[] = {"a", "b"};
     if (depth == 0 || pick(4) == 0) return pick(4) == 0 ? std::string("!") + vars[pick(2)] : vars[pick(2)];
     switch (pick(7)) {
-      case 0: return "!(" + formula(depth - 1) + ")";
-      case 1: return teld_join({"(", formula(depth - 1), " & ", formula(depth - 1), ")"});
-      case 2: return teld_join({"(", formula(depth - 1), " | ", formula(depth - 1), ")"});
-      case 3: return "X (" + formula(depth - 1) + ")";
-      case 4: return "G (" + formula(depth - 1) + ")";
-      case 5: return "F (" + formula(depth - 1) + ")";
-      default: return teld_join({"(", formula(depth - 1), " U ", formula(depth - 1), ")"});
+      case 0:
+        return "!(" + formula(depth - 1) + ")";
+      case 1:
+        return teld_join({"(", formula(depth - 1), " & ", formula(depth - 1), ")"});
+      case 2:
+        return teld_join({"(", formula(depth - 1), " | ", formula(depth - 1), ")"});
+      case 3:
+        return "X (" + formula(depth - 1) + ")";
+      case 4:
+        return "G (" + formula(depth - 1) + ")";
+      case 5:
+        return "F (" + formula(depth - 1) + ")";
+      default:
+        return teld_join({"(", formula(depth - 1), " U ", formula(depth - 1), ")"});
     }
   }
   // The system's ports a and b, the leaf's output driving b; three
@@ -49,12 +56,15 @@ class ValidationGen {
     std::string text = "COMPONENT System system\nINTERFACE\n  INPUT PORT a : boolean;\n  OUTPUT PORT b : boolean;\n";
     text += teld_join({"  CONTRACT c\n    assume : ", formula(2), ";\n    guarantee : ", formula(2), ";\n"});
     text += "  ASSERTION NAME s := " + formula(2) + ";\n";
-    text += "REFINEMENT\n  SUB l : Leaf;\n  CONNECTION l.i := a;\n  CONNECTION b := l.o;\n  CONTRACT c REFINEDBY l.d;\n";
+    text +=
+        "REFINEMENT\n  SUB l : Leaf;\n  CONNECTION l.i := a;\n  CONNECTION b := l.o;\n  CONTRACT c REFINEDBY l.d;\n";
     static const char* const ids[] = {"c.ASSUMPTION", "c.GUARANTEE", "s"};
     for (int i = 0; i < 3; ++i) {
       text += teld_join({"  CONSISTENCY NAME k", std::to_string(i), " := ", ids[pick(3)], ", ", ids[pick(3)], ";\n"});
-      text += teld_join({"  POSSIBILITY NAME p", std::to_string(i), " := ", formula(2), " GIVEN ", ids[pick(3)], ";\n"});
-      text += teld_join({"  ENTAILMENT NAME e", std::to_string(i), " := ", formula(2), " BY ", ids[pick(3)], ", ", ids[pick(3)], ";\n"});
+      text +=
+          teld_join({"  POSSIBILITY NAME p", std::to_string(i), " := ", formula(2), " GIVEN ", ids[pick(3)], ";\n"});
+      text += teld_join({"  ENTAILMENT NAME e", std::to_string(i), " := ", formula(2), " BY ", ids[pick(3)], ", ",
+                         ids[pick(3)], ";\n"});
     }
     text += "\nCOMPONENT Leaf\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
     text += "  CONTRACT d\n    assume : TRUE;\n    guarantee : G (i -> X o);\n";
@@ -110,9 +120,8 @@ class TeldValidationHarnessTest : public TeldShellTest {
     std::vector<const char*> words{"teld_check_validation_prop", "-i", file.c_str(), "-s"};
     words.insert(words.end(), engine);
     int status = -1;
-    ASSERT_TRUE(w.guarded([&] {
-      status = Teld_Cmd_teld_check_validation_prop(w.env, static_cast<int>(words.size()), words.data());
-    }));
+    ASSERT_TRUE(w.guarded(
+        [&] { status = Teld_Cmd_teld_check_validation_prop(w.env, static_cast<int>(words.size()), words.data()); }));
     EXPECT_EQ(status, 0) << w.errors();
     output();
   }
@@ -124,8 +133,8 @@ class TeldValidationHarnessTest : public TeldShellTest {
     TeldComponent_ptr system = TeldSpec_get_system_component(spec);
     TeldValidationProp_ptr vp = TeldComponent_get_validation_prop(system, name.c_str());
     ASSERT_NE(vp, nullptr);
-    Trace_ptr trace = TraceMgr_get_trace_at_index(static_cast<TraceMgr_ptr>(MarvoEnv_get_value(w.env, ENV_TRACE_MGR)),
-                                                  v.trace - 1);
+    Trace_ptr trace =
+        TraceMgr_get_trace_at_index(static_cast<TraceMgr_ptr>(MarvoEnv_get_value(w.env, ENV_TRACE_MGR)), v.trace - 1);
     // A bounded engine may answer with a finite prefix, which no LTL
     // formula is evaluated on. A loopback is a state the run may go back
     // to from the last one (for BDDs, equal on the product with the

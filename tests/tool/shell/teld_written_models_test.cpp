@@ -81,7 +81,8 @@ class TeldWrittenModelsTest : public TeldShellTest {
       bool read = false;
       EXPECT_TRUE(back.guarded([&] {
         read = Parser_read_model(back.env, file.c_str()) == 0 && CompileFlatten_flatten_duz(back.env, true) == 0;
-      })) << model << back.errors();
+      })) << model
+          << back.errors();
       EXPECT_TRUE(read) << model << back.errors();
     }
     cmps = held;

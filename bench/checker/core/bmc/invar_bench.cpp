@@ -40,8 +40,8 @@ std::string ring_text(int n) {
   std::string carry = "TRUE";
   for (int j = 0; j < n; ++j) {
     const std::string b = "b" + std::to_string(j);
-    m += "  init(" + b + ") := FALSE;\n  next(" + b + ") := " + value_is(n, n) + " ? FALSE : (" + b + " xor " +
-         carry + ");\n";
+    m += "  init(" + b + ") := FALSE;\n  next(" + b + ") := " + value_is(n, n) + " ? FALSE : (" + b + " xor " + carry +
+         ");\n";
     carry += " & " + b;
   }
   m += "INVARSPEC !" + value_is(n, n) + "\nINVARSPEC !" + value_is(n, n + 2) + "\n";
@@ -85,9 +85,15 @@ void run(benchmark::State& state, Engine engine, bool proof) {
       Prop_ptr p = m.property(proof);
       state.ResumeTiming();
       switch (engine) {
-        case kBddForward: Mc_CheckInvar_With_Strategy(m.env, p, MC_INVAR_FORWARD, nullptr, false); break;
-        case kZigzag: Bmc_GenSolveInvarZigzag(m.env, p, max_k); break;
-        case kTemporal: Bmc_GenSolveInvar_EenSorensson(m.env, p, max_k, 0, nullptr, false); break;
+        case kBddForward:
+          Mc_CheckInvar_With_Strategy(m.env, p, MC_INVAR_FORWARD, nullptr, false);
+          break;
+        case kZigzag:
+          Bmc_GenSolveInvarZigzag(m.env, p, max_k);
+          break;
+        case kTemporal:
+          Bmc_GenSolveInvar_EenSorensson(m.env, p, max_k, 0, nullptr, false);
+          break;
       }
       state.PauseTiming();
       if (Prop_get_status(p) != (proof ? Prop_True : Prop_False)) state.SkipWithError("wrong verdict");

@@ -82,9 +82,8 @@ void run_engine(benchmark::State& state, bool incremental) {
     state.ResumeTiming();
   }
   state.counters["bounds"] = depth + 1;
-  state.counters["bounds/s"] =
-      benchmark::Counter(static_cast<double>(depth + 1) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
+  state.counters["bounds/s"] = benchmark::Counter(
+      static_cast<double>(depth + 1) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_LtlBmc(benchmark::State& state) { run_engine(state, false); }

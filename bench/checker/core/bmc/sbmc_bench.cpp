@@ -60,8 +60,7 @@ struct CounterModel : BenchModelEnv {
 int count_vertices(Be_Manager_ptr be, be_ptr f) {
   auto rbc = static_cast<RbcManager_ptr>(Be_Manager_GetSpecManager(be));
   int n = 0;
-  RbcDfsFunctions fns{[](Rbc_t, void*, int) { return 0; },
-                      [](Rbc_t, void* data, int) { ++*static_cast<int*>(data); },
+  RbcDfsFunctions fns{[](Rbc_t, void*, int) { return 0; }, [](Rbc_t, void* data, int) { ++*static_cast<int*>(data); },
                       [](Rbc_t, void*, int) {}, [](Rbc_t, void*, int) {}};
   Rbc_Dfs(static_cast<RbcEdge>(Be_Manager_Be2Spec(be, f)), &fns, &n, rbc);
   Rbc_Dfs_clean(static_cast<RbcEdge>(Be_Manager_Be2Spec(be, f)), rbc);

@@ -110,9 +110,8 @@ void BM_ConvertAndUnroll(benchmark::State& state) {
     counter.reset();
     state.ResumeTiming();
   }
-  state.counters["steps/s"] =
-      benchmark::Counter(static_cast<double>(kMaxBound) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
+  state.counters["steps/s"] = benchmark::Counter(
+      static_cast<double>(kMaxBound) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ConvertAndUnroll)->Arg(8)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 

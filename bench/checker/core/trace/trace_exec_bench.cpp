@@ -59,8 +59,8 @@ struct Ring : BenchModelEnv {
     auto strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
     auto exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
     auto var = [&](const std::string& n) {
-      return NodeMgr_find_node(nodes, DOT, Nil,
-                               NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, n.c_str()), Nil));
+      return NodeMgr_find_node(
+          nodes, DOT, Nil, NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, n.c_str()), Nil));
     };
     auto boolean = [&](bool b) { return b ? ExprMgr_true(exprs) : ExprMgr_false(exprs); };
     Trace_ptr t = Trace_create(st, "ring", TRACE_TYPE_SIMULATION, symbols, false);
@@ -75,7 +75,8 @@ struct Ring : BenchModelEnv {
         if (i) x = (x + 1) % 256;
       }
       Trace_step_put_value(t, step, var("x"), NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(x), Nil));
-      for (int j = 0; j < kRing; ++j) Trace_step_put_value(t, step, var("r" + std::to_string(j)), boolean(s % kRing == j));
+      for (int j = 0; j < kRing; ++j)
+        Trace_step_put_value(t, step, var("r" + std::to_string(j)), boolean(s % kRing == j));
       Trace_step_put_value(t, step, var("f"), boolean(false));
     }
     return t;

@@ -87,9 +87,8 @@ void BM_FillTrace(benchmark::State& state) {
     Trace_destroy(t);
     state.ResumeTiming();
   }
-  state.counters["time/step"] = benchmark::Counter(static_cast<double>(kSteps),
-                                                 benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
+  state.counters["time/step"] = benchmark::Counter(
+      static_cast<double>(kSteps), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["bytes/step"] = static_cast<double>(bytes) / kSteps;
 }
 
@@ -107,9 +106,8 @@ void BM_EvaluateDefines(benchmark::State& state) {
     Trace_destroy(t);
     state.ResumeTiming();
   }
-  state.counters["time/step"] = benchmark::Counter(static_cast<double>(kSteps),
-                                                 benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
+  state.counters["time/step"] = benchmark::Counter(
+      static_cast<double>(kSteps), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["bytes/step"] = static_cast<double>(bytes) / kSteps;
 }
 

@@ -46,9 +46,7 @@ bool verbose_above(Be_Manager_ptr m, int level) {
   return opts != nullptr && opt_verbose_level_gt(opts, level);
 }
 
-Logger_ptr logger(Be_Manager_ptr m) {
-  return static_cast<Logger_ptr>(MarvoEnv_get_value(m->env, ENV_LOGGER));
-}
+Logger_ptr logger(Be_Manager_ptr m) { return static_cast<Logger_ptr>(MarvoEnv_get_value(m->env, ENV_LOGGER)); }
 
 }  // namespace
 
@@ -57,8 +55,7 @@ Logger_ptr logger(Be_Manager_ptr m) {
 void Be_Init() {}
 void Be_Quit() {}
 
-Be_Manager_ptr Be_Manager_Create(MarvoEnv_ptr env, void* spec_manager, Be_Spec2Be spec2be,
-                                 Be_Be2Spec be2spec) {
+Be_Manager_ptr Be_Manager_Create(MarvoEnv_ptr env, void* spec_manager, Be_Spec2Be spec2be, Be_Be2Spec be2spec) {
   return new Be_Manager_TAG{env, spec_manager, nullptr, spec2be, be2spec};
 }
 
@@ -112,14 +109,12 @@ be_ptr Be_Ite(Be_Manager_ptr m, be_ptr c, be_ptr t, be_ptr e) {
   return to_be(m, Rbc_MakeIte(rbc(m), to_rbc(m, c), to_rbc(m, t), to_rbc(m, e), 0));
 }
 
-be_ptr Be_LogicalShiftVar(Be_Manager_ptr m, be_ptr f, int shift, const int* log2phy,
-                          const int* phy2log) {
+be_ptr Be_LogicalShiftVar(Be_Manager_ptr m, be_ptr f, int shift, const int* log2phy, const int* phy2log) {
   if (Be_IsConstant(m, f)) return f;
   return to_be(m, Rbc_LogicalShift(rbc(m), to_rbc(m, f), shift, log2phy, phy2log));
 }
 
-be_ptr Be_LogicalVarSubst(Be_Manager_ptr m, be_ptr f, const int* subst, const int* log2phy,
-                          const int* phy2log) {
+be_ptr Be_LogicalVarSubst(Be_Manager_ptr m, be_ptr f, const int* subst, const int* log2phy, const int* phy2log) {
   return to_be(m, Rbc_LogicalSubst(rbc(m), to_rbc(m, f), subst, log2phy, phy2log));
 }
 
@@ -171,8 +166,7 @@ Be_Cnf_ptr Be_ConvertToCnf(Be_Manager_ptr m, be_ptr f, int polarity, int algorit
   if (verbose_above(m, 0)) Logger_log(logger(m), "\nConverting the BE problem into CNF problem...\n");
   Be_Cnf_ptr cnf = Be_Cnf_Create(f);
   int literal = 0;
-  const int max_var = Rbc_Convert2Cnf(rbc(m), to_rbc(m, f), polarity, algorithm, cnf->clauses,
-                                      cnf->vars, &literal);
+  const int max_var = Rbc_Convert2Cnf(rbc(m), to_rbc(m, f), polarity, algorithm, cnf->clauses, cnf->vars, &literal);
   Be_Cnf_RemoveDuplicateLiterals(cnf);
   cnf->max_var_index = max_var;
   if (verbose_above(m, 1)) {
@@ -244,12 +238,6 @@ void Be_Cnf_PrintStat(Be_Cnf_ptr cnf, std::FILE* file, const char* prefix) {
 
 // ---- Dumps ----------------------------------------------------------------------------
 
-void Be_DumpDavinci(Be_Manager_ptr m, be_ptr f, std::FILE* file) {
-  Rbc_OutputDaVinci(rbc(m), to_rbc(m, f), file);
-}
-void Be_DumpGdl(Be_Manager_ptr m, be_ptr f, std::FILE* file) {
-  Rbc_OutputGdl(rbc(m), to_rbc(m, f), file);
-}
-void Be_DumpSexpr(Be_Manager_ptr m, be_ptr f, std::FILE* file) {
-  Rbc_OutputSexpr(rbc(m), to_rbc(m, f), file);
-}
+void Be_DumpDavinci(Be_Manager_ptr m, be_ptr f, std::FILE* file) { Rbc_OutputDaVinci(rbc(m), to_rbc(m, f), file); }
+void Be_DumpGdl(Be_Manager_ptr m, be_ptr f, std::FILE* file) { Rbc_OutputGdl(rbc(m), to_rbc(m, f), file); }
+void Be_DumpSexpr(Be_Manager_ptr m, be_ptr f, std::FILE* file) { Rbc_OutputSexpr(rbc(m), to_rbc(m, f), file); }

@@ -19,8 +19,7 @@ typedef void* (*Be_Be2Spec)(Be_Manager_ptr self, be_ptr be);
 // ---- Package and managers ---------------------------------------------------
 void Be_Init();
 void Be_Quit();
-Be_Manager_ptr Be_Manager_Create(MarvoEnv_ptr env, void* spec_manager, Be_Spec2Be spec2be,
-                                 Be_Be2Spec be2spec);
+Be_Manager_ptr Be_Manager_Create(MarvoEnv_ptr env, void* spec_manager, Be_Spec2Be spec2be, Be_Be2Spec be2spec);
 void Be_Manager_Delete(Be_Manager_ptr self);
 MarvoEnv_ptr Be_Manager_GetEnvironment(Be_Manager_ptr self);
 void* Be_Manager_GetSpecManager(Be_Manager_ptr self);
@@ -48,10 +47,8 @@ be_ptr Be_Xor(Be_Manager_ptr m, be_ptr a, be_ptr b);
 be_ptr Be_Iff(Be_Manager_ptr m, be_ptr a, be_ptr b);
 be_ptr Be_Implies(Be_Manager_ptr m, be_ptr a, be_ptr b);
 be_ptr Be_Ite(Be_Manager_ptr m, be_ptr c, be_ptr t, be_ptr e);
-be_ptr Be_LogicalShiftVar(Be_Manager_ptr m, be_ptr f, int shift, const int* log2phy,
-                          const int* phy2log);
-be_ptr Be_LogicalVarSubst(Be_Manager_ptr m, be_ptr f, const int* subst, const int* log2phy,
-                          const int* phy2log);
+be_ptr Be_LogicalShiftVar(Be_Manager_ptr m, be_ptr f, int shift, const int* log2phy, const int* phy2log);
+be_ptr Be_LogicalVarSubst(Be_Manager_ptr m, be_ptr f, const int* subst, const int* log2phy, const int* phy2log);
 be_ptr Be_apply_inlining(Be_Manager_ptr m, be_ptr f, bool add_conj);
 
 // ---- Variables and literals ---------------------------------------------------------

@@ -53,10 +53,12 @@ struct LtlRun {
 };
 
 LtlRun ltl_run(MarvoEnv_ptr env, Prop_ptr prop) {
-  return LtlRun{env, static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER)),
+  return LtlRun{env,
+                static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER)),
                 static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)),
                 static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
-                static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)), prop};
+                static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)),
+                prop};
 }
 
 // Allowed unless a single loop that is not a time of the path.
@@ -153,8 +155,8 @@ be_ptr Bmc_Gen_LtlProblem(BeFsm_ptr fsm, node_ptr wff, int k, int l) {
   return Be_And(be, Bmc_Tableau_GetLtlTableau(fsm, wff, k, l), Bmc_Model_GetPathWithInit(fsm, k));
 }
 
-int Bmc_GenSolveLtl(MarvoEnv_ptr env, Prop_ptr prop, int k, int l, bool must_inc_length, bool must_solve,
-                    int dump_type, const char* dump_template) {
+int Bmc_GenSolveLtl(MarvoEnv_ptr env, Prop_ptr prop, int k, int l, bool must_inc_length, bool must_solve, int dump_type,
+                    const char* dump_template) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   const LtlRun run = ltl_run(env, prop);
   if (opt_cone_of_influence(run.opts)) Prop_apply_coi_for_bmc(env, prop);
@@ -224,8 +226,7 @@ int Bmc_GenSolveLtlInc(MarvoEnv_ptr env, Prop_ptr prop, int k, int l, bool must_
   const int cnf_alg = get_rbc2cnf_algorithm(run.opts);
   const SatGroup permanent = SatSolver_get_permanent_group(plain);
   Bmc_Utils_add_be_into_inc_solver_positively(solver, permanent,
-                                              Bmc_Utils_apply_inlining4inc(be, Bmc_Model_GetInit0(fsm)), enc,
-                                              cnf_alg);
+                                              Bmc_Utils_apply_inlining4inc(be, Bmc_Model_GetInit0(fsm)), enc, cnf_alg);
   int unrolled = 0;  // the transitions already in the permanent group
   for (int i = must_inc_length ? 0 : k; i <= k; ++i) {
     ErrorMgr_poll_interrupt();

@@ -14,8 +14,8 @@
 be_ptr Bmc_Gen_LtlProblem(BeFsm_ptr fsm, node_ptr wff, int k, int l);
 // Both engines: 1 when the SAT solver named by "sat_solver" is not
 // available, 0 otherwise; a property that is not Unchecked is left alone.
-int Bmc_GenSolveLtl(MarvoEnv_ptr env, Prop_ptr prop, int k, int l, bool must_inc_length, bool must_solve,
-                    int dump_type, const char* dump_template);
+int Bmc_GenSolveLtl(MarvoEnv_ptr env, Prop_ptr prop, int k, int l, bool must_inc_length, bool must_solve, int dump_type,
+                    const char* dump_template);
 int Bmc_GenSolveLtlInc(MarvoEnv_ptr env, Prop_ptr prop, int k, int l, bool must_inc_length);
 int Bmc_Gen_check_psl_property(MarvoEnv_ptr env, Prop_ptr prop, bool dump_prob, bool inc_sat, bool single_prob, int k,
                                int l);

@@ -37,9 +37,8 @@ void bmc_add_valid_wff_to_list(MarvoEnv_ptr env, node_ptr wff, int, void* arg) {
 
 }  // namespace
 
-int Bmc_WffListMatchProperty(MarvoEnv_ptr env, node_ptr list, Bmc_WffCheck check, void* check_arg,
-                             int max_matches, int* indexes_out, Bmc_WffAnswer answer,
-                             void* answer_arg) {
+int Bmc_WffListMatchProperty(MarvoEnv_ptr env, node_ptr list, Bmc_WffCheck check, void* check_arg, int max_matches,
+                             int* indexes_out, Bmc_WffAnswer answer, void* answer_arg) {
   int matches = 0;
   if (list != Nil && max_matches != 0 && max_matches >= -1) {
     const int limit = max_matches == -1 ? BMC_WFF_LIST_DEFAULT_MAX_MATCHES : max_matches;
@@ -60,8 +59,8 @@ node_ptr Bmc_CheckFairnessListForPropositionalFormulae(MarvoEnv_ptr env, node_pt
   // length, not its default limit, and the index text grows as it needs.
   const int length = llength(list);
   std::vector<int> offending(static_cast<std::size_t>(length) + 1, -1);
-  const int count = Bmc_WffListMatchProperty(env, list, bmc_is_propositional_formula_aux, nullptr,
-                                             length, offending.data(), nullptr, nullptr);
+  const int count = Bmc_WffListMatchProperty(env, list, bmc_is_propositional_formula_aux, nullptr, length,
+                                             offending.data(), nullptr, nullptr);
   std::string indexes;
   for (int i = 0; i < count; ++i) {
     if (i > 0) indexes.append(", ");
@@ -72,8 +71,8 @@ node_ptr Bmc_CheckFairnessListForPropositionalFormulae(MarvoEnv_ptr env, node_pt
   // their order at the end.
   node_ptr result = Nil;
   const int* cursor = offending.data();
-  Bmc_WffListMatchProperty(env, list, bmc_check_if_wff_is_valid, &cursor, length, nullptr,
-                           bmc_add_valid_wff_to_list, &result);
+  Bmc_WffListMatchProperty(env, list, bmc_check_if_wff_is_valid, &cursor, length, nullptr, bmc_add_valid_wff_to_list,
+                           &result);
   result = reverse(result);
 
   auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));

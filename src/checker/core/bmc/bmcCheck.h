@@ -18,9 +18,8 @@ typedef void (*Bmc_WffAnswer)(MarvoEnv_ptr env, node_ptr wff, int index, void* a
 // to answer (when given). The walk stops after max_matches matches (-1:
 // 2047). Returns the number of matches; 0 for an empty list, or for
 // max_matches 0 or below -1.
-int Bmc_WffListMatchProperty(MarvoEnv_ptr env, node_ptr list, Bmc_WffCheck check, void* check_arg,
-                             int max_matches, int* indexes_out, Bmc_WffAnswer answer,
-                             void* answer_arg);
+int Bmc_WffListMatchProperty(MarvoEnv_ptr env, node_ptr list, Bmc_WffCheck check, void* check_arg, int max_matches,
+                             int* indexes_out, Bmc_WffAnswer answer, void* answer_arg);
 
 // A new cons list (the caller owns its cells) of the propositional
 // formulas of a fairness list, in their order. The others are left out,

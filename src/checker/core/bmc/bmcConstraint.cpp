@@ -25,8 +25,8 @@ be_ptr bmc_utils_costraint_from_string(BeEnc_ptr be_enc, BddEnc_ptr bdd_enc, con
   MarvoEnv_ptr env = Be_Manager_GetEnvironment(BeEnc_get_be_manager(be_enc));
   auto errors = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
   node_ptr parsed = Nil;
-  const int status = accept_next ? Parser_ReadNextExprFromString(env, str, &parsed)
-                                 : Parser_ReadSimpExprFromString(env, str, &parsed);
+  const int status =
+      accept_next ? Parser_ReadNextExprFromString(env, str, &parsed) : Parser_ReadSimpExprFromString(env, str, &parsed);
   be_ptr result = nullptr;
   if (status == 0 && parsed != Nil && node_get_type(parsed) == (accept_next ? NEXTWFF : SIMPWFF)) {
     node_ptr expr = car(parsed);
@@ -55,8 +55,7 @@ be_ptr Bmc_Utils_simple_costraint_from_string(BeEnc_ptr be_enc, BddEnc_ptr bdd_e
   return bmc_utils_costraint_from_string(be_enc, bdd_enc, str, false, expr_out);
 }
 
-be_ptr Bmc_Utils_next_costraint_from_string(BeEnc_ptr be_enc, BddEnc_ptr bdd_enc, const char* str,
-                                            node_ptr* expr_out) {
+be_ptr Bmc_Utils_next_costraint_from_string(BeEnc_ptr be_enc, BddEnc_ptr bdd_enc, const char* str, node_ptr* expr_out) {
   return bmc_utils_costraint_from_string(be_enc, bdd_enc, str, true, expr_out);
 }
 

@@ -54,8 +54,7 @@ class Bexp2Be {
         st_(BaseEnc_get_symb_table(BASE_ENC(enc))),
         exprs_(EXPR_MGR(MarvoEnv_get_value(env_, ENV_EXPR_MANAGER))),
         cache_(SymbTable_get_handled_hash_ptr(st_, "bcbh", nullptr, nullptr, nullptr, nullptr,
-                                              SymbTable_clear_handled_remove_action_hash,
-                                              nullptr)) {}
+                                              SymbTable_clear_handled_remove_action_hash, nullptr)) {}
 
   // What this conversion added to the cache is taken out again unless it
   // ran to its end: a report unwinds through here.
@@ -76,12 +75,16 @@ class Bexp2Be {
     const std::size_t top = frames_.size() - 1;
     Bexp2BeFrame f = frames_[top];
     switch (f.stage) {
-      case STAGE_ENTER: enter(top, f); return;
+      case STAGE_ENTER:
+        enter(top, f);
+        return;
       case STAGE_BINARY_RIGHT_DONE:
         frames_[top].stage = STAGE_COMBINE;
         push(car(f.e), f.time);
         return;
-      case STAGE_COMBINE: finish(f, combine(f.e)); return;
+      case STAGE_COMBINE:
+        finish(f, combine(f.e));
+        return;
       case STAGE_CASE_COND_DONE: {
         be_ptr c = pop();
         if (Be_IsTrue(be_, c)) {
@@ -107,8 +110,11 @@ class Bexp2Be {
         finish(f, Be_Ite(be_, f.cond, value, rest));
         return;
       }
-      case STAGE_FORWARD: finish(f, pop()); return;
-      default: error_unreachable_code();
+      case STAGE_FORWARD:
+        finish(f, pop());
+        return;
+      default:
+        error_unreachable_code();
     }
   }
 
@@ -153,7 +159,9 @@ class Bexp2Be {
         frames_[top].stage = STAGE_FORWARD;
         push(car(f.e), ExprMgr_attime_get_time(exprs_, f.e));
         return;
-      default: finish(f, leaf(f)); return;
+      default:
+        finish(f, leaf(f));
+        return;
     }
   }
 
@@ -164,22 +172,31 @@ class Bexp2Be {
     switch (node_get_type(e)) {
       case ASSIGN:
       case IFF:
-      case EQUAL: return Be_Iff(be_, left, right);
+      case EQUAL:
+        return Be_Iff(be_, left, right);
       case AND:
-      case CONS: return Be_And(be_, left, right);
-      case OR: return Be_Or(be_, left, right);
-      case IMPLIES: return Be_Implies(be_, left, right);
-      case XOR: return Be_Xor(be_, left, right);
-      case XNOR: return Be_Not(be_, Be_Xor(be_, left, right));
-      default: error_unreachable_code();
+      case CONS:
+        return Be_And(be_, left, right);
+      case OR:
+        return Be_Or(be_, left, right);
+      case IMPLIES:
+        return Be_Implies(be_, left, right);
+      case XOR:
+        return Be_Xor(be_, left, right);
+      case XNOR:
+        return Be_Not(be_, Be_Xor(be_, left, right));
+      default:
+        error_unreachable_code();
     }
   }
 
   be_ptr leaf(const Bexp2BeFrame& f) {
     node_ptr e = f.e;
     switch (node_get_type(e)) {
-      case TRUE: return Be_Truth(be_);
-      case FALSE: return Be_Falsity(be_);
+      case TRUE:
+        return Be_Truth(be_);
+      case FALSE:
+        return Be_Falsity(be_);
       case NUMBER: {
         const int value = node_get_int(e);
         if (value == 0) return Be_Falsity(be_);
@@ -188,12 +205,17 @@ class Bexp2Be {
       }
       case FAILURE:
         switch (ErrorMgr_failure_get_kind(errmgr_, e)) {
-          case FAILURE_DIV_BY_ZERO: ErrorMgr_warning_possible_div_by_zero(errmgr_, e); break;
-          case FAILURE_CASE_NOT_EXHAUSTIVE: ErrorMgr_warning_case_not_exhaustive(errmgr_, e); break;
+          case FAILURE_DIV_BY_ZERO:
+            ErrorMgr_warning_possible_div_by_zero(errmgr_, e);
+            break;
+          case FAILURE_CASE_NOT_EXHAUSTIVE:
+            ErrorMgr_warning_case_not_exhaustive(errmgr_, e);
+            break;
           case FAILURE_ARRAY_OUT_OF_BOUNDS:
             ErrorMgr_warning_possible_array_out_of_bounds(errmgr_, e);
             break;
-          default: ErrorMgr_report_failure_node(errmgr_, e);
+          default:
+            ErrorMgr_report_failure_node(errmgr_, e);
         }
         return Be_Truth(be_);
       case NEXT: {
@@ -207,28 +229,27 @@ class Bexp2Be {
       case BIT:
         if (f.time >= 0) return BeEnc_name_to_timed(enc_, e, f.time);
         return untimed_var(e, f);
-      case ATOM: ErrorMgr_internal_error(errmgr_, "Not DOT node as variable has been found!\n");
+      case ATOM:
+        ErrorMgr_internal_error(errmgr_, "Not DOT node as variable has been found!\n");
       case UNSIGNED_WORD:
         ErrorMgr_internal_error(errmgr_, "Words cannot be met in boolean expressions!\n");
-      default: unexpected(f);
+      default:
+        unexpected(f);
     }
   }
 
   be_ptr untimed_var(node_ptr name, const Bexp2BeFrame& f) {
     be_ptr var = BeEnc_name_to_untimed(enc_, name);
     if (var == nullptr) {
-      print_node(static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env_, ENV_SEXP_PRINTER)),
-                 error_stream(), name);
+      print_node(static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env_, ENV_SEXP_PRINTER)), error_stream(), name);
       ErrorMgr_internal_error(errmgr_, "\n%s: the variable has no BE variable\n", where(f));
     }
     return var;
   }
 
   [[noreturn]] void unexpected(const Bexp2BeFrame& f) {
-    print_node(static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env_, ENV_SEXP_PRINTER)),
-               error_stream(), f.e);
-    ErrorMgr_internal_error(errmgr_, "%s: Unexpected case value. Node type = %d\n", where(f),
-                            node_get_type(f.e));
+    print_node(static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env_, ENV_SEXP_PRINTER)), error_stream(), f.e);
+    ErrorMgr_internal_error(errmgr_, "%s: Unexpected case value. Node type = %d\n", where(f), node_get_type(f.e));
   }
 
   static const char* where(const Bexp2BeFrame& f) {
@@ -236,8 +257,7 @@ class Bexp2Be {
   }
 
   std::FILE* error_stream() {
-    return StreamMgr_get_error_stream(
-        static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env_, ENV_STREAM_MANAGER)));
+    return StreamMgr_get_error_stream(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env_, ENV_STREAM_MANAGER)));
   }
 
   void push(node_ptr e, int time) { frames_.push_back({e, time, STAGE_ENTER, nullptr}); }
@@ -313,9 +333,8 @@ void be2bexp_last(Rbc_t v, void* arg, int sign) {
     node_ptr e = data->pop();
     node_ptr t = data->pop();
     node_ptr c = data->pop();
-    node_ptr n = NodeMgr_find_node(
-        data->nodes, OR, NodeMgr_find_node(data->nodes, AND, c, t),
-        NodeMgr_find_node(data->nodes, AND, Wff_make_not(data->nodes, c), e));
+    node_ptr n = NodeMgr_find_node(data->nodes, OR, NodeMgr_find_node(data->nodes, AND, c, t),
+                                   NodeMgr_find_node(data->nodes, AND, Wff_make_not(data->nodes, c), e));
     data->stack.push_back(data->signed_node(n, sign));
   } else {
     ErrorMgr_internal_error(data->errmgr, "rbc had an invalid value.\n");
@@ -326,8 +345,7 @@ void be2bexp_last(Rbc_t v, void* arg, int sign) {
 
 // Rewrites an AND-list of literals over bits into equalities of scalar
 // variables with their values and of other variables with TRUE or FALSE.
-node_ptr and_list_to_scalars(BoolEnc_ptr bool_enc, NodeMgr_ptr nodes, ExprMgr_ptr exprs,
-                             node_ptr list) {
+node_ptr and_list_to_scalars(BoolEnc_ptr bool_enc, NodeMgr_ptr nodes, ExprMgr_ptr exprs, node_ptr list) {
   std::vector<std::pair<node_ptr, BitValues_ptr>> scalars;
   node_ptr result = Nil;
   for (node_ptr l = list; l != Nil; l = cdr(l)) {
@@ -383,8 +401,10 @@ node_ptr Bmc_Conv_Be2Bexp(BeEnc_ptr enc, be_ptr be) {
   Be_Manager_ptr mgr = BeEnc_get_be_manager(enc);
   auto rbc = static_cast<RbcManager_ptr>(Be_Manager_GetSpecManager(mgr));
   auto f = static_cast<RbcEdge>(Be_Manager_Be2Spec(mgr, be));
-  Be2bexpDfsData data{enc, static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)),
-                      ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), {}};
+  Be2bexpDfsData data{enc,
+                      static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)),
+                      ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
+                      {}};
   data.stack.reserve(10);
   RbcDfsFunctions fns = {be2bexp_set, be2bexp_first, be2bexp_back, be2bexp_last};
   Rbc_Dfs_clean_exported(f, rbc);
@@ -392,9 +412,8 @@ node_ptr Bmc_Conv_Be2Bexp(BeEnc_ptr enc, be_ptr be) {
   return data.stack.back();
 }
 
-void Bmc_Conv_get_BeModel2SymbModel(BeEnc_ptr enc, Slist_ptr be_model, int k, bool to_scalars,
-                                    node_ptr* frozen_out, array_t** states_out,
-                                    array_t** inputs_out) {
+void Bmc_Conv_get_BeModel2SymbModel(BeEnc_ptr enc, Slist_ptr be_model, int k, bool to_scalars, node_ptr* frozen_out,
+                                    array_t** states_out, array_t** inputs_out) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
   auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
   auto exprs = EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));

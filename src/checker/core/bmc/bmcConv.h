@@ -25,8 +25,7 @@ node_ptr Bmc_Conv_Be2Bexp(BeEnc_ptr enc, be_ptr be);
 // k), *frozen_out the frozen variables. With to_scalars the bits of each
 // scalar variable become EQUAL(variable, value) and every other literal
 // EQUAL(variable, TRUE or FALSE). Literals of times after k are left out.
-void Bmc_Conv_get_BeModel2SymbModel(BeEnc_ptr enc, Slist_ptr be_model, int k, bool to_scalars,
-                                    node_ptr* frozen_out, array_t** states_out,
-                                    array_t** inputs_out);
+void Bmc_Conv_get_BeModel2SymbModel(BeEnc_ptr enc, Slist_ptr be_model, int k, bool to_scalars, node_ptr* frozen_out,
+                                    array_t** states_out, array_t** inputs_out);
 
 #endif

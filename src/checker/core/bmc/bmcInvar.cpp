@@ -167,8 +167,7 @@ be_ptr bmc_build_uniqueness(BeFsm_ptr fsm, NodeList_ptr vars, int from, int to) 
   return out;
 }
 
-int Bmc_induction_algorithm(MarvoEnv_ptr env, BeFsm_ptr fsm, node_ptr wff, Trace_ptr* trace_out,
-                            NodeList_ptr symbols) {
+int Bmc_induction_algorithm(MarvoEnv_ptr env, BeFsm_ptr fsm, node_ptr wff, Trace_ptr* trace_out, NodeList_ptr symbols) {
   const InvarRun run = run_of(env, nullptr);
   BeEnc_ptr enc = BeFsm_get_be_encoding(fsm);
   Be_Manager_ptr be = BeEnc_get_be_manager(enc);
@@ -322,8 +321,8 @@ int Bmc_een_sorensson_algorithm_without_dump(MarvoEnv_ptr env, BeFsm_ptr fsm, Bo
                                      use_extra_step, trace_out);
 }
 
-int Bmc_GenSolveInvar_EenSorensson(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int dump_type,
-                                   const char* dump_template, bool use_extra_step) {
+int Bmc_GenSolveInvar_EenSorensson(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int dump_type, const char* dump_template,
+                                   bool use_extra_step) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   const InvarRun run = run_of(env, prop);
   if (opt_cone_of_influence(run.opts)) Prop_apply_coi_for_bmc(env, prop);

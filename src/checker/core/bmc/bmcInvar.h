@@ -25,8 +25,7 @@ be_ptr Bmc_Gen_InvarProblem(BeFsm_ptr fsm, node_ptr wff);
 
 // Classic induction: 0 proved, 2 the induction fails (with counter_examples
 // the two-state trace goes to *trace_out), 1 no SAT solver.
-int Bmc_induction_algorithm(MarvoEnv_ptr env, BeFsm_ptr fsm, node_ptr wff, Trace_ptr* trace_out,
-                            NodeList_ptr symbols);
+int Bmc_induction_algorithm(MarvoEnv_ptr env, BeFsm_ptr fsm, node_ptr wff, Trace_ptr* trace_out, NodeList_ptr symbols);
 // The classic check of a property, verdict printed; always 0.
 int Bmc_GenSolveInvar(MarvoEnv_ptr env, Prop_ptr prop, bool must_solve, int dump_type, const char* dump_template);
 
@@ -39,8 +38,8 @@ int Bmc_een_sorensson_algorithm(MarvoEnv_ptr env, BeFsm_ptr fsm, BoolSexpFsm_ptr
 int Bmc_een_sorensson_algorithm_without_dump(MarvoEnv_ptr env, BeFsm_ptr fsm, BoolSexpFsm_ptr bool_fsm, node_ptr wff,
                                              int max_k, bool use_extra_step, Trace_ptr* trace_out);
 // The temporal-induction check of a property, verdict printed; always 0.
-int Bmc_GenSolveInvar_EenSorensson(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int dump_type,
-                                   const char* dump_template, bool use_extra_step);
+int Bmc_GenSolveInvar_EenSorensson(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int dump_type, const char* dump_template,
+                                   bool use_extra_step);
 
 // The incremental algorithms: 1 when no incremental solver exists (or, for
 // the backward dual strategy, the model has inputs), otherwise 0; a

@@ -69,8 +69,7 @@ struct IncHeld {
 SatIncSolver_ptr create_solver(const IncCheck& c) {
   SatIncSolver_ptr s = Sat_CreateIncSolver(c.run.env, get_sat_solver(c.run.opts));
   if (s == nullptr) {
-    StreamMgr_print_error(c.run.streams, "Incremental sat solver '%s' is not available.\n",
-                          get_sat_solver(c.run.opts));
+    StreamMgr_print_error(c.run.streams, "Incremental sat solver '%s' is not available.\n", get_sat_solver(c.run.opts));
   }
   return s;
 }

@@ -30,13 +30,9 @@ be_ptr Bmc_Model_GetInitI(const BeFsm_ptr fsm, int i) {
   return at_time(fsm, init, i);
 }
 
-be_ptr Bmc_Model_GetInvarAtTime(const BeFsm_ptr fsm, int time) {
-  return at_time(fsm, BeFsm_get_invar(fsm), time);
-}
+be_ptr Bmc_Model_GetInvarAtTime(const BeFsm_ptr fsm, int time) { return at_time(fsm, BeFsm_get_invar(fsm), time); }
 
-be_ptr Bmc_Model_GetTransAtTime(const BeFsm_ptr fsm, int time) {
-  return at_time(fsm, BeFsm_get_trans(fsm), time);
-}
+be_ptr Bmc_Model_GetTransAtTime(const BeFsm_ptr fsm, int time) { return at_time(fsm, BeFsm_get_trans(fsm), time); }
 
 be_ptr Bmc_Model_GetUnrolling(const BeFsm_ptr fsm, int j, int k) {
   Be_Manager_ptr be = be_mgr(fsm);
@@ -71,8 +67,8 @@ be_ptr Bmc_Model_GetFairness(const BeFsm_ptr fsm, int k, int l) {
   // the right: f1 AND (f2 AND (...)).
   std::vector<be_ptr> somewhere;
   for (node_ptr f = list; f != Nil; f = cdr(f)) {
-    somewhere.push_back(BeEnc_untimed_to_timed_or_interval(BeFsm_get_be_encoding(fsm),
-                                                           reinterpret_cast<be_ptr>(car(f)), l, k - 1));
+    somewhere.push_back(
+        BeEnc_untimed_to_timed_or_interval(BeFsm_get_be_encoding(fsm), reinterpret_cast<be_ptr>(car(f)), l, k - 1));
   }
   be_ptr result = somewhere.back();
   for (auto f = somewhere.rbegin() + 1; f != somewhere.rend(); ++f) result = Be_And(be, *f, result);

@@ -45,9 +45,7 @@ std::FILE* err_stream(void* arg) {
   return stderr;
 }
 
-Option_ptr as_option(int value) {
-  return reinterpret_cast<Option_ptr>(static_cast<intptr_t>(value));
-}
+Option_ptr as_option(int value) { return reinterpret_cast<Option_ptr>(static_cast<intptr_t>(value)); }
 
 bool opt_check_bmc_pb_length(OptsHandler_ptr opts, const char* value, void* arg) {
   const int k = opt_get_integer(opts, value);
@@ -98,9 +96,7 @@ Option_ptr opt_get_integer_value(OptsHandler_ptr opts, const char* value, void*)
   return as_option(opt_get_integer(opts, value));
 }
 
-Option_ptr opt_get_string(OptsHandler_ptr, const char* value, void*) {
-  return const_cast<char*>(value);
-}
+Option_ptr opt_get_string(OptsHandler_ptr, const char* value, void*) { return const_cast<char*>(value); }
 
 Option_ptr named(const char* value, std::initializer_list<const char*> names) {
   for (const char* n : names) {
@@ -117,15 +113,11 @@ Option_ptr opt_get_bmc_inc_invar_alg(OptsHandler_ptr, const char* value, void*) 
   return named(value, {kZigzag, kFalsification, kDual});
 }
 
-bool get_bool(OptsHandler_ptr opts, const char* name) {
-  return OptsHandler_get_bool_option_value(opts, name);
-}
+bool get_bool(OptsHandler_ptr opts, const char* name) { return OptsHandler_get_bool_option_value(opts, name); }
 void put_bool(OptsHandler_ptr opts, const char* name, bool value) {
   OptsHandler_set_bool_option_value(opts, name, value);
 }
-const char* get_text(OptsHandler_ptr opts, const char* name) {
-  return OptsHandler_get_string_option_value(opts, name);
-}
+const char* get_text(OptsHandler_ptr opts, const char* name) { return OptsHandler_get_string_option_value(opts, name); }
 void put_text(OptsHandler_ptr opts, const char* name, const char* value) {
   OptsHandler_set_option_value(opts, name, value);
 }
@@ -134,8 +126,7 @@ void put_text(OptsHandler_ptr opts, const char* name, const char* value) {
 
 void Bmc_init_opt(MarvoEnv_ptr env) {
   auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-  if (OptsHandler_is_option_registered(opts, kInitialized) &&
-      OptsHandler_get_bool_option_value(opts, kInitialized)) {
+  if (OptsHandler_is_option_registered(opts, kInitialized) && OptsHandler_get_bool_option_value(opts, kInitialized)) {
     return;
   }
   char length[16];
@@ -143,14 +134,14 @@ void Bmc_init_opt(MarvoEnv_ptr env) {
   OptsHandler_register_bool_option(opts, kMode, false, false);
   OptsHandler_register_generic_option(opts, kDimacsFilename, "@f_k@k_l@l_n@n", true);
   OptsHandler_register_generic_option(opts, kInvarDimacsFilename, "@f_invar_n@n", true);
-  OptsHandler_register_option(opts, kLength, length, opt_check_bmc_pb_length, opt_get_integer_value,
-                              true, INTEGER_OPTION, env);
-  OptsHandler_register_option(opts, kLoopback, Bmc_Utils_GetAllLoopbacksString(),
-                              opt_check_bmc_pb_loop, opt_get_string, true, GENERIC_OPTION, env);
-  OptsHandler_register_option(opts, kInvarAlg, kClassic, opt_check_bmc_invar_alg,
-                              opt_get_bmc_invar_alg, true, GENERIC_OPTION, env);
-  OptsHandler_register_option(opts, kIncInvarAlg, kDual, opt_check_bmc_inc_invar_alg,
-                              opt_get_bmc_inc_invar_alg, true, GENERIC_OPTION, env);
+  OptsHandler_register_option(opts, kLength, length, opt_check_bmc_pb_length, opt_get_integer_value, true,
+                              INTEGER_OPTION, env);
+  OptsHandler_register_option(opts, kLoopback, Bmc_Utils_GetAllLoopbacksString(), opt_check_bmc_pb_loop, opt_get_string,
+                              true, GENERIC_OPTION, env);
+  OptsHandler_register_option(opts, kInvarAlg, kClassic, opt_check_bmc_invar_alg, opt_get_bmc_invar_alg, true,
+                              GENERIC_OPTION, env);
+  OptsHandler_register_option(opts, kIncInvarAlg, kDual, opt_check_bmc_inc_invar_alg, opt_get_bmc_inc_invar_alg, true,
+                              GENERIC_OPTION, env);
   OptsHandler_register_bool_option(opts, kOptimizedTableau, true, true);
   OptsHandler_register_bool_option(opts, kForcePltlTableau, false, true);
   OptsHandler_register_bool_option(opts, kSbmcIlOpt, true, false);

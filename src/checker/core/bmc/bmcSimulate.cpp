@@ -372,8 +372,8 @@ Olist_ptr Bmc_simulate_check_feasible_constraints(MarvoEnv_ptr env, BeFsm_ptr fs
   } held{solver};
   if (from == nullptr) from = BeFsm_get_init(fsm);
   be_ptr invar = BeFsm_get_invar(fsm);
-  be_ptr step = Be_And(be, Be_And(be, from, invar),
-                       Be_And(be, BeFsm_get_trans(fsm), BeEnc_shift_curr_to_next(enc, invar)));
+  be_ptr step =
+      Be_And(be, Be_And(be, from, invar), Be_And(be, BeFsm_get_trans(fsm), BeEnc_shift_curr_to_next(enc, invar)));
   Bmc_Utils_add_be_into_inc_solver_positively(solver, SatSolver_get_permanent_group(SAT_SOLVER(solver)),
                                               BeEnc_untimed_expr_to_timed(enc, step, 0), enc, cnf_alg);
   Olist_ptr answers = Olist_create();
@@ -402,9 +402,8 @@ int Bmc_Simulate_bmc_simulate_check_feasible_constraints(MarvoEnv_ptr env, Olist
     auto text = static_cast<char*>(Olist_delete_first(strings));
     be_ptr c = nullptr;
     node_ptr expr = Nil;
-    const bool parsed = ErrorMgr_protect(sim_errors(env), [&] {
-      c = Bmc_Utils_next_costraint_from_string(be_enc, bdd_enc, text, &expr);
-    });
+    const bool parsed = ErrorMgr_protect(
+        sim_errors(env), [&] { c = Bmc_Utils_next_costraint_from_string(be_enc, bdd_enc, text, &expr); });
     if (!parsed) {
       StreamMgr_print_error(streams, "In constraint: %s\n", text);
       StreamMgr_print_error(streams, "Parsing error: expected a next expression.\n");

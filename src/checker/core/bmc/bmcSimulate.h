@@ -31,8 +31,8 @@ int Bmc_pick_state_from_constr(MarvoEnv_ptr env, BeFsm_ptr fsm, BddEnc_ptr bdd_e
                                bool display_all);
 // Starts a simulation from the labelled step of a trace (label not null)
 // or from a picked initial state; 0, or 1 when there is no state.
-int Bmc_Simulate_bmc_pick_state(MarvoEnv_ptr env, node_ptr label, be_ptr constraint, node_ptr constraint_expr,
-                                int mode, bool display_all, bool print);
+int Bmc_Simulate_bmc_pick_state(MarvoEnv_ptr env, node_ptr label, be_ptr constraint, node_ptr constraint_expr, int mode,
+                                bool display_all, bool print);
 // For each constraint BE, whether a step from `from` (the initial states
 // when null) can satisfy it: a new list of booleans (as pointers).
 Olist_ptr Bmc_simulate_check_feasible_constraints(MarvoEnv_ptr env, BeFsm_ptr fsm, Olist_ptr constraints, be_ptr from);

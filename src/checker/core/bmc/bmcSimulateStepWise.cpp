@@ -63,8 +63,7 @@ int Bmc_StepWiseSimulation(MarvoEnv_ptr env, BeFsm_ptr fsm, BddEnc_ptr bdd_enc, 
     if (Utils_opt_verbose_level(opts) > 1) Logger_log(logger, "Performing simulation step %d ...", s + 1);
     const SatGroup group = SatIncSolver_create_group(solver);
     be_ptr last = TraceUtils_fetch_as_be(trace, Trace_last_iter(trace), SECTS_FROZEN_STATE, enc, bdd_enc);
-    Bmc_Utils_add_be_into_inc_solver_positively(solver, group, BeEnc_untimed_expr_to_timed(enc, last, 0), enc,
-                                                cnf_alg);
+    Bmc_Utils_add_be_into_inc_solver_positively(solver, group, BeEnc_untimed_expr_to_timed(enc, last, 0), enc, cnf_alg);
     const SatSolveResult result = SatSolver_solve_all_groups(plain);
     if (result == SAT_RESULT_SAT) {
       if (mode == BMC_SIM_INTERACTIVE) {

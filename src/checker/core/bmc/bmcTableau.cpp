@@ -49,19 +49,27 @@ bool isPureFuture_aux(node_ptr wff, hash_ptr visited) {
     case TRUE:
     case FALSE:
     case DOT:
-    case BIT: pure = true; break;
+    case BIT:
+      pure = true;
+      break;
     case OP_PREC:
     case OP_NOTPRECNOT:
     case OP_ONCE:
     case OP_HISTORICAL:
     case SINCE:
-    case TRIGGERED: pure = false; break;
+    case TRIGGERED:
+      pure = false;
+      break;
     case AND:
     case OR:
     case IFF:
     case UNTIL:
-    case RELEASES: pure = isPureFuture_aux(car(wff), visited) && isPureFuture_aux(cdr(wff), visited); break;
-    default: pure = car(wff) == Nil || isPureFuture_aux(car(wff), visited); break;
+    case RELEASES:
+      pure = isPureFuture_aux(car(wff), visited) && isPureFuture_aux(cdr(wff), visited);
+      break;
+    default:
+      pure = car(wff) == Nil || isPureFuture_aux(car(wff), visited);
+      break;
   }
   insert_assoc(visited, wff, NODE_FROM_INT(pure ? 1 : 2));
   return pure;
@@ -120,7 +128,8 @@ be_ptr Bmc_Tableau_GetAllLoopsDepth1(BeFsm_ptr fsm, node_ptr wff, int k) {
   if (tableau_past_form(fsm, wff)) {
     switch (kind) {
       case UNTIL:
-      case OP_FUTURE: return Be_Falsity(be);
+      case OP_FUTURE:
+        return Be_Falsity(be);
       case OP_NEXT:
         if (k > 1) return Be_Falsity(be);
         return Be_And(be, tableau_loop_condition(enc, k, 0),
@@ -139,18 +148,19 @@ be_ptr Bmc_Tableau_GetAllLoopsDepth1(BeFsm_ptr fsm, node_ptr wff, int k) {
     case BIT:
     case ARRAY:
     case NOT:
-      ErrorMgr_internal_error(
-          static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(enc), ENV_ERROR_MANAGER)),
-          "Unexpected formula with depth zero had been found.\n");
+      ErrorMgr_internal_error(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(enc), ENV_ERROR_MANAGER)),
+                              "Unexpected formula with depth zero had been found.\n");
     case RELEASES:
-      return Be_And(be, Bmc_Tableau_GetAllLoopsDisjunction(enc, k), bmc_tableauGetGloballyAtTime(enc, cdr(wff), 0, k, 0));
+      return Be_And(be, Bmc_Tableau_GetAllLoopsDisjunction(enc, k),
+                    bmc_tableauGetGloballyAtTime(enc, cdr(wff), 0, k, 0));
     case OP_NEXT:
       if (k > 0) return Be_Falsity(be);
       return Be_And(be, tableau_loop_condition(enc, 0, 0),
                     Be_And(be, BmcInt_Tableau_GetAtTime(enc, car(wff), 0, 0, 0), Bmc_Model_GetFairness(fsm, 0, 0)));
     // A witness of a depth-one until or eventually lies within the no-loop part.
     case UNTIL:
-    case OP_FUTURE: return Be_Falsity(be);
+    case OP_FUTURE:
+      return Be_Falsity(be);
     default:
       return Be_And(be, Bmc_Tableau_GetAllLoopsDisjunction(enc, k), BmcInt_Tableau_GetAtTime(enc, wff, 0, k, 0));
   }

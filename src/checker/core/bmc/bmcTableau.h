@@ -19,10 +19,8 @@ be_ptr bmc_tableauGetEventuallyAtTime(BeEnc_ptr enc, node_ptr wff, int time, int
 be_ptr bmc_tableauGetGloballyAtTime(BeEnc_ptr enc, node_ptr wff, int time, int k, int l);
 be_ptr bmc_tableauGetUntilAtTime(BeEnc_ptr enc, node_ptr p, node_ptr q, int time, int k, int l);
 be_ptr bmc_tableauGetReleasesAtTime(BeEnc_ptr enc, node_ptr p, node_ptr q, int time, int k, int l);
-be_ptr bmc_tableauGetUntilAtTime_aux(BeEnc_ptr enc, node_ptr p, node_ptr q, int time, int k, int l,
-                                     int steps);
-be_ptr bmc_tableauGetReleasesAtTime_aux(BeEnc_ptr enc, node_ptr p, node_ptr q, int time, int k, int l,
-                                        int steps);
+be_ptr bmc_tableauGetUntilAtTime_aux(BeEnc_ptr enc, node_ptr p, node_ptr q, int time, int k, int l, int steps);
+be_ptr bmc_tableauGetReleasesAtTime_aux(BeEnc_ptr enc, node_ptr p, node_ptr q, int time, int k, int l, int steps);
 
 // ---- Past-time encoding -----------------------------------------------------------
 // At time 0.

@@ -28,9 +28,7 @@ NodeMgr_ptr ltl_nodes(BeEnc_ptr enc) {
   return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(enc), ENV_NODE_MGR));
 }
 
-hash_ptr ltl_memo(BeEnc_ptr enc) {
-  return Bmc_Tableau_get_handled_hash(BaseEnc_get_symb_table(BASE_ENC(enc)), "btlh");
-}
+hash_ptr ltl_memo(BeEnc_ptr enc) { return Bmc_Tableau_get_handled_hash(BaseEnc_get_symb_table(BASE_ENC(enc)), "btlh"); }
 
 // An array element must be a declared boolean variable.
 void ltl_check_array(BeEnc_ptr enc, node_ptr v) {
@@ -63,12 +61,18 @@ be_ptr ltl_literal(BeEnc_ptr enc, node_ptr v, bool negated, int time, int k) {
 be_ptr BmcInt_Tableau_GetAtTime(BeEnc_ptr enc, node_ptr wff, int time, int k, int l) {
   Be_Manager_ptr be = BeEnc_get_be_manager(enc);
   switch (node_get_type(wff)) {
-    case TRUE: return Be_Truth(be);
-    case FALSE: return Be_Falsity(be);
-    case ARRAY: ltl_check_array(enc, wff); return ltl_literal(enc, wff, false, time, k);
+    case TRUE:
+      return Be_Truth(be);
+    case FALSE:
+      return Be_Falsity(be);
+    case ARRAY:
+      ltl_check_array(enc, wff);
+      return ltl_literal(enc, wff, false, time, k);
     case DOT:
-    case BIT: return ltl_literal(enc, wff, false, time, k);
-    default: break;
+    case BIT:
+      return ltl_literal(enc, wff, false, time, k);
+    default:
+      break;
   }
   hash_ptr memo = ltl_memo(enc);
   node_ptr key = bmc_tableau_memoization_get_key(ltl_nodes(enc), wff, time, k, l);
@@ -99,12 +103,23 @@ be_ptr BmcInt_Tableau_GetAtTime(BeEnc_ptr enc, node_ptr wff, int time, int k, in
       r = Be_Iff(be, BmcInt_Tableau_GetAtTime(enc, car(wff), time, k, l),
                  BmcInt_Tableau_GetAtTime(enc, cdr(wff), time, k, l));
       break;
-    case OP_NEXT: r = bmc_tableauGetNextAtTime(enc, car(wff), time, k, l); break;
-    case OP_FUTURE: r = bmc_tableauGetEventuallyAtTime(enc, car(wff), time, k, l); break;
-    case OP_GLOBAL: r = bmc_tableauGetGloballyAtTime(enc, car(wff), time, k, l); break;
-    case UNTIL: r = bmc_tableauGetUntilAtTime(enc, car(wff), cdr(wff), time, k, l); break;
-    case RELEASES: r = bmc_tableauGetReleasesAtTime(enc, car(wff), cdr(wff), time, k, l); break;
-    case IMPLIES: ErrorMgr_internal_error(ltl_errors(enc), "'Implies' should had been nnf-ed away!\n");
+    case OP_NEXT:
+      r = bmc_tableauGetNextAtTime(enc, car(wff), time, k, l);
+      break;
+    case OP_FUTURE:
+      r = bmc_tableauGetEventuallyAtTime(enc, car(wff), time, k, l);
+      break;
+    case OP_GLOBAL:
+      r = bmc_tableauGetGloballyAtTime(enc, car(wff), time, k, l);
+      break;
+    case UNTIL:
+      r = bmc_tableauGetUntilAtTime(enc, car(wff), cdr(wff), time, k, l);
+      break;
+    case RELEASES:
+      r = bmc_tableauGetReleasesAtTime(enc, car(wff), cdr(wff), time, k, l);
+      break;
+    case IMPLIES:
+      ErrorMgr_internal_error(ltl_errors(enc), "'Implies' should had been nnf-ed away!\n");
     default: {
       const int kind = node_get_type(wff);
       if (kind == ATOM || (kind >= EX && kind <= AG) || (kind >= EBF && kind <= EBF + 3)) {
@@ -153,26 +168,23 @@ be_ptr bmc_tableauGetGloballyAtTime(BeEnc_ptr enc, node_ptr wff, int time, int k
 namespace {
 
 // The number of positions an until or release looks at from time.
-int ltl_positions(int time, int k, int l) {
-  return Bmc_Utils_IsNoLoopback(l) ? k - time + 1 : k - std::min(time, l);
-}
+int ltl_positions(int time, int k, int l) { return Bmc_Utils_IsNoLoopback(l) ? k - time + 1 : k - std::min(time, l); }
 
 }  // namespace
 
 // U(j, m): unrolled two levels per call to halve the recursion depth.
-be_ptr bmc_tableauGetUntilAtTime_aux(BeEnc_ptr enc, node_ptr p, node_ptr q, int time, int k, int l,
-                                     int steps) {
+be_ptr bmc_tableauGetUntilAtTime_aux(BeEnc_ptr enc, node_ptr p, node_ptr q, int time, int k, int l, int steps) {
   Be_Manager_ptr be = BeEnc_get_be_manager(enc);
   be_ptr q0 = BmcInt_Tableau_GetAtTime(enc, q, time, k, l);
   if (steps <= 1) return q0;
   const int t1 = Bmc_Utils_GetSuccTime(time, k, l);
   be_ptr q1 = BmcInt_Tableau_GetAtTime(enc, q, t1, k, l);
-  be_ptr rest = steps - 1 <= 1
-                    ? q1
-                    : Be_Or(be, q1,
-                            Be_And(be, BmcInt_Tableau_GetAtTime(enc, p, t1, k, l),
-                                   bmc_tableauGetUntilAtTime_aux(enc, p, q, Bmc_Utils_GetSuccTime(t1, k, l), k, l,
-                                                                 steps - 2)));
+  be_ptr rest =
+      steps - 1 <= 1
+          ? q1
+          : Be_Or(be, q1,
+                  Be_And(be, BmcInt_Tableau_GetAtTime(enc, p, t1, k, l),
+                         bmc_tableauGetUntilAtTime_aux(enc, p, q, Bmc_Utils_GetSuccTime(t1, k, l), k, l, steps - 2)));
   return Be_Or(be, q0, Be_And(be, BmcInt_Tableau_GetAtTime(enc, p, time, k, l), rest));
 }
 
@@ -188,18 +200,18 @@ be_ptr bmc_tableauGetUntilAtTime(BeEnc_ptr enc, node_ptr p, node_ptr q, int time
   if (n - 1 > 1) {
     const int t2 = Bmc_Utils_GetSuccTime(t1, k, l);
     be_ptr q2 = BmcInt_Tableau_GetAtTime(enc, q, t2, k, l);
-    be_ptr u2 = n - 2 <= 1 ? q2
-                           : Be_Or(be, q2,
-                                   Be_And(be, BmcInt_Tableau_GetAtTime(enc, p, t2, k, l),
-                                          bmc_tableauGetUntilAtTime_aux(enc, p, q, Bmc_Utils_GetSuccTime(t2, k, l),
-                                                                        k, l, n - 3)));
+    be_ptr u2 =
+        n - 2 <= 1
+            ? q2
+            : Be_Or(be, q2,
+                    Be_And(be, BmcInt_Tableau_GetAtTime(enc, p, t2, k, l),
+                           bmc_tableauGetUntilAtTime_aux(enc, p, q, Bmc_Utils_GetSuccTime(t2, k, l), k, l, n - 3)));
     u1 = Be_Or(be, q1, Be_And(be, BmcInt_Tableau_GetAtTime(enc, p, t1, k, l), u2));
   }
   return Be_Or(be, q0, Be_And(be, BmcInt_Tableau_GetAtTime(enc, p, time, k, l), u1));
 }
 
-be_ptr bmc_tableauGetReleasesAtTime_aux(BeEnc_ptr enc, node_ptr p, node_ptr q, int time, int k, int l,
-                                        int steps) {
+be_ptr bmc_tableauGetReleasesAtTime_aux(BeEnc_ptr enc, node_ptr p, node_ptr q, int time, int k, int l, int steps) {
   Be_Manager_ptr be = BeEnc_get_be_manager(enc);
   be_ptr qt = BmcInt_Tableau_GetAtTime(enc, q, time, k, l);
   if (steps <= 1) {
@@ -209,8 +221,7 @@ be_ptr bmc_tableauGetReleasesAtTime_aux(BeEnc_ptr enc, node_ptr p, node_ptr q, i
   }
   return Be_And(be, qt,
                 Be_Or(be, BmcInt_Tableau_GetAtTime(enc, p, time, k, l),
-                      bmc_tableauGetReleasesAtTime_aux(enc, p, q, Bmc_Utils_GetSuccTime(time, k, l), k, l,
-                                                       steps - 1)));
+                      bmc_tableauGetReleasesAtTime_aux(enc, p, q, Bmc_Utils_GetSuccTime(time, k, l), k, l, steps - 1)));
 }
 
 be_ptr bmc_tableauGetReleasesAtTime(BeEnc_ptr enc, node_ptr p, node_ptr q, int time, int k, int l) {

@@ -87,7 +87,8 @@ int tau(node_ptr wff) {
     case FALSE:
     case DOT:
     case BIT:
-    case ARRAY: return 0;
+    case ARRAY:
+      return 0;
     case AND:
     case OR:
     case IFF:
@@ -98,7 +99,8 @@ int tau(node_ptr wff) {
       const int d = std::max(tau(car(wff)), tau(cdr(wff)));
       return pltl_is_past(node_get_type(wff)) ? d + 1 : d;
     }
-    default: return tau(car(wff)) + (pltl_is_past(node_get_type(wff)) ? 1 : 0);
+    default:
+      return tau(car(wff)) + (pltl_is_past(node_get_type(wff)) ? 1 : 0);
   }
 }
 
@@ -110,9 +112,12 @@ be_ptr getTableauAtTime(hash_ptr memo, BeEnc_ptr enc, node_ptr wff, int time, in
   if (!loop && (kind == OP_GLOBAL || time > k)) return Be_Falsity(be);
 
   switch (kind) {
-    case TRUE: return Be_Truth(be);
-    case FALSE: return Be_Falsity(be);
-    default: break;
+    case TRUE:
+      return Be_Truth(be);
+    case FALSE:
+      return Be_Falsity(be);
+    default:
+      break;
   }
   const bool literal = kind == DOT || kind == BIT || kind == ARRAY;
   if (literal || kind == NOT) {
@@ -150,21 +155,58 @@ be_ptr getTableauAtTime(hash_ptr memo, BeEnc_ptr enc, node_ptr wff, int time, in
   int last = pltl_unbounded;
   bool forward = true;
   switch (kind) {
-    case OP_NEXT: iterated = car(wff); first = last = time + 1; break;
+    case OP_NEXT:
+      iterated = car(wff);
+      first = last = time + 1;
+      break;
     case OP_PREC:
-    case OP_NOTPRECNOT: iterated = car(wff); first = last = time - 1; break;
-    case OP_FUTURE: iterated = car(wff); conj = false; break;
-    case OP_GLOBAL: iterated = car(wff); break;
-    case OP_ONCE: iterated = car(wff); conj = false; last = 0; forward = false; break;
-    case OP_HISTORICAL: iterated = car(wff); last = 0; forward = false; break;
-    case UNTIL: iterated = cdr(wff); guard = car(wff); conj = false; break;
-    case RELEASES: iterated = cdr(wff); guard = car(wff); break;
-    case SINCE: iterated = cdr(wff); guard = car(wff); conj = false; last = 0; forward = false; break;
-    case TRIGGERED: iterated = cdr(wff); guard = car(wff); last = 0; forward = false; break;
+    case OP_NOTPRECNOT:
+      iterated = car(wff);
+      first = last = time - 1;
+      break;
+    case OP_FUTURE:
+      iterated = car(wff);
+      conj = false;
+      break;
+    case OP_GLOBAL:
+      iterated = car(wff);
+      break;
+    case OP_ONCE:
+      iterated = car(wff);
+      conj = false;
+      last = 0;
+      forward = false;
+      break;
+    case OP_HISTORICAL:
+      iterated = car(wff);
+      last = 0;
+      forward = false;
+      break;
+    case UNTIL:
+      iterated = cdr(wff);
+      guard = car(wff);
+      conj = false;
+      break;
+    case RELEASES:
+      iterated = cdr(wff);
+      guard = car(wff);
+      break;
+    case SINCE:
+      iterated = cdr(wff);
+      guard = car(wff);
+      conj = false;
+      last = 0;
+      forward = false;
+      break;
+    case TRIGGERED:
+      iterated = cdr(wff);
+      guard = car(wff);
+      last = 0;
+      forward = false;
+      break;
     default:
-      ErrorMgr_internal_error(
-          static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(enc), ENV_ERROR_MANAGER)),
-          "Unexpected operator, node type %d", kind);
+      ErrorMgr_internal_error(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(enc), ENV_ERROR_MANAGER)),
+                              "Unexpected operator, node type %d", kind);
   }
 
   r = conj ? Be_Truth(be) : Be_Falsity(be);

@@ -115,21 +115,36 @@ node_ptr bmc_test_gen_wff(BeEnc_ptr enc, int max_depth, int max_conns, bool use_
     return make(nodes, left, right);
   };
   switch (c) {
-    case 1: return Wff_make_not(nodes, sub());
-    case 2: return binary(Wff_make_or);
-    case 3: return binary(Wff_make_and);
-    case 4: return binary(Wff_make_implies);
-    case 5: return binary(Wff_make_iff);
-    case 6: return Wff_make_opnext(nodes, sub());
-    case 7: return Wff_make_eventually(nodes, sub());
-    case 8: return Wff_make_globally(nodes, sub());
-    case 9: return binary(Wff_make_until);
-    case 10: return binary(Wff_make_releases);
-    case 11: return Wff_make_opprec(nodes, sub());
-    case 12: return Wff_make_once(nodes, sub());
-    case 13: return Wff_make_historically(nodes, sub());
-    case 14: return binary(Wff_make_since);
-    default: return binary(Wff_make_triggered);
+    case 1:
+      return Wff_make_not(nodes, sub());
+    case 2:
+      return binary(Wff_make_or);
+    case 3:
+      return binary(Wff_make_and);
+    case 4:
+      return binary(Wff_make_implies);
+    case 5:
+      return binary(Wff_make_iff);
+    case 6:
+      return Wff_make_opnext(nodes, sub());
+    case 7:
+      return Wff_make_eventually(nodes, sub());
+    case 8:
+      return Wff_make_globally(nodes, sub());
+    case 9:
+      return binary(Wff_make_until);
+    case 10:
+      return binary(Wff_make_releases);
+    case 11:
+      return Wff_make_opprec(nodes, sub());
+    case 12:
+      return Wff_make_once(nodes, sub());
+    case 13:
+      return Wff_make_historically(nodes, sub());
+    case 14:
+      return binary(Wff_make_since);
+    default:
+      return binary(Wff_make_triggered);
   }
 }
 
@@ -161,31 +176,67 @@ void bmc_test_bexpr_output(BeEnc_ptr enc, std::FILE* out, node_ptr wff) {
     std::fputs(")", out);
   };
   switch (node_get_type(wff)) {
-    case TRUE: std::fputs("TRUE", out); return;
-    case FALSE: std::fputs("FALSE", out); return;
-    case IMPLIES: bin(" -> "); return;
-    case IFF: bin(" <-> "); return;
-    case OR: bin(" | "); return;
-    case AND: bin(" & "); return;
-    case SINCE: bin(" S "); return;
-    case UNTIL: bin(" U "); return;
-    case TRIGGERED: bin(" T "); return;
-    case RELEASES: bin(" V "); return;
-    case NOT: un("!("); return;
-    case OP_GLOBAL: un("G("); return;
-    case OP_FUTURE: un("F("); return;
-    case OP_HISTORICAL: un("H("); return;
-    case OP_ONCE: un("O("); return;
-    case OP_NEXT: test_chain(enc, out, wff, "X("); return;
-    case OP_PREC: test_chain(enc, out, wff, "Y("); return;
-    case OP_NOTPRECNOT: test_chain(enc, out, wff, "Z("); return;
-    default: break;
+    case TRUE:
+      std::fputs("TRUE", out);
+      return;
+    case FALSE:
+      std::fputs("FALSE", out);
+      return;
+    case IMPLIES:
+      bin(" -> ");
+      return;
+    case IFF:
+      bin(" <-> ");
+      return;
+    case OR:
+      bin(" | ");
+      return;
+    case AND:
+      bin(" & ");
+      return;
+    case SINCE:
+      bin(" S ");
+      return;
+    case UNTIL:
+      bin(" U ");
+      return;
+    case TRIGGERED:
+      bin(" T ");
+      return;
+    case RELEASES:
+      bin(" V ");
+      return;
+    case NOT:
+      un("!(");
+      return;
+    case OP_GLOBAL:
+      un("G(");
+      return;
+    case OP_FUTURE:
+      un("F(");
+      return;
+    case OP_HISTORICAL:
+      un("H(");
+      return;
+    case OP_ONCE:
+      un("O(");
+      return;
+    case OP_NEXT:
+      test_chain(enc, out, wff, "X(");
+      return;
+    case OP_PREC:
+      test_chain(enc, out, wff, "Y(");
+      return;
+    case OP_NOTPRECNOT:
+      test_chain(enc, out, wff, "Z(");
+      return;
+    default:
+      break;
   }
   be_ptr v = BeEnc_name_to_untimed(enc, wff);
   if (v == nullptr) {
-    ErrorMgr_internal_error(
-        static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(enc), ENV_ERROR_MANAGER)),
-        "bmc_test_bexpr_output: given wff atom isn' in BE environ\n");
+    ErrorMgr_internal_error(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(enc), ENV_ERROR_MANAGER)),
+                            "bmc_test_bexpr_output: given wff atom isn' in BE environ\n");
   }
   std::fprintf(out, "p%d", test_var_number(enc, Be_Var2Index(BeEnc_get_be_manager(enc), v)));
 }
@@ -203,16 +254,35 @@ int Bmc_Test_test_tableau(MarvoEnv_ptr env, node_ptr wff, int kind, int max_dept
       return make(nodes, left, right);
     };
     switch (kind) {
-      case 0: wff = one(); break;
-      case 1: wff = Wff_make_globally(nodes, one()); break;
-      case 2: wff = Wff_make_eventually(nodes, one()); break;
-      case 3: wff = two(Wff_make_until); break;
-      case 4: wff = two(Wff_make_releases); break;
-      case 5: wff = Wff_make_historically(nodes, one()); break;
-      case 6: wff = Wff_make_once(nodes, one()); break;
-      case 7: wff = two(Wff_make_since); break;
-      case 8: wff = two(Wff_make_triggered); break;
-      default: fatal_unreachable_code("core/bmc/bmcTest", __LINE__, "Bmc_Test_test_tableau");
+      case 0:
+        wff = one();
+        break;
+      case 1:
+        wff = Wff_make_globally(nodes, one());
+        break;
+      case 2:
+        wff = Wff_make_eventually(nodes, one());
+        break;
+      case 3:
+        wff = two(Wff_make_until);
+        break;
+      case 4:
+        wff = two(Wff_make_releases);
+        break;
+      case 5:
+        wff = Wff_make_historically(nodes, one());
+        break;
+      case 6:
+        wff = Wff_make_once(nodes, one());
+        break;
+      case 7:
+        wff = two(Wff_make_since);
+        break;
+      case 8:
+        wff = two(Wff_make_triggered);
+        break;
+      default:
+        fatal_unreachable_code("core/bmc/bmcTest", __LINE__, "Bmc_Test_test_tableau");
     }
     wff = Wff2Nnf(env, wff);
   }

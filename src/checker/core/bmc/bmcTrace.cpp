@@ -23,9 +23,7 @@ using BitsTable = std::map<BitsKey, BitValues_ptr>;
 
 MarvoEnv_ptr be_env(BeEnc_ptr be_enc) { return Be_Manager_GetEnvironment(BeEnc_get_be_manager(be_enc)); }
 
-ExprMgr_ptr exprs_of(MarvoEnv_ptr env) {
-  return static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
-}
+ExprMgr_ptr exprs_of(MarvoEnv_ptr env) { return static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)); }
 
 OptsHandler_ptr opts_of(MarvoEnv_ptr env) {
   return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
@@ -86,8 +84,7 @@ Trace_ptr Bmc_fill_trace_from_partial_cnf_model(BeEnc_ptr be_enc, Slist_ptr mode
     }
   }
   for (auto& [key, values] : bits) {
-    Trace_step_put_value(trace, steps.at(key.second), key.first,
-                         BoolEnc_get_value_from_var_bits(bool_enc, values));
+    Trace_step_put_value(trace, steps.at(key.second), key.first, BoolEnc_get_value_from_var_bits(bool_enc, values));
   }
   release_bits(bits);
   if (complete) bmc_trace_utils_complete_trace(trace, bool_enc);
@@ -98,8 +95,8 @@ Trace_ptr Bmc_fill_trace_from_cnf_model(BeEnc_ptr be_enc, Slist_ptr model, int k
   return Bmc_fill_trace_from_partial_cnf_model(be_enc, model, k, trace, true);
 }
 
-Trace_ptr Bmc_create_trace_from_cnf_model(BeEnc_ptr be_enc, NodeList_ptr symbols, const char* desc,
-                                          TraceType type, Slist_ptr model, int k) {
+Trace_ptr Bmc_create_trace_from_cnf_model(BeEnc_ptr be_enc, NodeList_ptr symbols, const char* desc, TraceType type,
+                                          Slist_ptr model, int k) {
   Trace_ptr trace = Trace_create(BaseEnc_get_symb_table(BASE_ENC(be_enc)), desc, type, symbols, false);
   return Bmc_fill_trace_from_cnf_model(be_enc, model, k, trace);
 }
@@ -112,9 +109,9 @@ void bmc_trace_utils_complete_trace(Trace_ptr trace, BoolEnc_ptr bool_enc) {
   std::map<node_ptr, node_ptr> scalar_default;
   TraceSymbolsIter sit;
   node_ptr sym = nullptr;
-  Trace_symbols_iter(&sit, trace,
-                     TRACE_SECTION_MASK(SECT_FROZEN_VARS) | TRACE_SECTION_MASK(SECT_STATE_VARS) |
-                         TRACE_SECTION_MASK(SECT_INPUT_VARS));
+  Trace_symbols_iter(
+      &sit, trace,
+      TRACE_SECTION_MASK(SECT_FROZEN_VARS) | TRACE_SECTION_MASK(SECT_STATE_VARS) | TRACE_SECTION_MASK(SECT_INPUT_VARS));
   std::vector<node_ptr> vars;
   while (Trace_symbols_iter_fetch(&sit, &sym)) {
     if (!SymbTable_is_symbol_var(st, sym)) continue;
@@ -151,8 +148,10 @@ void bmc_trace_utils_append_input_state(Trace_ptr trace, BeEnc_ptr be_enc, Slist
     NODE_LIST_FOREACH(list, it) {
       auto v = static_cast<node_ptr>(NodeList_get_elem_at(list, it));
       order.push_back(v);
-      if (SymbType_is_boolean(SymbTable_get_var_type(st, v))) booleans[v] = ExprMgr_false(exprs);
-      else bits_for(bits, bool_enc, v, 0);
+      if (SymbType_is_boolean(SymbTable_get_var_type(st, v)))
+        booleans[v] = ExprMgr_false(exprs);
+      else
+        bits_for(bits, bool_enc, v, 0);
     }
   }
   for (Siter it = Slist_first(model); !Siter_is_end(it); it = Siter_next(it)) {
@@ -176,22 +175,20 @@ void bmc_trace_utils_append_input_state(Trace_ptr trace, BeEnc_ptr be_enc, Slist
   }
   for (node_ptr v : order) {
     auto b = booleans.find(v);
-    Trace_step_put_value(trace, step, v,
-                         b != booleans.end() ? b->second
-                                             : BoolEnc_get_value_from_var_bits(bool_enc, bits[BitsKey{v, 0}]));
+    Trace_step_put_value(
+        trace, step, v,
+        b != booleans.end() ? b->second : BoolEnc_get_value_from_var_bits(bool_enc, bits[BitsKey{v, 0}]));
   }
   release_bits(bits);
 }
 
 Trace_ptr Bmc_Utils_generate_cntexample(BeEnc_ptr be_enc, SatSolver_ptr solver, be_ptr, int k, const char* name,
                                         NodeList_ptr symbols) {
-  return Bmc_create_trace_from_cnf_model(be_enc, symbols, name, TRACE_TYPE_CNTEXAMPLE, SatSolver_get_model(solver),
-                                         k);
+  return Bmc_create_trace_from_cnf_model(be_enc, symbols, name, TRACE_TYPE_CNTEXAMPLE, SatSolver_get_model(solver), k);
 }
 
 Trace_ptr Bmc_Utils_generate_and_print_cntexample(BeEnc_ptr be_enc, TraceMgr_ptr mgr, SatSolver_ptr solver,
-                                                  be_ptr problem, int k, const char* name,
-                                                  NodeList_ptr symbols) {
+                                                  be_ptr problem, int k, const char* name, NodeList_ptr symbols) {
   Trace_ptr trace = Bmc_Utils_generate_cntexample(be_enc, solver, problem, k, name, symbols);
   auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(be_env(be_enc), ENV_STREAM_MANAGER));
   StreamMgr_print_output(streams, "-- as demonstrated by the following execution sequence\n");
@@ -226,14 +223,13 @@ void add_positively(SatSolver_ptr solver, SatGroup group, be_ptr g, BeEnc_ptr be
 }
 }  // namespace
 
-void Bmc_Utils_add_be_into_non_inc_solver_positively(SatSolver_ptr solver, be_ptr f, BeEnc_ptr be_enc,
-                                                     int cnf_alg) {
+void Bmc_Utils_add_be_into_non_inc_solver_positively(SatSolver_ptr solver, be_ptr f, BeEnc_ptr be_enc, int cnf_alg) {
   add_positively(solver, SatSolver_get_permanent_group(solver),
                  Bmc_Utils_apply_inlining(BeEnc_get_be_manager(be_enc), f), be_enc, cnf_alg);
 }
 
-void Bmc_Utils_add_be_into_inc_solver_positively(SatIncSolver_ptr solver, SatGroup group, be_ptr f,
-                                                 BeEnc_ptr be_enc, int cnf_alg) {
+void Bmc_Utils_add_be_into_inc_solver_positively(SatIncSolver_ptr solver, SatGroup group, be_ptr f, BeEnc_ptr be_enc,
+                                                 int cnf_alg) {
   add_positively(SAT_SOLVER(solver), group, Bmc_Utils_apply_inlining4inc(BeEnc_get_be_manager(be_enc), f), be_enc,
                  cnf_alg);
 }

@@ -15,8 +15,8 @@
 
 // A new trace of k+1 steps over symbols, filled from the CNF model and
 // completed.
-Trace_ptr Bmc_create_trace_from_cnf_model(BeEnc_ptr be_enc, NodeList_ptr symbols, const char* desc,
-                                          TraceType type, Slist_ptr model, int k);
+Trace_ptr Bmc_create_trace_from_cnf_model(BeEnc_ptr be_enc, NodeList_ptr symbols, const char* desc, TraceType type,
+                                          Slist_ptr model, int k);
 Trace_ptr Bmc_fill_trace_from_cnf_model(BeEnc_ptr be_enc, Slist_ptr model, int k, Trace_ptr trace);
 // Step t holds the state at time t and the inputs at time t-1; untimed
 // values go to the first step; nothing beyond step k is kept.
@@ -30,11 +30,10 @@ void bmc_trace_utils_complete_trace(Trace_ptr trace, BoolEnc_ptr bool_enc);
 // everything else at time 1).
 void bmc_trace_utils_append_input_state(Trace_ptr trace, BeEnc_ptr be_enc, Slist_ptr model);
 
-Trace_ptr Bmc_Utils_generate_cntexample(BeEnc_ptr be_enc, SatSolver_ptr solver, be_ptr problem, int k,
-                                        const char* name, NodeList_ptr symbols);
+Trace_ptr Bmc_Utils_generate_cntexample(BeEnc_ptr be_enc, SatSolver_ptr solver, be_ptr problem, int k, const char* name,
+                                        NodeList_ptr symbols);
 Trace_ptr Bmc_Utils_generate_and_print_cntexample(BeEnc_ptr be_enc, TraceMgr_ptr mgr, SatSolver_ptr solver,
-                                                  be_ptr problem, int k, const char* name,
-                                                  NodeList_ptr symbols);
+                                                  be_ptr problem, int k, const char* name, NodeList_ptr symbols);
 Trace_ptr Bmc_Utils_fill_cntexample(BeEnc_ptr be_enc, SatSolver_ptr solver, int k, Trace_ptr trace);
 
 // f after RBC inlining as the options ask (the incremental form always
@@ -42,9 +41,8 @@ Trace_ptr Bmc_Utils_fill_cntexample(BeEnc_ptr be_enc, SatSolver_ptr solver, int 
 be_ptr Bmc_Utils_apply_inlining(Be_Manager_ptr mgr, be_ptr f);
 be_ptr Bmc_Utils_apply_inlining4inc(Be_Manager_ptr mgr, be_ptr f);
 // Makes f a constraint that must hold: the permanent group, or group.
-void Bmc_Utils_add_be_into_non_inc_solver_positively(SatSolver_ptr solver, be_ptr f, BeEnc_ptr be_enc,
-                                                     int cnf_alg);
-void Bmc_Utils_add_be_into_inc_solver_positively(SatIncSolver_ptr solver, SatGroup group, be_ptr f,
-                                                 BeEnc_ptr be_enc, int cnf_alg);
+void Bmc_Utils_add_be_into_non_inc_solver_positively(SatSolver_ptr solver, be_ptr f, BeEnc_ptr be_enc, int cnf_alg);
+void Bmc_Utils_add_be_into_inc_solver_positively(SatIncSolver_ptr solver, SatGroup group, be_ptr f, BeEnc_ptr be_enc,
+                                                 int cnf_alg);
 
 #endif

@@ -57,9 +57,7 @@ bool Bmc_Utils_ConvertLoopFromInteger(int l, char* buf, int size) {
   return true;
 }
 
-int Bmc_Utils_RelLoop2AbsLoop(int l, int k) {
-  return (l < 0 && Bmc_Utils_IsSingleLoopback(l)) ? l + k : l;
-}
+int Bmc_Utils_RelLoop2AbsLoop(int l, int k) { return (l < 0 && Bmc_Utils_IsSingleLoopback(l)) ? l + k : l; }
 
 int Bmc_Utils_Check_k_l(int k, int l) {
   if (k >= 0 && (!Bmc_Utils_IsSingleLoopback(l) || (l >= 0 && l < k))) {
@@ -91,9 +89,12 @@ std::string printed(const char* format, V value) {
 
 std::string macro_value(const StringMacroSubst& m) {
   switch (m.kind) {
-    case 1: return printed(m.format, static_cast<int>(m.value.integer));
-    case 2: return printed(m.format, m.value.real);
-    default: return printed(m.format, m.value.text);
+    case 1:
+      return printed(m.format, static_cast<int>(m.value.integer));
+    case 2:
+      return printed(m.format, m.value.real);
+    default:
+      return printed(m.format, m.value.text);
   }
 }
 

@@ -72,8 +72,7 @@ bool Bmc_Utils_ExpandMacrosInFilename(const char* templ, const StringMacroSubst*
 // with "Conversion from expression to BE (aka RBC) failed.".
 be_ptr Bmc_Utils_simple_costraint_from_string(BeEnc_ptr be_enc, BddEnc_ptr bdd_enc, const char* str,
                                               node_ptr* expr_out);
-be_ptr Bmc_Utils_next_costraint_from_string(BeEnc_ptr be_enc, BddEnc_ptr bdd_enc, const char* str,
-                                            node_ptr* expr_out);
+be_ptr Bmc_Utils_next_costraint_from_string(BeEnc_ptr be_enc, BddEnc_ptr bdd_enc, const char* str, node_ptr* expr_out);
 
 // The untimed BE variables of the machine's state variables (the bits of
 // scalars), in the machine's order; frozen and input variables are left

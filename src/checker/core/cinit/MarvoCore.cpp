@@ -20,13 +20,13 @@
 namespace {
 
 MarvoPkgPair** kept_pairs(MarvoEnv_ptr env, int* count) {
-  *count = static_cast<int>(
-      reinterpret_cast<std::intptr_t>(MarvoEnv_get_value(env, ENV_CORE_INIT_FUNS_NUM)));
+  *count = static_cast<int>(reinterpret_cast<std::intptr_t>(MarvoEnv_get_value(env, ENV_CORE_INIT_FUNS_NUM)));
   return static_cast<MarvoPkgPair**>(MarvoEnv_get_value(env, ENV_CORE_INIT_FUNS));
 }
 
 bool same_file(const char* a, const char* b) {
-  struct stat sa{}, sb{};
+  struct stat sa {
+  }, sb{};
   if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -34,7 +34,7 @@ bool same_file(const char* a, const char* b) {
 bool file_exists(const char* path) { return access(path, F_OK) == 0; }
 
 bool rc_file_is_trusted(const char* path) {
-  struct stat st{};
+  struct stat st {};
   if (stat(path, &st) != 0) return false;
   return S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
@@ -49,8 +49,7 @@ void MarvoCore_init(MarvoEnv_ptr env, const MarvoPkgPair* pairs, int count) {
       *copies[i] = pairs[i];
     }
     MarvoEnv_set_value(env, ENV_CORE_INIT_FUNS, copies);
-    MarvoEnv_set_value(env, ENV_CORE_INIT_FUNS_NUM,
-                       reinterpret_cast<void*>(static_cast<std::intptr_t>(count)));
+    MarvoEnv_set_value(env, ENV_CORE_INIT_FUNS_NUM, reinterpret_cast<void*>(static_cast<std::intptr_t>(count)));
   }
   CInit_init(env);
   cinit_cmd_init(env);

@@ -46,9 +46,7 @@ void** direct_slot(MarvoEnv_ptr self, const char* key) {
   return &self->direct_slots[selector - 33];
 }
 
-void* intern(MarvoEnv_ptr self, const char* key) {
-  return UStringMgr_find_string(self->key_strings, key);
-}
+void* intern(MarvoEnv_ptr self, const char* key) { return UStringMgr_find_string(self->key_strings, key); }
 
 }  // namespace
 
@@ -86,9 +84,7 @@ void* MarvoEnv_get_value(MarvoEnv_ptr self, const char* key) {
   return OAHash_lookup(self->hashed_values, k);
 }
 
-bool MarvoEnv_has_value(MarvoEnv_ptr self, const char* key) {
-  return MarvoEnv_get_value(self, key) != nullptr;
-}
+bool MarvoEnv_has_value(MarvoEnv_ptr self, const char* key) { return MarvoEnv_get_value(self, key) != nullptr; }
 
 void MarvoEnv_set_value(MarvoEnv_ptr self, const char* key, void* value) {
   if (void** slot = direct_slot(self, key)) {
@@ -96,8 +92,7 @@ void MarvoEnv_set_value(MarvoEnv_ptr self, const char* key, void* value) {
     return;
   }
   if (self->hashed_values == nullptr) {
-    self->hashed_values =
-        OAHash_create(OAHash_pointer_eq_fun, OAHash_pointer_hash_fun, nullptr, nullptr);
+    self->hashed_values = OAHash_create(OAHash_pointer_eq_fun, OAHash_pointer_hash_fun, nullptr, nullptr);
   }
   OAHash_insert(self->hashed_values, intern(self, key), value);
 }

@@ -74,11 +74,9 @@ void MarvoCore_free_data() {
   MarvoCore_free_cmd_line_options();
   if (core_data == nullptr) return;
   CoreData* d = core_data;
-  for (char* text : {d->tool_name, d->tool_rc_file_name, d->tool_version, d->build_date,
-                     d->prompt_string, d->email, d->website, d->bug_report_message,
-                     d->linked_addons, d->library_name, d->library_version,
-                     d->library_build_date, d->library_email, d->library_website,
-                     d->library_bug_report_message}) {
+  for (char* text : {d->tool_name, d->tool_rc_file_name, d->tool_version, d->build_date, d->prompt_string, d->email,
+                     d->website, d->bug_report_message, d->linked_addons, d->library_name, d->library_version,
+                     d->library_build_date, d->library_email, d->library_website, d->library_bug_report_message}) {
     MMfree(text);
   }
   delete core_data;
@@ -122,9 +120,7 @@ const char* MarvoCore_get_library_email() { return data()->library_email; }
 void MarvoCore_set_library_email(const char* v) { set_text(&data()->library_email, v); }
 const char* MarvoCore_get_library_website() { return data()->library_website; }
 void MarvoCore_set_library_website(const char* v) { set_text(&data()->library_website, v); }
-const char* MarvoCore_get_library_bug_report_message() {
-  return data()->library_bug_report_message;
-}
+const char* MarvoCore_get_library_bug_report_message() { return data()->library_bug_report_message; }
 
 void MarvoCore_set_banner_print_fun(MarvoBannerFun fun) { data()->banner_print_fun = fun; }
 MarvoBannerFun MarvoCore_get_banner_print_fun() { return data()->banner_print_fun; }

@@ -64,9 +64,7 @@ namespace {
 StreamMgr_ptr streams(MarvoEnv_ptr env) {
   return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
 }
-Logger_ptr logger(MarvoEnv_ptr env) {
-  return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
-}
+Logger_ptr logger(MarvoEnv_ptr env) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)); }
 }  // namespace
 
 std::FILE* cinit_output_stream(MarvoEnv_ptr env) {

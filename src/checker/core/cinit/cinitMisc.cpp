@@ -43,11 +43,10 @@ void CInit_BannerPrint(std::FILE* file) { banner_print(file, false); }
 void CInit_BannerPrintLibrary(std::FILE* file) { banner_print(file, true); }
 
 void CInit_BannerPrint_marvo_library(std::FILE* file) {
-  std::fprintf(file, "*** This version of %s is linked to %s %s.\n",
-               text(MarvoCore_get_tool_name()), text(MarvoCore_get_library_name()),
-               text(MarvoCore_get_library_version()));
-  std::fprintf(file, "*** For more information on %s see <%s>\n",
-               text(MarvoCore_get_library_name()), text(MarvoCore_get_library_website()));
+  std::fprintf(file, "*** This version of %s is linked to %s %s.\n", text(MarvoCore_get_tool_name()),
+               text(MarvoCore_get_library_name()), text(MarvoCore_get_library_version()));
+  std::fprintf(file, "*** For more information on %s see <%s>\n", text(MarvoCore_get_library_name()),
+               text(MarvoCore_get_library_website()));
   std::fprintf(file, "*** or email to <%s>.\n", text(MarvoCore_get_library_email()));
   std::fprintf(file, "*** Copyright (c) 2024-2026, the Marvo developers\n\n");
 }
@@ -60,8 +59,7 @@ void CInit_BannerPrint_bdx(std::FILE* file) {
 }
 
 void CInit_BannerPrint_tinsat(std::FILE* file) {
-  std::fprintf(file, "*** This version of %s is linked to the TinSat SAT solver. \n",
-               text(MarvoCore_get_tool_name()));
+  std::fprintf(file, "*** This version of %s is linked to the TinSat SAT solver. \n", text(MarvoCore_get_tool_name()));
   std::fprintf(file, "*** See https://teld.example.org/tinsat\n");
   std::fprintf(file, "*** Copyright (c) 2024-2026, the TinSat developers\n");
   std::fprintf(file, "*** Copyright (c) 2024-2026, the teld developers\n\n");

@@ -51,9 +51,9 @@ OptionTable* table() {
 
 const char* text_of(string_ptr s) { return UStringMgr_get_string_text(s); }
 
-void add_option(const char* name, const char* usage, const char* arg_name,
-                MarvoCmdLineApplyFun apply_fun, const char* registry_option, bool is_public,
-                bool is_deprecated, const char* required, const char* excludes) {
+void add_option(const char* name, const char* usage, const char* arg_name, MarvoCmdLineApplyFun apply_fun,
+                const char* registry_option, bool is_public, bool is_deprecated, const char* required,
+                const char* excludes) {
   OptionTable* t = table();
   auto option = new CmdLineOption();
   option->name = util_strsav(name);
@@ -229,20 +229,16 @@ char* marvo_core_merge(Olist_ptr list) {
   return util_strsav(out.c_str());
 }
 
-void MarvoCore_add_env_command_line_option(const char* name, const char* usage,
-                                           const char* arg_name, const char* registry_option,
-                                           bool is_public, bool is_deprecated,
+void MarvoCore_add_env_command_line_option(const char* name, const char* usage, const char* arg_name,
+                                           const char* registry_option, bool is_public, bool is_deprecated,
                                            const char* required, const char* excludes) {
-  add_option(name, usage, arg_name, nullptr, registry_option, is_public, is_deprecated, required,
-             excludes);
+  add_option(name, usage, arg_name, nullptr, registry_option, is_public, is_deprecated, required, excludes);
 }
 
 void MarvoCore_add_command_line_option(const char* name, const char* usage, const char* arg_name,
-                                       MarvoCmdLineApplyFun apply_fun, bool is_public,
-                                       bool is_deprecated, const char* required,
-                                       const char* excludes) {
-  add_option(name, usage, arg_name, apply_fun, nullptr, is_public, is_deprecated, required,
-             excludes);
+                                       MarvoCmdLineApplyFun apply_fun, bool is_public, bool is_deprecated,
+                                       const char* required, const char* excludes) {
+  add_option(name, usage, arg_name, apply_fun, nullptr, is_public, is_deprecated, required, excludes);
 }
 
 void MarvoCore_free_cmd_line_options() {
@@ -290,34 +286,30 @@ void MarvoCore_init_cmd_options(MarvoEnv_ptr env) {
       format("sets the sat_solver variable, used by BMC. The available SAT solvers are: %s", {solvers});
   MMfree(solvers);
 
-  auto env_opt = [](const char* name, const char* usage, const char* arg, const char* reg,
-                    bool is_public = true, bool deprecated = false, const char* required = nullptr,
-                    const char* excludes = nullptr) {
-    MarvoCore_add_env_command_line_option(name, usage, arg, reg, is_public, deprecated, required,
-                                          excludes);
+  auto env_opt = [](const char* name, const char* usage, const char* arg, const char* reg, bool is_public = true,
+                    bool deprecated = false, const char* required = nullptr, const char* excludes = nullptr) {
+    MarvoCore_add_env_command_line_option(name, usage, arg, reg, is_public, deprecated, required, excludes);
   };
   auto fun_opt = [](const char* name, const char* usage, const char* arg, MarvoCmdLineApplyFun fun,
                     bool is_public = true, bool deprecated = false, const char* required = nullptr,
                     const char* excludes = nullptr) {
-    MarvoCore_add_command_line_option(name, usage, arg, fun, is_public, deprecated, required,
-                                      excludes);
+    MarvoCore_add_command_line_option(name, usage, arg, fun, is_public, deprecated, required, excludes);
   };
 
   env_opt("-s", s_usage.c_str(), nullptr, OPT_IGNORE_INIT_FILE);
-  env_opt("-old_div_op",
-          "enables the old semantics of \"/\" and \"mod\" operations instead of ANSI C semantics",
+  env_opt("-old_div_op", "enables the old semantics of \"/\" and \"mod\" operations instead of ANSI C semantics",
           nullptr, OPT_USE_ANSI_C_DIV_OP);
-  env_opt("-m", "sets the variable ordering method to \"method\". Reordering will be activated",
-          "method", OPT_REORDER_METHOD);
+  env_opt("-m", "sets the variable ordering method to \"method\". Reordering will be activated", "method",
+          OPT_REORDER_METHOD);
   env_opt("-ojeba", ojeba_usage.c_str(), "str", OPT_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM);
   fun_opt("-pre", pre_usage.c_str(), "pp_list", set_pre);
   env_opt("-sat_solver", sat_usage.c_str(), "str", OPT_SAT_SOLVER);
   fun_opt("-sin", "enables (on) or disables sexp inlining (default is off)", "on|off", check_sin);
   fun_opt("-rin", "enables (on) or disables rbc inlining (default is on)", "on|off", check_rbc);
-  fun_opt("-mono", "enables monolithic transition relation", nullptr, set_mono_partition, true,
-          false, nullptr, "-thresh -iwls95 -cp");
-  fun_opt("-iwls95", "enables Iwls95 conjunctive partitioning and sets", "cp_t",
-          set_iwls95_partition, true, false, nullptr, "-thresh -mono -cp");
+  fun_opt("-mono", "enables monolithic transition relation", nullptr, set_mono_partition, true, false, nullptr,
+          "-thresh -iwls95 -cp");
+  fun_opt("-iwls95", "enables Iwls95 conjunctive partitioning and sets", "cp_t", set_iwls95_partition, true, false,
+          nullptr, "-thresh -mono -cp");
   fun_opt("-thresh",
           "conjunctive partitioning with threshold of each partition set to \"cp_t\" (DEFAULT, "
           "with cp_t=1000)",
@@ -331,15 +323,13 @@ void MarvoCore_init_cmd_options(MarvoEnv_ptr env) {
           "'CPP' can be used to specify a different preprocessor. ",
           nullptr, set_cpp, true, true);
   env_opt("-r", "enables printing of reachable states", nullptr, OPT_PRINT_REACHABLE);
-  fun_opt("-f", "computes the reachable states (forward search) (default)", nullptr, set_fs, true,
-          true, nullptr, "-df");
-  env_opt("-df", "disables the computation of reachable states", nullptr, OPT_FORWARD_SEARCH, true,
-          false, nullptr, "-f");
+  fun_opt("-f", "computes the reachable states (forward search) (default)", nullptr, set_fs, true, true, nullptr,
+          "-df");
+  env_opt("-df", "disables the computation of reachable states", nullptr, OPT_FORWARD_SEARCH, true, false, nullptr,
+          "-f");
   fun_opt("-dp", "UNSUPPORTED", nullptr, set_dp, false, true);
-  env_opt("-old", "keeps backward compatibility with older versions of Marvo", nullptr,
-          OPT_BACKWARD_COMPATIBILITY);
-  env_opt("-ctt", "enables checking for the totality of the transition relation", nullptr,
-          OPT_CHECK_FSM);
+  env_opt("-old", "keeps backward compatibility with older versions of Marvo", nullptr, OPT_BACKWARD_COMPATIBILITY);
+  env_opt("-ctt", "enables checking for the totality of the transition relation", nullptr, OPT_CHECK_FSM);
   env_opt("-lp", "lists all properties in DUZ model", nullptr, OPT_LIST_PROPERTIES);
   env_opt("-n", "specifies which property of DUZ model should be checked", "idx", OPT_PROP_NO);
   env_opt("-is", "does not check SPEC", nullptr, OPT_IGNORE_SPEC);
@@ -347,38 +337,29 @@ void MarvoCore_init_cmd_options(MarvoEnv_ptr env) {
   env_opt("-ils", "does not check LTLSPEC", nullptr, OPT_IGNORE_LTLSPEC);
   env_opt("-ips", "does not check PSLSPEC", nullptr, OPT_IGNORE_PSLSPEC);
   env_opt("-ii", "does not check INVARSPEC", nullptr, OPT_IGNORE_INVAR);
-  env_opt("-flt", "computes the reachable states also for the LTL Tableau", nullptr,
-          OPT_LTL_TABLEAU_FORWARD_SEARCH);
+  env_opt("-flt", "computes the reachable states also for the LTL Tableau", nullptr, OPT_LTL_TABLEAU_FORWARD_SEARCH);
   env_opt("-i", "reads order of variables from file \"iv_file\"", "iv_file", OPT_INPUT_ORDER_FILE);
   env_opt("-o", "prints order of variablesto file \"ov_file\"", "ov_file", OPT_OUTPUT_ORDER_FILE);
-  env_opt("-t", "reads order of vars for clustering from file \"tv_file\"", "tv_file",
-          OPT_TRANS_ORDER_FILE);
+  env_opt("-t", "reads order of vars for clustering from file \"tv_file\"", "tv_file", OPT_TRANS_ORDER_FILE);
   env_opt("-AG", "enables AG only search", nullptr, OPT_AG_ONLY_SEARCH);
-  env_opt("-reorder", "enables reordering of variables before exiting", nullptr,
-          OPT_ENABLE_REORDER);
+  env_opt("-reorder", "enables reordering of variables before exiting", nullptr, OPT_ENABLE_REORDER);
   env_opt("-dynamic", "enables dynamic reordering of variables", nullptr, OPT_DYNAMIC_REORDER);
   env_opt("-disable_sexp2bdd_caching", "disables caching of expressionsevaluation to BDD", nullptr,
           OPT_ENABLE_SEXP2BDD_CACHING);
-  env_opt("-bdd_soh", "sets the static variable ordering heuristics to \"heuristics\"",
-          "heuristics", OPT_BDD_STATIC_ORDER_HEURISTICS);
+  env_opt("-bdd_soh", "sets the static variable ordering heuristics to \"heuristics\"", "heuristics",
+          OPT_BDD_STATIC_ORDER_HEURISTICS);
   env_opt("-coi", "enables cone of influence reduction", nullptr, OPT_CONE_OF_INFLUENCE);
   env_opt("-noaffinity", "disables affinity clustering", nullptr, OPT_AFFINITY);
   env_opt("-iwl95preorder", "enables iwls95 preordering", nullptr, OPT_IWLS95_PREORDER);
-  env_opt("-ofm", "prints flattened model to file \"fn_file\"", "fn_file",
-          OPT_OUTPUT_FLATTEN_MODEL_FILE);
-  env_opt("-disable_daggifier", "disables the DUZ model dumper daggifier", nullptr,
-          OPT_DAGGIFIER_ENABLED);
-  env_opt("-obm", "prints boolean model to file \"bn_file\"", "bn_file",
-          OPT_OUTPUT_BOOLEAN_MODEL_FILE);
-  env_opt("-bmc_length", "sets bmc_length variable, used by BMC", "k", "bmc_length", true, false,
-          "-bmc");
+  env_opt("-ofm", "prints flattened model to file \"fn_file\"", "fn_file", OPT_OUTPUT_FLATTEN_MODEL_FILE);
+  env_opt("-disable_daggifier", "disables the DUZ model dumper daggifier", nullptr, OPT_DAGGIFIER_ENABLED);
+  env_opt("-obm", "prints boolean model to file \"bn_file\"", "bn_file", OPT_OUTPUT_BOOLEAN_MODEL_FILE);
+  env_opt("-bmc_length", "sets bmc_length variable, used by BMC", "k", "bmc_length", true, false, "-bmc");
   env_opt("-bmc", "enables BMC instead of BDD model checking", nullptr, "bmc_mode");
   env_opt("-int", "enables interactive mode", nullptr, OPT_BATCH);
   env_opt("-dcx", "disables computation of counter-examples", nullptr, OPT_COUNTER_EXAMPLES);
-  env_opt("-load", "executes Marvo commands from file", "sc_file", OPT_SCRIPT_FILE, true, true,
-          nullptr, "-source");
-  env_opt("-source", "executes Marvo commands from file", "sc_file", OPT_SCRIPT_FILE, true, false,
-          nullptr, "-load");
+  env_opt("-load", "executes Marvo commands from file", "sc_file", OPT_SCRIPT_FILE, true, true, nullptr, "-source");
+  env_opt("-source", "executes Marvo commands from file", "sc_file", OPT_SCRIPT_FILE, true, false, nullptr, "-load");
   env_opt("-quiet", "Quiet mode", nullptr, OPT_QUIET_MODE, false);
   env_opt("-v", "sets verbose level to \"vl\"", "vl", OPT_VERBOSE_LEVEL);
   env_opt("-disable_syntactic_checks",
@@ -418,8 +399,8 @@ void cinit_print_usage(MarvoEnv_ptr env) {
     }
     if (!Olist_is_empty(o->excludes)) {
       char* names = marvo_core_merge(o->excludes);
-      const std::string note = format("NOTE: Incompatible with option%s %s",
-                                      {Olist_get_size(o->excludes) > 1 ? "s" : "", names});
+      const std::string note =
+          format("NOTE: Incompatible with option%s %s", {Olist_get_size(o->excludes) > 1 ? "s" : "", names});
       MMfree(names);
       print_wrapped(e, note.c_str(), 6);
     }
@@ -485,14 +466,12 @@ bool cinit_parse_command_line(MarvoEnv_ptr env, int argc, char** argv, int* stat
       if (o->arg_name == nullptr) {
         // A flag: the registry option becomes the negation of its default.
         bool ok = OptsHandler_is_option_registered(opts, reg) &&
-                  OptsHandler_set_bool_option_value(
-                      opts, reg, !OptsHandler_get_bool_option_default_value(opts, reg));
+                  OptsHandler_set_bool_option_value(opts, reg, !OptsHandler_get_bool_option_default_value(opts, reg));
         if (!ok) {
           std::fprintf(e, "An error occurred with option \"%s\"\n", word);
           error = true;
         }
-      } else if (!OptsHandler_is_option_registered(opts, reg) ||
-                 !OptsHandler_set_option_value(opts, reg, arg)) {
+      } else if (!OptsHandler_is_option_registered(opts, reg) || !OptsHandler_set_option_value(opts, reg, arg)) {
         std::fprintf(e, "Cannot set value \"%s\" to option \"%s\"\n", arg, word);
         *status = -1;
         return false;
@@ -536,8 +515,8 @@ bool cinit_parse_command_line(MarvoEnv_ptr env, int argc, char** argv, int* stat
       if (!collected.empty()) {
         std::string names;
         for (string_ptr c : collected) names += std::string(text_of(c)) + " ";
-        const std::string message = format("Option %s cannot be used with option%s %s",
-                                           {o->name, collected.size() > 1 ? "s" : "", names});
+        const std::string message =
+            format("Option %s cannot be used with option%s %s", {o->name, collected.size() > 1 ? "s" : "", names});
         print_wrapped(e, message.c_str(), 0);
         error = true;
       }

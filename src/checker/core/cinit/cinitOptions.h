@@ -18,14 +18,12 @@ typedef bool (*MarvoCmdLineApplyFun)(OptsHandler_ptr opts, const char* value, Ma
 
 // required: an option name or null; excludes: blank-separated names or
 // null.
-void MarvoCore_add_env_command_line_option(const char* name, const char* usage,
-                                           const char* arg_name, const char* registry_option,
-                                           bool is_public, bool is_deprecated,
+void MarvoCore_add_env_command_line_option(const char* name, const char* usage, const char* arg_name,
+                                           const char* registry_option, bool is_public, bool is_deprecated,
                                            const char* required, const char* excludes);
 void MarvoCore_add_command_line_option(const char* name, const char* usage, const char* arg_name,
-                                       MarvoCmdLineApplyFun apply_fun, bool is_public,
-                                       bool is_deprecated, const char* required,
-                                       const char* excludes);
+                                       MarvoCmdLineApplyFun apply_fun, bool is_public, bool is_deprecated,
+                                       const char* required, const char* excludes);
 // Declares the core's options.
 void MarvoCore_init_cmd_options(MarvoEnv_ptr env);
 // Frees the table (with the tool data).

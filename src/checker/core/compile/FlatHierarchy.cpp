@@ -36,9 +36,7 @@ namespace {
 
 MarvoEnv_ptr env_of(FlatHierarchy_ptr self) { return SymbTable_get_environment(self->st); }
 
-ExprMgr_ptr expr_mgr(FlatHierarchy_ptr self) {
-  return EXPR_MGR(MarvoEnv_get_value(env_of(self), ENV_EXPR_MANAGER));
-}
+ExprMgr_ptr expr_mgr(FlatHierarchy_ptr self) { return EXPR_MGR(MarvoEnv_get_value(env_of(self), ENV_EXPR_MANAGER)); }
 
 ErrorMgr_ptr error_mgr(FlatHierarchy_ptr self) {
   return ERROR_MGR(MarvoEnv_get_value(env_of(self), ENV_ERROR_MANAGER));
@@ -48,9 +46,7 @@ Logger_ptr logger(FlatHierarchy_ptr self) {
   return static_cast<Logger_ptr>(MarvoEnv_get_value(env_of(self), ENV_LOGGER));
 }
 
-bool verbose_above(FlatHierarchy_ptr self, int level) {
-  return node_env_verbose_level(env_of(self)) > level;
-}
+bool verbose_above(FlatHierarchy_ptr self, int level) { return node_env_verbose_level(env_of(self)) > level; }
 
 assoc_retval free_cell(void* key, void* value, void* arg) {
   (void)key;
@@ -84,11 +80,16 @@ struct LineGuard {
 
 const char* section_name(int section) {
   switch (section) {
-    case TRANS: return "TRANS";
-    case INIT: return "INIT";
-    case INVAR: return "INVAR";
-    case URGENT: return "URGENT";
-    default: return "";
+    case TRANS:
+      return "TRANS";
+    case INIT:
+      return "INIT";
+    case INVAR:
+      return "INVAR";
+    case URGENT:
+      return "URGENT";
+    default:
+      return "";
   }
 }
 
@@ -142,9 +143,9 @@ void split_section(FlatHierarchy_ptr self, node_ptr expr, int section) {
 }
 
 node_ptr* list_member(FlatHierarchy_ptr self, int i) {
-  node_ptr* members[] = {&self->justice,  &self->compassion, &self->spec,  &self->ltlspec,
-                         &self->invarspec, &self->pslspec,  &self->compute, &self->preds,
-                         &self->mirrors,  &self->patterns,   &self->psynth, &self->kltl};
+  node_ptr* members[] = {&self->justice,   &self->compassion, &self->spec,    &self->ltlspec,
+                         &self->invarspec, &self->pslspec,    &self->compute, &self->preds,
+                         &self->mirrors,   &self->patterns,   &self->psynth,  &self->kltl};
   return members[i];
 }
 constexpr int kListMembers = 12;
@@ -160,17 +161,14 @@ FlatHierarchy_ptr FlatHierarchy_create(SymbTable_ptr st) {
   return self;
 }
 
-FlatHierarchy_ptr FlatHierarchy_create_from_members(SymbTable_ptr st, node_ptr init, node_ptr invar,
-                                                   node_ptr trans, node_ptr input,
-                                                   node_ptr justice, node_ptr compassion) {
-  return FlatHierarchy_create_from_members_timed(st, init, invar, trans, Nil, input, justice,
-                                                 compassion);
+FlatHierarchy_ptr FlatHierarchy_create_from_members(SymbTable_ptr st, node_ptr init, node_ptr invar, node_ptr trans,
+                                                    node_ptr input, node_ptr justice, node_ptr compassion) {
+  return FlatHierarchy_create_from_members_timed(st, init, invar, trans, Nil, input, justice, compassion);
 }
 
-FlatHierarchy_ptr FlatHierarchy_create_from_members_timed(SymbTable_ptr st, node_ptr init,
-                                                         node_ptr invar, node_ptr trans,
-                                                         node_ptr urgent, node_ptr input,
-                                                         node_ptr justice, node_ptr compassion) {
+FlatHierarchy_ptr FlatHierarchy_create_from_members_timed(SymbTable_ptr st, node_ptr init, node_ptr invar,
+                                                          node_ptr trans, node_ptr urgent, node_ptr input,
+                                                          node_ptr justice, node_ptr compassion) {
   FlatHierarchy_ptr self = FlatHierarchy_create(st);
   FlatHierarchy_set_init(self, init);
   FlatHierarchy_set_invar(self, invar);
@@ -220,8 +218,8 @@ void FlatHierarchy_set_symb_table(FlatHierarchy_ptr self, SymbTable_ptr st) { se
 
 // ---- Members -------------------------------------------------------------------------
 
-#define FH_ACCESSORS(getter, setter, member)                                              \
-  node_ptr FlatHierarchy_get_##getter(FlatHierarchy_ptr self) { return self->member; }  \
+#define FH_ACCESSORS(getter, setter, member)                                           \
+  node_ptr FlatHierarchy_get_##getter(FlatHierarchy_ptr self) { return self->member; } \
   void FlatHierarchy_set_##setter(FlatHierarchy_ptr self, node_ptr n) { self->member = n; }
 FH_ACCESSORS(input, input, input)
 FH_ACCESSORS(assign, assign, assign)
@@ -241,11 +239,11 @@ FH_ACCESSORS(kltl_problems, kltl_problems, kltl)
 
 // Replacing a constrained section by another node makes the per-variable
 // table stale; the same node keeps it.
-#define FH_SECTION(member)                                                                 \
-  node_ptr FlatHierarchy_get_##member(FlatHierarchy_ptr self) { return self->member; }   \
-  void FlatHierarchy_set_##member(FlatHierarchy_ptr self, node_ptr n) {                  \
-    self->constraints_valid = self->constraints_valid && self->member == n;              \
-    self->member = n;                                                                    \
+#define FH_SECTION(member)                                                             \
+  node_ptr FlatHierarchy_get_##member(FlatHierarchy_ptr self) { return self->member; } \
+  void FlatHierarchy_set_##member(FlatHierarchy_ptr self, node_ptr n) {                \
+    self->constraints_valid = self->constraints_valid && self->member == n;            \
+    self->member = n;                                                                  \
   }
 FH_SECTION(init)
 FH_SECTION(invar)
@@ -279,9 +277,7 @@ void FlatHierarchy_add_kltl_problem(FlatHierarchy_ptr self, node_ptr n) {
   self->kltl = NodeMgr_cons(self->nodes, n, self->kltl);
 }
 
-void FlatHierarchy_add_var(FlatHierarchy_ptr self, node_ptr var) {
-  self->vars = Set_AddMember(self->vars, var);
-}
+void FlatHierarchy_add_var(FlatHierarchy_ptr self, node_ptr var) { self->vars = Set_AddMember(self->vars, var); }
 void FlatHierarchy_remove_var(FlatHierarchy_ptr self, node_ptr var) {
   Set_t single = Set_MakeSingleton(var);
   self->vars = Set_Difference(self->vars, single);
@@ -313,9 +309,7 @@ void FlatHierarchy_set_constants_associations(FlatHierarchy_ptr self, hash_ptr t
   free_assoc(self->constants);
   self->constants = table;
 }
-void FlatHierarchy_clear_constants_associations(FlatHierarchy_ptr self) {
-  clear_assoc(self->constants);
-}
+void FlatHierarchy_clear_constants_associations(FlatHierarchy_ptr self) { clear_assoc(self->constants); }
 
 static bool is_bit_selection_key(node_ptr key) {
   if (key == Nil) return false;
@@ -337,8 +331,7 @@ void FlatHierarchy_add_constraints(FlatHierarchy_ptr self, node_ptr key, node_pt
   FlatHierarchy_add_constraints_type(self, key, expr, INVAR);
 }
 
-void FlatHierarchy_add_constraints_type(FlatHierarchy_ptr self, node_ptr key, node_ptr expr,
-                                        int section) {
+void FlatHierarchy_add_constraints_type(FlatHierarchy_ptr self, node_ptr key, node_ptr expr, int section) {
   node_ptr cell = cell_of(self, key, true);
   if (cdr(cell) == Nil) {
     setcdr(cell, expr);
@@ -446,8 +439,7 @@ void FlatHierarchy_mergeinto(FlatHierarchy_ptr self, FlatHierarchy_ptr other) {
   }
   for (node_ptr instance : order) {
     if (done[instance]) continue;
-    self->assign = NodeMgr_cons(self->nodes, NodeMgr_cons(self->nodes, instance, gathered[instance]),
-                                self->assign);
+    self->assign = NodeMgr_cons(self->nodes, NodeMgr_cons(self->nodes, instance, gathered[instance]), self->assign);
   }
 
   for (int section : {INIT, INVAR, TRANS, URGENT}) {
@@ -466,8 +458,8 @@ void FlatHierarchy_mergeinto(FlatHierarchy_ptr self, FlatHierarchy_ptr other) {
   Set_Iterator_t it;
   SET_FOREACH(other->vars, it) {
     node_ptr v = (node_ptr)Set_GetMember(other->vars, it);
-    for (node_ptr key : {v, NodeMgr_find_node(self->nodes, SMALLINIT, v, Nil),
-                         NodeMgr_find_node(self->nodes, NEXT, v, Nil)}) {
+    for (node_ptr key :
+         {v, NodeMgr_find_node(self->nodes, SMALLINIT, v, Nil), NodeMgr_find_node(self->nodes, NEXT, v, Nil)}) {
       node_ptr a = FlatHierarchy_lookup_assign(other, key);
       if (a != Nil) FlatHierarchy_insert_assign(self, key, a);
       node_ptr c = FlatHierarchy_lookup_constraints(other, key);
@@ -488,9 +480,9 @@ void FlatHierarchy_mergeinto(FlatHierarchy_ptr self, FlatHierarchy_ptr other) {
 // ---- Checks --------------------------------------------------------------------------------
 
 void FlatHierarchy_self_check(FlatHierarchy_ptr self) {
-  const node_ptr members[] = {self->init,       self->invar,   self->trans,   self->input,
-                              self->assign,     self->urgent,  self->justice, self->compassion,
-                              self->spec,       self->ltlspec, self->invarspec, self->compute};
+  const node_ptr members[] = {self->init,   self->invar,   self->trans,     self->input,
+                              self->assign, self->urgent,  self->justice,   self->compassion,
+                              self->spec,   self->ltlspec, self->invarspec, self->compute};
   MarvoEnv_ptr env = env_of(self);
   MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
   for (node_ptr member : members) {
@@ -526,8 +518,8 @@ bool FlatHierarchy_type_check(FlatHierarchy_ptr self) {
   }
   assignments = reverse(assignments);
   if (ok) {
-    ok = TypeChecker_check_constraints(checker, self->init, self->trans, self->invar, assignments,
-                                       self->urgent, self->justice, self->compassion);
+    ok = TypeChecker_check_constraints(checker, self->init, self->trans, self->invar, assignments, self->urgent,
+                                       self->justice, self->compassion);
   }
   free_list(self->nodes, assignments);
   if (!ok) ErrorMgr_error_type_system_violation(error_mgr(self));
@@ -562,8 +554,8 @@ NodeList_ptr FlatHierarchy_get_ordered_vars(FlatHierarchy_ptr self, hash_ptr* ma
       node_ptr target = node_get_type(key) == NEXT ? key : v;
       add_node(target);
       if (key == v) add_node(next_v);
-      node_ptr normal = MasterNormalizer_normalize_node(
-          normalizer, NodeMgr_find_node(self->nodes, CONS, car(cell), cdr(cell)));
+      node_ptr normal =
+          MasterNormalizer_normalize_node(normalizer, NodeMgr_find_node(self->nodes, CONS, car(cell), cdr(cell)));
       Set_t deps = Formula_GetDependenciesByType(self->st, normal, Nil, 15, true);
       Set_Iterator_t dit;
       SET_FOREACH(deps, dit) {

@@ -17,13 +17,11 @@ typedef struct SymbTable_TAG* SymbTable_ptr;
 typedef struct FlatHierarchy_TAG* FlatHierarchy_ptr;
 
 FlatHierarchy_ptr FlatHierarchy_create(SymbTable_ptr st);
-FlatHierarchy_ptr FlatHierarchy_create_from_members(SymbTable_ptr st, node_ptr init, node_ptr invar,
-                                                   node_ptr trans, node_ptr input,
-                                                   node_ptr justice, node_ptr compassion);
-FlatHierarchy_ptr FlatHierarchy_create_from_members_timed(SymbTable_ptr st, node_ptr init,
-                                                         node_ptr invar, node_ptr trans,
-                                                         node_ptr urgent, node_ptr input,
-                                                         node_ptr justice, node_ptr compassion);
+FlatHierarchy_ptr FlatHierarchy_create_from_members(SymbTable_ptr st, node_ptr init, node_ptr invar, node_ptr trans,
+                                                    node_ptr input, node_ptr justice, node_ptr compassion);
+FlatHierarchy_ptr FlatHierarchy_create_from_members_timed(SymbTable_ptr st, node_ptr init, node_ptr invar,
+                                                          node_ptr trans, node_ptr urgent, node_ptr input,
+                                                          node_ptr justice, node_ptr compassion);
 // Same table and flag; expressions and lists shared, the variable set and
 // every table copied (fresh cells for the variable table).
 FlatHierarchy_ptr FlatHierarchy_copy(FlatHierarchy_ptr self);
@@ -104,8 +102,7 @@ void FlatHierarchy_insert_assign(FlatHierarchy_ptr self, node_ptr key, node_ptr 
 // Conjoins expr to key's constraints (AND nodes, no simplification); the
 // typed form disjoins under URGENT.
 void FlatHierarchy_add_constraints(FlatHierarchy_ptr self, node_ptr key, node_ptr expr);
-void FlatHierarchy_add_constraints_type(FlatHierarchy_ptr self, node_ptr key, node_ptr expr,
-                                        int section);
+void FlatHierarchy_add_constraints_type(FlatHierarchy_ptr self, node_ptr key, node_ptr expr, int section);
 // The constraints of key, computed first when out of date.
 node_ptr FlatHierarchy_lookup_constraints(FlatHierarchy_ptr self, node_ptr key);
 void FlatHierarchy_add_constant_constraints(FlatHierarchy_ptr self, node_ptr expr, int section);

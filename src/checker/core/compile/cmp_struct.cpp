@@ -30,8 +30,8 @@ void cmp_struct_quit(cmp_struct_ptr record) {
   if (record != nullptr) MMfree(record);
 }
 
-#define CMP_STRUCT_FLAG(flag)                                                  \
-  int cmp_struct_get_##flag(cmp_struct_ptr record) { return record->flag; }  \
+#define CMP_STRUCT_FLAG(flag)                                               \
+  int cmp_struct_get_##flag(cmp_struct_ptr record) { return record->flag; } \
   void cmp_struct_set_##flag(cmp_struct_ptr record) { record->flag = 1; }
 
 CMP_STRUCT_FLAG(read_model)

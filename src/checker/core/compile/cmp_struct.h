@@ -13,8 +13,8 @@ extern cmp_struct_ptr cmps;
 cmp_struct_ptr cmp_struct_init();
 void cmp_struct_quit(cmp_struct_ptr record);
 
-#define CMP_STRUCT_FLAG(flag)                           \
-  int cmp_struct_get_##flag(cmp_struct_ptr record);     \
+#define CMP_STRUCT_FLAG(flag)                       \
+  int cmp_struct_get_##flag(cmp_struct_ptr record); \
   void cmp_struct_set_##flag(cmp_struct_ptr record);
 
 CMP_STRUCT_FLAG(read_model)

@@ -54,13 +54,12 @@ node_ptr put_in_context(node_ptr expression, void* pair);
 node_ptr CompileFlatten_resolve_number(SymbTable_ptr st, node_ptr expression, node_ptr context);
 // The expression evaluated as far as its constants allow, whatever it
 // becomes.
-node_ptr compile_flatten_eval_number(MasterCompileFlattener_ptr master, SymbTable_ptr st,
-                                     node_ptr expression, node_ptr context);
+node_ptr compile_flatten_eval_number(MasterCompileFlattener_ptr master, SymbTable_ptr st, node_ptr expression,
+                                     node_ptr context);
 // What a chain of DEFINEs and parameters finally stands for: a variable,
 // constant, array or array DEFINE name, or the flattened expression at the
 // end of the chain; a next is kept around the result.
-node_ptr CompileFlatten_resolve_define_chains(SymbTable_ptr st, node_ptr expression,
-                                              node_ptr context);
+node_ptr CompileFlatten_resolve_define_chains(SymbTable_ptr st, node_ptr expression, node_ptr context);
 // NUMBER low, low + 1, ..., high as a list of found cells; null when
 // high < low.
 node_ptr CompileFlatten_expand_range(MarvoEnv_ptr env, int low, int high);
@@ -75,8 +74,7 @@ node_ptr compile_flatten_normalise_value_list(MarvoEnv_ptr env, node_ptr values)
 // of 32 bits or more and signed words over 32 bits are reported.
 node_ptr compile_flatten_rewrite_word_toint_cast(MarvoEnv_ptr env, node_ptr w, SymbType_ptr type);
 // (w[i:i] = 0ud1_1 ? 2^i : 0), or with test_zero w[i:i] != 0ud1_1.
-node_ptr compile_flatten_build_word_toint_ith_bit_case(MarvoEnv_ptr env, node_ptr w, int i,
-                                                       bool test_zero);
+node_ptr compile_flatten_build_word_toint_ith_bit_case(MarvoEnv_ptr env, node_ptr w, int i, bool test_zero);
 // The report on an assignment to a bit selection (fatal).
 [[noreturn]] void error_bit_selection_assignment_not_supported(MarvoEnv_ptr env, node_ptr expression);
 
@@ -128,7 +126,6 @@ node_ptr Flatten_GetDefinition(SymbTable_ptr st, node_ptr name, int mode);
 // DEFINE body in the environment's symbol table.
 void Flatten_remove_symbol_info(MarvoEnv_ptr env, node_ptr name);
 
-
 // ---- Flattening a model ------------------------------------------------------------------
 
 // Flattens the parsed model from module main into layer "model" and a new
@@ -139,31 +136,26 @@ int CompileFlatten_flatten_duz(MarvoEnv_ptr env, bool calc_vars_constraints);
 // actuals into layer and post-processes the result; hrc, when not null, is
 // filled alongside. The caller owns the returned hierarchy.
 FlatHierarchy_ptr Compile_FlattenHierarchy(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer,
-                                           node_ptr module_name, node_ptr instance_name,
-                                           node_ptr actuals, bool create_process_variables,
-                                           bool calc_vars_constraints, HrcNode_ptr hrc);
+                                           node_ptr module_name, node_ptr instance_name, node_ptr actuals,
+                                           bool create_process_variables, bool calc_vars_constraints, HrcNode_ptr hrc);
 // Processes, flattening of every section, the assignment table, the
 // per-variable constraints, the checks and type checking of fh in place.
-void Compile_ProcessHierarchy(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer,
-                              FlatHierarchy_ptr fh, node_ptr context, bool create_process_variables,
-                              bool calc_vars_constraints);
+void Compile_ProcessHierarchy(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, FlatHierarchy_ptr fh,
+                              node_ptr context, bool create_process_variables, bool calc_vars_constraints);
 // Enters flattened assignments into fh's assignment table; under processes
 // a next assignment is guarded by running.
-void compileFlattenProcessRecur(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr assignments,
-                                node_ptr context, node_ptr running, FlatHierarchy_ptr fh);
+void compileFlattenProcessRecur(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr assignments, node_ptr context,
+                                node_ptr running, FlatHierarchy_ptr fh);
 
 // ---- Writing a flat model ------------------------------------------------------------------
 
 // layer_names is a null-terminated array. Each returns 0.
-int Compile_WriteFlattenModel(MarvoEnv_ptr env, std::FILE* out, SymbTable_ptr st,
-                              const char** layer_names, const char* fsm_name, FlatHierarchy_ptr fh,
-                              bool force_flattening);
-int Compile_WriteFlattenFsm(MarvoEnv_ptr env, std::FILE* out, SymbTable_ptr st,
-                            const char** layer_names, const char* fsm_name, FlatHierarchy_ptr fh,
-                            bool force_flattening);
-int Compile_WriteRestrictedFlattenModel(MarvoEnv_ptr env, std::FILE* out, SymbTable_ptr st,
-                                        const char** layer_names, const char* fsm_name,
-                                        FlatHierarchy_ptr fh, bool force_flattening);
+int Compile_WriteFlattenModel(MarvoEnv_ptr env, std::FILE* out, SymbTable_ptr st, const char** layer_names,
+                              const char* fsm_name, FlatHierarchy_ptr fh, bool force_flattening);
+int Compile_WriteFlattenFsm(MarvoEnv_ptr env, std::FILE* out, SymbTable_ptr st, const char** layer_names,
+                            const char* fsm_name, FlatHierarchy_ptr fh, bool force_flattening);
+int Compile_WriteRestrictedFlattenModel(MarvoEnv_ptr env, std::FILE* out, SymbTable_ptr st, const char** layer_names,
+                                        const char* fsm_name, FlatHierarchy_ptr fh, bool force_flattening);
 int Compile_WriteFlattenSpecs(MarvoEnv_ptr env, std::FILE* out, SymbTable_ptr st, FlatHierarchy_ptr fh,
                               bool force_flattening);
 void Compile_print_array_define(MarvoEnv_ptr env, std::FILE* out, node_ptr expr);
@@ -176,8 +168,7 @@ node_ptr Compile_make_dag_info(MarvoEnv_ptr env, node_ptr expr, hash_ptr dag_inf
 // expr with the sub-expressions that pass the thresholds replaced by fresh
 // "__expr" names, recorded in defines. Null tables leave expr as it is
 // (normalised).
-node_ptr Compile_convert_to_dag(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr expr, hash_ptr dag_info,
-                                hash_ptr defines);
+node_ptr Compile_convert_to_dag(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr expr, hash_ptr dag_info, hash_ptr defines);
 void Compile_write_dag_defines(MarvoEnv_ptr env, std::FILE* out, hash_ptr defines);
 void Compile_declare_dag_defines_in_layer(SymbLayer_ptr layer, hash_ptr defines);
 // Frees every entry of both tables (either may be null) and empties them.

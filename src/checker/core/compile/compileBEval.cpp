@@ -414,12 +414,18 @@ node_ptr BEval::apply_time(node_ptr e, int t) {
       node_ptr l = apply_time(car(e), t);
       node_ptr r = apply_time(cdr(e), t);
       switch (kind) {
-        case IMPLIES: return ExprMgr_implies(em_, l, r);
-        case IFF: return ExprMgr_iff(em_, l, r);
-        case OR: return ExprMgr_or(em_, l, r);
-        case XOR: return ExprMgr_xor(em_, l, r);
-        case XNOR: return ExprMgr_xnor(em_, l, r);
-        default: return ExprMgr_and(em_, l, r);
+        case IMPLIES:
+          return ExprMgr_implies(em_, l, r);
+        case IFF:
+          return ExprMgr_iff(em_, l, r);
+        case OR:
+          return ExprMgr_or(em_, l, r);
+        case XOR:
+          return ExprMgr_xor(em_, l, r);
+        case XNOR:
+          return ExprMgr_xnor(em_, l, r);
+        default:
+          return ExprMgr_and(em_, l, r);
       }
     }
     case NUMBER:
@@ -473,32 +479,47 @@ node_ptr BEval::word_binary(node_ptr e, node_ptr ctx, bool next, SymbType_ptr lt
     const int lkind = node_get_type(l);
     switch (kind) {
       case EQDEF:
-      case EQUAL: return truth(WordNumber_equal(a, b));
-      case NOTEQUAL: return truth(WordNumber_not_equal(a, b));
-      case LT: return truth(is_unsigned ? WordNumber_unsigned_less(a, b) : WordNumber_signed_less(a, b));
-      case GT: return truth(is_unsigned ? WordNumber_unsigned_greater(a, b) : WordNumber_signed_greater(a, b));
+      case EQUAL:
+        return truth(WordNumber_equal(a, b));
+      case NOTEQUAL:
+        return truth(WordNumber_not_equal(a, b));
+      case LT:
+        return truth(is_unsigned ? WordNumber_unsigned_less(a, b) : WordNumber_signed_less(a, b));
+      case GT:
+        return truth(is_unsigned ? WordNumber_unsigned_greater(a, b) : WordNumber_signed_greater(a, b));
       case LE:
         return truth(is_unsigned ? WordNumber_unsigned_less_or_equal(a, b) : WordNumber_signed_less_or_equal(a, b));
       case GE:
         return truth(is_unsigned ? WordNumber_unsigned_greater_or_equal(a, b)
                                  : WordNumber_signed_greater_or_equal(a, b));
-      case IMPLIES: return word_of_kind(lkind, WordNumberMgr_implies(words_, a, b));
-      case IFF: return word_of_kind(lkind, WordNumberMgr_iff(words_, a, b));
-      case OR: return word_of_kind(lkind, WordNumberMgr_or(words_, a, b));
-      case XOR: return word_of_kind(lkind, WordNumberMgr_xor(words_, a, b));
-      case XNOR: return word_of_kind(lkind, WordNumberMgr_xnor(words_, a, b));
-      case AND: return word_of_kind(lkind, WordNumberMgr_and(words_, a, b));
-      case PLUS: return word_of_kind(lkind, WordNumberMgr_plus(words_, a, b));
-      case MINUS: return word_of_kind(lkind, WordNumberMgr_minus(words_, a, b));
-      case TIMES: return word_of_kind(lkind, WordNumberMgr_times(words_, a, b));
+      case IMPLIES:
+        return word_of_kind(lkind, WordNumberMgr_implies(words_, a, b));
+      case IFF:
+        return word_of_kind(lkind, WordNumberMgr_iff(words_, a, b));
+      case OR:
+        return word_of_kind(lkind, WordNumberMgr_or(words_, a, b));
+      case XOR:
+        return word_of_kind(lkind, WordNumberMgr_xor(words_, a, b));
+      case XNOR:
+        return word_of_kind(lkind, WordNumberMgr_xnor(words_, a, b));
+      case AND:
+        return word_of_kind(lkind, WordNumberMgr_and(words_, a, b));
+      case PLUS:
+        return word_of_kind(lkind, WordNumberMgr_plus(words_, a, b));
+      case MINUS:
+        return word_of_kind(lkind, WordNumberMgr_minus(words_, a, b));
+      case TIMES:
+        return word_of_kind(lkind, WordNumberMgr_times(words_, a, b));
       case MOD:
-        return word_of_kind(lkind, is_unsigned ? WordNumberMgr_unsigned_mod(words_, a, b)
-                                               : WordNumberMgr_signed_mod(words_, a, b));
+        return word_of_kind(
+            lkind, is_unsigned ? WordNumberMgr_unsigned_mod(words_, a, b) : WordNumberMgr_signed_mod(words_, a, b));
       case DIVIDE:
         return word_of_kind(lkind, is_unsigned ? WordNumberMgr_unsigned_divide(words_, a, b)
                                                : WordNumberMgr_signed_divide(words_, a, b));
-      case CONCATENATION: return word_of_kind(NUMBER_UNSIGNED_WORD, WordNumberMgr_concatenate(words_, a, b));
-      default: ErrorMgr_internal_error(errmgr_, "expr2bexpr_recur_binary: illegal word expression");
+      case CONCATENATION:
+        return word_of_kind(NUMBER_UNSIGNED_WORD, WordNumberMgr_concatenate(words_, a, b));
+      default:
+        ErrorMgr_internal_error(errmgr_, "expr2bexpr_recur_binary: illegal word expression");
     }
   }
   if (is_word_constant(l)) l = word_from_constant(l);
@@ -508,27 +529,44 @@ node_ptr BEval::word_binary(node_ptr e, node_ptr ctx, bool next, SymbType_ptr lt
   ErrorMgr_set_the_node(errmgr_, e);
   switch (kind) {
     case EQDEF:
-    case EQUAL: return node_word_equal(l, r, env_);
-    case NOTEQUAL: return node_word_notequal(l, r, env_);
-    case LT: return is_unsigned ? node_word_unsigned_less(l, r, env_) : node_word_signed_less(l, r, env_);
-    case GT: return is_unsigned ? node_word_unsigned_greater(l, r, env_) : node_word_signed_greater(l, r, env_);
+    case EQUAL:
+      return node_word_equal(l, r, env_);
+    case NOTEQUAL:
+      return node_word_notequal(l, r, env_);
+    case LT:
+      return is_unsigned ? node_word_unsigned_less(l, r, env_) : node_word_signed_less(l, r, env_);
+    case GT:
+      return is_unsigned ? node_word_unsigned_greater(l, r, env_) : node_word_signed_greater(l, r, env_);
     case LE:
       return is_unsigned ? node_word_unsigned_less_equal(l, r, env_) : node_word_signed_less_equal(l, r, env_);
     case GE:
       return is_unsigned ? node_word_unsigned_greater_equal(l, r, env_) : node_word_signed_greater_equal(l, r, env_);
-    case IMPLIES: return node_word_implies(l, r, env_);
-    case IFF: return node_word_iff(l, r, env_);
-    case OR: return node_word_or(l, r, env_);
-    case XOR: return node_word_xor(l, r, env_);
-    case XNOR: return node_word_xnor(l, r, env_);
-    case AND: return node_word_and(l, r, env_);
-    case PLUS: return node_word_plus(l, r, env_);
-    case MINUS: return node_word_minus(l, r, env_);
-    case TIMES: return node_word_times(l, r, env_);
-    case MOD: return is_unsigned ? node_word_unsigned_mod(l, r, env_) : node_word_signed_mod(l, r, env_);
-    case DIVIDE: return is_unsigned ? node_word_unsigned_divide(l, r, env_) : node_word_signed_divide(l, r, env_);
-    case CONCATENATION: return node_word_concat(l, r, env_);
-    default: ErrorMgr_internal_error(errmgr_, "expr2bexpr_recur_binary: illegal expression");
+    case IMPLIES:
+      return node_word_implies(l, r, env_);
+    case IFF:
+      return node_word_iff(l, r, env_);
+    case OR:
+      return node_word_or(l, r, env_);
+    case XOR:
+      return node_word_xor(l, r, env_);
+    case XNOR:
+      return node_word_xnor(l, r, env_);
+    case AND:
+      return node_word_and(l, r, env_);
+    case PLUS:
+      return node_word_plus(l, r, env_);
+    case MINUS:
+      return node_word_minus(l, r, env_);
+    case TIMES:
+      return node_word_times(l, r, env_);
+    case MOD:
+      return is_unsigned ? node_word_unsigned_mod(l, r, env_) : node_word_signed_mod(l, r, env_);
+    case DIVIDE:
+      return is_unsigned ? node_word_unsigned_divide(l, r, env_) : node_word_signed_divide(l, r, env_);
+    case CONCATENATION:
+      return node_word_concat(l, r, env_);
+    default:
+      ErrorMgr_internal_error(errmgr_, "expr2bexpr_recur_binary: illegal expression");
   }
 }
 
@@ -566,15 +604,24 @@ node_ptr BEval::bool_binary(node_ptr e, node_ptr ctx, bool next) {
   switch (kind) {
     case EQDEF:
     case IFF:
-    case EQUAL: return ExprMgr_iff(em_, l, r);
-    case XOR: return ExprMgr_xor(em_, l, r);
-    case XNOR: return ExprMgr_xnor(em_, l, r);
-    case NOTEQUAL: return ExprMgr_not(em_, ExprMgr_iff(em_, l, r));
-    case LT: return ExprMgr_and(em_, ExprMgr_not(em_, l), r);
-    case GT: return ExprMgr_and(em_, l, ExprMgr_not(em_, r));
-    case LE: return ExprMgr_or(em_, ExprMgr_not(em_, l), r);
-    case GE: return ExprMgr_or(em_, l, ExprMgr_not(em_, r));
-    default: ErrorMgr_internal_error(errmgr_, "impossible code location");
+    case EQUAL:
+      return ExprMgr_iff(em_, l, r);
+    case XOR:
+      return ExprMgr_xor(em_, l, r);
+    case XNOR:
+      return ExprMgr_xnor(em_, l, r);
+    case NOTEQUAL:
+      return ExprMgr_not(em_, ExprMgr_iff(em_, l, r));
+    case LT:
+      return ExprMgr_and(em_, ExprMgr_not(em_, l), r);
+    case GT:
+      return ExprMgr_and(em_, l, ExprMgr_not(em_, r));
+    case LE:
+      return ExprMgr_or(em_, ExprMgr_not(em_, l), r);
+    case GE:
+      return ExprMgr_or(em_, l, ExprMgr_not(em_, r));
+    default:
+      ErrorMgr_internal_error(errmgr_, "impossible code location");
   }
 }
 
@@ -759,7 +806,8 @@ node_ptr BEval::word_case(node_ptr e, node_ptr ctx, bool next) {
   BevalBits out;
   for (int j = 0; j < width; j++) {
     node_ptr bit = def_failure ? def : def_bits[static_cast<size_t>(j)];
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) bit = ite(it->first, it->second[static_cast<size_t>(j)], bit);
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+      bit = ite(it->first, it->second[static_cast<size_t>(j)], bit);
     out.push_back(bit);
   }
   return word_from_bits(out);
@@ -767,8 +815,10 @@ node_ptr BEval::word_case(node_ptr e, node_ptr ctx, bool next) {
 
 node_ptr BEval::cast_word1(node_ptr e, node_ptr ctx, bool next) {
   node_ptr r = recur(car(e), ctx, next);
-  if (ExprMgr_is_true(em_, r)) return word_of_kind(NUMBER_UNSIGNED_WORD, WordNumberMgr_integer_to_word_number(words_, 1, 1));
-  if (ExprMgr_is_false(em_, r)) return word_of_kind(NUMBER_UNSIGNED_WORD, WordNumberMgr_integer_to_word_number(words_, 0, 1));
+  if (ExprMgr_is_true(em_, r))
+    return word_of_kind(NUMBER_UNSIGNED_WORD, WordNumberMgr_integer_to_word_number(words_, 1, 1));
+  if (ExprMgr_is_false(em_, r))
+    return word_of_kind(NUMBER_UNSIGNED_WORD, WordNumberMgr_integer_to_word_number(words_, 0, 1));
   return node_word_create(r, 1, env_);
 }
 
@@ -799,8 +849,9 @@ node_ptr BEval::resize(node_ptr e, node_ptr ctx, bool next) {
   } else if (SymbType_is_signed_word(t)) {
     node_ptr sign = find(BIT_SELECTION, w, find(COLON, num(width - 1), num(width - 1)));
     // Width 1 keeps the sign bit alone: there are no low bits to add.
-    target = find(CAST_SIGNED, n == 1 ? sign : find(CONCATENATION, sign, find(BIT_SELECTION, w, find(COLON, num(n - 2), num(0)))),
-                  Nil);
+    target =
+        find(CAST_SIGNED,
+             n == 1 ? sign : find(CONCATENATION, sign, find(BIT_SELECTION, w, find(COLON, num(n - 2), num(0)))), Nil);
   } else {
     target = find(BIT_SELECTION, w, find(COLON, num(n - 1), num(0)));
   }
@@ -867,7 +918,8 @@ node_ptr BEval::shift(node_ptr e, node_ptr ctx, bool next) {
     if (constant_amount(n, &v) && v >= 0) {
       if (v == 0) return a;
       WordNumber_ptr w = word_number(a);
-      if (v > WordNumber_get_width(w)) ErrorMgr_error_wrong_word_operand(errmgr_, "Right operand of shift is out of range", e);
+      if (v > WordNumber_get_width(w))
+        ErrorMgr_error_wrong_word_operand(errmgr_, "Right operand of shift is out of range", e);
       const int iv = static_cast<int>(v);
       if (kind == LSHIFT) return word_of_kind(node_get_type(a), WordNumberMgr_left_shift(words_, w, iv));
       if (node_get_type(a) == NUMBER_UNSIGNED_WORD) {
@@ -882,8 +934,8 @@ node_ptr BEval::shift(node_ptr e, node_ptr ctx, bool next) {
   const int m = static_cast<int>(bits.size());
   ErrorMgr_set_the_node(errmgr_, e);
   node_ptr fill = (kind == RSHIFT && SymbType_is_signed_word(ta)) ? bits[static_cast<size_t>(m - 1)] : F();
-  node_ptr failure =
-      ErrorMgr_failure_make(errmgr_, "Right operand of shift operator is out of range", FAILURE_UNSPECIFIED, node_get_lineno(e));
+  node_ptr failure = ErrorMgr_failure_make(errmgr_, "Right operand of shift operator is out of range",
+                                           FAILURE_UNSPECIFIED, node_get_lineno(e));
   // Amounts the amount word cannot hold need no test; amounts above the
   // width fall through to the guarded fill.
   long long limit = LLONG_MAX;

@@ -59,8 +59,16 @@ struct ChkLineGuard {
 
 bool is_constant_leaf(node_ptr e) {
   switch (node_get_type(e)) {
-    case FAILURE: case FALSE: case TRUE: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
-    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case TIME:
+    case FAILURE:
+    case FALSE:
+    case TRUE:
+    case NUMBER:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+    case TIME:
       return true;
     default:
       return false;
@@ -130,11 +138,10 @@ struct NextCheck {
     if (ResolveSymbol_is_define(rs)) {
       found = check(SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name), in_next);
     } else if (ResolveSymbol_is_parameter(rs)) {
-      found = check(SymbTable_get_actual_parameter(st, name), SymbTable_get_actual_parameter_context(st, name),
-                    in_next);
+      found =
+          check(SymbTable_get_actual_parameter(st, name), SymbTable_get_actual_parameter_context(st, name), in_next);
     } else if (ResolveSymbol_is_array_def(rs)) {
-      found = check(SymbTable_get_array_define_body(st, name), SymbTable_get_array_define_context(st, name),
-                    in_next);
+      found = check(SymbTable_get_array_define_body(st, name), SymbTable_get_array_define_context(st, name), in_next);
     } else if (ResolveSymbol_is_var(rs) || ResolveSymbol_is_function(rs) || ResolveSymbol_is_array(rs)) {
       found = false;
     } else if (ResolveSymbol_is_defined(rs)) {
@@ -152,7 +159,9 @@ struct NextCheck {
     }
     if (e == Nil || is_constant_leaf(e)) return false;
     switch (node_get_type(e)) {
-      case ATOM: case DOT: case BIT:
+      case ATOM:
+      case DOT:
+      case BIT:
         return symbol(e, context, in_next);
       case NEXT:
         if (in_next) report("Nested next operator.\n");
@@ -181,9 +190,7 @@ struct InputCheck {
 
   bool marked(node_ptr key) const { return find_assoc(cache, key) != nullptr; }
   void mark(node_ptr key) { insert_assoc(cache, key, NODE_FROM_INT(1)); }
-  node_ptr key_of(node_ptr e, node_ptr context) const {
-    return NodeMgr_find_node(chk_nodes(st), CONTEXT, context, e);
-  }
+  node_ptr key_of(node_ptr e, node_ptr context) const { return NodeMgr_find_node(chk_nodes(st), CONTEXT, context, e); }
 
   bool reads_input(node_ptr e, node_ptr context) const {
     Set_t deps = Formula_GetDependencies(st, e, context);
@@ -199,14 +206,28 @@ struct InputCheck {
   void no_next_inputs(node_ptr e, node_ptr context) {
     if (e == Nil) return;
     switch (node_get_type(e)) {
-      case FAILURE: case FALSE: case TRUE: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
-      case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case UWCONST: case SWCONST: case TYPEOF: case TIME:
+      case FAILURE:
+      case FALSE:
+      case TRUE:
+      case NUMBER:
+      case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD:
+      case NUMBER_FRAC:
+      case NUMBER_REAL:
+      case NUMBER_EXP:
+      case UWCONST:
+      case SWCONST:
+      case TYPEOF:
+      case TIME:
         return;
       case CONTEXT:
         no_next_inputs(cdr(e), car(e));
         mark(e);
         return;
-      case ARRAY: case ATOM: case DOT: case BIT: {
+      case ARRAY:
+      case ATOM:
+      case DOT:
+      case BIT: {
         ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, context);
         node_ptr name = ResolveSymbol_get_resolved_name(rs);
         if (ResolveSymbol_is_error(rs)) {
@@ -265,7 +286,8 @@ struct InputCheck {
         if (rhs != Nil) no_next_inputs(rhs, Nil);
         break;
       }
-      case SMALLINIT: case DOT: {
+      case SMALLINIT:
+      case DOT: {
         node_ptr rhs = FlatHierarchy_lookup_assign(fh, NodeMgr_find_atom(nodes, lhs));
         if (rhs != Nil && reads_input(rhs, Nil)) ErrorMgr_error_assign_exp_contains_input_vars(chk_errmgr(st), lhs);
         break;
@@ -285,9 +307,11 @@ struct InputCheck {
   void assign_for_input_vars(node_ptr l, FlatHierarchy_ptr fh) {
     while (l != Nil) {
       switch (node_get_type(l)) {
-        case ARRAY: case DOT:
+        case ARRAY:
+        case DOT:
           return;
-        case CONS: case AND:
+        case CONS:
+        case AND:
           assign_for_input_vars(car(l), fh);
           l = cdr(l);
           break;
@@ -316,11 +340,23 @@ void check_case(SymbTable_ptr st, node_ptr e) {
   while (e != Nil) {
     switch (node_get_type(e)) {
       // The closing FAILURE of a case is where the walk of its rest ends.
-      case FAILURE: case FALSE: case TRUE: case ATOM: case NUMBER: case DOT: case NUMBER_UNSIGNED_WORD:
-      case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case UWCONST: case SWCONST:
+      case FAILURE:
+      case FALSE:
+      case TRUE:
+      case ATOM:
+      case NUMBER:
+      case DOT:
+      case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD:
+      case NUMBER_FRAC:
+      case NUMBER_REAL:
+      case NUMBER_EXP:
+      case UWCONST:
+      case SWCONST:
       case TIME:
         return;
-      case CASE: case IFTHENELSE: {
+      case CASE:
+      case IFTHENELSE: {
         node_ptr branch = car(e);
         node_ptr rest = cdr(e);
         node_ptr cond = branch != Nil ? car(branch) : Nil;
@@ -425,13 +461,26 @@ struct AssignCheck {
   void circ(node_ptr e, node_ptr context, bool is_next, bool next_allowed) {
     if (e == Nil) return;
     switch (node_get_type(e)) {
-      case FAILURE: case FALSE: case TRUE: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
-      case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case UWCONST: case SWCONST: case TYPEOF: case TIME:
+      case FAILURE:
+      case FALSE:
+      case TRUE:
+      case NUMBER:
+      case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD:
+      case NUMBER_FRAC:
+      case NUMBER_REAL:
+      case NUMBER_EXP:
+      case UWCONST:
+      case SWCONST:
+      case TYPEOF:
+      case TIME:
         return;
       case CONTEXT:
         circ(cdr(e), car(e), is_next, next_allowed);
         return;
-      case ATOM: case DOT: case BIT: {
+      case ATOM:
+      case DOT:
+      case BIT: {
         ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, context);
         if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, SymbTable_get_environment(st));
         node_ptr name = ResolveSymbol_get_resolved_name(rs);

@@ -53,12 +53,11 @@ void cone_invalidate(SymbTable_ptr, node_ptr, SymbTableTriggerAction, void* arg)
 hash_ptr cone_get_handled_hash(SymbTable_ptr st, const char* name) {
   std::string key(name);
   if (key == "cc0h" || key == "ccch") {
-    return SymbTable_get_handled_hash_ptr(st, name, nullptr, nullptr, cone_free_var_entry, nullptr,
-                                          nullptr, nullptr);
+    return SymbTable_get_handled_hash_ptr(st, name, nullptr, nullptr, cone_free_var_entry, nullptr, nullptr, nullptr);
   }
   if (key == "ccdh") {
-    return SymbTable_get_handled_hash_ptr(st, name, Tuple5_compare, Tuple5_hash, cone_free_tuple_entry,
-                                          nullptr, SymbTable_clear_handled_remove_action_hash, nullptr);
+    return SymbTable_get_handled_hash_ptr(st, name, Tuple5_compare, Tuple5_hash, cone_free_tuple_entry, nullptr,
+                                          SymbTable_clear_handled_remove_action_hash, nullptr);
   }
   error_unreachable_code();
 }
@@ -74,14 +73,22 @@ enum ConeSource { SRC_VALID = 1, SRC_FH, SRC_ASSIGN, SRC_INIT, SRC_INVAR, SRC_TR
 
 void* cone_source_value(FlatHierarchy_ptr fh, int what) {
   switch (what) {
-    case SRC_VALID: return reinterpret_cast<void*>(1);
-    case SRC_FH: return fh;
-    case SRC_ASSIGN: return FlatHierarchy_get_assign(fh);
-    case SRC_INIT: return FlatHierarchy_get_init(fh);
-    case SRC_INVAR: return FlatHierarchy_get_invar(fh);
-    case SRC_TRANS: return FlatHierarchy_get_trans(fh);
-    case SRC_URGENT: return FlatHierarchy_get_urgent(fh);
-    default: return nullptr;
+    case SRC_VALID:
+      return reinterpret_cast<void*>(1);
+    case SRC_FH:
+      return fh;
+    case SRC_ASSIGN:
+      return FlatHierarchy_get_assign(fh);
+    case SRC_INIT:
+      return FlatHierarchy_get_init(fh);
+    case SRC_INVAR:
+      return FlatHierarchy_get_invar(fh);
+    case SRC_TRANS:
+      return FlatHierarchy_get_trans(fh);
+    case SRC_URGENT:
+      return FlatHierarchy_get_urgent(fh);
+    default:
+      return nullptr;
   }
 }
 
@@ -102,9 +109,7 @@ void cone_mark_valid(SymbTable_ptr st, FlatHierarchy_ptr fh) {
   for (int w = SRC_VALID; w < SRC_END; ++w) insert_assoc(validity, cone_source_key(w), cone_source_value(fh, w));
 }
 
-Set_t cone_deps(SymbTable_ptr st, node_ptr e) {
-  return Formula_GetDependenciesByType(st, e, Nil, COI_FILTER, false);
-}
+Set_t cone_deps(SymbTable_ptr st, node_ptr e) { return Formula_GetDependenciesByType(st, e, Nil, COI_FILTER, false); }
 
 // The union of the direct cones of the members of frontier.
 Set_t cone_step(SymbTable_ptr st, FlatHierarchy_ptr fh, Set_t frontier, bool use_cache, hash_ptr cache) {
@@ -112,8 +117,8 @@ Set_t cone_step(SymbTable_ptr st, FlatHierarchy_ptr fh, Set_t frontier, bool use
   Set_Iterator_t it;
   SET_FOREACH(frontier, it) {
     bool flag = false;
-    Set_t direct = _coi_get_var_coi0(st, fh, static_cast<node_ptr>(Set_GetMember(frontier, it)), &flag,
-                                     use_cache, cache);
+    Set_t direct =
+        _coi_get_var_coi0(st, fh, static_cast<node_ptr>(Set_GetMember(frontier, it)), &flag, use_cache, cache);
     next = Set_Union(next, direct);
     Set_ReleaseSet(direct);
   }
@@ -169,36 +174,80 @@ Set_t consts_psl(SymbTable_ptr st, hash_ptr cache, node_ptr expr, node_ptr conte
   auto both = [&](PslNode_ptr a, PslNode_ptr b) { return consts_unite(c(a), c(b)); };
   auto three = [&](PslNode_ptr a, PslNode_ptr b, PslNode_ptr d) { return consts_unite(both(a, b), c(d)); };
   switch (psl_node_get_op(e)) {
-    case PSL_SERE_BRACES: case PSL_SERE_COMPOUND: case PSL_ALWAYS: case PSL_NEVER: case PSL_EVENTUALLY_S:
+    case PSL_SERE_BRACES:
+    case PSL_SERE_COMPOUND:
+    case PSL_ALWAYS:
+    case PSL_NEVER:
+    case PSL_EVENTUALLY_S:
       return c(psl_node_get_left(e));
-    case PSL_SERE_REPEAT: return c(psl_node_sere_repeated_get_expr(e));
-    case PSL_REPLICATED: return c(psl_node_repl_prop_get_property(e));
-    case PSL_SUFFIX_OVERLAP: case PSL_SUFFIX_DIAMOND: case PSL_SUFFIX_NEXT:
+    case PSL_SERE_REPEAT:
+      return c(psl_node_sere_repeated_get_expr(e));
+    case PSL_REPLICATED:
+      return c(psl_node_repl_prop_get_property(e));
+    case PSL_SUFFIX_OVERLAP:
+    case PSL_SUFFIX_DIAMOND:
+    case PSL_SUFFIX_NEXT:
       return both(psl_node_suffix_implication_get_premise(e), psl_node_suffix_implication_get_consequence(e));
-    case PSL_WITHIN_S: case PSL_WITHIN: case PSL_WITHIN_SU: case PSL_WITHIN_U: {
+    case PSL_WITHIN_S:
+    case PSL_WITHIN:
+    case PSL_WITHIN_SU:
+    case PSL_WITHIN_U: {
       PslNode_ptr left = psl_node_get_left(e);
       return three(left != Nil ? psl_node_get_left(left) : Nil, left != Nil ? psl_node_get_right(left) : Nil,
                    psl_node_get_right(e));
     }
-    case PSL_NEXT_EVENT_A_S: case PSL_NEXT_EVENT_A: case PSL_NEXT_EVENT_E_S: case PSL_NEXT_EVENT_E:
-    case PSL_NEXT_EVENT_S: case PSL_NEXT_EVENT: case PSL_NEXT_A_S: case PSL_NEXT_E_S: case PSL_NEXT_A:
-    case PSL_NEXT_E: case PSL_NEXT_S: case PSL_NEXT: case PSL_X_S: case PSL_X:
+    case PSL_NEXT_EVENT_A_S:
+    case PSL_NEXT_EVENT_A:
+    case PSL_NEXT_EVENT_E_S:
+    case PSL_NEXT_EVENT_E:
+    case PSL_NEXT_EVENT_S:
+    case PSL_NEXT_EVENT:
+    case PSL_NEXT_A_S:
+    case PSL_NEXT_E_S:
+    case PSL_NEXT_A:
+    case PSL_NEXT_E:
+    case PSL_NEXT_S:
+    case PSL_NEXT:
+    case PSL_X_S:
+    case PSL_X:
       return three(psl_node_extended_next_get_expr(e), psl_node_extended_next_get_when(e),
                    psl_node_extended_next_get_condition(e));
-    case PSL_ITE: return three(psl_node_get_ite_cond(e), psl_node_get_ite_then(e), psl_node_get_ite_else(e));
+    case PSL_ITE:
+      return three(psl_node_get_ite_cond(e), psl_node_get_ite_then(e), psl_node_get_ite_else(e));
     case PSL_SELECT: {
       PslNode_ptr right = psl_node_get_right(e);
       return three(psl_node_get_left(e), right != Nil ? psl_node_get_left(right) : Nil,
                    right != Nil ? psl_node_get_right(right) : Nil);
     }
-    case PSL_INFINITY: case PSL_RANGE: return Set_MakeEmpty();
-    case PSL_SERE_CONCAT: case PSL_SERE_FUSION: case PSL_WORD_CONCAT: case PSL_WHILENOT_S:
-    case PSL_WHILENOT: case PSL_WHILENOT_SU: case PSL_WHILENOT_U: case PSL_BEFORE_S: case PSL_BEFORE:
-    case PSL_BEFORE_SU: case PSL_BEFORE_U: case PSL_UNTIL_S: case PSL_UNTIL: case PSL_UNTIL_SU:
-    case PSL_UNTIL_U: case PSL_ABORT: case PSL_W: case PSL_DOUBLE_BAR: case PSL_DOUBLE_AMPERSAND:
-    case PSL_OR: case PSL_CARET: case PSL_TILDE: case PSL_DOUBLE_EQUAL:
+    case PSL_INFINITY:
+    case PSL_RANGE:
+      return Set_MakeEmpty();
+    case PSL_SERE_CONCAT:
+    case PSL_SERE_FUSION:
+    case PSL_WORD_CONCAT:
+    case PSL_WHILENOT_S:
+    case PSL_WHILENOT:
+    case PSL_WHILENOT_SU:
+    case PSL_WHILENOT_U:
+    case PSL_BEFORE_S:
+    case PSL_BEFORE:
+    case PSL_BEFORE_SU:
+    case PSL_BEFORE_U:
+    case PSL_UNTIL_S:
+    case PSL_UNTIL:
+    case PSL_UNTIL_SU:
+    case PSL_UNTIL_U:
+    case PSL_ABORT:
+    case PSL_W:
+    case PSL_DOUBLE_BAR:
+    case PSL_DOUBLE_AMPERSAND:
+    case PSL_OR:
+    case PSL_CARET:
+    case PSL_TILDE:
+    case PSL_DOUBLE_EQUAL:
       return both(psl_node_get_left(e), psl_node_get_right(e));
-    default: return CONE_IN_PROGRESS;  // no rule: the caller reports it
+    default:
+      return CONE_IN_PROGRESS;  // no rule: the caller reports it
   }
 }
 
@@ -207,10 +256,21 @@ Set_t consts_of_kind(SymbTable_ptr st, hash_ptr cache, node_ptr e, node_ptr cont
   auto c = [&](node_ptr n) { return consts_recur(st, cache, n, context); };
   const int kind = node_get_type(e);
   switch (kind) {
-    case FALSE: case TRUE: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
-    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case UWCONST: case SWCONST: case TIME:
+    case FALSE:
+    case TRUE:
+    case NUMBER:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+    case UWCONST:
+    case SWCONST:
+    case TIME:
       return Set_MakeSingleton(e);
-    case ATOM: case DOT: case ARRAY: {
+    case ATOM:
+    case DOT:
+    case ARRAY: {
       ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, context);
       if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, env);
       node_ptr name = ResolveSymbol_get_resolved_name(rs);
@@ -225,25 +285,94 @@ Set_t consts_of_kind(SymbTable_ptr st, hash_ptr cache, node_ptr e, node_ptr cont
       }
       return Set_MakeEmpty();
     }
-    case FAILURE: case TWODOTS: case BIT: case UNSIGNED_WORD: case SIGNED_WORD:
+    case FAILURE:
+    case TWODOTS:
+    case BIT:
+    case UNSIGNED_WORD:
+    case SIGNED_WORD:
       return Set_MakeEmpty();
-    case CONTEXT: return consts_recur(st, cache, cdr(e), car(e));
-    case ATTIME: case EBU: case ABU: case NOT: case EX: case AX: case EF: case AF: case EG: case AG:
-    case BOUNDED_S: case BOUNDED_U: case EBF: case EBG: case ABF: case ABG: case OP_NEXT: case OP_GLOBAL:
-    case OP_FUTURE: case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL: case OP_ONCE: case UMINUS:
-    case NEXT: case SMALLINIT: case CAST_BOOL: case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED:
-    case WSIZEOF: case CAST_TOINT: case FLOOR:
+    case CONTEXT:
+      return consts_recur(st, cache, cdr(e), car(e));
+    case ATTIME:
+    case EBU:
+    case ABU:
+    case NOT:
+    case EX:
+    case AX:
+    case EF:
+    case AF:
+    case EG:
+    case AG:
+    case BOUNDED_S:
+    case BOUNDED_U:
+    case EBF:
+    case EBG:
+    case ABF:
+    case ABG:
+    case OP_NEXT:
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case OP_PREC:
+    case OP_NOTPRECNOT:
+    case OP_HISTORICAL:
+    case OP_ONCE:
+    case UMINUS:
+    case NEXT:
+    case SMALLINIT:
+    case CAST_BOOL:
+    case CAST_WORD1:
+    case CAST_SIGNED:
+    case CAST_UNSIGNED:
+    case WSIZEOF:
+    case CAST_TOINT:
+    case FLOOR:
       return c(car(e));
-    case NFUNCTION: return c(cdr(e));
-    case EU: case AU: case MINU: case MAXU: case CONS: case EQDEF: case COLON: case IMPLIES: case IFF:
-    case OR: case XOR: case XNOR: case AND: case SINCE: case UNTIL: case TRIGGERED: case RELEASES:
-    case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case UNION: case SETIN: case MOD:
-    case PLUS: case MINUS: case TIMES: case DIVIDE: case LSHIFT: case RSHIFT: case LROTATE: case RROTATE:
-    case CONCATENATION: case EXTEND: case WRESIZE: case WAREAD:
+    case NFUNCTION:
+      return c(cdr(e));
+    case EU:
+    case AU:
+    case MINU:
+    case MAXU:
+    case CONS:
+    case EQDEF:
+    case COLON:
+    case IMPLIES:
+    case IFF:
+    case OR:
+    case XOR:
+    case XNOR:
+    case AND:
+    case SINCE:
+    case UNTIL:
+    case TRIGGERED:
+    case RELEASES:
+    case EQUAL:
+    case NOTEQUAL:
+    case LT:
+    case GT:
+    case LE:
+    case GE:
+    case UNION:
+    case SETIN:
+    case MOD:
+    case PLUS:
+    case MINUS:
+    case TIMES:
+    case DIVIDE:
+    case LSHIFT:
+    case RSHIFT:
+    case LROTATE:
+    case RROTATE:
+    case CONCATENATION:
+    case EXTEND:
+    case WRESIZE:
+    case WAREAD:
       return consts_unite(c(car(e)), c(cdr(e)));
-    case CASE: case IFTHENELSE:
+    case CASE:
+    case IFTHENELSE:
       return consts_unite(consts_unite(c(car(car(e))), c(cdr(car(e)))), c(cdr(e)));
-    case BIT_SELECTION: case WAWRITE:
+    case BIT_SELECTION:
+    case WAWRITE:
       return consts_unite(consts_unite(c(car(e)), c(car(cdr(e)))), c(cdr(cdr(e))));
     case COUNT: {
       Set_t result = Set_MakeEmpty();
@@ -278,8 +407,8 @@ Set_t consts_recur(SymbTable_ptr st, hash_ptr cache, node_ptr e, node_ptr contex
 
 }  // namespace
 
-Set_t _coi_get_var_coi0(SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr var, bool* non_assign_flag,
-                        bool use_cache, hash_ptr cache) {
+Set_t _coi_get_var_coi0(SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr var, bool* non_assign_flag, bool use_cache,
+                        hash_ptr cache) {
   if (use_cache) {
     Set_t hit = static_cast<Set_t>(find_assoc(cache, var));
     if (hit != CONE_NOT_COMPUTED) return Set_Copy(hit);

@@ -34,8 +34,18 @@ node_ptr dag_normalise(MarvoEnv_ptr env, node_ptr n) {
 
 bool dag_leaf(int k) {
   switch (k) {
-    case FAILURE: case ARRAY: case FALSE: case TRUE: case SELF: case ATOM: case NUMBER: case DOT: case BIT:
-    case UWCONST: case SWCONST: case TIME:
+    case FAILURE:
+    case ARRAY:
+    case FALSE:
+    case TRUE:
+    case SELF:
+    case ATOM:
+    case NUMBER:
+    case DOT:
+    case BIT:
+    case UWCONST:
+    case SWCONST:
+    case TIME:
       return true;
     default:
       return k >= NUMBER_UNSIGNED_WORD && k <= NUMBER_EXP;
@@ -102,8 +112,7 @@ struct DagConvert {
       node_ptr rest = cdr(e);
       node_ptr index = rest != Nil ? run(car(rest)) : Nil;
       node_ptr value = rest != Nil ? run(cdr(rest)) : Nil;
-      return NodeMgr_find_node(nodes, WAWRITE, run(car(e)),
-                               NodeMgr_find_node(nodes, WAWRITE, index, value));
+      return NodeMgr_find_node(nodes, WAWRITE, run(car(e)), NodeMgr_find_node(nodes, WAWRITE, index, value));
     }
     return NodeMgr_find_node(nodes, node_get_type(e), run(car(e)), run(cdr(e)));
   }
@@ -118,8 +127,7 @@ struct DagConvert {
     }
     node_ptr info = static_cast<node_ptr>(find_assoc(dag_info, e));
     if (info != Nil && entry_shareable(info) &&
-        (entry_count(info) >= counter_threshold ||
-         (entry_depth(info) >= depth_threshold && entry_count(info) > 1))) {
+        (entry_count(info) >= counter_threshold || (entry_depth(info) >= depth_threshold && entry_count(info) > 1))) {
       node_ptr body = rebuild(e);
       node_ptr name = SymbTable_get_fresh_symbol_name(st, "__expr");
       NodeMgr_ptr nodes = dag_nodes(env);
@@ -168,7 +176,11 @@ node_ptr Compile_convert_to_dag(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr exp
   node_ptr e = dag_normalise(env, expr);
   if (dag_info == nullptr || defines == nullptr) return e;
   OptsHandler_ptr opts = dag_opts(env);
-  DagConvert convert{env, st, dag_info, defines, (unsigned)opt_get_daggifier_counter_threshold(opts),
+  DagConvert convert{env,
+                     st,
+                     dag_info,
+                     defines,
+                     (unsigned)opt_get_daggifier_counter_threshold(opts),
                      (unsigned)opt_get_daggifier_depth_threshold(opts)};
   return convert.run(e);
 }
@@ -246,8 +258,8 @@ hash_ptr compile_create_dag_info_from_hierarchy(CompileWriterCtx* ctx) {
     // Formula by formula, as the writer booleanises them: the list cells
     // themselves are never written.
     std::vector<node_ptr> pending;
-    for (node_ptr list : {FlatHierarchy_get_invarspec(fh), FlatHierarchy_get_ltlspec(fh),
-                          FlatHierarchy_get_compute(fh), FlatHierarchy_get_spec(fh)}) {
+    for (node_ptr list : {FlatHierarchy_get_invarspec(fh), FlatHierarchy_get_ltlspec(fh), FlatHierarchy_get_compute(fh),
+                          FlatHierarchy_get_spec(fh)}) {
       pending.push_back(list);
     }
     while (!pending.empty()) {

@@ -107,7 +107,8 @@ bool allowed_in_function(SymbType_ptr t) {
 
 // A top-level name whose last component is a constant already.
 void check_not_ambiguous(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name) {
-  if (name != Nil && node_get_type(name) == DOT && car(name) == Nil && !SymbLayer_can_declare_constant(layer, cdr(name))) {
+  if (name != Nil && node_get_type(name) == DOT && car(name) == Nil &&
+      !SymbLayer_can_declare_constant(layer, cdr(name))) {
     ErrorMgr_error_ambiguous(decl_errmgr(SymbTable_get_environment(st)), name);
   }
 }
@@ -146,12 +147,18 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
   if (node_get_type(type) == NONCONTINUOUS) type = car(type);
   const int kind = node_get_type(type);
   switch (kind) {
-    case BOOLEAN: return SymbType_create(env, TAG_BOOLEAN, Nil);
-    case CLOCK: return SymbType_create(env, TAG_CLOCK, Nil);
-    case INT: return SymbType_create(env, TAG_INTEGER, Nil);
-    case REAL: return SymbType_create(env, TAG_REAL, Nil);
-    case CONTINUOUS: return SymbType_create(env, TAG_CONTINUOUS, Nil);
-    case SCALAR: return SymbType_create(env, TAG_ENUM, enum_values(st, layer, name, type));
+    case BOOLEAN:
+      return SymbType_create(env, TAG_BOOLEAN, Nil);
+    case CLOCK:
+      return SymbType_create(env, TAG_CLOCK, Nil);
+    case INT:
+      return SymbType_create(env, TAG_INTEGER, Nil);
+    case REAL:
+      return SymbType_create(env, TAG_REAL, Nil);
+    case CONTINUOUS:
+      return SymbType_create(env, TAG_CONTINUOUS, Nil);
+    case SCALAR:
+      return SymbType_create(env, TAG_ENUM, enum_values(st, layer, name, type));
     case TWODOTS: {
       node_ptr low = constant_number(st, car(type), context);
       node_ptr high = constant_number(st, cdr(type), context);
@@ -168,7 +175,8 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
       flatten_declare_constants_within_list(st, layer, range);
       return SymbType_create(env, TAG_ENUM, range);
     }
-    case UNSIGNED_WORD: case SIGNED_WORD: {
+    case UNSIGNED_WORD:
+    case SIGNED_WORD: {
       node_ptr width = constant_number(st, car(type), context);
       if (width == Nil) ErrorMgr_error_not_constant_width_of_word_type(errmgr, name);
       return SymbType_create(env, kind == UNSIGNED_WORD ? TAG_UNSIGNED_WORD : TAG_SIGNED_WORD, width);
@@ -246,17 +254,20 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
         // The expanded array is indexed by plain integers: 2^n - 1 must
         // fit a positive 32-bit signed integer.
         if (n < 0 || n > 31) {
-          ErrorMgr_rpterr(errmgr, "Size of wordarray too large: %d bits\nMaximum allowed value for expansion is %d bits (0-2^31)",
-                          n, 31);
+          ErrorMgr_rpterr(
+              errmgr, "Size of wordarray too large: %d bits\nMaximum allowed value for expansion is %d bits (0-2^31)",
+              n, 31);
         }
-        if ((1LL << n) > kMaxArrayElements) refuse_size(env, "the array", name, 1LL << n, "elements", kMaxArrayElements, "");
+        if ((1LL << n) > kMaxArrayElements)
+          refuse_size(env, "the array", name, 1LL << n, "elements", kMaxArrayElements, "");
         SymbType_ptr expanded =
             Compile_InstantiateType(st, layer, NodeMgr_find_node(nodes, ARRAY, name, width), cdr(type), context);
         return SymbType_create_array(expanded, 0, static_cast<int>((int64_t{1} << n) - 1));
       }
       SymbType_ptr shared = SymbType_make_memory_shared(element);
       SymbType_destroy(element);
-      return SymbType_create(env, TAG_WORDARRAY, NodeMgr_find_node(nodes, CONS, width, reinterpret_cast<node_ptr>(shared)));
+      return SymbType_create(env, TAG_WORDARRAY,
+                             NodeMgr_find_node(nodes, CONS, width, reinterpret_cast<node_ptr>(shared)));
     }
     case INTARRAY_TYPE: {
       SymbType_ptr element =
@@ -270,15 +281,16 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
       }
       SymbType_ptr shared = SymbType_make_memory_shared(element);
       SymbType_destroy(element);
-      return SymbType_create(env, TAG_INTARRAY, NodeMgr_find_node(nodes, CONS, reinterpret_cast<node_ptr>(shared), Nil));
+      return SymbType_create(env, TAG_INTARRAY,
+                             NodeMgr_find_node(nodes, CONS, reinterpret_cast<node_ptr>(shared), Nil));
     }
     default:
       ErrorMgr_internal_error(errmgr, "Compile_InstantiateType: type = %d", kind);
   }
 }
 
-bool Compile_DeclareVariable(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, SymbType_ptr type,
-                             node_ptr context, int kind) {
+bool Compile_DeclareVariable(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, SymbType_ptr type, node_ptr context,
+                             int kind) {
   MarvoEnv_ptr env = SymbTable_get_environment(st);
   NodeMgr_ptr nodes = decl_nodes(env);
   node_ptr full = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, name, context));
@@ -286,8 +298,14 @@ bool Compile_DeclareVariable(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr nam
   if (!SymbLayer_can_declare_var(layer, full)) refuse(st, full);
   if (type == nullptr) return false;
   switch (SymbType_get_tag(type)) {
-    case TAG_BOOLEAN: case TAG_INTEGER: case TAG_REAL: case TAG_CONTINUOUS: case TAG_CLOCK:
-    case TAG_SIGNED_WORD: case TAG_UNSIGNED_WORD: case TAG_INTARRAY:
+    case TAG_BOOLEAN:
+    case TAG_INTEGER:
+    case TAG_REAL:
+    case TAG_CONTINUOUS:
+    case TAG_CLOCK:
+    case TAG_SIGNED_WORD:
+    case TAG_UNSIGNED_WORD:
+    case TAG_INTARRAY:
       break;
     case TAG_ENUM: {
       node_ptr values = SymbType_get_enum_type_values(type);
@@ -309,9 +327,10 @@ bool Compile_DeclareVariable(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr nam
         for (int64_t i = 0; i < (int64_t{1} << width); ++i) {
           node_ptr index = NodeMgr_find_node(
               nodes, NUMBER_UNSIGNED_WORD,
-              reinterpret_cast<node_ptr>(WordNumberMgr_integer_to_word_number(words, static_cast<uint64_t>(i), width)), Nil);
-          Compile_DeclareVariable(st, layer, NodeMgr_find_node(nodes, ARRAY, full, index), SymbType_copy(element), context,
-                                  kind);
+              reinterpret_cast<node_ptr>(WordNumberMgr_integer_to_word_number(words, static_cast<uint64_t>(i), width)),
+              Nil);
+          Compile_DeclareVariable(st, layer, NodeMgr_find_node(nodes, ARRAY, full, index), SymbType_copy(element),
+                                  context, kind);
         }
         return true;
       }
@@ -324,8 +343,8 @@ bool Compile_DeclareVariable(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr nam
       for (int i = low; i <= high; ++i) {
         node_ptr index = number(env, i);
         if (SymbLayer_can_declare_constant(layer, index)) SymbLayer_declare_constant(layer, index);
-        Compile_DeclareVariable(st, layer, NodeMgr_find_node(nodes, ARRAY, full, index), SymbType_copy(element), context,
-                                kind);
+        Compile_DeclareVariable(st, layer, NodeMgr_find_node(nodes, ARRAY, full, index), SymbType_copy(element),
+                                context, kind);
       }
       return true;
     }
@@ -333,10 +352,17 @@ bool Compile_DeclareVariable(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr nam
       error_unreachable_code();
   }
   switch (kind) {
-    case 0: SymbLayer_declare_state_var(layer, full, type); break;
-    case 1: SymbLayer_declare_frozen_var(layer, full, type); break;
-    case 2: SymbLayer_declare_input_var(layer, full, type); break;
-    default: error_unreachable_code();
+    case 0:
+      SymbLayer_declare_state_var(layer, full, type);
+      break;
+    case 1:
+      SymbLayer_declare_frozen_var(layer, full, type);
+      break;
+    case 2:
+      SymbLayer_declare_input_var(layer, full, type);
+      break;
+    default:
+      error_unreachable_code();
   }
   return true;
 }
@@ -361,8 +387,8 @@ bool Compile_DeclareVariableFolded(SymbTable_ptr st, SymbLayer_ptr layer, node_p
   return true;
 }
 
-bool Compile_DeclareFunction(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, SymbType_ptr type,
-                             node_ptr context, int mode) {
+bool Compile_DeclareFunction(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, SymbType_ptr type, node_ptr context,
+                             int mode) {
   MarvoEnv_ptr env = SymbTable_get_environment(st);
   node_ptr full = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, name, context));
   check_not_ambiguous(st, layer, full);
@@ -375,8 +401,7 @@ bool Compile_DeclareFunction(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr nam
   return true;
 }
 
-void instantiate_array_define(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, node_ptr context,
-                              node_ptr body) {
+void instantiate_array_define(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, node_ptr context, node_ptr body) {
   MarvoEnv_ptr env = SymbTable_get_environment(st);
   if (!SymbLayer_can_declare_define(layer, name)) ErrorMgr_error_redefining(decl_errmgr(env), name);
   if (body == Nil || node_get_type(body) != ARRAY_DEF) {
@@ -386,7 +411,8 @@ void instantiate_array_define(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr na
   SymbLayer_declare_array_define(layer, name, context, body);
   int i = 0;
   for (node_ptr l = car(body); l != Nil; l = cdr(l), ++i) {
-    instantiate_array_define(st, layer, NodeMgr_find_node(decl_nodes(env), ARRAY, name, number(env, i)), context, car(l));
+    instantiate_array_define(st, layer, NodeMgr_find_node(decl_nodes(env), ARRAY, name, number(env, i)), context,
+                             car(l));
   }
 }
 

@@ -23,9 +23,7 @@ node_ptr normalise(MarvoEnv_ptr env, node_ptr n) {
   return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), n);
 }
 
-ErrorMgr_ptr error_mgr(MarvoEnv_ptr env) {
-  return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-}
+ErrorMgr_ptr error_mgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
 ExprMgr_ptr expr_mgr(MarvoEnv_ptr env) { return EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)); }
 
@@ -44,8 +42,7 @@ bool is_leaf_kind(int k) {
 // environment was set up without the compiler package.
 class MasterOf {
  public:
-  explicit MasterOf(MarvoEnv_ptr env)
-      : master_(MASTER_COMPILE_FLATTENER(MarvoEnv_get_value(env, ENV_FLATTENER))) {
+  explicit MasterOf(MarvoEnv_ptr env) : master_(MASTER_COMPILE_FLATTENER(MarvoEnv_get_value(env, ENV_FLATTENER))) {
     if (master_ == nullptr) {
       own_ = MasterCompileFlattener_create(env);
       MasterNodeWalker_register_walker(MASTER_NODE_WALKER(own_),
@@ -73,18 +70,17 @@ node_ptr CompileFlatten_concat_contexts(MarvoEnv_ptr env, node_ptr context, node
   NodeMgr_ptr nodes = node_mgr(env);
   if (name == Nil) return normalise(env, context);
   switch (node_get_type(name)) {
-    case ATOM: case NUMBER:
+    case ATOM:
+    case NUMBER:
       return normalise(env, NodeMgr_find_node(nodes, DOT, context, name));
     case DOT:
       if (car(name) == Nil) return normalise(env, NodeMgr_find_node(nodes, DOT, context, cdr(name)));
       return NodeMgr_find_node(nodes, DOT, CompileFlatten_concat_contexts(env, context, car(name)),
                                normalise(env, cdr(name)));
     case BIT:
-      return NodeMgr_find_node(nodes, BIT, CompileFlatten_concat_contexts(env, context, car(name)),
-                               cdr(name));
+      return NodeMgr_find_node(nodes, BIT, CompileFlatten_concat_contexts(env, context, car(name)), cdr(name));
     default:
-      return NodeMgr_find_node(nodes, node_get_type(name),
-                               CompileFlatten_concat_contexts(env, context, car(name)),
+      return NodeMgr_find_node(nodes, node_get_type(name), CompileFlatten_concat_contexts(env, context, car(name)),
                                normalise(env, cdr(name)));
   }
 }
@@ -133,17 +129,25 @@ struct NumberWalk {
     const int kind = node_get_type(e);
     if (is_leaf_kind(kind)) return keep(NodeMgr_find_atom(nodes, e));
     switch (kind) {
-      case EBU: case ABU: case EBF: case EBG: case ABF: case ABG:
+      case EBU:
+      case ABU:
+      case EBF:
+      case EBG:
+      case ABF:
+      case ABG:
         return keep(ExprMgr_resolve(expr_mgr(env), st, kind, eval(car(e), ctx), cdr(e)));
-      case ATOM: case DOT: case BIT: case ARRAY: {
+      case ATOM:
+      case DOT:
+      case BIT:
+      case ARRAY: {
         ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, ctx);
         node_ptr name = ResolveSymbol_get_resolved_name(rs);
         if (kind == ARRAY && ResolveSymbol_is_undefined(rs)) {
           node_ptr flat = master_compile_flattener_flatten_mode0(e, ctx);
           // A flattening that gives back an undeclared element again cannot
           // be taken further.
-          if (flat == Nil || (node_get_type(flat) == ARRAY &&
-                              ResolveSymbol_is_undefined(SymbTable_resolve_symbol(st, flat, Nil)))) {
+          if (flat == Nil ||
+              (node_get_type(flat) == ARRAY && ResolveSymbol_is_undefined(SymbTable_resolve_symbol(st, flat, Nil)))) {
             return keep(flat);
           }
           return run(flat, Nil);
@@ -173,8 +177,8 @@ node_ptr CompileFlatten_resolve_number(SymbTable_ptr st, node_ptr expression, no
   return walk.run(expression, context);
 }
 
-node_ptr compile_flatten_eval_number(MasterCompileFlattener_ptr master, SymbTable_ptr st,
-                                     node_ptr expression, node_ptr context) {
+node_ptr compile_flatten_eval_number(MasterCompileFlattener_ptr master, SymbTable_ptr st, node_ptr expression,
+                                     node_ptr context) {
   MarvoEnv_ptr env = SymbTable_get_environment(st);
   NumberWalk walk{st, master, env, false};
   return walk.run(expression, context);
@@ -225,9 +229,8 @@ node_ptr CompileFlatten_resolve_define_chains(SymbTable_ptr st, node_ptr express
       ctx = Nil;
       continue;
     }
-    if (name == Nil || !Node_is_symbol(name) || ResolveSymbol_is_constant(rs) ||
-        ResolveSymbol_is_var(rs) || ResolveSymbol_is_array(rs) || ResolveSymbol_is_function(rs) ||
-        ResolveSymbol_is_array_def(rs)) {
+    if (name == Nil || !Node_is_symbol(name) || ResolveSymbol_is_constant(rs) || ResolveSymbol_is_var(rs) ||
+        ResolveSymbol_is_array(rs) || ResolveSymbol_is_function(rs) || ResolveSymbol_is_array_def(rs)) {
       return finish(name != Nil ? name : e);
     }
     if (node_get_type(e) == ARRAY && ResolveSymbol_is_undefined(rs)) {
@@ -238,8 +241,8 @@ node_ptr CompileFlatten_resolve_define_chains(SymbTable_ptr st, node_ptr express
       ctx = Nil;
       continue;
     }
-    ErrorMgr_rpterr_node(error_mgr(env), name, "\nUnknown (%s) identifier : ",
-                         ResolveSymbol_is_defined(rs) ? "declared" : "undeclared");
+    ErrorMgr_rpterr_node(error_mgr(env), name,
+                         "\nUnknown (%s) identifier : ", ResolveSymbol_is_defined(rs) ? "declared" : "undeclared");
   }
 }
 
@@ -249,8 +252,7 @@ node_ptr CompileFlatten_expand_range(MarvoEnv_ptr env, int low, int high) {
   NodeMgr_ptr nodes = node_mgr(env);
   node_ptr list = Nil;
   for (int64_t i = high; i >= low; --i) {
-    list = NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)i), Nil),
-                             list);
+    list = NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)i), Nil), list);
   }
   return list;
 }
@@ -287,23 +289,20 @@ node_ptr bit_sum(MarvoEnv_ptr env, node_ptr w, int count, bool test_zero) {
   NodeMgr_ptr nodes = node_mgr(env);
   node_ptr sum = compile_flatten_build_word_toint_ith_bit_case(env, w, 0, test_zero);
   for (int i = 1; i < count; ++i) {
-    sum = NodeMgr_new_node(nodes, PLUS, sum,
-                           compile_flatten_build_word_toint_ith_bit_case(env, w, i, test_zero));
+    sum = NodeMgr_new_node(nodes, PLUS, sum, compile_flatten_build_word_toint_ith_bit_case(env, w, i, test_zero));
   }
   return sum;
 }
 
 }  // namespace
 
-node_ptr compile_flatten_build_word_toint_ith_bit_case(MarvoEnv_ptr env, node_ptr w, int i,
-                                                       bool test_zero) {
+node_ptr compile_flatten_build_word_toint_ith_bit_case(MarvoEnv_ptr env, node_ptr w, int i, bool test_zero) {
   NodeMgr_ptr nodes = node_mgr(env);
-  node_ptr bit = NodeMgr_new_node(nodes, BIT_SELECTION, w,
-                                  NodeMgr_new_node(nodes, COLON, number(env, i), number(env, i)));
+  node_ptr bit =
+      NodeMgr_new_node(nodes, BIT_SELECTION, w, NodeMgr_new_node(nodes, COLON, number(env, i), number(env, i)));
   node_ptr test = NodeMgr_new_node(nodes, test_zero ? NOTEQUAL : EQUAL, bit, uword(env, 1, 1));
   const uint32_t weight = (uint32_t)1 << i;
-  return NodeMgr_new_node(nodes, IFTHENELSE,
-                          NodeMgr_new_node(nodes, COLON, test, number(env, (int)weight)),
+  return NodeMgr_new_node(nodes, IFTHENELSE, NodeMgr_new_node(nodes, COLON, test, number(env, (int)weight)),
                           number(env, 0));
 }
 
@@ -318,10 +317,10 @@ node_ptr compile_flatten_rewrite_word_toint_cast(MarvoEnv_ptr env, node_ptr w, S
   if (n > 32) ErrorMgr_error_out_of_bounds_word_toint_cast(error_mgr(env), w);
   const int terms = n > 1 ? n - 1 : 1;
   node_ptr positive = bit_sum(env, w, terms, false);
-  node_ptr negative = NodeMgr_new_node(
-      nodes, UMINUS, NodeMgr_new_node(nodes, PLUS, bit_sum(env, w, terms, true), number(env, 1)), Nil);
-  node_ptr sign = NodeMgr_new_node(nodes, BIT_SELECTION, w,
-                                   NodeMgr_new_node(nodes, COLON, number(env, n - 1), number(env, n - 1)));
+  node_ptr negative =
+      NodeMgr_new_node(nodes, UMINUS, NodeMgr_new_node(nodes, PLUS, bit_sum(env, w, terms, true), number(env, 1)), Nil);
+  node_ptr sign =
+      NodeMgr_new_node(nodes, BIT_SELECTION, w, NodeMgr_new_node(nodes, COLON, number(env, n - 1), number(env, n - 1)));
   node_ptr non_negative = NodeMgr_new_node(nodes, EQUAL, sign, uword(env, 0, 1));
   return NodeMgr_new_node(nodes, CASE, NodeMgr_new_node(nodes, COLON, non_negative, positive), negative);
 }
@@ -342,8 +341,7 @@ void error_bit_selection_assignment_not_supported(MarvoEnv_ptr env, node_ptr exp
 
 namespace {
 
-node_ptr flatten_protected(SymbTable_ptr st, node_ptr e, node_ptr context,
-                           MasterCompileFlattener_def_mode mode) {
+node_ptr flatten_protected(SymbTable_ptr st, node_ptr e, node_ptr context, MasterCompileFlattener_def_mode mode) {
   MarvoEnv_ptr env = SymbTable_get_environment(st);
   ErrorMgr_ptr errmgr = error_mgr(env);
   MasterOf master(env);
@@ -372,8 +370,7 @@ node_ptr Compile_FlattenSexpExpandDefine(SymbTable_ptr st, node_ptr e, node_ptr 
 node_ptr Flatten_GetDefinition(SymbTable_ptr st, node_ptr name, int mode) {
   MasterOf master(SymbTable_get_environment(st));
   return MasterCompileFlattener_get_definition(
-      master.get(), st, name,
-      mode == Flattener_Expand_Def_Mode ? Flattener_Expand_Def_Mode : Flattener_Get_Def_Mode);
+      master.get(), st, name, mode == Flattener_Expand_Def_Mode ? Flattener_Expand_Def_Mode : Flattener_Get_Def_Mode);
 }
 
 void Flatten_remove_symbol_info(MarvoEnv_ptr env, node_ptr name) {

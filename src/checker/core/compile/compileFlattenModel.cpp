@@ -41,8 +41,7 @@ StreamMgr_ptr fm_streams(MarvoEnv_ptr env) {
 
 node_ptr fm_atom(MarvoEnv_ptr env, const char* text) {
   UStringMgr_ptr strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
-  return NodeMgr_find_node(fm_nodes(env), ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)),
-                           Nil);
+  return NodeMgr_find_node(fm_nodes(env), ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
 }
 
 node_ptr fm_resolved(SymbTable_ptr st, node_ptr name, node_ptr context) {
@@ -120,8 +119,8 @@ void declare_processes(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, 
 
 }  // namespace
 
-void compileFlattenProcessRecur(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr expr, node_ptr context,
-                                node_ptr running, FlatHierarchy_ptr fh) {
+void compileFlattenProcessRecur(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr expr, node_ptr context, node_ptr running,
+                                FlatHierarchy_ptr fh) {
   if (expr == Nil) return;
   NodeMgr_ptr nodes = fm_nodes(env);
   ErrorMgr_ptr errmgr = fm_errmgr(env);
@@ -130,7 +129,8 @@ void compileFlattenProcessRecur(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr exp
     case CONTEXT:
       compileFlattenProcessRecur(env, st, cdr(expr), car(expr), running, fh);
       return;
-    case AND: case CONS:
+    case AND:
+    case CONS:
       compileFlattenProcessRecur(env, st, car(expr), context, running, fh);
       compileFlattenProcessRecur(env, st, cdr(expr), context, running, fh);
       return;
@@ -262,8 +262,7 @@ void Compile_ProcessHierarchy(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr 
 
 FlatHierarchy_ptr Compile_FlattenHierarchy(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer,
                                            node_ptr module_name, node_ptr instance_name, node_ptr actuals,
-                                           bool create_process_variables, bool calc_vars_constraints,
-                                           HrcNode_ptr hrc) {
+                                           bool create_process_variables, bool calc_vars_constraints, HrcNode_ptr hrc) {
   FlatGuard fh(FlatHierarchy_create(st));
   AssocGuard instances{new_assoc()};
   if (hrc != nullptr) {
@@ -275,8 +274,7 @@ FlatHierarchy_ptr Compile_FlattenHierarchy(MarvoEnv_ptr env, SymbTable_ptr st, S
     HrcNode_set_instance_name(hrc, instance_name);
   }
   Compile_ConstructHierarchy(env, st, layer, module_name, instance_name, actuals, fh.get(), hrc, instances.table);
-  Compile_ProcessHierarchy(env, st, layer, fh.get(), instance_name, create_process_variables,
-                           calc_vars_constraints);
+  Compile_ProcessHierarchy(env, st, layer, fh.get(), instance_name, create_process_variables, calc_vars_constraints);
 
   StreamMgr_ptr streams = fm_streams(env);
   if (FlatHierarchy_get_compassion(fh.get()) != Nil) {
@@ -343,10 +341,9 @@ int CompileFlatten_flatten_duz(MarvoEnv_ptr env, bool calc_vars_constraints) {
   // no property database to fill.
   int filled = 0;
   const bool ok = !MarvoEnv_has_value(env, ENV_PROP_DB) || ErrorMgr_protect(errmgr, [&] {
-    filled = PropDbAccessor_fill(PROP_DB_ACCESSOR(MarvoEnv_get_value(env, ENV_PROP_DB)), st,
-                                 FlatHierarchy_get_spec(fh), FlatHierarchy_get_compute(fh),
-                                 FlatHierarchy_get_ltlspec(fh), FlatHierarchy_get_pslspec(fh),
-                                 FlatHierarchy_get_invarspec(fh));
+    filled = PropDbAccessor_fill(PROP_DB_ACCESSOR(MarvoEnv_get_value(env, ENV_PROP_DB)), st, FlatHierarchy_get_spec(fh),
+                                 FlatHierarchy_get_compute(fh), FlatHierarchy_get_ltlspec(fh),
+                                 FlatHierarchy_get_pslspec(fh), FlatHierarchy_get_invarspec(fh));
   });
   if (!ok || filled != 0) {
     undo(true);
@@ -359,8 +356,7 @@ int CompileFlatten_flatten_duz(MarvoEnv_ptr env, bool calc_vars_constraints) {
 
   if (Parser_get_syntax_errors_list(env) != Nil) {
     StreamMgr_print_error(streams, "\nWarning! Syntax errors have been found, no flattening is possible.\n");
-    StreamMgr_print_error(streams,
-                          "However, as option '%s' is set, a partial construction\nof the HRC was done.\n",
+    StreamMgr_print_error(streams, "However, as option '%s' is set, a partial construction\nof the HRC was done.\n",
                           "parser_is_lax");
     StreamMgr_print_error(streams, "This allows you to dump the HRC.\n");
     // Nothing was flattened that could be used: the partial tree alone

@@ -38,8 +38,7 @@ struct LineGuard {
   ~LineGuard() { marvo_yylineno = saved; }
 };
 
-void add_vars(MarvoEnv_ptr env, NodeMgr_ptr nodes, int section, node_ptr decls, HrcNode_ptr node,
-              hash_ptr modules) {
+void add_vars(MarvoEnv_ptr env, NodeMgr_ptr nodes, int section, node_ptr decls, HrcNode_ptr node, hash_ptr modules) {
   for (node_ptr decl : source_order(decls)) {
     node_ptr name = car(decl);
     node_ptr type = cdr(decl);
@@ -65,8 +64,16 @@ void add_vars(MarvoEnv_ptr env, NodeMgr_ptr nodes, int section, node_ptr decls, 
         Compile_fill_hrc_from_mod_body(env, nodes, cdr(module), child, modules);
         break;
       }
-      case BOOLEAN: case CLOCK: case SCALAR: case TWODOTS: case UNSIGNED_WORD: case SIGNED_WORD:
-      case INT: case REAL: case WORDARRAY: case ARRAY_TYPE: {
+      case BOOLEAN:
+      case CLOCK:
+      case SCALAR:
+      case TWODOTS:
+      case UNSIGNED_WORD:
+      case SIGNED_WORD:
+      case INT:
+      case REAL:
+      case WORDARRAY:
+      case ARRAY_TYPE: {
         node_ptr pair = NodeMgr_new_lined_node(nodes, CONS, name, type, node_get_lineno(decl));
         if (section == VAR) {
           HrcNode_add_state_variable(node, pair);
@@ -85,8 +92,7 @@ void add_vars(MarvoEnv_ptr env, NodeMgr_ptr nodes, int section, node_ptr decls, 
 
 }  // namespace
 
-HrcNode_ptr Compile_hrc_from_parse_tree(MarvoEnv_ptr env, NodeMgr_ptr nodes, node_ptr root_name,
-                                        node_ptr parse_tree) {
+HrcNode_ptr Compile_hrc_from_parse_tree(MarvoEnv_ptr env, NodeMgr_ptr nodes, node_ptr root_name, node_ptr parse_tree) {
   struct Table {
     hash_ptr map = new_assoc();
     ~Table() { free_assoc(map); }
@@ -120,28 +126,52 @@ void Compile_fill_hrc_from_mod_body(MarvoEnv_ptr env, NodeMgr_ptr nodes, node_pt
                                     hash_ptr modules) {
   for (node_ptr section : source_order(body)) {
     switch (node_get_type(section)) {
-      case TRANS: HrcNode_add_trans_expr(node, car(section)); break;
-      case INIT: HrcNode_add_init_expr(node, car(section)); break;
-      case INVAR: HrcNode_add_invar_expr(node, car(section)); break;
-      case URGENT: HrcNode_add_urgent_expr(node, car(section)); break;
-      case ASSIGN: compile_add_assign_hrc(nodes, node, car(section)); break;
-      case JUSTICE: HrcNode_add_justice_expr(node, car(section)); break;
+      case TRANS:
+        HrcNode_add_trans_expr(node, car(section));
+        break;
+      case INIT:
+        HrcNode_add_init_expr(node, car(section));
+        break;
+      case INVAR:
+        HrcNode_add_invar_expr(node, car(section));
+        break;
+      case URGENT:
+        HrcNode_add_urgent_expr(node, car(section));
+        break;
+      case ASSIGN:
+        compile_add_assign_hrc(nodes, node, car(section));
+        break;
+      case JUSTICE:
+        HrcNode_add_justice_expr(node, car(section));
+        break;
       case COMPASSION:
-        HrcNode_add_compassion_expr(node, NodeMgr_new_lined_node(nodes, CONS, car(car(section)), cdr(car(section)),
-                                                                 node_get_lineno(section)));
+        HrcNode_add_compassion_expr(
+            node, NodeMgr_new_lined_node(nodes, CONS, car(car(section)), cdr(car(section)), node_get_lineno(section)));
         break;
       // Property sections are themselves (formula . name) cells.
-      case SPEC: HrcNode_add_ctl_property_expr(node, section); break;
-      case LTLSPEC: HrcNode_add_ltl_property_expr(node, section); break;
-      case PSLSPEC: HrcNode_add_psl_property_expr(node, section); break;
-      case INVARSPEC: HrcNode_add_invar_property_expr(node, section); break;
-      case COMPUTE: HrcNode_add_compute_property_expr(node, section); break;
+      case SPEC:
+        HrcNode_add_ctl_property_expr(node, section);
+        break;
+      case LTLSPEC:
+        HrcNode_add_ltl_property_expr(node, section);
+        break;
+      case PSLSPEC:
+        HrcNode_add_psl_property_expr(node, section);
+        break;
+      case INVARSPEC:
+        HrcNode_add_invar_property_expr(node, section);
+        break;
+      case COMPUTE:
+        HrcNode_add_compute_property_expr(node, section);
+        break;
       case DEFINE:
         for (node_ptr def : source_order(car(section))) {
           HrcNode_add_define(node, NodeMgr_new_lined_node(nodes, CONS, car(def), cdr(def), node_get_lineno(def)));
         }
         break;
-      case ISA: mark_unusable(node); break;
+      case ISA:
+        mark_unusable(node);
+        break;
       case CONSTANTS: {
         node_ptr constants = reverse_ns(nodes, car(section));
         HrcNode_add_constants(node, constants);
@@ -151,7 +181,9 @@ void Compile_fill_hrc_from_mod_body(MarvoEnv_ptr env, NodeMgr_ptr nodes, node_pt
       case PRED:
       case MIRROR:
         break;
-      case PSYNTH_PROB: HrcNode_add_psynth_problem(node, section); break;
+      case PSYNTH_PROB:
+        HrcNode_add_psynth_problem(node, section);
+        break;
       case VAR:
       case FROZENVAR:
       case IVAR:
@@ -224,9 +256,15 @@ void compile_add_assign_hrc(NodeMgr_ptr nodes, HrcNode_ptr node, node_ptr assign
     }
     node_ptr entry = NodeMgr_new_lined_node(nodes, ASSIGN, var, cdr(assign), node_get_lineno(assign));
     switch (kind) {
-      case NEXT: HrcNode_add_next_assign_expr(node, entry); break;
-      case SMALLINIT: HrcNode_add_init_assign_expr(node, entry); break;
-      default: HrcNode_add_invar_assign_expr(node, entry); break;
+      case NEXT:
+        HrcNode_add_next_assign_expr(node, entry);
+        break;
+      case SMALLINIT:
+        HrcNode_add_init_assign_expr(node, entry);
+        break;
+      default:
+        HrcNode_add_invar_assign_expr(node, entry);
+        break;
     }
   }
 }

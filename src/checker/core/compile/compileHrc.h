@@ -10,8 +10,7 @@
 
 // A new tree for the module named root_name (an atom) of the parsed model
 // (a list of MODULE nodes); "undefined" when there is no such module.
-HrcNode_ptr Compile_hrc_from_parse_tree(MarvoEnv_ptr env, NodeMgr_ptr nodes, node_ptr root_name,
-                                        node_ptr parse_tree);
+HrcNode_ptr Compile_hrc_from_parse_tree(MarvoEnv_ptr env, NodeMgr_ptr nodes, node_ptr root_name, node_ptr parse_tree);
 // Adds the sections of a module body (the parser's list, last section
 // first) to node, with a child node for every module instance; modules
 // maps module name atoms to their MODULE nodes.

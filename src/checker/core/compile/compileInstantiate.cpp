@@ -171,8 +171,8 @@ void declare_defines(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, no
   }
 }
 
-void instantiate_fun(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, node_ptr declarations,
-                     node_ptr context, HrcNode_ptr hrc, hash_ptr instances) {
+void instantiate_fun(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, node_ptr declarations, node_ptr context,
+                     HrcNode_ptr hrc, hash_ptr instances) {
   ErrorMgr_ptr errmgr = inst_errmgr(env);
   set_env_int(env, ENV_FUNCTION_INSTANTIATE_MODE, COMPILE_FROZEN_VARS_MODE);
   const int mode = COMPILE_FROZEN_VARS_MODE;
@@ -192,8 +192,7 @@ void instantiate_fun(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, no
     SymbType_ptr symb_type = Compile_InstantiateType(st, layer, full, type, context);
     Compile_DeclareFunction(st, layer, full, symb_type, context, mode - 5);
     if (hrc != nullptr) {
-      HrcNode_add_frozen_function(hrc, NodeMgr_new_lined_node(inst_nodes(env), CONS, name, type,
-                                                              node_get_lineno(*it)));
+      HrcNode_add_frozen_function(hrc, NodeMgr_new_lined_node(inst_nodes(env), CONS, name, type, node_get_lineno(*it)));
     }
   }
 }
@@ -211,10 +210,17 @@ node_ptr wrap_actuals(MarvoEnv_ptr env, node_ptr actuals, node_ptr context) {
 void add_hrc_var(MarvoEnv_ptr env, HrcNode_ptr hrc, int mode, node_ptr name, node_ptr type, int line) {
   node_ptr pair = NodeMgr_new_lined_node(inst_nodes(env), CONS, name, type, line);
   switch (mode) {
-    case COMPILE_STATE_VARS_MODE: HrcNode_add_state_variable(hrc, pair); break;
-    case COMPILE_FROZEN_VARS_MODE: HrcNode_add_frozen_variable(hrc, pair); break;
-    case COMPILE_INPUT_VARS_MODE: HrcNode_add_input_variable(hrc, pair); break;
-    default: ErrorMgr_internal_error(inst_errmgr(env), "compile_instantiate_var: impossible mode");
+    case COMPILE_STATE_VARS_MODE:
+      HrcNode_add_state_variable(hrc, pair);
+      break;
+    case COMPILE_FROZEN_VARS_MODE:
+      HrcNode_add_frozen_variable(hrc, pair);
+      break;
+    case COMPILE_INPUT_VARS_MODE:
+      HrcNode_add_input_variable(hrc, pair);
+      break;
+    default:
+      ErrorMgr_internal_error(inst_errmgr(env), "compile_instantiate_var: impossible mode");
   }
 }
 
@@ -279,20 +285,19 @@ void CompileFlatten_quit_flattener(MarvoEnv_ptr env) {
 
 // ---- Instantiation ---------------------------------------------------------------------------------
 
-void Compile_ConstructHierarchy(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer,
-                                node_ptr module_name, node_ptr instance_name, node_ptr actuals,
-                                FlatHierarchy_ptr fh, HrcNode_ptr hrc, hash_ptr instances) {
+void Compile_ConstructHierarchy(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, node_ptr module_name,
+                                node_ptr instance_name, node_ptr actuals, FlatHierarchy_ptr fh, HrcNode_ptr hrc,
+                                hash_ptr instances) {
   node_ptr assign = Nil;
   compile_instantiate_by_name(env, st, layer, module_name, instance_name, actuals, &assign, fh, hrc, instances);
   NodeMgr_ptr nodes = inst_nodes(env);
-  FlatHierarchy_set_assign(fh, NodeMgr_cons(nodes, NodeMgr_cons(nodes, instance_name, assign),
-                                            FlatHierarchy_get_assign(fh)));
+  FlatHierarchy_set_assign(
+      fh, NodeMgr_cons(nodes, NodeMgr_cons(nodes, instance_name, assign), FlatHierarchy_get_assign(fh)));
 }
 
-void compile_instantiate_by_name(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer,
-                                 node_ptr module_name, node_ptr context, node_ptr actuals,
-                                 node_ptr* assign, FlatHierarchy_ptr fh, HrcNode_ptr hrc,
-                                 hash_ptr instances) {
+void compile_instantiate_by_name(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, node_ptr module_name,
+                                 node_ptr context, node_ptr actuals, node_ptr* assign, FlatHierarchy_ptr fh,
+                                 HrcNode_ptr hrc, hash_ptr instances) {
   ErrorMgr_ptr errmgr = inst_errmgr(env);
   NodeMgr_ptr nodes = inst_nodes(env);
   node_ptr name = NodeMgr_find_atom(nodes, module_name);
@@ -372,16 +377,15 @@ void compile_instantiate_by_name(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_p
         if (node != nullptr) compile_add_assign_hrc(nodes, node, expr);
         break;
       case JUSTICE:
-        FlatHierarchy_set_justice(fh, NodeMgr_cons(nodes, find(env, CONTEXT, context, expr),
-                                                   FlatHierarchy_get_justice(fh)));
+        FlatHierarchy_set_justice(
+            fh, NodeMgr_cons(nodes, find(env, CONTEXT, context, expr), FlatHierarchy_get_justice(fh)));
         if (node != nullptr) HrcNode_add_justice_expr(node, expr);
         break;
       case COMPASSION:
-        FlatHierarchy_set_compassion(
-            fh, NodeMgr_cons(nodes,
-                             NodeMgr_cons(nodes, find(env, CONTEXT, context, car(expr)),
-                                          find(env, CONTEXT, context, cdr(expr))),
-                             FlatHierarchy_get_compassion(fh)));
+        FlatHierarchy_set_compassion(fh, NodeMgr_cons(nodes,
+                                                      NodeMgr_cons(nodes, find(env, CONTEXT, context, car(expr)),
+                                                                   find(env, CONTEXT, context, cdr(expr))),
+                                                      FlatHierarchy_get_compassion(fh)));
         if (node != nullptr) HrcNode_add_compassion_expr(node, NodeMgr_cons(nodes, car(expr), cdr(expr)));
         break;
       case SPEC:
@@ -402,17 +406,17 @@ void compile_instantiate_by_name(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_p
         break;
       case PSLSPEC: {
         node_ptr operand = car(section);
-        node_ptr psl_expr = operand != Nil && node_get_type(operand) == CONTEXT
-                                ? PslNode_new_context(nodes, CompileFlatten_concat_contexts(env, context, car(operand)),
-                                                      cdr(operand))
-                                : find(env, CONTEXT, context, operand);
+        node_ptr psl_expr =
+            operand != Nil && node_get_type(operand) == CONTEXT
+                ? PslNode_new_context(nodes, CompileFlatten_concat_contexts(env, context, car(operand)), cdr(operand))
+                : find(env, CONTEXT, context, operand);
         node_ptr qualified = Nil;
         if (cdr(section) != Nil) {
           qualified = CompileFlatten_concat_contexts(env, context, cdr(section));
           if (!FlatHierarchy_add_property_name(fh, qualified)) ErrorMgr_error_redefining(errmgr, qualified);
         }
-        FlatHierarchy_set_pslspec(fh, NodeMgr_cons(nodes, find(env, PSLSPEC, psl_expr, qualified),
-                                                   FlatHierarchy_get_pslspec(fh)));
+        FlatHierarchy_set_pslspec(
+            fh, NodeMgr_cons(nodes, find(env, PSLSPEC, psl_expr, qualified), FlatHierarchy_get_pslspec(fh)));
         if (node != nullptr) HrcNode_add_psl_property_expr(node, section);
         break;
       }
@@ -485,9 +489,9 @@ void compile_instantiate_by_name(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_p
   }
 }
 
-void compile_instantiate_vars(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer,
-                              node_ptr declarations, node_ptr context, node_ptr* assign,
-                              FlatHierarchy_ptr fh, HrcNode_ptr hrc, hash_ptr instances) {
+void compile_instantiate_vars(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, node_ptr declarations,
+                              node_ptr context, node_ptr* assign, FlatHierarchy_ptr fh, HrcNode_ptr hrc,
+                              hash_ptr instances) {
   ErrorMgr_ptr errmgr = inst_errmgr(env);
   NodeMgr_ptr nodes = inst_nodes(env);
   const int mode = env_int(env, ENV_VARIABLE_INSTANTIATE_MODE, COMPILE_STATE_VARS_MODE);
@@ -506,8 +510,8 @@ void compile_instantiate_vars(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr 
       case PROCESS: {
         mark_unusable(hrc);
         node_ptr instance = car(type);
-        Compile_ConstructHierarchy(env, st, layer, car(instance), full, wrap_actuals(env, cdr(instance), context),
-                                   fh, nullptr, instances);
+        Compile_ConstructHierarchy(env, st, layer, car(instance), full, wrap_actuals(env, cdr(instance), context), fh,
+                                   nullptr, instances);
         break;
       }
       case MODTYPE: {
@@ -532,8 +536,16 @@ void compile_instantiate_vars(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr 
       }
       case NONCONTINUOUS:
       case CLOCK:
-      case BOOLEAN: case SCALAR: case TWODOTS: case UNSIGNED_WORD: case SIGNED_WORD: case INT: case REAL:
-      case WORDARRAY_TYPE: case INTARRAY_TYPE: case ARRAY_TYPE: {
+      case BOOLEAN:
+      case SCALAR:
+      case TWODOTS:
+      case UNSIGNED_WORD:
+      case SIGNED_WORD:
+      case INT:
+      case REAL:
+      case WORDARRAY_TYPE:
+      case INTARRAY_TYPE:
+      case ARRAY_TYPE: {
         if (kind == NONCONTINUOUS) {
           if (untimed(env)) {
             ErrorMgr_rpterr(errmgr,

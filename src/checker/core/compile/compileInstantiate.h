@@ -48,42 +48,40 @@ node_ptr lookup_module_hash(MarvoEnv_ptr env, node_ptr name);
 // assignments as (instance . assignments) in fh's ASSIGN list. hrc may be
 // null; instances maps MODTYPE(context, name) of every module-typed
 // variable already instantiated.
-void Compile_ConstructHierarchy(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer,
-                                node_ptr module_name, node_ptr instance_name, node_ptr actuals,
-                                FlatHierarchy_ptr fh, HrcNode_ptr hrc, hash_ptr instances);
+void Compile_ConstructHierarchy(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, node_ptr module_name,
+                                node_ptr instance_name, node_ptr actuals, FlatHierarchy_ptr fh, HrcNode_ptr hrc,
+                                hash_ptr instances);
 // One instance; its ASSIGN sections (and its submodules') are conjoined
 // into *assign.
-void compile_instantiate_by_name(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer,
-                                 node_ptr module_name, node_ptr context, node_ptr actuals,
-                                 node_ptr* assign, FlatHierarchy_ptr fh, HrcNode_ptr hrc,
-                                 hash_ptr instances);
+void compile_instantiate_by_name(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, node_ptr module_name,
+                                 node_ptr context, node_ptr actuals, node_ptr* assign, FlatHierarchy_ptr fh,
+                                 HrcNode_ptr hrc, hash_ptr instances);
 // One VAR, FROZENVAR or IVAR section's declarations (the parser's list).
-void compile_instantiate_vars(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer,
-                              node_ptr declarations, node_ptr context, node_ptr* assign,
-                              FlatHierarchy_ptr fh, HrcNode_ptr hrc, hash_ptr instances);
+void compile_instantiate_vars(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, node_ptr declarations,
+                              node_ptr context, node_ptr* assign, FlatHierarchy_ptr fh, HrcNode_ptr hrc,
+                              hash_ptr instances);
 
 // ---- Types and declarations -------------------------------------------------------------------
 // The symbol type of a type expression; name is the resolved name of the
 // symbol being declared. Enumeration values and range numbers are declared
 // as constants in layer.
-SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name,
-                                     node_ptr type, node_ptr context);
+SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, node_ptr type,
+                                     node_ptr context);
 // kind: 0 state, 1 frozen, 2 input. Arrays are declared element by
 // element. False when nothing was declared as a variable (no type, or a
 // single-value enumeration kept as a DEFINE). Takes the type.
-bool Compile_DeclareVariable(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, SymbType_ptr type,
-                             node_ptr context, int kind);
+bool Compile_DeclareVariable(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, SymbType_ptr type, node_ptr context,
+                             int kind);
 // As Compile_DeclareVariable, but a large array is declared folded: one
 // symbol for the whole array, its elements answered from its type (for a
 // check that looks at names and types only; an engine needs them declared).
 bool Compile_DeclareVariableFolded(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, SymbType_ptr type,
                                    node_ptr context, int kind);
 // mode 1 declares a (frozen) function. False when there is no type.
-bool Compile_DeclareFunction(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, SymbType_ptr type,
-                             node_ptr context, int mode);
+bool Compile_DeclareFunction(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, SymbType_ptr type, node_ptr context,
+                             int mode);
 // A DEFINE, or an array DEFINE with its elements name[0], name[1], ...
-void instantiate_array_define(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, node_ptr context,
-                              node_ptr body);
+void instantiate_array_define(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, node_ptr context, node_ptr body);
 void flatten_declare_constants_within_list(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr values);
 // Every element variable of an array (nested arrays recursively), in index
 // order.

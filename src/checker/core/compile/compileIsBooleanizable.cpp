@@ -132,19 +132,15 @@ bool Compile_is_expr_booleanizable(SymbTable_ptr st, node_ptr expr, bool word_un
     }
   } free_memo{own_memo};
 
-  BooleanizableTest test{st,
-                         static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)),
-                         ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
-                         MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)),
-                         static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)),
-                         word_unbooleanizable,
-                         memo != nullptr ? memo : own_memo,
-                         false,
-                         // Environments without the compiler package (the
-                         // encodings' own) have no such table.
-                         MarvoEnv_has_value(env, ENV_BOOLEANIZE_HASH)
-                             ? static_cast<hash_ptr>(MarvoEnv_get_value(env, ENV_BOOLEANIZE_HASH))
-                             : nullptr};
+  BooleanizableTest test{
+      st, static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)),
+      ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)),
+      static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)), word_unbooleanizable,
+      memo != nullptr ? memo : own_memo, false,
+      // Environments without the compiler package (the
+      // encodings' own) have no such table.
+      MarvoEnv_has_value(env, ENV_BOOLEANIZE_HASH) ? static_cast<hash_ptr>(MarvoEnv_get_value(env, ENV_BOOLEANIZE_HASH))
+                                                   : nullptr};
 
   if (!OptsHandler_is_option_registered(OptsHandler_get_instance(env), "debug_compile_is_booleanizable")) {
     return test.aux(expr, Nil);

@@ -24,7 +24,9 @@
 
 namespace {
 
-OptsHandler_ptr cm_opts(MarvoEnv_ptr env) { return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER)); }
+OptsHandler_ptr cm_opts(MarvoEnv_ptr env) {
+  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+}
 Logger_ptr cm_logger(MarvoEnv_ptr env) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)); }
 void cm_log(MarvoEnv_ptr env, int above, const char* text) {
   if (opt_verbose_level_gt(cm_opts(env), above)) Logger_log(cm_logger(env), "%s", text);
@@ -132,8 +134,7 @@ int Compile_build_model(MarvoEnv_ptr env, int partition_method) {
     BddFsm_ptr fsm = FsmBuilder_create_bdd_fsm(builder, enc, scalar, get_partition_method(opts));
     MarvoEnv_set_value(env, ENV_BDD_FSM, fsm);
     cm_log(env, 1, "Successfully created the BDD FSM\n");
-    TracePkg_register_bdd_trace_executors(static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)), fsm,
-                                          enc);
+    TracePkg_register_bdd_trace_executors(static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)), fsm, enc);
     cmp_struct_set_build_model(cmps);
   });
   if (opt_verbose_level_gt(opts, 0)) {

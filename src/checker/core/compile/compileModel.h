@@ -37,8 +37,8 @@ int Compile_build_model(MarvoEnv_ptr env, int partition_method);
 // afterwards).
 int Compile_WriteBoolModel(MarvoEnv_ptr env, std::FILE* out, BddEnc_ptr bdd_enc, NodeList_ptr layers,
                            const char* fsm_name, BoolSexpFsm_ptr bool_fsm, bool force_flattening);
-int Compile_WriteBoolFsm(MarvoEnv_ptr env, std::FILE* out, SymbTable_ptr st, NodeList_ptr layers,
-                         const char* fsm_name, BoolSexpFsm_ptr bool_fsm, bool force_flattening);
+int Compile_WriteBoolFsm(MarvoEnv_ptr env, std::FILE* out, SymbTable_ptr st, NodeList_ptr layers, const char* fsm_name,
+                         BoolSexpFsm_ptr bool_fsm, bool force_flattening);
 int Compile_WriteBoolSpecs(MarvoEnv_ptr env, std::FILE* out, BddEnc_ptr bdd_enc, FlatHierarchy_ptr hierarchy);
 // The environment's boolean model into out (file_name for messages only,
 // null for the standard output). 0, or 1 when a report ended the writing.
@@ -49,8 +49,7 @@ int Compile_write_model_flat_bool(MarvoEnv_ptr env, const char* file_name, std::
 void Compile_write_coi_prop(MarvoEnv_ptr env, Set_t cone, Set_t props, OStream_ptr out);
 // 0, or 1 when the model or a property cannot be written (URGENT
 // constraints, a property kind without a section).
-int Compile_write_coi_prop_fsm(MarvoEnv_ptr env, FlatHierarchy_ptr hierarchy, Set_t cone, Set_t props,
-                               OStream_ptr out);
+int Compile_write_coi_prop_fsm(MarvoEnv_ptr env, FlatHierarchy_ptr hierarchy, Set_t cone, Set_t props, OStream_ptr out);
 int Compile_write_global_coi_fsm(MarvoEnv_ptr env, FlatHierarchy_ptr hierarchy, int prop_type, OStream_ptr out);
 int Compile_write_properties_coi(MarvoEnv_ptr env, FlatHierarchy_ptr hierarchy, int prop_type, bool only_dump_coi,
                                  const char* file_prefix);
@@ -60,8 +59,8 @@ node_ptr Compile_remove_assignments(MarvoEnv_ptr env, node_ptr expr);
 
 node_ptr Compile_get_var_type(MarvoEnv_ptr env, SymbType_ptr type);
 void Compile_print_type(MarvoEnv_ptr env, OStream_ptr out, node_ptr type, int width);
-void Compile_print_summary(MarvoEnv_ptr env, OStream_ptr out, SymbTable_ptr st, NodeList_ptr vars,
-                           const char* title, bool limit);
+void Compile_print_summary(MarvoEnv_ptr env, OStream_ptr out, SymbTable_ptr st, NodeList_ptr vars, const char* title,
+                           bool limit);
 int Compile_get_bits(SymbTable_ptr st, NodeList_ptr vars);
 void Compile_show_vars(MarvoEnv_ptr env, bool totals_only, bool defines_only, bool vars_only, bool state_vars,
                        bool frozen_vars, bool input_vars, OStream_ptr out, bool verbose);

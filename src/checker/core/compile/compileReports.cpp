@@ -93,14 +93,16 @@ int var_bits(SymbTable_ptr st, node_ptr var) {
   int m = 1;
   while (true) {
     switch (SymbType_get_tag(type)) {
-      case TAG_BOOLEAN: return m;
+      case TAG_BOOLEAN:
+        return m;
       case TAG_ENUM: {
         int n = 0;
         for (node_ptr l = SymbType_get_enum_type_values(type); l != Nil; l = cdr(l)) ++n;
         return m * Utils_log2_round(static_cast<unsigned long>(n <= 1 ? 1 : n - 1));
       }
       case TAG_SIGNED_WORD:
-      case TAG_UNSIGNED_WORD: return m * SymbType_get_word_width(type);
+      case TAG_UNSIGNED_WORD:
+        return m * SymbType_get_word_width(type);
       case TAG_WORDARRAY: {
         SymbType_ptr sub = SymbType_get_wordarray_subtype(type);
         const SymbTypeTagCode tag = SymbType_get_tag(sub);
@@ -132,35 +134,54 @@ node_ptr Compile_get_var_type(MarvoEnv_ptr env, SymbType_ptr type) {
   NodeMgr_ptr nodes = rp_nodes(env);
   auto number = [&](int v) { return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(v), Nil); };
   switch (SymbType_get_tag(type)) {
-    case TAG_BOOLEAN: return NodeMgr_find_node(nodes, BOOLEAN, Nil, Nil);
+    case TAG_BOOLEAN:
+      return NodeMgr_find_node(nodes, BOOLEAN, Nil, Nil);
     case TAG_ENUM: {
       MasterNormalizer_ptr normalizer = static_cast<MasterNormalizer_ptr>(MarvoEnv_get_value(env, ENV_NORMALIZER));
       return NodeMgr_find_node(nodes, SCALAR,
                                MasterNormalizer_normalize_node(normalizer, SymbType_get_enum_type_values(type)), Nil);
     }
-    case TAG_INTEGER: return NodeMgr_find_node(nodes, INT, Nil, Nil);
-    case TAG_REAL: return NodeMgr_find_node(nodes, REAL, Nil, Nil);
-    case TAG_CLOCK: return NodeMgr_find_node(nodes, CLOCK, Nil, Nil);
-    case TAG_SIGNED_WORD: return NodeMgr_find_node(nodes, SIGNED_WORD, number(SymbType_get_word_width(type)), Nil);
-    case TAG_UNSIGNED_WORD: return NodeMgr_find_node(nodes, UNSIGNED_WORD, number(SymbType_get_word_width(type)), Nil);
+    case TAG_INTEGER:
+      return NodeMgr_find_node(nodes, INT, Nil, Nil);
+    case TAG_REAL:
+      return NodeMgr_find_node(nodes, REAL, Nil, Nil);
+    case TAG_CLOCK:
+      return NodeMgr_find_node(nodes, CLOCK, Nil, Nil);
+    case TAG_SIGNED_WORD:
+      return NodeMgr_find_node(nodes, SIGNED_WORD, number(SymbType_get_word_width(type)), Nil);
+    case TAG_UNSIGNED_WORD:
+      return NodeMgr_find_node(nodes, UNSIGNED_WORD, number(SymbType_get_word_width(type)), Nil);
     case TAG_WORDARRAY:
       return NodeMgr_find_node(nodes, WORDARRAY_TYPE, number(SymbType_get_wordarray_awidth(type)),
                                Compile_get_var_type(env, SymbType_get_wordarray_subtype(type)));
     case TAG_INTARRAY:
       return NodeMgr_find_node(nodes, INTARRAY_TYPE, Compile_get_var_type(env, SymbType_get_intarray_subtype(type)),
                                Nil);
-    default: unsupported_type(env);
+    default:
+      unsupported_type(env);
   }
 }
 
 void Compile_print_type(MarvoEnv_ptr env, OStream_ptr out, node_ptr type, int width) {
   switch (node_get_type(type)) {
-    case BOOLEAN: OStream_printf(out, "boolean\n"); break;
-    case CLOCK: OStream_printf(out, "clock\n"); break;
-    case INT: OStream_printf(out, "integer\n"); break;
-    case REAL: OStream_printf(out, "real\n"); break;
-    case UNSIGNED_WORD: OStream_printf(out, "unsigned word[%d]\n", NODE_TO_INT(car(car(type)))); break;
-    case SIGNED_WORD: OStream_printf(out, "signed word[%d]\n", NODE_TO_INT(car(car(type)))); break;
+    case BOOLEAN:
+      OStream_printf(out, "boolean\n");
+      break;
+    case CLOCK:
+      OStream_printf(out, "clock\n");
+      break;
+    case INT:
+      OStream_printf(out, "integer\n");
+      break;
+    case REAL:
+      OStream_printf(out, "real\n");
+      break;
+    case UNSIGNED_WORD:
+      OStream_printf(out, "unsigned word[%d]\n", NODE_TO_INT(car(car(type))));
+      break;
+    case SIGNED_WORD:
+      OStream_printf(out, "signed word[%d]\n", NODE_TO_INT(car(car(type))));
+      break;
     case WORDARRAY_TYPE:
       OStream_printf(out, "array word[%d] of ", NODE_TO_INT(car(car(type))));
       Compile_print_type(env, out, cdr(type), width);
@@ -169,8 +190,11 @@ void Compile_print_type(MarvoEnv_ptr env, OStream_ptr out, node_ptr type, int wi
       OStream_printf(out, "array integer of ");
       Compile_print_type(env, out, car(type), width);
       break;
-    case SCALAR: print_enum(env, out, car(type), width); break;
-    default: unsupported_type(env);
+    case SCALAR:
+      print_enum(env, out, car(type), width);
+      break;
+    default:
+      unsupported_type(env);
   }
 }
 
@@ -324,7 +348,8 @@ void Compile_print_predicates(MarvoEnv_ptr env) {
   }
   StreamMgr_print_output(streams, "\nFSM consists of the following Predicates:\n");
   for (Set_Iterator_t it = Set_GetFirstIter(owned.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-    StreamMgr_print_output(streams, "%s\n\n", rp_text(env, static_cast<node_ptr>(Set_GetMember(owned.set, it))).c_str());
+    StreamMgr_print_output(streams, "%s\n\n",
+                           rp_text(env, static_cast<node_ptr>(Set_GetMember(owned.set, it))).c_str());
   }
 }
 

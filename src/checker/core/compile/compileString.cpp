@@ -17,13 +17,20 @@ StreamMgr_ptr cstr_streams(MarvoEnv_ptr env) {
 
 const char* cstr_kind_name(int kind) {
   switch (kind) {
-    case COMPILE_PROP_CTL: return "CTL";
-    case COMPILE_PROP_LTL: return "LTL";
-    case COMPILE_PROP_PSL: return "PSL";
-    case COMPILE_PROP_INVAR: return "Invar";
-    case COMPILE_PROP_QUANTITATIVE: return "Quantitative";
-    case 101: return "NoType";
-    default: return "";
+    case COMPILE_PROP_CTL:
+      return "CTL";
+    case COMPILE_PROP_LTL:
+      return "LTL";
+    case COMPILE_PROP_PSL:
+      return "PSL";
+    case COMPILE_PROP_INVAR:
+      return "Invar";
+    case COMPILE_PROP_QUANTITATIVE:
+      return "Quantitative";
+    case 101:
+      return "NoType";
+    default:
+      return "";
   }
 }
 
@@ -46,8 +53,8 @@ node_ptr cstr_checked(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr expr) {
 node_ptr cstr_wff(MarvoEnv_ptr env, SymbTable_ptr st, const char* text, bool next) {
   if (text == nullptr) return ExprMgr_true(static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)));
   node_ptr tree = Nil;
-  const int status = next ? Parser_ReadNextExprFromString(env, text, &tree)
-                          : Parser_ReadSimpExprFromString(env, text, &tree);
+  const int status =
+      next ? Parser_ReadNextExprFromString(env, text, &tree) : Parser_ReadSimpExprFromString(env, text, &tree);
   if (status == 0 && cstr_is_lone_expression(tree, next ? NEXTWFF : SIMPWFF)) {
     return cstr_checked(env, st, car(tree));
   }
@@ -79,15 +86,27 @@ node_ptr Compile_compile_spec_from_string(MarvoEnv_ptr env, SymbTable_ptr st, co
     int command = 0;
     const char* prefix = nullptr;
     switch (kind) {
-      case COMPILE_PROP_CTL: command = CTLWFF; prefix = "CTLWFF "; break;
-      case COMPILE_PROP_LTL: command = LTLWFF; prefix = "LTLWFF "; break;
-      case COMPILE_PROP_INVAR: command = NEXTWFF; prefix = "NEXTWFF "; break;
-      case COMPILE_PROP_QUANTITATIVE: command = COMPWFF; prefix = "COMPWFF "; break;
-      default: break;
+      case COMPILE_PROP_CTL:
+        command = CTLWFF;
+        prefix = "CTLWFF ";
+        break;
+      case COMPILE_PROP_LTL:
+        command = LTLWFF;
+        prefix = "LTLWFF ";
+        break;
+      case COMPILE_PROP_INVAR:
+        command = NEXTWFF;
+        prefix = "NEXTWFF ";
+        break;
+      case COMPILE_PROP_QUANTITATIVE:
+        command = COMPWFF;
+        prefix = "COMPWFF ";
+        break;
+      default:
+        break;
     }
     node_ptr tree = Nil;
-    if (prefix != nullptr &&
-        Parser_ReadCmdFromString(env, 2, argv, prefix, ";\n", &tree) == 0 &&
+    if (prefix != nullptr && Parser_ReadCmdFromString(env, 2, argv, prefix, ";\n", &tree) == 0 &&
         cstr_is_lone_expression(tree, command)) {
       parsed = true;
       expr = car(tree);

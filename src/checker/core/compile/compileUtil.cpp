@@ -13,17 +13,31 @@
 
 namespace {
 
-NodeMgr_ptr node_mgr(MarvoEnv_ptr env) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
-}
+NodeMgr_ptr node_mgr(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
 
 bool is_leaf(int kind) {
   switch (kind) {
-    case FAILURE: case BOOLEAN: case ARRAY: case FALSE: case TRUE: case SELF: case ATOM:
-    case NUMBER: case DOT: case BIT: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
-    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case UWCONST: case SWCONST: case TIME:
+    case FAILURE:
+    case BOOLEAN:
+    case ARRAY:
+    case FALSE:
+    case TRUE:
+    case SELF:
+    case ATOM:
+    case NUMBER:
+    case DOT:
+    case BIT:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+    case UWCONST:
+    case SWCONST:
+    case TIME:
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -135,8 +149,7 @@ bool needs_escape(const char* text) {
 
 node_ptr Compile_pop_distrib_ops(MarvoEnv_ptr env, node_ptr formula) {
   node_ptr result = Merger{node_mgr(env)}.rewrite(formula);
-  log_result(env, formula, result, "-- No simplification occured\n",
-             "-- The simplified formula is: \"%N\"\n");
+  log_result(env, formula, result, "-- No simplification occured\n", "-- The simplified formula is: \"%N\"\n");
   return result;
 }
 
@@ -156,8 +169,7 @@ node_ptr sym_intern_from_ustring(MarvoEnv_ptr env, string_ptr text) {
   return NodeMgr_find_node(node_mgr(env), ATOM, reinterpret_cast<node_ptr>(text), Nil);
 }
 
-node_ptr Compile_Util_symbol_from_expr(MarvoEnv_ptr env, node_ptr expr, const char* prefix,
-                                       const char* suffix) {
+node_ptr Compile_Util_symbol_from_expr(MarvoEnv_ptr env, node_ptr expr, const char* prefix, const char* suffix) {
   char* printed = sprint_node(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), expr);
   std::string text = printed != nullptr ? printed : "";
   MMfree(printed);
@@ -179,14 +191,15 @@ bool sym_names_are_equal(MarvoEnv_ptr env, node_ptr a, node_ptr b) {
   if (a == Nil || b == Nil) return false;
   if (node_get_type(a) != node_get_type(b)) return false;
   switch (node_get_type(a)) {
-    case NUMBER: return node_get_int(a) == node_get_int(b);
+    case NUMBER:
+      return node_get_int(a) == node_get_int(b);
     case ATOM:
-      return car(a) == car(b) ||
-             std::string(UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(a)))) ==
-                 UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(b)));
+      return car(a) == car(b) || std::string(UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(a)))) ==
+                                     UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(b)));
     case BIT:
       return sym_names_are_equal(env, car(a), car(b)) && cdr(a) == cdr(b);
-    case ARRAY: case DOT:
+    case ARRAY:
+    case DOT:
       return sym_names_are_equal(env, car(a), car(b)) && sym_names_are_equal(env, cdr(a), cdr(b));
     default:
       ErrorMgr_internal_error(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
@@ -196,8 +209,7 @@ bool sym_names_are_equal(MarvoEnv_ptr env, node_ptr a, node_ptr b) {
 
 // Names in vars and order may be written in any form the resolver accepts;
 // both are compared by their resolved (hash-consed) names.
-Set_t Compile_make_sorted_vars_list_from_order(SymbTable_ptr symb_table, NodeList_ptr vars,
-                                               NodeList_ptr order) {
+Set_t Compile_make_sorted_vars_list_from_order(SymbTable_ptr symb_table, NodeList_ptr vars, NodeList_ptr order) {
   auto resolved = [symb_table](node_ptr name) {
     return ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(symb_table, name, nullptr));
   };

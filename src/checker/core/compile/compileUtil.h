@@ -23,13 +23,11 @@ node_ptr sym_intern_from_ustring(MarvoEnv_ptr env, string_ptr text);
 // The ATOM named by prefix, the printed expression and suffix. A quoted
 // expression, or a prefix or suffix with a double quote or a backslash,
 // gives a name quoted as a whole, with the prefix and suffix escaped.
-node_ptr Compile_Util_symbol_from_expr(MarvoEnv_ptr env, node_ptr expr, const char* prefix,
-                                       const char* suffix);
+node_ptr Compile_Util_symbol_from_expr(MarvoEnv_ptr env, node_ptr expr, const char* prefix, const char* suffix);
 // Structural equality of symbol names (ATOM, NUMBER, DOT, ARRAY, BIT).
 bool sym_names_are_equal(MarvoEnv_ptr env, node_ptr a, node_ptr b);
 // The ordered set of the variables of vars: those the ordering list names
 // first, in its order, then the rest in list order. The caller releases it.
-Set_t Compile_make_sorted_vars_list_from_order(SymbTable_ptr symb_table, NodeList_ptr vars,
-                                               NodeList_ptr order);
+Set_t Compile_make_sorted_vars_list_from_order(SymbTable_ptr symb_table, NodeList_ptr vars, NodeList_ptr order);
 
 #endif

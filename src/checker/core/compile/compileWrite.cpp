@@ -43,8 +43,7 @@ bool wr_chain_leaf(int k) {
 enum Prep { PREP_C = 1, PREP_R = 2, PREP_S = 4 };
 
 node_ptr prepare(CompileWriterCtx* ctx, node_ptr e, int steps) {
-  if ((steps & PREP_C) != 0 && e != Nil && node_get_type(e) == CONTEXT &&
-      (car(e) != Nil || ctx->force_flattening)) {
+  if ((steps & PREP_C) != 0 && e != Nil && node_get_type(e) == CONTEXT && (car(e) != Nil || ctx->force_flattening)) {
     e = Compile_FlattenSexp(ctx->st, cdr(e), car(e));
   }
   if ((steps & PREP_R) != 0) e = compile_get_rid_of_define_chain(ctx, e);
@@ -297,9 +296,8 @@ bool write_defines(CompileWriterCtx* ctx, SymbLayer_ptr layer) {
     wr_node(ctx, name);
     wr_text(ctx, " := ");
     if (array != Nil) {
-      Compile_print_array_define(ctx->env, ctx->out,
-                                 context != Nil || ctx->force_flattening ? Compile_FlattenSexp(st, body, context)
-                                                                         : body);
+      Compile_print_array_define(
+          ctx->env, ctx->out, context != Nil || ctx->force_flattening ? Compile_FlattenSexp(st, body, context) : body);
     } else {
       if (context != Nil || ctx->force_flattening) body = Compile_FlattenSexp(st, body, context);
       body = CompileFlatten_resolve_define_chains(st, body, Nil);
@@ -360,17 +358,23 @@ void write_fsm(CompileWriterCtx* ctx, bool restricted) {
   SymbTable_ptr st = ctx->st;
   OptsHandler_ptr opts = wr_opts(env);
   const char* input = get_input_file(opts);
-  std::fprintf(ctx->out, "-- Flattened FSM model generated from %s\n-- Dumped layers are: ",
-               input != nullptr ? input : "stdin");
+  std::fprintf(ctx->out,
+               "-- Flattened FSM model generated from %s\n-- Dumped layers are: ", input != nullptr ? input : "stdin");
   for (const std::string& name : ctx->layer_names) std::fprintf(ctx->out, "%s ", name.c_str());
   wr_text(ctx, "\n\n");
 
   if (MarvoEnv_has_value(env, ENV_TIME_DOMAIN_TYPE)) {
     switch (env_time_domain(env)) {
-      case 1: break;
-      case 2: wr_text(ctx, "@TIME_DOMAIN discrete\n\n"); break;
-      case 3: wr_text(ctx, "@TIME_DOMAIN continuous\n\n"); break;
-      default: error_unreachable_code();
+      case 1:
+        break;
+      case 2:
+        wr_text(ctx, "@TIME_DOMAIN discrete\n\n");
+        break;
+      case 3:
+        wr_text(ctx, "@TIME_DOMAIN continuous\n\n");
+        break;
+      default:
+        error_unreachable_code();
     }
   }
   std::fprintf(ctx->out, "%s\n", ctx->fsm_name);
@@ -585,9 +589,8 @@ int Compile_WriteFlattenModel(MarvoEnv_ptr env, std::FILE* out, SymbTable_ptr st
   return write_model(ctx, false);
 }
 
-int Compile_WriteRestrictedFlattenModel(MarvoEnv_ptr env, std::FILE* out, SymbTable_ptr st,
-                                        const char** layer_names, const char* fsm_name, FlatHierarchy_ptr fh,
-                                        bool force_flattening) {
+int Compile_WriteRestrictedFlattenModel(MarvoEnv_ptr env, std::FILE* out, SymbTable_ptr st, const char** layer_names,
+                                        const char* fsm_name, FlatHierarchy_ptr fh, bool force_flattening) {
   CompileWriterCtx ctx = make_ctx(env, out, st, layer_names, fsm_name, fh, force_flattening);
   ctx.restrict_to = FlatHierarchy_get_vars(fh);
   return write_model(ctx, true);

@@ -38,7 +38,9 @@ struct BoolWriter {
   std::set<node_ptr> declared;
 };
 
-OptsHandler_ptr bw_opts(MarvoEnv_ptr env) { return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER)); }
+OptsHandler_ptr bw_opts(MarvoEnv_ptr env) {
+  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+}
 void bw_node(BoolWriter* w, node_ptr n) {
   print_node(static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(w->ctx.env, ENV_WFF_PRINTER)), w->ctx.out, n);
 }
@@ -59,9 +61,9 @@ void write_bool_vars(BoolWriter* w, SymbLayer_ptr layer, unsigned mask) {
     if (det && !w->declared.insert(v).second) continue;
     SymbType_ptr type = SymbTable_get_var_type(st, v);
     if (SymbType_is_boolean(type)) {
-      const int kind = SymbTable_is_symbol_state_var(st, v) ? STT_STATE_VAR
+      const int kind = SymbTable_is_symbol_state_var(st, v)    ? STT_STATE_VAR
                        : SymbTable_is_symbol_frozen_var(st, v) ? STT_FROZEN_VAR
-                                                                : STT_INPUT_VAR;
+                                                               : STT_INPUT_VAR;
       if (kind != previous) {
         std::fputs(kind == STT_STATE_VAR ? "VAR\n" : kind == STT_FROZEN_VAR ? "FROZENVAR\n" : "IVAR\n", out);
       }
@@ -174,10 +176,11 @@ void write_bool_specs(BoolWriter* w) {
                           "However, for user's convenience all the PSL properties will be dumped\n"
                           "as comments in the output file.\n");
     StreamMgr_print_error(streams, "******** END WARNING ********\n\n");
-    std::fputs("--- Dumping of PSL properties is not supported by this version of the system.\n"
-               "--- However, the PSL properties had been dumped here for user's convenience,\n"
-               "--- as the occurred in the original model. \n",
-               ctx->out);
+    std::fputs(
+        "--- Dumping of PSL properties is not supported by this version of the system.\n"
+        "--- However, the PSL properties had been dumped here for user's convenience,\n"
+        "--- as the occurred in the original model. \n",
+        ctx->out);
     compile_write_psl_list(ctx, FlatHierarchy_get_pslspec(fh));
   }
   SymbLayer_ptr det = ctx->det_layer;
@@ -203,7 +206,8 @@ struct BoolWriterScope {
   SymbTable_ptr st;
   SymbLayer_ptr layer;
   ~BoolWriterScope() {
-    if (ctx->dag_info != nullptr || ctx->defines != nullptr) Compile_destroy_dag_info(ctx->env, ctx->dag_info, ctx->defines);
+    if (ctx->dag_info != nullptr || ctx->defines != nullptr)
+      Compile_destroy_dag_info(ctx->env, ctx->dag_info, ctx->defines);
     if (ctx->dag_info != nullptr) free_assoc(ctx->dag_info);
     if (ctx->defines != nullptr) free_assoc(ctx->defines);
     if (ctx->chain_cache != nullptr) free_assoc(ctx->chain_cache);
@@ -247,8 +251,8 @@ int Compile_WriteBoolModel(MarvoEnv_ptr env, std::FILE* out, BddEnc_ptr bdd_enc,
   return 0;
 }
 
-int Compile_WriteBoolFsm(MarvoEnv_ptr env, std::FILE* out, SymbTable_ptr st, NodeList_ptr layers,
-                         const char* fsm_name, BoolSexpFsm_ptr bool_fsm, bool force_flattening) {
+int Compile_WriteBoolFsm(MarvoEnv_ptr env, std::FILE* out, SymbTable_ptr st, NodeList_ptr layers, const char* fsm_name,
+                         BoolSexpFsm_ptr bool_fsm, bool force_flattening) {
   BoolWriter w;
   w.fsm = bool_fsm;
   w.layers = layers;

@@ -32,12 +32,18 @@ OptsHandler_ptr coi_opts(MarvoEnv_ptr env) {
 
 int property_kind(PropType type) {
   switch (type) {
-    case Prop_Ctl: return SPEC;
-    case Prop_Ltl: return LTLSPEC;
-    case Prop_Psl: return PSLSPEC;
-    case Prop_Invar: return INVARSPEC;
-    case Prop_Compute: return COMPUTE;
-    default: return 0;
+    case Prop_Ctl:
+      return SPEC;
+    case Prop_Ltl:
+      return LTLSPEC;
+    case Prop_Psl:
+      return PSLSPEC;
+    case Prop_Invar:
+      return INVARSPEC;
+    case Prop_Compute:
+      return COMPUTE;
+    default:
+      return 0;
   }
 }
 
@@ -54,8 +60,10 @@ node_ptr Compile_remove_assignments(MarvoEnv_ptr env, node_ptr expr) {
   switch (node_get_type(expr)) {
     case AND:
       return ExprMgr_and(em, Compile_remove_assignments(env, car(expr)), Compile_remove_assignments(env, cdr(expr)));
-    case EQDEF: return ExprMgr_true(em);
-    default: return expr;
+    case EQDEF:
+      return ExprMgr_true(em);
+    default:
+      return expr;
   }
 }
 
@@ -122,10 +130,11 @@ int Compile_write_coi_prop_fsm(MarvoEnv_ptr env, FlatHierarchy_ptr hierarchy, Se
       return 1;
     }
   }
-  owned.fh = FlatHierarchy_create_from_members(
-      st, Compile_remove_assignments(env, FlatHierarchy_get_init(h)), Compile_remove_assignments(env, FlatHierarchy_get_invar(h)),
-      Compile_remove_assignments(env, FlatHierarchy_get_trans(h)), FlatHierarchy_get_input(h),
-      FlatHierarchy_get_justice(h), FlatHierarchy_get_compassion(h));
+  owned.fh = FlatHierarchy_create_from_members(st, Compile_remove_assignments(env, FlatHierarchy_get_init(h)),
+                                               Compile_remove_assignments(env, FlatHierarchy_get_invar(h)),
+                                               Compile_remove_assignments(env, FlatHierarchy_get_trans(h)),
+                                               FlatHierarchy_get_input(h), FlatHierarchy_get_justice(h),
+                                               FlatHierarchy_get_compassion(h));
   FlatHierarchy_ptr fh = owned.fh;
   for (Set_Iterator_t it = Set_GetFirstIter(cone); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     node_ptr x = static_cast<node_ptr>(Set_GetMember(cone, it));
@@ -150,13 +159,21 @@ int Compile_write_coi_prop_fsm(MarvoEnv_ptr env, FlatHierarchy_ptr hierarchy, Se
     Prop_ptr p = PROP(Set_GetMember(props, it));
     node_ptr entry = NodeMgr_find_node(nodes, property_kind(Prop_get_type(p)), Prop_get_expr(p), Prop_get_name(p));
     switch (Prop_get_type(p)) {
-      case Prop_Ctl: FlatHierarchy_set_spec(fh, NodeMgr_cons(nodes, entry, FlatHierarchy_get_spec(fh))); break;
-      case Prop_Ltl: FlatHierarchy_set_ltlspec(fh, NodeMgr_cons(nodes, entry, FlatHierarchy_get_ltlspec(fh))); break;
-      case Prop_Psl: FlatHierarchy_set_pslspec(fh, NodeMgr_cons(nodes, entry, FlatHierarchy_get_pslspec(fh))); break;
+      case Prop_Ctl:
+        FlatHierarchy_set_spec(fh, NodeMgr_cons(nodes, entry, FlatHierarchy_get_spec(fh)));
+        break;
+      case Prop_Ltl:
+        FlatHierarchy_set_ltlspec(fh, NodeMgr_cons(nodes, entry, FlatHierarchy_get_ltlspec(fh)));
+        break;
+      case Prop_Psl:
+        FlatHierarchy_set_pslspec(fh, NodeMgr_cons(nodes, entry, FlatHierarchy_get_pslspec(fh)));
+        break;
       case Prop_Invar:
         FlatHierarchy_set_invarspec(fh, NodeMgr_cons(nodes, entry, FlatHierarchy_get_invarspec(fh)));
         break;
-      default: FlatHierarchy_set_compute(fh, NodeMgr_cons(nodes, entry, FlatHierarchy_get_compute(fh))); break;
+      default:
+        FlatHierarchy_set_compute(fh, NodeMgr_cons(nodes, entry, FlatHierarchy_get_compute(fh)));
+        break;
     }
   }
   std::vector<const char*> names;

@@ -338,8 +338,7 @@ struct ObWriter {
       // The definition record is a fresh node: its parts go through the
       // anonymizer's memo, never its own address, which is reused once freed.
       node_ptr def = car(entry);
-      print_node(printer(), ctx.out,
-                 NodeMgr_find_node(nodes, node_get_type(def), hide(car(def)), hide(cdr(def))));
+      print_node(printer(), ctx.out, NodeMgr_find_node(nodes, node_get_type(def), hide(car(def)), hide(cdr(def))));
       text(" ;\n\n");
       if (verbose) {
         Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(ctx.env, ENV_LOGGER)), "-- occurrences: %d\n",
@@ -407,9 +406,10 @@ struct ObWriter {
                             "However, for user's convenience all the PSL properties will be dumped\n"
                             "as comments in the output file.\n");
       StreamMgr_print_error(streams, "******** END WARNING ********\n\n");
-      text("--- Dumping of PSL properties is not supported by this version of the system.\n"
-           "--- However, the PSL properties had been dumped here for user's convenience,\n"
-           "--- as the occurred in the original model. \n");
+      text(
+          "--- Dumping of PSL properties is not supported by this version of the system.\n"
+          "--- However, the PSL properties had been dumped here for user's convenience,\n"
+          "--- as the occurred in the original model. \n");
       psl_list(FlatHierarchy_get_pslspec(fh));
     }
     if (ctx.defines != nullptr) dag_defines();
@@ -438,10 +438,9 @@ class ObWriterTables {
 
 }  // namespace
 
-int Compile_WriteObfuscatedFlattenModel(MarvoEnv_ptr env, std::FILE* out, SymbTable_ptr st,
-                                        const char** layer_names, const char* fsm_name, FlatHierarchy_ptr fh,
-                                        const char* map_file, bool force_flattening,
-                                        NodeAnonymizerBase_ptr anonymizer) {
+int Compile_WriteObfuscatedFlattenModel(MarvoEnv_ptr env, std::FILE* out, SymbTable_ptr st, const char** layer_names,
+                                        const char* fsm_name, FlatHierarchy_ptr fh, const char* map_file,
+                                        bool force_flattening, NodeAnonymizerBase_ptr anonymizer) {
   ObWriter w;
   w.anon = anonymizer;
   w.ctx.env = env;
@@ -465,7 +464,8 @@ int Compile_WriteObfuscatedFlattenModel(MarvoEnv_ptr env, std::FILE* out, SymbTa
     if (map_file != nullptr && !NodeAnonymizerBase_is_map_empty(anonymizer)) {
       status = NodeAnonymizerBase_print_map_to_file(anonymizer, map_file);
     }
-    if (w.ctx.defines != nullptr && opt_get_daggifier_statistics(opts)) compile_print_dag_statistics(env, w.ctx.defines);
+    if (w.ctx.defines != nullptr && opt_get_daggifier_statistics(opts))
+      compile_print_dag_statistics(env, w.ctx.defines);
   }
   return status;
 }

@@ -14,9 +14,8 @@
 // written to that file alone (created owner-only, see
 // NodeAnonymizerBase_print_map_to_file); nothing goes to the standard
 // output. Returns 0, or 1 when the map file could not be written.
-int Compile_WriteObfuscatedFlattenModel(MarvoEnv_ptr env, std::FILE* out, SymbTable_ptr st,
-                                        const char** layer_names, const char* fsm_name,
-                                        FlatHierarchy_ptr fh, const char* map_file,
+int Compile_WriteObfuscatedFlattenModel(MarvoEnv_ptr env, std::FILE* out, SymbTable_ptr st, const char** layer_names,
+                                        const char* fsm_name, FlatHierarchy_ptr fh, const char* map_file,
                                         bool force_flattening, NodeAnonymizerBase_ptr anonymizer);
 
 #endif

@@ -255,7 +255,7 @@ void signed_division(DDMgr_ptr dd, const View& a, const View& b, Word* q, Word* 
 // The amount of a shift: a word of k bits, or an integer ADD.
 struct Amount {
   bool is_word;
-  View bits;  // the word's bits, or the integer ADD alone
+  View bits;          // the word's bits, or the integer ADD alone
   std::uint64_t max;  // largest value a word amount can take
 };
 
@@ -270,7 +270,9 @@ Amount amount_of(DDMgr_ptr dd, AddArray_ptr amount) {
     std::vector<node_ptr> leaves;
     Bdx_addWalkLeaves(
         DDMgr_get_dd_manager(dd),
-        [](void* user, BdxValue v) { static_cast<std::vector<node_ptr>*>(user)->push_back(reinterpret_cast<node_ptr>(v)); },
+        [](void* user, BdxValue v) {
+          static_cast<std::vector<node_ptr>*>(user)->push_back(reinterpret_cast<node_ptr>(v));
+        },
         out.bits[0], &leaves);
     for (node_ptr leaf : leaves) out.is_word = out.is_word && truth_leaf(dd, leaf);
   }
@@ -292,8 +294,7 @@ add_handle amount_equals(DDMgr_ptr dd, const Amount& amount, std::uint64_t v) {
 
 // What a shifted-out position takes: fill where the amount is within
 // 0..width, the failure leaf elsewhere.
-add_handle shift_default(DDMgr_ptr dd, const Amount& amount, std::size_t width, add_handle fill,
-                         const char* message) {
+add_handle shift_default(DDMgr_ptr dd, const Amount& amount, std::size_t width, add_handle fill, const char* message) {
   if (amount.is_word) {
     if (static_cast<std::uint64_t>(width) >= amount.max) return add_dup(fill);
     Word w = constant(dd, width, amount.bits.size());
@@ -366,7 +367,9 @@ AddArray_ptr rotate(DDMgr_ptr dd, AddArray_ptr array, AddArray_ptr amount_array,
 }
 
 // The integer held by the single leaf ADD of a count or width operand.
-int leaf_integer(DDMgr_ptr dd, AddArray_ptr operand) { return node_get_int(add_get_leaf(dd, AddArray_get_add(operand))); }
+int leaf_integer(DDMgr_ptr dd, AddArray_ptr operand) {
+  return node_get_int(add_get_leaf(dd, AddArray_get_add(operand)));
+}
 
 AddArray_ptr extend(DDMgr_ptr dd, AddArray_ptr array, AddArray_ptr count, bool is_signed) {
   const View a = view_of(array);
@@ -420,9 +423,7 @@ add_handle AddArray_get_add(AddArray_ptr self) { return array_fetch(add_handle, 
 add_handle AddArray_get_n(AddArray_ptr self, int n) { return array_fetch(add_handle, self->adds, n); }
 array_t* AddArray_get_array(AddArray_ptr self) { return self->adds; }
 
-void AddArray_set_n(AddArray_ptr self, int n, add_handle add) {
-  array_insert(add_handle, self->adds, n, add);
-}
+void AddArray_set_n(AddArray_ptr self, int n, add_handle add) { array_insert(add_handle, self->adds, n, add); }
 
 int AddArray_get_add_size(AddArray_ptr self, DDMgr_ptr dd) {
   int total = 0;
@@ -457,9 +458,7 @@ AddArray_ptr AddArray_word_minus(DDMgr_ptr dd, AddArray_ptr a, AddArray_ptr b) {
   return minus(dd, view_of(a), view_of(b)).to_array();
 }
 
-AddArray_ptr AddArray_word_unary_minus(DDMgr_ptr dd, AddArray_ptr a) {
-  return unary_minus(dd, view_of(a)).to_array();
-}
+AddArray_ptr AddArray_word_unary_minus(DDMgr_ptr dd, AddArray_ptr a) { return unary_minus(dd, view_of(a)).to_array(); }
 
 AddArray_ptr AddArray_word_times(DDMgr_ptr dd, AddArray_ptr a, AddArray_ptr b) {
   const View x = view_of(a);

@@ -25,7 +25,7 @@ struct VarsGroup {
   int last;
   int index;  // the variable at the first level when the block was made
   int chunk;
-  MtrNode* block;  // null for a logical block
+  MtrNode* block;                    // null for a logical block
   std::vector<GroupInfo_ptr> users;  // increasing identifiers
   VarsGroup* parent;
   std::vector<VarsGroup*> nested;  // increasing first levels
@@ -54,7 +54,9 @@ bool verbose_above(VarsHandler_ptr self, int level) {
   return opts != nullptr && opt_verbose_level_gt(opts, level);
 }
 
-Logger_ptr logger_of(VarsHandler_ptr self) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env_of(self), ENV_LOGGER)); }
+Logger_ptr logger_of(VarsHandler_ptr self) {
+  return static_cast<Logger_ptr>(MarvoEnv_get_value(env_of(self), ENV_LOGGER));
+}
 
 // Where the range first..last with chunk stands among the groups of list.
 Found search(const Groups& list, int first, int last, int chunk, VarsGroup** found) {
@@ -234,8 +236,8 @@ GroupInfo_ptr VarsHandler_reserve_group(VarsHandler_ptr self, int from_level, in
     if (f == Found::kExact) {
       group = g;
     } else if (f == Found::kInside) {
-      group = new VarsGroup{from_level, from_level + size - 1, dd_get_index_at_level(self->dd, from_level), chunk,
-                            nullptr, {}, g, {}};
+      group = new VarsGroup{
+          from_level, from_level + size - 1, dd_get_index_at_level(self->dd, from_level), chunk, nullptr, {}, g, {}};
       insert_sorted(&g->nested, group);
     }
   }

@@ -218,7 +218,8 @@ node_ptr map_dd(DDMgr_ptr dd, DdMapFn f, node_ptr list) {
   node_ptr head = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(f(dd, reinterpret_cast<bdd_handle>(car(list)))), Nil);
   node_ptr tail = head;
   for (list = cdr(list); list != Nil; list = cdr(list)) {
-    node_ptr cell = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(f(dd, reinterpret_cast<bdd_handle>(car(list)))), Nil);
+    node_ptr cell =
+        NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(f(dd, reinterpret_cast<bdd_handle>(car(list)))), Nil);
     setcdr(tail, cell);
     tail = cell;
   }

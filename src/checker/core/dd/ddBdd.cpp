@@ -112,9 +112,7 @@ bdd_handle bdd_else(DDMgr_ptr dd, bdd_handle a) {
 
 bool bdd_iscomplement(DDMgr_ptr, bdd_handle a) { return Bdx_IsComplement(a); }
 int bdd_index(DDMgr_ptr, bdd_handle a) { return static_cast<int>(Bdx_NodeReadIndex(a)); }
-int bdd_readperm(DDMgr_ptr dd, bdd_handle a) {
-  return Bdx_ReadPerm(dd->dd, static_cast<int>(Bdx_NodeReadIndex(a)));
-}
+int bdd_readperm(DDMgr_ptr dd, bdd_handle a) { return Bdx_ReadPerm(dd->dd, static_cast<int>(Bdx_NodeReadIndex(a))); }
 
 bdd_handle bdd_ite(DDMgr_ptr dd, bdd_handle i, bdd_handle t, bdd_handle e) {
   return dd_referenced(dd, Bdx_bddIte(dd->dd, i, t, e), "bdd_ite: result = NULL");

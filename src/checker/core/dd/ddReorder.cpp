@@ -28,13 +28,26 @@ struct MethodName {
 
 // In the order in which names are compared.
 constexpr MethodName kMethods[] = {
-    {2, "random"},         {3, "random_pivot"},          {4, "sift"},
-    {5, "sift_converge"},  {6, "symmetry_sift"},         {7, "symmetry_sift_converge"},
-    {8, "window2"},        {9, "window3"},               {10, "window4"},
-    {11, "window2_converge"}, {12, "window3_converge"},  {13, "window4_converge"},
-    {14, "group_sift"},    {15, "group_sift_converge"},  {16, "annealing"},
-    {17, "genetic"},       {21, "exact"},                {18, "linear"},
-    {19, "linear_converge"}, {0, "same"},
+    {2, "random"},
+    {3, "random_pivot"},
+    {4, "sift"},
+    {5, "sift_converge"},
+    {6, "symmetry_sift"},
+    {7, "symmetry_sift_converge"},
+    {8, "window2"},
+    {9, "window3"},
+    {10, "window4"},
+    {11, "window2_converge"},
+    {12, "window3_converge"},
+    {13, "window4_converge"},
+    {14, "group_sift"},
+    {15, "group_sift_converge"},
+    {16, "annealing"},
+    {17, "genetic"},
+    {21, "exact"},
+    {18, "linear"},
+    {19, "linear_converge"},
+    {0, "same"},
 };
 
 constexpr const char* kActions[] = {"disable_dyn_var_order", "enable_dyn_var_order", "force_dyn_var_order"};
@@ -127,9 +140,7 @@ int Dd_action_str_to_enum(const char* name) {
   return -1;
 }
 
-const char* Dd_action_enum_to_str(int action) {
-  return action >= 1 && action <= 3 ? kActions[action - 1] : nullptr;
-}
+const char* Dd_action_enum_to_str(int action) { return action >= 1 && action <= 3 ? kActions[action - 1] : nullptr; }
 
 namespace {
 
@@ -137,10 +148,14 @@ enum class ParamType { kUnsigned, kBool, kReal, kInteger };
 
 const char* type_name(ParamType t) {
   switch (t) {
-    case ParamType::kUnsigned: return "unsigned integer";
-    case ParamType::kBool: return "(yes,no)";
-    case ParamType::kReal: return "real";
-    case ParamType::kInteger: return "integer";
+    case ParamType::kUnsigned:
+      return "unsigned integer";
+    case ParamType::kBool:
+      return "(yes,no)";
+    case ParamType::kReal:
+      return "real";
+    case ParamType::kInteger:
+      return "integer";
   }
   return "";
 }
@@ -220,11 +235,16 @@ bool apply_parameter(BdxManager* mgr, const std::string& name, ParamType type, c
     case ParamType::kUnsigned: {
       if (!read_long(value, &n) || n < 0 || n > 4294967295L) return false;
       const auto u = static_cast<unsigned int>(n);
-      if (name == "Hard limit for cache size") Bdx_SetMaxCacheHard(mgr, u);
-      else if (name == "Cache hit threshold for resizing") Bdx_SetMinHit(mgr, u);
-      else if (name == "Limit for fast unique table growth") Bdx_SetLooseUpTo(mgr, u);
-      else if (name == "Maximum number of variables sifted per reordering") Bdx_SetSiftMaxVar(mgr, static_cast<int>(u));
-      else Bdx_SetSiftMaxSwap(mgr, static_cast<int>(u));
+      if (name == "Hard limit for cache size")
+        Bdx_SetMaxCacheHard(mgr, u);
+      else if (name == "Cache hit threshold for resizing")
+        Bdx_SetMinHit(mgr, u);
+      else if (name == "Limit for fast unique table growth")
+        Bdx_SetLooseUpTo(mgr, u);
+      else if (name == "Maximum number of variables sifted per reordering")
+        Bdx_SetSiftMaxVar(mgr, static_cast<int>(u));
+      else
+        Bdx_SetSiftMaxSwap(mgr, static_cast<int>(u));
       return true;
     }
     case ParamType::kInteger: {
@@ -241,12 +261,18 @@ bool apply_parameter(BdxManager* mgr, const std::string& name, ParamType type, c
         if (v < 0 || v > BDX_REORDER_EXACT) return false;
         *zdd_method = v;
         if (Bdx_ReorderingStatusZdd(mgr, nullptr)) Bdx_AutodynEnableZdd(mgr, v);
-      } else if (name == "Group checking criterion") Bdx_SetGroupcheck(mgr, v);
-      else if (name == "Recombination threshold") Bdx_SetRecomb(mgr, v);
-      else if (name == "Symmetry violation threshold") Bdx_SetSymmviolation(mgr, v);
-      else if (name == "Arc violation threshold") Bdx_SetArcviolation(mgr, v);
-      else if (name == "GA population size") Bdx_SetPopulationSize(mgr, v);
-      else Bdx_SetNumberXovers(mgr, v);
+      } else if (name == "Group checking criterion")
+        Bdx_SetGroupcheck(mgr, v);
+      else if (name == "Recombination threshold")
+        Bdx_SetRecomb(mgr, v);
+      else if (name == "Symmetry violation threshold")
+        Bdx_SetSymmviolation(mgr, v);
+      else if (name == "Arc violation threshold")
+        Bdx_SetArcviolation(mgr, v);
+      else if (name == "GA population size")
+        Bdx_SetPopulationSize(mgr, v);
+      else
+        Bdx_SetNumberXovers(mgr, v);
       return true;
     }
   }
@@ -261,7 +287,8 @@ int dd_set_parameters(DDMgr_ptr dd, OptsHandler_ptr opts, std::FILE* stream) {
   char* name = nullptr;
   char* value = nullptr;
   OPTS_FOREACH_OPTION(opts, &name, &value) {
-    if (name != nullptr && std::strncmp(name, "BDD.", 4) == 0) params.emplace_back(name + 4, value != nullptr ? value : "");
+    if (name != nullptr && std::strncmp(name, "BDD.", 4) == 0)
+      params.emplace_back(name + 4, value != nullptr ? value : "");
   }
   int bdd_method = 0;
   int zdd_method = 0;
@@ -297,7 +324,8 @@ int dd_set_order(DDMgr_ptr dd, int* permutation) { return Bdx_ShuffleHeap(dd->dd
 
 MtrNode* dd_new_var_block(DDMgr_ptr dd, int first_index, int size) {
   if (first_index == static_cast<int>(BDX_CONST_INDEX)) return nullptr;
-  MtrNode* group = Bdx_MakeTreeNode(dd->dd, static_cast<unsigned int>(first_index), static_cast<unsigned int>(size), MTR_FIXED);
+  MtrNode* group =
+      Bdx_MakeTreeNode(dd->dd, static_cast<unsigned int>(first_index), static_cast<unsigned int>(size), MTR_FIXED);
   if (group == nullptr) ErrorMgr_rpterr(dd_error_manager(dd), "%s", "dd_new_var_block: group = NULL");
   if (verbose_above(dd, 5)) {
     Logger_log(logger_of(dd), "dd_new_var_block: low=%d, idx=%d, size=%d\n", static_cast<int>(group->low),

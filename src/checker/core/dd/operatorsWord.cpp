@@ -17,9 +17,7 @@ typedef std::vector<node_ptr> Bits;
 
 ExprMgr_ptr exprs(MarvoEnv_ptr env) { return EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)); }
 NodeMgr_ptr nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
-WordNumberMgr_ptr words(MarvoEnv_ptr env) {
-  return WORD_NUMBER_MGR(MarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR));
-}
+WordNumberMgr_ptr words(MarvoEnv_ptr env) { return WORD_NUMBER_MGR(MarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR)); }
 
 bool is_word_constant(node_ptr w) {
   return node_get_type(w) == NUMBER_UNSIGNED_WORD || node_get_type(w) == NUMBER_SIGNED_WORD;
@@ -91,13 +89,20 @@ node_ptr mk_ite(MarvoEnv_ptr env, node_ptr c, node_ptr t, node_ptr e) {
 node_ptr bit_op(MarvoEnv_ptr env, int kind, node_ptr a, node_ptr b) {
   ExprMgr_ptr em = exprs(env);
   switch (kind) {
-    case IMPLIES: return ExprMgr_implies(em, a, b);
-    case IFF: return ExprMgr_iff(em, a, b);
-    case OR: return ExprMgr_or(em, a, b);
-    case XOR: return ExprMgr_xor(em, a, b);
-    case XNOR: return ExprMgr_xnor(em, a, b);
-    case AND: return ExprMgr_and(em, a, b);
-    default: return NodeMgr_find_node(nodes(env), kind, a, b);
+    case IMPLIES:
+      return ExprMgr_implies(em, a, b);
+    case IFF:
+      return ExprMgr_iff(em, a, b);
+    case OR:
+      return ExprMgr_or(em, a, b);
+    case XOR:
+      return ExprMgr_xor(em, a, b);
+    case XNOR:
+      return ExprMgr_xnor(em, a, b);
+    case AND:
+      return ExprMgr_and(em, a, b);
+    default:
+      return NodeMgr_find_node(nodes(env), kind, a, b);
   }
 }
 
@@ -222,8 +227,7 @@ node_ptr node_word_create_from_wordnumber(WordNumber_ptr word, MarvoEnv_ptr env)
 
 node_ptr node_word_create_from_integer(long long value, int width, MarvoEnv_ptr env) {
   // Any integer, read modulo 2^width.
-  return node_word_create_from_wordnumber(
-      WordNumberMgr_signed_integer_to_word_number(words(env), value, width), env);
+  return node_word_create_from_wordnumber(WordNumberMgr_signed_integer_to_word_number(words(env), value, width), env);
 }
 
 node_ptr node_word_create_from_array(array_t* array, MarvoEnv_ptr env) {
@@ -271,9 +275,7 @@ node_ptr node_word_not(node_ptr w, MarvoEnv_ptr env) { return node_word_apply_un
 node_ptr node_word_and(node_ptr a, node_ptr b, MarvoEnv_ptr env) { return node_word_apply_binary(a, b, AND, env); }
 node_ptr node_word_or(node_ptr a, node_ptr b, MarvoEnv_ptr env) { return node_word_apply_binary(a, b, OR, env); }
 node_ptr node_word_xor(node_ptr a, node_ptr b, MarvoEnv_ptr env) { return node_word_apply_binary(a, b, XOR, env); }
-node_ptr node_word_xnor(node_ptr a, node_ptr b, MarvoEnv_ptr env) {
-  return node_word_apply_binary(a, b, XNOR, env);
-}
+node_ptr node_word_xnor(node_ptr a, node_ptr b, MarvoEnv_ptr env) { return node_word_apply_binary(a, b, XNOR, env); }
 node_ptr node_word_implies(node_ptr a, node_ptr b, MarvoEnv_ptr env) {
   return node_word_apply_binary(a, b, IMPLIES, env);
 }
@@ -412,9 +414,7 @@ node_ptr node_word_signed_less_equal(node_ptr a, node_ptr b, MarvoEnv_ptr env) {
   if (x.empty()) error_unreachable_code();
   return sless(env, x, y, true);
 }
-node_ptr node_word_signed_greater(node_ptr a, node_ptr b, MarvoEnv_ptr env) {
-  return node_word_signed_less(b, a, env);
-}
+node_ptr node_word_signed_greater(node_ptr a, node_ptr b, MarvoEnv_ptr env) { return node_word_signed_less(b, a, env); }
 node_ptr node_word_signed_greater_equal(node_ptr a, node_ptr b, MarvoEnv_ptr env) {
   return node_word_signed_less_equal(b, a, env);
 }

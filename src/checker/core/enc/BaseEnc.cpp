@@ -39,8 +39,7 @@ void base_enc_init(BaseEnc_ptr self, SymbTable_ptr symb_table) {
 void base_enc_deinit(BaseEnc_ptr self) {
   ListIter it;
   NODE_LIST_FOREACH(self->committed_layers, it) {
-    SymbLayer_removed_from_enc(
-        static_cast<SymbLayer_ptr>(NodeList_get_elem_at(self->committed_layers, it)));
+    SymbLayer_removed_from_enc(static_cast<SymbLayer_ptr>(NodeList_get_elem_at(self->committed_layers, it)));
   }
   NodeList_destroy(self->committed_layers);
   self->committed_layers = nullptr;
@@ -71,13 +70,9 @@ void base_enc_remove_layer(BaseEnc_ptr self, const char* layer_name) {
   drop_names(self);
 }
 
-void BaseEnc_commit_layer(BaseEnc_ptr self, const char* layer_name) {
-  self->commit_layer(self, layer_name);
-}
+void BaseEnc_commit_layer(BaseEnc_ptr self, const char* layer_name) { self->commit_layer(self, layer_name); }
 
-void BaseEnc_remove_layer(BaseEnc_ptr self, const char* layer_name) {
-  self->remove_layer(self, layer_name);
-}
+void BaseEnc_remove_layer(BaseEnc_ptr self, const char* layer_name) { self->remove_layer(self, layer_name); }
 
 int BaseEnc_commit_layers(BaseEnc_ptr self, const std::vector<std::string>& layer_names) {
   int count = 0;
@@ -114,8 +109,7 @@ int BaseEnc_remove_layers(BaseEnc_ptr self, const std::vector<std::string>& laye
 bool BaseEnc_layer_occurs(BaseEnc_ptr self, const char* layer_name) {
   ListIter it;
   NODE_LIST_FOREACH(self->committed_layers, it) {
-    const char* name = SymbLayer_get_name(
-        static_cast<SymbLayer_ptr>(NodeList_get_elem_at(self->committed_layers, it)));
+    const char* name = SymbLayer_get_name(static_cast<SymbLayer_ptr>(NodeList_get_elem_at(self->committed_layers, it)));
     if (name != nullptr && std::strcmp(name, layer_name) == 0) return true;
   }
   return false;
@@ -128,8 +122,8 @@ const std::vector<std::string>* BaseEnc_get_committed_layer_names(BaseEnc_ptr se
     self->layer_names = new std::vector<std::string>();
     ListIter it;
     NODE_LIST_FOREACH(self->committed_layers, it) {
-      const char* name = SymbLayer_get_name(
-          static_cast<SymbLayer_ptr>(NodeList_get_elem_at(self->committed_layers, it)));
+      const char* name =
+          SymbLayer_get_name(static_cast<SymbLayer_ptr>(NodeList_get_elem_at(self->committed_layers, it)));
       self->layer_names->push_back(name != nullptr ? name : "");
     }
   }
@@ -138,8 +132,6 @@ const std::vector<std::string>* BaseEnc_get_committed_layer_names(BaseEnc_ptr se
 
 SymbTable_ptr BaseEnc_get_symb_table(BaseEnc_ptr self) { return self->symb_table; }
 
-TypeChecker_ptr BaseEnc_get_type_checker(BaseEnc_ptr self) {
-  return SymbTable_get_type_checker(self->symb_table);
-}
+TypeChecker_ptr BaseEnc_get_type_checker(BaseEnc_ptr self) { return SymbTable_get_type_checker(self->symb_table); }
 
 void BaseEnc_destroy(BaseEnc_ptr self) { Object_destroy(OBJECT(self), nullptr); }

@@ -9,9 +9,9 @@ typedef void (*BaseEnc_layer_fn)(BaseEnc_ptr self, const char* layer_name);
 
 struct BaseEnc_TAG {
   EnvObject_TAG parent;
-  SymbTable_ptr symb_table;                // not owned
-  NodeList_ptr committed_layers;           // of SymbLayer_ptr
-  std::vector<std::string>* layer_names;   // cache of the names, or null
+  SymbTable_ptr symb_table;               // not owned
+  NodeList_ptr committed_layers;          // of SymbLayer_ptr
+  std::vector<std::string>* layer_names;  // cache of the names, or null
   BaseEnc_layer_fn commit_layer;
   BaseEnc_layer_fn remove_layer;
 };

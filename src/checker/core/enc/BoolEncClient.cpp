@@ -23,13 +23,9 @@ void bool_enc_client_init(BoolEncClient_ptr self, SymbTable_ptr symb_table, Bool
 
 void bool_enc_client_deinit(BoolEncClient_ptr self) { base_enc_deinit(BASE_ENC(self)); }
 
-void bool_enc_client_commit_layer(BaseEnc_ptr self, const char* layer_name) {
-  base_enc_commit_layer(self, layer_name);
-}
+void bool_enc_client_commit_layer(BaseEnc_ptr self, const char* layer_name) { base_enc_commit_layer(self, layer_name); }
 
-void bool_enc_client_remove_layer(BaseEnc_ptr self, const char* layer_name) {
-  base_enc_remove_layer(self, layer_name);
-}
+void bool_enc_client_remove_layer(BaseEnc_ptr self, const char* layer_name) { base_enc_remove_layer(self, layer_name); }
 
 BoolEnc_ptr BoolEncClient_get_bool_enc(const BoolEncClient_ptr self) { return self->bool_enc; }
 

@@ -52,8 +52,8 @@ OrdGroups_ptr OrdGroups_copy(const OrdGroups_ptr self) {
 int OrdGroups_create_group(OrdGroups_ptr self) {
   if (self->size == self->capacity) {
     self->capacity *= 2;
-    self->groups = static_cast<NodeList_ptr*>(
-        MMrealloc(self->groups, sizeof(NodeList_ptr) * static_cast<size_t>(self->capacity)));
+    self->groups =
+        static_cast<NodeList_ptr*>(MMrealloc(self->groups, sizeof(NodeList_ptr) * static_cast<size_t>(self->capacity)));
   }
   self->groups[self->size] = NodeList_create();
   return self->size++;
@@ -82,4 +82,3 @@ int OrdGroups_get_var_group(const OrdGroups_ptr self, node_ptr name) {
 }
 
 int OrdGroups_get_size(const OrdGroups_ptr self) { return self->size; }
-

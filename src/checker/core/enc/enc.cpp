@@ -14,9 +14,7 @@ const char* const kVarsOrdNames[] = {"inputs_before",    "inputs_after",    "top
 // Key of a variable in the interleaved list: non-bits stand above every bit.
 constexpr int kNonBitKey = 32767;
 
-int bit_key(node_ptr var) {
-  return node_get_type(var) == BIT ? NODE_TO_INT(cdr(var)) : kNonBitKey;
-}
+int bit_key(node_ptr var) { return node_get_type(var) == BIT ? NODE_TO_INT(cdr(var)) : kNonBitKey; }
 
 }  // namespace
 
@@ -47,9 +45,12 @@ const char* Enc_get_valid_vars_ord_types() {
 
 const char* Enc_bdd_static_order_heuristics_to_string(int value) {
   switch (value) {
-    case BDD_STATIC_ORDER_HEURISTICS_NONE: return "none";
-    case BDD_STATIC_ORDER_HEURISTICS_BASIC: return "basic";
-    default: error_unreachable_code();
+    case BDD_STATIC_ORDER_HEURISTICS_NONE:
+      return "none";
+    case BDD_STATIC_ORDER_HEURISTICS_BASIC:
+      return "basic";
+    default:
+      error_unreachable_code();
   }
 }
 
@@ -64,10 +65,8 @@ const char* Enc_get_valid_bdd_static_order_heuristics() { return "none, basic"; 
 // The markers are kept flat, two cells each: the key, then the list cell
 // of the last element with that key. Keys strictly decrease along the list,
 // so the insertion point of a key is found by one walk.
-void Enc_append_bit_to_sorted_list(SymbTable_ptr symb_table, NodeList_ptr result, node_ptr var,
-                                   node_ptr* markers) {
-  auto* nodes = static_cast<NodeMgr_ptr>(
-      MarvoEnv_get_value(SymbTable_get_environment(symb_table), ENV_NODE_MGR));
+void Enc_append_bit_to_sorted_list(SymbTable_ptr symb_table, NodeList_ptr result, node_ptr var, node_ptr* markers) {
+  auto* nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(SymbTable_get_environment(symb_table), ENV_NODE_MGR));
   const int key = bit_key(var);
 
   if (*markers != Nil && NODE_TO_INT(car(*markers)) >= key) {

@@ -29,7 +29,6 @@ void Enc_init_be_encoding(MarvoEnv_ptr env);
 void Enc_init_bdd_encoding(MarvoEnv_ptr env, const char* input_order_file_name);
 void Enc_clean_evaluation_cache(MarvoEnv_ptr env, BddEnc_ptr enc);
 
-
 // Values of the option "vars_order_type".
 enum VarsOrdType {
   VARS_ORD_INPUTS_BEFORE = 0,
@@ -64,7 +63,6 @@ const char* Enc_get_valid_bdd_static_order_heuristics();
 // keys in arrival order. *markers is a cons list the function keeps between
 // calls of one list: the caller starts it at Nil and frees it with
 // free_list once the list is complete.
-void Enc_append_bit_to_sorted_list(SymbTable_ptr symb_table, NodeList_ptr result, node_ptr var,
-                                   node_ptr* markers);
+void Enc_append_bit_to_sorted_list(SymbTable_ptr symb_table, NodeList_ptr result, node_ptr var, node_ptr* markers);
 
 #endif

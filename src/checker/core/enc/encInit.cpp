@@ -62,8 +62,8 @@ void Enc_init_bdd_encoding(MarvoEnv_ptr env, const char* input_order_file_name) 
   BoolEnc_ptr bool_enc = enc_init_bool_enc(env);
   const bool given = input_order_file_name != nullptr && *input_order_file_name != '\0';
   const char* option_file = get_input_order_file(opts);
-  const char* file = given ? input_order_file_name
-                           : (option_file != nullptr && *option_file != '\0' ? option_file : nullptr);
+  const char* file =
+      given ? input_order_file_name : (option_file != nullptr && *option_file != '\0' ? option_file : nullptr);
 
   OrdGroups_ptr groups = nullptr;
   if (file != nullptr) {

@@ -19,9 +19,7 @@
 
 namespace {
 
-ErrorMgr_ptr errmgr_of(MarvoEnv_ptr env) {
-  return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-}
+ErrorMgr_ptr errmgr_of(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
 struct ParserOrdDeleter {
   void operator()(ParserOrd_ptr p) const { ParserOrd_destroy(p); }
@@ -91,8 +89,7 @@ OrdGroups_ptr enc_utils_create_vars_ord_groups(BoolEnc_ptr bool_enc, NodeList_pt
   return groups;
 }
 
-OrdGroups_ptr enc_utils_parse_ordering_file(MarvoEnv_ptr env, const char* file_name,
-                                            BoolEnc_ptr bool_enc) {
+OrdGroups_ptr enc_utils_parse_ordering_file(MarvoEnv_ptr env, const char* file_name, BoolEnc_ptr bool_enc) {
   if (file_name == nullptr || file_name[0] == '\0') return OrdGroups_create();
 
   // Both are released on every path, a fatal report of the parser included.
@@ -106,26 +103,30 @@ OrdGroups_ptr enc_utils_parse_ordering_file(MarvoEnv_ptr env, const char* file_n
 }
 
 void enc_utils_static_order_groups_from_clusters(BoolEnc_ptr bool_enc, int vars_order_type,
-                                                 const EncVarClusterFn& cluster_of,
-                                                 OrdGroups_ptr groups) {
+                                                 const EncVarClusterFn& cluster_of, OrdGroups_ptr groups) {
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(bool_enc));
-  NodeMgr_ptr nodes =
-      static_cast<NodeMgr_ptr>(MarvoEnv_get_value(SymbTable_get_environment(st), ENV_NODE_MGR));
+  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(SymbTable_get_environment(st), ENV_NODE_MGR));
 
   NodeList_ptr work = NodeList_create();
   bool interleave = false;
   switch (vars_order_type) {
-    case VARS_ORD_INPUTS_BEFORE_BI: interleave = true; [[fallthrough]];
+    case VARS_ORD_INPUTS_BEFORE_BI:
+      interleave = true;
+      [[fallthrough]];
     case VARS_ORD_INPUTS_BEFORE:
       append_vars(st, STT_INPUT_VAR, work);
       append_vars(st, STT_STATE_VAR | STT_FROZEN_VAR, work);
       break;
-    case VARS_ORD_INPUTS_AFTER_BI: interleave = true; [[fallthrough]];
+    case VARS_ORD_INPUTS_AFTER_BI:
+      interleave = true;
+      [[fallthrough]];
     case VARS_ORD_INPUTS_AFTER:
       append_vars(st, STT_STATE_VAR | STT_FROZEN_VAR, work);
       append_vars(st, STT_INPUT_VAR, work);
       break;
-    case VARS_ORD_TOPOLOGICAL_BI: interleave = true; [[fallthrough]];
+    case VARS_ORD_TOPOLOGICAL_BI:
+      interleave = true;
+      [[fallthrough]];
     case VARS_ORD_TOPOLOGICAL:
       append_vars(st, STT_VAR, work);
       break;
@@ -186,16 +187,14 @@ void enc_utils_static_order_groups_from_clusters(BoolEnc_ptr bool_enc, int vars_
   NodeList_destroy(work);
 }
 
-void enc_utils_static_order_groups(FlatHierarchy_ptr hierarchy, BoolEnc_ptr bool_enc,
-                                   OrdGroups_ptr groups) {
+void enc_utils_static_order_groups(FlatHierarchy_ptr hierarchy, BoolEnc_ptr bool_enc, OrdGroups_ptr groups) {
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(bool_enc));
-  OptsHandler_ptr opts = static_cast<OptsHandler_ptr>(
-      MarvoEnv_get_value(SymbTable_get_environment(st), ENV_OPTS_HANDLER));
+  OptsHandler_ptr opts =
+      static_cast<OptsHandler_ptr>(MarvoEnv_get_value(SymbTable_get_environment(st), ENV_OPTS_HANDLER));
   MasterCompilePredicateExtractor_ptr extractor = MasterCompilePredicateExtractor_create(st, true);
   MasterCompilePredicateExtractor_compute_preds_from_hierarchy(extractor, hierarchy);
   enc_utils_static_order_groups_from_clusters(
       bool_enc, get_vars_order_type(opts),
-      [extractor](node_ptr var) { return MasterCompilePredicateExtractor_get_var_cluster(extractor, var); },
-      groups);
+      [extractor](node_ptr var) { return MasterCompilePredicateExtractor_get_var_cluster(extractor, var); }, groups);
   MasterCompilePredicateExtractor_destroy(extractor);
 }

@@ -17,14 +17,12 @@ OrdGroups_ptr enc_utils_create_vars_ord_groups(BoolEnc_ptr bool_enc, NodeList_pt
 
 // The groups of an ordering file; empty groups for a null or empty name.
 // A file that cannot be opened is a fatal report of the error manager.
-OrdGroups_ptr enc_utils_parse_ordering_file(MarvoEnv_ptr env, const char* file_name,
-                                            BoolEnc_ptr bool_enc);
+OrdGroups_ptr enc_utils_parse_ordering_file(MarvoEnv_ptr env, const char* file_name, BoolEnc_ptr bool_enc);
 
 // The static heuristic "basic": variables that share predicates of the
 // hierarchy are placed next to each other, kinds ordered and bits
 // interleaved as the option "vars_order_type" says, one group per boolean
 // variable. Adds the groups to the given (empty) ones.
-void enc_utils_static_order_groups(FlatHierarchy_ptr hierarchy, BoolEnc_ptr bool_enc,
-                                   OrdGroups_ptr groups);
+void enc_utils_static_order_groups(FlatHierarchy_ptr hierarchy, BoolEnc_ptr bool_enc, OrdGroups_ptr groups);
 
 #endif

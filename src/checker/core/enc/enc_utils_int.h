@@ -12,7 +12,6 @@ typedef std::function<Set_t(node_ptr var)> EncVarClusterFn;
 
 // Groups of the heuristic for the given "vars_order_type" code.
 void enc_utils_static_order_groups_from_clusters(BoolEnc_ptr bool_enc, int vars_order_type,
-                                                 const EncVarClusterFn& cluster_of,
-                                                 OrdGroups_ptr groups);
+                                                 const EncVarClusterFn& cluster_of, OrdGroups_ptr groups);
 
 #endif

@@ -112,8 +112,7 @@ struct BoolFsmBuildGuard {
 
 }  // namespace
 
-BoolSexpFsm_ptr BoolSexpFsm_create(FlatHierarchy_ptr hierarchy, Set_t vars, BddEnc_ptr enc,
-                                   SymbLayer_ptr det_layer) {
+BoolSexpFsm_ptr BoolSexpFsm_create(FlatHierarchy_ptr hierarchy, Set_t vars, BddEnc_ptr enc, SymbLayer_ptr det_layer) {
   fsm_check_finite_vars(FlatHierarchy_get_symb_table(hierarchy), vars, "boolean");
   BoolFsmBuildGuard guard{new BoolSexpFsm_TAG()};
   BoolSexpFsm_ptr self = guard.fsm;

@@ -18,8 +18,7 @@ typedef struct BoolSexpFsm_TAG* BoolSexpFsm_ptr;
 // owned) booleanises; det_layer (not owned, may be null) receives the
 // fresh variables that resolve non-deterministic expressions.
 // Infinite-precision or array variables and declared functions are fatal.
-BoolSexpFsm_ptr BoolSexpFsm_create(FlatHierarchy_ptr hierarchy, Set_t vars, BddEnc_ptr enc,
-                                   SymbLayer_ptr det_layer);
+BoolSexpFsm_ptr BoolSexpFsm_create(FlatHierarchy_ptr hierarchy, Set_t vars, BddEnc_ptr enc, SymbLayer_ptr det_layer);
 // A copy of a machine that is boolean already; otherwise a new machine
 // from its hierarchy and variables.
 BoolSexpFsm_ptr BoolSexpFsm_create_from_scalar_fsm(SexpFsm_ptr fsm, BddEnc_ptr enc, SymbLayer_ptr det_layer);

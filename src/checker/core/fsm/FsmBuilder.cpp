@@ -217,8 +217,8 @@ FlatHierarchy_ptr fsm_builder_hierarchy_without_sections(FlatHierarchy_ptr hiera
       NodeMgr_free_node(static_cast<NodeMgr_ptr>(arg), static_cast<node_ptr>(value));
       return ASSOC_CONTINUE;
     }
-  } saved{static_cast<NodeMgr_ptr>(MarvoEnv_get_value(FlatHierarchy_get_environment(copy), ENV_NODE_MGR)),
-          new_assoc(), copy_assoc(FlatHierarchy_get_constants_associations(copy))};
+  } saved{static_cast<NodeMgr_ptr>(MarvoEnv_get_value(FlatHierarchy_get_environment(copy), ENV_NODE_MGR)), new_assoc(),
+          copy_assoc(FlatHierarchy_get_constants_associations(copy))};
   assoc_foreach(FlatHierarchy_get_var_expr_associations(copy), Saved::copy_cell, &saved);
   FlatHierarchy_set_init(copy, Nil);
   FlatHierarchy_set_invar(copy, Nil);
@@ -249,8 +249,8 @@ SexpFsm_ptr FsmBuilder_create_scalar_sexp_fsm(const FsmBuilder_ptr, FlatHierarch
   return SexpFsm_create(copy.fh, vars);
 }
 
-BoolSexpFsm_ptr FsmBuilder_create_boolean_sexp_fsm(const FsmBuilder_ptr, FlatHierarchy_ptr hierarchy,
-                                                   const Set_t vars, BddEnc_ptr enc, SymbLayer_ptr det_layer) {
+BoolSexpFsm_ptr FsmBuilder_create_boolean_sexp_fsm(const FsmBuilder_ptr, FlatHierarchy_ptr hierarchy, const Set_t vars,
+                                                   BddEnc_ptr enc, SymbLayer_ptr det_layer) {
   fsm_check_finite_vars(FlatHierarchy_get_symb_table(hierarchy), vars, "boolean");
   struct Copy {
     FlatHierarchy_ptr fh;
@@ -282,9 +282,8 @@ void fsm_builder_commit_layers(BddEnc_ptr enc, SexpFsm_ptr sexp_fsm) {
 }
 
 BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(const FsmBuilder_ptr self, SexpFsm_ptr sexp_fsm,
-                                             const TransType trans_type, BddEnc_ptr enc,
-                                             bdd_handle state_vars_cube, bdd_handle input_vars_cube,
-                                             bdd_handle next_state_vars_cube) {
+                                             const TransType trans_type, BddEnc_ptr enc, bdd_handle state_vars_cube,
+                                             bdd_handle input_vars_cube, bdd_handle next_state_vars_cube) {
   MarvoEnv_ptr env = builder_env(self);
   SymbTable_ptr st = SexpFsm_get_symb_table(sexp_fsm);
   ExprMgr_ptr em = EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
@@ -303,8 +302,8 @@ BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(const FsmBuilder_ptr self, SexpFsm_
     } sorted{fsm_builder_sorted_vars(env, enc, st, sexp_fsm)};
     Set_Iterator_t it;
     SET_FOREACH(sorted.s, it) {
-      trans_expr =
-          ExprMgr_and_nil(em, trans_expr, SexpFsm_get_var_trans(sexp_fsm, static_cast<node_ptr>(Set_GetMember(sorted.s, it))));
+      trans_expr = ExprMgr_and_nil(em, trans_expr,
+                                   SexpFsm_get_var_trans(sexp_fsm, static_cast<node_ptr>(Set_GetMember(sorted.s, it))));
     }
   }
   {

@@ -23,8 +23,7 @@ void FsmBuilder_destroy(FsmBuilder_ptr self);
 // The per-variable constraints of the hierarchy are computed first; the
 // machine's sections are rebuilt from them alone (its input section is
 // empty).
-SexpFsm_ptr FsmBuilder_create_scalar_sexp_fsm(const FsmBuilder_ptr self, FlatHierarchy_ptr hierarchy,
-                                              const Set_t vars);
+SexpFsm_ptr FsmBuilder_create_scalar_sexp_fsm(const FsmBuilder_ptr self, FlatHierarchy_ptr hierarchy, const Set_t vars);
 
 // The same rebuilt sections, booleanised through enc (det_layer as for
 // BoolSexpFsm_create).
@@ -36,9 +35,8 @@ BddFsm_ptr FsmBuilder_create_bdd_fsm(const FsmBuilder_ptr self, BddEnc_ptr enc, 
                                      const TransType trans_type);
 // The relation quantifies the given cubes (the caller keeps them).
 BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(const FsmBuilder_ptr self, SexpFsm_ptr sexp_fsm,
-                                             const TransType trans_type, BddEnc_ptr enc,
-                                             bdd_handle state_vars_cube, bdd_handle input_vars_cube,
-                                             bdd_handle next_state_vars_cube);
+                                             const TransType trans_type, BddEnc_ptr enc, bdd_handle state_vars_cube,
+                                             bdd_handle input_vars_cube, bdd_handle next_state_vars_cube);
 
 // One cluster per distinct conjunct BDD of expr, in the order of the
 // conjuncts; a TRUE cluster when nothing else is left.

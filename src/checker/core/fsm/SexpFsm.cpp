@@ -287,8 +287,8 @@ void SexpFsm_apply_synchronous_product(SexpFsm_ptr self, const SexpFsm_ptr other
 
 bool SexpFsm_is_syntactically_universal(SexpFsm_ptr self) {
   ExprMgr_ptr em = sexp_fsm_exprs(self);
-  for (node_ptr e : {SexpFsm_get_init(self), SexpFsm_get_invar(self), SexpFsm_get_trans(self),
-                     SexpFsm_get_input(self)}) {
+  for (node_ptr e :
+       {SexpFsm_get_init(self), SexpFsm_get_invar(self), SexpFsm_get_trans(self), SexpFsm_get_input(self)}) {
     if (e != Nil && !ExprMgr_is_true(em, e)) return false;
   }
   return SexpFsm_get_justice(self) == Nil && SexpFsm_get_compassion(self) == Nil;

@@ -22,12 +22,12 @@ typedef std::unordered_map<node_ptr, std::shared_ptr<const SexpFsmTriple>> SexpF
 
 struct SexpFsm_TAG {
   Object_TAG parent;
-  SymbTable_ptr symb_table;      // not owned
-  FlatHierarchy_ptr hierarchy;   // private copy; its sections are the machine's
+  SymbTable_ptr symb_table;     // not owned
+  FlatHierarchy_ptr hierarchy;  // private copy; its sections are the machine's
   Set_t vars;
-  NodeList_ptr symbols;          // made on demand, or null
+  NodeList_ptr symbols;  // made on demand, or null
   SexpFsmVarTable var_triples;
-  SexpFsmTriple general;         // the constraints over no variable
+  SexpFsmTriple general;  // the constraints over no variable
   bool inlining;
   bool is_boolean;
 };

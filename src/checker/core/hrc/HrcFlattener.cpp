@@ -45,8 +45,8 @@ node_ptr fold_and(HrcFlattener_ptr self, Oiter it) {
   return s;
 }
 
-void add_properties(HrcFlattener_ptr self, Oiter it, int kind, node_ptr context,
-                    node_ptr (*get)(FlatHierarchy_ptr), void (*set)(FlatHierarchy_ptr, node_ptr)) {
+void add_properties(HrcFlattener_ptr self, Oiter it, int kind, node_ptr context, node_ptr (*get)(FlatHierarchy_ptr),
+                    void (*set)(FlatHierarchy_ptr, node_ptr)) {
   NodeMgr_ptr nodes = hf_nodes(self);
   node_ptr added = Nil;  // the node's properties, last first
   for (; !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -63,7 +63,8 @@ void add_properties(HrcFlattener_ptr self, Oiter it, int kind, node_ptr context,
                                 "Property named %s already declared", printed.c_str());
       }
     }
-    node_ptr flat = hf_find(self, kind, hrc_prefix_utils_contextualize_expr(self->env, car(property), context), resolved);
+    node_ptr flat =
+        hf_find(self, kind, hrc_prefix_utils_contextualize_expr(self->env, car(property), context), resolved);
     added = NodeMgr_cons(nodes, flat, added);
   }
   set(self->hierarchy, append_ns(nodes, added, get(self->hierarchy)));

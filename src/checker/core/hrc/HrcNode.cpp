@@ -23,10 +23,22 @@ node_ptr normalize(const HrcNode_ptr self, node_ptr name) {
 // Lists whose cells the node owns.
 bool owns_entries(int list) {
   switch (list) {
-    case HRC_FORMAL_PARAMS: case HRC_ACTUAL_PARAMS: case HRC_STATE_VARS: case HRC_INPUT_VARS:
-    case HRC_FROZEN_VARS: case HRC_FUNCTIONS: case HRC_FROZEN_FUNCTIONS: case HRC_DEFINES:
-    case HRC_ARRAY_DEFINES: case HRC_INIT_ASSIGNS: case HRC_INVAR_ASSIGNS: case HRC_NEXT_ASSIGNS:
-    case HRC_URGENT_ASSIGNS: case HRC_COMPASSION: case HRC_PREDICATES: case HRC_MIRRORS:
+    case HRC_FORMAL_PARAMS:
+    case HRC_ACTUAL_PARAMS:
+    case HRC_STATE_VARS:
+    case HRC_INPUT_VARS:
+    case HRC_FROZEN_VARS:
+    case HRC_FUNCTIONS:
+    case HRC_FROZEN_FUNCTIONS:
+    case HRC_DEFINES:
+    case HRC_ARRAY_DEFINES:
+    case HRC_INIT_ASSIGNS:
+    case HRC_INVAR_ASSIGNS:
+    case HRC_NEXT_ASSIGNS:
+    case HRC_URGENT_ASSIGNS:
+    case HRC_COMPASSION:
+    case HRC_PREDICATES:
+    case HRC_MIRRORS:
       return true;
     default:
       return false;
@@ -47,9 +59,7 @@ void replace_list(HrcNode_ptr self, HrcNodeList which, Olist_ptr list, bool free
   self->lists[which] = list;
 }
 
-void add_plain(HrcNode_ptr self, HrcNodeList which, node_ptr entry) {
-  Olist_append(self->lists[which], entry);
-}
+void add_plain(HrcNode_ptr self, HrcNodeList which, node_ptr entry) { Olist_append(self->lists[which], entry); }
 
 void add_unless_present(HrcNode_ptr self, HrcNodeList which, node_ptr entry) {
   if (!Olist_contains(self->lists[which], entry)) Olist_append(self->lists[which], entry);
@@ -76,21 +86,31 @@ node_ptr find_by_name(const HrcNode_ptr self, HrcNodeList which, node_ptr name) 
 
 int assign_list_kind(HrcNodeList which) {
   switch (which) {
-    case HRC_INIT_ASSIGNS: return SMALLINIT;
-    case HRC_INVAR_ASSIGNS: return INVAR;
-    case HRC_NEXT_ASSIGNS: return NEXT;
-    case HRC_URGENT_ASSIGNS: return URGENT;
-    default: error_unreachable_code();
+    case HRC_INIT_ASSIGNS:
+      return SMALLINIT;
+    case HRC_INVAR_ASSIGNS:
+      return INVAR;
+    case HRC_NEXT_ASSIGNS:
+      return NEXT;
+    case HRC_URGENT_ASSIGNS:
+      return URGENT;
+    default:
+      error_unreachable_code();
   }
 }
 
 HrcNodeList assign_list_of_kind(int kind) {
   switch (kind) {
-    case SMALLINIT: return HRC_INIT_ASSIGNS;
-    case INVAR: return HRC_INVAR_ASSIGNS;
-    case NEXT: return HRC_NEXT_ASSIGNS;
-    case URGENT: return HRC_URGENT_ASSIGNS;
-    default: error_unreachable_code();
+    case SMALLINIT:
+      return HRC_INIT_ASSIGNS;
+    case INVAR:
+      return HRC_INVAR_ASSIGNS;
+    case NEXT:
+      return HRC_NEXT_ASSIGNS;
+    case URGENT:
+      return HRC_URGENT_ASSIGNS;
+    default:
+      error_unreachable_code();
   }
 }
 
@@ -249,8 +269,8 @@ void hrc_node_copy_aux(const HrcNode_ptr self, HrcNode_ptr copy) {
     Oiter it;
     OLIST_FOREACH(self->lists[i], it) {
       node_ptr cell = static_cast<node_ptr>(Oiter_element(it));
-      Olist_append(copy->lists[i], NodeMgr_new_lined_node(nodes, node_get_type(cell), car(cell),
-                                                          cdr(cell), node_get_lineno(cell)));
+      Olist_append(copy->lists[i],
+                   NodeMgr_new_lined_node(nodes, node_get_type(cell), car(cell), cdr(cell), node_get_lineno(cell)));
     }
   }
   copy->assigns_map = new_assoc();
@@ -372,13 +392,9 @@ int HrcNode_get_input_vars_num(const HrcNode_ptr self) { return Olist_get_size(l
 void HrcNode_replace_frozen_variables(HrcNode_ptr self, Olist_ptr list) {
   replace_list(self, HRC_FROZEN_VARS, list, true);
 }
-Oiter HrcNode_get_frozen_variables_iter(const HrcNode_ptr self) {
-  return Olist_first(list_of(self, HRC_FROZEN_VARS));
-}
+Oiter HrcNode_get_frozen_variables_iter(const HrcNode_ptr self) { return Olist_first(list_of(self, HRC_FROZEN_VARS)); }
 void HrcNode_add_frozen_variable(HrcNode_ptr self, node_ptr var) { add_plain(self, HRC_FROZEN_VARS, var); }
-bool HrcNode_remove_frozen_variable(HrcNode_ptr self, node_ptr var) {
-  return remove_all(self, HRC_FROZEN_VARS, var);
-}
+bool HrcNode_remove_frozen_variable(HrcNode_ptr self, node_ptr var) { return remove_all(self, HRC_FROZEN_VARS, var); }
 int HrcNode_get_frozen_vars_num(const HrcNode_ptr self) { return Olist_get_size(list_of(self, HRC_FROZEN_VARS)); }
 
 void HrcNode_replace_frozen_functions(HrcNode_ptr self, Olist_ptr list) {
@@ -401,27 +417,19 @@ node_ptr HrcNode_find_define(HrcNode_ptr self, node_ptr name) { return find_by_n
 void HrcNode_replace_array_defines(HrcNode_ptr self, Olist_ptr list) {
   replace_list(self, HRC_ARRAY_DEFINES, list, true);
 }
-Oiter HrcNode_get_array_defines_iter(const HrcNode_ptr self) {
-  return Olist_first(list_of(self, HRC_ARRAY_DEFINES));
-}
+Oiter HrcNode_get_array_defines_iter(const HrcNode_ptr self) { return Olist_first(list_of(self, HRC_ARRAY_DEFINES)); }
 void HrcNode_add_array_define(HrcNode_ptr self, node_ptr define) { add_plain(self, HRC_ARRAY_DEFINES, define); }
-int HrcNode_get_array_defines_num(const HrcNode_ptr self) {
-  return Olist_get_size(list_of(self, HRC_ARRAY_DEFINES));
-}
+int HrcNode_get_array_defines_num(const HrcNode_ptr self) { return Olist_get_size(list_of(self, HRC_ARRAY_DEFINES)); }
 
 void HrcNode_replace_init_exprs(HrcNode_ptr self, Olist_ptr list) { replace_list(self, HRC_INIT_EXPRS, list, false); }
 Oiter HrcNode_get_init_exprs_iter(const HrcNode_ptr self) { return Olist_first(list_of(self, HRC_INIT_EXPRS)); }
 void HrcNode_add_init_expr(HrcNode_ptr self, node_ptr expr) { add_unless_present(self, HRC_INIT_EXPRS, expr); }
 
-void HrcNode_replace_invar_exprs(HrcNode_ptr self, Olist_ptr list) {
-  replace_list(self, HRC_INVAR_EXPRS, list, false);
-}
+void HrcNode_replace_invar_exprs(HrcNode_ptr self, Olist_ptr list) { replace_list(self, HRC_INVAR_EXPRS, list, false); }
 Oiter HrcNode_get_invar_exprs_iter(const HrcNode_ptr self) { return Olist_first(list_of(self, HRC_INVAR_EXPRS)); }
 void HrcNode_add_invar_expr(HrcNode_ptr self, node_ptr expr) { add_unless_present(self, HRC_INVAR_EXPRS, expr); }
 
-void HrcNode_replace_trans_exprs(HrcNode_ptr self, Olist_ptr list) {
-  replace_list(self, HRC_TRANS_EXPRS, list, false);
-}
+void HrcNode_replace_trans_exprs(HrcNode_ptr self, Olist_ptr list) { replace_list(self, HRC_TRANS_EXPRS, list, false); }
 Oiter HrcNode_get_trans_exprs_iter(const HrcNode_ptr self) { return Olist_first(list_of(self, HRC_TRANS_EXPRS)); }
 void HrcNode_add_trans_expr(HrcNode_ptr self, node_ptr expr) { add_unless_present(self, HRC_TRANS_EXPRS, expr); }
 
@@ -441,9 +449,7 @@ void HrcNode_replace_invar_assign_exprs(HrcNode_ptr self, Olist_ptr list) { repl
 Oiter HrcNode_get_invar_assign_exprs_iter(const HrcNode_ptr self) {
   return Olist_first(list_of(self, HRC_INVAR_ASSIGNS));
 }
-void HrcNode_add_invar_assign_expr(HrcNode_ptr self, node_ptr assign) {
-  add_assign(self, HRC_INVAR_ASSIGNS, assign);
-}
+void HrcNode_add_invar_assign_expr(HrcNode_ptr self, node_ptr assign) { add_assign(self, HRC_INVAR_ASSIGNS, assign); }
 
 void HrcNode_replace_next_assign_exprs(HrcNode_ptr self, Olist_ptr list) { replace_assigns(self, NEXT, list); }
 Oiter HrcNode_get_next_assign_exprs_iter(const HrcNode_ptr self) {
@@ -455,9 +461,7 @@ void HrcNode_replace_urgent_assign_exprs(HrcNode_ptr self, Olist_ptr list) { rep
 Oiter HrcNode_get_urgent_assign_exprs_iter(const HrcNode_ptr self) {
   return Olist_first(list_of(self, HRC_URGENT_ASSIGNS));
 }
-void HrcNode_add_urgent_assign_expr(HrcNode_ptr self, node_ptr assign) {
-  add_assign(self, HRC_URGENT_ASSIGNS, assign);
-}
+void HrcNode_add_urgent_assign_expr(HrcNode_ptr self, node_ptr assign) { add_assign(self, HRC_URGENT_ASSIGNS, assign); }
 
 bool HrcNode_can_declare_assign(HrcNode_ptr self, node_ptr variable, int kind) {
   node_ptr cell = static_cast<node_ptr>(find_assoc(self->assigns_map, normalize(self, variable)));
@@ -640,8 +644,7 @@ HrcNode_ptr HrcNode_find_hrc_node_by_instance_name(const HrcNode_ptr self, node_
   if (normalize(self, self->instance_name) == normalize(self, name)) return self;
   Siter it;
   SLIST_FOREACH(self->children, it) {
-    HrcNode_ptr found =
-        HrcNode_find_hrc_node_by_instance_name(static_cast<HrcNode_ptr>(Siter_element(it)), name);
+    HrcNode_ptr found = HrcNode_find_hrc_node_by_instance_name(static_cast<HrcNode_ptr>(Siter_element(it)), name);
     if (found != nullptr) return found;
   }
   return nullptr;
@@ -666,10 +669,14 @@ node_ptr HrcNode_get_flattened_instance_name(const HrcNode_ptr self) {
 
 node_ptr HrcNode_find_var(HrcNode_ptr self, node_ptr name, int kind) {
   switch (kind) {
-    case VAR: return find_by_name(self, HRC_STATE_VARS, name);
-    case FROZENVAR: return find_by_name(self, HRC_FROZEN_VARS, name);
-    case IVAR: return find_by_name(self, HRC_INPUT_VARS, name);
-    case FUN: return find_by_name(self, HRC_FROZEN_FUNCTIONS, name);
+    case VAR:
+      return find_by_name(self, HRC_STATE_VARS, name);
+    case FROZENVAR:
+      return find_by_name(self, HRC_FROZEN_VARS, name);
+    case IVAR:
+      return find_by_name(self, HRC_INPUT_VARS, name);
+    case FUN:
+      return find_by_name(self, HRC_FROZEN_FUNCTIONS, name);
     default: {
       auto* errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_ERROR_MANAGER));
       ErrorMgr_internal_error(errmgr, "HrcNode: %d is not a valid variable type!", kind);

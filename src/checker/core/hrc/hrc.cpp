@@ -25,17 +25,20 @@ namespace {
 
 HrcDumper_ptr make_duz(MarvoEnv_ptr env, std::FILE* file) { return HRC_DUMPER(HrcDumperDuz_create(env, file)); }
 HrcDumper_ptr make_xml(MarvoEnv_ptr env, std::FILE* file) { return HRC_DUMPER(HrcDumperXml_create(env, file)); }
-HrcDumper_ptr make_debug(MarvoEnv_ptr env, std::FILE* file) {
-  return HRC_DUMPER(HrcDumperDebug_create(env, file));
-}
+HrcDumper_ptr make_debug(MarvoEnv_ptr env, std::FILE* file) { return HRC_DUMPER(HrcDumperDebug_create(env, file)); }
 
 HrcDumperFactory* slot_of(HrcDumperFactories_ptr self, HrcDumperFormat format) {
   switch (format) {
-    case HRC_DUMP_FORMAT_DUZ: return &self->duz;
-    case HRC_DUMP_FORMAT_XML: return &self->xml;
-    case HRC_DUMP_FORMAT_DEBUG: return &self->debug;
-    case HRC_DUMP_FORMAT_INVALID: error_unreachable_code_msg("Invalid HrcDumperFormat");
-    default: error_unreachable_code_msg("Unknown HrcDumperFormat %d", (int)format);
+    case HRC_DUMP_FORMAT_DUZ:
+      return &self->duz;
+    case HRC_DUMP_FORMAT_XML:
+      return &self->xml;
+    case HRC_DUMP_FORMAT_DEBUG:
+      return &self->debug;
+    case HRC_DUMP_FORMAT_INVALID:
+      error_unreachable_code_msg("Invalid HrcDumperFormat");
+    default:
+      error_unreachable_code_msg("Unknown HrcDumperFormat %d", (int)format);
   }
 }
 
@@ -68,10 +71,14 @@ HrcDumperFormat Hrc_dump_format_str_to_enum(const char* text) {
 
 const char* Hrc_dump_format_enum_to_str(HrcDumperFormat format) {
   switch (format) {
-    case HRC_DUMP_FORMAT_DEBUG: return "debug";
-    case HRC_DUMP_FORMAT_DUZ: return "duz";
-    case HRC_DUMP_FORMAT_XML: return "xml";
-    default: return nullptr;
+    case HRC_DUMP_FORMAT_DEBUG:
+      return "debug";
+    case HRC_DUMP_FORMAT_DUZ:
+      return "duz";
+    case HRC_DUMP_FORMAT_XML:
+      return "xml";
+    default:
+      return nullptr;
   }
 }
 
@@ -87,8 +94,7 @@ HrcDumperFactories_ptr HrcDumperFactories_create() {
 
 void HrcDumperFactories_destroy(HrcDumperFactories_ptr self) { MMfree(self); }
 
-void HrcDumperFactories_set_factory(HrcDumperFactories_ptr self, HrcDumperFactory factory,
-                                    HrcDumperFormat format) {
+void HrcDumperFactories_set_factory(HrcDumperFactories_ptr self, HrcDumperFactory factory, HrcDumperFormat format) {
   *slot_of(self, format) = factory;
 }
 

@@ -39,8 +39,7 @@ const char* Hrc_dump_format_get_available();
 
 HrcDumperFactories_ptr HrcDumperFactories_create();
 void HrcDumperFactories_destroy(HrcDumperFactories_ptr self);
-void HrcDumperFactories_set_factory(HrcDumperFactories_ptr self, HrcDumperFactory factory,
-                                    HrcDumperFormat format);
+void HrcDumperFactories_set_factory(HrcDumperFactories_ptr self, HrcDumperFactory factory, HrcDumperFormat format);
 HrcDumperFactory HrcDumperFactories_get_factory(HrcDumperFactories_ptr self, HrcDumperFormat format);
 
 HrcDumper_ptr Hrc_create_dumper_from_type(MarvoEnv_ptr env, std::FILE* file, HrcDumperFormat format);

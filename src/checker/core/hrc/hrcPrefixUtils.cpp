@@ -92,8 +92,8 @@ node_ptr hrc_prefix_utils_assign_module_name(HrcNode_ptr node, node_ptr suffix) 
   }
   if (quoted) text = std::string("\"").append(text).append("\"");
   UStringMgr_ptr strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
-  node_ptr name = NodeMgr_find_node(nodes, ATOM,
-                                    reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text.c_str())), Nil);
+  node_ptr name =
+      NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text.c_str())), Nil);
 
   // "." and "_" both become "_": instances a.b and a_b of one module would
   // share one derived module. Remember what each name was made of.
@@ -111,8 +111,8 @@ node_ptr hrc_prefix_utils_assign_module_name(HrcNode_ptr node, node_ptr suffix) 
     const std::string b = second != nullptr ? second : "";
     MMfree(first);
     MMfree(second);
-    ErrorMgr_rpterr(errmgr, "instances \"%s\" and \"%s\" would both give the module name \"%s\"", a.c_str(),
-                    b.c_str(), text.c_str());
+    ErrorMgr_rpterr(errmgr, "instances \"%s\" and \"%s\" would both give the module name \"%s\"", a.c_str(), b.c_str(),
+                    text.c_str());
   }
   insert_assoc(given, name, origin);
   return name;

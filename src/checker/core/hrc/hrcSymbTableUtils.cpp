@@ -73,8 +73,8 @@ void hrc_symb_table_utils_instantiate_array_define(SymbTable_ptr st, SymbLayer_p
   }
 }
 
-void hrc_symb_table_utils_populate_symb_table(SymbTable_ptr st, SymbLayer_ptr layer, HrcNode_ptr node,
-                                              node_ptr context, bool allow_update) {
+void hrc_symb_table_utils_populate_symb_table(SymbTable_ptr st, SymbLayer_ptr layer, HrcNode_ptr node, node_ptr context,
+                                              bool allow_update) {
   MarvoEnv_ptr env = SymbTable_get_environment(st);
 
   // Parameters: an actual belongs to the enclosing instance.

@@ -14,8 +14,8 @@ typedef struct SymbLayer_TAG* SymbLayer_ptr;
 // Parameters, variables, functions, DEFINEs, array DEFINEs and constants
 // of node, whose path is context. With allow_update, what the table
 // already holds is skipped.
-void hrc_symb_table_utils_populate_symb_table(SymbTable_ptr st, SymbLayer_ptr layer, HrcNode_ptr node,
-                                              node_ptr context, bool allow_update);
+void hrc_symb_table_utils_populate_symb_table(SymbTable_ptr st, SymbLayer_ptr layer, HrcNode_ptr node, node_ptr context,
+                                              bool allow_update);
 // Each (name . type) from iter; kind 0 state, 1 frozen, 2 input.
 void hrc_symb_table_utils_declare_variables(SymbTable_ptr st, SymbLayer_ptr layer, Oiter iter, node_ptr context,
                                             int kind, bool allow_update);

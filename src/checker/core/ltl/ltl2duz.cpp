@@ -55,7 +55,9 @@ struct Tableau {
 
   NodeList_ptr list(const char* key) const { return static_cast<NodeList_ptr>(MarvoEnv_get_value(env, key)); }
   hash_ptr names() const { return static_cast<hash_ptr>(MarvoEnv_get_value(env, kNames)); }
-  unsigned spec_number() const { return static_cast<unsigned>(l2s_value_int(MarvoEnv_get_value(env, kSpecNumber)) - 2); }
+  unsigned spec_number() const {
+    return static_cast<unsigned>(l2s_value_int(MarvoEnv_get_value(env, kSpecNumber)) - 2);
+  }
   node_ptr node(int kind, node_ptr l, node_ptr r = Nil) const { return NodeMgr_find_node(nodes, kind, l, r); }
 };
 
@@ -113,22 +115,56 @@ class LineGuard {
 
 bool l2s_is_temporal_or_boolean(int kind) {
   switch (kind) {
-    case IMPLIES: case IFF: case XNOR: case XOR: case AND: case OR: case NOT: case UNTIL: case SINCE:
-    case OP_NEXT: case OP_PREC: case OP_GLOBAL: case OP_FUTURE: case OP_HISTORICAL: case OP_ONCE:
+    case IMPLIES:
+    case IFF:
+    case XNOR:
+    case XOR:
+    case AND:
+    case OR:
+    case NOT:
+    case UNTIL:
+    case SINCE:
+    case OP_NEXT:
+    case OP_PREC:
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case OP_HISTORICAL:
+    case OP_ONCE:
     case OP_NOTPRECNOT:
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
 // Operators the tableau has no rule for.
 bool l2s_is_rejected(int kind) {
   switch (kind) {
-    case RELEASES: case TRIGGERED: case BOUNDED_U: case BOUNDED_S: case EX: case AX: case EF: case AF: case EG:
-    case AG: case EU: case AU: case EBF: case EBG: case ABF: case ABG: case X_TILDE: case Y_TILDE: case AT_NEXT:
-    case AT_LAST: case TIME_UNTIL: case TIME_SINCE:
+    case RELEASES:
+    case TRIGGERED:
+    case BOUNDED_U:
+    case BOUNDED_S:
+    case EX:
+    case AX:
+    case EF:
+    case AF:
+    case EG:
+    case AG:
+    case EU:
+    case AU:
+    case EBF:
+    case EBG:
+    case ABF:
+    case ABG:
+    case X_TILDE:
+    case Y_TILDE:
+    case AT_NEXT:
+    case AT_LAST:
+    case TIME_UNTIL:
+    case TIME_SINCE:
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -153,16 +189,22 @@ node_ptr l2s_share(const Tableau& t, ExprMgr_ptr exprs, node_ptr e) {
   if (e == Nil) return Nil;
   const int kind = node_get_type(e);
   switch (kind) {
-    case ATOM: return NodeMgr_find_atom(t.nodes, e);
-    case TRUE: case FALSE: case NUMBER: return t.node(kind, car(e), cdr(e));
+    case ATOM:
+      return NodeMgr_find_atom(t.nodes, e);
+    case TRUE:
+    case FALSE:
+    case NUMBER:
+      return t.node(kind, car(e), cdr(e));
     case NEXT:
       ErrorMgr_rpterr(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(t.env, ENV_ERROR_MANAGER)),
                       "Unexpected next operator.\n");
-    case NOT: case UMINUS:
+    case NOT:
+    case UMINUS:
       // Double negation cancels.
       if (car(e) != Nil && node_get_type(car(e)) == kind) return l2s_share(t, exprs, car(car(e)));
       return ExprMgr_resolve(exprs, t.st, kind, l2s_share(t, exprs, car(e)), Nil);
-    default: break;
+    default:
+      break;
   }
   if (node_is_leaf(e)) return t.node(kind, car(e), cdr(e));
   if (kind == DOT || kind == ARRAY || kind == CONS || kind == COLON || kind == CASE || kind == IFTHENELSE) {
@@ -179,7 +221,8 @@ node_ptr l2s_normalise(const Tableau& t, node_ptr e) {
   auto lor = [&](node_ptr a, node_ptr b) { return t.node(OR, a, b); };
   node_ptr truth = t.node(TRUE, Nil);
   switch (kind) {
-    case IMPLIES: return lor(lnot(n(car(e))), n(cdr(e)));
+    case IMPLIES:
+      return lor(lnot(n(car(e))), n(cdr(e)));
     case IFF:
     case XNOR: {
       node_ptr a = n(car(e));
@@ -191,17 +234,30 @@ node_ptr l2s_normalise(const Tableau& t, node_ptr e) {
       node_ptr b = n(cdr(e));
       return lor(lnot(lor(lnot(a), b)), lnot(lor(a, lnot(b))));
     }
-    case AND: return lnot(lor(lnot(n(car(e))), lnot(n(cdr(e)))));
-    case OR: return lor(n(car(e)), n(cdr(e)));
-    case NOT: return lnot(n(car(e)));
-    case UNTIL: case SINCE: return t.node(kind, n(car(e)), n(cdr(e)));
-    case OP_NEXT: case OP_PREC: return t.node(kind, n(car(e)));
-    case OP_GLOBAL: return lnot(t.node(UNTIL, truth, lnot(n(car(e)))));
-    case OP_FUTURE: return t.node(UNTIL, truth, n(car(e)));
-    case OP_HISTORICAL: return lnot(t.node(SINCE, truth, lnot(n(car(e)))));
-    case OP_ONCE: return t.node(SINCE, truth, n(car(e)));
-    case OP_NOTPRECNOT: return lnot(t.node(OP_PREC, lnot(n(car(e)))));
-    default: l2s_unexpected(t.env, "normalise_formula", e);
+    case AND:
+      return lnot(lor(lnot(n(car(e))), lnot(n(cdr(e)))));
+    case OR:
+      return lor(n(car(e)), n(cdr(e)));
+    case NOT:
+      return lnot(n(car(e)));
+    case UNTIL:
+    case SINCE:
+      return t.node(kind, n(car(e)), n(cdr(e)));
+    case OP_NEXT:
+    case OP_PREC:
+      return t.node(kind, n(car(e)));
+    case OP_GLOBAL:
+      return lnot(t.node(UNTIL, truth, lnot(n(car(e)))));
+    case OP_FUTURE:
+      return t.node(UNTIL, truth, n(car(e)));
+    case OP_HISTORICAL:
+      return lnot(t.node(SINCE, truth, lnot(n(car(e)))));
+    case OP_ONCE:
+      return t.node(SINCE, truth, n(car(e)));
+    case OP_NOTPRECNOT:
+      return lnot(t.node(OP_PREC, lnot(n(car(e)))));
+    default:
+      l2s_unexpected(t.env, "normalise_formula", e);
   }
 }
 
@@ -249,8 +305,10 @@ node_ptr l2s_transform(const Tableau& t, node_ptr e, bool positive) {
   if (l2s_is_leaf(e)) return e;
   node_ptr falsity = t.node(FALSE, Nil);
   switch (node_get_type(e)) {
-    case OR: return t.node(OR, l2s_transform(t, car(e), positive), l2s_transform(t, cdr(e), positive));
-    case NOT: return t.node(NOT, l2s_transform(t, car(e), !positive));
+    case OR:
+      return t.node(OR, l2s_transform(t, car(e), positive), l2s_transform(t, cdr(e), positive));
+    case NOT:
+      return t.node(NOT, l2s_transform(t, car(e), !positive));
     case AND: {
       node_ptr name = l2s_name_of(t, e, false);
       node_ptr body = t.node(AND, l2s_transform(t, car(e), positive), l2s_transform(t, cdr(e), positive));
@@ -284,7 +342,8 @@ node_ptr l2s_transform(const Tableau& t, node_ptr e, bool positive) {
       l2s_add(t, kTrans, l2s_tie(t, next_name, later, later, next_name));
       // Under an even number of negations the until must be fulfilled; with
       // the positive-only flag the others need no fairness.
-      const bool skip = (t.flags & LTL2DUZ_SAFETY) != 0 || ((t.flags & LTL2DUZ_POSITIVE_JUSTICE_ONLY) != 0 && !positive);
+      const bool skip =
+          (t.flags & LTL2DUZ_SAFETY) != 0 || ((t.flags & LTL2DUZ_POSITIVE_JUSTICE_ONLY) != 0 && !positive);
       if (!skip) l2s_add(t, kJustice, t.node(OR, t.node(NOT, name), b));
       return name;
     }
@@ -300,7 +359,8 @@ node_ptr l2s_transform(const Tableau& t, node_ptr e, bool positive) {
       if ((t.flags & LTL2DUZ_NO_PAST_INIT) == 0) l2s_add(t, kInits, t.node(EQUAL, earlier, falsity));
       return name;
     }
-    default: l2s_unexpected(t.env, "transform_ltl_expression", e);
+    default:
+      l2s_unexpected(t.env, "transform_ltl_expression", e);
   }
 }
 
@@ -332,10 +392,8 @@ node_ptr l2s_generate_module(const Tableau& t, node_ptr top, bool single_justice
     // One fairness flag F stands for all justice constraints: each ri
     // remembers that Ji held since F was last true, and F is true when all
     // of them did.
-    const std::string text = std::string(t.var_prefix)
-                                 .append(std::to_string(t.spec_number()))
-                                 .append(t.var_suffix)
-                                 .append("_one_fairness");
+    const std::string text =
+        std::string(t.var_prefix).append(std::to_string(t.spec_number())).append(t.var_suffix).append("_one_fairness");
     node_ptr flag = sym_intern(t.env, text.c_str());
     std::vector<node_ptr> justice;
     NodeList_ptr js = t.list(kJustice);
@@ -353,8 +411,7 @@ node_ptr l2s_generate_module(const Tableau& t, node_ptr top, bool single_justice
       node_ptr j = justice[i];
       node_ptr r = remembered[i];
       node_ptr next_r = t.node(NEXT, r);
-      sections.push_back(
-          NodeMgr_new_node(t.nodes, TRANS, t.node(IMPLIES, flag, t.node(IFF, j, next_r)), Nil));
+      sections.push_back(NodeMgr_new_node(t.nodes, TRANS, t.node(IMPLIES, flag, t.node(IFF, j, next_r)), Nil));
       sections.push_back(NodeMgr_new_node(
           t.nodes, TRANS, t.node(IMPLIES, t.node(NOT, flag), t.node(IFF, t.node(OR, r, j), next_r)), Nil));
       sections.push_back(NodeMgr_new_node(t.nodes, INIT, t.node(NOT, r), Nil));
@@ -389,8 +446,7 @@ node_ptr ltl2duz_core_extended(SymbTable_ptr st, unsigned n, node_ptr formula, c
             names != nullptr && names->var_prefix != nullptr ? names->var_prefix : "LTL_",
             names != nullptr && names->var_suffix != nullptr ? names->var_suffix : "_SPECF_",
             flags};
-  const char* module_prefix =
-      names != nullptr && names->module_prefix != nullptr ? names->module_prefix : "ltl_spec_";
+  const char* module_prefix = names != nullptr && names->module_prefix != nullptr ? names->module_prefix : "ltl_spec_";
   LineGuard line(node_get_lineno(formula));
   node_ptr f = Compile_remove_ltl_bop(env, formula);
   node_ptr rejected = l2s_find_rejected(f);
@@ -485,8 +541,8 @@ void Ltl_spec_to_hierarchy(MarvoEnv_ptr env, node_ptr formula, node_ptr context,
 }
 
 void Ltl_spec_to_hierarchy_safety(MarvoEnv_ptr env, node_ptr formula, node_ptr context,
-                                  Ltl2duzSafetyTranslator translator, SymbLayer_ptr layer,
-                                  FlatHierarchy_ptr hierarchy, node_ptr* invariant) {
+                                  Ltl2duzSafetyTranslator translator, SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy,
+                                  node_ptr* invariant) {
   l2s_to_hierarchy(env, formula, context, layer, hierarchy,
                    [&](SymbTable_ptr st, unsigned n, node_ptr f) { return translator(st, n, f, invariant); });
 }

@@ -60,7 +60,7 @@ node_ptr ltl2duz_core_extended(SymbTable_ptr st, unsigned n, node_ptr formula, c
 void Ltl_spec_to_hierarchy(MarvoEnv_ptr env, node_ptr formula, node_ptr context, Ltl2duzTranslator translator,
                            SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy);
 void Ltl_spec_to_hierarchy_safety(MarvoEnv_ptr env, node_ptr formula, node_ptr context,
-                                  Ltl2duzSafetyTranslator translator, SymbLayer_ptr layer,
-                                  FlatHierarchy_ptr hierarchy, node_ptr* invariant);
+                                  Ltl2duzSafetyTranslator translator, SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy,
+                                  node_ptr* invariant);
 
 #endif

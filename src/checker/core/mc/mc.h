@@ -81,15 +81,15 @@ node_ptr make_AG_counterexample(BddFsm_ptr fsm, bdd_handle bad);
 // verdict goes. The property verifiers fill one from a property; tests and
 // other callers may fill one directly.
 struct McSpec {
-  node_ptr formula;        // the core formula
-  const char* kind;        // "CTL", "LTL", ... for the trace description
+  node_ptr formula;  // the core formula
+  const char* kind;  // "CTL", "LTL", ... for the trace description
   void (*print)(OStream_ptr out, void* arg);
   void* print_arg;
   // Set by the verifiers:
-  int status;              // 2 true, 3 false, 4 number
-  int number;              // COMPUTE: the value, -1 infinity, -3 undefined
-  int trace;               // id of the counterexample, 0 for none
-  bool checked;            // false when no verdict was given
+  int status;    // 2 true, 3 false, 4 number
+  int number;    // COMPUTE: the value, -1 infinity, -3 undefined
+  int trace;     // id of the counterexample, 0 for none
+  bool checked;  // false when no verdict was given
 };
 
 // "specification ", the property, " "; "invariant ", the property; "the

@@ -86,7 +86,8 @@ bdd_handle eval_recur(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr n, node_ptr conte
     return bdd_not(dd, held.get());
   };
   switch (node_get_type(n)) {
-    case CONTEXT: return eval_sub(fsm, enc, cdr(n), CompileFlatten_concat_contexts(env, context, car(n)));
+    case CONTEXT:
+      return eval_sub(fsm, enc, cdr(n), CompileFlatten_concat_contexts(env, context, car(n)));
     case EU:
     case AU: {
       Held f(dd, eval_sub(fsm, enc, car(n), context));
@@ -105,12 +106,18 @@ bdd_handle eval_recur(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr n, node_ptr conte
       ErrorMgr_set_the_node(errmgr, n);
       return node_get_type(n) == EBU ? ebu(fsm, f.get(), g.get(), inf, sup) : abu(fsm, f.get(), g.get(), inf, sup);
     }
-    case IMPLIES: return binary([&](bdd_handle a, bdd_handle b) { return bdd_imply(dd, a, b); });
-    case IFF: return binary([&](bdd_handle a, bdd_handle b) { return bdd_iff(dd, a, b); });
-    case OR: return binary([&](bdd_handle a, bdd_handle b) { return bdd_or(dd, a, b); });
-    case AND: return binary([&](bdd_handle a, bdd_handle b) { return bdd_and(dd, a, b); });
-    case XOR: return binary([&](bdd_handle a, bdd_handle b) { return bdd_xor(dd, a, b); });
-    case XNOR: return binary([&](bdd_handle a, bdd_handle b) {
+    case IMPLIES:
+      return binary([&](bdd_handle a, bdd_handle b) { return bdd_imply(dd, a, b); });
+    case IFF:
+      return binary([&](bdd_handle a, bdd_handle b) { return bdd_iff(dd, a, b); });
+    case OR:
+      return binary([&](bdd_handle a, bdd_handle b) { return bdd_or(dd, a, b); });
+    case AND:
+      return binary([&](bdd_handle a, bdd_handle b) { return bdd_and(dd, a, b); });
+    case XOR:
+      return binary([&](bdd_handle a, bdd_handle b) { return bdd_xor(dd, a, b); });
+    case XNOR:
+      return binary([&](bdd_handle a, bdd_handle b) {
         Held nb(dd, bdd_not(dd, b));
         return bdd_xor(dd, a, nb.get());
       });
@@ -118,12 +125,24 @@ bdd_handle eval_recur(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr n, node_ptr conte
       Held a(dd, eval_sub(fsm, enc, car(n), context));
       return bdd_not(dd, a.get());
     }
-    case EX: return unary(car(n), false, [&](bdd_handle a) { return ex(fsm, a); }, false);
-    case AX: return unary(car(n), true, [&](bdd_handle a) { return ex(fsm, a); }, true);
-    case EF: return unary(car(n), false, [&](bdd_handle a) { return ef(fsm, a); }, false);
-    case AF: return unary(car(n), true, [&](bdd_handle a) { return eg(fsm, a); }, true);
-    case EG: return unary(car(n), false, [&](bdd_handle a) { return eg(fsm, a); }, false);
-    case AG: return unary(car(n), true, [&](bdd_handle a) { return ef(fsm, a); }, true);
+    case EX:
+      return unary(
+          car(n), false, [&](bdd_handle a) { return ex(fsm, a); }, false);
+    case AX:
+      return unary(
+          car(n), true, [&](bdd_handle a) { return ex(fsm, a); }, true);
+    case EF:
+      return unary(
+          car(n), false, [&](bdd_handle a) { return ef(fsm, a); }, false);
+    case AF:
+      return unary(
+          car(n), true, [&](bdd_handle a) { return eg(fsm, a); }, true);
+    case EG:
+      return unary(
+          car(n), false, [&](bdd_handle a) { return eg(fsm, a); }, false);
+    case AG:
+      return unary(
+          car(n), true, [&](bdd_handle a) { return ef(fsm, a); }, true);
     case EBF:
     case EBG:
     case ABF:
@@ -134,10 +153,12 @@ bdd_handle eval_recur(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr n, node_ptr conte
       const int kind = node_get_type(n);
       const bool universal = kind == ABF || kind == ABG;
       const bool finally = kind == EBF || kind == ABG;
-      return unary(car(n), universal,
-                   [&](bdd_handle a) { return finally ? ebf(fsm, a, inf, sup) : ebg(fsm, a, inf, sup); }, universal);
+      return unary(
+          car(n), universal, [&](bdd_handle a) { return finally ? ebf(fsm, a, inf, sup) : ebg(fsm, a, inf, sup); },
+          universal);
     }
-    default: return checked_expr_to_bdd(enc, n, context);
+    default:
+      return checked_expr_to_bdd(enc, n, context);
   }
 }
 

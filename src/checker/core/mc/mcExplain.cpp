@@ -77,8 +77,7 @@ void log_search(MarvoEnv_ptr env) {
 // cell of the oldest layer to refine) to single states and single inputs,
 // each predecessor chosen under the recorded inputs within its layer and
 // within: the caller's extra constraint (null for none).
-void refine_back(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr from, node_ptr stop, bdd_handle within,
-                 const char* name) {
+void refine_back(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr from, node_ptr stop, bdd_handle within, const char* name) {
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   for (node_ptr cur = from; cur != stop;) {
     node_ptr input_cell = cdr(cur);
@@ -103,7 +102,9 @@ node_ptr push_layer(BddFsm_ptr fsm, node_ptr path, bdd_handle layer) {
   return push(env, layer, push(env, inputs, path));
 }
 
-node_ptr find(NodeMgr_ptr nodes, int kind, node_ptr l, node_ptr r = Nil) { return NodeMgr_find_node(nodes, kind, l, r); }
+node_ptr find(NodeMgr_ptr nodes, int kind, node_ptr l, node_ptr r = Nil) {
+  return NodeMgr_find_node(nodes, kind, l, r);
+}
 
 node_ptr explain_recur(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_ptr n, node_ptr context);
 
@@ -211,7 +212,8 @@ node_ptr explain_recur(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_ptr n
   auto eval = [&](node_ptr f) { return eval_ctl_spec(fsm, enc, f, context); };
   node_ptr tt = find(nodes, TRUE, Nil);
   switch (node_get_type(n)) {
-    case CONTEXT: return explain_recur(fsm, enc, path, cdr(n), CompileFlatten_concat_contexts(env, context, car(n)));
+    case CONTEXT:
+      return explain_recur(fsm, enc, path, cdr(n), CompileFlatten_concat_contexts(env, context, car(n)));
     case EU: {
       Held f(dd, eval(car(n)));
       Held g(dd, eval(cdr(n)));
@@ -247,14 +249,17 @@ node_ptr explain_recur(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_ptr n
       node_ptr not_g = find(nodes, NOT, g);
       auto num = [&](int v) { return find(nodes, NUMBER, NODE_FROM_INT(v)); };
       auto range = [&](int a, int b) { return find(nodes, TWODOTS, num(a), num(b)); };
-      node_ptr inner = find(nodes, OR, find(nodes, EBG, not_g, range(0, sup - inf)),
-                            find(nodes, EBU, find(nodes, EU, not_g, find(nodes, AND, not_f, not_g)), range(0, sup - inf)));
-      node_ptr dual = find(nodes, OR, find(nodes, EBF, not_f, range(0, inf - 1)), find(nodes, EBG, inner, range(inf, inf)));
+      node_ptr inner =
+          find(nodes, OR, find(nodes, EBG, not_g, range(0, sup - inf)),
+               find(nodes, EBU, find(nodes, EU, not_g, find(nodes, AND, not_f, not_g)), range(0, sup - inf)));
+      node_ptr dual =
+          find(nodes, OR, find(nodes, EBF, not_f, range(0, inf - 1)), find(nodes, EBG, inner, range(inf, inf)));
       return explain_recur(fsm, enc, path, find(nodes, NOT, dual), context);
     }
     case ATOM:
     case DOT:
-    case ARRAY: return explain_identifier(fsm, enc, path, n, context);
+    case ARRAY:
+      return explain_identifier(fsm, enc, path, n, context);
     case IMPLIES:
     case IFF:
     case OR:
@@ -263,17 +268,22 @@ node_ptr explain_recur(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_ptr n
       node_ptr r = explain_recur(fsm, enc, path, car(n), context);
       return r != Nil ? r : explain_recur(fsm, enc, path, cdr(n), context);
     }
-    case NOT: return explain_recur(fsm, enc, path, car(n), context);
-    case AND: return explain_and(fsm, enc, path, n, context);
+    case NOT:
+      return explain_recur(fsm, enc, path, car(n), context);
+    case AND:
+      return explain_and(fsm, enc, path, n, context);
     case EX: {
       Held f(dd, eval(car(n)));
       ErrorMgr_set_the_node(errmgr, n);
       node_ptr p = ex_explain(fsm, enc, path, f.get());
       return p == Nil ? Nil : then_explain(fsm, enc, p, car(n), context);
     }
-    case AX: return explain_recur(fsm, enc, path, find(nodes, NOT, find(nodes, EX, find(nodes, NOT, car(n)))), context);
-    case EF: return explain_recur(fsm, enc, path, find(nodes, EU, tt, car(n)), context);
-    case AF: return explain_recur(fsm, enc, path, find(nodes, NOT, find(nodes, EG, find(nodes, NOT, car(n)))), context);
+    case AX:
+      return explain_recur(fsm, enc, path, find(nodes, NOT, find(nodes, EX, find(nodes, NOT, car(n)))), context);
+    case EF:
+      return explain_recur(fsm, enc, path, find(nodes, EU, tt, car(n)), context);
+    case AF:
+      return explain_recur(fsm, enc, path, find(nodes, NOT, find(nodes, EG, find(nodes, NOT, car(n)))), context);
     case EG: {
       Held g(dd, eval(car(n)));
       ErrorMgr_set_the_node(errmgr, n);
@@ -281,7 +291,8 @@ node_ptr explain_recur(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_ptr n
     }
     case AG:
       return explain_recur(fsm, enc, path, find(nodes, NOT, find(nodes, EU, tt, find(nodes, NOT, car(n)))), context);
-    case EBF: return explain_recur(fsm, enc, path, find(nodes, EBU, find(nodes, EU, tt, car(n)), cdr(n)), context);
+    case EBF:
+      return explain_recur(fsm, enc, path, find(nodes, EBU, find(nodes, EU, tt, car(n)), cdr(n)), context);
     case EBG: {
       Held g(dd, eval(car(n)));
       const int inf = BddEnc_eval_num(enc, car(cdr(n)), context);
@@ -290,10 +301,13 @@ node_ptr explain_recur(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_ptr n
       return ebg_explain(fsm, enc, path, g.get(), inf, sup);
     }
     case ABF:
-      return explain_recur(fsm, enc, path, find(nodes, NOT, find(nodes, EBG, find(nodes, NOT, car(n)), cdr(n))), context);
+      return explain_recur(fsm, enc, path, find(nodes, NOT, find(nodes, EBG, find(nodes, NOT, car(n)), cdr(n))),
+                           context);
     case ABG:
-      return explain_recur(fsm, enc, path, find(nodes, NOT, find(nodes, EBF, find(nodes, NOT, car(n)), cdr(n))), context);
-    default: return Nil;
+      return explain_recur(fsm, enc, path, find(nodes, NOT, find(nodes, EBF, find(nodes, NOT, car(n)), cdr(n))),
+                           context);
+    default:
+      return Nil;
   }
 }
 
@@ -359,7 +373,8 @@ node_ptr eu_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_handle f,
   // Breadth-first through f, one layer per step, until a step meets the
   // goal: the first hit gives a shortest path.
   for (int i = 0;; ++i) {
-    if (verbose(env, 1)) log_layer(env, enc, "eu_explain: iteration %d: states = %g, BDD nodes = %d\n", i, frontier.get());
+    if (verbose(env, 1))
+      log_layer(env, enc, "eu_explain: iteration %d: states = %g, BDD nodes = %d\n", i, frontier.get());
     Held image(dd, BddFsm_get_forward_image(fsm, frontier.get()));
     Held hit(dd, bdd_and(dd, image.get(), goal.get()));
     if (bdd_isnot_false(dd, hit.get())) {
@@ -474,8 +489,8 @@ namespace {
 // the image of the previous one and through: (null for none), a layer
 // repeated once it stops changing. Null (nothing added) when a layer is
 // empty.
-node_ptr forward_layers(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, int steps, bdd_handle through,
-                        bdd_handle within, const char* fmt, bool log_to_error) {
+node_ptr forward_layers(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, int steps, bdd_handle through, bdd_handle within,
+                        const char* fmt, bool log_to_error) {
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   MarvoEnv_ptr env = DDMgr_get_environment(dd);
   node_ptr entry = path;

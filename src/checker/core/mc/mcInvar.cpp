@@ -178,10 +178,10 @@ Trace_ptr compute_and_complete_path(BddFsm_ptr fsm, bdd_handle a, bdd_handle b, 
     cur = prev;
   }
 
-  Trace_ptr head = Mc_create_trace_from_bdd_state_input_list(enc, symbols, "AG alpha Counterexample",
-                                                             TRACE_TYPE_CNTEXAMPLE, prefix);
-  Trace_ptr tail = Mc_create_trace_from_bdd_state_input_list(enc, symbols, "AG alpha Counterexample",
-                                                             TRACE_TYPE_CNTEXAMPLE, suffix);
+  Trace_ptr head =
+      Mc_create_trace_from_bdd_state_input_list(enc, symbols, "AG alpha Counterexample", TRACE_TYPE_CNTEXAMPLE, prefix);
+  Trace_ptr tail =
+      Mc_create_trace_from_bdd_state_input_list(enc, symbols, "AG alpha Counterexample", TRACE_TYPE_CNTEXAMPLE, suffix);
   mc_free_path(dd, prefix);
   mc_free_path(dd, suffix);
   if (bmc_trace != nullptr) Trace_concat(head, &bmc_trace);
@@ -253,8 +253,7 @@ int bmc_phase(FbState& s, Prop_ptr rewritten, bdd_handle ff, bdd_handle fb, Trac
     ~GapGuard() { BeFsm_destroy(fsm); }
   } gap_guard{gap};
   ExprMgr_ptr exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
-  node_ptr wff =
-      Wff2Nnf(env, Compile_detexpr2bexpr(s.enc, ExprMgr_not(exprs, BddEnc_bdd_to_expr(s.enc, fb))));
+  node_ptr wff = Wff2Nnf(env, Compile_detexpr2bexpr(s.enc, ExprMgr_not(exprs, BddEnc_bdd_to_expr(s.enc, fb))));
   const char* alg = get_bmc_invar_alg(s.opts);
   Trace_ptr bmc_trace = nullptr;
   int result;
@@ -381,8 +380,8 @@ int check_invariant_forward_backward_with_break(MarvoEnv_ptr env, BddFsm_ptr fsm
       first.push(init.get());
       if (ce) {
         Held state(dd, BddEnc_pick_one_state(s.enc, initial_bug.get()));
-        *trace_out = compute_and_complete_path(k_fsm, state.get(), state.get(), first.data(), 1, s.bwd_layers.data(),
-                                               1, symbols, nullptr);
+        *trace_out = compute_and_complete_path(k_fsm, state.get(), state.get(), first.data(), 1, s.bwd_layers.data(), 1,
+                                               symbols, nullptr);
       }
       if (n_cached <= 0) {
         BddFsm_update_cached_reachable_states(k_fsm, first.to_cache_list(invar_nodes(env)), 1, false);
@@ -408,9 +407,9 @@ int check_invariant_forward_backward_with_break(MarvoEnv_ptr env, BddFsm_ptr fsm
         s.fwd_layers.truncate(static_cast<size_t>(high) + 1);
         Held buggy(dd, bdd_and(dd, cached[high], bad.get()));
         Held state(dd, BddEnc_pick_one_state(s.enc, buggy.get()));
-        *trace_out = compute_and_complete_path(k_fsm, state.get(), state.get(), s.fwd_layers.data(),
-                                               static_cast<int>(s.fwd_layers.size()), s.bwd_layers.data(), 1, symbols,
-                                               nullptr);
+        *trace_out =
+            compute_and_complete_path(k_fsm, state.get(), state.get(), s.fwd_layers.data(),
+                                      static_cast<int>(s.fwd_layers.size()), s.bwd_layers.data(), 1, symbols, nullptr);
       }
     }
     Prop_set_status(rewritten, Prop_False);
@@ -424,8 +423,7 @@ int check_invariant_forward_backward_with_break(MarvoEnv_ptr env, BddFsm_ptr fsm
   } else {
     if (s.talk()) Logger_log(log, "Starting forward-backward reachability analysis.\n");
     bool switched = false;
-    for (int turn = 0; bdd_isnot_false(dd, fb.get()) && bdd_isnot_false(dd, ff.get()) &&
-                       bdd_is_false(dd, meet.get());
+    for (int turn = 0; bdd_isnot_false(dd, fb.get()) && bdd_isnot_false(dd, ff.get()) && bdd_is_false(dd, meet.get());
          ++turn) {
       if (s.talk()) Logger_log(log, "Begin of turn %d.\n", turn);
       if (!stopping(dd, fb.get(), ff.get(), fwd.get(), bwd.get(), turn)) {
@@ -570,14 +568,20 @@ int Mc_CheckInvar_With_Strategy_And_Symbols(MarvoEnv_ptr env, Prop_ptr prop, int
     McInvarHeuristic direction = &forward_heuristic;
     McInvarHeuristic stopping = &never_stopping_heuristic;
     switch (strategy) {
-      case MC_INVAR_FORWARD: break;
-      case MC_INVAR_BACKWARD: direction = &backward_heuristic; break;
-      case MC_INVAR_FORWARD_BACKWARD: direction = &forward_backward_heuristic; break;
+      case MC_INVAR_FORWARD:
+        break;
+      case MC_INVAR_BACKWARD:
+        direction = &backward_heuristic;
+        break;
+      case MC_INVAR_FORWARD_BACKWARD:
+        direction = &forward_backward_heuristic;
+        break;
       case MC_INVAR_BDD_BMC:
         direction = &forward_backward_heuristic;
         stopping = &stopping_heuristic;
         break;
-      default: error_unreachable_code();
+      default:
+        error_unreachable_code();
     }
     Trace_ptr trace = nullptr;
     check_invariant_forward_backward_with_break(env, fsm, prop, direction, stopping, symbols, &trace);

@@ -36,12 +36,10 @@ bool McCheckInvarOpts_is_valid(const McCheckInvarOpts* self);
 // forward and backward reached sets and the turn (from 0). A direction
 // heuristic answers true for a backward step; a stopping heuristic true to
 // go on with BDDs.
-typedef bool (*McInvarHeuristic)(DDMgr_ptr dd, bdd_handle fb, bdd_handle ff, bdd_handle fwd, bdd_handle bwd,
-                                 int turn);
+typedef bool (*McInvarHeuristic)(DDMgr_ptr dd, bdd_handle fb, bdd_handle ff, bdd_handle fwd, bdd_handle bwd, int turn);
 bool forward_heuristic(DDMgr_ptr dd, bdd_handle fb, bdd_handle ff, bdd_handle fwd, bdd_handle bwd, int turn);
 bool backward_heuristic(DDMgr_ptr dd, bdd_handle fb, bdd_handle ff, bdd_handle fwd, bdd_handle bwd, int turn);
-bool forward_backward_heuristic(DDMgr_ptr dd, bdd_handle fb, bdd_handle ff, bdd_handle fwd, bdd_handle bwd,
-                                int turn);
+bool forward_backward_heuristic(DDMgr_ptr dd, bdd_handle fb, bdd_handle ff, bdd_handle fwd, bdd_handle bwd, int turn);
 bool never_stopping_heuristic(DDMgr_ptr dd, bdd_handle fb, bdd_handle ff, bdd_handle fwd, bdd_handle bwd, int turn);
 bool stopping_heuristic(DDMgr_ptr dd, bdd_handle fb, bdd_handle ff, bdd_handle fwd, bdd_handle bwd, int turn);
 

@@ -155,9 +155,9 @@ int construct_tableau(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
     // monitors are direct (m <-> subformula within the step): a delayed one
     // is read as X m, which gives the tableau a further variable per monitor
     // and a transition cluster tying next(m) to it.
-    Prop_Rewriter_ptr rewriter = Prop_Rewriter_create(env, self->prop, WFF_REWRITE_METHOD_DIRECT,
-                                                      WFF_REWRITER_REWRITE_INPUT_NEXT, PROP_REWRITER_BDD_FSM,
-                                                      BOOL_ENC_CLIENT(self->enc));
+    Prop_Rewriter_ptr rewriter =
+        Prop_Rewriter_create(env, self->prop, WFF_REWRITE_METHOD_DIRECT, WFF_REWRITER_REWRITE_INPUT_NEXT,
+                             PROP_REWRITER_BDD_FSM, BOOL_ENC_CLIENT(self->enc));
     // A rewriting that fails part-way has no property to update the
     // original from: its report releases the rewriter (and its monitor
     // layer) while unwinding, so the structure never holds one that would
@@ -313,8 +313,11 @@ void Ltl_StructCheckLtlSpec_check(Ltl_StructCheckLtlSpec_ptr self) {
     }
     switch (get_oreg_justice_emptiness_bdd_algorithm(opts)) {
       case BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_BWD: {
-        self->outspec = NodeMgr_find_node(nodes, NOT, NodeMgr_find_node(nodes, EG, ExprMgr_true(
-            static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER))), Nil), Nil);
+        self->outspec = NodeMgr_find_node(
+            nodes, NOT,
+            NodeMgr_find_node(nodes, EG,
+                              ExprMgr_true(static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER))), Nil),
+            Nil);
         if (opt_verbose_level_gt(opts, 2)) {
           OStream_ptr err = StreamMgr_get_error_ostream(mc::streams_of(env));
           OStream_nprintf(err, mc::printer_of(env), "Checking CTL specification %N  generated from the tableau.\n",
@@ -348,7 +351,8 @@ void Ltl_StructCheckLtlSpec_check(Ltl_StructCheckLtlSpec_ptr self) {
         self->s0 = res;
         break;
       }
-      default: error_unreachable_code();
+      default:
+        error_unreachable_code();
     }
   } else {
     bdd_free(dd, self->s0);
@@ -386,8 +390,11 @@ Trace_ptr Ltl_StructCheckLtlSpec_build_counter_example(Ltl_StructCheckLtlSpec_pt
     node_ptr start = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(s), Nil);
     node_ptr outspec = self->outspec;
     if (outspec == Nil) {
-      outspec = NodeMgr_find_node(nodes, NOT, NodeMgr_find_node(nodes, EG, ExprMgr_true(
-          static_cast<ExprMgr_ptr>(MarvoEnv_get_value(self->env, ENV_EXPR_MANAGER))), Nil), Nil);
+      outspec = NodeMgr_find_node(
+          nodes, NOT,
+          NodeMgr_find_node(
+              nodes, EG, ExprMgr_true(static_cast<ExprMgr_ptr>(MarvoEnv_get_value(self->env, ENV_EXPR_MANAGER))), Nil),
+          Nil);
     }
     path = explain(self->fsm, enc, start, outspec, Nil);
     path = reverse(path == Nil ? start : path);
@@ -441,8 +448,8 @@ int Ltl_StructCheckLtlSpec_explain(Ltl_StructCheckLtlSpec_ptr self, NodeList_ptr
 bdd_handle Ltl_StructCheckLtlSpec_get_s0(Ltl_StructCheckLtlSpec_ptr self) { return self->s0; }
 
 bdd_handle Ltl_StructCheckLtlSpec_get_clean_s0(Ltl_StructCheckLtlSpec_ptr self) {
-  Held cube(self->dd, BddEnc_get_layer_vars_cube(self->enc, self->layer,
-                                                  BDD_ENC_CURRENT_STATE | BDD_ENC_FROZEN | BDD_ENC_INPUT));
+  Held cube(self->dd,
+            BddEnc_get_layer_vars_cube(self->enc, self->layer, BDD_ENC_CURRENT_STATE | BDD_ENC_FROZEN | BDD_ENC_INPUT));
   return bdd_forsome(self->dd, self->s0, cube.get());
 }
 

@@ -177,8 +177,8 @@ bdd_handle feasible(BddFsm_ptr fsm, BddEnc_ptr enc) {
       fresh.reset(successors(r, start.get(), rel.get()));
       restrict_next(r, rel.ptr(), fresh.get());
     }
-    for (FairnessListIterator_ptr it = FairnessList_begin(FAIRNESS_LIST(compassion));
-         !FairnessListIterator_is_end(it); it = FairnessListIterator_next(it)) {
+    for (FairnessListIterator_ptr it = FairnessList_begin(FAIRNESS_LIST(compassion)); !FairnessListIterator_is_end(it);
+         it = FairnessListIterator_next(it)) {
       if (verbose) Logger_log(mc::logger_of(env), "evaluating compassion constraint");
       Held p(dd, CompassionList_get_p(compassion, it));
       Held q(dd, CompassionList_get_q(compassion, it));

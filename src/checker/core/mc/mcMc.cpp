@@ -12,7 +12,6 @@
 
 using mc::Held;
 
-
 namespace {
 
 // The property as its printer writes it, without the blanks the printers
@@ -89,10 +88,14 @@ void show_trace(MarvoEnv_ptr env, McSpec* spec, Trace_ptr trace) {
 bool ag_only_checkable(node_ptr n) {
   if (n == Nil) return false;
   switch (node_get_type(n)) {
-    case CONTEXT: return ag_only_checkable(cdr(n));
-    case AND: return ag_only_checkable(car(n)) && ag_only_checkable(cdr(n));
-    case AG: return true;
-    default: return false;
+    case CONTEXT:
+      return ag_only_checkable(cdr(n));
+    case AND:
+      return ag_only_checkable(car(n)) && ag_only_checkable(cdr(n));
+    case AG:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -155,7 +158,8 @@ void Mc_check_compute_on(MarvoEnv_ptr env, BddFsm_ptr fsm, McSpec* spec) {
 bool is_AG_only_formula_recur(MarvoEnv_ptr env, node_ptr n, int* ag_count) {
   if (n == Nil) return true;
   switch (node_get_type(n)) {
-    case CONTEXT: return is_AG_only_formula_recur(env, cdr(n), ag_count);
+    case CONTEXT:
+      return is_AG_only_formula_recur(env, cdr(n), ag_count);
     case EU:
     case AU:
     case EBU:
@@ -168,18 +172,22 @@ bool is_AG_only_formula_recur(MarvoEnv_ptr env, node_ptr n, int* ag_count) {
     case EBF:
     case EBG:
     case ABF:
-    case ABG: return false;
+    case ABG:
+      return false;
     case IMPLIES:
     case IFF:
     case OR:
     case XOR:
     case XNOR:
-    case AND: return is_AG_only_formula_recur(env, car(n), ag_count) && is_AG_only_formula_recur(env, cdr(n), ag_count);
+    case AND:
+      return is_AG_only_formula_recur(env, car(n), ag_count) && is_AG_only_formula_recur(env, cdr(n), ag_count);
     case AG:
       if (++*ag_count > 1) return false;
       return is_AG_only_formula_recur(env, car(n), ag_count);
-    case NOT: return is_AG_only_formula_recur(env, car(n), ag_count);
-    default: return true;
+    case NOT:
+      return is_AG_only_formula_recur(env, car(n), ag_count);
+    default:
+      return true;
   }
 }
 

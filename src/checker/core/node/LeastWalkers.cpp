@@ -18,24 +18,34 @@ struct Out {
 };
 
 [[noreturn]] void unsupported(PrinterBase_ptr self, node_ptr n) {
-  node_env_internal_error(EnvObject_get_environment(ENV_OBJECT(self)),
-                          "%s: not supported type = %d", NodeWalker_get_name(NODE_WALKER(self)),
-                          node_get_type(n));
+  node_env_internal_error(EnvObject_get_environment(ENV_OBJECT(self)), "%s: not supported type = %d",
+                          NodeWalker_get_name(NODE_WALKER(self)), node_get_type(n));
 }
 
 const char* math_name(int kind) {
   switch (kind) {
-    case MATH_SIN: return "sin";
-    case MATH_COS: return "cos";
-    case MATH_TAN: return "tan";
-    case MATH_LN: return "ln";
-    case MATH_EXP: return "exp";
-    case MATH_POW: return "pow";
-    case MATH_ASIN: return "asin";
-    case MATH_ACOS: return "acos";
-    case MATH_ATAN: return "atan";
-    case MATH_SQRT: return "sqrt";
-    default: return nullptr;
+    case MATH_SIN:
+      return "sin";
+    case MATH_COS:
+      return "cos";
+    case MATH_TAN:
+      return "tan";
+    case MATH_LN:
+      return "ln";
+    case MATH_EXP:
+      return "exp";
+    case MATH_POW:
+      return "pow";
+    case MATH_ASIN:
+      return "asin";
+    case MATH_ACOS:
+      return "acos";
+    case MATH_ATAN:
+      return "atan";
+    case MATH_SQRT:
+      return "sqrt";
+    default:
+      return nullptr;
   }
 }
 
@@ -53,26 +63,34 @@ int print_math(PrinterBase_ptr self, node_ptr n, int) {
 int print_extension(PrinterBase_ptr self, node_ptr n, int) {
   const Out o{self};
   switch (node_get_type(n)) {
-    case AT_NEXT: return o.s("(") && o.n(car(n)) && o.s(" at next ") && o.n(cdr(n)) && o.s(")");
-    case AT_LAST: return o.s("(") && o.n(car(n)) && o.s(" at last ") && o.n(cdr(n)) && o.s(")");
-    case PLUS_INFINITY: return o.s("+oo");
-    default: unsupported(self, n);
+    case AT_NEXT:
+      return o.s("(") && o.n(car(n)) && o.s(" at next ") && o.n(cdr(n)) && o.s(")");
+    case AT_LAST:
+      return o.s("(") && o.n(car(n)) && o.s(" at last ") && o.n(cdr(n)) && o.s(")");
+    case PLUS_INFINITY:
+      return o.s("+oo");
+    default:
+      unsupported(self, n);
   }
 }
 
 int print_hreltl(PrinterBase_ptr self, node_ptr n, int) {
   const Out o{self};
   switch (node_get_type(n)) {
-    case HRELTL_EVENT_TYPE: return o.s("event");
-    case HRELTL_DER: return o.s("der(") && o.n(car(n)) && o.s(")");
-    case HRELTL_TIME_UNTIL: return o.s("time_until(") && o.n(car(n)) && o.s(")");
-    case HRELTL_TIME_SINCE: return o.s("time_since(") && o.n(car(n)) && o.s(")");
-    default: unsupported(self, n);
+    case HRELTL_EVENT_TYPE:
+      return o.s("event");
+    case HRELTL_DER:
+      return o.s("der(") && o.n(car(n)) && o.s(")");
+    case HRELTL_TIME_UNTIL:
+      return o.s("time_until(") && o.n(car(n)) && o.s(")");
+    case HRELTL_TIME_SINCE:
+      return o.s("time_since(") && o.n(car(n)) && o.s(")");
+    default:
+      unsupported(self, n);
   }
 }
 
-PrinterBase_ptr make_printer(MarvoEnv_ptr env, const char* name, int low, int high,
-                             PrinterBase_print_fun fn) {
+PrinterBase_ptr make_printer(MarvoEnv_ptr env, const char* name, int low, int high, PrinterBase_print_fun fn) {
   auto* self = static_cast<PrinterBase_ptr>(MMalloc(sizeof(PrinterBase_TAG)));
   printer_base_init(self, env, name, low, static_cast<size_t>(high - low + 1), false);
   self->print_node = fn;

@@ -69,8 +69,7 @@ node_ptr master_normalizer_normalize_node(MasterNormalizer_ptr self, node_ptr no
   // A kind that nobody handles must not silently vanish from the tree.
   if (node != Nil && node != NODE_NO_VALUE) {
     node_env_internal_error(EnvObject_get_environment(ENV_OBJECT(self)),
-                            "MasterNormalizer: no normalizer handles nodes of kind %d\n",
-                            node_get_type(node));
+                            "MasterNormalizer: no normalizer handles nodes of kind %d\n", node_get_type(node));
   }
   return Nil;
 }
@@ -92,15 +91,14 @@ static void normalizer_base_finalize(Object_ptr object, void*) {
   MMfree(self);
 }
 
-NormalizerBase_ptr NormalizerBase_create(MarvoEnv_ptr env, const char* name, int low,
-                                         size_t num) {
+NormalizerBase_ptr NormalizerBase_create(MarvoEnv_ptr env, const char* name, int low, size_t num) {
   NormalizerBase_ptr self = (NormalizerBase_ptr)MMalloc(sizeof(NormalizerBase_TAG));
   normalizer_base_init(self, env, name, low, num, true);
   return self;
 }
 
-void normalizer_base_init(NormalizerBase_ptr self, MarvoEnv_ptr env, const char* name, int low,
-                          size_t num, bool can_handle_null) {
+void normalizer_base_init(NormalizerBase_ptr self, MarvoEnv_ptr env, const char* name, int low, size_t num,
+                          bool can_handle_null) {
   node_walker_init(NODE_WALKER(self), env, name, low, num, can_handle_null);
   OBJECT(self)->finalize = normalizer_base_finalize;
   self->normalize_node = normalizer_base_normalize_node;
@@ -142,8 +140,7 @@ node_ptr normalizer_base_normalize_node(NormalizerBase_ptr self, node_ptr) {
 
 NormalizerBase_ptr NormalizerCore_create(MarvoEnv_ptr env, const char* name) {
   NormalizerBase_ptr self = (NormalizerBase_ptr)MMalloc(sizeof(NormalizerBase_TAG));
-  normalizer_base_init(self, env, name, NODE_CORE_KIND_FIRST,
-                       NODE_CORE_KIND_LAST - NODE_CORE_KIND_FIRST + 1, true);
+  normalizer_base_init(self, env, name, NODE_CORE_KIND_FIRST, NODE_CORE_KIND_LAST - NODE_CORE_KIND_FIRST + 1, true);
   self->normalize_node = normalizer_core_normalize_node;
   return self;
 }
@@ -176,13 +173,11 @@ node_ptr normalizer_core_normalize_node(NormalizerBase_ptr self, node_ptr node) 
 
     case GOTO:
       // The right word is an integer.
-      return NodeMgr_find_node(nodes, GOTO, normalizer_base_throw_normalize_node(self, car(node)),
-                               cdr(node));
+      return NodeMgr_find_node(nodes, GOTO, normalizer_base_throw_normalize_node(self, car(node)), cdr(node));
 
     case NUMBER_UNSIGNED_WORD:
     case NUMBER_SIGNED_WORD:
-      return NodeMgr_find_node(nodes, node_get_type(node),
-                               node_env_unique_word_number(env, car(node)), Nil);
+      return NodeMgr_find_node(nodes, node_get_type(node), node_env_unique_word_number(env, car(node)), Nil);
 
     default: {
       node_ptr right = normalizer_base_throw_normalize_node(self, cdr(node));
@@ -196,8 +191,7 @@ node_ptr normalizer_core_normalize_node(NormalizerBase_ptr self, node_ptr node) 
 
 NormalizerBase_ptr NormalizerPsl_create(MarvoEnv_ptr env, const char* name) {
   NormalizerBase_ptr self = (NormalizerBase_ptr)MMalloc(sizeof(NormalizerBase_TAG));
-  normalizer_base_init(self, env, name, NODE_PSL_KIND_FIRST,
-                       NODE_PSL_KIND_LAST - NODE_PSL_KIND_FIRST + 1, true);
+  normalizer_base_init(self, env, name, NODE_PSL_KIND_FIRST, NODE_PSL_KIND_LAST - NODE_PSL_KIND_FIRST + 1, true);
   self->normalize_node = normalizer_psl_normalize_node;
   return self;
 }

@@ -25,8 +25,8 @@ void master_normalizer_deinit(MasterNormalizer_ptr self);
 // table is left as it is.
 node_ptr master_normalizer_normalize_node(MasterNormalizer_ptr self, node_ptr node);
 
-void normalizer_base_init(NormalizerBase_ptr self, MarvoEnv_ptr env, const char* name, int low,
-                          size_t num, bool can_handle_null);
+void normalizer_base_init(NormalizerBase_ptr self, MarvoEnv_ptr env, const char* name, int low, size_t num,
+                          bool can_handle_null);
 void normalizer_base_deinit(NormalizerBase_ptr self);
 // Normalises a child: through self when it handles the child, else through
 // the master.

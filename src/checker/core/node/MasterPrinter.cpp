@@ -54,8 +54,7 @@ bool write_segment(MasterPrinter_ptr self, const char* text, size_t len) {
     case STREAM_TYPE_FILE:
       if (len > 0) {
         // A null file (a detached stream) cannot be written to.
-        ok = file_of(self) != nullptr &&
-             std::fprintf(file_of(self), "%.*s", (int)len, text) > 0;
+        ok = file_of(self) != nullptr && std::fprintf(file_of(self), "%.*s", (int)len, text) > 0;
       }
       break;
     default:
@@ -127,8 +126,7 @@ void MasterPrinter_set_stream_type(MasterPrinter_ptr self, int type, const Strea
       self->function_arg = arg != nullptr ? arg->function.argument : nullptr;
       break;
     default:
-      node_env_internal_error(env_of(self),
-                              "MasterPrinter::set_stream_type: Invalid stream type\n");
+      node_env_internal_error(env_of(self), "MasterPrinter::set_stream_type: Invalid stream type\n");
   }
   self->stream_type = type;
 }
@@ -192,8 +190,7 @@ int master_printer_print_node(MasterPrinter_ptr self, node_ptr node, int priorit
   }
   // A kind that no printer handles must not print as nothing and succeed.
   if (node != Nil && node != NODE_NO_VALUE) {
-    node_env_internal_error(env_of(self), "MasterPrinter: no printer handles nodes of kind %d\n",
-                            node_get_type(node));
+    node_env_internal_error(env_of(self), "MasterPrinter: no printer handles nodes of kind %d\n", node_get_type(node));
   }
   return 1;
 }
@@ -217,13 +214,9 @@ bool MasterPrinter_print_string(MasterPrinter_ptr self, const char* text) {
   }
 }
 
-const char* MasterPrinter_get_streamed_string(const MasterPrinter_ptr self) {
-  return self->buffer;
-}
+const char* MasterPrinter_get_streamed_string(const MasterPrinter_ptr self) { return self->buffer; }
 
-uint64_t master_printer_get_buffer_capacity(const MasterPrinter_ptr self) {
-  return self->capacity;
-}
+uint64_t master_printer_get_buffer_capacity(const MasterPrinter_ptr self) { return self->capacity; }
 
 int master_printer_indent(MasterPrinter_ptr self) {
   self->indent_stack->push_back(self->column);
@@ -240,8 +233,7 @@ int master_printer_deindent(MasterPrinter_ptr self) {
 
 // ---------------------------------------------------------------- entry points
 
-bool print_node_indent_at(MasterPrinter_ptr printer, std::FILE* file, node_ptr node,
-                          int column) {
+bool print_node_indent_at(MasterPrinter_ptr printer, std::FILE* file, node_ptr node, int column) {
   StreamTypeArg arg;
   arg.file = file;
   MasterPrinter_set_stream_type(printer, STREAM_TYPE_FILE, &arg);
@@ -268,13 +260,9 @@ char* sprint_node_indent_at(MasterPrinter_ptr printer, node_ptr node, int column
   return util_strsav(MasterPrinter_get_streamed_string(printer));
 }
 
-char* sprint_node(MasterPrinter_ptr printer, node_ptr node) {
-  return sprint_node_indent_at(printer, node, 0);
-}
+char* sprint_node(MasterPrinter_ptr printer, node_ptr node) { return sprint_node_indent_at(printer, node, 0); }
 
-char* sprint_node_indent(MasterPrinter_ptr printer, node_ptr node) {
-  return sprint_node_indent_at(printer, node, 0);
-}
+char* sprint_node_indent(MasterPrinter_ptr printer, node_ptr node) { return sprint_node_indent_at(printer, node, 0); }
 
 bool debug_print_node(MarvoEnv_ptr env, node_ptr node) {
   MasterPrinter_ptr p = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
@@ -294,8 +282,8 @@ PrinterBase_ptr PrinterBase_create(MarvoEnv_ptr env, const char* name, int low, 
   return self;
 }
 
-void printer_base_init(PrinterBase_ptr self, MarvoEnv_ptr env, const char* name, int low,
-                       size_t num, bool can_handle_null) {
+void printer_base_init(PrinterBase_ptr self, MarvoEnv_ptr env, const char* name, int low, size_t num,
+                       bool can_handle_null) {
   node_walker_init(NODE_WALKER(self), env, name, low, num, can_handle_null);
   OBJECT(self)->finalize = printer_base_finalize;
   self->print_node = printer_base_print_node;
@@ -315,8 +303,7 @@ int PrinterBase_print_node(PrinterBase_ptr self, node_ptr node, int priority) {
 }
 
 int printer_base_print_node(PrinterBase_ptr self, node_ptr, int) {
-  node_env_internal_error(env_of(self),
-                          "PrinterBase: Pure virtual method print_node not implemented\n");
+  node_env_internal_error(env_of(self), "PrinterBase: Pure virtual method print_node not implemented\n");
 }
 
 int printer_base_throw_print_node(PrinterBase_ptr self, node_ptr node, int priority) {
@@ -325,8 +312,7 @@ int printer_base_throw_print_node(PrinterBase_ptr self, node_ptr node, int prior
   }
   MasterPrinter_ptr master = MASTER_PRINTER(NODE_WALKER(self)->master);
   if (master == nullptr) {
-    node_env_internal_error(env_of(self),
-                            "Printer '%s' meets a node it does not handle and has no master\n",
+    node_env_internal_error(env_of(self), "Printer '%s' meets a node it does not handle and has no master\n",
                             NodeWalker_get_name(NODE_WALKER(self)));
   }
   return master_printer_print_node(master, node, priority);

@@ -19,12 +19,12 @@ typedef struct PrinterBase_TAG* PrinterBase_ptr;
 
 // Where the text goes.
 enum StreamType {
-  STREAM_TYPE_DEFAULT = 0,   // the output stream's file when the type is set
-  STREAM_TYPE_STDOUT = 1,    // the output stream's file when the type is set
-  STREAM_TYPE_STDERR = 2,    // the error stream's file when the type is set
-  STREAM_TYPE_STRING = 3,    // the printer's own buffer
-  STREAM_TYPE_FILE = 4,      // a FILE of the caller (may be null)
-  STREAM_TYPE_FUNCTION = 5   // a function (text, argument) -> non-zero on success
+  STREAM_TYPE_DEFAULT = 0,  // the output stream's file when the type is set
+  STREAM_TYPE_STDOUT = 1,   // the output stream's file when the type is set
+  STREAM_TYPE_STDERR = 2,   // the error stream's file when the type is set
+  STREAM_TYPE_STRING = 3,   // the printer's own buffer
+  STREAM_TYPE_FILE = 4,     // a FILE of the caller (may be null)
+  STREAM_TYPE_FUNCTION = 5  // a function (text, argument) -> non-zero on success
 };
 
 typedef int (*StreamTypeFunction)(const char* text, void* arg);

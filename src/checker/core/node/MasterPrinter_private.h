@@ -8,20 +8,19 @@
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/NodeWalker_private.h"
 
-
 struct MasterPrinter {
   MasterNodeWalker_TAG parent;
   int stream_type;
-  void* stream;            // the FILE, or the function of STREAM_TYPE_FUNCTION
+  void* stream;  // the FILE, or the function of STREAM_TYPE_FUNCTION
   void* function_arg;
   std::vector<int>* indent_stack;  // back() is the current indentation
   int column;
-  char* buffer;            // always zero-terminated
+  char* buffer;  // always zero-terminated
   uint64_t capacity;
   uint64_t length;
   uint64_t growth_total;
   int growth_count;
-  void* streams;           // the environment's stream manager
+  void* streams;  // the environment's stream manager
 };
 
 typedef int (*PrinterBase_print_fun)(PrinterBase_ptr self, node_ptr node, int priority);
@@ -38,8 +37,8 @@ int master_printer_deindent(MasterPrinter_ptr self);
 // Capacity of the string buffer, for the growth policy.
 uint64_t master_printer_get_buffer_capacity(const MasterPrinter_ptr self);
 
-void printer_base_init(PrinterBase_ptr self, MarvoEnv_ptr env, const char* name, int low,
-                       size_t num, bool can_handle_null);
+void printer_base_init(PrinterBase_ptr self, MarvoEnv_ptr env, const char* name, int low, size_t num,
+                       bool can_handle_null);
 void printer_base_deinit(PrinterBase_ptr self);
 void printer_base_finalize(Object_ptr self, void* arg);
 int printer_base_print_node(PrinterBase_ptr self, node_ptr node, int priority);
@@ -48,8 +47,7 @@ int printer_base_print_node(PrinterBase_ptr self, node_ptr node, int priority);
 int printer_base_throw_print_node(PrinterBase_ptr self, node_ptr node, int priority);
 int printer_base_print_string(PrinterBase_ptr self, const char* text);
 
-void printer_wff_core_init(PrinterBase_ptr self, MarvoEnv_ptr env, const char* name, int low,
-                           size_t num);
+void printer_wff_core_init(PrinterBase_ptr self, MarvoEnv_ptr env, const char* name, int low, size_t num);
 int printer_wff_core_print_node(PrinterBase_ptr self, node_ptr node, int priority);
 int printer_iwff_core_print_node(PrinterBase_ptr self, node_ptr node, int priority);
 int printer_sexp_core_print_node(PrinterBase_ptr self, node_ptr node, int priority);

@@ -28,8 +28,7 @@ NodeAnonymizerDot_ptr NodeAnonymizerDot_create(MarvoEnv_ptr env, const char* def
                                                std::uint64_t memoization_size);
 // The table is not owned.
 NodeAnonymizerST_ptr NodeAnonymizerST_create(MarvoEnv_ptr env, const char* default_prefix,
-                                             std::uint64_t memoization_size,
-                                             SymbTable_ptr symbol_table);
+                                             std::uint64_t memoization_size, SymbTable_ptr symbol_table);
 void NodeAnonymizerAtom_destroy(NodeAnonymizerAtom_ptr self);
 void NodeAnonymizerDot_destroy(NodeAnonymizerDot_ptr self);
 void NodeAnonymizerST_destroy(NodeAnonymizerST_ptr self);

@@ -37,9 +37,7 @@ bool anon_abstract_is_id(NodeAnonymizerBase_ptr self, node_ptr) {
   node_env_internal_error(anon_env(self), "%s", "invalid code");
 }
 
-bool anon_atom_is_id(NodeAnonymizerBase_ptr, node_ptr node) {
-  return node != Nil && node_get_type(node) == ATOM;
-}
+bool anon_atom_is_id(NodeAnonymizerBase_ptr, node_ptr node) { return node != Nil && node_get_type(node) == ATOM; }
 
 bool anon_dot_is_id(NodeAnonymizerBase_ptr, node_ptr node) {
   return node != Nil && (node_get_type(node) == ATOM || node_get_type(node) == DOT);
@@ -49,8 +47,7 @@ bool anon_dot_is_id(NodeAnonymizerBase_ptr, node_ptr node) {
 // identifier, null when it has none; a null image makes the whole result
 // null, so no expression is built with a hole.
 template <typename Translate>
-node_ptr anon_rewrite(NodeAnonymizerBase_ptr self, LRUCache_ptr cache, node_ptr expr,
-                      const Translate& translate) {
+node_ptr anon_rewrite(NodeAnonymizerBase_ptr self, LRUCache_ptr cache, node_ptr expr, const Translate& translate) {
   if (expr == Nil) return Nil;
   if (self->is_id(self, expr)) return translate(expr);
   if (self->is_leaf(self, expr)) return expr;
@@ -72,8 +69,8 @@ node_ptr anon_rewrite(NodeAnonymizerBase_ptr self, LRUCache_ptr cache, node_ptr 
 
 }  // namespace
 
-void node_anonymizer_base_init(NodeAnonymizerBase_ptr self, MarvoEnv_ptr env,
-                               const char* default_prefix, std::uint64_t memoization_size) {
+void node_anonymizer_base_init(NodeAnonymizerBase_ptr self, MarvoEnv_ptr env, const char* default_prefix,
+                               std::uint64_t memoization_size) {
   env_object_init(ENV_OBJECT(self), env);
   self->map = BiMap_create();
   self->expr_cache = LRUCache_create(memoization_size / 2, anon_ptr_eq, anon_ptr_hash, nullptr, nullptr);
@@ -154,8 +151,7 @@ void NodeAnonymizerBase_map(NodeAnonymizerBase_ptr self, node_ptr id, const char
 }
 
 node_ptr NodeAnonymizerBase_map_expr(NodeAnonymizerBase_ptr self, node_ptr expr) {
-  return anon_rewrite(self, self->expr_cache, expr,
-                      [self](node_ptr id) { return self->translate(self, id, ""); });
+  return anon_rewrite(self, self->expr_cache, expr, [self](node_ptr id) { return self->translate(self, id, ""); });
 }
 
 node_ptr NodeAnonymizerBase_map_back(NodeAnonymizerBase_ptr self, node_ptr expr) {

@@ -28,9 +28,7 @@
 
 namespace {
 
-bool map_char_needs_escape(char c) {
-  return c == ':' || c == ',' || c == '.' || c == '%' || c == '\r' || c == '\n';
-}
+bool map_char_needs_escape(char c) { return c == ':' || c == ',' || c == '.' || c == '%' || c == '\r' || c == '\n'; }
 
 std::string map_escape_text(const char* text) {
   if (text[0] == '\0') return "%e";
@@ -206,7 +204,8 @@ bool NodeAnonymizerBase_print_map(NodeAnonymizerBase_ptr self, std::FILE* file) 
   BIMAP_FOREACH(self->map, iter) {
     MasterPrinter_print_node(printer, static_cast<node_ptr>(BiMap_iter_get_domain_element(self->map, &iter)));
     MasterPrinter_print_string(printer, ":");
-    result = MasterPrinter_print_node(printer, static_cast<node_ptr>(BiMap_iter_get_codomain_element(self->map, &iter)));
+    result =
+        MasterPrinter_print_node(printer, static_cast<node_ptr>(BiMap_iter_get_codomain_element(self->map, &iter)));
     MasterPrinter_print_string(printer, "\n");
   }
   guard.reset();

@@ -45,21 +45,21 @@ std::string st_variable_name(NodeAnonymizerST_ptr self, node_ptr symbol) {
 
 std::string st_define_name(NodeAnonymizerST_ptr self, node_ptr symbol) {
   SymbTable_ptr st = self->symbol_table;
-  SymbType_ptr type = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), SymbTable_get_define_body(st, symbol),
-                                                      SymbTable_get_define_context(st, symbol));
+  SymbType_ptr type = TypeChecker_get_expression_type(
+      SymbTable_get_type_checker(st), SymbTable_get_define_body(st, symbol), SymbTable_get_define_context(st, symbol));
   std::string name("d");
   if (type != nullptr && SymbType_is_word(type)) {
     name.append("w").append(std::to_string(SymbType_get_word_width(type))).append("_");
     return name.append(std::to_string(self->defines++));
   }
-  const char* tag = type == nullptr                       ? "u"
-                    : SymbType_is_boolean(type)           ? "b"
-                    : SymbType_is_enum(type)              ? "s"
+  const char* tag = type == nullptr                        ? "u"
+                    : SymbType_is_boolean(type)            ? "b"
+                    : SymbType_is_enum(type)               ? "s"
                     : SymbType_is_infinite_precision(type) ? "i"
-                    : SymbType_is_wordarray(type)         ? "wa"
-                    : SymbType_is_array(type)             ? "a"
-                    : SymbType_is_intarray(type)          ? "ia"
-                                                          : "u";
+                    : SymbType_is_wordarray(type)          ? "wa"
+                    : SymbType_is_array(type)              ? "a"
+                    : SymbType_is_intarray(type)           ? "ia"
+                                                           : "u";
   return name.append(tag).append("_").append(std::to_string(self->defines++));
 }
 

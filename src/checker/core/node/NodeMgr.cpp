@@ -19,10 +19,9 @@ constexpr std::size_t kChunkBytes = kChunkSlots * sizeof(node_rec);
 static_assert(kChunkBytes == 40920, "node chunks are 40,920 bytes");
 
 constexpr unsigned kPrimeCount = 17;
-constexpr uint32_t node_primes[kPrimeCount] = {
-    49157u,     98317u,     196613u,    393241u,    786433u,    1572869u,
-    3145739u,   6291469u,   12582917u,  25165843u,  50331653u,  100663319u,
-    201326611u, 402653189u, 805306457u, 1610612741u, 3221225081u};
+constexpr uint32_t node_primes[kPrimeCount] = {49157u,     98317u,     196613u,    393241u,     786433u,    1572869u,
+                                               3145739u,   6291469u,   12582917u,  25165843u,   50331653u,  100663319u,
+                                               201326611u, 402653189u, 805306457u, 1610612741u, 3221225081u};
 
 constexpr double kMaxLoad = 0.85;
 
@@ -101,7 +100,6 @@ static void node_mgr_set_size(NodeMgr_ptr self, uint32_t size) {
 static inline uint32_t node_mgr_bucket(NodeMgr_ptr self, int kind, node_ptr left, node_ptr right) {
   return fast_mod(node_hash(kind, left, right), self->magic, self->size);
 }
-
 
 static void node_mgr_alloc_chunk(NodeMgr_ptr self) {
   node_ptr chunk = (node_ptr)MMalloc(kChunkBytes);
@@ -233,19 +231,16 @@ NodeMgr_ptr NodeMgr_create(MarvoEnv_ptr env) {
 
 void NodeMgr_destroy(NodeMgr_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
-MarvoEnv_ptr NodeMgr_get_environment(NodeMgr_ptr self) {
-  return ENV_OBJ_GET_ENV(self);
-}
+MarvoEnv_ptr NodeMgr_get_environment(NodeMgr_ptr self) { return ENV_OBJ_GET_ENV(self); }
 
-node_ptr NodeMgr_find_node(NodeMgr_ptr self, int kind, node_ptr left,
-                           node_ptr right) {
+node_ptr NodeMgr_find_node(NodeMgr_ptr self, int kind, node_ptr left, node_ptr right) {
   const int32_t line = marvo_yylineno;
 
   if (self->hashed >= self->grow_at) node_mgr_grow(self);
 
   const int16_t k = (int16_t)kind;
   node_ptr* head = &self->buckets[node_mgr_bucket(self, kind, left, right)];
-  node_ptr* pp = head;   // link that points to n
+  node_ptr* pp = head;      // link that points to n
   node_ptr* ppp = nullptr;  // link that points to n's predecessor
   for (node_ptr n = *pp; n != nullptr; n = *pp) {
     if (n->left == left && n->right == right && n->kind == k) {
@@ -279,8 +274,7 @@ node_ptr NodeMgr_find_atom(NodeMgr_ptr self, node_ptr node) {
   return NodeMgr_find_node(self, node->kind, node->left, node->right);
 }
 
-node_ptr NodeMgr_new_lined_node(NodeMgr_ptr self, int kind, node_ptr left,
-                                node_ptr right, int lineno) {
+node_ptr NodeMgr_new_lined_node(NodeMgr_ptr self, int kind, node_ptr left, node_ptr right, int lineno) {
   node_ptr n = node_mgr_take_record(self);
   n->link = nullptr;
   n->kind = (int16_t)kind;
@@ -290,8 +284,7 @@ node_ptr NodeMgr_new_lined_node(NodeMgr_ptr self, int kind, node_ptr left,
   return n;
 }
 
-node_ptr NodeMgr_new_node(NodeMgr_ptr self, int kind, node_ptr left,
-                          node_ptr right) {
+node_ptr NodeMgr_new_node(NodeMgr_ptr self, int kind, node_ptr left, node_ptr right) {
   return NodeMgr_new_lined_node(self, kind, left, right, marvo_yylineno);
 }
 

@@ -9,8 +9,7 @@
 
 // ---------------------------------------------------------------- walkers
 
-NodeWalker_ptr NodeWalker_create(MarvoEnv_ptr env, const char* name, int low, size_t num,
-                                 bool can_handle_null) {
+NodeWalker_ptr NodeWalker_create(MarvoEnv_ptr env, const char* name, int low, size_t num, bool can_handle_null) {
   NodeWalker_ptr self = (NodeWalker_ptr)MMalloc(sizeof(NodeWalker_TAG));
   node_walker_init(self, env, name, low, num, can_handle_null);
   return self;
@@ -18,8 +17,8 @@ NodeWalker_ptr NodeWalker_create(MarvoEnv_ptr env, const char* name, int low, si
 
 void NodeWalker_destroy(NodeWalker_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
-void node_walker_init(NodeWalker_ptr self, MarvoEnv_ptr env, const char* name, int low,
-                      size_t num, bool can_handle_null) {
+void node_walker_init(NodeWalker_ptr self, MarvoEnv_ptr env, const char* name, int low, size_t num,
+                      bool can_handle_null) {
   env_object_init(ENV_OBJECT(self), env);
   self->name = util_strsav(name);
   self->low = low;
@@ -31,8 +30,7 @@ void node_walker_init(NodeWalker_ptr self, MarvoEnv_ptr env, const char* name, i
   OBJECT(self)->copy = node_walker_copy;
 
   if (node_env_verbose_level(env) > 8) {
-    node_env_log(env, "Created walker '%s' to handle nodes from %d to %lu%s", name, low,
-                 (unsigned long)(low + num - 1),
+    node_env_log(env, "Created walker '%s' to handle nodes from %d to %lu%s", name, low, (unsigned long)(low + num - 1),
                  can_handle_null ? " (and NULL nodes)\n" : "\n");
   }
 }
@@ -63,8 +61,7 @@ void node_walker_copy_aux(const NodeWalker_ptr self, NodeWalker_ptr copy) {
   copy->num = self->num;
   copy->can_handle_null = self->can_handle_null;
   copy->master = nullptr;
-  copy->chain = self->chain != nullptr ? new std::vector<NodeTransformation>(*self->chain)
-                                       : nullptr;
+  copy->chain = self->chain != nullptr ? new std::vector<NodeTransformation>(*self->chain) : nullptr;
 }
 
 const char* NodeWalker_get_name(const NodeWalker_ptr self) { return self->name; }
@@ -124,9 +121,7 @@ MasterNodeWalker_ptr MasterNodeWalker_create(MarvoEnv_ptr env) {
   return self;
 }
 
-void MasterNodeWalker_destroy(MasterNodeWalker_ptr self) {
-  Object_destroy(OBJECT(self), nullptr);
-}
+void MasterNodeWalker_destroy(MasterNodeWalker_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
 void master_node_walker_init(MasterNodeWalker_ptr self, MarvoEnv_ptr env) {
   env_object_init(ENV_OBJECT(self), env);

@@ -24,8 +24,7 @@ struct NodeTransformation {
 };
 
 // Walker of kinds low .. low + num - 1.
-NodeWalker_ptr NodeWalker_create(MarvoEnv_ptr env, const char* name, int low, size_t num,
-                                 bool can_handle_null);
+NodeWalker_ptr NodeWalker_create(MarvoEnv_ptr env, const char* name, int low, size_t num, bool can_handle_null);
 void NodeWalker_destroy(NodeWalker_ptr self);
 const char* NodeWalker_get_name(const NodeWalker_ptr self);
 bool NodeWalker_can_handle(const NodeWalker_ptr self, node_ptr n);

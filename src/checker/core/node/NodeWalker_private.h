@@ -9,7 +9,7 @@
 
 struct NodeWalker_TAG {
   EnvObject_TAG parent;
-  char* name;             // owned copy, may be null
+  char* name;  // owned copy, may be null
   int low;
   size_t num;
   bool can_handle_null;
@@ -22,8 +22,8 @@ struct MasterNodeWalker_TAG {
   std::vector<NodeWalker_ptr>* walkers;  // registration order
 };
 
-void node_walker_init(NodeWalker_ptr self, MarvoEnv_ptr env, const char* name, int low,
-                      size_t num, bool can_handle_null);
+void node_walker_init(NodeWalker_ptr self, MarvoEnv_ptr env, const char* name, int low, size_t num,
+                      bool can_handle_null);
 void node_walker_deinit(NodeWalker_ptr self);
 void node_walker_finalize(Object_ptr self, void* arg);
 // The base copy: walkers without a copy of their own cannot be copied.
@@ -41,8 +41,6 @@ void master_node_walker_copy_aux(const MasterNodeWalker_ptr self, MasterNodeWalk
 void master_node_walker_remove(MasterNodeWalker_ptr self, NodeWalker_ptr walker);
 
 // The registered walkers in registration order.
-inline const std::vector<NodeWalker_ptr>& master_node_walker_walkers(MasterNodeWalker_ptr m) {
-  return *m->walkers;
-}
+inline const std::vector<NodeWalker_ptr>& master_node_walker_walkers(MasterNodeWalker_ptr m) { return *m->walkers; }
 
 #endif

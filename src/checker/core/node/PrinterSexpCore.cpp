@@ -22,13 +22,48 @@ struct Out {
 
 bool has_one_child(int kind) {
   switch (kind) {
-    case TRANS: case INVAR: case ASSIGN: case FAIRNESS: case JUSTICE: case SPEC:
-    case LTLSPEC: case INVARSPEC: case COMPUTE: case DEFINE: case ISA: case CONSTRAINT:
-    case PROCESS: case CONSTANTS: case SCALAR: case SIMPWFF: case NEXTWFF: case LTLWFF:
-    case CTLWFF: case COMPWFF: case NOT: case EX: case AX: case EF: case AF: case EG:
-    case AG: case OP_NEXT: case OP_PREC: case OP_NOTPRECNOT: case UMINUS: case SMALLINIT: case CAST_BOOL:
-    case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED: case WSIZEOF: case CAST_TOINT:
-    case COMPID: case COUNT: case ITYPE: case TYPEOF:
+    case TRANS:
+    case INVAR:
+    case ASSIGN:
+    case FAIRNESS:
+    case JUSTICE:
+    case SPEC:
+    case LTLSPEC:
+    case INVARSPEC:
+    case COMPUTE:
+    case DEFINE:
+    case ISA:
+    case CONSTRAINT:
+    case PROCESS:
+    case CONSTANTS:
+    case SCALAR:
+    case SIMPWFF:
+    case NEXTWFF:
+    case LTLWFF:
+    case CTLWFF:
+    case COMPWFF:
+    case NOT:
+    case EX:
+    case AX:
+    case EF:
+    case AF:
+    case EG:
+    case AG:
+    case OP_NEXT:
+    case OP_PREC:
+    case OP_NOTPRECNOT:
+    case UMINUS:
+    case SMALLINIT:
+    case CAST_BOOL:
+    case CAST_WORD1:
+    case CAST_SIGNED:
+    case CAST_UNSIGNED:
+    case WSIZEOF:
+    case CAST_TOINT:
+    case COMPID:
+    case COUNT:
+    case ITYPE:
+    case TYPEOF:
       return true;
     default:
       return false;
@@ -39,9 +74,23 @@ bool has_one_child(int kind) {
 void framing(int kind, const char** before, const char** after) {
   *after = "";
   switch (kind) {
-    case GOTO: case CONSTRAINT: case LAMBDA: case ATTIME: case FROZENVAR: case IVAR:
-    case IFTHENELSE: case SIMPWFF: case NEXTWFF: case LTLWFF: case CTLWFF: case COMPWFF:
-    case COMMA: case RANGE: case COMPID: case ARRAY_TYPE: case ARRAY_DEF:
+    case GOTO:
+    case CONSTRAINT:
+    case LAMBDA:
+    case ATTIME:
+    case FROZENVAR:
+    case IVAR:
+    case IFTHENELSE:
+    case SIMPWFF:
+    case NEXTWFF:
+    case LTLWFF:
+    case CTLWFF:
+    case COMPWFF:
+    case COMMA:
+    case RANGE:
+    case COMPID:
+    case ARRAY_TYPE:
+    case ARRAY_DEF:
       *before = "\n ";
       *after = "\n";
       return;
@@ -49,13 +98,26 @@ void framing(int kind, const char** before, const char** after) {
       *before = "\n";
       *after = "\n";
       return;
-    case EQDEF: case CAST_TO_UNSIGNED_WORD:
+    case EQDEF:
+    case CAST_TO_UNSIGNED_WORD:
       *before = "\n\t";
       return;
-    case SCALAR: case ATOM: case DOT: case UNSIGNED_WORD: case SIGNED_WORD:
-    case BIT_SELECTION: case CONCATENATION: case CAST_BOOL: case CAST_WORD1:
-    case CAST_SIGNED: case CAST_UNSIGNED: case EXTEND:
-    case BOOLEAN: case FALSE: case TRUE: case SELF:
+    case SCALAR:
+    case ATOM:
+    case DOT:
+    case UNSIGNED_WORD:
+    case SIGNED_WORD:
+    case BIT_SELECTION:
+    case CONCATENATION:
+    case CAST_BOOL:
+    case CAST_WORD1:
+    case CAST_SIGNED:
+    case CAST_UNSIGNED:
+    case EXTEND:
+    case BOOLEAN:
+    case FALSE:
+    case TRUE:
+    case SELF:
       *before = "";
       return;
     default:
@@ -73,26 +135,24 @@ int print_failure(const Out& o, MarvoEnv_ptr env, node_ptr n) {
   SNPRINTF_CHECK(chars, sizeof(line));
   chars = std::snprintf(kind, sizeof(kind), "%d", node_env_failure_kind(env, n));
   SNPRINTF_CHECK(chars, sizeof(kind));
-  return o.s("(FAILURE line = ") && o.s(line) && o.s(", message = \"") &&
-         o.s(node_env_failure_msg(env, n)) && o.s("\", kind = ") && o.s(kind) && o.s(")");
+  return o.s("(FAILURE line = ") && o.s(line) && o.s(", message = \"") && o.s(node_env_failure_msg(env, n)) &&
+         o.s("\", kind = ") && o.s(kind) && o.s(")");
 }
 
 int print_syntax_error(const Out& o, node_ptr n) {
-  node_ptr where = car(n);   // COLON(file, line)
-  node_ptr what = cdr(n);    // COLON(token text, message)
+  node_ptr where = car(n);  // COLON(file, line)
+  node_ptr what = cdr(n);   // COLON(token text, message)
   const char* file = car(where) != Nil ? UStringMgr_get_string_text((string_ptr)car(where)) : "";
-  return o.s("\n (SYNTAX_ERROR ") && o.s("(COLON ") && o.s(file) &&
-         o.num(" %d", NODE_TO_INT(cdr(where))) && o.s(") (COLON ") &&
-         o.s(text_or_empty((const char*)car(what))) &&
-         o.s(text_or_empty((const char*)cdr(what))) && o.s("))\n");
+  return o.s("\n (SYNTAX_ERROR ") && o.s("(COLON ") && o.s(file) && o.num(" %d", NODE_TO_INT(cdr(where))) &&
+         o.s(") (COLON ") && o.s(text_or_empty((const char*)car(what))) && o.s(text_or_empty((const char*)cdr(what))) &&
+         o.s("))\n");
 }
 
 }  // namespace
 
 PrinterBase_ptr PrinterSexpCore_create(MarvoEnv_ptr env, const char* name) {
   PrinterBase_ptr self = (PrinterBase_ptr)MMalloc(sizeof(PrinterBase_TAG));
-  printer_base_init(self, env, name, NODE_CORE_KIND_FIRST,
-                    NODE_CORE_KIND_LAST - NODE_CORE_KIND_FIRST + 1, true);
+  printer_base_init(self, env, name, NODE_CORE_KIND_FIRST, NODE_CORE_KIND_LAST - NODE_CORE_KIND_FIRST + 1, true);
   self->print_node = printer_sexp_core_print_node;
   return self;
 }
@@ -108,14 +168,16 @@ int printer_sexp_core_print_node(PrinterBase_ptr self, node_ptr n, int) {
   const char* name = node_kind_name(kind);
   if (name == nullptr) {
     if (kind > 268) return 1;
-    return o.s("\n\n ********* No Match \n") && o.s("********** Descriptor: ") &&
-           o.num("%d \n", kind);
+    return o.s("\n\n ********* No Match \n") && o.s("********** Descriptor: ") && o.num("%d \n", kind);
   }
 
   switch (kind) {
-    case PSLSPEC: return o.s("\n(PSL specification)");
-    case BDD: return o.s("(BDD TO BE PRINTED)");
-    case NUMBER: return o.s("\n(NUMBER ") && o.num("%d", node_get_int(n)) && o.s(")");
+    case PSLSPEC:
+      return o.s("\n(PSL specification)");
+    case BDD:
+      return o.s("(BDD TO BE PRINTED)");
+    case NUMBER:
+      return o.s("\n(NUMBER ") && o.num("%d", node_get_int(n)) && o.s(")");
     case ATOM:
       return o.s("(ATOM ") && o.s(UStringMgr_get_string_text((string_ptr)car(n))) && o.s(")");
     case NUMBER_FRAC:
@@ -126,17 +188,22 @@ int printer_sexp_core_print_node(PrinterBase_ptr self, node_ptr n, int) {
     case NUMBER_SIGNED_WORD: {
       char* text = node_env_word_number_to_string(env, car(n), kind == NUMBER_SIGNED_WORD);
       if (text == nullptr) {
-        node_env_internal_error(env, "printer_sexp_core_print_node: word constants cannot be "
-                                     "printed\n");
+        node_env_internal_error(env,
+                                "printer_sexp_core_print_node: word constants cannot be "
+                                "printed\n");
       }
       const int res = o.s(text);
       MMfree(text);
       return res;
     }
-    case FAILURE: return o.s("\n") && print_failure(o, env, n);
-    case SYNTAX_ERROR: return print_syntax_error(o, n);
-    case NEXT: return o.s("\n(NEXT (") && o.n(car(n)) && o.s(")) ");
-    case INTERNAL_ARRAY_STRUCT: return node_env_print_internal_array(self, n, true);
+    case FAILURE:
+      return o.s("\n") && print_failure(o, env, n);
+    case SYNTAX_ERROR:
+      return print_syntax_error(o, n);
+    case NEXT:
+      return o.s("\n(NEXT (") && o.n(car(n)) && o.s(")) ");
+    case INTERNAL_ARRAY_STRUCT:
+      return node_env_print_internal_array(self, n, true);
     default:
       break;
   }
@@ -157,8 +224,7 @@ int printer_sexp_core_print_node(PrinterBase_ptr self, node_ptr n, int) {
     case BIT:
       return o.s(" ") && o.n(car(n)) && o.num(" %d)", NODE_TO_INT(cdr(n))) && o.s(after);
     case BIT_SELECTION:
-      return o.s(" ") && o.n(car(n)) && o.n(car(cdr(n))) && o.n(cdr(cdr(n))) && o.s(")") &&
-             o.s(after);
+      return o.s(" ") && o.n(car(n)) && o.n(car(cdr(n))) && o.n(cdr(cdr(n))) && o.s(")") && o.s(after);
     case CAST_TO_UNSIGNED_WORD:
       return o.s(" ") && o.n(car(n)) && o.s(",") && o.n(cdr(n)) && o.s(")") && o.s(after);
     case VAR:
@@ -166,8 +232,7 @@ int printer_sexp_core_print_node(PrinterBase_ptr self, node_ptr n, int) {
     case IVAR: {
       int res = o.s(" ");
       if (car(n) != Nil && cdr(n) != Nil) {
-        res = res && o.s("(CAR ") && o.s("(BDD TO BE PRINTED)") && o.s(")(CDR ") && o.n(cdr(n)) &&
-              o.s(")");
+        res = res && o.s("(CAR ") && o.s("(BDD TO BE PRINTED)") && o.s(")(CDR ") && o.n(cdr(n)) && o.s(")");
       } else if (car(n) != Nil) {
         res = res && o.n(car(n));
       } else {
@@ -179,8 +244,7 @@ int printer_sexp_core_print_node(PrinterBase_ptr self, node_ptr n, int) {
     case OP_FUTURE:
     case OP_HISTORICAL:
     case OP_ONCE:
-      return o.s(" ") && o.n(car(n)) && (cdr(n) == Nil || o.n(cdr(n))) && o.s(")") &&
-             o.s(after);
+      return o.s(" ") && o.n(car(n)) && (cdr(n) == Nil || o.n(cdr(n))) && o.s(")") && o.s(after);
     default:
       break;
   }

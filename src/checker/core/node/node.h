@@ -22,12 +22,12 @@ typedef struct node* node_ptr;
 // a value whose type the kind fixes (an integer, a unique string, a word
 // constant, a decision diagram), always as a full pointer-sized word.
 struct node {
-  node_ptr link;    // next in the hash bucket or the free list
+  node_ptr link;  // next in the hash bucket or the free list
   int16_t kind;
   int32_t lineno;
   node_ptr left;
   node_ptr right;
-  void* spare;      // zero for found nodes; never read here
+  void* spare;  // zero for found nodes; never read here
 };
 
 static_assert(sizeof(node_rec) == 40, "node records are 40 bytes");
@@ -49,16 +49,13 @@ void NodeMgr_destroy(NodeMgr_ptr self);
 MarvoEnv_ptr NodeMgr_get_environment(NodeMgr_ptr self);
 
 // The found node with this kind and children, created on first request.
-node_ptr NodeMgr_find_node(NodeMgr_ptr self, int kind, node_ptr left,
-                           node_ptr right);
+node_ptr NodeMgr_find_node(NodeMgr_ptr self, int kind, node_ptr left, node_ptr right);
 // The found node with the kind and children of node (children taken as they
 // are); null for null.
 node_ptr NodeMgr_find_atom(NodeMgr_ptr self, node_ptr node);
 // Fresh nodes, with the current lexer line or an explicit one.
-node_ptr NodeMgr_new_node(NodeMgr_ptr self, int kind, node_ptr left,
-                          node_ptr right);
-node_ptr NodeMgr_new_lined_node(NodeMgr_ptr self, int kind, node_ptr left,
-                                node_ptr right, int lineno);
+node_ptr NodeMgr_new_node(NodeMgr_ptr self, int kind, node_ptr left, node_ptr right);
+node_ptr NodeMgr_new_lined_node(NodeMgr_ptr self, int kind, node_ptr left, node_ptr right, int lineno);
 node_ptr NodeMgr_cons(NodeMgr_ptr self, node_ptr element, node_ptr rest);
 // Releases a fresh node; a found node is left untouched.
 void NodeMgr_free_node(NodeMgr_ptr self, node_ptr node);

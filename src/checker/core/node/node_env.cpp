@@ -81,9 +81,7 @@ void node_env_internal_error(MarvoEnv_ptr env, const char* fmt, ...) {
   ErrorMgr_internal_error(errmgr, "%s", text.c_str());
 }
 
-NodeMgr_ptr node_env_node_mgr(MarvoEnv_ptr env) {
-  return (NodeMgr_ptr)MarvoEnv_get_value(env, ENV_NODE_MGR);
-}
+NodeMgr_ptr node_env_node_mgr(MarvoEnv_ptr env) { return (NodeMgr_ptr)MarvoEnv_get_value(env, ENV_NODE_MGR); }
 
 void* node_env_stream_mgr(MarvoEnv_ptr env) {
   return env != nullptr ? MarvoEnv_get_value(env, ENV_STREAM_MANAGER) : nullptr;
@@ -101,8 +99,7 @@ std::FILE* node_env_error_file(void* streams) {
 // The output word format option is not registered yet: words print in
 // base 10 until it is.
 node_ptr node_env_unique_word_number(MarvoEnv_ptr env, node_ptr word_number) {
-  WordNumberMgr_ptr words =
-      env != nullptr ? WORD_NUMBER_MGR(MarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR)) : nullptr;
+  WordNumberMgr_ptr words = env != nullptr ? WORD_NUMBER_MGR(MarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR)) : nullptr;
   if (words == nullptr) return word_number;
   return (node_ptr)WordNumberMgr_normalize_word_number(words, WORD_NUMBER(word_number));
 }

@@ -13,11 +13,9 @@ int node_env_verbose_level(MarvoEnv_ptr env);
 void node_env_log(MarvoEnv_ptr env, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 // A fatal report of the error manager: prints the message on the error
 // stream and leaves through the innermost protected region.
-[[noreturn]] void node_env_fatal(MarvoEnv_ptr env, const char* fmt, ...)
-    __attribute__((format(printf, 2, 3)));
+[[noreturn]] void node_env_fatal(MarvoEnv_ptr env, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 // An internal error of the error manager (also leaves the operation).
-[[noreturn]] void node_env_internal_error(MarvoEnv_ptr env, const char* fmt, ...)
-    __attribute__((format(printf, 2, 3)));
+[[noreturn]] void node_env_internal_error(MarvoEnv_ptr env, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 // The environment's node manager.
 NodeMgr_ptr node_env_node_mgr(MarvoEnv_ptr env);
 

@@ -49,29 +49,41 @@ bool Node_is_relation(node_ptr n) {
 
 bool Node_is_temporal_op(node_ptr n) {
   switch (node_get_type(n)) {
-    case EU: case AU: case EBU: case ABU:
-    case EX: case AX: case EF: case AF: case EG: case AG:
-    case SINCE: case BOUNDED_S: case UNTIL: case BOUNDED_U:
-    case EBF: case EBG: case ABF: case ABG:
-    case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL: case OP_ONCE:
+    case EU:
+    case AU:
+    case EBU:
+    case ABU:
+    case EX:
+    case AX:
+    case EF:
+    case AF:
+    case EG:
+    case AG:
+    case SINCE:
+    case BOUNDED_S:
+    case UNTIL:
+    case BOUNDED_U:
+    case EBF:
+    case EBG:
+    case ABF:
+    case ABG:
+    case OP_NEXT:
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case OP_PREC:
+    case OP_NOTPRECNOT:
+    case OP_HISTORICAL:
+    case OP_ONCE:
       return true;
     default:
       return false;
   }
 }
 
-node_ptr Node_find_boolean_type(NodeMgr_ptr mgr) {
-  return NodeMgr_find_node(mgr, BOOLEAN, Nil, Nil);
-}
-node_ptr Node_find_integer_type(NodeMgr_ptr mgr) {
-  return NodeMgr_find_node(mgr, INT, Nil, Nil);
-}
-node_ptr Node_find_real_type(NodeMgr_ptr mgr) {
-  return NodeMgr_find_node(mgr, REAL, Nil, Nil);
-}
-node_ptr Node_find_clock_type(NodeMgr_ptr mgr) {
-  return NodeMgr_find_node(mgr, CLOCK, Nil, Nil);
-}
+node_ptr Node_find_boolean_type(NodeMgr_ptr mgr) { return NodeMgr_find_node(mgr, BOOLEAN, Nil, Nil); }
+node_ptr Node_find_integer_type(NodeMgr_ptr mgr) { return NodeMgr_find_node(mgr, INT, Nil, Nil); }
+node_ptr Node_find_real_type(NodeMgr_ptr mgr) { return NodeMgr_find_node(mgr, REAL, Nil, Nil); }
+node_ptr Node_find_clock_type(NodeMgr_ptr mgr) { return NodeMgr_find_node(mgr, CLOCK, Nil, Nil); }
 node_ptr Node_find_error_type(NodeMgr_ptr) { return Nil; }
 
 int llength(node_ptr l) {
@@ -92,9 +104,7 @@ node_ptr last(node_ptr l) {
   return car(l);
 }
 
-node_ptr Node_conslist_add(NodeMgr_ptr mgr, node_ptr l, node_ptr e) {
-  return NodeMgr_cons(mgr, e, l);
-}
+node_ptr Node_conslist_add(NodeMgr_ptr mgr, node_ptr l, node_ptr e) { return NodeMgr_cons(mgr, e, l); }
 
 bool Node_is_conslist(node_ptr n) {
   for (; n != Nil; n = cdr(n)) {

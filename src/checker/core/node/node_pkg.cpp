@@ -8,9 +8,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/utils_io.h"
 
-void node_init(MarvoEnv_ptr env) {
-  MarvoEnv_set_value(env, ENV_NODE_MGR, NodeMgr_create(env));
-}
+void node_init(MarvoEnv_ptr env) { MarvoEnv_set_value(env, ENV_NODE_MGR, NodeMgr_create(env)); }
 
 void node_quit(MarvoEnv_ptr env) {
   NodeMgr_ptr mgr = (NodeMgr_ptr)MarvoEnv_remove_value(env, ENV_NODE_MGR);
@@ -23,8 +21,7 @@ namespace {
 // registration runs inside a protected region and returns false when a
 // report ended it.
 template <typename Create, typename Register>
-bool install(MarvoEnv_ptr env, ErrorMgr_ptr errmgr, const char* key, Create create,
-             Register register_walkers) {
+bool install(MarvoEnv_ptr env, ErrorMgr_ptr errmgr, const char* key, Create create, Register register_walkers) {
   if (MarvoEnv_has_value(env, key)) return true;
   auto* master = create(env);
   MarvoEnv_set_value(env, key, master);
@@ -41,9 +38,7 @@ void node_pkg_init(MarvoEnv_ptr env) {
 
   ErrorMgr_ptr errmgr = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
   auto printer = [](MarvoEnv_ptr e) { return MasterPrinter_create(e); };
-  auto reg = [](MasterPrinter_ptr m, NodeWalker_ptr w) {
-    MasterNodeWalker_register_walker(MASTER_NODE_WALKER(m), w);
-  };
+  auto reg = [](MasterPrinter_ptr m, NodeWalker_ptr w) { MasterNodeWalker_register_walker(MASTER_NODE_WALKER(m), w); };
 
   // Kinds of layers not built yet get least printers, so that messages can
   // print every parse tree.
@@ -59,26 +54,24 @@ void node_pkg_init(MarvoEnv_ptr env) {
     least_printers(m);
   });
   ok = ok && install(env, errmgr, ENV_IWFF_PRINTER, printer, [&](MasterPrinter_ptr m) {
-    reg(m, NODE_WALKER(PrinterIWffCore_create(env, "Core IWff Printer")));
-    reg(m, NODE_WALKER(PrinterPsl_create(env, "PSL Printer")));
-    least_printers(m);
-  });
+         reg(m, NODE_WALKER(PrinterIWffCore_create(env, "Core IWff Printer")));
+         reg(m, NODE_WALKER(PrinterPsl_create(env, "PSL Printer")));
+         least_printers(m);
+       });
   ok = ok && install(env, errmgr, ENV_SEXP_PRINTER, printer, [&](MasterPrinter_ptr m) {
-    reg(m, NODE_WALKER(PrinterSexpCore_create(env, "Core Sexp Printer")));
-  });
+         reg(m, NODE_WALKER(PrinterSexpCore_create(env, "Core Sexp Printer")));
+       });
   ok = ok && install(
-                 env, errmgr, ENV_NORMALIZER,
-                 [](MarvoEnv_ptr e) { return MasterNormalizer_create(e); },
+                 env, errmgr, ENV_NORMALIZER, [](MarvoEnv_ptr e) { return MasterNormalizer_create(e); },
                  [&](MasterNormalizer_ptr m) {
-                   MasterNodeWalker_register_walker(
-                       MASTER_NODE_WALKER(m), NODE_WALKER(NormalizerCore_create(env, "Core Normalizer")));
-                   MasterNodeWalker_register_walker(
-                       MASTER_NODE_WALKER(m), NODE_WALKER(NormalizerPsl_create(env, "Psl Normalizer")));
-                   MasterNodeWalker_register_walker(
-                       MASTER_NODE_WALKER(m), NODE_WALKER(NormalizerMath_create(env, "Math Normalizer")));
-                   MasterNodeWalker_register_walker(
-                       MASTER_NODE_WALKER(m),
-                       NODE_WALKER(NormalizerExtensionLeast_create(env, "Extension Least Normalizer")));
+                   MasterNodeWalker_register_walker(MASTER_NODE_WALKER(m),
+                                                    NODE_WALKER(NormalizerCore_create(env, "Core Normalizer")));
+                   MasterNodeWalker_register_walker(MASTER_NODE_WALKER(m),
+                                                    NODE_WALKER(NormalizerPsl_create(env, "Psl Normalizer")));
+                   MasterNodeWalker_register_walker(MASTER_NODE_WALKER(m),
+                                                    NODE_WALKER(NormalizerMath_create(env, "Math Normalizer")));
+                   MasterNodeWalker_register_walker(MASTER_NODE_WALKER(m), NODE_WALKER(NormalizerExtensionLeast_create(
+                                                                               env, "Extension Least Normalizer")));
                  });
   if (!ok) {
     node_pkg_quit(env);

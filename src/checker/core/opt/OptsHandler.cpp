@@ -101,9 +101,7 @@ OptionRec* find_option_or_die(OptsHandler_ptr self, const char* name) {
   return opt;
 }
 
-void* check_arg(const OptionRec* opt) {
-  return opt->values != nullptr ? static_cast<void*>(opt->values) : opt->arg;
-}
+void* check_arg(const OptionRec* opt) { return opt->values != nullptr ? static_cast<void*>(opt->values) : opt->arg; }
 
 // Runs every trigger, newest first, even after a veto.
 bool run_triggers(OptsHandler_ptr self, OptionRec* opt, const char* value, Trigger_Action action) {
@@ -143,9 +141,7 @@ bool read_int(const char* text, int* out) {
 }
 
 bool opts_check_string(OptsHandler_ptr, const char*, void*) { return true; }
-Option_ptr opts_get_string(OptsHandler_ptr, const char* value, void*) {
-  return const_cast<char*>(value);
-}
+Option_ptr opts_get_string(OptsHandler_ptr, const char* value, void*) { return const_cast<char*>(value); }
 
 bool opts_isinteger(OptsHandler_ptr, const char* value, void*) {
   int v;
@@ -175,15 +171,22 @@ Option_ptr opt_enum_get(OptsHandler_ptr, const char* value, void* arg) {
   return OPTS_VALUE_ERROR;
 }
 
-bool register_option(OptsHandler_ptr self, const char* name, const char* default_value,
-                     ValueEntry* values, Opts_CheckFnType check, Opts_ReturnFnType get,
-                     bool is_public, Option_Type type, void* arg) {
+bool register_option(OptsHandler_ptr self, const char* name, const char* default_value, ValueEntry* values,
+                     Opts_CheckFnType check, Opts_ReturnFnType get, bool is_public, Option_Type type, void* arg) {
   if (name == nullptr || find_option(self, name) != nullptr) {
     ovl_free(values);
     return false;
   }
-  auto opt = new OptionRec{copy_text(name), copy_text(default_value), copy_text(default_value),
-                           values, is_public, check, get, type, Slist_create(), arg};
+  auto opt = new OptionRec{copy_text(name),
+                           copy_text(default_value),
+                           copy_text(default_value),
+                           values,
+                           is_public,
+                           check,
+                           get,
+                           type,
+                           Slist_create(),
+                           arg};
   insert_assoc(self->table, UStringMgr_find_string(self->strings, name), opt);
   const int len = static_cast<int>(std::strlen(name));
   if (len > self->longest_name) self->longest_name = len;
@@ -266,46 +269,42 @@ void OptsHandler_destroy(OptsHandler_ptr self) {
 }
 
 bool OptsHandler_register_option(OptsHandler_ptr self, const char* name, const char* default_value,
-                                 Opts_CheckFnType check, Opts_ReturnFnType get, bool is_public,
-                                 Option_Type type, void* arg) {
+                                 Opts_CheckFnType check, Opts_ReturnFnType get, bool is_public, Option_Type type,
+                                 void* arg) {
   return register_option(self, name, default_value, nullptr, check, get, is_public, type, arg);
 }
 
-bool OptsHandler_register_generic_option(OptsHandler_ptr self, const char* name,
-                                         const char* default_value, bool is_public) {
-  return register_option(self, name, default_value, nullptr, opts_check_string, opts_get_string,
-                         is_public, GENERIC_OPTION, nullptr);
+bool OptsHandler_register_generic_option(OptsHandler_ptr self, const char* name, const char* default_value,
+                                         bool is_public) {
+  return register_option(self, name, default_value, nullptr, opts_check_string, opts_get_string, is_public,
+                         GENERIC_OPTION, nullptr);
 }
 
 bool OptsHandler_register_user_option(OptsHandler_ptr self, const char* name, const char* value) {
-  return register_option(self, name, value, nullptr, opts_check_string, opts_get_string, true,
-                         USER_OPTION, nullptr);
+  return register_option(self, name, value, nullptr, opts_check_string, opts_get_string, true, USER_OPTION, nullptr);
 }
 
-bool OptsHandler_register_int_option(OptsHandler_ptr self, const char* name, int default_value,
-                                     bool is_public) {
+bool OptsHandler_register_int_option(OptsHandler_ptr self, const char* name, int default_value, bool is_public) {
   const std::string text = std::to_string(default_value);
-  return register_option(self, name, text.c_str(), nullptr, opts_isinteger, opts_getinteger,
-                         is_public, INTEGER_OPTION, nullptr);
+  return register_option(self, name, text.c_str(), nullptr, opts_isinteger, opts_getinteger, is_public, INTEGER_OPTION,
+                         nullptr);
 }
 
-bool OptsHandler_register_enum_option(OptsHandler_ptr self, const char* name,
-                                      const char* default_value, const Opts_EnumRec pairs[],
-                                      int count, bool is_public) {
+bool OptsHandler_register_enum_option(OptsHandler_ptr self, const char* name, const char* default_value,
+                                      const Opts_EnumRec pairs[], int count, bool is_public) {
   ValueEntry* values = nullptr;
   for (int i = 0; i < count; ++i) {
     values = new ValueEntry{values, copy_text(pairs[i].v), pairs[i].e};
   }
-  return register_option(self, name, default_value, values, opt_enum_check, opt_enum_get,
-                         is_public, ENUM_OPTION, nullptr);
+  return register_option(self, name, default_value, values, opt_enum_check, opt_enum_get, is_public, ENUM_OPTION,
+                         nullptr);
 }
 
-bool OptsHandler_register_bool_option(OptsHandler_ptr self, const char* name, bool default_value,
-                                      bool is_public) {
+bool OptsHandler_register_bool_option(OptsHandler_ptr self, const char* name, bool default_value, bool is_public) {
   auto zero = new ValueEntry{nullptr, copy_text(OPTS_FALSE_VALUE), 0};
   auto one = new ValueEntry{zero, copy_text(OPTS_TRUE_VALUE), 1};
-  return register_option(self, name, default_value ? OPTS_TRUE_VALUE : OPTS_FALSE_VALUE, one,
-                         opt_enum_check, opt_enum_get, is_public, BOOL_OPTION, nullptr);
+  return register_option(self, name, default_value ? OPTS_TRUE_VALUE : OPTS_FALSE_VALUE, one, opt_enum_check,
+                         opt_enum_get, is_public, BOOL_OPTION, nullptr);
 }
 
 bool OptsHandler_unregister_option(OptsHandler_ptr self, const char* name) {
@@ -325,10 +324,10 @@ bool OptsHandler_is_option_public(OptsHandler_ptr self, const char* name) {
   return opt != nullptr && opt->is_public;
 }
 
-#define OPTS_TYPE_QUERY(fn, kind)                           \
-  bool fn(OptsHandler_ptr self, const char* name) {         \
-    OptionRec* opt = find_option(self, name);               \
-    return opt != nullptr && opt->type == (kind);           \
+#define OPTS_TYPE_QUERY(fn, kind)                   \
+  bool fn(OptsHandler_ptr self, const char* name) { \
+    OptionRec* opt = find_option(self, name);       \
+    return opt != nullptr && opt->type == (kind);   \
   }
 OPTS_TYPE_QUERY(OptsHandler_is_user_option, USER_OPTION)
 OPTS_TYPE_QUERY(OptsHandler_is_bool_option, BOOL_OPTION)
@@ -337,8 +336,7 @@ OPTS_TYPE_QUERY(OptsHandler_is_enum_option, ENUM_OPTION)
 OPTS_TYPE_QUERY(OptsHandler_is_generic_option, GENERIC_OPTION)
 #undef OPTS_TYPE_QUERY
 
-void OptsHandler_get_enum_option_values(OptsHandler_ptr self, const char* name, char*** values,
-                                        int* num_values) {
+void OptsHandler_get_enum_option_values(OptsHandler_ptr self, const char* name, char*** values, int* num_values) {
   OptionRec* opt = find_option(self, name);
   int n = 0;
   if (opt != nullptr) {
@@ -353,8 +351,8 @@ void OptsHandler_get_enum_option_values(OptsHandler_ptr self, const char* name, 
   *num_values = n;
 }
 
-node_ptr OptsHandler_get_enum_option_values_as_node(OptsHandler_ptr self, MarvoEnv_ptr env,
-                                                    const char* name, int* num_values) {
+node_ptr OptsHandler_get_enum_option_values_as_node(OptsHandler_ptr self, MarvoEnv_ptr env, const char* name,
+                                                    int* num_values) {
   OptionRec* opt = find_option(self, name);
   NodeMgr_ptr nodemgr = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
   node_ptr list = new_list();
@@ -408,9 +406,7 @@ bool OptsHandler_reset_option_value(OptsHandler_ptr self, const char* name) {
   return true;
 }
 
-Option_ptr OptsHandler_get_option_value(OptsHandler_ptr self, const char* name) {
-  return get_value(self, name, false);
-}
+Option_ptr OptsHandler_get_option_value(OptsHandler_ptr self, const char* name) { return get_value(self, name, false); }
 
 Option_ptr OptsHandler_get_option_default_value(OptsHandler_ptr self, const char* name) {
   return get_value(self, name, true);
@@ -420,8 +416,7 @@ char* OptsHandler_get_string_representation_option_value(OptsHandler_ptr self, c
   return string_representation(self, name, false);
 }
 
-char* OptsHandler_get_string_representation_option_default_value(OptsHandler_ptr self,
-                                                                 const char* name) {
+char* OptsHandler_get_string_representation_option_default_value(OptsHandler_ptr self, const char* name) {
   return string_representation(self, name, true);
 }
 
@@ -449,24 +444,20 @@ int OptsHandler_get_int_option_default_value(OptsHandler_ptr self, const char* n
   return as_int(checked_value(self, name, true));
 }
 
-bool OptsHandler_get_bool_option_value(OptsHandler_ptr self, const char* name) {
-  return bool_value(self, name, false);
-}
+bool OptsHandler_get_bool_option_value(OptsHandler_ptr self, const char* name) { return bool_value(self, name, false); }
 
 bool OptsHandler_get_bool_option_default_value(OptsHandler_ptr self, const char* name) {
   return bool_value(self, name, true);
 }
 
-bool OptsHandler_add_option_trigger(OptsHandler_ptr self, const char* name,
-                                    Opts_TriggerFnType trigger, void* arg) {
+bool OptsHandler_add_option_trigger(OptsHandler_ptr self, const char* name, Opts_TriggerFnType trigger, void* arg) {
   OptionRec* opt = find_option(self, name);
   if (opt == nullptr) return false;
   Slist_push(opt->triggers, new TriggerEntry{trigger, arg});
   return true;
 }
 
-bool OptsHandler_remove_option_trigger(OptsHandler_ptr self, const char* name,
-                                       Opts_TriggerFnType trigger) {
+bool OptsHandler_remove_option_trigger(OptsHandler_ptr self, const char* name, Opts_TriggerFnType trigger) {
   OptionRec* opt = find_option(self, name);
   if (opt == nullptr) return false;
   for (Siter it = Slist_first(opt->triggers); !Siter_is_end(it); it = Siter_next(it)) {
@@ -526,15 +517,14 @@ void OptsHandler_copy(OptsHandler_ptr src, OptsHandler_ptr dest) {
   for (OptionRec* opt : all_options(src)) {
     OptionRec* there = find_option(dest, opt->name);
     if (there == nullptr) {
-      register_option(dest, opt->name, opt->default_value, ovl_copy(opt->values), opt->check,
-                      opt->get, opt->is_public, opt->type, nullptr);
+      register_option(dest, opt->name, opt->default_value, ovl_copy(opt->values), opt->check, opt->get, opt->is_public,
+                      opt->type, nullptr);
       there = find_option(dest, opt->name);
     }
     // Copy whenever the texts differ, a missing text included: the copy
     // keeps every value of the source.
     const bool same = (there->value == nullptr && opt->value == nullptr) ||
-                      (there->value != nullptr && opt->value != nullptr &&
-                       std::strcmp(there->value, opt->value) == 0);
+                      (there->value != nullptr && opt->value != nullptr && std::strcmp(there->value, opt->value) == 0);
     if (!same) OptsHandler_set_option_value(dest, opt->name, opt->value);
   }
 }

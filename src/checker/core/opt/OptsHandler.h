@@ -36,8 +36,8 @@ typedef bool (*Opts_CheckFnType)(OptsHandler_ptr opts, const char* value, void* 
 typedef Option_ptr (*Opts_ReturnFnType)(OptsHandler_ptr opts, const char* value, void* arg);
 // (registry, option name, value text, action, user data): false vetoes a
 // set or a reset; ignored for a read.
-typedef bool (*Opts_TriggerFnType)(OptsHandler_ptr opts, const char* name, const char* value,
-                                   Trigger_Action action, void* arg);
+typedef bool (*Opts_TriggerFnType)(OptsHandler_ptr opts, const char* name, const char* value, Trigger_Action action,
+                                   void* arg);
 
 // One (name, code) pair of an enumerated option's registration array.
 typedef struct Opts_EnumRec_TAG {
@@ -54,19 +54,16 @@ void OptsHandler_destroy(OptsHandler_ptr self);
 
 // ---- Registration (false, with nothing changed, for a known name) ----------
 bool OptsHandler_register_option(OptsHandler_ptr self, const char* name, const char* default_value,
-                                 Opts_CheckFnType check, Opts_ReturnFnType get, bool is_public,
-                                 Option_Type type, void* arg);
-bool OptsHandler_register_generic_option(OptsHandler_ptr self, const char* name,
-                                         const char* default_value, bool is_public);
+                                 Opts_CheckFnType check, Opts_ReturnFnType get, bool is_public, Option_Type type,
+                                 void* arg);
+bool OptsHandler_register_generic_option(OptsHandler_ptr self, const char* name, const char* default_value,
+                                         bool is_public);
 bool OptsHandler_register_user_option(OptsHandler_ptr self, const char* name, const char* value);
-bool OptsHandler_register_int_option(OptsHandler_ptr self, const char* name, int default_value,
-                                     bool is_public);
+bool OptsHandler_register_int_option(OptsHandler_ptr self, const char* name, int default_value, bool is_public);
 // The allowed values are listed from the last pair of the array to the first.
-bool OptsHandler_register_enum_option(OptsHandler_ptr self, const char* name,
-                                      const char* default_value, const Opts_EnumRec pairs[],
-                                      int count, bool is_public);
-bool OptsHandler_register_bool_option(OptsHandler_ptr self, const char* name, bool default_value,
-                                      bool is_public);
+bool OptsHandler_register_enum_option(OptsHandler_ptr self, const char* name, const char* default_value,
+                                      const Opts_EnumRec pairs[], int count, bool is_public);
+bool OptsHandler_register_bool_option(OptsHandler_ptr self, const char* name, bool default_value, bool is_public);
 bool OptsHandler_unregister_option(OptsHandler_ptr self, const char* name);
 
 // ---- Queries (false for an unknown name) -----------------------------------
@@ -80,11 +77,10 @@ bool OptsHandler_is_generic_option(OptsHandler_ptr self, const char* name);
 
 // A new array (free) of fresh copies (free) of the allowed names, in list
 // order; an empty array and 0 for an option without value list.
-void OptsHandler_get_enum_option_values(OptsHandler_ptr self, const char* name, char*** values,
-                                        int* num_values);
+void OptsHandler_get_enum_option_values(OptsHandler_ptr self, const char* name, char*** values, int* num_values);
 // The allowed names as a cons list of atoms, in list order.
-node_ptr OptsHandler_get_enum_option_values_as_node(OptsHandler_ptr self, MarvoEnv_ptr env,
-                                                    const char* name, int* num_values);
+node_ptr OptsHandler_get_enum_option_values_as_node(OptsHandler_ptr self, MarvoEnv_ptr env, const char* name,
+                                                    int* num_values);
 
 // ---- Changing values (true when the new value was stored) ------------------
 bool OptsHandler_set_option_value(OptsHandler_ptr self, const char* name, const char* value);
@@ -101,8 +97,7 @@ Option_ptr OptsHandler_get_option_value(OptsHandler_ptr self, const char* name);
 Option_ptr OptsHandler_get_option_default_value(OptsHandler_ptr self, const char* name);
 // Fresh copies (free); "NULL" when there is no text.
 char* OptsHandler_get_string_representation_option_value(OptsHandler_ptr self, const char* name);
-char* OptsHandler_get_string_representation_option_default_value(OptsHandler_ptr self,
-                                                                 const char* name);
+char* OptsHandler_get_string_representation_option_default_value(OptsHandler_ptr self, const char* name);
 // The typed reads end the process (status 4) for an unknown name and for a
 // value that the option's get function cannot convert.
 char* OptsHandler_get_string_option_value(OptsHandler_ptr self, const char* name);
@@ -116,10 +111,8 @@ bool OptsHandler_get_bool_option_default_value(OptsHandler_ptr self, const char*
 
 // ---- Triggers ---------------------------------------------------------------
 // The newest trigger runs first.
-bool OptsHandler_add_option_trigger(OptsHandler_ptr self, const char* name,
-                                    Opts_TriggerFnType trigger, void* arg);
-bool OptsHandler_remove_option_trigger(OptsHandler_ptr self, const char* name,
-                                       Opts_TriggerFnType trigger);
+bool OptsHandler_add_option_trigger(OptsHandler_ptr self, const char* name, Opts_TriggerFnType trigger, void* arg);
+bool OptsHandler_remove_option_trigger(OptsHandler_ptr self, const char* name, Opts_TriggerFnType trigger);
 
 // ---- Enumeration and listing -------------------------------------------------
 // One walk at a time; each step gives the name and the current value text

@@ -32,9 +32,7 @@ std::FILE* err_stream(MarvoEnv_ptr env) {
   return stderr;
 }
 
-bool same_text(const char* a, const char* b) {
-  return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
-}
+bool same_text(const char* a, const char* b) { return a != nullptr && b != nullptr && std::strcmp(a, b) == 0; }
 
 // ---- Checks and get functions -----------------------------------------------
 
@@ -72,8 +70,7 @@ Option_ptr opt_get_sat_solver(OptsHandler_ptr, const char* value, void*) {
 
 // ---- Triggers ---------------------------------------------------------------
 
-bool opt_pp_path_trigger(OptsHandler_ptr opts, const char*, const char* value,
-                         Trigger_Action action, void* arg) {
+bool opt_pp_path_trigger(OptsHandler_ptr opts, const char*, const char* value, Trigger_Action action, void* arg) {
   MarvoEnv_ptr env = env_of(arg);
   if (action == ACTION_SET && value != nullptr) {
     std::string dir(std::strlen(value) + 1, '\0');
@@ -95,16 +92,15 @@ bool opt_pp_path_trigger(OptsHandler_ptr opts, const char*, const char* value,
   return true;
 }
 
-bool opt_script_file_trigger(OptsHandler_ptr opts, const char*, const char*, Trigger_Action,
-                             void*) {
+bool opt_script_file_trigger(OptsHandler_ptr opts, const char*, const char*, Trigger_Action, void*) {
   unset_batch(opts);
   return true;
 }
 
 // Affinity is on exactly while no cluster order file is named. A reset
 // follows the value the option is about to take, its default.
-bool opt_trans_order_file_trigger(OptsHandler_ptr opts, const char* name, const char* value,
-                                  Trigger_Action action, void*) {
+bool opt_trans_order_file_trigger(OptsHandler_ptr opts, const char* name, const char* value, Trigger_Action action,
+                                  void*) {
   const char* next = value;
   if (action == ACTION_RESET) {
     next = OptsHandler_get_string_option_default_value(opts, name);
@@ -115,8 +111,7 @@ bool opt_trans_order_file_trigger(OptsHandler_ptr opts, const char* name, const 
   return true;
 }
 
-bool opt_trace_plugin_trigger(OptsHandler_ptr opts, const char*, const char* value,
-                              Trigger_Action action, void* arg) {
+bool opt_trace_plugin_trigger(OptsHandler_ptr opts, const char*, const char* value, Trigger_Action action, void* arg) {
   if (action != ACTION_SET) return true;
   // Before the trace package is up there is no plugin to check against;
   // the manager takes the option's value when it is created.
@@ -125,8 +120,7 @@ bool opt_trace_plugin_trigger(OptsHandler_ptr opts, const char*, const char* val
   return TracePkg_set_default_trace_plugin(traces, opt_get_integer(opts, value));
 }
 
-bool opt_run_cpp_trigger(OptsHandler_ptr, const char*, const char*, Trigger_Action action,
-                         void* arg) {
+bool opt_run_cpp_trigger(OptsHandler_ptr, const char*, const char*, Trigger_Action action, void* arg) {
   if (action == ACTION_GET) return true;
   std::FILE* err = err_stream(env_of(arg));
   std::fprintf(err, "Error: the \"%s\" option is no longer supported", OPT_RUN_CPP);
@@ -134,8 +128,7 @@ bool opt_run_cpp_trigger(OptsHandler_ptr, const char*, const char*, Trigger_Acti
   return false;
 }
 
-bool opt_pp_list_trigger(OptsHandler_ptr opts, const char*, const char* value,
-                         Trigger_Action action, void* arg) {
+bool opt_pp_list_trigger(OptsHandler_ptr opts, const char*, const char* value, Trigger_Action action, void* arg) {
   if (action == ACTION_GET || value == nullptr) return true;
   MarvoEnv_ptr env = env_of(arg);
   // Equal after normalising the blanks: nothing was left out.
@@ -156,8 +149,8 @@ bool opt_pp_list_trigger(OptsHandler_ptr opts, const char*, const char* value,
   return ok;
 }
 
-bool opt_set_reachable_states_trigger(OptsHandler_ptr opts, const char* name, const char* value,
-                                      Trigger_Action action, void*) {
+bool opt_set_reachable_states_trigger(OptsHandler_ptr opts, const char* name, const char* value, Trigger_Action action,
+                                      void*) {
   if (action == ACTION_GET) return true;
   const bool v = same_text(value, OPTS_TRUE_VALUE);
   OptsHandler_set_bool_option_value(opts, OPT_USE_REACHABLE_STATES, v);
@@ -169,8 +162,8 @@ bool opt_set_reachable_states_trigger(OptsHandler_ptr opts, const char* name, co
 
 // Setting the option to 1 enables automatic reordering, setting it to 0 or
 // resetting it disables it.
-bool opt_dynamic_reorder_trigger(OptsHandler_ptr opts, const char*, const char* value,
-                                 Trigger_Action action, void* arg) {
+bool opt_dynamic_reorder_trigger(OptsHandler_ptr opts, const char*, const char* value, Trigger_Action action,
+                                 void* arg) {
   if (action == ACTION_GET) return true;
   DDMgr_ptr dd = DD_MGR(MarvoEnv_get_value(env_of(arg), ENV_DD_MGR));
   if (dd == nullptr) return true;
@@ -182,8 +175,8 @@ bool opt_dynamic_reorder_trigger(OptsHandler_ptr opts, const char*, const char* 
   return true;
 }
 
-bool opt_reorder_method_trigger(OptsHandler_ptr opts, const char*, const char* value,
-                                Trigger_Action action, void* arg) {
+bool opt_reorder_method_trigger(OptsHandler_ptr opts, const char*, const char* value, Trigger_Action action,
+                                void* arg) {
   if (action != ACTION_SET) return true;
   DDMgr_ptr dd = DD_MGR(MarvoEnv_get_value(env_of(arg), ENV_DD_MGR));
   if (dd == nullptr) return true;
@@ -193,8 +186,7 @@ bool opt_reorder_method_trigger(OptsHandler_ptr opts, const char*, const char* v
 }
 
 // Compiled exactly as the trace printer compiles it.
-bool opt_traces_regexp_trigger(OptsHandler_ptr, const char*, const char* value,
-                               Trigger_Action action, void* arg) {
+bool opt_traces_regexp_trigger(OptsHandler_ptr, const char*, const char* value, Trigger_Action action, void* arg) {
   if (action != ACTION_SET || value == nullptr) return true;
   regex_t re;
   const int status = regcomp(&re, value, REG_EXTENDED | REG_NOSUB);
@@ -208,41 +200,47 @@ bool opt_traces_regexp_trigger(OptsHandler_ptr, const char*, const char* value,
   return false;
 }
 
-bool opt_rbc_inlining_lazy_trigger(OptsHandler_ptr, const char*, const char*,
-                                   Trigger_Action action, void* arg) {
+bool opt_rbc_inlining_lazy_trigger(OptsHandler_ptr, const char*, const char*, Trigger_Action action, void* arg) {
   if (action != ACTION_SET) return true;
-  std::fprintf(err_stream(env_of(arg)),
-               "Warning: setting of variable rbc_inlining_lazyis not currently allowed\n");
+  std::fprintf(err_stream(env_of(arg)), "Warning: setting of variable rbc_inlining_lazyis not currently allowed\n");
   return false;
 }
 
 // ---- Registration -------------------------------------------------------------
 
-const Opts_EnumRec kReorderMethods[] = {
-    {"random", 2},          {"random_pivot", 3},      {"sift", 4},
-    {"group_sift", 14},     {"sift_converge", 5},     {"symmetry_sift", 6},
-    {"symmetry_sift_converge", 7}, {"window2", 8},    {"window3", 9},
-    {"window4", 10},        {"window2_converge", 11}, {"window3_converge", 12},
-    {"window4_converge", 13}, {"group_sift_converge", 15}, {"annealing", 16},
-    {"genetic", 17},        {"exact", 21},            {"linear", 18},
-    {"linear_converge", 19}, {"same", 0}};
+const Opts_EnumRec kReorderMethods[] = {{"random", 2},
+                                        {"random_pivot", 3},
+                                        {"sift", 4},
+                                        {"group_sift", 14},
+                                        {"sift_converge", 5},
+                                        {"symmetry_sift", 6},
+                                        {"symmetry_sift_converge", 7},
+                                        {"window2", 8},
+                                        {"window3", 9},
+                                        {"window4", 10},
+                                        {"window2_converge", 11},
+                                        {"window3_converge", 12},
+                                        {"window4_converge", 13},
+                                        {"group_sift_converge", 15},
+                                        {"annealing", 16},
+                                        {"genetic", 17},
+                                        {"exact", 21},
+                                        {"linear", 18},
+                                        {"linear_converge", 19},
+                                        {"same", 0}};
 const Opts_EnumRec kPartitionMethods[] = {{"Monolithic", 0}, {"Threshold", 1}, {"Iwls95CP", 2}};
-const Opts_EnumRec kPropPrintMethods[] = {
-    {"name", 3}, {"index", 2}, {"truncated", 1}, {"formula", 0}};
-const Opts_EnumRec kVarsOrderTypes[] = {{"inputs_before", 0},    {"inputs_after", 1},
-                                        {"topological", 2},      {"inputs_before_bi", 3},
-                                        {"inputs_after_bi", 4},  {"topological_bi", 5}};
+const Opts_EnumRec kPropPrintMethods[] = {{"name", 3}, {"index", 2}, {"truncated", 1}, {"formula", 0}};
+const Opts_EnumRec kVarsOrderTypes[] = {{"inputs_before", 0},    {"inputs_after", 1},    {"topological", 2},
+                                        {"inputs_before_bi", 3}, {"inputs_after_bi", 4}, {"topological_bi", 5}};
 const Opts_EnumRec kStaticOrderHeuristics[] = {{"basic", 1}, {"none", 0}};
 const Opts_EnumRec kRbc2CnfAlgorithms[] = {{"sheridan", 2}, {"tseitin", 1}};
-const Opts_EnumRec kInvarStrategies[] = {
-    {"forward", 0}, {"backward", 1}, {"forward-backward", 2}, {"bdd-bmc", 3}};
+const Opts_EnumRec kInvarStrategies[] = {{"forward", 0}, {"backward", 1}, {"forward-backward", 2}, {"bdd-bmc", 3}};
 const Opts_EnumRec kInvarFbHeuristics[] = {{"zigzag", 0}, {"smallest", 1}};
 const Opts_EnumRec kInvarBddBmcHeuristics[] = {{"steps", 0}, {"size", 1}};
 const Opts_EnumRec kJusticeEmptiness[] = {{"EL_bwd", 0}, {"EL_fwd", 1}};
 
 template <std::size_t N>
-void reg_enum(OptsHandler_ptr opts, const char* name, const char* def, const Opts_EnumRec (&v)[N],
-              bool is_public) {
+void reg_enum(OptsHandler_ptr opts, const char* name, const char* def, const Opts_EnumRec (&v)[N], bool is_public) {
   OptsHandler_register_enum_option(opts, name, def, v, static_cast<int>(N), is_public);
 }
 
@@ -296,10 +294,9 @@ char* remove_non_existant_pps(OptsHandler_ptr opts, const char* text, MarvoEnv_p
     p += len;
     const char* file = get_preprocessor_filename(env, name.c_str());
     if (file == nullptr) continue;
-    const bool found =
-        Utils_file_exists(file) ||
-        (open_path != nullptr && Utils_file_exists_in_paths(file, open_path, ":;")) ||
-        (path != nullptr && Utils_file_exists_in_paths(file, path, ":;"));
+    const bool found = Utils_file_exists(file) ||
+                       (open_path != nullptr && Utils_file_exists_in_paths(file, open_path, ":;")) ||
+                       (path != nullptr && Utils_file_exists_in_paths(file, path, ":;"));
     if (!found) continue;
     if (!kept.empty()) kept += ' ';
     kept += name;
@@ -337,8 +334,8 @@ void Opt_Pkg_init(MarvoEnv_ptr env) {
   trigger(opts, OPT_TRANS_ORDER_FILE, opt_trans_order_file_trigger, env);
   reg_text(opts, OPT_OUTPUT_FLATTEN_MODEL_FILE, nullptr, true);
   reg_text(opts, OPT_OUTPUT_BOOLEAN_MODEL_FILE, nullptr, true);
-  OptsHandler_register_option(opts, OPT_OUTPUT_WORD_FORMAT, "10", opt_check_word_format,
-                              opt_get_integer_value, true, INTEGER_OPTION, env);
+  OptsHandler_register_option(opts, OPT_OUTPUT_WORD_FORMAT, "10", opt_check_word_format, opt_get_integer_value, true,
+                              INTEGER_OPTION, env);
   reg_bool(opts, OPT_BACKWARD_COMPATIBILITY, false, true);
   reg_bool(opts, OPT_TYPE_CHECKING_WARNING_ON, true, true);
   reg_int(opts, OPT_VERBOSE_LEVEL, 0, true);
@@ -348,8 +345,8 @@ void Opt_Pkg_init(MarvoEnv_ptr env) {
   trigger(opts, OPT_RUN_CPP, opt_run_cpp_trigger, env);
   reg_text(opts, OPT_PP_LIST, "", true);
   trigger(opts, OPT_PP_LIST, opt_pp_list_trigger, env);
-  OptsHandler_register_option(opts, OPT_SHOWN_STATES, "25", opt_check_shown_states,
-                              opt_get_integer_value, true, INTEGER_OPTION, env);
+  OptsHandler_register_option(opts, OPT_SHOWN_STATES, "25", opt_check_shown_states, opt_get_integer_value, true,
+                              INTEGER_OPTION, env);
   reg_bool(opts, OPT_CHECK_FSM, false, true);
   reg_bool(opts, OPT_IGNORE_SPEC, false, false);
   reg_bool(opts, OPT_IGNORE_COMPUTE, false, false);
@@ -398,8 +395,8 @@ void Opt_Pkg_init(MarvoEnv_ptr env) {
   reg_bool(opts, OPT_RBC_INLINING, true, true);
   reg_bool(opts, OPT_RBC_INLINING_LAZY, false, false);
   trigger(opts, OPT_RBC_INLINING_LAZY, opt_rbc_inlining_lazy_trigger, env);
-  OptsHandler_register_option(opts, OPT_SAT_SOLVER, "TinSat", opt_check_sat_solver,
-                              opt_get_sat_solver, true, GENERIC_OPTION, env);
+  OptsHandler_register_option(opts, OPT_SAT_SOLVER, "TinSat", opt_check_sat_solver, opt_get_sat_solver, true,
+                              GENERIC_OPTION, env);
   reg_bool(opts, OPT_SHOW_DEFINES_IN_TRACES, true, true);
   reg_bool(opts, OPT_SHOW_DEFINES_WITH_NEXT, true, true);
   reg_enum(opts, OPT_CHECK_INVAR_STRATEGY, "forward", kInvarStrategies, true);
@@ -428,26 +425,18 @@ void Opt_Pkg_deinit(MarvoEnv_ptr env) {
 
 // ---- Accessors ----------------------------------------------------------------
 
-#define OPT_DEFINE_BOOL(set, unset, get, option)                                          \
-  void set(OptsHandler_ptr opts) { OptsHandler_set_bool_option_value(opts, option, true); } \
-  void unset(OptsHandler_ptr opts) {                                                      \
-    OptsHandler_set_bool_option_value(opts, option, false);                               \
-  }                                                                                       \
+#define OPT_DEFINE_BOOL(set, unset, get, option)                                               \
+  void set(OptsHandler_ptr opts) { OptsHandler_set_bool_option_value(opts, option, true); }    \
+  void unset(OptsHandler_ptr opts) { OptsHandler_set_bool_option_value(opts, option, false); } \
   bool get(OptsHandler_ptr opts) { return OptsHandler_get_bool_option_value(opts, option); }
 
-#define OPT_DEFINE_TEXT(set, reset, get, option)                                            \
-  void set(OptsHandler_ptr opts, const char* value) {                                       \
-    OptsHandler_set_option_value(opts, option, value);                                      \
-  }                                                                                         \
-  void reset(OptsHandler_ptr opts) { OptsHandler_reset_option_value(opts, option); }        \
-  const char* get(OptsHandler_ptr opts) {                                                   \
-    return OptsHandler_get_string_option_value(opts, option);                               \
-  }
+#define OPT_DEFINE_TEXT(set, reset, get, option)                                                           \
+  void set(OptsHandler_ptr opts, const char* value) { OptsHandler_set_option_value(opts, option, value); } \
+  void reset(OptsHandler_ptr opts) { OptsHandler_reset_option_value(opts, option); }                       \
+  const char* get(OptsHandler_ptr opts) { return OptsHandler_get_string_option_value(opts, option); }
 
-#define OPT_DEFINE_INT_SET_GET(set, get, option)                                             \
-  void set(OptsHandler_ptr opts, int value) {                                               \
-    OptsHandler_set_int_option_value(opts, option, value);                                  \
-  }                                                                                         \
+#define OPT_DEFINE_INT_SET_GET(set, get, option)                                                       \
+  void set(OptsHandler_ptr opts, int value) { OptsHandler_set_int_option_value(opts, option, value); } \
   int get(OptsHandler_ptr opts) { return OptsHandler_get_int_option_value(opts, option); }
 
 #define OPT_DEFINE_RESET(reset, option) \
@@ -457,16 +446,13 @@ OPT_DEFINE_TEXT(set_pgm_name, reset_pgm_name, get_pgm_name, OPT_PROGRAM_NAME)
 OPT_DEFINE_TEXT(set_script_file, reset_script_file, get_script_file, OPT_SCRIPT_FILE)
 OPT_DEFINE_TEXT(set_pgm_path, reset_pgm_path, get_pgm_path, OPT_PROGRAM_PATH)
 OPT_DEFINE_TEXT(set_input_file, reset_input_file, get_input_file, OPT_INPUT_FILE)
-OPT_DEFINE_TEXT(set_input_order_file, reset_input_order_file, get_input_order_file,
-                OPT_INPUT_ORDER_FILE)
-OPT_DEFINE_TEXT(set_output_order_file, reset_output_order_file, get_output_order_file,
-                OPT_OUTPUT_ORDER_FILE)
-OPT_DEFINE_TEXT(set_trans_order_file, reset_trans_order_file, get_trans_order_file,
-                OPT_TRANS_ORDER_FILE)
-OPT_DEFINE_TEXT(set_output_flatten_model_file, reset_output_flatten_model_file,
-                get_output_flatten_model_file, OPT_OUTPUT_FLATTEN_MODEL_FILE)
-OPT_DEFINE_TEXT(set_output_boolean_model_file, reset_output_boolean_model_file,
-                get_output_boolean_model_file, OPT_OUTPUT_BOOLEAN_MODEL_FILE)
+OPT_DEFINE_TEXT(set_input_order_file, reset_input_order_file, get_input_order_file, OPT_INPUT_ORDER_FILE)
+OPT_DEFINE_TEXT(set_output_order_file, reset_output_order_file, get_output_order_file, OPT_OUTPUT_ORDER_FILE)
+OPT_DEFINE_TEXT(set_trans_order_file, reset_trans_order_file, get_trans_order_file, OPT_TRANS_ORDER_FILE)
+OPT_DEFINE_TEXT(set_output_flatten_model_file, reset_output_flatten_model_file, get_output_flatten_model_file,
+                OPT_OUTPUT_FLATTEN_MODEL_FILE)
+OPT_DEFINE_TEXT(set_output_boolean_model_file, reset_output_boolean_model_file, get_output_boolean_model_file,
+                OPT_OUTPUT_BOOLEAN_MODEL_FILE)
 OPT_DEFINE_TEXT(set_pp_cpp_path, reset_pp_cpp_path, get_pp_cpp_path, OPT_PP_CPP_PATH)
 OPT_DEFINE_TEXT(set_pp_m4_path, reset_pp_m4_path, get_pp_m4_path, OPT_PP_M4_PATH)
 
@@ -478,10 +464,9 @@ bool opt_trans_order_file(OptsHandler_ptr opts) { return get_trans_order_file(op
 
 OPT_DEFINE_INT_SET_GET(set_output_word_format, get_output_word_format, OPT_OUTPUT_WORD_FORMAT)
 
-OPT_DEFINE_BOOL(set_backward_comp, unset_backward_comp, opt_backward_comp,
-                OPT_BACKWARD_COMPATIBILITY)
-OPT_DEFINE_BOOL(set_type_checking_warning_on, unset_type_checking_warning_on,
-                opt_type_checking_warning_on, OPT_TYPE_CHECKING_WARNING_ON)
+OPT_DEFINE_BOOL(set_backward_comp, unset_backward_comp, opt_backward_comp, OPT_BACKWARD_COMPATIBILITY)
+OPT_DEFINE_BOOL(set_type_checking_warning_on, unset_type_checking_warning_on, opt_type_checking_warning_on,
+                OPT_TYPE_CHECKING_WARNING_ON)
 
 OPT_DEFINE_INT_SET_GET(set_verbose_level, get_verbose_level, OPT_VERBOSE_LEVEL)
 bool opt_verbose_level_eq(OptsHandler_ptr opts, int level) { return get_verbose_level(opts) == level; }
@@ -495,9 +480,7 @@ void set_pp_list(OptsHandler_ptr opts, const char* text, MarvoEnv_ptr env) {
   OptsHandler_set_option_value(opts, OPT_PP_LIST, kept);
   MMfree(kept);
 }
-const char* get_pp_list(OptsHandler_ptr opts) {
-  return OptsHandler_get_string_option_value(opts, OPT_PP_LIST);
-}
+const char* get_pp_list(OptsHandler_ptr opts) { return OptsHandler_get_string_option_value(opts, OPT_PP_LIST); }
 
 OPT_DEFINE_INT_SET_GET(set_shown_states_level, opt_shown_states_level, OPT_SHOWN_STATES)
 
@@ -508,52 +491,40 @@ OPT_DEFINE_BOOL(set_ignore_pslspec, unset_ignore_pslspec, opt_ignore_pslspec, OP
 OPT_DEFINE_BOOL(set_ignore_invar, unset_ignore_invar, opt_ignore_invar, OPT_IGNORE_INVAR)
 OPT_DEFINE_BOOL(set_check_fsm, unset_check_fsm, opt_check_fsm, OPT_CHECK_FSM)
 OPT_DEFINE_BOOL(set_forward_search, unset_forward_search, opt_forward_search, OPT_FORWARD_SEARCH)
-OPT_DEFINE_BOOL(set_ltl_tableau_forward_search, unset_ltl_tableau_forward_search,
-                opt_ltl_tableau_forward_search, OPT_LTL_TABLEAU_FORWARD_SEARCH)
-OPT_DEFINE_BOOL(set_print_reachable, unset_print_reachable, opt_print_reachable,
-                OPT_PRINT_REACHABLE)
-OPT_DEFINE_BOOL(set_enable_sexp2bdd_caching, unset_enable_sexp2bdd_caching,
-                opt_enable_sexp2bdd_caching, OPT_ENABLE_SEXP2BDD_CACHING)
+OPT_DEFINE_BOOL(set_ltl_tableau_forward_search, unset_ltl_tableau_forward_search, opt_ltl_tableau_forward_search,
+                OPT_LTL_TABLEAU_FORWARD_SEARCH)
+OPT_DEFINE_BOOL(set_print_reachable, unset_print_reachable, opt_print_reachable, OPT_PRINT_REACHABLE)
+OPT_DEFINE_BOOL(set_enable_sexp2bdd_caching, unset_enable_sexp2bdd_caching, opt_enable_sexp2bdd_caching,
+                OPT_ENABLE_SEXP2BDD_CACHING)
 OPT_DEFINE_BOOL(set_batch, unset_batch, opt_batch, OPT_BATCH)
-OPT_DEFINE_BOOL(set_ignore_init_file, unset_ignore_init_file, opt_ignore_init_file,
-                OPT_IGNORE_INIT_FILE)
-OPT_DEFINE_BOOL(set_list_properties, unset_list_properties, opt_list_properties,
-                OPT_LIST_PROPERTIES)
-OPT_DEFINE_BOOL(set_counter_examples, unset_counter_examples, opt_counter_examples,
-                OPT_COUNTER_EXAMPLES)
-OPT_DEFINE_BOOL(set_on_failure_script_quits, unset_on_failure_script_quits,
-                opt_on_failure_script_quits, OPT_ON_FAILURE_SCRIPT_QUITS)
-OPT_DEFINE_BOOL(set_write_order_dumps_bits, unset_write_order_dumps_bits,
-                opt_write_order_dumps_bits, OPT_WRITE_ORDER_DUMPS_BITS)
-OPT_DEFINE_BOOL(set_use_fair_states, unset_use_fair_states, opt_use_fair_states,
-                OPT_USE_FAIR_STATES)
+OPT_DEFINE_BOOL(set_ignore_init_file, unset_ignore_init_file, opt_ignore_init_file, OPT_IGNORE_INIT_FILE)
+OPT_DEFINE_BOOL(set_list_properties, unset_list_properties, opt_list_properties, OPT_LIST_PROPERTIES)
+OPT_DEFINE_BOOL(set_counter_examples, unset_counter_examples, opt_counter_examples, OPT_COUNTER_EXAMPLES)
+OPT_DEFINE_BOOL(set_on_failure_script_quits, unset_on_failure_script_quits, opt_on_failure_script_quits,
+                OPT_ON_FAILURE_SCRIPT_QUITS)
+OPT_DEFINE_BOOL(set_write_order_dumps_bits, unset_write_order_dumps_bits, opt_write_order_dumps_bits,
+                OPT_WRITE_ORDER_DUMPS_BITS)
+OPT_DEFINE_BOOL(set_use_fair_states, unset_use_fair_states, opt_use_fair_states, OPT_USE_FAIR_STATES)
 OPT_DEFINE_BOOL(set_use_reachable_states, unset_use_reachable_states, opt_use_reachable_states,
                 OPT_USE_REACHABLE_STATES)
 OPT_DEFINE_BOOL(set_rbc_inlining, unset_rbc_inlining, opt_rbc_inlining, OPT_RBC_INLINING)
-OPT_DEFINE_BOOL(set_rbc_inlining_lazy, unset_rbc_inlining_lazy, opt_rbc_inlining_lazy,
-                OPT_RBC_INLINING_LAZY)
+OPT_DEFINE_BOOL(set_rbc_inlining_lazy, unset_rbc_inlining_lazy, opt_rbc_inlining_lazy, OPT_RBC_INLINING_LAZY)
 OPT_DEFINE_BOOL(set_use_coi_size_sorting, unset_use_coi_size_sorting, opt_use_coi_size_sorting,
                 OPT_USE_COI_SIZE_SORTING)
-OPT_DEFINE_BOOL(set_keep_single_value_vars, unset_keep_single_value_vars,
-                opt_keep_single_value_vars, OPT_KEEP_SINGLE_VALUE_VARS)
+OPT_DEFINE_BOOL(set_keep_single_value_vars, unset_keep_single_value_vars, opt_keep_single_value_vars,
+                OPT_KEEP_SINGLE_VALUE_VARS)
 OPT_DEFINE_BOOL(set_reorder, unset_reorder, opt_reorder, OPT_ENABLE_REORDER)
-OPT_DEFINE_BOOL(set_dynamic_reorder, unset_dynamic_reorder, opt_dynamic_reorder,
-                OPT_DYNAMIC_REORDER)
+OPT_DEFINE_BOOL(set_dynamic_reorder, unset_dynamic_reorder, opt_dynamic_reorder, OPT_DYNAMIC_REORDER)
 
 void set_reorder_method(OptsHandler_ptr opts, int method) {
   OptsHandler_set_enum_option_value(opts, OPT_REORDER_METHOD, DynOrderTypeConvertToString(method));
 }
-int get_reorder_method(OptsHandler_ptr opts) {
-  return OptsHandler_get_int_option_value(opts, OPT_REORDER_METHOD);
-}
+int get_reorder_method(OptsHandler_ptr opts) { return OptsHandler_get_int_option_value(opts, OPT_REORDER_METHOD); }
 
 void set_partition_method(OptsHandler_ptr opts, int method) {
-  OptsHandler_set_enum_option_value(opts, OPT_PARTITION_METHOD,
-                                    enum_name(kPartitionMethods, method));
+  OptsHandler_set_enum_option_value(opts, OPT_PARTITION_METHOD, enum_name(kPartitionMethods, method));
 }
-int get_partition_method(OptsHandler_ptr opts) {
-  return OptsHandler_get_enum_option_value(opts, OPT_PARTITION_METHOD);
-}
+int get_partition_method(OptsHandler_ptr opts) { return OptsHandler_get_enum_option_value(opts, OPT_PARTITION_METHOD); }
 void set_monolithic(OptsHandler_ptr opts) { set_partition_method(opts, 0); }
 void set_conj_partitioning(OptsHandler_ptr opts) { set_partition_method(opts, 1); }
 void set_iwls95cp_partitioning(OptsHandler_ptr opts) { set_partition_method(opts, 2); }
@@ -569,8 +540,7 @@ OPT_DEFINE_INT_SET_GET(set_image_cluster_size, get_image_cluster_size, OPT_IMAGE
 OPT_DEFINE_RESET(reset_image_cluster_size, OPT_IMAGE_CLUSTER_SIZE)
 
 OPT_DEFINE_BOOL(set_ag_only, unset_ag_only, opt_ag_only, OPT_AG_ONLY_SEARCH)
-OPT_DEFINE_BOOL(set_cone_of_influence, unset_cone_of_influence, opt_cone_of_influence,
-                OPT_CONE_OF_INFLUENCE)
+OPT_DEFINE_BOOL(set_cone_of_influence, unset_cone_of_influence, opt_cone_of_influence, OPT_CONE_OF_INFLUENCE)
 
 void set_prop_print_method(OptsHandler_ptr opts, const char* name) {
   OptsHandler_set_enum_option_value(opts, OPT_PROP_PRINT_METHOD, name);
@@ -585,18 +555,13 @@ OPT_DEFINE_INT_SET_GET(set_prop_no, get_prop_no, OPT_PROP_NO)
 void set_sat_solver(OptsHandler_ptr opts, const char* name) {
   OptsHandler_set_option_value(opts, OPT_SAT_SOLVER, name);
 }
-const char* get_sat_solver(OptsHandler_ptr opts) {
-  return OptsHandler_get_string_option_value(opts, OPT_SAT_SOLVER);
-}
+const char* get_sat_solver(OptsHandler_ptr opts) { return OptsHandler_get_string_option_value(opts, OPT_SAT_SOLVER); }
 
-OPT_DEFINE_INT_SET_GET(set_default_trace_plugin, get_default_trace_plugin,
-                       OPT_DEFAULT_TRACE_PLUGIN)
+OPT_DEFINE_INT_SET_GET(set_default_trace_plugin, get_default_trace_plugin, OPT_DEFAULT_TRACE_PLUGIN)
 
-OPT_DEFINE_BOOL(set_iwls95_preorder, unset_iwls95_preorder, opt_iwls95_preorder,
-                OPT_IWLS95_PREORDER)
+OPT_DEFINE_BOOL(set_iwls95_preorder, unset_iwls95_preorder, opt_iwls95_preorder, OPT_IWLS95_PREORDER)
 OPT_DEFINE_BOOL(set_affinity, unset_affinity, opt_affinity, OPT_AFFINITY)
-OPT_DEFINE_BOOL(set_append_clusters, unset_append_clusters, opt_append_clusters,
-                OPT_APPEND_CLUSTERS)
+OPT_DEFINE_BOOL(set_append_clusters, unset_append_clusters, opt_append_clusters, OPT_APPEND_CLUSTERS)
 
 void set_traces_hiding_prefix(OptsHandler_ptr opts, const char* prefix) {
   OptsHandler_set_option_value(opts, OPT_TRACES_HIDING_PREFIX, prefix);
@@ -605,8 +570,8 @@ const char* opt_traces_hiding_prefix(OptsHandler_ptr opts) {
   return OptsHandler_get_string_option_value(opts, OPT_TRACES_HIDING_PREFIX);
 }
 
-OPT_DEFINE_BOOL(set_bdd_encoding_word_bits, unset_bdd_encoding_word_bits,
-                opt_bdd_encoding_word_bits, OPT_BDD_ENCODE_WORD_BITS)
+OPT_DEFINE_BOOL(set_bdd_encoding_word_bits, unset_bdd_encoding_word_bits, opt_bdd_encoding_word_bits,
+                OPT_BDD_ENCODE_WORD_BITS)
 OPT_DEFINE_RESET(reset_bdd_encoding_word_bits, OPT_BDD_ENCODE_WORD_BITS)
 
 void set_traces_regexp(OptsHandler_ptr opts, const char* regexp) {
@@ -626,9 +591,7 @@ bool opt_use_ansi_c_div_op(OptsHandler_ptr opts) {
 void set_vars_order_type(OptsHandler_ptr opts, int type) {
   OptsHandler_set_enum_option_value(opts, OPT_VARS_ORDER_TYPE, Enc_vars_ord_to_string(type));
 }
-int get_vars_order_type(OptsHandler_ptr opts) {
-  return OptsHandler_get_enum_option_value(opts, OPT_VARS_ORDER_TYPE);
-}
+int get_vars_order_type(OptsHandler_ptr opts) { return OptsHandler_get_enum_option_value(opts, OPT_VARS_ORDER_TYPE); }
 void set_bdd_static_order_heuristics(OptsHandler_ptr opts, int value) {
   OptsHandler_set_enum_option_value(opts, OPT_BDD_STATIC_ORDER_HEURISTICS,
                                     Enc_bdd_static_order_heuristics_to_string(value));
@@ -638,8 +601,7 @@ int get_bdd_static_order_heuristics(OptsHandler_ptr opts) {
 }
 
 void set_rbc2cnf_algorithm(OptsHandler_ptr opts, int algorithm) {
-  OptsHandler_set_enum_option_value(opts, OPT_RBC_RBC2CNF_ALGORITHM,
-                                    enum_name(kRbc2CnfAlgorithms, algorithm));
+  OptsHandler_set_enum_option_value(opts, OPT_RBC_RBC2CNF_ALGORITHM, enum_name(kRbc2CnfAlgorithms, algorithm));
 }
 OPT_DEFINE_RESET(unset_rbc2cnf_algorithm, OPT_RBC_RBC2CNF_ALGORITHM)
 int get_rbc2cnf_algorithm(OptsHandler_ptr opts) {
@@ -647,70 +609,59 @@ int get_rbc2cnf_algorithm(OptsHandler_ptr opts) {
 }
 
 OPT_DEFINE_BOOL(set_symb_inlining, unset_symb_inlining, opt_symb_inlining, OPT_SYMB_INLINING)
-OPT_DEFINE_BOOL(set_show_defines_in_traces, unset_show_defines_in_traces,
-                opt_show_defines_in_traces, OPT_SHOW_DEFINES_IN_TRACES)
-OPT_DEFINE_BOOL(set_show_defines_with_next, unset_show_defines_with_next,
-                opt_show_defines_with_next, OPT_SHOW_DEFINES_WITH_NEXT)
+OPT_DEFINE_BOOL(set_show_defines_in_traces, unset_show_defines_in_traces, opt_show_defines_in_traces,
+                OPT_SHOW_DEFINES_IN_TRACES)
+OPT_DEFINE_BOOL(set_show_defines_with_next, unset_show_defines_with_next, opt_show_defines_with_next,
+                OPT_SHOW_DEFINES_WITH_NEXT)
 
-#define OPT_DEFINE_NAMED_ENUM(set, get, as_string, to_string, option, table)             \
-  const char* to_string(int code) { return enum_name(table, code); }                      \
-  void set(OptsHandler_ptr opts, int code) {                                              \
-    OptsHandler_set_enum_option_value(opts, option, to_string(code));                     \
-  }                                                                                       \
-  int get(OptsHandler_ptr opts) { return OptsHandler_get_enum_option_value(opts, option); } \
+#define OPT_DEFINE_NAMED_ENUM(set, get, as_string, to_string, option, table)                                     \
+  const char* to_string(int code) { return enum_name(table, code); }                                             \
+  void set(OptsHandler_ptr opts, int code) { OptsHandler_set_enum_option_value(opts, option, to_string(code)); } \
+  int get(OptsHandler_ptr opts) { return OptsHandler_get_enum_option_value(opts, option); }                      \
   const char* as_string(OptsHandler_ptr opts) { return to_string(get(opts)); }
 
-OPT_DEFINE_NAMED_ENUM(set_check_invar_strategy, opt_check_invar_strategy,
-                      opt_check_invar_strategy_as_string, opt_check_invar_strategy_to_string,
-                      OPT_CHECK_INVAR_STRATEGY, kInvarStrategies)
+OPT_DEFINE_NAMED_ENUM(set_check_invar_strategy, opt_check_invar_strategy, opt_check_invar_strategy_as_string,
+                      opt_check_invar_strategy_to_string, OPT_CHECK_INVAR_STRATEGY, kInvarStrategies)
 OPT_DEFINE_NAMED_ENUM(set_check_invar_fb_heuristic, opt_check_invar_fb_heuristic,
-                      opt_check_invar_fb_heuristic_as_string,
-                      opt_check_invar_fb_heuristic_to_string, OPT_CHECK_INVAR_FB_HEURISTIC,
-                      kInvarFbHeuristics)
+                      opt_check_invar_fb_heuristic_as_string, opt_check_invar_fb_heuristic_to_string,
+                      OPT_CHECK_INVAR_FB_HEURISTIC, kInvarFbHeuristics)
 OPT_DEFINE_NAMED_ENUM(set_check_invar_bddbmc_heuristic, opt_check_invar_bddbmc_heuristic,
-                      opt_check_invar_bddbmc_heuristic_as_string,
-                      opt_check_invar_bddbmc_heuristic_to_string,
+                      opt_check_invar_bddbmc_heuristic_as_string, opt_check_invar_bddbmc_heuristic_to_string,
                       OPT_CHECK_INVAR_BDDBMC_HEURISTIC, kInvarBddBmcHeuristics)
-OPT_DEFINE_INT_SET_GET(set_check_invar_bddbmc_heuristic_threshold,
-                       opt_check_invar_bddbmc_heuristic_threshold,
+OPT_DEFINE_INT_SET_GET(set_check_invar_bddbmc_heuristic_threshold, opt_check_invar_bddbmc_heuristic_threshold,
                        OPT_CHECK_INVAR_BDDBMC_THRESHOLD)
 
-OPT_DEFINE_BOOL(opt_enable_daggifier, opt_disable_daggifier, opt_is_daggifier_enabled,
-                OPT_DAGGIFIER_ENABLED)
+OPT_DEFINE_BOOL(opt_enable_daggifier, opt_disable_daggifier, opt_is_daggifier_enabled, OPT_DAGGIFIER_ENABLED)
 OPT_DEFINE_INT_SET_GET(opt_set_daggifier_counter_threshold, opt_get_daggifier_counter_threshold,
                        OPT_DAGGIFIER_COUNTER_THRESHOLD)
 OPT_DEFINE_INT_SET_GET(opt_set_daggifier_depth_threshold, opt_get_daggifier_depth_threshold,
                        OPT_DAGGIFIER_DEPTH_THRESHOLD)
-OPT_DEFINE_BOOL(set_daggifier_statistics, unset_daggifier_statistics,
-                opt_get_daggifier_statistics, OPT_DAGGIFIER_STATISTICS)
+OPT_DEFINE_BOOL(set_daggifier_statistics, unset_daggifier_statistics, opt_get_daggifier_statistics,
+                OPT_DAGGIFIER_STATISTICS)
 
 void set_oreg_justice_emptiness_bdd_algorithm(OptsHandler_ptr opts, int algorithm) {
-  OptsHandler_set_enum_option_value(
-      opts, OPT_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM,
-      Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(algorithm));
+  OptsHandler_set_enum_option_value(opts, OPT_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM,
+                                    Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(algorithm));
 }
-OPT_DEFINE_RESET(reset_oreg_justice_emptiness_bdd_algorithm,
-                 OPT_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM)
+OPT_DEFINE_RESET(reset_oreg_justice_emptiness_bdd_algorithm, OPT_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM)
 int get_oreg_justice_emptiness_bdd_algorithm(OptsHandler_ptr opts) {
   return OptsHandler_get_enum_option_value(opts, OPT_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM);
 }
 
-OPT_DEFINE_BOOL(opt_disable_syntactic_checks, opt_enable_syntactic_checks,
-                opt_syntactic_checks_disabled, OPT_DISABLE_SYNTACTIC_CHECKS)
+OPT_DEFINE_BOOL(opt_disable_syntactic_checks, opt_enable_syntactic_checks, opt_syntactic_checks_disabled,
+                OPT_DISABLE_SYNTACTIC_CHECKS)
 OPT_DEFINE_BOOL(set_quiet_mode, unset_quiet_mode, opt_get_quiet_mode, OPT_QUIET_MODE)
 
-OPT_DEFINE_INT_SET_GET(set_default_simulation_steps, get_default_simulation_steps,
-                       OPT_DEFAULT_SIMULATION_STEPS)
+OPT_DEFINE_INT_SET_GET(set_default_simulation_steps, get_default_simulation_steps, OPT_DEFAULT_SIMULATION_STEPS)
 OPT_DEFINE_RESET(reset_default_simulation_steps, OPT_DEFAULT_SIMULATION_STEPS)
 
-#define OPT_DEFINE_BOOL_RESET(set, unset, get, option)                                    \
+#define OPT_DEFINE_BOOL_RESET(set, unset, get, option)                                      \
   void set(OptsHandler_ptr opts) { OptsHandler_set_bool_option_value(opts, option, true); } \
-  OPT_DEFINE_RESET(unset, option)                                                         \
+  OPT_DEFINE_RESET(unset, option)                                                           \
   bool get(OptsHandler_ptr opts) { return OptsHandler_get_bool_option_value(opts, option); }
 
-OPT_DEFINE_BOOL_RESET(set_ltl2duz_single_justice, unset_ltl2duz_single_justice,
-                      opt_ltl2duz_single_justice, OPT_LTL2DUZ_SINGLE_JUSTICE)
-OPT_DEFINE_BOOL_RESET(set_boolconv_uses_prednorm, unset_boolconv_uses_prednorm,
-                      opt_boolconv_uses_prednorm, OPT_BOOLCONV_USES_PREDNORM)
-OPT_DEFINE_BOOL_RESET(set_expand_wordarrays, unset_expand_wordarrays, opt_expand_wordarrays,
-                      OPT_EXPAND_WORDARRAYS)
+OPT_DEFINE_BOOL_RESET(set_ltl2duz_single_justice, unset_ltl2duz_single_justice, opt_ltl2duz_single_justice,
+                      OPT_LTL2DUZ_SINGLE_JUSTICE)
+OPT_DEFINE_BOOL_RESET(set_boolconv_uses_prednorm, unset_boolconv_uses_prednorm, opt_boolconv_uses_prednorm,
+                      OPT_BOOLCONV_USES_PREDNORM)
+OPT_DEFINE_BOOL_RESET(set_expand_wordarrays, unset_expand_wordarrays, opt_expand_wordarrays, OPT_EXPAND_WORDARRAYS)

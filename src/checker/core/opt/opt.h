@@ -116,13 +116,13 @@ int opt_get_integer(OptsHandler_ptr opts, const char* text);
 char* remove_non_existant_pps(OptsHandler_ptr opts, const char* text, MarvoEnv_ptr env);
 
 // ---- Accessors ---------------------------------------------------------------
-#define OPT_DECLARE_BOOL(set, unset, get)      \
-  void set(OptsHandler_ptr opts);              \
-  void unset(OptsHandler_ptr opts);            \
+#define OPT_DECLARE_BOOL(set, unset, get) \
+  void set(OptsHandler_ptr opts);         \
+  void unset(OptsHandler_ptr opts);       \
   bool get(OptsHandler_ptr opts);
-#define OPT_DECLARE_TEXT(set, reset, get)                \
-  void set(OptsHandler_ptr opts, const char* value);     \
-  void reset(OptsHandler_ptr opts);                      \
+#define OPT_DECLARE_TEXT(set, reset, get)            \
+  void set(OptsHandler_ptr opts, const char* value); \
+  void reset(OptsHandler_ptr opts);                  \
   const char* get(OptsHandler_ptr opts);
 
 OPT_DECLARE_TEXT(set_pgm_name, reset_pgm_name, get_pgm_name)
@@ -132,10 +132,8 @@ OPT_DECLARE_TEXT(set_input_file, reset_input_file, get_input_file)
 OPT_DECLARE_TEXT(set_input_order_file, reset_input_order_file, get_input_order_file)
 OPT_DECLARE_TEXT(set_output_order_file, reset_output_order_file, get_output_order_file)
 OPT_DECLARE_TEXT(set_trans_order_file, reset_trans_order_file, get_trans_order_file)
-OPT_DECLARE_TEXT(set_output_flatten_model_file, reset_output_flatten_model_file,
-                 get_output_flatten_model_file)
-OPT_DECLARE_TEXT(set_output_boolean_model_file, reset_output_boolean_model_file,
-                 get_output_boolean_model_file)
+OPT_DECLARE_TEXT(set_output_flatten_model_file, reset_output_flatten_model_file, get_output_flatten_model_file)
+OPT_DECLARE_TEXT(set_output_boolean_model_file, reset_output_boolean_model_file, get_output_boolean_model_file)
 OPT_DECLARE_TEXT(set_pp_cpp_path, reset_pp_cpp_path, get_pp_cpp_path)
 OPT_DECLARE_TEXT(set_pp_m4_path, reset_pp_m4_path, get_pp_m4_path)
 // True when the output order file is exactly "temp.ord".
@@ -147,8 +145,7 @@ void set_output_word_format(OptsHandler_ptr opts, int format);
 int get_output_word_format(OptsHandler_ptr opts);
 
 OPT_DECLARE_BOOL(set_backward_comp, unset_backward_comp, opt_backward_comp)
-OPT_DECLARE_BOOL(set_type_checking_warning_on, unset_type_checking_warning_on,
-                 opt_type_checking_warning_on)
+OPT_DECLARE_BOOL(set_type_checking_warning_on, unset_type_checking_warning_on, opt_type_checking_warning_on)
 
 void set_verbose_level(OptsHandler_ptr opts, int level);
 int get_verbose_level(OptsHandler_ptr opts);
@@ -172,26 +169,21 @@ OPT_DECLARE_BOOL(set_ignore_pslspec, unset_ignore_pslspec, opt_ignore_pslspec)
 OPT_DECLARE_BOOL(set_ignore_invar, unset_ignore_invar, opt_ignore_invar)
 OPT_DECLARE_BOOL(set_check_fsm, unset_check_fsm, opt_check_fsm)
 OPT_DECLARE_BOOL(set_forward_search, unset_forward_search, opt_forward_search)
-OPT_DECLARE_BOOL(set_ltl_tableau_forward_search, unset_ltl_tableau_forward_search,
-                 opt_ltl_tableau_forward_search)
+OPT_DECLARE_BOOL(set_ltl_tableau_forward_search, unset_ltl_tableau_forward_search, opt_ltl_tableau_forward_search)
 OPT_DECLARE_BOOL(set_print_reachable, unset_print_reachable, opt_print_reachable)
-OPT_DECLARE_BOOL(set_enable_sexp2bdd_caching, unset_enable_sexp2bdd_caching,
-                 opt_enable_sexp2bdd_caching)
+OPT_DECLARE_BOOL(set_enable_sexp2bdd_caching, unset_enable_sexp2bdd_caching, opt_enable_sexp2bdd_caching)
 OPT_DECLARE_BOOL(set_batch, unset_batch, opt_batch)
 OPT_DECLARE_BOOL(set_ignore_init_file, unset_ignore_init_file, opt_ignore_init_file)
 OPT_DECLARE_BOOL(set_list_properties, unset_list_properties, opt_list_properties)
 OPT_DECLARE_BOOL(set_counter_examples, unset_counter_examples, opt_counter_examples)
-OPT_DECLARE_BOOL(set_on_failure_script_quits, unset_on_failure_script_quits,
-                 opt_on_failure_script_quits)
-OPT_DECLARE_BOOL(set_write_order_dumps_bits, unset_write_order_dumps_bits,
-                 opt_write_order_dumps_bits)
+OPT_DECLARE_BOOL(set_on_failure_script_quits, unset_on_failure_script_quits, opt_on_failure_script_quits)
+OPT_DECLARE_BOOL(set_write_order_dumps_bits, unset_write_order_dumps_bits, opt_write_order_dumps_bits)
 OPT_DECLARE_BOOL(set_use_fair_states, unset_use_fair_states, opt_use_fair_states)
 OPT_DECLARE_BOOL(set_use_reachable_states, unset_use_reachable_states, opt_use_reachable_states)
 OPT_DECLARE_BOOL(set_rbc_inlining, unset_rbc_inlining, opt_rbc_inlining)
 OPT_DECLARE_BOOL(set_rbc_inlining_lazy, unset_rbc_inlining_lazy, opt_rbc_inlining_lazy)
 OPT_DECLARE_BOOL(set_use_coi_size_sorting, unset_use_coi_size_sorting, opt_use_coi_size_sorting)
-OPT_DECLARE_BOOL(set_keep_single_value_vars, unset_keep_single_value_vars,
-                 opt_keep_single_value_vars)
+OPT_DECLARE_BOOL(set_keep_single_value_vars, unset_keep_single_value_vars, opt_keep_single_value_vars)
 OPT_DECLARE_BOOL(set_reorder, unset_reorder, opt_reorder)
 OPT_DECLARE_BOOL(set_dynamic_reorder, unset_dynamic_reorder, opt_dynamic_reorder)
 
@@ -244,8 +236,7 @@ OPT_DECLARE_BOOL(set_append_clusters, unset_append_clusters, opt_append_clusters
 void set_traces_hiding_prefix(OptsHandler_ptr opts, const char* prefix);
 const char* opt_traces_hiding_prefix(OptsHandler_ptr opts);
 
-OPT_DECLARE_BOOL(set_bdd_encoding_word_bits, unset_bdd_encoding_word_bits,
-                 opt_bdd_encoding_word_bits)
+OPT_DECLARE_BOOL(set_bdd_encoding_word_bits, unset_bdd_encoding_word_bits, opt_bdd_encoding_word_bits)
 void reset_bdd_encoding_word_bits(OptsHandler_ptr opts);
 
 void set_traces_regexp(OptsHandler_ptr opts, const char* regexp);
@@ -265,10 +256,8 @@ void unset_rbc2cnf_algorithm(OptsHandler_ptr opts);
 int get_rbc2cnf_algorithm(OptsHandler_ptr opts);
 
 OPT_DECLARE_BOOL(set_symb_inlining, unset_symb_inlining, opt_symb_inlining)
-OPT_DECLARE_BOOL(set_show_defines_in_traces, unset_show_defines_in_traces,
-                 opt_show_defines_in_traces)
-OPT_DECLARE_BOOL(set_show_defines_with_next, unset_show_defines_with_next,
-                 opt_show_defines_with_next)
+OPT_DECLARE_BOOL(set_show_defines_in_traces, unset_show_defines_in_traces, opt_show_defines_in_traces)
+OPT_DECLARE_BOOL(set_show_defines_with_next, unset_show_defines_with_next, opt_show_defines_with_next)
 
 // Invariant checking: 0 forward, 1 backward, 2 forward-backward, 3 bdd-bmc.
 void set_check_invar_strategy(OptsHandler_ptr opts, int strategy);
@@ -316,10 +305,8 @@ void set_default_simulation_steps(OptsHandler_ptr opts, int steps);
 void reset_default_simulation_steps(OptsHandler_ptr opts);
 int get_default_simulation_steps(OptsHandler_ptr opts);
 
-OPT_DECLARE_BOOL(set_ltl2duz_single_justice, unset_ltl2duz_single_justice,
-                 opt_ltl2duz_single_justice)
-OPT_DECLARE_BOOL(set_boolconv_uses_prednorm, unset_boolconv_uses_prednorm,
-                 opt_boolconv_uses_prednorm)
+OPT_DECLARE_BOOL(set_ltl2duz_single_justice, unset_ltl2duz_single_justice, opt_ltl2duz_single_justice)
+OPT_DECLARE_BOOL(set_boolconv_uses_prednorm, unset_boolconv_uses_prednorm, opt_boolconv_uses_prednorm)
 OPT_DECLARE_BOOL(set_expand_wordarrays, unset_expand_wordarrays, opt_expand_wordarrays)
 
 #undef OPT_DECLARE_BOOL

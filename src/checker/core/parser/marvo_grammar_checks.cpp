@@ -18,13 +18,9 @@ namespace {
 
 MarvoEnv_ptr env() { return __marvo_parser_env__; }
 NodeMgr_ptr nodes() { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env(), ENV_NODE_MGR)); }
-OptsHandler_ptr options() {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env(), ENV_OPTS_HANDLER));
-}
+OptsHandler_ptr options() { return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env(), ENV_OPTS_HANDLER)); }
 ErrorMgr_ptr errors() { return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env(), ENV_ERROR_MANAGER)); }
-StreamMgr_ptr streams() {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env(), ENV_STREAM_MANAGER));
-}
+StreamMgr_ptr streams() { return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env(), ENV_STREAM_MANAGER)); }
 UStringMgr_ptr strings() { return static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env(), ENV_STRING_MGR)); }
 
 bool option_on(const char* name) {
@@ -69,26 +65,75 @@ bool check(node_ptr n, int mask) {
   if (n == Nil) return true;
   const int kind = node_get_type(n);
   switch (kind) {
-    case FAILURE: case ARRAY: case TWODOTS: case FALSE: case TRUE: case SELF: case ATOM:
-    case NUMBER: case DOT: case BIT_SELECTION: case UWCONST: case SWCONST: case NFUNCTION:
-    case COUNT: case ITYPE: case TIME: case MATH_PI: case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+    case FAILURE:
+    case ARRAY:
+    case TWODOTS:
+    case FALSE:
+    case TRUE:
+    case SELF:
+    case ATOM:
+    case NUMBER:
+    case DOT:
+    case BIT_SELECTION:
+    case UWCONST:
+    case SWCONST:
+    case NFUNCTION:
+    case COUNT:
+    case ITYPE:
+    case TIME:
+    case MATH_PI:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
       return true;
 
-    case NOT: case UMINUS: case FLOOR: case MATH_SIN: case MATH_COS: case MATH_TAN: case MATH_LN:
-    case MATH_EXP: case MATH_ASIN: case MATH_ACOS: case MATH_ATAN: case MATH_SQRT:
+    case NOT:
+    case UMINUS:
+    case FLOOR:
+    case MATH_SIN:
+    case MATH_COS:
+    case MATH_TAN:
+    case MATH_LN:
+    case MATH_EXP:
+    case MATH_ASIN:
+    case MATH_ACOS:
+    case MATH_ATAN:
+    case MATH_SQRT:
       return check(car(n), mask);
 
-    case AND: case OR: case XOR: case XNOR: case IFF: case IMPLIES:
+    case AND:
+    case OR:
+    case XOR:
+    case XNOR:
+    case IFF:
+    case IMPLIES:
       return check(car(n), mask) && check(cdr(n), mask);
 
-    case CASE: case COLON: case IFTHENELSE: case LSHIFT: case RSHIFT: case LROTATE: case RROTATE:
-    case CONCATENATION: case EXTEND: case WAREAD: case WAWRITE: case WRESIZE: case CONST_ARRAY:
+    case CASE:
+    case COLON:
+    case IFTHENELSE:
+    case LSHIFT:
+    case RSHIFT:
+    case LROTATE:
+    case RROTATE:
+    case CONCATENATION:
+    case EXTEND:
+    case WAREAD:
+    case WAWRITE:
+    case WRESIZE:
+    case CONST_ARRAY:
     case CAST_TO_UNSIGNED_WORD:
       return check(car(n), data_mask(mask)) && check(cdr(n), data_mask(mask));
 
-    case CAST_BOOL: case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED: case WSIZEOF:
-    case CAST_TOINT: case TYPEOF:
+    case CAST_BOOL:
+    case CAST_WORD1:
+    case CAST_SIGNED:
+    case CAST_UNSIGNED:
+    case WSIZEOF:
+    case CAST_TOINT:
+    case TYPEOF:
       return check(car(n), data_mask(mask));
 
     case MATH_POW:
@@ -98,25 +143,45 @@ bool check(node_ptr n, int mask) {
       if (!(mask & (2 | 8))) return reject(n, "unexpected 'next' operator");
       return check(car(n), mask & ~(2 | 8));
 
-    case EX: case AX: case EF: case AF: case EG: case AG: case EBF: case EBG: case ABF: case ABG:
-    case EBU: case ABU:
+    case EX:
+    case AX:
+    case EF:
+    case AF:
+    case EG:
+    case AG:
+    case EBF:
+    case EBG:
+    case ABF:
+    case ABG:
+    case EBU:
+    case ABU:
       if (!(mask & 16)) return reject(n, "unexpected CTL operator");
       return check(car(n), mask);
 
-    case EU: case AU:
+    case EU:
+    case AU:
       if (!(mask & 16)) return reject(n, "unexpected CTL operator");
       return check(car(n), mask) && check(cdr(n), mask);
 
-    case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case OP_PREC: case OP_NOTPRECNOT:
-    case OP_HISTORICAL: case OP_ONCE: case X_TILDE: case Y_TILDE:
+    case OP_NEXT:
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case OP_PREC:
+    case OP_NOTPRECNOT:
+    case OP_HISTORICAL:
+    case OP_ONCE:
+    case X_TILDE:
+    case Y_TILDE:
       if (!(mask & (8 | 32))) return reject(n, "unexpected LTL operator (1)");
       return check(car(n), mask);
 
-    case UNTIL: case SINCE:
+    case UNTIL:
+    case SINCE:
       if (!(mask & (8 | 32))) return reject(n, "unexpected LTL operator (2)");
       return check(car(n), mask) && check(cdr(n), mask);
 
-    case BOUNDED_U: case BOUNDED_S:
+    case BOUNDED_U:
+    case BOUNDED_S:
       if (!(mask & (8 | 32))) return reject(n, "unexpected LTL operator (2)");
       return check(car(car(n)), mask) && check(cdr(car(n)), mask);
 
@@ -169,8 +234,7 @@ void set_time_domain(node_ptr atom) {
   } else if (std::strcmp(text, "continuous") == 0) {
     type = 3;
   } else {
-    marvo_yyerror_lined("Unknown time domain (valid values are: none, discrete, continuous)",
-                        node_get_lineno(atom));
+    marvo_yyerror_lined("Unknown time domain (valid values are: none, discrete, continuous)", node_get_lineno(atom));
     ErrorMgr_start_parsing_err(errors());
     ErrorMgr_finish_parsing_err(errors());
   }
@@ -179,15 +243,19 @@ void set_time_domain(node_ptr atom) {
   if (type == 1) {
     if (!timed) return;
     ErrorMgr_start_parsing_err(errors());
-    StreamMgr_print_error(streams(), "\nThe current model is untimed but command line option -time has been specified.\n");
+    StreamMgr_print_error(streams(),
+                          "\nThe current model is untimed but command line option -time has been specified.\n");
     StreamMgr_print_error(streams(), "To use -time, either @TIME_DOMAIN continuous or @TIME_DOMAIN discrete\n");
     StreamMgr_print_error(streams(), "shall be specified at the beginning of the input file.");
     ErrorMgr_finish_parsing_err(errors());
   }
   if (timed) return;
   ErrorMgr_start_parsing_err(errors());
-  StreamMgr_print_error(streams(), "\nThe current model is untimed since no command line option -time has been specified.\n");
-  StreamMgr_print_error(streams(), "Either remove @TIME_DOMAIN or change the @TIME_DOMAIN to none or specify the -time command line option.");
+  StreamMgr_print_error(streams(),
+                        "\nThe current model is untimed since no command line option -time has been specified.\n");
+  StreamMgr_print_error(
+      streams(),
+      "Either remove @TIME_DOMAIN or change the @TIME_DOMAIN to none or specify the -time command line option.");
   ErrorMgr_finish_parsing_err(errors());
 }
 
@@ -198,13 +266,12 @@ node_ptr marvo_make_pred(node_ptr expression, node_ptr name, node_ptr index, int
     char* text = sprint_node(printer, expression);
     std::string quoted = std::string("\"") + text + "\"";
     MMfree(text);
-    node_ptr atom = NodeMgr_find_node(
-        nm, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings(), quoted.c_str())), Nil);
+    node_ptr atom =
+        NodeMgr_find_node(nm, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings(), quoted.c_str())), Nil);
     name = NodeMgr_find_node(nm, DOT, Nil, atom);
   }
   if (index == Nil) index = NodeMgr_new_lined_node(nm, NUMBER, NODE_FROM_INT(0), Nil, line);
-  return NodeMgr_new_lined_node(nm, PRED, NodeMgr_new_lined_node(nm, EQDEF, name, expression, line),
-                                index, line);
+  return NodeMgr_new_lined_node(nm, PRED, NodeMgr_new_lined_node(nm, EQDEF, name, expression, line), index, line);
 }
 
 node_ptr Parser_make_case_item(MarvoEnv_ptr env, bool* warned, node_ptr cond, node_ptr value, int line) {
@@ -212,7 +279,8 @@ node_ptr Parser_make_case_item(MarvoEnv_ptr env, bool* warned, node_ptr cond, no
   auto* opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
   if (opts != nullptr && opt_backward_comp(opts) && cond != Nil && node_get_type(cond) == NUMBER &&
       node_get_int(cond) == 1) {
-    std::FILE* err = StreamMgr_get_error_stream(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)));
+    std::FILE* err =
+        StreamMgr_get_error_stream(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)));
     if (!*warned) {
       *warned = true;
       std::fprintf(err, "\nWARNING *** Option backward_compatibility (-old) is deprecate ***\n");

@@ -44,8 +44,8 @@ int Parser_ReadDUZFromFile(MarvoEnv_ptr env, const char* filename);
 // prints the recorded syntax errors and marks the model as read; a syntax
 // error ends the operation with status 1.
 int Parser_read_model(MarvoEnv_ptr env, const char* filename);
-int Parser_ReadCmdFromString(MarvoEnv_ptr env, int argc, const char** argv, const char* head,
-                             const char* tail, node_ptr* tree);
+int Parser_ReadCmdFromString(MarvoEnv_ptr env, int argc, const char** argv, const char* head, const char* tail,
+                             node_ptr* tree);
 int Parser_ReadSimpExprFromString(MarvoEnv_ptr env, const char* text, node_ptr* tree);
 int Parser_ReadNextExprFromString(MarvoEnv_ptr env, const char* text, node_ptr* tree);
 int Parser_ReadTypeFromString(MarvoEnv_ptr env, const char* text, node_ptr* tree);
@@ -60,8 +60,7 @@ int Parser_read_psl_from_file(MarvoEnv_ptr env, const char* filename, node_ptr* 
 node_ptr Parser_get_parsed_tree();
 
 // ---- Syntax errors -----------------------------------------------------------------
-void parser_add_syntax_error(MarvoEnv_ptr env, const char* filename, int line, const char* token,
-                             const char* message);
+void parser_add_syntax_error(MarvoEnv_ptr env, const char* filename, int line, const char* token, const char* message);
 // The recorded errors in the order they were found (null when none).
 node_ptr Parser_get_syntax_errors_list(MarvoEnv_ptr env);
 // Splits one error; any output may be null.

@@ -54,5 +54,4 @@ node_ptr marvo_make_pred(node_ptr expression, node_ptr name, node_ptr index, int
 // a condition "1" becomes TRUE, with a deprecation warning.
 node_ptr parser_case_item(node_ptr cond, node_ptr value, int line);
 
-
 #endif

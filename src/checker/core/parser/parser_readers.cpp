@@ -53,9 +53,7 @@ OptsHandler_ptr opts_of(MarvoEnv_ptr env) {
 StreamMgr_ptr streams_of(MarvoEnv_ptr env) {
   return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
 }
-NodeMgr_ptr nodes_of(MarvoEnv_ptr env) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
-}
+NodeMgr_ptr nodes_of(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
 
 void log_at(MarvoEnv_ptr env, int above, const char* fmt, const char* arg) {
   OptsHandler_ptr opts = opts_of(env);
@@ -280,8 +278,8 @@ int Parser_read_model(MarvoEnv_ptr env, const char* filename) {
   return 0;
 }
 
-int Parser_ReadCmdFromString(MarvoEnv_ptr env, int argc, const char** argv, const char* head,
-                             const char* tail, node_ptr* tree) {
+int Parser_ReadCmdFromString(MarvoEnv_ptr env, int argc, const char** argv, const char* head, const char* tail,
+                             node_ptr* tree) {
   std::vector<char> buf = command_buffer(argc, argv, head, tail);
   OptsHandler_ptr opts = opts_of(env);
   if (opts != nullptr && opt_verbose_level_gt(opts, 3)) {
@@ -334,9 +332,7 @@ int Parser_ReadNextExprFromFile(MarvoEnv_ptr env, const char* filename, node_ptr
   return Parser_ReadCmdFromFile(env, filename, tree);
 }
 
-int Parser_ReadLtlExprFromFile(MarvoEnv_ptr env, const char* filename) {
-  return read_from_file(env, filename, 2);
-}
+int Parser_ReadLtlExprFromFile(MarvoEnv_ptr env, const char* filename) { return read_from_file(env, filename, 2); }
 
 int Parser_read_psl_from_string(MarvoEnv_ptr env, int argc, const char** argv, node_ptr* tree) {
   __marvo_parser_env__ = env;
@@ -417,8 +413,7 @@ int Parser_read_psl_from_file(MarvoEnv_ptr env, const char* filename, node_ptr* 
 
 // ---- Syntax errors -----------------------------------------------------------------
 
-void parser_add_syntax_error(MarvoEnv_ptr env, const char* filename, int line, const char* token,
-                             const char* message) {
+void parser_add_syntax_error(MarvoEnv_ptr env, const char* filename, int line, const char* token, const char* message) {
   NodeMgr_ptr nm = nodes_of(env);
   auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
   node_ptr file = filename != nullptr ? reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, filename)) : Nil;
@@ -509,9 +504,7 @@ int Parser_skip_multiline_comment(ParserReadChar read_char) {
   }
 }
 
-void Parser_warn_unterminated_comment() {
-  std::printf("\n Warning: There is no terminator for multiline comment!\n");
-}
+void Parser_warn_unterminated_comment() { std::printf("\n Warning: There is no terminator for multiline comment!\n"); }
 
 int Parser_skip_one_line_comment(ParserReadChar read_char) {
   for (;;) {

@@ -103,8 +103,7 @@ bool readable(const char* name) {
 
 }  // namespace
 
-ParserPreprocessorChain::ParserPreprocessorChain(MarvoEnv_ptr env, const char* filename,
-                                                 const Reader& reader)
+ParserPreprocessorChain::ParserPreprocessorChain(MarvoEnv_ptr env, const char* filename, const Reader& reader)
     : env_(env), reader_(reader) {
   if (filename != nullptr) filename_ = filename;
 }
@@ -151,8 +150,7 @@ std::FILE* ParserPreprocessorChain::start(const char* pp_list) {
     if (i + 1 < names.size()) {
       auto next = std::make_unique<UtilsTempFile>(dir.empty() ? nullptr : dir.c_str(), "MarvoXXXXXX");
       if (!next->ok()) {
-        ErrorMgr_rpterr(errmgr,
-                        "Unable to generate unique temporary file. (Previously generated temporary file: %s)\n",
+        ErrorMgr_rpterr(errmgr, "Unable to generate unique temporary file. (Previously generated temporary file: %s)\n",
                         input != nullptr ? input : "(null)");
       }
       pid_t pid = spawn(argv, fileno(next->file()), -1);

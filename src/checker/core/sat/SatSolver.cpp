@@ -18,9 +18,7 @@ bool verbose(SatSolver_ptr self) {
   return opts != nullptr && opt_verbose_level_gt(opts, 0);
 }
 
-Logger_ptr logger(SatSolver_ptr self) {
-  return static_cast<Logger_ptr>(MarvoEnv_get_value(env_of(self), ENV_LOGGER));
-}
+Logger_ptr logger(SatSolver_ptr self) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env_of(self), ENV_LOGGER)); }
 
 // Defaults of the slots: only a concrete solver provides them.
 void no_add(const SatSolver_ptr, const Be_Cnf_ptr, SatGroup) { error_unreachable_code(); }
@@ -33,9 +31,7 @@ void no_random(SatSolver_ptr, double) { error_unreachable_code(); }
 void no_set_mode(SatSolver_ptr, SatPolarityMode) { error_unreachable_code(); }
 SatPolarityMode no_get_mode(const SatSolver_ptr) { error_unreachable_code(); }
 SatGroup no_group(const SatSolver_ptr) { error_unreachable_code(); }
-SatItpTerm no_itp(const SatSolver_ptr, int, SatGroup*, const SatItpCallbacks*, void*) {
-  error_unreachable_code();
-}
+SatItpTerm no_itp(const SatSolver_ptr, int, SatGroup*, const SatItpCallbacks*, void*) { error_unreachable_code(); }
 SatGroup no_inc_group(const SatIncSolver_ptr) { error_unreachable_code(); }
 void no_inc_destroy(const SatIncSolver_ptr, SatGroup) { error_unreachable_code(); }
 SatSolveResult no_inc_solve(const SatIncSolver_ptr, const Olist_ptr) { error_unreachable_code(); }
@@ -201,12 +197,8 @@ Slist_ptr SatSolver_get_conflicts(SatSolver_ptr self) {
 int SatSolver_get_cnf_var(SatSolver_ptr self, int var) { return self->get_cnf_var(self, var); }
 std::int64_t SatSolver_get_last_solving_time(SatSolver_ptr self) { return self->solving_time; }
 void SatSolver_set_random_mode(SatSolver_ptr self, double seed) { self->set_random_mode(self, seed); }
-void SatSolver_set_polarity_mode(SatSolver_ptr self, SatPolarityMode mode) {
-  self->set_polarity_mode(self, mode);
-}
-SatPolarityMode SatSolver_get_polarity_mode(SatSolver_ptr self) {
-  return self->get_polarity_mode(self);
-}
+void SatSolver_set_polarity_mode(SatSolver_ptr self, SatPolarityMode mode) { self->set_polarity_mode(self, mode); }
+SatPolarityMode SatSolver_get_polarity_mode(SatSolver_ptr self) { return self->get_polarity_mode(self); }
 SatGroup SatSolver_curr_itp_group(SatSolver_ptr self) { return self->curr_itp_group(self); }
 
 SatGroup SatSolver_new_itp_group(SatSolver_ptr self) {

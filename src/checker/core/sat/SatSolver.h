@@ -26,12 +26,7 @@ enum SatSolveResult {
   SAT_RESULT_UNSAT = 3
 };
 
-enum SatPolarityMode {
-  SAT_POLARITY_TRUE = 0,
-  SAT_POLARITY_FALSE = 1,
-  SAT_POLARITY_PHASE = 2,
-  SAT_POLARITY_RANDOM = 3
-};
+enum SatPolarityMode { SAT_POLARITY_TRUE = 0, SAT_POLARITY_FALSE = 1, SAT_POLARITY_PHASE = 2, SAT_POLARITY_RANDOM = 3 };
 
 // Term constructors of interpolants; each gets the caller's datum last.
 typedef void* SatItpTerm;

@@ -19,8 +19,8 @@ typedef void (*SatSolver_set_polarity_mode_fn)(SatSolver_ptr, SatPolarityMode);
 typedef SatPolarityMode (*SatSolver_get_polarity_mode_fn)(const SatSolver_ptr);
 typedef SatGroup (*SatSolver_curr_itp_group_fn)(const SatSolver_ptr);
 typedef SatGroup (*SatSolver_new_itp_group_fn)(const SatSolver_ptr);
-typedef SatItpTerm (*SatSolver_extract_interpolant_fn)(const SatSolver_ptr, int, SatGroup*,
-                                                       const SatItpCallbacks*, void*);
+typedef SatItpTerm (*SatSolver_extract_interpolant_fn)(const SatSolver_ptr, int, SatGroup*, const SatItpCallbacks*,
+                                                       void*);
 
 struct SatSolver_TAG {
   EnvObject_TAG parent;

@@ -28,19 +28,19 @@ Talk talk(MarvoEnv_ptr env) {
 SatTinsat_ptr create(MarvoEnv_ptr env, const char* name, bool inc, bool proof) {
   Talk t = talk(env);
   if (t.on) {
-    Logger_log(t.log, inc ? "Creating an incremental SAT solver instance '%s'...\n"
-                          : "Creating a SAT solver instance '%s' ...\n",
-               name);
+    Logger_log(
+        t.log,
+        inc ? "Creating an incremental SAT solver instance '%s'...\n" : "Creating a SAT solver instance '%s' ...\n",
+        name);
   }
   SatTinsat_ptr solver = nullptr;
-  if (name != nullptr && Utils_strcasecmp(name, "ZChaff") != 0 &&
-      Utils_strcasecmp(name, "TinSat") == 0) {
+  if (name != nullptr && Utils_strcasecmp(name, "ZChaff") != 0 && Utils_strcasecmp(name, "TinSat") == 0) {
     solver = SatTinsat_create(env, "TinSat", proof);
   }
   if (t.on) {
     if (solver != nullptr) {
-      Logger_log(t.log, inc ? "Created an incremental SAT solver instance '%s'\n"
-                            : "Created an SAT solver instance '%s'\n",
+      Logger_log(t.log,
+                 inc ? "Created an incremental SAT solver instance '%s'\n" : "Created an SAT solver instance '%s'\n",
                  name);
     } else {
       Logger_log(t.log, "Failed: '%s' is not available\n", name != nullptr ? name : "");

@@ -10,7 +10,7 @@
 #include "checker/core/node/node.h"
 
 struct Set_TAG {
-  NodeList_ptr list;   // members in insertion order; null until the first one
+  NodeList_ptr list;     // members in insertion order; null until the first one
   std::intptr_t shares;  // 0 when not frozen, else the number of holders
 };
 
@@ -86,9 +86,7 @@ void set_pkg_quit(MarvoEnv_ptr) {
 
 Set_t Set_MakeEmpty() { return nullptr; }
 
-Set_t Set_MakeSingleton(Set_Element_t value) {
-  return new_set(NodeList_create_from_element(value));
-}
+Set_t Set_MakeSingleton(Set_Element_t value) { return new_set(NodeList_create_from_element(value)); }
 
 Set_t Set_Make(node_ptr list) {
   Set_t set = Set_MakeEmpty();
@@ -96,9 +94,7 @@ Set_t Set_Make(node_ptr list) {
   return set;
 }
 
-Set_t Set_MakeFromUnion(NodeMgr_ptr nodemgr, node_ptr expr) {
-  return add_from_union(nodemgr, Set_MakeEmpty(), expr);
-}
+Set_t Set_MakeFromUnion(NodeMgr_ptr nodemgr, node_ptr expr) { return add_from_union(nodemgr, Set_MakeEmpty(), expr); }
 
 Set_t Set_Copy(Set_t set) {
   if (set == nullptr) return nullptr;
@@ -210,8 +206,7 @@ bool Set_Contains(Set_t set, Set_t other) {
 bool Set_IsSingleton(Set_t set) { return Set_GiveCardinality(set) == 1; }
 
 bool Set_Equals(Set_t set, Set_t other) {
-  return set == other ||
-         (Set_GiveCardinality(set) == Set_GiveCardinality(other) && Set_Contains(set, other));
+  return set == other || (Set_GiveCardinality(set) == Set_GiveCardinality(other) && Set_Contains(set, other));
 }
 
 bool Set_Intersects(Set_t set, Set_t other) {
@@ -233,9 +228,7 @@ Set_Iterator_t Set_GetNextIter(Set_Iterator_t iter) { return ListIter_get_next(i
 
 bool Set_IsEndIter(Set_Iterator_t iter) { return ListIter_is_end(iter); }
 
-Set_Element_t Set_GetMember(Set_t set, Set_Iterator_t iter) {
-  return NodeList_get_elem_at(set->list, iter);
-}
+Set_Element_t Set_GetMember(Set_t set, Set_Iterator_t iter) { return NodeList_get_elem_at(set->list, iter); }
 
 Set_t Set_GetRest(Set_t set, Set_Iterator_t iter) {
   Set_t rest = Set_MakeEmpty();

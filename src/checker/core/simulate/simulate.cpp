@@ -44,9 +44,7 @@ OptsHandler_ptr opts_of(MarvoEnv_ptr env) {
   return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
 }
 NodeMgr_ptr nodes_of(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
-TraceMgr_ptr traces_of(MarvoEnv_ptr env) {
-  return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
-}
+TraceMgr_ptr traces_of(MarvoEnv_ptr env) { return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)); }
 BddEnc_ptr enc_of(MarvoEnv_ptr env) { return static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER)); }
 SexpFsm_ptr sexp_of(MarvoEnv_ptr env) { return static_cast<SexpFsm_ptr>(MarvoEnv_get_value(env, ENV_SEXP_FSM)); }
 SimulateState_ptr sim_state_of(MarvoEnv_ptr env) {
@@ -107,8 +105,16 @@ bool has_next(node_ptr e) {
   if (e == Nil) return false;
   if (node_get_type(e) == NEXT) return true;
   switch (node_get_type(e)) {
-    case ATOM: case NUMBER: case TRUE: case FALSE: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
-    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case BIT:
+    case ATOM:
+    case NUMBER:
+    case TRUE:
+    case FALSE:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+    case BIT:
       return false;
     default:
       return has_next(car(e)) || has_next(cdr(e));
@@ -146,8 +152,7 @@ void print_state(BddEnc_ptr enc, NodeList_ptr symbols, bdd_handle state, bool ch
 void print_sexp_state(MarvoEnv_ptr env, bdd_handle state) {
   StreamMgr_ptr streams = streams_of(env);
   StreamMgr_inc_indent_size(streams);
-  print_state(enc_of(env), SexpFsm_get_symbols_list(sexp_of(env)), state, true,
-              StreamMgr_get_output_stream(streams));
+  print_state(enc_of(env), SexpFsm_get_symbols_list(sexp_of(env)), state, true, StreamMgr_get_output_stream(streams));
   StreamMgr_dec_indent_size(streams);
 }
 
@@ -315,9 +320,7 @@ bdd_handle SimulateTransSet_get_from_state(SimulateTransSet_ptr self) {
   return self->from_state != nullptr ? bdd_dup(self->from_state) : nullptr;
 }
 int SimulateTransSet_get_next_state_num(SimulateTransSet_ptr self) { return self->next_states_num; }
-bdd_handle SimulateTransSet_get_next_state(SimulateTransSet_ptr self, int i) {
-  return bdd_dup(self->next_states[i]);
-}
+bdd_handle SimulateTransSet_get_next_state(SimulateTransSet_ptr self, int i) { return bdd_dup(self->next_states[i]); }
 int SimulateTransSet_get_inputs_num_at_state(SimulateTransSet_ptr self, int i) {
   return self->inputs_num.empty() ? 0 : self->inputs_num[i];
 }
@@ -403,8 +406,8 @@ int SimulateTransSet_print(SimulateTransSet_ptr self, bool changes_only, std::FI
 
 // ---- Constraints from text -------------------------------------------------------
 
-bdd_handle simulate_get_constraint_from_string(MarvoEnv_ptr env, const char* text, BddEnc_ptr enc,
-                                               bool allow_inputs, bool allow_next) {
+bdd_handle simulate_get_constraint_from_string(MarvoEnv_ptr env, const char* text, BddEnc_ptr enc, bool allow_inputs,
+                                               bool allow_next) {
   OptsHandler_ptr opts = opts_of(env);
   StreamMgr_ptr streams = streams_of(env);
   static const char* const kNotSimple = "Parsing error: constraints must be \"simple expressions\".\n";
@@ -428,7 +431,8 @@ bdd_handle simulate_get_constraint_from_string(MarvoEnv_ptr env, const char* tex
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
   ErrorMgr_ptr errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
   bool typed = false;
-  if (!ErrorMgr_protect(errmgr, [&] { typed = TypeChecker_is_expression_wellformed(SymbTable_get_type_checker(st), expr, Nil); }) ||
+  if (!ErrorMgr_protect(
+          errmgr, [&] { typed = TypeChecker_is_expression_wellformed(SymbTable_get_type_checker(st), expr, Nil); }) ||
       !typed) {
     return nullptr;
   }
@@ -577,8 +581,7 @@ void Simulate_ChooseOneStateInput(MarvoEnv_ptr env, BddFsm_ptr fsm, bdd_handle f
   }
 }
 
-bdd_handle Simulate_ChooseOneState(MarvoEnv_ptr env, BddFsm_ptr fsm, bdd_handle states, int mode,
-                                   bool display_all) {
+bdd_handle Simulate_ChooseOneState(MarvoEnv_ptr env, BddFsm_ptr fsm, bdd_handle states, int mode, bool display_all) {
   bdd_handle input = nullptr;
   bdd_handle state = nullptr;
   Simulate_ChooseOneStateInput(env, fsm, nullptr, states, mode, display_all, &input, &state);
@@ -608,9 +611,9 @@ node_ptr Simulate_MultipleSteps(MarvoEnv_ptr env, BddFsm_ptr fsm, bdd_handle con
                                : "********  Interactive mode Simulation step %d  *********\n";
       StreamMgr_print_error(streams, banner, step);
     }
-    Held step_constraint(dd, constraint == nullptr   ? bdd_true(dd)
-                             : on_next               ? BddEnc_state_var_to_next_state_var(enc, constraint)
-                                                     : bdd_dup(constraint));
+    Held step_constraint(dd, constraint == nullptr ? bdd_true(dd)
+                             : on_next             ? BddEnc_state_var_to_next_state_var(enc, constraint)
+                                                   : bdd_dup(constraint));
     Held next(dd, BddFsm_get_constrained_forward_image(fsm, s, step_constraint.get()));
     bdd_and_accumulate(dd, next.ptr(), mask.get());
     if (bdd_is_false(dd, next.get())) {
@@ -654,8 +657,8 @@ int Simulate_simulate(MarvoEnv_ptr env, bool on_next, int mode, int steps, bool 
   node_ptr path = Simulate_MultipleSteps(env, fsm, constraint, on_next, mode, steps, display_all);
   if (path == Nil) return 1;
   TraceMgr_ptr traces = traces_of(env);
-  Trace_ptr extension = Mc_create_trace_from_bdd_state_input_list(
-      enc, SexpFsm_get_symbols_list(sexp_of(env)), "Simulation Trace", TRACE_TYPE_SIMULATION, path);
+  Trace_ptr extension = Mc_create_trace_from_bdd_state_input_list(enc, SexpFsm_get_symbols_list(sexp_of(env)),
+                                                                  "Simulation Trace", TRACE_TYPE_SIMULATION, path);
   const int current = TraceMgr_get_current_trace_number(traces);
   Trace_ptr trace = TraceMgr_get_trace_at_index(traces, current);
   const int previous_length = Trace_get_length(trace);
@@ -721,17 +724,15 @@ int Simulate_pick_state(MarvoEnv_ptr env, TraceLabel label, int mode, bool displ
     BddEnc_ptr enc = enc_of(env);
     DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
     Held state(dd, TraceUtils_fetch_as_bdd(from, step, SECTS_STATE_ALL, enc));
-    SimulateState_set_in_env(
-        env, state.get(),
-        TraceLabel_create(nodes_of(env), n, TraceMgr_get_abs_index_from_label(traces, label)));
+    SimulateState_set_in_env(env, state.get(),
+                             TraceLabel_create(nodes_of(env), n, TraceMgr_get_abs_index_from_label(traces, label)));
   } else {
-    n = Simulate_CmdPickOneState(env, static_cast<BddFsm_ptr>(MarvoEnv_get_value(env, ENV_BDD_FSM)), mode,
-                                 display_all, constraint);
+    n = Simulate_CmdPickOneState(env, static_cast<BddFsm_ptr>(MarvoEnv_get_value(env, ENV_BDD_FSM)), mode, display_all,
+                                 constraint);
   }
   if (n == -1) {
-    StreamMgr_print_error(streams, constraint != nullptr
-                                       ? "No trace: constraint and initial state are inconsistent\n"
-                                       : "No trace: initial state is inconsistent\n");
+    StreamMgr_print_error(streams, constraint != nullptr ? "No trace: constraint and initial state are inconsistent\n"
+                                                         : "No trace: initial state is inconsistent\n");
     return 1;
   }
   if (print_trace) {

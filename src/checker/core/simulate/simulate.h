@@ -50,12 +50,10 @@ void Simulate_Pkg_quit(MarvoEnv_ptr env);
 int Simulate_CmdPickOneState(MarvoEnv_ptr env, BddFsm_ptr fsm, int mode, bool display_all, bdd_handle constraint);
 int Simulate_pick_state(MarvoEnv_ptr env, TraceLabel label, int mode, bool display_all, bool print_trace,
                         bdd_handle constraint);
-TraceLabel Simulate_get_new_trace_no_from_label(MarvoEnv_ptr env, TraceMgr_ptr traces, const char* text,
-                                                int* trace_no);
+TraceLabel Simulate_get_new_trace_no_from_label(MarvoEnv_ptr env, TraceMgr_ptr traces, const char* text, int* trace_no);
 int Simulate_goto_state(MarvoEnv_ptr env, TraceLabel label);
 int Simulate_print_current_state(MarvoEnv_ptr env, bool label_only);
-bdd_handle Simulate_ChooseOneState(MarvoEnv_ptr env, BddFsm_ptr fsm, bdd_handle states, int mode,
-                                   bool display_all);
+bdd_handle Simulate_ChooseOneState(MarvoEnv_ptr env, BddFsm_ptr fsm, bdd_handle states, int mode, bool display_all);
 void Simulate_ChooseOneStateInput(MarvoEnv_ptr env, BddFsm_ptr fsm, bdd_handle from_state, bdd_handle next_states,
                                   int mode, bool display_all, bdd_handle* input, bdd_handle* state);
 // s0, i1, s1, ... (referenced BDDs; mc_free_path releases them).
@@ -64,7 +62,7 @@ node_ptr Simulate_MultipleSteps(MarvoEnv_ptr env, BddFsm_ptr fsm, bdd_handle con
 int Simulate_simulate(MarvoEnv_ptr env, bool on_next, int mode, int steps, bool display_all, bool print_trace,
                       bool only_changes, bdd_handle constraint);
 // The constraint a text stands for, or null (with the reason printed).
-bdd_handle simulate_get_constraint_from_string(MarvoEnv_ptr env, const char* text, BddEnc_ptr enc,
-                                               bool allow_inputs, bool allow_next);
+bdd_handle simulate_get_constraint_from_string(MarvoEnv_ptr env, const char* text, BddEnc_ptr enc, bool allow_inputs,
+                                               bool allow_next);
 
 #endif

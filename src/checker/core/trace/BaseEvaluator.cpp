@@ -73,8 +73,8 @@ node_ptr eval_waread(BaseEvaluator_ptr self, node_ptr e, bool n) {
                         ")'\n";
       MMfree(size_text);
       MMfree(index_text);
-      return ErrorMgr_failure_make(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
-                                   msg.c_str(), FAILURE_UNSPECIFIED, -1);
+      return ErrorMgr_failure_make(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), msg.c_str(),
+                                   FAILURE_UNSPECIFIED, -1);
     }
   }
   for (node_ptr a = array;;) {
@@ -152,23 +152,56 @@ node_ptr base_evaluator_eval_recur(BaseEvaluator_ptr self, node_ptr e, bool n) {
   node_ptr result = Nil;
   switch (kind) {
     // Symbols (bits too: their right child is a number, not a node).
-    case ARRAY: case ATOM: case DOT: case WORDARRAY: case INTARRAY: case BIT:
+    case ARRAY:
+    case ATOM:
+    case DOT:
+    case WORDARRAY:
+    case INTARRAY:
+    case BIT:
       result = static_cast<node_ptr>(find_assoc(self->values, key));
       if (result == Nil) result = base_evaluator_make_failure(eval_env(self), "Uknown symbol: '%s'", key);
       break;
     case NEXT:
       return base_evaluator_eval_recur(self, car(e), true);
-    case CASE: case IFTHENELSE: {
+    case CASE:
+    case IFTHENELSE: {
       node_ptr cond = eval(car(car(e)));
       if (is_failure(cond)) return cond;
       result = ExprMgr_is_true(eval_exprs(self), cond) ? eval(cdr(car(e))) : eval(cdr(e));
       if (is_failure(result)) return result;
       break;
     }
-    case CONS: case EQDEF: case TWODOTS: case COLON: case IMPLIES: case IFF: case OR: case XOR: case XNOR:
-    case AND: case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case UNION: case SETIN: case MOD:
-    case PLUS: case MINUS: case TIMES: case DIVIDE: case LSHIFT: case RSHIFT: case LROTATE: case RROTATE:
-    case CONCATENATION: case EXTEND: case WRESIZE: case CAST_TO_UNSIGNED_WORD: {
+    case CONS:
+    case EQDEF:
+    case TWODOTS:
+    case COLON:
+    case IMPLIES:
+    case IFF:
+    case OR:
+    case XOR:
+    case XNOR:
+    case AND:
+    case EQUAL:
+    case NOTEQUAL:
+    case LT:
+    case GT:
+    case LE:
+    case GE:
+    case UNION:
+    case SETIN:
+    case MOD:
+    case PLUS:
+    case MINUS:
+    case TIMES:
+    case DIVIDE:
+    case LSHIFT:
+    case RSHIFT:
+    case LROTATE:
+    case RROTATE:
+    case CONCATENATION:
+    case EXTEND:
+    case WRESIZE:
+    case CAST_TO_UNSIGNED_WORD: {
       node_ptr l = car(e) != Nil ? eval(car(e)) : Nil;
       if (is_failure(l)) return l;
       node_ptr r = cdr(e) != Nil ? eval(cdr(e)) : Nil;
@@ -185,8 +218,13 @@ node_ptr base_evaluator_eval_recur(BaseEvaluator_ptr self, node_ptr e, bool n) {
       }
       break;
     }
-    case NOT: case UMINUS: case FLOOR:
-    case CAST_BOOL: case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED: {
+    case NOT:
+    case UMINUS:
+    case FLOOR:
+    case CAST_BOOL:
+    case CAST_WORD1:
+    case CAST_SIGNED:
+    case CAST_UNSIGNED: {
       node_ptr c = car(e) != Nil ? eval(car(e)) : Nil;
       if (is_failure(c)) return c;
       result = resolve_rebuilt(self, NodeMgr_find_node(nodes, kind, c, Nil));

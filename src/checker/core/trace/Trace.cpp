@@ -66,8 +66,7 @@ void trace_free_record(node_ptr** record) {
 }
 
 [[noreturn]] void trace_invalid_section(Trace_ptr self, int section) {
-  ErrorMgr_internal_error(trace_errmgr(self), "%s:%d:%s: invalid section (%d)", __FILE__, __LINE__, __func__,
-                          section);
+  ErrorMgr_internal_error(trace_errmgr(self), "%s:%d:%s: invalid section (%d)", __FILE__, __LINE__, __func__, section);
 }
 
 // The slot of the record that holds a section of defines (4 to 10).
@@ -158,14 +157,17 @@ void trace_log_allocation(Trace_ptr self) {
   Logger_log(logger, "=======================\n\n");
   for (int s = SECT_FROZEN_VARS; s < SECT_END; ++s) {
     Logger_log(logger, kSectionTitles[s], self->n_sect[s]);
-    for (int i = 0; i < self->n_sect[s]; ++i) Logger_log(logger, "%s ", trace_sprint(self, self->sect_symbols[s][i]).c_str());
+    for (int i = 0; i < self->n_sect[s]; ++i)
+      Logger_log(logger, "%s ", trace_sprint(self, self->sect_symbols[s][i]).c_str());
     Logger_log(logger, "\n");
   }
   Logger_log(logger, "\n");
 }
 
 // Sections 5 to 10 of the first step have nowhere to go.
-bool trace_section_needs_predecessor(int section) { return section >= SECT_INPUT_DEFINES && section <= SECT_STATE_INPUT_NEXT_DEFINES; }
+bool trace_section_needs_predecessor(int section) {
+  return section >= SECT_INPUT_DEFINES && section <= SECT_STATE_INPUT_NEXT_DEFINES;
+}
 
 }  // namespace
 
@@ -173,58 +175,93 @@ bool trace_section_needs_predecessor(int section) { return section >= SECT_INPUT
 
 TraceSection trace_category_to_section(int category) {
   switch (category) {
-    case 1: return SECT_STATE_DEFINES;
-    case 2: return SECT_FROZEN_VARS;
-    case 3: return SECT_STATE_VARS;
-    case 4: return SECT_INPUT_VARS;
-    case 5: return SECT_STATE_DEFINES;
-    case 6: return SECT_INPUT_DEFINES;
-    case 7: return SECT_STATE_INPUT_DEFINES;
-    case 8: return SECT_NEXT_DEFINES;
-    case 9: return SECT_STATE_NEXT_DEFINES;
-    case 10: return SECT_INPUT_NEXT_DEFINES;
-    case 11: return SECT_STATE_INPUT_NEXT_DEFINES;
-    default: error_unreachable_code();
+    case 1:
+      return SECT_STATE_DEFINES;
+    case 2:
+      return SECT_FROZEN_VARS;
+    case 3:
+      return SECT_STATE_VARS;
+    case 4:
+      return SECT_INPUT_VARS;
+    case 5:
+      return SECT_STATE_DEFINES;
+    case 6:
+      return SECT_INPUT_DEFINES;
+    case 7:
+      return SECT_STATE_INPUT_DEFINES;
+    case 8:
+      return SECT_NEXT_DEFINES;
+    case 9:
+      return SECT_STATE_NEXT_DEFINES;
+    case 10:
+      return SECT_INPUT_NEXT_DEFINES;
+    case 11:
+      return SECT_STATE_INPUT_NEXT_DEFINES;
+    default:
+      error_unreachable_code();
   }
 }
 
 int trace_section_to_category(TraceSection section) {
   switch (section) {
-    case SECT_FROZEN_VARS: return 2;
-    case SECT_STATE_VARS: return 3;
-    case SECT_INPUT_VARS: return 4;
-    case SECT_STATE_DEFINES: return 5;
-    case SECT_INPUT_DEFINES: return 6;
-    case SECT_STATE_INPUT_DEFINES: return 7;
-    case SECT_NEXT_DEFINES: return 8;
-    case SECT_STATE_NEXT_DEFINES: return 9;
-    case SECT_INPUT_NEXT_DEFINES: return 10;
-    case SECT_STATE_INPUT_NEXT_DEFINES: return 11;
-    default: error_unreachable_code();
+    case SECT_FROZEN_VARS:
+      return 2;
+    case SECT_STATE_VARS:
+      return 3;
+    case SECT_INPUT_VARS:
+      return 4;
+    case SECT_STATE_DEFINES:
+      return 5;
+    case SECT_INPUT_DEFINES:
+      return 6;
+    case SECT_STATE_INPUT_DEFINES:
+      return 7;
+    case SECT_NEXT_DEFINES:
+      return 8;
+    case SECT_STATE_NEXT_DEFINES:
+      return 9;
+    case SECT_INPUT_NEXT_DEFINES:
+      return 10;
+    case SECT_STATE_INPUT_NEXT_DEFINES:
+      return 11;
+    default:
+      error_unreachable_code();
   }
 }
 
 const char* trace_symb_category_to_string(int category) {
   switch (category) {
-    case 1: return "constant";
-    case 2: return "frozen variable";
-    case 3: return "state variable";
-    case 4: return "input variable";
-    case 5: return "state define";
-    case 6: return "input define";
-    case 7: return "state-input define";
-    case 8: return "next define";
-    case 9: return "state-next define";
-    case 10: return "input-next define";
-    case 11: return "state-input-next define";
-    default: error_unreachable_code();
+    case 1:
+      return "constant";
+    case 2:
+      return "frozen variable";
+    case 3:
+      return "state variable";
+    case 4:
+      return "input variable";
+    case 5:
+      return "state define";
+    case 6:
+      return "input define";
+    case 7:
+      return "state-input define";
+    case 8:
+      return "next define";
+    case 9:
+      return "state-next define";
+    case 10:
+      return "input-next define";
+    case 11:
+      return "state-input-next define";
+    default:
+      error_unreachable_code();
   }
 }
 
 // ---- Initialisation and destruction ----------------------------------------------
 
-void trace_init(Trace_ptr self, SymbTable_ptr st, short kind, const char* desc, TraceType type,
-                NodeList_ptr symbols, bool is_volatile, bool allow_bits) {
+void trace_init(Trace_ptr self, SymbTable_ptr st, short kind, const char* desc, TraceType type, NodeList_ptr symbols,
+                bool is_volatile, bool allow_bits) {
   std::memset(static_cast<void*>(self), 0, sizeof(Trace_TAG));
   MarvoEnv_ptr env = SymbTable_get_environment(st);
   env_object_init(ENV_OBJECT(self), env);
@@ -389,21 +426,20 @@ void trace_init_initial_frame(Trace_ptr self, TraceVarFrame_ptr frame) {
   self->last_frame = frame;
 }
 
-Trace_ptr trace_create(SymbTable_ptr st, const char* desc, TraceType type, NodeList_ptr symbols,
-                       bool is_volatile, bool allow_bits) {
+Trace_ptr trace_create(SymbTable_ptr st, const char* desc, TraceType type, NodeList_ptr symbols, bool is_volatile,
+                       bool allow_bits) {
   auto self = static_cast<Trace_ptr>(MMalloc(sizeof(Trace_TAG)));
   trace_init(self, st, 0, desc, type, symbols, is_volatile, allow_bits);
   trace_init_initial_frame(self, self->create_frame(self));
   return self;
 }
 
-Trace_ptr Trace_create(SymbTable_ptr st, const char* desc, TraceType type, NodeList_ptr symbols,
-                       bool is_volatile) {
+Trace_ptr Trace_create(SymbTable_ptr st, const char* desc, TraceType type, NodeList_ptr symbols, bool is_volatile) {
   return trace_create(st, desc, type, symbols, is_volatile, false);
 }
 
-Trace_ptr Trace_create_allow_bits(SymbTable_ptr st, const char* desc, TraceType type,
-                                  NodeList_ptr symbols, bool is_volatile) {
+Trace_ptr Trace_create_allow_bits(SymbTable_ptr st, const char* desc, TraceType type, NodeList_ptr symbols,
+                                  bool is_volatile) {
   return trace_create(st, desc, type, symbols, is_volatile, true);
 }
 
@@ -514,7 +550,7 @@ bool trace_step_put_value(Trace_ptr self, TraceIter step, node_ptr symbol, node_
   MarvoEnv_ptr env = trace_env(self);
   auto exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
   node_ptr eq = node_get_type(value) == UNION ? ExprMgr_setin(exprs, symbol, value, self->st)
-                                                : ExprMgr_equal(exprs, symbol, value, self->st);
+                                              : ExprMgr_equal(exprs, symbol, value, self->st);
   const bool typed = TypeChecker_is_expression_wellformed(SymbTable_get_type_checker(self->st), eq, Nil);
   *slot = value;
   return typed;
@@ -523,8 +559,8 @@ bool trace_step_put_value(Trace_ptr self, TraceIter step, node_ptr symbol, node_
 node_ptr trace_step_get_value(Trace_ptr self, TraceIter step, node_ptr symbol) {
   int section, index;
   if (!trace_symbol_fwd_lookup(self, symbol, &section, &index)) {
-    ErrorMgr_internal_error(trace_errmgr(self), "%s:%d:%s:  symbol not in language (%s).", __FILE__, __LINE__,
-                            __func__, trace_sprint(self, symbol).c_str());
+    ErrorMgr_internal_error(trace_errmgr(self), "%s:%d:%s:  symbol not in language (%s).", __FILE__, __LINE__, __func__,
+                            trace_sprint(self, symbol).c_str());
   }
   if (section < SECT_FROZEN_VARS || section >= SECT_END) trace_invalid_section(self, section);
   node_ptr* array = trace_section_array(self, step, section, false);
@@ -777,11 +813,16 @@ short trace_get_kind(Trace_ptr self) { return self->kind; }
 
 const char* TraceType_to_string(MarvoEnv_ptr env, TraceType type) {
   switch (type) {
-    case TRACE_TYPE_CNTEXAMPLE: return "Counterexample";
-    case TRACE_TYPE_SIMULATION: return "Simulation";
-    case TRACE_TYPE_EXECUTION: return "Execution";
-    case TRACE_TYPE_INDUCTION_SEQUENCE: return "Induction Sequence";
-    case TRACE_TYPE_UNSPECIFIED: return "Unspecified";
+    case TRACE_TYPE_CNTEXAMPLE:
+      return "Counterexample";
+    case TRACE_TYPE_SIMULATION:
+      return "Simulation";
+    case TRACE_TYPE_EXECUTION:
+      return "Execution";
+    case TRACE_TYPE_INDUCTION_SEQUENCE:
+      return "Induction Sequence";
+    case TRACE_TYPE_UNSPECIFIED:
+      return "Unspecified";
   }
   ErrorMgr_internal_error(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
                           "%s:%d:%s: unexpected trace type. (%d)", __FILE__, __LINE__, __func__,

@@ -68,10 +68,9 @@ struct TraceSymbolsIter {
 
 // ---- Creation, copy and destruction ------------------------------------------
 
-Trace_ptr Trace_create(SymbTable_ptr st, const char* desc, TraceType type, NodeList_ptr symbols,
-                       bool is_volatile);
-Trace_ptr Trace_create_allow_bits(SymbTable_ptr st, const char* desc, TraceType type,
-                                  NodeList_ptr symbols, bool is_volatile);
+Trace_ptr Trace_create(SymbTable_ptr st, const char* desc, TraceType type, NodeList_ptr symbols, bool is_volatile);
+Trace_ptr Trace_create_allow_bits(SymbTable_ptr st, const char* desc, TraceType type, NodeList_ptr symbols,
+                                  bool is_volatile);
 void Trace_destroy(Trace_ptr self);
 // A new trace holding the steps from the first up to and including until
 // (all of them for the end iterator).

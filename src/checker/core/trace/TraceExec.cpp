@@ -56,8 +56,8 @@ int TraceMgr_execute_traces(TraceMgr_ptr self, CompleteTraceExecutor_ptr executo
 
 int TraceMgr_execute_partial_traces(TraceMgr_ptr self, PartialTraceExecutor_ptr executor, int first, int last) {
   MarvoEnv_ptr env = mgr_env(self);
-  auto fsm = MarvoEnv_has_value(env, ENV_SEXP_FSM) ? static_cast<SexpFsm_ptr>(MarvoEnv_get_value(env, ENV_SEXP_FSM))
-                                                  : nullptr;
+  auto fsm =
+      MarvoEnv_has_value(env, ENV_SEXP_FSM) ? static_cast<SexpFsm_ptr>(MarvoEnv_get_value(env, ENV_SEXP_FSM)) : nullptr;
   for (int i = first; i <= last; ++i) {
     Trace_ptr trace = TraceMgr_get_trace_at_index(self, i - 1);
     // The model's symbols; without a scalar machine, the trace's own.
@@ -69,8 +69,8 @@ int TraceMgr_execute_partial_traces(TraceMgr_ptr self, PartialTraceExecutor_ptr 
   return 0;
 }
 
-int TracePkg_execute_traces(MarvoEnv_ptr, TraceMgr_ptr mgr, std::FILE* out, const char* executor_name,
-                            int verbosity, int trace_no) {
+int TracePkg_execute_traces(MarvoEnv_ptr, TraceMgr_ptr mgr, std::FILE* out, const char* executor_name, int verbosity,
+                            int trace_no) {
   CompleteTraceExecutor_ptr executor = executor_name == nullptr
                                            ? TraceMgr_get_default_complete_trace_executor(mgr)
                                            : TraceMgr_get_complete_trace_executor(mgr, executor_name);

@@ -23,8 +23,8 @@ void TracePkg_register_bdd_trace_executors(TraceMgr_ptr mgr, BddFsm_ptr fsm, Bdd
 // was executed.
 int TracePkg_execute_traces(MarvoEnv_ptr env, TraceMgr_ptr mgr, std::FILE* out, const char* executor_name,
                             int verbosity, int trace_no);
-int TracePkg_execute_partial_traces(MarvoEnv_ptr env, TraceMgr_ptr mgr, std::FILE* out,
-                                    const char* executor_name, int verbosity, int trace_no);
+int TracePkg_execute_partial_traces(MarvoEnv_ptr env, TraceMgr_ptr mgr, std::FILE* out, const char* executor_name,
+                                    int verbosity, int trace_no);
 
 // Traces first..last (1-based) in turn; 1 at the first failure, else 0.
 int TraceMgr_execute_traces(TraceMgr_ptr self, CompleteTraceExecutor_ptr executor, int first, int last);

@@ -70,8 +70,8 @@ array_t* TraceMgr_get_registered_layers(TraceMgr_ptr self);
 int TraceMgr_execute_plugin(TraceMgr_ptr self, TraceOpt_ptr opts, int plugin, int trace);
 // Prints every trace (all) or trace number trace_number (1-based) from
 // state `from` to state `to` (1-based, negative from the end, 0 unbounded).
-int TraceMgr_show_traces(EnvObject_ptr any, int plugin, bool all, int trace_number, TraceOpt_ptr opts,
-                         int n_traces, int from, int to);
+int TraceMgr_show_traces(EnvObject_ptr any, int plugin, bool all, int trace_number, TraceOpt_ptr opts, int n_traces,
+                         int from, int to);
 // Lists every plugin (all or a negative index) or plugin `index`.
 int TraceMgr_show_plugins(EnvObject_ptr any, bool all, int index);
 

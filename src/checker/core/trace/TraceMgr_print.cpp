@@ -49,8 +49,8 @@ int TraceMgr_execute_plugin(TraceMgr_ptr self, TraceOpt_ptr opts, int plugin, in
   return TracePlugin_action(p, t, own);
 }
 
-int TraceMgr_show_traces(EnvObject_ptr any, int plugin, bool all, int trace_number, TraceOpt_ptr opts,
-                         int n_traces, int from, int to) {
+int TraceMgr_show_traces(EnvObject_ptr any, int plugin, bool all, int trace_number, TraceOpt_ptr opts, int n_traces,
+                         int from, int to) {
   MarvoEnv_ptr env = EnvObject_get_environment(any);
   auto self = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
   StreamMgr_ptr streams = print_streams(env);

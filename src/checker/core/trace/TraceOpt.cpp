@@ -95,15 +95,21 @@ node_ptr trace_opt_visibility_name(node_ptr symbol) {
   for (;;) {
     switch (node_get_type(symbol)) {
       case ATOM:
-      case BIT: return symbol;
+      case BIT:
+        return symbol;
       case DOT:
         if (cdr(symbol) != Nil && node_get_type(cdr(symbol)) == NUMBER) return symbol;
         symbol = cdr(symbol);
         break;
       case ARRAY:
-      case NFUNCTION: symbol = car(symbol); break;
-      case CONTEXT: symbol = cdr(symbol); break;
-      default: error_unreachable_code();
+      case NFUNCTION:
+        symbol = car(symbol);
+        break;
+      case CONTEXT:
+        symbol = cdr(symbol);
+        break;
+      default:
+        error_unreachable_code();
     }
   }
 }

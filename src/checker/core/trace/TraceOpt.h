@@ -24,8 +24,8 @@ struct TraceOpt_TAG {
   std::int32_t from_here;
   std::int32_t to_here;
   OStream_ptr output_stream;
-  char* hiding_prefix;   // owned copy, or null
-  regex_t* regexp;       // owned, or null
+  char* hiding_prefix;  // owned copy, or null
+  regex_t* regexp;      // owned, or null
 };
 typedef TraceOpt_TAG* TraceOpt_ptr;
 

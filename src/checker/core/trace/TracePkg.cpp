@@ -14,21 +14,27 @@
 namespace {
 
 // The environment keys of the built-in plugins, in registration order.
-const char* const kTracePluginKeys[] = {
-    "env_trace_explainer_changes_only", "env_trace_explainer", "env_trace_table_column", "env_trace_table_row",
-    "env_trace_xml_dumper",             "env_trace_compact",   "env_trace_embedded_xml_dumper", "etraceemptyindex"};
+const char* const kTracePluginKeys[] = {"env_trace_explainer_changes_only",
+                                        "env_trace_explainer",
+                                        "env_trace_table_column",
+                                        "env_trace_table_row",
+                                        "env_trace_xml_dumper",
+                                        "env_trace_compact",
+                                        "env_trace_embedded_xml_dumper",
+                                        "etraceemptyindex"};
 
 }  // namespace
 
 void TraceMgr_init_plugins(TraceMgr_ptr self) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(self);
-  const TracePlugin_ptr plugins[] = {TraceExplainer_create(true),         TraceExplainer_create(false),
+  const TracePlugin_ptr plugins[] = {TraceExplainer_create(true),           TraceExplainer_create(false),
                                      TraceTable_create(TRACE_TABLE_COLUMN), TraceTable_create(TRACE_TABLE_ROW),
-                                     TraceXmlDumper_create(false),         TraceCompact_create(),
-                                     TraceXmlDumper_create(true),          TraceEmpty_create()};
+                                     TraceXmlDumper_create(false),          TraceCompact_create(),
+                                     TraceXmlDumper_create(true),           TraceEmpty_create()};
   for (std::size_t i = 0; i < sizeof plugins / sizeof plugins[0]; ++i) {
     const int index = TraceMgr_register_plugin(self, plugins[i]);
-    MarvoEnv_set_or_replace_value(env, kTracePluginKeys[i], reinterpret_cast<void*>(static_cast<std::intptr_t>(index + 1)));
+    MarvoEnv_set_or_replace_value(env, kTracePluginKeys[i],
+                                  reinterpret_cast<void*>(static_cast<std::intptr_t>(index + 1)));
   }
   TraceMgr_set_internal_plugin_size(self, TraceMgr_get_plugin_size(self));
 }

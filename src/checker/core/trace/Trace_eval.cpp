@@ -141,9 +141,10 @@ bool trace_step_check_defines(Trace_ptr trace, TraceIter step, NodeList_ptr fail
     if (stored == Nil) return;
     node_ptr value = BaseEvaluator_evaluate(hold.evaluator, SymbTable_get_define_flatten_body(trace->st, define));
     if (!is_value(value) || value == stored) return;
-    const std::string msg = "Value mismatch for symbol " + text(define) + " (" +
-                            trace_symb_category_to_string(trace_section_to_category(static_cast<TraceSection>(section))) +
-                            ") calculated: " + text(value) + ", expected: " + text(stored);
+    const std::string msg =
+        "Value mismatch for symbol " + text(define) + " (" +
+        trace_symb_category_to_string(trace_section_to_category(static_cast<TraceSection>(section))) +
+        ") calculated: " + text(value) + ", expected: " + text(stored);
     NodeList_append(failures, ErrorMgr_failure_make(errors, msg.c_str(), FAILURE_UNSPECIFIED, -1));
     ok = false;
   });

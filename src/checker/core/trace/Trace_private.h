@@ -21,11 +21,11 @@ typedef bool (*TraceIsCompleteFun)(Trace_ptr self, NodeList_ptr vars, std::FILE*
 
 struct TraceVarFrame_TAG {
   Object_TAG parent;
-  node_ptr* state_values;   // section 2
-  node_ptr* input_values;   // section 3
-  bool loopback;            // meaningful while the trace is frozen
-  node_ptr** own_record;    // TRACE_TRANSITION_SLOTS arrays, each null until first stored
-  node_ptr** prev_record;   // the predecessor's record; null in the first step
+  node_ptr* state_values;  // section 2
+  node_ptr* input_values;  // section 3
+  bool loopback;           // meaningful while the trace is frozen
+  node_ptr** own_record;   // TRACE_TRANSITION_SLOTS arrays, each null until first stored
+  node_ptr** prev_record;  // the predecessor's record; null in the first step
   TraceVarFrame_ptr next;
   TraceVarFrame_ptr prev;
 };
@@ -68,11 +68,11 @@ struct Trace_TAG {
   TraceIsCompleteFun is_complete;
 };
 
-void trace_init(Trace_ptr self, SymbTable_ptr st, short kind, const char* desc, TraceType type,
-                NodeList_ptr symbols, bool is_volatile, bool allow_bits);
+void trace_init(Trace_ptr self, SymbTable_ptr st, short kind, const char* desc, TraceType type, NodeList_ptr symbols,
+                bool is_volatile, bool allow_bits);
 void trace_deinit(Trace_ptr self);
-Trace_ptr trace_create(SymbTable_ptr st, const char* desc, TraceType type, NodeList_ptr symbols,
-                       bool is_volatile, bool allow_bits);
+Trace_ptr trace_create(SymbTable_ptr st, const char* desc, TraceType type, NodeList_ptr symbols, bool is_volatile,
+                       bool allow_bits);
 void trace_init_initial_frame(Trace_ptr self, TraceVarFrame_ptr frame);
 void trace_var_frame_init(TraceVarFrame_ptr frame, Trace_ptr trace);
 void trace_var_frame_deinit(TraceVarFrame_ptr frame);

@@ -50,8 +50,8 @@ void whole_fill_unassigned(node_ptr* into, const node_ptr* from, int n) {
 bool whole_same_layout(Trace_ptr a, Trace_ptr b) {
   for (int s = SECT_FROZEN_VARS; s < SECT_END; ++s) {
     if (a->n_sect[s] != b->n_sect[s]) return false;
-    if (a->n_sect[s] != 0 &&
-        std::memcmp(a->sect_symbols[s], b->sect_symbols[s], sizeof(node_ptr) * static_cast<std::size_t>(a->n_sect[s])) != 0) {
+    if (a->n_sect[s] != 0 && std::memcmp(a->sect_symbols[s], b->sect_symbols[s],
+                                         sizeof(node_ptr) * static_cast<std::size_t>(a->n_sect[s])) != 0) {
       return false;
     }
   }
@@ -135,8 +135,8 @@ Trace_ptr trace_concat(Trace_ptr self, Trace_ptr* other) {
                             __FILE__, __LINE__, __func__);
   }
   if (Trace_is_registered(t2)) {
-    ErrorMgr_internal_error(whole_errmgr(self), "%s:%d:%s: Cannot concatenate a registered trace", __FILE__,
-                            __LINE__, __func__);
+    ErrorMgr_internal_error(whole_errmgr(self), "%s:%d:%s: Cannot concatenate a registered trace", __FILE__, __LINE__,
+                            __func__);
   }
   // Equal languages may still be laid out in another order: the frames
   // that move over are rewritten into this trace's layout first.

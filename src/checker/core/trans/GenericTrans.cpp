@@ -30,9 +30,7 @@ TransType TransType_from_string(const char* name) {
   return TRANS_TYPE_INVALID;
 }
 
-const char* TransType_to_string(TransType type) {
-  return type >= 0 && type < 3 ? kTransTypeNames[type] : "Unknown";
-}
+const char* TransType_to_string(TransType type) { return type >= 0 && type < 3 ? kTransTypeNames[type] : "Unknown"; }
 
 void generic_trans_init(GenericTrans_ptr self, MarvoEnv_ptr env, TransType type) {
   env_object_init(ENV_OBJECT(self), env);

@@ -96,13 +96,9 @@ void DLlist_reverse(DLlist_ptr list) {
   list->end.prev = old_first;
 }
 
-DLiter DLlist_prepend(DLlist_ptr list, void* element) {
-  return link_before(list, list->first, element);
-}
+DLiter DLlist_prepend(DLlist_ptr list, void* element) { return link_before(list, list->first, element); }
 
-DLiter DLlist_append(DLlist_ptr list, void* element) {
-  return link_before(list, end_of(list), element);
-}
+DLiter DLlist_append(DLlist_ptr list, void* element) { return link_before(list, end_of(list), element); }
 
 void* DLlist_delete_first(DLlist_ptr list) {
   void* element;
@@ -134,13 +130,9 @@ DLiter DLiter_prev(DLiter it) { return it->prev; }
 
 void* DLiter_element(DLiter it) { return it->element; }
 
-DLiter DLlist_insert_after(DLlist_ptr list, DLiter it, void* element) {
-  return link_before(list, it->next, element);
-}
+DLiter DLlist_insert_after(DLlist_ptr list, DLiter it, void* element) { return link_before(list, it->next, element); }
 
-DLiter DLlist_insert_before(DLlist_ptr list, DLiter it, void* element) {
-  return link_before(list, it, element);
-}
+DLiter DLlist_insert_before(DLlist_ptr list, DLiter it, void* element) { return link_before(list, it, element); }
 
 DLiter DLlist_delete(DLlist_ptr list, DLiter it, void** out) {
   DLnode_TAG* next = it->next;

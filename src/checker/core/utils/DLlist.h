@@ -35,7 +35,6 @@ typedef struct StreamMgr* StreamMgr_ptr;
 // failing check is an unreachable-code report.
 void dl_list_testing_function(StreamMgr_ptr streams);
 
-#define DLLIST_FOREACH(list, iter) \
-  for ((iter) = DLlist_first(list); !DLiter_is_end(iter); (iter) = DLiter_next(iter))
+#define DLLIST_FOREACH(list, iter) for ((iter) = DLlist_first(list); !DLiter_is_end(iter); (iter) = DLiter_next(iter))
 
 #endif

@@ -7,7 +7,7 @@
 #include "checker/core/utils/object_private.h"
 
 struct EnvObject_TAG {
-  Object_TAG parent;  // derived types embed their parent first, by convention named "parent"
+  Object_TAG parent;         // derived types embed their parent first, by convention named "parent"
   MarvoEnv_ptr environment;  // not owned
 };
 

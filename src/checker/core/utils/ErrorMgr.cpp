@@ -41,8 +41,7 @@ void error_mgr_init(ErrorMgr_ptr self, MarvoEnv_ptr env) {
   env_object_init(ENV_OBJECT(self), env);
   self->jump_depth = 0;
   self->io_atoms = new std::vector<node_ptr>();
-  self->options_handler =
-      static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  self->options_handler = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
   self->stream_manager = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
   self->string_manager = USTRING_MGR(MarvoEnv_get_value(env, ENV_STRING_MGR));
   self->the_node = nullptr;
@@ -66,13 +65,10 @@ void error_mgr_finalize(Object_ptr object, void*) {
 
 // ---- Output on the error stream ---------------------------------------------
 
-OStream_ptr err_stream(ErrorMgr_ptr self) {
-  return StreamMgr_get_error_ostream(self->stream_manager);
-}
+OStream_ptr err_stream(ErrorMgr_ptr self) { return StreamMgr_get_error_ostream(self->stream_manager); }
 
 MasterPrinter_ptr wff_printer(ErrorMgr_ptr self) {
-  return static_cast<MasterPrinter_ptr>(
-      MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_WFF_PRINTER));
+  return static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_WFF_PRINTER));
 }
 
 void eprint(ErrorMgr_ptr self, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -83,9 +79,7 @@ void eprint(ErrorMgr_ptr self, const char* fmt, ...) {
   va_end(ap);
 }
 
-void veprint(ErrorMgr_ptr self, const char* fmt, va_list ap) {
-  OStream_vprintf(err_stream(self), fmt, ap);
-}
+void veprint(ErrorMgr_ptr self, const char* fmt, va_list ap) { OStream_vprintf(err_stream(self), fmt, ap); }
 
 // A message with "%N" directives, printed with the formula printer.
 void neprint(ErrorMgr_ptr self, const char* fmt, ...) {
@@ -108,8 +102,7 @@ void warning_block(ErrorMgr_ptr self, const char* lines) {
 }
 
 // Fatal report of the form: prefix, text with the node after it, finish.
-[[noreturn]] void fatal_with_node(ErrorMgr_ptr self, const char* before, node_ptr node,
-                                  const char* after) {
+[[noreturn]] void fatal_with_node(ErrorMgr_ptr self, const char* before, node_ptr node, const char* after) {
   ErrorMgr_start_parsing_err(self);
   eprint(self, "%s", before);
   print_node(self, node);
@@ -118,8 +111,7 @@ void warning_block(ErrorMgr_ptr self, const char* lines) {
 }
 
 // Prefix, text with the node, "\n", exit without the definition stack.
-[[noreturn]] void fatal_with_node_no_stack(ErrorMgr_ptr self, const char* before,
-                                           node_ptr node) {
+[[noreturn]] void fatal_with_node_no_stack(ErrorMgr_ptr self, const char* before, node_ptr node) {
   ErrorMgr_start_parsing_err(self);
   eprint(self, "%s", before);
   print_node(self, node);
@@ -128,17 +120,14 @@ void warning_block(ErrorMgr_ptr self, const char* lines) {
 }
 
 bool is_failure_node(node_ptr n) {
-  return n != nullptr && node_get_type(n) == FAILURE && car(n) != nullptr &&
-         node_get_type(car(n)) == COLON;
+  return n != nullptr && node_get_type(n) == FAILURE && car(n) != nullptr && node_get_type(car(n)) == COLON;
 }
 
 }  // namespace
 
 // ---- Package and object --------------------------------------------------------
 
-void Error_init(MarvoEnv_ptr env) {
-  MarvoEnv_set_value(env, ENV_ERROR_MANAGER, ErrorMgr_create(env));
-}
+void Error_init(MarvoEnv_ptr env) { MarvoEnv_set_value(env, ENV_ERROR_MANAGER, ErrorMgr_create(env)); }
 
 void Error_quit(MarvoEnv_ptr env) {
   ErrorMgr_ptr self = ERROR_MGR(MarvoEnv_remove_value(env, ENV_ERROR_MANAGER));
@@ -167,9 +156,7 @@ node_ptr ErrorMgr_get_the_node(ErrorMgr_ptr self) { return self->the_node; }
 void ErrorMgr_set_the_node(ErrorMgr_ptr self, node_ptr node) { self->the_node = node; }
 StreamMgr_ptr ErrorMgr_get_stream_manager(ErrorMgr_ptr self) { return self->stream_manager; }
 UStringMgr_ptr ErrorMgr_get_string_manager(ErrorMgr_ptr self) { return self->string_manager; }
-OptsHandler_ptr ErrorMgr_get_options_handler(ErrorMgr_ptr self) {
-  return self->options_handler;
-}
+OptsHandler_ptr ErrorMgr_get_options_handler(ErrorMgr_ptr self) { return self->options_handler; }
 
 // ---- Protected regions ---------------------------------------------------------
 
@@ -178,8 +165,7 @@ int ErrorMgr_get_jump_depth(ErrorMgr_ptr self) { return self->jump_depth; }
 bool ErrorMgr_new_long_jmp(ErrorMgr_ptr self) {
   if (self->jump_depth >= ERROR_MGR_MAX_REGIONS) {
     flush_all(self);
-    eprint(self, "Too many nested protected regions (at most %d): operation refused\n",
-           ERROR_MGR_MAX_REGIONS);
+    eprint(self, "Too many nested protected regions (at most %d): operation refused\n", ERROR_MGR_MAX_REGIONS);
     return false;
   }
   ++self->jump_depth;
@@ -350,11 +336,9 @@ bool ErrorMgr_is_tag_enabled(ErrorMgr_ptr self, const char* tag) {
 // ---- Failure nodes ------------------------------------------------------------------------
 
 node_ptr ErrorMgr_failure_make(ErrorMgr_ptr self, const char* msg, FailureKind kind, int line) {
-  NodeMgr_ptr nodes =
-      static_cast<NodeMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_NODE_MGR));
+  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_NODE_MGR));
   string_ptr text = UStringMgr_find_string(self->string_manager, msg);
-  node_ptr data = NodeMgr_find_node(nodes, COLON, reinterpret_cast<node_ptr>(text),
-                                    NODE_FROM_INT(kind));
+  node_ptr data = NodeMgr_find_node(nodes, COLON, reinterpret_cast<node_ptr>(text), NODE_FROM_INT(kind));
   return NodeMgr_find_node(nodes, FAILURE, data, NODE_FROM_INT(line));
 }
 
@@ -399,8 +383,7 @@ void ErrorMgr_warning_possible_div_by_zero(ErrorMgr_ptr self, node_ptr failure) 
 }
 
 void ErrorMgr_warning_possible_array_out_of_bounds(ErrorMgr_ptr self, node_ptr failure) {
-  eprint(self,
-         "Warning: at line %d expression might result in array subscripting out of bounds.\n\n",
+  eprint(self, "Warning: at line %d expression might result in array subscripting out of bounds.\n\n",
          ErrorMgr_failure_get_lineno(self, failure));
 }
 
@@ -408,8 +391,7 @@ void ErrorMgr_warning_possible_array_out_of_bounds(ErrorMgr_ptr self, node_ptr f
 
 void ErrorMgr_error_array_out_of_bounds(ErrorMgr_ptr self, int index, int low, int high) {
   ErrorMgr_start_parsing_err(self);
-  eprint(self, "array index has value %d which is outside of allowed range [%d, %d]\n", index,
-         low, high);
+  eprint(self, "array index has value %d which is outside of allowed range [%d, %d]\n", index, low, high);
   ErrorMgr_finish_parsing_err(self);
 }
 
@@ -471,13 +453,11 @@ void ErrorMgr_error_not_constant_width_of_word_type(ErrorMgr_ptr self, node_ptr 
 }
 
 void ErrorMgr_error_not_constant_width_of_word_array_type(ErrorMgr_ptr self, node_ptr var) {
-  fatal_with_node(self, "at least one of the width of the Word Array variable ", var,
-                  " is not a constant");
+  fatal_with_node(self, "at least one of the width of the Word Array variable ", var, " is not a constant");
 }
 
 void ErrorMgr_error_not_constant_width_of_array_type(ErrorMgr_ptr self, node_ptr var) {
-  fatal_with_node(self, "at least one of the width of the Array variable ", var,
-                  " is not a constant");
+  fatal_with_node(self, "at least one of the width of the Array variable ", var, " is not a constant");
 }
 
 void ErrorMgr_error_not_constant_number_expression(ErrorMgr_ptr self, node_ptr expr) {
@@ -491,8 +471,7 @@ void ErrorMgr_error_wrong_word_operand(ErrorMgr_ptr self, const char* text, node
   ErrorMgr_finish_parsing_err(self);
 }
 
-void ErrorMgr_error_assign_both(ErrorMgr_ptr self, node_ptr first, node_ptr second,
-                                int first_line, int second_line) {
+void ErrorMgr_error_assign_both(ErrorMgr_ptr self, node_ptr first, node_ptr second, int first_line, int second_line) {
   marvo_yylineno = first_line;
   ErrorMgr_start_parsing_err(self);
   eprint(self, "assigned ");
@@ -509,8 +488,7 @@ void ErrorMgr_error_not_proper_number(ErrorMgr_ptr self, const char* op, node_pt
   ErrorMgr_finish_parsing_err(self);
 }
 
-void ErrorMgr_error_not_proper_numbers(ErrorMgr_ptr self, const char* op, node_ptr left,
-                                       node_ptr right) {
+void ErrorMgr_error_not_proper_numbers(ErrorMgr_ptr self, const char* op, node_ptr left, node_ptr right) {
   ErrorMgr_start_parsing_err(self);
   eprint(self, "not suitable constants for operator '%s' : ", op);
   print_node(self, left);
@@ -519,17 +497,12 @@ void ErrorMgr_error_not_proper_numbers(ErrorMgr_ptr self, const char* op, node_p
   ErrorMgr_finish_parsing_err(self);
 }
 
-void ErrorMgr_error_ambiguous(ErrorMgr_ptr self, node_ptr name) {
-  fatal_with_node(self, "\"", name, "\" ambiguous");
-}
+void ErrorMgr_error_ambiguous(ErrorMgr_ptr self, node_ptr name) { fatal_with_node(self, "\"", name, "\" ambiguous"); }
 
-void ErrorMgr_error_undefined(ErrorMgr_ptr self, node_ptr name) {
-  fatal_with_node(self, "\"", name, "\" undefined");
-}
+void ErrorMgr_error_undefined(ErrorMgr_ptr self, node_ptr name) { fatal_with_node(self, "\"", name, "\" undefined"); }
 
 void ErrorMgr_error_shadowing(ErrorMgr_ptr self, node_ptr name) {
-  fatal_with_node(self, "multiple declaration of identifier (previously declared as parameter): ",
-                  name, "");
+  fatal_with_node(self, "multiple declaration of identifier (previously declared as parameter): ", name, "");
 }
 
 void ErrorMgr_error_redefining(ErrorMgr_ptr self, node_ptr name) {
@@ -551,11 +524,9 @@ void ErrorMgr_error_reassigning(ErrorMgr_ptr self, node_ptr var) {
 void ErrorMgr_error_assign_input_var(ErrorMgr_ptr self, node_ptr assigned) {
   switch (node_get_type(assigned)) {
     case SMALLINIT:
-      fatal_with_node(self, "illegal assignment of initial value to input variable \"",
-                      car(assigned), "\"");
+      fatal_with_node(self, "illegal assignment of initial value to input variable \"", car(assigned), "\"");
     case NEXT:
-      fatal_with_node(self, "illegal assignment of next value to input variable \"",
-                      car(assigned), "\"");
+      fatal_with_node(self, "illegal assignment of next value to input variable \"", car(assigned), "\"");
     default:
       fatal_with_node(self, "illegal assignment of value to input variable \"", assigned, "\"");
   }
@@ -586,9 +557,7 @@ void ErrorMgr_error_invalid_subrange(ErrorMgr_ptr self, node_ptr range) {
 }
 
 void ErrorMgr_error_invalid_bool_cast(ErrorMgr_ptr self, node_ptr expr) {
-  fatal_with_node(self,
-                  "Invalid boolean cast (Expected word1, boolean or integer expression): ",
-                  expr, "");
+  fatal_with_node(self, "Invalid boolean cast (Expected word1, boolean or integer expression): ", expr, "");
 }
 
 void ErrorMgr_error_out_of_bounds_word_toint_cast(ErrorMgr_ptr self, node_ptr expr) {
@@ -599,8 +568,7 @@ void ErrorMgr_error_out_of_bounds_word_toint_cast(ErrorMgr_ptr self, node_ptr ex
 }
 
 void ErrorMgr_error_invalid_toint_cast(ErrorMgr_ptr self, node_ptr expr) {
-  fatal_with_node(self, "Invalid integer cast (Expected word, boolean or integer expression): ",
-                  expr, "");
+  fatal_with_node(self, "Invalid integer cast (Expected word, boolean or integer expression): ", expr, "");
 }
 
 void ErrorMgr_error_invalid_count_operator(ErrorMgr_ptr self, node_ptr expr) {
@@ -612,8 +580,7 @@ void ErrorMgr_error_invalid_enum_value(ErrorMgr_ptr self, node_ptr value) {
 }
 
 void ErrorMgr_error_assign_exp_contains_input_vars(ErrorMgr_ptr self, node_ptr var) {
-  fatal_with_node(self, "Assignment of ", var,
-                  " contains input variables, which is not allowed.");
+  fatal_with_node(self, "Assignment of ", var, " contains input variables, which is not allowed.");
 }
 
 void ErrorMgr_error_next_exp_contains_input_vars(ErrorMgr_ptr self, node_ptr expr) {
@@ -676,8 +643,7 @@ void ErrorMgr_error_psl_repeated_replicator_id(ErrorMgr_ptr self) {
   ErrorMgr_finish_parsing_err(self);
 }
 
-void ErrorMgr_error_invalid_numeric_value(ErrorMgr_ptr self, int value,
-                                          const char* explanation) {
+void ErrorMgr_error_invalid_numeric_value(ErrorMgr_ptr self, int value, const char* explanation) {
   ErrorMgr_start_parsing_err(self);
   eprint(self, "Error: invalid numeric value: %d\n", value);
   if (explanation != nullptr) eprint(self, "%s\n", explanation);
@@ -835,17 +801,16 @@ void ErrorMgr_warning_id_appears_twice_in_idlist_file(ErrorMgr_ptr self, node_pt
   neprint(self, "ID appears twice in id list file :%N\n", id);
 }
 
-void ErrorMgr_warning_psl_not_supported_feature(ErrorMgr_ptr self, node_ptr property,
-                                                int index) {
+void ErrorMgr_warning_psl_not_supported_feature(ErrorMgr_ptr self, node_ptr property, int index) {
   flush_all(self);
   eprint(self, "%sThe following PSL property:\n", WARNING_HEADER);
   print_node(self, property);
   eprint(self, "\nrequires features that are not yet available.\n");
-  eprint(self, "The property will be inserted in the properties database at index %d,\n",
-         index);
+  eprint(self, "The property will be inserted in the properties database at index %d,\n", index);
   eprint(self, "but the user will be not allowed to perform any model checking on it.\n");
-  eprint(self, "Furthermore, no type nor definitions checking will be performed\n"
-               "on this property.\n");
+  eprint(self,
+         "Furthermore, no type nor definitions checking will be performed\n"
+         "on this property.\n");
   eprint(self, "%s", WARNING_END);
 }
 
@@ -860,8 +825,8 @@ void ErrorMgr_warning_missing_variable(ErrorMgr_ptr self, node_ptr var) {
 
 void ErrorMgr_warning_missing_variables(ErrorMgr_ptr self, NodeList_ptr vars) {
   if (NodeList_get_length(vars) == 1) {
-    ErrorMgr_warning_missing_variable(
-        self, static_cast<node_ptr>(NodeList_get_elem_at(vars, NodeList_get_first_iter(vars))));
+    ErrorMgr_warning_missing_variable(self,
+                                      static_cast<node_ptr>(NodeList_get_elem_at(vars, NodeList_get_first_iter(vars))));
     return;
   }
   flush_all(self);

@@ -157,18 +157,15 @@ void ErrorMgr_start_parsing_err(ErrorMgr_ptr self);
 // The finish: "\n", the definition stack, then ErrorMgr_marvo_exit(1).
 [[noreturn]] void ErrorMgr_finish_parsing_err(ErrorMgr_ptr self);
 // Fatal: prefix and message (both skipped for an empty format), finish.
-[[noreturn]] void ErrorMgr_rpterr(ErrorMgr_ptr self, const char* fmt, ...)
-    __attribute__((format(printf, 2, 3)));
+[[noreturn]] void ErrorMgr_rpterr(ErrorMgr_ptr self, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 // Fatal: as ErrorMgr_rpterr with node printed after the message.
 [[noreturn]] void ErrorMgr_rpterr_node(ErrorMgr_ptr self, node_ptr node, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));
 [[noreturn]] void ErrorMgr_internal_error(ErrorMgr_ptr self, const char* fmt, ...)
     __attribute__((format(printf, 2, 3)));
 // Non-fatal: the message alone (nothing for null or empty).
-void ErrorMgr_error_msg(ErrorMgr_ptr self, const char* fmt, ...)
-    __attribute__((format(printf, 2, 3)));
-void ErrorMgr_warning_msg(ErrorMgr_ptr self, const char* fmt, ...)
-    __attribute__((format(printf, 2, 3)));
+void ErrorMgr_error_msg(ErrorMgr_ptr self, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void ErrorMgr_warning_msg(ErrorMgr_ptr self, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
 // ---- Definition context -------------------------------------------------------
 void ErrorMgr_io_atom_push(ErrorMgr_ptr self, node_ptr node);
@@ -215,11 +212,10 @@ void ErrorMgr_range_warning(ErrorMgr_ptr self, node_ptr value, node_ptr var);
 [[noreturn]] void ErrorMgr_error_not_constant_width_of_array_type(ErrorMgr_ptr self, node_ptr var);
 [[noreturn]] void ErrorMgr_error_not_constant_number_expression(ErrorMgr_ptr self, node_ptr expr);
 [[noreturn]] void ErrorMgr_error_wrong_word_operand(ErrorMgr_ptr self, const char* text, node_ptr expr);
-[[noreturn]] void ErrorMgr_error_assign_both(ErrorMgr_ptr self, node_ptr first, node_ptr second,
-                                             int first_line, int second_line);
+[[noreturn]] void ErrorMgr_error_assign_both(ErrorMgr_ptr self, node_ptr first, node_ptr second, int first_line,
+                                             int second_line);
 [[noreturn]] void ErrorMgr_error_not_proper_number(ErrorMgr_ptr self, const char* op, node_ptr expr);
-[[noreturn]] void ErrorMgr_error_not_proper_numbers(ErrorMgr_ptr self, const char* op, node_ptr left,
-                                                    node_ptr right);
+[[noreturn]] void ErrorMgr_error_not_proper_numbers(ErrorMgr_ptr self, const char* op, node_ptr left, node_ptr right);
 [[noreturn]] void ErrorMgr_error_ambiguous(ErrorMgr_ptr self, node_ptr name);
 [[noreturn]] void ErrorMgr_error_undefined(ErrorMgr_ptr self, node_ptr name);
 [[noreturn]] void ErrorMgr_error_shadowing(ErrorMgr_ptr self, node_ptr name);
@@ -250,8 +246,7 @@ void ErrorMgr_error_set_preprocessor(ErrorMgr_ptr self, const char* path, bool i
 [[noreturn]] void ErrorMgr_error_not_supported_feature(ErrorMgr_ptr self, const char* description);
 [[noreturn]] void ErrorMgr_error_expected_number(ErrorMgr_ptr self);
 [[noreturn]] void ErrorMgr_error_psl_repeated_replicator_id(ErrorMgr_ptr self);
-[[noreturn]] void ErrorMgr_error_invalid_numeric_value(ErrorMgr_ptr self, int value,
-                                                       const char* explanation);
+[[noreturn]] void ErrorMgr_error_invalid_numeric_value(ErrorMgr_ptr self, int value, const char* explanation);
 void ErrorMgr_error_invalid_number(ErrorMgr_ptr self, const char* text);
 [[noreturn]] void ErrorMgr_error_file_not_found(ErrorMgr_ptr self, const char* path);
 [[noreturn]] void ErrorMgr_error_file_clobbering(ErrorMgr_ptr self, const char* path);

@@ -58,8 +58,8 @@ void lru_cache_free_entry_fun(void* key, void* value, void* arg) {
 
 }  // namespace
 
-LRUCache_ptr LRUCache_create(std::uint64_t capacity, OAHashEqFun eq, OAHashHashFun hash,
-                             OAHashFreeFun value_free, void* arg) {
+LRUCache_ptr LRUCache_create(std::uint64_t capacity, OAHashEqFun eq, OAHashHashFun hash, OAHashFreeFun value_free,
+                             void* arg) {
   auto self = static_cast<LRUCache_ptr>(MMalloc(sizeof(LRUCache)));
   oa_hash_init(&self->table, eq, hash, lru_cache_free_entry_fun, arg);
   self->table.free_arg = self;

@@ -31,8 +31,8 @@ typedef LRUCache* LRUCache_ptr;
 #define LRU_CACHE(x) (reinterpret_cast<LRUCache_ptr>(x))
 
 // capacity 0 is taken as 1; arg goes to eq, hash and value_free.
-LRUCache_ptr LRUCache_create(std::uint64_t capacity, OAHashEqFun eq, OAHashHashFun hash,
-                             OAHashFreeFun value_free, void* arg);
+LRUCache_ptr LRUCache_create(std::uint64_t capacity, OAHashEqFun eq, OAHashHashFun hash, OAHashFreeFun value_free,
+                             void* arg);
 void LRUCache_destroy(LRUCache_ptr self);
 // True when the key was present. The entry becomes the most recent.
 bool LRUCache_insert(LRUCache_ptr self, void* key, void* value);

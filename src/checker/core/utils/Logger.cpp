@@ -54,8 +54,7 @@ void Logger_nlog(Logger_ptr self, MasterPrinter_ptr printer, const char* fmt, ..
   va_end(ap);
 }
 
-void Logger_vnlog(Logger_ptr self, MasterPrinter_ptr printer, OptsHandler_ptr opts, int level,
-                  const char* fmt, ...) {
+void Logger_vnlog(Logger_ptr self, MasterPrinter_ptr printer, OptsHandler_ptr opts, int level, const char* fmt, ...) {
   if (Utils_opt_verbose_level(opts) < level) return;
   va_list ap;
   va_start(ap, fmt);
@@ -69,9 +68,7 @@ void Logger_inc_indent_size(Logger_ptr self) { OStream_inc_indent_size(self->str
 void Logger_dec_indent_size(Logger_ptr self) { OStream_dec_indent_size(self->stream); }
 int Logger_get_indent_size(Logger_ptr self) { return OStream_get_indent_size(self->stream); }
 void Logger_reset_indent_size(Logger_ptr self) { OStream_reset_indent_size(self->stream); }
-void Logger_set_indent_size(Logger_ptr self, int level) {
-  OStream_set_indent_size(self->stream, level);
-}
+void Logger_set_indent_size(Logger_ptr self, int level) { OStream_set_indent_size(self->stream, level); }
 
 void Logger_init(MarvoEnv_ptr env) {
   StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));

@@ -11,7 +11,6 @@
 #include "checker/core/utils/OStream.h"
 #include "checker/core/utils/fwd.h"
 
-
 struct Logger {
   OStream_ptr stream;
 };
@@ -33,8 +32,7 @@ void Logger_log_text(Logger_ptr self, const char* text);
 // arguments are not looked at otherwise.
 void Logger_vlog(Logger_ptr self, OptsHandler_ptr opts, int level, const char* fmt, ...);
 void Logger_nlog(Logger_ptr self, MasterPrinter_ptr printer, const char* fmt, ...);
-void Logger_vnlog(Logger_ptr self, MasterPrinter_ptr printer, OptsHandler_ptr opts, int level,
-                  const char* fmt, ...);
+void Logger_vnlog(Logger_ptr self, MasterPrinter_ptr printer, OptsHandler_ptr opts, int level, const char* fmt, ...);
 
 std::FILE* Logger_get_stream(Logger_ptr self);
 OStream_ptr Logger_get_ostream(Logger_ptr self);

@@ -61,9 +61,7 @@ void NodeGraph_add_children(NodeGraph_ptr graph, node_ptr node, Set_t children) 
   insert_assoc(graph->children, node, own);
 }
 
-void NodeGraph_remove_nodes(NodeGraph_ptr graph, Set_t nodes) {
-  graph->removed = Set_Union(graph->removed, nodes);
-}
+void NodeGraph_remove_nodes(NodeGraph_ptr graph, Set_t nodes) { graph->removed = Set_Union(graph->removed, nodes); }
 
 void NodeGraph_clear_removed_nodes(NodeGraph_ptr graph) {
   Set_ReleaseSet(graph->removed);

@@ -24,8 +24,7 @@ long live_lists = 0;
 
 ListIter_TAG* take_cell() {
   if (free_chain == nullptr) {
-    ListIter_TAG* chunk =
-        static_cast<ListIter_TAG*>(MMalloc(sizeof(ListIter_TAG) * kChunkCells));
+    ListIter_TAG* chunk = static_cast<ListIter_TAG*>(MMalloc(sizeof(ListIter_TAG) * kChunkCells));
     Stack_push(chunks, chunk);
     for (int i = 0; i + 1 < kChunkCells; ++i) chunk[i].next = &chunk[i + 1];
     chunk[kChunkCells - 1].next = nullptr;
@@ -126,13 +125,9 @@ void NodeList_destroy(NodeList_ptr list) {
   std::free(list);
 }
 
-void NodeList_append(NodeList_ptr list, void* element) {
-  link_cell(list, list->last, nullptr, element);
-}
+void NodeList_append(NodeList_ptr list, void* element) { link_cell(list, list->last, nullptr, element); }
 
-void NodeList_prepend(NodeList_ptr list, void* element) {
-  link_cell(list, nullptr, list->first, element);
-}
+void NodeList_prepend(NodeList_ptr list, void* element) { link_cell(list, nullptr, list->first, element); }
 
 void NodeList_insert_after(NodeList_ptr list, ListIter iter, void* element) {
   link_cell(list, iter, iter->next, element);
@@ -164,8 +159,7 @@ void* NodeList_remove_elem_at(NodeList_ptr list, ListIter iter) {
   return element;
 }
 
-int NodeList_remove_elems(NodeList_ptr list, NodeList_ptr other, NodeList_pred_arg_fn fn,
-                          void* arg) {
+int NodeList_remove_elems(NodeList_ptr list, NodeList_ptr other, NodeList_pred_arg_fn fn, void* arg) {
   if (NodeList_is_empty(other)) return 0;
   int removed = 0;
   ListIter_TAG* cell = list->first;

@@ -48,8 +48,7 @@ void* NodeList_remove_elem_at(NodeList_ptr list, ListIter iter);
 // Removes the cells whose element occurs in other; with fn, calls
 // fn(element, arg) after each removal and stops once it returns false.
 // Returns how many cells were removed.
-int NodeList_remove_elems(NodeList_ptr list, NodeList_ptr other, NodeList_pred_arg_fn fn,
-                          void* arg);
+int NodeList_remove_elems(NodeList_ptr list, NodeList_ptr other, NodeList_pred_arg_fn fn, void* arg);
 int NodeList_get_length(NodeList_ptr list);
 bool NodeList_is_empty(NodeList_ptr list);
 bool NodeList_belongs_to(NodeList_ptr list, void* element);

@@ -137,8 +137,7 @@ OAHash_ptr OAHash_create(OAHashEqFun eq, OAHashHashFun hash, OAHashFreeFun free,
   return self;
 }
 
-void oa_hash_init(OAHash_ptr self, OAHashEqFun eq, OAHashHashFun hash, OAHashFreeFun free,
-                  void* arg) {
+void oa_hash_init(OAHash_ptr self, OAHashEqFun eq, OAHashHashFun hash, OAHashFreeFun free, void* arg) {
   reset_to_inline(self);
   self->arg = arg;
   self->free_arg = arg;
@@ -171,9 +170,7 @@ OAHash_ptr OAHash_copy(const OAHash_ptr self) {
   return copy;
 }
 
-bool OAHash_insert(OAHash_ptr self, void* key, void* value) {
-  return oa_hash_insert(self, key, value);
-}
+bool OAHash_insert(OAHash_ptr self, void* key, void* value) { return oa_hash_insert(self, key, value); }
 
 void* OAHash_lookup(OAHash_ptr self, const void* key) {
   bool found;

@@ -26,8 +26,8 @@ typedef struct OAHash_TAG {
   std::uint64_t mask;  // slots - 1
   OAHashSlot* table;   // small_table or an allocated array
   OAHashSlot small_table[OA_HASH_INLINE_SLOTS];
-  void* arg;           // given to eq and hash
-  void* free_arg;      // given to free
+  void* arg;       // given to eq and hash
+  void* free_arg;  // given to free
   OAHashEqFun eq;
   OAHashHashFun hash;
   OAHashFreeFun free;
@@ -38,8 +38,7 @@ typedef OAHash* OAHash_ptr;
 
 // arg becomes both the callback and the free argument; free may be null.
 OAHash_ptr OAHash_create(OAHashEqFun eq, OAHashHashFun hash, OAHashFreeFun free, void* arg);
-void oa_hash_init(OAHash_ptr self, OAHashEqFun eq, OAHashHashFun hash, OAHashFreeFun free,
-                  void* arg);
+void oa_hash_init(OAHash_ptr self, OAHashEqFun eq, OAHashHashFun hash, OAHashFreeFun free, void* arg);
 void oa_hash_deinit(OAHash_ptr self);
 void OAHash_destroy(OAHash_ptr self);
 // A table with the same slots and callbacks; keys and values are shared.

@@ -20,8 +20,7 @@ void write_indent(OStream_ptr self) {
   for (int i = 0; i < self->indent_size; ++i) std::fputs("  ", self->stream);
 }
 
-void print_split(OStream_ptr self, MasterPrinter_ptr printer, bool node_aware,
-                 const char* fmt, va_list* args) {
+void print_split(OStream_ptr self, MasterPrinter_ptr printer, bool node_aware, const char* fmt, va_list* args) {
   std::FILE* f = self->stream;
   for (const char* p = fmt; *p != '\0';) {
     if (self->at_line_start) {
@@ -57,8 +56,7 @@ void print_split(OStream_ptr self, MasterPrinter_ptr printer, bool node_aware,
   }
 }
 
-void print_whole(OStream_ptr self, MasterPrinter_ptr printer, bool node_aware,
-                 const char* fmt, va_list* args) {
+void print_whole(OStream_ptr self, MasterPrinter_ptr printer, bool node_aware, const char* fmt, va_list* args) {
   if (self->at_line_start && self->indent_size > 0) write_indent(self);
   if (node_aware && printer != nullptr) {
     UtilsIO_node_vfprintf(printer, self->stream, fmt, *args);
@@ -72,8 +70,7 @@ void print_whole(OStream_ptr self, MasterPrinter_ptr printer, bool node_aware,
   if (n > 0) self->at_line_start = (fmt[n - 1] == '\n');
 }
 
-void print(OStream_ptr self, MasterPrinter_ptr printer, bool node_aware, const char* fmt,
-           va_list args) {
+void print(OStream_ptr self, MasterPrinter_ptr printer, bool node_aware, const char* fmt, va_list args) {
   if (self->stream == nullptr) return;
   va_list ap;
   va_copy(ap, args);
@@ -150,9 +147,7 @@ void OStream_printf(OStream_ptr self, const char* fmt, ...) {
   va_end(ap);
 }
 
-void OStream_vprintf(OStream_ptr self, const char* fmt, va_list args) {
-  print(self, nullptr, false, fmt, args);
-}
+void OStream_vprintf(OStream_ptr self, const char* fmt, va_list args) { print(self, nullptr, false, fmt, args); }
 
 void OStream_nprintf(OStream_ptr self, MasterPrinter_ptr printer, const char* fmt, ...) {
   va_list ap;
@@ -161,7 +156,6 @@ void OStream_nprintf(OStream_ptr self, MasterPrinter_ptr printer, const char* fm
   va_end(ap);
 }
 
-void OStream_nvprintf(OStream_ptr self, MasterPrinter_ptr printer, const char* fmt,
-                      va_list args) {
+void OStream_nvprintf(OStream_ptr self, MasterPrinter_ptr printer, const char* fmt, va_list args) {
   print(self, printer, true, fmt, args);
 }

@@ -54,7 +54,6 @@ void OStream_set_split_newline(OStream_ptr self, bool split);
 void OStream_printf(OStream_ptr self, const char* fmt, ...);
 void OStream_vprintf(OStream_ptr self, const char* fmt, va_list args);
 void OStream_nprintf(OStream_ptr self, MasterPrinter_ptr printer, const char* fmt, ...);
-void OStream_nvprintf(OStream_ptr self, MasterPrinter_ptr printer, const char* fmt,
-                      va_list args);
+void OStream_nvprintf(OStream_ptr self, MasterPrinter_ptr printer, const char* fmt, va_list args);
 
 #endif

@@ -35,8 +35,7 @@ Oiter first_link(Olist_ptr list) { return &list->first; }
 // first link.
 OlistNode_TAG* owner_of(Olist_ptr list, Oiter it) {
   if (it == first_link(list)) return nullptr;
-  return reinterpret_cast<OlistNode_TAG*>(reinterpret_cast<char*>(it) -
-                                          offsetof(OlistNode_TAG, next));
+  return reinterpret_cast<OlistNode_TAG*>(reinterpret_cast<char*>(it) - offsetof(OlistNode_TAG, next));
 }
 
 }  // namespace
@@ -132,13 +131,9 @@ bool Olist_is_empty(Olist_ptr list) { return list->first == nullptr; }
 
 Oiter Olist_first(Olist_ptr list) { return first_link(list); }
 
-Oiter Olist_last(Olist_ptr list) {
-  return list->last != nullptr ? &list->last : first_link(list);
-}
+Oiter Olist_last(Olist_ptr list) { return list->last != nullptr ? &list->last : first_link(list); }
 
-Oiter Olist_end(Olist_ptr list) {
-  return list->last != nullptr ? &list->last->next : first_link(list);
-}
+Oiter Olist_end(Olist_ptr list) { return list->last != nullptr ? &list->last->next : first_link(list); }
 
 bool Oiter_is_end(Oiter it) { return *it == nullptr; }
 
@@ -228,7 +223,6 @@ void Olist_move_all(Olist_ptr src, Olist_ptr dst) { Olist_move(src, dst, Olist_e
 void Olist_map(Olist_ptr list, Olist_map_fn fn) {
   for (OlistNode_TAG* n = list->first; n != nullptr; n = n->next) fn(n->element);
 }
-
 
 void Olist_sort(Olist_ptr list, Olist_compare_fn cmp, void* arg) {
   if (list->first == nullptr) return;

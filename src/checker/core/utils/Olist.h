@@ -59,7 +59,6 @@ typedef struct MarvoEnv_TAG* MarvoEnv_ptr;
 // stream; a failing check is an unreachable-code report.
 void olist_testing_function(MarvoEnv_ptr env);
 
-#define OLIST_FOREACH(list, iter) \
-  for ((iter) = Olist_first(list); !Oiter_is_end(iter); (iter) = Oiter_next(iter))
+#define OLIST_FOREACH(list, iter) for ((iter) = Olist_first(list); !Oiter_is_end(iter); (iter) = Oiter_next(iter))
 
 #endif

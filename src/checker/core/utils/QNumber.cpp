@@ -54,8 +54,10 @@ void to_mpq(const QNumber* x, mpq_t out) {
 
 // The integer value (numerator) of x into an initialised GMP integer.
 void num_to_mpz(const QNumber* x, mpz_t out) {
-  if (QNumber_big(x)) mpz_set(out, mpq_numref(pair_of(x)));
-  else mpz_set_si(out, x->num);
+  if (QNumber_big(x))
+    mpz_set(out, mpq_numref(pair_of(x)));
+  else
+    mpz_set_si(out, x->num);
 }
 
 // An integer: small when it fits a signed 64-bit word (and is not -2^63).
@@ -92,10 +94,18 @@ void big_op(QNumber* x, const QNumber* y, Op op) {
   to_mpq(x, a);
   to_mpq(y, b);
   switch (op) {
-    case Op::kAdd: mpq_add(a, a, b); break;
-    case Op::kSub: mpq_sub(a, a, b); break;
-    case Op::kMul: mpq_mul(a, a, b); break;
-    case Op::kDiv: mpq_div(a, a, b); break;
+    case Op::kAdd:
+      mpq_add(a, a, b);
+      break;
+    case Op::kSub:
+      mpq_sub(a, a, b);
+      break;
+    case Op::kMul:
+      mpq_mul(a, a, b);
+      break;
+    case Op::kDiv:
+      mpq_div(a, a, b);
+      break;
   }
   assign_big(x, a);
   mpq_clear(a);
@@ -246,8 +256,10 @@ int QNumber_integer_from_string(const char* text, void*, int base, QNumber* resu
     return -1;
   }
   QNumber_clean_gmp(result);
-  if (mpz_fits_sint_p(z)) *result = QNumber{mpz_get_si(z), 1};
-  else *result = integer_big_from_mpz(z);
+  if (mpz_fits_sint_p(z))
+    *result = QNumber{mpz_get_si(z), 1};
+  else
+    *result = integer_big_from_mpz(z);
   mpz_clear(z);
   return 0;
 }
@@ -344,8 +356,10 @@ bool QNumber_self_to_int(const QNumber* x, int* out) {
 
 void QNumber_self_neg(QNumber* x) {
   if (!QNumber_big(x) && x->num == kMin) QNumber_make_big(x);
-  if (QNumber_big(x)) mpq_neg(pair_of(x), pair_of(x));
-  else x->num = -x->num;
+  if (QNumber_big(x))
+    mpq_neg(pair_of(x), pair_of(x));
+  else
+    x->num = -x->num;
 }
 
 QNumber QNumber_neg(const QNumber* x) {
@@ -358,8 +372,8 @@ QNumber QNumber_operator_unaray_minus(const QNumber* x) { return QNumber_neg(x);
 
 void QNumber_operator_self_plus(QNumber* x, const QNumber* y) {
   int64_t n, d;
-  if (!QNumber_big(x) && !QNumber_big(y) &&
-      small_addsub(x->num, x->den, y->num, y->den, false, &n, &d) && small_ok(n, d)) {
+  if (!QNumber_big(x) && !QNumber_big(y) && small_addsub(x->num, x->den, y->num, y->den, false, &n, &d) &&
+      small_ok(n, d)) {
     *x = QNumber{n, d};
     return;
   }
@@ -368,8 +382,8 @@ void QNumber_operator_self_plus(QNumber* x, const QNumber* y) {
 
 void QNumber_operator_self_minus(QNumber* x, const QNumber* y) {
   int64_t n, d;
-  if (!QNumber_big(x) && !QNumber_big(y) &&
-      small_addsub(x->num, x->den, y->num, y->den, true, &n, &d) && small_ok(n, d)) {
+  if (!QNumber_big(x) && !QNumber_big(y) && small_addsub(x->num, x->den, y->num, y->den, true, &n, &d) &&
+      small_ok(n, d)) {
     *x = QNumber{n, d};
     return;
   }
@@ -537,9 +551,7 @@ bool QNumber_operator_equals(const QNumber* x, const QNumber* y) {
   return QNumber_cmp(x, y) == 0;
 }
 
-bool QNumber_operator_not_equal(const QNumber* x, const QNumber* y) {
-  return !QNumber_operator_equals(x, y);
-}
+bool QNumber_operator_not_equal(const QNumber* x, const QNumber* y) { return !QNumber_operator_equals(x, y); }
 
 bool QNumber_operator_less_than(const QNumber* x, const QNumber* y) {
   const int sx = QNumber_sgn(x), sy = QNumber_sgn(y);
@@ -549,8 +561,7 @@ bool QNumber_operator_less_than(const QNumber* x, const QNumber* y) {
     if (x->den == 1 && y->den == 1) return x->num < y->num;
     const int64_t g1 = QNumber_gcd_long(x->num, y->num), g2 = QNumber_gcd_long(x->den, y->den);
     int64_t l, r;
-    if (!QNumber_mul_overflow(&l, x->num / g1, y->den / g2) &&
-        !QNumber_mul_overflow(&r, y->num / g1, x->den / g2)) {
+    if (!QNumber_mul_overflow(&l, x->num / g1, y->den / g2) && !QNumber_mul_overflow(&r, y->num / g1, x->den / g2)) {
       return l < r;
     }
   }
@@ -565,9 +576,7 @@ bool QNumber_operator_less_than(const QNumber* x, const QNumber* y) {
   return res;
 }
 
-bool QNumber_operator_more_than(const QNumber* x, const QNumber* y) {
-  return QNumber_operator_less_than(y, x);
-}
+bool QNumber_operator_more_than(const QNumber* x, const QNumber* y) { return QNumber_operator_less_than(y, x); }
 
 bool QNumber_operator_less_than_or_equals(const QNumber* x, const QNumber* y) {
   return QNumber_operator_equals(x, y) || QNumber_operator_less_than(x, y);
@@ -637,8 +646,10 @@ void BVQNumber_set_bit(QNumber* x, size_t i, bool value) {
     if (value == (x->num < 0)) return;
     QNumber_make_big(x);
   }
-  if (value) mpz_setbit(mpq_numref(pair_of(x)), i);
-  else mpz_clrbit(mpq_numref(pair_of(x)), i);
+  if (value)
+    mpz_setbit(mpq_numref(pair_of(x)), i);
+  else
+    mpz_clrbit(mpq_numref(pair_of(x)), i);
 }
 
 bool BVQNumber_to_long(const QNumber* x, long* out) {
@@ -668,9 +679,12 @@ enum class BitOp { kAnd, kOr, kXor };
 QNumber bit_op(const QNumber* a, const QNumber* b, BitOp op) {
   if (!QNumber_big(a) && !QNumber_big(b)) {
     switch (op) {
-      case BitOp::kAnd: return QNumber_from_long(a->num & b->num);
-      case BitOp::kOr: return QNumber_from_long(a->num | b->num);
-      case BitOp::kXor: return QNumber_from_long(a->num ^ b->num);
+      case BitOp::kAnd:
+        return QNumber_from_long(a->num & b->num);
+      case BitOp::kOr:
+        return QNumber_from_long(a->num | b->num);
+      case BitOp::kXor:
+        return QNumber_from_long(a->num ^ b->num);
     }
   }
   mpz_t x, y;
@@ -679,9 +693,15 @@ QNumber bit_op(const QNumber* a, const QNumber* b, BitOp op) {
   num_to_mpz(a, x);
   num_to_mpz(b, y);
   switch (op) {
-    case BitOp::kAnd: mpz_and(x, x, y); break;
-    case BitOp::kOr: mpz_ior(x, x, y); break;
-    case BitOp::kXor: mpz_xor(x, x, y); break;
+    case BitOp::kAnd:
+      mpz_and(x, x, y);
+      break;
+    case BitOp::kOr:
+      mpz_ior(x, x, y);
+      break;
+    case BitOp::kXor:
+      mpz_xor(x, x, y);
+      break;
   }
   QNumber r = integer_big_from_mpz(x);
   mpz_clear(x);
@@ -759,12 +779,8 @@ BigNumber BigNumber_make_number_from_unsigned_long_long(unsigned long long u) {
   return heap(QNumber_make_number_from_unsigned_long_long(u));
 }
 BigNumber BigNumber_copy(const BigNumber* a) { return QNumber_copy_to_heap(*a); }
-BigNumber BigNumber_plus(const BigNumber* a, const BigNumber* b) {
-  return heap(QNumber_operator_plus(*a, *b));
-}
-BigNumber BigNumber_minus(const BigNumber* a, const BigNumber* b) {
-  return heap(QNumber_operator_minus(*a, *b));
-}
+BigNumber BigNumber_plus(const BigNumber* a, const BigNumber* b) { return heap(QNumber_operator_plus(*a, *b)); }
+BigNumber BigNumber_minus(const BigNumber* a, const BigNumber* b) { return heap(QNumber_operator_minus(*a, *b)); }
 BigNumber BigNumber_multiplication(const BigNumber* a, const BigNumber* b) {
   return heap(QNumber_operator_mul(*a, *b));
 }
@@ -778,36 +794,20 @@ BigNumber BigNumber_max_unsigned_int(size_t n) {
   QNumber_operator_self_minus(&p, &one);
   return heap(p);
 }
-BigNumber BigNumber_bit_and(const BigNumber* a, const BigNumber* b) {
-  return heap(BVQNumber_bit_and(*a, *b));
-}
-BigNumber BigNumber_bit_or(const BigNumber* a, const BigNumber* b) {
-  return heap(BVQNumber_bit_or(*a, *b));
-}
-BigNumber BigNumber_bit_xor(const BigNumber* a, const BigNumber* b) {
-  return heap(BVQNumber_bit_xor(*a, *b));
-}
+BigNumber BigNumber_bit_and(const BigNumber* a, const BigNumber* b) { return heap(BVQNumber_bit_and(*a, *b)); }
+BigNumber BigNumber_bit_or(const BigNumber* a, const BigNumber* b) { return heap(BVQNumber_bit_or(*a, *b)); }
+BigNumber BigNumber_bit_xor(const BigNumber* a, const BigNumber* b) { return heap(BVQNumber_bit_xor(*a, *b)); }
 BigNumber BigNumber_bit_complement(const BigNumber* a) { return heap(BVQNumber_bit_complement(*a)); }
 BigNumber BigNumber_twos_complement(const BigNumber* a, size_t width) {
   return heap(BVQNumber_twos_complement(*a, width));
 }
-BigNumber BigNumber_bit_left_shift(const BigNumber* a, size_t n) {
-  return heap(BVQNumber_bit_left_shift(*a, n));
-}
-BigNumber BigNumber_bit_right_shift(const BigNumber* a, size_t n) {
-  return heap(BVQNumber_bit_right_shift(*a, n));
-}
+BigNumber BigNumber_bit_left_shift(const BigNumber* a, size_t n) { return heap(BVQNumber_bit_left_shift(*a, n)); }
+BigNumber BigNumber_bit_right_shift(const BigNumber* a, size_t n) { return heap(BVQNumber_bit_right_shift(*a, n)); }
 void BigNumber_set_bit(BigNumber* a, size_t i, bool value) { BVQNumber_set_bit(*a, i, value); }
 bool BigNumber_test_bit(const BigNumber* a, size_t i) { return BVQNumber_test_bit(*a, i); }
-bool BigNumber_does_integer_fit_into_number_of_bits(const BigNumber* a, size_t n) {
-  return BVQNumber_fits(*a, n);
-}
-bool BigNumber_less_than(const BigNumber* a, const BigNumber* b) {
-  return QNumber_operator_less_than(*a, *b);
-}
-bool BigNumber_equal(const BigNumber* a, const BigNumber* b) {
-  return QNumber_operator_equals(*a, *b);
-}
+bool BigNumber_does_integer_fit_into_number_of_bits(const BigNumber* a, size_t n) { return BVQNumber_fits(*a, n); }
+bool BigNumber_less_than(const BigNumber* a, const BigNumber* b) { return QNumber_operator_less_than(*a, *b); }
+bool BigNumber_equal(const BigNumber* a, const BigNumber* b) { return QNumber_operator_equals(*a, *b); }
 bool BigNumber_identity(const BigNumber* a, const BigNumber* b) { return *a == *b; }
 
 bool BigNumber_to_unsigned_long_long(const BigNumber* a, unsigned long long* out) {
@@ -817,9 +817,12 @@ bool BigNumber_to_unsigned_long_long(const BigNumber* a, unsigned long long* out
     return true;
   }
   mpz_srcptr z = mpq_numref(pair_of(x));
-  if (mpz_sgn(z) >= 0 && mpz_fits_ulong_p(z)) *out = mpz_get_ui(z);
-  else if (mpz_sgn(z) >= 0) *out = ~0ULL;
-  else *out = static_cast<unsigned long long>(mpz_get_si(z));
+  if (mpz_sgn(z) >= 0 && mpz_fits_ulong_p(z))
+    *out = mpz_get_ui(z);
+  else if (mpz_sgn(z) >= 0)
+    *out = ~0ULL;
+  else
+    *out = static_cast<unsigned long long>(mpz_get_si(z));
   return true;
 }
 

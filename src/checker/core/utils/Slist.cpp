@@ -154,8 +154,7 @@ void Slist_sort(Slist_ptr list, Slist_compare_fn cmp, void* arg) {
   list->top = chain_merge_sort(list->top, cmp, arg, &tail);
 }
 
-void Slist_print(Slist_ptr list, MasterPrinter_ptr printer, Slist_print_fn fn, FILE* file,
-                 void* arg) {
+void Slist_print(Slist_ptr list, MasterPrinter_ptr printer, Slist_print_fn fn, FILE* file, void* arg) {
   for (SlistNode_TAG* n = list->top; n != nullptr; n = n->next) {
     if (fn != nullptr) {
       fn(file, n->element, arg);

@@ -43,10 +43,8 @@ void Slist_append(Slist_ptr list, Slist_ptr other);
 void Slist_sort(Slist_ptr list, Slist_compare_fn cmp, void* arg);
 // Prints every element from the top, each followed by a newline: through
 // fn(file, element, arg) when fn is given, else as a node through printer.
-void Slist_print(Slist_ptr list, MasterPrinter_ptr printer, Slist_print_fn fn, FILE* file,
-                 void* arg);
+void Slist_print(Slist_ptr list, MasterPrinter_ptr printer, Slist_print_fn fn, FILE* file, void* arg);
 
-#define SLIST_FOREACH(list, iter) \
-  for ((iter) = Slist_first(list); !Siter_is_end(iter); (iter) = Siter_next(iter))
+#define SLIST_FOREACH(list, iter) for ((iter) = Slist_first(list); !Siter_is_end(iter); (iter) = Siter_next(iter))
 
 #endif

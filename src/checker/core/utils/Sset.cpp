@@ -16,9 +16,7 @@ typedef Ssnode_TAG Node;
 
 Node* parent(const Node* n) { return reinterpret_cast<Node*>(n->parent_link & ~std::uintptr_t{3}); }
 int balance(const Node* n) { return static_cast<int>(n->parent_link & 3); }
-void set_parent(Node* n, Node* p) {
-  n->parent_link = reinterpret_cast<std::uintptr_t>(p) | (n->parent_link & 3);
-}
+void set_parent(Node* n, Node* p) { n->parent_link = reinterpret_cast<std::uintptr_t>(p) | (n->parent_link & 3); }
 void set_balance(Node* n, int b) {
   n->parent_link = (n->parent_link & ~std::uintptr_t{3}) | static_cast<std::uintptr_t>(b & 3);
 }

@@ -56,7 +56,6 @@ Sset_key Ssiter_key(Ssiter it);
 void* Ssiter_element(Ssiter it);
 void Ssiter_set_element(Ssiter it, void* element);
 
-#define SSET_FOREACH(set, iter) \
-  for ((iter) = Sset_first(set); Ssiter_is_valid(iter); (iter) = Ssiter_next(iter))
+#define SSET_FOREACH(set, iter) for ((iter) = Sset_first(set); Ssiter_is_valid(iter); (iter) = Ssiter_next(iter))
 
 #endif

@@ -41,8 +41,7 @@ void Stack_push(Stack_ptr s, void* element) {
 }
 
 void* Stack_pop(Stack_ptr s) {
-  if (s->capacity > kDefaultCapacity &&
-      static_cast<double>(s->size) / static_cast<double>(s->capacity) < 0.25) {
+  if (s->capacity > kDefaultCapacity && static_cast<double>(s->size) / static_cast<double>(s->capacity) < 0.25) {
     s->capacity /= 2;
     s->array = static_cast<void**>(MMrealloc(s->array, s->capacity * sizeof(void*)));
   }

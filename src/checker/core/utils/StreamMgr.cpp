@@ -17,31 +17,19 @@ void StreamMgr_destroy(StreamMgr_ptr self) {
   MMfree(self);
 }
 
-void StreamMgr_set_output_stream(StreamMgr_ptr self, std::FILE* file) {
-  OStream_set_stream(self->out_stream, file);
-}
+void StreamMgr_set_output_stream(StreamMgr_ptr self, std::FILE* file) { OStream_set_stream(self->out_stream, file); }
 
-void StreamMgr_set_error_stream(StreamMgr_ptr self, std::FILE* file) {
-  OStream_set_stream(self->err_stream, file);
-}
+void StreamMgr_set_error_stream(StreamMgr_ptr self, std::FILE* file) { OStream_set_stream(self->err_stream, file); }
 
 void StreamMgr_set_input_stream(StreamMgr_ptr self, std::FILE* file) { self->in_stream = file; }
 
-std::FILE* StreamMgr_reset_output_stream(StreamMgr_ptr self) {
-  return OStream_reset_stream(self->out_stream);
-}
+std::FILE* StreamMgr_reset_output_stream(StreamMgr_ptr self) { return OStream_reset_stream(self->out_stream); }
 
-std::FILE* StreamMgr_reset_error_stream(StreamMgr_ptr self) {
-  return OStream_reset_stream(self->err_stream);
-}
+std::FILE* StreamMgr_reset_error_stream(StreamMgr_ptr self) { return OStream_reset_stream(self->err_stream); }
 
-std::FILE* StreamMgr_get_output_stream(StreamMgr_ptr self) {
-  return OStream_get_stream(self->out_stream);
-}
+std::FILE* StreamMgr_get_output_stream(StreamMgr_ptr self) { return OStream_get_stream(self->out_stream); }
 
-std::FILE* StreamMgr_get_error_stream(StreamMgr_ptr self) {
-  return OStream_get_stream(self->err_stream);
-}
+std::FILE* StreamMgr_get_error_stream(StreamMgr_ptr self) { return OStream_get_stream(self->err_stream); }
 
 std::FILE* StreamMgr_get_input_stream(StreamMgr_ptr self) { return self->in_stream; }
 
@@ -63,16 +51,14 @@ void StreamMgr_print_error(StreamMgr_ptr self, const char* fmt, ...) {
   va_end(ap);
 }
 
-void StreamMgr_nprint_output(StreamMgr_ptr self, MasterPrinter_ptr printer, const char* fmt,
-                             ...) {
+void StreamMgr_nprint_output(StreamMgr_ptr self, MasterPrinter_ptr printer, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
   OStream_nvprintf(self->out_stream, printer, fmt, ap);
   va_end(ap);
 }
 
-void StreamMgr_nprint_error(StreamMgr_ptr self, MasterPrinter_ptr printer, const char* fmt,
-                            ...) {
+void StreamMgr_nprint_error(StreamMgr_ptr self, MasterPrinter_ptr printer, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
   OStream_nvprintf(self->err_stream, printer, fmt, ap);
@@ -104,13 +90,9 @@ void StreamMgr_set_indent_size(StreamMgr_ptr self, int level) {
   OStream_set_indent_size(self->err_stream, level);
 }
 
-int StreamMgr_get_indent_size(StreamMgr_ptr self) {
-  return OStream_get_indent_size(self->out_stream);
-}
+int StreamMgr_get_indent_size(StreamMgr_ptr self) { return OStream_get_indent_size(self->out_stream); }
 
-void Stream_init(MarvoEnv_ptr env) {
-  MarvoEnv_set_value(env, ENV_STREAM_MANAGER, StreamMgr_create());
-}
+void Stream_init(MarvoEnv_ptr env) { MarvoEnv_set_value(env, ENV_STREAM_MANAGER, StreamMgr_create()); }
 
 void Stream_quit(MarvoEnv_ptr env) {
   StreamMgr_ptr self = static_cast<StreamMgr_ptr>(MarvoEnv_remove_value(env, ENV_STREAM_MANAGER));

@@ -21,7 +21,6 @@
 #include "checker/core/utils/OStream.h"
 #include "checker/core/utils/fwd.h"
 
-
 struct StreamMgr {
   OStream_ptr err_stream;
   OStream_ptr out_stream;
@@ -50,10 +49,8 @@ OStream_ptr StreamMgr_get_error_ostream(StreamMgr_ptr self);
 
 void StreamMgr_print_output(StreamMgr_ptr self, const char* fmt, ...);
 void StreamMgr_print_error(StreamMgr_ptr self, const char* fmt, ...);
-void StreamMgr_nprint_output(StreamMgr_ptr self, MasterPrinter_ptr printer, const char* fmt,
-                             ...);
-void StreamMgr_nprint_error(StreamMgr_ptr self, MasterPrinter_ptr printer, const char* fmt,
-                            ...);
+void StreamMgr_nprint_output(StreamMgr_ptr self, MasterPrinter_ptr printer, const char* fmt, ...);
+void StreamMgr_nprint_error(StreamMgr_ptr self, MasterPrinter_ptr printer, const char* fmt, ...);
 // Flushes the error stream, then the output stream.
 void StreamMgr_flush_streams(StreamMgr_ptr self);
 

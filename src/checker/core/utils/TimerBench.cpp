@@ -68,9 +68,7 @@ void TimerBench_print(TimerBench_ptr self, std::FILE* file, const char* msg) {
 
 namespace {
 
-StHashTable* timers(MarvoEnv_ptr env) {
-  return static_cast<StHashTable*>(MarvoEnv_get_value(env, ENV_TIMERS));
-}
+StHashTable* timers(MarvoEnv_ptr env) { return static_cast<StHashTable*>(MarvoEnv_get_value(env, ENV_TIMERS)); }
 
 TimerBench_ptr registered(MarvoEnv_ptr env, const char* name) {
   void* t = nullptr;
@@ -88,9 +86,7 @@ st_retval destroy_timer(void*, void* timer, void*) {
 
 }  // namespace
 
-void Utils_pkg_init(MarvoEnv_ptr env) {
-  MarvoEnv_set_value(env, ENV_TIMERS, st_init_table(st_ptrcmp, st_ptrhash));
-}
+void Utils_pkg_init(MarvoEnv_ptr env) { MarvoEnv_set_value(env, ENV_TIMERS, st_init_table(st_ptrcmp, st_ptrhash)); }
 
 void Utils_pkg_quit(MarvoEnv_ptr env) {
   StHashTable* table = static_cast<StHashTable*>(MarvoEnv_remove_value(env, ENV_TIMERS));
@@ -110,13 +106,9 @@ void Utils_start_timer(MarvoEnv_ptr env, const char* name) {
   TimerBench_start(static_cast<TimerBench_ptr>(t));
 }
 
-void Utils_stop_timer(MarvoEnv_ptr env, const char* name) {
-  TimerBench_stop(registered(env, name));
-}
+void Utils_stop_timer(MarvoEnv_ptr env, const char* name) { TimerBench_stop(registered(env, name)); }
 
-void Utils_reset_timer(MarvoEnv_ptr env, const char* name) {
-  TimerBench_reset(registered(env, name));
-}
+void Utils_reset_timer(MarvoEnv_ptr env, const char* name) { TimerBench_reset(registered(env, name)); }
 
 void Utils_print_timer(MarvoEnv_ptr env, const char* name, const char* msg) {
   StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));

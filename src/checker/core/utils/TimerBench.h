@@ -10,7 +10,6 @@
 
 #include "checker/core/cinit/MarvoEnv.h"
 
-
 struct TimerBench {
   std::int64_t start;  // CPU time when the current run began, -1 when stopped
   std::int64_t total;  // milliseconds of the finished runs

@@ -141,21 +141,21 @@ auto release(V* v) {
 
 // The C entry points of one family: thin calls into the templates above.
 #define TELD_VECTOR_DEFINE(P, T)                                                   \
-  P##_ptr P##_create() { return create<P>(); }                                      \
-  void P##_destroy(P##_ptr v) { destroy(v); }                                       \
-  void P##_reserve(P##_ptr v, std::uint64_t n) { reserve(v, n); }                   \
-  void P##_push(P##_ptr v, T x) { push(v, x); }                                     \
-  void P##_pop(P##_ptr v) { --v->length; }                                          \
-  void P##_append(P##_ptr v, const P* w) { append(v, w); }                          \
-  void P##_resize(P##_ptr v, std::uint64_t n, T fill) { resize(v, n, fill); }       \
-  void P##_clear(P##_ptr v) { clear(v); }                                           \
-  void P##_shrink(P##_ptr v, std::uint64_t n) { shrink(v, n); }                     \
-  void P##_copy(const P* src, P##_ptr dst) { copy(src, dst); }                      \
-  void P##_swap(P##_ptr v, P##_ptr w) { std::swap(*v, *w); }                        \
-  void P##_sort(P##_ptr v, P##_compare_fn cmp, void* arg) {                         \
-    if (v->length > 1) sort_range(v->data, v->length, cmp, arg);                    \
-  }                                                                                 \
-  void P##_acquire(P##_ptr v, T* block, std::uint64_t n) { acquire(v, block, n); }  \
+  P##_ptr P##_create() { return create<P>(); }                                     \
+  void P##_destroy(P##_ptr v) { destroy(v); }                                      \
+  void P##_reserve(P##_ptr v, std::uint64_t n) { reserve(v, n); }                  \
+  void P##_push(P##_ptr v, T x) { push(v, x); }                                    \
+  void P##_pop(P##_ptr v) { --v->length; }                                         \
+  void P##_append(P##_ptr v, const P* w) { append(v, w); }                         \
+  void P##_resize(P##_ptr v, std::uint64_t n, T fill) { resize(v, n, fill); }      \
+  void P##_clear(P##_ptr v) { clear(v); }                                          \
+  void P##_shrink(P##_ptr v, std::uint64_t n) { shrink(v, n); }                    \
+  void P##_copy(const P* src, P##_ptr dst) { copy(src, dst); }                     \
+  void P##_swap(P##_ptr v, P##_ptr w) { std::swap(*v, *w); }                       \
+  void P##_sort(P##_ptr v, P##_compare_fn cmp, void* arg) {                        \
+    if (v->length > 1) sort_range(v->data, v->length, cmp, arg);                   \
+  }                                                                                \
+  void P##_acquire(P##_ptr v, T* block, std::uint64_t n) { acquire(v, block, n); } \
   T* P##_release(P##_ptr v) { return release(v); }
 
 TELD_VECTOR_DEFINE(Vector, void*)

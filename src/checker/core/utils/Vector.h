@@ -22,36 +22,36 @@
 
 #include <cstdint>
 
-#define TELD_VECTOR_DECLARE(P, T)                                                   \
-  struct P {                                                                        \
-    T* data; /* null while the capacity is 0 */                                     \
-    std::uint64_t length;                                                           \
-    std::uint64_t capacity;                                                         \
-  };                                                                                \
-  typedef P* P##_ptr;                                                               \
-  typedef int (*P##_compare_fn)(T x, T y, void* arg);                               \
-                                                                                    \
-  P##_ptr P##_create();                                                             \
-  void P##_destroy(P##_ptr v);                                                      \
-  void P##_reserve(P##_ptr v, std::uint64_t n);                                     \
-  void P##_push(P##_ptr v, T x);                                                    \
-  void P##_pop(P##_ptr v);                                                          \
-  void P##_append(P##_ptr v, const P* w);                                           \
-  void P##_resize(P##_ptr v, std::uint64_t n, T fill);                              \
-  void P##_clear(P##_ptr v);                                                        \
-  void P##_shrink(P##_ptr v, std::uint64_t n);                                      \
-  void P##_copy(const P* src, P##_ptr dst);                                         \
-  void P##_swap(P##_ptr v, P##_ptr w);                                              \
-  void P##_sort(P##_ptr v, P##_compare_fn cmp, void* arg);                          \
-  void P##_acquire(P##_ptr v, T* block, std::uint64_t n);                           \
-  T* P##_release(P##_ptr v);                                                        \
-                                                                                    \
-  inline std::uint64_t P##_size(const P* v) { return v->length; }                  \
-  inline std::uint64_t P##_capacity(const P* v) { return v->capacity; }             \
-  inline bool P##_is_empty(const P* v) { return v->length == 0; }                   \
-  inline T* P##_data(const P* v) { return v->data; }                                \
-  inline T P##_get(const P* v, std::uint64_t i) { return v->data[i]; }              \
-  inline void P##_set(P##_ptr v, std::uint64_t i, T x) { v->data[i] = x; }         \
+#define TELD_VECTOR_DECLARE(P, T)                                          \
+  struct P {                                                               \
+    T* data; /* null while the capacity is 0 */                            \
+    std::uint64_t length;                                                  \
+    std::uint64_t capacity;                                                \
+  };                                                                       \
+  typedef P* P##_ptr;                                                      \
+  typedef int (*P##_compare_fn)(T x, T y, void* arg);                      \
+                                                                           \
+  P##_ptr P##_create();                                                    \
+  void P##_destroy(P##_ptr v);                                             \
+  void P##_reserve(P##_ptr v, std::uint64_t n);                            \
+  void P##_push(P##_ptr v, T x);                                           \
+  void P##_pop(P##_ptr v);                                                 \
+  void P##_append(P##_ptr v, const P* w);                                  \
+  void P##_resize(P##_ptr v, std::uint64_t n, T fill);                     \
+  void P##_clear(P##_ptr v);                                               \
+  void P##_shrink(P##_ptr v, std::uint64_t n);                             \
+  void P##_copy(const P* src, P##_ptr dst);                                \
+  void P##_swap(P##_ptr v, P##_ptr w);                                     \
+  void P##_sort(P##_ptr v, P##_compare_fn cmp, void* arg);                 \
+  void P##_acquire(P##_ptr v, T* block, std::uint64_t n);                  \
+  T* P##_release(P##_ptr v);                                               \
+                                                                           \
+  inline std::uint64_t P##_size(const P* v) { return v->length; }          \
+  inline std::uint64_t P##_capacity(const P* v) { return v->capacity; }    \
+  inline bool P##_is_empty(const P* v) { return v->length == 0; }          \
+  inline T* P##_data(const P* v) { return v->data; }                       \
+  inline T P##_get(const P* v, std::uint64_t i) { return v->data[i]; }     \
+  inline void P##_set(P##_ptr v, std::uint64_t i, T x) { v->data[i] = x; } \
   inline T P##_last(const P* v) { return v->data[v->length - 1]; }
 
 TELD_VECTOR_DECLARE(Vector, void*)

@@ -20,8 +20,8 @@ struct WordNumber_TAG {
 
 struct WordNumberMgr_TAG {
   EnvObject_TAG parent;
-  hash_ptr words;           // unique key text -> WordNumber
-  UStringMgr_ptr strings;   // makes the keys
+  hash_ptr words;          // unique key text -> WordNumber
+  UStringMgr_ptr strings;  // makes the keys
 };
 
 namespace {
@@ -77,11 +77,20 @@ void ensure_print_buf(size_t width) {
 const char* value_to_based_string(uint32_t width, const BigNumber& value, int base, bool is_signed) {
   char c;
   switch (base) {
-    case 2: c = 'b'; break;
-    case 8: c = 'o'; break;
-    case 10: c = 'd'; break;
-    case 16: c = 'h'; break;
-    default: error_unreachable_code();
+    case 2:
+      c = 'b';
+      break;
+    case 8:
+      c = 'o';
+      break;
+    case 10:
+      c = 'd';
+      break;
+    case 16:
+      c = 'h';
+      break;
+    default:
+      error_unreachable_code();
   }
   Z v(value);
   bool negative = false;
@@ -103,8 +112,8 @@ const char* value_to_based_string(uint32_t width, const BigNumber& value, int ba
     g_print_buf = static_cast<char*>(MMrealloc(g_print_buf, need + 1));
     g_print_size = need + 1;
   }
-  const int n = std::snprintf(g_print_buf, g_print_size, "%s0%s%c%u_%s", negative ? "-" : "",
-                              is_signed ? "s" : "u", c, width, digits);
+  const int n = std::snprintf(g_print_buf, g_print_size, "%s0%s%c%u_%s", negative ? "-" : "", is_signed ? "s" : "u", c,
+                              width, digits);
   void (*gmp_free)(void*, size_t);
   mp_get_memory_functions(nullptr, nullptr, &gmp_free);
   gmp_free(digits, std::strlen(digits) + 1);
@@ -162,9 +171,7 @@ WordNumber_ptr from_mpz(WordNumberMgr_ptr self, const mpz_t v, int width) {
 
 // ---- Package and manager --------------------------------------------------------------
 
-void WordNumber_init(MarvoEnv_ptr env) {
-  MarvoEnv_set_value(env, ENV_WORD_NUMBER_MGR, WordNumberMgr_create(env));
-}
+void WordNumber_init(MarvoEnv_ptr env) { MarvoEnv_set_value(env, ENV_WORD_NUMBER_MGR, WordNumberMgr_create(env)); }
 
 void WordNumber_quit(MarvoEnv_ptr env) {
   WordNumberMgr_ptr mgr = WORD_NUMBER_MGR(MarvoEnv_remove_value(env, ENV_WORD_NUMBER_MGR));
@@ -201,11 +208,24 @@ WordNumber_ptr WordNumberMgr_parsed_string_to_word_number(WordNumberMgr_ptr self
   }
   int base;
   switch (*p) {
-    case 'b': case 'B': base = 2; break;
-    case 'o': case 'O': base = 8; break;
-    case 'd': case 'D': base = 10; break;
-    case 'h': case 'H': base = 16; break;
-    default: error_unreachable_code();
+    case 'b':
+    case 'B':
+      base = 2;
+      break;
+    case 'o':
+    case 'O':
+      base = 8;
+      break;
+    case 'd':
+    case 'D':
+      base = 10;
+      break;
+    case 'h':
+    case 'H':
+      base = 16;
+      break;
+    default:
+      error_unreachable_code();
   }
   ++p;
   long width = -1;
@@ -239,8 +259,7 @@ WordNumber_ptr WordNumberMgr_parsed_string_to_word_number(WordNumberMgr_ptr self
     width = static_cast<long>(n) * (base == 2 ? 1 : base == 8 ? 3 : 4);
   }
   if (width < 1 || width > kMaxWidth) {
-    std::snprintf(g_error_buf, sizeof(g_error_buf), "width of a Word constant is out of range 1..%i",
-                  kMaxWidth);
+    std::snprintf(g_error_buf, sizeof(g_error_buf), "width of a Word constant is out of range 1..%i", kMaxWidth);
     set_error(error, g_error_buf);
     return nullptr;
   }
@@ -251,8 +270,7 @@ WordNumber_ptr WordNumberMgr_parsed_string_to_word_number(WordNumberMgr_ptr self
   }
   if (mpz_sizeinbase(v.z, 2) > static_cast<size_t>(width)) {
     // A token too long for the buffer is cut short in the message.
-    std::snprintf(g_error_buf, sizeof(g_error_buf), "value of a Word constant %s is outside of its width",
-                  token);
+    std::snprintf(g_error_buf, sizeof(g_error_buf), "value of a Word constant %s is outside of its width", token);
     set_error(error, g_error_buf);
     return nullptr;
   }
@@ -270,34 +288,32 @@ WordNumber_ptr WordNumberMgr_parsed_string_to_word_number(WordNumberMgr_ptr self
 }
 
 WordNumber_ptr WordNumberMgr_integer_to_word_number(WordNumberMgr_ptr self, uint64_t value, int width) {
-  return intern(self, WordNumberValue{static_cast<uint32_t>(width),
-                                      BigNumber_make_number_from_unsigned_long_long(value)});
+  return intern(self,
+                WordNumberValue{static_cast<uint32_t>(width), BigNumber_make_number_from_unsigned_long_long(value)});
 }
 
-WordNumber_ptr WordNumberMgr_signed_integer_to_word_number(WordNumberMgr_ptr self, int64_t value,
-                                                           int width) {
+WordNumber_ptr WordNumberMgr_signed_integer_to_word_number(WordNumberMgr_ptr self, int64_t value, int width) {
   Z v;
   mpz_set_si(v.z, value);
   return from_mpz(self, v.z, width);  // two's complement at any width
 }
 
 WordNumber_ptr WordNumberMgr_max_unsigned_value(WordNumberMgr_ptr self, int width) {
-  return intern(self, WordNumberValue{static_cast<uint32_t>(width),
-                                      BigNumber_max_unsigned_int(static_cast<size_t>(width))});
+  return intern(self,
+                WordNumberValue{static_cast<uint32_t>(width), BigNumber_max_unsigned_int(static_cast<size_t>(width))});
 }
 
 WordNumber_ptr WordNumberMgr_max_signed_value(WordNumberMgr_ptr self, int width) {
-  return intern(self, WordNumberValue{static_cast<uint32_t>(width),
-                                      BigNumber_max_unsigned_int(static_cast<size_t>(width) - 1)});
+  return intern(
+      self, WordNumberValue{static_cast<uint32_t>(width), BigNumber_max_unsigned_int(static_cast<size_t>(width) - 1)});
 }
 
 WordNumber_ptr WordNumberMgr_min_signed_value(WordNumberMgr_ptr self, int width) {
-  return intern(self, WordNumberValue{static_cast<uint32_t>(width),
-                                      BigNumber_pow2(static_cast<size_t>(width) - 1)});
+  return intern(self, WordNumberValue{static_cast<uint32_t>(width), BigNumber_pow2(static_cast<size_t>(width) - 1)});
 }
 
-WordNumber_ptr WordNumberMgr_sized_string_to_word_number(WordNumberMgr_ptr self, const char* digits,
-                                                         int base, int width) {
+WordNumber_ptr WordNumberMgr_sized_string_to_word_number(WordNumberMgr_ptr self, const char* digits, int base,
+                                                         int width) {
   if (base != 2 && base != 8 && base != 10 && base != 16) error_unreachable_code();
   if (digits == nullptr) return nullptr;
   Z v;
@@ -308,14 +324,20 @@ WordNumber_ptr WordNumberMgr_sized_string_to_word_number(WordNumberMgr_ptr self,
 WordNumber_ptr WordNumberMgr_string_to_word_number(WordNumberMgr_ptr self, const char* digits, int base) {
   int bits;
   switch (base) {
-    case 2: bits = 1; break;
-    case 8: bits = 3; break;
-    case 16: bits = 4; break;
-    default: error_unreachable_code();
+    case 2:
+      bits = 1;
+      break;
+    case 8:
+      bits = 3;
+      break;
+    case 16:
+      bits = 4;
+      break;
+    default:
+      error_unreachable_code();
   }
   if (digits == nullptr) return nullptr;
-  return WordNumberMgr_sized_string_to_word_number(self, digits, base,
-                                                   static_cast<int>(std::strlen(digits)) * bits);
+  return WordNumberMgr_sized_string_to_word_number(self, digits, base, static_cast<int>(std::strlen(digits)) * bits);
 }
 
 // ---- Value-level evaluation -------------------------------------------------------------
@@ -437,15 +459,19 @@ WordNumberValue WordNumber_evaluate_select(WordNumberValue a, int high, int low)
 
 WordNumberValue WordNumber_evaluate_left_shift(WordNumberValue a, int n) {
   Z x(a.value);
-  if (static_cast<uint32_t>(n) >= a.width) mpz_set_ui(x.z, 0);
-  else mpz_mul_2exp(x.z, x.z, static_cast<mp_bitcnt_t>(n));
+  if (static_cast<uint32_t>(n) >= a.width)
+    mpz_set_ui(x.z, 0);
+  else
+    mpz_mul_2exp(x.z, x.z, static_cast<mp_bitcnt_t>(n));
   return reduced(x.z, a.width);
 }
 
 WordNumberValue WordNumber_evaluate_uright_shift(WordNumberValue a, int n) {
   Z x(a.value);
-  if (static_cast<uint32_t>(n) >= a.width) mpz_set_ui(x.z, 0);
-  else mpz_fdiv_q_2exp(x.z, x.z, static_cast<mp_bitcnt_t>(n));
+  if (static_cast<uint32_t>(n) >= a.width)
+    mpz_set_ui(x.z, 0);
+  else
+    mpz_fdiv_q_2exp(x.z, x.z, static_cast<mp_bitcnt_t>(n));
   return reduced(x.z, a.width);
 }
 
@@ -503,14 +529,12 @@ WordNumberValue WordNumber_evaluate_unsigned_extend(WordNumberValue a, int n) {
 
 #define WN_UNARY(name, eval) \
   WordNumber_ptr name(WordNumberMgr_ptr self, WordNumber_ptr a) { return intern(self, eval(view(a))); }
-#define WN_BINARY(name, eval)                                                \
+#define WN_BINARY(name, eval)                                                       \
   WordNumber_ptr name(WordNumberMgr_ptr self, WordNumber_ptr a, WordNumber_ptr b) { \
-    return intern(self, eval(view(a), view(b)));                            \
+    return intern(self, eval(view(a), view(b)));                                    \
   }
-#define WN_COUNT(name, eval)                                              \
-  WordNumber_ptr name(WordNumberMgr_ptr self, WordNumber_ptr a, int n) { \
-    return intern(self, eval(view(a), n));                               \
-  }
+#define WN_COUNT(name, eval) \
+  WordNumber_ptr name(WordNumberMgr_ptr self, WordNumber_ptr a, int n) { return intern(self, eval(view(a), n)); }
 
 WN_UNARY(WordNumberMgr_unary_minus, WordNumber_evaluate_unary_minus)
 WN_UNARY(WordNumberMgr_not, WordNumber_evaluate_not)
@@ -544,9 +568,7 @@ WordNumber_ptr WordNumberMgr_bit_select(WordNumberMgr_ptr self, WordNumber_ptr a
 
 int WordNumber_get_width(WordNumber_ptr self) { return static_cast<int>(self->width); }
 
-bool WordNumber_get_bit(WordNumber_ptr self, int n) {
-  return BigNumber_test_bit(&self->value, static_cast<size_t>(n));
-}
+bool WordNumber_get_bit(WordNumber_ptr self, int n) { return BigNumber_test_bit(&self->value, static_cast<size_t>(n)); }
 
 bool WordNumber_get_sign(WordNumber_ptr self) { return WordNumber_get_bit(self, self->width - 1); }
 
@@ -580,12 +602,8 @@ int WordNumber_based_print(FILE* out, WordNumber_ptr self, int base, bool is_sig
 bool WordNumber_equal(WordNumber_ptr a, WordNumber_ptr b) { return BigNumber_equal(&a->value, &b->value); }
 bool WordNumber_not_equal(WordNumber_ptr a, WordNumber_ptr b) { return !WordNumber_equal(a, b); }
 
-bool WordNumber_unsigned_less(WordNumber_ptr a, WordNumber_ptr b) {
-  return BigNumber_less_than(&a->value, &b->value);
-}
-bool WordNumber_unsigned_less_or_equal(WordNumber_ptr a, WordNumber_ptr b) {
-  return !WordNumber_unsigned_less(b, a);
-}
+bool WordNumber_unsigned_less(WordNumber_ptr a, WordNumber_ptr b) { return BigNumber_less_than(&a->value, &b->value); }
+bool WordNumber_unsigned_less_or_equal(WordNumber_ptr a, WordNumber_ptr b) { return !WordNumber_unsigned_less(b, a); }
 bool WordNumber_unsigned_greater(WordNumber_ptr a, WordNumber_ptr b) {
   return !WordNumber_unsigned_less_or_equal(a, b);
 }
@@ -598,15 +616,9 @@ bool WordNumber_signed_less(WordNumber_ptr a, WordNumber_ptr b) {
   if (sa != sb) return sa;
   return WordNumber_unsigned_less(a, b);
 }
-bool WordNumber_signed_less_or_equal(WordNumber_ptr a, WordNumber_ptr b) {
-  return !WordNumber_signed_less(b, a);
-}
-bool WordNumber_signed_greater(WordNumber_ptr a, WordNumber_ptr b) {
-  return !WordNumber_signed_less_or_equal(a, b);
-}
-bool WordNumber_signed_greater_or_equal(WordNumber_ptr a, WordNumber_ptr b) {
-  return !WordNumber_signed_less(a, b);
-}
+bool WordNumber_signed_less_or_equal(WordNumber_ptr a, WordNumber_ptr b) { return !WordNumber_signed_less(b, a); }
+bool WordNumber_signed_greater(WordNumber_ptr a, WordNumber_ptr b) { return !WordNumber_signed_less_or_equal(a, b); }
+bool WordNumber_signed_greater_or_equal(WordNumber_ptr a, WordNumber_ptr b) { return !WordNumber_signed_less(a, b); }
 
 WordNumber_ptr WordNumber_max(WordNumber_ptr a, WordNumber_ptr b, bool is_signed) {
   const bool less = is_signed ? WordNumber_signed_less(a, b) : WordNumber_unsigned_less(a, b);

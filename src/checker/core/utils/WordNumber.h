@@ -11,7 +11,6 @@
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/utils/QNumber.h"
 
-
 typedef struct WordNumber_TAG* WordNumber_ptr;
 typedef struct WordNumberMgr_TAG* WordNumberMgr_ptr;
 
@@ -39,14 +38,13 @@ WordNumber_ptr WordNumberMgr_normalize_word_number(WordNumberMgr_ptr self, WordN
 WordNumber_ptr WordNumberMgr_parsed_string_to_word_number(WordNumberMgr_ptr self, const char* token,
                                                           const char** error);
 WordNumber_ptr WordNumberMgr_integer_to_word_number(WordNumberMgr_ptr self, uint64_t value, int width);
-WordNumber_ptr WordNumberMgr_signed_integer_to_word_number(WordNumberMgr_ptr self, int64_t value,
-                                                           int width);
+WordNumber_ptr WordNumberMgr_signed_integer_to_word_number(WordNumberMgr_ptr self, int64_t value, int width);
 WordNumber_ptr WordNumberMgr_max_unsigned_value(WordNumberMgr_ptr self, int width);
 WordNumber_ptr WordNumberMgr_max_signed_value(WordNumberMgr_ptr self, int width);
 WordNumber_ptr WordNumberMgr_min_signed_value(WordNumberMgr_ptr self, int width);
 WordNumber_ptr WordNumberMgr_string_to_word_number(WordNumberMgr_ptr self, const char* digits, int base);
-WordNumber_ptr WordNumberMgr_sized_string_to_word_number(WordNumberMgr_ptr self, const char* digits,
-                                                         int base, int width);
+WordNumber_ptr WordNumberMgr_sized_string_to_word_number(WordNumberMgr_ptr self, const char* digits, int base,
+                                                         int width);
 
 // Evaluation (operands of binary operations have the same width).
 WordNumber_ptr WordNumberMgr_unary_minus(WordNumberMgr_ptr self, WordNumber_ptr a);

@@ -10,8 +10,7 @@ namespace {
 
 void zero_slots(array_t* a, int from, int to) {
   if (to > from) {
-    std::memset(a->data + static_cast<long>(from) * a->elem_size, 0,
-                static_cast<size_t>(to - from) * a->elem_size);
+    std::memset(a->data + static_cast<long>(from) * a->elem_size, 0, static_cast<size_t>(to - from) * a->elem_size);
   }
 }
 
@@ -35,9 +34,7 @@ array_t* new_array(int elem_size, int capacity) {
 
 }  // namespace
 
-array_t* array_do_alloc(int elem_size, int n) {
-  return new_array(elem_size, std::max(n, 3));
-}
+array_t* array_do_alloc(int elem_size, int n) { return new_array(elem_size, std::max(n, 3)); }
 
 array_t* array_dup(const array_t* a) {
   array_t* d = new_array(a->elem_size, a->count);
@@ -58,8 +55,7 @@ void* array_do_data(const array_t* a) {
 int array_resize(array_t* a, int n) {
   int old_capacity = a->capacity;
   int new_capacity = std::max(n, 2 * old_capacity);
-  char* block = static_cast<char*>(
-      MMrealloc(a->data, static_cast<size_t>(new_capacity) * a->elem_size));
+  char* block = static_cast<char*>(MMrealloc(a->data, static_cast<size_t>(new_capacity) * a->elem_size));
   if (block == nullptr) return ARRAY_OUT_OF_MEM;
   a->data = block;
   a->capacity = new_capacity;
@@ -130,8 +126,7 @@ void array_abort(const array_t* a, int kind) {
     case 0:
       error_unreachable_code_msg("array_t: insert of %d\n", a->insert_index);
     case 1:
-      error_unreachable_code_msg("array_t: fetch index %d not in [0,%d]\n", a->fetch_index,
-                                 a->count - 1);
+      error_unreachable_code_msg("array_t: fetch index %d not in [0,%d]\n", a->fetch_index, a->count - 1);
     case 2:
       error_unreachable_code_msg("array_t: append undefined for arrays of different sizes\n");
     case 3:

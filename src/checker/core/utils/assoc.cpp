@@ -11,8 +11,7 @@
 namespace {
 
 hash_ptr make_table(st_compare_func compare, st_hash_func hash, int bins, const char* who) {
-  hash_ptr table = st_init_table_with_params(compare, hash, bins, ASSOC_MAX_DENSITY,
-                                             ASSOC_GROW_FACTOR, 0);
+  hash_ptr table = st_init_table_with_params(compare, hash, bins, ASSOC_MAX_DENSITY, ASSOC_GROW_FACTOR, 0);
   if (table == nullptr) fatal_unreachable_code_msg(__FILE__, __LINE__, who, "%s: Out of Memory", who);
   return table;
 }
@@ -31,9 +30,7 @@ int assoc_string_key_hash_fun(const void* key, int size) {
   auto add = [](std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
   };
-  auto shl = [](std::int32_t a, int n) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) << n);
-  };
+  auto shl = [](std::int32_t a, int n) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) << n); };
   std::int32_t h = 0;
   for (const signed char* p = static_cast<const signed char*>(key); *p != 0; ++p) {
     h = add(h, *p);
@@ -58,8 +55,7 @@ assoc_retval delete_entry(void*, void*, void*) { return ASSOC_DELETE; }
 hash_ptr new_assoc() { return make_table(assoc_neq_fun, assoc_hash_fun, ASSOC_HASH_SIZE, "new_assoc"); }
 
 hash_ptr new_assoc_with_size(int initial_bins) {
-  return make_table(assoc_neq_fun, assoc_hash_fun, initial_bins < 1 ? 1 : initial_bins,
-                    "new_assoc_with_size");
+  return make_table(assoc_neq_fun, assoc_hash_fun, initial_bins < 1 ? 1 : initial_bins, "new_assoc_with_size");
 }
 
 hash_ptr new_assoc_with_params(st_compare_func compare, st_hash_func hash) {
@@ -67,16 +63,14 @@ hash_ptr new_assoc_with_params(st_compare_func compare, st_hash_func hash) {
 }
 
 hash_ptr new_assoc_string_key() {
-  return make_table(assoc_string_key_neq_fun, assoc_string_key_hash_fun, ASSOC_HASH_SIZE,
-                    "new_assoc_string_key");
+  return make_table(assoc_string_key_neq_fun, assoc_string_key_hash_fun, ASSOC_HASH_SIZE, "new_assoc_string_key");
 }
 
 hash_ptr copy_assoc(hash_ptr table) { return st_copy(table); }
 
 hash_ptr assoc_deep_copy(hash_ptr table, assoc_foreach_fn fn) {
-  hash_ptr copy = st_init_table_with_params(table->compare, table->hash, table->numBins,
-                                            table->maxDensity, table->growFactor,
-                                            table->reorderFlag);
+  hash_ptr copy = st_init_table_with_params(table->compare, table->hash, table->numBins, table->maxDensity,
+                                            table->growFactor, table->reorderFlag);
   st_foreach(table, fn, copy);
   return copy;
 }
@@ -99,13 +93,9 @@ void free_assoc(hash_ptr table) { st_free_table(table); }
 
 void clear_assoc(hash_ptr table) { st_foreach(table, delete_entry, nullptr); }
 
-void clear_assoc_and_free_entries(hash_ptr table, assoc_foreach_fn fn) {
-  st_foreach(table, fn, nullptr);
-}
+void clear_assoc_and_free_entries(hash_ptr table, assoc_foreach_fn fn) { st_foreach(table, fn, nullptr); }
 
-void clear_assoc_and_free_entries_arg(hash_ptr table, assoc_foreach_fn fn, void* arg) {
-  st_foreach(table, fn, arg);
-}
+void clear_assoc_and_free_entries_arg(hash_ptr table, assoc_foreach_fn fn, void* arg) { st_foreach(table, fn, arg); }
 
 void assoc_foreach(hash_ptr table, assoc_foreach_fn fn, void* arg) { st_foreach(table, fn, arg); }
 

@@ -52,8 +52,7 @@ void avl_free_gen(avl_generator* gen);
 int avl_numcmp(const char* a, const char* b);
 
 // for (...) loop over every entry; the generator is freed at the end.
-#define avl_foreach_item(table, gen, dir, key_p, value_p)  \
-  for ((gen) = avl_init_gen((table), (dir));              \
-       avl_gen((gen), (key_p), (value_p)) || (avl_free_gen(gen), false);)
+#define avl_foreach_item(table, gen, dir, key_p, value_p) \
+  for ((gen) = avl_init_gen((table), (dir)); avl_gen((gen), (key_p), (value_p)) || (avl_free_gen(gen), false);)
 
 #endif

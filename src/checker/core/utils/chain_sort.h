@@ -62,5 +62,4 @@ Node* chain_merge_sort(Node* head, Cmp cmp, void* arg, Node** tail) {
   }
 }
 
-
 #endif

@@ -10,8 +10,7 @@ void fatal_unreachable_code(const char* file, int line, const char* func) {
   std::exit(4);
 }
 
-void fatal_unreachable_code_msg(const char* file, int line, const char* func,
-                                const char* msg, ...) {
+void fatal_unreachable_code_msg(const char* file, int line, const char* func, const char* msg, ...) {
   if (msg != nullptr) {
     va_list ap;
     va_start(ap, msg);

@@ -21,8 +21,7 @@ void heap_destroy(heap_ptr h) {
 void heap_add(heap_ptr h, void* item, float priority) {
   if (h->count == h->capacity) {
     h->capacity = 2 * h->capacity + 1;
-    h->entries = static_cast<heap_entry*>(
-        MMrealloc(h->entries, sizeof(heap_entry) * static_cast<size_t>(h->capacity)));
+    h->entries = static_cast<heap_entry*>(MMrealloc(h->entries, sizeof(heap_entry) * static_cast<size_t>(h->capacity)));
   }
   int i = h->count++;
   h->entries[i].priority = priority;

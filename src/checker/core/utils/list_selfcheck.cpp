@@ -97,8 +97,8 @@ void olist_testing_function(MarvoEnv_ptr env) {
   check(olist_values(copy) == V{5, 3, 2, 1, 10});
   Olist_concat(copy, list);
   check(Olist_remove(copy, word(10)) && !Olist_contains(copy, word(10)));
-  Olist_sort(copy, [](void* a, void* b, void*) { return static_cast<int>(num(a) - num(b)); },
-             nullptr);
+  Olist_sort(
+      copy, [](void* a, void* b, void*) { return static_cast<int>(num(a) - num(b)); }, nullptr);
   check(olist_values(copy) == V{1, 1, 2, 2, 3, 3, 5, 5});
   Olist_move_all(copy, list);
   check(Olist_is_empty(copy) && Olist_get_size(list) == 13);

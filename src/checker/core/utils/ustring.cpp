@@ -29,7 +29,7 @@ unsigned bucket_of(const char* text) {
 struct UStringMgr_TAG {
   std::int64_t string_count;
   std::int64_t memory_in_use;
-  void* chunks;           // newest chunk; its first word links to the previous one
+  void* chunks;  // newest chunk; its first word links to the previous one
   string_ptr free_list;
   string_ptr* buckets;
 };
@@ -137,9 +137,7 @@ std::int64_t UStringMgr_get_string_count(UStringMgr_ptr self) { return self->str
 
 std::int64_t UStringMgr_get_memory_in_use(UStringMgr_ptr self) { return self->memory_in_use; }
 
-void init_string(MarvoEnv_ptr env) {
-  MarvoEnv_set_value(env, ENV_STRING_MGR, UStringMgr_create());
-}
+void init_string(MarvoEnv_ptr env) { MarvoEnv_set_value(env, ENV_STRING_MGR, UStringMgr_create()); }
 
 void quit_string(MarvoEnv_ptr env) {
   auto mgr = static_cast<UStringMgr_ptr>(MarvoEnv_remove_value(env, ENV_STRING_MGR));

@@ -22,8 +22,7 @@ void Utils_getopt_init(Utils_getopt_state* state) {
   state->scan = nullptr;
 }
 
-int Utils_getopt(Utils_getopt_state* state, int argc, const char* const* argv,
-                 const char* optstring) {
+int Utils_getopt(Utils_getopt_state* state, int argc, const char* const* argv, const char* optstring) {
   state->optarg = nullptr;
   if (state->scan == nullptr || *state->scan == '\0') {
     if (state->optind == 0) state->optind = 1;
@@ -107,9 +106,7 @@ void Utils_StripPathNoFilenameNoExtension(const char* path, char* buf) {
 
 bool Utils_file_exists(const char* path) { return access(path, F_OK) == 0; }
 
-bool Utils_exe_file_exists(const char* path) {
-  return access(path, F_OK) == 0 && access(path, X_OK) == 0;
-}
+bool Utils_exe_file_exists(const char* path) { return access(path, F_OK) == 0 && access(path, X_OK) == 0; }
 
 bool Utils_file_can_be_written(const char* path) {
   std::FILE* f = std::fopen(path, "a");
@@ -246,12 +243,26 @@ void Utils_str_escape_xml_file(const char* text, std::FILE* file) {
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
     unsigned c = *p;
     switch (c) {
-      case '"': std::fputs("&quot;", file); break;
-      case '&': std::fputs("&amp;", file); break;
-      case '\'': std::fputs("&apos;", file); break;
-      case '<': std::fputs("&lt;", file); break;
-      case '>': std::fputs("&gt;", file); break;
-      case '\t': case '\n': case '\r': case ' ': case '!':
+      case '"':
+        std::fputs("&quot;", file);
+        break;
+      case '&':
+        std::fputs("&amp;", file);
+        break;
+      case '\'':
+        std::fputs("&apos;", file);
+        break;
+      case '<':
+        std::fputs("&lt;", file);
+        break;
+      case '>':
+        std::fputs("&gt;", file);
+        break;
+      case '\t':
+      case '\n':
+      case '\r':
+      case ' ':
+      case '!':
         std::fprintf(file, "&#%03u;", c);
         break;
       default:
@@ -272,17 +283,30 @@ namespace {
 std::string format_macro_value(const StringMacro* m) {
   int n;
   switch (m->kind) {
-    case 1: n = std::snprintf(nullptr, 0, m->format, (int)m->value.integer); break;
-    case 2: n = std::snprintf(nullptr, 0, m->format, m->value.real); break;
-    case 4: error_unreachable_code();
-    default: n = std::snprintf(nullptr, 0, m->format, m->value.pointer); break;
+    case 1:
+      n = std::snprintf(nullptr, 0, m->format, (int)m->value.integer);
+      break;
+    case 2:
+      n = std::snprintf(nullptr, 0, m->format, m->value.real);
+      break;
+    case 4:
+      error_unreachable_code();
+    default:
+      n = std::snprintf(nullptr, 0, m->format, m->value.pointer);
+      break;
   }
   if (n < 0) error_buffer_writing();
   std::string out((std::size_t)n + 1, '\0');
   switch (m->kind) {
-    case 1: std::snprintf(out.data(), out.size(), m->format, (int)m->value.integer); break;
-    case 2: std::snprintf(out.data(), out.size(), m->format, m->value.real); break;
-    default: std::snprintf(out.data(), out.size(), m->format, m->value.pointer); break;
+    case 1:
+      std::snprintf(out.data(), out.size(), m->format, (int)m->value.integer);
+      break;
+    case 2:
+      std::snprintf(out.data(), out.size(), m->format, m->value.real);
+      break;
+    default:
+      std::snprintf(out.data(), out.size(), m->format, m->value.pointer);
+      break;
   }
   out.resize((std::size_t)n);
   return out;

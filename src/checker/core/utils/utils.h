@@ -35,8 +35,7 @@ struct Utils_getopt_state {
   const char* scan;    // position inside a group of option letters, or null
 };
 void Utils_getopt_init(Utils_getopt_state* state);
-int Utils_getopt(Utils_getopt_state* state, int argc, const char* const* argv,
-                 const char* optstring);
+int Utils_getopt(Utils_getopt_state* state, int argc, const char* const* argv, const char* optstring);
 
 // ---- Range checks of assigned values ---------------------------------------
 // The variable being assigned and the cons list of its allowed values,

@@ -72,22 +72,32 @@ DirectiveArg fetch_arg(int type, int size, va_list* args) {
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 int fprint_arg(std::FILE* file, const char* spec, const DirectiveArg& a) {
   switch (a.kind) {
-    case DirectiveArg::INT: return std::fprintf(file, spec, a.i);
-    case DirectiveArg::LONG: return std::fprintf(file, spec, a.l);
-    case DirectiveArg::PTR: return std::fprintf(file, spec, a.p);
-    case DirectiveArg::DOUBLE: return std::fprintf(file, spec, a.d);
-    case DirectiveArg::LONG_DOUBLE: return std::fprintf(file, spec, a.ld);
+    case DirectiveArg::INT:
+      return std::fprintf(file, spec, a.i);
+    case DirectiveArg::LONG:
+      return std::fprintf(file, spec, a.l);
+    case DirectiveArg::PTR:
+      return std::fprintf(file, spec, a.p);
+    case DirectiveArg::DOUBLE:
+      return std::fprintf(file, spec, a.d);
+    case DirectiveArg::LONG_DOUBLE:
+      return std::fprintf(file, spec, a.ld);
   }
   error_unreachable_code();
 }
 
 int snprint_arg(char* buf, std::size_t size, const char* spec, const DirectiveArg& a) {
   switch (a.kind) {
-    case DirectiveArg::INT: return std::snprintf(buf, size, spec, a.i);
-    case DirectiveArg::LONG: return std::snprintf(buf, size, spec, a.l);
-    case DirectiveArg::PTR: return std::snprintf(buf, size, spec, a.p);
-    case DirectiveArg::DOUBLE: return std::snprintf(buf, size, spec, a.d);
-    case DirectiveArg::LONG_DOUBLE: return std::snprintf(buf, size, spec, a.ld);
+    case DirectiveArg::INT:
+      return std::snprintf(buf, size, spec, a.i);
+    case DirectiveArg::LONG:
+      return std::snprintf(buf, size, spec, a.l);
+    case DirectiveArg::PTR:
+      return std::snprintf(buf, size, spec, a.p);
+    case DirectiveArg::DOUBLE:
+      return std::snprintf(buf, size, spec, a.d);
+    case DirectiveArg::LONG_DOUBLE:
+      return std::snprintf(buf, size, spec, a.ld);
   }
   error_unreachable_code();
 }
@@ -105,8 +115,7 @@ int copy_spec(const char* fmt, char* spec, int* type, int* size) {
 
 // Walks fmt, handing literal text and formatted pieces to out(text, len).
 template <typename Out>
-void walk_format(MasterPrinter_ptr printer, const char* fmt, va_list* args, Out&& out,
-                 std::FILE* direct_file) {
+void walk_format(MasterPrinter_ptr printer, const char* fmt, va_list* args, Out&& out, std::FILE* direct_file) {
   const char* p = fmt;
   while (*p != '\0') {
     if (*p != '%') {
@@ -155,7 +164,12 @@ int UtilsIO_get_param_len(const char* fmt, int* type, int* size) {
   const char* p = fmt + 1;
   for (;; ++p, ++len) {
     switch (*p) {
-      case 'd': case 'i': case 'o': case 'u': case 'x': case 'X':
+      case 'd':
+      case 'i':
+      case 'o':
+      case 'u':
+      case 'x':
+      case 'X':
         *type = UTILS_IO_TYPE_INT;
         break;
       case 'c':
@@ -167,7 +181,12 @@ int UtilsIO_get_param_len(const char* fmt, int* type, int* size) {
       case 'p':
         *type = UTILS_IO_TYPE_POINTER;
         break;
-      case 'e': case 'E': case 'f': case 'F': case 'g': case 'G':
+      case 'e':
+      case 'E':
+      case 'f':
+      case 'F':
+      case 'g':
+      case 'G':
         *type = UTILS_IO_TYPE_DOUBLE;
         break;
       case 'h':
@@ -182,7 +201,10 @@ int UtilsIO_get_param_len(const char* fmt, int* type, int* size) {
       case 'z':
         sz = UTILS_IO_SIZE_Z;
         continue;
-      case 'n': case 'N': case 'j': case '\0':
+      case 'n':
+      case 'N':
+      case 'j':
+      case '\0':
         error_unreachable_code();
       default:
         continue;
@@ -205,8 +227,7 @@ char* UtilsIO_sprint_node(MasterPrinter_ptr printer, node_ptr node) {
   return text;
 }
 
-int UtilsIO_node_vfprintf(MasterPrinter_ptr printer, std::FILE* file, const char* fmt,
-                          va_list args) {
+int UtilsIO_node_vfprintf(MasterPrinter_ptr printer, std::FILE* file, const char* fmt, va_list args) {
   va_list ap;
   va_copy(ap, args);
   std::size_t count = 0;
@@ -229,14 +250,12 @@ int UtilsIO_node_fprintf(MasterPrinter_ptr printer, std::FILE* file, const char*
   return n;
 }
 
-int UtilsIO_node_vsnprintf(MasterPrinter_ptr printer, char* buf, std::size_t size,
-                           const char* fmt, va_list args) {
+int UtilsIO_node_vsnprintf(MasterPrinter_ptr printer, char* buf, std::size_t size, const char* fmt, va_list args) {
   va_list ap;
   va_copy(ap, args);
   std::string out;
   walk_format(
-      printer, fmt, &ap, [&](const char* text, std::size_t len) { out.append(text, len); },
-      nullptr);
+      printer, fmt, &ap, [&](const char* text, std::size_t len) { out.append(text, len); }, nullptr);
   va_end(ap);
   if (size > 0) {
     std::size_t n = out.size() < size - 1 ? out.size() : size - 1;
@@ -246,8 +265,7 @@ int UtilsIO_node_vsnprintf(MasterPrinter_ptr printer, char* buf, std::size_t siz
   return (int)out.size();
 }
 
-int UtilsIO_node_snprintf(MasterPrinter_ptr printer, char* buf, std::size_t size,
-                          const char* fmt, ...) {
+int UtilsIO_node_snprintf(MasterPrinter_ptr printer, char* buf, std::size_t size, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
   int n = UtilsIO_node_vsnprintf(printer, buf, size, fmt, ap);
@@ -255,8 +273,7 @@ int UtilsIO_node_snprintf(MasterPrinter_ptr printer, char* buf, std::size_t size
   return n;
 }
 
-int UtilsIO_print_directive(std::FILE* file, const char* spec, int type, int size,
-                            va_list* args) {
+int UtilsIO_print_directive(std::FILE* file, const char* spec, int type, int size, va_list* args) {
   DirectiveArg a = fetch_arg(type, size, args);
   return fprint_arg(file, spec, a);
 }

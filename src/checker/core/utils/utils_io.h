@@ -57,22 +57,18 @@ UtilsIO_node_sprinter UtilsIO_get_node_sprinter();
 char* UtilsIO_sprint_node(MasterPrinter_ptr printer, node_ptr node);
 
 // Print `fmt` to `file`; return the number of characters printed.
-int UtilsIO_node_vfprintf(MasterPrinter_ptr printer, std::FILE* file, const char* fmt,
-                          va_list args);
+int UtilsIO_node_vfprintf(MasterPrinter_ptr printer, std::FILE* file, const char* fmt, va_list args);
 int UtilsIO_node_fprintf(MasterPrinter_ptr printer, std::FILE* file, const char* fmt, ...);
 
 // The same into buf by the rules of snprintf: at most size - 1 characters
 // and a NUL (nothing when size is 0); returns the length of the whole
 // output.
-int UtilsIO_node_vsnprintf(MasterPrinter_ptr printer, char* buf, std::size_t size,
-                           const char* fmt, va_list args);
-int UtilsIO_node_snprintf(MasterPrinter_ptr printer, char* buf, std::size_t size,
-                          const char* fmt, ...);
+int UtilsIO_node_vsnprintf(MasterPrinter_ptr printer, char* buf, std::size_t size, const char* fmt, va_list args);
+int UtilsIO_node_snprintf(MasterPrinter_ptr printer, char* buf, std::size_t size, const char* fmt, ...);
 
 // Prints one conversion specification (spec, NUL-terminated, of the class
 // and modifier given by UtilsIO_get_param_len) with the next argument of
 // *args to file. Returns what fprintf returns. For the streams of OStream.
-int UtilsIO_print_directive(std::FILE* file, const char* spec, int type, int size,
-                            va_list* args);
+int UtilsIO_print_directive(std::FILE* file, const char* spec, int type, int size, va_list* args);
 
 #endif

@@ -10,9 +10,7 @@
 
 namespace {
 
-ErrorMgr_ptr error_mgr(MarvoEnv_ptr env) {
-  return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-}
+ErrorMgr_ptr error_mgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
 // Reports value when it may not be assigned to var.
 void check_one(MarvoEnv_ptr env, node_ptr value, node_ptr var, node_ptr range, bool is_error) {
@@ -35,8 +33,8 @@ void Utils_set_mode_for_range_check(MarvoEnv_ptr env, bool is_error) {
 void Utils_range_check(MarvoEnv_ptr env, node_ptr value) {
   node_ptr var = static_cast<node_ptr>(MarvoEnv_get_value(env, ENV_RANGE_CHECK_VAR));
   node_ptr range = static_cast<node_ptr>(MarvoEnv_get_value(env, ENV_RANGE_CHECK_RANGE));
-  const bool is_error = !MarvoEnv_has_flag(env, ENV_RANGE_CHECK_IS_ERROR) ||
-                        MarvoEnv_get_flag(env, ENV_RANGE_CHECK_IS_ERROR);
+  const bool is_error =
+      !MarvoEnv_has_flag(env, ENV_RANGE_CHECK_IS_ERROR) || MarvoEnv_get_flag(env, ENV_RANGE_CHECK_IS_ERROR);
   if (value == Nil) ErrorMgr_internal_error(error_mgr(env), "Utils_range_check: n == Nil");
   if (node_get_type(value) == CONS) {
     for (node_ptr l = value; l != Nil; l = cdr(l)) check_one(env, car(l), var, range, is_error);
@@ -60,9 +58,7 @@ bool Utils_is_in_range(node_ptr value, node_ptr range) {
   return in_list(value, range);
 }
 
-bool Utils_check_subrange(node_ptr range) {
-  return node_get_int(cdr(range)) >= node_get_int(car(range));
-}
+bool Utils_check_subrange(node_ptr range) { return node_get_int(cdr(range)) >= node_get_int(car(range)); }
 
 bool Utils_check_subrange_not_negative(node_ptr range) {
   return node_get_int(car(range)) >= 0 && Utils_check_subrange(range);

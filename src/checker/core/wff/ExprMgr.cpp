@@ -22,9 +22,7 @@ bool is_word_const(node_ptr e) {
 
 bool is_number(node_ptr e) { return node_get_type(e) == NUMBER; }
 
-bool same_kind_words(node_ptr a, node_ptr b) {
-  return is_word_const(a) && node_get_type(a) == node_get_type(b);
-}
+bool same_kind_words(node_ptr a, node_ptr b) { return is_word_const(a) && node_get_type(a) == node_get_type(b); }
 
 WordNumber_ptr wn(node_ptr e) { return WORD_NUMBER(car(e)); }
 
@@ -37,9 +35,7 @@ bool is_not_of(node_ptr y, node_ptr x) { return node_get_type(y) == NOT && car(y
 
 bool is_zero_word(node_ptr e) { return is_word_const(e) && WordNumber_is_zero(wn(e)); }
 
-bool is_unsigned_zero(node_ptr e) {
-  return node_get_type(e) == NUMBER_UNSIGNED_WORD && WordNumber_is_zero(wn(e));
-}
+bool is_unsigned_zero(node_ptr e) { return node_get_type(e) == NUMBER_UNSIGNED_WORD && WordNumber_is_zero(wn(e)); }
 
 // Signed 32-bit arithmetic that wraps.
 int wrap(int64_t v) { return (int)(int32_t)(uint32_t)(uint64_t)v; }
@@ -55,13 +51,11 @@ void expr_mgr_finalize(Object_ptr object, void*) {
 // ---- Symbol queries ---------------------------------------------------------------
 
 bool expr_mgr_is_constant(ExprMgr_ptr self, SymbTable_ptr st, node_ptr n) {
-  return st != nullptr && self->queries.is_symbol_constant != nullptr &&
-         self->queries.is_symbol_constant(st, n);
+  return st != nullptr && self->queries.is_symbol_constant != nullptr && self->queries.is_symbol_constant(st, n);
 }
 
 bool expr_mgr_is_frozen(ExprMgr_ptr self, SymbTable_ptr st, node_ptr n) {
-  return st != nullptr && self->queries.is_symbol_frozen_var != nullptr &&
-         self->queries.is_symbol_frozen_var(st, n);
+  return st != nullptr && self->queries.is_symbol_frozen_var != nullptr && self->queries.is_symbol_frozen_var(st, n);
 }
 
 int expr_mgr_category(ExprMgr_ptr self, SymbTable_ptr st, node_ptr n) {
@@ -92,9 +86,7 @@ bool known_non_set(ExprMgr_ptr self, SymbTable_ptr st, node_ptr e) {
   const int t = expr_mgr_type(self, st, e);
   return t != EXPR_TYPE_UNKNOWN && t != EXPR_TYPE_SET;
 }
-bool is_word_type(int t) {
-  return t == EXPR_TYPE_WORD || t == EXPR_TYPE_UNSIGNED_WORD || t == EXPR_TYPE_SIGNED_WORD;
-}
+bool is_word_type(int t) { return t == EXPR_TYPE_WORD || t == EXPR_TYPE_UNSIGNED_WORD || t == EXPR_TYPE_SIGNED_WORD; }
 }  // namespace
 
 // ---- Package and manager --------------------------------------------------------------
@@ -136,19 +128,13 @@ void ExprMgr_set_symbol_queries(ExprMgr_ptr self, const ExprSymbolQueries* queri
 Expr_ptr ExprMgr_true(ExprMgr_ptr self) { return self->expr_true; }
 Expr_ptr ExprMgr_false(ExprMgr_ptr self) { return self->expr_false; }
 
-bool ExprMgr_is_true(ExprMgr_ptr self, Expr_ptr e) {
-  return e == self->expr_true || node_get_type(e) == TRUE;
-}
+bool ExprMgr_is_true(ExprMgr_ptr self, Expr_ptr e) { return e == self->expr_true || node_get_type(e) == TRUE; }
 
-bool ExprMgr_is_false(ExprMgr_ptr self, Expr_ptr e) {
-  return e == self->expr_false || node_get_type(e) == FALSE;
-}
+bool ExprMgr_is_false(ExprMgr_ptr self, Expr_ptr e) { return e == self->expr_false || node_get_type(e) == FALSE; }
 
 Expr_ptr ExprMgr_number(ExprMgr_ptr self, int value) { return find(self, NUMBER, NODE_FROM_INT(value)); }
 
-bool ExprMgr_is_number(ExprMgr_ptr, Expr_ptr e, int value) {
-  return e != Nil && is_number(e) && num(e) == value;
-}
+bool ExprMgr_is_number(ExprMgr_ptr, Expr_ptr e, int value) { return e != Nil && is_number(e) && num(e) == value; }
 
 Expr_ptr ExprMgr_boolean_range(ExprMgr_ptr self) {
   return find(self, CONS, self->expr_false, find(self, CONS, self->expr_true, Nil));
@@ -229,8 +215,8 @@ Expr_ptr iff_like(ExprMgr_ptr self, SymbTable_ptr st, Expr_ptr a, Expr_ptr b, in
   if (ExprMgr_is_false(self, a)) return ExprMgr_not(self, b);
   if (ExprMgr_is_false(self, b)) return ExprMgr_not(self, a);
   if (same_kind_words(a, b)) {
-    WordNumber_ptr r = kind == IFF ? WordNumberMgr_iff(self->words, wn(a), wn(b))
-                                   : WordNumberMgr_xnor(self->words, wn(a), wn(b));
+    WordNumber_ptr r =
+        kind == IFF ? WordNumberMgr_iff(self->words, wn(a), wn(b)) : WordNumberMgr_xnor(self->words, wn(a), wn(b));
     return word(self, node_get_type(a), r);
   }
   if (with_st && st != nullptr && a == b &&
@@ -287,8 +273,7 @@ Expr_ptr ExprMgr_ite(ExprMgr_ptr self, Expr_ptr c, Expr_ptr t, Expr_ptr e, SymbT
       return ExprMgr_or(self, ExprMgr_not(self, c), t);
     }
     const int ek = node_get_type(e);
-    if ((ek == CASE || ek == IFTHENELSE) && car(e) != Nil && node_get_type(car(e)) == COLON &&
-        cdr(car(e)) == t) {
+    if ((ek == CASE || ek == IFTHENELSE) && car(e) != Nil && node_get_type(car(e)) == COLON && cdr(car(e)) == t) {
       c = ExprMgr_or(self, c, car(car(e)));
       e = cdr(e);
       continue;
@@ -296,8 +281,7 @@ Expr_ptr ExprMgr_ite(ExprMgr_ptr self, Expr_ptr c, Expr_ptr t, Expr_ptr e, SymbT
     break;
   }
   const int tk = node_get_type(t);
-  if ((tk == CASE || tk == IFTHENELSE) && car(t) != Nil && node_get_type(car(t)) == COLON &&
-      car(car(t)) == c) {
+  if ((tk == CASE || tk == IFTHENELSE) && car(t) != Nil && node_get_type(car(t)) == COLON && car(car(t)) == c) {
     t = cdr(car(t));
   }
   return find(self, CASE, find(self, COLON, c, t), e);
@@ -433,7 +417,7 @@ Expr_ptr ExprMgr_gt(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b) {
   if (!wa && !wb) return find(self, GT, a, b);
   if (wa && wb) {
     return boolean(self, node_get_type(a) == NUMBER_UNSIGNED_WORD ? WordNumber_unsigned_greater(wn(a), wn(b))
-                                                                : WordNumber_signed_greater(wn(a), wn(b)));
+                                                                  : WordNumber_signed_greater(wn(a), wn(b)));
   }
   if (wa && is_unsigned_zero(a)) return self->expr_false;
   if (wb && (is_unsigned_max(self, b) || is_signed_max(self, b))) return self->expr_false;
@@ -449,7 +433,7 @@ Expr_ptr ExprMgr_le(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b, SymbTable_ptr st) 
   if (!wa && !wb) return find(self, LE, a, b);
   if (wa && wb) {
     return boolean(self, node_get_type(a) == NUMBER_UNSIGNED_WORD ? WordNumber_unsigned_less_or_equal(wn(a), wn(b))
-                                                                : WordNumber_signed_less_or_equal(wn(a), wn(b)));
+                                                                  : WordNumber_signed_less_or_equal(wn(a), wn(b)));
   }
   if (wb && is_unsigned_zero(b)) return ExprMgr_equal(self, a, b, st);
   if (wa && is_unsigned_zero(a)) return self->expr_true;
@@ -464,7 +448,7 @@ Expr_ptr ExprMgr_ge(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b, SymbTable_ptr st) 
   if (!wa && !wb) return find(self, GE, a, b);
   if (wa && wb) {
     return boolean(self, node_get_type(a) == NUMBER_UNSIGNED_WORD ? WordNumber_unsigned_greater_or_equal(wn(a), wn(b))
-                                                                : WordNumber_signed_greater_or_equal(wn(a), wn(b)));
+                                                                  : WordNumber_signed_greater_or_equal(wn(a), wn(b)));
   }
   if (wa && is_unsigned_zero(a)) return ExprMgr_equal(self, a, b, st);
   if (wb && is_unsigned_zero(b)) return self->expr_true;
@@ -539,9 +523,8 @@ Expr_ptr ExprMgr_mod(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b) {
   }
   if (same_kind_words(a, b)) {
     if (WordNumber_is_zero(wn(b))) ErrorMgr_error_div_by_zero(self->errmgr, b);
-    WordNumber_ptr r = node_get_type(a) == NUMBER_UNSIGNED_WORD
-                           ? WordNumberMgr_unsigned_mod(self->words, wn(a), wn(b))
-                           : WordNumberMgr_signed_mod(self->words, wn(a), wn(b));
+    WordNumber_ptr r = node_get_type(a) == NUMBER_UNSIGNED_WORD ? WordNumberMgr_unsigned_mod(self->words, wn(a), wn(b))
+                                                                : WordNumberMgr_signed_mod(self->words, wn(a), wn(b));
     return word(self, node_get_type(a), r);
   }
   return find(self, MOD, a, b);

@@ -48,7 +48,7 @@ struct ExprSymbolQueries {
   // category of the resolved name of an identifier
   int (*get_symbol_category)(SymbTable_ptr st, node_ptr identifier);
   int (*get_expression_type)(SymbTable_ptr st, node_ptr expr);  // an ExprTypeClass
-  int (*get_word_width)(SymbTable_ptr st, node_ptr expr);  // width of a word type, or -1
+  int (*get_word_width)(SymbTable_ptr st, node_ptr expr);       // width of a word type, or -1
   // the NUMBER (or constant) an expression resolves to, or the expression
   node_ptr (*resolve_number)(SymbTable_ptr st, node_ptr expr);
   // the simplifier's cache kept by the symbol table (emptied when symbols

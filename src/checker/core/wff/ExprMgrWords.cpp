@@ -31,9 +31,14 @@ bool shift_amount(node_ptr n, int64_t* amount) {
       *amount = v > (uint64_t)INT64_MAX ? INT64_MAX : (int64_t)v;
       return true;
     }
-    case NUMBER_SIGNED_WORD: *amount = WordNumber_get_signed_value(wn(n)); return true;
-    case NUMBER: *amount = num(n); return true;
-    default: return false;
+    case NUMBER_SIGNED_WORD:
+      *amount = WordNumber_get_signed_value(wn(n));
+      return true;
+    case NUMBER:
+      *amount = num(n);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -57,13 +62,19 @@ Expr_ptr shift(ExprMgr_ptr self, Expr_ptr w, Expr_ptr n, Shift op) {
   const int k = (int)amount;
   WordNumber_ptr r;
   switch (op) {
-    case Shift::kLeft: r = WordNumberMgr_left_shift(self->words, wn(w), k); break;
+    case Shift::kLeft:
+      r = WordNumberMgr_left_shift(self->words, wn(w), k);
+      break;
     case Shift::kRight:
       r = node_get_type(w) == NUMBER_UNSIGNED_WORD ? WordNumberMgr_unsigned_right_shift(self->words, wn(w), k)
                                                    : WordNumberMgr_signed_right_shift(self->words, wn(w), k);
       break;
-    case Shift::kLeftRotate: r = WordNumberMgr_left_rotate(self->words, wn(w), k); break;
-    default: r = WordNumberMgr_right_rotate(self->words, wn(w), k); break;
+    case Shift::kLeftRotate:
+      r = WordNumberMgr_left_rotate(self->words, wn(w), k);
+      break;
+    default:
+      r = WordNumberMgr_right_rotate(self->words, wn(w), k);
+      break;
   }
   return word(self, node_get_type(w), r);
 }
@@ -151,8 +162,10 @@ Expr_ptr ExprMgr_word1_to_bool(ExprMgr_ptr self, Expr_ptr e) {
 }
 
 Expr_ptr ExprMgr_bool_to_word1(ExprMgr_ptr self, Expr_ptr e) {
-  if (ExprMgr_is_true(self, e)) return word(self, NUMBER_UNSIGNED_WORD, WordNumberMgr_integer_to_word_number(self->words, 1, 1));
-  if (ExprMgr_is_false(self, e)) return word(self, NUMBER_UNSIGNED_WORD, WordNumberMgr_integer_to_word_number(self->words, 0, 1));
+  if (ExprMgr_is_true(self, e))
+    return word(self, NUMBER_UNSIGNED_WORD, WordNumberMgr_integer_to_word_number(self->words, 1, 1));
+  if (ExprMgr_is_false(self, e))
+    return word(self, NUMBER_UNSIGNED_WORD, WordNumberMgr_integer_to_word_number(self->words, 0, 1));
   return find(self, CAST_WORD1, e);
 }
 
@@ -189,9 +202,7 @@ Expr_ptr ExprMgr_simplify_word_resize(ExprMgr_ptr self, SymbTable_ptr st, Expr_p
   const int m = WordNumber_get_width(wn(w)), sz = num(s);
   if (sz == m) return w;
   if (sz > m) return ExprMgr_simplify_word_extend(self, st, w, ExprMgr_number(self, sz - m));
-  auto colon = [&](int h, int l) {
-    return find(self, COLON, ExprMgr_number(self, h), ExprMgr_number(self, l));
-  };
+  auto colon = [&](int h, int l) { return find(self, COLON, ExprMgr_number(self, h), ExprMgr_number(self, l)); };
   if (node_get_type(w) == NUMBER_UNSIGNED_WORD) return ExprMgr_word_bit_select(self, w, colon(sz - 1, 0));
   node_ptr sign = ExprMgr_word_bit_select(self, w, colon(m - 1, m - 1));
   if (sz == 1) return ExprMgr_unsigned_word_to_signed(self, sign);
@@ -235,7 +246,8 @@ Expr_ptr ExprMgr_word_constant(ExprMgr_ptr self, SymbTable_ptr st, int kind, Exp
     fits = w - 1 >= 32 || x >= -((int64_t)1 << (w - 1));
   }
   if (!fits) {
-    ErrorMgr_rpterr(self->errmgr, "value specifier of swconst/uwconst operator is not representable with provided width");
+    ErrorMgr_rpterr(self->errmgr,
+                    "value specifier of swconst/uwconst operator is not representable with provided width");
   }
   WordNumber_ptr r = x < 0 ? WordNumberMgr_signed_integer_to_word_number(self->words, x, (int)w)
                            : WordNumberMgr_integer_to_word_number(self->words, (uint64_t)x, (int)w);

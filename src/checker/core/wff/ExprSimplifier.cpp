@@ -18,8 +18,15 @@ node_ptr find(ExprMgr_ptr self, int kind, node_ptr a, node_ptr b = Nil) {
 
 bool is_constant_leaf(int k) {
   switch (k) {
-    case FAILURE: case FALSE: case TRUE: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
-    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+    case FAILURE:
+    case FALSE:
+    case TRUE:
+    case NUMBER:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
       return true;
     default:
       return false;
@@ -48,53 +55,98 @@ std::string printed(ExprMgr_ptr self, node_ptr n) {
 
 Expr_ptr ExprMgr_resolve(ExprMgr_ptr self, SymbTable_ptr st, int kind, Expr_ptr a, Expr_ptr b) {
   switch (kind) {
-    case ATTIME: return ExprMgr_attime(self, a, node_get_int(b), st);
-    case TWODOTS: return ExprMgr_range(self, a, b);
-    case FALSE: return ExprMgr_false(self);
-    case TRUE: return ExprMgr_true(self);
+    case ATTIME:
+      return ExprMgr_attime(self, a, node_get_int(b), st);
+    case TWODOTS:
+      return ExprMgr_range(self, a, b);
+    case FALSE:
+      return ExprMgr_false(self);
+    case TRUE:
+      return ExprMgr_true(self);
     case CASE:
-    case IFTHENELSE: return ExprMgr_ite(self, car(a), cdr(a), b, st);
-    case IMPLIES: return ExprMgr_implies(self, a, b);
-    case IFF: return ExprMgr_simplify_iff(self, st, a, b);
-    case OR: return ExprMgr_or(self, a, b);
-    case XOR: return ExprMgr_xor(self, a, b);
-    case XNOR: return ExprMgr_xnor(self, a, b);
-    case AND: return ExprMgr_and(self, a, b);
-    case NOT: return ExprMgr_not(self, a);
-    case EQUAL: return ExprMgr_equal(self, a, b, st);
-    case NOTEQUAL: return ExprMgr_notequal(self, a, b, st);
-    case LT: return ExprMgr_simplify_lt(self, st, a, b);
-    case GT: return ExprMgr_simplify_gt(self, st, a, b);
-    case LE: return ExprMgr_le(self, a, b, st);
-    case GE: return ExprMgr_ge(self, a, b, st);
-    case UNION: return ExprMgr_union(self, a, b);
-    case SETIN: return ExprMgr_setin(self, a, b, st);
-    case MOD: return ExprMgr_mod(self, a, b);
-    case PLUS: return ExprMgr_plus(self, a, b);
-    case MINUS: return ExprMgr_minus(self, a, b);
-    case TIMES: return ExprMgr_times(self, a, b);
-    case DIVIDE: return ExprMgr_divide(self, a, b);
-    case UMINUS: return ExprMgr_unary_minus(self, a);
-    case NEXT: return ExprMgr_next(self, a, st);
-    case LSHIFT: return ExprMgr_word_left_shift(self, a, b);
-    case RSHIFT: return ExprMgr_word_right_shift(self, a, b);
-    case LROTATE: return ExprMgr_word_left_rotate(self, a, b);
-    case RROTATE: return ExprMgr_word_right_rotate(self, a, b);
-    case BIT_SELECTION: return ExprMgr_simplify_word_bit_select(self, st, a, b);
-    case CONCATENATION: return ExprMgr_word_concatenate(self, a, b);
-    case CAST_BOOL: return ExprMgr_word1_to_bool(self, a);
-    case CAST_WORD1: return ExprMgr_bool_to_word1(self, a);
-    case CAST_SIGNED: return ExprMgr_unsigned_word_to_signed(self, a);
-    case CAST_UNSIGNED: return ExprMgr_signed_word_to_unsigned(self, a);
-    case EXTEND: return ExprMgr_simplify_word_extend(self, st, a, b);
+    case IFTHENELSE:
+      return ExprMgr_ite(self, car(a), cdr(a), b, st);
+    case IMPLIES:
+      return ExprMgr_implies(self, a, b);
+    case IFF:
+      return ExprMgr_simplify_iff(self, st, a, b);
+    case OR:
+      return ExprMgr_or(self, a, b);
+    case XOR:
+      return ExprMgr_xor(self, a, b);
+    case XNOR:
+      return ExprMgr_xnor(self, a, b);
+    case AND:
+      return ExprMgr_and(self, a, b);
+    case NOT:
+      return ExprMgr_not(self, a);
+    case EQUAL:
+      return ExprMgr_equal(self, a, b, st);
+    case NOTEQUAL:
+      return ExprMgr_notequal(self, a, b, st);
+    case LT:
+      return ExprMgr_simplify_lt(self, st, a, b);
+    case GT:
+      return ExprMgr_simplify_gt(self, st, a, b);
+    case LE:
+      return ExprMgr_le(self, a, b, st);
+    case GE:
+      return ExprMgr_ge(self, a, b, st);
+    case UNION:
+      return ExprMgr_union(self, a, b);
+    case SETIN:
+      return ExprMgr_setin(self, a, b, st);
+    case MOD:
+      return ExprMgr_mod(self, a, b);
+    case PLUS:
+      return ExprMgr_plus(self, a, b);
+    case MINUS:
+      return ExprMgr_minus(self, a, b);
+    case TIMES:
+      return ExprMgr_times(self, a, b);
+    case DIVIDE:
+      return ExprMgr_divide(self, a, b);
+    case UMINUS:
+      return ExprMgr_unary_minus(self, a);
+    case NEXT:
+      return ExprMgr_next(self, a, st);
+    case LSHIFT:
+      return ExprMgr_word_left_shift(self, a, b);
+    case RSHIFT:
+      return ExprMgr_word_right_shift(self, a, b);
+    case LROTATE:
+      return ExprMgr_word_left_rotate(self, a, b);
+    case RROTATE:
+      return ExprMgr_word_right_rotate(self, a, b);
+    case BIT_SELECTION:
+      return ExprMgr_simplify_word_bit_select(self, st, a, b);
+    case CONCATENATION:
+      return ExprMgr_word_concatenate(self, a, b);
+    case CAST_BOOL:
+      return ExprMgr_word1_to_bool(self, a);
+    case CAST_WORD1:
+      return ExprMgr_bool_to_word1(self, a);
+    case CAST_SIGNED:
+      return ExprMgr_unsigned_word_to_signed(self, a);
+    case CAST_UNSIGNED:
+      return ExprMgr_signed_word_to_unsigned(self, a);
+    case EXTEND:
+      return ExprMgr_simplify_word_extend(self, st, a, b);
     case UWCONST:
-    case SWCONST: return ExprMgr_word_constant(self, st, kind, a, b);
-    case WRESIZE: return ExprMgr_simplify_word_resize(self, st, a, b);
-    case WSIZEOF: return ExprMgr_wsizeof(self, a);
-    case CAST_TOINT: return ExprMgr_cast_toint(self, a);
-    case NFUNCTION: return ExprMgr_function(self, a, b);
-    case FLOOR: return ExprMgr_simplify_floor(self, st, a);
-    default: return find(self, kind, a, b);
+    case SWCONST:
+      return ExprMgr_word_constant(self, st, kind, a, b);
+    case WRESIZE:
+      return ExprMgr_simplify_word_resize(self, st, a, b);
+    case WSIZEOF:
+      return ExprMgr_wsizeof(self, a);
+    case CAST_TOINT:
+      return ExprMgr_cast_toint(self, a);
+    case NFUNCTION:
+      return ExprMgr_function(self, a, b);
+    case FLOOR:
+      return ExprMgr_simplify_floor(self, st, a);
+    default:
+      return find(self, kind, a, b);
   }
 }
 
@@ -122,8 +174,15 @@ struct Simplifier {
     if (e == Nil) return Nil;
     const int k = node_get_type(e);
     switch (k) {
-      case FAILURE: case ATOM: case NUMBER: case BIT: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
-      case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+      case FAILURE:
+      case ATOM:
+      case NUMBER:
+      case BIT:
+      case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD:
+      case NUMBER_FRAC:
+      case NUMBER_REAL:
+      case NUMBER_EXP:
         return find(self, k, car(e), cdr(e));
       case ARRAY:
       case DOT: {
@@ -131,9 +190,12 @@ struct Simplifier {
         node_ptr l = run(car(e));
         return find(self, k, l, r);
       }
-      case FALSE: return ExprMgr_false(self);
-      case TRUE: return ExprMgr_true(self);
-      default: break;
+      case FALSE:
+        return ExprMgr_false(self);
+      case TRUE:
+        return ExprMgr_true(self);
+      default:
+        break;
     }
     node_ptr cached = (node_ptr)find_assoc(cache, e);
     if (cached != Nil) return cached;
@@ -144,7 +206,12 @@ struct Simplifier {
 
   node_ptr compute(node_ptr e, int k) {
     switch (k) {
-      case EBU: case ABU: case EBF: case EBG: case ABF: case ABG:
+      case EBU:
+      case ABU:
+      case EBF:
+      case EBG:
+      case ABF:
+      case ABG:
         return resolve(k, run(car(e)), cdr(e));
       case TWODOTS: {
         node_ptr l = run(car(e));
@@ -179,9 +246,16 @@ struct Simplifier {
         if (ExprMgr_is_false(self, a)) return a;
         return resolve(k, a, run(cdr(e)));
       }
-      case NOT: case UMINUS: case NEXT: case WSIZEOF: case CAST_TOINT: case FLOOR:
+      case NOT:
+      case UMINUS:
+      case NEXT:
+      case WSIZEOF:
+      case CAST_TOINT:
+      case FLOOR:
         return resolve(k, run(car(e)), Nil);
-      case UWCONST: case SWCONST: case WRESIZE: {
+      case UWCONST:
+      case SWCONST:
+      case WRESIZE: {
         node_ptr l = run(car(e));
         return resolve(k, l, run(cdr(e)));
       }
@@ -231,8 +305,10 @@ struct NextWalker {
     const int cat = expr_mgr_category(self, st, e);
     switch (cat) {
       case EXPR_SYMBOL_CONSTANT:
-      case EXPR_SYMBOL_FROZEN_VAR: return e;
-      case EXPR_SYMBOL_STATE_VAR: return under_next && !remove ? ExprMgr_next(self, e, st) : e;
+      case EXPR_SYMBOL_FROZEN_VAR:
+        return e;
+      case EXPR_SYMBOL_STATE_VAR:
+        return under_next && !remove ? ExprMgr_next(self, e, st) : e;
       case EXPR_SYMBOL_INPUT_VAR:
         if (under_next) EXPR_INTERNAL_ERROR(self, "Invalid next arounf an input");
         return e;
@@ -270,8 +346,8 @@ Expr_ptr ExprMgr_remove_next(ExprMgr_ptr self, SymbTable_ptr st, Expr_ptr e) {
 namespace {
 
 bool untimed_leaf(int k) {
-  return is_constant_leaf(k) || k == ATOM || k == DOT || k == ARRAY || k == BIT || k == WORDARRAY ||
-         k == UWCONST || k == SWCONST;
+  return is_constant_leaf(k) || k == ATOM || k == DOT || k == ARRAY || k == BIT || k == WORDARRAY || k == UWCONST ||
+         k == SWCONST;
 }
 
 bool is_timed_rec(node_ptr e, hash_ptr cache) {
@@ -314,10 +390,14 @@ struct TimeWalker {
     int res;
     if (k == ATTIME) {
       const int inner = time(car(e));
-      if (inner == EXPR_UNTIMED_DONTCARE) res = EXPR_UNTIMED_DONTCARE;
-      else if (inner == EXPR_UNTIMED_CURRENT) res = node_get_int(cdr(e));
-      else if (inner == EXPR_UNTIMED_NEXT) EXPR_INTERNAL_ERROR(self, "Unexpected NEXT");
-      else EXPR_INTERNAL_ERROR(self, "Invalid nested ATTIME");
+      if (inner == EXPR_UNTIMED_DONTCARE)
+        res = EXPR_UNTIMED_DONTCARE;
+      else if (inner == EXPR_UNTIMED_CURRENT)
+        res = node_get_int(cdr(e));
+      else if (inner == EXPR_UNTIMED_NEXT)
+        EXPR_INTERNAL_ERROR(self, "Unexpected NEXT");
+      else
+        EXPR_INTERNAL_ERROR(self, "Invalid nested ATTIME");
     } else {
       res = combine_times(time(car(e)), time(cdr(e)));
     }
@@ -339,17 +419,26 @@ struct TimeWalker {
     if (k == ATTIME || k == NEXT) {
       const int inner = interval(car(e)).first;
       const int t = k == ATTIME ? node_get_int(cdr(e)) : EXPR_UNTIMED_NEXT;
-      if (inner == EXPR_UNTIMED_CURRENT) res = {t, t};
-      else if (inner == EXPR_UNTIMED_DONTCARE) res = dc;
-      else if (inner == EXPR_UNTIMED_NEXT) EXPR_INTERNAL_ERROR(self, "Unexpected NEXT");
-      else if (k == ATTIME) EXPR_INTERNAL_ERROR(self, "Invalid nested ATTIME");
-      else EXPR_INTERNAL_ERROR(self, "Invalid nexted ATTIME");
+      if (inner == EXPR_UNTIMED_CURRENT)
+        res = {t, t};
+      else if (inner == EXPR_UNTIMED_DONTCARE)
+        res = dc;
+      else if (inner == EXPR_UNTIMED_NEXT)
+        EXPR_INTERNAL_ERROR(self, "Unexpected NEXT");
+      else if (k == ATTIME)
+        EXPR_INTERNAL_ERROR(self, "Invalid nested ATTIME");
+      else
+        EXPR_INTERNAL_ERROR(self, "Invalid nexted ATTIME");
     } else {
       const std::pair<int, int> a = interval(car(e)), b = interval(cdr(e));
-      if (a.first == EXPR_UNTIMED_DONTCARE) res = b.first == EXPR_UNTIMED_DONTCARE ? dc : b;
-      else if (b.first == EXPR_UNTIMED_DONTCARE) res = a;
-      else if ((a.second >= 0) != (b.second >= 0)) res = a.second >= 0 ? a : b;
-      else res = {std::min(a.first, b.first), std::max(a.second, b.second)};
+      if (a.first == EXPR_UNTIMED_DONTCARE)
+        res = b.first == EXPR_UNTIMED_DONTCARE ? dc : b;
+      else if (b.first == EXPR_UNTIMED_DONTCARE)
+        res = a;
+      else if ((a.second >= 0) != (b.second >= 0))
+        res = a.second >= 0 ? a : b;
+      else
+        res = {std::min(a.first, b.first), std::max(a.second, b.second)};
     }
     insert_assoc(memo, e, find(self, CONS, NODE_FROM_INT(res.first + 10), NODE_FROM_INT(res.second + 10)));
     return res;
@@ -453,34 +542,89 @@ int inner_mode(int mode) { return mode == 3 ? 0 : mode == 2 ? 1 : mode; }
 bool syntax(node_ptr e, int mode) {
   if (e == Nil) return true;
   switch (node_get_type(e)) {
-    case FAILURE: case ARRAY: case TWODOTS: case FALSE: case TRUE: case SELF: case ATOM: case NUMBER: case DOT:
-    case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
-    case UWCONST: case SWCONST: case COUNT: case ITYPE:
+    case FAILURE:
+    case ARRAY:
+    case TWODOTS:
+    case FALSE:
+    case TRUE:
+    case SELF:
+    case ATOM:
+    case NUMBER:
+    case DOT:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+    case UWCONST:
+    case SWCONST:
+    case COUNT:
+    case ITYPE:
       return true;
-    case AND: case OR: case XOR: case XNOR: case IFF: case IMPLIES:
+    case AND:
+    case OR:
+    case XOR:
+    case XNOR:
+    case IFF:
+    case IMPLIES:
       return both(e, mode);
-    case NOT: case UMINUS:
+    case NOT:
+    case UMINUS:
       return syntax(car(e), mode);
-    case CASE: case COLON: case IFTHENELSE: case EXTEND: case WAREAD: case WAWRITE: case WRESIZE: case CONST_ARRAY:
+    case CASE:
+    case COLON:
+    case IFTHENELSE:
+    case EXTEND:
+    case WAREAD:
+    case WAWRITE:
+    case WRESIZE:
+    case CONST_ARRAY:
     case CAST_TO_UNSIGNED_WORD:
       return both(e, inner_mode(mode));
-    case CAST_BOOL: case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED: case WSIZEOF: case CAST_TOINT: case TYPEOF:
+    case CAST_BOOL:
+    case CAST_WORD1:
+    case CAST_SIGNED:
+    case CAST_UNSIGNED:
+    case WSIZEOF:
+    case CAST_TOINT:
+    case TYPEOF:
       return syntax(car(e), inner_mode(mode));
     case NEXT:
       return (mode == 1 || mode == 2) && syntax(car(e), 0);
-    case EU: case AU:
+    case EU:
+    case AU:
       return mode == 3 && both(e, 3);
-    case EBU: case ABU: case EX: case AX: case EF: case AF: case EG: case AG: case EBF: case EBG: case ABF: case ABG:
+    case EBU:
+    case ABU:
+    case EX:
+    case AX:
+    case EF:
+    case AF:
+    case EG:
+    case AG:
+    case EBF:
+    case EBG:
+    case ABF:
+    case ABG:
       return mode == 3 && syntax(car(e), 3);
-    case SINCE: case UNTIL: case TRIGGERED: case RELEASES:
+    case SINCE:
+    case UNTIL:
+    case TRIGGERED:
+    case RELEASES:
       return mode == 2 && both(e, 2);
-    case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL: case OP_ONCE:
+    case OP_NEXT:
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case OP_PREC:
+    case OP_NOTPRECNOT:
+    case OP_HISTORICAL:
+    case OP_ONCE:
       return mode == 2 && syntax(car(e), 2);
-    case BOUNDED_S: case BOUNDED_U:
+    case BOUNDED_S:
+    case BOUNDED_U:
       // LTL like the logic recognizer says: the since or until it bounds is
       // checked in LTL, the range is not a formula
-      return mode == 2 && car(e) != Nil && cdr(e) != Nil && node_get_type(cdr(e)) == TWODOTS &&
-             syntax(car(e), 2);
+      return mode == 2 && car(e) != Nil && cdr(e) != Nil && node_get_type(cdr(e)) == TWODOTS && syntax(car(e), 2);
     default: {
       const int k = node_get_type(e);
       if ((k >= EQUAL && k <= DIVIDE) || (k >= LSHIFT && k <= CONCATENATION)) return both(e, inner_mode(mode));

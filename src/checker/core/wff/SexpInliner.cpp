@@ -20,15 +20,15 @@
 struct SexpInliner_TAG {
   MarvoEnv_ptr env;
   SymbTable_ptr st;
-  hash_ptr var2expr;      // forced equivalences
-  hash_ptr var2invar;     // forced invariants
-  Set_t invars;           // EQUAL(var, expr) of the accepted forced invariants
+  hash_ptr var2expr;   // forced equivalences
+  hash_ptr var2invar;  // forced invariants
+  Set_t invars;        // EQUAL(var, expr) of the accepted forced invariants
   uint64_t fixpoint_limit;
   Set_t blacklist;
-  hash_ptr time_cache;    // COLON(expr, time) -> expr with times at the leaves
-  hash_ptr subst_cache;   // expr -> COLON(result, changed)
-  hash_ptr extract_cache; // expr or NOT(expr) -> expr left after learning
-  hash_ptr det_cache;     // expr -> 1 deterministic, 2 not
+  hash_ptr time_cache;     // COLON(expr, time) -> expr with times at the leaves
+  hash_ptr subst_cache;    // expr -> COLON(result, changed)
+  hash_ptr extract_cache;  // expr or NOT(expr) -> expr left after learning
+  hash_ptr det_cache;      // expr -> 1 deterministic, 2 not
 };
 
 struct InlineRes_TAG {
@@ -69,8 +69,16 @@ struct Ctx {
 
   static bool is_constant_leaf(int k) {
     switch (k) {
-      case FAILURE: case FALSE: case TRUE: case NUMBER: case NUMBER_UNSIGNED_WORD:
-      case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case UWCONST:
+      case FAILURE:
+      case FALSE:
+      case TRUE:
+      case NUMBER:
+      case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD:
+      case NUMBER_FRAC:
+      case NUMBER_REAL:
+      case NUMBER_EXP:
+      case UWCONST:
       case SWCONST:
         return true;
       default:
@@ -78,9 +86,7 @@ struct Ctx {
     }
   }
   static bool is_identifier(int k) { return k == ATOM || k == DOT || k == ARRAY || k == BIT; }
-  static bool is_bounded_ctl(int k) {
-    return k == EBU || k == ABU || k == EBF || k == EBG || k == ABF || k == ABG;
-  }
+  static bool is_bounded_ctl(int k) { return k == EBU || k == ABU || k == EBF || k == EBG || k == ABF || k == ABG; }
 
   // ---- moving times to the leaves
 
@@ -98,12 +104,16 @@ struct Ctx {
 
   node_ptr mt_compute(node_ptr e, int k, int time) {
     switch (k) {
-      case ATTIME: return mt(car(e), ExprMgr_attime_get_time(em, e));
-      case NEXT: return mt(car(e), time == EXPR_UNTIMED_CURRENT ? EXPR_UNTIMED_NEXT : time + 1);
+      case ATTIME:
+        return mt(car(e), ExprMgr_attime_get_time(em, e));
+      case NEXT:
+        return mt(car(e), time == EXPR_UNTIMED_CURRENT ? EXPR_UNTIMED_NEXT : time + 1);
       case CONTEXT:
-        ErrorMgr_internal_error(errmgr, "SexpInliner::mode_time_to_leaves: CONTEXT in expression "
-                                        "assumed to be already flattened");
-      default: break;
+        ErrorMgr_internal_error(errmgr,
+                                "SexpInliner::mode_time_to_leaves: CONTEXT in expression "
+                                "assumed to be already flattened");
+      default:
+        break;
     }
     if (is_identifier(k)) {
       ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, Nil);
@@ -114,8 +124,7 @@ struct Ctx {
       if (name == Nil) name = e;
       if (is_define) return mt(SymbTable_get_define_flatten_body(st, name), time);
       if (is_parameter) {
-        return mt(Compile_FlattenSexpExpandDefine(st, SymbTable_get_flatten_actual_parameter(st, name), Nil),
-                  time);
+        return mt(Compile_FlattenSexpExpandDefine(st, SymbTable_get_flatten_actual_parameter(st, name), Nil), time);
       }
       if (is_constant || time == EXPR_UNTIMED_CURRENT) return name;
       if (time == EXPR_UNTIMED_NEXT) return ExprMgr_next(em, name, st);
@@ -143,9 +152,7 @@ struct Ctx {
     return det;
   }
 
-  Set_t deps(node_ptr e) {
-    return Formula_GetDependenciesByType(st, e, Nil, DEPENDENCY_FILTER_ALL_VARS, true);
-  }
+  Set_t deps(node_ptr e) { return Formula_GetDependenciesByType(st, e, Nil, DEPENDENCY_FILTER_ALL_VARS, true); }
   bool occurs_in(node_ptr var, node_ptr e) {
     Set_t d = deps(e);
     const bool in_it = Set_IsMember(d, var);
@@ -182,9 +189,7 @@ struct Inliner : Ctx {
     return find_assoc(in->var2invar, var) != nullptr || find_assoc(in->var2expr, var) != nullptr;
   }
 
-  SymbType_ptr type_of(node_ptr e) {
-    return TypeChecker_get_expression_type(SymbTable_get_type_checker(st), e, Nil);
-  }
+  SymbType_ptr type_of(node_ptr e) { return TypeChecker_get_expression_type(SymbTable_get_type_checker(st), e, Nil); }
 
   node_ptr acquire(node_ptr q, bool negated) {
     int k = node_get_type(q);
@@ -235,28 +240,31 @@ struct Inliner : Ctx {
 
   node_ptr extract_compute(node_ptr e, bool negated) {
     const int k = node_get_type(e);
-    const bool timed_var = (k == NEXT || k == ATTIME) && car(e) != Nil &&
-                           is_identifier(node_get_type(car(e))) && SymbTable_is_symbol_var(st, car(e));
+    const bool timed_var = (k == NEXT || k == ATTIME) && car(e) != Nil && is_identifier(node_get_type(car(e))) &&
+                           SymbTable_is_symbol_var(st, car(e));
     if ((is_identifier(k) && SymbTable_is_symbol_var(st, e)) || timed_var) {
-      return negated ? acquire(mk(IFF, e, ExprMgr_false(em)), true)
-                     : acquire(mk(IFF, e, ExprMgr_true(em)), false);
+      return negated ? acquire(mk(IFF, e, ExprMgr_false(em)), true) : acquire(mk(IFF, e, ExprMgr_true(em)), false);
     }
     switch (k) {
-      case EQUAL: case IFF: return negated ? rebuilt(e) : acquire(e, false);
-      case NOTEQUAL: return negated ? acquire(e, true) : rebuilt(e);
-      case EQDEF: return negated ? rebuilt(e) : definition(e);
+      case EQUAL:
+      case IFF:
+        return negated ? rebuilt(e) : acquire(e, false);
+      case NOTEQUAL:
+        return negated ? acquire(e, true) : rebuilt(e);
+      case EQDEF:
+        return negated ? rebuilt(e) : definition(e);
       case AND:
         return negated ? rebuilt(e) : ExprMgr_and(em, extract(car(e), false), extract(cdr(e), false));
       case OR:
         return negated ? ExprMgr_or(em, extract(car(e), true), extract(cdr(e), true)) : rebuilt(e);
       case IMPLIES:
-        return negated ? ExprMgr_implies(em, extract(car(e), false), extract(cdr(e), true))
-                       : rebuilt(e);
+        return negated ? ExprMgr_implies(em, extract(car(e), false), extract(cdr(e), true)) : rebuilt(e);
       case NOT:
         return ExprMgr_not(em, extract(car(e), !negated));
       case CONTEXT:
-        ErrorMgr_internal_error(errmgr, "SexpInliner::auto_learn_equals: CONTEXT in expression  "
-                                        "assumed to be already flattened");
+        ErrorMgr_internal_error(errmgr,
+                                "SexpInliner::auto_learn_equals: CONTEXT in expression  "
+                                "assumed to be already flattened");
       default:
         return rebuilt(e);
     }
@@ -326,8 +334,9 @@ struct Inliner : Ctx {
       return n;
     }
     if (k == CONTEXT) {
-      ErrorMgr_internal_error(errmgr, "SexpInliner::substitute: CONTEXT in expression assumed to "
-                                      "be already flattened");
+      ErrorMgr_internal_error(errmgr,
+                              "SexpInliner::substitute: CONTEXT in expression assumed to "
+                              "be already flattened");
     }
 
     node_ptr cached = (node_ptr)find_assoc(in->subst_cache, x);
@@ -443,8 +452,7 @@ struct Inliner : Ctx {
 
       std::vector<Candidate> A;
       for (node_ptr l : order) A.push_back(C[l]);
-      std::stable_sort(A.begin(), A.end(),
-                       [](const Candidate& a, const Candidate& b) { return a.count < b.count; });
+      std::stable_sort(A.begin(), A.end(), [](const Candidate& a, const Candidate& b) { return a.count < b.count; });
       if (verbose() > 6) {
         Logger_log(logger, "In sexp_inliner_extract_candidate_equals:\n");
         print_array(A);
@@ -599,8 +607,7 @@ bool SexpInliner_force_equivalence(SexpInliner_ptr self, node_ptr var, node_ptr 
   if (c.occurs_in(var, expr)) return false;
   insert_assoc(self->var2expr, var, expr);
   if (c.verbose() > 6) {
-    Logger_nlog(c.logger, c.wff, "SexpInliner: accepted user-provided equivalence '%N ==> %N'\n",
-                var, expr);
+    Logger_nlog(c.logger, c.wff, "SexpInliner: accepted user-provided equivalence '%N ==> %N'\n", var, expr);
   }
   clear_assoc(self->subst_cache);
   return true;
@@ -689,8 +696,7 @@ node_ptr SexpInliner_inline_no_learning(SexpInliner_ptr self, node_ptr expr, boo
     if (self->fixpoint_limit != 0 && ++passes > self->fixpoint_limit) break;
   }
   if (c.verbose() > 7) {
-    Logger_nlog(c.logger, c.wff,
-                "\nSexpInliner: Inlined expression was:\n%N\nSexpInliner: After inlining is:\n%N\n",
+    Logger_nlog(c.logger, c.wff, "\nSexpInliner: Inlined expression was:\n%N\nSexpInliner: After inlining is:\n%N\n",
                 expr, e);
   }
   return e;
@@ -724,18 +730,13 @@ static node_ptr conjoin(ExprMgr_ptr em, Set_t set) {
   return result;
 }
 
-node_ptr InlineRes_get_equivalences_expr(const InlineRes_ptr self) {
-  return conjoin(res_em(self), self->equivalences);
-}
-node_ptr InlineRes_get_invariant_expr(const InlineRes_ptr self) {
-  return conjoin(res_em(self), self->invariants);
-}
+node_ptr InlineRes_get_equivalences_expr(const InlineRes_ptr self) { return conjoin(res_em(self), self->equivalences); }
+node_ptr InlineRes_get_invariant_expr(const InlineRes_ptr self) { return conjoin(res_em(self), self->invariants); }
 
 node_ptr InlineRes_get_result(const InlineRes_ptr self) {
   ExprMgr_ptr em = res_em(self);
   return ExprMgr_and(em, InlineRes_get_inlined_expr(self),
-                     ExprMgr_and(em, InlineRes_get_equivalences_expr(self),
-                                 InlineRes_get_invariant_expr(self)));
+                     ExprMgr_and(em, InlineRes_get_equivalences_expr(self), InlineRes_get_invariant_expr(self)));
 }
 
 static void split_conjuncts(node_ptr e, std::vector<node_ptr>* out) {
@@ -751,9 +752,8 @@ node_ptr InlineRes_get_result_unique(const InlineRes_ptr self) {
   std::vector<node_ptr> parts;
   split_conjuncts(InlineRes_get_equivalences_expr(self), &parts);
   split_conjuncts(InlineRes_get_invariant_expr(self), &parts);
-  std::sort(parts.begin(), parts.end(), [](node_ptr a, node_ptr b) {
-    return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
-  });
+  std::sort(parts.begin(), parts.end(),
+            [](node_ptr a, node_ptr b) { return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b); });
   node_ptr conj = ExprMgr_true(em);
   for (node_ptr p : parts) conj = ExprMgr_and_nil(em, conj, p);
   return ExprMgr_and(em, InlineRes_get_inlined_expr(self), conj);

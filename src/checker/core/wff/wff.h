@@ -45,14 +45,14 @@ node_ptr Wff_make_and(NodeMgr_ptr nodemgr, node_ptr arg1, node_ptr arg2);
 node_ptr Wff_make_or(NodeMgr_ptr nodemgr, node_ptr arg1, node_ptr arg2);
 node_ptr Wff_make_implies(NodeMgr_ptr nodemgr, node_ptr arg1, node_ptr arg2);
 node_ptr Wff_make_iff(NodeMgr_ptr nodemgr, node_ptr arg1, node_ptr arg2);
-node_ptr Wff_make_next(NodeMgr_ptr nodemgr, node_ptr arg);  // next-state NEXT
-node_ptr Wff_make_opnext(NodeMgr_ptr nodemgr, node_ptr arg);  // X
-node_ptr Wff_make_opprec(NodeMgr_ptr nodemgr, node_ptr arg);  // Y
+node_ptr Wff_make_next(NodeMgr_ptr nodemgr, node_ptr arg);          // next-state NEXT
+node_ptr Wff_make_opnext(NodeMgr_ptr nodemgr, node_ptr arg);        // X
+node_ptr Wff_make_opprec(NodeMgr_ptr nodemgr, node_ptr arg);        // Y
 node_ptr Wff_make_opnotprecnot(NodeMgr_ptr nodemgr, node_ptr arg);  // Z
-node_ptr Wff_make_globally(NodeMgr_ptr nodemgr, node_ptr arg);  // G
+node_ptr Wff_make_globally(NodeMgr_ptr nodemgr, node_ptr arg);      // G
 node_ptr Wff_make_historically(NodeMgr_ptr nodemgr, node_ptr arg);  // H
-node_ptr Wff_make_eventually(NodeMgr_ptr nodemgr, node_ptr arg);  // F
-node_ptr Wff_make_once(NodeMgr_ptr nodemgr, node_ptr arg);  // O
+node_ptr Wff_make_eventually(NodeMgr_ptr nodemgr, node_ptr arg);    // F
+node_ptr Wff_make_once(NodeMgr_ptr nodemgr, node_ptr arg);          // O
 node_ptr Wff_make_until(NodeMgr_ptr nodemgr, node_ptr arg1, node_ptr arg2);
 node_ptr Wff_make_since(NodeMgr_ptr nodemgr, node_ptr arg1, node_ptr arg2);
 node_ptr Wff_make_releases(NodeMgr_ptr nodemgr, node_ptr arg1, node_ptr arg2);

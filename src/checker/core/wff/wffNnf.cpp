@@ -28,12 +28,17 @@ struct Nnf {
     }
     if (kind == FAILURE) {
       switch (ErrorMgr_failure_get_kind(errmgr, f)) {
-        case FAILURE_CASE_NOT_EXHAUSTIVE: ErrorMgr_warning_case_not_exhaustive(errmgr, f); break;
-        case FAILURE_DIV_BY_ZERO: ErrorMgr_warning_possible_div_by_zero(errmgr, f); break;
+        case FAILURE_CASE_NOT_EXHAUSTIVE:
+          ErrorMgr_warning_case_not_exhaustive(errmgr, f);
+          break;
+        case FAILURE_DIV_BY_ZERO:
+          ErrorMgr_warning_possible_div_by_zero(errmgr, f);
+          break;
         case FAILURE_ARRAY_OUT_OF_BOUNDS:
           ErrorMgr_warning_possible_array_out_of_bounds(errmgr, f);
           break;
-        default: ErrorMgr_report_failure_node(errmgr, f);
+        default:
+          ErrorMgr_report_failure_node(errmgr, f);
       }
       return Wff_make_truth(nodes);
     }
@@ -54,14 +59,24 @@ struct Nnf {
     const int kind = node_get_type(f);
     node_ptr a = car(f), b = cdr(f);
     switch (kind) {
-      case ARRAY: case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case SETIN:
-      case DOT: case BIT: case NFUNCTION:
+      case ARRAY:
+      case EQUAL:
+      case NOTEQUAL:
+      case LT:
+      case GT:
+      case LE:
+      case GE:
+      case SETIN:
+      case DOT:
+      case BIT:
+      case NFUNCTION:
         return pos ? f : Wff_make_not(nodes, f);
       case TRUE:
         return pos ? Wff_make_truth(nodes) : Wff_make_falsity(nodes);
       case FALSE:
         return pos ? Wff_make_falsity(nodes) : Wff_make_truth(nodes);
-      case CASE: case IFTHENELSE:
+      case CASE:
+      case IFTHENELSE:
         return run(expand_case(f), pos);
       case NOT:
         return run(a, !pos);
@@ -71,26 +86,43 @@ struct Nnf {
         return pos ? or2(run(a, true), run(b, true)) : and2(run(a, false), run(b, false));
       case IMPLIES:
         return pos ? or2(run(a, false), run(b, true)) : and2(run(a, true), run(b, false));
-      case IFF: case XNOR:
+      case IFF:
+      case XNOR:
         return pos ? and2(or2(run(a, false), run(b, true)), or2(run(a, true), run(b, false)))
                    : or2(and2(run(a, true), run(b, false)), and2(run(a, false), run(b, true)));
       case XOR:
         return pos ? or2(and2(run(a, true), run(b, false)), and2(run(a, false), run(b, true)))
                    : and2(or2(run(a, true), run(b, false)), or2(run(a, false), run(b, true)));
-      case OP_NEXT: case NEXT:
+      case OP_NEXT:
+      case NEXT:
         return mk(kind, run(a, pos));
-      case OP_GLOBAL: return mk(pos ? OP_GLOBAL : OP_FUTURE, run(a, pos));
-      case OP_FUTURE: return mk(pos ? OP_FUTURE : OP_GLOBAL, run(a, pos));
-      case OP_HISTORICAL: return mk(pos ? OP_HISTORICAL : OP_ONCE, run(a, pos));
-      case OP_ONCE: return mk(pos ? OP_ONCE : OP_HISTORICAL, run(a, pos));
-      case OP_PREC: return mk(pos ? OP_PREC : OP_NOTPRECNOT, run(a, pos));
-      case OP_NOTPRECNOT: return mk(pos ? OP_NOTPRECNOT : OP_PREC, run(a, pos));
-      case UNTIL: return mk(pos ? UNTIL : RELEASES, run(a, pos), run(b, pos));
-      case RELEASES: return mk(pos ? RELEASES : UNTIL, run(a, pos), run(b, pos));
-      case SINCE: return mk(pos ? SINCE : TRIGGERED, run(a, pos), run(b, pos));
-      case TRIGGERED: return mk(pos ? TRIGGERED : SINCE, run(a, pos), run(b, pos));
-      case ATOM: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC:
-      case NUMBER_REAL: case NUMBER_EXP:
+      case OP_GLOBAL:
+        return mk(pos ? OP_GLOBAL : OP_FUTURE, run(a, pos));
+      case OP_FUTURE:
+        return mk(pos ? OP_FUTURE : OP_GLOBAL, run(a, pos));
+      case OP_HISTORICAL:
+        return mk(pos ? OP_HISTORICAL : OP_ONCE, run(a, pos));
+      case OP_ONCE:
+        return mk(pos ? OP_ONCE : OP_HISTORICAL, run(a, pos));
+      case OP_PREC:
+        return mk(pos ? OP_PREC : OP_NOTPRECNOT, run(a, pos));
+      case OP_NOTPRECNOT:
+        return mk(pos ? OP_NOTPRECNOT : OP_PREC, run(a, pos));
+      case UNTIL:
+        return mk(pos ? UNTIL : RELEASES, run(a, pos), run(b, pos));
+      case RELEASES:
+        return mk(pos ? RELEASES : UNTIL, run(a, pos), run(b, pos));
+      case SINCE:
+        return mk(pos ? SINCE : TRIGGERED, run(a, pos), run(b, pos));
+      case TRIGGERED:
+        return mk(pos ? TRIGGERED : SINCE, run(a, pos), run(b, pos));
+      case ATOM:
+      case NUMBER:
+      case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD:
+      case NUMBER_FRAC:
+      case NUMBER_REAL:
+      case NUMBER_EXP:
         ErrorMgr_internal_error(errmgr, "w2w_wff_mk_nnf: unexpected leaf %d\n", kind);
       case MOD:
         ErrorMgr_internal_error(errmgr, "w2w_wff_mk_nnf: unexpected mod operator\n");
@@ -103,8 +135,7 @@ struct Nnf {
 }  // namespace
 
 node_ptr Wff2Nnf(MarvoEnv_ptr env, node_ptr wff) {
-  Nnf nnf{(NodeMgr_ptr)MarvoEnv_get_value(env, ENV_NODE_MGR),
-          ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
+  Nnf nnf{(NodeMgr_ptr)MarvoEnv_get_value(env, ENV_NODE_MGR), ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
           MarvoEnv_get_handled_hash_ptr(env, ENV_WFF_NNF_HASH)};
   return nnf.run(wff, true);
 }

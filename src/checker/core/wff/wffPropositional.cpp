@@ -12,8 +12,7 @@ bool Wff_is_propositional(SymbTable_ptr st, node_ptr expr, node_ptr context, boo
     return false;
   }
   MarvoEnv_ptr env = SymbTable_get_environment(st);
-  MasterLogicRecognizer_ptr lr =
-      MASTER_LOGIC_RECOGNIZER(MarvoEnv_get_value(env, ENV_MASTER_LOGIC_RECOGNIZER));
+  MasterLogicRecognizer_ptr lr = MASTER_LOGIC_RECOGNIZER(MarvoEnv_get_value(env, ENV_MASTER_LOGIC_RECOGNIZER));
   switch (MasterLogicRecognizer_recognize(lr, expr, context)) {
     case EXP_NEXT:
       if (!allow_next) return false;

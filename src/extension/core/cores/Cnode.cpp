@@ -47,8 +47,13 @@ std::string cnode_text(const Cnode_ptr n) {
   const char* v = n->value != nullptr ? UStringMgr_get_string_text(n->value) : "";
   if (n->type == ARRAY) return cnode_text(n->left).append("[").append(cnode_text(n->right)).append("]");
   if (n->left != nullptr && n->right != nullptr) {
-    return std::string("(").append(cnode_text(n->left)).append(" ").append(v).append(" ").append(
-        cnode_text(n->right)).append(")");
+    return std::string("(")
+        .append(cnode_text(n->left))
+        .append(" ")
+        .append(v)
+        .append(" ")
+        .append(cnode_text(n->right))
+        .append(")");
   }
   Cnode_ptr child = n->left != nullptr ? n->left : n->right;
   if (child != nullptr) return std::string("(").append(v).append(" ").append(cnode_text(child)).append(")");
@@ -64,17 +69,38 @@ void cnode_tree_data(const Cnode_ptr n, int depth, Cnode_Cdata* d) {
   } else {
     d->length++;
     switch (n->type) {
-      case OR: d->ors++; break;
-      case AND: d->ands++; break;
-      case NOT: d->nots++; break;
-      case OP_NEXT: d->nexts++; break;
-      case UNTIL: d->untils++; break;
-      case OP_FUTURE: d->futures++; break;
-      case OP_GLOBAL: d->globals++; break;
-      case RELEASES: d->releases++; break;
-      case IMPLIES: d->implies++; break;
-      case IFF: d->iffs++; break;
-      default: break;
+      case OR:
+        d->ors++;
+        break;
+      case AND:
+        d->ands++;
+        break;
+      case NOT:
+        d->nots++;
+        break;
+      case OP_NEXT:
+        d->nexts++;
+        break;
+      case UNTIL:
+        d->untils++;
+        break;
+      case OP_FUTURE:
+        d->futures++;
+        break;
+      case OP_GLOBAL:
+        d->globals++;
+        break;
+      case RELEASES:
+        d->releases++;
+        break;
+      case IMPLIES:
+        d->implies++;
+        break;
+      case IFF:
+        d->iffs++;
+        break;
+      default:
+        break;
     }
   }
   const bool atomic = Cnode_is_atomic(n);
@@ -106,8 +132,8 @@ Cnode_ptr Cnode_get_right(const Cnode_ptr self) { return self->right; }
 void Cnode_set_right(Cnode_ptr self, Cnode_ptr right) { self->right = right; }
 string_ptr Cnode_get_value(const Cnode_ptr self) { return self->value; }
 void Cnode_set_value(Cnode_ptr self, const char* text) {
-  auto* strings = static_cast<UStringMgr_ptr>(
-      MarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(self)), ENV_STRING_MGR));
+  auto* strings =
+      static_cast<UStringMgr_ptr>(MarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(self)), ENV_STRING_MGR));
   self->value = UStringMgr_find_string(strings, text);
 }
 void Cnode_set_string_value(Cnode_ptr self, string_ptr value) { self->value = value; }
@@ -147,8 +173,23 @@ bool Cnode_is_literal(const Cnode_ptr self) { return self->type == ATOM || self-
 
 bool Cnode_is_atomic(const Cnode_ptr self) {
   switch (self->type) {
-    case ARRAY: case FALSE: case TRUE: case CASE: case COLON: case IFTHENELSE: case ATOM: case NUMBER:
-    case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case DOT: case LSHIFT: case RSHIFT:
+    case ARRAY:
+    case FALSE:
+    case TRUE:
+    case CASE:
+    case COLON:
+    case IFTHENELSE:
+    case ATOM:
+    case NUMBER:
+    case EQUAL:
+    case NOTEQUAL:
+    case LT:
+    case GT:
+    case LE:
+    case GE:
+    case DOT:
+    case LSHIFT:
+    case RSHIFT:
       return true;
     default:
       return false;
@@ -247,17 +288,28 @@ int Cnode_Cdata_get_max_depth(const Cnode_Cdata* self) { return self->max_depth;
 
 int Cnode_Cdata_get_operator_count(const Cnode_Cdata* self, int kind) {
   switch (kind) {
-    case OR: return self->ors;
-    case AND: return self->ands;
-    case NOT: return self->nots;
-    case OP_NEXT: return self->nexts;
-    case UNTIL: return self->untils;
-    case OP_FUTURE: return self->futures;
-    case OP_GLOBAL: return self->globals;
-    case RELEASES: return self->releases;
-    case IMPLIES: return self->implies;
-    case IFF: return self->iffs;
-    default: return 0;
+    case OR:
+      return self->ors;
+    case AND:
+      return self->ands;
+    case NOT:
+      return self->nots;
+    case OP_NEXT:
+      return self->nexts;
+    case UNTIL:
+      return self->untils;
+    case OP_FUTURE:
+      return self->futures;
+    case OP_GLOBAL:
+      return self->globals;
+    case RELEASES:
+      return self->releases;
+    case IMPLIES:
+      return self->implies;
+    case IFF:
+      return self->iffs;
+    default:
+      return 0;
   }
 }
 
@@ -271,8 +323,8 @@ void Cores_Cnode_print_tree_data(std::FILE* out, const Cnode_Cdata* self, const 
   const struct {
     const char* name;
     int count;
-  } ops[] = {{"OR", self->ors},         {"AND", self->ands},         {"NOT", self->nots},
-             {"NEXT", self->nexts},     {"UNTIL", self->untils},     {"FUTURE", self->futures},
+  } ops[] = {{"OR", self->ors},         {"AND", self->ands},          {"NOT", self->nots},
+             {"NEXT", self->nexts},     {"UNTIL", self->untils},      {"FUTURE", self->futures},
              {"GLOBAL", self->globals}, {"RELEASES", self->releases}, {"IMPLIES", self->implies},
              {"IFF", self->iffs}};
   for (const auto& op : ops) std::fprintf(out, "%s formula %s: %d\n", label, op.name, op.count);

@@ -470,7 +470,9 @@ void Cnode_Opt_constrained_add_nodes(Cnode_ptr formula, WorkingList_ptr list, in
     switch (kind) {
       case IFF:
         break;
-      case OR: case IMPLIES: case AND: {
+      case OR:
+      case IMPLIES:
+      case AND: {
         const bool descend = (kind == AND) ? polarity == opposite : polarity == target;
         if (descend) {
           queue.push_back(l);
@@ -481,10 +483,14 @@ void Cnode_Opt_constrained_add_nodes(Cnode_ptr formula, WorkingList_ptr list, in
         }
         break;
       }
-      case NOT: case OP_NEXT: case OP_GLOBAL: case OP_FUTURE:
+      case NOT:
+      case OP_NEXT:
+      case OP_GLOBAL:
+      case OP_FUTURE:
         queue.push_back(l);
         break;
-      case UNTIL: case RELEASES:
+      case UNTIL:
+      case RELEASES:
         queue.push_back(r);
         to_list(l);
         break;
@@ -592,8 +598,8 @@ int Cores_CoreExtractor_extract_core(Cores_CoreExtractor_ptr self, Prop_ptr prop
   } search_guard{self};
   if (self->formula != nullptr) Cores_Cnode_destroy_tree(self->formula);
   self->formula = nullptr;
-  self->formula = property_utils_build_cformula(env, Prop_get_expr(prop), self->polarity_map,
-                                                self->expand_equivalences, self->expand_implications);
+  self->formula = property_utils_build_cformula(env, Prop_get_expr(prop), self->polarity_map, self->expand_equivalences,
+                                                self->expand_implications);
   if (self->formula == nullptr) {
     cores_release_search(self);
     return 0;
@@ -664,8 +670,8 @@ int Cores_CoreExtractor_extract_core(Cores_CoreExtractor_ptr self, Prop_ptr prop
       cores_release_search(self);
       return 0;
     }
-    const int wanted = weaken ? (mc_mode ? CORES_CHECK_FALSE : CORES_CHECK_UNSAT)
-                              : (mc_mode ? CORES_CHECK_TRUE : CORES_CHECK_SAT);
+    const int wanted =
+        weaken ? (mc_mode ? CORES_CHECK_FALSE : CORES_CHECK_UNSAT) : (mc_mode ? CORES_CHECK_TRUE : CORES_CHECK_SAT);
     if (r == wanted) {
       if (cores_verbosity(env) >= 3) StreamMgr_print_error(streams, "=> Commit\n");
       cores_record(self, n, constant);
@@ -688,8 +694,8 @@ int Cores_CoreExtractor_extract_core(Cores_CoreExtractor_ptr self, Prop_ptr prop
   Logger_vlog(log, opts, 0, "-- %s formula: %s\n", weaken ? "Weakened" : "Strengthened",
               cores_text(self->formula).c_str());
   if (cores_verbosity(env) >= 2) {
-    char* marked = cores_core_extractor_get_marked_formula(self->formula, self->reverse_substitutions,
-                                                           self->indent, self->indent_increment);
+    char* marked = cores_core_extractor_get_marked_formula(self->formula, self->reverse_substitutions, self->indent,
+                                                           self->indent_increment);
     Logger_log(log, "-- Whole formula (subformulas between [] are the unnecessary ones):\n%s\n\n", marked);
     MMfree(marked);
     Logger_log(log, "-- Substitutions made:\n");

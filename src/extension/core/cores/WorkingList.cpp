@@ -13,9 +13,9 @@
 
 struct WorkingList_TAG {
   int policy;
-  std::list<Cnode_ptr> items;                       // policies 1 and 2
-  std::map<int, std::list<Cnode_ptr>> buckets;      // policies 3 and 4
-  std::unordered_map<Cnode_ptr, int> sizes;         // recorded size per node
+  std::list<Cnode_ptr> items;                   // policies 1 and 2
+  std::map<int, std::list<Cnode_ptr>> buckets;  // policies 3 and 4
+  std::unordered_map<Cnode_ptr, int> sizes;     // recorded size per node
 };
 
 struct WorkingListIter_TAG {
@@ -27,8 +27,12 @@ namespace {
 
 bool working_list_bucketed(const WorkingList_ptr self) {
   switch (self->policy) {
-    case 1: case 2: return false;
-    case 3: case 4: return true;
+    case 1:
+    case 2:
+      return false;
+    case 3:
+    case 4:
+      return true;
     default:
       error_unreachable_code_msg("Invalid picking policy\n");
   }

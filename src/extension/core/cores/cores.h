@@ -18,14 +18,13 @@ void Cores_Quit(MarvoEnv_ptr env);
 // one is given. Past operators ("Past operators not handled") and kinds
 // without a tree form ("Unhandled operator: %d") are reported through the
 // error manager; nothing built is left behind then.
-Cnode_ptr property_utils_build_cformula(MarvoEnv_ptr env, node_ptr expr, PolarityMap_ptr map,
-                                        bool expand_equivalences, bool expand_implications);
-Cnode_ptr property_utils_process_rec(MarvoEnv_ptr env, node_ptr expr, Cnode_ptr parent, int side,
-                                     PolarityMap_ptr map, bool expand_equivalences, bool expand_implications);
+Cnode_ptr property_utils_build_cformula(MarvoEnv_ptr env, node_ptr expr, PolarityMap_ptr map, bool expand_equivalences,
+                                        bool expand_implications);
+Cnode_ptr property_utils_process_rec(MarvoEnv_ptr env, node_ptr expr, Cnode_ptr parent, int side, PolarityMap_ptr map,
+                                     bool expand_equivalences, bool expand_implications);
 // a -> b as !a | b.
 Cnode_ptr property_utils_process_implies(MarvoEnv_ptr env, node_ptr expr, Cnode_ptr parent, int side,
-                                         PolarityMap_ptr map, bool expand_equivalences,
-                                         bool expand_implications);
+                                         PolarityMap_ptr map, bool expand_equivalences, bool expand_implications);
 // The expression of a tree, through the expression manager's simplifying
 // builders where there are some.
 node_ptr property_utils_build_sexpr(Cnode_ptr node);

@@ -29,43 +29,80 @@ thread_local CoresBuild* cores_current_build = nullptr;
 
 const char* cores_operator_text(int kind) {
   switch (kind) {
-    case ARRAY: return "[]";
-    case FALSE: return "FALSE";
-    case TRUE: return "TRUE";
-    case CASE: return "case";
-    case COLON: return ":";
-    case IFTHENELSE: return "?";
-    case IMPLIES: return "->";
-    case IFF: return "<->";
-    case OR: return "|";
-    case XOR: return "xor";
-    case XNOR: return "xnor";
-    case AND: return "&";
-    case NOT: return "!";
-    case OP_NEXT: return "X";
-    case OP_GLOBAL: return "G";
-    case OP_FUTURE: return "F";
-    case UNTIL: return "U";
-    case RELEASES: return "V";
-    case EQUAL: return "=";
-    case NOTEQUAL: return "!=";
-    case LT: return "<";
-    case GT: return ">";
-    case LE: return "<=";
-    case GE: return ">=";
-    case DOT: return ".";
-    case LSHIFT: return "<<";
-    case RSHIFT: return ">>";
-    default: return nullptr;
+    case ARRAY:
+      return "[]";
+    case FALSE:
+      return "FALSE";
+    case TRUE:
+      return "TRUE";
+    case CASE:
+      return "case";
+    case COLON:
+      return ":";
+    case IFTHENELSE:
+      return "?";
+    case IMPLIES:
+      return "->";
+    case IFF:
+      return "<->";
+    case OR:
+      return "|";
+    case XOR:
+      return "xor";
+    case XNOR:
+      return "xnor";
+    case AND:
+      return "&";
+    case NOT:
+      return "!";
+    case OP_NEXT:
+      return "X";
+    case OP_GLOBAL:
+      return "G";
+    case OP_FUTURE:
+      return "F";
+    case UNTIL:
+      return "U";
+    case RELEASES:
+      return "V";
+    case EQUAL:
+      return "=";
+    case NOTEQUAL:
+      return "!=";
+    case LT:
+      return "<";
+    case GT:
+      return ">";
+    case LE:
+      return "<=";
+    case GE:
+      return ">=";
+    case DOT:
+      return ".";
+    case LSHIFT:
+      return "<<";
+    case RSHIFT:
+      return ">>";
+    default:
+      return nullptr;
   }
 }
 
 // 0: no children, 1: the left one, 2: both.
 int cores_children(int kind) {
   switch (kind) {
-    case FALSE: case TRUE: case ATOM: case NUMBER: return 0;
-    case NOT: case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: return 1;
-    default: return 2;
+    case FALSE:
+    case TRUE:
+    case ATOM:
+    case NUMBER:
+      return 0;
+    case NOT:
+    case OP_NEXT:
+    case OP_GLOBAL:
+    case OP_FUTURE:
+      return 1;
+    default:
+      return 2;
   }
 }
 
@@ -89,30 +126,33 @@ int cores_size_of(Cnode_ptr n) { return n == nullptr ? 0 : Cnode_get_size(n); }
 }  // namespace
 
 Cnode_ptr property_utils_process_implies(MarvoEnv_ptr env, node_ptr expr, Cnode_ptr parent, int side,
-                                         PolarityMap_ptr map, bool expand_equivalences,
-                                         bool expand_implications) {
+                                         PolarityMap_ptr map, bool expand_equivalences, bool expand_implications) {
   Cnode_ptr n = cores_new_node(env, expr, OR, parent, side);
   Cnode_set_value(n, "|");
   node_ptr negated = NodeMgr_find_node(cores_nodes(env), NOT, car(expr), Nil);
-  Cnode_set_left(n, property_utils_process_rec(env, negated, n, CNODE_SIDE_LEFT, map, expand_equivalences,
-                                               expand_implications));
+  Cnode_set_left(
+      n, property_utils_process_rec(env, negated, n, CNODE_SIDE_LEFT, map, expand_equivalences, expand_implications));
   Cnode_set_right(n, property_utils_process_rec(env, cdr(expr), n, CNODE_SIDE_RIGHT, map, expand_equivalences,
                                                 expand_implications));
   Cnode_set_size(n, 1 + cores_size_of(Cnode_get_left(n)) + cores_size_of(Cnode_get_right(n)));
   return n;
 }
 
-Cnode_ptr property_utils_process_rec(MarvoEnv_ptr env, node_ptr expr, Cnode_ptr parent, int side,
-                                     PolarityMap_ptr map, bool expand_equivalences, bool expand_implications) {
+Cnode_ptr property_utils_process_rec(MarvoEnv_ptr env, node_ptr expr, Cnode_ptr parent, int side, PolarityMap_ptr map,
+                                     bool expand_equivalences, bool expand_implications) {
   if (expr == Nil) return nullptr;
   const int kind = node_get_type(expr);
   switch (kind) {
-    case SINCE: case TRIGGERED: case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL: case OP_ONCE:
+    case SINCE:
+    case TRIGGERED:
+    case OP_PREC:
+    case OP_NOTPRECNOT:
+    case OP_HISTORICAL:
+    case OP_ONCE:
       ErrorMgr_rpterr(cores_errors(env), "Past operators not handled\n");
     case IMPLIES:
       if (expand_implications) {
-        return property_utils_process_implies(env, expr, parent, side, map, expand_equivalences,
-                                              expand_implications);
+        return property_utils_process_implies(env, expr, parent, side, map, expand_equivalences, expand_implications);
       }
       break;
     case IFF:
@@ -165,8 +205,8 @@ Cnode_ptr property_utils_process_rec(MarvoEnv_ptr env, node_ptr expr, Cnode_ptr 
   return n;
 }
 
-Cnode_ptr property_utils_build_cformula(MarvoEnv_ptr env, node_ptr expr, PolarityMap_ptr map,
-                                        bool expand_equivalences, bool expand_implications) {
+Cnode_ptr property_utils_build_cformula(MarvoEnv_ptr env, node_ptr expr, PolarityMap_ptr map, bool expand_equivalences,
+                                        bool expand_implications) {
   if (expr != Nil && node_get_type(expr) == CONTEXT) expr = cdr(expr);
   if (expr == Nil) return nullptr;
   CoresBuild build;
@@ -177,8 +217,8 @@ Cnode_ptr property_utils_build_cformula(MarvoEnv_ptr env, node_ptr expr, Polarit
     CoresBuild* outer;
     ~Restore() { cores_current_build = outer; }
   } restore{outer};
-  Cnode_ptr root = property_utils_process_rec(env, expr, nullptr, CNODE_SIDE_ROOT, map, expand_equivalences,
-                                              expand_implications);
+  Cnode_ptr root =
+      property_utils_process_rec(env, expr, nullptr, CNODE_SIDE_ROOT, map, expand_equivalences, expand_implications);
   build.done = true;
   return root;
 }
@@ -191,28 +231,44 @@ node_ptr property_utils_build_sexpr(Cnode_ptr node) {
   NodeMgr_ptr nodes = cores_nodes(env);
   const int kind = Cnode_get_type(node);
   switch (kind) {
-    case TRUE: return ExprMgr_true(exprs);
-    case FALSE: return ExprMgr_false(exprs);
-    case ATOM: return NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(Cnode_get_value(node)), Nil);
+    case TRUE:
+      return ExprMgr_true(exprs);
+    case FALSE:
+      return ExprMgr_false(exprs);
+    case ATOM:
+      return NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(Cnode_get_value(node)), Nil);
     case NUMBER:
-      return NodeMgr_find_node(
-          nodes, NUMBER, NODE_FROM_INT(std::stoi(UStringMgr_get_string_text(Cnode_get_value(node)))), Nil);
-    default: break;
+      return NodeMgr_find_node(nodes, NUMBER,
+                               NODE_FROM_INT(std::stoi(UStringMgr_get_string_text(Cnode_get_value(node)))), Nil);
+    default:
+      break;
   }
   node_ptr l = property_utils_build_sexpr(Cnode_get_left(node));
   node_ptr r = property_utils_build_sexpr(Cnode_get_right(node));
   switch (kind) {
-    case IMPLIES: return ExprMgr_implies(exprs, l, r);
-    case IFF: return ExprMgr_iff(exprs, l, r);
-    case OR: return ExprMgr_or(exprs, l, r);
-    case AND: return ExprMgr_and(exprs, l, r);
-    case NOT: return ExprMgr_not(exprs, l);
-    case EQUAL: return ExprMgr_equal(exprs, l, r, st);
-    case NOTEQUAL: return ExprMgr_notequal(exprs, l, r, st);
-    case LT: return ExprMgr_lt(exprs, l, r);
-    case GT: return ExprMgr_gt(exprs, l, r);
-    case LE: return ExprMgr_le(exprs, l, r, st);
-    case GE: return ExprMgr_ge(exprs, l, r, st);
-    default: return NodeMgr_find_node(nodes, kind, l, r);
+    case IMPLIES:
+      return ExprMgr_implies(exprs, l, r);
+    case IFF:
+      return ExprMgr_iff(exprs, l, r);
+    case OR:
+      return ExprMgr_or(exprs, l, r);
+    case AND:
+      return ExprMgr_and(exprs, l, r);
+    case NOT:
+      return ExprMgr_not(exprs, l);
+    case EQUAL:
+      return ExprMgr_equal(exprs, l, r, st);
+    case NOTEQUAL:
+      return ExprMgr_notequal(exprs, l, r, st);
+    case LT:
+      return ExprMgr_lt(exprs, l, r);
+    case GT:
+      return ExprMgr_gt(exprs, l, r);
+    case LE:
+      return ExprMgr_le(exprs, l, r, st);
+    case GE:
+      return ExprMgr_ge(exprs, l, r, st);
+    default:
+      return NodeMgr_find_node(nodes, kind, l, r);
   }
 }

@@ -125,8 +125,18 @@ bool ltlmc_reads_next(node_ptr expr) {
       case NEXT:
         return true;
       // Leaves, some with other data than nodes below them.
-      case ATOM: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC:
-      case NUMBER_REAL: case NUMBER_EXP: case FAILURE: case TRUE: case FALSE: case BIT: case DOT:
+      case ATOM:
+      case NUMBER:
+      case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD:
+      case NUMBER_FRAC:
+      case NUMBER_REAL:
+      case NUMBER_EXP:
+      case FAILURE:
+      case TRUE:
+      case FALSE:
+      case BIT:
+      case DOT:
       case ARRAY:
         continue;
       default:
@@ -195,9 +205,14 @@ int ltlmc_check_ltlspec_on_trace(MarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trac
     SatSolver_add(solver, cnf, SatSolver_get_permanent_group(solver));
     SatSolver_set_polarity(solver, cnf, 1, SatSolver_get_permanent_group(solver));
     switch (SatSolver_solve_all_groups(solver)) {
-      case SAT_RESULT_SAT: result = 0; break;
-      case SAT_RESULT_UNSAT: result = 1; break;
-      default: ErrorMgr_internal_error(ltlmc_errors(env), "Sat solver failed");
+      case SAT_RESULT_SAT:
+        result = 0;
+        break;
+      case SAT_RESULT_UNSAT:
+        result = 1;
+        break;
+      default:
+        ErrorMgr_internal_error(ltlmc_errors(env), "Sat solver failed");
     }
   });
   return result;
@@ -205,8 +220,7 @@ int ltlmc_check_ltlspec_on_trace(MarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trac
 
 int Ltlmc_check_ltlspec_on_trace(MarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trace, int loopback, bool use_smt) {
   auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-  const int result =
-      ltlmc_check_ltlspec_on_trace(env, prop, trace, loopback, use_smt, get_rbc2cnf_algorithm(opts));
+  const int result = ltlmc_check_ltlspec_on_trace(env, prop, trace, loopback, use_smt, get_rbc2cnf_algorithm(opts));
   StreamMgr_ptr streams = ltlmc_streams(env);
   auto printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
   if (result == 0) {

@@ -20,7 +20,7 @@ struct Entry {
 struct ConjSet_TAG {
   RbcManager_ptr m;
   std::unordered_map<Rbc_t, Entry> entries;
-  std::vector<Rbc_t> order;  // variables in order of first insertion
+  std::vector<Rbc_t> order;           // variables in order of first insertion
   std::vector<RbcEdge> substitution;  // built by ConjSet_flattenize
   int first = 0;                      // the variable index of its first entry
 };
@@ -121,8 +121,7 @@ void ConjSet_flattenize(ConjSet_ptr cs) {
 }
 
 RbcEdge ConjSet_substitute(ConjSet_ptr cs, RbcEdge f) {
-  return rbc_subst_rbc_bounded(cs->m, f, cs->substitution.data(), cs->first,
-                               static_cast<int>(cs->substitution.size()));
+  return rbc_subst_rbc_bounded(cs->m, f, cs->substitution.data(), cs->first, static_cast<int>(cs->substitution.size()));
 }
 
 RbcEdge ConjSet_conjoin(ConjSet_ptr cs, RbcEdge f) {

@@ -34,9 +34,7 @@ int mul_sizes(int a, int b) {
 ClgManager_ptr Clg_CreateManager() { return new ClgManager_TAG(); }
 void Clg_DestroyManager(ClgManager_ptr mgr) { delete mgr; }
 
-ClgVertex_ptr Clg_Lit(ClgManager_ptr mgr, int literal) {
-  return new_node(mgr, literal, 1, nullptr, nullptr);
-}
+ClgVertex_ptr Clg_Lit(ClgManager_ptr mgr, int literal) { return new_node(mgr, literal, 1, nullptr, nullptr); }
 
 ClgVertex_ptr Clg_Conj(ClgManager_ptr mgr, ClgVertex_ptr a, ClgVertex_ptr b) {
   if (a == nullptr) return b;
@@ -54,8 +52,7 @@ int Clg_Size(ClgVertex_ptr g) { return g->size; }
 
 void Clg_Free(ClgManager_ptr mgr) { mgr->nodes.clear(); }
 
-void Clg_Extract(MarvoEnv_ptr env, ClgVertex_ptr g, int type, Clg_Commit commit,
-                 void* user_data) {
+void Clg_Extract(MarvoEnv_ptr env, ClgVertex_ptr g, int type, Clg_Commit commit, void* user_data) {
   ErrorMgr_ptr errmgr = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
   if (g == nullptr) return;
   // Pending lists: cells of the graphs still to be disjoined to the clause

@@ -39,7 +39,6 @@ void Clg_Free(ClgManager_ptr mgr);
 
 // commit(user_data, clause, length): the buffer is valid during the call only.
 typedef void (*Clg_Commit)(void* user_data, int* clause, int length);
-void Clg_Extract(MarvoEnv_ptr env, ClgVertex_ptr g, int type, Clg_Commit commit,
-                 void* user_data);
+void Clg_Extract(MarvoEnv_ptr env, ClgVertex_ptr g, int type, Clg_Commit commit, void* user_data);
 
 #endif

@@ -67,8 +67,7 @@ Rbc_t Rbc_find_and_init(int kind, node_ptr left, node_ptr right, RbcManager_ptr 
 
 // ---- Traversals --------------------------------------------------------------
 void Rbc_Dfs(RbcEdge f, RbcDfsFunctions_ptr functions, void* data, RbcManager_ptr m);
-void Rbc_Dfs_do_only_last(RbcEdge f, RbcDfsFunctions_ptr functions, void* data,
-                          RbcManager_ptr m);
+void Rbc_Dfs_do_only_last(RbcEdge f, RbcDfsFunctions_ptr functions, void* data, RbcManager_ptr m);
 void Rbc_Dfs_clean(RbcEdge f, RbcManager_ptr m);
 void Rbc_Dfs_exported(RbcEdge f, RbcDfsFunctions_ptr functions, void* data, RbcManager_ptr m);
 void Rbc_Dfs_clean_exported(RbcEdge f, RbcManager_ptr m);
@@ -78,12 +77,11 @@ Slist_ptr RbcUtils_get_dependencies(RbcManager_ptr m, RbcEdge f, bool reset_dag)
 // ---- CNF conversion -----------------------------------------------------------
 #define RBC_TSEITIN_CONVERSION 1
 #define RBC_SHERIDAN_CONVERSION 2
-int Rbc_Convert2Cnf(RbcManager_ptr m, RbcEdge f, int polarity, int algorithm,
-                    Slist_ptr clauses, Slist_ptr vars, int* literal_out);
-int Rbc_Convert2CnfSimple(RbcManager_ptr m, RbcEdge f, Slist_ptr clauses, Slist_ptr vars,
-                          int* literal_out);
-int Rbc_Convert2CnfCompact(RbcManager_ptr m, RbcEdge f, int polarity, Slist_ptr clauses,
-                           Slist_ptr vars, int* literal_out);
+int Rbc_Convert2Cnf(RbcManager_ptr m, RbcEdge f, int polarity, int algorithm, Slist_ptr clauses, Slist_ptr vars,
+                    int* literal_out);
+int Rbc_Convert2CnfSimple(RbcManager_ptr m, RbcEdge f, Slist_ptr clauses, Slist_ptr vars, int* literal_out);
+int Rbc_Convert2CnfCompact(RbcManager_ptr m, RbcEdge f, int polarity, Slist_ptr clauses, Slist_ptr vars,
+                           int* literal_out);
 int Rbc_get_node_cnf(RbcManager_ptr m, Rbc_t vertex, int* counter);
 int Rbc_CnfVar2RbcIndex(RbcManager_ptr m, int cnf_var);
 int Rbc_RbcIndex2CnfVar(RbcManager_ptr m, int index);
@@ -93,14 +91,11 @@ const char* Rbc_CnfGetValidRbc2CnfAlgorithms();
 
 // ---- Substitution ---------------------------------------------------------------
 RbcEdge Rbc_Subst(RbcManager_ptr m, RbcEdge f, const int* subst);
-RbcEdge Rbc_LogicalSubst(RbcManager_ptr m, RbcEdge f, const int* subst, const int* log2phy,
-                         const int* phy2log);
+RbcEdge Rbc_LogicalSubst(RbcManager_ptr m, RbcEdge f, const int* subst, const int* log2phy, const int* phy2log);
 RbcEdge Rbc_Shift(RbcManager_ptr m, RbcEdge f, int shift);
-RbcEdge Rbc_LogicalShift(RbcManager_ptr m, RbcEdge f, int shift, const int* log2phy,
-                         const int* phy2log);
+RbcEdge Rbc_LogicalShift(RbcManager_ptr m, RbcEdge f, int shift, const int* log2phy, const int* phy2log);
 RbcEdge Rbc_SubstRbc(RbcManager_ptr m, RbcEdge f, const RbcEdge* subst_rbc);
-RbcEdge Rbc_LogicalSubstRbc(RbcManager_ptr m, RbcEdge f, const RbcEdge* subst_rbc,
-                            const int* phy2log);
+RbcEdge Rbc_LogicalSubstRbc(RbcManager_ptr m, RbcEdge f, const RbcEdge* subst_rbc, const int* phy2log);
 
 // ---- Outputs ------------------------------------------------------------------------
 void Rbc_OutputDaVinci(RbcManager_ptr m, RbcEdge f, std::FILE* file);

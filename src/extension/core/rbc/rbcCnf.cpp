@@ -22,9 +22,7 @@ Rbc_t anonymous() { return reinterpret_cast<Rbc_t>(const_cast<char*>(&kAnonymous
 void* int_key(int i) { return reinterpret_cast<void*>(static_cast<intptr_t>(i)); }
 int key_int(void* p) { return static_cast<int>(reinterpret_cast<intptr_t>(p)); }
 
-ErrorMgr_ptr errmgr(RbcManager_ptr m) {
-  return ERROR_MGR(MarvoEnv_get_value(m->env, ENV_ERROR_MANAGER));
-}
+ErrorMgr_ptr errmgr(RbcManager_ptr m) { return ERROR_MGR(MarvoEnv_get_value(m->env, ENV_ERROR_MANAGER)); }
 
 void push_clause(Slist_ptr clauses, std::initializer_list<int> lits) {
   int* c = static_cast<int*>(MMalloc(sizeof(int) * (lits.size() + 1)));
@@ -127,8 +125,7 @@ struct CompactState {
   ClgVertex_ptr Gn = nullptr;
   int P;
   bool D = false;
-  std::unique_ptr<ClgManager_TAG, void (*)(ClgManager_ptr)> clg{Clg_CreateManager(),
-                                                                Clg_DestroyManager};
+  std::unique_ptr<ClgManager_TAG, void (*)(ClgManager_ptr)> clg{Clg_CreateManager(), Clg_DestroyManager};
   std::vector<std::unique_ptr<PolRecord>> records;
 };
 
@@ -190,12 +187,8 @@ void pol_first_back(Rbc_t v, void* data, int) {
 void cnf_empty(Rbc_t, void*, int) {}
 
 ClgVertex_ptr lit(CompactState* st, int l) { return Clg_Lit(st->clg.get(), l); }
-ClgVertex_ptr conj(CompactState* st, ClgVertex_ptr a, ClgVertex_ptr b) {
-  return Clg_Conj(st->clg.get(), a, b);
-}
-ClgVertex_ptr disj(CompactState* st, ClgVertex_ptr a, ClgVertex_ptr b) {
-  return Clg_Disj(st->clg.get(), a, b);
-}
+ClgVertex_ptr conj(CompactState* st, ClgVertex_ptr a, ClgVertex_ptr b) { return Clg_Conj(st->clg.get(), a, b); }
+ClgVertex_ptr disj(CompactState* st, ClgVertex_ptr a, ClgVertex_ptr b) { return Clg_Disj(st->clg.get(), a, b); }
 
 int anon_var(CompactState* st) { return Rbc_get_node_cnf(st->m, anonymous(), &st->counter); }
 
@@ -218,15 +211,13 @@ ClgVertex_ptr size_disj(CompactState* st, ClgVertex_ptr a, ClgVertex_ptr b) {
   return disj(st, a, b);
 }
 
-int total(ClgVertex_ptr p, ClgVertex_ptr n) {
-  return (p ? Clg_Size(p) : 0) + (n ? Clg_Size(n) : 0);
-}
+int total(ClgVertex_ptr p, ClgVertex_ptr n) { return (p ? Clg_Size(p) : 0) + (n ? Clg_Size(n) : 0); }
 
 // One part of an equivalence: conj(disj(A1, B1), disj(A2, B2)) where A1, A2
 // are graphs of the first child and B1, B2 of the second. In the first pair
 // the chosen child's graph may be named by z, in the second by -z.
-ClgVertex_ptr iff_part(CompactState* st, ClgVertex_ptr& a1, ClgVertex_ptr& b1, ClgVertex_ptr& a2,
-                       ClgVertex_ptr& b2, bool first_chosen) {
+ClgVertex_ptr iff_part(CompactState* st, ClgVertex_ptr& a1, ClgVertex_ptr& b1, ClgVertex_ptr& a2, ClgVertex_ptr& b2,
+                       bool first_chosen) {
   int z = 0;
   auto pair = [&](ClgVertex_ptr& a, ClgVertex_ptr& b, int polarity) {
     if (a != nullptr && b != nullptr && rule_fires(a, b)) {
@@ -378,16 +369,19 @@ int Rbc_CnfConversionAlgorithmFromStr(const char* name) {
 
 const char* Rbc_CnfConversionAlgorithm2Str(int algorithm) {
   switch (algorithm) {
-    case RBC_TSEITIN_CONVERSION: return "tseitin";
-    case RBC_SHERIDAN_CONVERSION: return "sheridan";
-    default: return "invalid";
+    case RBC_TSEITIN_CONVERSION:
+      return "tseitin";
+    case RBC_SHERIDAN_CONVERSION:
+      return "sheridan";
+    default:
+      return "invalid";
   }
 }
 
 const char* Rbc_CnfGetValidRbc2CnfAlgorithms() { return "tseitin, sheridan"; }
 
-int Rbc_Convert2Cnf(RbcManager_ptr m, RbcEdge f, int polarity, int algorithm, Slist_ptr clauses,
-                    Slist_ptr vars, int* literal_out) {
+int Rbc_Convert2Cnf(RbcManager_ptr m, RbcEdge f, int polarity, int algorithm, Slist_ptr clauses, Slist_ptr vars,
+                    int* literal_out) {
   *literal_out = INT_MAX;
   if (f == m->one) return 0;
   if (f == m->zero) {
@@ -410,15 +404,13 @@ int Rbc_Convert2Cnf(RbcManager_ptr m, RbcEdge f, int polarity, int algorithm, Sl
     case RBC_SHERIDAN_CONVERSION:
       return Rbc_Convert2CnfCompact(m, f, polarity, clauses, vars, literal_out);
     default: {
-      ErrorMgr_error_msg(errmgr(m), "%s: No RBC2CNF conversion algorithm has been enabled.\n",
-                         "Rbc_Convert2Cnf");
+      ErrorMgr_error_msg(errmgr(m), "%s: No RBC2CNF conversion algorithm has been enabled.\n", "Rbc_Convert2Cnf");
       error_unreachable_code();
     }
   }
 }
 
-int Rbc_Convert2CnfSimple(RbcManager_ptr m, RbcEdge f, Slist_ptr clauses, Slist_ptr vars,
-                          int* literal_out) {
+int Rbc_Convert2CnfSimple(RbcManager_ptr m, RbcEdge f, Slist_ptr clauses, Slist_ptr vars, int* literal_out) {
   TseitinState st;
   st.m = m;
   st.clauses = clauses;
@@ -430,8 +422,8 @@ int Rbc_Convert2CnfSimple(RbcManager_ptr m, RbcEdge f, Slist_ptr clauses, Slist_
   return m->max_cnf;
 }
 
-int Rbc_Convert2CnfCompact(RbcManager_ptr m, RbcEdge f, int polarity, Slist_ptr clauses,
-                           Slist_ptr vars, int* literal_out) {
+int Rbc_Convert2CnfCompact(RbcManager_ptr m, RbcEdge f, int polarity, Slist_ptr clauses, Slist_ptr vars,
+                           int* literal_out) {
   CompactState st;
   st.m = m;
   st.counter = m->max_cnf;

@@ -28,9 +28,7 @@ std::uint64_t cache_hash(const void* key, void*) {
 }
 // Whatever leaves the cache (evicted, replaced or cleared) gives its
 // reference back.
-void cache_release(void*, void* value, void*) {
-  InlineResult_destroy(static_cast<InlineResult_ptr>(value));
-}
+void cache_release(void*, void* value, void*) { InlineResult_destroy(static_cast<InlineResult_ptr>(value)); }
 
 struct TwoEdges {
   RbcEdge e[2];

@@ -34,15 +34,15 @@ struct RbcManager_TAG {
   RbcEdge one;
   RbcEdge zero;
   LRUCache_ptr inline_cache;
-  hash_ptr var2cnf;    // identity-mapped variable vertex -> CNF variable
-  hash_ptr node2cnf;   // vertex -> fresh CNF variable
-  hash_ptr cnf2var;    // CNF variable -> identity-mapped variable vertex
-  hash_ptr cnf2node;   // fresh CNF variable -> vertex (or the anonymous marker)
+  hash_ptr var2cnf;   // identity-mapped variable vertex -> CNF variable
+  hash_ptr node2cnf;  // vertex -> fresh CNF variable
+  hash_ptr cnf2var;   // CNF variable -> identity-mapped variable vertex
+  hash_ptr cnf2node;  // fresh CNF variable -> vertex (or the anonymous marker)
   int max_unchanged;
   int max_cnf;
   unsigned next_id;
   int stats_vars;
-  int max_var_index;   // highest index with a variable, -1 when none
+  int max_var_index;  // highest index with a variable, -1 when none
 };
 
 enum { RBCVAR = 141, RBCTOP = 155, RBCITE = 157, RBCCOLON = 158, RBCIFF = 169, RBCAND = 173 };
@@ -63,9 +63,12 @@ inline int rbc_var_index(Rbc_t v) { return NODE_TO_INT(v->left); }
 inline int rbc_num_children(Rbc_t v) {
   switch (v->kind) {
     case RBCAND:
-    case RBCIFF: return 2;
-    case RBCITE: return 3;
-    default: return 0;
+    case RBCIFF:
+      return 2;
+    case RBCITE:
+      return 3;
+    default:
+      return 0;
   }
 }
 inline RbcEdge rbc_child(Rbc_t v, int i) {

@@ -11,9 +11,7 @@
 
 namespace {
 
-ErrorMgr_ptr errmgr(RbcManager_ptr m) {
-  return ERROR_MGR(MarvoEnv_get_value(m->env, ENV_ERROR_MANAGER));
-}
+ErrorMgr_ptr errmgr(RbcManager_ptr m) { return ERROR_MGR(MarvoEnv_get_value(m->env, ENV_ERROR_MANAGER)); }
 
 RbcVertexData* take_record(RbcManager_ptr m) {
   if (m->block_fill >= RBC_DATA_BLOCK) {
@@ -33,10 +31,22 @@ bool is_and_vertex(RbcEdge e) { return rbc_vertex(e)->kind == RBCAND; }
 // The one-level constant checks that open every AND construction and
 // follow every rewritten pair.
 bool and_constants(RbcManager_ptr m, RbcEdge a, RbcEdge b, RbcEdge* out) {
-  if (a == b) { *out = b; return true; }
-  if (a == rbc_not(b) || b == m->zero || a == m->zero) { *out = m->zero; return true; }
-  if (a == m->one) { *out = b; return true; }
-  if (b == m->one) { *out = a; return true; }
+  if (a == b) {
+    *out = b;
+    return true;
+  }
+  if (a == rbc_not(b) || b == m->zero || a == m->zero) {
+    *out = m->zero;
+    return true;
+  }
+  if (a == m->one) {
+    *out = b;
+    return true;
+  }
+  if (b == m->one) {
+    *out = a;
+    return true;
+  }
   return false;
 }
 
@@ -85,22 +95,37 @@ RbcEdge make_and(RbcManager_ptr m, RbcEdge a, RbcEdge b) {
       Rbc_t va = rbc_vertex(a), vb = rbc_vertex(b);
       RbcEdge a1 = va->left, a2 = va->right, b1 = vb->left, b2 = vb->right;
       const int sa = rbc_sign(a), sb = rbc_sign(b);
-      auto clash = [&]() {
-        return a1 == rbc_not(b1) || a1 == rbc_not(b2) || a2 == rbc_not(b1) || a2 == rbc_not(b2);
-      };
+      auto clash = [&]() { return a1 == rbc_not(b1) || a1 == rbc_not(b2) || a2 == rbc_not(b1) || a2 == rbc_not(b2); };
       if (!sa && !sb) {
         if (clash()) return m->zero;
-        if (b1 == a1 || b1 == a2) { b = b2; cont = true; }
-        else if (a2 == b2) { a = a1; cont = true; }
-        else if (a1 == b2) { b = b1; cont = true; }
+        if (b1 == a1 || b1 == a2) {
+          b = b2;
+          cont = true;
+        } else if (a2 == b2) {
+          a = a1;
+          cont = true;
+        } else if (a1 == b2) {
+          b = b1;
+          cont = true;
+        }
       } else if (!sa && sb) {
         if (clash()) return a;
-        if (b2 == a1 || b2 == a2) { b = rbc_not(b1); cont = true; }
-        else if (b1 == a1 || b1 == a2) { b = rbc_not(b2); cont = true; }
+        if (b2 == a1 || b2 == a2) {
+          b = rbc_not(b1);
+          cont = true;
+        } else if (b1 == a1 || b1 == a2) {
+          b = rbc_not(b2);
+          cont = true;
+        }
       } else if (sa && !sb) {
         if (clash()) return b;
-        if (a2 == b1 || a2 == b2) { a = rbc_not(a1); cont = true; }
-        else if (a1 == b1 || a1 == b2) { a = rbc_not(a2); cont = true; }
+        if (a2 == b1 || a2 == b2) {
+          a = rbc_not(a1);
+          cont = true;
+        } else if (a1 == b1 || a1 == b2) {
+          a = rbc_not(a2);
+          cont = true;
+        }
       } else {
         // Resolution: (a1 | a2) & (a1 | !a2) is a1, here with negated conjunctions.
         if (a1 == b2) {
@@ -133,8 +158,8 @@ RbcEdge make_iff(RbcManager_ptr m, RbcEdge a, RbcEdge b) {
   if (b == m->one) return a;
   const int sign = rbc_sign(a) ^ rbc_sign(b);
   Rbc_t va = rbc_vertex(a), vb = rbc_vertex(b);
-  Rbc_t v = rbc_rec(va)->id < rbc_rec(vb)->id ? Rbc_find_and_init(RBCIFF, va, vb, m)
-                                              : Rbc_find_and_init(RBCIFF, vb, va, m);
+  Rbc_t v =
+      rbc_rec(va)->id < rbc_rec(vb)->id ? Rbc_find_and_init(RBCIFF, va, vb, m) : Rbc_find_and_init(RBCIFF, vb, va, m);
   return rbc_xor(v, sign);
 }
 
@@ -189,8 +214,7 @@ RbcManager_ptr Rbc_ManagerAlloc(MarvoEnv_ptr env, int var_capacity) {
 void Rbc_ManagerReserve(RbcManager_ptr m, int size) {
   if (size <= m->var_capacity) return;
   m->vars = static_cast<Rbc_t*>(MMrealloc(m->vars, sizeof(Rbc_t) * static_cast<std::size_t>(size)));
-  std::memset(m->vars + m->var_capacity, 0,
-              sizeof(Rbc_t) * static_cast<std::size_t>(size - m->var_capacity));
+  std::memset(m->vars + m->var_capacity, 0, sizeof(Rbc_t) * static_cast<std::size_t>(size - m->var_capacity));
   m->var_capacity = size;
 }
 
@@ -272,18 +296,12 @@ bool Rbc_is_ite(RbcEdge f) { return rbc_vertex(f)->kind == RBCITE; }
 // ---- Constructors -----------------------------------------------------------------
 
 RbcEdge Rbc_MakeNot(RbcManager_ptr, RbcEdge f) { return rbc_not(f); }
-RbcEdge Rbc_MakeAnd(RbcManager_ptr m, RbcEdge l, RbcEdge r, int sign) {
-  return rbc_xor(make_and(m, l, r), sign);
-}
+RbcEdge Rbc_MakeAnd(RbcManager_ptr m, RbcEdge l, RbcEdge r, int sign) { return rbc_xor(make_and(m, l, r), sign); }
 RbcEdge Rbc_MakeOr(RbcManager_ptr m, RbcEdge l, RbcEdge r, int sign) {
   return Rbc_MakeAnd(m, rbc_not(l), rbc_not(r), 1 - (sign & 1));
 }
-RbcEdge Rbc_MakeIff(RbcManager_ptr m, RbcEdge l, RbcEdge r, int sign) {
-  return rbc_xor(make_iff(m, l, r), sign);
-}
-RbcEdge Rbc_MakeXor(RbcManager_ptr m, RbcEdge l, RbcEdge r, int sign) {
-  return Rbc_MakeIff(m, l, r, 1 - (sign & 1));
-}
+RbcEdge Rbc_MakeIff(RbcManager_ptr m, RbcEdge l, RbcEdge r, int sign) { return rbc_xor(make_iff(m, l, r), sign); }
+RbcEdge Rbc_MakeXor(RbcManager_ptr m, RbcEdge l, RbcEdge r, int sign) { return Rbc_MakeIff(m, l, r, 1 - (sign & 1)); }
 RbcEdge Rbc_MakeIte(RbcManager_ptr m, RbcEdge c, RbcEdge t, RbcEdge e, int sign) {
   return rbc_xor(make_ite(m, c, t, e), sign);
 }
@@ -382,9 +400,7 @@ void Rbc_Dfs_clean(RbcEdge f, RbcManager_ptr m) {
   Rbc_Dfs_do_only_last(f, &fns, nullptr, m);
 }
 
-void Rbc_Dfs_exported(RbcEdge f, RbcDfsFunctions_ptr fns, void* data, RbcManager_ptr m) {
-  Rbc_Dfs(f, fns, data, m);
-}
+void Rbc_Dfs_exported(RbcEdge f, RbcDfsFunctions_ptr fns, void* data, RbcManager_ptr m) { Rbc_Dfs(f, fns, data, m); }
 void Rbc_Dfs_clean_exported(RbcEdge f, RbcManager_ptr m) { Rbc_Dfs_clean(f, m); }
 
 Slist_ptr RbcUtils_get_dependencies(RbcManager_ptr m, RbcEdge f, bool reset_dag) {

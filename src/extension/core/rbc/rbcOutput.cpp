@@ -21,11 +21,21 @@ struct GraphState {
 const char* name_vertex(GraphState* st, Rbc_t v) {
   char buf[32];
   switch (v->kind) {
-    case RBCVAR: std::snprintf(buf, sizeof buf, "x%d", rbc_var_index(v)); break;
-    case RBCAND: std::snprintf(buf, sizeof buf, "and_%d", st->edges); break;
-    case RBCIFF: std::snprintf(buf, sizeof buf, "iff_%d", st->edges); break;
-    case RBCITE: std::snprintf(buf, sizeof buf, "ite_%d", st->edges); break;
-    default: std::snprintf(buf, sizeof buf, "err"); break;
+    case RBCVAR:
+      std::snprintf(buf, sizeof buf, "x%d", rbc_var_index(v));
+      break;
+    case RBCAND:
+      std::snprintf(buf, sizeof buf, "and_%d", st->edges);
+      break;
+    case RBCIFF:
+      std::snprintf(buf, sizeof buf, "iff_%d", st->edges);
+      break;
+    case RBCITE:
+      std::snprintf(buf, sizeof buf, "ite_%d", st->edges);
+      break;
+    default:
+      std::snprintf(buf, sizeof buf, "err");
+      break;
   }
   auto s = new std::string(buf);
   st->names.push_back(s);
@@ -48,8 +58,7 @@ int dv_set(Rbc_t v, void* data, int sign) {
   auto st = static_cast<GraphState*>(data);
   const int n = ++st->edges;
   if (sign) {
-    std::fprintf(st->file,
-                 "l(\"e_%d\",e(\"\",[a(\"EDGECOLOR\",\"green\"),a(\"EDGEPATTERN\",\"dashed\")],", n);
+    std::fprintf(st->file, "l(\"e_%d\",e(\"\",[a(\"EDGECOLOR\",\"green\"),a(\"EDGEPATTERN\",\"dashed\")],", n);
   } else {
     std::fprintf(st->file, "l(\"e_%d\",e(\"\",[a(\"EDGECOLOR\",\"blue\")],", n);
   }
@@ -70,10 +79,20 @@ int dv_set(Rbc_t v, void* data, int sign) {
   const char* object = "";
   const char* color = "#CCCCCC";
   switch (v->kind) {
-    case RBCAND: object = "AND"; color = "#EEEEFF"; break;
-    case RBCIFF: object = "IFF"; color = "#CCCCD7"; break;
-    case RBCITE: object = "ITE"; color = "#CCCCD7"; break;
-    default: break;
+    case RBCAND:
+      object = "AND";
+      color = "#EEEEFF";
+      break;
+    case RBCIFF:
+      object = "IFF";
+      color = "#CCCCD7";
+      break;
+    case RBCITE:
+      object = "ITE";
+      color = "#CCCCD7";
+      break;
+    default:
+      break;
   }
   std::fprintf(st->file,
                "l(\"%s\",n(\"\",[a(\"OBJECT\",\"%s\"),a(\"COLOR\",\"%s\"),"
@@ -85,11 +104,18 @@ int dv_set(Rbc_t v, void* data, int sign) {
 void dv_first(Rbc_t v, void*, int) {
   switch (v->kind) {
     case RBCVAR:
-    case RBCTOP: rbc_set_int(v, 0); break;
+    case RBCTOP:
+      rbc_set_int(v, 0);
+      break;
     case RBCAND:
-    case RBCIFF: rbc_set_int(v, 2); break;
-    case RBCITE: rbc_set_int(v, 3); break;
-    default: error_unreachable_code();
+    case RBCIFF:
+      rbc_set_int(v, 2);
+      break;
+    case RBCITE:
+      rbc_set_int(v, 3);
+      break;
+    default:
+      error_unreachable_code();
   }
 }
 
@@ -102,9 +128,7 @@ void dv_back(Rbc_t v, void* data, int) {
   }
 }
 
-void dv_last(Rbc_t, void* data, int) {
-  std::fprintf(static_cast<GraphState*>(data)->file, "]))))");
-}
+void dv_last(Rbc_t, void* data, int) { std::fprintf(static_cast<GraphState*>(data)->file, "]))))"); }
 
 // ---- GDL ----
 
@@ -127,9 +151,7 @@ int gdl_set(Rbc_t v, void* data, int) {
   return 0;
 }
 
-void gdl_back(Rbc_t v, void* data, int) {
-  static_cast<GraphState*>(data)->source = vertex_name(v);
-}
+void gdl_back(Rbc_t v, void* data, int) { static_cast<GraphState*>(data)->source = vertex_name(v); }
 
 void gdl_nothing(Rbc_t, void*, int) {}
 
@@ -145,12 +167,23 @@ void sx_first(Rbc_t v, void* data, int sign) {
   std::FILE* f = static_cast<TextState*>(data)->file;
   if (sign) std::fprintf(f, "(NOT ");
   switch (v->kind) {
-    case RBCVAR: std::fprintf(f, "X%d", rbc_var_index(v)); break;
-    case RBCITE: std::fprintf(f, "(ITE "); break;
-    case RBCIFF: std::fprintf(f, "(IFF "); break;
-    case RBCAND: std::fprintf(f, "(AND "); break;
-    case RBCTOP: std::fprintf(f, "TRUE"); break;
-    default: break;
+    case RBCVAR:
+      std::fprintf(f, "X%d", rbc_var_index(v));
+      break;
+    case RBCITE:
+      std::fprintf(f, "(ITE ");
+      break;
+    case RBCIFF:
+      std::fprintf(f, "(IFF ");
+      break;
+    case RBCAND:
+      std::fprintf(f, "(AND ");
+      break;
+    case RBCTOP:
+      std::fprintf(f, "TRUE");
+      break;
+    default:
+      break;
   }
   rbc_set_int(v, 0);
 }
@@ -172,12 +205,19 @@ void duz_first(Rbc_t v, void* data, int sign) {
   std::FILE* f = static_cast<TextState*>(data)->file;
   if (sign) std::fprintf(f, "(!");
   switch (v->kind) {
-    case RBCVAR: std::fprintf(f, "X%d", rbc_var_index(v)); break;
-    case RBCTOP: std::fprintf(f, " TRUE "); break;
+    case RBCVAR:
+      std::fprintf(f, "X%d", rbc_var_index(v));
+      break;
+    case RBCTOP:
+      std::fprintf(f, " TRUE ");
+      break;
     case RBCAND:
     case RBCIFF:
-    case RBCITE: std::fprintf(f, "("); break;
-    default: break;
+    case RBCITE:
+      std::fprintf(f, "(");
+      break;
+    default:
+      break;
   }
   rbc_set_int(v, 1);
 }
@@ -186,10 +226,17 @@ void duz_back(Rbc_t v, void* data, int) {
   std::FILE* f = static_cast<TextState*>(data)->file;
   if (rbc_get_int(v) == 1) {
     switch (v->kind) {
-      case RBCAND: std::fprintf(f, " & "); break;
-      case RBCIFF: std::fprintf(f, " <->"); break;
-      case RBCITE: std::fprintf(f, " ? "); break;
-      default: break;
+      case RBCAND:
+        std::fprintf(f, " & ");
+        break;
+      case RBCIFF:
+        std::fprintf(f, " <->");
+        break;
+      case RBCITE:
+        std::fprintf(f, " ? ");
+        break;
+      default:
+        break;
     }
     rbc_set_int(v, 0);
   } else if (rbc_get_int(v) == 0 && v->kind == RBCITE) {

@@ -11,12 +11,18 @@ enum class Mode { Subst, LogicalSubst, Shift, LogicalShift, SubstRbc, LogicalSub
 
 const char* last_name(Mode mode) {
   switch (mode) {
-    case Mode::Subst: return "SubstLast";
-    case Mode::LogicalSubst: return "LogicalSubstLast";
-    case Mode::Shift: return "ShiftLast";
-    case Mode::LogicalShift: return "LogicalShiftLast";
-    case Mode::SubstRbc: return "SubstRbcLast";
-    case Mode::LogicalSubstRbc: return "LogicalSubstRbcLast";
+    case Mode::Subst:
+      return "SubstLast";
+    case Mode::LogicalSubst:
+      return "LogicalSubstLast";
+    case Mode::Shift:
+      return "ShiftLast";
+    case Mode::LogicalShift:
+      return "LogicalShiftLast";
+    case Mode::SubstRbc:
+      return "SubstRbcLast";
+    case Mode::LogicalSubstRbc:
+      return "LogicalSubstRbcLast";
   }
   return "";
 }
@@ -41,14 +47,11 @@ struct SubstState {
   RbcScratch<ChildImages> buffers;
 };
 
-ErrorMgr_ptr errmgr(RbcManager_ptr m) {
-  return ERROR_MGR(MarvoEnv_get_value(m->env, ENV_ERROR_MANAGER));
-}
+ErrorMgr_ptr errmgr(RbcManager_ptr m) { return ERROR_MGR(MarvoEnv_get_value(m->env, ENV_ERROR_MANAGER)); }
 
 int checked(SubstState* st, int index) {
   if (index == INT_MAX) {
-    ErrorMgr_internal_error(errmgr(st->m), "%s: Tried to substitute an invalid index",
-                            last_name(st->mode));
+    ErrorMgr_internal_error(errmgr(st->m), "%s: Tried to substitute an invalid index", last_name(st->mode));
   }
   return index;
 }
@@ -56,17 +59,21 @@ int checked(SubstState* st, int index) {
 RbcEdge var_image(SubstState* st, int i) {
   RbcManager_ptr m = st->m;
   switch (st->mode) {
-    case Mode::Subst: return Rbc_GetIthVar(m, checked(st, st->subst[i]));
+    case Mode::Subst:
+      return Rbc_GetIthVar(m, checked(st, st->subst[i]));
     case Mode::LogicalSubst:
       return Rbc_GetIthVar(m, st->log2phy[checked(st, st->subst[st->phy2log[i]])]);
-    case Mode::Shift: return Rbc_GetIthVar(m, i + st->shift);
-    case Mode::LogicalShift: return Rbc_GetIthVar(m, st->log2phy[st->phy2log[i] + st->shift]);
+    case Mode::Shift:
+      return Rbc_GetIthVar(m, i + st->shift);
+    case Mode::LogicalShift:
+      return Rbc_GetIthVar(m, st->log2phy[st->phy2log[i] + st->shift]);
     case Mode::SubstRbc:
       if (st->rbc_length >= 0 && (i < st->rbc_first || i - st->rbc_first >= st->rbc_length)) {
         return Rbc_GetIthVar(m, i);
       }
       return st->subst_rbc[i - st->rbc_first];
-    case Mode::LogicalSubstRbc: return st->subst_rbc[st->phy2log[i]];
+    case Mode::LogicalSubstRbc:
+      return st->subst_rbc[st->phy2log[i]];
   }
   return nullptr;
 }
@@ -99,9 +106,12 @@ void subst_last(Rbc_t v, void* data, int sign) {
     const ChildImages c = *imgs;
     st->buffers.give(imgs);
     rbc_set_data(v, nullptr);
-    if (v->kind == RBCAND) image = Rbc_MakeAnd(st->m, c.e[0], c.e[1], 0);
-    else if (v->kind == RBCIFF) image = Rbc_MakeIff(st->m, c.e[0], c.e[1], 0);
-    else image = Rbc_MakeIte(st->m, c.e[0], c.e[1], c.e[2], 0);
+    if (v->kind == RBCAND)
+      image = Rbc_MakeAnd(st->m, c.e[0], c.e[1], 0);
+    else if (v->kind == RBCIFF)
+      image = Rbc_MakeIff(st->m, c.e[0], c.e[1], 0);
+    else
+      image = Rbc_MakeIte(st->m, c.e[0], c.e[1], c.e[2], 0);
   } else {
     ErrorMgr_internal_error(errmgr(st->m), "%s: unknown RBC symbol", last_name(st->mode));
   }
@@ -138,8 +148,7 @@ RbcEdge Rbc_Subst(RbcManager_ptr m, RbcEdge f, const int* subst) {
   return run(st, f);
 }
 
-RbcEdge Rbc_LogicalSubst(RbcManager_ptr m, RbcEdge f, const int* subst, const int* log2phy,
-                         const int* phy2log) {
+RbcEdge Rbc_LogicalSubst(RbcManager_ptr m, RbcEdge f, const int* subst, const int* log2phy, const int* phy2log) {
   SubstState st;
   init(st, m, Mode::LogicalSubst);
   st.subst = subst;
@@ -155,8 +164,7 @@ RbcEdge Rbc_Shift(RbcManager_ptr m, RbcEdge f, int shift) {
   return run(st, f);
 }
 
-RbcEdge Rbc_LogicalShift(RbcManager_ptr m, RbcEdge f, int shift, const int* log2phy,
-                         const int* phy2log) {
+RbcEdge Rbc_LogicalShift(RbcManager_ptr m, RbcEdge f, int shift, const int* log2phy, const int* phy2log) {
   SubstState st;
   init(st, m, Mode::LogicalShift);
   st.shift = shift;
@@ -179,8 +187,7 @@ RbcEdge rbc_subst_rbc_bounded(RbcManager_ptr m, RbcEdge f, const RbcEdge* subst_
   return run(st, f);
 }
 
-RbcEdge Rbc_LogicalSubstRbc(RbcManager_ptr m, RbcEdge f, const RbcEdge* subst_rbc,
-                            const int* phy2log) {
+RbcEdge Rbc_LogicalSubstRbc(RbcManager_ptr m, RbcEdge f, const RbcEdge* subst_rbc, const int* phy2log) {
   SubstState st;
   init(st, m, Mode::LogicalSubstRbc);
   st.subst_rbc = subst_rbc;

@@ -35,7 +35,9 @@ ErrorMgr_ptr reqan_errmgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_valu
 OptsHandler_ptr reqan_opts(MarvoEnv_ptr env) {
   return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
 }
-ExprMgr_ptr reqan_exprs(MarvoEnv_ptr env) { return static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)); }
+ExprMgr_ptr reqan_exprs(MarvoEnv_ptr env) {
+  return static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+}
 StreamMgr_ptr reqan_streams(MarvoEnv_ptr env) {
   return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
 }
@@ -276,12 +278,12 @@ Prop_ptr Reqan_check_assertion_bdd(MarvoEnv_ptr env, Set_t requirements, Prop_pt
 Prop_ptr Reqan_check_consistency_sbmc(MarvoEnv_ptr env, Set_t requirements, int length, int loopback, bool empty) {
   return reqan_run_sbmc(env, Reqan_get_conjunction(env, requirements), length, loopback, empty);
 }
-Prop_ptr Reqan_check_possibility_sbmc(MarvoEnv_ptr env, Set_t requirements, Prop_ptr scenario, int length,
-                                      int loopback, bool empty) {
+Prop_ptr Reqan_check_possibility_sbmc(MarvoEnv_ptr env, Set_t requirements, Prop_ptr scenario, int length, int loopback,
+                                      bool empty) {
   return reqan_run_sbmc(env, Reqan_get_possibility(env, requirements, scenario), length, loopback, empty);
 }
-Prop_ptr Reqan_check_assertion_sbmc(MarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, int length,
-                                    int loopback, bool empty) {
+Prop_ptr Reqan_check_assertion_sbmc(MarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, int length, int loopback,
+                                    bool empty) {
   return reqan_run_sbmc(env, Reqan_get_assertion(env, requirements, assertion), length, loopback, empty);
 }
 

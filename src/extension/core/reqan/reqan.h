@@ -57,10 +57,10 @@ Prop_ptr Reqan_check_assertion_bdd(MarvoEnv_ptr env, Set_t requirements, Prop_pt
 // LTL by SBMC for the bounds up to length with the loopback; invariants
 // by the ZigZag invariant checker up to length.
 Prop_ptr Reqan_check_consistency_sbmc(MarvoEnv_ptr env, Set_t requirements, int length, int loopback, bool empty);
-Prop_ptr Reqan_check_possibility_sbmc(MarvoEnv_ptr env, Set_t requirements, Prop_ptr scenario, int length,
-                                      int loopback, bool empty);
-Prop_ptr Reqan_check_assertion_sbmc(MarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, int length,
-                                    int loopback, bool empty);
+Prop_ptr Reqan_check_possibility_sbmc(MarvoEnv_ptr env, Set_t requirements, Prop_ptr scenario, int length, int loopback,
+                                      bool empty);
+Prop_ptr Reqan_check_assertion_sbmc(MarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, int length, int loopback,
+                                    bool empty);
 
 // ---- Empty machines ----------------------------------------------------------------------
 // Machines over the variables of the environment's flat hierarchy with no

@@ -58,12 +58,8 @@ struct Compiler {
   Hreltl_ptr spec;
   NodeMgr_ptr nodes;
 
-  StreamMgr_ptr streams() const {
-    return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-  }
-  MasterPrinter_ptr printer() const {
-    return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
-  }
+  StreamMgr_ptr streams() const { return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)); }
+  MasterPrinter_ptr printer() const { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
 
   [[noreturn]] void unexpected(node_ptr n, const char* where) const {
     StreamMgr_print_error(streams(), "unexpected symbol: %d\n", node_get_type(n));
@@ -86,8 +82,12 @@ struct Compiler {
       ErrorMgr_internal_error(hreltl_errmgr(env), "hreltl_compile_recur_var");
     }
     switch (section) {
-      case FROZENVAR: HrcNode_add_frozen_variable(node, NodeMgr_cons(nodes, name, type)); break;
-      case IVAR: HrcNode_add_input_variable(node, NodeMgr_cons(nodes, name, type)); break;
+      case FROZENVAR:
+        HrcNode_add_frozen_variable(node, NodeMgr_cons(nodes, name, type));
+        break;
+      case IVAR:
+        HrcNode_add_input_variable(node, NodeMgr_cons(nodes, name, type));
+        break;
       default:
         // Events are read as boolean inputs: true at the step they happen.
         if (type != Nil && node_get_type(type) == HRELTL_EVENT_TYPE) {
@@ -116,8 +116,14 @@ struct Compiler {
         recur(car(n));
         recur(cdr(n));
         return;
-      case DEFINE: defines(car(n)); return;
-      case VAR: case FROZENVAR: case IVAR: declaration(node_get_type(n), car(n)); return;
+      case DEFINE:
+        defines(car(n));
+        return;
+      case VAR:
+      case FROZENVAR:
+      case IVAR:
+        declaration(node_get_type(n), car(n));
+        return;
       case HRELTL_CONSTRAINT:
         Hreltl_add_hreltl_property_expr(spec, NodeMgr_find_node(nodes, BRELAN_HRELTLSPEC, car(n), cdr(n)));
         return;
@@ -192,8 +198,7 @@ int Hreltl_self_check(const Hreltl_ptr self) {
 }
 
 Hreltl_ptr Hreltl_compile(MarvoEnv_ptr env, node_ptr tree) {
-  node_ptr normal =
-      MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), tree);
+  node_ptr normal = MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), tree);
   Hreltl_ptr spec = Hreltl_create(env);
   // The specification goes when a compilation error leaves.
   struct Guard {
@@ -217,8 +222,7 @@ int hreltl_decide_fragment(Hreltl_ptr self) {
     self->fragment = HRELTL_FRAGMENT_HRELTL;
     why = "there are continuous variables, frag is %s\n";
   } else if (any_contains_event_clock(HrcNode_get_defines_iter(node), true) ||
-             any_contains_event_clock(HrcNode_get_trans_exprs_iter(node), false) ||
-             [&] {
+             any_contains_event_clock(HrcNode_get_trans_exprs_iter(node), false) || [&] {
                Oiter it;
                OLIST_FOREACH(self->properties, it) {
                  if (hreltl_utils_contains_event_clock(car(static_cast<node_ptr>(Oiter_element(it))))) {
@@ -242,25 +246,39 @@ int hreltl_decide_fragment(Hreltl_ptr self) {
 
 const char* Hreltl_fragment_to_string(int fragment) {
   switch (fragment) {
-    case HRELTL_FRAGMENT_LTL: return "LTL";
-    case HRELTL_FRAGMENT_LTL_SMT: return "LTL SMT";
-    case HRELTL_FRAGMENT_TIME_UNTIL: return "time until";
-    case HRELTL_FRAGMENT_HRELTL: return "hreltl";
-    case HRELTL_FRAGMENT_UNDECIDED: return "undecided";
-    default: error_unreachable_code();
+    case HRELTL_FRAGMENT_LTL:
+      return "LTL";
+    case HRELTL_FRAGMENT_LTL_SMT:
+      return "LTL SMT";
+    case HRELTL_FRAGMENT_TIME_UNTIL:
+      return "time until";
+    case HRELTL_FRAGMENT_HRELTL:
+      return "hreltl";
+    case HRELTL_FRAGMENT_UNDECIDED:
+      return "undecided";
+    default:
+      error_unreachable_code();
   }
 }
 
 const char* HreltlSatAlgorithm_to_string(int algorithm) {
   switch (algorithm) {
-    case HRELTL_SAT_BMC: return "BMC";
-    case HRELTL_SAT_FAIR_BMC: return "FAIR_BMC";
-    case HRELTL_SAT_FAIR_BDD: return "FAIR_BDD";
-    case HRELTL_SAT_BDD: return "BDD";
-    case HRELTL_SAT_UNDEFINED: return "UNDEFINED";
-    case HRELTL_SAT_IC3: return "IC3";
-    case HRELTL_SAT_KZENO: return "KZENO";
-    default: error_unreachable_code();
+    case HRELTL_SAT_BMC:
+      return "BMC";
+    case HRELTL_SAT_FAIR_BMC:
+      return "FAIR_BMC";
+    case HRELTL_SAT_FAIR_BDD:
+      return "FAIR_BDD";
+    case HRELTL_SAT_BDD:
+      return "BDD";
+    case HRELTL_SAT_UNDEFINED:
+      return "UNDEFINED";
+    case HRELTL_SAT_IC3:
+      return "IC3";
+    case HRELTL_SAT_KZENO:
+      return "KZENO";
+    default:
+      error_unreachable_code();
   }
 }
 

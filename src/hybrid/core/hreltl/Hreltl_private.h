@@ -15,8 +15,6 @@ struct Hreltl_TAG {
 inline NodeMgr_ptr hreltl_nodes(MarvoEnv_ptr env) {
   return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
 }
-inline ErrorMgr_ptr hreltl_errmgr(MarvoEnv_ptr env) {
-  return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-}
+inline ErrorMgr_ptr hreltl_errmgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
 #endif

@@ -23,45 +23,96 @@ bool correct(node_ptr e, int flags) {
   if (e == Nil) return true;
   constexpr int carried = 64 | 128;
   switch (node_get_type(e)) {
-    case FAILURE: case ARRAY: case TWODOTS: case FALSE: case TRUE: case SELF: case ATOM: case NUMBER:
-    case DOT: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL:
-    case NUMBER_EXP: case BIT_SELECTION: case COUNT:
+    case FAILURE:
+    case ARRAY:
+    case TWODOTS:
+    case FALSE:
+    case TRUE:
+    case SELF:
+    case ATOM:
+    case NUMBER:
+    case DOT:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+    case BIT_SELECTION:
+    case COUNT:
       return true;
 
-    case CASE: case COLON:
+    case CASE:
+    case COLON:
       return correct_children(e, flags);
 
-    case IFTHENELSE: case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND: case NOT:
+    case IFTHENELSE:
+    case IMPLIES:
+    case IFF:
+    case OR:
+    case XOR:
+    case XNOR:
+    case AND:
+    case NOT:
       return (flags & HRELTL_EXP_BOOLEAN) != 0 && correct_children(e, flags & ~HRELTL_EXP_TERM);
 
-    case SINCE: case UNTIL: case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case OP_PREC:
-    case OP_HISTORICAL: case OP_ONCE:
+    case SINCE:
+    case UNTIL:
+    case OP_NEXT:
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case OP_PREC:
+    case OP_HISTORICAL:
+    case OP_ONCE:
       return (flags & HRELTL_EXP_TEMPORAL) != 0 && correct_children(e, flags & ~HRELTL_EXP_TERM);
 
-    case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE:
+    case EQUAL:
+    case NOTEQUAL:
+    case LT:
+    case GT:
+    case LE:
+    case GE:
       return (flags & HRELTL_EXP_RELATIONS) != 0 &&
              correct_children(e, (flags & (HRELTL_EXP_NEXT | HRELTL_EXP_DER)) | HRELTL_EXP_TERM);
 
-    case UNION: case SETIN: case MOD: case PLUS: case MINUS: case TIMES: case DIVIDE: case UMINUS:
-    case LSHIFT: case RSHIFT: case CONCATENATION: case CAST_BOOL: case CAST_WORD1: case CAST_SIGNED:
-    case CAST_UNSIGNED: case EXTEND: case WAREAD: case WAWRITE: case UWCONST: case SWCONST:
-    case WRESIZE: case WSIZEOF: case CAST_TOINT:
+    case UNION:
+    case SETIN:
+    case MOD:
+    case PLUS:
+    case MINUS:
+    case TIMES:
+    case DIVIDE:
+    case UMINUS:
+    case LSHIFT:
+    case RSHIFT:
+    case CONCATENATION:
+    case CAST_BOOL:
+    case CAST_WORD1:
+    case CAST_SIGNED:
+    case CAST_UNSIGNED:
+    case EXTEND:
+    case WAREAD:
+    case WAWRITE:
+    case UWCONST:
+    case SWCONST:
+    case WRESIZE:
+    case WSIZEOF:
+    case CAST_TOINT:
       return correct_children(e, flags & (HRELTL_EXP_NEXT | HRELTL_EXP_DER | HRELTL_EXP_TERM));
 
     case NEXT:
       return (flags & HRELTL_EXP_NEXT) != 0 &&
-             correct_children(e, (flags & (HRELTL_EXP_BOOLEAN | carried)) | HRELTL_EXP_TERM |
-                                     HRELTL_EXP_RELATIONS);
+             correct_children(e, (flags & (HRELTL_EXP_BOOLEAN | carried)) | HRELTL_EXP_TERM | HRELTL_EXP_RELATIONS);
 
-    case HRELTL_DER: case BRELAN_DERIVATIVE:
+    case HRELTL_DER:
+    case BRELAN_DERIVATIVE:
       return (flags & HRELTL_EXP_DER) != 0 &&
-             correct_children(e, (flags & (HRELTL_EXP_BOOLEAN | carried)) | HRELTL_EXP_TERM |
-                                     HRELTL_EXP_RELATIONS);
+             correct_children(e, (flags & (HRELTL_EXP_BOOLEAN | carried)) | HRELTL_EXP_TERM | HRELTL_EXP_RELATIONS);
 
-    case HRELTL_TIME_UNTIL: case HRELTL_TIME_SINCE:
+    case HRELTL_TIME_UNTIL:
+    case HRELTL_TIME_SINCE:
       return (flags & (HRELTL_EXP_NEXT | HRELTL_EXP_TERM)) != 0 &&
-             correct_children(e, (flags & (HRELTL_EXP_NEXT | HRELTL_EXP_TERM | carried)) |
-                                     HRELTL_EXP_RELATIONS | HRELTL_EXP_BOOLEAN);
+             correct_children(e, (flags & (HRELTL_EXP_NEXT | HRELTL_EXP_TERM | carried)) | HRELTL_EXP_RELATIONS |
+                                     HRELTL_EXP_BOOLEAN);
 
     default:
       // Formulas come from the user: anything else is rejected and the
@@ -100,9 +151,8 @@ struct ClockRewriter {
     if (found != clock_of.end()) return found->second;
     MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
     char* printed = sprint_node(printer, car(op));
-    const std::string base =
-        std::string(node_get_type(op) == HRELTL_TIME_UNTIL ? "\"time until (" : "\"time since (") +
-        (printed != nullptr ? printed : "") + ")";
+    const std::string base = std::string(node_get_type(op) == HRELTL_TIME_UNTIL ? "\"time until (" : "\"time since (") +
+                             (printed != nullptr ? printed : "") + ")";
     MMfree(printed);
     node_ptr name = atom_of(base + "\"");
     for (int n = 2; names_given.count(name) != 0; ++n) name = atom_of(base + " #" + std::to_string(n) + "\"");
@@ -205,8 +255,14 @@ Hreltl_ptr hreltl_rewrite_event_clock_operators(Hreltl_ptr self, bool add_clock_
 bool hreltl_utils_contains_event_clock(node_ptr expr) {
   if (expr == Nil) return false;
   switch (node_get_type(expr)) {
-    case HRELTL_TIME_UNTIL: case HRELTL_TIME_SINCE: return true;
-    case ATOM: case NEXT: case DOT: case BIT: return false;
+    case HRELTL_TIME_UNTIL:
+    case HRELTL_TIME_SINCE:
+      return true;
+    case ATOM:
+    case NEXT:
+    case DOT:
+    case BIT:
+      return false;
     default:
       if (node_is_leaf(expr)) return false;
       return hreltl_utils_contains_event_clock(car(expr)) || hreltl_utils_contains_event_clock(cdr(expr));
@@ -221,20 +277,38 @@ bool Hreltl_is_temporal_op(node_ptr node) {
 bool hreltl_is_next_present(Hreltl_ptr self, node_ptr expr) {
   if (expr == Nil) return false;
   switch (node_get_type(expr)) {
-    case ATOM: case DOT: case ARRAY:
+    case ATOM:
+    case DOT:
+    case ARRAY:
       return HrcNode_find_var(HRC_NODE(self), expr, IVAR) != Nil;
-    case NEXT: return true;
-    case CASE: case COLON: case IFTHENELSE: case EQUAL: case NOTEQUAL: case LT: case GT: case LE:
-    case GE: case PLUS: case MINUS: case TIMES: case DIVIDE:
+    case NEXT:
+      return true;
+    case CASE:
+    case COLON:
+    case IFTHENELSE:
+    case EQUAL:
+    case NOTEQUAL:
+    case LT:
+    case GT:
+    case LE:
+    case GE:
+    case PLUS:
+    case MINUS:
+    case TIMES:
+    case DIVIDE:
       return hreltl_is_next_present(self, car(expr)) || hreltl_is_next_present(self, cdr(expr));
-    default: return false;
+    default:
+      return false;
   }
 }
 
 Set_t hreltl_collect_possible_vars_from_expr_rec(node_ptr expr, Set_t set) {
   if (expr == Nil) return set;
   switch (node_get_type(expr)) {
-    case ATOM: case DOT: case BIT: return Set_AddMember(set, expr);
+    case ATOM:
+    case DOT:
+    case BIT:
+      return Set_AddMember(set, expr);
     default:
       if (node_is_leaf(expr)) return set;
       set = hreltl_collect_possible_vars_from_expr_rec(car(expr), set);

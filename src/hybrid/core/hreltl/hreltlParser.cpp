@@ -136,9 +136,8 @@ int Hreltl_parse_prop_str_opt(MarvoEnv_ptr env, const char* text) {
     auto* props = static_cast<PropDbAccessor_ptr>(MarvoEnv_get_value(env, ENV_PROP_DB));
     auto* st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
     node_ptr formula = NodeMgr_find_node(nodes, CONTEXT, Nil, hreltl_parsed);
-    const bool finished = ErrorMgr_protect(hreltl_errors(env), [&] {
-      index = PropDbAccessor_prop_create_and_add(props, st, formula, Prop_Ltl);
-    });
+    const bool finished = ErrorMgr_protect(
+        hreltl_errors(env), [&] { index = PropDbAccessor_prop_create_and_add(props, st, formula, Prop_Ltl); });
     if (!finished) index = -1;
   }
   hreltl_parsed = Nil;

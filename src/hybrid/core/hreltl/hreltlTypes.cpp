@@ -13,17 +13,22 @@ bool is_compound(int kind) { return kind == ARRAY_TYPE || kind == NFUNCTION_TYPE
 
 bool is_basic_kept(int kind) {
   switch (kind) {
-    case BOOLEAN: case SCALAR: case TWODOTS: case UNSIGNED_WORD: case SIGNED_WORD: case INT: case REAL:
+    case BOOLEAN:
+    case SCALAR:
+    case TWODOTS:
+    case UNSIGNED_WORD:
+    case SIGNED_WORD:
+    case INT:
+    case REAL:
     case HRELTL_EVENT_TYPE:
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
 // The element part of a compound or word-array type.
-node_ptr element_of(node_ptr type) {
-  return node_get_type(type) == INTARRAY_TYPE ? car(type) : cdr(type);
-}
+node_ptr element_of(node_ptr type) { return node_get_type(type) == INTARRAY_TYPE ? car(type) : cdr(type); }
 
 node_ptr to_real(NodeMgr_ptr nodes, node_ptr type);
 
@@ -88,10 +93,14 @@ node_ptr Hreltl_get_greater_type(node_ptr type1, node_ptr type2) {
     const int w = node_get_type(wide);
     const int n = node_get_type(narrow);
     switch (w) {
-      case CONTINUOUS: return n == INT || n == REAL;
-      case REAL: return n == INT;
-      case HRELTL_INT_SYMBOLIC_ENUM_TYPE: return n == INT || n == HRELTL_PURE_SYMBOL_ENUM_TYPE;
-      default: return false;
+      case CONTINUOUS:
+        return n == INT || n == REAL;
+      case REAL:
+        return n == INT;
+      case HRELTL_INT_SYMBOLIC_ENUM_TYPE:
+        return n == INT || n == HRELTL_PURE_SYMBOL_ENUM_TYPE;
+      default:
+        return false;
     }
   };
   if (greater(type1, type2)) return type1;
@@ -106,16 +115,23 @@ node_ptr Hreltl_categorize_scalar_body(MarvoEnv_ptr env, node_ptr scalar) {
   for (node_ptr l = scalar != Nil ? car(scalar) : Nil; l != Nil; l = cdr(l)) {
     node_ptr value = car(l);
     switch (value != Nil ? node_get_type(value) : 0) {
-      case NUMBER: numbers = true; break;
-      case ATOM: case DOT: case ARRAY: case BIT: symbols = true; break;
-      case TRUE: case FALSE:
+      case NUMBER:
+        numbers = true;
+        break;
+      case ATOM:
+      case DOT:
+      case ARRAY:
+      case BIT:
+        symbols = true;
+        break;
+      case TRUE:
+      case FALSE:
         // A user's enumeration: reported, not a stop of the process.
         ErrorMgr_rpterr_node(hreltl_errmgr(env), value,
                              "TYPE ERROR: a boolean constant cannot be a value of an enumeration: ");
       default: {
         auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-        StreamMgr_nprint_error(streams, MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), "%N\n",
-                               value);
+        StreamMgr_nprint_error(streams, MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), "%N\n", value);
         error_unreachable_code();
       }
     }
@@ -131,11 +147,20 @@ node_ptr Hreltl_canonize_type(MarvoEnv_ptr env, node_ptr type) {
   node_ptr result = type;
   if (type != Nil) {
     switch (node_get_type(type)) {
-      case TWODOTS: result = Node_find_integer_type(nodes); break;
-      case HRELTL_EVENT_TYPE: result = Node_find_boolean_type(nodes); break;
-      case SCALAR: result = Hreltl_categorize_scalar_body(env, type); break;
-      case HRELTL_CONSTANT_TYPE: result = Hreltl_find_pure_symbol_enum_type(nodes); break;
-      default: break;
+      case TWODOTS:
+        result = Node_find_integer_type(nodes);
+        break;
+      case HRELTL_EVENT_TYPE:
+        result = Node_find_boolean_type(nodes);
+        break;
+      case SCALAR:
+        result = Hreltl_categorize_scalar_body(env, type);
+        break;
+      case HRELTL_CONSTANT_TYPE:
+        result = Hreltl_find_pure_symbol_enum_type(nodes);
+        break;
+      default:
+        break;
     }
   }
   return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), result);

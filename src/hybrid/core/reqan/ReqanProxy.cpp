@@ -59,9 +59,9 @@ namespace {
 // proxy's diagrams live in a manager of their own, destroyed at reset, so
 // that none of them outlives the proxy while diagrams the environment held
 // before stay valid.
-const char* const kReqanProxySlots[] = {
-    ENV_SYMB_TABLE, ENV_FLAT_HIERARCHY, ENV_SEXP_FSM,       ENV_BOOL_FSM, ENV_BDD_FSM,        ENV_BE_FSM,
-    ENV_BOOL_ENCODER, ENV_BDD_ENCODER,  ENV_BE_ENCODER,     ENV_DD_MGR,   ENV_DD_VARS_HANDLER};
+const char* const kReqanProxySlots[] = {ENV_SYMB_TABLE, ENV_FLAT_HIERARCHY, ENV_SEXP_FSM,       ENV_BOOL_FSM,
+                                        ENV_BDD_FSM,    ENV_BE_FSM,         ENV_BOOL_ENCODER,   ENV_BDD_ENCODER,
+                                        ENV_BE_ENCODER, ENV_DD_MGR,         ENV_DD_VARS_HANDLER};
 
 MarvoEnv_ptr proxy_env(ReqanProxy_ptr self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
 OptsHandler_ptr proxy_opts(MarvoEnv_ptr env) {
@@ -77,20 +77,29 @@ void reqan_proxy_finalize(Object_ptr object, void*) {
 
 const char* proxy_type_name(int type) {
   switch (type) {
-    case REQAN_PROXY_DISCRETE: return "discrete";
-    case REQAN_PROXY_HYBRID: return "hybrid";
-    case REQAN_PROXY_TIMED: return "timed";
-    default: error_unreachable_code();
+    case REQAN_PROXY_DISCRETE:
+      return "discrete";
+    case REQAN_PROXY_HYBRID:
+      return "hybrid";
+    case REQAN_PROXY_TIMED:
+      return "timed";
+    default:
+      error_unreachable_code();
   }
 }
 
 const char* proxy_language_name(int language) {
   switch (language) {
-    case REQAN_PROXY_LANG_DEFAULT: return "default";
-    case REQAN_PROXY_LANG_HRELTL: return "HRELTL";
-    case REQAN_PROXY_LANG_SMT_LTL: return "SMT LTL";
-    case REQAN_PROXY_LANG_LTL: return "LTL";
-    default: error_unreachable_code();
+    case REQAN_PROXY_LANG_DEFAULT:
+      return "default";
+    case REQAN_PROXY_LANG_HRELTL:
+      return "HRELTL";
+    case REQAN_PROXY_LANG_SMT_LTL:
+      return "SMT LTL";
+    case REQAN_PROXY_LANG_LTL:
+      return "LTL";
+    default:
+      error_unreachable_code();
   }
 }
 
@@ -193,27 +202,31 @@ Prop_ptr proxy_result(Prop_ptr prop) {
 enum ProxyQuestion { PROXY_CONSISTENCY, PROXY_POSSIBILITY, PROXY_ASSERTION };
 
 // An engine's run of one question on the model the environment holds.
-using ProxyRun = Prop_ptr (*)(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other,
-                              bool empty);
+using ProxyRun = Prop_ptr (*)(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other, bool empty);
 
 Prop_ptr proxy_run_bdd(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other, bool empty) {
   switch (question) {
-    case PROXY_CONSISTENCY: return Reqan_check_consistency_bdd(env, requirements, empty);
-    case PROXY_POSSIBILITY: return Reqan_check_possibility_bdd(env, requirements, other, empty);
-    case PROXY_ASSERTION: return Reqan_check_assertion_bdd(env, requirements, other, empty);
+    case PROXY_CONSISTENCY:
+      return Reqan_check_consistency_bdd(env, requirements, empty);
+    case PROXY_POSSIBILITY:
+      return Reqan_check_possibility_bdd(env, requirements, other, empty);
+    case PROXY_ASSERTION:
+      return Reqan_check_assertion_bdd(env, requirements, other, empty);
   }
   error_unreachable_code();
 }
 
-Prop_ptr proxy_run_sat_bmc(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other,
-                           bool empty) {
+Prop_ptr proxy_run_sat_bmc(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other, bool empty) {
   OptsHandler_ptr opts = proxy_opts(env);
   const int length = get_bmc_pb_length(opts);
   const int loopback = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(opts), nullptr);
   switch (question) {
-    case PROXY_CONSISTENCY: return Reqan_check_consistency_sbmc(env, requirements, length, loopback, empty);
-    case PROXY_POSSIBILITY: return Reqan_check_possibility_sbmc(env, requirements, other, length, loopback, empty);
-    case PROXY_ASSERTION: return Reqan_check_assertion_sbmc(env, requirements, other, length, loopback, empty);
+    case PROXY_CONSISTENCY:
+      return Reqan_check_consistency_sbmc(env, requirements, length, loopback, empty);
+    case PROXY_POSSIBILITY:
+      return Reqan_check_possibility_sbmc(env, requirements, other, length, loopback, empty);
+    case PROXY_ASSERTION:
+      return Reqan_check_assertion_sbmc(env, requirements, other, length, loopback, empty);
   }
   error_unreachable_code();
 }
@@ -352,9 +365,9 @@ int ReqanProxy_set_up(ReqanProxy_ptr self, int request, void*) {
     proxy_commit_layers(st, BASE_ENC(bdd_enc));
     if (!self->empty_fsm) {
       SexpFsm_ptr sexp = static_cast<SexpFsm_ptr>(MarvoEnv_get_value(env, ENV_SEXP_FSM));
-      MarvoEnv_set_value(env, ENV_BDD_FSM,
-                         FsmBuilder_create_bdd_fsm(builder, bdd_enc, sexp,
-                                                   static_cast<TransType>(get_partition_method(opts))));
+      MarvoEnv_set_value(
+          env, ENV_BDD_FSM,
+          FsmBuilder_create_bdd_fsm(builder, bdd_enc, sexp, static_cast<TransType>(get_partition_method(opts))));
     }
   }
   return 0;
@@ -365,8 +378,7 @@ int ReqanProxy_reset(ReqanProxy_ptr self) {
   return 0;
 }
 
-Prop_ptr ReqanProxy_check_consistency(ReqanProxy_ptr self, Set_t requirements, int algorithm,
-                                      const KervilZenoOpts*) {
+Prop_ptr ReqanProxy_check_consistency(ReqanProxy_ptr self, Set_t requirements, int algorithm, const KervilZenoOpts*) {
   return proxy_check(self, PROXY_CONSISTENCY, requirements, nullptr, algorithm);
 }
 
@@ -389,7 +401,8 @@ node_ptr ReqanProxy_get_param_region(ReqanProxy_ptr self, Set_t, Set_t, int algo
     case 8:  // k-liveness over SAT
       ErrorMgr_not_available(proxy_errors(env), "the parameter-region search");
     default: {
-      std::FILE* err = StreamMgr_get_error_stream(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)));
+      std::FILE* err =
+          StreamMgr_get_error_stream(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)));
       std::fprintf(err, "Algorithm %d not supported yet\n", algorithm);
       error_unreachable_code();
     }

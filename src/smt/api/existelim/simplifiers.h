@@ -17,66 +17,62 @@ namespace zolt::existelim {
 // A formula simplifier over Boolean structure; the all-SAT hook applies it
 // to the growing disjunction.
 class BoolSimplifier {
-public:
-    virtual ~BoolSimplifier() = default;
-    virtual const Term_* operator()(const Term_* formula) = 0;
+ public:
+  virtual ~BoolSimplifier() = default;
+  virtual const Term_* operator()(const Term_* formula) = 0;
 };
 
 class AigBoolSimplifier : public BoolSimplifier {
-public:
-    explicit AigBoolSimplifier(TermManager* mgr) : simplifier(mgr, nullptr) {}
-    const Term_* operator()(const Term_* formula) override { return simplifier(formula); }
+ public:
+  explicit AigBoolSimplifier(TermManager* mgr) : simplifier(mgr, nullptr) {}
+  const Term_* operator()(const Term_* formula) override { return simplifier(formula); }
 
-private:
-    TermAigSimplifier simplifier;
+ private:
+  TermAigSimplifier simplifier;
 };
 
 class FormulaSimplifier {
-public:
-    using ConstraintPairs = std::vector<std::pair<const Term_*, const Term_*>>;
+ public:
+  using ConstraintPairs = std::vector<std::pair<const Term_*, const Term_*>>;
 
-    FormulaSimplifier(TermManager* mgr, Logger* logger, BoolSimplifier* simplifier)
-        : term_manager(mgr), logger(logger), bool_simplifier(simplifier)
-    {
-    }
+  FormulaSimplifier(TermManager* mgr, Logger* logger, BoolSimplifier* simplifier)
+      : term_manager(mgr), logger(logger), bool_simplifier(simplifier) {}
 
-    // f with its redundant constraints removed.
-    const Term_* operator()(const Term_* f);
+  // f with its redundant constraints removed.
+  const Term_* operator()(const Term_* f);
 
-    // The redundancy search alone: the constraints of f (after the Boolean
-    // simplification) and, per constraint, whether it was found redundant.
-    const Term_* find_redundant(const Term_* f, ConstraintPairs& constraints, std::vector<bool>& removed);
+  // The redundancy search alone: the constraints of f (after the Boolean
+  // simplification) and, per constraint, whether it was found redundant.
+  const Term_* find_redundant(const Term_* f, ConstraintPairs& constraints, std::vector<bool>& removed);
 
-    // Builds the copy of a formula over primed arithmetic constants and
-    // collects the pairs (constraint, primed constraint).
-    class Visitor {
-    public:
-        Visitor(TermManager* mgr, TermManager::TermMap& primed_vars, ConstraintPairs& constraints)
-            : term_manager(mgr), primed_vars(primed_vars), constraints(constraints)
-        {
-        }
-        int visit(const Term_* t, bool pre);
-        const Term_* get_newvar(const Term_* x);
-        const Term_* primed(const Term_* t) const { return primed_terms.find(t)->second; }
+  // Builds the copy of a formula over primed arithmetic constants and
+  // collects the pairs (constraint, primed constraint).
+  class Visitor {
+   public:
+    Visitor(TermManager* mgr, TermManager::TermMap& primed_vars, ConstraintPairs& constraints)
+        : term_manager(mgr), primed_vars(primed_vars), constraints(constraints) {}
+    int visit(const Term_* t, bool pre);
+    const Term_* get_newvar(const Term_* x);
+    const Term_* primed(const Term_* t) const { return primed_terms.find(t)->second; }
 
-    private:
-        TermManager* term_manager;
-        TermManager::TermMap& primed_vars;
-        ConstraintPairs& constraints;
-        TermManager::TermMap primed_terms;
-        TermManager::TermList args;
-        std::ostringstream name;
-    };
-
-private:
+   private:
     TermManager* term_manager;
-    Logger* logger;
-    BoolSimplifier* bool_simplifier;
+    TermManager::TermMap& primed_vars;
+    ConstraintPairs& constraints;
+    TermManager::TermMap primed_terms;
+    TermManager::TermList args;
+    std::ostringstream name;
+  };
+
+ private:
+  TermManager* term_manager;
+  Logger* logger;
+  BoolSimplifier* bool_simplifier;
 };
 
 // Whether t is an equality or a less-or-equal atom.
 bool is_constraint(TermManager* mgr, const Term_* t);
 
-} // namespace zolt::existelim
+}  // namespace zolt::existelim
 
 #endif

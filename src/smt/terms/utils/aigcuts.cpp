@@ -17,354 +17,339 @@ typedef AigManager::Cut Cut;
 inline uint64_t node_id(Aig l) { return AigManager::get_node(l)->id; }
 
 // Exchange of the adjacent variables v and v+1 of a four-input table.
-uint16_t swap_vars(uint16_t t, int v)
-{
-    unsigned x = t;
-    switch (v) {
+uint16_t swap_vars(uint16_t t, int v) {
+  unsigned x = t;
+  switch (v) {
     case 0:
-        x = (x & 0x9999) | ((x << 1) & 0x4444) | ((x >> 1) & 0x2222);
-        break;
+      x = (x & 0x9999) | ((x << 1) & 0x4444) | ((x >> 1) & 0x2222);
+      break;
     case 1:
-        x = (x & 0xC3C3) | ((x << 2) & 0x3030) | ((x >> 2) & 0x0C0C);
-        break;
+      x = (x & 0xC3C3) | ((x << 2) & 0x3030) | ((x >> 2) & 0x0C0C);
+      break;
     default:
-        x = (x & 0xF00F) | ((x << 4) & 0x0F00) | ((x >> 4) & 0x00F0);
-        break;
-    }
-    return static_cast<uint16_t>(x);
+      x = (x & 0xF00F) | ((x << 4) & 0x0F00) | ((x >> 4) & 0x00F0);
+      break;
+  }
+  return static_cast<uint16_t>(x);
 }
 
-bool depends_on(uint16_t t, int v)
-{
-    switch (v) {
+bool depends_on(uint16_t t, int v) {
+  switch (v) {
     case 0:
-        return (t & 0x5555) != ((t & 0xAAAA) >> 1);
+      return (t & 0x5555) != ((t & 0xAAAA) >> 1);
     case 1:
-        return (t & 0x3333) != ((t & 0xCCCC) >> 2);
+      return (t & 0x3333) != ((t & 0xCCCC) >> 2);
     case 2:
-        return (t & 0x0F0F) != ((t & 0xF0F0) >> 4);
+      return (t & 0x0F0F) != ((t & 0xF0F0) >> 4);
     default:
-        return (t >> 8) != (t & 0xFF);
-    }
+      return (t >> 8) != (t & 0xFF);
+  }
 }
 
 // Every leaf of `small` is a leaf of `big`.
-bool leaves_included(const Cut& small, const Cut& big)
-{
-    for (int i = 0; i < small.size; ++i) {
-        bool found = false;
-        for (int j = 0; j < big.size && !found; ++j) {
-            found = big.leaves[j] == small.leaves[i];
-        }
-        if (!found) {
-            return false;
-        }
+bool leaves_included(const Cut& small, const Cut& big) {
+  for (int i = 0; i < small.size; ++i) {
+    bool found = false;
+    for (int j = 0; j < big.size && !found; ++j) {
+      found = big.leaves[j] == small.leaves[i];
     }
-    return true;
+    if (!found) {
+      return false;
+    }
+  }
+  return true;
 }
 
 inline bool sig_subset(uint32_t a, uint32_t b) { return (a & ~b) == 0; }
 
 // The table of child cut c over the leaves of m, which contain c's leaves.
-uint16_t stretch(const Cut& m, const Cut& c, uint16_t t)
-{
-    bool taken[4] = {false, false, false, false};
-    int k = 0;
-    for (int j = 0; j < m.size && k < c.size; ++j) {
-        if (node_id(m.leaves[j]) <= node_id(c.leaves[k])) {
-            taken[j] = true;
-            ++k;
-        }
+uint16_t stretch(const Cut& m, const Cut& c, uint16_t t) {
+  bool taken[4] = {false, false, false, false};
+  int k = 0;
+  for (int j = 0; j < m.size && k < c.size; ++j) {
+    if (node_id(m.leaves[j]) <= node_id(c.leaves[k])) {
+      taken[j] = true;
+      ++k;
     }
-    int v = c.size - 1;
-    for (int j = 3; j >= 0; --j) {
-        if (!taken[j]) {
-            continue;
-        }
-        for (int p = v; p < j; ++p) {
-            t = swap_vars(t, p);
-        }
-        --v;
+  }
+  int v = c.size - 1;
+  for (int j = 3; j >= 0; --j) {
+    if (!taken[j]) {
+      continue;
     }
-    return t;
+    for (int p = v; p < j; ++p) {
+      t = swap_vars(t, p);
+    }
+    --v;
+  }
+  return t;
 }
 
 }  // namespace
 
-bool AigManager::merge_cuts(const Cut& c0, const Cut& c1, Cut& out)
-{
-    const Cut& a = c0.size >= c1.size ? c0 : c1;
-    const Cut& b = c0.size >= c1.size ? c1 : c0;
+bool AigManager::merge_cuts(const Cut& c0, const Cut& c1, Cut& out) {
+  const Cut& a = c0.size >= c1.size ? c0 : c1;
+  const Cut& b = c0.size >= c1.size ? c1 : c0;
 
-    if (a.size == 4) {
-        if (b.size == 4) {
-            if (a.signature != b.signature) {
-                return false;
-            }
-            for (int i = 0; i < 4; ++i) {
-                if (a.leaves[i] != b.leaves[i]) {
-                    return false;
-                }
-            }
-        } else if (!sig_subset(b.signature, a.signature) || !leaves_included(b, a)) {
-            return false;
-        }
-        for (int i = 0; i < 4; ++i) {
-            out.leaves[i] = a.leaves[i];
-        }
-        out.size = 4;
-    } else {
-        Aig leaves[4];
-        int n = 0, i = 0, j = 0;
-        while (i < a.size || j < b.size) {
-            Aig next;
-            if (j >= b.size) {
-                next = a.leaves[i++];
-            } else if (i >= a.size) {
-                next = b.leaves[j++];
-            } else if (a.leaves[i] == b.leaves[j]) {
-                next = a.leaves[i++];
-                ++j;
-            } else if (node_id(a.leaves[i]) > node_id(b.leaves[j])) {
-                next = a.leaves[i++];
-            } else {
-                next = b.leaves[j++];
-            }
-            if (n == 4) {
-                return false;
-            }
-            leaves[n++] = next;
-        }
-        for (int k = 0; k < n; ++k) {
-            out.leaves[k] = leaves[k];
-        }
-        out.size = static_cast<int16_t>(n);
-    }
-    out.signature = a.signature | b.signature;
-    return true;
-}
-
-uint16_t AigManager::cut_compute_truth_table(const Cut& m, const Cut& c0, bool neg0, const Cut& c1,
-                                             bool neg1)
-{
-    uint16_t t0 = neg0 ? static_cast<uint16_t>(~c0.truth_table) : c0.truth_table;
-    uint16_t t1 = neg1 ? static_cast<uint16_t>(~c1.truth_table) : c1.truth_table;
-    return static_cast<uint16_t>(stretch(m, c0, t0) & stretch(m, c1, t1));
-}
-
-bool AigManager::cut_minimize_support(Cut& c, bool allow_empty)
-{
-    if (c.size <= 0) {
+  if (a.size == 4) {
+    if (b.size == 4) {
+      if (a.signature != b.signature) {
         return false;
+      }
+      for (int i = 0; i < 4; ++i) {
+        if (a.leaves[i] != b.leaves[i]) {
+          return false;
+        }
+      }
+    } else if (!sig_subset(b.signature, a.signature) || !leaves_included(b, a)) {
+      return false;
     }
-    bool dep[4] = {false, false, false, false};
-    int ndep = 0;
-    for (int i = 0; i < c.size; ++i) {
-        dep[i] = depends_on(c.truth_table, i);
-        ndep += dep[i] ? 1 : 0;
+    for (int i = 0; i < 4; ++i) {
+      out.leaves[i] = a.leaves[i];
     }
-    if (ndep == c.size || (ndep == 0 && !allow_empty)) {
+    out.size = 4;
+  } else {
+    Aig leaves[4];
+    int n = 0, i = 0, j = 0;
+    while (i < a.size || j < b.size) {
+      Aig next;
+      if (j >= b.size) {
+        next = a.leaves[i++];
+      } else if (i >= a.size) {
+        next = b.leaves[j++];
+      } else if (a.leaves[i] == b.leaves[j]) {
+        next = a.leaves[i++];
+        ++j;
+      } else if (node_id(a.leaves[i]) > node_id(b.leaves[j])) {
+        next = a.leaves[i++];
+      } else {
+        next = b.leaves[j++];
+      }
+      if (n == 4) {
         return false;
+      }
+      leaves[n++] = next;
     }
-    uint16_t t = c.truth_table;
-    int pos = 0;
-    uint32_t sig = 0;
-    for (int i = 0; i < c.size; ++i) {
-        if (!dep[i]) {
-            continue;
-        }
-        for (int p = i - 1; p >= pos; --p) {
-            t = swap_vars(t, p);
-        }
-        c.leaves[pos] = c.leaves[i];
-        sig |= uint32_t(1) << (c.leaves[pos] % 32);
-        ++pos;
+    for (int k = 0; k < n; ++k) {
+      out.leaves[k] = leaves[k];
     }
-    c.truth_table = t;
-    c.size = static_cast<int16_t>(pos);
-    c.signature = sig;
-    return true;
+    out.size = static_cast<int16_t>(n);
+  }
+  out.signature = a.signature | b.signature;
+  return true;
 }
 
-bool AigManager::filter_cut(const Cut& c, CutList& list)
-{
-    for (size_t i = 0; i < list.size();) {
-        const Cut& d = list[i];
-        if (d.size > c.size && sig_subset(c.signature, d.signature) && leaves_included(c, d)) {
-            list[i] = list.back();
-            list.pop_back();
-            continue;
-        }
-        if (d.size <= c.size && sig_subset(d.signature, c.signature) && leaves_included(d, c)) {
-            return true;
-        }
-        ++i;
-    }
+uint16_t AigManager::cut_compute_truth_table(const Cut& m, const Cut& c0, bool neg0, const Cut& c1, bool neg1) {
+  uint16_t t0 = neg0 ? static_cast<uint16_t>(~c0.truth_table) : c0.truth_table;
+  uint16_t t1 = neg1 ? static_cast<uint16_t>(~c1.truth_table) : c1.truth_table;
+  return static_cast<uint16_t>(stretch(m, c0, t0) & stretch(m, c1, t1));
+}
+
+bool AigManager::cut_minimize_support(Cut& c, bool allow_empty) {
+  if (c.size <= 0) {
     return false;
+  }
+  bool dep[4] = {false, false, false, false};
+  int ndep = 0;
+  for (int i = 0; i < c.size; ++i) {
+    dep[i] = depends_on(c.truth_table, i);
+    ndep += dep[i] ? 1 : 0;
+  }
+  if (ndep == c.size || (ndep == 0 && !allow_empty)) {
+    return false;
+  }
+  uint16_t t = c.truth_table;
+  int pos = 0;
+  uint32_t sig = 0;
+  for (int i = 0; i < c.size; ++i) {
+    if (!dep[i]) {
+      continue;
+    }
+    for (int p = i - 1; p >= pos; --p) {
+      t = swap_vars(t, p);
+    }
+    c.leaves[pos] = c.leaves[i];
+    sig |= uint32_t(1) << (c.leaves[pos] % 32);
+    ++pos;
+  }
+  c.truth_table = t;
+  c.size = static_cast<int16_t>(pos);
+  c.signature = sig;
+  return true;
 }
 
-void AigManager::cnf_init_sop_data(SopTable& table)
-{
-    int code[256];
-    for (int& x : code) {
-        x = -1;
+bool AigManager::filter_cut(const Cut& c, CutList& list) {
+  for (size_t i = 0; i < list.size();) {
+    const Cut& d = list[i];
+    if (d.size > c.size && sig_subset(c.signature, d.signature) && leaves_included(c, d)) {
+      list[i] = list.back();
+      list.pop_back();
+      continue;
     }
-    for (int i = 0; i < 81; ++i) {
-        code[static_cast<unsigned char>(aigsopdata::translation_table[i])] = i;
+    if (d.size <= c.size && sig_subset(d.signature, c.signature) && leaves_included(d, c)) {
+      return true;
     }
-    table.reserve(65600);
-    table.emplace_back();  // truth table 0: constant false
-    std::vector<uint8_t> cubes;
-    for (const char* const* text = aigsopdata::data; *text != nullptr; ++text) {
-        for (const char* p = *text; *p != '\0'; ++p) {
-            if (*p == ' ') {
-                table.push_back(cubes);
-                cubes.clear();
-            } else {
-                int c = code[static_cast<unsigned char>(*p)];
-                assert(c >= 0);
-                cubes.push_back(static_cast<uint8_t>(c));
-            }
-        }
-    }
+    ++i;
+  }
+  return false;
 }
 
-const AigManager::SopTable& AigManager::get_sop_data()
-{
-    if (sop_data_ == nullptr) {
-        SopTable* t = new SopTable();
-        try {
-            cnf_init_sop_data(*t);
-        } catch (...) {
-            delete t;
-            throw;
-        }
-        sop_data_ = t;
+void AigManager::cnf_init_sop_data(SopTable& table) {
+  int code[256];
+  for (int& x : code) {
+    x = -1;
+  }
+  for (int i = 0; i < 81; ++i) {
+    code[static_cast<unsigned char>(aigsopdata::translation_table[i])] = i;
+  }
+  table.reserve(65600);
+  table.emplace_back();  // truth table 0: constant false
+  std::vector<uint8_t> cubes;
+  for (const char* const* text = aigsopdata::data; *text != nullptr; ++text) {
+    for (const char* p = *text; *p != '\0'; ++p) {
+      if (*p == ' ') {
+        table.push_back(cubes);
+        cubes.clear();
+      } else {
+        int c = code[static_cast<unsigned char>(*p)];
+        assert(c >= 0);
+        cubes.push_back(static_cast<uint8_t>(c));
+      }
     }
-    return *sop_data_;
+  }
 }
 
-void AigManager::find_parents(std::vector<Aig>& stack, Aig root, ParentMap& parents) const
-{
-    hsh::HashSet<Aig> seen;
-    parents[root] = 0;
-    stack.push_back(root);
-    while (!stack.empty()) {
-        Aig n = positive(stack.back());
-        stack.pop_back();
-        if (!seen.insert(n).second) {
-            continue;
-        }
-        const Aig_* node = get_node(n);
-        if (node->right != 0) {
-            stack.push_back(node->left);
-            stack.push_back(node->right);
-            parents[positive(node->left)] += 1;
-            parents[positive(node->right)] += 1;
-        }
+const AigManager::SopTable& AigManager::get_sop_data() {
+  if (sop_data_ == nullptr) {
+    SopTable* t = new SopTable();
+    try {
+      cnf_init_sop_data(*t);
+    } catch (...) {
+      delete t;
+      throw;
     }
+    sop_data_ = t;
+  }
+  return *sop_data_;
 }
 
-void AigManager::compute_best_cuts(std::vector<Aig>& stack, Aig root, CutMap& cuts,
-                                   ParentMap& parents, const SopTable& table) const
-{
-    hsh::HashMap<Aig, uint32_t> cost;
-    stack.push_back(positive(root));
-    while (!stack.empty()) {
-        const Aig n = stack.back();
-        if (cost.find(n) != cost.end()) {
-            stack.pop_back();
-            continue;
-        }
-        const Aig_* node = get_node(n);
-        if (node->right == 0) {
-            cost[n] = 0;
-            stack.pop_back();
-            continue;
-        }
-        // A node with no choice (one cut, or none at all) is a leaf of the
-        // mapping.
-        if (cuts[n].size() <= 1) {
-            cost[n] = 0;
-            stack.pop_back();
-            continue;
-        }
-        const Aig l = positive(node->left);
-        const Aig r = positive(node->right);
-        const bool lc = cost.find(l) != cost.end();
-        const bool rc = cost.find(r) != cost.end();
-        if (!lc) {
-            stack.push_back(l);
-        }
-        if (!rc) {
-            stack.push_back(r);
-        }
-        if (!lc || !rc) {
-            continue;
-        }
-        stack.pop_back();
-
-        CutList& list = cuts[n];
-        size_t best = 0;
-        uint32_t best_cost = 0;
-        int64_t best_psum = 0;
-        for (size_t k = 1; k < list.size(); ++k) {
-            const Cut& c = list[k];
-            uint32_t cst = 10 * static_cast<uint32_t>(table[c.truth_table].size() +
-                                                      table[c.truth_table ^ 0xFFFF].size());
-            int64_t psum = 0;
-            for (int i = 0; i < c.size; ++i) {
-                const Aig x = c.leaves[i];
-                auto pi = parents.find(x);
-                auto ci = cost.find(x);
-                assert(pi != parents.end() && ci != cost.end());
-                const int32_t p = pi == parents.end() ? 0 : pi->second;
-                const uint32_t cx = ci == cost.end() ? 0 : ci->second;
-                cst += p == 0 ? cx : static_cast<uint32_t>(cx / static_cast<uint32_t>(p));
-                psum += p;
-            }
-            bool take;
-            if (best == 0) {
-                take = true;
-            } else if (c.size == 0) {
-                take = cst < best_cost;
-            } else {
-                take = cst < best_cost || (cst == best_cost && psum > best_psum);
-            }
-            if (take) {
-                best = k;
-                best_cost = cst;
-                best_psum = psum;
-            }
-        }
-        std::swap(list[0], list[best]);
-        cost[n] = best_cost;
+void AigManager::find_parents(std::vector<Aig>& stack, Aig root, ParentMap& parents) const {
+  hsh::HashSet<Aig> seen;
+  parents[root] = 0;
+  stack.push_back(root);
+  while (!stack.empty()) {
+    Aig n = positive(stack.back());
+    stack.pop_back();
+    if (!seen.insert(n).second) {
+      continue;
     }
+    const Aig_* node = get_node(n);
+    if (node->right != 0) {
+      stack.push_back(node->left);
+      stack.push_back(node->right);
+      parents[positive(node->left)] += 1;
+      parents[positive(node->right)] += 1;
+    }
+  }
 }
 
-void AigManager::get_nodes_in_mapping(std::vector<Aig>& stack, Aig root, CutMap& cuts,
-                                      ParentMap& /*parents*/, std::vector<Aig>& out) const
-{
-    hsh::HashSet<Aig> seen;
-    stack.push_back(positive(root));
-    while (!stack.empty()) {
-        const Aig n = stack.back();
-        stack.pop_back();
-        if (get_node(n)->right == 0 || !seen.insert(n).second) {
-            continue;
-        }
-        out.push_back(n);
-        auto it = cuts.find(n);
-        assert(it != cuts.end() && !it->second.empty());
-        if (it == cuts.end() || it->second.empty()) {
-            continue;
-        }
-        const Cut& c = it->second[0];
-        for (int i = 0; i < c.size; ++i) {
-            stack.push_back(positive(c.leaves[i]));
-        }
+void AigManager::compute_best_cuts(std::vector<Aig>& stack, Aig root, CutMap& cuts, ParentMap& parents,
+                                   const SopTable& table) const {
+  hsh::HashMap<Aig, uint32_t> cost;
+  stack.push_back(positive(root));
+  while (!stack.empty()) {
+    const Aig n = stack.back();
+    if (cost.find(n) != cost.end()) {
+      stack.pop_back();
+      continue;
     }
-    sortimpl::sort(out.data(), out.size(), RevAigId_lt());
+    const Aig_* node = get_node(n);
+    if (node->right == 0) {
+      cost[n] = 0;
+      stack.pop_back();
+      continue;
+    }
+    // A node with no choice (one cut, or none at all) is a leaf of the
+    // mapping.
+    if (cuts[n].size() <= 1) {
+      cost[n] = 0;
+      stack.pop_back();
+      continue;
+    }
+    const Aig l = positive(node->left);
+    const Aig r = positive(node->right);
+    const bool lc = cost.find(l) != cost.end();
+    const bool rc = cost.find(r) != cost.end();
+    if (!lc) {
+      stack.push_back(l);
+    }
+    if (!rc) {
+      stack.push_back(r);
+    }
+    if (!lc || !rc) {
+      continue;
+    }
+    stack.pop_back();
+
+    CutList& list = cuts[n];
+    size_t best = 0;
+    uint32_t best_cost = 0;
+    int64_t best_psum = 0;
+    for (size_t k = 1; k < list.size(); ++k) {
+      const Cut& c = list[k];
+      uint32_t cst = 10 * static_cast<uint32_t>(table[c.truth_table].size() + table[c.truth_table ^ 0xFFFF].size());
+      int64_t psum = 0;
+      for (int i = 0; i < c.size; ++i) {
+        const Aig x = c.leaves[i];
+        auto pi = parents.find(x);
+        auto ci = cost.find(x);
+        assert(pi != parents.end() && ci != cost.end());
+        const int32_t p = pi == parents.end() ? 0 : pi->second;
+        const uint32_t cx = ci == cost.end() ? 0 : ci->second;
+        cst += p == 0 ? cx : static_cast<uint32_t>(cx / static_cast<uint32_t>(p));
+        psum += p;
+      }
+      bool take;
+      if (best == 0) {
+        take = true;
+      } else if (c.size == 0) {
+        take = cst < best_cost;
+      } else {
+        take = cst < best_cost || (cst == best_cost && psum > best_psum);
+      }
+      if (take) {
+        best = k;
+        best_cost = cst;
+        best_psum = psum;
+      }
+    }
+    std::swap(list[0], list[best]);
+    cost[n] = best_cost;
+  }
+}
+
+void AigManager::get_nodes_in_mapping(std::vector<Aig>& stack, Aig root, CutMap& cuts, ParentMap& /*parents*/,
+                                      std::vector<Aig>& out) const {
+  hsh::HashSet<Aig> seen;
+  stack.push_back(positive(root));
+  while (!stack.empty()) {
+    const Aig n = stack.back();
+    stack.pop_back();
+    if (get_node(n)->right == 0 || !seen.insert(n).second) {
+      continue;
+    }
+    out.push_back(n);
+    auto it = cuts.find(n);
+    assert(it != cuts.end() && !it->second.empty());
+    if (it == cuts.end() || it->second.empty()) {
+      continue;
+    }
+    const Cut& c = it->second[0];
+    for (int i = 0; i < c.size; ++i) {
+      stack.push_back(positive(c.leaves[i]));
+    }
+  }
+  sortimpl::sort(out.data(), out.size(), RevAigId_lt());
 }
 
 }  // namespace zolt

@@ -23,37 +23,37 @@ std::string temp_file_name();
 // A temporary file as above that stays open and is removed when the object
 // goes away, on every path.
 class TempFile {
-public:
-    TempFile();
-    ~TempFile();
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
+ public:
+  TempFile();
+  ~TempFile();
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
 
-    const std::string& name() const { return name_; }
-    int fd() const { return fd_; }
+  const std::string& name() const { return name_; }
+  int fd() const { return fd_; }
 
-private:
-    std::string name_;
-    int fd_;
+ private:
+  std::string name_;
+  int fd_;
 };
 
 // Removes a file; throws zolt::Exception when it cannot.
 void delete_file(const std::string& path);
 
 struct SubprocessOpts {
-    enum { STDIN = 1, STDOUT = 2, STDERR = 4 };
-    int flags = 0;             // which standard streams of the child get a pipe
-    char* const* env = nullptr; // the child's environment; null keeps ours
-    bool search_path = false;  // look the program up along PATH
+  enum { STDIN = 1, STDOUT = 2, STDERR = 4 };
+  int flags = 0;               // which standard streams of the child get a pipe
+  char* const* env = nullptr;  // the child's environment; null keeps ours
+  bool search_path = false;    // look the program up along PATH
 };
 
 class SubprocessCommunicateFunc {
-public:
-    virtual ~SubprocessCommunicateFunc() = default;
-    // Talks to the child over the given descriptors (-1 for a stream without
-    // a pipe) and closes them; returns a non-zero result or 0 to report the
-    // child's exit status.
-    virtual int operator()(int stdin_fd, int stdout_fd, int stderr_fd) = 0;
+ public:
+  virtual ~SubprocessCommunicateFunc() = default;
+  // Talks to the child over the given descriptors (-1 for a stream without
+  // a pipe) and closes them; returns a non-zero result or 0 to report the
+  // child's exit status.
+  virtual int operator()(int stdin_fd, int stdout_fd, int stderr_fd) = 0;
 };
 
 // Exit status of a child that could not execute its program.
@@ -67,12 +67,10 @@ inline constexpr int SIGNAL_STATUS_BASE = 256;
 // -1 when the child could not be started. Descriptors other than the
 // standard streams are not inherited by the child, and a child that stops
 // reading does not raise SIGPIPE in the caller (writes fail with EPIPE).
-int subprocess_popen(const char* path, char* const* argv, SubprocessCommunicateFunc& func,
-                     SubprocessOpts opts);
-int subprocess_popen(const std::vector<std::string>& args, SubprocessCommunicateFunc& func,
-                     SubprocessOpts opts);
+int subprocess_popen(const char* path, char* const* argv, SubprocessCommunicateFunc& func, SubprocessOpts opts);
+int subprocess_popen(const std::vector<std::string>& args, SubprocessCommunicateFunc& func, SubprocessOpts opts);
 
-} // namespace os
-} // namespace zolt
+}  // namespace os
+}  // namespace zolt
 
 #endif

@@ -17,6 +17,6 @@ uint64_t get_total_system_memory_bytes();
 // Broken-down local time of the given seconds since the epoch.
 struct tm get_local_time(const long* when);
 
-} // namespace zolt
+}  // namespace zolt
 
 #endif

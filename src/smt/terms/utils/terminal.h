@@ -11,6 +11,6 @@ namespace zolt {
 bool is_terminal(const std::ostream& out);
 bool is_terminal(const std::istream& in);
 
-} // namespace zolt
+}  // namespace zolt
 
 #endif

@@ -8,15 +8,15 @@
 namespace zolt {
 
 class TerminationTest {
-public:
-    // Thrown by a test to abort the computation polling it.
-    struct terminated {};
+ public:
+  // Thrown by a test to abort the computation polling it.
+  struct terminated {};
 
-    virtual ~TerminationTest() = default;
-    // The return value is not used by the callers.
-    virtual bool operator()() const { return false; }
+  virtual ~TerminationTest() = default;
+  // The return value is not used by the callers.
+  virtual bool operator()() const { return false; }
 };
 
-} // namespace zolt
+}  // namespace zolt
 
 #endif

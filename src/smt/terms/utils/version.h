@@ -11,6 +11,6 @@ std::string program_version();
 std::string program_authors();
 std::string program_license();
 
-} // namespace zolt
+}  // namespace zolt
 
 #endif

@@ -22,25 +22,24 @@ class Proof;
 namespace arr {
 
 class Interpolator {
-public:
-    class error : public Exception {
-    public:
-        explicit error(const std::string& msg) : Exception(msg) {}
-    };
+ public:
+  class error : public Exception {
+   public:
+    explicit error(const std::string& msg) : Exception(msg) {}
+  };
 
-    explicit Interpolator(TermManager* mgr) : mgr(mgr) {}
-    ~Interpolator() {}
+  explicit Interpolator(TermManager* mgr) : mgr(mgr) {}
+  ~Interpolator() {}
 
-    const Term_* get_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* p);
-    const Term_* get_trivial_interpolant(itp::TheoryAtomClassifier* classifier, const std::vector<TheoryLit>& lits);
-    const Term_* get_trivial_interpolant(itp::TheoryAtomClassifier* classifier, const Term_* atom1,
-                                         const Term_* atom2);
+  const Term_* get_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* p);
+  const Term_* get_trivial_interpolant(itp::TheoryAtomClassifier* classifier, const std::vector<TheoryLit>& lits);
+  const Term_* get_trivial_interpolant(itp::TheoryAtomClassifier* classifier, const Term_* atom1, const Term_* atom2);
 
-private:
-    TermManager* mgr;
+ private:
+  TermManager* mgr;
 };
 
-} // namespace arr
-} // namespace zolt
+}  // namespace arr
+}  // namespace zolt
 
 #endif

@@ -20,19 +20,14 @@ using float32 = uint32_t;
 using float64 = uint64_t;
 
 enum {
-    float_flag_invalid = 1,
-    float_flag_divbyzero = 4,
-    float_flag_overflow = 8,
-    float_flag_underflow = 16,
-    float_flag_inexact = 32
+  float_flag_invalid = 1,
+  float_flag_divbyzero = 4,
+  float_flag_overflow = 8,
+  float_flag_underflow = 16,
+  float_flag_inexact = 32
 };
 
-enum {
-    float_round_nearest_even = 0,
-    float_round_down = 1,
-    float_round_up = 2,
-    float_round_to_zero = 3
-};
+enum { float_round_nearest_even = 0, float_round_down = 1, float_round_up = 2, float_round_to_zero = 3 };
 
 enum { float_tininess_after_rounding = 0, float_tininess_before_rounding = 1 };
 
@@ -93,7 +88,7 @@ float64 float64_negate(float64 a);
 bool float64_sign(float64 a);
 float64 float64_set_sign(float64 a, bool negative);
 
-} // namespace swflt
-} // namespace zolt
+}  // namespace swflt
+}  // namespace zolt
 
 #endif

@@ -19,59 +19,58 @@
 namespace zolt::la {
 
 class ConstraintMapper {
-public:
-    // Hash and equality of linear forms by their entries only (constants
-    // and basic-variable words are ignored).
-    struct Equation_hash_eq {
-        uint64_t operator()(const Equation* e) const;
-        bool operator()(const Equation* a, const Equation* b) const;
-    };
+ public:
+  // Hash and equality of linear forms by their entries only (constants
+  // and basic-variable words are ignored).
+  struct Equation_hash_eq {
+    uint64_t operator()(const Equation* e) const;
+    bool operator()(const Equation* a, const Equation* b) const;
+  };
 
-    explicit ConstraintMapper(LinearTermMapper* mapper);
-    ~ConstraintMapper();
-    ConstraintMapper(const ConstraintMapper&) = delete;
-    ConstraintMapper& operator=(const ConstraintMapper&) = delete;
+  explicit ConstraintMapper(LinearTermMapper* mapper);
+  ~ConstraintMapper();
+  ConstraintMapper(const ConstraintMapper&) = delete;
+  ConstraintMapper& operator=(const ConstraintMapper&) = delete;
 
-    void set_proof_logging(bool on) { proof_logging = on; }
+  void set_proof_logging(bool on) { proof_logging = on; }
 
-    // False (and nothing done) when the solver already holds c.
-    bool tell_constraint(Solver* solver, int c, LinearTerm& term);
-    bool tell_constraint(Solver* solver, int c, LinearTerm& term, bool is_int);
-    // solver may be null: then only the mapper forgets c.
-    void retract_constraint(Solver* solver, int c);
+  // False (and nothing done) when the solver already holds c.
+  bool tell_constraint(Solver* solver, int c, LinearTerm& term);
+  bool tell_constraint(Solver* solver, int c, LinearTerm& term, bool is_int);
+  // solver may be null: then only the mapper forgets c.
+  void retract_constraint(Solver* solver, int c);
 
-    // The variable that c bounds: 0 for a single variable, s for the slack
-    // s, -s for the slack s of the opposite form.
-    int map_constraint(int c, LinearTerm& term);
-    bool constraint_is_int(const LinearTerm& term) const;
+  // The variable that c bounds: 0 for a single variable, s for the slack
+  // s, -s for the slack s of the opposite form.
+  int map_constraint(int c, LinearTerm& term);
+  bool constraint_is_int(const LinearTerm& term) const;
 
-    // Slack variables only.
-    Equation* get_equation(int v) const;
-    int get_constraint(int v) const;
-    bool is_equation_var(int v) const { return slack_equation.find(v) != slack_equation.end(); }
-    std::vector<int>* get_all_equation_vars() const;
+  // Slack variables only.
+  Equation* get_equation(int v) const;
+  int get_constraint(int v) const;
+  bool is_equation_var(int v) const { return slack_equation.find(v) != slack_equation.end(); }
+  std::vector<int>* get_all_equation_vars() const;
 
-    const std::vector<int>& get_all_vars() const { return all_vars; }
-    void insert_var(int v);
-    void remove_vars_upto(int v);
-    void free_vars_upto(int v);
+  const std::vector<int>& get_all_vars() const { return all_vars; }
+  void insert_var(int v);
+  void remove_vars_upto(int v);
+  void free_vars_upto(int v);
 
-private:
-    static bool holds(Solver* solver, int c)
-    {
-        return solver->equation_ids_.count(c) != 0 || solver->constraints_.find(c) != solver->constraints_.end();
-    }
+ private:
+  static bool holds(Solver* solver, int c) {
+    return solver->equation_ids_.count(c) != 0 || solver->constraints_.find(c) != solver->constraints_.end();
+  }
 
-    LinearTermMapper* mapper;
-    hsh::HashMap<int, int> slack_def;
-    hsh::HashMap<int, int> constraint_slack;
-    hsh::HashMap<int, Equation*> slack_equation;
-    hsh::HashMap<const Equation*, int, Equation_hash_eq, Equation_hash_eq> equation_slack;
-    int32_t next_def = -1;
-    bool proof_logging = false;
-    std::vector<int> all_vars;
+  LinearTermMapper* mapper;
+  hsh::HashMap<int, int> slack_def;
+  hsh::HashMap<int, int> constraint_slack;
+  hsh::HashMap<int, Equation*> slack_equation;
+  hsh::HashMap<const Equation*, int, Equation_hash_eq, Equation_hash_eq> equation_slack;
+  int32_t next_def = -1;
+  bool proof_logging = false;
+  std::vector<int> all_vars;
 };
 
-} // namespace zolt::la
+}  // namespace zolt::la
 
 #endif

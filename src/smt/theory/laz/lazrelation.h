@@ -11,31 +11,29 @@ namespace zolt::laz {
 
 // c is the sign of (value - bound); a term without relation holds only when
 // `none_holds` says so.
-inline bool relation_holds(la::LinearTerm::op rel, int c, bool none_holds)
-{
-    switch (rel) {
+inline bool relation_holds(la::LinearTerm::op rel, int c, bool none_holds) {
+  switch (rel) {
     case la::LinearTerm::LT:
-        return c < 0;
+      return c < 0;
     case la::LinearTerm::LE:
-        return c <= 0;
+      return c <= 0;
     case la::LinearTerm::EQ:
-        return c == 0;
+      return c == 0;
     case la::LinearTerm::NEQ:
-        return c != 0;
+      return c != 0;
     case la::LinearTerm::GE:
-        return c >= 0;
+      return c >= 0;
     case la::LinearTerm::GT:
-        return c > 0;
+      return c > 0;
     default:
-        return none_holds;
-    }
+      return none_holds;
+  }
 }
 
-inline bool relation_holds(const la::DNumber& value, la::LinearTerm::op rel, const QNumber& bound)
-{
-    return relation_holds(rel, la::cmp(value, la::DNumber(bound)), true);
+inline bool relation_holds(const la::DNumber& value, la::LinearTerm::op rel, const QNumber& bound) {
+  return relation_holds(rel, la::cmp(value, la::DNumber(bound)), true);
 }
 
-} // namespace zolt::laz
+}  // namespace zolt::laz
 
 #endif

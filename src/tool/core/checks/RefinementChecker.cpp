@@ -73,7 +73,9 @@ void rc_no_reset(RefinementChecker_ptr, TeldComponent_ptr) {}
 void rc_no_prep_env(RefinementChecker_ptr, TeldComponent_ptr, TeldContract_ptr, Olist_ptr) {}
 
 MarvoEnv_ptr rc_env(RefinementChecker_ptr self) { return TeldSpec_get_environment(self->spec); }
-OptsHandler_ptr rc_opts(MarvoEnv_ptr env) { return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER)); }
+OptsHandler_ptr rc_opts(MarvoEnv_ptr env) {
+  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+}
 StreamMgr_ptr rc_streams(MarvoEnv_ptr env) {
   return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
 }
@@ -83,7 +85,8 @@ NodeMgr_ptr rc_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEn
 ExprMgr_ptr rc_exprs(MarvoEnv_ptr env) { return static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)); }
 TraceMgr_ptr rc_traces(MarvoEnv_ptr env) { return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)); }
 Logger_ptr rc_logger(MarvoEnv_ptr env) {
-  if (MarvoEnv_has_value(env, TELD_LOGGER_KEY)) return static_cast<Logger_ptr>(MarvoEnv_get_value(env, TELD_LOGGER_KEY));
+  if (MarvoEnv_has_value(env, TELD_LOGGER_KEY))
+    return static_cast<Logger_ptr>(MarvoEnv_get_value(env, TELD_LOGGER_KEY));
   return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
 }
 bool rc_verbose(MarvoEnv_ptr env, int level) { return opt_verbose_level_ge(rc_opts(env), level); }
@@ -145,11 +148,20 @@ void rc_update_status(int* status, CrrVerdict verdict) {
 void rc_print_status(MarvoEnv_ptr env, int status) {
   const char* line = nullptr;
   switch (status) {
-    case RC_STATUS_CORRECT: line = "  The refinement is correct\n"; break;
-    case RC_STATUS_BOUND: line = "  The refinement is correct, but some checks are limited by the bound\n"; break;
-    case RC_STATUS_UNKNOWN: line = "  No checks failed found, but some checks are unknown.\n"; break;
-    case RC_STATUS_POSTPONED: line = "  No checks failed found, but some checks are postponed.\n"; break;
-    default: return;
+    case RC_STATUS_CORRECT:
+      line = "  The refinement is correct\n";
+      break;
+    case RC_STATUS_BOUND:
+      line = "  The refinement is correct, but some checks are limited by the bound\n";
+      break;
+    case RC_STATUS_UNKNOWN:
+      line = "  No checks failed found, but some checks are unknown.\n";
+      break;
+    case RC_STATUS_POSTPONED:
+      line = "  No checks failed found, but some checks are postponed.\n";
+      break;
+    default:
+      return;
   }
   StreamMgr_ptr streams = rc_streams(env);
   StreamMgr_reset_indent_size(streams);
@@ -233,7 +245,8 @@ void rc_relax_untraversed_constraints(RefinementChecker_ptr self, TeldComponent_
   MarvoEnv_ptr env = rc_env(self);
   Set_t traversed = Set_MakeEmpty();
   for (Oiter it = Olist_first(scope->subcontracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr id = TeldNode_remove_nil_context_from_expr(env, TeldContract_get_id(static_cast<TeldContract_ptr>(Oiter_element(it))));
+    node_ptr id = TeldNode_remove_nil_context_from_expr(
+        env, TeldContract_get_id(static_cast<TeldContract_ptr>(Oiter_element(it))));
     node_ptr path = node_get_type(id) == DOT ? car(id) : Nil;
     traversed = TeldUtils_get_traversed_comptypes(self->spec, system, path, traversed);
   }
@@ -254,8 +267,8 @@ void rc_relax_untraversed_constraints(RefinementChecker_ptr self, TeldComponent_
 // tells that the engine left no counterexample (with "counter_examples"
 // off): the last trace of the manager is then another check's.
 CrrVerdict rc_decide_and_report(RefinementChecker_ptr self, ContractCheckScope* scope, TeldComponent_ptr component,
-                         TeldContract_ptr contract, TeldContract_ptr subcontract, node_ptr obligation,
-                         bool* no_trace) {
+                                TeldContract_ptr contract, TeldContract_ptr subcontract, node_ptr obligation,
+                                bool* no_trace) {
   const int type = subcontract == nullptr ? CRR_PROOF_IMPLEMENTATION : CRR_PROOF_ENVIRONMENT;
   TeldComponent_ptr model = self->crosslevel ? TeldSpec_get_system_component(self->spec) : component;
   const TeldSatProblemKind kind = self->crosslevel ? TELD_SAT_SYSTEM_PROBLEM : TELD_SAT_REFINEMENT_PROBLEM;
@@ -268,7 +281,8 @@ CrrVerdict rc_decide_and_report(RefinementChecker_ptr self, ContractCheckScope* 
   // In summary mode the header is reported only now, once the verdict is
   // known: silenced text for a verdict that is not printed, and a single
   // XML element either way.
-  if (self->summarize) CheckRefinementDumper_print_proof_type(self->dumper, subcontract != nullptr ? subcontract : contract, type);
+  if (self->summarize)
+    CheckRefinementDumper_print_proof_type(self->dumper, subcontract != nullptr ? subcontract : contract, type);
   CheckRefinementResult_add_value(self->result, verdict, component, contract, subcontract, type, *no_trace);
   CheckRefinementDumper_print_value(self->dumper, component, contract, subcontract, type);
   if (self->summarize && verdict == CRR_VERDICT_NOT_OK) scope->detach();
@@ -296,9 +310,12 @@ struct RcCompReset {
 int rc_instance_levels(node_ptr path) {
   if (path == Nil) return 0;
   switch (node_get_type(path)) {
-    case DOT: return rc_instance_levels(car(path)) + (cdr(path) != Nil ? 1 : 0);
-    case ARRAY: return rc_instance_levels(car(path));
-    default: return 1;
+    case DOT:
+      return rc_instance_levels(car(path)) + (cdr(path) != Nil ? 1 : 0);
+    case ARRAY:
+      return rc_instance_levels(car(path));
+    default:
+      return 1;
   }
 }
 
@@ -325,7 +342,8 @@ int rc_perform_check_contract(RefinementChecker_ptr self, TeldComponent_ptr comp
   OptsHandler_ptr opts = rc_opts(env);
   if (rc_verbose(env, 2)) {
     Logger_log(rc_logger(env), "%s: ", "_perform_check_contract");
-    Logger_nlog(rc_logger(env), rc_printer(env), "normalized contract:\n%N\n", TeldContract_get_norm_guarantee(contract));
+    Logger_nlog(rc_logger(env), rc_printer(env), "normalized contract:\n%N\n",
+                TeldContract_get_norm_guarantee(contract));
   }
   ContractCheckScope scope;
   scope.env = env;
@@ -385,8 +403,7 @@ int rc_perform_check_contract(RefinementChecker_ptr self, TeldComponent_ptr comp
       reset.now();
       renamed.restore();
       TeldRefinement_prepare_and_add_proof_oblig_prop(self->spec, po, component, contract, nullptr,
-                                                      TELD_PO_IMPLEMENTATION, context,
-                                                      verdict, no_trace);
+                                                      TELD_PO_IMPLEMENTATION, context, verdict, no_trace);
     }
     for (Oiter it = Olist_first(scope.subcontracts); !Oiter_is_end(it); it = Oiter_next(it)) {
       auto sub = static_cast<TeldContract_ptr>(Oiter_element(it));
@@ -741,10 +758,12 @@ void RefinementChecker_dump_component(RefinementChecker_ptr self, TeldComponent_
   Logger_ptr logger = rc_logger(env);
   MasterPrinter_ptr printer = rc_printer(env);
   const bool verbose = rc_verbose(env, 1);
-  if (verbose) Logger_nlog(logger, printer, "\nDumping proof obligations for component: %N", TeldComponent_get_name(component));
+  if (verbose)
+    Logger_nlog(logger, printer, "\nDumping proof obligations for component: %N", TeldComponent_get_name(component));
   for (Oiter it = Olist_first(TeldComponent_get_contract_list(component)); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto contract = static_cast<TeldContract_ptr>(Oiter_element(it));
-    if (verbose) Logger_nlog(logger, printer, "\nDumping proof obligations for contract: %N", TeldContract_get_id(contract));
+    if (verbose)
+      Logger_nlog(logger, printer, "\nDumping proof obligations for contract: %N", TeldContract_get_id(contract));
     Olist_ptr subcontracts = TeldRefinement_get_subcontracts_contextualized(self->spec, component, contract);
     struct ListFree {
       Olist_ptr list;

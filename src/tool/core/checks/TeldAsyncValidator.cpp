@@ -232,9 +232,8 @@ node_ptr get_async_po(TeldComponent_ptr comp, node_ptr formula, node_ptr marker,
   NodeMgr_ptr nodes = av_nodes(TeldComponent_get_environment(comp));
   node_ptr rewritten = TeldAsync_rewrite_with_stuttering(comp, formula);
   if (negated) rewritten = Wff_make_not(nodes, rewritten);
-  node_ptr po = Wff_make_and(
-      nodes, Wff_make_globally(nodes, Wff_make_eventually(nodes, Wff_make_not(nodes, marker))),
-      Wff_make_and(nodes, TeldAsync_compute_frame_condition(comp), rewritten));
+  node_ptr po = Wff_make_and(nodes, Wff_make_globally(nodes, Wff_make_eventually(nodes, Wff_make_not(nodes, marker))),
+                             Wff_make_and(nodes, TeldAsync_compute_frame_condition(comp), rewritten));
   node_ptr stutter = TeldComponent_get_stutter_var(comp);
   return stutter != Nil ? TeldNode_substitute(nodes, po, stutter, marker) : po;
 }

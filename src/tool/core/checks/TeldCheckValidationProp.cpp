@@ -121,9 +121,7 @@ class OldDuzFormatScope {
  public:
   explicit OldDuzFormatScope(MarvoEnv_ptr env)
       : env_(env), held_(OptsHandler_get_bool_option_value(cvp_opts(env), TELD_OPT_OLD_DUZ_FORMAT)) {}
-  ~OldDuzFormatScope() {
-    OptsHandler_set_bool_option_value(cvp_opts(env_), TELD_OPT_OLD_DUZ_FORMAT, held_);
-  }
+  ~OldDuzFormatScope() { OptsHandler_set_bool_option_value(cvp_opts(env_), TELD_OPT_OLD_DUZ_FORMAT, held_); }
   OldDuzFormatScope(const OldDuzFormatScope&) = delete;
   OldDuzFormatScope& operator=(const OldDuzFormatScope&) = delete;
 
@@ -213,13 +211,16 @@ int cvp_perform_verification(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanPro
     case VALIDATION_CONSISTENCY: {
       result.p = TeldReqan_check_consistency(proxy, set, TeldReqan_select_engine(spec, algorithm), nullptr, spec, comp);
       switch (Prop_get_status(result.p)) {
-        case Prop_True: cvp_store(spec, property, TELD_PROP_STATUS_NOT_OK, -1, arch); return 1;
+        case Prop_True:
+          cvp_store(spec, property, TELD_PROP_STATUS_NOT_OK, -1, arch);
+          return 1;
         case Prop_False: {
           const int n = cvp_record(spec, comp);
           cvp_store(spec, property, TELD_PROP_STATUS_OK, n, arch);
           return 0;
         }
-        default: return -1;
+        default:
+          return -1;
       }
     }
     case VALIDATION_POSSIBILITY:
@@ -233,7 +234,9 @@ int cvp_perform_verification(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanPro
       const TeldPropStatus refuted = possibility ? TELD_PROP_STATUS_OK : TELD_PROP_STATUS_NOT_OK;
       const TeldPropStatus proved = possibility ? TELD_PROP_STATUS_NOT_OK : TELD_PROP_STATUS_OK;
       switch (Prop_get_status(result.p)) {
-        case Prop_True: cvp_store(spec, property, proved, -1, arch); return 0;
+        case Prop_True:
+          cvp_store(spec, property, proved, -1, arch);
+          return 0;
         case Prop_False: {
           const int t = Prop_get_trace(result.p);
           if (t > 0) {
@@ -256,14 +259,16 @@ int cvp_perform_verification(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanPro
           }
           return t;
         }
-        case Prop_Unchecked: cvp_store(spec, property, TELD_PROP_STATUS_UNKNOWN, -1, arch); return -1;
-        default: return -2;
+        case Prop_Unchecked:
+          cvp_store(spec, property, TELD_PROP_STATUS_UNKNOWN, -1, arch);
+          return -1;
+        default:
+          return -2;
       }
     }
   }
   error_unreachable_code();
 }
-
 
 int check_validation_comp_context(TeldSpec_ptr spec, TeldComponent_ptr comp, int algorithm,
                                   TeldValidationProp_ptr property, SummaryScope* scope,
@@ -453,8 +458,8 @@ int check_validation_arch_context(TeldSpec_ptr spec, HrcNode_ptr arch, TeldCompo
     // The whole architecture's machine, the entry's formulas read in it.
     parts.proxy = ReqanProxy_create(env, FlatHierarchy_copy(parts.fh), REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT,
                                     false, false);
-    code = cvp_perform_verification(spec, system, parts.proxy, entry->props, entry->assertion, checked, algorithm,
-                                    true);
+    code =
+        cvp_perform_verification(spec, system, parts.proxy, entry->props, entry->assertion, checked, algorithm, true);
     ReqanProxy_destroy(parts.proxy);
     parts.proxy = nullptr;
     ShowVerdict show(scope);
@@ -467,8 +472,9 @@ int cvp_check_one(TeldSpec_ptr spec, HrcNode_ptr arch, TeldComponent_ptr comp, i
                   TeldValidationProp_ptr property, bool whole_arch, bool summary, SummaryScope* scope,
                   CheckValidationPropDumper_ptr report) {
   if (whole_arch && arch == nullptr) error_unreachable_code();
-  const int code = whole_arch ? check_validation_arch_context(spec, arch, comp, algorithm, property, summary, scope, report)
-                              : check_validation_comp_context(spec, comp, algorithm, property, scope, report);
+  const int code = whole_arch
+                       ? check_validation_arch_context(spec, arch, comp, algorithm, property, summary, scope, report)
+                       : check_validation_comp_context(spec, comp, algorithm, property, scope, report);
   CheckValidationPropDumper_end_result(report);
   return code;
 }
@@ -535,8 +541,10 @@ int TeldCheckValidationProp_stored_code(TeldSpec_ptr spec, TeldValidationProp_pt
   const int trace = entry != nullptr ? Prop_get_trace(TeldProp_get_prop(entry)) : 0;
   if (status == TELD_PROP_STATUS_UNKNOWN) return -1;
   switch (TeldValidationProp_get_validation_type(property)) {
-    case VALIDATION_CONSISTENCY: return status == TELD_PROP_STATUS_NOT_OK ? 1 : 0;
-    case VALIDATION_POSSIBILITY: return status == TELD_PROP_STATUS_OK && trace > 0 ? trace : 0;
+    case VALIDATION_CONSISTENCY:
+      return status == TELD_PROP_STATUS_NOT_OK ? 1 : 0;
+    case VALIDATION_POSSIBILITY:
+      return status == TELD_PROP_STATUS_OK && trace > 0 ? trace : 0;
     case VALIDATION_ENTAILMENT:
       if (status != TELD_PROP_STATUS_NOT_OK) return 0;
       return trace > 0 ? trace : TELD_VALIDATION_NOT_OK_NO_TRACE;
@@ -561,7 +569,8 @@ int Teld_CheckValidationProp_check_all_validation_prop(TeldSpec_ptr spec, HrcNod
       Olist_ptr props = TeldCheckValidationProp_declared(spec, comp);
       MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
       for (Oiter pi = Olist_first(props); !Oiter_is_end(pi); pi = Oiter_next(pi)) {
-        char* text = sprint_node(printer, TeldValidationProp_get_prop_id(static_cast<TeldValidationProp_ptr>(Oiter_element(pi))));
+        char* text = sprint_node(
+            printer, TeldValidationProp_get_prop_id(static_cast<TeldValidationProp_ptr>(Oiter_element(pi))));
         names.emplace_back(text != nullptr ? text : "");
         MMfree(text);
       }
@@ -582,9 +591,8 @@ int Teld_CheckValidationProp_check_all_validation_prop(TeldSpec_ptr spec, HrcNod
 }
 
 int Teld_CheckValidationProp_check_validation_prop(TeldSpec_ptr spec, HrcNode_ptr arch, int algorithm,
-                                                   TeldValidationProp_ptr property, bool whole_arch,
-                                                   bool unsat_cores, bool summary,
-                                                   CheckValidationPropDumper_ptr report) {
+                                                   TeldValidationProp_ptr property, bool whole_arch, bool unsat_cores,
+                                                   bool summary, CheckValidationPropDumper_ptr report) {
   (void)unsat_cores;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   algorithm = cvp_algorithm(spec, algorithm);
@@ -644,15 +652,16 @@ int Teld_CheckValidationProp_check_all_comps_consistency(TeldSpec_ptr spec, HrcN
     char* printed = sprint_node(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), comp_name);
     const std::string id_text = std::string(printed != nullptr ? printed : "").append(".all");
     MMfree(printed);
-    node_ptr id = NodeMgr_find_node(
-        nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, id_text.c_str())), Nil);
+    node_ptr id = NodeMgr_find_node(nodes, ATOM,
+                                    reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, id_text.c_str())), Nil);
     TeldValidationProp_ptr property =
         TeldValidationProp_create(env, id, comp_name, id_list, Nil, VALIDATION_CONSISTENCY);
     TeldCheckValidationProp_add_to_component(spec, comp, property);
-    node_ptr ids_atom = NodeMgr_find_node(
-        nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, ids.c_str())), Nil);
+    node_ptr ids_atom =
+        NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, ids.c_str())), Nil);
     TeldSpec_add_validation_property(spec, property, ids_atom, comp, TELD_PROP_CONSISTENCY);
-    if (cvp_check_one(spec, arch, comp, algorithm, property, whole_arch, summary, &scope, report) != 0) all_zero = false;
+    if (cvp_check_one(spec, arch, comp, algorithm, property, whole_arch, summary, &scope, report) != 0)
+      all_zero = false;
   }
   if (all_zero) {
     ShowVerdict show(&scope);

@@ -24,9 +24,8 @@ int Teld_CheckValidationProp_check_all_validation_prop(TeldSpec_ptr spec, HrcNod
                                                        bool whole_arch, bool unsat_cores, bool summary,
                                                        CheckValidationPropDumper_ptr report);
 int Teld_CheckValidationProp_check_validation_prop(TeldSpec_ptr spec, HrcNode_ptr arch, int algorithm,
-                                                   TeldValidationProp_ptr property, bool whole_arch,
-                                                   bool unsat_cores, bool summary,
-                                                   CheckValidationPropDumper_ptr report);
+                                                   TeldValidationProp_ptr property, bool whole_arch, bool unsat_cores,
+                                                   bool summary, CheckValidationPropDumper_ptr report);
 int Teld_CheckValidationProp_check_input_validation_prop(TeldSpec_ptr spec, HrcNode_ptr arch, int algorithm,
                                                          TeldValidationProp_ptr property, TeldComponent_ptr component,
                                                          bool whole_arch, bool unsat_cores, bool summary,

@@ -27,9 +27,7 @@ StreamMgr_ptr cons_streams(MarvoEnv_ptr env) {
 }
 MasterPrinter_ptr cons_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
 NodeMgr_ptr cons_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
-TraceMgr_ptr cons_traces(MarvoEnv_ptr env) {
-  return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
-}
+TraceMgr_ptr cons_traces(MarvoEnv_ptr env) { return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)); }
 
 // Witness traces are stored but not printed: the empty plugin is the
 // default while a component is checked, the previous one on every way out.
@@ -124,8 +122,10 @@ bool TeldConsistency_validate_contracts(TeldSpec_ptr spec, TeldConsistencyMode m
       for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
         auto c = static_cast<TeldContract_ptr>(Oiter_element(it));
         if (mode == TELD_CONSISTENCY_SEPARATE) {
-          separate.emplace_back(TeldSpec_construct_contract_name_prop(spec, comp, c, true), TeldContract_get_assumption(c));
-          separate.emplace_back(TeldSpec_construct_contract_name_prop(spec, comp, c, false), TeldContract_get_guarantee(c));
+          separate.emplace_back(TeldSpec_construct_contract_name_prop(spec, comp, c, true),
+                                TeldContract_get_assumption(c));
+          separate.emplace_back(TeldSpec_construct_contract_name_prop(spec, comp, c, false),
+                                TeldContract_get_guarantee(c));
         } else {
           conjunctions.push_back(
               NodeMgr_find_node(nodes, AND, TeldContract_get_assumption(c), TeldContract_get_guarantee(c)));
@@ -139,7 +139,7 @@ bool TeldConsistency_validate_contracts(TeldSpec_ptr spec, TeldConsistencyMode m
         for (node_ptr assertion : composites) {
           bool witness = false;
           const CrrVerdict verdict = cons_check(spec, comp, TeldComponent_apply_connection(comp, assertion),
-                                         TELD_SAT_REFINEMENT_PROBLEM, &witness);
+                                                TELD_SAT_REFINEMENT_PROBLEM, &witness);
           if (verdict == CRR_VERDICT_OK) {
             StreamMgr_nprint_output(streams, printer,
                                     "\nAssertion \n%N\nbelonging to the assumptions of the composite component %N \n"
@@ -160,9 +160,8 @@ bool TeldConsistency_validate_contracts(TeldSpec_ptr spec, TeldConsistencyMode m
         bool witness = false;
         const CrrVerdict verdict = cons_check(spec, comp, entry.second, TELD_SAT_INTERFACE_PROBLEM, &witness);
         if (verdict == CRR_VERDICT_OK) {
-          StreamMgr_nprint_output(streams, printer,
-                                  "\nAssertion\n%N\nbelonging to component %N is not satisfiable!\n", entry.second,
-                                  name);
+          StreamMgr_nprint_output(streams, printer, "\nAssertion\n%N\nbelonging to component %N is not satisfiable!\n",
+                                  entry.second, name);
           TeldSpec_update_property(spec, entry.first, TELD_PROP_STATUS_NOT_OK, -1, false);
           failed = true;
         } else if (verdict == CRR_VERDICT_BOUND_OK) {
@@ -203,7 +202,7 @@ bool TeldConsistency_validate_contracts(TeldSpec_ptr spec, TeldConsistencyMode m
       EmptyPluginScope plugin(env);
       bool witness = false;
       const CrrVerdict verdict = cons_check(spec, comp, TeldComponent_apply_connection(comp, constraint),
-                                     TELD_SAT_REFINEMENT_PROBLEM, &witness);
+                                            TELD_SAT_REFINEMENT_PROBLEM, &witness);
       if (verdict == CRR_VERDICT_OK) {
         StreamMgr_nprint_error(streams, printer, "Constraint\n%N\nbelonging to component %N is not satisfiable!\n",
                                constraint, name);
@@ -224,10 +223,12 @@ bool TeldConsistency_validate_contracts(TeldSpec_ptr spec, TeldConsistencyMode m
       StreamMgr_print_output(streams, "Success: all the contracts are consistent\n");
     } else {
       StreamMgr_print_output(streams, "Complete Success: \n");
-      StreamMgr_print_output(streams, " - All the conjunctions of the assumption and guarantee \n"
-                                      "   of each contract are consistent\n");
-      StreamMgr_print_output(streams, " - For all composite component, its assumption and assumptions \n"
-                                      "   of all subcomponents and guarantees of all subcomponents are consistent \n");
+      StreamMgr_print_output(streams,
+                             " - All the conjunctions of the assumption and guarantee \n"
+                             "   of each contract are consistent\n");
+      StreamMgr_print_output(streams,
+                             " - For all composite component, its assumption and assumptions \n"
+                             "   of all subcomponents and guarantees of all subcomponents are consistent \n");
     }
   }
   return !failed;

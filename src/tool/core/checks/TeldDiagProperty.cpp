@@ -42,7 +42,9 @@ OptsHandler_ptr dp_opts(MarvoEnv_ptr env) {
 }
 
 // The slots of the database, in index order (the accessor sees the tool's).
-int dp_slots(TeldPropDbAccessor_ptr dba) { return ProblemDb_get_size(ProblemDbAccessor_get_db(PROBLEM_DB_ACCESSOR(dba))); }
+int dp_slots(TeldPropDbAccessor_ptr dba) {
+  return ProblemDb_get_size(ProblemDbAccessor_get_db(PROBLEM_DB_ACCESSOR(dba)));
+}
 
 // The output stream is detached while a sub-formula is evaluated, so that
 // the evaluation's own verdict line is not shown.
@@ -304,7 +306,8 @@ void dp_debug_proof_oblig(TeldSpec_ptr spec, TeldProp_ptr entry, const TraceInfo
   } else {
     q = TeldComponent_apply_connection(comp, TeldContract_get_guarantee(contract));
     StreamMgr_reset_indent_size(streams);
-    StreamMgr_nprint_output(streams, dp_printer(env), "\n Debugging implementation of contract \"%N\" in component \"%N\": \n",
+    StreamMgr_nprint_output(streams, dp_printer(env),
+                            "\n Debugging implementation of contract \"%N\" in component \"%N\": \n",
                             TeldContract_get_id(contract), TeldComponent_get_name(comp));
     StreamMgr_nprint_output(streams, dp_printer(env), "  Debugging contract \"%N\" \n", TeldContract_get_id(contract));
     dp_part_line(env, true, a, dp_evaluate(spec, a, info), info.number, quiet);
@@ -332,7 +335,8 @@ int dp_debug_entry(TeldSpec_ptr spec, TeldProp_ptr entry, bool quiet) {
       dp_debug_proof_oblig(spec, entry, info, quiet);
       return 0;
     case TELD_PROP_POSSIBILITY:
-    case TELD_PROP_ENTAILMENT: return dp_debug_entailment_or_possibility(spec, entry, info, quiet);
+    case TELD_PROP_ENTAILMENT:
+      return dp_debug_entailment_or_possibility(spec, entry, info, quiet);
     case TELD_PROP_CONSISTENCY: {
       TeldValidationProp_ptr vp = dp_validation_prop(env, entry);
       if (vp == nullptr) return 0;
@@ -349,15 +353,17 @@ int dp_debug_entry(TeldSpec_ptr spec, TeldProp_ptr entry, bool quiet) {
       if (comp == nullptr || contract == nullptr) return 0;
       node_ptr f = TeldComponent_apply_connection(comp, Prop_get_expr_core(TeldProp_get_prop(entry)));
       const bool assumption = TeldProp_get_category_prop(entry) == TELD_PROP_ASSUMPTION;
-      StreamMgr_nprint_output(
-          streams, dp_printer(env),
-          assumption ? "\n Debugging assumption of contract \"%N\" in component \"%N\" with index \"%d\"... \n Assumption: %N \n"
-                     : "\n Debugging guarantee of contract \"%N\" in component \"%N\" with index \"%d\"... \n Guarantee: %N \n",
-          TeldContract_get_id(contract), TeldComponent_get_name(comp), index, f);
+      StreamMgr_nprint_output(streams, dp_printer(env),
+                              assumption ? "\n Debugging assumption of contract \"%N\" in component \"%N\" with index "
+                                           "\"%d\"... \n Assumption: %N \n"
+                                         : "\n Debugging guarantee of contract \"%N\" in component \"%N\" with index "
+                                           "\"%d\"... \n Guarantee: %N \n",
+                              TeldContract_get_id(contract), TeldComponent_get_name(comp), index, f);
       dp_check_subformulas(spec, f, info, quiet);
       return 0;
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -377,8 +383,8 @@ bool teld_diag_prop_trace_fits(SymbTable_ptr st, Trace_ptr trace) {
   return true;
 }
 
-int teld_diag_prop_check_formula_on_trace(TeldSpec_ptr spec, TeldComponent_ptr comp, Prop_ptr property,
-                                          Trace_ptr trace, int loopback, bool use_smt) {
+int teld_diag_prop_check_formula_on_trace(TeldSpec_ptr spec, TeldComponent_ptr comp, Prop_ptr property, Trace_ptr trace,
+                                          int loopback, bool use_smt) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   set_dynamic_reorder(dp_opts(env));
   // The component's problem: the hierarchy is the proxy's once made, the

@@ -22,8 +22,8 @@
 // Whether every state and input variable of the trace is a variable of st.
 bool teld_diag_prop_trace_fits(SymbTable_ptr st, Trace_ptr trace);
 
-int teld_diag_prop_check_formula_on_trace(TeldSpec_ptr spec, TeldComponent_ptr comp, Prop_ptr property,
-                                          Trace_ptr trace, int loopback, bool use_smt);
+int teld_diag_prop_check_formula_on_trace(TeldSpec_ptr spec, TeldComponent_ptr comp, Prop_ptr property, Trace_ptr trace,
+                                          int loopback, bool use_smt);
 
 // The sub-formulas of formula worth evaluating, in order, each once (up to
 // normalisation); a new list.

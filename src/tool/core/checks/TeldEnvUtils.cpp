@@ -43,7 +43,8 @@ constexpr const char* kImplCmpsKey = "teld_impl_cmps";
 class ImplCmpsScope {
  public:
   explicit ImplCmpsScope(MarvoEnv_ptr env) : held_(cmps) {
-    if (MarvoEnv_has_value(env, kImplCmpsKey)) cmps = static_cast<cmp_struct_ptr>(MarvoEnv_get_value(env, kImplCmpsKey));
+    if (MarvoEnv_has_value(env, kImplCmpsKey))
+      cmps = static_cast<cmp_struct_ptr>(MarvoEnv_get_value(env, kImplCmpsKey));
   }
   ~ImplCmpsScope() { cmps = held_; }
   ImplCmpsScope(const ImplCmpsScope&) = delete;
@@ -118,8 +119,8 @@ TeldSpec_ptr TeldEnvUtils_create_and_setup_teld_for_impl(MarvoEnv_ptr first, Mar
   }
   ImplCmpsScope scope(second);
   TeldSpec_ptr spec = TeldSpec_create(second);
-  const int read = text != nullptr ? TeldParser_ReadQCTFromString(second, text, 0)
-                                   : TeldParser_ReadQCTFromFile(second, file, 0);
+  const int read =
+      text != nullptr ? TeldParser_ReadQCTFromString(second, text, 0) : TeldParser_ReadQCTFromFile(second, file, 0);
   if (read != 0) {
     TeldSpec_destroy(spec);
     teld_env_abort(first, "Error in reading the contract specification for the implementation checks\n");

@@ -203,8 +203,8 @@ node_ptr ti_resolved_in(SymbTable_ptr table, node_ptr sym, node_ptr context) {
 
 }  // namespace
 
-int TeldImplementation_is_teld_var_compatible_with_impl_var(TeldComponent_ptr comp, node_ptr symbol,
-                                                            SymbTable_ptr impl, node_ptr context) {
+int TeldImplementation_is_teld_var_compatible_with_impl_var(TeldComponent_ptr comp, node_ptr symbol, SymbTable_ptr impl,
+                                                            node_ptr context) {
   MarvoEnv_ptr env = TeldComponent_get_environment(comp);
   SymbTable_ptr st = TeldComponent_get_symb_table(comp);
   node_ptr xr = TeldSymbTable_resolve_symbol(st, symbol, Nil);
@@ -248,8 +248,8 @@ int TeldImplementation_is_teld_var_compatible_with_impl_var(TeldComponent_ptr co
       if (impl_define && tc != nullptr && SymbType_is_enum(tc)) {
         node_ptr values = SymbType_get_enum_type_values(tc);
         node_ptr body = SymbTable_get_define_flatten_body(impl, n);
-        single_value_constant = values != Nil && cdr(values) == Nil && body != Nil &&
-                                SymbTable_is_symbol_constant(impl, body);
+        single_value_constant =
+            values != Nil && cdr(values) == Nil && body != Nil && SymbTable_is_symbol_constant(impl, body);
       }
       compatible = single_value_constant || cat_c == cat_i;
     } else if (impl_define || impl_array_define) {
@@ -308,8 +308,8 @@ int ti_check_interface(TeldComponent_ptr comp, SymbTable_ptr impl, node_ptr cont
   MarvoEnv_ptr env = TeldComponent_get_environment(comp);
   SymbTable_ptr st = TeldComponent_get_symb_table(comp);
   int errors = 0;
-  TeldCompSymbIter_ptr it = TeldCompSymbIter_create(comp, TELD_ITER_INTERFACE,
-                                                    TELD_ITER_INPUTS | TELD_ITER_OUTPUTS | TELD_ITER_PARAMETERS);
+  TeldCompSymbIter_ptr it =
+      TeldCompSymbIter_create(comp, TELD_ITER_INTERFACE, TELD_ITER_INPUTS | TELD_ITER_OUTPUTS | TELD_ITER_PARAMETERS);
   struct IterHeld {
     TeldCompSymbIter_ptr it;
     ~IterHeld() { TeldCompSymbIter_destroy(it); }
@@ -361,9 +361,8 @@ int ti_compare_counts(TeldComponent_ptr comp, HrcNode_ptr main, HrcNode_ptr modu
                            "Error: the following symbols of the main module of the implementation in file %s are "
                            "not declared in\ncomponent %N:\n",
                            ti_input_file(env), TeldComponent_get_name(comp));
-    for (Oiter (*iter)(const HrcNode_ptr) :
-         {HrcNode_get_state_variables_iter, HrcNode_get_input_variables_iter, HrcNode_get_frozen_variables_iter,
-          HrcNode_get_defines_iter}) {
+    for (Oiter (*iter)(const HrcNode_ptr) : {HrcNode_get_state_variables_iter, HrcNode_get_input_variables_iter,
+                                             HrcNode_get_frozen_variables_iter, HrcNode_get_defines_iter}) {
       for (Oiter i = iter(main); !Oiter_is_end(i); i = Oiter_next(i)) {
         node_ptr name = car(static_cast<node_ptr>(Oiter_element(i)));
         if (!ti_declared_in_component(comp, name)) StreamMgr_nprint_error(streams, ti_printer(env), "%N\n", name);
@@ -458,8 +457,7 @@ bool ti_check_unsupported_warnings(TeldSpec_ptr spec, TeldComponent_ptr comp, Te
 }  // namespace
 
 void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract,
-                                       CheckImplementationDumper_ptr report, int algorithm, int bound,
-                                       int loop_bound) {
+                                       CheckImplementationDumper_ptr report, int algorithm, int bound, int loop_bound) {
   (void)loop_bound;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   if (!ti_check_unsupported_warnings(spec, comp, contract)) return;
@@ -470,7 +468,8 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
   SymbTable_ptr st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
   const int index = PropDbAccessor_prop_create_and_add(db, st, formula, Prop_Ltl);
   if (index == -1) {
-    Teld_warning_or_error_message(env, false, "Error: the guarantee of contract %N cannot be checked on the implementation\n",
+    Teld_warning_or_error_message(env, false,
+                                  "Error: the guarantee of contract %N cannot be checked on the implementation\n",
                                   TeldContract_get_id(contract));
   }
   Prop_ptr prop = PropDbAccessor_get_prop_at_index(db, index);
@@ -517,8 +516,8 @@ void TeldImplementation_check(TeldSpec_ptr spec, TeldComponent_ptr comp, CheckIm
     TeldComponent_check_implementation_compatibility(comp, main);
     Olist_ptr contracts = TeldComponent_get_contract_list(comp);
     for (Oiter c = Olist_first(contracts); !Oiter_is_end(c); c = Oiter_next(c)) {
-      TeldImplementation_check_contract(spec, comp, static_cast<TeldContract_ptr>(Oiter_element(c)), report,
-                                        algorithm, bound, loop_bound);
+      TeldImplementation_check_contract(spec, comp, static_cast<TeldContract_ptr>(Oiter_element(c)), report, algorithm,
+                                        bound, loop_bound);
     }
   });
   CheckImplementationDumper_end(report);

@@ -46,8 +46,7 @@ void TeldComponent_check_implementation_compatibility(TeldComponent_ptr componen
 // the engine of algorithm and reports it; a contract whose guarantee names
 // symbols the check cannot use is skipped with a message.
 void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr component, TeldContract_ptr contract,
-                                       CheckImplementationDumper_ptr report, int algorithm, int bound,
-                                       int loop_bound);
+                                       CheckImplementationDumper_ptr report, int algorithm, int bound, int loop_bound);
 // Every contract of the component, in the current environment.
 void TeldImplementation_check(TeldSpec_ptr spec, TeldComponent_ptr component, CheckImplementationDumper_ptr report,
                               int algorithm, int bound, int loop_bound);

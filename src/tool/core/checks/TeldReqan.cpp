@@ -20,9 +20,12 @@ enum TeldReqanKind { TELD_REQAN_CONSISTENCY = 0, TELD_REQAN_ASSERTION = 1, TELD_
 
 const char* reqan_kind_name(TeldReqanKind kind) {
   switch (kind) {
-    case TELD_REQAN_CONSISTENCY: return "consistency";
-    case TELD_REQAN_ASSERTION: return "assertion";
-    case TELD_REQAN_POSSIBILITY: return "possibility";
+    case TELD_REQAN_CONSISTENCY:
+      return "consistency";
+    case TELD_REQAN_ASSERTION:
+      return "assertion";
+    case TELD_REQAN_POSSIBILITY:
+      return "possibility";
   }
   return "";
 }
@@ -69,7 +72,8 @@ Prop_ptr teld_reqan_check(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr pro
       return ReqanProxy_check_assertion(proxy, requirements, property, engine->engine, options);
     case TELD_REQAN_POSSIBILITY:
       return ReqanProxy_check_possibility(proxy, requirements, property, engine->engine, options);
-    case TELD_REQAN_CONSISTENCY: break;
+    case TELD_REQAN_CONSISTENCY:
+      break;
   }
   return ReqanProxy_check_consistency(proxy, requirements, engine->engine, options);
 }

@@ -2,7 +2,6 @@
 // the model built by time domain and the environment put back afterwards.
 #include "tool/core/checks/TeldSat.h"
 
-
 #include "bdd/util.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
@@ -58,9 +57,15 @@ FlatHierarchy_ptr sat_build_flat_problem(TeldSpec_ptr spec, TeldComponent_ptr co
                                          TeldSatProblemKind kind, node_ptr* flat) {
   Teld2HrcProblemBuilder build = Teld2Hrc_build_refinement_problem_hrc;
   switch (kind) {
-    case TELD_SAT_REFINEMENT_PROBLEM: build = Teld2Hrc_build_refinement_problem_hrc; break;
-    case TELD_SAT_INTERFACE_PROBLEM: build = Teld2Hrc_build_interface_problem_hrc; break;
-    case TELD_SAT_SYSTEM_PROBLEM: build = Teld2Hrc_get_hrc_node; break;
+    case TELD_SAT_REFINEMENT_PROBLEM:
+      build = Teld2Hrc_build_refinement_problem_hrc;
+      break;
+    case TELD_SAT_INTERFACE_PROBLEM:
+      build = Teld2Hrc_build_interface_problem_hrc;
+      break;
+    case TELD_SAT_SYSTEM_PROBLEM:
+      build = Teld2Hrc_get_hrc_node;
+      break;
   }
   FlatHierarchy_ptr fh = Teld2Hrc_flatten_problem(spec, component, build);
   SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
@@ -83,12 +88,16 @@ FlatHierarchy_ptr sat_build_flat_problem(TeldSpec_ptr spec, TeldComponent_ptr co
 
 CrrVerdict teld_sat_verdict(int status, int algorithm) {
   switch (status) {
-    case Prop_True: return CRR_VERDICT_OK;       // the formula is unsatisfiable: the step holds
-    case Prop_False: return CRR_VERDICT_NOT_OK;  // a trace satisfies it: the last one of the manager
+    case Prop_True:
+      return CRR_VERDICT_OK;  // the formula is unsatisfiable: the step holds
+    case Prop_False:
+      return CRR_VERDICT_NOT_OK;  // a trace satisfies it: the last one of the manager
     // Undecided: a bounded engine found no trace up to its bound; a
     // complete one (BDDs) that did not decide does not know.
-    case Prop_Unchecked: return TeldReqan_is_complete(algorithm) ? CRR_VERDICT_UNKNOWN : CRR_VERDICT_BOUND_OK;
-    default: return CRR_VERDICT_NONE;
+    case Prop_Unchecked:
+      return TeldReqan_is_complete(algorithm) ? CRR_VERDICT_UNKNOWN : CRR_VERDICT_BOUND_OK;
+    default:
+      return CRR_VERDICT_NONE;
   }
 }
 
@@ -119,8 +128,8 @@ void TeldSat_set_check_hook(MarvoEnv_ptr env, TeldSatCheckHook* hook) {
   if (hook != nullptr) MarvoEnv_set_value(env, TELD_SAT_HOOK_KEY, hook);
 }
 
-CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula,
-                                        int algorithm, int flag, TeldSatProblemKind kind) {
+CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula, int algorithm,
+                                        int flag, TeldSatProblemKind kind) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   ErrorMgr_ptr errors = sat_errors(env);
   if (kind != TELD_SAT_REFINEMENT_PROBLEM && kind != TELD_SAT_SYSTEM_PROBLEM && kind != TELD_SAT_INTERFACE_PROBLEM) {

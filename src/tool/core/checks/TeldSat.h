@@ -27,8 +27,8 @@ enum TeldSatProblemKind {
 // checks safety requirements as invariants. The shell's output stream is
 // detached and the error tag "fsm_init_empty" disabled while it runs; both
 // come back on every path.
-CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula,
-                                        int algorithm, int flag, TeldSatProblemKind kind);
+CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula, int algorithm,
+                                        int flag, TeldSatProblemKind kind);
 
 // The verdict of an engine's answer (the status of the checked property):
 // true OK, false NOT OK, unchecked BOUND OK from a bounded engine and

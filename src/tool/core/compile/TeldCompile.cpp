@@ -39,8 +39,7 @@ ErrorMgr_ptr compile_errors(TeldSpec_ptr spec) {
   return ERROR_MGR(MarvoEnv_get_value(compile_env(spec), ENV_ERROR_MANAGER));
 }
 node_ptr compile_normal(TeldSpec_ptr spec, node_ptr n) {
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(compile_env(spec), ENV_NORMALIZER)),
-                                         n);
+  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(compile_env(spec), ENV_NORMALIZER)), n);
 }
 MasterPrinter_ptr compile_printer(TeldSpec_ptr spec) {
   return MASTER_PRINTER(MarvoEnv_get_value(compile_env(spec), ENV_WFF_PRINTER));
@@ -158,7 +157,9 @@ void compile_interface_item(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr 
       teld_compile_set_time_interpretation(spec, car(item));
       TeldComponent_declare_interface_define(comp, item);
       break;
-    case TELD_PARAMETER: teld_compile_compile_port(spec, comp, item); break;
+    case TELD_PARAMETER:
+      teld_compile_compile_port(spec, comp, item);
+      break;
     case TELD_IO_PORT:
       teld_compile_compile_port(spec, comp, item);
       compile_check_noncontinuous(spec, comp, cdr(item));
@@ -173,13 +174,24 @@ void compile_interface_item(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr 
       break;
     }
     case TELD_TIMER:
-    case TELD_DELAY: TeldSpec_declare_symbol(spec, comp, item); break;
+    case TELD_DELAY:
+      TeldSpec_declare_symbol(spec, comp, item);
+      break;
     case TELD_PROVIDED:
-    case TELD_REQUIRED: compile_operation(spec, comp, item); break;
-    case TELD_CONTRACT: compile_contract(spec, comp, item); break;
-    case TELD_PARAMETER_ASSUMPTIONS: TeldComponent_add_parameter_assumption(comp, car(item)); break;
-    case TELD_PARAM_CONTRACT: compile_param_contract(spec, comp, item); break;
-    default: compile_unexpected("compile_interface_item");
+    case TELD_REQUIRED:
+      compile_operation(spec, comp, item);
+      break;
+    case TELD_CONTRACT:
+      compile_contract(spec, comp, item);
+      break;
+    case TELD_PARAMETER_ASSUMPTIONS:
+      TeldComponent_add_parameter_assumption(comp, car(item));
+      break;
+    case TELD_PARAM_CONTRACT:
+      compile_param_contract(spec, comp, item);
+      break;
+    default:
+      compile_unexpected("compile_interface_item");
   }
 }
 
@@ -245,9 +257,14 @@ void teld_compile_compile_param_subcomp_node(TeldSpec_ptr spec, TeldComponent_pt
   node_ptr inner = car(guarded);
   node_ptr instance = Nil;
   switch (node_get_type(inner)) {
-    case TELD_SUB: instance = car(inner); break;
-    case TELD_SUB_ARRAY: instance = car(car(inner)); break;
-    default: compile_unexpected("teld_compile_compile_param_subcomp_node");
+    case TELD_SUB:
+      instance = car(inner);
+      break;
+    case TELD_SUB_ARRAY:
+      instance = car(car(inner));
+      break;
+    default:
+      compile_unexpected("teld_compile_compile_param_subcomp_node");
   }
   compile_check_double_name(spec, TeldComponent_get_sub_type(comp), instance, node_get_lineno(inner));
   compile_check_double_name(spec, TeldComponent_get_param_sub_assoc(comp), instance, node_get_lineno(inner));
@@ -278,10 +295,18 @@ void compile_param_connection(TeldSpec_ptr spec, TeldComponent_ptr comp, node_pt
 
 void compile_refinement_item(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr item) {
   switch (node_get_type(item)) {
-    case TRANS: TeldComponent_add_trans(comp, car(item)); break;
-    case INIT: TeldComponent_add_init(comp, car(item)); break;
-    case INVAR: TeldComponent_add_invar(comp, car(item)); break;
-    case JUSTICE: TeldComponent_add_fairness(comp, car(item)); break;
+    case TRANS:
+      TeldComponent_add_trans(comp, car(item));
+      break;
+    case INIT:
+      TeldComponent_add_init(comp, car(item));
+      break;
+    case INVAR:
+      TeldComponent_add_invar(comp, car(item));
+      break;
+    case JUSTICE:
+      TeldComponent_add_fairness(comp, car(item));
+      break;
     case URGENT:
       TeldComponent_add_urgent(comp, car(item));
       if (!TeldSpec_is_there_urgent(spec)) TeldSpec_set_is_there_urgent(spec);
@@ -290,7 +315,9 @@ void compile_refinement_item(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr
       compile_check_double(spec, TeldComponent_get_ltlspec_ref_assoc(comp), car(item));
       TeldComponent_add_ltlspec(comp, item, true);
       break;
-    case DEFINE: TeldComponent_declare_refinement_define(comp, item); break;
+    case DEFINE:
+      TeldComponent_declare_refinement_define(comp, item);
+      break;
     case VAR:
       TeldSpec_declare_symbol(spec, comp, item);
       compile_check_noncontinuous(spec, comp, item);
@@ -308,8 +335,12 @@ void compile_refinement_item(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr
         TeldComponent_add_connection(comp, item);
       }
       break;
-    case TELD_REFINE: compile_refinement(spec, comp, item); break;
-    case TELD_CONSTRAINT: TeldComponent_add_constraint(comp, car(item)); break;
+    case TELD_REFINE:
+      compile_refinement(spec, comp, item);
+      break;
+    case TELD_CONSTRAINT:
+      TeldComponent_add_constraint(comp, car(item));
+      break;
     case TELD_CONSISTENCY: {
       compile_check_double(spec, TeldComponent_get_validation_props_assoc(comp), item);
       node_ptr prop = compile_normal(spec, item);
@@ -318,17 +349,26 @@ void compile_refinement_item(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr
                                           compile_olist(cdr(prop)), Nil, VALIDATION_CONSISTENCY));
       break;
     }
-    case TELD_POSSIBILITY: teld_compile_compile_validation_prop(spec, comp, item, VALIDATION_POSSIBILITY); break;
-    case TELD_ENTAILMENT: teld_compile_compile_validation_prop(spec, comp, item, VALIDATION_ENTAILMENT); break;
+    case TELD_POSSIBILITY:
+      teld_compile_compile_validation_prop(spec, comp, item, VALIDATION_POSSIBILITY);
+      break;
+    case TELD_ENTAILMENT:
+      teld_compile_compile_validation_prop(spec, comp, item, VALIDATION_ENTAILMENT);
+      break;
     case TELD_SUB_ARRAY: {
       node_ptr guarded = compile_find(spec, TELD_GUARDED_SUB, item, Nil);
       node_set_lineno(guarded, node_get_lineno(item));
       teld_compile_compile_param_subcomp_node(spec, comp, guarded);
       break;
     }
-    case TELD_GUARDED_SUB: teld_compile_compile_param_subcomp_node(spec, comp, item); break;
-    case TELD_PARAM_CONNECTION: compile_param_connection(spec, comp, item); break;
-    default: compile_unexpected("compile_refinement_item");
+    case TELD_GUARDED_SUB:
+      teld_compile_compile_param_subcomp_node(spec, comp, item);
+      break;
+    case TELD_PARAM_CONNECTION:
+      compile_param_connection(spec, comp, item);
+      break;
+    default:
+      compile_unexpected("compile_refinement_item");
   }
 }
 
@@ -346,7 +386,7 @@ void compile_resolve_assertions(TeldComponent_ptr comp, TeldContract_ptr contrac
 void compile_component(TeldSpec_ptr spec, node_ptr decl) {
   MarvoEnv_ptr env = compile_env(spec);
   std::unique_ptr<TeldComponent_TAG, void (*)(TeldComponent_ptr)> held(TeldComponent_create(env),
-                                                                      TeldComponent_destroy);
+                                                                       TeldComponent_destroy);
   TeldComponent_ptr comp = held.get();
   if (TeldSpec_folds_arrays(spec)) TeldComponent_set_fold_arrays(comp);
   node_ptr name = car(decl);
@@ -371,8 +411,8 @@ void compile_component(TeldSpec_ptr spec, node_ptr decl) {
   }
   TeldComponent_set_name(comp, name);
   if (TeldSpec_get_component(spec, TeldComponent_get_name(comp)) != nullptr) {
-    Teld_warning_or_error_message(env, false, "Error at line %d: duplicated declaration of %N\n",
-                                  node_get_lineno(decl), TeldComponent_get_name(comp));
+    Teld_warning_or_error_message(env, false, "Error at line %d: duplicated declaration of %N\n", node_get_lineno(decl),
+                                  TeldComponent_get_name(comp));
   }
   TeldSpec_add_component(spec, held.release());
   if (is_system) TeldSpec_set_system(spec, comp);
@@ -423,9 +463,15 @@ void TeldSpec_declare_symbol(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr
   node_ptr type = cdr(decl);
   if (type != Nil) {
     switch (node_get_type(type)) {
-      case CONTINUOUS: TeldSpec_set_is_there_continuous(spec); break;
-      case CLOCK: TeldSpec_set_is_there_clock_var(spec); break;
-      case NONCONTINUOUS: TeldSpec_set_is_there_noncontinuous(spec); break;
+      case CONTINUOUS:
+        TeldSpec_set_is_there_continuous(spec);
+        break;
+      case CLOCK:
+        TeldSpec_set_is_there_clock_var(spec);
+        break;
+      case NONCONTINUOUS:
+        TeldSpec_set_is_there_noncontinuous(spec);
+        break;
       case SCALAR: {
         NodeMgr_ptr nodes = compile_nodes(spec);
         node_ptr constant = NodeMgr_find_node(nodes, HRELTL_CONSTANT_TYPE, Nil, Nil);
@@ -436,7 +482,8 @@ void TeldSpec_declare_symbol(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr
         }
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   TeldComponent_declare_symbol(comp, decl);
@@ -460,10 +507,17 @@ TeldSpec_ptr teld_compile_compile_partial(TeldSpec_ptr spec, node_ptr tree, Type
     node_ptr domain = car(tree);
     if (domain != Nil) {
       switch (node_get_type(domain)) {
-        case TELD_DISCRETE_TIME: TeldSpec_set_required_discrete_time(spec); break;
-        case TELD_HYBRID_TIME: TeldSpec_set_required_hybrid_time(spec); break;
-        case TELD_TIMED_DOMAIN: TeldSpec_set_required_timed(spec); break;
-        default: break;
+        case TELD_DISCRETE_TIME:
+          TeldSpec_set_required_discrete_time(spec);
+          break;
+        case TELD_HYBRID_TIME:
+          TeldSpec_set_required_hybrid_time(spec);
+          break;
+        case TELD_TIMED_DOMAIN:
+          TeldSpec_set_required_timed(spec);
+          break;
+        default:
+          break;
       }
     }
     for (node_ptr l = cdr(tree); l != Nil; l = cdr(l)) {
@@ -544,7 +598,8 @@ TeldSpec_ptr TeldCompile_compile(TeldSpec_ptr spec, node_ptr tree) {
 TeldSpec_ptr TeldCompile_compile_partial(TeldSpec_ptr spec, node_ptr tree) {
   TypeCheckerTeld_ptr checker = nullptr;
   TeldSpec_ptr alive = spec;
-  const bool ok = ErrorMgr_protect(compile_errors(spec), [&] { alive = teld_compile_compile_partial(spec, tree, &checker); });
+  const bool ok =
+      ErrorMgr_protect(compile_errors(spec), [&] { alive = teld_compile_compile_partial(spec, tree, &checker); });
   TypeCheckerTeld_destroy(checker);
   if (ok) return alive;
   TeldSpec_destroy(alive);

@@ -176,8 +176,10 @@ bool tsc_is_define(TeldComponent_ptr comp, node_ptr n) {
 bool tsc_is_int_constant(MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr n, TscDefinePath& path) {
   if (n == Nil) return true;
   switch (node_get_type(n)) {
-    case NUMBER: return true;
-    case PLUS_INFINITY: return false;
+    case NUMBER:
+      return true;
+    case PLUS_INFINITY:
+      return false;
     case ATOM:
     case DOT:
     case ARRAY: {
@@ -271,10 +273,12 @@ struct TscVarDecls {
                 TeldComponent_get_name(comp));
     }
     // A name of the specification (an enumeration value) is a constant.
-    if (node_get_type(sym) == ATOM && find_assoc(TeldSpec_get_simple_symb_table(spec), tsc_normal(env, sym)) != nullptr) return;
+    if (node_get_type(sym) == ATOM && find_assoc(TeldSpec_get_simple_symb_table(spec), tsc_normal(env, sym)) != nullptr)
+      return;
     ResolveSymbol_ptr rs = SymbTable_resolve_symbol(TeldComponent_get_symb_table(comp), sym, Nil);
     if (ResolveSymbol_is_constant(rs)) return;
-    if (ResolveSymbol_is_error(rs) && !ResolveSymbol_is_undefined(rs) && !TeldSpec_is_symbol_operation(spec, comp, sym)) {
+    if (ResolveSymbol_is_error(rs) && !ResolveSymbol_is_undefined(rs) &&
+        !TeldSpec_is_symbol_operation(spec, comp, sym)) {
       tsc_error(env, "Error: %s: symbol %N resolution failed\n", "tsc_check_var_decls_rec", sym);
     }
     node_ptr resolved = ResolveSymbol_get_resolved_name(rs);
@@ -301,7 +305,9 @@ struct TscVarDecls {
     if (n == Nil) return;
     switch (node_get_type(n)) {
       case ATOM:
-      case DOT: symbol(n, parent); return;
+      case DOT:
+        symbol(n, parent);
+        return;
       case ARRAY:
         // An element of a declared array, or an array declared as a whole.
         if (TeldComponent_is_symbol_declared(comp, n)) {
@@ -336,10 +342,13 @@ struct TscVarDecls {
         return;
       case PLUS_INFINITY:
       case TELD_BIG_OR:
-      case TELD_BIG_AND: return;
+      case TELD_BIG_AND:
+        return;
       case HRELTL_DER:
       case HRELTL_TIME_UNTIL:
-      case HRELTL_TIME_SINCE: walk(car(n), n); return;
+      case HRELTL_TIME_SINCE:
+        walk(car(n), n);
+        return;
       default:
         if (node_is_leaf(n)) return;
         walk(car(n), n);
@@ -437,22 +446,30 @@ struct TscDirection {
     const bool sub = is_sub(sym);
     if (left) {
       if (direction == TELD_DIRECTION_INPUT && !sub) {
-        tsc_warning(env, "Warning at line %d:\nINPUT port %N belonging to the refined component should not be the "
-                         "left side of a CONNECTION\n", line, sym);
+        tsc_warning(env,
+                    "Warning at line %d:\nINPUT port %N belonging to the refined component should not be the "
+                    "left side of a CONNECTION\n",
+                    line, sym);
       } else if (direction == TELD_DIRECTION_OUTPUT && sub) {
-        tsc_warning(env, "Warning at line %d:\nOUTPUT port %N belonging to a sub-component should not be the left "
-                         "side of a CONNECTION\n", line, sym);
+        tsc_warning(env,
+                    "Warning at line %d:\nOUTPUT port %N belonging to a sub-component should not be the left "
+                    "side of a CONNECTION\n",
+                    line, sym);
       } else if (direction == TELD_DIRECTION_INTERNAL) {
         tsc_warning(env, "Warning at line %d:\nport %N should have a direction\n", line, sym);
       }
       return;
     }
     if (direction == TELD_DIRECTION_INPUT && sub) {
-      tsc_warning(env, "Warning at line %d:\nINPUT port %N belonging to a sub-component should not be the right side "
-                       "of a CONNECTION\n", line, sym);
+      tsc_warning(env,
+                  "Warning at line %d:\nINPUT port %N belonging to a sub-component should not be the right side "
+                  "of a CONNECTION\n",
+                  line, sym);
     } else if (direction == TELD_DIRECTION_OUTPUT && !sub) {
-      tsc_warning(env, "Warning at line %d:\nOUTPUT port %N belonging to the refined component should not be the "
-                       "right side of a CONNECTION\n", line, sym);
+      tsc_warning(env,
+                  "Warning at line %d:\nOUTPUT port %N belonging to the refined component should not be the "
+                  "right side of a CONNECTION\n",
+                  line, sym);
     } else if (direction == TELD_DIRECTION_INTERNAL) {
       tsc_warning(env, "Warning at line %d:\nport %N should have a direction\n", line, sym);
     }
@@ -460,17 +477,20 @@ struct TscDirection {
 
   void left_side(node_ptr l) {
     if (is_subsub(l)) {
-      tsc_error(env, "Error at line %d:\nsubsubcomponent symbol %N cannot be the left side of a CONNECTION\n", line,
-                l);
+      tsc_error(env, "Error at line %d:\nsubsubcomponent symbol %N cannot be the left side of a CONNECTION\n", line, l);
     }
     if (TeldOperation_ptr op = TeldSpec_get_component_operation(spec, comp, l); op != nullptr) {
       const bool sub = is_sub(l);
       if (TeldOperation_type_is(op, TELD_REQUIRED) && !sub) {
-        tsc_warning(env, "Warning at line %d:\nREQUIRED operation %N belonging to the refined component should not "
-                         "be the left side of a CONNECTION\n", line, l);
+        tsc_warning(env,
+                    "Warning at line %d:\nREQUIRED operation %N belonging to the refined component should not "
+                    "be the left side of a CONNECTION\n",
+                    line, l);
       } else if (TeldOperation_type_is(op, TELD_PROVIDED) && sub) {
-        tsc_warning(env, "Warning at line %d:\nPROVIDED operation %N belonging to a sub-component should not be the "
-                         "left side of a CONNECTION\n", line, l);
+        tsc_warning(env,
+                    "Warning at line %d:\nPROVIDED operation %N belonging to a sub-component should not be the "
+                    "left side of a CONNECTION\n",
+                    line, l);
       }
       return;
     }
@@ -482,7 +502,8 @@ struct TscDirection {
 
   bool is_constant(node_ptr n) {
     if (!tsc_is_symbol(n)) return node_is_leaf(n);
-    if (node_get_type(n) == ATOM && find_assoc(TeldSpec_get_simple_symb_table(spec), tsc_normal(env, n)) != nullptr) return true;
+    if (node_get_type(n) == ATOM && find_assoc(TeldSpec_get_simple_symb_table(spec), tsc_normal(env, n)) != nullptr)
+      return true;
     return TeldComponent_is_symbol_declared(comp, n) && TeldComponent_is_symbol_constant(comp, n);
   }
 
@@ -493,8 +514,8 @@ struct TscDirection {
       walk_right(car(n));
       return;
     }
-    if (tsc_is_symbol(n) && (TeldComponent_is_symbol_declared(comp, n) ||
-                             TeldSpec_is_symbol_operation(spec, comp, n) || node_get_type(n) != ARRAY)) {
+    if (tsc_is_symbol(n) && (TeldComponent_is_symbol_declared(comp, n) || TeldSpec_is_symbol_operation(spec, comp, n) ||
+                             node_get_type(n) != ARRAY)) {
       if (tsc_is_define(comp, n)) {
         node_ptr body = defines.enter(env, comp, n);
         walk_right(body);
@@ -523,11 +544,15 @@ struct TscDirection {
     if (TeldOperation_ptr op = TeldSpec_get_component_operation(spec, comp, r); op != nullptr) {
       const bool sub = is_sub(r);
       if (TeldOperation_type_is(op, TELD_PROVIDED) && !sub) {
-        tsc_warning(env, "Warning at line %d:\nPROVIDED operation %N belonging to the refined component should not "
-                         "be the right side of a CONNECTION\n", line, r);
+        tsc_warning(env,
+                    "Warning at line %d:\nPROVIDED operation %N belonging to the refined component should not "
+                    "be the right side of a CONNECTION\n",
+                    line, r);
       } else if (TeldOperation_type_is(op, TELD_REQUIRED) && sub) {
-        tsc_warning(env, "Warning at line %d:\nREQUIRED operation %N belonging to a sub-component should not be the "
-                         "right side of a CONNECTION\n", line, r);
+        tsc_warning(env,
+                    "Warning at line %d:\nREQUIRED operation %N belonging to a sub-component should not be the "
+                    "right side of a CONNECTION\n",
+                    line, r);
       }
       return;
     }
@@ -635,8 +660,7 @@ struct TscProperty {
     node_ptr x = car(formula);
     TeldComponent_ptr current = comp;
     // path.name: the path names a sub-subcomponent.
-    if (x != Nil && node_get_type(x) == DOT && car(x) != Nil && node_get_type(car(x)) == DOT &&
-        car(car(x)) != Nil) {
+    if (x != Nil && node_get_type(x) == DOT && car(x) != Nil && node_get_type(car(x)) == DOT && car(car(x)) != Nil) {
       node_ptr path = car(x);
       current = TeldSpec_get_subsubcomponent_by_symbol(spec, comp, path);
       if (current == nullptr) {
@@ -757,8 +781,8 @@ struct TscParamExpr {
     tsc_error(env, "Error at line %d, in expression '%N', '%N' is not defined\n", node_get_lineno(whole), whole, n);
   }
   bool is_false(node_ptr guard) {
-    return guard != Nil && (node_get_type(guard) == FALSE ||
-                            (node_get_type(guard) == NUMBER && node_get_int(guard) == 0));
+    return guard != Nil &&
+           (node_get_type(guard) == FALSE || (node_get_type(guard) == NUMBER && node_get_int(guard) == 0));
   }
   bool known(TeldComponent_ptr current, node_ptr n) {
     node_ptr key = tsc_normal(env, TeldNode_remove_nil_context_from_expr(env, n));
@@ -838,7 +862,8 @@ struct TscParamExpr {
           walk(sub, NodeMgr_find_node(tsc_nodes(env), ARRAY, drop_first(plain), i), iteratives);
           return;
         }
-        if (!(is_index(n) || (TeldComponent_is_symbol_declared(current, a) && i != Nil && node_get_type(i) != NUMBER))) {
+        if (!(is_index(n) ||
+              (TeldComponent_is_symbol_declared(current, a) && i != Nil && node_get_type(i) != NUMBER))) {
           node_ptr port = TeldComponent_get_param_port(current, a);
           if (port == Nil || !iteratives ||
               find_assoc(TeldComponent_get_simple_symb_table(current), tsc_normal(env, a)) == nullptr) {
@@ -865,8 +890,9 @@ struct TscParamExpr {
         }
         node_ptr index = tsc_normal(env, TeldNode_get_iterative_formula_index_var(tsc_nodes(env), n));
         if (is_index(index)) {
-          tsc_error(env, "Error at line %d:\nIndex variable '%N' is declared in different levels of the expression "
-                         "'%N'\n",
+          tsc_error(env,
+                    "Error at line %d:\nIndex variable '%N' is declared in different levels of the expression "
+                    "'%N'\n",
                     node_get_lineno(n), index, whole);
         }
         indexes->push_back(index);
@@ -937,11 +963,20 @@ struct TscArraySides {
     if (n == Nil || node_is_leaf(n) || node_get_type(n) == ATOM) return;
     const char* what = nullptr;
     switch (node_get_type(n)) {
-      case DOT: what = is_plain_name(n) ? nullptr : "DOT"; break;
-      case TELD_BIG_OR: what = "big_or"; break;
-      case TELD_BIG_AND: what = "big_and"; break;
-      case TELD_COUNT: what = "count iterator"; break;
-      default: break;
+      case DOT:
+        what = is_plain_name(n) ? nullptr : "DOT";
+        break;
+      case TELD_BIG_OR:
+        what = "big_or";
+        break;
+      case TELD_BIG_AND:
+        what = "big_and";
+        break;
+      case TELD_COUNT:
+        what = "count iterator";
+        break;
+      default:
+        break;
     }
     if (what != nullptr) {
       tsc_error(env, "Error at line %d: right side of array '%N' cannot contains %s expressions\n",
@@ -973,8 +1008,9 @@ void tsc_check_param_contract(MarvoEnv_ptr env, ParamTeldContract_ptr pc) {
   if (bound != nullptr) {
     node_ptr bound_index = IterationBound_get_index_var(bound);
     if (tsc_normal(env, index) != tsc_normal(env, bound_index)) {
-      tsc_error(env, "Error at line %d:\nIn ParamContract '%N', index var '%N' differs from iteration bound index var "
-                     "'%N'.\n",
+      tsc_error(env,
+                "Error at line %d:\nIn ParamContract '%N', index var '%N' differs from iteration bound index var "
+                "'%N'.\n",
                 node_get_lineno(index), ParamTeldContract_get_id(pc), index, bound_index);
     }
   } else if (index != Nil) {
@@ -992,15 +1028,15 @@ void tsc_check_param_contract(MarvoEnv_ptr env, ParamTeldContract_ptr pc) {
 void TeldSyntacticCheck_check_for_double_definition(MarvoEnv_ptr env, hash_ptr table, node_ptr decl) {
   node_ptr name = tsc_normal(env, car(decl));
   if (find_assoc(table, name) == nullptr) return;
-  Teld_warning_or_error_message(env, false, "Error at line %d: duplicated declaration of %N\n",
-                                node_get_lineno(decl), name);
+  Teld_warning_or_error_message(env, false, "Error at line %d: duplicated declaration of %N\n", node_get_lineno(decl),
+                                name);
 }
 
 void TeldSyntacticCheck_check_for_double_definition_inst_contract(MarvoEnv_ptr env, hash_ptr table, node_ptr name) {
   node_ptr key = tsc_normal(env, name);
   if (find_assoc(table, key) == nullptr) return;
-  Teld_warning_or_error_message(env, false, "Error at line %d: duplicated declaration of %N\n",
-                                node_get_lineno(name), key);
+  Teld_warning_or_error_message(env, false, "Error at line %d: duplicated declaration of %N\n", node_get_lineno(name),
+                                key);
 }
 
 void TeldSyntacticCheck_check_tree_of_components(TeldSpec_ptr spec) { tsc_check_tree(spec, true); }
@@ -1132,10 +1168,11 @@ void TeldSyntacticCheck_check_noncontinuous_annotation(TeldSpec_ptr spec, node_p
   }
   const bool bad = event || (t != Nil && (node_get_type(t) == CLOCK || node_get_type(t) == CONTINUOUS));
   if (!bad) return;
-  tsc_error(env,
-            "Error at line %d, variable %N has type noncompatible with `noncontinuous` annotation\n\tCurrently the type "
-            "non supported with `noncontinuous`are: `clock`, `continuous`, `event`\n",
-            node_get_lineno(decl), car(decl));
+  tsc_error(
+      env,
+      "Error at line %d, variable %N has type noncompatible with `noncontinuous` annotation\n\tCurrently the type "
+      "non supported with `noncontinuous`are: `clock`, `continuous`, `event`\n",
+      node_get_lineno(decl), car(decl));
 }
 
 void TeldSyntacticCheck_check_for_stutter_var(TeldComponent_ptr comp) {
@@ -1148,8 +1185,9 @@ void TeldSyntacticCheck_check_for_stutter_var(TeldComponent_ptr comp) {
       held.set = symbols;
       for (Set_Iterator_t it = Set_GetFirstIter(symbols); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
         if (tsc_normal(env, Teld_get_atom_from_symbol(static_cast<node_ptr>(Set_GetMember(symbols, it)))) == stutter) {
-          tsc_error(env, "Error: it is not allowed to refer to variable \"stutter\" in a contract of a component "
-                         "involved in an asynchronous refinement");
+          tsc_error(env,
+                    "Error: it is not allowed to refer to variable \"stutter\" in a contract of a component "
+                    "involved in an asynchronous refinement");
         }
       }
     }
@@ -1290,7 +1328,8 @@ void TeldSyntacticCheck_connection(TeldSpec_ptr spec) {
       node_ptr left = tsc_resolve(comp, car(conn));
       if (left == Nil) left = car(conn);
       if (Set_IsMember(referenced.set, left)) {
-        tsc_error(env, "\nError: in component %N, symbol %N is referenced in\n%N\nbut is has been already referenced\n\n",
+        tsc_error(env,
+                  "\nError: in component %N, symbol %N is referenced in\n%N\nbut is has been already referenced\n\n",
                   TeldComponent_get_name(comp), left, conn);
       }
       referenced.set = Set_AddMember(referenced.set, left);
@@ -1347,7 +1386,9 @@ void TeldSyntacticCheck_connection(TeldSpec_ptr spec) {
       if (!TeldComponent_does_var_have_direction(comp, shown)) continue;
       if (TeldComponent_is_symbol_parameter(comp, shown)) continue;
       const int direction = TeldComponent_get_var_direction(comp, shown);
-      const char* text = direction == TELD_DIRECTION_INPUT ? "input" : direction == TELD_DIRECTION_OUTPUT ? "output" : "";
+      const char* text = direction == TELD_DIRECTION_INPUT    ? "input"
+                         : direction == TELD_DIRECTION_OUTPUT ? "output"
+                                                              : "";
       named.emplace_back(text, shown);
     }
     if (named.empty()) continue;
@@ -1398,8 +1439,9 @@ void TeldSyntacticCheck_check_time_interpretation(TeldSpec_ptr spec) {
   const bool discrete = tsc_option(env, TELD_OPT_DISCRETE_TIME);
   const bool timed = tsc_option(env, TELD_OPT_TIMED);
   if (discrete && timed) {
-    tsc_error(env, "Error: both options -teld-discrete-time and                                  -teld-timed are "
-                   "enabled\n");
+    tsc_error(env,
+              "Error: both options -teld-discrete-time and                                  -teld-timed are "
+              "enabled\n");
   }
   const bool req_discrete = TeldSpec_is_required_discrete_time(spec);
   const bool req_hybrid = TeldSpec_is_required_hybrid_time(spec);
@@ -1409,12 +1451,14 @@ void TeldSyntacticCheck_check_time_interpretation(TeldSpec_ptr spec) {
       tsc_error(env, "Error: the model requires hybrid time interpretation, but -teld-discrete-time has been set\n");
     }
     if (req_timed) {
-      tsc_error(env, "Error: the model requires timed domain   interpretation, but -teld-discrete-time has been "
-                     "set\n");
+      tsc_error(env,
+                "Error: the model requires timed domain   interpretation, but -teld-discrete-time has been "
+                "set\n");
     }
   } else if (req_discrete) {
-    tsc_error(env, "Error: the model requires discrete time interpretation, but -teld-discrete-time has not been "
-                   "set\n");
+    tsc_error(env,
+              "Error: the model requires discrete time interpretation, but -teld-discrete-time has not been "
+              "set\n");
   } else if (timed) {
     if (req_hybrid) {
       tsc_error(env, "Error: the model requires %s time interpretation, but -teld-timed has been set\n", "hybrid");
@@ -1422,10 +1466,12 @@ void TeldSyntacticCheck_check_time_interpretation(TeldSpec_ptr spec) {
   } else if (req_timed) {
     tsc_error(env, "Error: the model requires timed domain interpretation, but -teld-timed has not been set\n");
   }
-  const char* discrete_reason = "for the presence of continuous variables, or der and event clock operators, or "
-                                "timed operators";
+  const char* discrete_reason =
+      "for the presence of continuous variables, or der and event clock operators, or "
+      "timed operators";
   if (discrete && !TeldSpec_is_interpretable_over_discrete_time(spec)) {
-    tsc_error(env, "Error: -teld-discrete-time has been set, but the model cannot be interpreted\nover discrete time\n%s\n",
+    tsc_error(env,
+              "Error: -teld-discrete-time has been set, but the model cannot be interpreted\nover discrete time\n%s\n",
               discrete_reason);
   } else if (req_discrete && !TeldSpec_is_interpretable_over_discrete_time(spec)) {
     tsc_error(env, "Error: the model requires discrete time interpretation, but it is not\ninterpretable over it\n%s\n",
@@ -1439,8 +1485,9 @@ void TeldSyntacticCheck_check_time_interpretation(TeldSpec_ptr spec) {
     tsc_error(env, "Error: the model requires timed domain interpretation, but it is not\ninterpretable over it\n%s\n",
               timed_reason);
   }
-  const char* hybrid_reason = "Error: function types and 'at next' or 'at last' operators or timed operators\nare not "
-                              "supported yet with hybrid time interpretation";
+  const char* hybrid_reason =
+      "Error: function types and 'at next' or 'at last' operators or timed operators\nare not "
+      "supported yet with hybrid time interpretation";
   if (!discrete && !timed && !TeldSpec_is_interpretable_over_hybrid_time(spec)) {
     tsc_error(env, "%s.\n", hybrid_reason);
   } else if ((discrete || timed) && req_hybrid && !TeldSpec_is_interpretable_over_hybrid_time(spec)) {
@@ -1547,8 +1594,9 @@ void TeldSyntacticCheck_check_param_declarations(TeldSpec_ptr spec) {
         }
         for (node_ptr i : indexes) {
           if (i == index) {
-            tsc_error(env, "Error at line %d:\nIndex variable '%N' is declared in different levels of the same "
-                           "connection.\n",
+            tsc_error(env,
+                      "Error at line %d:\nIndex variable '%N' is declared in different levels of the same "
+                      "connection.\n",
                       node_get_lineno(right), index);
           }
         }
@@ -1564,7 +1612,8 @@ void TeldSyntacticCheck_check_param_declarations(TeldSpec_ptr spec) {
     for (node_ptr conn : tsc_olist<node_ptr>(TeldComponent_get_connection_list(comp))) {
       node_ptr left = tsc_normal(env, car(conn));
       if (Set_IsMember(defined.set, left)) {
-        tsc_error(env, "\nError: in component %N, symbol %N is referenced in\n%N\nbut is has been already referenced\n\n",
+        tsc_error(env,
+                  "\nError: in component %N, symbol %N is referenced in\n%N\nbut is has been already referenced\n\n",
                   TeldComponent_get_name(comp), left, conn);
       }
       defined.set = Set_AddMember(defined.set, left);

@@ -71,15 +71,17 @@ void tct_report(TypeCheckerTeld_ptr self, int kind, node_ptr where, node_ptr lef
   std::FILE* err = StreamMgr_get_error_stream(streams);
   const int line = where != Nil ? node_get_lineno(where) : 0;
   switch (kind) {
-    case TCT_SILENT: return;
+    case TCT_SILENT:
+      return;
     case TCT_OPERATIONS:
-      StreamMgr_print_error(streams,
-                            "Type Checking Error at line %d.\nCONNECTIONs must be between operations with the same firm\n",
-                            line);
+      StreamMgr_print_error(
+          streams, "Type Checking Error at line %d.\nCONNECTIONs must be between operations with the same firm\n",
+          line);
       break;
     case TCT_NOT_A_PORT:
       StreamMgr_print_error(
-          streams, "Type Checking Error at line %d.\nLeft hand side of CONNECTIONs must be a declared port or parameter\n",
+          streams,
+          "Type Checking Error at line %d.\nLeft hand side of CONNECTIONs must be a declared port or parameter\n",
           line);
       break;
     case TCT_NOT_BOOLEAN:
@@ -165,9 +167,8 @@ void tct_check_component(TypeCheckerTeld_ptr self, TeldComponent_ptr comp) {
       if (!TypeChecker_is_expression_wellformed(tc, e, Nil)) tct_type_error(self);
     });
   }
-  tct_for_each(Olist_first(TeldComponent_get_contract_list(comp)), [&](node_ptr c) {
-    TypeCheckerTeld_check_contract(self, comp, reinterpret_cast<TeldContract_ptr>(c));
-  });
+  tct_for_each(Olist_first(TeldComponent_get_contract_list(comp)),
+               [&](node_ptr c) { TypeCheckerTeld_check_contract(self, comp, reinterpret_cast<TeldContract_ptr>(c)); });
   tct_check_assertion(self, comp, TeldComponent_get_constraint(comp));
   tct_for_each(Olist_first(TeldComponent_get_connection_list(comp)),
                [&](node_ptr c) { TypeCheckerTeld_check_connection(self, comp, c); });
@@ -306,8 +307,8 @@ void TypeCheckerTeld_check_connection(TypeCheckerTeld_ptr self, TeldComponent_pt
   if (!TypeChecker_is_specification_wellformed(tct_checker(comp), connection)) tct_type_error(self);
 }
 
-int TypeCheckerTeld_try_precise_check(TypeCheckerTeld_ptr self, TeldComponent_ptr comp, node_ptr left,
-                                      node_ptr right, node_ptr connection) {
+int TypeCheckerTeld_try_precise_check(TypeCheckerTeld_ptr self, TeldComponent_ptr comp, node_ptr left, node_ptr right,
+                                      node_ptr connection) {
   if (!tct_is_symbol(left) || !tct_is_symbol(right)) return -1;
   SymbTable_ptr st = TeldComponent_get_symb_table(comp);
   node_ptr l = TeldSymbTable_resolve_symbol(st, left, Nil);

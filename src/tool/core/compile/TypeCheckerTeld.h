@@ -24,7 +24,7 @@ void TypeCheckerTeld_check_contract(TypeCheckerTeld_ptr self, TeldComponent_ptr 
 void TypeCheckerTeld_check_connection(TypeCheckerTeld_ptr self, TeldComponent_ptr comp, node_ptr connection);
 // 1 compatible, 0 mismatch (reported), -1 when the rule does not apply
 // (not two symbols, or a type missing or memory-shared).
-int TypeCheckerTeld_try_precise_check(TypeCheckerTeld_ptr self, TeldComponent_ptr comp, node_ptr left,
-                                      node_ptr right, node_ptr connection);
+int TypeCheckerTeld_try_precise_check(TypeCheckerTeld_ptr self, TeldComponent_ptr comp, node_ptr left, node_ptr right,
+                                      node_ptr connection);
 
 #endif

@@ -51,12 +51,23 @@ const char* proof_type_word(int proof_type) { return proof_type == 1 ? "implemen
 void check_refinement_dumper_text_print_on_end(TeldCheckDumper_ptr base) {
   const char* line = nullptr;
   switch (CheckRefinementResult_get_res_summary(reinterpret_cast<CheckRefinementDumper_ptr>(base)->result)) {
-    case 1: line = "\nSummary: everything is OK.\n"; break;
-    case 2: line = "\nSummary: everything is OK, but some checks are limited by the bound.\n"; break;
-    case 3: line = "\nSummary: no checks failed found, but some checks are unknown.\n"; break;
-    case 4: line = "\nSummary: no checks failed found, but some checks are postponed.\n"; break;
-    case 5: line = "\nSummary: some checks failed.\n"; break;
-    default: return;
+    case 1:
+      line = "\nSummary: everything is OK.\n";
+      break;
+    case 2:
+      line = "\nSummary: everything is OK, but some checks are limited by the bound.\n";
+      break;
+    case 3:
+      line = "\nSummary: no checks failed found, but some checks are unknown.\n";
+      break;
+    case 4:
+      line = "\nSummary: no checks failed found, but some checks are postponed.\n";
+      break;
+    case 5:
+      line = "\nSummary: some checks failed.\n";
+      break;
+    default:
+      return;
   }
   StreamMgr_print_output(refinement_streams(base->env), "%s", line);
 }
@@ -78,8 +89,9 @@ void check_refinement_dumper_print_value(CheckRefinementDumper_ptr self, TeldCom
       self->result, TeldComponent_get_name(component), TeldContract_get_id(contract),
       subcontract != nullptr ? TeldContract_get_id(subcontract) : Nil);
   if (single == nullptr) {
-    ErrorMgr_internal_error(errors, "no verdict is stored for the contract \"%s\"",
-                            TeldNode_sprint(env, TeldContract_get_id(subcontract != nullptr ? subcontract : contract)).c_str());
+    ErrorMgr_internal_error(
+        errors, "no verdict is stored for the contract \"%s\"",
+        TeldNode_sprint(env, TeldContract_get_id(subcontract != nullptr ? subcontract : contract)).c_str());
   }
   // Indexed by the verdict, from UNKNOWN on.
   static const char* const kXmlValues[] = {"UNKNOWN", "BOUND_OK", "NOT_OK", "OK", "INCONSISTENT"};
@@ -191,8 +203,7 @@ void CheckRefinementDumper_print_refinedby(CheckRefinementDumper_ptr self, TeldC
   }
 }
 
-void CheckRefinementDumper_print_proof_type(CheckRefinementDumper_ptr self, TeldContract_ptr contract,
-                                            int proof_type) {
+void CheckRefinementDumper_print_proof_type(CheckRefinementDumper_ptr self, TeldContract_ptr contract, int proof_type) {
   TeldCheckDumper_ptr base = refinement_base(self);
   MarvoEnv_ptr env = base->env;
   if (TeldOutputMgr_is_xml(base->output)) {

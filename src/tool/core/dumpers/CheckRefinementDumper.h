@@ -31,8 +31,7 @@ void CheckRefinementDumper_print_refinedby(CheckRefinementDumper_ptr self, TeldC
                                            TeldContract_ptr contract, Set_t set);
 // proof_type: 1 the implementation of contract, 2 the environment of a
 // subcontract (contract is then the subcontract).
-void CheckRefinementDumper_print_proof_type(CheckRefinementDumper_ptr self, TeldContract_ptr contract,
-                                            int proof_type);
+void CheckRefinementDumper_print_proof_type(CheckRefinementDumper_ptr self, TeldContract_ptr contract, int proof_type);
 // The verdict stored under (component, contract, subcontract or null).
 void CheckRefinementDumper_print_value(CheckRefinementDumper_ptr self, TeldComponent_ptr component,
                                        TeldContract_ptr contract, TeldContract_ptr subcontract, int proof_type);

@@ -82,9 +82,7 @@ bool vpd_has_trace(ValidationType kind, int code) {
   return code > 0;
 }
 
-bool vpd_is_failure(ValidationType kind, int code) {
-  return kind == VALIDATION_CONSISTENCY ? code == 1 : code == 0;
-}
+bool vpd_is_failure(ValidationType kind, int code) { return kind == VALIDATION_CONSISTENCY ? code == 1 : code == 0; }
 
 void vpd_print_text(CheckValidationPropDumper_ptr self, ValidationType kind, int code, node_ptr name,
                     TeldValidationProp_ptr property) {

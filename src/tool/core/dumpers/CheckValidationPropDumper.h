@@ -32,8 +32,7 @@ void CheckValidationPropDumper_print_property(CheckValidationPropDumper_ptr self
 void CheckValidationPropDumper_print_result(CheckValidationPropDumper_ptr self, int code, node_ptr name,
                                             TeldValidationProp_ptr property);
 void CheckValidationPropDumper_end_result(CheckValidationPropDumper_ptr self);
-void CheckValidationPropDumper_start_print_unsat_core(CheckValidationPropDumper_ptr self, int number,
-                                                      node_ptr formula);
+void CheckValidationPropDumper_start_print_unsat_core(CheckValidationPropDumper_ptr self, int number, node_ptr formula);
 void CheckValidationPropDumper_end_print_unsat_core(CheckValidationPropDumper_ptr self);
 void CheckValidationPropDumper_print_sub_formula(CheckValidationPropDumper_ptr self, node_ptr id, node_ptr formula);
 void CheckValidationPropDumper_set_comp_consistency_check(CheckValidationPropDumper_ptr self);

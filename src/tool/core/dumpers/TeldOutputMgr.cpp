@@ -163,19 +163,25 @@ MarvoEnv_ptr TeldOutputMgr_get_env(TeldOutputMgr_ptr self) { return self->env; }
 
 bool TeldOutputMgr_is_xml(TeldOutputMgr_ptr self) {
   switch (self->format) {
-    case TELD_OUTPUT_TEXT: return false;
+    case TELD_OUTPUT_TEXT:
+      return false;
     case TELD_OUTPUT_XML:
-    case TELD_OUTPUT_XML_NO_TEXT: return true;
-    default: error_unreachable_code();
+    case TELD_OUTPUT_XML_NO_TEXT:
+      return true;
+    default:
+      error_unreachable_code();
   }
 }
 
 bool TeldOutputMgr_is_text(TeldOutputMgr_ptr self) {
   switch (self->format) {
     case TELD_OUTPUT_TEXT:
-    case TELD_OUTPUT_XML: return true;
-    case TELD_OUTPUT_XML_NO_TEXT: return false;
-    default: error_unreachable_code();
+    case TELD_OUTPUT_XML:
+      return true;
+    case TELD_OUTPUT_XML_NO_TEXT:
+      return false;
+    default:
+      error_unreachable_code();
   }
 }
 

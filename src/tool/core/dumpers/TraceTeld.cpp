@@ -145,8 +145,8 @@ int trace_teld_action(TracePlugin_ptr self) {
     ~Dedent() { OStream_dec_indent_size(out); }
   } dedent{out};
 
-  TraceTeldCall call{self, trace_teld_logger(env),
-                     static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), {}};
+  TraceTeldCall call{
+      self, trace_teld_logger(env), static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), {}};
   TraceIter step, stop;
   int k;
   trace_plugin_printed_range(self, &step, &stop, &k);
@@ -223,7 +223,8 @@ void TraceTeld_register_plugins(MarvoEnv_ptr env) {
 }
 
 void TraceTeld_forget_plugins(MarvoEnv_ptr env) {
-  for (const char* key : {TELD_TRACE_CHANGES_ONLY_PLUGIN_KEY, TELD_TRACE_ALL_VARS_PLUGIN_KEY, TELD_TRACE_XML_PLUGIN_KEY}) {
+  for (const char* key :
+       {TELD_TRACE_CHANGES_ONLY_PLUGIN_KEY, TELD_TRACE_ALL_VARS_PLUGIN_KEY, TELD_TRACE_XML_PLUGIN_KEY}) {
     if (MarvoEnv_has_value(env, key)) MarvoEnv_remove_value(env, key);
   }
 }

@@ -36,8 +36,7 @@ void trace_teld_xml_end(TracePlugin_ptr self) {
 
 // The writer escapes the value: names and values may hold quotes or "<".
 void trace_teld_xml_attribute(TracePlugin_ptr self, const char* name, const char* value) {
-  trace_teld_xml_check(self,
-                       xmlTextWriterWriteAttribute(trace_teld_xml_writer(self), xml_text(name), xml_text(value)));
+  trace_teld_xml_check(self, xmlTextWriterWriteAttribute(trace_teld_xml_writer(self), xml_text(name), xml_text(value)));
 }
 
 void trace_teld_xml_section(TracePlugin_ptr self, const char* name) {
@@ -129,8 +128,7 @@ int trace_teld_xml_action(TracePlugin_ptr self) {
   MarvoEnv_ptr env = trace_plugin_env(self);
   if (trace_teld_xml_writer(self) == nullptr) {
     // Only a check report opens the document this plugin writes into.
-    Teld_warning_or_error_message(env, false, "Unable to write trace %d: no XML output is open\n",
-                                  Trace_get_id(trace));
+    Teld_warning_or_error_message(env, false, "Unable to write trace %d: no XML output is open\n", Trace_get_id(trace));
   }
   trace_teld_xml_start(self, "Trace");
   trace_teld_xml_attribute(self, "description", Trace_get_desc(trace));

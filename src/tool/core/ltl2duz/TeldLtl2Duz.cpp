@@ -97,9 +97,9 @@ FlatHierarchy_ptr TeldLtl2Duz_ltl2duz(MarvoEnv_ptr env, SymbTable_ptr st, const 
   {
     RewriterHeld rewriter{MasterWffRewriter_create(env)};
     if (MasterWffRewriter_is_rewriting_needed(rewriter.rw, st, WFF_REWRITER_REWRITE_INPUT_NEXT, f, Nil)) {
-      Pair_ptr rewritten = MasterWffRewriter_rewrite_formula(rewriter.rw, WFF_REWRITE_METHOD_DELAYED,
-                                                             WFF_REWRITER_REWRITE_INPUT_NEXT, layer, pending.fh, f,
-                                                             LTLSPEC, true, false);
+      Pair_ptr rewritten =
+          MasterWffRewriter_rewrite_formula(rewriter.rw, WFF_REWRITE_METHOD_DELAYED, WFF_REWRITER_REWRITE_INPUT_NEXT,
+                                            layer, pending.fh, f, LTLSPEC, true, false);
       f = static_cast<node_ptr>(Pair_get_first(rewritten));
       Pair_destroy(rewritten);
     }

@@ -74,15 +74,15 @@ void lr_declare(TeldComponent_ptr comp, HrcNode_ptr b, node_ptr sym) {
   } else if (SymbTable_is_symbol_input_var(st, sym)) {
     HrcNode_add_input_variable(b, NodeMgr_cons(nodes, name, SymbType_to_node(SymbTable_get_var_type(st, sym), nodes)));
   } else if (SymbTable_is_symbol_frozen_var(st, sym)) {
-    HrcNode_add_frozen_variable(b,
-                                NodeMgr_cons(nodes, name, SymbType_to_node(SymbTable_get_var_type(st, sym), nodes)));
+    HrcNode_add_frozen_variable(b, NodeMgr_cons(nodes, name, SymbType_to_node(SymbTable_get_var_type(st, sym), nodes)));
   } else if (SymbTable_is_symbol_define(st, sym)) {
     HrcNode_add_define(
         b, NodeMgr_cons(nodes, name, TeldNode_remove_nil_context_from_expr(env, SymbTable_get_define_body(st, sym))));
   } else if (SymbTable_is_symbol_constant(st, sym)) {
     HrcNode_add_constants(b, NodeMgr_cons(nodes, name, Nil));
   } else {
-    ErrorMgr_rpterr_node(lr_errors(env), sym, "Error: the tableau of a subcontract declares a symbol of unknown kind: ");
+    ErrorMgr_rpterr_node(lr_errors(env), sym,
+                         "Error: the tableau of a subcontract declares a symbol of unknown kind: ");
   }
 }
 
@@ -216,8 +216,9 @@ node_ptr lr_build_po_env(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract
     TeldComponent_ptr owner = path == Nil ? nullptr : TeldSpec_get_subsubcomponent_by_symbol(spec, comp, path);
     TeldContract_ptr own = owner == nullptr ? nullptr : TeldComponent_get_contract(owner, name);
     if (own == nullptr) ErrorMgr_rpterr_node(lr_errors(env), id, "Error: sub contract not defined: ");
-    assumption = TeldComponent_prefix_comp_vars(TeldAsync_rewrite_with_stuttering(owner, TeldContract_get_assumption(own)),
-                                                comp, path, TeldComponent_get_symb_table(comp));
+    assumption =
+        TeldComponent_prefix_comp_vars(TeldAsync_rewrite_with_stuttering(owner, TeldContract_get_assumption(own)), comp,
+                                       path, TeldComponent_get_symb_table(comp));
   }
   node_ptr f = ExprMgr_and(em, TeldContract_get_assumption(contract), ExprMgr_not(em, assumption));
   return lr_close(spec, comp, f, context);

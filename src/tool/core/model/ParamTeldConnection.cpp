@@ -75,9 +75,7 @@ void ParamTeldConnection_set_right_side(ParamTeldConnection_ptr self, node_ptr r
 node_ptr ParamTeldConnection_get_guard(ParamTeldConnection_ptr self) { return self->guard; }
 void ParamTeldConnection_set_guard(ParamTeldConnection_ptr self, node_ptr guard) { self->guard = guard; }
 Olist_ptr ParamTeldConnection_get_iteration_bounds(ParamTeldConnection_ptr self) { return self->bounds; }
-void ParamTeldConnection_set_iteration_bounds(ParamTeldConnection_ptr self, Olist_ptr bounds) {
-  self->bounds = bounds;
-}
+void ParamTeldConnection_set_iteration_bounds(ParamTeldConnection_ptr self, Olist_ptr bounds) { self->bounds = bounds; }
 bool ParamTeldConnection_contains_big_or(ParamTeldConnection_ptr self) { return self->big_or; }
 bool ParamTeldConnection_contains_big_and(ParamTeldConnection_ptr self) { return self->big_and; }
 bool ParamTeldConnection_is_guard_true(ParamTeldConnection_ptr self) {
@@ -284,8 +282,7 @@ Olist_ptr ParamTeldConnection_expand_for_to_if(ParamTeldConnection_ptr self, int
   for (int k = start; k < limit; ++k) {
     node_ptr number = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(k), Nil);
     node_ptr c = TeldNode_substitute(
-        nodes,
-        NodeMgr_find_node(nodes, AND, IterationBound_get_left_side(bound), IterationBound_get_right_side(bound)),
+        nodes, NodeMgr_find_node(nodes, AND, IterationBound_get_left_side(bound), IterationBound_get_right_side(bound)),
         index, number);
     Set_t vars = TeldNode_get_symbols_in_expr(c, Set_MakeEmpty());
     for (Set_Iterator_t s = Set_GetFirstIter(vars); !Set_IsEndIter(s); s = Set_GetNextIter(s)) {

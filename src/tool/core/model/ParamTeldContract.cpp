@@ -73,7 +73,9 @@ ParamTeldContract_ptr ParamTeldContract_copy(ParamTeldContract_ptr self) {
   return param_contract_of(TELD_CONTRACT_PTR(Object_copy(OBJECT(param_contract_base(self)))));
 }
 
-void ParamTeldContract_destroy(ParamTeldContract_ptr self) { Object_destroy(OBJECT(param_contract_base(self)), nullptr); }
+void ParamTeldContract_destroy(ParamTeldContract_ptr self) {
+  Object_destroy(OBJECT(param_contract_base(self)), nullptr);
+}
 
 node_ptr ParamTeldContract_get_id(ParamTeldContract_ptr self) { return TeldContract_get_id(param_contract_base(self)); }
 node_ptr ParamTeldContract_get_index_var(ParamTeldContract_ptr self) { return self->index_var; }

@@ -72,8 +72,8 @@ bool comp_iter_start(TeldCompSymbIter_ptr self) {
 }  // namespace
 
 TeldCompSymbIter_ptr TeldCompSymbIter_create(TeldComponent_ptr component, unsigned layers, unsigned kinds) {
-  auto* self = new TeldCompSymbIter_TAG{component, TeldComponent_get_symb_table(component), nullptr, layers, kinds,
-                                        comp_iter_layer_mask(kinds), {}};
+  auto* self = new TeldCompSymbIter_TAG{
+      component, TeldComponent_get_symb_table(component), nullptr, layers, kinds, comp_iter_layer_mask(kinds), {}};
   comp_iter_start(self);
   return self;
 }

@@ -28,7 +28,6 @@
 #include "tool/core/utils/TeldSymbTable.h"
 #include "tool/core/model/TeldComponent_private.h"
 
-
 namespace {
 
 NodeMgr_ptr comp_nodes(TeldComponent_ptr self) { return node_env_node_mgr(ENV_OBJ_GET_ENV(self)); }
@@ -38,17 +37,19 @@ node_ptr comp_normal(TeldComponent_ptr self, node_ptr n) {
                                          n);
 }
 
-node_ptr comp_atom(MarvoEnv_ptr env, const char* text) {
-  return sym_intern(env, text);
-}
+node_ptr comp_atom(MarvoEnv_ptr env, const char* text) { return sym_intern(env, text); }
 
-node_ptr comp_number(NodeMgr_ptr nodes, int value) { return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(value), Nil); }
+node_ptr comp_number(NodeMgr_ptr nodes, int value) {
+  return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(value), Nil);
+}
 
 node_ptr comp_resolve(TeldComponent_ptr self, node_ptr sym) {
   return TeldSymbTable_resolve_symbol(self->symb_table, sym, Nil);
 }
 
-SymbLayer_ptr comp_layer(TeldComponent_ptr self, const char* name) { return SymbTable_get_layer(self->symb_table, name); }
+SymbLayer_ptr comp_layer(TeldComponent_ptr self, const char* name) {
+  return SymbTable_get_layer(self->symb_table, name);
+}
 
 bool comp_in_layer(TeldComponent_ptr self, node_ptr resolved, const char* layer) {
   SymbLayer_ptr l = SymbTable_symbol_get_layer(self->symb_table, resolved);
@@ -86,9 +87,9 @@ assoc_retval comp_destroy_hrc(void*, void* value, void*) {
 }
 
 void teld_component_deinit(TeldComponent_ptr self) {
-  for (Olist_ptr l : {self->ports, self->parameters, self->timers, self->delays, self->contracts,
-                      self->interface_assertions, self->refinement_assertions, self->operations, self->subs,
-                      self->connections}) {
+  for (Olist_ptr l :
+       {self->ports, self->parameters, self->timers, self->delays, self->contracts, self->interface_assertions,
+        self->refinement_assertions, self->operations, self->subs, self->connections}) {
     Olist_destroy(l);
   }
   clear_assoc_and_free_entries(self->contract_map, comp_destroy_contract);
@@ -129,9 +130,9 @@ void teld_component_init_fields(TeldComponent_ptr self, MarvoEnv_ptr env) {
 
 void teld_component_init(TeldComponent_ptr self, MarvoEnv_ptr env) {
   teld_component_init_fields(self, env);
-  for (Olist_ptr* l : {&self->ports, &self->parameters, &self->timers, &self->delays, &self->contracts,
-                       &self->interface_assertions, &self->refinement_assertions, &self->operations, &self->subs,
-                       &self->connections}) {
+  for (Olist_ptr* l :
+       {&self->ports, &self->parameters, &self->timers, &self->delays, &self->contracts, &self->interface_assertions,
+        &self->refinement_assertions, &self->operations, &self->subs, &self->connections}) {
     *l = Olist_create();
   }
   for (hash_ptr* h : {&self->contract_map, &self->interface_assertion_map, &self->refinement_assertion_map,
@@ -161,9 +162,12 @@ struct VarDecl {
 
 VarDecl comp_var_decl(TeldComponent_ptr self, node_ptr decl) {
   switch (node_get_type(decl)) {
-    case VAR: return {car(car(decl)), cdr(car(decl)), TELD_DIRECTION_INTERNAL};
-    case TELD_PARAMETER: return {car(decl), cdr(decl), TELD_DIRECTION_INPUT};
-    case TELD_IO_PORT: return {car(cdr(decl)), cdr(cdr(decl)), NODE_TO_INT(car(decl))};
+    case VAR:
+      return {car(car(decl)), cdr(car(decl)), TELD_DIRECTION_INTERNAL};
+    case TELD_PARAMETER:
+      return {car(decl), cdr(decl), TELD_DIRECTION_INPUT};
+    case TELD_IO_PORT:
+      return {car(cdr(decl)), cdr(cdr(decl)), NODE_TO_INT(car(decl))};
     case TELD_TIMER:
     case TELD_DELAY:
       // Nothing can be declared for them: accepting the declaration would
@@ -171,7 +175,8 @@ VarDecl comp_var_decl(TeldComponent_ptr self, node_ptr decl) {
       Teld_warning_or_error_message(ENV_OBJ_GET_ENV(self), false,
                                     "Error: support to 'timer' and 'delay' has been discontinued.\n");
       error_unreachable_code();
-    default: error_unreachable_code();
+    default:
+      error_unreachable_code();
   }
 }
 
@@ -276,12 +281,11 @@ assoc_retval comp_copy_hrc(void* key, void* value, void* arg) {
 // other's intact.
 assoc_retval comp_copy_validation_prop(void* key, void* value, void* arg) {
   auto prop = static_cast<TeldValidationProp_ptr>(value);
-  insert_assoc(static_cast<hash_ptr>(arg), key,
-               TeldValidationProp_create(nullptr, TeldValidationProp_get_prop_id(prop),
-                                         TeldValidationProp_get_comp_id(prop),
-                                         Olist_copy(TeldValidationProp_get_props(prop)),
-                                         TeldValidationProp_get_assertion(prop),
-                                         TeldValidationProp_get_validation_type(prop)));
+  insert_assoc(
+      static_cast<hash_ptr>(arg), key,
+      TeldValidationProp_create(nullptr, TeldValidationProp_get_prop_id(prop), TeldValidationProp_get_comp_id(prop),
+                                Olist_copy(TeldValidationProp_get_props(prop)), TeldValidationProp_get_assertion(prop),
+                                TeldValidationProp_get_validation_type(prop)));
   return ASSOC_CONTINUE;
 }
 
@@ -354,7 +358,8 @@ bool teld_component_map_has_entries(hash_ptr map) {
   bool any = false;
   if (map == nullptr) return false;
   assoc_foreach(
-      map, [](void*, void*, void* arg) -> assoc_retval {
+      map,
+      [](void*, void*, void* arg) -> assoc_retval {
         *static_cast<bool*>(arg) = true;
         return ASSOC_STOP;
       },
@@ -498,9 +503,7 @@ hash_ptr TeldComponent_get_arch_param_assoc(TeldComponent_ptr self) { return sel
 Olist_ptr TeldComponent_get_interface_assertion_list(TeldComponent_ptr self) { return self->interface_assertions; }
 hash_ptr TeldComponent_get_interface_assertion_assoc(TeldComponent_ptr self) { return self->interface_assertion_map; }
 Olist_ptr TeldComponent_get_refinement_assertion_list(TeldComponent_ptr self) { return self->refinement_assertions; }
-hash_ptr TeldComponent_get_refinement_assertion_assoc(TeldComponent_ptr self) {
-  return self->refinement_assertion_map;
-}
+hash_ptr TeldComponent_get_refinement_assertion_assoc(TeldComponent_ptr self) { return self->refinement_assertion_map; }
 node_ptr TeldComponent_get_constraint(TeldComponent_ptr self) { return self->constraint; }
 void TeldComponent_set_constraint(TeldComponent_ptr self, node_ptr constraint) { self->constraint = constraint; }
 HrcNode_ptr TeldComponent_get_behaviour(TeldComponent_ptr self) { return self->behaviour; }
@@ -573,12 +576,22 @@ void TeldComponent_declare_symbol(TeldComponent_ptr self, node_ptr decl) {
       HrcNode_add_state_variable(teld_component_behaviour(self), NodeMgr_cons(comp_nodes(self), car(decl), cdr(decl)));
       break;
     }
-    case TELD_PORT: Olist_append(self->ports, decl); break;
-    case TELD_PARAMETER: Olist_append(self->parameters, decl); break;
-    case TELD_TIMER: Olist_append(self->timers, decl); break;
-    case TELD_DELAY: Olist_append(self->delays, decl); break;
-    case TELD_OPERATION_PORT: break;
-    default: error_unreachable_code();
+    case TELD_PORT:
+      Olist_append(self->ports, decl);
+      break;
+    case TELD_PARAMETER:
+      Olist_append(self->parameters, decl);
+      break;
+    case TELD_TIMER:
+      Olist_append(self->timers, decl);
+      break;
+    case TELD_DELAY:
+      Olist_append(self->delays, decl);
+      break;
+    case TELD_OPERATION_PORT:
+      break;
+    default:
+      error_unreachable_code();
   }
   TeldSyntacticCheck_check_for_double_definition(ENV_OBJ_GET_ENV(self), self->simple_symb_table, decl);
   insert_assoc(self->simple_symb_table, comp_normal(self, car(decl)), cdr(decl));
@@ -649,19 +662,29 @@ bool TeldComponent_does_var_have_direction(TeldComponent_ptr self, node_ptr sym)
 
 const char* TeldComponent_port_direction_to_str(int direction) {
   switch (direction) {
-    case TELD_DIRECTION_INPUT: return "input";
-    case TELD_DIRECTION_OUTPUT: return "output";
-    case TELD_DIRECTION_INTERNAL: return "";
-    default: error_unreachable_code();
+    case TELD_DIRECTION_INPUT:
+      return "input";
+    case TELD_DIRECTION_OUTPUT:
+      return "output";
+    case TELD_DIRECTION_INTERNAL:
+      return "";
+    default:
+      error_unreachable_code();
   }
 }
 
 void TeldComponent_port_direction_print(int direction, std::FILE* file) {
   switch (direction) {
-    case TELD_DIRECTION_INPUT: std::fprintf(file, "INPUT"); break;
-    case TELD_DIRECTION_OUTPUT: std::fprintf(file, "OUTPUT"); break;
-    case TELD_DIRECTION_INTERNAL: break;
-    default: error_unreachable_code();
+    case TELD_DIRECTION_INPUT:
+      std::fprintf(file, "INPUT");
+      break;
+    case TELD_DIRECTION_OUTPUT:
+      std::fprintf(file, "OUTPUT");
+      break;
+    case TELD_DIRECTION_INTERNAL:
+      break;
+    default:
+      error_unreachable_code();
   }
 }
 
@@ -682,9 +705,13 @@ int TeldComponent_get_output_symbols_num(TeldComponent_ptr self) {
 
 node_ptr TeldComponent_get_port_name(TeldComponent_ptr, node_ptr decl) {
   switch (node_get_type(decl)) {
-    case VAR: return Nil;
-    case TELD_PORT: case TELD_PARAMETER: return car(decl);
-    case TELD_IO_PORT: return car(cdr(decl));
+    case VAR:
+      return Nil;
+    case TELD_PORT:
+    case TELD_PARAMETER:
+      return car(decl);
+    case TELD_IO_PORT:
+      return car(cdr(decl));
     default:
       std::printf("Node with type %d is not a port or variable", node_get_type(decl));
       error_unreachable_code();
@@ -693,9 +720,13 @@ node_ptr TeldComponent_get_port_name(TeldComponent_ptr, node_ptr decl) {
 
 node_ptr TeldComponent_get_port_type(TeldComponent_ptr, node_ptr decl) {
   switch (node_get_type(decl)) {
-    case VAR: return Nil;
-    case TELD_PORT: case TELD_PARAMETER: return cdr(decl);
-    case TELD_IO_PORT: return cdr(cdr(decl));
+    case VAR:
+      return Nil;
+    case TELD_PORT:
+    case TELD_PARAMETER:
+      return cdr(decl);
+    case TELD_IO_PORT:
+      return cdr(cdr(decl));
     default:
       std::printf("Node with type %d is not a port or variable", node_get_type(decl));
       error_unreachable_code();

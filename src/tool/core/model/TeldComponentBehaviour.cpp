@@ -131,8 +131,7 @@ void TeldComponent_reset_ltl2duz_ref_behaviors(TeldComponent_ptr self) {
 
 void TeldComponent_reset_ltl2duz_ref_subcomp_behaviors(TeldComponent_ptr self, node_ptr name) {
   if (self->tableau_behaviours == nullptr) return;
-  auto* tableau =
-      static_cast<HrcNode_ptr>(remove_assoc(self->tableau_behaviours, Teld_get_atom_from_symbol(name)));
+  auto* tableau = static_cast<HrcNode_ptr>(remove_assoc(self->tableau_behaviours, Teld_get_atom_from_symbol(name)));
   if (tableau != nullptr) HrcNode_destroy(tableau);
 }
 

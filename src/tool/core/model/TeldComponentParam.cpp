@@ -64,8 +64,8 @@ void teld_component_param_init(TeldComponent_ptr self) {
                        &self->param_contracts}) {
     *l = Olist_create();
   }
-  for (hash_ptr* h : {&self->param_directions, &self->param_sub_map, &self->param_port_map,
-                      &self->param_contract_map, &self->param_refinements}) {
+  for (hash_ptr* h : {&self->param_directions, &self->param_sub_map, &self->param_port_map, &self->param_contract_map,
+                      &self->param_refinements}) {
     *h = new_assoc();
   }
   for (Set_t* s : {&self->inst_param_connections, &self->inst_param_ports, &self->inst_param_contracts,
@@ -123,7 +123,8 @@ void teld_component_param_copy(TeldComponent_ptr self, TeldComponent_ptr copy) {
   copy->param_contracts = Olist_create();
   copy->param_contract_map = new_assoc();
   for (Oiter it = Olist_first(self->param_contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-    TeldComponent_add_param_contract(copy, ParamTeldContract_copy(static_cast<ParamTeldContract_ptr>(Oiter_element(it))));
+    TeldComponent_add_param_contract(copy,
+                                     ParamTeldContract_copy(static_cast<ParamTeldContract_ptr>(Oiter_element(it))));
   }
 }
 
@@ -153,9 +154,12 @@ node_ptr TeldComponent_get_param_sub_type(TeldComponent_ptr self, node_ptr insta
   if (entry == Nil) return Nil;
   node_ptr decl = car(entry);
   switch (node_get_type(decl)) {
-    case TELD_SUB: return teld_component_normal(self, cdr(decl));
-    case TELD_SUB_ARRAY: return teld_component_normal(self, cdr(car(decl)));
-    default: error_unreachable_code();
+    case TELD_SUB:
+      return teld_component_normal(self, cdr(decl));
+    case TELD_SUB_ARRAY:
+      return teld_component_normal(self, cdr(car(decl)));
+    default:
+      error_unreachable_code();
   }
 }
 
@@ -223,8 +227,10 @@ void TeldComponent_add_param_port(TeldComponent_ptr self, node_ptr decl) {
       name = car(cdr(port));
       direction = NODE_TO_INT(car(port));
       break;
-    case VAR: break;
-    default: error_unreachable_code();
+    case VAR:
+      break;
+    default:
+      error_unreachable_code();
   }
   Olist_append(self->param_ports, decl);
   if (name == Nil) return;
@@ -418,12 +424,16 @@ node_ptr TeldComponent_replace_define_in_expr(TeldComponent_ptr self, node_ptr e
   switch (node_get_type(e)) {
     case ATOM:
       return TeldComponent_is_symbol_define(self, e) ? TeldComponent_get_define_body(self, e) : e;
-    case DOT: return TeldComponent_replace_define_in_expr(self, cdr(e));
-    case ARRAY: return TeldComponent_replace_define_in_expr(self, cdr(e));
-    default: break;
+    case DOT:
+      return TeldComponent_replace_define_in_expr(self, cdr(e));
+    case ARRAY:
+      return TeldComponent_replace_define_in_expr(self, cdr(e));
+    default:
+      break;
   }
   if (node_is_leaf(e)) return e;
-  return NodeMgr_find_node(teld_component_nodes(self), node_get_type(e), TeldComponent_replace_define_in_expr(self, car(e)),
+  return NodeMgr_find_node(teld_component_nodes(self), node_get_type(e),
+                           TeldComponent_replace_define_in_expr(self, car(e)),
                            TeldComponent_replace_define_in_expr(self, cdr(e)));
 }
 

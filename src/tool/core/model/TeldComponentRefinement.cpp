@@ -23,9 +23,7 @@ namespace {
 
 MarvoEnv_ptr refinement_env(TeldComponent_ptr self) { return ENV_OBJ_GET_ENV(self); }
 
-MasterPrinter_ptr refinement_wff(MarvoEnv_ptr env) {
-  return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
-}
+MasterPrinter_ptr refinement_wff(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
 
 OptsHandler_ptr refinement_opts(MarvoEnv_ptr env) {
   return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
@@ -141,7 +139,8 @@ void TeldComponent_add_validation_prop(TeldComponent_ptr self, TeldValidationPro
 }
 
 TeldValidationProp_ptr TeldComponent_get_validation_prop(TeldComponent_ptr self, const char* name) {
-  return static_cast<TeldValidationProp_ptr>(find_assoc(self->validation_props, sym_intern(refinement_env(self), name)));
+  return static_cast<TeldValidationProp_ptr>(
+      find_assoc(self->validation_props, sym_intern(refinement_env(self), name)));
 }
 
 hash_ptr TeldComponent_get_validation_props_assoc(TeldComponent_ptr self) { return self->validation_props; }
@@ -432,9 +431,8 @@ void refinement_expand_operation_connections(TeldSpec_ptr spec, TeldComponent_pt
   for (node_ptr connection : connections) {
     node_ptr e = car(connection);
     node_ptr f = cdr(connection);
-    TeldOperation_ptr op_e = TeldComponent_is_symbol_operation(comp, e)
-                                 ? TeldSpec_get_component_operation(spec, comp, e)
-                                 : nullptr;
+    TeldOperation_ptr op_e =
+        TeldComponent_is_symbol_operation(comp, e) ? TeldSpec_get_component_operation(spec, comp, e) : nullptr;
     const bool f_is_operation = refinement_is_symbol(f) && TeldSpec_is_symbol_operation(spec, comp, f);
     if (op_e == nullptr) {
       if (f_is_operation) {
@@ -451,8 +449,8 @@ void refinement_expand_operation_connections(TeldSpec_ptr spec, TeldComponent_pt
     node_ptr context_e = TeldComponent_is_subcomponent_symbol(comp, e) ? refinement_context_of(e) : Nil;
     node_ptr context_f = TeldComponent_is_subcomponent_symbol(comp, f) ? refinement_context_of(f) : Nil;
     Oiter it_f = Olist_first(TeldOperation_get_generated_symbols(op_f));
-    for (Oiter it_e = Olist_first(TeldOperation_get_generated_symbols(op_e)); !Oiter_is_end(it_e) && !Oiter_is_end(it_f);
-         it_e = Oiter_next(it_e), it_f = Oiter_next(it_f)) {
+    for (Oiter it_e = Olist_first(TeldOperation_get_generated_symbols(op_e));
+         !Oiter_is_end(it_e) && !Oiter_is_end(it_f); it_e = Oiter_next(it_e), it_f = Oiter_next(it_f)) {
       auto* generated_e = static_cast<node_ptr>(Oiter_element(it_e));
       node_ptr s_e = generated_e;
       auto* s_f = static_cast<node_ptr>(Oiter_element(it_f));

@@ -19,7 +19,8 @@ node_ptr convert(NodeMgr_ptr nodes, node_ptr type, bool& replaced) {
     case NONCONTINUOUS:
       return NodeMgr_new_lined_node(nodes, NONCONTINUOUS, convert(nodes, car(type), replaced), Nil,
                                     node_get_lineno(type));
-    default: return type;
+    default:
+      return type;
   }
 }
 
@@ -38,7 +39,8 @@ node_ptr resolved(TeldComponent_ptr component, node_ptr name) {
 
 bool is_input(SymbTable_ptr st, node_ptr name) {
   node_ptr symbol = resolved_in(st, name);
-  return symbol != Nil && (SymbTable_is_symbol_input_var(st, symbol) || SymbTable_is_symbol_input_var_array(st, symbol));
+  return symbol != Nil &&
+         (SymbTable_is_symbol_input_var(st, symbol) || SymbTable_is_symbol_input_var_array(st, symbol));
 }
 
 }  // namespace

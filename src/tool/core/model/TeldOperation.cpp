@@ -27,8 +27,8 @@ node_ptr operation_normal(MarvoEnv_ptr env, node_ptr n) {
 TeldOperation_ptr TeldOperation_create(MarvoEnv_ptr env, node_ptr node) {
   node_ptr decl = operation_normal(env, node);
   node_ptr port = car(decl);  // TELD_OPERATION_PORT(name, CONS(parameters, return type))
-  auto* self = new TeldOperation_TAG{env, node_get_type(decl), car(port), Olist_create(), cdr(cdr(port)),
-                                     Olist_create(), Set_MakeEmpty()};
+  auto* self = new TeldOperation_TAG{
+      env, node_get_type(decl), car(port), Olist_create(), cdr(cdr(port)), Olist_create(), Set_MakeEmpty()};
   for (node_ptr l = car(cdr(port)); l != Nil; l = cdr(l)) Olist_append(self->parameters, car(l));
   return self;
 }

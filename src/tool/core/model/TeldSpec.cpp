@@ -264,7 +264,8 @@ Olist_ptr TeldSpec_get_component_list(TeldSpec_ptr self) { return self->componen
 int TeldSpec_get_size(TeldSpec_ptr self) {
   int n = 0;
   assoc_foreach(
-      self->components, [](void*, void*, void* arg) -> assoc_retval {
+      self->components,
+      [](void*, void*, void* arg) -> assoc_retval {
         ++*static_cast<int*>(arg);
         return ASSOC_CONTINUE;
       },
@@ -279,7 +280,8 @@ bool TeldSpec_any_component_has_contract_refinement(TeldSpec_ptr self) {
     hash_ptr refinements = TeldComponent_get_refinement_assoc(TELD_COMPONENT_PTR(Oiter_element(it)));
     bool any = false;
     assoc_foreach(
-        refinements, [](void*, void*, void* arg) -> assoc_retval {
+        refinements,
+        [](void*, void*, void* arg) -> assoc_retval {
           *static_cast<bool*>(arg) = true;
           return ASSOC_STOP;
         },
@@ -302,9 +304,9 @@ void TeldSpec_set_time_port(TeldSpec_ptr self, node_ptr port) { self->time_port 
 
 // ---- Flags ----------------------------------------------------------------------------------
 
-#define TELD_SPEC_FLAG(query, setter, unsetter, field)                  \
-  bool query(TeldSpec_ptr self) { return self->flags.field; }          \
-  void setter(TeldSpec_ptr self) { self->flags.field = true; }         \
+#define TELD_SPEC_FLAG(query, setter, unsetter, field)         \
+  bool query(TeldSpec_ptr self) { return self->flags.field; }  \
+  void setter(TeldSpec_ptr self) { self->flags.field = true; } \
   void unsetter(TeldSpec_ptr self) { self->flags.field = false; }
 
 TELD_SPEC_FLAG(TeldSpec_is_synchronous, TeldSpec_set_synchronous, TeldSpec_unset_synchronous, synchronous)
@@ -325,8 +327,8 @@ TELD_SPEC_FLAG(TeldSpec_is_there_clock_var, TeldSpec_set_is_there_clock_var, Tel
 TELD_SPEC_FLAG(TeldSpec_is_there_urgent, TeldSpec_set_is_there_urgent, TeldSpec_unset_is_there_urgent, there_is_urgent)
 TELD_SPEC_FLAG(TeldSpec_is_required_discrete_time, TeldSpec_set_required_discrete_time,
                TeldSpec_unset_required_discrete_time, required_discrete_time)
-TELD_SPEC_FLAG(TeldSpec_is_required_hybrid_time, TeldSpec_set_required_hybrid_time,
-               TeldSpec_unset_required_hybrid_time, required_hybrid_time)
+TELD_SPEC_FLAG(TeldSpec_is_required_hybrid_time, TeldSpec_set_required_hybrid_time, TeldSpec_unset_required_hybrid_time,
+               required_hybrid_time)
 TELD_SPEC_FLAG(TeldSpec_is_required_timed, TeldSpec_set_required_timed, TeldSpec_unset_required_timed, required_timed)
 
 #undef TELD_SPEC_FLAG
@@ -372,20 +374,27 @@ bool TeldSpec_is_language_supported_by_ic3_smt(TeldSpec_ptr self) {
 
 int TeldSpec_get_default_algorithm(TeldSpec_ptr self) {
   switch (TeldTimeDomain_get_time_domain(ENV_OBJ_GET_ENV(self))) {
-    case TELD_TIME_DISCRETE: return TeldSpec_is_zoltrix_required(self) ? TELD_ALGO_IC3 : TELD_ALGO_BDD;
-    case TELD_TIME_HYBRID: return TELD_ALGO_KZENO;
-    case TELD_TIME_TIMED: return TELD_ALGO_IC3;
-    default: error_unreachable_code();
+    case TELD_TIME_DISCRETE:
+      return TeldSpec_is_zoltrix_required(self) ? TELD_ALGO_IC3 : TELD_ALGO_BDD;
+    case TELD_TIME_HYBRID:
+      return TELD_ALGO_KZENO;
+    case TELD_TIME_TIMED:
+      return TELD_ALGO_IC3;
+    default:
+      error_unreachable_code();
   }
 }
 
 bool TeldSpec_is_bdd_algo_supported(TeldSpec_ptr self) {
   switch (TeldTimeDomain_get_time_domain(ENV_OBJ_GET_ENV(self))) {
-    case TELD_TIME_DISCRETE: return !TeldSpec_is_zoltrix_required(self);
+    case TELD_TIME_DISCRETE:
+      return !TeldSpec_is_zoltrix_required(self);
     case TELD_TIME_HYBRID:
       return !(self->flags.there_is_event_clock_op || self->flags.there_is_der || self->flags.there_is_continuous);
-    case TELD_TIME_TIMED: return false;
-    default: error_unreachable_code();
+    case TELD_TIME_TIMED:
+      return false;
+    default:
+      error_unreachable_code();
   }
 }
 

@@ -121,7 +121,8 @@ bool sp_parameter_assumption_open(TeldComponent_ptr self, node_ptr f) {
   bool open = false;
   Set_Iterator_t it;
   SET_FOREACH(vars, it) {
-    if (TeldComponent_get_arch_parameter_value(self, static_cast<node_ptr>(Set_GetMember(vars, it))) == Nil) open = true;
+    if (TeldComponent_get_arch_parameter_value(self, static_cast<node_ptr>(Set_GetMember(vars, it))) == Nil)
+      open = true;
   }
   Set_ReleaseSet(vars);
   return open;
@@ -195,12 +196,11 @@ void TeldComponent_print(TeldComponent_ptr self, std::FILE* file) {
   });
   sp_each(self->param_contracts, [&](void* p) {
     auto pc = static_cast<ParamTeldContract_ptr>(p);
-    if (!TeldComponent_is_param_contract_instantiated(self, ParamTeldContract_get_id(pc))) ParamTeldContract_print(pc, file);
+    if (!TeldComponent_is_param_contract_instantiated(self, ParamTeldContract_get_id(pc)))
+      ParamTeldContract_print(pc, file);
   });
   std::fprintf(file, "\n");
-  sp_each(self->interface_assertions, [&](void* p) {
-    sp_print_assertion(wff, static_cast<node_ptr>(p), file);
-  });
+  sp_each(self->interface_assertions, [&](void* p) { sp_print_assertion(wff, static_cast<node_ptr>(p), file); });
 
   if (self->async) std::fprintf(file, "ASYNC ");
   std::fprintf(file, "REFINEMENT\n");
@@ -256,9 +256,7 @@ void TeldComponent_print(TeldComponent_ptr self, std::FILE* file) {
     print_node(wff, file, self->constraint);
     std::fprintf(file, ";\n");
   }
-  sp_each(self->refinement_assertions, [&](void* p) {
-    sp_print_assertion(wff, static_cast<node_ptr>(p), file);
-  });
+  sp_each(self->refinement_assertions, [&](void* p) { sp_print_assertion(wff, static_cast<node_ptr>(p), file); });
   sp_each(self->contracts, [&](void* p) {
     auto contract = static_cast<TeldContract_ptr>(p);
     if (!TeldComponent_is_contract_refined(self, contract)) return;
@@ -376,16 +374,35 @@ assoc_retval sp_count_var(void* key, void* value, void* arg) {
   if (TeldComponent_get_operation(counts->comp, static_cast<node_ptr>(key)) != nullptr) return ST_CONTINUE;
   auto type = static_cast<node_ptr>(value);
   switch (type == Nil ? 0 : node_get_type(type)) {
-    case BOOLEAN: ++counts->boolean; break;
-    case ARRAY: ++counts->array; break;
-    case SCALAR: ++counts->enumerative; break;
-    case TWODOTS: ++counts->twodots; break;
-    case INT: ++counts->integer; break;
-    case REAL: ++counts->real; break;
-    case CONTINUOUS: ++counts->continuous; break;
-    case HRELTL_EVENT_TYPE: ++counts->event; break;
-    case HRELTL_CONSTANT_TYPE: break;
-    default: ++counts->not_handled; break;
+    case BOOLEAN:
+      ++counts->boolean;
+      break;
+    case ARRAY:
+      ++counts->array;
+      break;
+    case SCALAR:
+      ++counts->enumerative;
+      break;
+    case TWODOTS:
+      ++counts->twodots;
+      break;
+    case INT:
+      ++counts->integer;
+      break;
+    case REAL:
+      ++counts->real;
+      break;
+    case CONTINUOUS:
+      ++counts->continuous;
+      break;
+    case HRELTL_EVENT_TYPE:
+      ++counts->event;
+      break;
+    case HRELTL_CONSTANT_TYPE:
+      break;
+    default:
+      ++counts->not_handled;
+      break;
   }
   return ST_CONTINUE;
 }
@@ -393,9 +410,18 @@ assoc_retval sp_count_var(void* key, void* value, void* arg) {
 bool sp_has_event_clock_op(node_ptr f) {
   if (f == Nil) return false;
   switch (node_get_type(f)) {
-    case HRELTL_TIME_UNTIL: case HRELTL_TIME_SINCE: return true;
-    case ATOM: case ARRAY: case NEXT: case DOT: case BIT: case NUMBER: return false;
-    default: return sp_has_event_clock_op(car(f)) || sp_has_event_clock_op(cdr(f));
+    case HRELTL_TIME_UNTIL:
+    case HRELTL_TIME_SINCE:
+      return true;
+    case ATOM:
+    case ARRAY:
+    case NEXT:
+    case DOT:
+    case BIT:
+    case NUMBER:
+      return false;
+    default:
+      return sp_has_event_clock_op(car(f)) || sp_has_event_clock_op(cdr(f));
   }
 }
 
@@ -507,7 +533,8 @@ int TeldSpec_print_model_tl_contracts_guarantee_conjucts_splitted(TeldSpec_ptr s
         TeldContract_ptr part =
             TeldContract_create_from_assertions(env, TeldContract_get_assumption(contract), static_cast<node_ptr>(c));
         std::string suffix = std::string("_").append(std::to_string(i));
-        TeldContract_set_id(part, Compile_Util_symbol_from_expr(env, TeldContract_get_id(contract), "", suffix.c_str()));
+        TeldContract_set_id(part,
+                            Compile_Util_symbol_from_expr(env, TeldContract_get_id(contract), "", suffix.c_str()));
         made.push_back({part, refined != nullptr ? Set_Copy(refined) : Set_MakeEmpty()});
       });
       Olist_destroy(conjuncts);

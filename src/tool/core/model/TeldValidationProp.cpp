@@ -47,9 +47,12 @@ node_ptr TeldValidationProp_get_assertion(TeldValidationProp_ptr self) { return 
 
 const char* ValidationType_to_str(ValidationType kind) {
   switch (kind) {
-    case VALIDATION_CONSISTENCY: return "CONSISTENCY";
-    case VALIDATION_POSSIBILITY: return "POSSIBILITY";
-    case VALIDATION_ENTAILMENT: return "ENTAILMENT";
+    case VALIDATION_CONSISTENCY:
+      return "CONSISTENCY";
+    case VALIDATION_POSSIBILITY:
+      return "POSSIBILITY";
+    case VALIDATION_ENTAILMENT:
+      return "ENTAILMENT";
   }
   error_unreachable_code();
 }
@@ -158,7 +161,8 @@ node_ptr vp_resolve_fid(const VpWhere& w, node_ptr fid) {
     const bool foreign = context != Nil && TeldComponent_get_name(target) != TeldComponent_get_name(w.comp);
     if (foreign) {
       // Read at the steps where the instance moves.
-      if (TeldComponent_is_async(w.comp) || vp_path_is_async(w, context)) f = TeldAsync_rewrite_with_stuttering(target, f);
+      if (TeldComponent_is_async(w.comp) || vp_path_is_async(w, context))
+        f = TeldAsync_rewrite_with_stuttering(target, f);
       f = TeldComponent_prefix_comp_vars(f, w.comp, context, TeldComponent_get_symb_table(w.comp));
     }
     return TeldComponent_apply_connection(w.comp, f);
@@ -316,8 +320,8 @@ bool TeldValidationProp_prop_requires_check_whole_arch(MarvoEnv_ptr env, TeldVal
     return true;
   }
   for (auto i = Olist_first(self->props); !Oiter_is_end(i); i = Oiter_next(i)) {
-    if (TeldSyntacticCheck_contains_subsubcomponent_symbols(w.comp,
-                                                            vp_resolve_fid(w, static_cast<node_ptr>(Oiter_element(i))))) {
+    if (TeldSyntacticCheck_contains_subsubcomponent_symbols(
+            w.comp, vp_resolve_fid(w, static_cast<node_ptr>(Oiter_element(i))))) {
       return true;
     }
   }
@@ -381,24 +385,24 @@ Olist_ptr TeldValidationProp_get_formulas_arch_ctx(MarvoEnv_ptr env, TeldValidat
   std::vector<node_ptr> all = foreign;
   // A failure while resolving an assertion leaves no entry behind.
   try {
-  if (own.empty()) {
-    // Ids that reach below are resolved in the declaring component's
-    // names: they are read in the system's instance like the others.
-    if (consistency) {
-      add(foreign, base, Nil, base);
-    } else if (!contexts.empty()) {
-      for (node_ptr r : contexts) add(foreign, r, r, r);
+    if (own.empty()) {
+      // Ids that reach below are resolved in the declaring component's
+      // names: they are read in the system's instance like the others.
+      if (consistency) {
+        add(foreign, base, Nil, base);
+      } else if (!contexts.empty()) {
+        for (node_ptr r : contexts) add(foreign, r, r, r);
+      } else {
+        add(foreign, base, base, base);
+      }
+    } else if (contexts.empty()) {
+      std::vector<node_ptr> own_first = own;
+      own_first.insert(own_first.end(), foreign.begin(), foreign.end());
+      add(own_first, base, base, base);
     } else {
-      add(foreign, base, base, base);
+      all.insert(all.end(), own.begin(), own.end());
+      for (node_ptr r : contexts) add(all, r, r, r);
     }
-  } else if (contexts.empty()) {
-    std::vector<node_ptr> own_first = own;
-    own_first.insert(own_first.end(), foreign.begin(), foreign.end());
-    add(own_first, base, base, base);
-  } else {
-    all.insert(all.end(), own.begin(), own.end());
-    for (node_ptr r : contexts) add(all, r, r, r);
-  }
   } catch (...) {
     for (auto i = Olist_first(entries); !Oiter_is_end(i); i = Oiter_next(i)) {
       TeldValidationArchEntry_destroy(static_cast<TeldValidationArchEntry*>(Oiter_element(i)));

@@ -39,7 +39,6 @@ void TeldValidationProp_print(MarvoEnv_ptr env, TeldValidationProp_ptr self, std
 // whose verdict was reached over the whole architecture.
 bool TeldValidationProp_is_arch_context_property(MarvoEnv_ptr env, TeldValidationProp_ptr self);
 
-
 // The resolving operations work on the command state's specification and
 // the declaring component in it; a formula id of a sub-component of an
 // asynchronous component is read at the steps where that instance moves.

@@ -172,7 +172,8 @@ void arch_collect_component(MarvoEnv_ptr env, TeldComponent_ptr comp, Set_t* res
     collector.from_expr(cdr(sub));
     node_ptr decl = car(sub);
     switch (decl == Nil ? 0 : node_get_type(decl)) {
-      case TELD_SUB: break;
+      case TELD_SUB:
+        break;
       case TELD_SUB_ARRAY: {
         // SUB_ARRAY(CONS(name, type), ARRAY_TYPE(0..size, ...)).
         node_ptr range = cdr(decl) != Nil ? car(cdr(decl)) : Nil;
@@ -230,8 +231,12 @@ void arch_collect_component(MarvoEnv_ptr env, TeldComponent_ptr comp, Set_t* res
 class ArchRecognizer {
  public:
   explicit ArchRecognizer(TeldInstantiator_ptr inst)
-      : inst_(inst), env_(TeldInstantiator_get_environment(inst)), spec_(TeldInstantiator_get_teld_spec(inst)),
-        visited_(Set_MakeEmpty()), open_(Set_MakeEmpty()), walked_(Set_MakeEmpty()) {}
+      : inst_(inst),
+        env_(TeldInstantiator_get_environment(inst)),
+        spec_(TeldInstantiator_get_teld_spec(inst)),
+        visited_(Set_MakeEmpty()),
+        open_(Set_MakeEmpty()),
+        walked_(Set_MakeEmpty()) {}
   ~ArchRecognizer() {
     Set_ReleaseSet(walked_);
     Set_ReleaseSet(visited_);
@@ -314,7 +319,8 @@ Set_t ArchParameterCollector_collect(TeldSpec_ptr spec) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   Set_t result = Set_MakeEmpty();
   TeldSpecIter_ptr it = TeldSpecIter_create(spec, 1);
-  for (; !TeldSpecIter_is_end(it); TeldSpecIter_next(it)) arch_collect_component(env, TeldSpecIter_get_element(it), &result);
+  for (; !TeldSpecIter_is_end(it); TeldSpecIter_next(it))
+    arch_collect_component(env, TeldSpecIter_get_element(it), &result);
   TeldSpecIter_destroy(it);
   return result;
 }

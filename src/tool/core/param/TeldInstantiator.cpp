@@ -170,8 +170,8 @@ TeldComponent_ptr inst_instantiate_component(TeldInstantiator_ptr self, TeldComp
 }  // namespace
 
 TeldInstantiator_ptr TeldInstantiator_create(TeldSpec_ptr spec, TeldParamFileHandler_ptr handler) {
-  return new TeldInstantiator_TAG{TeldSpec_get_environment(spec), spec, handler, new_assoc(), new_assoc(),
-                                  new_assoc(), new_assoc(), new_assoc()};
+  return new TeldInstantiator_TAG{
+      TeldSpec_get_environment(spec), spec, handler, new_assoc(), new_assoc(), new_assoc(), new_assoc(), new_assoc()};
 }
 
 void TeldInstantiator_destroy(TeldInstantiator_ptr self) {

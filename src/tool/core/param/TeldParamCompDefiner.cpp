@@ -45,7 +45,8 @@ bool definer_is_kind(node_ptr n, int kind) { return n != Nil && node_get_type(n)
 template <typename T>
 std::vector<T> definer_olist(Olist_ptr list) {
   std::vector<T> out;
-  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) out.push_back(static_cast<T>(Oiter_element(it)));
+  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it))
+    out.push_back(static_cast<T>(Oiter_element(it)));
   return out;
 }
 
@@ -73,7 +74,8 @@ node_ptr definer_expand(const DefinerCtx& c, node_ptr f) { return resolve_iter_f
 void definer_ports(const DefinerCtx& c) {
   hash_ptr table = TeldComponent_get_param_port_assoc(c.comp);
   for (Oiter it = Olist_first(TeldComponent_get_param_ports(c.comp)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr resolved = TeldParamExprResolver_resolve_param_port(c.inst, c.comp, static_cast<node_ptr>(Oiter_element(it)));
+    node_ptr resolved =
+        TeldParamExprResolver_resolve_param_port(c.inst, c.comp, static_cast<node_ptr>(Oiter_element(it)));
     Oiter_set_element(it, resolved);
     node_ptr decl = car(resolved);
     node_ptr guard = cdr(resolved);
@@ -82,12 +84,13 @@ void definer_ports(const DefinerCtx& c) {
     if (definer_is_kind(size, NUMBER)) {
       const int n = node_get_int(size);
       if (n == 0) {
-        Teld_warning_or_error_message(c.env, true, "Warning at line %d:\nparam port array '%N' has size 0, it will be removed\n",
+        Teld_warning_or_error_message(c.env, true,
+                                      "Warning at line %d:\nparam port array '%N' has size 0, it will be removed\n",
                                       node_get_lineno(decl), name);
       } else if (n < 0) {
-        Teld_warning_or_error_message(c.env, false,
-                                      "Error at line %d: cannot instantiate port array '%N' with size=%d, that is < 0\n",
-                                      node_get_lineno(decl), name, n);
+        Teld_warning_or_error_message(
+            c.env, false, "Error at line %d: cannot instantiate port array '%N' with size=%d, that is < 0\n",
+            node_get_lineno(decl), name, n);
       }
     }
     const bool guard_settled = guard == Nil || teld_param_is_constant(guard);
@@ -109,7 +112,8 @@ constexpr int kMaxSubArrayElements = 1 << 20;
 void definer_subs(const DefinerCtx& c) {
   hash_ptr table = TeldComponent_get_param_sub_assoc(c.comp);
   for (Oiter it = Olist_first(TeldComponent_get_param_sub_list(c.comp)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr resolved = TeldParamExprResolver_resolve_param_sub(c.inst, c.comp, static_cast<node_ptr>(Oiter_element(it)));
+    node_ptr resolved =
+        TeldParamExprResolver_resolve_param_sub(c.inst, c.comp, static_cast<node_ptr>(Oiter_element(it)));
     Oiter_set_element(it, resolved);
     node_ptr decl = car(resolved);
     node_ptr guard = cdr(resolved);
@@ -146,7 +150,8 @@ void definer_iteratives(const DefinerCtx& c) {
     node_ptr expanded = definer_expand(c, cdr(conn));
     if (expanded != cdr(conn)) TeldComponent_update_connection(c.comp, car(conn), expanded);
   }
-  for (ParamTeldConnection_ptr pc : definer_olist<ParamTeldConnection_ptr>(TeldComponent_get_param_connections(c.comp))) {
+  for (ParamTeldConnection_ptr pc :
+       definer_olist<ParamTeldConnection_ptr>(TeldComponent_get_param_connections(c.comp))) {
     ParamTeldConnection_set_right_side(pc, definer_expand(c, ParamTeldConnection_get_right_side(pc)));
   }
   TeldComponent_apply_to_behaviours(c.comp, resolve_iter_fml, c.inst);
@@ -178,7 +183,8 @@ node_ptr definer_put_indexes(const DefinerCtx& c, node_ptr e, const std::vector<
 void definer_iterated_connection(const DefinerCtx& c, ParamTeldConnection_ptr pc, int line) {
   std::vector<node_ptr> open;  // the bounds still symbolic, as nodes
   Olist_ptr non_inst = ParamTeldConnection_get_non_instantiable_iter_bounds(pc);
-  for (IterationBound_ptr b : definer_olist<IterationBound_ptr>(non_inst)) open.push_back(IterationBound_get_self_as_node(b));
+  for (IterationBound_ptr b : definer_olist<IterationBound_ptr>(non_inst))
+    open.push_back(IterationBound_get_self_as_node(b));
   Olist_destroy(non_inst);
   ParamTeldConnection_normalize(pc);
   node_ptr guard = ParamTeldConnection_get_guard(pc);
@@ -210,8 +216,8 @@ void definer_iterated_connection(const DefinerCtx& c, ParamTeldConnection_ptr pc
       node_ptr left = definer_put_indexes(c, ParamTeldConnection_get_left_side(pc), vars, values);
       node_ptr right = definer_put_indexes(c, ParamTeldConnection_get_right_side(pc), vars, values);
       node_ptr g = guard == Nil ? Nil
-                                : TeldParamExprResolver_simplify_expression(c.inst, c.comp,
-                                                                            definer_put_indexes(c, guard, vars, values));
+                                : TeldParamExprResolver_simplify_expression(
+                                      c.inst, c.comp, definer_put_indexes(c, guard, vars, values));
       any_instance = true;
       if (!parametric && fully && (g == Nil || definer_is_kind(g, TRUE))) {
         definer_add_connection(c, left, right, line);
@@ -229,7 +235,8 @@ void definer_iterated_connection(const DefinerCtx& c, ParamTeldConnection_ptr pc
 }
 
 void definer_connections(const DefinerCtx& c) {
-  for (ParamTeldConnection_ptr pc : definer_olist<ParamTeldConnection_ptr>(TeldComponent_get_param_connections(c.comp))) {
+  for (ParamTeldConnection_ptr pc :
+       definer_olist<ParamTeldConnection_ptr>(TeldComponent_get_param_connections(c.comp))) {
     // The written target's line, before resolving and normalising share it.
     const int line = node_get_lineno(ParamTeldConnection_get_left_side(pc));
     TeldParamExprResolver_resolve_param_connection(c.inst, c.comp, pc);
@@ -276,7 +283,8 @@ void definer_contracts(const DefinerCtx& c) {
     node_ptr id = ParamTeldContract_get_id(pc);
     IterationBound_ptr bound = ParamTeldContract_get_iteration_bound(pc);
     if (!ParamTeldContract_is_guard_false(pc)) {
-      if ((bound != nullptr && !IterationBound_is_instantiated(bound)) || !ParamTeldContract_is_guard_true(pc)) continue;
+      if ((bound != nullptr && !IterationBound_is_instantiated(bound)) || !ParamTeldContract_is_guard_true(pc))
+        continue;
       if (bound != nullptr) {
         node_ptr index = IterationBound_get_index_var(bound);
         for (int j = IterationBound_get_lower_bound(bound); j < IterationBound_get_upper_bound(bound); ++j) {
@@ -405,10 +413,10 @@ void definer_refinements(const DefinerCtx& c) {
       TeldComponent_add_refinedby(c.comp, definer_normal(c, id), Set_Copy(set));
       TeldComponent_add_instantiated_param_refinedby(c.comp, header);
     } else {
-      node_ptr new_header = NodeMgr_find_node(
-          c.nodes, CONS, id,
-          NodeMgr_find_node(c.nodes, CONS, NodeMgr_find_node(c.nodes, CONS, index, g),
-                            bound != nullptr ? IterationBound_get_self_as_node(bound) : Nil));
+      node_ptr new_header =
+          NodeMgr_find_node(c.nodes, CONS, id,
+                            NodeMgr_find_node(c.nodes, CONS, NodeMgr_find_node(c.nodes, CONS, index, g),
+                                              bound != nullptr ? IterationBound_get_self_as_node(bound) : Nil));
       Set_t defined = get_refinedby_body_defined(c.inst, c.comp, set);
       TeldComponent_remove_param_refinedby(c.comp, header);
       if (Set_IsEmpty(defined)) {
@@ -419,13 +427,15 @@ void definer_refinements(const DefinerCtx& c) {
     }
   }
   const auto plain = assoc_entries<node_ptr, Set_t>(TeldComponent_get_refine_assoc(c.comp));
-  for (auto [name, set] : plain) TeldComponent_update_refinedby(c.comp, name, get_refinedby_body_defined(c.inst, c.comp, set));
+  for (auto [name, set] : plain)
+    TeldComponent_update_refinedby(c.comp, name, get_refinedby_body_defined(c.inst, c.comp, set));
 }
 
 // ---- For-to-if, array indexes, assumptions, parameter values -------------------------------
 
 void definer_for_to_if(const DefinerCtx& c) {
-  for (ParamTeldConnection_ptr pc : definer_olist<ParamTeldConnection_ptr>(TeldComponent_get_param_connections(c.comp))) {
+  for (ParamTeldConnection_ptr pc :
+       definer_olist<ParamTeldConnection_ptr>(TeldComponent_get_param_connections(c.comp))) {
     if (TeldComponent_is_param_connection_instantiated(c.comp, pc) || !ParamTeldConnection_has_iterators(pc)) continue;
     node_ptr left = definer_normal(c, ParamTeldConnection_get_left_side(pc));
     if (!definer_is_kind(left, DOT) || !definer_is_kind(car(left), ARRAY)) continue;
@@ -460,8 +470,9 @@ void definer_connection_indexes(const DefinerCtx& c) {
       }
     }
     if (left == car(conn) && right == cdr(conn)) continue;
-    node_ptr rebuilt = NodeMgr_new_node(c.nodes, node_get_type(conn), definer_on_line(c, left, node_get_lineno(car(conn))),
-                                        definer_on_line(c, right, node_get_lineno(cdr(conn))));
+    node_ptr rebuilt =
+        NodeMgr_new_node(c.nodes, node_get_type(conn), definer_on_line(c, left, node_get_lineno(car(conn))),
+                         definer_on_line(c, right, node_get_lineno(cdr(conn))));
     node_set_lineno(rebuilt, node_get_lineno(conn));
     Olist_ptr list = TeldComponent_get_connection_list(c.comp);
     for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -477,13 +488,14 @@ void definer_connection_indexes(const DefinerCtx& c) {
 }
 
 void definer_assumptions(const DefinerCtx& c) {
-  for (Oiter it = Olist_first(TeldComponent_get_parameter_assumptions(c.comp)); !Oiter_is_end(it); it = Oiter_next(it)) {
+  for (Oiter it = Olist_first(TeldComponent_get_parameter_assumptions(c.comp)); !Oiter_is_end(it);
+       it = Oiter_next(it)) {
     auto* f = static_cast<node_ptr>(Oiter_element(it));
     node_ptr value = TeldParamExprResolver_eval_param_expr(c.inst, c.comp, f, nullptr);
     if (definer_is_kind(value, FALSE)) {
-      Teld_warning_or_error_message(c.env, false,
-                                    "Error: component instantiation does not respect parameter assumption '%N' at line %d\n",
-                                    f, node_get_lineno(f));
+      Teld_warning_or_error_message(
+          c.env, false, "Error: component instantiation does not respect parameter assumption '%N' at line %d\n", f,
+          node_get_lineno(f));
     }
     Oiter_set_element(it, definer_on_line(c, value, node_get_lineno(f)));
   }
@@ -505,7 +517,8 @@ void definer_parameter_values(const DefinerCtx& c) {
   teld_param_map_contract_formulas(TeldComponent_get_contract_list(c.comp), values);
   teld_param_map_contract_formulas(TeldComponent_get_param_contracts(c.comp), values);
   teld_param_map_assertions(c.comp, values);
-  for (ParamTeldConnection_ptr pc : definer_olist<ParamTeldConnection_ptr>(TeldComponent_get_param_connections(c.comp))) {
+  for (ParamTeldConnection_ptr pc :
+       definer_olist<ParamTeldConnection_ptr>(TeldComponent_get_param_connections(c.comp))) {
     ParamTeldConnection_set_left_side(pc, definer_values(c, ParamTeldConnection_get_left_side(pc)));
     ParamTeldConnection_set_right_side(pc, definer_values(c, ParamTeldConnection_get_right_side(pc)));
   }

@@ -32,8 +32,13 @@ bool resolver_is_number(node_ptr n) { return n != Nil && node_get_type(n) == NUM
 
 bool resolver_is_symbol(node_ptr n) {
   switch (node_get_type(n)) {
-    case ATOM: case DOT: case ARRAY: case BIT: return true;
-    default: return false;
+    case ATOM:
+    case DOT:
+    case ARRAY:
+    case BIT:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -74,8 +79,7 @@ node_ptr resolver_with_array_size(NodeMgr_ptr nodes, node_ptr array_type, node_p
   if (size != Nil && node_is_leaf(size)) {
     lined_size = NodeMgr_new_lined_node(nodes, node_get_type(size), car(size), cdr(size), node_get_lineno(cdr(range)));
   }
-  node_ptr new_range =
-      NodeMgr_new_lined_node(nodes, TWODOTS, car(range), lined_size, node_get_lineno(range));
+  node_ptr new_range = NodeMgr_new_lined_node(nodes, TWODOTS, car(range), lined_size, node_get_lineno(range));
   return NodeMgr_new_lined_node(nodes, ARRAY_TYPE, new_range, cdr(array_type), node_get_lineno(array_type));
 }
 
@@ -124,7 +128,8 @@ node_ptr resolver_expand_range(MarvoEnv_ptr env, int kind, node_ptr body, node_p
       }
       return NodeMgr_find_node(nodes, COUNT, list, Nil);
     }
-    default: error_unreachable_code();
+    default:
+      error_unreachable_code();
   }
 }
 
@@ -209,8 +214,7 @@ node_ptr resolver_only_arch_params(TeldInstantiator_ptr inst, TeldComponent_ptr 
       if (rewritten != body) TeldComponent_set_define_body(comp, var, rewritten);
       continue;
     }
-    node_ptr value =
-        TeldComponent_get_arch_parameter_value(comp, TeldNode_remove_nil_context_from_expr(env, var));
+    node_ptr value = TeldComponent_get_arch_parameter_value(comp, TeldNode_remove_nil_context_from_expr(env, var));
     if (value != Nil) e = TeldNode_substitute(nodes, e, var, value);
   }
   return e;
@@ -274,7 +278,8 @@ node_ptr TeldParamExprResolver_resolve_param_type(TeldInstantiator_ptr inst, Tel
       node_ptr hi = TeldParamExprResolver_eval_param_expr(inst, comp, cdr(type), nullptr);
       return NodeMgr_new_lined_node(nodes, TWODOTS, lo, hi, node_get_lineno(type));
     }
-    default: return type;
+    default:
+      return type;
   }
 }
 
@@ -439,18 +444,16 @@ node_ptr resolver_iterative(TeldInstantiator_ptr inst, TeldComponent_ptr comp, n
   if (node_get_type(right) == LE) upper = ExprMgr_plus(exprs, upper, ExprMgr_number(exprs, 1));
   lower = TeldParamExprResolver_eval_param_expr(inst, comp, lower, nullptr);
   upper = TeldParamExprResolver_eval_param_expr(inst, comp, upper, nullptr);
-  node_ptr f = NodeMgr_find_node(
-      nodes, kind, body,
-      NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, LE, lower, index),
-                        NodeMgr_find_node(nodes, LT, index, upper)));
+  node_ptr f = NodeMgr_find_node(nodes, kind, body,
+                                 NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, LE, lower, index),
+                                                   NodeMgr_find_node(nodes, LT, index, upper)));
 
   if (body == Nil || (node_get_type(body) != TRUE && node_get_type(body) != FALSE)) {
     TeldParamHeldSet vars(resolver_var_names(env, body));
     if (!resolver_names_member(nodes, vars.set, index)) {
-      Teld_warning_or_error_message(env, false,
-                                    "Error: invalid %s formula at line %d where expr '%N' has not index var '%N'.\n",
-                                    TeldNode_get_iterative_node_type_name(formula), node_get_lineno(formula), body,
-                                    index);
+      Teld_warning_or_error_message(
+          env, false, "Error: invalid %s formula at line %d where expr '%N' has not index var '%N'.\n",
+          TeldNode_get_iterative_node_type_name(formula), node_get_lineno(formula), body, index);
     }
   }
 

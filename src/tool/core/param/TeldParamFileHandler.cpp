@@ -80,9 +80,9 @@ int pfh_eval_bound(TeldParamFileHandler_ptr self, SymbTable_ptr st, node_ptr bou
                        ? norm
                        : TeldNode_evaluate_expression(self->env, st, norm, self->assignments);
   if (value == Nil || node_get_type(value) != NUMBER) {
-    Teld_warning_or_error_message(self->env, false, "Error: invalid type for bound %N in parameter assignment at line %d",
-                                  value != Nil && node_get_type(value) != FAILURE ? value : bound,
-                                  bound != Nil ? node_get_lineno(bound) : 0);
+    Teld_warning_or_error_message(
+        self->env, false, "Error: invalid type for bound %N in parameter assignment at line %d",
+        value != Nil && node_get_type(value) != FAILURE ? value : bound, bound != Nil ? node_get_lineno(bound) : 0);
   }
   return node_get_int(value);
 }
@@ -92,7 +92,9 @@ void pfh_expand_name(TeldParamFileHandler_ptr self, SymbTable_ptr st, node_ptr n
   NodeMgr_ptr nodes = pfh_nodes(self);
   if (name == Nil) return;
   switch (node_get_type(name)) {
-    case ATOM: out.push_back(name); return;
+    case ATOM:
+      out.push_back(name);
+      return;
     case DOT: {
       if (car(name) == Nil) {
         out.push_back(cdr(name));
@@ -135,8 +137,9 @@ void pfh_expand_name(TeldParamFileHandler_ptr self, SymbTable_ptr st, node_ptr n
     default:
       // The reader accepts a bit selection (x[1:0]) as a name, which names
       // no parameter: refused like any other bad assignment, not a stop.
-      Teld_warning_or_error_message(self->env, false, "Error: invalid parameter name %N in parameter assignment at line %d",
-                                    name, node_get_lineno(name));
+      Teld_warning_or_error_message(self->env, false,
+                                    "Error: invalid parameter name %N in parameter assignment at line %d", name,
+                                    node_get_lineno(name));
   }
 }
 
@@ -166,8 +169,9 @@ void pfh_read_assignment(TeldParamFileHandler_ptr self, SymbTable_ptr st, node_p
     const int lo = pfh_eval_bound(self, st, car(lower_rel)) + (node_get_type(lower_rel) == LT ? 1 : 0);
     const int hi = pfh_eval_bound(self, st, cdr(upper_rel)) + (node_get_type(upper_rel) == LE ? 1 : 0);
     node_ptr index = pfh_normal(self, cdr(lower_rel));
-    Olist_prepend(normal_clauses.get(), NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, LE, pfh_number(self, lo), index),
-                                                    NodeMgr_find_node(nodes, LT, index, pfh_number(self, hi))));
+    Olist_prepend(normal_clauses.get(),
+                  NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, LE, pfh_number(self, lo), index),
+                                    NodeMgr_find_node(nodes, LT, index, pfh_number(self, hi))));
   }
   PfhHeldList instances(Olist_create(), Olist_destroy);
   TeldUtils_expand_iteration_bounds_expression(self->env, pfh_normal(self, eqdef), normal_clauses.get(),
@@ -208,7 +212,9 @@ struct PfhPiece {
 bool pfh_flatten(node_ptr n, std::vector<PfhPiece>& out) {
   if (n == Nil) return false;
   switch (node_get_type(n)) {
-    case ATOM: out.push_back({false, n}); return true;
+    case ATOM:
+      out.push_back({false, n});
+      return true;
     case DOT:
       if (car(n) != Nil && !pfh_flatten(car(n), out)) return false;
       out.push_back({false, cdr(n)});
@@ -217,7 +223,8 @@ bool pfh_flatten(node_ptr n, std::vector<PfhPiece>& out) {
       if (!pfh_flatten(car(n), out)) return false;
       out.push_back({true, cdr(n)});
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -276,14 +283,16 @@ node_ptr pfh_range(NodeMgr_ptr nodes, int lo, int hi) {
 
 // What remains of a member with ranges once the given name is taken out,
 // splitting level by level from the outermost array access inward.
-std::vector<node_ptr> pfh_remainders(NodeMgr_ptr nodes, std::vector<PfhPiece> member, const std::vector<PfhPiece>& given) {
+std::vector<node_ptr> pfh_remainders(NodeMgr_ptr nodes, std::vector<PfhPiece> member,
+                                     const std::vector<PfhPiece>& given) {
   std::vector<node_ptr> result;
   for (std::size_t k = member.size(); k-- > 0;) {
     if (!member[k].is_index) continue;
     node_ptr m = member[k].value;
     if (!pfh_is_range(m)) {
       bool range_left = false;
-      for (std::size_t j = 0; j < k; ++j) range_left = range_left || (member[j].is_index && pfh_is_range(member[j].value));
+      for (std::size_t j = 0; j < k; ++j)
+        range_left = range_left || (member[j].is_index && pfh_is_range(member[j].value));
       if (!range_left) break;
       continue;
     }
@@ -327,8 +336,12 @@ TeldParamFileHandler_ptr TeldParamFileHandler_create_from_cons(MarvoEnv_ptr env,
 }
 
 TeldParamFileHandler_ptr TeldParamFileHandler_copy(TeldParamFileHandler_ptr self) {
-  return new TeldParamFileHandler_TAG{self->env, self->context, copy_assoc(self->assignments), Set_Copy(self->not_found),
-                                      Set_Copy(self->used), Set_Copy(self->not_required)};
+  return new TeldParamFileHandler_TAG{self->env,
+                                      self->context,
+                                      copy_assoc(self->assignments),
+                                      Set_Copy(self->not_found),
+                                      Set_Copy(self->used),
+                                      Set_Copy(self->not_required)};
 }
 
 void TeldParamFileHandler_destroy(TeldParamFileHandler_ptr self) {
@@ -465,8 +478,9 @@ void TeldParamFileHandler_print_assignments(TeldParamFileHandler_ptr self, std::
         auto* w = static_cast<Walk*>(arg);
         if (!w->first) std::fprintf(w->file, ", ");
         w->first = false;
-        print_node(w->printer, w->file,
-                   NodeMgr_find_node(pfh_nodes(w->self), EQUAL, static_cast<node_ptr>(key), static_cast<node_ptr>(value)));
+        print_node(
+            w->printer, w->file,
+            NodeMgr_find_node(pfh_nodes(w->self), EQUAL, static_cast<node_ptr>(key), static_cast<node_ptr>(value)));
         return ASSOC_CONTINUE;
       },
       &walk);

@@ -65,7 +65,8 @@ struct IndexWalk {
 assoc_retval param_util_refinement_entry(void* key, void* value, void* arg) {
   auto* w = static_cast<IndexWalk*>(arg);
   auto* header = static_cast<node_ptr>(key);
-  if (w->parametric && header != Nil && node_get_type(header) == CONS && cdr(header) != Nil && cdr(cdr(header)) != Nil) {
+  if (w->parametric && header != Nil && node_get_type(header) == CONS && cdr(header) != Nil &&
+      cdr(cdr(header)) != Nil) {
     w->set = param_util_add_bound_indexes(w->nodes, w->set, cdr(cdr(header)));
   }
   auto* refining = static_cast<Set_t>(value);
@@ -124,7 +125,8 @@ node_ptr TeldParamUtil_parse_param_port(TeldComponent_ptr comp, node_ptr param_p
     node_ptr type = TeldComponent_get_port_type(comp, decl);
     node_ptr range = car(type);
     node_ptr last = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(s - 1), Nil);
-    node_ptr new_type = NodeMgr_find_node(nodes, ARRAY_TYPE, NodeMgr_find_node(nodes, TWODOTS, car(range), last), cdr(type));
+    node_ptr new_type =
+        NodeMgr_find_node(nodes, ARRAY_TYPE, NodeMgr_find_node(nodes, TWODOTS, car(range), last), cdr(type));
     const int line = node_get_lineno(decl);
     // The type sits in the declaration's right child, or, for an
     // input/output port, in the right child of its (name, type) pair.
@@ -185,7 +187,8 @@ Set_t TeldParamUtil_get_all_indexes_from_component(TeldComponent_ptr comp) {
   }
   Olist_ptr contracts = TeldComponent_get_param_contracts(comp);
   for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-    IterationBound_ptr bound = ParamTeldContract_get_iteration_bound(static_cast<ParamTeldContract_ptr>(Oiter_element(it)));
+    IterationBound_ptr bound =
+        ParamTeldContract_get_iteration_bound(static_cast<ParamTeldContract_ptr>(Oiter_element(it)));
     if (bound != nullptr) set = Set_AddMember(set, IterationBound_get_index_var(bound));
   }
   IndexWalk walk{nodes, set, true};

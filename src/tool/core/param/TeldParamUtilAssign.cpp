@@ -27,8 +27,11 @@ node_ptr assign_normalize(MarvoEnv_ptr env, node_ptr n) { return teld_param_norm
 class IndexRenamer {
  public:
   IndexRenamer(TeldComponent_ptr comp, Olist_ptr names)
-      : comp_(comp), env_(TeldComponent_get_environment(comp)), nodes_(assign_nodes(env_)),
-        st_(TeldComponent_get_symb_table(comp)), names_(names) {}
+      : comp_(comp),
+        env_(TeldComponent_get_environment(comp)),
+        nodes_(assign_nodes(env_)),
+        st_(TeldComponent_get_symb_table(comp)),
+        names_(names) {}
 
   void run() {
     connections();

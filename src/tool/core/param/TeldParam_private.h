@@ -21,8 +21,13 @@
 inline bool teld_param_is_constant(node_ptr n) {
   if (n == Nil) return false;
   switch (node_get_type(n)) {
-    case BOOLEAN: case FALSE: case TRUE: case NUMBER: return true;
-    default: return false;
+    case BOOLEAN:
+    case FALSE:
+    case TRUE:
+    case NUMBER:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -82,8 +87,8 @@ void teld_param_map_assertions(TeldComponent_ptr comp, F f) {
       node_ptr named = car(item);
       node_ptr mapped = f(cdr(named));
       if (mapped == cdr(named)) continue;
-      node_ptr rebuilt = NodeMgr_find_node(nodes, node_get_type(item),
-                                           NodeMgr_find_node(nodes, node_get_type(named), car(named), mapped), cdr(item));
+      node_ptr rebuilt = NodeMgr_find_node(
+          nodes, node_get_type(item), NodeMgr_find_node(nodes, node_get_type(named), car(named), mapped), cdr(item));
       Oiter_set_element(it, rebuilt);
       TeldComponent_set_assertion(comp, car(named), rebuilt, interface);
     }

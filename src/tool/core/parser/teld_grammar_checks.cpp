@@ -14,13 +14,9 @@
 namespace {
 
 MarvoEnv_ptr env() { return __teld_parser_env__; }
-OptsHandler_ptr options() {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env(), ENV_OPTS_HANDLER));
-}
+OptsHandler_ptr options() { return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env(), ENV_OPTS_HANDLER)); }
 ErrorMgr_ptr errors() { return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env(), ENV_ERROR_MANAGER)); }
-StreamMgr_ptr streams() {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env(), ENV_STREAM_MANAGER));
-}
+StreamMgr_ptr streams() { return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env(), ENV_STREAM_MANAGER)); }
 bool batch() {
   OptsHandler_ptr opts = options();
   return opts != nullptr && opt_batch(opts);
@@ -48,9 +44,25 @@ bool check(node_ptr n, int mask) {
   if (n == Nil) return true;
   const int kind = node_get_type(n);
   switch (kind) {
-    case FAILURE: case ARRAY: case TWODOTS: case FALSE: case TRUE: case SELF: case ATOM: case NUMBER:
-    case DOT: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL:
-    case NUMBER_EXP: case BIT_SELECTION: case COUNT: case MATH_PI: case TELD_COUNT: case TELD_BIG_OR:
+    case FAILURE:
+    case ARRAY:
+    case TWODOTS:
+    case FALSE:
+    case TRUE:
+    case SELF:
+    case ATOM:
+    case NUMBER:
+    case DOT:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+    case BIT_SELECTION:
+    case COUNT:
+    case MATH_PI:
+    case TELD_COUNT:
+    case TELD_BIG_OR:
     case TELD_BIG_AND:
       return true;
 
@@ -60,7 +72,8 @@ bool check(node_ptr n, int mask) {
     case NFUNCTION:
       return check(cdr(n), mask & ~TELD_FLAG_TEMPORAL);
 
-    case CASE: case COLON:
+    case CASE:
+    case COLON:
       return check(car(n), mask) && check(cdr(n), mask);
 
     case IFTHENELSE:
@@ -68,36 +81,76 @@ bool check(node_ptr n, int mask) {
       // conditional is.
       return check(car(car(n)), 63) && check(cdr(car(n)), mask) && check(cdr(n), mask);
 
-    case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND:
+    case IMPLIES:
+    case IFF:
+    case OR:
+    case XOR:
+    case XNOR:
+    case AND:
       if (!(mask & TELD_FLAG_BOOLEAN)) return reject(n, "boolean operator");
       return check(car(n), mask & ~TELD_FLAG_AT) && check(cdr(n), mask & ~TELD_FLAG_AT);
     case NOT:
       if (!(mask & TELD_FLAG_BOOLEAN)) return reject(n, "boolean operator");
       return check(car(n), mask & ~TELD_FLAG_AT);
 
-    case SINCE: case BOUNDED_S: case UNTIL: case BOUNDED_U:
+    case SINCE:
+    case BOUNDED_S:
+    case UNTIL:
+    case BOUNDED_U:
       if (!(mask & TELD_FLAG_TEMPORAL)) return reject(n, "temporal operator");
       return check(car(n), mask & ~TELD_FLAG_AT) && check(cdr(n), mask & ~TELD_FLAG_AT);
-    case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case OP_PREC: case OP_HISTORICAL: case OP_ONCE:
-    case X_TILDE: case Y_TILDE:
+    case OP_NEXT:
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case OP_PREC:
+    case OP_HISTORICAL:
+    case OP_ONCE:
+    case X_TILDE:
+    case Y_TILDE:
       if (!(mask & TELD_FLAG_TEMPORAL)) return reject(n, "temporal operator");
       return check(car(n), mask & ~TELD_FLAG_AT);
 
-    case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: {
+    case EQUAL:
+    case NOTEQUAL:
+    case LT:
+    case GT:
+    case LE:
+    case GE: {
       if (!(mask & (TELD_FLAG_PREDICATE | TELD_FLAG_BOOLEAN))) return reject(n, "predicate operator");
       const int inner = (mask & (TELD_FLAG_NEXT | TELD_FLAG_DER)) | TELD_FLAG_AT;
       return check(car(n), inner) && check(cdr(n), inner);
     }
 
-    case UNION: case SETIN: case MOD: case PLUS: case MINUS: case TIMES: case DIVIDE: case LSHIFT:
-    case RSHIFT: case CONCATENATION: case EXTEND: case WAREAD: case WAWRITE: case UWCONST: case SWCONST:
-    case WRESIZE: case CONST_ARRAY:
+    case UNION:
+    case SETIN:
+    case MOD:
+    case PLUS:
+    case MINUS:
+    case TIMES:
+    case DIVIDE:
+    case LSHIFT:
+    case RSHIFT:
+    case CONCATENATION:
+    case EXTEND:
+    case WAREAD:
+    case WAWRITE:
+    case UWCONST:
+    case SWCONST:
+    case WRESIZE:
+    case CONST_ARRAY:
       return check(car(n), mask & kData) && check(cdr(n), mask & kData);
-    case UMINUS: case CAST_BOOL: case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED: case WSIZEOF:
-    case CAST_TOINT: case TYPEOF:
+    case UMINUS:
+    case CAST_BOOL:
+    case CAST_WORD1:
+    case CAST_SIGNED:
+    case CAST_UNSIGNED:
+    case WSIZEOF:
+    case CAST_TOINT:
+    case TYPEOF:
       return check(car(n), mask & kData);
 
-    case NEXT: case HRELTL_DER: {
+    case NEXT:
+    case HRELTL_DER: {
       const bool next = kind == NEXT;
       if (!(mask & (next ? TELD_FLAG_NEXT : TELD_FLAG_DER))) {
         return reject(n, next ? "'next' operator" : "'der' operator");
@@ -105,18 +158,27 @@ bool check(node_ptr n, int mask) {
       return check(car(n), (mask & (TELD_FLAG_BOOLEAN | kAbove)) | TELD_FLAG_AT | TELD_FLAG_PREDICATE);
     }
 
-    case AT_NEXT: case AT_LAST: case HRELTL_TIME_UNTIL: case HRELTL_TIME_SINCE: {
+    case AT_NEXT:
+    case AT_LAST:
+    case HRELTL_TIME_UNTIL:
+    case HRELTL_TIME_SINCE: {
       const bool at = kind == AT_NEXT || kind == AT_LAST;
       if (!(mask & (TELD_FLAG_NEXT | TELD_FLAG_AT))) {
         return reject(n, at ? "at operator" : "event-clock operator");
       }
-      const int inner =
-          (mask & (TELD_FLAG_NEXT | TELD_FLAG_AT | kAbove)) | TELD_FLAG_PREDICATE | TELD_FLAG_BOOLEAN;
+      const int inner = (mask & (TELD_FLAG_NEXT | TELD_FLAG_AT | kAbove)) | TELD_FLAG_PREDICATE | TELD_FLAG_BOOLEAN;
       return check(car(n), inner) && (!at || check(cdr(n), inner));
     }
 
-    case MATH_SIN: case MATH_COS: case MATH_TAN: case MATH_LN: case MATH_EXP: case MATH_ASIN:
-    case MATH_ACOS: case MATH_ATAN: case MATH_SQRT:
+    case MATH_SIN:
+    case MATH_COS:
+    case MATH_TAN:
+    case MATH_LN:
+    case MATH_EXP:
+    case MATH_ASIN:
+    case MATH_ACOS:
+    case MATH_ATAN:
+    case MATH_SQRT:
       return check(car(n), mask & ~TELD_FLAG_TEMPORAL);
     case MATH_POW:
       return check(car(n), mask & ~TELD_FLAG_TEMPORAL) && check(cdr(n), mask & ~TELD_FLAG_TEMPORAL);

@@ -221,8 +221,7 @@ ReceptProblem_ptr Recept_problem_create(MarvoEnv_ptr env, int engine, SexpFsm_pt
   BddEnc_ptr enc = rc_bdd_enc(env);
   self->bdd_fsm = FsmBuilder_create_bdd_fsm(rc_builder(env), enc, fsm, get_partition_method(rc_opts(env)));
   Set_t unc = rc_uncontrollable_set(self);
-  self->uncontrollable_cube =
-      BddEnc_get_vars_cube(enc, unc, BDD_ENC_CURRENT_STATE | BDD_ENC_INPUT | BDD_ENC_FROZEN);
+  self->uncontrollable_cube = BddEnc_get_vars_cube(enc, unc, BDD_ENC_CURRENT_STATE | BDD_ENC_INPUT | BDD_ENC_FROZEN);
   Set_ReleaseSet(unc);
   return self;
 }
@@ -265,9 +264,8 @@ SexpFsm_ptr Recept_build_total_fsm(MarvoEnv_ptr env, ReceptProblem_ptr self) {
   node_ptr u = rc_blocking_trans(env, self, unc);
   node_ptr next_invar = rc_find(env, NEXT, invar, Nil);
   if (ExprMgr_is_true(em, invar)) next_invar = invar;
-  node_ptr moving = ExprMgr_and(
-      em, ExprMgr_and(em, ExprMgr_and(em, ExprMgr_and(em, trans, invar), next_invar), input),
-      ExprMgr_and(em, not_s, not_next_s));
+  node_ptr moving = ExprMgr_and(em, ExprMgr_and(em, ExprMgr_and(em, ExprMgr_and(em, trans, invar), next_invar), input),
+                                ExprMgr_and(em, not_s, not_next_s));
   node_ptr total_trans = ExprMgr_or(em, ExprMgr_or(em, moving, ExprMgr_and(em, s, next_s)),
                                     ExprMgr_and(em, u, ExprMgr_and(em, not_s, next_s)));
 
@@ -303,8 +301,8 @@ Prop_ptr Recept_build_receptiveness_test(MarvoEnv_ptr env, ReceptProblem_ptr sel
   Prop_ptr prop = Prop_create_partial(env, rc_test_formula(env, self, assumption), Prop_Ltl);
   Prop_set_scalar_sexp_fsm(prop, total);
   if (self->engine == RECEPT_ENGINE_BDD) {
-    BddFsm_ptr bdd = FsmBuilder_create_bdd_fsm(rc_builder(env), rc_bdd_enc(env), total,
-                                               get_partition_method(rc_opts(env)));
+    BddFsm_ptr bdd =
+        FsmBuilder_create_bdd_fsm(rc_builder(env), rc_bdd_enc(env), total, get_partition_method(rc_opts(env)));
     Prop_set_bdd_fsm(prop, bdd);
     BddFsm_destroy(bdd);
   }

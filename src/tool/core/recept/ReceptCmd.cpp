@@ -152,7 +152,8 @@ int Recept_cmd_edit_uncontrollables(MarvoEnv_ptr env, int argc, const char** arg
       NodeList_append(list, name);
       StreamMgr_print_output(streams, "%s added.\n", add);
     } else if (NodeList_belongs_to(list, name)) {
-      NodeList_remove_elem_at(list, NodeList_search(list, [](void* e, void* a) { return e == a; }, name));
+      NodeList_remove_elem_at(list, NodeList_search(
+                                        list, [](void* e, void* a) { return e == a; }, name));
       StreamMgr_print_output(streams, "%s removed.\n", remove);
     } else {
       StreamMgr_print_output(streams, "%s was not in the list.\n", remove);
@@ -162,7 +163,8 @@ int Recept_cmd_edit_uncontrollables(MarvoEnv_ptr env, int argc, const char** arg
   if (list_them) {
     StreamMgr_print_output(streams, "%d uncontrollables defined:\n", NodeList_get_length(list));
     for (ListIter it = NodeList_get_first_iter(list); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-      StreamMgr_nprint_output(streams, rcmd_printer(env), "%N\n", static_cast<node_ptr>(NodeList_get_elem_at(list, it)));
+      StreamMgr_nprint_output(streams, rcmd_printer(env), "%N\n",
+                              static_cast<node_ptr>(NodeList_get_elem_at(list, it)));
     }
   }
   return 0;
@@ -233,8 +235,8 @@ int Recept_cmd_check_receptiveness(MarvoEnv_ptr env, int argc, const char** argv
 
   int result = 1;
   const bool done = rcmd_protect(env, [&] {
-    ReceptProblem_ptr problem = Recept_problem_create(
-        env, engine, static_cast<SexpFsm_ptr>(MarvoEnv_get_value(env, ENV_SEXP_FSM)), Nil, list);
+    ReceptProblem_ptr problem =
+        Recept_problem_create(env, engine, static_cast<SexpFsm_ptr>(MarvoEnv_get_value(env, ENV_SEXP_FSM)), Nil, list);
     struct ProblemHeld {
       MarvoEnv_ptr env;
       ReceptProblem_ptr problem;

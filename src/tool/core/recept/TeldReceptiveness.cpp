@@ -127,8 +127,8 @@ void tr_print_witness(MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr sink, T
 
 void TeldReceptiveness_check_contract(TeldComponent_ptr comp, TeldContract_ptr only) {
   MarvoEnv_ptr env = TeldComponent_get_environment(comp);
-  TeldComponent_check_implementation_compatibility(comp,
-                                                   static_cast<HrcNode_ptr>(MarvoEnv_get_value(env, ENV_HRC_HIERARCHY)));
+  TeldComponent_check_implementation_compatibility(
+      comp, static_cast<HrcNode_ptr>(MarvoEnv_get_value(env, ENV_HRC_HIERARCHY)));
   auto* st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
   NodeList_ptr unc = tr_uncontrollables(comp, st);
   struct ListHeld {
@@ -146,7 +146,8 @@ void TeldReceptiveness_check_contract(TeldComponent_ptr comp, TeldContract_ptr o
     TeldCompSymbIter_destroy(it);
   }
   if (!Set_IsEmpty(missing)) {
-    StreamMgr_print_error(tr_streams(env), "Error: some input symbols of qct component are missing from the duz model:\n");
+    StreamMgr_print_error(tr_streams(env),
+                          "Error: some input symbols of qct component are missing from the duz model:\n");
     Set_PrintSet(tr_printer(env), StreamMgr_get_error_stream(tr_streams(env)), missing, nullptr, nullptr);
     StreamMgr_print_error(tr_streams(env), "\n");
     Set_ReleaseSet(missing);

@@ -90,11 +90,16 @@ void crr_insert(CheckRefinementResult_ptr self, node_ptr comp, node_ptr contract
 // A summary's rank of a verdict; 0 for a verdict that leaves it.
 int crr_summary_of(CrrVerdict verdict) {
   switch (verdict) {
-    case CRR_VERDICT_OK: return CRR_SUMMARY_OK;
-    case CRR_VERDICT_BOUND_OK: return CRR_SUMMARY_BOUND_OK;
-    case CRR_VERDICT_UNKNOWN: return CRR_SUMMARY_UNKNOWN;
-    case CRR_VERDICT_NOT_OK: return CRR_SUMMARY_FAILED;
-    default: return 0;
+    case CRR_VERDICT_OK:
+      return CRR_SUMMARY_OK;
+    case CRR_VERDICT_BOUND_OK:
+      return CRR_SUMMARY_BOUND_OK;
+    case CRR_VERDICT_UNKNOWN:
+      return CRR_SUMMARY_UNKNOWN;
+    case CRR_VERDICT_NOT_OK:
+      return CRR_SUMMARY_FAILED;
+    default:
+      return 0;
   }
 }
 
@@ -118,8 +123,8 @@ void CheckRefinementResult_add_value(CheckRefinementResult_ptr self, CrrVerdict 
   // An implementation verdict is keyed by the contract itself, so the
   // look-up uses the key it is stored under and a second verdict of the
   // same obligation is recognised.
-  node_ptr name = (proof_type == CRR_PROOF_ENVIRONMENT && subcontract != nullptr) ? TeldContract_get_id(subcontract)
-                                                                                 : contract_id;
+  node_ptr name =
+      (proof_type == CRR_PROOF_ENVIRONMENT && subcontract != nullptr) ? TeldContract_get_id(subcontract) : contract_id;
   if (crr_find(self, comp_name, contract_id, name) != nullptr) return;
   CrrSingleResult_ptr result = CrrSingleResult_create();
   result->contract_name = name;

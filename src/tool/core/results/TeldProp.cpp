@@ -88,36 +88,54 @@ void teld_prop_init(TeldProp_ptr self, MarvoEnv_ptr env, uint32_t index, TeldCom
 
 const char* tp_category_text(TeldPropCategory c) {
   switch (c) {
-    case TELD_PROP_CONSISTENCY: return "CONSISTENCY PROP ";
-    case TELD_PROP_POSSIBILITY: return "POSSIBILITY PROP ";
-    case TELD_PROP_ENTAILMENT: return "ENTAILMENT PROP  ";
-    case TELD_PROP_ASSUMPTION: return "ASSUMPTION PROP  ";
-    case TELD_PROP_GUARANTEE: return "GUARANTEE PROP   ";
-    case TELD_PROP_PROOF_OBLIG: return "PROOF OBLIG PROP ";
-    case TELD_PROP_TRACE: return "TRACE PROP       ";
-    case TELD_PROP_ASSERTION: return "ASSERTION        ";
+    case TELD_PROP_CONSISTENCY:
+      return "CONSISTENCY PROP ";
+    case TELD_PROP_POSSIBILITY:
+      return "POSSIBILITY PROP ";
+    case TELD_PROP_ENTAILMENT:
+      return "ENTAILMENT PROP  ";
+    case TELD_PROP_ASSUMPTION:
+      return "ASSUMPTION PROP  ";
+    case TELD_PROP_GUARANTEE:
+      return "GUARANTEE PROP   ";
+    case TELD_PROP_PROOF_OBLIG:
+      return "PROOF OBLIG PROP ";
+    case TELD_PROP_TRACE:
+      return "TRACE PROP       ";
+    case TELD_PROP_ASSERTION:
+      return "ASSERTION        ";
   }
   error_unreachable_code();
 }
 
 const char* tp_status_text(TeldPropStatus s) {
   switch (s) {
-    case TELD_PROP_STATUS_OK: return "OK       ";
-    case TELD_PROP_STATUS_NOT_OK: return "NOT OK   ";
-    case TELD_PROP_STATUS_BOUND_OK: return "BOUND OK ";
-    case TELD_PROP_STATUS_UNKNOWN: return "UNKNOWN  ";
-    case TELD_PROP_STATUS_INCONSISTENT: return "INCONSISTENT ";
-    case TELD_PROP_STATUS_POSTPONED: return "POSTPONED ";
-    case TELD_PROP_STATUS_NA: return "N/A      ";
+    case TELD_PROP_STATUS_OK:
+      return "OK       ";
+    case TELD_PROP_STATUS_NOT_OK:
+      return "NOT OK   ";
+    case TELD_PROP_STATUS_BOUND_OK:
+      return "BOUND OK ";
+    case TELD_PROP_STATUS_UNKNOWN:
+      return "UNKNOWN  ";
+    case TELD_PROP_STATUS_INCONSISTENT:
+      return "INCONSISTENT ";
+    case TELD_PROP_STATUS_POSTPONED:
+      return "POSTPONED ";
+    case TELD_PROP_STATUS_NA:
+      return "N/A      ";
   }
   error_unreachable_code();
 }
 
 const char* tp_context_text(TeldPropContextType t) {
   switch (t) {
-    case TELD_PROP_CTX_UNDEF: return "N/A         ";
-    case TELD_PROP_CTX_COMP: return "COMP_CTX    ";
-    case TELD_PROP_CTX_ARCH: return "ARCH_CTX    ";
+    case TELD_PROP_CTX_UNDEF:
+      return "N/A         ";
+    case TELD_PROP_CTX_COMP:
+      return "COMP_CTX    ";
+    case TELD_PROP_CTX_ARCH:
+      return "ARCH_CTX    ";
   }
   error_unreachable_code();
 }
@@ -166,8 +184,7 @@ void print_teld_prop(TeldProp_ptr self, OStream_ptr stream, bool with_formula) {
   }
   OStream_printf(stream, "  [%-15s", tp_category_text(self->category));
   OStream_printf(stream, "%s", tp_context_text(self->context));
-  tp_print_name_col(env, stream, "  %-15s",
-                    self->component != nullptr ? TeldComponent_get_name(self->component) : Nil);
+  tp_print_name_col(env, stream, "  %-15s", self->component != nullptr ? TeldComponent_get_name(self->component) : Nil);
   OStream_printf(stream, "  %-15s", tp_status_text(self->status));
   if (Prop_get_trace(prop) != 0) {
     OStream_printf(stream, "%-7d", Prop_get_trace(prop));
@@ -187,8 +204,8 @@ template <typename Fn>
 void tpdba_for_each(TeldPropDbAccessor_ptr self, Fn&& fn) {
   ProblemDb_ptr db = ProblemDbAccessor_get_db(tp_base(self));
   ProblemDbIter iter;
-  for (ProblemDb_iter_begin(db, ProblemDbAccessor_get_tags_mask(tp_base(self)), &iter); !ProblemDb_iter_is_end(db, &iter);
-       ProblemDb_iter_next(db, &iter)) {
+  for (ProblemDb_iter_begin(db, ProblemDbAccessor_get_tags_mask(tp_base(self)), &iter);
+       !ProblemDb_iter_is_end(db, &iter); ProblemDb_iter_next(db, &iter)) {
     if (!fn(TELD_PROP(ProblemDb_iter_get_problem(db, &iter)))) return;
   }
 }
@@ -352,7 +369,8 @@ int TeldPropDbAccessor_show_property(TeldPropDbAccessor_ptr self, bool count_onl
                                      bool proof_obligs, bool only_ok, bool only_not_ok, int index) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(self);
   if (count_only) {
-    StreamMgr_print_output(tp_streams(env), "Current number of stored properties: %d\n", TeldPropDbAccessor_count(self));
+    StreamMgr_print_output(tp_streams(env), "Current number of stored properties: %d\n",
+                           TeldPropDbAccessor_count(self));
     return 0;
   }
   OStream_ptr stream = OStream_create(out);

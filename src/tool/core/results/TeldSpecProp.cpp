@@ -32,7 +32,8 @@ NodeMgr_ptr sp_nodes(TeldSpec_ptr spec) { return node_env_node_mgr(sp_env(spec))
 
 node_ptr sp_atom(TeldSpec_ptr spec, const char* text) {
   auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(sp_env(spec), ENV_STRING_MGR));
-  return NodeMgr_find_node(sp_nodes(spec), ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
+  return NodeMgr_find_node(sp_nodes(spec), ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)),
+                           Nil);
 }
 
 node_ptr sp_dot(TeldSpec_ptr spec, node_ptr context, node_ptr name) {
@@ -121,8 +122,8 @@ int TeldSpec_add_validation_property(TeldSpec_ptr spec, TeldValidationProp_ptr v
 int TeldSpec_add_trace_property(TeldSpec_ptr spec, const char* text, TeldComponent_ptr comp) {
   TeldComponent_ptr owner = comp != nullptr ? comp : TeldSpec_get_system_component(spec);
   if (owner == nullptr || text == nullptr) return -1;
-  node_ptr f = Compile_compile_spec_from_string(sp_env(spec), TeldComponent_get_symb_table(owner), text,
-                                                COMPILE_PROP_LTL);
+  node_ptr f =
+      Compile_compile_spec_from_string(sp_env(spec), TeldComponent_get_symb_table(owner), text, COMPILE_PROP_LTL);
   if (f == Nil) return -1;
   if (node_get_type(f) == CONTEXT) f = cdr(f);
   return sp_add(spec, comp, f, Nil, TELD_PROP_TRACE, nullptr);
@@ -159,8 +160,8 @@ void TeldSpec_add_properties(TeldSpec_ptr spec) {
     for (auto i = Olist_first(TeldComponent_get_contract_list(comp)); !Oiter_is_end(i); i = Oiter_next(i)) {
       TeldSpec_add_contract_property(spec, static_cast<TeldContract_ptr>(Oiter_element(i)), comp);
     }
-    for (Olist_ptr list : {TeldComponent_get_interface_assertion_list(comp),
-                           TeldComponent_get_refinement_assertion_list(comp)}) {
+    for (Olist_ptr list :
+         {TeldComponent_get_interface_assertion_list(comp), TeldComponent_get_refinement_assertion_list(comp)}) {
       for (auto i = Olist_first(list); !Oiter_is_end(i); i = Oiter_next(i)) {
         TeldSpec_add_ltlspec_property(spec, static_cast<node_ptr>(Oiter_element(i)), comp);
       }
@@ -183,8 +184,8 @@ void TeldSpec_add_properties(TeldSpec_ptr spec) {
 }
 
 void TeldSpec_add_rel_trace_comp(TeldSpec_ptr spec, int trace, TeldComponent_ptr comp, TeldTraceCheck category) {
-  node_ptr record =
-      NodeMgr_find_node(sp_nodes(spec), CONS, reinterpret_cast<node_ptr>(comp), NODE_FROM_INT(static_cast<int>(category)));
+  node_ptr record = NodeMgr_find_node(sp_nodes(spec), CONS, reinterpret_cast<node_ptr>(comp),
+                                      NODE_FROM_INT(static_cast<int>(category)));
   insert_assoc(TeldSpec_get_trace_map(spec), sp_trace_key(spec, trace), record);
 }
 
@@ -200,11 +201,16 @@ int TeldSpec_get_categ_check_from_trace(TeldSpec_ptr spec, int trace) {
 
 const char* TeldSpec_get_categ_from_trace_as_string(TeldSpec_ptr spec, int trace) {
   switch (TeldSpec_get_categ_check_from_trace(spec, trace)) {
-    case TELD_TRACE_CHECK_VALIDATION: return "Validation check";
-    case TELD_TRACE_CHECK_REFINEMENT: return "Refinement check";
-    case TELD_TRACE_CHECK_IMPLEMENTATION: return "Implementation check";
-    case TELD_TRACE_CHECK_CONSISTENCY: return "Consistency check";
-    default: return "Unknown check";  // traces of other commands, ported traces
+    case TELD_TRACE_CHECK_VALIDATION:
+      return "Validation check";
+    case TELD_TRACE_CHECK_REFINEMENT:
+      return "Refinement check";
+    case TELD_TRACE_CHECK_IMPLEMENTATION:
+      return "Implementation check";
+    case TELD_TRACE_CHECK_CONSISTENCY:
+      return "Consistency check";
+    default:
+      return "Unknown check";  // traces of other commands, ported traces
   }
 }
 
@@ -232,7 +238,8 @@ Olist_ptr TeldSpec_get_comps_validation_prop(TeldSpec_ptr spec, const char* name
 
 TeldValidationProp_ptr TeldSpec_get_first_validation_prop(TeldSpec_ptr spec, const char* name) {
   for (auto i = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(i); i = Oiter_next(i)) {
-    TeldValidationProp_ptr vp = TeldComponent_get_validation_prop(static_cast<TeldComponent_ptr>(Oiter_element(i)), name);
+    TeldValidationProp_ptr vp =
+        TeldComponent_get_validation_prop(static_cast<TeldComponent_ptr>(Oiter_element(i)), name);
     if (vp != nullptr) return vp;
   }
   return nullptr;

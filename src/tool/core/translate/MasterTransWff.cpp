@@ -67,9 +67,9 @@ namespace {
 void trans_wff_virtual(TransWffBase_ptr self) {
   std::printf("Virtual method non implemented");
   std::fflush(stdout);
-  ErrorMgr_internal_error(static_cast<ErrorMgr_ptr>(
-                              MarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(self)), ENV_ERROR_MANAGER)),
-                          "Virtual method non implemented");
+  ErrorMgr_internal_error(
+      static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(self)), ENV_ERROR_MANAGER)),
+      "Virtual method non implemented");
 }
 
 void trans_wff_base_finalize(Object_ptr object, void*) {
@@ -233,9 +233,9 @@ node_ptr mtw_translate_node(MasterTransWff_ptr self, node_ptr n) {
     return n;
   }
 
-  node_ptr key = MasterNormalizer_normalize_node(
-      static_cast<MasterNormalizer_ptr>(MarvoEnv_get_value(env, ENV_NORMALIZER)),
-      Compile_FlattenSexpExpandDefine(self->st, n, Nil));
+  node_ptr key =
+      MasterNormalizer_normalize_node(static_cast<MasterNormalizer_ptr>(MarvoEnv_get_value(env, ENV_NORMALIZER)),
+                                      Compile_FlattenSexpExpandDefine(self->st, n, Nil));
   if (key == Nil) key = n;
   if (key != n && node_get_type(key) != COLON) {
     mtw_log(self, "master_trans_wff_translate", "Considering flattened %N\n", key);
@@ -252,7 +252,8 @@ node_ptr mtw_translate_node(MasterTransWff_ptr self, node_ptr n) {
   } else {
     node_ptr left = mtw_translate_node(self, car(n));
     node_ptr right = mtw_translate_node(self, cdr(n));
-    result = (left != car(n) || right != cdr(n)) ? NodeMgr_find_node(mtw_nodes(self), node_get_type(n), left, right) : n;
+    result =
+        (left != car(n) || right != cdr(n)) ? NodeMgr_find_node(mtw_nodes(self), node_get_type(n), left, right) : n;
     // Only the first walker that handles the kind is asked.
     for (NodeWalker_ptr w : master_node_walker_walkers(MASTER_NODE_WALKER(self))) {
       if (!NodeWalker_can_handle(w, result)) continue;
@@ -279,8 +280,7 @@ node_ptr mtw_translate_node(MasterTransWff_ptr self, node_ptr n) {
             HrcNode_add_trans_expr(self->hrc, c);
             mtw_log(self, "master_trans_wff_add_global_constraint", "added trans %N\n", c);
           } else {
-            self->global_constraints =
-                Set_AddMember(self->global_constraints, Wff_make_globally(mtw_nodes(self), c));
+            self->global_constraints = Set_AddMember(self->global_constraints, Wff_make_globally(mtw_nodes(self), c));
           }
         }
         TransWffMap_destroy(map);

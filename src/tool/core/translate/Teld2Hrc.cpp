@@ -264,7 +264,8 @@ HrcNode_ptr teld2hrc_component2hrc(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
   }
   if (self->process_norm_guarantee) {
     for (Oiter c = Olist_first(contracts); !Oiter_is_end(c); c = Oiter_next(c)) {
-      t2h_add_named(env, m.node, TeldContract_get_named_norm_guarantee(static_cast<TeldContract_ptr>(Oiter_element(c))));
+      t2h_add_named(env, m.node,
+                    TeldContract_get_named_norm_guarantee(static_cast<TeldContract_ptr>(Oiter_element(c))));
     }
   }
   return std::exchange(m.node, nullptr);
@@ -303,10 +304,18 @@ node_ptr t2h_resolve(TeldComponent_ptr comp, node_ptr name) {
 
 void t2h_declare(HrcNode_ptr node, int kind, node_ptr decl) {
   switch (kind) {
-    case VAR: HrcNode_add_state_variable(node, decl); break;
-    case IVAR: HrcNode_add_input_variable(node, decl); break;
-    case FROZENVAR: HrcNode_add_frozen_variable(node, decl); break;
-    default: HrcNode_add_frozen_function(node, decl); break;
+    case VAR:
+      HrcNode_add_state_variable(node, decl);
+      break;
+    case IVAR:
+      HrcNode_add_input_variable(node, decl);
+      break;
+    case FROZENVAR:
+      HrcNode_add_frozen_variable(node, decl);
+      break;
+    default:
+      HrcNode_add_frozen_function(node, decl);
+      break;
   }
 }
 
@@ -637,9 +646,9 @@ void t2h_process_behaviour(Teld2Hrc_ptr self, TeldComponent_ptr comp, HrcNode_pt
   for (; !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) {
     node_ptr sym = TeldCompSymbIter_element(it);
     if (!TeldComponent_is_symbol_define(comp, sym)) continue;
-    HrcNode_add_define(module, NodeMgr_cons(nodes, t2h_clean(env, sym),
-                                            TeldNode_remove_nil_context_from_expr(
-                                                env, TeldComponent_get_define_body(comp, sym))));
+    HrcNode_add_define(
+        module, NodeMgr_cons(nodes, t2h_clean(env, sym),
+                             TeldNode_remove_nil_context_from_expr(env, TeldComponent_get_define_body(comp, sym))));
   }
   HrcNode_ptr behaviour = TeldComponent_get_behaviour(comp);
   if (behaviour != nullptr) t2h_process_behaviour_int(self, comp, module, behaviour);
@@ -671,9 +680,8 @@ void teld2hrc_formula2duz(Teld2Hrc_ptr self, TeldComponent_ptr comp, HrcNode_ptr
   t2h_append_section(env, FlatHierarchy_get_init(held.fh), HrcNode_add_init_expr, module);
   t2h_append_section(env, FlatHierarchy_get_invar(held.fh), HrcNode_add_invar_expr, module);
   for (node_ptr l = FlatHierarchy_get_compassion(held.fh); l != Nil; l = cdr(l)) {
-    HrcNode_add_compassion_expr(module,
-                                NodeMgr_cons(nodes, TeldNode_remove_nil_context_from_expr(env, car(car(l))),
-                                             TeldNode_remove_nil_context_from_expr(env, cdr(car(l)))));
+    HrcNode_add_compassion_expr(module, NodeMgr_cons(nodes, TeldNode_remove_nil_context_from_expr(env, car(car(l))),
+                                                     TeldNode_remove_nil_context_from_expr(env, cdr(car(l)))));
   }
   t2h_append_section(env, FlatHierarchy_get_justice(held.fh), HrcNode_add_justice_expr, module);
   TeldSymbTable_add_symbols_to_hrc(copy, TELD2HRC_FORMULA2DUZ_LAYER, module);
@@ -776,8 +784,7 @@ void t2h_declare_without_instance(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_
       SymbLayer_declare_define(layer, local, t2h_strip_empty_context(SymbTable_get_define_context(st, sym)),
                                SymbTable_get_define_body(st, sym));
     } else if (SymbTable_is_symbol_array_define(st, sym)) {
-      SymbLayer_declare_array_define(layer, local,
-                                     t2h_strip_empty_context(SymbTable_get_array_define_context(st, sym)),
+      SymbLayer_declare_array_define(layer, local, t2h_strip_empty_context(SymbTable_get_array_define_context(st, sym)),
                                      SymbTable_get_array_define_body(st, sym));
     } else if (SymbTable_is_symbol_function(st, sym)) {
       SymbLayer_declare_function(layer, local, SymbTable_get_function_context(st, sym),
@@ -816,8 +823,7 @@ bool t2h_take_variable(MarvoEnv_ptr env, HrcNode_ptr module, node_ptr name) {
 // they become the module's formal parameters.
 void t2h_convert_inputs_into_formal_params(Teld2Hrc_ptr self, TeldComponent_ptr comp, HrcNode_ptr module) {
   MarvoEnv_ptr env = t2h_env(self);
-  TeldCompSymbIter_ptr it =
-      TeldCompSymbIter_create(comp, TELD_ITER_INTERFACE, TELD_ITER_INPUTS | TELD_ITER_PARAMETERS);
+  TeldCompSymbIter_ptr it = TeldCompSymbIter_create(comp, TELD_ITER_INTERFACE, TELD_ITER_INPUTS | TELD_ITER_PARAMETERS);
   struct IterHeld {
     TeldCompSymbIter_ptr it;
     ~IterHeld() { TeldCompSymbIter_destroy(it); }
@@ -861,8 +867,8 @@ class ImplementationReadScope {
     OptsHandler_ptr opts = t2h_global_opts(env);
     if (const char* held = get_input_file(opts)) held_input_ = held;
     set_input_file(opts, file);
-    flattener_was_up_ = MarvoEnv_has_flag(env, ENV_FLATTENER_INITIALIZED) &&
-                        MarvoEnv_get_flag(env, ENV_FLATTENER_INITIALIZED);
+    flattener_was_up_ =
+        MarvoEnv_has_flag(env, ENV_FLATTENER_INITIALIZED) && MarvoEnv_get_flag(env, ENV_FLATTENER_INITIALIZED);
   }
   ~ImplementationReadScope() {
     if (fh != nullptr) FlatHierarchy_destroy(fh);
@@ -944,8 +950,7 @@ HrcNode_ptr t2h_leaf_module(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
 void t2h_note(MarvoEnv_ptr env, const char* fmt, node_ptr a, node_ptr b = Nil) {
   if (!opt_verbose_level_ge(t2h_opts(env), 1)) return;
   auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-  StreamMgr_nprint_error(streams, static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), fmt, a,
-                         b);
+  StreamMgr_nprint_error(streams, static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), fmt, a, b);
 }
 
 HrcNode_ptr t2h_teld2hrcnode_rec(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
@@ -1032,9 +1037,9 @@ HrcNode_ptr teld2hrc_embed_into_enviroment(Teld2Hrc_ptr self, HrcNode_ptr module
     node_ptr sym = TeldCompSymbIter_element(it);
     node_ptr name = t2h_clean(env, sym);
     if (TeldComponent_is_symbol_define(comp, sym)) {
-      HrcNode_add_define(top, NodeMgr_cons(nodes, name,
-                                           TeldNode_remove_nil_context_from_expr(
-                                               env, TeldComponent_get_define_body(comp, sym))));
+      HrcNode_add_define(
+          top, NodeMgr_cons(nodes, name,
+                            TeldNode_remove_nil_context_from_expr(env, TeldComponent_get_define_body(comp, sym))));
       continue;
     }
     if (TeldComponent_is_symbol_array_var_element(comp, sym) || TeldComponent_is_async_symbol(comp, sym)) continue;

@@ -89,8 +89,7 @@ void anon_operations(const AnonContext& cx, TeldComponent_ptr comp) {
     TeldOperation_set_name(operation, anon_expr(cx, TeldOperation_get_name(operation)));
     TeldOperation_set_return_type(operation, anon_expr(cx, TeldOperation_get_return_type(operation)));
     Olist_append(list, operation);
-    insert_assoc(table, MasterNormalizer_normalize_node(cx.normalizer, TeldOperation_get_name(operation)),
-                 operation);
+    insert_assoc(table, MasterNormalizer_normalize_node(cx.normalizer, TeldOperation_get_name(operation)), operation);
   }
   Olist_destroy(comp->operations);
   comp->operations = list;

@@ -65,9 +65,9 @@ void as_declare_vars(TeldComponent_ptr type, bool truncated) {
   // A specification compiled again keeps the variables it already has.
   if (TeldComponent_is_symbol_declared(type, stutter)) return;
   auto port = [&](node_ptr name, node_ptr node_type) {
-    TeldComponent_declare_interface_var(
-        type, NodeMgr_find_node(nodes, TELD_IO_PORT, NODE_FROM_INT(TELD_DIRECTION_INPUT),
-                                NodeMgr_find_node(nodes, TELD_PORT, name, node_type)));
+    TeldComponent_declare_interface_var(type,
+                                        NodeMgr_find_node(nodes, TELD_IO_PORT, NODE_FROM_INT(TELD_DIRECTION_INPUT),
+                                                          NodeMgr_find_node(nodes, TELD_PORT, name, node_type)));
   };
   port(stutter, Hreltl_find_event_type(nodes));
   if (truncated) {
@@ -113,11 +113,14 @@ bool as_need(TeldComponent_ptr comp, node_ptr e, int depth = 0) {
     case OP_PREC:
     case OP_HISTORICAL:
     case OP_ONCE:
-    case AT_LAST: return false;
+    case AT_LAST:
+      return false;
     case OP_NEXT:
     case NEXT:
-    case AT_NEXT: return true;
-    default: return as_need(comp, car(e), depth) || as_need(comp, cdr(e), depth);
+    case AT_NEXT:
+      return true;
+    default:
+      return as_need(comp, car(e), depth) || as_need(comp, cdr(e), depth);
   }
 }
 
@@ -212,8 +215,8 @@ class AsRewriter {
   // N(s, psi): the first step from now in which s is false satisfies psi.
   node_ptr next_move(node_ptr s, node_ptr psi) {
     if (weak_next_) {
-      return Wff_make_not(nodes_, Wff_make_until(nodes_, s, Wff_make_and(nodes_, Wff_make_not(nodes_, s),
-                                                                            Wff_make_not(nodes_, psi))));
+      return Wff_make_not(
+          nodes_, Wff_make_until(nodes_, s, Wff_make_and(nodes_, Wff_make_not(nodes_, s), Wff_make_not(nodes_, psi))));
     }
     return Wff_make_until(nodes_, s, Wff_make_and(nodes_, Wff_make_not(nodes_, s), psi));
   }
@@ -249,7 +252,8 @@ class AsRewriter {
     node_ptr b = cdr(f);
     switch (kind) {
       case HRELTL_DER:
-      case BRELAN_DERIVATIVE: return f;
+      case BRELAN_DERIVATIVE:
+        return f;
       case CONS:
       case IFF:
       case OR:
@@ -276,7 +280,8 @@ class AsRewriter {
       case NOT:
         return find(kind, rewrite(a), b);
       case IFTHENELSE:
-      case CASE: return ite(f);
+      case CASE:
+        return ite(f);
       case SINCE: {
         if (need(a) || need(b)) {
           if (truncated_) {
@@ -288,9 +293,11 @@ class AsRewriter {
         }
         return Wff_make_since(nodes_, rewrite(a), rewrite(b));
       }
-      case TRIGGERED: return rewrite(mk_not(Wff_make_since(nodes_, mk_not(a), mk_not(b))));
+      case TRIGGERED:
+        return rewrite(mk_not(Wff_make_since(nodes_, mk_not(a), mk_not(b))));
       case BOUNDED_S:
-      case BOUNDED_U: return find(kind, find(node_get_type(a), rewrite(car(a)), rewrite(cdr(a))), b);
+      case BOUNDED_U:
+        return find(kind, find(node_get_type(a), rewrite(car(a)), rewrite(cdr(a))), b);
       case UNTIL: {
         if (need(a) || need(b)) {
           if (truncated_) {
@@ -343,11 +350,13 @@ class AsRewriter {
         node_ptr s = st(f);
         return Y(Wff_make_since(nodes_, s, mk_and(mk_not(s), rewrite(a))));
       }
-      case OP_NOTPRECNOT: return mk_not(rewrite(Y(mk_not(a))));
+      case OP_NOTPRECNOT:
+        return mk_not(rewrite(Y(mk_not(a))));
       case OP_HISTORICAL: {
         if (b != Nil) return find(kind, rewrite(a), b);
         if (need(a)) {
-          return Wff_make_historically(nodes_, truncated_ ? mk_or(mk_not(sv(f)), rewrite(a)) : mk_or(st(f), rewrite(a)));
+          return Wff_make_historically(nodes_,
+                                       truncated_ ? mk_or(mk_not(sv(f)), rewrite(a)) : mk_or(st(f), rewrite(a)));
         }
         return Wff_make_historically(nodes_, rewrite(a));
       }
@@ -366,8 +375,10 @@ class AsRewriter {
         if (need(a) || need(b)) return find(AT_NEXT, rewrite(a), mk_and(mk_not(st(f)), rewrite(b)));
         return find(AT_NEXT, rewrite(a), rewrite(b));
       }
-      case AT_LAST: return find(AT_LAST, rewrite(a), mk_and(mk_not(st(f)), rewrite(b)));
-      case NFUNCTION: return find(kind, a, rewrite(b));
+      case AT_LAST:
+        return find(AT_LAST, rewrite(a), mk_and(mk_not(st(f)), rewrite(b)));
+      case NFUNCTION:
+        return find(kind, a, rewrite(b));
       case COUNT: {
         node_ptr list = Nil;
         for (node_ptr l = a; l != Nil; l = cdr(l)) list = find(CONS, rewrite(car(l)), list);
@@ -376,7 +387,8 @@ class AsRewriter {
       case TIME_UNTIL:
       case TIME_SINCE:
       case HRELTL_TIME_UNTIL:
-      case HRELTL_TIME_SINCE: return find(kind, mk_and(mk_not(st(f)), a), b);
+      case HRELTL_TIME_SINCE:
+        return find(kind, mk_and(mk_not(st(f)), a), b);
       default:
         if ((kind >= EQUAL && kind <= DIVIDE) || (kind >= WAREAD && kind <= WRESIZE)) {
           return find(kind, rewrite(a), rewrite(b));
@@ -518,8 +530,7 @@ node_ptr TeldAsync_compute_frame_condition(TeldComponent_ptr component) {
 
 node_ptr TeldAsync_add_gf_not_stutter(TeldComponent_ptr component, node_ptr formula) {
   MarvoEnv_ptr env = TeldComponent_get_environment(component);
-  if (!TeldAsync_is_stutter_fairness(env) || !TeldComponent_is_async(component) ||
-      TeldComponent_is_leaf(component)) {
+  if (!TeldAsync_is_stutter_fairness(env) || !TeldComponent_is_async(component) || TeldComponent_is_leaf(component)) {
     return formula;
   }
   NodeMgr_ptr nodes = as_nodes(env);

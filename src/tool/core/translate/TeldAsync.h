@@ -24,8 +24,7 @@ node_ptr TeldAsync_rewrite_with_stuttering(TeldComponent_ptr component, node_ptr
 // The same for a formula whose symbols lie anywhere in component's
 // architecture: every sub-formula is read at the steps where the
 // asynchronous components its symbols belong to move.
-node_ptr TeldAsync_rewrite_with_stuttering_whole_arch(TeldSpec_ptr spec, TeldComponent_ptr component,
-                                                      node_ptr formula);
+node_ptr TeldAsync_rewrite_with_stuttering_whole_arch(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula);
 
 // Logs the obligation at verbosity 3 and returns it unchanged.
 node_ptr TeldAsync_apply_stuttering(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr obligation);

@@ -39,8 +39,7 @@ node_ptr ad_clean(MarvoEnv_ptr env, node_ptr n) {
 }
 node_ptr ad_atom(MarvoEnv_ptr env, const char* text) {
   auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
-  return NodeMgr_find_node(ad_nodes(env), ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)),
-                           Nil);
+  return NodeMgr_find_node(ad_nodes(env), ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
 }
 node_ptr ad_bool(MarvoEnv_ptr env) { return NodeMgr_find_node(ad_nodes(env), BOOLEAN, Nil, Nil); }
 
@@ -274,8 +273,8 @@ void ad_process_behaviours(TeldComponent_ptr comp, HrcNode_ptr n, node_ptr st, n
   }
   HrcNode_replace_init_exprs(n, inits);
   if (pending != Nil) {
-    HrcNode_add_trans_expr(
-        n, Wff_make_implies(nodes, Wff_make_and(nodes, Wff_make_not(nodes, *yinit), *init), pending));
+    HrcNode_add_trans_expr(n,
+                           Wff_make_implies(nodes, Wff_make_and(nodes, Wff_make_not(nodes, *yinit), *init), pending));
   }
 
   Olist_ptr invars = Olist_create();
@@ -312,9 +311,9 @@ void ad_process_behaviours(TeldComponent_ptr comp, HrcNode_ptr n, node_ptr st, n
 // prefixed with prefix when there is one.
 void ad_known_of(TeldComponent_ptr comp, node_ptr prefix, AdKnown* known) {
   MarvoEnv_ptr env = TeldComponent_get_environment(comp);
-  TeldCompSymbIter_ptr it = TeldCompSymbIter_create(comp, TELD_ITER_INTERFACE | TELD_ITER_REFINEMENT,
-                                                    TELD_ITER_INPUTS | TELD_ITER_OUTPUTS | TELD_ITER_PARAMETERS |
-                                                        TELD_ITER_DEFINES | TELD_ITER_STATE_VARS);
+  TeldCompSymbIter_ptr it = TeldCompSymbIter_create(
+      comp, TELD_ITER_INTERFACE | TELD_ITER_REFINEMENT,
+      TELD_ITER_INPUTS | TELD_ITER_OUTPUTS | TELD_ITER_PARAMETERS | TELD_ITER_DEFINES | TELD_ITER_STATE_VARS);
   struct Held {
     TeldCompSymbIter_ptr it;
     ~Held() { TeldCompSymbIter_destroy(it); }

@@ -207,8 +207,7 @@ std::vector<std::string> miter_varlist(MarvoEnv_ptr env, const char* file, const
       }
       auto st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(second, ENV_SYMB_TABLE));
       SymbTableIter iter;
-      for (SymbTable_gen_iter(st, &iter, STT_VAR); !SymbTable_iter_is_end(st, &iter);
-           SymbTable_iter_next(st, &iter)) {
+      for (SymbTable_gen_iter(st, &iter, STT_VAR); !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter)) {
         const std::string name = TeldNode_sprint(second, SymbTable_iter_get_symbol(st, &iter));
         const std::size_t dot = name.find('.');
         if (dot == std::string::npos) continue;
@@ -275,8 +274,8 @@ TeldComponent_ptr miter_leaf(Miter& m, TeldComponent_ptr leaf) {
       miter_connect(env, container, miter_dot(env, ref, p), NodeMgr_find_node(nodes, FALSE, Nil, Nil));
     } else if (name == "nominal_behavior") {
       // Both copies share the one nominal behaviour of the container.
-      TeldComponent_declare_interface_var(
-          container, NodeMgr_new_node(nodes, TELD_PARAMETER, p, miter_port_type(leaf, p)));
+      TeldComponent_declare_interface_var(container,
+                                          NodeMgr_new_node(nodes, TELD_PARAMETER, p, miter_port_type(leaf, p)));
       miter_connect(env, container, miter_dot(env, red, p), p);
       miter_connect(env, container, miter_dot(env, ref, p), p);
     }
@@ -284,8 +283,7 @@ TeldComponent_ptr miter_leaf(Miter& m, TeldComponent_ptr leaf) {
   const char* source = miter_impl_file(m, leaf_name);
   if (source != nullptr) {
     const std::string component = TeldNode_sprint(env, leaf_name);
-    const std::string target =
-        miter_directory(source).append("tmp_modules/").append(component).append("_con.duz");
+    const std::string target = miter_directory(source).append("tmp_modules/").append(component).append("_con.duz");
     TeldMiter_create_implementation_file(env, component.c_str(), source, target.c_str());
     miter_set_impl_file(m, leaf_name, target);
     m.lists[leaf_name] = miter_varlist(env, target.c_str(), kRed);
@@ -513,7 +511,8 @@ int TeldMiter_generate_miter(TeldSpec_ptr spec, const char* directory, TeldOutpu
   held.copy = TeldSpec_copy(spec);
   Miter m{env, held.copy, map, {}, {}, {}};
   TeldComponent_ptr system = TeldSpec_get_system(held.copy);
-  if (system == nullptr) Teld_warning_or_error_message(env, false, "Error: the specification has no system component\n");
+  if (system == nullptr)
+    Teld_warning_or_error_message(env, false, "Error: the specification has no system component\n");
   node_ptr system_name = TeldComponent_get_name(system);
   node_ptr top_name = miter_normal(env, miter_suffixed(env, system_name, "_MITER"));
   node_ptr system_inst = miter_suffixed(env, system_name, "_SYSTEM");
@@ -548,7 +547,7 @@ int TeldMiter_generate_miter(TeldSpec_ptr spec, const char* directory, TeldOutpu
   const std::string new_map = miter_write_map_file(m, map_file, "_con");
   StreamMgr_print_output(streams, "Map file %s has been generated.\n", new_map.c_str());
   if (out_file != nullptr) TeldSpec_print(held.copy, out_file);
-  StreamMgr_nprint_output(streams, miter_printer(env), "Component %N, (concrete) miter composition has been generated.\n\n",
-                          top_name);
+  StreamMgr_nprint_output(streams, miter_printer(env),
+                          "Component %N, (concrete) miter composition has been generated.\n\n", top_name);
   return 0;
 }

@@ -128,7 +128,8 @@ void po_contextualize_or_drop(TeldSpec_ptr spec, TeldComponent_ptr comp, Set_t s
 // Prefixes a member's path with prefix (Nil for none).
 node_ptr po_prefixed(MarvoEnv_ptr env, node_ptr prefix, node_ptr member) {
   if (prefix == Nil) return member;
-  return po_normal(env, CompileFlatten_concat_contexts(env, prefix, TeldNode_remove_nil_context_from_expr(env, member)));
+  return po_normal(env,
+                   CompileFlatten_concat_contexts(env, prefix, TeldNode_remove_nil_context_from_expr(env, member)));
 }
 
 void po_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, Set_t set, node_ptr prefix, Set_t* result) {
@@ -212,9 +213,8 @@ node_ptr TeldRefinement_build_PO_implementation(TeldSpec_ptr spec, TeldComponent
   return f;
 }
 
-node_ptr TeldRefinement_build_PO_environment(TeldSpec_ptr spec, TeldComponent_ptr component,
-                                             TeldContract_ptr contract, TeldContract_ptr subcontract,
-                                             node_ptr context, Olist_ptr subcontracts) {
+node_ptr TeldRefinement_build_PO_environment(TeldSpec_ptr spec, TeldComponent_ptr component, TeldContract_ptr contract,
+                                             TeldContract_ptr subcontract, node_ptr context, Olist_ptr subcontracts) {
   MarvoEnv_ptr env = po_env(spec);
   ExprMgr_ptr em = po_exprs(env);
   node_ptr f = ExprMgr_true(em);
@@ -269,7 +269,8 @@ node_ptr TeldRefinement_construct_proof_oblig_name_prop(TeldSpec_ptr spec, TeldC
   }
   auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
   NodeMgr_ptr nodes = node_env_node_mgr(env);
-  node_ptr atom = NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text.c_str())), Nil);
+  node_ptr atom =
+      NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text.c_str())), Nil);
   node_ptr where = context != Nil ? context : TeldComponent_get_name(component);
   node_ptr name = NodeMgr_find_node(nodes, DOT, where, atom);
   return CompileFlatten_concat_contexts(env, Nil, name);
@@ -291,16 +292,20 @@ int TeldRefinement_add_proof_oblig_property(TeldSpec_ptr spec, node_ptr obligati
   return index;
 }
 
-int TeldRefinement_prepare_and_add_proof_oblig_prop(TeldSpec_ptr spec, node_ptr obligation,
-                                                    TeldComponent_ptr component, TeldContract_ptr contract,
-                                                    TeldContract_ptr subcontract, TeldRefinementProofType type,
-                                                    node_ptr context, CrrVerdict verdict, bool no_trace) {
+int TeldRefinement_prepare_and_add_proof_oblig_prop(TeldSpec_ptr spec, node_ptr obligation, TeldComponent_ptr component,
+                                                    TeldContract_ptr contract, TeldContract_ptr subcontract,
+                                                    TeldRefinementProofType type, node_ptr context, CrrVerdict verdict,
+                                                    bool no_trace) {
   MarvoEnv_ptr env = po_env(spec);
   TeldPropStatus status;
   int trace = -1;
   switch (verdict) {
-    case CRR_VERDICT_OK: status = TELD_PROP_STATUS_OK; break;
-    case CRR_VERDICT_BOUND_OK: status = TELD_PROP_STATUS_BOUND_OK; break;
+    case CRR_VERDICT_OK:
+      status = TELD_PROP_STATUS_OK;
+      break;
+    case CRR_VERDICT_BOUND_OK:
+      status = TELD_PROP_STATUS_BOUND_OK;
+      break;
     case CRR_VERDICT_NOT_OK:
       status = TELD_PROP_STATUS_NOT_OK;
       if (!no_trace) {
@@ -309,14 +314,18 @@ int TeldRefinement_prepare_and_add_proof_oblig_prop(TeldSpec_ptr spec, node_ptr 
         if (traces != nullptr && TraceMgr_get_size(traces) > 0) trace = TraceMgr_get_size(traces);
       }
       break;
-    case CRR_VERDICT_UNKNOWN: status = TELD_PROP_STATUS_UNKNOWN; break;
-    case CRR_VERDICT_INCONSISTENT: status = TELD_PROP_STATUS_INCONSISTENT; break;
-    default: ErrorMgr_internal_error(po_errors(env), "unknown verdict %d of a proof obligation", static_cast<int>(verdict));
+    case CRR_VERDICT_UNKNOWN:
+      status = TELD_PROP_STATUS_UNKNOWN;
+      break;
+    case CRR_VERDICT_INCONSISTENT:
+      status = TELD_PROP_STATUS_INCONSISTENT;
+      break;
+    default:
+      ErrorMgr_internal_error(po_errors(env), "unknown verdict %d of a proof obligation", static_cast<int>(verdict));
   }
   node_ptr name = TeldRefinement_construct_proof_oblig_name_prop(spec, component, contract, subcontract, type, context);
-  const int index =
-      TeldRefinement_add_proof_oblig_property(spec, obligation, name, component, contract,
-                                              type == TELD_PO_ENVIRONMENT ? subcontract : nullptr);
+  const int index = TeldRefinement_add_proof_oblig_property(spec, obligation, name, component, contract,
+                                                            type == TELD_PO_ENVIRONMENT ? subcontract : nullptr);
   if (index < 0) return index;
   TeldProp_ptr tprop = TeldPropDbAccessor_get_prop_at_index(TeldPropPkg_get_accessor(env), index);
   TeldProp_set_status(tprop, status);
@@ -454,7 +463,8 @@ SymbTable_ptr Teld_Refinement_compute_symb_table(TeldComponent_ptr component) {
            SymbLayer_iter_next(layer, &iter)) {
         node_ptr sym = SymbLayer_iter_get_symbol(layer, &iter);
         if (targets.count(sym) != 0 || targets.count(TeldNode_remove_nil_context_from_expr(env, sym)) != 0) {
-          if (po_verbosity(env) >= 3) Logger_nlog(po_logger(env), po_wff(env), "Skipped lhs connection symbol %N\n", sym);
+          if (po_verbosity(env) >= 3)
+            Logger_nlog(po_logger(env), po_wff(env), "Skipped lhs connection symbol %N\n", sym);
           continue;
         }
         po_copy_symbol(component, source, target, sym);

@@ -21,9 +21,8 @@ Olist_ptr TeldRefinement_get_leaf_subcontracts_contextualized(TeldSpec_ptr spec,
                                                               TeldContract_ptr contract, Set_t* set);
 node_ptr TeldRefinement_build_PO_implementation(TeldSpec_ptr spec, TeldComponent_ptr component,
                                                 TeldContract_ptr contract, node_ptr context, Olist_ptr subcontracts);
-node_ptr TeldRefinement_build_PO_environment(TeldSpec_ptr spec, TeldComponent_ptr component,
-                                             TeldContract_ptr contract, TeldContract_ptr subcontract,
-                                             node_ptr context, Olist_ptr subcontracts);
+node_ptr TeldRefinement_build_PO_environment(TeldSpec_ptr spec, TeldComponent_ptr component, TeldContract_ptr contract,
+                                             TeldContract_ptr subcontract, node_ptr context, Olist_ptr subcontracts);
 // Component-type name -> Set_t of contract names; the caller frees the
 // sets and the map.
 hash_ptr TeldRefinement_get_contract_refinement_grouped_by_comp_type(TeldSpec_ptr spec, TeldComponent_ptr component,
@@ -36,10 +35,10 @@ node_ptr TeldRefinement_construct_proof_oblig_name_prop(TeldSpec_ptr spec, TeldC
 int TeldRefinement_add_proof_oblig_property(TeldSpec_ptr spec, node_ptr obligation, node_ptr name,
                                             TeldComponent_ptr component, TeldContract_ptr contract,
                                             TeldContract_ptr subcontract);
-int TeldRefinement_prepare_and_add_proof_oblig_prop(TeldSpec_ptr spec, node_ptr obligation,
-                                                    TeldComponent_ptr component, TeldContract_ptr contract,
-                                                    TeldContract_ptr subcontract, TeldRefinementProofType type,
-                                                    node_ptr context, CrrVerdict verdict, bool no_trace);
+int TeldRefinement_prepare_and_add_proof_oblig_prop(TeldSpec_ptr spec, node_ptr obligation, TeldComponent_ptr component,
+                                                    TeldContract_ptr contract, TeldContract_ptr subcontract,
+                                                    TeldRefinementProofType type, node_ptr context, CrrVerdict verdict,
+                                                    bool no_trace);
 
 // Opens the new file base_<counter><extension> (never an existing one)
 // and increments the counter; *path receives the name (MMfree).

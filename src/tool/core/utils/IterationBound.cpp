@@ -132,8 +132,9 @@ void IterationBound_check_instantiation(IterationBound_ptr self) {
                                   line, IterationBound_get_index_var(self), self->lower, self->upper);
   } else if (self->lower == self->upper) {
     Teld_warning_or_error_message(
-        self->env, true, "Warning at line %d:\niterator '%N' has lower bound equal %d, which is equal to the upper bound.\n",
-        line, IterationBound_get_index_var(self), self->lower);
+        self->env, true,
+        "Warning at line %d:\niterator '%N' has lower bound equal %d, which is equal to the upper bound.\n", line,
+        IterationBound_get_index_var(self), self->lower);
   }
 }
 

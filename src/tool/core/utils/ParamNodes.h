@@ -14,8 +14,7 @@
 // The hash-consed TELD_REFINEDBY_BODY node: its left child is the contract
 // reference, or CONS(reference, guard) when a guard is given; its right
 // child is the iteration bound(s) (null when none).
-node_ptr ParamNodes_create_refinedby_body(NodeMgr_ptr mgr, node_ptr reference, node_ptr bounds,
-                                          node_ptr guard);
+node_ptr ParamNodes_create_refinedby_body(NodeMgr_ptr mgr, node_ptr reference, node_ptr bounds, node_ptr guard);
 
 // The hash-consed TELD_GUARDED_DECL node of a port declaration and its
 // condition.

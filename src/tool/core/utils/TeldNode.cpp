@@ -28,8 +28,13 @@ bool is_atom(node_ptr n) { return n != Nil && node_get_type(n) == ATOM; }
 bool is_symbol(node_ptr n) {
   if (n == Nil) return false;
   switch (node_get_type(n)) {
-    case ATOM: case DOT: case ARRAY: case BIT: return true;
-    default: return false;
+    case ATOM:
+    case DOT:
+    case ARRAY:
+    case BIT:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -83,14 +88,16 @@ node_ptr TeldNode_uncontextualize_symbol(MarvoEnv_ptr env, node_ptr symbol) {
   if (symbol == Nil || node_is_leaf(symbol) || is_atom(symbol)) return symbol;
   NodeMgr_ptr nodes = node_mgr_of(env);
   switch (node_get_type(symbol)) {
-    case DOT: return cdr(symbol);
+    case DOT:
+      return cdr(symbol);
     case ARRAY: {
       node_ptr name = car(symbol);
       if (is_atom(name)) return symbol;
       if (node_get_type(name) == DOT) return NodeMgr_find_node(nodes, ARRAY, cdr(name), cdr(symbol));
       return NodeMgr_find_node(nodes, ARRAY, TeldNode_uncontextualize_symbol(env, name), cdr(symbol));
     }
-    default: return Nil;
+    default:
+      return Nil;
   }
 }
 
@@ -127,7 +134,8 @@ node_ptr remove_nil_context_from_symbol(MarvoEnv_ptr env, node_ptr s) {
       if (car(s) == Nil) return cdr(s);
       if (is_atom(car(s))) return s;
       return TeldNode_concat_contexts(env, remove_nil_context_from_symbol(env, car(s)), cdr(s));
-    default: return s;
+    default:
+      return s;
   }
 }
 
@@ -343,8 +351,15 @@ bool TeldNode_is_subexpr_in_formula(node_ptr expr, node_ptr sub) {
 bool TeldNode_expr_contains_temporal_op(node_ptr expr) {
   if (expr == Nil || node_is_leaf(expr) || is_atom(expr)) return false;
   switch (node_get_type(expr)) {
-    case SINCE: case UNTIL: case RELEASES: case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case OP_PREC:
-    case OP_HISTORICAL: case OP_ONCE:
+    case SINCE:
+    case UNTIL:
+    case RELEASES:
+    case OP_NEXT:
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case OP_PREC:
+    case OP_HISTORICAL:
+    case OP_ONCE:
       return true;
     default:
       return TeldNode_expr_contains_temporal_op(car(expr)) || TeldNode_expr_contains_temporal_op(cdr(expr));
@@ -406,9 +421,12 @@ node_ptr TeldNode_get_iterative_formula_index_var(NodeMgr_ptr nodes, node_ptr no
 
 const char* TeldNode_get_iterative_node_type_name(node_ptr node) {
   switch (node == Nil ? 0 : node_get_type(node)) {
-    case TELD_COUNT: return "count iterator";
-    case TELD_BIG_OR: return "big or";
-    case TELD_BIG_AND: return "big and";
+    case TELD_COUNT:
+      return "count iterator";
+    case TELD_BIG_OR:
+      return "big or";
+    case TELD_BIG_AND:
+      return "big and";
     default:
       std::fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, __func__);
       std::exit(4);
@@ -473,8 +491,7 @@ Set_t TeldNode_get_variables_in_bounds_of_quantified_formula(node_ptr expr) {
   return result;
 }
 
-void TeldUtils_expand_iteration_bounds_expression(MarvoEnv_ptr env, node_ptr expr, Olist_ptr bounds,
-                                                  Olist_ptr out) {
+void TeldUtils_expand_iteration_bounds_expression(MarvoEnv_ptr env, node_ptr expr, Olist_ptr bounds, Olist_ptr out) {
   NodeMgr_ptr nodes = node_mgr_of(env);
   node_ptr current = NodeMgr_cons(nodes, expr, Nil);
   auto free_list = [nodes](node_ptr l) {
@@ -535,14 +552,15 @@ node_ptr TeldNode_nnf(MarvoEnv_ptr env, node_ptr expr) {
   auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
   // Operators that the normal form must not enter are hidden behind atoms
   // named by their printed text, and put back afterwards.
-  Set_t protected_nodes = TeldNode_get_nodes_by_types(expr, 6, AT_NEXT, AT_LAST, BRELAN_DERIVATIVE,
-                                                      HRELTL_TIME_UNTIL, HRELTL_TIME_SINCE, NEXT);
+  Set_t protected_nodes = TeldNode_get_nodes_by_types(expr, 6, AT_NEXT, AT_LAST, BRELAN_DERIVATIVE, HRELTL_TIME_UNTIL,
+                                                      HRELTL_TIME_SINCE, NEXT);
   std::vector<std::pair<node_ptr, node_ptr>> hidden;
   node_ptr e = expr;
   for (Set_Iterator_t it = Set_GetFirstIter(protected_nodes); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     auto* n = static_cast<node_ptr>(Set_GetMember(protected_nodes, it));
     char* text = sprint_node(printer, n);
-    node_ptr atom = NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
+    node_ptr atom =
+        NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
     MMfree(text);
     hidden.emplace_back(atom, n);
     e = TeldNode_substitute(nodes, e, n, atom);
@@ -558,12 +576,15 @@ node_ptr TeldNode_nnf(MarvoEnv_ptr env, node_ptr expr) {
 void TeldNode_print_type(MasterPrinter_ptr printer, std::FILE* file, node_ptr type) {
   if (type == Nil) return;
   switch (node_get_type(type)) {
-    case BOOLEAN: std::fprintf(file, "boolean"); return;
+    case BOOLEAN:
+      std::fprintf(file, "boolean");
+      return;
     case NONCONTINUOUS:
       TeldNode_print_type(printer, file, car(type));
       std::fprintf(file, " noncontinuous");
       return;
-    case ARRAY: case ARRAY_TYPE:
+    case ARRAY:
+    case ARRAY_TYPE:
       std::fprintf(file, " array ");
       TeldNode_print_type(printer, file, car(type));
       std::fprintf(file, " of ");
@@ -579,10 +600,17 @@ void TeldNode_print_type(MasterPrinter_ptr printer, std::FILE* file, node_ptr ty
       print_node(printer, file, car(type));
       std::fprintf(file, "]");
       return;
-    case INT: std::fprintf(file, "integer"); return;
-    case REAL: std::fprintf(file, "real"); return;
-    case HRELTL_EVENT_TYPE: std::fprintf(file, "event"); return;
-    default: print_node(printer, file, type);
+    case INT:
+      std::fprintf(file, "integer");
+      return;
+    case REAL:
+      std::fprintf(file, "real");
+      return;
+    case HRELTL_EVENT_TYPE:
+      std::fprintf(file, "event");
+      return;
+    default:
+      print_node(printer, file, type);
   }
 }
 

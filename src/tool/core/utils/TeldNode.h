@@ -68,8 +68,7 @@ Set_t TeldNode_get_iterative_nodes(node_ptr expr);
 Set_t TeldNode_get_it_index_vars_from_formula(NodeMgr_ptr nodes, node_ptr expr);
 Set_t TeldNode_get_it_index_vars_of_sub_expr(NodeMgr_ptr nodes, node_ptr expr, node_ptr sub);
 Set_t TeldNode_get_variables_in_bounds_of_quantified_formula(node_ptr expr);
-void TeldUtils_expand_iteration_bounds_expression(MarvoEnv_ptr env, node_ptr expr, Olist_ptr bounds,
-                                                  Olist_ptr out);
+void TeldUtils_expand_iteration_bounds_expression(MarvoEnv_ptr env, node_ptr expr, Olist_ptr bounds, Olist_ptr out);
 
 // Formulas and types.
 Olist_ptr TeldNode_split_formula_conjucts(MarvoEnv_ptr env, node_ptr formula);

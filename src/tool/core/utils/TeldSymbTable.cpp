@@ -39,15 +39,16 @@ void teld_st_declare_enum_values(SymbTable_ptr dst, SymbTable_ptr src, SymbLayer
   NodeMgr_ptr nodes = node_env_node_mgr(SymbTable_get_environment(src));
   for (node_ptr l = SymbType_get_enum_type_values(type); l != Nil; l = cdr(l)) {
     node_ptr value = car(l);
-    value = node_get_type(value) == DOT ? TeldSymbTable_resolve_symbol(src, value, Nil) : NodeMgr_find_atom(nodes, value);
+    value =
+        node_get_type(value) == DOT ? TeldSymbTable_resolve_symbol(src, value, Nil) : NodeMgr_find_atom(nodes, value);
     if (SymbLayer_can_declare_constant(target, value) && !SymbTable_is_symbol_declared(dst, value)) {
       SymbLayer_declare_constant(target, value);
     }
   }
 }
 
-void teld_st_merge_symbol(SymbTable_ptr dst, SymbTable_ptr src, SymbLayer_ptr target, node_ptr context,
-                          node_ptr sym, bool only_if_free) {
+void teld_st_merge_symbol(SymbTable_ptr dst, SymbTable_ptr src, SymbLayer_ptr target, node_ptr context, node_ptr sym,
+                          bool only_if_free) {
   MarvoEnv_ptr env = SymbTable_get_environment(src);
   node_ptr name = TeldNode_concat_contexts_without_normalization(env, context, sym);
   if (SymbTable_is_symbol_var(src, sym)) {
@@ -99,8 +100,8 @@ void teld_st_merge_symbol(SymbTable_ptr dst, SymbTable_ptr src, SymbLayer_ptr ta
     }
   } else if (SymbTable_is_symbol_parameter(src, sym)) {
     node_ptr actual = SymbTable_get_actual_parameter(src, sym);
-    node_ptr param_context = TeldNode_concat_contexts_without_normalization(
-        env, context, SymbTable_get_actual_parameter_context(src, sym));
+    node_ptr param_context =
+        TeldNode_concat_contexts_without_normalization(env, context, SymbTable_get_actual_parameter_context(src, sym));
     node_ptr param_name = TeldNode_concat_contexts_without_normalization(env, param_context, sym);
     if (!only_if_free || SymbLayer_can_declare_parameter(target, param_name)) {
       SymbLayer_declare_parameter(target, param_name, param_context, actual);
@@ -148,15 +149,18 @@ void TeldSymbTable_add_symbols_to_hrc(SymbTable_ptr self, const char* layer_name
     // Numbers, constants of ranges, have no atom: they are their own name.
     if (atom == Nil) atom = sym;
     if (SymbTable_is_symbol_state_var(self, sym)) {
-      HrcNode_add_state_variable(node, NodeMgr_cons(nodes, atom, SymbType_to_node(SymbTable_get_var_type(self, sym), nodes)));
+      HrcNode_add_state_variable(node,
+                                 NodeMgr_cons(nodes, atom, SymbType_to_node(SymbTable_get_var_type(self, sym), nodes)));
     } else if (SymbTable_is_symbol_input_var(self, sym)) {
-      HrcNode_add_input_variable(node, NodeMgr_cons(nodes, atom, SymbType_to_node(SymbTable_get_var_type(self, sym), nodes)));
+      HrcNode_add_input_variable(node,
+                                 NodeMgr_cons(nodes, atom, SymbType_to_node(SymbTable_get_var_type(self, sym), nodes)));
     } else if (SymbTable_is_symbol_frozen_var(self, sym)) {
-      HrcNode_add_frozen_variable(node,
-                                  NodeMgr_cons(nodes, atom, SymbType_to_node(SymbTable_get_var_type(self, sym), nodes)));
+      HrcNode_add_frozen_variable(
+          node, NodeMgr_cons(nodes, atom, SymbType_to_node(SymbTable_get_var_type(self, sym), nodes)));
     } else if (SymbTable_is_symbol_define(self, sym)) {
-      HrcNode_add_define(node, NodeMgr_cons(nodes, atom,
-                                            TeldNode_remove_nil_context_from_expr(env, SymbTable_get_define_body(self, sym))));
+      HrcNode_add_define(
+          node,
+          NodeMgr_cons(nodes, atom, TeldNode_remove_nil_context_from_expr(env, SymbTable_get_define_body(self, sym))));
     } else if (SymbTable_is_symbol_constant(self, sym)) {
       HrcNode_add_constants(node, NodeMgr_cons(nodes, atom, Nil));
     } else {

@@ -18,9 +18,12 @@ namespace {
 
 const char* iterative_name(int kind) {
   switch (kind) {
-    case TELD_BIG_OR: return "BIG_OR";
-    case TELD_BIG_AND: return "BIG_AND";
-    default: return "COUNT_ITERATOR";
+    case TELD_BIG_OR:
+      return "BIG_OR";
+    case TELD_BIG_AND:
+      return "BIG_AND";
+    default:
+      return "COUNT_ITERATOR";
   }
 }
 
@@ -38,7 +41,9 @@ SymbType_ptr checker_teld_check_expr(CheckerBase_ptr self, node_ptr e, node_ptr 
       // The defined name gives the type; the source is not looked at here.
       result = checker_base_type_operand(self, car(e), ctx);
       break;
-    case TELD_COUNT: case TELD_BIG_OR: case TELD_BIG_AND: {
+    case TELD_COUNT:
+    case TELD_BIG_OR:
+    case TELD_BIG_AND: {
       SymbType_ptr body = checker_base_type_operand(self, car(e), ctx);
       if (SymbType_is_error(body)) return tc_set_expression_type(tc, key, body);
       SymbType_ptr bound = checker_base_type_operand(self, cdr(e), ctx);

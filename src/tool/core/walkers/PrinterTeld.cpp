@@ -61,18 +61,28 @@ int print_port_type(const TeldPieces& o, node_ptr type) {
       }
       return ok & o.s(") of ") & print_port_type(o, cdr(type));
     }
-    case INTARRAY_TYPE: return o.s("array integer of ") & print_port_type(o, car(type));
+    case INTARRAY_TYPE:
+      return o.s("array integer of ") & print_port_type(o, car(type));
     case WORDARRAY_TYPE:
       return o.s("array word[") & o.n(car(type)) & o.s("] of ") & print_port_type(o, cdr(type));
-    case BOOLEAN: return o.s("boolean");
-    case INT: return o.s("integer");
-    case REAL: return o.s("real");
-    case CONTINUOUS: return o.s("continuous");
-    case CLOCK: return o.s("clock");
-    case HRELTL_EVENT_TYPE: return o.s("event");
-    case NONCONTINUOUS: return print_port_type(o, car(type)) & o.s(" noncontinuous");
-    case UNSIGNED_WORD: return o.s("unsigned word[") & o.n(car(type)) & o.s("]");
-    case SIGNED_WORD: return o.s("signed word[") & o.n(car(type)) & o.s("]");
+    case BOOLEAN:
+      return o.s("boolean");
+    case INT:
+      return o.s("integer");
+    case REAL:
+      return o.s("real");
+    case CONTINUOUS:
+      return o.s("continuous");
+    case CLOCK:
+      return o.s("clock");
+    case HRELTL_EVENT_TYPE:
+      return o.s("event");
+    case NONCONTINUOUS:
+      return print_port_type(o, car(type)) & o.s(" noncontinuous");
+    case UNSIGNED_WORD:
+      return o.s("unsigned word[") & o.n(car(type)) & o.s("]");
+    case SIGNED_WORD:
+      return o.s("signed word[") & o.n(car(type)) & o.s("]");
     case SCALAR: {
       // The reader keeps the values newest first: they are written back in
       // the order they were read.
@@ -85,14 +95,16 @@ int print_port_type(const TeldPieces& o, node_ptr type) {
       }
       return ok & o.s("}");
     }
-    default: return o.n(type);
+    default:
+      return o.n(type);
   }
 }
 
 int printer_teld_print_node(PrinterBase_ptr self, node_ptr n, int) {
   const TeldPieces o{self};
   switch (node_get_type(n)) {
-    case DEFINE: return o.s("DEFINE ") & o.n(car(n)) & o.s(" := ") & o.n(cdr(n)) & o.s(";");
+    case DEFINE:
+      return o.s("DEFINE ") & o.n(car(n)) & o.s(" := ") & o.n(cdr(n)) & o.s(";");
     case TELD_COMPONENT: {
       // Every item is written even after a refused write; the result says
       // whether all went out.
@@ -107,37 +119,53 @@ int printer_teld_print_node(PrinterBase_ptr self, node_ptr n, int) {
       if (refinement != Nil) ok &= o.s("REFINEMENT\n") & print_list(o, car(refinement), ", ") & o.s("\n");
       return ok & o.s("\n");
     }
-    case TELD_PORT: return o.s("PORT ") & o.n(car(n)) & o.s(" : ") & print_port_type(o, cdr(n));
-    case TELD_PARAMETER: return o.s("PARAMETER \n") & o.n(car(n)) & o.n(cdr(n)) & o.s(";");
-    case TELD_TIMER: return o.s("TIMER \n") & o.n(car(n)) & o.n(cdr(n)) & o.s(";");
-    case TELD_DELAY: return o.s("DELAY \n") & o.n(car(n)) & o.n(cdr(n)) & o.s(";");
+    case TELD_PORT:
+      return o.s("PORT ") & o.n(car(n)) & o.s(" : ") & print_port_type(o, cdr(n));
+    case TELD_PARAMETER:
+      return o.s("PARAMETER \n") & o.n(car(n)) & o.n(cdr(n)) & o.s(";");
+    case TELD_TIMER:
+      return o.s("TIMER \n") & o.n(car(n)) & o.n(cdr(n)) & o.s(";");
+    case TELD_DELAY:
+      return o.s("DELAY \n") & o.n(car(n)) & o.n(cdr(n)) & o.s(";");
     case TELD_CONTRACT:
       return o.s("CONTRACT ") & o.n(car(n)) & o.s("\nassume : ") & o.n(car(cdr(n))) & o.s(";\nguarantee : ") &
              o.n(cdr(cdr(n))) & o.s(";");
-    case TELD_SUB: return o.s("SUB ") & o.n(car(n)) & o.s(" : ") & o.n(cdr(n));
-    case TELD_CONNECTION: return o.s("CONNECTION ") & o.n(car(n)) & o.s(" := ") & o.n(cdr(n)) & o.s(";");
-    case TELD_REFINE: return o.s("REFINE \n") & o.n(car(n)) & o.n(cdr(n)) & o.s(";");
-    case TELD_CHANGE: return o.s("change \n") & o.n(car(n));
-    case TELD_PROVIDED: return o.s("PROVIDED ") & o.n(car(n));
-    case TELD_REQUIRED: return o.s("REQUIRED ") & o.n(car(n));
+    case TELD_SUB:
+      return o.s("SUB ") & o.n(car(n)) & o.s(" : ") & o.n(cdr(n));
+    case TELD_CONNECTION:
+      return o.s("CONNECTION ") & o.n(car(n)) & o.s(" := ") & o.n(cdr(n)) & o.s(";");
+    case TELD_REFINE:
+      return o.s("REFINE \n") & o.n(car(n)) & o.n(cdr(n)) & o.s(";");
+    case TELD_CHANGE:
+      return o.s("change \n") & o.n(car(n));
+    case TELD_PROVIDED:
+      return o.s("PROVIDED ") & o.n(car(n));
+    case TELD_REQUIRED:
+      return o.s("REQUIRED ") & o.n(car(n));
     case TELD_OPERATION_PORT:
       return o.s("OPERATION PORT ") & o.n(car(n)) & o.s("(") & print_list(o, car(cdr(n)), " , ") & o.s(") : ") &
              o.n(cdr(cdr(n))) & o.s(";");
-    case TELD_VOID: return o.s("void");
+    case TELD_VOID:
+      return o.s("void");
     case TELD_IO_PORT: {
       const int direction = NODE_TO_INT(car(n));
       const char* word = direction == 2 ? "INPUT " : direction == 3 ? "OUTPUT " : "";
       return o.s(word) & o.n(cdr(n));
     }
-    case TELD_CONSTRAINT: return o.s("CONSTRAINT\n") & o.n(car(n));
-    case TELD_SYSTEM: return o.s("system ") & o.n(car(n));
-    case TELD_REFINEMENT: return o.n(car(n));
-    case TELD_ASYNC_REFINEMENT: return o.s("ASYNC ") & o.n(car(n));
-    case TELD_DISCRETE_TIME: return o.s("@requires discrete-time");
-    case TELD_HYBRID_TIME: return o.s("@requires hybrid-time");
+    case TELD_CONSTRAINT:
+      return o.s("CONSTRAINT\n") & o.n(car(n));
+    case TELD_SYSTEM:
+      return o.s("system ") & o.n(car(n));
+    case TELD_REFINEMENT:
+      return o.n(car(n));
+    case TELD_ASYNC_REFINEMENT:
+      return o.s("ASYNC ") & o.n(car(n));
+    case TELD_DISCRETE_TIME:
+      return o.s("@requires discrete-time");
+    case TELD_HYBRID_TIME:
+      return o.s("@requires hybrid-time");
     case TELD_SUB_ARRAY:
-      return o.s("SUB ") & o.n(car(car(n))) & o.s(": array(") & o.n(cdr(car(cdr(n)))) & o.s(") of ") &
-             o.n(cdr(car(n)));
+      return o.s("SUB ") & o.n(car(car(n))) & o.s(": array(") & o.n(cdr(car(cdr(n)))) & o.s(") of ") & o.n(cdr(car(n)));
     case TELD_GUARDED_SUB:
       return o.n(car(n)) & (guard_shown(self, cdr(n)) ? o.s(" if (") & o.n(cdr(n)) & o.s(")") : 1);
     case TELD_GUARDED_DECL:
@@ -147,8 +175,7 @@ int printer_teld_print_node(PrinterBase_ptr self, node_ptr n, int) {
     case TELD_BIG_OR:
       return o.s("big_or(") & o.s("for ") & print_iteration_bound(o, cdr(n)) & o.s(", ") & o.n(car(n)) & o.s(")");
     case TELD_BIG_AND:
-      return o.s("big_and(") & o.s("for ") & print_iteration_bound(o, cdr(n)) & o.s(", ") & o.n(car(n)) &
-             o.s(")");
+      return o.s("big_and(") & o.s("for ") & print_iteration_bound(o, cdr(n)) & o.s(", ") & o.n(car(n)) & o.s(")");
     case TELD_REFINEDBY_BODY: {
       node_ptr head = car(n);
       const bool guarded = head != Nil && node_get_type(head) == CONS;

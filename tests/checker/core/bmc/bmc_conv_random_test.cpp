@@ -28,14 +28,22 @@ class BmcConvRandomTest : public BmcTest {
   node_ptr random_leaf() {
     switch (roll(9)) {
       case 0:
-      case 1: return pick(states);
-      case 2: return next(pick(states));
-      case 3: return frozen;
-      case 4: return next(frozen);
-      case 5: return pick(inputs);
-      case 6: return roll(2) == 0 ? T() : F();
-      case 7: return num(roll(2));
-      default: return pick(inputs);
+      case 1:
+        return pick(states);
+      case 2:
+        return next(pick(states));
+      case 3:
+        return frozen;
+      case 4:
+        return next(frozen);
+      case 5:
+        return pick(inputs);
+      case 6:
+        return roll(2) == 0 ? T() : F();
+      case 7:
+        return num(roll(2));
+      default:
+        return pick(inputs);
     }
   }
 
@@ -60,8 +68,10 @@ class BmcConvRandomTest : public BmcTest {
     static const int binary[] = {AND, OR, IMPLIES, IFF, XOR, XNOR, EQUAL};
     switch (roll(10)) {
       case 0:
-      case 1: return op(NOT, random_expr(depth - 1));
-      case 2: return random_case(depth);
+      case 1:
+        return op(NOT, random_expr(depth - 1));
+      case 2:
+        return random_case(depth);
       case 3: {
         node_ptr c = random_expr(depth - 1);
         node_ptr t = random_expr(depth - 1);
@@ -109,8 +119,8 @@ TEST_F(BmcConvRandomTest, ConvertedExpressionsEvaluateAsTheExpression) {
       be_ptr timed_be = at(untimed_be, t);
       for (unsigned m = 0; m < 512; ++m) {
         Values v = values_at(m, t);
-        ASSERT_EQ(eval_be(timed_be, v), eval_bexp(e, t, v)) << "round " << round << ", time " << t << ", "
-                                                             << show(e) << ", assignment " << m;
+        ASSERT_EQ(eval_be(timed_be, v), eval_bexp(e, t, v))
+            << "round " << round << ", time " << t << ", " << show(e) << ", assignment " << m;
       }
     }
   }
@@ -123,8 +133,8 @@ TEST_F(BmcConvRandomTest, FormulasReadBackAreEquivalent) {
     node_ptr back = Bmc_Conv_Be2Bexp(be_enc, at(conv(e), 0));
     for (unsigned m = 0; m < 512; ++m) {
       Values v = values_at(m, 0);
-      ASSERT_EQ(eval_ltl(back, v), eval_bexp(e, 0, v)) << "round " << round << ", " << show(e) << " read back as "
-                                                       << show(back) << ", assignment " << m;
+      ASSERT_EQ(eval_ltl(back, v), eval_bexp(e, 0, v))
+          << "round " << round << ", " << show(e) << " read back as " << show(back) << ", assignment " << m;
     }
   }
   errors();

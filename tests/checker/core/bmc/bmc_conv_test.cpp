@@ -54,9 +54,9 @@ TEST_F(BmcConvTest, ConnectivesMapToTheirBeOperators) {
     int kind;
     be_ptr expected;
   } cases[] = {
-      {ASSIGN, Be_Iff(be, A, B)},  {IFF, Be_Iff(be, A, B)},     {EQUAL, Be_Iff(be, A, B)},
-      {AND, Be_And(be, A, B)},     {CONS, Be_And(be, A, B)},    {OR, Be_Or(be, A, B)},
-      {IMPLIES, Be_Implies(be, A, B)}, {XOR, Be_Xor(be, A, B)}, {XNOR, Be_Not(be, Be_Xor(be, A, B))},
+      {ASSIGN, Be_Iff(be, A, B)},      {IFF, Be_Iff(be, A, B)},  {EQUAL, Be_Iff(be, A, B)},
+      {AND, Be_And(be, A, B)},         {CONS, Be_And(be, A, B)}, {OR, Be_Or(be, A, B)},
+      {IMPLIES, Be_Implies(be, A, B)}, {XOR, Be_Xor(be, A, B)},  {XNOR, Be_Not(be, Be_Xor(be, A, B))},
   };
   for (const Case& k : cases) EXPECT_EQ(conv(op(k.kind, a, b)), k.expected) << "kind " << k.kind;
   EXPECT_EQ(conv(op(NOT, a)), Be_Not(be, A));
@@ -106,7 +106,8 @@ TEST_F(BmcConvTest, ConstantCaseConditionsChooseTheirBranch) {
   // Otherwise an if-then-else, and a failure at the end reads as TRUE after
   // its warning.
   EXPECT_EQ(conv(ite(a, b, c)), Be_Ite(be, untimed(a), untimed(b), untimed(c)));
-  EXPECT_EQ(conv(case_of(a, b, failure(FAILURE_CASE_NOT_EXHAUSTIVE))), Be_Ite(be, untimed(a), untimed(b), Be_Truth(be)));
+  EXPECT_EQ(conv(case_of(a, b, failure(FAILURE_CASE_NOT_EXHAUSTIVE))),
+            Be_Ite(be, untimed(a), untimed(b), Be_Truth(be)));
   EXPECT_NE(errors().find("Warning: at line 7 CASE expression might contain not exhaustive conditions."),
             std::string::npos);
 }
@@ -228,8 +229,8 @@ TEST_F(BmcConvTest, BesReadBackAsTemporalFormulas) {
 TEST_F(BmcConvTest, BeModelsReadAsAssignmentsPerTime) {
   Slist_ptr model = Slist_create();
   // Pushed at the front: the list reads in the order opposite to this.
-  for (int l : {lit(a, 0, true), lit(b, 0, false), lit(a, 1, false), lit(i, 0, true), lit(f, -1, false),
-                lit(a, 5, true)}) {
+  for (int l :
+       {lit(a, 0, true), lit(b, 0, false), lit(a, 1, false), lit(i, 0, true), lit(f, -1, false), lit(a, 5, true)}) {
     Slist_push(model, reinterpret_cast<void*>(static_cast<intptr_t>(l)));
   }
   node_ptr frozen = Nil;

@@ -109,46 +109,71 @@ class BmcTest : public SexpFsmTest {
   bool eval_bexp(node_ptr e, int t, const Values& v) {
     if (e == Nil) return true;
     switch (node_get_type(e)) {
-      case TRUE: return true;
-      case FALSE: return false;
-      case NUMBER: return node_get_int(e) != 0;
-      case FAILURE: return true;
+      case TRUE:
+        return true;
+      case FALSE:
+        return false;
+      case NUMBER:
+        return node_get_int(e) != 0;
+      case FAILURE:
+        return true;
       case DOT:
       case BIT:
-      case ARRAY: return v(e, SymbTable_is_symbol_frozen_var(st, e) ? 0 : t);
-      case NEXT: return v(car(e), SymbTable_is_symbol_frozen_var(st, car(e)) ? 0 : t + 1);
-      case ATTIME: return eval_bexp(car(e), ExprMgr_attime_get_time(em, e), v);
-      case NOT: return !eval_bexp(car(e), t, v);
+      case ARRAY:
+        return v(e, SymbTable_is_symbol_frozen_var(st, e) ? 0 : t);
+      case NEXT:
+        return v(car(e), SymbTable_is_symbol_frozen_var(st, car(e)) ? 0 : t + 1);
+      case ATTIME:
+        return eval_bexp(car(e), ExprMgr_attime_get_time(em, e), v);
+      case NOT:
+        return !eval_bexp(car(e), t, v);
       case AND:
-      case CONS: return eval_bexp(car(e), t, v) && eval_bexp(cdr(e), t, v);
-      case OR: return eval_bexp(car(e), t, v) || eval_bexp(cdr(e), t, v);
-      case IMPLIES: return !eval_bexp(car(e), t, v) || eval_bexp(cdr(e), t, v);
+      case CONS:
+        return eval_bexp(car(e), t, v) && eval_bexp(cdr(e), t, v);
+      case OR:
+        return eval_bexp(car(e), t, v) || eval_bexp(cdr(e), t, v);
+      case IMPLIES:
+        return !eval_bexp(car(e), t, v) || eval_bexp(cdr(e), t, v);
       case IFF:
       case EQUAL:
       case ASSIGN:
-      case XNOR: return eval_bexp(car(e), t, v) == eval_bexp(cdr(e), t, v);
-      case XOR: return eval_bexp(car(e), t, v) != eval_bexp(cdr(e), t, v);
+      case XNOR:
+        return eval_bexp(car(e), t, v) == eval_bexp(cdr(e), t, v);
+      case XOR:
+        return eval_bexp(car(e), t, v) != eval_bexp(cdr(e), t, v);
       case CASE:
       case IFTHENELSE:
         return eval_bexp(car(car(e)), t, v) ? eval_bexp(cdr(car(e)), t, v) : eval_bexp(cdr(e), t, v);
-      default: ADD_FAILURE() << "kind " << node_get_type(e); return false;
+      default:
+        ADD_FAILURE() << "kind " << node_get_type(e);
+        return false;
     }
   }
 
   // A formula read back from a BE: X^t var is var at time t.
   bool eval_ltl(node_ptr e, const Values& v, int t = 0) {
     switch (node_get_type(e)) {
-      case TRUE: return true;
-      case FALSE: return false;
-      case OP_NEXT: return eval_ltl(car(e), v, t + 1);
+      case TRUE:
+        return true;
+      case FALSE:
+        return false;
+      case OP_NEXT:
+        return eval_ltl(car(e), v, t + 1);
       case DOT:
       case BIT:
-      case ARRAY: return v(e, t);
-      case NOT: return !eval_ltl(car(e), v, t);
-      case AND: return eval_ltl(car(e), v, t) && eval_ltl(cdr(e), v, t);
-      case OR: return eval_ltl(car(e), v, t) || eval_ltl(cdr(e), v, t);
-      case IFF: return eval_ltl(car(e), v, t) == eval_ltl(cdr(e), v, t);
-      default: ADD_FAILURE() << "kind " << node_get_type(e); return false;
+      case ARRAY:
+        return v(e, t);
+      case NOT:
+        return !eval_ltl(car(e), v, t);
+      case AND:
+        return eval_ltl(car(e), v, t) && eval_ltl(cdr(e), v, t);
+      case OR:
+        return eval_ltl(car(e), v, t) || eval_ltl(cdr(e), v, t);
+      case IFF:
+        return eval_ltl(car(e), v, t) == eval_ltl(cdr(e), v, t);
+      default:
+        ADD_FAILURE() << "kind " << node_get_type(e);
+        return false;
     }
   }
 

@@ -28,14 +28,29 @@ class BmcInvarHarnessTest : public HarnessTest {
 
   // The engines, each with what it may leave undecided.
   enum Engine {
-    kBddForward, kBddBackward, kBddZigzag, kBddSmallest, kBddCached, kBddBmcClassic, kBddBmcEen, kBddBmcSize,
-    kClassic, kEen, kEenExtra, kZigzag, kDualForward, kDualBackward, kFalsification, kEngines
+    kBddForward,
+    kBddBackward,
+    kBddZigzag,
+    kBddSmallest,
+    kBddCached,
+    kBddBmcClassic,
+    kBddBmcEen,
+    kBddBmcSize,
+    kClassic,
+    kEen,
+    kEenExtra,
+    kZigzag,
+    kDualForward,
+    kDualBackward,
+    kFalsification,
+    kEngines
   };
   static const char* name_of(int e) {
-    static const char* const kNames[] = {"bdd forward", "bdd backward", "bdd zigzag", "bdd smallest",
-                                         "bdd cached", "bdd-bmc classic", "bdd-bmc een-sorensson", "bdd-bmc size",
-                                         "classic", "een-sorensson", "een-sorensson extra", "zigzag",
-                                         "dual forward", "dual backward", "falsification"};
+    static const char* const kNames[] = {"bdd forward",           "bdd backward",        "bdd zigzag",
+                                         "bdd smallest",          "bdd cached",          "bdd-bmc classic",
+                                         "bdd-bmc een-sorensson", "bdd-bmc size",        "classic",
+                                         "een-sorensson",         "een-sorensson extra", "zigzag",
+                                         "dual forward",          "dual backward",       "falsification"};
     return kNames[e];
   }
 
@@ -67,14 +82,29 @@ class BmcInvarHarnessTest : public HarnessTest {
         // The layers the previous forward check left in the machine.
         Mc_CheckInvar_With_Strategy(env, p, MC_INVAR_FORWARD, nullptr, false);
         return;
-      case kClassic: Bmc_GenSolveInvar(env, p, true, 0, ""); return;
-      case kEen: Bmc_GenSolveInvar_EenSorensson(env, p, kInvarMaxK, 0, "", false); return;
-      case kEenExtra: Bmc_GenSolveInvar_EenSorensson(env, p, kInvarMaxK, 0, "", true); return;
-      case kZigzag: Bmc_GenSolveInvarZigzag(env, p, kInvarMaxK); return;
-      case kDualForward: Bmc_GenSolveInvarDual(env, p, kInvarMaxK, 1); return;
-      case kDualBackward: Bmc_GenSolveInvarDual(env, p, kInvarMaxK, 0); return;
-      case kFalsification: Bmc_GenSolveInvarFalsification(env, p, kInvarMaxK, 3); return;
-      default: FAIL();
+      case kClassic:
+        Bmc_GenSolveInvar(env, p, true, 0, "");
+        return;
+      case kEen:
+        Bmc_GenSolveInvar_EenSorensson(env, p, kInvarMaxK, 0, "", false);
+        return;
+      case kEenExtra:
+        Bmc_GenSolveInvar_EenSorensson(env, p, kInvarMaxK, 0, "", true);
+        return;
+      case kZigzag:
+        Bmc_GenSolveInvarZigzag(env, p, kInvarMaxK);
+        return;
+      case kDualForward:
+        Bmc_GenSolveInvarDual(env, p, kInvarMaxK, 1);
+        return;
+      case kDualBackward:
+        Bmc_GenSolveInvarDual(env, p, kInvarMaxK, 0);
+        return;
+      case kFalsification:
+        Bmc_GenSolveInvarFalsification(env, p, kInvarMaxK, 3);
+        return;
+      default:
+        FAIL();
     }
   }
 
@@ -211,8 +241,8 @@ TEST_P(BmcInvarHarnessTest, EnginesAgreeWithReachability) {
     }
     err_text();
   }
-  std::printf("batch %d: %d proofs (%d of reachable-set invariants), %d counterexamples replayed\n", GetParam(),
-              proved, widened_count, refuted);
+  std::printf("batch %d: %d proofs (%d of reachable-set invariants), %d counterexamples replayed\n", GetParam(), proved,
+              widened_count, refuted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, BmcInvarHarnessTest, ::testing::ValuesIn(harness_batches(0, 4)));

@@ -102,8 +102,7 @@ TEST_F(BmcInvarTest, BddVerdictsTracesAndLogs) {
   ASSERT_TRUE(guarded([&] { Prop_verify(p); }));
   EXPECT_EQ(Prop_get_status(p), Prop_False);
   std::string out = out_text();
-  EXPECT_EQ(out.rfind("-- " + named(p) + " is false\n-- as demonstrated by the following execution sequence\n", 0),
-            0U)
+  EXPECT_EQ(out.rfind("-- " + named(p) + " is false\n-- as demonstrated by the following execution sequence\n", 0), 0U)
       << out;
   ASSERT_NE(trace_of(p), nullptr);
   EXPECT_EQ(xs(trace_of(p)), (std::vector<int>{0}));
@@ -178,8 +177,11 @@ TEST_F(BmcInvarTest, ReachableStatesGivenWholeDecideAtOnce) {
   const struct {
     const char* text;
     Prop_Status status;
-  } cases[] = {{"x < 4", Prop_True}, {"x != 2", Prop_False}, {"next(x) != 3", Prop_False},
-               {"next(x) != 5", Prop_True}, {"x = 3 -> next(x) = 0", Prop_True}};
+  } cases[] = {{"x < 4", Prop_True},
+               {"x != 2", Prop_False},
+               {"next(x) != 3", Prop_False},
+               {"next(x) != 5", Prop_True},
+               {"x = 3 -> next(x) = 0", Prop_True}};
   for (const auto& c : cases) {
     Prop_ptr p = invariant(c.text);
     ASSERT_TRUE(guarded([&] { Prop_verify(p); }));

@@ -173,27 +173,41 @@ bool bounded(const harness::Model& m, const harness::FormulaPtr& f, bool pos, co
     return true;
   };
   switch (f->op) {
-    case harness::kAtom: return f->atom.holds(m.state_of(w[i])) == pos;
-    case harness::kNot: return v(f->a, !pos, i);
-    case harness::kAnd: return pos ? v(f->a, true, i) && v(f->b, true, i) : v(f->a, false, i) || v(f->b, false, i);
-    case harness::kOr: return pos ? v(f->a, true, i) || v(f->b, true, i) : v(f->a, false, i) && v(f->b, false, i);
+    case harness::kAtom:
+      return f->atom.holds(m.state_of(w[i])) == pos;
+    case harness::kNot:
+      return v(f->a, !pos, i);
+    case harness::kAnd:
+      return pos ? v(f->a, true, i) && v(f->b, true, i) : v(f->a, false, i) || v(f->b, false, i);
+    case harness::kOr:
+      return pos ? v(f->a, true, i) || v(f->b, true, i) : v(f->a, false, i) && v(f->b, false, i);
     case harness::kImplies:
       return pos ? v(f->a, false, i) || v(f->b, true, i) : v(f->a, true, i) && v(f->b, false, i);
     case harness::kIff:
       return pos ? (v(f->a, false, i) || v(f->b, true, i)) && (v(f->a, true, i) || v(f->b, false, i))
                  : (v(f->a, true, i) && v(f->b, false, i)) || (v(f->a, false, i) && v(f->b, true, i));
-    case harness::kX: return i < k && v(f->a, pos, i + 1);
-    case harness::kG: return pos ? false : sometime(f->a, false, i, k);
-    case harness::kF: return pos ? sometime(f->a, true, i, k) : false;
-    case harness::kU: return pos ? until(f->a, f->b, true) : release(f->a, f->b, false);
-    case harness::kY: return pos ? i > 0 && v(f->a, true, i - 1) : i == 0 || v(f->a, false, i - 1);
-    case harness::kZ: return pos ? i == 0 || v(f->a, true, i - 1) : i > 0 && v(f->a, false, i - 1);
+    case harness::kX:
+      return i < k && v(f->a, pos, i + 1);
+    case harness::kG:
+      return pos ? false : sometime(f->a, false, i, k);
+    case harness::kF:
+      return pos ? sometime(f->a, true, i, k) : false;
+    case harness::kU:
+      return pos ? until(f->a, f->b, true) : release(f->a, f->b, false);
+    case harness::kY:
+      return pos ? i > 0 && v(f->a, true, i - 1) : i == 0 || v(f->a, false, i - 1);
+    case harness::kZ:
+      return pos ? i == 0 || v(f->a, true, i - 1) : i > 0 && v(f->a, false, i - 1);
     // H and O are duals only through the negation normal form: a bounded X
     // fails at the last state under either polarity.
-    case harness::kH: return pos ? always(f->a, true, 0, i) : sometime(f->a, false, 0, i);
-    case harness::kO: return pos ? sometime(f->a, true, 0, i) : always(f->a, false, 0, i);
-    case harness::kS: return pos ? since(f->a, f->b, true) : trigger(f->a, f->b, false);
-    default: return false;
+    case harness::kH:
+      return pos ? always(f->a, true, 0, i) : sometime(f->a, false, 0, i);
+    case harness::kO:
+      return pos ? sometime(f->a, true, 0, i) : always(f->a, false, 0, i);
+    case harness::kS:
+      return pos ? since(f->a, f->b, true) : trigger(f->a, f->b, false);
+    default:
+      return false;
   }
 }
 
@@ -275,9 +289,9 @@ harness::FormulaPtr mutated(const harness::FormulaPtr& f, bool& done) {
   auto g = std::make_shared<harness::Formula>(*f);
   if (!done) {
     static const std::pair<harness::Op, harness::Op> kSwaps[] = {
-        {harness::kG, harness::kF}, {harness::kF, harness::kG}, {harness::kX, harness::kY}, {harness::kY, harness::kZ},
-        {harness::kZ, harness::kY}, {harness::kH, harness::kO}, {harness::kO, harness::kH}, {harness::kU, harness::kS},
-        {harness::kS, harness::kU}};
+        {harness::kG, harness::kF}, {harness::kF, harness::kG}, {harness::kX, harness::kY},
+        {harness::kY, harness::kZ}, {harness::kZ, harness::kY}, {harness::kH, harness::kO},
+        {harness::kO, harness::kH}, {harness::kU, harness::kS}, {harness::kS, harness::kU}};
     for (const auto& s : kSwaps) {
       if (g->op == s.first) {
         g->op = s.second;
@@ -346,9 +360,8 @@ harness::FormulaPtr focused(harness::Model& m, harness::Op op, bool negated) {
     text.append(k > 0 ? " & " : "").append(m.vars[k].name).append(" = ").append(m.vars[k].value_text(pinned[k]));
   }
   auto start = m.leaf();
-  start->atom = harness::Prop{"(" + text + ")", [pinned](const harness::State& c, const harness::State&) {
-                                return c == pinned;
-                              }};
+  start->atom =
+      harness::Prop{"(" + text + ")", [pinned](const harness::State& c, const harness::State&) { return c == pinned; }};
   return m.node(harness::kImplies, start, f);
 }
 harness::FormulaPtr focused(harness::Model& m) {
@@ -421,7 +434,9 @@ class BmcLtlCrossTest : public HarnessTest {
         if (tableau == 2 && inc == 0) clear_assoc(Bmc_Tableau_get_handled_hash(st, "btlh"));
         for (int loop : settings.loops) {
           const std::string where = std::string(inc != 0 ? "incremental" : "non-incremental")
-                                        .append(tableau == 0 ? ", plain" : tableau == 1 ? ", optimised" : ", past-time")
+                                        .append(tableau == 0   ? ", plain"
+                                                : tableau == 1 ? ", optimised"
+                                                               : ", past-time")
                                         .append(" tableau, loop ")
                                         .append(Bmc_Utils_ConvertLoopFromInteger(loop));
           Prop_ptr p = property(seen, Prop_Ltl);

@@ -32,7 +32,8 @@ class BmcModelTest : public BmcTest {
   }
   std::vector<be_ptr> fairness(BeFsm_ptr fsm) {
     std::vector<be_ptr> out;
-    for (node_ptr l = BeFsm_get_fairness_list(fsm); l != Nil; l = cdr(l)) out.push_back(reinterpret_cast<be_ptr>(car(l)));
+    for (node_ptr l = BeFsm_get_fairness_list(fsm); l != Nil; l = cdr(l))
+      out.push_back(reinterpret_cast<be_ptr>(car(l)));
     return out;
   }
   node_ptr a = Nil, b = Nil, i = Nil;
@@ -121,22 +122,37 @@ class BmcPathTest : public BmcTest {
   // values nxt (booleans are 0 and 1).
   int value(node_ptr e, const Valuation& cur, const Valuation& nxt) {
     switch (node_get_type(e)) {
-      case TRUE: return 1;
-      case FALSE: return 0;
-      case NUMBER: return node_get_int(e);
-      case DOT: return cur.at(e);
-      case NEXT: return nxt.at(car(e));
-      case NOT: return 1 - value(car(e), cur, nxt);
-      case AND: return value(car(e), cur, nxt) & value(cdr(e), cur, nxt);
-      case OR: return value(car(e), cur, nxt) | value(cdr(e), cur, nxt);
-      case IMPLIES: return (1 - value(car(e), cur, nxt)) | value(cdr(e), cur, nxt);
-      case XOR: return value(car(e), cur, nxt) ^ value(cdr(e), cur, nxt);
+      case TRUE:
+        return 1;
+      case FALSE:
+        return 0;
+      case NUMBER:
+        return node_get_int(e);
+      case DOT:
+        return cur.at(e);
+      case NEXT:
+        return nxt.at(car(e));
+      case NOT:
+        return 1 - value(car(e), cur, nxt);
+      case AND:
+        return value(car(e), cur, nxt) & value(cdr(e), cur, nxt);
+      case OR:
+        return value(car(e), cur, nxt) | value(cdr(e), cur, nxt);
+      case IMPLIES:
+        return (1 - value(car(e), cur, nxt)) | value(cdr(e), cur, nxt);
+      case XOR:
+        return value(car(e), cur, nxt) ^ value(cdr(e), cur, nxt);
       case EQUAL:
-      case IFF: return value(car(e), cur, nxt) == value(cdr(e), cur, nxt) ? 1 : 0;
-      case NOTEQUAL: return value(car(e), cur, nxt) != value(cdr(e), cur, nxt) ? 1 : 0;
+      case IFF:
+        return value(car(e), cur, nxt) == value(cdr(e), cur, nxt) ? 1 : 0;
+      case NOTEQUAL:
+        return value(car(e), cur, nxt) != value(cdr(e), cur, nxt) ? 1 : 0;
       case CASE:
-      case IFTHENELSE: return value(car(car(e)), cur, nxt) != 0 ? value(cdr(car(e)), cur, nxt) : value(cdr(e), cur, nxt);
-      default: ADD_FAILURE() << "kind " << node_get_type(e); return 0;
+      case IFTHENELSE:
+        return value(car(car(e)), cur, nxt) != 0 ? value(cdr(car(e)), cur, nxt) : value(cdr(e), cur, nxt);
+      default:
+        ADD_FAILURE() << "kind " << node_get_type(e);
+        return 0;
     }
   }
 
@@ -358,9 +374,12 @@ TEST_F(BmcPathTest, EnumerationWithAMaskAndCases) {
   node_ptr i = declare("i", INPUT, 2);
   node_ptr init = eq(x, num(0));
   node_ptr invar = op(IMPLIES, y, op(NOTEQUAL, x, g));
-  node_ptr step = op(CASE, op(COLON, conj(i, eq(x, num(0))), num(1)),
-                     op(CASE, op(COLON, conj(i, eq(x, num(1))), num(2)),
-                        op(CASE, op(COLON, conj(i, eq(x, num(2))), num(0)), op(CASE, op(COLON, T(), x), ErrorMgr_failure_make(errmgr, "case conditions are not exhaustive", FAILURE_CASE_NOT_EXHAUSTIVE, 1)))));
+  node_ptr step = op(
+      CASE, op(COLON, conj(i, eq(x, num(0))), num(1)),
+      op(CASE, op(COLON, conj(i, eq(x, num(1))), num(2)),
+         op(CASE, op(COLON, conj(i, eq(x, num(2))), num(0)),
+            op(CASE, op(COLON, T(), x),
+               ErrorMgr_failure_make(errmgr, "case conditions are not exhaustive", FAILURE_CASE_NOT_EXHAUSTIVE, 1)))));
   node_ptr trans = conj(eq(next(x), step), eq(next(y), op(XOR, y, i)));
   check_paths(init, invar, trans, 3);
 }

@@ -30,8 +30,7 @@ class BmcOptionsTest : public ::testing::Test {
     Opt_Pkg_init(env);
     opts = OptsHandler_get_instance(env);
     err_file = std::tmpfile();
-    StreamMgr_set_error_stream(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)),
-                               err_file);
+    StreamMgr_set_error_stream(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)), err_file);
     Bmc_init_opt(env);
   }
   void TearDown() override {
@@ -106,13 +105,13 @@ TEST_F(BmcOptionsTest, BoundAndLoopbackAreCheckedAgainstEachOther) {
     return std::string(text);
   };
   const struct {
-    const char* loop;   // set first (with a bound that allows it)
-    const char* length; // then this bound
+    const char* loop;    // set first (with a bound that allows it)
+    const char* length;  // then this bound
     bool accepted;
   } cases[] = {
-      {"*", "0", true},   {"*", "25", true},  {"*", "-1", false}, {"X", "0", true},
-      {"X", "-3", false}, {"-1", "1", true},  {"-1", "0", false}, {"5", "5", false},
-      {"5", "2", false},  {"5", "6", true},   {"*", "12abc", false}, {"*", "", false},
+      {"*", "0", true},   {"*", "25", true}, {"*", "-1", false},    {"X", "0", true},
+      {"X", "-3", false}, {"-1", "1", true}, {"-1", "0", false},    {"5", "5", false},
+      {"5", "2", false},  {"5", "6", true},  {"*", "12abc", false}, {"*", "", false},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(set("bmc_length", "10"));
@@ -158,8 +157,9 @@ TEST(BmcLoopbacks, TextsValuesAndChecks) {
     int value;
     int outcome;
   } texts[] = {
-      {"X", no, 5},  {"*", all, 5}, {"", 0, 5},  {"3 ", 3, 5},   {"-2", -2, 5},
-      {"x", 0, 0},   {"3x", 0, 0},  {"X ", 0, 0}, {"-2147483646", INT_MIN + 2, 0},
+      {"X", no, 5}, {"*", all, 5}, {"", 0, 5},
+      {"3 ", 3, 5}, {"-2", -2, 5}, {"x", 0, 0},
+      {"3x", 0, 0}, {"X ", 0, 0},  {"-2147483646", INT_MIN + 2, 0},
   };
   for (const auto& t : texts) {
     int outcome = -1;

@@ -216,8 +216,9 @@ TEST_F(BmcSimulateTest, DeadlocksAreReportedAndLeaveTheTrace) {
   EXPECT_EQ(Bmc_StepWiseSimulation(env, be_fsm, enc, traces(), 2, truth(), false, true, false, 0, true), 1);
   EXPECT_EQ(err_text(), "The model reached a deadlock state: iteration 0.\n");
   EXPECT_EQ(out_text(), "");
-  EXPECT_EQ(Bmc_StepWiseSimulation(env, be_fsm, enc, traces(), 2, constraint("x != 3 | y = 2"), false, true, false, 1, true),
-            1);
+  EXPECT_EQ(
+      Bmc_StepWiseSimulation(env, be_fsm, enc, traces(), 2, constraint("x != 3 | y = 2"), false, true, false, 1, true),
+      1);
   EXPECT_EQ(err_text(),
             "The model reached a deadlock state: iteration 0.\n"
             "This might be due to the constraints that are too strong.\n");
@@ -233,8 +234,8 @@ TEST_F(BmcSimulateTest, FeasibleConstraintsFromTheLastState) {
     Olist_ptr bes = Olist_create();
     Olist_ptr exprs = Olist_create();
     EXPECT_EQ(Bmc_Simulate_bmc_simulate_check_feasible_constraints(env, strings, bes, exprs, human), 0);
-    EXPECT_EQ(out_text(), human ? "#num\ttruth\tconstraint\n0\t1\tnext(x) = 1\n1\t0\tnext(y) = 2\n2\t1\tx = 0\n\n"
-                                : "101\n");
+    EXPECT_EQ(out_text(),
+              human ? "#num\ttruth\tconstraint\n0\t1\tnext(x) = 1\n1\t0\tnext(y) = 2\n2\t1\tx = 0\n\n" : "101\n");
     for (Olist_ptr l : {strings, bes, exprs}) Olist_destroy(l);
   }
   // A parse error stops there; the strings after it stay.
@@ -243,8 +244,7 @@ TEST_F(BmcSimulateTest, FeasibleConstraintsFromTheLastState) {
   Olist_ptr bes = Olist_create();
   Olist_ptr exprs = Olist_create();
   EXPECT_EQ(Bmc_Simulate_bmc_simulate_check_feasible_constraints(env, strings, bes, exprs, false), 1);
-  EXPECT_NE(err_text().find("In constraint: x = = 1\nParsing error: expected a next expression.\n"),
-            std::string::npos);
+  EXPECT_NE(err_text().find("In constraint: x = = 1\nParsing error: expected a next expression.\n"), std::string::npos);
   EXPECT_EQ(Olist_get_size(strings), 1);
   EXPECT_EQ(Olist_get_size(bes), 1);
   MMfree(Olist_delete_first(strings));

@@ -82,30 +82,61 @@ class BmcTableauTest : public BmcTest {
     for (int pass = 0; pass < 2; ++pass) {
       for (int i = M - 1; i >= 0; --i) {
         const int s = succ(i);
-        const bool next = s >= 0 && (s > i || pass == 1 || kind == OP_NEXT) ? r[s] : (kind == OP_GLOBAL || kind == RELEASES) && loop;
+        const bool next =
+            s >= 0 && (s > i || pass == 1 || kind == OP_NEXT) ? r[s] : (kind == OP_GLOBAL || kind == RELEASES) && loop;
         switch (kind) {
-          case AND: r[i] = a[i] && b[i]; break;
-          case OR: r[i] = a[i] || b[i]; break;
-          case IFF: r[i] = a[i] == b[i]; break;
-          case OP_NEXT: r[i] = s >= 0 && a[s]; break;
-          case OP_FUTURE: r[i] = a[i] || next; break;
-          case OP_GLOBAL: r[i] = loop && a[i] && next; break;
-          case UNTIL: r[i] = b[i] || (a[i] && next); break;
-          case RELEASES: r[i] = b[i] && (a[i] || next); break;
-          default: break;
+          case AND:
+            r[i] = a[i] && b[i];
+            break;
+          case OR:
+            r[i] = a[i] || b[i];
+            break;
+          case IFF:
+            r[i] = a[i] == b[i];
+            break;
+          case OP_NEXT:
+            r[i] = s >= 0 && a[s];
+            break;
+          case OP_FUTURE:
+            r[i] = a[i] || next;
+            break;
+          case OP_GLOBAL:
+            r[i] = loop && a[i] && next;
+            break;
+          case UNTIL:
+            r[i] = b[i] || (a[i] && next);
+            break;
+          case RELEASES:
+            r[i] = b[i] && (a[i] || next);
+            break;
+          default:
+            break;
         }
       }
     }
     for (int i = 0; i < M; ++i) {
       const bool prev = i > 0 && r[i - 1];
       switch (kind) {
-        case OP_PREC: r[i] = i > 0 && a[i - 1]; break;
-        case OP_NOTPRECNOT: r[i] = i == 0 || a[i - 1]; break;
-        case OP_ONCE: r[i] = a[i] || prev; break;
-        case OP_HISTORICAL: r[i] = a[i] && (i == 0 || r[i - 1]); break;
-        case SINCE: r[i] = b[i] || (a[i] && prev); break;
-        case TRIGGERED: r[i] = b[i] && (a[i] || i == 0 || r[i - 1]); break;
-        default: break;
+        case OP_PREC:
+          r[i] = i > 0 && a[i - 1];
+          break;
+        case OP_NOTPRECNOT:
+          r[i] = i == 0 || a[i - 1];
+          break;
+        case OP_ONCE:
+          r[i] = a[i] || prev;
+          break;
+        case OP_HISTORICAL:
+          r[i] = a[i] && (i == 0 || r[i - 1]);
+          break;
+        case SINCE:
+          r[i] = b[i] || (a[i] && prev);
+          break;
+        case TRIGGERED:
+          r[i] = b[i] && (a[i] || i == 0 || r[i - 1]);
+          break;
+        default:
+          break;
       }
     }
     return r;
@@ -119,12 +150,18 @@ class BmcTableauTest : public BmcTest {
     const int pick = depth == 0 ? 0 : static_cast<int>(rng() % 4);
     if (pick == 0) {
       switch (rng() % 6) {
-        case 0: return p;
-        case 1: return q;
-        case 2: return op(NOT, p);
-        case 3: return op(NOT, q);
-        case 4: return op(TRUE, Nil);
-        default: return op(FALSE, Nil);
+        case 0:
+          return p;
+        case 1:
+          return q;
+        case 2:
+          return op(NOT, p);
+        case 3:
+          return op(NOT, q);
+        case 4:
+          return op(TRUE, Nil);
+        default:
+          return op(FALSE, Nil);
       }
     }
     if (pick == 1) {
@@ -177,8 +214,8 @@ TEST_F(BmcTableauTest, EdgeCases) {
   EXPECT_TRUE(equivalent(BmcInt_Tableau_GetAtTime(be_enc, op(OP_FUTURE, p), 2, 4, 1), any(p, {1, 2, 3})));
   // Until and release at the ends of the path.
   EXPECT_EQ(BmcInt_Tableau_GetAtTime(be_enc, op(UNTIL, p, q), 3, 3, NL), timed(q, 3));
-  EXPECT_TRUE(equivalent(BmcInt_Tableau_GetAtTime(be_enc, op(RELEASES, p, q), 3, 3, NL),
-                         Be_And(be, timed(p, 3), timed(q, 3))));
+  EXPECT_TRUE(
+      equivalent(BmcInt_Tableau_GetAtTime(be_enc, op(RELEASES, p, q), 3, 3, NL), Be_And(be, timed(p, 3), timed(q, 3))));
   EXPECT_EQ(BmcInt_Tableau_GetAtTime(be_enc, op(RELEASES, p, q), 2, 3, 2), timed(q, 2));
   // Past operators at the start of the path.
   EXPECT_EQ(pltl_at(op(OP_PREC, p), 0, 3, NL), F);
@@ -186,8 +223,7 @@ TEST_F(BmcTableauTest, EdgeCases) {
   EXPECT_TRUE(equivalent(pltl_at(op(OP_ONCE, p), 0, 3, NL), timed(p, 0)));
   EXPECT_TRUE(equivalent(pltl_at(op(OP_HISTORICAL, p), 2, 3, NL), all(p, {0, 1, 2})));
   // A loop unrolled by the past depth: Y q at position 4 reads q folded to 1.
-  EXPECT_TRUE(equivalent(Bmc_TableauPLTL_GetTableau(be_enc, op(OP_FUTURE, op(OP_PREC, q)), 3, 1),
-                         any(q, {0, 1, 2})));
+  EXPECT_TRUE(equivalent(Bmc_TableauPLTL_GetTableau(be_enc, op(OP_FUTURE, op(OP_PREC, q)), 3, 1), any(q, {0, 1, 2})));
   // All positions of the loop to 0.
   EXPECT_TRUE(equivalent(Bmc_TableauPLTL_GetAllTimeTableau(be_enc, p, 3), all(p, {0, 1, 2})));
   EXPECT_EQ(Bmc_TableauPLTL_GetAllTimeTableau(be_enc, op(OP_PREC, p), 2), F);
@@ -203,9 +239,9 @@ TEST_F(BmcTableauTest, ReleaseWithoutLoopIsDischargedWithinThePathInBothEncoding
   // Whichever encoding fills the memo first, the other reads the same meaning.
   node_ptr rel = op(RELEASES, q, p);
   be_ptr from_past = Bmc_TableauPLTL_GetTableau(be_enc, rel, 2, NL);
-  be_ptr expected = Be_Or(be, Be_And(be, timed(q, 0), timed(p, 0)),
-                          Be_Or(be, Be_And(be, timed(q, 1), all(p, {0, 1})),
-                                Be_And(be, timed(q, 2), all(p, {0, 1, 2}))));
+  be_ptr expected =
+      Be_Or(be, Be_And(be, timed(q, 0), timed(p, 0)),
+            Be_Or(be, Be_And(be, timed(q, 1), all(p, {0, 1})), Be_And(be, timed(q, 2), all(p, {0, 1, 2}))));
   EXPECT_TRUE(equivalent(from_past, expected));
   EXPECT_EQ(BmcInt_Tableau_GetAtTime(be_enc, rel, 0, 2, NL), from_past);
 }
@@ -280,8 +316,14 @@ TEST_F(BmcLtlTableauTest, AllLoopsTableauAgreesWithBruteForceUnderEveryOptionAnd
     const bool optimized = round % 2 == 1;
     const bool force = round % 8 == 4;
     const bool with_fairness = round % 3 == 0;
-    if (optimized) set_bmc_optimized_tableau(opts); else unset_bmc_optimized_tableau(opts);
-    if (force) set_bmc_force_pltl_tableau(opts); else unset_bmc_force_pltl_tableau(opts);
+    if (optimized)
+      set_bmc_optimized_tableau(opts);
+    else
+      unset_bmc_optimized_tableau(opts);
+    if (force)
+      set_bmc_force_pltl_tableau(opts);
+    else
+      unset_bmc_force_pltl_tableau(opts);
     node_ptr f = random_formula(rng, 1 + static_cast<int>(rng() % 3), past);
     const int k = static_cast<int>(rng() % 4);
     std::vector<std::vector<bool>> values(2, std::vector<bool>(k + 1));
@@ -302,11 +344,14 @@ TEST_F(BmcLtlTableauTest, AllLoopsTableauAgreesWithBruteForceUnderEveryOptionAnd
 TEST_F(BmcLtlTableauTest, DepthOneShortcutAgreesWithBruteForceOnEveryPath) {
   const int AL = Bmc_Utils_GetAllLoopbacks();
   set_bmc_optimized_tableau(opts);
-  const node_ptr formulas[] = {op(RELEASES, q, p), op(OP_GLOBAL, p), op(OP_NEXT, p),     op(OP_FUTURE, p),
-                               op(UNTIL, p, q),    op(OP_ONCE, p),   op(OP_HISTORICAL, p), op(OP_PREC, p),
-                               op(SINCE, p, q),    op(OP_GLOBAL, op(OR, p, q))};
+  const node_ptr formulas[] = {
+      op(RELEASES, q, p), op(OP_GLOBAL, p),     op(OP_NEXT, p), op(OP_FUTURE, p), op(UNTIL, p, q),
+      op(OP_ONCE, p),     op(OP_HISTORICAL, p), op(OP_PREC, p), op(SINCE, p, q),  op(OP_GLOBAL, op(OR, p, q))};
   for (bool force : {false, true}) {
-    if (force) set_bmc_force_pltl_tableau(opts); else unset_bmc_force_pltl_tableau(opts);
+    if (force)
+      set_bmc_force_pltl_tableau(opts);
+    else
+      unset_bmc_force_pltl_tableau(opts);
     for (node_ptr f : formulas) {
       for (int k = 0; k <= 3; ++k) {
         be_ptr tableau = Bmc_Tableau_GetLtlTableau(plain, f, k, AL);
@@ -330,7 +375,8 @@ TEST_F(BmcLtlTableauTest, EdgeCases) {
   be_ptr F = Be_Falsity(be);
   node_ptr gp = op(OP_GLOBAL, p);
   // k = 0: no loop part; fairness: no no-loop part.
-  EXPECT_EQ(Bmc_Tableau_GetLtlTableau(plain, op(OP_FUTURE, p), 0, AL), Bmc_Tableau_GetNoLoop(plain, op(OP_FUTURE, p), 0));
+  EXPECT_EQ(Bmc_Tableau_GetLtlTableau(plain, op(OP_FUTURE, p), 0, AL),
+            Bmc_Tableau_GetNoLoop(plain, op(OP_FUTURE, p), 0));
   EXPECT_EQ(Bmc_Tableau_GetNoLoop(fair, op(OP_FUTURE, p), 3), F);
   EXPECT_EQ(Bmc_Tableau_GetAllLoops(plain, gp, 2, 2), F);
   EXPECT_EQ(Bmc_Tableau_GetAllLoopsDisjunction(be_enc, 0), F);
@@ -338,10 +384,12 @@ TEST_F(BmcLtlTableauTest, EdgeCases) {
   // F and U of depth one, but the full loop part under fairness.
   set_bmc_optimized_tableau(opts);
   EXPECT_EQ(Bmc_Tableau_GetLtlTableau(plain, op(AND, p, q), 3, AL), Bmc_Tableau_GetNoLoop(plain, op(AND, p, q), 3));
-  EXPECT_EQ(Bmc_Tableau_GetLtlTableau(plain, op(OP_FUTURE, p), 3, AL), Bmc_Tableau_GetNoLoop(plain, op(OP_FUTURE, p), 3));
+  EXPECT_EQ(Bmc_Tableau_GetLtlTableau(plain, op(OP_FUTURE, p), 3, AL),
+            Bmc_Tableau_GetNoLoop(plain, op(OP_FUTURE, p), 3));
   EXPECT_EQ(Bmc_Tableau_GetLtlTableau(plain, op(UNTIL, p, q), 3, AL), Bmc_Tableau_GetNoLoop(plain, op(UNTIL, p, q), 3));
-  EXPECT_EQ(Bmc_Tableau_GetLtlTableau(fair, op(AND, p, q), 3, AL),
-            Be_Or(be, Bmc_Tableau_GetNoLoop(fair, op(AND, p, q), 3), Bmc_Tableau_GetAllLoops(fair, op(AND, p, q), 3, 0)));
+  EXPECT_EQ(
+      Bmc_Tableau_GetLtlTableau(fair, op(AND, p, q), 3, AL),
+      Be_Or(be, Bmc_Tableau_GetNoLoop(fair, op(AND, p, q), 3), Bmc_Tableau_GetAllLoops(fair, op(AND, p, q), 3, 0)));
   EXPECT_TRUE(reports([&] { Bmc_Tableau_GetAllLoopsDepth1(plain, p, 2); }));
   EXPECT_NE(errors().find("Unexpected formula with depth zero had been found."), std::string::npos);
   // The form: past operators always take the past-time one, the option forces it.

@@ -30,10 +30,8 @@ class CommandLine : public testing::Test {
     OptsHandler_ptr opts = OptsHandler_get_instance(env_);
     OptsHandler_register_bool_option(opts, "test_mode", false, true);
     OptsHandler_register_int_option(opts, "test_depth", 3, true);
-    MarvoCore_add_env_command_line_option("-tm", "test mode", nullptr, "test_mode", true, false,
-                                          nullptr, nullptr);
-    MarvoCore_add_env_command_line_option("-td", "test depth", "d", "test_depth", true, false,
-                                          "-tm", nullptr);
+    MarvoCore_add_env_command_line_option("-tm", "test mode", nullptr, "test_mode", true, false, nullptr, nullptr);
+    MarvoCore_add_env_command_line_option("-td", "test depth", "d", "test_depth", true, false, "-tm", nullptr);
     err_ = std::tmpfile();
     auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env_, ENV_STREAM_MANAGER));
     StreamMgr_set_error_stream(streams, err_);
@@ -94,11 +92,11 @@ TEST_F(CommandLine, WordErrorsAndWarnings) {
       {{"-v"}, -1, "The \"-v\" command line option requires an argument.\n"},
       {{"model", "-s"}, -1, "The command line option \"model\" is unknown\n"},
       {{"-sin", "maybe"}, -1, "Cannot set value \"maybe\" to option \"-sin\"\n"},
-      {{"-dp"}, -1,
-       "WARNING: Disjunctive partitioning is no longer supported.\nCannot use option \"-dp\"\n"},
+      {{"-dp"}, -1, "WARNING: Disjunctive partitioning is no longer supported.\nCannot use option \"-dp\"\n"},
       {{"-v", "x"}, -1, "Cannot set value \"x\" to option \"-v\"\n"},
       {{"-cp", "7"}, 0, "Warning: -cp is deprecated\n"},
-      {{"-v", "2", "-v", "3"}, 0,
+      {{"-v", "2", "-v", "3"},
+       0,
        "Warning: Option \"-v\" given more than once.\n"
        "Warning: Only the first occurrence will be taken into account\n"},
   };
@@ -121,8 +119,7 @@ TEST_F(CommandLine, HelpStopsWithStatusTwoAfterEarlierOptions) {
   EXPECT_EQ(text_.rfind("Usage:  teld [-h | -help] [options]* [input_file]\n", 0), 0u);
   // Listed without regard to case; hidden options are not listed.
   EXPECT_LT(text_.find("   -AG\n"), text_.find("   -bdd_soh heuristics\n"));
-  EXPECT_NE(text_.find("   -td d\n      test depth\n      NOTE: Requires option \"-tm\"\n"),
-            std::string::npos);
+  EXPECT_NE(text_.find("   -td d\n      test depth\n      NOTE: Requires option \"-tm\"\n"), std::string::npos);
   EXPECT_EQ(text_.find("-quiet"), std::string::npos);
   EXPECT_EQ(text_.find("-dp"), std::string::npos);
 }

@@ -111,8 +111,7 @@ TEST(MarvoEnvDeathTest, PlusKeyWithoutSelectorIsRejected) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   MarvoEnv_ptr env = MarvoEnv_create();
   EXPECT_EXIT(MarvoEnv_get_value(env, "+"), testing::ExitedWithCode(4), "reached invalid code");
-  EXPECT_EXIT(MarvoEnv_set_value(env, "+ space", nullptr), testing::ExitedWithCode(4),
-              "reached invalid code");
+  EXPECT_EXIT(MarvoEnv_set_value(env, "+ space", nullptr), testing::ExitedWithCode(4), "reached invalid code");
   MarvoEnv_destroy(env);
 }
 

@@ -68,8 +68,7 @@ TEST(MarvoCore, PairsRunInOrderAndQuitInReverse) {
 
   g_calls.clear();
   MarvoCore_reset(env);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"c.quit", "b.quit", "a.quit", "a.init", "b.init",
-                                               "c.init"}));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"c.quit", "b.quit", "a.quit", "a.init", "b.init", "c.init"}));
   EXPECT_TRUE(MarvoEnv_has_value(env, ENV_STRING_MGR));  // strings survive a reset
 
   g_calls.clear();
@@ -143,8 +142,7 @@ TEST_F(RcFiles, MasterThenHomeThenCurrentDirectory) {
   touch(home_ + "/.teldrc");
   EXPECT_EQ(CInit_rc_files("/lib", ".teldrc"), (V{"/lib/master.teldrc", "~/.teldrc"}));
   touch(work_ + "/.teldrc");
-  EXPECT_EQ(CInit_rc_files("/lib", ".teldrc"),
-            (V{"/lib/master.teldrc", "~/.teldrc", ".teldrc"}));
+  EXPECT_EQ(CInit_rc_files("/lib", ".teldrc"), (V{"/lib/master.teldrc", "~/.teldrc", ".teldrc"}));
   unlink((home_ + "/.teldrc").c_str());
   EXPECT_EQ(CInit_rc_files("/lib", ".teldrc"), (V{"/lib/master.teldrc", ".teldrc"}));
 }
@@ -153,8 +151,7 @@ TEST_F(RcFiles, HomeAsCurrentDirectoryIsSourcedOnce) {
   EnvVar home("HOME", home_.c_str());
   touch(home_ + "/.teldrc");
   ASSERT_EQ(chdir(home_.c_str()), 0);
-  EXPECT_EQ(CInit_rc_files("/lib", ".teldrc"),
-            (std::vector<std::string>{"/lib/master.teldrc", "~/.teldrc"}));
+  EXPECT_EQ(CInit_rc_files("/lib", ".teldrc"), (std::vector<std::string>{"/lib/master.teldrc", "~/.teldrc"}));
 }
 
 // The rc file of the current directory runs commands (shell escapes too):

@@ -13,14 +13,15 @@ class BEvalCoreTest : public BEvalTest {
  protected:
   void SetUp() override {
     BEvalTest::SetUp();
-    build("MODULE sub(p)\n"
-          "VAR v : boolean;\n"
-          "DEFINE dv := v & p;\n"
-          "MODULE main\n"
-          "VAR a : boolean; b : boolean; e : {r, g, y}; x : 0..3; z : 0..3; w : unsigned word[3];\n"
-          "  arr : array 0..1 of boolean;\n"
-          "  m : sub(a);\n"
-          "DEFINE d := a | b;\n");
+    build(
+        "MODULE sub(p)\n"
+        "VAR v : boolean;\n"
+        "DEFINE dv := v & p;\n"
+        "MODULE main\n"
+        "VAR a : boolean; b : boolean; e : {r, g, y}; x : 0..3; z : 0..3; w : unsigned word[3];\n"
+        "  arr : array 0..1 of boolean;\n"
+        "  m : sub(a);\n"
+        "DEFINE d := a | b;\n");
     a = name("a");
     b = name("b");
     x = name("x");
@@ -155,8 +156,9 @@ TEST_F(BEvalCoreTest, TimedEqualityOfTwoVariablesTakesEachAtItsOwnTime) {
   // sides have one value: the disjunction of both equal to each value.
   node_ptr by_values = F();
   for (int v = 0; v < 4; v++) {
-    by_values = ExprMgr_or(em, by_values,
-                           ExprMgr_and(em, beval(at(node(EQUAL, x, number(v)), 1)), beval(at(node(EQUAL, z, number(v)), 4))));
+    by_values =
+        ExprMgr_or(em, by_values,
+                   ExprMgr_and(em, beval(at(node(EQUAL, x, number(v)), 1)), beval(at(node(EQUAL, z, number(v)), 4))));
   }
   EXPECT_EQ(eq, by_values);
 }
@@ -227,8 +229,8 @@ TEST_F(BEvalCoreTest, EqualitiesWarnOnOutOfRangeValuesAndKeepTheCallersRangeMode
   node_ptr assign = node(EQDEF, next(x), expr("x + 1"));
   for (bool mode : {false, true}) {
     Utils_set_mode_for_range_check(env, mode);
-    SymbTable_remove_layer(st, SymbTable_create_layer(st, std::string("flush").append(mode ? "1" : "0").c_str(),
-                                                      SYMB_LAYER_POS_BOTTOM));
+    SymbTable_remove_layer(
+        st, SymbTable_create_layer(st, std::string("flush").append(mode ? "1" : "0").c_str(), SYMB_LAYER_POS_BOTTOM));
     node_ptr r = beval(assign);
     EXPECT_NE(r, nullptr);
     EXPECT_EQ(MarvoEnv_get_flag(env, "eucrif"), mode);

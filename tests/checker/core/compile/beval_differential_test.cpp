@@ -26,8 +26,15 @@ class BEvalDifferentialTest : public BEvalTest {
     for (int w = 1; w <= 4; w++) {
       for (const char* s : {"u", "s"}) {
         for (const char* v : {"a", "b"}) {
-          model += std::string("  ").append(s).append(std::to_string(w)).append(v).append(" : ").append(
-              *s == 'u' ? "unsigned" : "signed").append(" word[").append(std::to_string(w)).append("];\n");
+          model += std::string("  ")
+                       .append(s)
+                       .append(std::to_string(w))
+                       .append(v)
+                       .append(" : ")
+                       .append(*s == 'u' ? "unsigned" : "signed")
+                       .append(" word[")
+                       .append(std::to_string(w))
+                       .append("];\n");
         }
       }
     }
@@ -37,11 +44,11 @@ class BEvalDifferentialTest : public BEvalTest {
   // ---- Variables and assignments ---------------------------------------------------
   struct DiffVar {
     node_ptr name;
-    int kind;                    // 0 boolean, 1 word, 2 scalar
+    int kind;  // 0 boolean, 1 word, 2 scalar
     bool is_signed = false;
     node_ptr encoding = nullptr;  // words and scalars
-    std::vector<node_ptr> bits;  // least significant first for words
-    int offset = 0;              // of its first bit in an assignment index
+    std::vector<node_ptr> bits;   // least significant first for words
+    int offset = 0;               // of its first bit in an assignment index
   };
 
   // The variables the expression names (current state).
@@ -146,7 +153,8 @@ class BEvalDifferentialTest : public BEvalTest {
       case UMINUS: {
         node_ptr a = eval(car(e), values);
         if (a == Nil) return Nil;
-        return is_wc(a) ? wnode(node_get_type(a), WordNumberMgr_unary_minus(words, wn(a))) : node_unary_minus(a, Nil, env);
+        return is_wc(a) ? wnode(node_get_type(a), WordNumberMgr_unary_minus(words, wn(a)))
+                        : node_unary_minus(a, Nil, env);
       }
       case CASE:
       case IFTHENELSE: {
@@ -181,8 +189,9 @@ class BEvalDifferentialTest : public BEvalTest {
         node_ptr a = eval(car(e), values);
         if (a == Nil) return Nil;
         const int by = node_get_int(cdr(e));
-        return wnode(node_get_type(a), node_get_type(a) == NUMBER_SIGNED_WORD ? WordNumberMgr_signed_extend(words, wn(a), by)
-                                                                              : WordNumberMgr_unsigned_extend(words, wn(a), by));
+        return wnode(node_get_type(a), node_get_type(a) == NUMBER_SIGNED_WORD
+                                           ? WordNumberMgr_signed_extend(words, wn(a), by)
+                                           : WordNumberMgr_unsigned_extend(words, wn(a), by));
       }
       case WRESIZE: {
         node_ptr a = eval(car(e), values);
@@ -222,12 +231,15 @@ class BEvalDifferentialTest : public BEvalTest {
       WordNumber_ptr w = wn(a);
       const int ak = node_get_type(a);
       switch (kind) {
-        case LSHIFT: return wnode(ak, WordNumberMgr_left_shift(words, w, amount));
+        case LSHIFT:
+          return wnode(ak, WordNumberMgr_left_shift(words, w, amount));
         case RSHIFT:
           return wnode(ak, ak == NUMBER_SIGNED_WORD ? WordNumberMgr_signed_right_shift(words, w, amount)
                                                     : WordNumberMgr_unsigned_right_shift(words, w, amount));
-        case LROTATE: return wnode(ak, WordNumberMgr_left_rotate(words, w, amount));
-        default: return wnode(ak, WordNumberMgr_right_rotate(words, w, amount));
+        case LROTATE:
+          return wnode(ak, WordNumberMgr_left_rotate(words, w, amount));
+        default:
+          return wnode(ak, WordNumberMgr_right_rotate(words, w, amount));
       }
     }
     if (is_wc(a) || is_wc(b)) {
@@ -238,53 +250,113 @@ class BEvalDifferentialTest : public BEvalTest {
       const int ak = node_get_type(a);
       const bool u = ak == NUMBER_UNSIGNED_WORD;
       switch (kind) {
-        case EQUAL: case EQDEF: return truth(WordNumber_equal(x, y));
-        case NOTEQUAL: return truth(WordNumber_not_equal(x, y));
-        case LT: return truth(u ? WordNumber_unsigned_less(x, y) : WordNumber_signed_less(x, y));
-        case GT: return truth(u ? WordNumber_unsigned_greater(x, y) : WordNumber_signed_greater(x, y));
-        case LE: return truth(u ? WordNumber_unsigned_less_or_equal(x, y) : WordNumber_signed_less_or_equal(x, y));
-        case GE: return truth(u ? WordNumber_unsigned_greater_or_equal(x, y) : WordNumber_signed_greater_or_equal(x, y));
-        case AND: return wnode(ak, WordNumberMgr_and(words, x, y));
-        case OR: return wnode(ak, WordNumberMgr_or(words, x, y));
-        case XOR: return wnode(ak, WordNumberMgr_xor(words, x, y));
-        case XNOR: return wnode(ak, WordNumberMgr_xnor(words, x, y));
-        case IFF: return wnode(ak, WordNumberMgr_iff(words, x, y));
-        case IMPLIES: return wnode(ak, WordNumberMgr_implies(words, x, y));
-        case PLUS: return wnode(ak, WordNumberMgr_plus(words, x, y));
-        case MINUS: return wnode(ak, WordNumberMgr_minus(words, x, y));
-        case TIMES: return wnode(ak, WordNumberMgr_times(words, x, y));
+        case EQUAL:
+        case EQDEF:
+          return truth(WordNumber_equal(x, y));
+        case NOTEQUAL:
+          return truth(WordNumber_not_equal(x, y));
+        case LT:
+          return truth(u ? WordNumber_unsigned_less(x, y) : WordNumber_signed_less(x, y));
+        case GT:
+          return truth(u ? WordNumber_unsigned_greater(x, y) : WordNumber_signed_greater(x, y));
+        case LE:
+          return truth(u ? WordNumber_unsigned_less_or_equal(x, y) : WordNumber_signed_less_or_equal(x, y));
+        case GE:
+          return truth(u ? WordNumber_unsigned_greater_or_equal(x, y) : WordNumber_signed_greater_or_equal(x, y));
+        case AND:
+          return wnode(ak, WordNumberMgr_and(words, x, y));
+        case OR:
+          return wnode(ak, WordNumberMgr_or(words, x, y));
+        case XOR:
+          return wnode(ak, WordNumberMgr_xor(words, x, y));
+        case XNOR:
+          return wnode(ak, WordNumberMgr_xnor(words, x, y));
+        case IFF:
+          return wnode(ak, WordNumberMgr_iff(words, x, y));
+        case IMPLIES:
+          return wnode(ak, WordNumberMgr_implies(words, x, y));
+        case PLUS:
+          return wnode(ak, WordNumberMgr_plus(words, x, y));
+        case MINUS:
+          return wnode(ak, WordNumberMgr_minus(words, x, y));
+        case TIMES:
+          return wnode(ak, WordNumberMgr_times(words, x, y));
         case DIVIDE:
           if (WordNumber_is_zero(y)) return Nil;
           return wnode(ak, u ? WordNumberMgr_unsigned_divide(words, x, y) : WordNumberMgr_signed_divide(words, x, y));
         case MOD:
           if (WordNumber_is_zero(y)) return Nil;
           return wnode(ak, u ? WordNumberMgr_unsigned_mod(words, x, y) : WordNumberMgr_signed_mod(words, x, y));
-        case CONCATENATION: return wnode(NUMBER_UNSIGNED_WORD, WordNumberMgr_concatenate(words, x, y));
-        default: ADD_FAILURE() << "no word rule for kind " << kind; return Nil;
+        case CONCATENATION:
+          return wnode(NUMBER_UNSIGNED_WORD, WordNumberMgr_concatenate(words, x, y));
+        default:
+          ADD_FAILURE() << "no word rule for kind " << kind;
+          return Nil;
       }
     }
     node_ptr r = Nil;
     switch (kind) {
-      case AND: r = node_and(a, b, env); break;
-      case OR: r = node_or(a, b, env); break;
-      case XOR: r = node_xor(a, b, env); break;
-      case XNOR: r = node_not(node_xor(a, b, env), Nil, env); break;
-      case IFF: r = node_iff(a, b, env); break;
-      case IMPLIES: r = node_implies(a, b, env); break;
-      case EQUAL: case EQDEF: r = node_equal(a, b, env); break;
-      case NOTEQUAL: r = node_not_equal(a, b, env); break;
-      case LT: r = node_lt(a, b, env); break;
-      case GT: r = node_gt(a, b, env); break;
-      case LE: r = node_le(a, b, env); break;
-      case GE: r = node_ge(a, b, env); break;
-      case PLUS: r = node_plus(a, b, env); break;
-      case MINUS: r = node_minus(a, b, env); break;
-      case TIMES: r = node_times(a, b, env); break;
-      case DIVIDE: r = node_divide(a, b, env); break;
-      case MOD: r = node_mod(a, b, env); break;
-      case SETIN: r = node_setin(a, b, env); break;
-      case UNION: r = node_union(a, b, env); break;
-      default: ADD_FAILURE() << "no rule for kind " << kind; return Nil;
+      case AND:
+        r = node_and(a, b, env);
+        break;
+      case OR:
+        r = node_or(a, b, env);
+        break;
+      case XOR:
+        r = node_xor(a, b, env);
+        break;
+      case XNOR:
+        r = node_not(node_xor(a, b, env), Nil, env);
+        break;
+      case IFF:
+        r = node_iff(a, b, env);
+        break;
+      case IMPLIES:
+        r = node_implies(a, b, env);
+        break;
+      case EQUAL:
+      case EQDEF:
+        r = node_equal(a, b, env);
+        break;
+      case NOTEQUAL:
+        r = node_not_equal(a, b, env);
+        break;
+      case LT:
+        r = node_lt(a, b, env);
+        break;
+      case GT:
+        r = node_gt(a, b, env);
+        break;
+      case LE:
+        r = node_le(a, b, env);
+        break;
+      case GE:
+        r = node_ge(a, b, env);
+        break;
+      case PLUS:
+        r = node_plus(a, b, env);
+        break;
+      case MINUS:
+        r = node_minus(a, b, env);
+        break;
+      case TIMES:
+        r = node_times(a, b, env);
+        break;
+      case DIVIDE:
+        r = node_divide(a, b, env);
+        break;
+      case MOD:
+        r = node_mod(a, b, env);
+        break;
+      case SETIN:
+        r = node_setin(a, b, env);
+        break;
+      case UNION:
+        r = node_union(a, b, env);
+        break;
+      default:
+        ADD_FAILURE() << "no rule for kind " << kind;
+        return Nil;
     }
     return node_is_failure(r) ? Nil : r;
   }
@@ -354,7 +426,8 @@ class BEvalDifferentialTest : public BEvalTest {
       if (expected == Nil) continue;
       std::vector<bool> want;
       if (is_wc(expected)) {
-        for (int i = 0; i < WordNumber_get_width(wn(expected)); i++) want.push_back(WordNumber_get_bit(wn(expected), i));
+        for (int i = 0; i < WordNumber_get_width(wn(expected)); i++)
+          want.push_back(WordNumber_get_bit(wn(expected), i));
       } else {
         want.push_back(expected == T());
       }
@@ -364,7 +437,10 @@ class BEvalDifferentialTest : public BEvalTest {
       }
       for (size_t i = 0; i < want.size(); i++) {
         if (bit_values[i].fail.get(a) || bit_values[i].truth.get(a) != want[i]) {
-          ADD_FAILURE() << "bit " << i << " is " << (bit_values[i].fail.get(a) ? "a failure" : bit_values[i].truth.get(a) ? "1" : "0")
+          ADD_FAILURE() << "bit " << i << " is "
+                        << (bit_values[i].fail.get(a)    ? "a failure"
+                            : bit_values[i].truth.get(a) ? "1"
+                                                         : "0")
                         << " instead of " << want[i] << " under " << where() << "(scalar " << text_of(expected) << ")";
           failures++;
         }
@@ -393,8 +469,8 @@ TEST_P(BEvalWordsExhaustiveTest, OperatorsOverTwoWordVariables) {
   for (bool sg : {false, true}) {
     const std::string a = wvar(sg, w, "a");
     const std::string b = wvar(sg, w, "b");
-    for (const char* op : {"+", "-", "*", "/", "mod", "&", "|", "xor", "xnor", "->", "<->", "<", "<=", ">", ">=", "=",
-                           "!=", "::"}) {
+    for (const char* op :
+         {"+", "-", "*", "/", "mod", "&", "|", "xor", "xnor", "->", "<->", "<", "<=", ">", ">=", "=", "!=", "::"}) {
       check("(" + a + " " + op + " " + b + ")");
     }
     check("!" + a);
@@ -459,35 +535,56 @@ class BEvalRandomTest : public BEvalDifferentialTest {
   std::string gen_bool(int d) {
     if (d == 0 || pick(4) == 0) return one("b1", "b2", "TRUE", "FALSE", "(e3 = r)", "(x = 2)");
     switch (pick(14)) {
-      case 0: return "!" + gen_bool(d - 1);
-      case 1: return teld_join({"(", gen_bool(d - 1), one(" & ", " | ", " xor ", " xnor ", " -> ", " <-> "), gen_bool(d - 1), ")"});
-      case 2: return teld_join({"(", gen_int(d - 1), one(" < ", " <= ", " > ", " >= ", " = ", " != "), gen_int(d - 1), ")"});
-      case 3: return teld_join({"(", gen_sym(d - 1), one(" = ", " != "), gen_sym(d - 1), ")"});
-      case 4: return teld_join({"(e5 ", one("= ", "!= "), one("q0", "q2", "q4"), ")"});
-      case 5: return "(e4 in " + one("{p0, p3}", "{p1}", "{p0, p1, p2}") + ")";
-      case 6: return "(x in {1, 3})";
+      case 0:
+        return "!" + gen_bool(d - 1);
+      case 1:
+        return teld_join(
+            {"(", gen_bool(d - 1), one(" & ", " | ", " xor ", " xnor ", " -> ", " <-> "), gen_bool(d - 1), ")"});
+      case 2:
+        return teld_join({"(", gen_int(d - 1), one(" < ", " <= ", " > ", " >= ", " = ", " != "), gen_int(d - 1), ")"});
+      case 3:
+        return teld_join({"(", gen_sym(d - 1), one(" = ", " != "), gen_sym(d - 1), ")"});
+      case 4:
+        return teld_join({"(e5 ", one("= ", "!= "), one("q0", "q2", "q4"), ")"});
+      case 5:
+        return "(e4 in " + one("{p0, p3}", "{p1}", "{p0, p1, p2}") + ")";
+      case 6:
+        return "(x in {1, 3})";
       case 7: {
         const bool sg = pick(2) == 1;
         const int w = 1 + pick(3);
-        return teld_join({"(", gen_word(sg, w, d - 1), one(" < ", " <= ", " > ", " >= ", " = ", " != "), gen_word(sg, w, d - 1), ")"});
+        return teld_join({"(", gen_word(sg, w, d - 1), one(" < ", " <= ", " > ", " >= ", " = ", " != "),
+                          gen_word(sg, w, d - 1), ")"});
       }
-      case 8: return teld_join({"case ", gen_bool(d - 1), " : ", gen_bool(d - 1), "; TRUE : ", gen_bool(d - 1), "; esac"});
-      case 9: return teld_join({"(", gen_bool(d - 1), " ? ", gen_bool(d - 1), " : ", gen_bool(d - 1), ")"});
-      case 10: return teld_join({"(", gen_bool(d - 1), " = ", gen_bool(d - 1), ")"});
-      case 11: return "bool(" + gen_word(false, 1, d - 1) + ")";
-      case 12: return teld_join({"(z ", one("= ", "< "), gen_int(d - 1), ")"});
-      default: return teld_join({"(", gen_sym(d - 1), " = ", one("r", "g", "y"), ")"});
+      case 8:
+        return teld_join({"case ", gen_bool(d - 1), " : ", gen_bool(d - 1), "; TRUE : ", gen_bool(d - 1), "; esac"});
+      case 9:
+        return teld_join({"(", gen_bool(d - 1), " ? ", gen_bool(d - 1), " : ", gen_bool(d - 1), ")"});
+      case 10:
+        return teld_join({"(", gen_bool(d - 1), " = ", gen_bool(d - 1), ")"});
+      case 11:
+        return "bool(" + gen_word(false, 1, d - 1) + ")";
+      case 12:
+        return teld_join({"(z ", one("= ", "< "), gen_int(d - 1), ")"});
+      default:
+        return teld_join({"(", gen_sym(d - 1), " = ", one("r", "g", "y"), ")"});
     }
   }
   std::string gen_int(int d) {
     if (d == 0 || pick(3) == 0) return one("x", "z", "0", "1", "2", "3");
     switch (pick(6)) {
-      case 0: return teld_join({"(", gen_int(d - 1), one(" + ", " - ", " * "), gen_int(d - 1), ")"});
-      case 1: return teld_join({"(", gen_int(d - 1), one(" mod 2", " / 2", " mod 3"), ")"});
-      case 2: return teld_join({"case ", gen_bool(d - 1), " : ", gen_int(d - 1), "; TRUE : ", gen_int(d - 1), "; esac"});
-      case 3: return "toint(" + gen_word(pick(2) == 1, 1 + pick(2), d - 1) + ")";
-      case 4: return "(- " + gen_int(d - 1) + ")";
-      default: return one("x", "z");
+      case 0:
+        return teld_join({"(", gen_int(d - 1), one(" + ", " - ", " * "), gen_int(d - 1), ")"});
+      case 1:
+        return teld_join({"(", gen_int(d - 1), one(" mod 2", " / 2", " mod 3"), ")"});
+      case 2:
+        return teld_join({"case ", gen_bool(d - 1), " : ", gen_int(d - 1), "; TRUE : ", gen_int(d - 1), "; esac"});
+      case 3:
+        return "toint(" + gen_word(pick(2) == 1, 1 + pick(2), d - 1) + ")";
+      case 4:
+        return "(- " + gen_int(d - 1) + ")";
+      default:
+        return one("x", "z");
     }
   }
   std::string gen_sym(int d) {
@@ -504,13 +601,23 @@ class BEvalRandomTest : public BEvalDifferentialTest {
       return wvar(sg, w, "a");
     }
     switch (pick(12)) {
-      case 0: return teld_join({"(", gen_word(sg, w, d - 1), one(" + ", " - ", " * ", " & ", " | ", " xor ", " xnor "), gen_word(sg, w, d - 1), ")"});
-      case 1: return one("!", "-") + gen_word(sg, w, d - 1);
-      case 2: return teld_join({"(", gen_word(sg, w, d - 1), one(" << ", " >> "), one("n", "k", std::to_string(pick(w + 1))), ")"});
-      case 3: return teld_join({"case ", gen_bool(d - 1), " : ", gen_word(sg, w, d - 1), "; TRUE : ", gen_word(sg, w, d - 1), "; esac"});
-      case 4: return teld_join({"(", gen_bool(d - 1), " ? ", gen_word(sg, w, d - 1), " : ", gen_word(sg, w, d - 1), ")"});
-      case 5: return std::string(sg ? "signed(" : "unsigned(") + gen_word(!sg, w, d - 1) + ")";
-      case 6: return "resize(" + gen_word(sg, 1 + pick(3), d - 1) + ", " + std::to_string(w) + ")";
+      case 0:
+        return teld_join({"(", gen_word(sg, w, d - 1), one(" + ", " - ", " * ", " & ", " | ", " xor ", " xnor "),
+                          gen_word(sg, w, d - 1), ")"});
+      case 1:
+        return one("!", "-") + gen_word(sg, w, d - 1);
+      case 2:
+        return teld_join(
+            {"(", gen_word(sg, w, d - 1), one(" << ", " >> "), one("n", "k", std::to_string(pick(w + 1))), ")"});
+      case 3:
+        return teld_join(
+            {"case ", gen_bool(d - 1), " : ", gen_word(sg, w, d - 1), "; TRUE : ", gen_word(sg, w, d - 1), "; esac"});
+      case 4:
+        return teld_join({"(", gen_bool(d - 1), " ? ", gen_word(sg, w, d - 1), " : ", gen_word(sg, w, d - 1), ")"});
+      case 5:
+        return std::string(sg ? "signed(" : "unsigned(") + gen_word(!sg, w, d - 1) + ")";
+      case 6:
+        return "resize(" + gen_word(sg, 1 + pick(3), d - 1) + ", " + std::to_string(w) + ")";
       case 7:
         if (w == 1) return "extend(" + gen_word(sg, 1, d - 1) + ", 0)";
         return "extend(" + gen_word(sg, w - 1, d - 1) + ", 1)";
@@ -520,8 +627,10 @@ class BEvalRandomTest : public BEvalDifferentialTest {
       case 9:
         if (sg || w == 1) return w == 1 && !sg ? "word1(" + gen_bool(d - 1) + ")" : gen_word(sg, w, d - 1);
         return teld_join({"(", gen_word(false, 1, d - 1), " :: ", gen_word(false, w - 1, d - 1), ")"});
-      case 10: return teld_join({"(", gen_word(sg, w, d - 1), one(" / ", " mod "), gen_word(sg, w, d - 1), ")"});
-      default: return wvar(sg, w, "a");
+      case 10:
+        return teld_join({"(", gen_word(sg, w, d - 1), one(" / ", " mod "), gen_word(sg, w, d - 1), ")"});
+      default:
+        return wvar(sg, w, "a");
     }
   }
 

@@ -52,11 +52,13 @@ class BEvalTest : public FlatModelTest {
   node_ptr F() { return ExprMgr_false(em); }
   node_ptr number(int v) { return ExprMgr_number(em, v); }
   node_ptr uword(unsigned long long v, int width) {
-    return node(NUMBER_UNSIGNED_WORD, reinterpret_cast<node_ptr>(WordNumberMgr_integer_to_word_number(words, v, width)));
+    return node(NUMBER_UNSIGNED_WORD,
+                reinterpret_cast<node_ptr>(WordNumberMgr_integer_to_word_number(words, v, width)));
   }
   node_ptr sword(long long v, int width) {
     const unsigned long long bits = static_cast<unsigned long long>(v) & ((1ULL << width) - 1);
-    return node(NUMBER_SIGNED_WORD, reinterpret_cast<node_ptr>(WordNumberMgr_integer_to_word_number(words, bits, width)));
+    return node(NUMBER_SIGNED_WORD,
+                reinterpret_cast<node_ptr>(WordNumberMgr_integer_to_word_number(words, bits, width)));
   }
 
   // Booleanises in a protected region; null with *report set to the error
@@ -83,10 +85,26 @@ class BEvalTest : public FlatModelTest {
   static constexpr int kBevalWords = 16;
   struct Mask {
     uint64_t w[kBevalWords] = {};
-    Mask operator&(const Mask& o) const { Mask r; for (int i = 0; i < kBevalWords; i++) r.w[i] = w[i] & o.w[i]; return r; }
-    Mask operator|(const Mask& o) const { Mask r; for (int i = 0; i < kBevalWords; i++) r.w[i] = w[i] | o.w[i]; return r; }
-    Mask operator^(const Mask& o) const { Mask r; for (int i = 0; i < kBevalWords; i++) r.w[i] = w[i] ^ o.w[i]; return r; }
-    Mask operator~() const { Mask r; for (int i = 0; i < kBevalWords; i++) r.w[i] = ~w[i]; return r; }
+    Mask operator&(const Mask& o) const {
+      Mask r;
+      for (int i = 0; i < kBevalWords; i++) r.w[i] = w[i] & o.w[i];
+      return r;
+    }
+    Mask operator|(const Mask& o) const {
+      Mask r;
+      for (int i = 0; i < kBevalWords; i++) r.w[i] = w[i] | o.w[i];
+      return r;
+    }
+    Mask operator^(const Mask& o) const {
+      Mask r;
+      for (int i = 0; i < kBevalWords; i++) r.w[i] = w[i] ^ o.w[i];
+      return r;
+    }
+    Mask operator~() const {
+      Mask r;
+      for (int i = 0; i < kBevalWords; i++) r.w[i] = ~w[i];
+      return r;
+    }
     bool get(int a) const { return (w[a / 64] >> (a % 64)) & 1; }
     void set(int a) { w[a / 64] |= uint64_t{1} << (a % 64); }
   };
@@ -126,21 +144,45 @@ class BEvalTest : public FlatModelTest {
         return v;
       }
       switch (node_get_type(n)) {
-        case FAILURE: v.fail = ~Mask(); return v;
-        case NOT: { Value a = eval(car(n)); v.truth = ~a.truth; v.fail = a.fail; return v; }
-        case AND: case OR: case IFF: case XOR: case XNOR: case IMPLIES: {
+        case FAILURE:
+          v.fail = ~Mask();
+          return v;
+        case NOT: {
+          Value a = eval(car(n));
+          v.truth = ~a.truth;
+          v.fail = a.fail;
+          return v;
+        }
+        case AND:
+        case OR:
+        case IFF:
+        case XOR:
+        case XNOR:
+        case IMPLIES: {
           Value a = eval(car(n)), b = eval(cdr(n));
           switch (node_get_type(n)) {
-            case AND: v.truth = a.truth & b.truth; break;
-            case OR: v.truth = a.truth | b.truth; break;
-            case IFF: case XNOR: v.truth = ~(a.truth ^ b.truth); break;
-            case XOR: v.truth = a.truth ^ b.truth; break;
-            default: v.truth = ~a.truth | b.truth; break;
+            case AND:
+              v.truth = a.truth & b.truth;
+              break;
+            case OR:
+              v.truth = a.truth | b.truth;
+              break;
+            case IFF:
+            case XNOR:
+              v.truth = ~(a.truth ^ b.truth);
+              break;
+            case XOR:
+              v.truth = a.truth ^ b.truth;
+              break;
+            default:
+              v.truth = ~a.truth | b.truth;
+              break;
           }
           v.fail = a.fail | b.fail;
           return v;
         }
-        case CASE: case IFTHENELSE: {
+        case CASE:
+        case IFTHENELSE: {
           Value c = eval(car(car(n))), t = eval(cdr(car(n))), e = eval(cdr(n));
           v.truth = (c.truth & t.truth) | (~c.truth & e.truth);
           v.fail = c.fail | (c.truth & t.fail) | (~c.truth & e.fail);

@@ -10,10 +10,11 @@ class BEvalWordsTest : public BEvalTest {
  protected:
   void SetUp() override {
     BEvalTest::SetUp();
-    build("MODULE main\n"
-          "VAR a : boolean; b : boolean; x : 0..3; z : 0..3;\n"
-          "  u2 : unsigned word[2]; u4 : unsigned word[4]; v4 : unsigned word[4]; u8 : unsigned word[8];\n"
-          "  s4 : signed word[4]; s8 : signed word[8]; k3 : unsigned word[3];\n");
+    build(
+        "MODULE main\n"
+        "VAR a : boolean; b : boolean; x : 0..3; z : 0..3;\n"
+        "  u2 : unsigned word[2]; u4 : unsigned word[4]; v4 : unsigned word[4]; u8 : unsigned word[8];\n"
+        "  s4 : signed word[4]; s8 : signed word[8]; k3 : unsigned word[3];\n");
     a = name("a");
   }
   node_ptr next(node_ptr n) { return node(NEXT, n); }

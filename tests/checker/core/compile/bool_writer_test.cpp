@@ -43,8 +43,9 @@ class BoolWriterTest : public ModelBuildTest {
 };
 
 TEST_F(BoolWriterTest, AScalarIsADefineOverItsBits) {
-  ASSERT_TRUE(build_bool("MODULE main\nVAR x : {a, b, c}; y : boolean;\nASSIGN init(x) := a;\n"
-                         "next(x) := case x = a : b; x = b : c; TRUE : a; esac;\n"));
+  ASSERT_TRUE(
+      build_bool("MODULE main\nVAR x : {a, b, c}; y : boolean;\nASSIGN init(x) := a;\n"
+                 "next(x) := case x = a : b; x = b : c; TRUE : a; esac;\n"));
   const std::string text = bool_text();
   EXPECT_TRUE(has(text, "-- Flattened Boolean FSM model  generated from ")) << text;
   EXPECT_TRUE(has(text, "DEFINE\nx := ")) << text;
@@ -67,7 +68,8 @@ TEST_F(BoolWriterTest, DeterminisationVariablesAreDeclaredOnce) {
   ASSERT_TRUE(build_bool("MODULE main\nVAR x : {a, b, c}; w : unsigned word[3];\n"));
   FlatHierarchy_ptr fh = SexpFsm_get_hierarchy(SEXP_FSM(MarvoEnv_get_value(env, ENV_BOOL_FSM)));
   node_ptr tree = Nil;
-  ASSERT_EQ(Parser_ReadSimpExprFromString(env, "case x = a : TRUE; TRUE : {TRUE, FALSE}; esac", &tree), 0) << err_text();
+  ASSERT_EQ(Parser_ReadSimpExprFromString(env, "case x = a : TRUE; TRUE : {TRUE, FALSE}; esac", &tree), 0)
+      << err_text();
   node_ptr prop = car(tree);
   FlatHierarchy_set_invarspec(fh, NodeMgr_cons(nodes, NodeMgr_find_node(nodes, INVARSPEC, prop, Nil), Nil));
   std::vector<std::string> texts;
@@ -99,13 +101,16 @@ TEST_F(BoolWriterTest, BooleanModelsReadBackWithTheSameReachableStates) {
     texts.push_back(s);
   }
   texts.insert(texts.begin(), "MODULE main\nVAR x : {a, b, c};\nASSIGN init(x) := a; next(x) := x;\n");
-  texts.insert(texts.begin(), "MODULE main\nVAR x : {a, b, c};\nASSIGN init(x) := a; next(x) := case x = a : b; TRUE : c; esac;\n");
-  texts.push_back("MODULE main\nVAR x : 0..5; e : {r, g, b}; w : unsigned word[3];\nIVAR i : boolean;\n"
-                  "ASSIGN init(x) := 0; next(x) := i ? (x + 1) mod 6 : x;\ninit(w) := 0ud3_1;\n"
-                  "next(w) := w << 1;\nINVAR e = r -> x < 3\nTRANS next(e) != e | i\n");
-  texts.push_back("MODULE main\nVAR x : {a, b, c, d, e}; f : 1..3;\nFROZENVAR k : {p, q};\nASSIGN init(x) := a;\n"
-                  "next(x) := case x = a : {b, c}; x = b : d; k = p : a; TRUE : e; esac;\n"
-                  "INVARSPEC x != e\n");
+  texts.insert(texts.begin(),
+               "MODULE main\nVAR x : {a, b, c};\nASSIGN init(x) := a; next(x) := case x = a : b; TRUE : c; esac;\n");
+  texts.push_back(
+      "MODULE main\nVAR x : 0..5; e : {r, g, b}; w : unsigned word[3];\nIVAR i : boolean;\n"
+      "ASSIGN init(x) := 0; next(x) := i ? (x + 1) mod 6 : x;\ninit(w) := 0ud3_1;\n"
+      "next(w) := w << 1;\nINVAR e = r -> x < 3\nTRANS next(e) != e | i\n");
+  texts.push_back(
+      "MODULE main\nVAR x : {a, b, c, d, e}; f : 1..3;\nFROZENVAR k : {p, q};\nASSIGN init(x) := a;\n"
+      "next(x) := case x = a : {b, c}; x = b : d; k = p : a; TRUE : e; esac;\n"
+      "INVARSPEC x != e\n");
   for (const std::string& model : texts) {
     restart_env();
     ASSERT_TRUE(build_bool(model)) << model;

@@ -34,18 +34,12 @@ TEST_F(BooleanizableTest, ByTheTypesOfTheNamesReached) {
     bool flag_clear;
     bool flag_set;
   } cases[] = {
-      {"b", true, true},
-      {"e = r", true, true},
-      {"x < 2 & b", true, true},
-      {"i > 0", false, false},
-      {"b | i = 1", false, false},
-      {"w = 0ud2_1", true, false},
-      {"di", false, false},  // a define over an integer
-      {"dx & b", true, true},
-      {"m.dp = 1", true, true},   // the actual parameter x
-      {"n.dp = 1", false, false},  // the actual parameter i
+      {"b", true, true},           {"e = r", true, true},       {"x < 2 & b", true, true}, {"i > 0", false, false},
+      {"b | i = 1", false, false}, {"w = 0ud2_1", true, false}, {"di", false, false},  // a define over an integer
+      {"dx & b", true, true},      {"m.dp = 1", true, true},                           // the actual parameter x
+      {"n.dp = 1", false, false},                                                      // the actual parameter i
       {"m.dk > 0", false, false},  // the define's body in its own context
-      {"c = c", true, true},      // a symbolic constant
+      {"c = c", true, true},       // a symbolic constant
       {"1 = 1", true, true},
   };
   for (const Case& c : cases) {
@@ -62,7 +56,8 @@ TEST_F(BooleanizableTest, ContextsRealsAndRegisteredKinds) {
   node_ptr p = atom_named("p");
   EXPECT_TRUE(Compile_is_expr_booleanizable(st, NodeMgr_find_node(nm, CONTEXT, m, p), false, nullptr));
   UStringMgr_ptr strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
-  node_ptr real = NodeMgr_find_node(nm, NUMBER_REAL, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, "1.5")), Nil);
+  node_ptr real =
+      NodeMgr_find_node(nm, NUMBER_REAL, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, "1.5")), Nil);
   EXPECT_FALSE(Compile_is_expr_booleanizable(st, real, false, nullptr));
 
   node_ptr e = Compile_compile_nextwff_from_string(env, st, "b & e = r");
@@ -90,7 +85,8 @@ TEST_F(BooleanizableTest, TheMemoAnswersAgainAndKeepsTheWordFlagApart) {
 TEST_F(BooleanizableTest, AnUnexpectedSymbolIsReported) {
   node_ptr module_name = qualified("sub");  // a module, not a symbol of the table
   bool answer = true;
-  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { answer = Compile_is_expr_booleanizable(st, module_name, false, nullptr); }));
+  EXPECT_FALSE(
+      ErrorMgr_protect(errmgr, [&] { answer = Compile_is_expr_booleanizable(st, module_name, false, nullptr); }));
   const std::string text = err_text();
   EXPECT_NE(text.find("Unexpected symbol in Compile_is_expr_booleanizable: 'sub'\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Unexpected symbol in Compile_is_expr_booleanizable."), std::string::npos) << text;

@@ -101,7 +101,8 @@ TEST_F(CheckTest, InputVariablesAreNotReadWhereTheirValueIsUndefined) {
     fh = nullptr;
     instances = nullptr;
     SetUp();
-    ASSERT_TRUE(instantiate(std::string("MODULE main\nIVAR\n  i : boolean;\nVAR\n  x : boolean;\n") + c.sections + "\n"))
+    ASSERT_TRUE(
+        instantiate(std::string("MODULE main\nIVAR\n  i : boolean;\nVAR\n  x : boolean;\n") + c.sections + "\n"))
         << error;
     const std::string text = check_inputs();
     if (*c.report == '\0') {
@@ -161,14 +162,16 @@ TEST_F(CheckTest, AssignmentsAreCheckedForTargetsAndCircularity) {
 TEST_F(CheckTest, ACurrentValueMayNotReadANextValue) {
   ASSERT_TRUE(instantiate("MODULE main\nVAR\n  a : boolean;\n  b : boolean;\n")) << error;
   // a := next(b), which the grammar refuses, as flattening could leave it.
-  node_ptr eq = NodeMgr_new_lined_node(nodes, EQDEF, name_atom("a"), NodeMgr_find_node(nodes, NEXT, name_atom("b"), Nil), 9);
+  node_ptr eq =
+      NodeMgr_new_lined_node(nodes, EQDEF, name_atom("a"), NodeMgr_find_node(nodes, NEXT, name_atom("b"), Nil), 9);
   FlatHierarchy_set_assign(fh, NodeMgr_cons(nodes, NodeMgr_cons(nodes, Nil, eq), Nil));
   EXPECT_TRUE(has(check_assigns(), "line 9: found unexpected next operator: next(b)\n"));
 }
 
 TEST_F(CheckTest, ACircularNextAssignmentNamesTheChainWithLines) {
-  ASSERT_TRUE(instantiate("MODULE main\nVAR\n  a : boolean;\n  b : boolean;\nASSIGN\n  next(a) := next(b);\n"
-                          "  next(b) := next(a);\n"))
+  ASSERT_TRUE(
+      instantiate("MODULE main\nVAR\n  a : boolean;\n  b : boolean;\nASSIGN\n  next(a) := next(b);\n"
+                  "  next(b) := next(a);\n"))
       << error;
   EXPECT_EQ(check_assigns(),
             "\nfile stdin: line 6: recursively defined: a\n"
@@ -191,8 +194,9 @@ TEST_F(CheckTest, AssignmentsOfProcessesAreCheckedApartButMixedAcrossThem) {
   fh = nullptr;
   instances = nullptr;
   SetUp();
-  ASSERT_TRUE(instantiate("MODULE q(v)\nASSIGN\n  init(v) := FALSE;\n"
-                          "MODULE main\nVAR\n  x : boolean;\n  q1 : process q(x);\nASSIGN\n  x := TRUE;\n"))
+  ASSERT_TRUE(
+      instantiate("MODULE q(v)\nASSIGN\n  init(v) := FALSE;\n"
+                  "MODULE main\nVAR\n  x : boolean;\n  q1 : process q(x);\nASSIGN\n  x := TRUE;\n"))
       << error;
   EXPECT_EQ(check([&] { flatten_assigns(); }), "");
   const std::string mixed = check_assigns();
@@ -202,7 +206,8 @@ TEST_F(CheckTest, AssignmentsOfProcessesAreCheckedApartButMixedAcrossThem) {
 TEST_F(CheckTest, CaseExpressionsWithoutADefaultAreWarnedAbout) {
   ASSERT_TRUE(instantiate("MODULE main\nVAR\n  x : boolean;\n")) << error;
   auto n = [&](int kind, node_ptr l, node_ptr r = Nil) { return NodeMgr_find_node(nodes, kind, l, r); };
-  node_ptr failure = ErrorMgr_failure_make(errmgr, "case conditions are not exhaustive", FAILURE_CASE_NOT_EXHAUSTIVE, 12);
+  node_ptr failure =
+      ErrorMgr_failure_make(errmgr, "case conditions are not exhaustive", FAILURE_CASE_NOT_EXHAUSTIVE, 12);
   node_ptr open_case = n(CASE, n(COLON, name_atom("x"), n(NUMBER, NODE_FROM_INT(1))), failure);
   node_ptr closed_case = n(CASE, n(COLON, n(TRUE, Nil), n(NUMBER, NODE_FROM_INT(1))), failure);
   EXPECT_EQ(check([&] { Compile_check_case(st, closed_case); }), "");

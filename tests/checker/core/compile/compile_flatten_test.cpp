@@ -61,8 +61,8 @@ TEST_F(CompileFlattenTest, IntegerCastOfWordsEvaluatesToTheWordsValue) {
   node_ptr w = top("w");
   for (bool is_signed : {false, true}) {
     for (int width = 1; width <= 5; ++width) {
-      SymbType_ptr type = is_signed ? SymbTablePkg_signed_word_type(env, width)
-                                    : SymbTablePkg_unsigned_word_type(env, width);
+      SymbType_ptr type =
+          is_signed ? SymbTablePkg_signed_word_type(env, width) : SymbTablePkg_unsigned_word_type(env, width);
       node_ptr cast = compile_flatten_rewrite_word_toint_cast(env, w, type);
       for (uint64_t bits = 0; bits < ((uint64_t)1 << width); ++bits) {
         WordNumber_ptr value = WordNumberMgr_integer_to_word_number(wm, bits, width);
@@ -82,8 +82,9 @@ TEST_F(CompileFlattenTest, IntegerCastOfWordsEvaluatesToTheWordsValue) {
   }
   EXPECT_EQ(compile_flatten_rewrite_word_toint_cast(env, w, SymbTablePkg_boolean_type(env)), Nil);
   for (SymbType_ptr wide : {SymbTablePkg_unsigned_word_type(env, 32), SymbTablePkg_signed_word_type(env, 33)}) {
-    EXPECT_NE(failure_of([&] { compile_flatten_rewrite_word_toint_cast(env, w, wide); })
-                  .find("Invalid word to int cast. (Max word width is 32 for signed words, 31 for unsigned words): "),
+    EXPECT_NE(failure_of([&] {
+                compile_flatten_rewrite_word_toint_cast(env, w, wide);
+              }).find("Invalid word to int cast. (Max word width is 32 for signed words, 31 for unsigned words): "),
               std::string::npos);
   }
 }
@@ -92,8 +93,7 @@ TEST_F(CompileFlattenTest, AssignmentToABitSelectionIsRefused) {
   node_ptr sel = NodeMgr_new_lined_node(nodes, BIT_SELECTION, top("w"), op(COLON, num(1), num(0)), 9);
   const std::string text = failure_of([&] { error_bit_selection_assignment_not_supported(env, sel); });
   EXPECT_NE(text.find("line 9: Bit selection '"), std::string::npos) << text;
-  EXPECT_NE(text.find("':\nError: Current version does not support assignment of bit selections.\n"),
-            std::string::npos)
+  EXPECT_NE(text.find("':\nError: Current version does not support assignment of bit selections.\n"), std::string::npos)
       << text;
   marvo_yylineno = 0;
 }

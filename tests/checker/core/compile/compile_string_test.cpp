@@ -65,17 +65,15 @@ TEST_F(CompileStringTest, ExpressionsParseTypeCheckOrReport) {
   };
   for (const Case& c : cases) {
     node_ptr e = Nil;
-    const std::string printed = message(c.next ? Compile_compile_nextwff_from_string
-                                               : Compile_compile_simpwff_from_string,
-                                        c.text, &e);
+    const std::string printed =
+        message(c.next ? Compile_compile_nextwff_from_string : Compile_compile_simpwff_from_string, c.text, &e);
     const std::string want = c.printed_end;
     if (want.empty()) {
       EXPECT_NE(e, Nil) << c.text << printed;
     } else {
       EXPECT_EQ(e, Nil) << c.text;
       EXPECT_GE(printed.size(), want.size()) << c.text << printed;
-      EXPECT_EQ(printed.substr(printed.size() - std::min(printed.size(), want.size())), want)
-          << c.text << printed;
+      EXPECT_EQ(printed.substr(printed.size() - std::min(printed.size(), want.size())), want) << c.text << printed;
     }
   }
 }
@@ -106,8 +104,7 @@ TEST_F(CompileStringTest, PropertiesParseByKind) {
     } else {
       EXPECT_EQ(e, Nil) << c.text;
       EXPECT_GE(printed.size(), want.size()) << c.text << printed;
-      EXPECT_EQ(printed.substr(printed.size() - std::min(printed.size(), want.size())), want)
-          << c.text << printed;
+      EXPECT_EQ(printed.substr(printed.size() - std::min(printed.size(), want.size())), want) << c.text << printed;
     }
   }
 }

@@ -164,8 +164,7 @@ TEST_F(ConeTest, ConesEqualTheClosureOfWhatTheModelMentions) {
     const std::string both = "v" + std::to_string(a) + " = v" + std::to_string(b);
     for (int steps : {0, 1, 2, -1}) {
       bool reached = false;
-      EXPECT_EQ(as_set(ComputeCOIFixpoint(st, flat(), parsed(both.c_str()), steps, &reached)),
-                expected({a, b}, steps))
+      EXPECT_EQ(as_set(ComputeCOIFixpoint(st, flat(), parsed(both.c_str()), steps, &reached)), expected({a, b}, steps))
           << m.text << both << " steps " << steps;
       // The walk stops once a round adds nothing.
       if (steps == 0) {
@@ -198,8 +197,7 @@ TEST_F(ConeTest, MutualNextAssignmentsCloseAndUnassignedVariablesStandAlone) {
 // The cones were once kept by variable alone for the life of the table: a
 // variable declared later, or another hierarchy, got stale answers.
 TEST_F(ConeTest, ConesFollowNewSymbolsAndAnotherHierarchy) {
-  ASSERT_EQ(flatten("MODULE main\nVAR a : boolean; b : boolean;\nASSIGN next(a) := b;\n"), 0)
-      << err_text();
+  ASSERT_EQ(flatten("MODULE main\nVAR a : boolean; b : boolean;\nASSIGN next(a) := b;\n"), 0) << err_text();
   EXPECT_EQ(coi({"a"}), names({"a", "b"}));
 
   FlatHierarchy_ptr other = FlatHierarchy_create(st);

@@ -99,9 +99,9 @@ TEST_F(DependencyTest, CircularDefinesAreReportedWithTheChain) {
   EXPECT_NE(text.find("in definition of p"), std::string::npos) << text;
   // The self-reference of one DEFINE as well.
   define(top("s"), Nil, op(PLUS, atom("s"), num(1)));
-  EXPECT_NE(failure_of([&] { Set_ReleaseSet(Formula_GetDependencies(st, atom("s"), Nil)); })
-                .find("recursively defined: s"),
-            std::string::npos);
+  EXPECT_NE(
+      failure_of([&] { Set_ReleaseSet(Formula_GetDependencies(st, atom("s"), Nil)); }).find("recursively defined: s"),
+      std::string::npos);
 }
 
 // A report part way through the expansion of a DEFINE used to leave the

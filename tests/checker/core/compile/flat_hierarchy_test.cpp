@@ -72,8 +72,9 @@ TEST_F(FlatHierarchyTest, AssignmentsAndTheirChecks) {
   EXPECT_EQ(FlatHierarchy_lookup_assign(fh, next(x)), z);
   EXPECT_EQ(FlatHierarchy_lookup_assign(fh, x), Nil);
   node_ptr sel = op(NEXT, op(BIT_SELECTION, x, op(COLON, num(0), num(0))));
-  EXPECT_NE(failure_of([&] { FlatHierarchy_lookup_assign(fh, sel); })
-                .find("Error: Current version does not support assignment of bit selections."),
+  EXPECT_NE(failure_of([&] {
+              FlatHierarchy_lookup_assign(fh, sel);
+            }).find("Error: Current version does not support assignment of bit selections."),
             std::string::npos);
   // the assignment survives a calculation of the constraints
   FlatHierarchy_add_trans(fh, op(IFF, next(x), z));
@@ -158,10 +159,13 @@ TEST_F(FlatHierarchyTest, AssignedVariablesComeBeforeTheirReaders) {
   NodeList_destroy(order);
   ASSERT_NE(map, nullptr);
   EXPECT_TRUE(Set_IsMember((Set_t)find_assoc(map, y), next(x)));
-  assoc_foreach(map, [](void*, void* value, void*) {
-    Set_ReleaseSet((Set_t)value);
-    return ASSOC_CONTINUE;
-  }, nullptr);
+  assoc_foreach(
+      map,
+      [](void*, void* value, void*) {
+        Set_ReleaseSet((Set_t)value);
+        return ASSOC_CONTINUE;
+      },
+      nullptr);
   free_assoc(map);
 }
 

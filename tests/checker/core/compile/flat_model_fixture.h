@@ -47,9 +47,7 @@ class FlatModelTest : public ParserEnvTest {
     if (read_model(text) != 0) return -1;
     return CompileFlatten_flatten_duz(env, constraints);
   }
-  FlatHierarchy_ptr flat() {
-    return static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));
-  }
+  FlatHierarchy_ptr flat() { return static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY)); }
   // The model written back from layer "model" and the flat hierarchy.
   std::string written(bool force = false) {
     std::FILE* f = std::tmpfile();
@@ -135,8 +133,8 @@ class FlatModelTest : public ParserEnvTest {
     }
     std::sort(vars.begin(), vars.end());
     for (const std::string& v : vars) text += v;
-    for (node_ptr list : {FlatHierarchy_get_spec(fh), FlatHierarchy_get_ltlspec(fh),
-                          FlatHierarchy_get_invarspec(fh), FlatHierarchy_get_compute(fh)}) {
+    for (node_ptr list : {FlatHierarchy_get_spec(fh), FlatHierarchy_get_ltlspec(fh), FlatHierarchy_get_invarspec(fh),
+                          FlatHierarchy_get_compute(fh)}) {
       for (node_ptr l = list; l != Nil; l = cdr(l)) {
         const std::string name = cdr(car(l)) == Nil ? std::string() : show(cdr(car(l)));
         text += "PROPERTY " + name + " " + expanded(car(car(l))) + "\n";

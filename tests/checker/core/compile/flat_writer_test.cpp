@@ -34,7 +34,8 @@ TEST_F(FlatWriterTest, SharedSubExpressionsAreWrittenOnceAfterTheModel) {
   };
   for (const Case& c : cases) {
     restart();
-    ASSERT_EQ(flatten(std::string("MODULE main\nVAR\n  a : boolean;\n  b : boolean;\n  c : boolean;\n") + c.sections), 0)
+    ASSERT_EQ(flatten(std::string("MODULE main\nVAR\n  a : boolean;\n  b : boolean;\n  c : boolean;\n") + c.sections),
+              0)
         << err_text();
     const std::string text = written();
     const std::string model_end = "\n\n\n\n";
@@ -56,8 +57,10 @@ TEST_F(FlatWriterTest, SharedSubExpressionsAreWrittenOnceAfterTheModel) {
             0);
   err_text();
   written();
-  EXPECT_EQ(err_text(), std::string(80, '*') + "\n DAG Statistics:\n\tNumber of introduced defines: 1\n"
-                                               "\tNumber of hits: 2\n" + std::string(80, '*') + "\n");
+  EXPECT_EQ(err_text(), std::string(80, '*') +
+                            "\n DAG Statistics:\n\tNumber of introduced defines: 1\n"
+                            "\tNumber of hits: 2\n" +
+                            std::string(80, '*') + "\n");
 }
 
 TEST_F(FlatWriterTest, SectionsAreWrittenAsTheReaderExpectsThem) {

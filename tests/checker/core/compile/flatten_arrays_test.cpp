@@ -127,8 +127,9 @@ TEST_F(FlattenArraysTest, SubstitutedIndicesGiveTheConstantAccess) {
 TEST_F(FlattenArraysTest, WriteAndConstantArraysBuildStructs) {
   EXPECT_EQ(flat(op(ARRAY, write(atom("a"), num(1), T()), num(1))), T());
   EXPECT_EQ(flat(read(write(atom("a"), num(1), T()), num(2))), elem(a, 2));
-  EXPECT_NE(failure_of([&] { Compile_FlattenSexp(st, write(atom("a"), num(3), T()), Nil); })
-                .find("array index has value 3 which is outside of allowed range [0, 2]"),
+  EXPECT_NE(failure_of([&] {
+              Compile_FlattenSexp(st, write(atom("a"), num(3), T()), Nil);
+            }).find("array index has value 3 which is outside of allowed range [0, 2]"),
             std::string::npos);
 
   node_ptr s = Compile_FlattenSexp(st, write(atom("a"), atom("j"), T()), Nil);
@@ -165,8 +166,7 @@ TEST_F(FlattenArraysTest, WholeArrayComparisonsAndAssignments) {
   EXPECT_EQ(flat(op(NOTEQUAL, atom("a"), atom("b"))), op(OR, ne(0), op(OR, ne(1), ne(2))));
 
   auto assign = [&](int k) { return op(EQDEF, op(NEXT, elem(a, k)), elem(b, k)); };
-  EXPECT_EQ(flat(op(EQDEF, op(NEXT, atom("a")), atom("b"))),
-            op(AND, assign(0), op(AND, assign(1), assign(2))));
+  EXPECT_EQ(flat(op(EQDEF, op(NEXT, atom("a")), atom("b"))), op(AND, assign(0), op(AND, assign(1), assign(2))));
   EXPECT_EQ(flat(op(EQDEF, op(SMALLINIT, atom("i")), num(3))), op(EQDEF, op(SMALLINIT, i), num(3)));
 
   define(top("d"), Nil, atom("i"));
@@ -188,8 +188,7 @@ TEST_F(FlattenArraysTest, WholeArrayComparisonsAndAssignments) {
 }
 
 TEST_F(FlattenArraysTest, WordArraysThatAreNotExpandedStayWhole) {
-  SymbType_ptr t = SymbType_create(env, TAG_WORDARRAY,
-                                   op(CONS, num(2), (node_ptr)SymbTablePkg_boolean_type(env)));
+  SymbType_ptr t = SymbType_create(env, TAG_WORDARRAY, op(CONS, num(2), (node_ptr)SymbTablePkg_boolean_type(env)));
   SymbLayer_declare_variable_array(layer, top("wa"), t);
   node_ptr index = state("x", uword(2));
   EXPECT_EQ(flat(read(atom("wa"), atom("x"))), op(WAREAD, top("wa"), index));

@@ -68,8 +68,7 @@ TEST_F(FlattenCoreTest, NamesConstantsAndParametersInContexts) {
   EXPECT_EQ(flat(op(CONTEXT, m, atom("v"))), in(m, "v"));
   EXPECT_EQ(flat(atom("k"), m), atom("k"));
   EXPECT_EQ(flat(op(DOT, op(DOT, Nil, atom("m")), atom("v"))), in(m, "v"));
-  EXPECT_NE(failure_of([&] { Compile_FlattenSexp(st, atom("w"), m); }).find("\"m.w\" undefined"),
-            std::string::npos);
+  EXPECT_NE(failure_of([&] { Compile_FlattenSexp(st, atom("w"), m); }).find("\"m.w\" undefined"), std::string::npos);
 }
 
 TEST_F(FlattenCoreTest, CastsAndCount) {
@@ -123,9 +122,7 @@ TEST_F(FlattenCoreTest, WordConstantsAgreeWithWordArithmetic) {
       for (int kind : {UWCONST, SWCONST}) {
         const bool representable = kind == UWCONST ? (v >= -span / 2 && v < span) : (v >= -span / 2 && v < span / 2);
         node_ptr result = Nil;
-        const bool failed = reports([&] {
-          result = Compile_FlattenSexp(st, op(kind, num((int)v), num(width)), Nil);
-        });
+        const bool failed = reports([&] { result = Compile_FlattenSexp(st, op(kind, num((int)v), num(width)), Nil); });
         ASSERT_EQ(failed, !representable) << (kind == UWCONST ? "uwconst(" : "swconst(") << v << ", " << width << ")";
         if (failed) continue;
         ASSERT_EQ(node_get_type(result), kind == UWCONST ? NUMBER_UNSIGNED_WORD : NUMBER_SIGNED_WORD);
@@ -158,16 +155,17 @@ TEST_F(FlattenCoreTest, WordConstantsAgreeWithWordArithmetic) {
     EXPECT_NE(text.find(c.message), std::string::npos) << c.message << " in: " << text;
   }
   state("i", integer());
-  EXPECT_NE(failure_of([&] { Compile_FlattenSexp(st, op(UWCONST, num(1), atom("i")), Nil); })
-                .find("width specifier of swconst/uwconst operator is not a constant"),
+  EXPECT_NE(failure_of([&] {
+              Compile_FlattenSexp(st, op(UWCONST, num(1), atom("i")), Nil);
+            }).find("width specifier of swconst/uwconst operator is not a constant"),
             std::string::npos);
 }
 
 TEST_F(FlattenCoreTest, ReportsNameTheLineOfTheNodeAndTheLineIsRestored) {
   state("b", boolean());
   marvo_yylineno = 77;
-  node_ptr bad = NodeMgr_new_lined_node(nodes, AND, atom("b"),
-                                        NodeMgr_new_lined_node(nodes, ATOM, car(atom("zz")), Nil, 12), 11);
+  node_ptr bad =
+      NodeMgr_new_lined_node(nodes, AND, atom("b"), NodeMgr_new_lined_node(nodes, ATOM, car(atom("zz")), Nil, 12), 11);
   const std::string text = failure_of([&] { Compile_FlattenSexp(st, bad, Nil); });
   EXPECT_NE(text.find("line 12: \"zz\" undefined"), std::string::npos) << text;
   EXPECT_EQ(marvo_yylineno, 77);
@@ -181,13 +179,10 @@ TEST_F(FlattenCoreTest, PropertiesAndProblems) {
   SymbLayer_declare_state_var(layer, in(m, "v"), boolean());
   node_ptr name = in(m, "prop");
   EXPECT_EQ(flat(op(INVARSPEC, op(CONTEXT, m, atom("v")), name)), op(INVARSPEC, in(m, "v"), atom("prop")));
-  EXPECT_EQ(flat(op(DEFINE_PROPERTY, op(CONTEXT, m, atom("v")), name)),
-            op(DEFINE_PROPERTY, in(m, "v"), name));
+  EXPECT_EQ(flat(op(DEFINE_PROPERTY, op(CONTEXT, m, atom("v")), name)), op(DEFINE_PROPERTY, in(m, "v"), name));
   // the given context is not used for a property without one
-  EXPECT_NE(failure_of([&] { Compile_FlattenSexp(st, op(SPEC, atom("v")), m); }).find("undefined"),
-            std::string::npos);
-  EXPECT_EQ(flat(op(PSYNTH_PROB, op(CONTEXT, atom("m"), atom("v")))),
-            op(PSYNTH_PROB, op(CONTEXT, Nil, in(m, "v"))));
+  EXPECT_NE(failure_of([&] { Compile_FlattenSexp(st, op(SPEC, atom("v")), m); }).find("undefined"), std::string::npos);
+  EXPECT_EQ(flat(op(PSYNTH_PROB, op(CONTEXT, atom("m"), atom("v")))), op(PSYNTH_PROB, op(CONTEXT, Nil, in(m, "v"))));
   EXPECT_EQ(flat(op(KLTL_PROB, op(CONTEXT, atom("m"), op(COLON, atom("goal"), atom("v"))))),
             op(KLTL_PROB, op(CONTEXT, Nil, op(EQDEF, top("goal"), in(m, "v")))));
 }
@@ -223,8 +218,7 @@ TEST_F(FlattenCoreTest, DispatchNeedsAWalkerForTheKind) {
 
   // a walker that does not set its flatten operation
   auto master = MASTER_COMPILE_FLATTENER(MarvoEnv_get_value(env, ENV_FLATTENER));
-  MasterNodeWalker_register_walker(MASTER_NODE_WALKER(master),
-                                   NODE_WALKER(FlattenerBase_create(env, "psl", 1000, 62)));
+  MasterNodeWalker_register_walker(MASTER_NODE_WALKER(master), NODE_WALKER(FlattenerBase_create(env, "psl", 1000, 62)));
   text = failure_of([&] { Compile_FlattenSexp(st, op(1001, atom("b")), Nil); });
   EXPECT_NE(text.find("FlattenerBase: Pure virtual method flatten not implemented"), std::string::npos);
 }

@@ -57,9 +57,7 @@ class FlattenTest : public ExprEnvTest {
   node_ptr normal(node_ptr n) { return MasterNormalizer_normalize_node(normalizer(), n); }
   // Mode 0 and mode 1, in normal form.
   node_ptr flat(node_ptr e, node_ptr ctx = Nil) { return normal(Compile_FlattenSexp(st, e, ctx)); }
-  node_ptr expand(node_ptr e, node_ptr ctx = Nil) {
-    return normal(Compile_FlattenSexpExpandDefine(st, e, ctx));
-  }
+  node_ptr expand(node_ptr e, node_ptr ctx = Nil) { return normal(Compile_FlattenSexpExpandDefine(st, e, ctx)); }
   // The error text of a flattening that must fail ("" when it did not).
   template <typename Body>
   std::string failure_of(Body&& body) {

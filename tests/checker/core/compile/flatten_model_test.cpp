@@ -145,8 +145,9 @@ TEST_F(FlattenModelTest, WarningsOfTheFlattening) {
   // A tree with processes is of no use: it goes.
   restart();
   ASSERT_EQ(flatten("MODULE q\nMODULE main\nVAR\n  p : process q;\n"), 0) << err_text();
-  EXPECT_TRUE(has(out_text(), "WARNING *** The model contains PROCESSes or ISAs. ***\n"
-                              "WARNING *** The HRC hierarchy will not be usable. ***\n"));
+  EXPECT_TRUE(has(out_text(),
+                  "WARNING *** The model contains PROCESSes or ISAs. ***\n"
+                  "WARNING *** The HRC hierarchy will not be usable. ***\n"));
   EXPECT_EQ(MarvoEnv_get_value(env, ENV_HRC_HIERARCHY), nullptr);
 }
 

@@ -60,10 +60,13 @@ TEST_F(FlattenRoutesTest, TheModelAndItsInstanceTreeFlattenAlike) {
     ASSERT_EQ(read_model(source), 0) << name;
     HrcNode_ptr tree = nullptr;
     FlatHierarchy_ptr fh = nullptr;
-    ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] {
-      tree = Compile_hrc_from_parse_tree(env, nodes, atom_named("main"), Parser_get_parsed_tree());
-      fh = HrcToFlatHierarchy(env, tree, st, nullptr);
-    })) << name << err_text();
+    ASSERT_TRUE(ErrorMgr_protect(errmgr,
+                                 [&] {
+                                   tree = Compile_hrc_from_parse_tree(env, nodes, atom_named("main"),
+                                                                      Parser_get_parsed_tree());
+                                   fh = HrcToFlatHierarchy(env, tree, st, nullptr);
+                                 }))
+        << name << err_text();
     const std::string through_tree = sorted_lines(sections(fh));
     EXPECT_EQ(through_tree, direct) << name;
     EXPECT_FALSE(direct.empty());

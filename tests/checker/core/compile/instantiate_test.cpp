@@ -114,8 +114,9 @@ TEST_F(InstantiateTest, SectionsReachTheFlatHierarchyInTheirInstanceContext) {
 }
 
 TEST_F(InstantiateTest, PropertiesOfInstancesAreNamedInTheirContext) {
-  ASSERT_TRUE(instantiate("MODULE cell\nVAR\n  v : boolean;\nINVARSPEC NAME p := v;\n"
-                          "MODULE main\nVAR\n  m1 : cell;\n  m2 : cell;\n"))
+  ASSERT_TRUE(
+      instantiate("MODULE cell\nVAR\n  v : boolean;\nINVARSPEC NAME p := v;\n"
+                  "MODULE main\nVAR\n  m1 : cell;\n  m2 : cell;\n"))
       << error;
   node_ptr specs = FlatHierarchy_get_invarspec(fh);
   ASSERT_EQ(llength(specs), 2);
@@ -139,8 +140,9 @@ void enable_timed_models(OptsHandler_ptr opts) {
 
 TEST_F(InstantiateTest, TimedModelsCombineUrgentSectionsAndRefuseFrozenClocks) {
   enable_timed_models(opts);
-  ASSERT_TRUE(instantiate("@TIME_DOMAIN continuous\nMODULE main\nVAR\n  x : boolean;\n  t : clock;\n"
-                          "URGENT x\nURGENT !x\n"))
+  ASSERT_TRUE(
+      instantiate("@TIME_DOMAIN continuous\nMODULE main\nVAR\n  x : boolean;\n  t : clock;\n"
+                  "URGENT x\nURGENT !x\n"))
       << error;
   EXPECT_EQ(node_get_type(FlatHierarchy_get_urgent(fh)), OR);
   EXPECT_EQ(node_get_type(cdr(FlatHierarchy_get_urgent(fh))), CONTEXT);
@@ -164,9 +166,10 @@ TEST_F(InstantiateTest, TimedModelsCombineUrgentSectionsAndRefuseFrozenClocks) {
 }
 
 TEST_F(InstantiateTest, TheTreeGetsAChildPerInstanceWithItsParameters) {
-  ASSERT_TRUE(instantiate("MODULE cell(a)\nVAR\n  v : boolean;\nDEFINE d := v & a;\n"
-                          "MODULE main\nVAR\n  x : boolean;\n  c : cell(x);\n",
-                          true))
+  ASSERT_TRUE(
+      instantiate("MODULE cell(a)\nVAR\n  v : boolean;\nDEFINE d := v & a;\n"
+                  "MODULE main\nVAR\n  x : boolean;\n  c : cell(x);\n",
+                  true))
       << error;
   Slist_ptr children = HrcNode_get_child_hrc_nodes(hrc);
   ASSERT_EQ(Slist_get_size(children), 1);
@@ -223,8 +226,9 @@ TEST_F(InstantiateTest, DeclarationsTooLargeAreRefusedAtTheirLine) {
 // the stack of modules being instantiated (so that instantiating it again
 // looked recursive) and the variable mode on input variables.
 TEST_F(InstantiateTest, AReportLeavesNoModuleOnTheStackAndStateVariablesAsTheMode) {
-  EXPECT_FALSE(instantiate("MODULE cell\nIVAR\n  i : boolean;\n  i : boolean;\n"
-                           "MODULE main\nVAR\n  c : cell;\n"));
+  EXPECT_FALSE(
+      instantiate("MODULE cell\nIVAR\n  i : boolean;\n  i : boolean;\n"
+                  "MODULE main\nVAR\n  c : cell;\n"));
   EXPECT_NE(error.find("multiple declaration of identifier: c.i"), std::string::npos) << error;
   EXPECT_EQ(MarvoEnv_get_value(env, ENV_MODULE_STACK), nullptr);
   EXPECT_EQ(reinterpret_cast<intptr_t>(MarvoEnv_get_value(env, ENV_VARIABLE_INSTANTIATE_MODE)),
@@ -238,7 +242,8 @@ TEST_F(InstantiateTest, AReportLeavesNoModuleOnTheStackAndStateVariablesAsTheMod
   node_ptr cell = name_atom("cell");
   const std::string text = [&] {
     err_text();
-    if (ErrorMgr_protect(errmgr, [&] { Compile_ConstructHierarchy(env, st, layer, cell, top("d"), Nil, fh, nullptr, instances); })) {
+    if (ErrorMgr_protect(
+            errmgr, [&] { Compile_ConstructHierarchy(env, st, layer, cell, top("d"), Nil, fh, nullptr, instances); })) {
       return std::string();
     }
     return err_text();

@@ -25,11 +25,13 @@ class ModelBuildTest : public FlatModelTest {
     FlatModelTest::TearDown();
   }
   void release() {
-    if (MarvoEnv_has_value(env, ENV_BDD_FSM)) BddFsm_destroy(static_cast<BddFsm_ptr>(MarvoEnv_remove_value(env, ENV_BDD_FSM)));
+    if (MarvoEnv_has_value(env, ENV_BDD_FSM))
+      BddFsm_destroy(static_cast<BddFsm_ptr>(MarvoEnv_remove_value(env, ENV_BDD_FSM)));
     if (MarvoEnv_has_value(env, ENV_BOOL_FSM)) {
       BoolSexpFsm_destroy(static_cast<BoolSexpFsm_ptr>(MarvoEnv_remove_value(env, ENV_BOOL_FSM)));
     }
-    if (MarvoEnv_has_value(env, ENV_SEXP_FSM)) SexpFsm_destroy(static_cast<SexpFsm_ptr>(MarvoEnv_remove_value(env, ENV_SEXP_FSM)));
+    if (MarvoEnv_has_value(env, ENV_SEXP_FSM))
+      SexpFsm_destroy(static_cast<SexpFsm_ptr>(MarvoEnv_remove_value(env, ENV_SEXP_FSM)));
     if (MarvoEnv_has_value(env, ENV_BDD_ENCODER)) {
       DDMgr_ptr dd = BddEnc_get_dd_manager(bdd_enc());
       Enc_quit_encodings(env);

@@ -60,8 +60,9 @@ class ModelTest : public ParserEnvTest {
   }
 
   node_ptr name_atom(const char* text) {
-    return NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(
-                                              static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR)), text)),
+    return NodeMgr_find_node(nodes, ATOM,
+                             reinterpret_cast<node_ptr>(UStringMgr_find_string(
+                                 static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR)), text)),
                              Nil);
   }
   node_ptr top(const char* text) { return NodeMgr_find_node(nodes, DOT, Nil, name_atom(text)); }
@@ -153,7 +154,6 @@ class ModelTest : public ParserEnvTest {
   MasterPrinter_ptr printer = nullptr;
   std::string error;
   std::string messages;
-
 };
 
 #endif

@@ -41,7 +41,8 @@ TEST_F(ModelReportsTest, BitsFollowTheTypes) {
   struct Case {
     const char* name;
     int bits;
-  } cases[] = {{"e1", 1}, {"e2", 1}, {"e3", 2}, {"e5", 3}, {"w", 5}, {"s", 4}, {"m", 24}, {"bo", 1}, {"i", 0}, {"r", 0}};
+  } cases[] = {{"e1", 1}, {"e2", 1}, {"e3", 2}, {"e5", 3}, {"w", 5},
+               {"s", 4},  {"m", 24}, {"bo", 1}, {"i", 0},  {"r", 0}};
   for (const Case& c : cases) EXPECT_EQ(bits_of(c.name), c.bits) << c.name;
   EXPECT_EQ(err_text(), "");
   set_verbose_level(opts, 1);
@@ -68,14 +69,17 @@ TEST_F(ModelReportsTest, TheVariableReportCountsTypesAndBits) {
   ASSERT_EQ(flatten("MODULE main\nVAR a : boolean; b : boolean;\nIVAR c : boolean;\nFROZENVAR d : boolean;\n"), 0);
   const std::string full =
       printed([&](OStream_ptr out) { Compile_show_vars(env, false, false, false, true, true, true, out, false); });
-  EXPECT_EQ(full,
-            "Number of Input Variables: 1\n    1: boolean\nNumber of State Variables: 2\n    2: boolean\n"
-            "Number of Frozen Variables: 1\n    1: boolean\n  a : boolean\n  b : boolean\n  c : boolean\n  d : boolean\n"
-            "Number of bits: 4 (1 frozen, 1 input, 2 state)\n");
-  EXPECT_EQ(printed([&](OStream_ptr out) { Compile_show_vars(env, false, false, true, false, false, false, out, false); }),
-            "");
-  EXPECT_EQ(printed([&](OStream_ptr out) { Compile_show_vars(env, true, false, false, true, false, false, out, false); }),
-            "Number of all selected variables: 2\n    2: boolean\n");
+  EXPECT_EQ(
+      full,
+      "Number of Input Variables: 1\n    1: boolean\nNumber of State Variables: 2\n    2: boolean\n"
+      "Number of Frozen Variables: 1\n    1: boolean\n  a : boolean\n  b : boolean\n  c : boolean\n  d : boolean\n"
+      "Number of bits: 4 (1 frozen, 1 input, 2 state)\n");
+  EXPECT_EQ(
+      printed([&](OStream_ptr out) { Compile_show_vars(env, false, false, true, false, false, false, out, false); }),
+      "");
+  EXPECT_EQ(
+      printed([&](OStream_ptr out) { Compile_show_vars(env, true, false, false, true, false, false, out, false); }),
+      "Number of all selected variables: 2\n    2: boolean\n");
 }
 
 TEST_F(ModelReportsTest, LongNamesLeaveNoRoomForValues) {
@@ -86,8 +90,9 @@ TEST_F(ModelReportsTest, LongNamesLeaveNoRoomForValues) {
       printed([&](OStream_ptr out) { Compile_show_vars(env, false, false, true, true, false, false, out, false); });
   // Indentation level 1 is two spaces.
   EXPECT_EQ(text, "  " + long_name + " : {(other 3 values)}\n  " + name77 + " : {a, b, c}\n");
-  EXPECT_EQ(printed([&](OStream_ptr out) { Compile_show_vars(env, false, false, true, true, false, false, out, true); }),
-            "  " + long_name + " : {a, b, c}\n  " + name77 + " : {a, b, c}\n");
+  EXPECT_EQ(
+      printed([&](OStream_ptr out) { Compile_show_vars(env, false, false, true, true, false, false, out, true); }),
+      "  " + long_name + " : {a, b, c}\n  " + name77 + " : {a, b, c}\n");
 }
 
 TEST_F(ModelReportsTest, RefusalsAndMissingModels) {

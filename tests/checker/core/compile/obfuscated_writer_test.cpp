@@ -90,8 +90,8 @@ TEST_F(ObfuscatedWriterTest, TypesAreWrittenWithAnonymisedValues) {
 // file's path included, with sharing on and off.
 TEST_F(ObfuscatedWriterTest, NoNameOfTheModelLeaks) {
   const std::vector<std::string> words = {
-      "zebrafish", "quokka", "wombat", "narwhal", "platypus", "lemur", "ocelot", "capybara", "pangolin",
-      "axolotl", "aardvark", "buffalo", "tapir", "meerkat", "gibbon", "jackal", "tamarin", "marmoset", "secretdir"};
+      "zebrafish", "quokka",  "wombat", "narwhal", "platypus", "lemur",  "ocelot",  "capybara", "pangolin", "axolotl",
+      "aardvark",  "buffalo", "tapir",  "meerkat", "gibbon",   "jackal", "tamarin", "marmoset", "secretdir"};
   const std::string model =
       "MODULE main\n"
       "VAR\n  zebrafish : {aardvark, buffalo};\n  quokka : boolean;\n  wombat : array 0..1 of boolean;\n"
@@ -142,7 +142,8 @@ TEST_F(ObfuscatedWriterTest, TheMapGoesToItsOwnFileOnly) {
   const std::string text = obfuscated(path.c_str(), &status);
   EXPECT_EQ(status, 0);
   // Empty sections keep their header lines and nothing else.
-  EXPECT_TRUE(has(text, "MODULE main\n-- Input variables from layer 'model'\n-- State variables from layer 'model'\nVAR\n"))
+  EXPECT_TRUE(
+      has(text, "MODULE main\n-- Input variables from layer 'model'\n-- State variables from layer 'model'\nVAR\n"))
       << text;
   EXPECT_TRUE(has(text, "-- Defines from layer 'model'\n-- Assignments from layer 'model'\n")) << text;
   EXPECT_EQ(out_text(), "");

@@ -156,13 +156,20 @@ struct PexRandomExpr {
   std::string boolean(int depth) {
     const int k = depth <= 0 ? pick(3) : pick(7);
     switch (k) {
-      case 0: return "b" + std::to_string(pick(2));
-      case 1: return teld_join({"(", integer(depth - 1), " = ", integer(depth - 1), ")"});
-      case 2: return teld_join({"(", integer(depth - 1), " < ", integer(depth - 1), ")"});
-      case 3: return teld_join({"(", boolean(depth - 1), " & ", boolean(depth - 1), ")"});
-      case 4: return teld_join({"(", boolean(depth - 1), " | ", boolean(depth - 1), ")"});
-      case 5: return "!" + boolean(depth - 1);
-      default: return pick(2) ? "TRUE" : "FALSE";
+      case 0:
+        return "b" + std::to_string(pick(2));
+      case 1:
+        return teld_join({"(", integer(depth - 1), " = ", integer(depth - 1), ")"});
+      case 2:
+        return teld_join({"(", integer(depth - 1), " < ", integer(depth - 1), ")"});
+      case 3:
+        return teld_join({"(", boolean(depth - 1), " & ", boolean(depth - 1), ")"});
+      case 4:
+        return teld_join({"(", boolean(depth - 1), " | ", boolean(depth - 1), ")"});
+      case 5:
+        return "!" + boolean(depth - 1);
+      default:
+        return pick(2) ? "TRUE" : "FALSE";
     }
   }
 };
@@ -173,28 +180,50 @@ class PredicateExtractorBruteForceTest : public PredicateExtractorTest {
 
   int eval(node_ptr e) {
     switch (node_get_type(e)) {
-      case CONTEXT: return eval(cdr(e));
-      case TRUE: return 1;
-      case FALSE: return 0;
-      case NUMBER: return NODE_TO_INT(car(e));
-      case ATOM: return values.at(qualified(text_of(e)));
-      case DOT: return values.at(e);
-      case PLUS: return eval(car(e)) + eval(cdr(e));
-      case EQUAL: return eval(car(e)) == eval(cdr(e));
-      case LT: return eval(car(e)) < eval(cdr(e));
-      case AND: return eval(car(e)) && eval(cdr(e));
-      case OR: return eval(car(e)) || eval(cdr(e));
-      case NOT: return !eval(car(e));
-      case CASE: case IFTHENELSE: return eval(car(car(e))) ? eval(cdr(car(e))) : eval(cdr(e));
-      default: ADD_FAILURE() << "no evaluation for " << text_of(e); return 0;
+      case CONTEXT:
+        return eval(cdr(e));
+      case TRUE:
+        return 1;
+      case FALSE:
+        return 0;
+      case NUMBER:
+        return NODE_TO_INT(car(e));
+      case ATOM:
+        return values.at(qualified(text_of(e)));
+      case DOT:
+        return values.at(e);
+      case PLUS:
+        return eval(car(e)) + eval(cdr(e));
+      case EQUAL:
+        return eval(car(e)) == eval(cdr(e));
+      case LT:
+        return eval(car(e)) < eval(cdr(e));
+      case AND:
+        return eval(car(e)) && eval(cdr(e));
+      case OR:
+        return eval(car(e)) || eval(cdr(e));
+      case NOT:
+        return !eval(car(e));
+      case CASE:
+      case IFTHENELSE:
+        return eval(car(car(e))) ? eval(cdr(car(e))) : eval(cdr(e));
+      default:
+        ADD_FAILURE() << "no evaluation for " << text_of(e);
+        return 0;
     }
   }
   template <typename Body>
   void for_each_assignment(Body&& body) {
     for (int code = 0; code < 4 * 4 * 4 * 2 * 2; ++code) {
       int c = code;
-      for (const char* x : {"x0", "x1", "x2"}) { values[qualified(x)] = c % 4; c /= 4; }
-      for (const char* b : {"b0", "b1"}) { values[qualified(b)] = c % 2; c /= 2; }
+      for (const char* x : {"x0", "x1", "x2"}) {
+        values[qualified(x)] = c % 4;
+        c /= 4;
+      }
+      for (const char* b : {"b0", "b1"}) {
+        values[qualified(b)] = c % 2;
+        c /= 2;
+      }
       body();
     }
   }

@@ -52,8 +52,9 @@ class PredicateNormaliserTest : public FlatModelTest {
 };
 
 TEST_F(PredicateNormaliserTest, CasesRiseAboveNonBooleanOperators) {
-  model("VAR a : 0..7; b : 0..7; c : boolean; p : boolean; w : unsigned word[1];\n"
-        "DEFINE d := a = 2 & p;\n");
+  model(
+      "VAR a : 0..7; b : 0..7; c : boolean; p : boolean; w : unsigned word[1];\n"
+      "DEFINE d := a = 2 & p;\n");
   node_ptr sum = normalised("(c ? a : b) + 1");
   ASSERT_EQ(node_get_type(sum), CASE);
   EXPECT_EQ(node_get_type(car(sum)), COLON);
@@ -102,7 +103,8 @@ TEST_F(PredicateNormaliserTest, PredicatesAreCollectedOnceAndMarksStayApart) {
 
 TEST_F(PredicateNormaliserTest, UnsupportedKindsAndMissingWalkersEndTheProcess) {
   model("VAR w : unsigned word[4];\n");
-  node_ptr rot = NodeMgr_find_node(nodes, LROTATE, qualified("w"), NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(1), Nil));
+  node_ptr rot =
+      NodeMgr_find_node(nodes, LROTATE, qualified("w"), NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(1), Nil));
   EXPECT_EXIT(MasterCompilePredicateNormaliser_normalise_expr(normaliser, rot, true), ::testing::ExitedWithCode(4),
               "reached invalid code");
   EXPECT_TRUE(PnePkg_unregister_predicate_normaliser_walker(env, "Predicate Normaliser core"));
@@ -126,24 +128,34 @@ struct PnRandomExpr {
     if (k == 1) return std::to_string(pick(4));
     if (k == 2) return teld_join({"(", integer(depth - 1), " + ", integer(depth - 1), ")"});
     if (k == 3) return teld_join({"(", boolean(depth - 1), " ? ", integer(depth - 1), " : ", integer(depth - 1), ")"});
-    return teld_join({"(case ", boolean(depth - 1), " : ", integer(depth - 1), "; TRUE : ", integer(depth - 1), "; esac)"});
+    return teld_join(
+        {"(case ", boolean(depth - 1), " : ", integer(depth - 1), "; TRUE : ", integer(depth - 1), "; esac)"});
   }
   std::string colour(int depth) {
     const char* names[] = {"r", "g", "y"};
     if (depth <= 0 || pick(2)) return pick(2) ? "s" : names[pick(3)];
-    return teld_join({"(case ", boolean(depth - 1), " : ", colour(depth - 1), "; TRUE : ", colour(depth - 1), "; esac)"});
+    return teld_join(
+        {"(case ", boolean(depth - 1), " : ", colour(depth - 1), "; TRUE : ", colour(depth - 1), "; esac)"});
   }
   std::string boolean(int depth) {
     const int k = depth <= 0 ? pick(2) : pick(8);
     switch (k) {
-      case 0: return "b" + std::to_string(pick(2));
-      case 1: return pick(2) ? "TRUE" : "FALSE";
-      case 2: return teld_join({"(", integer(depth - 1), " = ", integer(depth - 1), ")"});
-      case 3: return teld_join({"(", integer(depth - 1), " < ", integer(depth - 1), ")"});
-      case 4: return teld_join({"(", colour(depth - 1), " = ", colour(depth - 1), ")"});
-      case 5: return teld_join({"(", boolean(depth - 1), " & ", boolean(depth - 1), ")"});
-      case 6: return teld_join({"!(", boolean(depth - 1), " -> ", boolean(depth - 1), ")"});
-      default: return teld_join({"(", boolean(depth - 1), " ? ", boolean(depth - 1), " : ", boolean(depth - 1), ")"});
+      case 0:
+        return "b" + std::to_string(pick(2));
+      case 1:
+        return pick(2) ? "TRUE" : "FALSE";
+      case 2:
+        return teld_join({"(", integer(depth - 1), " = ", integer(depth - 1), ")"});
+      case 3:
+        return teld_join({"(", integer(depth - 1), " < ", integer(depth - 1), ")"});
+      case 4:
+        return teld_join({"(", colour(depth - 1), " = ", colour(depth - 1), ")"});
+      case 5:
+        return teld_join({"(", boolean(depth - 1), " & ", boolean(depth - 1), ")"});
+      case 6:
+        return teld_join({"!(", boolean(depth - 1), " -> ", boolean(depth - 1), ")"});
+      default:
+        return teld_join({"(", boolean(depth - 1), " ? ", boolean(depth - 1), " : ", boolean(depth - 1), ")"});
     }
   }
 };
@@ -153,10 +165,14 @@ class PredicateNormaliserBruteForceTest : public PredicateNormaliserTest {
   std::map<node_ptr, int> values;
   int eval(node_ptr e) {
     switch (node_get_type(e)) {
-      case CONTEXT: return eval(cdr(e));
-      case TRUE: return 1;
-      case FALSE: return 0;
-      case NUMBER: return NODE_TO_INT(car(e));
+      case CONTEXT:
+        return eval(cdr(e));
+      case TRUE:
+        return 1;
+      case FALSE:
+        return 0;
+      case NUMBER:
+        return NODE_TO_INT(car(e));
       case ATOM: {
         const std::string name = text_of(e);
         if (name == "r") return 100;
@@ -164,16 +180,28 @@ class PredicateNormaliserBruteForceTest : public PredicateNormaliserTest {
         if (name == "y") return 102;
         return values.at(qualified(name));
       }
-      case DOT: return values.at(e);
-      case PLUS: return eval(car(e)) + eval(cdr(e));
-      case EQUAL: return eval(car(e)) == eval(cdr(e));
-      case LT: return eval(car(e)) < eval(cdr(e));
-      case AND: return eval(car(e)) && eval(cdr(e));
-      case OR: return eval(car(e)) || eval(cdr(e));
-      case IMPLIES: return !eval(car(e)) || eval(cdr(e));
-      case NOT: return !eval(car(e));
-      case CASE: case IFTHENELSE: return eval(car(car(e))) ? eval(cdr(car(e))) : eval(cdr(e));
-      default: ADD_FAILURE() << "no evaluation for " << text_of(e); return 0;
+      case DOT:
+        return values.at(e);
+      case PLUS:
+        return eval(car(e)) + eval(cdr(e));
+      case EQUAL:
+        return eval(car(e)) == eval(cdr(e));
+      case LT:
+        return eval(car(e)) < eval(cdr(e));
+      case AND:
+        return eval(car(e)) && eval(cdr(e));
+      case OR:
+        return eval(car(e)) || eval(cdr(e));
+      case IMPLIES:
+        return !eval(car(e)) || eval(cdr(e));
+      case NOT:
+        return !eval(car(e));
+      case CASE:
+      case IFTHENELSE:
+        return eval(car(car(e))) ? eval(cdr(car(e))) : eval(cdr(e));
+      default:
+        ADD_FAILURE() << "no evaluation for " << text_of(e);
+        return 0;
     }
   }
   // No case expression below a comparison or an arithmetic operator.
@@ -198,10 +226,14 @@ TEST_F(PredicateNormaliserBruteForceTest, NormalisedExpressionsKeepTheirValue) {
     EXPECT_TRUE(cases_on_top(n)) << text << "\n" << text_of(n);
     for (int code = 0; code < 4 * 4 * 2 * 2 * 3; ++code) {
       int c = code;
-      values[qualified("x0")] = c % 4; c /= 4;
-      values[qualified("x1")] = c % 4; c /= 4;
-      values[qualified("b0")] = c % 2; c /= 2;
-      values[qualified("b1")] = c % 2; c /= 2;
+      values[qualified("x0")] = c % 4;
+      c /= 4;
+      values[qualified("x1")] = c % 4;
+      c /= 4;
+      values[qualified("b0")] = c % 2;
+      c /= 2;
+      values[qualified("b1")] = c % 2;
+      c /= 2;
       values[qualified("s")] = 100 + c;
       ASSERT_EQ(eval(n), eval(e)) << text << "\n" << text_of(n) << " at " << code;
     }

@@ -99,7 +99,8 @@ TEST_F(SymbCategoriesTest, CategoriesOfSymbolsAndDefines) {
   };
   EXPECT_EQ(filtered(SymbTableIterFilterFun_take_sf_symbols), (std::vector<std::string>{"s", "f", "df", "dk"}));
   EXPECT_EQ(filtered(SymbTableIterFilterFun_take_i_symbols), (std::vector<std::string>{"i", "din", "da", "dav"}));
-  EXPECT_EQ(filtered(SymbTableIterFilterFun_take_sf_i_symbols), (std::vector<std::string>{"s", "f", "i", "dsi", "dall"}));
+  EXPECT_EQ(filtered(SymbTableIterFilterFun_take_sf_i_symbols),
+            (std::vector<std::string>{"s", "f", "i", "dsi", "dall"}));
   EXPECT_EQ(filtered(SymbTableIterFilterFun_take_bool_vars), std::vector<std::string>{"f"});
 }
 
@@ -113,8 +114,8 @@ TEST_F(SymbCategoriesTest, ArrayElementsBoundsAndSymbolTypes) {
   const struct {
     node_ptr name;
     bool element;
-  } elements[] = {{el(a, 1), true}, {el(el(a, 1), 2), true}, {el(a, 2), false},
-                  {el(el(a, 0), -1), false}, {el(n("s"), 0), false}, {op(ARRAY, a, n("s")), false}, {a, false}};
+  } elements[] = {{el(a, 1), true},       {el(el(a, 1), 2), true},       {el(a, 2), false}, {el(el(a, 0), -1), false},
+                  {el(n("s"), 0), false}, {op(ARRAY, a, n("s")), false}, {a, false}};
   for (const auto& e : elements) {
     EXPECT_EQ(SymbTable_is_symbol_array_var_element(st, e.name), e.element) << text(e.name);
     EXPECT_EQ(SymbTableIterFilterFun_skip_var_array_elems(st, e.name, nullptr), !e.element) << text(e.name);
@@ -172,15 +173,9 @@ TEST_F(SymbCategoriesTest, TemporalRewrites) {
     const char* formula;
     const char* merged;  // the formula itself where nothing merges
   } merges[] = {
-      {"G (G p)", "G p"},
-      {"G p & G q", "G (p & q)"},
-      {"G (G p & q)", "G (p & q)"},
-      {"G (p & G q)", "G (p & q)"},
-      {"F (F p | q)", "F (p | q)"},
-      {"F p | F q", "F (p | q)"},
-      {"G p | G q", "G p | G q"},
-      {"O (O p)", "O p"},
-      {"H p & H q", "H (p & q)"},
+      {"G (G p)", "G p"},           {"G p & G q", "G (p & q)"},   {"G (G p & q)", "G (p & q)"},
+      {"G (p & G q)", "G (p & q)"}, {"F (F p | q)", "F (p | q)"}, {"F p | F q", "F (p | q)"},
+      {"G p | G q", "G p | G q"},   {"O (O p)", "O p"},           {"H p & H q", "H (p & q)"},
   };
   for (const auto& c : merges) {
     EXPECT_EQ(text(Compile_pop_distrib_ops(env, ltl(c.formula))), text(ltl(c.merged))) << c.formula;
@@ -189,12 +184,8 @@ TEST_F(SymbCategoriesTest, TemporalRewrites) {
     const char* formula;
     const char* expanded;
   } bounded[] = {
-      {"F [0, 2] p", "p | X (p | X p)"},
-      {"G [2, 2] p", "X (X p)"},
-      {"G [1, 3] p", "X (p & X (p & X p))"},
-      {"p U [1, 2] q", "p & X (q | (p & X q))"},
-      {"O [0, 1] p", "p | Y p"},
-      {"H [1, 1] p", "Z p"},
+      {"F [0, 2] p", "p | X (p | X p)"},         {"G [2, 2] p", "X (X p)"}, {"G [1, 3] p", "X (p & X (p & X p))"},
+      {"p U [1, 2] q", "p & X (q | (p & X q))"}, {"O [0, 1] p", "p | Y p"}, {"H [1, 1] p", "Z p"},
       {"F [3, +oo) p", "X (X (X (F p)))"},
   };
   for (const auto& c : bounded) {
@@ -218,8 +209,8 @@ TEST_F(SymbCategoriesTest, SymbolNamesFromExpressionsAndTheirEquality) {
   EXPECT_TRUE(sym_names_are_equal(env, ab1, op(DOT, atom("a"), atom("b"))));
   EXPECT_FALSE(sym_names_are_equal(env, el(n("a"), 1), el(n("a"), 2)));
   EXPECT_FALSE(sym_names_are_equal(env, n("a"), Nil));
-  EXPECT_FALSE(ErrorMgr_protect(
-      errmgr, [&] { sym_names_are_equal(env, op(PLUS, num(1), num(2)), op(PLUS, num(2), num(1))); }));
+  EXPECT_FALSE(
+      ErrorMgr_protect(errmgr, [&] { sym_names_are_equal(env, op(PLUS, num(1), num(2)), op(PLUS, num(2), num(1))); }));
   EXPECT_NE(err_text().find("Invalid case"), std::string::npos);
   NodeMgr_free_node(nodes, car(ab1));
   NodeMgr_free_node(nodes, ab1);

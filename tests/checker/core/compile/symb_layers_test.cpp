@@ -80,7 +80,7 @@ TEST_F(SymbLayersTest, ConstantsAreSharedByLayersAndCountedPerReference) {
   EXPECT_EQ(SymbLayer_get_constants_num(a), 1);
   EXPECT_EQ(SymbLayer_get_constants_num(b), 1);
   EXPECT_EQ(events, (std::vector<Event>{{0, k}, {0, x}}));  // a second reference adds nothing
-  SymbType_ptr refused = boolean();  // stays the caller's when the declaration fails
+  SymbType_ptr refused = boolean();                         // stays the caller's when the declaration fails
   EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { SymbLayer_declare_state_var(b, x, refused); }));
   SymbType_destroy(refused);
   const std::string reported = err_text();
@@ -184,9 +184,14 @@ TEST_F(SymbLayersTest, ArrayElementsAndIteratorsAtTheirEnd) {
   const struct {
     node_ptr n;
     bool element;
-  } cases[] = {{element(a, 5), true}, {element(a, 0), true}, {element(a, 6), false},
-               {element(a, -1), false}, {element(b, 0), false}, {element(element(a, 6), 0), false},
-               {element(element(name("c"), 0), 0), false}, {a, false}};
+  } cases[] = {{element(a, 5), true},
+               {element(a, 0), true},
+               {element(a, 6), false},
+               {element(a, -1), false},
+               {element(b, 0), false},
+               {element(element(a, 6), 0), false},
+               {element(element(name("c"), 0), 0), false},
+               {a, false}};
   for (const auto& c : cases) {
     EXPECT_EQ(SymbLayer_iter_filter_out_var_array_elems(l, c.n, nullptr), !c.element);
   }
@@ -332,8 +337,8 @@ TEST_F(SymbLayersTest, RandomRunAgainstAReference) {
   for (int i = 0; i < 300; ++i) pool.push_back(name("s" + std::to_string(i)));
   record_triggers();
   std::mt19937 rng(27);
-  const int kinds[] = {STT_CONSTANT, STT_STATE_VAR, STT_INPUT_VAR, STT_FROZEN_VAR, STT_DEFINE,
-                       STT_ARRAY_DEFINE, STT_PARAMETER, STT_FUNCTION, STT_VARIABLE_ARRAY};
+  const int kinds[] = {STT_CONSTANT,     STT_STATE_VAR, STT_INPUT_VAR, STT_FROZEN_VAR,    STT_DEFINE,
+                       STT_ARRAY_DEFINE, STT_PARAMETER, STT_FUNCTION,  STT_VARIABLE_ARRAY};
   auto filter = [](SymbTable_ptr, node_ptr s, void*) { return (reinterpret_cast<uintptr_t>(s) >> 4) % 3 != 0; };
   std::vector<Event> expected;
 
@@ -403,20 +408,36 @@ TEST_F(SymbLayersTest, RandomRunAgainstAReference) {
         continue;
       }
       switch (kind) {
-        case STT_CONSTANT: SymbLayer_declare_constant(layers[l], n); const_refs[n] = 1; break;
-        case STT_STATE_VAR: SymbLayer_declare_state_var(layers[l], n, boolean()); break;
-        case STT_INPUT_VAR: SymbLayer_declare_input_var(layers[l], n, integer()); break;
-        case STT_FROZEN_VAR: SymbLayer_declare_frozen_var(layers[l], n, boolean()); break;
-        case STT_DEFINE: SymbLayer_declare_define(layers[l], n, Nil, num(1)); break;
-        case STT_ARRAY_DEFINE: SymbLayer_declare_array_define(layers[l], n, Nil, Nil); break;
-        case STT_PARAMETER: SymbLayer_declare_parameter(layers[l], n, Nil, num(2)); break;
+        case STT_CONSTANT:
+          SymbLayer_declare_constant(layers[l], n);
+          const_refs[n] = 1;
+          break;
+        case STT_STATE_VAR:
+          SymbLayer_declare_state_var(layers[l], n, boolean());
+          break;
+        case STT_INPUT_VAR:
+          SymbLayer_declare_input_var(layers[l], n, integer());
+          break;
+        case STT_FROZEN_VAR:
+          SymbLayer_declare_frozen_var(layers[l], n, boolean());
+          break;
+        case STT_DEFINE:
+          SymbLayer_declare_define(layers[l], n, Nil, num(1));
+          break;
+        case STT_ARRAY_DEFINE:
+          SymbLayer_declare_array_define(layers[l], n, Nil, Nil);
+          break;
+        case STT_PARAMETER:
+          SymbLayer_declare_parameter(layers[l], n, Nil, num(2));
+          break;
         case STT_FUNCTION: {
           SymbType_ptr arg = SymbTablePkg_integer_type(env);
           SymbLayer_declare_function(layers[l], n, Nil,
                                      SymbType_create_nfunction(env, NFunction_create_uninterpreted(1, &arg, arg)));
           break;
         }
-        default: SymbLayer_declare_variable_array(layers[l], n, SymbType_create_array(boolean(), 0, 2));
+        default:
+          SymbLayer_declare_variable_array(layers[l], n, SymbType_create_array(boolean(), 0, 2));
       }
       declared[n] = Sym{kind, l};
       order.push_back(n);

@@ -88,9 +88,8 @@ TEST_F(SymbTableTest, DeclarationsLayersAndFreshNames) {
   // a second layer cannot declare the same name again
   SymbLayer_ptr other = SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_TOP);
   EXPECT_STREQ(SymbLayer_get_name(other), "__TempLayer_0");
-  EXPECT_EQ(NodeList_get_elem_at(SymbTable_get_layers(st),
-                                 NodeList_get_first_iter(SymbTable_get_layers(st))),
-            other);  // a top layer goes first
+  EXPECT_EQ(NodeList_get_elem_at(SymbTable_get_layers(st), NodeList_get_first_iter(SymbTable_get_layers(st))),
+            other);                  // a top layer goes first
   SymbType_ptr refused = integer();  // stays the caller's when the declaration fails
   EXPECT_TRUE(reports([&] { SymbLayer_declare_state_var(other, in_m("x"), refused); }));
   SymbType_destroy(refused);
@@ -104,11 +103,9 @@ TEST_F(SymbTableTest, DeclarationsLayersAndFreshNames) {
   EXPECT_FALSE(SymbTable_is_symbol_declared(st, second));
 
   // removing a layer removes its symbols and empties the handled tables
-  hash_ptr cache = SymbTable_get_handled_hash_ptr(st, "test_cache", nullptr, nullptr, nullptr,
-                                                  nullptr, SymbTable_clear_handled_remove_action_hash,
-                                                  nullptr);
-  EXPECT_EQ(SymbTable_get_handled_hash_ptr(st, "test_cache", nullptr, nullptr, nullptr, nullptr,
-                                           nullptr, nullptr),
+  hash_ptr cache = SymbTable_get_handled_hash_ptr(st, "test_cache", nullptr, nullptr, nullptr, nullptr,
+                                                  SymbTable_clear_handled_remove_action_hash, nullptr);
+  EXPECT_EQ(SymbTable_get_handled_hash_ptr(st, "test_cache", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
             cache);
   insert_assoc(cache, top("x"), top("x"));
   SymbTable_remove_layer(st, other);

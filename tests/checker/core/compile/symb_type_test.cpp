@@ -37,12 +37,9 @@ class SymbTypeTest : public ParserEnvTest {
     owned.push_back(t);
     return t;
   }
-  SymbType_ptr enumeration(std::vector<node_ptr> values) {
-    return own(SymbType_create(env, TAG_ENUM, list(values)));
-  }
+  SymbType_ptr enumeration(std::vector<node_ptr> values) { return own(SymbType_create(env, TAG_ENUM, list(values))); }
   SymbType_ptr function(std::vector<SymbType_ptr> args, SymbType_ptr ret) {
-    return own(SymbType_create_nfunction(
-        env, NFunction_create_uninterpreted((int)args.size(), args.data(), ret)));
+    return own(SymbType_create_nfunction(env, NFunction_create_uninterpreted((int)args.size(), args.data(), ret)));
   }
   void TearDown() override {
     for (SymbType_ptr t : owned) SymbType_destroy(t);
@@ -83,9 +80,13 @@ class SymbTypeTest : public ParserEnvTest {
       case UMINUS:
         if (node_get_type(car(n)) == NUMBER) return num(-node_get_int(car(n)));
         return n;
-      case TWODOTS: case ARRAY_TYPE: case WORDARRAY_TYPE: case INTARRAY_TYPE:
+      case TWODOTS:
+      case ARRAY_TYPE:
+      case WORDARRAY_TYPE:
+      case INTARRAY_TYPE:
         return NodeMgr_new_node(nodes, node_get_type(n), fold(car(n)), fold(cdr(n)));
-      default: return n;
+      default:
+        return n;
     }
   }
   // The shared type of a declaration; null when a report ended it.
@@ -143,8 +144,7 @@ TEST_F(SymbTypeTest, WordQueriesEqualityAndValues) {
   EXPECT_TRUE(SymbType_equals(private_w8, uw(8)));
   EXPECT_FALSE(SymbType_equals(uw(8), sw(8)));
   EXPECT_FALSE(SymbType_equals(uw(8), uw(9)));
-  EXPECT_TRUE(SymbType_equals(own(SymbType_create_array(SymbType_copy(real()), -1, 3)),
-                              array(real(), -1, 3)));
+  EXPECT_TRUE(SymbType_equals(own(SymbType_create_array(SymbType_copy(real()), -1, 3)), array(real(), -1, 3)));
   EXPECT_FALSE(SymbType_equals(array(real(), -1, 3), array(real(), 0, 3)));
   EXPECT_FALSE(SymbType_equals(array(real(), 0, 3), array(integer(), 0, 3)));
 
@@ -155,8 +155,7 @@ TEST_F(SymbTypeTest, WordQueriesEqualityAndValues) {
   ASSERT_EQ(llength(values), 4);
   uint64_t expected = 0;
   for (node_ptr l = values; l != Nil; l = cdr(l), ++expected) {
-    EXPECT_EQ(car(l), op(NUMBER_UNSIGNED_WORD,
-                         (node_ptr)WordNumberMgr_integer_to_word_number(words, expected, 2)));
+    EXPECT_EQ(car(l), op(NUMBER_UNSIGNED_WORD, (node_ptr)WordNumberMgr_integer_to_word_number(words, expected, 2)));
   }
 }
 
@@ -197,18 +196,16 @@ TEST_F(SymbTypeTest, PrintedForms) {
 
 TEST_F(SymbTypeTest, DeclarationNodes) {
   node_ptr fun = SymbType_to_node(function({boolean(), integer()}, real()), nodes);
-  EXPECT_EQ(fun, op(NFUNCTION_TYPE, op(CONS, op(BOOLEAN, Nil), op(CONS, op(INT, Nil), Nil)),
-                    op(REAL, Nil)));
+  EXPECT_EQ(fun, op(NFUNCTION_TYPE, op(CONS, op(BOOLEAN, Nil), op(CONS, op(INT, Nil), Nil)), op(REAL, Nil)));
   EXPECT_EQ(SymbType_to_node(array(uw(3), -2, 5), nodes),
             op(ARRAY_TYPE, op(TWODOTS, num(-2), num(5)), op(UNSIGNED_WORD, num(3))));
   EXPECT_EQ(SymbType_to_node(SymbTablePkg_wordarray_type(env, 4, sw(8)), nodes),
             op(WORDARRAY_TYPE, num(4), op(SIGNED_WORD, num(8))));
-  EXPECT_EQ(SymbType_to_node(SymbTablePkg_intarray_type(env, clock()), nodes),
-            op(INTARRAY_TYPE, op(CLOCK, Nil)));
+  EXPECT_EQ(SymbType_to_node(SymbTablePkg_intarray_type(env, clock()), nodes), op(INTARRAY_TYPE, op(CLOCK, Nil)));
   EXPECT_EQ(SymbType_to_node(SymbTablePkg_error_type(env), nodes), Nil);
   EXPECT_EQ(SymbType_to_node(SymbTablePkg_no_type(env), nodes), Nil);
-  EXPECT_EXIT(SymbType_to_node(SymbTablePkg_boolean_set_type(env), nodes),
-              ::testing::ExitedWithCode(4), "reached invalid code");
+  EXPECT_EXIT(SymbType_to_node(SymbTablePkg_boolean_set_type(env), nodes), ::testing::ExitedWithCode(4),
+              "reached invalid code");
 }
 
 TEST_F(SymbTypeTest, PrivateAndSharedOwnership) {
@@ -325,8 +322,7 @@ TEST_F(SymbTypeTest, RegistriesHandOutOneInstancePerShapeAndEnvironment) {
   EXPECT_EQ(SymbType_make_memory_shared(enumeration({num(1), num(2)})), integer());
   EXPECT_EQ(SymbType_make_memory_shared(enumeration({a, num(1)})), int_sym_enum());
   EXPECT_EQ(SymbType_make_memory_shared(enumeration({a})), sym_enum());
-  EXPECT_EQ(SymbType_make_memory_shared(
-                own(SymbType_create_array(SymbType_create(env, TAG_ENUM, list({a})), 2, 4))),
+  EXPECT_EQ(SymbType_make_memory_shared(own(SymbType_create_array(SymbType_create(env, TAG_ENUM, list({a})), 2, 4))),
             array(sym_enum(), 2, 4));
   EXPECT_EXIT(SymbType_make_memory_shared(function({}, boolean())), ::testing::ExitedWithCode(4),
               "reached invalid code");
@@ -345,8 +341,7 @@ TEST_F(SymbTypeTest, TypesFromDeclarations) {
       {"array word[4] of boolean", [&] { return SymbTablePkg_wordarray_type(env, 4, boolean()); }},
       // enumerations in word arrays are always expanded
       {"array word[2] of {a, b}", [&] { return array(sym_enum(), 0, 3); }},
-      {"array -1..1 of array integer of real",
-       [&] { return array(SymbTablePkg_intarray_type(env, real()), -1, 1); }},
+      {"array -1..1 of array integer of real", [&] { return array(SymbTablePkg_intarray_type(env, real()), -1, 1); }},
   };
   for (const auto& c : cases) EXPECT_EQ(from_node(parse_type(c.decl)), c.type()) << c.decl;
 
@@ -458,8 +453,7 @@ TEST_F(SymbTypeTest, ClocksFollowTheTimeDomain) {
   EXPECT_EQ(SymbType_convert_right_to_left(clock(), integer()), real());
   EXPECT_EQ(SymbType_get_minimal_common(clock(), integer()), real());
   set_time_domain(1);
-  EXPECT_EXIT(SymbTablePkg_clock_inner_type(env), ::testing::ExitedWithCode(4),
-              "reached invalid code");
+  EXPECT_EXIT(SymbTablePkg_clock_inner_type(env), ::testing::ExitedWithCode(4), "reached invalid code");
 }
 
 // Nested shared arrays, word arrays and integer arrays over shared words are
@@ -480,8 +474,16 @@ TEST_F(SymbTypeTest, QuitFreesNestedSharedTypes) {
 // the minimal common type are symmetric and are shared instances or null.
 TEST_F(SymbTypeTest, UniverseRoundTripAndSymmetricRules) {
   node_ptr a = atom("a"), b = atom("b");
-  std::vector<SymbType_ptr> leaves = {boolean(), integer(), real(), clock(), uw(1), uw(8), sw(1),
-                                      sw(8), enumeration({a, b}), enumeration({num(1), num(2)})};
+  std::vector<SymbType_ptr> leaves = {boolean(),
+                                      integer(),
+                                      real(),
+                                      clock(),
+                                      uw(1),
+                                      uw(8),
+                                      sw(1),
+                                      sw(8),
+                                      enumeration({a, b}),
+                                      enumeration({num(1), num(2)})};
   std::vector<SymbType_ptr> level1 = leaves, universe = leaves;
   for (SymbType_ptr leaf : leaves) {
     universe.push_back(own(SymbType_create_array(SymbType_copy(leaf), -1, 2)));
@@ -531,11 +533,10 @@ TEST_F(SymbTypeTest, UniverseRoundTripAndSymmetricRules) {
 
   std::vector<SymbType_ptr> shared;
   for (SymbType_ptr t : universe) shared.push_back(SymbType_make_memory_shared(t));
-  for (SymbType_ptr t : {sym_enum(), int_sym_enum(), SymbTablePkg_pure_int_enum_type(env),
-                         continuous(), SymbTablePkg_boolean_set_type(env),
-                         SymbTablePkg_integer_set_type(env), SymbTablePkg_real_set_type(env),
-                         SymbTablePkg_symbolic_set_type(env),
-                         SymbTablePkg_integer_symbolic_set_type(env)}) {
+  for (SymbType_ptr t :
+       {sym_enum(), int_sym_enum(), SymbTablePkg_pure_int_enum_type(env), continuous(),
+        SymbTablePkg_boolean_set_type(env), SymbTablePkg_integer_set_type(env), SymbTablePkg_real_set_type(env),
+        SymbTablePkg_symbolic_set_type(env), SymbTablePkg_integer_symbolic_set_type(env)}) {
     shared.push_back(t);
     shared.push_back(array(t, -1, 2));
     shared.push_back(array(t, 0, 1));
@@ -551,20 +552,21 @@ TEST_F(SymbTypeTest, UniverseRoundTripAndSymmetricRules) {
                      SymbType_get_array_upper_bound(t)) == t;
       case TAG_WORDARRAY:
         return registered(SymbType_get_wordarray_subtype(t)) &&
-               SymbTablePkg_wordarray_type(env, SymbType_get_wordarray_awidth(t),
-                                           SymbType_get_wordarray_subtype(t)) == t;
+               SymbTablePkg_wordarray_type(env, SymbType_get_wordarray_awidth(t), SymbType_get_wordarray_subtype(t)) ==
+                   t;
       case TAG_INTARRAY:
         return registered(SymbType_get_intarray_subtype(t)) &&
                SymbTablePkg_intarray_type(env, SymbType_get_intarray_subtype(t)) == t;
-      case TAG_UNSIGNED_WORD: return uw(SymbType_get_word_width(t)) == t;
-      case TAG_SIGNED_WORD: return sw(SymbType_get_word_width(t)) == t;
+      case TAG_UNSIGNED_WORD:
+        return uw(SymbType_get_word_width(t)) == t;
+      case TAG_SIGNED_WORD:
+        return sw(SymbType_get_word_width(t)) == t;
       default:
-        for (auto fixed : {SymbTablePkg_boolean_type, SymbTablePkg_integer_type, SymbTablePkg_real_type,
-                           SymbTablePkg_clock_type, SymbTablePkg_continuous_type,
-                           SymbTablePkg_pure_symbolic_enum_type, SymbTablePkg_int_symbolic_enum_type,
-                           SymbTablePkg_pure_int_enum_type, SymbTablePkg_boolean_set_type,
-                           SymbTablePkg_integer_set_type, SymbTablePkg_real_set_type,
-                           SymbTablePkg_symbolic_set_type, SymbTablePkg_integer_symbolic_set_type}) {
+        for (auto fixed :
+             {SymbTablePkg_boolean_type, SymbTablePkg_integer_type, SymbTablePkg_real_type, SymbTablePkg_clock_type,
+              SymbTablePkg_continuous_type, SymbTablePkg_pure_symbolic_enum_type, SymbTablePkg_int_symbolic_enum_type,
+              SymbTablePkg_pure_int_enum_type, SymbTablePkg_boolean_set_type, SymbTablePkg_integer_set_type,
+              SymbTablePkg_real_set_type, SymbTablePkg_symbolic_set_type, SymbTablePkg_integer_symbolic_set_type}) {
           if (fixed(env) == t) return true;
         }
         return false;

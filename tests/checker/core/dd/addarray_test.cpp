@@ -103,40 +103,68 @@ class AddArrayTest : public DdTest {
 
   AddArray_ptr build(Op op, AddArray_ptr a, AddArray_ptr b) {
     switch (op) {
-      case Op::kPlus: return AddArray_word_plus(dd, a, b);
-      case Op::kMinus: return AddArray_word_minus(dd, a, b);
-      case Op::kTimes: return AddArray_word_times(dd, a, b);
-      case Op::kUDiv: return AddArray_word_unsigned_divide(dd, a, b);
-      case Op::kUMod: return AddArray_word_unsigned_mod(dd, a, b);
-      case Op::kSDiv: return AddArray_word_signed_divide(dd, a, b);
-      case Op::kSMod: return AddArray_word_signed_mod(dd, a, b);
-      case Op::kULess: return AddArray_word_unsigned_less(dd, a, b);
-      case Op::kULessEq: return AddArray_word_unsigned_less_equal(dd, a, b);
-      case Op::kUGreater: return AddArray_word_unsigned_greater(dd, a, b);
-      case Op::kUGreaterEq: return AddArray_word_unsigned_greater_equal(dd, a, b);
-      case Op::kSLess: return AddArray_word_signed_less(dd, a, b);
-      case Op::kSLessEq: return AddArray_word_signed_less_equal(dd, a, b);
-      case Op::kSGreater: return AddArray_word_signed_greater(dd, a, b);
-      case Op::kSGreaterEq: return AddArray_word_signed_greater_equal(dd, a, b);
-      case Op::kEqual: return AddArray_word_equal(dd, a, b);
-      case Op::kNotEqual: return AddArray_word_not_equal(dd, a, b);
-      case Op::kAnd: return AddArray_word_apply_binary(dd, a, b, add_and);
-      case Op::kOr: return AddArray_word_apply_binary(dd, a, b, add_or);
-      case Op::kXor: return AddArray_word_apply_binary(dd, a, b, add_xor);
-      case Op::kXnor: return AddArray_word_apply_binary(dd, a, b, add_xnor);
-      case Op::kImplies: return AddArray_word_apply_binary(dd, a, b, add_implies);
-      case Op::kIff: return AddArray_word_apply_binary(dd, a, b, add_iff);
+      case Op::kPlus:
+        return AddArray_word_plus(dd, a, b);
+      case Op::kMinus:
+        return AddArray_word_minus(dd, a, b);
+      case Op::kTimes:
+        return AddArray_word_times(dd, a, b);
+      case Op::kUDiv:
+        return AddArray_word_unsigned_divide(dd, a, b);
+      case Op::kUMod:
+        return AddArray_word_unsigned_mod(dd, a, b);
+      case Op::kSDiv:
+        return AddArray_word_signed_divide(dd, a, b);
+      case Op::kSMod:
+        return AddArray_word_signed_mod(dd, a, b);
+      case Op::kULess:
+        return AddArray_word_unsigned_less(dd, a, b);
+      case Op::kULessEq:
+        return AddArray_word_unsigned_less_equal(dd, a, b);
+      case Op::kUGreater:
+        return AddArray_word_unsigned_greater(dd, a, b);
+      case Op::kUGreaterEq:
+        return AddArray_word_unsigned_greater_equal(dd, a, b);
+      case Op::kSLess:
+        return AddArray_word_signed_less(dd, a, b);
+      case Op::kSLessEq:
+        return AddArray_word_signed_less_equal(dd, a, b);
+      case Op::kSGreater:
+        return AddArray_word_signed_greater(dd, a, b);
+      case Op::kSGreaterEq:
+        return AddArray_word_signed_greater_equal(dd, a, b);
+      case Op::kEqual:
+        return AddArray_word_equal(dd, a, b);
+      case Op::kNotEqual:
+        return AddArray_word_not_equal(dd, a, b);
+      case Op::kAnd:
+        return AddArray_word_apply_binary(dd, a, b, add_and);
+      case Op::kOr:
+        return AddArray_word_apply_binary(dd, a, b, add_or);
+      case Op::kXor:
+        return AddArray_word_apply_binary(dd, a, b, add_xor);
+      case Op::kXnor:
+        return AddArray_word_apply_binary(dd, a, b, add_xnor);
+      case Op::kImplies:
+        return AddArray_word_apply_binary(dd, a, b, add_implies);
+      case Op::kIff:
+        return AddArray_word_apply_binary(dd, a, b, add_iff);
     }
     return nullptr;
   }
 
   AddArray_ptr build(Shift s, AddArray_ptr a, AddArray_ptr amount) {
     switch (s) {
-      case Shift::kLeft: return AddArray_word_left_shift(dd, a, amount);
-      case Shift::kURight: return AddArray_word_unsigned_right_shift(dd, a, amount);
-      case Shift::kSRight: return AddArray_word_signed_right_shift(dd, a, amount);
-      case Shift::kLRotate: return AddArray_word_left_rotate(dd, a, amount);
-      case Shift::kRRotate: return AddArray_word_right_rotate(dd, a, amount);
+      case Shift::kLeft:
+        return AddArray_word_left_shift(dd, a, amount);
+      case Shift::kURight:
+        return AddArray_word_unsigned_right_shift(dd, a, amount);
+      case Shift::kSRight:
+        return AddArray_word_signed_right_shift(dd, a, amount);
+      case Shift::kLRotate:
+        return AddArray_word_left_rotate(dd, a, amount);
+      case Shift::kRRotate:
+        return AddArray_word_right_rotate(dd, a, amount);
     }
     return nullptr;
   }
@@ -146,10 +174,10 @@ class AddArrayTest : public DdTest {
   std::vector<std::string> failure_messages;
 };
 
-const Op kAllOps[] = {Op::kPlus,    Op::kMinus,      Op::kTimes,   Op::kUDiv,     Op::kUMod,     Op::kSDiv,
-                      Op::kSMod,    Op::kULess,      Op::kULessEq, Op::kUGreater, Op::kUGreaterEq, Op::kSLess,
-                      Op::kSLessEq, Op::kSGreater,   Op::kSGreaterEq, Op::kEqual, Op::kNotEqual, Op::kAnd,
-                      Op::kOr,      Op::kXor,        Op::kXnor,    Op::kImplies,  Op::kIff};
+const Op kAllOps[] = {Op::kPlus,    Op::kMinus,    Op::kTimes,      Op::kUDiv,     Op::kUMod,       Op::kSDiv,
+                      Op::kSMod,    Op::kULess,    Op::kULessEq,    Op::kUGreater, Op::kUGreaterEq, Op::kSLess,
+                      Op::kSLessEq, Op::kSGreater, Op::kSGreaterEq, Op::kEqual,    Op::kNotEqual,   Op::kAnd,
+                      Op::kOr,      Op::kXor,      Op::kXnor,       Op::kImplies,  Op::kIff};
 const Shift kAllShifts[] = {Shift::kLeft, Shift::kURight, Shift::kSRight, Shift::kLRotate, Shift::kRRotate};
 
 TEST_F(AddArrayTest, OperationsOnVariablesUnderEveryAssignment) {
@@ -168,7 +196,9 @@ TEST_F(AddArrayTest, OperationsOnVariablesUnderEveryAssignment) {
     }
     AddArray_ptr neg = keep(AddArray_word_unary_minus(dd, a));
     std::vector<Val> bits = eval_all(neg);
-    EXPECT_EQ(wordref::compare(bits.data(), w, 1 << w, [&](int n) { return wordref::Result((0 - n) & wordref::mask(w)); }), "");
+    EXPECT_EQ(
+        wordref::compare(bits.data(), w, 1 << w, [&](int n) { return wordref::Result((0 - n) & wordref::mask(w)); }),
+        "");
   }
   for (const std::string& m : failure_messages) EXPECT_EQ(m, "Division by zero");
 }
@@ -269,7 +299,8 @@ TEST_F(AddArrayTest, ShowCases) {
   EXPECT_EQ(leaves(keep(AddArray_word_signed_right_shift(dd, word(8, 4), integer(1)))), "1100");
   EXPECT_EQ(leaves(keep(AddArray_word_left_rotate(dd, word(11, 4), integer(4)))), "1011");
   AddArray_ptr rot5 = keep(AddArray_word_right_rotate(dd, word(11, 4), integer(5)));
-  EXPECT_TRUE(is_failure(add_get_leaf(dd, AddArray_get_n(rot5, 1)), "Right operand of rotate operation is out of range"));
+  EXPECT_TRUE(
+      is_failure(add_get_leaf(dd, AddArray_get_n(rot5, 1)), "Right operand of rotate operation is out of range"));
   AddArray_ptr right5 = keep(AddArray_word_unsigned_right_shift(dd, word(11, 4), integer(5)));
   EXPECT_TRUE(is_failure(add_get_leaf(dd, AddArray_get_n(right5, 1)), "Right operand of right-shift is out of range"));
   // Resizing 1010 to 3 bits keeps the sign on top when signed.

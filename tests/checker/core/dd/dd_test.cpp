@@ -60,9 +60,9 @@ TEST_F(DdWrapperTest, ConstantsAndReferences) {
 TEST_F(DdWrapperTest, VariableIndicesUpToTheLimit) {
   for (int bad : {2147483646, 2147483647, -1}) {
     EXPECT_TRUE(reports([&] { add_new_var_with_index(dd, bad); }));
-    EXPECT_NE(errors().find("Unable to allocate a new BDD variable, max. number exceeded (" + std::to_string(bad) +
-                            ")"),
-              std::string::npos);
+    EXPECT_NE(
+        errors().find("Unable to allocate a new BDD variable, max. number exceeded (" + std::to_string(bad) + ")"),
+        std::string::npos);
   }
   // The largest index passes the check and goes to the package, which
   // cannot make room for two thousand million variables here: the sanitizer
@@ -241,20 +241,25 @@ TEST_F(DdWrapperTest, CompositeOperations) {
 TEST_F(DdWrapperTest, ListsAndLeafWalks) {
   bdd_handle x = bdd_new_var_with_index(dd, 0);
   bdd_handle y = bdd_new_var_with_index(dd, 1);
-  node_ptr list = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(x), NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(y), Nil));
-  node_ptr copies = map_dd(dd, [](DDMgr_ptr, bdd_handle b) { return bdd_dup(b); }, list);
+  node_ptr list =
+      NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(x), NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(y), Nil));
+  node_ptr copies = map_dd(
+      dd, [](DDMgr_ptr, bdd_handle b) { return bdd_dup(b); }, list);
   EXPECT_EQ(llength(copies), 2);
   EXPECT_EQ(reinterpret_cast<bdd_handle>(car(copies)), x);
   walk_dd(dd, bdd_free, copies);
   walk_dd(dd, bdd_free, list);
   free_list(nodes, copies);
   free_list(nodes, list);
-  EXPECT_EQ(map_dd(dd, [](DDMgr_ptr, bdd_handle b) { return bdd_dup(b); }, Nil), Nil);
+  EXPECT_EQ(map_dd(
+                dd, [](DDMgr_ptr, bdd_handle b) { return bdd_dup(b); }, Nil),
+            Nil);
 
   add_handle a = choice(0, num(7), num(9));
   static std::vector<node_ptr> seen;
   seen.clear();
-  add_walkleaves(dd, [](node_ptr leaf, DDMgr_ptr) { seen.push_back(leaf); }, a);
+  add_walkleaves(
+      dd, [](node_ptr leaf, DDMgr_ptr) { seen.push_back(leaf); }, a);
   EXPECT_EQ(seen.size(), 2u);
   add_free(dd, a);
 }

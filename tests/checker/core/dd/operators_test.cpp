@@ -43,9 +43,13 @@ TEST_F(OperatorsTest, DivisionTruncatesOrFloorsByTheOption) {
   struct Case {
     int a, b, ansi_q, ansi_r, old_q, old_r;
   } cases[] = {
-      {-7, 2, -3, -1, -4, 1},   {7, -2, -3, 1, -3, 1},  {-7, -2, 3, -1, 2, -3}, {7, 2, 3, 1, 3, 1},
+      {-7, 2, -3, -1, -4, 1},
+      {7, -2, -3, 1, -3, 1},
+      {-7, -2, 3, -1, 2, -3},
+      {7, 2, 3, 1, 3, 1},
       {INT_MIN, -1, INT_MIN, 0, INT_MIN, 0},  // wraps, never traps
-      {INT_MIN, 2, -1073741824, 0, -1073741824, 0}, {-1, INT_MIN, 0, -1, -1, 2147483647},
+      {INT_MIN, 2, -1073741824, 0, -1073741824, 0},
+      {-1, INT_MIN, 0, -1, -1, 2147483647},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(value(node_divide(num(c.a), num(c.b), env)), c.ansi_q) << c.a << " / " << c.b;
@@ -94,10 +98,9 @@ TEST_F(OperatorsTest, DivisionByZeroIsAFailureNodeReportedLater) {
 TEST_F(OperatorsTest, FailuresPassThroughLeftFirst) {
   node_ptr f1 = ErrorMgr_failure_make(errmgr, "first", FAILURE_DIV_BY_ZERO, 1);
   node_ptr f2 = ErrorMgr_failure_make(errmgr, "second", FAILURE_UNSPECIFIED, 2);
-  const LeafOp binary[] = {node_and, node_or,    node_iff,  node_xor,    node_implies, node_equal,
-                           node_not_equal, node_lt, node_gt, node_le,   node_ge,      node_plus,
-                           node_minus, node_times, node_divide, node_mod, node_bit_range, node_union,
-                           node_setin};
+  const LeafOp binary[] = {node_and,    node_or,  node_iff,       node_xor,   node_implies, node_equal, node_not_equal,
+                           node_lt,     node_gt,  node_le,        node_ge,    node_plus,    node_minus, node_times,
+                           node_divide, node_mod, node_bit_range, node_union, node_setin};
   for (LeafOp op : binary) {
     EXPECT_EQ(op(f1, f2, env), f1);
     EXPECT_EQ(op(num(3), f2, env), f2);

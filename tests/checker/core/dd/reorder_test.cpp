@@ -56,17 +56,34 @@ class DdReorderTest : public DdTest {
 };
 
 TEST_F(DdReorderTest, MethodNamesBothWays) {
-  const char* names[] = {"same", "", "random", "random_pivot", "sift", "sift_converge", "symmetry_sift",
-                         "symmetry_sift_converge", "window2", "window3", "window4", "window2_converge",
-                         "window3_converge", "window4_converge", "group_sift", "group_sift_converge", "annealing",
-                         "genetic", "linear", "linear_converge"};
+  const char* names[] = {"same",
+                         "",
+                         "random",
+                         "random_pivot",
+                         "sift",
+                         "sift_converge",
+                         "symmetry_sift",
+                         "symmetry_sift_converge",
+                         "window2",
+                         "window3",
+                         "window4",
+                         "window2_converge",
+                         "window3_converge",
+                         "window4_converge",
+                         "group_sift",
+                         "group_sift_converge",
+                         "annealing",
+                         "genetic",
+                         "linear",
+                         "linear_converge"};
   for (int code = 0; code < 20; code++) {
     EXPECT_STREQ(DynOrderTypeConvertToString(code), names[code]);
     EXPECT_EQ(StringConvertToDynOrderType(names[code]), code);
   }
   EXPECT_STREQ(DynOrderTypeConvertToString(21), "exact");
   EXPECT_EQ(StringConvertToDynOrderType("exact"), 21);
-  for (const char* other : {"Sift", "none", "", "sift ", "bogus"}) EXPECT_EQ(StringConvertToDynOrderType(other), 1) << other;
+  for (const char* other : {"Sift", "none", "", "sift ", "bogus"})
+    EXPECT_EQ(StringConvertToDynOrderType(other), 1) << other;
   EXPECT_DEATH(DynOrderTypeConvertToString(20), "unrecognized method");
   EXPECT_EQ(Dd_action_str_to_enum("disable_dyn_var_order"), 1);
   EXPECT_EQ(Dd_action_str_to_enum("enable_dyn_var_order"), 2);
@@ -120,10 +137,13 @@ TEST_F(DdReorderTest, ParametersFromOptions) {
   EXPECT_EQ(Bdx_GarbageCollectionEnabled(mgr()), 0);
   EXPECT_EQ(Bdx_ReadPopulationSize(mgr()), 7);
   // The registry's order of the parameters is not fixed: each warning once.
-  const std::string text = apply({{"Garbage collection enabled", "yes"}, {"Maximum growth while sifting a variable", "x"},
+  const std::string text = apply({{"Garbage collection enabled", "yes"},
+                                  {"Maximum growth while sifting a variable", "x"},
                                   {"Recombination threshold", "1 "}});
-  const std::string real = "Warning: In parameter \"Maximum growth while sifting a variable\"\nIllegal type detected. real expected\n";
-  const std::string integer = "Warning: In parameter \"Recombination threshold\"\nIllegal type detected. integer expected\n";
+  const std::string real =
+      "Warning: In parameter \"Maximum growth while sifting a variable\"\nIllegal type detected. real expected\n";
+  const std::string integer =
+      "Warning: In parameter \"Recombination threshold\"\nIllegal type detected. integer expected\n";
   EXPECT_NE(text.find(real), std::string::npos) << text;
   EXPECT_NE(text.find(integer), std::string::npos) << text;
   EXPECT_EQ(text.size(), real.size() + integer.size()) << text;

@@ -198,36 +198,36 @@ TEST_P(VarsHandlerRandomTest, RandomizedAgainstAPlainModel) {
     std::string before = printed();
     bool skipped = false;
     const bool reported = reports([&] {
-    if (action < 4 || live.empty()) {
-      const int chunk = 1 + static_cast<int>(rng() % 2);
-      const int size = chunk * (1 + static_cast<int>(rng() % 3));
-      int from = -1;
-      if (rng() % 3 != 0 && dd_get_size(dd) > 1) {
-        from = 1 + static_cast<int>(rng() % static_cast<unsigned>(dd_get_size(dd) - 1));
+      if (action < 4 || live.empty()) {
+        const int chunk = 1 + static_cast<int>(rng() % 2);
+        const int size = chunk * (1 + static_cast<int>(rng() % 3));
+        int from = -1;
+        if (rng() % 3 != 0 && dd_get_size(dd) > 1) {
+          from = 1 + static_cast<int>(rng() % static_cast<unsigned>(dd_get_size(dd) - 1));
+        }
+        const bool shared = rng() % 2 == 0;
+        if (from >= 0 && !VarsHandler_can_group(vh, from, size, chunk) && shared) {
+          skipped = true;
+          return;
+        }
+        if (dd_get_size(dd) + size > 40) from = 1;  // keep the manager small
+        int level = -1;
+        GroupInfo_ptr h = VarsHandler_reserve_group(vh, from, size, chunk, shared, &level);
+        EXPECT_EQ(GroupInfo_get_first_level(h), level);
+        EXPECT_EQ(GroupInfo_get_last_level(h), level + size - 1);
+        live.push_back(Live{h, indices_at(level, level + size - 1)});
+      } else if (action < 6) {
+        const std::size_t k = rng() % live.size();
+        VarsHandler_release_group(vh, live[k].handle);
+        live.erase(live.begin() + static_cast<long>(k));
+      } else if (action < 7) {
+        const std::size_t k = rng() % live.size();
+        VarsHandler_dissolve_group(vh, live[k].handle);
+        live.erase(live.begin() + static_cast<long>(k));
+      } else {
+        dd_reorder(dd, rng() % 2 ? BDX_REORDER_SIFT : BDX_REORDER_GROUP_SIFT, 0);
+        VarsHandler_update_levels(vh);
       }
-      const bool shared = rng() % 2 == 0;
-      if (from >= 0 && !VarsHandler_can_group(vh, from, size, chunk) && shared) {
-        skipped = true;
-        return;
-      }
-      if (dd_get_size(dd) + size > 40) from = 1;  // keep the manager small
-      int level = -1;
-      GroupInfo_ptr h = VarsHandler_reserve_group(vh, from, size, chunk, shared, &level);
-      EXPECT_EQ(GroupInfo_get_first_level(h), level);
-      EXPECT_EQ(GroupInfo_get_last_level(h), level + size - 1);
-      live.push_back(Live{h, indices_at(level, level + size - 1)});
-    } else if (action < 6) {
-      const std::size_t k = rng() % live.size();
-      VarsHandler_release_group(vh, live[k].handle);
-      live.erase(live.begin() + static_cast<long>(k));
-    } else if (action < 7) {
-      const std::size_t k = rng() % live.size();
-      VarsHandler_dissolve_group(vh, live[k].handle);
-      live.erase(live.begin() + static_cast<long>(k));
-    } else {
-      dd_reorder(dd, rng() % 2 ? BDX_REORDER_SIFT : BDX_REORDER_GROUP_SIFT, 0);
-      VarsHandler_update_levels(vh);
-    }
     });
     ASSERT_FALSE(reported) << "step " << step << " action " << action << ": " << errors() << "\nbefore:\n" << before;
     if (skipped) continue;
@@ -242,7 +242,8 @@ TEST_P(VarsHandlerRandomTest, RandomizedAgainstAPlainModel) {
     }
     for (const Live& l : live) {
       const int first = GroupInfo_get_first_level(l.handle);
-      ASSERT_EQ(indices_at(first, GroupInfo_get_last_level(l.handle)), l.indices) << "step " << step << "\n" << printed();
+      ASSERT_EQ(indices_at(first, GroupInfo_get_last_level(l.handle)), l.indices) << "step " << step << "\n"
+                                                                                  << printed();
     }
     std::istringstream lines(printed());
     std::string line;

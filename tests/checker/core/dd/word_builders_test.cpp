@@ -18,10 +18,11 @@ using wordref::Val;
 class WordBuildersTest : public DdTest {
  protected:
   node_ptr atom(const std::string& name) {
-    node_ptr n = NodeMgr_find_node(
-        nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(
-                         static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR)), name.c_str())),
-        Nil);
+    node_ptr n =
+        NodeMgr_find_node(nodes, ATOM,
+                          reinterpret_cast<node_ptr>(UStringMgr_find_string(
+                              static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR)), name.c_str())),
+                          Nil);
     return n;
   }
 
@@ -48,20 +49,44 @@ class WordBuildersTest : public DdTest {
     if (found != memo.end()) return found->second;
     Val v;
     switch (node_get_type(e)) {
-      case TRUE: v = wordref::constant(true); break;
-      case FALSE: v = wordref::constant(false); break;
-      case FAILURE: v = wordref::failure(); break;
-      case ATOM: v = Val{lanes_of.at(e), wordref::Lanes()}; break;
-      case NOT: v = wordref::vnot(eval(car(e))); break;
-      case AND: v = wordref::vand(eval(car(e)), eval(cdr(e))); break;
-      case OR: v = wordref::vor(eval(car(e)), eval(cdr(e))); break;
-      case XOR: v = wordref::vxor(eval(car(e)), eval(cdr(e))); break;
+      case TRUE:
+        v = wordref::constant(true);
+        break;
+      case FALSE:
+        v = wordref::constant(false);
+        break;
+      case FAILURE:
+        v = wordref::failure();
+        break;
+      case ATOM:
+        v = Val{lanes_of.at(e), wordref::Lanes()};
+        break;
+      case NOT:
+        v = wordref::vnot(eval(car(e)));
+        break;
+      case AND:
+        v = wordref::vand(eval(car(e)), eval(cdr(e)));
+        break;
+      case OR:
+        v = wordref::vor(eval(car(e)), eval(cdr(e)));
+        break;
+      case XOR:
+        v = wordref::vxor(eval(car(e)), eval(cdr(e)));
+        break;
       case XNOR:
-      case IFF: v = wordref::vnot(wordref::vxor(eval(car(e)), eval(cdr(e)))); break;
-      case IMPLIES: v = wordref::vor(wordref::vnot(eval(car(e))), eval(cdr(e))); break;
+      case IFF:
+        v = wordref::vnot(wordref::vxor(eval(car(e)), eval(cdr(e))));
+        break;
+      case IMPLIES:
+        v = wordref::vor(wordref::vnot(eval(car(e))), eval(cdr(e)));
+        break;
       case CASE:
-      case IFTHENELSE: v = wordref::vite(eval(car(car(e))), eval(cdr(car(e))), eval(cdr(e))); break;
-      default: ADD_FAILURE() << "unexpected node kind " << node_get_type(e) << ": " << text(e); break;
+      case IFTHENELSE:
+        v = wordref::vite(eval(car(car(e))), eval(cdr(car(e))), eval(cdr(e)));
+        break;
+      default:
+        ADD_FAILURE() << "unexpected node kind " << node_get_type(e) << ": " << text(e);
+        break;
     }
     memo[e] = v;
     return v;
@@ -83,29 +108,52 @@ class WordBuildersTest : public DdTest {
 
   node_ptr build(Op op, node_ptr a, node_ptr b) {
     switch (op) {
-      case Op::kPlus: return node_word_plus(a, b, env);
-      case Op::kMinus: return node_word_minus(a, b, env);
-      case Op::kTimes: return node_word_times(a, b, env);
-      case Op::kUDiv: return node_word_unsigned_divide(a, b, env);
-      case Op::kUMod: return node_word_unsigned_mod(a, b, env);
-      case Op::kSDiv: return node_word_signed_divide(a, b, env);
-      case Op::kSMod: return node_word_signed_mod(a, b, env);
-      case Op::kULess: return node_word_unsigned_less(a, b, env);
-      case Op::kULessEq: return node_word_unsigned_less_equal(a, b, env);
-      case Op::kUGreater: return node_word_unsigned_greater(a, b, env);
-      case Op::kUGreaterEq: return node_word_unsigned_greater_equal(a, b, env);
-      case Op::kSLess: return node_word_signed_less(a, b, env);
-      case Op::kSLessEq: return node_word_signed_less_equal(a, b, env);
-      case Op::kSGreater: return node_word_signed_greater(a, b, env);
-      case Op::kSGreaterEq: return node_word_signed_greater_equal(a, b, env);
-      case Op::kEqual: return node_word_equal(a, b, env);
-      case Op::kNotEqual: return node_word_notequal(a, b, env);
-      case Op::kAnd: return node_word_and(a, b, env);
-      case Op::kOr: return node_word_or(a, b, env);
-      case Op::kXor: return node_word_xor(a, b, env);
-      case Op::kXnor: return node_word_xnor(a, b, env);
-      case Op::kImplies: return node_word_implies(a, b, env);
-      case Op::kIff: return node_word_iff(a, b, env);
+      case Op::kPlus:
+        return node_word_plus(a, b, env);
+      case Op::kMinus:
+        return node_word_minus(a, b, env);
+      case Op::kTimes:
+        return node_word_times(a, b, env);
+      case Op::kUDiv:
+        return node_word_unsigned_divide(a, b, env);
+      case Op::kUMod:
+        return node_word_unsigned_mod(a, b, env);
+      case Op::kSDiv:
+        return node_word_signed_divide(a, b, env);
+      case Op::kSMod:
+        return node_word_signed_mod(a, b, env);
+      case Op::kULess:
+        return node_word_unsigned_less(a, b, env);
+      case Op::kULessEq:
+        return node_word_unsigned_less_equal(a, b, env);
+      case Op::kUGreater:
+        return node_word_unsigned_greater(a, b, env);
+      case Op::kUGreaterEq:
+        return node_word_unsigned_greater_equal(a, b, env);
+      case Op::kSLess:
+        return node_word_signed_less(a, b, env);
+      case Op::kSLessEq:
+        return node_word_signed_less_equal(a, b, env);
+      case Op::kSGreater:
+        return node_word_signed_greater(a, b, env);
+      case Op::kSGreaterEq:
+        return node_word_signed_greater_equal(a, b, env);
+      case Op::kEqual:
+        return node_word_equal(a, b, env);
+      case Op::kNotEqual:
+        return node_word_notequal(a, b, env);
+      case Op::kAnd:
+        return node_word_and(a, b, env);
+      case Op::kOr:
+        return node_word_or(a, b, env);
+      case Op::kXor:
+        return node_word_xor(a, b, env);
+      case Op::kXnor:
+        return node_word_xnor(a, b, env);
+      case Op::kImplies:
+        return node_word_implies(a, b, env);
+      case Op::kIff:
+        return node_word_iff(a, b, env);
     }
     return Nil;
   }
@@ -114,10 +162,10 @@ class WordBuildersTest : public DdTest {
   std::unordered_map<node_ptr, Val> memo;
 };
 
-const Op kAllWordrefOps[] = {Op::kPlus,    Op::kMinus,      Op::kTimes,   Op::kUDiv,     Op::kUMod,     Op::kSDiv,
-                      Op::kSMod,    Op::kULess,      Op::kULessEq, Op::kUGreater, Op::kUGreaterEq, Op::kSLess,
-                      Op::kSLessEq, Op::kSGreater,   Op::kSGreaterEq, Op::kEqual, Op::kNotEqual, Op::kAnd,
-                      Op::kOr,      Op::kXor,        Op::kXnor,    Op::kImplies,  Op::kIff};
+const Op kAllWordrefOps[] = {Op::kPlus,    Op::kMinus,    Op::kTimes,      Op::kUDiv,     Op::kUMod,       Op::kSDiv,
+                             Op::kSMod,    Op::kULess,    Op::kULessEq,    Op::kUGreater, Op::kUGreaterEq, Op::kSLess,
+                             Op::kSLessEq, Op::kSGreater, Op::kSGreaterEq, Op::kEqual,    Op::kNotEqual,   Op::kAnd,
+                             Op::kOr,      Op::kXor,      Op::kXnor,       Op::kImplies,  Op::kIff};
 
 bool is_division(Op op) { return op == Op::kUDiv || op == Op::kUMod || op == Op::kSDiv || op == Op::kSMod; }
 
@@ -168,8 +216,10 @@ TEST_F(WordBuildersTest, UnaryMinusAndNotUnderEveryAssignment) {
     std::vector<Val> neg = eval_result(node_word_uminus(a, env), false);
     std::vector<Val> inv = eval_result(node_word_not(a, env), false);
     const int lanes = 1 << w;
-    EXPECT_EQ(wordref::compare(neg.data(), w, lanes, [&](int n) { return wordref::Result((0 - n) & wordref::mask(w)); }), "");
-    EXPECT_EQ(wordref::compare(inv.data(), w, lanes, [&](int n) { return wordref::Result(~n & wordref::mask(w)); }), "");
+    EXPECT_EQ(
+        wordref::compare(neg.data(), w, lanes, [&](int n) { return wordref::Result((0 - n) & wordref::mask(w)); }), "");
+    EXPECT_EQ(wordref::compare(inv.data(), w, lanes, [&](int n) { return wordref::Result(~n & wordref::mask(w)); }),
+              "");
   }
 }
 
@@ -184,11 +234,13 @@ TEST_F(WordBuildersTest, ShowCases) {
   // A zero divisor makes every bit of both results the failure node.
   node_ptr q = node_word_unsigned_divide_reminder(constant(13, 4), constant(0, 4), &rem, env);
   for (node_ptr word : {q, rem}) {
-    for (node_ptr l = car(word); l != Nil; l = cdr(l)) EXPECT_TRUE(is_failure(car(l), "Division by zero")) << text(car(l));
+    for (node_ptr l = car(word); l != Nil; l = cdr(l))
+      EXPECT_TRUE(is_failure(car(l), "Division by zero")) << text(car(l));
   }
   q = node_word_signed_divide_reminder_simple(constant(5, 4), constant(0, 4), &rem, env);
   for (node_ptr word : {q, rem}) {
-    for (node_ptr l = car(word); l != Nil; l = cdr(l)) EXPECT_TRUE(is_failure(car(l), "Division by zero")) << text(car(l));
+    for (node_ptr l = car(word); l != Nil; l = cdr(l))
+      EXPECT_TRUE(is_failure(car(l), "Division by zero")) << text(car(l));
   }
 }
 

@@ -50,15 +50,35 @@ inline std::uint64_t as_bits(std::int64_t v, int w) { return static_cast<std::ui
 typedef std::optional<std::uint64_t> Result;
 
 enum class Op {
-  kPlus, kMinus, kTimes, kUDiv, kUMod, kSDiv, kSMod,
-  kULess, kULessEq, kUGreater, kUGreaterEq, kSLess, kSLessEq, kSGreater, kSGreaterEq, kEqual, kNotEqual,
-  kAnd, kOr, kXor, kXnor, kImplies, kIff,
+  kPlus,
+  kMinus,
+  kTimes,
+  kUDiv,
+  kUMod,
+  kSDiv,
+  kSMod,
+  kULess,
+  kULessEq,
+  kUGreater,
+  kUGreaterEq,
+  kSLess,
+  kSLessEq,
+  kSGreater,
+  kSGreaterEq,
+  kEqual,
+  kNotEqual,
+  kAnd,
+  kOr,
+  kXor,
+  kXnor,
+  kImplies,
+  kIff,
 };
 
 inline const char* name(Op op) {
-  static const char* names[] = {"plus", "minus", "times", "udiv", "umod", "sdiv", "smod", "ult", "ule",
-                                "ugt", "uge", "slt", "sle", "sgt", "sge", "eq", "neq", "and", "or",
-                                "xor", "xnor", "implies", "iff"};
+  static const char* names[] = {"plus", "minus", "times", "udiv", "umod", "sdiv",    "smod", "ult",
+                                "ule",  "ugt",   "uge",   "slt",  "sle",  "sgt",     "sge",  "eq",
+                                "neq",  "and",   "or",    "xor",  "xnor", "implies", "iff"};
   return names[static_cast<int>(op)];
 }
 
@@ -67,29 +87,56 @@ inline bool is_predicate(Op op) { return op >= Op::kULess && op <= Op::kNotEqual
 inline Result reference(Op op, std::uint64_t x, std::uint64_t y, int w) {
   const std::int64_t sx = as_signed(x, w), sy = as_signed(y, w);
   switch (op) {
-    case Op::kPlus: return (x + y) & mask(w);
-    case Op::kMinus: return (x - y) & mask(w);
-    case Op::kTimes: return (x * y) & mask(w);
-    case Op::kUDiv: if (y == 0) return std::nullopt; return x / y;
-    case Op::kUMod: if (y == 0) return std::nullopt; return x % y;
-    case Op::kSDiv: if (y == 0) return std::nullopt; return as_bits(sx / sy, w);
-    case Op::kSMod: if (y == 0) return std::nullopt; return as_bits(sx % sy, w);
-    case Op::kULess: return x < y;
-    case Op::kULessEq: return x <= y;
-    case Op::kUGreater: return x > y;
-    case Op::kUGreaterEq: return x >= y;
-    case Op::kSLess: return sx < sy;
-    case Op::kSLessEq: return sx <= sy;
-    case Op::kSGreater: return sx > sy;
-    case Op::kSGreaterEq: return sx >= sy;
-    case Op::kEqual: return x == y;
-    case Op::kNotEqual: return x != y;
-    case Op::kAnd: return x & y;
-    case Op::kOr: return x | y;
-    case Op::kXor: return x ^ y;
-    case Op::kXnor: return ~(x ^ y) & mask(w);
-    case Op::kImplies: return (~x | y) & mask(w);
-    case Op::kIff: return ~(x ^ y) & mask(w);
+    case Op::kPlus:
+      return (x + y) & mask(w);
+    case Op::kMinus:
+      return (x - y) & mask(w);
+    case Op::kTimes:
+      return (x * y) & mask(w);
+    case Op::kUDiv:
+      if (y == 0) return std::nullopt;
+      return x / y;
+    case Op::kUMod:
+      if (y == 0) return std::nullopt;
+      return x % y;
+    case Op::kSDiv:
+      if (y == 0) return std::nullopt;
+      return as_bits(sx / sy, w);
+    case Op::kSMod:
+      if (y == 0) return std::nullopt;
+      return as_bits(sx % sy, w);
+    case Op::kULess:
+      return x < y;
+    case Op::kULessEq:
+      return x <= y;
+    case Op::kUGreater:
+      return x > y;
+    case Op::kUGreaterEq:
+      return x >= y;
+    case Op::kSLess:
+      return sx < sy;
+    case Op::kSLessEq:
+      return sx <= sy;
+    case Op::kSGreater:
+      return sx > sy;
+    case Op::kSGreaterEq:
+      return sx >= sy;
+    case Op::kEqual:
+      return x == y;
+    case Op::kNotEqual:
+      return x != y;
+    case Op::kAnd:
+      return x & y;
+    case Op::kOr:
+      return x | y;
+    case Op::kXor:
+      return x ^ y;
+    case Op::kXnor:
+      return ~(x ^ y) & mask(w);
+    case Op::kImplies:
+      return (~x | y) & mask(w);
+    case Op::kIff:
+      return ~(x ^ y) & mask(w);
   }
   return std::nullopt;
 }
@@ -106,11 +153,16 @@ inline Result reference(Shift s, std::uint64_t x, std::int64_t amount, int w) {
   if (amount < 0 || amount > w) return std::nullopt;
   const int n = static_cast<int>(amount);
   switch (s) {
-    case Shift::kLeft: return (x << n) & mask(w);
-    case Shift::kURight: return x >> n;
-    case Shift::kSRight: return as_bits(as_signed(x, w) >> n, w);
-    case Shift::kLRotate: return n % w == 0 ? x : ((x << n) | (x >> (w - n))) & mask(w);
-    case Shift::kRRotate: return n % w == 0 ? x : ((x >> n) | (x << (w - n))) & mask(w);
+    case Shift::kLeft:
+      return (x << n) & mask(w);
+    case Shift::kURight:
+      return x >> n;
+    case Shift::kSRight:
+      return as_bits(as_signed(x, w) >> n, w);
+    case Shift::kLRotate:
+      return n % w == 0 ? x : ((x << n) | (x >> (w - n))) & mask(w);
+    case Shift::kRRotate:
+      return n % w == 0 ? x : ((x >> n) | (x << (w - n))) & mask(w);
   }
   return std::nullopt;
 }

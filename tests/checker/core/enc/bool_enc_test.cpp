@@ -16,17 +16,28 @@ namespace {
 // their own condition) under an assignment.
 bool eval(node_ptr e, const std::map<node_ptr, bool>& a) {
   switch (node_get_type(e)) {
-    case TRUE: return true;
-    case FALSE: return false;
-    case NOT: return !eval(car(e), a);
-    case AND: return eval(car(e), a) && eval(cdr(e), a);
-    case OR: return eval(car(e), a) || eval(cdr(e), a);
-    case IMPLIES: return !eval(car(e), a) || eval(cdr(e), a);
-    case IFF: case XNOR: return eval(car(e), a) == eval(cdr(e), a);
-    case XOR: return eval(car(e), a) != eval(cdr(e), a);
-    case CASE: case IFTHENELSE:
+    case TRUE:
+      return true;
+    case FALSE:
+      return false;
+    case NOT:
+      return !eval(car(e), a);
+    case AND:
+      return eval(car(e), a) && eval(cdr(e), a);
+    case OR:
+      return eval(car(e), a) || eval(cdr(e), a);
+    case IMPLIES:
+      return !eval(car(e), a) || eval(cdr(e), a);
+    case IFF:
+    case XNOR:
+      return eval(car(e), a) == eval(cdr(e), a);
+    case XOR:
+      return eval(car(e), a) != eval(cdr(e), a);
+    case CASE:
+    case IFTHENELSE:
       return eval(car(car(e)), a) ? eval(cdr(car(e)), a) : eval(cdr(e), a);
-    default: return a.at(e);
+    default:
+      return a.at(e);
   }
 }
 
@@ -147,9 +158,10 @@ TEST_F(BoolEncTest, WordsByBruteForce) {
         std::vector<int> by_position(w);
         for (int p = 0; p < w; ++p) by_position[p] = (pattern >> p) & 1;
         const long long as_signed = pattern >= (1 << (w - 1)) ? pattern - (1LL << w) : pattern;
-        node_ptr want = is_signed
-            ? op(NUMBER_SIGNED_WORD, (node_ptr)WordNumberMgr_signed_integer_to_word_number(words, as_signed, w))
-            : op(NUMBER_UNSIGNED_WORD, (node_ptr)WordNumberMgr_integer_to_word_number(words, pattern, w));
+        node_ptr want =
+            is_signed
+                ? op(NUMBER_SIGNED_WORD, (node_ptr)WordNumberMgr_signed_integer_to_word_number(words, as_signed, w))
+                : op(NUMBER_UNSIGNED_WORD, (node_ptr)WordNumberMgr_integer_to_word_number(words, pattern, w));
         ASSERT_EQ(decode(v, by_position), want) << "width " << w << " pattern " << pattern;
       }
     }
@@ -172,8 +184,7 @@ TEST_F(BoolEncTest, SmallEnumerationsAndWords) {
 
   // {a, b, c}: two bits; b has position 1 set and position 0 untested
   node_ptr x1 = bit(x, 1), x0 = bit(x, 0);
-  EXPECT_EQ(BoolEnc_get_var_encoding(enc, x),
-            op(IFTHENELSE, op(COLON, x1, b_), op(IFTHENELSE, op(COLON, x0, c_), a_)));
+  EXPECT_EQ(BoolEnc_get_var_encoding(enc, x), op(IFTHENELSE, op(COLON, x1, b_), op(IFTHENELSE, op(COLON, x0, c_), a_)));
   EXPECT_FALSE(eval(BoolEnc_get_var_mask(enc, x), {{x1, true}, {x0, true}}));
   EXPECT_TRUE(eval(BoolEnc_get_var_mask(enc, x), {{x1, true}, {x0, false}}));
   EXPECT_EQ(decode(x, {2, 2}), b_) << "a don't-care bit reads as 1";
@@ -204,8 +215,8 @@ TEST_F(BoolEncTest, SmallEnumerationsAndWords) {
   // bit values from a list of relations, either side holding the bit
   bv = BitValues_create(enc, w);
   BitValues_set_from_values_list(bv, enc,
-      NodeMgr_cons(nodes, op(EQUAL, bit(w, 3), ExprMgr_true(em)),
-                   NodeMgr_cons(nodes, op(EQUAL, ExprMgr_false(em), bit(w, 1)), Nil)));
+                                 NodeMgr_cons(nodes, op(EQUAL, bit(w, 3), ExprMgr_true(em)),
+                                              NodeMgr_cons(nodes, op(EQUAL, ExprMgr_false(em), bit(w, 1)), Nil)));
   EXPECT_EQ(BitValues_get(bv, 3), BIT_VALUE_TRUE);
   EXPECT_EQ(BitValues_get(bv, 2), BIT_VALUE_DONTCARE);
   EXPECT_EQ(BitValues_get(bv, 1), BIT_VALUE_FALSE);
@@ -229,9 +240,8 @@ TEST_F(BoolEncTest, TraversalAndValueSets) {
   };
   BoolEnc_traverse_encoding(enc, BoolEnc_get_var_encoding(enc, x), record, &events);
   BoolEnc_traverse_encoding(enc, BoolEnc_get_var_encoding(enc, w), record, &events);
-  const std::vector<std::pair<int, node_ptr>> want = {
-      {1, bit(x, 1)}, {0, b_}, {2, bit(x, 1)}, {1, bit(x, 0)}, {0, c_}, {2, bit(x, 0)}, {0, a_},
-      {3, bit(w, 1)}, {3, bit(w, 0)}};
+  const std::vector<std::pair<int, node_ptr>> want = {{1, bit(x, 1)}, {0, b_}, {2, bit(x, 1)}, {1, bit(x, 0)}, {0, c_},
+                                                      {2, bit(x, 0)}, {0, a_}, {3, bit(w, 1)}, {3, bit(w, 0)}};
   EXPECT_EQ(events, want);
 
   Set_t bits = Set_MakeEmpty();

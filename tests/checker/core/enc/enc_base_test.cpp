@@ -25,8 +25,7 @@ TEST_F(EncTest, OrderingNamesRoundTrip) {
   EXPECT_EQ(Enc_string_to_vars_ord("lexicographic", nullptr), VARS_ORD_TOPOLOGICAL);
   EXPECT_EQ(errors(), "");
   EXPECT_EQ(Enc_string_to_vars_ord("lexicographic", streams), VARS_ORD_TOPOLOGICAL);
-  EXPECT_EQ(errors(),
-            "Warning: value \"lexicographic\" is a deprecated feature. Use \"topological\" instead.\n");
+  EXPECT_EQ(errors(), "Warning: value \"lexicographic\" is a deprecated feature. Use \"topological\" instead.\n");
 
   EXPECT_STREQ(Enc_bdd_static_order_heuristics_to_string(1), "basic");
   EXPECT_EQ(Enc_string_to_bdd_static_order_heuristics("none"), 0);
@@ -42,10 +41,8 @@ TEST_F(EncTest, OrderingNamesRoundTrip) {
 }
 
 TEST_F(EncTest, UnknownOrderingCodesAreInternalFaults) {
-  EXPECT_EXIT(Enc_vars_ord_to_string(VARS_ORD_UNKNOWN), ::testing::ExitedWithCode(4),
-              "reached invalid code");
-  EXPECT_EXIT(Enc_bdd_static_order_heuristics_to_string(2), ::testing::ExitedWithCode(4),
-              "reached invalid code");
+  EXPECT_EXIT(Enc_vars_ord_to_string(VARS_ORD_UNKNOWN), ::testing::ExitedWithCode(4), "reached invalid code");
+  EXPECT_EXIT(Enc_bdd_static_order_heuristics_to_string(2), ::testing::ExitedWithCode(4), "reached invalid code");
 }
 
 TEST_F(EncTest, BitsAreInterleavedByPosition) {
@@ -126,8 +123,7 @@ TEST_F(BaseEncTest, LayersFollowTheirInsertionPolicies) {
   EXPECT_FALSE(BaseEnc_layer_occurs(enc, "top"));
   EXPECT_EQ(SymbLayer_get_committed_encodings_num(top), 0);
   EXPECT_EQ(BaseEnc_commit_layers_list(enc, SymbTable_get_layers(st)), 1);
-  EXPECT_EQ(*BaseEnc_get_committed_layer_names(enc),
-            (std::vector<std::string>{"top", "model", "other"}));
+  EXPECT_EQ(*BaseEnc_get_committed_layer_names(enc), (std::vector<std::string>{"top", "model", "other"}));
   // destroying the encoding (in TearDown) tells each layer it left
   BaseEnc_destroy(enc);
   enc = static_cast<BaseEnc_ptr>(MMalloc(sizeof(BaseEnc_TAG)));

@@ -27,8 +27,9 @@ void make_global_encodings(MarvoEnv_ptr env) {
   };
   SymbLayer_ptr layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_DEFAULT);
   SymbLayer_declare_state_var(layer, name("x"), SymbType_create(env, TAG_BOOLEAN, Nil));
-  SymbLayer_declare_input_var(layer, name("i"), SymbType_create(env, TAG_UNSIGNED_WORD,
-                                                                NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(3), Nil)));
+  SymbLayer_declare_input_var(
+      layer, name("i"),
+      SymbType_create(env, TAG_UNSIGNED_WORD, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(3), Nil)));
   set_bdd_static_order_heuristics(OptsHandler_get_instance(env), BDD_STATIC_ORDER_HEURISTICS_NONE);
   Enc_init_bool_encoding(env);
   Enc_init_bdd_encoding(env, nullptr);

@@ -66,9 +66,7 @@ class EncTest : public ::testing::Test {
     return NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, name), Nil);
   }
   node_ptr num(int value) { return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(value), Nil); }
-  node_ptr op(int kind, node_ptr left, node_ptr right = Nil) {
-    return NodeMgr_find_node(nodes, kind, left, right);
-  }
+  node_ptr op(int kind, node_ptr left, node_ptr right = Nil) { return NodeMgr_find_node(nodes, kind, left, right); }
   node_ptr var(const char* name) { return op(DOT, Nil, atom(name)); }
   node_ptr bit(node_ptr v, int p) { return op(BIT, v, NODE_FROM_INT(p)); }
   // A hash-consed cons list (types do not own their value lists).
@@ -79,9 +77,7 @@ class EncTest : public ::testing::Test {
   }
 
   SymbType_ptr boolean() { return SymbType_create(env, TAG_BOOLEAN, Nil); }
-  SymbType_ptr enumeration(const std::vector<node_ptr>& values) {
-    return SymbType_create(env, TAG_ENUM, list(values));
-  }
+  SymbType_ptr enumeration(const std::vector<node_ptr>& values) { return SymbType_create(env, TAG_ENUM, list(values)); }
   SymbType_ptr word(int width, bool is_signed = false) {
     return SymbType_create(env, is_signed ? TAG_SIGNED_WORD : TAG_UNSIGNED_WORD, num(width));
   }

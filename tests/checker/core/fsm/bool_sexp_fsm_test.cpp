@@ -154,8 +154,9 @@ TEST_F(BoolSexpFsmTest, BuilderMachineHasEmptyInputAndBooleanSections) {
   FlatHierarchy_insert_assign(fh, next(x), ite(a, num(0), num(1)));
   encode();
   BoolSexpFsm_ptr fsm = nullptr;
-  ASSERT_FALSE(reports([&] { fsm = FsmBuilder_create_boolean_sexp_fsm(builder, fh, set_of({a, x}), enc, nullptr); }))
-      << errors();
+  ASSERT_FALSE(reports([&] {
+    fsm = FsmBuilder_create_boolean_sexp_fsm(builder, fh, set_of({a, x}), enc, nullptr);
+  })) << errors();
   kept(SEXP_FSM(fsm));
   EXPECT_EQ(SexpFsm_get_input(SEXP_FSM(fsm)), Nil);
   bdd_handle m = keep(BddEnc_get_state_frozen_vars_mask_bdd(enc));

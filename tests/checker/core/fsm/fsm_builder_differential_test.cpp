@@ -131,18 +131,29 @@ class FsmBuilderDifferentialTest : public SexpFsmTest,
   // ---- Explicit semantics ---------------------------------------------------------------
   int eval(node_ptr e, const std::vector<int>& cur, const std::vector<int>& nxt) {
     switch (node_get_type(e)) {
-      case TRUE: return 1;
-      case FALSE: return 0;
-      case NUMBER: return node_get_int(e);
-      case DOT: return cur[index.at(e)];
-      case NEXT: return nxt[index.at(car(e))];
-      case AND: return eval(car(e), cur, nxt) && eval(cdr(e), cur, nxt);
-      case OR: return eval(car(e), cur, nxt) || eval(cdr(e), cur, nxt);
-      case NOT: return !eval(car(e), cur, nxt);
-      case EQUAL: return eval(car(e), cur, nxt) == eval(cdr(e), cur, nxt);
+      case TRUE:
+        return 1;
+      case FALSE:
+        return 0;
+      case NUMBER:
+        return node_get_int(e);
+      case DOT:
+        return cur[index.at(e)];
+      case NEXT:
+        return nxt[index.at(car(e))];
+      case AND:
+        return eval(car(e), cur, nxt) && eval(cdr(e), cur, nxt);
+      case OR:
+        return eval(car(e), cur, nxt) || eval(cdr(e), cur, nxt);
+      case NOT:
+        return !eval(car(e), cur, nxt);
+      case EQUAL:
+        return eval(car(e), cur, nxt) == eval(cdr(e), cur, nxt);
       case IFTHENELSE:
         return eval(car(car(e)), cur, nxt) ? eval(cdr(car(e)), cur, nxt) : eval(cdr(e), cur, nxt);
-      default: ADD_FAILURE() << "unexpected node " << node_get_type(e); return 0;
+      default:
+        ADD_FAILURE() << "unexpected node " << node_get_type(e);
+        return 0;
     }
   }
   bool holds(node_ptr e, const std::vector<int>& cur, const std::vector<int>& nxt) {
@@ -303,8 +314,7 @@ TEST_P(FsmBuilderDifferentialTest, BuilderMachineMatchesMonolithicAndExplicit) {
   EXPECT_EQ(masked(keep(BddFsm_get_state_constraints(built))), masked(keep(BddFsm_get_state_constraints(mono))))
       << model;
   EXPECT_EQ(masked(keep(BddFsm_get_state_constraints(built))), invar_set) << model;
-  EXPECT_EQ(masked(keep(BddFsm_get_reachable_states(built))), masked(keep(BddFsm_get_reachable_states(mono))))
-      << model;
+  EXPECT_EQ(masked(keep(BddFsm_get_reachable_states(built))), masked(keep(BddFsm_get_reachable_states(mono)))) << model;
   EXPECT_EQ(masked(keep(BddFsm_get_reachable_states(built))), reach_set) << model;
 
   // The boolean machine's sections, under the masks of the current and
@@ -322,7 +332,8 @@ TEST_P(FsmBuilderDifferentialTest, BuilderMachineMatchesMonolithicAndExplicit) {
   EXPECT_EQ(under_mask(SexpFsm_get_invar(SEXP_FSM(bool_fsm))), under_mask(SexpFsm_get_invar(fsm))) << model;
   EXPECT_EQ(under_mask(SexpFsm_get_trans(SEXP_FSM(bool_fsm))), under_mask(SexpFsm_get_trans(fsm))) << model;
   // The masks themselves are part of the sections.
-  EXPECT_EQ(bdd_and_of(bdd_of(SexpFsm_get_invar(SEXP_FSM(bool_fsm))), sf), bdd_of(SexpFsm_get_invar(SEXP_FSM(bool_fsm))))
+  EXPECT_EQ(bdd_and_of(bdd_of(SexpFsm_get_invar(SEXP_FSM(bool_fsm))), sf),
+            bdd_of(SexpFsm_get_invar(SEXP_FSM(bool_fsm))))
       << model;
 }
 

@@ -24,8 +24,8 @@ class FsmBuilderTest : public SexpFsmTest {
     return n;
   }
   std::string temp_file(const std::string& text) {
-    std::string path = std::string("/tmp/teld_fsm_builder_") + std::to_string(getpid()) + "_" +
-                       std::to_string(files.size());
+    std::string path =
+        std::string("/tmp/teld_fsm_builder_") + std::to_string(getpid()) + "_" + std::to_string(files.size());
     std::FILE* f = std::fopen(path.c_str(), "w");
     std::fputs(text.c_str(), f);
     std::fclose(f);
@@ -124,7 +124,9 @@ TEST_F(FsmBuilderTest, LongConjunctionChainsAreClusterisedWithoutRecursion) {
   const int n = 60000;
   // A left-nested chain whose conjuncts repeat three BDDs.
   for (int k = 1; k < n; ++k) {
-    chain = conj(chain, k % 3 == 0 ? op(NOTEQUAL, x, num(1)) : k % 3 == 1 ? disj(a, eq(x, num(k % 2))) : neg(neg(eq(x, num(0)))));
+    chain = conj(chain, k % 3 == 0   ? op(NOTEQUAL, x, num(1))
+                        : k % 3 == 1 ? disj(a, eq(x, num(k % 2)))
+                                     : neg(neg(eq(x, num(0)))));
   }
   ClusterList_ptr l = FsmBuilder_clusterize_expr(builder, enc, chain);
   EXPECT_EQ(ClusterList_length(l), 4);

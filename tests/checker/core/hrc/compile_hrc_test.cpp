@@ -86,9 +86,10 @@ TEST_F(CompileHrcTest, SectionsAndDeclarationsKeepSourceOrder) {
 }
 
 TEST_F(CompileHrcTest, ProcessesAndIsaMarkTheTreeUnusable) {
-  HrcNode_ptr t = tree_of("MODULE base\nMODULE inner\nISA base\nVAR z : boolean;\n"
-                          "MODULE mid\nVAR i : inner;\n"
-                          "MODULE main\nVAR m : mid; k : boolean;\n");
+  HrcNode_ptr t = tree_of(
+      "MODULE base\nMODULE inner\nISA base\nVAR z : boolean;\n"
+      "MODULE mid\nVAR i : inner;\n"
+      "MODULE main\nVAR m : mid; k : boolean;\n");
   ASSERT_NE(t, nullptr) << err_text();
   HrcNode_ptr mid = only_child(t);
   HrcNode_ptr inner = only_child(mid);
@@ -165,8 +166,8 @@ TEST_F(CompileHrcTest, CorpusRoundTripIsAFixpoint) {
     for (bool indent : {true, false}) {
       std::string xml = dump(first, HRC_DUMP_FORMAT_XML, true, indent);
       ASSERT_TRUE(dump_ok) << path;
-      xmlDocPtr doc = xmlReadMemory(xml.data(), (int)xml.size(), "hrc.xml", nullptr,
-                                    XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+      xmlDocPtr doc =
+          xmlReadMemory(xml.data(), (int)xml.size(), "hrc.xml", nullptr, XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
       EXPECT_NE(doc, nullptr) << path << "\n" << xml;
       xmlFreeDoc(doc);
     }

@@ -54,8 +54,8 @@ TEST_F(HrcDumpTest, FormatNamesAndTheRegistry) {
   const struct {
     const char* text;
     HrcDumperFormat format;
-  } cases[] = {{"debug", HRC_DUMP_FORMAT_DEBUG}, {"duz", HRC_DUMP_FORMAT_DUZ}, {"xml", HRC_DUMP_FORMAT_XML},
-               {"DUZ", HRC_DUMP_FORMAT_INVALID}, {"duz ", HRC_DUMP_FORMAT_INVALID}, {"", HRC_DUMP_FORMAT_INVALID},
+  } cases[] = {{"debug", HRC_DUMP_FORMAT_DEBUG},  {"duz", HRC_DUMP_FORMAT_DUZ},      {"xml", HRC_DUMP_FORMAT_XML},
+               {"DUZ", HRC_DUMP_FORMAT_INVALID},  {"duz ", HRC_DUMP_FORMAT_INVALID}, {"", HRC_DUMP_FORMAT_INVALID},
                {nullptr, HRC_DUMP_FORMAT_INVALID}};
   for (const auto& c : cases) EXPECT_EQ(Hrc_dump_format_str_to_enum(c.text), c.format) << (c.text ? c.text : "null");
   EXPECT_EQ(Hrc_dump_format_str_to_enum("duz"), 2);
@@ -184,11 +184,11 @@ TEST_F(HrcDumpTest, SyntaxErrorsFollowAsOneCommentLineEach) {
   const std::vector<std::string> ls = lines(text);
   const std::vector<std::string> tail(ls.end() - 10, ls.end());
   const std::string indented_rule = "    " + rule().substr(0, 82);
-  EXPECT_EQ(tail, (std::vector<std::string>{"", indented_rule, "    --" + std::string(30, ' ') + "Syntactic Errors",
-                                            indented_rule, "        -- File f.duz: line 3: at token \"x\": bad thing",
-                                            "        -- File stdin: line 4: : first VAR oops : boolean;", "",
-                                            indented_rule, "    --" + std::string(26, ' ') + "End of Syntactic Errors",
-                                            indented_rule}))
+  EXPECT_EQ(tail,
+            (std::vector<std::string>{"", indented_rule, "    --" + std::string(30, ' ') + "Syntactic Errors",
+                                      indented_rule, "        -- File f.duz: line 3: at token \"x\": bad thing",
+                                      "        -- File stdin: line 4: : first VAR oops : boolean;", "", indented_rule,
+                                      "    --" + std::string(26, ' ') + "End of Syntactic Errors", indented_rule}))
       << text;
   // Read back, everything after the module is comment.
   HrcNode_ptr back = tree_of(text);
@@ -263,8 +263,8 @@ TEST_F(HrcDumpTest, XmlDocumentsAreWellFormed) {
     if (!indent) {
       EXPECT_EQ(xml.find('\n'), std::string::npos) << xml;
     }
-    xmlDocPtr doc = xmlReadMemory(xml.data(), (int)xml.size(), "hrc.xml", nullptr,
-                                  XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    xmlDocPtr doc =
+        xmlReadMemory(xml.data(), (int)xml.size(), "hrc.xml", nullptr, XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     ASSERT_NE(doc, nullptr) << xml;
     xmlNodePtr top = xmlDocGetRootElement(doc);
     EXPECT_STREQ(reinterpret_cast<const char*>(top->name), "DuzHRC");
@@ -311,8 +311,8 @@ TEST_F(HrcDumpTest, DebugListingOfTheWalk) {
     rest.push_back("    Begin HDS_LIST_SYMBOLS");
     rest.push_back("    End HDS_LIST_SYMBOLS");
   }
-  for (const char* list : {"HDS_LIST_ASSIGNS", "HDS_LIST_CONSTRAINTS", "HDS_LIST_FAIRNESS",
-                           "HDS_LIST_PREDS_MIRRORS", "HDS_LIST_SPECS"}) {
+  for (const char* list :
+       {"HDS_LIST_ASSIGNS", "HDS_LIST_CONSTRAINTS", "HDS_LIST_FAIRNESS", "HDS_LIST_PREDS_MIRRORS", "HDS_LIST_SPECS"}) {
     rest.push_back(std::string("    Begin ") + list);
     rest.push_back(std::string("    End ") + list);
   }
@@ -320,10 +320,11 @@ TEST_F(HrcDumpTest, DebugListingOfTheWalk) {
 
   std::vector<std::string> expected = {"Begin HDS_HRC_TOP", "Begin HDS_LIST_MODS", "Begin HDS_MOD"};
   expected.insert(expected.end(), body.begin(), body.end());
-  for (const char* l : {"        Begin HDS_MOD_INSTANCE", "        Begin End HDS_MOD_INSTANCE_VARNAME",
-                        "        Begin End HDS_MOD_INSTANCE_MODNAME", "        Begin HDS_LIST_MOD_INSTANCE_ACTUAL_PARAMS",
-                        "        Begin End HDS_MOD_INSTANCE_ACTUAL_PARAM",
-                        "        End HDS_LIST_MOD_INSTANCE_ACTUAL_PARAMS", "        End HDS_MOD_INSTANCE"}) {
+  for (const char* l :
+       {"        Begin HDS_MOD_INSTANCE", "        Begin End HDS_MOD_INSTANCE_VARNAME",
+        "        Begin End HDS_MOD_INSTANCE_MODNAME", "        Begin HDS_LIST_MOD_INSTANCE_ACTUAL_PARAMS",
+        "        Begin End HDS_MOD_INSTANCE_ACTUAL_PARAM", "        End HDS_LIST_MOD_INSTANCE_ACTUAL_PARAMS",
+        "        End HDS_MOD_INSTANCE"}) {
     expected.push_back(l);
   }
   expected.insert(expected.end(), rest.begin(), rest.end());
@@ -348,9 +349,10 @@ TEST_F(HrcDumpTest, DebugNamesEverySnippetTheWalkEmits) {
   HrcNode_add_property_pattern_expr(m, cell(atom("t"), Nil));
   const std::string text = dump(m, HRC_DUMP_FORMAT_DEBUG);
   ASSERT_TRUE(dump_ok) << err_text();
-  for (const char* name : {"Begin End HDS_ASSIGN_URGENT", "Begin End HDS_CONSTRAINT_URGENT", "Begin HDS_LIST_PREDS_MIRRORS",
-                           "Begin End HDS_PREDICATE", "Begin End HDS_MIRROR", "Begin End HDS_KLTL_PROBLEM",
-                           "Begin End HDS_PSYNTH_PROBLEM", "Begin End HDS_PROPERTY_PATTERN"}) {
+  for (const char* name :
+       {"Begin End HDS_ASSIGN_URGENT", "Begin End HDS_CONSTRAINT_URGENT", "Begin HDS_LIST_PREDS_MIRRORS",
+        "Begin End HDS_PREDICATE", "Begin End HDS_MIRROR", "Begin End HDS_KLTL_PROBLEM", "Begin End HDS_PSYNTH_PROBLEM",
+        "Begin End HDS_PROPERTY_PATTERN"}) {
     EXPECT_NE(text.find(name), std::string::npos) << name;
   }
 

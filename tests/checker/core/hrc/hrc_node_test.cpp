@@ -25,8 +25,8 @@ std::vector<node_ptr> iter_entries(Oiter it) {
 TEST_F(HrcNodeTest, AssignmentKindsAVariableMayStillTake) {
   const int kinds[] = {SMALLINIT, NEXT, INVAR, URGENT};
   struct Case {
-    const char* given;          // assignments added to x, in order: i n p u
-    const char* may_take;       // per kind of `kinds`: 1 allowed
+    const char* given;     // assignments added to x, in order: i n p u
+    const char* may_take;  // per kind of `kinds`: 1 allowed
   } cases[] = {
       {"", "1111"}, {"i", "0101"}, {"n", "1001"}, {"in", "0000"}, {"ni", "0000"}, {"p", "0000"}, {"u", "1100"},
   };
@@ -36,10 +36,18 @@ TEST_F(HrcNodeTest, AssignmentKindsAVariableMayStillTake) {
       // A fresh name node each time: the map goes by the name, not the node.
       node_ptr a = cell(fresh("x"), num(1));
       switch (*k) {
-        case 'i': HrcNode_add_init_assign_expr(m, a); break;
-        case 'n': HrcNode_add_next_assign_expr(m, a); break;
-        case 'p': HrcNode_add_invar_assign_expr(m, a); break;
-        case 'u': HrcNode_add_urgent_assign_expr(m, a); break;
+        case 'i':
+          HrcNode_add_init_assign_expr(m, a);
+          break;
+        case 'n':
+          HrcNode_add_next_assign_expr(m, a);
+          break;
+        case 'p':
+          HrcNode_add_invar_assign_expr(m, a);
+          break;
+        case 'u':
+          HrcNode_add_urgent_assign_expr(m, a);
+          break;
       }
     }
     for (int i = 0; i < 4; ++i) {
@@ -125,7 +133,8 @@ TEST_F(HrcNodeTest, ACopySharesExpressionsAndOwnsItsCells) {
   EXPECT_EQ(car(var_copy), car(var));
   EXPECT_EQ(iter_entries(HrcNode_get_init_exprs_iter(copy))[0], init);
   EXPECT_EQ(iter_entries(HrcNode_get_ltl_properties_iter(copy))[0], spec);
-  EXPECT_NE(iter_entries(HrcNode_get_compassion_exprs_iter(copy))[0], iter_entries(HrcNode_get_compassion_exprs_iter(src))[0]);
+  EXPECT_NE(iter_entries(HrcNode_get_compassion_exprs_iter(copy))[0],
+            iter_entries(HrcNode_get_compassion_exprs_iter(src))[0]);
   EXPECT_FALSE(HrcNode_can_declare_assign(copy, atom("v"), NEXT));
 
   // The source goes (its children with it); the copy stays whole, and its

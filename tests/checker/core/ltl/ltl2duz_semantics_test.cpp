@@ -61,20 +61,34 @@ class Ltl2duzSemanticsTest : public WholeEnvTest {
       return op(kind, left, random_formula(rng, depth - 1));
     };
     switch (pick(rng)) {
-      case 0: return atom("p");
-      case 1: return atom("q");
-      case 2: return op(NOT, random_formula(rng, depth - 1));
-      case 3: return binary(AND);
-      case 4: return binary(OR);
-      case 5: return binary(IMPLIES);
-      case 6: return op(OP_NEXT, random_formula(rng, depth - 1));
-      case 7: return binary(UNTIL);
-      case 8: return op(OP_GLOBAL, random_formula(rng, depth - 1));
-      case 9: return op(OP_FUTURE, random_formula(rng, depth - 1));
-      case 10: return op(OP_PREC, random_formula(rng, depth - 1));
-      case 11: return binary(SINCE);
-      case 12: return op(OP_ONCE, random_formula(rng, depth - 1));
-      default: return op(OP_NOTPRECNOT, random_formula(rng, depth - 1));
+      case 0:
+        return atom("p");
+      case 1:
+        return atom("q");
+      case 2:
+        return op(NOT, random_formula(rng, depth - 1));
+      case 3:
+        return binary(AND);
+      case 4:
+        return binary(OR);
+      case 5:
+        return binary(IMPLIES);
+      case 6:
+        return op(OP_NEXT, random_formula(rng, depth - 1));
+      case 7:
+        return binary(UNTIL);
+      case 8:
+        return op(OP_GLOBAL, random_formula(rng, depth - 1));
+      case 9:
+        return op(OP_FUTURE, random_formula(rng, depth - 1));
+      case 10:
+        return op(OP_PREC, random_formula(rng, depth - 1));
+      case 11:
+        return binary(SINCE);
+      case 12:
+        return op(OP_ONCE, random_formula(rng, depth - 1));
+      default:
+        return op(OP_NOTPRECNOT, random_formula(rng, depth - 1));
     }
   }
 
@@ -91,7 +105,9 @@ class Ltl2duzSemanticsTest : public WholeEnvTest {
         for (int i = 0; i < n; ++i) out[i] = !a[i];
         return out;
       }
-      case AND: case OR: case IMPLIES: {
+      case AND:
+      case OR:
+      case IMPLIES: {
         auto a = holds(car(f), w);
         auto b = holds(cdr(f), w);
         for (int i = 0; i < n; ++i) {
@@ -105,7 +121,9 @@ class Ltl2duzSemanticsTest : public WholeEnvTest {
         for (int i = 0; i < n; ++i) out[i] = a[w.succ(i)];
         return out;
       }
-      case UNTIL: case OP_FUTURE: case OP_GLOBAL: {
+      case UNTIL:
+      case OP_FUTURE:
+      case OP_GLOBAL: {
         const bool global = node_get_type(f) == OP_GLOBAL;
         std::vector<bool> a(n, true);
         std::vector<bool> b;
@@ -127,13 +145,15 @@ class Ltl2duzSemanticsTest : public WholeEnvTest {
         }
         return out;
       }
-      case OP_PREC: case OP_NOTPRECNOT: {
+      case OP_PREC:
+      case OP_NOTPRECNOT: {
         auto a = holds(car(f), w);
         const bool weak = node_get_type(f) == OP_NOTPRECNOT;
         for (int i = 0; i < n; ++i) out[i] = i == 0 ? weak : a[i - 1];
         return out;
       }
-      case SINCE: case OP_ONCE: {
+      case SINCE:
+      case OP_ONCE: {
         std::vector<bool> a(n, true);
         std::vector<bool> b;
         if (node_get_type(f) == SINCE) {
@@ -145,7 +165,9 @@ class Ltl2duzSemanticsTest : public WholeEnvTest {
         for (int i = 0; i < n; ++i) out[i] = b[i] || (i > 0 && a[i] && out[i - 1]);
         return out;
       }
-      default: ADD_FAILURE() << "kind " << node_get_type(f); return out;
+      default:
+        ADD_FAILURE() << "kind " << node_get_type(f);
+        return out;
     }
   }
 
@@ -167,10 +189,17 @@ class Ltl2duzSemanticsTest : public WholeEnvTest {
         case DEFINE:
           for (node_ptr d = car(s); d != Nil; d = cdr(d)) m.defines[car(car(d))] = cdr(car(d));
           break;
-        case INIT: m.inits.push_back(car(s)); break;
-        case TRANS: m.trans.push_back(car(s)); break;
-        case JUSTICE: m.justice.push_back(car(s)); break;
-        default: ADD_FAILURE() << "section " << node_get_type(s);
+        case INIT:
+          m.inits.push_back(car(s));
+          break;
+        case TRANS:
+          m.trans.push_back(car(s));
+          break;
+        case JUSTICE:
+          m.justice.push_back(car(s));
+          break;
+        default:
+          ADD_FAILURE() << "section " << node_get_type(s);
       }
     }
     return m;
@@ -183,9 +212,12 @@ class Ltl2duzSemanticsTest : public WholeEnvTest {
 
   bool eval(const Module& m, node_ptr e, const LassoWord& w, State now, State next) {
     switch (node_get_type(e)) {
-      case TRUE: return true;
-      case FALSE: return false;
-      case DOT: return eval(m, cdr(e), w, now, next);
+      case TRUE:
+        return true;
+      case FALSE:
+        return false;
+      case DOT:
+        return eval(m, cdr(e), w, now, next);
       case ATOM: {
         if (e == atom("p")) return (w.letters[now.pos] & 1) != 0;
         if (e == atom("q")) return (w.letters[now.pos] & 2) != 0;
@@ -197,13 +229,22 @@ class Ltl2duzSemanticsTest : public WholeEnvTest {
         ADD_FAILURE() << "unknown name";
         return false;
       }
-      case NEXT: return eval(m, car(e), w, next, next);
-      case NOT: return !eval(m, car(e), w, now, next);
-      case AND: return eval(m, car(e), w, now, next) && eval(m, cdr(e), w, now, next);
-      case OR: return eval(m, car(e), w, now, next) || eval(m, cdr(e), w, now, next);
-      case IMPLIES: return !eval(m, car(e), w, now, next) || eval(m, cdr(e), w, now, next);
-      case IFF: case EQUAL: return eval(m, car(e), w, now, next) == eval(m, cdr(e), w, now, next);
-      default: ADD_FAILURE() << "kind " << node_get_type(e); return false;
+      case NEXT:
+        return eval(m, car(e), w, next, next);
+      case NOT:
+        return !eval(m, car(e), w, now, next);
+      case AND:
+        return eval(m, car(e), w, now, next) && eval(m, cdr(e), w, now, next);
+      case OR:
+        return eval(m, car(e), w, now, next) || eval(m, cdr(e), w, now, next);
+      case IMPLIES:
+        return !eval(m, car(e), w, now, next) || eval(m, cdr(e), w, now, next);
+      case IFF:
+      case EQUAL:
+        return eval(m, car(e), w, now, next) == eval(m, cdr(e), w, now, next);
+      default:
+        ADD_FAILURE() << "kind " << node_get_type(e);
+        return false;
     }
   }
 
@@ -300,9 +341,8 @@ TEST_F(Ltl2duzSemanticsTest, FairRunsExactlyOnTheWordsThatSatisfyTheFormula) {
   const Variant variants[] = {
       {"ltl2duz", [&](node_ptr f) { return ltl2duz(st, 0, f); }},
       {"single justice", [&](node_ptr f) { return ltl2duz_single_justice(st, 0, f); }},
-      {"shared rebuild", [&](node_ptr f) {
-         return ltl2duz_core_extended(st, 0, f, nullptr, LTL2DUZ_SHARED_REBUILD, nullptr, nullptr);
-       }},
+      {"shared rebuild",
+       [&](node_ptr f) { return ltl2duz_core_extended(st, 0, f, nullptr, LTL2DUZ_SHARED_REBUILD, nullptr, nullptr); }},
   };
   int checked = 0;
   for (unsigned seed : formula_seeds()) {

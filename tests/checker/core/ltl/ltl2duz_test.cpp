@@ -122,8 +122,8 @@ TEST_F(Ltl2duzTest, PastVariablesStartFalseUnlessAsked) {
   for (const auto& s : secs) found = found || (s.kind == INIT && s.entries[0] == "LTL_1_SPECF_0 = FALSE");
   EXPECT_TRUE(found);
   TableauVarLists lists{nullptr, nullptr};
-  auto no_init = sections(ltl2duz_core_extended(st, 1, Y(atom("p")), nullptr,
-                                                LTL2DUZ_NO_PAST_INIT | LTL2DUZ_VAR_LISTS, &lists, nullptr));
+  auto no_init = sections(
+      ltl2duz_core_extended(st, 1, Y(atom("p")), nullptr, LTL2DUZ_NO_PAST_INIT | LTL2DUZ_VAR_LISTS, &lists, nullptr));
   EXPECT_EQ(count(no_init, INIT), 1);
   ASSERT_NE(lists.past_vars, nullptr);
   EXPECT_EQ(NodeList_get_length(lists.past_vars), 1);

@@ -34,7 +34,8 @@ TEST_F(McAgOnlyTest, AViolationAtDistanceThreeGivesFourStates) {
   McSpec s = spec(ctl_props()[0]);
   ASSERT_TRUE(guarded([&] { Mc_check_ag_only_spec_on(env, fsm, symbols, &s); }));
   const std::string text = out_text();
-  EXPECT_TRUE(has(text, "-- specification AG (p -> q) is false\n-- as demonstrated by the following execution sequence\n"))
+  EXPECT_TRUE(
+      has(text, "-- specification AG (p -> q) is false\n-- as demonstrated by the following execution sequence\n"))
       << text;
   EXPECT_EQ(s.status, 3);
   Trace_ptr t = trace_of(s);

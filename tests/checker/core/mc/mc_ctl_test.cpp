@@ -29,9 +29,7 @@ TEST_F(McCtlTest, BoundedOperatorsOverEmptyAndSingleRanges) {
   ASSERT_TRUE(load(kCounter)) << problems;
   std::vector<node_ptr> p = ctl_props();
   // The flattener refuses such ranges in a model: the formulas are built.
-  auto bounded = [&](int kind, int m, int n) {
-    return op(kind, qualified("flag"), op(TWODOTS, num(m), num(n)));
-  };
+  auto bounded = [&](int kind, int m, int n) { return op(kind, qualified("flag"), op(TWODOTS, num(m), num(n))); };
   bdd_handle r = eval(bounded(EBF, 3, 2));
   EXPECT_TRUE(bdd_is_false(dd, r)) << "EBF 3..2 is FALSE";
   bdd_free(dd, r);
@@ -84,10 +82,10 @@ TEST_F(McCtlTest, VerdictLinesAndTheCounterexampleOfAViolatedAG) {
 }
 
 TEST_F(McCtlTest, AUniversalNextIsExplainedThroughItsExistentialDual) {
-  ASSERT_TRUE(load(
-      "MODULE main\nVAR c : 0..3; flag : boolean;\n"
-      "ASSIGN init(c) := 0; next(c) := (c + 1) mod 4;\n"
-      "CTLSPEC AG (c = 1 -> AX flag)\n"))
+  ASSERT_TRUE(
+      load("MODULE main\nVAR c : 0..3; flag : boolean;\n"
+           "ASSIGN init(c) := 0; next(c) := (c + 1) mod 4;\n"
+           "CTLSPEC AG (c = 1 -> AX flag)\n"))
       << problems;
   McSpec s = spec(ctl_props()[0]);
   Mc_check_ctl_spec_on(env, fsm, symbols, &s);

@@ -80,8 +80,8 @@ TEST_P(LtlHarnessTest, ViolationsAgreeWithTheExplicitChecker) {
       err_text();
     }
   }
-  std::printf("batch %d: %d LTL verdicts agree over %d models, %d lasso counterexamples replayed\n", GetParam(),
-              agreed, batch, violated);
+  std::printf("batch %d: %d LTL verdicts agree over %d models, %d lasso counterexamples replayed\n", GetParam(), agreed,
+              batch, violated);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, LtlHarnessTest, ::testing::ValuesIn(harness_batches(0, 20)));

@@ -49,7 +49,8 @@ TEST_F(McLtlTest, AViolationIsAFrozenLassoWithItsLoopStart) {
   Prop_ptr p = property(ltl_props()[2], Prop_Ltl);
   ASSERT_TRUE(guarded([&] { Prop_verify(p); }));
   const std::string text = out_text();
-  EXPECT_TRUE(has(text, "-- specification F ( G !b) is false\n-- as demonstrated by the following execution sequence\n"))
+  EXPECT_TRUE(
+      has(text, "-- specification F ( G !b) is false\n-- as demonstrated by the following execution sequence\n"))
       << text;
   EXPECT_TRUE(has(text, "-- Loop starts here")) << text;
   EXPECT_EQ(Prop_get_status(p), Prop_False);
@@ -119,10 +120,11 @@ TEST_F(McLtlTest, ForwardEmersonLeiRestoresItsOptions) {
 
 TEST_F(McLtlTest, CompassionGoesThroughFeasibleAndWitness) {
   // b may stay FALSE forever unless compassion forces it to follow a.
-  ASSERT_TRUE(load("MODULE main\nVAR a : boolean; b : boolean;\n"
-                   "ASSIGN init(a) := FALSE; init(b) := FALSE; next(a) := !a;\n"
-                   "COMPASSION (a, b)\n"
-                   "LTLSPEC F b\nLTLSPEC G !b\n"))
+  ASSERT_TRUE(
+      load("MODULE main\nVAR a : boolean; b : boolean;\n"
+           "ASSIGN init(a) := FALSE; init(b) := FALSE; next(a) := !a;\n"
+           "COMPASSION (a, b)\n"
+           "LTLSPEC F b\nLTLSPEC G !b\n"))
       << problems;
   std::vector<node_ptr> f = ltl_props();
   McSpec holds = spec(f[0], "LTL");
@@ -173,8 +175,9 @@ TEST_F(McLtlTest, TheCheckingStructureStepByStep) {
 // Formulas over inputs and next go through the property rewriter; its
 // monitor layer goes too.
 TEST_F(McLtlTest, FormulasOverInputsAreRewritten) {
-  ASSERT_TRUE(load("MODULE main\nVAR b : boolean;\nIVAR i : boolean;\nASSIGN init(b) := FALSE; next(b) := i;\n"
-                   "LTLSPEC G (i -> X b)\nLTLSPEC G (!i -> X b)\n"))
+  ASSERT_TRUE(
+      load("MODULE main\nVAR b : boolean;\nIVAR i : boolean;\nASSIGN init(b) := FALSE; next(b) := i;\n"
+           "LTLSPEC G (i -> X b)\nLTLSPEC G (!i -> X b)\n"))
       << problems;
   const size_t layers = layer_count();
   std::vector<node_ptr> f = ltl_props();
@@ -194,8 +197,9 @@ TEST_F(McLtlTest, FormulasOverInputsAreRewritten) {
 // built) fails the build with its report; the structure is then destroyed
 // by its caller without stopping the tool, and its layers go.
 TEST_F(McLtlTest, AFailedRewritingLeavesAStructureThatIsDestroyedQuietly) {
-  ASSERT_TRUE(load("MODULE main\nVAR b : boolean;\nIVAR i : boolean;\nASSIGN init(b) := FALSE; next(b) := i;\n"
-                   "LTLSPEC G (i -> X b)\n"))
+  ASSERT_TRUE(
+      load("MODULE main\nVAR b : boolean;\nIVAR i : boolean;\nASSIGN init(b) := FALSE; next(b) := i;\n"
+           "LTLSPEC G (i -> X b)\n"))
       << problems;
   const size_t layers = layer_count();
   Prop_ptr p = property(ltl_props()[0], Prop_Ltl);
@@ -215,8 +219,9 @@ TEST_F(McLtlTest, AFailedRewritingLeavesAStructureThatIsDestroyedQuietly) {
 // step): G i becomes G m, whose negation needs the until's one variable in
 // the tableau; a delayed monitor would read X m and add a second.
 TEST_F(McLtlTest, MonitorsOfTheBddCheckAreDirect) {
-  ASSERT_TRUE(load("MODULE main\nVAR b : boolean;\nIVAR i : boolean;\nASSIGN init(b) := FALSE; next(b) := i;\n"
-                   "LTLSPEC G i\n"))
+  ASSERT_TRUE(
+      load("MODULE main\nVAR b : boolean;\nIVAR i : boolean;\nASSIGN init(b) := FALSE; next(b) := i;\n"
+           "LTLSPEC G i\n"))
       << problems;
   Prop_ptr p = property(ltl_props()[0], Prop_Ltl);
   Ltl_StructCheckLtlSpec_ptr check = Ltl_StructCheckLtlSpec_create(env, p);
@@ -239,10 +244,12 @@ TEST_F(McLtlTest, VerdictsOverInputs) {
     Prop_Status expected;
   };
   const Case cases[] = {
-      {"G (i -> X b)", Prop_True},       {"G (!i -> X b)", Prop_False},  {"G ((X b) <-> i)", Prop_True},
-      {"F i", Prop_False},               {"G F i -> G F b", Prop_True},  {"i U b", Prop_False},
-      {"G (b -> Y i)", Prop_True},       {"G (i -> F b)", Prop_True},    {"F G i -> F G b", Prop_True},
-      {"G (b -> (i | !i) U b)", Prop_True}, {"G F (i & X !i)", Prop_False},
+      {"G (i -> X b)", Prop_True},    {"G (!i -> X b)", Prop_False},
+      {"G ((X b) <-> i)", Prop_True}, {"F i", Prop_False},
+      {"G F i -> G F b", Prop_True},  {"i U b", Prop_False},
+      {"G (b -> Y i)", Prop_True},    {"G (i -> F b)", Prop_True},
+      {"F G i -> F G b", Prop_True},  {"G (b -> (i | !i) U b)", Prop_True},
+      {"G F (i & X !i)", Prop_False},
   };
   std::string text = "MODULE main\nVAR b : boolean;\nIVAR i : boolean;\nASSIGN init(b) := FALSE; next(b) := i;\n";
   for (const Case& c : cases) text.append("LTLSPEC ").append(c.formula).append("\n");

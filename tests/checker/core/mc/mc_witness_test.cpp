@@ -26,9 +26,10 @@ class McWitnessTest : public McTest {
 };
 
 TEST_F(McWitnessTest, OneStepOfEXAndNoStepForAnUntilThatHoldsAlready) {
-  ASSERT_TRUE(load("MODULE main\nVAR b : boolean; c : 0..2;\nIVAR i : boolean;\n"
-                   "INIT c = 0 & !b\nTRANS next(c) = (i ? 1 : 2) & next(b) = b\n"
-                   "CTLSPEC EX c > 0\nCTLSPEC E [ b U c = 0 ]\n"))
+  ASSERT_TRUE(
+      load("MODULE main\nVAR b : boolean; c : 0..2;\nIVAR i : boolean;\n"
+           "INIT c = 0 & !b\nTRANS next(c) = (i ? 1 : 2) & next(b) = b\n"
+           "CTLSPEC EX c > 0\nCTLSPEC E [ b U c = 0 ]\n"))
       << problems;
   std::vector<node_ptr> p = ctl_props();
   node_ptr path = explained(p[0], start());
@@ -50,8 +51,9 @@ TEST_F(McWitnessTest, OneStepOfEXAndNoStepForAnUntilThatHoldsAlready) {
 }
 
 TEST_F(McWitnessTest, AConjunctionOfTwoStepsKeepsTheRightExtension) {
-  ASSERT_TRUE(load("MODULE main\nVAR c : 0..3;\nASSIGN init(c) := 0; next(c) := {1, 2};\n"
-                   "CTLSPEC EX c = 1 & EX c = 2\n"))
+  ASSERT_TRUE(
+      load("MODULE main\nVAR c : 0..3;\nASSIGN init(c) := 0; next(c) := {1, 2};\n"
+           "CTLSPEC EX c = 1 & EX c = 2\n"))
       << problems;
   node_ptr path = explained(ctl_props()[0], start());
   ASSERT_NE(path, Nil);
@@ -64,8 +66,9 @@ TEST_F(McWitnessTest, AConjunctionOfTwoStepsKeepsTheRightExtension) {
 }
 
 TEST_F(McWitnessTest, EGTrueUnderJusticeEndsWhereItsLoopStarts) {
-  ASSERT_TRUE(load("MODULE main\nVAR c : 0..3;\nASSIGN init(c) := 0; next(c) := c = 3 ? 1 : c + 1;\n"
-                   "JUSTICE c = 2\nCTLSPEC EG TRUE\n"))
+  ASSERT_TRUE(
+      load("MODULE main\nVAR c : 0..3;\nASSIGN init(c) := 0; next(c) := c = 3 ? 1 : c + 1;\n"
+           "JUSTICE c = 2\nCTLSPEC EG TRUE\n"))
       << problems;
   node_ptr path = explained(ctl_props()[0], start());
   ASSERT_NE(path, Nil);
@@ -124,8 +127,9 @@ INSTANTIATE_TEST_SUITE_P(Chains, McTransientWitnessTest,
 
 TEST_F(McWitnessTest, WordsAreReadMostSignificantBitFirst) {
   set_keep_single_value_vars(opts);
-  ASSERT_TRUE(load("MODULE main\nVAR w : unsigned word[4]; s : signed word[4]; b : boolean;\n"
-                   "INIT w = 0ud4_11 & s = -0sd4_3\n"))
+  ASSERT_TRUE(
+      load("MODULE main\nVAR w : unsigned word[4]; s : signed word[4]; b : boolean;\n"
+           "INIT w = 0ud4_11 & s = -0sd4_3\n"))
       << problems;
   bdd_handle init = BddFsm_get_init(fsm);
   node_ptr list = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(init), Nil);
@@ -141,8 +145,9 @@ TEST_F(McWitnessTest, WordsAreReadMostSignificantBitFirst) {
 // Names in a formula are followed through defines; an unknown one is
 // reported.
 TEST_F(McWitnessTest, DefinesAreFollowedAndUnknownNamesReported) {
-  ASSERT_TRUE(load("MODULE main\nVAR c : 0..3;\nASSIGN init(c) := 0; next(c) := c < 3 ? c + 1 : 3;\n"
-                   "DEFINE high := c = 3;\nCTLSPEC EF high\n"))
+  ASSERT_TRUE(
+      load("MODULE main\nVAR c : 0..3;\nASSIGN init(c) := 0; next(c) := c < 3 ? c + 1 : 3;\n"
+           "DEFINE high := c = 3;\nCTLSPEC EF high\n"))
       << problems;
   node_ptr path = explained(ctl_props()[0], start());
   ASSERT_NE(path, Nil);

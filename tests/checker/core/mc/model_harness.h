@@ -21,7 +21,7 @@
 
 namespace harness {
 
-typedef std::vector<int> State;   // one value per variable
+typedef std::vector<int> State;      // one value per variable
 typedef std::vector<char> StateSet;  // indexed by state number
 
 // A propositional expression over the current (and next) state.
@@ -47,10 +47,37 @@ struct Var {
 
 // Temporal formulas: CTL and LTL operators share one tree.
 enum Op {
-  kAtom, kNot, kAnd, kOr, kImplies, kIff,
-  kEX, kAX, kEF, kAF, kEG, kAG, kEU, kAU, kEBF, kEBG, kABF, kABG, kEBU, kABU,
-  kX, kG, kF, kU, kY, kZ, kH, kO, kS,
-  kMin, kMax,
+  kAtom,
+  kNot,
+  kAnd,
+  kOr,
+  kImplies,
+  kIff,
+  kEX,
+  kAX,
+  kEF,
+  kAF,
+  kEG,
+  kAG,
+  kEU,
+  kAU,
+  kEBF,
+  kEBG,
+  kABF,
+  kABG,
+  kEBU,
+  kABU,
+  kX,
+  kG,
+  kF,
+  kU,
+  kY,
+  kZ,
+  kH,
+  kO,
+  kS,
+  kMin,
+  kMax,
 };
 
 struct Formula;
@@ -66,37 +93,68 @@ inline std::string text_of(const FormulaPtr& f) {
   auto t = [](const FormulaPtr& g) { return text_of(g); };
   auto range = [&]() { return std::to_string(f->m) + ".." + std::to_string(f->n); };
   switch (f->op) {
-    case kAtom: return "(" + f->atom.text + ")";
-    case kNot: return "(!" + t(f->a) + ")";
-    case kAnd: return "(" + t(f->a) + " & " + t(f->b) + ")";
-    case kOr: return "(" + t(f->a) + " | " + t(f->b) + ")";
-    case kImplies: return "(" + t(f->a) + " -> " + t(f->b) + ")";
-    case kIff: return "(" + t(f->a) + " <-> " + t(f->b) + ")";
-    case kEX: return "(EX " + t(f->a) + ")";
-    case kAX: return "(AX " + t(f->a) + ")";
-    case kEF: return "(EF " + t(f->a) + ")";
-    case kAF: return "(AF " + t(f->a) + ")";
-    case kEG: return "(EG " + t(f->a) + ")";
-    case kAG: return "(AG " + t(f->a) + ")";
-    case kEU: return "E [ " + t(f->a) + " U " + t(f->b) + " ]";
-    case kAU: return "A [ " + t(f->a) + " U " + t(f->b) + " ]";
-    case kEBF: return "(EBF " + range() + " " + t(f->a) + ")";
-    case kEBG: return "(EBG " + range() + " " + t(f->a) + ")";
-    case kABF: return "(ABF " + range() + " " + t(f->a) + ")";
-    case kABG: return "(ABG " + range() + " " + t(f->a) + ")";
-    case kEBU: return "E [ " + t(f->a) + " BU " + range() + " " + t(f->b) + " ]";
-    case kABU: return "A [ " + t(f->a) + " BU " + range() + " " + t(f->b) + " ]";
-    case kX: return "(X " + t(f->a) + ")";
-    case kG: return "(G " + t(f->a) + ")";
-    case kF: return "(F " + t(f->a) + ")";
-    case kU: return "(" + t(f->a) + " U " + t(f->b) + ")";
-    case kY: return "(Y " + t(f->a) + ")";
-    case kZ: return "(Z " + t(f->a) + ")";
-    case kH: return "(H " + t(f->a) + ")";
-    case kO: return "(O " + t(f->a) + ")";
-    case kS: return "(" + t(f->a) + " S " + t(f->b) + ")";
-    case kMin: return "MIN [ " + f->a->atom.text + ", " + f->b->atom.text + " ]";
-    case kMax: return "MAX [ " + f->a->atom.text + ", " + f->b->atom.text + " ]";
+    case kAtom:
+      return "(" + f->atom.text + ")";
+    case kNot:
+      return "(!" + t(f->a) + ")";
+    case kAnd:
+      return "(" + t(f->a) + " & " + t(f->b) + ")";
+    case kOr:
+      return "(" + t(f->a) + " | " + t(f->b) + ")";
+    case kImplies:
+      return "(" + t(f->a) + " -> " + t(f->b) + ")";
+    case kIff:
+      return "(" + t(f->a) + " <-> " + t(f->b) + ")";
+    case kEX:
+      return "(EX " + t(f->a) + ")";
+    case kAX:
+      return "(AX " + t(f->a) + ")";
+    case kEF:
+      return "(EF " + t(f->a) + ")";
+    case kAF:
+      return "(AF " + t(f->a) + ")";
+    case kEG:
+      return "(EG " + t(f->a) + ")";
+    case kAG:
+      return "(AG " + t(f->a) + ")";
+    case kEU:
+      return "E [ " + t(f->a) + " U " + t(f->b) + " ]";
+    case kAU:
+      return "A [ " + t(f->a) + " U " + t(f->b) + " ]";
+    case kEBF:
+      return "(EBF " + range() + " " + t(f->a) + ")";
+    case kEBG:
+      return "(EBG " + range() + " " + t(f->a) + ")";
+    case kABF:
+      return "(ABF " + range() + " " + t(f->a) + ")";
+    case kABG:
+      return "(ABG " + range() + " " + t(f->a) + ")";
+    case kEBU:
+      return "E [ " + t(f->a) + " BU " + range() + " " + t(f->b) + " ]";
+    case kABU:
+      return "A [ " + t(f->a) + " BU " + range() + " " + t(f->b) + " ]";
+    case kX:
+      return "(X " + t(f->a) + ")";
+    case kG:
+      return "(G " + t(f->a) + ")";
+    case kF:
+      return "(F " + t(f->a) + ")";
+    case kU:
+      return "(" + t(f->a) + " U " + t(f->b) + ")";
+    case kY:
+      return "(Y " + t(f->a) + ")";
+    case kZ:
+      return "(Z " + t(f->a) + ")";
+    case kH:
+      return "(H " + t(f->a) + ")";
+    case kO:
+      return "(O " + t(f->a) + ")";
+    case kS:
+      return "(" + t(f->a) + " S " + t(f->b) + ")";
+    case kMin:
+      return "MIN [ " + f->a->atom.text + ", " + f->b->atom.text + " ]";
+    case kMax:
+      return "MAX [ " + f->a->atom.text + ", " + f->b->atom.text + " ]";
   }
   return "";
 }
@@ -229,8 +287,8 @@ class Model {
   }
   FormulaPtr ctl(int depth) {
     if (depth == 0 || chance(0.25)) return leaf();
-    static const Op kOps[] = {kNot, kAnd, kOr, kImplies, kEX, kAX, kEF, kAF, kEG, kAG, kEU, kAU,
-                              kEBF, kEBG, kABF, kABG, kEBU, kABU};
+    static const Op kOps[] = {kNot, kAnd, kOr, kImplies, kEX,  kAX,  kEF,  kAF,  kEG,
+                              kAG,  kEU,  kAU, kEBF,     kEBG, kABF, kABG, kEBU, kABU};
     const Op op = kOps[pick(static_cast<int>(sizeof kOps / sizeof kOps[0]))];
     const bool binary = op == kAnd || op == kOr || op == kImplies || op == kEU || op == kAU || op == kEBU || op == kABU;
     FormulaPtr left = ctl(depth - 1);
@@ -311,7 +369,8 @@ class Model {
 
   StateSet of(const Prop& p) const {
     StateSet out(static_cast<size_t>(n_states), 0);
-    for (int i = 0; i < n_states; ++i) out[static_cast<size_t>(i)] = reach[static_cast<size_t>(i)] && p.holds(state_of(i));
+    for (int i = 0; i < n_states; ++i)
+      out[static_cast<size_t>(i)] = reach[static_cast<size_t>(i)] && p.holds(state_of(i));
     return out;
   }
   StateSet none() const { return StateSet(static_cast<size_t>(n_states), 0); }
@@ -377,7 +436,8 @@ class Model {
     for (int i = 0; i < n; ++i) {
       if (!within[static_cast<size_t>(i)]) continue;
       bool ok = good[static_cast<size_t>(i)];
-      for (int k = 0; k < n && !ok; ++k) ok = good[static_cast<size_t>(k)] && reaches[static_cast<size_t>(i)][static_cast<size_t>(k)];
+      for (int k = 0; k < n && !ok; ++k)
+        ok = good[static_cast<size_t>(k)] && reaches[static_cast<size_t>(i)][static_cast<size_t>(k)];
       out[static_cast<size_t>(i)] = ok;
     }
     return out;
@@ -391,7 +451,8 @@ class Model {
     StateSet out = none();
     for (int i = 0; i < n_states; ++i) {
       if (!reach[static_cast<size_t>(i)]) continue;
-      for (int t : succ[static_cast<size_t>(i)]) out[static_cast<size_t>(i)] = out[static_cast<size_t>(i)] || target[static_cast<size_t>(t)];
+      for (int t : succ[static_cast<size_t>(i)])
+        out[static_cast<size_t>(i)] = out[static_cast<size_t>(i)] || target[static_cast<size_t>(t)];
     }
     return out;
   }
@@ -427,34 +488,53 @@ class Model {
   StateSet ctl_states(const FormulaPtr& f) {
     auto c = [&](const FormulaPtr& g) { return ctl_states(g); };
     switch (f->op) {
-      case kAtom: return of(f->atom);
-      case kNot: return complement(c(f->a));
-      case kAnd: return meet(c(f->a), c(f->b));
-      case kOr: return join(c(f->a), c(f->b));
-      case kImplies: return join(complement(c(f->a)), c(f->b));
+      case kAtom:
+        return of(f->atom);
+      case kNot:
+        return complement(c(f->a));
+      case kAnd:
+        return meet(c(f->a), c(f->b));
+      case kOr:
+        return join(c(f->a), c(f->b));
+      case kImplies:
+        return join(complement(c(f->a)), c(f->b));
       case kIff: {
         StateSet a = c(f->a), b = c(f->b);
         return join(meet(a, b), meet(complement(a), complement(b)));
       }
-      case kEX: return ex(c(f->a));
-      case kAX: return complement(ex(complement(c(f->a))));
-      case kEF: return eu(all(), c(f->a));
-      case kAF: return complement(eg(complement(c(f->a))));
-      case kEG: return eg(c(f->a));
-      case kAG: return complement(eu(all(), complement(c(f->a))));
-      case kEU: return eu(c(f->a), c(f->b));
+      case kEX:
+        return ex(c(f->a));
+      case kAX:
+        return complement(ex(complement(c(f->a))));
+      case kEF:
+        return eu(all(), c(f->a));
+      case kAF:
+        return complement(eg(complement(c(f->a))));
+      case kEG:
+        return eg(c(f->a));
+      case kAG:
+        return complement(eu(all(), complement(c(f->a))));
+      case kEU:
+        return eu(c(f->a), c(f->b));
       case kAU: {
         StateSet a = c(f->a), b = c(f->b);
         StateSet not_b = complement(b);
         return complement(join(eu(not_b, meet(complement(a), not_b)), eg(not_b)));
       }
-      case kEBF: return bounded(all(), c(f->a), f->m, f->n, 0);
-      case kEBG: return bounded(all(), c(f->a), f->m, f->n, 1);
-      case kABF: return complement(bounded(all(), complement(c(f->a)), f->m, f->n, 1));
-      case kABG: return complement(bounded(all(), complement(c(f->a)), f->m, f->n, 0));
-      case kEBU: return bounded(c(f->a), c(f->b), f->m, f->n, 0);
-      case kABU: return bounded(c(f->a), c(f->b), f->m, f->n, 2);
-      default: return none();
+      case kEBF:
+        return bounded(all(), c(f->a), f->m, f->n, 0);
+      case kEBG:
+        return bounded(all(), c(f->a), f->m, f->n, 1);
+      case kABF:
+        return complement(bounded(all(), complement(c(f->a)), f->m, f->n, 1));
+      case kABG:
+        return complement(bounded(all(), complement(c(f->a)), f->m, f->n, 0));
+      case kEBU:
+        return bounded(c(f->a), c(f->b), f->m, f->n, 0);
+      case kABU:
+        return bounded(c(f->a), c(f->b), f->m, f->n, 2);
+      default:
+        return none();
     }
   }
   // The verdict of a CTL property: every fair initial state satisfies it.
@@ -545,7 +625,10 @@ class Model {
         auto a = v(f->a);
         auto b = v(f->b);
         for (size_t i = 0; i < n; ++i) {
-          out[i] = f->op == kAnd ? a[i] && b[i] : f->op == kOr ? a[i] || b[i] : f->op == kImplies ? !a[i] || b[i] : a[i] == b[i];
+          out[i] = f->op == kAnd       ? a[i] && b[i]
+                   : f->op == kOr      ? a[i] || b[i]
+                   : f->op == kImplies ? !a[i] || b[i]
+                                       : a[i] == b[i];
         }
         return out;
       }
@@ -602,7 +685,8 @@ class Model {
         }
         return out;
       }
-      default: return out;
+      default:
+        return out;
     }
   }
   // Whether f holds on the lasso prefix . loop^omega (states numbers).

@@ -116,7 +116,8 @@ TEST_F(AnonymizerTest, RandomExpressionsRoundTrip) {
   }
   const int ops[] = {AND, OR, PLUS, EQUAL, NOT, NEXT};
   std::function<node_ptr(int)> gen = [&](int depth) -> node_ptr {
-    if (depth == 0 || rng() % 4 == 0) return rng() % 5 == 0 ? num(static_cast<int>(rng() % 9)) : ids[rng() % ids.size()];
+    if (depth == 0 || rng() % 4 == 0)
+      return rng() % 5 == 0 ? num(static_cast<int>(rng() % 9)) : ids[rng() % ids.size()];
     const int op = ops[rng() % 6];
     if (op == NOT || op == NEXT) return mk(op, gen(depth - 1), Nil);
     // The left operand first, in a statement of its own: operands are
@@ -148,7 +149,8 @@ TEST_F(AnonymizerTest, SymbolTableNamesTellKindAndType) {
   NodeAnonymizerBase_ptr anon = anonymizers.back();
   const std::vector<std::pair<const char*, const char*>> cases = {
       {"b", "sb_0"}, {"w", "iw8_0"}, {"k", "c_0"}, {"d", "db_0"}, {"m1", "sia_0"}, {"m2", "sia_1"}, {"b", "sb_0"}};
-  for (const auto& [orig, expected] : cases) EXPECT_EQ(txt(NodeAnonymizerBase_map_expr(anon, name(orig))), expected) << orig;
+  for (const auto& [orig, expected] : cases)
+    EXPECT_EQ(txt(NodeAnonymizerBase_map_expr(anon, name(orig))), expected) << orig;
   // A parameter has no anonymous form: an error, not the end of the process.
   SymbLayer_declare_parameter(layer, name("p"), Nil, name("b"));
   EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { NodeAnonymizerBase_map_expr(anon, name("p")); }));
@@ -173,8 +175,8 @@ TEST_F(AnonymizerTest, MapFileRoundTripsRandomNames) {
   std::function<node_ptr(int)> gen = [&](int depth) -> node_ptr {
     const unsigned pick = rng() % 5;
     if (depth == 0 || pick < 2) {
-      node_ptr text = reinterpret_cast<node_ptr>(UStringMgr_find_string(
-          static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR)), word().c_str()));
+      node_ptr text = reinterpret_cast<node_ptr>(
+          UStringMgr_find_string(static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR)), word().c_str()));
       return mk(ATOM, text, rng() % 3 == 0 ? NODE_FROM_INT(1 + static_cast<int>(rng() % 40)) : Nil);
     }
     node_ptr left = pick == 3 ? Nil : gen(depth - 1);

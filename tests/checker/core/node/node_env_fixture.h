@@ -58,9 +58,7 @@ class NodeEnvTest : public ::testing::Test {
   MasterPrinter_ptr wff() { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
   MasterPrinter_ptr iwff() { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_IWFF_PRINTER)); }
   MasterPrinter_ptr sexp() { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_SEXP_PRINTER)); }
-  MasterNormalizer_ptr normalizer() {
-    return MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER));
-  }
+  MasterNormalizer_ptr normalizer() { return MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)); }
 
   // Found and fresh leaves and operators.
   node_ptr atom(const char* name) {
@@ -70,12 +68,8 @@ class NodeEnvTest : public ::testing::Test {
     return NodeMgr_new_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, name), Nil);
   }
   node_ptr num(int value) { return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(value), Nil); }
-  node_ptr op(int kind, node_ptr left, node_ptr right = Nil) {
-    return NodeMgr_find_node(nodes, kind, left, right);
-  }
-  node_ptr fresh(int kind, node_ptr left, node_ptr right = Nil) {
-    return NodeMgr_new_node(nodes, kind, left, right);
-  }
+  node_ptr op(int kind, node_ptr left, node_ptr right = Nil) { return NodeMgr_find_node(nodes, kind, left, right); }
+  node_ptr fresh(int kind, node_ptr left, node_ptr right = Nil) { return NodeMgr_new_node(nodes, kind, left, right); }
 
   // The text of a node printed to a string (freed here).
   std::string show(MasterPrinter_ptr printer, node_ptr node) {

@@ -92,9 +92,7 @@ TEST_F(NodeListTest, NonDestructiveOperationsLeaveArgumentsAlone) {
 node_ptr g_mgr_elements[6];
 node_ptr next_of(node_ptr n) { return g_mgr_elements[(node_get_int(n) + 1) % 6]; }
 node_ptr pick_second(node_ptr, node_ptr b) { return b; }
-node_ptr plus_param(node_ptr n, void* p) {
-  return g_mgr_elements[(node_get_int(n) + *static_cast<int*>(p)) % 6];
-}
+node_ptr plus_param(node_ptr n, void* p) { return g_mgr_elements[(node_get_int(n) + *static_cast<int*>(p)) % 6]; }
 int g_walk_sum = 0;
 void add_to_sum(node_ptr n) { g_walk_sum += node_get_int(n); }
 

@@ -24,9 +24,8 @@ TEST_F(NodeMgrTest, EqualKindAndChildrenGiveOnePointer) {
   node_ptr a = NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(1), Nil);
   node_ptr b = NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(2), Nil);
   node_ptr and1 = NodeMgr_find_node(mgr, AND, a, b);
-  node_ptr and2 = NodeMgr_find_node(
-      mgr, AND, NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(1), Nil),
-      NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(2), Nil));
+  node_ptr and2 = NodeMgr_find_node(mgr, AND, NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(1), Nil),
+                                    NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(2), Nil));
   EXPECT_EQ(and1, and2);
   // Children are compared in order.
   EXPECT_NE(and1, NodeMgr_find_node(mgr, AND, b, a));
@@ -165,7 +164,8 @@ TEST_F(NodeMgrTest, TypeNodesAndKindPredicates) {
 
   auto k = [&](int kind) { return NodeMgr_find_node(mgr, kind, Nil, Nil); };
   for (int kind : {TRIGGERED, RELEASES, MINU, MAXU, AND, NOT}) EXPECT_FALSE(Node_is_temporal_op(k(kind))) << kind;
-  for (int kind : {BOUNDED_U, BOUNDED_S, EU, ABU, OP_NEXT, OP_ONCE, AG}) EXPECT_TRUE(Node_is_temporal_op(k(kind))) << kind;
+  for (int kind : {BOUNDED_U, BOUNDED_S, EU, ABU, OP_NEXT, OP_ONCE, AG})
+    EXPECT_TRUE(Node_is_temporal_op(k(kind))) << kind;
   for (int kind : {ARRAY, ATOM, DOT, BIT}) EXPECT_TRUE(Node_is_symbol(k(kind)));
   EXPECT_FALSE(Node_is_symbol(k(CONTEXT)));
   for (int kind : {EQUAL, NOTEQUAL, LT, GT, LE, GE}) EXPECT_TRUE(Node_is_relation(k(kind)));

@@ -84,8 +84,7 @@ TEST_F(PrinterTest, MessagesPrintNodesThroughThePrinters) {
 TEST_F(PrinterTest, UnsupportedKindIsAnInternalError) {
   node_ptr colon = op(COLON, atom("a"), atom("b"));
   EXPECT_TRUE(reports([&] { sprint_node(wff(), colon); }));
-  EXPECT_NE(error_text().find("printer_wff_core_print_node: not supported type = 158"),
-            std::string::npos);
+  EXPECT_NE(error_text().find("printer_wff_core_print_node: not supported type = 158"), std::string::npos);
 }
 
 TEST_F(PrinterTest, IndentedCaseAlignsBranchesUnderCase) {
@@ -207,8 +206,7 @@ TEST_F(PrinterTest, FunctionDestinationReceivesSegmentsAndCanFail) {
   EXPECT_EQ(failing.pieces, (std::vector<std::string>{"x"}));
 
   // A failing print gives no text from sprint-like entry points.
-  MasterNodeWalker_register_walker(MASTER_NODE_WALKER(p),
-                                   NODE_WALKER(PrinterWffCore_create(env, "w")));
+  MasterNodeWalker_register_walker(MASTER_NODE_WALKER(p), NODE_WALKER(PrinterWffCore_create(env, "w")));
   failing.pieces.clear();
   EXPECT_FALSE(MasterPrinter_print_node(p, op(AND, atom("a"), atom("b"))));
   MasterPrinter_destroy(p);

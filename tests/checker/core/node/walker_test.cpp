@@ -57,8 +57,7 @@ TEST_F(WalkerTest, CollidingRegistrationIsRefusedNamingTheNewWalkerFirst) {
 
   NodeWalker_ptr ext = walker("ext", 260, 11);
   EXPECT_TRUE(reports([&] { MasterNodeWalker_register_walker(master, ext); }));
-  EXPECT_NE(error_text().find(
-                "The walker 'ext' partition collides with the registered walker 'core'\n"),
+  EXPECT_NE(error_text().find("The walker 'ext' partition collides with the registered walker 'core'\n"),
             std::string::npos);
   EXPECT_EQ(MasterNodeWalker_get_walker(master, "ext"), nullptr);
   EXPECT_EQ(master_node_walker_walkers(master).size(), 2u);

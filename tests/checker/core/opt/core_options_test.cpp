@@ -43,8 +43,7 @@ class CoreOptionsTest : public ::testing::Test {
     node_pkg_init(env);
     opts = OptsHandler_get_instance(env);
     err_file = std::tmpfile();
-    StreamMgr_set_error_stream(
-        static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)), err_file);
+    StreamMgr_set_error_stream(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)), err_file);
   }
 
   void TearDown() override {
@@ -102,8 +101,8 @@ TEST_F(CoreOptionsTest, PublicListingShowsPathsAndHidesPrivateOptions) {
   EXPECT_NE(line_of("open_path").find(open_path), std::string::npos) << listing;
   EXPECT_NE(line_of("output_order_file").find("\"temp.ord\""), std::string::npos);
   EXPECT_NE(line_of("traces_regexp").find(" NULL"), std::string::npos);
-  for (const char* hidden : {"program_name", "batch", "ignore_spec", "ignore_invar", "run_cpp",
-                             "print_reachable", "prop_no"}) {
+  for (const char* hidden :
+       {"program_name", "batch", "ignore_spec", "ignore_invar", "run_cpp", "print_reachable", "prop_no"}) {
     EXPECT_EQ(line_of(hidden), "") << hidden;
   }
   // Case-insensitive order: every line sorts after the one before.
@@ -351,8 +350,7 @@ using CoreOptionsDeathTest = CoreOptionsTest;
 TEST_F(CoreOptionsDeathTest, CodesWithoutANameStopTheProcess) {
   EXPECT_EXIT(set_partition_method(opts, 3), ::testing::ExitedWithCode(4), "reached invalid code");
   EXPECT_EXIT(set_rbc2cnf_algorithm(opts, 0), ::testing::ExitedWithCode(4), "reached invalid code");
-  EXPECT_EXIT(opt_check_invar_strategy_to_string(4), ::testing::ExitedWithCode(4),
-              "reached invalid code");
+  EXPECT_EXIT(opt_check_invar_strategy_to_string(4), ::testing::ExitedWithCode(4), "reached invalid code");
 }
 
 }  // namespace

@@ -24,8 +24,7 @@ struct TriggerArg {
   bool answer;
 };
 
-bool logging_trigger(OptsHandler_ptr, const char*, const char* value, Trigger_Action action,
-                     void* arg) {
+bool logging_trigger(OptsHandler_ptr, const char*, const char* value, Trigger_Action action, void* arg) {
   auto t = static_cast<TriggerArg*>(arg);
   t->log->calls.push_back(std::string(t->tag) + ":" + std::to_string(action) + ":" +
                           (value != nullptr ? value : "null"));
@@ -72,7 +71,7 @@ TEST_F(OptsHandlerTest, IntegerCheckRefusesTextsThatAreNotNumbers) {
     int reads;
   };
   const Case cases[] = {
-      {"12", true, 12}, {"-3", true, -3}, {"12a", false, 7}, {"", false, 7},
+      {"12", true, 12},          {"-3", true, -3}, {"12a", false, 7}, {"", false, 7},
       {"-9999", false, 7},  // the registry's error value is no number
       {"99999999999", false, 7}, {"x", false, 7},
   };
@@ -157,18 +156,15 @@ TEST_F(OptsHandlerTest, UnknownNamesAreRefusedOrGiveTheErrorValue) {
 using OptsHandlerDeathTest = OptsHandlerTest;
 
 TEST_F(OptsHandlerDeathTest, TypedReadsStopTheProcessOnUnknownNamesAndBadValues) {
-  EXPECT_EXIT(OptsHandler_get_int_option_value(opts, "none"), ::testing::ExitedWithCode(4),
-              "reached invalid code");
+  EXPECT_EXIT(OptsHandler_get_int_option_value(opts, "none"), ::testing::ExitedWithCode(4), "reached invalid code");
   OptsHandler_register_generic_option(opts, "g", "abc", true);
   // A generic option read as an integer: its text cannot be one.
-  OptsHandler_register_option(opts, "i", "abc", [](OptsHandler_ptr, const char*, void*) { return true; },
-                              [](OptsHandler_ptr, const char*, void*) { return OPTS_VALUE_ERROR; },
-                              true, INTEGER_OPTION, nullptr);
-  EXPECT_EXIT(OptsHandler_get_int_option_value(opts, "i"), ::testing::ExitedWithCode(4),
-              "reached invalid code");
+  OptsHandler_register_option(
+      opts, "i", "abc", [](OptsHandler_ptr, const char*, void*) { return true; },
+      [](OptsHandler_ptr, const char*, void*) { return OPTS_VALUE_ERROR; }, true, INTEGER_OPTION, nullptr);
+  EXPECT_EXIT(OptsHandler_get_int_option_value(opts, "i"), ::testing::ExitedWithCode(4), "reached invalid code");
   OptsHandler_register_generic_option(opts, "empty", nullptr, true);
-  EXPECT_EXIT(OptsHandler_get_bool_option_value(opts, "empty"), ::testing::ExitedWithCode(4),
-              "reached invalid code");
+  EXPECT_EXIT(OptsHandler_get_bool_option_value(opts, "empty"), ::testing::ExitedWithCode(4), "reached invalid code");
 }
 
 TEST_F(OptsHandlerTest, EveryTriggerRunsNewestFirstAndAnyVetoKeepsTheOldValue) {
@@ -235,19 +231,15 @@ TEST_F(OptsHandlerTest, ListingAlignsValuesBehindTheLongestNameInCaseInsensitive
   OptsHandler_register_bool_option(opts, "hidden", true, false);
   std::FILE* f = std::tmpfile();
   OptsHandler_print_all_options(opts, f, false);
-  EXPECT_EQ(read_captured(f),
-            std::string("a") + std::string(8, ' ') + "\"y\"\n" +
-            "B2" + std::string(7, ' ') + "NULL\n" +
-            "bbb" + std::string(6, ' ') + "\"x\"\n");
+  EXPECT_EQ(read_captured(f), std::string("a") + std::string(8, ' ') + "\"y\"\n" + "B2" + std::string(7, ' ') +
+                                  "NULL\n" + "bbb" + std::string(6, ' ') + "\"x\"\n");
   std::fclose(f);
   // The longest name ever registered counts, private ones included.
   f = std::tmpfile();
   OptsHandler_print_all_options(opts, f, true);
-  EXPECT_EQ(read_captured(f),
-            std::string("a") + std::string(8, ' ') + "\"y\"\n" +
-            "B2" + std::string(7, ' ') + "NULL\n" +
-            "bbb" + std::string(6, ' ') + "\"x\"\n" +
-            "hidden" + std::string(3, ' ') + "\"1\"\n");
+  EXPECT_EQ(read_captured(f), std::string("a") + std::string(8, ' ') + "\"y\"\n" + "B2" + std::string(7, ' ') +
+                                  "NULL\n" + "bbb" + std::string(6, ' ') + "\"x\"\n" + "hidden" + std::string(3, ' ') +
+                                  "\"1\"\n");
   std::fclose(f);
 }
 
@@ -268,8 +260,7 @@ TEST_F(OptsHandlerTest, GeneratorWalksEveryOptionWithItsText) {
   char* name;
   char* value;
   OPTS_FOREACH_OPTION(opts, &name, &value) { seen[name] = value != nullptr ? value : "<null>"; }
-  EXPECT_EQ(seen, (std::map<std::string, std::string>{
-                      {"g", "text"}, {"n", "4"}, {"none", "<null>"}}));
+  EXPECT_EQ(seen, (std::map<std::string, std::string>{{"g", "text"}, {"n", "4"}, {"none", "<null>"}}));
   // The walk is over: a new one may start.
   Opts_Gen_init(opts);
   int n = 0;

@@ -89,7 +89,8 @@ TEST_F(ModelGrammarTest, DeclarationsAndItems) {
   } cases[] = {
       {"VAR ASSIGN", "[ASSIGN(-, -) VAR(-, -)]"},
       {"VAR x[-1] : 0..n+1;", "[VAR([COLON(ARRAY(x, -1), TWODOTS(0, PLUS(n, 1)))], -)]"},
-      {"VAR s : m(a, b); p : process m;", "[VAR([COLON(p, PROCESS(MODTYPE(m, -), -)) COLON(s, MODTYPE(m, [b a]))], -)]"},
+      {"VAR s : m(a, b); p : process m;",
+       "[VAR([COLON(p, PROCESS(MODTYPE(m, -), -)) COLON(s, MODTYPE(m, [b a]))], -)]"},
       {"VAR w : unsigned word[3]; v : array 0..2 of boolean;",
        "[VAR([COLON(v, ARRAY_TYPE(TWODOTS(0, 2), BOOLEAN)) COLON(w, UNSIGNED_WORD(3, -))], -)]"},
       {"FUN f : integer * boolean -> real;", "[FUN([COLON(f, NFUNCTION_TYPE([INT BOOLEAN], REAL))], -)]"},
@@ -187,9 +188,10 @@ TEST_F(ModelGrammarTest, ContextChecksRejectMisplacedOperators) {
     std::string err = err_text();
     EXPECT_NE(err.find(c.message), std::string::npos) << c.model << "\n" << err;
   }
-  const char* accepted[] = {"TRANS next(x) = y", "LTLSPEC X next(p)", "LTLSPEC next(p) = q",
-                            "LTLSPEC time_until(p)", "LTLSPEC G [a, X b] p",
-                            "KLTLPROBLEM k := { RECALL 1; AGENT a := v; SPEC K [a] (X a) = b }"};
+  const char* accepted[] = {
+      "TRANS next(x) = y",    "LTLSPEC X next(p)",
+      "LTLSPEC next(p) = q",  "LTLSPEC time_until(p)",
+      "LTLSPEC G [a, X b] p", "KLTLPROBLEM k := { RECALL 1; AGENT a := v; SPEC K [a] (X a) = b }"};
   for (const char* model : accepted) {
     EXPECT_EQ(read_model(std::string("MODULE main\n") + model + "\n"), 0) << model << err_text();
   }
@@ -198,8 +200,7 @@ TEST_F(ModelGrammarTest, ContextChecksRejectMisplacedOperators) {
 TEST_F(ModelGrammarTest, TimeDomainHeader) {
   EXPECT_EQ(read_model("@TIME_DOMAIN none\nMODULE main VAR time : boolean;"), 0) << err_text();
   EXPECT_EQ(read_model("@TIME_DOMAIN hybrid\nMODULE main"), -1);
-  EXPECT_NE(err_text().find("Unknown time domain (valid values are: none, discrete, continuous)"),
-            std::string::npos);
+  EXPECT_NE(err_text().find("Unknown time domain (valid values are: none, discrete, continuous)"), std::string::npos);
   EXPECT_EQ(read_model("@TIME_DOMAIN discrete\nMODULE main"), -1);
   EXPECT_NE(err_text().find("The current model is untimed since no command line option -time has been specified."),
             std::string::npos);
@@ -231,8 +232,7 @@ TEST_F(ModelGrammarTest, LaxParsingDropsBrokenItemsAndRecordsEveryError) {
       "DEFINE d := ;\nINIT x\n";
   EXPECT_EQ(read_model(model), 0);
   EXPECT_EQ(err_text(), "");
-  EXPECT_EQ(show(cdr(car(Parser_get_parsed_tree()))),
-            "[INIT(x, -) ASSIGN(AND(-, EQDEF(SMALLINIT(x, -), TRUE)), -)]");
+  EXPECT_EQ(show(cdr(car(Parser_get_parsed_tree()))), "[INIT(x, -) ASSIGN(AND(-, EQDEF(SMALLINIT(x, -), TRUE)), -)]");
   node_ptr errors = Parser_get_syntax_errors_list(env);
   ASSERT_EQ(llength(errors), 2);
   int line;

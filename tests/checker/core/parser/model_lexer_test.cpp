@@ -24,11 +24,22 @@ class ModelLexerTest : public ParserEnvTest {
       for (int t = marvo_yylex(); t != 0; t = marvo_yylex()) {
         node_ptr n = marvo_yylval.node;
         switch (t) {
-          case TOK_ATOM: out.push_back("id(" + show(n) + ")"); break;
-          case TOK_NUMBER: out.push_back("int(" + show(n) + ")"); break;
-          case TOK_NUMBER_REAL: case TOK_NUMBER_EXP: case TOK_NUMBER_FRAC: out.push_back(show(n)); break;
-          case TOK_NUMBER_WORD: out.push_back(show(n)); break;
-          default: out.push_back("'" + std::string(marvo_yytext) + "'");
+          case TOK_ATOM:
+            out.push_back("id(" + show(n) + ")");
+            break;
+          case TOK_NUMBER:
+            out.push_back("int(" + show(n) + ")");
+            break;
+          case TOK_NUMBER_REAL:
+          case TOK_NUMBER_EXP:
+          case TOK_NUMBER_FRAC:
+            out.push_back(show(n));
+            break;
+          case TOK_NUMBER_WORD:
+            out.push_back(show(n));
+            break;
+          default:
+            out.push_back("'" + std::string(marvo_yytext) + "'");
         }
       }
     });
@@ -134,8 +145,7 @@ TEST_F(ModelLexerTest, NulBytesInCommentsAreCommentText) {
 TEST_F(ModelLexerTest, UnterminatedBlockCommentWarnsAndEndsTheInput) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(scan("a /-- b c"), (Tokens{"id(a)"}));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "\n Warning: There is no terminator for multiline comment!\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n Warning: There is no terminator for multiline comment!\n");
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ TEST_F(ListParsersTest, OrderingNamesAndOrder) {
             (Names{"ARRAY(DOT(-, v), -1)", "BIT(DOT(-, w), 3)", "DOT(DOT(DOT(-, m), sub), v)", "DOT(-, a-b)",
                    "DOT(-, c)", "DOT(-, \"q. x\ny\")"}));
   // Names are hash-consed.
-  node_ptr first = static_cast<node_ptr>(NodeList_get_elem_at(ParserOrd_get_vars_list(p),
-                                                              NodeList_get_first_iter(ParserOrd_get_vars_list(p))));
+  node_ptr first = static_cast<node_ptr>(
+      NodeList_get_elem_at(ParserOrd_get_vars_list(p), NodeList_get_first_iter(ParserOrd_get_vars_list(p))));
   EXPECT_EQ(first, NodeMgr_find_atom(nodes, first));
   ParserOrd_destroy(p);
 }

@@ -76,8 +76,8 @@ class ParserEnvTest : public ::testing::Test {
   void install_stand_in_preprocessor(const std::string& filter) {
     pp_script = write_file("pp.sh",
                            "#!/bin/sh\n"
-                           "ls \"$(dirname \"$1\")\" | grep -c '^Marvo' >> '" + dir + "/log'\n" +
-                               filter + " \"$1\"\n");
+                           "ls \"$(dirname \"$1\")\" | grep -c '^Marvo' >> '" +
+                               dir + "/log'\n" + filter + " \"$1\"\n");
     chmod(pp_script.c_str(), 0755);
     OptsHandler_set_option_value(opts, OPT_PP_CPP_PATH, pp_script.c_str());
     OptsHandler_set_option_value(opts, OPT_OPEN_PATH, dir.c_str());

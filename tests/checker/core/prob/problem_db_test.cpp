@@ -180,7 +180,7 @@ TEST_F(ProblemDbTest, IndexListsSelectRangesInTokenOrder) {
       {"0,2-3", -1, "0 2 3 "},
       {"3:0,0", -1, "3 0 0 "},
       {"0-3", -1, "0 2 3 "},  // the emptied slot is skipped
-      {"0-3", 4, "2 "},        // untagged problems do not match a mask here
+      {"0-3", 4, "2 "},       // untagged problems do not match a mask here
       {"3-2", -1, "error: Range error: 3-2\n"},
       {"0,x", -1, "error: Error: string \"x\" is not valid. An integer was expected.\n"},
       {"1,4", -1, "error: Problem index 4 is not valid (must be in the range [0,3])\n"},

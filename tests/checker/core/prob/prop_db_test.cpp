@@ -168,8 +168,7 @@ TEST_F(PropDbTest, ListsInTabularAndXmlForm) {
             "**** PROPERTY LIST [ Type, Status, Counter-example Number, Name ] ****\n"
             "--------------------------  PROPERTY LIST  -------------------------\n"
             "The properties DB is empty.\n");
-  const std::string empty_xml =
-      listed(PROP_PRINT_FMT_XML, [&](OStream_ptr s) { PropDbAccessor_print_all(props, s); });
+  const std::string empty_xml = listed(PROP_PRINT_FMT_XML, [&](OStream_ptr s) { PropDbAccessor_print_all(props, s); });
   EXPECT_TRUE(has(empty_xml, "  <!-- The properties DB is empty. -->\n</properties>\n"));
 
   ASSERT_EQ(flatten(kSpecsModel), 0) << err_text();
@@ -189,7 +188,8 @@ TEST_F(PropDbTest, ListsInTabularAndXmlForm) {
     for (xmlNodePtr c = p->children; c != nullptr; c = c->next) {
       if (c->type != XML_ELEMENT_NODE || xmlStrEqual(c->name, BAD_CAST "formula")) continue;
       xmlChar* content = xmlNodeGetContent(c);
-      fields += std::string(reinterpret_cast<const char*>(c->name)) + "=" + reinterpret_cast<const char*>(content) + " ";
+      fields +=
+          std::string(reinterpret_cast<const char*>(c->name)) + "=" + reinterpret_cast<const char*>(content) + " ";
       xmlFree(content);
     }
     rows.push_back(fields);
@@ -214,7 +214,8 @@ TEST_F(PropDbTest, ListsInTabularAndXmlForm) {
   EXPECT_FALSE(has(kinds(Prop_True, Prop_Ltl), "002 :"));
 
   PropDbAccessor_set_print_fmt(props, 5);
-  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { captured([&](OStream_ptr s) { PropDbAccessor_print_list_header(props, s); }); }));
+  EXPECT_FALSE(
+      ErrorMgr_protect(errmgr, [&] { captured([&](OStream_ptr s) { PropDbAccessor_print_list_header(props, s); }); }));
   EXPECT_TRUE(has(err_text(), "Unsupported prop print format"));
   PropDbAccessor_set_print_fmt(props, PROP_PRINT_FMT_TABULAR);
 }

@@ -72,7 +72,6 @@ TEST_F(PropFsmTest, ConeOfInfluenceRebuildsTheScalarMachineButKeepsTheBddOne) {
   // Rebuilding the scalar machine (and its cone) leaves the BDD machine.
   Prop_compute_ground_sexp_fsm(env, prop);
   EXPECT_EQ(Prop_get_bdd_fsm(prop), bdd);
-
 }
 
 }  // namespace

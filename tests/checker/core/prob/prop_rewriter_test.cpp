@@ -174,8 +174,7 @@ TEST_F(PropRewriterTest, InvariantOverAnInputGetsAMonitor) {
     ASSERT_NE(fsm, nullptr);
     SexpFsm_ptr scalar = Prop_get_scalar_sexp_fsm(out);
     ASSERT_NE(scalar, nullptr);
-    EXPECT_EQ(sorted_names(SexpFsm_get_vars(scalar)),
-              (std::vector<std::string>{monitor, "a", "b", "i", "x"}));
+    EXPECT_EQ(sorted_names(SexpFsm_get_vars(scalar)), (std::vector<std::string>{monitor, "a", "b", "i", "x"}));
     finish(rw);
     EXPECT_EQ(layers(), before);
   }
@@ -350,9 +349,9 @@ TEST_F(PropRewriterTest, GivenLayerStaysWithTheCaller) {
   SymbLayer_ptr mine = SymbTable_create_layer(st, "monitors", SYMB_LAYER_POS_BOTTOM);
   Prop_ptr inv = parsed("a | !i", Prop_Invar);
   ASSERT_NE(inv, nullptr);
-  Prop_Rewriter_ptr rw = Prop_Rewriter_create_extended(env, inv, WFF_REWRITE_METHOD_DELAYED,
-                                                       WFF_REWRITER_REWRITE_INPUT_NEXT, PROP_REWRITER_BDD_FSM,
-                                                       BOOL_ENC_CLIENT(bdd_enc), mine);
+  Prop_Rewriter_ptr rw =
+      Prop_Rewriter_create_extended(env, inv, WFF_REWRITE_METHOD_DELAYED, WFF_REWRITER_REWRITE_INPUT_NEXT,
+                                    PROP_REWRITER_BDD_FSM, BOOL_ENC_CLIENT(bdd_enc), mine);
   Prop_ptr out = Prop_Rewriter_rewrite(rw);
   EXPECT_TRUE(SymbLayer_is_symbol_in_layer(mine, Prop_get_expr(out)));
   const RewriterLayers during = layers();

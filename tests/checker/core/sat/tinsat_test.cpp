@@ -231,17 +231,25 @@ const SatItpCallbacks kTerms = {
     [](SatItpTerm a, void* u) -> SatItpTerm {
       return static_cast<TermPool*>(u)->make({Term::Not, 0, static_cast<Term*>(a)});
     },
-    [](int v, void* u) -> SatItpTerm { return static_cast<TermPool*>(u)->make({Term::Var, v}); },
+    [](int v, void* u) -> SatItpTerm {
+      return static_cast<TermPool*>(u)->make({Term::Var, v});
+    },
 };
 
 bool eval_term(const Term* t, const std::function<bool(int)>& value) {
   switch (t->kind) {
-    case Term::False: return false;
-    case Term::True: return true;
-    case Term::And: return eval_term(t->a, value) && eval_term(t->b, value);
-    case Term::Or: return eval_term(t->a, value) || eval_term(t->b, value);
-    case Term::Not: return !eval_term(t->a, value);
-    case Term::Var: return value(t->var);
+    case Term::False:
+      return false;
+    case Term::True:
+      return true;
+    case Term::And:
+      return eval_term(t->a, value) && eval_term(t->b, value);
+    case Term::Or:
+      return eval_term(t->a, value) || eval_term(t->b, value);
+    case Term::Not:
+      return !eval_term(t->a, value);
+    case Term::Var:
+      return value(t->var);
   }
   return false;
 }
@@ -305,8 +313,8 @@ TEST_F(TinsatTest, InterpolantsAgainstBruteForce) {
     }
     ASSERT_EQ(SatSolver_solve_all_groups(b), SAT_RESULT_UNSAT);
     TermPool pool;
-    auto itp = static_cast<Term*>(SatSolver_extract_interpolant(
-        b, static_cast<int>(ga.size()), ga.data(), &kTerms, &pool));
+    auto itp =
+        static_cast<Term*>(SatSolver_extract_interpolant(b, static_cast<int>(ga.size()), ga.data(), &kTerms, &pool));
     ASSERT_NE(itp, nullptr);
     std::set<int> vars;
     term_vars(itp, vars);

@@ -78,7 +78,8 @@ TEST_F(SetTest, RandomOperationsFollowAnOrderedVectorModel) {
           break;
         case 2:
           s = Set_Union(s, other);
-          for (auto y : other_m) if (!has(m, y)) m.push_back(y);
+          for (auto y : other_m)
+            if (!has(m, y)) m.push_back(y);
           break;
         case 3:
           s = Set_Difference(s, other);
@@ -98,7 +99,8 @@ TEST_F(SetTest, RandomOperationsFollowAnOrderedVectorModel) {
       EXPECT_EQ(Set_GiveCardinality(s), static_cast<int>(m.size()));
       EXPECT_EQ(Set_IsMember(s, el(x)), has(m, x));
       EXPECT_EQ(Set_Contains(s, other), std::all_of(other_m.begin(), other_m.end(), [&](auto y) { return has(m, y); }));
-      EXPECT_EQ(Set_Intersects(s, other), std::any_of(other_m.begin(), other_m.end(), [&](auto y) { return has(m, y); }));
+      EXPECT_EQ(Set_Intersects(s, other),
+                std::any_of(other_m.begin(), other_m.end(), [&](auto y) { return has(m, y); }));
       EXPECT_EQ(Set_Equals(s, other), Set_Contains(s, other) && m.size() == other_m.size());
       Set_ReleaseSet(other);
     }

@@ -109,7 +109,7 @@ TEST_F(SimulateTest, DeterministicRunsRepeatAndExtendTheTrace) {
 TEST_F(SimulateTest, RandomRunsRepeatUnderTheSameSeed) {
   build("MODULE main\nVAR x : 0..7;\nASSIGN init(x) := 0;\n");
   ASSERT_EQ(Simulate_pick_state(env, TRACE_LABEL_INVALID, SIMULATE_DETERMINISTIC, false, false, nullptr), 0);
-  srandom(7);  // the choice sets' generator
+  srandom(7);      // the choice sets' generator
   Bdx_Srandom(7);  // the pickers' generator
   node_ptr first = Simulate_MultipleSteps(env, fsm, nullptr, false, SIMULATE_RANDOM, 4, false);
   srandom(7);
@@ -217,8 +217,9 @@ TEST_F(SimulateTest, ChoiceNumbersWithoutInputs) {
 }
 
 TEST_F(SimulateTest, AStateReachedThroughThreeInputsTakesThreeNumbers) {
-  build("MODULE main\nVAR s : 0..1;\nIVAR i : 0..3;\nASSIGN init(s) := 0;\n"
-        "next(s) := case i = 0 : 0; TRUE : 1; esac;\n");
+  build(
+      "MODULE main\nVAR s : 0..1;\nIVAR i : 0..3;\nASSIGN init(s) := 0;\n"
+      "next(s) := case i = 0 : 0; TRUE : 1; esac;\n");
   bdd_handle s = init_state();
   bdd_handle next = image_of(s);
   SimulateTransSet_ptr set = SimulateTransSet_create(fsm, enc, s, next, 2);
@@ -297,8 +298,7 @@ TEST_F(SimulateTest, ConstraintsOverInputsAreRefusedAndAskedAgain) {
   bdd_handle st = nullptr, in = nullptr;
   choose(&st, &in);
   const std::string errors = err_text();
-  EXPECT_NE(errors.find("Parsing error: constraints cannot contain input variables.\nTry again\n"),
-            std::string::npos)
+  EXPECT_NE(errors.find("Parsing error: constraints cannot contain input variables.\nTry again\n"), std::string::npos)
       << errors;
   EXPECT_NE(errors.find("Parsing error: constraints must be \"simple expressions\".\n"), std::string::npos);
   const std::string shown = out_text();
@@ -326,10 +326,10 @@ TEST_F(SimulateTest, BadNumbersAreAskedAgain) {
 TEST_F(SimulateTest, InputEndingInTheMiddleOfAChoiceAbandonsIt) {
   build("MODULE main\nVAR x : 0..29;\nASSIGN init(x) := 0;\n");
   const char* const cases[] = {
-      "",              // awaiting a constraint
-      "x > 40\n",      // refused, then nothing
-      "x < 3\n",       // awaiting a number
-      "x < 3\n9\n",    // a bad number, then nothing
+      "",            // awaiting a constraint
+      "x > 40\n",    // refused, then nothing
+      "x < 3\n",     // awaiting a number
+      "x < 3\n9\n",  // a bad number, then nothing
   };
   for (const char* typed : cases) {
     SCOPED_TRACE(typed);
@@ -374,7 +374,8 @@ TEST_F(SimulateTest, AnInterruptAbandonsTheChoiceAndRestoresTheHandler) {
   held_in = StreamMgr_get_input_stream(streams);
   input = fdopen(fds[0], "r");
   StreamMgr_set_input_stream(streams, input);
-  struct sigaction ignore {}, before {};
+  struct sigaction ignore {
+  }, before{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGINT, &ignore, &before);
   // The interrupt must reach the thread blocked in the read.

@@ -85,8 +85,8 @@ class WordArrayReadTest : public BaseEvaluatorTest {
   void SetUp() override {
     BaseEvaluatorTest::SetUp();
     SymbType_ptr element = SymbTablePkg_unsigned_word_type(env, 4);
-    SymbLayer_declare_state_var(layer, n("m"), SymbType_create(env, TAG_WORDARRAY,
-                                                               op(CONS, num(2), (node_ptr)element)));
+    SymbLayer_declare_state_var(layer, n("m"),
+                                SymbType_create(env, TAG_WORDARRAY, op(CONS, num(2), (node_ptr)element)));
     // m = write(write(constarray(typeof(m), 0), 1, 7), 1, 9)
     node_ptr base = op(CONST_ARRAY, op(TYPEOF, n("m")), uword(0, 4));
     node_ptr once = op(WAWRITE, base, op(WAWRITE, uword(1, 2), uword(7, 4)));

@@ -40,8 +40,8 @@ class ExecHarnessTest : public HarnessTest {
     }
     Trace_ptr partial_trace = first_state_and_inputs(t);
     for (const char* name : {"bdd", "sat", "sat_r"}) {
-      Trace_ptr done = PartialTraceExecutor_execute(TraceMgr_get_partial_trace_executor(mgr, name), partial_trace,
-                                                    symbols, nullptr);
+      Trace_ptr done =
+          PartialTraceExecutor_execute(TraceMgr_get_partial_trace_executor(mgr, name), partial_trace, symbols, nullptr);
       if (Trace_get_length(t) == 0 && std::string(name) == "sat_r") {
         EXPECT_EQ(done, nullptr) << "no segment to solve";
         continue;

@@ -221,7 +221,8 @@ TEST_F(ExecTest, SetUpWithConeOfInfluenceIsDelayed) {
   std::rewind(err);
   char buf[256] = {};
   EXPECT_GT(std::fread(buf, 1, sizeof buf - 1, err), 0u);
-  EXPECT_EQ(std::string(buf), "Bmc must be setup before. Use the command \"bmc_setup -f\" as Cone Of Influence is enabled.\n");
+  EXPECT_EQ(std::string(buf),
+            "Bmc must be setup before. Use the command \"bmc_setup -f\" as Cone Of Influence is enabled.\n");
   std::fclose(err);
   // Forced, the model is built once and the FSM replaced, not piled up.
   Bmc_Pkg_bmc_setup(env, true);
@@ -249,8 +250,9 @@ TEST_F(ExecTest, ConstraintsFromTextAndUniquenessVariables) {
   ASSERT_TRUE(setup()) << problems;
   node_ptr expr = Nil;
   be_ptr c = nullptr;
-  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { c = Bmc_Utils_simple_costraint_from_string(be_enc, enc, "x = 2 & b", &expr); }))
-      << err_text();
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] {
+    c = Bmc_Utils_simple_costraint_from_string(be_enc, enc, "x = 2 & b", &expr);
+  })) << err_text();
   ASSERT_NE(c, nullptr);
   EXPECT_NE(expr, Nil) << "the parsed expression";
   // A model of it at time 0 decodes into x = 2 and b.
@@ -258,15 +260,17 @@ TEST_F(ExecTest, ConstraintsFromTextAndUniquenessVariables) {
   Bmc_Utils_add_be_into_non_inc_solver_positively(solver, BeEnc_untimed_expr_to_timed(be_enc, c, 0), be_enc,
                                                   get_rbc2cnf_algorithm(opts));
   ASSERT_EQ(SatSolver_solve_all_groups(solver), SAT_RESULT_SAT);
-  Trace_ptr t = Bmc_create_trace_from_cnf_model(be_enc, symbols, "c", TRACE_TYPE_SIMULATION, SatSolver_get_model(solver), 0);
+  Trace_ptr t =
+      Bmc_create_trace_from_cnf_model(be_enc, symbols, "c", TRACE_TYPE_SIMULATION, SatSolver_get_model(solver), 0);
   std::vector<Step> got = steps_of(t);
   EXPECT_EQ(got[0].x, 2);
   EXPECT_TRUE(got[0].b);
   Trace_destroy(t);
   SatSolver_destroy(solver);
   be_ptr n = nullptr;
-  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { n = Bmc_Utils_next_costraint_from_string(be_enc, enc, "next(x) = x", nullptr); }))
-      << err_text();
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] {
+    n = Bmc_Utils_next_costraint_from_string(be_enc, enc, "next(x) = x", nullptr);
+  })) << err_text();
   EXPECT_NE(n, nullptr);
   for (const char* bad : {"x = ", "next(x) = 1", "x = TRUE + 1", "nowhere"}) {
     err_text();
@@ -288,8 +292,7 @@ TEST_F(ExecTest, CounterexamplesPrintedAndStepsAppendedFromOneTransition) {
   Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
   SatSolver_ptr solver = Sat_CreateNonIncSolver(env, get_sat_solver(opts));
   // One transition from x = 0 with i true: x = 1 at time 1.
-  be_ptr problem = Be_And(be, Bmc_Model_GetPathWithInit(be_fsm, 1),
-                          BeEnc_name_to_timed(be_enc, qualified("i"), 0));
+  be_ptr problem = Be_And(be, Bmc_Model_GetPathWithInit(be_fsm, 1), BeEnc_name_to_timed(be_enc, qualified("i"), 0));
   Bmc_Utils_add_be_into_non_inc_solver_positively(solver, problem, be_enc, get_rbc2cnf_algorithm(opts));
   ASSERT_EQ(SatSolver_solve_all_groups(solver), SAT_RESULT_SAT);
   out_text();

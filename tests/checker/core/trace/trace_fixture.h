@@ -71,7 +71,6 @@ class TraceEnvTest : public ParserEnvTest {
     return out;
   }
 
-
  protected:
   // A trace over the fixture's language (volatile: over st itself).
   Trace_ptr make(TraceType type = TRACE_TYPE_CNTEXAMPLE, bool is_volatile = true, const char* desc = "t") {

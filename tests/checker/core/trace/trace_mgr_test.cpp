@@ -113,12 +113,13 @@ TEST_F(TraceMgrTest, DefinesAreFilledPerStepAndTransition) {
   EXPECT_EQ(Trace_step_get_value(t, s3, n("d")), num(4));
   EXPECT_EQ(Trace_step_get_value(t, s1, n("di")), Nil);  // no transition into the first step
   EXPECT_EQ(Trace_step_get_value(t, s2, n("di")), F());
-  EXPECT_EQ(Trace_step_get_value(t, s2, n("dsi")), T());   // y at 1, i at 2
-  EXPECT_EQ(Trace_step_get_value(t, s3, n("dsi")), F());   // y at 2, i at 3
+  EXPECT_EQ(Trace_step_get_value(t, s2, n("dsi")), T());  // y at 1, i at 2
+  EXPECT_EQ(Trace_step_get_value(t, s3, n("dsi")), F());  // y at 2, i at 3
   EXPECT_EQ(Trace_step_get_value(t, s2, n("dn")), num(2));
   EXPECT_EQ(Trace_step_get_value(t, s3, n("dn")), num(3));
   NodeList_ptr failures = NodeList_create();
-  for (TraceIter it = s1; it != nullptr; it = TraceIter_get_next(it)) EXPECT_TRUE(trace_step_check_defines(t, it, failures));
+  for (TraceIter it = s1; it != nullptr; it = TraceIter_get_next(it))
+    EXPECT_TRUE(trace_step_check_defines(t, it, failures));
   EXPECT_EQ(NodeList_get_length(failures), 0);
   NodeList_destroy(failures);
   Trace_destroy(t);

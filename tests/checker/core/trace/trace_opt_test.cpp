@@ -11,10 +11,9 @@ TEST_F(TraceOptTest, LabelsParseAndResolve) {
     int trace, state;  // stored 0-based
   };
   const Case cases[] = {
-      {"2.3", true, 1, 2},  {" 2 . 3 ", true, 1, 2}, {"1.0", true, 0, -1},  {"1.-1", true, 0, -2},
-      {"2.3x", false, 0, 0}, {"2", false, 0, 0},      {"2:3", false, 0, 0},  {"-1.3", false, 0, 0},
-      {"", false, 0, 0},     {"1.", false, 0, 0},     {"99999999999.1", false, 0, 0},
-      {"1.-2147483648", false, 0, 0},
+      {"2.3", true, 1, 2},   {" 2 . 3 ", true, 1, 2}, {"1.0", true, 0, -1},           {"1.-1", true, 0, -2},
+      {"2.3x", false, 0, 0}, {"2", false, 0, 0},      {"2:3", false, 0, 0},           {"-1.3", false, 0, 0},
+      {"", false, 0, 0},     {"1.", false, 0, 0},     {"99999999999.1", false, 0, 0}, {"1.-2147483648", false, 0, 0},
   };
   for (const Case& c : cases) {
     TraceLabel label = TraceLabel_create_from_string(nodes, c.text);
@@ -53,7 +52,13 @@ TEST_F(TraceOptTest, OptionsComeFromTheEnvironment) {
 }
 
 TEST_F(TraceOptTest, HidingPrefixAndFilterTestTheLastNameComponent) {
-  auto dot = [&](node_ptr l, const char* r) { return op(DOT, l, NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR)), r), Nil)); };
+  auto dot = [&](node_ptr l, const char* r) {
+    return op(DOT, l,
+              NodeMgr_find_node(nodes, ATOM,
+                                (node_ptr)UStringMgr_find_string(
+                                    static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR)), r),
+                                Nil));
+  };
   node_ptr m_hidden = dot(n("m"), "__x");
   node_ptr m_x = dot(n("m"), "x");
   node_ptr element = op(ARRAY, dot(n("a"), "__v"), num(3));

@@ -28,7 +28,8 @@ TEST_F(TracePluginsTest, EveryBuiltInPluginMatchesItsGoldenText) {
   const bool write = std::getenv("TELD_WRITE_GOLDEN") != nullptr;
   for (int plugin = 0; plugin < 8; ++plugin) {
     for (const Variant& v : variants) {
-      const std::string name = std::string("plugin").append(std::to_string(plugin)).append("_").append(v.name).append(".txt");
+      const std::string name =
+          std::string("plugin").append(std::to_string(plugin)).append("_").append(v.name).append(".txt");
       // A fresh trace each time: no printing sees defines another computed.
       Trace_ptr t = sample(false);
       Trace_register(t, 1);

@@ -64,10 +64,11 @@ TEST_F(TraceReadTest, TraceWrittenAsXmlReadsBackEqual) {
 TEST_F(TraceReadTest, FileThatDoesNotParseLoadsNothing) {
   const int registered = TraceMgr_get_size(mgr);
   EXPECT_EQ(read(write_file("bad.xml", "<counter-example type=\"0\" desc=\"d\"><node><state id=\"1\">")), nullptr);
-  EXPECT_EQ(read(write_file("undeclared.xml",
-                            "<?xml version=\"1.0\"?>\n<counter-example type=\"0\" desc=\"d\"><node><state id=\"1\">"
-                            "<value variable=\"nowhere\">1</value></state></node><loops> </loops></counter-example>\n")),
-            nullptr);
+  EXPECT_EQ(
+      read(write_file("undeclared.xml",
+                      "<?xml version=\"1.0\"?>\n<counter-example type=\"0\" desc=\"d\"><node><state id=\"1\">"
+                      "<value variable=\"nowhere\">1</value></state></node><loops> </loops></counter-example>\n")),
+      nullptr);
   EXPECT_EQ(read("/nonexistent_teld_dir/trace.xml"), nullptr);
   EXPECT_EQ(TraceMgr_get_size(mgr), registered);
   err_text();

@@ -129,13 +129,25 @@ TEST_F(TraceWholeTest, EqualityComparesValuesLoopbacksAndRigidFunctions) {
   } cases[] = {
       {"nothing", [](TraceWholeTest*, Trace_ptr) {}, true},
       {"description", [](TraceWholeTest*, Trace_ptr t) { Trace_set_desc(t, "other"); }, true},
-      {"define value", [](TraceWholeTest* f, Trace_ptr t) { Trace_step_put_value(t, Trace_first_iter(t), f->n("d"), f->num(9)); }, true},
-      {"frozen value", [](TraceWholeTest* f, Trace_ptr t) { Trace_step_put_value(t, Trace_first_iter(t), f->n("f"), f->num(9)); }, false},
-      {"state value", [](TraceWholeTest* f, Trace_ptr t) { Trace_step_put_value(t, Trace_last_iter(t), f->n("y"), f->F()); }, false},
-      {"input value", [](TraceWholeTest* f, Trace_ptr t) { Trace_step_put_value(t, Trace_last_iter(t), f->n("i"), f->T()); }, false},
+      {"define value",
+       [](TraceWholeTest* f, Trace_ptr t) { Trace_step_put_value(t, Trace_first_iter(t), f->n("d"), f->num(9)); },
+       true},
+      {"frozen value",
+       [](TraceWholeTest* f, Trace_ptr t) { Trace_step_put_value(t, Trace_first_iter(t), f->n("f"), f->num(9)); },
+       false},
+      {"state value",
+       [](TraceWholeTest* f, Trace_ptr t) { Trace_step_put_value(t, Trace_last_iter(t), f->n("y"), f->F()); }, false},
+      {"input value",
+       [](TraceWholeTest* f, Trace_ptr t) { Trace_step_put_value(t, Trace_last_iter(t), f->n("i"), f->T()); }, false},
       {"length", [](TraceWholeTest*, Trace_ptr t) { Trace_append_step(t); }, false},
-      {"loopback", [](TraceWholeTest*, Trace_ptr t) { Trace_freeze(t); Trace_step_force_loopback(t, Trace_first_iter(t)); }, false},
-      {"rigid function", [](TraceWholeTest* f, Trace_ptr t) { Trace_rigidfunctions_put_value(t, f->n("g"), f->num(1)); }, false},
+      {"loopback",
+       [](TraceWholeTest*, Trace_ptr t) {
+         Trace_freeze(t);
+         Trace_step_force_loopback(t, Trace_first_iter(t));
+       },
+       false},
+      {"rigid function",
+       [](TraceWholeTest* f, Trace_ptr t) { Trace_rigidfunctions_put_value(t, f->n("g"), f->num(1)); }, false},
   };
   for (const auto& c : cases) {
     Trace_ptr a = make();

@@ -144,8 +144,9 @@ TEST_F(TraceXmlTest, LoaderReadsSetsGapsLoopsAndMisplacedValues) {
 
   // Without halting: an undefined symbol is reported once, an input inside
   // a state element goes to the next step.
-  t = load_text(xml_document(xml_section("state", 1, {{"z", "1"}, {"i", "TRUE"}}) + xml_section("state", 2, {{"z", "2"}})),
-                false, false);
+  t = load_text(
+      xml_document(xml_section("state", 1, {{"z", "1"}, {"i", "TRUE"}}) + xml_section("state", 2, {{"z", "2"}})), false,
+      false);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(Trace_step_get_value(t, Trace_ith_iter(t, 2), n("i")), T());
   EXPECT_EQ(err_text(),
@@ -187,12 +188,17 @@ TEST_F(TraceXmlTest, LoaderRefusesMalformedAndForgedDocuments) {
        "Invalid section : state value 'x' in section input of time 1"},
       {"bad type", "<counter-example type=\"7\" desc=\"d\"></counter-example>", "Invalid trace type : <7>"},
       {"not closed", "<counter-example type=\"1\" desc=\"d\"><node>", "At line "},
-      {"internal entity", "<!DOCTYPE counter-example [<!ENTITY e \"1\">]>\n" +
-                              xml_document(xml_section("state", 1, {{"x", "&e;"}})), "At line "},
-      {"external entity", "<!DOCTYPE counter-example [<!ENTITY e SYSTEM \"file:///etc/hostname\">]>\n" +
-                              xml_document(xml_section("state", 1, {{"x", "&e;"}})), "At line "},
-      {"nested entities", "<!DOCTYPE c [<!ENTITY a \"1111111111\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
-                          "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]>\n" + xml_document(xml_section("state", 1, {{"x", "&c;"}})),
+      {"internal entity",
+       "<!DOCTYPE counter-example [<!ENTITY e \"1\">]>\n" + xml_document(xml_section("state", 1, {{"x", "&e;"}})),
+       "At line "},
+      {"external entity",
+       "<!DOCTYPE counter-example [<!ENTITY e SYSTEM \"file:///etc/hostname\">]>\n" +
+           xml_document(xml_section("state", 1, {{"x", "&e;"}})),
+       "At line "},
+      {"nested entities",
+       "<!DOCTYPE c [<!ENTITY a \"1111111111\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+       "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]>\n" +
+           xml_document(xml_section("state", 1, {{"x", "&c;"}})),
        "At line "},
   };
   for (const Case& c : cases) {
@@ -226,8 +232,21 @@ TEST_F(TraceXmlTest, FuzzedDocumentsLoadOrFailCleanly) {
   TracePlugin_action(TraceMgr_get_plugin_at_index(mgr, 4), t, c.opts);
   const std::string original = finish(c);
   Trace_destroy(t);
-  const char* snippets[] = {"<", ">", "&", "&amp;", "<node>", "</state>", "<state id=\"9\">", "id=\"99999999\"",
-                            "&#0;", "<!ENTITY x \"y\">", ",", "<value variable=\"x\">", "</value>", "\"", "-"};
+  const char* snippets[] = {"<",
+                            ">",
+                            "&",
+                            "&amp;",
+                            "<node>",
+                            "</state>",
+                            "<state id=\"9\">",
+                            "id=\"99999999\"",
+                            "&#0;",
+                            "<!ENTITY x \"y\">",
+                            ",",
+                            "<value variable=\"x\">",
+                            "</value>",
+                            "\"",
+                            "-"};
   std::mt19937 rng(2026);
   for (int round = 0; round < 300; ++round) {
     std::string doc = original;
@@ -235,9 +254,15 @@ TEST_F(TraceXmlTest, FuzzedDocumentsLoadOrFailCleanly) {
     for (int e = 0; e < edits && !doc.empty(); ++e) {
       const std::size_t at = rng() % doc.size();
       switch (rng() % 4) {
-        case 0: doc[at] = static_cast<char>(rng() % 256); break;
-        case 1: doc.erase(at, 1 + rng() % 8); break;
-        case 2: doc.insert(at, snippets[rng() % (sizeof snippets / sizeof snippets[0])]); break;
+        case 0:
+          doc[at] = static_cast<char>(rng() % 256);
+          break;
+        case 1:
+          doc.erase(at, 1 + rng() % 8);
+          break;
+        case 2:
+          doc.insert(at, snippets[rng() % (sizeof snippets / sizeof snippets[0])]);
+          break;
         default: {
           const std::size_t from = rng() % doc.size();  // drawn before the length
           doc.insert(at, doc.substr(from, 1 + rng() % 40));

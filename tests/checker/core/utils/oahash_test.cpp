@@ -18,9 +18,7 @@ void* word(std::uintptr_t n) { return reinterpret_cast<void*>(n); }
 std::uintptr_t num(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
 using Freed = std::vector<std::pair<std::uintptr_t, std::uintptr_t>>;
-void record_free(void* key, void* value, void* arg) {
-  static_cast<Freed*>(arg)->emplace_back(num(key), num(value));
-}
+void record_free(void* key, void* value, void* arg) { static_cast<Freed*>(arg)->emplace_back(num(key), num(value)); }
 
 TEST(OAHash, SmallTablesStayInlineThenGrow) {
   Freed freed;
@@ -141,9 +139,7 @@ TEST(OAHashDeathTest, AllOnesKeyIsRefused) {
 struct Log {
   Freed freed;
 };
-void log_free(void* key, void* value, void* arg) {
-  static_cast<Log*>(arg)->freed.emplace_back(num(key), num(value));
-}
+void log_free(void* key, void* value, void* arg) { static_cast<Log*>(arg)->freed.emplace_back(num(key), num(value)); }
 
 std::vector<std::uintptr_t> cached_keys(LRUCache_ptr c) {
   std::vector<std::uintptr_t> keys;

@@ -85,8 +85,7 @@ TEST(ObjectDeathTest, AbstractSlotsAreUnreachableCode) {
   object_init(&plain);
   EXPECT_EXIT(Object_destroy(&plain, nullptr), testing::ExitedWithCode(4),
               "object.cpp:[0-9]+:object_finalize: reached invalid code\n");
-  EXPECT_EXIT(Object_copy(&plain), testing::ExitedWithCode(4),
-              ":object_copy: reached invalid code\n");
+  EXPECT_EXIT(Object_copy(&plain), testing::ExitedWithCode(4), ":object_copy: reached invalid code\n");
 }
 
 }  // namespace

@@ -57,15 +57,18 @@ TEST(UStringMgr, RecordsComeFromChunksOf1022) {
 }
 
 TEST(UStringMgr, EscapesInnerQuotesForAtoms) {
-  struct Case { const char* in; const char* out; };
+  struct Case {
+    const char* in;
+    const char* out;
+  };
   const Case cases[] = {
       {"\"a\"b\"", "\"a\\\"b\""},
       {"plain", "plain"},
       {"\"quoted\"", "\"quoted\""},
       {"", ""},
       {"x\"a\"b\"c\"y", "x\"a\\\"b\\\"c\"y"},
-      {"\"a\\\"b\"", "\"a\\\"b\""},          // already escaped: unchanged
-      {"\"a\"b\\\"", "\"a\"b\\\""},          // last quote escaped: no closing pair after the inner one
+      {"\"a\\\"b\"", "\"a\\\"b\""},  // already escaped: unchanged
+      {"\"a\"b\\\"", "\"a\"b\\\""},  // last quote escaped: no closing pair after the inner one
       {"\"only", "\"only"},
   };
   UStringMgr_ptr mgr = UStringMgr_create();

@@ -54,9 +54,8 @@ TEST_F(InlinerTest, InlinesAChainOfDefinitions) {
   EXPECT_TRUE(Set_IsMember(InlineRes_get_equivalences(res), eq(z, op(TIMES, y1, num(2)))));
   EXPECT_EQ(InlineRes_get_original_expr(res), e);
   // the result with its equalities conjoined back
-  EXPECT_EQ(InlineRes_get_result(res),
-            ExprMgr_and(em, InlineRes_get_inlined_expr(res),
-                        ExprMgr_and(em, InlineRes_get_equivalences_expr(res), T())));
+  EXPECT_EQ(InlineRes_get_result(res), ExprMgr_and(em, InlineRes_get_inlined_expr(res),
+                                                   ExprMgr_and(em, InlineRes_get_equivalences_expr(res), T())));
   node_ptr unique = InlineRes_get_result_unique(res);
   EXPECT_EQ(car(unique), InlineRes_get_inlined_expr(res));
 }
@@ -117,8 +116,7 @@ TEST_F(InlinerTest, ForcedEquivalencesAndInvariants) {
   EXPECT_FALSE(SexpInliner_force_equivalence(inliner, x, op(TWODOTS, num(0), num(2))));
   ASSERT_TRUE(SexpInliner_force_equivalence(inliner, x, plus(y, num(1))));
   bool ch = false;
-  EXPECT_EQ(SexpInliner_inline_no_learning(inliner, op(GT, x, num(0)), &ch),
-            op(GT, plus(y, num(1)), num(0)));
+  EXPECT_EQ(SexpInliner_inline_no_learning(inliner, op(GT, x, num(0)), &ch), op(GT, plus(y, num(1)), num(0)));
   EXPECT_TRUE(ch);
   EXPECT_EQ(SexpInliner_inline_no_learning(inliner, op(GT, z, num(0)), &ch), op(GT, z, num(0)));
   EXPECT_FALSE(ch);
@@ -134,15 +132,13 @@ TEST_F(InlinerTest, ForcedEquivalencesAndInvariants) {
 
   // the copy carries the forced data
   SexpInliner_ptr copy = SexpInliner_copy(inliner);
-  EXPECT_EQ(SexpInliner_inline_no_learning(copy, op(GT, x, num(0)), &ch),
-            op(GT, plus(y, num(1)), num(0)));
+  EXPECT_EQ(SexpInliner_inline_no_learning(copy, op(GT, x, num(0)), &ch), op(GT, plus(y, num(1)), num(0)));
   SexpInliner_destroy(copy);
 
   // a learnt definition read at a time no longer ends the process
   SexpInliner_clear_invariants(inliner);
   node_ptr def = op(EQDEF, z, plus(y, num(1)));
-  EXPECT_EQ(inline_expr(op(AND, def, op(GT, at(z, 2), num(0)))),
-            op(GT, plus(at(y, 2), num(1)), num(0)));
+  EXPECT_EQ(inline_expr(op(AND, def, op(GT, at(z, 2), num(0)))), op(GT, plus(at(y, 2), num(1)), num(0)));
 
   EXPECT_EQ(inline_expr(Nil), T());
 }

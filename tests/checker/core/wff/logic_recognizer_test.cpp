@@ -78,8 +78,7 @@ TEST_F(LogicRecognizerTest, WithoutRecognizersEveryExpressionIsUnknown) {
 TEST_F(LogicRecognizerTest, UnhandledCoreKindAbortsTheOperation) {
   node_ptr e = op(AND, var("p"), op(EQDEF, var("x"), num(1)));
   EXPECT_TRUE(reports([&] { cls(e); }));
-  EXPECT_NE(error_text().find("Internal Error: unhandled operator in expr \n"), std::string::npos)
-      << error_text();
+  EXPECT_NE(error_text().find("Internal Error: unhandled operator in expr \n"), std::string::npos) << error_text();
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ TEST_F(PropositionalTest, WellTypedBooleanFormulasWithoutTemporalOperators) {
       {next_eq, false, true},
       {op(OP_GLOBAL, s), false, false},
       {op(AG, s), false, false},
-      {op(PLUS, x, y), false, false},        // not boolean
-      {op(AND, s, x), false, false},         // ill typed
+      {op(PLUS, x, y), false, false},  // not boolean
+      {op(AND, s, x), false, false},   // ill typed
       {op(AND, s, var("nowhere")), false, false},
       {op(IMPLIES, var("d"), s), true, true},  // through the define
   };

@@ -23,10 +23,8 @@ class RewriterTest : public SymbEnvTest {
 
   // Rewrites f and keeps the resulting formula and kind.
   void rewrite(node_ptr f, short kind, WffRewriteMethod method = WFF_REWRITE_METHOD_DIRECT,
-               WffRewriterExpectedProperty expected = WFF_REWRITER_REWRITE_INPUT_NEXT,
-               bool negate = false) {
-    Pair_ptr p = MasterWffRewriter_rewrite_formula(master, method, expected, monitors, fh, f, kind,
-                                                   true, negate);
+               WffRewriterExpectedProperty expected = WFF_REWRITER_REWRITE_INPUT_NEXT, bool negate = false) {
+    Pair_ptr p = MasterWffRewriter_rewrite_formula(master, method, expected, monitors, fh, f, kind, true, negate);
     ASSERT_NE(p, nullptr);
     result = (node_ptr)Pair_get_first(p);
     result_kind = (short)(intptr_t)Pair_get_second(p);
@@ -42,9 +40,7 @@ class RewriterTest : public SymbEnvTest {
     }
     return out;
   }
-  static bool is_monitor_name(const std::string& text) {
-    return text.rfind("__WFF_MONITOR_", 0) == 0;
-  }
+  static bool is_monitor_name(const std::string& text) { return text.rfind("__WFF_MONITOR_", 0) == 0; }
 
   SymbLayer_ptr monitors = nullptr;
   FlatHierarchy_ptr fh = nullptr;
@@ -203,9 +199,7 @@ TEST_F(RewriterTest, InvariantExtraction) {
 
 TEST_F(RewriterTest, BadFormulasAbortTheOperation) {
   EXPECT_TRUE(reports([&] { rewrite(op(OP_GLOBAL, op(AND, var("i"), var("ghost"))), LTLSPEC); }));
-  EXPECT_TRUE(reports([&] {
-    rewrite(op(OP_GLOBAL, op(EQUAL, op(LROTATE, var("x"), num(1)), var("i"))), LTLSPEC);
-  }));
+  EXPECT_TRUE(reports([&] { rewrite(op(OP_GLOBAL, op(EQUAL, op(LROTATE, var("x"), num(1)), var("i"))), LTLSPEC); }));
   EXPECT_NE(error_text().find("unexpected operator of type 229"), std::string::npos) << error_text();
   EXPECT_TRUE(declared().empty());
 }

@@ -49,8 +49,7 @@ TEST_F(WffTest, NegationNormalForm) {
       {no(op(AND, p, T())), no(p)},
       {no(op(OR, F(), op(EQUAL, p, num(1)))), no(op(EQUAL, p, num(1)))},
       // case c : a; TRUE : b; esac
-      {op(CASE, op(COLON, c, a), op(CASE, op(COLON, T(), b), F())),
-       op(OR, op(AND, c, a), op(AND, no(c), b))},
+      {op(CASE, op(COLON, c, a), op(CASE, op(COLON, T(), b), F())), op(OR, op(AND, c, a), op(AND, no(c), b))},
       {no(op(IFTHENELSE, op(COLON, F(), a), b)), no(b)},
   };
   for (const auto& k : cases) {
@@ -76,11 +75,10 @@ TEST_F(WffTest, NormalFormIsMemoisedUntilThePackageRestarts) {
 
 TEST_F(WffTest, CaseChainEndingInFailure) {
   node_ptr c = var("c"), x = var("x");
-  node_ptr missing = ErrorMgr_failure_make(errmgr, "case conditions are not exhaustive",
-                                           FAILURE_CASE_NOT_EXHAUSTIVE, 12);
+  node_ptr missing =
+      ErrorMgr_failure_make(errmgr, "case conditions are not exhaustive", FAILURE_CASE_NOT_EXHAUSTIVE, 12);
   EXPECT_EQ(nnf(op(CASE, op(COLON, c, x), missing)), op(OR, op(AND, c, x), no(c)));
-  EXPECT_NE(error_text().find("CASE expression might contain not exhaustive conditions"),
-            std::string::npos)
+  EXPECT_NE(error_text().find("CASE expression might contain not exhaustive conditions"), std::string::npos)
       << error_text();
 
   node_ptr other = ErrorMgr_failure_make(errmgr, "something else", FAILURE_UNSPECIFIED, 13);
@@ -97,8 +95,7 @@ TEST_F(WffTest, NormalFormRejectsWhatIsNotFlatPropositionalOrLtl) {
       {op(NOT, num(3)), "w2w_wff_mk_nnf: unexpected leaf 166"},
       {op(MOD, p, p), "w2w_wff_mk_nnf: unexpected mod operator"},
       {op(AG, p), "w2w_wff_mk_nnf: unexpected TOKEN 180"},
-      {op(BOUNDED_U, op(UNTIL, p, p), op(TWODOTS, num(1), num(2))),
-       "w2w_wff_mk_nnf: unexpected TOKEN 184"},
+      {op(BOUNDED_U, op(UNTIL, p, p), op(TWODOTS, num(1), num(2))), "w2w_wff_mk_nnf: unexpected TOKEN 184"},
   };
   for (const auto& k : cases) {
     EXPECT_TRUE(reports([&] { nnf(k.in); })) << k.message;

@@ -107,7 +107,8 @@ TEST_F(CoresBuildTest, RefusedOperatorsReportAndLeaveNothing) {
   for (const auto& c : cases) {
     PolarityMap_ptr map = PolarityMap_create();
     Cnode_ptr t = nullptr;
-    const bool finished = ErrorMgr_protect(errmgr, [&] { t = property_utils_build_cformula(env, c.formula, map, true, false); });
+    const bool finished =
+        ErrorMgr_protect(errmgr, [&] { t = property_utils_build_cformula(env, c.formula, map, true, false); });
     EXPECT_FALSE(finished);
     EXPECT_EQ(t, nullptr);
     EXPECT_NE(errors().find(c.message), std::string::npos) << c.message;

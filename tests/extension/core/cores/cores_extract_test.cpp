@@ -192,12 +192,16 @@ TEST_F(CoresExtractTest, PureLiteralsBecomeConstants) {
 
   // The entailment report compares the property's and the core's checks.
   const std::string report = logged([&] {
-    ASSERT_TRUE(guarded([&] { core = Cores_CoreExtractor_ExtractCore(env, property(ltl_props()[0], Prop_Ltl), CORES_OPT_ENTAILMENT, 1, 1, 1, -1); }));
+    ASSERT_TRUE(guarded([&] {
+      core =
+          Cores_CoreExtractor_ExtractCore(env, property(ltl_props()[0], Prop_Ltl), CORES_OPT_ENTAILMENT, 1, 1, 1, -1);
+    }));
   });
-  EXPECT_NE(report.find("Entailment check\nChecking if input formula entails output formula\n"
-                        "-- bdd entailed(in, out): True\nChecking if output formula entails input formula\n"
-                        "-- bdd entailed(out, in): True\nChecking if input bdd = output bdd\n-- bdd_in == bdd_out: True\n"),
-            std::string::npos)
+  EXPECT_NE(
+      report.find("Entailment check\nChecking if input formula entails output formula\n"
+                  "-- bdd entailed(in, out): True\nChecking if output formula entails input formula\n"
+                  "-- bdd entailed(out, in): True\nChecking if input bdd = output bdd\n-- bdd_in == bdd_out: True\n"),
+      std::string::npos)
       << report;
 
   // The whole-extraction entry: done, and an error for a refused property.
@@ -207,7 +211,8 @@ TEST_F(CoresExtractTest, PureLiteralsBecomeConstants) {
   o.algorithm_type = 1;
   logged([&] { EXPECT_EQ(Cores_extract_core_ltlspec(env, property(ltl_props()[0], Prop_Ltl), &o), 0); });
   logged([&] {
-    EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Cores_extract_core_ltlspec(env, property(ltl_props()[2], Prop_Ltl), &o); }));
+    EXPECT_FALSE(
+        ErrorMgr_protect(errmgr, [&] { Cores_extract_core_ltlspec(env, property(ltl_props()[2], Prop_Ltl), &o); }));
   });
 }
 

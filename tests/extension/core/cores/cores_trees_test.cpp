@@ -144,15 +144,38 @@ TEST_F(CnodeTest, PolarityAgreesWithACountOfNegationsOnRandomTrees) {
       Cnode_ptr n;
       const int pick = depth == 0 ? 0 : static_cast<int>(rng() % 8);
       switch (pick) {
-        case 0: case 1: n = lit(rng() % 2 ? "a" : "b"); break;
-        case 2: n = make(NOT, "!", build(depth - 1, negs + 1, both)); break;
-        case 3: n = make(OP_GLOBAL, "G", build(depth - 1, negs, both)); break;
+        case 0:
+        case 1:
+          n = lit(rng() % 2 ? "a" : "b");
+          break;
+        case 2:
+          n = make(NOT, "!", build(depth - 1, negs + 1, both));
+          break;
+        case 3:
+          n = make(OP_GLOBAL, "G", build(depth - 1, negs, both));
+          break;
         // Left operand first, in a statement of its own: arguments are
         // evaluated in no fixed order.
-        case 4: { Cnode_ptr l = build(depth - 1, negs, both); n = make(AND, "&", l, build(depth - 1, negs, both)); break; }
-        case 5: { Cnode_ptr l = build(depth - 1, negs, both); n = make(OR, "|", l, build(depth - 1, negs, both)); break; }
-        case 6: { Cnode_ptr l = build(depth - 1, negs + 1, both); n = make(IMPLIES, "->", l, build(depth - 1, negs, both)); break; }
-        default: { Cnode_ptr l = build(depth - 1, negs, true); n = make(IFF, "<->", l, build(depth - 1, negs, true)); break; }
+        case 4: {
+          Cnode_ptr l = build(depth - 1, negs, both);
+          n = make(AND, "&", l, build(depth - 1, negs, both));
+          break;
+        }
+        case 5: {
+          Cnode_ptr l = build(depth - 1, negs, both);
+          n = make(OR, "|", l, build(depth - 1, negs, both));
+          break;
+        }
+        case 6: {
+          Cnode_ptr l = build(depth - 1, negs + 1, both);
+          n = make(IMPLIES, "->", l, build(depth - 1, negs, both));
+          break;
+        }
+        default: {
+          Cnode_ptr l = build(depth - 1, negs, true);
+          n = make(IFF, "<->", l, build(depth - 1, negs, true));
+          break;
+        }
       }
       expected.push_back({n, negs, both});
       return n;
@@ -160,8 +183,8 @@ TEST_F(CnodeTest, PolarityAgreesWithACountOfNegationsOnRandomTrees) {
     root(build(5, 0, false));
     for (const auto& e : expected) {
       EXPECT_EQ(Cnode_get_negations(e.node), e.negations) << text(e.node);
-      const int want = e.both ? CNODE_POLARITY_BOTH
-                              : (e.negations % 2 == 0 ? CNODE_POLARITY_POSITIVE : CNODE_POLARITY_NEGATIVE);
+      const int want =
+          e.both ? CNODE_POLARITY_BOTH : (e.negations % 2 == 0 ? CNODE_POLARITY_POSITIVE : CNODE_POLARITY_NEGATIVE);
       ASSERT_EQ(Cnode_get_polarity(e.node), want) << text(e.node) << " in " << text(roots.back());
     }
   }
@@ -218,8 +241,8 @@ TEST_F(CnodeTest, ReplaceSizesCountsAndPrinting) {
 
   Cnode_ptr arr = root(make(ARRAY, "[]", lit("m"), make(NUMBER, "2")));
   EXPECT_EQ(text(arr), "m[2]");
-  for (auto [value, boolean, truth] : {std::tuple{"0", true, false}, std::tuple{"1", true, true},
-                                       std::tuple{"2", false, true}}) {
+  for (auto [value, boolean, truth] :
+       {std::tuple{"0", true, false}, std::tuple{"1", true, true}, std::tuple{"2", false, true}}) {
     Cnode_ptr num = root(make(NUMBER, value));
     EXPECT_EQ(Cnode_is_boolean(num), boolean) << value;
     EXPECT_EQ(Cnode_get_boolean_value(num), truth) << value;

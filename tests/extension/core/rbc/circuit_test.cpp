@@ -200,9 +200,9 @@ TEST_F(CircuitTest, RandomCircuitsMatchTheirTruthTables) {
     if (!Rbc_IsConstant(m, f)) {
       Slist_ptr deps = RbcUtils_get_dependencies(m, f, true);
       Slist_destroy(deps);
-      RbcDfsFunctions fns = {
-          [](Rbc_t, void*, int) { return 0; }, [](Rbc_t v, void*, int) { EXPECT_NE(v->kind, RBCTOP); },
-          [](Rbc_t, void*, int) {}, [](Rbc_t, void*, int) {}};
+      RbcDfsFunctions fns = {[](Rbc_t, void*, int) { return 0; },
+                             [](Rbc_t v, void*, int) { EXPECT_NE(v->kind, RBCTOP); }, [](Rbc_t, void*, int) {},
+                             [](Rbc_t, void*, int) {}};
       Rbc_Dfs(f, &fns, nullptr, m);
     }
   }

@@ -23,11 +23,12 @@ class ClgTest : public EnvTest {
   ClgVertex_ptr disj(ClgVertex_ptr a, ClgVertex_ptr b) { return Clg_Disj(g, a, b); }
   std::vector<std::vector<int>> extract(ClgVertex_ptr graph, int type = CLG_NUSMV) {
     std::vector<std::vector<int>> out;
-    Clg_Extract(env, graph, type,
-                [](void* d, int* c, int n) {
-                  static_cast<std::vector<std::vector<int>>*>(d)->push_back(std::vector<int>(c, c + n));
-                },
-                &out);
+    Clg_Extract(
+        env, graph, type,
+        [](void* d, int* c, int n) {
+          static_cast<std::vector<std::vector<int>>*>(d)->push_back(std::vector<int>(c, c + n));
+        },
+        &out);
     return out;
   }
   ClgManager_ptr g = nullptr;
@@ -52,13 +53,13 @@ TEST_F(ClgTest, ExtractionOrderTautologiesAndRepeats) {
   };
   const Case cases[] = {
       {"smaller side outside", disj(lit(1), conj(lit(2), lit(3))), {{1, 2}, {1, 3}}},
-      {"right side outside on a tie", disj(conj(lit(1), lit(2)), conj(lit(3), lit(4))),
+      {"right side outside on a tie",
+       disj(conj(lit(1), lit(2)), conj(lit(3), lit(4))),
        {{3, 1}, {3, 2}, {4, 1}, {4, 2}}},
       {"tautology dropped", disj(lit(1), lit(-1)), {}},
       {"repeat written once", disj(lit(1), lit(1)), {{1}}},
       {"literals 10 and 11 are leaves", conj(lit(10), lit(11)), {{10}, {11}}},
-      {"nested", conj(lit(5), disj(disj(lit(1), lit(2)), conj(lit(-1), lit(3)))),
-       {{5}, {2, 1, 3}}},
+      {"nested", conj(lit(5), disj(disj(lit(1), lit(2)), conj(lit(-1), lit(3)))), {{5}, {2, 1, 3}}},
   };
   for (const Case& k : cases) EXPECT_EQ(extract(k.graph), k.want) << k.what;
   EXPECT_EQ(extract(conj(lit(5), lit(-5)), CLG_ZCHAFF), (Clauses{{10}, {11}}));

@@ -113,8 +113,7 @@ TEST_F(CnfTest, SheridanWritesOnlyTheNeededDirection) {
   Result both = convert(AND(x(1), x(2)), RBC_SHERIDAN_CONVERSION, 0);
   EXPECT_EQ(both.literal, 4);
   EXPECT_EQ(both.clauses.size(), 3u);
-  EXPECT_NE(std::find(both.clauses.begin(), both.clauses.end(), std::vector<int>{4, -1, -2}),
-            both.clauses.end());
+  EXPECT_NE(std::find(both.clauses.begin(), both.clauses.end(), std::vector<int>{4, -1, -2}), both.clauses.end());
   Result neg = convert(AND(x(1), x(2)), RBC_SHERIDAN_CONVERSION, -1);
   EXPECT_EQ(neg.clauses, (Clauses{{5, -1, -2}}));
   // A single variable is still named by an anonymous variable.

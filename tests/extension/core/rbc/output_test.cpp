@@ -27,8 +27,7 @@ class OutputTest : public RbcTest {
 const std::string kRoot = "[ l(\"root\",n(\"\",[a(\"OBJECT\",\"\"),a(\"_GO\",\"box\")],[ ";
 std::string blue(int n) { return "l(\"e_" + std::to_string(n) + "\",e(\"\",[a(\"EDGECOLOR\",\"blue\")],"; }
 std::string green(int n) {
-  return "l(\"e_" + std::to_string(n) +
-         "\",e(\"\",[a(\"EDGECOLOR\",\"green\"),a(\"EDGEPATTERN\",\"dashed\")],";
+  return "l(\"e_" + std::to_string(n) + "\",e(\"\",[a(\"EDGECOLOR\",\"green\"),a(\"EDGEPATTERN\",\"dashed\")],";
 }
 std::string box(const std::string& name) {
   return "l(\"" + name + "\",n(\"\",[a(\"OBJECT\",\"" + name +
@@ -41,8 +40,7 @@ TEST_F(OutputTest, DaVinci) {
       "l(\"and_1\",n(\"\",[a(\"OBJECT\",\"AND\"),a(\"COLOR\",\"#EEEEFF\"),"
       "a(\"FONTFAMILY\",\"lucida\"),a(\"_GO\",\"ellipse\")],[";
   EXPECT_EQ(davinci(AND(x(1), NOT(x(2)))),
-            kRoot + blue(1) + and_node + blue(2) + box("x1") + "," + green(3) + box("x2") +
-                "]))))" + "])) ]");
+            kRoot + blue(1) + and_node + blue(2) + box("x1") + "," + green(3) + box("x2") + "]))))" + "])) ]");
   // A shared vertex is written once and referred to by name.
   const std::string shared = davinci(IFF(AND(x(1), x(2)), OR(x(1), x(3))));
   EXPECT_NE(shared.find("r(\"x1\")))"), std::string::npos);
@@ -90,8 +88,7 @@ TEST_F(OutputTest, SexprAndModelLanguage) {
     EXPECT_EQ(duz(k.f), k.duz);
   }
   // Shared sub-circuits are written at every occurrence.
-  EXPECT_EQ(sexpr(IFF(AND(x(1), x(2)), AND(AND(x(1), x(2)), x(3)))),
-            "(IFF (AND X1 X2) (AND X3 (AND X1 X2)))");
+  EXPECT_EQ(sexpr(IFF(AND(x(1), x(2)), AND(AND(x(1), x(2)), x(3)))), "(IFF (AND X1 X2) (AND X3 (AND X1 X2)))");
 }
 
 }  // namespace

@@ -58,15 +58,24 @@ using TreeP = std::shared_ptr<Tree>;
 inline bool eval_tree(const TreeP& t, unsigned assignment) {
   auto k = [&](int i) { return eval_tree(t->kids[i], assignment); };
   switch (t->op) {
-    case Tree::Var: return (assignment >> t->var) & 1;
-    case Tree::True: return true;
-    case Tree::False: return false;
-    case Tree::Not: return !k(0);
-    case Tree::And: return k(0) && k(1);
-    case Tree::Or: return k(0) || k(1);
-    case Tree::Iff: return k(0) == k(1);
-    case Tree::Xor: return k(0) != k(1);
-    case Tree::Ite: return k(0) ? k(1) : k(2);
+    case Tree::Var:
+      return (assignment >> t->var) & 1;
+    case Tree::True:
+      return true;
+    case Tree::False:
+      return false;
+    case Tree::Not:
+      return !k(0);
+    case Tree::And:
+      return k(0) && k(1);
+    case Tree::Or:
+      return k(0) || k(1);
+    case Tree::Iff:
+      return k(0) == k(1);
+    case Tree::Xor:
+      return k(0) != k(1);
+    case Tree::Ite:
+      return k(0) ? k(1) : k(2);
   }
   return false;
 }
@@ -86,8 +95,7 @@ inline TreeP random_tree(std::mt19937& rng, int nvars, int depth, std::vector<Tr
     }
     return t;
   }
-  static const Tree::Op ops[] = {Tree::Not, Tree::And, Tree::And, Tree::Or,
-                                 Tree::Iff, Tree::Xor, Tree::Ite};
+  static const Tree::Op ops[] = {Tree::Not, Tree::And, Tree::And, Tree::Or, Tree::Iff, Tree::Xor, Tree::Ite};
   t->op = ops[rng() % 7];
   const int n = t->op == Tree::Not ? 1 : (t->op == Tree::Ite ? 3 : 2);
   for (int i = 0; i < n; i++) t->kids.push_back(random_tree(rng, nvars, depth - 1, pool));
@@ -127,15 +135,24 @@ inline TreeP random_conjunction(std::mt19937& rng, int nvars, int conjuncts) {
 inline RbcEdge build(RbcManager_ptr m, const TreeP& t) {
   auto k = [&](int i) { return build(m, t->kids[i]); };
   switch (t->op) {
-    case Tree::Var: return Rbc_GetIthVar(m, t->var);
-    case Tree::True: return Rbc_GetOne(m);
-    case Tree::False: return Rbc_GetZero(m);
-    case Tree::Not: return Rbc_MakeNot(m, k(0));
-    case Tree::And: return Rbc_MakeAnd(m, k(0), k(1), 0);
-    case Tree::Or: return Rbc_MakeOr(m, k(0), k(1), 0);
-    case Tree::Iff: return Rbc_MakeIff(m, k(0), k(1), 0);
-    case Tree::Xor: return Rbc_MakeXor(m, k(0), k(1), 0);
-    case Tree::Ite: return Rbc_MakeIte(m, k(0), k(1), k(2), 0);
+    case Tree::Var:
+      return Rbc_GetIthVar(m, t->var);
+    case Tree::True:
+      return Rbc_GetOne(m);
+    case Tree::False:
+      return Rbc_GetZero(m);
+    case Tree::Not:
+      return Rbc_MakeNot(m, k(0));
+    case Tree::And:
+      return Rbc_MakeAnd(m, k(0), k(1), 0);
+    case Tree::Or:
+      return Rbc_MakeOr(m, k(0), k(1), 0);
+    case Tree::Iff:
+      return Rbc_MakeIff(m, k(0), k(1), 0);
+    case Tree::Xor:
+      return Rbc_MakeXor(m, k(0), k(1), 0);
+    case Tree::Ite:
+      return Rbc_MakeIte(m, k(0), k(1), k(2), 0);
   }
   return nullptr;
 }
@@ -152,12 +169,24 @@ inline bool eval_rbc(RbcEdge f, const std::function<bool(int)>& value) {
       r = found->second;
     } else {
       switch (v->kind) {
-        case RBCTOP: r = true; break;
-        case RBCVAR: r = value(rbc_var_index(v)); break;
-        case RBCAND: r = ev(v->left) && ev(v->right); break;
-        case RBCIFF: r = ev(v->left) == ev(v->right); break;
-        case RBCITE: r = ev(v->left->left) ? ev(v->left->right) : ev(v->right); break;
-        default: ADD_FAILURE() << "vertex kind " << v->kind; r = false;
+        case RBCTOP:
+          r = true;
+          break;
+        case RBCVAR:
+          r = value(rbc_var_index(v));
+          break;
+        case RBCAND:
+          r = ev(v->left) && ev(v->right);
+          break;
+        case RBCIFF:
+          r = ev(v->left) == ev(v->right);
+          break;
+        case RBCITE:
+          r = ev(v->left->left) ? ev(v->left->right) : ev(v->right);
+          break;
+        default:
+          ADD_FAILURE() << "vertex kind " << v->kind;
+          r = false;
       }
       memo[v] = r;
     }

@@ -14,29 +14,85 @@ class HreltlParserTest : public HreltlTest {
  protected:
   // The tree as an S-expression: kinds by name, leaves by their text.
   std::string tree(node_ptr n) {
-    static const std::map<int, std::string> names = {
-        {IMPLIES, "->"}, {IFF, "<->"}, {OR, "|"}, {AND, "&"}, {NOT, "!"}, {UNTIL, "U"}, {SINCE, "S"},
-        {OP_NEXT, "X"}, {OP_GLOBAL, "G"}, {OP_FUTURE, "F"}, {OP_PREC, "Y"}, {OP_HISTORICAL, "H"},
-        {OP_ONCE, "O"}, {EQUAL, "="}, {NOTEQUAL, "!="}, {LT, "<"}, {GT, ">"}, {LE, "<="}, {GE, ">="},
-        {PLUS, "+"}, {MINUS, "-"}, {TIMES, "*"}, {DIVIDE, "/"}, {MOD, "mod"}, {UMINUS, "neg"},
-        {IFTHENELSE, "ite"}, {COLON, ":"}, {CASE, "case"}, {NEXT, "next"}, {HRELTL_DER, "der"},
-        {HRELTL_TIME_UNTIL, "time_until"}, {HRELTL_TIME_SINCE, "time_since"}, {HRELTL_STEP, "STEP"},
-        {DOT, "."}, {ARRAY, "[]"}, {BIT_SELECTION, "bits"}, {CONCATENATION, "::"}, {LSHIFT, "<<"},
-        {RSHIFT, ">>"}, {CAST_BOOL, "bool"}, {CAST_WORD1, "word1"}, {CAST_SIGNED, "signed"},
-        {CAST_UNSIGNED, "unsigned"}, {WAREAD, "READ"}, {WAWRITE, "WRITE"}, {TRUE, "TRUE"},
-        {FALSE, "FALSE"}, {VAR, "VAR"}, {FROZENVAR, "FROZENVAR"}, {IVAR, "IVAR"}, {DEFINE, "DEFINE"},
-        {HRELTL_CONSTRAINT, "CONSTRAINT"}, {CONS, "list"}, {EQDEF, ":="}, {TWODOTS, ".."},
-        {BOOLEAN, "boolean"}, {INT, "integer"}, {REAL, "real"}, {CONTINUOUS, "continuous"},
-        {HRELTL_EVENT_TYPE, "event"}, {SCALAR, "enum"}, {ARRAY_TYPE, "array"}, {WORDARRAY_TYPE, "warray"},
-        {UNSIGNED_WORD, "uword"}, {SIGNED_WORD, "sword"}, {SETIN, "in"}, {UNION, "union"}};
+    static const std::map<int, std::string> names = {{IMPLIES, "->"},
+                                                     {IFF, "<->"},
+                                                     {OR, "|"},
+                                                     {AND, "&"},
+                                                     {NOT, "!"},
+                                                     {UNTIL, "U"},
+                                                     {SINCE, "S"},
+                                                     {OP_NEXT, "X"},
+                                                     {OP_GLOBAL, "G"},
+                                                     {OP_FUTURE, "F"},
+                                                     {OP_PREC, "Y"},
+                                                     {OP_HISTORICAL, "H"},
+                                                     {OP_ONCE, "O"},
+                                                     {EQUAL, "="},
+                                                     {NOTEQUAL, "!="},
+                                                     {LT, "<"},
+                                                     {GT, ">"},
+                                                     {LE, "<="},
+                                                     {GE, ">="},
+                                                     {PLUS, "+"},
+                                                     {MINUS, "-"},
+                                                     {TIMES, "*"},
+                                                     {DIVIDE, "/"},
+                                                     {MOD, "mod"},
+                                                     {UMINUS, "neg"},
+                                                     {IFTHENELSE, "ite"},
+                                                     {COLON, ":"},
+                                                     {CASE, "case"},
+                                                     {NEXT, "next"},
+                                                     {HRELTL_DER, "der"},
+                                                     {HRELTL_TIME_UNTIL, "time_until"},
+                                                     {HRELTL_TIME_SINCE, "time_since"},
+                                                     {HRELTL_STEP, "STEP"},
+                                                     {DOT, "."},
+                                                     {ARRAY, "[]"},
+                                                     {BIT_SELECTION, "bits"},
+                                                     {CONCATENATION, "::"},
+                                                     {LSHIFT, "<<"},
+                                                     {RSHIFT, ">>"},
+                                                     {CAST_BOOL, "bool"},
+                                                     {CAST_WORD1, "word1"},
+                                                     {CAST_SIGNED, "signed"},
+                                                     {CAST_UNSIGNED, "unsigned"},
+                                                     {WAREAD, "READ"},
+                                                     {WAWRITE, "WRITE"},
+                                                     {TRUE, "TRUE"},
+                                                     {FALSE, "FALSE"},
+                                                     {VAR, "VAR"},
+                                                     {FROZENVAR, "FROZENVAR"},
+                                                     {IVAR, "IVAR"},
+                                                     {DEFINE, "DEFINE"},
+                                                     {HRELTL_CONSTRAINT, "CONSTRAINT"},
+                                                     {CONS, "list"},
+                                                     {EQDEF, ":="},
+                                                     {TWODOTS, ".."},
+                                                     {BOOLEAN, "boolean"},
+                                                     {INT, "integer"},
+                                                     {REAL, "real"},
+                                                     {CONTINUOUS, "continuous"},
+                                                     {HRELTL_EVENT_TYPE, "event"},
+                                                     {SCALAR, "enum"},
+                                                     {ARRAY_TYPE, "array"},
+                                                     {WORDARRAY_TYPE, "warray"},
+                                                     {UNSIGNED_WORD, "uword"},
+                                                     {SIGNED_WORD, "sword"},
+                                                     {SETIN, "in"},
+                                                     {UNION, "union"}};
     if (n == Nil) return "nil";
     const int kind = node_get_type(n);
     switch (kind) {
-      case ATOM: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+      case ATOM:
+      case NUMBER_FRAC:
+      case NUMBER_REAL:
+      case NUMBER_EXP:
         return UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(n)));
       case NUMBER:
         return std::to_string(NODE_TO_INT(car(n)));
-      case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
+      case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD:
         return "word:" + show(n);
       case FAILURE:
         return std::string("failure:").append(ErrorMgr_failure_get_msg(errmgr, n));
@@ -119,10 +175,19 @@ TEST_F(HreltlParserTest, FormulasGroupByPrecedence) {
 }
 
 TEST_F(HreltlParserTest, PrintedFormulasReadBackToTheSameTree) {
-  const std::vector<const char*> texts = {
-      "a -> b -> c", "(a -> b) -> c", "a | b & c", "a U b U c", "X a = b", "! a = b",
-      "G (a -> F b)", "der(x) > 0 & next(x) = x + 1", "time_until(e) <= 3", "x * (y + z) < 2",
-      "Y a S O b", "m.c[1].d = 0", "a <-> !b"};
+  const std::vector<const char*> texts = {"a -> b -> c",
+                                          "(a -> b) -> c",
+                                          "a | b & c",
+                                          "a U b U c",
+                                          "X a = b",
+                                          "! a = b",
+                                          "G (a -> F b)",
+                                          "der(x) > 0 & next(x) = x + 1",
+                                          "time_until(e) <= 3",
+                                          "x * (y + z) < 2",
+                                          "Y a S O b",
+                                          "m.c[1].d = 0",
+                                          "a <-> !b"};
   for (const char* text : texts) {
     node_ptr first = constraint(text);
     const std::string printed = show(first);
@@ -134,8 +199,7 @@ TEST_F(HreltlParserTest, PrintedFormulasReadBackToTheSameTree) {
 TEST_F(HreltlParserTest, SectionsAndDeclarations) {
   EXPECT_EQ(read(""), "nil");
   EXPECT_EQ(read("-- only a comment\n/-- and\n another --/"), "nil");
-  EXPECT_EQ(read("VAR x : boolean; y : 0..3;"),
-            "(list (VAR (list (: y (.. 0 3)) (list (: x boolean)))))");
+  EXPECT_EQ(read("VAR x : boolean; y : 0..3;"), "(list (VAR (list (: y (.. 0 3)) (list (: x boolean)))))");
   // Sections come last first.
   EXPECT_EQ(read("VAR x : continuous;\nCONSTRAINT der(x) > 0"),
             "(list (CONSTRAINT (> (der x) 0)) (list (VAR (list (: x continuous)))))");

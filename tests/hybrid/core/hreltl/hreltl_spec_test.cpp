@@ -32,10 +32,14 @@ class HreltlSpecTest : public HreltlTest {
   // The expression printer has no text for these type kinds.
   std::string type_text(node_ptr t) {
     switch (node_get_type(t)) {
-      case INT: return "integer";
-      case REAL: return "real";
-      case CONTINUOUS: return "continuous";
-      default: return show(t);
+      case INT:
+        return "integer";
+      case REAL:
+        return "real";
+      case CONTINUOUS:
+        return "continuous";
+      default:
+        return show(t);
     }
   }
   node_ptr prop(node_ptr formula, node_ptr name = Nil) { return op(BRELAN_HRELTLSPEC, formula, name); }
@@ -116,14 +120,13 @@ TEST_F(HreltlSpecTest, OneClockAndOneAxiomPerEventClockFormula) {
   const std::string u = "\"time until (p)\"";
   const std::string s = "\"time since (p)\"";
   EXPECT_EQ(properties(spec),
-            (std::vector<std::string>{
-                "(" + u + " < 3 & " + u + " >= 0)",
-                " G (" + u + " >= k & " + u + " >= 0)",
-                "(" + s + " = 1 & " + s + " >= 0)",
-                " G ((" + u + " < 0 -> " + u + " = -1) & ((" + u + " >= 0 -> der(" + u +
-                    ")  = -1) & ((p -> " + u + " = 0) & (next(" + u + ") != " + u + " -> p))))",
-                "(" + s + " = -1 &  G ((" + s + " < 0 -> " + s + " = -1) & ((" + s + " >= 0 -> der(" + s +
-                    ")  = 1) & ((p -> next(" + s + ") = 0) & (next(" + s + ") != " + s + " -> p)))))"}));
+            (std::vector<std::string>{"(" + u + " < 3 & " + u + " >= 0)", " G (" + u + " >= k & " + u + " >= 0)",
+                                      "(" + s + " = 1 & " + s + " >= 0)",
+                                      " G ((" + u + " < 0 -> " + u + " = -1) & ((" + u + " >= 0 -> der(" + u +
+                                          ")  = -1) & ((p -> " + u + " = 0) & (next(" + u + ") != " + u + " -> p))))",
+                                      "(" + s + " = -1 &  G ((" + s + " < 0 -> " + s + " = -1) & ((" + s +
+                                          " >= 0 -> der(" + s + ")  = 1) & ((p -> next(" + s + ") = 0) & (next(" + s +
+                                          ") != " + s + " -> p)))))"}));
   Hreltl_destroy(spec);
 }
 
@@ -143,11 +146,11 @@ TEST_F(HreltlSpecTest, FormulasThatPrintAlikeGetClocksOfTheirOwn) {
 }
 
 TEST_F(HreltlSpecTest, CompileReadsSectionsAndEventsBecomeBooleanInputs) {
-  node_ptr tree = cons(op(VAR, cons(op(COLON, atom("e"), type(HRELTL_EVENT_TYPE)),
-                                    cons(op(COLON, atom("x"), type(CONTINUOUS)), Nil))),
-                       cons(op(IVAR, cons(op(COLON, atom("i"), type(BOOLEAN)), Nil)),
-                            cons(op(DEFINE, cons(op(EQDEF, atom("d"), op(HRELTL_DER, atom("x"))), Nil)),
-                                 cons(op(HRELTL_CONSTRAINT, op(OP_GLOBAL, atom("e")), atom("n")), Nil))));
+  node_ptr tree = cons(
+      op(VAR, cons(op(COLON, atom("e"), type(HRELTL_EVENT_TYPE)), cons(op(COLON, atom("x"), type(CONTINUOUS)), Nil))),
+      cons(op(IVAR, cons(op(COLON, atom("i"), type(BOOLEAN)), Nil)),
+           cons(op(DEFINE, cons(op(EQDEF, atom("d"), op(HRELTL_DER, atom("x"))), Nil)),
+                cons(op(HRELTL_CONSTRAINT, op(OP_GLOBAL, atom("e")), atom("n")), Nil))));
   Hreltl_ptr spec = Hreltl_compile(env, tree);
   EXPECT_EQ(vars(HrcNode_get_state_variables_iter(HRC_NODE(spec))), (std::vector<std::string>{"x : continuous"}));
   EXPECT_EQ(vars(HrcNode_get_input_variables_iter(HRC_NODE(spec))),
@@ -214,10 +217,14 @@ TEST_F(HreltlSpecTest, TypeCategoriesAndConversions) {
   struct Greater {
     int a, b, greater;  // 0: none
   };
-  const Greater table[] = {{CONTINUOUS, INT, CONTINUOUS}, {REAL, CONTINUOUS, CONTINUOUS}, {INT, REAL, REAL},
+  const Greater table[] = {{CONTINUOUS, INT, CONTINUOUS},
+                           {REAL, CONTINUOUS, CONTINUOUS},
+                           {INT, REAL, REAL},
                            {HRELTL_PURE_SYMBOL_ENUM_TYPE, HRELTL_INT_SYMBOLIC_ENUM_TYPE, HRELTL_INT_SYMBOLIC_ENUM_TYPE},
                            {INT, HRELTL_INT_SYMBOLIC_ENUM_TYPE, HRELTL_INT_SYMBOLIC_ENUM_TYPE},
-                           {BOOLEAN, INT, 0}, {REAL, HRELTL_PURE_SYMBOL_ENUM_TYPE, 0}, {REAL, REAL, REAL}};
+                           {BOOLEAN, INT, 0},
+                           {REAL, HRELTL_PURE_SYMBOL_ENUM_TYPE, 0},
+                           {REAL, REAL, REAL}};
   for (const Greater& g : table) {
     EXPECT_EQ(Hreltl_get_greater_type(type(g.a), type(g.b)), g.greater != 0 ? type(g.greater) : Nil)
         << g.a << " " << g.b;

@@ -15,14 +15,13 @@ struct EngineCase {
   bool empty;
   int question;  // 0 consistency, 1 possibility, 2 assertion
   std::vector<const char*> requirements;
-  const char* other;  // scenario or assertion
-  Prop_Status bdd;    // the BDD verdict; SBMC gives it or unchecked for true
+  const char* other;         // scenario or assertion
+  Prop_Status bdd;           // the BDD verdict; SBMC gives it or unchecked for true
   PropType kind = Prop_Ltl;  // of the requirements and the other property
 };
 
 const char* const kFree = "MODULE main\nVAR a : boolean; b : boolean;\n";
-const char* const kToggle =
-    "MODULE main\nVAR a : boolean; b : boolean;\nASSIGN init(a) := TRUE; next(a) := !a;\n";
+const char* const kToggle = "MODULE main\nVAR a : boolean; b : boolean;\nASSIGN init(a) := TRUE; next(a) := !a;\n";
 
 class ReqanEnginesTest : public ReqanTest {
  protected:
@@ -39,9 +38,15 @@ class ReqanEnginesTest : public ReqanTest {
       Prop_ptr other = c.other != nullptr ? req(c.other, c.kind) : nullptr;
       Prop_ptr p = nullptr;
       switch (c.question) {
-        case 0: p = keep(ReqanProxy_check_consistency(proxy, rs, algorithm, nullptr)); break;
-        case 1: p = keep(ReqanProxy_check_possibility(proxy, rs, other, algorithm, nullptr)); break;
-        default: p = keep(ReqanProxy_check_assertion(proxy, rs, other, algorithm, nullptr)); break;
+        case 0:
+          p = keep(ReqanProxy_check_consistency(proxy, rs, algorithm, nullptr));
+          break;
+        case 1:
+          p = keep(ReqanProxy_check_possibility(proxy, rs, other, algorithm, nullptr));
+          break;
+        default:
+          p = keep(ReqanProxy_check_assertion(proxy, rs, other, algorithm, nullptr));
+          break;
       }
       status = Prop_get_status(p);
       EXPECT_EQ(Prop_get_bdd_fsm(p), nullptr) << "no machine of the proxy stays with the result";
@@ -58,9 +63,9 @@ class ReqanEnginesTest : public ReqanTest {
             EXPECT_FALSE(ltl_at(l, Prop_get_expr(p), static_cast<int>(l.states.size()) - 1)) << c.what;
             return;
           }
-          EXPECT_TRUE(holds_on_lasso(t, ExprMgr_not(static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)),
-                                                    Prop_get_expr(p)),
-                                     {"a", "b"}))
+          EXPECT_TRUE(holds_on_lasso(
+              t, ExprMgr_not(static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)), Prop_get_expr(p)),
+              {"a", "b"}))
               << c.what << ": the property fails on the witness";
         }
       }

@@ -108,9 +108,9 @@ class ReqanTest : public FlatModelTest {
   // The entries a proxy takes over, in one snapshot.
   std::vector<void*> slots() {
     std::vector<void*> out;
-    for (const char* key : {ENV_SYMB_TABLE, ENV_FLAT_HIERARCHY, ENV_SEXP_FSM, ENV_BOOL_FSM, ENV_BDD_FSM, ENV_BE_FSM,
-                            ENV_BOOL_ENCODER, ENV_BDD_ENCODER, ENV_BE_ENCODER, ENV_ZOLT_ENCODER, ENV_DD_MGR,
-                            ENV_DD_VARS_HANDLER}) {
+    for (const char* key :
+         {ENV_SYMB_TABLE, ENV_FLAT_HIERARCHY, ENV_SEXP_FSM, ENV_BOOL_FSM, ENV_BDD_FSM, ENV_BE_FSM, ENV_BOOL_ENCODER,
+          ENV_BDD_ENCODER, ENV_BE_ENCODER, ENV_ZOLT_ENCODER, ENV_DD_MGR, ENV_DD_VARS_HANDLER}) {
       out.push_back(MarvoEnv_get_value(env, key));
     }
     return out;
@@ -130,7 +130,8 @@ class ReqanTest : public FlatModelTest {
     FsmBuilder_ptr builder = static_cast<FsmBuilder_ptr>(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
     FlatHierarchy_ptr fh = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));
     FlatHierarchy_ptr none = FlatHierarchy_create(model_st);
-    SexpFsm_ptr sexp = FsmBuilder_create_scalar_sexp_fsm(builder, unconstrained ? none : fh, FlatHierarchy_get_vars(fh));
+    SexpFsm_ptr sexp =
+        FsmBuilder_create_scalar_sexp_fsm(builder, unconstrained ? none : fh, FlatHierarchy_get_vars(fh));
     BddFsm_ptr fsm = FsmBuilder_create_bdd_fsm(builder, enc, sexp, TRANS_TYPE_MONOLITHIC);
     BDDCompleteTraceExecutor_ptr exec = BDDCompleteTraceExecutor_create(fsm, enc);
     BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(exec), out_file);
@@ -181,16 +182,26 @@ class ReqanTest : public FlatModelTest {
   bool ltl_at(const Lasso& l, node_ptr f, int i) {
     const int n = static_cast<int>(l.states.size()) - 1;
     switch (node_get_type(f)) {
-      case TRUE: return true;
-      case FALSE: return false;
-      case DOT: return l.states[i].at(f);
-      case CONTEXT: return ltl_at(l, cdr(f), i);
-      case NOT: return !ltl_at(l, car(f), i);
-      case AND: return ltl_at(l, car(f), i) && ltl_at(l, cdr(f), i);
-      case OR: return ltl_at(l, car(f), i) || ltl_at(l, cdr(f), i);
-      case IMPLIES: return !ltl_at(l, car(f), i) || ltl_at(l, cdr(f), i);
-      case IFF: return ltl_at(l, car(f), i) == ltl_at(l, cdr(f), i);
-      case OP_NEXT: return ltl_at(l, car(f), i + 1 < n ? i + 1 : l.loop);
+      case TRUE:
+        return true;
+      case FALSE:
+        return false;
+      case DOT:
+        return l.states[i].at(f);
+      case CONTEXT:
+        return ltl_at(l, cdr(f), i);
+      case NOT:
+        return !ltl_at(l, car(f), i);
+      case AND:
+        return ltl_at(l, car(f), i) && ltl_at(l, cdr(f), i);
+      case OR:
+        return ltl_at(l, car(f), i) || ltl_at(l, cdr(f), i);
+      case IMPLIES:
+        return !ltl_at(l, car(f), i) || ltl_at(l, cdr(f), i);
+      case IFF:
+        return ltl_at(l, car(f), i) == ltl_at(l, cdr(f), i);
+      case OP_NEXT:
+        return ltl_at(l, car(f), i + 1 < n ? i + 1 : l.loop);
       case OP_GLOBAL:
         for (int p : path_from(l, i)) {
           if (!ltl_at(l, car(f), p)) return false;
@@ -207,14 +218,17 @@ class ReqanTest : public FlatModelTest {
           if (!ltl_at(l, car(f), p)) return false;
         }
         return false;
-      default: ADD_FAILURE() << "kind " << node_get_type(f); return false;
+      default:
+        ADD_FAILURE() << "kind " << node_get_type(f);
+        return false;
     }
   }
   // Whether f holds on the trace's lasso; a trace without one fails.
   testing::AssertionResult holds_on_lasso(Trace_ptr t, node_ptr f, const std::vector<const char*>& vars) {
     Lasso l = lasso_of(t, vars);
     if (l.loop < 0 || l.states.size() < 2) return testing::AssertionFailure() << "no lasso";
-    if (l.states.back() != l.states[l.loop]) return testing::AssertionFailure() << "the last state is not the loop start";
+    if (l.states.back() != l.states[l.loop])
+      return testing::AssertionFailure() << "the last state is not the loop start";
     if (!ltl_at(l, f, 0)) return testing::AssertionFailure() << "the formula fails on the lasso";
     return testing::AssertionSuccess();
   }

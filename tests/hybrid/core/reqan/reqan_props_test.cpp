@@ -28,12 +28,21 @@ TEST_F(ReqanPropsTest, KindsAndFormulasOfTheThreeQuestions) {
   Prop_ptr inv_b = req("b", Prop_Invar);
   Prop_ptr ctl = req("AF b", Prop_Ctl);
   const std::vector<Case> cases = {
-      {"consistency of LTL", [&] { return Reqan_get_conjunction(env, set_of({ga, fb})); }, Prop_Ltl,
-       "!(G a & F b)"},
-      {"invariants alone stay invariants", [&] { return Reqan_get_conjunction(env, set_of({inv_a, inv_b})); },
+      {"consistency of LTL",
+       [&] {
+         return Reqan_get_conjunction(env, set_of({ga, fb}));
+       },
+       Prop_Ltl, "!(G a & F b)"},
+      {"invariants alone stay invariants",
+       [&] {
+         return Reqan_get_conjunction(env, set_of({inv_a, inv_b}));
+       },
        Prop_Invar, "!(a & b)"},
       {"one LTL among invariants makes each a G formula",
-       [&] { return Reqan_get_conjunction(env, set_of({inv_a, fb, inv_b})); }, Prop_Ltl, "!((G a & F b) & G b)"},
+       [&] {
+         return Reqan_get_conjunction(env, set_of({inv_a, fb, inv_b}));
+       },
+       Prop_Ltl, "!((G a & F b) & G b)"},
       {"an empty set has no kind", [&] { return Reqan_get_conjunction(env, set_of({})); }, Prop_NoType, "FALSE"},
       {"possibility", [&] { return Reqan_get_possibility(env, set_of({ga}), fb); }, Prop_Ltl, "!(F b & G a)"},
       {"possibility without requirements", [&] { return Reqan_get_possibility(env, set_of({}), fb); }, Prop_Ltl,
@@ -43,8 +52,8 @@ TEST_F(ReqanPropsTest, KindsAndFormulasOfTheThreeQuestions) {
       {"assertion", [&] { return Reqan_get_assertion(env, set_of({ga}), fb); }, Prop_Ltl, "!(G a) | F b"},
       {"assertion without requirements is the assertion", [&] { return Reqan_get_assertion(env, set_of({}), fb); },
        Prop_Ltl, "F b"},
-      {"an invariant assertion under LTL requirements",
-       [&] { return Reqan_get_assertion(env, set_of({fb}), inv_a); }, Prop_Ltl, "!(F b) | G a"},
+      {"an invariant assertion under LTL requirements", [&] { return Reqan_get_assertion(env, set_of({fb}), inv_a); },
+       Prop_Ltl, "!(F b) | G a"},
   };
   for (const Case& c : cases) {
     Prop_ptr p = nullptr;
@@ -77,9 +86,15 @@ TEST_F(ReqanPropsTest, MixingCtlWithLtlIsAFatalError) {
       {"an LTL scenario is visited before CTL requirements",
        [&] { keep(Reqan_get_possibility(env, set_of({ctl}), ltl)); },
        "CTL can occur only with other CTL or INVAR properties"},
-      {"LTL after CTL", [&] { keep(Reqan_get_conjunction(env, set_of({ctl, ltl}))); },
+      {"LTL after CTL",
+       [&] {
+         keep(Reqan_get_conjunction(env, set_of({ctl, ltl})));
+       },
        "LTL/PSL can occur only with other LTL/PSL/INVAR properties"},
-      {"CTL after LTL", [&] { keep(Reqan_get_conjunction(env, set_of({ltl, ctl}))); },
+      {"CTL after LTL",
+       [&] {
+         keep(Reqan_get_conjunction(env, set_of({ltl, ctl})));
+       },
        "CTL can occur only with other CTL or INVAR properties"},
   };
   for (const Case& c : cases) {
@@ -91,8 +106,8 @@ TEST_F(ReqanPropsTest, MixingCtlWithLtlIsAFatalError) {
 }
 
 TEST_F(ReqanPropsTest, EngineNames) {
-  const std::vector<std::pair<const char*, int>> cases = {
-      {"bdd", 1}, {"sat", 2}, {"ic3", 3}, {"zolt", 4}, {"kzeno", 5}, {"BDD", 0}, {"bdd ", 0}, {"", 0}};
+  const std::vector<std::pair<const char*, int>> cases = {{"bdd", 1},   {"sat", 2}, {"ic3", 3},  {"zolt", 4},
+                                                          {"kzeno", 5}, {"BDD", 0}, {"bdd ", 0}, {"", 0}};
   for (const auto& [text, code] : cases) EXPECT_EQ(Reqan_engine_from_string(text), code) << text;
   EXPECT_EQ(Reqan_engine_from_string(nullptr), 0);
 }

@@ -5,8 +5,7 @@
 
 namespace {
 
-const char* const kProxyModel =
-    "MODULE main\nVAR a : boolean; b : boolean;\nASSIGN init(a) := TRUE; next(a) := !a;\n";
+const char* const kProxyModel = "MODULE main\nVAR a : boolean; b : boolean;\nASSIGN init(a) := TRUE; next(a) := !a;\n";
 
 class ReqanProxyTest : public ReqanTest {};
 
@@ -18,10 +17,11 @@ TEST_F(ReqanProxyTest, SetUpInstallsPerRequestAndResetPutsTheEnvironmentBack) {
     std::vector<const char*> absent;
   };
   const std::vector<Case> cases = {
-      {REQAN_PROXY_BDD, false, {ENV_SEXP_FSM, ENV_BDD_FSM, ENV_BOOL_ENCODER, ENV_BDD_ENCODER},
+      {REQAN_PROXY_BDD,
+       false,
+       {ENV_SEXP_FSM, ENV_BDD_FSM, ENV_BOOL_ENCODER, ENV_BDD_ENCODER},
        {ENV_BE_FSM, ENV_BOOL_FSM, ENV_BE_ENCODER}},
-      {REQAN_PROXY_BE, false, {ENV_SEXP_FSM, ENV_BOOL_FSM, ENV_BE_FSM, ENV_BE_ENCODER, ENV_BDD_ENCODER},
-       {ENV_BDD_FSM}},
+      {REQAN_PROXY_BE, false, {ENV_SEXP_FSM, ENV_BOOL_FSM, ENV_BE_FSM, ENV_BE_ENCODER, ENV_BDD_ENCODER}, {ENV_BDD_FSM}},
       {REQAN_PROXY_BDD, true, {ENV_BOOL_ENCODER, ENV_BDD_ENCODER}, {ENV_SEXP_FSM, ENV_BDD_FSM}},
       {REQAN_PROXY_BE, true, {ENV_BE_ENCODER}, {ENV_SEXP_FSM, ENV_BOOL_FSM, ENV_BE_FSM}},
   };
@@ -39,8 +39,8 @@ TEST_F(ReqanProxyTest, SetUpInstallsPerRequestAndResetPutsTheEnvironmentBack) {
       EXPECT_NE(MarvoEnv_get_value(env, ENV_DD_MGR), dd) << "the proxy's diagrams have a manager of their own";
       for (const char* key : c.present) EXPECT_TRUE(MarvoEnv_has_value(env, key)) << key;
       for (const char* key : c.absent) EXPECT_FALSE(MarvoEnv_has_value(env, key)) << key;
-      EXPECT_EQ(ReqanProxy_get_flags(proxy), static_cast<unsigned>(REQAN_PROXY_CREATED | REQAN_PROXY_MODEL |
-                                                                    REQAN_PROXY_BDD | c.request));
+      EXPECT_EQ(ReqanProxy_get_flags(proxy),
+                static_cast<unsigned>(REQAN_PROXY_CREATED | REQAN_PROXY_MODEL | REQAN_PROXY_BDD | c.request));
       // The same request again does nothing.
       ReqanProxy_set_up(proxy, c.request, nullptr);
       for (const char* key : c.absent) EXPECT_FALSE(MarvoEnv_has_value(env, key)) << key;
@@ -124,9 +124,9 @@ TEST_F(ReqanProxyTest, AnEngineErrorAndAFailedSetUpAreUndone) {
 }
 
 TEST_F(ReqanProxyTest, HybridAndTimedModelsAreNotAvailableYet) {
-  for (const auto& [type, message] : std::vector<std::pair<int, const char*>>{
-           {REQAN_PROXY_HYBRID, "Error: hybrid time is not available yet\n"},
-           {REQAN_PROXY_TIMED, "Error: timed time is not available yet\n"}}) {
+  for (const auto& [type, message] :
+       std::vector<std::pair<int, const char*>>{{REQAN_PROXY_HYBRID, "Error: hybrid time is not available yet\n"},
+                                                {REQAN_PROXY_TIMED, "Error: timed time is not available yet\n"}}) {
     EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { ReqanProxy_create(env, nullptr, type, 2, false, false); }));
     EXPECT_EQ(err_text(), message);
   }
@@ -146,9 +146,8 @@ TEST_F(ReqanProxyTest, ParameterRegionsAreNotAvailableYet) {
 }
 
 TEST_F(ReqanProxyTest, AlgorithmNames) {
-  const std::vector<std::pair<int, const char*>> names = {{2, "default"}, {3, "SMT BMC"}, {4, "SMT SBMC"},
-                                                          {5, "SMT IC3"}, {6, "KZeno"},  {7, "SAT BMC"},
-                                                          {9, "BDD"}};
+  const std::vector<std::pair<int, const char*>> names = {
+      {2, "default"}, {3, "SMT BMC"}, {4, "SMT SBMC"}, {5, "SMT IC3"}, {6, "KZeno"}, {7, "SAT BMC"}, {9, "BDD"}};
   for (const auto& [alg, name] : names) EXPECT_STREQ(ReqanProxyAlg_to_string(alg), name);
 }
 

@@ -27,45 +27,42 @@ using zolt::TermManager;
 typedef std::pair<const Term_*, bool> Lit;
 
 class Oracle {
-public:
-    // Queues the question "is the conjunction of lits satisfiable?" and
-    // returns its index in the answers of run(). Each question declares its
-    // own symbols in its scope, so questions over different term managers
-    // share one script.
-    std::size_t add(TermManager& m, const std::vector<Lit>& lits)
-    {
-        const Term_* f = m.get_true_term();
-        for (const Lit& l : lits) {
-            const Term_* a = l.second ? l.first : m.make_not(l.first);
-            f = f == m.get_true_term() ? a : m.make_and(f, a);
-        }
-        std::ostringstream text;
-        // Without definitions: cvc5 refuses the printer's ".def_" names.
-        zolt::SmtLib2TermPrinter printer(&m, nullptr, std::string(), std::string(), false);
-        printer.print_formula(text, f);
-        script_ += "(push 1)\n" + text.str() + "(check-sat)\n(pop 1)\n";
-        return count_++;
+ public:
+  // Queues the question "is the conjunction of lits satisfiable?" and
+  // returns its index in the answers of run(). Each question declares its
+  // own symbols in its scope, so questions over different term managers
+  // share one script.
+  std::size_t add(TermManager& m, const std::vector<Lit>& lits) {
+    const Term_* f = m.get_true_term();
+    for (const Lit& l : lits) {
+      const Term_* a = l.second ? l.first : m.make_not(l.first);
+      f = f == m.get_true_term() ? a : m.make_and(f, a);
     }
+    std::ostringstream text;
+    // Without definitions: cvc5 refuses the printer's ".def_" names.
+    zolt::SmtLib2TermPrinter printer(&m, nullptr, std::string(), std::string(), false);
+    printer.print_formula(text, f);
+    script_ += "(push 1)\n" + text.str() + "(check-sat)\n(pop 1)\n";
+    return count_++;
+  }
 
-    std::size_t size() const { return count_; }
-    const std::string& script() const { return script_; }
+  std::size_t size() const { return count_; }
+  const std::string& script() const { return script_; }
 
-    // Runs "z3" or "cvc5" on the queued questions: one answer per question
-    // ("sat", "unsat", "unknown"), or fewer lines and the error text when
-    // the solver failed.
-    std::vector<std::string> run(const std::string& solver = "z3") const
-    {
-        std::string cmd = solver == "cvc5" ? "/usr/bin/cvc5 --incremental --lang smt2" : "/usr/bin/z3 -smt2 -T:60";
-        return smt_test::run_solver_lines(
-            cmd, "(set-option :print-success false)\n(set-logic ALL)\n" + script_ + "(exit)\n");
-    }
+  // Runs "z3" or "cvc5" on the queued questions: one answer per question
+  // ("sat", "unsat", "unknown"), or fewer lines and the error text when
+  // the solver failed.
+  std::vector<std::string> run(const std::string& solver = "z3") const {
+    std::string cmd = solver == "cvc5" ? "/usr/bin/cvc5 --incremental --lang smt2" : "/usr/bin/z3 -smt2 -T:60";
+    return smt_test::run_solver_lines(cmd,
+                                      "(set-option :print-success false)\n(set-logic ALL)\n" + script_ + "(exit)\n");
+  }
 
-
-private:
-    std::string script_;
-    std::size_t count_ = 0;
+ private:
+  std::string script_;
+  std::size_t count_ = 0;
 };
 
-} // namespace smt_oracle
+}  // namespace smt_oracle
 
 #endif

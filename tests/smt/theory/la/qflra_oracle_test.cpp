@@ -24,193 +24,189 @@ namespace {
 
 // sum(coeffs[i] * x_i) rel k, rel being <= or =.
 struct LraAtom {
-    std::vector<QNumber> coeffs;
-    QNumber k;
-    bool is_eq = false;
-    const Term_* term = nullptr;
+  std::vector<QNumber> coeffs;
+  QNumber k;
+  bool is_eq = false;
+  const Term_* term = nullptr;
 };
 
 struct LraProblem {
-    std::vector<const Term_*> vars;
-    std::vector<LraAtom> atoms;
-    std::vector<std::vector<std::pair<std::size_t, bool>>> clauses;
+  std::vector<const Term_*> vars;
+  std::vector<LraAtom> atoms;
+  std::vector<std::vector<std::pair<std::size_t, bool>>> clauses;
 };
 
-LraProblem random_lra_problem(Terms& t, std::mt19937& rng, bool only_eqs)
-{
-    LraProblem p;
-    TermManager& m = t.m;
-    const int nvars = 2 + static_cast<int>(rng() % 3);
+LraProblem random_lra_problem(Terms& t, std::mt19937& rng, bool only_eqs) {
+  LraProblem p;
+  TermManager& m = t.m;
+  const int nvars = 2 + static_cast<int>(rng() % 3);
+  for (int i = 0; i < nvars; ++i) {
+    p.vars.push_back(t.cnst(std::string("x").append(std::to_string(i)).c_str(), t.R));
+  }
+  const int natoms = 3 + static_cast<int>(rng() % 6);
+  while (static_cast<int>(p.atoms.size()) < natoms) {
+    LraAtom a;
+    const Term_* sum = nullptr;
     for (int i = 0; i < nvars; ++i) {
-        p.vars.push_back(t.cnst(std::string("x").append(std::to_string(i)).c_str(), t.R));
+      long c = static_cast<long>(rng() % 7) - 3;
+      if (rng() % 2) {
+        c = 0;
+      }
+      const QNumber q = rng() % 5 == 0 ? QNumber(c, 2) : QNumber(c);
+      a.coeffs.push_back(q);
+      if (c != 0) {
+        const Term_* prod = m.make_times(m.make_number(q), p.vars[i]);
+        sum = sum ? m.make_plus(sum, prod) : prod;
+      }
     }
-    const int natoms = 3 + static_cast<int>(rng() % 6);
-    while (static_cast<int>(p.atoms.size()) < natoms) {
-        LraAtom a;
-        const Term_* sum = nullptr;
-        for (int i = 0; i < nvars; ++i) {
-            long c = static_cast<long>(rng() % 7) - 3;
-            if (rng() % 2) {
-                c = 0;
-            }
-            const QNumber q = rng() % 5 == 0 ? QNumber(c, 2) : QNumber(c);
-            a.coeffs.push_back(q);
-            if (c != 0) {
-                const Term_* prod = m.make_times(m.make_number(q), p.vars[i]);
-                sum = sum ? m.make_plus(sum, prod) : prod;
-            }
-        }
-        if (!sum) {
-            continue;
-        }
-        a.k = QNumber(static_cast<long>(rng() % 9) - 4);
-        a.is_eq = rng() % 4 == 0;
-        if (only_eqs) {
-            // x_i = k: atoms of the EUF fragment.
-            const std::size_t i = rng() % a.coeffs.size();
-            std::fill(a.coeffs.begin(), a.coeffs.end(), QNumber(0));
-            a.coeffs[i] = QNumber(1);
-            a.is_eq = true;
-            sum = p.vars[i];
-        }
-        a.term = a.is_eq ? m.make_equal(sum, m.make_number(a.k)) : m.make_leq(sum, m.make_number(a.k));
-        if (a.term == m.get_true_term() || a.term == m.get_false_term()) {
-            continue;
-        }
-        p.atoms.push_back(a);
+    if (!sum) {
+      continue;
     }
-    const int nclauses = 3 + static_cast<int>(rng() % 8);
-    for (int i = 0; i < nclauses; ++i) {
-        std::vector<std::pair<std::size_t, bool>> c;
-        const int len = 1 + static_cast<int>(rng() % 3);
-        for (int j = 0; j < len; ++j) {
-            c.push_back({rng() % p.atoms.size(), rng() % 2 == 0});
-        }
-        p.clauses.push_back(c);
+    a.k = QNumber(static_cast<long>(rng() % 9) - 4);
+    a.is_eq = rng() % 4 == 0;
+    if (only_eqs) {
+      // x_i = k: atoms of the EUF fragment.
+      const std::size_t i = rng() % a.coeffs.size();
+      std::fill(a.coeffs.begin(), a.coeffs.end(), QNumber(0));
+      a.coeffs[i] = QNumber(1);
+      a.is_eq = true;
+      sum = p.vars[i];
     }
-    return p;
+    a.term = a.is_eq ? m.make_equal(sum, m.make_number(a.k)) : m.make_leq(sum, m.make_number(a.k));
+    if (a.term == m.get_true_term() || a.term == m.get_false_term()) {
+      continue;
+    }
+    p.atoms.push_back(a);
+  }
+  const int nclauses = 3 + static_cast<int>(rng() % 8);
+  for (int i = 0; i < nclauses; ++i) {
+    std::vector<std::pair<std::size_t, bool>> c;
+    const int len = 1 + static_cast<int>(rng() % 3);
+    for (int j = 0; j < len; ++j) {
+      c.push_back({rng() % p.atoms.size(), rng() % 2 == 0});
+    }
+    p.clauses.push_back(c);
+  }
+  return p;
 }
 
-std::vector<smt_oracle::Lit> lra_formula(TermManager& m, const LraProblem& p)
-{
-    const Term_* f = m.get_true_term();
-    for (const auto& cl : p.clauses) {
-        const Term_* c = m.get_false_term();
-        for (const auto& l : cl) {
-            const Term_* a = l.second ? p.atoms[l.first].term : m.make_not(p.atoms[l.first].term);
-            c = c == m.get_false_term() ? a : m.make_or(c, a);
-        }
-        f = f == m.get_true_term() ? c : m.make_and(f, c);
+std::vector<smt_oracle::Lit> lra_formula(TermManager& m, const LraProblem& p) {
+  const Term_* f = m.get_true_term();
+  for (const auto& cl : p.clauses) {
+    const Term_* c = m.get_false_term();
+    for (const auto& l : cl) {
+      const Term_* a = l.second ? p.atoms[l.first].term : m.make_not(p.atoms[l.first].term);
+      c = c == m.get_false_term() ? a : m.make_or(c, a);
     }
-    return {{f, true}};
+    f = f == m.get_true_term() ? c : m.make_and(f, c);
+  }
+  return {{f, true}};
 }
 
-TEST(LaQfLraOracle, RandomProblemsAgreeWithZ3AndModelsHold)
-{
-    std::mt19937 rng(98);
-    smt_oracle::Oracle oracle;
-    std::vector<std::unique_ptr<Terms>> universes;
-    std::vector<std::pair<std::size_t, bool>> answers;
-    std::vector<std::size_t> model_questions;
-    int sat = 0, unsat = 0;
-    unsigned long splits = 0;
-    int fragment_rounds = 0;
-    const int rounds = 200;
-    for (int round = 0; round < rounds; ++round) {
-        universes.push_back(std::make_unique<Terms>());
-        Terms& t = *universes.back();
-        LraProblem p = random_lra_problem(t, rng, round % 7 == 6);
+TEST(LaQfLraOracle, RandomProblemsAgreeWithZ3AndModelsHold) {
+  std::mt19937 rng(98);
+  smt_oracle::Oracle oracle;
+  std::vector<std::unique_ptr<Terms>> universes;
+  std::vector<std::pair<std::size_t, bool>> answers;
+  std::vector<std::size_t> model_questions;
+  int sat = 0, unsat = 0;
+  unsigned long splits = 0;
+  int fragment_rounds = 0;
+  const int rounds = 200;
+  for (int round = 0; round < rounds; ++round) {
+    universes.push_back(std::make_unique<Terms>());
+    Terms& t = *universes.back();
+    LraProblem p = random_lra_problem(t, rng, round % 7 == 6);
 
-        zolt::Configuration cfg;
-        cfg.model_generation = true;
-        cfg.theory.la.split_rat_eq = round % 2 == 0;
-        cfg.theory.la.deduction_enabled = (round / 2) % 2 == 0;
-        cfg.theory.la.delay_alien = (round / 4) % 2 == 0;
-        cfg.theory.interface_eq_policy = round % 3;
-        cfg.proof_generation = round % 5 == 4;
-        cfg.theory.la.detect_euf_fragment = round % 7 >= 5;
-        zolt::DpllSolver engine(&cfg.dpll, &t.m);
-        engine.set_proof_logging(cfg.proof_generation);
-        zolt::TheoryManager tm(&cfg.theory, &t.m, &engine);
-        engine.set_theory_manager(&tm);
-        auto* la = dynamic_cast<zolt::LaSolverInterface*>(tm.solver(zolt::TheoryManager::LA));
-        ASSERT_NE(la, nullptr);
-        ASSERT_TRUE(tm.enabled(zolt::TheoryManager::LA));
+    zolt::Configuration cfg;
+    cfg.model_generation = true;
+    cfg.theory.la.split_rat_eq = round % 2 == 0;
+    cfg.theory.la.deduction_enabled = (round / 2) % 2 == 0;
+    cfg.theory.la.delay_alien = (round / 4) % 2 == 0;
+    cfg.theory.interface_eq_policy = round % 3;
+    cfg.proof_generation = round % 5 == 4;
+    cfg.theory.la.detect_euf_fragment = round % 7 >= 5;
+    zolt::DpllSolver engine(&cfg.dpll, &t.m);
+    engine.set_proof_logging(cfg.proof_generation);
+    zolt::TheoryManager tm(&cfg.theory, &t.m, &engine);
+    engine.set_theory_manager(&tm);
+    auto* la = dynamic_cast<zolt::LaSolverInterface*>(tm.solver(zolt::TheoryManager::LA));
+    ASSERT_NE(la, nullptr);
+    ASSERT_TRUE(tm.enabled(zolt::TheoryManager::LA));
 
-        std::vector<int> var(p.atoms.size());
-        for (std::size_t i = 0; i < p.atoms.size(); ++i) {
-            engine.make_proxy(p.atoms[i].term, &var[i]);
-        }
-        for (const auto& c : p.clauses) {
-            std::vector<Lit> lits;
-            for (const auto& l : c) {
-                lits.push_back(zolt::dpll::mk_lit(var[l.first], !l.second));
-            }
-            engine.add_clause_inplace(lits);
-        }
-        const bool got = engine.solve();
-        splits += std::stoul(la->get_stats()[0].second);
-        fragment_rounds += la->euf_fragment ? 1 : 0;
-        answers.push_back({oracle.add(t.m, lra_formula(t.m, p)), got});
-        if (!got) {
-            ++unsat;
-            if (cfg.proof_generation) {
-                EXPECT_EQ(proof_check::replay_refutation(engine.get_unsat_proof(), &t.m, &engine, &tm), "")
-                    << "round " << round;
-            }
-            continue;
-        }
-        ++sat;
-        // Exact evaluation of every atom under the model values.
-        std::vector<QNumber> value;
-        std::vector<smt_oracle::Lit> model = lra_formula(t.m, p);
-        for (const Term_* x : p.vars) {
-            // Inside the EUF fragment the EUF solver holds the model; a
-            // class without a number gets a value of its own (the atoms of
-            // such problems compare variables with numbers only). A
-            // variable of no told atom has no value: any value will do.
-            const Term_* v = la->get_model_value(x);
-            if (!v && la->euf_fragment) {
-                v = tm.solver(zolt::TheoryManager::EUF)->get_model_value(x);
-                if (v && !t.m.is_number(v->get_symbol())) {
-                    v = t.m.make_number(static_cast<int>(1000 + value.size()));
-                }
-            }
-            if (!v) {
-                v = t.m.make_number(0);
-            }
-            QNumber q;
-            ASSERT_TRUE(t.m.is_number(v->get_symbol(), &q));
-            value.push_back(q);
-            model.push_back({t.m.make_equal(x, v), true});
-        }
-        for (std::size_t i = 0; i < p.atoms.size(); ++i) {
-            const LraAtom& a = p.atoms[i];
-            if (engine.get_model_value(var[i]) == zolt::l_Undef) {
-                continue;
-            }
-            QNumber lhs(0);
-            for (std::size_t j = 0; j < value.size(); ++j) {
-                lhs += a.coeffs[j] * value[j];
-            }
-            const bool holds = a.is_eq ? lhs == a.k : lhs <= a.k;
-            EXPECT_EQ(holds, engine.get_model_value(var[i]) == zolt::l_True)
-                << a.term->to_str() << " round " << round;
-        }
-        model_questions.push_back(oracle.add(t.m, model));
+    std::vector<int> var(p.atoms.size());
+    for (std::size_t i = 0; i < p.atoms.size(); ++i) {
+      engine.make_proxy(p.atoms[i].term, &var[i]);
     }
-    const std::vector<std::string> out = oracle.run("z3");
-    ASSERT_EQ(out.size(), oracle.size()) << (out.empty() ? std::string() : out.back());
-    for (std::size_t i = 0; i < answers.size(); ++i) {
-        EXPECT_EQ(out[answers[i].first], answers[i].second ? "sat" : "unsat") << "round " << i;
+    for (const auto& c : p.clauses) {
+      std::vector<Lit> lits;
+      for (const auto& l : c) {
+        lits.push_back(zolt::dpll::mk_lit(var[l.first], !l.second));
+      }
+      engine.add_clause_inplace(lits);
     }
-    for (std::size_t q : model_questions) {
-        EXPECT_EQ(out[q], "sat") << "model question " << q;
+    const bool got = engine.solve();
+    splits += std::stoul(la->get_stats()[0].second);
+    fragment_rounds += la->euf_fragment ? 1 : 0;
+    answers.push_back({oracle.add(t.m, lra_formula(t.m, p)), got});
+    if (!got) {
+      ++unsat;
+      if (cfg.proof_generation) {
+        EXPECT_EQ(proof_check::replay_refutation(engine.get_unsat_proof(), &t.m, &engine, &tm), "")
+            << "round " << round;
+      }
+      continue;
     }
-    EXPECT_GT(sat, 30);
-    EXPECT_GT(unsat, 30);
-    EXPECT_GT(splits, 0u);
-    EXPECT_GT(fragment_rounds, 5);
+    ++sat;
+    // Exact evaluation of every atom under the model values.
+    std::vector<QNumber> value;
+    std::vector<smt_oracle::Lit> model = lra_formula(t.m, p);
+    for (const Term_* x : p.vars) {
+      // Inside the EUF fragment the EUF solver holds the model; a
+      // class without a number gets a value of its own (the atoms of
+      // such problems compare variables with numbers only). A
+      // variable of no told atom has no value: any value will do.
+      const Term_* v = la->get_model_value(x);
+      if (!v && la->euf_fragment) {
+        v = tm.solver(zolt::TheoryManager::EUF)->get_model_value(x);
+        if (v && !t.m.is_number(v->get_symbol())) {
+          v = t.m.make_number(static_cast<int>(1000 + value.size()));
+        }
+      }
+      if (!v) {
+        v = t.m.make_number(0);
+      }
+      QNumber q;
+      ASSERT_TRUE(t.m.is_number(v->get_symbol(), &q));
+      value.push_back(q);
+      model.push_back({t.m.make_equal(x, v), true});
+    }
+    for (std::size_t i = 0; i < p.atoms.size(); ++i) {
+      const LraAtom& a = p.atoms[i];
+      if (engine.get_model_value(var[i]) == zolt::l_Undef) {
+        continue;
+      }
+      QNumber lhs(0);
+      for (std::size_t j = 0; j < value.size(); ++j) {
+        lhs += a.coeffs[j] * value[j];
+      }
+      const bool holds = a.is_eq ? lhs == a.k : lhs <= a.k;
+      EXPECT_EQ(holds, engine.get_model_value(var[i]) == zolt::l_True) << a.term->to_str() << " round " << round;
+    }
+    model_questions.push_back(oracle.add(t.m, model));
+  }
+  const std::vector<std::string> out = oracle.run("z3");
+  ASSERT_EQ(out.size(), oracle.size()) << (out.empty() ? std::string() : out.back());
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    EXPECT_EQ(out[answers[i].first], answers[i].second ? "sat" : "unsat") << "round " << i;
+  }
+  for (std::size_t q : model_questions) {
+    EXPECT_EQ(out[q], "sat") << "model question " << q;
+  }
+  EXPECT_GT(sat, 30);
+  EXPECT_GT(unsat, 30);
+  EXPECT_GT(splits, 0u);
+  EXPECT_GT(fragment_rounds, 5);
 }
 
-} // namespace
+}  // namespace

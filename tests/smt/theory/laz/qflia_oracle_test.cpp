@@ -25,311 +25,298 @@ using zolt::dpll::Lit;
 namespace {
 
 struct LiaAtom {
-    std::vector<long> coeffs;
-    long k = 0;
-    // 0: sum <= k, 1: sum = k, 2: k <= sum
-    int rel = 0;
-    const Term_* term = nullptr;
+  std::vector<long> coeffs;
+  long k = 0;
+  // 0: sum <= k, 1: sum = k, 2: k <= sum
+  int rel = 0;
+  const Term_* term = nullptr;
 };
 
 struct LiaProblem {
-    std::vector<const Term_*> vars;
-    std::vector<LiaAtom> atoms;
-    // Clauses over atom indices with their polarity.
-    std::vector<std::vector<std::pair<std::size_t, bool>>> clauses;
+  std::vector<const Term_*> vars;
+  std::vector<LiaAtom> atoms;
+  // Clauses over atom indices with their polarity.
+  std::vector<std::vector<std::pair<std::size_t, bool>>> clauses;
 };
 
 class LiaBuilder {
-public:
-    LiaBuilder(Terms& t, std::mt19937& rng, int nvars) : t_(t), rng_(rng)
-    {
-        for (int i = 0; i < nvars; ++i) {
-            p.vars.push_back(t.cnst(std::string("n").append(std::to_string(i)).c_str(), t.I));
-        }
+ public:
+  LiaBuilder(Terms& t, std::mt19937& rng, int nvars) : t_(t), rng_(rng) {
+    for (int i = 0; i < nvars; ++i) {
+      p.vars.push_back(t.cnst(std::string("n").append(std::to_string(i)).c_str(), t.I));
     }
+  }
 
-    long pick(long lo, long hi) { return lo + static_cast<long>(rng_() % static_cast<unsigned long>(hi - lo + 1)); }
+  long pick(long lo, long hi) { return lo + static_cast<long>(rng_() % static_cast<unsigned long>(hi - lo + 1)); }
 
-    // Adds the atom and returns its index, or -1 when it is constant.
-    long atom(const std::vector<long>& coeffs, int rel, long k)
-    {
-        TermManager& m = t_.m;
-        const Term_* sum = nullptr;
-        for (std::size_t i = 0; i < coeffs.size(); ++i) {
-            if (coeffs[i] != 0) {
-                const Term_* prod = m.make_times(m.make_number(static_cast<int>(coeffs[i])), p.vars[i]);
-                sum = sum ? m.make_plus(sum, prod) : prod;
-            }
-        }
-        if (!sum) {
-            return -1;
-        }
-        const Term_* kt = m.make_number(static_cast<int>(k));
-        LiaAtom a{coeffs, k, rel, rel == 0 ? m.make_leq(sum, kt) : rel == 1 ? m.make_equal(sum, kt) : m.make_leq(kt, sum)};
-        if (a.term == m.get_true_term() || a.term == m.get_false_term()) {
-            return -1;
-        }
-        p.atoms.push_back(a);
-        return static_cast<long>(p.atoms.size()) - 1;
+  // Adds the atom and returns its index, or -1 when it is constant.
+  long atom(const std::vector<long>& coeffs, int rel, long k) {
+    TermManager& m = t_.m;
+    const Term_* sum = nullptr;
+    for (std::size_t i = 0; i < coeffs.size(); ++i) {
+      if (coeffs[i] != 0) {
+        const Term_* prod = m.make_times(m.make_number(static_cast<int>(coeffs[i])), p.vars[i]);
+        sum = sum ? m.make_plus(sum, prod) : prod;
+      }
     }
-
-    void unit(long a)
-    {
-        if (a >= 0) {
-            p.clauses.push_back({{static_cast<std::size_t>(a), true}});
-        }
+    if (!sum) {
+      return -1;
     }
-
-    // A few random clauses over the atoms so far.
-    void random_clauses(int n)
-    {
-        for (int i = 0; i < n && !p.atoms.empty(); ++i) {
-            std::vector<std::pair<std::size_t, bool>> c;
-            const int len = 1 + static_cast<int>(rng_() % 3);
-            for (int j = 0; j < len; ++j) {
-                c.push_back({rng_() % p.atoms.size(), rng_() % 3 != 0});
-            }
-            p.clauses.push_back(c);
-        }
+    const Term_* kt = m.make_number(static_cast<int>(k));
+    LiaAtom a{coeffs, k, rel, rel == 0 ? m.make_leq(sum, kt) : rel == 1 ? m.make_equal(sum, kt) : m.make_leq(kt, sum)};
+    if (a.term == m.get_true_term() || a.term == m.get_false_term()) {
+      return -1;
     }
+    p.atoms.push_back(a);
+    return static_cast<long>(p.atoms.size()) - 1;
+  }
 
-    std::vector<long> coeffs(long lo, long hi, int zero_in)
-    {
-        std::vector<long> c(p.vars.size());
-        for (long& x : c) {
-            x = rng_() % static_cast<unsigned>(zero_in) == 0 ? 0 : pick(lo, hi);
-        }
-        return c;
+  void unit(long a) {
+    if (a >= 0) {
+      p.clauses.push_back({{static_cast<std::size_t>(a), true}});
     }
+  }
 
-    LiaProblem p;
+  // A few random clauses over the atoms so far.
+  void random_clauses(int n) {
+    for (int i = 0; i < n && !p.atoms.empty(); ++i) {
+      std::vector<std::pair<std::size_t, bool>> c;
+      const int len = 1 + static_cast<int>(rng_() % 3);
+      for (int j = 0; j < len; ++j) {
+        c.push_back({rng_() % p.atoms.size(), rng_() % 3 != 0});
+      }
+      p.clauses.push_back(c);
+    }
+  }
 
-private:
-    Terms& t_;
-    std::mt19937& rng_;
+  std::vector<long> coeffs(long lo, long hi, int zero_in) {
+    std::vector<long> c(p.vars.size());
+    for (long& x : c) {
+      x = rng_() % static_cast<unsigned>(zero_in) == 0 ? 0 : pick(lo, hi);
+    }
+    return c;
+  }
+
+  LiaProblem p;
+
+ private:
+  Terms& t_;
+  std::mt19937& rng_;
 };
 
 // Items within 0..u, weights summing between two limits, and a few
 // disjunctive side conditions.
-LiaProblem knapsack(Terms& t, std::mt19937& rng)
-{
-    LiaBuilder b(t, rng, 3 + static_cast<int>(rng() % 3));
-    const std::size_t n = b.p.vars.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        std::vector<long> unit_c(n, 0);
-        unit_c[i] = 1;
-        b.unit(b.atom(unit_c, 2, 0));
-        b.unit(b.atom(unit_c, 0, b.pick(1, 4)));
-    }
-    const std::vector<long> w = b.coeffs(2, 9, 100);
-    const long lo = b.pick(5, 30);
-    b.unit(b.atom(w, 2, lo));
-    b.unit(b.atom(w, 0, lo + b.pick(0, 3)));
-    b.atom(b.coeffs(-4, 6, 3), 0, b.pick(-3, 12));
-    b.atom(b.coeffs(1, 5, 2), 1, b.pick(3, 15));
-    b.random_clauses(2 + static_cast<int>(rng() % 3));
-    return b.p;
+LiaProblem knapsack(Terms& t, std::mt19937& rng) {
+  LiaBuilder b(t, rng, 3 + static_cast<int>(rng() % 3));
+  const std::size_t n = b.p.vars.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    std::vector<long> unit_c(n, 0);
+    unit_c[i] = 1;
+    b.unit(b.atom(unit_c, 2, 0));
+    b.unit(b.atom(unit_c, 0, b.pick(1, 4)));
+  }
+  const std::vector<long> w = b.coeffs(2, 9, 100);
+  const long lo = b.pick(5, 30);
+  b.unit(b.atom(w, 2, lo));
+  b.unit(b.atom(w, 0, lo + b.pick(0, 3)));
+  b.atom(b.coeffs(-4, 6, 3), 0, b.pick(-3, 12));
+  b.atom(b.coeffs(1, 5, 2), 1, b.pick(3, 15));
+  b.random_clauses(2 + static_cast<int>(rng() % 3));
+  return b.p;
 }
 
 // Equalities with coefficients sharing factors, often without an integer
 // solution though rationally consistent, within loose bounds.
-LiaProblem equality_heavy(Terms& t, std::mt19937& rng)
-{
-    LiaBuilder b(t, rng, 3 + static_cast<int>(rng() % 2));
-    const std::size_t n = b.p.vars.size();
-    const int neqs = 1 + static_cast<int>(rng() % 3);
-    for (int e = 0; e < neqs; ++e) {
-        const long f = b.pick(1, 3);
-        std::vector<long> c = b.coeffs(-5, 5, 3);
-        for (long& x : c) {
-            x *= f;
-        }
-        b.unit(b.atom(c, 1, b.pick(-12, 12)));
+LiaProblem equality_heavy(Terms& t, std::mt19937& rng) {
+  LiaBuilder b(t, rng, 3 + static_cast<int>(rng() % 2));
+  const std::size_t n = b.p.vars.size();
+  const int neqs = 1 + static_cast<int>(rng() % 3);
+  for (int e = 0; e < neqs; ++e) {
+    const long f = b.pick(1, 3);
+    std::vector<long> c = b.coeffs(-5, 5, 3);
+    for (long& x : c) {
+      x *= f;
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        std::vector<long> unit_c(n, 0);
-        unit_c[i] = 1;
-        b.unit(b.atom(unit_c, 2, -20));
-        b.unit(b.atom(unit_c, 0, 20));
-    }
-    b.atom(b.coeffs(-3, 3, 2), 0, b.pick(-6, 6));
-    b.random_clauses(1 + static_cast<int>(rng() % 3));
-    return b.p;
+    b.unit(b.atom(c, 1, b.pick(-12, 12)));
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    std::vector<long> unit_c(n, 0);
+    unit_c[i] = 1;
+    b.unit(b.atom(unit_c, 2, -20));
+    b.unit(b.atom(unit_c, 0, 20));
+  }
+  b.atom(b.coeffs(-3, 3, 2), 0, b.pick(-6, 6));
+  b.random_clauses(1 + static_cast<int>(rng() % 3));
+  return b.p;
 }
 
 // Strips of a lattice without bounds: lo <= g * (form) <= hi with a gap
 // that may hold no multiple of g.
-LiaProblem unbounded_lattice(Terms& t, std::mt19937& rng)
-{
-    LiaBuilder b(t, rng, 2 + static_cast<int>(rng() % 2));
-    const int nstrips = 1 + static_cast<int>(rng() % 2);
-    for (int s = 0; s < nstrips; ++s) {
-        const long g = b.pick(2, 5);
-        std::vector<long> c = b.coeffs(-3, 3, 4);
-        for (long& x : c) {
-            x *= g;
-        }
-        const long lo = b.pick(-7, 7);
-        b.unit(b.atom(c, 2, lo));
-        b.unit(b.atom(c, 0, lo + b.pick(0, g - 1)));
+LiaProblem unbounded_lattice(Terms& t, std::mt19937& rng) {
+  LiaBuilder b(t, rng, 2 + static_cast<int>(rng() % 2));
+  const int nstrips = 1 + static_cast<int>(rng() % 2);
+  for (int s = 0; s < nstrips; ++s) {
+    const long g = b.pick(2, 5);
+    std::vector<long> c = b.coeffs(-3, 3, 4);
+    for (long& x : c) {
+      x *= g;
     }
-    b.atom(b.coeffs(-4, 4, 3), 0, b.pick(-5, 5));
-    b.random_clauses(static_cast<int>(rng() % 3));
-    return b.p;
+    const long lo = b.pick(-7, 7);
+    b.unit(b.atom(c, 2, lo));
+    b.unit(b.atom(c, 0, lo + b.pick(0, g - 1)));
+  }
+  b.atom(b.coeffs(-4, 4, 3), 0, b.pick(-5, 5));
+  b.random_clauses(static_cast<int>(rng() % 3));
+  return b.p;
 }
 
-std::vector<smt_oracle::Lit> lia_formula(TermManager& m, const LiaProblem& p)
-{
-    const Term_* f = m.get_true_term();
-    for (const auto& cl : p.clauses) {
-        const Term_* c = m.get_false_term();
-        for (const auto& l : cl) {
-            const Term_* a = l.second ? p.atoms[l.first].term : m.make_not(p.atoms[l.first].term);
-            c = c == m.get_false_term() ? a : m.make_or(c, a);
-        }
-        f = f == m.get_true_term() ? c : m.make_and(f, c);
+std::vector<smt_oracle::Lit> lia_formula(TermManager& m, const LiaProblem& p) {
+  const Term_* f = m.get_true_term();
+  for (const auto& cl : p.clauses) {
+    const Term_* c = m.get_false_term();
+    for (const auto& l : cl) {
+      const Term_* a = l.second ? p.atoms[l.first].term : m.make_not(p.atoms[l.first].term);
+      c = c == m.get_false_term() ? a : m.make_or(c, a);
     }
-    return {{f, true}};
+    f = f == m.get_true_term() ? c : m.make_and(f, c);
+  }
+  return {{f, true}};
 }
 
 // Stops a search that has run past its budget.
 class Budget : public zolt::TerminationTest {
-public:
-    explicit Budget(int milliseconds)
-        : end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds))
-    {
+ public:
+  explicit Budget(int milliseconds)
+      : end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds)) {}
+  bool operator()() const override {
+    if (std::chrono::steady_clock::now() > end_) {
+      throw terminated();
     }
-    bool operator()() const override
-    {
-        if (std::chrono::steady_clock::now() > end_) {
-            throw terminated();
-        }
-        return false;
-    }
+    return false;
+  }
 
-private:
-    std::chrono::steady_clock::time_point end_;
+ private:
+  std::chrono::steady_clock::time_point end_;
 };
 
-TEST(LiaQfLiaOracle, FamiliesAgreeWithZ3UnderEveryIntegerOption)
-{
-    std::mt19937 rng(102);
-    smt_oracle::Oracle oracle;
-    std::vector<std::unique_ptr<Terms>> universes;
-    std::vector<std::pair<std::size_t, bool>> answers;
-    std::vector<std::size_t> model_questions;
-    int sat = 0, unsat = 0, stopped = 0;
-    unsigned long bb_lemmas = 0, ext_lemmas = 0, eq_conflicts = 0;
-    unsigned long ibb_calls = 0, ibb_decided = 0, ibb_models = 0;
-    const int rounds = 240;
-    for (int round = 0; round < rounds; ++round) {
-        universes.push_back(std::make_unique<Terms>());
-        Terms& t = *universes.back();
-        const int family = round % 3;
-        LiaProblem p = family == 0 ? knapsack(t, rng) : family == 1 ? equality_heavy(t, rng) : unbounded_lattice(t, rng);
+TEST(LiaQfLiaOracle, FamiliesAgreeWithZ3UnderEveryIntegerOption) {
+  std::mt19937 rng(102);
+  smt_oracle::Oracle oracle;
+  std::vector<std::unique_ptr<Terms>> universes;
+  std::vector<std::pair<std::size_t, bool>> answers;
+  std::vector<std::size_t> model_questions;
+  int sat = 0, unsat = 0, stopped = 0;
+  unsigned long bb_lemmas = 0, ext_lemmas = 0, eq_conflicts = 0;
+  unsigned long ibb_calls = 0, ibb_decided = 0, ibb_models = 0;
+  const int rounds = 240;
+  for (int round = 0; round < rounds; ++round) {
+    universes.push_back(std::make_unique<Terms>());
+    Terms& t = *universes.back();
+    const int family = round % 3;
+    LiaProblem p = family == 0 ? knapsack(t, rng) : family == 1 ? equality_heavy(t, rng) : unbounded_lattice(t, rng);
 
-        zolt::Configuration cfg;
-        cfg.model_generation = true;
-        cfg.theory.la.laz_equality_elimination = (round / 3) % 2 == 0;
-        cfg.theory.la.laz_cuts_from_proofs_mode = (round / 6) % 4;
-        cfg.proof_generation = round % 5 == 4;
-        // The internal branch and bound with and without the unit cube
-        // test, and the external search alone.
-        const int int_mode = (round / 24) % 4;
-        cfg.theory.la.laz_internal_branch_and_bound = int_mode != 3;
-        cfg.theory.la.laz_unit_cube_test = int_mode % 2 == 0;
-        zolt::DpllSolver engine(&cfg.dpll, &t.m);
-        engine.set_proof_logging(cfg.proof_generation);
-        zolt::TheoryManager tm(&cfg.theory, &t.m, &engine);
-        engine.set_theory_manager(&tm);
-        Budget budget(150);
-        engine.set_termination_test(&budget);
-        tm.set_termination_test(&budget);
-        auto* la = dynamic_cast<zolt::LaSolverInterface*>(tm.solver(zolt::TheoryManager::LA));
-        ASSERT_NE(la, nullptr);
+    zolt::Configuration cfg;
+    cfg.model_generation = true;
+    cfg.theory.la.laz_equality_elimination = (round / 3) % 2 == 0;
+    cfg.theory.la.laz_cuts_from_proofs_mode = (round / 6) % 4;
+    cfg.proof_generation = round % 5 == 4;
+    // The internal branch and bound with and without the unit cube
+    // test, and the external search alone.
+    const int int_mode = (round / 24) % 4;
+    cfg.theory.la.laz_internal_branch_and_bound = int_mode != 3;
+    cfg.theory.la.laz_unit_cube_test = int_mode % 2 == 0;
+    zolt::DpllSolver engine(&cfg.dpll, &t.m);
+    engine.set_proof_logging(cfg.proof_generation);
+    zolt::TheoryManager tm(&cfg.theory, &t.m, &engine);
+    engine.set_theory_manager(&tm);
+    Budget budget(150);
+    engine.set_termination_test(&budget);
+    tm.set_termination_test(&budget);
+    auto* la = dynamic_cast<zolt::LaSolverInterface*>(tm.solver(zolt::TheoryManager::LA));
+    ASSERT_NE(la, nullptr);
 
-        std::vector<int> var(p.atoms.size());
-        for (std::size_t i = 0; i < p.atoms.size(); ++i) {
-            engine.make_proxy(p.atoms[i].term, &var[i]);
-        }
-        for (const auto& c : p.clauses) {
-            std::vector<Lit> lits;
-            for (const auto& l : c) {
-                lits.push_back(zolt::dpll::mk_lit(var[l.first], !l.second));
-            }
-            engine.add_clause_inplace(lits);
-        }
-        bool got = false;
-        try {
-            got = engine.solve();
-        } catch (const zolt::TerminationTest::terminated&) {
-            ++stopped;
-            continue;
-        }
-        if (la->laz_solver) {
-            bb_lemmas += la->laz_solver->num_bb_lemmas;
-            ext_lemmas += la->laz_solver->num_extended_bb_lemmas;
-            eq_conflicts += la->laz_solver->num_eq_conflicts + la->laz_solver->num_eq_elim_conflicts;
-            ibb_calls += la->laz_solver->num_internal_bb_calls;
-            ibb_decided += la->laz_solver->num_internal_bb_conflicts;
-            ibb_models += got && la->laz_solver->integral_state >= 3 ? 1 : 0;
-        }
-        answers.push_back({oracle.add(t.m, lia_formula(t.m, p)), got});
-        if (!got) {
-            ++unsat;
-            if (cfg.proof_generation) {
-                EXPECT_NE(engine.get_unsat_proof(), nullptr) << "round " << round;
-            }
-            continue;
-        }
-        ++sat;
-        std::vector<QNumber> value;
-        std::vector<smt_oracle::Lit> model = lia_formula(t.m, p);
-        for (const Term_* x : p.vars) {
-            const Term_* v = la->get_model_value(x);
-            if (!v) {
-                v = t.m.make_number(0);
-            }
-            QNumber q;
-            ASSERT_TRUE(t.m.is_number(v->get_symbol(), &q));
-            EXPECT_TRUE(q.is_integer()) << x->to_str() << " = " << q << " round " << round;
-            value.push_back(q);
-            model.push_back({t.m.make_equal(x, v), true});
-        }
-        for (std::size_t i = 0; i < p.atoms.size(); ++i) {
-            const LiaAtom& a = p.atoms[i];
-            if (engine.get_model_value(var[i]) == zolt::l_Undef) {
-                continue;
-            }
-            QNumber lhs(0);
-            for (std::size_t j = 0; j < value.size(); ++j) {
-                lhs += QNumber(a.coeffs[j]) * value[j];
-            }
-            const bool holds = a.rel == 0 ? lhs <= QNumber(a.k) : a.rel == 1 ? lhs == QNumber(a.k) : QNumber(a.k) <= lhs;
-            EXPECT_EQ(holds, engine.get_model_value(var[i]) == zolt::l_True) << a.term->to_str() << " round " << round;
-        }
-        model_questions.push_back(oracle.add(t.m, model));
+    std::vector<int> var(p.atoms.size());
+    for (std::size_t i = 0; i < p.atoms.size(); ++i) {
+      engine.make_proxy(p.atoms[i].term, &var[i]);
     }
-    const std::vector<std::string> out = oracle.run("z3");
-    ASSERT_EQ(out.size(), oracle.size()) << (out.empty() ? std::string() : out.back());
-    for (std::size_t i = 0; i < answers.size(); ++i) {
-        EXPECT_EQ(out[answers[i].first], answers[i].second ? "sat" : "unsat") << "answer " << i;
+    for (const auto& c : p.clauses) {
+      std::vector<Lit> lits;
+      for (const auto& l : c) {
+        lits.push_back(zolt::dpll::mk_lit(var[l.first], !l.second));
+      }
+      engine.add_clause_inplace(lits);
     }
-    for (std::size_t q : model_questions) {
-        EXPECT_EQ(out[q], "sat") << "model question " << q;
+    bool got = false;
+    try {
+      got = engine.solve();
+    } catch (const zolt::TerminationTest::terminated&) {
+      ++stopped;
+      continue;
     }
-    EXPECT_GT(sat, 40);
-    EXPECT_GT(unsat, 40);
-    EXPECT_LT(stopped, rounds / 10);
-    EXPECT_GT(bb_lemmas, 0u);
-    EXPECT_GT(ext_lemmas, 0u);
-    EXPECT_GT(eq_conflicts, 0u);
-    EXPECT_GT(ibb_calls, 0u);
-    EXPECT_GT(ibb_decided, 0u);
-    EXPECT_GT(ibb_models, 0u);
-    std::cout << "sat " << sat << ", unsat " << unsat << ", stopped " << stopped << ", lemmas " << bb_lemmas
-              << " normal, " << ext_lemmas << " extended, " << eq_conflicts << " equality conflicts, " << ibb_calls
-              << " internal searches (" << ibb_decided << " conflicts, " << ibb_models << " models)\n";
+    if (la->laz_solver) {
+      bb_lemmas += la->laz_solver->num_bb_lemmas;
+      ext_lemmas += la->laz_solver->num_extended_bb_lemmas;
+      eq_conflicts += la->laz_solver->num_eq_conflicts + la->laz_solver->num_eq_elim_conflicts;
+      ibb_calls += la->laz_solver->num_internal_bb_calls;
+      ibb_decided += la->laz_solver->num_internal_bb_conflicts;
+      ibb_models += got && la->laz_solver->integral_state >= 3 ? 1 : 0;
+    }
+    answers.push_back({oracle.add(t.m, lia_formula(t.m, p)), got});
+    if (!got) {
+      ++unsat;
+      if (cfg.proof_generation) {
+        EXPECT_NE(engine.get_unsat_proof(), nullptr) << "round " << round;
+      }
+      continue;
+    }
+    ++sat;
+    std::vector<QNumber> value;
+    std::vector<smt_oracle::Lit> model = lia_formula(t.m, p);
+    for (const Term_* x : p.vars) {
+      const Term_* v = la->get_model_value(x);
+      if (!v) {
+        v = t.m.make_number(0);
+      }
+      QNumber q;
+      ASSERT_TRUE(t.m.is_number(v->get_symbol(), &q));
+      EXPECT_TRUE(q.is_integer()) << x->to_str() << " = " << q << " round " << round;
+      value.push_back(q);
+      model.push_back({t.m.make_equal(x, v), true});
+    }
+    for (std::size_t i = 0; i < p.atoms.size(); ++i) {
+      const LiaAtom& a = p.atoms[i];
+      if (engine.get_model_value(var[i]) == zolt::l_Undef) {
+        continue;
+      }
+      QNumber lhs(0);
+      for (std::size_t j = 0; j < value.size(); ++j) {
+        lhs += QNumber(a.coeffs[j]) * value[j];
+      }
+      const bool holds = a.rel == 0 ? lhs <= QNumber(a.k) : a.rel == 1 ? lhs == QNumber(a.k) : QNumber(a.k) <= lhs;
+      EXPECT_EQ(holds, engine.get_model_value(var[i]) == zolt::l_True) << a.term->to_str() << " round " << round;
+    }
+    model_questions.push_back(oracle.add(t.m, model));
+  }
+  const std::vector<std::string> out = oracle.run("z3");
+  ASSERT_EQ(out.size(), oracle.size()) << (out.empty() ? std::string() : out.back());
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    EXPECT_EQ(out[answers[i].first], answers[i].second ? "sat" : "unsat") << "answer " << i;
+  }
+  for (std::size_t q : model_questions) {
+    EXPECT_EQ(out[q], "sat") << "model question " << q;
+  }
+  EXPECT_GT(sat, 40);
+  EXPECT_GT(unsat, 40);
+  EXPECT_LT(stopped, rounds / 10);
+  EXPECT_GT(bb_lemmas, 0u);
+  EXPECT_GT(ext_lemmas, 0u);
+  EXPECT_GT(eq_conflicts, 0u);
+  EXPECT_GT(ibb_calls, 0u);
+  EXPECT_GT(ibb_decided, 0u);
+  EXPECT_GT(ibb_models, 0u);
+  std::cout << "sat " << sat << ", unsat " << unsat << ", stopped " << stopped << ", lemmas " << bb_lemmas
+            << " normal, " << ext_lemmas << " extended, " << eq_conflicts << " equality conflicts, " << ibb_calls
+            << " internal searches (" << ibb_decided << " conflicts, " << ibb_models << " models)\n";
 }
 
-} // namespace
+}  // namespace

@@ -98,14 +98,13 @@ TEST_F(CheckImplementationDumperTest, XmlOnlyHoldsTheEmbeddedTraceAndPrintsNothi
   EXPECT_EQ(report(TELD_OUTPUT_XML_NO_TEXT, Prop_False, 1, path), "");
   EXPECT_EQ(validate(path), "");
   const std::string shape = outline(teld_read_file(path));
-  EXPECT_EQ(shape.substr(0, 200),
-            std::string("TeldOutput schemaLocation=TeldOutput.xsd\n"
-                        "  TeldResult checkType=teld_check_implementation timestamp=\n"
-                        "    Component type=Leaf\n"
-                        "      Contract name=c\n"
-                        "        CheckResult\n"
-                        "          counter-example type=0 id=1 desc=AG x < 2\n")
-                .substr(0, 200))
+  EXPECT_EQ(shape.substr(0, 200), std::string("TeldOutput schemaLocation=TeldOutput.xsd\n"
+                                              "  TeldResult checkType=teld_check_implementation timestamp=\n"
+                                              "    Component type=Leaf\n"
+                                              "      Contract name=c\n"
+                                              "        CheckResult\n"
+                                              "          counter-example type=0 id=1 desc=AG x < 2\n")
+                                      .substr(0, 200))
       << shape;
   EXPECT_EQ(shape.substr(shape.size() - 29), "          Value value=NOT_OK\n") << shape;
 }
@@ -120,10 +119,12 @@ TEST_F(CheckImplementationDumperTest, XmlWithTextWritesBoth) {
   const std::string shape = outline(teld_read_file(path));
   EXPECT_NE(shape.find("counter-example type=0 id=1"), std::string::npos) << shape;
   for (const auto& [status, value] : {std::pair{Prop_True, "OK"}, std::pair{Prop_Unchecked, "BOUND_OK"}}) {
-    EXPECT_EQ(report(TELD_OUTPUT_XML, status, 0, path), std::string(kChecking) + (status == Prop_True ? "[OK]\n" : "[BOUNDED OK]\n"));
+    EXPECT_EQ(report(TELD_OUTPUT_XML, status, 0, path),
+              std::string(kChecking) + (status == Prop_True ? "[OK]\n" : "[BOUNDED OK]\n"));
     EXPECT_EQ(validate(path), "");
-    EXPECT_NE(outline(teld_read_file(path)).find(std::string("        CheckResult\n          Value value=") + value + "\n"),
-              std::string::npos);
+    EXPECT_NE(
+        outline(teld_read_file(path)).find(std::string("        CheckResult\n          Value value=") + value + "\n"),
+        std::string::npos);
   }
 }
 

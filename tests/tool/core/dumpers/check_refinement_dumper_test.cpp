@@ -73,8 +73,8 @@ class CheckRefinementDumperTest : public DumpersTest {
     for (int k = 0; k < 3; ++k) {
       if (verdicts[k] == CRR_VERDICT_NOT_OK) sample();
       CheckRefinementResult_set_res_summary(result, verdicts[k]);
-      CheckRefinementResult_add_value(result, verdicts[k], top, contract, k == 0 ? nullptr : subs[k - 1], k == 0 ? 1 : 2,
-                                      false);
+      CheckRefinementResult_add_value(result, verdicts[k], top, contract, k == 0 ? nullptr : subs[k - 1],
+                                      k == 0 ? 1 : 2, false);
     }
   }
 
@@ -308,8 +308,8 @@ TEST_F(CheckRefinementDumperTest, DefaultPluginOfBeforeComesBackAlsoAfterAFailur
       EXPECT_FALSE(w.guarded([&] {
         TeldOutputMgr_begin(output);
         CheckRefinementDumper_begin(dumper);
-        EXPECT_EQ(TraceMgr_get_default_plugin(mgr), plugin(format == TELD_OUTPUT_TEXT ? TELD_TRACE_CHANGES_ONLY_PLUGIN_KEY
-                                                                                      : TELD_TRACE_XML_PLUGIN_KEY));
+        EXPECT_EQ(TraceMgr_get_default_plugin(mgr),
+                  plugin(format == TELD_OUTPUT_TEXT ? TELD_TRACE_CHANGES_ONLY_PLUGIN_KEY : TELD_TRACE_XML_PLUGIN_KEY));
         CheckRefinementDumper_print_component(dumper, top);
         CheckRefinementDumper_print_refinedby(dumper, top, contract, refinement);
         CheckRefinementDumper_print_proof_type(dumper, contract, 1);

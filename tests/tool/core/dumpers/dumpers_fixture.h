@@ -175,8 +175,8 @@ class DumpersTest : public ::testing::Test {
     if (!w.guarded([&] { status = teld_cmd_teld_validate_xml(w.env, 5, argv); }) || status != 0) {
       report = "_teld_validate_xml: " + w.errors();
     }
-    const std::string command =
-        "xmllint --noout --schema '" + schema() + "' '" + xml.string() + "' > '" + (dir / "xmllint.log").string() + "' 2>&1";
+    const std::string command = "xmllint --noout --schema '" + schema() + "' '" + xml.string() + "' > '" +
+                                (dir / "xmllint.log").string() + "' 2>&1";
     if (std::system(command.c_str()) != 0) report += "xmllint: " + teld_read_file(dir / "xmllint.log");
     return report;
   }
@@ -204,8 +204,10 @@ class DumpersTest : public ::testing::Test {
       out.append(2 * depth, ' ').append(reinterpret_cast<const char*>(node->name));
       for (xmlAttrPtr a = node->properties; a != nullptr; a = a->next) {
         xmlChar* v = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(a));
-        out.append(" ").append(reinterpret_cast<const char*>(a->name)).append("=").append(
-            reinterpret_cast<const char*>(v));
+        out.append(" ")
+            .append(reinterpret_cast<const char*>(a->name))
+            .append("=")
+            .append(reinterpret_cast<const char*>(v));
         xmlFree(v);
       }
       out.append("\n");

@@ -116,7 +116,8 @@ TEST_F(TeldOutputMgrTest, SchemaRefusesWhatTheReportsNeverWrite) {
       "<TeldResult checkType=\"teld_check_refinement\" timestamp=\"\">";
   const std::string tail = "</TeldResult></ns:TeldOutput>\n";
   const char* const bodies[] = {
-      "<Component type=\"C\"><Contract name=\"c\"><CheckResult><Value value=\"MAYBE\"/></CheckResult></Contract></Component>",
+      "<Component type=\"C\"><Contract name=\"c\"><CheckResult><Value "
+      "value=\"MAYBE\"/></CheckResult></Contract></Component>",
       "<Component type=\"C\"><Contract name=\"c\"><CheckResult><Value value=\"OK\"/><Value value=\"OK\"/>"
       "</CheckResult></Contract></Component>",
       "<Trace description=\"d\" type=\"Counterexample\" id=\"1\"><State id=\"1\" startLoop=\"false\"/></Trace>",

@@ -115,8 +115,7 @@ TEST_F(TraceTeldTest, SymbolThatNeverChangesPrintsOnce) {
     EXPECT_EQ(text.find(line, first + 1), std::string::npos) << line << text;
   }
   // Every step keeps its headers.
-  EXPECT_NE(text.find("  -> Transition Events: 1.4 <-\n  \n  -> State Ports: 1.4 <-\n  \n"), std::string::npos)
-      << text;
+  EXPECT_NE(text.find("  -> Transition Events: 1.4 <-\n  \n  -> State Ports: 1.4 <-\n  \n"), std::string::npos) << text;
 }
 
 TEST_F(TraceTeldTest, OneStepTraceHasNoTransitionSection) {
@@ -200,20 +199,21 @@ TEST_F(TraceTeldTest, XmlHoldsTheSameSectionsAndStates) {
 
 TEST_F(TraceTeldTest, FilteredTransitionSectionKeepsItsHeader) {
   trace({{0, false, false, false}, {1, true, true, true}});
-  EXPECT_EQ(print(plugin(TELD_TRACE_ALL_VARS_PLUGIN_KEY), 0, false, 0, 0, "^[xyp]$"), std::string(kTraceHeader) +
-                                                                                          "  -> Parameters: 1 <-\n"
-                                                                                          "    p = 7\n"
-                                                                                          "  \n"
-                                                                                          "  -> State Ports: 1.1 <-\n"
-                                                                                          "    x = 0\n"
-                                                                                          "    y = FALSE\n"
-                                                                                          "  \n"
-                                                                                          "  -> Transition Events: 1.2 <-\n"
-                                                                                          "  \n"
-                                                                                          "  -> State Ports: 1.2 <-\n"
-                                                                                          "    x = 1\n"
-                                                                                          "    y = TRUE\n"
-                                                                                          "  \n");
+  EXPECT_EQ(print(plugin(TELD_TRACE_ALL_VARS_PLUGIN_KEY), 0, false, 0, 0, "^[xyp]$"),
+            std::string(kTraceHeader) +
+                "  -> Parameters: 1 <-\n"
+                "    p = 7\n"
+                "  \n"
+                "  -> State Ports: 1.1 <-\n"
+                "    x = 0\n"
+                "    y = FALSE\n"
+                "  \n"
+                "  -> Transition Events: 1.2 <-\n"
+                "  \n"
+                "  -> State Ports: 1.2 <-\n"
+                "    x = 1\n"
+                "    y = TRUE\n"
+                "  \n");
   const std::string xml = outline(print_xml(0, false, 0, 0, "^[xy]$"));
   // Without p the parameters have no section; the transition events have
   // an empty one.

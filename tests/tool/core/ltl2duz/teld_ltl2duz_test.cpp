@@ -72,7 +72,8 @@ class TeldLtl2DuzTest : public McTest {
       node_ptr b = w.top("b");
       SymbLayer_declare_state_var(layer, a, SymbType_create(w.env, TAG_BOOLEAN, Nil));
       SymbLayer_declare_state_var(layer, b, SymbType_create(w.env, TAG_BOOLEAN, Nil));
-      node_ptr formula = l2d_build(f, [&](int k, node_ptr l, node_ptr r) { return w.op(k, l, r); }, a, b);
+      node_ptr formula = l2d_build(
+          f, [&](int k, node_ptr l, node_ptr r) { return w.op(k, l, r); }, a, b);
       FlatHierarchy_ptr fh = nullptr;
       if (w.guarded([&] { fh = TeldLtl2Duz_ltl2duz(w.env, st, "tableau", formula, Nil); })) {
         char* buffer = nullptr;
@@ -94,8 +95,8 @@ class TeldLtl2DuzTest : public McTest {
   }
 
   node_ptr formula(const L2dPtr& f) {
-    return l2d_build(f, [&](int k, node_ptr l, node_ptr r) { return op(k, l, r); }, qualified("a"),
-                     qualified("b"));
+    return l2d_build(
+        f, [&](int k, node_ptr l, node_ptr r) { return op(k, l, r); }, qualified("a"), qualified("b"));
   }
 
   bool holds(node_ptr formula) {
@@ -135,8 +136,7 @@ TEST_F(TeldLtl2DuzTest, TheTableauHasExactlyTheRunsOfItsFormula) {
 
     reload(model);
     EXPECT_TRUE(holds(formula(f))) << model;
-    EXPECT_EQ(!holds(ExprMgr_false(static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)))),
-              satisfiable)
+    EXPECT_EQ(!holds(ExprMgr_false(static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)))), satisfiable)
         << model;
     for (size_t k = 0; k < probes.size(); ++k) {
       const node_ptr p = formula(probes[k]);
@@ -160,15 +160,11 @@ TEST_F(TeldLtl2DuzTest, TheEnvironmentsSymbolTableIsPutBack) {
     SymbLayer_ptr layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_DEFAULT);
     SymbLayer_declare_state_var(layer, w.top("a"), SymbType_create(w.env, TAG_BOOLEAN, Nil));
     FlatHierarchy_ptr fh = nullptr;
-    EXPECT_TRUE(w.guarded([&] {
-      fh = TeldLtl2Duz_ltl2duz(w.env, st, "tableau", w.op(OP_FUTURE, w.top("a")), Nil);
-    }));
+    EXPECT_TRUE(w.guarded([&] { fh = TeldLtl2Duz_ltl2duz(w.env, st, "tableau", w.op(OP_FUTURE, w.top("a")), Nil); }));
     EXPECT_EQ(MarvoEnv_get_value(w.env, ENV_SYMB_TABLE), before);
     EXPECT_TRUE(SymbTable_is_layer_in_class(st, "tableau", "Artifacts Class"));
     if (fh != nullptr) FlatHierarchy_destroy(fh);
-    EXPECT_FALSE(w.guarded([&] {
-      fh = TeldLtl2Duz_ltl2duz(w.env, st, "tableau", w.op(OP_FUTURE, w.top("zz")), Nil);
-    }));
+    EXPECT_FALSE(w.guarded([&] { fh = TeldLtl2Duz_ltl2duz(w.env, st, "tableau", w.op(OP_FUTURE, w.top("zz")), Nil); }));
     EXPECT_NE(w.errors(), "");
     EXPECT_EQ(MarvoEnv_get_value(w.env, ENV_SYMB_TABLE), before);
     TeldSymbTable_destroy(st);

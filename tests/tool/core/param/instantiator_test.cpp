@@ -126,8 +126,8 @@ TEST_F(TeldInstantiatorTest, InstancesWithEqualValuesShareOneComponentAndOthersG
 
 TEST_F(TeldInstantiatorTest, DefiningTwiceWithOneAssignmentGivesTheSameComponent) {
   ASSERT_TRUE(instantiated(inst_test_fixture("valid/param_banks.qct"))) << w->errors();
-  TeldComponent_ptr pristine = static_cast<TeldComponent_ptr>(
-      find_assoc(TeldInstantiator_get_visited_types(inst), w->atom("bank")));
+  TeldComponent_ptr pristine =
+      static_cast<TeldComponent_ptr>(find_assoc(TeldInstantiator_get_visited_types(inst), w->atom("bank")));
   ASSERT_NE(pristine, nullptr);
   node_ptr two = w->op(CONS, w->op(EQDEF, w->atom("n"), w->num(2)), Nil);
   TeldComponent_ptr first = nullptr;
@@ -281,8 +281,7 @@ TEST_F(TeldInstantiatorTest, AValuePassedDownTwoLevelsSizesTheLeaves) {
       "INTERFACE\n"
       "  INPUT PORT i : boolean;\n"
       "  OUTPUT PORT o : boolean;\n"
-      "  CONTRACT c assume : TRUE; guarantee : G (i -> o);\n"
-  ;
+      "  CONTRACT c assume : TRUE; guarantee : G (i -> o);\n";
   ASSERT_TRUE(instantiated(text)) << w->errors();
   EXPECT_EQ(sub_type("m1"), "mid");
   EXPECT_EQ(sub_type("m2"), "mid_1");

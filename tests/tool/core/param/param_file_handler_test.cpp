@@ -136,8 +136,8 @@ TEST_F(ParamFileHandlerTest, LookupsFollowTheInstancePath) {
   // A connection of the parent that sets s[1].n as well is a conflict.
   node_ptr set_by_connection = NodeMgr_cons(nodes, NodeMgr_find_node(nodes, EQDEF, atom("n"), num(7)), Nil);
   TeldParamFileHandler_add_instance_to_context(handler, element(atom("s"), num(1)));
-  EXPECT_FALSE(
-      ErrorMgr_protect(errmgr, [&] { TeldParamFileHandler_check_subinst_assignments(handler, s1, set_by_connection); }));
+  EXPECT_FALSE(ErrorMgr_protect(
+      errmgr, [&] { TeldParamFileHandler_check_subinst_assignments(handler, s1, set_by_connection); }));
   EXPECT_EQ(err_text(), "Error: parameter 's[1].n' already assigned with connections\n");
   node_ptr other = NodeMgr_cons(nodes, NodeMgr_find_node(nodes, EQDEF, atom("m"), num(7)), Nil);
   EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] { TeldParamFileHandler_check_subinst_assignments(handler, s1, other); }));
@@ -171,7 +171,8 @@ TEST_F(ParamFileHandlerTest, LookupsFollowTheInstancePath) {
 
   // A copy keeps table, sets and context, and outlives its source.
   TeldParamFileHandler_ptr copy = TeldParamFileHandler_copy(handler);
-  const std::string assignments = to_text([&](std::FILE* out) { TeldParamFileHandler_print_assignments(handler, out); });
+  const std::string assignments =
+      to_text([&](std::FILE* out) { TeldParamFileHandler_print_assignments(handler, out); });
   TeldParamFileHandler_destroy(handler);
   handler = copy;
   EXPECT_EQ(TeldParamFileHandler_get_context(handler), atom("a"));
@@ -200,8 +201,8 @@ TEST_F(ParamFileHandlerTest, ResolvedNamesLeaveTheMissingOnes) {
 
   // Two levels: the outer access (b) is split first.
   node_ptr a_range = element(atom("a"), range(0, 1));
-  TeldParamFileHandler_set_not_found_parameters(
-      handler, Set_MakeSingleton(element(dot(a_range, atom("b")), range(0, 2))));
+  TeldParamFileHandler_set_not_found_parameters(handler,
+                                                Set_MakeSingleton(element(dot(a_range, atom("b")), range(0, 2))));
   TeldParamFileHandler_remove_from_not_founds(handler, element(dot(element(atom("a"), num(1)), atom("b")), num(2)));
   EXPECT_EQ(not_found(true), "a[0 .. 1].b[0 .. 1], a[0].b[2]");
   EXPECT_EQ(not_found(false), "a[0].b[0], a[0].b[1], a[1].b[0], a[1].b[1], a[0].b[2]");

@@ -74,7 +74,8 @@ TEST_F(ParamObjectsTest, ContractIsAContractWithIndexGuardAndBound) {
   EXPECT_NE(ParamTeldContract_get_iteration_bound(copy), nullptr);
   ParamTeldContract_destroy(copy);
 
-  ParamTeldContract_ptr head_only = ParamTeldContract_create(env, atom("one"), Nil, f("TRUE"), f("go"), f("TRUE"), nullptr);
+  ParamTeldContract_ptr head_only =
+      ParamTeldContract_create(env, atom("one"), Nil, f("TRUE"), f("go"), f("TRUE"), nullptr);
   EXPECT_TRUE(ParamTeldContract_is_guard_true(head_only));
   EXPECT_EQ(printed([&](std::FILE* out) {
               ParamNodes_print_param_contract_head(env, ParamTeldContract_get_header_node(head_only), wff, out);
@@ -99,7 +100,8 @@ TEST_F(ParamObjectsTest, ConnectionBoundLookupsByIndex) {
 
   Olist_ptr right = ParamTeldConnection_get_it_bounds_from_right_side(pc);
   ASSERT_EQ(Olist_get_size(right), 1);
-  EXPECT_EQ(IterationBound_get_index_var(static_cast<IterationBound_ptr>(Oiter_element(Olist_first(right)))), atom("j"));
+  EXPECT_EQ(IterationBound_get_index_var(static_cast<IterationBound_ptr>(Oiter_element(Olist_first(right)))),
+            atom("j"));
   Olist_destroy(right);
 
   IterationBound_set_lower_bound(by_i, 0);
@@ -152,7 +154,8 @@ TEST_F(ParamObjectsTest, IterationOverASubArrayBecomesGuardedConnections) {
   Olist_ptr bounds = Olist_create();
   Olist_append(bounds, bound_node("0 <= i < 2"));
   ParamTeldConnection_ptr numbers = ParamTeldConnection_create(env, f("s[i].p"), f("q[i]"), f("go"), bounds);
-  IterationBound_ptr bound = static_cast<IterationBound_ptr>(Oiter_element(Olist_first(ParamTeldConnection_get_iteration_bounds(numbers))));
+  IterationBound_ptr bound =
+      static_cast<IterationBound_ptr>(Oiter_element(Olist_first(ParamTeldConnection_get_iteration_bounds(numbers))));
   IterationBound_set_lower_bound(bound, 0);
   IterationBound_set_upper_bound(bound, 2);
   EXPECT_EQ(expanded_texts(numbers, 3), (std::vector<std::string>{"CONNECTION s[0].p := q[0] if (go) ;\n",
@@ -168,8 +171,8 @@ TEST_F(ParamObjectsTest, IterationOverASubArrayBecomesGuardedConnections) {
   Olist_append(bounds, bound_node("0 <= i < n"));
   ParamTeldConnection_ptr symbolic = ParamTeldConnection_create(env, f("s[i].p"), f("q[i]"), Nil, bounds);
   EXPECT_EQ(expanded_texts(symbolic, 3), (std::vector<std::string>{"CONNECTION s[0].p := q[0] if (0 < n) ;\n",
-                                                                    "CONNECTION s[1].p := q[1] if (1 < n) ;\n",
-                                                                    "CONNECTION s[2].p := q[2] if (2 < n) ;\n"}));
+                                                                   "CONNECTION s[1].p := q[1] if (1 < n) ;\n",
+                                                                   "CONNECTION s[2].p := q[2] if (2 < n) ;\n"}));
   ParamTeldConnection_destroy(symbolic);
 
   // A left side that names no bound expands to nothing.
@@ -181,8 +184,7 @@ TEST_F(ParamObjectsTest, IterationOverASubArrayBecomesGuardedConnections) {
 }
 
 TEST_F(ParamObjectsTest, ContractGuardedGuaranteeAndIndexRenaming) {
-  ParamTeldContract_ptr plain =
-      ParamTeldContract_create(env, atom("c"), Nil, f("a"), f("g"), Nil, nullptr);
+  ParamTeldContract_ptr plain = ParamTeldContract_create(env, atom("c"), Nil, f("a"), f("g"), Nil, nullptr);
   EXPECT_EQ(print(ParamTeldContract_get_guarded_norm_guarantee(plain)), "(!a | g)");
   ParamTeldContract_set_guard(plain, f("n > 1"));
   EXPECT_EQ(print(ParamTeldContract_get_guarded_norm_guarantee(plain)), "(!(n > 1) | (!a | g))");

@@ -26,7 +26,8 @@ std::string sweep_case_spec(const std::string& values, const std::string& block_
          "  OUTPUT PORT y : boolean;\n"
          "  CONTRACT c assume : TRUE; guarantee : G (x -> y);\n"
          "REFINEMENT\n"
-         "  SUB b : " + block_name + ";\n" + values +
+         "  SUB b : " +
+         block_name + ";\n" + values +
          "  CONNECTION b.x := x;\n"
          "  CONNECTION y := b.y;\n"
          "  CONTRACT c REFINEDBY b.d;\n\n" +

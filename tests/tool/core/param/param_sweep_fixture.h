@@ -105,12 +105,12 @@ class ParamSweepTest : public TeldShellTest {
     TeldSatCheckHook hook{sweep_record_verdict, &out};
     TeldSat_set_check_hook(w.env, &hook);
     const std::string report = (dir / "report.xml").string();
-    std::vector<const char*> words{"teld_check_refinement", "-i", file.c_str(), "-f", "xml_no_text", "-o", report.c_str()};
+    std::vector<const char*> words{"teld_check_refinement", "-i", file.c_str(),  "-f",
+                                   "xml_no_text",           "-o", report.c_str()};
     words.insert(words.end(), engine);
     int status = -1;
-    EXPECT_TRUE(w.guarded([&] {
-      status = Teld_Cmd_teld_check_refinement(w.env, static_cast<int>(words.size()), words.data());
-    }));
+    EXPECT_TRUE(w.guarded(
+        [&] { status = Teld_Cmd_teld_check_refinement(w.env, static_cast<int>(words.size()), words.data()); }));
     TeldSat_set_check_hook(w.env, nullptr);
     EXPECT_EQ(status, 0) << w.errors();
     output();

@@ -41,7 +41,8 @@ class SweepGen {
     }
     // A leaf type no block reaches stays where the instantiation left it:
     // before the types it moved to the end.
-    if (!leaf_made_) out.twin.insert(out.twin.find("\nCOMPONENT ", out.twin.find("COMPONENT top") + 1) + 1, leaf() + "\n");
+    if (!leaf_made_)
+      out.twin.insert(out.twin.find("\nCOMPONENT ", out.twin.find("COMPONENT top") + 1) + 1, leaf() + "\n");
     if (text_values_ && grouped_values_) {
       // One assignment with an iteration clause for all the blocks.
       out.assignments = "b[i].n = " + num(n_[0]) + " for " + top_bound_;
@@ -80,20 +81,29 @@ class SweepGen {
   std::string formula(const std::vector<std::string>& vars, int depth) {
     if (depth == 0 || pick(4) == 0) return pick(5) == 0 ? "!" + vars[pick(vars.size())] : vars[pick(vars.size())];
     switch (pick(8)) {
-      case 0: return "!(" + formula(vars, depth - 1) + ")";
-      case 1: return teld_join({"(", formula(vars, depth - 1), " & ", formula(vars, depth - 1), ")"});
-      case 2: return teld_join({"(", formula(vars, depth - 1), " | ", formula(vars, depth - 1), ")"});
-      case 3: return teld_join({"(", formula(vars, depth - 1), " -> ", formula(vars, depth - 1), ")"});
-      case 4: return "X (" + formula(vars, depth - 1) + ")";
-      case 5: return "G (" + formula(vars, depth - 1) + ")";
-      case 6: return "F (" + formula(vars, depth - 1) + ")";
-      default: return teld_join({"(", formula(vars, depth - 1), " U ", formula(vars, depth - 1), ")"});
+      case 0:
+        return "!(" + formula(vars, depth - 1) + ")";
+      case 1:
+        return teld_join({"(", formula(vars, depth - 1), " & ", formula(vars, depth - 1), ")"});
+      case 2:
+        return teld_join({"(", formula(vars, depth - 1), " | ", formula(vars, depth - 1), ")"});
+      case 3:
+        return teld_join({"(", formula(vars, depth - 1), " -> ", formula(vars, depth - 1), ")"});
+      case 4:
+        return "X (" + formula(vars, depth - 1) + ")";
+      case 5:
+        return "G (" + formula(vars, depth - 1) + ")";
+      case 6:
+        return "F (" + formula(vars, depth - 1) + ")";
+      default:
+        return teld_join({"(", formula(vars, depth - 1), " U ", formula(vars, depth - 1), ")"});
     }
   }
   // An assumption and a guarantee in the shapes contracts take.
   std::pair<std::string, std::string> contract_body(const std::vector<std::string>& vars) {
     std::string a = pick(2) == 0 ? "TRUE" : formula(vars, 2);
-    std::string g = pick(2) == 0 ? teld_join({"G (", formula(vars, 1), " -> X ", formula(vars, 1), ")"}) : formula(vars, 2);
+    std::string g =
+        pick(2) == 0 ? teld_join({"G (", formula(vars, 1), " -> X ", formula(vars, 1), ")"}) : formula(vars, 2);
     return {a, g};
   }
   static std::string contract(const std::string& name, const std::string& a, const std::string& g) {
@@ -106,10 +116,14 @@ class SweepGen {
   std::string bound(const std::string& v, int lo, const std::string& hi) {
     const std::string l = num(lo);
     switch (pick(4)) {
-      case 0: return l + " <= " + v + " < " + hi;
-      case 1: return l + " <= " + v + " <= " + hi + " - 1";
-      case 2: return l + " - 1 < " + v + " < " + hi;
-      default: return l + " - 1 < " + v + " <= " + hi + " - 1";
+      case 0:
+        return l + " <= " + v + " < " + hi;
+      case 1:
+        return l + " <= " + v + " <= " + hi + " - 1";
+      case 2:
+        return l + " - 1 < " + v + " < " + hi;
+      default:
+        return l + " - 1 < " + v + " <= " + hi + " - 1";
     }
   }
 
@@ -172,7 +186,8 @@ class SweepGen {
     for (size_t p = s.find("@NEST@"); p != std::string::npos; p = s.find("@NEST@", p)) {
       std::string text;
       if (parametric) {
-        text = teld_join({"big_and(for ", bound("i", 0, "n"), ", big_or(for ", bound("j", 0, "n"), ", (t[i] | !t[j])))"});
+        text =
+            teld_join({"big_and(for ", bound("i", 0, "n"), ", big_or(for ", bound("j", 0, "n"), ", (t[i] | !t[j])))"});
       } else if (n == 0) {
         text = "TRUE";
       } else {
@@ -183,7 +198,8 @@ class SweepGen {
       }
       s.replace(p, 6, text);
     }
-    for (size_t p = s.find("@N@"); p != std::string::npos; p = s.find("@N@", p)) s.replace(p, 3, parametric ? "n" : num(n));
+    for (size_t p = s.find("@N@"); p != std::string::npos; p = s.find("@N@", p))
+      s.replace(p, 3, parametric ? "n" : num(n));
     return s;
   }
 
@@ -258,12 +274,23 @@ class SweepGen {
     if (port_array_) {
       // Iterative formulas over the port array and the parameter itself.
       switch (pick(6)) {
-        case 4: block_body_.second = "G (y -> @NEST@)"; break;
-        case 0: block_body_.second = "(" + block_body_.second + " & G (x -> @OR@))"; break;
-        case 1: block_body_.second = "G (@AND@ -> y)"; break;
-        case 2: block_body_.second = "(" + block_body_.second + " | G (@COUNT@ <= @N@))"; break;
-        case 3: block_body_.second = "G (x -> @STEP@)"; break;
-        default: break;
+        case 4:
+          block_body_.second = "G (y -> @NEST@)";
+          break;
+        case 0:
+          block_body_.second = "(" + block_body_.second + " & G (x -> @OR@))";
+          break;
+        case 1:
+          block_body_.second = "G (@AND@ -> y)";
+          break;
+        case 2:
+          block_body_.second = "(" + block_body_.second + " | G (@COUNT@ <= @N@))";
+          break;
+        case 3:
+          block_body_.second = "G (x -> @STEP@)";
+          break;
+        default:
+          break;
       }
     }
     if (family_ == 2) {
@@ -293,8 +320,10 @@ class SweepGen {
         const int a = pick(v + 1);
         return num(a) + " + " + num(v - a);
       }
-      case 1: return num(v + 1) + " - 1";
-      default: return num(v);
+      case 1:
+        return num(v + 1) + " - 1";
+      default:
+        return num(v);
     }
   }
 
@@ -439,7 +468,8 @@ class SweepGen {
 
   // ---- The group type: one block, its size passed down --------------------------
   std::string group_type() {
-    std::string s = "COMPONENT grp\nINTERFACE\n  PARAMETER k : 0..4;\n  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n";
+    std::string s =
+        "COMPONENT grp\nINTERFACE\n  PARAMETER k : 0..4;\n  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n";
     s += contract("d", group_body_.first, group_body_.second);
     if (hub_) {
       s += "REFINEMENT\n  SUB b : array (2) of blk;\n";
@@ -471,10 +501,14 @@ class SweepGen {
   // ---- The block type ---------------------------------------------------------------
   std::string out_connection(bool parametric, int n) {
     switch (out_pattern_) {
-      case 0: return parametric ? iterative("big_and", "s[i].o") : spelled("big_and", 0, n, "s[i].o");
-      case 1: return parametric ? iterative("big_or", "s[i].o") : spelled("big_or", 0, n, "s[i].o");
-      case 2: return (parametric ? iterative("count", "s[i].o") : spelled("count", 0, n, "s[i].o")) + " >= 1";
-      default: return parametric ? std::string("s[n - 1].o") : "s[" + num(n - 1) + "].o";
+      case 0:
+        return parametric ? iterative("big_and", "s[i].o") : spelled("big_and", 0, n, "s[i].o");
+      case 1:
+        return parametric ? iterative("big_or", "s[i].o") : spelled("big_or", 0, n, "s[i].o");
+      case 2:
+        return (parametric ? iterative("count", "s[i].o") : spelled("count", 0, n, "s[i].o")) + " >= 1";
+      default:
+        return parametric ? std::string("s[n - 1].o") : "s[" + num(n - 1) + "].o";
     }
   }
 
@@ -499,7 +533,9 @@ class SweepGen {
     if (plain_sub_) s += "  CONNECTION a.i := x;\n";
     s += "  CONNECTION y := " + out_text_ + ";\n";
     switch (in_pattern_) {
-      case 0: s += "  CONNECTION s[i].i := x for " + conn_bound_ + ";\n"; break;
+      case 0:
+        s += "  CONNECTION s[i].i := x for " + conn_bound_ + ";\n";
+        break;
       case 1:
         s += "  CONNECTION s[0].i := x if n > 0;\n";
         s += "  CONNECTION s[i].i := s[i - 1].o for " + chain_bound_ + ";\n";
@@ -519,9 +555,15 @@ class SweepGen {
     std::string first = plain_sub_ ? "a.d, " : "";
     if (guarded_sub_) first += "z.d if (m > 0), ";
     switch (ref_pattern_) {
-      case 0: s += "  CONTRACT d REFINEDBY " + first + "s[i].d for " + ref_bound_ + ";\n"; break;
-      case 1: s += "  CONTRACT d REFINEDBY " + first + "s[0].d, s[i + 1].d for " + ref_bound_ + ";\n"; break;
-      default: s += "  CONTRACT d REFINEDBY " + first + "s[0].d, s[i].d if (i < m) for " + ref_bound_ + ";\n"; break;
+      case 0:
+        s += "  CONTRACT d REFINEDBY " + first + "s[i].d for " + ref_bound_ + ";\n";
+        break;
+      case 1:
+        s += "  CONTRACT d REFINEDBY " + first + "s[0].d, s[i + 1].d for " + ref_bound_ + ";\n";
+        break;
+      default:
+        s += "  CONTRACT d REFINEDBY " + first + "s[0].d, s[i].d if (i < m) for " + ref_bound_ + ";\n";
+        break;
     }
     if (family_ == 1) {
       s += "  CONTRACT e [k] (forall k, " + family_bound_ + ")" + (family_guard_ ? " if (m > 0)" : "") +
@@ -541,7 +583,8 @@ class SweepGen {
     s += contract("d", assumption, block_formula(block_body_.second, false, n));
     const bool family = family_ != 0 && (!family_guard_ || m > 0);
     if (family) {
-      for (int k = family_ == 2 ? 1 : 0; k < n; ++k) s += contract("e[" + num(k) + "]", "TRUE", at(family_body_, "k", k));
+      for (int k = family_ == 2 ? 1 : 0; k < n; ++k)
+        s += contract("e[" + num(k) + "]", "TRUE", at(family_body_, "k", k));
     }
     if (guarded_contract_ && n > 1) s += contract("g", "TRUE", "G (x -> F y)");
     s += "REFINEMENT\n";

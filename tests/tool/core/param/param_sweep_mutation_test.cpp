@@ -88,9 +88,15 @@ class MutationGen {
     const size_t at = static_cast<size_t>(pick(static_cast<int>(t.size()) - 1));
     const std::string core = mutation_core(t[at]);
     switch (pick(5)) {
-      case 0: t.erase(t.begin() + static_cast<long>(at)); break;
-      case 1: t.insert(t.begin() + static_cast<long>(at), " " + core); break;
-      case 2: std::swap(t[at], t[at + 1]); break;
+      case 0:
+        t.erase(t.begin() + static_cast<long>(at));
+        break;
+      case 1:
+        t.insert(t.begin() + static_cast<long>(at), " " + core);
+        break;
+      case 2:
+        std::swap(t[at], t[at + 1]);
+        break;
       case 3: {
         // Numbers for numbers and names for names mostly: the mutants that
         // still parse reach the instantiation.
@@ -105,7 +111,9 @@ class MutationGen {
         t[at] = mutation_with_core(t[at], by);
         break;
       }
-      default: t[at] = mutation_with_core(t[at], kNumbers[pick(7)]); break;
+      default:
+        t[at] = mutation_with_core(t[at], kNumbers[pick(7)]);
+        break;
     }
   }
 
@@ -140,12 +148,12 @@ class ParamSweepMutationTest : public ParamSweepTest {
     std::ofstream(file) << text;
     TeldPkg_state_env_reset(w.env);
     const std::string report = (dir / "report.xml").string();
-    std::vector<const char*> words{"teld_check_refinement", "-i", file.c_str(), "-f", "xml_no_text", "-o", report.c_str()};
+    std::vector<const char*> words{"teld_check_refinement", "-i", file.c_str(),  "-f",
+                                   "xml_no_text",           "-o", report.c_str()};
     words.insert(words.end(), engine);
     int status = -1;
-    const bool ok = w.guarded([&] {
-      status = Teld_Cmd_teld_check_refinement(w.env, static_cast<int>(words.size()), words.data());
-    });
+    const bool ok = w.guarded(
+        [&] { status = Teld_Cmd_teld_check_refinement(w.env, static_cast<int>(words.size()), words.data()); });
     output();
     if (!ok || status != 0) {
       EXPECT_NE(w.errors(), "") << "check failed without a report:\n" << text;

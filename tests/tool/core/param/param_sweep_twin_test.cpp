@@ -54,7 +54,8 @@ TEST_F(ParamSweepTwinTest, InstantiatedArchitecturesGetTheirTwinsVerdicts) {
     std::ofstream(twin) << p.twin;
     const std::vector<int> bdd = verdicts(twin.string(), {"-a", "bdd"});
     EXPECT_EQ(verdicts(parametric.string(), {"-a", "bdd"}), bdd);
-    EXPECT_EQ(verdicts(parametric.string(), {"-a", "bmc", "-k", "8"}), verdicts(twin.string(), {"-a", "bmc", "-k", "8"}));
+    EXPECT_EQ(verdicts(parametric.string(), {"-a", "bmc", "-k", "8"}),
+              verdicts(twin.string(), {"-a", "bmc", "-k", "8"}));
     obligations += static_cast<int>(bdd.size());
     for (int v : bdd) not_ok += v == CRR_VERDICT_NOT_OK;
   }

@@ -48,7 +48,8 @@ class ParamUtilTest : public ::testing::Test {
     node_ptr pair = cdr(decl);
     node_ptr type = cdr(pair);
     node_ptr range = w->op(TWODOTS, car(car(type)), w->num(size));
-    node_ptr concrete = w->op(TELD_IO_PORT, car(decl), w->op(node_get_type(pair), car(pair), w->op(ARRAY_TYPE, range, cdr(type))));
+    node_ptr concrete =
+        w->op(TELD_IO_PORT, car(decl), w->op(node_get_type(pair), car(pair), w->op(ARRAY_TYPE, range, cdr(type))));
     return w->op(TELD_GUARDED_DECL, concrete, cdr(guarded));
   }
 
@@ -90,7 +91,9 @@ TEST_F(ParamUtilTest, IndexVariablesComeAndGo) {
   EXPECT_EQ(Set_GiveCardinality(indexes), 1);  // i of the iterated connection
   Set_ReleaseSet(indexes);
   SymbTable_ptr st = TeldComponent_get_symb_table(top);
-  auto declared = [&](const char* name) { return SymbTable_is_symbol_declared(st, TeldSymbTable_resolve_symbol(st, w->atom(name), Nil)); };
+  auto declared = [&](const char* name) {
+    return SymbTable_is_symbol_declared(st, TeldSymbTable_resolve_symbol(st, w->atom(name), Nil));
+  };
   Olist_ptr connections = TeldComponent_get_param_connections(top);
   for (Oiter it = Olist_first(connections); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto* pc = static_cast<ParamTeldConnection_ptr>(Oiter_element(it));

@@ -168,7 +168,8 @@ TEST_F(ResolverTest, BoundsGuardsAndDeclarations) {
   auto* pc = static_cast<ParamTeldConnection_ptr>(Oiter_element(Olist_first(TeldComponent_get_param_connections(top))));
   ASSERT_TRUE(w->guarded([&] { TeldParamExprResolver_resolve_param_connection(inst, top, pc); }));
   EXPECT_TRUE(ParamTeldConnection_is_guard_true(pc));
-  auto* pc_bound = static_cast<IterationBound_ptr>(Oiter_element(Olist_first(ParamTeldConnection_get_iteration_bounds(pc))));
+  auto* pc_bound =
+      static_cast<IterationBound_ptr>(Oiter_element(Olist_first(ParamTeldConnection_get_iteration_bounds(pc))));
   EXPECT_EQ(IterationBound_get_lower_bound(pc_bound), 0);
   EXPECT_EQ(IterationBound_get_upper_bound(pc_bound), 3);
 
@@ -224,18 +225,18 @@ class ResolverDefineCycleTest : public ParamInstTest {};
 TEST_F(ResolverDefineCycleTest, DefineGivenThroughItselfIsFollowedOnce) {
   // The static checks report such a DEFINE after the instantiation;
   // collection, evaluation and the putting in of values must end before.
-  ASSERT_NO_FATAL_FAILURE(load(
-      "COMPONENT top system\n"
-      "INTERFACE\n"
-      "  PARAMETER n : integer;\n"
-      "  INPUT PORT a : boolean;\n"
-      "  DEFINE d := d + n;\n"
-      "  CONTRACT c assume : TRUE; guarantee : G [0, d] a;\n"
-      "REFINEMENT\n"
-      "  SUB x : leaf if n > 0;\n"
-      "COMPONENT leaf\n"
-      "INTERFACE\n"
-      "  INPUT PORT p : boolean;\n"));
+  ASSERT_NO_FATAL_FAILURE(
+      load("COMPONENT top system\n"
+           "INTERFACE\n"
+           "  PARAMETER n : integer;\n"
+           "  INPUT PORT a : boolean;\n"
+           "  DEFINE d := d + n;\n"
+           "  CONTRACT c assume : TRUE; guarantee : G [0, d] a;\n"
+           "REFINEMENT\n"
+           "  SUB x : leaf if n > 0;\n"
+           "COMPONENT leaf\n"
+           "INTERFACE\n"
+           "  INPUT PORT p : boolean;\n"));
   TeldComponent_ptr top = comp("top");
   TeldComponent_add_arch_parameter(top, w->atom("n"), w->num(2));
   node_ptr result = Nil;

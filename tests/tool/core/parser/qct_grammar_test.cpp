@@ -48,8 +48,8 @@ TEST_F(QctGrammarTest, ComparisonsChainToTheLeftWhereNoFormulaCheckRuns) {
       {"a < b + 1 >= c", "GE(LT(a, PLUS(b, 1)), c)"},
   };
   for (const auto& c : cases) {
-    ASSERT_EQ(read_spec_file(std::string("COMPONENT c INTERFACE p : boolean if ") + c.text + ";"), 0)
-        << c.text << "\n" << err_text();
+    ASSERT_EQ(read_spec_file(std::string("COMPONENT c INTERFACE p : boolean if ") + c.text + ";"), 0) << c.text << "\n"
+                                                                                                      << err_text();
     EXPECT_EQ(tree(cdr(car(car(cdr(car(cdr(teld_parsed))))))), c.tree) << c.text;
   }
   EXPECT_EQ(read_formula("a = b = c"), 1);
@@ -72,8 +72,7 @@ TEST_F(QctGrammarTest, DerivedOperatorsBuildTheirCoreForms) {
       {"rise(a)", "AND(NOT(a, -), NEXT(a, -))"},
       {"fall(a)", "AND(a, AND(NEXT(TRUE, -), NOT(NEXT(a, -), -)))"},
       {"abs(x) = 1", "EQUAL(IFTHENELSE(COLON(GE(x, 0), x), UMINUS(x, -)), 1)"},
-      {"min(x, y) = max(x, y)",
-       "EQUAL(IFTHENELSE(COLON(LT(x, y), x), y), IFTHENELSE(COLON(LT(x, y), y), x))"},
+      {"min(x, y) = max(x, y)", "EQUAL(IFTHENELSE(COLON(LT(x, y), x), y), IFTHENELSE(COLON(LT(x, y), y), x))"},
       {"WRITE(a, i, v) = a", "EQUAL(WAWRITE(a, WAWRITE(i, v)), a)"},
       {"x - 1 = x-1", "EQUAL(MINUS(x, 1), x-1)"},
       {"-1 < x", "LT(UMINUS(1, -), x)"},
@@ -83,13 +82,12 @@ TEST_F(QctGrammarTest, DerivedOperatorsBuildTheirCoreForms) {
       {"(time_since(a)) >= 1", "GE(TIME_SINCE(a, -), 1)"},
       {"der(x) = 1", "EQUAL(DER(x, -), 1)"},
       {"next(a) = b", "EQUAL(NEXT(a, -), b)"},
-      {"big_and(for 0 <= i < 3, p[i])",
-       "BIG_AND(ARRAY(p, i), [LE(0, i) . LT(i, 3)])"},
-      {"count(for 1 < i <= n + 1, a, b) = 1",
-       "EQUAL(TELD_COUNT([a b], [LT(1, i) . LE(i, PLUS(n, 1))]), 1)"},
+      {"big_and(for 0 <= i < 3, p[i])", "BIG_AND(ARRAY(p, i), [LE(0, i) . LT(i, 3)])"},
+      {"count(for 1 < i <= n + 1, a, b) = 1", "EQUAL(TELD_COUNT([a b], [LT(1, i) . LE(i, PLUS(n, 1))]), 1)"},
       {"count(a, b) = 1", "EQUAL(COUNT([a b], -), 1)"},
-      {"x[1:0] = 0ud2_1 & y[0..3] = z", "AND(EQUAL(BIT_SELECTION(x, COLON(1, 0)), NUMBER_UNSIGNED_WORD), "
-                                        "EQUAL(ARRAY(y, TWODOTS(0, 3)), z))"},
+      {"x[1:0] = 0ud2_1 & y[0..3] = z",
+       "AND(EQUAL(BIT_SELECTION(x, COLON(1, 0)), NUMBER_UNSIGNED_WORD), "
+       "EQUAL(ARRAY(y, TWODOTS(0, 3)), z))"},
       {"case a : b; c : d; esac", "CASE(COLON(a, b), CASE(COLON(c, d), FAILURE))"},
   };
   for (const auto& c : cases) EXPECT_EQ(formula(c.text), c.tree) << c.text << "\n" << err_text();
@@ -144,30 +142,30 @@ TEST_F(QctGrammarTest, ListsAndTypesKeepTheirOrdersAndBounds) {
 
 TEST_F(QctGrammarTest, SpecificationsBuildComponentsWithTheirSections) {
   const char* spec =
-      "@requires discrete-time\n"                                  // 1
-      "COMPONENT top system\n"                                     // 2
-      "INTERFACE\n"                                                // 3
-      "  INPUT PORT i : boolean;\n"                                // 4
-      "  PARAMETER n : integer;\n"                                 // 5
-      "  p : boolean if n > 0;\n"                                  // 6
-      "  TIMER t : time elapsed since i;\n"                        // 7
-      "  CONTRACT c\n"                                             // 8
-      "    assume : TRUE;\n"                                       // 9
-      "    guarantee : always (i -> in the future p);\n"          // 10
-      "  CONTRACT d [k] (forall k, 0 <= k < n) if n > 1\n"        // 11
-      "    assume : TRUE; guarantee : p;\n"                        // 12
-      "  PROVIDED OPERATION op(IN a : integer) : void;\n"         // 13
-      "  DEFINE two := 2;\n"                                       // 14
-      "  PARAMETER ASSUMPTIONS n > 0\n"                            // 15
-      "ASYNC REFINEMENT\n"                                         // 16
-      "  SUB s : leaf;\n"                                          // 17
-      "  SUB a : array (n) of leaf if n > 0;\n"                    // 18
-      "  CONNECTION s.x := i;\n"                                   // 19
-      "  CONNECTION a[j].x := i for 0 <= j < n;\n"                 // 20
+      "@requires discrete-time\n"                                     // 1
+      "COMPONENT top system\n"                                        // 2
+      "INTERFACE\n"                                                   // 3
+      "  INPUT PORT i : boolean;\n"                                   // 4
+      "  PARAMETER n : integer;\n"                                    // 5
+      "  p : boolean if n > 0;\n"                                     // 6
+      "  TIMER t : time elapsed since i;\n"                           // 7
+      "  CONTRACT c\n"                                                // 8
+      "    assume : TRUE;\n"                                          // 9
+      "    guarantee : always (i -> in the future p);\n"              // 10
+      "  CONTRACT d [k] (forall k, 0 <= k < n) if n > 1\n"            // 11
+      "    assume : TRUE; guarantee : p;\n"                           // 12
+      "  PROVIDED OPERATION op(IN a : integer) : void;\n"             // 13
+      "  DEFINE two := 2;\n"                                          // 14
+      "  PARAMETER ASSUMPTIONS n > 0\n"                               // 15
+      "ASYNC REFINEMENT\n"                                            // 16
+      "  SUB s : leaf;\n"                                             // 17
+      "  SUB a : array (n) of leaf if n > 0;\n"                       // 18
+      "  CONNECTION s.x := i;\n"                                      // 19
+      "  CONNECTION a[j].x := i for 0 <= j < n;\n"                    // 20
       "  CONTRACT c REFINEDBY s.c, a.c if (n > 0) for 0 <= j < n;\n"  // 21
-      "  CONSISTENCY NAME k1 := s.c;\n"                            // 22
-      "  INIT i\n"                                                 // 23
-      "COMPONENT leaf INTERFACE INPUT x : boolean;\n";             // 24
+      "  CONSISTENCY NAME k1 := s.c;\n"                               // 22
+      "  INIT i\n"                                                    // 23
+      "COMPONENT leaf INTERFACE INPUT x : boolean;\n";                // 24
   ASSERT_EQ(read_spec_file(spec), 0) << err_text();
   EXPECT_EQ(tree(car(teld_parsed)), "DISCRETE_TIME");
   node_ptr top = car(cdr(teld_parsed));
@@ -211,7 +209,8 @@ TEST_F(QctGrammarTest, NextIsAFormulaOperatorButNotAStateOne) {
   EXPECT_EQ(read_spec_file(head + "CONSTRAINT next(a) = b"), 0) << err_text();
   EXPECT_EQ(read_spec_file(head + "\n\nINIT next(a) = b"), 1);
   EXPECT_EQ(teld_parsed, Nil);
-  EXPECT_EQ(err_text(), "\nfile " + dir + "/s.qct: line 4: syntax error: unexpected 'next' operator in expr:\nnext(a)\n");
+  EXPECT_EQ(err_text(),
+            "\nfile " + dir + "/s.qct: line 4: syntax error: unexpected 'next' operator in expr:\nnext(a)\n");
   EXPECT_EQ(read_spec_file(head + "TRANS der(x) = 1"), 1);
   EXPECT_NE(err_text().find("syntax error: unexpected 'der' operator in expr:\nder(x)\n"), std::string::npos);
   EXPECT_EQ(read_spec_file(head + "URGENT x at next y"), 0) << err_text();

@@ -145,8 +145,7 @@ TEST_F(QctLexerTest, NumbersBeyondThirtyOneBitsAreLexicalErrors) {
 TEST_F(QctLexerTest, IllegalCharactersAndMalformedWords) {
   for (const char* text : {"~", "@", "$", "'", "`", "\"", "\v", "\x80"}) {
     EXPECT_EQ(codes(std::string("a ") + text), (std::vector<int>{325, -1})) << text;
-    EXPECT_NE(err_text().find(std::string("illegal character : \"") + text + "\""), std::string::npos)
-        << text;
+    EXPECT_NE(err_text().find(std::string("illegal character : \"") + text + "\""), std::string::npos) << text;
   }
   // The error names the scanner's line.
   EXPECT_EQ(codes("a\nb\n~"), (std::vector<int>{325, 325, -1}));

@@ -13,14 +13,14 @@ namespace {
 using QctReaderTest = QctTest;
 
 TEST_F(QctReaderTest, StartTokensChooseWhatIsRead) {
-  EXPECT_EQ(guarded([&] { return TeldParser_ReadPropIdsFromString(env, "p1, p2 for 0 <= i < 3"); }), 0)
-      << err_text();
+  EXPECT_EQ(guarded([&] { return TeldParser_ReadPropIdsFromString(env, "p1, p2 for 0 <= i < 3"); }), 0) << err_text();
   EXPECT_EQ(tree(teld_parsed), "[p1 [p2 [LE(0, i) . LT(i, 3)]]]");
   EXPECT_EQ(guarded([&] { return TeldParser_ReadPropIdsFromString(env, "a.b (for -1 < i < 2, 0 <= j <= +3)"); }), 0)
       << err_text();
   EXPECT_EQ(tree(teld_parsed), "[[DOT(a, b) [LT(-1, i) . LT(i, 2)] [LE(0, j) . LE(j, 3)]]]");
 
-  EXPECT_EQ(guarded([&] { return TeldParser_ReadParamAssignmentsFromString(env, "c.n = 3, m = TRUE for 0 <= i < 2"); }), 0)
+  EXPECT_EQ(guarded([&] { return TeldParser_ReadParamAssignmentsFromString(env, "c.n = 3, m = TRUE for 0 <= i < 2"); }),
+            0)
       << err_text();
   EXPECT_EQ(tree(teld_parsed),
             "[PARAM_ASSIGNMENT(EQDEF(DOT(c, n), 3), -) PARAM_ASSIGNMENT(EQDEF(m, TRUE), [[LE(0, i) . LT(i, 2)]])]");
@@ -79,7 +79,8 @@ TEST_F(QctReaderTest, FileReadersReportFatalErrorsAsParserError) {
   // In batch mode a syntax error ends the read the same way.
   set_batch(opts);
   EXPECT_EQ(read_spec_file("COMPONENT c INTERFACE ;"), -1);
-  EXPECT_EQ(err_text(), "\nfile " + file + ": line 1: at token \";\": syntax error\n\n\nfile model.duz: Parser error\n");
+  EXPECT_EQ(err_text(),
+            "\nfile " + file + ": line 1: at token \";\": syntax error\n\n\nfile model.duz: Parser error\n");
   unset_batch(opts);
 
   EXPECT_EQ(guarded([&] { return TeldParser_ReadQCTFromFile(env, (dir + "/none.qct").c_str(), 0); }), -1);

@@ -34,21 +34,26 @@ namespace {
 struct ReceptCase {
   int xs = 2, ss = 2;
   bool with_input = false;
-  int forbidden = -1;  // the assumption G (x != forbidden); -1: TRUE
-  std::set<std::pair<int, int>> init;                       // (x, s)
-  std::set<std::tuple<int, int, int, int, int>> trans;      // (x, s, i, x', s')
+  int forbidden = -1;                                   // the assumption G (x != forbidden); -1: TRUE
+  std::set<std::pair<int, int>> init;                   // (x, s)
+  std::set<std::tuple<int, int, int, int, int>> trans;  // (x, s, i, x', s')
 
   std::string model() const {
-    std::string m = "MODULE main\nVAR\n  x : 0.." + std::to_string(xs - 1) + ";\n  s : 0.." + std::to_string(ss - 1) +
-                    ";\n";
+    std::string m =
+        "MODULE main\nVAR\n  x : 0.." + std::to_string(xs - 1) + ";\n  s : 0.." + std::to_string(ss - 1) + ";\n";
     if (with_input) m += "IVAR\n  i : boolean;\n";
     m += "INIT\n  FALSE";
-    for (auto [x, s] : init) m += std::string(" | (x = ").append(std::to_string(x)).append(" & s = ").append(std::to_string(s)).append(")");
+    for (auto [x, s] : init)
+      m += std::string(" | (x = ").append(std::to_string(x)).append(" & s = ").append(std::to_string(s)).append(")");
     m += "\nTRANS\n  FALSE";
     for (auto [x, s, i, nx, ns] : trans) {
       m += std::string(" | (x = ").append(std::to_string(x)).append(" & s = ").append(std::to_string(s));
       if (with_input) m += std::string(" & i = ").append(i != 0 ? "TRUE" : "FALSE");
-      m += std::string(" & next(x) = ").append(std::to_string(nx)).append(" & next(s) = ").append(std::to_string(ns)).append(")");
+      m += std::string(" & next(x) = ")
+               .append(std::to_string(nx))
+               .append(" & next(s) = ")
+               .append(std::to_string(ns))
+               .append(")");
     }
     m += "\n";
     return m;
@@ -202,7 +207,8 @@ TEST(ReceptEngine, AgreesWithBruteForceOnRandomMachines) {
       const bool expected = c.receptive();
       (expected ? receptive : blocking)++;
       EXPECT_EQ(status, expected ? Prop_True : Prop_False)
-          << "seed " << seed << " case " << n << " assumption x != " << c.forbidden << "\n" << c.model() << m.w.errors();
+          << "seed " << seed << " case " << n << " assumption x != " << c.forbidden << "\n"
+          << c.model() << m.w.errors();
     }
   }
   // Both verdicts are exercised.

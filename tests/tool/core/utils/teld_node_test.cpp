@@ -195,8 +195,8 @@ TEST_F(TeldNodeTest, IterationBoundsExpandLowerInclusiveUpperExclusive) {
   Olist_append(bounds, cdr(f("big_and(for 0 <= j <= 1, a)")));
   Olist_ptr out = Olist_create();
   TeldUtils_expand_iteration_bounds_expression(env, body, bounds, out);
-  EXPECT_EQ(printed(out), (std::vector<std::string>{"(p[1] & q[0])", "(p[1] & q[1])", "(p[0] & q[0])",
-                                                    "(p[0] & q[1])"}));
+  EXPECT_EQ(printed(out),
+            (std::vector<std::string>{"(p[1] & q[0])", "(p[1] & q[1])", "(p[0] & q[0])", "(p[0] & q[1])"}));
   Olist_destroy(out);
   Olist_clean(bounds);
   Olist_ptr none = Olist_create();
@@ -241,7 +241,8 @@ TEST_F(TeldNodeTest, ListsTypesAndRebuilding) {
       {NodeMgr_find_node(nodes, BOOLEAN, Nil, Nil), "boolean"},
       {TeldNode_noncontinuous(nodes, NodeMgr_find_node(nodes, REAL, Nil, Nil)), "real noncontinuous"},
       {NodeMgr_find_node(nodes, UNSIGNED_WORD, f("8"), Nil), "unsigned word[8]"},
-      {NodeMgr_find_node(nodes, ARRAY_TYPE, NodeMgr_find_node(nodes, TWODOTS, f("0"), f("3")), NodeMgr_find_node(nodes, INT, Nil, Nil)),
+      {NodeMgr_find_node(nodes, ARRAY_TYPE, NodeMgr_find_node(nodes, TWODOTS, f("0"), f("3")),
+                         NodeMgr_find_node(nodes, INT, Nil, Nil)),
        " array 0 .. 3 of integer"},
       {NodeMgr_find_node(nodes, HRELTL_EVENT_TYPE, Nil, Nil), "event"},
   };

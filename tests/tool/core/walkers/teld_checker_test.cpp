@@ -23,7 +23,8 @@ class TeldCheckerTest : public TeldModelTest {
   // The type, or null when a report left the check.
   SymbType_ptr type_of(node_ptr e) {
     SymbType_ptr t = nullptr;
-    if (!ErrorMgr_protect(errmgr, [&] { t = TypeChecker_get_expression_type(SymbTable_get_type_checker(table()), e, Nil); })) {
+    if (!ErrorMgr_protect(errmgr,
+                          [&] { t = TypeChecker_get_expression_type(SymbTable_get_type_checker(table()), e, Nil); })) {
       return nullptr;
     }
     return t;
@@ -44,8 +45,8 @@ TEST_F(TeldCheckerTest, AConnectionHasTheTypeOfItsName) {
 TEST_F(TeldCheckerTest, UnexpandedIterativeFormulasAreInternalErrors) {
   declare_booleans();
   node_ptr i = var("i");
-  node_ptr bound = NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, LE, f("0"), i),
-                                     NodeMgr_find_node(nodes, LT, i, f("3")));
+  node_ptr bound =
+      NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, LE, f("0"), i), NodeMgr_find_node(nodes, LT, i, f("3")));
   for (int kind : {TELD_BIG_OR, TELD_BIG_AND, TELD_COUNT}) {
     node_ptr big = NodeMgr_find_node(nodes, kind, var("b"), bound);
     EXPECT_EQ(type_of(big), nullptr) << err_text();
@@ -58,9 +59,7 @@ TEST_F(TeldCheckerTest, UnexpandedIterativeFormulasAreInternalErrors) {
 TEST_F(TeldCheckerTest, ContractNodesAreNotFlattened) {
   auto* flattener = static_cast<MasterCompileFlattener_ptr>(MarvoEnv_get_value(env, ENV_FLATTENER));
   node_ptr contract = NodeMgr_find_node(nodes, TELD_CONTRACT, f("c"), NodeMgr_find_node(nodes, CONS, f("a"), f("b")));
-  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] {
-    MasterCompileFlattener_flatten(flattener, table(), contract, Nil);
-  }));
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { MasterCompileFlattener_flatten(flattener, table(), contract, Nil); }));
   EXPECT_NE(err_text().find("flattener_teld_flatten"), std::string::npos);
 }
 

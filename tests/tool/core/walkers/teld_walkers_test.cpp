@@ -89,8 +89,7 @@ TEST_F(TeldWalkersTest, PrintedFormsOfTheContractKinds) {
   ASSERT_NE(comp, Nil);
   node_ptr items = car(cdr(comp));
   const std::vector<std::string> expected_items = {
-      "INPUT PORT a : boolean", "OUTPUT PORT v : array(3) of boolean",
-      "CONTRACT k\nassume : a;\nguarantee :  G v[0];",
+      "INPUT PORT a : boolean", "OUTPUT PORT v : array(3) of boolean", "CONTRACT k\nassume : a;\nguarantee :  G v[0];",
       "PROVIDED OPERATION PORT f(INPUT PORT x : boolean , INPUT PORT y : integer) : void;"};
   std::size_t i = 0;
   for (node_ptr l = items; l != Nil; l = cdr(l), ++i) {
@@ -169,12 +168,17 @@ class TeldRoundTripTest : public TeldWalkersTest {
   static void collect_formulas(node_ptr n, std::vector<node_ptr>& out) {
     if (n == Nil || node_is_leaf(n) || node_get_type(n) == ATOM) return;
     switch (node_get_type(n)) {
-      case TELD_CONTRACT: case TELD_PARAM_CONTRACT:
+      case TELD_CONTRACT:
+      case TELD_PARAM_CONTRACT:
         out.push_back(car(cdr(n)));
         out.push_back(cdr(cdr(n)));
         return;
-      case TELD_CONNECTION: out.push_back(cdr(n)); return;
-      case TELD_IO_PORT: collect_formulas(cdr(n), out); return;
+      case TELD_CONNECTION:
+        out.push_back(cdr(n));
+        return;
+      case TELD_IO_PORT:
+        collect_formulas(cdr(n), out);
+        return;
       default:
         collect_formulas(car(n), out);
         collect_formulas(cdr(n), out);
@@ -213,16 +217,15 @@ TEST_F(TeldRoundTripTest, CorpusPortsAndContractsReadBackTheSame) {
     for (node_ptr comps = cdr(teld_parsed); comps != Nil; comps = cdr(comps)) {
       for (node_ptr l = car(cdr(car(comps))); l != Nil; l = cdr(l)) {
         const int kind = node_get_type(car(l));
-        if ((kind == TELD_IO_PORT || kind == TELD_GUARDED_DECL || kind == TELD_CONTRACT) && !holds_kind(car(l), NFUNCTION) &&
-            !holds_kind(car(l), X_TILDE)) {
+        if ((kind == TELD_IO_PORT || kind == TELD_GUARDED_DECL || kind == TELD_CONTRACT) &&
+            !holds_kind(car(l), NFUNCTION) && !holds_kind(car(l), X_TILDE)) {
           items.push_back(normal(car(l)));
         }
       }
     }
     for (node_ptr item : items) {
       const std::string printed = print(item);
-      const std::string text =
-          "COMPONENT c INTERFACE " + printed + (node_get_type(item) == TELD_CONTRACT ? "" : ";");
+      const std::string text = "COMPONENT c INTERFACE " + printed + (node_get_type(item) == TELD_CONTRACT ? "" : ";");
       node_ptr again = parse_component(text);
       ASSERT_NE(again, Nil) << text;
       node_ptr back = normal(car(car(cdr(again))));
@@ -241,16 +244,26 @@ class RandomFormula {
     static const char* atoms[] = {"a", "b", "m.x", "v[1]", "TRUE", "x < 3", "y = 2"};
     if (depth == 0) return atoms[pick(7)];
     switch (pick(10)) {
-      case 0: return "!(" + make(depth - 1) + ")";
-      case 1: return teld_join({"(", make(depth - 1), " & ", make(depth - 1), ")"});
-      case 2: return teld_join({"(", make(depth - 1), " | ", make(depth - 1), ")"});
-      case 3: return teld_join({"(", make(depth - 1), " -> ", make(depth - 1), ")"});
-      case 4: return "G (" + make(depth - 1) + ")";
-      case 5: return "F (" + make(depth - 1) + ")";
-      case 6: return teld_join({"(", make(depth - 1), " U ", make(depth - 1), ")"});
-      case 7: return "X (" + make(depth - 1) + ")";
-      case 8: return "big_and(for 0 <= i < 3, " + make(depth - 1) + ")";
-      default: return "next(" + std::string(atoms[pick(4)]) + ")";
+      case 0:
+        return "!(" + make(depth - 1) + ")";
+      case 1:
+        return teld_join({"(", make(depth - 1), " & ", make(depth - 1), ")"});
+      case 2:
+        return teld_join({"(", make(depth - 1), " | ", make(depth - 1), ")"});
+      case 3:
+        return teld_join({"(", make(depth - 1), " -> ", make(depth - 1), ")"});
+      case 4:
+        return "G (" + make(depth - 1) + ")";
+      case 5:
+        return "F (" + make(depth - 1) + ")";
+      case 6:
+        return teld_join({"(", make(depth - 1), " U ", make(depth - 1), ")"});
+      case 7:
+        return "X (" + make(depth - 1) + ")";
+      case 8:
+        return "big_and(for 0 <= i < 3, " + make(depth - 1) + ")";
+      default:
+        return "next(" + std::string(atoms[pick(4)]) + ")";
     }
   }
 

@@ -175,8 +175,8 @@ int Bmc_SBMCGenSolveLtl(MarvoEnv_ptr env, Prop_ptr prop, int k, int relative_loo
   return outcome;
 }
 
-int Sbmc_Gen_check_psl_property(MarvoEnv_ptr env, Prop_ptr prop, bool dump_prob, bool inc_sat, bool single_prob,
-                                int k, int relative_loop) {
+int Sbmc_Gen_check_psl_property(MarvoEnv_ptr env, Prop_ptr prop, bool dump_prob, bool inc_sat, bool single_prob, int k,
+                                int relative_loop) {
   // LTL properties, and PSL ones inside the LTL subset.
   if (Prop_get_type(prop) != Prop_Ltl && !Prop_is_psl_ltl(prop)) {
     StreamMgr_print_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)),

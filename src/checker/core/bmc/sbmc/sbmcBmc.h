@@ -22,8 +22,8 @@ int Bmc_SBMCGenSolveLtl(MarvoEnv_ptr env, Prop_ptr prop, int k, int relative_loo
                         bool must_solve, int dump_type, const char* dump_template);
 // LTL properties and PSL properties of the LTL subset: incremental BMC
 // with inc_sat, SBMC otherwise; any other property is refused (1).
-int Sbmc_Gen_check_psl_property(MarvoEnv_ptr env, Prop_ptr prop, bool dump_prob, bool inc_sat, bool single_prob,
-                                int k, int relative_loop);
+int Sbmc_Gen_check_psl_property(MarvoEnv_ptr env, Prop_ptr prop, bool dump_prob, bool inc_sat, bool single_prob, int k,
+                                int relative_loop);
 // The initialised path of k transitions AND the SBMC tableau for the loop
 // value l (all loopbacks, no loopback or one absolute loop start).
 be_ptr Bmc_Gen_SBMCProblem(BeFsm_ptr fsm, node_ptr wff, int k, int l);

@@ -248,8 +248,10 @@ int inc_check(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, in
       // The assumption variant logs these, the other prints them as errors.
       if (assume) {
         Logger_log(logger, "Forced T(%d,%d)", i, i + 1);
-        if (opt_verbose_level_ge(opts, 8)) log_forced(8, t, ": ");
-        else Logger_log(logger, "\n");
+        if (opt_verbose_level_ge(opts, 8))
+          log_forced(8, t, ": ");
+        else
+          Logger_log(logger, "\n");
       } else {
         StreamMgr_print_error(streams, "Forced T(%d,%d)", i, i + 1);
         if (opt_verbose_level_ge(opts, 7)) {
@@ -271,8 +273,12 @@ int inc_check(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, in
                               sbmc_equal_vectors_formula(be_enc, sbmc_state_vars_get_simple_path_system_vars(held.vars),
                                                          sbmc_real_k(i - 1), sbmc_E_state()));
         force(c);
-        log_forced(6, c, std::string("Created (l_").append(std::to_string(i)).append(" => (s_")
-                             .append(std::to_string(i - 1)).append(" = s_E)): "));
+        log_forced(6, c,
+                   std::string("Created (l_")
+                       .append(std::to_string(i))
+                       .append(" => (s_")
+                       .append(std::to_string(i - 1))
+                       .append(" = s_E)): "));
       }
     }
     for (int i = prev > 0 ? prev : 0; i <= k - 1; ++i) {
@@ -291,8 +297,8 @@ int inc_check(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, in
     }
     force_list(sbmc_unroll_invariant(be_enc, formula, prev, k, held.vars, held.inloop, held.map, loop_exists, 1));
     if (!checked_one) {
-      be_ptr f0 = sbmc_inc_tb(env, sbmc_inc_info(env, held.map, formula, "core/bmc/sbmc/sbmcBmcInc"),
-                              sbmc_real_k(0), 0, "core/bmc/sbmc/sbmcBmcInc");
+      be_ptr f0 = sbmc_inc_tb(env, sbmc_inc_info(env, held.map, formula, "core/bmc/sbmc/sbmcBmcInc"), sbmc_real_k(0), 0,
+                              "core/bmc/sbmc/sbmcBmcInc");
       force(f0);
       log_forced(6, f0, "Forced [[f]]_0^0 to true: ");
     }
@@ -321,8 +327,7 @@ int inc_check(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, in
         }
       }
       flush();
-      const SatSolveResult r =
-          assume ? sbmc_MS_solve_assume(held.ms, held.cnf_assumptions) : sbmc_MS_solve(held.ms);
+      const SatSolveResult r = assume ? sbmc_MS_solve_assume(held.ms, held.cnf_assumptions) : sbmc_MS_solve(held.ms);
       check_answer(r);
       if (r == SAT_RESULT_UNSAT) {
         StreamMgr_print_output(streams, "-- terminating with bound %d.\n", k);
@@ -332,8 +337,8 @@ int inc_check(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, in
         if (assume && conflicts != nullptr) {
           Slist_ptr conflict = sbmc_MS_get_conflicts(held.ms);
           Slist_ptr reported = conflict;
-          if (sp_lit != 0 && (Slist_contains(conflict, inc_lit_key(sp_lit)) ||
-                              Slist_contains(conflict, inc_lit_key(-sp_lit)))) {
+          if (sp_lit != 0 &&
+              (Slist_contains(conflict, inc_lit_key(sp_lit)) || Slist_contains(conflict, inc_lit_key(-sp_lit)))) {
             if (opt_verbose_level_ge(opts, 2)) Logger_log(logger, "\n\nThe conflict clause contains SimplePath.\n\n");
             reported = held.cnf_assumptions;
           }
@@ -357,8 +362,10 @@ int inc_check(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, in
     }
 
     if (opt_verbose_level_ge(opts, 2)) {
-      if (assume) StreamMgr_print_error(streams, "Adding k-dependent stuff\n");
-      else Logger_log(logger, "Adding k-dependent stuff\n");
+      if (assume)
+        StreamMgr_print_error(streams, "Adding k-dependent stuff\n");
+      else
+        Logger_log(logger, "Adding k-dependent stuff\n");
     }
     flush();
     sbmc_MS_goto_volatile_group(held.ms);

@@ -48,16 +48,16 @@ SbmcStateVars sbmc_state_vars_create(MarvoEnv_ptr env) {
 }
 
 void sbmc_state_vars_destroy(SbmcStateVars self) {
-  for (lsList list : {self->trans_state_vars, self->translation_vars_pd0, self->translation_vars_pdx,
-                      self->translation_vars_aux, self->formula_state_vars, self->formula_input_vars,
-                      self->simple_path_system_vars}) {
+  for (lsList list :
+       {self->trans_state_vars, self->translation_vars_pd0, self->translation_vars_pdx, self->translation_vars_aux,
+        self->formula_state_vars, self->formula_input_vars, self->simple_path_system_vars}) {
     if (list != nullptr) lsDestroy(list, nullptr);
   }
   MMfree(self);
 }
 
-#define SBMC_STATE_VARS_FIELD(type, field)                                                   \
-  type sbmc_state_vars_get_##field(SbmcStateVars self) { return self->field; }              \
+#define SBMC_STATE_VARS_FIELD(type, field)                                     \
+  type sbmc_state_vars_get_##field(SbmcStateVars self) { return self->field; } \
   void sbmc_state_vars_set_##field(SbmcStateVars self, type value) { self->field = value; }
 
 SBMC_STATE_VARS_FIELD(MarvoEnv_ptr, env)

@@ -43,8 +43,16 @@ bool tabinc_verbose(MarvoEnv_ptr env, int level) { return opt_verbose_level_ge(t
 
 bool tabinc_is_binary(int kind) {
   switch (kind) {
-    case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND:
-    case SINCE: case UNTIL: case TRIGGERED: case RELEASES:
+    case IMPLIES:
+    case IFF:
+    case OR:
+    case XOR:
+    case XNOR:
+    case AND:
+    case SINCE:
+    case UNTIL:
+    case TRIGGERED:
+    case RELEASES:
       return true;
     default:
       return false;
@@ -53,8 +61,14 @@ bool tabinc_is_binary(int kind) {
 
 bool tabinc_is_unary(int kind) {
   switch (kind) {
-    case NOT: case OP_NEXT: case OP_GLOBAL: case OP_FUTURE:
-    case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL: case OP_ONCE:
+    case NOT:
+    case OP_NEXT:
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case OP_PREC:
+    case OP_NOTPRECNOT:
+    case OP_HISTORICAL:
+    case OP_ONCE:
       return true;
     default:
       return false;
@@ -266,10 +280,18 @@ SbmcNodeInfoMap sbmc_init_LTL_info(MarvoEnv_ptr env, SymbLayer_ptr layer, node_p
     sbmc_node_info_assoc_insert(map, n, info);
     if (vars) allocate(n, info);
     switch (kind) {
-      case UNTIL: aux(cdr(n), true); break;
-      case RELEASES: aux(cdr(n), false); break;
-      case OP_GLOBAL: aux(car(n), false); break;
-      case OP_FUTURE: aux(car(n), true); break;
+      case UNTIL:
+        aux(cdr(n), true);
+        break;
+      case RELEASES:
+        aux(cdr(n), false);
+        break;
+      case OP_GLOBAL:
+        aux(car(n), false);
+        break;
+      case OP_FUTURE:
+        aux(car(n), true);
+        break;
       case OP_NEXT:
       case OP_PREC:
       case OP_NOTPRECNOT: {
@@ -279,7 +301,8 @@ SbmcNodeInfoMap sbmc_init_LTL_info(MarvoEnv_ptr env, SymbLayer_ptr layer, node_p
         if (sbmc_node_info_get_trans_vars(operand) == nullptr) allocate(car(n), operand);
         break;
       }
-      default: break;
+      default:
+        break;
     }
     if (tabinc_verbose(env, 6)) {
       Logger_nlog(tabinc_logger(env), tabinc_printer(env), " The past depth of %N is %u\n", n, depth);
@@ -448,14 +471,17 @@ lsList sbmc_SimplePaths(BeEnc_ptr be_enc, SbmcStateVars state_vars, array_t* InL
     c = Be_Or(be, c, Be_Not(be, tabinc_equal(be_enc, sbmc_state_vars_get_translation_vars_pd0(state_vars), i, k)));
     // Inside the loop two states may also differ in the deeper copies and
     // in the eventualities seen so far.
-    be_ptr deeper = Be_Or(be, Be_Not(be, tabinc_equal(be_enc, sbmc_state_vars_get_translation_vars_pdx(state_vars), i, k)),
-                          Be_Not(be, tabinc_equal(be_enc, sbmc_state_vars_get_translation_vars_aux(state_vars), i, k)));
+    be_ptr deeper =
+        Be_Or(be, Be_Not(be, tabinc_equal(be_enc, sbmc_state_vars_get_translation_vars_pdx(state_vars), i, k)),
+              Be_Not(be, tabinc_equal(be_enc, sbmc_state_vars_get_translation_vars_aux(state_vars), i, k)));
     c = Be_Or(be, c, Be_And(be, Be_And(be, in_i, in_k), deeper));
     lsNewEnd(result, c, nullptr);
     if (tabinc_verbose(env, 2)) {
       Logger_log(tabinc_logger(env), "Created SimplePath_{%d,%d}", i, k);
-      if (tabinc_verbose(env, 6)) sbmc_inc_log_be(be_enc, 6, c, ": ");
-      else Logger_log(tabinc_logger(env), "\n");
+      if (tabinc_verbose(env, 6))
+        sbmc_inc_log_be(be_enc, 6, c, ": ");
+      else
+        Logger_log(tabinc_logger(env), "\n");
     }
   }
   free_on_error.list = nullptr;
@@ -471,9 +497,7 @@ void sbmc_state_vars_print(SbmcStateVars state_vars, std::FILE* out) {
     sbmc_print_node_list(env, out, l);
     std::fputs("\n", out);
   };
-  auto var = [&](const char* head, node_ptr v) {
-    sbmc_print_node(env, out, head, v, "\n");
-  };
+  auto var = [&](const char* head, node_ptr v) { sbmc_print_node(env, out, head, v, "\n"); };
   std::fprintf(out, "The %d state variables in transition relation are: ",
                lsLength(sbmc_state_vars_get_trans_state_vars(state_vars)));
   sbmc_print_node_list(env, out, sbmc_state_vars_get_trans_state_vars(state_vars));

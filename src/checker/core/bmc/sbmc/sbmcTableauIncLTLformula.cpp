@@ -73,7 +73,9 @@ struct Unroll {
     if (var == Nil) ErrorMgr_internal_error(errors(), "%s:%d: Should not happen", kUnrollFile, __LINE__);
     return BeEnc_name_to_timed(enc, var, t);
   }
-  bool is_input(node_ptr n) const { return sbmc_inc_is_var_kind(node_get_type(n)) && SymbTable_is_symbol_input_var(st, n); }
+  bool is_input(node_ptr n) const {
+    return sbmc_inc_is_var_kind(node_get_type(n)) && SymbTable_is_symbol_input_var(st, n);
+  }
 
   be_ptr iff(be_ptr a, be_ptr b) const { return Be_Iff(be, a, b); }
   be_ptr implies(be_ptr a, be_ptr b) const { return Be_Implies(be, a, b); }
@@ -326,8 +328,10 @@ lsList sbmc_unroll_invariant_f(BeEnc_ptr be_enc, node_ptr formula, unsigned i, S
     } else if (kind == TRUE || kind == FALSE) {
       if (vars) {
         c = u.iff(u.tb(n, t, 0), kind == TRUE ? Be_Truth(u.be) : Be_Falsity(u.be));
-        if (kind == TRUE) sbmc_inc_log_be(be_enc, 6, c, "  [[TRUE]]_%d^0 <=> TRUE: ", ii);
-        else sbmc_inc_log_be(be_enc, 6, c, "  [[FALSE]]_%d^0 <=> FALSE: ", ii);
+        if (kind == TRUE)
+          sbmc_inc_log_be(be_enc, 6, c, "  [[TRUE]]_%d^0 <=> TRUE: ", ii);
+        else
+          sbmc_inc_log_be(be_enc, 6, c, "  [[FALSE]]_%d^0 <=> FALSE: ", ii);
         u.front(c);
       }
     } else if (kind == OR || kind == AND) {
@@ -435,8 +439,8 @@ lsList sbmc_unroll_invariant_f(BeEnc_ptr be_enc, node_ptr formula, unsigned i, S
     const SbmcNodeInfo info = u.info(n);
     if (sbmc_node_info_get_aux_F_node(info) != Nil) {
       if (u.verbose(6)) {
-        StreamMgr_nprint_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(u.env, ENV_STREAM_MANAGER)),
-                               u.printer(), " Doing <<F f>> translation for %N\n", n);
+        StreamMgr_nprint_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(u.env, ENV_STREAM_MANAGER)), u.printer(),
+                               " Doing <<F f>> translation for %N\n", n);
       }
       // <<F n>>_i: n held at the last depth in some loop state up to i.
       if (i == 0) {
@@ -456,8 +460,8 @@ lsList sbmc_unroll_invariant_f(BeEnc_ptr be_enc, node_ptr formula, unsigned i, S
     }
     if (sbmc_node_info_get_aux_G_node(info) != Nil) {
       if (u.verbose(6)) {
-        StreamMgr_nprint_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(u.env, ENV_STREAM_MANAGER)),
-                               u.printer(), " Doing <<G f>> translation for %N\n", n);
+        StreamMgr_nprint_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(u.env, ENV_STREAM_MANAGER)), u.printer(),
+                               " Doing <<G f>> translation for %N\n", n);
       }
       // <<G n>>_i: n held at the last depth in every loop state up to i.
       if (i == 0) {
@@ -518,12 +522,17 @@ lsList sbmc_unroll_invariant_p(BeEnc_ptr be_enc, node_ptr formula, unsigned i, S
     auto b = [&](unsigned d) { return u.tbm(g, t, d); };
     // The value of the node one step back: at a loop start the previous
     // state of this pass is the E state of the pass before.
-    auto back = [&](unsigned e_depth, unsigned d) { return Be_Ite(u.be, l_i, u.tb(n, kE, e_depth), u.tb(n, t_prev, d)); };
+    auto back = [&](unsigned e_depth, unsigned d) {
+      return Be_Ite(u.be, l_i, u.tb(n, kE, e_depth), u.tb(n, t_prev, d));
+    };
     auto step = [&](be_ptr now, be_ptr before) -> be_ptr {
       switch (kind) {
-        case OP_HISTORICAL: return u.conj(now, before);
-        case OP_ONCE: return u.disj(now, before);
-        default: return nullptr;
+        case OP_HISTORICAL:
+          return u.conj(now, before);
+        case OP_ONCE:
+          return u.disj(now, before);
+        default:
+          return nullptr;
       }
     };
     auto since = [&](unsigned d, be_ptr before) -> be_ptr {
@@ -534,11 +543,19 @@ lsList sbmc_unroll_invariant_p(BeEnc_ptr be_enc, node_ptr formula, unsigned i, S
       be_ptr extra = nullptr;
       if (i == 0) {
         switch (kind) {
-          case OP_PREC: value = Be_Falsity(u.be); break;
-          case OP_NOTPRECNOT: value = Be_Truth(u.be); break;
+          case OP_PREC:
+            value = Be_Falsity(u.be);
+            break;
+          case OP_NOTPRECNOT:
+            value = Be_Truth(u.be);
+            break;
           case OP_HISTORICAL:
-          case OP_ONCE: value = u.tb(f, t, 0); break;
-          default: value = u.tb(g, t, 0); break;
+          case OP_ONCE:
+            value = u.tb(f, t, 0);
+            break;
+          default:
+            value = u.tb(g, t, 0);
+            break;
         }
       } else if (kind == OP_PREC || kind == OP_NOTPRECNOT) {
         const unsigned pf = u.pd(f);
@@ -573,18 +590,20 @@ lsList sbmc_unroll_invariant_p(BeEnc_ptr be_enc, node_ptr formula, unsigned i, S
       be_ptr c2 = nullptr;
       if (kind == OP_HISTORICAL) {
         c1 = u.implies(InLoop_i, u.implies(u.tb(n, t, d + 1), u.tb(n, t, d)));
-        sbmc_inc_log_be(be_enc, 6, c1, "  InLoop_%u => ([[Hf]]_%d^%d => [[Hf]]_%d^%d): ", i, static_cast<int>(i), dd + 1,
-                        static_cast<int>(i), dd);
+        sbmc_inc_log_be(be_enc, 6, c1, "  InLoop_%u => ([[Hf]]_%d^%d => [[Hf]]_%d^%d): ", i, static_cast<int>(i),
+                        dd + 1, static_cast<int>(i), dd);
         u.front(c1);
         c2 = u.implies(InLoop_i, u.implies(u.tb(n, kE, d), u.tb(n, t, d)));
-        sbmc_inc_log_be(be_enc, 6, c2, "  InLoop_%u => ([[Hf]]_E^%d => [[Hf]]_%d^%d): ", i, dd, static_cast<int>(i), dd);
+        sbmc_inc_log_be(be_enc, 6, c2, "  InLoop_%u => ([[Hf]]_E^%d => [[Hf]]_%d^%d): ", i, dd, static_cast<int>(i),
+                        dd);
       } else {
         c1 = u.implies(InLoop_i, u.implies(u.tb(n, t, d), u.tb(n, t, d + 1)));
         sbmc_inc_log_be(be_enc, 6, c1, "  InLoop_%u => ([[Of]]_%d^%d => [[Of]]_%d^%d): ", i, static_cast<int>(i), dd,
                         static_cast<int>(i), dd + 1);
         u.front(c1);
         c2 = u.implies(InLoop_i, u.implies(u.tb(n, t, d), u.tb(n, kE, d)));
-        sbmc_inc_log_be(be_enc, 6, c2, "  InLoop_%u => ([[Of]]_%d^%d => [[Of]]_E^%d): ", i, static_cast<int>(i), dd, dd);
+        sbmc_inc_log_be(be_enc, 6, c2, "  InLoop_%u => ([[Of]]_%d^%d => [[Of]]_E^%d): ", i, static_cast<int>(i), dd,
+                        dd);
       }
       u.front(c2);
     }
@@ -600,13 +619,15 @@ lsList sbmc_dependent(BeEnc_ptr be_enc, node_ptr formula, int k, SbmcStateVars s
   auto log = [&](be_ptr c, const std::string& head) {
     if (!u.verbose(2)) return;
     Logger_log(u.logger(), "%s", head.c_str());
-    if (u.verbose(6)) sbmc_inc_log_be(be_enc, 6, c, ": ");
-    else Logger_log(u.logger(), "\n");
+    if (u.verbose(6))
+      sbmc_inc_log_be(be_enc, 6, c, ": ");
+    else
+      Logger_log(u.logger(), "\n");
   };
   // The path ends at k: no loop starts after it, E is state k, and a loop
   // exists exactly when k lies in it.
-  be_ptr c = u.iff(BeEnc_name_to_timed(be_enc, sbmc_state_vars_get_l_var(state_vars), sbmc_real_k(k + 1)),
-                   Be_Falsity(u.be));
+  be_ptr c =
+      u.iff(BeEnc_name_to_timed(be_enc, sbmc_state_vars_get_l_var(state_vars), sbmc_real_k(k + 1)), Be_Falsity(u.be));
   log(c, std::string("Forced (l_").append(std::to_string(k + 1)).append(" <=> FALSE)"));
   u.back(c);
   c = sbmc_equal_vectors_formula(be_enc, sbmc_state_vars_get_simple_path_system_vars(state_vars), sbmc_E_state(),

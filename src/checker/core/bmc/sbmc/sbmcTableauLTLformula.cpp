@@ -26,8 +26,7 @@ namespace {
 }
 
 bool sbmc_is_ctl_kind(int kind) {
-  return kind == ATOM || (kind >= EX && kind <= AG) || (kind >= EBF && kind <= EBF + 3) || kind == EBU ||
-         kind == ABU;
+  return kind == ATOM || (kind >= EX && kind <= AG) || (kind >= EBF && kind <= EBF + 3) || kind == EBU || kind == ABU;
 }
 
 int sbmc_past_depth_memo(node_ptr f, std::unordered_map<node_ptr, int>& memo) {
@@ -40,23 +39,31 @@ int sbmc_past_depth_memo(node_ptr f, std::unordered_map<node_ptr, int>& memo) {
     case DOT:
     case BIT:
     case ARRAY:
-    case NOT: d = 0; break;
+    case NOT:
+      d = 0;
+      break;
     case AND:
     case OR:
     case IFF:
     case UNTIL:
-    case RELEASES: d = std::max(sbmc_past_depth_memo(car(f), memo), sbmc_past_depth_memo(cdr(f), memo)); break;
+    case RELEASES:
+      d = std::max(sbmc_past_depth_memo(car(f), memo), sbmc_past_depth_memo(cdr(f), memo));
+      break;
     case SINCE:
     case TRIGGERED:
       d = std::max(sbmc_past_depth_memo(car(f), memo), sbmc_past_depth_memo(cdr(f), memo)) + 1;
       break;
     case OP_NEXT:
     case OP_GLOBAL:
-    case OP_FUTURE: d = sbmc_past_depth_memo(car(f), memo); break;
+    case OP_FUTURE:
+      d = sbmc_past_depth_memo(car(f), memo);
+      break;
     case OP_PREC:
     case OP_NOTPRECNOT:
     case OP_HISTORICAL:
-    case OP_ONCE: d = sbmc_past_depth_memo(car(f), memo) + 1; break;
+    case OP_ONCE:
+      d = sbmc_past_depth_memo(car(f), memo) + 1;
+      break;
     default:
       // Implications and CTL operators are reported by the translation
       // with errors of their own; this walk only must not stop on them.
@@ -103,7 +110,8 @@ class SbmcTableau {
     // At most one selector of 0..k-1 holds, and a selector makes its state
     // equal to state k.
     be_ptr loops = Be_Truth(be_);
-    for (int j = 0; j < k_; ++j) loops = Be_And(be_, loops, Be_Implies(be_, lv(j), Bmc_SBMCTableau_GetLoopCondition(enc_, k_, j)));
+    for (int j = 0; j < k_; ++j)
+      loops = Be_And(be_, loops, Be_Implies(be_, lv(j), Bmc_SBMCTableau_GetLoopCondition(enc_, k_, j)));
     be_ptr unique = Be_Truth(be_);
     for (int i = 1; i < k_; ++i) unique = Be_And(be_, unique, Be_Implies(be_, il(i), Be_Not(be_, lv(i))));
     return Be_And(be_, Be_And(be_, r, loops), unique);
@@ -142,7 +150,9 @@ class SbmcTableau {
         case FALSE:
         case DOT:
         case BIT:
-        case ARRAY: Bmc_Hash_insert(table_, n, -2); break;
+        case ARRAY:
+          Bmc_Hash_insert(table_, n, -2);
+          break;
         case AND:
         case OR:
         case IFF:
@@ -200,8 +210,8 @@ class SbmcTableau {
     if (cache.empty()) return nullptr;
     const int index = Bmc_Hash_find(table_, f);
     if (index < 0) return nullptr;
-    return &cache[static_cast<size_t>(i) + static_cast<size_t>(k_ + 1) * (static_cast<size_t>(d) +
-                                                                        static_cast<size_t>(index) * (P_ + 1))];
+    return &cache[static_cast<size_t>(i) +
+                  static_cast<size_t>(k_ + 1) * (static_cast<size_t>(d) + static_cast<size_t>(index) * (P_ + 1))];
   }
 
   // LV(j): the loop variable at time j; with a single loop the selectors
@@ -310,11 +320,16 @@ class SbmcTableau {
   be_ptr f(node_ptr wff, int i, int d) {
     const int kind = node_get_type(wff);
     switch (kind) {
-      case TRUE: return Be_Truth(be_);
-      case FALSE: return Be_Falsity(be_);
-      case ARRAY: check_array(wff); return literal(wff, false, i);
+      case TRUE:
+        return Be_Truth(be_);
+      case FALSE:
+        return Be_Falsity(be_);
+      case ARRAY:
+        check_array(wff);
+        return literal(wff, false, i);
       case DOT:
-      case BIT: return literal(wff, false, i);
+      case BIT:
+        return literal(wff, false, i);
       case NOT: {
         node_ptr v = car(wff);
         if (node_get_type(v) == ARRAY) {
@@ -324,7 +339,8 @@ class SbmcTableau {
         }
         return literal(v, true, i);
       }
-      default: break;
+      default:
+        break;
     }
     be_ptr* slot = cache_slot(f_cache_, wff, i, d);
     if (slot != nullptr && *slot != nullptr) return *slot;
@@ -339,9 +355,18 @@ class SbmcTableau {
     bool to_cache = true;  // X, Y, Z and the propositional operators go to the memo only
     be_ptr r = nullptr;
     switch (kind) {
-      case AND: r = Be_And(be_, f(a, i, d), f(b, i, d)); to_cache = false; break;
-      case OR: r = Be_Or(be_, f(a, i, d), f(b, i, d)); to_cache = false; break;
-      case IFF: r = Be_Iff(be_, f(a, i, d), f(b, i, d)); to_cache = false; break;
+      case AND:
+        r = Be_And(be_, f(a, i, d), f(b, i, d));
+        to_cache = false;
+        break;
+      case OR:
+        r = Be_Or(be_, f(a, i, d), f(b, i, d));
+        to_cache = false;
+        break;
+      case IFF:
+        r = Be_Iff(be_, f(a, i, d), f(b, i, d));
+        to_cache = false;
+        break;
       case OP_PREC:
         r = first ? Be_Falsity(be_) : prev(a, i, d, "get_ZY_at_time");
         to_cache = false;
@@ -357,8 +382,7 @@ class SbmcTableau {
         r = first ? f(a, 0, 0) : Be_And(be_, f(a, i, d), prev(wff, i, d, "get_Historically_at_time"));
         break;
       case SINCE:
-        r = first ? f(b, 0, 0)
-                  : Be_Or(be_, f(b, i, d), Be_And(be_, f(a, i, d), prev(wff, i, d, "get_Since_at_time")));
+        r = first ? f(b, 0, 0) : Be_Or(be_, f(b, i, d), Be_And(be_, f(a, i, d), prev(wff, i, d, "get_Since_at_time")));
         break;
       case TRIGGERED:
         r = first ? f(b, 0, 0)
@@ -404,9 +428,11 @@ class SbmcTableau {
         }
         break;
       }
-      case IMPLIES: ErrorMgr_internal_error(errors_, "'Implies' should had been nnf-ed away!\n");
+      case IMPLIES:
+        ErrorMgr_internal_error(errors_, "'Implies' should had been nnf-ed away!\n");
       default:
-        if (sbmc_is_ctl_kind(kind)) ErrorMgr_internal_error(errors_, "f: Unexpected CTL operator, node type %d\n", kind);
+        if (sbmc_is_ctl_kind(kind))
+          ErrorMgr_internal_error(errors_, "f: Unexpected CTL operator, node type %d\n", kind);
         ErrorMgr_internal_error(errors_, "f: Unexpected operator, node type %d\n", kind);
     }
     if (to_cache && slot != nullptr) {
@@ -432,11 +458,17 @@ class SbmcTableau {
       case RELEASES:
         r = i < k_ ? Be_And(be_, f(b, i, d), Be_Or(be_, f(a, i, d), g(wff, i + 1, d))) : f(b, k_, d);
         break;
-      case OP_FUTURE: r = i < k_ ? Be_Or(be_, f(a, i, d), g(wff, i + 1, d)) : f(a, k_, d); break;
-      case OP_GLOBAL: r = i < k_ ? Be_And(be_, f(a, i, d), g(wff, i + 1, d)) : f(a, k_, d); break;
-      case IMPLIES: ErrorMgr_internal_error(errors_, "'Implies' should had been nnf-ed away!\n");
+      case OP_FUTURE:
+        r = i < k_ ? Be_Or(be_, f(a, i, d), g(wff, i + 1, d)) : f(a, k_, d);
+        break;
+      case OP_GLOBAL:
+        r = i < k_ ? Be_And(be_, f(a, i, d), g(wff, i + 1, d)) : f(a, k_, d);
+        break;
+      case IMPLIES:
+        ErrorMgr_internal_error(errors_, "'Implies' should had been nnf-ed away!\n");
       default:
-        if (sbmc_is_ctl_kind(kind)) ErrorMgr_internal_error(errors_, "g: Unexpected CTL operator, node type %d\n", kind);
+        if (sbmc_is_ctl_kind(kind))
+          ErrorMgr_internal_error(errors_, "g: Unexpected CTL operator, node type %d\n", kind);
         sbmc_unreachable("get_g_at_time");
     }
     if (slot != nullptr) *slot = r;

@@ -484,10 +484,11 @@ Trace_ptr Sbmc_Utils_generate_cntexample(BeEnc_ptr enc, SbmcMS ms, node_ptr l_va
   return Sbmc_Utils_fill_cntexample(enc, ms, l_var, k, trace);
 }
 
-Trace_ptr Sbmc_Utils_generate_and_print_cntexample(BeEnc_ptr enc, TraceMgr_ptr mgr, SbmcMS ms, node_ptr l_var,
-                                                   int k, const char* name, NodeList_ptr symbols) {
+Trace_ptr Sbmc_Utils_generate_and_print_cntexample(BeEnc_ptr enc, TraceMgr_ptr mgr, SbmcMS ms, node_ptr l_var, int k,
+                                                   const char* name, NodeList_ptr symbols) {
   Trace_ptr trace = Sbmc_Utils_generate_cntexample(enc, ms, l_var, k, name, symbols);
-  StreamMgr_print_output(sbmc_streams(ENV_OBJ_GET_ENV(enc)), "-- as demonstrated by the following execution sequence\n");
+  StreamMgr_print_output(sbmc_streams(ENV_OBJ_GET_ENV(enc)),
+                         "-- as demonstrated by the following execution sequence\n");
   TraceMgr_register_trace(mgr, trace);
   TraceMgr_execute_plugin(mgr, nullptr, -1, -1);
   return trace;

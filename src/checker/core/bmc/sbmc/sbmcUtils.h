@@ -132,8 +132,8 @@ Slist_ptr sbmc_MS_get_model(SbmcMS ms);
 Trace_ptr Sbmc_Utils_fill_cntexample(BeEnc_ptr enc, SbmcMS ms, node_ptr l_var, int k, Trace_ptr trace);
 Trace_ptr Sbmc_Utils_generate_cntexample(BeEnc_ptr enc, SbmcMS ms, node_ptr l_var, int k, const char* name,
                                          NodeList_ptr symbols);
-Trace_ptr Sbmc_Utils_generate_and_print_cntexample(BeEnc_ptr enc, TraceMgr_ptr mgr, SbmcMS ms, node_ptr l_var,
-                                                   int k, const char* name, NodeList_ptr symbols);
+Trace_ptr Sbmc_Utils_generate_and_print_cntexample(BeEnc_ptr enc, TraceMgr_ptr mgr, SbmcMS ms, node_ptr l_var, int k,
+                                                   const char* name, NodeList_ptr symbols);
 
 // ---- Debugging printers ------------------------------------------------------------------
 void sbmc_print_node(MarvoEnv_ptr env, std::FILE* out, const char* prefix, node_ptr n, const char* suffix);

@@ -63,9 +63,8 @@ Set_t name_deps(const CoreCall& call, node_ptr expr, bool* store) {
   return call.definition(name);
 }
 
-Set_t dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr,
-                                       node_ptr context, unsigned int filter, bool preserve, int time,
-                                       hash_ptr cache) {
+Set_t dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr, node_ptr context,
+                                       unsigned int filter, bool preserve, int time, hash_ptr cache) {
   if (expr == Nil || filter == 0) return Set_MakeEmpty();
   MarvoEnv_ptr env = dep_core_env(self);
   const int kind = node_get_type(expr);
@@ -87,12 +86,40 @@ Set_t dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st
       result = call.deps_with(car(expr), context, f, -1);
       break;
     }
-    case EBU: case ABU: case NOT: case EX: case AX: case EF: case AF: case EG: case AG:
-    case BOUNDED_S: case BOUNDED_U: case EBF: case EBG: case ABF: case ABG: case OP_NEXT:
-    case OP_GLOBAL: case OP_FUTURE: case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL:
-    case OP_ONCE: case UMINUS: case SMALLINIT: case BIT: case UNSIGNED_WORD: case SIGNED_WORD:
-    case CAST_BOOL: case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED: case WRESIZE:
-    case WSIZEOF: case CAST_TOINT:
+    case EBU:
+    case ABU:
+    case NOT:
+    case EX:
+    case AX:
+    case EF:
+    case AF:
+    case EG:
+    case AG:
+    case BOUNDED_S:
+    case BOUNDED_U:
+    case EBF:
+    case EBG:
+    case ABF:
+    case ABG:
+    case OP_NEXT:
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case OP_PREC:
+    case OP_NOTPRECNOT:
+    case OP_HISTORICAL:
+    case OP_ONCE:
+    case UMINUS:
+    case SMALLINIT:
+    case BIT:
+    case UNSIGNED_WORD:
+    case SIGNED_WORD:
+    case CAST_BOOL:
+    case CAST_WORD1:
+    case CAST_SIGNED:
+    case CAST_UNSIGNED:
+    case WRESIZE:
+    case WSIZEOF:
+    case CAST_TOINT:
     // Rounding reads its operand only.
     case FLOOR:
       result = call.deps(car(expr));
@@ -100,19 +127,52 @@ Set_t dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st
     case CONST_ARRAY:
       result = call.deps(cdr(expr));
       break;
-    case EU: case AU: case MINU: case MAXU: case CONS: case EQDEF: case COLON: case IMPLIES:
-    case IFF: case OR: case XOR: case XNOR: case AND: case SINCE: case UNTIL: case TRIGGERED:
-    case RELEASES: case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case UNION:
-    case SETIN: case MOD: case PLUS: case MINUS: case TIMES: case DIVIDE: case LSHIFT: case RSHIFT:
-    case LROTATE: case RROTATE: case CONCATENATION: case EXTEND:
+    case EU:
+    case AU:
+    case MINU:
+    case MAXU:
+    case CONS:
+    case EQDEF:
+    case COLON:
+    case IMPLIES:
+    case IFF:
+    case OR:
+    case XOR:
+    case XNOR:
+    case AND:
+    case SINCE:
+    case UNTIL:
+    case TRIGGERED:
+    case RELEASES:
+    case EQUAL:
+    case NOTEQUAL:
+    case LT:
+    case GT:
+    case LE:
+    case GE:
+    case UNION:
+    case SETIN:
+    case MOD:
+    case PLUS:
+    case MINUS:
+    case TIMES:
+    case DIVIDE:
+    case LSHIFT:
+    case RSHIFT:
+    case LROTATE:
+    case RROTATE:
+    case CONCATENATION:
+    case EXTEND:
     // A function application reads the function and its arguments.
     case NFUNCTION:
       result = call.both(car(expr), cdr(expr));
       break;
-    case WAREAD: case CAST_TO_UNSIGNED_WORD:
+    case WAREAD:
+    case CAST_TO_UNSIGNED_WORD:
       result = call.both(cdr(expr), car(expr));
       break;
-    case CASE: case IFTHENELSE: {
+    case CASE:
+    case IFTHENELSE: {
       node_ptr branch = car(expr);
       PendingDependencies pending(call.deps(car(branch)));
       pending.unite(call.deps(cdr(branch)));
@@ -120,7 +180,8 @@ Set_t dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st
       result = pending.take();
       break;
     }
-    case BIT_SELECTION: case WAWRITE: {
+    case BIT_SELECTION:
+    case WAWRITE: {
       PendingDependencies pending(call.deps(car(expr)));
       node_ptr rest = cdr(expr);
       if (rest != Nil) {
@@ -130,7 +191,8 @@ Set_t dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st
       result = pending.take();
       break;
     }
-    case ARRAY_DEF: case COUNT: {
+    case ARRAY_DEF:
+    case COUNT: {
       PendingDependencies pending;
       for (node_ptr l = car(expr); l != Nil; l = cdr(l)) pending.unite(call.deps(car(l)));
       result = pending.take();
@@ -139,11 +201,20 @@ Set_t dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st
     case CONTEXT:
       result = call.deps_with(cdr(expr), car(expr), filter, time);
       break;
-    case FAILURE: case TWODOTS: case FALSE: case TRUE: case NUMBER: case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD: case UWCONST: case SWCONST:
+    case FAILURE:
+    case TWODOTS:
+    case FALSE:
+    case TRUE:
+    case NUMBER:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case UWCONST:
+    case SWCONST:
       result = Set_MakeEmpty();
       break;
-    case ATOM: case DOT: case ARRAY:
+    case ATOM:
+    case DOT:
+    case ARRAY:
       result = name_deps(call, expr, &store);
       break;
     default:

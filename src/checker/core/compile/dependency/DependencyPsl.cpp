@@ -11,9 +11,8 @@ MarvoEnv_ptr dep_psl_env(const void* object) {
   return EnvObject_get_environment(ENV_OBJECT(const_cast<void*>(object)));
 }
 
-Set_t dependency_psl_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr,
-                                      node_ptr context, unsigned int filter, bool preserve, int time,
-                                      hash_ptr cache) {
+Set_t dependency_psl_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr, node_ptr context,
+                                      unsigned int filter, bool preserve, int time, hash_ptr cache) {
   if (expr == Nil || filter == 0) return Set_MakeEmpty();
   MarvoEnv_ptr env = dep_psl_env(self);
   PslNode_ptr e = PslNode_convert_from_node_ptr(expr);
@@ -27,7 +26,11 @@ Set_t dependency_psl_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st,
   };
   Set_t result = nullptr;
   switch (op) {
-    case PSL_SERE_BRACES: case PSL_SERE_COMPOUND: case PSL_ALWAYS: case PSL_NEVER: case PSL_EVENTUALLY_S:
+    case PSL_SERE_BRACES:
+    case PSL_SERE_COMPOUND:
+    case PSL_ALWAYS:
+    case PSL_NEVER:
+    case PSL_EVENTUALLY_S:
       result = deps(psl_node_get_left(e));
       break;
     case PSL_SERE_REPEAT:
@@ -36,18 +39,34 @@ Set_t dependency_psl_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st,
     case PSL_REPLICATED:
       result = deps(psl_node_repl_prop_get_property(e));
       break;
-    case PSL_SUFFIX_OVERLAP: case PSL_SUFFIX_DIAMOND: case PSL_SUFFIX_NEXT:
+    case PSL_SUFFIX_OVERLAP:
+    case PSL_SUFFIX_DIAMOND:
+    case PSL_SUFFIX_NEXT:
       result = both(psl_node_suffix_implication_get_premise(e), psl_node_suffix_implication_get_consequence(e));
       break;
-    case PSL_WITHIN_S: case PSL_WITHIN: case PSL_WITHIN_SU: case PSL_WITHIN_U: {
+    case PSL_WITHIN_S:
+    case PSL_WITHIN:
+    case PSL_WITHIN_SU:
+    case PSL_WITHIN_U: {
       PslNode_ptr left = psl_node_get_left(e);
       result = three(left != Nil ? psl_node_get_left(left) : Nil, left != Nil ? psl_node_get_right(left) : Nil,
                      psl_node_get_right(e));
       break;
     }
-    case PSL_NEXT_EVENT_A_S: case PSL_NEXT_EVENT_A: case PSL_NEXT_EVENT_E_S: case PSL_NEXT_EVENT_E:
-    case PSL_NEXT_EVENT_S: case PSL_NEXT_EVENT: case PSL_NEXT_A_S: case PSL_NEXT_E_S: case PSL_NEXT_A:
-    case PSL_NEXT_E: case PSL_NEXT_S: case PSL_NEXT: case PSL_X_S: case PSL_X:
+    case PSL_NEXT_EVENT_A_S:
+    case PSL_NEXT_EVENT_A:
+    case PSL_NEXT_EVENT_E_S:
+    case PSL_NEXT_EVENT_E:
+    case PSL_NEXT_EVENT_S:
+    case PSL_NEXT_EVENT:
+    case PSL_NEXT_A_S:
+    case PSL_NEXT_E_S:
+    case PSL_NEXT_A:
+    case PSL_NEXT_E:
+    case PSL_NEXT_S:
+    case PSL_NEXT:
+    case PSL_X_S:
+    case PSL_X:
       result = three(psl_node_extended_next_get_expr(e), psl_node_extended_next_get_when(e),
                      psl_node_extended_next_get_condition(e));
       break;
@@ -60,14 +79,33 @@ Set_t dependency_psl_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st,
                      right != Nil ? psl_node_get_right(right) : Nil);
       break;
     }
-    case PSL_INFINITY: case PSL_RANGE:
+    case PSL_INFINITY:
+    case PSL_RANGE:
       result = Set_MakeEmpty();
       break;
-    case PSL_SERE_CONCAT: case PSL_SERE_FUSION: case PSL_WORD_CONCAT: case PSL_WHILENOT_S:
-    case PSL_WHILENOT: case PSL_WHILENOT_SU: case PSL_WHILENOT_U: case PSL_BEFORE_S: case PSL_BEFORE:
-    case PSL_BEFORE_SU: case PSL_BEFORE_U: case PSL_UNTIL_S: case PSL_UNTIL: case PSL_UNTIL_SU:
-    case PSL_UNTIL_U: case PSL_ABORT: case PSL_W: case PSL_DOUBLE_BAR: case PSL_DOUBLE_AMPERSAND:
-    case PSL_OR: case PSL_CARET: case PSL_TILDE: case PSL_DOUBLE_EQUAL:
+    case PSL_SERE_CONCAT:
+    case PSL_SERE_FUSION:
+    case PSL_WORD_CONCAT:
+    case PSL_WHILENOT_S:
+    case PSL_WHILENOT:
+    case PSL_WHILENOT_SU:
+    case PSL_WHILENOT_U:
+    case PSL_BEFORE_S:
+    case PSL_BEFORE:
+    case PSL_BEFORE_SU:
+    case PSL_BEFORE_U:
+    case PSL_UNTIL_S:
+    case PSL_UNTIL:
+    case PSL_UNTIL_SU:
+    case PSL_UNTIL_U:
+    case PSL_ABORT:
+    case PSL_W:
+    case PSL_DOUBLE_BAR:
+    case PSL_DOUBLE_AMPERSAND:
+    case PSL_OR:
+    case PSL_CARET:
+    case PSL_TILDE:
+    case PSL_DOUBLE_EQUAL:
       result = both(psl_node_get_left(e), psl_node_get_right(e));
       break;
     default:

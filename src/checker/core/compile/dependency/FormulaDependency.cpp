@@ -20,15 +20,11 @@
 
 namespace {
 
-MarvoEnv_ptr env_of(const void* object) {
-  return EnvObject_get_environment(ENV_OBJECT(const_cast<void*>(object)));
-}
+MarvoEnv_ptr env_of(const void* object) { return EnvObject_get_environment(ENV_OBJECT(const_cast<void*>(object))); }
 
 ErrorMgr_ptr error_mgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
-bool is_marker(Set_t value) {
-  return value == FORMULA_DEPENDENCY_EMPTY_SET || value == FORMULA_DEPENDENCY_IN_PROGRESS;
-}
+bool is_marker(Set_t value) { return value == FORMULA_DEPENDENCY_EMPTY_SET || value == FORMULA_DEPENDENCY_IN_PROGRESS; }
 
 assoc_retval destroy_entry(void* key, void* value, void*) {
   Tuple5_destroy(static_cast<Tuple5_ptr>(key));
@@ -48,14 +44,12 @@ assoc_retval drop_in_progress(void* key, void* value, void*) {
 
 // A cached value as a result: the empty marker gives the empty set, a set a
 // shared reference.
-Set_t from_cache(Set_t value) {
-  return value == FORMULA_DEPENDENCY_EMPTY_SET ? Set_MakeEmpty() : Set_Copy(value);
-}
+Set_t from_cache(Set_t value) { return value == FORMULA_DEPENDENCY_EMPTY_SET ? Set_MakeEmpty() : Set_Copy(value); }
 
 // The lookup shared by the master and the recursion entry: true with the
 // result when the cache answers; a DEFINE being expanded is a circularity.
-bool cached(MarvoEnv_ptr env, hash_ptr cache, node_ptr expr, node_ptr context, unsigned int filter,
-            bool preserve, int time, Set_t* result) {
+bool cached(MarvoEnv_ptr env, hash_ptr cache, node_ptr expr, node_ptr context, unsigned int filter, bool preserve,
+            int time, Set_t* result) {
   Tuple5_TAG key;
   formula_dependency_mk_hash_key(expr, context, filter, preserve, time, &key);
   Set_t value = formula_dependency_lookup_hash(cache, &key);
@@ -106,12 +100,12 @@ Set_t formula_dependency_unite(Set_t a, Set_t b) {
 // ---------------------------------------------------------------- cache
 
 hash_ptr formula_dependency_get_hash(FormulaDependency_ptr, SymbTable_ptr st) {
-  return SymbTable_get_handled_hash_ptr(st, "fdh", Tuple5_compare, Tuple5_hash, destroy_entry,
-                                        nullptr, SymbTable_clear_handled_remove_action_hash, nullptr);
+  return SymbTable_get_handled_hash_ptr(st, "fdh", Tuple5_compare, Tuple5_hash, destroy_entry, nullptr,
+                                        SymbTable_clear_handled_remove_action_hash, nullptr);
 }
 
-void formula_dependency_mk_hash_key(node_ptr expr, node_ptr context, unsigned int filter,
-                                    bool preserve_time, int time, Tuple5_ptr key) {
+void formula_dependency_mk_hash_key(node_ptr expr, node_ptr context, unsigned int filter, bool preserve_time, int time,
+                                    Tuple5_ptr key) {
   Tuple5_init(key, expr, context, reinterpret_cast<void*>(static_cast<uint64_t>(filter)),
               reinterpret_cast<void*>(static_cast<uintptr_t>(preserve_time ? 1 : 0)),
               reinterpret_cast<void*>(static_cast<intptr_t>(static_cast<int64_t>(time))));
@@ -159,21 +153,20 @@ static void dependency_base_finalize(Object_ptr object, void*) {
   MMfree(self);
 }
 
-static Set_t dependency_base_get_dependencies(DependencyBase_ptr self, SymbTable_ptr, node_ptr,
-                                              node_ptr, unsigned int, bool, int, hash_ptr) {
+static Set_t dependency_base_get_dependencies(DependencyBase_ptr self, SymbTable_ptr, node_ptr, node_ptr, unsigned int,
+                                              bool, int, hash_ptr) {
   ErrorMgr_internal_error(error_mgr(env_of(self)),
                           "DependencyBase: Pure virtual method get_dependencies not implemented\n");
 }
 
-DependencyBase_ptr DependencyBase_create(MarvoEnv_ptr env, const char* name, int first_kind,
-                                         size_t number_of_kinds) {
+DependencyBase_ptr DependencyBase_create(MarvoEnv_ptr env, const char* name, int first_kind, size_t number_of_kinds) {
   DependencyBase_ptr self = static_cast<DependencyBase_ptr>(MMalloc(sizeof(DependencyBase_TAG)));
   dependency_base_init(self, env, name, first_kind, number_of_kinds, false);
   return self;
 }
 
-void dependency_base_init(DependencyBase_ptr self, MarvoEnv_ptr env, const char* name,
-                          int first_kind, size_t number_of_kinds, bool can_handle_null) {
+void dependency_base_init(DependencyBase_ptr self, MarvoEnv_ptr env, const char* name, int first_kind,
+                          size_t number_of_kinds, bool can_handle_null) {
   node_walker_init(NODE_WALKER(self), env, name, first_kind, number_of_kinds, can_handle_null);
   OBJECT(self)->finalize = dependency_base_finalize;
   self->get_dependencies = dependency_base_get_dependencies;
@@ -181,15 +174,13 @@ void dependency_base_init(DependencyBase_ptr self, MarvoEnv_ptr env, const char*
 
 void dependency_base_deinit(DependencyBase_ptr self) { node_walker_deinit(NODE_WALKER(self)); }
 
-Set_t DependencyBase_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr,
-                                      node_ptr context, unsigned int filter, bool preserve_time,
-                                      int time, hash_ptr cache) {
+Set_t DependencyBase_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr, node_ptr context,
+                                      unsigned int filter, bool preserve_time, int time, hash_ptr cache) {
   return self->get_dependencies(self, st, expr, context, filter, preserve_time, time, cache);
 }
 
-Set_t dependency_base_throw_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st,
-                                             node_ptr expr, node_ptr context, unsigned int filter,
-                                             bool preserve_time, int time, hash_ptr cache) {
+Set_t dependency_base_throw_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr, node_ptr context,
+                                             unsigned int filter, bool preserve_time, int time, hash_ptr cache) {
   if (NodeWalker_can_handle(NODE_WALKER(self), expr)) {
     Set_t result = nullptr;
     if (cached(env_of(self), cache, expr, context, filter, preserve_time, time, &result)) return result;
@@ -197,8 +188,8 @@ Set_t dependency_base_throw_get_dependencies(DependencyBase_ptr self, SymbTable_
   }
   MasterNodeWalker_ptr master = NODE_WALKER(self)->master;
   if (master == nullptr) return Set_MakeEmpty();
-  return formula_dependency_get_dependencies(FORMULA_DEPENDENCY(master), st, expr, context, filter,
-                                             preserve_time, time, cache);
+  return formula_dependency_get_dependencies(FORMULA_DEPENDENCY(master), st, expr, context, filter, preserve_time, time,
+                                             cache);
 }
 
 // ---------------------------------------------------------------- master
@@ -218,15 +209,13 @@ FormulaDependency_ptr FormulaDependency_create(MarvoEnv_ptr env) {
 
 void FormulaDependency_destroy(FormulaDependency_ptr self) { MasterNodeWalker_destroy(MASTER_NODE_WALKER(self)); }
 
-Set_t formula_dependency_get_dependencies(FormulaDependency_ptr self, SymbTable_ptr st,
-                                          node_ptr expr, node_ptr context, unsigned int filter,
-                                          bool preserve_time, int time, hash_ptr cache) {
+Set_t formula_dependency_get_dependencies(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr expr, node_ptr context,
+                                          unsigned int filter, bool preserve_time, int time, hash_ptr cache) {
   for (NodeWalker_ptr w : master_node_walker_walkers(MASTER_NODE_WALKER(self))) {
     if (NodeWalker_can_handle(w, expr)) {
       Set_t result = nullptr;
       if (cached(env_of(self), cache, expr, context, filter, preserve_time, time, &result)) return result;
-      return DependencyBase_get_dependencies(DEPENDENCY_BASE(w), st, expr, context, filter,
-                                             preserve_time, time, cache);
+      return DependencyBase_get_dependencies(DEPENDENCY_BASE(w), st, expr, context, filter, preserve_time, time, cache);
     }
   }
   return Set_MakeEmpty();
@@ -235,8 +224,7 @@ Set_t formula_dependency_get_dependencies(FormulaDependency_ptr self, SymbTable_
 namespace {
 
 // A collected variable, timed as the query asks.
-node_ptr timed(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr name, bool preserve, int time,
-               bool untimed_in_next) {
+node_ptr timed(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr name, bool preserve, int time, bool untimed_in_next) {
   if (!preserve) return name;
   ExprMgr_ptr em = EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
   if (time == -1) return untimed_in_next ? name : ExprMgr_next(em, name, st);
@@ -249,8 +237,7 @@ node_ptr timed(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr name, bool preserve,
 // report printed the stack already) and the in-progress marks.
 class ExpansionGuard {
  public:
-  ExpansionGuard(ErrorMgr_ptr errmgr, hash_ptr cache, node_ptr name)
-      : errmgr_(errmgr), cache_(cache), name_(name) {
+  ExpansionGuard(ErrorMgr_ptr errmgr, hash_ptr cache, node_ptr name) : errmgr_(errmgr), cache_(cache), name_(name) {
     ErrorMgr_io_atom_push(errmgr_, name_);
   }
   ~ExpansionGuard() {
@@ -291,17 +278,16 @@ void array_range(SymbType_ptr type, int64_t* low, int64_t* high) {
 
 }  // namespace
 
-Set_t formula_dependency_get_definition_dependencies(FormulaDependency_ptr self, SymbTable_ptr st,
-                                                     node_ptr name, unsigned int filter,
-                                                     bool preserve_time, int time, hash_ptr cache) {
+Set_t formula_dependency_get_definition_dependencies(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr name,
+                                                     unsigned int filter, bool preserve_time, int time,
+                                                     hash_ptr cache) {
   MarvoEnv_ptr env = env_of(self);
   if (SymbTable_is_symbol_var(st, name) || SymbTable_is_symbol_parameter(st, name)) {
     const bool input = SymbTable_is_symbol_input_var(st, name);
     const bool parameter = SymbTable_is_symbol_parameter(st, name);
     const bool taken = (input && (filter & DEPENDENCY_FILTER_INPUT)) ||
                        (SymbTable_is_symbol_state_var(st, name) && (filter & DEPENDENCY_FILTER_CURRENT)) ||
-                       (SymbTable_is_symbol_frozen_var(st, name) && (filter & DEPENDENCY_FILTER_FROZEN)) ||
-                       parameter;
+                       (SymbTable_is_symbol_frozen_var(st, name) && (filter & DEPENDENCY_FILTER_FROZEN)) || parameter;
     if (!taken) return Set_MakeEmpty();
     return Set_MakeSingleton(timed(env, st, name, preserve_time, time, input || parameter));
   }
@@ -319,19 +305,18 @@ Set_t formula_dependency_get_definition_dependencies(FormulaDependency_ptr self,
     {
       ExpansionGuard guard(error_mgr(env), cache, name);
       result = formula_dependency_get_dependencies(self, st, SymbTable_get_define_body(st, name),
-                                                   SymbTable_get_define_context(st, name), filter,
-                                                   preserve_time, time, cache);
+                                                   SymbTable_get_define_context(st, name), filter, preserve_time, time,
+                                                   cache);
       guard.finish();
     }
     if (filter & DEPENDENCY_FILTER_DEFINE) result = Set_AddMember(result, name);
-    formula_dependency_close_define_hash(cache, &key,
-                                         Set_IsEmpty(result) ? FORMULA_DEPENDENCY_EMPTY_SET : result);
+    formula_dependency_close_define_hash(cache, &key, Set_IsEmpty(result) ? FORMULA_DEPENDENCY_EMPTY_SET : result);
     return result;
   }
   if (SymbTable_is_symbol_array_define(st, name)) {
-    Set_t result = formula_dependency_get_dependencies(
-        self, st, SymbTable_get_array_define_body(st, name), SymbTable_get_array_define_context(st, name),
-        filter, preserve_time, time, cache);
+    Set_t result = formula_dependency_get_dependencies(self, st, SymbTable_get_array_define_body(st, name),
+                                                       SymbTable_get_array_define_context(st, name), filter,
+                                                       preserve_time, time, cache);
     if (filter & DEPENDENCY_FILTER_DEFINE) result = Set_AddMember(result, name);
     return result;
   }
@@ -346,11 +331,10 @@ Set_t formula_dependency_get_definition_dependencies(FormulaDependency_ptr self,
       node_ptr index;
       if (SymbType_is_wordarray(type)) {
         WordNumberMgr_ptr words = WORD_NUMBER_MGR(MarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR));
-        index = NodeMgr_find_node(
-            nodes, NUMBER_UNSIGNED_WORD,
-            reinterpret_cast<node_ptr>(WordNumberMgr_integer_to_word_number(
-                words, static_cast<uint64_t>(i), SymbType_get_wordarray_awidth(type))),
-            Nil);
+        index = NodeMgr_find_node(nodes, NUMBER_UNSIGNED_WORD,
+                                  reinterpret_cast<node_ptr>(WordNumberMgr_integer_to_word_number(
+                                      words, static_cast<uint64_t>(i), SymbType_get_wordarray_awidth(type))),
+                                  Nil);
       } else {
         index = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(static_cast<int>(i)), Nil);
       }
@@ -368,16 +352,14 @@ Set_t formula_dependency_get_definition_dependencies(FormulaDependency_ptr self,
     return Set_MakeEmpty();
   }
   StreamMgr_nprint_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)),
-                         MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), "Undefined symbol \"%N\"\n",
-                         name);
+                         MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), "Undefined symbol \"%N\"\n", name);
   ErrorMgr_marvo_exit(error_mgr(env), 1);
 }
 
 // ---------------------------------------------------------------- queries
 
-Set_t FormulaDependency_get_dependencies_by_type(FormulaDependency_ptr self, SymbTable_ptr st,
-                                                 node_ptr expr, node_ptr context, unsigned int filter,
-                                                 bool preserve_time) {
+Set_t FormulaDependency_get_dependencies_by_type(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr expr,
+                                                 node_ptr context, unsigned int filter, bool preserve_time) {
   if (expr == Nil) return Set_MakeEmpty();
   struct LineGuard {
     int saved;
@@ -390,28 +372,25 @@ Set_t FormulaDependency_get_dependencies_by_type(FormulaDependency_ptr self, Sym
 
 Set_t FormulaDependency_get_dependencies(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr expr,
                                          node_ptr context) {
-  return FormulaDependency_get_dependencies_by_type(self, st, expr, context, DEPENDENCY_FILTER_ALL_VARS,
-                                                    false);
+  return FormulaDependency_get_dependencies_by_type(self, st, expr, context, DEPENDENCY_FILTER_ALL_VARS, false);
 }
 
-Set_t FormulaDependency_formulae_get_dependencies_by_type(FormulaDependency_ptr self,
-                                                          SymbTable_ptr st, node_ptr e1,
-                                                          node_ptr e2, node_ptr e3,
-                                                          unsigned int filter, bool preserve_time) {
+Set_t FormulaDependency_formulae_get_dependencies_by_type(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr e1,
+                                                          node_ptr e2, node_ptr e3, unsigned int filter,
+                                                          bool preserve_time) {
   PendingDependencies result(FormulaDependency_get_dependencies_by_type(self, st, e1, Nil, filter, preserve_time));
   result.unite(FormulaDependency_get_dependencies_by_type(self, st, e2, Nil, filter, preserve_time));
   result.unite(FormulaDependency_get_dependencies_by_type(self, st, e3, Nil, filter, preserve_time));
   return result.take();
 }
 
-Set_t FormulaDependency_formulae_get_dependencies(FormulaDependency_ptr self, SymbTable_ptr st,
-                                                  node_ptr e1, node_ptr e2, node_ptr e3) {
-  return FormulaDependency_formulae_get_dependencies_by_type(self, st, e1, e2, e3,
-                                                             DEPENDENCY_FILTER_ALL_VARS, false);
+Set_t FormulaDependency_formulae_get_dependencies(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr e1,
+                                                  node_ptr e2, node_ptr e3) {
+  return FormulaDependency_formulae_get_dependencies_by_type(self, st, e1, e2, e3, DEPENDENCY_FILTER_ALL_VARS, false);
 }
 
-Set_t Formula_GetDependenciesByType(SymbTable_ptr st, node_ptr expr, node_ptr context,
-                                    unsigned int filter, bool preserve_time) {
+Set_t Formula_GetDependenciesByType(SymbTable_ptr st, node_ptr expr, node_ptr context, unsigned int filter,
+                                    bool preserve_time) {
   MasterOf master(SymbTable_get_environment(st));
   return FormulaDependency_get_dependencies_by_type(master.get(), st, expr, context, filter, preserve_time);
 }
@@ -420,11 +399,10 @@ Set_t Formula_GetDependencies(SymbTable_ptr st, node_ptr expr, node_ptr context)
   return Formula_GetDependenciesByType(st, expr, context, DEPENDENCY_FILTER_ALL_VARS, false);
 }
 
-Set_t Formulae_GetDependenciesByType(SymbTable_ptr st, node_ptr e1, node_ptr e2, node_ptr e3,
-                                     unsigned int filter, bool preserve_time) {
+Set_t Formulae_GetDependenciesByType(SymbTable_ptr st, node_ptr e1, node_ptr e2, node_ptr e3, unsigned int filter,
+                                     bool preserve_time) {
   MasterOf master(SymbTable_get_environment(st));
-  return FormulaDependency_formulae_get_dependencies_by_type(master.get(), st, e1, e2, e3, filter,
-                                                             preserve_time);
+  return FormulaDependency_formulae_get_dependencies_by_type(master.get(), st, e1, e2, e3, filter, preserve_time);
 }
 
 Set_t Formulae_GetDependencies(SymbTable_ptr st, node_ptr e1, node_ptr e2, node_ptr e3) {

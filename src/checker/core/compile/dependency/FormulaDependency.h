@@ -25,11 +25,11 @@ typedef struct DependencyPsl_TAG* DependencyPsl_ptr;
 
 // Dependency filter bits.
 enum {
-  DEPENDENCY_FILTER_CURRENT = 1,   // state variables read in the current state
-  DEPENDENCY_FILTER_NEXT = 2,      // state variables read under NEXT
+  DEPENDENCY_FILTER_CURRENT = 1,  // state variables read in the current state
+  DEPENDENCY_FILTER_NEXT = 2,     // state variables read under NEXT
   DEPENDENCY_FILTER_INPUT = 4,
   DEPENDENCY_FILTER_FROZEN = 8,
-  DEPENDENCY_FILTER_DEFINE = 16,   // names of the DEFINEs passed through
+  DEPENDENCY_FILTER_DEFINE = 16,  // names of the DEFINEs passed through
   DEPENDENCY_FILTER_FUNCTION = 32,
   DEPENDENCY_FILTER_CONSTANT = 64,
   DEPENDENCY_FILTER_ALL_VARS = 15,
@@ -49,26 +49,23 @@ void FormulaDependency_destroy(FormulaDependency_ptr self);
 // With preserve_time, state variables under NEXT come back as next(v)
 // (inputs and parameters as they are) and variables at a time as v at
 // that time.
-Set_t FormulaDependency_get_dependencies_by_type(FormulaDependency_ptr self, SymbTable_ptr st,
-                                                 node_ptr expr, node_ptr context, unsigned int filter,
-                                                 bool preserve_time);
-Set_t FormulaDependency_get_dependencies(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr expr,
-                                         node_ptr context);
+Set_t FormulaDependency_get_dependencies_by_type(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr expr,
+                                                 node_ptr context, unsigned int filter, bool preserve_time);
+Set_t FormulaDependency_get_dependencies(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr expr, node_ptr context);
 // The dependencies of e1, e2 and e3 (null contexts), united in that order.
-Set_t FormulaDependency_formulae_get_dependencies(FormulaDependency_ptr self, SymbTable_ptr st,
-                                                  node_ptr e1, node_ptr e2, node_ptr e3);
-Set_t FormulaDependency_formulae_get_dependencies_by_type(FormulaDependency_ptr self,
-                                                          SymbTable_ptr st, node_ptr e1,
-                                                          node_ptr e2, node_ptr e3,
-                                                          unsigned int filter, bool preserve_time);
+Set_t FormulaDependency_formulae_get_dependencies(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr e1,
+                                                  node_ptr e2, node_ptr e3);
+Set_t FormulaDependency_formulae_get_dependencies_by_type(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr e1,
+                                                          node_ptr e2, node_ptr e3, unsigned int filter,
+                                                          bool preserve_time);
 
 // The same through the master of the table's environment.
-Set_t Formula_GetDependenciesByType(SymbTable_ptr st, node_ptr expr, node_ptr context,
-                                    unsigned int filter, bool preserve_time);
+Set_t Formula_GetDependenciesByType(SymbTable_ptr st, node_ptr expr, node_ptr context, unsigned int filter,
+                                    bool preserve_time);
 Set_t Formula_GetDependencies(SymbTable_ptr st, node_ptr expr, node_ptr context);
 Set_t Formulae_GetDependencies(SymbTable_ptr st, node_ptr e1, node_ptr e2, node_ptr e3);
-Set_t Formulae_GetDependenciesByType(SymbTable_ptr st, node_ptr e1, node_ptr e2, node_ptr e3,
-                                     unsigned int filter, bool preserve_time);
+Set_t Formulae_GetDependenciesByType(SymbTable_ptr st, node_ptr e1, node_ptr e2, node_ptr e3, unsigned int filter,
+                                     bool preserve_time);
 
 // ---- Cache (for the dependency walkers of other layers) ------------------------------
 // Reserved values of the cache: an empty result, a DEFINE being expanded.
@@ -77,8 +74,8 @@ Set_t Formulae_GetDependenciesByType(SymbTable_ptr st, node_ptr e1, node_ptr e2,
 
 hash_ptr formula_dependency_get_hash(FormulaDependency_ptr self, SymbTable_ptr st);
 // Fills the caller's record with the key and freezes it.
-void formula_dependency_mk_hash_key(node_ptr expr, node_ptr context, unsigned int filter,
-                                    bool preserve_time, int time, Tuple5_ptr key);
+void formula_dependency_mk_hash_key(node_ptr expr, node_ptr context, unsigned int filter, bool preserve_time, int time,
+                                    Tuple5_ptr key);
 // The stored value, null without an entry.
 Set_t formula_dependency_lookup_hash(hash_ptr cache, Tuple5_ptr key);
 // Stores under a fresh frozen copy of key; a set is frozen and the cache
@@ -88,11 +85,9 @@ void formula_dependency_insert_hash(hash_ptr cache, Tuple5_ptr key, Set_t value)
 void formula_dependency_close_define_hash(hash_ptr cache, Tuple5_ptr key, Set_t value);
 
 // ---- Walkers ---------------------------------------------------------------------------
-DependencyBase_ptr DependencyBase_create(MarvoEnv_ptr env, const char* name, int first_kind,
-                                         size_t number_of_kinds);
-Set_t DependencyBase_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr,
-                                      node_ptr context, unsigned int filter, bool preserve_time,
-                                      int time, hash_ptr cache);
+DependencyBase_ptr DependencyBase_create(MarvoEnv_ptr env, const char* name, int first_kind, size_t number_of_kinds);
+Set_t DependencyBase_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr, node_ptr context,
+                                      unsigned int filter, bool preserve_time, int time, hash_ptr cache);
 DependencyCore_ptr DependencyCore_create(MarvoEnv_ptr env, const char* name);
 DependencyPsl_ptr DependencyPsl_create(MarvoEnv_ptr env, const char* name);
 

@@ -5,9 +5,8 @@
 #include "checker/core/compile/dependency/FormulaDependency.h"
 #include "checker/core/node/NodeWalker_private.h"
 
-typedef Set_t (*DependencyBase_get_dependencies_fun)(DependencyBase_ptr self, SymbTable_ptr st,
-                                                     node_ptr expr, node_ptr context,
-                                                     unsigned int filter, bool preserve_time,
+typedef Set_t (*DependencyBase_get_dependencies_fun)(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr,
+                                                     node_ptr context, unsigned int filter, bool preserve_time,
                                                      int time, hash_ptr cache);
 
 struct DependencyBase_TAG {
@@ -27,14 +26,13 @@ struct FormulaDependency_TAG {
   MasterNodeWalker_TAG parent;
 };
 
-void dependency_base_init(DependencyBase_ptr self, MarvoEnv_ptr env, const char* name,
-                          int first_kind, size_t number_of_kinds, bool can_handle_null);
+void dependency_base_init(DependencyBase_ptr self, MarvoEnv_ptr env, const char* name, int first_kind,
+                          size_t number_of_kinds, bool can_handle_null);
 void dependency_base_deinit(DependencyBase_ptr self);
 // The recursion of every rule: self answers what it handles (through the
 // cache), the master the rest.
-Set_t dependency_base_throw_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st,
-                                             node_ptr expr, node_ptr context, unsigned int filter,
-                                             bool preserve_time, int time, hash_ptr cache);
+Set_t dependency_base_throw_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr, node_ptr context,
+                                             unsigned int filter, bool preserve_time, int time, hash_ptr cache);
 
 void dependency_core_init(DependencyCore_ptr self, MarvoEnv_ptr env, const char* name);
 void dependency_core_deinit(DependencyCore_ptr self);
@@ -42,14 +40,12 @@ void dependency_psl_init(DependencyPsl_ptr self, MarvoEnv_ptr env, const char* n
 void dependency_psl_deinit(DependencyPsl_ptr self);
 
 // The dispatch by kind range; a node no walker handles depends on nothing.
-Set_t formula_dependency_get_dependencies(FormulaDependency_ptr self, SymbTable_ptr st,
-                                          node_ptr expr, node_ptr context, unsigned int filter,
-                                          bool preserve_time, int time, hash_ptr cache);
+Set_t formula_dependency_get_dependencies(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr expr, node_ptr context,
+                                          unsigned int filter, bool preserve_time, int time, hash_ptr cache);
 // What a qualified name stands for: a variable, function, DEFINE (cached,
 // checked for circularity), array DEFINE, variable array or constant.
-Set_t formula_dependency_get_definition_dependencies(FormulaDependency_ptr self, SymbTable_ptr st,
-                                                     node_ptr name, unsigned int filter,
-                                                     bool preserve_time, int time, hash_ptr cache);
+Set_t formula_dependency_get_definition_dependencies(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr name,
+                                                     unsigned int filter, bool preserve_time, int time, hash_ptr cache);
 
 // A ∪ B with B released.
 Set_t formula_dependency_unite(Set_t a, Set_t b);

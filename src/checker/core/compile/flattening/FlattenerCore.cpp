@@ -52,8 +52,7 @@ bool FlattenerCall::expand_wordarrays() const {
 }
 
 node_ptr FlattenerCall::out_of_range() const {
-  return ErrorMgr_failure_make(errmgr, "array access out of bounds", FAILURE_ARRAY_OUT_OF_BOUNDS,
-                               marvo_yylineno);
+  return ErrorMgr_failure_make(errmgr, "array access out of bounds", FAILURE_ARRAY_OUT_OF_BOUNDS, marvo_yylineno);
 }
 
 namespace {
@@ -117,9 +116,7 @@ node_ptr flatten_count(const FlattenerCall& c, node_ptr expr, node_ptr ctx) {
   return sum;
 }
 
-bool integer_like(SymbType_ptr t) {
-  return SymbType_is_infinite_precision(t) || SymbType_is_pure_int_enum(t);
-}
+bool integer_like(SymbType_ptr t) { return SymbType_is_infinite_precision(t) || SymbType_is_pure_int_enum(t); }
 
 node_ptr flatten_cast_bool(const FlattenerCall& c, node_ptr expr, node_ptr ctx) {
   node_ptr operand = c.flat(car(expr), ctx);
@@ -133,8 +130,7 @@ node_ptr flatten_cast_bool(const FlattenerCall& c, node_ptr expr, node_ptr ctx) 
   } else {
     ErrorMgr_error_invalid_bool_cast(c.errmgr, expr);
   }
-  return c.fresh(CASE, c.fresh(COLON, c.fresh(EQUAL, operand, zero), ExprMgr_false(c.em)),
-                 ExprMgr_true(c.em));
+  return c.fresh(CASE, c.fresh(COLON, c.fresh(EQUAL, operand, zero), ExprMgr_false(c.em)), ExprMgr_true(c.em));
 }
 
 node_ptr flatten_cast_toint(const FlattenerCall& c, node_ptr expr, node_ptr ctx) {
@@ -181,11 +177,14 @@ node_ptr flatten_word_constant(const FlattenerCall& c, node_ptr expr, node_ptr c
       n = u > (uint64_t)INT32_MAX ? INT64_MAX : (int64_t)u;
       break;
     }
-    case NUMBER_SIGNED_WORD: n = WordNumber_get_signed_value(WORD_NUMBER(car(width))); break;
-    case NUMBER: n = node_get_int(width); break;
+    case NUMBER_SIGNED_WORD:
+      n = WordNumber_get_signed_value(WORD_NUMBER(car(width)));
+      break;
+    case NUMBER:
+      n = node_get_int(width);
+      break;
     default:
-      ErrorMgr_rpterr(c.errmgr,
-                      "width specifier of swconst/uwconst operator is not an integer or word constant");
+      ErrorMgr_rpterr(c.errmgr, "width specifier of swconst/uwconst operator is not an integer or word constant");
   }
   if (n > INT32_MAX || n < INT32_MIN) {
     ErrorMgr_rpterr(c.errmgr, "width specifier of swconst/uwconst operator is not representable as int");
@@ -205,8 +204,7 @@ node_ptr flatten_word_constant(const FlattenerCall& c, node_ptr expr, node_ptr c
     fits = n - 1 >= 32 || (v >= -((int64_t)1 << (n - 1)) && v < ((int64_t)1 << (n - 1)));
   }
   if (!fits) {
-    ErrorMgr_rpterr(c.errmgr,
-                    "value specifier of swconst/uwconst operator is not representable with provided width");
+    ErrorMgr_rpterr(c.errmgr, "value specifier of swconst/uwconst operator is not representable with provided width");
   }
   return c.word(kind == SWCONST, v, (int)n);
 }
@@ -217,11 +215,12 @@ node_ptr flatten_property(const FlattenerCall& c, node_ptr expr, node_ptr ctx) {
   switch (kind) {
     case PRED: {
       node_ptr eqdef = left;
-      node_ptr flat_def = NodeMgr_new_lined_node(c.nodes, EQDEF, car(eqdef), c.flat(cdr(eqdef), ctx),
-                                                 node_get_lineno(eqdef));
+      node_ptr flat_def =
+          NodeMgr_new_lined_node(c.nodes, EQDEF, car(eqdef), c.flat(cdr(eqdef), ctx), node_get_lineno(eqdef));
       return c.fresh(PRED, flat_def, c.flat(cdr(expr), ctx));
     }
-    case MIRROR: return c.fresh(MIRROR, c.flat(left, ctx));
+    case MIRROR:
+      return c.fresh(MIRROR, c.flat(left, ctx));
     case PSYNTH_PROB: {
       node_ptr inner_ctx = ctx;
       node_ptr e = left;
@@ -243,8 +242,7 @@ node_ptr flatten_property(const FlattenerCall& c, node_ptr expr, node_ptr ctx) {
       return c.find(KLTL_PROB, c.find(CONTEXT, Nil, c.find(EQDEF, name, body)), Nil);
     }
     default: {
-      node_ptr flat = left != Nil && node_get_type(left) == CONTEXT ? c.flat(cdr(left), car(left))
-                                                                    : c.flat(left, Nil);
+      node_ptr flat = left != Nil && node_get_type(left) == CONTEXT ? c.flat(cdr(left), car(left)) : c.flat(left, Nil);
       node_ptr name = cdr(expr);
       if (kind != DEFINE_PROPERTY) name = name != Nil ? cdr(name) : Nil;
       return c.fresh(kind, flat, name);
@@ -269,51 +267,117 @@ FlattenerBase_ptr FlattenerCore_create(MarvoEnv_ptr env, const char* name) {
 }
 
 void flattener_core_init(FlattenerBase_ptr self, MarvoEnv_ptr env, const char* name) {
-  flattener_base_init(self, env, name, NODE_CORE_KIND_FIRST,
-                      NODE_CORE_KIND_LAST - NODE_CORE_KIND_FIRST + 1, true);
+  flattener_base_init(self, env, name, NODE_CORE_KIND_FIRST, NODE_CORE_KIND_LAST - NODE_CORE_KIND_FIRST + 1, true);
   OBJECT(self)->finalize = flattener_core_finalize;
   self->flatten = flattener_core_flatten;
 }
 
 void flattener_core_deinit(FlattenerBase_ptr self) { flattener_base_deinit(self); }
 
-node_ptr flattener_core_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr cache,
-                                node_ptr expr, node_ptr ctx, MasterCompileFlattener_def_mode mode) {
+node_ptr flattener_core_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr cache, node_ptr expr, node_ptr ctx,
+                                MasterCompileFlattener_def_mode mode) {
   if (expr == Nil) return Nil;
   FlattenerCall c(self, st, cache, mode);
   LineGuard line(expr);
   const int kind = node_get_type(expr);
   switch (kind) {
-    case FAILURE: case FALSE: case TRUE: case NUMBER: case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+    case FAILURE:
+    case FALSE:
+    case TRUE:
+    case NUMBER:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
       return NodeMgr_find_atom(c.nodes, expr);
 
-    case CONTEXT: return c.flat(cdr(expr), car(expr));
+    case CONTEXT:
+      return c.flat(cdr(expr), car(expr));
 
-    case TWODOTS: case BIT: case INTERNAL_ARRAY_STRUCT: return expr;
+    case TWODOTS:
+    case BIT:
+    case INTERNAL_ARRAY_STRUCT:
+      return expr;
 
-    case ATOM: case DOT: return flatten_name(c, expr, ctx);
+    case ATOM:
+    case DOT:
+      return flatten_name(c, expr, ctx);
 
     case SELF:
       exit_with_message(c, "flattener_core_flatten: invalid usage of identifier \"self\"\n", Nil, kind);
 
-    case EU: case AU: case MINU: case MAXU: case CONS: case CASE: case COLON: case IFTHENELSE:
-    case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND: case SINCE: case UNTIL:
-    case TRIGGERED: case RELEASES: case LT: case GT: case LE: case GE: case UNION: case SETIN:
-    case MOD: case PLUS: case MINUS: case TIMES: case DIVIDE: case LSHIFT: case RSHIFT:
-    case LROTATE: case RROTATE: case CONCATENATION: case CAST_TO_UNSIGNED_WORD:
-    case BIT_SELECTION: case ARRAY_DEF:
+    case EU:
+    case AU:
+    case MINU:
+    case MAXU:
+    case CONS:
+    case CASE:
+    case COLON:
+    case IFTHENELSE:
+    case IMPLIES:
+    case IFF:
+    case OR:
+    case XOR:
+    case XNOR:
+    case AND:
+    case SINCE:
+    case UNTIL:
+    case TRIGGERED:
+    case RELEASES:
+    case LT:
+    case GT:
+    case LE:
+    case GE:
+    case UNION:
+    case SETIN:
+    case MOD:
+    case PLUS:
+    case MINUS:
+    case TIMES:
+    case DIVIDE:
+    case LSHIFT:
+    case RSHIFT:
+    case LROTATE:
+    case RROTATE:
+    case CONCATENATION:
+    case CAST_TO_UNSIGNED_WORD:
+    case BIT_SELECTION:
+    case ARRAY_DEF:
       return c.fresh(kind, c.flat(car(expr), ctx), c.flat(cdr(expr), ctx));
 
-    case NOT: case EX: case AX: case EF: case AF: case EG: case AG: case UMINUS: case NEXT:
-    case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED: case TYPEOF:
+    case NOT:
+    case EX:
+    case AX:
+    case EF:
+    case AF:
+    case EG:
+    case AG:
+    case UMINUS:
+    case NEXT:
+    case CAST_WORD1:
+    case CAST_SIGNED:
+    case CAST_UNSIGNED:
+    case TYPEOF:
       return c.fresh(kind, c.flat(car(expr), ctx));
 
-    case BOUNDED_S: case BOUNDED_U: case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case OP_PREC:
-    case OP_NOTPRECNOT: case OP_HISTORICAL: case OP_ONCE:
+    case BOUNDED_S:
+    case BOUNDED_U:
+    case OP_NEXT:
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case OP_PREC:
+    case OP_NOTPRECNOT:
+    case OP_HISTORICAL:
+    case OP_ONCE:
       return c.fresh(kind, c.flat(car(expr), ctx), cdr(expr) != Nil ? c.flat(cdr(expr), ctx) : Nil);
 
-    case EBU: case ABU: case EBF: case EBG: case ABF: case ABG: {
+    case EBU:
+    case ABU:
+    case EBF:
+    case EBG:
+    case ABF:
+    case ABG: {
       node_ptr left = c.flat(car(expr), ctx);
       if (!Utils_check_subrange_not_negative(cdr(expr))) {
         ErrorMgr_error_invalid_subrange(c.errmgr, cdr(expr));
@@ -321,9 +385,11 @@ node_ptr flattener_core_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_p
       return c.fresh(kind, left, cdr(expr));
     }
 
-    case ATTIME: return c.find(ATTIME, c.flat(car(expr), ctx), c.flat(cdr(expr), ctx));
+    case ATTIME:
+      return c.find(ATTIME, c.flat(car(expr), ctx), c.flat(cdr(expr), ctx));
 
-    case ITYPE: return c.fresh(ITYPE, car(expr));
+    case ITYPE:
+      return c.fresh(ITYPE, car(expr));
 
     case FLOOR: {
       node_ptr operand = c.flat(car(expr), ctx);
@@ -331,21 +397,45 @@ node_ptr flattener_core_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_p
       return c.fresh(FLOOR, operand);
     }
 
-    case NFUNCTION: return flatten_function(c, expr, ctx);
-    case COUNT: return flatten_count(c, expr, ctx);
-    case CAST_BOOL: return flatten_cast_bool(c, expr, ctx);
-    case CAST_TOINT: return flatten_cast_toint(c, expr, ctx);
-    case EXTEND: case WRESIZE: return flatten_extend_resize(c, expr, ctx);
-    case WSIZEOF: return flatten_wsizeof(c, expr, ctx);
-    case UWCONST: case SWCONST: return flatten_word_constant(c, expr, ctx);
+    case NFUNCTION:
+      return flatten_function(c, expr, ctx);
+    case COUNT:
+      return flatten_count(c, expr, ctx);
+    case CAST_BOOL:
+      return flatten_cast_bool(c, expr, ctx);
+    case CAST_TOINT:
+      return flatten_cast_toint(c, expr, ctx);
+    case EXTEND:
+    case WRESIZE:
+      return flatten_extend_resize(c, expr, ctx);
+    case WSIZEOF:
+      return flatten_wsizeof(c, expr, ctx);
+    case UWCONST:
+    case SWCONST:
+      return flatten_word_constant(c, expr, ctx);
 
-    case SPEC: case LTLSPEC: case PSLSPEC: case INVARSPEC: case COMPUTE: case PRED: case MIRROR:
-    case PSYNTH_PROB: case KLTL_PROB: case DEFINE_PROPERTY:
+    case SPEC:
+    case LTLSPEC:
+    case PSLSPEC:
+    case INVARSPEC:
+    case COMPUTE:
+    case PRED:
+    case MIRROR:
+    case PSYNTH_PROB:
+    case KLTL_PROB:
+    case DEFINE_PROPERTY:
       return flatten_property(c, expr, ctx);
 
-    case ARRAY: case EQDEF: case EQUAL: case NOTEQUAL: case WAREAD: case WAWRITE: case CONST_ARRAY:
+    case ARRAY:
+    case EQDEF:
+    case EQUAL:
+    case NOTEQUAL:
+    case WAREAD:
+    case WAWRITE:
+    case CONST_ARRAY:
       return flattener_core_flatten_array_kind(c, expr, ctx);
 
-    default: exit_with_message(c, nullptr, expr, kind);
+    default:
+      exit_with_message(c, nullptr, expr, kind);
   }
 }

@@ -18,14 +18,12 @@ node_ptr make_array_struct(const FlattenerCall& c, SymbType_ptr type, int lower,
                            const std::vector<node_ptr>& elements) {
   const int upper = lower + (int)elements.size() - 1;
   node_ptr info = c.find(TYPEOF, (node_ptr)type, c.find(TWODOTS, c.number(lower), c.number(upper)));
-  return c.find(INTERNAL_ARRAY_STRUCT, info, (node_ptr)const_cast<node_ptr*>(
-                    NodeMgr_intern_block(c.nodes, elements.data(), elements.size())));
+  return c.find(INTERNAL_ARRAY_STRUCT, info,
+                (node_ptr) const_cast<node_ptr*>(NodeMgr_intern_block(c.nodes, elements.data(), elements.size())));
 }
 
 bool is_struct(node_ptr n) { return n != Nil && node_get_type(n) == INTERNAL_ARRAY_STRUCT; }
-bool is_case(node_ptr n) {
-  return n != Nil && (node_get_type(n) == CASE || node_get_type(n) == IFTHENELSE);
-}
+bool is_case(node_ptr n) { return n != Nil && (node_get_type(n) == CASE || node_get_type(n) == IFTHENELSE); }
 bool is_kind(node_ptr n, int kind) { return n != Nil && node_get_type(n) == kind; }
 
 }  // namespace
@@ -129,9 +127,7 @@ node_ptr index_constant(const FlattenerCall& c, SymbType_ptr index_type, int i) 
   return c.number(i);
 }
 
-node_ptr wrap_next(const FlattenerCall& c, node_ptr e, bool in_next) {
-  return in_next ? c.find(NEXT, e) : e;
-}
+node_ptr wrap_next(const FlattenerCall& c, node_ptr e, bool in_next) { return in_next ? c.find(NEXT, e) : e; }
 
 void check_bounds(const FlattenerCall& c, int index, Bounds b) {
   if (index < b.lower || index > b.upper) {
@@ -142,8 +138,7 @@ void check_bounds(const FlattenerCall& c, int index, Bounds b) {
 // if index = c_lower then e_lower else ... if index = c_upper then e_upper
 // else out of range.
 template <typename Element>
-node_ptr case_chain(const FlattenerCall& c, node_ptr index, SymbType_ptr index_type, Bounds b,
-                    Element element) {
+node_ptr case_chain(const FlattenerCall& c, node_ptr index, SymbType_ptr index_type, Bounds b, Element element) {
   node_ptr result = c.out_of_range();
   for (int64_t i = b.upper; i >= b.lower; --i) {
     node_ptr ci = index_constant(c, index_type, (int)i);
@@ -162,14 +157,16 @@ bool is_var_array_like(const FlattenerCall& c, node_ptr e) {
 node_ptr push_array_index_down(const FlattenerCall& c, node_ptr array, node_ptr index, bool in_next) {
   if (array == Nil) return Nil;
   switch (node_get_type(array)) {
-    case FAILURE: return array;
-    case CASE: case IFTHENELSE:
+    case FAILURE:
+      return array;
+    case CASE:
+    case IFTHENELSE:
       return c.find(node_get_type(array), push_array_index_down(c, car(array), index, in_next),
                     push_array_index_down(c, cdr(array), index, in_next));
     case COLON:
-      return c.find(COLON, wrap_next(c, car(array), in_next),
-                    push_array_index_down(c, cdr(array), index, in_next));
-    case NEXT: return push_array_index_down(c, car(array), index, true);
+      return c.find(COLON, wrap_next(c, car(array), in_next), push_array_index_down(c, cdr(array), index, in_next));
+    case NEXT:
+      return push_array_index_down(c, car(array), index, true);
     default: {
       node_ptr access;
       if (is_kind(index, NUMBER)) {
@@ -235,9 +232,8 @@ node_ptr construct_array_multiplexer(const FlattenerCall& c, node_ptr array, nod
     check_bounds(c, i, b);
     return wrap_next(c, c.find(ARRAY, array, c.number(i)), in_next);
   }
-  return case_chain(c, index, index_type, b, [&](int, node_ptr ci) {
-    return c.flat(wrap_next(c, c.find(ARRAY, array, ci), in_next), Nil);
-  });
+  return case_chain(c, index, index_type, b,
+                    [&](int, node_ptr ci) { return c.flat(wrap_next(c, c.find(ARRAY, array, ci), in_next), Nil); });
 }
 
 node_ptr struct_element(node_ptr st_node, int i) {
@@ -260,8 +256,7 @@ node_ptr read_struct(const FlattenerCall& c, node_ptr array, node_ptr index) {
     check_bounds(c, i, b);
     return wrap(struct_element(s, i));
   }
-  return case_chain(c, index, c.type_of(index), b,
-                    [&](int i, node_ptr) { return wrap(struct_element(s, i)); });
+  return case_chain(c, index, c.type_of(index), b, [&](int i, node_ptr) { return wrap(struct_element(s, i)); });
 }
 
 node_ptr flatten_index(const FlattenerCall& c, node_ptr expr, node_ptr ctx) {
@@ -341,8 +336,8 @@ node_ptr flatten_read(const FlattenerCall& c, node_ptr expr, node_ptr ctx) {
   }
   node_ptr inner = (is_kind(array, NEXT) || is_kind(array, SMALLINIT)) ? car(array) : array;
   if (is_struct(inner)) return read_struct(c, array, index);
-  if (inner != Nil && (SymbTable_is_symbol_variable_array(c.st, inner) ||
-                       SymbTable_is_symbol_array_define(c.st, inner))) {
+  if (inner != Nil &&
+      (SymbTable_is_symbol_variable_array(c.st, inner) || SymbTable_is_symbol_array_define(c.st, inner))) {
     // An initial value is read element by element like a current one.
     if (is_kind(array, SMALLINIT)) return c.find(SMALLINIT, c.flat(c.find(ARRAY, inner, index), Nil));
     return c.flat(c.find(ARRAY, array, index), Nil);
@@ -383,8 +378,7 @@ node_ptr flatten_write(const FlattenerCall& c, node_ptr expr, node_ptr ctx) {
   }
   const bool var_array = a != Nil && SymbTable_is_symbol_variable_array(c.st, a);
   const bool whole = var_array && read_as_whole(c, SymbTable_get_variable_array_type(c.st, a));
-  if (whole || a == Nil ||
-      !(var_array || SymbTable_is_symbol_array_define(c.st, a) || is_struct(a))) {
+  if (whole || a == Nil || !(var_array || SymbTable_is_symbol_array_define(c.st, a) || is_struct(a))) {
     SymbType_ptr t = c.type_of(array);
     if (t == nullptr || SymbType_is_error(t)) ErrorMgr_marvo_exit(c.errmgr, 1);
     if (SymbType_is_intarray(t) || SymbType_is_wordarray(t)) {
@@ -395,7 +389,8 @@ node_ptr flatten_write(const FlattenerCall& c, node_ptr expr, node_ptr ctx) {
 
   const Bounds b = get_array_bounds(c, a);
   SymbType_ptr stored = is_struct(a) ? Compile_get_internal_array_subtype(a)
-                                     : var_array ? SymbTable_get_variable_array_type(c.st, a) : nullptr;
+                        : var_array  ? SymbTable_get_variable_array_type(c.st, a)
+                                     : nullptr;
   SymbType_ptr index_type = c.type_of(index);
   const int awidth = get_exp_wordarray_awidth(c, a);
   auto old_element = [&](int i) {
@@ -412,8 +407,7 @@ node_ptr flatten_write(const FlattenerCall& c, node_ptr expr, node_ptr ctx) {
   } else {
     for (int64_t i = b.lower; i <= b.upper; ++i) {
       node_ptr ci = index_constant(c, index_type, (int)i);
-      elements.push_back(
-          ExprMgr_ite(c.em, ExprMgr_notequal(c.em, index, ci, c.st), old_element((int)i), value, c.st));
+      elements.push_back(ExprMgr_ite(c.em, ExprMgr_notequal(c.em, index, ci, c.st), old_element((int)i), value, c.st));
     }
   }
   return make_array_struct(c, stored, b.lower, elements);
@@ -486,7 +480,8 @@ node_ptr resolve_array_simp_eq(const FlattenerCall& c, node_ptr lhs, int kind, n
         element = c.fresh(EQDEF, li, ri);
         result = result == Nil ? element : c.fresh(AND, element, result);
         break;
-      default: ErrorMgr_rpterr(c.errmgr, "Unexpected node type: %d", kind);
+      default:
+        ErrorMgr_rpterr(c.errmgr, "Unexpected node type: %d", kind);
     }
   }
   return result;
@@ -541,12 +536,20 @@ node_ptr flatten_assignment(const FlattenerCall& c, node_ptr expr, node_ptr ctx)
 
 node_ptr flattener_core_flatten_array_kind(const FlattenerCall& c, node_ptr expr, node_ptr ctx) {
   switch (node_get_type(expr)) {
-    case ARRAY: return flatten_index(c, expr, ctx);
-    case WAREAD: return flatten_read(c, expr, ctx);
-    case WAWRITE: return flatten_write(c, expr, ctx);
-    case CONST_ARRAY: return flatten_const_array(c, expr, ctx);
-    case EQUAL: case NOTEQUAL: return flatten_comparison(c, expr, ctx);
-    case EQDEF: return flatten_assignment(c, expr, ctx);
-    default: error_unreachable_code();
+    case ARRAY:
+      return flatten_index(c, expr, ctx);
+    case WAREAD:
+      return flatten_read(c, expr, ctx);
+    case WAWRITE:
+      return flatten_write(c, expr, ctx);
+    case CONST_ARRAY:
+      return flatten_const_array(c, expr, ctx);
+    case EQUAL:
+    case NOTEQUAL:
+      return flatten_comparison(c, expr, ctx);
+    case EQDEF:
+      return flatten_assignment(c, expr, ctx);
+    default:
+      error_unreachable_code();
   }
 }

@@ -23,15 +23,9 @@ struct FlattenerCall {
                 MasterCompileFlattener_def_mode def_mode);
 
   // Recursion through the walker, with the same table, cache and mode.
-  node_ptr flat(node_ptr e, node_ptr ctx) const {
-    return flattener_base_throw_flatten(self, st, cache, e, ctx, mode);
-  }
-  node_ptr find(int kind, node_ptr a, node_ptr b = Nil) const {
-    return NodeMgr_find_node(nodes, kind, a, b);
-  }
-  node_ptr fresh(int kind, node_ptr a, node_ptr b = Nil) const {
-    return NodeMgr_new_node(nodes, kind, a, b);
-  }
+  node_ptr flat(node_ptr e, node_ptr ctx) const { return flattener_base_throw_flatten(self, st, cache, e, ctx, mode); }
+  node_ptr find(int kind, node_ptr a, node_ptr b = Nil) const { return NodeMgr_find_node(nodes, kind, a, b); }
+  node_ptr fresh(int kind, node_ptr a, node_ptr b = Nil) const { return NodeMgr_new_node(nodes, kind, a, b); }
   node_ptr number(int value) const { return find(NUMBER, NODE_FROM_INT(value)); }
   node_ptr word(bool is_signed, int64_t value, int width) const;
   // The type of a flattened expression.

@@ -11,13 +11,9 @@
 
 namespace {
 
-ErrorMgr_ptr error_mgr(MarvoEnv_ptr env) {
-  return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-}
+ErrorMgr_ptr error_mgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
-MarvoEnv_ptr env_of(const void* object) {
-  return EnvObject_get_environment(ENV_OBJECT(const_cast<void*>(object)));
-}
+MarvoEnv_ptr env_of(const void* object) { return EnvObject_get_environment(ENV_OBJECT(const_cast<void*>(object))); }
 
 }  // namespace
 
@@ -29,21 +25,19 @@ static void flattener_base_finalize(Object_ptr object, void*) {
   MMfree(self);
 }
 
-static node_ptr flattener_base_flatten(FlattenerBase_ptr self, SymbTable_ptr, hash_ptr, node_ptr,
-                                       node_ptr, MasterCompileFlattener_def_mode) {
-  ErrorMgr_internal_error(error_mgr(env_of(self)),
-                          "FlattenerBase: Pure virtual method flatten not implemented\n");
+static node_ptr flattener_base_flatten(FlattenerBase_ptr self, SymbTable_ptr, hash_ptr, node_ptr, node_ptr,
+                                       MasterCompileFlattener_def_mode) {
+  ErrorMgr_internal_error(error_mgr(env_of(self)), "FlattenerBase: Pure virtual method flatten not implemented\n");
 }
 
-FlattenerBase_ptr FlattenerBase_create(MarvoEnv_ptr env, const char* name, int first_kind,
-                                       size_t number_of_kinds) {
+FlattenerBase_ptr FlattenerBase_create(MarvoEnv_ptr env, const char* name, int first_kind, size_t number_of_kinds) {
   FlattenerBase_ptr self = (FlattenerBase_ptr)MMalloc(sizeof(FlattenerBase_TAG));
   flattener_base_init(self, env, name, first_kind, number_of_kinds, false);
   return self;
 }
 
-void flattener_base_init(FlattenerBase_ptr self, MarvoEnv_ptr env, const char* name,
-                         int first_kind, size_t number_of_kinds, bool can_handle_null) {
+void flattener_base_init(FlattenerBase_ptr self, MarvoEnv_ptr env, const char* name, int first_kind,
+                         size_t number_of_kinds, bool can_handle_null) {
   node_walker_init(NODE_WALKER(self), env, name, first_kind, number_of_kinds, can_handle_null);
   OBJECT(self)->finalize = flattener_base_finalize;
   self->flatten = flattener_base_flatten;
@@ -51,14 +45,13 @@ void flattener_base_init(FlattenerBase_ptr self, MarvoEnv_ptr env, const char* n
 
 void flattener_base_deinit(FlattenerBase_ptr self) { node_walker_deinit(NODE_WALKER(self)); }
 
-node_ptr FlattenerBase_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr cache,
-                               node_ptr expr, node_ptr ctx, MasterCompileFlattener_def_mode mode) {
+node_ptr FlattenerBase_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr cache, node_ptr expr, node_ptr ctx,
+                               MasterCompileFlattener_def_mode mode) {
   return self->flatten(self, st, cache, expr, ctx, mode);
 }
 
-node_ptr flattener_base_throw_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr cache,
-                                      node_ptr expr, node_ptr ctx,
-                                      MasterCompileFlattener_def_mode mode) {
+node_ptr flattener_base_throw_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr cache, node_ptr expr,
+                                      node_ptr ctx, MasterCompileFlattener_def_mode mode) {
   if (NodeWalker_can_handle(NODE_WALKER(self), expr)) {
     return FlattenerBase_flatten(self, st, cache, expr, ctx, mode);
   }
@@ -67,11 +60,9 @@ node_ptr flattener_base_throw_flatten(FlattenerBase_ptr self, SymbTable_ptr st, 
     ErrorMgr_internal_error(error_mgr(env_of(self)),
                             "Flattener '%s' meets a node of kind %d outside its range and has no "
                             "master\n",
-                            NodeWalker_get_name(NODE_WALKER(self)),
-                            expr != Nil ? node_get_type(expr) : 0);
+                            NodeWalker_get_name(NODE_WALKER(self)), expr != Nil ? node_get_type(expr) : 0);
   }
-  return master_compile_flattener_flatten(MASTER_COMPILE_FLATTENER(master), st, cache, expr, ctx,
-                                          mode);
+  return master_compile_flattener_flatten(MASTER_COMPILE_FLATTENER(master), st, cache, expr, ctx, mode);
 }
 
 // ---------------------------------------------------------------- master
@@ -83,15 +74,12 @@ static void master_compile_flattener_finalize(Object_ptr object, void*) {
 }
 
 MasterCompileFlattener_ptr MasterCompileFlattener_create(MarvoEnv_ptr env) {
-  MasterCompileFlattener_ptr self =
-      (MasterCompileFlattener_ptr)MMalloc(sizeof(MasterCompileFlattener_TAG));
+  MasterCompileFlattener_ptr self = (MasterCompileFlattener_ptr)MMalloc(sizeof(MasterCompileFlattener_TAG));
   master_compile_flattener_init(self, env);
   return self;
 }
 
-void MasterCompileFlattener_destroy(MasterCompileFlattener_ptr self) {
-  Object_destroy(OBJECT(self), nullptr);
-}
+void MasterCompileFlattener_destroy(MasterCompileFlattener_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
 void master_compile_flattener_init(MasterCompileFlattener_ptr self, MarvoEnv_ptr env) {
   master_node_walker_init(MASTER_NODE_WALKER(self), env);
@@ -103,14 +91,12 @@ void master_compile_flattener_deinit(MasterCompileFlattener_ptr self) {
 }
 
 hash_ptr MasterCompileFlattener_get_define_cache(SymbTable_ptr st) {
-  return SymbTable_get_handled_hash_ptr(st, "compile_flatten_def_hash", nullptr, nullptr, nullptr,
-                                        nullptr, SymbTable_clear_handled_remove_action_hash,
-                                        nullptr);
+  return SymbTable_get_handled_hash_ptr(st, "compile_flatten_def_hash", nullptr, nullptr, nullptr, nullptr,
+                                        SymbTable_clear_handled_remove_action_hash, nullptr);
 }
 
-node_ptr master_compile_flattener_flatten(MasterCompileFlattener_ptr self, SymbTable_ptr st,
-                                          hash_ptr cache, node_ptr expr, node_ptr ctx,
-                                          MasterCompileFlattener_def_mode mode) {
+node_ptr master_compile_flattener_flatten(MasterCompileFlattener_ptr self, SymbTable_ptr st, hash_ptr cache,
+                                          node_ptr expr, node_ptr ctx, MasterCompileFlattener_def_mode mode) {
   for (NodeWalker_ptr w : master_node_walker_walkers(MASTER_NODE_WALKER(self))) {
     if (NodeWalker_can_handle(w, expr)) {
       return FlattenerBase_flatten(FLATTENER_BASE(w), st, cache, expr, ctx, mode);
@@ -125,23 +111,21 @@ node_ptr master_compile_flattener_flatten(MasterCompileFlattener_ptr self, SymbT
   ErrorMgr_marvo_exit(error_mgr(env), 1);
 }
 
-node_ptr MasterCompileFlattener_flatten(MasterCompileFlattener_ptr self, SymbTable_ptr st,
-                                        node_ptr expr, node_ptr ctx) {
-  return master_compile_flattener_flatten(self, st, MasterCompileFlattener_get_define_cache(st),
-                                          expr, ctx, Flattener_Get_Def_Mode);
+node_ptr MasterCompileFlattener_flatten(MasterCompileFlattener_ptr self, SymbTable_ptr st, node_ptr expr,
+                                        node_ptr ctx) {
+  return master_compile_flattener_flatten(self, st, MasterCompileFlattener_get_define_cache(st), expr, ctx,
+                                          Flattener_Get_Def_Mode);
 }
 
-node_ptr MasterCompileFlattener_flatten_expand_define(MasterCompileFlattener_ptr self,
-                                                      SymbTable_ptr st, node_ptr expr,
+node_ptr MasterCompileFlattener_flatten_expand_define(MasterCompileFlattener_ptr self, SymbTable_ptr st, node_ptr expr,
                                                       node_ptr ctx) {
-  return master_compile_flattener_flatten(self, st, MasterCompileFlattener_get_define_cache(st),
-                                          expr, ctx, Flattener_Expand_Def_Mode);
+  return master_compile_flattener_flatten(self, st, MasterCompileFlattener_get_define_cache(st), expr, ctx,
+                                          Flattener_Expand_Def_Mode);
 }
 
-node_ptr MasterCompileFlattener_get_definition(MasterCompileFlattener_ptr self, SymbTable_ptr st,
-                                               node_ptr name, MasterCompileFlattener_def_mode mode) {
-  return master_compile_flattener_get_definition(
-      self, st, MasterCompileFlattener_get_define_cache(st), name, mode);
+node_ptr MasterCompileFlattener_get_definition(MasterCompileFlattener_ptr self, SymbTable_ptr st, node_ptr name,
+                                               MasterCompileFlattener_def_mode mode) {
+  return master_compile_flattener_get_definition(self, st, MasterCompileFlattener_get_define_cache(st), name, mode);
 }
 
 namespace {
@@ -152,8 +136,7 @@ namespace {
 // request would then take the DEFINE for a recursive one.
 class Expansion {
  public:
-  Expansion(ErrorMgr_ptr errmgr, hash_ptr cache, node_ptr name)
-      : errmgr_(errmgr), cache_(cache), name_(name) {
+  Expansion(ErrorMgr_ptr errmgr, hash_ptr cache, node_ptr name) : errmgr_(errmgr), cache_(cache), name_(name) {
     insert_assoc(cache_, name_, FLATTENER_DEFINE_IN_PROGRESS);
     ErrorMgr_io_atom_push(errmgr_, name_);
   }
@@ -183,9 +166,8 @@ class Expansion {
 
 }  // namespace
 
-node_ptr master_compile_flattener_get_definition(MasterCompileFlattener_ptr self, SymbTable_ptr st,
-                                                 hash_ptr cache, node_ptr name,
-                                                 MasterCompileFlattener_def_mode mode) {
+node_ptr master_compile_flattener_get_definition(MasterCompileFlattener_ptr self, SymbTable_ptr st, hash_ptr cache,
+                                                 node_ptr name, MasterCompileFlattener_def_mode mode) {
   ErrorMgr_ptr errmgr = error_mgr(env_of(self));
   if (SymbTable_is_symbol_var(st, name) || SymbTable_is_symbol_constant(st, name)) return name;
   if (SymbTable_is_symbol_define(st, name)) {
@@ -194,12 +176,10 @@ node_ptr master_compile_flattener_get_definition(MasterCompileFlattener_ptr self
     if (body == Nil) {
       Expansion expansion(errmgr, cache, name);
       body = master_compile_flattener_flatten(self, st, cache, SymbTable_get_define_body(st, name),
-                                              SymbTable_get_define_context(st, name),
-                                              Flattener_Expand_Def_Mode);
+                                              SymbTable_get_define_context(st, name), Flattener_Expand_Def_Mode);
       expansion.finish(body);
     }
-    if (mode == Flattener_Expand_Def_Mode ||
-        (body != Nil && node_get_type(body) == INTERNAL_ARRAY_STRUCT)) {
+    if (mode == Flattener_Expand_Def_Mode || (body != Nil && node_get_type(body) == INTERNAL_ARRAY_STRUCT)) {
       return body;
     }
     return name;
@@ -211,8 +191,7 @@ node_ptr master_compile_flattener_get_definition(MasterCompileFlattener_ptr self
   ErrorMgr_error_undefined(errmgr, name);
 }
 
-void MasterCompileFlattener_remove_define_info(MasterCompileFlattener_ptr, SymbTable_ptr st,
-                                               node_ptr name) {
+void MasterCompileFlattener_remove_define_info(MasterCompileFlattener_ptr, SymbTable_ptr st, node_ptr name) {
   hash_ptr cache = MasterCompileFlattener_get_define_cache(st);
   if (find_assoc(cache, name) != nullptr) insert_assoc(cache, name, Nil);
 }
@@ -230,8 +209,7 @@ void FlatteningPkg_init(MarvoEnv_ptr env) {
 }
 
 void FlatteningPkg_quit(MarvoEnv_ptr env) {
-  MasterCompileFlattener_ptr master =
-      MASTER_COMPILE_FLATTENER(MarvoEnv_remove_value(env, ENV_FLATTENER));
+  MasterCompileFlattener_ptr master = MASTER_COMPILE_FLATTENER(MarvoEnv_remove_value(env, ENV_FLATTENER));
   if (node_env_verbose_level(env) > 4) {
     node_env_log(env, "Clearing the Flattener instance in the given environment...\n");
   }

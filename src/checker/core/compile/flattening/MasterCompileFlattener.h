@@ -26,30 +26,26 @@ typedef enum MasterCompileFlattener_def_mode MasterCompileFlattener_def_mode;
 
 MasterCompileFlattener_ptr MasterCompileFlattener_create(MarvoEnv_ptr env);
 void MasterCompileFlattener_destroy(MasterCompileFlattener_ptr self);
-node_ptr MasterCompileFlattener_flatten(MasterCompileFlattener_ptr self, SymbTable_ptr st,
-                                        node_ptr expr, node_ptr ctx);
-node_ptr MasterCompileFlattener_flatten_expand_define(MasterCompileFlattener_ptr self,
-                                                      SymbTable_ptr st, node_ptr expr,
+node_ptr MasterCompileFlattener_flatten(MasterCompileFlattener_ptr self, SymbTable_ptr st, node_ptr expr, node_ptr ctx);
+node_ptr MasterCompileFlattener_flatten_expand_define(MasterCompileFlattener_ptr self, SymbTable_ptr st, node_ptr expr,
                                                       node_ptr ctx);
 // A qualified name's definition: variables, constants, array DEFINEs,
 // variable arrays and functions give the name; a DEFINE gives its name in
 // mode 0 and its flattened body in mode 1 (or when the body is an array
 // struct); anything else is reported undefined.
-node_ptr MasterCompileFlattener_get_definition(MasterCompileFlattener_ptr self, SymbTable_ptr st,
-                                               node_ptr name, MasterCompileFlattener_def_mode mode);
+node_ptr MasterCompileFlattener_get_definition(MasterCompileFlattener_ptr self, SymbTable_ptr st, node_ptr name,
+                                               MasterCompileFlattener_def_mode mode);
 // The next definition request for name flattens its body again.
-void MasterCompileFlattener_remove_define_info(MasterCompileFlattener_ptr self, SymbTable_ptr st,
-                                               node_ptr name);
+void MasterCompileFlattener_remove_define_info(MasterCompileFlattener_ptr self, SymbTable_ptr st, node_ptr name);
 // The symbol table's define cache ("compile_flatten_def_hash"), emptied
 // whenever the table removes symbols.
 hash_ptr MasterCompileFlattener_get_define_cache(SymbTable_ptr st);
 
 // A walker for kinds first .. first + number - 1 that accepts no null node
 // and whose flatten operation is still to be set by a derived walker.
-FlattenerBase_ptr FlattenerBase_create(MarvoEnv_ptr env, const char* name, int first_kind,
-                                       size_t number_of_kinds);
-node_ptr FlattenerBase_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr cache,
-                               node_ptr expr, node_ptr ctx, MasterCompileFlattener_def_mode mode);
+FlattenerBase_ptr FlattenerBase_create(MarvoEnv_ptr env, const char* name, int first_kind, size_t number_of_kinds);
+node_ptr FlattenerBase_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr cache, node_ptr expr, node_ptr ctx,
+                               MasterCompileFlattener_def_mode mode);
 
 // The core walker: kinds 100 to 267 and the null node.
 FlattenerBase_ptr FlattenerCore_create(MarvoEnv_ptr env, const char* name);

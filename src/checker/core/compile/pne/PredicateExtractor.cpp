@@ -21,9 +21,7 @@
 
 namespace {
 
-MarvoEnv_ptr pex_env(const void* object) {
-  return EnvObject_get_environment(ENV_OBJECT(const_cast<void*>(object)));
-}
+MarvoEnv_ptr pex_env(const void* object) { return EnvObject_get_environment(ENV_OBJECT(const_cast<void*>(object))); }
 
 ErrorMgr_ptr pex_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
@@ -116,8 +114,8 @@ PredicateExtractorBase_ptr PredicateExtractorBase_create(MarvoEnv_ptr env, const
   return self;
 }
 
-void predicate_extractor_base_init(PredicateExtractorBase_ptr self, MarvoEnv_ptr env, const char* name,
-                                   int first_kind, size_t number_of_kinds, bool can_handle_null) {
+void predicate_extractor_base_init(PredicateExtractorBase_ptr self, MarvoEnv_ptr env, const char* name, int first_kind,
+                                   size_t number_of_kinds, bool can_handle_null) {
   node_walker_init(NODE_WALKER(self), env, name, first_kind, number_of_kinds, can_handle_null);
   OBJECT(self)->finalize = pex_base_finalize;
   self->compute_preds = pex_base_compute_preds;
@@ -220,15 +218,14 @@ void MasterCompilePredicateExtractor_destroy(MasterCompilePredicateExtractor_ptr
 Set_t master_compile_predicate_extractor_compute(MasterCompilePredicateExtractor_ptr self, node_ptr expr) {
   for (NodeWalker_ptr w : master_node_walker_walkers(MASTER_NODE_WALKER(self))) {
     if (NodeWalker_can_handle(w, expr)) {
-      return PredicateExtractorBase_compute_preds(reinterpret_cast<PredicateExtractorBase_ptr>(w),
-                                                  &self->support, expr, Nil);
+      return PredicateExtractorBase_compute_preds(reinterpret_cast<PredicateExtractorBase_ptr>(w), &self->support, expr,
+                                                  Nil);
     }
   }
   MarvoEnv_ptr env = pex_env(self);
   StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
   StreamMgr_print_error(streams, "Error: no compatible predicate extractor found for expression:\n");
-  StreamMgr_nprint_error(streams, static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), "%N",
-                         expr);
+  StreamMgr_nprint_error(streams, static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), "%N", expr);
   StreamMgr_print_error(streams, "\n");
   StreamMgr_nprint_error(streams, static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_SEXP_PRINTER)), "%N",
                          expr);
@@ -256,7 +253,8 @@ void MasterCompilePredicateExtractor_compute_preds_from_hierarchy(MasterCompileP
     SymbLayer_gen_iter(layer, &iter, STT_VAR);
     for (; !SymbLayer_iter_is_end(layer, &iter); SymbLayer_iter_next(layer, &iter)) {
       node_ptr var = SymbLayer_iter_get_symbol(layer, &iter);
-      for (node_ptr lhs : {var, NodeMgr_find_node(nodes, SMALLINIT, var, Nil), NodeMgr_find_node(nodes, NEXT, var, Nil)}) {
+      for (node_ptr lhs :
+           {var, NodeMgr_find_node(nodes, SMALLINIT, var, Nil), NodeMgr_find_node(nodes, NEXT, var, Nil)}) {
         node_ptr rhs = FlatHierarchy_lookup_assign(fh, lhs);
         if (rhs != Nil) master_compile_predicate_extractor_compute(self, NodeMgr_find_node(nodes, EQDEF, lhs, rhs));
       }
@@ -278,8 +276,7 @@ Set_t MasterCompilePredicateExtractor_get_var_cluster(MasterCompilePredicateExtr
   return static_cast<Set_t>(find_assoc(self->support.var2cluster, var));
 }
 
-Set_t MasterCompilePredicateExtractor_get_preds_of_a_cluster(MasterCompilePredicateExtractor_ptr self,
-                                                             Set_t cluster) {
+Set_t MasterCompilePredicateExtractor_get_preds_of_a_cluster(MasterCompilePredicateExtractor_ptr self, Set_t cluster) {
   return static_cast<Set_t>(find_assoc(self->support.cluster2preds, cluster));
 }
 

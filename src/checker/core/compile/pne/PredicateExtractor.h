@@ -36,8 +36,7 @@ void MasterCompilePredicateExtractor_compute_preds_from_hierarchy(MasterCompileP
 Set_t MasterCompilePredicateExtractor_get_all_preds(MasterCompilePredicateExtractor_ptr self);
 Set_t MasterCompilePredicateExtractor_get_all_clusters(MasterCompilePredicateExtractor_ptr self);
 Set_t MasterCompilePredicateExtractor_get_var_cluster(MasterCompilePredicateExtractor_ptr self, node_ptr var);
-Set_t MasterCompilePredicateExtractor_get_preds_of_a_cluster(MasterCompilePredicateExtractor_ptr self,
-                                                             Set_t cluster);
+Set_t MasterCompilePredicateExtractor_get_preds_of_a_cluster(MasterCompilePredicateExtractor_ptr self, Set_t cluster);
 void MasterCompilePredicateExtractor_print(MasterCompilePredicateExtractor_ptr self, std::FILE* file,
                                            bool print_predicates, bool print_clusters);
 

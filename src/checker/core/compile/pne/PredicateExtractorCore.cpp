@@ -49,14 +49,15 @@ struct PexcRules {
   // value sets that large would only make the predicates explode.
   Set_t product(int kind, Set_t a, Set_t b) {
     if (a == EXTRACT_GAVE_UP || b == EXTRACT_GAVE_UP) return EXTRACT_GAVE_UP;
-    const uint64_t pairs = static_cast<uint64_t>(Set_GiveCardinality(a)) * static_cast<uint64_t>(Set_GiveCardinality(b));
+    const uint64_t pairs =
+        static_cast<uint64_t>(Set_GiveCardinality(a)) * static_cast<uint64_t>(Set_GiveCardinality(b));
     if (s->use_limit && pairs > PREDICATE_EXTRACTOR_MAX_PRODUCT) return EXTRACT_GAVE_UP;
     Set_t out = Set_MakeEmpty();
     Set_Iterator_t i, j;
     SET_FOREACH(a, i) {
       SET_FOREACH(b, j) {
-        out = Set_AddMember(out, resolve(kind, static_cast<node_ptr>(Set_GetMember(a, i)),
-                                         static_cast<node_ptr>(Set_GetMember(b, j))));
+        out = Set_AddMember(
+            out, resolve(kind, static_cast<node_ptr>(Set_GetMember(a, i)), static_cast<node_ptr>(Set_GetMember(b, j))));
       }
     }
     return out;
@@ -74,8 +75,14 @@ struct PexcRules {
     SET_FOREACH(candidates, i) {
       node_ptr p = static_cast<node_ptr>(Set_GetMember(candidates, i));
       const int k = node_get_type(p);
-      if (k == TRUE) { saw_true = true; continue; }
-      if (k == FALSE) { saw_false = true; continue; }
+      if (k == TRUE) {
+        saw_true = true;
+        continue;
+      }
+      if (k == FALSE) {
+        saw_false = true;
+        continue;
+      }
       saw_other = true;
       if (!Set_IsMember(s->all_preds, p)) {
         s->all_preds = Set_AddMember(s->all_preds, p);
@@ -139,7 +146,8 @@ struct PexcRules {
         if (r == EXTRACT_TRUE) return EXTRACT_TRUE;
         if (r == EXTRACT_FALSE) return l == EXTRACT_TRUE ? EXTRACT_FALSE : EXTRACT_ANY;
         return EXTRACT_ANY;
-      case IFF: case XNOR:
+      case IFF:
+      case XNOR:
         if (l == EXTRACT_ANY || r == EXTRACT_ANY) return EXTRACT_ANY;
         return l == r ? EXTRACT_TRUE : EXTRACT_FALSE;
       default:  // XOR
@@ -159,7 +167,9 @@ struct PexcRules {
       // false < true
       const bool lt = l == EXTRACT_TRUE, rt = r == EXTRACT_TRUE, lf = l == EXTRACT_FALSE, rf = r == EXTRACT_FALSE;
       switch (kind) {
-        case EQDEF: case EQUAL: case SETIN:
+        case EQDEF:
+        case EQUAL:
+        case SETIN:
           if (any) return EXTRACT_ANY;
           return l == r ? EXTRACT_TRUE : EXTRACT_FALSE;
         case NOTEQUAL:
@@ -187,21 +197,35 @@ struct PexcRules {
     SymbType_ptr t = type_of(e, ctx);
     const int kind = node_get_type(e);
     switch (kind) {
-      case TRUE: return EXTRACT_TRUE;
-      case FALSE: return EXTRACT_FALSE;
-      case TWODOTS: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC:
-      case NUMBER_REAL: case NUMBER_EXP: case UWCONST: case SWCONST:
+      case TRUE:
+        return EXTRACT_TRUE;
+      case FALSE:
+        return EXTRACT_FALSE;
+      case TWODOTS:
+      case NUMBER:
+      case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD:
+      case NUMBER_FRAC:
+      case NUMBER_REAL:
+      case NUMBER_EXP:
+      case UWCONST:
+      case SWCONST:
         return single(resolve(kind, car(e), cdr(e)));
-      case ITYPE: return EXTRACT_GAVE_UP;
-      case CONTEXT: return rec(cdr(e), CompileFlatten_concat_contexts(env, ctx, car(e)));
-      case ATOM: case DOT: case BIT:
+      case ITYPE:
+        return EXTRACT_GAVE_UP;
+      case CONTEXT:
+        return rec(cdr(e), CompileFlatten_concat_contexts(env, ctx, car(e)));
+      case ATOM:
+      case DOT:
+      case BIT:
         return name_rule(e, ctx, t, SymbTable_resolve_symbol(s->st, e, ctx));
       case ARRAY: {
         ResolveSymbol_ptr rs = SymbTable_resolve_symbol(s->st, e, ctx);
         if (ResolveSymbol_is_undefined(rs)) return rec(flat(e, ctx), Nil);
         return name_rule(e, ctx, t, rs);
       }
-      case CASE: case IFTHENELSE: {
+      case CASE:
+      case IFTHENELSE: {
         node_ptr cond = car(car(e)), value = cdr(car(e)), rest = cdr(e);
         Set_t c = rec(ExprMgr_simplify(em, s->st, flat(cond, ctx)), Nil);
         if (c == EXTRACT_GAVE_UP) return c;
@@ -216,12 +240,34 @@ struct PexcRules {
         if (pexc_is_marker(r)) return v;
         return Set_Union(Set_Copy(v), r);
       }
-      case EBU: case ABU: case EX: case AX: case EF: case AF: case EG: case AG: case BOUNDED_S: case BOUNDED_U:
-      case EBF: case EBG: case ABF: case ABG: case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case OP_PREC:
-      case OP_NOTPRECNOT: case OP_HISTORICAL: case OP_ONCE:
+      case EBU:
+      case ABU:
+      case EX:
+      case AX:
+      case EF:
+      case AF:
+      case EG:
+      case AG:
+      case BOUNDED_S:
+      case BOUNDED_U:
+      case EBF:
+      case EBG:
+      case ABF:
+      case ABG:
+      case OP_NEXT:
+      case OP_GLOBAL:
+      case OP_FUTURE:
+      case OP_PREC:
+      case OP_NOTPRECNOT:
+      case OP_HISTORICAL:
+      case OP_ONCE:
         rec(car(e), ctx);
         return EXTRACT_ANY;
-      case EU: case AU: case CONS: case SINCE: case UNTIL: {
+      case EU:
+      case AU:
+      case CONS:
+      case SINCE:
+      case UNTIL: {
         if (rec(car(e), ctx) == EXTRACT_GAVE_UP) return EXTRACT_GAVE_UP;
         if (cdr(e) != Nil) rec(cdr(e), ctx);
         return EXTRACT_ANY;
@@ -236,9 +282,21 @@ struct PexcRules {
         }
         return pexc_is_bool_marker(x) ? EXTRACT_GAVE_UP : map(NOT, x);
       }
-      case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND:
+      case IMPLIES:
+      case IFF:
+      case OR:
+      case XOR:
+      case XNOR:
+      case AND:
         return boolean_connective(kind, e, ctx, t);
-      case EQDEF: case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case SETIN:
+      case EQDEF:
+      case EQUAL:
+      case NOTEQUAL:
+      case LT:
+      case GT:
+      case LE:
+      case GE:
+      case SETIN:
         return comparison(kind, e, ctx);
       case CAST_BOOL: {
         Set_t x = rec(car(e), ctx);
@@ -253,15 +311,19 @@ struct PexcRules {
         if (x == EXTRACT_TRUE) return Set_Copy(s->special_word_preds[1]);
         return Set_Copy(s->special_word_preds[2]);
       }
-      case UMINUS: case FLOOR: case TYPEOF: {
+      case UMINUS:
+      case FLOOR:
+      case TYPEOF: {
         Set_t x = rec(car(e), ctx);
         return pexc_is_marker(x) ? EXTRACT_GAVE_UP : map(kind, x);
       }
-      case NEXT: case SMALLINIT: {
+      case NEXT:
+      case SMALLINIT: {
         Set_t x = rec(car(e), ctx);
         return pexc_is_marker(x) ? x : map(kind, x);
       }
-      case CAST_SIGNED: case CAST_UNSIGNED: {
+      case CAST_SIGNED:
+      case CAST_UNSIGNED: {
         Set_t x = rec(car(e), ctx);
         if (x == EXTRACT_GAVE_UP) return x;
         return pexc_is_bool_marker(x) ? single(e) : map(kind, x);
@@ -293,15 +355,24 @@ struct PexcRules {
       case WAREAD:
         if (pexc_is_boolean(t)) return EXTRACT_GAVE_UP;
         [[fallthrough]];
-      case MOD: case PLUS: case MINUS: case TIMES: case DIVIDE: case LSHIFT: case RSHIFT: case EXTEND:
-      case WRESIZE: case CONST_ARRAY: {
+      case MOD:
+      case PLUS:
+      case MINUS:
+      case TIMES:
+      case DIVIDE:
+      case LSHIFT:
+      case RSHIFT:
+      case EXTEND:
+      case WRESIZE:
+      case CONST_ARRAY: {
         Set_t l = rec(car(e), ctx);
         if (l == EXTRACT_GAVE_UP) return l;
         Set_t r = rec(cdr(e), ctx);
         if (pexc_is_bool_marker(l) || pexc_is_bool_marker(r)) return single(e);
         return product(kind, l, r);
       }
-      case CONCATENATION: case CAST_TO_UNSIGNED_WORD: {
+      case CONCATENATION:
+      case CAST_TO_UNSIGNED_WORD: {
         Set_t l = rec(car(e), ctx);
         if (l == EXTRACT_GAVE_UP) return l;
         Set_t r = rec(cdr(e), ctx);
@@ -332,7 +403,8 @@ struct PexcRules {
         return Set_Union(Set_Copy(l), r);
       }
       case WSIZEOF:
-        return single(NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(SymbType_get_word_width(type_of(car(e), ctx))), Nil));
+        return single(
+            NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(SymbType_get_word_width(type_of(car(e), ctx))), Nil));
       case COUNT:
         for (node_ptr l = car(e); l != Nil; l = cdr(l)) {
           if (rec(car(l), ctx) == EXTRACT_GAVE_UP) return EXTRACT_GAVE_UP;
@@ -343,7 +415,8 @@ struct PexcRules {
           if (rec(car(l), ctx) == EXTRACT_GAVE_UP) return EXTRACT_GAVE_UP;
         }
         return pexc_is_boolean(t) ? EXTRACT_ANY : single(flat(e, ctx));
-      case COLON: case FAILURE:
+      case COLON:
+      case FAILURE:
         error_unreachable_code();
       default:
         unknown(e);
@@ -351,8 +424,7 @@ struct PexcRules {
   }
 };
 
-Set_t pexc_compute_preds(PredicateExtractorBase_ptr self, PredicateExtractorSupport_ptr s, node_ptr e,
-                         node_ptr ctx) {
+Set_t pexc_compute_preds(PredicateExtractorBase_ptr self, PredicateExtractorSupport_ptr s, node_ptr e, node_ptr ctx) {
   if (e == Nil) return Set_MakeEmpty();
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   PexcLineGuard line;

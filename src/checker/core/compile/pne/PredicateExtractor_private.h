@@ -8,8 +8,8 @@
 #include "checker/core/utils/assoc.h"
 
 typedef Set_t (*PredicateExtractorBase_compute_preds_fun)(PredicateExtractorBase_ptr self,
-                                                          PredicateExtractorSupport_ptr support,
-                                                          node_ptr expr, node_ptr context);
+                                                          PredicateExtractorSupport_ptr support, node_ptr expr,
+                                                          node_ptr context);
 
 struct PredicateExtractorBase_TAG {
   NodeWalker_TAG parent;
@@ -38,8 +38,8 @@ struct MasterCompilePredicateExtractor_TAG {
   PredicateExtractorSupport_TAG support;
 };
 
-void predicate_extractor_base_init(PredicateExtractorBase_ptr self, MarvoEnv_ptr env, const char* name,
-                                   int first_kind, size_t number_of_kinds, bool can_handle_null);
+void predicate_extractor_base_init(PredicateExtractorBase_ptr self, MarvoEnv_ptr env, const char* name, int first_kind,
+                                   size_t number_of_kinds, bool can_handle_null);
 void predicate_extractor_base_deinit(PredicateExtractorBase_ptr self);
 // The master's rule on expr with no context.
 Set_t master_compile_predicate_extractor_compute(MasterCompilePredicateExtractor_ptr self, node_ptr expr);

@@ -14,9 +14,7 @@
 
 namespace {
 
-MarvoEnv_ptr pnm_env(const void* object) {
-  return EnvObject_get_environment(ENV_OBJECT(const_cast<void*>(object)));
-}
+MarvoEnv_ptr pnm_env(const void* object) { return EnvObject_get_environment(ENV_OBJECT(const_cast<void*>(object))); }
 
 ErrorMgr_ptr pnm_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
@@ -56,8 +54,7 @@ PredicateNormaliserBase_ptr pnm_walker_for(MasterCompilePredicateNormaliser_ptr 
   MarvoEnv_ptr env = pnm_env(self);
   StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
   StreamMgr_print_error(streams, "Error: no compatible predicate normaliser found for expression:\n");
-  StreamMgr_nprint_error(streams, static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), "%N",
-                         expr);
+  StreamMgr_nprint_error(streams, static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), "%N", expr);
   StreamMgr_print_error(streams, "\n");
   StreamMgr_nprint_error(streams, static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_SEXP_PRINTER)), "%N",
                          expr);
@@ -90,8 +87,8 @@ void predicate_normaliser_base_deinit(PredicateNormaliserBase_ptr self) { node_w
 void PredicateNormaliserBase_destroy(PredicateNormaliserBase_ptr self) { NodeWalker_destroy(NODE_WALKER(self)); }
 
 node_ptr PredicateNormaliserBase_normalise_expr(PredicateNormaliserBase_ptr self,
-                                                PredicateNormaliserSupport_ptr support, node_ptr expr,
-                                                node_ptr context, bool expand_defines) {
+                                                PredicateNormaliserSupport_ptr support, node_ptr expr, node_ptr context,
+                                                bool expand_defines) {
   return self->normalise_expr(self, support, expr, context, expand_defines);
 }
 
@@ -148,12 +145,12 @@ MasterCompilePredicateNormaliser_ptr MasterCompilePredicateNormaliser_create(Sym
     }
   }
   PredicateNormaliserSupport_ptr s = &self->support;
-  s->cache = SymbTable_get_handled_hash_ptr(st, "___predicate_normalizer_core_hash___", nullptr, nullptr,
-                                            pnm_keep_entries, nullptr, SymbTable_clear_handled_remove_action_hash,
-                                            nullptr);
-  s->marks = SymbTable_get_handled_hash_ptr(st, "___predicate_normalizer_core_marks___", nullptr, nullptr,
-                                            pnm_keep_entries, nullptr, SymbTable_clear_handled_remove_action_hash,
-                                            nullptr);
+  s->cache =
+      SymbTable_get_handled_hash_ptr(st, "___predicate_normalizer_core_hash___", nullptr, nullptr, pnm_keep_entries,
+                                     nullptr, SymbTable_clear_handled_remove_action_hash, nullptr);
+  s->marks =
+      SymbTable_get_handled_hash_ptr(st, "___predicate_normalizer_core_marks___", nullptr, nullptr, pnm_keep_entries,
+                                     nullptr, SymbTable_clear_handled_remove_action_hash, nullptr);
   s->checker = SymbTable_get_type_checker(st);
   s->st = st;
   return self;
@@ -165,8 +162,7 @@ void MasterCompilePredicateNormaliser_destroy(MasterCompilePredicateNormaliser_p
 
 node_ptr MasterCompilePredicateNormaliser_normalise_expr(MasterCompilePredicateNormaliser_ptr self, node_ptr expr,
                                                          bool expand_defines) {
-  return PredicateNormaliserBase_normalise_expr(pnm_walker_for(self, expr), &self->support, expr, Nil,
-                                                expand_defines);
+  return PredicateNormaliserBase_normalise_expr(pnm_walker_for(self, expr), &self->support, expr, Nil, expand_defines);
 }
 
 node_ptr MasterCompilePredicateNormaliser_normalise_specification(MasterCompilePredicateNormaliser_ptr self,
@@ -174,14 +170,14 @@ node_ptr MasterCompilePredicateNormaliser_normalise_specification(MasterCompileP
   return PredicateNormaliserBase_normalise_specification(pnm_walker_for(self, spec), &self->support, spec);
 }
 
-void MasterCompilePredicateNormaliser_get_predicates_only(MasterCompilePredicateNormaliser_ptr self,
-                                                          Set_t* set_ptr, node_ptr expr) {
+void MasterCompilePredicateNormaliser_get_predicates_only(MasterCompilePredicateNormaliser_ptr self, Set_t* set_ptr,
+                                                          node_ptr expr) {
   (void)TypeChecker_get_expression_type(self->support.checker, expr, Nil);
   PredicateNormaliserBase_get_predicates_only(pnm_walker_for(self, expr), &self->support, set_ptr, expr);
 }
 
-void MasterCompilePredicateNormaliser_print_predicates_only(MasterCompilePredicateNormaliser_ptr self,
-                                                            std::FILE* file, node_ptr expr) {
+void MasterCompilePredicateNormaliser_print_predicates_only(MasterCompilePredicateNormaliser_ptr self, std::FILE* file,
+                                                            node_ptr expr) {
   Set_t preds = Set_MakeEmpty();
   MasterCompilePredicateNormaliser_get_predicates_only(self, &preds, expr);
   MasterPrinter_ptr printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(pnm_env(self), ENV_WFF_PRINTER));

@@ -113,8 +113,7 @@ struct PncRules {
   }
   node_ptr int_if_bool(node_ptr e) { return true_boolean(e) ? bool_to_int(e) : e; }
 
-  node_ptr name_rule(node_ptr e, node_ptr ctx, bool expand, ResolveSymbol_ptr rs, bool array_node,
-                     SymbType_ptr t) {
+  node_ptr name_rule(node_ptr e, node_ptr ctx, bool expand, ResolveSymbol_ptr rs, bool array_node, SymbType_ptr t) {
     node_ptr name = ResolveSymbol_get_resolved_name(rs);
     if (ResolveSymbol_is_var(rs) || ResolveSymbol_is_constant(rs) || ResolveSymbol_is_function(rs)) return name;
     if (ResolveSymbol_is_define(rs)) {
@@ -139,27 +138,50 @@ struct PncRules {
     const bool tb = pnc_is_boolean(t);
     auto n = [&](node_ptr x) { return x == Nil ? Nil : N(x, ctx, expand); };
     switch (kind) {
-      case FAILURE: case TWODOTS: case FALSE: case TRUE: case NUMBER: case NUMBER_UNSIGNED_WORD:
-      case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+      case FAILURE:
+      case TWODOTS:
+      case FALSE:
+      case TRUE:
+      case NUMBER:
+      case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD:
+      case NUMBER_FRAC:
+      case NUMBER_REAL:
+      case NUMBER_EXP:
         return resolve(kind, car(e), cdr(e));
-      case ITYPE: case WORDARRAY_TYPE: case INTARRAY_TYPE:
+      case ITYPE:
+      case WORDARRAY_TYPE:
+      case INTARRAY_TYPE:
         return e;
-      case CONTEXT: return N(cdr(e), CompileFlatten_concat_contexts(env, ctx, car(e)), expand);
-      case ATOM: case DOT: case BIT:
+      case CONTEXT:
+        return N(cdr(e), CompileFlatten_concat_contexts(env, ctx, car(e)), expand);
+      case ATOM:
+      case DOT:
+      case BIT:
         return name_rule(e, ctx, expand, SymbTable_resolve_symbol(s->st, e, ctx), false, t);
       case ARRAY: {
         ResolveSymbol_ptr rs = SymbTable_resolve_symbol(s->st, e, ctx);
         if (ResolveSymbol_is_undefined(rs)) return N(Compile_FlattenSexp(s->st, e, ctx), Nil, expand);
         return name_rule(e, ctx, expand, rs, true, t);
       }
-      case CASE: case IFTHENELSE:
+      case CASE:
+      case IFTHENELSE:
         return resolve(CASE, colon(n(car(car(e))), n(cdr(car(e)))), n(cdr(e)));
       case CONS: {
         node_ptr l = n(car(e));
         node_ptr r = cdr(e) == Nil ? ExprMgr_true(em) : n(cdr(e));
         return tb ? find(AND, l, r) : push_up(AND, l, r);
       }
-      case EU: case AU: case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND: case SINCE: case UNTIL: {
+      case EU:
+      case AU:
+      case IMPLIES:
+      case IFF:
+      case OR:
+      case XOR:
+      case XNOR:
+      case AND:
+      case SINCE:
+      case UNTIL: {
         node_ptr l = n(car(e)), r = n(cdr(e));
         return tb ? find(kind, l, r) : push_up(kind, l, r);
       }
@@ -167,22 +189,51 @@ struct PncRules {
         node_ptr l = n(car(e)), r = NodeMgr_find_atom(nodes, cdr(e));
         return tb ? resolve(kind, l, r) : push_up(kind, l, r);
       }
-      case EBU: case ABU: case NOT: case EX: case AX: case EF: case AF: case EG: case AG: case BOUNDED_S:
-      case BOUNDED_U: case EBF: case EBG: case ABF: case ABG: case OP_NEXT: case OP_GLOBAL: case OP_FUTURE:
-      case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL: case OP_ONCE: case UMINUS: case NEXT: case SMALLINIT:
-      case FLOOR: case TYPEOF: {
+      case EBU:
+      case ABU:
+      case NOT:
+      case EX:
+      case AX:
+      case EF:
+      case AF:
+      case EG:
+      case AG:
+      case BOUNDED_S:
+      case BOUNDED_U:
+      case EBF:
+      case EBG:
+      case ABF:
+      case ABG:
+      case OP_NEXT:
+      case OP_GLOBAL:
+      case OP_FUTURE:
+      case OP_PREC:
+      case OP_NOTPRECNOT:
+      case OP_HISTORICAL:
+      case OP_ONCE:
+      case UMINUS:
+      case NEXT:
+      case SMALLINIT:
+      case FLOOR:
+      case TYPEOF: {
         node_ptr l = n(car(e)), r = NodeMgr_find_atom(nodes, cdr(e));
         if (tb) return resolve(kind, l, r);
         if (kind == UMINUS) l = int_if_bool(l);
         return push_up(kind, l, r);
       }
-      case EQDEF: case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case SETIN: {
+      case EQDEF:
+      case EQUAL:
+      case NOTEQUAL:
+      case LT:
+      case GT:
+      case LE:
+      case GE:
+      case SETIN: {
         SymbType_ptr t1 = type_of(car(e), ctx), t2 = type_of(cdr(e), ctx);
         node_ptr l = n(car(e)), r = n(cdr(e));
-        const bool same_arrays =
-            t1 != nullptr && t2 != nullptr &&
-            ((SymbType_is_intarray(t1) && SymbType_is_intarray(t2)) ||
-             (SymbType_is_wordarray(t1) && SymbType_is_wordarray(t2)));
+        const bool same_arrays = t1 != nullptr && t2 != nullptr &&
+                                 ((SymbType_is_intarray(t1) && SymbType_is_intarray(t2)) ||
+                                  (SymbType_is_wordarray(t1) && SymbType_is_wordarray(t2)));
         if ((pnc_is_boolean_or_set(t1) && pnc_is_boolean_or_set(t2)) || same_arrays) return find(kind, l, r);
         if (pnc_is_boolean(t1) && t2 != nullptr && SymbType_is_word_1(t2)) {
           return find(kind, l, resolve(CAST_BOOL, r, Nil));
@@ -192,14 +243,25 @@ struct PncRules {
         }
         int k = kind;
         if (kind == EQDEF && pnc_is_boolean(t1) && t2 != nullptr &&
-            (SymbType_is_integer(t2) || SymbType_is_pure_int_enum(t2) ||
-             SymbType_get_tag(t2) == TAG_INTEGER_SET)) {
+            (SymbType_is_integer(t2) || SymbType_is_pure_int_enum(t2) || SymbType_get_tag(t2) == TAG_INTEGER_SET)) {
           k = SETIN;
         }
         return push_up(k, int_if_bool(l), int_if_bool(r));
       }
-      case MOD: case PLUS: case MINUS: case TIMES: case DIVIDE: case LSHIFT: case RSHIFT: case CAST_SIGNED:
-      case CAST_UNSIGNED: case EXTEND: case WAREAD: case CONST_ARRAY: case CAST_TO_UNSIGNED_WORD: case UNION: {
+      case MOD:
+      case PLUS:
+      case MINUS:
+      case TIMES:
+      case DIVIDE:
+      case LSHIFT:
+      case RSHIFT:
+      case CAST_SIGNED:
+      case CAST_UNSIGNED:
+      case EXTEND:
+      case WAREAD:
+      case CONST_ARRAY:
+      case CAST_TO_UNSIGNED_WORD:
+      case UNION: {
         node_ptr l = int_if_bool(n(car(e)));
         node_ptr r = cdr(e) == Nil ? Nil : int_if_bool(n(cdr(e)));
         return push_up(kind, l, r);
@@ -216,14 +278,20 @@ struct PncRules {
         if (pnc_is_boolean(type_of(cdr(e), ctx))) r = bool_to_word1(r);
         return push_up(kind, l, r);
       }
-      case CAST_BOOL: case CAST_TOINT: return push_up(kind, n(car(e)), Nil);
-      case CAST_WORD1: return bool_to_word1(n(car(e)));
+      case CAST_BOOL:
+      case CAST_TOINT:
+        return push_up(kind, n(car(e)), Nil);
+      case CAST_WORD1:
+        return bool_to_word1(n(car(e)));
       case BIT_SELECTION:
-        return push_up(BIT_SELECTION, n(car(e)),
-                       colon(N(car(cdr(e)), ctx, true), N(cdr(cdr(e)), ctx, true)));
-      case WRESIZE: return push_up(WRESIZE, n(car(e)), n(cdr(e)));
-      case WSIZEOF: return N(Compile_FlattenSexp(s->st, e, ctx), Nil, false);
-      case UWCONST: case SWCONST: return resolve(kind, n(car(e)), n(cdr(e)));
+        return push_up(BIT_SELECTION, n(car(e)), colon(N(car(cdr(e)), ctx, true), N(cdr(cdr(e)), ctx, true)));
+      case WRESIZE:
+        return push_up(WRESIZE, n(car(e)), n(cdr(e)));
+      case WSIZEOF:
+        return N(Compile_FlattenSexp(s->st, e, ctx), Nil, false);
+      case UWCONST:
+      case SWCONST:
+        return resolve(kind, n(car(e)), n(cdr(e)));
       case NFUNCTION: {
         node_ptr args = Nil;
         for (node_ptr l = cdr(e); l != Nil; l = cdr(l)) args = NodeMgr_cons(nodes, n(car(l)), args);
@@ -237,8 +305,10 @@ struct PncRules {
         }
         return push_up(COUNT, reverse(items), Nil);
       }
-      case COLON: error_unreachable_code();
-      default: unknown(e);
+      case COLON:
+        error_unreachable_code();
+      default:
+        unknown(e);
     }
   }
 };
@@ -274,16 +344,49 @@ void pnc_get_predicates_only(PredicateNormaliserBase_ptr self, PredicateNormalis
   auto walk = [&](node_ptr x) { predicate_normaliser_base_throw_get_predicates_only(self, s, set_ptr, x); };
   node_ptr mark = e;
   switch (node_get_type(e)) {
-    case FAILURE: case FALSE: case TRUE: return;
-    case EBU: case ABU: case NOT: case EX: case AX: case EF: case AF: case EG: case AG: case BOUNDED_S:
-    case BOUNDED_U: case EBF: case EBG: case ABF: case ABG: case OP_NEXT: case OP_GLOBAL: case OP_FUTURE:
-    case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL: case OP_ONCE: case NEXT: case SMALLINIT:
+    case FAILURE:
+    case FALSE:
+    case TRUE:
+      return;
+    case EBU:
+    case ABU:
+    case NOT:
+    case EX:
+    case AX:
+    case EF:
+    case AF:
+    case EG:
+    case AG:
+    case BOUNDED_S:
+    case BOUNDED_U:
+    case EBF:
+    case EBG:
+    case ABF:
+    case ABG:
+    case OP_NEXT:
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case OP_PREC:
+    case OP_NOTPRECNOT:
+    case OP_HISTORICAL:
+    case OP_ONCE:
+    case NEXT:
+    case SMALLINIT:
       walk(car(e));
       break;
-    case ARRAY: case ATOM: case DOT:
+    case ARRAY:
+    case ATOM:
+    case DOT:
       (void)TypeChecker_get_expression_type(s->checker, e, Nil);
       break;
-    case EQDEF: case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case SETIN: {
+    case EQDEF:
+    case EQUAL:
+    case NOTEQUAL:
+    case LT:
+    case GT:
+    case LE:
+    case GE:
+    case SETIN: {
       SymbType_ptr t1 = TypeChecker_get_expression_type(s->checker, car(e), Nil);
       SymbType_ptr t2 = TypeChecker_get_expression_type(s->checker, cdr(e), Nil);
       if (pnc_is_boolean(t1) && pnc_is_boolean_or_set(t2)) {
@@ -294,8 +397,18 @@ void pnc_get_predicates_only(PredicateNormaliserBase_ptr self, PredicateNormalis
       }
       break;
     }
-    case EU: case AU: case CONS: case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND: case SINCE:
-    case UNTIL: case UNION:
+    case EU:
+    case AU:
+    case CONS:
+    case IMPLIES:
+    case IFF:
+    case OR:
+    case XOR:
+    case XNOR:
+    case AND:
+    case SINCE:
+    case UNTIL:
+    case UNION:
       walk(car(e));
       walk(cdr(e));
       break;
@@ -307,22 +420,52 @@ void pnc_get_predicates_only(PredicateNormaliserBase_ptr self, PredicateNormalis
     case CAST_BOOL: {
       WordNumberMgr_ptr words = WORD_NUMBER_MGR(MarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR));
       NodeMgr_ptr nodes = node_env_node_mgr(env);
-      node_ptr one = NodeMgr_find_node(nodes, NUMBER_UNSIGNED_WORD,
-                                       reinterpret_cast<node_ptr>(WordNumberMgr_integer_to_word_number(words, 1, 1)), Nil);
-      mark = ExprMgr_resolve(static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)), s->st, EQUAL, car(e), one);
+      node_ptr one =
+          NodeMgr_find_node(nodes, NUMBER_UNSIGNED_WORD,
+                            reinterpret_cast<node_ptr>(WordNumberMgr_integer_to_word_number(words, 1, 1)), Nil);
+      mark = ExprMgr_resolve(static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)), s->st, EQUAL, car(e),
+                             one);
       *set_ptr = Set_AddMember(*set_ptr, mark);
       break;
     }
-    case NUMBER: case CONTEXT: case TWODOTS: case COLON: case MOD: case PLUS: case MINUS: case TIMES: case DIVIDE:
-    case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
-    case LSHIFT: case RSHIFT: case BIT_SELECTION: case CONCATENATION: case CAST_WORD1: case CAST_SIGNED:
-    case CAST_UNSIGNED: case EXTEND: case WAREAD: case WAWRITE: case UWCONST: case SWCONST: case WRESIZE:
-    case WSIZEOF: case CAST_TOINT: case COUNT: case CONST_ARRAY: case TYPEOF: case CAST_TO_UNSIGNED_WORD:
+    case NUMBER:
+    case CONTEXT:
+    case TWODOTS:
+    case COLON:
+    case MOD:
+    case PLUS:
+    case MINUS:
+    case TIMES:
+    case DIVIDE:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+    case LSHIFT:
+    case RSHIFT:
+    case BIT_SELECTION:
+    case CONCATENATION:
+    case CAST_WORD1:
+    case CAST_SIGNED:
+    case CAST_UNSIGNED:
+    case EXTEND:
+    case WAREAD:
+    case WAWRITE:
+    case UWCONST:
+    case SWCONST:
+    case WRESIZE:
+    case WSIZEOF:
+    case CAST_TOINT:
+    case COUNT:
+    case CONST_ARRAY:
+    case TYPEOF:
+    case CAST_TO_UNSIGNED_WORD:
       error_unreachable_code();
     default: {
       StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-      StreamMgr_nprint_error(streams, static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_SEXP_PRINTER)),
-                             "%N", e);
+      StreamMgr_nprint_error(streams, static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_SEXP_PRINTER)), "%N",
+                             e);
       ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
                               "unknown kind of an expression (see above)");
     }

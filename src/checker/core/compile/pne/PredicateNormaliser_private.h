@@ -8,14 +8,14 @@
 #include "checker/core/utils/assoc.h"
 
 typedef node_ptr (*PredicateNormaliserBase_normalise_expr_fun)(PredicateNormaliserBase_ptr self,
-                                                               PredicateNormaliserSupport_ptr support,
-                                                               node_ptr expr, node_ptr context, bool expand);
+                                                               PredicateNormaliserSupport_ptr support, node_ptr expr,
+                                                               node_ptr context, bool expand);
 typedef node_ptr (*PredicateNormaliserBase_normalise_specification_fun)(PredicateNormaliserBase_ptr self,
                                                                         PredicateNormaliserSupport_ptr support,
                                                                         node_ptr spec);
 typedef void (*PredicateNormaliserBase_get_predicates_only_fun)(PredicateNormaliserBase_ptr self,
-                                                                PredicateNormaliserSupport_ptr support,
-                                                                Set_t* set_ptr, node_ptr expr);
+                                                                PredicateNormaliserSupport_ptr support, Set_t* set_ptr,
+                                                                node_ptr expr);
 
 struct PredicateNormaliserBase_TAG {
   NodeWalker_TAG parent;

@@ -22,15 +22,13 @@ struct PneRegistryTexts {
 };
 
 const PneRegistryTexts pne_normaliser_texts = {
-    PNE_NORMALISER_WALKERS,
-    "Initializing the PredicateNormaliserCoreWalkers Slist within the given environment...\n",
+    PNE_NORMALISER_WALKERS, "Initializing the PredicateNormaliserCoreWalkers Slist within the given environment...\n",
     "Registering the predicate normaliser within the given environment...\n",
     "Removing the predicate normalise instance within the given environment...\n",
     "Clearing the Predicate instance in the given environment...\n"};
 
 const PneRegistryTexts pne_extractor_texts = {
-    PNE_EXTRACTOR_WALKERS,
-    "Initializing the PredicateExtractorCoreWalkers Slist within the given environment...\n",
+    PNE_EXTRACTOR_WALKERS, "Initializing the PredicateExtractorCoreWalkers Slist within the given environment...\n",
     "Registering the predicate extractor instance within the given environment...\n",
     "Removing the predicate extractor instance within the given environment...\n",
     "Clearing the Predicate Extractor instance in the given environment...\n"};
@@ -104,9 +102,7 @@ void PredicateNormaliserPkg_quit(MarvoEnv_ptr env) {
 }
 
 void PnePkg_init_predicate_normaliser_walkers_list(MarvoEnv_ptr env) { pne_init_list(env, pne_normaliser_texts); }
-void PnePkg_destroy_predicate_normaliser_walkers_list(MarvoEnv_ptr env) {
-  pne_destroy_list(env, pne_normaliser_texts);
-}
+void PnePkg_destroy_predicate_normaliser_walkers_list(MarvoEnv_ptr env) { pne_destroy_list(env, pne_normaliser_texts); }
 void PnePkg_register_predicate_normaliser_walker(MarvoEnv_ptr env, PneWalkerFactory factory) {
   pne_register(env, pne_normaliser_texts, factory);
 }
@@ -129,9 +125,7 @@ void PredicateExtractorPkg_quit(MarvoEnv_ptr env) {
 }
 
 void PnePkg_init_predicate_extractor_walkers_list(MarvoEnv_ptr env) { pne_init_list(env, pne_extractor_texts); }
-void PnePkg_destroy_predicate_extractor_walkers_list(MarvoEnv_ptr env) {
-  pne_destroy_list(env, pne_extractor_texts);
-}
+void PnePkg_destroy_predicate_extractor_walkers_list(MarvoEnv_ptr env) { pne_destroy_list(env, pne_extractor_texts); }
 void PnePkg_register_predicate_extractor_walker(MarvoEnv_ptr env, PneWalkerFactory factory) {
   pne_register(env, pne_extractor_texts, factory);
 }

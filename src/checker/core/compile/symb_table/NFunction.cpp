@@ -7,7 +7,7 @@ struct NFunction_TAG {
   NodeList_ptr args;  // private copies, in order
   SymbType_ptr ret;
   bool uninterpreted;
-  node_ptr body;         // not owned
+  node_ptr body;           // not owned
   SymbType_ptr main_type;  // a copy, or null
 };
 
@@ -21,8 +21,7 @@ namespace {
 SymbType_ptr choose_main(NodeList_ptr args) {
   SymbType_ptr main = nullptr;
   bool word_seen = false, integer_seen = false;
-  for (ListIter it = NodeList_get_first_iter(args); !ListIter_is_end(it);
-       it = ListIter_get_next(it)) {
+  for (ListIter it = NodeList_get_first_iter(args); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     SymbType_ptr t = SYMB_TYPE(NodeList_get_elem_at(args, it));
     if (SymbType_is_word(t)) {
       main = t;
@@ -62,23 +61,20 @@ NFunction_ptr NFunction_create_uninterpreted(int count, SymbType_ptr* args, Symb
   return make(copy_types(count, args), ret, true, Nil);
 }
 
-NFunction_ptr NFunction_create_interpreted(int count, SymbType_ptr* args, SymbType_ptr ret,
-                                           node_ptr body) {
+NFunction_ptr NFunction_create_interpreted(int count, SymbType_ptr* args, SymbType_ptr ret, node_ptr body) {
   return make(copy_types(count, args), ret, false, body);
 }
 
 NFunction_ptr NFunction_copy(const NFunction_ptr self) {
   NodeList_ptr args = NodeList_create();
-  for (ListIter it = NodeList_get_first_iter(self->args); !ListIter_is_end(it);
-       it = ListIter_get_next(it)) {
+  for (ListIter it = NodeList_get_first_iter(self->args); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     NodeList_append(args, SymbType_copy(SYMB_TYPE(NodeList_get_elem_at(self->args, it))));
   }
   return make(args, self->ret, self->uninterpreted, self->body);
 }
 
 void NFunction_destroy(NFunction_ptr self) {
-  for (ListIter it = NodeList_get_first_iter(self->args); !ListIter_is_end(it);
-       it = ListIter_get_next(it)) {
+  for (ListIter it = NodeList_get_first_iter(self->args); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     SymbType_destroy(SYMB_TYPE(NodeList_get_elem_at(self->args, it)));
   }
   NodeList_destroy(self->args);
@@ -99,8 +95,7 @@ bool NFunction_equals(const NFunction_ptr a, const NFunction_ptr b) {
   if (!SymbType_equals(a->ret, b->ret)) return false;
   ListIter ia = NodeList_get_first_iter(a->args), ib = NodeList_get_first_iter(b->args);
   for (; !ListIter_is_end(ia); ia = ListIter_get_next(ia), ib = ListIter_get_next(ib)) {
-    if (!SymbType_equals(SYMB_TYPE(NodeList_get_elem_at(a->args, ia)),
-                         SYMB_TYPE(NodeList_get_elem_at(b->args, ib)))) {
+    if (!SymbType_equals(SYMB_TYPE(NodeList_get_elem_at(a->args, ia)), SYMB_TYPE(NodeList_get_elem_at(b->args, ib)))) {
       return false;
     }
   }

@@ -11,8 +11,7 @@
 // The signature keeps copies of the given types; the caller keeps its own.
 NFunction_ptr NFunction_create_uninterpreted(int count, SymbType_ptr* args, SymbType_ptr ret);
 // The same, interpreted, with a body the signature does not own.
-NFunction_ptr NFunction_create_interpreted(int count, SymbType_ptr* args, SymbType_ptr ret,
-                                           node_ptr body);
+NFunction_ptr NFunction_create_interpreted(int count, SymbType_ptr* args, SymbType_ptr ret, node_ptr body);
 // A new signature of copies of the types, with the same flag and body.
 NFunction_ptr NFunction_copy(const NFunction_ptr self);
 // Destroys the types and the record; the body is left alone.

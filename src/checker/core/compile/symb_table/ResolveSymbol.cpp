@@ -43,10 +43,14 @@ struct Resolver {
   node_ptr candidate(node_ptr n, node_ptr ctx) {
     if (n == Nil) return Nil;
     switch (node_get_type(n)) {
-      case CONTEXT: return candidate(cdr(n), car(n));
-      case ATOM: return mk(DOT, ctx, NodeMgr_find_atom(nodes, n));
-      case NUMBER: return NodeMgr_find_atom(nodes, n);
-      case SELF: return ctx;
+      case CONTEXT:
+        return candidate(cdr(n), car(n));
+      case ATOM:
+        return mk(DOT, ctx, NodeMgr_find_atom(nodes, n));
+      case NUMBER:
+        return NodeMgr_find_atom(nodes, n);
+      case SELF:
+        return ctx;
       case DOT: {
         node_ptr prefix = Nil;
         if (car(n) != Nil) {
@@ -82,15 +86,15 @@ struct Resolver {
         if (high == Nil || low == Nil) return Nil;
         return mk(BIT_SELECTION, base, mk(COLON, high, low));
       }
-      default: return Nil;
+      default:
+        return Nil;
     }
   }
 };
 
 }  // namespace
 
-node_ptr ResolveSymbol_resolve(ResolveSymbol_ptr self, SymbTable_ptr st, node_ptr name,
-                               node_ptr context) {
+node_ptr ResolveSymbol_resolve(ResolveSymbol_ptr self, SymbTable_ptr st, node_ptr name, node_ptr context) {
   MarvoEnv_ptr env = SymbTable_get_environment(st);
   NodeMgr_ptr nodes = (NodeMgr_ptr)MarvoEnv_get_value(env, ENV_NODE_MGR);
   Resolver r{st, nodes, ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER))};
@@ -138,13 +142,11 @@ bool ResolveSymbol_is_array_def(ResolveSymbol_ptr self) { return self->is_array_
 bool ResolveSymbol_is_array(ResolveSymbol_ptr self) { return self->is_array; }
 bool ResolveSymbol_is_parameter(ResolveSymbol_ptr self) { return self->is_parameter; }
 bool ResolveSymbol_is_function(ResolveSymbol_ptr self) { return self->is_function; }
-bool ResolveSymbol_is_constant(ResolveSymbol_ptr self) {
-  return self->is_constant1 != self->is_constant2;
-}
+bool ResolveSymbol_is_constant(ResolveSymbol_ptr self) { return self->is_constant1 != self->is_constant2; }
 
 static int flag_count(ResolveSymbol_ptr self) {
-  return self->is_var + self->is_define + self->is_array_def + self->is_array +
-         self->is_parameter + self->is_constant1 + self->is_constant2 + self->is_function;
+  return self->is_var + self->is_define + self->is_array_def + self->is_array + self->is_parameter +
+         self->is_constant1 + self->is_constant2 + self->is_function;
 }
 
 bool ResolveSymbol_is_undefined(ResolveSymbol_ptr self) { return flag_count(self) == 0; }
@@ -174,16 +176,14 @@ char* ResolveSymbol_get_error_message(ResolveSymbol_ptr self, MasterPrinter_ptr 
   return util_strsav(message.c_str());
 }
 
-void ResolveSymbol_print_error_message(ResolveSymbol_ptr self, MasterPrinter_ptr printer,
-                                       std::FILE* file) {
+void ResolveSymbol_print_error_message(ResolveSymbol_ptr self, MasterPrinter_ptr printer, std::FILE* file) {
   char* message = ResolveSymbol_get_error_message(self, printer);
   std::fprintf(file, "%s\n", message != nullptr ? message : "");
   MMfree(message);
 }
 
 void ResolveSymbol_throw_error(ResolveSymbol_ptr self, MarvoEnv_ptr env) {
-  char* message =
-      ResolveSymbol_get_error_message(self, MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)));
+  char* message = ResolveSymbol_get_error_message(self, MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)));
   const std::string text = message != nullptr ? message : "";
   MMfree(message);
   ErrorMgr_rpterr(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), "%s", text.c_str());

@@ -14,8 +14,7 @@ typedef struct ResolveSymbol_TAG* ResolveSymbol_ptr;
 
 ResolveSymbol_ptr ResolveSymbol_create();
 void ResolveSymbol_destroy(ResolveSymbol_ptr self);
-node_ptr ResolveSymbol_resolve(ResolveSymbol_ptr self, SymbTable_ptr st, node_ptr name,
-                               node_ptr context);
+node_ptr ResolveSymbol_resolve(ResolveSymbol_ptr self, SymbTable_ptr st, node_ptr name, node_ptr context);
 bool ResolveSymbol_is_var(ResolveSymbol_ptr self);
 bool ResolveSymbol_is_define(ResolveSymbol_ptr self);
 bool ResolveSymbol_is_array_def(ResolveSymbol_ptr self);
@@ -34,8 +33,7 @@ node_ptr ResolveSymbol_get_resolved_name(ResolveSymbol_ptr self);
 // new text freed with MMfree.
 char* ResolveSymbol_get_error_message(ResolveSymbol_ptr self, MasterPrinter_ptr printer);
 // The message and a newline (errors only).
-void ResolveSymbol_print_error_message(ResolveSymbol_ptr self, MasterPrinter_ptr printer,
-                                       std::FILE* file);
+void ResolveSymbol_print_error_message(ResolveSymbol_ptr self, MasterPrinter_ptr printer, std::FILE* file);
 // The message as a fatal report of the environment's error manager.
 [[noreturn]] void ResolveSymbol_throw_error(ResolveSymbol_ptr self, MarvoEnv_ptr env);
 

@@ -21,11 +21,11 @@ constexpr unsigned INITIAL_CAPACITY = 128;
 
 struct Record {
   SymbTableType kind;
-  SymbType_ptr type;       // variables, variable arrays, functions
-  node_ptr context;        // defines, array defines, parameters, functions
-  node_ptr body;           // define bodies, actual parameters
-  node_ptr flatten_body;   // null until first requested
-  int refs;                // constants
+  SymbType_ptr type;      // variables, variable arrays, functions
+  node_ptr context;       // defines, array defines, parameters, functions
+  node_ptr body;          // define bodies, actual parameters
+  node_ptr flatten_body;  // null until first requested
+  int refs;               // constants
   // Variable arrays declared folded: the kind each element stands for
   // (STT_NONE when the elements are declared one by one).
   SymbTableType folded;
@@ -45,22 +45,31 @@ struct Trigger {
 
 int kind_index(SymbTableType kind) {
   switch (kind) {
-    case STT_CONSTANT: return 0;
-    case STT_STATE_VAR: return 1;
-    case STT_INPUT_VAR: return 2;
-    case STT_FROZEN_VAR: return 3;
-    case STT_DEFINE: return 4;
-    case STT_ARRAY_DEFINE: return 5;
-    case STT_PARAMETER: return 6;
-    case STT_FUNCTION: return 7;
-    case STT_VARIABLE_ARRAY: return 8;
-    default: error_unreachable_code();
+    case STT_CONSTANT:
+      return 0;
+    case STT_STATE_VAR:
+      return 1;
+    case STT_INPUT_VAR:
+      return 2;
+    case STT_FROZEN_VAR:
+      return 3;
+    case STT_DEFINE:
+      return 4;
+    case STT_ARRAY_DEFINE:
+      return 5;
+    case STT_PARAMETER:
+      return 6;
+    case STT_FUNCTION:
+      return 7;
+    case STT_VARIABLE_ARRAY:
+      return 8;
+    default:
+      error_unreachable_code();
   }
 }
 
 void check_action(SymbTableTriggerAction action) {
-  if (action != ST_TRIGGER_SYMBOL_ADD && action != ST_TRIGGER_SYMBOL_REMOVE &&
-      action != ST_TRIGGER_SYMBOL_REDECLARE) {
+  if (action != ST_TRIGGER_SYMBOL_ADD && action != ST_TRIGGER_SYMBOL_REMOVE && action != ST_TRIGGER_SYMBOL_REDECLARE) {
     error_unreachable_code_msg("Invalid trigger action");
   }
 }
@@ -75,7 +84,7 @@ struct SymbCache_TAG {
   std::vector<Record*> blocks;
   node_ptr* order = nullptr;  // declaration order, null holes for removed names
   unsigned capacity = 0;
-  unsigned index = 0;         // slots used, holes included
+  unsigned index = 0;  // slots used, holes included
   unsigned holes = 0;
   int counters[9] = {0};
   int enum_vars = 0, infinite_precision_vars = 0, continuous_vars = 0;
@@ -137,8 +146,7 @@ void give_back(SymbCache_ptr self, Record* r) {
   self->free_list = r;
 }
 
-void run_triggers(SymbCache_ptr self, SymbTableTriggerAction action, node_ptr name,
-                  const char* what) {
+void run_triggers(SymbCache_ptr self, SymbTableTriggerAction action, node_ptr name, const char* what) {
   if (self->triggers[action] == nullptr) return;
   if (node_env_verbose_level(self->env) > 4) {
     Logger_nlog(static_cast<Logger_ptr>(MarvoEnv_get_value(self->env, ENV_LOGGER)),
@@ -165,8 +173,8 @@ void count_type(SymbCache_ptr self, SymbType_ptr type, int delta) {
 
 bool has_type_class(SymbTableType kind) { return (kind & (STT_VAR | STT_VARIABLE_ARRAY)) != 0; }
 
-void declare(SymbCache_ptr self, node_ptr name, SymbTableType kind, SymbType_ptr type,
-             node_ptr context, node_ptr body) {
+void declare(SymbCache_ptr self, node_ptr name, SymbTableType kind, SymbType_ptr type, node_ptr context,
+             node_ptr body) {
   Record* r = take_record(self);
   r->kind = kind;
   r->type = type;
@@ -271,16 +279,13 @@ void SymbCache_new_variable_array(SymbCache_ptr self, node_ptr name, SymbType_pt
 void SymbCache_new_define(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr body) {
   declare(self, name, STT_DEFINE, nullptr, context, body);
 }
-void SymbCache_new_array_define(SymbCache_ptr self, node_ptr name, node_ptr context,
-                                node_ptr body) {
+void SymbCache_new_array_define(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr body) {
   declare(self, name, STT_ARRAY_DEFINE, nullptr, context, body);
 }
-void SymbCache_new_parameter(SymbCache_ptr self, node_ptr name, node_ptr context,
-                             node_ptr actual) {
+void SymbCache_new_parameter(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr actual) {
   declare(self, name, STT_PARAMETER, nullptr, context, actual);
 }
-void SymbCache_new_function(SymbCache_ptr self, node_ptr name, node_ptr context,
-                            SymbType_ptr type) {
+void SymbCache_new_function(SymbCache_ptr self, node_ptr name, node_ptr context, SymbType_ptr type) {
   declare(self, name, STT_FUNCTION, type, context, Nil);
 }
 void SymbCache_new_constant(SymbCache_ptr self, node_ptr name) {
@@ -315,18 +320,10 @@ void SymbCache_remove_var(SymbCache_ptr self, node_ptr name) {
   shrink(self);
 }
 void SymbCache_remove_define(SymbCache_ptr self, node_ptr name) { SymbCache_remove_var(self, name); }
-void SymbCache_remove_function(SymbCache_ptr self, node_ptr name) {
-  SymbCache_remove_var(self, name);
-}
-void SymbCache_remove_parameter(SymbCache_ptr self, node_ptr name) {
-  SymbCache_remove_var(self, name);
-}
-void SymbCache_remove_variable_array(SymbCache_ptr self, node_ptr name) {
-  SymbCache_remove_var(self, name);
-}
-void SymbCache_remove_constant(SymbCache_ptr self, node_ptr name) {
-  SymbCache_remove_var(self, name);
-}
+void SymbCache_remove_function(SymbCache_ptr self, node_ptr name) { SymbCache_remove_var(self, name); }
+void SymbCache_remove_parameter(SymbCache_ptr self, node_ptr name) { SymbCache_remove_var(self, name); }
+void SymbCache_remove_variable_array(SymbCache_ptr self, node_ptr name) { SymbCache_remove_var(self, name); }
+void SymbCache_remove_constant(SymbCache_ptr self, node_ptr name) { SymbCache_remove_var(self, name); }
 
 void SymbCache_remove_symbols(SymbCache_ptr self, const node_ptr* names, unsigned int count) {
   for (unsigned int i = 0; i < count; ++i) {
@@ -337,36 +334,16 @@ void SymbCache_remove_symbols(SymbCache_ptr self, const node_ptr* names, unsigne
 
 // ---- Getters -------------------------------------------------------------------------------
 
-SymbType_ptr SymbCache_get_var_type(SymbCache_ptr self, node_ptr name) {
-  return find(self, name)->type;
-}
-SymbType_ptr SymbCache_get_variable_array_type(SymbCache_ptr self, node_ptr name) {
-  return find(self, name)->type;
-}
-SymbType_ptr SymbCache_get_function_type(SymbCache_ptr self, node_ptr name) {
-  return find(self, name)->type;
-}
-node_ptr SymbCache_get_define_body(SymbCache_ptr self, node_ptr name) {
-  return find(self, name)->body;
-}
-node_ptr SymbCache_get_array_define_body(SymbCache_ptr self, node_ptr name) {
-  return find(self, name)->body;
-}
-node_ptr SymbCache_get_define_context(SymbCache_ptr self, node_ptr name) {
-  return find(self, name)->context;
-}
-node_ptr SymbCache_get_array_define_context(SymbCache_ptr self, node_ptr name) {
-  return find(self, name)->context;
-}
-node_ptr SymbCache_get_function_context(SymbCache_ptr self, node_ptr name) {
-  return find(self, name)->context;
-}
-node_ptr SymbCache_get_actual_parameter(SymbCache_ptr self, node_ptr name) {
-  return find(self, name)->body;
-}
-node_ptr SymbCache_get_actual_parameter_context(SymbCache_ptr self, node_ptr name) {
-  return find(self, name)->context;
-}
+SymbType_ptr SymbCache_get_var_type(SymbCache_ptr self, node_ptr name) { return find(self, name)->type; }
+SymbType_ptr SymbCache_get_variable_array_type(SymbCache_ptr self, node_ptr name) { return find(self, name)->type; }
+SymbType_ptr SymbCache_get_function_type(SymbCache_ptr self, node_ptr name) { return find(self, name)->type; }
+node_ptr SymbCache_get_define_body(SymbCache_ptr self, node_ptr name) { return find(self, name)->body; }
+node_ptr SymbCache_get_array_define_body(SymbCache_ptr self, node_ptr name) { return find(self, name)->body; }
+node_ptr SymbCache_get_define_context(SymbCache_ptr self, node_ptr name) { return find(self, name)->context; }
+node_ptr SymbCache_get_array_define_context(SymbCache_ptr self, node_ptr name) { return find(self, name)->context; }
+node_ptr SymbCache_get_function_context(SymbCache_ptr self, node_ptr name) { return find(self, name)->context; }
+node_ptr SymbCache_get_actual_parameter(SymbCache_ptr self, node_ptr name) { return find(self, name)->body; }
+node_ptr SymbCache_get_actual_parameter_context(SymbCache_ptr self, node_ptr name) { return find(self, name)->context; }
 
 node_ptr SymbCache_get_define_flatten_body(SymbCache_ptr self, node_ptr name) {
   Record* r = lookup(self, name);
@@ -408,19 +385,14 @@ bool SymbCache_is_symbol_input_var(SymbCache_ptr self, node_ptr n) { return is_k
 bool SymbCache_is_symbol_var(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_VAR); }
 bool SymbCache_is_symbol_constant(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_CONSTANT); }
 bool SymbCache_is_symbol_define(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_DEFINE); }
-bool SymbCache_is_symbol_array_define(SymbCache_ptr self, node_ptr n) {
-  return is_kind(self, n, STT_ARRAY_DEFINE);
-}
+bool SymbCache_is_symbol_array_define(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_ARRAY_DEFINE); }
 bool SymbCache_is_symbol_parameter(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_PARAMETER); }
 bool SymbCache_is_symbol_function(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_FUNCTION); }
-bool SymbCache_is_symbol_variable_array(SymbCache_ptr self, node_ptr n) {
-  return is_kind(self, n, STT_VARIABLE_ARRAY);
-}
+bool SymbCache_is_symbol_variable_array(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_VARIABLE_ARRAY); }
 bool SymbCache_is_symbol_declared(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_ALL); }
 
 static bool list_has(SymbCache_ptr self, NodeList_ptr names, bool (*pred)(SymbCache_ptr, node_ptr)) {
-  for (ListIter it = NodeList_get_first_iter(names); !ListIter_is_end(it);
-       it = ListIter_get_next(it)) {
+  for (ListIter it = NodeList_get_first_iter(names); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     if (pred(self, static_cast<node_ptr>(NodeList_get_elem_at(names, it)))) return true;
   }
   return false;
@@ -432,19 +404,16 @@ bool SymbCache_list_contains_state_frozen_var(SymbCache_ptr self, NodeList_ptr n
   return list_has(self, names, SymbCache_is_symbol_state_frozen_var);
 }
 bool SymbCache_list_contains_undef_var(SymbCache_ptr self, NodeList_ptr names) {
-  return list_has(self, names,
-                  [](SymbCache_ptr c, node_ptr n) { return !SymbCache_is_symbol_declared(c, n); });
+  return list_has(self, names, [](SymbCache_ptr c, node_ptr n) { return !SymbCache_is_symbol_declared(c, n); });
 }
 
 bool SymbCache_is_symbol_array_var_element(SymbCache_ptr self, node_ptr name) {
-  while (name != Nil && node_get_type(name) == ARRAY && cdr(name) != Nil &&
-         node_get_type(cdr(name)) == NUMBER) {
+  while (name != Nil && node_get_type(name) == ARRAY && cdr(name) != Nil && node_get_type(cdr(name)) == NUMBER) {
     node_ptr array = car(name);
     if (SymbCache_is_symbol_variable_array(self, array)) {
       SymbType_ptr type = SymbCache_get_variable_array_type(self, array);
       const int index = node_get_int(cdr(name));
-      return index >= SymbType_get_array_lower_bound(type) &&
-             index <= SymbType_get_array_upper_bound(type);
+      return index >= SymbType_get_array_lower_bound(type) && index <= SymbType_get_array_upper_bound(type);
     }
     name = array;
   }
@@ -468,9 +437,7 @@ int SymbCache_get_symbols_num(SymbCache_ptr self) {
   return n;
 }
 int SymbCache_get_enum_vars_num(SymbCache_ptr self) { return self->enum_vars; }
-int SymbCache_get_infinite_precision_vars_num(SymbCache_ptr self) {
-  return self->infinite_precision_vars;
-}
+int SymbCache_get_infinite_precision_vars_num(SymbCache_ptr self) { return self->infinite_precision_vars; }
 int SymbCache_get_continuous_vars_num(SymbCache_ptr self) { return self->continuous_vars; }
 
 // ---- Iteration ------------------------------------------------------------------------------------
@@ -502,16 +469,11 @@ void SymbCache_next_iter(SymbCache_ptr self, SymbTableIter* iter) {
   seek(self, iter, iter->index + 1);
 }
 
-bool SymbCache_is_iter_end(SymbCache_ptr self, const SymbTableIter* iter) {
-  return iter->index >= self->index;
-}
+bool SymbCache_is_iter_end(SymbCache_ptr self, const SymbTableIter* iter) { return iter->index >= self->index; }
 
-node_ptr SymbCache_iter_get_symbol(SymbCache_ptr self, const SymbTableIter* iter) {
-  return self->order[iter->index];
-}
+node_ptr SymbCache_iter_get_symbol(SymbCache_ptr self, const SymbTableIter* iter) { return self->order[iter->index]; }
 
-void SymbCache_iter_set_filter(SymbCache_ptr self, SymbTableIter* iter,
-                               SymbTableIterFilterFun filter, void* arg) {
+void SymbCache_iter_set_filter(SymbCache_ptr self, SymbTableIter* iter, SymbTableIterFilterFun filter, void* arg) {
   iter->filter = filter;
   iter->arg = arg;
   if (iter->index < self->index) seek(self, iter, iter->index);
@@ -519,15 +481,14 @@ void SymbCache_iter_set_filter(SymbCache_ptr self, SymbTableIter* iter,
 
 // ---- Triggers ------------------------------------------------------------------------------------------
 
-void SymbCache_add_trigger(SymbCache_ptr self, SymbTableTriggerFun trigger,
-                           SymbTableTriggerAction action, void* arg, bool must_free_arg) {
+void SymbCache_add_trigger(SymbCache_ptr self, SymbTableTriggerFun trigger, SymbTableTriggerAction action, void* arg,
+                           bool must_free_arg) {
   check_action(action);
   if (self->triggers[action] == nullptr) self->triggers[action] = new std::vector<Trigger>();
   self->triggers[action]->push_back(Trigger{trigger, arg, must_free_arg});
 }
 
-void SymbCache_remove_trigger(SymbCache_ptr self, SymbTableTriggerFun trigger,
-                              SymbTableTriggerAction action) {
+void SymbCache_remove_trigger(SymbCache_ptr self, SymbTableTriggerFun trigger, SymbTableTriggerAction action) {
   check_action(action);
   std::vector<Trigger>* list = self->triggers[action];
   if (list == nullptr) return;

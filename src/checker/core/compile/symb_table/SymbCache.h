@@ -26,10 +26,12 @@ enum SymbTableType {
 };
 
 // Trigger actions.
-enum SymbTableTriggerAction { ST_TRIGGER_SYMBOL_ADD = 0, ST_TRIGGER_SYMBOL_REMOVE = 1,
-                              ST_TRIGGER_SYMBOL_REDECLARE = 2 };
-typedef void (*SymbTableTriggerFun)(SymbTable_ptr table, node_ptr symbol,
-                                    SymbTableTriggerAction action, void* arg);
+enum SymbTableTriggerAction {
+  ST_TRIGGER_SYMBOL_ADD = 0,
+  ST_TRIGGER_SYMBOL_REMOVE = 1,
+  ST_TRIGGER_SYMBOL_REDECLARE = 2
+};
+typedef void (*SymbTableTriggerFun)(SymbTable_ptr table, node_ptr symbol, SymbTableTriggerAction action, void* arg);
 typedef bool (*SymbTableIterFilterFun)(SymbTable_ptr table, node_ptr symbol, void* arg);
 
 struct SymbTableIter {
@@ -62,11 +64,9 @@ void SymbCache_fold_variable_array(SymbCache_ptr self, node_ptr name, SymbTableT
 // The kind the elements of a folded array stand for, STT_NONE otherwise.
 SymbTableType SymbCache_get_folded_element_kind(SymbCache_ptr self, node_ptr name);
 void SymbCache_new_define(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr body);
-void SymbCache_new_array_define(SymbCache_ptr self, node_ptr name, node_ptr context,
-                                node_ptr body);
+void SymbCache_new_array_define(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr body);
 void SymbCache_new_parameter(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr actual);
-void SymbCache_new_function(SymbCache_ptr self, node_ptr name, node_ptr context,
-                            SymbType_ptr type);
+void SymbCache_new_function(SymbCache_ptr self, node_ptr name, node_ptr context, SymbType_ptr type);
 // A constant declared again (by another layer) gains a reference.
 void SymbCache_new_constant(SymbCache_ptr self, node_ptr name);
 // Keeps the slot and the type counters; no trigger runs.
@@ -146,15 +146,13 @@ void SymbCache_gen_iter(SymbCache_ptr self, SymbTableIter* iter, unsigned int ma
 void SymbCache_next_iter(SymbCache_ptr self, SymbTableIter* iter);
 bool SymbCache_is_iter_end(SymbCache_ptr self, const SymbTableIter* iter);
 node_ptr SymbCache_iter_get_symbol(SymbCache_ptr self, const SymbTableIter* iter);
-void SymbCache_iter_set_filter(SymbCache_ptr self, SymbTableIter* iter,
-                               SymbTableIterFilterFun filter, void* arg);
+void SymbCache_iter_set_filter(SymbCache_ptr self, SymbTableIter* iter, SymbTableIterFilterFun filter, void* arg);
 
 // Each call appends one more entry, called in registration order; removal
 // drops the first entry of the function. With must_free_arg the argument
 // is freed (MMfree) with its entry.
-void SymbCache_add_trigger(SymbCache_ptr self, SymbTableTriggerFun trigger,
-                           SymbTableTriggerAction action, void* arg, bool must_free_arg);
-void SymbCache_remove_trigger(SymbCache_ptr self, SymbTableTriggerFun trigger,
-                              SymbTableTriggerAction action);
+void SymbCache_add_trigger(SymbCache_ptr self, SymbTableTriggerFun trigger, SymbTableTriggerAction action, void* arg,
+                           bool must_free_arg);
+void SymbCache_remove_trigger(SymbCache_ptr self, SymbTableTriggerFun trigger, SymbTableTriggerAction action);
 
 #endif

@@ -19,8 +19,19 @@ namespace {
 constexpr unsigned INITIAL_CAPACITY = 8;
 
 enum Counter {
-  C_CONSTANTS, C_STATE, C_INPUT, C_FROZEN, C_DEFINES, C_FUNCTIONS, C_ARRAY_DEFINES,
-  C_VARIABLE_ARRAYS, C_PARAMETERS, C_BOOL_STATE, C_BOOL_INPUT, C_BOOL_FROZEN, C_COUNT
+  C_CONSTANTS,
+  C_STATE,
+  C_INPUT,
+  C_FROZEN,
+  C_DEFINES,
+  C_FUNCTIONS,
+  C_ARRAY_DEFINES,
+  C_VARIABLE_ARRAYS,
+  C_PARAMETERS,
+  C_BOOL_STATE,
+  C_BOOL_INPUT,
+  C_BOOL_FROZEN,
+  C_COUNT
 };
 
 }  // namespace
@@ -42,23 +53,18 @@ struct SymbLayer_TAG {
 
 namespace {
 
-bool verbose_above(SymbLayer_ptr self, int level) {
-  return node_env_verbose_level(self->env) > level;
-}
+bool verbose_above(SymbLayer_ptr self, int level) { return node_env_verbose_level(self->env) > level; }
 
 void log_symbol(SymbLayer_ptr self, const char* fmt, node_ptr name) {
   if (!verbose_above(self, 3)) return;
   Logger_nlog(static_cast<Logger_ptr>(MarvoEnv_get_value(self->env, ENV_LOGGER)),
-              MASTER_PRINTER(MarvoEnv_get_value(self->env, ENV_WFF_PRINTER)), fmt,
-              SymbLayer_get_name(self), name);
+              MASTER_PRINTER(MarvoEnv_get_value(self->env, ENV_WFF_PRINTER)), fmt, SymbLayer_get_name(self), name);
 }
 
-[[noreturn]] void cannot_declare(SymbLayer_ptr self, const char* line, node_ptr name,
-                                 const char* internal) {
+[[noreturn]] void cannot_declare(SymbLayer_ptr self, const char* line, node_ptr name, const char* internal) {
   StreamMgr_nprint_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(self->env, ENV_STREAM_MANAGER)),
                          MASTER_PRINTER(MarvoEnv_get_value(self->env, ENV_WFF_PRINTER)), line, name);
-  ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(self->env, ENV_ERROR_MANAGER)), "%s",
-                          internal);
+  ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(self->env, ENV_ERROR_MANAGER)), "%s", internal);
 }
 
 void add(SymbLayer_ptr self, node_ptr name, Counter counter, const char* log) {
@@ -99,8 +105,8 @@ void drop(SymbLayer_ptr self, node_ptr name, const char* log) {
 bool is_boolean(SymbType_ptr type) { return type != nullptr && SymbType_is_boolean(type); }
 
 void declare_var(SymbLayer_ptr self, node_ptr name, SymbType_ptr type, const char* error_line,
-                 void (*declare)(SymbCache_ptr, node_ptr, SymbType_ptr), Counter counter,
-                 Counter bool_counter, const char* log) {
+                 void (*declare)(SymbCache_ptr, node_ptr, SymbType_ptr), Counter counter, Counter bool_counter,
+                 const char* log) {
   if (!SymbLayer_can_declare_var(self, name)) {
     cannot_declare(self, error_line, name, "Symbol already declared");
   }
@@ -134,9 +140,7 @@ void SymbLayer_destroy_raw(SymbLayer_ptr self) {
 
 MarvoEnv_ptr SymbLayer_get_environment(SymbLayer_ptr self) { return self->env; }
 
-const char* SymbLayer_get_name(SymbLayer_ptr self) {
-  return self->has_name ? self->name.c_str() : nullptr;
-}
+const char* SymbLayer_get_name(SymbLayer_ptr self) { return self->has_name ? self->name.c_str() : nullptr; }
 
 void SymbLayer_set_name(SymbLayer_ptr self, const char* name) {
   self->has_name = name != nullptr;
@@ -150,9 +154,12 @@ LayerInsertPolicy SymbLayer_get_insert_policy(SymbLayer_ptr self) {
 bool SymbLayer_must_insert_before(SymbLayer_ptr self, SymbLayer_ptr other) {
   const LayerInsertPolicy theirs = SymbLayer_get_insert_policy(other);
   switch (SymbLayer_get_insert_policy(self)) {
-    case SYMB_LAYER_POS_FORCE_TOP: return true;
-    case SYMB_LAYER_POS_TOP: return theirs != SYMB_LAYER_POS_FORCE_TOP;
-    case SYMB_LAYER_POS_BOTTOM: return theirs == SYMB_LAYER_POS_FORCE_BOTTOM;
+    case SYMB_LAYER_POS_FORCE_TOP:
+      return true;
+    case SYMB_LAYER_POS_TOP:
+      return theirs != SYMB_LAYER_POS_FORCE_TOP;
+    case SYMB_LAYER_POS_BOTTOM:
+      return theirs == SYMB_LAYER_POS_FORCE_BOTTOM;
     default:
       ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(self->env, ENV_ERROR_MANAGER)),
                               "Unexpected layer insertion policy");
@@ -163,8 +170,7 @@ void SymbLayer_committed_to_enc(SymbLayer_ptr self) {
   self->committed++;
   if (verbose_above(self, 4)) {
     Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(self->env, ENV_LOGGER)),
-               "SymbLayer '%s': committed to %d encodings\n", SymbLayer_get_name(self),
-               self->committed);
+               "SymbLayer '%s': committed to %d encodings\n", SymbLayer_get_name(self), self->committed);
   }
 }
 
@@ -172,8 +178,7 @@ void SymbLayer_removed_from_enc(SymbLayer_ptr self) {
   self->committed--;
   if (verbose_above(self, 4)) {
     Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(self->env, ENV_LOGGER)),
-               "SymbLayer '%s': removed from encoding (%d remaining)\n", SymbLayer_get_name(self),
-               self->committed);
+               "SymbLayer '%s': removed from encoding (%d remaining)\n", SymbLayer_get_name(self), self->committed);
   }
 }
 
@@ -181,15 +186,11 @@ int SymbLayer_get_committed_encodings_num(SymbLayer_ptr self) { return self->com
 
 // ---- Declarations ------------------------------------------------------------------
 
-bool SymbLayer_can_declare_constant(SymbLayer_ptr self, node_ptr name) {
-  return self->slots.count(name) == 0;
-}
+bool SymbLayer_can_declare_constant(SymbLayer_ptr self, node_ptr name) { return self->slots.count(name) == 0; }
 bool SymbLayer_can_declare_var(SymbLayer_ptr self, node_ptr name) {
   return !SymbCache_is_symbol_declared(self->cache, name);
 }
-bool SymbLayer_can_declare_define(SymbLayer_ptr self, node_ptr name) {
-  return SymbLayer_can_declare_var(self, name);
-}
+bool SymbLayer_can_declare_define(SymbLayer_ptr self, node_ptr name) { return SymbLayer_can_declare_var(self, name); }
 bool SymbLayer_can_declare_array_define(SymbLayer_ptr self, node_ptr name) {
   return SymbLayer_can_declare_var(self, name);
 }
@@ -199,30 +200,24 @@ bool SymbLayer_can_declare_parameter(SymbLayer_ptr self, node_ptr name) {
 bool SymbLayer_can_declare_variable_array(SymbLayer_ptr self, node_ptr name) {
   return SymbLayer_can_declare_var(self, name);
 }
-bool SymbLayer_can_declare_function(SymbLayer_ptr self, node_ptr name) {
-  return SymbLayer_can_declare_var(self, name);
-}
+bool SymbLayer_can_declare_function(SymbLayer_ptr self, node_ptr name) { return SymbLayer_can_declare_var(self, name); }
 
 void SymbLayer_declare_state_var(SymbLayer_ptr self, node_ptr name, SymbType_ptr type) {
-  declare_var(self, name, type, "Error: Cannot declare state variable '%N'\n",
-              SymbCache_new_state_var, C_STATE, C_BOOL_STATE,
-              "SymbLayer '%s': declared new state variable '%N'\n");
+  declare_var(self, name, type, "Error: Cannot declare state variable '%N'\n", SymbCache_new_state_var, C_STATE,
+              C_BOOL_STATE, "SymbLayer '%s': declared new state variable '%N'\n");
 }
 void SymbLayer_declare_input_var(SymbLayer_ptr self, node_ptr name, SymbType_ptr type) {
-  declare_var(self, name, type, "Error: Cannot declare input variable '%N'\n",
-              SymbCache_new_input_var, C_INPUT, C_BOOL_INPUT,
-              "SymbLayer '%s': declared new input variable '%N'\n");
+  declare_var(self, name, type, "Error: Cannot declare input variable '%N'\n", SymbCache_new_input_var, C_INPUT,
+              C_BOOL_INPUT, "SymbLayer '%s': declared new input variable '%N'\n");
 }
 void SymbLayer_declare_frozen_var(SymbLayer_ptr self, node_ptr name, SymbType_ptr type) {
-  declare_var(self, name, type, "Error: Cannot declare frozen variable '%N'\n",
-              SymbCache_new_frozen_var, C_FROZEN, C_BOOL_FROZEN,
-              "SymbLayer '%s': declared new frozen variable '%N'\n");
+  declare_var(self, name, type, "Error: Cannot declare frozen variable '%N'\n", SymbCache_new_frozen_var, C_FROZEN,
+              C_BOOL_FROZEN, "SymbLayer '%s': declared new frozen variable '%N'\n");
 }
 
 void SymbLayer_declare_variable_array(SymbLayer_ptr self, node_ptr name, SymbType_ptr type) {
   if (!SymbLayer_can_declare_variable_array(self, name)) {
-    cannot_declare(self, "Error: Cannot declare variable array '%N'\n", name,
-                   "Symbol already declared");
+    cannot_declare(self, "Error: Cannot declare variable array '%N'\n", name, "Symbol already declared");
   }
   SymbCache_new_variable_array(self->cache, name, type);
   add(self, name, C_VARIABLE_ARRAYS, "SymbLayer '%s': declared new variable_array '%N'\n");
@@ -237,8 +232,7 @@ void SymbLayer_declare_define(SymbLayer_ptr self, node_ptr name, node_ptr contex
   add(self, name, C_DEFINES, "SymbLayer '%s': declared new DEFINE '%N'\n");
 }
 
-void SymbLayer_declare_array_define(SymbLayer_ptr self, node_ptr name, node_ptr context,
-                                    node_ptr body) {
+void SymbLayer_declare_array_define(SymbLayer_ptr self, node_ptr name, node_ptr context, node_ptr body) {
   if (!SymbLayer_can_declare_array_define(self, name)) {
     cannot_declare(self, "Error: Cannot declare define array '%N'\n", name,
                    "SymbLayer_declare_define: name already declared\n");
@@ -247,8 +241,7 @@ void SymbLayer_declare_array_define(SymbLayer_ptr self, node_ptr name, node_ptr 
   add(self, name, C_ARRAY_DEFINES, "SymbLayer '%s': declared new define array '%N'\n");
 }
 
-void SymbLayer_declare_parameter(SymbLayer_ptr self, node_ptr name, node_ptr context,
-                                 node_ptr actual) {
+void SymbLayer_declare_parameter(SymbLayer_ptr self, node_ptr name, node_ptr context, node_ptr actual) {
   if (!SymbLayer_can_declare_parameter(self, name)) {
     cannot_declare(self, "Error: Cannot declare parameter '%N'\n", name,
                    "SymbLayer_declare_parameter: formal param already declared\n");
@@ -257,8 +250,7 @@ void SymbLayer_declare_parameter(SymbLayer_ptr self, node_ptr name, node_ptr con
   add(self, name, C_PARAMETERS, "SymbLayer '%s': declared new parameter '%N'\n");
 }
 
-void SymbLayer_declare_function(SymbLayer_ptr self, node_ptr name, node_ptr context,
-                                SymbType_ptr type) {
+void SymbLayer_declare_function(SymbLayer_ptr self, node_ptr name, node_ptr context, SymbType_ptr type) {
   SymbCache_new_function(self->cache, name, context, type);
   add(self, name, C_FUNCTIONS, "SymbLayer '%s': declared new function '%N'\n");
 }
@@ -284,10 +276,20 @@ void SymbLayer_redeclare_state_as_frozen_var(SymbLayer_ptr self, node_ptr name) 
 void SymbLayer_remove_var(SymbLayer_ptr self, node_ptr name) {
   Counter counter, bool_counter;
   switch (SymbCache_get_symbol_type(self->cache, name)) {
-    case STT_STATE_VAR: counter = C_STATE; bool_counter = C_BOOL_STATE; break;
-    case STT_INPUT_VAR: counter = C_INPUT; bool_counter = C_BOOL_INPUT; break;
-    case STT_FROZEN_VAR: counter = C_FROZEN; bool_counter = C_BOOL_FROZEN; break;
-    default: error_unreachable_code();
+    case STT_STATE_VAR:
+      counter = C_STATE;
+      bool_counter = C_BOOL_STATE;
+      break;
+    case STT_INPUT_VAR:
+      counter = C_INPUT;
+      bool_counter = C_BOOL_INPUT;
+      break;
+    case STT_FROZEN_VAR:
+      counter = C_FROZEN;
+      bool_counter = C_BOOL_FROZEN;
+      break;
+    default:
+      error_unreachable_code();
   }
   self->counters[counter]--;
   // read before the cache destroys the type
@@ -339,9 +341,7 @@ int SymbLayer_get_bool_frozen_vars_num(SymbLayer_ptr self) { return self->counte
 int SymbLayer_get_defines_num(SymbLayer_ptr self) { return self->counters[C_DEFINES]; }
 int SymbLayer_get_functions_num(SymbLayer_ptr self) { return self->counters[C_FUNCTIONS]; }
 int SymbLayer_get_array_defines_num(SymbLayer_ptr self) { return self->counters[C_ARRAY_DEFINES]; }
-int SymbLayer_get_variable_arrays_num(SymbLayer_ptr self) {
-  return self->counters[C_VARIABLE_ARRAYS];
-}
+int SymbLayer_get_variable_arrays_num(SymbLayer_ptr self) { return self->counters[C_VARIABLE_ARRAYS]; }
 int SymbLayer_get_parameters_num(SymbLayer_ptr self) { return self->counters[C_PARAMETERS]; }
 int SymbLayer_get_vars_num(SymbLayer_ptr self) {
   return self->counters[C_STATE] + self->counters[C_INPUT] + self->counters[C_FROZEN];
@@ -352,9 +352,7 @@ int SymbLayer_get_symbols_num(SymbLayer_ptr self) {
   return n;
 }
 
-bool SymbLayer_is_symbol_in_layer(SymbLayer_ptr self, node_ptr name) {
-  return self->slots.count(name) != 0;
-}
+bool SymbLayer_is_symbol_in_layer(SymbLayer_ptr self, node_ptr name) { return self->slots.count(name) != 0; }
 bool SymbLayer_is_variable_in_layer(SymbLayer_ptr self, node_ptr name) {
   return SymbLayer_is_symbol_in_layer(self, name) && SymbCache_is_symbol_var(self->cache, name);
 }
@@ -382,16 +380,11 @@ void SymbLayer_iter_next(SymbLayer_ptr self, SymbLayerIter* iter) {
   seek(self, iter, iter->index + 1);
 }
 
-bool SymbLayer_iter_is_end(SymbLayer_ptr self, const SymbLayerIter* iter) {
-  return iter->index >= self->index;
-}
+bool SymbLayer_iter_is_end(SymbLayer_ptr self, const SymbLayerIter* iter) { return iter->index >= self->index; }
 
-node_ptr SymbLayer_iter_get_symbol(SymbLayer_ptr self, const SymbLayerIter* iter) {
-  return self->order[iter->index];
-}
+node_ptr SymbLayer_iter_get_symbol(SymbLayer_ptr self, const SymbLayerIter* iter) { return self->order[iter->index]; }
 
-void SymbLayer_iter_set_filter(SymbLayer_ptr self, SymbLayerIter* iter,
-                               SymbLayerIterFilterFun filter, void* arg) {
+void SymbLayer_iter_set_filter(SymbLayer_ptr self, SymbLayerIter* iter, SymbLayerIterFilterFun filter, void* arg) {
   iter->filter = filter;
   iter->arg = arg;
   if (iter->index < self->index) seek(self, iter, iter->index);

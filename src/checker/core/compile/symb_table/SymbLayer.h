@@ -69,12 +69,9 @@ void SymbLayer_declare_input_var(SymbLayer_ptr self, node_ptr name, SymbType_ptr
 void SymbLayer_declare_frozen_var(SymbLayer_ptr self, node_ptr name, SymbType_ptr type);
 void SymbLayer_declare_variable_array(SymbLayer_ptr self, node_ptr name, SymbType_ptr type);
 void SymbLayer_declare_define(SymbLayer_ptr self, node_ptr name, node_ptr context, node_ptr body);
-void SymbLayer_declare_array_define(SymbLayer_ptr self, node_ptr name, node_ptr context,
-                                    node_ptr body);
-void SymbLayer_declare_parameter(SymbLayer_ptr self, node_ptr name, node_ptr context,
-                                 node_ptr actual);
-void SymbLayer_declare_function(SymbLayer_ptr self, node_ptr name, node_ptr context,
-                                SymbType_ptr type);
+void SymbLayer_declare_array_define(SymbLayer_ptr self, node_ptr name, node_ptr context, node_ptr body);
+void SymbLayer_declare_parameter(SymbLayer_ptr self, node_ptr name, node_ptr context, node_ptr actual);
+void SymbLayer_declare_function(SymbLayer_ptr self, node_ptr name, node_ptr context, SymbType_ptr type);
 void SymbLayer_declare_constant(SymbLayer_ptr self, node_ptr name);
 void SymbLayer_redeclare_state_as_frozen_var(SymbLayer_ptr self, node_ptr name);
 
@@ -110,8 +107,7 @@ void SymbLayer_gen_iter(SymbLayer_ptr self, SymbLayerIter* iter, unsigned int ma
 void SymbLayer_iter_next(SymbLayer_ptr self, SymbLayerIter* iter);
 bool SymbLayer_iter_is_end(SymbLayer_ptr self, const SymbLayerIter* iter);
 node_ptr SymbLayer_iter_get_symbol(SymbLayer_ptr self, const SymbLayerIter* iter);
-void SymbLayer_iter_set_filter(SymbLayer_ptr self, SymbLayerIter* iter,
-                               SymbLayerIterFilterFun filter, void* arg);
+void SymbLayer_iter_set_filter(SymbLayer_ptr self, SymbLayerIter* iter, SymbLayerIterFilterFun filter, void* arg);
 // From the iterator's position to the end; the caller's iterator stays.
 NodeList_ptr SymbLayer_iter_to_list(SymbLayer_ptr self, SymbLayerIter iter);
 Set_t SymbLayer_iter_to_set(SymbLayer_ptr self, SymbLayerIter iter);

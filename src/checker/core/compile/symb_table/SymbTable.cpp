@@ -47,8 +47,7 @@ struct SymbTable_TAG {
 
 namespace {
 
-void log_above(SymbTable_ptr self, int level, const char* fmt, const char* a,
-               const char* b = nullptr) {
+void log_above(SymbTable_ptr self, int level, const char* fmt, const char* a, const char* b = nullptr) {
   if (node_env_verbose_level(self->env) <= level) return;
   Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(self->env, ENV_LOGGER)), fmt, a, b);
 }
@@ -87,8 +86,7 @@ SymbTable_ptr SymbTable_create(MarvoEnv_ptr env) {
 
 void SymbTable_destroy(SymbTable_ptr self) {
   TypeChecker_destroy(self->checker);
-  for (ListIter it = NodeList_get_first_iter(self->layers); !ListIter_is_end(it);
-       it = ListIter_get_next(it)) {
+  for (ListIter it = NodeList_get_first_iter(self->layers); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     SymbLayer_destroy_raw((SymbLayer_ptr)NodeList_get_elem_at(self->layers, it));
   }
   NodeList_destroy(self->layers);
@@ -107,8 +105,7 @@ void SymbTable_destroy(SymbTable_ptr self) {
 MarvoEnv_ptr SymbTable_get_environment(SymbTable_ptr self) { return self->env; }
 TypeChecker_ptr SymbTable_get_type_checker(SymbTable_ptr self) { return self->checker; }
 
-SymbLayer_ptr SymbTable_create_layer(SymbTable_ptr self, const char* name,
-                                     LayerInsertPolicy policy) {
+SymbLayer_ptr SymbTable_create_layer(SymbTable_ptr self, const char* name, LayerInsertPolicy policy) {
   std::string layer_name;
   if (name == nullptr) {
     layer_name = "__TempLayer_" + std::to_string(self->layer_counter++);
@@ -137,8 +134,8 @@ SymbLayer_ptr SymbTable_create_layer(SymbTable_ptr self, const char* name,
   return layer;
 }
 
-SymbLayer_ptr SymbTable_create_layer_extended(SymbTable_ptr self, const char* name,
-                                              LayerInsertPolicy policy, bool add_counter) {
+SymbLayer_ptr SymbTable_create_layer_extended(SymbTable_ptr self, const char* name, LayerInsertPolicy policy,
+                                              bool add_counter) {
   if (name == nullptr || !add_counter) return SymbTable_create_layer(self, name, policy);
   // sized to fit: a long name never overflows a fixed buffer
   const std::string counted = name + std::to_string(self->layer_counter++);
@@ -172,16 +169,14 @@ const char* SymbTable_get_default_layers_class_name(SymbTable_ptr self) {
 
 void SymbTable_create_layer_class(SymbTable_ptr self, const char* class_name) {
   if (find_class(self, class_name) != nullptr) return;
-  self->classes.emplace_back(class_name != nullptr ? class_name : self->default_class,
-                             std::vector<std::string>());
+  self->classes.emplace_back(class_name != nullptr ? class_name : self->default_class, std::vector<std::string>());
 }
 
 bool SymbTable_layer_class_exists(SymbTable_ptr self, const char* class_name) {
   return find_class(self, class_name) != nullptr;
 }
 
-void SymbTable_layer_add_to_class(SymbTable_ptr self, const char* layer_name,
-                                  const char* class_name) {
+void SymbTable_layer_add_to_class(SymbTable_ptr self, const char* layer_name, const char* class_name) {
   SymbTable_create_layer_class(self, class_name);
   std::vector<std::string>* names = find_class(self, class_name);
   if (std::find(names->begin(), names->end(), layer_name) != names->end()) return;
@@ -193,19 +188,16 @@ void SymbTable_layer_add_to_class(SymbTable_ptr self, const char* layer_name,
   }
 }
 
-void SymbTable_layer_remove_from_class(SymbTable_ptr self, const char* layer_name,
-                                       const char* class_name) {
+void SymbTable_layer_remove_from_class(SymbTable_ptr self, const char* layer_name, const char* class_name) {
   erase_first(*find_class(self, class_name), layer_name);
 }
 
-bool SymbTable_is_layer_in_class(SymbTable_ptr self, const char* layer_name,
-                                 const char* class_name) {
+bool SymbTable_is_layer_in_class(SymbTable_ptr self, const char* layer_name, const char* class_name) {
   const std::vector<std::string>* names = find_class(self, class_name);
   return std::find(names->begin(), names->end(), layer_name) != names->end();
 }
 
-const std::vector<std::string>* SymbTable_get_class_layer_names(SymbTable_ptr self,
-                                                               const char* class_name) {
+const std::vector<std::string>* SymbTable_get_class_layer_names(SymbTable_ptr self, const char* class_name) {
   return find_class(self, class_name);
 }
 
@@ -224,9 +216,7 @@ SymbLayer_ptr SymbTable_get_layer(SymbTable_ptr self, const char* name) {
   return it == self->layer_map.end() ? nullptr : it->second;
 }
 
-bool SymbTable_has_layer(SymbTable_ptr self, const char* name) {
-  return SymbTable_get_layer(self, name) != nullptr;
-}
+bool SymbTable_has_layer(SymbTable_ptr self, const char* name) { return SymbTable_get_layer(self, name) != nullptr; }
 
 void SymbTable_remove_layer(SymbTable_ptr self, SymbLayer_ptr layer) {
   const char* layer_name = SymbLayer_get_name(layer);
@@ -258,13 +248,9 @@ int SymbTable_get_constants_num(SymbTable_ptr self) { return SymbCache_get_const
 int SymbTable_get_defines_num(SymbTable_ptr self) { return SymbCache_get_defines_num(self->cache); }
 int SymbTable_get_parameters_num(SymbTable_ptr self) { return SymbCache_get_parameters_num(self->cache); }
 int SymbTable_get_symbols_num(SymbTable_ptr self) { return SymbCache_get_symbols_num(self->cache); }
-int SymbTable_get_array_defines_num(SymbTable_ptr self) {
-  return SymbCache_get_array_defines_num(self->cache);
-}
+int SymbTable_get_array_defines_num(SymbTable_ptr self) { return SymbCache_get_array_defines_num(self->cache); }
 int SymbTable_get_functions_num(SymbTable_ptr self) { return SymbCache_get_functions_num(self->cache); }
-int SymbTable_get_variable_arrays_num(SymbTable_ptr self) {
-  return SymbCache_get_variable_arrays_num(self->cache);
-}
+int SymbTable_get_variable_arrays_num(SymbTable_ptr self) { return SymbCache_get_variable_arrays_num(self->cache); }
 
 SymbType_ptr SymbTable_get_variable_array_type(SymbTable_ptr self, node_ptr name) {
   return SymbCache_get_variable_array_type(self->cache, name);
@@ -307,17 +293,29 @@ node_ptr SymbTable_get_flatten_actual_parameter(SymbTable_ptr self, node_ptr nam
   return SymbCache_get_flatten_actual_parameter(self->cache, name);
 }
 
-bool SymbTable_is_symbol_state_var(SymbTable_ptr self, node_ptr n) { return SymbCache_is_symbol_state_var(self->cache, n); }
-bool SymbTable_is_symbol_frozen_var(SymbTable_ptr self, node_ptr n) { return SymbCache_is_symbol_frozen_var(self->cache, n); }
+bool SymbTable_is_symbol_state_var(SymbTable_ptr self, node_ptr n) {
+  return SymbCache_is_symbol_state_var(self->cache, n);
+}
+bool SymbTable_is_symbol_frozen_var(SymbTable_ptr self, node_ptr n) {
+  return SymbCache_is_symbol_frozen_var(self->cache, n);
+}
 bool SymbTable_is_symbol_state_frozen_var(SymbTable_ptr self, node_ptr n) {
   return SymbCache_is_symbol_state_frozen_var(self->cache, n);
 }
-bool SymbTable_is_symbol_input_var(SymbTable_ptr self, node_ptr n) { return SymbCache_is_symbol_input_var(self->cache, n); }
+bool SymbTable_is_symbol_input_var(SymbTable_ptr self, node_ptr n) {
+  return SymbCache_is_symbol_input_var(self->cache, n);
+}
 bool SymbTable_is_symbol_var(SymbTable_ptr self, node_ptr n) { return SymbCache_is_symbol_var(self->cache, n); }
-bool SymbTable_is_symbol_declared(SymbTable_ptr self, node_ptr n) { return SymbCache_is_symbol_declared(self->cache, n); }
+bool SymbTable_is_symbol_declared(SymbTable_ptr self, node_ptr n) {
+  return SymbCache_is_symbol_declared(self->cache, n);
+}
 bool SymbTable_is_symbol_define(SymbTable_ptr self, node_ptr n) { return SymbCache_is_symbol_define(self->cache, n); }
-bool SymbTable_is_symbol_function(SymbTable_ptr self, node_ptr n) { return SymbCache_is_symbol_function(self->cache, n); }
-bool SymbTable_is_symbol_parameter(SymbTable_ptr self, node_ptr n) { return SymbCache_is_symbol_parameter(self->cache, n); }
+bool SymbTable_is_symbol_function(SymbTable_ptr self, node_ptr n) {
+  return SymbCache_is_symbol_function(self->cache, n);
+}
+bool SymbTable_is_symbol_parameter(SymbTable_ptr self, node_ptr n) {
+  return SymbCache_is_symbol_parameter(self->cache, n);
+}
 bool SymbTable_is_symbol_array_define(SymbTable_ptr self, node_ptr n) {
   return SymbCache_is_symbol_array_define(self->cache, n);
 }
@@ -330,7 +328,9 @@ void SymbTable_fold_variable_array(SymbTable_ptr self, node_ptr name, SymbTableT
 SymbTableType SymbTable_get_folded_element_kind(SymbTable_ptr self, node_ptr name) {
   return SymbCache_get_folded_element_kind(self->cache, name);
 }
-bool SymbTable_is_symbol_constant(SymbTable_ptr self, node_ptr n) { return SymbCache_is_symbol_constant(self->cache, n); }
+bool SymbTable_is_symbol_constant(SymbTable_ptr self, node_ptr n) {
+  return SymbCache_is_symbol_constant(self->cache, n);
+}
 bool SymbTable_is_symbol_bool_var(SymbTable_ptr self, node_ptr n) {
   return SymbTable_is_symbol_var(self, n) && SymbType_is_boolean(SymbTable_get_var_type(self, n));
 }
@@ -338,8 +338,7 @@ bool SymbTable_is_symbol_bool_var(SymbTable_ptr self, node_ptr n) {
 bool SymbTable_is_var_finite(SymbTable_ptr self, node_ptr name) {
   if (!SymbTable_is_symbol_var(self, name)) return false;
   SymbType_ptr type = SymbTable_get_var_type(self, name);
-  return !SymbType_is_infinite_precision(type) && !SymbType_is_intarray(type) &&
-         !SymbType_is_wordarray(type);
+  return !SymbType_is_infinite_precision(type) && !SymbType_is_intarray(type) && !SymbType_is_wordarray(type);
 }
 bool SymbTable_list_contains_input_var(SymbTable_ptr self, NodeList_ptr names) {
   return SymbCache_list_contains_input_var(self->cache, names);
@@ -353,8 +352,7 @@ bool SymbTable_list_contains_undef_var(SymbTable_ptr self, NodeList_ptr names) {
 
 static SymbLayer_ptr layer_of(SymbTable_ptr self, node_ptr name, unsigned mask) {
   if ((SymbCache_get_symbol_type(self->cache, name) & mask) == 0) return nullptr;
-  for (ListIter it = NodeList_get_first_iter(self->layers); !ListIter_is_end(it);
-       it = ListIter_get_next(it)) {
+  for (ListIter it = NodeList_get_first_iter(self->layers); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     SymbLayer_ptr layer = (SymbLayer_ptr)NodeList_get_elem_at(self->layers, it);
     if (SymbLayer_is_symbol_in_layer(layer, name)) return layer;
   }
@@ -365,15 +363,9 @@ static SymbLayer_ptr layer_of(SymbTable_ptr self, node_ptr name, unsigned mask) 
   return nullptr;
 }
 
-SymbLayer_ptr SymbTable_symbol_get_layer(SymbTable_ptr self, node_ptr name) {
-  return layer_of(self, name, STT_ALL);
-}
-SymbLayer_ptr SymbTable_variable_get_layer(SymbTable_ptr self, node_ptr name) {
-  return layer_of(self, name, STT_VAR);
-}
-SymbLayer_ptr SymbTable_define_get_layer(SymbTable_ptr self, node_ptr name) {
-  return layer_of(self, name, STT_DEFINE);
-}
+SymbLayer_ptr SymbTable_symbol_get_layer(SymbTable_ptr self, node_ptr name) { return layer_of(self, name, STT_ALL); }
+SymbLayer_ptr SymbTable_variable_get_layer(SymbTable_ptr self, node_ptr name) { return layer_of(self, name, STT_VAR); }
+SymbLayer_ptr SymbTable_define_get_layer(SymbTable_ptr self, node_ptr name) { return layer_of(self, name, STT_DEFINE); }
 SymbLayer_ptr SymbTable_function_get_layer(SymbTable_ptr self, node_ptr name) {
   return layer_of(self, name, STT_FUNCTION);
 }
@@ -418,8 +410,7 @@ bool SymbTable_iter_is_end(SymbTable_ptr self, const SymbTableIter* iter) {
 node_ptr SymbTable_iter_get_symbol(SymbTable_ptr self, const SymbTableIter* iter) {
   return SymbCache_iter_get_symbol(self->cache, iter);
 }
-void SymbTable_iter_set_filter(SymbTable_ptr self, SymbTableIter* iter,
-                               SymbTableIterFilterFun filter, void* arg) {
+void SymbTable_iter_set_filter(SymbTable_ptr self, SymbTableIter* iter, SymbTableIterFilterFun filter, void* arg) {
   iter->st = self;
   SymbCache_iter_set_filter(self->cache, iter, filter, arg);
 }
@@ -459,14 +450,13 @@ unsigned int SymbTable_iter_count(SymbTable_ptr self, SymbTableIter iter) {
 
 void SymbTable_foreach(SymbTable_ptr self, unsigned int mask, SymbTableForeachFun fun, void* arg) {
   SymbTableIter iter;
-  for (SymbTable_gen_iter(self, &iter, mask); !SymbTable_iter_is_end(self, &iter);
-       SymbTable_iter_next(self, &iter)) {
+  for (SymbTable_gen_iter(self, &iter, mask); !SymbTable_iter_is_end(self, &iter); SymbTable_iter_next(self, &iter)) {
     fun(self, SymbTable_iter_get_symbol(self, &iter), arg);
   }
 }
 
-static NodeList_ptr layers_symbols(SymbTable_ptr self, const std::vector<std::string>& names,
-                                   unsigned mask, SymbTableIterFilterFun filter = nullptr) {
+static NodeList_ptr layers_symbols(SymbTable_ptr self, const std::vector<std::string>& names, unsigned mask,
+                                   SymbTableIterFilterFun filter = nullptr) {
   std::vector<SymbLayer_ptr> layers;
   for (const std::string& n : names) {
     SymbLayer_ptr layer = SymbTable_get_layer(self, n.c_str());
@@ -494,40 +484,31 @@ NodeList_ptr SymbTable_get_layers_sf_vars(SymbTable_ptr self, const std::vector<
 NodeList_ptr SymbTable_get_layers_i_vars(SymbTable_ptr self, const std::vector<std::string>& layers) {
   return layers_symbols(self, layers, STT_INPUT_VAR);
 }
-NodeList_ptr SymbTable_get_layers_sf_i_vars(SymbTable_ptr self,
-                                            const std::vector<std::string>& layers) {
+NodeList_ptr SymbTable_get_layers_sf_i_vars(SymbTable_ptr self, const std::vector<std::string>& layers) {
   return layers_symbols(self, layers, STT_VAR);
 }
 
-NodeList_ptr SymbTable_get_layers_sf_symbols(SymbTable_ptr self,
-                                             const std::vector<std::string>& layers) {
+NodeList_ptr SymbTable_get_layers_sf_symbols(SymbTable_ptr self, const std::vector<std::string>& layers) {
   return layers_symbols(self, layers, STT_ALL, SymbTableIterFilterFun_take_sf_symbols);
 }
-NodeList_ptr SymbTable_get_layers_i_symbols(SymbTable_ptr self,
-                                            const std::vector<std::string>& layers) {
+NodeList_ptr SymbTable_get_layers_i_symbols(SymbTable_ptr self, const std::vector<std::string>& layers) {
   return layers_symbols(self, layers, STT_ALL, SymbTableIterFilterFun_take_i_symbols);
 }
-NodeList_ptr SymbTable_get_layers_sf_i_symbols(SymbTable_ptr self,
-                                               const std::vector<std::string>& layers) {
+NodeList_ptr SymbTable_get_layers_sf_i_symbols(SymbTable_ptr self, const std::vector<std::string>& layers) {
   return layers_symbols(self, layers, STT_ALL, SymbTableIterFilterFun_take_sf_i_symbols);
 }
 
 bool SymbTable_contains_infinite_precision_variables(SymbTable_ptr self) {
-  return SymbCache_get_functions_num(self->cache) > 0 ||
-         SymbCache_get_infinite_precision_vars_num(self->cache) > 0;
+  return SymbCache_get_functions_num(self->cache) > 0 || SymbCache_get_infinite_precision_vars_num(self->cache) > 0;
 }
 bool SymbTable_contains_continuous_variables(SymbTable_ptr self) {
   return SymbCache_get_continuous_vars_num(self->cache) > 0;
 }
-bool SymbTable_contains_enum_variables(SymbTable_ptr self) {
-  return SymbCache_get_enum_vars_num(self->cache) > 0;
-}
+bool SymbTable_contains_enum_variables(SymbTable_ptr self) { return SymbCache_get_enum_vars_num(self->cache) > 0; }
 bool SymbTable_contains_array_variables(SymbTable_ptr self) {
   return SymbCache_get_variable_arrays_num(self->cache) > 0;
 }
-bool SymbTable_contains_functions(SymbTable_ptr self) {
-  return SymbCache_get_functions_num(self->cache) > 0;
-}
+bool SymbTable_contains_functions(SymbTable_ptr self) { return SymbCache_get_functions_num(self->cache) > 0; }
 
 static bool some_variable(SymbTable_ptr self, bool (*pred)(const SymbType_ptr)) {
   SymbTableIter iter;
@@ -537,44 +518,32 @@ static bool some_variable(SymbTable_ptr self, bool (*pred)(const SymbType_ptr)) 
   }
   return false;
 }
-bool SymbTable_contains_clock_variables(SymbTable_ptr self) {
-  return some_variable(self, SymbType_is_clock);
-}
-bool SymbTable_contains_word_variables(SymbTable_ptr self) {
-  return some_variable(self, SymbType_is_word);
-}
+bool SymbTable_contains_clock_variables(SymbTable_ptr self) { return some_variable(self, SymbType_is_clock); }
+bool SymbTable_contains_word_variables(SymbTable_ptr self) { return some_variable(self, SymbType_is_word); }
 
 void SymbTable_mark_var_as_non_continuous(SymbTable_ptr self, node_ptr var) {
   SymbTable_add_trigger(self, unmark_removed, ST_TRIGGER_SYMBOL_REMOVE, nullptr, false);
   self->non_continuous.insert(var);
 }
-void SymbTable_unmark_non_continuous_var(SymbTable_ptr self, node_ptr var) {
-  self->non_continuous.erase(var);
-}
+void SymbTable_unmark_non_continuous_var(SymbTable_ptr self, node_ptr var) { self->non_continuous.erase(var); }
 void SymbTable_unmark_all_non_continuous_vars(SymbTable_ptr self) { self->non_continuous.clear(); }
-bool SymbTable_is_var_non_continuous(SymbTable_ptr self, node_ptr var) {
-  return self->non_continuous.count(var) != 0;
-}
+bool SymbTable_is_var_non_continuous(SymbTable_ptr self, node_ptr var) { return self->non_continuous.count(var) != 0; }
 
-void SymbTable_add_trigger(SymbTable_ptr self, SymbTableTriggerFun trigger,
-                           SymbTableTriggerAction action, void* arg, bool must_free_arg) {
+void SymbTable_add_trigger(SymbTable_ptr self, SymbTableTriggerFun trigger, SymbTableTriggerAction action, void* arg,
+                           bool must_free_arg) {
   SymbCache_add_trigger(self->cache, trigger, action, arg, must_free_arg);
 }
-void SymbTable_remove_trigger(SymbTable_ptr self, SymbTableTriggerFun trigger,
-                              SymbTableTriggerAction action) {
+void SymbTable_remove_trigger(SymbTable_ptr self, SymbTableTriggerFun trigger, SymbTableTriggerAction action) {
   SymbCache_remove_trigger(self->cache, trigger, action);
 }
 
-hash_ptr SymbTable_get_handled_hash_ptr(SymbTable_ptr self, const char* key,
-                                        st_compare_func compare, st_hash_func hash,
+hash_ptr SymbTable_get_handled_hash_ptr(SymbTable_ptr self, const char* key, st_compare_func compare, st_hash_func hash,
                                         SymbTableHashFree destroy, SymbTableTriggerFun add_action,
-                                        SymbTableTriggerFun remove_action,
-                                        SymbTableTriggerFun redeclare_action) {
+                                        SymbTableTriggerFun remove_action, SymbTableTriggerFun redeclare_action) {
   auto it = self->handled.find(key);
   if (it != self->handled.end()) return it->second->table;
   HandledHash* entry = (HandledHash*)MMalloc(sizeof(HandledHash));
-  entry->table = compare != nullptr || hash != nullptr ? new_assoc_with_params(compare, hash)
-                                                       : new_assoc();
+  entry->table = compare != nullptr || hash != nullptr ? new_assoc_with_params(compare, hash) : new_assoc();
   entry->destroy = destroy;
   self->handled[key] = entry;
   if (add_action != nullptr) {
@@ -591,8 +560,7 @@ hash_ptr SymbTable_get_handled_hash_ptr(SymbTable_ptr self, const char* key,
   return entry->table;
 }
 
-void SymbTable_clear_handled_remove_action_hash(SymbTable_ptr, node_ptr, SymbTableTriggerAction,
-                                                void* arg) {
+void SymbTable_clear_handled_remove_action_hash(SymbTable_ptr, node_ptr, SymbTableTriggerAction, void* arg) {
   HandledHash* pair = (HandledHash*)arg;
   if (st_count(pair->table) == 0) return;
   if (pair->destroy != nullptr) {
@@ -614,10 +582,19 @@ int flags_of(int category) { return category >= 5 && category <= 11 ? category -
 
 bool is_leaf_kind(int kind) {
   switch (kind) {
-    case FAILURE: case FALSE: case TRUE: case NUMBER: case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case TIME:
+    case FAILURE:
+    case FALSE:
+    case TRUE:
+    case NUMBER:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+    case TIME:
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -627,17 +604,27 @@ int expression_category(SymbTable_ptr self, node_ptr e);
 int name_category(SymbTable_ptr self, node_ptr name, node_ptr* continue_with) {
   *continue_with = Nil;
   switch (SymbCache_get_symbol_type(self->cache, name)) {
-    case STT_CONSTANT: return SYMBOL_CATEGORY_CONSTANT;
-    case STT_STATE_VAR: case STT_FROZEN_VAR: return SYMBOL_CATEGORY_STATE_DEFINE;
-    case STT_INPUT_VAR: return SYMBOL_CATEGORY_INPUT_DEFINE;
-    case STT_FUNCTION: return SYMBOL_CATEGORY_FUNCTION;
+    case STT_CONSTANT:
+      return SYMBOL_CATEGORY_CONSTANT;
+    case STT_STATE_VAR:
+    case STT_FROZEN_VAR:
+      return SYMBOL_CATEGORY_STATE_DEFINE;
+    case STT_INPUT_VAR:
+      return SYMBOL_CATEGORY_INPUT_DEFINE;
+    case STT_FUNCTION:
+      return SYMBOL_CATEGORY_FUNCTION;
     case STT_VARIABLE_ARRAY:
       return SymbTable_is_symbol_state_frozen_var(self, SymbTable_get_array_lower_bound_variable(self, name))
                  ? SYMBOL_CATEGORY_STATE_DEFINE
                  : SYMBOL_CATEGORY_INPUT_DEFINE;
-    case STT_ARRAY_DEFINE: *continue_with = SymbTable_get_array_define_flatten_body(self, name); return -1;
-    case STT_DEFINE: *continue_with = SymbTable_get_define_flatten_body(self, name); return -1;
-    default: return SYMBOL_CATEGORY_INVALID;
+    case STT_ARRAY_DEFINE:
+      *continue_with = SymbTable_get_array_define_flatten_body(self, name);
+      return -1;
+    case STT_DEFINE:
+      *continue_with = SymbTable_get_define_flatten_body(self, name);
+      return -1;
+    default:
+      return SYMBOL_CATEGORY_INVALID;
   }
 }
 
@@ -669,7 +656,7 @@ int expression_category(SymbTable_ptr self, node_ptr e) {
         result = 4 + flags;
       } else {
         result = left == SYMBOL_CATEGORY_CONSTANT || right == SYMBOL_CATEGORY_CONSTANT ? SYMBOL_CATEGORY_CONSTANT
-                                                                                     : SYMBOL_CATEGORY_INVALID;
+                                                                                       : SYMBOL_CATEGORY_INVALID;
       }
     }
     self->categories[e] = result;
@@ -706,23 +693,36 @@ int SymbTable_get_symbol_category(SymbTable_ptr self, node_ptr symbol) {
   if (known != self->categories.end() && known->second != 0) return known->second;
   int result;
   switch (SymbCache_get_symbol_type(self->cache, symbol)) {
-    case STT_CONSTANT: result = SYMBOL_CATEGORY_CONSTANT; break;
-    case STT_FROZEN_VAR: result = SYMBOL_CATEGORY_FROZEN_VAR; break;
-    case STT_STATE_VAR: result = SYMBOL_CATEGORY_STATE_VAR; break;
-    case STT_INPUT_VAR: result = SYMBOL_CATEGORY_INPUT_VAR; break;
+    case STT_CONSTANT:
+      result = SYMBOL_CATEGORY_CONSTANT;
+      break;
+    case STT_FROZEN_VAR:
+      result = SYMBOL_CATEGORY_FROZEN_VAR;
+      break;
+    case STT_STATE_VAR:
+      result = SYMBOL_CATEGORY_STATE_VAR;
+      break;
+    case STT_INPUT_VAR:
+      result = SYMBOL_CATEGORY_INPUT_VAR;
+      break;
     case STT_DEFINE:
       result = expression_category(self, SymbTable_get_define_flatten_body(self, symbol));
       break;
-    case STT_FUNCTION: result = SYMBOL_CATEGORY_FUNCTION; break;
-    case STT_PARAMETER: result = SYMBOL_CATEGORY_PARAMETER; break;
-    case STT_VARIABLE_ARRAY: result = SYMBOL_CATEGORY_VARIABLE_ARRAY; break;
+    case STT_FUNCTION:
+      result = SYMBOL_CATEGORY_FUNCTION;
+      break;
+    case STT_PARAMETER:
+      result = SYMBOL_CATEGORY_PARAMETER;
+      break;
+    case STT_VARIABLE_ARRAY:
+      result = SYMBOL_CATEGORY_VARIABLE_ARRAY;
+      break;
     case STT_ARRAY_DEFINE:
       result = expression_category(self, SymbTable_get_array_define_flatten_body(self, symbol));
       break;
     default:
-      result = symbol != Nil && node_get_type(symbol) == ARRAY
-                   ? SymbTable_get_symbol_category(self, car(symbol))
-                   : SYMBOL_CATEGORY_INVALID;
+      result = symbol != Nil && node_get_type(symbol) == ARRAY ? SymbTable_get_symbol_category(self, car(symbol))
+                                                               : SYMBOL_CATEGORY_INVALID;
   }
   self->categories[symbol] = result;
   return result;
@@ -730,10 +730,11 @@ int SymbTable_get_symbol_category(SymbTable_ptr self, node_ptr symbol) {
 
 const char* SymbTable_sprint_category(SymbTable_ptr self, node_ptr symbol) {
   static const char* const texts[] = {
-      "invalid", "constant", "frozen variable", "state variable", "input variable",
-      "state define", "input define", "state input define", "next define", "state next define",
-      "input next define", "state input next define", "define", "function", "parameter",
-      "array define", "variable array"};
+      "invalid",        "constant",          "frozen variable",   "state variable",
+      "input variable", "state define",      "input define",      "state input define",
+      "next define",    "state next define", "input next define", "state input next define",
+      "define",         "function",          "parameter",         "array define",
+      "variable array"};
   const int category = SymbTable_get_symbol_category(self, symbol);
   if (category < 0 || category > 16) error_unreachable_code();
   return texts[category];
@@ -743,14 +744,22 @@ SymbType_ptr SymbTable_get_symbol_type(SymbTable_ptr self, node_ptr name) {
   node_ptr n = name;
   while (true) {
     switch (SymbCache_get_symbol_type(self->cache, n)) {
-      case STT_STATE_VAR: case STT_INPUT_VAR: case STT_FROZEN_VAR: case STT_VARIABLE_ARRAY:
+      case STT_STATE_VAR:
+      case STT_INPUT_VAR:
+      case STT_FROZEN_VAR:
+      case STT_VARIABLE_ARRAY:
       case STT_FUNCTION:
         return SymbCache_get_var_type(self->cache, n);
-      case STT_DEFINE: case STT_PARAMETER: case STT_CONSTANT:
+      case STT_DEFINE:
+      case STT_PARAMETER:
+      case STT_CONSTANT:
         n = Compile_FlattenSexpExpandDefine(self, n, Nil);
         break;
-      case STT_ARRAY_DEFINE: n = SymbTable_get_array_define_flatten_body(self, n); break;
-      default: return nullptr;
+      case STT_ARRAY_DEFINE:
+        n = SymbTable_get_array_define_flatten_body(self, n);
+        break;
+      default:
+        return nullptr;
     }
     if (!SymbTable_is_symbol_declared(self, n) || SymbTable_is_symbol_constant(self, n)) {
       return TypeChecker_get_expression_type(self->checker, n, Nil);
@@ -829,8 +838,7 @@ bool SymbTable_is_included(SymbTable_ptr self, SymbTable_ptr other) {
 bool SymbTableIterFilterFun_take_sf_symbols(SymbTable_ptr self, node_ptr symbol, void*) {
   if (SymbTable_is_symbol_define(self, symbol)) {
     const int c = SymbTable_get_symbol_category(self, symbol);
-    return c == SYMBOL_CATEGORY_CONSTANT || c == SYMBOL_CATEGORY_STATE_DEFINE ||
-           c == SYMBOL_CATEGORY_STATE_NEXT_DEFINE;
+    return c == SYMBOL_CATEGORY_CONSTANT || c == SYMBOL_CATEGORY_STATE_DEFINE || c == SYMBOL_CATEGORY_STATE_NEXT_DEFINE;
   }
   return SymbTable_is_symbol_state_frozen_var(self, symbol);
 }

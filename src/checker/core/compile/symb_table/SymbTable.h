@@ -29,12 +29,11 @@ TypeChecker_ptr SymbTable_get_type_checker(SymbTable_ptr self);
 
 // Layers. A null name becomes "__TempLayer_%d" of the table's layer-name
 // counter. The layer goes before the first layer it must precede.
-SymbLayer_ptr SymbTable_create_layer(SymbTable_ptr self, const char* name,
-                                     LayerInsertPolicy policy);
+SymbLayer_ptr SymbTable_create_layer(SymbTable_ptr self, const char* name, LayerInsertPolicy policy);
 // With a name and add_counter, the layer is named after the name followed
 // by the layer-name counter.
-SymbLayer_ptr SymbTable_create_layer_extended(SymbTable_ptr self, const char* name,
-                                              LayerInsertPolicy policy, bool add_counter);
+SymbLayer_ptr SymbTable_create_layer_extended(SymbTable_ptr self, const char* name, LayerInsertPolicy policy,
+                                              bool add_counter);
 // The old name must name a layer; its class entries follow the new name.
 void SymbTable_rename_layer(SymbTable_ptr self, const char* old_name, const char* new_name);
 SymbLayer_ptr SymbTable_get_layer(SymbTable_ptr self, const char* name);
@@ -49,16 +48,12 @@ void SymbTable_set_default_layers_class_name(SymbTable_ptr self, const char* cla
 const char* SymbTable_get_default_layers_class_name(SymbTable_ptr self);
 void SymbTable_create_layer_class(SymbTable_ptr self, const char* class_name);
 bool SymbTable_layer_class_exists(SymbTable_ptr self, const char* class_name);
-void SymbTable_layer_add_to_class(SymbTable_ptr self, const char* layer_name,
-                                  const char* class_name);
-void SymbTable_layer_remove_from_class(SymbTable_ptr self, const char* layer_name,
-                                       const char* class_name);
-bool SymbTable_is_layer_in_class(SymbTable_ptr self, const char* layer_name,
-                                 const char* class_name);
+void SymbTable_layer_add_to_class(SymbTable_ptr self, const char* layer_name, const char* class_name);
+void SymbTable_layer_remove_from_class(SymbTable_ptr self, const char* layer_name, const char* class_name);
+bool SymbTable_is_layer_in_class(SymbTable_ptr self, const char* layer_name, const char* class_name);
 // The layer names of a class in insertion order (owned by the table), or
 // null when the class does not exist.
-const std::vector<std::string>* SymbTable_get_class_layer_names(SymbTable_ptr self,
-                                                               const char* class_name);
+const std::vector<std::string>* SymbTable_get_class_layer_names(SymbTable_ptr self, const char* class_name);
 // The first class, in creation order, that holds the layer; null if none.
 const char* SymbTable_get_class_of_layer(SymbTable_ptr self, const char* layer_name);
 // The ordered list of layers (owned by the table).
@@ -138,8 +133,7 @@ void SymbTable_gen_iter(SymbTable_ptr self, SymbTableIter* iter, unsigned int ma
 void SymbTable_iter_next(SymbTable_ptr self, SymbTableIter* iter);
 bool SymbTable_iter_is_end(SymbTable_ptr self, const SymbTableIter* iter);
 node_ptr SymbTable_iter_get_symbol(SymbTable_ptr self, const SymbTableIter* iter);
-void SymbTable_iter_set_filter(SymbTable_ptr self, SymbTableIter* iter,
-                               SymbTableIterFilterFun filter, void* arg);
+void SymbTable_iter_set_filter(SymbTable_ptr self, SymbTableIter* iter, SymbTableIterFilterFun filter, void* arg);
 // From the iterator's position to the end; the caller's iterator stays.
 NodeList_ptr SymbTable_iter_to_list(SymbTable_ptr self, SymbTableIter iter);
 Set_t SymbTable_iter_to_set(SymbTable_ptr self, SymbTableIter iter);
@@ -150,15 +144,11 @@ void SymbTable_foreach(SymbTable_ptr self, unsigned int mask, SymbTableForeachFu
 // are skipped), once each, in table order; a new list.
 NodeList_ptr SymbTable_get_layers_sf_vars(SymbTable_ptr self, const std::vector<std::string>& layers);
 NodeList_ptr SymbTable_get_layers_i_vars(SymbTable_ptr self, const std::vector<std::string>& layers);
-NodeList_ptr SymbTable_get_layers_sf_i_vars(SymbTable_ptr self,
-                                            const std::vector<std::string>& layers);
+NodeList_ptr SymbTable_get_layers_sf_i_vars(SymbTable_ptr self, const std::vector<std::string>& layers);
 
-NodeList_ptr SymbTable_get_layers_sf_symbols(SymbTable_ptr self,
-                                             const std::vector<std::string>& layers);
-NodeList_ptr SymbTable_get_layers_i_symbols(SymbTable_ptr self,
-                                            const std::vector<std::string>& layers);
-NodeList_ptr SymbTable_get_layers_sf_i_symbols(SymbTable_ptr self,
-                                               const std::vector<std::string>& layers);
+NodeList_ptr SymbTable_get_layers_sf_symbols(SymbTable_ptr self, const std::vector<std::string>& layers);
+NodeList_ptr SymbTable_get_layers_i_symbols(SymbTable_ptr self, const std::vector<std::string>& layers);
+NodeList_ptr SymbTable_get_layers_sf_i_symbols(SymbTable_ptr self, const std::vector<std::string>& layers);
 
 // Contents.
 bool SymbTable_contains_infinite_precision_variables(SymbTable_ptr self);
@@ -175,25 +165,22 @@ void SymbTable_unmark_non_continuous_var(SymbTable_ptr self, node_ptr var);
 void SymbTable_unmark_all_non_continuous_vars(SymbTable_ptr self);
 bool SymbTable_is_var_non_continuous(SymbTable_ptr self, node_ptr var);
 
-void SymbTable_add_trigger(SymbTable_ptr self, SymbTableTriggerFun trigger,
-                           SymbTableTriggerAction action, void* arg, bool must_free_arg);
-void SymbTable_remove_trigger(SymbTable_ptr self, SymbTableTriggerFun trigger,
-                              SymbTableTriggerAction action);
+void SymbTable_add_trigger(SymbTable_ptr self, SymbTableTriggerFun trigger, SymbTableTriggerAction action, void* arg,
+                           bool must_free_arg);
+void SymbTable_remove_trigger(SymbTable_ptr self, SymbTableTriggerFun trigger, SymbTableTriggerAction action);
 
 // Entry free function of handled hash tables: (key, value, argument).
 typedef assoc_foreach_fn SymbTableHashFree;
 // The hash table kept under key, created on the first request with the
 // given functions (pointer identity when both are null); the triggers given
 // are registered on creation only. The table owns and frees it.
-hash_ptr SymbTable_get_handled_hash_ptr(SymbTable_ptr self, const char* key,
-                                        st_compare_func compare, st_hash_func hash,
+hash_ptr SymbTable_get_handled_hash_ptr(SymbTable_ptr self, const char* key, st_compare_func compare, st_hash_func hash,
                                         SymbTableHashFree destroy, SymbTableTriggerFun add_action,
-                                        SymbTableTriggerFun remove_action,
-                                        SymbTableTriggerFun redeclare_action);
+                                        SymbTableTriggerFun remove_action, SymbTableTriggerFun redeclare_action);
 // The stock remove action: empties the hash table of its (table, free
 // function) argument.
-void SymbTable_clear_handled_remove_action_hash(SymbTable_ptr self, node_ptr symbol,
-                                                SymbTableTriggerAction action, void* arg);
+void SymbTable_clear_handled_remove_action_hash(SymbTable_ptr self, node_ptr symbol, SymbTableTriggerAction action,
+                                                void* arg);
 
 // ---- Categories, symbol types and array elements ------------------------------
 
@@ -212,7 +199,7 @@ enum SymbolCategory {
   SYMBOL_CATEGORY_STATE_NEXT_DEFINE = 9,
   SYMBOL_CATEGORY_INPUT_NEXT_DEFINE = 10,
   SYMBOL_CATEGORY_STATE_INPUT_NEXT_DEFINE = 11,
-  SYMBOL_CATEGORY_DEFINE = 12,        // printable only
+  SYMBOL_CATEGORY_DEFINE = 12,  // printable only
   SYMBOL_CATEGORY_FUNCTION = 13,
   SYMBOL_CATEGORY_PARAMETER = 14,
   SYMBOL_CATEGORY_ARRAY_DEFINE = 15,  // printable only

@@ -39,7 +39,8 @@ void anonymize_symbol(SymbTable_ptr source, SymbLayer_ptr target, node_ptr sym, 
     SymbLayer_declare_array_define(target, image, Nil, SymbTable_get_array_define_flatten_body(source, sym));
   } else if (SymbTable_is_symbol_define(source, sym)) {
     Flatten_remove_symbol_info(env, sym);
-    SymbLayer_declare_define(target, image, NodeAnonymizerBase_map_expr(anon, SymbTable_get_define_context(source, sym)),
+    SymbLayer_declare_define(target, image,
+                             NodeAnonymizerBase_map_expr(anon, SymbTable_get_define_context(source, sym)),
                              NodeAnonymizerBase_map_expr(anon, SymbTable_get_define_body(source, sym)));
   } else if (SymbTable_is_symbol_parameter(source, sym)) {
     SymbLayer_declare_parameter(target, image, SymbTable_get_actual_parameter_context(source, sym),

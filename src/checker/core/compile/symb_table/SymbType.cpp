@@ -22,9 +22,7 @@ struct SymbType_TAG {
 
 namespace {
 
-NodeMgr_ptr node_mgr(MarvoEnv_ptr env) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
-}
+NodeMgr_ptr node_mgr(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
 
 // The enumeration body: a fresh node whose kind is the sort and whose left
 // child is the value list.
@@ -32,13 +30,21 @@ node_ptr make_enum_body(MarvoEnv_ptr env, node_ptr values) {
   bool ints = false, syms = false;
   for (node_ptr l = values; l != Nil; l = cdr(l)) {
     switch (node_get_type(car(l))) {
-      case NUMBER: ints = true; break;
-      case ATOM: case DOT: case ARRAY: case BIT: syms = true; break;
-      case FALSE: case TRUE: case TIME:
+      case NUMBER:
+        ints = true;
+        break;
+      case ATOM:
+      case DOT:
+      case ARRAY:
+      case BIT:
+        syms = true;
+        break;
+      case FALSE:
+      case TRUE:
+      case TIME:
         fatal_unreachable_code(__FILE__, __LINE__, "SymbType_create");
       default: {
-        StreamMgr_ptr streams =
-            static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+        StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
         MasterPrinter_ptr wff = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
         StreamMgr_nprint_error(streams, wff, "%N", values);
         StreamMgr_print_error(streams, "\n\n");
@@ -46,9 +52,7 @@ node_ptr make_enum_body(MarvoEnv_ptr env, node_ptr values) {
       }
     }
   }
-  const int sort = ints && syms ? ENUM_SORT_INTEGER_AND_SYMBOLIC
-                   : ints       ? ENUM_SORT_INTEGER
-                                : ENUM_SORT_SYMBOLIC;
+  const int sort = ints && syms ? ENUM_SORT_INTEGER_AND_SYMBOLIC : ints ? ENUM_SORT_INTEGER : ENUM_SORT_SYMBOLIC;
   return NodeMgr_new_node(node_mgr(env), sort, values, Nil);
 }
 
@@ -61,13 +65,16 @@ void symb_type_finalize(Object_ptr object, void*) {
       setcar(self->body, Nil);
       NodeMgr_free_node(node_mgr(env), self->body);
       break;
-    case TAG_FUNCTION: NFunction_destroy(reinterpret_cast<NFunction_ptr>(self->body)); break;
+    case TAG_FUNCTION:
+      NFunction_destroy(reinterpret_cast<NFunction_ptr>(self->body));
+      break;
     case TAG_ARRAY:
       SymbType_destroy(SYMB_TYPE(car(self->body)));
       NodeMgr_free_node(node_mgr(env), cdr(self->body));
       NodeMgr_free_node(node_mgr(env), self->body);
       break;
-    default: break;
+    default:
+      break;
   }
   self->body = (node_ptr)(uintptr_t)0xffffffffu;  // makes late uses visible
   env_object_deinit(ENV_OBJECT(self));
@@ -97,9 +104,15 @@ SymbType_ptr array_new(SymbType_ptr element, int lower, int upper, bool shared) 
 // The printed form, built in out.
 void sprint_aux(const SymbType_ptr self, MasterPrinter_ptr printer, std::string& out) {
   switch (self->tag) {
-    case TAG_NONE: out += "no-type"; return;
-    case TAG_STATEMENT: out += "statement"; return;
-    case TAG_BOOLEAN: out += "boolean"; return;
+    case TAG_NONE:
+      out += "no-type";
+      return;
+    case TAG_STATEMENT:
+      out += "statement";
+      return;
+    case TAG_BOOLEAN:
+      out += "boolean";
+      return;
     case TAG_ENUM:
       if (self->memory_shared) {
         out += SymbType_is_pure_int_enum(self)        ? "integer-enum"
@@ -116,13 +129,16 @@ void sprint_aux(const SymbType_ptr self, MasterPrinter_ptr printer, std::string&
       }
       out += "}";
       return;
-    case TAG_INTEGER: out += "integer"; return;
-    case TAG_REAL: out += "real"; return;
+    case TAG_INTEGER:
+      out += "integer";
+      return;
+    case TAG_REAL:
+      out += "real";
+      return;
     case TAG_FUNCTION: {
       NFunction_ptr fun = SymbType_get_nfunction_type(self);
       NodeList_ptr args = NFunction_get_args(fun);
-      for (ListIter it = NodeList_get_first_iter(args); !ListIter_is_end(it);
-           it = ListIter_get_next(it)) {
+      for (ListIter it = NodeList_get_first_iter(args); !ListIter_is_end(it); it = ListIter_get_next(it)) {
         if (it != NodeList_get_first_iter(args)) out += " * ";
         sprint_aux(SYMB_TYPE(NodeList_get_elem_at(args, it)), printer, out);
       }
@@ -130,8 +146,12 @@ void sprint_aux(const SymbType_ptr self, MasterPrinter_ptr printer, std::string&
       sprint_aux(NFunction_get_return_type(fun), printer, out);
       return;
     }
-    case TAG_CONTINUOUS: out += "continuous"; return;
-    case TAG_CLOCK: out += "clock"; return;
+    case TAG_CONTINUOUS:
+      out += "continuous";
+      return;
+    case TAG_CLOCK:
+      out += "clock";
+      return;
     case TAG_SIGNED_WORD:
       out += "signed word[" + std::to_string(SymbType_get_word_width(self)) + "]";
       return;
@@ -147,16 +167,28 @@ void sprint_aux(const SymbType_ptr self, MasterPrinter_ptr printer, std::string&
              std::to_string(SymbType_get_array_upper_bound(self)) + " of ";
       sprint_aux(SymbType_get_array_subtype(self), printer, out);
       return;
-    case TAG_BOOLEAN_SET: out += "boolean-set"; return;
-    case TAG_INTEGER_SET: out += "integer-set"; return;
-    case TAG_REAL_SET: out += "real-set"; return;
-    case TAG_SYMBOLIC_SET: out += "symbolic-set"; return;
-    case TAG_INTEGER_SYMBOLIC_SET: out += "integer-symbolic-set"; return;
+    case TAG_BOOLEAN_SET:
+      out += "boolean-set";
+      return;
+    case TAG_INTEGER_SET:
+      out += "integer-set";
+      return;
+    case TAG_REAL_SET:
+      out += "real-set";
+      return;
+    case TAG_SYMBOLIC_SET:
+      out += "symbolic-set";
+      return;
+    case TAG_INTEGER_SYMBOLIC_SET:
+      out += "integer-symbolic-set";
+      return;
     case TAG_INTARRAY:
       out += "array integer of ";
       sprint_aux(SymbType_get_intarray_subtype(self), printer, out);
       return;
-    case TAG_ERROR: out += "error-type"; return;
+    case TAG_ERROR:
+      out += "error-type";
+      return;
   }
   fatal_unreachable_code(__FILE__, __LINE__, "symb_type_sprint_aux");
 }
@@ -177,13 +209,11 @@ SymbType_ptr SymbType_create_nfunction(MarvoEnv_ptr env, NFunction_ptr signature
   return symb_type_new(env, TAG_FUNCTION, reinterpret_cast<node_ptr>(signature), false);
 }
 
-SymbType_ptr SymbType_create_memory_sharing_type(MarvoEnv_ptr env, SymbTypeTagCode tag,
-                                                 node_ptr body) {
+SymbType_ptr SymbType_create_memory_sharing_type(MarvoEnv_ptr env, SymbTypeTagCode tag, node_ptr body) {
   return symb_type_new(env, tag, body, true);
 }
 
-SymbType_ptr SymbType_create_memory_sharing_array_type(SymbType_ptr element, int lower,
-                                                       int upper) {
+SymbType_ptr SymbType_create_memory_sharing_array_type(SymbType_ptr element, int lower, int upper) {
   return array_new(element, lower, upper, true);
 }
 
@@ -210,12 +240,13 @@ SymbType_ptr SymbType_copy(const SymbType_ptr self) {
   switch (self->tag) {
     case TAG_ARRAY:
       return SymbType_create_array(SymbType_copy(SymbType_get_array_subtype(self)),
-                                   SymbType_get_array_lower_bound(self),
-                                   SymbType_get_array_upper_bound(self));
+                                   SymbType_get_array_lower_bound(self), SymbType_get_array_upper_bound(self));
     case TAG_FUNCTION:
       return SymbType_create_nfunction(env, NFunction_copy(SymbType_get_nfunction_type(self)));
-    case TAG_ENUM: return SymbType_create(env, TAG_ENUM, SymbType_get_enum_type_values(self));
-    default: return SymbType_create(env, self->tag, self->body);
+    case TAG_ENUM:
+      return SymbType_create(env, TAG_ENUM, SymbType_get_enum_type_values(self));
+    default:
+      return SymbType_create(env, self->tag, self->body);
   }
 }
 
@@ -233,9 +264,7 @@ bool SymbType_is_function(const SymbType_ptr self) { return self->tag == TAG_FUN
 bool SymbType_is_continuous(const SymbType_ptr self) { return self->tag == TAG_CONTINUOUS; }
 bool SymbType_is_clock(const SymbType_ptr self) { return self->tag == TAG_CLOCK; }
 bool SymbType_is_signed_word(const SymbType_ptr self) { return self->tag == TAG_SIGNED_WORD; }
-bool SymbType_is_unsigned_word(const SymbType_ptr self) {
-  return self->tag == TAG_UNSIGNED_WORD;
-}
+bool SymbType_is_unsigned_word(const SymbType_ptr self) { return self->tag == TAG_UNSIGNED_WORD; }
 bool SymbType_is_word(const SymbType_ptr self) {
   return self->tag == TAG_SIGNED_WORD || self->tag == TAG_UNSIGNED_WORD;
 }
@@ -251,8 +280,7 @@ bool SymbType_is_intarray(const SymbType_ptr self) { return self->tag == TAG_INT
 bool SymbType_is_error(const SymbType_ptr self) { return self->tag == TAG_ERROR; }
 bool SymbType_is_statement(const SymbType_ptr self) { return self->tag == TAG_STATEMENT; }
 bool SymbType_is_infinite_precision(const SymbType_ptr self) {
-  return self->tag == TAG_INTEGER || self->tag == TAG_REAL || self->tag == TAG_CONTINUOUS ||
-         self->tag == TAG_CLOCK;
+  return self->tag == TAG_INTEGER || self->tag == TAG_REAL || self->tag == TAG_CONTINUOUS || self->tag == TAG_CLOCK;
 }
 bool SymbType_is_back_comp(const SymbType_ptr self) {
   return self->tag == TAG_BOOLEAN || self->tag == TAG_ENUM || self->tag == TAG_INTEGER;
@@ -279,24 +307,12 @@ node_ptr SymbType_get_enum_type_values(const SymbType_ptr self) { return car(sel
 NFunction_ptr SymbType_get_nfunction_type(const SymbType_ptr self) {
   return reinterpret_cast<NFunction_ptr>(self->body);
 }
-SymbType_ptr SymbType_get_array_subtype(const SymbType_ptr self) {
-  return SYMB_TYPE(car(self->body));
-}
-int SymbType_get_array_lower_bound(const SymbType_ptr self) {
-  return NODE_TO_INT(car(cdr(self->body)));
-}
-int SymbType_get_array_upper_bound(const SymbType_ptr self) {
-  return NODE_TO_INT(cdr(cdr(self->body)));
-}
-int SymbType_get_wordarray_awidth(const SymbType_ptr self) {
-  return node_get_int(car(self->body));
-}
-SymbType_ptr SymbType_get_wordarray_subtype(const SymbType_ptr self) {
-  return SYMB_TYPE(cdr(self->body));
-}
-SymbType_ptr SymbType_get_intarray_subtype(const SymbType_ptr self) {
-  return SYMB_TYPE(car(self->body));
-}
+SymbType_ptr SymbType_get_array_subtype(const SymbType_ptr self) { return SYMB_TYPE(car(self->body)); }
+int SymbType_get_array_lower_bound(const SymbType_ptr self) { return NODE_TO_INT(car(cdr(self->body))); }
+int SymbType_get_array_upper_bound(const SymbType_ptr self) { return NODE_TO_INT(cdr(cdr(self->body))); }
+int SymbType_get_wordarray_awidth(const SymbType_ptr self) { return node_get_int(car(self->body)); }
+SymbType_ptr SymbType_get_wordarray_subtype(const SymbType_ptr self) { return SYMB_TYPE(cdr(self->body)); }
+SymbType_ptr SymbType_get_intarray_subtype(const SymbType_ptr self) { return SYMB_TYPE(car(self->body)); }
 
 // ---- Other operations --------------------------------------------------------------
 
@@ -315,11 +331,16 @@ bool SymbType_equals(const SymbType_ptr a, const SymbType_ptr b) {
       return true;
     }
     case TAG_SIGNED_WORD:
-    case TAG_UNSIGNED_WORD: return SymbType_get_word_width(a) == SymbType_get_word_width(b);
+    case TAG_UNSIGNED_WORD:
+      return SymbType_get_word_width(a) == SymbType_get_word_width(b);
     case TAG_WORDARRAY:
       return SymbType_get_wordarray_awidth(a) == SymbType_get_wordarray_awidth(b) &&
              SymbType_equals(SymbType_get_wordarray_subtype(a), SymbType_get_wordarray_subtype(b));
-    case TAG_BOOLEAN: case TAG_INTEGER: case TAG_REAL: case TAG_CONTINUOUS: case TAG_CLOCK:
+    case TAG_BOOLEAN:
+    case TAG_INTEGER:
+    case TAG_REAL:
+    case TAG_CONTINUOUS:
+    case TAG_CLOCK:
       return true;
     case TAG_INTARRAY:
       return SymbType_equals(SymbType_get_intarray_subtype(a), SymbType_get_intarray_subtype(b));
@@ -330,8 +351,7 @@ bool SymbType_equals(const SymbType_ptr a, const SymbType_ptr b) {
     case TAG_FUNCTION:
       return NFunction_equals(SymbType_get_nfunction_type(a), SymbType_get_nfunction_type(b));
     default: {
-      ErrorMgr_ptr errmgr =
-          static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(a), ENV_ERROR_MANAGER));
+      ErrorMgr_ptr errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(a), ENV_ERROR_MANAGER));
       ErrorMgr_internal_error(errmgr, "SymbType_equals: Unknown type combination.");
     }
   }
@@ -342,15 +362,25 @@ node_ptr SymbType_to_node(const SymbType_ptr self, NodeMgr_ptr nodes) {
     return NodeMgr_find_node(nodes, kind, left, right);
   };
   switch (self->tag) {
-    case TAG_NONE: case TAG_ERROR: return Nil;
-    case TAG_BOOLEAN: return find(BOOLEAN, Nil);
-    case TAG_ENUM: return find(SCALAR, SymbType_get_enum_type_values(self));
-    case TAG_INTEGER: return find(INT, Nil);
-    case TAG_REAL: return find(REAL, Nil);
-    case TAG_CONTINUOUS: return find(CONTINUOUS, Nil);
-    case TAG_CLOCK: return find(CLOCK, Nil);
-    case TAG_SIGNED_WORD: return find(SIGNED_WORD, self->body);
-    case TAG_UNSIGNED_WORD: return find(UNSIGNED_WORD, self->body);
+    case TAG_NONE:
+    case TAG_ERROR:
+      return Nil;
+    case TAG_BOOLEAN:
+      return find(BOOLEAN, Nil);
+    case TAG_ENUM:
+      return find(SCALAR, SymbType_get_enum_type_values(self));
+    case TAG_INTEGER:
+      return find(INT, Nil);
+    case TAG_REAL:
+      return find(REAL, Nil);
+    case TAG_CONTINUOUS:
+      return find(CONTINUOUS, Nil);
+    case TAG_CLOCK:
+      return find(CLOCK, Nil);
+    case TAG_SIGNED_WORD:
+      return find(SIGNED_WORD, self->body);
+    case TAG_UNSIGNED_WORD:
+      return find(UNSIGNED_WORD, self->body);
     case TAG_WORDARRAY:
       return find(WORDARRAY_TYPE, find(NUMBER, NODE_FROM_INT(SymbType_get_wordarray_awidth(self))),
                   SymbType_to_node(SymbType_get_wordarray_subtype(self), nodes));
@@ -390,7 +420,8 @@ char* SymbType_sprint(const SymbType_ptr self, MasterPrinter_ptr printer) {
 
 int SymbType_calculate_type_size(const SymbType_ptr self) {
   switch (self->tag) {
-    case TAG_BOOLEAN: return 1;
+    case TAG_BOOLEAN:
+      return 1;
     case TAG_ENUM: {
       const int n = llength(SymbType_get_enum_type_values(self));
       if (n <= 1) return n;  // an enumeration without values has nothing to encode
@@ -398,8 +429,11 @@ int SymbType_calculate_type_size(const SymbType_ptr self) {
       for (unsigned v = (unsigned)(n - 1); v != 0; v >>= 1) ++bits;
       return bits;
     }
-    case TAG_SIGNED_WORD: case TAG_UNSIGNED_WORD: return SymbType_get_word_width(self);
-    default: fatal_unreachable_code(__FILE__, __LINE__, "SymbType_calculate_type_size");
+    case TAG_SIGNED_WORD:
+    case TAG_UNSIGNED_WORD:
+      return SymbType_get_word_width(self);
+    default:
+      fatal_unreachable_code(__FILE__, __LINE__, "SymbType_calculate_type_size");
   }
 }
 
@@ -412,9 +446,9 @@ node_ptr SymbType_generate_all_word_values(const SymbType_ptr self) {
   node_ptr list = Nil;
   // counted downwards and put in front, so the list ascends
   for (uint64_t v = top;; --v) {
-    node_ptr value = NodeMgr_find_node(
-        nodes, NUMBER_UNSIGNED_WORD,
-        reinterpret_cast<node_ptr>(WordNumberMgr_integer_to_word_number(words, v, width)), Nil);
+    node_ptr value =
+        NodeMgr_find_node(nodes, NUMBER_UNSIGNED_WORD,
+                          reinterpret_cast<node_ptr>(WordNumberMgr_integer_to_word_number(words, v, width)), Nil);
     list = NodeMgr_cons(nodes, value, list);
     if (v == 0) break;
   }

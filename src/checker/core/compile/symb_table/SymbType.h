@@ -63,10 +63,8 @@ SymbType_ptr SymbType_create_array(SymbType_ptr element, int lower, int upper);
 SymbType_ptr SymbType_create_nfunction(MarvoEnv_ptr env, NFunction_ptr signature);
 // The same with the memory-shared flag set: only the symbol-table package
 // makes its shared instances this way.
-SymbType_ptr SymbType_create_memory_sharing_type(MarvoEnv_ptr env, SymbTypeTagCode tag,
-                                                 node_ptr body);
-SymbType_ptr SymbType_create_memory_sharing_array_type(SymbType_ptr element, int lower,
-                                                       int upper);
+SymbType_ptr SymbType_create_memory_sharing_type(MarvoEnv_ptr env, SymbTypeTagCode tag, node_ptr body);
+SymbType_ptr SymbType_create_memory_sharing_array_type(SymbType_ptr element, int lower, int upper);
 // Does nothing on a shared type.
 void SymbType_destroy(SymbType_ptr self);
 // A new private type equal to self (also for a shared self).

@@ -36,11 +36,10 @@ SymbType_ptr SymbType_convert_right_to_left(SymbType_ptr left, SymbType_ptr righ
     if (!SymbType_is_array(left) || !SymbType_is_array(right) || !same_bounds(left, right)) {
       return nullptr;
     }
-    SymbType_ptr element = SymbType_convert_right_to_left(SymbType_get_array_subtype(left),
-                                                          SymbType_get_array_subtype(right));
+    SymbType_ptr element =
+        SymbType_convert_right_to_left(SymbType_get_array_subtype(left), SymbType_get_array_subtype(right));
     if (element == nullptr) return nullptr;
-    return SymbTablePkg_array_type(element, SymbType_get_array_lower_bound(left),
-                                   SymbType_get_array_upper_bound(left));
+    return SymbTablePkg_array_type(element, SymbType_get_array_lower_bound(left), SymbType_get_array_upper_bound(left));
   }
   if (SymbType_get_tag(left) == TAG_INTEGER_SYMBOLIC_SET) {
     return SymbType_is_set(right) ? left : nullptr;
@@ -63,24 +62,20 @@ SymbType_ptr SymbType_get_minimal_common(SymbType_ptr a, SymbType_ptr b) {
     return SymbTablePkg_continuous_type(env);
   }
   auto symbolic_mix = [](SymbType_ptr t) {
-    return SymbType_is_integer(t) || SymbType_is_pure_symbolic_enum(t) ||
-           SymbType_is_int_symbolic_enum(t);
+    return SymbType_is_integer(t) || SymbType_is_pure_symbolic_enum(t) || SymbType_is_int_symbolic_enum(t);
   };
   if (symbolic_mix(a) && symbolic_mix(b)) return SymbTablePkg_int_symbolic_enum_type(env);
   if ((SymbType_is_clock(a) && SymbType_is_infinite_precision(b)) ||
       (SymbType_is_clock(b) && SymbType_is_infinite_precision(a))) {
     const bool discrete = SymbType_is_integer(SymbTablePkg_clock_inner_type(env));
-    return discrete && (SymbType_is_integer(a) || SymbType_is_integer(b))
-               ? SymbTablePkg_integer_type(env)
-               : SymbTablePkg_real_type(env);
+    return discrete && (SymbType_is_integer(a) || SymbType_is_integer(b)) ? SymbTablePkg_integer_type(env)
+                                                                          : SymbTablePkg_real_type(env);
   }
   if (SymbType_is_array(a) || SymbType_is_array(b)) {
     if (!SymbType_is_array(a) || !SymbType_is_array(b) || !same_bounds(a, b)) return nullptr;
-    SymbType_ptr element = SymbType_get_minimal_common(SymbType_get_array_subtype(a),
-                                                       SymbType_get_array_subtype(b));
+    SymbType_ptr element = SymbType_get_minimal_common(SymbType_get_array_subtype(a), SymbType_get_array_subtype(b));
     if (element == nullptr) return nullptr;
-    return SymbTablePkg_array_type(element, SymbType_get_array_lower_bound(a),
-                                   SymbType_get_array_upper_bound(a));
+    return SymbTablePkg_array_type(element, SymbType_get_array_lower_bound(a), SymbType_get_array_upper_bound(a));
   }
   if (SymbType_is_set(a) || SymbType_is_set(b)) {
     SymbType_ptr real_set = SymbTablePkg_real_set_type(env);
@@ -106,11 +101,17 @@ SymbType_ptr SymbType_make_set_type(SymbType_ptr t) {
 SymbType_ptr SymbType_make_from_set_type(SymbType_ptr t) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(t);
   switch (SymbType_get_tag(t)) {
-    case TAG_BOOLEAN_SET: return SymbTablePkg_boolean_type(env);
-    case TAG_INTEGER_SET: return SymbTablePkg_integer_type(env);
-    case TAG_REAL_SET: return SymbTablePkg_real_type(env);
-    case TAG_SYMBOLIC_SET: return SymbTablePkg_pure_symbolic_enum_type(env);
-    case TAG_INTEGER_SYMBOLIC_SET: return SymbTablePkg_int_symbolic_enum_type(env);
-    default: return t;
+    case TAG_BOOLEAN_SET:
+      return SymbTablePkg_boolean_type(env);
+    case TAG_INTEGER_SET:
+      return SymbTablePkg_integer_type(env);
+    case TAG_REAL_SET:
+      return SymbTablePkg_real_type(env);
+    case TAG_SYMBOLIC_SET:
+      return SymbTablePkg_pure_symbolic_enum_type(env);
+    case TAG_INTEGER_SYMBOLIC_SET:
+      return SymbTablePkg_int_symbolic_enum_type(env);
+    default:
+      return t;
   }
 }

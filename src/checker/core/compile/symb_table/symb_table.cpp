@@ -53,18 +53,12 @@ const char* const WORDARRAY_TYPES = "symb_table_widths_to_wordarray_type_hash";
 const char* const ARRAY_TYPES = "symb_table_subtypes";
 const char* const INTARRAY_TYPES = "symb_table_intarray_subtypes";
 
-SymbType_ptr get(MarvoEnv_ptr env, const char* key) {
-  return SYMB_TYPE(MarvoEnv_get_value(env, key));
-}
-NodeMgr_ptr node_mgr(MarvoEnv_ptr env) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
-}
+SymbType_ptr get(MarvoEnv_ptr env, const char* key) { return SYMB_TYPE(MarvoEnv_get_value(env, key)); }
+NodeMgr_ptr node_mgr(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
 ErrorMgr_ptr error_mgr(MarvoEnv_ptr env) {
   return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
 }
-hash_ptr registry(MarvoEnv_ptr env, const char* key) {
-  return static_cast<hash_ptr>(MarvoEnv_get_value(env, key));
-}
+hash_ptr registry(MarvoEnv_ptr env, const char* key) { return static_cast<hash_ptr>(MarvoEnv_get_value(env, key)); }
 void log_above(MarvoEnv_ptr env, int level, const char* text) {
   if (node_env_verbose_level(env) > level) {
     Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)), "%s", text);
@@ -85,8 +79,7 @@ node_ptr representative_values(MarvoEnv_ptr env, const char* key, node_ptr* name
   return NodeMgr_cons(nodes, zero, Nil);
 }
 
-SymbType_ptr from_registry(hash_ptr table, void* key, MarvoEnv_ptr env, SymbTypeTagCode tag,
-                           node_ptr body) {
+SymbType_ptr from_registry(hash_ptr table, void* key, MarvoEnv_ptr env, SymbTypeTagCode tag, node_ptr body) {
   SymbType_ptr type = SYMB_TYPE(find_assoc(table, key));
   if (type == nullptr) {
     type = SymbType_create_memory_sharing_type(env, tag, body);
@@ -108,11 +101,13 @@ SymbType_ptr word_type(MarvoEnv_ptr env, unsigned width, bool is_signed) {
 // A bound of an array type declaration.
 int get_int(node_ptr n) {
   switch (node_get_type(n)) {
-    case NUMBER: return node_get_int(n);
+    case NUMBER:
+      return node_get_int(n);
     case NUMBER_UNSIGNED_WORD:
     case NUMBER_SIGNED_WORD:
       return (int)WordNumber_get_unsigned_value(reinterpret_cast<WordNumber_ptr>(car(n)));
-    default: fatal_unreachable_code(__FILE__, __LINE__, "_get_int");
+    default:
+      fatal_unreachable_code(__FILE__, __LINE__, "_get_int");
   }
 }
 
@@ -180,62 +175,32 @@ st_retval symb_table_types_hash_cleaner(void*, void* value, void*) {
 }
 
 SymbType_ptr SymbTablePkg_no_type(MarvoEnv_ptr env) { return get(env, "symb_table_no_type"); }
-SymbType_ptr SymbTablePkg_statement_type(MarvoEnv_ptr env) {
-  return get(env, "symb_table_statement_type");
-}
-SymbType_ptr SymbTablePkg_boolean_type(MarvoEnv_ptr env) {
-  return get(env, "symb_table_boolean_type");
-}
-SymbType_ptr SymbTablePkg_pure_symbolic_enum_type(MarvoEnv_ptr env) {
-  return get(env, PURE_SYMBOLIC_ENUM);
-}
-SymbType_ptr SymbTablePkg_int_symbolic_enum_type(MarvoEnv_ptr env) {
-  return get(env, INT_SYMBOLIC_ENUM);
-}
+SymbType_ptr SymbTablePkg_statement_type(MarvoEnv_ptr env) { return get(env, "symb_table_statement_type"); }
+SymbType_ptr SymbTablePkg_boolean_type(MarvoEnv_ptr env) { return get(env, "symb_table_boolean_type"); }
+SymbType_ptr SymbTablePkg_pure_symbolic_enum_type(MarvoEnv_ptr env) { return get(env, PURE_SYMBOLIC_ENUM); }
+SymbType_ptr SymbTablePkg_int_symbolic_enum_type(MarvoEnv_ptr env) { return get(env, INT_SYMBOLIC_ENUM); }
 SymbType_ptr SymbTablePkg_pure_int_enum_type(MarvoEnv_ptr env) { return get(env, PURE_INT_ENUM); }
-SymbType_ptr SymbTablePkg_integer_type(MarvoEnv_ptr env) {
-  return get(env, "symb_table_integer_type");
-}
+SymbType_ptr SymbTablePkg_integer_type(MarvoEnv_ptr env) { return get(env, "symb_table_integer_type"); }
 SymbType_ptr SymbTablePkg_real_type(MarvoEnv_ptr env) { return get(env, "symb_table_real_type"); }
-SymbType_ptr SymbTablePkg_clock_type(MarvoEnv_ptr env) {
-  return get(env, "symb_table_clock_type");
-}
-SymbType_ptr SymbTablePkg_continuous_type(MarvoEnv_ptr env) {
-  return get(env, "symb_table_continuous_type");
-}
-SymbType_ptr SymbTablePkg_boolean_set_type(MarvoEnv_ptr env) {
-  return get(env, "symb_table_boolean_set_type");
-}
-SymbType_ptr SymbTablePkg_integer_set_type(MarvoEnv_ptr env) {
-  return get(env, "symb_table_integer_set_type");
-}
-SymbType_ptr SymbTablePkg_real_set_type(MarvoEnv_ptr env) {
-  return get(env, "symb_table_real_set_type");
-}
-SymbType_ptr SymbTablePkg_symbolic_set_type(MarvoEnv_ptr env) {
-  return get(env, "symb_table_symbolic_set_type");
-}
+SymbType_ptr SymbTablePkg_clock_type(MarvoEnv_ptr env) { return get(env, "symb_table_clock_type"); }
+SymbType_ptr SymbTablePkg_continuous_type(MarvoEnv_ptr env) { return get(env, "symb_table_continuous_type"); }
+SymbType_ptr SymbTablePkg_boolean_set_type(MarvoEnv_ptr env) { return get(env, "symb_table_boolean_set_type"); }
+SymbType_ptr SymbTablePkg_integer_set_type(MarvoEnv_ptr env) { return get(env, "symb_table_integer_set_type"); }
+SymbType_ptr SymbTablePkg_real_set_type(MarvoEnv_ptr env) { return get(env, "symb_table_real_set_type"); }
+SymbType_ptr SymbTablePkg_symbolic_set_type(MarvoEnv_ptr env) { return get(env, "symb_table_symbolic_set_type"); }
 SymbType_ptr SymbTablePkg_integer_symbolic_set_type(MarvoEnv_ptr env) {
   return get(env, "symb_table_integer_symbolic_set_type");
 }
-SymbType_ptr SymbTablePkg_error_type(MarvoEnv_ptr env) {
-  return get(env, "symb_table_error_type");
-}
+SymbType_ptr SymbTablePkg_error_type(MarvoEnv_ptr env) { return get(env, "symb_table_error_type"); }
 
 // ---- Registries --------------------------------------------------------------------
 
-SymbType_ptr SymbTablePkg_unsigned_word_type(MarvoEnv_ptr env, unsigned width) {
-  return word_type(env, width, false);
-}
-SymbType_ptr SymbTablePkg_signed_word_type(MarvoEnv_ptr env, unsigned width) {
-  return word_type(env, width, true);
-}
+SymbType_ptr SymbTablePkg_unsigned_word_type(MarvoEnv_ptr env, unsigned width) { return word_type(env, width, false); }
+SymbType_ptr SymbTablePkg_signed_word_type(MarvoEnv_ptr env, unsigned width) { return word_type(env, width, true); }
 
-SymbType_ptr SymbTablePkg_wordarray_type(MarvoEnv_ptr env, int address_width,
-                                         SymbType_ptr element) {
+SymbType_ptr SymbTablePkg_wordarray_type(MarvoEnv_ptr env, int address_width, SymbType_ptr element) {
   NodeMgr_ptr nodes = node_mgr(env);
-  node_ptr key = NodeMgr_find_node(nodes, CONS,
-                                   NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(address_width), Nil),
+  node_ptr key = NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(address_width), Nil),
                                    reinterpret_cast<node_ptr>(element));
   return from_registry(registry(env, WORDARRAY_TYPES), key, env, TAG_WORDARRAY, key);
 }
@@ -243,9 +208,8 @@ SymbType_ptr SymbTablePkg_wordarray_type(MarvoEnv_ptr env, int address_width,
 SymbType_ptr SymbTablePkg_array_type(SymbType_ptr element, int lower, int upper) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(element);
   NodeMgr_ptr nodes = node_mgr(env);
-  node_ptr key = NodeMgr_find_node(
-      nodes, CONS, reinterpret_cast<node_ptr>(element),
-      NodeMgr_find_node(nodes, CONS, NODE_FROM_INT(lower), NODE_FROM_INT(upper)));
+  node_ptr key = NodeMgr_find_node(nodes, CONS, reinterpret_cast<node_ptr>(element),
+                                   NodeMgr_find_node(nodes, CONS, NODE_FROM_INT(lower), NODE_FROM_INT(upper)));
   hash_ptr table = registry(env, ARRAY_TYPES);
   SymbType_ptr type = SYMB_TYPE(find_assoc(table, key));
   if (type == nullptr) {
@@ -262,9 +226,12 @@ SymbType_ptr SymbTablePkg_intarray_type(MarvoEnv_ptr env, SymbType_ptr element) 
 
 SymbType_ptr SymbTablePkg_clock_inner_type(MarvoEnv_ptr env) {
   switch ((intptr_t)MarvoEnv_get_value(env, ENV_TIME_DOMAIN_TYPE)) {
-    case 2: return SymbTablePkg_integer_type(env);
-    case 3: return SymbTablePkg_real_type(env);
-    default: fatal_unreachable_code(__FILE__, __LINE__, "SymbTablePkg_clock_inner_type");
+    case 2:
+      return SymbTablePkg_integer_type(env);
+    case 3:
+      return SymbTablePkg_real_type(env);
+    default:
+      fatal_unreachable_code(__FILE__, __LINE__, "SymbTablePkg_clock_inner_type");
   }
 }
 
@@ -273,35 +240,37 @@ SymbType_ptr SymbTablePkg_clock_inner_type(MarvoEnv_ptr env) {
 SymbType_ptr SymbType_make_memory_shared(const SymbType_ptr type) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(type);
   switch (SymbType_get_tag(type)) {
-    case TAG_BOOLEAN: return SymbTablePkg_boolean_type(env);
+    case TAG_BOOLEAN:
+      return SymbTablePkg_boolean_type(env);
     case TAG_ENUM:
       if (SymbType_is_pure_int_enum(type)) return SymbTablePkg_integer_type(env);
       if (SymbType_is_pure_symbolic_enum(type)) return SymbTablePkg_pure_symbolic_enum_type(env);
       return SymbTablePkg_int_symbolic_enum_type(env);
-    case TAG_INTEGER: return SymbTablePkg_integer_type(env);
-    case TAG_REAL: return SymbTablePkg_real_type(env);
-    case TAG_CONTINUOUS: return SymbTablePkg_continuous_type(env);
-    case TAG_CLOCK: return SymbTablePkg_clock_type(env);
+    case TAG_INTEGER:
+      return SymbTablePkg_integer_type(env);
+    case TAG_REAL:
+      return SymbTablePkg_real_type(env);
+    case TAG_CONTINUOUS:
+      return SymbTablePkg_continuous_type(env);
+    case TAG_CLOCK:
+      return SymbTablePkg_clock_type(env);
     case TAG_SIGNED_WORD:
       return SymbTablePkg_signed_word_type(env, (unsigned)SymbType_get_word_width(type));
     case TAG_UNSIGNED_WORD:
       return SymbTablePkg_unsigned_word_type(env, (unsigned)SymbType_get_word_width(type));
     case TAG_WORDARRAY:
-      return SymbTablePkg_wordarray_type(
-          env, SymbType_get_wordarray_awidth(type),
-          SymbType_make_memory_shared(SymbType_get_wordarray_subtype(type)));
+      return SymbTablePkg_wordarray_type(env, SymbType_get_wordarray_awidth(type),
+                                         SymbType_make_memory_shared(SymbType_get_wordarray_subtype(type)));
     case TAG_ARRAY:
       return SymbTablePkg_array_type(SymbType_make_memory_shared(SymbType_get_array_subtype(type)),
-                                     SymbType_get_array_lower_bound(type),
-                                     SymbType_get_array_upper_bound(type));
+                                     SymbType_get_array_lower_bound(type), SymbType_get_array_upper_bound(type));
     case TAG_INTARRAY:
-      return SymbTablePkg_intarray_type(
-          env, SymbType_make_memory_shared(SymbType_get_intarray_subtype(type)));
+      return SymbTablePkg_intarray_type(env, SymbType_make_memory_shared(SymbType_get_intarray_subtype(type)));
     case TAG_FUNCTION:
-      fatal_unreachable_code_msg(
-          __FILE__, __LINE__, "SymbType_make_memory_shared",
-          "Uninterpreted functions should be not converted to a memory shared type");
-    default: fatal_unreachable_code(__FILE__, __LINE__, "SymbType_make_memory_shared");
+      fatal_unreachable_code_msg(__FILE__, __LINE__, "SymbType_make_memory_shared",
+                                 "Uninterpreted functions should be not converted to a memory shared type");
+    default:
+      fatal_unreachable_code(__FILE__, __LINE__, "SymbType_make_memory_shared");
   }
 }
 
@@ -309,23 +278,26 @@ SymbType_ptr SymbType_from_node(MarvoEnv_ptr env, node_ptr node) {
   ErrorMgr_ptr errmgr = error_mgr(env);
   if (node == Nil) ErrorMgr_internal_error(errmgr, "SymbType_from_node: Unexpected empty type\n");
   switch (node_get_type(node)) {
-    case BOOLEAN: return SymbTablePkg_boolean_type(env);
-    case CLOCK: return SymbTablePkg_clock_type(env);
+    case BOOLEAN:
+      return SymbTablePkg_boolean_type(env);
+    case CLOCK:
+      return SymbTablePkg_clock_type(env);
     case SCALAR: {
       node_ptr values = car(node);
       bool all_integers = values != Nil, all_numbers = values != Nil;
       for (node_ptr l = values; l != Nil; l = cdr(l)) {
         const int kind = node_get_type(car(l));
         all_integers = all_integers && kind == NUMBER;
-        all_numbers = all_numbers && (kind == NUMBER || kind == NUMBER_FRAC ||
-                                      kind == NUMBER_REAL || kind == NUMBER_EXP);
+        all_numbers =
+            all_numbers && (kind == NUMBER || kind == NUMBER_FRAC || kind == NUMBER_REAL || kind == NUMBER_EXP);
       }
       if (all_integers) return SymbTablePkg_integer_type(env);
       if (all_numbers) return SymbTablePkg_real_type(env);
       return SymbTablePkg_pure_symbolic_enum_type(env);
     }
     case TWODOTS:
-    case INT: return SymbTablePkg_integer_type(env);
+    case INT:
+      return SymbTablePkg_integer_type(env);
     case UNSIGNED_WORD:
     case SIGNED_WORD: {
       node_ptr width = car(node);
@@ -336,8 +308,10 @@ SymbType_ptr SymbType_from_node(MarvoEnv_ptr env, node_ptr node) {
       return node_get_type(node) == SIGNED_WORD ? SymbTablePkg_signed_word_type(env, w)
                                                 : SymbTablePkg_unsigned_word_type(env, w);
     }
-    case REAL: return SymbTablePkg_real_type(env);
-    case CONTINUOUS: return SymbTablePkg_continuous_type(env);
+    case REAL:
+      return SymbTablePkg_real_type(env);
+    case CONTINUOUS:
+      return SymbTablePkg_continuous_type(env);
     case ARRAY_TYPE: {
       node_ptr range = car(node);
       const int lower = get_int(car(range)), upper = get_int(cdr(range));
@@ -371,11 +345,9 @@ SymbType_ptr SymbType_from_node(MarvoEnv_ptr env, node_ptr node) {
     case INTARRAY_TYPE: {
       SymbType_ptr element = SymbType_from_node(env, car(node));
       if (SymbType_is_enum(element)) {
-        StreamMgr_ptr streams =
-            static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+        StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
         MasterPrinter_ptr wff = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
-        StreamMgr_nprint_error(streams, wff,
-                               "Enum/Range as element type for unbounded arrays not supported '%N",
+        StreamMgr_nprint_error(streams, wff, "Enum/Range as element type for unbounded arrays not supported '%N",
                                car(node));
         StreamMgr_print_error(streams, "'\n");
         ErrorMgr_error_not_supported_feature(errmgr, "");
@@ -383,7 +355,6 @@ SymbType_ptr SymbType_from_node(MarvoEnv_ptr env, node_ptr node) {
       return SymbTablePkg_intarray_type(env, element);
     }
     default:
-      ErrorMgr_internal_error(errmgr, "SymbType_from_node: Unknown tag type: %d\n",
-                              node_get_type(node));
+      ErrorMgr_internal_error(errmgr, "SymbType_from_node: Unknown tag type: %d\n", node_get_type(node));
   }
 }

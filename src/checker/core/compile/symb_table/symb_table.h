@@ -44,8 +44,7 @@ SymbType_ptr SymbTablePkg_error_type(MarvoEnv_ptr env);
 // types must be shared.
 SymbType_ptr SymbTablePkg_unsigned_word_type(MarvoEnv_ptr env, unsigned width);
 SymbType_ptr SymbTablePkg_signed_word_type(MarvoEnv_ptr env, unsigned width);
-SymbType_ptr SymbTablePkg_wordarray_type(MarvoEnv_ptr env, int address_width,
-                                         SymbType_ptr element);
+SymbType_ptr SymbTablePkg_wordarray_type(MarvoEnv_ptr env, int address_width, SymbType_ptr element);
 // The environment is the element's.
 SymbType_ptr SymbTablePkg_array_type(SymbType_ptr element, int lower, int upper);
 SymbType_ptr SymbTablePkg_intarray_type(MarvoEnv_ptr env, SymbType_ptr element);

@@ -23,9 +23,7 @@
 
 namespace {
 
-MarvoEnv_ptr env_of(TypeChecker_ptr self) {
-  return EnvObject_get_environment(ENV_OBJECT(self));
-}
+MarvoEnv_ptr env_of(TypeChecker_ptr self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
 
 SymbType_ptr error_type(TypeChecker_ptr self) { return SymbTablePkg_error_type(env_of(self)); }
 
@@ -53,8 +51,7 @@ void type_checker_init(TypeChecker_ptr self, SymbTable_ptr table) {
   self->typing_define_set = new_assoc();
   OBJECT(self)->finalize = type_checker_finalize;
   OBJECT(self)->copy = type_checker_copy_object;
-  SymbTable_add_trigger(table, type_checker_remove_symbol_trigger, ST_TRIGGER_SYMBOL_REDECLARE,
-                        self, false);
+  SymbTable_add_trigger(table, type_checker_remove_symbol_trigger, ST_TRIGGER_SYMBOL_REDECLARE, self, false);
 }
 
 // The trigger stays registered: the table owns its checker and outlives
@@ -86,8 +83,7 @@ bool is_separator(int kind, node_ptr n) {
 
 // Checks one constraint as the statement kind(constraint): true when it is
 // well typed.
-bool check_one_constraint(TypeChecker_ptr self, int kind, node_ptr list, node_ptr constraint,
-                          bool untimed) {
+bool check_one_constraint(TypeChecker_ptr self, int kind, node_ptr list, node_ptr constraint, bool untimed) {
   marvo_yylineno = node_get_lineno(list);
   NodeMgr_ptr nodes = node_env_node_mgr(env_of(self));
   node_ptr statement = NodeMgr_find_node(nodes, kind, constraint, Nil);
@@ -116,11 +112,9 @@ TypeChecker_ptr TypeChecker_create_with_default_checkers(SymbTable_ptr table) {
   TypeChecker_ptr self = TypeChecker_create(table);
   MarvoEnv_ptr env = SymbTable_get_environment(table);
   MasterNodeWalker_register_walker(MASTER_NODE_WALKER(self), NODE_WALKER(CheckerCore_create(env)));
-  MasterNodeWalker_register_walker(MASTER_NODE_WALKER(self),
-                                   NODE_WALKER(CheckerStatement_create(env)));
+  MasterNodeWalker_register_walker(MASTER_NODE_WALKER(self), NODE_WALKER(CheckerStatement_create(env)));
   MasterNodeWalker_register_walker(MASTER_NODE_WALKER(self), NODE_WALKER(CheckerPsl_create(env)));
-  MasterNodeWalker_register_walker(self->walkers_type_in_expr,
-                                   NODE_WALKER(TypeInExprCore_create(self)));
+  MasterNodeWalker_register_walker(self->walkers_type_in_expr, NODE_WALKER(TypeInExprCore_create(self)));
   return self;
 }
 
@@ -135,16 +129,14 @@ TypeChecker_ptr TypeChecker_copy(TypeChecker_ptr self, SymbTable_ptr table) {
   copy->memoizing_clean = true;
   copy->typing_defines = Nil;
   copy->typing_define_set = new_assoc();
-  copy->walkers_type_in_expr =
-      MASTER_NODE_WALKER(Object_copy(OBJECT(self->walkers_type_in_expr)));
+  copy->walkers_type_in_expr = MASTER_NODE_WALKER(Object_copy(OBJECT(self->walkers_type_in_expr)));
   // The copied walkers serve the new checker, not the one they came from.
   for (NodeWalker_ptr w : master_node_walker_walkers(copy->walkers_type_in_expr)) {
     TYPE_IN_EXPR_BASE(w)->checker = copy;
   }
   OBJECT(copy)->finalize = type_checker_finalize;
   OBJECT(copy)->copy = type_checker_copy_object;
-  SymbTable_add_trigger(table, type_checker_remove_symbol_trigger, ST_TRIGGER_SYMBOL_REDECLARE,
-                        copy, false);
+  SymbTable_add_trigger(table, type_checker_remove_symbol_trigger, ST_TRIGGER_SYMBOL_REDECLARE, copy, false);
   return copy;
 }
 
@@ -186,8 +178,7 @@ void type_checker_forget_memo(TypeChecker_ptr self) {
   self->memoizing_clean = true;
 }
 
-void type_checker_remove_symbol_trigger(SymbTable_ptr, node_ptr, SymbTableTriggerAction,
-                                        void* arg) {
+void type_checker_remove_symbol_trigger(SymbTable_ptr, node_ptr, SymbTableTriggerAction, void* arg) {
   TypeChecker_ptr self = TYPE_CHECKER(arg);
   if (tc_verbose_level(env_of(self)) > 4) {
     log_line(env_of(self), "TypeChecker: cache invalidator trigger invoked\n");
@@ -199,18 +190,14 @@ void type_checker_remove_symbol_trigger(SymbTable_ptr, node_ptr, SymbTableTrigge
   }
 }
 
-MasterNodeWalker_ptr type_checker_get_type_in_expr_walkers(TypeChecker_ptr self) {
-  return self->walkers_type_in_expr;
-}
+MasterNodeWalker_ptr type_checker_get_type_in_expr_walkers(TypeChecker_ptr self) { return self->walkers_type_in_expr; }
 
 // ---------------------------------------------------------------- dispatch
 
-SymbType_ptr type_checker_check_timed_expression(TypeChecker_ptr self, node_ptr expr,
-                                                 node_ptr context, bool untimed) {
+SymbType_ptr type_checker_check_timed_expression(TypeChecker_ptr self, node_ptr expr, node_ptr context, bool untimed) {
   MarvoEnv_ptr env = env_of(self);
   if (!untimed && expr != Nil) {
-    node_ptr clock = TypeChecker_find_type_in_expr(self, car(expr), context,
-                                                   SymbTablePkg_clock_type(env));
+    node_ptr clock = TypeChecker_find_type_in_expr(self, car(expr), context, SymbTablePkg_clock_type(env));
     if (clock != Nil) {
       type_checker_viol_handler(self, TYPE_VIOL_CLOCK_USE, expr);
       return tc_set_expression_type(self, expr, error_type(self));
@@ -231,15 +218,13 @@ SymbType_ptr type_checker_check_timed_expression(TypeChecker_ptr self, node_ptr 
   // than left with a bare type-system violation.
   if (expr != Nil) {
     type_checker_print_error_message(self, expr, true);
-    static const char* const math[] = {"sin", "cos", "tan", "ln", "exp", "pow",
-                                       "asin", "acos", "atan", "sqrt", "pi"};
+    static const char* const math[] = {"sin", "cos", "tan", "ln", "exp", "pow", "asin", "acos", "atan", "sqrt", "pi"};
     const int kind = node_get_type(expr);
     const char* name = MATH_SIN <= kind && kind <= MATH_PI ? math[kind - MATH_SIN] : node_kind_name(kind);
     if (name != nullptr) {
       StreamMgr_print_error(tc_streams(env), "type checking of %s is not supported\n", name);
     } else {
-      StreamMgr_print_error(tc_streams(env), "type checking of node kind %d is not supported\n",
-                            node_get_type(expr));
+      StreamMgr_print_error(tc_streams(env), "type checking of node kind %d is not supported\n", node_get_type(expr));
     }
   }
   return error_type(self);
@@ -314,8 +299,8 @@ bool TypeChecker_check_property(TypeChecker_ptr self, Prop_ptr prop) {
   return true;
 }
 
-bool type_checker_check_constraint_list(TypeChecker_ptr self, int kind, node_ptr list,
-                                        bool left_untimed, bool right_untimed) {
+bool type_checker_check_constraint_list(TypeChecker_ptr self, int kind, node_ptr list, bool left_untimed,
+                                        bool right_untimed) {
   if (list == Nil) return true;
   bool ok = true;
   node_ptr left = car(list);
@@ -333,9 +318,8 @@ bool type_checker_check_constraint_list(TypeChecker_ptr self, int kind, node_ptr
   return ok;
 }
 
-bool TypeChecker_check_constraints(TypeChecker_ptr self, node_ptr init, node_ptr trans,
-                                   node_ptr invar, node_ptr assign, node_ptr urgent,
-                                   node_ptr justice, node_ptr compassion) {
+bool TypeChecker_check_constraints(TypeChecker_ptr self, node_ptr init, node_ptr trans, node_ptr invar, node_ptr assign,
+                                   node_ptr urgent, node_ptr justice, node_ptr compassion) {
   bool ok = type_checker_check_constraint_list(self, INIT, init, true, true);
   ok = type_checker_check_constraint_list(self, TRANS, trans, true, true) && ok;
   ok = type_checker_check_constraint_list(self, INVAR, invar, true, true) && ok;
@@ -353,8 +337,13 @@ bool TypeChecker_is_type_wellformed(TypeChecker_ptr self, SymbType_ptr type, nod
   MarvoEnv_ptr env = env_of(self);
   NodeMgr_ptr nodes = node_env_node_mgr(env);
   switch (SymbType_get_tag(type)) {
-    case TAG_BOOLEAN: case TAG_INTEGER: case TAG_REAL: case TAG_CONTINUOUS: case TAG_CLOCK:
-    case TAG_ARRAY: case TAG_INTARRAY:
+    case TAG_BOOLEAN:
+    case TAG_INTEGER:
+    case TAG_REAL:
+    case TAG_CONTINUOUS:
+    case TAG_CLOCK:
+    case TAG_ARRAY:
+    case TAG_INTARRAY:
       return true;
     case TAG_ENUM: {
       node_ptr values = SymbType_get_enum_type_values(type);
@@ -373,13 +362,15 @@ bool TypeChecker_is_type_wellformed(TypeChecker_ptr self, SymbType_ptr type, nod
       NodeList_destroy(list);
       return ok;
     }
-    case TAG_SIGNED_WORD: case TAG_UNSIGNED_WORD: case TAG_WORDARRAY: {
+    case TAG_SIGNED_WORD:
+    case TAG_UNSIGNED_WORD:
+    case TAG_WORDARRAY: {
       const bool array = SymbType_get_tag(type) == TAG_WORDARRAY;
       const int width = array ? SymbType_get_wordarray_awidth(type) : SymbType_get_word_width(type);
       if (1 <= width && width <= WordNumber_max_width()) return true;
       node_ptr number = NodeMgr_new_node(nodes, NUMBER, NODE_FROM_INT(width), Nil);
-      node_ptr report = NodeMgr_new_lined_node(nodes, CONS, name, number,
-                                               array ? 0 : SymbType_get_word_line_number(type));
+      node_ptr report =
+          NodeMgr_new_lined_node(nodes, CONS, name, number, array ? 0 : SymbType_get_word_line_number(type));
       const bool is_error = type_checker_viol_handler(
           self, array ? TYPE_VIOL_DECLARED_ARRAY_WIDTH : TYPE_VIOL_DECLARED_WORD_WIDTH, report);
       NodeMgr_free_node(nodes, report);
@@ -402,8 +393,8 @@ bool TypeChecker_check_layer(TypeChecker_ptr self, SymbLayer_ptr layer) {
   }
   if (!ok) return false;
   NodeMgr_ptr nodes = node_env_node_mgr(env_of(self));
-  for (SymbLayer_gen_iter(layer, &iter, STT_DEFINE | STT_ARRAY_DEFINE);
-       !SymbLayer_iter_is_end(layer, &iter); SymbLayer_iter_next(layer, &iter)) {
+  for (SymbLayer_gen_iter(layer, &iter, STT_DEFINE | STT_ARRAY_DEFINE); !SymbLayer_iter_is_end(layer, &iter);
+       SymbLayer_iter_next(layer, &iter)) {
     node_ptr name = SymbLayer_iter_get_symbol(layer, &iter);
     node_ptr define = NodeMgr_find_node(nodes, DEFINE, name, Nil);
     ok = TypeChecker_is_specification_wellformed(self, define) && ok;
@@ -413,8 +404,7 @@ bool TypeChecker_check_layer(TypeChecker_ptr self, SymbLayer_ptr layer) {
 
 bool TypeChecker_check_symb_table(TypeChecker_ptr self) {
   NodeList_ptr layers = SymbTable_get_layers(self->symbol_table);
-  for (ListIter it = NodeList_get_first_iter(layers); !ListIter_is_end(it);
-       it = ListIter_get_next(it)) {
+  for (ListIter it = NodeList_get_first_iter(layers); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     if (!TypeChecker_check_layer(self, (SymbLayer_ptr)NodeList_get_elem_at(layers, it))) {
       return false;
     }
@@ -422,8 +412,7 @@ bool TypeChecker_check_symb_table(TypeChecker_ptr self) {
   return true;
 }
 
-node_ptr TypeChecker_find_type_in_expr(TypeChecker_ptr self, node_ptr expr, node_ptr context,
-                                       SymbType_ptr type) {
+node_ptr TypeChecker_find_type_in_expr(TypeChecker_ptr self, node_ptr expr, node_ptr context, SymbType_ptr type) {
   for (NodeWalker_ptr w : master_node_walker_walkers(self->walkers_type_in_expr)) {
     if (NodeWalker_can_handle(w, expr)) {
       return TypeInExprBase_find_type_in_expr(TYPE_IN_EXPR_BASE(w), expr, context, type);
@@ -472,16 +461,14 @@ bool type_checker_viol_handler(TypeChecker_ptr self, TypeViolationKind kind, nod
       type_checker_print_error_message(self, expr, true);
       StreamMgr_print_error(streams, "in the declaration of '");
       tc_print_expr(env, car(expr));
-      StreamMgr_print_error(streams,
-                            "' the Word width is not a positive number (from range [1..%d])\n",
+      StreamMgr_print_error(streams, "' the Word width is not a positive number (from range [1..%d])\n",
                             WordNumber_max_width());
       return true;
     case TYPE_VIOL_DECLARED_ARRAY_WIDTH:
       type_checker_print_error_message(self, expr, true);
       StreamMgr_print_error(streams, "in the declaration of '");
       tc_print_expr(env, car(expr));
-      StreamMgr_print_error(streams,
-                            "' either the address or the value width are not in range [1..%d]\n",
+      StreamMgr_print_error(streams, "' either the address or the value width are not in range [1..%d]\n",
                             WordNumber_max_width());
       return true;
     case TYPE_VIOL_CLOCK_USE:
@@ -520,9 +507,7 @@ StreamMgr_ptr tc_streams(MarvoEnv_ptr env) {
 
 std::FILE* tc_error_file(MarvoEnv_ptr env) { return StreamMgr_get_error_stream(tc_streams(env)); }
 
-MasterPrinter_ptr tc_wff_printer(MarvoEnv_ptr env) {
-  return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
-}
+MasterPrinter_ptr tc_wff_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
 
 void tc_print_expr(MarvoEnv_ptr env, node_ptr e) {
   StreamMgr_nprint_error(tc_streams(env), tc_wff_printer(env), "%N", e);

@@ -61,9 +61,8 @@ bool TypeChecker_is_specification_wellformed(TypeChecker_ptr self, node_ptr spec
 bool TypeChecker_check_property(TypeChecker_ptr self, Prop_ptr prop);
 // The seven constraint lists of a flat hierarchy, each checked in full, so
 // that every list's errors are reported.
-bool TypeChecker_check_constraints(TypeChecker_ptr self, node_ptr init, node_ptr trans,
-                                   node_ptr invar, node_ptr assign, node_ptr urgent,
-                                   node_ptr justice, node_ptr compassion);
+bool TypeChecker_check_constraints(TypeChecker_ptr self, node_ptr init, node_ptr trans, node_ptr invar, node_ptr assign,
+                                   node_ptr urgent, node_ptr justice, node_ptr compassion);
 // A declared type of the symbol name.
 bool TypeChecker_is_type_wellformed(TypeChecker_ptr self, SymbType_ptr type, node_ptr name);
 // The declared types of the layer's variables and, when they are all well
@@ -72,7 +71,6 @@ bool TypeChecker_check_layer(TypeChecker_ptr self, SymbLayer_ptr layer);
 // Every layer in table order, up to the first that fails.
 bool TypeChecker_check_symb_table(TypeChecker_ptr self);
 // The first sub-expression of expr whose type equals type, or null.
-node_ptr TypeChecker_find_type_in_expr(TypeChecker_ptr self, node_ptr expr, node_ptr context,
-                                       SymbType_ptr type);
+node_ptr TypeChecker_find_type_in_expr(TypeChecker_ptr self, node_ptr expr, node_ptr context, SymbType_ptr type);
 
 #endif

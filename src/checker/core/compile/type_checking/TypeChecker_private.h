@@ -29,11 +29,10 @@ struct TypeChecker_TAG {
 // e, or CONTEXT(context, e) hash-consed when there is a context.
 node_ptr type_checker_memo_key(TypeChecker_ptr self, node_ptr e, node_ptr context);
 
-SymbType_ptr type_checker_check_timed_expression(TypeChecker_ptr self, node_ptr expr,
-                                                 node_ptr context, bool untimed);
+SymbType_ptr type_checker_check_timed_expression(TypeChecker_ptr self, node_ptr expr, node_ptr context, bool untimed);
 SymbType_ptr type_checker_check_expression(TypeChecker_ptr self, node_ptr expr, node_ptr context);
-bool type_checker_check_constraint_list(TypeChecker_ptr self, int kind, node_ptr list,
-                                        bool left_untimed, bool right_untimed);
+bool type_checker_check_constraint_list(TypeChecker_ptr self, int kind, node_ptr list, bool left_untimed,
+                                        bool right_untimed);
 
 SymbType_ptr tc_set_expression_type(TypeChecker_ptr self, node_ptr key, SymbType_ptr type);
 SymbType_ptr tc_lookup_expr_type(TypeChecker_ptr self, node_ptr key);
@@ -45,8 +44,7 @@ void type_checker_forget_memo(TypeChecker_ptr self);
 void type_checker_print_error_message(TypeChecker_ptr self, node_ptr expr, bool is_error);
 bool type_checker_viol_handler(TypeChecker_ptr self, TypeViolationKind kind, node_ptr expr);
 MasterNodeWalker_ptr type_checker_get_type_in_expr_walkers(TypeChecker_ptr self);
-void type_checker_remove_symbol_trigger(SymbTable_ptr table, node_ptr symbol,
-                                        SymbTableTriggerAction action, void* arg);
+void type_checker_remove_symbol_trigger(SymbTable_ptr table, node_ptr symbol, SymbTableTriggerAction action, void* arg);
 
 // Lookups of the environment shared by the checkers; the options read
 // their defaults while no option registry is stored.

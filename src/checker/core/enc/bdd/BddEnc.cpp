@@ -57,7 +57,8 @@ std::vector<node_ptr> layer_symbols(SymbLayer_ptr layer, unsigned mask, SymbTabl
   std::vector<node_ptr> out;
   SymbLayerIter iter;
   SymbLayer_gen_iter(layer, &iter, mask);
-  if (bool_filter != nullptr) SymbLayer_iter_set_filter(layer, &iter, SymbLayerIterFilterFun_take_bool_vars, bool_filter);
+  if (bool_filter != nullptr)
+    SymbLayer_iter_set_filter(layer, &iter, SymbLayerIterFilterFun_take_bool_vars, bool_filter);
   for (; !SymbLayer_iter_is_end(layer, &iter); SymbLayer_iter_next(layer, &iter)) {
     out.push_back(SymbLayer_iter_get_symbol(layer, &iter));
   }
@@ -618,9 +619,7 @@ GroupInfo_ptr bdd_enc_create_block(BddEnc_ptr self, SymbLayer_ptr layer, int fro
   return create_block(self, layer, from_level, size, unit, shared, first_level);
 }
 
-SymbLayer_ptr bdd_enc_bool_layer_of(BddEnc_ptr self, const char* layer_name) {
-  return bool_layer_of(self, layer_name);
-}
+SymbLayer_ptr bdd_enc_bool_layer_of(BddEnc_ptr self, const char* layer_name) { return bool_layer_of(self, layer_name); }
 
 // ---- Public operations --------------------------------------------------------------------
 
@@ -685,13 +684,26 @@ NodeList_ptr bdd_enc_append_bool_vars_from_layers(BddEnc_ptr self, NodeList_ptr 
   std::vector<unsigned> passes;
   bool bits_interleaved = false;
   switch (get_vars_order_type(opts)) {
-    case VARS_ORD_INPUTS_BEFORE_BI: bits_interleaved = true; [[fallthrough]];
-    case VARS_ORD_INPUTS_BEFORE: passes = {STT_INPUT_VAR, STT_STATE_VAR | STT_FROZEN_VAR}; break;
-    case VARS_ORD_INPUTS_AFTER_BI: bits_interleaved = true; [[fallthrough]];
-    case VARS_ORD_INPUTS_AFTER: passes = {STT_STATE_VAR | STT_FROZEN_VAR, STT_INPUT_VAR}; break;
-    case VARS_ORD_TOPOLOGICAL_BI: bits_interleaved = true; [[fallthrough]];
-    case VARS_ORD_TOPOLOGICAL: passes = {STT_INPUT_VAR | STT_STATE_VAR | STT_FROZEN_VAR}; break;
-    default: error_unreachable_code();
+    case VARS_ORD_INPUTS_BEFORE_BI:
+      bits_interleaved = true;
+      [[fallthrough]];
+    case VARS_ORD_INPUTS_BEFORE:
+      passes = {STT_INPUT_VAR, STT_STATE_VAR | STT_FROZEN_VAR};
+      break;
+    case VARS_ORD_INPUTS_AFTER_BI:
+      bits_interleaved = true;
+      [[fallthrough]];
+    case VARS_ORD_INPUTS_AFTER:
+      passes = {STT_STATE_VAR | STT_FROZEN_VAR, STT_INPUT_VAR};
+      break;
+    case VARS_ORD_TOPOLOGICAL_BI:
+      bits_interleaved = true;
+      [[fallthrough]];
+    case VARS_ORD_TOPOLOGICAL:
+      passes = {STT_INPUT_VAR | STT_STATE_VAR | STT_FROZEN_VAR};
+      break;
+    default:
+      error_unreachable_code();
   }
   const bool word_unbooleanizable = !opt_bdd_encoding_word_bits(opts);
 
@@ -743,9 +755,7 @@ node_ptr BddEnc_get_var_name_from_index(BddEnc_ptr self, int index) {
   return array_fetch(node_ptr, self->index2name, index);
 }
 
-bool BddEnc_has_var_at_index(BddEnc_ptr self, int index) {
-  return index >= 0 && index < array_n(self->index2name);
-}
+bool BddEnc_has_var_at_index(BddEnc_ptr self, int index) { return index >= 0 && index < array_n(self->index2name); }
 
 void bdd_enc_shuffle_variables_order(BddEnc_ptr self, NodeList_ptr vars) {
   DDMgr_ptr dd = self->dd;
@@ -783,7 +793,8 @@ void bdd_enc_shuffle_variables_order(BddEnc_ptr self, NodeList_ptr vars) {
   for (int i = 1; i < n; ++i) place(i);
 
   bool in_place = true;
-  for (std::size_t p = 0; p < order.size(); ++p) in_place = in_place && dd_get_level_at_index(dd, order[p]) == static_cast<int>(p);
+  for (std::size_t p = 0; p < order.size(); ++p)
+    in_place = in_place && dd_get_level_at_index(dd, order[p]) == static_cast<int>(p);
   if (in_place) {
     if (verbose) Logger_log(logger, "(No reordering was needed)\n");
     return;
@@ -791,7 +802,8 @@ void bdd_enc_shuffle_variables_order(BddEnc_ptr self, NodeList_ptr vars) {
   self->level2index.assign(static_cast<std::size_t>(n) + 1, 0);
   std::copy(order.begin(), order.end(), self->level2index.begin());
   std::vector<int> requested_level(static_cast<std::size_t>(n), 0);
-  for (std::size_t p = 0; p < order.size(); ++p) requested_level[static_cast<std::size_t>(order[p])] = static_cast<int>(p);
+  for (std::size_t p = 0; p < order.size(); ++p)
+    requested_level[static_cast<std::size_t>(order[p])] = static_cast<int>(p);
   dd_set_order(dd, self->level2index.data());
   if (verbose) {
     Logger_log(logger, "BddEnc:   Lev2Index:  \t");

@@ -157,8 +157,7 @@ bool BddEnc_pick_all_terms_states_inputs(BddEnc_ptr self, bdd_handle set, bdd_ha
 // ---- Variables in a cube -------------------------------------------------------------
 bool BddEnc_is_var_in_cube(BddEnc_ptr self, node_ptr name, add_handle cube);
 NodeList_ptr BddEnc_get_vars_in_cube(BddEnc_ptr self, bdd_handle cube, node_ptr vars, bool with_next);
-NodeList_ptr BddEnc_get_vars_in_cube_NodeList(BddEnc_ptr self, bdd_handle cube, NodeList_ptr vars,
-                                              bool with_next);
+NodeList_ptr BddEnc_get_vars_in_cube_NodeList(BddEnc_ptr self, bdd_handle cube, NodeList_ptr vars, bool with_next);
 void BddEnc_print_vars_in_cube(BddEnc_ptr self, bdd_handle cube, node_ptr vars, std::FILE* out);
 
 #endif

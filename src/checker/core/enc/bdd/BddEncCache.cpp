@@ -122,9 +122,7 @@ void BddEncCache_remove_boolean_var(BddEncCache_ptr self, node_ptr name) {
   self->vars.erase(it);
 }
 
-bool BddEncCache_is_boolean_var_encoded(BddEncCache_ptr self, node_ptr name) {
-  return self->vars.count(name) != 0;
-}
+bool BddEncCache_is_boolean_var_encoded(BddEncCache_ptr self, node_ptr name) { return self->vars.count(name) != 0; }
 
 add_handle BddEncCache_lookup_boolean_var(BddEncCache_ptr self, node_ptr name) {
   auto it = self->vars.find(name);
@@ -193,7 +191,8 @@ void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbo
     // declared, which a short-cut connective may have kept from being
     // looked at) is forgotten: dropping an evaluation is always safe.
     Set_t deps = nullptr;
-    if (!ErrorMgr_protect(errmgr, [&] { deps = Formula_GetDependenciesByType(self->symb_table, key, Nil, filter, false); })) {
+    if (!ErrorMgr_protect(errmgr,
+                          [&] { deps = Formula_GetDependenciesByType(self->symb_table, key, Nil, filter, false); })) {
       doomed.push_back(key);
       continue;
     }

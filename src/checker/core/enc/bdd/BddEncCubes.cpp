@@ -381,8 +381,7 @@ bool BddEnc_pick_all_terms_states(BddEnc_ptr self, bdd_handle states, bdd_handle
 }
 bool BddEnc_pick_all_terms_inputs(BddEnc_ptr self, bdd_handle inputs, bdd_handle* result, int size) {
   if (self->input_vars.empty()) return true;
-  return bdd_pick_all_terms(self->dd, inputs, vars_of(self->input_vars), count_of(self->input_vars), result,
-                            size) != 0;
+  return bdd_pick_all_terms(self->dd, inputs, vars_of(self->input_vars), count_of(self->input_vars), result, size) != 0;
 }
 bool BddEnc_pick_all_terms_states_inputs(BddEnc_ptr self, bdd_handle set, bdd_handle* result, int size) {
   if (self->state_frozen_input_vars.empty()) return true;

@@ -82,7 +82,7 @@ int BddEnc_dump_expr(BddEnc_ptr self, node_ptr parsed, const char* name, int for
   std::vector<const char*> labels;
   for (const std::string& s : names) labels.push_back(s.c_str());
   const int result = format == BDD_ENC_DUMP_DOT ? BddEnc_dump_addarray_dot(self, array, labels.data(), out)
-                                                 : BddEnc_dump_addarray_davinci(self, array, labels.data(), out);
+                                                : BddEnc_dump_addarray_davinci(self, array, labels.data(), out);
   AddArray_destroy(self->dd, array);
   return result;
 }

@@ -99,7 +99,9 @@ class LineGuard {
 
 class ConstantFlag {
  public:
-  explicit ConstantFlag(BddEnc_ptr self) : self_(self), saved_(self->enforce_constant) { self->enforce_constant = true; }
+  explicit ConstantFlag(BddEnc_ptr self) : self_(self), saved_(self->enforce_constant) {
+    self->enforce_constant = true;
+  }
   ~ConstantFlag() { restore(); }
   void restore() { self_->enforce_constant = saved_; }
   ConstantFlag(const ConstantFlag&) = delete;
@@ -151,7 +153,9 @@ SymbType_ptr type_of(BddEnc_ptr self, node_ptr expr, node_ptr context) {
   return type;
 }
 
-bool is_word(BddEnc_ptr self, node_ptr expr, node_ptr context) { return SymbType_is_word(type_of(self, expr, context)); }
+bool is_word(BddEnc_ptr self, node_ptr expr, node_ptr context) {
+  return SymbType_is_word(type_of(self, expr, context));
+}
 
 // Element-wise boolean connectives; AND and OR stop at a constant operand.
 AddArray_ptr binary_add_op(BddEnc_ptr self, node_ptr expr, node_ptr context, AddBinaryFn op, int kind) {
@@ -302,19 +306,31 @@ AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr expr, node_ptr context) {
   if (expr == Nil) return single(add_true(dd));
   const int kind = node_get_type(expr);
   switch (kind) {
-    case FALSE: return single(add_false(dd));
-    case TRUE: return single(add_true(dd));
-    case FAILURE: case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+    case FALSE:
+      return single(add_false(dd));
+    case TRUE:
+      return single(add_true(dd));
+    case FAILURE:
+    case NUMBER:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
       return single(add_leaf(dd, NodeMgr_find_atom(bdd_enc_nodes(self), expr)));
-    case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
       return AddArray_from_word_number(dd, WORD_NUMBER(car(expr)));
-    case CONTEXT: return eval(self, cdr(expr), car(expr));
+    case CONTEXT:
+      return eval(self, cdr(expr), car(expr));
     case CONS:
       if (cdr(expr) != Nil) return binary_add_op(self, expr, context, add_and, AND);
       return eval(self, car(expr), context);
-    case ATOM: case DOT: case ARRAY: return eval_name(self, expr, context);
+    case ATOM:
+    case DOT:
+    case ARRAY:
+      return eval_name(self, expr, context);
     case BIT: {
-      node_ptr name = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(bdd_enc_symb_table(self), expr, context));
+      node_ptr name =
+          ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(bdd_enc_symb_table(self), expr, context));
       commit_declaring_layer(self, name);
       add_handle var = BddEncCache_lookup_boolean_var(self->cache, name);
       if (var == nullptr) ErrorMgr_error_undefined(errmgr, name);
@@ -330,18 +346,25 @@ AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr expr, node_ptr context) {
       }
       return arg.release();
     }
-    case IMPLIES: return binary_add_op(self, expr, context, add_implies, kind);
-    case IFF: return binary_add_op(self, expr, context, add_iff, kind);
-    case OR: return binary_add_op(self, expr, context, add_or, kind);
-    case XOR: return binary_add_op(self, expr, context, add_xor, kind);
-    case XNOR: return binary_add_op(self, expr, context, add_xnor, kind);
-    case AND: return binary_add_op(self, expr, context, add_and, kind);
+    case IMPLIES:
+      return binary_add_op(self, expr, context, add_implies, kind);
+    case IFF:
+      return binary_add_op(self, expr, context, add_iff, kind);
+    case OR:
+      return binary_add_op(self, expr, context, add_or, kind);
+    case XOR:
+      return binary_add_op(self, expr, context, add_xor, kind);
+    case XNOR:
+      return binary_add_op(self, expr, context, add_xnor, kind);
+    case AND:
+      return binary_add_op(self, expr, context, add_and, kind);
     case NOT: {
       Arr arg = hold(self, eval(self, car(expr), context));
       set_the_node(self, expr);
       return AddArray_word_apply_unary(dd, arg.get(), add_not);
     }
-    case CASE: case IFTHENELSE: {
+    case CASE:
+    case IFTHENELSE: {
       node_ptr pair = car(expr);
       Arr cond = hold(self, eval(self, car(pair), context));
       add_handle c = AddArray_get_n(cond.get(), 0);
@@ -358,20 +381,23 @@ AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr expr, node_ptr context) {
       if (low > high) ErrorMgr_rpterr(errmgr, "empty range: %d..%d", low, high);
       return single(add_leaf(dd, expand_range(self, low, high)));
     }
-    case EQDEF: return eval_assignment(self, expr, context);
+    case EQDEF:
+      return eval_assignment(self, expr, context);
     case EQUAL:
       if (is_word(self, car(expr), context)) return binary_word_op(self, expr, context, AddArray_word_equal);
       return binary_node_op(self, expr, context, node_equal);
     case NOTEQUAL:
       if (is_word(self, car(expr), context)) return binary_word_op(self, expr, context, AddArray_word_not_equal);
       return binary_node_op(self, expr, context, node_not_equal);
-    case LT: case GT: case LE: case GE: {
+    case LT:
+    case GT:
+    case LE:
+    case GE: {
       SymbType_ptr type = type_of(self, car(expr), context);
       static const WordBinaryFn kSigned[] = {AddArray_word_signed_less, AddArray_word_signed_greater,
                                              AddArray_word_signed_less_equal, AddArray_word_signed_greater_equal};
       static const WordBinaryFn kUnsigned[] = {AddArray_word_unsigned_less, AddArray_word_unsigned_greater,
-                                               AddArray_word_unsigned_less_equal,
-                                               AddArray_word_unsigned_greater_equal};
+                                               AddArray_word_unsigned_less_equal, AddArray_word_unsigned_greater_equal};
       static const DdLeafOp kLeaf[] = {node_lt, node_gt, node_le, node_ge};
       const int i = kind - LT;
       if (SymbType_is_signed_word(type)) return binary_word_op(self, expr, context, kSigned[i]);
@@ -387,15 +413,15 @@ AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr expr, node_ptr context) {
     case TIMES:
       if (is_word(self, expr, context)) return binary_word_op(self, expr, context, AddArray_word_times);
       return binary_node_op(self, expr, context, node_times);
-    case DIVIDE: case MOD: {
+    case DIVIDE:
+    case MOD: {
       SymbType_ptr type = type_of(self, expr, context);
       const bool divide = kind == DIVIDE;
       if (SymbType_is_signed_word(type)) {
         return binary_word_op(self, expr, context, divide ? AddArray_word_signed_divide : AddArray_word_signed_mod);
       }
       if (SymbType_is_unsigned_word(type)) {
-        return binary_word_op(self, expr, context,
-                              divide ? AddArray_word_unsigned_divide : AddArray_word_unsigned_mod);
+        return binary_word_op(self, expr, context, divide ? AddArray_word_unsigned_divide : AddArray_word_unsigned_mod);
       }
       return binary_node_op(self, expr, context, divide ? node_divide : node_mod);
     }
@@ -406,13 +432,19 @@ AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr expr, node_ptr context) {
         return AddArray_word_unary_minus(dd, arg.get());
       }
       return unary_node_op(self, expr, context, node_unary_minus);
-    case UNION: return binary_node_op(self, expr, context, node_union);
-    case SETIN: return binary_node_op(self, expr, context, node_setin);
-    case COLON: return binary_node_op(self, expr, context, node_bit_range);
-    case LSHIFT: case RSHIFT: case LROTATE: case RROTATE: {
-      static const char* const kMessages[] = {"l-shift has always to be a word exp", "r-shift has always to be a word exp",
-                                              "l-rotate has always to be a word exp",
-                                              "r-rotate has always to be a word exp"};
+    case UNION:
+      return binary_node_op(self, expr, context, node_union);
+    case SETIN:
+      return binary_node_op(self, expr, context, node_setin);
+    case COLON:
+      return binary_node_op(self, expr, context, node_bit_range);
+    case LSHIFT:
+    case RSHIFT:
+    case LROTATE:
+    case RROTATE: {
+      static const char* const kMessages[] = {
+          "l-shift has always to be a word exp", "r-shift has always to be a word exp",
+          "l-rotate has always to be a word exp", "r-rotate has always to be a word exp"};
       SymbType_ptr type = type_of(self, expr, context);
       if (!SymbType_is_word(type)) ErrorMgr_internal_error(errmgr, "%s", kMessages[kind - LSHIFT]);
       WordBinaryFn op = AddArray_word_left_shift;
@@ -431,16 +463,28 @@ AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr expr, node_ptr context) {
     case CONCATENATION:
       if (!is_word(self, expr, context)) ErrorMgr_internal_error(errmgr, "concatenation has always to be a word exp");
       return binary_word_op(self, expr, context, AddArray_word_concatenation);
-    case EXTEND: case WRESIZE: {
+    case EXTEND:
+    case WRESIZE: {
       const bool is_signed = SymbType_is_signed_word(type_of(self, car(expr), context));
       if (kind == EXTEND) {
-        return binary_word_op(self, expr, context, is_signed ? AddArray_word_signed_extend : AddArray_word_unsigned_extend);
+        return binary_word_op(self, expr, context,
+                              is_signed ? AddArray_word_signed_extend : AddArray_word_unsigned_extend);
       }
-      return binary_word_op(self, expr, context, is_signed ? AddArray_word_signed_resize : AddArray_word_unsigned_resize);
+      return binary_word_op(self, expr, context,
+                            is_signed ? AddArray_word_signed_resize : AddArray_word_unsigned_resize);
     }
-    case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED: return eval(self, car(expr), context);
-    case CAST_BOOL: case WAREAD: return eval_flattened(self, expr, context, false);
-    case UWCONST: case SWCONST: case WSIZEOF: case COUNT: return eval_flattened(self, expr, context, true);
+    case CAST_WORD1:
+    case CAST_SIGNED:
+    case CAST_UNSIGNED:
+      return eval(self, car(expr), context);
+    case CAST_BOOL:
+    case WAREAD:
+      return eval_flattened(self, expr, context, false);
+    case UWCONST:
+    case SWCONST:
+    case WSIZEOF:
+    case COUNT:
+      return eval_flattened(self, expr, context, true);
     case CAST_TOINT: {
       SymbTable_ptr st = bdd_enc_symb_table(self);
       node_ptr operand = Compile_FlattenSexp(st, car(expr), context);
@@ -465,9 +509,12 @@ AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr expr, node_ptr context) {
       }
       return word;
     }
-    case SIGNED_WORD: error_unreachable_code();
-    case ATTIME: ErrorMgr_internal_error(errmgr, "unexpected attime node");
-    default: ErrorMgr_internal_error(errmgr, "bdd_enc_eval_recur: type = %d\n", kind);
+    case SIGNED_WORD:
+      error_unreachable_code();
+    case ATTIME:
+      ErrorMgr_internal_error(errmgr, "unexpected attime node");
+    default:
+      ErrorMgr_internal_error(errmgr, "bdd_enc_eval_recur: type = %d\n", kind);
   }
 }
 

@@ -138,7 +138,8 @@ node_ptr assign(BddEnc_ptr self, add_handle q, NodeList_ptr symbols, bool only_r
 
 PrintContext* innermost(BddEnc_ptr self) {
   if (NodeList_get_length(self->print_stack) == 0) error_unreachable_code_msg("No print context\n");
-  return static_cast<PrintContext*>(NodeList_get_elem_at(self->print_stack, NodeList_get_first_iter(self->print_stack)));
+  return static_cast<PrintContext*>(
+      NodeList_get_elem_at(self->print_stack, NodeList_get_first_iter(self->print_stack)));
 }
 
 // The symbols of the kinds in the mask, in table order, narrowed by filter.
@@ -288,8 +289,8 @@ void BddEnc_print_set_of_inputs(BddEnc_ptr self, bdd_handle inputs, bool changes
   NodeList_destroy(symbols);
 }
 
-void BddEnc_print_set_of_state_input_pairs(BddEnc_ptr self, bdd_handle pairs, bool changes_only,
-                                           BddEncPrintFun fun, std::FILE* out, void* arg) {
+void BddEnc_print_set_of_state_input_pairs(BddEnc_ptr self, bdd_handle pairs, bool changes_only, BddEncPrintFun fun,
+                                           std::FILE* out, void* arg) {
   StreamMgr_ptr streams = streams_of(self);
   const double count = BddEnc_get_minterms_of_bdd(self, pairs);
   if (count > kMaxPrinted) {
@@ -513,7 +514,8 @@ class WffBuilder {
     if (BoolEnc_is_var_bit(bool_enc_, v)) {
       node_ptr x = BoolEnc_get_scalar_var_from_bit(bool_enc_, v);
       SymbType_ptr type = SymbTable_get_var_type(st_, x);
-      if (type == nullptr || !SymbType_is_word(type)) return split_on_values(g, is_next ? ExprMgr_next(exprs_, x, st_) : x, type);
+      if (type == nullptr || !SymbType_is_word(type))
+        return split_on_values(g, is_next ? ExprMgr_next(exprs_, x, st_) : x, type);
       return split_on_literal(g, index, bit_literal(v, is_next));
     }
     return split_on_literal(g, index, name);
@@ -576,8 +578,8 @@ node_ptr BddEnc_bdd_to_wff(BddEnc_ptr self, bdd_handle b, NodeList_ptr vars) {
   return builder.build(b);
 }
 
-void BddEnc_print_bdd_wff(BddEnc_ptr self, bdd_handle b, NodeList_ptr vars, bool as_dag, bool indented,
-                          int indent, std::FILE* out) {
+void BddEnc_print_bdd_wff(BddEnc_ptr self, bdd_handle b, NodeList_ptr vars, bool as_dag, bool indented, int indent,
+                          std::FILE* out) {
   MarvoEnv_ptr env = bdd_enc_env(self);
   node_ptr wff = BddEnc_bdd_to_wff(self, b, vars);
   hash_ptr dag_info = nullptr;
@@ -610,7 +612,11 @@ namespace {
 class AddToExpr {
  public:
   AddToExpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, bool simplify)
-      : enc_(enc), dd_(enc->dd), st_(bdd_enc_symb_table(enc)), exprs_(exprs_of(enc)), layer_(det_layer),
+      : enc_(enc),
+        dd_(enc->dd),
+        st_(bdd_enc_symb_table(enc)),
+        exprs_(exprs_of(enc)),
+        layer_(det_layer),
         simplify_(simplify) {}
 
   node_ptr convert(add_handle a) {

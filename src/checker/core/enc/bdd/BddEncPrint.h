@@ -32,8 +32,8 @@ void BddEnc_print_set_of_states(BddEnc_ptr self, bdd_handle states, bool changes
                                 BddEncPrintFun fun, std::FILE* out, void* arg);
 void BddEnc_print_set_of_inputs(BddEnc_ptr self, bdd_handle inputs, bool changes_only, BddEncPrintFun fun,
                                 std::FILE* out, void* arg);
-void BddEnc_print_set_of_state_input_pairs(BddEnc_ptr self, bdd_handle pairs, bool changes_only,
-                                           BddEncPrintFun fun, std::FILE* out, void* arg);
+void BddEnc_print_set_of_state_input_pairs(BddEnc_ptr self, bdd_handle pairs, bool changes_only, BddEncPrintFun fun,
+                                           std::FILE* out, void* arg);
 // The layers of the symbol table's default class; without a class, the
 // layers committed to this encoding.
 const std::vector<std::string>& BddEnc_get_default_class_layers(BddEnc_ptr self);
@@ -45,8 +45,8 @@ void BddEnc_print_set_of_trans_models(BddEnc_ptr self, bdd_handle trans, std::FI
 node_ptr BddEnc_bdd_to_wff(BddEnc_ptr self, bdd_handle b, NodeList_ptr vars);
 // Prints that formula and a newline: with as_dag, shared sub-expressions
 // become defines printed after it; indented, from column indent.
-void BddEnc_print_bdd_wff(BddEnc_ptr self, bdd_handle b, NodeList_ptr vars, bool as_dag, bool indented,
-                          int indent, std::FILE* out);
+void BddEnc_print_bdd_wff(BddEnc_ptr self, bdd_handle b, NodeList_ptr vars, bool as_dag, bool indented, int indent,
+                          std::FILE* out);
 
 // An expression equal to the ADD: if-then-else over the variables' names.
 // A leaf holding several values becomes, with a determinization layer, a

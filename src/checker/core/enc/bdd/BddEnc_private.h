@@ -42,10 +42,10 @@ struct BddEnc_TAG {
   int num_state_vars;  // current and next copies both count
   int num_frozen_vars;
 
-  array_t* index2name;       // node_ptr: the boolean variable or NEXT(name), or null
+  array_t* index2name;  // node_ptr: the boolean variable or NEXT(name), or null
   std::unordered_map<node_ptr, int> name2index;
-  array_t* current2next;     // int
-  array_t* next2current;     // int
+  array_t* current2next;  // int
+  array_t* next2current;  // int
   // The two maps as the package's permutations, made on first use after a
   // change of the maps: every image and pre-image renames through them.
   std::vector<int> current2next_perm;

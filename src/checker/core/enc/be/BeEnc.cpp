@@ -39,18 +39,12 @@ NodeMgr_ptr be_enc_nodes(BeEnc_ptr self) {
 }
 bool verbose_gt(BeEnc_ptr self, int level) { return opt_verbose_level_gt(be_enc_opts(self), level); }
 
-int block_size(const BeEnc_TAG* self) {
-  return self->state_vars_num + self->frozen_vars_num + self->input_vars_num;
-}
+int block_size(const BeEnc_TAG* self) { return self->state_vars_num + self->frozen_vars_num + self->input_vars_num; }
 int untimed_size(const BeEnc_TAG* self) { return block_size(self) + self->state_vars_num; }
 // The logical indices in use: the untimed ones and every timed block.
-int logical_size(const BeEnc_TAG* self) {
-  return untimed_size(self) + (self->max_time + 1) * block_size(self);
-}
+int logical_size(const BeEnc_TAG* self) { return untimed_size(self) + (self->max_time + 1) * block_size(self); }
 
-node_ptr next_name(BeEnc_ptr self, node_ptr name) {
-  return NodeMgr_find_node(be_enc_nodes(self), NEXT, name, Nil);
-}
+node_ptr next_name(BeEnc_ptr self, node_ptr name) { return NodeMgr_find_node(be_enc_nodes(self), NEXT, name, Nil); }
 
 // The logical index of a physical one, or -1 for one never handed out.
 int logical_of(const BeEnc_TAG* self, int phy) {
@@ -82,8 +76,7 @@ void clean_memo(BeEnc_ptr self) {
 void make_space(BeEnc_ptr self, long long n, long long for_time) {
   const long long phy_need =
       static_cast<long long>(self->max_used_phy) + n - static_cast<long long>(self->free_phy.size()) + 1;
-  const long long log_need = static_cast<long long>(self->max_time + 1) * block_size(self) +
-                             untimed_size(self) + n;
+  const long long log_need = static_cast<long long>(self->max_time + 1) * block_size(self) + untimed_size(self) + n;
   if (phy_need > INT_MAX || log_need > INT_MAX) {
     ErrorMgr_rpterr(be_enc_errmgr(self),
                     "BE encoding: the variables up to time %lld need more indices than 32 bits "
@@ -124,16 +117,14 @@ void create_var_at(BeEnc_ptr self, int log, node_ptr name) {
   if (name != Nil) {
     if (verbose_gt(self, 4)) {
       Logger_nlog(be_enc_logger(self), be_enc_printer(self),
-                  "BeEnc: creating untimed variable '%N' at log index %d, phy index %d\n", name, log,
-                  phy);
+                  "BeEnc: creating untimed variable '%N' at log index %d, phy index %d\n", name, log, phy);
     }
     self->name2var[name] = Be_Index2Var(self->be_mgr, phy);
     if (log < static_cast<int>(self->index2name.size())) {
       self->index2name[static_cast<std::size_t>(log)] = name;
     }
   } else if (verbose_gt(self, 4)) {
-    Logger_log(be_enc_logger(self), "BeEnc: creating timed variable at log index %d, phy index %d\n",
-               log, phy);
+    Logger_log(be_enc_logger(self), "BeEnc: creating timed variable at log index %d, phy index %d\n", log, phy);
   }
 }
 
@@ -180,8 +171,7 @@ SymbLayer_ptr bool_layer_of(BeEnc_ptr self, const char* layer_name) {
 void move_part(BeEnc_ptr self, int src, int dst, int len, bool timed_frozen) {
   if (len == 0) return;
   if (verbose_gt(self, 5)) {
-    Logger_log(be_enc_logger(self), "BeEnc: moving a log block of %d indices from %d to %d\n", len, src,
-               dst);
+    Logger_log(be_enc_logger(self), "BeEnc: moving a log block of %d indices from %d to %d\n", len, src, dst);
   }
   const int names = static_cast<int>(self->index2name.size());
   for (int i = len - 1; i >= 0; --i) {
@@ -233,7 +223,8 @@ void instantiate_layer(BeEnc_ptr self, SymbLayer_ptr layer) {
     move_part(self, S + F, S1 + F1, I, false);
     move_part(self, S, S1, F, false);
 
-    if (a > 0 && verbose_gt(self, 3)) Logger_log(logger, "BeEnc: encoding %d input variables...\n", static_cast<int>(a));
+    if (a > 0 && verbose_gt(self, 3))
+      Logger_log(logger, "BeEnc: encoding %d input variables...\n", static_cast<int>(a));
     for (int i = 0; i < static_cast<int>(a); ++i) {
       node_ptr name = inputs[static_cast<std::size_t>(i)];
       if (!SymbTable_is_symbol_input_var(st, name)) {
@@ -243,7 +234,8 @@ void instantiate_layer(BeEnc_ptr self, SymbLayer_ptr layer) {
       create_var_at(self, pos, name);
       for (int t = 0; t <= T; ++t) create_var_at(self, U1 + t * B1 + pos, Nil);
     }
-    if (s > 0 && verbose_gt(self, 3)) Logger_log(logger, "BeEnc: encoding %d state variables...\n", static_cast<int>(s));
+    if (s > 0 && verbose_gt(self, 3))
+      Logger_log(logger, "BeEnc: encoding %d state variables...\n", static_cast<int>(s));
     for (int i = 0; i < static_cast<int>(s); ++i) {
       node_ptr name = states[static_cast<std::size_t>(i)];
       if (!SymbTable_is_symbol_state_var(st, name)) {
@@ -254,7 +246,8 @@ void instantiate_layer(BeEnc_ptr self, SymbLayer_ptr layer) {
       create_var_at(self, pos + B1, next_name(self, name));
       for (int t = 0; t <= T; ++t) create_var_at(self, U1 + t * B1 + pos, Nil);
     }
-    if (f > 0 && verbose_gt(self, 3)) Logger_log(logger, "BeEnc: encoding %d frozen variables...\n", static_cast<int>(f));
+    if (f > 0 && verbose_gt(self, 3))
+      Logger_log(logger, "BeEnc: encoding %d frozen variables...\n", static_cast<int>(f));
     for (int i = 0; i < static_cast<int>(f); ++i) {
       node_ptr name = frozens[static_cast<std::size_t>(i)];
       if (!SymbTable_is_symbol_frozen_var(st, name)) {
@@ -297,8 +290,7 @@ void remove_position(BeEnc_ptr self, int log, bool free_phy) {
     self->name2var.erase(name);
     self->index2name[static_cast<std::size_t>(log)] = Nil;
   } else if (verbose_gt(self, 4)) {
-    Logger_log(be_enc_logger(self), "BeEnc: removing timed variable at log index %d, phy index %d\n", log,
-               phy);
+    Logger_log(be_enc_logger(self), "BeEnc: removing timed variable at log index %d, phy index %d\n", log, phy);
   }
   self->log2phy[static_cast<std::size_t>(log)] = -1;
   if (phy >= 0 && free_phy) {
@@ -572,12 +564,8 @@ bool BeEnc_is_index_input_var(const BeEnc_ptr self, int index) {
 bool BeEnc_is_index_frozen_var(const BeEnc_ptr self, int index) {
   return logical_in(self, index, self->state_vars_num, self->state_vars_num + self->frozen_vars_num);
 }
-bool BeEnc_is_index_untimed_frozen(const BeEnc_ptr self, int index) {
-  return BeEnc_is_index_frozen_var(self, index);
-}
-bool BeEnc_is_index_untimed(const BeEnc_ptr self, int index) {
-  return logical_in(self, index, 0, untimed_size(self));
-}
+bool BeEnc_is_index_untimed_frozen(const BeEnc_ptr self, int index) { return BeEnc_is_index_frozen_var(self, index); }
+bool BeEnc_is_index_untimed(const BeEnc_ptr self, int index) { return logical_in(self, index, 0, untimed_size(self)); }
 bool BeEnc_is_index_untimed_curr(const BeEnc_ptr self, int index) {
   return logical_in(self, index, 0, self->state_vars_num);
 }
@@ -631,8 +619,8 @@ int BeEnc_get_var_index_with_offset(const BeEnc_ptr self, int from_index, int of
   }
   if ((kinds & kind) != 0 && pos >= lo && pos < hi) return self->log2phy[static_cast<std::size_t>(pos)];
   // The kinds that come after this one.
-  const int later = kinds & ~((kind << 1) - 1) & (BE_VAR_TYPE_CURR | BE_VAR_TYPE_FROZEN | BE_VAR_TYPE_INPUT |
-                                                  BE_VAR_TYPE_NEXT);
+  const int later =
+      kinds & ~((kind << 1) - 1) & (BE_VAR_TYPE_CURR | BE_VAR_TYPE_FROZEN | BE_VAR_TYPE_INPUT | BE_VAR_TYPE_NEXT);
   return later == 0 ? -1 : BeEnc_get_first_untimed_var_index(self, later);
 }
 
@@ -650,8 +638,8 @@ be_ptr BeEnc_untimed_expr_to_timed(BeEnc_ptr self, be_ptr expr, int time) {
   if (!Be_IsConstant(self->be_mgr, expr)) {
     extend_timed_blocks(self, static_cast<long long>(time) + 1);
     const long long shift = untimed_size(self) + static_cast<long long>(time) * block_size(self);
-    result = Be_LogicalShiftVar(self->be_mgr, expr, static_cast<int>(shift), self->log2phy.data(),
-                                self->phy2log.data());
+    result =
+        Be_LogicalShiftVar(self->be_mgr, expr, static_cast<int>(shift), self->log2phy.data(), self->phy2log.data());
   }
   self->shift_memo[key] = result;
   return result;
@@ -662,8 +650,7 @@ be_ptr BeEnc_untimed_expr_to_timed(BeEnc_ptr self, be_ptr expr, int time) {
 // variables go to the current-state block with -2 and stay with -1, -3 or
 // -4; frozen and input variables stay with -3 or -4. Other negative values
 // are refused.
-be_ptr BeEnc_untimed_expr_to_times(BeEnc_ptr self, be_ptr expr, int ctime, int ftime, int itime,
-                                   int ntime) {
+be_ptr BeEnc_untimed_expr_to_times(BeEnc_ptr self, be_ptr expr, int ctime, int ftime, int itime, int ntime) {
   if (ctime < -4 || ftime < -4 || itime < -4 || ntime < -4) error_unreachable_code();
   const BeEncShiftKey key{expr, ctime, ftime, itime, ntime};
   if (be_ptr known = memo_lookup(self, key)) return known;
@@ -676,8 +663,7 @@ be_ptr BeEnc_untimed_expr_to_times(BeEnc_ptr self, be_ptr expr, int ctime, int f
     for (int log = 0; log < U; ++log) {
       self->subst[static_cast<std::size_t>(log)] = subst_target(self, log, ctime, ftime, itime, ntime);
     }
-    result = Be_LogicalVarSubst(self->be_mgr, expr, self->subst.data(), self->log2phy.data(),
-                                self->phy2log.data());
+    result = Be_LogicalVarSubst(self->be_mgr, expr, self->subst.data(), self->log2phy.data(), self->phy2log.data());
   }
   self->shift_memo[key] = result;
   return result;

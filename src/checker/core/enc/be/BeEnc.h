@@ -86,8 +86,7 @@ bool BeEnc_is_var_index_valid(const BeEnc_ptr self, int index);
 be_ptr BeEnc_untimed_expr_to_timed(BeEnc_ptr self, be_ptr expr, int time);
 // Current, frozen, input and next-state variables to the given times; next
 // variables go to the state variables of time tn itself.
-be_ptr BeEnc_untimed_expr_to_times(BeEnc_ptr self, be_ptr expr, int ctime, int ftime, int itime,
-                                   int ntime);
+be_ptr BeEnc_untimed_expr_to_times(BeEnc_ptr self, be_ptr expr, int ctime, int ftime, int itime, int ntime);
 be_ptr BeEnc_shift_curr_to_next(BeEnc_ptr self, be_ptr expr);
 // TRUE (for and) or FALSE (for or) when to < from.
 be_ptr BeEnc_untimed_to_timed_and_interval(BeEnc_ptr self, be_ptr expr, int from, int to);

@@ -16,8 +16,7 @@ struct BeEncShiftKey {
   be_ptr expr;
   int ctime, ftime, itime, ntime;
   bool operator==(const BeEncShiftKey& o) const {
-    return expr == o.expr && ctime == o.ctime && ftime == o.ftime && itime == o.itime &&
-           ntime == o.ntime;
+    return expr == o.expr && ctime == o.ctime && ftime == o.ftime && itime == o.itime && ntime == o.ntime;
   }
 };
 

@@ -52,9 +52,14 @@ int BitValues_get(const BitValues_ptr self, int index) { return value_at(self, i
 
 void BitValues_set_from_expr(BitValues_ptr self, int index, node_ptr expr) {
   switch (expr != Nil ? node_get_type(expr) : 0) {
-    case TRUE: BitValues_set(self, index, BIT_VALUE_TRUE); break;
-    case FALSE: BitValues_set(self, index, BIT_VALUE_FALSE); break;
-    default: error_unreachable_code();
+    case TRUE:
+      BitValues_set(self, index, BIT_VALUE_TRUE);
+      break;
+    case FALSE:
+      BitValues_set(self, index, BIT_VALUE_FALSE);
+      break;
+    default:
+      error_unreachable_code();
   }
 }
 

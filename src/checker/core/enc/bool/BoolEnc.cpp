@@ -41,15 +41,11 @@ SymbTable_ptr table_of(BoolEnc_ptr self) { return BASE_ENC(self)->symb_table; }
 NodeMgr_ptr nodes_of(BoolEnc_ptr self) {
   return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env_of(self), ENV_NODE_MGR));
 }
-ExprMgr_ptr exprs_of(BoolEnc_ptr self) {
-  return EXPR_MGR(MarvoEnv_get_value(env_of(self), ENV_EXPR_MANAGER));
-}
+ExprMgr_ptr exprs_of(BoolEnc_ptr self) { return EXPR_MGR(MarvoEnv_get_value(env_of(self), ENV_EXPR_MANAGER)); }
 OptsHandler_ptr opts_of(BoolEnc_ptr self) {
   return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env_of(self), ENV_OPTS_HANDLER));
 }
-Logger_ptr logger_of(BoolEnc_ptr self) {
-  return static_cast<Logger_ptr>(MarvoEnv_get_value(env_of(self), ENV_LOGGER));
-}
+Logger_ptr logger_of(BoolEnc_ptr self) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env_of(self), ENV_LOGGER)); }
 MasterPrinter_ptr printer_of(BoolEnc_ptr self) {
   return MASTER_PRINTER(MarvoEnv_get_value(env_of(self), ENV_WFF_PRINTER));
 }
@@ -65,9 +61,7 @@ node_ptr boolean_marker(MarvoEnv_ptr env) {
 }
 
 // The owned-layers map is keyed by the unique string of a layer's name.
-hash_ptr owned_layers(MarvoEnv_ptr env) {
-  return static_cast<hash_ptr>(MarvoEnv_get_value(env, kOwnedLayersKey));
-}
+hash_ptr owned_layers(MarvoEnv_ptr env) { return static_cast<hash_ptr>(MarvoEnv_get_value(env, kOwnedLayersKey)); }
 void* name_key(MarvoEnv_ptr env, const char* name) {
   auto strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
   return UStringMgr_find_string(strings, name);
@@ -83,9 +77,7 @@ void set_owned_count(MarvoEnv_ptr env, const char* bool_layer, int count) {
   }
 }
 
-bool is_true_or_false(node_ptr n) {
-  return n != Nil && (node_get_type(n) == TRUE || node_get_type(n) == FALSE);
-}
+bool is_true_or_false(node_ptr n) { return n != Nil && (node_get_type(n) == TRUE || node_get_type(n) == FALSE); }
 
 // Bits needed for n values: the bit length of n - 1, at least 1.
 int bits_for(int n) {
@@ -98,8 +90,8 @@ int bits_for(int n) {
 // to the then-branch and those at even places to the else-branch, so the
 // value at place i is selected by bit j of i on position m-1-j. On the first
 // call a variable over FALSE and TRUE only is its own condition.
-node_ptr encode_values(BoolEnc_ptr self, const std::vector<node_ptr>& values, node_ptr var, int p,
-                       bool first, Set_t* bits) {
+node_ptr encode_values(BoolEnc_ptr self, const std::vector<node_ptr>& values, node_ptr var, int p, bool first,
+                       Set_t* bits) {
   NodeMgr_ptr nodes = nodes_of(self);
   if (values.size() == 1) return NodeMgr_find_atom(nodes, values[0]);
   node_ptr cond = BoolEnc_make_var_bit(self, var, p);
@@ -113,8 +105,7 @@ node_ptr encode_values(BoolEnc_ptr self, const std::vector<node_ptr>& values, no
   for (size_t i = 0; i < values.size(); ++i) (i % 2 == 1 ? odd : even).push_back(values[i]);
   node_ptr then_tree = encode_values(self, odd, var, p - 1, false, bits);
   node_ptr else_tree = encode_values(self, even, var, p - 1, false, bits);
-  return NodeMgr_find_node(nodes, IFTHENELSE, NodeMgr_find_node(nodes, COLON, cond, then_tree),
-                           else_tree);
+  return NodeMgr_find_node(nodes, IFTHENELSE, NodeMgr_find_node(nodes, COLON, cond, then_tree), else_tree);
 }
 
 node_ptr encode_value_list(BoolEnc_ptr self, node_ptr value_list, node_ptr var, Set_t* bits) {
@@ -149,8 +140,7 @@ bool has_no_encoding(SymbType_ptr type) {
 void encode_var(BoolEnc_ptr self, SymbLayer_ptr layer, SymbLayer_ptr bool_layer, node_ptr var) {
   NodeMgr_ptr nodes = nodes_of(self);
   SymbType_ptr type = SymbTable_get_var_type(table_of(self), var);
-  Logger_vnlog(logger_of(self), printer_of(self), opts_of(self), 5,
-               "BoolEnc: encoding variable '%N'...\n", var);
+  Logger_vnlog(logger_of(self), printer_of(self), opts_of(self), 5, "BoolEnc: encoding variable '%N'...\n", var);
 
   if (SymbType_is_boolean(type)) {
     insert_assoc(self->var2enc, var, boolean_marker(env_of(self)));
@@ -172,9 +162,9 @@ void encode_var(BoolEnc_ptr self, SymbLayer_ptr layer, SymbLayer_ptr bool_layer,
     // most significant one; the bits are declared most significant first.
     for (int p = 0; p < width; ++p) list = NodeMgr_find_node(nodes, CONS, BoolEnc_make_var_bit(self, var, p), list);
     for (node_ptr l = list; l != Nil; l = cdr(l)) declare_bit(self, bool_layer, var, car(l));
-    insert_assoc(self->var2enc, var,
-                 NodeMgr_find_node(nodes, UNSIGNED_WORD, list,
-                                   NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(width), Nil)));
+    insert_assoc(
+        self->var2enc, var,
+        NodeMgr_find_node(nodes, UNSIGNED_WORD, list, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(width), Nil)));
   } else if (!has_no_encoding(type)) {
     error_unreachable_code();
   }
@@ -317,17 +307,15 @@ node_ptr mask_of(BoolEnc_ptr self, node_ptr tree, const std::vector<node_ptr>& b
   if (k == bits.size()) return ExprMgr_true(em);
   node_ptr b = bits[k];
   if (tree != Nil && node_get_type(tree) == IFTHENELSE && car(car(tree)) == b) {
-    return ExprMgr_ite(em, b, mask_of(self, cdr(car(tree)), bits, k + 1),
-                       mask_of(self, cdr(tree), bits, k + 1), table_of(self));
+    return ExprMgr_ite(em, b, mask_of(self, cdr(car(tree)), bits, k + 1), mask_of(self, cdr(tree), bits, k + 1),
+                       table_of(self));
   }
   return ExprMgr_ite(em, b, ExprMgr_false(em), mask_of(self, tree, bits, k + 1), table_of(self));
 }
 
 // The position a condition reads: a bit's own, and 0 for a variable that
 // is its own condition (its only bit).
-int condition_index(node_ptr cond) {
-  return node_get_type(cond) == BIT ? NODE_TO_INT(cdr(cond)) : 0;
-}
+int condition_index(node_ptr cond) { return node_get_type(cond) == BIT ? NODE_TO_INT(cdr(cond)) : 0; }
 
 void traverse(BoolEnc_ptr self, node_ptr enc, BoolEncTraverseFn fn, void* arg) {
   if (enc != Nil && node_get_type(enc) == IFTHENELSE) {
@@ -433,8 +421,14 @@ node_ptr BoolEnc_get_value_from_var_bits(BoolEnc_ptr self, BitValues_ptr bit_val
       if (t == Nil) return Nil;
     }
     switch (node_get_type(t)) {
-      case FALSE: case TRUE: case ATOM: case NUMBER: case DOT: return t;
-      default: error_unreachable_code();
+      case FALSE:
+      case TRUE:
+      case ATOM:
+      case NUMBER:
+      case DOT:
+        return t;
+      default:
+        error_unreachable_code();
     }
   }
   if (type != nullptr && SymbType_is_word(type)) {

@@ -37,9 +37,8 @@ bdd_handle exists(BddFsm_ptr self, bdd_handle b, bdd_handle (*cube_of)(BddEnc_pt
 
 }  // namespace
 
-BddFsm_ptr BddFsm_create(BddEnc_ptr enc, bdd_handle init, bdd_handle state_constraints,
-                         bdd_handle input_constraints, BddTrans_ptr trans, JusticeList_ptr justice,
-                         CompassionList_ptr compassion) {
+BddFsm_ptr BddFsm_create(BddEnc_ptr enc, bdd_handle init, bdd_handle state_constraints, bdd_handle input_constraints,
+                         BddTrans_ptr trans, JusticeList_ptr justice, CompassionList_ptr compassion) {
   auto self = new BddFsm_TAG{};
   self->dd = BddEnc_get_dd_manager(enc);
   self->symb_table = BaseEnc_get_symb_table(BASE_ENC(enc));
@@ -138,8 +137,7 @@ bdd_handle BddFsm_get_constrained_forward_image(const BddFsm_ptr self, bdd_handl
   return exists(self, current.get(), BddEnc_get_input_vars_cube);
 }
 
-bdd_handle BddFsm_get_sins_constrained_forward_image(const BddFsm_ptr self, bdd_handle states,
-                                                     bdd_handle constraints) {
+bdd_handle BddFsm_get_sins_constrained_forward_image(const BddFsm_ptr self, bdd_handle states, bdd_handle constraints) {
   return BddFsm_get_constrained_forward_image(self, states, constraints);
 }
 

@@ -19,9 +19,8 @@ typedef struct BddFsm_TAG* BddFsm_ptr;
 
 // Takes new references to the three sets and ownership of the relation and
 // of both lists. Warns when init or the state constraints are empty.
-BddFsm_ptr BddFsm_create(BddEnc_ptr enc, bdd_handle init, bdd_handle state_constraints,
-                         bdd_handle input_constraints, BddTrans_ptr trans, JusticeList_ptr justice,
-                         CompassionList_ptr compassion);
+BddFsm_ptr BddFsm_create(BddEnc_ptr enc, bdd_handle init, bdd_handle state_constraints, bdd_handle input_constraints,
+                         BddTrans_ptr trans, JusticeList_ptr justice, CompassionList_ptr compassion);
 void BddFsm_destroy(BddFsm_ptr self);
 // Copies of everything, the cache shared.
 BddFsm_ptr BddFsm_copy(const BddFsm_ptr self);
@@ -49,8 +48,7 @@ void BddFsm_set_compassion(BddFsm_ptr self, CompassionList_ptr compassion);
 // ---- Images ------------------------------------------------------------------------
 bdd_handle BddFsm_get_forward_image(const BddFsm_ptr self, bdd_handle states);
 bdd_handle BddFsm_get_constrained_forward_image(const BddFsm_ptr self, bdd_handle states, bdd_handle constraints);
-bdd_handle BddFsm_get_sins_constrained_forward_image(const BddFsm_ptr self, bdd_handle states,
-                                                     bdd_handle constraints);
+bdd_handle BddFsm_get_sins_constrained_forward_image(const BddFsm_ptr self, bdd_handle states, bdd_handle constraints);
 bdd_handle BddFsm_get_forward_image_states_inputs(const BddFsm_ptr self, bdd_handle pairs);
 bdd_handle BddFsm_get_constrained_forward_image_states_inputs(const BddFsm_ptr self, bdd_handle pairs,
                                                               bdd_handle constraints);

@@ -19,8 +19,8 @@ struct BddFsmCache_TAG {
   bdd_handle revfair_states;
   bdd_handle revfair_states_inputs;
   bool layers_complete;
-  bdd_handle* layers;  // oldest first: layer i holds the states reachable in at most i steps
-  int num_layers;      // -1 until layers are stored
+  bdd_handle* layers;           // oldest first: layer i holds the states reachable in at most i steps
+  int num_layers;               // -1 until layers are stored
   bdd_handle reachable_states;  // given from outside; overrides the layers
   bdd_handle not_successor_states;
   bdd_handle deadlock_states;

@@ -279,9 +279,12 @@ double BddFsm_count_transitions(BddFsm_ptr self, bdd_handle states) {
 
 const char* Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(int value) {
   switch (value) {
-    case BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_BWD: return "EL_bwd";
-    case BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD: return "EL_fwd";
-    default: return "Unknown";
+    case BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_BWD:
+      return "EL_bwd";
+    case BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD:
+      return "EL_fwd";
+    default:
+      return "Unknown";
   }
 }
 
@@ -293,8 +296,8 @@ int Bdd_BddOregJusticeEmptinessBddAlgorithmType_from_string(const char* name) {
 
 void Bdd_print_available_BddOregJusticeEmptinessBddAlgorithms(std::FILE* file) {
   std::fprintf(file, "The available algorithms are: ");
-  for (int kind = BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_BWD; kind <= BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD;
-       ++kind) {
+  for (int kind = BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_BWD;
+       kind <= BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD; ++kind) {
     std::fprintf(file, "%s ", Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(kind));
   }
   std::fprintf(file, "\n");

@@ -62,11 +62,20 @@ std::string html_text(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -238,10 +247,14 @@ int BddFsm_trans_printer_format_from_string(const char* name) {
 
 const char* BddFsm_trans_printer_format_to_string(int format) {
   switch (format) {
-    case BDD_FSM_TRANS_PRINTER_DUZ: return "duz";
-    case BDD_FSM_TRANS_PRINTER_CSV: return "csv";
-    case BDD_FSM_TRANS_PRINTER_DOT: return "dot";
-    default: return nullptr;
+    case BDD_FSM_TRANS_PRINTER_DUZ:
+      return "duz";
+    case BDD_FSM_TRANS_PRINTER_CSV:
+      return "csv";
+    case BDD_FSM_TRANS_PRINTER_DOT:
+      return "dot";
+    default:
+      return nullptr;
   }
 }
 
@@ -253,7 +266,8 @@ int* BddFsm_trans_printer_get_avail_formats(int* count) {
 
 void BddFsm_print_info(BddFsm_ptr self, std::FILE* file) {
   std::fprintf(file, "Statistics on BDD FSM machine.\n");
-  if (self->init != nullptr) std::fprintf(file, "BDD nodes representing init set of states: %d\n", bdd_size(self->dd, self->init));
+  if (self->init != nullptr)
+    std::fprintf(file, "BDD nodes representing init set of states: %d\n", bdd_size(self->dd, self->init));
   if (self->state_constraints != nullptr) {
     std::fprintf(file, "BDD nodes representing state constraints: %d\n", bdd_size(self->dd, self->state_constraints));
   }
@@ -282,7 +296,8 @@ void BddFsm_print_reachable_states_info(BddFsm_ptr self, bool print_states, bool
     BddEnc_print_set_of_states(enc, reachable.get(), false, print_defines, nullptr, out, nullptr);
   } else if (print_formula) {
     std::fprintf(out, "\nFORMULA = \n");
-    NodeList_ptr all_vars = SymbTable_get_layers_sf_vars(self->symb_table, *BaseEnc_get_committed_layer_names(BASE_ENC(enc)));
+    NodeList_ptr all_vars =
+        SymbTable_get_layers_sf_vars(self->symb_table, *BaseEnc_get_committed_layer_names(BASE_ENC(enc)));
     NodeList_ptr vars = NodeList_create();
     ListIter li;
     NODE_LIST_FOREACH(all_vars, li) {
@@ -333,9 +348,15 @@ void BddFsm_print_fair_transitions_info(BddFsm_ptr self, int format, std::FILE* 
   if (format == BDD_FSM_TRANS_PRINTER_NONE) return;
   BddFsmTransPrinter printer = nullptr;
   switch (format) {
-    case BDD_FSM_TRANS_PRINTER_DUZ: printer = BddFsmTrans_print_duz; break;
-    case BDD_FSM_TRANS_PRINTER_CSV: printer = BddFsmTrans_print_csv; break;
-    case BDD_FSM_TRANS_PRINTER_DOT: printer = BddFsmTrans_print_dot; break;
+    case BDD_FSM_TRANS_PRINTER_DUZ:
+      printer = BddFsmTrans_print_duz;
+      break;
+    case BDD_FSM_TRANS_PRINTER_CSV:
+      printer = BddFsmTrans_print_csv;
+      break;
+    case BDD_FSM_TRANS_PRINTER_DOT:
+      printer = BddFsmTrans_print_dot;
+      break;
     default:
       ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), "Invalid value for format: %d\n",
                               format);
@@ -366,7 +387,7 @@ void BddFsm_print_fair_transitions_info(BddFsm_ptr self, int format, std::FILE* 
   while (more) {
     Held source_state(dd, BddFsm_states_inputs_to_states(self, it.source));
     Held dest_next(dd, BddEnc_state_var_to_next_state_var(enc, it.dest));
-    BddFsmTransition t{enc, it.source, source_state.get(), number_of(&it, source_state.get()), dest_next.get(),
+    BddFsmTransition t{enc,     it.source, source_state.get(), number_of(&it, source_state.get()), dest_next.get(),
                        it.dest, 0};
     t.dest_id = number_of(&it, it.dest);
     printer(env, &it, &t, 1, out);
@@ -416,34 +437,40 @@ void BddFsm_print_reachable_states(BddFsm_ptr self, MarvoEnv_ptr env, std::FILE*
   set_print_reachable(opts);
   BddFsm_ptr fsm = BDD_FSM(MarvoEnv_get_value(env, ENV_BDD_FSM));
   const ReachableArgs args{print_states, print_defines, print_formula};
-  framed(env, out, fsm,
-         [](BddFsm_ptr m, std::FILE* f, const void* a) {
-           const auto* r = static_cast<const ReachableArgs*>(a);
-           BddFsm_print_reachable_states_info(m, r->states, r->defines, r->formula, f);
-         },
-         &args);
+  framed(
+      env, out, fsm,
+      [](BddFsm_ptr m, std::FILE* f, const void* a) {
+        const auto* r = static_cast<const ReachableArgs*>(a);
+        BddFsm_print_reachable_states_info(m, r->states, r->defines, r->formula, f);
+      },
+      &args);
 }
 
 void BddFsm_print_fair_states(BddFsm_ptr self, MarvoEnv_ptr env, std::FILE* out, bool print_states) {
-  framed(env, out, self,
-         [](BddFsm_ptr m, std::FILE* f, const void* a) { BddFsm_print_fair_states_info(m, *static_cast<const bool*>(a), f); },
-         &print_states);
+  framed(
+      env, out, self,
+      [](BddFsm_ptr m, std::FILE* f, const void* a) {
+        BddFsm_print_fair_states_info(m, *static_cast<const bool*>(a), f);
+      },
+      &print_states);
 }
 
 void BddFsm_print_fair_transitions(BddFsm_ptr self, MarvoEnv_ptr env, std::FILE* out, int format) {
-  framed(env, out, self,
-         [](BddFsm_ptr m, std::FILE* f, const void* a) {
-           BddFsm_print_fair_transitions_info(m, *static_cast<const int*>(a), f);
-         },
-         &format);
+  framed(
+      env, out, self,
+      [](BddFsm_ptr m, std::FILE* f, const void* a) {
+        BddFsm_print_fair_transitions_info(m, *static_cast<const int*>(a), f);
+      },
+      &format);
 }
 
 void BddFsm_print_fair_state_input_pairs(BddFsm_ptr self, MarvoEnv_ptr env, std::FILE* out, bool print_pairs) {
-  framed(env, out, self,
-         [](BddFsm_ptr m, std::FILE* f, const void* a) {
-           BddFsm_print_fair_state_input_pairs_info(m, *static_cast<const bool*>(a), f);
-         },
-         &print_pairs);
+  framed(
+      env, out, self,
+      [](BddFsm_ptr m, std::FILE* f, const void* a) {
+        BddFsm_print_fair_state_input_pairs_info(m, *static_cast<const bool*>(a), f);
+      },
+      &print_pairs);
 }
 
 int BddFsm_dump_fsm(BddFsm_ptr self, MarvoEnv_ptr env, node_ptr expr, const char* label, bool init, bool invar,

@@ -30,8 +30,8 @@ struct BddFsmTransition {
 
 // Called with section 0 before the first transition (t null), 1 for each
 // transition and 2 after the last (t null).
-typedef void (*BddFsmTransPrinter)(MarvoEnv_ptr env, BddFsmTransIterator_ptr it, const BddFsmTransition* t,
-                                   int section, std::FILE* out);
+typedef void (*BddFsmTransPrinter)(MarvoEnv_ptr env, BddFsmTransIterator_ptr it, const BddFsmTransition* t, int section,
+                                   std::FILE* out);
 void BddFsmTrans_print_duz(MarvoEnv_ptr env, BddFsmTransIterator_ptr it, const BddFsmTransition* t, int section,
                            std::FILE* out);
 void BddFsmTrans_print_csv(MarvoEnv_ptr env, BddFsmTransIterator_ptr it, const BddFsmTransition* t, int section,

@@ -30,10 +30,10 @@ node_ptr copy_aux(FairnessList_ptr self, node_ptr n) {
   switch (node_get_type(n)) {
     case CONS:
       return NodeMgr_new_node(nodes_of(self), CONS, copy_aux(self, car(n)), copy_aux(self, cdr(n)));
-    case BDD: return bdd_leaf(self, leaf_bdd(n));
+    case BDD:
+      return bdd_leaf(self, leaf_bdd(n));
     default:
-      ErrorMgr_internal_error(errors_of(self), "fairness_list_copy_aux: unexpected  %d-type node.",
-                              node_get_type(n));
+      ErrorMgr_internal_error(errors_of(self), "fairness_list_copy_aux: unexpected  %d-type node.", node_get_type(n));
   }
 }
 
@@ -44,10 +44,11 @@ void deinit_aux(FairnessList_ptr self, node_ptr n) {
       deinit_aux(self, car(n));
       deinit_aux(self, cdr(n));
       break;
-    case BDD: bdd_free(self->dd, leaf_bdd(n)); break;
+    case BDD:
+      bdd_free(self->dd, leaf_bdd(n));
+      break;
     default:
-      ErrorMgr_internal_error(errors_of(self), "fairness_list_deinit_aux: unexpected  %d-type node.",
-                              node_get_type(n));
+      ErrorMgr_internal_error(errors_of(self), "fairness_list_deinit_aux: unexpected  %d-type node.", node_get_type(n));
   }
   NodeMgr_free_node(nodes_of(self), n);
 }

@@ -21,10 +21,10 @@ void Bdd_print_available_BddOregJusticeEmptinessBddAlgorithms(std::FILE* file);
 
 // The conditions of forward Emerson-Lei, one bit each.
 enum {
-  BDD_ELFWD_OPT_FORWARD_SEARCH = 1,            // "forward_search" on
+  BDD_ELFWD_OPT_FORWARD_SEARCH = 1,              // "forward_search" on
   BDD_ELFWD_OPT_LTL_TABLEAU_FORWARD_SEARCH = 2,  // "ltl_tableau_forward_search" on
-  BDD_ELFWD_OPT_USE_REACHABLE_STATES = 4,      // "use_reachable_states" on
-  BDD_ELFWD_OPT_COUNTER_EXAMPLES = 8,          // "counter_examples" off
+  BDD_ELFWD_OPT_USE_REACHABLE_STATES = 4,        // "use_reachable_states" on
+  BDD_ELFWD_OPT_COUNTER_EXAMPLES = 8,            // "counter_examples" off
   BDD_ELFWD_OPT_ALL = 15,
 };
 

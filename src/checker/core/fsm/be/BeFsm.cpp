@@ -15,8 +15,7 @@ struct BeFsm_TAG {
   node_ptr fairness_list;
 };
 
-BeFsm_ptr BeFsm_create(BeEnc_ptr be_enc, be_ptr init, be_ptr invar, be_ptr trans,
-                       node_ptr list_of_be_fairness) {
+BeFsm_ptr BeFsm_create(BeEnc_ptr be_enc, be_ptr init, be_ptr invar, be_ptr trans, node_ptr list_of_be_fairness) {
   return new BeFsm_TAG{be_enc, init, invar, trans, list_of_be_fairness};
 }
 

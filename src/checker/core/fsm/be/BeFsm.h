@@ -14,8 +14,7 @@ typedef struct BeFsm_TAG* BeFsm_ptr;
 
 // Stores the five as given; the fairness list is a cons list of BEs (null
 // for none). The encoding is shared, not owned.
-BeFsm_ptr BeFsm_create(BeEnc_ptr be_enc, be_ptr init, be_ptr invar, be_ptr trans,
-                       node_ptr list_of_be_fairness);
+BeFsm_ptr BeFsm_create(BeEnc_ptr be_enc, be_ptr init, be_ptr invar, be_ptr trans, node_ptr list_of_be_fairness);
 // The BE machine of a boolean machine: the justice formulas with temporal
 // operators are dropped (with a warning at verbose level above 0), the
 // others converted; compassion is not carried over.

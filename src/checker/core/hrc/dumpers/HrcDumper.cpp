@@ -131,8 +131,8 @@ void hrc_dumper_dump_var_type(HrcDumper_ptr self, node_ptr type) {
       break;
     case SCALAR: {
       // The parser keeps the values last first.
-      node_ptr values = reverse_ns(static_cast<NodeMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_NODE_MGR)),
-                                   car(type));
+      node_ptr values =
+          reverse_ns(static_cast<NodeMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_NODE_MGR)), car(type));
       hrc_dumper_write(self, "{");
       for (node_ptr l = values; l != Nil; l = cdr(l)) {
         HrcDumper_dump_node(self, car(l));

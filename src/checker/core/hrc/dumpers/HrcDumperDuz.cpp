@@ -134,10 +134,17 @@ void hrc_dumper_duz_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
     case HDS_LIST_MOD_INSTANCES:
       if (begins(info) && !info->list_is_empty) {
         switch (info->symb_cat) {
-          case HRC_SYMBOL_STATE_VAR: write(self, "VAR"); break;
-          case HRC_SYMBOL_INPUT_VAR: write(self, "IVAR"); break;
-          case HRC_SYMBOL_FROZEN_VAR: write(self, "FROZENVAR"); break;
-          default: hrc_dumper_internal_error(self, "Unexpected type of list of mod instances");
+          case HRC_SYMBOL_STATE_VAR:
+            write(self, "VAR");
+            break;
+          case HRC_SYMBOL_INPUT_VAR:
+            write(self, "IVAR");
+            break;
+          case HRC_SYMBOL_FROZEN_VAR:
+            write(self, "FROZENVAR");
+            break;
+          default:
+            hrc_dumper_internal_error(self, "Unexpected type of list of mod instances");
         }
         hrc_dumper_nl(self);
       }
@@ -167,12 +174,27 @@ void hrc_dumper_duz_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
     case HDS_LIST_SYMBOLS:
       if (begins(info) && !info->list_is_empty) {
         switch (info->symb_cat) {
-          case HRC_SYMBOL_CONSTANT: write(self, "CONSTANTS "); break;
-          case HRC_SYMBOL_FROZEN_VAR: write(self, "FROZENVAR"); hrc_dumper_nl(self); break;
-          case HRC_SYMBOL_STATE_VAR: write(self, "VAR"); hrc_dumper_nl(self); break;
-          case HRC_SYMBOL_INPUT_VAR: write(self, "IVAR"); hrc_dumper_nl(self); break;
-          case HRC_SYMBOL_DEFINE: write(self, "DEFINE"); hrc_dumper_nl(self); break;
-          default: hrc_dumper_internal_error(self, "Unexpected type of list of symbols");
+          case HRC_SYMBOL_CONSTANT:
+            write(self, "CONSTANTS ");
+            break;
+          case HRC_SYMBOL_FROZEN_VAR:
+            write(self, "FROZENVAR");
+            hrc_dumper_nl(self);
+            break;
+          case HRC_SYMBOL_STATE_VAR:
+            write(self, "VAR");
+            hrc_dumper_nl(self);
+            break;
+          case HRC_SYMBOL_INPUT_VAR:
+            write(self, "IVAR");
+            hrc_dumper_nl(self);
+            break;
+          case HRC_SYMBOL_DEFINE:
+            write(self, "DEFINE");
+            hrc_dumper_nl(self);
+            break;
+          default:
+            hrc_dumper_internal_error(self, "Unexpected type of list of symbols");
         }
       }
       if (ends(info) && !info->list_is_empty) {
@@ -277,12 +299,23 @@ void hrc_dumper_duz_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
     case HDS_SPEC:
       if (begins(info)) {
         switch (info->spec_type) {
-          case HRC_PROP_CTL: write(self, "CTLSPEC"); break;
-          case HRC_PROP_LTL: write(self, "LTLSPEC"); break;
-          case HRC_PROP_PSL: write(self, "PSLSPEC"); break;
-          case HRC_PROP_INVAR: write(self, "INVARSPEC"); break;
-          case HRC_PROP_COMPUTE: write(self, "COMPUTE"); break;
-          default: hrc_dumper_internal_error(self, "Invalid property type");
+          case HRC_PROP_CTL:
+            write(self, "CTLSPEC");
+            break;
+          case HRC_PROP_LTL:
+            write(self, "LTLSPEC");
+            break;
+          case HRC_PROP_PSL:
+            write(self, "PSLSPEC");
+            break;
+          case HRC_PROP_INVAR:
+            write(self, "INVARSPEC");
+            break;
+          case HRC_PROP_COMPUTE:
+            write(self, "COMPUTE");
+            break;
+          default:
+            hrc_dumper_internal_error(self, "Invalid property type");
         }
         write(self, " ");
         if (info->n1 != Nil) {

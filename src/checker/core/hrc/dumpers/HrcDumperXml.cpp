@@ -49,12 +49,18 @@ void text_leaf(HrcDumper_ptr self, const char* tag, const char* text) {
 
 const char* list_tag(HrcDumper_ptr self, int category) {
   switch (category) {
-    case HRC_SYMBOL_CONSTANT: return "Constants";
-    case HRC_SYMBOL_FROZEN_VAR: return "FrozenVars";
-    case HRC_SYMBOL_STATE_VAR: return "StateVars";
-    case HRC_SYMBOL_INPUT_VAR: return "InputVars";
-    case HRC_SYMBOL_DEFINE: return "Defines";
-    default: hrc_dumper_internal_error(self, "Unexpected type of list of symbols");
+    case HRC_SYMBOL_CONSTANT:
+      return "Constants";
+    case HRC_SYMBOL_FROZEN_VAR:
+      return "FrozenVars";
+    case HRC_SYMBOL_STATE_VAR:
+      return "StateVars";
+    case HRC_SYMBOL_INPUT_VAR:
+      return "InputVars";
+    case HRC_SYMBOL_DEFINE:
+      return "Defines";
+    default:
+      hrc_dumper_internal_error(self, "Unexpected type of list of symbols");
   }
 }
 
@@ -109,7 +115,9 @@ void hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
       if (ends(info)) close_tag(self, "DuzHRC");
       break;
 
-    case HDS_LIST_MODS: list_element(self, info, "Modules"); break;
+    case HDS_LIST_MODS:
+      list_element(self, info, "Modules");
+      break;
 
     case HDS_MOD:
       if (begins(info)) open_tag_lineno(self, "Module", info->lineno);
@@ -127,7 +135,9 @@ void hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
       if (ends(info)) close_tag(self, "name");
       break;
 
-    case HDS_LIST_MOD_FORMAL_PARAMS: list_element(self, info, "FormalParameters"); break;
+    case HDS_LIST_MOD_FORMAL_PARAMS:
+      list_element(self, info, "FormalParameters");
+      break;
 
     case HDS_MOD_FORMAL_PARAM:
       if (begins(info)) {
@@ -138,7 +148,9 @@ void hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
       if (ends(info)) close_tag(self, "FormalParameter");
       break;
 
-    case HDS_LIST_MOD_INSTANCES: list_element(self, info, "ModInstances"); break;
+    case HDS_LIST_MOD_INSTANCES:
+      list_element(self, info, "ModInstances");
+      break;
 
     case HDS_MOD_INSTANCE:
       if (begins(info)) open_tag_lineno(self, "ModInstance", line_of(info->n1));
@@ -210,7 +222,9 @@ void hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
       }
       break;
 
-    case HDS_LIST_ASSIGNS: list_element(self, info, "Assigns"); break;
+    case HDS_LIST_ASSIGNS:
+      list_element(self, info, "Assigns");
+      break;
 
     case HDS_ASSIGN_INIT:
     case HDS_ASSIGN_INVAR:
@@ -229,7 +243,9 @@ void hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
       break;
     }
 
-    case HDS_LIST_CONSTRAINTS: list_element(self, info, "Constraints"); break;
+    case HDS_LIST_CONSTRAINTS:
+      list_element(self, info, "Constraints");
+      break;
 
     case HDS_CONSTRAINT_INIT:
     case HDS_CONSTRAINT_INVAR:
@@ -243,7 +259,9 @@ void hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
       break;
     }
 
-    case HDS_LIST_FAIRNESS: list_element(self, info, "Fairness"); break;
+    case HDS_LIST_FAIRNESS:
+      list_element(self, info, "Fairness");
+      break;
 
     case HDS_JUSTICE:
       if (begins(info)) {
@@ -262,18 +280,31 @@ void hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
       if (ends(info)) close_tag(self, "Compassion");
       break;
 
-    case HDS_LIST_SPECS: list_element(self, info, "Specs"); break;
+    case HDS_LIST_SPECS:
+      list_element(self, info, "Specs");
+      break;
 
     case HDS_SPEC:
       if (begins(info)) {
         const char* kind = nullptr;
         switch (info->spec_type) {
-          case HRC_PROP_CTL: kind = "CTL"; break;
-          case HRC_PROP_LTL: kind = "LTL"; break;
-          case HRC_PROP_PSL: kind = "PSL"; break;
-          case HRC_PROP_INVAR: kind = "INVAR"; break;
-          case HRC_PROP_COMPUTE: kind = "COMPUTE"; break;
-          default: hrc_dumper_internal_error(self, "Invalid property type");
+          case HRC_PROP_CTL:
+            kind = "CTL";
+            break;
+          case HRC_PROP_LTL:
+            kind = "LTL";
+            break;
+          case HRC_PROP_PSL:
+            kind = "PSL";
+            break;
+          case HRC_PROP_INVAR:
+            kind = "INVAR";
+            break;
+          case HRC_PROP_COMPUTE:
+            kind = "COMPUTE";
+            break;
+          default:
+            hrc_dumper_internal_error(self, "Invalid property type");
         }
         open_tag_lineno(self, "Spec", line_of(info->n2));
         escaped_leaf(self, "name", info->n1);
@@ -285,8 +316,12 @@ void hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
       if (ends(info)) close_tag(self, "Spec");
       break;
 
-    case HDS_COMPILER_INFO: list_element(self, info, "CompilerInfo"); break;
-    case HDS_LIST_SYNTAX_ERRORS: list_element(self, info, "SyntaxErrors"); break;
+    case HDS_COMPILER_INFO:
+      list_element(self, info, "CompilerInfo");
+      break;
+    case HDS_LIST_SYNTAX_ERRORS:
+      list_element(self, info, "SyntaxErrors");
+      break;
 
     case HDS_ERROR:
       if (begins(info)) {

@@ -8,8 +8,7 @@
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/utils/EnvObject_private.h"
 
-typedef void (*HrcDumper_dump_snippet_fn)(HrcDumper_ptr self, HrcDumperSnippet snippet,
-                                          const HrcSnippetInfo* info);
+typedef void (*HrcDumper_dump_snippet_fn)(HrcDumper_ptr self, HrcDumperSnippet snippet, const HrcSnippetInfo* info);
 typedef void (*HrcDumper_dump_text_fn)(HrcDumper_ptr self, const char* text);
 typedef void (*HrcDumper_dump_node_fn)(HrcDumper_ptr self, node_ptr node);
 typedef void (*HrcDumper_dump_annotations_fn)(HrcDumper_ptr self);

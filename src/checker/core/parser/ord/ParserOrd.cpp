@@ -158,8 +158,7 @@ void parser_ord_error(const char* message) {
   StreamMgr_print_error(streams, "\n");
   StreamMgr_print_error(streams, "file stdin: ");
   StreamMgr_print_error(streams, "line %d: ", parser_ord_lineno);
-  StreamMgr_print_error(streams, "at token \"%s\": %s\n", parser_ord_text != nullptr ? parser_ord_text : "",
-                        message);
+  StreamMgr_print_error(streams, "at token \"%s\": %s\n", parser_ord_text != nullptr ? parser_ord_text : "", message);
   if (opts != nullptr && opt_batch(opts)) {
     StreamMgr_print_error(streams, "\n");
     ErrorMgr_print_io_atom_stack(errmgr);

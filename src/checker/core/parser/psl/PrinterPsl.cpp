@@ -29,75 +29,129 @@ struct Out {
 
 const char* compound_text(PrinterBase_ptr self, PslOp op) {
   switch (op) {
-    case AND: return " & ";
-    case OR: return " | ";
-    case PSL_DOUBLE_AMPERSAND: return " && ";
-    default: internal_error(self, "printer_psl_print_node: Unsupported sere compound operator");
+    case AND:
+      return " & ";
+    case OR:
+      return " | ";
+    case PSL_DOUBLE_AMPERSAND:
+      return " && ";
+    default:
+      internal_error(self, "printer_psl_print_node: Unsupported sere compound operator");
   }
 }
 
 const char* repeat_text(PrinterBase_ptr self, PslOp op) {
   switch (op) {
-    case PSL_REPEAT_STAR: return "*";
-    case PSL_REPEAT_EQUAL: return "=";
-    case PSL_REPEAT_GOTO: return "->";
-    case PSL_REPEAT_PLUS: return "+";
-    default: internal_error(self, "printer_psl_print_node: Unsupported sere repeated operator");
+    case PSL_REPEAT_STAR:
+      return "*";
+    case PSL_REPEAT_EQUAL:
+      return "=";
+    case PSL_REPEAT_GOTO:
+      return "->";
+    case PSL_REPEAT_PLUS:
+      return "+";
+    default:
+      internal_error(self, "printer_psl_print_node: Unsupported sere repeated operator");
   }
 }
 
 const char* binary_text(PslOp op) {
   switch (op) {
-    case PSL_BEFORE_S: return "before!";
-    case PSL_BEFORE: return "before";
-    case PSL_BEFORE_SU: return "before!_";
-    case PSL_BEFORE_U: return "before_";
-    case PSL_UNTIL_S: return "until!";
-    case PSL_UNTIL: return "until";
-    case PSL_UNTIL_SU: return "until!_";
-    case PSL_UNTIL_U: return "until_";
-    case PSL_ABORT: return "abort";
-    case PSL_W: return "W";
-    case PSL_DOUBLE_BAR: return "||";
-    case PSL_DOUBLE_AMPERSAND: return "&&";
-    case PSL_OR: return "or";
-    case PSL_CARET: return "^";
-    case PSL_DOUBLE_EQUAL: return "==";
-    default: return nullptr;
+    case PSL_BEFORE_S:
+      return "before!";
+    case PSL_BEFORE:
+      return "before";
+    case PSL_BEFORE_SU:
+      return "before!_";
+    case PSL_BEFORE_U:
+      return "before_";
+    case PSL_UNTIL_S:
+      return "until!";
+    case PSL_UNTIL:
+      return "until";
+    case PSL_UNTIL_SU:
+      return "until!_";
+    case PSL_UNTIL_U:
+      return "until_";
+    case PSL_ABORT:
+      return "abort";
+    case PSL_W:
+      return "W";
+    case PSL_DOUBLE_BAR:
+      return "||";
+    case PSL_DOUBLE_AMPERSAND:
+      return "&&";
+    case PSL_OR:
+      return "or";
+    case PSL_CARET:
+      return "^";
+    case PSL_DOUBLE_EQUAL:
+      return "==";
+    default:
+      return nullptr;
   }
 }
 
 const char* keyword(PslOp op) {
   switch (op) {
-    case PSL_ALWAYS: return "always ";
-    case PSL_NEVER: return "never ";
-    case PSL_EVENTUALLY_S: return "eventually! ";
-    case PSL_WITHIN_S: return "within!";
-    case PSL_WITHIN: return "within";
-    case PSL_WITHIN_SU: return "within!_";
-    case PSL_WITHIN_U: return "within_";
-    case PSL_WHILENOT_S: return "whilenot!";
-    case PSL_WHILENOT: return "whilenot";
-    case PSL_WHILENOT_SU: return "whilenot!_";
-    case PSL_WHILENOT_U: return "whilenot_";
-    case PSL_NEXT_EVENT_A_S: return "next_event_a!";
-    case PSL_NEXT_EVENT_A: return "next_event_a";
-    case PSL_NEXT_EVENT_E_S: return "next_event_e!";
-    case PSL_NEXT_EVENT_E: return "next_event_e";
-    case PSL_NEXT_EVENT_S: return "next_event!";
-    case PSL_NEXT_EVENT: return "next_event";
-    case PSL_NEXT_A_S: return "next_a!";
-    case PSL_NEXT_E_S: return "next_e!";
-    case PSL_NEXT_A: return "next_a";
-    case PSL_NEXT_E: return "next_e";
-    case PSL_NEXT_S: return "next!";
-    case PSL_NEXT: return "next";
-    case PSL_X_S: return "X!";
-    case PSL_X: return "X";
-    case PSL_SUFFIX_OVERLAP: return " |-> ";
-    case PSL_SUFFIX_DIAMOND: return " <>-> ";
-    case PSL_SUFFIX_NEXT: return " |=> ";
-    default: return nullptr;
+    case PSL_ALWAYS:
+      return "always ";
+    case PSL_NEVER:
+      return "never ";
+    case PSL_EVENTUALLY_S:
+      return "eventually! ";
+    case PSL_WITHIN_S:
+      return "within!";
+    case PSL_WITHIN:
+      return "within";
+    case PSL_WITHIN_SU:
+      return "within!_";
+    case PSL_WITHIN_U:
+      return "within_";
+    case PSL_WHILENOT_S:
+      return "whilenot!";
+    case PSL_WHILENOT:
+      return "whilenot";
+    case PSL_WHILENOT_SU:
+      return "whilenot!_";
+    case PSL_WHILENOT_U:
+      return "whilenot_";
+    case PSL_NEXT_EVENT_A_S:
+      return "next_event_a!";
+    case PSL_NEXT_EVENT_A:
+      return "next_event_a";
+    case PSL_NEXT_EVENT_E_S:
+      return "next_event_e!";
+    case PSL_NEXT_EVENT_E:
+      return "next_event_e";
+    case PSL_NEXT_EVENT_S:
+      return "next_event!";
+    case PSL_NEXT_EVENT:
+      return "next_event";
+    case PSL_NEXT_A_S:
+      return "next_a!";
+    case PSL_NEXT_E_S:
+      return "next_e!";
+    case PSL_NEXT_A:
+      return "next_a";
+    case PSL_NEXT_E:
+      return "next_e";
+    case PSL_NEXT_S:
+      return "next!";
+    case PSL_NEXT:
+      return "next";
+    case PSL_X_S:
+      return "X!";
+    case PSL_X:
+      return "X";
+    case PSL_SUFFIX_OVERLAP:
+      return " |-> ";
+    case PSL_SUFFIX_DIAMOND:
+      return " <>-> ";
+    case PSL_SUFFIX_NEXT:
+      return " |=> ";
+    default:
+      return nullptr;
   }
 }
 
@@ -109,8 +163,7 @@ PrinterBase_ptr PrinterPsl_create(MarvoEnv_ptr env, const char* name) {
   return self;
 }
 
-void printer_psl_init(PrinterBase_ptr self, MarvoEnv_ptr env, const char* name, int low,
-                      size_t num) {
+void printer_psl_init(PrinterBase_ptr self, MarvoEnv_ptr env, const char* name, int low, size_t num) {
   printer_base_init(self, env, name, low, num, false);
   OBJECT(self)->finalize = printer_base_finalize;
   self->print_node = printer_psl_print_node;
@@ -132,12 +185,10 @@ int printer_psl_print_node(PrinterBase_ptr self, node_ptr node, int priority) {
     case PSL_SERE_FUSION:
       return o.s("{") && o.n(l) && o.s(" : ") && o.n(r) && o.s("}");
     case PSL_SERE_COMPOUND:
-      return o.s("{") && o.n(car(l)) && o.s(compound_text(self, psl_node_get_op(l))) &&
-             o.n(cdr(l)) && o.s("}");
+      return o.s("{") && o.n(car(l)) && o.s(compound_text(self, psl_node_get_op(l))) && o.n(cdr(l)) && o.s("}");
     case PSL_SERE_REPEAT: {
       const char* text = repeat_text(self, psl_node_get_op(l));
-      return o.s("{") && (car(l) == Nil || o.n(car(l))) && o.s("[") && o.s(text) &&
-             (r == Nil || o.n(r)) && o.s("]}");
+      return o.s("{") && (car(l) == Nil || o.n(car(l))) && o.s("[") && o.s(text) && (r == Nil || o.n(r)) && o.s("]}");
     }
     case PSL_WORD_CONCAT:
       return o.s("{") && o.n(l) && o.s("}");
@@ -160,8 +211,7 @@ int printer_psl_print_node(PrinterBase_ptr self, node_ptr node, int priority) {
     case PSL_SUFFIX_OVERLAP:
     case PSL_SUFFIX_DIAMOND:
     case PSL_SUFFIX_NEXT:
-      return o.s("(") && o.n(car(l)) && o.s(keyword(op)) && o.n(cdr(l)) &&
-             (r == Nil || o.s("!")) && o.s(")");
+      return o.s("(") && o.n(car(l)) && o.s(keyword(op)) && o.n(cdr(l)) && (r == Nil || o.s("!")) && o.s(")");
     case PSL_ALWAYS:
     case PSL_NEVER:
     case PSL_EVENTUALLY_S:
@@ -172,8 +222,7 @@ int printer_psl_print_node(PrinterBase_ptr self, node_ptr node, int priority) {
     case PSL_WITHIN:
     case PSL_WITHIN_SU:
     case PSL_WITHIN_U:
-      return o.s(keyword(op)) && o.s(" (") && o.n(car(l)) && o.s(", ") && o.n(cdr(l)) &&
-             o.s(") ") && o.n(r);
+      return o.s(keyword(op)) && o.s(" (") && o.n(car(l)) && o.s(", ") && o.n(cdr(l)) && o.s(") ") && o.n(r);
     case PSL_WHILENOT_S:
     case PSL_WHILENOT:
     case PSL_WHILENOT_SU:
@@ -183,36 +232,33 @@ int printer_psl_print_node(PrinterBase_ptr self, node_ptr node, int priority) {
     case PSL_NEXT_EVENT_A:
     case PSL_NEXT_EVENT_E_S:
     case PSL_NEXT_EVENT_E:
-      return o.s(keyword(op)) && o.s(" (") && o.n(cdr(r)) && o.s(")") && o.s(" [") &&
-             o.n(car(r)) && o.s("]") && o.s(" (") && o.n(l) && o.s(")");
+      return o.s(keyword(op)) && o.s(" (") && o.n(cdr(r)) && o.s(")") && o.s(" [") && o.n(car(r)) && o.s("]") &&
+             o.s(" (") && o.n(l) && o.s(")");
     case PSL_NEXT_EVENT_S:
     case PSL_NEXT_EVENT:
       return o.s(keyword(op)) && o.s(" (") && o.n(cdr(r)) && o.s(")") &&
-             (car(r) == Nil || (o.s(" [") && o.n(car(r)) && o.s("]"))) && o.s(" (") && o.n(l) &&
-             o.s(")");
+             (car(r) == Nil || (o.s(" [") && o.n(car(r)) && o.s("]"))) && o.s(" (") && o.n(l) && o.s(")");
     case PSL_NEXT_A_S:
     case PSL_NEXT_E_S:
     case PSL_NEXT_A:
     case PSL_NEXT_E:
     case PSL_NEXT_S:
     case PSL_NEXT:
-      return o.s(keyword(op)) &&
-             (r == Nil || car(r) == Nil || (o.s(" [") && o.n(car(r)) && o.s("]"))) &&
-             o.s(" (") && o.n(l) && o.s(")");
+      return o.s(keyword(op)) && (r == Nil || car(r) == Nil || (o.s(" [") && o.n(car(r)) && o.s("]"))) && o.s(" (") &&
+             o.n(l) && o.s(")");
     case PSL_X_S:
     case PSL_X:
-      return o.s(keyword(op)) && (r == Nil || (o.s(" [") && o.n(car(r)) && o.s("] "))) &&
-             o.s("(") && o.n(l) && o.s(")");
+      return o.s(keyword(op)) && (r == Nil || (o.s(" [") && o.n(car(r)) && o.s("] "))) && o.s("(") && o.n(l) &&
+             o.s(")");
     case PSL_TILDE:
       return o.s("(~ ") && o.n(l) && o.s(")");
     case PSL_RANGE:
       return o.n(l) && o.s(":") && o.n(r);
     case PSL_ITE:
-      return o.n(psl_node_get_ite_cond(e)) && o.s(" ? ") && o.n(psl_node_get_ite_then(e)) &&
-             o.s(" : ") && o.n(psl_node_get_ite_else(e));
+      return o.n(psl_node_get_ite_cond(e)) && o.s(" ? ") && o.n(psl_node_get_ite_then(e)) && o.s(" : ") &&
+             o.n(psl_node_get_ite_else(e));
     case PSL_SELECT:
-      return o.s("select(") && o.n(l) && o.s(", ") && o.n(car(r)) && o.s(", ") && o.n(cdr(r)) &&
-             o.s(")");
+      return o.s("select(") && o.n(l) && o.s(", ") && o.n(car(r)) && o.s(", ") && o.n(cdr(r)) && o.s(")");
     default:
       break;
   }

@@ -8,8 +8,7 @@
 #include "checker/core/node/MasterPrinter.h"
 
 PrinterBase_ptr PrinterPsl_create(MarvoEnv_ptr env, const char* name);
-void printer_psl_init(PrinterBase_ptr self, MarvoEnv_ptr env, const char* name, int low,
-                      size_t num);
+void printer_psl_init(PrinterBase_ptr self, MarvoEnv_ptr env, const char* name, int low, size_t num);
 int printer_psl_print_node(PrinterBase_ptr self, node_ptr node, int priority);
 
 #endif

@@ -36,8 +36,8 @@ bool propositional(PslNode_ptr n, bool next_allowed) {
       return propositional(psl_node_repl_prop_get_property(n), next_allowed);
     case CASE:
     case PSL_ITE:
-      return propositional(car(car(n)), next_allowed) &&
-             propositional(cdr(car(n)), next_allowed) && propositional(cdr(n), next_allowed);
+      return propositional(car(car(n)), next_allowed) && propositional(cdr(car(n)), next_allowed) &&
+             propositional(cdr(n), next_allowed);
     case NEXT:
       return next_allowed && propositional(car(n), false);
     case SMALLINIT:
@@ -65,8 +65,7 @@ bool PslNode_propositional_contains_next(PslNode_ptr e) {
       return PslNode_propositional_contains_next(psl_node_repl_prop_get_property(e));
     case CASE:
     case PSL_ITE:
-      return PslNode_propositional_contains_next(car(car(e))) ||
-             PslNode_propositional_contains_next(cdr(car(e))) ||
+      return PslNode_propositional_contains_next(car(car(e))) || PslNode_propositional_contains_next(cdr(car(e))) ||
              PslNode_propositional_contains_next(cdr(e));
     case NOT:
     case PLUS:
@@ -83,12 +82,10 @@ bool PslNode_propositional_contains_next(PslNode_ptr e) {
     case PSL_OR:
     case PSL_CARET:
     case PSL_DOUBLE_EQUAL:
-      return PslNode_propositional_contains_next(car(e)) ||
-             PslNode_propositional_contains_next(cdr(e));
+      return PslNode_propositional_contains_next(car(e)) || PslNode_propositional_contains_next(cdr(e));
     default:
       if (k >= EQUAL && k <= SETIN) {
-        return PslNode_propositional_contains_next(car(e)) ||
-               PslNode_propositional_contains_next(cdr(e));
+        return PslNode_propositional_contains_next(car(e)) || PslNode_propositional_contains_next(cdr(e));
       }
       return false;
   }
@@ -132,8 +129,7 @@ bool PslNode_is_obe(PslNode_ptr e) {
       return PslNode_is_obe(car(e));
     case CASE:
     case PSL_ITE:
-      return PslNode_is_obe(car(car(e))) && PslNode_is_obe(cdr(car(e))) &&
-             PslNode_is_obe(cdr(e));
+      return PslNode_is_obe(car(car(e))) && PslNode_is_obe(cdr(car(e))) && PslNode_is_obe(cdr(e));
     default:
       return is_relational(k);
   }
@@ -213,9 +209,7 @@ void say_not_handled(MarvoEnv_ptr env, PslNode_ptr e, const char* message) {
   ErrorMgr_error_expected_number(psl_env_errmgr(env));
 }
 
-bool is_prop_sere(PslNode_ptr e) {
-  return PslNode_is_propositional(e) || psl_node_sere_is_propositional(e);
-}
+bool is_prop_sere(PslNode_ptr e) { return PslNode_is_propositional(e) || psl_node_sere_is_propositional(e); }
 
 }  // namespace
 
@@ -234,14 +228,13 @@ bool PslNode_is_handled_psl(MarvoEnv_ptr env, PslNode_ptr e) {
   if (psl_node_is_extended_next(e)) {
     PslNode_ptr operand = psl_node_extended_next_get_expr(e);
     PslNode_ptr cond = psl_node_extended_next_get_condition(e);
-    if (operand == Nil || !PslNode_is_handled_psl(env, operand) ||
-        (cond != Nil && !PslNode_is_propositional(cond))) {
+    if (operand == Nil || !PslNode_is_handled_psl(env, operand) || (cond != Nil && !PslNode_is_propositional(cond))) {
       say_not_handled(env, e, "'\nPSL next expression contains an unsupported feature.\n");
       return false;
     }
     PslNode_ptr when = psl_node_extended_next_get_when(e);
-    if (psl_node_is_range(when) && (!psl_node_is_number(psl_node_range_get_low(when)) ||
-                                    !psl_node_is_number(psl_node_range_get_high(when)))) {
+    if (psl_node_is_range(when) &&
+        (!psl_node_is_number(psl_node_range_get_low(when)) || !psl_node_is_number(psl_node_range_get_high(when)))) {
       expected_number(env, when);
     }
     return PslNode_is_handled_psl(env, car(e)) && PslNode_is_handled_psl(env, cdr(e));
@@ -279,8 +272,7 @@ bool psl_node_is_handled_sere(MarvoEnv_ptr env, PslNode_ptr e, bool toplevel) {
     case PSL_SERE_CONCAT: {
       PslNode_ptr l = car(e);
       PslNode_ptr r = cdr(e);
-      if (toplevel && !(l == Nil || psl_node_is_emptystar_free(l) || r == Nil ||
-                        psl_node_is_emptystar_free(r))) {
+      if (toplevel && !(l == Nil || psl_node_is_emptystar_free(l) || r == Nil || psl_node_is_emptystar_free(r))) {
         return false;
       }
       if (l == Nil || r == Nil) return false;
@@ -304,15 +296,13 @@ bool psl_node_is_handled_sere(MarvoEnv_ptr env, PslNode_ptr e, bool toplevel) {
           return simple(x) || (psl_node_is_star_free(x) && !is_kind(x, PSL_SERE_REPEAT));
         };
         if (!plain(l) || !plain(r)) return false;
-        return psl_node_is_handled_sere(env, l, toplevel) &&
-               psl_node_is_handled_sere(env, r, toplevel);
+        return psl_node_is_handled_sere(env, l, toplevel) && psl_node_is_handled_sere(env, r, toplevel);
       }
       if (k == OR && !toplevel) {
         return psl_node_is_handled_sere(env, l, false) && psl_node_is_handled_sere(env, r, false);
       }
       return psl_node_is_emptystar_free(l) && psl_node_is_emptystar_free(r) &&
-             psl_node_is_handled_sere(env, l, toplevel) &&
-             psl_node_is_handled_sere(env, r, toplevel);
+             psl_node_is_handled_sere(env, l, toplevel) && psl_node_is_handled_sere(env, r, toplevel);
     }
     case PSL_SERE_REPEAT:
       return psl_node_is_handled_star(env, e, toplevel);
@@ -345,11 +335,9 @@ bool psl_node_is_emptystar_free(PslNode_ptr e) {
     if (op == PSL_REPEAT_STAR) return psl_node_sere_repeated_get_count(e) != Nil;
   }
   if (is_kind(e, PSL_SERE_CONCAT)) {
-    return car(e) == Nil || psl_node_is_emptystar_free(car(e)) || cdr(e) == Nil ||
-           psl_node_is_emptystar_free(cdr(e));
+    return car(e) == Nil || psl_node_is_emptystar_free(car(e)) || cdr(e) == Nil || psl_node_is_emptystar_free(cdr(e));
   }
-  return (car(e) == Nil || psl_node_is_emptystar_free(car(e))) &&
-         (cdr(e) == Nil || psl_node_is_emptystar_free(cdr(e)));
+  return (car(e) == Nil || psl_node_is_emptystar_free(car(e))) && (cdr(e) == Nil || psl_node_is_emptystar_free(cdr(e)));
 }
 
 bool psl_node_is_star_free(PslNode_ptr e) {

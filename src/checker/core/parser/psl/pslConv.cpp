@@ -21,62 +21,136 @@ struct OpEntry {
 };
 
 // Tokens whose node kind is a core kind.
-#define CORE(tok, kind) {tok, kind, kind}
+#define CORE(tok, kind) \
+  { tok, kind, kind }
 // Tokens whose node kind is a PSL kind.
-#define PSL(tok, kind, core) {tok, kind, core}
+#define PSL(tok, kind, core) \
+  { tok, kind, core }
 
 const OpEntry kOps[] = {
-    CORE(TKTRUE, TRUE), CORE(TKFALSE, FALSE), CORE(TKNUMBER, NUMBER),
-    CORE(TKREALNUMBER, NUMBER_REAL), CORE(TKATOM, ATOM), CORE(TKBOOLEAN, BOOLEAN),
-    CORE(TKCASE, CASE), CORE(TKCOLON, COLON), CORE(TKCOMMA, COMMA), CORE(TKIN, SETIN),
-    CORE(TKUNION, UNION), CORE(TKMINUSGT, IMPLIES), CORE(TKLTMINUSGT, IFF), CORE(TKPIPE, OR),
-    CORE(TKXOR, XOR), CORE(TKXNOR, XNOR), CORE(TKAMP, AND), CORE(TKBANG, NOT),
-    CORE(TKEQ, EQUAL), CORE(TKEQEQ, EQUAL), CORE(TKBANGEQ, NOTEQUAL), CORE(TKGT, GT),
-    CORE(TKGE, GE), CORE(TKLT, LT), CORE(TKLE, LE), CORE(TKLTLT, LSHIFT), CORE(TKGTGT, RSHIFT),
-    CORE(TKPLUS, PLUS), CORE(TKMINUS, MINUS), CORE(TKSTAR, TIMES), CORE(TKSLASH, DIVIDE),
-    CORE(TKMOD, MOD), CORE(TKBOOL, CAST_BOOL), CORE(TKWORD1, CAST_WORD1),
-    CORE(TKSIGNED, CAST_SIGNED), CORE(TKUNSIGNED, CAST_UNSIGNED), CORE(TKEXTEND, EXTEND),
-    CORE(TKRESIZE, WRESIZE), CORE(TKSIZEOF, WSIZEOF), CORE(TKTOINT, CAST_TOINT),
-    CORE(TKUWCONST, UWCONST), CORE(TKSWCONST, SWCONST), CORE(TKG, OP_GLOBAL),
-    CORE(TKF, OP_FUTURE), CORE(TKU, UNTIL), CORE(TKEG, EG), CORE(TKEX, EX), CORE(TKEF, EF),
-    CORE(TKAG, AG), CORE(TKAX, AX), CORE(TKAF, AF), CORE(TKA, AU), CORE(TKE, EU),
-    CORE(TKUWORDNUMBER, NUMBER_UNSIGNED_WORD), CORE(TKSWORDNUMBER, NUMBER_SIGNED_WORD),
-    CORE(TKCONS, CONS), CORE(TKCONCATENATION, CONCATENATION), CORE(TKARRAY, ARRAY),
-    CORE(TKCONTEXT, CONTEXT), CORE(TKFAILURE, FAILURE), CORE(TKDOT, DOT),
-    CORE(TKBITSELECTION, BIT_SELECTION), CORE(TKUMINUS, UMINUS),
+    CORE(TKTRUE, TRUE),
+    CORE(TKFALSE, FALSE),
+    CORE(TKNUMBER, NUMBER),
+    CORE(TKREALNUMBER, NUMBER_REAL),
+    CORE(TKATOM, ATOM),
+    CORE(TKBOOLEAN, BOOLEAN),
+    CORE(TKCASE, CASE),
+    CORE(TKCOLON, COLON),
+    CORE(TKCOMMA, COMMA),
+    CORE(TKIN, SETIN),
+    CORE(TKUNION, UNION),
+    CORE(TKMINUSGT, IMPLIES),
+    CORE(TKLTMINUSGT, IFF),
+    CORE(TKPIPE, OR),
+    CORE(TKXOR, XOR),
+    CORE(TKXNOR, XNOR),
+    CORE(TKAMP, AND),
+    CORE(TKBANG, NOT),
+    CORE(TKEQ, EQUAL),
+    CORE(TKEQEQ, EQUAL),
+    CORE(TKBANGEQ, NOTEQUAL),
+    CORE(TKGT, GT),
+    CORE(TKGE, GE),
+    CORE(TKLT, LT),
+    CORE(TKLE, LE),
+    CORE(TKLTLT, LSHIFT),
+    CORE(TKGTGT, RSHIFT),
+    CORE(TKPLUS, PLUS),
+    CORE(TKMINUS, MINUS),
+    CORE(TKSTAR, TIMES),
+    CORE(TKSLASH, DIVIDE),
+    CORE(TKMOD, MOD),
+    CORE(TKBOOL, CAST_BOOL),
+    CORE(TKWORD1, CAST_WORD1),
+    CORE(TKSIGNED, CAST_SIGNED),
+    CORE(TKUNSIGNED, CAST_UNSIGNED),
+    CORE(TKEXTEND, EXTEND),
+    CORE(TKRESIZE, WRESIZE),
+    CORE(TKSIZEOF, WSIZEOF),
+    CORE(TKTOINT, CAST_TOINT),
+    CORE(TKUWCONST, UWCONST),
+    CORE(TKSWCONST, SWCONST),
+    CORE(TKG, OP_GLOBAL),
+    CORE(TKF, OP_FUTURE),
+    CORE(TKU, UNTIL),
+    CORE(TKEG, EG),
+    CORE(TKEX, EX),
+    CORE(TKEF, EF),
+    CORE(TKAG, AG),
+    CORE(TKAX, AX),
+    CORE(TKAF, AF),
+    CORE(TKA, AU),
+    CORE(TKE, EU),
+    CORE(TKUWORDNUMBER, NUMBER_UNSIGNED_WORD),
+    CORE(TKSWORDNUMBER, NUMBER_SIGNED_WORD),
+    CORE(TKCONS, CONS),
+    CORE(TKCONCATENATION, CONCATENATION),
+    CORE(TKARRAY, ARRAY),
+    CORE(TKCONTEXT, CONTEXT),
+    CORE(TKFAILURE, FAILURE),
+    CORE(TKDOT, DOT),
+    CORE(TKBITSELECTION, BIT_SELECTION),
+    CORE(TKUMINUS, UMINUS),
 
-    PSL(TKALWAYS, PSL_ALWAYS, OP_GLOBAL), PSL(TKEVENTUALLYBANG, PSL_EVENTUALLY_S, OP_FUTURE),
-    PSL(TKNEXTBANG, PSL_NEXT_S, OP_NEXT), PSL(TKNEXT, PSL_NEXT, OP_NEXT),
-    PSL(TKXBANG, PSL_X_S, OP_NEXT), PSL(TKX, PSL_X, OP_NEXT),
-    PSL(TKUNTILBANG, PSL_UNTIL_S, UNTIL), PSL(TKUNTIL, PSL_UNTIL, UNTIL),
-    PSL(TKOR, PSL_OR, OR), PSL(TKCARET, PSL_CARET, XOR), PSL(TKTILDE, PSL_TILDE, NOT),
-    PSL(TKRANGE, PSL_RANGE, TWODOTS), PSL(TKSELECT, PSL_SELECT, PSL_SELECT),
+    PSL(TKALWAYS, PSL_ALWAYS, OP_GLOBAL),
+    PSL(TKEVENTUALLYBANG, PSL_EVENTUALLY_S, OP_FUTURE),
+    PSL(TKNEXTBANG, PSL_NEXT_S, OP_NEXT),
+    PSL(TKNEXT, PSL_NEXT, OP_NEXT),
+    PSL(TKXBANG, PSL_X_S, OP_NEXT),
+    PSL(TKX, PSL_X, OP_NEXT),
+    PSL(TKUNTILBANG, PSL_UNTIL_S, UNTIL),
+    PSL(TKUNTIL, PSL_UNTIL, UNTIL),
+    PSL(TKOR, PSL_OR, OR),
+    PSL(TKCARET, PSL_CARET, XOR),
+    PSL(TKTILDE, PSL_TILDE, NOT),
+    PSL(TKRANGE, PSL_RANGE, TWODOTS),
+    PSL(TKSELECT, PSL_SELECT, PSL_SELECT),
 
-    PSL(TKNEVER, PSL_NEVER, kNoCore), PSL(TKWITHINBANG, PSL_WITHIN_S, kNoCore),
-    PSL(TKWITHIN, PSL_WITHIN, kNoCore), PSL(TKWITHINBANG_, PSL_WITHIN_SU, kNoCore),
-    PSL(TKWITHIN_, PSL_WITHIN_U, kNoCore), PSL(TKWHILENOTBANG, PSL_WHILENOT_S, kNoCore),
-    PSL(TKWHILENOT, PSL_WHILENOT, kNoCore), PSL(TKWHILENOTBANG_, PSL_WHILENOT_SU, kNoCore),
+    PSL(TKNEVER, PSL_NEVER, kNoCore),
+    PSL(TKWITHINBANG, PSL_WITHIN_S, kNoCore),
+    PSL(TKWITHIN, PSL_WITHIN, kNoCore),
+    PSL(TKWITHINBANG_, PSL_WITHIN_SU, kNoCore),
+    PSL(TKWITHIN_, PSL_WITHIN_U, kNoCore),
+    PSL(TKWHILENOTBANG, PSL_WHILENOT_S, kNoCore),
+    PSL(TKWHILENOT, PSL_WHILENOT, kNoCore),
+    PSL(TKWHILENOTBANG_, PSL_WHILENOT_SU, kNoCore),
     PSL(TKWHILENOT_, PSL_WHILENOT_U, kNoCore),
     PSL(TKNEXT_EVENT_ABANG, PSL_NEXT_EVENT_A_S, kNoCore),
     PSL(TKNEXT_EVENT_A, PSL_NEXT_EVENT_A, kNoCore),
     PSL(TKNEXT_EVENT_EBANG, PSL_NEXT_EVENT_E_S, kNoCore),
     PSL(TKNEXT_EVENT_E, PSL_NEXT_EVENT_E, kNoCore),
-    PSL(TKNEXT_EVENTBANG, PSL_NEXT_EVENT_S, kNoCore), PSL(TKNEXT_EVENT, PSL_NEXT_EVENT, kNoCore),
-    PSL(TKNEXT_ABANG, PSL_NEXT_A_S, kNoCore), PSL(TKNEXT_EBANG, PSL_NEXT_E_S, kNoCore),
-    PSL(TKNEXT_A, PSL_NEXT_A, kNoCore), PSL(TKNEXT_E, PSL_NEXT_E, kNoCore),
-    PSL(TKBEFOREBANG, PSL_BEFORE_S, kNoCore), PSL(TKBEFORE, PSL_BEFORE, kNoCore),
-    PSL(TKBEFOREBANG_, PSL_BEFORE_SU, kNoCore), PSL(TKBEFORE_, PSL_BEFORE_U, kNoCore),
-    PSL(TKUNTILBANG_, PSL_UNTIL_SU, kNoCore), PSL(TKUNTIL_, PSL_UNTIL_U, kNoCore),
-    PSL(TKABORT, PSL_ABORT, kNoCore), PSL(TKW, PSL_W, kNoCore),
-    PSL(TKDOUBLEPIPE, PSL_DOUBLE_BAR, kNoCore), PSL(TKDOUBLEAMP, PSL_DOUBLE_AMPERSAND, kNoCore),
-    PSL(TKLBSTAR, PSL_REPEAT_STAR, kNoCore), PSL(TKLBEQ, PSL_REPEAT_EQUAL, kNoCore),
-    PSL(TKLBMINUSGT, PSL_REPEAT_GOTO, kNoCore), PSL(TKLBPLUSRB, PSL_REPEAT_PLUS, kNoCore),
-    PSL(TKFORALL, PSL_FORALL, kNoCore), PSL(TKFORANY, PSL_FORANY, kNoCore),
-    PSL(TKPIPEMINUSGT, PSL_SUFFIX_OVERLAP, kNoCore), PSL(TKPIPEEQGT, PSL_SUFFIX_NEXT, kNoCore),
-    PSL(TKSERE, PSL_SERE_BRACES, kNoCore), PSL(TKSERECONCAT, PSL_SERE_CONCAT, kNoCore),
-    PSL(TKSEREFUSION, PSL_SERE_FUSION, kNoCore), PSL(TKSERECOMPOUND, PSL_SERE_COMPOUND, kNoCore),
-    PSL(TKSEREREPEATED, PSL_SERE_REPEAT, kNoCore), PSL(TKREPLPROP, PSL_REPLICATED, kNoCore),
-    PSL(TKINF, PSL_INFINITY, kNoCore), PSL(TKITE, PSL_ITE, kNoCore),
+    PSL(TKNEXT_EVENTBANG, PSL_NEXT_EVENT_S, kNoCore),
+    PSL(TKNEXT_EVENT, PSL_NEXT_EVENT, kNoCore),
+    PSL(TKNEXT_ABANG, PSL_NEXT_A_S, kNoCore),
+    PSL(TKNEXT_EBANG, PSL_NEXT_E_S, kNoCore),
+    PSL(TKNEXT_A, PSL_NEXT_A, kNoCore),
+    PSL(TKNEXT_E, PSL_NEXT_E, kNoCore),
+    PSL(TKBEFOREBANG, PSL_BEFORE_S, kNoCore),
+    PSL(TKBEFORE, PSL_BEFORE, kNoCore),
+    PSL(TKBEFOREBANG_, PSL_BEFORE_SU, kNoCore),
+    PSL(TKBEFORE_, PSL_BEFORE_U, kNoCore),
+    PSL(TKUNTILBANG_, PSL_UNTIL_SU, kNoCore),
+    PSL(TKUNTIL_, PSL_UNTIL_U, kNoCore),
+    PSL(TKABORT, PSL_ABORT, kNoCore),
+    PSL(TKW, PSL_W, kNoCore),
+    PSL(TKDOUBLEPIPE, PSL_DOUBLE_BAR, kNoCore),
+    PSL(TKDOUBLEAMP, PSL_DOUBLE_AMPERSAND, kNoCore),
+    PSL(TKLBSTAR, PSL_REPEAT_STAR, kNoCore),
+    PSL(TKLBEQ, PSL_REPEAT_EQUAL, kNoCore),
+    PSL(TKLBMINUSGT, PSL_REPEAT_GOTO, kNoCore),
+    PSL(TKLBPLUSRB, PSL_REPEAT_PLUS, kNoCore),
+    PSL(TKFORALL, PSL_FORALL, kNoCore),
+    PSL(TKFORANY, PSL_FORANY, kNoCore),
+    PSL(TKPIPEMINUSGT, PSL_SUFFIX_OVERLAP, kNoCore),
+    PSL(TKPIPEEQGT, PSL_SUFFIX_NEXT, kNoCore),
+    PSL(TKSERE, PSL_SERE_BRACES, kNoCore),
+    PSL(TKSERECONCAT, PSL_SERE_CONCAT, kNoCore),
+    PSL(TKSEREFUSION, PSL_SERE_FUSION, kNoCore),
+    PSL(TKSERECOMPOUND, PSL_SERE_COMPOUND, kNoCore),
+    PSL(TKSEREREPEATED, PSL_SERE_REPEAT, kNoCore),
+    PSL(TKREPLPROP, PSL_REPLICATED, kNoCore),
+    PSL(TKINF, PSL_INFINITY, kNoCore),
+    PSL(TKITE, PSL_ITE, kNoCore),
 };
 
 #undef CORE
@@ -97,8 +171,7 @@ const OpEntry* by_kind(int kind) {
 }
 
 [[noreturn]] void invalid_operator(MarvoEnv_ptr env, int op) {
-  StreamMgr_print_error(psl_env_streams(env), "psl_conv_op: operator type not supported \"%d\"\n",
-                        op);
+  StreamMgr_print_error(psl_env_streams(env), "psl_conv_op: operator type not supported \"%d\"\n", op);
   ErrorMgr_internal_error(psl_env_errmgr(env), "Invalid operator.");
 }
 
@@ -163,19 +236,17 @@ PslNode_ptr expand_replicated(MarvoEnv_ptr env, PslNode_ptr e, ActiveIds& active
     ActiveIds& ids;
     ~Pop() { ids.pop_back(); }
   } pop{active};
-  PslNode_ptr expansion = psl_node_expand_replicator(
-      env, rep, psl_node_repl_prop_get_property(e), psl_node_get_replicator_join_op(rep));
+  PslNode_ptr expansion =
+      psl_node_expand_replicator(env, rep, psl_node_repl_prop_get_property(e), psl_node_get_replicator_join_op(rep));
   return walk(expansion);
 }
 
 PslNode_ptr remove_replicators(MarvoEnv_ptr env, PslNode_ptr e, ActiveIds& active) {
   if (is_simple(e)) return e;
   if (psl_node_is_repl_prop(e)) {
-    return expand_replicated(env, e, active,
-                             [&](PslNode_ptr x) { return remove_replicators(env, x, active); });
+    return expand_replicated(env, e, active, [&](PslNode_ptr x) { return remove_replicators(env, x, active); });
   }
-  return psl_new_node(psl_env_nodes(env), psl_node_get_op(e),
-                      remove_replicators(env, psl_node_get_left(e), active),
+  return psl_new_node(psl_env_nodes(env), psl_node_get_op(e), remove_replicators(env, psl_node_get_left(e), active),
                       remove_replicators(env, psl_node_get_right(e), active));
 }
 
@@ -186,8 +257,7 @@ PslNode_ptr PslNode_remove_forall_replicators(MarvoEnv_ptr env, PslNode_ptr expr
   return remove_replicators(env, expr, active);
 }
 
-PslNode_ptr psl_node_expand_replicator(MarvoEnv_ptr env, PslNode_ptr rep, PslNode_ptr wff,
-                                       PslOp join) {
+PslNode_ptr psl_node_expand_replicator(MarvoEnv_ptr env, PslNode_ptr rep, PslNode_ptr wff, PslOp join) {
   NodeMgr_ptr nodes = psl_env_nodes(env);
   PslNode_ptr values = psl_node_get_replicator_normalized_value_set(env, rep);
   struct Release {
@@ -204,8 +274,7 @@ PslNode_ptr psl_node_expand_replicator(MarvoEnv_ptr env, PslNode_ptr rep, PslNod
   return result;
 }
 
-PslNode_ptr psl_node_subst_id(MarvoEnv_ptr env, PslNode_ptr expr, PslNode_ptr id,
-                              PslNode_ptr value, bool allow) {
+PslNode_ptr psl_node_subst_id(MarvoEnv_ptr env, PslNode_ptr expr, PslNode_ptr id, PslNode_ptr value, bool allow) {
   if (expr == Nil || psl_node_is_replicator(expr)) return expr;
   if (psl_node_is_id(expr) && allow && psl_node_is_id_equal(expr, id)) return value;
   NodeMgr_ptr nodes = psl_env_nodes(env);
@@ -243,9 +312,9 @@ PslNode_ptr ite_to_case(MarvoEnv_ptr env, PslNode_ptr c, PslNode_ptr t, PslNode_
 // Kinds of expressions that the grammar builds inside relations, rebuilt
 // with the same kind by both conversions.
 bool is_expression_kind(int k) {
-  return (k >= IMPLIES && k <= NOT) || (k >= EQUAL && k <= UMINUS) || k == LSHIFT ||
-         k == RSHIFT || (k >= BIT_SELECTION && k <= EXTEND) || (k >= UWCONST && k <= CAST_TOINT) ||
-         k == CONTEXT || k == ARRAY || k == CASE || k == COLON || k == DOT || k == CONS;
+  return (k >= IMPLIES && k <= NOT) || (k >= EQUAL && k <= UMINUS) || k == LSHIFT || k == RSHIFT ||
+         (k >= BIT_SELECTION && k <= EXTEND) || (k >= UWCONST && k <= CAST_TOINT) || k == CONTEXT || k == ARRAY ||
+         k == CASE || k == COLON || k == DOT || k == CONS;
 }
 
 }  // namespace
@@ -318,8 +387,7 @@ void range_bounds(MarvoEnv_ptr env, PslNode_ptr f, PslNode_ptr when, int* low, i
 
 }  // namespace
 
-PslNode_ptr psl_node_expand_next_event(MarvoEnv_ptr env, PslOp op, PslNode_ptr f, PslNode_ptr b,
-                                       PslOpConvType) {
+PslNode_ptr psl_node_expand_next_event(MarvoEnv_ptr env, PslOp op, PslNode_ptr f, PslNode_ptr b, PslOpConvType) {
   PslNode_ptr not_b = mk(env, NOT, b);
   PslNode_ptr strong = mk(env, UNTIL, not_b, mk(env, AND, b, f));
   if (op == PSL_NEXT_EVENT_S || op == PSL_NEXT_EVENT_A_S || op == PSL_NEXT_EVENT_E_S) {
@@ -441,8 +509,7 @@ PslNode_ptr PslNode_pslltl2ltl(MarvoEnv_ptr env, PslNode_ptr expr, PslOpConvType
         invalid_value(env, expr, n < 1 ? n : m, "Next event operators expect a positive range.");
       }
       if (m < n) {
-        invalid_value(env, expr, m,
-                      "Next event operators expect ranges with high bound greater than low bound.");
+        invalid_value(env, expr, m, "Next event operators expect ranges with high bound greater than low bound.");
       }
       const int join = (op == PSL_NEXT_EVENT_A_S || op == PSL_NEXT_EVENT_A) ? AND : OR;
       PslNode_ptr a = conv(psl_node_extended_next_get_expr(expr));
@@ -472,10 +539,9 @@ PslNode_ptr PslNode_pslltl2ltl(MarvoEnv_ptr env, PslNode_ptr expr, PslOpConvType
       // A SERE that elimination could not rewrite, or a CTL operator under an
       // operator whose operands are not classified (a = AF b): a refusal,
       // not a crash.
-      if (psl_node_is_sere(expr) || (op >= PSL_REPEAT_STAR && op <= PSL_REPEAT_PLUS) ||
-          (op >= EX && op <= AG) || op == EU || op == AU) {
-        StreamMgr_print_error(psl_env_streams(env),
-                              "psl_node_pslltl2ltl: operator type not supported \"%d\"\n", op);
+      if (psl_node_is_sere(expr) || (op >= PSL_REPEAT_STAR && op <= PSL_REPEAT_PLUS) || (op >= EX && op <= AG) ||
+          op == EU || op == AU) {
+        StreamMgr_print_error(psl_env_streams(env), "psl_node_pslltl2ltl: operator type not supported \"%d\"\n", op);
         ErrorMgr_error_psl_not_supported_feature(psl_env_errmgr(env));
       }
       PSL_UNSUPPORTED_KIND(env, "psl_node_pslltl2ltl", op);
@@ -512,8 +578,7 @@ PslNode_ptr PslNode_convert_id(MarvoEnv_ptr env, PslNode_ptr id, PslOpConvType t
       r = cdr(id);
       break;
     default:
-      StreamMgr_print_error(psl_env_streams(env),
-                            "PslNode_convert_id: operator type not supported \"%d\"\n", op);
+      StreamMgr_print_error(psl_env_streams(env), "PslNode_convert_id: operator type not supported \"%d\"\n", op);
       ErrorMgr_internal_error(psl_env_errmgr(env), "Invalid op");
   }
   return psl_new_node(psl_env_nodes(env), psl_conv_op(env, type, op), l, r);

@@ -33,8 +33,8 @@ bool is_bool_like(int k) {
 }
 
 bool is_zero_one(PslExpr e) {
-  return psl_node_is_number(e.psl_node) && (psl_node_number_get_value(e.psl_node) == 0 ||
-                                            psl_node_number_get_value(e.psl_node) == 1);
+  return psl_node_is_number(e.psl_node) &&
+         (psl_node_number_get_value(e.psl_node) == 0 || psl_node_number_get_value(e.psl_node) == 1);
 }
 
 bool in(int k, std::initializer_list<int> set) {
@@ -59,8 +59,7 @@ void check_exact(MarvoEnv_ptr env, PslExpr operand, int expected) {
   if (operand.klass != expected) type_error(env, expected, operand.klass);
 }
 
-void check_not_fl_in_equality(MarvoEnv_ptr env, const PslExpr* left, int op,
-                              const PslExpr* right) {
+void check_not_fl_in_equality(MarvoEnv_ptr env, const PslExpr* left, int op, const PslExpr* right) {
   if (op != TKEQ && op != TKBANGEQ && op != TKEQEQ) return;
   if (left->klass != KLASS_FL_PROPERTY && right->klass != KLASS_FL_PROPERTY) return;
   StreamMgr_print_error(psl_env_streams(env),
@@ -94,9 +93,7 @@ const char* psl_expr_klass_name(int klass) {
   return names[klass];
 }
 
-void psl_expr_print_klass(int klass, std::FILE* file) {
-  std::fputs(psl_expr_klass_name(klass), file);
-}
+void psl_expr_print_klass(int klass, std::FILE* file) { std::fputs(psl_expr_klass_name(klass), file); }
 
 bool psl_expr_fits(PslExpr e, int expected) {
   const int k = e.klass;
@@ -115,24 +112,21 @@ bool psl_expr_fits(PslExpr e, int expected) {
     case KLASS_NUM_BOOL_WORD:
       return (k >= KLASS_NUMERIC && k <= KLASS_OBE_PROPERTY) || is_zero_one(e);
     case KLASS_NUM_BOOL:
-      return (k >= KLASS_NUMERIC && k <= KLASS_OBE_PROPERTY && k != KLASS_WORD &&
-              k != KLASS_NUM_WORD) ||
+      return (k >= KLASS_NUMERIC && k <= KLASS_OBE_PROPERTY && k != KLASS_WORD && k != KLASS_NUM_WORD) ||
              is_zero_one(e);
     case KLASS_BOOL_WORD:
       return (k >= KLASS_BOOLEAN && k <= KLASS_OBE_PROPERTY) || is_zero_one(e);
     case KLASS_NUM_WORD:
       return in(k, {KLASS_NUMERIC, KLASS_WORD, KLASS_IDENTIFIER, KLASS_BOOL_WORD, KLASS_NUM_WORD});
     case KLASS_PROPERTY:
-      return in(k, {KLASS_BOOLEAN, KLASS_IDENTIFIER, KLASS_BOOL_WORD, KLASS_PROPERTY,
-                    KLASS_FL_PROPERTY, KLASS_OBE_PROPERTY});
+      return in(
+          k, {KLASS_BOOLEAN, KLASS_IDENTIFIER, KLASS_BOOL_WORD, KLASS_PROPERTY, KLASS_FL_PROPERTY, KLASS_OBE_PROPERTY});
     case KLASS_FL_PROPERTY:
-      return in(k, {KLASS_BOOLEAN, KLASS_IDENTIFIER, KLASS_BOOL_WORD, KLASS_FL_PROPERTY,
-                    KLASS_SEQUENCE});
+      return in(k, {KLASS_BOOLEAN, KLASS_IDENTIFIER, KLASS_BOOL_WORD, KLASS_FL_PROPERTY, KLASS_SEQUENCE});
     case KLASS_OBE_PROPERTY:
       return in(k, {KLASS_BOOLEAN, KLASS_IDENTIFIER, KLASS_BOOL_WORD, KLASS_OBE_PROPERTY});
     case KLASS_SEQUENCE:
-      return k == KLASS_SEQUENCE ||
-             ((is_bool_like(k) || is_zero_one(e)) && PslNode_is_propositional(e.psl_node));
+      return k == KLASS_SEQUENCE || ((is_bool_like(k) || is_zero_one(e)) && PslNode_is_propositional(e.psl_node));
     case KLASS_NUM_RANGE:
       return in(k, {KLASS_NUMERIC, KLASS_IDENTIFIER, KLASS_RANGE, KLASS_NUM_RANGE});
     default:
@@ -142,8 +136,7 @@ bool psl_expr_fits(PslExpr e, int expected) {
 
 // ---------------------------------------------------------------- operators
 
-void psl_expr_make_unary_op(MarvoEnv_ptr env, PslExpr* out, const PslExpr* operand, int op,
-                            int expected, int result) {
+void psl_expr_make_unary_op(MarvoEnv_ptr env, PslExpr* out, const PslExpr* operand, int op, int expected, int result) {
   check(env, *operand, expected);
   PslNode_ptr n;
   if (op == TKPLUS) {
@@ -156,17 +149,16 @@ void psl_expr_make_unary_op(MarvoEnv_ptr env, PslExpr* out, const PslExpr* opera
   *out = make(result, n);
 }
 
-void psl_expr_make_binary_op(MarvoEnv_ptr env, PslExpr* out, const PslExpr* left, int op,
-                             const PslExpr* right, int expected, int result) {
+void psl_expr_make_binary_op(MarvoEnv_ptr env, PslExpr* out, const PslExpr* left, int op, const PslExpr* right,
+                             int expected, int result) {
   check_not_fl_in_equality(env, left, op, right);
   check(env, *left, expected);
   check(env, *right, expected);
   *out = make(result, build(env, op, left->psl_node, right->psl_node));
 }
 
-void psl_expr_make_binary_mixed_op(MarvoEnv_ptr env, PslExpr* out, const PslExpr* left, int op,
-                                   const PslExpr* right, int left_expected, int right_expected,
-                                   int result) {
+void psl_expr_make_binary_mixed_op(MarvoEnv_ptr env, PslExpr* out, const PslExpr* left, int op, const PslExpr* right,
+                                   int left_expected, int right_expected, int result) {
   check_not_fl_in_equality(env, left, op, right);
   check(env, *left, left_expected);
   check(env, *right, right_expected);
@@ -194,19 +186,14 @@ PslExpr psl_expr_make_context(MarvoEnv_ptr env, PslExpr context, PslExpr expr) {
   check_exact(env, context, KLASS_IDENTIFIER);
   NodeMgr_ptr nodes = nodes_of(env);
   return make(KLASS_IDENTIFIER,
-              PslNode_new_context(nodes, psl_node_context_to_main_context(nodes, context.psl_node),
-                                  expr.psl_node));
+              PslNode_new_context(nodes, psl_node_context_to_main_context(nodes, context.psl_node), expr.psl_node));
 }
 
 PslExpr psl_expr_make_empty() { return make(KLASS_NONE, Nil); }
 
-PslExpr psl_expr_make_true(MarvoEnv_ptr env) {
-  return make(KLASS_BOOLEAN, psl_node_make_true(nodes_of(env)));
-}
+PslExpr psl_expr_make_true(MarvoEnv_ptr env) { return make(KLASS_BOOLEAN, psl_node_make_true(nodes_of(env))); }
 
-PslExpr psl_expr_make_false(MarvoEnv_ptr env) {
-  return make(KLASS_BOOLEAN, psl_node_make_false(nodes_of(env)));
-}
+PslExpr psl_expr_make_false(MarvoEnv_ptr env) { return make(KLASS_BOOLEAN, psl_node_make_false(nodes_of(env))); }
 
 PslExpr psl_expr_make_boolean_value(MarvoEnv_ptr env, int value) {
   return make(KLASS_BOOLEAN, build(env, value != 0 ? TKTRUE : TKFALSE, Nil, Nil));
@@ -241,13 +228,9 @@ PslExpr psl_expr_make_word_number(MarvoEnv_ptr env, const char* text) {
   return make(KLASS_WORD, build(env, token, reinterpret_cast<node_ptr>(word), Nil));
 }
 
-PslExpr psl_expr_make_inf(MarvoEnv_ptr env) {
-  return make(KLASS_NUMERIC, build(env, TKINF, Nil, Nil));
-}
+PslExpr psl_expr_make_inf(MarvoEnv_ptr env) { return make(KLASS_NUMERIC, build(env, TKINF, Nil, Nil)); }
 
-PslExpr psl_expr_make_boolean_type(MarvoEnv_ptr env) {
-  return make(KLASS_NONE, build(env, TKBOOLEAN, Nil, Nil));
-}
+PslExpr psl_expr_make_boolean_type(MarvoEnv_ptr env) { return make(KLASS_NONE, build(env, TKBOOLEAN, Nil, Nil)); }
 
 PslExpr psl_expr_make_range(MarvoEnv_ptr env, PslExpr low, PslExpr high) {
   check(env, low, KLASS_NUMERIC);
@@ -260,66 +243,55 @@ PslExpr psl_expr_make_range(MarvoEnv_ptr env, PslExpr low, PslExpr high) {
 PslExpr psl_expr_make_case(MarvoEnv_ptr env, PslExpr cond, PslExpr value, PslExpr rest) {
   check(env, cond, KLASS_BOOLEAN);
   check(env, value, KLASS_NUM_BOOL_WORD);
-  return make(value.klass,
-              psl_node_make_case(nodes_of(env), cond.psl_node, value.psl_node, rest.psl_node));
+  return make(value.klass, psl_node_make_case(nodes_of(env), cond.psl_node, value.psl_node, rest.psl_node));
 }
 
 PslExpr psl_expr_make_ite(MarvoEnv_ptr env, PslExpr cond, PslExpr then, PslExpr els) {
   check(env, cond, KLASS_BOOLEAN);
   check(env, then, KLASS_NUM_BOOL_WORD);
   check(env, els, KLASS_NUM_BOOL_WORD);
-  return make(then.klass, build(env, TKITE, build(env, TKCOLON, cond.psl_node, then.psl_node),
-                               els.psl_node));
+  return make(then.klass, build(env, TKITE, build(env, TKCOLON, cond.psl_node, then.psl_node), els.psl_node));
 }
 
 // ---------------------------------------------------------------- properties
 
-PslExpr psl_expr_make_replicator(MarvoEnv_ptr env, int op, PslExpr id, PslExpr range,
-                                 PslExpr value_set) {
-  return make(KLASS_REPLICATOR, build(env, op, id.psl_node,
-                                     build(env, TKIN, range.psl_node, value_set.psl_node)));
+PslExpr psl_expr_make_replicator(MarvoEnv_ptr env, int op, PslExpr id, PslExpr range, PslExpr value_set) {
+  return make(KLASS_REPLICATOR, build(env, op, id.psl_node, build(env, TKIN, range.psl_node, value_set.psl_node)));
 }
 
-PslExpr psl_expr_make_replicated_property(MarvoEnv_ptr env, PslExpr replicator,
-                                          PslExpr property) {
+PslExpr psl_expr_make_replicated_property(MarvoEnv_ptr env, PslExpr replicator, PslExpr property) {
   check_exact(env, replicator, KLASS_REPLICATOR);
   check(env, property, KLASS_PROPERTY);
   return make(property.klass, build(env, TKREPLPROP, replicator.psl_node, property.psl_node));
 }
 
-void psl_expr_make_extended_next_op(MarvoEnv_ptr env, int op, const PslExpr* property,
-                                    const PslExpr* when, const PslExpr* condition, PslExpr* out) {
+void psl_expr_make_extended_next_op(MarvoEnv_ptr env, int op, const PslExpr* property, const PslExpr* when,
+                                    const PslExpr* condition, PslExpr* out) {
   if (condition != nullptr) check(env, *condition, KLASS_BOOLEAN);
   PslNode_ptr w = when != nullptr ? when->psl_node : Nil;
   PslNode_ptr c = condition != nullptr ? condition->psl_node : Nil;
   *out = make(property->klass, build(env, op, property->psl_node, build(env, TKCOLON, w, c)));
 }
 
-PslExpr psl_expr_make_suffix_implication_weak(MarvoEnv_ptr env, PslExpr sequence, int op,
-                                              PslExpr property) {
+PslExpr psl_expr_make_suffix_implication_weak(MarvoEnv_ptr env, PslExpr sequence, int op, PslExpr property) {
+  check(env, sequence, KLASS_SEQUENCE);
+  check(env, property, KLASS_FL_PROPERTY);
+  return make(KLASS_FL_PROPERTY, build(env, op, build(env, TKCOLON, sequence.psl_node, property.psl_node), Nil));
+}
+
+PslExpr psl_expr_make_suffix_implication_strong(MarvoEnv_ptr env, PslExpr sequence, int op, PslExpr property) {
   check(env, sequence, KLASS_SEQUENCE);
   check(env, property, KLASS_FL_PROPERTY);
   return make(KLASS_FL_PROPERTY,
-              build(env, op, build(env, TKCOLON, sequence.psl_node, property.psl_node), Nil));
+              build(env, op, build(env, TKCOLON, sequence.psl_node, property.psl_node), build(env, TKBANG, Nil, Nil)));
 }
 
-PslExpr psl_expr_make_suffix_implication_strong(MarvoEnv_ptr env, PslExpr sequence, int op,
-                                                PslExpr property) {
-  check(env, sequence, KLASS_SEQUENCE);
-  check(env, property, KLASS_FL_PROPERTY);
-  return make(KLASS_FL_PROPERTY, build(env, op, build(env, TKCOLON, sequence.psl_node,
-                                                    property.psl_node),
-                                      build(env, TKBANG, Nil, Nil)));
-}
-
-PslExpr psl_expr_make_within(MarvoEnv_ptr env, int op, PslExpr first, PslExpr condition,
-                             PslExpr second) {
+PslExpr psl_expr_make_within(MarvoEnv_ptr env, int op, PslExpr first, PslExpr condition, PslExpr second) {
   check(env, first, KLASS_SEQUENCE);
   check(env, condition, KLASS_BOOLEAN);
   check(env, second, KLASS_SEQUENCE);
   return make(KLASS_FL_PROPERTY,
-              build(env, op, build(env, TKCOMMA, first.psl_node, condition.psl_node),
-                   second.psl_node));
+              build(env, op, build(env, TKCOMMA, first.psl_node, condition.psl_node), second.psl_node));
 }
 
 PslExpr psl_expr_make_whilenot(MarvoEnv_ptr env, int op, PslExpr condition, PslExpr sequence) {
@@ -364,20 +336,17 @@ PslExpr psl_expr_make_sere_fusion(MarvoEnv_ptr env, PslExpr left, PslExpr right)
   return make(KLASS_SEQUENCE, build(env, TKSEREFUSION, left.psl_node, right.psl_node));
 }
 
-PslExpr psl_expr_make_sere_compound_binary_op(MarvoEnv_ptr env, PslExpr left, int op,
-                                              PslExpr right) {
+PslExpr psl_expr_make_sere_compound_binary_op(MarvoEnv_ptr env, PslExpr left, int op, PslExpr right) {
   check(env, left, KLASS_SEQUENCE);
   check(env, right, KLASS_SEQUENCE);
   return make(KLASS_SEQUENCE,
-              psl_node_make_sere_compound(nodes_of(env), left.psl_node,
-                                          psl_conv_op(env, TOK2PSL, op), right.psl_node));
+              psl_node_make_sere_compound(nodes_of(env), left.psl_node, psl_conv_op(env, TOK2PSL, op), right.psl_node));
 }
 
 PslExpr psl_expr_make_repeated_sere(MarvoEnv_ptr env, int op, PslExpr sequence, PslExpr count) {
   if (sequence.klass != KLASS_NONE) check(env, sequence, KLASS_SEQUENCE);
   if (count.klass != KLASS_NONE) check(env, count, KLASS_NUM_RANGE);
-  return make(KLASS_SEQUENCE, build(env, TKSEREREPEATED, build(env, op, sequence.psl_node, Nil),
-                                   count.psl_node));
+  return make(KLASS_SEQUENCE, build(env, TKSEREREPEATED, build(env, op, sequence.psl_node, Nil), count.psl_node));
 }
 
 // ---------------------------------------------------------------- lists and words
@@ -404,8 +373,7 @@ PslExpr psl_expr_make_bit_selection(MarvoEnv_ptr env, PslExpr word, PslExpr high
   check(env, word, KLASS_WORD);
   check(env, high, KLASS_NUM_WORD);
   check(env, low, KLASS_NUM_WORD);
-  return make(KLASS_WORD, build(env, TKSELECT, word.psl_node,
-                               build(env, TKCOLON, high.psl_node, low.psl_node)));
+  return make(KLASS_WORD, build(env, TKSELECT, word.psl_node, build(env, TKCOLON, high.psl_node, low.psl_node)));
 }
 
 PslExpr psl_expr_make_word_concatenation(MarvoEnv_ptr env, PslExpr left, PslExpr right) {

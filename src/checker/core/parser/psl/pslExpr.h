@@ -45,13 +45,11 @@ void psl_expr_print_klass(int klass, std::FILE* file);
 bool psl_expr_fits(PslExpr operand, int expected);
 
 // Operator builders; out receives the result.
-void psl_expr_make_unary_op(MarvoEnv_ptr env, PslExpr* out, const PslExpr* operand, int op,
-                            int expected, int result);
-void psl_expr_make_binary_op(MarvoEnv_ptr env, PslExpr* out, const PslExpr* left, int op,
-                             const PslExpr* right, int expected, int result);
-void psl_expr_make_binary_mixed_op(MarvoEnv_ptr env, PslExpr* out, const PslExpr* left, int op,
-                                   const PslExpr* right, int left_expected, int right_expected,
-                                   int result);
+void psl_expr_make_unary_op(MarvoEnv_ptr env, PslExpr* out, const PslExpr* operand, int op, int expected, int result);
+void psl_expr_make_binary_op(MarvoEnv_ptr env, PslExpr* out, const PslExpr* left, int op, const PslExpr* right,
+                             int expected, int result);
+void psl_expr_make_binary_mixed_op(MarvoEnv_ptr env, PslExpr* out, const PslExpr* left, int op, const PslExpr* right,
+                                   int left_expected, int right_expected, int result);
 
 PslExpr psl_expr_make_atom(MarvoEnv_ptr env, const char* text);
 PslExpr psl_expr_make_id(MarvoEnv_ptr env, PslExpr left, PslExpr right);
@@ -72,24 +70,19 @@ PslExpr psl_expr_make_boolean_type(MarvoEnv_ptr env);
 PslExpr psl_expr_make_range(MarvoEnv_ptr env, PslExpr low, PslExpr high);
 PslExpr psl_expr_make_case(MarvoEnv_ptr env, PslExpr cond, PslExpr value, PslExpr rest);
 PslExpr psl_expr_make_ite(MarvoEnv_ptr env, PslExpr cond, PslExpr then, PslExpr els);
-PslExpr psl_expr_make_replicator(MarvoEnv_ptr env, int op, PslExpr id, PslExpr range,
-                                 PslExpr value_set);
+PslExpr psl_expr_make_replicator(MarvoEnv_ptr env, int op, PslExpr id, PslExpr range, PslExpr value_set);
 PslExpr psl_expr_make_replicated_property(MarvoEnv_ptr env, PslExpr replicator, PslExpr property);
-void psl_expr_make_extended_next_op(MarvoEnv_ptr env, int op, const PslExpr* property,
-                                    const PslExpr* when, const PslExpr* condition, PslExpr* out);
-PslExpr psl_expr_make_suffix_implication_weak(MarvoEnv_ptr env, PslExpr sequence, int op,
-                                              PslExpr property);
-PslExpr psl_expr_make_suffix_implication_strong(MarvoEnv_ptr env, PslExpr sequence, int op,
-                                                PslExpr property);
-PslExpr psl_expr_make_within(MarvoEnv_ptr env, int op, PslExpr first, PslExpr condition,
-                             PslExpr second);
+void psl_expr_make_extended_next_op(MarvoEnv_ptr env, int op, const PslExpr* property, const PslExpr* when,
+                                    const PslExpr* condition, PslExpr* out);
+PslExpr psl_expr_make_suffix_implication_weak(MarvoEnv_ptr env, PslExpr sequence, int op, PslExpr property);
+PslExpr psl_expr_make_suffix_implication_strong(MarvoEnv_ptr env, PslExpr sequence, int op, PslExpr property);
+PslExpr psl_expr_make_within(MarvoEnv_ptr env, int op, PslExpr first, PslExpr condition, PslExpr second);
 PslExpr psl_expr_make_whilenot(MarvoEnv_ptr env, int op, PslExpr condition, PslExpr sequence);
 PslExpr psl_expr_make_abort(MarvoEnv_ptr env, PslExpr property, PslExpr condition);
 PslExpr psl_expr_make_sere(MarvoEnv_ptr env, PslExpr sequence);
 PslExpr psl_expr_make_sere_concat(MarvoEnv_ptr env, PslExpr left, PslExpr right);
 PslExpr psl_expr_make_sere_fusion(MarvoEnv_ptr env, PslExpr left, PslExpr right);
-PslExpr psl_expr_make_sere_compound_binary_op(MarvoEnv_ptr env, PslExpr left, int op,
-                                              PslExpr right);
+PslExpr psl_expr_make_sere_compound_binary_op(MarvoEnv_ptr env, PslExpr left, int op, PslExpr right);
 PslExpr psl_expr_make_repeated_sere(MarvoEnv_ptr env, int op, PslExpr sequence, PslExpr count);
 PslExpr psl_expr_make_cons(MarvoEnv_ptr env, PslExpr head, PslExpr tail);
 PslExpr psl_expr_make_cons_new(MarvoEnv_ptr env, PslExpr head, PslExpr tail);

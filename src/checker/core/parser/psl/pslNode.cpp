@@ -5,18 +5,15 @@
 #include "checker/core/parser/psl/psl_private.h"
 #include "checker/core/utils/fatal.h"
 
-void psl_print_error_with_node(MarvoEnv_ptr env, const char* head, node_ptr node,
-                               const char* tail) {
+void psl_print_error_with_node(MarvoEnv_ptr env, const char* head, node_ptr node, const char* tail) {
   StreamMgr_ptr streams = psl_env_streams(env);
   StreamMgr_print_error(streams, "%s", head);
   StreamMgr_nprint_error(streams, psl_env_wff_printer(env), "%N", node);
   StreamMgr_print_error(streams, "%s", tail);
 }
 
-void psl_unsupported_kind(MarvoEnv_ptr env, const char* function, int kind, const char* file,
-                          int line) {
-  StreamMgr_print_error(psl_env_streams(env), "%s: operator type not supported \"%d\"\n",
-                        function, kind);
+void psl_unsupported_kind(MarvoEnv_ptr env, const char* function, int kind, const char* file, int line) {
+  StreamMgr_print_error(psl_env_streams(env), "%s: operator type not supported \"%d\"\n", function, kind);
   StreamMgr_flush_streams(psl_env_streams(env));
   fatal_unreachable_code(file, line, function);
 }
@@ -31,28 +28,22 @@ PslNode_ptr PslNode_new_context(NodeMgr_ptr nodemgr, PslNode_ptr context, PslNod
   return psl_new_node(nodemgr, CONTEXT, context, expr);
 }
 
-PslNode_ptr psl_node_make_true(NodeMgr_ptr nodemgr) {
-  return psl_new_node(nodemgr, TRUE, Nil, Nil);
-}
+PslNode_ptr psl_node_make_true(NodeMgr_ptr nodemgr) { return psl_new_node(nodemgr, TRUE, Nil, Nil); }
 
-PslNode_ptr psl_node_make_false(NodeMgr_ptr nodemgr) {
-  return psl_new_node(nodemgr, FALSE, Nil, Nil);
-}
+PslNode_ptr psl_node_make_false(NodeMgr_ptr nodemgr) { return psl_new_node(nodemgr, FALSE, Nil, Nil); }
 
 PslNode_ptr psl_node_make_number(NodeMgr_ptr nodemgr, int value) {
   return psl_new_node(nodemgr, NUMBER, NODE_FROM_INT(value), Nil);
 }
 
-PslNode_ptr psl_node_make_case(NodeMgr_ptr nodemgr, PslNode_ptr cond, PslNode_ptr then,
-                               PslNode_ptr rest) {
+PslNode_ptr psl_node_make_case(NodeMgr_ptr nodemgr, PslNode_ptr cond, PslNode_ptr then, PslNode_ptr rest) {
   return psl_new_node(nodemgr, CASE, psl_new_node(nodemgr, COLON, cond, then), rest);
 }
 
 PslNode_ptr psl_node_make_failure(NodeMgr_ptr nodemgr, const char* message, int kind) {
   UStringMgr_ptr strings = psl_env_strings(NodeMgr_get_environment(nodemgr));
   node_ptr text = reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, message));
-  return psl_new_node(nodemgr, FAILURE, psl_new_node(nodemgr, COLON, text, NODE_FROM_INT(kind)),
-                      Nil);
+  return psl_new_node(nodemgr, FAILURE, psl_new_node(nodemgr, COLON, text, NODE_FROM_INT(kind)), Nil);
 }
 
 PslNode_ptr psl_node_make_sere_propositional(NodeMgr_ptr nodemgr, PslNode_ptr expr) {
@@ -64,12 +55,10 @@ PslNode_ptr psl_node_make_sere_concat(NodeMgr_ptr nodemgr, PslNode_ptr a, PslNod
 }
 
 PslNode_ptr psl_node_make_sere_star(NodeMgr_ptr nodemgr, PslNode_ptr sere) {
-  return psl_new_node(nodemgr, PSL_SERE_REPEAT, psl_new_node(nodemgr, PSL_REPEAT_STAR, sere, Nil),
-                      Nil);
+  return psl_new_node(nodemgr, PSL_SERE_REPEAT, psl_new_node(nodemgr, PSL_REPEAT_STAR, sere, Nil), Nil);
 }
 
-PslNode_ptr psl_node_make_sere_compound(NodeMgr_ptr nodemgr, PslNode_ptr a, PslOp op,
-                                        PslNode_ptr b) {
+PslNode_ptr psl_node_make_sere_compound(NodeMgr_ptr nodemgr, PslNode_ptr a, PslOp op, PslNode_ptr b) {
   return psl_new_node(nodemgr, PSL_SERE_COMPOUND, psl_new_node(nodemgr, op, a, b), Nil);
 }
 
@@ -77,8 +66,8 @@ PslNode_ptr psl_node_make_sere_2ampersand(NodeMgr_ptr nodemgr, PslNode_ptr a, Ps
   return psl_node_make_sere_compound(nodemgr, a, PSL_DOUBLE_AMPERSAND, b);
 }
 
-PslNode_ptr psl_node_make_extended_next(NodeMgr_ptr nodemgr, PslOp op, PslNode_ptr expr,
-                                        PslNode_ptr when, PslNode_ptr cond) {
+PslNode_ptr psl_node_make_extended_next(NodeMgr_ptr nodemgr, PslOp op, PslNode_ptr expr, PslNode_ptr when,
+                                        PslNode_ptr cond) {
   return psl_new_node(nodemgr, op, expr, psl_new_node(nodemgr, COLON, when, cond));
 }
 
@@ -132,9 +121,7 @@ PslNode_ptr psl_node_sere_propositional_get_expr(PslNode_ptr e) { return skip_br
 PslNode_ptr psl_node_sere_compound_get_left(PslNode_ptr e) { return car(car(e)); }
 PslNode_ptr psl_node_sere_compound_get_right(PslNode_ptr e) { return cdr(car(e)); }
 
-PslNode_ptr do_psl_node_sere_repeated_get_expr(PslNode_ptr e) {
-  return car(e) != Nil ? car(car(e)) : Nil;
-}
+PslNode_ptr do_psl_node_sere_repeated_get_expr(PslNode_ptr e) { return car(e) != Nil ? car(car(e)) : Nil; }
 
 PslNode_ptr psl_node_sere_repeated_get_expr(PslNode_ptr e) {
   return do_psl_node_sere_repeated_get_expr(skip_braces(e));
@@ -178,8 +165,7 @@ PslNode_ptr psl_node_sere_concat_cut_leftmost(NodeMgr_ptr nodemgr, PslNode_ptr e
   PslNode_ptr left = psl_node_sere_concat_get_left(e);
   PslNode_ptr right = psl_node_sere_concat_get_right(e);
   if (!psl_node_sere_is_concat(left)) return right;
-  return psl_node_make_sere_concat(nodemgr, psl_node_sere_concat_cut_leftmost(nodemgr, left),
-                                   right);
+  return psl_node_make_sere_concat(nodemgr, psl_node_sere_concat_cut_leftmost(nodemgr, left), right);
 }
 
 PslNode_ptr psl_node_cons_get_element(PslNode_ptr e) { return car(e); }
@@ -199,12 +185,8 @@ PslNode_ptr psl_node_range_get_high(PslNode_ptr e) { return cdr(e); }
 int psl_node_number_get_value(PslNode_ptr e) { return node_get_int(e); }
 
 PslNode_ptr psl_node_extended_next_get_expr(PslNode_ptr e) { return car(e); }
-PslNode_ptr psl_node_extended_next_get_when(PslNode_ptr e) {
-  return cdr(e) != Nil ? car(cdr(e)) : Nil;
-}
-PslNode_ptr psl_node_extended_next_get_condition(PslNode_ptr e) {
-  return cdr(e) != Nil ? cdr(cdr(e)) : Nil;
-}
+PslNode_ptr psl_node_extended_next_get_when(PslNode_ptr e) { return cdr(e) != Nil ? car(cdr(e)) : Nil; }
+PslNode_ptr psl_node_extended_next_get_condition(PslNode_ptr e) { return cdr(e) != Nil ? cdr(cdr(e)) : Nil; }
 
 PslNode_ptr psl_node_repl_prop_get_replicator(PslNode_ptr e) { return car(e); }
 PslNode_ptr psl_node_repl_prop_get_property(PslNode_ptr e) { return cdr(e); }
@@ -213,9 +195,7 @@ PslNode_ptr psl_node_get_replicator_id(PslNode_ptr e) { return car(e); }
 PslNode_ptr psl_node_get_replicator_range(PslNode_ptr e) { return car(cdr(e)); }
 PslNode_ptr psl_node_get_replicator_value_set(PslNode_ptr e) { return cdr(cdr(e)); }
 
-PslOp psl_node_get_replicator_join_op(PslNode_ptr e) {
-  return node_get_type(e) == PSL_FORALL ? AND : OR;
-}
+PslOp psl_node_get_replicator_join_op(PslNode_ptr e) { return node_get_type(e) == PSL_FORALL ? AND : OR; }
 
 PslNode_ptr psl_node_get_context_context(PslNode_ptr e) { return car(e); }
 PslNode_ptr psl_node_get_context_expression(PslNode_ptr e) { return cdr(e); }
@@ -237,13 +217,9 @@ bool psl_node_sere_is_or(PslNode_ptr e) {
   return is_kind(e, PSL_SERE_COMPOUND) && is_kind(car(e), OR);
 }
 
-bool psl_node_sere_is_concat(PslNode_ptr e) {
-  return is_kind(through_one_brace(e, PSL_SERE_CONCAT), PSL_SERE_CONCAT);
-}
+bool psl_node_sere_is_concat(PslNode_ptr e) { return is_kind(through_one_brace(e, PSL_SERE_CONCAT), PSL_SERE_CONCAT); }
 
-bool psl_node_sere_is_fusion(PslNode_ptr e) {
-  return is_kind(through_one_brace(e, PSL_SERE_FUSION), PSL_SERE_FUSION);
-}
+bool psl_node_sere_is_fusion(PslNode_ptr e) { return is_kind(through_one_brace(e, PSL_SERE_FUSION), PSL_SERE_FUSION); }
 
 bool psl_node_sere_is_repeated(PslNode_ptr e) { return is_kind(skip_braces(e), PSL_SERE_REPEAT); }
 
@@ -291,9 +267,7 @@ bool concat_fusion_tree(PslNode_ptr e, bool holes_free) {
 
 bool psl_node_sere_is_concat_fusion(PslNode_ptr e) { return concat_fusion_tree(e, false); }
 
-bool psl_node_sere_is_concat_fusion_holes_free(PslNode_ptr e) {
-  return concat_fusion_tree(e, true);
-}
+bool psl_node_sere_is_concat_fusion_holes_free(PslNode_ptr e) { return concat_fusion_tree(e, true); }
 
 bool psl_node_sere_is_concat_holes_free(PslNode_ptr e) {
   if (e == Nil) return false;
@@ -303,8 +277,7 @@ bool psl_node_sere_is_concat_holes_free(PslNode_ptr e) {
     return psl_node_sere_is_concat_fusion_holes_free(in);
   }
   if (is_kind(e, PSL_SERE_CONCAT)) {
-    return psl_node_sere_is_concat_holes_free(car(e)) &&
-           psl_node_sere_is_concat_holes_free(cdr(e));
+    return psl_node_sere_is_concat_holes_free(car(e)) && psl_node_sere_is_concat_holes_free(cdr(e));
   }
   return false;
 }
@@ -313,9 +286,7 @@ bool psl_node_is_suffix_implication(PslNode_ptr e) {
   return is_kind(e, PSL_SUFFIX_OVERLAP) || is_kind(e, PSL_SUFFIX_NEXT);
 }
 
-bool psl_node_is_suffix_implication_weak(PslNode_ptr e) {
-  return psl_node_is_suffix_implication(e) && cdr(e) == Nil;
-}
+bool psl_node_is_suffix_implication_weak(PslNode_ptr e) { return psl_node_is_suffix_implication(e) && cdr(e) == Nil; }
 
 bool psl_node_is_suffix_implication_strong(PslNode_ptr e) {
   return psl_node_is_suffix_implication(e) && is_kind(cdr(e), NOT);
@@ -364,9 +335,7 @@ bool psl_node_is_leaf(PslNode_ptr e) {
   }
 }
 
-bool psl_node_is_id(PslNode_ptr e) {
-  return is_kind(e, DOT) || is_kind(e, ATOM) || is_kind(e, ARRAY);
-}
+bool psl_node_is_id(PslNode_ptr e) { return is_kind(e, DOT) || is_kind(e, ATOM) || is_kind(e, ARRAY); }
 
 bool psl_node_is_num_equal(PslNode_ptr a, PslNode_ptr b) {
   return psl_node_number_get_value(a) == psl_node_number_get_value(b);
@@ -389,8 +358,7 @@ bool psl_node_sere_is_trans_propositional(PslNode_ptr e) {
 bool psl_node_is_propstar(PslNode_ptr e) {
   if (!psl_node_sere_is_star(e)) return false;
   PslNode_ptr starred = psl_node_sere_repeated_get_expr(e);
-  return starred != Nil &&
-         (psl_node_sere_is_propositional(starred) || PslNode_is_propositional(starred));
+  return starred != Nil && (psl_node_sere_is_propositional(starred) || PslNode_is_propositional(starred));
 }
 
 bool psl_node_is_hole(PslNode_ptr e) {
@@ -414,8 +382,7 @@ bool psl_node_is_id_equal(PslNode_ptr a, PslNode_ptr b) {
     case DOT:
       return psl_node_is_id_equal(car(a), car(b)) && psl_node_is_id_equal(cdr(a), cdr(b));
     default:
-      error_unreachable_code_msg("psl_node_is_id_equal: operator type not supported \"%d\"\n",
-                                 node_get_type(a));
+      error_unreachable_code_msg("psl_node_is_id_equal: operator type not supported \"%d\"\n", node_get_type(a));
   }
 }
 
@@ -448,16 +415,14 @@ PslNode_ptr psl_node_get_replicator_normalized_value_set(MarvoEnv_ptr env, PslNo
   NodeMgr_ptr nodes = psl_env_nodes(env);
   ErrorMgr_ptr errmgr = psl_env_errmgr(env);
   if (psl_node_get_replicator_range(rep) != Nil) {
-    StreamMgr_print_error(
-        psl_env_streams(env),
-        "psl_node_get_replicator_normalized_value_set: Replicator range not yet handled.\n");
+    StreamMgr_print_error(psl_env_streams(env),
+                          "psl_node_get_replicator_normalized_value_set: Replicator range not yet handled.\n");
     ErrorMgr_error_psl_not_supported_feature(errmgr);
   }
   PslNode_ptr set = psl_node_get_replicator_value_set(rep);
   if (psl_node_is_boolean_type(set)) {
-    return psl_node_make_cons_new(
-        nodes, psl_node_make_false(nodes),
-        psl_node_make_cons_new(nodes, psl_node_make_true(nodes), Nil));
+    return psl_node_make_cons_new(nodes, psl_node_make_false(nodes),
+                                  psl_node_make_cons_new(nodes, psl_node_make_true(nodes), Nil));
   }
 
   // Built by pushing in front; reversed at the end. A report leaves through
@@ -498,10 +463,9 @@ PslNode_ptr psl_node_get_replicator_normalized_value_set(MarvoEnv_ptr env, PslNo
         break;
       }
       default:
-        StreamMgr_print_error(
-            psl_env_streams(env),
-            "psl_node_get_replicator_normalized_value_set: expression not supported \"%d\"\n",
-            v == Nil ? 0 : node_get_type(v));
+        StreamMgr_print_error(psl_env_streams(env),
+                              "psl_node_get_replicator_normalized_value_set: expression not supported \"%d\"\n",
+                              v == Nil ? 0 : node_get_type(v));
         StreamMgr_flush_streams(psl_env_streams(env));
         error_unreachable_code();
     }
@@ -518,10 +482,9 @@ PslNode_ptr psl_node_context_to_main_context(NodeMgr_ptr nodemgr, PslNode_ptr co
       return psl_new_node(nodemgr, DOT, Nil, context);
     case DOT:
     case ARRAY:
-      return psl_new_node(nodemgr, node_get_type(context),
-                          psl_node_context_to_main_context(nodemgr, car(context)), cdr(context));
+      return psl_new_node(nodemgr, node_get_type(context), psl_node_context_to_main_context(nodemgr, car(context)),
+                          cdr(context));
     default:
-      error_unreachable_code_msg("psl_node_context_to_mainc_ontext: undefined token \"%d\"\n",
-                                 node_get_type(context));
+      error_unreachable_code_msg("psl_node_context_to_mainc_ontext: undefined token \"%d\"\n", node_get_type(context));
   }
 }

@@ -99,19 +99,17 @@ PslNode_ptr PslNode_new_context(NodeMgr_ptr nodemgr, PslNode_ptr context, PslNod
 PslNode_ptr psl_node_make_true(NodeMgr_ptr nodemgr);
 PslNode_ptr psl_node_make_false(NodeMgr_ptr nodemgr);
 PslNode_ptr psl_node_make_number(NodeMgr_ptr nodemgr, int value);
-PslNode_ptr psl_node_make_case(NodeMgr_ptr nodemgr, PslNode_ptr cond, PslNode_ptr then,
-                               PslNode_ptr rest);
+PslNode_ptr psl_node_make_case(NodeMgr_ptr nodemgr, PslNode_ptr cond, PslNode_ptr then, PslNode_ptr rest);
 // FAILURE(COLON(unique string of message, kind), null); needs the
 // environment's string manager.
 PslNode_ptr psl_node_make_failure(NodeMgr_ptr nodemgr, const char* message, int kind);
 PslNode_ptr psl_node_make_sere_propositional(NodeMgr_ptr nodemgr, PslNode_ptr expr);
 PslNode_ptr psl_node_make_sere_concat(NodeMgr_ptr nodemgr, PslNode_ptr a, PslNode_ptr b);
 PslNode_ptr psl_node_make_sere_star(NodeMgr_ptr nodemgr, PslNode_ptr sere);
-PslNode_ptr psl_node_make_sere_compound(NodeMgr_ptr nodemgr, PslNode_ptr a, PslOp op,
-                                        PslNode_ptr b);
+PslNode_ptr psl_node_make_sere_compound(NodeMgr_ptr nodemgr, PslNode_ptr a, PslOp op, PslNode_ptr b);
 PslNode_ptr psl_node_make_sere_2ampersand(NodeMgr_ptr nodemgr, PslNode_ptr a, PslNode_ptr b);
-PslNode_ptr psl_node_make_extended_next(NodeMgr_ptr nodemgr, PslOp op, PslNode_ptr expr,
-                                        PslNode_ptr when, PslNode_ptr cond);
+PslNode_ptr psl_node_make_extended_next(NodeMgr_ptr nodemgr, PslOp op, PslNode_ptr expr, PslNode_ptr when,
+                                        PslNode_ptr cond);
 PslNode_ptr psl_node_make_cons(NodeMgr_ptr nodemgr, PslNode_ptr element, PslNode_ptr rest);
 // A fresh cell (may be changed and reversed in place).
 PslNode_ptr psl_node_make_cons_new(NodeMgr_ptr nodemgr, PslNode_ptr element, PslNode_ptr rest);
@@ -237,12 +235,9 @@ PslNode_ptr PslNode_remove_forall_replicators(MarvoEnv_ptr env, PslNode_ptr expr
 PslNode_ptr PslNode_pslobe2ctl(MarvoEnv_ptr env, PslNode_ptr expr, PslOpConvType type);
 PslNode_ptr PslNode_pslltl2ltl(MarvoEnv_ptr env, PslNode_ptr expr, PslOpConvType type);
 PslNode_ptr PslNode_convert_id(MarvoEnv_ptr env, PslNode_ptr id, PslOpConvType type);
-PslNode_ptr psl_node_expand_replicator(MarvoEnv_ptr env, PslNode_ptr rep, PslNode_ptr wff,
-                                       PslOp join);
-PslNode_ptr psl_node_subst_id(MarvoEnv_ptr env, PslNode_ptr expr, PslNode_ptr id,
-                              PslNode_ptr value, bool allow);
-PslNode_ptr psl_node_expand_next_event(MarvoEnv_ptr env, PslOp op, PslNode_ptr f,
-                                       PslNode_ptr b, PslOpConvType type);
+PslNode_ptr psl_node_expand_replicator(MarvoEnv_ptr env, PslNode_ptr rep, PslNode_ptr wff, PslOp join);
+PslNode_ptr psl_node_subst_id(MarvoEnv_ptr env, PslNode_ptr expr, PslNode_ptr id, PslNode_ptr value, bool allow);
+PslNode_ptr psl_node_expand_next_event(MarvoEnv_ptr env, PslOp op, PslNode_ptr f, PslNode_ptr b, PslOpConvType type);
 
 // ---- SERE elimination ------------------------------------------------------------
 // The formula of the LTL subset equivalent to a handled property that still

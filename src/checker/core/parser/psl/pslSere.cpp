@@ -18,14 +18,10 @@ struct Ctx {
   MarvoEnv_ptr env;
   NodeMgr_ptr nodes;
 
-  PslNode_ptr mk(int kind, PslNode_ptr l, PslNode_ptr r = Nil) const {
-    return psl_new_node(nodes, kind, l, r);
-  }
+  PslNode_ptr mk(int kind, PslNode_ptr l, PslNode_ptr r = Nil) const { return psl_new_node(nodes, kind, l, r); }
   PslNode_ptr braces(PslNode_ptr e) const { return mk(PSL_SERE_BRACES, e); }
   PslNode_ptr concat(PslNode_ptr a, PslNode_ptr b) const { return mk(PSL_SERE_CONCAT, a, b); }
-  PslNode_ptr sere_or(PslNode_ptr a, PslNode_ptr b) const {
-    return psl_node_make_sere_compound(nodes, a, OR, b);
-  }
+  PslNode_ptr sere_or(PslNode_ptr a, PslNode_ptr b) const { return psl_node_make_sere_compound(nodes, a, OR, b); }
   // {F! _}: one or more arbitrary steps.
   PslNode_ptr any_steps() const { return braces(mk(PSL_EVENTUALLY_S, Nil)); }
   // {e U! e}: one or more consecutive e.
@@ -39,9 +35,7 @@ struct Ctx {
 bool is_sere_prop(PslNode_ptr e) { return psl_node_sere_is_propositional(e); }
 
 // A letter: braces whose content is not a SERE kind.
-bool is_letter(PslNode_ptr e) {
-  return is_kind(e, PSL_SERE_BRACES) && car(e) != Nil && !psl_node_is_sere(car(e));
-}
+bool is_letter(PslNode_ptr e) { return is_kind(e, PSL_SERE_BRACES) && car(e) != Nil && !psl_node_is_sere(car(e)); }
 
 PslNode_ptr leftmost_letter(PslNode_ptr e) {
   while (e != Nil && !is_letter(e)) e = car(e);
@@ -172,8 +166,7 @@ PslNode_ptr remove_star(const Ctx& c, PslNode_ptr e, bool top, bool* changed) {
     if (b == Nil) return a;
     return psl_node_make_sere_compound(c.nodes, a, node_get_type(op), b);
   }
-  return rebuild_top(c, e, top,
-                     [&](PslNode_ptr x, bool t) { return remove_star(c, x, t, changed); });
+  return rebuild_top(c, e, top, [&](PslNode_ptr x, bool t) { return remove_star(c, x, t, changed); });
 }
 
 PslNode_ptr remove_ampersand(const Ctx& c, PslNode_ptr e, bool* changed) {
@@ -183,8 +176,7 @@ PslNode_ptr remove_ampersand(const Ctx& c, PslNode_ptr e, bool* changed) {
     PslNode_ptr b = psl_node_sere_compound_get_right(e);
     const bool pa = is_sere_prop(a);
     const bool pb = is_sere_prop(b);
-    if ((pa || psl_node_sere_is_concat_holes_free(a)) &&
-        (pb || psl_node_sere_is_concat_holes_free(b))) {
+    if ((pa || psl_node_sere_is_concat_holes_free(a)) && (pb || psl_node_sere_is_concat_holes_free(b))) {
       PslNode_ptr la = leftmost_letter(a);
       PslNode_ptr lb = leftmost_letter(b);
       PslNode_ptr t = c.braces(c.mk(AND, content(la), content(lb)));
@@ -193,8 +185,8 @@ PslNode_ptr remove_ampersand(const Ctx& c, PslNode_ptr e, bool* changed) {
       if (pb) return c.concat(t, psl_node_prune(c.nodes, a, la));
       if (pa) return c.concat(t, psl_node_prune(c.nodes, b, lb));
       bool ignored = false;
-      PslNode_ptr rest = psl_node_make_sere_compound(c.nodes, psl_node_prune(c.nodes, a, la), AND,
-                                                     psl_node_prune(c.nodes, b, lb));
+      PslNode_ptr rest =
+          psl_node_make_sere_compound(c.nodes, psl_node_prune(c.nodes, a, la), AND, psl_node_prune(c.nodes, b, lb));
       return c.concat(t, remove_ampersand(c, rest, &ignored));
     }
     // A change inside the operands counts as a change, so that the driver
@@ -233,8 +225,8 @@ PslNode_ptr remove_2ampersand(const Ctx& c, PslNode_ptr e, bool* changed) {
       PslNode_ptr lb = leftmost_letter(b);
       PslNode_ptr t = c.braces(c.mk(AND, content(la), content(lb)));
       bool ignored = false;
-      PslNode_ptr rest = psl_node_make_sere_2ampersand(c.nodes, psl_node_prune(c.nodes, a, la),
-                                                       psl_node_prune(c.nodes, b, lb));
+      PslNode_ptr rest =
+          psl_node_make_sere_2ampersand(c.nodes, psl_node_prune(c.nodes, a, la), psl_node_prune(c.nodes, b, lb));
       return c.concat(t, remove_2ampersand(c, rest, &ignored));
     }
     bool inner = false;
@@ -301,15 +293,13 @@ PslNode_ptr distrib_disj(const Ctx& c, PslNode_ptr e, bool* changed) {
   PslNode_ptr l = car(e);
   PslNode_ptr r = cdr(e);
   bool compound = false;
-  if (k == PSL_SERE_COMPOUND &&
-      (is_kind(car(e), AND) || is_kind(car(e), PSL_DOUBLE_AMPERSAND))) {
+  if (k == PSL_SERE_COMPOUND && (is_kind(car(e), AND) || is_kind(car(e), PSL_DOUBLE_AMPERSAND))) {
     compound = true;
     k = node_get_type(car(e));
     l = car(car(e));
     r = cdr(car(e));
   }
-  if (compound || k == PSL_SERE_CONCAT || k == PSL_SERE_FUSION || k == AND ||
-      k == PSL_DOUBLE_AMPERSAND) {
+  if (compound || k == PSL_SERE_CONCAT || k == PSL_SERE_FUSION || k == AND || k == PSL_DOUBLE_AMPERSAND) {
     const bool plain = k == PSL_SERE_CONCAT || k == PSL_SERE_FUSION;
     auto join = [&](PslNode_ptr a, PslNode_ptr b) {
       return plain ? c.mk(k, a, b) : psl_node_make_sere_compound(c.nodes, a, k, b);

@@ -13,27 +13,21 @@
 inline NodeMgr_ptr psl_env_nodes(MarvoEnv_ptr env) {
   return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
 }
-inline ErrorMgr_ptr psl_env_errmgr(MarvoEnv_ptr env) {
-  return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-}
+inline ErrorMgr_ptr psl_env_errmgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 inline StreamMgr_ptr psl_env_streams(MarvoEnv_ptr env) {
   return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
 }
-inline UStringMgr_ptr psl_env_strings(MarvoEnv_ptr env) {
-  return USTRING_MGR(MarvoEnv_get_value(env, ENV_STRING_MGR));
-}
+inline UStringMgr_ptr psl_env_strings(MarvoEnv_ptr env) { return USTRING_MGR(MarvoEnv_get_value(env, ENV_STRING_MGR)); }
 inline MasterPrinter_ptr psl_env_wff_printer(MarvoEnv_ptr env) {
   return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
 }
 
 // Prints head, the formula and tail on the error stream.
-void psl_print_error_with_node(MarvoEnv_ptr env, const char* head, node_ptr node,
-                               const char* tail);
+void psl_print_error_with_node(MarvoEnv_ptr env, const char* head, node_ptr node, const char* tail);
 
 // Prints "psl_...: operator type not supported \"%d\"" style messages on the
 // error stream and stops with the invalid-code report (status 4).
-[[noreturn]] void psl_unsupported_kind(MarvoEnv_ptr env, const char* function, int kind,
-                                       const char* file, int line);
+[[noreturn]] void psl_unsupported_kind(MarvoEnv_ptr env, const char* function, int kind, const char* file, int line);
 #define PSL_UNSUPPORTED_KIND(env, fn, kind) psl_unsupported_kind(env, fn, kind, __FILE__, __LINE__)
 
 #endif

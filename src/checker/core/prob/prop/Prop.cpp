@@ -126,9 +126,8 @@ node_ptr prop_parse_formula(MarvoEnv_ptr env, const char* text, PropType type) {
       context = CompileFlatten_concat_contexts(env, Nil, car(tree));
       formula = cdr(tree);
     }
-    return PslNode_convert_to_node_ptr(
-        PslNode_new_context(node_env_node_mgr(env), PslNode_convert_from_node_ptr(context),
-                            PslNode_convert_from_node_ptr(formula)));
+    return PslNode_convert_to_node_ptr(PslNode_new_context(
+        node_env_node_mgr(env), PslNode_convert_from_node_ptr(context), PslNode_convert_from_node_ptr(formula)));
   }
   if (Parser_ReadCmdFromString(env, 2, argv, PropType_to_parsing_string(type), ";\n", &tree) != 0 || tree == Nil) {
     StreamMgr_print_error(prop_streams(env), "Parsing error: expected an \"%s\" expression.\n",
@@ -329,8 +328,7 @@ node_ptr Prop_get_expr_core_for_coi(const Prop_ptr self) {
   MarvoEnv_ptr env = prop_env(self);
   node_ptr expr = Prop_get_expr(self);
   if (self->type == Prop_Psl) {
-    expr = PslNode_convert_to_node_ptr(
-        PslNode_remove_forall_replicators(env, PslNode_convert_from_node_ptr(expr)));
+    expr = PslNode_convert_to_node_ptr(PslNode_remove_forall_replicators(env, PslNode_convert_from_node_ptr(expr)));
   }
   return Compile_pop_distrib_ops(env, expr);
 }

@@ -367,7 +367,8 @@ int PropDbAccessor_print_prop_at_index(PropDbAccessor_ptr self, OStream_ptr stre
 void PropDbAccessor_print_all_status_type(PropDbAccessor_ptr self, OStream_ptr stream, Prop_Status status,
                                           PropType type) {
   pdba_for_each(self, [&](Prop_ptr p) {
-    if ((status == Prop_NoStatus || Prop_get_status(p) == status) && (type == Prop_NoType || Prop_get_type(p) == type)) {
+    if ((status == Prop_NoStatus || Prop_get_status(p) == status) &&
+        (type == Prop_NoType || Prop_get_type(p) == type)) {
       Prop_print_db(p, stream, self->print_fmt);
     }
   });
@@ -443,9 +444,8 @@ NodeList_ptr PropDbAccessor_get_ordered_properties(PropDbAccessor_ptr self, Flat
     node_ptr cell = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(p), reinterpret_cast<node_ptr>(cone));
     // Before the first larger cone: equal sizes keep index order.
     ListIter it = NodeList_get_first_iter(cells.list);
-    while (!ListIter_is_end(it) &&
-           Set_GiveCardinality(reinterpret_cast<Set_t>(cdr(static_cast<node_ptr>(NodeList_get_elem_at(cells.list, it))))) <=
-               size) {
+    while (!ListIter_is_end(it) && Set_GiveCardinality(reinterpret_cast<Set_t>(
+                                       cdr(static_cast<node_ptr>(NodeList_get_elem_at(cells.list, it))))) <= size) {
       it = ListIter_get_next(it);
     }
     if (ListIter_is_end(it)) {
@@ -569,8 +569,8 @@ int PropDbAccessor_check_property(PropDbAccessor_ptr self, PropType type, const 
   const bool ok = ErrorMgr_protect(pdba_errmgr(env), [&] {
     if (type == Prop_NoType && index == -1) {
       if (opt_use_coi_size_sorting(pdba_opts(env))) {
-        PropDbAccessor_ordered_verify_all(
-            self, static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY)));
+        PropDbAccessor_ordered_verify_all(self,
+                                          static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY)));
       } else {
         PropDbAccessor_verify_all(self);
       }

@@ -55,8 +55,9 @@ struct FsmsInMaking {
 BddEnc_ptr rewriter_bdd_enc(Prop_Rewriter_ptr self) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(self);
   void* enc = self->enc;
-  const bool is_be = (MarvoEnv_has_value(env, ENV_BE_ENCODER) && enc == MarvoEnv_get_value(env, ENV_BE_ENCODER)) ||
-                     (Prop_get_be_fsm(self->prop) != nullptr && enc == BeFsm_get_be_encoding(Prop_get_be_fsm(self->prop)));
+  const bool is_be =
+      (MarvoEnv_has_value(env, ENV_BE_ENCODER) && enc == MarvoEnv_get_value(env, ENV_BE_ENCODER)) ||
+      (Prop_get_be_fsm(self->prop) != nullptr && enc == BeFsm_get_be_encoding(Prop_get_be_fsm(self->prop)));
   if (!is_be) return static_cast<BddEnc_ptr>(enc);
   return static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
 }
@@ -95,8 +96,7 @@ bool table_holds(SymbTable_ptr st, SymbLayer_ptr layer) {
 // ---- Life cycle -----------------------------------------------------------------------
 
 void prop_rewriter_init(Prop_Rewriter_ptr self, MarvoEnv_ptr env, Prop_ptr prop, WffRewriteMethod method,
-                        WffRewriterExpectedProperty kind, int fsm_kinds, BoolEncClient_ptr enc,
-                        SymbLayer_ptr layer) {
+                        WffRewriterExpectedProperty kind, int fsm_kinds, BoolEncClient_ptr enc, SymbLayer_ptr layer) {
   env_object_init(ENV_OBJECT(self), env);
   OBJECT(self)->finalize = prop_rewriter_finalize;
   OptsHandler_ptr opts = rewriter_opts(env);
@@ -178,14 +178,13 @@ void prop_rewriter_deinit(Prop_Rewriter_ptr self) {
 }
 
 Prop_Rewriter_ptr Prop_Rewriter_create(MarvoEnv_ptr env, Prop_ptr prop, WffRewriteMethod method,
-                                       WffRewriterExpectedProperty kind, int fsm_kinds,
-                                       BoolEncClient_ptr enc) {
+                                       WffRewriterExpectedProperty kind, int fsm_kinds, BoolEncClient_ptr enc) {
   return Prop_Rewriter_create_extended(env, prop, method, kind, fsm_kinds, enc, nullptr);
 }
 
 Prop_Rewriter_ptr Prop_Rewriter_create_extended(MarvoEnv_ptr env, Prop_ptr prop, WffRewriteMethod method,
-                                                WffRewriterExpectedProperty kind, int fsm_kinds,
-                                                BoolEncClient_ptr enc, SymbLayer_ptr layer) {
+                                                WffRewriterExpectedProperty kind, int fsm_kinds, BoolEncClient_ptr enc,
+                                                SymbLayer_ptr layer) {
   auto self = static_cast<Prop_Rewriter_ptr>(MMalloc(sizeof(Prop_Rewriter_TAG)));
   prop_rewriter_init(self, env, prop, method, kind, fsm_kinds, enc, layer);
   return self;
@@ -244,9 +243,9 @@ Prop_ptr prop_rewriter_rewrite(Prop_Rewriter_ptr self) {
       MasterWffRewriter_ptr r;
       ~Rewriter() { MasterWffRewriter_destroy(r); }
     } wff{MasterWffRewriter_create(env)};
-    Pair_ptr result = MasterWffRewriter_rewrite_formula(
-        wff.r, self->method, self->kind, self->layer, self->hierarchy, formula,
-        static_cast<short>(PropType_to_node_type(type)), self->monitors_start_true, self->negate_for_invariant);
+    Pair_ptr result = MasterWffRewriter_rewrite_formula(wff.r, self->method, self->kind, self->layer, self->hierarchy,
+                                                        formula, static_cast<short>(PropType_to_node_type(type)),
+                                                        self->monitors_start_true, self->negate_for_invariant);
     new_formula = static_cast<node_ptr>(Pair_get_first(result));
     new_kind = static_cast<short>(reinterpret_cast<intptr_t>(Pair_get_second(result)));
     Pair_destroy(result);

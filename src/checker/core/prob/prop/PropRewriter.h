@@ -34,13 +34,12 @@ enum {
 // with cone_of_influence, else copies of the environment's); one left
 // without any machine ends the process.
 Prop_Rewriter_ptr Prop_Rewriter_create(MarvoEnv_ptr env, Prop_ptr prop, WffRewriteMethod method,
-                                       WffRewriterExpectedProperty kind, int fsm_kinds,
-                                       BoolEncClient_ptr enc);
+                                       WffRewriterExpectedProperty kind, int fsm_kinds, BoolEncClient_ptr enc);
 // The same with a monitor layer of the caller's (null: one of its own). A
 // given layer stays in the table and its encodings when the rewriter goes.
 Prop_Rewriter_ptr Prop_Rewriter_create_extended(MarvoEnv_ptr env, Prop_ptr prop, WffRewriteMethod method,
-                                                WffRewriterExpectedProperty kind, int fsm_kinds,
-                                                BoolEncClient_ptr enc, SymbLayer_ptr layer);
+                                                WffRewriterExpectedProperty kind, int fsm_kinds, BoolEncClient_ptr enc,
+                                                SymbLayer_ptr layer);
 
 // The rewritten property (owned by the rewriter). A property that is not
 // rewritten comes back as a copy with index -1.

@@ -23,7 +23,7 @@ struct Prop_Rewriter_TAG {
   bool monitors_visible;
   bool monitors_start_true;
   bool negate_for_invariant;
-  Prop_ptr rewritten;          // owned
+  Prop_ptr rewritten;           // owned
   FlatHierarchy_ptr hierarchy;  // owned
 
   Prop_Rewriter_rewrite_fun rewrite;
@@ -32,8 +32,7 @@ struct Prop_Rewriter_TAG {
 // The creation steps (machines of the property, fields) and the base
 // rewrite operation.
 void prop_rewriter_init(Prop_Rewriter_ptr self, MarvoEnv_ptr env, Prop_ptr prop, WffRewriteMethod method,
-                        WffRewriterExpectedProperty kind, int fsm_kinds, BoolEncClient_ptr enc,
-                        SymbLayer_ptr layer);
+                        WffRewriterExpectedProperty kind, int fsm_kinds, BoolEncClient_ptr enc, SymbLayer_ptr layer);
 // The update demand, the monitor layer out of the encodings, the rewritten
 // property and the hierarchy freed; then the EnvObject part.
 void prop_rewriter_deinit(Prop_Rewriter_ptr self);

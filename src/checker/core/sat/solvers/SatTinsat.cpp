@@ -93,8 +93,7 @@ void sat_tinsat_add(const SatSolver_ptr s, const Be_Cnf_ptr cnf, SatGroup group)
   }
 }
 
-void sat_tinsat_set_polarity(const SatSolver_ptr s, const Be_Cnf_ptr cnf, int polarity,
-                             SatGroup group) {
+void sat_tinsat_set_polarity(const SatSolver_ptr s, const Be_Cnf_ptr cnf, int polarity, SatGroup group) {
   SatTinsat_ptr self = tin(s);
   int n = 0;
   const int lit = Be_Cnf_GetFormulaLiteral(cnf);
@@ -119,8 +118,7 @@ void sat_tinsat_clear_preferred_variables(const SatSolver_ptr s) {
 
 SatSolveResult run_solver(SatTinsat_ptr self, const std::vector<int>& assumptions) {
   if (TinSat_Out_Of_Memory(self->tinsatSolver)) return SAT_RESULT_MEMOUT;
-  const int r = TinSat_Solve_Assume(self->tinsatSolver, static_cast<int>(assumptions.size()),
-                                    assumptions.data());
+  const int r = TinSat_Solve_Assume(self->tinsatSolver, static_cast<int>(assumptions.size()), assumptions.data());
   base(self)->solver_ran = true;
   // Running out of memory is never an answer about the problem, nor is an
   // interrupted search: it ends the command.
@@ -187,18 +185,22 @@ Slist_ptr sat_tinsat_make_model(const SatSolver_ptr s) {
     const int c = sat_tinsat_tinsatLiteral2cnfLiteral(self, i);
     if (c <= 0) continue;  // group and interpolation variables
     switch (TinSat_Get_Value(self->tinsatSolver, i)) {
-      case 1: Slist_push(model, key(c)); break;
-      case 0: Slist_push(model, key(-c)); break;
-      case -1: break;
-      default: error_unreachable_code();
+      case 1:
+        Slist_push(model, key(c));
+        break;
+      case 0:
+        Slist_push(model, key(-c));
+        break;
+      case -1:
+        break;
+      default:
+        error_unreachable_code();
     }
   }
   return model;
 }
 
-int sat_tinsat_get_cnf_var(const SatSolver_ptr s, int v) {
-  return sat_tinsat_tinsatLiteral2cnfLiteral(tin(s), v);
-}
+int sat_tinsat_get_cnf_var(const SatSolver_ptr s, int v) { return sat_tinsat_tinsatLiteral2cnfLiteral(tin(s), v); }
 
 Slist_ptr sat_tinsat_get_conflicts(const SatSolver_ptr s) {
   SatTinsat_ptr self = tin(s);
@@ -249,8 +251,10 @@ SatGroup sat_tinsat_create_group(const SatIncSolver_ptr s) {
 }
 
 void forget_group(SatSolver_ptr b, SatGroup group) {
-  while (Olist_remove(b->groups, sat_group_cell(group))) {}
-  while (Olist_remove(b->unsat_groups, sat_group_cell(group))) {}
+  while (Olist_remove(b->groups, sat_group_cell(group))) {
+  }
+  while (Olist_remove(b->unsat_groups, sat_group_cell(group))) {
+  }
 }
 
 void sat_tinsat_destroy_group(const SatIncSolver_ptr s, SatGroup group) {
@@ -483,13 +487,11 @@ int sat_tinsat_clause_capacity_for(int capacity, long long n) {
 void sat_tinsat_enlarge_tinsatClause(SatTinsat_ptr self, long long n) {
   const int size = sat_tinsat_clause_capacity_for(self->tinsatClauseSize, n);
   if (size < 0) {
-    ErrorMgr_internal_error(
-        ERROR_MGR(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_ERROR_MANAGER)),
-        "sat_tinsat_enlarge_tinsatClause: a clause of %lld literals is too long", n);
+    ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_ERROR_MANAGER)),
+                            "sat_tinsat_enlarge_tinsatClause: a clause of %lld literals is too long", n);
   }
   if (size == self->tinsatClauseSize) return;
-  self->tinsatClause = static_cast<int*>(
-      MMrealloc(self->tinsatClause, sizeof(int) * static_cast<std::size_t>(size)));
+  self->tinsatClause = static_cast<int*>(MMrealloc(self->tinsatClause, sizeof(int) * static_cast<std::size_t>(size)));
   self->tinsatClauseSize = static_cast<int>(size);
 }
 

@@ -32,8 +32,7 @@ void Opt_Cmd_init(MarvoEnv_ptr env);
 
 // ---- Command table ------------------------------------------------------------
 // An existing command of the same name is replaced.
-void Cmd_CommandAdd(MarvoEnv_ptr env, const char* name, PFI handler, int changes,
-                    bool reentrant);
+void Cmd_CommandAdd(MarvoEnv_ptr env, const char* name, PFI handler, int changes, bool reentrant);
 bool Cmd_CommandRemove(MarvoEnv_ptr env, const char* name);
 // keep: names ended by a null entry.
 void Cmd_CommandRemoveAllBut(MarvoEnv_ptr env, const char** keep);
@@ -81,13 +80,10 @@ void Cmd_poll_flush_request(MarvoEnv_ptr env);
 // opened or tried name is handed back in *real_name (owned by the caller,
 // free with MMfree) when real_name is not null. Null on failure (the system
 // error is printed unless silent).
-std::FILE* Cmd_FileOpen(MarvoEnv_ptr env, const char* name, const char* mode, char** real_name,
-                        bool silent);
+std::FILE* Cmd_FileOpen(MarvoEnv_ptr env, const char* name, const char* mode, char** real_name, bool silent);
 int Cmd_Misc_open_pipe_or_file(MarvoEnv_ptr env, const char* name, std::FILE** file_out);
-int Cmd_Misc_set_global_out_stream(MarvoEnv_ptr env, const char* name, bool use_pager,
-                                   std::FILE** previous_out);
-void Cmd_Misc_restore_global_out_stream(MarvoEnv_ptr env, const char* name, bool use_pager,
-                                        std::FILE* previous_out);
+int Cmd_Misc_set_global_out_stream(MarvoEnv_ptr env, const char* name, bool use_pager, std::FILE** previous_out);
+void Cmd_Misc_restore_global_out_stream(MarvoEnv_ptr env, const char* name, bool use_pager, std::FILE* previous_out);
 
 // Sources the rc files; true when every rc command executed failed.
 bool Cmd_Misc_MarvorcSource(MarvoEnv_ptr env);

@@ -47,9 +47,7 @@ StreamMgr_ptr streams(MarvoEnv_ptr env) {
   return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
 }
 
-ErrorMgr_ptr errmgr(MarvoEnv_ptr env) {
-  return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-}
+ErrorMgr_ptr errmgr(MarvoEnv_ptr env) { return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
 bool is_batch(MarvoEnv_ptr env) {
   OptsHandler_ptr opts = cmd_opts(env);
@@ -90,7 +88,7 @@ char** command_completion(const char* text, int start, int) {
 }
 
 void set_sigaction(int signo, void (*handler)(int), int flags) {
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = flags;
@@ -143,15 +141,11 @@ std::FILE* cmd_err(MarvoEnv_ptr env) {
 
 OptsHandler_ptr cmd_opts(MarvoEnv_ptr env) { return OptsHandler_get_instance(env); }
 
-avl_tree* cmd_table(MarvoEnv_ptr env) {
-  return static_cast<avl_tree*>(MarvoEnv_get_value(env, CMD_TABLE_KEY));
-}
+avl_tree* cmd_table(MarvoEnv_ptr env) { return static_cast<avl_tree*>(MarvoEnv_get_value(env, CMD_TABLE_KEY)); }
 avl_tree* cmd_alias_table(MarvoEnv_ptr env) {
   return static_cast<avl_tree*>(MarvoEnv_get_value(env, CMD_ALIAS_TABLE_KEY));
 }
-array_t* cmd_history(MarvoEnv_ptr env) {
-  return static_cast<array_t*>(MarvoEnv_get_value(env, CMD_HISTORY_KEY));
-}
+array_t* cmd_history(MarvoEnv_ptr env) { return static_cast<array_t*>(MarvoEnv_get_value(env, CMD_HISTORY_KEY)); }
 
 void CmdFreeArgv(int argc, char** argv) {
   if (argv == nullptr) return;
@@ -205,8 +199,7 @@ bool cmd_take_interrupt(MarvoEnv_ptr env) {
     if (opts != nullptr) {
       name = OptsHandler_get_string_representation_option_value(opts, OPT_PROGRAM_NAME);
     }
-    std::fprintf(cmd_err(env),
-                 "Warning: %s status may be not consistent. Use 'reset' command if needed.\n",
+    std::fprintf(cmd_err(env), "Warning: %s status may be not consistent. Use 'reset' command if needed.\n",
                  name != nullptr ? name : "");
     MMfree(name);
   }
@@ -231,8 +224,7 @@ void Cmd_Init(MarvoEnv_ptr env) {
   rl_readline_name = "Marvo";
   rl_attempted_completion_function = command_completion;
   const std::int64_t start = util_cpu_time() + 1;
-  MarvoEnv_set_value(env, CMD_START_TIME_KEY,
-                     reinterpret_cast<void*>(static_cast<std::intptr_t>(start)));
+  MarvoEnv_set_value(env, CMD_START_TIME_KEY, reinterpret_cast<void*>(static_cast<std::intptr_t>(start)));
   MarvoEnv_set_flag(env, CMD_FLAG_REENTRANT, true);
 }
 
@@ -252,8 +244,7 @@ void Cmd_End(MarvoEnv_ptr env) {
 
 // ---- Command table --------------------------------------------------------------------
 
-void Cmd_CommandAdd(MarvoEnv_ptr env, const char* name, PFI handler, int changes,
-                    bool reentrant) {
+void Cmd_CommandAdd(MarvoEnv_ptr env, const char* name, PFI handler, int changes, bool reentrant) {
   avl_tree* table = cmd_table(env);
   char* key = const_cast<char*>(name);
   void* old = nullptr;
@@ -296,9 +287,7 @@ void Cmd_CommandRemoveAllBut(MarvoEnv_ptr env, const char** keep) {
   for (const std::string& name : doomed) Cmd_CommandRemove(env, name.c_str());
 }
 
-bool Cmd_CommandDefined(MarvoEnv_ptr env, const char* name) {
-  return Cmd_CommandGet(env, name) != nullptr;
-}
+bool Cmd_CommandDefined(MarvoEnv_ptr env, const char* name) { return Cmd_CommandGet(env, name) != nullptr; }
 
 CommandDescr_ptr Cmd_CommandGet(MarvoEnv_ptr env, const char* name) {
   avl_tree* table = cmd_table(env);
@@ -446,14 +435,12 @@ std::string cmd_interpolate(MarvoEnv_ptr env, const std::string& word) {
   Interpolation in{env, cmd_opts(env), {}, {}, false};
   std::string result = interpolate(&in, word);
   if (!in.looped.empty()) {
-    std::fprintf(cmd_err(env), "Variable \"%s\" refers to itself: the reference is left as it is\n",
-                 in.looped.c_str());
+    std::fprintf(cmd_err(env), "Variable \"%s\" refers to itself: the reference is left as it is\n", in.looped.c_str());
   }
   if (in.too_long) {
     // Values that name other values twice double at every level: stop
     // before the word fills the memory.
-    std::fprintf(cmd_err(env),
-                 "Variables give a word of more than %zu characters: the word is left as it is\n",
+    std::fprintf(cmd_err(env), "Variables give a word of more than %zu characters: the word is left as it is\n",
                  kMaxInterpolatedWord);
     return word;
   }

@@ -30,8 +30,7 @@ constexpr const char* kCommandsFromStdin = "cmd_commands_from_stdin";
 
 bool Cmd_commands_from_stdin(MarvoEnv_ptr env) { return MarvoEnv_get_flag(env, kCommandsFromStdin); }
 
-std::FILE* Cmd_FileOpen(MarvoEnv_ptr env, const char* name, const char* mode, char** real_name,
-                        bool silent) {
+std::FILE* Cmd_FileOpen(MarvoEnv_ptr env, const char* name, const char* mode, char** real_name, bool silent) {
   if (real_name != nullptr) *real_name = nullptr;
   if (name == nullptr) return nullptr;
   if (std::strcmp(name, "-") == 0) {
@@ -41,8 +40,7 @@ std::FILE* Cmd_FileOpen(MarvoEnv_ptr env, const char* name, const char* mode, ch
   }
   char* path = nullptr;
   OptsHandler_ptr opts = cmd_opts(env);
-  if (std::strcmp(mode, "r") == 0 && opts != nullptr &&
-      OptsHandler_is_option_registered(opts, OPT_OPEN_PATH)) {
+  if (std::strcmp(mode, "r") == 0 && opts != nullptr && OptsHandler_is_option_registered(opts, OPT_OPEN_PATH)) {
     const char* open_path = OptsHandler_get_string_option_value(opts, OPT_OPEN_PATH);
     if (open_path != nullptr && open_path[0] != '\0') {
       char* library = CInit_MarvoObtainLibrary();
@@ -103,8 +101,7 @@ int Cmd_Misc_open_pipe_or_file(MarvoEnv_ptr env, const char* name, std::FILE** f
   return 5;
 }
 
-int Cmd_Misc_set_global_out_stream(MarvoEnv_ptr env, const char* name, bool use_pager,
-                                   std::FILE** previous_out) {
+int Cmd_Misc_set_global_out_stream(MarvoEnv_ptr env, const char* name, bool use_pager, std::FILE** previous_out) {
   std::FILE* file = name != nullptr ? CmdOpenFile(env, name) : CmdOpenPipe(env, use_pager);
   if (file == nullptr) {
     *previous_out = nullptr;
@@ -115,8 +112,7 @@ int Cmd_Misc_set_global_out_stream(MarvoEnv_ptr env, const char* name, bool use_
   return 0;
 }
 
-void Cmd_Misc_restore_global_out_stream(MarvoEnv_ptr env, const char* name, bool,
-                                        std::FILE* previous_out) {
+void Cmd_Misc_restore_global_out_stream(MarvoEnv_ptr env, const char* name, bool, std::FILE* previous_out) {
   std::FILE* current = StreamMgr_reset_output_stream(streams(env));
   if (name != nullptr) {
     CmdCloseFile(current);
@@ -179,9 +175,8 @@ int cmd_source_file(MarvoEnv_ptr env, const char* name, const CmdSourceFlags& fl
       }
       if (unanswered_eofs < 5) {
         ++unanswered_eofs;
-        char* program = opts != nullptr
-                            ? OptsHandler_get_string_representation_option_value(opts, OPT_PROGRAM_NAME)
-                            : nullptr;
+        char* program =
+            opts != nullptr ? OptsHandler_get_string_representation_option_value(opts, OPT_PROGRAM_NAME) : nullptr;
         std::fprintf(cmd_err(env), "\nUse \"quit\" to leave %s.\n", program != nullptr ? program : "");
         MMfree(program);
         if (terminal) continue;
@@ -244,9 +239,7 @@ struct HelpText {
   bool usage;
 };
 
-hash_ptr help_table(MarvoEnv_ptr env) {
-  return static_cast<hash_ptr>(MarvoEnv_get_value(env, CMD_HELP_KEY));
-}
+hash_ptr help_table(MarvoEnv_ptr env) { return static_cast<hash_ptr>(MarvoEnv_get_value(env, CMD_HELP_KEY)); }
 
 st_retval free_help_entry(void* key, void* value, void*) {
   MMfree(key);
@@ -301,9 +294,7 @@ bool cmd_help_shows_usage(MarvoEnv_ptr env, const char* name) {
 
 void cmd_help_add(MarvoEnv_ptr env, const char* name, const char* text) { help_add(env, name, text, false); }
 
-void cmd_help_add_with_usage(MarvoEnv_ptr env, const char* name, const char* text) {
-  help_add(env, name, text, true);
-}
+void cmd_help_add_with_usage(MarvoEnv_ptr env, const char* name, const char* text) { help_add(env, name, text, true); }
 
 void cmd_help_remove(MarvoEnv_ptr env, const char* name) {
   hash_ptr table = help_table(env);

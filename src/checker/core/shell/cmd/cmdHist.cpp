@@ -110,7 +110,7 @@ bool wait_for_input(int fd) {
     pollfd p{fd, POLLIN, 0};
     const int n = ppoll(&p, 1, nullptr, &waiting);
     if (n < 0 && errno == EINTR) continue;  // SIGINT (checked above) or another signal
-    ready = true;  // input, its end or an error: the read tells
+    ready = true;                           // input, its end or an error: the read tells
     break;
   }
   sigprocmask(SIG_SETMASK, &saved, nullptr);
@@ -158,8 +158,7 @@ char cmd_history_char(MarvoEnv_ptr env) {
     char* value = OptsHandler_get_string_representation_option_value(opts, "history_char");
     if (value != nullptr && value[0] != '\0') {
       MarvoEnv_set_value(env, CMD_HIST_CHAR_KEY,
-                         reinterpret_cast<void*>(static_cast<std::intptr_t>(
-                             static_cast<unsigned char>(value[0]))));
+                         reinterpret_cast<void*>(static_cast<std::intptr_t>(static_cast<unsigned char>(value[0]))));
     }
     MMfree(value);
   }
@@ -325,8 +324,7 @@ void cmd_history_record(MarvoEnv_ptr env, const std::string& line) {
   }
 }
 
-CmdReadResult CmdFgetsFilec(MarvoEnv_ptr env, std::string* line, std::FILE* file,
-                            const char* prompt) {
+CmdReadResult CmdFgetsFilec(MarvoEnv_ptr env, std::string* line, std::FILE* file, const char* prompt) {
   line->clear();
   Cmd_poll_flush_request(env);
   if (file == stdin && isatty(STDIN_FILENO)) {
@@ -356,8 +354,7 @@ CmdReadResult CmdFgetsFilec(MarvoEnv_ptr env, std::string* line, std::FILE* file
       StreamMgr_flush_streams(s);
     }
     const char hc = MarvoEnv_has_value(env, CMD_HIST_CHAR_KEY)
-                        ? static_cast<char>(reinterpret_cast<std::intptr_t>(
-                              MarvoEnv_get_value(env, CMD_HIST_CHAR_KEY)))
+                        ? static_cast<char>(reinterpret_cast<std::intptr_t>(MarvoEnv_get_value(env, CMD_HIST_CHAR_KEY)))
                         : '%';
     std::string shown;
     for (const char* p = prompt; *p != '\0'; ++p) {

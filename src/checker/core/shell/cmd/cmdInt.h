@@ -71,8 +71,7 @@ constexpr std::size_t kCmdMaxLine = std::size_t{1} << 20;
 // Reads one whole line: through readline when file is standard input and
 // that is a terminal (no newline kept), with fgets-like reading otherwise
 // (the newline kept). A prompt is shown when not null.
-CmdReadResult CmdFgetsFilec(MarvoEnv_ptr env, std::string* line, std::FILE* file,
-                            const char* prompt);
+CmdReadResult CmdFgetsFilec(MarvoEnv_ptr env, std::string* line, std::FILE* file, const char* prompt);
 
 std::FILE* CmdOpenPipe(MarvoEnv_ptr env, bool use_pager);
 void CmdClosePipe(std::FILE* file);

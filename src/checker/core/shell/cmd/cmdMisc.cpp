@@ -22,9 +22,7 @@ namespace {
 // The total of the previous "time" command (seconds), for the process.
 double g_last_total = -1.0;
 
-ErrorMgr_ptr errmgr(MarvoEnv_ptr env) {
-  return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-}
+ErrorMgr_ptr errmgr(MarvoEnv_ptr env) { return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
 const char* const kHelpLine = "   -h \t\tPrints the command usage.\n";
 
@@ -53,9 +51,7 @@ int CommandAlias(MarvoEnv_ptr env, int argc, const char** argv) {
     avl_generator* gen = nullptr;
     char* key = nullptr;
     void* value = nullptr;
-    avl_foreach_item(table, gen, AVL_FORWARD, &key, &value) {
-      print_alias(out, static_cast<CmdAliasDescr_ptr>(value));
-    }
+    avl_foreach_item(table, gen, AVL_FORWARD, &key, &value) { print_alias(out, static_cast<CmdAliasDescr_ptr>(value)); }
     return 0;
   }
   if (argc - first == 1) {
@@ -114,11 +110,20 @@ int CommandEcho(MarvoEnv_ptr env, int argc, const char** argv) {
   const char* file_name = nullptr;
   while ((c = Utils_getopt(&st, argc, argv, "h2ano:")) != -1) {
     switch (c) {
-      case '2': to_err = true; break;
-      case 'a': append = true; break;
-      case 'n': newline = false; break;
-      case 'o': file_name = st.optarg; break;
-      default: return usage_echo(env);
+      case '2':
+        to_err = true;
+        break;
+      case 'a':
+        append = true;
+        break;
+      case 'n':
+        newline = false;
+        break;
+      case 'o':
+        file_name = st.optarg;
+        break;
+      default:
+        return usage_echo(env);
     }
   }
   std::FILE* target = to_err ? cmd_err(env) : cmd_out(env);
@@ -187,9 +192,14 @@ int CommandHelp(MarvoEnv_ptr env, int argc, const char** argv) {
   bool all = false, no_pager = false;
   while ((c = Utils_getopt(&st, argc, argv, "hap")) != -1) {
     switch (c) {
-      case 'a': all = true; break;
-      case 'p': no_pager = true; break;
-      default: return usage_help(env);
+      case 'a':
+        all = true;
+        break;
+      case 'p':
+        no_pager = true;
+        break;
+      default:
+        return usage_help(env);
     }
   }
   if (argc - st.optind > 1) return usage_help(env);
@@ -320,11 +330,20 @@ int CommandSource(MarvoEnv_ptr env, int argc, const char** argv) {
   CmdSourceFlags flags;
   while ((c = Utils_getopt(&st, argc, argv, "hipsx")) != -1) {
     switch (c) {
-      case 'i': flags.interactive = true; break;
-      case 'p': flags.prompt = true; break;
-      case 's': flags.silent = true; break;
-      case 'x': flags.echo = true; break;
-      default: return usage_source(env);
+      case 'i':
+        flags.interactive = true;
+        break;
+      case 'p':
+        flags.prompt = true;
+        break;
+      case 's':
+        flags.silent = true;
+        break;
+      case 'x':
+        flags.echo = true;
+        break;
+      default:
+        return usage_source(env);
     }
   }
   if (st.optind >= argc) return usage_source(env);
@@ -348,9 +367,8 @@ bool no_option_no_argument(int argc, const char** argv) {
 int CommandTime(MarvoEnv_ptr env, int argc, const char** argv) {
   if (!no_option_no_argument(argc, argv)) return simple_usage(env, "time");
   // The stored start is one more than the CPU time at start-up (never 0).
-  const auto start = static_cast<std::int64_t>(
-                         reinterpret_cast<std::intptr_t>(MarvoEnv_get_value(env, CMD_START_TIME_KEY))) -
-                     1;
+  const auto start =
+      static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(MarvoEnv_get_value(env, CMD_START_TIME_KEY))) - 1;
   const double total = static_cast<double>(util_cpu_time() - start) / 1000.0;
   const double since = g_last_total < 0 ? total : total - g_last_total;
   g_last_total = total;
@@ -429,8 +447,7 @@ int CommandShowHelp(MarvoEnv_ptr env, int argc, const char** argv) {
     std::fprintf(err, "      \t\tBy default the short help is printed.\n");
     return 1;
   }
-  const char* rule =
-      "==============================================================================\n";
+  const char* rule = "==============================================================================\n";
   // The names first: a command run below may change the table.
   std::vector<std::string> names;
   {

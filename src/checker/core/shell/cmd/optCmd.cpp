@@ -49,8 +49,7 @@ int usage_set(MarvoEnv_ptr env) {
 }
 
 // Vetoes changes of input_file while a model is loaded.
-bool opt_input_file_trigger(OptsHandler_ptr, const char*, const char*, Trigger_Action action,
-                            void* arg) {
+bool opt_input_file_trigger(OptsHandler_ptr, const char*, const char*, Trigger_Action action, void* arg) {
   auto env = static_cast<MarvoEnv_ptr>(arg);
   if (action == ACTION_SET && cmps != nullptr && cmp_struct_get_read_model(cmps)) {
     std::FILE* out = cmd_out(env);
@@ -62,8 +61,8 @@ bool opt_input_file_trigger(OptsHandler_ptr, const char*, const char*, Trigger_A
   return true;
 }
 
-int set_variable(MarvoEnv_ptr env, OptsHandler_ptr opts, const std::string& name,
-                 const std::string& value, bool has_value) {
+int set_variable(MarvoEnv_ptr env, OptsHandler_ptr opts, const std::string& name, const std::string& value,
+                 bool has_value) {
   std::FILE* out = cmd_out(env);
   std::FILE* err = cmd_err(env);
   if (name == "marvo_stdout") replace_stream(env, value, false);
@@ -80,8 +79,7 @@ int set_variable(MarvoEnv_ptr env, OptsHandler_ptr opts, const std::string& name
     return 0;
   }
   if (!OptsHandler_is_option_public(opts, name.c_str())) {
-    std::fprintf(err, "Option \"%s\" is private. Cannot set value for \"%s\"\n", name.c_str(),
-                 name.c_str());
+    std::fprintf(err, "Option \"%s\" is private. Cannot set value for \"%s\"\n", name.c_str(), name.c_str());
     return 1;
   }
   if (!has_value) {
@@ -93,8 +91,7 @@ int set_variable(MarvoEnv_ptr env, OptsHandler_ptr opts, const std::string& name
     return 0;
   }
   if (OptsHandler_set_option_value(opts, name.c_str(), value.c_str())) return 0;
-  if (OptsHandler_is_enum_option(opts, name.c_str()) ||
-      OptsHandler_is_bool_option(opts, name.c_str())) {
+  if (OptsHandler_is_enum_option(opts, name.c_str()) || OptsHandler_is_bool_option(opts, name.c_str())) {
     char** values = nullptr;
     int count = 0;
     OptsHandler_get_enum_option_values(opts, name.c_str(), &values, &count);

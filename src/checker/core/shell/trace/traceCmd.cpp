@@ -121,8 +121,13 @@ int execute_traces(MarvoEnv_ptr env, int argc, const char** argv, bool partial) 
   int c;
   while ((c = Utils_getopt(&st, argc, argv, partial ? "hvarmo:e:" : "hvamo:e:")) != -1) {
     switch (c) {
-      case 'v': ++verbosity; break;
-      case 'a': all = true; trace_no = 0; break;
+      case 'v':
+        ++verbosity;
+        break;
+      case 'a':
+        all = true;
+        trace_no = 0;
+        break;
       case 'r':
         if (!partial) return usage_execute(env, partial);
         restart = true;
@@ -151,7 +156,8 @@ int execute_traces(MarvoEnv_ptr env, int argc, const char** argv, bool partial) 
         out_name = st.optarg;
         break;
       case 'h':
-      default: return usage_execute(env, partial);
+      default:
+        return usage_execute(env, partial);
     }
   }
   const bool have_default = partial ? TraceMgr_get_default_partial_trace_executor(mgr) != nullptr
@@ -373,10 +379,18 @@ int CommandShowTraces(MarvoEnv_ptr env, int argc, const char** argv) {
           StreamMgr_print_error(streams, "Warning: -v option ignored.\n");
         }
         break;
-      case 'A': TraceOpt_set_obfuscate(opts, true); break;
-      case 'a': all = true; break;
-      case 't': count_only = true; break;
-      case 'd': TraceOpt_set_show_defines(opts, false); break;
+      case 'A':
+        TraceOpt_set_obfuscate(opts, true);
+        break;
+      case 'a':
+        all = true;
+        break;
+      case 't':
+        count_only = true;
+        break;
+      case 'd':
+        TraceOpt_set_show_defines(opts, false);
+        break;
       case 'm':
         if (out_name != nullptr) return UsageShowTraces(env);
         use_pager = true;
@@ -398,7 +412,8 @@ int CommandShowTraces(MarvoEnv_ptr env, int argc, const char** argv) {
         break;
       }
       case 'h':
-      default: return UsageShowTraces(env);
+      default:
+        return UsageShowTraces(env);
     }
   }
   if (n == 0) {
@@ -419,9 +434,8 @@ int CommandShowTraces(MarvoEnv_ptr env, int argc, const char** argv) {
     TraceOpt_set_output_stream(opts, pager);
   }
   if (count_only) {
-    StreamMgr_print_error(streams, n == 1 ? "There is %d trace currently available.\n"
-                                          : "There are %d traces currently available.\n",
-                          n);
+    StreamMgr_print_error(
+        streams, n == 1 ? "There is %d trace currently available.\n" : "There are %d traces currently available.\n", n);
     return 0;
   }
   std::FILE* shown = OStream_get_stream(TraceOpt_output_stream(opts));
@@ -460,8 +474,8 @@ int CommandShowPlugins(MarvoEnv_ptr env, int argc, const char** argv) {
       case 'n':
         if (all) return usage_show_plugins(env);
         if (!whole_number(st.optarg, &index)) {
-          StreamMgr_print_error(streams, "Error: \"%s\" is not a valid value for\"-show_plugins\" command line option.\n",
-                                st.optarg);
+          StreamMgr_print_error(
+              streams, "Error: \"%s\" is not a valid value for\"-show_plugins\" command line option.\n", st.optarg);
           return usage_show_plugins(env);
         }
         break;
@@ -470,7 +484,8 @@ int CommandShowPlugins(MarvoEnv_ptr env, int argc, const char** argv) {
         all = true;
         break;
       case 'h':
-      default: return usage_show_plugins(env);
+      default:
+        return usage_show_plugins(env);
     }
   }
   return TraceMgr_show_plugins(ENV_OBJECT(tc_traces(env)), all, index);
@@ -486,14 +501,19 @@ int CommandReadTrace(MarvoEnv_ptr env, int argc, const char** argv) {
   int c;
   while ((c = Utils_getopt(&st, argc, argv, "husi:")) != -1) {
     switch (c) {
-      case 'u': halt_undefined = false; break;
-      case 's': halt_section = false; break;
+      case 'u':
+        halt_undefined = false;
+        break;
+      case 's':
+        halt_section = false;
+        break;
       case 'i':
         file = st.optarg;
         StreamMgr_print_error(streams, "Warning: option -i is deprecated feature.\n");
         break;
       case 'h':
-      default: return usage_read_trace(env);
+      default:
+        return usage_read_trace(env);
     }
   }
   if (file == nullptr) {

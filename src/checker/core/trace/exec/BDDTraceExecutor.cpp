@@ -86,8 +86,7 @@ bool bdd_complete_execute(CompleteTraceExecutor_ptr cself, Trace_ptr trace, int*
   return complete_trace_executor_finish(cself, trace, steps, n_steps);
 }
 
-Trace_ptr bdd_partial_execute(PartialTraceExecutor_ptr pself, Trace_ptr trace, NodeList_ptr language,
-                              int* n_steps) {
+Trace_ptr bdd_partial_execute(PartialTraceExecutor_ptr pself, Trace_ptr trace, NodeList_ptr language, int* n_steps) {
   auto self = reinterpret_cast<BDDPartialTraceExecutor_ptr>(pself);
   BaseTraceExecutor_ptr base = BASE_TRACE_EXECUTOR(self);
   DDMgr_ptr dd = BddEnc_get_dd_manager(self->enc);
@@ -147,8 +146,8 @@ Trace_ptr bdd_partial_execute(PartialTraceExecutor_ptr pself, Trace_ptr trace, N
   node_ptr path = nullptr;
   if (steps == 0) {
     std::fprintf(err, "Warning: trace has no transitions.\n");
-    path = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(BddEnc_pick_one_state_rand(self->enc, reached.back())),
-                        nullptr);
+    path =
+        NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(BddEnc_pick_one_state_rand(self->enc, reached.back())), nullptr);
   } else {
     bdd_handle k = BddEnc_pick_one_state_rand(self->enc, reached.back());
     path = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(k), nullptr);
@@ -163,8 +162,8 @@ Trace_ptr bdd_partial_execute(PartialTraceExecutor_ptr pself, Trace_ptr trace, N
       k = k1;
     }
   }
-  Trace_ptr result = Mc_create_trace_from_bdd_state_input_list(self->enc, language, "BDD Execution",
-                                                                TRACE_TYPE_EXECUTION, path);
+  Trace_ptr result =
+      Mc_create_trace_from_bdd_state_input_list(self->enc, language, "BDD Execution", TRACE_TYPE_EXECUTION, path);
   mc_free_path(dd, path);
   release_all();
   if (n_steps != nullptr) *n_steps = steps;

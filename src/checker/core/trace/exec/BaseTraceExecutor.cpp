@@ -33,8 +33,8 @@ void complete_finalize(Object_ptr self, void*) {
 
 void log_length(MarvoEnv_ptr env, Trace_ptr trace) {
   auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-  Logger_vlog(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)), opts, 1,
-              "Executing trace of length %d\n", Trace_get_length(trace));
+  Logger_vlog(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)), opts, 1, "Executing trace of length %d\n",
+              Trace_get_length(trace));
 }
 
 }  // namespace
@@ -63,9 +63,7 @@ void partial_trace_executor_init(PartialTraceExecutor_ptr self, MarvoEnv_ptr env
   self->execute = abstract_partial_execute;
 }
 
-void partial_trace_executor_deinit(PartialTraceExecutor_ptr self) {
-  trace_executor_deinit(BASE_TRACE_EXECUTOR(self));
-}
+void partial_trace_executor_deinit(PartialTraceExecutor_ptr self) { trace_executor_deinit(BASE_TRACE_EXECUTOR(self)); }
 
 int BaseTraceExecutor_get_verbosity(BaseTraceExecutor_ptr self) { return self->verbosity; }
 void BaseTraceExecutor_set_verbosity(BaseTraceExecutor_ptr self, int verbosity) { self->verbosity = verbosity; }
@@ -123,8 +121,7 @@ bool complete_trace_executor_finish(CompleteTraceExecutor_ptr self, Trace_ptr tr
   if (steps != Trace_get_length(trace)) {
     std::fprintf(out, "Trace execution failed!\n");
   } else if (complete_trace_executor_check_loopbacks(self, trace)) {
-    std::fprintf(out, "Trace %d execution completed successfully.\n%d steps performed.\n", Trace_get_id(trace),
-                 steps);
+    std::fprintf(out, "Trace %d execution completed successfully.\n%d steps performed.\n", Trace_get_id(trace), steps);
     ok = true;
   }
   if (n_steps != nullptr) *n_steps = steps;
@@ -181,12 +178,12 @@ bool trace_executor_check_defines(BaseTraceExecutor_ptr self, Trace_ptr trace) {
 
 int Trace_execute_trace(MarvoEnv_ptr env, Trace_ptr trace, CompleteTraceExecutor_ptr executor) {
   // The variables of the model; without a scalar machine, the trace's own.
-  auto fsm = MarvoEnv_has_value(env, ENV_SEXP_FSM) ? static_cast<SexpFsm_ptr>(MarvoEnv_get_value(env, ENV_SEXP_FSM))
-                                                  : nullptr;
+  auto fsm =
+      MarvoEnv_has_value(env, ENV_SEXP_FSM) ? static_cast<SexpFsm_ptr>(MarvoEnv_get_value(env, ENV_SEXP_FSM)) : nullptr;
   NodeList_ptr model_vars = fsm != nullptr ? SexpFsm_get_vars_list(fsm) : nullptr;
   const bool complete = model_vars != nullptr ? Trace_is_complete(trace, model_vars, true)
-                                       : Trace_is_complete(trace, Trace_get_sf_vars(trace), true) &&
-                                             Trace_is_complete(trace, Trace_get_i_vars(trace), true);
+                                              : Trace_is_complete(trace, Trace_get_sf_vars(trace), true) &&
+                                                    Trace_is_complete(trace, Trace_get_i_vars(trace), true);
   if (!complete) {
     StreamMgr_print_error(streams_of(env), "Error: cannot execute incomplete trace.\n");
     return 1;

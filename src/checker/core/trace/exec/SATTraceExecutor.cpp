@@ -135,8 +135,7 @@ bool sat_complete_execute(CompleteTraceExecutor_ptr cself, Trace_ptr trace, int*
   return complete_trace_executor_finish(cself, trace, steps, n_steps);
 }
 
-Trace_ptr sat_partial_execute(PartialTraceExecutor_ptr pself, Trace_ptr trace, NodeList_ptr language,
-                              int* n_steps) {
+Trace_ptr sat_partial_execute(PartialTraceExecutor_ptr pself, Trace_ptr trace, NodeList_ptr language, int* n_steps) {
   auto self = reinterpret_cast<SATPartialTraceExecutor_ptr>(pself);
   BaseTraceExecutor_ptr base = BASE_TRACE_EXECUTOR(self);
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(self);
@@ -166,8 +165,10 @@ Trace_ptr sat_partial_execute(PartialTraceExecutor_ptr pself, Trace_ptr trace, N
   auto close_segment = [&] {
     Trace_ptr segment = Bmc_Utils_generate_cntexample(be_enc, solver.plain(), nullptr, position,
                                                       built == nullptr ? "BMC Execution" : nullptr, language);
-    if (built == nullptr) built = segment;
-    else Trace_concat(built, &segment);
+    if (built == nullptr)
+      built = segment;
+    else
+      Trace_concat(built, &segment);
   };
   for (step = TraceIter_get_next(step); !TraceIter_is_end(step); step = TraceIter_get_next(step)) {
     if (verbosity > 0) {

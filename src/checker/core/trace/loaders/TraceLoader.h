@@ -31,8 +31,8 @@ void trace_loader_deinit(TraceLoader_ptr self);
 
 typedef bool (*TraceXmlLoaderOpenHook)(TraceXmlLoader_ptr self, const char* name, const char** attributes);
 typedef bool (*TraceXmlLoaderCloseHook)(TraceXmlLoader_ptr self, const char* name);
-typedef Trace_ptr (*TraceXmlLoaderCreateHook)(SymbTable_ptr st, const char* desc, TraceType type,
-                                              NodeList_ptr symbols, bool is_volatile);
+typedef Trace_ptr (*TraceXmlLoaderCreateHook)(SymbTable_ptr st, const char* desc, TraceType type, NodeList_ptr symbols,
+                                              bool is_volatile);
 
 // Longest name or value text the loader accepts, in characters.
 #define TRACE_XML_MAX_TEXT 16381

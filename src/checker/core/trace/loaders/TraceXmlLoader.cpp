@@ -149,8 +149,7 @@ void xml_loader_report(TraceXmlLoader_ptr self, node_ptr symbol, XmlReport kind)
     StreamMgr_print_error(streams, "%s: %s '", self->halt_on_wrong_section ? "Error" : "Warning", category);
   }
   StreamMgr_nprint_error(streams, printer, "%N", symbol);
-  StreamMgr_print_error(streams, "' is in section %s (time %d).\n", xml_loader_section_name(self->section),
-                        self->time);
+  StreamMgr_print_error(streams, "' is in section %s (time %d).\n", xml_loader_section_name(self->section), self->time);
   self->reported->insert(symbol);
   StreamMgr_print_error(streams, "(Each symbol is reported only once)\n\n");
 }
@@ -162,10 +161,12 @@ node_ptr xml_loader_fold_minus(MarvoEnv_ptr env, node_ptr n) {
   auto exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
   auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
   switch (node_get_type(n)) {
-    case UMINUS: return ExprMgr_unary_minus(exprs, xml_loader_fold_minus(env, car(n)));
+    case UMINUS:
+      return ExprMgr_unary_minus(exprs, xml_loader_fold_minus(env, car(n)));
     case UNION:
       return NodeMgr_find_node(nodes, UNION, xml_loader_fold_minus(env, car(n)), xml_loader_fold_minus(env, cdr(n)));
-    default: return n;
+    default:
+      return n;
   }
 }
 
@@ -235,7 +236,8 @@ void xml_loader_begin_element(TraceXmlLoader_ptr self, const char* name, const c
       });
       if (self->error) return;
       break;
-    case TRACE_XML_NODE_TAG: break;
+    case TRACE_XML_NODE_TAG:
+      break;
     case TRACE_XML_STATE_TAG:
     case TRACE_XML_COMB_TAG:
     case TRACE_XML_INPUT_TAG:
@@ -260,7 +262,9 @@ void xml_loader_begin_element(TraceXmlLoader_ptr self, const char* name, const c
       self->collect = true;
       self->section = TRACE_XML_LOOPS_TAG;
       break;
-    case TRACE_XML_RIGIDFUNCTIONS_TAG: self->section = TRACE_XML_RIGIDFUNCTIONS_TAG; break;
+    case TRACE_XML_RIGIDFUNCTIONS_TAG:
+      self->section = TRACE_XML_RIGIDFUNCTIONS_TAG;
+      break;
     default:
       if (self->error) return;
       if (!self->open_hook(self, name, attributes)) {
@@ -305,14 +309,18 @@ bool xml_loader_is_name(node_ptr n) {
     case NUMBER_UNSIGNED_WORD:
     case NUMBER_SIGNED_WORD:
     case TRUE:
-    case FALSE: return true;
-    case UMINUS: return car(n) != Nil && node_get_type(car(n)) == NUMBER;
+    case FALSE:
+      return true;
+    case UMINUS:
+      return car(n) != Nil && node_get_type(car(n)) == NUMBER;
     case DOT:
     case ARRAY:
     case BIT:
     case NFUNCTION:
-    case CONS: return xml_loader_is_name(car(n)) && xml_loader_is_name(cdr(n));
-    default: return false;
+    case CONS:
+      return xml_loader_is_name(car(n)) && xml_loader_is_name(cdr(n));
+    default:
+      return false;
   }
 }
 
@@ -321,15 +329,19 @@ bool xml_loader_is_name(node_ptr n) {
 bool xml_loader_names_symbol(node_ptr n) {
   while (n != Nil) {
     switch (node_get_type(n)) {
-      case ATOM: return true;
+      case ATOM:
+        return true;
       case DOT:
         if (car(n) == Nil) return cdr(n) != Nil && node_get_type(cdr(n)) == ATOM;
         n = car(n);
         break;
       case ARRAY:
       case BIT:
-      case NFUNCTION: n = car(n); break;
-      default: return false;
+      case NFUNCTION:
+        n = car(n);
+        break;
+      default:
+        return false;
     }
   }
   return false;
@@ -347,11 +359,16 @@ bool xml_loader_is_constant_text(node_ptr n) {
     case NUMBER_REAL:
     case NUMBER_EXP:
     case TRUE:
-    case FALSE: return true;
-    case UMINUS: return xml_loader_is_constant_text(car(n));
-    case DOT: return car(n) == Nil || xml_loader_is_constant_text(car(n));
-    case UNION: return xml_loader_is_constant_text(car(n)) && xml_loader_is_constant_text(cdr(n));
-    default: return false;
+    case FALSE:
+      return true;
+    case UMINUS:
+      return xml_loader_is_constant_text(car(n));
+    case DOT:
+      return car(n) == Nil || xml_loader_is_constant_text(car(n));
+    case UNION:
+      return xml_loader_is_constant_text(car(n)) && xml_loader_is_constant_text(cdr(n));
+    default:
+      return false;
   }
 }
 
@@ -361,10 +378,14 @@ bool xml_loader_is_flat_constant(SymbTable_ptr st, node_ptr n) {
   if (n == Nil) return false;
   switch (node_get_type(n)) {
     case ATOM:
-    case DOT: return SymbTable_is_symbol_constant(st, n);
-    case UMINUS: return xml_loader_is_flat_constant(st, car(n));
-    case UNION: return xml_loader_is_flat_constant(st, car(n)) && xml_loader_is_flat_constant(st, cdr(n));
-    default: return xml_loader_is_constant_text(n);
+    case DOT:
+      return SymbTable_is_symbol_constant(st, n);
+    case UMINUS:
+      return xml_loader_is_flat_constant(st, car(n));
+    case UNION:
+      return xml_loader_is_flat_constant(st, car(n)) && xml_loader_is_flat_constant(st, cdr(n));
+    default:
+      return xml_loader_is_constant_text(n);
   }
 }
 
@@ -433,8 +454,8 @@ bool xml_loader_read_value(TraceXmlLoader_ptr self, node_ptr* symbol, node_ptr* 
   }
   auto normalizer = static_cast<MasterNormalizer_ptr>(MarvoEnv_get_value(env, ENV_NORMALIZER));
   *symbol = xml_loader_flatten_symbol(env, name_tree);
-  *value = MasterNormalizer_normalize_node(normalizer,
-                                           xml_loader_fold_minus(env, Compile_FlattenSexp(st, value_tree, Nil)));
+  *value =
+      MasterNormalizer_normalize_node(normalizer, xml_loader_fold_minus(env, Compile_FlattenSexp(st, value_tree, Nil)));
   if (!xml_loader_is_flat_constant(st, *value)) {
     StreamMgr_print_error(streams, "Invalid value : <%s> detected in XML File\n", self->text->c_str());
     xml_loader_fail(self);
@@ -518,11 +539,14 @@ void xml_loader_end_element(TraceXmlLoader_ptr self, const char* name) {
   const int tag = TraceXmlTag_from_string(name);
   switch (tag) {
     case TRACE_XML_CNTX_TAG:
-    case TRACE_XML_NODE_TAG: break;
+    case TRACE_XML_NODE_TAG:
+      break;
     case TRACE_XML_STATE_TAG:
     case TRACE_XML_COMB_TAG:
     case TRACE_XML_INPUT_TAG:
-    case TRACE_XML_RIGIDFUNCTIONS_TAG: self->section = -1; break;
+    case TRACE_XML_RIGIDFUNCTIONS_TAG:
+      self->section = -1;
+      break;
     case TRACE_XML_LOOPS_TAG: {
       std::size_t start = 0;
       while (start <= self->text->size()) {
@@ -646,7 +670,12 @@ Trace_ptr trace_xml_loader_load(TraceLoader_ptr loader, SymbTable_ptr st, NodeLi
       }
       std::fclose(file);
     }
-  } restore{self, opts, logger, file, marvo_yylineno, get_input_file(opts) != nullptr,
+  } restore{self,
+            opts,
+            logger,
+            file,
+            marvo_yylineno,
+            get_input_file(opts) != nullptr,
             get_input_file(opts) != nullptr ? get_input_file(opts) : ""};
   marvo_yylineno = -1;
   set_input_file(opts, self->path);

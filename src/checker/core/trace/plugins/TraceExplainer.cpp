@@ -90,8 +90,7 @@ void trace_explainer_finalize(Object_ptr object, void*) {
 void trace_explainer_print_trace_info(TracePlugin_ptr self) {
   OStream_ptr out = TraceOpt_output_stream(self->opt);
   OStream_printf(out, "Trace Description: %s \n", Trace_get_desc(self->trace));
-  OStream_printf(out, "Trace Type: %s \n",
-                 TraceType_to_string(trace_plugin_env(self), Trace_get_type(self->trace)));
+  OStream_printf(out, "Trace Type: %s \n", TraceType_to_string(trace_plugin_env(self), Trace_get_type(self->trace)));
 }
 
 void trace_explainer_init(TracePlugin_ptr self, bool changes_only) {

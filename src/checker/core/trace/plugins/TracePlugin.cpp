@@ -71,8 +71,8 @@ int TracePlugin_action(TracePlugin_ptr self, Trace_ptr trace, TraceOpt_ptr opt) 
     // Checked inside the region so that a bad slice is this action's
     // failure and not its caller's.
     if (t != 0 && f != 0 && f > t) {
-      ErrorMgr_internal_error(errmgr, "%s:%d:%s: invalid range detected (%d-%d). Aborting dump", __FILE__,
-                              __LINE__, __func__, f, t);
+      ErrorMgr_internal_error(errmgr, "%s:%d:%s: invalid range detected (%d-%d). Aborting dump", __FILE__, __LINE__,
+                              __func__, f, t);
     }
     // Names get fresh meaningless names for this action only.
     if (TraceOpt_obfuscate(opt)) {

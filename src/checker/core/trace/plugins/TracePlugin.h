@@ -24,10 +24,10 @@ typedef void (*TracePluginPrintTransitionFun)(TracePlugin_ptr self, int step);
 struct TracePlugin_TAG {
   Object_TAG parent;
   char* desc;
-  Trace_ptr trace;                                  // during an action
-  TraceOpt_ptr opt;                                 // during an action
-  std::unordered_map<node_ptr, int>* visibility;    // 1 visible, -1 hidden; during an action
-  void* anonymizer;                                 // a NodeAnonymizerST during an obfuscated action
+  Trace_ptr trace;                                // during an action
+  TraceOpt_ptr opt;                               // during an action
+  std::unordered_map<node_ptr, int>* visibility;  // 1 visible, -1 hidden; during an action
+  void* anonymizer;                               // a NodeAnonymizerST during an obfuscated action
   TracePluginActionFun action;
   TracePluginPrintSymbolFun print_symbol;
   TracePluginPrintListFun print_list;

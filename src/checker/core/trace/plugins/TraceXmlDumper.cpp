@@ -136,15 +136,16 @@ void trace_xml_dumper_print_trace_info(TracePlugin_ptr self) {
     OStream_printf(out, "<%s type=\"%d\" id=\"%d\" desc=\"", xml_tag(TRACE_XML_CNTX_TAG),
                    static_cast<int>(Trace_get_type(trace)), Trace_get_id(trace));
   } else {
-    OStream_printf(out, "<%s type=\"%d\" desc=\"", xml_tag(TRACE_XML_CNTX_TAG), static_cast<int>(Trace_get_type(trace)));
+    OStream_printf(out, "<%s type=\"%d\" desc=\"", xml_tag(TRACE_XML_CNTX_TAG),
+                   static_cast<int>(Trace_get_type(trace)));
   }
   Utils_str_escape_xml_file(Trace_get_desc(trace), OStream_get_stream(out));
   OStream_printf(out, "\" >\n");
 }
 
 void trace_xml_dumper_init(TracePlugin_ptr self, bool embedded) {
-  trace_plugin_init(self, embedded ? "TRACE XML EMBEDDED DUMP PLUGIN - an xml element"
-                                   : "TRACE XML DUMP PLUGIN - an xml document");
+  trace_plugin_init(
+      self, embedded ? "TRACE XML EMBEDDED DUMP PLUGIN - an xml element" : "TRACE XML DUMP PLUGIN - an xml document");
   reinterpret_cast<TraceXmlDumper_TAG*>(self)->embedded = embedded;
   OBJECT(self)->finalize = trace_xml_dumper_finalize;
   self->action = trace_xml_dumper_action;

@@ -70,22 +70,32 @@ ErrorMgr_ptr errors_of(ClusterList_ptr list) {
 bdd_handle pair_image(void* data, bdd_handle s, int kind) {
   auto pair = static_cast<ClusterListPair*>(data);
   switch (kind) {
-    case TRANS_IMAGE_FORWARD_STATE: return ClusterList_get_image_state(pair->forward, s);
-    case TRANS_IMAGE_FORWARD_STATE_INPUT: return ClusterList_get_image_state_input(pair->forward, s);
-    case TRANS_IMAGE_BACKWARD_STATE: return ClusterList_get_image_state(pair->backward, s);
-    case TRANS_IMAGE_BACKWARD_STATE_INPUT: return ClusterList_get_image_state_input(pair->backward, s);
-    default: ErrorMgr_internal_error(errors_of(pair->forward), "impossible code in bdd_trans_clusterlist_compute_image");
+    case TRANS_IMAGE_FORWARD_STATE:
+      return ClusterList_get_image_state(pair->forward, s);
+    case TRANS_IMAGE_FORWARD_STATE_INPUT:
+      return ClusterList_get_image_state_input(pair->forward, s);
+    case TRANS_IMAGE_BACKWARD_STATE:
+      return ClusterList_get_image_state(pair->backward, s);
+    case TRANS_IMAGE_BACKWARD_STATE_INPUT:
+      return ClusterList_get_image_state_input(pair->backward, s);
+    default:
+      ErrorMgr_internal_error(errors_of(pair->forward), "impossible code in bdd_trans_clusterlist_compute_image");
   }
 }
 
 bdd_handle pair_k_image(void* data, bdd_handle s, int k, int kind) {
   auto pair = static_cast<ClusterListPair*>(data);
   switch (kind) {
-    case TRANS_IMAGE_FORWARD_STATE: return ClusterList_get_k_image_state(pair->forward, s, k);
-    case TRANS_IMAGE_FORWARD_STATE_INPUT: return ClusterList_get_k_image_state_input(pair->forward, s, k);
-    case TRANS_IMAGE_BACKWARD_STATE: return ClusterList_get_k_image_state(pair->backward, s, k);
-    case TRANS_IMAGE_BACKWARD_STATE_INPUT: return ClusterList_get_k_image_state_input(pair->backward, s, k);
-    default: ErrorMgr_internal_error(errors_of(pair->forward), "impossible code in bdd_trans_clusterlist_compute_image");
+    case TRANS_IMAGE_FORWARD_STATE:
+      return ClusterList_get_k_image_state(pair->forward, s, k);
+    case TRANS_IMAGE_FORWARD_STATE_INPUT:
+      return ClusterList_get_k_image_state_input(pair->forward, s, k);
+    case TRANS_IMAGE_BACKWARD_STATE:
+      return ClusterList_get_k_image_state(pair->backward, s, k);
+    case TRANS_IMAGE_BACKWARD_STATE_INPUT:
+      return ClusterList_get_k_image_state_input(pair->backward, s, k);
+    default:
+      ErrorMgr_internal_error(errors_of(pair->forward), "impossible code in bdd_trans_clusterlist_compute_image");
   }
 }
 
@@ -108,16 +118,14 @@ void pair_print(void* data, std::FILE* file) {
   ClusterList_print_short_info(pair->backward, file);
 }
 
-ClusterList_ptr pair_cluster_list(void* data) {
-  return ClusterList_copy(static_cast<ClusterListPair*>(data)->forward);
-}
+ClusterList_ptr pair_cluster_list(void* data) { return ClusterList_copy(static_cast<ClusterListPair*>(data)->forward); }
 
 }  // namespace
 
 BddTrans_ptr BddTrans_generic_create(MarvoEnv_ptr env, TransType type, void* data, BddTransCopyFn copy,
                                      BddTransDestroyFn destroy, BddTransImageFn image, BddTransKImageFn k_image,
-                                     BddTransMonolithicFn monolithic, BddTransProductFn product,
-                                     BddTransPrintFn print, BddTransClusterListFn cluster_list) {
+                                     BddTransMonolithicFn monolithic, BddTransProductFn product, BddTransPrintFn print,
+                                     BddTransClusterListFn cluster_list) {
   BddTrans_ptr self = static_cast<BddTrans_ptr>(MMalloc(sizeof(BddTrans_TAG)));
   generic_trans_init(GENERIC_TRANS(self), env, type);
   self->data = data;
@@ -145,16 +153,17 @@ BddTrans_ptr BddTrans_create(DDMgr_ptr dd, ClusterList_ptr clusters, bdd_handle 
       backward = ClusterList_copy(forward);
       break;
     case TRANS_TYPE_IWLS95:
-      forward = ClusterList_apply_iwls95_partition(clusters, state_vars_cube, input_vars_cube, next_state_vars_cube,
-                                                   options);
-      backward = ClusterList_apply_iwls95_partition(clusters, next_state_vars_cube, input_vars_cube,
-                                                    state_vars_cube, options);
+      forward =
+          ClusterList_apply_iwls95_partition(clusters, state_vars_cube, input_vars_cube, next_state_vars_cube, options);
+      backward =
+          ClusterList_apply_iwls95_partition(clusters, next_state_vars_cube, input_vars_cube, state_vars_cube, options);
       break;
     case TRANS_TYPE_MONOLITHIC:
       forward = ClusterList_apply_monolithic(clusters);
       backward = ClusterList_copy(forward);
       break;
-    default: error_unreachable_code();
+    default:
+      error_unreachable_code();
   }
   ClusterList_build_schedule(forward, state_vars_cube, input_vars_cube);
   ClusterList_build_schedule(backward, next_state_vars_cube, input_vars_cube);

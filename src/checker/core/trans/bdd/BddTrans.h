@@ -38,8 +38,8 @@ typedef ClusterList_ptr (*BddTransClusterListFn)(void* data);
 
 BddTrans_ptr BddTrans_generic_create(MarvoEnv_ptr env, TransType type, void* data, BddTransCopyFn copy,
                                      BddTransDestroyFn destroy, BddTransImageFn image, BddTransKImageFn k_image,
-                                     BddTransMonolithicFn monolithic, BddTransProductFn product,
-                                     BddTransPrintFn print, BddTransClusterListFn cluster_list);
+                                     BddTransMonolithicFn monolithic, BddTransProductFn product, BddTransPrintFn print,
+                                     BddTransClusterListFn cluster_list);
 
 // The relation over a partition of the given list (not taken: the caller
 // destroys it).

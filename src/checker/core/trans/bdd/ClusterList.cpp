@@ -150,9 +150,7 @@ bdd_handle k_image(ClusterList_ptr self, bdd_handle s, int k, bool keep_inputs) 
   return add_to_bdd_strict_threshold(dd, counts.get(), k - 1);
 }
 
-ClusterListCell* new_cell(Cluster_ptr cluster, ClusterListCell* next) {
-  return new ClusterListCell{cluster, next};
-}
+ClusterListCell* new_cell(Cluster_ptr cluster, ClusterListCell* next) { return new ClusterListCell{cluster, next}; }
 
 }  // namespace
 
@@ -202,8 +200,8 @@ void Cluster_set_quantification_state(Cluster_ptr self, DDMgr_ptr dd, bdd_handle
 bool Cluster_is_equal(Cluster_ptr self, Cluster_ptr other) { return self->trans == other->trans; }
 void Cluster_destroy(Cluster_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
-ClusterIwls95_ptr ClusterIwls95_create(DDMgr_ptr dd, ClusterOptions_ptr options, double v, double w, double x,
-                                       double y, double z, double m, double M) {
+ClusterIwls95_ptr ClusterIwls95_create(DDMgr_ptr dd, ClusterOptions_ptr options, double v, double w, double x, double y,
+                                       double z, double m, double M) {
   ClusterIwls95_ptr self = static_cast<ClusterIwls95_ptr>(MMalloc(sizeof(ClusterIwls95_TAG)));
   cluster_init(CLUSTER(self), dd);
   OBJECT(self)->finalize = iwls95_finalize;

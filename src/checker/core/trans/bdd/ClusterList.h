@@ -40,8 +40,8 @@ void Cluster_destroy(Cluster_ptr self);
 
 // An IWLS95 cluster: relation and cubes TRUE, with the benefit of the
 // IWLS95 cost function over the given figures and the options' weights.
-ClusterIwls95_ptr ClusterIwls95_create(DDMgr_ptr dd, ClusterOptions_ptr options, double v, double w, double x,
-                                       double y, double z, double m, double M);
+ClusterIwls95_ptr ClusterIwls95_create(DDMgr_ptr dd, ClusterOptions_ptr options, double v, double w, double x, double y,
+                                       double z, double m, double M);
 double ClusterIwls95_get_benefit(ClusterIwls95_ptr self);
 
 // ---- Lists -------------------------------------------------------------------------

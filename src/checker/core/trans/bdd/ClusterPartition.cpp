@@ -80,8 +80,8 @@ ClusterList_ptr affinity_partition(ClusterList_ptr self, int t, bool append) {
       if (!f->valid) continue;
       DdHeld common(dd, bdd_cube_intersection(dd, e->support, f->support));
       DdHeld joint(dd, bdd_cube_union(dd, e->support, f->support));
-      const float priority = static_cast<float>(bdd_size(dd, common.get())) /
-                             static_cast<float>(bdd_size(dd, joint.get()));
+      const float priority =
+          static_cast<float>(bdd_size(dd, common.get())) / static_cast<float>(bdd_size(dd, joint.get()));
       heap_add(heap, new AffinityPair{e, f}, priority);
     }
     elements.push_back(e);

@@ -17,12 +17,12 @@ typedef struct LogicRecognizerBase_TAG* LogicRecognizerBase_ptr;
 // Classes, from the weakest to the strongest logic; parts combine to the
 // larger class.
 enum LogicType {
-  EXP_NONE = 0,     // no memo entry; never the answer of a classification
-  EXP_SIMPLE = 1,   // propositional
-  EXP_NEXT = 2,     // propositional with next-state expressions
-  EXP_LTL = 3,      // future or past LTL
-  EXP_CTL = 4,      // CTL
-  EXP_ERROR = 5,    // no recognizer handles the expression
+  EXP_NONE = 0,    // no memo entry; never the answer of a classification
+  EXP_SIMPLE = 1,  // propositional
+  EXP_NEXT = 2,    // propositional with next-state expressions
+  EXP_LTL = 3,     // future or past LTL
+  EXP_CTL = 4,     // CTL
+  EXP_ERROR = 5,   // no recognizer handles the expression
 };
 
 MasterLogicRecognizer_ptr MasterLogicRecognizer_create(MarvoEnv_ptr env);

@@ -47,22 +47,19 @@ static WffRewriterBase_ptr find_rewriter(MasterWffRewriter_ptr self, node_ptr f)
   StreamMgr_ptr streams = (StreamMgr_ptr)MarvoEnv_get_value(env, ENV_STREAM_MANAGER);
   StreamMgr_nprint_error(streams, MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)),
                          "Error: no compatible wff rewriter found for expression:\n%N\n", f);
-  StreamMgr_nprint_error(streams, MASTER_PRINTER(MarvoEnv_get_value(env, ENV_SEXP_PRINTER)),
-                         "%N", f);
+  StreamMgr_nprint_error(streams, MASTER_PRINTER(MarvoEnv_get_value(env, ENV_SEXP_PRINTER)), "%N", f);
   ErrorMgr_marvo_exit(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
 }
 
-int master_wff_rewriter_rewrite_formula(MasterWffRewriter_ptr self, WffRewriteMethod method,
-                                        SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy,
-                                        node_ptr* formula, short property_kind,
+int master_wff_rewriter_rewrite_formula(MasterWffRewriter_ptr self, WffRewriteMethod method, SymbLayer_ptr layer,
+                                        FlatHierarchy_ptr hierarchy, node_ptr* formula, short property_kind,
                                         NodeList_ptr monitors) {
-  return WffRewriterBase_rewrite_formula(find_rewriter(self, *formula), method, layer, hierarchy,
-                                         formula, property_kind, monitors);
+  return WffRewriterBase_rewrite_formula(find_rewriter(self, *formula), method, layer, hierarchy, formula,
+                                         property_kind, monitors);
 }
 
 bool MasterWffRewriter_is_rewriting_needed(MasterWffRewriter_ptr self, SymbTable_ptr st,
-                                           WffRewriterExpectedProperty expected, node_ptr f,
-                                           node_ptr context) {
+                                           WffRewriterExpectedProperty expected, node_ptr f, node_ptr context) {
   if (expected == WFF_REWRITER_LTL_2_INVAR) return true;
   return WffRewriterBase_is_rewriting_needed(find_rewriter(self, f), st, expected, f, context);
 }
@@ -72,18 +69,17 @@ bool MasterWffRewriter_is_rewriting_needed(MasterWffRewriter_ptr self, SymbTable
 namespace {
 
 bool is_property_kind(short kind) {
-  return kind == SPEC || kind == LTLSPEC || kind == PSLSPEC || kind == INVARSPEC ||
-         kind == COMPUTE;
+  return kind == SPEC || kind == LTLSPEC || kind == PSLSPEC || kind == INVARSPEC || kind == COMPUTE;
 }
 
 // Shapes of the invariant extraction.
 enum InvarClass {
-  IC_PROPOSITIONAL = 0,     // no temporal operator (next allowed)
-  IC_GLOBALLY = 1,          // G p, conjunctions and nestings of G over propositional parts
-  IC_MIXED = 2,             // p & G q at the top
-  IC_PROP_IMPLIES_G = 3,    // p -> G q, !p | G q
-  IC_G_IMPLIES_G = 4,       // G p -> G q, !G p | G q
-  IC_MIXED_IMPLIES_G = 5,   // (p & G r) -> G q
+  IC_PROPOSITIONAL = 0,    // no temporal operator (next allowed)
+  IC_GLOBALLY = 1,         // G p, conjunctions and nestings of G over propositional parts
+  IC_MIXED = 2,            // p & G q at the top
+  IC_PROP_IMPLIES_G = 3,   // p -> G q, !p | G q
+  IC_G_IMPLIES_G = 4,      // G p -> G q, !G p | G q
+  IC_MIXED_IMPLIES_G = 5,  // (p & G r) -> G q
   IC_NONE = 6,
 };
 
@@ -100,15 +96,14 @@ struct Rewriter {
     return MasterWffRewriter_is_rewriting_needed(master, st, WFF_REWRITER_REWRITE_INPUT_NEXT, f, ctx);
   }
 
-  Pair_ptr generalised(WffRewriteMethod method, SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy,
-                       node_ptr f, short kind, bool initialised) {
+  Pair_ptr generalised(WffRewriteMethod method, SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy, node_ptr f,
+                       short kind, bool initialised) {
     f = Compile_FlattenSexpExpandDefine(st, f, Nil);
     NodeList_ptr monitors = NodeList_create();
     struct Cleanup {
       NodeList_ptr list;
       ~Cleanup() {
-        for (ListIter it = NodeList_get_first_iter(list); !ListIter_is_end(it);
-             it = ListIter_get_next(it)) {
+        for (ListIter it = NodeList_get_first_iter(list); !ListIter_is_end(it); it = ListIter_get_next(it)) {
           Pair_destroy((Pair_ptr)NodeList_get_elem_at(list, it));
         }
         NodeList_destroy(list);
@@ -127,8 +122,7 @@ struct Rewriter {
       f = wff_rewriter_substitute(env, method, hierarchy, f, kind, monitors);
     }
 
-    for (ListIter it = NodeList_get_first_iter(monitors); !ListIter_is_end(it);
-         it = ListIter_get_next(it)) {
+    for (ListIter it = NodeList_get_first_iter(monitors); !ListIter_is_end(it); it = ListIter_get_next(it)) {
       Pair_ptr pair = (Pair_ptr)NodeList_get_elem_at(monitors, it);
       node_ptr m = (node_ptr)Pair_get_first(pair);
       node_ptr s = (node_ptr)Pair_get_second(pair);
@@ -212,12 +206,14 @@ struct Rewriter {
   node_ptr invariant_of(node_ptr f, node_ptr ctx) {
     if (propositional(f, ctx)) return Compile_FlattenSexpExpandDefine(st, f, ctx);
     switch (node_get_type(f)) {
-      case CONTEXT: return invariant_of(cdr(f), car(f));
-      case OP_GLOBAL: return invariant_of(car(f), ctx);
-      case AND: return ExprMgr_and(em, invariant_of(car(f), ctx), invariant_of(cdr(f), ctx));
+      case CONTEXT:
+        return invariant_of(cdr(f), car(f));
+      case OP_GLOBAL:
+        return invariant_of(car(f), ctx);
+      case AND:
+        return ExprMgr_and(em, invariant_of(car(f), ctx), invariant_of(cdr(f), ctx));
       default:
-        ErrorMgr_rpterr(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
-                        "Unexpected expression structure");
+        ErrorMgr_rpterr(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), "Unexpected expression structure");
     }
   }
 
@@ -246,8 +242,7 @@ struct Rewriter {
         antecedent(car(g), ctx, hierarchy, true);
         return;
       default:
-        ErrorMgr_rpterr(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
-                        "Unexpected expression structure");
+        ErrorMgr_rpterr(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), "Unexpected expression structure");
     }
   }
 
@@ -266,8 +261,8 @@ struct Rewriter {
     }
   }
 
-  Pair_ptr extract(WffRewriteMethod method, SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy,
-                   node_ptr f, short kind, bool initialised, bool negate) {
+  Pair_ptr extract(WffRewriteMethod method, SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy, node_ptr f, short kind,
+                   bool initialised, bool negate) {
     if (kind == INVARSPEC) return generalised(method, layer, hierarchy, f, INVARSPEC, initialised);
     const int cls = classify(f, Nil, true);
     switch (cls) {
@@ -276,7 +271,9 @@ struct Rewriter {
         if (negate) p = ExprMgr_not(em, p);
         return generalised(method, layer, hierarchy, p, INVARSPEC, initialised);
       }
-      case IC_PROP_IMPLIES_G: case IC_G_IMPLIES_G: case IC_MIXED_IMPLIES_G: {
+      case IC_PROP_IMPLIES_G:
+      case IC_G_IMPLIES_G:
+      case IC_MIXED_IMPLIES_G: {
         node_ptr ante = Nil, cons = Nil, ctx = Nil;
         split(f, Nil, &ante, &cons, &ctx);
         FlatHierarchy_ptr extra = FlatHierarchy_create(st);
@@ -287,9 +284,8 @@ struct Rewriter {
         antecedent(ante, ctx, extra, false);
         node_ptr q = invariant_of(cons, ctx);
         if (negate) q = ExprMgr_not(em, q);
-        Pair_ptr result = needed(q, Nil)
-                              ? generalised(method, layer, hierarchy, q, INVARSPEC, initialised)
-                              : Pair_create(q, (void*)(intptr_t)INVARSPEC);
+        Pair_ptr result = needed(q, Nil) ? generalised(method, layer, hierarchy, q, INVARSPEC, initialised)
+                                         : Pair_create(q, (void*)(intptr_t)INVARSPEC);
         FlatHierarchy_mergeinto(hierarchy, extra);
         return result;
       }
@@ -305,18 +301,16 @@ struct Rewriter {
 }  // namespace
 
 Pair_ptr MasterWffRewriter_rewrite_formula(MasterWffRewriter_ptr self, WffRewriteMethod method,
-                                           WffRewriterExpectedProperty expected,
-                                           SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy,
-                                           node_ptr f, short property_kind, bool initialised,
-                                           bool negate) {
+                                           WffRewriterExpectedProperty expected, SymbLayer_ptr layer,
+                                           FlatHierarchy_ptr hierarchy, node_ptr f, short property_kind,
+                                           bool initialised, bool negate) {
   if (!is_property_kind(property_kind)) {
     error_unreachable_code_msg("Unrecognized specification type");
   }
   if (f == Nil) return nullptr;
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   Rewriter r{self, env, (NodeMgr_ptr)MarvoEnv_get_value(env, ENV_NODE_MGR),
-             EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)),
-             FlatHierarchy_get_symb_table(hierarchy)};
+             EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)), FlatHierarchy_get_symb_table(hierarchy)};
   if (expected != WFF_REWRITER_REWRITE_INPUT_NEXT && expected != WFF_REWRITER_LTL_2_INVAR) {
     error_unreachable_code_msg("Unrecognized rewriting of expected input property");
   }

@@ -60,20 +60,17 @@ void MasterWffRewriter_destroy(MasterWffRewriter_ptr self);
 // used throughout). initialised gives the initial value of monitors in the
 // delayed method; negate negates an extracted invariant.
 Pair_ptr MasterWffRewriter_rewrite_formula(MasterWffRewriter_ptr self, WffRewriteMethod method,
-                                           WffRewriterExpectedProperty expected,
-                                           SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy,
-                                           node_ptr f, short property_kind, bool initialised,
-                                           bool negate);
+                                           WffRewriterExpectedProperty expected, SymbLayer_ptr layer,
+                                           FlatHierarchy_ptr hierarchy, node_ptr f, short property_kind,
+                                           bool initialised, bool negate);
 bool MasterWffRewriter_is_rewriting_needed(MasterWffRewriter_ptr self, SymbTable_ptr st,
-                                           WffRewriterExpectedProperty expected, node_ptr f,
-                                           node_ptr context);
+                                           WffRewriterExpectedProperty expected, node_ptr f, node_ptr context);
 
-int WffRewriterBase_rewrite_formula(WffRewriterBase_ptr self, WffRewriteMethod method,
-                                    SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy,
-                                    node_ptr* formula, short property_kind, NodeList_ptr monitors);
+int WffRewriterBase_rewrite_formula(WffRewriterBase_ptr self, WffRewriteMethod method, SymbLayer_ptr layer,
+                                    FlatHierarchy_ptr hierarchy, node_ptr* formula, short property_kind,
+                                    NodeList_ptr monitors);
 bool WffRewriterBase_is_rewriting_needed(WffRewriterBase_ptr self, SymbTable_ptr st,
-                                         WffRewriterExpectedProperty expected, node_ptr f,
-                                         node_ptr context);
+                                         WffRewriterExpectedProperty expected, node_ptr f, node_ptr context);
 void WffRewriterBase_destroy(WffRewriterBase_ptr self);
 
 // "Wff rewriter core": kinds 100 to 267 and the null node.

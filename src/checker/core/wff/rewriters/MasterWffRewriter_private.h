@@ -9,13 +9,11 @@ struct MasterWffRewriter_TAG {
   MasterNodeWalker_TAG parent;
 };
 
-typedef int (*WffRewriterBase_rewrite_fun)(WffRewriterBase_ptr self, WffRewriteMethod method,
-                                           SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy,
-                                           node_ptr* formula, short property_kind,
+typedef int (*WffRewriterBase_rewrite_fun)(WffRewriterBase_ptr self, WffRewriteMethod method, SymbLayer_ptr layer,
+                                           FlatHierarchy_ptr hierarchy, node_ptr* formula, short property_kind,
                                            NodeList_ptr monitors);
 typedef bool (*WffRewriterBase_needed_fun)(WffRewriterBase_ptr self, SymbTable_ptr st,
-                                           WffRewriterExpectedProperty expected, node_ptr f,
-                                           node_ptr context);
+                                           WffRewriterExpectedProperty expected, node_ptr f, node_ptr context);
 
 struct WffRewriterBase_TAG {
   NodeWalker_TAG parent;
@@ -23,27 +21,24 @@ struct WffRewriterBase_TAG {
   WffRewriterBase_needed_fun is_rewriting_needed;
 };
 
-void wff_rewriter_base_init(WffRewriterBase_ptr self, MarvoEnv_ptr env, const char* name,
-                            int low, size_t num, bool can_handle_null);
+void wff_rewriter_base_init(WffRewriterBase_ptr self, MarvoEnv_ptr env, const char* name, int low, size_t num,
+                            bool can_handle_null);
 void wff_rewriter_base_deinit(WffRewriterBase_ptr self);
 void wff_rewriter_base_copy_aux(const WffRewriterBase_ptr self, WffRewriterBase_ptr copy);
 
 // Hand a child on: to self when it handles the child's kind, else to the
 // master's dispatch.
-int wff_rewriter_base_throw_rewrite_formula(WffRewriterBase_ptr self, WffRewriteMethod method,
-                                            SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy,
-                                            node_ptr* formula, short property_kind,
+int wff_rewriter_base_throw_rewrite_formula(WffRewriterBase_ptr self, WffRewriteMethod method, SymbLayer_ptr layer,
+                                            FlatHierarchy_ptr hierarchy, node_ptr* formula, short property_kind,
                                             NodeList_ptr monitors);
 
-int master_wff_rewriter_rewrite_formula(MasterWffRewriter_ptr self, WffRewriteMethod method,
-                                        SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy,
-                                        node_ptr* formula, short property_kind,
+int master_wff_rewriter_rewrite_formula(MasterWffRewriter_ptr self, WffRewriteMethod method, SymbLayer_ptr layer,
+                                        FlatHierarchy_ptr hierarchy, node_ptr* formula, short property_kind,
                                         NodeList_ptr monitors);
 
 // Replaces s by a new monitor (appending (monitor, s) to monitors) and
 // returns what stands for s in the property.
-node_ptr wff_rewriter_substitute(MarvoEnv_ptr env, WffRewriteMethod method,
-                                 FlatHierarchy_ptr hierarchy, node_ptr s, short property_kind,
-                                 NodeList_ptr monitors);
+node_ptr wff_rewriter_substitute(MarvoEnv_ptr env, WffRewriteMethod method, FlatHierarchy_ptr hierarchy, node_ptr s,
+                                 short property_kind, NodeList_ptr monitors);
 
 #endif

@@ -19,8 +19,8 @@ static void wff_rewriter_base_finalize(Object_ptr object, void*) {
   MMfree(self);
 }
 
-void wff_rewriter_base_init(WffRewriterBase_ptr self, MarvoEnv_ptr env, const char* name,
-                            int low, size_t num, bool can_handle_null) {
+void wff_rewriter_base_init(WffRewriterBase_ptr self, MarvoEnv_ptr env, const char* name, int low, size_t num,
+                            bool can_handle_null) {
   node_walker_init(NODE_WALKER(self), env, name, low, num, can_handle_null);
   OBJECT(self)->finalize = wff_rewriter_base_finalize;
   self->rewrite_formula = nullptr;
@@ -37,34 +37,29 @@ void wff_rewriter_base_copy_aux(const WffRewriterBase_ptr self, WffRewriterBase_
 
 void WffRewriterBase_destroy(WffRewriterBase_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
-int WffRewriterBase_rewrite_formula(WffRewriterBase_ptr self, WffRewriteMethod method,
-                                    SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy,
-                                    node_ptr* formula, short property_kind, NodeList_ptr monitors) {
+int WffRewriterBase_rewrite_formula(WffRewriterBase_ptr self, WffRewriteMethod method, SymbLayer_ptr layer,
+                                    FlatHierarchy_ptr hierarchy, node_ptr* formula, short property_kind,
+                                    NodeList_ptr monitors) {
   return self->rewrite_formula(self, method, layer, hierarchy, formula, property_kind, monitors);
 }
 
 bool WffRewriterBase_is_rewriting_needed(WffRewriterBase_ptr self, SymbTable_ptr st,
-                                         WffRewriterExpectedProperty expected, node_ptr f,
-                                         node_ptr context) {
+                                         WffRewriterExpectedProperty expected, node_ptr f, node_ptr context) {
   return self->is_rewriting_needed(self, st, expected, f, context);
 }
 
-int wff_rewriter_base_throw_rewrite_formula(WffRewriterBase_ptr self, WffRewriteMethod method,
-                                            SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy,
-                                            node_ptr* formula, short property_kind,
+int wff_rewriter_base_throw_rewrite_formula(WffRewriterBase_ptr self, WffRewriteMethod method, SymbLayer_ptr layer,
+                                            FlatHierarchy_ptr hierarchy, node_ptr* formula, short property_kind,
                                             NodeList_ptr monitors) {
   if (NodeWalker_can_handle(NODE_WALKER(self), *formula)) {
-    return WffRewriterBase_rewrite_formula(self, method, layer, hierarchy, formula, property_kind,
-                                           monitors);
+    return WffRewriterBase_rewrite_formula(self, method, layer, hierarchy, formula, property_kind, monitors);
   }
-  return master_wff_rewriter_rewrite_formula(MASTER_WFF_REWRITER(NODE_WALKER(self)->master),
-                                             method, layer, hierarchy, formula, property_kind,
-                                             monitors);
+  return master_wff_rewriter_rewrite_formula(MASTER_WFF_REWRITER(NODE_WALKER(self)->master), method, layer, hierarchy,
+                                             formula, property_kind, monitors);
 }
 
-node_ptr wff_rewriter_substitute(MarvoEnv_ptr env, WffRewriteMethod method,
-                                 FlatHierarchy_ptr hierarchy, node_ptr s, short property_kind,
-                                 NodeList_ptr monitors) {
+node_ptr wff_rewriter_substitute(MarvoEnv_ptr env, WffRewriteMethod method, FlatHierarchy_ptr hierarchy, node_ptr s,
+                                 short property_kind, NodeList_ptr monitors) {
   if (method != WFF_REWRITE_METHOD_DIRECT && method != WFF_REWRITE_METHOD_DELAYED) {
     error_unreachable_code();
   }
@@ -95,20 +90,14 @@ struct Core {
   NodeMgr_ptr nodes;
 
   int child(node_ptr* f) {
-    return wff_rewriter_base_throw_rewrite_formula(self, method, layer, hierarchy, f, kind,
-                                                   monitors);
+    return wff_rewriter_base_throw_rewrite_formula(self, method, layer, hierarchy, f, kind, monitors);
   }
-  node_ptr monitor(node_ptr s) {
-    return wff_rewriter_substitute(env, method, hierarchy, s, kind, monitors);
-  }
-  node_ptr rebuild(node_ptr f, node_ptr l, node_ptr r) {
-    return NodeMgr_find_node(nodes, node_get_type(f), l, r);
-  }
+  node_ptr monitor(node_ptr s) { return wff_rewriter_substitute(env, method, hierarchy, s, kind, monitors); }
+  node_ptr rebuild(node_ptr f, node_ptr l, node_ptr r) { return NodeMgr_find_node(nodes, node_get_type(f), l, r); }
 
   [[noreturn]] void unexpected(int k) {
     StreamMgr_print_error((StreamMgr_ptr)MarvoEnv_get_value(env, ENV_STREAM_MANAGER),
-                          "Error: %s:%d:%s: unexpected operator of type %d\n", __FILE__, __LINE__,
-                          __func__, k);
+                          "Error: %s:%d:%s: unexpected operator of type %d\n", __FILE__, __LINE__, __func__, k);
     ErrorMgr_marvo_exit(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
   }
 
@@ -130,15 +119,27 @@ struct Core {
     if (f == Nil) return WFF_REWRITER_STATE;
     const int k = node_get_type(f);
     switch (k) {
-      case FAILURE: case FALSE: case TRUE: case NUMBER: case NUMBER_UNSIGNED_WORD:
-      case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case UWCONST:
-      case SWCONST: case WSIZEOF:
+      case FAILURE:
+      case FALSE:
+      case TRUE:
+      case NUMBER:
+      case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD:
+      case NUMBER_FRAC:
+      case NUMBER_REAL:
+      case NUMBER_EXP:
+      case UWCONST:
+      case SWCONST:
+      case WSIZEOF:
         return WFF_REWRITER_STATE;
 
-      case ATOM: case DOT: case ARRAY:
+      case ATOM:
+      case DOT:
+      case ARRAY:
         return identifier(f);
 
-      case CONTEXT: case NFUNCTION: {
+      case CONTEXT:
+      case NFUNCTION: {
         node_ptr r = cdr(f);
         const int status = child(&r);
         *pf = rebuild(f, car(f), r);
@@ -148,17 +149,30 @@ struct Core {
       case NEXT:
         return WFF_REWRITER_NEXT;
 
-      case NOT: case UMINUS: case CAST_TOINT: case FLOOR: case WRESIZE: {
+      case NOT:
+      case UMINUS:
+      case CAST_TOINT:
+      case FLOOR:
+      case WRESIZE: {
         node_ptr l = car(f);
         const int status = child(&l);
         *pf = rebuild(f, l, cdr(f));
         return status;
       }
 
-      case TWODOTS: case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND:
+      case TWODOTS:
+      case IMPLIES:
+      case IFF:
+      case OR:
+      case XOR:
+      case XNOR:
+      case AND:
         return join(pf);
 
-      case SINCE: case UNTIL: case TRIGGERED: case RELEASES: {
+      case SINCE:
+      case UNTIL:
+      case TRIGGERED:
+      case RELEASES: {
         node_ptr l = car(f), r = cdr(f);
         const int ls = child(&l);
         const int rs = child(&r);
@@ -168,8 +182,15 @@ struct Core {
         return WFF_REWRITER_TEMPORAL;
       }
 
-      case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case OP_PREC: case OP_NOTPRECNOT:
-      case OP_HISTORICAL: case OP_ONCE: case BOUNDED_S: case BOUNDED_U: {
+      case OP_NEXT:
+      case OP_GLOBAL:
+      case OP_FUTURE:
+      case OP_PREC:
+      case OP_NOTPRECNOT:
+      case OP_HISTORICAL:
+      case OP_ONCE:
+      case BOUNDED_S:
+      case BOUNDED_U: {
         // The operand is rewritten; a bound or range on the right is kept.
         node_ptr l = car(f);
         const int ls = child(&l);
@@ -179,9 +200,8 @@ struct Core {
       }
 
       default:
-        if (k == CONS || k == CASE || k == COLON || k == IFTHENELSE || (k >= EQUAL && k <= DIVIDE) ||
-            k == BIT || k == LSHIFT || k == RSHIFT || (k >= BIT_SELECTION && k <= EXTEND) ||
-            k == WAREAD || k == WAWRITE) {
+        if (k == CONS || k == CASE || k == COLON || k == IFTHENELSE || (k >= EQUAL && k <= DIVIDE) || k == BIT ||
+            k == LSHIFT || k == RSHIFT || (k >= BIT_SELECTION && k <= EXTEND) || k == WAREAD || k == WAWRITE) {
           node_ptr l = car(f), r = cdr(f);
           const int ls = child(&l);
           const int rs = child(&r);
@@ -215,26 +235,23 @@ struct Core {
   }
 };
 
-int wff_rewriter_core_rewrite_formula(WffRewriterBase_ptr self, WffRewriteMethod method,
-                                      SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy,
-                                      node_ptr* formula, short property_kind,
+int wff_rewriter_core_rewrite_formula(WffRewriterBase_ptr self, WffRewriteMethod method, SymbLayer_ptr layer,
+                                      FlatHierarchy_ptr hierarchy, node_ptr* formula, short property_kind,
                                       NodeList_ptr monitors) {
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
-  Core core{self, method, layer, hierarchy, property_kind, monitors, env,
-            (NodeMgr_ptr)MarvoEnv_get_value(env, ENV_NODE_MGR)};
+  Core core{self,          method,   layer, hierarchy,
+            property_kind, monitors, env,   (NodeMgr_ptr)MarvoEnv_get_value(env, ENV_NODE_MGR)};
   return core.rewrite(formula);
 }
 
-bool wff_rewriter_core_is_rewriting_needed(WffRewriterBase_ptr, SymbTable_ptr st,
-                                           WffRewriterExpectedProperty expected, node_ptr f,
-                                           node_ptr context) {
+bool wff_rewriter_core_is_rewriting_needed(WffRewriterBase_ptr, SymbTable_ptr st, WffRewriterExpectedProperty expected,
+                                           node_ptr f, node_ptr context) {
   if (expected == WFF_REWRITER_LTL_2_INVAR) return true;
   if (expected != WFF_REWRITER_REWRITE_INPUT_NEXT) {
     error_unreachable_code_msg("Unrecognized rewriting of expected input property");
   }
   node_ptr expanded = Compile_FlattenSexpExpandDefine(st, f, context);
-  Set_t deps = Formula_GetDependenciesByType(
-      st, expanded, Nil, DEPENDENCY_FILTER_INPUT | DEPENDENCY_FILTER_NEXT, true);
+  Set_t deps = Formula_GetDependenciesByType(st, expanded, Nil, DEPENDENCY_FILTER_INPUT | DEPENDENCY_FILTER_NEXT, true);
   const bool needed = !Set_IsEmpty(deps);
   Set_ReleaseSet(deps);
   return needed;

@@ -36,7 +36,8 @@ node_ptr e2e_port_rec(MarvoEnv_ptr src, MarvoEnv_ptr dst, node_ptr n) {
     case FALSE:
     case TRUE:
     case NUMBER:
-    case PLUS_INFINITY: return NodeMgr_find_atom(nodes, n);
+    case PLUS_INFINITY:
+      return NodeMgr_find_atom(nodes, n);
     case ATOM:
     case NUMBER_FRAC:
     case NUMBER_REAL:
@@ -53,8 +54,10 @@ node_ptr e2e_port_rec(MarvoEnv_ptr src, MarvoEnv_ptr dst, node_ptr n) {
       if (ported == nullptr) error_unreachable_code();
       return NodeMgr_find_node(nodes, node_get_type(n), reinterpret_cast<node_ptr>(ported), Nil);
     }
-    case BIT: return NodeMgr_find_node(nodes, BIT, e2e_port_rec(src, dst, car(n)), cdr(n));
-    default: break;
+    case BIT:
+      return NodeMgr_find_node(nodes, BIT, e2e_port_rec(src, dst, car(n)), cdr(n));
+    default:
+      break;
   }
   // Every other kind: children ported, the node rebuilt.
   const int kind = node_get_type(n);
@@ -108,7 +111,8 @@ SymbType_ptr E2E_port_type(MarvoEnv_ptr src, MarvoEnv_ptr dst, SymbType_ptr type
     case TAG_BOOLEAN:
     case TAG_INTEGER:
     case TAG_REAL:
-    case TAG_CONTINUOUS: return SymbType_create(dst, tag, Nil);
+    case TAG_CONTINUOUS:
+      return SymbType_create(dst, tag, Nil);
     case TAG_ENUM: {
       if (SymbType_is_memory_shared(type)) return e2e_shared_enum(dst, type);
       auto* normalizer = MASTER_NORMALIZER(MarvoEnv_get_value(src, ENV_NORMALIZER));
@@ -117,7 +121,8 @@ SymbType_ptr E2E_port_type(MarvoEnv_ptr src, MarvoEnv_ptr dst, SymbType_ptr type
     }
     case TAG_SIGNED_WORD:
     case TAG_UNSIGNED_WORD:
-      return SymbType_create(dst, tag, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(SymbType_get_word_width(type)), Nil));
+      return SymbType_create(dst, tag,
+                             NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(SymbType_get_word_width(type)), Nil));
     case TAG_WORDARRAY: {
       node_ptr width = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(SymbType_get_wordarray_awidth(type)), Nil);
       SymbType_ptr element = e2e_shared_element(src, dst, SymbType_get_wordarray_subtype(type));
@@ -127,11 +132,13 @@ SymbType_ptr E2E_port_type(MarvoEnv_ptr src, MarvoEnv_ptr dst, SymbType_ptr type
       SymbType_ptr element = e2e_shared_element(src, dst, SymbType_get_intarray_subtype(type));
       return SymbType_create(dst, tag, NodeMgr_find_node(nodes, CONS, reinterpret_cast<node_ptr>(element), Nil));
     }
-    case TAG_FUNCTION: return SymbType_create_nfunction(dst, E2E_port_nfunction(src, dst, SymbType_get_nfunction_type(type)));
+    case TAG_FUNCTION:
+      return SymbType_create_nfunction(dst, E2E_port_nfunction(src, dst, SymbType_get_nfunction_type(type)));
     case TAG_ARRAY:
       return SymbType_create_array(E2E_port_type(src, dst, SymbType_get_array_subtype(type)),
                                    SymbType_get_array_lower_bound(type), SymbType_get_array_upper_bound(type));
-    default: error_unreachable_code();
+    default:
+      error_unreachable_code();
   }
 }
 
@@ -198,8 +205,7 @@ int E2E_declare_from_layer_filtering(SymbTable_ptr src_table, SymbLayer_ptr src_
   return 0;
 }
 
-Set_t E2E_copy_table(SymbTable_ptr src_table, SymbTable_ptr dst_table, Set_t excluded_layers,
-                     Set_t excluded_symbols) {
+Set_t E2E_copy_table(SymbTable_ptr src_table, SymbTable_ptr dst_table, Set_t excluded_layers, Set_t excluded_symbols) {
   MarvoEnv_ptr src = SymbTable_get_environment(src_table);
   UStringMgr_ptr strings = e2e_strings(src);
   string_ptr pi_layer = UStringMgr_find_string(strings, E2E_PI_LAYER_NAME);

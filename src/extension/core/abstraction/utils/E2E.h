@@ -39,8 +39,7 @@ int E2E_declare_from_layer_filtering(SymbTable_ptr src_table, SymbLayer_ptr src_
 // is the PI layer; a missing destination layer is created with the same
 // insertion policy and class. Symbols of excluded_symbols are left out.
 // Returns excluded_layers (the PI layer's name is not left in it).
-Set_t E2E_copy_table(SymbTable_ptr src_table, SymbTable_ptr dst_table, Set_t excluded_layers,
-                     Set_t excluded_symbols);
+Set_t E2E_copy_table(SymbTable_ptr src_table, SymbTable_ptr dst_table, Set_t excluded_layers, Set_t excluded_symbols);
 // A new trace over dst_table (of which it takes its own copy) with the
 // source trace's description, type and values: variables of every step and
 // the rigid-function values whose function dst_table declares. The defines

@@ -12,9 +12,8 @@ struct BrelanHreltlDep_TAG {
 
 namespace {
 
-Set_t brelan_hreltl_dep_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr,
-                                         node_ptr context, unsigned int filter, bool preserve_time, int time,
-                                         hash_ptr cache) {
+Set_t brelan_hreltl_dep_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr, node_ptr context,
+                                         unsigned int filter, bool preserve_time, int time, hash_ptr cache) {
   if (expr == Nil || filter == 0) return Set_MakeEmpty();
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   const int kind = node_get_type(expr);

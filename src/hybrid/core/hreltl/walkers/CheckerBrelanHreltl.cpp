@@ -39,7 +39,8 @@ SymbType_ptr checker_brelan_hreltl_check_expr(CheckerBase_ptr self, node_ptr e, 
       }
       break;
     }
-    case HRELTL_TIME_UNTIL: case HRELTL_TIME_SINCE: {
+    case HRELTL_TIME_UNTIL:
+    case HRELTL_TIME_SINCE: {
       SymbType_ptr t = checker_base_type_operand(self, car(e), ctx);
       if (SymbType_is_error(t)) {
         result = error;
@@ -60,11 +61,16 @@ SymbType_ptr checker_brelan_hreltl_check_expr(CheckerBase_ptr self, node_ptr e, 
 
 const char* operator_name(node_ptr e) {
   switch (node_get_type(e)) {
-    case HRELTL_DER: return "der";
-    case HRELTL_TIME_UNTIL: return "time_until";
-    case HRELTL_TIME_SINCE: return "time_since";
-    case HRELTL_CONSTRAINT: return "CONSTRAINT";
-    default: error_unreachable_code();
+    case HRELTL_DER:
+      return "der";
+    case HRELTL_TIME_UNTIL:
+      return "time_until";
+    case HRELTL_TIME_SINCE:
+      return "time_since";
+    case HRELTL_CONSTRAINT:
+      return "CONSTRAINT";
+    default:
+      error_unreachable_code();
   }
 }
 
@@ -80,10 +86,17 @@ bool checker_brelan_hreltl_viol_handler(CheckerBase_ptr self, TypeViolationKind 
   std::FILE* err = tc_error_file(env);
   bool warning;
   switch (kind) {
-    case TYPE_VIOL_SUSPECT_OPERANDS: warning = true; break;
-    case TYPE_VIOL_OLD_STYLE_OPERANDS: warning = tc_opt_backward_compatibility(env); break;
-    case TYPE_VIOL_ILLEGAL_OPERANDS: warning = false; break;
-    default: error_unreachable_code();
+    case TYPE_VIOL_SUSPECT_OPERANDS:
+      warning = true;
+      break;
+    case TYPE_VIOL_OLD_STYLE_OPERANDS:
+      warning = tc_opt_backward_compatibility(env);
+      break;
+    case TYPE_VIOL_ILLEGAL_OPERANDS:
+      warning = false;
+      break;
+    default:
+      error_unreachable_code();
   }
   if (warning) {
     if (!tc_opt_warning_on(env)) return false;

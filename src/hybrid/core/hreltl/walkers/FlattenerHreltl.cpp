@@ -23,13 +23,15 @@ class OperatorLine {
   int saved_;
 };
 
-node_ptr flattener_hreltl_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr cache, node_ptr expr,
-                                  node_ptr ctx, MasterCompileFlattener_def_mode mode) {
+node_ptr flattener_hreltl_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr cache, node_ptr expr, node_ptr ctx,
+                                  MasterCompileFlattener_def_mode mode) {
   if (expr == Nil) return Nil;
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   const int kind = node_get_type(expr);
   switch (kind) {
-    case HRELTL_DER: case HRELTL_TIME_UNTIL: case HRELTL_TIME_SINCE: {
+    case HRELTL_DER:
+    case HRELTL_TIME_UNTIL:
+    case HRELTL_TIME_SINCE: {
       node_ptr operand;
       {
         OperatorLine line(expr);

@@ -38,13 +38,26 @@ void symbol_list(HrcDumper_ptr self, const HrcSnippetInfo* info) {
   if (info->list_is_empty) return;
   if (begins(info)) {
     switch (info->symb_cat) {
-      case HRC_SYMBOL_CONSTANT: text(self, "CONSTANTS "); break;
-      case HRC_SYMBOL_FROZEN_VAR: line(self, "FROZENVAR"); break;
-      case HRC_SYMBOL_STATE_VAR: line(self, "VAR"); break;
-      case HRC_SYMBOL_INPUT_VAR: line(self, "IVAR"); break;
-      case HRC_SYMBOL_DEFINE: line(self, "DEFINE"); break;
-      case HRC_SYMBOL_FUNCTION: line(self, "FUN"); break;
-      default: hrc_dumper_internal_error(self, "Unexpected type of list of symbols");
+      case HRC_SYMBOL_CONSTANT:
+        text(self, "CONSTANTS ");
+        break;
+      case HRC_SYMBOL_FROZEN_VAR:
+        line(self, "FROZENVAR");
+        break;
+      case HRC_SYMBOL_STATE_VAR:
+        line(self, "VAR");
+        break;
+      case HRC_SYMBOL_INPUT_VAR:
+        line(self, "IVAR");
+        break;
+      case HRC_SYMBOL_DEFINE:
+        line(self, "DEFINE");
+        break;
+      case HRC_SYMBOL_FUNCTION:
+        line(self, "FUN");
+        break;
+      default:
+        hrc_dumper_internal_error(self, "Unexpected type of list of symbols");
     }
   }
   if (ends(info)) {
@@ -56,8 +69,12 @@ void symbol_list(HrcDumper_ptr self, const HrcSnippetInfo* info) {
 void symbol(HrcDumper_ptr self, const HrcSnippetInfo* info) {
   if (begins(info)) {
     switch (info->symb_cat) {
-      case HRC_SYMBOL_CONSTANT: HrcDumper_dump_node(self, info->n1); break;
-      case HRC_SYMBOL_FROZEN_VAR: case HRC_SYMBOL_STATE_VAR: case HRC_SYMBOL_INPUT_VAR:
+      case HRC_SYMBOL_CONSTANT:
+        HrcDumper_dump_node(self, info->n1);
+        break;
+      case HRC_SYMBOL_FROZEN_VAR:
+      case HRC_SYMBOL_STATE_VAR:
+      case HRC_SYMBOL_INPUT_VAR:
       case HRC_SYMBOL_FUNCTION:
         HrcDumper_dump_node(self, info->n1);
         text(self, " : ");
@@ -68,7 +85,8 @@ void symbol(HrcDumper_ptr self, const HrcSnippetInfo* info) {
         text(self, " := ");
         HrcDumper_dump_node(self, info->n2);
         break;
-      default: hrc_dumper_internal_error(self, "Unexpected symbol type");
+      default:
+        hrc_dumper_internal_error(self, "Unexpected symbol type");
     }
   }
   if (ends(info)) {
@@ -83,13 +101,26 @@ void symbol(HrcDumper_ptr self, const HrcSnippetInfo* info) {
 void spec(HrcDumper_ptr self, const HrcSnippetInfo* info) {
   if (begins(info)) {
     switch (info->spec_type) {
-      case HRC_PROP_CTL: text(self, "CTLSPEC"); break;
-      case HRC_PROP_LTL: text(self, "LTLSPEC"); break;
-      case HRC_PROP_PSL: text(self, "PSLSPEC"); break;
-      case HRC_PROP_INVAR: text(self, "INVARSPEC"); break;
-      case HRC_PROP_COMPUTE: text(self, "COMPUTE"); break;
-      case HRC_PROP_HRELTL: text(self, "CONSTRAINT"); break;
-      default: hrc_dumper_internal_error(self, "Invalid property type");
+      case HRC_PROP_CTL:
+        text(self, "CTLSPEC");
+        break;
+      case HRC_PROP_LTL:
+        text(self, "LTLSPEC");
+        break;
+      case HRC_PROP_PSL:
+        text(self, "PSLSPEC");
+        break;
+      case HRC_PROP_INVAR:
+        text(self, "INVARSPEC");
+        break;
+      case HRC_PROP_COMPUTE:
+        text(self, "COMPUTE");
+        break;
+      case HRC_PROP_HRELTL:
+        text(self, "CONSTRAINT");
+        break;
+      default:
+        hrc_dumper_internal_error(self, "Invalid property type");
     }
     text(self, " ");
     if (info->n1 != Nil) {
@@ -121,17 +152,35 @@ void syntax_error(HrcDumper_ptr self, const HrcSnippetInfo* info) {
 
 void hrc_dumper_hreltl_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, const HrcSnippetInfo* info) {
   switch (snippet) {
-    case HDS_HRC_TOP: case HDS_LIST_MODS: case HDS_MOD: case HDS_MOD_NAME: case HDS_LIST_MOD_FORMAL_PARAMS:
-    case HDS_MOD_FORMAL_PARAM: case HDS_LIST_MOD_INSTANCES: case HDS_MOD_INSTANCE: case HDS_MOD_INSTANCE_VARNAME:
-    case HDS_MOD_INSTANCE_MODNAME: case HDS_LIST_MOD_INSTANCE_ACTUAL_PARAMS: case HDS_MOD_INSTANCE_ACTUAL_PARAM:
-    case HDS_LIST_CONSTRAINTS: case HDS_LIST_FAIRNESS: case HDS_LIST_SPECS: case HDS_COMPILER_INFO:
+    case HDS_HRC_TOP:
+    case HDS_LIST_MODS:
+    case HDS_MOD:
+    case HDS_MOD_NAME:
+    case HDS_LIST_MOD_FORMAL_PARAMS:
+    case HDS_MOD_FORMAL_PARAM:
+    case HDS_LIST_MOD_INSTANCES:
+    case HDS_MOD_INSTANCE:
+    case HDS_MOD_INSTANCE_VARNAME:
+    case HDS_MOD_INSTANCE_MODNAME:
+    case HDS_LIST_MOD_INSTANCE_ACTUAL_PARAMS:
+    case HDS_MOD_INSTANCE_ACTUAL_PARAM:
+    case HDS_LIST_CONSTRAINTS:
+    case HDS_LIST_FAIRNESS:
+    case HDS_LIST_SPECS:
+    case HDS_COMPILER_INFO:
       return;
-    case HDS_LIST_SYMBOLS: symbol_list(self, info); return;
-    case HDS_SYMBOL: symbol(self, info); return;
+    case HDS_LIST_SYMBOLS:
+      symbol_list(self, info);
+      return;
+    case HDS_SYMBOL:
+      symbol(self, info);
+      return;
     case HDS_LIST_ASSIGNS:
       if (begins(info) && !info->list_is_empty) line(self, "ASSIGN");
       return;
-    case HDS_ASSIGN_INIT: case HDS_ASSIGN_INVAR: case HDS_ASSIGN_NEXT:
+    case HDS_ASSIGN_INIT:
+    case HDS_ASSIGN_INVAR:
+    case HDS_ASSIGN_NEXT:
       if (begins(info)) {
         if (snippet == HDS_ASSIGN_INIT) text(self, "init(");
         if (snippet == HDS_ASSIGN_NEXT) text(self, "next(");
@@ -147,7 +196,10 @@ void hrc_dumper_hreltl_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet
         }
       }
       return;
-    case HDS_CONSTRAINT_INIT: case HDS_CONSTRAINT_INVAR: case HDS_CONSTRAINT_TRANS: case HDS_JUSTICE:
+    case HDS_CONSTRAINT_INIT:
+    case HDS_CONSTRAINT_INVAR:
+    case HDS_CONSTRAINT_TRANS:
+    case HDS_JUSTICE:
       if (begins(info)) {
         text(self, snippet == HDS_CONSTRAINT_INIT    ? "INIT "
                    : snippet == HDS_CONSTRAINT_INVAR ? "INVAR "
@@ -167,12 +219,16 @@ void hrc_dumper_hreltl_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet
       }
       if (ends(info)) item_end_blank(self);
       return;
-    case HDS_SPEC: spec(self, info); return;
+    case HDS_SPEC:
+      spec(self, info);
+      return;
     case HDS_LIST_SYNTAX_ERRORS:
       if (begins(info) && !info->list_is_empty) HrcDumper_dump_header(self, "Syntactic Errors");
       if (ends(info) && !info->list_is_empty) HrcDumper_dump_header(self, "End of Syntactic Errors");
       return;
-    case HDS_ERROR: syntax_error(self, info); return;
+    case HDS_ERROR:
+      syntax_error(self, info);
+      return;
     default:
       // Urgent assignments and constraints, and what the extension's
       // snippets hold, are written as the model-language dumper writes them.

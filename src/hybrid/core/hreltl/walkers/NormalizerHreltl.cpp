@@ -19,8 +19,8 @@ node_ptr normalizer_hreltl_normalize_node(NormalizerBase_ptr self, node_ptr node
 
 NormalizerBase_ptr NormalizerHreltl_create(MarvoEnv_ptr env, const char* name) {
   auto* self = static_cast<NormalizerBase_ptr>(MMalloc(sizeof(NormalizerBase_TAG)));
-  normalizer_base_init(self, env, name, NODE_HRELTL_KIND_FIRST,
-                       NODE_HRELTL_KIND_LAST - NODE_HRELTL_KIND_FIRST + 1, false);
+  normalizer_base_init(self, env, name, NODE_HRELTL_KIND_FIRST, NODE_HRELTL_KIND_LAST - NODE_HRELTL_KIND_FIRST + 1,
+                       false);
   self->normalize_node = normalizer_hreltl_normalize_node;
   return self;
 }

@@ -107,11 +107,13 @@ TEST_F(SbmcEngineTest, OnlyLtlAndPslPropertiesAndDumpsWithoutSolving) {
   EXPECT_NE(err_text().find("SBMC can be used only with Psl/ltl properies.\n"), std::string::npos);
   EXPECT_EQ(out_text(), "");
   int r = -1;
-  EXPECT_TRUE(guarded([&] { r = Sbmc_Gen_check_psl_property(env, ltl(1), false, false, true, 2, Bmc_Utils_GetAllLoopbacks()); }));
+  EXPECT_TRUE(guarded(
+      [&] { r = Sbmc_Gen_check_psl_property(env, ltl(1), false, false, true, 2, Bmc_Utils_GetAllLoopbacks()); }));
   EXPECT_EQ(r, 0);
   EXPECT_EQ(out_text(), no_cex(2, 2));
   // The incremental road is LTL BMC's.
-  EXPECT_TRUE(guarded([&] { r = Sbmc_Gen_check_psl_property(env, ltl(1), false, true, false, 1, Bmc_Utils_GetAllLoopbacks()); }));
+  EXPECT_TRUE(guarded(
+      [&] { r = Sbmc_Gen_check_psl_property(env, ltl(1), false, true, false, 1, Bmc_Utils_GetAllLoopbacks()); }));
   EXPECT_EQ(out_text(), no_cex(0, 1));
 
   char dir_template[] = "/tmp/sbmc_dump_XXXXXX";
@@ -176,8 +178,8 @@ TEST_F(SbmcEngineTest, AllLoopsConstraintsForBoundTwo) {
       {NodeMgr_find_node(nodes, OP_FUTURE, NodeMgr_find_node(nodes, EX, truth, Nil), Nil),
        "f: Unexpected CTL operator, node type"}};
   for (const auto& [f, message] : refused) {
-    EXPECT_FALSE(ErrorMgr_protect(
-        errmgr, [&] { BmcInt_SBMCTableau_GetAtTime(be_enc, f, 0, 2, Bmc_Utils_GetAllLoopbacks()); }));
+    EXPECT_FALSE(
+        ErrorMgr_protect(errmgr, [&] { BmcInt_SBMCTableau_GetAtTime(be_enc, f, 0, 2, Bmc_Utils_GetAllLoopbacks()); }));
     EXPECT_NE(err_text().find(message), std::string::npos) << message;
   }
   EXPECT_TRUE(sbmctest::equivalent(
@@ -191,13 +193,15 @@ TEST_F(SbmcEngineTest, ErrorsLeaveTheLayersAndTheVerdictAlone) {
       "COMPASSION (x = 1, b)\nLTLSPEC G x < 3\nCTLSPEC AG x < 8\n");
   const std::string before = sbmctest::layers_of(env);
   Prop_ptr p = ltl(0);
-  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Bmc_SBMCGenSolveLtl(env, p, 3, Bmc_Utils_GetAllLoopbacks(), true, true, 0, nullptr); }));
+  EXPECT_FALSE(ErrorMgr_protect(
+      errmgr, [&] { Bmc_SBMCGenSolveLtl(env, p, 3, Bmc_Utils_GetAllLoopbacks(), true, true, 0, nullptr); }));
   EXPECT_NE(err_text().find("Compassion not handled by SBMC"), std::string::npos);
   EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
   EXPECT_EQ(sbmctest::layers_of(env), before);
   // A CTL formula given to the engine directly ends in an internal error.
   Prop_ptr ctl = property(ctl_props()[0], Prop_Ctl);
-  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Bmc_SBMCGenSolveLtl(env, ctl, 3, Bmc_Utils_GetAllLoopbacks(), true, true, 0, nullptr); }));
+  EXPECT_FALSE(ErrorMgr_protect(
+      errmgr, [&] { Bmc_SBMCGenSolveLtl(env, ctl, 3, Bmc_Utils_GetAllLoopbacks(), true, true, 0, nullptr); }));
   EXPECT_EQ(Prop_get_status(ctl), Prop_Unchecked);
   EXPECT_EQ(sbmctest::layers_of(env), before);
   EXPECT_FALSE(MarvoEnv_get_flag(env, SBMC_LOOP_VAR_ADDED_FLAG));

@@ -107,8 +107,11 @@ TEST_F(SbmcIncEncodingTest, PastDepthsVariablesAndStateVectors) {
   node_ptr f = op(AND, op(AND, gp, qvp), op(OR, yp, xpq));
   encode(f, 0);
   EXPECT_EQ(lsLength(sbmc_state_vars_get_translation_vars_aux(vars)), 1);
-  EXPECT_EQ(sbmc_node_info_get_aux_G_node(info(p())), static_cast<node_ptr>(
-                [&] { lsGeneric d; lsFirstItem(sbmc_state_vars_get_translation_vars_aux(vars), &d, nullptr); return d; }()));
+  EXPECT_EQ(sbmc_node_info_get_aux_G_node(info(p())), static_cast<node_ptr>([&] {
+              lsGeneric d;
+              lsFirstItem(sbmc_state_vars_get_translation_vars_aux(vars), &d, nullptr);
+              return d;
+            }()));
   for (node_ptr n : {gp, qvp, yp, xpq}) {
     EXPECT_EQ(sbmc_node_info_get_past_depth(info(n)), 0U);
     EXPECT_EQ(array_n(sbmc_node_info_get_trans_vars(info(n))), 1);
@@ -186,18 +189,20 @@ TEST_F(SbmcIncEncodingTest, InLoopSimplePathsAndOutOfRangeReads) {
   EXPECT_TRUE(items(sbmc_SimplePaths(be_enc, vars, inloop, 0)).empty());
   const std::vector<be_ptr> paths = items(sbmc_SimplePaths(be_enc, vars, inloop, 3));
   ASSERT_EQ(paths.size(), 3U);
-  auto eq = [&](lsList l, int i, int j) { return sbmc_equal_vectors_formula(be_enc, l, sbmc_real_k(i), sbmc_real_k(j)); };
+  auto eq = [&](lsList l, int i, int j) {
+    return sbmc_equal_vectors_formula(be_enc, l, sbmc_real_k(i), sbmc_real_k(j));
+  };
   for (int i = 0; i < 3; ++i) {
     be_ptr in_i = array_fetch(be_ptr, inloop, i);
     be_ptr in_3 = array_fetch(be_ptr, inloop, 3);
-    be_ptr expected = Be_Or(
-        be,
-        Be_Or(be, Be_Or(be, Be_Not(be, eq(sbmc_state_vars_get_simple_path_system_vars(vars), i, 3)),
-                        Be_Not(be, Be_Iff(be, in_i, in_3))),
-              Be_Not(be, eq(sbmc_state_vars_get_translation_vars_pd0(vars), i, 3))),
-        Be_And(be, Be_And(be, in_i, in_3),
-               Be_Or(be, Be_Not(be, eq(sbmc_state_vars_get_translation_vars_pdx(vars), i, 3)),
-                     Be_Not(be, eq(sbmc_state_vars_get_translation_vars_aux(vars), i, 3)))));
+    be_ptr expected = Be_Or(be,
+                            Be_Or(be,
+                                  Be_Or(be, Be_Not(be, eq(sbmc_state_vars_get_simple_path_system_vars(vars), i, 3)),
+                                        Be_Not(be, Be_Iff(be, in_i, in_3))),
+                                  Be_Not(be, eq(sbmc_state_vars_get_translation_vars_pd0(vars), i, 3))),
+                            Be_And(be, Be_And(be, in_i, in_3),
+                                   Be_Or(be, Be_Not(be, eq(sbmc_state_vars_get_translation_vars_pdx(vars), i, 3)),
+                                         Be_Not(be, eq(sbmc_state_vars_get_translation_vars_aux(vars), i, 3)))));
     EXPECT_TRUE(same(paths[static_cast<size_t>(i)], expected)) << "SimplePath_{" << i << ",3}";
   }
   // The simple-path variables: the transition's (none given here), then p
@@ -218,9 +223,7 @@ TEST_F(SbmcIncEncodingTest, InLoopSimplePathsAndOutOfRangeReads) {
                                      Be_Iff(be, at(gvar, 1), at(gvar, 4))}));
   // Closing the path at 4 reads state 5, whose vector is not built:
   // reported.
-  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] {
-    lsDestroy(sbmc_formula_dependent(be_enc, f, 4, map), nullptr);
-  }));
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { lsDestroy(sbmc_formula_dependent(be_enc, f, 4, map), nullptr); }));
   EXPECT_NE(err_text().find("Should not happen"), std::string::npos);
 
   // The base constraints of G p with depth 0.
@@ -249,8 +252,9 @@ TEST_F(SbmcIncEncodingTest, InLoopSimplePathsAndOutOfRangeReads) {
   const std::vector<be_ptr> s1 = future(1);
   bool g1 = false;
   for (be_ptr c : s1) {
-    g1 = g1 || same(c, Be_Iff(be, at(gvar, 3), Be_And(be, at(gvar, 2), Be_Or(be, Be_Not(be, array_fetch(be_ptr, inloop, 1)),
-                                                                              at(pvar, 3)))));
+    g1 = g1 ||
+         same(c, Be_Iff(be, at(gvar, 3),
+                        Be_And(be, at(gvar, 2), Be_Or(be, Be_Not(be, array_fetch(be_ptr, inloop, 1)), at(pvar, 3)))));
   }
   EXPECT_TRUE(g1);
   // A pure-future formula has no past constraints.
@@ -297,13 +301,14 @@ TEST_F(SbmcIncEncodingTest, PastUnrolling) {
   encode(since, 1);
   vectors(since, 1);
   for (int i = 0; i <= 1; ++i) sbmc_build_InLoop_i(be_enc, vars, inloop, i);
-  const std::vector<be_ptr> since0 = items(sbmc_unroll_invariant_p(be_enc, since, 0, map, array_fetch(be_ptr, inloop, 0),
-                                                                   l(0), 1));
+  const std::vector<be_ptr> since0 =
+      items(sbmc_unroll_invariant_p(be_enc, since, 0, map, array_fetch(be_ptr, inloop, 0), l(0), 1));
   const unsigned pd = sbmc_node_info_get_past_depth(info(since));
   EXPECT_EQ(pd, 2U);
   for (unsigned d = 0; d <= pd; ++d) {
     bool found = false;
-    for (be_ptr c : since0) found = found || same(c, Be_Iff(be, tb(since, 2, static_cast<int>(d)), tb(op(OP_PREC, q()), 2, 0)));
+    for (be_ptr c : since0)
+      found = found || same(c, Be_Iff(be, tb(since, 2, static_cast<int>(d)), tb(op(OP_PREC, q()), 2, 0)));
     EXPECT_TRUE(found) << d;
   }
   drop_layer();
@@ -315,8 +320,10 @@ TEST_F(SbmcIncEncodingTest, PastUnrolling) {
   EXPECT_EQ(sbmc_node_info_get_past_depth(info(hp)), 2U);
   vectors(hp, 2);
   for (int i = 0; i <= 2; ++i) sbmc_build_InLoop_i(be_enc, vars, inloop, i);
-  const size_t full = items(sbmc_unroll_invariant_p(be_enc, hp, 1, map, array_fetch(be_ptr, inloop, 1), l(1), 1)).size();
-  const size_t bare = items(sbmc_unroll_invariant_p(be_enc, hp, 1, map, array_fetch(be_ptr, inloop, 1), l(1), 0)).size();
+  const size_t full =
+      items(sbmc_unroll_invariant_p(be_enc, hp, 1, map, array_fetch(be_ptr, inloop, 1), l(1), 1)).size();
+  const size_t bare =
+      items(sbmc_unroll_invariant_p(be_enc, hp, 1, map, array_fetch(be_ptr, inloop, 1), l(1), 0)).size();
   EXPECT_EQ(full - bare, 4U);
 }
 

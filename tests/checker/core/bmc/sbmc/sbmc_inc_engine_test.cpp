@@ -73,8 +73,12 @@ TEST_F(SbmcIncEngineTest, EveryWayOut) {
   // False in the initial state: bound 0 and a trace of one state.
   Prop_ptr init = ltl(2);
   const std::string refuted = inc_run(init, 5, 1, 0);
-  EXPECT_EQ(refuted.rfind("-- terminating with bound 0.\n-- " + spec_text(init) + "  is false\n"
-                          "   the execution has no loop\n-- as demonstrated by the following execution sequence\n", 0), 0U) << refuted;
+  EXPECT_EQ(refuted.rfind("-- terminating with bound 0.\n-- " + spec_text(init) +
+                              "  is false\n"
+                              "   the execution has no loop\n-- as demonstrated by the following execution sequence\n",
+                          0),
+            0U)
+      << refuted;
   ASSERT_EQ(Prop_get_status(init), Prop_False);
   Trace_ptr t = TraceMgr_get_trace_at_index(traces(), TraceMgr_get_size(traces()) - 1);
   EXPECT_EQ(Prop_get_trace(init), Trace_get_id(t));
@@ -85,9 +89,12 @@ TEST_F(SbmcIncEngineTest, EveryWayOut) {
   for (int with_sp = 0; with_sp < 2; ++with_sp) {
     Prop_ptr g = ltl(0);
     const std::string o = inc_run(g, 9, 1, with_sp);
-    EXPECT_EQ(o.rfind(inc_no_cex(0, 1, with_sp != 0) +
-                          (with_sp != 0 ? "-- could not terminate yet with bound 2\n" : "") +
-                          "-- terminating with bound 2.\n", 0), 0U) << o;
+    EXPECT_EQ(
+        o.rfind(inc_no_cex(0, 1, with_sp != 0) + (with_sp != 0 ? "-- could not terminate yet with bound 2\n" : "") +
+                    "-- terminating with bound 2.\n",
+                0),
+        0U)
+        << o;
     ASSERT_EQ(Prop_get_status(g), Prop_False);
     Trace_ptr tr = TraceMgr_get_trace_at_index(traces(), TraceMgr_get_size(traces()) - 1);
     EXPECT_EQ(Trace_get_length(tr), 2);
@@ -235,8 +242,7 @@ TEST_F(SbmcIncEngineTest, LogsAtHighVerbosity) {
   const std::string errors = err_text();
   EXPECT_NE(errors.find("Forced T(1,2): "), std::string::npos);
   EXPECT_NE(errors.find("Constructed InLoop_1 := InLoop_0 | l_1: "), std::string::npos);
-  for (const char* line : {"\nGenerating problem with bound 2, all possible loopbacks...\n",
-                           "Created SimplePath_{0,2}",
+  for (const char* line : {"\nGenerating problem with bound 2, all possible loopbacks...\n", "Created SimplePath_{0,2}",
                            "Unrolling k-invariant past stuff at time 2\n", "Adding constraint at depth 1: ",
                            "Created (l_2 => (s_1 = s_E)): ", "Forced (LoopExists <=> InLoop_2)",
                            "Creating the formula specific k-dependent constraints for k=2\n",

@@ -113,15 +113,19 @@ class SbmcIncHarnessTest : public HarnessTest {
       sbmc_MS_force_true(ms, Bmc_Model_GetInitI(be_fsm, sbmc_real_k(0)), alg);
       forced(sbmc_unroll_base(be_enc, f, map, le, 1));
       for (int k = 0; k <= max_k && found < 0; ++k) {
-        for (int i = k == 0 ? 0 : k + 1; i <= k + 1; ++i) sbmc_init_state_vector(be_enc, f, map, sbmc_real_k(i), last_var, le);
+        for (int i = k == 0 ? 0 : k + 1; i <= k + 1; ++i)
+          sbmc_init_state_vector(be_enc, f, map, sbmc_real_k(i), last_var, le);
         if (k > 0) sbmc_MS_force_true(ms, Bmc_Model_GetUnrolling(be_fsm, sbmc_real_k(k - 1), sbmc_real_k(k)), alg);
         be_ptr l_k = BeEnc_name_to_timed(be_enc, l_var, sbmc_real_k(k));
         if (k == 0) {
           sbmc_MS_force_true(ms, Be_Not(be, l_k), alg);
         } else if (close_loops) {
-          sbmc_MS_force_true(ms, Be_Implies(be, l_k, sbmc_equal_vectors_formula(
-                                                         be_enc, sbmc_state_vars_get_simple_path_system_vars(vars),
-                                                         sbmc_real_k(k - 1), sbmc_E_state())), alg);
+          sbmc_MS_force_true(
+              ms,
+              Be_Implies(be, l_k,
+                         sbmc_equal_vectors_formula(be_enc, sbmc_state_vars_get_simple_path_system_vars(vars),
+                                                    sbmc_real_k(k - 1), sbmc_E_state())),
+              alg);
         }
         if (k > 0) sbmc_MS_force_true(ms, Be_Not(be, BeEnc_name_to_timed(be_enc, last_var, sbmc_real_k(k - 1))), alg);
         be_ptr c = sbmc_build_InLoop_i(be_enc, vars, inloop, k);
@@ -144,7 +148,8 @@ class SbmcIncHarnessTest : public HarnessTest {
       array_free(inloop);
       sbmc_node_info_assoc_free(&map);
       BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(be_enc));
-      for (BaseEnc_ptr e : {BASE_ENC(enc), BASE_ENC(be_enc), BASE_ENC(bool_enc)}) BaseEnc_remove_layer(e, SBMC_INC_LAYER_NAME);
+      for (BaseEnc_ptr e : {BASE_ENC(enc), BASE_ENC(be_enc), BASE_ENC(bool_enc)})
+        BaseEnc_remove_layer(e, SBMC_INC_LAYER_NAME);
       auto st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
       SymbTable_remove_layer(st, SymbTable_get_layer(st, SBMC_INC_LAYER_NAME));
       sbmc_state_vars_destroy(vars);

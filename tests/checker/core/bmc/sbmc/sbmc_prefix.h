@@ -17,14 +17,20 @@ inline bool sbmc_prefix_value(const harness::Model& m, const harness::FormulaPtr
   auto ev = [&](const harness::FormulaPtr& g, size_t j, bool o) { return sbmc_prefix_value(m, g, w, j, o); };
   const size_t n = w.size();
   switch (f->op) {
-    case harness::kAtom: return f->atom.holds(m.state_of(w[i]));
-    case harness::kNot: return !ev(f->a, i, !opt);
-    case harness::kAnd: return ev(f->a, i, opt) && ev(f->b, i, opt);
-    case harness::kOr: return ev(f->a, i, opt) || ev(f->b, i, opt);
-    case harness::kImplies: return !ev(f->a, i, !opt) || ev(f->b, i, opt);
+    case harness::kAtom:
+      return f->atom.holds(m.state_of(w[i]));
+    case harness::kNot:
+      return !ev(f->a, i, !opt);
+    case harness::kAnd:
+      return ev(f->a, i, opt) && ev(f->b, i, opt);
+    case harness::kOr:
+      return ev(f->a, i, opt) || ev(f->b, i, opt);
+    case harness::kImplies:
+      return !ev(f->a, i, !opt) || ev(f->b, i, opt);
     case harness::kIff:
       return (ev(f->a, i, opt) && ev(f->b, i, opt)) || (!ev(f->a, i, !opt) && !ev(f->b, i, !opt));
-    case harness::kX: return i + 1 < n ? ev(f->a, i + 1, opt) : opt;
+    case harness::kX:
+      return i + 1 < n ? ev(f->a, i + 1, opt) : opt;
     case harness::kG: {
       for (size_t j = i; j < n; ++j) {
         if (!ev(f->a, j, opt)) return false;
@@ -44,8 +50,10 @@ inline bool sbmc_prefix_value(const harness::Model& m, const harness::FormulaPtr
       }
       return opt;
     }
-    case harness::kY: return i > 0 && ev(f->a, i - 1, opt);
-    case harness::kZ: return i == 0 || ev(f->a, i - 1, opt);
+    case harness::kY:
+      return i > 0 && ev(f->a, i - 1, opt);
+    case harness::kZ:
+      return i == 0 || ev(f->a, i - 1, opt);
     case harness::kH: {
       for (size_t j = 0; j <= i; ++j) {
         if (!ev(f->a, j, opt)) return false;
@@ -65,7 +73,9 @@ inline bool sbmc_prefix_value(const harness::Model& m, const harness::FormulaPtr
       }
       return false;
     }
-    default: ADD_FAILURE() << "operator " << f->op; return false;
+    default:
+      ADD_FAILURE() << "operator " << f->op;
+      return false;
   }
 }
 

@@ -57,8 +57,8 @@ TEST_F(SbmcUtilsTest, RelevantVariablesAndStateVectors) {
   node_ptr b = qualified("b"), i = qualified("i"), f = qualified("f");
   SbmcStateVars vars = sbmc_state_vars_create(env);
   lsNewEnd(sbmc_state_vars_get_trans_state_vars(vars), b, nullptr);
-  node_ptr formula = NodeMgr_find_node(
-      nodes, UNTIL, NodeMgr_find_node(nodes, AND, b, f), NodeMgr_find_node(nodes, OP_NEXT, NodeMgr_find_node(nodes, NOT, i, Nil), Nil));
+  node_ptr formula = NodeMgr_find_node(nodes, UNTIL, NodeMgr_find_node(nodes, AND, b, f),
+                                       NodeMgr_find_node(nodes, OP_NEXT, NodeMgr_find_node(nodes, NOT, i, Nil), Nil));
   ASSERT_TRUE(guarded([&] { sbmc_find_relevant_vars(vars, be_fsm, formula); }));
   EXPECT_EQ(items(sbmc_state_vars_get_formula_state_vars(vars)), std::vector<node_ptr>{b});
   EXPECT_EQ(items(sbmc_state_vars_get_formula_input_vars(vars)), std::vector<node_ptr>{i});

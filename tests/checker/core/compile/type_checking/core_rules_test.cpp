@@ -24,8 +24,9 @@ TEST_F(CoreRulesTest, OldStyleOperandsAreErrorsWarningsOrNothing) {
   errors();
   EXPECT_TRUE(TypeChecker_is_expression_wellformed(tc, e, Nil));
   EXPECT_EQ(type_of(e), "boolean");  // the left operand's type
-  EXPECT_EQ(errors(), "\nTYPE WARNING file stdin: line 1 : potentially incorrect operand types of "
-                      "\"&\" : boolean and integer\n");
+  EXPECT_EQ(errors(),
+            "\nTYPE WARNING file stdin: line 1 : potentially incorrect operand types of "
+            "\"&\" : boolean and integer\n");
 
   unset_type_checking_warning_on(opts);
   EXPECT_TRUE(TypeChecker_is_expression_wellformed(tc, found("c & j"), Nil));
@@ -101,5 +102,6 @@ TEST_F(CoreRulesTest, RotationsAndArrayLiteralsBuiltByHand) {
 TEST_F(CoreRulesTest, ASetOnTheRightOfAnAssignmentIsAChoice) {
   EXPECT_EQ(type_of(op(EQDEF, found("i"), found("{1, 2}"))), "boolean");
   EXPECT_EQ(type_of(op(EQDEF, found("x4"), found("{1, 2}"))), "error");
-  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin: line 1 : illegal operand types of \":=\" : unsigned word[4] and integer-set\n");
+  EXPECT_EQ(errors(),
+            "\nTYPE ERROR file stdin: line 1 : illegal operand types of \":=\" : unsigned word[4] and integer-set\n");
 }

@@ -30,11 +30,15 @@ TEST_F(PropertyCheckTest, EachKindIsCheckedAsItsStatement) {
     PropType type;
     bool ok;
   } cases[] = {
-      {"AG (b -> EF c)", Prop_Ctl, true},  {"AG i", Prop_Ctl, false},
-      {"G F (i > j)", Prop_Ltl, true},      {"G x4", Prop_Ltl, false},
+      {"AG (b -> EF c)", Prop_Ctl, true},
+      {"AG i", Prop_Ctl, false},
+      {"G F (i > j)", Prop_Ltl, true},
+      {"G x4", Prop_Ltl, false},
       {"always (b -> next c)", Prop_Psl, true},
-      {"b -> next(c)", Prop_Invar, true},   {"i + 1", Prop_Invar, false},
-      {"MIN [ b , c ]", Prop_Compute, true}, {"MAX [ b , i ]", Prop_Compute, false},
+      {"b -> next(c)", Prop_Invar, true},
+      {"i + 1", Prop_Invar, false},
+      {"MIN [ b , c ]", Prop_Compute, true},
+      {"MAX [ b , i ]", Prop_Compute, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(checks(c.text, c.type), c.ok) << c.text;

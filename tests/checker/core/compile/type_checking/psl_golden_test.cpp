@@ -27,15 +27,13 @@ const PslGoldenRow psl_golden_rows[] = {
     {"{b[*i]} |-> {c};", "boolean", ""},
     {"{b[*x4]} |-> {c};", "error",
      "\nTYPE ERROR file stdin: line 1 : illegal operand types of sere repeated: boolean[* unsigned word[4] ]\n"},
-    {"{i[*2]} |-> {c};", "error",
-     "\nTYPE ERROR file stdin: line 1 : illegal sere type of {i} : integer\n"},
+    {"{i[*2]} |-> {c};", "error", "\nTYPE ERROR file stdin: line 1 : illegal sere type of {i} : integer\n"},
     {"forall k in {1, 2} : always (i = k);", "boolean", ""},
     {"forall k in boolean : always (b = k);", "boolean", ""},
     {"always b;", "boolean", ""},
     {"never b;", "boolean", ""},
     {"eventually! b;", "boolean", ""},
-    {"never i;", "error",
-     "\nTYPE ERROR file stdin: line 1 : illegal operand types of \"never\" : integer\n"},
+    {"never i;", "error", "\nTYPE ERROR file stdin: line 1 : illegal operand types of \"never\" : integer\n"},
     {"b until! c;", "boolean", ""},
     {"b until c;", "boolean", ""},
     {"b until!_ c;", "boolean", ""},
@@ -49,8 +47,7 @@ const PslGoldenRow psl_golden_rows[] = {
      "\nTYPE ERROR file stdin: line 1 : illegal operand types of \"until\" : integer and boolean\n"},
     {"X! b;", "boolean", ""},
     {"X b;", "boolean", ""},
-    {"X i;", "error",
-     "\nTYPE ERROR file stdin: line 1 : illegal operand types of \"X\" :  (integer)\n"},
+    {"X i;", "error", "\nTYPE ERROR file stdin: line 1 : illegal operand types of \"X\" :  (integer)\n"},
     {"b || c;", "boolean", ""},
     {"b or c;", "boolean", ""},
     {"b && c;", "boolean", ""},
@@ -61,7 +58,8 @@ const PslGoldenRow psl_golden_rows[] = {
     {"next_event_e!(b)[1:3](c);", "boolean", ""},
     {"next_event_e(b)[1:3](c);", "boolean", ""},
     {"next_event_a!(b)[0:3](c);", "error",
-     "\nTYPE ERROR file stdin: line 1 : illegal operand types of \"next_event_a!\" :  (boolean) [integer-set] (boolean)\n"},
+     "\nTYPE ERROR file stdin: line 1 : illegal operand types of \"next_event_a!\" :  (boolean) [integer-set] "
+     "(boolean)\n"},
     {"next_event!(b)(c);", "boolean", ""},
     {"next_event(b)[2](c);", "boolean", ""},
     {"next_event(b)[0](c);", "error",
@@ -76,8 +74,7 @@ const PslGoldenRow psl_golden_rows[] = {
     {"next[3](b);", "boolean", ""},
     {"next![i](b);", "error",
      "\nTYPE ERROR file stdin: line 1 : illegal operand types of \"next!\" :  [integer] (boolean)\n"},
-    {"next(i);", "error",
-     "\nTYPE ERROR file stdin: line 1 : illegal operand types of \"next\" :  (integer)\n"},
+    {"next(i);", "error", "\nTYPE ERROR file stdin: line 1 : illegal operand types of \"next\" :  (integer)\n"},
     {"always (b ? c : b);", "boolean", ""},
     {"always ((b ? i : j) = 1);", "boolean", ""},
     {"always ((i ? b : c));", "error",
@@ -100,9 +97,7 @@ TEST_F(PslGoldenTest, EveryRowGetsItsTypeOrItsReport) {
     }
     errors();
     std::string type;
-    bool stopped = !ErrorMgr_protect(errmgr, [&] {
-      type = show(TypeChecker_get_expression_type(tc, tree, Nil));
-    });
+    bool stopped = !ErrorMgr_protect(errmgr, [&] { type = show(TypeChecker_get_expression_type(tc, tree, Nil)); });
     if (stopped) type = "<fatal>";
     EXPECT_EQ(type, row.type) << row.text;
     EXPECT_EQ(errors(), row.report) << row.text;

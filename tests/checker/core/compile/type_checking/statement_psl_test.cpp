@@ -39,7 +39,8 @@ TEST_F(StatementPslTest, AnEnumerationInvarIsOldStyle) {
   EXPECT_EQ(errors(), "\nTYPE ERROR file stdin: line 1 : illegal type of INVAR expression : symbolic-enum\n");
   set_backward_comp(opts);
   EXPECT_TRUE(TypeChecker_is_specification_wellformed(tc, invar));
-  EXPECT_EQ(errors(), "\nTYPE WARNING file stdin: line 1 : potentially incorrect type of INVAR expression : symbolic-enum\n");
+  EXPECT_EQ(errors(),
+            "\nTYPE WARNING file stdin: line 1 : potentially incorrect type of INVAR expression : symbolic-enum\n");
   EXPECT_EQ(show(TypeChecker_get_expression_type(tc, invar, Nil)), "symbolic-enum");
 }
 
@@ -68,7 +69,8 @@ TEST_F(StatementPslTest, PslOperatorsAroundBooleans) {
   EXPECT_EQ(errors(), "\nTYPE ERROR file stdin: line 1 : illegal operand types of \"always\" : integer\n");
   set_backward_comp(opts);
   EXPECT_EQ(psl_type("always j;"), "boolean");
-  EXPECT_EQ(errors(), "\nTYPE WARNING file stdin: line 1 : potentially incorrect operand types of \"always\" : integer\n");
+  EXPECT_EQ(errors(),
+            "\nTYPE WARNING file stdin: line 1 : potentially incorrect operand types of \"always\" : integer\n");
 }
 
 TEST_F(StatementPslTest, PslBracketsAndCountsOutOfTheirRanges) {

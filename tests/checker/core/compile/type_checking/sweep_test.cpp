@@ -35,16 +35,27 @@ class SweepGenerator {
  public:
   explicit SweepGenerator(unsigned seed) : rng_(seed) {}
   std::string expr(int depth) {
-    static const char* leaves[] = {"b", "c", "i", "j", "r", "x4", "y4", "w8", "s8", "s3", "e",
-                                   "a", "arr[1]", "arr", "0ud4_3", "5", "TRUE", "1..3", "zz", "m",
-                                   "ia", "d"};
-    static const char* unary[] = {"!%s", "-%s", "bool(%s)", "toint(%s)", "word1(%s)",
-                                  "signed(%s)", "unsigned(%s)", "sizeof(%s)", "extend(%s, 2)",
-                                  "resize(%s, 3)", "%s[3:0]", "(%s)", "READ(%s, 0ud4_1)",
-                                  "%s[i]", "count(%s, b)", "floor(%s)", "unsigned word[3](%s)"};
-    static const char* binary[] = {"&", "|", "xor", "xnor", "->", "<->", "=", "!=", "<", ">",
-                                   "<=", ">=", "+", "-", "*", "/", "mod", "<<", ">>", "::",
-                                   "in", "union"};
+    static const char* leaves[] = {"b", "c",      "i",   "j",      "r", "x4",   "y4",   "w8", "s8", "s3", "e",
+                                   "a", "arr[1]", "arr", "0ud4_3", "5", "TRUE", "1..3", "zz", "m",  "ia", "d"};
+    static const char* unary[] = {"!%s",
+                                  "-%s",
+                                  "bool(%s)",
+                                  "toint(%s)",
+                                  "word1(%s)",
+                                  "signed(%s)",
+                                  "unsigned(%s)",
+                                  "sizeof(%s)",
+                                  "extend(%s, 2)",
+                                  "resize(%s, 3)",
+                                  "%s[3:0]",
+                                  "(%s)",
+                                  "READ(%s, 0ud4_1)",
+                                  "%s[i]",
+                                  "count(%s, b)",
+                                  "floor(%s)",
+                                  "unsigned word[3](%s)"};
+    static const char* binary[] = {"&",  "|", "xor", "xnor", "->", "<->", "=",  "!=", "<",  ">",  "<=",
+                                   ">=", "+", "-",   "*",    "/",  "mod", "<<", ">>", "::", "in", "union"};
     if (depth == 0 || pick(4) == 0) return leaves[pick(sizeof leaves / sizeof *leaves)];
     switch (pick(4)) {
       case 0: {
@@ -53,11 +64,13 @@ class SweepGenerator {
         std::snprintf(buf, sizeof buf, format, expr(depth - 1).c_str());
         return buf;
       }
-      case 1: return teld_join({"(", expr(depth - 1), " ? ", expr(depth - 1), " : ", expr(depth - 1), ")"});
+      case 1:
+        return teld_join({"(", expr(depth - 1), " ? ", expr(depth - 1), " : ", expr(depth - 1), ")"});
       case 2:
         return teld_join({"case ", expr(depth - 1), " : ", expr(depth - 1), "; TRUE : ", expr(depth - 1), "; esac"});
       default:
-        return teld_join({"(", expr(depth - 1), " ", binary[pick(sizeof binary / sizeof *binary)], " ", expr(depth - 1), ")"});
+        return teld_join(
+            {"(", expr(depth - 1), " ", binary[pick(sizeof binary / sizeof *binary)], " ", expr(depth - 1), ")"});
     }
   }
 
@@ -79,8 +92,7 @@ class SweepTest : public TypeCheckTest {
   void typed_or_reported(node_ptr e, const std::string& what) {
     errors();
     bool ok = true;
-    const bool finished =
-        ErrorMgr_protect(errmgr, [&] { ok = TypeChecker_is_expression_wellformed(tc, e, Nil); });
+    const bool finished = ErrorMgr_protect(errmgr, [&] { ok = TypeChecker_is_expression_wellformed(tc, e, Nil); });
     const std::string out = errors();
     if (!finished) {
       EXPECT_NE(out, "") << what << " ended without a report";
@@ -93,8 +105,7 @@ class SweepTest : public TypeCheckTest {
 };
 
 TEST_F(SweepTest, TheModelStringCorpus) {
-  for (const std::string& path :
-       sweep_corpus_files(std::string(TELD_SOURCE_DIR) + "/tests/fuzz/corpus/model_string")) {
+  for (const std::string& path : sweep_corpus_files(std::string(TELD_SOURCE_DIR) + "/tests/fuzz/corpus/model_string")) {
     const std::string data = teld_read_file(path);
     if (data.empty()) continue;
     const std::string text = data.substr(1);
@@ -104,10 +115,17 @@ TEST_F(SweepTest, TheModelStringCorpus) {
     marvo_yylineno = 0;
     ErrorMgr_protect(errmgr, [&] {
       switch (data[0] % 7) {
-        case 0: status = Parser_ReadSimpExprFromString(env, text.c_str(), &tree); break;
-        case 1: status = Parser_ReadNextExprFromString(env, text.c_str(), &tree); break;
-        case 4: status = Parser_ReadCmdFromString(env, 2, argv, "", ";\n", &tree); break;
-        default: break;
+        case 0:
+          status = Parser_ReadSimpExprFromString(env, text.c_str(), &tree);
+          break;
+        case 1:
+          status = Parser_ReadNextExprFromString(env, text.c_str(), &tree);
+          break;
+        case 4:
+          status = Parser_ReadCmdFromString(env, 2, argv, "", ";\n", &tree);
+          break;
+        default:
+          break;
       }
     });
     if (status != 0 || tree == Nil) continue;
@@ -119,8 +137,7 @@ TEST_F(SweepTest, TheModelStringCorpus) {
 }
 
 TEST_F(SweepTest, ThePslCorpus) {
-  for (const std::string& path :
-       sweep_corpus_files(std::string(TELD_SOURCE_DIR) + "/tests/fuzz/corpus/psl")) {
+  for (const std::string& path : sweep_corpus_files(std::string(TELD_SOURCE_DIR) + "/tests/fuzz/corpus/psl")) {
     const std::string data = teld_read_file(path);
     if (data.empty() || data[0] % 5 != 0) continue;
     node_ptr tree = Nil;
@@ -140,8 +157,8 @@ TEST_F(SweepTest, RandomExpressions) {
     int status = 1;
     ErrorMgr_protect(errmgr, [&] { status = Parser_ReadSimpExprFromString(env, text.c_str(), &tree); });
     if (status != 0) continue;  // the generator writes some texts the grammar refuses
-    node_ptr e = MasterNormalizer_normalize_node(
-        MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), cdr(car(tree)));
+    node_ptr e =
+        MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), cdr(car(tree)));
     typed_or_reported(e, text);
   }
   EXPECT_GT(checked, 200);

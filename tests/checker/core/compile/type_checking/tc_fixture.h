@@ -81,8 +81,7 @@ class TypeCheckTest : public WholeEnvTest {
     MarvoEnv_set_or_replace_value(env, ENV_TIME_DOMAIN_TYPE, reinterpret_cast<void*>(3));
     var("clk", simple(TAG_CLOCK));
     SymbType_ptr element = SymbTablePkg_unsigned_word_type(env, 8);
-    var("m", SymbType_create(env, TAG_WORDARRAY,
-                             NodeMgr_find_node(nodes, CONS, num(4), (node_ptr)element)));
+    var("m", SymbType_create(env, TAG_WORDARRAY, NodeMgr_find_node(nodes, CONS, num(4), (node_ptr)element)));
     node_ptr int_element = (node_ptr)SymbTablePkg_integer_type(env);
     var("ia", SymbType_create(env, TAG_INTARRAY, NodeMgr_find_node(nodes, CONS, int_element, Nil)));
     bool_array("arr", 0, 2);
@@ -91,8 +90,7 @@ class TypeCheckTest : public WholeEnvTest {
     define("dc", "clk");
   }
   void bool_array(const char* name, int lower, int upper) {
-    SymbLayer_declare_variable_array(layer, top(name),
-                                     SymbType_create_array(simple(TAG_BOOLEAN), lower, upper));
+    SymbLayer_declare_variable_array(layer, top(name), SymbType_create_array(simple(TAG_BOOLEAN), lower, upper));
     for (int k = lower; k <= upper; ++k) {
       SymbLayer_declare_state_var(layer, op(ARRAY, top(name), num(k)), simple(TAG_BOOLEAN));
     }
@@ -113,9 +111,7 @@ class TypeCheckTest : public WholeEnvTest {
       body = text.substr(4);
     }
     const char* argv[2] = {nullptr, body.c_str()};
-    if (!ErrorMgr_protect(errmgr, [&] {
-          status = Parser_ReadCmdFromString(env, 2, argv, head, ";\n", &tree);
-        })) {
+    if (!ErrorMgr_protect(errmgr, [&] { status = Parser_ReadCmdFromString(env, 2, argv, head, ";\n", &tree); })) {
       status = -1;
     }
     EXPECT_EQ(status, 0) << text << "\n" << errors();
@@ -124,8 +120,7 @@ class TypeCheckTest : public WholeEnvTest {
   // The same in the hash-consed form later steps type: equal
   // sub-expressions are one node.
   node_ptr found(const std::string& text) {
-    return MasterNormalizer_normalize_node(
-        MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), expr(text));
+    return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), expr(text));
   }
   node_ptr psl(const std::string& text) {
     node_ptr tree = Nil;

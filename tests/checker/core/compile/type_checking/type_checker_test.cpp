@@ -111,12 +111,13 @@ TEST_F(TypeCheckerTest, DuplicateEnumValuesByOptions) {
 
 TEST_F(TypeCheckerTest, DeclaredWordWidthsAndTheReportHead) {
   // A word of width 0, declared on no line: the head names stdin alone.
-  SymbType_ptr t = SymbType_create(env, TAG_UNSIGNED_WORD,
-                                   NodeMgr_new_lined_node(nodes, NUMBER, NODE_FROM_INT(0), Nil, 0));
+  SymbType_ptr t =
+      SymbType_create(env, TAG_UNSIGNED_WORD, NodeMgr_new_lined_node(nodes, NUMBER, NODE_FROM_INT(0), Nil, 0));
   EXPECT_FALSE(TypeChecker_is_type_wellformed(tc, t, top("w")));
-  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin : in the declaration of 'w' the Word width is not a "
-                      "positive number (from range [1.." +
-                          std::to_string(WordNumber_max_width()) + "])\n");
+  EXPECT_EQ(errors(),
+            "\nTYPE ERROR file stdin : in the declaration of 'w' the Word width is not a "
+            "positive number (from range [1.." +
+                std::to_string(WordNumber_max_width()) + "])\n");
   SymbType_destroy(t);
   SymbType_ptr ok = uword(WordNumber_max_width());
   EXPECT_TRUE(TypeChecker_is_type_wellformed(tc, ok, top("w")));
@@ -124,8 +125,7 @@ TEST_F(TypeCheckerTest, DeclaredWordWidthsAndTheReportHead) {
 
   set_input_file(opts, "model.duz");
   SymbType_ptr wa = SymbType_create(env, TAG_WORDARRAY,
-                                    NodeMgr_find_node(nodes, CONS, num(0),
-                                                      (node_ptr)SymbTablePkg_boolean_type(env)));
+                                    NodeMgr_find_node(nodes, CONS, num(0), (node_ptr)SymbTablePkg_boolean_type(env)));
   EXPECT_FALSE(TypeChecker_is_type_wellformed(tc, wa, top("m")));
   EXPECT_NE(errors().find("\nTYPE ERROR file model.duz : in the declaration of 'm' either the "
                           "address or the value width are not in range [1.."),
@@ -145,8 +145,7 @@ TEST_F(TypeCheckerTest, ConstraintListsAreAllCheckedAndEachReported) {
   // Lists of CONS cells too, and assignments as := statements.
   node_ptr assign = NodeMgr_cons(nodes, op(EQDEF, atom("i"), num(3)), Nil);
   node_ptr justice = NodeMgr_cons(nodes, found("b"), Nil);
-  EXPECT_TRUE(TypeChecker_check_constraints(tc, Nil, op(AND, Nil, found("b -> c")), Nil, assign,
-                                            Nil, justice, Nil));
+  EXPECT_TRUE(TypeChecker_check_constraints(tc, Nil, op(AND, Nil, found("b -> c")), Nil, assign, Nil, justice, Nil));
   EXPECT_EQ(errors(), "");
 }
 
@@ -208,8 +207,7 @@ TEST_F(TypeCheckerTest, ACopyServesItsOwnTable) {
   EXPECT_EQ(TypeChecker_get_symb_table(copy), other);
   EXPECT_FALSE(TypeChecker_is_expression_type_checked(copy, top("b"), Nil));
   EXPECT_EQ(show(TypeChecker_get_expression_type(copy, top("b"), Nil)), "integer");
-  EXPECT_EQ(TypeChecker_find_type_in_expr(copy, top("b"), Nil, SymbTablePkg_integer_type(env)),
-            top("b"));
+  EXPECT_EQ(TypeChecker_find_type_in_expr(copy, top("b"), Nil, SymbTablePkg_integer_type(env)), top("b"));
   TypeChecker_destroy(copy);
   SymbTable_destroy(other);
 }

@@ -16,8 +16,7 @@ class TypeInExprTest : public TypeCheckTest {
   // The core walker of the table's checker.
   TypeInExprCore_TAG* core() {
     MasterNodeWalker_ptr m = type_checker_get_type_in_expr_walkers(tc);
-    return reinterpret_cast<TypeInExprCore_TAG*>(
-        MasterNodeWalker_get_walker(m, "Type In Expr Core"));
+    return reinterpret_cast<TypeInExprCore_TAG*>(MasterNodeWalker_get_walker(m, "Type In Expr Core"));
   }
   bool remembers(node_ptr e) { return find_assoc(core()->memo, e) != nullptr; }
 

@@ -152,9 +152,26 @@ TEST_F(BddEncCubesTest, CubesByKindAndRenaming) {
   EXPECT_EQ(moved, expected_moved);
   bdd_handle back = BddEnc_next_state_var_to_state_var(enc, moved);
   EXPECT_EQ(back, set);
-  free_all({state, expected_state, next_state, expected_next, frozen, expected_frozen, sf, expected_sf, snf,
-            expected_snf, layer_cube, expected_layer, names_cube, only_i, unfiltered, expected_unfiltered, set, moved,
-            expected_moved, back});
+  free_all({state,
+            expected_state,
+            next_state,
+            expected_next,
+            frozen,
+            expected_frozen,
+            sf,
+            expected_sf,
+            snf,
+            expected_snf,
+            layer_cube,
+            expected_layer,
+            names_cube,
+            only_i,
+            unfiltered,
+            expected_unfiltered,
+            set,
+            moved,
+            expected_moved,
+            back});
 }
 
 TEST_F(BddEncCubesTest, RenamingFollowsLayersCommittedAfterItsFirstUse) {

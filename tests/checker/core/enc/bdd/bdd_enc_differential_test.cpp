@@ -47,13 +47,13 @@ class BddEncDifferentialTest : public BddEncTest {
     SymbLayer_declare_input_var(model, u, word(2, true));
     for (node_ptr v : values(3)) SymbLayer_declare_constant(model, v);
     commit();
-    vars = {{b, kBool}, {c, kBool}, {e, kInt}, {s, kSym}, {w, kWord3}, {u, kWord2s},
-            {next(b), kBool}, {next(e), kInt}, {next(s), kSym}, {next(w), kWord3}};
+    vars = {{b, kBool},   {c, kBool},       {e, kInt},       {s, kSym},       {w, kWord3},
+            {u, kWord2s}, {next(b), kBool}, {next(e), kInt}, {next(s), kSym}, {next(w), kWord3}};
   }
 
   node_ptr sword(long long value, int width) {
-    return op(NUMBER_SIGNED_WORD,
-              reinterpret_cast<node_ptr>(WordNumberMgr_integer_to_word_number(words, static_cast<unsigned long long>(value) & ((1ULL << width) - 1), width)));
+    return op(NUMBER_SIGNED_WORD, reinterpret_cast<node_ptr>(WordNumberMgr_integer_to_word_number(
+                                      words, static_cast<unsigned long long>(value) & ((1ULL << width) - 1), width)));
   }
 
   // ---- Generation --------------------------------------------------------------------
@@ -66,15 +66,21 @@ class BddEncDifferentialTest : public BddEncTest {
         if (leaf) {
           static const int kLeaves = 5;
           switch (pick(kLeaves)) {
-            case 0: return b;
-            case 1: return c;
-            case 2: return next(b);
-            case 3: return T();
-            default: return F();
+            case 0:
+              return b;
+            case 1:
+              return c;
+            case 2:
+              return next(b);
+            case 3:
+              return T();
+            default:
+              return F();
           }
         }
         switch (pick(9)) {
-          case 0: return op(NOT, gen(kBool, depth - 1));
+          case 0:
+            return op(NOT, gen(kBool, depth - 1));
           case 1: {
             static const int kOps[] = {AND, OR, XOR, XNOR, IMPLIES, IFF};
             return bin(kOps[pick(6)], kBool, depth - 1, kBool, depth - 1);
@@ -84,58 +90,84 @@ class BddEncDifferentialTest : public BddEncTest {
             const DiffType ot = kTypes[pick(5)];
             return bin(pick(2) == 0 ? EQUAL : NOTEQUAL, ot, depth - 1, ot, depth - 1);
           }
-          case 3: case 4: {
+          case 3:
+          case 4: {
             static const DiffType kTypes[] = {kInt, kWord3, kWord2s};
             const DiffType ot = kTypes[pick(3)];
             return bin(LT + pick(4), ot, depth - 1, ot, depth - 1);
           }
-          case 5: return bin(SETIN, kInt, depth - 1, kSet, depth - 1);
-          case 6: return ite(kBool, depth);
-          default: return bin(AND, kBool, depth - 1, kBool, depth - 1);
+          case 5:
+            return bin(SETIN, kInt, depth - 1, kSet, depth - 1);
+          case 6:
+            return ite(kBool, depth);
+          default:
+            return bin(AND, kBool, depth - 1, kBool, depth - 1);
         }
       }
       case kInt: {
         if (leaf) {
           switch (pick(3)) {
-            case 0: return e;
-            case 1: return next(e);
-            default: return num(pick(4));
+            case 0:
+              return e;
+            case 1:
+              return next(e);
+            default:
+              return num(pick(4));
           }
         }
         switch (pick(5)) {
-          case 0: return bin(PLUS, kInt, depth - 1, kInt, depth - 1);
-          case 1: return bin(MINUS, kInt, depth - 1, kInt, depth - 1);
-          case 2: return bin(TIMES, kInt, depth - 1, kInt, depth - 1);
-          case 3: return op(UMINUS, gen(kInt, depth - 1));
-          default: return ite(kInt, depth);
+          case 0:
+            return bin(PLUS, kInt, depth - 1, kInt, depth - 1);
+          case 1:
+            return bin(MINUS, kInt, depth - 1, kInt, depth - 1);
+          case 2:
+            return bin(TIMES, kInt, depth - 1, kInt, depth - 1);
+          case 3:
+            return op(UMINUS, gen(kInt, depth - 1));
+          default:
+            return ite(kInt, depth);
         }
       }
       case kSym:
         if (leaf) {
           switch (pick(3)) {
-            case 0: return s;
-            case 1: return next(s);
-            default: return atom(("v" + std::to_string(pick(3))).c_str());
+            case 0:
+              return s;
+            case 1:
+              return next(s);
+            default:
+              return atom(("v" + std::to_string(pick(3))).c_str());
           }
         }
         return ite(kSym, depth);
-      case kWord3: case kWord2s: {
+      case kWord3:
+      case kWord2s: {
         const bool three = t == kWord3;
         if (leaf) {
           switch (pick(3)) {
-            case 0: return three ? w : u;
-            case 1: return three ? next(w) : u;
-            default: return three ? uword(static_cast<unsigned>(pick(8)), 3) : sword(pick(4) - 2, 2);
+            case 0:
+              return three ? w : u;
+            case 1:
+              return three ? next(w) : u;
+            default:
+              return three ? uword(static_cast<unsigned>(pick(8)), 3) : sword(pick(4) - 2, 2);
           }
         }
         switch (pick(7)) {
-          case 0: return bin(PLUS, t, depth - 1, t, depth - 1);
-          case 1: return bin(MINUS, t, depth - 1, t, depth - 1);
-          case 2: return bin(TIMES, t, depth - 1, t, depth - 1);
-          case 3: return op(UMINUS, gen(t, depth - 1));
-          case 4: return op(NOT, gen(t, depth - 1));
-          case 5: return bin(pick(2) == 0 ? AND : OR, t, depth - 1, t, depth - 1);
-          default: return ite(t, depth);
+          case 0:
+            return bin(PLUS, t, depth - 1, t, depth - 1);
+          case 1:
+            return bin(MINUS, t, depth - 1, t, depth - 1);
+          case 2:
+            return bin(TIMES, t, depth - 1, t, depth - 1);
+          case 3:
+            return op(UMINUS, gen(t, depth - 1));
+          case 4:
+            return op(NOT, gen(t, depth - 1));
+          case 5:
+            return bin(pick(2) == 0 ? AND : OR, t, depth - 1, t, depth - 1);
+          default:
+            return ite(t, depth);
         }
       }
       case kSet:
@@ -148,7 +180,8 @@ class BddEncDifferentialTest : public BddEncTest {
             node_ptr left = gen(kInt, depth > 0 ? depth - 1 : 0);
             return op(UNION, left, num(pick(4)));
           }
-          default: return bin(UNION, kSet, depth > 0 ? depth - 1 : 0, kInt, 0);
+          default:
+            return bin(UNION, kSet, depth > 0 ? depth - 1 : 0, kInt, 0);
         }
     }
     return nullptr;
@@ -160,7 +193,8 @@ class BddEncDifferentialTest : public BddEncTest {
       node_ptr branch = pair(kBool, t, depth - 1);
       return op(IFTHENELSE, branch, gen(t, depth - 1));
     }
-    node_ptr failure = ErrorMgr_failure_make(errmgr, "case conditions are not exhaustive", FAILURE_CASE_NOT_EXHAUSTIVE, 0);
+    node_ptr failure =
+        ErrorMgr_failure_make(errmgr, "case conditions are not exhaustive", FAILURE_CASE_NOT_EXHAUSTIVE, 0);
     node_ptr last = op(CASE, op(COLON, T(), gen(t, depth - 1)), failure);
     node_ptr first = pair(kBool, t, depth - 1);
     node_ptr second = pair(kBool, t, depth - 1);
@@ -182,55 +216,107 @@ class BddEncDifferentialTest : public BddEncTest {
 
   // ---- The direct evaluator -------------------------------------------------------------
   DiffVal eval_direct(node_ptr x, DiffType t, const std::map<node_ptr, DiffVal>& values) {
-    auto bv = [](bool v) { DiffVal r; r.type = kBool; r.i = v; return r; };
-    auto iv = [](long long v) { DiffVal r; r.type = kInt; r.i = v; return r; };
-    auto wv = [](long long v, DiffType ty) { DiffVal r; r.type = ty; r.i = wrap(v, ty); return r; };
+    auto bv = [](bool v) {
+      DiffVal r;
+      r.type = kBool;
+      r.i = v;
+      return r;
+    };
+    auto iv = [](long long v) {
+      DiffVal r;
+      r.type = kInt;
+      r.i = v;
+      return r;
+    };
+    auto wv = [](long long v, DiffType ty) {
+      DiffVal r;
+      r.type = ty;
+      r.i = wrap(v, ty);
+      return r;
+    };
     switch (node_get_type(x)) {
-      case TRUE: return bv(true);
-      case FALSE: return bv(false);
-      case NUMBER: return iv(node_get_int(x));
-      case ATOM: { DiffVal r; r.type = kSym; r.sym = x; return r; }
-      case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
+      case TRUE:
+        return bv(true);
+      case FALSE:
+        return bv(false);
+      case NUMBER:
+        return iv(node_get_int(x));
+      case ATOM: {
+        DiffVal r;
+        r.type = kSym;
+        r.sym = x;
+        return r;
+      }
+      case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD:
         return wv(static_cast<long long>(WordNumber_get_unsigned_value(reinterpret_cast<WordNumber_ptr>(car(x)))), t);
-      case DOT: case NEXT: return values.at(x);
+      case DOT:
+      case NEXT:
+        return values.at(x);
       case NOT: {
         DiffVal a = eval_direct(car(x), t, values);
         return t == kBool ? bv(!a.i) : wv(~a.i, t);
       }
-      case AND: case OR: case XOR: case XNOR: case IMPLIES: case IFF: {
+      case AND:
+      case OR:
+      case XOR:
+      case XNOR:
+      case IMPLIES:
+      case IFF: {
         DiffVal a = eval_direct(car(x), t, values);
         DiffVal d = eval_direct(cdr(x), t, values);
         long long r = 0;
         switch (node_get_type(x)) {
-          case AND: r = a.i & d.i; break;
-          case OR: r = a.i | d.i; break;
-          case XOR: r = a.i ^ d.i; break;
-          case XNOR: case IFF: r = ~(a.i ^ d.i); break;
-          default: r = ~a.i | d.i; break;
+          case AND:
+            r = a.i & d.i;
+            break;
+          case OR:
+            r = a.i | d.i;
+            break;
+          case XOR:
+            r = a.i ^ d.i;
+            break;
+          case XNOR:
+          case IFF:
+            r = ~(a.i ^ d.i);
+            break;
+          default:
+            r = ~a.i | d.i;
+            break;
         }
         return t == kBool ? bv(r & 1) : wv(r, t);
       }
-      case EQUAL: case NOTEQUAL: {
+      case EQUAL:
+      case NOTEQUAL: {
         const DiffType ot = operand_type(car(x));
         DiffVal a = eval_direct(car(x), ot, values);
         DiffVal d = eval_direct(cdr(x), ot, values);
         const bool same = ot == kSym ? a.sym == d.sym : a.i == d.i;
         return bv(node_get_type(x) == EQUAL ? same : !same);
       }
-      case LT: case GT: case LE: case GE: {
+      case LT:
+      case GT:
+      case LE:
+      case GE: {
         const DiffType ot = operand_type(car(x));
         DiffVal a = eval_direct(car(x), ot, values);
         DiffVal d = eval_direct(cdr(x), ot, values);
         long long l = ot == kWord2s ? as_signed(a.i, ot) : a.i;
         long long r = ot == kWord2s ? as_signed(d.i, ot) : d.i;
         switch (node_get_type(x)) {
-          case LT: return bv(l < r);
-          case GT: return bv(l > r);
-          case LE: return bv(l <= r);
-          default: return bv(l >= r);
+          case LT:
+            return bv(l < r);
+          case GT:
+            return bv(l > r);
+          case LE:
+            return bv(l <= r);
+          default:
+            return bv(l >= r);
         }
       }
-      case PLUS: case MINUS: case TIMES: {
+      case PLUS:
+      case MINUS:
+      case TIMES: {
         DiffVal a = eval_direct(car(x), t, values);
         DiffVal d = eval_direct(cdr(x), t, values);
         long long r = node_get_type(x) == PLUS ? a.i + d.i : node_get_type(x) == MINUS ? a.i - d.i : a.i * d.i;
@@ -240,10 +326,11 @@ class BddEncDifferentialTest : public BddEncTest {
         DiffVal a = eval_direct(car(x), t, values);
         return t == kInt ? iv(-a.i) : wv(-a.i, t);
       }
-      case IFTHENELSE: case CASE: {
+      case IFTHENELSE:
+      case CASE: {
         if (node_get_type(car(car(x))) == TRUE) return eval_direct(cdr(car(x)), t, values);
         return eval_direct(car(car(x)), kBool, values).i ? eval_direct(cdr(car(x)), t, values)
-                                                          : eval_direct(cdr(x), t, values);
+                                                         : eval_direct(cdr(x), t, values);
       }
       case TWODOTS: {
         DiffVal r;
@@ -269,7 +356,9 @@ class BddEncDifferentialTest : public BddEncTest {
         DiffVal d = eval_direct(cdr(x), kSet, values);
         return bv(d.set.count(a.i) != 0);
       }
-      default: ADD_FAILURE() << "unexpected " << show(x); return DiffVal();
+      default:
+        ADD_FAILURE() << "unexpected " << show(x);
+        return DiffVal();
     }
   }
 
@@ -281,26 +370,52 @@ class BddEncDifferentialTest : public BddEncTest {
   // The type of a generated operand, read off its shape.
   DiffType operand_type(node_ptr x) {
     switch (node_get_type(x)) {
-      case TRUE: case FALSE: case NOT: case AND: case OR: case XOR: case XNOR: case IMPLIES: case IFF: case EQUAL:
-      case NOTEQUAL: case LT: case GT: case LE: case GE: case SETIN:
+      case TRUE:
+      case FALSE:
+      case NOT:
+      case AND:
+      case OR:
+      case XOR:
+      case XNOR:
+      case IMPLIES:
+      case IFF:
+      case EQUAL:
+      case NOTEQUAL:
+      case LT:
+      case GT:
+      case LE:
+      case GE:
+      case SETIN:
         if (node_get_type(x) == NOT || node_get_type(x) == AND || node_get_type(x) == OR) {
           const DiffType inner = operand_type(car(x));
           if (is_word(inner)) return inner;
         }
         return kBool;
-      case NUMBER: return kInt;
-      case ATOM: return kSym;
-      case NUMBER_UNSIGNED_WORD: return kWord3;
-      case NUMBER_SIGNED_WORD: return kWord2s;
-      case DOT: case NEXT: {
+      case NUMBER:
+        return kInt;
+      case ATOM:
+        return kSym;
+      case NUMBER_UNSIGNED_WORD:
+        return kWord3;
+      case NUMBER_SIGNED_WORD:
+        return kWord2s;
+      case DOT:
+      case NEXT: {
         for (auto& [name, type] : vars) {
           if (name == x) return type;
         }
         return kBool;
       }
-      case PLUS: case MINUS: case TIMES: case UMINUS: return operand_type(car(x));
-      case IFTHENELSE: case CASE: return operand_type(cdr(car(x)));
-      default: return kSet;
+      case PLUS:
+      case MINUS:
+      case TIMES:
+      case UMINUS:
+        return operand_type(car(x));
+      case IFTHENELSE:
+      case CASE:
+        return operand_type(cdr(car(x)));
+      default:
+        return kSet;
     }
   }
 

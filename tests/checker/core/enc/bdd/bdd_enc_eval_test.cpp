@@ -43,7 +43,8 @@ TEST_F(BddEncEvalTest, RangesExpandToOneLeafOfTheirNumbers) {
   EXPECT_EQ(leaf_of(op(TWODOTS, num(1), num(3))), list({num(1), num(2), num(3)}));
   EXPECT_EQ(leaf_of(op(TWODOTS, num(2), num(2))), list({num(2)}));
   // The expansion ends at the largest integer instead of wrapping round.
-  EXPECT_EQ(leaf_of(op(TWODOTS, num(INT_MAX - 2), num(INT_MAX))), list({num(INT_MAX - 2), num(INT_MAX - 1), num(INT_MAX)}));
+  EXPECT_EQ(leaf_of(op(TWODOTS, num(INT_MAX - 2), num(INT_MAX))),
+            list({num(INT_MAX - 2), num(INT_MAX - 1), num(INT_MAX)}));
   EXPECT_NE(report_of(op(TWODOTS, num(3), num(1))).find("empty range: 3..1"), std::string::npos);
 }
 
@@ -199,7 +200,8 @@ TEST_F(BddEncEvalTest, RemovingALayerSurvivesEvaluationsOverUndeclaredNames) {
 // Failure leaves pass through evaluation and are reported where a single
 // ADD is asked for, each time until the ADD has passed the check.
 TEST_F(BddEncEvalTest, FailureLeavesAreReportedByExprToAdd) {
-  node_ptr failure = ErrorMgr_failure_make(errmgr, "case conditions are not exhaustive", FAILURE_CASE_NOT_EXHAUSTIVE, 7);
+  node_ptr failure =
+      ErrorMgr_failure_make(errmgr, "case conditions are not exhaustive", FAILURE_CASE_NOT_EXHAUSTIVE, 7);
   node_ptr partial = op(CASE, op(COLON, x, T()), failure);
   EXPECT_EQ(report_of(partial), "");
   for (int attempt = 0; attempt < 2; ++attempt) {

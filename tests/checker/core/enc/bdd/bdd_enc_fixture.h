@@ -73,7 +73,8 @@ class BddEncTest : public EncTest {
   node_ptr T() { return ExprMgr_true(em); }
   node_ptr F() { return ExprMgr_false(em); }
   node_ptr uword(unsigned long long value, int width) {
-    return op(NUMBER_UNSIGNED_WORD, reinterpret_cast<node_ptr>(WordNumberMgr_integer_to_word_number(words, value, width)));
+    return op(NUMBER_UNSIGNED_WORD,
+              reinterpret_cast<node_ptr>(WordNumberMgr_integer_to_word_number(words, value, width)));
   }
 
   // The leaf an ADD reaches under an assignment of values to indices

@@ -182,9 +182,9 @@ TEST_F(BddEncPrintTest, FormulasEvaluateBackToTheirBdd) {
     }
     if (pick(5) == 0) {
       bdd_handle n = bdd_not(dd, b);
-      bdd_handle legal = bdd_of(op(AND, op(OR, op(OR, eq(e, num(1)), eq(e, num(2))), eq(e, num(3))),
-                                   op(OR, op(OR, eq(op(NEXT, e), num(1)), eq(op(NEXT, e), num(2))),
-                                      eq(op(NEXT, e), num(3)))));
+      bdd_handle legal =
+          bdd_of(op(AND, op(OR, op(OR, eq(e, num(1)), eq(e, num(2))), eq(e, num(3))),
+                    op(OR, op(OR, eq(op(NEXT, e), num(1)), eq(op(NEXT, e), num(2))), eq(op(NEXT, e), num(3)))));
       bdd_free(dd, b);
       b = bdd_and(dd, n, legal);
       bdd_free(dd, n);
@@ -203,7 +203,8 @@ TEST_F(BddEncPrintTest, DumpsNameTheAddsOfAWord) {
   const struct {
     int index, count;
     const char* label;
-  } cases[] = {{0, 12, "L[0]"}, {11, 12, "L[11]"}, {0, 100, "L[00]"}, {99, 100, "L[99]"}, {7, 1000, "L[007]"}, {0, 1, "L[0]"}};
+  } cases[] = {{0, 12, "L[0]"},    {11, 12, "L[11]"},   {0, 100, "L[00]"},
+               {99, 100, "L[99]"}, {7, 1000, "L[007]"}, {0, 1, "L[0]"}};
   for (const auto& c : cases) EXPECT_EQ(BddEnc_dump_label("L", c.index, c.count), c.label);
   // Names of any length: no buffer to overflow.
   const std::string longer(5000, 'n');
@@ -269,7 +270,8 @@ TEST_F(BddEncPrintTest, AddsToExpressionsFormulaReportsAndPrimes) {
   std::vector<std::string> got;
   for (int k = 0; k < array_n(primes); ++k) {
     std::string text;
-    for (node_ptr l = array_fetch(node_ptr, primes, k); l != Nil; l = cdr(l)) text += show(car(car(l))) + " : " + show(cdr(car(l))) + ";";
+    for (node_ptr l = array_fetch(node_ptr, primes, k); l != Nil; l = cdr(l))
+      text += show(car(car(l))) + " : " + show(cdr(car(l))) + ";";
     got.push_back(text);
   }
   array_free(primes);

@@ -136,10 +136,9 @@ TEST_F(EncInitTest, TheBddOptionsAreAppliedWhenTheEncodingIsMade) {
   BdxManager* mgr = DDMgr_get_dd_manager(DD_MGR(MarvoEnv_get_value(env, ENV_DD_MGR)));
   const unsigned before = Bdx_ReadMaxCacheHard(mgr);
   const unsigned wanted = before == 4096 ? 8192 : 4096;
-  const std::pair<std::string, std::string> options[] = {
-      {"BDD.Hard limit for cache size", std::to_string(wanted)},
-      {"BDD.Cache hit threshold for resizing", "12abc"},
-      {"BDD.No such parameter", "1"}};
+  const std::pair<std::string, std::string> options[] = {{"BDD.Hard limit for cache size", std::to_string(wanted)},
+                                                         {"BDD.Cache hit threshold for resizing", "12abc"},
+                                                         {"BDD.No such parameter", "1"}};
   for (const auto& [name, text] : options) {
     ASSERT_TRUE(OptsHandler_register_generic_option(opts, name.c_str(), text.c_str(), false));
   }

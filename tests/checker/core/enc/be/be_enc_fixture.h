@@ -28,9 +28,12 @@ class BeEncTest : public EncTest {
   // Declares a layer of boolean variables named <layer>.s0, .f0, .i0 ...
   SymbLayer_ptr declare(const std::string& layer, int states, int frozens, int inputs) {
     SymbLayer_ptr l = SymbTable_create_layer(st, layer.c_str(), SYMB_LAYER_POS_BOTTOM);
-    for (int k = 0; k < states; ++k) SymbLayer_declare_state_var(l, var((layer + "s" + std::to_string(k)).c_str()), boolean());
-    for (int k = 0; k < frozens; ++k) SymbLayer_declare_frozen_var(l, var((layer + "f" + std::to_string(k)).c_str()), boolean());
-    for (int k = 0; k < inputs; ++k) SymbLayer_declare_input_var(l, var((layer + "i" + std::to_string(k)).c_str()), boolean());
+    for (int k = 0; k < states; ++k)
+      SymbLayer_declare_state_var(l, var((layer + "s" + std::to_string(k)).c_str()), boolean());
+    for (int k = 0; k < frozens; ++k)
+      SymbLayer_declare_frozen_var(l, var((layer + "f" + std::to_string(k)).c_str()), boolean());
+    for (int k = 0; k < inputs; ++k)
+      SymbLayer_declare_input_var(l, var((layer + "i" + std::to_string(k)).c_str()), boolean());
     return l;
   }
   void commit(const std::string& layer) {

@@ -129,10 +129,14 @@ class BeEncRandomTest : public BeEncTest {
     }
     Pair a = random_expr(rng, depth - 1, tc, ti, tn), b = random_expr(rng, depth - 1, tc, ti, tn);
     switch (pick(rng)) {
-      case 0: return {Be_And(be, a.untimed, b.untimed), Be_And(be, a.shifted, b.shifted)};
-      case 1: return {Be_Or(be, a.untimed, b.untimed), Be_Or(be, a.shifted, b.shifted)};
-      case 2: return {Be_Xor(be, a.untimed, b.untimed), Be_Xor(be, a.shifted, b.shifted)};
-      default: return {Be_Not(be, a.untimed), Be_Not(be, a.shifted)};
+      case 0:
+        return {Be_And(be, a.untimed, b.untimed), Be_And(be, a.shifted, b.shifted)};
+      case 1:
+        return {Be_Or(be, a.untimed, b.untimed), Be_Or(be, a.shifted, b.shifted)};
+      case 2:
+        return {Be_Xor(be, a.untimed, b.untimed), Be_Xor(be, a.shifted, b.shifted)};
+      default:
+        return {Be_Not(be, a.untimed), Be_Not(be, a.shifted)};
     }
   }
 

@@ -256,10 +256,8 @@ TEST_P(BddFsmDifferentialTest, MachineImagesLayersAndDeadlocks) {
     bdd_handle x = states(some);
     EXPECT_EQ(keep(BddFsm_get_forward_image(m, x)), states(machine_forward(some)));
     EXPECT_EQ(keep(BddFsm_get_backward_image(m, x)), states(machine_backward(some)));
-    EXPECT_EQ(keep(BddFsm_get_constrained_forward_image(m, x, pairs(extra))),
-              states(machine_forward(some, &extra)));
-    EXPECT_EQ(keep(BddFsm_get_constrained_backward_image(m, x, pairs(extra))),
-              states(machine_backward(some, &extra)));
+    EXPECT_EQ(keep(BddFsm_get_constrained_forward_image(m, x, pairs(extra))), states(machine_forward(some, &extra)));
+    EXPECT_EQ(keep(BddFsm_get_constrained_backward_image(m, x, pairs(extra))), states(machine_backward(some, &extra)));
     EXPECT_EQ(keep(BddFsm_get_weak_backward_image(m, x)), pairs(machine_k_backward(some, 1)));
     EXPECT_EQ(keep(BddFsm_get_k_backward_image(m, x, k)), pairs(machine_k_backward(some, k)));
     EXPECT_EQ(keep(BddFsm_get_strong_backward_image(m, x)), pairs(machine_strong(some)));

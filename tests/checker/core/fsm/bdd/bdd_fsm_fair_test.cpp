@@ -65,9 +65,9 @@ TEST_F(BddFsmFairTest, FairPairsOfSmallMachines) {
   EXPECT_EQ(keep(BddFsm_get_fair_states_inputs(m)), ff());
   set_verbose_level(opts, 0);
   const std::string text = log();
-  for (const char* line : {"Computing the set of fair <state>x<input> pairs\n",
-                           "\n  size of res0 = 8 <states>x<input>, 1 BDD nodes\n",
-                           "\n  size of res1 = 0 <states>x<input>, 1 BDD nodes\n"}) {
+  for (const char* line :
+       {"Computing the set of fair <state>x<input> pairs\n", "\n  size of res0 = 8 <states>x<input>, 1 BDD nodes\n",
+        "\n  size of res1 = 0 <states>x<input>, 1 BDD nodes\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(text.substr(text.size() - 5), "done\n");
@@ -130,7 +130,9 @@ TEST_F(BddFsmFairTest, MachineCheckReports) {
                           "      Reachable states have to be computed to check this.\n" +
                           rule);
   set_use_reachable_states(opts);
-  EXPECT_EQ(check(m), head + "The transition relation is not deadlock-free.\nA deadlock state is:\ns0 = FALSE\ns1 = TRUE\n" + rule);
+  EXPECT_EQ(
+      check(m),
+      head + "The transition relation is not deadlock-free.\nA deadlock state is:\ns0 = FALSE\ns1 = TRUE\n" + rule);
   BddFsm_destroy(m);
   // From 3 nothing reaches 0, which lost its move to 1.
   m = machine(state(3), NOT(state(1)), tt(), stay3);

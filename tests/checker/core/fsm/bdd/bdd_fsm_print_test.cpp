@@ -169,14 +169,14 @@ TEST_F(BddFsmPrintTest, DumpOfTheEnvironmentsMachine) {
   BddFsm_ptr m = machine(state(0), tt(), tt(), counter());
   MarvoEnv_set_value(env, ENV_BDD_FSM, m);
   int result = -1;
-  const std::string none =
-      printed([&](std::FILE* f) { result = BddFsm_dump_fsm(nullptr, env, nullptr, "L", false, false, false, false, false, f); });
+  const std::string none = printed([&](std::FILE* f) {
+    result = BddFsm_dump_fsm(nullptr, env, nullptr, "L", false, false, false, false, false, f);
+  });
   // The package's writer refuses an empty array and writes nothing.
   EXPECT_EQ(result, 1);
   EXPECT_EQ(none, "");
-  const std::string some = printed([&](std::FILE* f) {
-    result = BddFsm_dump_fsm(nullptr, env, var("s0"), "L", true, false, true, true, true, f);
-  });
+  const std::string some = printed(
+      [&](std::FILE* f) { result = BddFsm_dump_fsm(nullptr, env, var("s0"), "L", true, false, true, true, true, f); });
   EXPECT_EQ(result, 0);
   for (const char* label : {"Init", "Trans", "Fair", "Reachables", "L[0]"}) {
     EXPECT_NE(some.find(label), std::string::npos) << label;

@@ -62,8 +62,8 @@ TEST_F(FairnessListTest, CompassionPairs) {
        it = FairnessListIterator_next(it)) {
     pairs.emplace_back(keep(CompassionList_get_p(copy, it)), keep(CompassionList_get_q(copy, it)));
   }
-  EXPECT_EQ(pairs, (std::vector<std::pair<bdd_handle, bdd_handle>>{
-                       {ff(), cur[0]}, {NOT(cur[0]), tt()}, {cur[0], cur[1]}}));
+  EXPECT_EQ(pairs,
+            (std::vector<std::pair<bdd_handle, bdd_handle>>{{ff(), cur[0]}, {NOT(cur[0]), tt()}, {cur[0], cur[1]}}));
   FairnessList_destroy(copy);
   FairnessList_destroy(other);
 }

@@ -32,8 +32,9 @@ TEST_F(BeFsmTest, MadeFromTheBooleanMachine) {
   FlatHierarchy_set_compassion(fh, op(CONS, op(CONS, a, b), Nil));
   be_encode();
   BoolSexpFsm_ptr bfsm = nullptr;
-  ASSERT_FALSE(reports([&] { bfsm = FsmBuilder_create_boolean_sexp_fsm(builder, fh, set_of({a, b, x, i}), enc, nullptr); }))
-      << errors();
+  ASSERT_FALSE(reports([&] {
+    bfsm = FsmBuilder_create_boolean_sexp_fsm(builder, fh, set_of({a, b, x, i}), enc, nullptr);
+  })) << errors();
   kept(SEXP_FSM(bfsm));
   set_verbose_level(opts, 1);
   BeFsm_ptr fsm = BeFsm_create_from_sexp_fsm(be_enc, bfsm);
@@ -71,7 +72,8 @@ TEST_F(BeFsmTest, MachineWithoutFairnessHasAnEmptyList) {
 TEST_F(BeFsmTest, CopiesShareTheListAndProductsLeaveItAlone) {
   be_encode();
   be_ptr A = untimed(a), B = untimed(b), I = untimed(i);
-  node_ptr list = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(A), NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(B), Nil));
+  node_ptr list =
+      NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(A), NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(B), Nil));
   BeFsm_ptr fsm = BeFsm_create(be_enc, A, B, I, list);
   be_machines.push_back(fsm);
   EXPECT_EQ(BeFsm_get_init(fsm), A);
@@ -87,7 +89,8 @@ TEST_F(BeFsmTest, CopiesShareTheListAndProductsLeaveItAlone) {
   copy = BeFsm_copy(fsm);
   be_machines.push_back(copy);
   be_ptr NA = Be_Not(be, A), NB = Be_Not(be, B);
-  node_ptr other_list = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(NA), NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(NB), Nil));
+  node_ptr other_list =
+      NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(NA), NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(NB), Nil));
   BeFsm_ptr other = BeFsm_create(be_enc, NA, NB, Be_Truth(be), other_list);
   be_machines.push_back(other);
   BeFsm_apply_synchronous_product(fsm, other);

@@ -36,9 +36,7 @@ TEST_F(PslBuildersTest, OperandsMustFitTheExpectedKlass) {
   EXPECT_EQ(sx(out.psl_node), "(AND 1 0)");
 
   PslExpr two = number(2);
-  EXPECT_TRUE(reports([&] {
-    psl_expr_make_binary_op(env, &out, &one, TKAMP, &two, KLASS_BOOLEAN, KLASS_BOOLEAN);
-  }));
+  EXPECT_TRUE(reports([&] { psl_expr_make_binary_op(env, &out, &one, TKAMP, &two, KLASS_BOOLEAN, KLASS_BOOLEAN); }));
   EXPECT_EQ(error_text(),
             "\nType error: expected 'Boolean', got 'Numeric' instead.\n"
             "PSL parse error line 1: wrong type.\n");
@@ -53,12 +51,9 @@ TEST_F(PslBuildersTest, OperandsMustFitTheExpectedKlass) {
          psl_expr_make_binary_op(env, &out, &fl, TKEQEQ, &b, KLASS_NUM_BOOL_WORD, KLASS_BOOLEAN);
        },
        "unexpected expression type 'FL Property', used with operator '=' or '!=' or '=='."},
-      {[&] {
-         psl_expr_make_sere(env, val(KLASS_BOOLEAN, op(AND, atom("a"), op(PSL_X, atom("b")))));
-       },
+      {[&] { psl_expr_make_sere(env, val(KLASS_BOOLEAN, op(AND, atom("a"), op(PSL_X, atom("b"))))); },
        "expected 'Sequence', got 'Boolean'"},
-      {[&] { psl_expr_make_word_concatenation(env, number(1), number(2)); },
-       "expected 'Word', got 'Numeric'"},
+      {[&] { psl_expr_make_word_concatenation(env, number(1), number(2)); }, "expected 'Word', got 'Numeric'"},
       {[&] { psl_expr_make_id_array(env, psl_expr_make_atom(env, "a"), boolean()); },
        "expected 'Numeric or Word', got 'Boolean'"},
       {[&] { psl_expr_make_word_number(env, "0ub2_111"); }, ""},
@@ -74,11 +69,9 @@ TEST_F(PslBuildersTest, OperandsMustFitTheExpectedKlass) {
 TEST_F(PslBuildersTest, AcceptedOperandsBuildTheirNodes) {
   PslExpr b = boolean();
   EXPECT_EQ(sx(psl_expr_make_sere(env, val(KLASS_BOOLEAN, atom("a"))).psl_node), "({} a)");
-  EXPECT_EQ(sx(psl_expr_make_word_concatenation(env, val(KLASS_WORD, atom("w")), number(1))
-                   .psl_node),
+  EXPECT_EQ(sx(psl_expr_make_word_concatenation(env, val(KLASS_WORD, atom("w")), number(1)).psl_node),
             "(CONCATENATION w 1)");
-  PslExpr rep =
-      psl_expr_make_repeated_sere(env, TKLBSTAR, psl_expr_make_empty(), psl_expr_make_empty());
+  PslExpr rep = psl_expr_make_repeated_sere(env, TKLBSTAR, psl_expr_make_empty(), psl_expr_make_empty());
   EXPECT_EQ(sx(rep.psl_node), "(REPEAT (*))");
   EXPECT_EQ(rep.klass, KLASS_SEQUENCE);
   PslExpr ite = psl_expr_make_ite(env, b, number(1), number(2));

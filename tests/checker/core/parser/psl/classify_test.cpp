@@ -40,8 +40,7 @@ TEST_F(PslClassifyTest, HandledPropertiesAndTheReasonsForTheOthers) {
       {"{a[*2]} |-> {b}!;", true, ""},
       {"{a[*0]}(b);", false, "'\nPSL SERE expression contains an unsupported feature.\n"},
       {"{a} |-> {b};", false, "'\nWeak suffix implications are not currently supported.\n"},
-      {"{a[*]} |-> {b}!;", false,
-       "'\nPremise in suffix implication contains an unsupported feature.\n"},
+      {"{a[*]} |-> {b}!;", false, "'\nPremise in suffix implication contains an unsupported feature.\n"},
       {"sequence {a[*]};", false, "PSL SERE expression contains an unsupported feature."},
       {"sequence {b ; a[*]};", true, ""},
       {"sequence {b[=2]};", false, "PSL SERE expression contains an unsupported feature."},
@@ -72,8 +71,8 @@ TEST_F(PslClassifyTest, ACountThatIsNotANumberIsAnError) {
 }
 
 TEST_F(PslClassifyTest, ReplicatorValueSetsExpandInTheirOrder) {
-  node_ptr rep = op(PSL_FORALL, atom("i"),
-                    op(SETIN, Nil, op(CONS, op(PSL_RANGE, num(1), num(3)), op(CONS, atom("x")))));
+  node_ptr rep =
+      op(PSL_FORALL, atom("i"), op(SETIN, Nil, op(CONS, op(PSL_RANGE, num(1), num(3)), op(CONS, atom("x")))));
   node_ptr values = psl_node_get_replicator_normalized_value_set(env, rep);
   std::string seen;
   for (node_ptr l = values; l != Nil; l = cdr(l)) seen += sx(car(l)) + " ";
@@ -85,11 +84,9 @@ TEST_F(PslClassifyTest, ReplicatorValueSetsExpandInTheirOrder) {
   EXPECT_EQ(sx(car(values)) + " " + sx(car(cdr(values))), "FALSE TRUE");
   free_list(nodes, values);
 
-  node_ptr backwards =
-      op(PSL_FORALL, atom("i"), op(SETIN, Nil, op(CONS, op(PSL_RANGE, num(3), num(1)))));
+  node_ptr backwards = op(PSL_FORALL, atom("i"), op(SETIN, Nil, op(CONS, op(PSL_RANGE, num(3), num(1)))));
   EXPECT_TRUE(reports([&] { psl_node_get_replicator_normalized_value_set(env, backwards); }));
-  EXPECT_NE(error_text().find("Range with high bound greater than low bound."),
-            std::string::npos);
+  EXPECT_NE(error_text().find("Range with high bound greater than low bound."), std::string::npos);
 }
 
 TEST_F(PslClassifyTest, PruningAndContextsOfIdentifiers) {
@@ -99,8 +96,7 @@ TEST_F(PslClassifyTest, PruningAndContextsOfIdentifiers) {
   node_ptr abc = op(PSL_SERE_CONCAT, op(PSL_SERE_CONCAT, a, b), c);
   EXPECT_EQ(sx(psl_node_prune(nodes, abc, a)), "(; ({} b) ({} c))");
   EXPECT_EQ(sx(psl_node_sere_concat_get_leftmost(abc)), "({} a)");
-  EXPECT_EQ(sx(psl_node_context_to_main_context(nodes, op(DOT, atom("m"), atom("s")))),
-            "(DOT (DOT m) s)");
+  EXPECT_EQ(sx(psl_node_context_to_main_context(nodes, op(DOT, atom("m"), atom("s")))), "(DOT (DOT m) s)");
 }
 
 }  // namespace

@@ -17,8 +17,7 @@ class PslConvTest : public PslTest {
 };
 
 TEST_F(PslConvTest, ReplicatorsExpandIntoConjunctionsAndDisjunctions) {
-  EXPECT_EQ(core("forall i in {1:3} : a[i];"),
-            "(AND (AND (ARRAY a 1) (ARRAY a 2)) (ARRAY a 3))");
+  EXPECT_EQ(core("forall i in {1:3} : a[i];"), "(AND (AND (ARRAY a 1) (ARRAY a 2)) (ARRAY a 3))");
   EXPECT_EQ(core("forany i in {1:3} : a[i];"), "(OR (OR (ARRAY a 1) (ARRAY a 2)) (ARRAY a 3))");
   EXPECT_EQ(core("forall i in boolean : i;"), "(AND FALSE TRUE)");
   EXPECT_EQ(core("forall i in {1:2} : forall j in {1:2} : (a[i] -> b[j]);"),
@@ -60,10 +59,8 @@ TEST_F(PslConvTest, TemporalOperatorsBecomeCoreLtl) {
       {"a until!_ b;", "(U a (AND a b))"},
       {"a until_ b;", "(OR (U a (AND a b)) (G a))"},
       {"next_event! (b) (a);", "(U (NOT b) (AND b a))"},
-      {"next_event (b) [2] (a);",
-       "(OR (U (NOT b) (AND b (X (OR (U (NOT b) (AND b a)) (G (NOT b)))))) (G (NOT b)))"},
-      {"next_event_a! (b) [1:2] (a);",
-       "(AND (U (NOT b) (AND b a)) (U (NOT b) (AND b (X (U (NOT b) (AND b a))))))"},
+      {"next_event (b) [2] (a);", "(OR (U (NOT b) (AND b (X (OR (U (NOT b) (AND b a)) (G (NOT b)))))) (G (NOT b)))"},
+      {"next_event_a! (b) [1:2] (a);", "(AND (U (NOT b) (AND b a)) (U (NOT b) (AND b (X (U (NOT b) (AND b a))))))"},
       {"next_event_e! (b) [2:2] (a);", "(U (NOT b) (AND b (X (U (NOT b) (AND b a)))))"},
       {"a or b ^ c;", "(OR a (XOR b c))"},
       {"AG (a or b);", "(AG (OR a b))"},
@@ -82,19 +79,16 @@ TEST_F(PslConvTest, RangesOfNextOperatorsAreChecked) {
             std::string::npos)
       << text;
   EXPECT_NE(failure("next_a [-1:2] (a);").find("invalid numeric value: -1"), std::string::npos);
-  EXPECT_NE(failure("next_event_e (b) [0:2] (a);")
-                .find("Next event operators expect a positive range."),
+  EXPECT_NE(failure("next_event_e (b) [0:2] (a);").find("Next event operators expect a positive range."),
             std::string::npos);
   EXPECT_NE(failure("next_event_a (b) [3:2] (a);")
                 .find("Next event operators expect ranges with high bound greater than low bound."),
             std::string::npos);
-  EXPECT_NE(failure("next_event (b) [0] (a);")
-                .find("Next event operators expect a positive integer."),
+  EXPECT_NE(failure("next_event (b) [0] (a);").find("Next event operators expect a positive integer."),
             std::string::npos);
   text = failure("X [k] (a);");
   EXPECT_NE(text.find("In PSL expression 'X [k] (a)'\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("expr in next*[expr] must be a constant positive integer number."),
-            std::string::npos);
+  EXPECT_NE(text.find("expr in next*[expr] must be a constant positive integer number."), std::string::npos);
 }
 
 TEST_F(PslConvTest, UnsupportedPropertiesAreRefused) {
@@ -111,8 +105,7 @@ TEST_F(PslConvTest, UnsupportedPropertiesAreRefused) {
 // No PSL kind may reach the engines, not even inside a conditional, a bit
 // selection or a relation of a CTL formula.
 TEST_F(PslConvTest, PartsOfConditionalsSelectionsAndRelationsAreConvertedToo) {
-  EXPECT_EQ(core("always ((c or d) ? x : y);"),
-            "(G (CASE (COLON (OR c d) x) (CASE (COLON TRUE y) FAILURE)))");
+  EXPECT_EQ(core("always ((c or d) ? x : y);"), "(G (CASE (COLON (OR c d) x) (CASE (COLON TRUE y) FAILURE)))");
   EXPECT_EQ(core("always (select(w, 3, 0) = (c ^ d ? v : u));"),
             "(G (EQUAL (BIT_SELECTION w (COLON 3 0)) "
             "(CASE (COLON (XOR c d) v) (CASE (COLON TRUE u) FAILURE))))");
@@ -141,8 +134,7 @@ TEST_F(PslConvTest, OperatorCodesMapBetweenTokensAndKinds) {
   EXPECT_NE(error_text().find("PSL_OP_CONV: unknown token."), std::string::npos);
   clear_errors();
   EXPECT_TRUE(reports([&] { psl_conv_op(env, PSL2SMV, PSL_SUFFIX_DIAMOND); }));
-  EXPECT_NE(error_text().find("psl_conv_op: operator type not supported \"1012\"\n"),
-            std::string::npos);
+  EXPECT_NE(error_text().find("psl_conv_op: operator type not supported \"1012\"\n"), std::string::npos);
   EXPECT_NE(error_text().find("Invalid operator."), std::string::npos);
 }
 

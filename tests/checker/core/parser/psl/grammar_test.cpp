@@ -69,10 +69,8 @@ TEST_F(PslGrammarTest, OperatorsGroupByPrecedenceAndAssociativity) {
 }
 
 TEST_F(PslGrammarTest, ValueSetsAndConcatenationsKeepTheLastElementFirst) {
-  EXPECT_EQ(sx(parse("forall i in {1:3, x} : p;")),
-            "(REPLICATED (forall i (SETIN (CONS x (CONS (RANGE 1 3))))) p)");
-  EXPECT_EQ(sx(parse("forall i [0:1] in {a} : p;")),
-            "(REPLICATED (forall i (SETIN (RANGE 0 1) (CONS a))) p)");
+  EXPECT_EQ(sx(parse("forall i in {1:3, x} : p;")), "(REPLICATED (forall i (SETIN (CONS x (CONS (RANGE 1 3))))) p)");
+  EXPECT_EQ(sx(parse("forall i [0:1] in {a} : p;")), "(REPLICATED (forall i (SETIN (RANGE 0 1) (CONS a))) p)");
 }
 
 TEST_F(PslGrammarTest, WordConstantsAndTheScannerCornerCases) {
@@ -92,8 +90,7 @@ TEST_F(PslGrammarTest, ANamedPropertyRecordsItsName) {
 
 TEST_F(PslGrammarTest, AMissingSemicolonIsReported) {
   EXPECT_EQ(status_of("always a"), 1);
-  EXPECT_EQ(error_text(),
-            "PSL parse error line 1: Unexpected end of file (did you forget a semicolon ';' ?)\n\n");
+  EXPECT_EQ(error_text(), "PSL parse error line 1: Unexpected end of file (did you forget a semicolon ';' ?)\n\n");
 }
 
 TEST_F(PslGrammarTest, BadInputGetsItsMessageAndEndsOnlyTheParse) {
@@ -104,8 +101,7 @@ TEST_F(PslGrammarTest, BadInputGetsItsMessageAndEndsOnlyTheParse) {
   } cases[] = {
       {"2147483648;", 1, "illegal integer: \"2147483648\""},
       {"a @;", 0, "PSL parse error line 1: Invalid character: @\n"},
-      {"'hFF = w;", 1,
-       "PSL parse error line 1: based numeric literal \"'hFF\" is not supported.\n"},
+      {"'hFF = w;", 1, "PSL parse error line 1: based numeric literal \"'hFF\" is not supported.\n"},
       {"8'b1010 = w;", 1, "based numeric literal \"8'b1010\""},
       {"a = (always b);", 1,
        "\nType error: unexpected expression type 'FL Property', used with operator '=' or "
@@ -129,8 +125,7 @@ TEST_F(PslGrammarTest, BadInputGetsItsMessageAndEndsOnlyTheParse) {
 }
 
 TEST_F(PslGrammarTest, RecoveryInsideAValueSetStillAcceptsTheProperty) {
-  EXPECT_EQ(sx(parse("forall i in {1, 2 3} : p;")),
-            "(REPLICATED (forall i (SETIN (CONS 2 (CONS 1)))) p)");
+  EXPECT_EQ(sx(parse("forall i in {1, 2 3} : p;")), "(REPLICATED (forall i (SETIN (CONS 2 (CONS 1)))) p)");
   EXPECT_EQ(error_text(), "PSL parse error line 1: syntax error\nPSL parse error line 1: \n");
 }
 
@@ -162,8 +157,7 @@ TEST_F(PslGrammarTest, LinesCountFromTheModelLine) {
   EXPECT_EQ(marvo_yylineno, 11);
   clear_errors();
   EXPECT_EQ(status_of("a &\n;"), 1);
-  EXPECT_NE(error_text().find("PSL parse error line 12: syntax error"), std::string::npos)
-      << error_text();
+  EXPECT_NE(error_text().find("PSL parse error line 12: syntax error"), std::string::npos) << error_text();
 }
 
 // On a stream the grammar stops right after the ";": the text behind it is

@@ -84,45 +84,79 @@ class PslTest : public NodeEnvTest {
     return sx(result);
   }
 
-
  public:
   static std::string kind_name(int k) {
     switch (k) {
-      case PSL_SERE_BRACES: return "{}";
-      case PSL_SERE_CONCAT: return ";";
-      case PSL_SERE_FUSION: return ":";
-      case PSL_SERE_COMPOUND: return "SERE";
-      case PSL_SERE_REPEAT: return "REPEAT";
-      case PSL_REPLICATED: return "REPLICATED";
-      case PSL_FORALL: return "forall";
-      case PSL_FORANY: return "forany";
-      case PSL_SUFFIX_OVERLAP: return "|->";
-      case PSL_SUFFIX_NEXT: return "|=>";
-      case PSL_ALWAYS: return "always";
-      case PSL_NEVER: return "never";
-      case PSL_EVENTUALLY_S: return "eventually!";
-      case PSL_NEXT: return "next";
-      case PSL_NEXT_S: return "next!";
-      case PSL_NEXT_E: return "next_e";
-      case PSL_NEXT_A: return "next_a";
-      case PSL_NEXT_EVENT: return "next_event";
-      case PSL_UNTIL: return "until";
-      case PSL_UNTIL_S: return "until!";
-      case PSL_BEFORE: return "before";
-      case PSL_ABORT: return "abort";
-      case PSL_X: return "PX";
-      case PSL_X_S: return "PX!";
-      case PSL_W: return "W";
-      case PSL_DOUBLE_AMPERSAND: return "&&";
-      case PSL_OR: return "or";
-      case PSL_CARET: return "^";
-      case PSL_REPEAT_STAR: return "*";
-      case PSL_REPEAT_PLUS: return "+";
-      case PSL_REPEAT_EQUAL: return "=";
-      case PSL_REPEAT_GOTO: return "->";
-      case PSL_RANGE: return "RANGE";
-      case PSL_ITE: return "ITE";
-      case PSL_SELECT: return "SELECT";
+      case PSL_SERE_BRACES:
+        return "{}";
+      case PSL_SERE_CONCAT:
+        return ";";
+      case PSL_SERE_FUSION:
+        return ":";
+      case PSL_SERE_COMPOUND:
+        return "SERE";
+      case PSL_SERE_REPEAT:
+        return "REPEAT";
+      case PSL_REPLICATED:
+        return "REPLICATED";
+      case PSL_FORALL:
+        return "forall";
+      case PSL_FORANY:
+        return "forany";
+      case PSL_SUFFIX_OVERLAP:
+        return "|->";
+      case PSL_SUFFIX_NEXT:
+        return "|=>";
+      case PSL_ALWAYS:
+        return "always";
+      case PSL_NEVER:
+        return "never";
+      case PSL_EVENTUALLY_S:
+        return "eventually!";
+      case PSL_NEXT:
+        return "next";
+      case PSL_NEXT_S:
+        return "next!";
+      case PSL_NEXT_E:
+        return "next_e";
+      case PSL_NEXT_A:
+        return "next_a";
+      case PSL_NEXT_EVENT:
+        return "next_event";
+      case PSL_UNTIL:
+        return "until";
+      case PSL_UNTIL_S:
+        return "until!";
+      case PSL_BEFORE:
+        return "before";
+      case PSL_ABORT:
+        return "abort";
+      case PSL_X:
+        return "PX";
+      case PSL_X_S:
+        return "PX!";
+      case PSL_W:
+        return "W";
+      case PSL_DOUBLE_AMPERSAND:
+        return "&&";
+      case PSL_OR:
+        return "or";
+      case PSL_CARET:
+        return "^";
+      case PSL_REPEAT_STAR:
+        return "*";
+      case PSL_REPEAT_PLUS:
+        return "+";
+      case PSL_REPEAT_EQUAL:
+        return "=";
+      case PSL_REPEAT_GOTO:
+        return "->";
+      case PSL_RANGE:
+        return "RANGE";
+      case PSL_ITE:
+        return "ITE";
+      case PSL_SELECT:
+        return "SELECT";
       default: {
         const char* name = node_kind_name(k);
         return name != nullptr ? name : std::to_string(k);

@@ -35,8 +35,7 @@ int record_command(MarvoEnv_ptr, int argc, const char** argv) {
 
 // Prints its usage as the tool's commands do, on the error stream.
 int usage_command(MarvoEnv_ptr env, int, const char**) {
-  StreamMgr_print_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)),
-                        "usage: shown [-h]\n");
+  StreamMgr_print_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)), "usage: shown [-h]\n");
   return 1;
 }
 
@@ -47,8 +46,7 @@ int interrupted_command(MarvoEnv_ptr, int, const char**) {
 }
 
 int fatal_command(MarvoEnv_ptr env, int, const char**) {
-  ErrorMgr_rpterr(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
-                  "fatal in a command");
+  ErrorMgr_rpterr(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), "fatal in a command");
 }
 
 std::string slurp(std::FILE* file) {
@@ -67,9 +65,8 @@ class Interpreter : public testing::Test {
     MarvoCore_init_data();
     MarvoCore_set_tool_name("teld");
     env_ = MarvoEnv_create();
-    const MarvoPkgPair pairs[] = {{Cmd_init_cmd, Cmd_quit_cmd},
-                                  {cinit_AddCmd, [](MarvoEnv_ptr) {}},
-                                  {Opt_Cmd_init, [](MarvoEnv_ptr) {}}};
+    const MarvoPkgPair pairs[] = {
+        {Cmd_init_cmd, Cmd_quit_cmd}, {cinit_AddCmd, [](MarvoEnv_ptr) {}}, {Opt_Cmd_init, [](MarvoEnv_ptr) {}}};
     MarvoCore_init(env_, pairs, 3);
     unset_batch(OptsHandler_get_instance(env_));  // as start-up does
     Cmd_CommandAdd(env_, "rec", record_command, 0, true);
@@ -150,8 +147,7 @@ TEST_F(Interpreter, VariablesAreOptionValues) {
   OptsHandler_register_user_option(opts(), "d0", "ab");
   for (int i = 1; i <= 24; ++i) {
     const std::string prev = "$d" + std::to_string(i - 1) + "/";
-    OptsHandler_register_user_option(opts(), ("d" + std::to_string(i)).c_str(),
-                                      (prev + prev).c_str());
+    OptsHandler_register_user_option(opts(), ("d" + std::to_string(i)).c_str(), (prev + prev).c_str());
   }
   EXPECT_EQ(cmd_interpolate(env_, "$d4").size(), 16u * 2 + 16 + 8 + 4 + 2);
   EXPECT_EQ(cmd_interpolate(env_, "$d24"), "$d24");
@@ -194,8 +190,7 @@ TEST_F(Interpreter, HistoryReferences) {
       {"%-3", nullptr, 0, "Event 0 not found\n"},
       // Event numbers too large for any integer are reported as typed.
       {"%-9223372036854775807", nullptr, 0, "Event -9223372036854775804 not found\n"},
-      {"%-123456789012345678901234567890", nullptr, 0,
-       "Event -123456789012345678901234567887 not found\n"},
+      {"%-123456789012345678901234567890", nullptr, 0, "Event -123456789012345678901234567887 not found\n"},
       {"%0009999999999999", nullptr, 0, "Event 9999999999999 not found\n"},
       {"%:99999999999999999999", nullptr, 0, "Bad % arg selector\n"},
       {"%zz", nullptr, 0, "Event not found: zz\n"},
@@ -219,8 +214,9 @@ TEST_F(Interpreter, HistoryReferences) {
   EXPECT_FALSE(CmdHistorySubstitution(env_, "%% %%", &result, &changed));
   const std::string quick = "^echo^" + std::string(kCmdMaxLine / 2, 'e');
   EXPECT_FALSE(CmdHistorySubstitution(env_, quick.c_str(), &result, &changed));
-  EXPECT_EQ(err(), "History substitution gives a line longer than 1048576 characters\n"
-                   "History substitution gives a line longer than 1048576 characters\n");
+  EXPECT_EQ(err(),
+            "History substitution gives a line longer than 1048576 characters\n"
+            "History substitution gives a line longer than 1048576 characters\n");
 }
 
 TEST_F(Interpreter, AliasesExpandTheirArgumentsAndStopLoops) {

@@ -65,8 +65,8 @@ TEST_F(TraceCmdTest, SlicesAreReadAsTraceStartAndEnd) {
     const char* text;
     int result, trace, from, to;
   } cases[] = {
-      {"3", 0, 3, 0, 0},    {"3.2", 0, 3, 2, 0},   {"3.2:", 0, 3, 2, -1}, {"3.2:0", 0, 3, 2, -1},
-      {"3.-2:-1", 0, 3, -2, -1}, {"3.x", 0, 3, 0, 0}, {"x", 0, 0, 0, 0},  {"3.2:5", 0, 3, 2, 5},
+      {"3", 0, 3, 0, 0},         {"3.2", 0, 3, 2, 0}, {"3.2:", 0, 3, 2, -1}, {"3.2:0", 0, 3, 2, -1},
+      {"3.-2:-1", 0, 3, -2, -1}, {"3.x", 0, 3, 0, 0}, {"x", 0, 0, 0, 0},     {"3.2:5", 0, 3, 2, 5},
   };
   for (const Case& c : cases) {
     int trace = -7, from = -7, to = -7;
@@ -96,8 +96,9 @@ TEST_F(TraceCmdTest, ShowTracesChecksItsArguments) {
   EXPECT_EQ(run(CommandShowTraces, {"show_traces", "-t"}), 0);
   EXPECT_EQ(err_text(), "There are 2 traces currently available.\n");
   EXPECT_EQ(run(CommandShowTraces, {"show_traces", "-o", "f", "-m"}), 1);
-  EXPECT_EQ(usage_head(err_text()), "usage: show_traces [-h] [-v] [-t] [-A] [-m | -o output-file] [-p plugin-no] [-a | "
-                                    "trace_number[.from_state[:[to_state]]] \n");
+  EXPECT_EQ(usage_head(err_text()),
+            "usage: show_traces [-h] [-v] [-t] [-A] [-m | -o output-file] [-p plugin-no] [-a | "
+            "trace_number[.from_state[:[to_state]]] \n");
   EXPECT_EQ(run(CommandShowTraces, {"show_traces", "-p", "1x"}), 1);
   EXPECT_EQ(usage_head(err_text()),
             "Error: \"1x\" is not a valid trace plugin value for \"show_traces -p\" command line option.\n");
@@ -161,7 +162,8 @@ TEST_F(TraceCmdTest, ShowPluginsAndReadTraceRefuseBadArguments) {
   EXPECT_EQ(run(CommandReadTrace, {"read_trace", ""}), 1);
   EXPECT_EQ(err_text(), "Error: Input XML file name is empty.\n");
   EXPECT_EQ(run(CommandReadTrace, {"read_trace", "-i", "a.xml", "b.xml"}), 1);
-  EXPECT_EQ(err_text(), "Warning: option -i is deprecated feature.\nError: unknown option is provided to command : b.xml\n");
+  EXPECT_EQ(err_text(),
+            "Warning: option -i is deprecated feature.\nError: unknown option is provided to command : b.xml\n");
   // Without a flat model nothing is read.
   EXPECT_EQ(run(CommandReadTrace, {"read_trace", "a.xml"}), 1);
   EXPECT_EQ(TraceMgr_get_size(mgr), 0);
@@ -183,7 +185,8 @@ TEST_F(TraceCmdTest, ExecuteTracesNeedsAnExecutorAndAValidTraceNumber) {
   for (const char* bad : {"0", "-1", "9"}) {
     // "--" ends the options, so that -1 is read as a number.
     EXPECT_EQ(run(CommandExecuteTraces, {"execute_traces", "--", bad}), 1);
-    EXPECT_EQ(err_text(), std::string("Error: \"") + bad + "\" is not a valid trace number. Acceptable range is 1..2.\n");
+    EXPECT_EQ(err_text(),
+              std::string("Error: \"") + bad + "\" is not a valid trace number. Acceptable range is 1..2.\n");
   }
   EXPECT_EQ(run(CommandExecuteTraces, {"execute_traces", "2x"}), 1);
   EXPECT_EQ(err_text(), "Error: \"x\" is not a valid value (must be a positive integer).\n");

@@ -53,7 +53,8 @@ TEST_F(ClusterListTest, ScheduleQuantifiesEachVariableAfterItsLastCluster) {
   EXPECT_EQ(keep(Cluster_get_quantification_state_input(c2)), AND(S, I));
   EXPECT_EQ(keep(Cluster_get_quantification_state(c2)), S);
   EXPECT_TRUE(ClusterList_check_schedule(l));
-  EXPECT_EQ(keep(ClusterList_get_clusters_cube(l)), keep(bdd_support(dd, AND(AND(nxt[0], nxt[1]), AND(AND(cur[0], cur[1]), in[0])))));
+  EXPECT_EQ(keep(ClusterList_get_clusters_cube(l)),
+            keep(bdd_support(dd, AND(AND(nxt[0], nxt[1]), AND(AND(cur[0], cur[1]), in[0])))));
 
   // A schedule that quantifies s1 before the cluster that reads it.
   Cluster_set_quantification_state_input(c1, dd, AND(cur[0], cur[1]));
@@ -94,7 +95,7 @@ TEST_F(ClusterListTest, ListHandling) {
   Cluster_ptr tail = ClusterList_get_cluster(l, ClusterListIterator_next(ClusterList_begin(l)));
   EXPECT_EQ(ClusterList_remove_cluster(l, probe), 1);  // the tail
   Cluster_destroy(tail);
-  ClusterList_append_cluster(l, probe);                // appends after the new tail
+  ClusterList_append_cluster(l, probe);  // appends after the new tail
   ClusterList_prepend_cluster(l, Cluster_create(dd));
   EXPECT_EQ(relations(l), (std::vector<bdd_handle>{tt(), b, c}));
 

@@ -13,9 +13,7 @@ std::vector<int> ints_of(array_t* a) {
   return out;
 }
 
-int int_cmp(const void* x, const void* y) {
-  return *static_cast<const int*>(x) - *static_cast<const int*>(y);
-}
+int int_cmp(const void* x, const void* y) { return *static_cast<const int*>(x) - *static_cast<const int*>(y); }
 
 TEST(ArrayTest, InsertBeyondCountGrowsAndZeroFillsTheGap) {
   array_t* a = array_alloc(int, 0);
@@ -96,12 +94,12 @@ TEST(ArrayTest, UniqKeepsTheLastOfEveryRunAndFreesTheOthers) {
 
 // Runs a misuse in a child whose standard output goes to the error stream,
 // so the message and the unreachable-code report can be matched together.
-#define EXPECT_ARRAY_ABORT(statement, message)                                              \
-  EXPECT_EXIT(                                                                             \
-      {                                                                                    \
-        dup2(STDERR_FILENO, STDOUT_FILENO);                                                \
-        statement;                                                                         \
-      },                                                                                   \
+#define EXPECT_ARRAY_ABORT(statement, message) \
+  EXPECT_EXIT(                                 \
+      {                                        \
+        dup2(STDERR_FILENO, STDOUT_FILENO);    \
+        statement;                             \
+      },                                       \
       ::testing::ExitedWithCode(4), message ".*:[0-9]+:array_abort: reached invalid code\n")
 
 using ArrayDeathTest = ::testing::Test;
@@ -115,10 +113,8 @@ TEST_F(ArrayDeathTest, MisusesPrintTheirMessageAndExitWithStatus4) {
   EXPECT_ARRAY_ABORT(array_fetch(int, a, -1), "^array_t: fetch index -1 not in \\[0,2\\]\n");
   EXPECT_ARRAY_ABORT(array_insert(int, a, -2, 0), "^array_t: insert of -2\n");
   EXPECT_ARRAY_ABORT(array_insert(int, p, 0, 1), "^array_t: object size mismatch\n");
-  EXPECT_ARRAY_ABORT(array_append(a, p),
-                     "^array_t: append undefined for arrays of different sizes\n");
-  EXPECT_ARRAY_ABORT(array_join(a, p),
-                     "^array_t: join not defined for arrays of different sizes\n");
+  EXPECT_ARRAY_ABORT(array_append(a, p), "^array_t: append undefined for arrays of different sizes\n");
+  EXPECT_ARRAY_ABORT(array_join(a, p), "^array_t: join not defined for arrays of different sizes\n");
   EXPECT_ARRAY_ABORT(array_abort(a, 9), "^array_t: unknown error");
   array_free(a);
   array_free(p);
@@ -128,8 +124,7 @@ TEST_F(ArrayDeathTest, OperationsDuringAnInsertionAreRefused) {
   array_t* a = array_alloc(int, 0);
   a->insert_index = 0;  // the state an insertion leaves when its growth failed
   EXPECT_ARRAY_ABORT(array_free(a), "^array_t: nested insert, append, or free operations\n");
-  EXPECT_ARRAY_ABORT(array_insert(int, a, 0, 1),
-                     "^array_t: nested insert, append, or free operations\n");
+  EXPECT_ARRAY_ABORT(array_insert(int, a, 0, 1), "^array_t: nested insert, append, or free operations\n");
   a->insert_index = -static_cast<int>(sizeof(int));
   array_free(a);
 }

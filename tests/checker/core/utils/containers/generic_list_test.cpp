@@ -123,11 +123,19 @@ TEST(GenericListTest, WalksGoOnStopDeleteOrFail) {
   };
   const Case cases[] = {
       {"all", [](std::intptr_t, int) { return LS_OK; }, false, LS_OK, {1, 2, 3, 4}, {1, 2, 3, 4}},
-      {"stop at second", [](std::intptr_t, int n) { return n == 2 ? LS_STOP : LS_OK; }, false,
-       LS_STOP, {1, 2}, {1, 2, 3, 4}},
+      {"stop at second",
+       [](std::intptr_t, int n) { return n == 2 ? LS_STOP : LS_OK; },
+       false,
+       LS_STOP,
+       {1, 2},
+       {1, 2, 3, 4}},
       {"delete all", [](std::intptr_t, int) { return LS_DELETE; }, false, LS_OK, {1, 2, 3, 4}, {}},
-      {"delete even backwards", [](std::intptr_t v, int) { return v % 2 == 0 ? LS_DELETE : LS_OK; },
-       true, LS_OK, {4, 3, 2, 1}, {1, 3}},
+      {"delete even backwards",
+       [](std::intptr_t v, int) { return v % 2 == 0 ? LS_DELETE : LS_OK; },
+       true,
+       LS_OK,
+       {4, 3, 2, 1},
+       {1, 3}},
       {"bad code", [](std::intptr_t, int) { return 1; }, false, LS_BADSTATE, {1}, {1, 2, 3, 4}},
   };
   for (const Case& c : cases) {

@@ -204,9 +204,7 @@ int ptr_cmp(const void* a, const void* b) {
 bool stop_after_two(void*, void* arg) { return ++*static_cast<int*>(arg) < 2; }
 bool is_odd(void* e) { return hash_num(e) % 2 != 0; }
 void* plus_ten(void* e) { return hash_word(hash_num(e) + 10); }
-bool at_most_three(NodeList_ptr list, ListIter it, void*) {
-  return hash_num(NodeList_get_elem_at(list, it)) <= 3;
-}
+bool at_most_three(NodeList_ptr list, ListIter it, void*) { return hash_num(NodeList_get_elem_at(list, it)) <= 3; }
 bool greater_than(void* e, void* arg) { return hash_num(e) > hash_num(arg); }
 
 TEST(NodeListTest, SortRemoveElemsMapFilterAndForeach) {

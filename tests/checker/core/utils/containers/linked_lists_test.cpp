@@ -146,7 +146,8 @@ TEST(SortedLinkedListsTest, MergeSortsAreStable) {
   for (int n = 0; n < 70; ++n) {  // lengths around powers of two
     Olist_ptr l = Olist_create();
     for (int i = n; i > 0; --i) Olist_append(l, list_word((i * 7) % (n + 1)));
-    Olist_sort(l, [](void* a, void* b, void*) { return static_cast<int>(list_num(a) - list_num(b)); }, nullptr);
+    Olist_sort(
+        l, [](void* a, void* b, void*) { return static_cast<int>(list_num(a) - list_num(b)); }, nullptr);
     Values v = contents(l);
     EXPECT_TRUE(std::is_sorted(v.begin(), v.end())) << n;
     Olist_destroy(l);

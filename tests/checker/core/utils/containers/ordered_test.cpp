@@ -50,8 +50,7 @@ TEST(AvlTest, DuplicatesAreKeptAndWalkedInOrderBothWays) {
   Visit::seen.clear();
   avl_foreach(t, Visit::record, AVL_FORWARD);
   auto forward = Visit::seen;
-  EXPECT_EQ(forward, (std::vector<std::pair<std::intptr_t, std::intptr_t>>{
-                         {3, 2}, {5, 1}, {5, 3}, {8, 4}}));
+  EXPECT_EQ(forward, (std::vector<std::pair<std::intptr_t, std::intptr_t>>{{3, 2}, {5, 1}, {5, 3}, {8, 4}}));
   Visit::seen.clear();
   avl_foreach(t, Visit::record, AVL_BACKWARD);
   std::reverse(forward.begin(), forward.end());

@@ -67,8 +67,7 @@ TEST_F(ContainerPrintTest, NodeGraphPrintsLiveNodesAndTheRemovedSet) {
   NodeGraph_add_children(g, number(1), children);
   Set_t removed = Set_AddMember(Set_MakeEmpty(), number(3));
   NodeGraph_remove_nodes(g, removed);
-  EXPECT_EQ(printed([&](FILE* f) { NodeGraph_print(g, wff(), f); }),
-            "1 ==> {2}\n2 ==> {}\nRemoved nodes are:\n{3}\n");
+  EXPECT_EQ(printed([&](FILE* f) { NodeGraph_print(g, wff(), f); }), "1 ==> {2}\n2 ==> {}\nRemoved nodes are:\n{3}\n");
   Set_ReleaseSet(children);
   Set_ReleaseSet(removed);
   NodeGraph_destroy(g);

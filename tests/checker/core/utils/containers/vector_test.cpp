@@ -105,8 +105,7 @@ TEST(VectorTest, SortMatchesAReferenceOnShortAndLongRanges) {
       int calls = 0;
       IntVector_sort(v, int_cmp, &calls);
       std::sort(ref.begin(), ref.end());
-      ASSERT_EQ(std::vector<int>(IntVector_data(v), IntVector_data(v) + n), ref)
-          << "n=" << n << " range=" << range;
+      ASSERT_EQ(std::vector<int>(IntVector_data(v), IntVector_data(v) + n), ref) << "n=" << n << " range=" << range;
       if (n > 1) {
         EXPECT_GT(calls, 0);
       }

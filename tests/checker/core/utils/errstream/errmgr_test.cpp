@@ -66,9 +66,8 @@ class ErrorMgrTest : public testing::Test {
 
   node_ptr atom(const char* name, int line = 1) {
     UStringMgr_ptr strings = USTRING_MGR(MarvoEnv_get_value(env, ENV_STRING_MGR));
-    return NodeMgr_new_lined_node(
-        nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, name)), Nil,
-        line);
+    return NodeMgr_new_lined_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, name)), Nil,
+                                  line);
   }
 
   // The error output since the last call.
@@ -193,18 +192,17 @@ TEST_F(ErrorMgrTest, RegionsOfOtherManagersAndOtherExceptionsPassThrough) {
   ErrorMgr_ptr other = ErrorMgr_create(env);
   bool other_caught = !ErrorMgr_protect(other, [&] {
     EXPECT_TRUE(ErrorMgr_protect(mgr, [&] {
-      // mgr's region is open, but the report belongs to other.
-      ErrorMgr_protect(mgr, [&] { ErrorMgr_rpterr(other, "for the other manager"); });
-      ADD_FAILURE() << "not reached";
-    }) == false);
+                  // mgr's region is open, but the report belongs to other.
+                  ErrorMgr_protect(mgr, [&] { ErrorMgr_rpterr(other, "for the other manager"); });
+                  ADD_FAILURE() << "not reached";
+                }) == false);
   });
   EXPECT_TRUE(other_caught);
   EXPECT_EQ(ErrorMgr_get_jump_depth(mgr), 0);
   EXPECT_EQ(ErrorMgr_get_jump_depth(other), 0);
   ErrorMgr_destroy(other);
 
-  EXPECT_THROW(ErrorMgr_protect(mgr, [] { throw std::runtime_error("not a report"); }),
-               std::runtime_error);
+  EXPECT_THROW(ErrorMgr_protect(mgr, [] { throw std::runtime_error("not a report"); }), std::runtime_error);
   EXPECT_EQ(ErrorMgr_get_jump_depth(mgr), 0);
   ErrorMgr_long_jmp(mgr);  // no region: returns
   take_err();
@@ -233,18 +231,22 @@ TEST_F(ErrorMgrTest, TypedReportsPrintTheirTextsAndEndAsTheirKind) {
     bool fatal;
   };
   const Case cases[] = {
-      {[&] { ErrorMgr_io_atom_push(mgr, atom("d", 4)); ErrorMgr_error_div_by_zero(mgr, e); },
+      {[&] {
+         ErrorMgr_io_atom_push(mgr, atom("d", 4));
+         ErrorMgr_error_div_by_zero(mgr, e);
+       },
        "\nfile stdin: Division by zero: e\nin definition of d at line 4\n", true},
-      {[&] { ErrorMgr_io_atom_push(mgr, atom("d", 4)); ErrorMgr_error_not_word_wsizeof(mgr, e); },
+      {[&] {
+         ErrorMgr_io_atom_push(mgr, atom("d", 4));
+         ErrorMgr_error_not_word_wsizeof(mgr, e);
+       },
        "\nfile stdin: sizeof operator applied to a non-word operand: e\n", true},  // stack kept
       {[&] { ErrorMgr_error_array_out_of_bounds(mgr, 9, 0, 3); },
        "\nfile stdin: array index has value 9 which is outside of allowed range [0, 3]\n\n"
        "in definition of d at line 4\n",
        true},
-      {[&] { ErrorMgr_range_error(mgr, e, v); },
-       "\nfile stdin: cannot assign value e to variable v\n", true},
-      {[&] { ErrorMgr_range_warning(mgr, e, v); },
-       "Warning: cannot assign value e to variable v\n", false},
+      {[&] { ErrorMgr_range_error(mgr, e, v); }, "\nfile stdin: cannot assign value e to variable v\n", true},
+      {[&] { ErrorMgr_range_warning(mgr, e, v); }, "Warning: cannot assign value e to variable v\n", false},
       {[&] { ErrorMgr_error_assign_input_var(mgr, NodeMgr_new_node(nodes, SMALLINIT, v, Nil)); },
        "\nfile stdin: illegal assignment of initial value to input variable \"v\"\n", true},
       {[&] { ErrorMgr_error_assign_input_var(mgr, NodeMgr_new_node(nodes, NEXT, v, Nil)); },
@@ -255,22 +257,20 @@ TEST_F(ErrorMgrTest, TypedReportsPrintTheirTextsAndEndAsTheirKind) {
        "\nfile stdin: illegal assignment to frozen variable \"v\". Assignment of an initial "
        "value only is allowed.\n",
        true},
-      {[&] { ErrorMgr_error_assign_both(mgr, v, e, 3, 8); },
-       "\nfile stdin: line 3: assigned v, line 8: assigned e\n", true},
-      {[&] { ErrorMgr_error_type_system_violation(mgr); },
-       "\nfile stdin: Type System Violation detected\n\n", true},
-      {[&] { ErrorMgr_error_unknown_preprocessor(mgr, "m4x"); }, "Unknown preprocessor: m4x\n",
+      {[&] { ErrorMgr_error_assign_both(mgr, v, e, 3, 8); }, "\nfile stdin: line 3: assigned v, line 8: assigned e\n",
        true},
-      {[&] { ErrorMgr_error_set_preprocessor(mgr, "/no/cpp", true); },
-       "Preprocessor file /no/cpp does not exist.\n", false},
-      {[&] { ErrorMgr_error_set_preprocessor(mgr, "/no/cpp", false); },
-       "Preprocessor file /no/cpp does not exist.\n", true},
+      {[&] { ErrorMgr_error_type_system_violation(mgr); }, "\nfile stdin: Type System Violation detected\n\n", true},
+      {[&] { ErrorMgr_error_unknown_preprocessor(mgr, "m4x"); }, "Unknown preprocessor: m4x\n", true},
+      {[&] { ErrorMgr_error_set_preprocessor(mgr, "/no/cpp", true); }, "Preprocessor file /no/cpp does not exist.\n",
+       false},
+      {[&] { ErrorMgr_error_set_preprocessor(mgr, "/no/cpp", false); }, "Preprocessor file /no/cpp does not exist.\n",
+       true},
       {[&] { ErrorMgr_error_invalid_number(mgr, nullptr); },
        "Error: you have given an empty string when integer was expected.\n", false},
       {[&] { ErrorMgr_error_invalid_numeric_value(mgr, -2, "must be positive"); },
        "\nfile stdin: Error: invalid numeric value: -2\nmust be positive\n\n", true},
-      {[&] { ErrorMgr_warning_msg(mgr, "careful %d", 1); },
-       "\n\n*** Warning *** \ncareful 1\n*** Warning *** \n\n", false},
+      {[&] { ErrorMgr_warning_msg(mgr, "careful %d", 1); }, "\n\n*** Warning *** \ncareful 1\n*** Warning *** \n\n",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -311,10 +311,8 @@ TEST_F(ErrorMgrTest, WarningsAreFramedAndTheInitTagSilencesOne) {
 }
 
 TEST_F(ErrorMgrTest, FailureNodesAreSharedAndReportedWithTheirLine) {
-  node_ptr f1 = ErrorMgr_failure_make(mgr, "case conditions are not exhaustive",
-                                      FAILURE_CASE_NOT_EXHAUSTIVE, 14);
-  node_ptr f2 = ErrorMgr_failure_make(mgr, "case conditions are not exhaustive",
-                                      FAILURE_CASE_NOT_EXHAUSTIVE, 14);
+  node_ptr f1 = ErrorMgr_failure_make(mgr, "case conditions are not exhaustive", FAILURE_CASE_NOT_EXHAUSTIVE, 14);
+  node_ptr f2 = ErrorMgr_failure_make(mgr, "case conditions are not exhaustive", FAILURE_CASE_NOT_EXHAUSTIVE, 14);
   node_ptr f3 = ErrorMgr_failure_make(mgr, "division by zero", FAILURE_DIV_BY_ZERO, 14);
   EXPECT_EQ(f1, f2);
   EXPECT_NE(f1, f3);
@@ -366,8 +364,8 @@ TEST_F(ErrorMgrTest, RangeCheckErrorStopsAtTheFirstValueWarningReportsEach) {
   node_ptr a = atom("a"), b = atom("b"), c = atom("c"), d = atom("d");
   node_ptr range = NodeMgr_cons(nodes, a, NodeMgr_cons(nodes, b, Nil));
   node_ptr failure = ErrorMgr_failure_make(mgr, "x", FAILURE_UNSPECIFIED, 1);
-  node_ptr values = NodeMgr_cons(
-      nodes, c, NodeMgr_cons(nodes, a, NodeMgr_cons(nodes, failure, NodeMgr_cons(nodes, d, Nil))));
+  node_ptr values =
+      NodeMgr_cons(nodes, c, NodeMgr_cons(nodes, a, NodeMgr_cons(nodes, failure, NodeMgr_cons(nodes, d, Nil))));
   node_ptr var = atom("var");
   Utils_set_data_for_range_check(env, var, range);
   marvo_yylineno = 0;
@@ -397,9 +395,7 @@ TEST_F(ErrorMgrTest, RangeCheckErrorStopsAtTheFirstValueWarningReportsEach) {
   EXPECT_FALSE(Utils_is_in_range(values, range));
 
   auto number = [&](int n) { return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(n), Nil); };
-  auto subrange = [&](int lo, int hi) {
-    return NodeMgr_find_node(nodes, TWODOTS, number(lo), number(hi));
-  };
+  auto subrange = [&](int lo, int hi) { return NodeMgr_find_node(nodes, TWODOTS, number(lo), number(hi)); };
   EXPECT_TRUE(Utils_check_subrange(subrange(-2, -2)));
   EXPECT_FALSE(Utils_check_subrange(subrange(3, 2)));
   EXPECT_FALSE(Utils_check_subrange_not_negative(subrange(-1, 4)));
@@ -463,8 +459,7 @@ using ErrorMgrDeathTest = ErrorMgrTest;
 TEST_F(ErrorMgrDeathTest, WithoutARegionReportsEndTheProcess) {
   StreamMgr_set_error_stream(streams, stderr);
   EXPECT_EXIT(ErrorMgr_marvo_exit(mgr, 3), testing::ExitedWithCode(3), "");
-  EXPECT_EXIT(ErrorMgr_rpterr(mgr, "fatal outside"), testing::ExitedWithCode(1),
-              "file stdin: line 1: fatal outside");
+  EXPECT_EXIT(ErrorMgr_rpterr(mgr, "fatal outside"), testing::ExitedWithCode(1), "file stdin: line 1: fatal outside");
   EXPECT_EXIT(ErrorMgr_internal_error(mgr, "broken %d", 5), testing::ExitedWithCode(1),
               "\\*\\*\\* internal error \\*\\*\\* \nbroken 5");
   EXPECT_EXIT(ErrorMgr_error_out_of_memory(mgr, 77), testing::ExitedWithCode(1),

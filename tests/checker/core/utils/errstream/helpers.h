@@ -29,9 +29,7 @@ inline char* fake_sprint_node(MasterPrinter_ptr, node_ptr n) {
   return util_strsav(s.c_str());
 }
 
-inline node_ptr fake_node(const char* text) {
-  return reinterpret_cast<node_ptr>(const_cast<char*>(text));
-}
+inline node_ptr fake_node(const char* text) { return reinterpret_cast<node_ptr>(const_cast<char*>(text)); }
 
 inline MasterPrinter_ptr fake_printer() {
   static int dummy;

@@ -55,9 +55,9 @@ TEST(OStream, ContinuesAnOpenLineAndLeavesDirectiveTextAlone) {
   OStream_ptr s = OStream_create(t.f);
   OStream_inc_indent_size(s);
   OStream_printf(s, "x=");
-  OStream_printf(s, "%d\n", 5);           // same line: no indentation
-  OStream_printf(s, "[%s]\n", "p\nq");    // newline inside an argument
-  OStream_printf(s, "");                  // empty format: no indentation yet
+  OStream_printf(s, "%d\n", 5);         // same line: no indentation
+  OStream_printf(s, "[%s]\n", "p\nq");  // newline inside an argument
+  OStream_printf(s, "");                // empty format: no indentation yet
   OStream_dec_indent_size(s);
   OStream_printf(s, "end\n");
   EXPECT_EQ(file_contents(t.f), "  x=5\n  [p\nq]\nend\n");
@@ -68,19 +68,18 @@ TEST(OStream, DirectivesFetchOneArgumentOfTheirOwnType) {
   Tmp t;
   OStream_ptr s = OStream_create(t.f);
   const char* fmt = "%d|%-4i|%hhd|%hx|%ld|%llu|%zu|%c|%s|%5.2f|%e|%Lg|%o|%X";
-  OStream_printf(s, fmt, -7, 42, 300, 0x12345, -5000000000L, 18000000000000000000ULL,
-                 (size_t)99, 'z', "str", 3.14159, 1e10, (long double)2.5L, 8, 255);
+  OStream_printf(s, fmt, -7, 42, 300, 0x12345, -5000000000L, 18000000000000000000ULL, (size_t)99, 'z', "str", 3.14159,
+                 1e10, (long double)2.5L, 8, 255);
   char expected[256];
-  std::snprintf(expected, sizeof expected, fmt, -7, 42, 300, 0x12345, -5000000000L,
-                18000000000000000000ULL, (size_t)99, 'z', "str", 3.14159, 1e10,
-                (long double)2.5L, 8, 255);
+  std::snprintf(expected, sizeof expected, fmt, -7, 42, 300, 0x12345, -5000000000L, 18000000000000000000ULL, (size_t)99,
+                'z', "str", 3.14159, 1e10, (long double)2.5L, 8, 255);
   EXPECT_EQ(file_contents(t.f), expected);
   // The same text through the node-aware writers.
   char buf[256];
-  EXPECT_EQ(UtilsIO_node_snprintf(nullptr, buf, sizeof buf, fmt, -7, 42, 300, 0x12345,
-                                  -5000000000L, 18000000000000000000ULL, (size_t)99, 'z',
-                                  "str", 3.14159, 1e10, (long double)2.5L, 8, 255),
-            (int)std::strlen(expected));
+  EXPECT_EQ(
+      UtilsIO_node_snprintf(nullptr, buf, sizeof buf, fmt, -7, 42, 300, 0x12345, -5000000000L, 18000000000000000000ULL,
+                            (size_t)99, 'z', "str", 3.14159, 1e10, (long double)2.5L, 8, 255),
+      (int)std::strlen(expected));
   EXPECT_STREQ(buf, expected);
   OStream_destroy_safe(s);
 }
@@ -98,18 +97,14 @@ TEST(OStream, NodeDirectivePrintsThroughThePrinter) {
   OStream_destroy_safe(s);
 
   Tmp t2;
-  EXPECT_EQ(UtilsIO_node_fprintf(fake_printer(), t2.f, "%N%%%N", fake_node("x"),
-                                 fake_node("yz")),
-            8);
+  EXPECT_EQ(UtilsIO_node_fprintf(fake_printer(), t2.f, "%N%%%N", fake_node("x"), fake_node("yz")), 8);
   EXPECT_EQ(file_contents(t2.f), "<x>%<yz>");
 }
 
 TEST(UtilsIO, SnprintfTruncatesButReportsTheWholeLength) {
   FakeNodePrinter fake;
   char buf[6];
-  EXPECT_EQ(UtilsIO_node_snprintf(fake_printer(), buf, sizeof buf, "%N-%d", fake_node("node"),
-                                  12345),
-            12);
+  EXPECT_EQ(UtilsIO_node_snprintf(fake_printer(), buf, sizeof buf, "%N-%d", fake_node("node"), 12345), 12);
   EXPECT_STREQ(buf, "<node");
   EXPECT_EQ(UtilsIO_node_snprintf(nullptr, nullptr, 0, "%s", "abc"), 3);
 }
@@ -179,8 +174,8 @@ TEST(OStreamDeathTest, RejectedDirectivesEndTheProgram) {
 }
 
 TEST(OStreamDeathTest, UncreatableFileIsFatal) {
-  EXPECT_EXIT(OStream_create_file("/nonexistent-dir/x/out.txt", false),
-              testing::ExitedWithCode(4), "reached invalid code");
+  EXPECT_EXIT(OStream_create_file("/nonexistent-dir/x/out.txt", false), testing::ExitedWithCode(4),
+              "reached invalid code");
 }
 
 TEST(OStream, DetachedStreamWritesNothingAndReadsNoArgument) {

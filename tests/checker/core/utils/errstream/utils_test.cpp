@@ -75,8 +75,8 @@ TEST(UtilsNumbers, TextToIntegerConversions) {
     int value;  // INT_MIN: nothing stored
   };
   const Case cases[] = {
-      {"12", 0, 12},        {"12 x", 0, 12},     {"  -4\t", 0, -4}, {"12x", 1, INT_MIN},
-      {"", 0, 0},           {"3000000000", 1, (int)3000000000L},
+      {"12", 0, 12},       {"12 x", 0, 12}, {"  -4\t", 0, -4},
+      {"12x", 1, INT_MIN}, {"", 0, 0},      {"3000000000", 1, (int)3000000000L},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -105,8 +105,8 @@ TEST(UtilsNumbers, TextToIntegerConversions) {
 }
 
 TEST(UtilsNumbers, SizesBitsAndDecimalTexts) {
-  const std::pair<int, int> sizes[] = {{100, 4}, {99, 4}, {1, 2}, {10, 3}, {0, 2},
-                                       {-15, 4}, {INT_MAX, 12}, {INT_MIN, 12}};
+  const std::pair<int, int> sizes[] = {{100, 4}, {99, 4},  {1, 2},        {10, 3},
+                                       {0, 2},   {-15, 4}, {INT_MAX, 12}, {INT_MIN, 12}};
   for (auto [value, size] : sizes) {
     EXPECT_EQ(Utils_int_size_as_string(value), size) << value;
     char* s = Utils_int_to_str(value);
@@ -114,8 +114,8 @@ TEST(UtilsNumbers, SizesBitsAndDecimalTexts) {
     EXPECT_LE((int)std::strlen(s) + 1, size);
     MMfree(s);
   }
-  const std::pair<unsigned long, int> bits[] = {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {4, 3},
-                                                {255, 8}, {256, 9}, {ULONG_MAX, 64}};
+  const std::pair<unsigned long, int> bits[] = {{0, 1}, {1, 1},   {2, 2},   {3, 2},
+                                                {4, 3}, {255, 8}, {256, 9}, {ULONG_MAX, 64}};
   for (auto [value, n] : bits) EXPECT_EQ(Utils_log2_round(value), n) << value;
 
   char text[] = "Model_9z";
@@ -126,10 +126,9 @@ TEST(UtilsNumbers, SizesBitsAndDecimalTexts) {
 
 TEST(UtilsNumbers, PointerComparisonKeepsItsSignForFarApartAddresses) {
   // Differences that do not fit an int must not flip or vanish.
-  std::vector<void*> v = {reinterpret_cast<void*>(std::uintptr_t{0x100000001}),
-                          reinterpret_cast<void*>(std::uintptr_t{0x1}),
-                          reinterpret_cast<void*>(std::uintptr_t{0x80000010}),
-                          reinterpret_cast<void*>(std::uintptr_t{0x10})};
+  std::vector<void*> v = {
+      reinterpret_cast<void*>(std::uintptr_t{0x100000001}), reinterpret_cast<void*>(std::uintptr_t{0x1}),
+      reinterpret_cast<void*>(std::uintptr_t{0x80000010}), reinterpret_cast<void*>(std::uintptr_t{0x10})};
   std::qsort(v.data(), v.size(), sizeof(void*), Utils_ptr_compar);
   EXPECT_EQ(v, (std::vector<void*>{reinterpret_cast<void*>(std::uintptr_t{0x1}),
                                    reinterpret_cast<void*>(std::uintptr_t{0x10}),
@@ -284,8 +283,8 @@ TEST(UtilsXml, EveryCharacterKeepsTheDocumentWellFormed) {
   std::string all;
   for (int c = 1; c < 128; ++c) all += (char)c;
   std::string doc = "<r a=\"" + escape(all.c_str()) + "\">" + escape(all.c_str()) + "</r>";
-  xmlDocPtr parsed = xmlReadMemory(doc.data(), (int)doc.size(), "t.xml", nullptr,
-                                   XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  xmlDocPtr parsed =
+      xmlReadMemory(doc.data(), (int)doc.size(), "t.xml", nullptr, XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
   ASSERT_NE(parsed, nullptr) << doc;
   xmlChar* content = xmlNodeGetContent(xmlDocGetRootElement(parsed));
   std::string text(reinterpret_cast<const char*>(content));
@@ -334,11 +333,11 @@ TEST(UtilsMacroDeathTest, OverflowAndUnusableKindEndTheProgram) {
   StringMacro m{"X", 0, {}, "%s"};
   m.value.text = "longer";
   char text[8] = "aXb";
-  EXPECT_EXIT(apply_string_macro_expansion(&m, text, sizeof text),
-              testing::ExitedWithCode(5), "String buffer overflow");
+  EXPECT_EXIT(apply_string_macro_expansion(&m, text, sizeof text), testing::ExitedWithCode(5),
+              "String buffer overflow");
   StringMacro bad{"X", 4, {}, "%p"};
-  EXPECT_EXIT(apply_string_macro_expansion(&bad, text, sizeof text),
-              testing::ExitedWithCode(4), "reached invalid code");
+  EXPECT_EXIT(apply_string_macro_expansion(&bad, text, sizeof text), testing::ExitedWithCode(4),
+              "reached invalid code");
 }
 
 TEST(TimerBench, CountsLapsAndPrintsItsState) {
@@ -353,9 +352,8 @@ TEST(TimerBench, CountsLapsAndPrintsItsState) {
   TimerBench_print(t, f, "msg");
   TimerBench_print(t, f, nullptr);
   long ms = (long)TimerBench_get_time(t);
-  std::string expected = "TIMER parse # msg # " + std::to_string(ms) +
-                         " # 2 laps # Stopped\nTIMER parse # # " + std::to_string(ms) +
-                         " # 2 laps # Stopped\n";
+  std::string expected = "TIMER parse # msg # " + std::to_string(ms) + " # 2 laps # Stopped\nTIMER parse # # " +
+                         std::to_string(ms) + " # 2 laps # Stopped\n";
   EXPECT_EQ(file_contents(f), expected);
   TimerBench_start(t);
   TimerBench_reset(t);

@@ -125,7 +125,7 @@ TEST(QNumberTest, BitStringsIncludingNegativeSmallNumbers) {
   EXPECT_TRUE(BVQNumber_test_bit(&m, 64));
   EXPECT_TRUE(BVQNumber_test_bit(&m, 1000));
   EXPECT_FALSE(BVQNumber_test_bit(&m, 0));
-  EXPECT_EQ(text(&m), "-2");  // a negative numerator prints as negative
+  EXPECT_EQ(text(&m), "-2");        // a negative numerator prints as negative
   BVQNumber_set_bit(&m, 70, true);  // already set: nothing changes
   EXPECT_FALSE(QNumber_big(&m));
   EXPECT_EQ(m.v.num, -2);

@@ -23,9 +23,7 @@ class WordNumberTest : public ::testing::Test {
     return err != nullptr ? err : "<none>";
   }
   WordNumber_ptr w(uint64_t v, int width) { return WordNumberMgr_integer_to_word_number(mgr, v, width); }
-  static std::string str(WordNumber_ptr x, int base, bool s = false) {
-    return WordNumber_to_based_string(x, base, s);
-  }
+  static std::string str(WordNumber_ptr x, int base, bool s = false) { return WordNumber_to_based_string(x, base, s); }
 
   WordNumberMgr_ptr mgr = nullptr;
 };
@@ -36,9 +34,9 @@ TEST_F(WordNumberTest, TokensParseToUniqueWords) {
     int width;
     uint64_t value;
   } cases[] = {
-      {"0ub_1010", 4, 10}, {"0uh_0F", 8, 15},   {"0uo_17", 6, 15},   {"0uh16_F_F", 16, 255},
-      {"0sd8_128", 8, 128}, {"0sh8_FF", 8, 255}, {"0b_1", 1, 1},      {"0uD4_9", 4, 9},
-      {"0ud70_590295810358705651712", 70, ~0ULL},  // 2^69 reads saturated
+      {"0ub_1010", 4, 10},    {"0uh_0F", 8, 15},    {"0uo_17", 6, 15},
+      {"0uh16_F_F", 16, 255}, {"0sd8_128", 8, 128}, {"0sh8_FF", 8, 255},
+      {"0b_1", 1, 1},         {"0uD4_9", 4, 9},     {"0ud70_590295810358705651712", 70, ~0ULL},  // 2^69 reads saturated
   };
   for (const Case& c : cases) {
     WordNumber_ptr x = parse(c.token);
@@ -56,8 +54,7 @@ TEST_F(WordNumberTest, TokensParseToUniqueWords) {
 TEST_F(WordNumberTest, TokenErrors) {
   EXPECT_EQ(parse_error("0ud_5"), "decimal Word constant without width specifier");
   EXPECT_EQ(parse_error("0ud8_256"), "value of a Word constant 0ud8_256 is outside of its width");
-  EXPECT_EQ(parse_error("0sd8_129"),
-            "value of a decimal Signed Word constant 0sd8_129 is outside of its width");
+  EXPECT_EQ(parse_error("0sd8_129"), "value of a decimal Signed Word constant 0sd8_129 is outside of its width");
   EXPECT_EQ(parse_error("0ud0_0"), "width of a Word constant is out of range 1..16777215");
   EXPECT_EQ(parse_error("0ud3000000000_0"), "width of a Word constant is out of range 1..16777215");
   // A width no word can hold is refused before anything is allocated for

@@ -82,7 +82,7 @@ class E2eTest : public ::testing::Test {
 TEST_F(E2eTest, NodesArriveRebuiltAndComeBackToThemselves) {
   node_ptr list = Nil;
   for (int k = 0; k < 20000; ++k) list = a.op(CONS, a.num(k), list);  // deep right spine
-  node_ptr nameless = a.op(CONS, a.op(ATOM, Nil), Nil);                  // the printer refuses it
+  node_ptr nameless = a.op(CONS, a.op(ATOM, Nil), Nil);               // the printer refuses it
   const std::vector<node_ptr> cases = {
       a.op(TRUE, Nil),
       a.op(FALSE, Nil),
@@ -158,11 +158,13 @@ class E2eTableTest : public E2eTest {
     SymbLayer_declare_frozen_var(model, a.name("w"), SymbType_create(e, TAG_SIGNED_WORD, a.num(6)));
     SymbLayer_declare_state_var(
         model, a.name("m"),
-        SymbType_create(e, TAG_WORDARRAY, a.op(CONS, a.num(3), reinterpret_cast<node_ptr>(SymbTablePkg_unsigned_word_type(e, 4)))));
+        SymbType_create(e, TAG_WORDARRAY,
+                        a.op(CONS, a.num(3), reinterpret_cast<node_ptr>(SymbTablePkg_unsigned_word_type(e, 4)))));
     SymbLayer_declare_define(model, a.name("d"), Nil, a.op(PLUS, a.name("x"), a.num(1)));
     SymbType_ptr args[] = {SymbTablePkg_integer_type(e)};
-    SymbLayer_declare_function(model, a.name("f"), Nil,
-                               SymbType_create_nfunction(e, NFunction_create_uninterpreted(1, args, SymbTablePkg_boolean_type(e))));
+    SymbLayer_declare_function(
+        model, a.name("f"), Nil,
+        SymbType_create_nfunction(e, NFunction_create_uninterpreted(1, args, SymbTablePkg_boolean_type(e))));
     SymbLayer_declare_frozen_var(aux, a.name("t"), SymbType_create(e, TAG_BOOLEAN, Nil));
     dst = SymbTable_create(b.env);
   }

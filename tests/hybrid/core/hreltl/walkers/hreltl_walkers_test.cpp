@@ -56,8 +56,7 @@ TEST_F(HreltlWalkersTest, UnknownKindIsAnInternalError) {
 
 TEST_F(HreltlWalkersTest, NormaliserSharesEqualTrees) {
   node_ptr fresh = NodeMgr_new_node(nodes, HRELTL_TIME_UNTIL, NodeMgr_new_node(nodes, AND, atom("a"), atom("b")), Nil);
-  node_ptr normal =
-      MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), fresh);
+  node_ptr normal = MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), fresh);
   EXPECT_EQ(normal, op(HRELTL_TIME_UNTIL, op(AND, atom("a"), atom("b"))));
 }
 
@@ -143,8 +142,10 @@ TEST(HreltlPackage, ResetRegistersEachWalkerOnce) {
     const char* key;
     const char* name;
   };
-  const Where where[] = {{ENV_NORMALIZER, HRELTL_NORMALIZER_NAME},   {ENV_WFF_PRINTER, HRELTL_PRINTER_NAME},
-                         {ENV_FLATTENER, HRELTL_FLATTENER_NAME},     {ENV_DEPENDENCY, HRELTL_DEPENDENCY_NAME},
+  const Where where[] = {{ENV_NORMALIZER, HRELTL_NORMALIZER_NAME},
+                         {ENV_WFF_PRINTER, HRELTL_PRINTER_NAME},
+                         {ENV_FLATTENER, HRELTL_FLATTENER_NAME},
+                         {ENV_DEPENDENCY, HRELTL_DEPENDENCY_NAME},
                          {ENV_SEXP_PRINTER, HRELTL_SEXP_PRINTER_NAME}};
   for (const Where& w : where) {
     EXPECT_EQ(count_of(walker_names(MASTER_NODE_WALKER(MarvoEnv_get_value(env, w.key))), w.name), 1) << w.name;
@@ -152,9 +153,8 @@ TEST(HreltlPackage, ResetRegistersEachWalkerOnce) {
   auto* st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
   EXPECT_EQ(count_of(walker_names(MASTER_NODE_WALKER(SymbTable_get_type_checker(st))), HRELTL_CHECKER_NAME), 1);
   // The real printer replaced the node package's least one.
-  EXPECT_EQ(count_of(walker_names(MASTER_NODE_WALKER(MarvoEnv_get_value(env, ENV_WFF_PRINTER))),
-                     "HRELTL Least Printer"),
-            0);
+  EXPECT_EQ(
+      count_of(walker_names(MASTER_NODE_WALKER(MarvoEnv_get_value(env, ENV_WFF_PRINTER))), "HRELTL Least Printer"), 0);
   MarvoCore_quit_extended(env, true);
   MarvoEnv_destroy(env);
 }

@@ -24,15 +24,13 @@ void base_print_operator(CheckerBase_ptr self, std::FILE*, node_ptr) {
 
 }  // namespace
 
-CheckerBase_ptr CheckerBase_create(MarvoEnv_ptr env, const char* name, int first_kind,
-                                   size_t count) {
+CheckerBase_ptr CheckerBase_create(MarvoEnv_ptr env, const char* name, int first_kind, size_t count) {
   CheckerBase_ptr self = (CheckerBase_ptr)MMalloc(sizeof(CheckerBase_TAG));
   checker_base_init(self, env, name, first_kind, count);
   return self;
 }
 
-void checker_base_init(CheckerBase_ptr self, MarvoEnv_ptr env, const char* name, int first_kind,
-                       size_t count) {
+void checker_base_init(CheckerBase_ptr self, MarvoEnv_ptr env, const char* name, int first_kind, size_t count) {
   node_walker_init(NODE_WALKER(self), env, name, first_kind, count, false);
   OBJECT(self)->finalize = checker_base_finalize;
   OBJECT(self)->copy = checker_base_copy;
@@ -74,18 +72,15 @@ void checker_base_print_operator(CheckerBase_ptr self, std::FILE* file, node_ptr
   self->print_operator(self, file, node);
 }
 
-TypeChecker_ptr checker_base_type_checker(CheckerBase_ptr self) {
-  return TYPE_CHECKER(NODE_WALKER(self)->master);
-}
+TypeChecker_ptr checker_base_type_checker(CheckerBase_ptr self) { return TYPE_CHECKER(NODE_WALKER(self)->master); }
 
-void checker_base_print_type(CheckerBase_ptr self, std::FILE* file, node_ptr expression,
-                             node_ptr context) {
+void checker_base_print_type(CheckerBase_ptr self, std::FILE* file, node_ptr expression, node_ptr context) {
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
-  SymbType_ptr type =
-      TypeChecker_get_expression_type(checker_base_type_checker(self), expression, context);
+  SymbType_ptr type = TypeChecker_get_expression_type(checker_base_type_checker(self), expression, context);
   if (type == nullptr) {
-    node_env_internal_error(env, "check_base_print_type: the type checker was not able \n"
-                                 "to retrieve the given expression type");
+    node_env_internal_error(env,
+                            "check_base_print_type: the type checker was not able \n"
+                            "to retrieve the given expression type");
   }
   SymbType_print(type, tc_wff_printer(env), file);
 }

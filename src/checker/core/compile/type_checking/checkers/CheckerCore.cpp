@@ -40,8 +40,7 @@ struct CoreRule {
   node_ptr ctx;
   node_ptr key;
 
-  CoreRule(CheckerBase_ptr checker, node_ptr expr, node_ptr context)
-      : self(checker), e(expr), ctx(context) {
+  CoreRule(CheckerBase_ptr checker, node_ptr expr, node_ptr context) : self(checker), e(expr), ctx(context) {
     tc = checker_base_type_checker(checker);
     env = EnvObject_get_environment(ENV_OBJECT(checker));
     st = TypeChecker_get_symb_table(tc);
@@ -52,9 +51,7 @@ struct CoreRule {
   SymbType_ptr boolean() const { return SymbTablePkg_boolean_type(env); }
   SymbType_ptr integer() const { return SymbTablePkg_integer_type(env); }
   SymbType_ptr type(node_ptr n) const { return checker_base_type_operand(self, n, ctx); }
-  SymbType_ptr type_in(node_ptr n, node_ptr context) const {
-    return checker_base_type_operand(self, n, context);
-  }
+  SymbType_ptr type_in(node_ptr n, node_ptr context) const { return checker_base_type_operand(self, n, context); }
   NodeMgr_ptr nodes() const { return node_env_node_mgr(env); }
 
   bool report_on(TypeViolationKind kind, node_ptr node) const {
@@ -68,20 +65,16 @@ struct CoreRule {
   SymbType_ptr illegal() const { return fail(TYPE_VIOL_ILLEGAL_OPERANDS); }
   // Old style when every operand type is back-compatible; the fallback
   // when the handler accepts it.
-  SymbType_ptr old_style(std::initializer_list<SymbType_ptr> types, SymbType_ptr fallback,
-                         node_ptr node = Nil) const {
+  SymbType_ptr old_style(std::initializer_list<SymbType_ptr> types, SymbType_ptr fallback, node_ptr node = Nil) const {
     bool back_comp = true;
     for (SymbType_ptr t : types) back_comp = back_comp && t != nullptr && SymbType_is_back_comp(t);
     const TypeViolationKind kind = back_comp ? TYPE_VIOL_OLD_STYLE_OPERANDS : TYPE_VIOL_ILLEGAL_OPERANDS;
     return report_on(kind, node != Nil ? node : key) ? err() : fallback;
   }
 
-  SymbType_ptr unsigned_word(int width) const {
-    return SymbTablePkg_unsigned_word_type(env, (unsigned)width);
-  }
+  SymbType_ptr unsigned_word(int width) const { return SymbTablePkg_unsigned_word_type(env, (unsigned)width); }
   SymbType_ptr word_like(SymbType_ptr t, int width) const {
-    return SymbType_is_signed_word(t) ? SymbTablePkg_signed_word_type(env, (unsigned)width)
-                                      : unsigned_word(width);
+    return SymbType_is_signed_word(t) ? SymbTablePkg_signed_word_type(env, (unsigned)width) : unsigned_word(width);
   }
   // The NUMBER a constant expression stands for, or null.
   node_ptr constant(node_ptr n) const {
@@ -182,8 +175,7 @@ SymbType_ptr CoreRule::identifier() {
     return type_in(SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name));
   }
   if (ResolveSymbol_is_array_def(rs)) {
-    return type_in(SymbTable_get_array_define_body(st, name),
-                   SymbTable_get_array_define_context(st, name));
+    return type_in(SymbTable_get_array_define_body(st, name), SymbTable_get_array_define_context(st, name));
   }
   if (ResolveSymbol_is_array(rs)) {
     return SymbType_make_memory_shared(SymbTable_get_variable_array_type(st, name));
@@ -199,10 +191,20 @@ SymbType_ptr CoreRule::unsupported() {
   const int kind = node_get_type(e);
   const char* what = nullptr;
   switch (kind) {
-    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: what = "real constants"; break;
-    case FLOOR: what = "floor"; break;
-    case NFUNCTION: what = "function calls"; break;
-    default: what = node_kind_name(kind); break;
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+      what = "real constants";
+      break;
+    case FLOOR:
+      what = "floor";
+      break;
+    case NFUNCTION:
+      what = "function calls";
+      break;
+    default:
+      what = node_kind_name(kind);
+      break;
   }
   // Named by what it is: the expression printers know none of these kinds.
   type_checker_print_error_message(tc, e, true);
@@ -230,8 +232,7 @@ SymbType_ptr CoreRule::and_rule() {
   if (SymbType_is_boolean(l) && SymbType_is_boolean(r)) return l;
   if (SymbType_is_word(l) && l == r) return l;
   if (SymbType_is_statement(l) && SymbType_is_statement(r)) return l;
-  if ((SymbType_is_boolean(l) || SymbType_is_statement(l)) &&
-      (SymbType_is_boolean(r) || SymbType_is_statement(r))) {
+  if ((SymbType_is_boolean(l) || SymbType_is_statement(l)) && (SymbType_is_boolean(r) || SymbType_is_statement(r))) {
     return boolean();
   }
   return old_style({l, r}, l);
@@ -342,8 +343,11 @@ SymbType_ptr CoreRule::shift() {
     case NUMBER_SIGNED_WORD:
       value = (long long)WordNumber_get_signed_value(WORD_NUMBER(car(amount)));
       break;
-    case NUMBER: value = node_get_int(amount); break;
-    default: literal = false;
+    case NUMBER:
+      value = node_get_int(amount);
+      break;
+    default:
+      literal = false;
   }
   if (literal && (value < 0 || value > SymbType_get_word_width(l))) {
     return fail(TYPE_VIOL_WORD_INDEX_RANGE);
@@ -410,8 +414,7 @@ SymbType_ptr CoreRule::read() {
     return SymbType_get_intarray_subtype(a);
   }
   if (SymbType_is_wordarray(a)) {
-    if (!SymbType_is_unsigned_word(i) ||
-        SymbType_get_word_width(i) != SymbType_get_wordarray_awidth(a)) {
+    if (!SymbType_is_unsigned_word(i) || SymbType_get_word_width(i) != SymbType_get_wordarray_awidth(a)) {
       return fail(TYPE_VIOL_ARRAY_ACCESS_WIDTH);
     }
     return SymbType_get_wordarray_subtype(a);
@@ -519,7 +522,11 @@ SymbType_ptr CoreRule::cast() {
 SymbType_ptr CoreRule::check() {
   const int kind = node_get_type(e);
   switch (kind) {
-    case FAILURE: case TRUE: case FALSE: case BOOLEAN: case BIT:
+    case FAILURE:
+    case TRUE:
+    case FALSE:
+    case BOOLEAN:
+    case BIT:
       return boolean();
     case NUMBER:
       return integer();
@@ -528,21 +535,53 @@ SymbType_ptr CoreRule::check() {
     case SELF:
       // self names a module instance, never a value.
       return illegal();
-    case ATOM: case DOT:
+    case ATOM:
+    case DOT:
       return identifier();
-    case IMPLIES: case IFF: case OR: case XOR: case XNOR:
+    case IMPLIES:
+    case IFF:
+    case OR:
+    case XOR:
+    case XNOR:
       return logical();
     case AND:
       return and_rule();
-    case NOT: case EX: case AX: case EF: case AF: case EG: case AG: case EBF: case EBG: case ABF:
-    case ABG: case BOUNDED_S: case BOUNDED_U: case OP_NEXT: case OP_GLOBAL: case OP_FUTURE:
-    case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL: case OP_ONCE:
+    case NOT:
+    case EX:
+    case AX:
+    case EF:
+    case AF:
+    case EG:
+    case AG:
+    case EBF:
+    case EBG:
+    case ABF:
+    case ABG:
+    case BOUNDED_S:
+    case BOUNDED_U:
+    case OP_NEXT:
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case OP_PREC:
+    case OP_NOTPRECNOT:
+    case OP_HISTORICAL:
+    case OP_ONCE:
       return unary_temporal();
-    case EU: case AU: case SINCE: case UNTIL: case MINU: case MAXU:
+    case EU:
+    case AU:
+    case SINCE:
+    case UNTIL:
+    case MINU:
+    case MAXU:
       return binary_temporal();
-    case EBU: case ABU:
+    case EBU:
+    case ABU:
       return bounded_until();
-    case PLUS: case MINUS: case TIMES: case DIVIDE: case MOD:
+    case PLUS:
+    case MINUS:
+    case TIMES:
+    case DIVIDE:
+    case MOD:
       return arithmetic();
     case UMINUS: {
       SymbType_ptr t = type(car(e));
@@ -552,11 +591,16 @@ SymbType_ptr CoreRule::check() {
     }
     case COUNT:
       return count();
-    case EQUAL: case NOTEQUAL:
+    case EQUAL:
+    case NOTEQUAL:
       return equality();
-    case LT: case GT: case LE: case GE:
+    case LT:
+    case GT:
+    case LE:
+    case GE:
       return ordering();
-    case UNION: case SETIN: {
+    case UNION:
+    case SETIN: {
       SymbType_ptr l = type(car(e)), r = type(cdr(e));
       if (SymbType_is_error(l) || SymbType_is_error(r)) return err();
       SymbType_ptr sl = SymbType_make_set_type(l), sr = SymbType_make_set_type(r);
@@ -587,9 +631,11 @@ SymbType_ptr CoreRule::check() {
       }
       return old_style({l, r}, boolean());
     }
-    case CASE: case IFTHENELSE:
+    case CASE:
+    case IFTHENELSE:
       return conditional();
-    case UNSIGNED_WORD: case SIGNED_WORD: {
+    case UNSIGNED_WORD:
+    case SIGNED_WORD: {
       node_ptr n = constant(car(e));
       if (n == Nil) return fail(TYPE_VIOL_NOT_CONSTANT);
       if (node_get_int(n) < 1 || node_get_int(n) > WordNumber_max_width()) return illegal();
@@ -620,7 +666,10 @@ SymbType_ptr CoreRule::check() {
     }
     case TYPEOF:
       return type(car(e));
-    case LSHIFT: case RSHIFT: case LROTATE: case RROTATE:
+    case LSHIFT:
+    case RSHIFT:
+    case LROTATE:
+    case RROTATE:
       return shift();
     case CONCATENATION: {
       SymbType_ptr l = type(car(e)), r = type(cdr(e));
@@ -628,8 +677,13 @@ SymbType_ptr CoreRule::check() {
       if (!SymbType_is_word(l) || !SymbType_is_word(r)) return illegal();
       return unsigned_word(SymbType_get_word_width(l) + SymbType_get_word_width(r));
     }
-    case WSIZEOF: case CAST_TOINT: case CAST_BOOL: case CAST_WORD1: case CAST_SIGNED:
-    case CAST_UNSIGNED: case CAST_TO_UNSIGNED_WORD:
+    case WSIZEOF:
+    case CAST_TOINT:
+    case CAST_BOOL:
+    case CAST_WORD1:
+    case CAST_SIGNED:
+    case CAST_UNSIGNED:
+    case CAST_TO_UNSIGNED_WORD:
       return cast();
     case BIT_SELECTION:
       return bit_selection();
@@ -668,8 +722,7 @@ CheckerBase_ptr CheckerCore_create(MarvoEnv_ptr env) {
   return self;
 }
 
-void checker_core_init(CheckerBase_ptr self, MarvoEnv_ptr env, const char* name, int first_kind,
-                       size_t count) {
+void checker_core_init(CheckerBase_ptr self, MarvoEnv_ptr env, const char* name, int first_kind, size_t count) {
   checker_base_init(self, env, name, first_kind, count);
   OBJECT(self)->finalize = checker_core_finalize;
   self->check_expr = checker_core_check_expr;

@@ -26,60 +26,114 @@ void checker_psl_finalize(Object_ptr object, void*) {
 // The PSL operator texts of reports.
 const char* psl_operator_text(node_ptr e) {
   switch (node_get_type(e)) {
-    case PSL_SERE_CONCAT: return ";";
-    case PSL_SERE_FUSION: return ":";
-    case PSL_REPLICATED: return "forall";
-    case PSL_INFINITY: return "inf";
-    case PSL_SUFFIX_OVERLAP: return "|->";
-    case PSL_SUFFIX_NEXT: return "|=>";
-    case PSL_ALWAYS: return "always";
-    case PSL_NEVER: return "never";
-    case PSL_EVENTUALLY_S: return "eventually!";
-    case PSL_WITHIN_S: return "within!";
-    case PSL_WITHIN: return "within";
-    case PSL_WITHIN_SU: return "within!_";
-    case PSL_WITHIN_U: return "within_";
-    case PSL_WHILENOT_S: return "whilenot!";
-    case PSL_WHILENOT: return "whilenot";
-    case PSL_WHILENOT_SU: return "whilenot!_";
-    case PSL_WHILENOT_U: return "whilenot_";
-    case PSL_NEXT_EVENT_A_S: return "next_event_a!";
-    case PSL_NEXT_EVENT_A: return "next_event_a";
-    case PSL_NEXT_EVENT_E_S: return "next_event_e!";
-    case PSL_NEXT_EVENT_E: return "next_event_e";
-    case PSL_NEXT_EVENT_S: return "next_event!";
-    case PSL_NEXT_EVENT: return "next_event";
-    case PSL_NEXT_A_S: return "next_a!";
-    case PSL_NEXT_E_S: return "next_e!";
-    case PSL_NEXT_A: return "next_a";
-    case PSL_NEXT_E: return "next_e";
-    case PSL_NEXT_S: return "next!";
-    case PSL_NEXT: return "next";
-    case PSL_BEFORE_S: return "before!";
-    case PSL_BEFORE: return "before";
-    case PSL_BEFORE_SU: return "before!_";
-    case PSL_BEFORE_U: return "before_";
-    case PSL_UNTIL_S: return "until!";
-    case PSL_UNTIL: return "until";
-    case PSL_UNTIL_SU: return "until!_";
-    case PSL_UNTIL_U: return "until_";
-    case PSL_ABORT: return "abort";
-    case PSL_X_S: return "X!";
-    case PSL_X: return "X";
-    case PSL_W: return "W";
-    case PSL_DOUBLE_BAR: return "||";
-    case PSL_DOUBLE_AMPERSAND: return "&&";
-    case PSL_OR: return "or";
-    case PSL_CARET: return "^";
-    case PSL_REPEAT_STAR: return "[*";
-    case PSL_REPEAT_EQUAL: return "[=";
-    case PSL_REPEAT_GOTO: return "[->";
-    case PSL_REPEAT_PLUS: return "[+";
-    case PSL_TILDE: return "~";
-    case PSL_DOUBLE_EQUAL: return "==";
-    case PSL_ITE: return "ITE";
-    case OR: return "|";
-    case AND: return "&";
+    case PSL_SERE_CONCAT:
+      return ";";
+    case PSL_SERE_FUSION:
+      return ":";
+    case PSL_REPLICATED:
+      return "forall";
+    case PSL_INFINITY:
+      return "inf";
+    case PSL_SUFFIX_OVERLAP:
+      return "|->";
+    case PSL_SUFFIX_NEXT:
+      return "|=>";
+    case PSL_ALWAYS:
+      return "always";
+    case PSL_NEVER:
+      return "never";
+    case PSL_EVENTUALLY_S:
+      return "eventually!";
+    case PSL_WITHIN_S:
+      return "within!";
+    case PSL_WITHIN:
+      return "within";
+    case PSL_WITHIN_SU:
+      return "within!_";
+    case PSL_WITHIN_U:
+      return "within_";
+    case PSL_WHILENOT_S:
+      return "whilenot!";
+    case PSL_WHILENOT:
+      return "whilenot";
+    case PSL_WHILENOT_SU:
+      return "whilenot!_";
+    case PSL_WHILENOT_U:
+      return "whilenot_";
+    case PSL_NEXT_EVENT_A_S:
+      return "next_event_a!";
+    case PSL_NEXT_EVENT_A:
+      return "next_event_a";
+    case PSL_NEXT_EVENT_E_S:
+      return "next_event_e!";
+    case PSL_NEXT_EVENT_E:
+      return "next_event_e";
+    case PSL_NEXT_EVENT_S:
+      return "next_event!";
+    case PSL_NEXT_EVENT:
+      return "next_event";
+    case PSL_NEXT_A_S:
+      return "next_a!";
+    case PSL_NEXT_E_S:
+      return "next_e!";
+    case PSL_NEXT_A:
+      return "next_a";
+    case PSL_NEXT_E:
+      return "next_e";
+    case PSL_NEXT_S:
+      return "next!";
+    case PSL_NEXT:
+      return "next";
+    case PSL_BEFORE_S:
+      return "before!";
+    case PSL_BEFORE:
+      return "before";
+    case PSL_BEFORE_SU:
+      return "before!_";
+    case PSL_BEFORE_U:
+      return "before_";
+    case PSL_UNTIL_S:
+      return "until!";
+    case PSL_UNTIL:
+      return "until";
+    case PSL_UNTIL_SU:
+      return "until!_";
+    case PSL_UNTIL_U:
+      return "until_";
+    case PSL_ABORT:
+      return "abort";
+    case PSL_X_S:
+      return "X!";
+    case PSL_X:
+      return "X";
+    case PSL_W:
+      return "W";
+    case PSL_DOUBLE_BAR:
+      return "||";
+    case PSL_DOUBLE_AMPERSAND:
+      return "&&";
+    case PSL_OR:
+      return "or";
+    case PSL_CARET:
+      return "^";
+    case PSL_REPEAT_STAR:
+      return "[*";
+    case PSL_REPEAT_EQUAL:
+      return "[=";
+    case PSL_REPEAT_GOTO:
+      return "[->";
+    case PSL_REPEAT_PLUS:
+      return "[+";
+    case PSL_TILDE:
+      return "~";
+    case PSL_DOUBLE_EQUAL:
+      return "==";
+    case PSL_ITE:
+      return "ITE";
+    case OR:
+      return "|";
+    case AND:
+      return "&";
     default:
       std::fprintf(stdout, "\n%d\n", node_get_type(e));
       psl_unreachable();
@@ -94,9 +148,7 @@ bool is_next_family(int kind) {
 // typing of its property, a type error included.
 class ReplicatorLayer {
  public:
-  ReplicatorLayer(SymbTable_ptr st) : st_(st) {
-    layer_ = SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_DEFAULT);
-  }
+  ReplicatorLayer(SymbTable_ptr st) : st_(st) { layer_ = SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_DEFAULT); }
   ~ReplicatorLayer() { SymbTable_remove_layer(st_, layer_); }
   ReplicatorLayer(const ReplicatorLayer&) = delete;
   ReplicatorLayer& operator=(const ReplicatorLayer&) = delete;
@@ -136,8 +188,7 @@ struct PslRule {
   static bool is_err(SymbType_ptr t) { return SymbType_is_error(t); }
   static bool is_bool(SymbType_ptr t) { return SymbType_is_boolean(t); }
 
-  SymbType_ptr old_style(std::initializer_list<SymbType_ptr> types, SymbType_ptr fallback,
-                         node_ptr node = Nil) const {
+  SymbType_ptr old_style(std::initializer_list<SymbType_ptr> types, SymbType_ptr fallback, node_ptr node = Nil) const {
     bool back_comp = true;
     for (SymbType_ptr t : types) back_comp = back_comp && SymbType_is_back_comp(t);
     const TypeViolationKind kind = back_comp ? TYPE_VIOL_OLD_STYLE_OPERANDS : TYPE_VIOL_ILLEGAL_OPERANDS;
@@ -174,10 +225,9 @@ SymbType_ptr PslRule::repetition() {
   }
   // A count is a number or a range of numbers ({b[*1:3]}): refusing the
   // range would refuse well-formed repetitions.
-  const bool range = count != Nil && node_get_type(count) == PSL_RANGE &&
-                     tc_count == SymbTablePkg_integer_set_type(env);
-  if (tc_count != nullptr && tc_count != SymbTablePkg_integer_type(env) && !is_bool(tc_count) &&
-      !range) {
+  const bool range =
+      count != Nil && node_get_type(count) == PSL_RANGE && tc_count == SymbTablePkg_integer_set_type(env);
+  if (tc_count != nullptr && tc_count != SymbTablePkg_integer_type(env) && !is_bool(tc_count) && !range) {
     return fail(TYPE_VIOL_ILLEGAL_OPERANDS);
   }
   if (tc_sere != nullptr && !is_bool(tc_sere)) return old_style({tc_sere}, boolean());
@@ -242,15 +292,20 @@ SymbType_ptr PslRule::next_family() {
   bool ok = is_bool(to) && (te == nullptr || is_bool(te));
   if (ok && when != Nil) {
     switch (kind) {
-      case PSL_NEXT_EVENT_A_S: case PSL_NEXT_EVENT_A: case PSL_NEXT_EVENT_E_S: case PSL_NEXT_EVENT_E:
-      case PSL_NEXT_A_S: case PSL_NEXT_E_S: case PSL_NEXT_A: case PSL_NEXT_E: {
+      case PSL_NEXT_EVENT_A_S:
+      case PSL_NEXT_EVENT_A:
+      case PSL_NEXT_EVENT_E_S:
+      case PSL_NEXT_EVENT_E:
+      case PSL_NEXT_A_S:
+      case PSL_NEXT_E_S:
+      case PSL_NEXT_A:
+      case PSL_NEXT_E: {
         const int least = kind <= PSL_NEXT_EVENT_E ? 1 : 0;
         ok = tw == SymbTablePkg_integer_set_type(env) && node_get_type(when) == PSL_RANGE;
         if (ok) {
           node_ptr low = psl_node_range_get_low(when), high = psl_node_range_get_high(when);
-          ok = low != Nil && high != Nil && node_get_type(low) == NUMBER &&
-               node_get_type(high) == NUMBER && !psl_node_is_infinite(high) &&
-               psl_node_number_get_value(low) >= least &&
+          ok = low != Nil && high != Nil && node_get_type(low) == NUMBER && node_get_type(high) == NUMBER &&
+               !psl_node_is_infinite(high) && psl_node_number_get_value(low) >= least &&
                psl_node_number_get_value(low) <= psl_node_number_get_value(high);
         }
         break;
@@ -311,28 +366,52 @@ SymbType_ptr PslRule::replicated() {
 SymbType_ptr PslRule::check() {
   const int kind = node_get_type(e);
   switch (kind) {
-    case PSL_INFINITY: case PSL_RANGE:
+    case PSL_INFINITY:
+    case PSL_RANGE:
       return SymbTablePkg_integer_set_type(env);
-    case PSL_SERE_BRACES: case PSL_SERE_COMPOUND: {
+    case PSL_SERE_BRACES:
+    case PSL_SERE_COMPOUND: {
       SymbType_ptr t = type(car(e));
       if (is_err(t)) return err();
       return is_bool(t) ? boolean() : old_style({t}, t);
     }
-    case PSL_SERE_CONCAT: case PSL_SERE_FUSION: case PSL_WHILENOT_S: case PSL_WHILENOT:
-    case PSL_WHILENOT_SU: case PSL_WHILENOT_U: case PSL_BEFORE_S: case PSL_BEFORE:
-    case PSL_BEFORE_SU: case PSL_BEFORE_U: case PSL_UNTIL_S: case PSL_UNTIL: case PSL_UNTIL_SU:
-    case PSL_UNTIL_U: case PSL_ABORT: case PSL_W: case PSL_DOUBLE_BAR: case PSL_DOUBLE_AMPERSAND:
-    case PSL_OR: case PSL_CARET: case PSL_TILDE: case PSL_DOUBLE_EQUAL:
+    case PSL_SERE_CONCAT:
+    case PSL_SERE_FUSION:
+    case PSL_WHILENOT_S:
+    case PSL_WHILENOT:
+    case PSL_WHILENOT_SU:
+    case PSL_WHILENOT_U:
+    case PSL_BEFORE_S:
+    case PSL_BEFORE:
+    case PSL_BEFORE_SU:
+    case PSL_BEFORE_U:
+    case PSL_UNTIL_S:
+    case PSL_UNTIL:
+    case PSL_UNTIL_SU:
+    case PSL_UNTIL_U:
+    case PSL_ABORT:
+    case PSL_W:
+    case PSL_DOUBLE_BAR:
+    case PSL_DOUBLE_AMPERSAND:
+    case PSL_OR:
+    case PSL_CARET:
+    case PSL_TILDE:
+    case PSL_DOUBLE_EQUAL:
       return both(car(e), cdr(e));
-    case PSL_SUFFIX_OVERLAP: case PSL_SUFFIX_NEXT:
-      return both(psl_node_suffix_implication_get_premise(e),
-                  psl_node_suffix_implication_get_consequence(e));
-    case PSL_ALWAYS: case PSL_NEVER: case PSL_EVENTUALLY_S: {
+    case PSL_SUFFIX_OVERLAP:
+    case PSL_SUFFIX_NEXT:
+      return both(psl_node_suffix_implication_get_premise(e), psl_node_suffix_implication_get_consequence(e));
+    case PSL_ALWAYS:
+    case PSL_NEVER:
+    case PSL_EVENTUALLY_S: {
       SymbType_ptr t = type(car(e));
       if (is_err(t)) return err();
       return is_bool(t) ? boolean() : old_style({t}, boolean());
     }
-    case PSL_WITHIN_S: case PSL_WITHIN: case PSL_WITHIN_SU: case PSL_WITHIN_U: {
+    case PSL_WITHIN_S:
+    case PSL_WITHIN:
+    case PSL_WITHIN_SU:
+    case PSL_WITHIN_U: {
       SymbType_ptr a = type(car(car(e))), b = type(cdr(car(e))), c = type(cdr(e));
       if (is_err(a) || is_err(b) || is_err(c)) return err();
       if (is_bool(a) && is_bool(b) && is_bool(c)) return boolean();
@@ -358,9 +437,7 @@ SymbType_ptr checker_psl_check_expr(CheckerBase_ptr self, node_ptr e, node_ptr c
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   TypeChecker_ptr tc = checker_base_type_checker(self);
   NodeMgr_ptr nodes = node_env_node_mgr(env);
-  node_ptr key = context == Nil
-                     ? e
-                     : PslNode_new_context(nodes, psl_node_context_to_main_context(nodes, context), e);
+  node_ptr key = context == Nil ? e : PslNode_new_context(nodes, psl_node_context_to_main_context(nodes, context), e);
   SymbType_ptr memo = tc_lookup_expr_type(tc, key);
   if (memo != nullptr) return memo;
   PslRule rule{self, tc, env, TypeChecker_get_symb_table(tc), nodes, e, context, key};
@@ -390,15 +467,16 @@ struct PslReport {
   void form() const {
     const int kind = node_get_type(e);
     switch (kind) {
-      case PSL_SERE_BRACES: case PSL_SERE_COMPOUND:
+      case PSL_SERE_BRACES:
+      case PSL_SERE_COMPOUND:
         text("sere type of {");
         tc_print_expr(env, car(e));
         text("} : ");
         type(car(e));
         break;
-      case PSL_SERE_CONCAT: case PSL_SERE_FUSION:
-        text(kind == PSL_SERE_CONCAT ? "operand types of sere concatenation: "
-                                     : "operand types of sere fusion: ");
+      case PSL_SERE_CONCAT:
+      case PSL_SERE_FUSION:
+        text(kind == PSL_SERE_CONCAT ? "operand types of sere concatenation: " : "operand types of sere fusion: ");
         type(car(e));
         text(" ");
         op();
@@ -424,7 +502,8 @@ struct PslReport {
         text(" property: ");
         type(psl_node_repl_prop_get_property(e));
         break;
-      case PSL_SUFFIX_OVERLAP: case PSL_SUFFIX_NEXT:
+      case PSL_SUFFIX_OVERLAP:
+      case PSL_SUFFIX_NEXT:
         text("operand types of suffix implication: ");
         type(psl_node_suffix_implication_get_premise(e));
         text(" ");
@@ -432,11 +511,16 @@ struct PslReport {
         text(" ");
         type(psl_node_suffix_implication_get_consequence(e));
         break;
-      case PSL_ALWAYS: case PSL_NEVER: case PSL_EVENTUALLY_S:
+      case PSL_ALWAYS:
+      case PSL_NEVER:
+      case PSL_EVENTUALLY_S:
         quoted_op();
         type(car(e));
         break;
-      case PSL_WITHIN_S: case PSL_WITHIN: case PSL_WITHIN_SU: case PSL_WITHIN_U:
+      case PSL_WITHIN_S:
+      case PSL_WITHIN:
+      case PSL_WITHIN_SU:
+      case PSL_WITHIN_U:
         quoted_op();
         text("(");
         type(car(car(e)));
@@ -469,10 +553,8 @@ struct PslReport {
           text(" (");
           type(psl_node_extended_next_get_expr(e));
           text(")");
-        } else if ((kind >= PSL_WHILENOT_S && kind <= PSL_WHILENOT_U) ||
-                   (kind >= PSL_BEFORE_S && kind <= PSL_ABORT) ||
-                   (kind >= PSL_W && kind <= PSL_CARET) || kind == PSL_TILDE ||
-                   kind == PSL_DOUBLE_EQUAL) {
+        } else if ((kind >= PSL_WHILENOT_S && kind <= PSL_WHILENOT_U) || (kind >= PSL_BEFORE_S && kind <= PSL_ABORT) ||
+                   (kind >= PSL_W && kind <= PSL_CARET) || kind == PSL_TILDE || kind == PSL_DOUBLE_EQUAL) {
           quoted_op();
           type(car(e));
           text(" and ");
@@ -507,7 +589,8 @@ bool checker_psl_viol_handler(CheckerBase_ptr self, TypeViolationKind kind, node
     return false;
   }
   switch (kind) {
-    case TYPE_VIOL_ILLEGAL_OPERANDS: case TYPE_VIOL_OLD_STYLE_OPERANDS:
+    case TYPE_VIOL_ILLEGAL_OPERANDS:
+    case TYPE_VIOL_OLD_STYLE_OPERANDS:
       type_checker_print_error_message(tc, r.e, true);
       r.text("illegal ");
       r.form();
@@ -526,8 +609,9 @@ bool checker_psl_viol_handler(CheckerBase_ptr self, TypeViolationKind kind, node
       break;
     case TYPE_VIOL_WORD_INDEX_RANGE:
       type_checker_print_error_message(tc, r.e, true);
-      r.text("out of Word's width index or first index smaller than the second one ('select' "
-             "operator)\n");
+      r.text(
+          "out of Word's width index or first index smaller than the second one ('select' "
+          "operator)\n");
       break;
     default:
       psl_unreachable();

@@ -20,9 +20,7 @@ typedef CheckerStatement_TAG* CheckerStatement_ptr;
 // Clears the inside-ATTIME flag on every way out of an ATTIME's operand.
 class AttimeGuard {
  public:
-  explicit AttimeGuard(CheckerStatement_ptr checker) : checker_(checker) {
-    checker_->inside_attime = true;
-  }
+  explicit AttimeGuard(CheckerStatement_ptr checker) : checker_(checker) { checker_->inside_attime = true; }
   ~AttimeGuard() { checker_->inside_attime = false; }
   AttimeGuard(const AttimeGuard&) = delete;
   AttimeGuard& operator=(const AttimeGuard&) = delete;
@@ -57,17 +55,30 @@ SymbType_ptr checker_statement_check_expr(CheckerBase_ptr self, node_ptr s, node
   // An operand that is not accepted: old style or illegal, the error type
   // unless the handler lets it pass.
   auto refuse = [&](SymbType_ptr t) {
-    const TypeViolationKind v =
-        SymbType_is_back_comp(t) ? TYPE_VIOL_OLD_STYLE_OPERANDS : TYPE_VIOL_ILLEGAL_OPERANDS;
+    const TypeViolationKind v = SymbType_is_back_comp(t) ? TYPE_VIOL_OLD_STYLE_OPERANDS : TYPE_VIOL_ILLEGAL_OPERANDS;
     return checker_base_manage_violation(self, v, key) ? error : t;
   };
   switch (kind) {
-    case ASSIGN: case DEFINE:
+    case ASSIGN:
+    case DEFINE:
       result = checker_base_type_operand(self, car(s), Nil);
       break;
-    case TRANS: case INIT: case INVAR: case FAIRNESS: case JUSTICE: case COMPASSION: case SPEC:
-    case LTLSPEC: case PSLSPEC: case INVARSPEC: case ISA: case CONSTRAINT: case MODULE:
-    case PROCESS: case MODTYPE: case LAMBDA: {
+    case TRANS:
+    case INIT:
+    case INVAR:
+    case FAIRNESS:
+    case JUSTICE:
+    case COMPASSION:
+    case SPEC:
+    case LTLSPEC:
+    case PSLSPEC:
+    case INVARSPEC:
+    case ISA:
+    case CONSTRAINT:
+    case MODULE:
+    case PROCESS:
+    case MODTYPE:
+    case LAMBDA: {
       SymbType_ptr t = checker_base_type_operand(self, car(s), Nil);
       if (SymbType_is_error(t) || SymbType_is_boolean(t) || SymbType_is_statement(t)) {
         result = t;
@@ -114,8 +125,19 @@ bool checker_statement_viol_handler(CheckerBase_ptr self, TypeViolationKind kind
   }
   auto statement_form = [&]() {
     switch (node_get_type(s)) {
-      case TRANS: case INIT: case INVAR: case FAIRNESS: case JUSTICE: case COMPASSION: case SPEC:
-      case LTLSPEC: case PSLSPEC: case INVARSPEC: case COMPUTE: case CONSTRAINT: case PROCESS:
+      case TRANS:
+      case INIT:
+      case INVAR:
+      case FAIRNESS:
+      case JUSTICE:
+      case COMPASSION:
+      case SPEC:
+      case LTLSPEC:
+      case PSLSPEC:
+      case INVARSPEC:
+      case COMPUTE:
+      case CONSTRAINT:
+      case PROCESS:
         StreamMgr_print_error(streams, "type of ");
         std::fflush(file);
         checker_base_print_operator(self, file, s);
@@ -124,7 +146,11 @@ bool checker_statement_viol_handler(CheckerBase_ptr self, TypeViolationKind kind
         checker_base_print_type(self, file, car(s), ctx);
         StreamMgr_print_error(streams, "\n");
         break;
-      case DEFINE: case ISA: case MODULE: case MODTYPE: case LAMBDA:
+      case DEFINE:
+      case ISA:
+      case MODULE:
+      case MODTYPE:
+      case LAMBDA:
         statement_unreachable();
       default:
         StreamMgr_print_error(streams, "\nchecker_statement_viol_handler: expression ");
@@ -150,7 +176,8 @@ bool checker_statement_viol_handler(CheckerBase_ptr self, TypeViolationKind kind
       type_checker_print_error_message(tc, s, true);
       StreamMgr_print_error(streams, "ATTIME requires time is a constant integer number\n");
       break;
-    case TYPE_VIOL_ILLEGAL_OPERANDS: case TYPE_VIOL_OLD_STYLE_OPERANDS:
+    case TYPE_VIOL_ILLEGAL_OPERANDS:
+    case TYPE_VIOL_OLD_STYLE_OPERANDS:
       type_checker_print_error_message(tc, s, true);
       StreamMgr_print_error(streams, "illegal ");
       statement_form();
@@ -164,26 +191,66 @@ bool checker_statement_viol_handler(CheckerBase_ptr self, TypeViolationKind kind
 void checker_statement_print_operator(CheckerBase_ptr, std::FILE* file, node_ptr s) {
   const char* text = nullptr;
   switch (node_get_type(s)) {
-    case TRANS: text = "TRANS"; break;
-    case INIT: text = "INIT"; break;
-    case INVAR: text = "INVAR"; break;
-    case ASSIGN: text = "ASSIGN"; break;
-    case FAIRNESS: text = "FAIRNESS"; break;
-    case JUSTICE: text = "JUSTICE"; break;
-    case COMPASSION: text = "COMPASSION"; break;
-    case SPEC: text = "SPEC"; break;
-    case LTLSPEC: text = "LTLSPEC"; break;
-    case PSLSPEC: text = "PSLSPEC"; break;
-    case INVARSPEC: text = "INVARSPEC"; break;
-    case COMPUTE: text = "COMPUTE"; break;
-    case DEFINE: text = "\n(DEFINE "; break;
-    case ISA: text = "\n(ISA "; break;
-    case CONSTRAINT: text = "\nCONSTRAINT "; break;
-    case MODULE: text = "\n(MODULE "; break;
-    case PROCESS: text = "'running'"; break;
-    case MODTYPE: text = "\n(MODTYPE "; break;
-    case LAMBDA: text = "\n(LAMBDA "; break;
-    case ATTIME: text = "\nATTIME "; break;
+    case TRANS:
+      text = "TRANS";
+      break;
+    case INIT:
+      text = "INIT";
+      break;
+    case INVAR:
+      text = "INVAR";
+      break;
+    case ASSIGN:
+      text = "ASSIGN";
+      break;
+    case FAIRNESS:
+      text = "FAIRNESS";
+      break;
+    case JUSTICE:
+      text = "JUSTICE";
+      break;
+    case COMPASSION:
+      text = "COMPASSION";
+      break;
+    case SPEC:
+      text = "SPEC";
+      break;
+    case LTLSPEC:
+      text = "LTLSPEC";
+      break;
+    case PSLSPEC:
+      text = "PSLSPEC";
+      break;
+    case INVARSPEC:
+      text = "INVARSPEC";
+      break;
+    case COMPUTE:
+      text = "COMPUTE";
+      break;
+    case DEFINE:
+      text = "\n(DEFINE ";
+      break;
+    case ISA:
+      text = "\n(ISA ";
+      break;
+    case CONSTRAINT:
+      text = "\nCONSTRAINT ";
+      break;
+    case MODULE:
+      text = "\n(MODULE ";
+      break;
+    case PROCESS:
+      text = "'running'";
+      break;
+    case MODTYPE:
+      text = "\n(MODTYPE ";
+      break;
+    case LAMBDA:
+      text = "\n(LAMBDA ";
+      break;
+    case ATTIME:
+      text = "\nATTIME ";
+      break;
     default:
       std::fprintf(stdout, "\n%d\n", node_get_type(s));
       statement_unreachable();
@@ -199,8 +266,7 @@ CheckerBase_ptr CheckerStatement_create(MarvoEnv_ptr env) {
   return self;
 }
 
-void checker_statement_init(CheckerBase_ptr self, MarvoEnv_ptr env, const char* name,
-                            int first_kind, size_t count) {
+void checker_statement_init(CheckerBase_ptr self, MarvoEnv_ptr env, const char* name, int first_kind, size_t count) {
   checker_core_init(self, env, name, first_kind, count);
   CHECKER_STATEMENT(self)->inside_attime = false;
   OBJECT(self)->finalize = checker_statement_finalize;

@@ -22,9 +22,7 @@ void type_in_expr_base_finalize(Object_ptr object, void*) {
   MMfree(self);
 }
 
-Object_ptr type_in_expr_base_copy(const Object_ptr) {
-  fatal_unreachable_code(BASE_SOURCE, __LINE__, __func__);
-}
+Object_ptr type_in_expr_base_copy(const Object_ptr) { fatal_unreachable_code(BASE_SOURCE, __LINE__, __func__); }
 
 node_ptr type_in_expr_base_find(TypeInExprBase_ptr, node_ptr, node_ptr, SymbType_ptr) {
   fatal_unreachable_code(BASE_SOURCE, __LINE__, __func__);
@@ -38,9 +36,7 @@ void type_in_expr_core_finalize(Object_ptr object, void*) {
   MMfree(self);
 }
 
-NodeMgr_ptr nodes_of(TypeInExprBase_ptr self) {
-  return node_env_node_mgr(EnvObject_get_environment(ENV_OBJECT(self)));
-}
+NodeMgr_ptr nodes_of(TypeInExprBase_ptr self) { return node_env_node_mgr(EnvObject_get_environment(ENV_OBJECT(self))); }
 
 Object_ptr type_in_expr_core_copy(const Object_ptr object) {
   TypeInExprCore_ptr self = TYPE_IN_EXPR_CORE(object);
@@ -48,9 +44,8 @@ Object_ptr type_in_expr_core_copy(const Object_ptr object) {
   type_in_expr_base_copy_aux(TYPE_IN_EXPR_BASE(self), TYPE_IN_EXPR_BASE(copy));
   copy->memo = copy_assoc(self->memo);
   copy->memo_type = self->memo_type;
-  copy->not_found = NodeMgr_new_lined_node(nodes_of(TYPE_IN_EXPR_BASE(self)), CONS,
-                                           car(self->not_found), cdr(self->not_found),
-                                           node_get_lineno(self->not_found));
+  copy->not_found = NodeMgr_new_lined_node(nodes_of(TYPE_IN_EXPR_BASE(self)), CONS, car(self->not_found),
+                                           cdr(self->not_found), node_get_lineno(self->not_found));
   return OBJECT(copy);
 }
 
@@ -60,13 +55,11 @@ void type_in_expr_core_forget(TypeInExprBase_ptr base) {
   self->memo_type = nullptr;
 }
 
-node_ptr type_in_expr_core_find(TypeInExprBase_ptr base, node_ptr e, node_ptr context,
-                                SymbType_ptr wanted);
+node_ptr type_in_expr_core_find(TypeInExprBase_ptr base, node_ptr e, node_ptr context, SymbType_ptr wanted);
 
 // A child is searched by this walker when it is in its range, by the type
 // checker's walkers otherwise.
-node_ptr search_child(TypeInExprBase_ptr self, node_ptr child, node_ptr context,
-                      SymbType_ptr wanted) {
+node_ptr search_child(TypeInExprBase_ptr self, node_ptr child, node_ptr context, SymbType_ptr wanted) {
   if (NodeWalker_can_handle(NODE_WALKER(self), child)) {
     return self->find(self, child, context, wanted);
   }
@@ -87,8 +80,7 @@ SymbType_ptr identifier_type(TypeInExprBase_ptr self, node_ptr e, node_ptr conte
   if (ResolveSymbol_is_error(rs)) return SymbTablePkg_error_type(EnvObject_get_environment(ENV_OBJECT(self)));
   if (ResolveSymbol_is_constant(rs)) return type_checker_check_expression(tc, e, context);
   if (ResolveSymbol_is_parameter(rs)) {
-    return type_checker_check_expression(tc, SymbTable_get_flatten_actual_parameter(st, name),
-                                         context);
+    return type_checker_check_expression(tc, SymbTable_get_flatten_actual_parameter(st, name), context);
   }
   if (ResolveSymbol_is_define(rs)) {
     return type_checker_check_expression(tc, SymbTable_get_define_body(st, name),
@@ -105,8 +97,7 @@ SymbType_ptr identifier_type(TypeInExprBase_ptr self, node_ptr e, node_ptr conte
   return SymbType_make_memory_shared(SymbTable_get_var_type(st, name));
 }
 
-node_ptr type_in_expr_core_find(TypeInExprBase_ptr base, node_ptr e, node_ptr context,
-                                SymbType_ptr wanted) {
+node_ptr type_in_expr_core_find(TypeInExprBase_ptr base, node_ptr e, node_ptr context, SymbType_ptr wanted) {
   TypeInExprCore_ptr self = TYPE_IN_EXPR_CORE(base);
   TypeChecker_ptr tc = base->checker;
   if (e == Nil) return Nil;
@@ -118,21 +109,63 @@ node_ptr type_in_expr_core_find(TypeInExprBase_ptr base, node_ptr e, node_ptr co
   node_ptr known = static_cast<node_ptr>(find_assoc(self->memo, key));
   if (known != Nil) return type_in_expr_core_is_marker(base, known) ? Nil : known;
 
-  auto matches = [&](node_ptr n) {
-    return SymbType_equals(wanted, type_checker_check_expression(tc, n, context));
-  };
+  auto matches = [&](node_ptr n) { return SymbType_equals(wanted, type_checker_check_expression(tc, n, context)); };
   node_ptr found = Nil;
   switch (node_get_type(e)) {
-    case FAILURE: case ARRAY: case TWODOTS: case FALSE: case TRUE: case SELF: case NUMBER:
-    case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL:
-    case NUMBER_EXP: case BIT_SELECTION: case UWCONST: case SWCONST: case COUNT: case ITYPE:
+    case FAILURE:
+    case ARRAY:
+    case TWODOTS:
+    case FALSE:
+    case TRUE:
+    case SELF:
+    case NUMBER:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+    case BIT_SELECTION:
+    case UWCONST:
+    case SWCONST:
+    case COUNT:
+    case ITYPE:
       if (matches(e)) found = e;
       break;
-    case EU: case AU: case CASE: case IFTHENELSE: case IMPLIES: case IFF: case OR: case XOR:
-    case XNOR: case AND: case SINCE: case UNTIL: case EQUAL: case NOTEQUAL: case LT: case GT:
-    case LE: case GE: case UNION: case SETIN: case MOD: case PLUS: case MINUS: case TIMES:
-    case DIVIDE: case LSHIFT: case RSHIFT: case LROTATE: case RROTATE: case CONCATENATION:
-    case EXTEND: case WAREAD: case WAWRITE: case WRESIZE: case CONST_ARRAY:
+    case EU:
+    case AU:
+    case CASE:
+    case IFTHENELSE:
+    case IMPLIES:
+    case IFF:
+    case OR:
+    case XOR:
+    case XNOR:
+    case AND:
+    case SINCE:
+    case UNTIL:
+    case EQUAL:
+    case NOTEQUAL:
+    case LT:
+    case GT:
+    case LE:
+    case GE:
+    case UNION:
+    case SETIN:
+    case MOD:
+    case PLUS:
+    case MINUS:
+    case TIMES:
+    case DIVIDE:
+    case LSHIFT:
+    case RSHIFT:
+    case LROTATE:
+    case RROTATE:
+    case CONCATENATION:
+    case EXTEND:
+    case WAREAD:
+    case WAWRITE:
+    case WRESIZE:
+    case CONST_ARRAY:
     case CAST_TO_UNSIGNED_WORD:
       if (matches(e)) {
         found = e;
@@ -145,14 +178,41 @@ node_ptr type_in_expr_core_find(TypeInExprBase_ptr base, node_ptr e, node_ptr co
       found = search_child(base, car(e), context, wanted);
       if (found == Nil) found = search_child(base, cdr(e), context, wanted);
       break;
-    case EBU: case ABU: case NOT: case EX: case AX: case EF: case AF: case EG: case AG:
-    case BOUNDED_S: case BOUNDED_U: case EBF: case EBG: case ABF: case ABG: case OP_NEXT:
-    case OP_GLOBAL: case OP_FUTURE: case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL:
-    case OP_ONCE: case UMINUS: case NEXT: case CAST_BOOL: case CAST_WORD1: case CAST_SIGNED:
-    case CAST_UNSIGNED: case WSIZEOF: case CAST_TOINT: case TYPEOF:
+    case EBU:
+    case ABU:
+    case NOT:
+    case EX:
+    case AX:
+    case EF:
+    case AF:
+    case EG:
+    case AG:
+    case BOUNDED_S:
+    case BOUNDED_U:
+    case EBF:
+    case EBG:
+    case ABF:
+    case ABG:
+    case OP_NEXT:
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case OP_PREC:
+    case OP_NOTPRECNOT:
+    case OP_HISTORICAL:
+    case OP_ONCE:
+    case UMINUS:
+    case NEXT:
+    case CAST_BOOL:
+    case CAST_WORD1:
+    case CAST_SIGNED:
+    case CAST_UNSIGNED:
+    case WSIZEOF:
+    case CAST_TOINT:
+    case TYPEOF:
       found = matches(e) ? e : search_child(base, car(e), context, wanted);
       break;
-    case ATOM: case DOT:
+    case ATOM:
+    case DOT:
       if (SymbType_equals(wanted, identifier_type(base, e, context))) found = e;
       break;
     default:
@@ -168,10 +228,10 @@ node_ptr type_in_expr_core_find(TypeInExprBase_ptr base, node_ptr e, node_ptr co
 
 // ---------------------------------------------------------------- base
 
-void type_in_expr_base_init(TypeInExprBase_ptr self, TypeChecker_ptr checker, const char* name,
-                            int first_kind, size_t count, bool handles_null) {
-  node_walker_init(NODE_WALKER(self), EnvObject_get_environment(ENV_OBJECT(checker)), name,
-                   first_kind, count, handles_null);
+void type_in_expr_base_init(TypeInExprBase_ptr self, TypeChecker_ptr checker, const char* name, int first_kind,
+                            size_t count, bool handles_null) {
+  node_walker_init(NODE_WALKER(self), EnvObject_get_environment(ENV_OBJECT(checker)), name, first_kind, count,
+                   handles_null);
   self->checker = checker;
   OBJECT(self)->finalize = type_in_expr_base_finalize;
   OBJECT(self)->copy = type_in_expr_base_copy;
@@ -188,12 +248,10 @@ void type_in_expr_base_copy_aux(const TypeInExprBase_ptr self, TypeInExprBase_pt
   copy->forget = self->forget;
 }
 
-TypeChecker_ptr type_in_expr_base_get_type_checker(TypeInExprBase_ptr self) {
-  return self->checker;
-}
+TypeChecker_ptr type_in_expr_base_get_type_checker(TypeInExprBase_ptr self) { return self->checker; }
 
-node_ptr TypeInExprBase_find_type_in_expr(TypeInExprBase_ptr self, node_ptr expression,
-                                          node_ptr context, SymbType_ptr type) {
+node_ptr TypeInExprBase_find_type_in_expr(TypeInExprBase_ptr self, node_ptr expression, node_ptr context,
+                                          SymbType_ptr type) {
   return self->find(self, expression, context, type);
 }
 
@@ -209,8 +267,8 @@ TypeInExprBase_ptr TypeInExprCore_create(TypeChecker_ptr checker) {
   return self;
 }
 
-void type_in_expr_core_init(TypeInExprBase_ptr self, TypeChecker_ptr checker, const char* name,
-                            int first_kind, size_t count, bool handles_null) {
+void type_in_expr_core_init(TypeInExprBase_ptr self, TypeChecker_ptr checker, const char* name, int first_kind,
+                            size_t count, bool handles_null) {
   type_in_expr_base_init(self, checker, name, first_kind, count, handles_null);
   TypeInExprCore_ptr core = TYPE_IN_EXPR_CORE(self);
   core->memo = new_assoc();

@@ -10,8 +10,8 @@
 typedef struct TypeInExprBase_TAG* TypeInExprBase_ptr;
 #define TYPE_IN_EXPR_BASE(x) (reinterpret_cast<TypeInExprBase_ptr>(x))
 
-node_ptr TypeInExprBase_find_type_in_expr(TypeInExprBase_ptr self, node_ptr expression,
-                                          node_ptr context, SymbType_ptr type);
+node_ptr TypeInExprBase_find_type_in_expr(TypeInExprBase_ptr self, node_ptr expression, node_ptr context,
+                                          SymbType_ptr type);
 // Drops whatever the walker remembers of earlier searches.
 void TypeInExprBase_forget(TypeInExprBase_ptr self);
 void TypeInExprBase_destroy(TypeInExprBase_ptr self);

@@ -7,8 +7,8 @@
 #include "checker/core/compile/type_checking/type_in_expr_walkers/TypeInExprBase.h"
 #include "checker/core/node/NodeWalker_private.h"
 
-typedef node_ptr (*TypeInExprBase_find_fun)(TypeInExprBase_ptr self, node_ptr expression,
-                                            node_ptr context, SymbType_ptr type);
+typedef node_ptr (*TypeInExprBase_find_fun)(TypeInExprBase_ptr self, node_ptr expression, node_ptr context,
+                                            SymbType_ptr type);
 typedef void (*TypeInExprBase_forget_fun)(TypeInExprBase_ptr self);
 
 struct TypeInExprBase_TAG {
@@ -20,19 +20,19 @@ struct TypeInExprBase_TAG {
 
 struct TypeInExprCore_TAG {
   TypeInExprBase_TAG parent;
-  hash_ptr memo;            // memo key -> the node found, or the marker
-  SymbType_ptr memo_type;   // the type the memo's entries answer, null while none
-  node_ptr not_found;       // the marker of a search that found nothing
+  hash_ptr memo;           // memo key -> the node found, or the marker
+  SymbType_ptr memo_type;  // the type the memo's entries answer, null while none
+  node_ptr not_found;      // the marker of a search that found nothing
 };
 
-void type_in_expr_base_init(TypeInExprBase_ptr self, TypeChecker_ptr checker, const char* name,
-                            int first_kind, size_t count, bool handles_null);
+void type_in_expr_base_init(TypeInExprBase_ptr self, TypeChecker_ptr checker, const char* name, int first_kind,
+                            size_t count, bool handles_null);
 void type_in_expr_base_deinit(TypeInExprBase_ptr self);
 void type_in_expr_base_copy_aux(const TypeInExprBase_ptr self, TypeInExprBase_ptr copy);
 TypeChecker_ptr type_in_expr_base_get_type_checker(TypeInExprBase_ptr self);
 
-void type_in_expr_core_init(TypeInExprBase_ptr self, TypeChecker_ptr checker, const char* name,
-                            int first_kind, size_t count, bool handles_null);
+void type_in_expr_core_init(TypeInExprBase_ptr self, TypeChecker_ptr checker, const char* name, int first_kind,
+                            size_t count, bool handles_null);
 void type_in_expr_core_deinit(TypeInExprBase_ptr self);
 bool type_in_expr_core_is_marker(TypeInExprBase_ptr self, node_ptr node);
 
