@@ -8,7 +8,7 @@ set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache pkg-config bison flex
       libreadline-dev libxml2-dev libxml2-utils libgmp-dev
       googletest libgtest-dev libgmock-dev libbenchmark-dev
-      z3 cvc5)
+      z3 cvc5 clang-format)
 for arg in "$@"; do
   case "$arg" in
     --fuzz) pkgs+=(clang) ;;
