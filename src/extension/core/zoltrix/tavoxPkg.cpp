@@ -2,8 +2,10 @@
 #include "extension/core/cores/cores.h"
 #include "extension/core/reqan/reqan.h"
 #include "extension/core/zoltrix/tavox.h"
+#include "extension/core/zoltrix/zoltrixPkg.h"
 
 void Tavox_Init(MarvoEnv_ptr env) {
+  Zoltrix_init(env);
   Cores_Init(env);
   Reqan_init(env);
 }
@@ -11,4 +13,5 @@ void Tavox_Init(MarvoEnv_ptr env) {
 void Tavox_Quit(MarvoEnv_ptr env) {
   Reqan_quit(env);
   Cores_Quit(env);
+  Zoltrix_quit(env);
 }
