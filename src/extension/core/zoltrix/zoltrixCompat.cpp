@@ -218,8 +218,8 @@ zolt_term zolt_term_make_exp_number(MarvoEnv_ptr env, zolt_env e, node_ptr expr)
                       "The exponent of the number %s is out of the range the SMT engine supports\n", text.c_str());
     }
   }
-  std::string power = "1" + std::string(static_cast<std::size_t>(exponent < 0 ? -exponent : exponent), '0');
-  if (exponent < 0) power = "1/" + power;
+  std::string power = exponent < 0 ? "1/1" : "1";
+  power.append(static_cast<std::size_t>(exponent < 0 ? -exponent : exponent), '0');
   return zolt_make_times(e, zolt_make_number(e, mantissa.c_str()), zolt_make_number(e, power.c_str()));
 }
 

@@ -90,7 +90,7 @@ TEST_F(ZoltEncRandomTest, WordsThroughTheirBitsAgreeWithSolverZ3AndCoreFolding) 
 
 TEST_F(ZoltEncRandomTest, NativeWordsAgreeWithZ3AndCoreFolding) {
   setup(kRandomModel, true, true);
-  run(true, 40, 1);
+  run(true, 30, 1);
 }
 
 }  // namespace

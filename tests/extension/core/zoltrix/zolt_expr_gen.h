@@ -255,6 +255,7 @@ inline const char* kRandomModel =
 class ZoltEncRandomTest : public ZoltEncTest {
  protected:
   void run(bool native, int rounds, int z3_every);
+  void round_trip(bool native);
 
   // The translated formula, or a failed test.
   zolt_term formula(const std::string& text) {

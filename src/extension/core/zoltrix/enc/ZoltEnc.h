@@ -77,6 +77,28 @@ zolt_type zolt_enc_get_zolt_type(ZoltEnc_ptr self, SymbType_ptr type);
 zolt_type zolt_enc_get_zolt_type_from_node(ZoltEnc_ptr self, node_ptr type);
 void zolt_enc_setup_det_layer(ZoltEnc_ptr self);
 
+// ---- Decoding of terms into expressions ----
+// Bit-vectors come back as signed words when is_signed is set, unsigned
+// otherwise. Plain decodings give variables as ATTIME of their step;
+// optimised ones give steps 0 and 1 as the variable and its NEXT.
+node_ptr ZoltEnc_term_to_timed_expr(ZoltEnc_ptr self, zolt_term term);
+node_ptr ZoltEnc_term_to_timed_expr_with_sign(ZoltEnc_ptr self, zolt_term term, bool is_signed);
+node_ptr ZoltEnc_term_to_untimed_expr(ZoltEnc_ptr self, zolt_term term);
+node_ptr ZoltEnc_term_to_untimed_expr_optimized(ZoltEnc_ptr self, zolt_term term);
+node_ptr ZoltEnc_term_to_untimed_expr_with_sign_optimized(ZoltEnc_ptr self, zolt_term term, bool is_signed);
+node_ptr zolt_enc_term_to_expr_recur(ZoltEnc_ptr self, zolt_term term, bool is_signed, SymbTable_ptr st,
+                                     bool optimized);
+// The type node of a sort (arrays, words, integers and reals).
+node_ptr zolt_enc_get_array_type_node(ZoltEnc_ptr self, zolt_type sort, bool is_signed);
+// Converts the unsigned one of two words of different signedness to signed.
+void zolt_enc_fix_word_number_sign(ZoltEnc_ptr self, node_ptr* left, node_ptr* right);
+// One formula read from an SMT-LIB 2 (or 1) file, decoded untimed.
+node_ptr ZoltEnc_read_smt_formula(ZoltEnc_ptr self, std::FILE* file, bool smtlib2);
+// The solver's theory lemmas decoded, the last first; null when none.
+node_ptr ZoltEnc_get_theory_lemmas(ZoltEnc_ptr self);
+// The expression sent through the solver and back: its normal form.
+node_ptr ZoltEnc_normalize_expr(ZoltEnc_ptr self, node_ptr expr);
+
 // ---- Solving ----
 void ZoltEnc_push_backtrack_point(ZoltEnc_ptr self);
 void ZoltEnc_pop_backtrack_point(ZoltEnc_ptr self);

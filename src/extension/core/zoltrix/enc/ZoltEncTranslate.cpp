@@ -124,6 +124,8 @@ Screen screen(node_ptr expr, bool* normalisable) {
       case NUMBER_REAL:
       case NUMBER_EXP:
       case ATOM:
+      case BIT:  // its right child is a plain integer
+      case DOT:
       case FAILURE:
       case TRUE:
       case FALSE:
