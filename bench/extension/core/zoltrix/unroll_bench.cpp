@@ -49,6 +49,7 @@ struct CounterEnv {
   SymbTable_ptr st = nullptr;
   std::string path;
   std::FILE* sink = nullptr;
+  std::FILE* held_err = nullptr;
   node_ptr init = Nil, trans = Nil, bad = Nil;
 
   CounterEnv() {
@@ -56,6 +57,7 @@ struct CounterEnv {
     CInit_init(env);
     auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
     sink = std::fopen("/dev/null", "w");
+    held_err = StreamMgr_reset_error_stream(streams);
     StreamMgr_set_error_stream(streams, sink);
     unset_batch(OptsHandler_get_instance(env));
     char name[] = "/tmp/teld_bench_zolt_XXXXXX";
@@ -85,6 +87,10 @@ struct CounterEnv {
     if (init == Nil || trans == Nil || bad == Nil) std::abort();
   }
   ~CounterEnv() {
+    // The stream manager closes the stream it holds: give it back its own.
+    auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+    StreamMgr_reset_error_stream(streams);
+    StreamMgr_set_error_stream(streams, held_err);
     CInit_end(env);
     MarvoEnv_destroy(env);
     std::fclose(sink);

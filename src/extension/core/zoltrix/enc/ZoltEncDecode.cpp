@@ -2,6 +2,7 @@
 // translation over the term kinds the solver produces, with the caller's
 // reading of bit-vectors (signed or unsigned) and of variables (ATTIME of
 // their step, or current and next).
+#include <cfloat>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -114,12 +115,10 @@ struct Decoder {
       OptsHandler_ptr opts = OptsHandler_get_instance(dec_env(self));
       if (OptsHandler_is_option_registered(opts, "zolt_dump_frac_as_float") &&
           OptsHandler_get_bool_option_value(opts, "zolt_dump_frac_as_float")) {
-        // Sized to the value: a rational near 10^200 has 200 digits.
-        const double d = mpq_get_d(q);
-        const int len = std::snprintf(nullptr, 0, "%.10f", d);
-        std::string text(static_cast<size_t>(len) + 1, '\0');
-        std::snprintf(text.data(), text.size(), "%.10f", d);
-        text.resize(static_cast<size_t>(len));
+        // Room for any double: the largest has 309 digits before the point
+        // (a rational near 10^200 has 201), then the point and 10 more.
+        char text[DBL_MAX_10_EXP + 32];
+        std::snprintf(text, sizeof text, "%.10f", mpq_get_d(q));
         magnitude = text_number(self, NUMBER_REAL, text);
       } else {
         char* num = mpz_get_str(nullptr, 10, mpq_numref(q));
