@@ -48,8 +48,17 @@ struct ZoltGen {
   }
 
   B boolean(int d) {
-    const int k = d <= 0 ? pick(3) : pick(14);
+    const int k = d <= 0 ? pick(3) : pick(16);
     switch (k) {
+      case 14: {
+        // The exact value: any slip of the arithmetic shows.
+        ZoltGen::I l = integer(d - 1);
+        return {"(" + l.t + " = " + num(l.x) + ")", "(" + l.v + " = " + num(l.x) + ")", true};
+      }
+      case 15: {
+        ZoltGen::W l = word(d - 1);
+        return {"(" + l.t + " = " + uw(l.x) + ")", "(" + l.v + " = " + uw(l.x) + ")", true};
+      }
       case 0: {
         const int v = pick(2);
         return {v ? "b1" : "b0", b[v] ? "TRUE" : "FALSE", b[v]};
