@@ -134,8 +134,8 @@ struct ClsRandomRun : ClsTerms {
   ClsRandomRun() {
     cl.set_dpll(engine.get());
     for (int i = 0; i < 5; ++i) {
-      clauses.push_back(dpll::Clause_new(false, 0, {dpll::mk_lit(vars[i]), dpll::mk_lit(vars[i + 3], true)}, false,
-                                         false));
+      clauses.push_back(
+          dpll::Clause_new(false, 0, {dpll::mk_lit(vars[i]), dpll::mk_lit(vars[i + 3], true)}, false, false));
     }
   }
   ~ClsRandomRun() {
