@@ -137,8 +137,7 @@ TEST_F(ItpProofs, AssumptionsAndForeignNodes) {
   auto* chain = new BooleanResolutionChain(hyp({mk_lit(vq, true), mk_lit(vx)}, 1));
   chain->add_to_chain(mk_lit(vq), proof::incref(on_btpoint));
   // The B clause projects its literal ~q (q is coloured A) and is negated.
-  EXPECT_EQ(run(chain, itp::Interpolator::MCMILLAN),
-            m.make_or(m.make_not(m.make_not(q)), m.get_false_term()));
+  EXPECT_EQ(run(chain, itp::Interpolator::MCMILLAN), m.make_or(m.make_not(m.make_not(q)), m.get_false_term()));
   proof::release(chain);
   proof::Proof* shared_assumption = hyp({mk_lit(vx)}, -1, true);
   EXPECT_EQ(error_of(shared_assumption, itp::Interpolator::SYMMETRIC), "Assumption literal shared by A and B");
@@ -154,9 +153,33 @@ TEST_F(ItpProofs, AssumptionsAndForeignNodes) {
     proof::release(p);
   }
   EXPECT_TRUE(itp::Interpolator::leq(itp::Interpolator::COLOR_NONE, itp::Interpolator::COLOR_A));
-  EXPECT_EQ(itp::Interpolator::join(itp::Interpolator::COLOR_A, itp::Interpolator::COLOR_B), itp::Interpolator::COLOR_AB);
+  EXPECT_EQ(itp::Interpolator::join(itp::Interpolator::COLOR_A, itp::Interpolator::COLOR_B),
+            itp::Interpolator::COLOR_AB);
   EXPECT_EQ(itp::Interpolator::meet(itp::Interpolator::COLOR_A, itp::Interpolator::COLOR_B),
             itp::Interpolator::COLOR_NONE);
+}
+
+TEST_F(ItpProofs, DeepChainsRunInBoundedStack) {
+  // 10^5 chains, each the start of the next, resolving on b with one
+  // shared B unit: the walk keeps its own stack.
+  proof::Proof* unit = hyp({mk_lit(vb, true)}, 1);
+  std::vector<BooleanResolutionChain*> chains;
+  proof::Proof* below = hyp({mk_lit(vb), mk_lit(vx)}, 1);
+  for (int i = 0; i < 100000; ++i) {
+    auto* c = new BooleanResolutionChain(below);
+    c->add_to_chain(mk_lit(vb, true), proof::incref(unit));
+    chains.push_back(c);
+    below = proof::incref(c);
+  }
+  proof::release(below);
+  const Term_* out = run(chains.back(), itp::Interpolator::MCMILLAN);
+  EXPECT_NE(out, nullptr);
+  EXPECT_EQ(run(chains.back(), itp::Interpolator::MCMILLAN), out) << "a second query recomputes the same";
+  // Released from the root down, so that no release recurses.
+  for (std::size_t i = chains.size(); i-- > 0;) {
+    proof::release(chains[i]);
+  }
+  proof::release(unit);
 }
 
 }  // namespace
