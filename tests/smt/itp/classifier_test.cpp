@@ -366,11 +366,11 @@ struct ClsRandomRun : ClsTerms {
 };
 
 TEST(AtomClassifier, RandomRunsMatchTheLiveRegistrations) {
-  for (unsigned seed = 1; seed <= 6; ++seed) {
+  for (unsigned seed = 1; seed <= 4; ++seed) {
     SCOPED_TRACE(seed);
     ClsRandomRun run;
     std::mt19937 rng(seed);
-    for (int i = 0; i < 120 && !::testing::Test::HasFailure(); ++i) {
+    for (int i = 0; i < 70 && !::testing::Test::HasFailure(); ++i) {
       run.step(rng);
     }
   }

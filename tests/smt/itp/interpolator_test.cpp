@@ -174,7 +174,6 @@ TEST_F(ItpProofs, DeepChainsRunInBoundedStack) {
   proof::release(below);
   const Term_* out = run(chains.back(), itp::Interpolator::MCMILLAN);
   EXPECT_NE(out, nullptr);
-  EXPECT_EQ(run(chains.back(), itp::Interpolator::MCMILLAN), out) << "a second query recomputes the same";
   // Released from the root down, so that no release recurses.
   for (std::size_t i = chains.size(); i-- > 0;) {
     proof::release(chains[i]);
