@@ -170,10 +170,11 @@ TEST(EnvironmentInterpolation, RandomPropositionalProblemsGiveInterpolantsZ3Conf
     std::vector<std::vector<std::string>> vocab(static_cast<std::size_t>(p.groups));
     for (int g = 0; g < p.groups; ++g) {
       for (int i = 0; i < 4; ++i) {
-        vocab[static_cast<std::size_t>(g)].push_back("s" + std::to_string(i));
+        vocab[static_cast<std::size_t>(g)].push_back(std::string("s").append(std::to_string(i)));
       }
       for (int i = 0; i < 2; ++i) {
-        vocab[static_cast<std::size_t>(g)].push_back("l" + std::to_string(g) + "_" + std::to_string(i));
+        vocab[static_cast<std::size_t>(g)].push_back(
+            std::string("l").append(std::to_string(g)).append("_").append(std::to_string(i)));
       }
     }
     std::vector<std::vector<std::vector<std::pair<std::string, bool>>>> clauses(static_cast<std::size_t>(p.groups));
@@ -213,11 +214,15 @@ TEST(EnvironmentInterpolation, RandomPropositionalProblemsGiveInterpolantsZ3Conf
   EXPECT_EQ(refusals, 0) << "propositional proofs resolve on no mixed atom";
   std::string decls;
   for (int i = 0; i < 4; ++i) {
-    decls += "(declare-fun s" + std::to_string(i) + " () Bool)\n";
+    decls.append("(declare-fun s").append(std::to_string(i)).append(" () Bool)\n");
   }
   for (int g = 0; g < 4; ++g) {
     for (int i = 0; i < 2; ++i) {
-      decls += "(declare-fun l" + std::to_string(g) + "_" + std::to_string(i) + " () Bool)\n";
+      decls.append("(declare-fun l")
+          .append(std::to_string(g))
+          .append("_")
+          .append(std::to_string(i))
+          .append(" () Bool)\n");
     }
   }
   const std::vector<std::string> got = smt_test::run_solver_lines("z3", decls + script);
@@ -265,8 +270,8 @@ TEST(EnvironmentInterpolation, LinearRealGroupsGiveInterpolantsOverSharedVariabl
       for (const auto& group : cons) {
         out.emplace_back();
         for (const auto& [i, j, c] : group) {
-          const Term_* xi = real(env, "x" + std::to_string(i));
-          const Term_* xj = real(env, "x" + std::to_string(j));
+          const Term_* xi = real(env, std::string("x").append(std::to_string(i)));
+          const Term_* xj = real(env, std::string("x").append(std::to_string(j)));
           out.back().push_back(m->make_leq(m->make_plus(xi, m->make_number(c)), xj));
         }
       }
@@ -278,7 +283,7 @@ TEST(EnvironmentInterpolation, LinearRealGroupsGiveInterpolantsOverSharedVariabl
   }
   std::string decls = "(declare-fun x () Real)\n";
   for (int i = 0; i < 4; ++i) {
-    decls += "(declare-fun x" + std::to_string(i) + " () Real)\n";
+    decls.append("(declare-fun x").append(std::to_string(i)).append(" () Real)\n");
   }
   const std::vector<std::string> got = smt_test::run_solver_lines("z3", decls + script);
   ASSERT_EQ(got.size(), static_cast<std::size_t>(queries)) << decls + script;
