@@ -3,12 +3,42 @@
 
 #include "ic3/transitionsystem.h"
 
+#include "smt/rewriting/termnormalizer.h"
 #include "smt/terms/termvisitor.h"
 
 namespace zolt::ic3 {
 
 TransitionSystem::TransitionSystem(TermManager* mgr)
     : mgr_(mgr), init_(mgr->get_true_term()), trans_(mgr->get_true_term()) {}
+
+TransitionSystem::TransitionSystem(ModelManager* mm) : TransitionSystem(mm->term_manager()) {
+  TermNormalizer normalize(mgr_);
+  for (const Term_* v : mm->statevars()) {
+    add_state_var(v, mm->next(v));
+  }
+  set_init(normalize(mm->init_formula()));
+  set_trans(normalize(mm->trans_formula()));
+  for (const Property& p : mm->properties()) {
+    add_property(normalize(p.formula), p.kind);
+  }
+  for (const Term_* p : mm->params()) {
+    add_parameter(p);
+  }
+  for (const Term_* p : mm->predicates()) {
+    add_predicate(p);
+  }
+  set_kzeno_time_var(mm->kzeno_time_var());
+  for (std::size_t i = 0; i < mm->properties().size(); ++i) {
+    if (const Term_* bound = mm->get_klive_data(i).bound) {
+      add_kzeno_bound(i, bound);
+    }
+  }
+  for (const auto& [var, preds] : mm->diverging_preds()) {
+    for (const Term_* p : preds) {
+      add_diverging_var_predicate(var, p);
+    }
+  }
+}
 
 void TransitionSystem::add_state_var(const Term_* cur, const Term_* next) {
   statevars_.emplace_back(cur, next);
@@ -30,7 +60,7 @@ void TransitionSystem::set_trans(const Term_* f) {
 
 void TransitionSystem::add_trans(const Term_* f) { set_trans(mgr_->make_and(trans_, f)); }
 
-void TransitionSystem::add_property(const Term_* f, Property::kind k) {
+void TransitionSystem::add_property(const Term_* f, Property::Kind k) {
   properties_.emplace_back(f, k);
   update_visible_vars(f);
 }

@@ -24,6 +24,9 @@ class TransitionSystem {
   using DivergingMap = hsh::HashMap<const Term_*, TermSet>;
 
   explicit TransitionSystem(TermManager* mgr);
+  // The model of a model manager as a caller would give it, with its
+  // formulas normalised.
+  explicit TransitionSystem(ModelManager* mm);
 
   // Building. Every term but the k-zeno time variable is non-null.
   void add_state_var(const Term_* cur, const Term_* next);
@@ -31,7 +34,7 @@ class TransitionSystem {
   void add_init(const Term_* f);
   void set_trans(const Term_* f);
   void add_trans(const Term_* f);
-  void add_property(const Term_* f, Property::kind k);
+  void add_property(const Term_* f, Property::Kind k);
   void add_parameter(const Term_* p);
   void add_predicate(const Term_* p);
   void set_kzeno_time_var(const Term_* v);

@@ -187,7 +187,7 @@ TEST(IC3TransitionSystem, FixedCases) {
   // f and g visible symbols; numerals and interpreted symbols stay out.
   const Term_* gx = v.app(v.f, {x});
   const Term_* fgxy = v.app(v.g, {gx, y});
-  ts.add_property(m.make_not(m.make_leq(fgxy, m.make_number(0))), Property::INVARIANT);
+  ts.add_property(m.make_not(m.make_leq(fgxy, m.make_number(0))), Property::KIND_INVAR);
   EXPECT_EQ(set_of(ts.visible_vars()), (std::set<const Term_*>{x, y, gx, fgxy}));
   EXPECT_EQ(set_of(ts.visible_ufs()), (std::set<const Symbol*>{v.f, v.g}));
 
@@ -227,12 +227,12 @@ TEST(IC3TransitionSystem, FixedCases) {
   EXPECT_FALSE(t2.visible_vars().count(z));
 
   // Removing properties restarts the indices; what they showed stays.
-  t2.add_property(m.make_leq(z, m.make_number(9)), Property::LIVE);
+  t2.add_property(m.make_leq(z, m.make_number(9)), Property::KIND_LIVE);
   t2.remove_properties();
-  t2.add_property(b0, Property::INVARIANT);
+  t2.add_property(b0, Property::KIND_INVAR);
   ASSERT_EQ(t2.properties().size(), 1u);
   EXPECT_EQ(t2.properties()[0].formula, b0);
-  EXPECT_EQ(t2.properties()[0].status, zolt::l_Undef);
+  EXPECT_EQ(t2.properties()[0].status, Property::STATUS_UNKNOWN);
   EXPECT_TRUE(t2.visible_vars().count(z));
 
   // A bound for a property that does not exist is kept as given.
@@ -282,7 +282,7 @@ void expect_same(const TransitionSystem& ts, const Expected& e) {
   ASSERT_EQ(ts.properties().size(), e.properties.size());
   for (std::size_t i = 0; i < e.properties.size(); ++i) {
     EXPECT_EQ(ts.properties()[i].formula, e.properties[i].first);
-    EXPECT_EQ(static_cast<int>(ts.properties()[i].type), e.properties[i].second);
+    EXPECT_EQ(static_cast<int>(ts.properties()[i].kind), e.properties[i].second);
   }
   EXPECT_EQ(ts.params(), e.params);
   EXPECT_EQ(ts.predicates(), e.predicates);
@@ -336,7 +336,7 @@ TEST(IC3TransitionSystem, RandomSystemsAgainstAPlainModel) {
           e.show(v, e.trans);
           break;
         case 5: {
-          const auto kind = rng() % 2 ? Property::LIVE : Property::INVARIANT;
+          const auto kind = rng() % 2 ? Property::KIND_LIVE : Property::KIND_INVAR;
           ts.add_property(f, kind);
           e.properties.emplace_back(f, static_cast<int>(kind));
           e.show(v, f);
