@@ -6,12 +6,15 @@
 #include "ic3/modelmanager.h"
 
 #include "ic3/transitionsystem.h"
+#include "smt/smtlib/smtlibtermprinter.h"
 #include "smt/terms/signature.h"
 #include "smt/terms/symboltag.h"
 #include "smt/terms/termvisitor.h"
 #include "smt/terms/typeuniverse.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iostream>
 #include <sstream>
 
 namespace zolt::ic3 {
@@ -596,6 +599,40 @@ std::string ModelManager::stats_str() {
   }
   out << "\ntrans size = " << counter.count;
   return out.str();
+}
+
+bool ModelManager::dump_smt2(const std::string& file_name) {
+  std::vector<const Term_*> terms;
+  SmtLib2TermPrinter::Annotations notes;
+  auto add = [&](const Term_* t, const std::string& key, const std::string& value) {
+    if (t == nullptr) {
+      return;  // a formula of a model never built
+    }
+    terms.push_back(t);
+    notes[t].emplace_back(key, value);
+  };
+  SmtLib2TermPrinter printer(tm_, nullptr, std::string(), std::string(), true, &notes);
+  add(init_formula_, "init", "true");
+  add(trans_formula_, "trans", "true");
+  // A model without properties has none to show.
+  if (!properties_.empty()) {
+    add(properties_[0].formula, "invar-property", "0");
+  }
+  for (std::size_t i = 0; i < statevars_.size(); ++i) {
+    add(statevars_[i], "next", printer.to_smtlib(nextstatevars_[i]->get_symbol()));
+  }
+  if (file_name == "-") {
+    printer.print_terms(std::cout, terms);
+    std::cout.flush();
+    return true;
+  }
+  std::ofstream out(file_name, std::ios::trunc);
+  if (!out) {
+    return false;
+  }
+  printer.print_terms(out, terms);
+  out.close();
+  return static_cast<bool>(out);
 }
 
 }  // namespace zolt::ic3

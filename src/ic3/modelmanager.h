@@ -230,6 +230,10 @@ class ModelManager {
 
   std::string stats_str();
 
+  // Writes the model as annotated SMT-LIB2 text ("-": standard output);
+  // false when the file cannot be opened for writing.
+  bool dump_smt2(const std::string& file_name);
+
  private:
   // The variables of t, each once, in walking order, appended to out.
   void collect_vars(const Term_* t, std::vector<const Term_*>& out);

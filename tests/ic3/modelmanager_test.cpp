@@ -4,6 +4,11 @@
 // feature word, k-zeno bounds, the witness chain and the statistics text.
 #include "ic3/modelmanager.h"
 #include "ic3/transitionsystem.h"
+#include "smt/solver_process.h"
+
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
 
 using zolt::Exception;
 using zolt::Symbol;
@@ -376,6 +381,70 @@ TEST_F(ModelFixture, TransitionSystemBackFromAModel) {
   again.init(back);
   EXPECT_EQ(again.statevars(), mm.statevars());
   EXPECT_EQ(again.inputs(), mm.inputs());
+}
+
+// What z3 says of a dumped text followed by a check, but its warnings
+// about the annotations it does not know.
+std::vector<std::string> z3_reading(const std::string& text) {
+  std::vector<std::string> said;
+  for (const std::string& line : smt_test::run_solver_lines("/usr/bin/z3", text + "(check-sat)\n")) {
+    if (line.rfind("WARNING: unknown attribute", 0) != 0) said.push_back(line);
+  }
+  return said;
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(ModelFixture, SmtLib2Dump) {
+  TransitionSystem ts(&m);
+  const Term_* x = state(ts, "x", m.get_int_type());
+  const Term_* b = state(ts, "b", m.get_bool_type());
+  const Term_* in = ivar("in");
+  const Symbol* g = m.make_symbol("g", m.get_function_type({m.get_int_type()}, m.get_int_type()));
+  ts.set_init(m.make_and(b, m.make_leq(x, num(0))));
+  ts.set_trans(m.make_and(m.make_equal(var("x.next", m.get_int_type()), m.make_plus(x, m.make_term(g, {in}))),
+                          m.make_iff(var("b.next", m.get_bool_type()), m.make_not(b))));
+  ts.add_property(m.make_leq(x, num(10)), Property::KIND_LIVE);
+  ts.add_property(b, Property::KIND_INVAR);
+  ModelManager mm(&m);
+  mm.init(ts);
+
+  char path[] = "/tmp/teld_ic3dump_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  ASSERT_TRUE(mm.dump_smt2(path));
+  const std::string text = file_text(path);
+  std::remove(path);
+  for (const char* note : {":init true", ":trans true", ":invar-property 0", ":next x.next", ":next b.next"}) {
+    EXPECT_NE(text.find(note), std::string::npos) << note << "\n" << text;
+  }
+  // Only the first property, as an invariant, though it is live.
+  EXPECT_EQ(text.find(":invar-property 1"), std::string::npos);
+  EXPECT_EQ(z3_reading(text), std::vector<std::string>{"sat"}) << text;
+
+  // On standard output, and a name that cannot be opened.
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(mm.dump_smt2("-"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), text);
+  EXPECT_FALSE(mm.dump_smt2("/nonexistent-dir/model.smt2"));
+
+  // Without state variables or properties: the two formulas alone.
+  TransitionSystem empty(&m);
+  empty.set_trans(m.make_leq(in, num(3)));
+  ModelManager bare(&m);
+  bare.init(empty);
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(bare.dump_smt2("-"));
+  const std::string bare_text = testing::internal::GetCapturedStdout();
+  EXPECT_NE(bare_text.find(":trans true"), std::string::npos);
+  EXPECT_EQ(bare_text.find(":invar-property"), std::string::npos);
+  EXPECT_EQ(z3_reading(bare_text), std::vector<std::string>{"sat"}) << bare_text;
 }
 
 }  // namespace
