@@ -548,6 +548,208 @@ void ModelManager::set_kzeno_bound(std::size_t index, const Term_* bound) {
 }
 
 // ---------------------------------------------------------------------------
+// Transformations
+
+namespace {
+
+// The atom of a literal and its polarity.
+const Term_* atom_of(TheoryLit l) { return reinterpret_cast<const Term_*>(l & ~TheoryLit(1)); }
+bool negative(TheoryLit l) { return (l & 1) != 0; }
+
+// Drops the reset step from witnesses of a model with an initial reset.
+class InitialResetWitnessBuilder : public PropertyWitnessBuilder {
+ public:
+  explicit InitialResetWitnessBuilder(TheoryLit reset_lit) : reset_lit(reset_lit) {}
+
+  bool operator()(ModelManager*, const Property& prop, Property::Witness& witness, int& loopback) override {
+    if (witness.empty()) {
+      return true;
+    }
+    const Term_* reset = atom_of(reset_lit);
+    bool drop_empty = false;
+    if (prop.status == Property::STATUS_FALSE) {
+      // The first state of a counterexample is the reset state.
+      witness.front().clear();
+      drop_empty = true;
+    }
+    for (std::vector<TheoryLit>& entry : witness) {
+      std::vector<TheoryLit> kept;
+      bool whole = false;
+      for (TheoryLit l : entry) {
+        if (atom_of(l) != reset) {
+          kept.push_back(l);
+        } else if (prop.status == Property::STATUS_TRUE && negative(l) != negative(reset_lit)) {
+          // The clause only constrains the reset state.
+          whole = true;
+        }
+      }
+      entry = whole ? std::vector<TheoryLit>() : kept;
+      drop_empty = drop_empty || whole;
+    }
+    if (drop_empty) {
+      witness.erase(std::remove_if(witness.begin(), witness.end(), [](const auto& e) { return e.empty(); }),
+                    witness.end());
+      if (loopback >= 0) {
+        --loopback;
+      }
+    }
+    return true;
+  }
+
+  TheoryLit reset_lit;
+};
+
+// Also drops the reset variable from counterexamples of a functional model.
+class FunctionalWitnessBuilder : public InitialResetWitnessBuilder {
+ public:
+  FunctionalWitnessBuilder(TheoryLit reset_lit, const Term_* reset_var)
+      : InitialResetWitnessBuilder(reset_lit), reset_var(reset_var) {}
+
+  bool operator()(ModelManager* mgr, const Property& prop, Property::Witness& witness, int& loopback) override {
+    InitialResetWitnessBuilder::operator()(mgr, prop, witness, loopback);
+    if (prop.status == Property::STATUS_FALSE) {
+      for (std::vector<TheoryLit>& state : witness) {
+        state.erase(std::remove_if(state.begin(), state.end(), [this](TheoryLit l) { return atom_of(l) == reset_var; }),
+                    state.end());
+      }
+    }
+    return true;
+  }
+
+  const Term_* reset_var;
+};
+
+// Puts the tracked formula back where its property variable stands.
+class SimplePropertyWitnessBuilder : public PropertyWitnessBuilder {
+ public:
+  SimplePropertyWitnessBuilder(const Term_* prop_var, const Term_* tracked)
+      : prop_var(prop_var), tracked_formula(tracked) {}
+
+  bool operator()(ModelManager*, const Property&, Property::Witness& witness, int&) override {
+    for (std::vector<TheoryLit>& entry : witness) {
+      for (TheoryLit& l : entry) {
+        if (atom_of(l) == prop_var) {
+          l = mk_tlit(tracked_formula, negative(l));
+        }
+      }
+    }
+    return true;
+  }
+
+  const Term_* prop_var;
+  const Term_* tracked_formula;
+};
+
+}  // namespace
+
+const Term_* ModelManager::new_unique_bool_state_var(const std::string& base) {
+  return new_state_var(tm_->get_bool_type(), tm_->get_unused_symbol_name(base));
+}
+
+const Term_* ModelManager::trans_params() {
+  const Term_* frame = tm_->get_true_term();
+  for (const Term_* p : params_) {
+    const Term_* same = p->get_symbol()->get_output_type() == tm_->get_bool_type() ? tm_->make_iff(p, next(p))
+                                                                                   : tm_->make_equal(p, next(p));
+    frame = tm_->make_and(frame, same);
+  }
+  return frame;
+}
+
+void ModelManager::add_initial_reset() {
+  if (reset_var_ != nullptr || extract_features(init_formula_) <= 1) {
+    return;
+  }
+  const Term_* r = new_unique_bool_state_var(".reset");
+  for (Property& p : properties_) {
+    p.formula = tm_->make_or(r, p.formula);
+  }
+  const Term_* init = init_formula_;
+  const Term_* trans = trans_formula_;
+  init_formula_ = r;
+  // The reset state constrains nothing; its successor is an initial state
+  // of the model, and from then on the model's own steps apply.
+  trans_formula_ = tm_->make_and(
+      tm_->make_and(tm_->make_not(next(r)), tm_->make_or(tm_->make_not(r), tm_->make_and(next(init), trans_params()))),
+      tm_->make_or(r, trans));
+  functional_ = false;
+  reset_var_ = r;
+  add_witness_builder(new InitialResetWitnessBuilder(mk_tlit(r)), false);
+}
+
+void ModelManager::make_simple_property(std::size_t index) {
+  Property& prop = properties_.at(index);
+  const Term_* t = prop.formula;
+  const Term_* premise = get_property_premise();
+  if (premise != nullptr) {
+    t = tm_->substitute(t, {premise}, {tm_->get_false_term()});
+  }
+  if (is_statevar(t)) {
+    return;
+  }
+  const Term_* s = new_unique_bool_state_var(".prop" + std::to_string(index));
+  const Term_* track = tm_->make_and(tm_->make_iff(s, t), tm_->make_iff(next(s), next(t)));
+  if (premise == nullptr) {
+    prop.formula = s;
+    init_formula_ = tm_->make_and(init_formula_, tm_->make_iff(s, t));
+  } else {
+    prop.formula = tm_->make_or(premise, s);
+  }
+  trans_formula_ = tm_->make_and(trans_formula_, track);
+  functional_ = false;
+  add_witness_builder(new SimplePropertyWitnessBuilder(s, t), true);
+}
+
+void ModelManager::make_functional() {
+  if (functional_) {
+    return;
+  }
+  if (reset_var_ != nullptr) {
+    if (functional_premise_ == nullptr) {
+      throw error("initial reset detected, can't make functional");
+    }
+    return;
+  }
+  hsh::HashSet<const Term_*> frozen;
+  for (const Term_* p : params_) {
+    frozen.insert(p);
+  }
+  const Term_* E = tm_->get_true_term();
+  const std::vector<const Term_*> vars = statevars_;
+  for (const Term_* v : vars) {
+    if (frozen.count(v) != 0) {
+      continue;
+    }
+    const Term_* input = aux_var(".input", v);
+    add_input_var(input);
+    const Term_* vn = next(v);
+    E = tm_->make_and(E, v->get_symbol()->get_output_type() == tm_->get_bool_type() ? tm_->make_iff(vn, input)
+                                                                                    : tm_->make_equal(vn, input));
+  }
+  std::sort(inputs_.begin(), inputs_.end(), term_lt);
+
+  const Term_* init = init_formula_;
+  const Term_* trans = trans_formula_;
+  const Term_* r = new_unique_bool_state_var(".reset");
+  const Term_* val = new_unique_bool_state_var(".valid");
+  init_formula_ = tm_->make_and(r, tm_->make_not(val));
+  // val' records whether the path so far is one of the model: the step
+  // out of the reset state lands in an initial state, every later step is
+  // a step of the model.
+  const Term_* valid_next = tm_->make_iff(
+      next(val), tm_->make_and(tm_->make_or(tm_->make_not(r), next(init)), tm_->make_or(r, tm_->make_and(val, trans))));
+  trans_formula_ = tm_->make_and(tm_->make_and(tm_->make_and(tm_->make_not(next(r)), valid_next), E), trans_params());
+  features_ |= FEAT_FUNCTIONAL;
+  functional_ = true;
+  for (Property& p : properties_) {
+    p.formula = tm_->make_or(tm_->make_not(val), p.formula);
+  }
+  reset_var_ = r;
+  functional_premise_ = tm_->make_not(val);
+  add_witness_builder(new FunctionalWitnessBuilder(mk_tlit(functional_premise_), r), true);
+}
+
+// ---------------------------------------------------------------------------
 // Witnesses and statistics
 
 void ModelManager::add_witness_builder(PropertyWitnessBuilder* builder, bool front) {

@@ -230,6 +230,16 @@ class ModelManager {
 
   std::string stats_str();
 
+  // Transformations, each with a witness builder that undoes it on
+  // witnesses. A reset step before the initial states, when the initial
+  // formula is not purely Boolean.
+  void add_initial_reset();
+  // Property index becomes a fresh state variable tracking its formula.
+  void make_simple_property(std::size_t index);
+  // Every next state becomes an input, with a validity flag for the paths
+  // of the original model.
+  void make_functional();
+
   // Writes the model as annotated SMT-LIB2 text ("-": standard output);
   // false when the file cannot be opened for writing.
   bool dump_smt2(const std::string& file_name);
@@ -242,6 +252,11 @@ class ModelManager {
   const Term_* substitute_all(const Term_* t, const std::vector<const Term_*>& from,
                               const std::vector<const Term_*>& to);
   const Symbol* get_transcendental_sym(const char* name);
+  // A fresh Boolean state variable named after a name unused by the term
+  // manager.
+  const Term_* new_unique_bool_state_var(const std::string& base);
+  // The frame that keeps every parameter's value.
+  const Term_* trans_params();
 
   TermManager* tm_;
   const Term_* init_formula_ = nullptr;
