@@ -28,10 +28,11 @@ class Vocabulary {
   Vocabulary() {
     const Type* I = m.get_int_type();
     const Type* B = m.get_bool_type();
-    for (int i = 0; i < 4; ++i) {
-      ints.push_back(var("x" + std::to_string(i), I));
-      ints_next.push_back(var("x" + std::to_string(i) + ".next", I));
-      bools.push_back(var("b" + std::to_string(i), B));
+    for (const char* digit : {"0", "1", "2", "3"}) {
+      const std::string x = std::string("x") + digit;
+      ints.push_back(var(x, I));
+      ints_next.push_back(var(x + ".next", I));
+      bools.push_back(var(std::string("b") + digit, B));
     }
     f = m.make_symbol("f", m.get_function_type({I}, I));
     g = m.make_symbol("g", m.get_function_type({I, I}, I));
