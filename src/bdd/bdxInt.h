@@ -153,9 +153,9 @@ struct BdxManager {
   // See Bdx_SetInterruptFlag; polled when interruptCountdown runs out.
   const volatile std::sig_atomic_t* interruptFlag;
   unsigned int interruptCountdown;
-  // Set while a conjunction or and-abstraction called by the user runs:
-  // only their recursions stop at the flag, as every caller of theirs
-  // inside the package may not take a null result yet.
+  // Set while a conjunction, and-abstraction or if-then-else called by the
+  // user runs: only their recursions stop at the flag, as every caller of
+  // theirs inside the package may not take a null result yet.
   bool interruptArmed;
   std::uint64_t memUsed;
   std::uint64_t maxMemory;
