@@ -21,7 +21,7 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/ustring.h"
 #include "checker/core/wff/ExprMgr.h"
-#include "tool/core/ltl2duz/TeldLtl2DuzRefinement.h"
+#include "tool/core/checks/TeldLtl2DuzRefinement.h"
 #include "tool/core/translate/TeldAsync.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/results/TeldProp.h"

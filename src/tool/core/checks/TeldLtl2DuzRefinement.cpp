@@ -1,7 +1,7 @@
 // Tableau hooks of the refinement checker: each subcontract's guarantee is
 // turned into tableau constraints recorded in the refining component, and
 // the obligations keep only the refined contract's side.
-#include "tool/core/ltl2duz/TeldLtl2DuzRefinement.h"
+#include "tool/core/checks/TeldLtl2DuzRefinement.h"
 
 #include <map>
 #include <set>

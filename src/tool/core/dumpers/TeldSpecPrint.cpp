@@ -22,7 +22,7 @@
 #include "tool/core/model/TeldEvent.h"
 #include "tool/core/utils/TeldNames.h"
 #include "tool/core/model/TeldSpec.h"
-#include "tool/core/model/TeldSpecPrint.h"
+#include "tool/core/dumpers/TeldSpecPrint.h"
 #include "tool/core/utils/ParamNodes.h"
 #include "tool/core/utils/TeldNode.h"
 
