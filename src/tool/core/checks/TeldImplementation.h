@@ -3,8 +3,8 @@
 // component's interface with the model's symbols, the check of one
 // contract's normalised guarantee on the model, and the reader of the
 // mapping file that names each leaf's implementation.
-#ifndef TELD_TOOL_CORE_TELDIMPLEMENTATION_H
-#define TELD_TOOL_CORE_TELDIMPLEMENTATION_H
+#ifndef TELD_TOOL_CORE_CHECKS_TELDIMPLEMENTATION_H
+#define TELD_TOOL_CORE_CHECKS_TELDIMPLEMENTATION_H
 
 #include <cstdio>
 

@@ -2,8 +2,8 @@
 // leave the proof obligations and join the problem's model as the tableau
 // behaviours of their formulas, recorded in the refining component per
 // sub-instance for the duration of one obligation.
-#ifndef TELD_TOOL_CORE_LTL2DUZ_TELDLTL2DUZREFINEMENT_H
-#define TELD_TOOL_CORE_LTL2DUZ_TELDLTL2DUZREFINEMENT_H
+#ifndef TELD_TOOL_CORE_CHECKS_TELDLTL2DUZREFINEMENT_H
+#define TELD_TOOL_CORE_CHECKS_TELDLTL2DUZREFINEMENT_H
 
 #include "tool/core/checks/RefinementChecker.h"
 

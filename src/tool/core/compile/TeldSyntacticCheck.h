@@ -11,8 +11,8 @@
 // "teld_ignore_warnings" hides them, "teld_make_warnings_errors" makes
 // them fatal) or notes (always printed, never fatal). A list printed as
 // notes is closed by a warning or an error with an empty text.
-#ifndef TELD_TOOL_CORE_TELDSYNTACTICCHECK_H
-#define TELD_TOOL_CORE_TELDSYNTACTICCHECK_H
+#ifndef TELD_TOOL_CORE_COMPILE_TELDSYNTACTICCHECK_H
+#define TELD_TOOL_CORE_COMPILE_TELDSYNTACTICCHECK_H
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/node/node.h"

@@ -3,8 +3,8 @@
 // below the model, in utils/TeldDomain.h), the name under which a
 // component's implementation is instantiated and the component types an
 // instance path goes through.
-#ifndef TELD_TOOL_CORE_TELDUTILS_H
-#define TELD_TOOL_CORE_TELDUTILS_H
+#ifndef TELD_TOOL_CORE_MODEL_TELDUTILS_H
+#define TELD_TOOL_CORE_MODEL_TELDUTILS_H
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/set/set.h"

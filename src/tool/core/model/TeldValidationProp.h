@@ -1,8 +1,8 @@
 // TeldValidationProp: a validation property of a component: a set of
 // contract parts and assertions that must be consistent, admit a scenario,
 // or entail a formula.
-#ifndef TELD_TOOL_CORE_TELDVALIDATIONPROP_H
-#define TELD_TOOL_CORE_TELDVALIDATIONPROP_H
+#ifndef TELD_TOOL_CORE_MODEL_TELDVALIDATIONPROP_H
+#define TELD_TOOL_CORE_MODEL_TELDVALIDATIONPROP_H
 
 #include <cstdio>
 

@@ -2,8 +2,8 @@
 // parts, assertions, validation properties, formulas checked on traces), how
 // a check's verdict reaches them, and which component and kind of check
 // produced each trace.
-#ifndef TELD_TOOL_CORE_TELDSPECPROP_H
-#define TELD_TOOL_CORE_TELDSPECPROP_H
+#ifndef TELD_TOOL_CORE_RESULTS_TELDSPECPROP_H
+#define TELD_TOOL_CORE_RESULTS_TELDSPECPROP_H
 
 #include "checker/core/compile/FlatHierarchy.h"
 #include "hybrid/core/hreltl/Hreltl.h"

@@ -4,8 +4,8 @@
 // problem), and the component's module with one instance of the interface
 // module of every sub-component wired by the connections (the refinement
 // problem).
-#ifndef TELD_TOOL_CORE_TELD2HRC_H
-#define TELD_TOOL_CORE_TELD2HRC_H
+#ifndef TELD_TOOL_CORE_TRANSLATE_TELD2HRC_H
+#define TELD_TOOL_CORE_TRANSLATE_TELD2HRC_H
 
 #include <cstdio>
 

@@ -3,8 +3,8 @@
 // the rewriting of temporal formulas so that a sub-component's formula is
 // read only at the steps where it moves, frame conditions and the fairness
 // that every sub-component moves infinitely often.
-#ifndef TELD_TOOL_CORE_TELDASYNC_H
-#define TELD_TOOL_CORE_TELDASYNC_H
+#ifndef TELD_TOOL_CORE_TRANSLATE_TELDASYNC_H
+#define TELD_TOOL_CORE_TRANSLATE_TELDASYNC_H
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "tool/core/model/TeldComponent.h"

@@ -2,8 +2,8 @@
 // names, put in the parent's context, the implementation and environment
 // formulas that are unsatisfiable exactly when the refinement step holds,
 // their records in the tool's property view and the files they are written to.
-#ifndef TELD_TOOL_CORE_TELDREFINEMENT_H
-#define TELD_TOOL_CORE_TELDREFINEMENT_H
+#ifndef TELD_TOOL_CORE_TRANSLATE_TELDREFINEMENT_H
+#define TELD_TOOL_CORE_TRANSLATE_TELDREFINEMENT_H
 
 #include <cstdio>
 
