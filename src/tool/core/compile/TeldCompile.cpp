@@ -15,7 +15,7 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/utils/ustring.h"
-#include "tool/core/translate/TeldAsync.h"
+#include "tool/core/compile/TeldAsyncVars.h"
 #include "tool/core/model/TeldOperation.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/compile/TeldSyntacticCheck.h"

@@ -23,6 +23,7 @@
 #include "tool/core/utils/TeldNames.h"
 #include "tool/core/model/TeldSpec.h"
 #include "tool/core/dumpers/TeldSpecPrint.h"
+#include "tool/core/results/TeldSpecProp.h"
 #include "tool/core/utils/ParamNodes.h"
 #include "tool/core/utils/TeldNode.h"
 

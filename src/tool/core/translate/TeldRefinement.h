@@ -62,4 +62,13 @@ std::FILE* TeldRefinement_open_file_for_proof_obligation(TeldSpec_ptr spec, Teld
 // bodies with the connections applied.
 SymbTable_ptr Teld_Refinement_compute_symb_table(TeldComponent_ptr component);
 
+// Whether spec is checked by the tableau variant: "teld_use_contract2duz"
+// is set and no instance can stop unseen. A tableau accepts only runs on
+// which its instance moves infinitely often; without the fairness that
+// makes every instance move, and without truncation, an instance of an
+// asynchronous component may stop for ever and the tableaux would hide the
+// counterexamples where it does, so such a specification keeps the plain
+// obligations.
+bool TeldLtl2DuzRefinement_is_used(TeldSpec_ptr spec);
+
 #endif
