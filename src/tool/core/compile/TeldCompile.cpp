@@ -17,7 +17,7 @@
 #include "checker/core/utils/ustring.h"
 #include "tool/core/compile/TeldAsyncVars.h"
 #include "tool/core/model/TeldOperation.h"
-#include "tool/core/TeldPkg.h"
+#include "tool/core/utils/TeldNames.h"
 #include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/model/TeldValidationProp.h"

@@ -25,7 +25,7 @@
 #include "hybrid/core/hreltl/Hreltl.h"
 #include "hybrid/core/utils/brelan_utils.h"
 #include "tool/core/model/TeldEvent.h"
-#include "tool/core/TeldPkg.h"
+#include "tool/core/utils/TeldNames.h"
 #include "tool/core/model/TeldSpec.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/ParamNodes.h"

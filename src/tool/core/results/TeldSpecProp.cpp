@@ -17,7 +17,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "tool/core/model/TeldCompSymbIter.h"
-#include "tool/core/TeldPkg.h"
+#include "tool/core/utils/TeldNames.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/model/TeldEvent.h"
 #include "tool/core/utils/TeldNode.h"

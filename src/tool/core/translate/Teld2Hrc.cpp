@@ -43,7 +43,7 @@
 #include "tool/core/model/TeldComponent.h"
 #include "tool/core/model/TeldContract.h"
 #include "tool/core/model/TeldEvent.h"
-#include "tool/core/TeldPkg.h"
+#include "tool/core/utils/TeldNames.h"
 #include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/ltl2duz/TeldLtl2Duz.h"

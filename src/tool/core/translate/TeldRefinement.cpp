@@ -22,7 +22,7 @@
 #include "checker/core/utils/ustring.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "tool/core/translate/TeldAsync.h"
-#include "tool/core/TeldPkg.h"
+#include "tool/core/utils/TeldNames.h"
 #include "tool/core/results/TeldProp.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
