@@ -34,7 +34,8 @@ VpWhere vp_where(MarvoEnv_ptr env, TeldValidationProp_ptr self) {
   if (MarvoEnv_has_value(env, TELD_CMD_STATE_KEY)) {
     spec = TeldCmdState_get_teld(static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(env, TELD_CMD_STATE_KEY)));
   }
-  TeldComponent_ptr comp = spec != nullptr ? TeldSpec_get_component(spec, TeldValidationProp_get_comp_id(self)) : nullptr;
+  TeldComponent_ptr comp =
+      spec != nullptr ? TeldSpec_get_component(spec, TeldValidationProp_get_comp_id(self)) : nullptr;
   if (comp == nullptr) {
     ErrorMgr_rpterr(vp_errors(env), "no specification declares the component of this validation property");
   }
@@ -246,7 +247,8 @@ Prop_ptr TeldValidationProp_get_assertion_prop(MarvoEnv_ptr env, TeldValidationP
 bool TeldValidationProp_prop_requires_check_whole_arch(MarvoEnv_ptr env, TeldValidationProp_ptr self) {
   const VpWhere w = vp_where(env, self);
   if (TeldValidationProp_get_assertion(self) != Nil &&
-      TeldSyntacticCheck_contains_subsubcomponent_symbols(w.comp, vp_resolve_expr(w, TeldValidationProp_get_assertion(self), Nil, nullptr))) {
+      TeldSyntacticCheck_contains_subsubcomponent_symbols(
+          w.comp, vp_resolve_expr(w, TeldValidationProp_get_assertion(self), Nil, nullptr))) {
     return true;
   }
   for (auto i = Olist_first(TeldValidationProp_get_props(self)); !Oiter_is_end(i); i = Oiter_next(i)) {
@@ -274,8 +276,10 @@ Prop_ptr TeldValidationProp_resolve_formula(MarvoEnv_ptr env, TeldValidationProp
   // conjunction, one of a possibility the conjunction with the scenario,
   // and a counterexample of an entailment violates the implication.
   node_ptr f = conj;
-  if (TeldValidationProp_get_validation_type(self) == VALIDATION_POSSIBILITY && assertion != Nil) f = ExprMgr_and(exprs, assertion, conj);
-  if (TeldValidationProp_get_validation_type(self) == VALIDATION_ENTAILMENT && assertion != Nil) f = ExprMgr_implies(exprs, conj, assertion);
+  if (TeldValidationProp_get_validation_type(self) == VALIDATION_POSSIBILITY && assertion != Nil)
+    f = ExprMgr_and(exprs, assertion, conj);
+  if (TeldValidationProp_get_validation_type(self) == VALIDATION_ENTAILMENT && assertion != Nil)
+    f = ExprMgr_implies(exprs, conj, assertion);
   return Prop_create_partial(env, f, Prop_Ltl);
 }
 
