@@ -73,7 +73,10 @@ void Bdx_RecursiveDeref(BdxManager* dd, DiagramNode* n) {
   int SP = 1;
   updatePeak(dd);
   DiagramNode* N = Bdx_Regular(n);
+  // Iterative, with the manager's stack: a node's children lose a reference
+  // only when the node itself dies.
   do {
+    TELD_ASSERT(N->ref != 0);
     if (N->ref == 1) {
       N->ref = 0;
       dd->dead++;
@@ -98,7 +101,9 @@ void Bdx_IterDerefBdd(BdxManager* dd, DiagramNode* n) {
   updatePeak(dd);
   DiagramNode* N = Bdx_Regular(n);
   do {
+    TELD_ASSERT(N->ref != 0);
     if (N->ref == 1) {
+      TELD_ASSERT(!bdxIsConstant(N));  // constants of a BDD keep a reference of the manager
       N->ref = 0;
       dd->dead++;
       dd->subtables[dd->perm[N->index]].dead++;
@@ -114,10 +119,13 @@ void Bdx_IterDerefBdd(BdxManager* dd, DiagramNode* n) {
 void Bdx_DelayedDerefBdd(BdxManager* dd, DiagramNode* n) {
   updatePeak(dd);
   DiagramNode* N = Bdx_Regular(n);
+  TELD_ASSERT(N->ref != 0);
   if (bdxIsConstant(N) || N->ref > 1) {
     N->ref--;
     return;
   }
+  // The last reference is kept for a while on the death row: a node that
+  // dies and is wanted again soon is not pushed through dead and revived.
   DiagramNode* old = dd->deathRow[dd->nextDead];
   if (old != nullptr) Bdx_IterDerefBdd(dd, old);
   dd->deathRow[dd->nextDead] = N;
@@ -129,6 +137,7 @@ void Bdx_RecursiveDerefZdd(BdxManager* dd, DiagramNode* n) {
   int SP = 1;
   DiagramNode* N = n;
   do {
+    TELD_ASSERT(N->ref != 0);
     N->ref--;
     if (N->ref == 0) {
       dd->zddDead++;
@@ -146,8 +155,11 @@ void bdxReclaim(BdxManager* dd, DiagramNode* n) {
   int SP = 1;
   double initialDead = dd->dead;
   DiagramNode* N = Bdx_Regular(n);
+  // Revives n and, through the nodes that die with it, its dead descendants;
+  // n itself ends with the reference count it had (the caller adds its own).
   do {
     if (N->ref == 0) {
+      TELD_ASSERT(dd->dead != 0);
       N->ref = 1;
       dd->dead--;
       if (bdxIsConstant(N)) {
@@ -174,6 +186,7 @@ void bdxReclaimZdd(BdxManager* dd, DiagramNode* n) {
   do {
     N->ref++;
     if (N->ref == 1) {
+      TELD_ASSERT(dd->zddDead != 0);
       dd->zddDead--;
       dd->zddSubtables[dd->zddPerm[N->index]].dead--;
       dd->reclaimed++;
@@ -302,6 +315,7 @@ int bdxGarbageCollect(BdxManager* dd, int clearCache) {
   dd->zddDead = 0;
 
   dd->freeList = bdxRebuildFreeList(dd);
+  TELD_ASSERT(dd->dead == 0 && dd->zddDead == 0 && dd->constants.dead == 0);
   dd->gcTime += util_cpu_time() - start;
   if (!runHooks(dd, dd->postGCHooks)) return 0;
   return static_cast<int>(totalDeleted + totalDeletedZ);
