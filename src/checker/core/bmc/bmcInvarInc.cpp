@@ -12,6 +12,7 @@
 #include "checker/core/bmc/bmcModel.h"
 #include "checker/core/bmc/bmcTrace.h"
 #include "checker/core/bmc/bmcUtils.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/mc/mc.h"
 #include "checker/core/sat/sat.h"
 #include "checker/core/trace/TraceMgr.h"
@@ -107,9 +108,9 @@ void refuted(const IncCheck& c, SatIncSolver_ptr solver, be_ptr problem, int k) 
   print_verdict(c.run, "  is false\n");
   Prop_set_status(c.rewritten, Prop_False);
   if (!opt_counter_examples(c.run.opts)) return;
-  Trace_ptr trace = Bmc_Utils_generate_and_print_cntexample(
-      c.enc, static_cast<TraceMgr_ptr>(MarvoEnv_get_value(c.run.env, ENV_TRACE_MGR)), SAT_SOLVER(solver), problem, k,
-      "BMC Counterexample", symbols_of(c.run.env, c.rewritten));
+  Trace_ptr trace =
+      Bmc_Utils_generate_and_print_cntexample(c.enc, MarvoEnv_get_trace_mgr(c.run.env), SAT_SOLVER(solver), problem, k,
+                                              "BMC Counterexample", symbols_of(c.run.env, c.rewritten));
   Prop_set_trace(c.rewritten, Trace_get_id(trace));
 }
 
