@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/compile/dependency/FormulaDependency.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
@@ -34,11 +35,7 @@ struct FsmBuilder_TAG {
 namespace {
 
 MarvoEnv_ptr builder_env(const FsmBuilder_ptr self) { return ENV_OBJ_GET_ENV(self); }
-OptsHandler_ptr builder_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
 ErrorMgr_ptr builder_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-Logger_ptr builder_logger(MarvoEnv_ptr env) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)); }
 
 void fsm_builder_finalize(Object_ptr object, void*) {
   FsmBuilder_ptr self = FSM_BUILDER(object);
@@ -61,8 +58,8 @@ struct ClusterMemo {
 // conjunction that leaves the list empty gets one TRUE cluster.
 void fsm_builder_clusterize(MarvoEnv_ptr env, BddEnc_ptr enc, node_ptr e, ClusterList_ptr list, ClusterMemo& memo) {
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
-  OptsHandler_ptr opts = builder_opts(env);
-  Logger_ptr logger = builder_logger(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+  Logger_ptr logger = MarvoEnv_get_logger(env);
   MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
   FsmLineGuard line;
   fsm_conjuncts::for_each_conjunct(
@@ -117,8 +114,8 @@ struct BddGuard {
 // The variables of the cone of the relation, ordered by the trans-order
 // file when one is named, else by the current BDD order.
 Set_t fsm_builder_sorted_vars(MarvoEnv_ptr env, BddEnc_ptr enc, SymbTable_ptr st, SexpFsm_ptr fsm) {
-  OptsHandler_ptr opts = builder_opts(env);
-  Logger_ptr logger = builder_logger(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+  Logger_ptr logger = MarvoEnv_get_logger(env);
   NodeList_ptr vars = SexpFsm_get_vars_list(fsm);
   if (opt_trans_order_file(opts)) {
     const char* path = get_trans_order_file(opts);
@@ -132,7 +129,7 @@ Set_t fsm_builder_sorted_vars(MarvoEnv_ptr env, BddEnc_ptr enc, SymbTable_ptr st
       }
     } file{std::fopen(path, "r")};
     if (file.f == nullptr) {
-      StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+      StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
       std::fprintf(StreamMgr_get_error_stream(streams), "While opening the specified trans ordering file:\n");
       ErrorMgr_error_file_not_found(builder_errors(env), path);
     }
@@ -217,7 +214,7 @@ FlatHierarchy_ptr fsm_builder_hierarchy_without_sections(FlatHierarchy_ptr hiera
       NodeMgr_free_node(static_cast<NodeMgr_ptr>(arg), static_cast<node_ptr>(value));
       return ASSOC_CONTINUE;
     }
-  } saved{static_cast<NodeMgr_ptr>(MarvoEnv_get_value(FlatHierarchy_get_environment(copy), ENV_NODE_MGR)), new_assoc(),
+  } saved{MarvoEnv_get_node_mgr(FlatHierarchy_get_environment(copy)), new_assoc(),
           copy_assoc(FlatHierarchy_get_constants_associations(copy))};
   assoc_foreach(FlatHierarchy_get_var_expr_associations(copy), Saved::copy_cell, &saved);
   FlatHierarchy_set_init(copy, Nil);
@@ -335,7 +332,7 @@ BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(const FsmBuilder_ptr self, SexpFsm_
     struct Options {
       ClusterOptions_ptr o;
       ~Options() { ClusterOptions_destroy(o); }
-    } options{ClusterOptions_create(builder_opts(env))};
+    } options{ClusterOptions_create(MarvoEnv_get_opts_handler(env))};
     trans.t = BddTrans_create(dd, clusters.list, state_vars_cube, input_vars_cube, next_state_vars_cube, trans_type,
                               options.o);
   }
