@@ -3,6 +3,7 @@
 #include "checker/core/hrc/HrcNode.h"
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/hrc/HrcNode_private.h"
 #include "checker/core/node/MasterNormalizer.h"
@@ -11,12 +12,10 @@
 
 namespace {
 
-NodeMgr_ptr nodes_of(const HrcNode_ptr self) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_NODE_MGR));
-}
+NodeMgr_ptr nodes_of(const HrcNode_ptr self) { return MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(self)); }
 
 node_ptr normalize(const HrcNode_ptr self, node_ptr name) {
-  auto* norm = static_cast<MasterNormalizer_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_NORMALIZER));
+  auto* norm = MarvoEnv_get_normalizer(ENV_OBJ_GET_ENV(self));
   return MasterNormalizer_normalize_node(norm, name);
 }
 
@@ -678,7 +677,7 @@ node_ptr HrcNode_find_var(HrcNode_ptr self, node_ptr name, int kind) {
     case FUN:
       return find_by_name(self, HRC_FROZEN_FUNCTIONS, name);
     default: {
-      auto* errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_ERROR_MANAGER));
+      auto* errmgr = MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(self));
       ErrorMgr_internal_error(errmgr, "HrcNode: %d is not a valid variable type!", kind);
     }
   }
