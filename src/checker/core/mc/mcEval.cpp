@@ -2,6 +2,7 @@
 // Emerson-Lei over state-input pairs), their universal duals, the bounded
 // operators over a range m..n, and the shortest and longest path lengths of
 // MIN and MAX.
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/enc/BaseEnc.h"
@@ -438,7 +439,7 @@ int eval_compute(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr n, node_ptr context) {
 
 node_ptr eval_formula_list(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr list, node_ptr context) {
   MarvoEnv_ptr env = DDMgr_get_environment(BddEnc_get_dd_manager(enc));
-  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   node_ptr out = Nil;
   for (node_ptr l = list; l != Nil; l = cdr(l)) {
     out = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(eval_ctl_spec(fsm, enc, car(l), context)), out);
@@ -448,5 +449,5 @@ node_ptr eval_formula_list(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr list, node_p
 
 void free_formula_list(DDMgr_ptr dd, node_ptr list) {
   for (node_ptr l = list; l != Nil; l = cdr(l)) bdd_free(dd, reinterpret_cast<bdd_handle>(car(l)));
-  free_list(static_cast<NodeMgr_ptr>(MarvoEnv_get_value(DDMgr_get_environment(dd), ENV_NODE_MGR)), list);
+  free_list(MarvoEnv_get_node_mgr(DDMgr_get_environment(dd)), list);
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/ResolveSymbol.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
@@ -22,10 +23,9 @@ using mc::Held;
 
 namespace {
 
-NodeMgr_ptr nodes_of(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
 bdd_handle elem(node_ptr cell) { return reinterpret_cast<bdd_handle>(car(cell)); }
 node_ptr push(MarvoEnv_ptr env, bdd_handle b, node_ptr path) {
-  return NodeMgr_cons(nodes_of(env), reinterpret_cast<node_ptr>(b), path);
+  return NodeMgr_cons(MarvoEnv_get_node_mgr(env), reinterpret_cast<node_ptr>(b), path);
 }
 // Replaces the BDD of a cell, taking the new reference.
 void replace(DDMgr_ptr dd, node_ptr cell, bdd_handle b) {
@@ -34,7 +34,7 @@ void replace(DDMgr_ptr dd, node_ptr cell, bdd_handle b) {
 }
 // Frees the cells (and their BDDs) above stop.
 void release_to(DDMgr_ptr dd, node_ptr path, node_ptr stop) {
-  NodeMgr_ptr nodes = nodes_of(DDMgr_get_environment(dd));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(DDMgr_get_environment(dd));
   while (path != stop && path != Nil) {
     node_ptr next = cdr(path);
     bdd_free(dd, elem(path));
@@ -206,7 +206,7 @@ node_ptr explain_recur(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_ptr n
   if (n == Nil) return Nil;
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   MarvoEnv_ptr env = DDMgr_get_environment(dd);
-  NodeMgr_ptr nodes = nodes_of(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   ErrorMgr_ptr errmgr = mc::errmgr_of(env);
   mc::LineGuard line(n);
   auto eval = [&](node_ptr f) { return eval_ctl_spec(fsm, enc, f, context); };

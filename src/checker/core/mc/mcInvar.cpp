@@ -12,6 +12,7 @@
 #include "checker/core/bmc/bmc.h"
 #include "checker/core/bmc/bmcConv.h"
 #include "checker/core/bmc/bmcInvar.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/enc/BoolEncClient.h"
 #include "checker/core/enc/bdd/BddEncPrint.h"
@@ -62,8 +63,6 @@ class Layers {
   DDMgr_ptr dd_;
   std::vector<bdd_handle> layers_;
 };
-
-NodeMgr_ptr invar_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
 
 // Saves counter_examples and puts it back on every exit.
 class CounterExamplesGuard {
@@ -140,7 +139,7 @@ Trace_ptr compute_and_complete_path(BddFsm_ptr fsm, bdd_handle a, bdd_handle b, 
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   MarvoEnv_ptr env = DDMgr_get_environment(dd);
   ErrorMgr_ptr errors = mc::errmgr_of(env);
-  NodeMgr_ptr nodes = invar_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   if (n_backward < 1) ErrorMgr_internal_error(errors, "b_list == Nil");
   if (n_forward < 1) ErrorMgr_internal_error(errors, "f_list == Nil");
 
@@ -225,7 +224,7 @@ struct FbState {
 void cache_forward_layers(FbState& s, bool complete) {
   // Nothing new without a forward step beyond the cached layers.
   if (s.fwd_diameter == 0 || s.fwd_diameter < s.cached) return;
-  BddFsm_update_cached_reachable_states(s.fsm, s.fwd_layers.to_cache_list(invar_nodes(s.env)),
+  BddFsm_update_cached_reachable_states(s.fsm, s.fwd_layers.to_cache_list(MarvoEnv_get_node_mgr(s.env)),
                                         static_cast<int>(s.fwd_layers.size()), complete);
 }
 
@@ -252,7 +251,7 @@ int bmc_phase(FbState& s, Prop_ptr rewritten, bdd_handle ff, bdd_handle fb, Trac
     BeFsm_ptr fsm;
     ~GapGuard() { BeFsm_destroy(fsm); }
   } gap_guard{gap};
-  ExprMgr_ptr exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
   node_ptr wff = Wff2Nnf(env, Compile_detexpr2bexpr(s.enc, ExprMgr_not(exprs, BddEnc_bdd_to_expr(s.enc, fb))));
   const char* alg = get_bmc_invar_alg(s.opts);
   Trace_ptr bmc_trace = nullptr;
@@ -263,7 +262,7 @@ int bmc_phase(FbState& s, Prop_ptr rewritten, bdd_handle ff, bdd_handle fb, Trac
     result = Bmc_induction_algorithm(env, gap, wff, &bmc_trace, s.symbols);
   } else if (std::string(alg) == "een-sorensson") {
     BoolSexpFsm_ptr bool_fsm = Prop_get_bool_sexp_fsm(rewritten);
-    if (bool_fsm == nullptr) bool_fsm = static_cast<BoolSexpFsm_ptr>(MarvoEnv_get_value(env, ENV_BOOL_FSM));
+    if (bool_fsm == nullptr) bool_fsm = MarvoEnv_get_bool_fsm(env);
     result = Bmc_een_sorensson_algorithm_without_dump(env, gap, bool_fsm, wff, k, false, &bmc_trace);
   } else {
     StreamMgr_print_error(streams, "'%s' is an invalid algorithm for BDD-BMC approach.\n", alg);
@@ -384,7 +383,7 @@ int check_invariant_forward_backward_with_break(MarvoEnv_ptr env, BddFsm_ptr fsm
                                                symbols, nullptr);
       }
       if (n_cached <= 0) {
-        BddFsm_update_cached_reachable_states(k_fsm, first.to_cache_list(invar_nodes(env)), 1, false);
+        BddFsm_update_cached_reachable_states(k_fsm, first.to_cache_list(MarvoEnv_get_node_mgr(env)), 1, false);
       }
     } else {
       if (s.talk()) Logger_log(log, "The bug is not in the initial state.\n");
@@ -489,7 +488,7 @@ void print_result(MarvoEnv_ptr env, Prop_ptr prop) {
   OptsHandler_ptr opts = mc::opts_of(env);
   StreamMgr_ptr streams = mc::streams_of(env);
   OStream_ptr out = StreamMgr_get_output_ostream(streams);
-  auto mgr = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
+  auto mgr = MarvoEnv_get_trace_mgr(env);
   const int method = get_prop_print_method(opts);
   const int trace = Prop_get_trace(prop);
   auto show_trace = [&]() {
@@ -544,7 +543,7 @@ int Mc_CheckInvar_With_Strategy_And_Symbols(MarvoEnv_ptr env, Prop_ptr prop, int
     ErrorMgr_rpterr(mc::errmgr_of(env), "A model must be built before. Use the \"build_model\" command.\n");
   }
   DDMgr_ptr dd = mc::dd_of(fsm);
-  auto st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  auto st = MarvoEnv_get_symb_table(env);
   if (BddFsm_has_cached_reachable_states(fsm) && !BddFsm_reachable_states_computed(fsm)) {
     // Reachable states given as a whole, without layers: the verdict comes
     // from them directly, with no counterexample.
@@ -591,7 +590,7 @@ int Mc_CheckInvar_With_Strategy_And_Symbols(MarvoEnv_ptr env, Prop_ptr prop, int
       } else if (trace_out != nullptr) {
         *trace_out = trace;
       } else {
-        auto mgr = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
+        auto mgr = MarvoEnv_get_trace_mgr(env);
         Prop_set_trace(prop, TraceMgr_register_trace(mgr, trace) + 1);
       }
     }
@@ -646,7 +645,7 @@ int Mc_check_invar(MarvoEnv_ptr env, Prop_ptr prop, const McCheckInvarOpts* opti
       Prop_verify(prop);
       return;
     }
-    auto db = static_cast<PropDbAccessor_ptr>(MarvoEnv_get_value(env, ENV_PROP_DB));
+    auto db = MarvoEnv_get_prop_db(env);
     NodeList_ptr list = PropDbAccessor_prepare_prop_list(db, Prop_Invar);
     struct ListGuard {
       NodeList_ptr list;

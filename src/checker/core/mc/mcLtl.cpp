@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
@@ -64,8 +65,6 @@ struct Ltl_StructCheckLtlSpec_TAG {
 };
 
 namespace {
-
-NodeMgr_ptr nodes_of(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
 
 void init_common(Ltl_StructCheckLtlSpec_ptr self, MarvoEnv_ptr env, BddFsm_ptr model, SexpFsm_ptr sexp) {
   OptsHandler_ptr opts = mc::opts_of(env);
@@ -141,7 +140,7 @@ void release_machines(Ltl_StructCheckLtlSpec_ptr self) {
 // Returns 1 when the tableau could not be made into a product.
 int construct_tableau(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
   MarvoEnv_ptr env = self->env;
-  NodeMgr_ptr nodes = nodes_of(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   FlatHierarchy_ptr fh = FlatHierarchy_create(self->st);
   struct HierarchyGuard {
     FlatHierarchy_ptr fh;
@@ -305,7 +304,7 @@ void Ltl_StructCheckLtlSpec_check(Ltl_StructCheckLtlSpec_ptr self) {
   MarvoEnv_ptr env = self->env;
   OptsHandler_ptr opts = mc::opts_of(env);
   DDMgr_ptr dd = self->dd;
-  NodeMgr_ptr nodes = nodes_of(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   if (FairnessList_is_empty(FAIRNESS_LIST(BddFsm_get_compassion(self->fsm)))) {
     if (opt_verbose_level_gt(opts, 0)) {
       Held fair(dd, BddFsm_get_fair_states(self->fsm));
@@ -314,10 +313,7 @@ void Ltl_StructCheckLtlSpec_check(Ltl_StructCheckLtlSpec_ptr self) {
     switch (get_oreg_justice_emptiness_bdd_algorithm(opts)) {
       case BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_BWD: {
         self->outspec = NodeMgr_find_node(
-            nodes, NOT,
-            NodeMgr_find_node(nodes, EG,
-                              ExprMgr_true(static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER))), Nil),
-            Nil);
+            nodes, NOT, NodeMgr_find_node(nodes, EG, ExprMgr_true(MarvoEnv_get_expr_mgr(env)), Nil), Nil);
         if (opt_verbose_level_gt(opts, 2)) {
           OStream_ptr err = StreamMgr_get_error_ostream(mc::streams_of(env));
           OStream_nprintf(err, mc::printer_of(env), "Checking CTL specification %N  generated from the tableau.\n",
@@ -380,7 +376,7 @@ void Ltl_StructCheckLtlSpec_print_result(Ltl_StructCheckLtlSpec_ptr self) {
 Trace_ptr Ltl_StructCheckLtlSpec_build_counter_example(Ltl_StructCheckLtlSpec_ptr self, NodeList_ptr symbols) {
   DDMgr_ptr dd = self->dd;
   BddEnc_ptr enc = self->enc;
-  NodeMgr_ptr nodes = nodes_of(self->env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(self->env);
   if (self->s0 == nullptr || bdd_is_false(dd, self->s0)) return nullptr;
   node_ptr path = Nil;
   if (FairnessList_is_empty(FAIRNESS_LIST(BddFsm_get_compassion(self->fsm)))) {
@@ -391,10 +387,7 @@ Trace_ptr Ltl_StructCheckLtlSpec_build_counter_example(Ltl_StructCheckLtlSpec_pt
     node_ptr outspec = self->outspec;
     if (outspec == Nil) {
       outspec = NodeMgr_find_node(
-          nodes, NOT,
-          NodeMgr_find_node(
-              nodes, EG, ExprMgr_true(static_cast<ExprMgr_ptr>(MarvoEnv_get_value(self->env, ENV_EXPR_MANAGER))), Nil),
-          Nil);
+          nodes, NOT, NodeMgr_find_node(nodes, EG, ExprMgr_true(MarvoEnv_get_expr_mgr(self->env)), Nil), Nil);
     }
     path = explain(self->fsm, enc, start, outspec, Nil);
     path = reverse(path == Nil ? start : path);
@@ -435,7 +428,7 @@ Trace_ptr Ltl_StructCheckLtlSpec_build_counter_example(Ltl_StructCheckLtlSpec_pt
 int Ltl_StructCheckLtlSpec_explain(Ltl_StructCheckLtlSpec_ptr self, NodeList_ptr symbols) {
   Trace_ptr trace = Ltl_StructCheckLtlSpec_build_counter_example(self, symbols);
   if (trace == nullptr) return 0;
-  TraceMgr_ptr mgr = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(self->env, ENV_TRACE_MGR));
+  TraceMgr_ptr mgr = MarvoEnv_get_trace_mgr(self->env);
   StreamMgr_print_output(mc::streams_of(self->env), "-- as demonstrated by the following execution sequence\n");
   TraceMgr_register_trace(mgr, trace);
   TraceMgr_execute_plugin(mgr, nullptr, -1, -1);
@@ -473,7 +466,7 @@ namespace {
 // forward Emerson-Lei are put back whichever way it ends.
 void run_check(MarvoEnv_ptr env, Ltl_StructCheckLtlSpec_ptr (*make)(void*), void* arg, NodeList_ptr symbols) {
   OptsHandler_ptr opts = mc::opts_of(env);
-  FlatHierarchy_ptr main_fh = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  FlatHierarchy_ptr main_fh = MarvoEnv_get_flat_hierarchy(env);
   const bool no_compassion = main_fh == nullptr || FlatHierarchy_get_compassion(main_fh) == Nil;
   struct Saved {
     MarvoEnv_ptr env;

@@ -4,6 +4,7 @@
 // between sets.
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/mc/ltlCheck.h"
 #include "checker/core/mc/mcInt.h"
 
@@ -209,7 +210,7 @@ node_ptr witness(BddFsm_ptr fsm, BddEnc_ptr enc, bdd_handle fair_states) {
   DDMgr_ptr dd = r.dd;
   if (bdd_is_false(dd, fair_states)) return Nil;
   MarvoEnv_ptr env = DDMgr_get_environment(dd);
-  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   bdd_handle init_raw = nullptr;
   bdd_handle trans_raw = nullptr;
   init_and_relation(r, &init_raw, &trans_raw);

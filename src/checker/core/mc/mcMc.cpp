@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/mc/mc.h"
 #include "checker/core/mc/mcInt.h"
@@ -76,7 +77,7 @@ void print_verdict(MarvoEnv_ptr env, const McSpec* spec, bool holds) {
 
 // Registers and prints a counterexample; its id is recorded with the checked property.
 void show_trace(MarvoEnv_ptr env, McSpec* spec, Trace_ptr trace) {
-  TraceMgr_ptr mgr = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
+  TraceMgr_ptr mgr = MarvoEnv_get_trace_mgr(env);
   StreamMgr_print_output(mc::streams_of(env), "-- as demonstrated by the following execution sequence\n");
   TraceMgr_register_trace(mgr, trace);
   TraceMgr_execute_plugin(mgr, nullptr, -1, -1);
@@ -119,7 +120,7 @@ void Mc_check_ctl_spec_on(MarvoEnv_ptr env, BddFsm_ptr fsm, NodeList_ptr symbols
   spec->status = holds ? 2 : 3;
   spec->checked = true;
   if (holds || !opt_counter_examples(mc::opts_of(env))) return;
-  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   node_ptr start = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(BddEnc_pick_one_state(enc, bad.get())), Nil);
   node_ptr path = explain(fsm, enc, start, spec->formula, Nil);
   if (path == Nil) path = start;
@@ -199,7 +200,7 @@ bool is_AG_only_formula(MarvoEnv_ptr env, node_ptr n) {
 node_ptr make_AG_counterexample(BddFsm_ptr fsm, bdd_handle bad) {
   BddEnc_ptr enc = BddFsm_get_bdd_encoding(fsm);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
-  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(mc::env_of(fsm), ENV_NODE_MGR));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(mc::env_of(fsm));
   const int d = BddFsm_get_minimum_distance_of_states(fsm, bad);
   if (d == -1) return Nil;
   Held layer(dd, BddFsm_get_reachable_states_at_distance(fsm, d));

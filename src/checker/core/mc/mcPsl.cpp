@@ -2,6 +2,7 @@
 // the model is built, or every PSL property of the LTL subset in turn.
 #include <cstdlib>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/mc/mc.h"
 #include "checker/core/mc/mcInt.h"
@@ -22,7 +23,7 @@ int Mc_check_psl_property(MarvoEnv_ptr env, Prop_ptr prop) {
 }
 
 int Mc_check_psl_spec(MarvoEnv_ptr env, int index) {
-  PropDbAccessor_ptr db = static_cast<PropDbAccessor_ptr>(MarvoEnv_get_value(env, ENV_PROP_DB));
+  PropDbAccessor_ptr db = MarvoEnv_get_prop_db(env);
   if (index != -1) {
     Prop_ptr prop = PropDbAccessor_get_prop_at_index(db, index);
     if (prop == nullptr || Prop_get_type(prop) != Prop_Psl) return 1;
