@@ -1,20 +1,21 @@
 // PSL nodes: construction, accessors and kind tests.
 #include <cstdio>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/parser/psl/pslNode.h"
 #include "checker/core/parser/psl/psl_private.h"
 #include "checker/core/utils/fatal.h"
 
 void psl_print_error_with_node(MarvoEnv_ptr env, const char* head, node_ptr node, const char* tail) {
-  StreamMgr_ptr streams = psl_env_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   StreamMgr_print_error(streams, "%s", head);
   StreamMgr_nprint_error(streams, psl_env_wff_printer(env), "%N", node);
   StreamMgr_print_error(streams, "%s", tail);
 }
 
 void psl_unsupported_kind(MarvoEnv_ptr env, const char* function, int kind, const char* file, int line) {
-  StreamMgr_print_error(psl_env_streams(env), "%s: operator type not supported \"%d\"\n", function, kind);
-  StreamMgr_flush_streams(psl_env_streams(env));
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "%s: operator type not supported \"%d\"\n", function, kind);
+  StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(env));
   fatal_unreachable_code(file, line, function);
 }
 
@@ -505,10 +506,10 @@ PslNode_ptr psl_node_prune(NodeMgr_ptr nodemgr, PslNode_ptr tree, PslNode_ptr br
 }
 
 PslNode_ptr psl_node_get_replicator_normalized_value_set(MarvoEnv_ptr env, PslNode_ptr rep) {
-  NodeMgr_ptr nodes = psl_env_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   ErrorMgr_ptr errmgr = psl_env_errmgr(env);
   if (psl_node_get_replicator_range(rep) != Nil) {
-    StreamMgr_print_error(psl_env_streams(env),
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                           "psl_node_get_replicator_normalized_value_set: Replicator range not yet handled.\n");
     ErrorMgr_error_psl_not_supported_feature(errmgr);
   }
@@ -556,10 +557,10 @@ PslNode_ptr psl_node_get_replicator_normalized_value_set(MarvoEnv_ptr env, PslNo
         break;
       }
       default:
-        StreamMgr_print_error(psl_env_streams(env),
+        StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                               "psl_node_get_replicator_normalized_value_set: expression not supported \"%d\"\n",
                               v == Nil ? 0 : node_get_type(v));
-        StreamMgr_flush_streams(psl_env_streams(env));
+        StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(env));
         error_unreachable_code();
     }
   }
