@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/trace/BaseEvaluator.h"
 #include "checker/core/trace/loaders/TraceLoader.h"
@@ -66,7 +67,7 @@ void TracePkg_quit(MarvoEnv_ptr env) {
 }
 
 bool TracePkg_set_default_trace_plugin(TraceMgr_ptr self, int index) {
-  auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_STREAM_MANAGER));
+  auto streams = MarvoEnv_get_stream_mgr(ENV_OBJ_GET_ENV(self));
   std::FILE* err = StreamMgr_get_error_stream(streams);
   if (index < 0) {
     std::fprintf(err, "Error: Not a proper plugin to show a trace \n");
