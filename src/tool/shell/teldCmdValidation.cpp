@@ -6,6 +6,7 @@
 
 #include "bdd/util.h"
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/opt/OptsHandler.h"
@@ -28,13 +29,10 @@
 namespace {
 
 ErrorMgr_ptr val_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-StreamMgr_ptr val_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
 
 node_ptr val_atom(MarvoEnv_ptr env, const char* text) {
-  auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
-  auto strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  auto nodes = MarvoEnv_get_node_mgr(env);
+  auto strings = MarvoEnv_get_string_mgr(env);
   return NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
 }
 
@@ -128,7 +126,7 @@ struct ValidationOptions {
 // an option error.
 int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o, ValidationCommandParts* parts,
                  int* code) {
-  StreamMgr_ptr streams = val_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   CheckValidationPropDumper_ptr report = parts->report;
   auto wa = [&] { return parts->arch != nullptr; };
   if (o.prop_name != nullptr) {
@@ -273,7 +271,7 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
         TeldValidationProp_create(env, val_atom(env, id.c_str()), TeldComponent_get_name(comp), id_list, formula, kind);
     id_list = nullptr;
     TeldCheckValidationProp_add_to_component(spec, comp, property);
-    auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+    auto nodes = MarvoEnv_get_node_mgr(env);
     node_ptr r = val_atom(env, ids.c_str());
     node_ptr node = o.assertion != nullptr ? NodeMgr_find_node(nodes, CONS, val_atom(env, o.assertion), r) : r;
     TeldSpec_add_validation_property(spec, property, node, comp, static_cast<TeldPropCategory>(kind));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/hrc/HrcFlattener.h"
@@ -37,15 +38,7 @@
 
 namespace {
 
-StreamMgr_ptr cvp_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-OptsHandler_ptr cvp_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
 ErrorMgr_ptr cvp_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-TraceMgr_ptr cvp_traces(MarvoEnv_ptr env) { return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)); }
-NodeMgr_ptr cvp_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
 
 // Summary mode: nothing the engines print reaches the user, only the
 // verdict lines. The output stream and the default trace plugin of before
@@ -54,27 +47,27 @@ class SummaryScope {
  public:
   SummaryScope(MarvoEnv_ptr env, bool on) : env_(env), on_(on) {
     if (!on_) return;
-    TraceMgr_ptr traces = cvp_traces(env_);
+    TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env_);
     held_plugin_ = TraceMgr_get_default_plugin(traces);
     const int empty = TraceTeld_get_plugin_index(env_, "etraceemptyindex");
     if (empty >= 0) TraceMgr_set_default_plugin(traces, empty);
-    held_stream_ = StreamMgr_reset_output_stream(cvp_streams(env_));
+    held_stream_ = StreamMgr_reset_output_stream(MarvoEnv_get_stream_mgr(env_));
   }
   ~SummaryScope() {
     if (!on_) return;
     show();
-    TraceMgr_set_default_plugin(cvp_traces(env_), held_plugin_);
+    TraceMgr_set_default_plugin(MarvoEnv_get_trace_mgr(env_), held_plugin_);
   }
   void show() {
     if (!on_ || shown_) return;
-    StreamMgr_reset_output_stream(cvp_streams(env_));
-    if (held_stream_ != nullptr) StreamMgr_set_output_stream(cvp_streams(env_), held_stream_);
+    StreamMgr_reset_output_stream(MarvoEnv_get_stream_mgr(env_));
+    if (held_stream_ != nullptr) StreamMgr_set_output_stream(MarvoEnv_get_stream_mgr(env_), held_stream_);
     shown_ = true;
   }
   void hide() {
     if (!on_ || !shown_) return;
-    StreamMgr_flush_streams(cvp_streams(env_));
-    StreamMgr_reset_output_stream(cvp_streams(env_));
+    StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(env_));
+    StreamMgr_reset_output_stream(MarvoEnv_get_stream_mgr(env_));
     shown_ = false;
   }
   SummaryScope(const SummaryScope&) = delete;
@@ -120,8 +113,10 @@ class CurrentComponent {
 class OldDuzFormatScope {
  public:
   explicit OldDuzFormatScope(MarvoEnv_ptr env)
-      : env_(env), held_(OptsHandler_get_bool_option_value(cvp_opts(env), TELD_OPT_OLD_DUZ_FORMAT)) {}
-  ~OldDuzFormatScope() { OptsHandler_set_bool_option_value(cvp_opts(env_), TELD_OPT_OLD_DUZ_FORMAT, held_); }
+      : env_(env), held_(OptsHandler_get_bool_option_value(MarvoEnv_get_opts_handler(env), TELD_OPT_OLD_DUZ_FORMAT)) {}
+  ~OldDuzFormatScope() {
+    OptsHandler_set_bool_option_value(MarvoEnv_get_opts_handler(env_), TELD_OPT_OLD_DUZ_FORMAT, held_);
+  }
   OldDuzFormatScope(const OldDuzFormatScope&) = delete;
   OldDuzFormatScope& operator=(const OldDuzFormatScope&) = delete;
 
@@ -184,7 +179,7 @@ void cvp_store(TeldSpec_ptr spec, TeldValidationProp_ptr property, TeldPropStatu
 // The trace the engine left last: its number, recorded as the component's
 // validation trace.
 int cvp_record(TeldSpec_ptr spec, TeldComponent_ptr comp) {
-  const int n = TraceMgr_get_size(cvp_traces(TeldSpec_get_environment(spec)));
+  const int n = TraceMgr_get_size(MarvoEnv_get_trace_mgr(TeldSpec_get_environment(spec)));
   TeldSpec_add_rel_trace_comp(spec, n - 1, comp, TELD_TRACE_CHECK_VALIDATION);
   return n;
 }
@@ -276,7 +271,7 @@ int check_validation_comp_context(TeldSpec_ptr spec, TeldComponent_ptr comp, int
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   OldDuzFormatScope old_duz(env);
   EmptyInitTagScope empty_init(env);
-  set_dynamic_reorder(cvp_opts(env));
+  set_dynamic_reorder(MarvoEnv_get_opts_handler(env));
   // The stuttering rewrite of the formulas of asynchronous components is
   // not wired to these checks.
   if (TeldComponent_is_async(comp)) ErrorMgr_not_available(cvp_errors(env), "asynchronous components");
@@ -305,7 +300,7 @@ int check_validation_comp_context(TeldSpec_ptr spec, TeldComponent_ptr comp, int
   // component's constraint first, then the property's formulas.
   std::vector<node_ptr> formulas;
   node_ptr constraint = TeldComponent_get_constraint(comp);
-  auto exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  auto exprs = MarvoEnv_get_expr_mgr(env);
   if (constraint != Nil && !ExprMgr_is_true(exprs, constraint)) {
     formulas.push_back(TeldComponent_apply_connection(comp, constraint));
   }
@@ -350,7 +345,7 @@ Olist_ptr cvp_ids_in_system(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldValid
     auto e = static_cast<node_ptr>(Oiter_element(i));
     node_ptr h = cvp_outermost(e);
     if (TeldSpec_get_component(spec, h) != nullptr) {
-      Olist_append(out, d != Nil ? TeldNode_substitute(cvp_nodes(env), e, h, d) : e);
+      Olist_append(out, d != Nil ? TeldNode_substitute(MarvoEnv_get_node_mgr(env), e, h, d) : e);
       continue;
     }
     bool own = TeldComponent_get_contract(comp, h) != nullptr || TeldComponent_get_assertion(comp, h, false) != Nil;
@@ -372,7 +367,7 @@ node_ptr cvp_relative_context(TeldSpec_ptr spec, node_ptr context) {
   base = TeldNode_remove_nil_context_from_expr(env, base);
   node_ptr d = TeldNode_remove_nil_context_from_expr(env, context);
   if (d == base) return Nil;
-  return TeldNode_remove_nil_context_from_expr(env, TeldNode_substitute(cvp_nodes(env), d, base, Nil));
+  return TeldNode_remove_nil_context_from_expr(env, TeldNode_substitute(MarvoEnv_get_node_mgr(env), d, base, Nil));
 }
 
 // The property checked once per instance of its component in the whole
@@ -381,14 +376,14 @@ int check_validation_arch_context(TeldSpec_ptr spec, HrcNode_ptr arch, TeldCompo
                                   TeldValidationProp_ptr property, bool summary, SummaryScope* scope,
                                   CheckValidationPropDumper_ptr report) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  NodeMgr_ptr nodes = cvp_nodes(env);
-  auto strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  auto strings = MarvoEnv_get_string_mgr(env);
   MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
   EmptyInitTagScope empty_init(env);
-  set_dynamic_reorder(cvp_opts(env));
+  set_dynamic_reorder(MarvoEnv_get_opts_handler(env));
   if (!summary) {
     const int explainer = TraceTeld_get_plugin_index(env, "env_trace_explainer");
-    if (explainer >= 0) TraceMgr_set_default_plugin(cvp_traces(env), explainer);
+    if (explainer >= 0) TraceMgr_set_default_plugin(MarvoEnv_get_trace_mgr(env), explainer);
   }
   TeldComponent_ptr system = TeldSpec_get_system_component(spec);
   struct Parts {
@@ -586,7 +581,7 @@ int Teld_CheckValidationProp_check_all_validation_prop(TeldSpec_ptr spec, HrcNod
       cvp_check_one(spec, arch, comp, algorithm, property, whole_arch, summary, &scope, report);
     }
   }
-  StreamMgr_print_output(cvp_streams(env), "\nAll validation properties have been checked. \n");
+  StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "\nAll validation properties have been checked. \n");
   return 0;
 }
 
@@ -623,8 +618,8 @@ int Teld_CheckValidationProp_check_all_comps_consistency(TeldSpec_ptr spec, HrcN
                                                          CheckValidationPropDumper_ptr report) {
   (void)unsat_cores;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  NodeMgr_ptr nodes = cvp_nodes(env);
-  auto strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  auto strings = MarvoEnv_get_string_mgr(env);
   auto normalizer = MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER));
   algorithm = cvp_algorithm(spec, algorithm);
   SummaryScope scope(env, summary);
@@ -665,7 +660,7 @@ int Teld_CheckValidationProp_check_all_comps_consistency(TeldSpec_ptr spec, HrcN
   }
   if (all_zero) {
     ShowVerdict show(&scope);
-    StreamMgr_print_output(cvp_streams(env), "Success: all contracts of all components are consistent\n");
+    StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "Success: all contracts of all components are consistent\n");
   }
   return 0;
 }

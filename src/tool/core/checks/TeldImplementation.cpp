@@ -14,6 +14,7 @@
 #include "checker/core/bmc/bmcPkg.h"
 #include "checker/core/bmc/bmcUtils.h"
 #include "checker/core/bmc/sbmc/sbmcBmc.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileModel.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
@@ -46,20 +47,13 @@
 
 namespace {
 
-StreamMgr_ptr ti_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
 ErrorMgr_ptr ti_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 OptsHandler_ptr ti_opts(MarvoEnv_ptr env) { return OptsHandler_get_instance(env); }
-NodeMgr_ptr ti_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
-
-MasterPrinter_ptr ti_printer(MarvoEnv_ptr env) {
-  return static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
-}
 
 node_ptr ti_atom(MarvoEnv_ptr env, const char* text) {
-  auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
-  return NodeMgr_find_node(ti_nodes(env), ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
+  auto* strings = MarvoEnv_get_string_mgr(env);
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), ATOM,
+                           reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
 }
 
 bool ti_old_format(MarvoEnv_ptr env) {
@@ -68,7 +62,7 @@ bool ti_old_format(MarvoEnv_ptr env) {
 
 std::string ti_type_text(MarvoEnv_ptr env, SymbType_ptr type) {
   if (type == nullptr) return "";
-  char* text = SymbType_sprint(type, static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER)));
+  char* text = SymbType_sprint(type, MarvoEnv_get_wff_printer(env));
   std::string result(text);
   MMfree(text);
   return result;
@@ -168,8 +162,7 @@ int TeldImplementation_build_duz_model(MarvoEnv_ptr env, const char* file, int a
 }
 
 SexpFsm_ptr TeldImplementation_get_sexp_fsm(MarvoEnv_ptr env) {
-  return MarvoEnv_has_value(env, ENV_SEXP_FSM) ? static_cast<SexpFsm_ptr>(MarvoEnv_get_value(env, ENV_SEXP_FSM))
-                                               : nullptr;
+  return MarvoEnv_has_value(env, ENV_SEXP_FSM) ? MarvoEnv_get_sexp_fsm(env) : nullptr;
 }
 
 // ---- Compatibility -------------------------------------------------------------------
@@ -269,7 +262,7 @@ int TeldImplementation_is_teld_var_compatible_with_impl_var(TeldComponent_ptr co
   if (compatible) return 0;
 
   if (comp_define) {
-    StreamMgr_nprint_error(ti_streams(env), ti_printer(env),
+    StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
                            "Error: mismatch between define %N of component %N and the symbol with the same "
                            "name in the implementation\n",
                            xr, TeldComponent_get_name(comp));
@@ -281,7 +274,7 @@ int TeldImplementation_is_teld_var_compatible_with_impl_var(TeldComponent_ptr co
   const char* kind = TeldComponent_is_symbol_parameter(comp, xr) ? "parameter" : "port";
   const std::string comp_type = TeldEvent_is_symbol_event(comp, xr) ? "event" : ti_type_text(env, tc);
   const std::string impl_type = ti_type_text(env, ti);
-  StreamMgr_nprint_error(ti_streams(env), ti_printer(env),
+  StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
                          "Error: the %s %s %N of component %N has type %s while the\nimplementation has a %s with "
                          "the same name with type %s\n",
                          direction, kind, xr, TeldComponent_get_name(comp), comp_type.c_str(),
@@ -293,7 +286,7 @@ namespace {
 
 SymbTable_ptr ti_impl_table(MarvoEnv_ptr env, HrcNode_ptr main) {
   SymbTable_ptr st = HrcNode_get_symbol_table(main);
-  return st != nullptr ? st : static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  return st != nullptr ? st : MarvoEnv_get_symb_table(env);
 }
 
 const char* ti_input_file(MarvoEnv_ptr env) {
@@ -322,7 +315,7 @@ int ti_check_interface(TeldComponent_ptr comp, SymbTable_ptr impl, node_ptr cont
     if (SymbTable_is_symbol_declared(impl, n)) {
       errors += TeldImplementation_is_teld_var_compatible_with_impl_var(comp, sym, impl, context);
     } else if (!TeldComponent_is_stutter_var(comp, xr)) {
-      StreamMgr_nprint_error(ti_streams(env), ti_printer(env),
+      StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
                              "Error: the %s %N of component %N is not declared in the\nimplementation in file %s\n",
                              TeldComponent_is_symbol_parameter(comp, xr) ? "parameter" : "port", xr,
                              TeldComponent_get_name(comp), ti_input_file(env));
@@ -354,10 +347,10 @@ int ti_compare_counts(TeldComponent_ptr comp, HrcNode_ptr main, HrcNode_ptr modu
   int errors = 0;
   const int comp_symbols = SymbLayer_get_symbols_num(iface) - SymbLayer_get_constants_num(iface) - adjust;
   const int main_symbols = HrcNode_get_symbols_num(main) - HrcNode_get_constants_num(main);
-  StreamMgr_ptr streams = ti_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   if (comp_symbols != main_symbols) {
     ++errors;
-    StreamMgr_nprint_error(streams, ti_printer(env),
+    StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env),
                            "Error: the following symbols of the main module of the implementation in file %s are "
                            "not declared in\ncomponent %N:\n",
                            ti_input_file(env), TeldComponent_get_name(comp));
@@ -365,20 +358,22 @@ int ti_compare_counts(TeldComponent_ptr comp, HrcNode_ptr main, HrcNode_ptr modu
                                              HrcNode_get_frozen_variables_iter, HrcNode_get_defines_iter}) {
       for (Oiter i = iter(main); !Oiter_is_end(i); i = Oiter_next(i)) {
         node_ptr name = car(static_cast<node_ptr>(Oiter_element(i)));
-        if (!ti_declared_in_component(comp, name)) StreamMgr_nprint_error(streams, ti_printer(env), "%N\n", name);
+        if (!ti_declared_in_component(comp, name))
+          StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env), "%N\n", name);
       }
     }
   }
   const int comp_inputs = TeldComponent_get_input_symbols_num(comp) - adjust;
   if (module != nullptr && comp_inputs != HrcNode_get_formal_parameters_length(module)) {
     ++errors;
-    StreamMgr_nprint_error(streams, ti_printer(env),
+    StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env),
                            "Error: the following formal parameters of the %N module of the implementation in file %s "
                            "are not declared in\ncomponent %N:\n",
                            TeldComponent_get_name(comp), ti_input_file(env), TeldComponent_get_name(comp));
     for (Oiter i = HrcNode_get_formal_parameters_iter(module); !Oiter_is_end(i); i = Oiter_next(i)) {
       node_ptr name = car(static_cast<node_ptr>(Oiter_element(i)));
-      if (!ti_declared_in_component(comp, name)) StreamMgr_nprint_error(streams, ti_printer(env), "%N\n", name);
+      if (!ti_declared_in_component(comp, name))
+        StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env), "%N\n", name);
     }
   }
   return errors;
@@ -446,7 +441,7 @@ bool ti_check_unsupported_warnings(TeldSpec_ptr spec, TeldComponent_ptr comp, Te
     });
   }
   if (!passed) {
-    StreamMgr_nprint_error(ti_streams(env), ti_printer(env),
+    StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
                            "the check of the implementation of the contract %N\ncannot be performed until the "
                            "warnings are resolved\n\n",
                            TeldContract_get_id(contract));
@@ -465,7 +460,7 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
   node_ptr named = TeldContract_get_named_norm_guarantee(contract);
   node_ptr formula = TeldNode_remove_nil_context_from_expr(env, car(named));
   PropDbAccessor_ptr db = ti_props(env);
-  SymbTable_ptr st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  SymbTable_ptr st = MarvoEnv_get_symb_table(env);
   const int index = PropDbAccessor_prop_create_and_add(db, st, formula, Prop_Ltl);
   if (index == -1) {
     Teld_warning_or_error_message(env, false,
@@ -482,7 +477,7 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
     algorithm = TELD_IMPL_ALGO_BDD;
   }
   {
-    OutputDetached detached(ti_streams(env));
+    OutputDetached detached(MarvoEnv_get_stream_mgr(env));
     switch (algorithm) {
       case TELD_IMPL_ALGO_BDD:
         PropDbAccessor_verify_prop_at_index(db, index);
@@ -510,7 +505,7 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
 void TeldImplementation_check(TeldSpec_ptr spec, TeldComponent_ptr comp, CheckImplementationDumper_ptr report,
                               int algorithm, int bound, int loop_bound) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  HrcNode_ptr main = static_cast<HrcNode_ptr>(MarvoEnv_get_value(env, ENV_HRC_HIERARCHY));
+  HrcNode_ptr main = MarvoEnv_get_hrc_hierarchy(env);
   CheckImplementationDumper_begin(report, TeldComponent_get_name(comp));
   const bool done = ErrorMgr_protect(ti_errors(env), [&] {
     TeldComponent_check_implementation_compatibility(comp, main);
@@ -560,7 +555,7 @@ bool ti_read_line(MarvoEnv_ptr env, std::FILE* file, std::string& line) {
 
 hash_ptr Teld_read_component_impl_file(TeldSpec_ptr spec, std::FILE* file, bool warn_only) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  auto* strings = MarvoEnv_get_string_mgr(env);
   struct Held {
     hash_ptr map = new_assoc();
     ~Held() {

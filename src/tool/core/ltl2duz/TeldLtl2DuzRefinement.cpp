@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
@@ -32,9 +33,6 @@ namespace {
 
 MarvoEnv_ptr lr_env(TeldComponent_ptr comp) { return TeldComponent_get_environment(comp); }
 NodeMgr_ptr lr_nodes(MarvoEnv_ptr env) { return node_env_node_mgr(env); }
-ErrorMgr_ptr lr_errors(MarvoEnv_ptr env) {
-  return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-}
 ExprMgr_ptr lr_exprs(MarvoEnv_ptr env) { return EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)); }
 node_ptr lr_clean(MarvoEnv_ptr env, node_ptr n) {
   return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)),
@@ -81,7 +79,7 @@ void lr_declare(TeldComponent_ptr comp, HrcNode_ptr b, node_ptr sym) {
   } else if (SymbTable_is_symbol_constant(st, sym)) {
     HrcNode_add_constants(b, NodeMgr_cons(nodes, name, Nil));
   } else {
-    ErrorMgr_rpterr_node(lr_errors(env), sym,
+    ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(env), sym,
                          "Error: the tableau of a subcontract declares a symbol of unknown kind: ");
   }
 }
@@ -215,7 +213,7 @@ node_ptr lr_build_po_env(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract
     node_ptr name = node_get_type(id) == DOT ? cdr(id) : id;
     TeldComponent_ptr owner = path == Nil ? nullptr : TeldSpec_get_subsubcomponent_by_symbol(spec, comp, path);
     TeldContract_ptr own = owner == nullptr ? nullptr : TeldComponent_get_contract(owner, name);
-    if (own == nullptr) ErrorMgr_rpterr_node(lr_errors(env), id, "Error: sub contract not defined: ");
+    if (own == nullptr) ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(env), id, "Error: sub contract not defined: ");
     assumption =
         TeldComponent_prefix_comp_vars(TeldAsync_rewrite_with_stuttering(owner, TeldContract_get_assumption(own)), comp,
                                        path, TeldComponent_get_symb_table(comp));
@@ -228,7 +226,7 @@ node_ptr lr_build_po_env(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract
 
 bool TeldLtl2DuzRefinement_is_used(TeldSpec_ptr spec) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  auto* opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  auto* opts = MarvoEnv_get_opts_handler(env);
   if (!OptsHandler_get_bool_option_value(opts, TELD_OPT_USE_CONTRACT2DUZ)) return false;
   if (TeldAsync_is_stutter_fairness(env) || OptsHandler_get_bool_option_value(opts, TELD_OPT_TRUNCATED)) return true;
   Olist_ptr comps = TeldSpec_get_component_list(spec);

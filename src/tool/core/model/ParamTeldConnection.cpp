@@ -1,6 +1,7 @@
 // Parametric connections: sides, guard and owned iteration bounds.
 #include "tool/core/model/ParamTeldConnection.h"
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -12,8 +13,6 @@
 struct ParamTeldConnection_TAG;
 
 namespace {
-
-NodeMgr_ptr pconn_nodes(MarvoEnv_ptr env) { return teld_param_nodes(env); }
 
 node_ptr pconn_normal(MarvoEnv_ptr env, node_ptr n) { return teld_param_normal(env, n); }
 
@@ -160,7 +159,7 @@ struct PconnAssign {
 
 assoc_retval pconn_assign_one(void* key, void* value, void* arg) {
   ParamTeldConnection_ptr self = static_cast<PconnAssign*>(arg)->self;
-  NodeMgr_ptr nodes = pconn_nodes(self->env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(self->env);
   node_ptr param = pconn_normal(self->env, static_cast<node_ptr>(key));
   auto* val = static_cast<node_ptr>(value);
   auto subst = [&](node_ptr e) { return TeldNode_substitute(nodes, pconn_normal(self->env, e), param, val); };
@@ -229,7 +228,7 @@ void ParamTeldConnection_normalize(ParamTeldConnection_ptr self) {
 
 void ParamTeldConnection_rename_index_var(ParamTeldConnection_ptr self, node_ptr old_index, node_ptr new_index) {
   ParamTeldConnection_normalize(self);
-  NodeMgr_ptr nodes = pconn_nodes(self->env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(self->env);
   node_ptr old_norm = pconn_normal(self->env, old_index);
   node_ptr new_norm = pconn_normal(self->env, new_index);
   for (Oiter it = Olist_first(self->bounds); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -251,7 +250,7 @@ void ParamTeldConnection_assign_parameters(ParamTeldConnection_ptr self, hash_pt
 
 Olist_ptr ParamTeldConnection_expand_for_to_if(ParamTeldConnection_ptr self, int size) {
   MarvoEnv_ptr env = self->env;
-  NodeMgr_ptr nodes = pconn_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   Olist_ptr result = Olist_create();
   if (size <= 0) return result;
   // The relations are evaluated against a table of their own in which every

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -25,14 +26,10 @@ MarvoEnv_ptr refinement_env(TeldComponent_ptr self) { return ENV_OBJ_GET_ENV(sel
 
 MasterPrinter_ptr refinement_wff(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
 
-OptsHandler_ptr refinement_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
-
 // The tool's logger when the tool registered it, else the environment's.
 Logger_ptr refinement_logger(MarvoEnv_ptr env) {
   if (MarvoEnv_has_value(env, "eteldlogger")) return static_cast<Logger_ptr>(MarvoEnv_get_value(env, "eteldlogger"));
-  return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
+  return MarvoEnv_get_logger(env);
 }
 
 assoc_retval refinement_release_set(void*, void* value, void*) {
@@ -76,9 +73,9 @@ bool refinement_is_symbol(node_ptr n) {
 node_ptr refinement_context_of(node_ptr sym) { return node_get_type(sym) == DOT ? car(sym) : Nil; }
 
 [[noreturn]] void refinement_connection_error(MarvoEnv_ptr env, const char* fmt, node_ptr connection) {
-  StreamMgr_nprint_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)), refinement_wff(env),
-                         fmt, node_get_lineno(connection), connection);
-  ErrorMgr_marvo_exit(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+  StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), refinement_wff(env), fmt, node_get_lineno(connection),
+                         connection);
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
 }
 
 }  // namespace
@@ -282,7 +279,7 @@ node_ptr TeldComponent_apply_connection(TeldComponent_ptr self, node_ptr f) {
 
 node_ptr TeldComponent_prefix_comp_vars(node_ptr f, TeldComponent_ptr self, node_ptr instance, SymbTable_ptr st) {
   MarvoEnv_ptr env = refinement_env(self);
-  OptsHandler_ptr opts = refinement_opts(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   if (get_verbose_level(opts) >= 3) {
     Logger_ptr logger = refinement_logger(env);
     Logger_log(logger, "%s: ", "TeldComponent_prefix_comp_vars");
@@ -390,7 +387,7 @@ int TeldSpec_declare_refinement_vars(TeldSpec_ptr spec, bool check_declared) {
 
 int TeldSpec_declare_component_refinement_vars(TeldSpec_ptr spec, TeldComponent_ptr comp, bool check_declared) {
   MarvoEnv_ptr env = refinement_env(comp);
-  if (get_verbose_level(refinement_opts(env)) >= 3) {
+  if (get_verbose_level(MarvoEnv_get_opts_handler(env)) >= 3) {
     Logger_ptr logger = refinement_logger(env);
     Logger_log(logger, "%s: ", "TeldSpec_declare_component_refinement_vars");
     Logger_nlog(logger, refinement_wff(env), "Declaring refinement symbols for component %N\n", comp->name);
@@ -461,10 +458,9 @@ void refinement_expand_operation_connections(TeldSpec_ptr spec, TeldComponent_pt
                            ? NodeMgr_find_node(nodes, TELD_CONNECTION, s_e, s_f)
                            : NodeMgr_find_node(nodes, TELD_CONNECTION, s_f, s_e);
       TeldComponent_add_connection(comp, added);
-      if (get_verbose_level(refinement_opts(env)) >= 1) {
-        StreamMgr_nprint_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)),
-                               refinement_wff(env), "%s Added define \n%N\n", "TeldSpec_declare_operation_connections",
-                               added);
+      if (get_verbose_level(MarvoEnv_get_opts_handler(env)) >= 1) {
+        StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), refinement_wff(env), "%s Added define \n%N\n",
+                               "TeldSpec_declare_operation_connections", added);
       }
     }
     marked.push_back(connection);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/utils/fatal.h"
 #include "tool/core/utils/IterationBound.h"
 #include "tool/core/utils/ParamNodes.h"
@@ -20,21 +21,19 @@
 
 namespace {
 
-NodeMgr_ptr arch_nodes(MarvoEnv_ptr env) { return teld_param_nodes(env); }
-
 // The shared atom of a parameter name as the tables key it: a name with an
 // empty context stands for its last part.
 node_ptr arch_param_key(MarvoEnv_ptr env, node_ptr name) {
   if (name == Nil) return Nil;
   node_ptr plain = TeldNode_remove_nil_context_from_expr(env, name);
-  return NodeMgr_find_atom(arch_nodes(env), plain);
+  return NodeMgr_find_atom(MarvoEnv_get_node_mgr(env), plain);
 }
 
 // The name a component's entry is kept under: every copy made from a
 // parametric type shares the entry of that type.
 node_ptr arch_component_key(MarvoEnv_ptr env, TeldComponent_ptr comp) {
   node_ptr original = TeldComponent_get_original_name(comp);
-  return NodeMgr_find_atom(arch_nodes(env), original != Nil ? original : TeldComponent_get_name(comp));
+  return NodeMgr_find_atom(MarvoEnv_get_node_mgr(env), original != Nil ? original : TeldComponent_get_name(comp));
 }
 
 // Adds param to the set kept under key, making the set on first use.
@@ -103,7 +102,7 @@ class ArchCollector {
   void from_var(node_ptr var) {
     if (!TeldComponent_is_symbol_declared(comp_, var)) return;
     if (TeldComponent_is_symbol_parameter(comp_, var)) {
-      NodeMgr_ptr nodes = arch_nodes(env_);
+      NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env_);
       node_ptr entry = NodeMgr_find_node(nodes, DOT, NodeMgr_find_atom(nodes, TeldComponent_get_name(comp_)),
                                          arch_param_key(env_, var));
       if (!Set_IsMember(*result_, entry)) *result_ = Set_AddMember(*result_, entry);
@@ -246,7 +245,7 @@ class ArchRecognizer {
   ArchRecognizer& operator=(const ArchRecognizer&) = delete;
 
   void update(TeldComponent_ptr comp) {
-    node_ptr name = NodeMgr_find_atom(arch_nodes(env_), TeldComponent_get_name(comp));
+    node_ptr name = NodeMgr_find_atom(MarvoEnv_get_node_mgr(env_), TeldComponent_get_name(comp));
     // A type met again below itself is a circular definition, which the
     // static checks report; here it only must not recurse for ever.
     if (Set_IsMember(open_, name)) return;
@@ -271,7 +270,7 @@ class ArchRecognizer {
   // own sub-instances is known as architectural only once its connections
   // have been read.
   void update_tree(TeldComponent_ptr comp) {
-    node_ptr name = NodeMgr_find_atom(arch_nodes(env_), TeldComponent_get_name(comp));
+    node_ptr name = NodeMgr_find_atom(MarvoEnv_get_node_mgr(env_), TeldComponent_get_name(comp));
     if (Set_IsMember(walked_, name)) return;
     walked_ = Set_AddMember(walked_, name);
     if (!Set_IsMember(visited_, name)) update(comp);
@@ -288,7 +287,8 @@ class ArchRecognizer {
     if (!TeldParamUtil_is_subcomp_parameter(spec_, comp, left)) return;
     TeldComponent_ptr sub = TeldParamUtil_get_param_subcomp(spec_, comp, car(left));
     // The role is known bottom-up: the sub-instance's type first.
-    if (!Set_IsMember(visited_, NodeMgr_find_atom(arch_nodes(env_), TeldComponent_get_name(sub)))) update(sub);
+    if (!Set_IsMember(visited_, NodeMgr_find_atom(MarvoEnv_get_node_mgr(env_), TeldComponent_get_name(sub))))
+      update(sub);
     if (!TeldArchParamHandler_is_an_arch_parameter(inst_, sub, cdr(left)) || right == Nil) return;
     Set_t vars = teld_utils_get_vars_on_expr(env_, right, Set_MakeEmpty());
     for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
@@ -363,7 +363,7 @@ bool TeldArchParamHandler_is_component_parametric(TeldInstantiator_ptr self, Tel
 
 Set_t TeldArchParamHandler_get_non_instantiated_parameters(TeldInstantiator_ptr self) {
   TeldSpec_ptr spec = TeldInstantiator_get_teld_spec(self);
-  NodeMgr_ptr nodes = arch_nodes(TeldInstantiator_get_environment(self));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(TeldInstantiator_get_environment(self));
   Set_t result = Set_MakeEmpty();
   TeldSpecIter_ptr it = TeldSpecIter_create(spec, 1);
   for (; !TeldSpecIter_is_end(it); TeldSpecIter_next(it)) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compileUtil.h"
 #include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/param/TeldArchParamHandler.h"
@@ -44,7 +45,7 @@ assoc_retval inst_free_table(void*, void* value, void*) {
   return ASSOC_DELETE;
 }
 
-NodeMgr_ptr inst_nodes(TeldInstantiator_ptr self) { return teld_param_nodes(self->env); }
+NodeMgr_ptr inst_nodes(TeldInstantiator_ptr self) { return MarvoEnv_get_node_mgr(self->env); }
 
 node_ptr inst_normal(TeldInstantiator_ptr self, node_ptr n) { return teld_param_normal(self->env, n); }
 

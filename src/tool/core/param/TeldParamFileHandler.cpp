@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -23,7 +24,7 @@ struct TeldParamFileHandler_TAG {
 
 namespace {
 
-NodeMgr_ptr pfh_nodes(TeldParamFileHandler_ptr self) { return teld_param_nodes(self->env); }
+NodeMgr_ptr pfh_nodes(TeldParamFileHandler_ptr self) { return MarvoEnv_get_node_mgr(self->env); }
 
 node_ptr pfh_normal(TeldParamFileHandler_ptr self, node_ptr n) { return teld_param_normal(self->env, n); }
 

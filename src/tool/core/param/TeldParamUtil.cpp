@@ -1,6 +1,7 @@
 // Parametric port types and index variables in symbol tables.
 #include "tool/core/param/TeldParamUtil.h"
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "tool/core/model/TeldUtils.h"
@@ -11,9 +12,7 @@
 
 namespace {
 
-NodeMgr_ptr param_util_nodes(SymbTable_ptr st) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(SymbTable_get_environment(st), ENV_NODE_MGR));
-}
+NodeMgr_ptr param_util_nodes(SymbTable_ptr st) { return MarvoEnv_get_node_mgr(SymbTable_get_environment(st)); }
 
 Set_t param_util_add_bounds(Set_t set, Olist_ptr bounds) {
   for (Oiter it = Olist_first(bounds); !Oiter_is_end(it); it = Oiter_next(it)) {

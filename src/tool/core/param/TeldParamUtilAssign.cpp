@@ -14,12 +14,11 @@
 #include "tool/core/param/TeldParamExprResolver.h"
 #include "tool/core/param/TeldParam_private.h"
 #include "tool/core/utils/TeldNode.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 
 namespace {
 
 const char* const kAssignIndexPrefix = "__index_";
-
-NodeMgr_ptr assign_nodes(MarvoEnv_ptr env) { return teld_param_nodes(env); }
 
 node_ptr assign_normalize(MarvoEnv_ptr env, node_ptr n) { return teld_param_normal(env, n); }
 
@@ -29,7 +28,7 @@ class IndexRenamer {
   IndexRenamer(TeldComponent_ptr comp, Olist_ptr names)
       : comp_(comp),
         env_(TeldComponent_get_environment(comp)),
-        nodes_(assign_nodes(env_)),
+        nodes_(MarvoEnv_get_node_mgr(env_)),
         st_(TeldComponent_get_symb_table(comp)),
         names_(names) {}
 
@@ -171,7 +170,7 @@ Set_t TeldParamUtil_unify_assignment_sets(MarvoEnv_ptr env, Set_t a_set, Set_t b
   if (Set_IsEmpty(a_set)) return b_set;
   if (Set_IsEmpty(b_set)) return a_set;
   *combined = true;
-  NodeMgr_ptr nodes = assign_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   Set_t result = Set_MakeEmpty();
   for (Set_Iterator_t a = Set_GetFirstIter(a_set); !Set_IsEndIter(a); a = Set_GetNextIter(a)) {
     auto* a_list = static_cast<node_ptr>(Set_GetMember(a_set, a));
@@ -185,7 +184,7 @@ Set_t TeldParamUtil_unify_assignment_sets(MarvoEnv_ptr env, Set_t a_set, Set_t b
 
 node_ptr TeldParamUtil_get_unique_assignment(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr assignment) {
   MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
-  NodeMgr_ptr nodes = assign_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   node_ptr list = assign_normalize(env, assignment);
   Set_t params = TeldArchParamHandler_get_component_arch_parameters(inst, comp);
   node_ptr result = Nil;

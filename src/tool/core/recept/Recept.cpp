@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
@@ -45,19 +46,17 @@ struct ReceptProblem_TAG {
 
 namespace {
 
-NodeMgr_ptr rc_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
-ExprMgr_ptr rc_exprs(MarvoEnv_ptr env) { return static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)); }
 ErrorMgr_ptr rc_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 BddEnc_ptr rc_bdd_enc(MarvoEnv_ptr env) { return BDD_ENC(MarvoEnv_get_value(env, ENV_BDD_ENCODER)); }
 FsmBuilder_ptr rc_builder(MarvoEnv_ptr env) { return FSM_BUILDER(MarvoEnv_get_value(env, ENV_FSM_BUILDER)); }
 OptsHandler_ptr rc_opts(MarvoEnv_ptr env) { return OptsHandler_get_instance(env); }
 
 node_ptr rc_find(MarvoEnv_ptr env, int kind, node_ptr left, node_ptr right) {
-  return NodeMgr_find_node(rc_nodes(env), kind, left, right);
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), kind, left, right);
 }
 
 // An absent section stands for TRUE.
-node_ptr rc_or_true(MarvoEnv_ptr env, node_ptr e) { return e != Nil ? e : ExprMgr_true(rc_exprs(env)); }
+node_ptr rc_or_true(MarvoEnv_ptr env, node_ptr e) { return e != Nil ? e : ExprMgr_true(MarvoEnv_get_expr_mgr(env)); }
 
 // One BDD reference, released on every way out.
 class Bdd {
@@ -85,7 +84,7 @@ void rc_commit(MarvoEnv_ptr env, const char* key, const char* layer) {
 // checks each build and destroy one), in a layer of its own committed to
 // the encodings, and shared by every later problem there.
 node_ptr rc_environment_sink(MarvoEnv_ptr env) {
-  auto* st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  auto* st = MarvoEnv_get_symb_table(env);
   if (MarvoEnv_has_value(env, RECEPT_SINK_KEY)) {
     auto sink = static_cast<node_ptr>(MarvoEnv_get_value(env, RECEPT_SINK_KEY));
     // A reset gives the environment a new symbol table.
@@ -240,7 +239,7 @@ int Recept_problem_get_engine(ReceptProblem_ptr self) { return self->engine; }
 SexpFsm_ptr Recept_build_total_fsm(MarvoEnv_ptr env, ReceptProblem_ptr self) {
   // Quantifier elimination by the SMT solver serves the SMT engine only.
   if (self->exist_elim) ErrorMgr_not_available(rc_errors(env), "the receptiveness check with existential elimination");
-  ExprMgr_ptr em = rc_exprs(env);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   SymbTable_ptr st = SexpFsm_get_symb_table(self->fsm);
   node_ptr s = self->sink;
   node_ptr not_s = ExprMgr_not(em, s);
@@ -375,6 +374,6 @@ void Recept_dump_receptiveness_duz(MarvoEnv_ptr env, ReceptProblem_ptr self, Sex
   FlatHierarchy_set_justice(fh, rc_remove_eqdef(env, SexpFsm_get_justice(total)));
   FlatHierarchy_set_compassion(fh, rc_remove_eqdef(env, SexpFsm_get_compassion(total)));
   node_ptr spec = rc_find(env, LTLSPEC, Prop_get_expr_core(prop), Prop_get_name(prop));
-  FlatHierarchy_set_ltlspec(fh, NodeMgr_cons(rc_nodes(env), spec, Nil));
+  FlatHierarchy_set_ltlspec(fh, NodeMgr_cons(MarvoEnv_get_node_mgr(env), spec, Nil));
   Compile_WriteFlattenModel(env, file, st, layers.data(), "MODULE main", fh, false);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable_anonymize.h"
 #include "checker/core/hrc/HrcNode.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -187,7 +188,7 @@ TeldSpec_ptr Teld_Anonymize_spec(TeldSpec_ptr spec, NodeAnonymizerBase_ptr anony
   // names, known by them: anonymised, they would turn into ports of the
   // user's. They keep their names.
   if (TeldAsyncDUZ_is_spec_async(spec)) {
-    auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+    auto* strings = MarvoEnv_get_string_mgr(env);
     NodeMgr_ptr nodes = node_env_node_mgr(env);
     for (const char* name : {"stutter", "state", "end"}) {
       node_ptr atom =

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
@@ -35,18 +36,17 @@
 namespace {
 
 NodeMgr_ptr as_nodes(MarvoEnv_ptr env) { return node_env_node_mgr(env); }
-OptsHandler_ptr as_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+bool as_option(MarvoEnv_ptr env, const char* name) {
+  return OptsHandler_get_bool_option_value(MarvoEnv_get_opts_handler(env), name);
 }
-bool as_option(MarvoEnv_ptr env, const char* name) { return OptsHandler_get_bool_option_value(as_opts(env), name); }
 MasterPrinter_ptr as_wff(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
 Logger_ptr as_logger(MarvoEnv_ptr env) {
   if (MarvoEnv_has_value(env, TELD_LOGGER_KEY)) {
-    return static_cast<Logger_ptr>(MarvoEnv_get_value(env, TELD_LOGGER_KEY));
+    return TeldEnv_get_logger(env);
   }
-  return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
+  return MarvoEnv_get_logger(env);
 }
-bool as_v3(MarvoEnv_ptr env) { return get_verbose_level(as_opts(env)) >= 3; }
+bool as_v3(MarvoEnv_ptr env) { return get_verbose_level(MarvoEnv_get_opts_handler(env)) >= 3; }
 node_ptr as_normal(MarvoEnv_ptr env, node_ptr n) {
   return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), n);
 }

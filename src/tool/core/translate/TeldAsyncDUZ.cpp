@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
@@ -30,15 +31,14 @@ namespace {
 MarvoEnv_ptr ad_env(TeldSpec_ptr spec) { return TeldSpec_get_environment(spec); }
 NodeMgr_ptr ad_nodes(MarvoEnv_ptr env) { return node_env_node_mgr(env); }
 bool ad_option(MarvoEnv_ptr env, const char* name) {
-  return OptsHandler_get_bool_option_value(static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER)),
-                                           name);
+  return OptsHandler_get_bool_option_value(MarvoEnv_get_opts_handler(env), name);
 }
 node_ptr ad_clean(MarvoEnv_ptr env, node_ptr n) {
   return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)),
                                          TeldNode_remove_nil_context_from_expr(env, n));
 }
 node_ptr ad_atom(MarvoEnv_ptr env, const char* text) {
-  auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  auto* strings = MarvoEnv_get_string_mgr(env);
   return NodeMgr_find_node(ad_nodes(env), ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
 }
 node_ptr ad_bool(MarvoEnv_ptr env) { return NodeMgr_find_node(ad_nodes(env), BOOLEAN, Nil, Nil); }

@@ -2,6 +2,7 @@
 // into hierarchy nodes.
 #include "tool/core/utils/TeldSymbTable.h"
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/ResolveSymbol.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
@@ -27,7 +28,7 @@ void teld_st_register(SymbTable_ptr st, NodeWalker_ptr walker) {
 }
 
 [[noreturn]] void teld_st_not_handled(MarvoEnv_ptr env, node_ptr symbol) {
-  auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  auto* streams = MarvoEnv_get_stream_mgr(env);
   OStream_nprintf(StreamMgr_get_error_ostream(streams), MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)),
                   "%s: Symbol %N not handled.\n", "Teld_merge_symb_tables", symbol);
   ErrorMgr_marvo_exit(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
