@@ -19,6 +19,7 @@
 #include "checker/core/trace/plugins/TracePlugin.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/fatal.h"
+#include "kit/Owned.h"
 
 namespace bmcinvar {
 
@@ -220,10 +221,7 @@ int Bmc_GenSolveInvar(MarvoEnv_ptr env, Prop_ptr prop, bool must_solve, int dump
           // The induction step is shown in a manager of its own and does not
           // join the environment's traces.
           TraceMgr_ptr mgr = TraceMgr_create(env);
-          struct MgrGuard {
-            TraceMgr_ptr mgr;
-            ~MgrGuard() { TraceMgr_destroy(mgr); }
-          } mgr_guard{mgr};
+          teld::Owned<TraceMgr_destroy> mgr_guard(mgr);
           TraceMgr_register_trace(mgr, trace);
           StreamMgr_print_output(run.streams, "-- as demonstrated by the following induction step sequence\n");
           const int plugin = TraceMgr_register_plugin(mgr, TraceExplainer_create(true));
@@ -250,10 +248,7 @@ int Bmc_een_sorensson_algorithm(MarvoEnv_ptr env, BeFsm_ptr fsm, BoolSexpFsm_ptr
   be_ptr p = Bmc_Conv_Bexp2Be(enc, wff);
   be_ptr init0 = Bmc_Model_GetInit0(fsm);
   NodeList_ptr vars = Bmc_Utils_get_vars_list_for_uniqueness_fsm(enc, bool_fsm);
-  struct VarsGuard {
-    NodeList_ptr vars;
-    ~VarsGuard() { NodeList_destroy(vars); }
-  } vars_guard{vars};
+  teld::Owned<NodeList_destroy> vars_guard(vars);
   const char* unexpected = "Bmc_GenSolveLtl: Unexpected value in sat result";
 
   for (int k = 0; k <= max_k; ++k) {

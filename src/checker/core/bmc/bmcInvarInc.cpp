@@ -19,6 +19,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Olist.h"
 #include "checker/core/utils/fatal.h"
+#include "kit/Owned.h"
 
 using namespace bmcinvar;
 
@@ -142,10 +143,7 @@ int Bmc_GenSolveInvarZigzag(MarvoEnv_ptr env, Prop_ptr prop, int max_k) {
   // without it, the base check with it.
   const SatGroup init_group = SatIncSolver_create_group(solver);
   Olist_ptr excluded = Olist_create();
-  struct ListGuard {
-    Olist_ptr list;
-    ~ListGuard() { Olist_destroy(list); }
-  } list_guard{excluded};
+  teld::Owned<Olist_destroy> list_guard(excluded);
   Olist_append(excluded, reinterpret_cast<void*>(init_group));
   assert_in(c, solver, init_group, Bmc_Model_GetInit0(c.fsm));
   held.vars = Bmc_Utils_get_vars_list_for_uniqueness(c.enc, c.rewritten);

@@ -31,6 +31,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/utils/utils_opts.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -356,10 +357,7 @@ Olist_ptr Bmc_simulate_check_feasible_constraints(MarvoEnv_ptr env, BeFsm_ptr fs
     ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Incremental sat solver '%s' is not available.\n",
                             get_sat_solver(opts));
   }
-  struct IncHeld {
-    SatIncSolver_ptr s;
-    ~IncHeld() { SatIncSolver_destroy(s); }
-  } held{solver};
+  teld::Owned<SatIncSolver_destroy> held(solver);
   if (from == nullptr) from = BeFsm_get_init(fsm);
   be_ptr invar = BeFsm_get_invar(fsm);
   be_ptr step =

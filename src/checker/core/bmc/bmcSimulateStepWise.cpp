@@ -19,6 +19,7 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/utils_opts.h"
+#include "kit/Owned.h"
 
 int Bmc_StepWiseSimulation(MarvoEnv_ptr env, BeFsm_ptr fsm, BddEnc_ptr bdd_enc, TraceMgr_ptr trace_mgr, int steps,
                            be_ptr constraints, bool time_shift, bool print_trace, bool changes_only, int mode,
@@ -36,10 +37,7 @@ int Bmc_StepWiseSimulation(MarvoEnv_ptr env, BeFsm_ptr fsm, BddEnc_ptr bdd_enc, 
     StreamMgr_print_error(streams, "Incremental sat solver '%s' is not available.\n", get_sat_solver(opts));
     return -1;
   }
-  struct Held {
-    SatIncSolver_ptr s;
-    ~Held() { SatIncSolver_destroy(s); }
-  } held{solver};
+  teld::Owned<SatIncSolver_destroy> held(solver);
   SatSolver_ptr plain = SAT_SOLVER(solver);
   if (mode == BMC_SIM_RANDOM) {
     // A generator of the simulation's own: the process-wide rand() is left

@@ -30,6 +30,7 @@
 #include "checker/core/utils/utils.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "checker/core/wff/wff.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -1024,10 +1025,7 @@ node_ptr Compile_expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr ex
   marvo_yylineno = node_get_lineno(expr);
   if (opt_boolconv_uses_prednorm(OptsHandler_get_instance(SymbTable_get_environment(st)))) {
     MasterCompilePredicateNormaliser_ptr normaliser = MasterCompilePredicateNormaliser_create(st);
-    struct Destroy {
-      MasterCompilePredicateNormaliser_ptr n;
-      ~Destroy() { MasterCompilePredicateNormaliser_destroy(n); }
-    } destroy{normaliser};
+    teld::Owned<MasterCompilePredicateNormaliser_destroy> destroy(normaliser);
     expr = MasterCompilePredicateNormaliser_normalise_expr(normaliser, expr, true);
     if (expr == Nil) return Nil;
   }

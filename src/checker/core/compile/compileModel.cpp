@@ -22,6 +22,7 @@
 #include "checker/core/trace/TraceExec.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -60,10 +61,7 @@ int Compile_create_flat_model(MarvoEnv_ptr env) {
   SexpFsm_ptr fsm = nullptr;
   {
     // The set is released also when the builder reports.
-    struct Release {
-      Set_t set;
-      ~Release() { Set_ReleaseSet(set); }
-    } release{vars};
+    teld::Owned<Set_ReleaseSet> release(vars);
     fsm = FsmBuilder_create_scalar_sexp_fsm(builder, fh, vars);
   }
   MarvoEnv_set_value(env, ENV_SEXP_FSM, fsm);

@@ -25,6 +25,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -291,10 +292,7 @@ int Compile_write_model_flat_bool(MarvoEnv_ptr env, const char* file_name, std::
     BddEnc_ptr bdd_enc = MarvoEnv_get_bdd_enc(env);
     SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(bool_enc));
     NodeList_ptr layers = NodeList_create();
-    struct Destroy {
-      NodeList_ptr list;
-      ~Destroy() { NodeList_destroy(list); }
-    } destroy{layers};
+    teld::Owned<NodeList_destroy> destroy(layers);
     const std::vector<std::string>* names = SymbTable_get_class_layer_names(st, nullptr);
     if (names != nullptr) {
       for (const std::string& name : *names) {

@@ -15,6 +15,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/fatal.h"
+#include "kit/Owned.h"
 
 struct HrcDumperFactories_TAG {
   HrcDumperFactory duz;
@@ -117,10 +118,7 @@ int Hrc_dump_model(MarvoEnv_ptr env, HrcDumperFormat format, std::FILE* file, bo
   auto* opts = MarvoEnv_get_opts_handler(env);
   int result = 0;
   // The dumper is destroyed (and the file closed) on every path.
-  struct Release {
-    HrcDumper_ptr dumper;
-    ~Release() { HrcDumper_destroy(dumper); }
-  } release{dumper};
+  teld::Owned<HrcDumper_destroy> release(dumper);
   const bool done = ErrorMgr_protect(errmgr, [&] {
     Hrc_DumpModel(MarvoEnv_get_hrc_hierarchy(env), dumper);
     if (opt_verbose_level_gt(opts, 0)) {

@@ -25,6 +25,7 @@
 #include "checker/core/utils/assoc.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "checker/core/wff/wff.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -455,10 +456,7 @@ node_ptr ltl2duz_core_extended(SymbTable_ptr st, unsigned n, node_ptr formula, c
   } else {
     Compile_check_next(st, f, Nil, false);
     MasterCompilePredicateNormaliser_ptr pne = MasterCompilePredicateNormaliser_create(st);
-    struct PneGuard {
-      MasterCompilePredicateNormaliser_ptr p;
-      ~PneGuard() { MasterCompilePredicateNormaliser_destroy(p); }
-    } pne_guard{pne};
+    teld::Owned<MasterCompilePredicateNormaliser_destroy> pne_guard(pne);
     f = MasterCompilePredicateNormaliser_normalise_expr(pne, f, true);
   }
   if ((flags & LTL2DUZ_SAFETY) != 0) f = Wff2Nnf(env, f);

@@ -27,6 +27,7 @@
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "checker/core/wff/wff.h"
+#include "kit/Owned.h"
 
 using mc::Held;
 
@@ -247,10 +248,7 @@ int bmc_phase(FbState& s, Prop_ptr rewritten, bdd_handle ff, bdd_handle fb, Trac
   be_ptr invar = Be_And(be, bdd_as_be(s.enc, be_enc, inside.get()), BeFsm_get_invar(be_fsm));
   be_ptr init = Be_And(be, invar, bdd_as_be(s.enc, be_enc, ff));
   BeFsm_ptr gap = BeFsm_create(be_enc, init, invar, BeFsm_get_trans(be_fsm), BeFsm_get_fairness_list(be_fsm));
-  struct GapGuard {
-    BeFsm_ptr fsm;
-    ~GapGuard() { BeFsm_destroy(fsm); }
-  } gap_guard{gap};
+  teld::Owned<BeFsm_destroy> gap_guard(gap);
   ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
   node_ptr wff = Wff2Nnf(env, Compile_detexpr2bexpr(s.enc, ExprMgr_not(exprs, BddEnc_bdd_to_expr(s.enc, fb))));
   const char* alg = get_bmc_invar_alg(s.opts);
@@ -647,10 +645,7 @@ int Mc_check_invar(MarvoEnv_ptr env, Prop_ptr prop, const McCheckInvarOpts* opti
     }
     auto db = MarvoEnv_get_prop_db(env);
     NodeList_ptr list = PropDbAccessor_prepare_prop_list(db, Prop_Invar);
-    struct ListGuard {
-      NodeList_ptr list;
-      ~ListGuard() { NodeList_destroy(list); }
-    } list_guard{list};
+    teld::Owned<NodeList_destroy> list_guard(list);
     ListIter it;
     NODE_LIST_FOREACH(list, it) Prop_verify(static_cast<Prop_ptr>(NodeList_get_elem_at(list, it)));
   });

@@ -23,6 +23,7 @@
 #include "checker/core/trans/GenericTrans.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "kit/Owned.h"
 
 using mc::Held;
 
@@ -142,10 +143,7 @@ int construct_tableau(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
   MarvoEnv_ptr env = self->env;
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   FlatHierarchy_ptr fh = FlatHierarchy_create(self->st);
-  struct HierarchyGuard {
-    FlatHierarchy_ptr fh;
-    ~HierarchyGuard() { FlatHierarchy_destroy(fh); }
-  } guard{fh};
+  teld::Owned<FlatHierarchy_destroy> guard(fh);
   node_ptr formula = self->formula;
   BddFsm_ptr model = self->model;
   if (self->do_rewriting && self->prop != nullptr) {
@@ -214,10 +212,7 @@ int construct_tableau(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
     }
     FsmBuilder_ptr builder = FSM_BUILDER(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
     SexpFsm_ptr tableau_sexp = FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh));
-    struct SexpGuard {
-      SexpFsm_ptr fsm;
-      ~SexpGuard() { SexpFsm_destroy(fsm); }
-    } sexp_guard{tableau_sexp};
+    teld::Owned<SexpFsm_destroy> sexp_guard(tableau_sexp);
     const TransType kind = GenericTrans_get_type(GENERIC_TRANS(BddFsm_get_trans(model)));
     BddFsm_ptr product = FsmBuilder_create_bdd_fsm(builder, self->enc, tableau_sexp, kind);
     BddFsm_apply_synchronous_product(product, model);

@@ -9,6 +9,7 @@
 #include "checker/core/utils/EnvObject.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -39,10 +40,7 @@ int TraceMgr_execute_plugin(TraceMgr_ptr self, TraceOpt_ptr opts, int plugin, in
   TracePlugin_ptr p = TraceMgr_get_plugin_at_index(self, plugin);
   if (opts != nullptr) return TracePlugin_action(p, t, opts);
   TraceOpt_ptr own = TraceOpt_create_from_env(env);
-  struct Release {
-    TraceOpt_ptr opts;
-    ~Release() { TraceOpt_destroy(opts); }
-  } release{own};
+  teld::Owned<TraceOpt_destroy> release(own);
   return TracePlugin_action(p, t, own);
 }
 

@@ -11,6 +11,7 @@
 #include "checker/core/trace/plugins/TraceXmlDumper.h"
 #include "checker/core/utils/EnvObject.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -85,9 +86,6 @@ int TracePkg_get_default_trace_plugin(TraceMgr_ptr self) { return TraceMgr_get_d
 
 Trace_ptr TracePkg_read_trace(MarvoEnv_ptr, SexpFsm_ptr fsm, const char* path, bool halt_on_undefined,
                               bool halt_on_wrong_section) {
-  struct Loader {
-    TraceXmlLoader_ptr l;
-    ~Loader() { TraceXmlLoader_destroy(l); }
-  } loader{TraceXmlLoader_create(path, halt_on_undefined, halt_on_wrong_section)};
-  return TraceLoader_load_trace(TRACE_LOADER(loader.l), SexpFsm_get_symb_table(fsm), SexpFsm_get_symbols_list(fsm));
+  teld::Owned<TraceXmlLoader_destroy> loader(TraceXmlLoader_create(path, halt_on_undefined, halt_on_wrong_section));
+  return TraceLoader_load_trace(TRACE_LOADER(loader.get()), SexpFsm_get_symb_table(fsm), SexpFsm_get_symbols_list(fsm));
 }

@@ -22,6 +22,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -92,10 +93,7 @@ bool sbmc_inc_is_var_kind(int kind) { return kind == ATOM || kind == DOT || kind
 
 void sbmc_inc_walk(MarvoEnv_ptr env, node_ptr formula, const char* file, const std::function<void(node_ptr)>& treat) {
   SbmcSet visited = sbmc_set_create();
-  struct Release {
-    SbmcSet set;
-    ~Release() { sbmc_set_destroy(set); }
-  } release{visited};
+  teld::Owned<sbmc_set_destroy> release(visited);
   std::vector<node_ptr> stack{formula};
   while (!stack.empty()) {
     node_ptr n = stack.back();

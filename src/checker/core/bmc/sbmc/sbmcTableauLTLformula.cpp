@@ -19,6 +19,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -137,10 +138,7 @@ class SbmcTableau {
   // Dense indices for the temporal subformulas; the others get -2.
   void index_subformulas(node_ptr wff) {
     Bmc_Stack stack = Bmc_Stack_new_stack(env_);
-    struct Release {
-      Bmc_Stack s;
-      ~Release() { Bmc_Stack_delete(s); }
-    } release{stack};
+    teld::Owned<Bmc_Stack_delete> release(stack);
     Bmc_Stack_push(stack, wff);
     while (Bmc_Stack_size(stack) > 0) {
       node_ptr n = Bmc_Stack_pop(stack);

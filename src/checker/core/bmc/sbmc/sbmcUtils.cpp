@@ -32,6 +32,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "checker/core/wff/wff.h"
+#include "kit/Owned.h"
 
 struct SbmcMS_TAG {
   BeEnc_ptr enc;
@@ -209,10 +210,7 @@ lsList sbmc_find_formula_vars(MarvoEnv_ptr env, node_ptr formula) {
   }
   lsList result = lsCreate();
   SbmcSet visited = sbmc_set_create();
-  struct Release {
-    SbmcSet set;
-    ~Release() { sbmc_set_destroy(set); }
-  } release{visited};
+  teld::Owned<sbmc_set_destroy> release(visited);
   // An operator stays on the work list until its operands are visited, so
   // the walk needs no recursion.
   std::vector<node_ptr> work{formula};

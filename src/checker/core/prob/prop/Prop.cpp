@@ -26,6 +26,7 @@
 #include "checker/core/utils/fatal.h"
 #include "checker/core/utils/utils.h"
 #include "checker/core/wff/wff.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -376,10 +377,7 @@ void Prop_print(const Prop_ptr self, OStream_ptr stream, int method) {
 
 void Prop_set_printer(std::FILE* file, void* prop, void* method) {
   OStream_ptr stream = OStream_create(file);
-  struct Release {
-    OStream_ptr stream;
-    ~Release() { OStream_destroy_safe(stream); }
-  } release{stream};
+  teld::Owned<OStream_destroy_safe> release(stream);
   Prop_print(PROP(prop), stream, static_cast<int>(reinterpret_cast<intptr_t>(method)));
 }
 

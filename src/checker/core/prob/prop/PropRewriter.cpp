@@ -19,6 +19,7 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/Pair.h"
 #include "checker/core/utils/fatal.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -235,13 +236,10 @@ Prop_ptr prop_rewriter_rewrite(Prop_Rewriter_ptr self) {
   node_ptr new_formula = Nil;
   short new_kind = 0;
   {
-    struct Rewriter {
-      MasterWffRewriter_ptr r;
-      ~Rewriter() { MasterWffRewriter_destroy(r); }
-    } wff{MasterWffRewriter_create(env)};
-    Pair_ptr result = MasterWffRewriter_rewrite_formula(wff.r, self->method, self->kind, self->layer, self->hierarchy,
-                                                        formula, static_cast<short>(PropType_to_node_type(type)),
-                                                        self->monitors_start_true, self->negate_for_invariant);
+    teld::Owned<MasterWffRewriter_destroy> wff(MasterWffRewriter_create(env));
+    Pair_ptr result = MasterWffRewriter_rewrite_formula(
+        wff.get(), self->method, self->kind, self->layer, self->hierarchy, formula,
+        static_cast<short>(PropType_to_node_type(type)), self->monitors_start_true, self->negate_for_invariant);
     new_formula = static_cast<node_ptr>(Pair_get_first(result));
     new_kind = static_cast<short>(reinterpret_cast<intptr_t>(Pair_get_second(result)));
     Pair_destroy(result);
@@ -342,10 +340,7 @@ void Prop_Rewriter_ltl2invar_negate_property_to_false(Prop_Rewriter_ptr self) { 
 bool Prop_needs_rewriting(SymbTable_ptr st, Prop_ptr prop) {
   if (Prop_get_type(prop) == Prop_Psl) return false;
   MarvoEnv_ptr env = Prop_get_env(prop);
-  struct Rewriter {
-    MasterWffRewriter_ptr r;
-    ~Rewriter() { MasterWffRewriter_destroy(r); }
-  } wff{MasterWffRewriter_create(env)};
-  return MasterWffRewriter_is_rewriting_needed(wff.r, st, WFF_REWRITER_REWRITE_INPUT_NEXT, Prop_get_expr_core(prop),
+  teld::Owned<MasterWffRewriter_destroy> wff(MasterWffRewriter_create(env));
+  return MasterWffRewriter_is_rewriting_needed(wff.get(), st, WFF_REWRITER_REWRITE_INPUT_NEXT, Prop_get_expr_core(prop),
                                                Nil);
 }
