@@ -22,6 +22,7 @@
 #include "checker/core/utils/assoc.h"
 #include "checker/core/utils/fatal.h"
 #include "extension/core/cores/cores.h"
+#include "kit/Owned.h"
 
 struct Cores_CoreExtractor_TAG {
   EnvObject_TAG parent;
@@ -416,10 +417,7 @@ namespace {
 
 int cores_check_formula(MarvoEnv_ptr env, node_ptr formula, bdd_handle* out) {
   Prop_ptr prop = Prop_create_partial(env, formula, Prop_Ltl);
-  struct PropGuard {
-    Prop_ptr p;
-    ~PropGuard() { Prop_destroy(p); }
-  } guard{prop};
+  teld::Owned<Prop_destroy> guard(prop);
   return cores_ltl_utils_check_ltlspec(env, prop, out);
 }
 
@@ -589,10 +587,7 @@ int Cores_CoreExtractor_extract_core(Cores_CoreExtractor_ptr self, Prop_ptr prop
   if (self->options & CORES_OPT_PURE_LITERALS) self->polarity_map = PolarityMap_create();
   // The list and the map live for this extraction only, also when a
   // report (a past operator, say) ends it.
-  struct SearchGuard {
-    Cores_CoreExtractor_ptr self;
-    ~SearchGuard() { cores_release_search(self); }
-  } search_guard{self};
+  teld::Owned<cores_release_search> search_guard(self);
   if (self->formula != nullptr) Cores_Cnode_destroy_tree(self->formula);
   self->formula = nullptr;
   self->formula = property_utils_build_cformula(env, Prop_get_expr(prop), self->polarity_map, self->expand_equivalences,
@@ -749,10 +744,7 @@ void ExtractCoreLtlSpecOpts_init(ExtractCoreLtlSpecOpts* self) {
 
 int Cores_extract_core_ltlspec(MarvoEnv_ptr env, Prop_ptr prop, const ExtractCoreLtlSpecOpts* opts) {
   Cores_CoreExtractor_ptr x = Cores_CoreExtractor_create(env);
-  struct Destroy {
-    Cores_CoreExtractor_ptr x;
-    ~Destroy() { Cores_CoreExtractor_destroy(x); }
-  } destroy{x};
+  teld::Owned<Cores_CoreExtractor_destroy> destroy(x);
   Cores_CoreExtractor_set_pick_policy(x, opts->pick_policy);
   Cores_CoreExtractor_set_algorithm_type(x, opts->algorithm_type);
   Cores_CoreExtractor_set_rewrite_policy(x, opts->rewrite_policy);
@@ -787,10 +779,7 @@ int Cores_extract_core_ltlspec(MarvoEnv_ptr env, Prop_ptr prop, const ExtractCor
 node_ptr Cores_CoreExtractor_ExtractCore(MarvoEnv_ptr env, Prop_ptr prop, int options, int pick_policy,
                                          int algorithm_type, int rewrite_policy, int indent) {
   Cores_CoreExtractor_ptr x = Cores_CoreExtractor_create(env);
-  struct Destroy {
-    Cores_CoreExtractor_ptr x;
-    ~Destroy() { Cores_CoreExtractor_destroy(x); }
-  } destroy{x};
+  teld::Owned<Cores_CoreExtractor_destroy> destroy(x);
   Cores_CoreExtractor_set_options(x, options);
   Cores_CoreExtractor_set_pick_policy(x, pick_policy);
   Cores_CoreExtractor_set_algorithm_type(x, algorithm_type);

@@ -29,6 +29,7 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -285,16 +286,10 @@ void reqan_prop_set_empty_fsm_bdd(Prop_ptr prop, MarvoEnv_ptr env) {
   ReqanEmptyModel model(env);
   BddEnc_ptr enc = MarvoEnv_get_bdd_enc(env);
   SexpFsm_ptr sexp = FsmBuilder_create_scalar_sexp_fsm(model.builder, model.empty, model.vars);
-  struct Sexp {
-    SexpFsm_ptr fsm;
-    ~Sexp() { SexpFsm_destroy(fsm); }
-  } sexp_guard{sexp};
+  teld::Owned<SexpFsm_destroy> sexp_guard(sexp);
   BddFsm_ptr bdd =
       FsmBuilder_create_bdd_fsm(model.builder, enc, sexp, get_partition_method(MarvoEnv_get_opts_handler(env)));
-  struct Bdd {
-    BddFsm_ptr fsm;
-    ~Bdd() { BddFsm_destroy(fsm); }
-  } bdd_guard{bdd};
+  teld::Owned<BddFsm_destroy> bdd_guard(bdd);
   Prop_set_scalar_sexp_fsm(prop, sexp);
   Prop_set_bdd_fsm(prop, bdd);
 }
@@ -305,15 +300,9 @@ void reqan_prop_set_empty_fsm_sbmc(Prop_ptr prop, MarvoEnv_ptr env) {
   BeEnc_ptr be_enc = BE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER));
   BoolSexpFsm_ptr bool_fsm =
       FsmBuilder_create_boolean_sexp_fsm(model.builder, model.empty, model.vars, bdd_enc, nullptr);
-  struct Bool {
-    BoolSexpFsm_ptr fsm;
-    ~Bool() { BoolSexpFsm_destroy(fsm); }
-  } bool_guard{bool_fsm};
+  teld::Owned<BoolSexpFsm_destroy> bool_guard(bool_fsm);
   BeFsm_ptr be = BeFsm_create_from_sexp_fsm(be_enc, bool_fsm);
-  struct Be {
-    BeFsm_ptr fsm;
-    ~Be() { BeFsm_destroy(fsm); }
-  } be_guard{be};
+  teld::Owned<BeFsm_destroy> be_guard(be);
   Prop_set_bool_sexp_fsm(prop, bool_fsm);
   Prop_set_be_fsm(prop, be);
 }
