@@ -3,6 +3,7 @@
 // learning, activities, restart strategies, learnt-clause database
 // reduction, base-level simplification and the final conflict over
 // assumptions.
+#include "kit/Owned.h"
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/dpllpreprocessor.h"
@@ -421,10 +422,7 @@ bool DpllSolver::backjump_and_learn(Clause* confl, bool /*theory*/) {
   ++stats.conflicts;
   ++solve_conflicts;
   if (decision_level() == 0 || confl->size() == 0) {
-    struct Release {
-      Clause* c;
-      ~Release() { Clause_release(c); }
-    } release{confl};
+    teld::Owned<Clause_release> release(confl);
     conflict_depth = 0;
     build_toplevel_conflict_proof(confl);
     return false;
@@ -890,10 +888,7 @@ bool DpllSolver::simplify() {
   }
   if (decision_level() == 0) {
     if (Clause* confl = propagate()) {
-      struct Release {
-        Clause* c;
-        ~Release() { Clause_release(c); }
-      } release{confl};
+      teld::Owned<Clause_release> release(confl);
       conflict_depth = num_btpoints();
       build_toplevel_conflict_proof(confl);
       return false;

@@ -1,5 +1,6 @@
 // The CDCL engine's foundation: construction, variables, clause addition,
 // two watched literals with blockers, unit propagation and backtracking.
+#include "kit/Owned.h"
 #include "smt/dpll/dpllsolver.h"
 
 #include "smt/dpll/dpllpreprocessor.h"
@@ -268,10 +269,7 @@ bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simpli
   confl = propagate();
   if (confl) {
     conflict_depth = num_btpoints();
-    struct Release {
-      Clause* c;
-      ~Release() { Clause_release(c); }
-    } release{confl};
+    teld::Owned<Clause_release> release(confl);
     build_toplevel_conflict_proof(confl);
   }
   return conflict_depth < 0;
@@ -473,10 +471,7 @@ bool DpllSolver::remove_clause(Clause* c, bool retract) {
     detach_clause(c);
   }
   // The clause is released even when the theory throws on the retraction.
-  struct Release {
-    Clause* c;
-    ~Release() { Clause_release(c); }
-  } release{c};
+  teld::Owned<Clause_release> release(c);
   if (preprocessor && !c->learnt()) {
     preprocessor->retract_clause(c);
   }
