@@ -1,6 +1,7 @@
 // The refinement checker: walks the component tree, builds and decides the
 // proof obligations of every refined contract, and reports, stores or
 // writes them.
+#include "kit/Owned.h"
 #include "tool/core/checks/RefinementChecker.h"
 
 #include <string>
@@ -757,10 +758,7 @@ void RefinementChecker_dump_component(RefinementChecker_ptr self, TeldComponent_
     if (verbose)
       Logger_nlog(logger, printer, "\nDumping proof obligations for contract: %N", TeldContract_get_id(contract));
     Olist_ptr subcontracts = TeldRefinement_get_subcontracts_contextualized(self->spec, component, contract);
-    struct ListFree {
-      Olist_ptr list;
-      ~ListFree() { rc_destroy_contracts(list); }
-    } list_free{subcontracts};
+    teld::Owned<rc_destroy_contracts> list_free(subcontracts);
     if (Olist_is_empty(subcontracts)) continue;
     node_ptr po = TeldRefinement_build_PO_implementation(self->spec, component, contract, Nil, subcontracts);
     if (verbose) {

@@ -1,6 +1,7 @@
 // The validation-property check drivers: per component or over every
 // component, each property decided on its component's refinement problem
 // by the requirements analysis, its verdict stored and reported.
+#include "kit/Owned.h"
 #include "tool/core/checks/TeldCheckValidationProp.h"
 
 #include <algorithm>
@@ -443,11 +444,9 @@ int check_validation_arch_context(TeldSpec_ptr spec, HrcNode_ptr arch, TeldCompo
     // system's name; its ids reach below the system's sub-components,
     // where the system's own names do not resolve them, so the system does
     // not declare it.
-    struct Checked {
-      TeldValidationProp_ptr p;
-      ~Checked() { TeldValidationProp_destroy(p); }
-    } held{TeldValidationProp_create(env, name, TeldComponent_get_name(system), ids, assertion, kind)};
-    TeldValidationProp_ptr checked = held.p;
+    teld::Owned<TeldValidationProp_destroy> held(
+        TeldValidationProp_create(env, name, TeldComponent_get_name(system), ids, assertion, kind));
+    TeldValidationProp_ptr checked = held.get();
     node_ptr node = kind == VALIDATION_CONSISTENCY ? refs : NodeMgr_find_node(nodes, CONS, assertion, refs);
     TeldSpec_add_validation_property(spec, checked, node, system, static_cast<TeldPropCategory>(kind));
     // The whole architecture's machine, the entry's formulas read in it.

@@ -1,4 +1,5 @@
 // Property debugging on stored traces.
+#include "kit/Owned.h"
 #include "tool/core/checks/TeldDiagProperty.h"
 
 #include <set>
@@ -86,10 +87,7 @@ int dp_evaluate(TeldSpec_ptr spec, node_ptr formula, const TraceInfo& info) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   QuietEvaluation quiet(env);
   Prop_ptr p = Prop_create_partial(env, formula, Prop_Ltl);
-  struct Release {
-    Prop_ptr p;
-    ~Release() { Prop_destroy(p); }
-  } release{p};
+  teld::Owned<Prop_destroy> release(p);
   return teld_diag_prop_check_formula_on_trace(spec, info.comp, p, info.trace, info.loopback, info.use_smt);
 }
 
@@ -151,10 +149,7 @@ void dp_check_subformulas(TeldSpec_ptr spec, node_ptr formula, const TraceInfo& 
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   Olist_ptr subs = teld_diag_prop_collect_sub_formulas(env, formula);
-  struct Release {
-    Olist_ptr l;
-    ~Release() { Olist_destroy(l); }
-  } release{subs};
+  teld::Owned<Olist_destroy> release(subs);
   if (Olist_is_empty(subs)) {
     StreamMgr_print_output(streams, "   No subformulas\n");
     return;
@@ -207,10 +202,7 @@ void dp_debug_formulas(TeldSpec_ptr spec, TeldValidationProp_ptr vp, const Trace
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   StreamMgr_print_output(streams, "   Debugging properties... \n");
   Olist_ptr pairs = TeldValidationProp_get_resolved_fid(env, vp);
-  struct Release {
-    Olist_ptr l;
-    ~Release() { Olist_destroy(l); }
-  } release{pairs};
+  teld::Owned<Olist_destroy> release(pairs);
   for (Oiter i = Olist_first(pairs); !Oiter_is_end(i); i = Oiter_next(i)) {
     auto pair = static_cast<node_ptr>(Oiter_element(i));
     StreamMgr_nprint_output(streams, dp_printer(env), "   Debugging property \"%N\" \n", car(pair));
@@ -487,10 +479,7 @@ int teldDiagProperty_check_formula_on_trace(TeldSpec_ptr spec, Prop_ptr property
     formula = Prop_create_partial(
         env, TeldComponent_apply_connection(comp, Prop_get_expr_core(TeldProp_get_prop(entry))), Prop_Ltl);
   }
-  struct Release {
-    Prop_ptr p;
-    ~Release() { Prop_destroy(p); }
-  } release{formula};
+  teld::Owned<Prop_destroy> release(formula);
   const int r = teld_diag_prop_check_formula_on_trace(spec, comp, formula, trace, loopback, use_smt);
   if (r == 0) {
     TeldProp_add_trace_ok(entry, n);

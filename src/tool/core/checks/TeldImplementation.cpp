@@ -1,6 +1,7 @@
 // Implementation checks of leaf components: the model of a leaf read and
 // built for an engine, its compatibility with the component's interface,
 // the check of one contract on it, and the implementation mapping file.
+#include "kit/Owned.h"
 #include "tool/core/checks/TeldImplementation.h"
 
 #include <cstring>
@@ -303,10 +304,7 @@ int ti_check_interface(TeldComponent_ptr comp, SymbTable_ptr impl, node_ptr cont
   int errors = 0;
   TeldCompSymbIter_ptr it =
       TeldCompSymbIter_create(comp, TELD_ITER_INTERFACE, TELD_ITER_INPUTS | TELD_ITER_OUTPUTS | TELD_ITER_PARAMETERS);
-  struct IterHeld {
-    TeldCompSymbIter_ptr it;
-    ~IterHeld() { TeldCompSymbIter_destroy(it); }
-  } held{it};
+  teld::Owned<TeldCompSymbIter_destroy> held(it);
   for (; !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) {
     node_ptr sym = TeldCompSymbIter_element(it);
     if (TeldComponent_is_symbol_array_var_element(comp, sym)) continue;

@@ -1,4 +1,5 @@
 // The implementation-check report.
+#include "kit/Owned.h"
 #include "tool/core/dumpers/CheckImplementationDumper.h"
 
 #include <string>
@@ -92,10 +93,7 @@ void CheckImplementationDumper_print_counterexample(CheckImplementationDumper_pt
   }
   auto mgr = MarvoEnv_get_trace_mgr(env);
   TraceOpt_ptr opts = TraceOpt_create(TeldOutputMgr_get_stream_mgr(base->output));
-  struct Release {
-    TraceOpt_ptr opts;
-    ~Release() { TraceOpt_destroy(opts); }
-  } release{opts};
+  teld::Owned<TraceOpt_destroy> release(opts);
   if (TeldOutputMgr_is_xml(base->output)) {
     TraceMgr_execute_plugin(mgr, opts, TraceTeld_get_plugin_index(env, "env_trace_embedded_xml_dumper"), trace - 1);
     OStream_flush(TraceOpt_output_stream(opts));
@@ -107,10 +105,7 @@ void CheckImplementationDumper_print_counterexample(CheckImplementationDumper_pt
     // The implementation gives the contract's output ports as defines:
     // they are shown whatever "traces_show_defines" says.
     TraceOpt_ptr text = TraceOpt_create_from_env(env);
-    struct ReleaseText {
-      TraceOpt_ptr opts;
-      ~ReleaseText() { TraceOpt_destroy(opts); }
-    } release_text{text};
+    teld::Owned<TraceOpt_destroy> release_text(text);
     TraceOpt_set_show_defines(text, true);
     TraceMgr_execute_plugin(mgr, text, TraceTeld_get_plugin_index(env, "env_trace_explainer_changes_only"), trace - 1);
   }

@@ -1,4 +1,5 @@
 // The validation-property report.
+#include "kit/Owned.h"
 #include "tool/core/dumpers/CheckValidationPropDumper.h"
 
 #include <string>
@@ -204,10 +205,7 @@ void CheckValidationPropDumper_print_result(CheckValidationPropDumper_ptr self, 
   if (TeldOutputMgr_is_xml(base->output)) {
     if (self->whole_arch && vpd_has_trace(kind, code) && trace_known) {
       TraceOpt_ptr opts = TraceOpt_create(TeldOutputMgr_get_stream_mgr(base->output));
-      struct Release {
-        TraceOpt_ptr opts;
-        ~Release() { TraceOpt_destroy(opts); }
-      } release{opts};
+      teld::Owned<TraceOpt_destroy> release(opts);
       TraceMgr_execute_plugin(traces, opts, TraceTeld_get_plugin_index(env, "env_trace_embedded_xml_dumper"),
                               trace - 1);
       OStream_flush(TraceOpt_output_stream(opts));

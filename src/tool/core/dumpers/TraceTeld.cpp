@@ -1,5 +1,6 @@
 // The tool's text trace plugin and the symbol filter both tool plugins
 // share.
+#include "kit/Owned.h"
 #include "tool/core/dumpers/TraceTeld.h"
 
 #include <cstdint>
@@ -141,10 +142,7 @@ int trace_teld_action(TracePlugin_ptr self) {
   OStream_printf(out, "\nTrace Description: %s \n", Trace_get_desc(trace));
   OStream_printf(out, "Trace Type: %s \n", TraceType_to_string(env, Trace_get_type(trace)));
   OStream_inc_indent_size(out);
-  struct Dedent {
-    OStream_ptr out;
-    ~Dedent() { OStream_dec_indent_size(out); }
-  } dedent{out};
+  teld::Owned<OStream_dec_indent_size> dedent(out);
 
   TraceTeldCall call{self, trace_teld_logger(env), MarvoEnv_get_wff_printer(env), {}};
   TraceIter step, stop;

@@ -1,6 +1,7 @@
 // Tableau hooks of the refinement checker: each subcontract's guarantee is
 // turned into tableau constraints recorded in the refining component, and
 // the obligations keep only the refined contract's side.
+#include "kit/Owned.h"
 #include "tool/core/ltl2duz/TeldLtl2DuzRefinement.h"
 
 #include <map>
@@ -141,10 +142,7 @@ void lr_prepare(RefinementChecker_ptr checker, TeldComponent_ptr comp, Olist_ptr
   TeldComponent_reset_ltl2duz_ref_behaviors(comp);
   // The layer goes on every way out, also when an error strikes, so that
   // the component's layers are the same before and after the obligation.
-  struct LayerGone {
-    TeldComponent_ptr comp;
-    ~LayerGone() { lr_remove_layer(comp); }
-  } gone{comp};
+  teld::Owned<lr_remove_layer> gone(comp);
   LrSeen seen;
   for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto sub = static_cast<TeldContract_ptr>(Oiter_element(it));
@@ -154,10 +152,7 @@ void lr_prepare(RefinementChecker_ptr checker, TeldComponent_ptr comp, Olist_ptr
   if (TeldComponent_is_async(comp)) {
     NodeMgr_ptr nodes = lr_nodes(env);
     hash_ptr table = new_assoc();
-    struct TableGone {
-      hash_ptr table;
-      ~TableGone() { free_assoc(table); }
-    } table_gone{table};
+    teld::Owned<free_assoc> table_gone(table);
     std::map<node_ptr, node_ptr> lists;
     for (const auto& [atom, context] : seen) {
       lists[context] = NodeMgr_cons(nodes, atom, lists[context]);

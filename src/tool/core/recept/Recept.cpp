@@ -2,6 +2,7 @@
 // uncontrollable variables, the total machine with a sink state, the test
 // property "assumption -> G !sink" checked with BDDs, and its dump as a
 // model file.
+#include "kit/Owned.h"
 #include "tool/core/recept/Recept.h"
 
 #include <cstdio>
@@ -247,10 +248,7 @@ SexpFsm_ptr Recept_build_total_fsm(MarvoEnv_ptr env, ReceptProblem_ptr self) {
   node_ptr not_next_s = ExprMgr_not(em, next_s);
 
   Set_t unc = rc_uncontrollable_set(self);
-  struct SetHeld {
-    Set_t set;
-    ~SetHeld() { Set_ReleaseSet(set); }
-  } unc_held{unc};
+  teld::Owned<Set_ReleaseSet> unc_held(unc);
 
   node_ptr init = rc_or_true(env, SexpFsm_get_init(self->fsm));
   node_ptr invar = rc_or_true(env, SexpFsm_get_invar(self->fsm));
@@ -270,10 +268,7 @@ SexpFsm_ptr Recept_build_total_fsm(MarvoEnv_ptr env, ReceptProblem_ptr self) {
 
   FlatHierarchy_ptr source = SexpFsm_get_hierarchy(self->fsm);
   FlatHierarchy_ptr fh = FlatHierarchy_create(st);
-  struct HierarchyHeld {
-    FlatHierarchy_ptr fh;
-    ~HierarchyHeld() { FlatHierarchy_destroy(fh); }
-  } fh_held{fh};
+  teld::Owned<FlatHierarchy_destroy> fh_held(fh);
   FlatHierarchy_set_init(fh, total_init);
   FlatHierarchy_set_trans(fh, total_trans);
   FlatHierarchy_set_justice(fh, SexpFsm_get_justice(self->fsm));
@@ -310,10 +305,7 @@ Prop_ptr Recept_build_receptiveness_test(MarvoEnv_ptr env, ReceptProblem_ptr sel
 
 int Recept_test_receptiveness(MarvoEnv_ptr env, ReceptProblem_ptr self, SexpFsm_ptr total, node_ptr assumption) {
   Prop_ptr prop = Recept_build_receptiveness_test(env, self, total, assumption);
-  struct PropHeld {
-    Prop_ptr prop;
-    ~PropHeld() { Prop_destroy(prop); }
-  } held{prop};
+  teld::Owned<Prop_destroy> held(prop);
   if (self->engine != RECEPT_ENGINE_BDD) ErrorMgr_not_available(rc_errors(env), "the SMT-based receptiveness check");
   Ltl_CheckLtlSpec(env, prop);
   return Prop_get_status(prop);
@@ -330,10 +322,7 @@ void Recept_dump_receptiveness_duz(MarvoEnv_ptr env, ReceptProblem_ptr self, Sex
     }
   } total_held{built};
   Prop_ptr prop = Recept_build_receptiveness_test(env, self, total, assumption);
-  struct PropHeld {
-    Prop_ptr prop;
-    ~PropHeld() { Prop_destroy(prop); }
-  } prop_held{prop};
+  teld::Owned<Prop_destroy> prop_held(prop);
 
   std::FILE* file = std::fopen(file_name, "w");
   if (file == nullptr) {
@@ -364,10 +353,7 @@ void Recept_dump_receptiveness_duz(MarvoEnv_ptr env, ReceptProblem_ptr self, Sex
   layers.push_back(nullptr);
 
   FlatHierarchy_ptr fh = FlatHierarchy_create(st);
-  struct HierarchyHeld {
-    FlatHierarchy_ptr fh;
-    ~HierarchyHeld() { FlatHierarchy_destroy(fh); }
-  } fh_held{fh};
+  teld::Owned<FlatHierarchy_destroy> fh_held(fh);
   FlatHierarchy_set_init(fh, rc_remove_eqdef(env, SexpFsm_get_init(total)));
   FlatHierarchy_set_invar(fh, rc_remove_eqdef(env, SexpFsm_get_invar(total)));
   FlatHierarchy_set_trans(fh, rc_remove_eqdef(env, SexpFsm_get_trans(total)));

@@ -1,4 +1,5 @@
 // The receptiveness check of a leaf's contracts on its implementation.
+#include "kit/Owned.h"
 #include "tool/core/recept/TeldReceptiveness.h"
 
 #include <vector>
@@ -128,10 +129,7 @@ void TeldReceptiveness_check_contract(TeldComponent_ptr comp, TeldContract_ptr o
   TeldComponent_check_implementation_compatibility(comp, MarvoEnv_get_hrc_hierarchy(env));
   auto* st = MarvoEnv_get_symb_table(env);
   NodeList_ptr unc = tr_uncontrollables(comp, st);
-  struct ListHeld {
-    NodeList_ptr list;
-    ~ListHeld() { NodeList_destroy(list); }
-  } unc_held{unc};
+  teld::Owned<NodeList_destroy> unc_held(unc);
 
   Set_t missing = Set_MakeEmpty();
   {

@@ -1,6 +1,7 @@
 // The translator of a component into module hierarchies: interface
 // modules, the interface problem, the refinement problem with its
 // connections, behaviours and tableau constraints.
+#include "kit/Owned.h"
 #include "tool/core/translate/Teld2Hrc.h"
 
 #include <cstdarg>
@@ -220,10 +221,7 @@ HrcNode_ptr teld2hrc_component2hrc(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
   TeldCompSymbIter_ptr it = TeldCompSymbIter_create(
       comp, TELD_ITER_INTERFACE,
       TELD_ITER_INPUTS | TELD_ITER_OUTPUTS | TELD_ITER_PARAMETERS | TELD_ITER_DEFINES | TELD_ITER_STATE_VARS);
-  struct IterHeld {
-    TeldCompSymbIter_ptr it;
-    ~IterHeld() { TeldCompSymbIter_destroy(it); }
-  } held{it};
+  teld::Owned<TeldCompSymbIter_destroy> held(it);
   for (; !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) {
     node_ptr sym = TeldCompSymbIter_element(it);
     node_ptr name = t2h_clean(env, sym);
@@ -636,10 +634,7 @@ void t2h_process_behaviour(Teld2Hrc_ptr self, TeldComponent_ptr comp, HrcNode_pt
   MarvoEnv_ptr env = t2h_env(self);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   TeldCompSymbIter_ptr it = TeldCompSymbIter_create(comp, TELD_ITER_REFINEMENT, TELD_ITER_DEFINES);
-  struct IterHeld {
-    TeldCompSymbIter_ptr it;
-    ~IterHeld() { TeldCompSymbIter_destroy(it); }
-  } held{it};
+  teld::Owned<TeldCompSymbIter_destroy> held(it);
   for (; !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) {
     node_ptr sym = TeldCompSymbIter_element(it);
     if (!TeldComponent_is_symbol_define(comp, sym)) continue;
@@ -821,10 +816,7 @@ bool t2h_take_variable(MarvoEnv_ptr env, HrcNode_ptr module, node_ptr name) {
 void t2h_convert_inputs_into_formal_params(Teld2Hrc_ptr self, TeldComponent_ptr comp, HrcNode_ptr module) {
   MarvoEnv_ptr env = t2h_env(self);
   TeldCompSymbIter_ptr it = TeldCompSymbIter_create(comp, TELD_ITER_INTERFACE, TELD_ITER_INPUTS | TELD_ITER_PARAMETERS);
-  struct IterHeld {
-    TeldCompSymbIter_ptr it;
-    ~IterHeld() { TeldCompSymbIter_destroy(it); }
-  } held{it};
+  teld::Owned<TeldCompSymbIter_destroy> held(it);
   for (; !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) {
     node_ptr sym = TeldCompSymbIter_element(it);
     if (TeldComponent_is_symbol_array_var_element(comp, sym) || TeldComponent_is_async_symbol(comp, sym)) continue;
@@ -955,10 +947,7 @@ HrcNode_ptr t2h_teld2hrcnode_rec(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
   auto* streams = MarvoEnv_get_stream_mgr(env);
   OStream_ptr err = StreamMgr_get_error_ostream(streams);
   OStream_inc_indent_size(err);
-  struct Outdent {
-    OStream_ptr err;
-    ~Outdent() { OStream_dec_indent_size(err); }
-  } outdent{err};
+  teld::Owned<OStream_dec_indent_size> outdent(err);
   t2h_note(env, "Considering component %N\n", TeldComponent_get_name(comp));
   if (TeldComponent_is_leaf(comp)) {
     t2h_note(env, "It is a leaf\n", Nil);
@@ -1026,10 +1015,7 @@ HrcNode_ptr teld2hrc_embed_into_enviroment(Teld2Hrc_ptr self, HrcNode_ptr module
   HrcNode_link_nodes(top, module);
   TeldCompSymbIter_ptr it = TeldCompSymbIter_create(
       comp, TELD_ITER_INTERFACE, TELD_ITER_INPUTS | TELD_ITER_OUTPUTS | TELD_ITER_PARAMETERS | TELD_ITER_DEFINES);
-  struct IterHeld {
-    TeldCompSymbIter_ptr it;
-    ~IterHeld() { TeldCompSymbIter_destroy(it); }
-  } held{it};
+  teld::Owned<TeldCompSymbIter_destroy> held(it);
   for (; !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) {
     node_ptr sym = TeldCompSymbIter_element(it);
     node_ptr name = t2h_clean(env, sym);
@@ -1127,10 +1113,7 @@ HrcNode_ptr Teld2Hrc_build_interface_problem_hrc(Teld2Hrc_ptr self) {
 
 HrcNode_ptr Teld2Hrc_build_refinement_problem_hrc(Teld2Hrc_ptr self) {
   teld2hrc_check_prerequisites(self);
-  struct VisitedForgotten {
-    Teld2Hrc_ptr self;
-    ~VisitedForgotten() { t2h_forget_visited(self); }
-  } forgotten{self};
+  teld::Owned<t2h_forget_visited> forgotten(self);
   return t2h_keep(self, teld2hrc_build_refinement_problem_hrc(self, t2h_chosen(self)));
 }
 
@@ -1145,10 +1128,7 @@ hash_ptr Teld2Hrc_get_component2impl_file(Teld2Hrc_ptr self) { return self->comp
 
 HrcNode_ptr Teld2Hrc_do(Teld2Hrc_ptr self) {
   teld2hrc_check_prerequisites(self);
-  struct VisitedForgotten {
-    Teld2Hrc_ptr self;
-    ~VisitedForgotten() { t2h_forget_visited(self); }
-  } forgotten{self};
+  teld::Owned<t2h_forget_visited> forgotten(self);
   TeldComponent_ptr chosen = t2h_chosen(self);
   HrcNode_ptr top = nullptr;
   if (TeldComponent_is_leaf(chosen)) {
@@ -1200,17 +1180,11 @@ int Teld2Hrc_dump(Teld2Hrc_ptr self, std::FILE* file) {
   if (self->result == nullptr) return 1;
   MarvoEnv_ptr env = t2h_env(self);
   HrcNode_ptr top = teld2hrc_embed_into_enviroment(self, HrcNode_recursive_copy(self->result));
-  struct Dropped {
-    HrcNode_ptr node;
-    ~Dropped() { HrcNode_destroy_recur(node); }
-  } dropped{top};
+  teld::Owned<HrcNode_destroy_recur> dropped(top);
   switch (TeldTimeDomain_get_time_domain(env)) {
     case TELD_TIME_DISCRETE: {
       HrcDumper_ptr dumper = HRC_DUMPER(TavoxHrcDumperDuz_create(env, file));
-      struct DumperHeld {
-        HrcDumper_ptr dumper;
-        ~DumperHeld() { HrcDumper_destroy(dumper); }
-      } dumper_held{dumper};
+      teld::Owned<HrcDumper_destroy> dumper_held(dumper);
       HrcDumper_enable_indentation(dumper, true);
       Hrc_DumpModel(top, dumper);
       break;

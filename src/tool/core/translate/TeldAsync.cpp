@@ -1,6 +1,7 @@
 // Asynchronous composition: bookkeeping variables of the sub-components of
 // asynchronous components and the stuttering rewriting of their formulas,
 // for one component or for a formula over a whole architecture.
+#include "kit/Owned.h"
 #include "tool/core/translate/TeldAsync.h"
 
 #include <set>
@@ -453,10 +454,7 @@ void TeldAsync_teld_declare_stutter_vars(TeldSpec_ptr spec) {
   const bool truncated = as_option(env, TELD_OPT_TRUNCATED);
   std::set<TeldComponent_ptr> done;
   TeldSpecIter_ptr it = TeldSpecIter_create(spec, 1);
-  struct IterHeld {
-    TeldSpecIter_ptr it;
-    ~IterHeld() { TeldSpecIter_destroy(it); }
-  } held{it};
+  teld::Owned<TeldSpecIter_destroy> held(it);
   for (; !TeldSpecIter_is_end(it); TeldSpecIter_next(it)) {
     TeldComponent_ptr comp = TeldSpecIter_get_element(it);
     if (!TeldComponent_is_async(comp)) continue;

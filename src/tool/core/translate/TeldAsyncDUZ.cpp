@@ -1,6 +1,7 @@
 // Asynchronous rewriting of module hierarchies: stutter variables, frame
 // conditions, run variables of the truncated semantics and the behaviour
 // rewriting of the modules of sub-components of asynchronous components.
+#include "kit/Owned.h"
 #include "tool/core/translate/TeldAsyncDUZ.h"
 
 #include <map>
@@ -314,10 +315,7 @@ void ad_known_of(TeldComponent_ptr comp, node_ptr prefix, AdKnown* known) {
   TeldCompSymbIter_ptr it = TeldCompSymbIter_create(
       comp, TELD_ITER_INTERFACE | TELD_ITER_REFINEMENT,
       TELD_ITER_INPUTS | TELD_ITER_OUTPUTS | TELD_ITER_PARAMETERS | TELD_ITER_DEFINES | TELD_ITER_STATE_VARS);
-  struct Held {
-    TeldCompSymbIter_ptr it;
-    ~Held() { TeldCompSymbIter_destroy(it); }
-  } held{it};
+  teld::Owned<TeldCompSymbIter_destroy> held(it);
   for (; !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) {
     node_ptr sym = ad_clean(env, TeldCompSymbIter_element(it));
     if (prefix != Nil) sym = ad_clean(env, NodeMgr_find_node(ad_nodes(env), DOT, prefix, sym));

@@ -1,5 +1,6 @@
 // Contract node utilities: contexts of names, substitution, queries,
 // iterative formulas, conjuncts, negation normal form and type printing.
+#include "kit/Owned.h"
 #include "tool/core/utils/TeldNode.h"
 
 #include <cstdarg>
@@ -502,10 +503,7 @@ void TeldUtils_expand_iteration_bounds_expression(MarvoEnv_ptr env, node_ptr exp
   };
   for (Oiter it = Olist_first(bounds); !Oiter_is_end(it); it = Oiter_next(it)) {
     IterationBound_ptr bound = IterationBound_create(env, static_cast<node_ptr>(Oiter_element(it)));
-    struct Destroy {
-      IterationBound_ptr b;
-      ~Destroy() { IterationBound_destroy(b); }
-    } destroy{bound};
+    teld::Owned<IterationBound_destroy> destroy(bound);
     // The range becomes lower inclusive, upper exclusive.
     node_ptr lower = IterationBound_get_lower_bound_node(bound);
     node_ptr upper = IterationBound_get_upper_bound_node(bound);
