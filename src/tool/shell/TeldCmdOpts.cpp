@@ -1,6 +1,7 @@
 // The option parser of the contract tool's commands: the option record made
 // from a command's rows, parsing, usage texts, the runner every command
 // goes through and the preconditions of the handlers.
+#include "kit/Owned.h"
 #include "tool/shell/TeldCmdOpts.h"
 
 #include <sys/stat.h>
@@ -350,22 +351,19 @@ TeldCmdOpts_ptr TeldCmdOpts_create_from_table(MarvoEnv_ptr env, const char* name
 
 int TeldCmd_run(MarvoEnv_ptr env, const TeldCmdTable& table, int argc, const char** argv,
                 const std::function<int(TeldCmdOpts_ptr)>& body) {
-  struct Held {
-    TeldCmdOpts_ptr opts;
-    ~Held() { TeldCmdOpts_destroy(opts); }
-  } held{TeldCmdOpts_create_from_table(env, argv[0], table)};
+  teld::Owned<TeldCmdOpts_destroy> held(TeldCmdOpts_create_from_table(env, argv[0], table));
   ErrorMgr_ptr errors = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
   int status = 0;
   const bool ok = ErrorMgr_protect(errors, [&] {
-    if (TeldCmdOpts_get_opts(held.opts, argc, argv) != 0) {
+    if (TeldCmdOpts_get_opts(held.get(), argc, argv) != 0) {
       if (table.usage_status == TELD_CMD_USAGE_FAILS) ErrorMgr_marvo_exit(errors, 1);
       status = table.usage_status;
       return;
     }
-    status = body(held.opts);
+    status = body(held.get());
   });
   if (ok) return status;
-  if (table.failure != nullptr) StreamMgr_print_error(opts_streams(held.opts), table.failure, argv[0]);
+  if (table.failure != nullptr) StreamMgr_print_error(opts_streams(held.get()), table.failure, argv[0]);
   return 1;
 }
 

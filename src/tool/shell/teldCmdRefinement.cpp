@@ -11,6 +11,7 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
+#include "kit/Owned.h"
 #include "tool/core/results/CheckRefinementResult.h"
 #include "tool/core/checks/RefinementChecker.h"
 #include "tool/core/ltl2duz/TeldLtl2DuzRefinement.h"
@@ -250,15 +251,12 @@ int Teld_Cmd_teld_dump_proof_obligations(MarvoEnv_ptr env, int argc, const char*
     TeldSpec_ptr spec = teld_cmd_build_teld(opts);
     const char* qct = TeldCmdState_get_qct_model(TeldEnv_get_cmd_state(env));
     const char* out = OptsHandler_get_string_option_value(TeldCmdOpts_get_handler(opts), "o");
-    struct CheckerFree {
-      RefinementChecker_ptr checker;
-      ~CheckerFree() { RefinementChecker_destroy(checker); }
-    } checker{RefinementChecker_create(spec)};
-    ref_use_tableaux(env, checker.checker);
+    teld::Owned<RefinementChecker_destroy> checker(RefinementChecker_create(spec));
+    ref_use_tableaux(env, checker.get());
     const bool own_base = out != nullptr && std::string_view(out) != "-";
-    RefinementChecker_set_output(checker.checker, own_base ? out : qct);
-    RefinementChecker_set_qct(checker.checker, qct);
-    RefinementChecker_dump_specification(checker.checker);
+    RefinementChecker_set_output(checker.get(), own_base ? out : qct);
+    RefinementChecker_set_qct(checker.get(), qct);
+    RefinementChecker_dump_specification(checker.get());
     return 0;
   });
 }

@@ -29,6 +29,7 @@
 #include "checker/core/utils/utils.h"
 #include "extension/core/sugar/SugarMarvo.h"
 #include "hybrid/core/brelan.h"
+#include "kit/Owned.h"
 #include "tool/core/results/CheckRefinementResult.h"
 #include "tool/core/checks/RefinementChecker.h"
 #include "tool/core/translate/Teld2Hrc.h"
@@ -483,10 +484,7 @@ int teld_cmd_write_constraint2behaviour_model(MarvoEnv_ptr env, int argc, const 
       ~FileHeld() { std::fclose(f); }
     } held{file};
     TeldSpec_ptr copy = TeldSpec_constraint2behaviour(TeldCmdState_get_teld(state));
-    struct SpecHeld {
-      TeldSpec_ptr spec;
-      ~SpecHeld() { TeldSpec_destroy(spec); }
-    } spec_held{copy};
+    teld::Owned<TeldSpec_destroy> spec_held(copy);
     TeldSpec_print(copy, file);
     if (std::fflush(file) != 0 || std::ferror(file) != 0) {
       Teld_warning_or_error_message(env, false, "Output file %s could not be written\n", name);
