@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/compile/type_checking/checkers/CheckerBase_private.h"
@@ -534,7 +535,7 @@ struct PslReport {
 bool checker_psl_viol_handler(CheckerBase_ptr self, TypeViolationKind kind, node_ptr e) {
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   TypeChecker_ptr tc = checker_base_type_checker(self);
-  PslReport r{self, env, tc_streams(env), tc_error_file(env), Nil, e};
+  PslReport r{self, env, MarvoEnv_get_stream_mgr(env), tc_error_file(env), Nil, e};
   if (node_get_type(e) == CONTEXT) {
     r.ctx = car(e);
     r.e = cdr(e);
