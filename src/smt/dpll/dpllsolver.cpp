@@ -20,8 +20,8 @@ DpllSolver::DpllSolver(Configuration::Dpll* cfg, TermManager* mgr)
       order_heap(VarOrderLt(activity)),
       random_state(static_cast<uint32_t>(cfg->owner->random_seed)),
       term_manager(mgr),
-      logger(new Logger()),
-      owns_logger(true),
+      own_logger(std::make_unique<Logger>()),
+      logger(own_logger.get()),
       log_section("DPLL"),
       theory_reason_placeholder(nullptr) {
   theory_trail_pos_by_level.push_back(0);
@@ -30,7 +30,6 @@ DpllSolver::DpllSolver(Configuration::Dpll* cfg, TermManager* mgr)
   if (cfg->preprocessor.mode != 0) {
     // Eliminated clauses have no resolution proof to give.
     if (cfg->owner->proof_generation) {
-      delete logger;
       throw Exception("proof generation is not compatible with SAT-level preprocessing");
     }
     remove_satisfied_problem_clauses = false;
@@ -82,16 +81,10 @@ DpllSolver::~DpllSolver() {
   zolt::proof::release(analyze_proof);
   Clause_release(theory_reason_placeholder);
   delete ghost_filter;
-  if (owns_logger) {
-    delete logger;
-  }
 }
 
 void DpllSolver::set_logger(Logger* l, const std::string& section, const std::string& prefix) {
-  if (owns_logger) {
-    delete logger;
-  }
-  owns_logger = false;
+  own_logger.reset();
   logger = l;
   log_section = section;
   log_prefix = prefix;

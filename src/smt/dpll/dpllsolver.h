@@ -19,6 +19,7 @@
 #include "smt/terms/utils/termination.h"
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -421,8 +422,8 @@ class DpllSolver {
   std::vector<uint64_t> theory_trail_pos_by_level;  // theory_trail_pos at the start of each level
   uint64_t theory_trail_pos = 0;                    // trail position up to which the theories were told the assignments
   TermManager* term_manager;                        // terms of the proxies (not owned)
+  std::unique_ptr<Logger> own_logger;               // the solver's own logger until set_logger gives another
   Logger* logger;                                   // log output
-  bool owns_logger;                                 // the solver deletes logger
   std::string log_section;                          // section name of the log lines
   std::string log_prefix;                           // prefix of the log lines
   const TerminationTest* termination_test = nullptr;  // polled during search; throws to stop it
