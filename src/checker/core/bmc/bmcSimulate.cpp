@@ -365,9 +365,7 @@ Olist_ptr Bmc_simulate_check_feasible_constraints(MarvoEnv_ptr env, BeFsm_ptr fs
   Bmc_Utils_add_be_into_inc_solver_positively(solver, SatSolver_get_permanent_group(SAT_SOLVER(solver)),
                                               BeEnc_untimed_expr_to_timed(enc, step, 0), enc, cnf_alg);
   Olist_ptr answers = Olist_create();
-  Oiter it;
-  OLIST_FOREACH(constraints, it) {
-    auto c = static_cast<be_ptr>(Oiter_element(it));
+  for (be_ptr c : Olist_range<be_ptr>(constraints)) {
     const SatGroup g = SatIncSolver_create_group(solver);
     Bmc_Utils_add_be_into_inc_solver_positively(solver, g, BeEnc_untimed_expr_to_timed(enc, c, 0), enc, cnf_alg);
     const SatSolveResult result = SatSolver_solve_all_groups(SAT_SOLVER(solver));

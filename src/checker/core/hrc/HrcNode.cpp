@@ -73,9 +73,7 @@ bool remove_all(HrcNode_ptr self, HrcNodeList which, node_ptr entry) {
 // The first entry of the list whose left part names `name` (normalised).
 node_ptr find_by_name(const HrcNode_ptr self, HrcNodeList which, node_ptr name) {
   node_ptr wanted = normalize(self, name);
-  Oiter it;
-  OLIST_FOREACH(self->lists[which], it) {
-    node_ptr entry = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr entry : Olist_range<node_ptr>(self->lists[which])) {
     if (normalize(self, car(entry)) == wanted) return entry;
   }
   return Nil;
@@ -146,9 +144,7 @@ void free_list_and_clear_assign_map(HrcNode_ptr self, int kind) {
   Olist_ptr old = self->lists[which];
   self->lists[which] = Olist_create();
   NodeMgr_ptr nodes = nodes_of(self);
-  Oiter it;
-  OLIST_FOREACH(old, it) {
-    node_ptr entry = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr entry : Olist_range<node_ptr>(old)) {
     node_ptr var = normalize(self, car(entry));
     node_ptr cell = static_cast<node_ptr>(find_assoc(self->assigns_map, var));
     // A second assignment of the same kind to one variable has already
@@ -265,9 +261,7 @@ void hrc_node_copy_aux(const HrcNode_ptr self, HrcNode_ptr copy) {
       continue;
     }
     copy->lists[i] = Olist_create();
-    Oiter it;
-    OLIST_FOREACH(self->lists[i], it) {
-      node_ptr cell = static_cast<node_ptr>(Oiter_element(it));
+    for (node_ptr cell : Olist_range<node_ptr>(self->lists[i])) {
       Olist_append(copy->lists[i],
                    NodeMgr_new_lined_node(nodes, node_get_type(cell), car(cell), cdr(cell), node_get_lineno(cell)));
     }
