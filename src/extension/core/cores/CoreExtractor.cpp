@@ -235,8 +235,8 @@ Cnode_ptr Cnode_Opt_pure_literal_optimization(MarvoEnv_ptr env, Cnode_ptr formul
       PolarityMap_iter_destroy(look);
     }
     auto* list = static_cast<Olist_ptr>(positive[i] ? Pair_get_first(sets) : Pair_get_second(sets));
-    for (Oiter o = Olist_first(list); !Oiter_is_end(o); o = Oiter_next(o)) {
-      occurrences.push_back(static_cast<Cnode_ptr>(Oiter_element(o)));
+    for (Cnode_ptr element : Olist_range<Cnode_ptr>(list)) {
+      occurrences.push_back(element);
     }
     PolarityMap_key_remove_all(map, pure[i]);
     for (Cnode_ptr occurrence : occurrences) {
