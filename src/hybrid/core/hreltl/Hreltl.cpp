@@ -181,18 +181,14 @@ HrcNode_ptr Hreltl_ltl_hreltl_to_hrc_node(const Hreltl_ptr self) {
   OBJECT(plain)->finalize = ops.finalize;
   OBJECT(plain)->copy = ops.copy;
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env_of(self));
-  Oiter it;
-  OLIST_FOREACH(self->properties, it) {
-    node_ptr prop = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr prop : Olist_range<node_ptr>(self->properties)) {
     HrcNode_add_ltl_property_expr(plain, NodeMgr_find_node(nodes, LTLSPEC, car(prop), Nil));
   }
   return plain;
 }
 
 int Hreltl_self_check(const Hreltl_ptr self) {
-  Oiter it;
-  OLIST_FOREACH(self->properties, it) {
-    node_ptr prop = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr prop : Olist_range<node_ptr>(self->properties)) {
     if (prop == Nil || node_get_type(prop) != BRELAN_HRELTLSPEC) return 1;
   }
   return self->fragment >= HRELTL_FRAGMENT_LTL && self->fragment <= HRELTL_FRAGMENT_UNDECIDED ? 0 : 1;
@@ -224,9 +220,8 @@ int hreltl_decide_fragment(Hreltl_ptr self) {
     why = "there are continuous variables, frag is %s\n";
   } else if (any_contains_event_clock(HrcNode_get_defines_iter(node), true) ||
              any_contains_event_clock(HrcNode_get_trans_exprs_iter(node), false) || [&] {
-               Oiter it;
-               OLIST_FOREACH(self->properties, it) {
-                 if (hreltl_utils_contains_event_clock(car(static_cast<node_ptr>(Oiter_element(it))))) {
+               for (node_ptr element : Olist_range<node_ptr>(self->properties)) {
+                 if (hreltl_utils_contains_event_clock(car(element))) {
                    return true;
                  }
                }

@@ -219,9 +219,7 @@ Hreltl_ptr hreltl_rewrite_event_clock_operators(Hreltl_ptr self, bool add_clock_
   ClockRewriter rw{env, self, nodes, {}, {}, {}, {}};
 
   Olist_ptr rewritten = Olist_create();
-  Oiter it;
-  OLIST_FOREACH(self->properties, it) {
-    node_ptr prop = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr prop : Olist_range<node_ptr>(self->properties)) {
     Logger_vnlog(logger, printer, opts, 3, "Input LTL: %N\n", car(prop));
     node_ptr formula = rw.rewrite(car(prop));
     Logger_vnlog(logger, printer, opts, 3, "Output LTL: %N\n", formula);
@@ -241,8 +239,7 @@ Hreltl_ptr hreltl_rewrite_event_clock_operators(Hreltl_ptr self, bool add_clock_
   // State variables of the event type become boolean inputs.
   HrcNode_ptr node = HRC_NODE(self);
   std::vector<node_ptr> events;
-  OLIST_FOREACH(node->lists[HRC_STATE_VARS], it) {
-    node_ptr var = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr var : Olist_range<node_ptr>(node->lists[HRC_STATE_VARS])) {
     if (cdr(var) != Nil && node_get_type(cdr(var)) == HRELTL_EVENT_TYPE) events.push_back(var);
   }
   for (node_ptr var : events) {
