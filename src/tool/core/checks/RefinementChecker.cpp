@@ -162,8 +162,8 @@ void rc_print_status(MarvoEnv_ptr env, int status) {
 
 void rc_destroy_contracts(Olist_ptr list) {
   if (list == nullptr) return;
-  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
-    TeldContract_destroy(static_cast<TeldContract_ptr>(Oiter_element(it)));
+  for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(list)) {
+    TeldContract_destroy(element);
   }
   Olist_destroy(list);
 }
@@ -236,16 +236,14 @@ struct ContractRename {
 void rc_relax_untraversed_constraints(RefinementChecker_ptr self, TeldComponent_ptr system, ContractCheckScope* scope) {
   MarvoEnv_ptr env = rc_env(self);
   Set_t traversed = Set_MakeEmpty();
-  for (Oiter it = Olist_first(scope->subcontracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr id = TeldNode_remove_nil_context_from_expr(
-        env, TeldContract_get_id(static_cast<TeldContract_ptr>(Oiter_element(it))));
+  for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(scope->subcontracts)) {
+    node_ptr id = TeldNode_remove_nil_context_from_expr(env, TeldContract_get_id(element));
     node_ptr path = node_get_type(id) == DOT ? car(id) : Nil;
     traversed = TeldUtils_get_traversed_comptypes(self->spec, system, path, traversed);
   }
   ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
   node_ptr truth = ExprMgr_true(exprs);
-  for (Oiter it = Olist_first(TeldSpec_get_component_list(self->spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto comp = static_cast<TeldComponent_ptr>(Oiter_element(it));
+  for (TeldComponent_ptr comp : Olist_range<TeldComponent_ptr>(TeldSpec_get_component_list(self->spec))) {
     node_ptr constraint = TeldComponent_get_constraint(comp);
     if (!TeldComponent_is_async(comp) || Set_IsMember(traversed, TeldComponent_get_name(comp))) continue;
     if (constraint == Nil || ExprMgr_is_true(exprs, constraint)) continue;
@@ -397,8 +395,7 @@ int rc_perform_check_contract(RefinementChecker_ptr self, TeldComponent_ptr comp
       TeldRefinement_prepare_and_add_proof_oblig_prop(self->spec, po, component, contract, nullptr,
                                                       TELD_PO_IMPLEMENTATION, context, verdict, no_trace);
     }
-    for (Oiter it = Olist_first(scope.subcontracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto sub = static_cast<TeldContract_ptr>(Oiter_element(it));
+    for (TeldContract_ptr sub : Olist_range<TeldContract_ptr>(scope.subcontracts)) {
       ContractRename renamed(env, sub, context);
       if (!self->summarize) CheckRefinementDumper_print_proof_type(self->dumper, sub, CRR_PROOF_ENVIRONMENT);
       RcCompReset reset{self, component, self->reset_comp_env};
@@ -429,8 +426,8 @@ void rc_check_component(RefinementChecker_ptr self, TeldComponent_ptr component,
   MarvoEnv_ptr env = rc_env(self);
   CheckRefinementDumper_print_component(self->dumper, component);
   int status = RC_STATUS_CORRECT;
-  for (Oiter it = Olist_first(TeldComponent_get_contract_list(component)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    const int s = rc_perform_check_contract(self, component, static_cast<TeldContract_ptr>(Oiter_element(it)));
+  for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(TeldComponent_get_contract_list(component))) {
+    const int s = rc_perform_check_contract(self, component, element);
     if (s > status) status = s;
   }
   const bool has_refinement = TeldComponent_has_contract_refinement(component);
@@ -438,8 +435,7 @@ void rc_check_component(RefinementChecker_ptr self, TeldComponent_ptr component,
   if (has_refinement) CheckRefinementDumper_print_footer(self->dumper);
   self->visited = Set_AddMember(self->visited, TeldComponent_get_name(component));
   if (!recursive) return;
-  for (Oiter it = Olist_first(TeldComponent_get_sub_list(component)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto sub = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr sub : Olist_range<node_ptr>(TeldComponent_get_sub_list(component))) {
     TeldComponent_ptr type = TeldSpec_get_component(self->spec, cdr(sub));
     if (type == nullptr || Set_IsMember(self->visited, TeldComponent_get_name(type))) continue;
     rc_check_component(self, type, true);
@@ -489,8 +485,7 @@ void rc_check_contract(RefinementChecker_ptr self, node_ptr contract_name, TeldC
     }
   } groups_free{groups};
   // The groups in a stable order: the component types in file order.
-  for (Oiter it = Olist_first(TeldSpec_get_component_list(self->spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto type = static_cast<TeldComponent_ptr>(Oiter_element(it));
+  for (TeldComponent_ptr type : Olist_range<TeldComponent_ptr>(TeldSpec_get_component_list(self->spec))) {
     auto names = reinterpret_cast<Set_t>(find_assoc(groups, TeldComponent_get_name(type)));
     if (names == nullptr || !TeldComponent_has_contract_refinement(type)) continue;
     Set_Iterator_t si;
@@ -508,8 +503,7 @@ void rc_dump_component_rec(RefinementChecker_ptr self, TeldComponent_ptr compone
   MarvoEnv_ptr env = rc_env(self);
   CheckRefinementDumper_print_component(self->dumper, component);
   bool some_refined = false;
-  for (Oiter it = Olist_first(TeldComponent_get_contract_list(component)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto contract = static_cast<TeldContract_ptr>(Oiter_element(it));
+  for (TeldContract_ptr contract : Olist_range<TeldContract_ptr>(TeldComponent_get_contract_list(component))) {
     if (!TeldComponent_is_contract_refined(component, contract)) continue;
     some_refined = true;
     if (!CheckRefinementResult_has_contract_been_checked(self->result, TeldComponent_get_name(component),
@@ -546,8 +540,8 @@ void rc_dump_component_rec(RefinementChecker_ptr self, TeldComponent_ptr compone
   }
   if (some_refined) CheckRefinementDumper_print_footer(self->dumper);
   self->visited = Set_AddMember(self->visited, TeldComponent_get_name(component));
-  for (Oiter it = Olist_first(TeldComponent_get_sub_list(component)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    TeldComponent_ptr type = TeldSpec_get_component(self->spec, cdr(static_cast<node_ptr>(Oiter_element(it))));
+  for (node_ptr element : Olist_range<node_ptr>(TeldComponent_get_sub_list(component))) {
+    TeldComponent_ptr type = TeldSpec_get_component(self->spec, cdr(element));
     if (type == nullptr || Set_IsMember(self->visited, TeldComponent_get_name(type))) continue;
     rc_dump_component_rec(self, type);
   }
@@ -753,8 +747,7 @@ void RefinementChecker_dump_component(RefinementChecker_ptr self, TeldComponent_
   const bool verbose = rc_verbose(env, 1);
   if (verbose)
     Logger_nlog(logger, printer, "\nDumping proof obligations for component: %N", TeldComponent_get_name(component));
-  for (Oiter it = Olist_first(TeldComponent_get_contract_list(component)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto contract = static_cast<TeldContract_ptr>(Oiter_element(it));
+  for (TeldContract_ptr contract : Olist_range<TeldContract_ptr>(TeldComponent_get_contract_list(component))) {
     if (verbose)
       Logger_nlog(logger, printer, "\nDumping proof obligations for contract: %N", TeldContract_get_id(contract));
     Olist_ptr subcontracts = TeldRefinement_get_subcontracts_contextualized(self->spec, component, contract);
@@ -766,8 +759,7 @@ void RefinementChecker_dump_component(RefinementChecker_ptr self, TeldComponent_
                   TeldContract_get_id(contract));
     }
     rc_dump_proof_obligation(self, component, contract, nullptr, po);
-    for (Oiter s = Olist_first(subcontracts); !Oiter_is_end(s); s = Oiter_next(s)) {
-      auto sub = static_cast<TeldContract_ptr>(Oiter_element(s));
+    for (TeldContract_ptr sub : Olist_range<TeldContract_ptr>(subcontracts)) {
       node_ptr env_po = TeldRefinement_build_PO_environment(self->spec, component, contract, sub, Nil, subcontracts);
       if (verbose) {
         Logger_nlog(logger, printer, "\nDumping proof obligation for environment of contract: %N\n",
@@ -777,8 +769,8 @@ void RefinementChecker_dump_component(RefinementChecker_ptr self, TeldComponent_
     }
   }
   self->visited = Set_AddMember(self->visited, TeldComponent_get_name(component));
-  for (Oiter it = Olist_first(TeldComponent_get_sub_list(component)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    TeldComponent_ptr type = TeldSpec_get_component(self->spec, cdr(static_cast<node_ptr>(Oiter_element(it))));
+  for (node_ptr element : Olist_range<node_ptr>(TeldComponent_get_sub_list(component))) {
+    TeldComponent_ptr type = TeldSpec_get_component(self->spec, cdr(element));
     if (type == nullptr || Set_IsMember(self->visited, TeldComponent_get_name(type))) continue;
     RefinementChecker_dump_component(self, type);
   }

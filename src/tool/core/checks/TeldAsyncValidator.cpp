@@ -551,8 +551,8 @@ bool TeldAsyncValidator_validate_component(TeldSpec_ptr spec, TeldComponent_ptr 
   node_ptr marker = marked.marker;
   std::vector<TeldContract_ptr> contracts;
   Olist_ptr list = TeldComponent_get_contract_list(copy);
-  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
-    contracts.push_back(static_cast<TeldContract_ptr>(Oiter_element(it)));
+  for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(list)) {
+    contracts.push_back(element);
   }
   for (TeldContract_ptr k : contracts) {
     if (validate_contract(spec, copy, comp, k, marker) != 0) return true;
@@ -564,8 +564,8 @@ bool TeldAsyncValidator_validate_component(TeldSpec_ptr spec, TeldComponent_ptr 
 int TeldAsyncValidator_validate_arch(TeldSpec_ptr spec) {
   std::vector<TeldComponent_ptr> components;
   Olist_ptr list = TeldSpec_get_component_list(spec);
-  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
-    components.push_back(static_cast<TeldComponent_ptr>(Oiter_element(it)));
+  for (TeldComponent_ptr element : Olist_range<TeldComponent_ptr>(list)) {
+    components.push_back(element);
   }
   for (TeldComponent_ptr comp : components) {
     if (TeldAsyncValidator_validate_component(spec, comp)) return 1;

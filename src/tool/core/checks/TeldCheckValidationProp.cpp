@@ -306,8 +306,8 @@ int check_validation_comp_context(TeldSpec_ptr spec, TeldComponent_ptr comp, int
     formulas.push_back(TeldComponent_apply_connection(comp, constraint));
   }
   Olist_ptr resolved = TeldValidationProp_get_props_resolved(env, property);
-  for (Oiter i = Olist_first(resolved); !Oiter_is_end(i); i = Oiter_next(i)) {
-    formulas.push_back(static_cast<node_ptr>(Oiter_element(i)));
+  for (node_ptr element : Olist_range<node_ptr>(resolved)) {
+    formulas.push_back(element);
   }
   Olist_destroy(resolved);
   std::vector<node_ptr> flat;
@@ -342,8 +342,7 @@ Olist_ptr cvp_ids_in_system(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldValid
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   Olist_ptr out = Olist_create();
   Olist_ptr ids = TeldValidationProp_get_props(property);
-  for (Oiter i = Olist_first(ids); !Oiter_is_end(i); i = Oiter_next(i)) {
-    auto e = static_cast<node_ptr>(Oiter_element(i));
+  for (node_ptr e : Olist_range<node_ptr>(ids)) {
     node_ptr h = cvp_outermost(e);
     if (TeldSpec_get_component(spec, h) != nullptr) {
       Olist_append(out, d != Nil ? TeldNode_substitute(MarvoEnv_get_node_mgr(env), e, h, d) : e);
@@ -397,8 +396,8 @@ int check_validation_arch_context(TeldSpec_ptr spec, HrcNode_ptr arch, TeldCompo
       if (proxy != nullptr) ReqanProxy_destroy(proxy);
       if (flattener != nullptr) HrcFlattener_destroy(flattener);
       if (entries != nullptr) {
-        for (Oiter i = Olist_first(entries); !Oiter_is_end(i); i = Oiter_next(i)) {
-          TeldValidationArchEntry_destroy(static_cast<TeldValidationArchEntry*>(Oiter_element(i)));
+        for (TeldValidationArchEntry* element : Olist_range<TeldValidationArchEntry*>(entries)) {
+          TeldValidationArchEntry_destroy(element);
         }
         Olist_destroy(entries);
       }
@@ -412,8 +411,7 @@ int check_validation_arch_context(TeldSpec_ptr spec, HrcNode_ptr arch, TeldCompo
   parts.fh = HrcFlattener_get_flat_hierarchy(parts.flattener);
   parts.entries = TeldValidationProp_get_formulas_arch_ctx(env, property, parts.st);
   int code = -1;
-  for (Oiter i = Olist_first(parts.entries); !Oiter_is_end(i); i = Oiter_next(i)) {
-    auto entry = static_cast<TeldValidationArchEntry*>(Oiter_element(i));
+  for (TeldValidationArchEntry* entry : Olist_range<TeldValidationArchEntry*>(parts.entries)) {
     node_ptr id = TeldValidationProp_get_prop_id(property);
     std::string printed;
     {
@@ -434,8 +432,8 @@ int check_validation_arch_context(TeldSpec_ptr spec, HrcNode_ptr arch, TeldCompo
     node_ptr assertion = TeldValidationProp_get_assertion(property);
     if (assertion != Nil && d != Nil) assertion = TeldNode_contextualize_expr(env, assertion, d, nullptr);
     std::vector<node_ptr> id_nodes;
-    for (Oiter j = Olist_first(ids); !Oiter_is_end(j); j = Oiter_next(j)) {
-      id_nodes.push_back(static_cast<node_ptr>(Oiter_element(j)));
+    for (node_ptr element : Olist_range<node_ptr>(ids)) {
+      id_nodes.push_back(element);
     }
     node_ptr refs = Nil;
     for (auto it = id_nodes.rbegin(); it != id_nodes.rend(); ++it) refs = NodeMgr_find_node(nodes, CONS, *it, refs);
@@ -553,8 +551,7 @@ int Teld_CheckValidationProp_check_all_validation_prop(TeldSpec_ptr spec, HrcNod
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   algorithm = cvp_algorithm(spec, algorithm);
   SummaryScope scope(env, summary);
-  for (Oiter ci = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
-    auto comp = static_cast<TeldComponent_ptr>(Oiter_element(ci));
+  for (TeldComponent_ptr comp : Olist_range<TeldComponent_ptr>(TeldSpec_get_component_list(spec))) {
     CurrentComponent current(env, TeldComponent_get_name(comp));
     // By name: a check over the whole architecture replaces the properties
     // it made in an earlier run.
@@ -562,9 +559,8 @@ int Teld_CheckValidationProp_check_all_validation_prop(TeldSpec_ptr spec, HrcNod
     {
       Olist_ptr props = TeldCheckValidationProp_declared(spec, comp);
       MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
-      for (Oiter pi = Olist_first(props); !Oiter_is_end(pi); pi = Oiter_next(pi)) {
-        char* text = sprint_node(
-            printer, TeldValidationProp_get_prop_id(static_cast<TeldValidationProp_ptr>(Oiter_element(pi))));
+      for (TeldValidationProp_ptr element : Olist_range<TeldValidationProp_ptr>(props)) {
+        char* text = sprint_node(printer, TeldValidationProp_get_prop_id(element));
         names.emplace_back(text != nullptr ? text : "");
         MMfree(text);
       }
@@ -623,8 +619,7 @@ int Teld_CheckValidationProp_check_all_comps_consistency(TeldSpec_ptr spec, HrcN
   algorithm = cvp_algorithm(spec, algorithm);
   SummaryScope scope(env, summary);
   bool all_zero = true;
-  for (Oiter ci = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
-    auto comp = static_cast<TeldComponent_ptr>(Oiter_element(ci));
+  for (TeldComponent_ptr comp : Olist_range<TeldComponent_ptr>(TeldSpec_get_component_list(spec))) {
     node_ptr comp_name = TeldComponent_get_name(comp);
     char* ids_text = TeldComponent_get_contract_and_ltlspec_ids_as_string(comp);
     const std::string ids = ids_text != nullptr ? ids_text : "";

@@ -107,8 +107,7 @@ bool TeldConsistency_validate_contracts(TeldSpec_ptr spec, TeldConsistencyMode m
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   MasterPrinter_ptr printer = cons_printer(env);
   bool failed = false;
-  for (Oiter ci = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
-    auto comp = static_cast<TeldComponent_ptr>(Oiter_element(ci));
+  for (TeldComponent_ptr comp : Olist_range<TeldComponent_ptr>(TeldSpec_get_component_list(spec))) {
     node_ptr name = TeldComponent_get_name(comp);
     {
       EmptyPluginScope plugin(env);
@@ -116,8 +115,7 @@ bool TeldConsistency_validate_contracts(TeldSpec_ptr spec, TeldConsistencyMode m
       std::vector<node_ptr> conjunctions;
       std::vector<node_ptr> composites;
       Olist_ptr contracts = TeldComponent_get_contract_list(comp);
-      for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-        auto c = static_cast<TeldContract_ptr>(Oiter_element(it));
+      for (TeldContract_ptr c : Olist_range<TeldContract_ptr>(contracts)) {
         if (mode == TELD_CONSISTENCY_SEPARATE) {
           separate.emplace_back(TeldSpec_construct_contract_name_prop(spec, comp, c, true),
                                 TeldContract_get_assumption(c));
@@ -129,8 +127,7 @@ bool TeldConsistency_validate_contracts(TeldSpec_ptr spec, TeldConsistencyMode m
         }
       }
       if (mode == TELD_CONSISTENCY_CONJUNCTIONS && TeldComponent_has_contract_refinement(comp)) {
-        for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-          auto k = static_cast<TeldContract_ptr>(Oiter_element(it));
+        for (TeldContract_ptr k : Olist_range<TeldContract_ptr>(contracts)) {
           if (TeldComponent_is_contract_refined(comp, k)) composites.push_back(cons_composite_assertion(spec, comp, k));
         }
         for (node_ptr assertion : composites) {

@@ -155,8 +155,7 @@ void dp_check_subformulas(TeldSpec_ptr spec, node_ptr formula, const TraceInfo& 
     return;
   }
   StreamMgr_print_output(streams, "   Debugging subformulas... \n");
-  for (Oiter i = Olist_first(subs); !Oiter_is_end(i); i = Oiter_next(i)) {
-    auto f = static_cast<node_ptr>(Oiter_element(i));
+  for (node_ptr f : Olist_range<node_ptr>(subs)) {
     const int r = dp_evaluate(spec, f, info);
     if (r != 0) {
       StreamMgr_nprint_output(streams, dp_printer(env), "     Subformula \"%N\" is not satisfied on trace \"%d\" \n", f,
@@ -203,8 +202,7 @@ void dp_debug_formulas(TeldSpec_ptr spec, TeldValidationProp_ptr vp, const Trace
   StreamMgr_print_output(streams, "   Debugging properties... \n");
   Olist_ptr pairs = TeldValidationProp_get_resolved_fid(env, vp);
   teld::Owned<Olist_destroy> release(pairs);
-  for (Oiter i = Olist_first(pairs); !Oiter_is_end(i); i = Oiter_next(i)) {
-    auto pair = static_cast<node_ptr>(Oiter_element(i));
+  for (node_ptr pair : Olist_range<node_ptr>(pairs)) {
     StreamMgr_nprint_output(streams, dp_printer(env), "   Debugging property \"%N\" \n", car(pair));
     const int r = dp_evaluate(spec, cdr(pair), info);
     if (r != 0) {

@@ -508,9 +508,8 @@ void TeldImplementation_check(TeldSpec_ptr spec, TeldComponent_ptr comp, CheckIm
   const bool done = ErrorMgr_protect(ti_errors(env), [&] {
     TeldComponent_check_implementation_compatibility(comp, main);
     Olist_ptr contracts = TeldComponent_get_contract_list(comp);
-    for (Oiter c = Olist_first(contracts); !Oiter_is_end(c); c = Oiter_next(c)) {
-      TeldImplementation_check_contract(spec, comp, static_cast<TeldContract_ptr>(Oiter_element(c)), report, algorithm,
-                                        bound, loop_bound);
+    for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(contracts)) {
+      TeldImplementation_check_contract(spec, comp, element, report, algorithm, bound, loop_bound);
     }
   });
   CheckImplementationDumper_end(report);
@@ -611,8 +610,7 @@ hash_ptr Teld_read_component_impl_file(TeldSpec_ptr spec, std::FILE* file, bool 
     used.push_back(impl_name);
   }
   Olist_ptr comps = TeldSpec_get_component_list(spec);
-  for (Oiter c = Olist_first(comps); !Oiter_is_end(c); c = Oiter_next(c)) {
-    auto comp = static_cast<TeldComponent_ptr>(Oiter_element(c));
+  for (TeldComponent_ptr comp : Olist_range<TeldComponent_ptr>(comps)) {
     if (!TeldComponent_is_leaf(comp) || find_assoc(held.map, TeldComponent_get_name(comp)) != nullptr) continue;
     if (warn_only) {
       Teld_warning_or_error_message(env, true, "Warning: the mapping file misses component %N\n",

@@ -427,11 +427,11 @@ void compile_component(TeldSpec_ptr spec, node_ptr decl) {
       compile_refinement_item(spec, comp, car(l));
     }
   }
-  for (Oiter it = Olist_first(TeldComponent_get_contract_list(comp)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    compile_resolve_assertions(comp, static_cast<TeldContract_ptr>(Oiter_element(it)));
+  for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(TeldComponent_get_contract_list(comp))) {
+    compile_resolve_assertions(comp, element);
   }
-  for (Oiter it = Olist_first(TeldComponent_get_param_contracts(comp)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    compile_resolve_assertions(comp, static_cast<TeldContract_ptr>(Oiter_element(it)));
+  for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(TeldComponent_get_param_contracts(comp))) {
+    compile_resolve_assertions(comp, element);
   }
   if (!TeldSpec_does_language_require_zoltrix(spec) && TeldComponent_does_language_require_zoltrix(comp)) {
     teld_spec_set_language_requires_zoltrix(spec);

@@ -33,8 +33,8 @@ TeldCheckDumper_ptr refinement_base(CheckRefinementDumper_ptr self) { return TEL
 bool some_contract_refined(TeldComponent_ptr component) {
   Olist_ptr contracts = TeldComponent_get_contract_list(component);
   if (contracts == nullptr) return false;
-  for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-    if (TeldComponent_is_contract_refined(component, static_cast<TeldContract_ptr>(Oiter_element(it)))) return true;
+  for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(contracts)) {
+    if (TeldComponent_is_contract_refined(component, element)) return true;
   }
   return false;
 }

@@ -144,8 +144,7 @@ void lr_prepare(RefinementChecker_ptr checker, TeldComponent_ptr comp, Olist_ptr
   // the component's layers are the same before and after the obligation.
   teld::Owned<lr_remove_layer> gone(comp);
   LrSeen seen;
-  for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto sub = static_cast<TeldContract_ptr>(Oiter_element(it));
+  for (TeldContract_ptr sub : Olist_range<TeldContract_ptr>(subs)) {
     if (skip != nullptr && TeldContract_get_id(sub) == TeldContract_get_id(skip)) continue;
     lr_contract(spec, comp, sub, &seen);
   }
@@ -225,8 +224,8 @@ bool TeldLtl2DuzRefinement_is_used(TeldSpec_ptr spec) {
   if (!OptsHandler_get_bool_option_value(opts, TELD_OPT_USE_CONTRACT2DUZ)) return false;
   if (TeldAsync_is_stutter_fairness(env) || OptsHandler_get_bool_option_value(opts, TELD_OPT_TRUNCATED)) return true;
   Olist_ptr comps = TeldSpec_get_component_list(spec);
-  for (Oiter it = Olist_first(comps); !Oiter_is_end(it); it = Oiter_next(it)) {
-    if (TeldComponent_is_async(static_cast<TeldComponent_ptr>(Oiter_element(it)))) return false;
+  for (TeldComponent_ptr element : Olist_range<TeldComponent_ptr>(comps)) {
+    if (TeldComponent_is_async(element)) return false;
   }
   return true;
 }

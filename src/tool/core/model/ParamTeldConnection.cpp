@@ -42,8 +42,8 @@ ParamTeldConnection_ptr ParamTeldConnection_create(MarvoEnv_ptr env, node_ptr le
     self->big_and = TeldNode_contains_node_type(right, TELD_BIG_AND);
   }
   if (bounds != nullptr) {
-    for (Oiter it = Olist_first(bounds); !Oiter_is_end(it); it = Oiter_next(it)) {
-      Olist_append(self->bounds, IterationBound_create(env, static_cast<node_ptr>(Oiter_element(it))));
+    for (node_ptr element : Olist_range<node_ptr>(bounds)) {
+      Olist_append(self->bounds, IterationBound_create(env, element));
     }
     Olist_destroy(bounds);
   }
@@ -53,15 +53,15 @@ ParamTeldConnection_ptr ParamTeldConnection_create(MarvoEnv_ptr env, node_ptr le
 ParamTeldConnection_ptr ParamTeldConnection_copy(ParamTeldConnection_ptr self) {
   auto* copy = new ParamTeldConnection_TAG(*self);
   copy->bounds = Olist_create();
-  for (Oiter it = Olist_first(self->bounds); !Oiter_is_end(it); it = Oiter_next(it)) {
-    Olist_append(copy->bounds, IterationBound_copy(static_cast<IterationBound_ptr>(Oiter_element(it))));
+  for (IterationBound_ptr element : Olist_range<IterationBound_ptr>(self->bounds)) {
+    Olist_append(copy->bounds, IterationBound_copy(element));
   }
   return copy;
 }
 
 void ParamTeldConnection_destroy(ParamTeldConnection_ptr self) {
-  for (Oiter it = Olist_first(self->bounds); !Oiter_is_end(it); it = Oiter_next(it)) {
-    IterationBound_destroy(static_cast<IterationBound_ptr>(Oiter_element(it)));
+  for (IterationBound_ptr element : Olist_range<IterationBound_ptr>(self->bounds)) {
+    IterationBound_destroy(element);
   }
   Olist_destroy(self->bounds);
   delete self;
@@ -101,10 +101,10 @@ void ParamTeldConnection_print(ParamTeldConnection_ptr self, std::FILE* file) {
   if (!Olist_is_empty(self->bounds)) {
     std::fprintf(file, "for ");
     bool first = true;
-    for (Oiter it = Olist_first(self->bounds); !Oiter_is_end(it); it = Oiter_next(it)) {
+    for (IterationBound_ptr element : Olist_range<IterationBound_ptr>(self->bounds)) {
       if (!first) std::fprintf(file, ", ");
       first = false;
-      IterationBound_print(static_cast<IterationBound_ptr>(Oiter_element(it)), printer, file);
+      IterationBound_print(element, printer, file);
     }
   }
   std::fprintf(file, ";\n");

@@ -151,8 +151,7 @@ char* TeldComponent_get_contract_ids_as_string(TeldComponent_ptr self) {
   std::string out;
   out.reserve(1024);
   bool first = true;
-  for (Oiter it = Olist_first(self->contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto* contract = static_cast<TeldContract_ptr>(Oiter_element(it));
+  for (TeldContract_ptr contract : Olist_range<TeldContract_ptr>(self->contracts)) {
     if (!first) out.append(",");
     first = false;
     refinement_append(out, wff, TeldContract_get_id(contract), ".ASSUMPTION,");
@@ -174,10 +173,10 @@ char* TeldComponent_get_ltlspec_ids_as_string(TeldComponent_ptr self) {
   std::string out;
   bool first = true;
   for (Olist_ptr list : {self->interface_assertions, self->refinement_assertions}) {
-    for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
+    for (node_ptr element : Olist_range<node_ptr>(list)) {
       if (!first) out.append(",");
       first = false;
-      refinement_append(out, wff, car(car(static_cast<node_ptr>(Oiter_element(it)))), "");
+      refinement_append(out, wff, car(car(element)), "");
     }
   }
   return refinement_to_cstring(out);
@@ -270,8 +269,7 @@ void TeldComponent_update_connection(TeldComponent_ptr self, node_ptr target, no
 
 node_ptr TeldComponent_apply_connection(TeldComponent_ptr self, node_ptr f) {
   NodeMgr_ptr nodes = teld_component_nodes(self);
-  for (Oiter it = Olist_first(self->connections); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto* connection = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr connection : Olist_range<node_ptr>(self->connections)) {
     f = TeldNode_substitute(nodes, f, car(connection), cdr(connection));
   }
   return f;
@@ -363,8 +361,8 @@ assoc_retval refinement_record_sub_operations(void* key, void*, void* arg) {
   auto* instance = static_cast<node_ptr>(key);
   TeldComponent_ptr sub = TeldSpec_get_subcomponent(m->spec, m->comp, instance);
   if (sub == nullptr) return ASSOC_CONTINUE;
-  for (Oiter it = Olist_first(sub->operations); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr name = TeldOperation_get_name(static_cast<TeldOperation_ptr>(Oiter_element(it)));
+  for (TeldOperation_ptr element : Olist_range<TeldOperation_ptr>(sub->operations)) {
+    node_ptr name = TeldOperation_get_name(element);
     TeldComponent_add_sub_operation(m->comp, NodeMgr_find_node(teld_component_nodes(m->comp), DOT, instance, name));
   }
   return ASSOC_CONTINUE;
@@ -421,8 +419,8 @@ void refinement_expand_operation_connections(TeldSpec_ptr spec, TeldComponent_pt
   // The connections added below join the list: the walk is over the
   // connections as they were.
   std::vector<node_ptr> connections;
-  for (Oiter it = Olist_first(comp->connections); !Oiter_is_end(it); it = Oiter_next(it)) {
-    connections.push_back(static_cast<node_ptr>(Oiter_element(it)));
+  for (node_ptr element : Olist_range<node_ptr>(comp->connections)) {
+    connections.push_back(element);
   }
   std::vector<node_ptr> marked;
   for (node_ptr connection : connections) {

@@ -157,8 +157,7 @@ node_ptr arch_collect_behaviour(TeldComponent_ptr, node_ptr e, void* arg) {
 void arch_collect_component(MarvoEnv_ptr env, TeldComponent_ptr comp, Set_t* result) {
   ArchCollector collector(env, comp, result);
 
-  for (Oiter it = Olist_first(TeldComponent_get_param_ports(comp)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto* port = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr port : Olist_range<node_ptr>(TeldComponent_get_param_ports(comp))) {
     node_ptr decl = ParamNodes_check_param_port_instance(port);
     collector.from_expr(cdr(port));
     collector.from_expr(TeldComponent_get_array_port_size_node(comp, decl));
@@ -166,8 +165,7 @@ void arch_collect_component(MarvoEnv_ptr env, TeldComponent_ptr comp, Set_t* res
     collector.from_expr(TeldComponent_get_port_type(comp, decl));
   }
 
-  for (Oiter it = Olist_first(TeldComponent_get_param_sub_list(comp)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto* sub = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr sub : Olist_range<node_ptr>(TeldComponent_get_param_sub_list(comp))) {
     collector.from_expr(cdr(sub));
     node_ptr decl = car(sub);
     switch (decl == Nil ? 0 : node_get_type(decl)) {
@@ -185,24 +183,22 @@ void arch_collect_component(MarvoEnv_ptr env, TeldComponent_ptr comp, Set_t* res
     }
   }
 
-  for (Oiter it = Olist_first(TeldComponent_get_param_contracts(comp)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto* pc = static_cast<ParamTeldContract_ptr>(Oiter_element(it));
+  for (ParamTeldContract_ptr pc : Olist_range<ParamTeldContract_ptr>(TeldComponent_get_param_contracts(comp))) {
     collector.from_bound(ParamTeldContract_get_iteration_bound(pc));
     collector.from_expr(ParamTeldContract_get_guard(pc));
   }
 
-  for (Oiter it = Olist_first(TeldComponent_get_param_connections(comp)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto* pc = static_cast<ParamTeldConnection_ptr>(Oiter_element(it));
+  for (ParamTeldConnection_ptr pc : Olist_range<ParamTeldConnection_ptr>(TeldComponent_get_param_connections(comp))) {
     collector.from_expr(ParamTeldConnection_get_guard(pc));
     Olist_ptr bounds = ParamTeldConnection_get_iteration_bounds(pc);
-    for (Oiter b = Olist_first(bounds); !Oiter_is_end(b); b = Oiter_next(b)) {
-      collector.from_bound(static_cast<IterationBound_ptr>(Oiter_element(b)));
+    for (IterationBound_ptr element : Olist_range<IterationBound_ptr>(bounds)) {
+      collector.from_bound(element);
     }
   }
 
   Olist_ptr assumptions = TeldComponent_get_parameter_assumptions(comp);
-  for (Oiter it = Olist_first(assumptions); !Oiter_is_end(it); it = Oiter_next(it)) {
-    collector.from_expr(static_cast<node_ptr>(Oiter_element(it)));
+  for (node_ptr element : Olist_range<node_ptr>(assumptions)) {
+    collector.from_expr(element);
   }
 
   assoc_foreach(TeldComponent_get_param_refine_assoc(comp), arch_collect_param_refinement, &collector);
@@ -210,13 +206,12 @@ void arch_collect_component(MarvoEnv_ptr env, TeldComponent_ptr comp, Set_t* res
 
   // Formulas count only through the bounds of their iterative formulas.
   for (Olist_ptr list : {TeldComponent_get_ltlspec_list(comp), TeldComponent_get_ltlspec_ref_list(comp)}) {
-    for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
-      collector.from_iteratives(static_cast<node_ptr>(Oiter_element(it)));
+    for (node_ptr element : Olist_range<node_ptr>(list)) {
+      collector.from_iteratives(element);
     }
   }
   for (Olist_ptr list : {TeldComponent_get_contract_list(comp), TeldComponent_get_param_contracts(comp)}) {
-    for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto* contract = static_cast<TeldContract_ptr>(Oiter_element(it));
+    for (TeldContract_ptr contract : Olist_range<TeldContract_ptr>(list)) {
       collector.from_iteratives(TeldContract_get_assumption(contract));
       collector.from_iteratives(TeldContract_get_guarantee(contract));
     }
@@ -251,13 +246,11 @@ class ArchRecognizer {
     if (Set_IsMember(open_, name)) return;
     open_ = Set_AddMember(open_, name);
     Olist_ptr pcs = TeldComponent_get_param_connections(comp);
-    for (Oiter it = Olist_first(pcs); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto* pc = static_cast<ParamTeldConnection_ptr>(Oiter_element(it));
+    for (ParamTeldConnection_ptr pc : Olist_range<ParamTeldConnection_ptr>(pcs)) {
       definition(comp, ParamTeldConnection_get_left_side(pc), ParamTeldConnection_get_right_side(pc));
     }
     Olist_ptr connections = TeldComponent_get_connection_list(comp);
-    for (Oiter it = Olist_first(connections); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto* connection = static_cast<node_ptr>(Oiter_element(it));
+    for (node_ptr connection : Olist_range<node_ptr>(connections)) {
       definition(comp, car(connection), cdr(connection));
     }
     open_ = Set_RemoveMember(open_, name);

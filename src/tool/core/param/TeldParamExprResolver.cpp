@@ -353,8 +353,8 @@ void TeldParamExprResolver_resolve_param_connection(TeldInstantiator_ptr inst, T
     ParamTeldConnection_set_guard(pc, TeldParamExprResolver_eval_param_expr(inst, comp, guard, indexes.set));
   }
   if (!ParamTeldConnection_is_guard_false(pc)) {
-    for (Oiter it = Olist_first(bounds); !Oiter_is_end(it); it = Oiter_next(it)) {
-      TeldParamExprResolver_resolve_iteration_bound(inst, comp, static_cast<IterationBound_ptr>(Oiter_element(it)));
+    for (IterationBound_ptr element : Olist_range<IterationBound_ptr>(bounds)) {
+      TeldParamExprResolver_resolve_iteration_bound(inst, comp, element);
     }
   }
   ParamTeldConnection_set_left_side(

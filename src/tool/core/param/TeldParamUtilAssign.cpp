@@ -58,14 +58,13 @@ class IndexRenamer {
 
   void connections() {
     Olist_ptr pcs = TeldComponent_get_param_connections(comp_);
-    for (Oiter it = Olist_first(pcs); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto* pc = static_cast<ParamTeldConnection_ptr>(Oiter_element(it));
+    for (ParamTeldConnection_ptr pc : Olist_range<ParamTeldConnection_ptr>(pcs)) {
       // The old names first: renaming one bound rewrites the others'
       // relations, not their objects.
       std::vector<node_ptr> olds;
       Olist_ptr bounds = ParamTeldConnection_get_iteration_bounds(pc);
-      for (Oiter b = Olist_first(bounds); !Oiter_is_end(b); b = Oiter_next(b)) {
-        olds.push_back(IterationBound_get_index_var(static_cast<IterationBound_ptr>(Oiter_element(b))));
+      for (IterationBound_ptr element : Olist_range<IterationBound_ptr>(bounds)) {
+        olds.push_back(IterationBound_get_index_var(element));
       }
       for (node_ptr old : olds) ParamTeldConnection_rename_index_var(pc, old, fresh());
       node_ptr right = ParamTeldConnection_get_right_side(pc);
@@ -76,8 +75,7 @@ class IndexRenamer {
 
   void contracts() {
     Olist_ptr pcs = TeldComponent_get_param_contracts(comp_);
-    for (Oiter it = Olist_first(pcs); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto* pc = static_cast<ParamTeldContract_ptr>(Oiter_element(it));
+    for (ParamTeldContract_ptr pc : Olist_range<ParamTeldContract_ptr>(pcs)) {
       IterationBound_ptr bound = ParamTeldContract_get_iteration_bound(pc);
       if (bound == nullptr) continue;
       node_ptr name = fresh();
@@ -148,8 +146,7 @@ class IndexRenamer {
     // sources are gathered first.
     std::vector<std::pair<node_ptr, node_ptr>> updates;
     Olist_ptr connections = TeldComponent_get_connection_list(comp_);
-    for (Oiter it = Olist_first(connections); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto* connection = static_cast<node_ptr>(Oiter_element(it));
+    for (node_ptr connection : Olist_range<node_ptr>(connections)) {
       node_ptr renamed = rename_iteratives(cdr(connection));
       if (renamed != cdr(connection)) updates.emplace_back(car(connection), renamed);
     }

@@ -203,8 +203,8 @@ void TeldReceptiveness_check_contract(TeldComponent_ptr comp, TeldContract_ptr o
     return;
   }
   Olist_ptr contracts = TeldComponent_get_contract_list(comp);
-  for (Oiter c = Olist_first(contracts); !Oiter_is_end(c); c = Oiter_next(c)) {
-    check(static_cast<TeldContract_ptr>(Oiter_element(c)));
+  for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(contracts)) {
+    check(element);
   }
 }
 

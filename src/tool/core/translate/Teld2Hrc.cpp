@@ -244,23 +244,21 @@ HrcNode_ptr teld2hrc_component2hrc(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
 
   for (Olist_ptr list :
        {TeldComponent_get_interface_assertion_list(comp), TeldComponent_get_refinement_assertion_list(comp)}) {
-    for (Oiter a = Olist_first(list); !Oiter_is_end(a); a = Oiter_next(a)) {
-      t2h_process_ltlspec(env, m.node, static_cast<node_ptr>(Oiter_element(a)));
+    for (node_ptr element : Olist_range<node_ptr>(list)) {
+      t2h_process_ltlspec(env, m.node, element);
     }
   }
   Olist_ptr contracts = TeldComponent_get_contract_list(comp);
   if (self->process_contracts) {
-    for (Oiter c = Olist_first(contracts); !Oiter_is_end(c); c = Oiter_next(c)) {
-      auto contract = static_cast<TeldContract_ptr>(Oiter_element(c));
+    for (TeldContract_ptr contract : Olist_range<TeldContract_ptr>(contracts)) {
       t2h_add_named(env, m.node, TeldContract_get_named_assumption(contract));
       t2h_add_named(env, m.node, TeldContract_get_named_guarantee(contract));
       t2h_add_named(env, m.node, TeldContract_get_named_norm_guarantee(contract));
     }
   }
   if (self->process_norm_guarantee) {
-    for (Oiter c = Olist_first(contracts); !Oiter_is_end(c); c = Oiter_next(c)) {
-      t2h_add_named(env, m.node,
-                    TeldContract_get_named_norm_guarantee(static_cast<TeldContract_ptr>(Oiter_element(c))));
+    for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(contracts)) {
+      t2h_add_named(env, m.node, TeldContract_get_named_norm_guarantee(element));
     }
   }
   return std::exchange(m.node, nullptr);
@@ -530,8 +528,7 @@ void t2h_process_connections(Teld2Hrc_ptr self, TeldComponent_ptr comp, HrcNode_
   std::vector<std::pair<node_ptr, node_ptr>> temporal;
   node_ptr module_name = HrcNode_get_name(module);
   Olist_ptr connections = TeldComponent_get_connection_list(comp);
-  for (Oiter it = Olist_first(connections); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto connection = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr connection : Olist_range<node_ptr>(connections)) {
     node_ptr target = t2h_clean(env, car(connection));
     node_ptr source = TeldNode_remove_nil_context_from_expr(env, cdr(connection));
     t2h_debug(env, "Considering define %N", target);
@@ -700,8 +697,7 @@ HrcNode_ptr teld2hrc_build_refinement_problem_hrc(Teld2Hrc_ptr self, TeldCompone
   } cleared{self};
   if (!TeldComponent_is_leaf(comp)) {
     Olist_ptr subs = TeldComponent_get_sub_list(comp);
-    for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto sub = static_cast<node_ptr>(Oiter_element(it));
+    for (node_ptr sub : Olist_range<node_ptr>(subs)) {
       TeldComponent_ptr type = TeldSpec_get_component(self->spec, cdr(sub));
       if (type == nullptr) ErrorMgr_rpterr_node(t2h_errors(env), cdr(sub), "Error: component not defined: ");
       HrcNode_ptr child = HrcNode_copy(t2h_visited_module(self, type));
@@ -710,8 +706,7 @@ HrcNode_ptr teld2hrc_build_refinement_problem_hrc(Teld2Hrc_ptr self, TeldCompone
     }
     t2h_process_behaviour(self, comp, p.node);
     t2h_process_connections(self, comp, p.node);
-    for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto sub = static_cast<node_ptr>(Oiter_element(it));
+    for (node_ptr sub : Olist_range<node_ptr>(subs)) {
       HrcNode_ptr tableau = TeldComponent_get_ltl2duz_ref_behaviors(comp, car(sub));
       if (tableau != nullptr) t2h_process_behaviour_int(self, comp, p.node, tableau);
     }

@@ -458,9 +458,8 @@ void TeldAsync_teld_declare_stutter_vars(TeldSpec_ptr spec) {
   for (; !TeldSpecIter_is_end(it); TeldSpecIter_next(it)) {
     TeldComponent_ptr comp = TeldSpecIter_get_element(it);
     if (!TeldComponent_is_async(comp)) continue;
-    for (Oiter s = Olist_first(TeldComponent_get_sub_list(comp)); !Oiter_is_end(s); s = Oiter_next(s)) {
-      TeldComponent_ptr sub = TeldSpec_get_component(
-          spec, TeldComponent_get_sub_type_name(comp, car(static_cast<node_ptr>(Oiter_element(s)))));
+    for (node_ptr element : Olist_range<node_ptr>(TeldComponent_get_sub_list(comp))) {
+      TeldComponent_ptr sub = TeldSpec_get_component(spec, TeldComponent_get_sub_type_name(comp, car(element)));
       if (sub == nullptr || !done.insert(sub).second) continue;
       as_declare_vars(sub, truncated);
     }
@@ -537,8 +536,8 @@ node_ptr TeldAsync_add_gf_not_stutter(TeldComponent_ptr component, node_ptr form
   if (v3) Logger_log(logger, "Adding constraint: each subcomponent will infinetely often not stutter\n");
   node_ptr c = Wff_make_truth(nodes);
   SymbTable_ptr table = TeldComponent_get_symb_table(component);
-  for (Oiter s = Olist_first(TeldComponent_get_sub_list(component)); !Oiter_is_end(s); s = Oiter_next(s)) {
-    node_ptr instance = TeldNode_remove_nil_context_from_expr(env, car(static_cast<node_ptr>(Oiter_element(s))));
+  for (node_ptr element : Olist_range<node_ptr>(TeldComponent_get_sub_list(component))) {
+    node_ptr instance = TeldNode_remove_nil_context_from_expr(env, car(element));
     node_ptr stutter =
         TeldComponent_prefix_comp_vars(TeldComponent_get_stutter_var(component), component, instance, table);
     c = Wff_make_and(nodes, Wff_make_globally(nodes, Wff_make_eventually(nodes, Wff_make_not(nodes, stutter))), c);

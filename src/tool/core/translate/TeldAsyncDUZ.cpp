@@ -77,9 +77,8 @@ bool ad_is_async(TeldSpec_ptr spec, TeldComponent_ptr comp, std::map<node_ptr, i
     memo[name] = 1;
     return true;
   }
-  for (Oiter s = Olist_first(TeldComponent_get_sub_list(comp)); !Oiter_is_end(s); s = Oiter_next(s)) {
-    TeldComponent_ptr type = TeldSpec_get_component(
-        spec, TeldComponent_get_sub_type_name(comp, car(static_cast<node_ptr>(Oiter_element(s)))));
+  for (node_ptr element : Olist_range<node_ptr>(TeldComponent_get_sub_list(comp))) {
+    TeldComponent_ptr type = TeldSpec_get_component(spec, TeldComponent_get_sub_type_name(comp, car(element)));
     if (type == nullptr) continue;
     auto hit = memo.find(TeldComponent_get_name(type));
     if (hit != memo.end()) {
@@ -411,8 +410,8 @@ void ad_apply(TeldSpec_ptr spec, TeldComponent_ptr comp, HrcNode_ptr q, bool anc
 
   if (TeldComponent_is_async(comp) && !ad_option(env, TELD_OPT_DISABLE_STUTTER_CONSTRAINTS)) {
     node_ptr all = Nil;
-    for (Oiter it = Olist_first(TeldComponent_get_sub_list(comp)); !Oiter_is_end(it); it = Oiter_next(it)) {
-      node_ptr instance = ad_clean(env, car(static_cast<node_ptr>(Oiter_element(it))));
+    for (node_ptr element : Olist_range<node_ptr>(TeldComponent_get_sub_list(comp))) {
+      node_ptr instance = ad_clean(env, car(element));
       node_ptr st = ad_clean(env, NodeMgr_find_node(nodes, DOT, instance, ad_atom(env, "stutter")));
       all = all == Nil ? st : Wff_make_and(nodes, all, st);
     }
@@ -457,8 +456,8 @@ void TeldAsyncDUZ_refinement_problem(TeldSpec_ptr spec, TeldComponent_ptr compon
   }
   if (!async) return;
   node_ptr all = Nil;
-  for (Oiter it = Olist_first(TeldComponent_get_sub_list(component)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr instance = ad_clean(env, car(static_cast<node_ptr>(Oiter_element(it))));
+  for (node_ptr element : Olist_range<node_ptr>(TeldComponent_get_sub_list(component))) {
+    node_ptr instance = ad_clean(env, car(element));
     node_ptr st = ad_clean(env, NodeMgr_find_node(nodes, DOT, instance, ad_atom(env, "stutter")));
     all = all == Nil ? st : Wff_make_and(nodes, all, st);
   }
@@ -469,8 +468,7 @@ void TeldAsyncDUZ_refinement_problem(TeldSpec_ptr spec, TeldComponent_ptr compon
 void TeldAsyncDUZ_apply_refinement_behaviours(TeldSpec_ptr spec, TeldComponent_ptr component, hash_ptr table) {
   MarvoEnv_ptr env = ad_env(spec);
   NodeMgr_ptr nodes = ad_nodes(env);
-  for (Oiter it = Olist_first(TeldComponent_get_sub_list(component)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr entry = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr entry : Olist_range<node_ptr>(TeldComponent_get_sub_list(component))) {
     node_ptr g = ad_clean(env, car(entry));
     HrcNode_ptr b = TeldComponent_get_ltl2duz_ref_behaviors(component, car(entry));
     if (b == nullptr) continue;

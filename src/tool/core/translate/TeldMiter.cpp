@@ -295,8 +295,7 @@ TeldComponent_ptr miter_leaf(Miter& m, TeldComponent_ptr leaf) {
 void miter_drop_wrapped_refinements(MarvoEnv_ptr env, TeldComponent_ptr comp, const std::set<std::string>& wrapped) {
   if (wrapped.empty()) return;
   Olist_ptr contracts = TeldComponent_get_contract_list(comp);
-  for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto contract = static_cast<TeldContract_ptr>(Oiter_element(it));
+  for (TeldContract_ptr contract : Olist_range<TeldContract_ptr>(contracts)) {
     Set_t members = TeldComponent_get_contract_refinement(comp, contract);
     if (members == nullptr) continue;
     Set_t kept = Set_MakeEmpty();
@@ -340,8 +339,7 @@ TeldComponent_ptr miter_component(Miter& m, TeldComponent_ptr comp, node_ptr ins
   }
   std::vector<std::pair<node_ptr, node_ptr>> connections;
   Olist_ptr list = TeldComponent_get_connection_list(comp);
-  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto c = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr c : Olist_range<node_ptr>(list)) {
     connections.emplace_back(car(c), cdr(c));
   }
   for (const auto& [target, source] : connections) {
@@ -350,8 +348,7 @@ TeldComponent_ptr miter_component(Miter& m, TeldComponent_ptr comp, node_ptr ins
 
   std::vector<std::pair<node_ptr, node_ptr>> subs;
   Olist_ptr sub_list = TeldComponent_get_sub_list(comp);
-  for (Oiter it = Olist_first(sub_list); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto sub = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr sub : Olist_range<node_ptr>(sub_list)) {
     subs.emplace_back(car(sub), cdr(sub));
   }
   std::vector<std::string> vars;

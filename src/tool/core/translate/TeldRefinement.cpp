@@ -112,8 +112,8 @@ void po_contextualize_or_drop(TeldSpec_ptr spec, TeldComponent_ptr comp, Set_t s
   try {
     po_contextualize(spec, comp, set, out);
   } catch (...) {
-    for (Oiter it = Olist_first(out); !Oiter_is_end(it); it = Oiter_next(it)) {
-      TeldContract_destroy(static_cast<TeldContract_ptr>(Oiter_element(it)));
+    for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(out)) {
+      TeldContract_destroy(element);
     }
     Olist_destroy(out);
     throw;
@@ -197,8 +197,8 @@ node_ptr TeldRefinement_build_PO_implementation(TeldSpec_ptr spec, TeldComponent
     Logger_nlog(logger, po_wff(env), "A -> G:\n%N\n", refined);
   }
   node_ptr f = ExprMgr_true(em);
-  for (Oiter it = Olist_first(subcontracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr g = TeldContract_get_norm_guarantee(static_cast<TeldContract_ptr>(Oiter_element(it)));
+  for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(subcontracts)) {
+    node_ptr g = TeldContract_get_norm_guarantee(element);
     if (v3) Logger_nlog(logger, po_wff(env), "G_i:\n%N\n", g);
     f = ExprMgr_and(em, f, g);
   }
@@ -213,8 +213,7 @@ node_ptr TeldRefinement_build_PO_environment(TeldSpec_ptr spec, TeldComponent_pt
   MarvoEnv_ptr env = po_env(spec);
   ExprMgr_ptr em = po_exprs(env);
   node_ptr f = ExprMgr_true(em);
-  for (Oiter it = Olist_first(subcontracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto other = static_cast<TeldContract_ptr>(Oiter_element(it));
+  for (TeldContract_ptr other : Olist_range<TeldContract_ptr>(subcontracts)) {
     if (TeldContract_get_id(other) == TeldContract_get_id(subcontract)) continue;
     f = ExprMgr_and(em, f, TeldContract_get_guarantee(other));
   }
@@ -441,8 +440,8 @@ SymbTable_ptr Teld_Refinement_compute_symb_table(TeldComponent_ptr component) {
     SymbTable_set_default_layers_class_name(result, SymbTable_get_default_layers_class_name(source));
     std::set<node_ptr> targets;
     Olist_ptr connections = TeldComponent_get_connection_list(component);
-    for (Oiter it = Olist_first(connections); !Oiter_is_end(it); it = Oiter_next(it)) {
-      targets.insert(car(static_cast<node_ptr>(Oiter_element(it))));
+    for (node_ptr element : Olist_range<node_ptr>(connections)) {
+      targets.insert(car(element));
     }
     NodeList_ptr layers = SymbTable_get_layers(source);
     for (ListIter it = NodeList_get_first_iter(layers); !ListIter_is_end(it); it = ListIter_get_next(it)) {

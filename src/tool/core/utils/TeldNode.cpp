@@ -501,8 +501,8 @@ void TeldUtils_expand_iteration_bounds_expression(MarvoEnv_ptr env, node_ptr exp
       l = next;
     }
   };
-  for (Oiter it = Olist_first(bounds); !Oiter_is_end(it); it = Oiter_next(it)) {
-    IterationBound_ptr bound = IterationBound_create(env, static_cast<node_ptr>(Oiter_element(it)));
+  for (node_ptr element : Olist_range<node_ptr>(bounds)) {
+    IterationBound_ptr bound = IterationBound_create(env, element);
     teld::Owned<IterationBound_destroy> destroy(bound);
     // The range becomes lower inclusive, upper exclusive.
     node_ptr lower = IterationBound_get_lower_bound_node(bound);
@@ -643,8 +643,8 @@ node_ptr TeldNode_evaluate_expression(MarvoEnv_ptr env, SymbTable_ptr st, node_p
 
 Set_t TeldUtils_olist_to_set_and_modify(Olist_ptr list, TeldUtils_modify_fn fn) {
   Set_t set = Set_MakeEmpty();
-  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
-    set = Set_AddMember(set, fn(static_cast<node_ptr>(Oiter_element(it))));
+  for (node_ptr element : Olist_range<node_ptr>(list)) {
+    set = Set_AddMember(set, fn(element));
   }
   return set;
 }

@@ -172,8 +172,7 @@ void TeldSymbTable_add_symbols_to_hrc(SymbTable_ptr self, const char* layer_name
 
 int Teld_merge_symb_tables(SymbTable_ptr destination, SymbTable_ptr source, Olist_ptr layers,
                            SymbLayer_ptr destination_layer, node_ptr context, Set_t excluded, bool only_if_free) {
-  for (Oiter it = Olist_first(layers); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto* layer = static_cast<SymbLayer_ptr>(Oiter_element(it));
+  for (SymbLayer_ptr layer : Olist_range<SymbLayer_ptr>(layers)) {
     SymbLayer_ptr target = destination_layer;
     if (target == nullptr) {
       const char* name = SymbLayer_get_name(layer);
