@@ -161,8 +161,8 @@ TeldSpec_ptr cmd_compile_full_quietly(MarvoEnv_ptr env, node_ptr tree) {
 
 // Whether a component of spec declared an array folded.
 bool cmd_has_folded_arrays(TeldSpec_ptr spec) {
-  for (Oiter it = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    SymbTable_ptr st = TeldComponent_get_symb_table(static_cast<TeldComponent_ptr>(Oiter_element(it)));
+  for (TeldComponent_ptr element : Olist_range<TeldComponent_ptr>(TeldSpec_get_component_list(spec))) {
+    SymbTable_ptr st = TeldComponent_get_symb_table(element);
     SymbTableIter iter;
     for (SymbTable_gen_iter(st, &iter, STT_VARIABLE_ARRAY); !SymbTable_iter_is_end(st, &iter);
          SymbTable_iter_next(st, &iter)) {

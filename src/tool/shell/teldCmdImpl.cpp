@@ -115,9 +115,8 @@ void impl_check_contracts(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContrac
     return;
   }
   Olist_ptr contracts = TeldComponent_get_contract_list(comp);
-  for (Oiter c = Olist_first(contracts); !Oiter_is_end(c); c = Oiter_next(c)) {
-    impl_check_one(spec, comp, static_cast<TeldContract_ptr>(Oiter_element(c)), report, algorithm, bound, loop_bound,
-                   check_type);
+  for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(contracts)) {
+    impl_check_one(spec, comp, element, report, algorithm, bound, loop_bound, check_type);
   }
 }
 
@@ -197,8 +196,7 @@ void teld_cmd_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, T
     }
   } held{grouped, {}};
   Olist_ptr comps = TeldSpec_get_component_list(spec);
-  for (Oiter c = Olist_first(comps); !Oiter_is_end(c); c = Oiter_next(c)) {
-    auto type = static_cast<TeldComponent_ptr>(Oiter_element(c));
+  for (TeldComponent_ptr type : Olist_range<TeldComponent_ptr>(comps)) {
     auto names = static_cast<Set_t>(find_assoc(grouped, TeldComponent_get_name(type)));
     if (names == nullptr) continue;
     held.sets.push_back(names);
@@ -329,8 +327,8 @@ int teld_cmd_parse_and_set_time_port(MarvoEnv_ptr env, TeldSpec_ptr spec, OptsHa
     }
     node_ptr name = car(tree);
     node_ptr port = Nil;
-    for (Oiter it = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
-      SymbTable_ptr st = TeldComponent_get_symb_table(static_cast<TeldComponent_ptr>(Oiter_element(it)));
+    for (TeldComponent_ptr element : Olist_range<TeldComponent_ptr>(TeldSpec_get_component_list(spec))) {
+      SymbTable_ptr st = TeldComponent_get_symb_table(element);
       node_ptr resolved = TeldSymbTable_resolve_symbol(st, name, Nil);
       if (!SymbTable_is_symbol_declared(st, resolved)) {
         StreamMgr_nprint_error(streams, printer, "Error: time variable %N is not declared.\n", name);

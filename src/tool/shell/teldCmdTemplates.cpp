@@ -109,8 +109,7 @@ hash_ptr tpl_read_map(MarvoEnv_ptr env, TeldSpec_ptr spec, const char* name, boo
 std::vector<std::pair<TeldComponent_ptr, string_ptr>> tpl_entries(TeldSpec_ptr spec, hash_ptr map) {
   std::vector<std::pair<TeldComponent_ptr, string_ptr>> out;
   Olist_ptr comps = TeldSpec_get_component_list(spec);
-  for (Oiter c = Olist_first(comps); !Oiter_is_end(c); c = Oiter_next(c)) {
-    auto comp = static_cast<TeldComponent_ptr>(Oiter_element(c));
+  for (TeldComponent_ptr comp : Olist_range<TeldComponent_ptr>(comps)) {
     auto file = static_cast<string_ptr>(find_assoc(map, TeldComponent_get_name(comp)));
     if (file != nullptr) out.emplace_back(comp, file);
   }
@@ -190,8 +189,7 @@ int teld_cmd_teld_print_implementation_template(MarvoEnv_ptr env, int argc, cons
       entries = tpl_entries(spec, map.map);
     } else {
       Olist_ptr comps = TeldSpec_get_component_list(spec);
-      for (Oiter c = Olist_first(comps); !Oiter_is_end(c); c = Oiter_next(c)) {
-        auto comp = static_cast<TeldComponent_ptr>(Oiter_element(c));
+      for (TeldComponent_ptr comp : Olist_range<TeldComponent_ptr>(comps)) {
         if (!TeldComponent_is_leaf(comp)) continue;
         char* name = TeldComponent_get_name_as_string(comp);
         entries.emplace_back(comp, tpl_unique(env, std::string(name).append(ext)));

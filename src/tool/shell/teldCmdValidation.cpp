@@ -79,8 +79,7 @@ void val_need_whole_arch(MarvoEnv_ptr env, TeldSpec_ptr spec, ValidationCommandP
 }
 
 bool val_any_requires_whole_arch(MarvoEnv_ptr env, TeldSpec_ptr spec) {
-  for (Oiter ci = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
-    auto comp = static_cast<TeldComponent_ptr>(Oiter_element(ci));
+  for (TeldComponent_ptr comp : Olist_range<TeldComponent_ptr>(TeldSpec_get_component_list(spec))) {
     Olist_ptr props = TeldCheckValidationProp_declared(spec, comp);
     bool found = false;
     for (Oiter pi = Olist_first(props); !found && !Oiter_is_end(pi); pi = Oiter_next(pi)) {
@@ -95,13 +94,11 @@ bool val_any_requires_whole_arch(MarvoEnv_ptr env, TeldSpec_ptr spec) {
 
 bool val_comp_reaches_subsub(TeldComponent_ptr comp) {
   Olist_ptr refs = TeldComponent_get_ltlspec_ref_list(comp);
-  for (Oiter i = Olist_first(refs); !Oiter_is_end(i); i = Oiter_next(i)) {
-    auto pair = static_cast<node_ptr>(Oiter_element(i));
+  for (node_ptr pair : Olist_range<node_ptr>(refs)) {
     if (pair != Nil && TeldSyntacticCheck_contains_subsubcomponent_symbols(comp, cdr(pair))) return true;
   }
   Olist_ptr contracts = TeldComponent_get_contract_list(comp);
-  for (Oiter i = Olist_first(contracts); !Oiter_is_end(i); i = Oiter_next(i)) {
-    auto c = static_cast<TeldContract_ptr>(Oiter_element(i));
+  for (TeldContract_ptr c : Olist_range<TeldContract_ptr>(contracts)) {
     if (TeldSyntacticCheck_contains_subsubcomponent_symbols(comp, TeldContract_get_assumption(c)) ||
         TeldSyntacticCheck_contains_subsubcomponent_symbols(comp, TeldContract_get_guarantee(c))) {
       return true;
@@ -180,8 +177,8 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
       if (o.whole_arch) {
         val_build_arch(spec, parts);
       } else {
-        for (Oiter ci = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
-          if (val_comp_reaches_subsub(static_cast<TeldComponent_ptr>(Oiter_element(ci)))) {
+        for (TeldComponent_ptr element : Olist_range<TeldComponent_ptr>(TeldSpec_get_component_list(spec))) {
+          if (val_comp_reaches_subsub(element)) {
             val_need_whole_arch(env, spec, parts);
             break;
           }
@@ -247,8 +244,7 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
         Olist_destroy(bounds);
       }
     }
-    for (Oiter i = Olist_first(id_list); !Oiter_is_end(i); i = Oiter_next(i)) {
-      auto id = static_cast<node_ptr>(Oiter_element(i));
+    for (node_ptr id : Olist_range<node_ptr>(id_list)) {
       const std::string name =
           std::string("'Input_validation_prop' (Subset props input ").append(TeldNode_sprint(env, id)).append(")");
       TeldSyntacticCheck_check_property(spec, comp, id, val_atom(env, name.c_str()), false);
