@@ -33,7 +33,7 @@ using mc::Held;
 
 namespace {
 
-OptsHandler_ptr invar_opts_of_dd(DDMgr_ptr dd) { return mc::opts_of(DDMgr_get_environment(dd)); }
+OptsHandler_ptr invar_opts_of_dd(DDMgr_ptr dd) { return OptsHandler_get_instance(DDMgr_get_environment(dd)); }
 
 // Owned BDD layers, oldest first, each holding one reference.
 class Layers {
@@ -90,7 +90,7 @@ be_ptr bdd_as_be(BddEnc_ptr bdd_enc, BeEnc_ptr be_enc, bdd_handle b) {
 // ---- Options record --------------------------------------------------------------
 
 void McCheckInvarOpts_init(McCheckInvarOpts* self, MarvoEnv_ptr env) {
-  OptsHandler_ptr opts = mc::opts_of(env);
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
   self->strategy = opt_check_invar_strategy(opts);
   self->fb_heuristic = opt_check_invar_fb_heuristic(opts);
   self->bddbmc_heuristic = opt_check_invar_bddbmc_heuristic(opts);
@@ -139,7 +139,7 @@ Trace_ptr compute_and_complete_path(BddFsm_ptr fsm, bdd_handle a, bdd_handle b, 
   BddEnc_ptr enc = BddFsm_get_bdd_encoding(fsm);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   MarvoEnv_ptr env = DDMgr_get_environment(dd);
-  ErrorMgr_ptr errors = mc::errmgr_of(env);
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   if (n_backward < 1) ErrorMgr_internal_error(errors, "b_list == Nil");
   if (n_forward < 1) ErrorMgr_internal_error(errors, "f_list == Nil");
@@ -209,8 +209,8 @@ struct FbState {
   int cached = 0;  // layers found in the cache
   FbState(MarvoEnv_ptr e, BddFsm_ptr k, NodeList_ptr s)
       : env(e),
-        opts(mc::opts_of(e)),
-        logger(mc::logger_of(e)),
+        opts(OptsHandler_get_instance(e)),
+        logger(MarvoEnv_get_logger(e)),
         fsm(k),
         enc(BddFsm_get_bdd_encoding(k)),
         dd(BddEnc_get_dd_manager(BddFsm_get_bdd_encoding(k))),
@@ -233,8 +233,8 @@ void cache_forward_layers(FbState& s, bool complete) {
 // to prop. Returns 0 false, 1 true, 2 unknown.
 int bmc_phase(FbState& s, Prop_ptr rewritten, bdd_handle ff, bdd_handle fb, Trace_ptr* trace_out) {
   MarvoEnv_ptr env = s.env;
-  ErrorMgr_ptr errors = mc::errmgr_of(env);
-  StreamMgr_ptr streams = mc::streams_of(env);
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   const int k = get_bmc_pb_length(s.opts);
   BeFsm_ptr be_fsm = Prop_get_be_fsm(rewritten);
   BeEnc_ptr be_enc = BeFsm_get_be_encoding(be_fsm);
@@ -309,7 +309,7 @@ int check_invariant_forward_backward_with_break(MarvoEnv_ptr env, BddFsm_ptr fsm
   const bool with_bmc = stopping == &stopping_heuristic;
   if (with_bmc && Prop_compute_ground_be_fsm(env, prop) == nullptr) {
     // The SAT phase needs the BE machine, which only the BMC set-up builds.
-    ErrorMgr_rpterr(mc::errmgr_of(env), "Bmc must be setup before. Use the command \"bmc_setup\".\n");
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "Bmc must be setup before. Use the command \"bmc_setup\".\n");
   }
   BddEnc_ptr enc0 = BddFsm_get_bdd_encoding(fsm);
   Prop_Rewriter_ptr rewriter =
@@ -483,8 +483,8 @@ int check_invariant_forward_backward_with_break(MarvoEnv_ptr env, BddFsm_ptr fsm
 // ---- Checks of properties ----------------------------------------------------------
 
 void print_result(MarvoEnv_ptr env, Prop_ptr prop) {
-  OptsHandler_ptr opts = mc::opts_of(env);
-  StreamMgr_ptr streams = mc::streams_of(env);
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   OStream_ptr out = StreamMgr_get_output_ostream(streams);
   auto mgr = MarvoEnv_get_trace_mgr(env);
   const int method = get_prop_print_method(opts);
@@ -523,22 +523,22 @@ void print_result(MarvoEnv_ptr env, Prop_ptr prop) {
       }
       break;
     default:
-      ErrorMgr_rpterr(mc::errmgr_of(env), "Unknown property state!");
+      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "Unknown property state!");
   }
 }
 
 int Mc_CheckInvar_With_Strategy_And_Symbols(MarvoEnv_ptr env, Prop_ptr prop, int strategy, Trace_ptr* trace_out,
                                             bool silent, NodeList_ptr symbols) {
-  OptsHandler_ptr opts = mc::opts_of(env);
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
   if (opt_verbose_level_gt(opts, 0)) {
-    Logger_ptr log = mc::logger_of(env);
+    Logger_ptr log = MarvoEnv_get_logger(env);
     Logger_log(log, "evaluating ");
     print_invar(Logger_get_ostream(log), prop, get_prop_print_method(opts));
     Logger_log(log, "\n");
   }
   BddFsm_ptr fsm = Prop_compute_ground_bdd_fsm(env, prop);
   if (fsm == nullptr) {
-    ErrorMgr_rpterr(mc::errmgr_of(env), "A model must be built before. Use the \"build_model\" command.\n");
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "A model must be built before. Use the \"build_model\" command.\n");
   }
   DDMgr_ptr dd = mc::dd_of(fsm);
   auto st = MarvoEnv_get_symb_table(env);
@@ -598,7 +598,7 @@ int Mc_CheckInvar_With_Strategy_And_Symbols(MarvoEnv_ptr env, Prop_ptr prop, int
 }
 
 void Mc_CheckInvar_With_Strategy(MarvoEnv_ptr env, Prop_ptr prop, int strategy, Trace_ptr* trace_out, bool silent) {
-  OptsHandler_ptr opts = mc::opts_of(env);
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
   if (opt_cone_of_influence(opts)) Prop_apply_coi_for_scalar(env, prop);
   SexpFsm_ptr sexp = Prop_get_scalar_sexp_fsm(prop);
   if (sexp == nullptr) sexp = SEXP_FSM(MarvoEnv_get_value(env, ENV_SEXP_FSM));
@@ -607,11 +607,11 @@ void Mc_CheckInvar_With_Strategy(MarvoEnv_ptr env, Prop_ptr prop, int strategy, 
 }
 
 void Mc_CheckInvar(MarvoEnv_ptr env, Prop_ptr prop) {
-  Mc_CheckInvar_With_Strategy(env, prop, opt_check_invar_strategy(mc::opts_of(env)), nullptr, false);
+  Mc_CheckInvar_With_Strategy(env, prop, opt_check_invar_strategy(OptsHandler_get_instance(env)), nullptr, false);
 }
 
 void Mc_CheckInvarSilently(MarvoEnv_ptr env, Prop_ptr prop, Trace_ptr* trace_out) {
-  OptsHandler_ptr opts = mc::opts_of(env);
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
   if (trace_out != nullptr) {
     Mc_CheckInvar_With_Strategy(env, prop, opt_check_invar_strategy(opts), trace_out, true);
     return;
@@ -622,7 +622,7 @@ void Mc_CheckInvarSilently(MarvoEnv_ptr env, Prop_ptr prop, Trace_ptr* trace_out
 }
 
 int Mc_check_invar(MarvoEnv_ptr env, Prop_ptr prop, const McCheckInvarOpts* options) {
-  OptsHandler_ptr opts = mc::opts_of(env);
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
   McCheckInvarOpts saved;
   McCheckInvarOpts_init(&saved, env);
   auto apply = [opts](const McCheckInvarOpts& o) {
@@ -638,7 +638,7 @@ int Mc_check_invar(MarvoEnv_ptr env, Prop_ptr prop, const McCheckInvarOpts* opti
     ~Restore() { undo(); }
   } restore{[&] { apply(saved); }};
   apply(*options);
-  const bool ended = ErrorMgr_protect(mc::errmgr_of(env), [&] {
+  const bool ended = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
     if (prop != nullptr) {
       Prop_verify(prop);
       return;

@@ -68,7 +68,7 @@ struct Ltl_StructCheckLtlSpec_TAG {
 namespace {
 
 void init_common(Ltl_StructCheckLtlSpec_ptr self, MarvoEnv_ptr env, BddFsm_ptr model, SexpFsm_ptr sexp) {
-  OptsHandler_ptr opts = mc::opts_of(env);
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
   self->env = env;
   self->model = model;
   self->model_sexp = sexp;
@@ -134,8 +134,8 @@ void release_machines(Ltl_StructCheckLtlSpec_ptr self) {
 [[noreturn]] void fail(Ltl_StructCheckLtlSpec_ptr self, const char* message) {
   release_machines(self);
   remove_layer(self);
-  StreamMgr_print_error(mc::streams_of(self->env), "%s", message);
-  ErrorMgr_marvo_exit(mc::errmgr_of(self->env), 1);
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(self->env), "%s", message);
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(self->env), 1);
 }
 
 // Returns 1 when the tableau could not be made into a product.
@@ -193,15 +193,15 @@ int construct_tableau(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
     }
   }
   if (FlatHierarchy_get_spec(fh) != Nil) {
-    ErrorMgr_internal_error(mc::errmgr_of(env),
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env),
                             "Error: CTL specification in tableau construction (check version of ltl2duz)\n");
   }
-  if (opt_verbose_level_gt(mc::opts_of(env), 0)) {
-    Logger_log(mc::logger_of(env), ".... done\n");
-    Logger_log(mc::logger_of(env), "Creating LTL tableau variables...\n");
+  if (opt_verbose_level_gt(OptsHandler_get_instance(env), 0)) {
+    Logger_log(MarvoEnv_get_logger(env), ".... done\n");
+    Logger_log(MarvoEnv_get_logger(env), "Creating LTL tableau variables...\n");
   }
   int result = 0;
-  const bool ok = ErrorMgr_protect(mc::errmgr_of(env), [&] {
+  const bool ok = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
     const char* name = self->layer_name.c_str();
     BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(self->enc));
     BaseEnc_commit_layer(BASE_ENC(bool_enc), name);
@@ -231,10 +231,10 @@ Ltl_StructCheckLtlSpec_ptr Ltl_StructCheckLtlSpec_create(MarvoEnv_ptr env, Prop_
   SexpFsm_ptr sexp = Prop_compute_ground_sexp_fsm(env, prop);
   if (model == nullptr || sexp == nullptr) {
     delete self;
-    ErrorMgr_rpterr(mc::errmgr_of(env), "A model must be built before. Use the \"build_model\" command.\n");
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "A model must be built before. Use the \"build_model\" command.\n");
   }
   self->prop = prop;
-  self->printing = McPropPrint{prop, get_prop_print_method(mc::opts_of(env))};
+  self->printing = McPropPrint{prop, get_prop_print_method(OptsHandler_get_instance(env))};
   self->own_spec = Mc_spec_of_prop(prop, &self->printing);
   self->spec = &self->own_spec;
   init_common(self, env, model, sexp);
@@ -281,14 +281,14 @@ void Ltl_StructCheckLtlSpec_set_do_rewriting(Ltl_StructCheckLtlSpec_ptr self, bo
 
 int Ltl_StructCheckLtlSpec_build(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
   MarvoEnv_ptr env = self->env;
-  if (opt_verbose_level_gt(mc::opts_of(env), 0)) {
-    OStream_ptr err = StreamMgr_get_error_ostream(mc::streams_of(env));
+  if (opt_verbose_level_gt(OptsHandler_get_instance(env), 0)) {
+    OStream_ptr err = StreamMgr_get_error_ostream(MarvoEnv_get_stream_mgr(env));
     OStream_printf(err, "evaluating LTL specification ");
     self->spec->print(err, self->spec->print_arg);
     OStream_printf(err, "\n");
   }
   int result = 1;
-  if (!ErrorMgr_protect(mc::errmgr_of(env), [&] { result = construct_tableau(self, safety); })) {
+  if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { result = construct_tableau(self, safety); })) {
     fail(self, "An error occured during tableau construction.\n");
   }
   if (result == 1) fail(self, "Ltl_CheckLtlSpec: Problems in Tableau generation.\n");
@@ -297,25 +297,25 @@ int Ltl_StructCheckLtlSpec_build(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
 
 void Ltl_StructCheckLtlSpec_check(Ltl_StructCheckLtlSpec_ptr self) {
   MarvoEnv_ptr env = self->env;
-  OptsHandler_ptr opts = mc::opts_of(env);
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
   DDMgr_ptr dd = self->dd;
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   if (FairnessList_is_empty(FAIRNESS_LIST(BddFsm_get_compassion(self->fsm)))) {
     if (opt_verbose_level_gt(opts, 0)) {
       Held fair(dd, BddFsm_get_fair_states(self->fsm));
-      if (bdd_is_false(dd, fair.get())) ErrorMgr_warning_fsm_fairness_empty(mc::errmgr_of(env));
+      if (bdd_is_false(dd, fair.get())) ErrorMgr_warning_fsm_fairness_empty(MarvoEnv_get_error_mgr(env));
     }
     switch (get_oreg_justice_emptiness_bdd_algorithm(opts)) {
       case BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_BWD: {
         self->outspec = NodeMgr_find_node(
             nodes, NOT, NodeMgr_find_node(nodes, EG, ExprMgr_true(MarvoEnv_get_expr_mgr(env)), Nil), Nil);
         if (opt_verbose_level_gt(opts, 2)) {
-          OStream_ptr err = StreamMgr_get_error_ostream(mc::streams_of(env));
-          OStream_nprintf(err, mc::printer_of(env), "Checking CTL specification %N  generated from the tableau.\n",
+          OStream_ptr err = StreamMgr_get_error_ostream(MarvoEnv_get_stream_mgr(env));
+          OStream_nprintf(err, MarvoEnv_get_wff_printer(env), "Checking CTL specification %N  generated from the tableau.\n",
                           self->outspec);
         }
         bdd_handle res = nullptr;
-        if (!ErrorMgr_protect(mc::errmgr_of(env),
+        if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env),
                               [&] { res = eval_ctl_spec(self->fsm, self->enc, self->outspec, Nil); })) {
           fail(self, "ltl_checkltlspec_el_bwd: Problems in Tableau verification.\n");
         }
@@ -335,7 +335,7 @@ void Ltl_StructCheckLtlSpec_check(Ltl_StructCheckLtlSpec_ptr self) {
       }
       case BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD: {
         bdd_handle res = nullptr;
-        if (!ErrorMgr_protect(mc::errmgr_of(env), [&] { res = BddFsm_get_revfair_states(self->fsm); })) {
+        if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { res = BddFsm_get_revfair_states(self->fsm); })) {
           fail(self, "ltl_checkltlspec_el_fwd: Problems in Tableau verification.\n");
         }
         bdd_free(dd, self->s0);
@@ -360,7 +360,7 @@ void Ltl_StructCheckLtlSpec_check(Ltl_StructCheckLtlSpec_ptr self) {
 }
 
 void Ltl_StructCheckLtlSpec_print_result(Ltl_StructCheckLtlSpec_ptr self) {
-  StreamMgr_ptr streams = mc::streams_of(self->env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(self->env);
   OStream_ptr out = StreamMgr_get_output_ostream(streams);
   OStream_printf(out, "-- ");
   mc_print_spec(out, self->spec);
@@ -424,7 +424,7 @@ int Ltl_StructCheckLtlSpec_explain(Ltl_StructCheckLtlSpec_ptr self, NodeList_ptr
   Trace_ptr trace = Ltl_StructCheckLtlSpec_build_counter_example(self, symbols);
   if (trace == nullptr) return 0;
   TraceMgr_ptr mgr = MarvoEnv_get_trace_mgr(self->env);
-  StreamMgr_print_output(mc::streams_of(self->env), "-- as demonstrated by the following execution sequence\n");
+  StreamMgr_print_output(MarvoEnv_get_stream_mgr(self->env), "-- as demonstrated by the following execution sequence\n");
   TraceMgr_register_trace(mgr, trace);
   TraceMgr_execute_plugin(mgr, nullptr, -1, -1);
   const int id = Trace_get_id(trace);
@@ -460,7 +460,7 @@ namespace {
 // The check and its printing; the structure and the options saved for
 // forward Emerson-Lei are put back whichever way it ends.
 void run_check(MarvoEnv_ptr env, Ltl_StructCheckLtlSpec_ptr (*make)(void*), void* arg, NodeList_ptr symbols) {
-  OptsHandler_ptr opts = mc::opts_of(env);
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
   FlatHierarchy_ptr main_fh = MarvoEnv_get_flat_hierarchy(env);
   const bool no_compassion = main_fh == nullptr || FlatHierarchy_get_compassion(main_fh) == Nil;
   struct Saved {

@@ -60,7 +60,7 @@ void put_values(Trace_ptr trace, TraceIter step, BddEnc_ptr enc, bdd_handle b, N
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   MarvoEnv_ptr env = DDMgr_get_environment(dd);
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
-  const bool keep_all = opt_keep_single_value_vars(mc::opts_of(env));
+  const bool keep_all = opt_keep_single_value_vars(OptsHandler_get_instance(env));
   bdd_handle one = bdd_get_one_sparse_sat(dd, b);
   add_handle cube = bdd_to_add(dd, one);
   bdd_free(dd, one);
