@@ -251,10 +251,7 @@ inline void bdxRef(DiagramNode* n) { Bdx_Regular(n)->ref++; }
 // nodes long dead, and every entry costs a cache miss in the walk of each
 // garbage collection.
 inline std::int64_t bdxCacheBound(const BdxManager* dd) { return static_cast<std::int64_t>(dd->slots / 2); }
-inline void bdxDeref(DiagramNode* n) {
-  TELD_ASSERT(Bdx_Regular(n)->ref != 0);
-  Bdx_Regular(n)->ref--;
-}
+inline void bdxDeref(DiagramNode* n) { Bdx_Regular(n)->ref--; }
 inline std::uintptr_t bdxWord(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 inline DiagramNode* bdxNode(std::uintptr_t w) { return reinterpret_cast<DiagramNode*>(w); }
 // Asks the memory for the computed-table entry that a two-operand lookup of

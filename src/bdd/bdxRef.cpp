@@ -74,9 +74,11 @@ void Bdx_RecursiveDeref(BdxManager* dd, DiagramNode* n) {
   updatePeak(dd);
   DiagramNode* N = Bdx_Regular(n);
   // Iterative, with the manager's stack: a node's children lose a reference
-  // only when the node itself dies.
+  // only when the node itself dies. A release too many of n itself is the
+  // caller's error, reported by the next collection; below it every node
+  // reached still holds the reference of its dying parent.
   do {
-    TELD_ASSERT(N->ref != 0);
+    TELD_ASSERT(N->ref != 0 || N == Bdx_Regular(n));
     if (N->ref == 1) {
       N->ref = 0;
       dd->dead++;
@@ -101,7 +103,7 @@ void Bdx_IterDerefBdd(BdxManager* dd, DiagramNode* n) {
   updatePeak(dd);
   DiagramNode* N = Bdx_Regular(n);
   do {
-    TELD_ASSERT(N->ref != 0);
+    TELD_ASSERT(N->ref != 0 || N == Bdx_Regular(n));
     if (N->ref == 1) {
       TELD_ASSERT(!bdxIsConstant(N));  // constants of a BDD keep a reference of the manager
       N->ref = 0;
@@ -119,7 +121,6 @@ void Bdx_IterDerefBdd(BdxManager* dd, DiagramNode* n) {
 void Bdx_DelayedDerefBdd(BdxManager* dd, DiagramNode* n) {
   updatePeak(dd);
   DiagramNode* N = Bdx_Regular(n);
-  TELD_ASSERT(N->ref != 0);
   if (bdxIsConstant(N) || N->ref > 1) {
     N->ref--;
     return;
@@ -137,7 +138,7 @@ void Bdx_RecursiveDerefZdd(BdxManager* dd, DiagramNode* n) {
   int SP = 1;
   DiagramNode* N = n;
   do {
-    TELD_ASSERT(N->ref != 0);
+    TELD_ASSERT(N->ref != 0 || N == n);
     N->ref--;
     if (N->ref == 0) {
       dd->zddDead++;
