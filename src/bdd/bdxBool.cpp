@@ -36,6 +36,8 @@ int leqRecur(BdxManager* dd, DiagramNode* f, DiagramNode* g) {
     g = Bdx_Not(f);
     f = Bdx_Not(tmp);
   }
+  // After the swaps g is regular: f <= g is tested in one normal form.
+  TELD_ASSERT(!Bdx_IsComplement(g));
   if (g == one) return 1;
   if (f == one) return 0;
   if (Bdx_Not(f) == g) return 0;

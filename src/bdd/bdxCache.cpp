@@ -48,6 +48,7 @@ DiagramNode* cacheHit(BdxManager* dd, CacheEntry* en, bool zdd) {
   DiagramNode* data = en->data;
   TELD_ASSERT(data != nullptr);
   dd->cacheHits++;
+  TELD_ASSERT(!zdd || !Bdx_IsComplement(data));  // ZDD edges are never complemented
   // Entries may name dead nodes until the next collection: a hit revives the
   // result, which the caller is about to reference.
   if (Bdx_Regular(data)->ref == 0) {
@@ -139,6 +140,7 @@ void bdxCacheInsert2(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramN
 }
 
 void bdxCacheInsert1(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* data) {
+  TELD_ASSERT((bdxWord(f) & 2) == 0);
   storeEntry(dd, bdxWord(f), bdxWord(f), op, data);
 }
 
@@ -204,6 +206,8 @@ void bdxCacheResize(BdxManager* dd) {
   dd->cacheMemory = mem;
   dd->cache = cache;
   dd->cacheSlots = slots;
+  // The hash takes the top bits: the table's size is a power of two.
+  TELD_ASSERT((slots & (slots - 1)) == 0);
   double offset = static_cast<double>(static_cast<int>(slots * dd->minHit + 1));
   dd->totalCacheMisses += dd->cacheMisses - offset;
   dd->cacheMisses = offset;

@@ -127,6 +127,8 @@ void Bdx_DelayedDerefBdd(BdxManager* dd, DiagramNode* n) {
   }
   // The last reference is kept for a while on the death row: a node that
   // dies and is wanted again soon is not pushed through dead and revived.
+  // The ring's index wraps with deadMask: its depth is a power of two.
+  TELD_ASSERT((dd->deathRowDepth & (dd->deathRowDepth - 1)) == 0 && dd->nextDead < dd->deathRowDepth);
   DiagramNode* old = dd->deathRow[dd->nextDead];
   if (old != nullptr) Bdx_IterDerefBdd(dd, old);
   dd->deathRow[dd->nextDead] = N;
@@ -152,6 +154,7 @@ void Bdx_RecursiveDerefZdd(BdxManager* dd, DiagramNode* n) {
 }
 
 void bdxReclaim(BdxManager* dd, DiagramNode* n) {
+  TELD_ASSERT(Bdx_Regular(n)->ref == 0);
   DiagramNode** stack = dd->stack;
   int SP = 1;
   double initialDead = dd->dead;
@@ -181,6 +184,7 @@ void bdxReclaim(BdxManager* dd, DiagramNode* n) {
 }
 
 void bdxReclaimZdd(BdxManager* dd, DiagramNode* n) {
+  TELD_ASSERT(n->ref == 0 && !Bdx_IsComplement(n));
   DiagramNode** stack = dd->stack;
   int SP = 1;
   DiagramNode* N = n;
@@ -251,6 +255,7 @@ int bdxGarbageCollect(BdxManager* dd, int clearCache) {
     dd->minDead = static_cast<unsigned int>(4.0 * dd->slots);
     return 0;
   }
+  TELD_ASSERT(dd->dead <= dd->keys && dd->zddDead <= dd->zddKeys);
   std::int64_t start = util_cpu_time();
   dd->garbageCollections++;
 

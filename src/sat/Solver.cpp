@@ -227,6 +227,7 @@ bool Solver::addClauseProof(vec<Lit>& ps) {
 void Solver::attachClause(CRef cr) {
   const Clause& c = ca[cr];
   TELD_ASSERT(c.size() > 1 && !isRemoved(cr));
+  TELD_ASSERT(c[0] != c[1] && c[0] != ~c[1]);
   watches[~c[0]].push(Watcher{cr, c[1]});
   watches[~c[1]].push(Watcher{cr, c[0]});
   if (c.learnt()) {
@@ -312,6 +313,7 @@ void Solver::cancelUntil(int lvl) {
     propagation_head = level_starts[lvl];
     trail.shrink(trail.size() - level_starts[lvl]);
     level_starts.shrink(level_starts.size() - lvl);
+    TELD_ASSERT(decisionLevel() == lvl);
   }
   TELD_ASSERT(decisionLevel() <= lvl && propagation_head <= trail.size());
 }
@@ -345,6 +347,7 @@ Lit Solver::pickBranchLit() {
 }
 
 void Solver::varBumpActivity(Var v, double inc) {
+  TELD_ASSERT(v >= 0 && v < next_var);
   if ((activity[v] += inc) > 1e100) {
     for (int i = 0; i < next_var; i++) activity[i] *= 1e-100;
     var_bump *= 1e-100;
@@ -353,6 +356,7 @@ void Solver::varBumpActivity(Var v, double inc) {
 }
 
 void Solver::claBumpActivity(Clause& c) {
+  TELD_ASSERT(c.learnt());
   float act = c.activity() + (float)clause_bump;
   c.setActivity(act);
   if (act > 1e20) {
@@ -540,6 +544,7 @@ bool Solver::litRedundant(Lit p) {
       if (minimise_stack.size() == 0) break;
       i = minimise_stack.last().first;
       p = minimise_stack.last().second;
+      TELD_ASSERT(reason(var(p)) != CRef_Undef);
       c = &ca[reason(var(p))];
       minimise_stack.pop();
     }
@@ -580,6 +585,7 @@ void Solver::analyzeFinal(Lit p, LSet& out_conflict) {
     }
   }
   seen[var(p)] = 0;
+  TELD_ASSERT(!seen[var(p)]);
 }
 
 void Solver::uncheckedEnqueue(Lit p, CRef from) {
@@ -709,6 +715,7 @@ void Solver::removeSatisfied(vec<CRef>& cs) {
             c.pop();
           }
       }
+      TELD_ASSERT(!satisfied(c));
       cs[j++] = cs[i];
     }
   }
@@ -754,6 +761,7 @@ bool Solver::simplify() {
 
   simplify_assigns = nAssigns();
   simplify_props = (int64_t)(problem_literals + learnt_literals);
+  TELD_ASSERT(propagation_head == trail.size());
   return true;
 }
 
@@ -840,6 +848,8 @@ lbool Solver::search(int nof_conflicts) {
         }
       }
 
+      // Decisions come only once propagation is complete.
+      TELD_ASSERT(propagation_head == trail.size());
       if (next == lit_Undef) {
         decisions++;
         next = pickBranchLit();
@@ -865,6 +875,7 @@ double Solver::progressEstimate() const {
 }
 
 lbool Solver::solve_() {
+  TELD_ASSERT(decisionLevel() == 0);
   model.clear();
   conflict.clear();
   if (proof_enabled) proof_manager->reset();

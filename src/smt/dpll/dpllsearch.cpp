@@ -735,6 +735,8 @@ bool DpllSolver::lit_redundant(Lit q, uint32_t abstract_levels, bool /*allow_lev
     const Lit x = analyze_stack.back();
     analyze_stack.pop_back();
     Clause* c = reason[var(x)];
+    // Only implied literals are pushed: decisions end a path as not redundant.
+    TELD_ASSERT(c != nullptr);
     if (c->size() == 2 && var((*c)[0]) != var(x)) {
       std::swap((*c)[0], (*c)[1]);
     }
