@@ -23,11 +23,14 @@ void restrict_to_reachable(BddFsm_ptr fsm, bdd_handle* states) {
   bdd_and_accumulate(mc::dd_of(fsm), states, reach.get());
 }
 
-bool verbose(BddFsm_ptr fsm, int level) { return opt_verbose_level_gt(OptsHandler_get_instance(mc::env_of(fsm)), level); }
+bool verbose(BddFsm_ptr fsm, int level) {
+  return opt_verbose_level_gt(OptsHandler_get_instance(mc::env_of(fsm)), level);
+}
 
 void log_fixpoint_start(BddFsm_ptr fsm, const char* fmt) {
   MarvoEnv_ptr env = mc::env_of(fsm);
-  Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), fmt, ErrorMgr_get_the_node(MarvoEnv_get_error_mgr(env)));
+  Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), fmt,
+              ErrorMgr_get_the_node(MarvoEnv_get_error_mgr(env)));
 }
 
 void log_size(BddFsm_ptr fsm, const char* fmt, int iteration, bdd_handle set, bool pairs) {

@@ -531,7 +531,8 @@ node_ptr ebu_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_handle f
   int k = 0;
   node_ptr cell = p;
   for (; cell != Nil && cell != mark; cell = cdr(cdr(cell))) ++k;
-  if (cell != mark) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "ebu_explain: cannot get back to witness_path");
+  if (cell != mark)
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "ebu_explain: cannot get back to witness_path");
   if (sup - (inf > 0 ? inf : 0) < k) {
     release_to(dd, p, entry);
     return Nil;

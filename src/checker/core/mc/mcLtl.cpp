@@ -311,8 +311,8 @@ void Ltl_StructCheckLtlSpec_check(Ltl_StructCheckLtlSpec_ptr self) {
             nodes, NOT, NodeMgr_find_node(nodes, EG, ExprMgr_true(MarvoEnv_get_expr_mgr(env)), Nil), Nil);
         if (opt_verbose_level_gt(opts, 2)) {
           OStream_ptr err = StreamMgr_get_error_ostream(MarvoEnv_get_stream_mgr(env));
-          OStream_nprintf(err, MarvoEnv_get_wff_printer(env), "Checking CTL specification %N  generated from the tableau.\n",
-                          self->outspec);
+          OStream_nprintf(err, MarvoEnv_get_wff_printer(env),
+                          "Checking CTL specification %N  generated from the tableau.\n", self->outspec);
         }
         bdd_handle res = nullptr;
         if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env),
@@ -424,7 +424,8 @@ int Ltl_StructCheckLtlSpec_explain(Ltl_StructCheckLtlSpec_ptr self, NodeList_ptr
   Trace_ptr trace = Ltl_StructCheckLtlSpec_build_counter_example(self, symbols);
   if (trace == nullptr) return 0;
   TraceMgr_ptr mgr = MarvoEnv_get_trace_mgr(self->env);
-  StreamMgr_print_output(MarvoEnv_get_stream_mgr(self->env), "-- as demonstrated by the following execution sequence\n");
+  StreamMgr_print_output(MarvoEnv_get_stream_mgr(self->env),
+                         "-- as demonstrated by the following execution sequence\n");
   TraceMgr_register_trace(mgr, trace);
   TraceMgr_execute_plugin(mgr, nullptr, -1, -1);
   const int id = Trace_get_id(trace);
