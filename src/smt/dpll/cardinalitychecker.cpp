@@ -29,8 +29,7 @@ bool CardinalityChecker::OccMap_hash_eq::operator()(const Type* a, const Type* b
   return true;
 }
 
-CardinalityChecker::CardinalityChecker(euf::Solver* euf)
-    : euf_solver(euf), term_manager(euf->get_term_manager())) {}
+CardinalityChecker::CardinalityChecker(euf::Solver* euf) : euf_solver(euf), term_manager(euf->get_term_manager()) {}
 
 CardinalityChecker::~CardinalityChecker() {
   for (proof::Proof* p : pending_lemma_proofs) {
