@@ -459,7 +459,7 @@ bool DpllSolver::backjump_and_learn(Clause* confl, bool /*theory*/) {
     }
     cancel_until(static_cast<uint64_t>(btlevel));
     // After the backjump the learnt clause is unit on its first literal.
-    TELD_ASSERT(decision_level() == static_cast<uint64_t>(btlevel) && value_lit(learnt_buffer[0]) == l_Undef);
+    TELD_ASSERT(decision_level() == static_cast<uint64_t>(btlevel) && is_undef(value_lit(learnt_buffer[0])));
     if (logger->get_verbosity() >= 3) {
       log(3) << "backtracking to level " << btlevel << endlog;
       log_clause_lits("learnt clause: ", learnt_buffer);

@@ -496,7 +496,7 @@ void DpllSolver::unchecked_enqueue(Lit p, Clause* from) {
       preprocessor->get_first_touched_eliminated() == -1) {
     return;
   }
-  TELD_ASSERT(value_lit(p) == l_Undef);
+  TELD_ASSERT(is_undef(value_lit(p)));
   assignment[v] = static_cast<lbool>(p & 1);
   level[v] = static_cast<int32_t>(decision_level());
   reason[v] = from;
@@ -511,7 +511,7 @@ void DpllSolver::new_decision_level() {
     theory_trail_pos_by_level.push_back(theory_trail_pos);
   }
   level_start.push_back(static_cast<int32_t>(trail.size()));
-  TELD_ASSERT(!theory_manager || theory_trail_pos_by_level.size() == level_start.size());
+  TELD_ASSERT(!theory_manager || theory_trail_pos_by_level.size() == level_start.size() + 1);  // level 0 included
 }
 
 Clause* DpllSolver::propagate() {
@@ -660,7 +660,7 @@ void DpllSolver::cancel_until(uint64_t lvl) {
     level_start.resize(lvl);
   }
   TELD_ASSERT(decision_level() <= lvl && propagation_head <= trail.size());
-  TELD_ASSERT(!theory_manager || theory_trail_pos_by_level.size() == level_start.size());
+  TELD_ASSERT(!theory_manager || theory_trail_pos_by_level.size() == level_start.size() + 1);  // level 0 included
   for (int v : ghost_deferred) {
     insert_var_order(v);
   }
