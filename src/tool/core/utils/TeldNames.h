@@ -25,5 +25,6 @@
 #define TELD_TIME_DOMAIN_TYPE_KEY "env_time_domain_type"
 
 // The tool's logger, null before the tool is started.
+inline Logger_ptr TeldEnv_get_logger(MarvoEnv_ptr env) { return MarvoEnv_get_as<Logger_ptr>(env, TELD_LOGGER_KEY); }
 
 #endif
