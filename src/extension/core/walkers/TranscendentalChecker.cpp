@@ -3,6 +3,7 @@
 // internal error.
 #include "extension/core/walkers/TranscendentalChecker.h"
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/compile/type_checking/TypeChecker_private.h"
 #include "checker/core/compile/type_checking/checkers/CheckerBase_private.h"
@@ -14,7 +15,7 @@ SymbType_ptr transcendental_check_expr(CheckerBase_ptr self, node_ptr e, node_pt
   static const char* const names[] = {"sin", "cos", "tan", "ln", "exp", "pow", "asin", "acos", "atan", "sqrt", "pi"};
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   type_checker_print_error_message(checker_base_type_checker(self), e, true);
-  auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  auto* streams = MarvoEnv_get_stream_mgr(env);
   StreamMgr_print_error(streams, "%s needs the extension layer's type checker, which this build lacks\n",
                         names[node_get_type(e) - MATH_SIN]);
   return SymbTablePkg_error_type(env);
