@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -39,7 +40,13 @@ bool chk_verbose(SymbTable_ptr st, int level) {
 void chk_log(SymbTable_ptr st, const char* fmt, node_ptr n = Nil) {
   Logger_ptr logger = MarvoEnv_get_logger(SymbTable_get_environment(st));
   if (n == Nil) {
-    Logger_log(logger, "%s", fmt);
+    // The main process has no name: its lines name nothing rather than
+    // print the format's placeholder.
+    if (std::strstr(fmt, "%s") != nullptr) {
+      Logger_log(logger, fmt, "");
+    } else {
+      Logger_log(logger, "%s", fmt);
+    }
     return;
   }
   char* text = sprint_node(chk_printer(st), n);
