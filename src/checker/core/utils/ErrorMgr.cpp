@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -135,12 +136,25 @@ void Error_quit(MarvoEnv_ptr env) {
 
 void init_memory() { MMoutOfMemory = error_out_of_memory; }
 
-void error_out_of_memory(std::size_t size) {
+namespace {
+
+void report_out_of_memory(std::size_t size) {
   std::fflush(stdout);
   std::fprintf(stderr, "\n##################################################\n");
   std::fprintf(stderr, "### Out of memory allocating %lu bytes\n", (unsigned long)size);
   std::fprintf(stderr, "##################################################\n");
+}
+
+}  // namespace
+
+void error_out_of_memory(std::size_t size) {
+  report_out_of_memory(size);
   std::exit(1);
+}
+
+void error_out_of_memory_in_command(std::size_t size) {
+  report_out_of_memory(size);
+  throw std::bad_alloc();
 }
 
 ErrorMgr_ptr ErrorMgr_create(MarvoEnv_ptr env) {

@@ -71,6 +71,10 @@ void init_memory();
 // status 1 at once, whatever regions are open.
 [[noreturn]] void error_out_of_memory(std::size_t size);
 
+// The hook a command runs under: the same report, then std::bad_alloc, so
+// that the command ends and the shell goes on.
+[[noreturn]] void error_out_of_memory_in_command(std::size_t size);
+
 ErrorMgr_ptr ErrorMgr_create(MarvoEnv_ptr env);
 void ErrorMgr_destroy(ErrorMgr_ptr self);
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "flatten_fixture.h"
@@ -118,6 +119,25 @@ TEST_F(DependencyTest, AnAbandonedExpansionLeavesNoMarkBehind) {
   const std::string again = failure_of([&] { got = deps(atom("d"), 15); });
   EXPECT_EQ(again, "");
   EXPECT_EQ(got, (V{a, u}));
+  EXPECT_TRUE(ErrorMgr_io_atom_is_empty(errmgr));
+}
+
+// The same through a chain of nested DEFINEs: every level drops its own
+// mark as the report unwinds (the abandoned walk of a long chain used to
+// sweep the whole cache at every level).
+TEST_F(DependencyTest, AnAbandonedChainOfDefinesLeavesNoMarkBehind) {
+  node_ptr a = state("a", boolean());
+  constexpr int kDepth = 3000;
+  auto level = [&](int i) { return top(("c" + std::to_string(i)).c_str()); };
+  for (int i = 0; i < kDepth; ++i) {
+    define(level(i), Nil, op(AND, atom("a"), i + 1 < kDepth ? level(i + 1) : top("w")));  // w is not declared yet
+  }
+  const std::string text = failure_of([&] { Set_ReleaseSet(Formula_GetDependencies(st, level(0), Nil)); });
+  EXPECT_NE(text.find("Undefined symbol \"w\""), std::string::npos);
+  node_ptr w = state("w", boolean());
+  std::vector<node_ptr> got;
+  EXPECT_EQ(failure_of([&] { got = deps(level(0), 15); }), "");
+  EXPECT_EQ(got, (V{a, w}));
   EXPECT_TRUE(ErrorMgr_io_atom_is_empty(errmgr));
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "bdd/st.h"
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/dependency/FormulaDependency_private.h"
@@ -31,15 +32,6 @@ assoc_retval destroy_entry(void* key, void* value, void*) {
   Tuple5_destroy(static_cast<Tuple5_ptr>(key));
   Set_t set = static_cast<Set_t>(value);
   if (set != nullptr && !is_marker(set)) Set_ReleaseSet(set);
-  return ASSOC_DELETE;
-}
-
-// Drops every in-progress mark: used when a report unwinds through the
-// expansion of DEFINEs, so that the next query does not take the marks of
-// the abandoned walk for a circular definition.
-assoc_retval drop_in_progress(void* key, void* value, void*) {
-  if (static_cast<Set_t>(value) != FORMULA_DEPENDENCY_IN_PROGRESS) return ASSOC_CONTINUE;
-  Tuple5_destroy(static_cast<Tuple5_ptr>(key));
   return ASSOC_DELETE;
 }
 
@@ -235,10 +227,13 @@ node_ptr timed(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr name, bool preserve,
 
 // Undoes what the expansion of one DEFINE set up when a report unwinds
 // through it: its definition on the error manager's stack (unless the
-// report printed the stack already) and the in-progress marks.
+// report printed the stack already) and its own in-progress mark. Each
+// frame drops only its own mark, so that unwinding a chain of n nested
+// definitions costs n lookups, not n sweeps of the cache.
 class ExpansionGuard {
  public:
-  ExpansionGuard(ErrorMgr_ptr errmgr, hash_ptr cache, node_ptr name) : errmgr_(errmgr), cache_(cache), name_(name) {
+  ExpansionGuard(ErrorMgr_ptr errmgr, hash_ptr cache, Tuple5_ptr key, node_ptr name)
+      : errmgr_(errmgr), cache_(cache), key_(key), name_(name) {
     ErrorMgr_io_atom_push(errmgr_, name_);
   }
   ~ExpansionGuard() {
@@ -246,7 +241,11 @@ class ExpansionGuard {
     if (!ErrorMgr_io_atom_is_empty(errmgr_) && ErrorMgr_io_atom_head(errmgr_) == name_) {
       ErrorMgr_io_atom_pop(errmgr_);
     }
-    assoc_foreach(cache_, drop_in_progress, nullptr);
+    void* stored = key_;
+    void* value = nullptr;
+    if (find_assoc(cache_, key_) == FORMULA_DEPENDENCY_IN_PROGRESS && st_delete(cache_, &stored, &value)) {
+      Tuple5_destroy(static_cast<Tuple5_ptr>(stored));
+    }
   }
   void finish() {
     ErrorMgr_io_atom_pop(errmgr_);
@@ -258,6 +257,7 @@ class ExpansionGuard {
  private:
   ErrorMgr_ptr errmgr_;
   hash_ptr cache_;
+  Tuple5_ptr key_;
   node_ptr name_;
   bool done_ = false;
 };
@@ -301,10 +301,10 @@ Set_t formula_dependency_get_definition_dependencies(FormulaDependency_ptr self,
     Set_t value = formula_dependency_lookup_hash(cache, &key);
     if (value == FORMULA_DEPENDENCY_IN_PROGRESS) ErrorMgr_error_circular(error_mgr(env), name);
     if (value != nullptr) return from_cache(value);
-    formula_dependency_insert_hash(cache, &key, FORMULA_DEPENDENCY_IN_PROGRESS);
     Set_t result;
     {
-      ExpansionGuard guard(error_mgr(env), cache, name);
+      ExpansionGuard guard(error_mgr(env), cache, &key, name);
+      formula_dependency_insert_hash(cache, &key, FORMULA_DEPENDENCY_IN_PROGRESS);
       result = formula_dependency_get_dependencies(self, st, SymbTable_get_define_body(st, name),
                                                    SymbTable_get_define_context(st, name), filter, preserve_time, time,
                                                    cache);

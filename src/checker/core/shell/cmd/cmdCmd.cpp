@@ -534,6 +534,15 @@ int cmd_dispatch(MarvoEnv_ptr env, const std::vector<std::string>& words) {
   auto body = [&] {
     MarvoEnv_set_flag(env, CMD_FLAG_REENTRANT, reentrant);
     try {
+      // The checked allocator's failure ends the command, not the process
+      // (unless someone installed a hook of their own).
+      struct CommandOutOfMemoryHook {
+        MMOutOfMemoryHook saved = MMoutOfMemory;
+        CommandOutOfMemoryHook() {
+          if (saved == error_out_of_memory) MMoutOfMemory = error_out_of_memory_in_command;
+        }
+        ~CommandOutOfMemoryHook() { MMoutOfMemory = saved; }
+      } oom_hook;
       status = handler(env, static_cast<int>(words.size()), argv.data());
     } catch (const std::bad_alloc&) {
       // The command's frames have given back what they held; the command

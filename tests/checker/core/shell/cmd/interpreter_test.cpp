@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/cinit/cinitData.h"
@@ -287,6 +289,29 @@ TEST_F(Interpreter, AllocationFailureEndsTheCommandOnly) {
             "##################################################\n");
   EXPECT_EQ(run("rec after"), 0);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"hog", "rec|after"}));
+}
+
+TEST_F(Interpreter, CheckedAllocatorFailureEndsTheCommandOnly) {
+  // The checked allocator's standard hook ends the process outside a command;
+  // inside one it ends the command and the shell answers the next line.
+  const MMOutOfMemoryHook saved = MMoutOfMemory;
+  MMoutOfMemory = error_out_of_memory;
+  Cmd_CommandAdd(
+      env_, "mmhog",
+      [](MarvoEnv_ptr, int, const char**) -> int {
+        g_calls.push_back("mmhog");
+        void* p = MMalloc(SIZE_MAX / 2);
+        g_calls.push_back("returned");
+        MMfree(p);
+        return 0;
+      },
+      0, true);
+  EXPECT_EQ(run("mmhog; rec skipped"), 1);
+  EXPECT_NE(err().find("### Out of memory: command abandoned\n"), std::string::npos);
+  EXPECT_EQ(MMoutOfMemory, &error_out_of_memory);
+  MMoutOfMemory = saved;
+  EXPECT_EQ(run("rec after"), 0);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"mmhog", "rec|after"}));
 }
 
 TEST_F(Interpreter, InterruptEndsTheCommandWithStatusOne) {
