@@ -3,7 +3,8 @@
 # With --fuzz also clang, whose libFuzzer builds the fuzz targets (-DTELD_FUZZ=ON).
 # With --bench also the peers the benchmarks run beside teld's engines (the SAT
 # solvers PicoSAT and CaDiCaL of bench/sat/run.sh, the BDD package BuDDy of
-# bench/bdd's bench_bdd_peer); nothing else uses them.
+# bench/bdd's bench_bdd_peer, the model checker berkeley-abc of
+# bench/checker/core/mc/run_abc.py); nothing else uses them.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache pkg-config bison flex
       libreadline-dev libxml2-dev libxml2-utils libgmp-dev
@@ -12,7 +13,7 @@ pkgs=(build-essential cmake ninja-build ccache pkg-config bison flex
 for arg in "$@"; do
   case "$arg" in
     --fuzz) pkgs+=(clang) ;;
-    --bench) pkgs+=(picosat cadical libbdd-dev) ;;
+    --bench) pkgs+=(picosat cadical libbdd-dev berkeley-abc) ;;
   esac
 done
 # A faster linker, taken by CMake when present; the build works without it.
