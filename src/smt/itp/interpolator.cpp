@@ -192,6 +192,23 @@ const Term_* Interpolator::chain_interpolant(BooleanResolutionChain* chain) cons
   return itp;
 }
 
+const Term_* Interpolator::pin_common_literals(TheoryLemma* lemma, const Term_* j) const {
+  // A theory may put a literal that both sides know on either side of its
+  // interpolant J, which fits the symmetric colouring only. Inverse
+  // McMillan colours such literals A: J conjoined with the negations of the
+  // lemma's shared literals is implied by A's part with them and still
+  // refutes B's part.
+  TermManager* m = solver->get_term_manager();
+  for (dpll::Lit l : *lemma->clause()) {
+    const int v = dpll::var(l);
+    const Term_* a = atom_of(v);
+    if (a && classifier->atom_is_of_A(v) && classifier->atom_is_of_B(v)) {
+      j = m->make_and(j, dpll::sign(l) ? a : m->make_not(a));
+    }
+  }
+  return j;
+}
+
 const Term_* Interpolator::get_interpolant(proof::Proof* root, Algorithm alg) {
   algorithm = alg;
   if (!root) {
@@ -232,7 +249,11 @@ const Term_* Interpolator::get_interpolant(proof::Proof* root, Algorithm alg) {
       stack.pop_back();
       TheoryAtomClassifier tc(classifier);
       tc.add_clause(*lemma->clause(), false);
-      store_in_cache(p, theory_manager->get_theory_interpolant(&tc, lemma->theory_proof()));
+      const Term_* j = theory_manager->get_theory_interpolant(&tc, lemma->theory_proof());
+      if (algorithm == MCMILLAN_PRIME) {
+        j = pin_common_literals(lemma, j);
+      }
+      store_in_cache(p, j);
     } else {
       throw error("Unexpected proof node: not a clause, a resolution chain or a theory lemma");
     }

@@ -26,6 +26,7 @@ class Clause;
 namespace proof {
 class ClauseHyp;
 class BooleanResolutionChain;
+class TheoryLemma;
 }  // namespace proof
 }  // namespace dpll
 }  // namespace zolt
@@ -73,6 +74,7 @@ class Interpolator {
   const Term_* hyp_interpolant(dpll::proof::ClauseHyp* hyp) const;
   const Term_* chain_interpolant(dpll::proof::BooleanResolutionChain* chain) const;
   void release_split_proofs();
+  const Term_* pin_common_literals(dpll::proof::TheoryLemma* lemma, const Term_* j) const;
 
   DpllSolver* solver;
   TheoryManager* theory_manager;
