@@ -247,7 +247,7 @@ TEST(EnvironmentTheoryInterpolation, QfUfGroupsGiveInterpolantsZ3Confirms) {
             case 0:
               return m->make_term(thitp_fun(env, "f", {U}, U), {t});
             case 1:
-              return m->make_term(thitp_fun(env, "h" + std::to_string(g), {U}, U), {t});
+              return m->make_term(thitp_fun(env, std::string("h").append(std::to_string(g)), {U}, U), {t});
             default:
               return t;
           }
@@ -365,7 +365,7 @@ TEST(EnvironmentTheoryInterpolation, CombinedUfLraGroupsResolveOnMixedEqualities
         // that arithmetic equates locals of different groups and the
         // equality of their f values follows.
         for (int g = 0; g < groups; ++g) {
-          const Term_* x = thitp_const(env, "r" + std::to_string(g) + "_0", R);
+          const Term_* x = thitp_const(env, std::string("r").append(std::to_string(g)).append("_0"), R);
           const Term_* d = m->make_number(static_cast<int>(rng() % 4 == 0));
           auto& group = out[static_cast<std::size_t>(g)];
           group.push_back(m->make_leq(x, m->make_plus(s0, d)));

@@ -285,7 +285,8 @@ TEST_F(IeLocal, DeepProofIsRaisedInBoundedStack) {
   const int n = 50000;
   std::vector<int> y(static_cast<std::size_t>(n) + 2);
   for (int k = 1; k <= n + 1; ++k) {
-    engine.make_proxy(cnst(("y" + std::to_string(k)).c_str(), m.get_bool_type()), &y[static_cast<std::size_t>(k)]);
+    engine.make_proxy(cnst(std::string("y").append(std::to_string(k)).c_str(), m.get_bool_type()),
+                      &y[static_cast<std::size_t>(k)]);
     groups.add_atom(y[static_cast<std::size_t>(k)], 0);
   }
   auto Y = [&](int k, bool negative) { return mk_lit(y[static_cast<std::size_t>(k)], negative); };
