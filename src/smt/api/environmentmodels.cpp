@@ -7,6 +7,7 @@
 #include "smt/dpll/dpllclausesink.h"
 #include "smt/itp/classifier.h"
 #include "smt/itp/classifiersink.h"
+#include "smt/itp/ielocalproof.h"
 #include "smt/itp/interpolator.h"
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/dpllsolver.h"
@@ -191,13 +192,10 @@ const Term_* Environment::get_interpolant(const std::vector<int>& A_groups) {
     if (!p) {
       throw error("no unsat proof for computing the interpolant");
     }
-    // A proof resolving on mixed atoms must be made ie-local first, which
-    // is not built yet: such a proof is refused rather than interpolated
-    // unsoundly.
-    if (has_mixed_resolution(p)) {
-      throw error("interpolation of proofs that resolve on mixed atoms is not available yet");
-    }
-    itp_proof = proof::incref(p);
+    // The ie-local form does not depend on the A groups, so it is made
+    // once per unsatisfiable result and kept for every later query.
+    itp::IeLocalProofBuilder builder(classifier);
+    itp_proof = builder.make_ie_local(p);
   }
   classifier->set_A_groups(A_groups);
   const int mode = config.dpll.interpolation_mode;
@@ -208,28 +206,6 @@ const Term_* Environment::get_interpolant(const std::vector<int>& A_groups) {
   const Term_* itp = interpolator.get_interpolant(itp_proof, algorithm);
   TermAigSimplifier simplifier(term_manager, nullptr);
   return simplifier(itp);
-}
-
-bool Environment::has_mixed_resolution(proof::Proof* root) const {
-  hsh::HashSet<proof::Proof*> seen;
-  std::vector<proof::Proof*> stack{root};
-  while (!stack.empty()) {
-    proof::Proof* p = stack.back();
-    stack.pop_back();
-    auto* chain = dynamic_cast<dpll::proof::BooleanResolutionChain*>(p);
-    if (!chain || !seen.insert(p).second) {
-      continue;
-    }
-    stack.push_back(chain->start());
-    for (const auto& [l, premise] : chain->steps()) {
-      const Term_* atom = dpll->term_of_var(dpll::var(l));
-      if (atom && classifier->term_is_mixed(atom)) {
-        return true;
-      }
-      stack.push_back(premise);
-    }
-  }
-  return false;
 }
 
 }  // namespace zolt

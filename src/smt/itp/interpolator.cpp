@@ -11,6 +11,16 @@
 #include "smt/itp/theoryatomclassifier.h"
 #include "smt/terms/termmanager.h"
 
+#include "smt/smtlib/smtlibtermprinter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <sstream>
+#include <unistd.h>
 #include <utility>
 
 namespace zolt::itp {
@@ -192,6 +202,23 @@ const Term_* Interpolator::chain_interpolant(BooleanResolutionChain* chain) cons
   return itp;
 }
 
+const Term_* Interpolator::pin_common_literals(TheoryLemma* lemma, const Term_* j) const {
+  // A theory may put a literal that both sides know on either side of its
+  // interpolant J, which fits the symmetric colouring only. Inverse
+  // McMillan colours such literals A: J conjoined with the negations of the
+  // lemma's shared literals is implied by A's part with them and still
+  // refutes B's part.
+  TermManager* m = solver->get_term_manager();
+  for (dpll::Lit l : *lemma->clause()) {
+    const int v = dpll::var(l);
+    const Term_* a = atom_of(v);
+    if (a && classifier->atom_is_of_A(v) && classifier->atom_is_of_B(v)) {
+      j = m->make_and(j, dpll::sign(l) ? a : m->make_not(a));
+    }
+  }
+  return j;
+}
+
 const Term_* Interpolator::get_interpolant(proof::Proof* root, Algorithm alg) {
   algorithm = alg;
   if (!root) {
@@ -232,7 +259,11 @@ const Term_* Interpolator::get_interpolant(proof::Proof* root, Algorithm alg) {
       stack.pop_back();
       TheoryAtomClassifier tc(classifier);
       tc.add_clause(*lemma->clause(), false);
-      store_in_cache(p, theory_manager->get_theory_interpolant(&tc, lemma->theory_proof()));
+      const Term_* j = theory_manager->get_theory_interpolant(&tc, lemma->theory_proof());
+      if (algorithm == MCMILLAN_PRIME) {
+        j = pin_common_literals(lemma, j);
+      }
+      store_in_cache(p, j);
     } else {
       throw error("Unexpected proof node: not a clause, a resolution chain or a theory lemma");
     }
@@ -326,6 +357,133 @@ const Term_* Interpolator::get_ie_local_interpolant(BooleanResolutionChain* root
     }
   }
   return pairs[root].first;
+}
+
+Interpolator::LitSet Interpolator::get_lit_set(const dpll::Clause& clause) const {
+  LitSet out;
+  for (dpll::Lit l : clause) {
+    out.insert(l);
+  }
+  return out;
+}
+
+Interpolator::LitSet Interpolator::get_resolution(BooleanResolutionChain* chain, LitSets& sets) const {
+  LitSet out = sets[chain->start()];
+  for (const auto& [l, premise] : chain->steps()) {
+    out.erase(dpll::neg(l));
+    for (dpll::Lit q : sets[premise]) {
+      out.insert(q);
+    }
+    out.erase(l);
+  }
+  return out;
+}
+
+std::pair<const Term_*, const Term_*> Interpolator::get_AB(BooleanResolutionChain* chain) const {
+  TermManager* m = solver->get_term_manager();
+  const Term_* a = m->get_true_term();
+  const Term_* b = m->get_true_term();
+  hsh::HashSet<proof::Proof*> seen;
+  std::vector<proof::Proof*> stack{chain};
+  while (!stack.empty()) {
+    proof::Proof* p = stack.back();
+    stack.pop_back();
+    if (!p || !seen.insert(p).second) {
+      continue;
+    }
+    if (auto* c = dynamic_cast<BooleanResolutionChain*>(p)) {
+      stack.push_back(c->start());
+      for (const auto& step : c->steps()) {
+        stack.push_back(step.second);
+      }
+    } else if (auto* hyp = dynamic_cast<ClauseHyp*>(p)) {
+      if (classifier->is_of_A(hyp->clause())) {
+        a = m->make_and(a, get_term(*hyp->clause()));
+      } else if (classifier->is_of_B(hyp->clause())) {
+        b = m->make_and(b, get_term(*hyp->clause()));
+      }
+    }
+  }
+  return {a, b};
+}
+
+namespace {
+
+// Creates path afresh, never through a symbolic link nor over an existing
+// file, and writes text into it.
+void write_new_file(const std::string& path, const std::string& text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    throw Interpolator::error("cannot create " + path + ": " + std::strerror(errno));
+  }
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      const int err = errno;
+      ::close(fd);
+      throw Interpolator::error("cannot write " + path + ": " + std::strerror(err));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    throw Interpolator::error("cannot write " + path + ": " + std::strerror(errno));
+  }
+}
+
+}  // namespace
+
+void Interpolator::debug_dump_res_check(const std::string& dir, const Term_* a, const Term_* b,
+                                        BooleanResolutionChain* chain, LitSets& sets, const Term_* itp) const {
+  TermManager* m = solver->get_term_manager();
+  const Term_* b_lits = m->get_false_term();
+  const Term_* a_lits = m->get_false_term();
+  for (dpll::Lit l : sets[chain]) {
+    const int v = dpll::var(l);
+    const Term_* atom = atom_of(v);
+    if (!atom) {
+      continue;
+    }
+    const Term_* t = dpll::sign(l) ? m->make_not(atom) : atom;
+    if (classifier->atom_is_of_B(v)) {
+      b_lits = m->make_or(b_lits, t);
+    } else if (classifier->atom_is_of_A(v)) {
+      a_lits = m->make_or(a_lits, t);
+    } else if (classifier->term_is_A_pure(t)) {
+      a_lits = m->make_or(a_lits, t);
+    } else if (classifier->term_is_B_pure(t)) {
+      b_lits = m->make_or(b_lits, t);
+    }
+  }
+  // Numbers the dumps of the whole run, so that files of different checks
+  // never share a name.
+  static int counter = 1;
+  const int n = counter++;
+  char num[16];
+  std::snprintf(num, sizeof num, "%04d", n);
+  const Term_* fa = m->make_and(a, m->make_not(m->make_or(itp, a_lits)));
+  const Term_* fb = m->make_and(m->make_and(b, itp), m->make_not(b_lits));
+  for (const auto& [name, f] : {std::make_pair("res_a.", fa), std::make_pair("res_b.", fb)}) {
+    SmtLib1TermPrinter printer(m, nullptr);
+    std::ostringstream text;
+    printer.print_formula(text, f);
+    write_new_file(dir + "/" + name + num + ".smt", text.str());
+  }
+}
+
+void Interpolator::dump_lit_set(const LitSet& set) const { dump_lit_set(set, std::cout); }
+
+void Interpolator::dump_lit_set(const LitSet& set, std::ostream& out) const {
+  std::vector<dpll::Lit> lits(set.begin(), set.end());
+  std::sort(lits.begin(), lits.end());
+  for (dpll::Lit l : lits) {
+    out << (dpll::sign(l) ? "~" : "") << dpll::var(l) << " ";
+  }
+  out << "\n";
+  out.flush();
 }
 
 }  // namespace zolt::itp

@@ -11,7 +11,11 @@
 #include "smt/terms/utils/exception.h"
 #include "smt/terms/utils/hashtable.h"
 
+#include <cstdint>
+
+#include <iosfwd>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zolt {
@@ -26,6 +30,7 @@ class Clause;
 namespace proof {
 class ClauseHyp;
 class BooleanResolutionChain;
+class TheoryLemma;
 }  // namespace proof
 }  // namespace dpll
 }  // namespace zolt
@@ -42,6 +47,11 @@ class Interpolator {
   };
   enum Color { COLOR_NONE = 0, COLOR_A = 1, COLOR_B = 2, COLOR_AB = 3 };
   enum Algorithm { MCMILLAN = 0, SYMMETRIC = 1, MCMILLAN_PRIME = 2 };
+  struct Lit_hash {
+    uint64_t operator()(int l) const { return static_cast<uint64_t>(static_cast<uint32_t>(l)); }
+  };
+  using LitSet = hsh::HashSet<int, Lit_hash>;
+  using LitSets = hsh::HashMap<proof::Proof*, LitSet>;
 
   // The classifier's A groups must be chosen before a query.
   Interpolator(DpllSolver* solver, TheoryManager* theory_manager, AtomClassifier* classifier);
@@ -65,6 +75,23 @@ class Interpolator {
   // The partial interpolant of an ie-local subproof rooted at the chain.
   const Term_* get_ie_local_interpolant(dpll::proof::BooleanResolutionChain* chain);
 
+  // Aids for checking a partial interpolant by hand; nothing above calls
+  // them.
+  LitSet get_lit_set(const dpll::Clause& clause) const;
+  // The resolvent of the chain over the premises' sets (a premise without
+  // one counts as empty and gets an empty entry).
+  LitSet get_resolution(dpll::proof::BooleanResolutionChain* chain, LitSets& sets) const;
+  // The conjunctions of the A clauses and of the B clauses under the chain.
+  std::pair<const Term_*, const Term_*> get_AB(dpll::proof::BooleanResolutionChain* chain) const;
+  // Writes res_a.NNNN.smt and res_b.NNNN.smt into dir, two formulas that
+  // are unsatisfiable when itp is a correct partial interpolant of the
+  // chain; files are never opened through a link or over an existing one.
+  void debug_dump_res_check(const std::string& dir, const Term_* a, const Term_* b,
+                            dpll::proof::BooleanResolutionChain* chain, LitSets& sets, const Term_* itp) const;
+  void dump_lit_set(const LitSet& set) const;
+  void dump_lit_set(const LitSet& set, std::ostream& out) const;
+  void debug_dump_contra_check(dpll::proof::TheoryLemma*, const Term_*) const {}
+
  private:
   bool is_btpoint(int var) const;
   // The atom of a variable, null for none.
@@ -73,6 +100,7 @@ class Interpolator {
   const Term_* hyp_interpolant(dpll::proof::ClauseHyp* hyp) const;
   const Term_* chain_interpolant(dpll::proof::BooleanResolutionChain* chain) const;
   void release_split_proofs();
+  const Term_* pin_common_literals(dpll::proof::TheoryLemma* lemma, const Term_* j) const;
 
   DpllSolver* solver;
   TheoryManager* theory_manager;

@@ -134,7 +134,7 @@ bool itp_check_problem(const ItpProblem& p, std::string& script, int& queries, i
       try {
         I = env.get_interpolant(A);
       } catch (const Environment::error& e) {
-        EXPECT_EQ(e.get_msg(), "interpolation of proofs that resolve on mixed atoms is not available yet");
+        ADD_FAILURE() << e.get_msg();
         ++refusals;
         return true;
       }

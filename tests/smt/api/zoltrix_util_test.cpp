@@ -115,13 +115,15 @@ TEST_F(ZoltrixUtilTerms, NegationNormalFormAndRedundancyRemoval) {
     std::vector<bool> marks;
     EXPECT_EQ(m.substitute(zolt::flat::T(sg), a, marks, false), m.substitute(zolt::flat::T(g), c, marks, false));
   }
-  // Nothing to remove: the formula comes back; a redundant bound needs the
-  // interpolator, which is missing, and the error says so.
+  // Nothing to remove: the formula comes back; of two bounds the looser
+  // goes.
   EXPECT_EQ(zolt::flat::T(zolt_lra_simplify(env, p)), zolt::flat::T(p));
   const zolt_term x = constant("x", zolt_get_rational_type(env));
-  const zolt_term two = zolt_make_and(env, zolt_make_leq(env, x, num("5")), zolt_make_leq(env, x, num("7")));
-  EXPECT_TRUE(ZOLT_ERROR_TERM(zolt_lra_simplify(env, two)));
-  EXPECT_NE(last_error().find("interpolator"), std::string::npos);
+  const zolt_term le1 = zolt_make_leq(env, x, num("1"));
+  const zolt_term two = zolt_make_and(env, le1, zolt_make_leq(env, x, num("2")));
+  const zolt_term out = zolt_lra_simplify(env, two);
+  ASSERT_FALSE(ZOLT_ERROR_TERM(out)) << last_error();
+  EXPECT_EQ(zolt::flat::T(out), zolt::flat::T(le1)) << zolt::flat::T(out)->to_str();
 }
 
 }  // namespace

@@ -7,9 +7,15 @@
 #include "smt/itp/classifier.h"
 #include "smt/itp/interpolator.h"
 #include "smt/terms/termmanager.h"
+#include "teld_test_tmpdir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -157,6 +163,64 @@ TEST_F(ItpProofs, AssumptionsAndForeignNodes) {
             itp::Interpolator::COLOR_AB);
   EXPECT_EQ(itp::Interpolator::meet(itp::Interpolator::COLOR_A, itp::Interpolator::COLOR_B),
             itp::Interpolator::COLOR_NONE);
+}
+
+TEST_F(ItpProofs, HandCheckAidsDumpIntoTheNamedDirectoryOnly) {
+  // (a | ~x) from A resolved with (x | b) from B on x.
+  auto* chain = new BooleanResolutionChain(hyp({mk_lit(va), mk_lit(vx, true)}, 0));
+  chain->add_to_chain(mk_lit(vx), hyp({mk_lit(vx), mk_lit(vb)}, 1));
+  groups.set_A_groups({0});
+  itp::Interpolator i(&engine, nullptr, &groups);
+  itp::Interpolator::LitSets sets;
+  sets[chain->start()] = i.get_lit_set(*static_cast<ClauseHyp*>(chain->start())->clause());
+  sets[chain->steps()[0].second] = i.get_lit_set(*static_cast<ClauseHyp*>(chain->steps()[0].second)->clause());
+  sets[chain] = i.get_resolution(chain, sets);
+  std::ostringstream lits;
+  i.dump_lit_set(sets[chain], lits);
+  EXPECT_EQ(lits.str(), std::to_string(va) + " " + std::to_string(vb) + " \n");
+  const auto [A, B] = i.get_AB(chain);
+  EXPECT_EQ(A, m.make_and(m.get_true_term(), m.make_or(m.make_or(m.get_false_term(), a), m.make_not(x))));
+  EXPECT_NE(B, m.get_true_term());
+
+  TeldTempDir tmp("itp_dump");
+  ASSERT_TRUE(tmp.made());
+  const std::string dir = tmp.path().string();
+  const Term_* itp = i.get_interpolant(chain, itp::Interpolator::MCMILLAN);
+  i.debug_dump_res_check(dir, A, B, chain, sets, itp);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    names.push_back(e.path().filename().string());
+  }
+  ASSERT_EQ(names.size(), 2u);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names[0].rfind("res_a.", 0), 0u);
+  EXPECT_EQ(names[1], "res_b." + names[0].substr(6));
+  std::ifstream in(dir + "/" + names[0]);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("(benchmark"), std::string::npos) << text;
+  // The next number's file is planted as a link: the dump refuses to
+  // write through it, and a missing directory is reported too.
+  const int next = std::stoi(names[0].substr(6, 4)) + 1;
+  char num[16];
+  std::snprintf(num, sizeof num, "%04d", next);
+  const std::string victim = dir + "/victim";
+  std::ofstream(victim) << "keep";
+  std::filesystem::create_symlink(victim, dir + "/res_a." + num + ".smt");
+  auto dump_error = [&](const std::string& dir) {
+    try {
+      i.debug_dump_res_check(dir, A, B, chain, sets, itp);
+    } catch (const itp::Interpolator::error& e) {
+      return e.get_msg();
+    }
+    return std::string("(no error)");
+  };
+  EXPECT_EQ(dump_error(dir).rfind("cannot create " + dir + "/res_a." + num + ".smt", 0), 0u);
+  std::ifstream kept(victim);
+  std::string word;
+  kept >> word;
+  EXPECT_EQ(word, "keep");
+  EXPECT_EQ(dump_error(dir + "/missing").rfind("cannot create", 0), 0u);
+  proof::release(chain);
 }
 
 TEST_F(ItpProofs, DeepChainsRunInBoundedStack) {

@@ -56,17 +56,59 @@ int FormulaSimplifier::Visitor::visit(const Term_* t, bool pre) {
   return 2;
 }
 
-const Term_* FormulaSimplifier::find_redundant(const Term_* f, ConstraintPairs& constraints,
-                                               std::vector<bool>& removed) {
-  auto log = [this]() -> Logger& { return (*logger)("EXISTELIM") << loglevel(4); };
-  Configuration config;
-  config.theory.arr.enabled = false;
-  config.theory.bv.enabled = false;
-  config.dpll.store_tlemmas = true;
-  const Term_* f0 = bool_simplifier ? (*bool_simplifier)(f) : f;
-  Environment instance(&config, term_manager, true);
+const Term_* FormulaSimplifier::ExtraConstrVisitor::primed_copy(const Term_* atom) {
+  memo.clear();
+  stack.assign(1, atom);
+  while (!stack.empty()) {
+    const Term_* t = stack.back();
+    if (memo.find(t) != memo.end()) {
+      stack.pop_back();
+      continue;
+    }
+    auto pv = primed_vars.find(t);
+    if (pv != primed_vars.end()) {
+      memo[t] = pv->second;
+      stack.pop_back();
+      continue;
+    }
+    const std::size_t before = stack.size();
+    for (const Term_* c : *t) {
+      if (memo.find(c) == memo.end()) {
+        stack.push_back(c);
+      }
+    }
+    if (stack.size() != before) {
+      continue;
+    }
+    stack.pop_back();
+    if (t->get_arity() == 0) {
+      memo[t] = t;
+      continue;
+    }
+    args.clear();
+    for (const Term_* c : *t) {
+      args.push_back(memo.find(c)->second);
+    }
+    memo[t] = term_manager->make_term(t->get_symbol(), args);
+  }
+  return memo.find(atom)->second;
+}
 
-  TermManager::TermMap primed_vars;
+int FormulaSimplifier::ExtraConstrVisitor::visit(const Term_* t, bool pre) {
+  if (!pre || !is_constraint(term_manager, t)) {
+    return 2;
+  }
+  if (known_atoms.count(t)) {
+    return 1;
+  }
+  known_atoms.insert(t);
+  constraints.emplace_back(t, primed_copy(t));
+  return 1;
+}
+
+const Term_* FormulaSimplifier::search(Environment& instance, const Term_* f0, TermManager::TermMap& primed_vars,
+                                       ConstraintPairs& constraints, std::vector<bool>& removed) {
+  auto log = [this]() -> Logger& { return (*logger)("EXISTELIM") << loglevel(4); };
   constraints.clear();
   Visitor visitor(term_manager, primed_vars, constraints);
   TermVisitor<Visitor> walk(&visitor, true);
@@ -99,21 +141,120 @@ const Term_* FormulaSimplifier::find_redundant(const Term_* f, ConstraintPairs& 
   return f0;
 }
 
+namespace {
+
+void set_search_config(Configuration& config) {
+  config.theory.arr.enabled = false;
+  config.theory.bv.enabled = false;
+  config.dpll.store_tlemmas = true;
+}
+
+}  // namespace
+
+const Term_* FormulaSimplifier::find_redundant(const Term_* f, ConstraintPairs& constraints,
+                                               std::vector<bool>& removed) {
+  Configuration config;
+  set_search_config(config);
+  const Term_* f0 = bool_simplifier ? (*bool_simplifier)(f) : f;
+  Environment instance(&config, term_manager, true);
+  TermManager::TermMap primed_vars;
+  return search(instance, f0, primed_vars, constraints, removed);
+}
+
 const Term_* FormulaSimplifier::operator()(const Term_* f) {
+  auto log = [this]() -> Logger& { return (*logger)("EXISTELIM") << loglevel(4); };
+  Configuration config;
+  set_search_config(config);
+  const Term_* f0 = bool_simplifier ? (*bool_simplifier)(f) : f;
+  // Both instances are objects of this frame, so every exit, an exception
+  // included, destroys them.
+  Environment instance(&config, term_manager, true);
+  TermManager::TermMap primed_vars;
   ConstraintPairs constraints;
   std::vector<bool> removed;
-  const Term_* f0 = find_redundant(f, constraints, removed);
+  search(instance, f0, primed_vars, constraints, removed);
   std::size_t count = 0;
   for (bool r : removed) {
     count += r ? 1 : 0;
   }
   if (count == 0) {
-    (*logger)("EXISTELIM") << loglevel(4) << "; no redundant constraint found..." << endlog;
+    log() << "; no redundant constraint found..." << endlog;
     return f0;
   }
-  // Rebuilding the formula over the kept constraints takes an interpolant
-  // of its propositional abstraction.
-  throw Exception("redundancy removal needs the propositional interpolator, which is not available yet");
+  log() << "; removing " << count << " / " << removed.size() << " redundant constraints..." << endlog;
+  // One more check with every kept constraint, inside the open frame: its
+  // theory lemmas join those of the search.
+  for (std::size_t k = 0; k < removed.size(); ++k) {
+    if (!removed[k]) {
+      instance.assert_formula(term_manager->make_iff(constraints[k].first, constraints[k].second));
+    }
+  }
+  instance.check();
+
+  log() << ";  creating formulas for interpolation..." << endlog;
+  const Term_* T = term_manager->get_true_term();
+  std::size_t lemmas = 0;
+  for (auto it = instance.theory_lemmas_begin(); it != instance.theory_lemmas_end(); ++it) {
+    T = term_manager->make_and(T, *it);
+    ++lemmas;
+  }
+  log() << ";  added " << lemmas << " theory lemmas..." << endlog;
+  // The lemmas may mention constraints of their own; they are abstracted
+  // like the others and always kept.
+  hsh::HashSet<const Term_*> known_atoms;
+  for (const auto& [c, cp] : constraints) {
+    known_atoms.insert(c);
+    known_atoms.insert(cp);
+  }
+  ExtraConstrVisitor extra(term_manager, known_atoms, primed_vars, constraints);
+  TermVisitor<ExtraConstrVisitor> extra_walk(&extra, true);
+  extra_walk.visit(T, true);
+  removed.resize(constraints.size(), false);
+
+  const Term_* A = term_manager->make_and(f0, T);
+  const Term_* B = term_manager->make_and(term_manager->make_not(f0), T);
+
+  Configuration itp_config;
+  itp_config.proof_generation = true;
+  itp_config.interpolation = true;
+  itp_config.preprocessor.toplevel_propagation = false;
+  Environment itp_instance(&itp_config, true);
+  TermManager* im = itp_instance.get_term_manager();
+  // Every constraint becomes a Boolean constant; a removed one gets a
+  // second constant on B's side, so the interpolant cannot mention it.
+  TermManager::TermMap a_side, b_side, back;
+  for (std::size_t k = 0; k < constraints.size(); ++k) {
+    const auto& [c, cp] = constraints[k];
+    const std::string n = std::to_string(k);
+    const Term_* bk = im->make_constant(im->make_symbol(("._b_" + n).c_str(), im->get_bool_type()));
+    const Term_* bpk = im->make_constant(im->make_symbol(("._b_prime_" + n).c_str(), im->get_bool_type()));
+    a_side[c] = bk;
+    a_side[cp] = bk;
+    const Term_* bside = removed[k] ? bpk : bk;
+    b_side[c] = bside;
+    b_side[cp] = bside;
+    back[bk] = c;
+    back[bpk] = c;
+  }
+  const Term_* Ap = im->copy_term_with_subst(term_manager, A, a_side);
+  const Term_* Bp = im->copy_term_with_subst(term_manager, B, b_side);
+
+  log() << ";  computing interpolant..." << endlog;
+  const int g1 = itp_instance.new_interpolation_group();
+  const int g2 = itp_instance.new_interpolation_group();
+  itp_instance.set_interpolation_group(g1);
+  itp_instance.assert_formula(Ap);
+  itp_instance.set_interpolation_group(g2);
+  itp_instance.assert_formula(Bp);
+  itp_instance.check();
+  const Term_* itp = itp_instance.get_interpolant({g1});
+
+  log() << ";  reconstructing reduced formula..." << endlog;
+  const Term_* result = term_manager->copy_term_with_subst(im, itp, back);
+  if (bool_simplifier) {
+    result = (*bool_simplifier)(result);
+  }
+  return result;
 }
 
 }  // namespace zolt::existelim

@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+namespace zolt {
+class Environment;
+}
+
 namespace zolt::existelim {
 
 // A formula simplifier over Boolean structure; the all-SAT hook applies it
@@ -64,7 +68,31 @@ class FormulaSimplifier {
     std::ostringstream name;
   };
 
+  // Adds the constraints that only the theory lemmas mention, each with
+  // its copy over the primed constants known so far.
+  class ExtraConstrVisitor {
+   public:
+    ExtraConstrVisitor(TermManager* mgr, hsh::HashSet<const Term_*>& known_atoms, TermManager::TermMap& primed_vars,
+                       ConstraintPairs& constraints)
+        : term_manager(mgr), known_atoms(known_atoms), primed_vars(primed_vars), constraints(constraints) {}
+    int visit(const Term_* t, bool pre);
+
+   private:
+    const Term_* primed_copy(const Term_* t);
+
+    TermManager* term_manager;
+    hsh::HashSet<const Term_*>& known_atoms;
+    TermManager::TermMap& primed_vars;
+    ConstraintPairs& constraints;
+    std::vector<const Term_*> stack;
+    TermManager::TermMap memo;
+    TermManager::TermList args;
+  };
+
  private:
+  const Term_* search(Environment& instance, const Term_* f0, TermManager::TermMap& primed_vars,
+                      ConstraintPairs& constraints, std::vector<bool>& removed);
+
   TermManager* term_manager;
   Logger* logger;
   BoolSimplifier* bool_simplifier;

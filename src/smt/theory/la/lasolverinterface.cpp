@@ -6,6 +6,7 @@
 
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/theorycombinationproof.h"
+#include "smt/itp/classifier.h"
 #include "smt/itp/proof.h"
 #include "smt/theory/la/laproof.h"
 #include "smt/preprocessing/polaritychecker.h"
@@ -253,10 +254,16 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(const Term_* atom) {
         mixed_test = true;
       }
     }
-    // No interpolation classifier answers "mixed" yet: a split is chosen
-    // whenever the test is reached.
+    // An equality between terms of different interpolation groups stays
+    // whole: splitting it would bring in inequalities that are mixed as
+    // well, which no interpolant of a split lemma can stand for.
     if (mixed_test) {
-      choice = SPLIT;
+      itp::AtomClassifier* cl = get_classifier();
+      if (cl && cl->term_is_mixed(atom)) {
+        choice = c || config->split_rat_eq ? UNDECIDED : NO_SPLIT;
+      } else {
+        choice = SPLIT;
+      }
     }
   }
   if (choice == SPLIT) {

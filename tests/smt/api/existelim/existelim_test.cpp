@@ -84,12 +84,12 @@ TEST_F(ExistElimFlat, ErrorsAndUnsatisfiableFormulas) {
     }
   }
   // Redundancy removal finds nothing to remove in y <= 3; with y <= 5
-  // beside it, rebuilding the formula needs the interpolator, which is
-  // missing: it says so instead of pretending.
+  // beside it, the looser bound goes.
   EXPECT_FALSE(ZOLT_ERROR_TERM(zolt_exist_elim(env, phi, &x, 1, ZOLT_EXIST_ELIM_ALLSAT_FM, {0, 1, 1})));
   const zolt_term more = zolt_make_and(env, phi, zolt_make_leq(env, y, num("5")));
-  EXPECT_TRUE(ZOLT_ERROR_TERM(zolt_exist_elim(env, more, &x, 1, ZOLT_EXIST_ELIM_ALLSAT_FM, {0, 0, 1})));
-  EXPECT_NE(last_error().find("interpolator"), std::string::npos) << last_error();
+  const zolt_term reduced = zolt_exist_elim(env, more, &x, 1, ZOLT_EXIST_ELIM_ALLSAT_FM, {0, 0, 1});
+  ASSERT_FALSE(ZOLT_ERROR_TERM(reduced)) << last_error();
+  EXPECT_EQ(zolt::flat::T(reduced), zolt::flat::T(zolt_make_leq(env, y, num("3"))));
 }
 
 TEST_F(ExistElimFlat, ModelProjectionUsesTheLastValueOfATerm) {
@@ -349,6 +349,109 @@ TEST(ExistElimSimplifiers, RedundancySearchKeepsTheTighterBound) {
   // Without constraints there is nothing to remove.
   const Term_* p = f.boolean("p");
   EXPECT_EQ(s(p), p);
+}
+
+bool mentions(const Term_* t, const Term_* sub) {
+  std::vector<const Term_*> todo{t};
+  while (!todo.empty()) {
+    const Term_* u = todo.back();
+    todo.pop_back();
+    if (u == sub) {
+      return true;
+    }
+    todo.insert(todo.end(), u->begin(), u->end());
+  }
+  return false;
+}
+
+TEST(ExistElimSimplifiers, RedundantConstraintsLeaveEquivalentFormulasZ3Confirms) {
+  // Random Boolean combinations of bounds and differences over three reals,
+  // with near-duplicate bounds that make some of them redundant: the
+  // simplified formula must be equivalent to the input and mention no
+  // constraint found redundant.
+  DriverFixture f;
+  qe::AigBoolSimplifier aig(&f.m);
+  qe::FormulaSimplifier s(&f.m, &f.log, &aig);
+  qe_oracle::Questions q(f.m);
+  std::vector<std::string> shown;
+  std::mt19937 rng(23);
+  const Term_* vars[] = {f.real("x"), f.real("y"), f.real("z")};
+  int reduced = 0;
+  for (int round = 0; round < 12; ++round) {
+    auto atom = [&]() {
+      const Term_* a = vars[rng() % 3];
+      const Term_* k = f.n(static_cast<long>(rng() % 5) - 2);
+      if (rng() % 3 == 0) {
+        const Term_* b = vars[rng() % 3];
+        return f.m.make_leq(f.m.make_plus(a, f.m.make_times(f.n(-1), b)), k);
+      }
+      return rng() % 2 ? f.m.make_leq(a, k) : f.m.make_leq(k, a);
+    };
+    const Term_* phi = f.m.get_true_term();
+    for (int c = 0; c < 3; ++c) {
+      const Term_* cl = f.m.make_or(atom(), rng() % 2 ? atom() : f.m.make_and(atom(), atom()));
+      phi = f.m.make_and(phi, cl);
+    }
+    const Term_* out = s(phi);
+    qe::FormulaSimplifier::ConstraintPairs cs;
+    std::vector<bool> removed;
+    s.find_redundant(phi, cs, removed);
+    for (std::size_t k = 0; k < cs.size(); ++k) {
+      if (removed[k]) {
+        ++reduced;
+        EXPECT_FALSE(mentions(out, cs[k].first)) << cs[k].first->to_str() << " stays in " << out->to_str();
+      }
+    }
+    q.add_equiv(phi, out);
+    shown.push_back(phi->to_str() + "\n  ==> " + out->to_str());
+  }
+  EXPECT_GT(reduced, 0);
+  const std::vector<std::string> answers = q.run();
+  ASSERT_EQ(answers.size(), shown.size());
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    EXPECT_EQ(answers[i], "unsat") << shown[i];
+  }
+}
+
+TEST(ExistElimSimplifiers, FailureAfterTheInterpolationInstanceLeaksNothing) {
+  // A Boolean simplifier that fails on the reduced formula, while the
+  // interpolation instance still stands: the failure reaches the caller and
+  // the leak checker of the sanitizer build finds that instance gone.
+  struct FailingSecondTime : qe::BoolSimplifier {
+    int calls = 0;
+    const Term_* operator()(const Term_* t) override {
+      if (++calls == 2) {
+        throw zolt::Exception("simplifier failed");
+      }
+      return t;
+    }
+  } failing;
+  DriverFixture f;
+  const Term_* x = f.real("x");
+  qe::FormulaSimplifier s(&f.m, &f.log, &failing);
+  EXPECT_EQ(qe_oracle::error_of([&] { s(f.m.make_and(f.m.make_leq(x, f.n(5)), f.m.make_leq(x, f.n(7)))); }),
+            "simplifier failed");
+  EXPECT_EQ(failing.calls, 2);
+}
+
+TEST(ExistElimSimplifiers, EliminationWithRedundancyRemovalKeepsTheProjection) {
+  DriverFixture f;
+  const Term_* x = f.real("x");
+  const Term_* y = f.real("y");
+  // exists x. y <= x & x <= 3 & x <= 5: y <= 3, without y <= 5.
+  const Term_* phi = f.m.make_and(f.m.make_leq(y, x), f.m.make_and(f.m.make_leq(x, f.n(3)), f.m.make_leq(x, f.n(5))));
+  qe::ExistElimOptions o;
+  o.remove_redundant_constraints = true;
+  qe_oracle::Questions q(f.m);
+  for (int algo : {0, 1}) {
+    const Term_* out = f.elim(phi, {x}, algo, o);
+    ASSERT_NE(out, nullptr);
+    EXPECT_FALSE(mentions(out, f.m.make_leq(y, f.n(5)))) << out->to_str();
+    q.add_projection(phi, {x}, out);
+  }
+  for (const std::string& a : q.run()) {
+    EXPECT_EQ(a, "unsat");
+  }
 }
 
 }  // namespace
