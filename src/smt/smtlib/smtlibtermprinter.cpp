@@ -193,7 +193,11 @@ std::string SmtLibTermPrinter::to_smtlib(const std::string& name) const {
   if (name.empty()) {
     return std::string();
   }
+  // A reserved word written bare would read back as syntax, not as a name.
+  static const char* const kReserved[] = {"!",      "_",   "as",    "BINARY",  "DECIMAL", "exists", "HEXADECIMAL",
+                                          "forall", "let", "match", "NUMERAL", "par",     "STRING"};
   bool bars = is_ascii_digit(static_cast<unsigned char>(name[0]));
+  for (const char* word : kReserved) bars = bars || name == word;
   for (char c : name) {
     unsigned char u = static_cast<unsigned char>(c);
     if (!is_ascii_alpha(u) && !is_ascii_digit(u) && !std::strchr("~!@$%^&*_-+=<>.?/", c)) {

@@ -52,6 +52,11 @@ TEST_F(Spelling, UserNames) {
       {"", "", "_"},
       {"a:b", "|a:b|", "a_h58_b"},
       {"\xc3\xa9", "|\xc3\xa9|", "__h-61__h-87_"},
+      // Reserved words of version 2 are names only between bars.
+      {"as", "|as|", "as"},
+      {"let", "|let|", "let"},
+      {"_", "|_|", "_"},
+      {"asx", "asx", "asx"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(p2.to_smtlib(std::string(c.name)), c.v2) << c.name;
