@@ -290,8 +290,8 @@ void Graph::print_stats(std::ostream& os) const {
     os << std::fixed << std::setprecision(2);
     os << "DL - Avg. Searches for Conflicts: " << static_cast<float>(searches_) / static_cast<float>(conflicts_)
        << "\n";
-    os << "DL - Avg. Short TLemmas for search: "
-       << static_cast<float>(short_tlemmas_) / static_cast<float>(searches_) << "\n";
+    os << "DL - Avg. Short TLemmas for search: " << static_cast<float>(short_tlemmas_) / static_cast<float>(searches_)
+       << "\n";
     os << "DL - Avg. Long TLemmas for search: " << static_cast<float>(long_tlemmas_) / static_cast<float>(searches_)
        << "\n";
     os.flags(flags);
@@ -312,12 +312,12 @@ void Graph::get_stats(std::vector<std::pair<std::string, std::string>>& out) con
       s << std::fixed << std::setprecision(2) << x;
       return s.str();
     };
-    out.push_back({"dl avg searches for conflicts",
-                   fixed2(static_cast<float>(searches_) / static_cast<float>(conflicts_))});
+    out.push_back(
+        {"dl avg searches for conflicts", fixed2(static_cast<float>(searches_) / static_cast<float>(conflicts_))});
     out.push_back({"dl avg short tlemmas for search",
                    fixed2(static_cast<float>(short_tlemmas_) / static_cast<float>(searches_))});
-    out.push_back({"dl avg long tlemmas for search",
-                   fixed2(static_cast<float>(long_tlemmas_) / static_cast<float>(searches_))});
+    out.push_back(
+        {"dl avg long tlemmas for search", fixed2(static_cast<float>(long_tlemmas_) / static_cast<float>(searches_))});
   }
 }
 

@@ -88,8 +88,8 @@ void Graph::queue_lemma(const Term_* lemma, std::vector<const Term_*> lits, bool
   ++(is_short ? short_tlemmas_ : long_tlemmas_);
 }
 
-void Graph::do_learn_short_interpolant_lemmas(int a, int b, const la::DNumber& bound,
-                                              const std::vector<int>& path_cur, const std::vector<int>& path_prev) {
+void Graph::do_learn_short_interpolant_lemmas(int a, int b, const la::DNumber& bound, const std::vector<int>& path_cur,
+                                              const std::vector<int>& path_prev) {
   // Each lemma is valid only over a real path between its end nodes; a
   // meeting back at the divergence node states nothing.
   if (a == b || !dl_is_path(edges_, a, b, path_cur) || !dl_is_path(edges_, a, b, path_prev)) {
@@ -156,8 +156,8 @@ void Graph::do_synch_conflicts(std::size_t n_cur, std::size_t n_prev, std::size_
     return;
   }
   const std::pair<int, int> at = *map.find(d);
-  off_cur = static_cast<std::size_t>(std::find(cur_conflict_.begin(), cur_conflict_.end(), at.first) -
-                                     cur_conflict_.begin());
+  off_cur =
+      static_cast<std::size_t>(std::find(cur_conflict_.begin(), cur_conflict_.end(), at.first) - cur_conflict_.begin());
   off_prev = static_cast<std::size_t>(std::find(prev_conflict_.begin(), prev_conflict_.end(), at.second) -
                                       prev_conflict_.begin());
 }

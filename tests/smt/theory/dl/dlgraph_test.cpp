@@ -74,11 +74,11 @@ TEST(DlSolver, OnlyUnitDifferencesAreTold) {
     return e;
   };
   const std::vector<Equation> refused = {
-      row({{2, 1}, {-3, 2}}),         // 2x - 3y: its signs alone would say x - y
-      row({{1, 1}, {1, 2}}),          // x + y
-      row({{-1, 1}, {-1, 2}}),        // -x - y
-      row({{1, 1}, {-1, 2}, {1, 3}}), // three terms
-      row({{1, 1}}),                  // one term in a row
+      row({{2, 1}, {-3, 2}}),          // 2x - 3y: its signs alone would say x - y
+      row({{1, 1}, {1, 2}}),           // x + y
+      row({{-1, 1}, {-1, 2}}),         // -x - y
+      row({{1, 1}, {-1, 2}, {1, 3}}),  // three terms
+      row({{1, 1}}),                   // one term in a row
   };
   int c = 1;
   for (const Equation& e : refused) {
@@ -279,8 +279,8 @@ TEST(DlLemmas, TheWorkedExample) {
   while (ex.w.solver.has_lemmas()) {
     const Graph::Lemma front = g.lemmas_.front();
     const std::vector<const Term_*>& lits = front.second;
-    EXPECT_EQ(front.first, lits.size() == 2 ? m.make_or(lits[0], lits[1])
-                                            : m.make_or(m.make_or(lits[0], lits[1]), lits[2]));
+    EXPECT_EQ(front.first,
+              lits.size() == 2 ? m.make_or(lits[0], lits[1]) : m.make_or(m.make_or(lits[0], lits[1]), lits[2]));
     EXPECT_EQ(lits, want[got.size()]);
     got.emplace_back();
     const zolt::TheoryLemmaInfo info = ex.w.solver.get_lemma(got.back());
@@ -407,8 +407,7 @@ TEST(DlSolver, StatisticsAndStatus) {
   EXPECT_EQ(st[8], (std::pair<std::string, std::string>{"dl avg long tlemmas for search", "1.00"}));
   const std::string dump = dump_of(ex.w.solver);
   EXPECT_EQ(dump.rfind("DL - last status: unsat\nDL - Saved Beta:\nsaved_beta_[1]: ", 0), 0u) << dump;
-  EXPECT_NE(dump.find("DL - Graph:\nnodes_[1] - pushed: { x1 -[1]-> x2 [id: 1], }, notified: { }\n"),
-            std::string::npos)
+  EXPECT_NE(dump.find("DL - Graph:\nnodes_[1] - pushed: { x1 -[1]-> x2 [id: 1], }, notified: { }\n"), std::string::npos)
       << dump;
   std::ostringstream list;
   ex.w.solver.graph().dump_edge_list({2, 4}, list, true);
