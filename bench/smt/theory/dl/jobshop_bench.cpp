@@ -4,8 +4,9 @@
 // one way or the other (a clause of two differences), every job done by a
 // makespan bound. Solved by the CDCL engine with the theory manager and the
 // LA theory solver, with or without a difference-logic solver installed, and
-// by z3 on the same text (processor time, best of three, start-up taken
-// off). Reported: solves per second and the ratio of our time to z3's.
+// by z3 on the same text under logic ALL, since the printer writes the
+// differences as sums with a factor -1 (processor time, best of three,
+// start-up taken off). Reported: solves per second and the ratio of our time to z3's.
 //
 //   bench/smt/theory/dl/run.sh build/bench-dl/bench/bench_smt_dl_jobshop [--benchmark_min_time=1]
 
@@ -57,8 +58,8 @@ void job_shop(JobShop& p, int jobs, int machines, unsigned seed, int slack_perce
     std::shuffle(order.begin(), order.end(), rng);
     int total = 0;
     for (int k = 0; k < machines; ++k) {
-      start[j].push_back(p.m.make_constant(
-          p.m.make_symbol("s_" + std::to_string(j) + "_" + std::to_string(k), p.m.get_int_type())));
+      start[j].push_back(p.m.make_constant(p.m.make_symbol(
+          std::string("s_").append(std::to_string(j)).append("_").append(std::to_string(k)), p.m.get_int_type())));
       dur[j].push_back(1 + static_cast<int>(rng() % 9));
       machine[j].push_back(order[k]);
       load[order[k]] += dur[j][k];
@@ -85,8 +86,8 @@ void job_shop(JobShop& p, int jobs, int machines, unsigned seed, int slack_perce
       for (int ka = 0; ka < machines; ++ka) {
         for (int kb = 0; kb < machines; ++kb) {
           if (machine[a][ka] == machine[b][kb]) {
-            p.clauses.push_back({p.diff_ge(start[b][kb], start[a][ka], dur[a][ka]),
-                                 p.diff_ge(start[a][ka], start[b][kb], dur[b][kb])});
+            p.clauses.push_back(
+                {p.diff_ge(start[b][kb], start[a][ka], dur[a][ka]), p.diff_ge(start[a][ka], start[b][kb], dur[b][kb])});
           }
         }
       }
@@ -144,7 +145,7 @@ void BM_JobShop(benchmark::State& st) {
   st.counters["dl_conflicts"] = static_cast<double>(dl_conflicts);
   JobShop p;
   job_shop(p, jobs, machines, seed, slack);
-  if (theory_bench::report_z3(st, theory_bench::clauses_smtlib(p.m, p.clauses, "QF_IDL"), sat, ours)) {
+  if (theory_bench::report_z3(st, theory_bench::clauses_smtlib(p.m, p.clauses, "ALL"), sat, ours)) {
     st.counters["clauses"] = static_cast<double>(p.clauses.size());
   }
 }
@@ -153,14 +154,16 @@ void BM_JobShop(benchmark::State& st) {
 
 // (jobs, machines, makespan in percent of the lower bound, graph on).
 BENCHMARK(BM_JobShop)
-    ->Args({4, 3, 130, 0})
-    ->Args({4, 3, 130, 1})
+    ->Args({4, 3, 150, 0})
+    ->Args({4, 3, 150, 1})
+    ->Args({5, 4, 150, 0})
+    ->Args({5, 4, 150, 1})
+    ->Args({6, 5, 150, 0})
+    ->Args({6, 5, 150, 1})
     ->Args({5, 4, 120, 0})
     ->Args({5, 4, 120, 1})
-    ->Args({6, 4, 110, 0})
-    ->Args({6, 4, 110, 1})
-    ->Args({5, 4, 95, 0})
-    ->Args({5, 4, 95, 1})
+    ->Args({6, 5, 120, 0})
+    ->Args({6, 5, 120, 1})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

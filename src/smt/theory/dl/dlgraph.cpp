@@ -46,8 +46,9 @@ bool Node::pop_edge(int e) {
   // Taking another edge off would leave e active with nothing to pop it
   // and the potential no longer bound to the active set.
   if (pushed.empty() || pushed.back() != e) {
-    throw Graph::error("DL(graph) - internal error: edge " + std::to_string(e) +
-                       " is not the last active edge of its source");
+    throw Graph::error(std::string("DL(graph) - internal error: edge ")
+                           .append(std::to_string(e))
+                           .append(" is not the last active edge of its source"));
   }
   pushed.pop_back();
   notified.push_back(e);
@@ -203,8 +204,10 @@ bool Graph::retract_edge(int c) {
     const std::vector<int>& active = nodes_[from].pushed;
     if (std::find(active.begin(), active.end(), eid) != active.end() ||
         std::find(unchecked_.begin(), unchecked_.end(), eid) != unchecked_.end()) {
-      throw error("DL(graph) - internal error: retracting edge " + std::to_string(eid) + " while it is " +
-                  (std::find(active.begin(), active.end(), eid) != active.end() ? "active" : "queued"));
+      const bool is_active = std::find(active.begin(), active.end(), eid) != active.end();
+      throw error(std::string("DL(graph) - internal error: retracting edge ")
+                      .append(std::to_string(eid))
+                      .append(is_active ? " while it is active" : " while it is queued"));
     }
     nodes_[from].retract_edge(eid);
     if (nodes_[to].pred == eid) {

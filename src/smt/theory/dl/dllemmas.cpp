@@ -99,14 +99,19 @@ void Graph::do_learn_short_interpolant_lemmas(int a, int b, const la::DNumber& b
     log(loglevel_) << "found short interpolant: x" << a << " -[" << bound.to_str() << "]-> x" << b << endlog;
   }
   const Term_* t = do_make_edge_term(a, b, bound);
-  const Term_* n_cur = do_make_not_and_constraints(path_cur);
-  const Term_* n_prev = do_make_not_and_constraints(path_prev);
-  if (!t || !n_cur || !n_prev) {
+  if (!t) {
     return;
   }
-  const Term_* l_cur = mgr_->make_or(n_cur, t);
-  const Term_* l_prev = mgr_->make_or(n_prev, t);
+  const Term_* n_cur = do_make_not_and_constraints(path_cur);
+  const Term_* n_prev = do_make_not_and_constraints(path_prev);
+  const Term_* l_cur = n_cur ? mgr_->make_or(n_cur, t) : nullptr;
+  const Term_* l_prev = n_prev ? mgr_->make_or(n_prev, t) : nullptr;
   for (const auto& [lemma, path] : {std::pair{l_cur, &path_cur}, std::pair{l_prev, &path_prev}}) {
+    // Each lemma stands on its own path alone: one over a constraint
+    // without a literal is dropped, the other kept.
+    if (!lemma) {
+      continue;
+    }
     std::vector<const Term_*> lits;
     for (int e : *path) {
       lits.push_back(negated_constraint_atom(e));

@@ -28,7 +28,8 @@ struct World {
   explicit World(int nvars, bool ints = false) {
     x.push_back(nullptr);
     for (int i = 1; i <= nvars; ++i) {
-      x.push_back(m.make_constant(m.make_symbol("x" + std::to_string(i), ints ? m.get_int_type() : m.get_real_type())));
+      x.push_back(m.make_constant(
+          m.make_symbol(std::string("x").append(std::to_string(i)), ints ? m.get_int_type() : m.get_real_type())));
       mapper.set_variable(i, x[i]);
     }
   }

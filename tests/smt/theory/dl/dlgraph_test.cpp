@@ -96,7 +96,8 @@ TEST(DlSolver, OnlyUnitDifferencesAreTold) {
   const Equation flipped = row({{-1, 1}, {1, 2}});
   w.solver.tell_upper_bound(++c, 9, &flipped, DNumber(4, 0));
   ASSERT_TRUE(w.solver.has_constraint(c));
-  EXPECT_EQ(w.solver.graph().get_edge(2 * c).to_str(), "x1 -[4]-> x2 [id: " + std::to_string(c) + "]");
+  EXPECT_EQ(w.solver.graph().get_edge(2 * c).to_str(),
+            std::string("x1 -[4]-> x2 [id: ").append(std::to_string(c)).append("]"));
   EXPECT_TRUE(w.solver.graph().edges_.num_keys() == 1);
 }
 
@@ -338,6 +339,28 @@ TEST(DlLemmas, DuplicateFilter) {
     EXPECT_EQ(g.short_tlemmas_ + g.dup_short_tlemmas_, 6u);
     EXPECT_EQ(g.dup_short_tlemmas_, filter ? 4u : 0u);
   }
+}
+
+// A constraint without a literal (an interface equality) cannot be named
+// in a clause: the lemmas over it are dropped, the others stay.
+TEST(DlLemmas, ConstraintsWithoutLiteralsGiveNoLemma) {
+  World w(2);
+  Graph& g = w.solver.graph();
+  w.name_edge(1, 1, 2, DNumber(1, 0));
+  w.name_edge(3, 2, 1, DNumber(-3, 0));
+  g.tell_edge(1, Edge(1, 2, DNumber(1, 0), 1));
+  g.tell_edge(2, Edge(2, 1, DNumber(-2, 0), 2));
+  g.tell_edge(3, Edge(2, 1, DNumber(-3, 0), 3));
+  g.push_edge(1);
+  ASSERT_EQ(g.check(false), 1);
+  for (int k : {2, 3}) {
+    g.push_edge(k);
+    EXPECT_EQ(g.check(false), 0);
+    g.pop_edge(k);
+  }
+  EXPECT_EQ(g.searches_, 1u);
+  ASSERT_EQ(g.lemmas_.size(), 1u);
+  EXPECT_EQ(g.lemmas_.front().second.size(), 2u);
 }
 
 // Cycles of the same edges never diverge; walks that both halt at

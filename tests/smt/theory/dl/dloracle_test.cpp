@@ -43,7 +43,7 @@ DlProblem random_dl_problem(Terms& t, std::mt19937& rng, bool ints) {
   zolt::TermManager& m = t.m;
   const int nvars = 3 + static_cast<int>(rng() % 6);
   for (int i = 0; i < nvars; ++i) {
-    p.vars.push_back(t.cnst(("v" + std::to_string(i)).c_str(), ints ? t.I : t.R));
+    p.vars.push_back(t.cnst(std::string("v").append(std::to_string(i)).c_str(), ints ? t.I : t.R));
   }
   const int natoms = 8 + static_cast<int>(rng() % 12);
   while (static_cast<int>(p.atoms.size()) < natoms) {
@@ -241,7 +241,7 @@ TEST(DlOracle, ACycleOfUnitDifferencesIsTheGraphsConflict) {
     Terms t;
     DlProblem p;
     for (int i = 0; i < 3; ++i) {
-      p.vars.push_back(t.cnst(("u" + std::to_string(i)).c_str(), t.R));
+      p.vars.push_back(t.cnst(std::string("u").append(std::to_string(i)).c_str(), t.R));
     }
     for (int i = 0; i < 3; ++i) {
       DlAtom a;
