@@ -132,9 +132,9 @@ class Configuration {
       bool laz_enabled = true;
       bool laz_unit_cube_test = true;
       bool la_flag_a = false;
-      int dl_lemma_kinds = 3;
-      float dl_lemma_ratio = 0.5f;
-      bool dl_interpolant_lemmas = false;
+      int dl_lemma_mode = 3;
+      float dl_lemma_threshold = 0.5f;
+      bool dl_lemma_dup_check = false;
       Theory* owner;
     };
 

@@ -161,9 +161,9 @@ inline Fields record_fields(const Configuration& c) {
   TF(theory.la.laz_enabled);
   TF(theory.la.laz_unit_cube_test);
   TF(theory.la.la_flag_a);
-  TF(theory.la.dl_lemma_kinds);
-  TF(theory.la.dl_lemma_ratio);
-  TF(theory.la.dl_interpolant_lemmas);
+  TF(theory.la.dl_lemma_mode);
+  TF(theory.la.dl_lemma_threshold);
+  TF(theory.la.dl_lemma_dup_check);
 
   TF(theory.arr.enabled);
   TF(theory.arr.mode);

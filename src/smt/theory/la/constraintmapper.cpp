@@ -4,6 +4,7 @@
 
 #include "smt/theory/la/constraintmapper.h"
 
+#include "smt/theory/dl/dlsolver.h"
 #include "smt/terms/signature.h"
 
 #include <algorithm>
@@ -124,11 +125,11 @@ int ConstraintMapper::map_constraint(int c, LinearTerm& term) {
   return s;
 }
 
-bool ConstraintMapper::tell_constraint(Solver* solver, int c, LinearTerm& term) {
-  return tell_constraint(solver, c, term, constraint_is_int(term));
+bool ConstraintMapper::tell_constraint(Solver* solver, int c, LinearTerm& term, dl::Solver* dl) {
+  return tell_constraint(solver, c, term, constraint_is_int(term), dl);
 }
 
-bool ConstraintMapper::tell_constraint(Solver* solver, int c, LinearTerm& term, bool is_int) {
+bool ConstraintMapper::tell_constraint(Solver* solver, int c, LinearTerm& term, bool is_int, dl::Solver* dl) {
   if (holds(solver, c)) {
     return false;
   }
@@ -155,32 +156,55 @@ bool ConstraintMapper::tell_constraint(Solver* solver, int c, LinearTerm& term, 
     }
   }
   const QNumber one(1L);
+  const Equation* row = s != 0 ? get_equation(v) : nullptr;
   switch (op) {
-    case LinearTerm::LT:
-      solver->tell_upper_bound(c, v, is_int ? DNumber(k - one) : DNumber(k, -1));
+    case LinearTerm::LT: {
+      const DNumber b = is_int ? DNumber(k - one) : DNumber(k, -1);
+      solver->tell_upper_bound(c, v, b);
+      if (dl) {
+        dl->tell_upper_bound(c, v, row, b);
+      }
       break;
+    }
     case LinearTerm::LE:
       solver->tell_upper_bound(c, v, DNumber(k));
+      if (dl) {
+        dl->tell_upper_bound(c, v, row, DNumber(k));
+      }
       break;
     case LinearTerm::EQ:
       solver->tell_equal_bound(c, v, DNumber(k));
+      if (dl) {
+        dl->tell_equal_bound(c, v, row, DNumber(k));
+      }
       break;
     case LinearTerm::NEQ:
       solver->tell_diseq_bound(c, v, DNumber(k));
+      if (dl) {
+        dl->tell_diseq_bound(c, v, row, DNumber(k));
+      }
       break;
     case LinearTerm::GE:
       solver->tell_lower_bound(c, v, DNumber(k));
+      if (dl) {
+        dl->tell_lower_bound(c, v, row, DNumber(k));
+      }
       break;
-    case LinearTerm::GT:
-      solver->tell_lower_bound(c, v, is_int ? DNumber(k + one) : DNumber(k, 1));
+    case LinearTerm::GT: {
+      const DNumber b = is_int ? DNumber(k + one) : DNumber(k, 1);
+      solver->tell_lower_bound(c, v, b);
+      if (dl) {
+        dl->tell_lower_bound(c, v, row, b);
+      }
       break;
+    }
     default:
       break;
   }
   return true;
 }
 
-void ConstraintMapper::retract_constraint(Solver* solver, int c) {
+void ConstraintMapper::retract_constraint(Solver* solver, int c, dl::Solver* dl) {
   auto known = constraint_slack.find(c);
   if (known != constraint_slack.end()) {
     const int s = known->second;
@@ -205,6 +229,9 @@ void ConstraintMapper::retract_constraint(Solver* solver, int c) {
   }
   if (solver && holds(solver, c)) {
     solver->retract_bound(c);
+  }
+  if (dl && dl->has_constraint(c)) {
+    dl->retract_bound(c);
   }
 }
 

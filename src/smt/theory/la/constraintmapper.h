@@ -16,6 +16,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace zolt::dl {
+class Solver;
+}
+
 namespace zolt::la {
 
 class ConstraintMapper {
@@ -34,11 +38,14 @@ class ConstraintMapper {
 
   void set_proof_logging(bool on) { proof_logging = on; }
 
-  // False (and nothing done) when the solver already holds c.
-  bool tell_constraint(Solver* solver, int c, LinearTerm& term);
-  bool tell_constraint(Solver* solver, int c, LinearTerm& term, bool is_int);
+  // False (and nothing done) when the solver already holds c. A
+  // difference-logic solver, when given, hears the same bound under the
+  // same id: on the bounded variable with its defining form, or with none
+  // for a problem variable.
+  bool tell_constraint(Solver* solver, int c, LinearTerm& term, dl::Solver* dl = nullptr);
+  bool tell_constraint(Solver* solver, int c, LinearTerm& term, bool is_int, dl::Solver* dl = nullptr);
   // solver may be null: then only the mapper forgets c.
-  void retract_constraint(Solver* solver, int c);
+  void retract_constraint(Solver* solver, int c, dl::Solver* dl = nullptr);
 
   // The variable that c bounds: 0 for a single variable, s for the slack
   // s, -s for the slack s of the opposite form.

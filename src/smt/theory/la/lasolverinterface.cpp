@@ -112,6 +112,9 @@ bool LaSolverInterface::proofs_on() const { return config->owner->owner->proof_g
 void LaSolverInterface::set_logger(Logger* l) {
   TheorySolver::set_logger(l);
   mapper.set_logger(l);
+  if (dl_solver) {
+    dl_solver->set_logger(l);
+  }
   if (laz_solver) {
     laz_solver->set_logger(l);
   }
@@ -120,6 +123,9 @@ void LaSolverInterface::set_logger(Logger* l) {
 void LaSolverInterface::set_termination_test(const TerminationTest* t) {
   TheorySolver::set_termination_test(t);
   la_solver->termination_test_ = t;
+  if (dl_solver) {
+    dl_solver->set_termination_test(t);
+  }
   if (laz_solver) {
     laz_solver->set_termination_test(t);
   }
@@ -203,8 +209,20 @@ bool LaSolverInterface::check_int(const la::LinearTerm& lt) const {
 
 bool LaSolverInterface::has_nonlinear_constraints() { return !mapper.get_nonlinear_vars().empty(); }
 
+dl::Solver* LaSolverInterface::install_dl_solver() {
+  if (proofs_on()) {
+    throw error("the difference-logic solver gives no proofs");
+  }
+  if (!dl_solver) {
+    dl_solver = std::make_unique<dl::Solver>(config, &mapper, mgr_);
+    dl_solver->set_logger(logger_);
+    dl_solver->set_termination_test(termination_test_);
+  }
+  return dl_solver.get();
+}
+
 void LaSolverInterface::tell_constraint(int k, la::LinearTerm& lt, bool from_atom) {
-  cmapper.tell_constraint(la_solver, k, lt);
+  cmapper.tell_constraint(la_solver, k, lt, dl_solver.get());
   auto it = la_solver->constraints_.find(k);
   if (it != la_solver->constraints_.end()) {
     // Atoms may be reported as implied; interface equalities have no
@@ -364,12 +382,20 @@ LaSolverInterface::Stats LaSolverInterface::get_stats() const {
   if (laz_solver) {
     laz_solver->get_stats(s);
   }
+  if (dl_solver) {
+    dl_solver->get_stats(s);
+  }
   return s;
 }
 
 // ---- assumptions and checks ----
 
 bool LaSolverInterface::assume(TheoryLit lit) {
+  // The difference-logic conflict stands until one of its constraints is
+  // popped; get_conflict reports it.
+  if (dl_solver && dl_solver->is_unsat()) {
+    return false;
+  }
   const Term_* atom = tlit_atom(lit);
   auto si = split_info.find(atom);
   if (si != split_info.end() && (si->second & 1) && tlit_negated(lit)) {
@@ -420,6 +446,9 @@ bool LaSolverInterface::do_push(int k) {
 
 bool LaSolverInterface::push_into_simplex(int k) {
   const bool ok = la_solver->push_constraint(k);
+  if (dl_solver) {
+    dl_solver->push_constraint(k);
+  }
   if (laz_solver) {
     laz_solver->notify_pushed_constraint(k);
   }
@@ -431,12 +460,18 @@ int LaSolverInterface::pop_from_simplex() {
   if (laz_solver) {
     laz_solver->pop_constraint(k);
   }
+  if (dl_solver) {
+    dl_solver->pop_constraint(k);
+  }
   return k;
 }
 
 bool LaSolverInterface::assume(TheoryEq* eq) {
   if (!uses_shared_terms) {
     return true;
+  }
+  if (dl_solver && dl_solver->is_unsat()) {
+    return false;
   }
   if (la_solver->in_conflict_) {
     return false;
@@ -521,6 +556,12 @@ bool LaSolverInterface::check(bool approx) {
   bool ok = true;
   bool pushed = false;
   do_push_normal(ok, pushed);
+  // The graph answers first: a negative cycle spares the simplex check.
+  if (dl_solver && !dl_solver->check(approx)) {
+    log(4) << "check(" << (approx ? 1 : 0) << "): 0 (difference logic)" << endlog;
+    last_check_ok = false;
+    return false;
+  }
   TempPushGuard temp{this};
   if (ok) {
     ok = la_solver->check(approx);
@@ -657,6 +698,19 @@ void LaSolverInterface::get_conflict(std::vector<TheoryLit>& out) {
     return;
   }
   std::vector<int> cs;
+  if (dl_solver && dl_solver->is_unsat()) {
+    dl_solver->get_conflict_set(&cs);
+    out.clear();
+    // Both edges of an equality may lie on the cycle: its literal once.
+    std::sort(cs.begin(), cs.end());
+    cs.erase(std::unique(cs.begin(), cs.end()), cs.end());
+    proof::TheoryCombinationChain* chain = nullptr;
+    for (int i : cs) {
+      append_reason(i, out, &chain, nullptr);
+    }
+    log(4) << "get_conflict(DL): " << la_lits_text(out) << endlog;
+    return;
+  }
   const bool from_laz = laz_solver && laz_solver->get_conflict(&cs);
   if (from_laz) {
     if (proofs_on()) {
@@ -809,6 +863,9 @@ void LaSolverInterface::push_euf_fragment() {
 }
 
 bool LaSolverInterface::has_lemmas() {
+  if (dl_solver && dl_solver->has_lemmas()) {
+    return true;
+  }
   if (last_check_ok && (!eqs_to_split.empty() || !unit_lemmas.empty())) {
     return true;
   }
@@ -829,6 +886,9 @@ bool LaSolverInterface::has_lemmas() {
 TheoryLemmaInfo LaSolverInterface::get_lemma(std::vector<TheoryLit>& out) {
   set_last_proof(nullptr);
   out.clear();
+  if (dl_solver && dl_solver->has_lemmas()) {
+    return dl_solver->get_lemma(out);
+  }
   TheoryLemmaInfo info;
   if (!bb_clause.empty()) {
     for (const Term_* t : bb_clause) {
@@ -964,7 +1024,12 @@ void LaSolverInterface::cancel_until(int level) {
   }
 }
 
-void LaSolverInterface::push_backtrack_point() { la_solver->initialize(); }
+void LaSolverInterface::push_backtrack_point() {
+  la_solver->initialize();
+  if (dl_solver) {
+    dl_solver->initialize();
+  }
+}
 
 void LaSolverInterface::retract_internal_constraints_upto(int k) {
   for (int i = mapper.next_constraint - 1; i > k; --i) {
@@ -973,14 +1038,14 @@ void LaSolverInterface::retract_internal_constraints_upto(int k) {
       TheoryEq* eq = it->second;
       teq_info.erase(teq_key(eq->lhs(), eq->rhs()));
       teq_of_constraint.erase(i);
-      cmapper.retract_constraint(la_solver, i);
+      cmapper.retract_constraint(la_solver, i, dl_solver.get());
       mapper.unmap_teq(eq);
       eq->destroy();
     } else {
       if (laz_solver) {
         laz_solver->retract_constraint(i);
       }
-      cmapper.retract_constraint(la_solver, i);
+      cmapper.retract_constraint(la_solver, i, dl_solver.get());
       mapper.free_constraint(i);
     }
   }
@@ -996,7 +1061,7 @@ void LaSolverInterface::retract_atom(const Term_* atom) {
     if (laz_solver) {
       laz_solver->retract_constraint(k);
     }
-    cmapper.retract_constraint(la_solver, k);
+    cmapper.retract_constraint(la_solver, k, dl_solver.get());
     split_info.erase(atom);
   } else {
     const int kp = mapper.lit_to_constraint(mk_tlit(atom));
@@ -1007,8 +1072,8 @@ void LaSolverInterface::retract_atom(const Term_* atom) {
       laz_solver->retract_constraint(kn);
       laz_solver->retract_constraint(kp);
     }
-    cmapper.retract_constraint(la_solver, kn);
-    cmapper.retract_constraint(la_solver, kp);
+    cmapper.retract_constraint(la_solver, kn, dl_solver.get());
+    cmapper.retract_constraint(la_solver, kp, dl_solver.get());
     if (si != split_info.end()) {
       const Term_* parent = reinterpret_cast<const Term_*>(si->second);
       split_info.erase(atom);
@@ -1213,7 +1278,12 @@ bool LaSolverInterface::check_nonlinear_model() {
   return true;
 }
 
-void LaSolverInterface::print_extra_stats(std::ostream& out) { la_solver->print_stats(out); }
+void LaSolverInterface::print_extra_stats(std::ostream& out) {
+  la_solver->print_stats(out);
+  if (dl_solver) {
+    dl_solver->print_stats(out);
+  }
+}
 
 // ---- optimisation: no search of this system reaches the simplex ----
 

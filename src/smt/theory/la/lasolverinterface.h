@@ -10,6 +10,7 @@
 #include "smt/api/configuration.h"
 #include "smt/dpll/theoryeqpropagator.h"
 #include "smt/dpll/theorysolver.h"
+#include "smt/theory/dl/dlsolver.h"
 #include "smt/theory/la/constraintmapper.h"
 #include "smt/theory/la/simplex.h"
 #include "smt/theory/la/termmapper.h"
@@ -142,12 +143,18 @@ class LaSolverInterface : public TheorySolver {
   bool check_nonlinear_model();
   void print_extra_stats(std::ostream& out);
   void create_laz_solver_if_needed();
+  // Gives the interface a difference-logic solver, which then hears every
+  // bound told from here on, follows the pushes and pops and is checked
+  // before the simplex. Only tests install one: no option and no command
+  // does. Refused with proofs on, since its conflicts carry none.
+  dl::Solver* install_dl_solver();
 
   // The solver's state, open to its owner and to the tests.
   Configuration::Theory::La* config;
   la::Solver* la_solver;
   la::LinearTermMapper mapper;
   la::ConstraintMapper cmapper;
+  std::unique_ptr<dl::Solver> dl_solver;
   std::vector<int> level_marks;
   int num_pushed = 0;
   // Split equality: bit 0 set, bit 1 while its lemma is deferred. Atom of
