@@ -151,8 +151,7 @@ void WordClausifier::set_bits(const Term_* term, ClauseSink* sink, const std::ve
     // A word of another width would send the hooks reading past its end.
     const Type* type = term->get_symbol()->get_output_type();
     unsigned long width = 0;
-    if ((tm_->is_bv_type(type, &width) && bits.size() != width) ||
-        (type == tm_->get_bool_type() && bits.size() != 1)) {
+    if ((tm_->is_bv_type(type, &width) && bits.size() != width) || (type == tm_->get_bool_type() && bits.size() != 1)) {
       throw error("set_bits: " + std::to_string(bits.size()) + " bits for a term of " +
                   std::to_string(type == tm_->get_bool_type() ? 1ul : width) + ": " + term->to_shallow_str());
     }
@@ -160,8 +159,8 @@ void WordClausifier::set_bits(const Term_* term, ClauseSink* sink, const std::ve
     return;
   }
   if (bits.size() != w->size()) {
-    throw error("set_bits: " + std::to_string(bits.size()) + " bits for a word of " + std::to_string(w->size()) +
-                ": " + term->to_shallow_str());
+    throw error("set_bits: " + std::to_string(bits.size()) + " bits for a word of " + std::to_string(w->size()) + ": " +
+                term->to_shallow_str());
   }
   for (std::size_t i = 0; i < bits.size(); ++i) {
     clause(sink, -(*w)[i], bits[i]);
@@ -459,8 +458,8 @@ bool WordClausifier::bit_blast_theory_eq(BvLit lit, const Term_* a, const Term_*
   const Word& wa = *lookup(a);
   const Word& wb = *lookup(b);
   if (wa.size() != wb.size()) {
-    throw error("bit_blast_theory_eq: words of " + std::to_string(wa.size()) + " and " +
-                std::to_string(wb.size()) + " bits: " + a->to_shallow_str() + ", " + b->to_shallow_str());
+    throw error("bit_blast_theory_eq: words of " + std::to_string(wa.size()) + " and " + std::to_string(wb.size()) +
+                " bits: " + a->to_shallow_str() + ", " + b->to_shallow_str());
   }
   for (std::size_t i = 0; i < wa.size(); ++i) {
     if (wa[i].complements(wb[i])) {

@@ -139,7 +139,7 @@ BvLit WordClausifier::bit_ite(ClauseSink* sink, BvLit c, BvLit t, BvLit e) {
 
 BvLit WordClausifier::word_equal(ClauseSink* sink, const Word* a, const Word* b, BvLit last) {
   if (logging(3)) {
-    log(3) << "word equal " << *a << " " << *b << endlog;
+    log(3) << "word equal " << endlog;
   }
   TELD_ASSERT(a->size() == b->size());
   const std::size_t n = a->size();

@@ -6,6 +6,8 @@
 
 #include "smt/theory/bv/bitblast_test_util.h"
 
+#include <sstream>
+
 namespace zolt::bvtest {
 namespace {
 
@@ -63,15 +65,11 @@ std::vector<OpCase> op_table() {
       {"bvand", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_and(a[0], a[1]); }},
       {"bvor", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_or(a[0], a[1]); }},
       {"bvxor", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_xor(a[0], a[1]); }},
-      {"bvcomp", binary,
-       [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_comp(a[0], a[1]); }},
+      {"bvcomp", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_comp(a[0], a[1]); }},
       {"equal", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_equal(a[0], a[1]); }},
-      {"bvshl", binary,
-       [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_lshl(a[0], a[1]); }},
-      {"bvlshr", binary,
-       [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_lshr(a[0], a[1]); }},
-      {"bvashr", binary,
-       [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_ashr(a[0], a[1]); }},
+      {"bvshl", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_lshl(a[0], a[1]); }},
+      {"bvlshr", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_lshr(a[0], a[1]); }},
+      {"bvashr", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_ashr(a[0], a[1]); }},
       {"bvshl_numeral", unary, by_numeral(&TermManager::make_bv_lshl), shift_amounts},
       {"bvlshr_numeral", unary, by_numeral(&TermManager::make_bv_lshr), shift_amounts},
       {"bvashr_numeral", unary, by_numeral(&TermManager::make_bv_ashr), shift_amounts},
@@ -84,21 +82,30 @@ std::vector<OpCase> op_table() {
       {"extract", unary,
        [](TermManager& m, const Args& a, unsigned, unsigned k) { return m.make_bv_extract(k / 128, k % 128, a[0]); },
        extract_bounds},
-      {"concat", [](unsigned w, unsigned k) { return std::vector<unsigned>{w, k}; },
+      {"concat",
+       [](unsigned w, unsigned k) {
+         return std::vector<unsigned>{w, k};
+       },
        [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_concat(a[0], a[1]); },
-       [](unsigned) { return std::vector<unsigned>{1, 2, 3}; }},
+       [](unsigned) {
+         return std::vector<unsigned>{1, 2, 3};
+       }},
       {"zero_extend", unary,
        [](TermManager& m, const Args& a, unsigned, unsigned k) { return m.make_bv_zero_extend(k, a[0]); },
-       [](unsigned) { return std::vector<unsigned>{0, 1, 3}; }},
+       [](unsigned) {
+         return std::vector<unsigned>{0, 1, 3};
+       }},
       {"sign_extend", unary,
        [](TermManager& m, const Args& a, unsigned, unsigned k) { return m.make_bv_sign_extend(k, a[0]); },
-       [](unsigned) { return std::vector<unsigned>{0, 1, 3}; }},
+       [](unsigned) {
+         return std::vector<unsigned>{0, 1, 3};
+       }},
       {"and", boolean(2), [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_and(a[0], a[1]); },
        no_param, 1},
       {"or", boolean(2), [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_or(a[0], a[1]); },
        no_param, 1},
-      {"not", boolean(1), [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_not(a[0]); },
-       no_param, 1},
+      {"not", boolean(1), [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_not(a[0]); }, no_param,
+       1},
       {"iff", boolean(2), [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_iff(a[0], a[1]); },
        no_param, 1},
   };
@@ -113,7 +120,9 @@ class OperatorOracle : public BitBlastFixture, public ::testing::WithParamInterf
     widths = GetParam().arg_widths(w, k);
     Args vars;
     for (unsigned aw : widths) {
-      vars.push_back(var("v" + std::to_string(fresh_++), aw));
+      std::ostringstream name;
+      name << "v" << fresh_++;
+      vars.push_back(var(name.str(), aw));
     }
     const Term_* app = GetParam().make(m, vars, w, k);
     wc->bit_blast(app, sink.get());
@@ -151,10 +160,12 @@ class OperatorOracle : public BitBlastFixture, public ::testing::WithParamInterf
 
   void check(unsigned w, unsigned k, const std::vector<uint64_t>& values, const Term_* app,
              const std::vector<Word>& inputs, const std::vector<unsigned>& widths) {
-    std::string what = std::string(GetParam().name) + " w=" + std::to_string(w) + " k=" + std::to_string(k) + " in:";
+    std::ostringstream text;
+    text << GetParam().name << " w=" << w << " k=" << k << " in:";
     for (uint64_t v : values) {
-      what += " " + std::to_string(v);
+      text << " " << v;
     }
+    const std::string what = text.str();
     const uint64_t expected = fold(app, values, widths);
     std::vector<dpll::Lit> assumptions;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
