@@ -1,0 +1,113 @@
+// Bit literal output and the delivery of buffered clauses to a CDCL engine.
+
+#include "smt/theory/bv/clausesink.h"
+
+#include "smt/terms/utils/exception.h"
+
+namespace zolt::bv {
+
+std::ostream& operator<<(std::ostream& out, BvLit l) {
+  if (l == l_undef) {
+    return out << "?";
+  }
+  if (l == l_true) {
+    return out << "T";
+  }
+  if (l == l_false) {
+    return out << "F";
+  }
+  if (l.lit < 0) {
+    out << "~";
+  }
+  return out << l.var();
+}
+
+std::ostream& operator<<(std::ostream& out, const std::vector<BvLit>& word) {
+  out << "[";
+  for (std::size_t i = word.size(); i > 0; --i) {
+    out << " " << word[i - 1];
+    if (i > 1) {
+      out << ",";
+    }
+  }
+  return out << " ]";
+}
+
+ClauseSink::~ClauseSink() = default;
+
+bool ClauseSink::deliver(DpllSolver* engine, std::vector<dpll::Lit>& translated) {
+  translated.clear();
+  bool satisfied = false;
+  for (BvLit l : buffer) {
+    if (l == l_undef) {
+      buffer.clear();
+      translated.clear();
+      throw Exception("a clause holds the unknown bit literal");
+    }
+    if (l == l_true) {
+      satisfied = true;
+    } else if (l != l_false) {
+      translated.push_back(engine_lit(l));
+    }
+  }
+  if (satisfied) {
+    buffer.clear();
+    translated.clear();
+    return false;
+  }
+  engine->add_clause_inplace(translated, false, true);
+  translated.clear();
+  buffer.clear();
+  return true;
+}
+
+namespace eager {
+
+EagerClauseSink::EagerClauseSink(DpllSolver* engine) : engine_(engine) {}
+
+EagerClauseSink::~EagerClauseSink() = default;
+
+BvLit EagerClauseSink::new_atom() { return lit_of_var(engine_->new_var()); }
+
+bool EagerClauseSink::get_proxy(const Term_* term, BvLit* out) {
+  if (!proxies_enabled_) {
+    return false;
+  }
+  int v = 0;
+  engine_->make_proxy(term, &v);
+  *out = lit_of_var(v);
+  return true;
+}
+
+void EagerClauseSink::add_clause() { deliver(engine_, translated_); }
+
+lbool EagerClauseSink::value(int var, bool use_model) const {
+  if (use_model || engine_->get_preprocessor() != nullptr) {
+    return engine_->get_model_value(var);
+  }
+  if (var < 0 || var >= engine_->next_var()) {
+    return l_Undef;
+  }
+  return engine_->value(var);
+}
+
+}  // namespace eager
+
+namespace lazy {
+
+LazyClauseSink::LazyClauseSink(DpllSolver* engine) : engine_(engine) {}
+
+LazyClauseSink::~LazyClauseSink() = default;
+
+BvLit LazyClauseSink::new_atom() { return lit_of_var(engine_->new_var()); }
+
+bool LazyClauseSink::get_proxy(const Term_*, BvLit*) { return false; }
+
+void LazyClauseSink::add_clause() {
+  if (deliver(engine_, translated_)) {
+    ++clause_count_;
+  }
+}
+
+}  // namespace lazy
+}  // namespace zolt::bv

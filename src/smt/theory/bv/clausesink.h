@@ -1,0 +1,110 @@
+#ifndef ZOLT_BV_CLAUSESINK_H
+#define ZOLT_BV_CLAUSESINK_H
+
+// Clause sinks of the bit-blasters: a producer empties the buffer, appends
+// the literals of a clause and calls add_clause; the sink decides where the
+// clause goes. The two sinks here feed a CDCL engine: the main one (with
+// proxies for Boolean atoms) and the private inner engine of the lazy
+// bit-vector solver (counting its clauses).
+
+#include "smt/dpll/dpllsolver.h"
+#include "smt/terms/term.h"
+#include "smt/terms/utils/logger.h"
+#include "smt/terms/utils/termination.h"
+#include "smt/theory/bv/bvlit.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace zolt::bv {
+
+class ClauseSink {
+ public:
+  virtual ~ClauseSink();
+  virtual void set_logger(Logger*) {}
+  virtual void set_termination_test(const TerminationTest*) {}
+  // A fresh positive literal of a new SAT variable.
+  virtual BvLit new_atom() = 0;
+  // The literal the engine itself uses for a Boolean term; false when the
+  // sink has none to offer, and then out is left as it was.
+  virtual bool get_proxy(const Term_* term, BvLit* out) = 0;
+  // Delivers the buffered clause and empties the buffer.
+  virtual void add_clause() = 0;
+
+  void push(BvLit a, BvLit b) {
+    buffer.push_back(a);
+    buffer.push_back(b);
+  }
+  void push(BvLit a, BvLit b, BvLit c) {
+    push(a, b);
+    buffer.push_back(c);
+  }
+  void push(BvLit a, BvLit b, BvLit c, BvLit d) {
+    push(a, b);
+    push(c, d);
+  }
+
+  // The clause under construction, open to the producers.
+  std::vector<BvLit> buffer;
+
+ protected:
+  // Hands the buffer to the engine without its constants; false when a true
+  // literal satisfies it and nothing was delivered. A buffer holding the
+  // unknown literal is refused with an error: passing it on would name an
+  // engine literal of no variable.
+  bool deliver(DpllSolver* engine, std::vector<dpll::Lit>& translated);
+};
+
+namespace eager {
+
+class EagerClauseSink : public ClauseSink {
+ public:
+  explicit EagerClauseSink(DpllSolver* engine);
+  ~EagerClauseSink() override;
+  EagerClauseSink(const EagerClauseSink&) = delete;
+  EagerClauseSink& operator=(const EagerClauseSink&) = delete;
+
+  BvLit new_atom() override;
+  bool get_proxy(const Term_* term, BvLit* out) override;
+  void add_clause() override;
+
+  // The engine's value of var: from its last model when asked for, or when
+  // a preprocessor may have removed the variable from the search; else the
+  // current assignment.
+  lbool value(int var, bool use_model) const;
+  void enable_proxy(bool on) { proxies_enabled_ = on; }
+
+ private:
+  DpllSolver* engine_;
+  std::vector<dpll::Lit> translated_;
+  bool proxies_enabled_ = true;
+};
+
+}  // namespace eager
+
+namespace lazy {
+
+class LazyClauseSink : public ClauseSink {
+ public:
+  explicit LazyClauseSink(DpllSolver* engine);
+  ~LazyClauseSink() override;
+  LazyClauseSink(const LazyClauseSink&) = delete;
+  LazyClauseSink& operator=(const LazyClauseSink&) = delete;
+
+  BvLit new_atom() override;
+  bool get_proxy(const Term_* term, BvLit* out) override;
+  void add_clause() override;
+
+  // Clauses delivered to the engine so far.
+  uint64_t get_clause_count() const { return clause_count_; }
+
+ private:
+  DpllSolver* engine_;
+  std::vector<dpll::Lit> translated_;
+  uint64_t clause_count_ = 0;
+};
+
+}  // namespace lazy
+}  // namespace zolt::bv
+
+#endif

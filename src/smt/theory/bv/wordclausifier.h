@@ -1,0 +1,133 @@
+#ifndef ZOLT_BV_WORDCLAUSIFIER_H
+#define ZOLT_BV_WORDCLAUSIFIER_H
+
+// The direct bit-blaster: every Boolean and bit-vector term it meets gets a
+// word of bit literals, and the clauses tying an operator's word to its
+// arguments' words are written at once through a clause sink, operation by
+// operation, with constants folded away by the bit gates.
+
+#include "smt/api/configuration.h"
+#include "smt/terms/symboltag.h"
+#include "smt/terms/termmanager.h"
+#include "smt/terms/utils/hashtable.h"
+#include "smt/terms/utils/memory.h"
+#include "smt/theory/bv/wordclausifierinterface.h"
+
+#include <vector>
+
+namespace zolt::bv {
+
+class WordClausifier : public WordClausifierInterface {
+ public:
+  using Word = std::vector<BvLit>;
+  using Hook = void (WordClausifier::*)(ClauseSink* sink, const Term_* term);
+
+  // The configuration may be null.
+  WordClausifier(TermManager* tm, Configuration::Theory::Bv* config);
+  ~WordClausifier() override;
+  WordClausifier(const WordClausifier&) = delete;
+  WordClausifier& operator=(const WordClausifier&) = delete;
+
+  void set_logger(Logger* logger) override;
+  void set_termination_test(const TerminationTest* test) override { termination_test_ = test; }
+  bool is_cached(const Term_* term) const override { return cache_.count(term) != 0; }
+  bool get_bits(const Term_* term, std::vector<BvLit>& out) const override;
+  BvLit bit_blast(const Term_* term, ClauseSink* sink) override;
+  void set_bits(const Term_* term, ClauseSink* sink, const std::vector<BvLit>& bits) override;
+  void retract_upto(const Term_* term) override;
+  bool bit_blast_theory_eq(BvLit lit, const Term_* a, const Term_* b, ClauseSink* sink) override;
+  void notify_interface_term(const Term_* term, ClauseSink* sink) override;
+  bool is_terminal(const Term_* term) const override;
+  void push_backtrack_point() override { trail_.push_back(nullptr); }
+  void pop_backtrack_point() override { retract_upto(nullptr); }
+  void set_fp_combination(FpBvCombination* combination) override { fp_combination_ = combination; }
+  bool get_new_fp_terms(std::vector<const Term_*>& out) override;
+  bool make_bits(const Term_* term, std::vector<BvLit>& out, ClauseSink* sink) override;
+
+  // Stores the hook of an operator tag, replacing any earlier one.
+  void register_hook(SymbolTag::tag tag, Hook hook);
+
+  // The cache of words.
+  const Word* lookup(const Term_* term) const;
+  void add_to_cache(const Term_* term, Word* word);
+  Word* new_BvLitList(const std::vector<BvLit>& bits);
+  // A pool word of n unknown literals, and giving one back.
+  Word* take_word(std::size_t n);
+  void give_back(Word* word);
+
+  // Bit gates: constants and equal or complementary inputs fold without a
+  // fresh literal or a clause.
+  BvLit bit_not(BvLit a);
+  BvLit bit_and(ClauseSink* sink, BvLit a, BvLit b);
+  BvLit bit_or(ClauseSink* sink, BvLit a, BvLit b);
+  BvLit bit_xor(ClauseSink* sink, BvLit a, BvLit b);
+  BvLit bit_ite(ClauseSink* sink, BvLit c, BvLit t, BvLit e);
+
+  // Word circuits. word_equal gives the literal of A = B, closing its chain
+  // with last when that is not l_undef and the last bit needs a literal.
+  BvLit word_equal(ClauseSink* sink, const Word* a, const Word* b, BvLit last);
+  void word_and(ClauseSink* sink, Word* out, const Word* a, const Word* b);
+  // Barrel shifters by the amount word s; the caller owns the result.
+  Word* word_sr(ClauseSink* sink, const Word* x, const Word* s, bool arithmetic);
+  Word* word_sl(ClauseSink* sink, const Word* x, const Word* s);
+  Word* word_sr(ClauseSink* sink, const Term_* term, bool arithmetic);
+
+ protected:
+  Logger& log(int level);
+  bool logging(int level) const { return logger_->get_verbosity() >= level; }
+  // The cached word of an argument the traversal has already blasted.
+  const Word& arg_word(const Term_* term, std::size_t i) const;
+  void clause(ClauseSink* sink, BvLit a, BvLit b);
+  void clause(ClauseSink* sink, BvLit a, BvLit b, BvLit c);
+  void clause(ClauseSink* sink, BvLit a, BvLit b, BvLit c, BvLit d);
+  unsigned long width_of(const Term_* term) const;
+
+  // Dispatch and leaves.
+  void call_hook(ClauseSink* sink, const Term_* term, SymbolTag::tag tag);
+  [[noreturn]] void fail(ClauseSink* sink, const Term_* term);
+  void word_constant(ClauseSink* sink, const Term_* term);
+  void word_variable(ClauseSink* sink, const Term_* term);
+  void bool_variable(ClauseSink* sink, const Term_* term);
+  bool generic_variable(ClauseSink* sink, const Term_* term);
+
+  // Hooks: each caches the word of the term from its arguments' words.
+  void bool_true(ClauseSink* sink, const Term_* term);
+  void bool_false(ClauseSink* sink, const Term_* term);
+  void bool_and(ClauseSink* sink, const Term_* term);
+  void bool_or(ClauseSink* sink, const Term_* term);
+  void bool_not(ClauseSink* sink, const Term_* term);
+  void bool_iff(ClauseSink* sink, const Term_* term);
+  void word_equal(ClauseSink* sink, const Term_* term);
+  void word_equal_noproxy(ClauseSink* sink, const Term_* term);
+  void word_equal(ClauseSink* sink, const Term_* term, bool use_proxy);
+  void word_not(ClauseSink* sink, const Term_* term);
+  void word_and(ClauseSink* sink, const Term_* term);
+  void word_or(ClauseSink* sink, const Term_* term);
+  void word_xor(ClauseSink* sink, const Term_* term);
+  void word_lsr(ClauseSink* sink, const Term_* term);
+  void word_asr(ClauseSink* sink, const Term_* term);
+  void word_lsl(ClauseSink* sink, const Term_* term);
+  void word_rol(ClauseSink* sink, const Term_* term);
+  void word_ror(ClauseSink* sink, const Term_* term);
+  void word_sel(ClauseSink* sink, const Term_* term);
+  void word_concat(ClauseSink* sink, const Term_* term);
+  void word_zext(ClauseSink* sink, const Term_* term);
+  void word_sext(ClauseSink* sink, const Term_* term);
+
+  TermManager* tm_;
+  Configuration::Theory::Bv* config_;
+  Logger* logger_;
+  bool owns_logger_ = true;
+  const TerminationTest* termination_test_ = nullptr;
+  hsh::HashMap<const Term_*, Word*> cache_;
+  // Cached terms in the order of caching; null marks a backtrack point.
+  std::vector<const Term_*> trail_;
+  std::vector<Hook> hooks_;
+  ObjectPool<Word> pool_{1024, 1.0f, 0};
+  FpBvCombination* fp_combination_ = nullptr;
+  std::vector<const Term_*> new_fp_terms_;
+};
+
+}  // namespace zolt::bv
+
+#endif
