@@ -31,7 +31,11 @@ class ZoltAllSatTest : public ZoltEncTest {
     setup(kAllSatModel, true, false);
     dd = BddEnc_get_dd_manager(enc);
     // The evaluator tells enumeration constants apart through the table.
-    static const ExprSymbolQueries constants{SymbTable_is_symbol_constant};
+    static const ExprSymbolQueries constants = [] {
+      ExprSymbolQueries q{};
+      q.is_symbol_constant = SymbTable_is_symbol_constant;
+      return q;
+    }();
     ExprMgr_set_symbol_queries(em, &constants);
   }
 
@@ -77,10 +81,8 @@ class ZoltAllSatTest : public ZoltEncTest {
       for (int b = 0; b < 2; ++b)
         for (int n = 0; n < 4; ++n)
           for (const char* c : {"red", "green", "blue"}) {
-            out.push_back({{name("a"), a ? T() : F()},
-                           {name("b"), b ? T() : F()},
-                           {name("n"), number(n)},
-                           {name("c"), expr(c)}});
+            out.push_back(
+                {{name("a"), a ? T() : F()}, {name("b"), b ? T() : F()}, {name("n"), number(n)}, {name("c"), expr(c)}});
           }
     return out;
   }
@@ -222,7 +224,8 @@ TEST_F(ZoltAllSatTest, EdgeAnswersOfTheEnumeration) {
 
   // An enumeration the solver stops is an error, never the true BDD nor a
   // part of the models.
-  zolt_set_termination_test(zenv(), [](void*) { return 1; }, nullptr);
+  zolt_set_termination_test(
+      zenv(), [](void*) { return 1; }, nullptr);
   EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { none = Zolt_get_all_models_as_bdd(zenc, vars, 0); }));
   EXPECT_NE(err_text().find("enumeration of all models"), std::string::npos);
   EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { models = Zolt_get_all_models_as_expr(zenc, vars, 0); }));
@@ -330,7 +333,7 @@ TEST_F(ZoltTccEvalTest, ConsistencyCheckerAnswersLikeAFullCheck) {
   }
   std::mt19937 rng(teld_test_seeds<unsigned>("TELD_ZOLT_ENC_SEEDS", {0x7cc0u}).front());
   std::vector<int> assumed(pool.size(), -1);  // -1 free, else the value of the expression
-  std::vector<std::size_t> order;              // the checker's trail
+  std::vector<std::size_t> order;             // the checker's trail
   for (int step = 0; step < 120; ++step) {
     const std::size_t k = rng() % pool.size();
     if (assumed[k] >= 0) {

@@ -94,7 +94,8 @@ TEST_F(ZoltModelsTest, ValuesOfEveryTypeAndTheirDefaults) {
       {"b", "FALSE"}, {"i", "0"}, {"r", "0.0"}, {"u", "0ud4_0"}, {"s", "0sd4_0"}};
   for (const auto& [v, text] : defaults) {
     node_ptr got = Nil;
-    ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { got = zolt_model_extract_var_assign(zenc, name(v.c_str()), zolt_error_term); }));
+    ASSERT_TRUE(
+        ErrorMgr_protect(errmgr, [&] { got = zolt_model_extract_var_assign(zenc, name(v.c_str()), zolt_error_term); }));
     EXPECT_EQ(text_of(got), text) << v;
   }
 }
@@ -278,7 +279,11 @@ class ZoltTraceRandomTest : public ZoltEncRandomTest {
     setup(kRandomModel, true, native);
     ZoltEnc_allocates_vars_upto_time(zenc, 1);
     // The evaluator tells enumeration constants apart through the table.
-    static const ExprSymbolQueries constants{SymbTable_is_symbol_constant};
+    static const ExprSymbolQueries constants = [] {
+      ExprSymbolQueries q{};
+      q.is_symbol_constant = SymbTable_is_symbol_constant;
+      return q;
+    }();
     ExprMgr_set_symbol_queries(em, &constants);
     int checked = 0;
     for (unsigned seed : teld_test_seeds<unsigned>("TELD_ZOLT_ENC_SEEDS", {0x7ace5eedu})) {
@@ -320,7 +325,8 @@ class ZoltTraceRandomTest : public ZoltEncRandomTest {
           NODE_LIST_FOREACH(symbols, it) {
             auto v = static_cast<node_ptr>(NodeList_get_elem_at(symbols, it));
             node_ptr x = Trace_step_get_value(t, Trace_ith_iter(t, step + 1), v);
-            shown_values += text_of(v) + "=" + (x == Nil ? "<none>" : text_of(x) + "/" + std::to_string(node_get_type(x))) + " ";
+            shown_values +=
+                text_of(v) + "=" + (x == Nil ? "<none>" : text_of(x) + "/" + std::to_string(node_get_type(x))) + " ";
           }
           node_ptr got = BaseEvaluator_evaluate(ev, step == 0 ? e0 : e1);
           EXPECT_EQ(got, T()) << "step " << step << ": " << text_of(got) << " under " << shown_values;

@@ -123,7 +123,8 @@ node_ptr integer_value(ZoltEnc_ptr enc, zolt_term value) {
 node_ptr real_value(ZoltEnc_ptr enc, zolt_term value) {
   if (ZOLT_ERROR_TERM(value)) return text_number(enc, NUMBER_REAL, "0.0");
   node_ptr v = ZoltEnc_term_to_timed_expr(enc, value);
-  if (v != Nil && node_get_type(v) == NUMBER) return text_number(enc, NUMBER_REAL, std::to_string(node_get_int(v)) + ".0");
+  if (v != Nil && node_get_type(v) == NUMBER)
+    return text_number(enc, NUMBER_REAL, std::to_string(node_get_int(v)) + ".0");
   return v;
 }
 
@@ -131,8 +132,7 @@ node_ptr word_value(ZoltEnc_ptr enc, SymbType_ptr type, zolt_term value) {
   const bool is_signed = SymbType_is_signed_word(type);
   WordNumberMgr_ptr words = MarvoEnv_get_word_number_mgr(m_env(enc));
   if (ZOLT_ERROR_TERM(value)) {
-    return word_constant(enc, WordNumberMgr_integer_to_word_number(words, 0, SymbType_get_word_width(type)),
-                         is_signed);
+    return word_constant(enc, WordNumberMgr_integer_to_word_number(words, 0, SymbType_get_word_width(type)), is_signed);
   }
   const std::string text = term_repr(value);
   WordNumber_ptr wn = zolt_term_repr_bv(m_env(enc), text.c_str());
@@ -326,26 +326,27 @@ int all_sat(ZoltEnc_ptr enc, Set_t exprs, Zolt_all_sat_callback callback, void* 
   for (Set_Iterator_t it = Set_GetFirstIter(exprs); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     atoms.push_back(ZoltEnc_expr_to_term(enc, static_cast<node_ptr>(Set_GetMember(exprs, it))));
   }
-  const int result = zolt_all_sat(enc->env, atoms.empty() ? nullptr : atoms.data(), atoms.size(),
-                                  zolt_all_sat_model_cb, &rec);
+  const int result =
+      zolt_all_sat(enc->env, atoms.empty() ? nullptr : atoms.data(), atoms.size(), zolt_all_sat_model_cb, &rec);
   if (rec.pending) std::rethrow_exception(rec.pending);
   return result;
 }
 
-void important_of(ZoltEnc_ptr enc, node_ptr var, int step, std::vector<zolt_term>* out) {
-  NodeList_ptr in = NodeList_create();
-  NodeList_append(in, var);
-  NodeList_ptr vars = ZoltEnc_get_encodable_vars(enc, in);
+// The constants of the encodable variables of list at steps from to to.
+void important_of(ZoltEnc_ptr enc, NodeList_ptr list, int from, int to, std::vector<zolt_term>* out) {
+  NodeList_ptr vars = ZoltEnc_get_encodable_vars(enc, list);
   ListIter it;
   NODE_LIST_FOREACH(vars, it) {
     auto v = static_cast<node_ptr>(NodeList_get_elem_at(vars, it));
-    // Only truth-valued constants are atoms of the enumeration.
+    // Only truth-valued constants are atoms of the enumeration, and a
+    // constant not declared yet has nothing to enumerate.
     if (!SymbType_is_boolean(SymbTable_get_var_type(m_table(enc), v))) continue;
-    zolt_term t = ZoltEnc_term_from_timed_var(enc, v, step);
-    if (!ZOLT_ERROR_TERM(t)) out->push_back(t);
+    for (int step = from; step <= to; ++step) {
+      zolt_term t = ZoltEnc_term_from_timed_var(enc, v, step);
+      if (!ZOLT_ERROR_TERM(t)) out->push_back(t);
+    }
   }
   NodeList_destroy(vars);
-  NodeList_destroy(in);
 }
 
 void to_array(const std::vector<zolt_term>& atoms, zolt_term** terms, int* count) {
@@ -484,7 +485,8 @@ Trace_ptr Zolt_models_create_and_print_trace(ZoltEnc_ptr enc, int k) {
       NodeList_append(symbols, SymbLayer_iter_get_symbol(layer, &iter));
     }
   }
-  Trace_ptr trace = Zolt_create_trace_from_zolt_model(enc, symbols, TRACE_TYPE_CNTEXAMPLE, "ZOLT BMC Counterexample", k);
+  Trace_ptr trace =
+      Zolt_create_trace_from_zolt_model(enc, symbols, TRACE_TYPE_CNTEXAMPLE, "ZOLT BMC Counterexample", k);
   NodeList_destroy(symbols);
   if (trace == nullptr) return nullptr;
   StreamMgr_print_output(m_streams(enc), "-- as demonstrated by the following execution sequence\n");
@@ -523,13 +525,7 @@ int Zolt_untimed_all_sat(ZoltEnc_ptr enc, Set_t exprs, Zolt_all_sat_callback cal
 
 void Zolt_get_important_vars(ZoltEnc_ptr enc, NodeList_ptr vars, int T, zolt_term** terms, int* count) {
   std::vector<zolt_term> atoms;
-  if (vars != nullptr) {
-    ListIter it;
-    NODE_LIST_FOREACH(vars, it) {
-      auto v = static_cast<node_ptr>(NodeList_get_elem_at(vars, it));
-      for (int t = 0; t <= T; ++t) important_of(enc, v, t, &atoms);
-    }
-  }
+  if (vars != nullptr) important_of(enc, vars, 0, T, &atoms);
   to_array(atoms, terms, count);
 }
 
@@ -553,7 +549,10 @@ void Zolt_get_important_vars_timed_list(ZoltEnc_ptr enc, NodeList_ptr list, zolt
       ErrorMgr_rpterr(m_errmgr(enc), "Unknown variable type found in passed list");
     }
     ZoltEnc_allocates_vars_upto_time(enc, step);
-    important_of(enc, var, step, &atoms);
+    NodeList_ptr one = NodeList_create();
+    NodeList_append(one, var);
+    important_of(enc, one, step, step, &atoms);
+    NodeList_destroy(one);
   }
   to_array(atoms, terms, count);
 }
