@@ -14,7 +14,9 @@
 #include "checker/core/enc/bool/BoolEnc.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/opt/opt.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/set/set.h"
+#include "checker/core/trace/TraceMgr.h"
 #include "checker/core/utils/assoc.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
@@ -190,7 +192,26 @@ void remove_everywhere(ZoltEnc_ptr self, SymbLayer_ptr layer) {
 
 void zolt_enc_finalize(Object_ptr object, void*) {
   ZoltEnc_ptr self = ZOLT_ENC(object);
+  zolt_enc_deinit(self);
+  delete self;
+}
+
+}  // namespace
+
+void zolt_enc_deinit(ZoltEnc_ptr self) {
   SymbTable_ptr st = enc_table(self);
+  // Evaluators borrow the encoder: the one the trace manager holds goes
+  // with it, and any other is cut loose so it never reaches a dead solver.
+  const std::vector<BaseEvaluator_ptr> borrowers = self->evaluators;
+  for (BaseEvaluator_ptr ev : borrowers) zolt_evaluator_detach(ev);
+  MarvoEnv_ptr env = enc_env(self);
+  if (MarvoEnv_has_value(env, ENV_TRACE_MGR)) {
+    TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
+    for (BaseEvaluator_ptr ev : borrowers) {
+      if (TraceMgr_get_evaluator(traces) == ev) TraceMgr_unregister_evaluator(traces);
+    }
+  }
+  self->evaluators.clear();
   // The layer of the transcendental constants leaves every encoding with
   // the encoder that needed it.
   if (SymbTable_has_layer(st, "____PI___LAYER___")) {
@@ -209,14 +230,17 @@ void zolt_enc_finalize(Object_ptr object, void*) {
   zolt_destroy_env(self->env);
   zolt_destroy_config(self->config);
   bool_enc_client_deinit(BOOL_ENC_CLIENT(self));
-  delete self;
 }
-
-}  // namespace
 
 ZoltEnc_ptr ZoltEnc_create_ext(BddEnc_ptr bdd_enc, bool interpolation, bool frozen_var_optimization,
                                const char* const* options) {
   auto self = new ZoltEnc_TAG();
+  zolt_enc_init(self, bdd_enc, interpolation, frozen_var_optimization, options);
+  return self;
+}
+
+void zolt_enc_init(ZoltEnc_ptr self, BddEnc_ptr bdd_enc, bool interpolation, bool frozen_var_optimization,
+                   const char* const* options) {
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(bdd_enc));
   BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd_enc));
   bool_enc_client_init(BOOL_ENC_CLIENT(self), st, bool_enc);
@@ -264,7 +288,6 @@ ZoltEnc_ptr ZoltEnc_create_ext(BddEnc_ptr bdd_enc, bool interpolation, bool froz
                self->native_word_support ? "enabled" : "disabled");
   }
   self->frozen_var_optimization = frozen_var_optimization;
-  return self;
 }
 
 ZoltEnc_ptr ZoltEnc_create(BddEnc_ptr bdd_enc, bool frozen_var_optimization) {

@@ -8,6 +8,7 @@
 
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/enc/BoolEncClient_private.h"
+#include "checker/core/trace/BaseEvaluator.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
 
 struct ZoltEnc_TAG {
@@ -45,6 +46,17 @@ struct ZoltEnc_TAG {
   std::unordered_map<node_ptr, node_ptr> function_memo;
 
   bool frozen_var_optimization = false;
+
+  // The evaluators over this encoder still alive (they borrow it).
+  std::vector<BaseEvaluator_ptr> evaluators;
 };
+
+// Initialises and deinitialises the encoder part of a record allocated by
+// a derived encoder (with new, so the members are constructed).
+void zolt_enc_init(ZoltEnc_ptr self, BddEnc_ptr bdd_enc, bool interpolation, bool frozen_var_optimization,
+                   const char* const* options);
+void zolt_enc_deinit(ZoltEnc_ptr self);
+// Cuts an evaluator loose from its encoder (ZoltEvaluator.cpp).
+void zolt_evaluator_detach(BaseEvaluator_ptr evaluator);
 
 #endif
