@@ -168,7 +168,12 @@ void tavox_replace(MasterNodeWalker_ptr master, const char* core_name, NodeWalke
 
 SymbType_ptr tavox_checker_expr_check_expr(CheckerBase_ptr self, node_ptr e, node_ptr ctx) {
   TypeChecker_ptr tc = checker_base_type_checker(self);
-  TavoxRule rule{self, tc, EnvObject_get_environment(ENV_OBJECT(self)), TypeChecker_get_symb_table(tc), e, ctx,
+  TavoxRule rule{self,
+                 tc,
+                 EnvObject_get_environment(ENV_OBJECT(self)),
+                 TypeChecker_get_symb_table(tc),
+                 e,
+                 ctx,
                  type_checker_memo_key(tc, e, ctx)};
   SymbType_ptr memo = tc_lookup_expr_type(tc, rule.key);
   if (memo != nullptr) return memo;
@@ -210,10 +215,9 @@ bool tavox_checker_expr_viol_handler(CheckerBase_ptr self, TypeViolationKind vio
     ctx = car(expr);
     e = cdr(expr);
   }
-  const bool handled_here =
-      is_at_operator(node_get_type(e)) && (violation == TYPE_VIOL_ILLEGAL_OPERANDS ||
-                                           violation == TYPE_VIOL_OLD_STYLE_OPERANDS ||
-                                           violation == TYPE_VIOL_SUSPECT_OPERANDS);
+  const bool handled_here = is_at_operator(node_get_type(e)) &&
+                            (violation == TYPE_VIOL_ILLEGAL_OPERANDS || violation == TYPE_VIOL_OLD_STYLE_OPERANDS ||
+                             violation == TYPE_VIOL_SUSPECT_OPERANDS);
   if (!handled_here) return checker_core_viol_handler(self, violation, expr);
   bool error = violation == TYPE_VIOL_ILLEGAL_OPERANDS;
   if (violation == TYPE_VIOL_OLD_STYLE_OPERANDS) error = !tc_opt_backward_compatibility(env);

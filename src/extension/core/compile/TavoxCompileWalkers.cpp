@@ -28,7 +28,9 @@ struct TavoxLine {
   ~TavoxLine() { marvo_yylineno = saved; }
 };
 
-ExprMgr_ptr tavox_exprs(MarvoEnv_ptr env) { return static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)); }
+ExprMgr_ptr tavox_exprs(MarvoEnv_ptr env) {
+  return static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+}
 
 // ---------------------------------------------------------------- dependencies
 
@@ -177,7 +179,8 @@ Set_t tavox_predicate_extractor_compute_preds(PredicateExtractorBase_ptr self, P
     result = Set_MakeSingleton(ExprMgr_resolve(tavox_exprs(env), s->st, PLUS_INFINITY, Nil, Nil));
   } else {
     Set_t right = predicate_extractor_base_throw_compute_preds(self, s, cdr(e), ctx);
-    Set_t left = right == EXTRACT_GAVE_UP ? EXTRACT_GAVE_UP : predicate_extractor_base_throw_compute_preds(self, s, car(e), ctx);
+    Set_t left =
+        right == EXTRACT_GAVE_UP ? EXTRACT_GAVE_UP : predicate_extractor_base_throw_compute_preds(self, s, car(e), ctx);
     if (left == EXTRACT_GAVE_UP) {
       result = EXTRACT_GAVE_UP;
     } else if (!SymbType_is_boolean(TypeChecker_get_expression_type(s->checker, e, ctx))) {
@@ -257,7 +260,8 @@ NodeWalker_ptr TavoxPredicateExtractor_create(MarvoEnv_ptr env, const char* name
 // ---------------------------------------------------------------- packages
 
 void TavoxDependencyPkg_init(MarvoEnv_ptr env) {
-  tavox_install(env, ENV_DEPENDENCY, "Dependency core", NODE_WALKER(TavoxDependencyCore_create(env, TAVOX_DEPENDENCY_NAME)));
+  tavox_install(env, ENV_DEPENDENCY, "Dependency core",
+                NODE_WALKER(TavoxDependencyCore_create(env, TAVOX_DEPENDENCY_NAME)));
 }
 
 void TavoxDependencyPkg_quit(MarvoEnv_ptr) {}
@@ -276,8 +280,8 @@ void TavoxFlatteningPkg_quit(MarvoEnv_ptr env) {
 void TavoxPredicateNormaliserPkg_init(MarvoEnv_ptr env) {
   if (!MarvoEnv_has_value(env, PNE_NORMALISER_WALKERS)) PnePkg_init_predicate_normaliser_walkers_list(env);
   PnePkg_unregister_predicate_normaliser_walker(env, "Predicate Normaliser core");
-  PnePkg_register_predicate_normaliser_walker(env,
-                                              PneWalkerFactory{TAVOX_PREDICATE_NORMALISER_NAME, TavoxPredicateNormaliser_create});
+  PnePkg_register_predicate_normaliser_walker(
+      env, PneWalkerFactory{TAVOX_PREDICATE_NORMALISER_NAME, TavoxPredicateNormaliser_create});
 }
 
 void TavoxPredicateNormaliserPkg_quit(MarvoEnv_ptr env) {
@@ -289,8 +293,8 @@ void TavoxPredicateNormaliserPkg_quit(MarvoEnv_ptr env) {
 void TavoxPredicateExtractorPkg_init(MarvoEnv_ptr env) {
   if (!MarvoEnv_has_value(env, PNE_EXTRACTOR_WALKERS)) PnePkg_init_predicate_extractor_walkers_list(env);
   PnePkg_unregister_predicate_extractor_walker(env, "Predicate Extractor core");
-  PnePkg_register_predicate_extractor_walker(env,
-                                             PneWalkerFactory{TAVOX_PREDICATE_EXTRACTOR_NAME, TavoxPredicateExtractor_create});
+  PnePkg_register_predicate_extractor_walker(
+      env, PneWalkerFactory{TAVOX_PREDICATE_EXTRACTOR_NAME, TavoxPredicateExtractor_create});
 }
 
 void TavoxPredicateExtractorPkg_quit(MarvoEnv_ptr env) {

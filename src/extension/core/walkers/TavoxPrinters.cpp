@@ -175,8 +175,8 @@ int tavox_printer_sexp_print_node(PrinterBase_ptr self, node_ptr n, int priority
       break;
     case NFUNCTION:
     case NFUNCTION_TYPE:
-      ok = o.s(node_get_type(n) == NFUNCTION ? "\n(NFUNCTION " : "\n(NFUNCTION_TYPE ") && o.n(car(n), 0) &&
-           o.s("(") && o.n(cdr(n), 0) && o.s("))");
+      ok = o.s(node_get_type(n) == NFUNCTION ? "\n(NFUNCTION " : "\n(NFUNCTION_TYPE ") && o.n(car(n), 0) && o.s("(") &&
+           o.n(cdr(n), 0) && o.s("))");
       break;
     case FUN:
       ok = o.s("\n(FUN ");

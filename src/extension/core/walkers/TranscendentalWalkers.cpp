@@ -32,7 +32,9 @@ constexpr size_t kTrCount = TRANSCENDENTAL_KIND_COUNT;
 
 MarvoEnv_ptr tr_env(const void* walker) { return EnvObject_get_environment(ENV_OBJECT(const_cast<void*>(walker))); }
 ErrorMgr_ptr tr_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-StreamMgr_ptr tr_streams(MarvoEnv_ptr env) { return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)); }
+StreamMgr_ptr tr_streams(MarvoEnv_ptr env) {
+  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+}
 
 bool tr_is_kind(int kind) { return kind > MATH_SIN - 1 && kind <= MATH_PI; }
 bool tr_is_unary(int kind) { return tr_is_kind(kind) && kind != MATH_POW && kind != MATH_PI; }
@@ -269,8 +271,8 @@ node_ptr transcendental_normalizer_normalize_node(NormalizerBase_ptr self, node_
 // ---------------------------------------------------------------- predicate normaliser
 
 node_ptr transcendental_predicate_normaliser_normalise_expr(PredicateNormaliserBase_ptr self,
-                                                            PredicateNormaliserSupport_ptr s, node_ptr e,
-                                                            node_ptr ctx, bool expand) {
+                                                            PredicateNormaliserSupport_ptr s, node_ptr e, node_ptr ctx,
+                                                            bool expand) {
   if (e == Nil) return Nil;
   MarvoEnv_ptr env = tr_env(self);
   TrLineGuard line;
@@ -331,8 +333,8 @@ void tr_pn_finalize(Object_ptr object, void*) {
 
 // ---------------------------------------------------------------- predicate extractor
 
-Set_t transcendental_predicate_extractor_compute_preds(PredicateExtractorBase_ptr self,
-                                                       PredicateExtractorSupport_ptr s, node_ptr e, node_ptr ctx) {
+Set_t transcendental_predicate_extractor_compute_preds(PredicateExtractorBase_ptr self, PredicateExtractorSupport_ptr s,
+                                                       node_ptr e, node_ptr ctx) {
   if (e == Nil) return Set_MakeEmpty();
   MarvoEnv_ptr env = tr_env(self);
   TrLineGuard line;
@@ -364,9 +366,9 @@ void tr_pe_finalize(Object_ptr object, void*) {
 
 // ---------------------------------------------------------------- property rewriter
 
-int transcendental_wff_rewriter_rewrite_formula(WffRewriterBase_ptr self, WffRewriteMethod method,
-                                                SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy, node_ptr* formula,
-                                                short property_kind, NodeList_ptr monitors) {
+int transcendental_wff_rewriter_rewrite_formula(WffRewriterBase_ptr self, WffRewriteMethod method, SymbLayer_ptr layer,
+                                                FlatHierarchy_ptr hierarchy, node_ptr* formula, short property_kind,
+                                                NodeList_ptr monitors) {
   node_ptr e = *formula;
   if (e == Nil) return WFF_REWRITER_STATE;
   MarvoEnv_ptr env = tr_env(self);
@@ -417,8 +419,8 @@ bool transcendental_wff_rewriter_is_rewriting_needed(WffRewriterBase_ptr self, S
     ErrorMgr_internal_error(tr_errors(env), "unexpected kind of rewriting %d\n", (int)expected);
   }
   node_ptr flat = Compile_FlattenSexpExpandDefine(st, f, ctx);
-  Set_t deps = Formulae_GetDependenciesByType(st, flat, Nil, Nil, DEPENDENCY_FILTER_NEXT | DEPENDENCY_FILTER_INPUT,
-                                              false);
+  Set_t deps =
+      Formulae_GetDependenciesByType(st, flat, Nil, Nil, DEPENDENCY_FILTER_NEXT | DEPENDENCY_FILTER_INPUT, false);
   const bool needed = !Set_IsEmpty(deps);
   Set_ReleaseSet(deps);
   return needed;
@@ -456,7 +458,8 @@ constexpr const char* kTrPrinterNames[] = {"Transcendental Printer", "Transcende
 constexpr const char* kTrPrinterKeys[] = {ENV_WFF_PRINTER, ENV_IWFF_PRINTER, ENV_SEXP_PRINTER};
 
 void tr_log(MarvoEnv_ptr env, const char* text) {
-  if (node_env_verbose_level(env) > 4) Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)), "%s", text);
+  if (node_env_verbose_level(env) > 4)
+    Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)), "%s", text);
 }
 
 }  // namespace

@@ -135,7 +135,8 @@ class XWorld {
   // trees are the same node.
   node_ptr normal_form(const char* define) { return normalise(Compile_FlattenSexpExpandDefine(st, top(define), Nil)); }
   node_ptr normalise(node_ptr n) {
-    return MasterNormalizer_normalize_node(static_cast<MasterNormalizer_ptr>(MarvoEnv_get_value(env, ENV_NORMALIZER)), n);
+    return MasterNormalizer_normalize_node(static_cast<MasterNormalizer_ptr>(MarvoEnv_get_value(env, ENV_NORMALIZER)),
+                                           n);
   }
 
   MarvoEnv_ptr env = nullptr;
