@@ -123,14 +123,15 @@ void named_variables(XWorld& w, node_ptr e, std::set<node_ptr>& out) {
 
 TEST(XModelDependencies, AreTheVariablesTheExpressionNames) {
   XWorld w;
-  ASSERT_TRUE(w.instantiate("MODULE main\n"
-                            "VAR x : real; y : real; z : real; i : integer; b : boolean; c : boolean;\n"
-                            "FUN f : real * integer -> real;\n"
-                            "DEFINE\n"
-                            "  d1 := f(x, i) + floor(y) + 1.5;\n"
-                            "  d2 := sin(z) + pow(x, 3) * PI;\n"
-                            "  d3 := sqrt(y) < f(z, i) | b;\n"
-                            "  d4 := floor(f'1/2) + exp(i) + 2.0e1;\n"))
+  ASSERT_TRUE(
+      w.instantiate("MODULE main\n"
+                    "VAR x : real; y : real; z : real; i : integer; b : boolean; c : boolean;\n"
+                    "FUN f : real * integer -> real;\n"
+                    "DEFINE\n"
+                    "  d1 := f(x, i) + floor(y) + 1.5;\n"
+                    "  d2 := sin(z) + pow(x, 3) * PI;\n"
+                    "  d3 := sqrt(y) < f(z, i) | b;\n"
+                    "  d4 := floor(f'1/2) + exp(i) + 2.0e1;\n"))
       << w.errors();
   for (const char* name : {"d1", "d2", "d3", "d4"}) {
     SCOPED_TRACE(name);
@@ -163,7 +164,8 @@ TEST(XModelDependencies, APowerWantsAConstantExponent) {
   // The type checker lets a variable exponent pass; the dependency finder
   // refuses it with the constant-expression error.
   EXPECT_EQ(w.type_of("pow_variable_exponent"), "real");
-  EXPECT_FALSE(w.guarded([&] { Set_ReleaseSet(Formulae_GetDependencies(w.st, w.body("pow_variable_exponent"), Nil, Nil)); }));
+  EXPECT_FALSE(
+      w.guarded([&] { Set_ReleaseSet(Formulae_GetDependencies(w.st, w.body("pow_variable_exponent"), Nil, Nil)); }));
   EXPECT_NE(w.errors().find("the expression i is not a constant number expression"), std::string::npos);
   Set_t deps = nullptr;
   ASSERT_TRUE(w.guarded([&] { deps = Formulae_GetDependencies(w.st, w.body("pow_real"), Nil, Nil); }));
@@ -219,7 +221,8 @@ TEST(XModelNormaliser, RebuildsTimedKindsAndReportsAStrayKindToTheCommand) {
   XWorld w;
   ASSERT_TRUE(w.instantiate("MODULE main\nVAR x : real; b : boolean;\n")) << w.errors();
   node_ptr fresh = NodeMgr_new_node(w.nodes, AT_NEXT, w.top("x"), NodeMgr_new_node(w.nodes, PLUS_INFINITY, Nil, Nil));
-  EXPECT_EQ(w.normalise(fresh), NodeMgr_find_node(w.nodes, AT_NEXT, w.top("x"), NodeMgr_find_node(w.nodes, PLUS_INFINITY, Nil, Nil)));
+  EXPECT_EQ(w.normalise(fresh),
+            NodeMgr_find_node(w.nodes, AT_NEXT, w.top("x"), NodeMgr_find_node(w.nodes, PLUS_INFINITY, Nil, Nil)));
   node_ptr sine = NodeMgr_new_node(w.nodes, MATH_SIN, w.top("x"), Nil);
   node_ptr other = NodeMgr_new_node(w.nodes, MATH_SIN, w.top("x"), Nil);
   EXPECT_EQ(w.normalise(sine), w.normalise(other));
@@ -233,8 +236,9 @@ TEST(XModelNormaliser, RebuildsTimedKindsAndReportsAStrayKindToTheCommand) {
 
 TEST(XModelExtractor, TranscendentalValuesAreOverApproximated) {
   XWorld w;
-  ASSERT_TRUE(w.instantiate("MODULE main\nVAR x : real; r : 0..3; b : boolean;\n"
-                            "DEFINE s := sin(x); t := pow(r, 2);\n"))
+  ASSERT_TRUE(
+      w.instantiate("MODULE main\nVAR x : real; r : 0..3; b : boolean;\n"
+                    "DEFINE s := sin(x); t := pow(r, 2);\n"))
       << w.errors();
   MasterCompilePredicateExtractor_ptr pe = MasterCompilePredicateExtractor_create(w.st, false);
   for (const char* name : {"s", "t"}) {
