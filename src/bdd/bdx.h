@@ -217,10 +217,11 @@ long Bdx_ReadNodeCount(BdxManager* manager);
 long Bdx_zddReadNodeCount(BdxManager* manager);
 int Bdx_ReadErrorCode(BdxManager* manager);
 void Bdx_ClearErrorCode(BdxManager* manager);
-// The flag the long operations (conjunction and and-abstraction, the steps
-// of images and fixpoints) poll every thousand recursive steps or so: once it is nonzero they fail
-// (null result, error code BDX_INTERRUPTED), releasing what they hold.
-// Null (the default) for none.
+// The flag the long operations (conjunction, existential and
+// and-abstraction, if-then-else: the steps of images and fixpoints, with
+// the reorderings they start) poll every thousand recursive steps or so:
+// once it is nonzero they fail (null result, error code BDX_INTERRUPTED),
+// releasing what they hold. Null (the default) for none.
 void Bdx_SetInterruptFlag(BdxManager* manager, const volatile std::sig_atomic_t* flag);
 std::FILE* Bdx_ReadStdout(BdxManager* manager);
 void Bdx_SetStdout(BdxManager* manager, std::FILE* fp);

@@ -199,6 +199,7 @@ DiagramNode* bdxBddIteRecur(BdxManager* dd, DiagramNode* f, DiagramNode* g, Diag
   }
   DiagramNode* r = bdxCacheLookup(dd, BDX_BDD_ITE_TAG, f, g, h);
   if (r != nullptr) return Bdx_NotCond(r, comple);
+  if (bdxInterrupted(dd)) return nullptr;
 
   unsigned int top = std::min(topf, v);
   int index = static_cast<int>(top == topf ? f->index : (top == topg ? g->index : H->index));
@@ -260,6 +261,7 @@ DiagramNode* Bdx_bddXnor(BdxManager* dd, DiagramNode* f, DiagramNode* g) {
 }
 
 DiagramNode* Bdx_bddIte(BdxManager* dd, DiagramNode* f, DiagramNode* g, DiagramNode* h) {
+  BdxInterruptible interruptible(dd);
   return bdxRetry(dd, [&] { return bdxBddIteRecur(dd, f, g, h); });
 }
 

@@ -355,7 +355,7 @@ int ddGroupSifting(BdxManager* dd, int lower, int upper, BdxGroupCheck check, in
     for (int i = 0; i < size; i++) dd->subtables[i].varHandled = 0;
   }
   for (int i = 0; i < std::min(dd->siftMaxVar, nvars); i++) {
-    if (ddTotalNumberSwapping >= dd->siftMaxSwap) break;
+    if (ddTotalNumberSwapping >= dd->siftMaxSwap || bdxReorderInterrupted(dd)) break;
     int xindex = var[i];
     if (sifted[xindex] == 1) continue;
     int x = dd->perm[xindex];
@@ -610,7 +610,7 @@ int symmPass(BdxManager* dd, int lower, int upper, int* keysOf, int* var) {
   entry = nullptr;
   for (int i = lower; i <= upper; i++) ring(dd, i) = static_cast<unsigned int>(i);
   for (int i = 0; i < std::min(dd->siftMaxVar, dd->size); i++) {
-    if (ddTotalNumberSwapping >= dd->siftMaxSwap) break;
+    if (ddTotalNumberSwapping >= dd->siftMaxSwap || bdxReorderInterrupted(dd)) break;
     int x = dd->perm[var[i]];
     if (x < lower || x > upper || !single(dd, x)) continue;
     if (!ddSymmSiftingAux(dd, x, lower, upper)) return 0;
@@ -660,7 +660,7 @@ int bdxSymmSiftingConv(BdxManager* dd, int lower, int upper) {
       std::stable_sort(var, var + classes, ddUniqueCompareGroup);
       entry = nullptr;
       for (int i = 0; i < std::min(dd->siftMaxVar, classes); i++) {
-        if (ddTotalNumberSwapping >= dd->siftMaxSwap) break;
+        if (ddTotalNumberSwapping >= dd->siftMaxSwap || bdxReorderInterrupted(dd)) break;
         int x = dd->perm[var[i]];
         if (ring(dd, x) > static_cast<unsigned int>(x)) continue;
         if (!ddSymmSiftingGroup(dd, x, lower, upper, bdxReorderSize(dd))) return 0;

@@ -153,9 +153,9 @@ struct BdxManager {
   // See Bdx_SetInterruptFlag; polled when interruptCountdown runs out.
   const volatile std::sig_atomic_t* interruptFlag;
   unsigned int interruptCountdown;
-  // Set while a conjunction or and-abstraction called by the user runs:
-  // only their recursions stop at the flag, as every caller of theirs
-  // inside the package may not take a null result yet.
+  // Set while a conjunction, an abstraction or an if-then-else called by
+  // the user runs: only their recursions stop at the flag, as every caller
+  // of theirs inside the package may not take a null result yet.
   bool interruptArmed;
   std::uint64_t memUsed;
   std::uint64_t maxMemory;
@@ -587,6 +587,14 @@ inline bool bdxInterrupted(BdxManager* dd) {
   if (*dd->interruptFlag == 0) return false;
   dd->errorCode = BDX_INTERRUPTED;
   return true;
+}
+
+// Whether a reordering run inside an interruptible operation stops at the
+// next variable: sifting the rest could take minutes, and the order reached
+// so far is as sound as the full one; the operation then stops at its next
+// poll.
+inline bool bdxReorderInterrupted(const BdxManager* dd) {
+  return dd->interruptArmed && dd->interruptFlag != nullptr && *dd->interruptFlag != 0;
 }
 
 // Lets the interrupt flag end the operation while it lives (see

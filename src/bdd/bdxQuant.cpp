@@ -79,6 +79,7 @@ DiagramNode* bdxBddExistAbstractRecur(BdxManager* dd, DiagramNode* f, DiagramNod
     DiagramNode* res = bdxCacheLookup2(dd, tag, f, cube);
     if (res != nullptr) return res;
   }
+  if (bdxInterrupted(dd)) return nullptr;
   DiagramNode* T = Bdx_NotCond(F->T, F != f);
   DiagramNode* E = Bdx_NotCond(F->E, F != f);
   DiagramNode* res;
@@ -225,6 +226,7 @@ DiagramNode* bdxBddBooleanDiffRecur(BdxManager* dd, DiagramNode* f, DiagramNode*
 
 DiagramNode* Bdx_bddExistAbstract(BdxManager* dd, DiagramNode* f, DiagramNode* cube) {
   if (!checkCube(dd, cube)) return nullptr;
+  BdxInterruptible interruptible(dd);
   return bdxRetry(dd, [&] { return bdxBddExistAbstractRecur(dd, f, cube); });
 }
 

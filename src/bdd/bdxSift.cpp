@@ -164,7 +164,7 @@ int bdxSifting(BdxManager* dd, int lower, int upper) {
   if (order == nullptr) return 0;
   int result = 1;
   for (int i = 0; i < std::min(dd->siftMaxVar, dd->size); i++) {
-    if (ddTotalNumberSwapping >= dd->siftMaxSwap) break;
+    if (ddTotalNumberSwapping >= dd->siftMaxSwap || bdxReorderInterrupted(dd)) break;
     int x = dd->perm[order[i]];
     if (x < lower || x > upper || dd->subtables[x].bindVar == 1) continue;
     if (!ddSiftingAux(dd, x, lower, upper)) {
@@ -238,7 +238,7 @@ int bdxSwapping(BdxManager* dd, int lower, int upper, int method) {
   int nvars = upper - lower + 1;
   if (nvars < 2) return 1;
   for (int iterate = 0; iterate < nvars; iterate++) {
-    if (ddTotalNumberSwapping >= dd->siftMaxSwap) break;
+    if (ddTotalNumberSwapping >= dd->siftMaxSwap || bdxReorderInterrupted(dd)) break;
     int x, y;
     if (method == BDX_REORDER_RANDOM_PIVOT) {
       int pivot = lower;

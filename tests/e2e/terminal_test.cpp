@@ -287,3 +287,31 @@ TEST_P(InterruptedCheck, EndsSoonAndTheShellGoesOn) {
 INSTANTIATE_TEST_SUITE_P(Engines, InterruptedCheck, testing::Values("-a bdd", "-a bmc -k 100000"));
 
 }  // namespace
+
+namespace {
+
+// Ctrl-C during the consistency check of a guarantee with 1,000 nested X
+// operators (minutes of BDD work, most of it inside single conjunctions,
+// abstractions and the reorderings they start) ends the check, not teld.
+TEST_F(Terminal, InterruptedConsistencyOfDeepNextChain) {
+  std::string next_chain;
+  for (int i = 0; i < 1000; ++i) next_chain += "X ";
+  write_file("deep.qct",
+             "COMPONENT Sys system\nINTERFACE\n  INPUT PORT req : boolean;\n"
+             "  OUTPUT PORT ack : boolean;\n  CONTRACT c\n    assume : TRUE;\n"
+             "    guarantee : G (req -> " +
+                 next_chain + "ack);\n");
+  start_piped("-teld-discrete-time");
+  ASSERT_TRUE(expect("teld > "));
+  type("teld_check_consistency -i deep.qct\n");
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  ASSERT_EQ(kill(pid_, SIGINT), 0);
+  ASSERT_TRUE(expect("Interrupt\n")) << rest();
+  ASSERT_TRUE(expect("teld > ")) << rest();
+  type("echo alive\nquit\n");
+  ASSERT_TRUE(expect("alive \n")) << rest();
+  EXPECT_EQ(wait_exit(), 0);
+  EXPECT_EQ(screen_.find("Success"), std::string::npos) << screen_;
+}
+
+}  // namespace

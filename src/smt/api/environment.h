@@ -314,6 +314,8 @@ class Environment {
   ConstraintEncoder* make_encoder();
   void make_model_store();
   void release_itp_proof();
+  // Whether a resolution of the proof has a mixed pivot.
+  bool has_mixed_resolution(proof::Proof* root) const;
   // The encoding of an equivalence or equality to the CNF generator,
   // unless it is true.
   void assert_definition(const Term_* t);

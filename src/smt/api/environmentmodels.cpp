@@ -7,6 +7,10 @@
 #include "smt/dpll/dpllclausesink.h"
 #include "smt/itp/classifier.h"
 #include "smt/itp/classifiersink.h"
+#include "smt/itp/interpolator.h"
+#include "smt/dpll/dpllproof.h"
+#include "smt/dpll/dpllsolver.h"
+#include "smt/rewriting/termaig.h"
 #include "smt/terms/termmanager.h"
 
 namespace zolt {
@@ -182,9 +186,50 @@ const Term_* Environment::get_interpolant(const std::vector<int>& A_groups) {
     }
     return term_manager->get_true_term();
   }
-  // Interpolants from resolution proofs are not computed yet: every case
-  // that needs a proof is refused as one without it.
-  throw error("no unsat proof for computing the interpolant");
+  if (!itp_proof) {
+    proof::Proof* p = dpll->get_unsat_proof();
+    if (!p) {
+      throw error("no unsat proof for computing the interpolant");
+    }
+    // A proof resolving on mixed atoms must be made ie-local first, which
+    // is not built yet: such a proof is refused rather than interpolated
+    // unsoundly.
+    if (has_mixed_resolution(p)) {
+      throw error("interpolation of proofs that resolve on mixed atoms is not available yet");
+    }
+    itp_proof = proof::incref(p);
+  }
+  classifier->set_A_groups(A_groups);
+  const int mode = config.dpll.interpolation_mode;
+  const itp::Interpolator::Algorithm algorithm = mode == 1   ? itp::Interpolator::SYMMETRIC
+                                                 : mode == 2 ? itp::Interpolator::MCMILLAN_PRIME
+                                                             : itp::Interpolator::MCMILLAN;
+  itp::Interpolator interpolator(dpll, theory_manager, classifier);
+  const Term_* itp = interpolator.get_interpolant(itp_proof, algorithm);
+  TermAigSimplifier simplifier(term_manager, nullptr);
+  return simplifier(itp);
+}
+
+bool Environment::has_mixed_resolution(proof::Proof* root) const {
+  hsh::HashSet<proof::Proof*> seen;
+  std::vector<proof::Proof*> stack{root};
+  while (!stack.empty()) {
+    proof::Proof* p = stack.back();
+    stack.pop_back();
+    auto* chain = dynamic_cast<dpll::proof::BooleanResolutionChain*>(p);
+    if (!chain || !seen.insert(p).second) {
+      continue;
+    }
+    stack.push_back(chain->start());
+    for (const auto& [l, premise] : chain->steps()) {
+      const Term_* atom = dpll->term_of_var(dpll::var(l));
+      if (atom && classifier->term_is_mixed(atom)) {
+        return true;
+      }
+      stack.push_back(premise);
+    }
+  }
+  return false;
 }
 
 }  // namespace zolt

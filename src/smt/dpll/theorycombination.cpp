@@ -134,10 +134,10 @@ std::pair<TheoryCombinationChain*, TheoryCombinationChain*> TheoryManager::split
       }
       entries.items.push_back({nullptr, ab.first});
       guard.held[0] = nullptr;
-      entries.items.back().first = ordered_eq(info->t1, info->t3);
+      entries.items.back().first = ordered_eq(info->A_term, info->C_term);
       entries.items.push_back({nullptr, ab.second});
       guard.held[1] = nullptr;
-      entries.items.back().first = ordered_eq(info->t2, info->t3);
+      entries.items.back().first = ordered_eq(info->B_term, info->C_term);
     } else {
       entries.items.push_back({nullptr, ab.first});
       guard.held[0] = nullptr;
@@ -204,7 +204,7 @@ const Term_* TheoryManager::get_theory_combination_interpolant(itp::TheoryAtomCl
     parts.held.push_back(ab.second);
     const Term_* ia = get_theory_interpolant(c, ab.first);
     if (const itp::EqItpInfo* info = local.find(e)) {
-      items.push_back({make_interface_equality(mgr_, info->t1, info->t3), ia});
+      items.push_back({make_interface_equality(mgr_, info->A_term, info->C_term), ia});
     } else {
       items.push_back({e, ia});
     }
@@ -214,7 +214,7 @@ const Term_* TheoryManager::get_theory_combination_interpolant(itp::TheoryAtomCl
       if (!info) {
         throw error("AB-mixed TheoryEq has not been split");
       }
-      items.push_back({make_interface_equality(mgr_, info->t2, info->t3), ib});
+      items.push_back({make_interface_equality(mgr_, info->B_term, info->C_term), ib});
     }
   }
   std::pair<TheoryProof*, TheoryProof*> conf = split_mixed_proof(c, chain->conflict(), local);

@@ -7,17 +7,40 @@
 #include "smt/dpll/dpllsolver.h"
 #include "smt/terms/termmanager.h"
 
+#include <algorithm>
+
 namespace zolt::itp {
 
 AtomClassifier::~AtomClassifier() {
-  for (auto& clauses : group_clauses_) {
-    for (const dpll::Clause* c : clauses) {
-      release_clause(c);
-    }
+  for (std::size_t g = 0; g < groups_.size(); ++g) {
+    release_clauses(groups_[g]);
   }
 }
 
+void AtomClassifier::release_clauses(Group& g) {
+  for (const auto& entry : g.clauses) {
+    for (unsigned i = 0; i < entry.second; ++i) {
+      release_clause(entry.first);
+    }
+  }
+  g.clauses.clear();
+}
+
 void AtomClassifier::release_clause(const dpll::Clause* c) { dpll::Clause_release(const_cast<dpll::Clause*>(c)); }
+
+TermManager* AtomClassifier::get_term_manager() const { return dpll_ ? dpll_->get_term_manager() : mgr_; }
+
+int AtomClassifier::new_group_index() {
+  groups_.emplace_back();
+  const int g = static_cast<int>(groups_.size()) - 1;
+  if (!undo_trail_.empty()) {
+    // A group made inside a backtrack point is emptied by its pop.
+    UndoCell cell;
+    cell.group = g;
+    undo_trail_.push_back(cell);
+  }
+  return g;
+}
 
 int AtomClassifier::resolve_group(int g, const char* msg, const std::string& what) {
   if (g < 0) {
@@ -30,44 +53,29 @@ int AtomClassifier::resolve_group(int g, const char* msg, const std::string& wha
   if (groups_.size() < need) {
     groups_.resize(need);
   }
-  if (group_atoms_.size() < groups_.size()) {
-    group_atoms_.resize(groups_.size());
-    group_clauses_.resize(groups_.size());
-  }
   return g;
 }
 
-void AtomClassifier::count_atom_symbols(int g, int var, bool add) {
-  const Term_* t = dpll_ ? dpll_->term_of_var(var) : nullptr;
-  if (!t || !mgr_) {
+void AtomClassifier::update_symbols(std::size_t g, int a, bool add) {
+  TermManager* mgr = get_term_manager();
+  const Term_* t = dpll_ ? dpll_->term_of_var(a) : nullptr;
+  if (!t || !mgr) {
     return;
   }
+  // Only atoms proper count: the Tseitin connectives carry no symbols of
+  // the formulas they name.
   const Symbol* s = t->get_symbol();
-  if (t->get_symbol()->get_output_type() != mgr_->get_bool_type() || s == mgr_->get_true_symbol() ||
-      s == mgr_->get_false_symbol() || s == mgr_->get_and_symbol() || s == mgr_->get_or_symbol() ||
-      s == mgr_->get_not_symbol() || s == mgr_->get_iff_symbol()) {
+  if (s->get_output_type() != mgr->get_bool_type() || s == mgr->get_true_symbol() || s == mgr->get_false_symbol() ||
+      s == mgr->get_and_symbol() || s == mgr->get_or_symbol() || s == mgr->get_not_symbol() ||
+      s == mgr->get_iff_symbol()) {
     return;
   }
-  if (add) {
-    add_atom_term(t, g);
-    return;
-  }
-  // The symbols the matching registration counted, counted down.
-  hsh::HashSet<const Term_*> seen;
-  hsh::HashSet<const Symbol*> symbols;
-  std::vector<const Term_*> todo{t};
-  while (!todo.empty()) {
-    const Term_* x = todo.back();
-    todo.pop_back();
-    if (seen.insert(x).second) {
-      symbols.insert(x->get_symbol());
-      for (const Term_* c : *x) {
-        todo.push_back(c);
-      }
+  auto& counts = groups_[g].symbols;
+  for (const Symbol* sym : get_term_symbols(t)) {
+    if (add) {
+      ++counts[sym];
+      continue;
     }
-  }
-  auto& counts = groups_[static_cast<std::size_t>(g)];
-  for (const Symbol* sym : symbols) {
     auto it = counts.find(sym);
     if (it != counts.end() && --it->second == 0) {
       counts.erase(sym);
@@ -77,24 +85,30 @@ void AtomClassifier::count_atom_symbols(int g, int var, bool add) {
 
 void AtomClassifier::do_add_atom(int var, int g, bool pre) {
   g = resolve_group(g, "No interpolation group for atom: ", std::to_string(var));
-  group_atoms_[static_cast<std::size_t>(g)].insert(var);
+  // A pre-registration holds a variable that has no term yet without
+  // counting it: the registration that follows is the one a pop takes
+  // back, and the one that counts its symbols.
+  unsigned& count = groups_[static_cast<std::size_t>(g)].atoms[var];
   if (!pre) {
-    count_atom_symbols(g, var, true);
-    if (!undo_trail_.empty()) {
-      UndoCell cell;
-      cell.atom = var;
-      cell.group = g;
-      undo_trail_.push_back(cell);
-    }
+    ++count;
+    update_symbols(static_cast<std::size_t>(g), var, true);
+  }
+  symbols_built_ = false;
+  if (!pre && !undo_trail_.empty()) {
+    UndoCell cell;
+    cell.atom = var;
+    cell.group = g;
+    undo_trail_.push_back(cell);
   }
 }
 
 void AtomClassifier::add_atom_to_same_groups(int var, int other) {
-  for (std::size_t g = 0; g < group_atoms_.size(); ++g) {
-    if (group_atoms_[g].count(other)) {
+  for (std::size_t g = 0; g < groups_.size(); ++g) {
+    if (groups_[g].atoms.find(other) != groups_[g].atoms.end()) {
       add_atom(var, static_cast<int>(g));
     }
   }
+  symbols_built_ = false;
 }
 
 void AtomClassifier::add_clause(const dpll::Clause* c, int g) {
@@ -106,7 +120,8 @@ void AtomClassifier::add_clause(const dpll::Clause* c, int g) {
   }
   g = resolve_group(g, "No interpolation group for clause: ", what);
   const_cast<dpll::Clause*>(c)->inc_ref();
-  group_clauses_[static_cast<std::size_t>(g)].insert(c);
+  ++groups_[static_cast<std::size_t>(g)].clauses[c];
+  symbols_built_ = false;
   if (!undo_trail_.empty()) {
     UndoCell cell;
     cell.clause = c;
@@ -125,31 +140,41 @@ void AtomClassifier::add_btpoint_atom(int var) {
   }
 }
 
+void AtomClassifier::reset_group(int g) {
+  Group& group = groups_.at(static_cast<std::size_t>(g));
+  release_clauses(group);
+  group = Group();
+  symbols_built_ = false;
+}
+
 bool AtomClassifier::has_atom(int var) const {
   if (var == -1) {
     return false;
   }
-  for (const auto& atoms : group_atoms_) {
-    if (atoms.count(var)) {
+  for (const Group& g : groups_) {
+    if (g.atoms.find(var) != g.atoms.end()) {
       return true;
     }
   }
   return false;
 }
 
+bool AtomClassifier::has_atom(const Term_* t) const { return has_atom(dpll_ ? dpll_->proxy_for_term(t) : -1); }
+
 bool AtomClassifier::has_atom(int var, int g) const {
-  return var != -1 && g >= 0 && static_cast<std::size_t>(g) < group_atoms_.size() &&
-         group_atoms_[static_cast<std::size_t>(g)].count(var) != 0;
+  return var != -1 && g >= 0 && static_cast<std::size_t>(g) < groups_.size() &&
+         groups_[static_cast<std::size_t>(g)].atoms.find(var) != groups_[static_cast<std::size_t>(g)].atoms.end();
 }
 
 bool AtomClassifier::has_clause(const dpll::Clause* c, int g) const {
-  return g >= 0 && static_cast<std::size_t>(g) < group_clauses_.size() &&
-         group_clauses_[static_cast<std::size_t>(g)].count(c) != 0;
+  return g >= 0 && static_cast<std::size_t>(g) < groups_.size() &&
+         groups_[static_cast<std::size_t>(g)].clauses.find(c) != groups_[static_cast<std::size_t>(g)].clauses.end();
 }
 
 void AtomClassifier::push_backtrack_point() {
   // The marker: no atom, no group.
   undo_trail_.push_back(UndoCell());
+  symbols_built_ = false;
 }
 
 void AtomClassifier::pop_backtrack_point() {
@@ -165,17 +190,7 @@ void AtomClassifier::pop_backtrack_point() {
     }
   }
   for (int g : fresh) {
-    const std::size_t gi = static_cast<std::size_t>(g);
-    if (gi < group_clauses_.size()) {
-      for (const dpll::Clause* c : group_clauses_[gi]) {
-        release_clause(c);
-      }
-      group_clauses_[gi].clear();
-      group_atoms_[gi].clear();
-    }
-    if (gi < groups_.size()) {
-      groups_[gi].clear();
-    }
+    reset_group(g);
   }
   while (!undo_trail_.empty()) {
     const UndoCell cell = undo_trail_.back();
@@ -186,23 +201,55 @@ void AtomClassifier::pop_backtrack_point() {
     if (cell.group >= 0 && fresh.count(cell.group)) {
       continue;
     }
+    Group& group = groups_[static_cast<std::size_t>(std::max(cell.group, 0))];
     if (!cell.is_atom) {
-      group_clauses_[static_cast<std::size_t>(cell.group)].erase(cell.clause);
+      auto it = group.clauses.find(cell.clause);
+      if (it != group.clauses.end() && --it->second == 0) {
+        group.clauses.erase(cell.clause);
+      }
       release_clause(cell.clause);
     } else if (cell.atom != -1 && cell.group >= 0) {
-      group_atoms_[static_cast<std::size_t>(cell.group)].erase(cell.atom);
-      count_atom_symbols(cell.group, cell.atom, false);
+      auto it = group.atoms.find(cell.atom);
+      if (it != group.atoms.end() && (it->second == 0 || --it->second == 0)) {
+        group.atoms.erase(cell.atom);
+      }
+      update_symbols(static_cast<std::size_t>(cell.group), cell.atom, false);
     } else if (cell.atom != -1) {
       btpoint_atoms_.erase(cell.atom);
     }
   }
+  symbols_built_ = false;
 }
 
-void AtomClassifier::set_A_groups(const std::vector<int>& groups) {
-  A_groups_.clear();
-  for (int g : groups) {
-    if (g >= 0 && static_cast<std::size_t>(g) < groups_.size()) {
-      A_groups_.insert(g);
+void AtomClassifier::gc(bool clauses) {
+  symbols_built_ = false;
+  A_symbols_.clear();
+  B_symbols_.clear();
+  atom_colors_.clear();
+  if (!clauses) {
+    return;
+  }
+  // A clause whose references are all the groups' was deleted by the
+  // engine.
+  hsh::HashMap<const dpll::Clause*, unsigned> held;
+  for (const Group& g : groups_) {
+    for (const auto& entry : g.clauses) {
+      held[entry.first] += entry.second;
+    }
+  }
+  for (Group& g : groups_) {
+    std::vector<const dpll::Clause*> dead;
+    for (const auto& entry : g.clauses) {
+      if (entry.first->ref_count() == held[entry.first]) {
+        dead.push_back(entry.first);
+      }
+    }
+    for (const dpll::Clause* c : dead) {
+      for (unsigned i = g.clauses[c]; i > 0; --i) {
+        --held[c];
+        release_clause(c);
+      }
+      g.clauses.erase(c);
     }
   }
 }

@@ -87,8 +87,11 @@ const Term_* EqSubstInterpolator::inline_equalities(const std::vector<TheoryLit>
   cc.push_checkpoint();
   std::vector<const Term_*> reps, members, implied, sources, targets;
   // Each pass starts from an empty closure over the grown equality set:
-  // a substituted equality may merge further classes.
-  for (;;) {
+  // a substituted equality may merge further classes. Substitutions can
+  // keep making new equalities from the same literals, so the passes stop
+  // after one per literal and one more, with nothing.
+  const std::size_t max_passes = lits.size() + 1;
+  for (std::size_t pass = 0; pass < max_passes; ++pass) {
     cc.backtrack(1);
     cc.push_checkpoint();
     for (const Term_* e : eqs) {
@@ -145,6 +148,7 @@ const Term_* EqSubstInterpolator::inline_equalities(const std::vector<TheoryLit>
       return nullptr;
     }
   }
+  return nullptr;
 }
 
 }  // namespace zolt::itp

@@ -19,7 +19,7 @@
 #include "tool/core/TeldCmdState.h"
 #include "tool/core/compile/TeldCompile.h"
 #include "tool/core/TeldPkg.h"
-#include "tool/core/model/TeldSpecPrint.h"
+#include "tool/core/dumpers/TeldSpecPrint.h"
 #include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/results/TeldProp.h"

@@ -12,7 +12,7 @@
 #include "checker/core/utils/ustring.h"
 #include "tool/core/results/CheckRefinementResult.h"
 #include "tool/core/checks/RefinementChecker.h"
-#include "tool/core/ltl2duz/TeldLtl2DuzRefinement.h"
+#include "tool/core/checks/TeldLtl2DuzRefinement.h"
 #include "tool/core/TeldCmdState.h"
 #include "tool/core/checks/TeldConsistency.h"
 #include "tool/core/TeldPkg.h"

@@ -37,7 +37,7 @@
 #include "tool/core/checks/TeldImplementation.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/model/TeldSpec.h"
-#include "tool/core/model/TeldSpecPrint.h"
+#include "tool/core/dumpers/TeldSpecPrint.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/dumpers/CheckRefinementDumper.h"
 #include "tool/core/dumpers/TeldOutputMgr.h"

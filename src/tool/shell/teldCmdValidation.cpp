@@ -24,6 +24,7 @@
 #include "tool/core/parser/TeldParser.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/shell/teldCmd.h"
+#include "tool/core/checks/TeldValidationPropResolve.h"
 
 namespace {
 

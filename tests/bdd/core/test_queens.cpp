@@ -47,8 +47,8 @@ TEST_F(BdxTest, QueensUnderFrequentReorderingAndCollection) {
   EXPECT_EQ(Bdx_CheckZeroRef(dd), 0);
 }
 
-// A raised interrupt flag ends a long conjunction or and-abstraction within
-// about a thousand steps: a null result, the error code
+// A raised interrupt flag ends a long conjunction, abstraction or
+// if-then-else within about a thousand steps: a null result, the error code
 // set, and nothing left referenced; lowered, the same operations complete.
 TEST_F(BdxTest, InterruptFlagEndsLongOperationsCleanly) {
   const int n = 24;
@@ -75,11 +75,17 @@ TEST_F(BdxTest, InterruptFlagEndsLongOperationsCleanly) {
     switch (op) {
       case 0:
         return Bdx_bddAnd(dd, q, parity);
-      default:
+      case 1:
         return Bdx_bddAndAbstract(dd, q, parity, cube);
+      case 2:
+        return Bdx_bddExistAbstract(dd, q, cube);
+      default:
+        // No branch is constant: the if-then-else recursion itself runs,
+        // and a null branch must release the other one.
+        return Bdx_bddIte(dd, parity, q, cube);
     }
   };
-  for (int op = 0; op < 2; op++) {
+  for (int op = 0; op < 4; op++) {
     flag = 1;
     EXPECT_EQ(run(op), nullptr) << op;
     EXPECT_EQ(Bdx_ReadErrorCode(dd), BDX_INTERRUPTED) << op;

@@ -5,6 +5,7 @@
 // sorts pinned in the model or refuted.
 #include "theory_test_util.h"
 
+#include "smt/itp/classifier.h"
 #include "smt/dpll/cardinalitychecker.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/theorymanager.h"
@@ -123,7 +124,8 @@ TEST(CardinalityChecker, ProofsComeInLemmaOrderAndInterpolateByTheRepresentative
     OneValueSolver values(&f.t.m, f.t.cnst("z", s));
     checker.add_theory_solver(&values);
     ASSERT_TRUE(checker.check());
-    zolt::itp::TheoryAtomClassifier colours;
+    zolt::itp::AtomClassifier colour_groups(&f.t.m);
+    zolt::itp::TheoryAtomClassifier colours(&colour_groups);
     colours.add_A_atom(f.cs[0]);
     colours.add_B_atom(f.cs[1]);
     std::vector<TheoryLit> lemma;

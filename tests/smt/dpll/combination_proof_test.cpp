@@ -86,8 +86,9 @@ struct TableClassifier : zolt::itp::AtomClassifier {
 };
 
 struct QueryClassifier : zolt::itp::TheoryAtomClassifier {
+  explicit QueryClassifier(zolt::itp::AtomClassifier* c) : TheoryAtomClassifier(c) {}
   std::map<const Term_*, int> status;
-  int classify_atom(const Term_* t) override {
+  int classify_atom(const Term_* t) const override {
     auto it = status.find(t);
     return it == status.end() ? zolt::itp::AB_MIXED : it->second;
   }
@@ -203,7 +204,7 @@ TEST_F(CombinationTest, SplittingAChainKeepsTheCallersRecordsAndSplitsMixedEqual
   tm->set_classifier(&atoms);
   atoms.status[x] = 0;
   atoms.status[y] = 1;
-  QueryClassifier q;
+  QueryClassifier q{&atoms};
   const Term_* exy = eq_atom(x, y);
   const Term_* other = eq_atom(x, w);
   zolt::itp::EqItpMap eqs(&t.m);
@@ -235,8 +236,8 @@ TEST_F(CombinationTest, SplittingAChainKeepsTheCallersRecordsAndSplitsMixedEqual
   }
   EXPECT_EQ(static_cast<combination_proof::LeafProof*>(ac->chain()[0].second->proof())->name, "p1A");
   EXPECT_EQ(static_cast<combination_proof::LeafProof*>(ac->chain()[1].second->proof())->name, "p1B");
-  EXPECT_EQ(eqs.find(exy)->t3, w);
-  EXPECT_EQ(eqs.find(other)->t3, y);
+  EXPECT_EQ(eqs.find(exy)->C_term, w);
+  EXPECT_EQ(eqs.find(other)->C_term, y);
   // Equalities without a variable are classified by their arguments'
   // status.
   EXPECT_EQ(q.classify(x, false), zolt::itp::A_LOCAL);
@@ -267,7 +268,7 @@ TEST_F(CombinationTest, SplittingAChainKeepsTheCallersRecordsAndSplitsMixedEqual
 
 TEST_F(CombinationTest, CombinationInterpolantsJoinEqualitiesByTheirColour) {
   tm->set_classifier(&atoms);
-  QueryClassifier q;
+  QueryClassifier q{&atoms};
   const Term_* i0 = boolc("i0");
   const Term_* i1 = boolc("i1");
   const Term_* i2 = boolc("i2");
@@ -301,7 +302,7 @@ TEST_F(CombinationTest, CombinationInterpolantsJoinEqualitiesByTheirColour) {
 }
 
 TEST_F(CombinationTest, WithoutAnAtomClassifierSplittingAndInterpolatingFail) {
-  QueryClassifier q;
+  QueryClassifier q{&atoms};
   zolt::itp::EqItpMap eqs(&t.m);
   TheoryProof* p = wrap(new TheoryCombinationChain(leaf("conflict")));
   EXPECT_EQ(error_of<zolt::Exception>([&] { tm->split_mixed_proof(&q, p, eqs); }), "no AtomClassifier available");

@@ -10,6 +10,7 @@
 
 #include "checker/core/wff/wff.h"
 #include "tool/core/translate/TeldAsync.h"
+#include "tool/core/compile/TeldAsyncVars.h"
 #include "tool/core/model/TeldEvent.h"
 #include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/teld_spec_fixture.h"

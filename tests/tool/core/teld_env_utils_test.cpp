@@ -240,11 +240,13 @@ TEST_F(TeldImplEnvTest, TheSecondEnvironmentStandsBesideTheFirstWithItsOptions) 
   TeldEnvUtils_add_zolt_and_encoders_to_env(second);
   EXPECT_TRUE(MarvoEnv_has_value(second, ENV_BOOL_ENCODER));
   EXPECT_TRUE(MarvoEnv_has_value(second, ENV_BDD_ENCODER));
-  EXPECT_FALSE(MarvoEnv_has_value(second, ENV_ZOLT_ENCODER));
+  EXPECT_TRUE(MarvoEnv_has_value(second, ENV_ZOLT_ENCODER)) << "the SMT encoder joins them";
   EXPECT_FALSE(MarvoEnv_has_value(first->env, ENV_BDD_ENCODER));
+  EXPECT_FALSE(MarvoEnv_has_value(first->env, ENV_ZOLT_ENCODER));
   TeldEnvUtils_remove_zolt_and_encoders_from_env(second);
   EXPECT_FALSE(MarvoEnv_has_value(second, ENV_BOOL_ENCODER));
   EXPECT_FALSE(MarvoEnv_has_value(second, ENV_BDD_ENCODER));
+  EXPECT_FALSE(MarvoEnv_has_value(second, ENV_ZOLT_ENCODER));
 
   TeldEnvUtils_destroy_env_for_impl(second);
   second = nullptr;

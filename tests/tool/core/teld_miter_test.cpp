@@ -19,8 +19,8 @@
 #include "checker/core/utils/assoc.h"
 #include "checker/core/utils/ustring.h"
 #include "tool/core/translate/Teld2Hrc.h"
-#include "tool/core/translate/TeldMiter.h"
-#include "tool/core/model/TeldSpecPrint.h"
+#include "tool/core/checks/TeldMiter.h"
+#include "tool/core/dumpers/TeldSpecPrint.h"
 #include "tool/core/teld_spec_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tool/core/model/TeldContract.h"
-#include "tool/core/model/TeldSpecPrint.h"
+#include "tool/core/dumpers/TeldSpecPrint.h"
 #include "tool/core/teld_spec_fixture.h"
 #include "teld_test_files.h"
 

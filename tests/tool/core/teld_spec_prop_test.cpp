@@ -15,7 +15,9 @@
 #include "tool/core/utils/TeldSymbTable.h"
 #include "tool/core/compile/TeldCompile.h"
 #include "tool/core/results/TeldSpecProp.h"
+#include "tool/core/translate/Teld2Hrc.h"
 #include "tool/core/teld_spec_fixture.h"
+#include "tool/core/checks/TeldValidationPropResolve.h"
 #include "teld_test_files.h"
 
 namespace {

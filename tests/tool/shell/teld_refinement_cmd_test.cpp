@@ -24,6 +24,7 @@
 #include "tool/core/utils/TeldSymbTable.h"
 #include "checker/core/compile/compile.h"
 #include "tool/core/results/TeldSpecProp.h"
+#include "tool/core/translate/Teld2Hrc.h"
 #include "tool/shell/teldCmd.h"
 #include "tool/shell/teld_shell_fixture.h"
 

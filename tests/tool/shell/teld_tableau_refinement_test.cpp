@@ -16,7 +16,7 @@
 #include "tool/core/results/CheckRefinementResult.h"
 #include "tool/core/TeldCmdState.h"
 #include "tool/core/checks/TeldSat.h"
-#include "tool/core/ltl2duz/TeldLtl2DuzRefinement.h"
+#include "tool/core/checks/TeldLtl2DuzRefinement.h"
 #include "tool/shell/teldCmd.h"
 #include "tool/shell/teld_shell_fixture.h"
 #include "tool/tool_seeds.h"

@@ -20,6 +20,7 @@
 #include "tool/shell/teldCmd.h"
 #include "tool/shell/teld_shell_fixture.h"
 #include "tool/tool_seeds.h"
+#include "tool/core/checks/TeldValidationPropResolve.h"
 #include "teld_test_join.h"
 
 namespace {

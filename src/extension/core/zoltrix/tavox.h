@@ -5,8 +5,8 @@
 
 #include "checker/core/cinit/MarvoEnv.h"
 
-// Brings up the packages of the extension layer that stand (core
-// extraction and requirements analysis so far); Tavox_Quit takes them
+// Brings up the packages of the extension layer that stand (the SMT
+// package, core extraction and requirements analysis so far); Tavox_Quit takes them
 // down in reverse.
 void Tavox_Init(MarvoEnv_ptr env);
 void Tavox_Quit(MarvoEnv_ptr env);

@@ -5,6 +5,7 @@
 #include "extension/core/walkers/TavoxNode.h"
 #include "extension/core/walkers/Transcendental.h"
 #include "extension/core/zoltrix/tavox.h"
+#include "extension/core/zoltrix/zoltrixPkg.h"
 
 void Tavox_Init(MarvoEnv_ptr env) {
   TavoxNodePkg_init(env);
@@ -17,6 +18,7 @@ void Tavox_Init(MarvoEnv_ptr env) {
   TranscendentalPredicateNormaliserPkg_init(env);
   TranscendentalPredicateExtractorPkg_init(env);
   TranscendentalWffRewriterPkg_init(env);
+  Zoltrix_init(env);
   Cores_Init(env);
   Reqan_init(env);
 }
@@ -24,6 +26,7 @@ void Tavox_Init(MarvoEnv_ptr env) {
 void Tavox_Quit(MarvoEnv_ptr env) {
   Reqan_quit(env);
   Cores_Quit(env);
+  Zoltrix_quit(env);
   TranscendentalWffRewriterPkg_quit(env);
   TranscendentalPredicateExtractorPkg_quit(env);
   TranscendentalPredicateNormaliserPkg_quit(env);

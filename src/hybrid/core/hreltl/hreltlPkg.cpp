@@ -91,15 +91,17 @@ void hreltl_commit_layer(MarvoEnv_ptr env, SymbLayer_ptr layer) {
   hreltl_commit_layer_named(env, SymbLayer_get_name(layer));
 }
 
-// The SMT encoder ("+<_zolt_enc") joins these once the extension layer
-// brings it; until then only the boolean and BDD encodings are committed.
+// The SMT encoder ("+<_zolt_enc") follows the boolean and BDD encodings
+// when the environment has one.
 void hreltl_commit_layer_named(MarvoEnv_ptr env, const char* name) {
   commit_to(env, ENV_BOOL_ENCODER, name);
   commit_to(env, ENV_BDD_ENCODER, name);
+  commit_to(env, ENV_ZOLT_ENCODER, name);
 }
 
 void hreltl_remove_layer(MarvoEnv_ptr env, SymbLayer_ptr layer) {
   const char* name = SymbLayer_get_name(layer);
+  remove_from(env, ENV_ZOLT_ENCODER, name);
   remove_from(env, ENV_BDD_ENCODER, name);
   remove_from(env, ENV_BOOL_ENCODER, name);
 }

@@ -149,13 +149,6 @@ int EqSplitter::visit(const Term_* t, bool pre) {
   return 2;
 }
 
-int VarsCollector::visit(const Term_* t, bool pre) {
-  if (!pre && term_manager->is_constant(t->get_symbol())) {
-    vars.insert(t);
-  }
-  return 2;
-}
-
 const Term_* exist_elim(TermManager* mgr, Logger* logger, const Term_* formula, std::vector<const Term_*> vars,
                         int algorithm, ExistElimOptions options) {
   ConstraintEncoder encoder(mgr, encoder_config(), nullptr);
@@ -167,7 +160,7 @@ const Term_* exist_elim(TermManager* mgr, Logger* logger, const Term_* formula, 
   const Term_* substituted_result = nullptr;
   if (options.toplevel_propagation) {
     hsh::HashSet<const Term_*> kept;
-    VarsCollector collector(mgr, kept);
+    VarsCollector collector(mgr, &kept);
     TermVisitor<VarsCollector> walk(&collector, true);
     walk.visit(phi, true);
     for (const Term_* v : vars) {

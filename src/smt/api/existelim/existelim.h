@@ -11,6 +11,7 @@
 #include "smt/preprocessing/polaritychecker.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/hashtable.h"
+#include "smt/terms/varscollector.h"
 #include "smt/terms/utils/logger.h"
 
 #include <cstdint>
@@ -80,16 +81,8 @@ class EqSplitter {
   std::vector<const Term_*> clauses;
 };
 
-// Gathers the uninterpreted constants of a formula.
-class VarsCollector {
- public:
-  VarsCollector(TermManager* mgr, hsh::HashSet<const Term_*>& vars) : term_manager(mgr), vars(vars) {}
-  int visit(const Term_* t, bool pre);
-
- private:
-  TermManager* term_manager;
-  hsh::HashSet<const Term_*>& vars;
-};
+// Gathers the uninterpreted constants of a formula into a set.
+using VarsCollector = ConstantsCollector<hsh::HashSet<const Term_*>>;
 
 const Term_* exist_elim(TermManager* mgr, Logger* logger, const Term_* formula, std::vector<const Term_*> vars,
                         int algorithm, ExistElimOptions options);

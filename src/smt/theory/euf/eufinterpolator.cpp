@@ -875,17 +875,17 @@ std::pair<EqProof*, EqProof*> Interpolator::split_mixed_proof(itp::TheoryAtomCla
   CheckpointGuard checkpoint(split_solver);
   for (const Term_* k : constraints) {
     if (const itp::EqItpInfo* info = map.find(k)) {
-      tell_unless_known(split_solver, info->t1);
-      tell_unless_known(split_solver, info->t2);
-      tell_unless_known(split_solver, info->t3);
+      tell_unless_known(split_solver, info->A_term);
+      tell_unless_known(split_solver, info->B_term);
+      tell_unless_known(split_solver, info->C_term);
     } else {
       tell_unless_known(split_solver, k);
     }
   }
   for (const Term_* k : constraints) {
     if (const itp::EqItpInfo* info = map.find(k)) {
-      split_solver->push_constraint(info->t1, info->t3, true);
-      split_solver->push_constraint(info->t2, info->t3, true);
+      split_solver->push_constraint(info->A_term, info->C_term, true);
+      split_solver->push_constraint(info->B_term, info->C_term, true);
     } else {
       split_solver->push_constraint(k, true);
     }

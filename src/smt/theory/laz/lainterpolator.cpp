@@ -13,27 +13,6 @@
 
 namespace zolt::la {
 
-namespace {
-
-int itp_swap_status(int s) { return s == itp::A_LOCAL ? itp::B_LOCAL : s == itp::B_LOCAL ? itp::A_LOCAL : s; }
-
-// The classifier of a query with A and B exchanged, over the original.
-class FlippedClassifier : public itp::TheoryAtomClassifier {
- public:
-  explicit FlippedClassifier(itp::TheoryAtomClassifier* orig)
-      : itp::TheoryAtomClassifier(orig->get_term_manager()), orig_(orig) {}
-  void add_atom(int var) override { orig_->add_atom(var); }
-  void add_A_atom(const Term_* t) override { orig_->add_B_atom(t); }
-  void add_B_atom(const Term_* t) override { orig_->add_A_atom(t); }
-  int classify_atom(const Term_* t) override { return itp_swap_status(orig_->classify_atom(t)); }
-  int classify(const Term_* t, bool strict) const override { return itp_swap_status(orig_->classify(t, strict)); }
-
- private:
-  itp::TheoryAtomClassifier* orig_;
-};
-
-}  // namespace
-
 Interpolator::Interpolator(TermManager* mgr, Solver* solver, ItpLinearTermMapper* mapper, Mode mode, bool use_floor)
     : mgr(mgr),
       solver(solver),
@@ -127,9 +106,10 @@ LaHyp* Interpolator::get_zero_proof() {
 
 const Term_* Interpolator::get_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) {
   classifier = c;
-  std::unique_ptr<FlippedClassifier> flipped;
+  // From B: the summary of B is computed with the sides exchanged.
+  std::unique_ptr<itp::TheoryAtomClassifier> flipped;
   if (mode == SINGLE_NEGATED_SUMMARY_FROM_B) {
-    flipped = std::make_unique<FlippedClassifier>(c);
+    flipped = std::make_unique<itp::TheoryAtomClassifier>(c->flip());
     classifier = flipped.get();
   }
   const Term_* res;

@@ -172,9 +172,9 @@ std::pair<proof::Proof*, proof::Proof*> Interpolator::split_mixed_proof(itp::The
     bp->upper_conflict = new LaComb(nullptr, fb2, nullptr, proof::incref(sl.b_proof), 0, 0, 0);
     bp->lower_conflict = new LaComb(nullptr, fb1, nullptr, proof::incref(sr.b_proof), 0, 0, 0);
     itp::EqItpInfo info;
-    info.t1 = a;
-    info.t2 = b;
-    info.t3 = t;
+    info.A_term = a;
+    info.B_term = b;
+    info.C_term = t;
     m.insert(q, info);
     classifier->add_A_atom(make_interface_equality(mgr, a, t));
     classifier->add_B_atom(make_interface_equality(mgr, b, t));
@@ -218,8 +218,8 @@ void Interpolator::split_mixed_handle_hyp(LaHyp* h, TheoryLit root, bool splitti
     }
     // The hypothesis a = b becomes a = t (A) plus t = b (B).
     Equation e;
-    e.add_var(QNumber(1L), mapper->get_fake_variable(info->t3));
-    auto [fa, fb] = make_fake_hyp(info->t1, info->t2, info->t3, h, &e, &e);
+    e.add_var(QNumber(1L), mapper->get_fake_variable(info->C_term));
+    auto [fa, fb] = make_fake_hyp(info->A_term, info->B_term, info->C_term, h, &e, &e);
     if (splitting) {
       d.a_proof = fa;
       d.b_proof = fb;

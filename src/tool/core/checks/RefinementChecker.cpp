@@ -28,6 +28,7 @@
 #include "tool/core/translate/TeldRefinement.h"
 #include "tool/core/checks/TeldSat.h"
 #include "tool/core/results/TeldSpecProp.h"
+#include "tool/core/translate/Teld2Hrc.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/dumpers/TraceTeld.h"
 #include "tool/core/utils/TeldNode.h"

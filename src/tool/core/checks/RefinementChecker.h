@@ -4,8 +4,8 @@
 // verdicts in a CheckRefinementResult and reports them through a
 // CheckRefinementDumper; it also prints a stored result again and writes
 // every obligation to a file instead of checking it.
-#ifndef TELD_TOOL_CORE_REFINEMENTCHECKER_H
-#define TELD_TOOL_CORE_REFINEMENTCHECKER_H
+#ifndef TELD_TOOL_CORE_CHECKS_REFINEMENTCHECKER_H
+#define TELD_TOOL_CORE_CHECKS_REFINEMENTCHECKER_H
 
 #include "checker/core/node/node.h"
 #include "checker/core/utils/Olist.h"

@@ -1,8 +1,8 @@
 // The self-test of the asynchronous machinery on witness traces: the runs
 // it compares are a component's run with its stutter steps taken out and a
 // synchronous run with stutter steps put in.
-#ifndef TELD_TOOL_CORE_TELDASYNCVALIDATOR_H
-#define TELD_TOOL_CORE_TELDASYNCVALIDATOR_H
+#ifndef TELD_TOOL_CORE_CHECKS_TELDASYNCVALIDATOR_H
+#define TELD_TOOL_CORE_CHECKS_TELDASYNCVALIDATOR_H
 
 #include <functional>
 

@@ -34,6 +34,7 @@
 #include "tool/core/parser/TeldParser.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
+#include "tool/core/checks/TeldValidationPropResolve.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // contract parts and assertions is consistent, admits a formula, or entails
 // one, decided by the requirements analysis on the component's refinement
 // problem; the verdicts go to the property view and the report.
-#ifndef TELD_TOOL_CORE_TELDCHECKVALIDATIONPROP_H
-#define TELD_TOOL_CORE_TELDCHECKVALIDATIONPROP_H
+#ifndef TELD_TOOL_CORE_CHECKS_TELDCHECKVALIDATIONPROP_H
+#define TELD_TOOL_CORE_CHECKS_TELDCHECKVALIDATIONPROP_H
 
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/hrc/HrcNode.h"

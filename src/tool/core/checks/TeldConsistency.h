@@ -4,8 +4,8 @@
 // assumption and constraint with what the refining subcontracts assume and
 // guarantee. Satisfiable formulas leave their witness traces recorded for
 // the component; unsatisfiable ones are reported.
-#ifndef TELD_TOOL_CORE_TELDCONSISTENCY_H
-#define TELD_TOOL_CORE_TELDCONSISTENCY_H
+#ifndef TELD_TOOL_CORE_CHECKS_TELDCONSISTENCY_H
+#define TELD_TOOL_CORE_CHECKS_TELDCONSISTENCY_H
 
 #include "tool/core/model/TeldSpec.h"
 

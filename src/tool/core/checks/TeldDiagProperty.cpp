@@ -28,6 +28,7 @@
 #include "tool/core/model/TeldValidationProp.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
+#include "tool/core/checks/TeldValidationPropResolve.h"
 
 namespace {
 

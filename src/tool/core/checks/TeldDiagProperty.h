@@ -3,8 +3,8 @@
 // debugging walks over failed obligations and entailments and over
 // validation properties, assumptions and guarantees, and the checking of
 // stored properties on traces (results remembered per property).
-#ifndef TELD_TOOL_CORE_TELDDIAGPROPERTY_H
-#define TELD_TOOL_CORE_TELDDIAGPROPERTY_H
+#ifndef TELD_TOOL_CORE_CHECKS_TELDDIAGPROPERTY_H
+#define TELD_TOOL_CORE_CHECKS_TELDDIAGPROPERTY_H
 
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/trace/Trace.h"

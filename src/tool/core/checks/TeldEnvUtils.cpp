@@ -17,6 +17,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "extension/core/abstraction/utils/E2E.h"
 #include "extension/core/compile/TavoxSymbTable.h"
+#include "extension/core/zoltrix/enc/ZoltEnc.h"
 #include "extension/core/zoltrix/tavox.h"
 #include "hybrid/core/brelan.h"
 #include "safety/core/sa/kesp.h"
@@ -171,6 +172,11 @@ void TeldEnvUtils_port_result(MarvoEnv_ptr second, MarvoEnv_ptr first, TeldSpec_
 void TeldEnvUtils_add_zolt_and_encoders_to_env(MarvoEnv_ptr env) {
   Enc_init_bool_encoding(env);
   Enc_init_bdd_encoding(env, nullptr);
+  auto bdd_enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  MarvoEnv_set_value(env, ENV_ZOLT_ENCODER, ZoltEnc_create(bdd_enc, true));
 }
 
-void TeldEnvUtils_remove_zolt_and_encoders_from_env(MarvoEnv_ptr env) { Enc_quit_encodings(env); }
+void TeldEnvUtils_remove_zolt_and_encoders_from_env(MarvoEnv_ptr env) {
+  Zolt_quit_encodings(env);
+  Enc_quit_encodings(env);
+}

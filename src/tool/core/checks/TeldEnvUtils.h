@@ -1,8 +1,8 @@
 // The second environment of the implementation checks: made beside the
 // first with the same options, the specification of the first one read
 // and compiled again there, its encoders, and its traces ported back.
-#ifndef TELD_TOOL_CORE_TELDENVUTILS_H
-#define TELD_TOOL_CORE_TELDENVUTILS_H
+#ifndef TELD_TOOL_CORE_CHECKS_TELDENVUTILS_H
+#define TELD_TOOL_CORE_CHECKS_TELDENVUTILS_H
 #include "checker/core/cinit/MarvoEnv.h"
 #include "tool/core/model/TeldSpec.h"
 

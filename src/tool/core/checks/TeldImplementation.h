@@ -1,10 +1,11 @@
 // Implementation checks of leaf components: reading a leaf's model file
-// and building the model an engine needs, the compatibility of the
-// component's interface with the model's symbols, the check of one
-// contract's normalised guarantee on the model, and the reader of the
-// mapping file that names each leaf's implementation.
-#ifndef TELD_TOOL_CORE_TELDIMPLEMENTATION_H
-#define TELD_TOOL_CORE_TELDIMPLEMENTATION_H
+// and building the model an engine needs, the check of one contract's
+// normalised guarantee on the model, and the reader of the mapping file
+// that names each leaf's implementation. The compatibility of the
+// component's interface with the model's symbols is declared below, in
+// translate/TeldImplCompatibility.h.
+#ifndef TELD_TOOL_CORE_CHECKS_TELDIMPLEMENTATION_H
+#define TELD_TOOL_CORE_CHECKS_TELDIMPLEMENTATION_H
 
 #include <cstdio>
 
@@ -13,6 +14,7 @@
 #include "checker/core/utils/assoc.h"
 #include "tool/core/model/TeldSpec.h"
 #include "tool/core/dumpers/CheckImplementationDumper.h"
+#include "tool/core/translate/TeldImplCompatibility.h"
 
 typedef struct SexpFsm_TAG* SexpFsm_ptr;
 
@@ -33,14 +35,6 @@ int TeldImplementation_compile_flatten_duz_model(MarvoEnv_ptr env, const char* f
 int TeldImplementation_build_input_model(MarvoEnv_ptr env, const char* file, int algorithm);
 int TeldImplementation_build_duz_model(MarvoEnv_ptr env, const char* file, int algorithm);
 SexpFsm_ptr TeldImplementation_get_sexp_fsm(MarvoEnv_ptr env);
-
-// 0 when the interface symbol fits the implementation's symbol of the same
-// name (under context, null for main itself); 1 after printing why not.
-int TeldImplementation_is_teld_var_compatible_with_impl_var(TeldComponent_ptr component, node_ptr symbol,
-                                                            SymbTable_ptr impl_table, node_ptr context);
-// Returns when the implementation whose module "main" is main fits the
-// component; otherwise prints the findings and fails the running command.
-void TeldComponent_check_implementation_compatibility(TeldComponent_ptr component, HrcNode_ptr main);
 
 // Checks the contract's normalised guarantee on env's implementation with
 // the engine of algorithm and reports it; a contract whose guarantee names

@@ -2,8 +2,8 @@
 // engines the algorithm code (bmc, bdd, auto, ic3, kzeno) selects, and one
 // consistency, assertion or possibility check of a set of requirements on
 // the model a requirements-analysis proxy holds, with the selected engine.
-#ifndef TELD_TOOL_CORE_TELDREQAN_H
-#define TELD_TOOL_CORE_TELDREQAN_H
+#ifndef TELD_TOOL_CORE_CHECKS_TELDREQAN_H
+#define TELD_TOOL_CORE_CHECKS_TELDREQAN_H
 
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/set/set.h"

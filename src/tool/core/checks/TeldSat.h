@@ -2,8 +2,8 @@
 // is built (the refinement problem, the interface problem or the whole
 // system), wrapped in a requirements-analysis problem and handed to the
 // engine the algorithm selects; the engine's answer becomes a verdict.
-#ifndef TELD_TOOL_CORE_TELDSAT_H
-#define TELD_TOOL_CORE_TELDSAT_H
+#ifndef TELD_TOOL_CORE_CHECKS_TELDSAT_H
+#define TELD_TOOL_CORE_CHECKS_TELDSAT_H
 
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/set/set.h"

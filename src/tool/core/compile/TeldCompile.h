@@ -3,8 +3,8 @@
 // sub-components, connections, refinements, validation properties and
 // behaviour, then the checks of the whole and the instantiation of its
 // parametric architecture.
-#ifndef TELD_TOOL_CORE_TELDCOMPILE_H
-#define TELD_TOOL_CORE_TELDCOMPILE_H
+#ifndef TELD_TOOL_CORE_COMPILE_TELDCOMPILE_H
+#define TELD_TOOL_CORE_COMPILE_TELDCOMPILE_H
 
 #include <string>
 

@@ -25,7 +25,7 @@
 #include "hybrid/core/hreltl/Hreltl.h"
 #include "hybrid/core/utils/brelan_utils.h"
 #include "tool/core/model/TeldEvent.h"
-#include "tool/core/TeldPkg.h"
+#include "tool/core/utils/TeldNames.h"
 #include "tool/core/model/TeldSpec.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/ParamNodes.h"
@@ -1025,20 +1025,6 @@ void tsc_check_param_contract(MarvoEnv_ptr env, ParamTeldContract_ptr pc) {
 
 // ==== Declarations and the component tree ==========================================================
 
-void TeldSyntacticCheck_check_for_double_definition(MarvoEnv_ptr env, hash_ptr table, node_ptr decl) {
-  node_ptr name = tsc_normal(env, car(decl));
-  if (find_assoc(table, name) == nullptr) return;
-  Teld_warning_or_error_message(env, false, "Error at line %d: duplicated declaration of %N\n", node_get_lineno(decl),
-                                name);
-}
-
-void TeldSyntacticCheck_check_for_double_definition_inst_contract(MarvoEnv_ptr env, hash_ptr table, node_ptr name) {
-  node_ptr key = tsc_normal(env, name);
-  if (find_assoc(table, key) == nullptr) return;
-  Teld_warning_or_error_message(env, false, "Error at line %d: duplicated declaration of %N\n", node_get_lineno(name),
-                                key);
-}
-
 void TeldSyntacticCheck_check_tree_of_components(TeldSpec_ptr spec) { tsc_check_tree(spec, true); }
 
 void TeldSyntacticCheck_check_tree_of_param_components(TeldSpec_ptr spec) { tsc_check_tree(spec, false); }
@@ -1529,10 +1515,6 @@ bool TeldSyntacticCheck_is_prop_ltlspec(TeldSpec_ptr spec, TeldComponent_ptr com
     if (find_assoc(table, key) != nullptr || find_assoc(table, bare) != nullptr) return true;
   }
   return false;
-}
-
-bool TeldSyntacticCheck_is_validation_prop_declared(TeldComponent_ptr comp, const char* name) {
-  return TeldComponent_get_validation_prop(comp, name) != nullptr;
 }
 
 // ==== Parametric declarations ===========================================================================

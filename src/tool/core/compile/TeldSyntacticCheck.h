@@ -11,23 +11,20 @@
 // "teld_ignore_warnings" hides them, "teld_make_warnings_errors" makes
 // them fatal) or notes (always printed, never fatal). A list printed as
 // notes is closed by a warning or an error with an empty text.
-#ifndef TELD_TOOL_CORE_TELDSYNTACTICCHECK_H
-#define TELD_TOOL_CORE_TELDSYNTACTICCHECK_H
+#ifndef TELD_TOOL_CORE_COMPILE_TELDSYNTACTICCHECK_H
+#define TELD_TOOL_CORE_COMPILE_TELDSYNTACTICCHECK_H
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/node/node.h"
 #include "checker/core/utils/assoc.h"
 #include "tool/core/model/TeldComponent.h"
+#include "tool/core/model/TeldUtils.h"
 #include "tool/core/param/TeldInstantiator.h"
 
 // ---- Declarations and the component tree ------------------------------------------
 
-// Returns when the declared name (the first child of decl, normalised) is
-// not a key of table; otherwise the error "Error at line %d: duplicated
-// declaration of %N\n" ends the operation.
-void TeldSyntacticCheck_check_for_double_definition(MarvoEnv_ptr env, hash_ptr table, node_ptr decl);
-// The same for an instantiated contract name (name itself is the key).
-void TeldSyntacticCheck_check_for_double_definition_inst_contract(MarvoEnv_ptr env, hash_ptr table, node_ptr name);
+// The duplicated-declaration checks are declared in model/TeldUtils.h: the
+// component itself runs them as declarations come in.
 
 // The component types reachable from the system, without cycles and
 // without SUBs over missing types; types outside the tree are listed.
@@ -87,7 +84,6 @@ void TeldSyntacticCheck_check_property(TeldSpec_ptr spec, TeldComponent_ptr comp
 // Whether name (an ATOM or a dotted path) reaches a named interface or
 // refinement assertion from comp.
 bool TeldSyntacticCheck_is_prop_ltlspec(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr name);
-bool TeldSyntacticCheck_is_validation_prop_declared(TeldComponent_ptr comp, const char* name);
 
 // ---- Parametric declarations ------------------------------------------------------
 

@@ -15,7 +15,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
-#include "tool/core/TeldPkg.h"
+#include "tool/core/utils/TeldNames.h"
 #include "tool/core/model/ParamTeldConnection.h"
 #include "tool/core/model/ParamTeldContract.h"
 #include "tool/core/param/TeldParamUtil.h"

@@ -5,8 +5,8 @@
 // to each component's own type checker; connections have rules of their
 // own here. With "teld_type_checking_keep_going" every type error is
 // reported before the check fails; without it the first one ends it.
-#ifndef TELD_TOOL_CORE_WALKERS_TYPECHECKERTELD_H
-#define TELD_TOOL_CORE_WALKERS_TYPECHECKERTELD_H
+#ifndef TELD_TOOL_CORE_COMPILE_TYPECHECKERTELD_H
+#define TELD_TOOL_CORE_COMPILE_TYPECHECKERTELD_H
 
 #include "checker/core/node/node.h"
 #include "tool/core/model/TeldContract.h"

@@ -17,7 +17,7 @@
 #include "hybrid/core/utils/brelan_utils.h"
 #include "tool/core/model/TeldEvent.h"
 #include "tool/core/dumpers/TraceTeldXml.h"
-#include "tool/core/TeldPkg.h"
+#include "tool/core/utils/TeldNames.h"
 #include "tool/core/utils/TeldNode.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // ParamTeldConnection: a connection of a component's refinement that holds
 // under a guard or is iterated over index ranges, kept as written until the
 // parametric architecture is instantiated.
-#ifndef TELD_TOOL_CORE_PARAM_PARAMTELDCONNECTION_H
-#define TELD_TOOL_CORE_PARAM_PARAMTELDCONNECTION_H
+#ifndef TELD_TOOL_CORE_MODEL_PARAMTELDCONNECTION_H
+#define TELD_TOOL_CORE_MODEL_PARAMTELDCONNECTION_H
 
 #include <cstdio>
 

@@ -2,8 +2,8 @@
 // i of an index range, present only under a guard on the parameters. It is
 // a TeldContract (the base functions accept it) with an index variable, a
 // guard and an owned iteration bound.
-#ifndef TELD_TOOL_CORE_PARAM_PARAMTELDCONTRACT_H
-#define TELD_TOOL_CORE_PARAM_PARAMTELDCONTRACT_H
+#ifndef TELD_TOOL_CORE_MODEL_PARAMTELDCONTRACT_H
+#define TELD_TOOL_CORE_MODEL_PARAMTELDCONTRACT_H
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 // TeldCompSymbIter: walks the symbols of a component's own symbol table,
 // layer by layer (interface, internal, refinement, sub-components), the
 // layers and the kinds of symbols chosen by two masks.
-#ifndef TELD_TOOL_CORE_TELDCOMPSYMBITER_H
-#define TELD_TOOL_CORE_TELDCOMPSYMBITER_H
+#ifndef TELD_TOOL_CORE_MODEL_TELDCOMPSYMBITER_H
+#define TELD_TOOL_CORE_MODEL_TELDCOMPSYMBITER_H
 
 #include "tool/core/model/TeldComponent.h"
 

@@ -21,7 +21,6 @@
 #include "extension/core/ic3/Ic3Smt.h"
 #include "hybrid/core/hreltl/Hreltl.h"
 #include "tool/core/model/TeldEvent.h"
-#include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/model/ParamTeldContract.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/TeldNode.h"

@@ -3,8 +3,8 @@
 // assertions, its refinement (sub-component instances, connections,
 // contract refinements, constraint, behaviour) and a symbol table of its
 // own in five layers, where every declared name is resolved.
-#ifndef TELD_TOOL_CORE_TELDCOMPONENT_H
-#define TELD_TOOL_CORE_TELDCOMPONENT_H
+#ifndef TELD_TOOL_CORE_MODEL_TELDCOMPONENT_H
+#define TELD_TOOL_CORE_MODEL_TELDCOMPONENT_H
 
 #include <cstdio>
 

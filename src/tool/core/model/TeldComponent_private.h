@@ -1,8 +1,8 @@
 // The record of a component, shared by the files that implement its
 // operations (structure, contracts and connections, behaviours, parametric
 // features); nothing outside them includes it.
-#ifndef TELD_TOOL_CORE_TELDCOMPONENT_PRIVATE_H
-#define TELD_TOOL_CORE_TELDCOMPONENT_PRIVATE_H
+#ifndef TELD_TOOL_CORE_MODEL_TELDCOMPONENT_PRIVATE_H
+#define TELD_TOOL_CORE_MODEL_TELDCOMPONENT_PRIVATE_H
 
 #include "checker/core/utils/EnvObject_private.h"
 #include "tool/core/model/TeldComponent.h"

@@ -1,8 +1,8 @@
 // TeldContract: one CONTRACT of a component, a name with an assumption and
 // a guarantee, each a formula or a reference to a named ASSERTION, and the
 // named property forms under which the contract checks use them.
-#ifndef TELD_TOOL_CORE_TELDCONTRACT_H
-#define TELD_TOOL_CORE_TELDCONTRACT_H
+#ifndef TELD_TOOL_CORE_MODEL_TELDCONTRACT_H
+#define TELD_TOOL_CORE_MODEL_TELDCONTRACT_H
 
 #include <cstdio>
 

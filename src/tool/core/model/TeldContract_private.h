@@ -1,8 +1,8 @@
 // The record of a contract, for the types that derive from it (the
 // parametric contract): they embed it first and reuse its init, deinit,
 // copy and normalise steps.
-#ifndef TELD_TOOL_CORE_TELDCONTRACT_PRIVATE_H
-#define TELD_TOOL_CORE_TELDCONTRACT_PRIVATE_H
+#ifndef TELD_TOOL_CORE_MODEL_TELDCONTRACT_PRIVATE_H
+#define TELD_TOOL_CORE_MODEL_TELDCONTRACT_PRIVATE_H
 
 #include "checker/core/utils/EnvObject_private.h"
 #include "tool/core/model/TeldContract.h"

@@ -2,8 +2,8 @@
 // Events are declared as input variables; these operations print event
 // types, turn them into booleans for the discrete engines and recognise
 // event symbols of a component.
-#ifndef TELD_TOOL_CORE_TELDEVENT_H
-#define TELD_TOOL_CORE_TELDEVENT_H
+#ifndef TELD_TOOL_CORE_MODEL_TELDEVENT_H
+#define TELD_TOOL_CORE_MODEL_TELDEVENT_H
 
 #include <cstdio>
 

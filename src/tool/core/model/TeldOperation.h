@@ -1,8 +1,8 @@
 // TeldOperation: an operation a component provides or requires, with its
 // typed parameters, its return type, the symbols generated for it and
 // those its callee controls.
-#ifndef TELD_TOOL_CORE_TELDOPERATION_H
-#define TELD_TOOL_CORE_TELDOPERATION_H
+#ifndef TELD_TOOL_CORE_MODEL_TELDOPERATION_H
+#define TELD_TOOL_CORE_MODEL_TELDOPERATION_H
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/compile/symb_table/SymbTable.h"

@@ -3,8 +3,8 @@
 // file's language that decide in which time domains it can be interpreted
 // and which engine checks it by default. TeldSpecIter walks the component
 // types in file order.
-#ifndef TELD_TOOL_CORE_TELDSPEC_H
-#define TELD_TOOL_CORE_TELDSPEC_H
+#ifndef TELD_TOOL_CORE_MODEL_TELDSPEC_H
+#define TELD_TOOL_CORE_MODEL_TELDSPEC_H
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/node/node.h"

@@ -7,7 +7,6 @@
 
 #include "checker/core/node/node_env.h"
 #include "tool/core/model/TeldContract_private.h"
-#include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/IterationBound.h"
 #include "tool/core/utils/ParamNodes.h"

@@ -17,7 +17,7 @@
 #include "checker/core/utils/Triple.h"
 #include "tool/core/model/TeldComponent.h"
 #include "tool/core/model/TeldContract.h"
-#include "tool/core/TeldPkg.h"
+#include "tool/core/utils/TeldNames.h"
 #include "tool/core/model/TeldSpec.h"
 #include "tool/core/results/TeldSpecProp.h"
 

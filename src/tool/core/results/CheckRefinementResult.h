@@ -2,8 +2,8 @@
 // keyed by (component name, contract id, subcontract id), each with the
 // counterexample trace it refers to, and the summary of a report; and the
 // validation of the tool's XML result files against their schema.
-#ifndef TELD_TOOL_CORE_CHECKREFINEMENTRESULT_H
-#define TELD_TOOL_CORE_CHECKREFINEMENTRESULT_H
+#ifndef TELD_TOOL_CORE_RESULTS_CHECKREFINEMENTRESULT_H
+#define TELD_TOOL_CORE_RESULTS_CHECKREFINEMENTRESULT_H
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/node/node.h"

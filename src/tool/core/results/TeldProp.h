@@ -2,8 +2,8 @@
 // guarantees, validation properties, assertions, trace properties, proof
 // obligations) with its verdict, context and traces, kept in the problem
 // database of the environment and seen through TeldPropDbAccessor.
-#ifndef TELD_TOOL_CORE_TELDPROP_H
-#define TELD_TOOL_CORE_TELDPROP_H
+#ifndef TELD_TOOL_CORE_RESULTS_TELDPROP_H
+#define TELD_TOOL_CORE_RESULTS_TELDPROP_H
 
 #include <cstdint>
 #include <cstdio>

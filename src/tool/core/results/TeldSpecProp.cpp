@@ -16,13 +16,10 @@
 #include "checker/core/utils/ustring.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/opt/OptsHandler.h"
-#include "tool/core/translate/Teld2Hrc.h"
 #include "tool/core/model/TeldCompSymbIter.h"
-#include "tool/core/TeldPkg.h"
+#include "tool/core/utils/TeldNames.h"
 #include "tool/core/model/TeldUtils.h"
-#include "tool/core/utils/TeldSymbTable.h"
 #include "tool/core/model/TeldEvent.h"
-#include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/utils/TeldNode.h"
 
 namespace {
@@ -342,22 +339,9 @@ Hreltl_ptr TeldSpec_build_hybrid_reltl(TeldSpec_ptr spec, TeldComponent_ptr comp
   return h;
 }
 
-FlatHierarchy_ptr TeldSpec_build_flat_hierarchy(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f) {
-  NodeMgr_ptr nodes = sp_nodes(spec);
-  FlatHierarchy_ptr fh = Teld2Hrc_flatten_problem(spec, comp, Teld2Hrc_build_refinement_problem_hrc);
-  SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
-  // The hierarchy and its table are the caller's once the formula is in.
-  struct Held {
-    FlatHierarchy_ptr fh;
-    SymbTable_ptr st;
-    ~Held() {
-      if (fh != nullptr) FlatHierarchy_destroy(fh);
-      if (st != nullptr) TeldSymbTable_destroy(st);
-    }
-  } held{fh, st};
-  node_ptr flat = Compile_FlattenSexp(st, f, Teld2Hrc_component_context(spec, comp));
-  FlatHierarchy_set_ltlspec(fh, NodeMgr_cons(nodes, NodeMgr_find_node(nodes, LTLSPEC, flat, Nil), Nil));
-  held.fh = nullptr;
-  held.st = nullptr;
-  return fh;
+bool TeldValidationProp_is_arch_context_property(MarvoEnv_ptr env, TeldValidationProp_ptr self) {
+  TeldPropDbAccessor_ptr dba = TeldPropPkg_get_accessor(env);
+  if (dba == nullptr) return false;
+  TeldProp_ptr p = TeldPropDbAccessor_get_by_name(dba, TeldValidationProp_get_global_id(self, env));
+  return p != nullptr && TeldProp_get_context_type(p) == TELD_PROP_CTX_ARCH;
 }

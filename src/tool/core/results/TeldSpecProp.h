@@ -2,10 +2,9 @@
 // parts, assertions, validation properties, formulas checked on traces), how
 // a check's verdict reaches them, and which component and kind of check
 // produced each trace.
-#ifndef TELD_TOOL_CORE_TELDSPECPROP_H
-#define TELD_TOOL_CORE_TELDSPECPROP_H
+#ifndef TELD_TOOL_CORE_RESULTS_TELDSPECPROP_H
+#define TELD_TOOL_CORE_RESULTS_TELDSPECPROP_H
 
-#include "checker/core/compile/FlatHierarchy.h"
 #include "hybrid/core/hreltl/Hreltl.h"
 #include "tool/core/results/TeldProp.h"
 #include "tool/core/model/TeldSpec.h"
@@ -63,9 +62,9 @@ node_ptr TeldComponent_add_symbols_to_hreltl(TeldComponent_ptr comp, Hreltl_ptr 
 void TeldComponent_remove_connected_vars_from_hreltl(TeldComponent_ptr comp, Hreltl_ptr h);
 // Every variable, define and function of comp's whole symbol table.
 void TeldSpec_add_symbols_to_hreltl_rec(TeldSpec_ptr spec, TeldComponent_ptr comp, Hreltl_ptr h);
-// The refinement problem of comp flattened into a new table, with f, read
-// in comp's module instance, as its only LTL specification. The caller
-// destroys the hierarchy and then its table (TeldSymbTable_destroy).
-FlatHierarchy_ptr TeldSpec_build_flat_hierarchy(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f);
+
+// Whether the tool's property view holds a property named by the global id
+// whose verdict was reached over the whole architecture.
+bool TeldValidationProp_is_arch_context_property(MarvoEnv_ptr env, TeldValidationProp_ptr self);
 
 #endif

@@ -20,7 +20,7 @@
 #include "checker/core/utils/Olist.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "checker/core/wff/wff.h"
-#include "tool/core/TeldPkg.h"
+#include "tool/core/utils/TeldNames.h"
 
 // ---- TransWffMap ---------------------------------------------------------------------
 

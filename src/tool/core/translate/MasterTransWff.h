@@ -3,8 +3,8 @@
 // ask for fresh variables, a constraint at the enclosing boolean node and
 // constraints that hold at every step (a TransWffMap). Rewritings are
 // cached per master by the flattened, normalised subformula.
-#ifndef TELD_TOOL_CORE_MASTERTRANSWFF_H
-#define TELD_TOOL_CORE_MASTERTRANSWFF_H
+#ifndef TELD_TOOL_CORE_TRANSLATE_MASTERTRANSWFF_H
+#define TELD_TOOL_CORE_TRANSLATE_MASTERTRANSWFF_H
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/hrc/HrcNode.h"

@@ -24,11 +24,11 @@
 #include "checker/core/utils/assoc.h"
 #include "checker/core/utils/fatal.h"
 #include "extension/core/compile/TavoxHrcDumperDuz.h"
-#include "tool/core/checks/TeldImplementation.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/node_env.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -38,11 +38,12 @@
 #include "checker/core/utils/ustring.h"
 #include "hybrid/core/hreltl/Hreltl.h"
 #include "tool/core/translate/TeldAsyncDUZ.h"
+#include "tool/core/translate/TeldImplCompatibility.h"
 #include "tool/core/model/TeldCompSymbIter.h"
 #include "tool/core/model/TeldComponent.h"
 #include "tool/core/model/TeldContract.h"
 #include "tool/core/model/TeldEvent.h"
-#include "tool/core/TeldPkg.h"
+#include "tool/core/utils/TeldNames.h"
 #include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/ltl2duz/TeldLtl2Duz.h"
@@ -1263,4 +1264,24 @@ node_ptr Teld2Hrc_component_context(TeldSpec_ptr spec, TeldComponent_ptr comp) {
   node_ptr instance = TeldImplementation_get_module_instance_name(spec, comp);
   return NodeMgr_find_node(static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)), DOT, Nil,
                            TeldNode_remove_nil_context_from_expr(env, instance));
+}
+
+FlatHierarchy_ptr TeldSpec_build_flat_hierarchy(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f) {
+  NodeMgr_ptr nodes = node_env_node_mgr(TeldSpec_get_environment(spec));
+  FlatHierarchy_ptr fh = Teld2Hrc_flatten_problem(spec, comp, Teld2Hrc_build_refinement_problem_hrc);
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
+  // The hierarchy and its table are the caller's once the formula is in.
+  struct Held {
+    FlatHierarchy_ptr fh;
+    SymbTable_ptr st;
+    ~Held() {
+      if (fh != nullptr) FlatHierarchy_destroy(fh);
+      if (st != nullptr) TeldSymbTable_destroy(st);
+    }
+  } held{fh, st};
+  node_ptr flat = Compile_FlattenSexp(st, f, Teld2Hrc_component_context(spec, comp));
+  FlatHierarchy_set_ltlspec(fh, NodeMgr_cons(nodes, NodeMgr_find_node(nodes, LTLSPEC, flat, Nil), Nil));
+  held.fh = nullptr;
+  held.st = nullptr;
+  return fh;
 }

@@ -4,8 +4,8 @@
 // problem), and the component's module with one instance of the interface
 // module of every sub-component wired by the connections (the refinement
 // problem).
-#ifndef TELD_TOOL_CORE_TELD2HRC_H
-#define TELD_TOOL_CORE_TELD2HRC_H
+#ifndef TELD_TOOL_CORE_TRANSLATE_TELD2HRC_H
+#define TELD_TOOL_CORE_TRANSLATE_TELD2HRC_H
 
 #include <cstdio>
 
@@ -73,5 +73,9 @@ FlatHierarchy_ptr Teld2Hrc_flatten_problem(TeldSpec_ptr spec, TeldComponent_ptr 
 // The context in which comp's formulas are read in its problems: its module
 // instance, or none in the old layout where comp is the main module.
 node_ptr Teld2Hrc_component_context(TeldSpec_ptr spec, TeldComponent_ptr comp);
+// The refinement problem of comp flattened into a new table, with f, read
+// in comp's module instance, as its only LTL specification. The caller
+// destroys the hierarchy and then its table (TeldSymbTable_destroy).
+FlatHierarchy_ptr TeldSpec_build_flat_hierarchy(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f);
 
 #endif

@@ -1,8 +1,8 @@
 // Anonymised copies of contract specifications: every identifier replaced
 // through an anonymizer, so that a specification can be handed out
 // without its names.
-#ifndef TELD_TOOL_CORE_TELDANONYMIZE_H
-#define TELD_TOOL_CORE_TELDANONYMIZE_H
+#ifndef TELD_TOOL_CORE_TRANSLATE_TELDANONYMIZE_H
+#define TELD_TOOL_CORE_TRANSLATE_TELDANONYMIZE_H
 
 #include "checker/core/node/NodeAnonymizer.h"
 #include "tool/core/model/TeldSpec.h"

@@ -1,9 +1,8 @@
-// Asynchronous composition: bookkeeping variables of the sub-components of
-// asynchronous components and the stuttering rewriting of their formulas,
-// for one component or for a formula over a whole architecture.
+// Asynchronous composition: the stuttering rewriting of the formulas of the
+// sub-components of asynchronous components, for one component or for a
+// formula over a whole architecture.
 #include "tool/core/translate/TeldAsync.h"
 
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,9 +25,8 @@
 #include "checker/core/wff/wff.h"
 #include "hybrid/core/hreltl/Hreltl.h"
 #include "tool/core/model/TeldEvent.h"
-#include "tool/core/TeldPkg.h"
+#include "tool/core/utils/TeldNames.h"
 #include "tool/core/model/TeldSpec.h"
-#include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/TeldNode.h"
 
@@ -54,34 +52,6 @@ node_ptr as_normal(MarvoEnv_ptr env, node_ptr n) {
 bool as_is_symbol(node_ptr e) {
   const int k = node_get_type(e);
   return k == ATOM || k == DOT || k == ARRAY || k == BIT;
-}
-
-// ---- Bookkeeping variables ----------------------------------------------------------
-
-void as_declare_vars(TeldComponent_ptr type, bool truncated) {
-  MarvoEnv_ptr env = TeldComponent_get_environment(type);
-  NodeMgr_ptr nodes = as_nodes(env);
-  node_ptr stutter = TeldComponent_get_stutter_var(type);
-  // A specification compiled again keeps the variables it already has.
-  if (TeldComponent_is_symbol_declared(type, stutter)) return;
-  auto port = [&](node_ptr name, node_ptr node_type) {
-    TeldComponent_declare_interface_var(type,
-                                        NodeMgr_find_node(nodes, TELD_IO_PORT, NODE_FROM_INT(TELD_DIRECTION_INPUT),
-                                                          NodeMgr_find_node(nodes, TELD_PORT, name, node_type)));
-  };
-  port(stutter, Hreltl_find_event_type(nodes));
-  if (truncated) {
-    port(TeldComponent_get_state_var(type), Node_find_boolean_type(nodes));
-    port(TeldComponent_get_end_var(type), Node_find_boolean_type(nodes));
-  } else {
-    auto define = [&](node_ptr name, node_ptr body) {
-      TeldComponent_declare_interface_define(
-          type, NodeMgr_find_node(nodes, DEFINE, NodeMgr_find_node(nodes, EQDEF, name, body), Nil));
-    };
-    define(TeldComponent_get_end_var(type), Wff_make_falsity(nodes));
-    define(TeldComponent_get_state_var(type), Wff_make_not(nodes, stutter));
-  }
-  TeldSyntacticCheck_check_for_stutter_var(type);
 }
 
 // ---- Anchoring ------------------------------------------------------------------------
@@ -447,27 +417,6 @@ node_ptr as_prepare(MarvoEnv_ptr env, node_ptr formula) {
 }
 
 }  // namespace
-
-void TeldAsync_teld_declare_stutter_vars(TeldSpec_ptr spec) {
-  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  const bool truncated = as_option(env, TELD_OPT_TRUNCATED);
-  std::set<TeldComponent_ptr> done;
-  TeldSpecIter_ptr it = TeldSpecIter_create(spec, 1);
-  struct IterHeld {
-    TeldSpecIter_ptr it;
-    ~IterHeld() { TeldSpecIter_destroy(it); }
-  } held{it};
-  for (; !TeldSpecIter_is_end(it); TeldSpecIter_next(it)) {
-    TeldComponent_ptr comp = TeldSpecIter_get_element(it);
-    if (!TeldComponent_is_async(comp)) continue;
-    for (Oiter s = Olist_first(TeldComponent_get_sub_list(comp)); !Oiter_is_end(s); s = Oiter_next(s)) {
-      TeldComponent_ptr sub = TeldSpec_get_component(
-          spec, TeldComponent_get_sub_type_name(comp, car(static_cast<node_ptr>(Oiter_element(s)))));
-      if (sub == nullptr || !done.insert(sub).second) continue;
-      as_declare_vars(sub, truncated);
-    }
-  }
-}
 
 node_ptr TeldAsync_rewrite_with_stuttering(TeldComponent_ptr component, node_ptr formula) {
   if (formula == Nil) return Nil;

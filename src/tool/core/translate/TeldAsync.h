@@ -1,20 +1,13 @@
-// Asynchronous composition of components: the stutter, state and end
-// bookkeeping variables of the sub-components of asynchronous components,
-// the rewriting of temporal formulas so that a sub-component's formula is
-// read only at the steps where it moves, frame conditions and the fairness
-// that every sub-component moves infinitely often.
-#ifndef TELD_TOOL_CORE_TELDASYNC_H
-#define TELD_TOOL_CORE_TELDASYNC_H
+// Asynchronous composition of components: the rewriting of temporal
+// formulas so that a sub-component's formula is read only at the steps where
+// it moves (over the stutter, state and end variables that compilation
+// declares, compile/TeldAsyncVars.h), frame conditions and the fairness that
+// every sub-component moves infinitely often.
+#ifndef TELD_TOOL_CORE_TRANSLATE_TELDASYNC_H
+#define TELD_TOOL_CORE_TRANSLATE_TELDASYNC_H
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "tool/core/model/TeldComponent.h"
-
-// Declares, in every sub-component type of an asynchronous component (each
-// type once), the input port "stutter" (an event) and either the input
-// ports "state" and "end" (truncated semantics) or the DEFINEs
-// end := FALSE and state := !stutter. A type that already has them is left
-// as it is. A contract of such a type that names "stutter" is an error.
-void TeldAsync_teld_declare_stutter_vars(TeldSpec_ptr spec);
 
 // The formula of component rewritten for its own stuttering: read from the
 // first step in which the component moves and, for every operator, at the

@@ -21,7 +21,7 @@
 #include "tool/core/translate/TeldAsync.h"
 #include "tool/core/model/TeldCompSymbIter.h"
 #include "tool/core/model/TeldEvent.h"
-#include "tool/core/TeldPkg.h"
+#include "tool/core/utils/TeldNames.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
 

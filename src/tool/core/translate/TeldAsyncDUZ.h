@@ -4,8 +4,8 @@
 // stutter variable (and state and end in truncated semantics), a fairness
 // constraint, a frame condition that freezes it while it stutters, and its
 // own constraints rewritten to apply only when it moves.
-#ifndef TELD_TOOL_CORE_TELDASYNCDUZ_H
-#define TELD_TOOL_CORE_TELDASYNCDUZ_H
+#ifndef TELD_TOOL_CORE_TRANSLATE_TELDASYNCDUZ_H
+#define TELD_TOOL_CORE_TRANSLATE_TELDASYNCDUZ_H
 
 #include "checker/core/hrc/HrcNode.h"
 #include "checker/core/utils/assoc.h"

@@ -21,9 +21,8 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/ustring.h"
 #include "checker/core/wff/ExprMgr.h"
-#include "tool/core/ltl2duz/TeldLtl2DuzRefinement.h"
 #include "tool/core/translate/TeldAsync.h"
-#include "tool/core/TeldPkg.h"
+#include "tool/core/utils/TeldNames.h"
 #include "tool/core/results/TeldProp.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
@@ -475,4 +474,16 @@ SymbTable_ptr Teld_Refinement_compute_symb_table(TeldComponent_ptr component) {
     throw;
   }
   return result;
+}
+
+bool TeldLtl2DuzRefinement_is_used(TeldSpec_ptr spec) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  auto* opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  if (!OptsHandler_get_bool_option_value(opts, TELD_OPT_USE_CONTRACT2DUZ)) return false;
+  if (TeldAsync_is_stutter_fairness(env) || OptsHandler_get_bool_option_value(opts, TELD_OPT_TRUNCATED)) return true;
+  Olist_ptr comps = TeldSpec_get_component_list(spec);
+  for (Oiter it = Olist_first(comps); !Oiter_is_end(it); it = Oiter_next(it)) {
+    if (TeldComponent_is_async(static_cast<TeldComponent_ptr>(Oiter_element(it)))) return false;
+  }
+  return true;
 }

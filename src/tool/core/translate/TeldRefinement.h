@@ -2,8 +2,8 @@
 // names, put in the parent's context, the implementation and environment
 // formulas that are unsatisfiable exactly when the refinement step holds,
 // their records in the tool's property view and the files they are written to.
-#ifndef TELD_TOOL_CORE_TELDREFINEMENT_H
-#define TELD_TOOL_CORE_TELDREFINEMENT_H
+#ifndef TELD_TOOL_CORE_TRANSLATE_TELDREFINEMENT_H
+#define TELD_TOOL_CORE_TRANSLATE_TELDREFINEMENT_H
 
 #include <cstdio>
 
@@ -61,5 +61,14 @@ std::FILE* TeldRefinement_open_file_for_proof_obligation(TeldSpec_ptr spec, Teld
 // and symbols, less the targets of its connections; defines keep their
 // bodies with the connections applied.
 SymbTable_ptr Teld_Refinement_compute_symb_table(TeldComponent_ptr component);
+
+// Whether spec is checked by the tableau variant: "teld_use_contract2duz"
+// is set and no instance can stop unseen. A tableau accepts only runs on
+// which its instance moves infinitely often; without the fairness that
+// makes every instance move, and without truncation, an instance of an
+// asynchronous component may stop for ever and the tableaux would hide the
+// counterexamples where it does, so such a specification keeps the plain
+// obligations.
+bool TeldLtl2DuzRefinement_is_used(TeldSpec_ptr spec);
 
 #endif

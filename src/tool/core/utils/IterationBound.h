@@ -2,8 +2,8 @@
 // siblings, with the range its index variable takes once the bounds are
 // known. Formulas are expanded over the range, lower bound inclusive,
 // upper bound exclusive.
-#ifndef TELD_TOOL_CORE_PARAM_ITERATIONBOUND_H
-#define TELD_TOOL_CORE_PARAM_ITERATIONBOUND_H
+#ifndef TELD_TOOL_CORE_UTILS_ITERATIONBOUND_H
+#define TELD_TOOL_CORE_UTILS_ITERATIONBOUND_H
 
 #include <cstdio>
 

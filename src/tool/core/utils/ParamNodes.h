@@ -1,8 +1,8 @@
 // Nodes of parametric architectures: the body of a refinement item with
 // its guard and iteration bounds, the shape checks of parametric nodes and
 // the printed head of a parametric contract.
-#ifndef TELD_TOOL_CORE_PARAM_PARAMNODES_H
-#define TELD_TOOL_CORE_PARAM_PARAMNODES_H
+#ifndef TELD_TOOL_CORE_UTILS_PARAMNODES_H
+#define TELD_TOOL_CORE_UTILS_PARAMNODES_H
 
 #include <cstdio>
 #include <vector>

@@ -313,6 +313,9 @@ TEST_F(DdWrapperTest, InterruptFlagEndsALongOperation) {
   } lower;
   error_mgr_interrupt_flag = 1;
   EXPECT_THROW(bdd_and(dd, pairs, parity), ErrorMgrInterrupt);
+  bdd_handle x5 = bdd_new_var_with_index(dd, 5);
+  EXPECT_THROW(bdd_ite(dd, parity, pairs, x5), ErrorMgrInterrupt);
+  bdd_free(dd, x5);
   error_mgr_interrupt_flag = 0;
   bdd_handle r = bdd_and(dd, pairs, parity);
   EXPECT_FALSE(bdd_is_false(dd, r));

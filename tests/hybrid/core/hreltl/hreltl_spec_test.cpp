@@ -6,7 +6,9 @@
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/enc/BaseEnc.h"
+#include "checker/core/enc/bdd/BddEnc.h"
 #include "checker/core/enc/enc.h"
+#include "extension/core/zoltrix/enc/ZoltEnc.h"
 #include "hybrid/core/hreltl/hreltl_fixture.h"
 
 namespace {
@@ -255,13 +257,20 @@ TEST_F(HreltlSpecTest, LayersGoToTheEncodingsAndBack) {
   SymbLayer_declare_state_var(layer, op(DOT, Nil, atom("c")), SymbTablePkg_boolean_type(env));
   auto* bool_enc = BASE_ENC(MarvoEnv_get_value(env, ENV_BOOL_ENCODER));
   auto* bdd_enc = BASE_ENC(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  // The SMT encoder follows them when the environment has one.
+  ZoltEnc_ptr zolt = ZoltEnc_create(BDD_ENC(bdd_enc), true);
+  MarvoEnv_set_value(env, ENV_ZOLT_ENCODER, zolt);
   hreltl_commit_layer(env, layer);
   EXPECT_TRUE(BaseEnc_layer_occurs(bool_enc, HRELTL_LAYER_PROBLEM));
   EXPECT_TRUE(BaseEnc_layer_occurs(bdd_enc, HRELTL_LAYER_PROBLEM));
+  EXPECT_TRUE(BaseEnc_layer_occurs(BASE_ENC(zolt), HRELTL_LAYER_PROBLEM));
+  EXPECT_FALSE(ZOLT_ERROR_TERM(ZoltEnc_term_from_timed_var(zolt, op(DOT, Nil, atom("c")), 1)));
   hreltl_remove_layer(env, layer);
   EXPECT_FALSE(BaseEnc_layer_occurs(bool_enc, HRELTL_LAYER_PROBLEM));
   EXPECT_FALSE(BaseEnc_layer_occurs(bdd_enc, HRELTL_LAYER_PROBLEM));
+  EXPECT_FALSE(BaseEnc_layer_occurs(BASE_ENC(zolt), HRELTL_LAYER_PROBLEM));
   SymbTable_remove_layer(st, layer);
+  Zolt_quit_encodings(env);
   Enc_quit_encodings(env);
 }
 

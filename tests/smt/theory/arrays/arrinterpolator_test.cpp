@@ -1,6 +1,7 @@
 // Interpolants of array lemmas by the sides of their atoms, through the
 // front: constants for one-sided lemmas, equality substitution for split
 // ones, and the errors of what cannot be coloured.
+#include "smt/itp/classifier.h"
 #include "smt/dpll/theory_test_util.h"
 
 #include "smt/itp/theoryatomclassifier.h"
@@ -20,7 +21,7 @@ namespace {
 struct ItpStatusTable : itp::TheoryAtomClassifier {
   using TheoryAtomClassifier::TheoryAtomClassifier;
   std::map<const Term_*, int> status;
-  int classify_atom(const Term_* t) override {
+  int classify_atom(const Term_* t) const override {
     auto it = status.find(t);
     return it == status.end() ? TheoryAtomClassifier::classify_atom(t) : it->second;
   }
@@ -32,7 +33,8 @@ struct ArrItpTest : ::testing::Test {
   zolt::Configuration cfg;
   zolt::EufSolverInterface euf{&cfg.theory.euf, &m};
   zolt::ArrSolverInterface front{&cfg.theory.arr, &m, &euf};
-  ItpStatusTable c{&m};
+  itp::AtomClassifier groups{&m};
+  ItpStatusTable c{&groups};
   const Type* A = m.get_array_type(t.U, t.U);
   const Term_* a = t.cnst("a", A);
   const Term_* sa = t.cnst("sa", A);
@@ -63,7 +65,7 @@ TEST_F(ArrItpTest, OneSidedLemmasGiveConstants) {
   c.add_A_atom(row1);
   c.add_A_atom(row2);
   EXPECT_EQ(itp_of(new zolt::arr::RoWProof(row)), m.get_false_term());
-  ItpStatusTable only_b(&m);
+  ItpStatusTable only_b(&groups);
   only_b.add_B_atom(row1);
   only_b.add_B_atom(row2);
   auto* p = new zolt::arr::RoWProof(row);

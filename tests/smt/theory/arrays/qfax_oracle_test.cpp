@@ -6,6 +6,7 @@
 // problems with known answers covers each kind of lemma. The lemmas of mode 1
 // are interpolated under random partitions of their symbols, each
 // interpolant checked by z3.
+#include "smt/itp/classifier.h"
 #include "smt/dpll/theory_test_util.h"
 #include "smt/theory/euf/smt_oracle.h"
 
@@ -546,7 +547,8 @@ TEST(ArrQfAxOracle, LemmaInterpolantsHoldUnderRandomPartitions) {
         for (const zolt::Symbol* s : constants) {
           side[s] = std::min<int>(static_cast<int>(rng() % 4), 2);
         }
-        zolt::itp::TheoryAtomClassifier c(&m);
+        zolt::itp::AtomClassifier c_groups(&m);
+        zolt::itp::TheoryAtomClassifier c(&c_groups);
         for (TheoryLit x : l.lits) {
           std::set<const zolt::Symbol*> own;
           ax_constants(m, zolt::tlit_atom(x), own);

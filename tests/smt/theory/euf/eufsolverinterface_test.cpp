@@ -1,6 +1,7 @@
 // The EUF theory solver driven directly: atom flags, received interface
 // equalities in conflicts, explanations of propagated equalities with their
 // proofs, dynamic Ackermann lemmas, statistics, models and proof export.
+#include "smt/itp/classifier.h"
 #include "smt/dpll/theory_test_util.h"
 
 #include "smt/dpll/dpllproof.h"
@@ -450,7 +451,8 @@ TEST_F(EufTest, InterpolationAndSplittingGoThroughTheSolversInterpolator) {
   s->get_conflict(out);
   zolt::proof::Proof* pr = s->get_conflict_proof();
   ASSERT_NE(pr, nullptr);
-  zolt::itp::TheoryAtomClassifier cl(&t.m);
+  zolt::itp::AtomClassifier cl_groups(&t.m);
+  zolt::itp::TheoryAtomClassifier cl(&cl_groups);
   cl.add_A_atom(ac);
   cl.add_A_atom(cb);
   cl.add_B_atom(ab);

@@ -7,6 +7,7 @@
 #include "euf_test_util.h"
 #include "smt_oracle.h"
 
+#include "smt/itp/classifier.h"
 #include "smt/dpll/theoryeqpropagator.h"
 #include "smt/itp/theoryatomclassifier.h"
 #include "smt/theory/euf/eufinterpolator.h"
@@ -87,7 +88,8 @@ TEST(EufInterpolator, ChainThroughALocalTermGivesTheEquality) {
   const Term_* b = v.cnst("b", v.U);
   const Term_* c = v.cnst("c", v.U);
   OwnedProof p = itp_conflict(v.m, {{v.eq(a, c), true}, {v.eq(c, b), true}, {v.eq(a, b), false}});
-  itp::TheoryAtomClassifier cl(&v.m);
+  itp::AtomClassifier cl_groups(&v.m);
+  itp::TheoryAtomClassifier cl(&cl_groups);
   cl.add_A_atom(v.eq(a, c));
   cl.add_A_atom(v.eq(c, b));
   cl.add_B_atom(v.eq(a, b));
@@ -98,7 +100,8 @@ TEST(EufInterpolator, ChainThroughALocalTermGivesTheEquality) {
 
   // The same conflict with the disequality in A and the chain in B:
   // not(a = b) under an empty B-interpolant.
-  itp::TheoryAtomClassifier cl2(&v.m);
+  itp::AtomClassifier cl2_groups(&v.m);
+  itp::TheoryAtomClassifier cl2(&cl2_groups);
   cl2.add_B_atom(v.eq(a, c));
   cl2.add_B_atom(v.eq(c, b));
   cl2.add_A_atom(v.eq(a, b));
@@ -120,7 +123,8 @@ TEST(EufInterpolator, CongruenceAcrossSidesIsSplitThroughASharedMiddleTerm) {
   // f(a) = d puts f on the A side too; d = f(b) is B's.
   std::vector<ItpLit> lits = {{v.eq(a, c), true}, {v.eq(c, b), true}, {v.eq(fa, d), true}, {v.eq(d, fb), false}};
   OwnedProof p = itp_conflict(v.m, lits);
-  itp::TheoryAtomClassifier cl(&v.m);
+  itp::AtomClassifier cl_groups(&v.m);
+  itp::TheoryAtomClassifier cl(&cl_groups);
   cl.add_A_atom(v.eq(a, c));
   cl.add_A_atom(v.eq(fa, d));
   cl.add_B_atom(v.eq(c, b));
@@ -137,7 +141,8 @@ TEST(EufInterpolator, ErrorsOfBadProofsAndUnknownAtoms) {
   Vocabulary v;
   const Term_* a = v.cnst("a", v.U);
   const Term_* b = v.cnst("b", v.U);
-  itp::TheoryAtomClassifier cl(&v.m);
+  itp::AtomClassifier cl_groups(&v.m);
+  itp::TheoryAtomClassifier cl(&cl_groups);
   cl.add_B_atom(v.eq(a, b));
   Interpolator ip(&v.m, nullptr);
   // A hypothesis the classifier knows on neither side.
@@ -168,7 +173,8 @@ TEST(EufInterpolator, MixedDisequalityIsSplitThroughTheSharedTerm) {
   const Term_* y = v.cnst("y", v.U);
   const Term_* c = v.cnst("c", v.U);
   OwnedProof p = itp_conflict(v.m, {{v.eq(x, c), true}, {v.eq(c, y), true}, {v.eq(x, y), false}});
-  itp::TheoryAtomClassifier cl(&v.m);
+  itp::AtomClassifier cl_groups(&v.m);
+  itp::TheoryAtomClassifier cl(&cl_groups);
   cl.add_A_atom(v.eq(x, c));
   cl.add_B_atom(v.eq(c, y));
   Interpolator ip(&v.m, nullptr);
@@ -178,9 +184,9 @@ TEST(EufInterpolator, MixedDisequalityIsSplitThroughTheSharedTerm) {
   OwnedProof pb(parts.second);
   const itp::EqItpInfo* info = map.find(v.eq(x, y));
   ASSERT_NE(info, nullptr);
-  EXPECT_EQ(info->t1, x);
-  EXPECT_EQ(info->t2, y);
-  EXPECT_EQ(info->t3, c);
+  EXPECT_EQ(info->A_term, x);
+  EXPECT_EQ(info->B_term, y);
+  EXPECT_EQ(info->C_term, c);
   auto* na = dynamic_cast<EqNeq*>(pa.get());
   auto* nb = dynamic_cast<EqNeq*>(pb.get());
   ASSERT_TRUE(na && nb);
@@ -235,7 +241,8 @@ TEST(EufInterpolator, MixedAtomThatIsNoEqualityIsNotSplit) {
   const Term_* qxc = v.app(Q, {x, c});
   const Term_* qxy = v.app(Q, {x, y});
   OwnedProof p = itp_conflict(v.m, {{qxc, true}, {v.eq(c, y), true}, {qxy, false}});
-  itp::TheoryAtomClassifier cl(&v.m);
+  itp::AtomClassifier cl_groups(&v.m);
+  itp::TheoryAtomClassifier cl(&cl_groups);
   cl.add_A_atom(qxc);
   cl.add_B_atom(v.eq(c, y));
   Interpolator ip(&v.m, nullptr);
@@ -257,14 +264,16 @@ TEST(EufInterpolator, FailedSplitLeavesNoHypothesesInTheClosure) {
   itp::EqItpMap map(&v.m);
   {
     OwnedProof p = itp_conflict(v.m, {{v.eq(x, c), true}, {v.eq(c, y), true}, {v.eq(x, y), false}});
-    itp::TheoryAtomClassifier cl(&v.m);
+    itp::AtomClassifier cl_groups(&v.m);
+    itp::TheoryAtomClassifier cl(&cl_groups);
     cl.add_A_atom(v.eq(x, c));
     cl.add_B_atom(v.eq(c, k));
     cl.add_B_atom(v.eq(y, k));
     EXPECT_EQ(itp_error_of([&] { ip.split_mixed_proof(&cl, p.get(), map); }), "AB-mixed or UNKNOWN basic edge");
   }
   OwnedProof p = itp_conflict(v.m, {{v.eq(x, d), true}, {v.eq(d, y), true}, {v.eq(x, y), false}});
-  itp::TheoryAtomClassifier cl(&v.m);
+  itp::AtomClassifier cl_groups(&v.m);
+  itp::TheoryAtomClassifier cl(&cl_groups);
   cl.add_A_atom(v.eq(x, d));
   cl.add_B_atom(v.eq(d, y));
   itp::EqItpMap map2(&v.m);
@@ -273,7 +282,7 @@ TEST(EufInterpolator, FailedSplitLeavesNoHypothesesInTheClosure) {
   OwnedProof pa(parts.first);
   OwnedProof pb(parts.second);
   ASSERT_NE(map2.find(v.eq(x, y)), nullptr);
-  EXPECT_EQ(map2.find(v.eq(x, y))->t3, d);
+  EXPECT_EQ(map2.find(v.eq(x, y))->C_term, d);
 }
 
 TEST(EufInterpolator, EqItpMapRegistersTheHalvesWithItsClassifier) {
@@ -282,14 +291,15 @@ TEST(EufInterpolator, EqItpMapRegistersTheHalvesWithItsClassifier) {
   const Term_* y = v.cnst("y", v.U);
   const Term_* m1 = v.cnst("m1", v.U);
   const Term_* m2 = v.cnst("m2", v.U);
-  itp::TheoryAtomClassifier cl(&v.m);
+  itp::AtomClassifier cl_groups(&v.m);
+  itp::TheoryAtomClassifier cl(&cl_groups);
   itp::EqItpMap map(&v.m);
   map.insert(v.eq(x, y), {x, y, m1});
   EXPECT_EQ(cl.classify_atom(zolt::make_interface_equality(&v.m, x, m1)), itp::UNKNOWN);
   map.set_classifier(&cl);
   // A second insert replaces the entry.
   map.insert(v.eq(x, y), {x, y, m2});
-  EXPECT_EQ(map.find(v.eq(x, y))->t3, m2);
+  EXPECT_EQ(map.find(v.eq(x, y))->C_term, m2);
   EXPECT_EQ(map.size(), 1u);
   EXPECT_EQ(cl.classify_atom(zolt::make_interface_equality(&v.m, x, m2)), itp::A_LOCAL);
   EXPECT_EQ(cl.classify_atom(zolt::make_interface_equality(&v.m, y, m2)), itp::B_LOCAL);
@@ -314,7 +324,9 @@ TEST(EufInterpolator, DumpsOfProofsAndGraphs) {
   EXPECT_EQ(out.str(), "(EQNEQ: <" + R(gab) + " : " + R(gbb) + ">\n (EQCONGR: <" + R(gab) + " : " + R(gbb) +
                            ">\n  (EQHYP: (= " + R(a) + " " + R(b) + "))\n  (REFL)))\n");
 
-  itp::TheoryAtomClassifier cl(&v.m);
+  itp::AtomClassifier cl_groups(&v.m);
+
+  itp::TheoryAtomClassifier cl(&cl_groups);
   cl.add_A_atom(v.eq(a, b));
   cl.add_A_atom(v.eq(gab, gbb));
   ip.set_classifier(&cl);
@@ -338,7 +350,8 @@ TEST(EufInterpolator, InterpolationCheckFilesAreNewFilesInTheGivenDirectory) {
   const Term_* b = v.cnst("b", v.U);
   const Term_* c = v.cnst("c", v.U);
   OwnedProof p = itp_conflict(v.m, {{v.eq(a, c), true}, {v.eq(c, b), true}, {v.eq(a, b), false}});
-  itp::TheoryAtomClassifier cl(&v.m);
+  itp::AtomClassifier cl_groups(&v.m);
+  itp::TheoryAtomClassifier cl(&cl_groups);
   cl.add_A_atom(v.eq(a, c));
   cl.add_A_atom(v.eq(c, b));
   cl.add_B_atom(v.eq(a, b));
@@ -405,7 +418,8 @@ TEST(EufInterpolator, CongruenceOverTermsOutsideTheConflictIsDerivedAgain) {
   OwnedProof p(s.get_conflict(reasons, nf));
   auto* neq = dynamic_cast<EqNeq*>(p.get());
   ASSERT_NE(neq, nullptr);
-  itp::TheoryAtomClassifier cl(&v.m);
+  itp::AtomClassifier cl_groups(&v.m);
+  itp::TheoryAtomClassifier cl(&cl_groups);
   cl.add_A_atom(v.eq(a, b));
   cl.add_B_atom(v.eq(b, c));
   cl.add_B_atom(v.eq(fa, fc));
@@ -435,7 +449,8 @@ TEST(EufInterpolator, PathsSplitFactorisedAndInterpolated) {
   const Term_* b = v.cnst("b", v.U);
   const Term_* c = v.cnst("c", v.U);
   const Term_* k = v.cnst("k", v.I);
-  itp::TheoryAtomClassifier cl(&v.m);
+  itp::AtomClassifier cl_groups(&v.m);
+  itp::TheoryAtomClassifier cl(&cl_groups);
   cl.add_A_atom(v.eq(a, c));
   cl.add_B_atom(v.eq(c, b));
   cl.add_A_atom(v.eq(k, k));
@@ -599,7 +614,8 @@ TEST(EufInterpolator, RandomConflictsAndPartitionsCheckedByZ3) {
     const std::string where = "seed " + std::to_string(seed);
     // The hypotheses go to random sides; the disequality atom follows
     // its symbols, or goes to a random side when they do not decide.
-    itp::TheoryAtomClassifier cl(&m);
+    itp::AtomClassifier cl_groups(&m);
+    itp::TheoryAtomClassifier cl(&cl_groups);
     std::vector<ItpLit> A, B;
     const Term_* neg = nullptr;
     for (const ItpLit& l : lits) {

@@ -2,6 +2,7 @@
 // interface equalities, checks, conflicts and explanations, split lemmas
 // and polarity filtering, decision levels, retraction, the EUF fragment,
 // model values and model comparison.
+#include "smt/itp/classifier.h"
 #include "smt/dpll/theory_test_util.h"
 
 #include "smt/api/configuration.h"
@@ -643,7 +644,8 @@ TEST_F(LaIfaceTest, InterpolationHooksReachTheInterpolator) {
     std::vector<zolt::TheoryLit> out;
     la->get_conflict(out);
     zolt::proof::Proof* pr = la->get_conflict_proof();
-    zolt::itp::TheoryAtomClassifier c(&t.m);
+    zolt::itp::AtomClassifier c_groups(&t.m);
+    zolt::itp::TheoryAtomClassifier c(&c_groups);
     c.add_A_atom(a);
     c.add_B_atom(b);
     const Term_* i = la->get_theory_interpolant(&c, pr);

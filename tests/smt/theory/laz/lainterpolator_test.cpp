@@ -4,6 +4,7 @@
 // sub-proof counted once per use), its errors, and the splitting of proofs
 // over mixed equalities.
 
+#include "smt/itp/classifier.h"
 #include "lainterpolator_problem.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,8 @@ class LaItp : public ::testing::Test {
   const Term_* s = p.var("s");
   const Term_* t = p.var("t");
   const Term_* zero = p.num(0);
-  itp::TheoryAtomClassifier c{&p.m};
+  itp::AtomClassifier c_groups{&p.m};
+  itp::TheoryAtomClassifier c{&c_groups};
 };
 
 TEST_F(LaItp, MapperIndexSpaces) {
@@ -142,7 +144,8 @@ TEST(LaItpNeq, RootDisequalityJoinsTheTwoConflicts) {
     p.tell(p.m.make_leq(x, s), false);
     p.tell(p.m.make_leq(s, x), false);
     p.tell(eq, true);
-    itp::TheoryAtomClassifier cl(&p.m);
+    itp::AtomClassifier cl_groups(&p.m);
+    itp::TheoryAtomClassifier cl(&cl_groups);
     cl.add_B_atom(p.m.make_leq(x, s));
     cl.add_A_atom(p.m.make_leq(s, x));
     if (side == 0) {
@@ -278,16 +281,16 @@ TEST_F(LaSplit, SplitRecordsTheMiddleTerm) {
   ASSERT_NE(pb, nullptr);
   const itp::EqItpInfo* info = map.find(q);
   ASSERT_NE(info, nullptr);
-  EXPECT_EQ(info->t1, x);
-  EXPECT_EQ(info->t2, y);
+  EXPECT_EQ(info->A_term, x);
+  EXPECT_EQ(info->B_term, y);
   std::set<const Term_*> cs;
-  itp_test::constants_of(p.m, info->t3, cs);
+  itp_test::constants_of(p.m, info->C_term, cs);
   EXPECT_EQ(cs, std::set<const Term_*>{s});
-  EXPECT_EQ(c.classify_atom(make_interface_equality(&p.m, x, info->t3)), itp::A_LOCAL);
-  EXPECT_EQ(c.classify_atom(make_interface_equality(&p.m, y, info->t3)), itp::B_LOCAL);
+  EXPECT_EQ(c.classify_atom(make_interface_equality(&p.m, x, info->C_term)), itp::A_LOCAL);
+  EXPECT_EQ(c.classify_atom(make_interface_equality(&p.m, y, info->C_term)), itp::B_LOCAL);
   // t stands for s: both halves are x = s and y = s.
   for (long v : {-3L, 0L, 4L}) {
-    EXPECT_EQ(itp_test::value_of(p.m, info->t3, {{s, QNumber(v)}}), QNumber(v));
+    EXPECT_EQ(itp_test::value_of(p.m, info->C_term, {{s, QNumber(v)}}), QNumber(v));
   }
   proof::release(pa);
   proof::release(pb);
@@ -357,7 +360,8 @@ TEST(LaSplitPlain, UnknownRootAtomJoinsItsSide) {
   const Term_* x = p.var("x");
   const Term_* z = p.var("z");
   const Term_* eq = p.m.make_equal(x, z);
-  itp::TheoryAtomClassifier c(&p.m);
+  itp::AtomClassifier c_groups(&p.m);
+  itp::TheoryAtomClassifier c(&c_groups);
   for (const Term_* a : {p.m.make_leq(x, z), p.m.make_leq(z, x)}) {
     p.tell(a, false);
     c.add_A_atom(a);

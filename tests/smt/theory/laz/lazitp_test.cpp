@@ -5,6 +5,7 @@
 
 #include "lainterpolator_problem.h"
 
+#include "smt/itp/classifier.h"
 #include "smt/itp/proofmanager.h"
 #include "smt/theory/laz/lazsolver.h"
 
@@ -122,7 +123,8 @@ class LazItp : public ::testing::Test {
   const Term_* w = ivar("w");
   const Term_* z = ivar("z");
   const Term_* zero = p.num(0);
-  itp::TheoryAtomClassifier c{&p.m};
+  itp::AtomClassifier c_groups{&p.m};
+  itp::TheoryAtomClassifier c{&c_groups};
 };
 
 TEST_F(LazItp, PlainTighteningOfAnAllASum) {
@@ -135,7 +137,8 @@ TEST_F(LazItp, PlainTighteningOfAnAllASum) {
   const Term_* r = i.get_interpolant(&c, pr);
   same_on_grid(r, x, y, [](long u, long v) { return u + 2 * v - 2 >= 0; });
   // An all-B step contributes nothing.
-  itp::TheoryAtomClassifier cb(&p.m);
+  itp::AtomClassifier cb_groups(&p.m);
+  itp::TheoryAtomClassifier cb(&cb_groups);
   cb.add_B_atom(a);
   EXPECT_EQ(i.get_interpolant(&cb, pr), p.m.get_true_term());
   proof::release(pr);
@@ -731,7 +734,8 @@ TEST(LazItpOracle, RandomConflictsAgreeWithZ3) {
         ++exported;
       }
     }
-    itp::TheoryAtomClassifier cl(&m);
+    itp::AtomClassifier cl_groups(&m);
+    itp::TheoryAtomClassifier cl(&cl_groups);
     std::set<const Term_*> b_vars;
     std::string a_text = "true", b_text = "true";
     for (const auto& [a, side] : atoms) {

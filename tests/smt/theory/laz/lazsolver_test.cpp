@@ -4,6 +4,7 @@
 // lemmas of every kind, and the rewriting of tightening proofs.
 #include "smt/theory/laz/laz_fixture.h"
 
+#include "smt/dpll/dpllsolver.h"
 #include "smt/itp/classifier.h"
 
 using namespace theory_test;
@@ -397,9 +398,14 @@ TEST_F(LazTest, CutsFromProofsSplitTheCutUnlessItsTermMixesGroups) {
     assert_atom(lo);
     assert_atom(hi);
     ASSERT_TRUE(la->la_solver->check(false));
+    zolt::DpllSolver engine(&cfg.dpll, &t.m);
     zolt::itp::AtomClassifier groups(&t.m);
-    groups.add_atom_term(leq(x, num(0)), 0);
-    groups.add_atom_term(leq(y, num(0)), same_group ? 0 : 1);
+    groups.set_dpll(&engine);
+    int vx = -1, vy = -1;
+    engine.make_proxy(leq(x, num(0)), &vx);
+    engine.make_proxy(leq(y, num(0)), &vy);
+    groups.add_atom(vx, 0);
+    groups.add_atom(vy, same_group ? 0 : 1);
     zolt::laz::Solver& s = laz();
     s.branch_and_bound(none, &groups);
     EXPECT_EQ(s.num_extended_bb_lemmas, 1u);
@@ -418,10 +424,14 @@ TEST_F(LazTest, CutsFromProofsSplitTheCutUnlessItsTermMixesGroups) {
       EXPECT_EQ(s.bb_clause.size(), 3u);
     }
   }
+  zolt::DpllSolver engine(&cfg.dpll, &t.m);
   zolt::itp::AtomClassifier empty(&t.m);
+  empty.set_dpll(&engine);
   EXPECT_TRUE(empty.get_compatible_groups(x, false).empty());
   EXPECT_EQ(empty.new_group_index(), 0);
-  empty.add_atom_term(leq(x, num(0)), 0);
+  int vx = -1;
+  engine.make_proxy(leq(x, num(0)), &vx);
+  empty.add_atom(vx, 0);
   EXPECT_EQ(empty.get_compatible_groups(plus(x, num(5)), false), std::vector<int>{0});
   EXPECT_TRUE(empty.get_compatible_groups(plus(x, num(5)), true).empty());
 }

@@ -6,6 +6,7 @@
 // checked as conflicts of their own side.
 
 #include "lainterpolator_problem.h"
+#include "smt/itp/classifier.h"
 #include "smt/solver_process.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +128,8 @@ TEST(LaItpOracle, RandomConflictsInAllModesAgreeWithZ3) {
           break;
       }
     }
-    itp::TheoryAtomClassifier cl(&m);
+    itp::AtomClassifier cl_groups(&m);
+    itp::TheoryAtomClassifier cl(&cl_groups);
     std::set<const Term_*> a_consts, b_consts;
     for (const QoLit& l : lits) {
       (l.side == 0 ? a_consts : b_consts).insert(nullptr);
@@ -178,7 +180,7 @@ TEST(LaItpOracle, RandomConflictsInAllModesAgreeWithZ3) {
       if (parts.second && info) {
         ++splits;
         std::set<const Term_*> mid;
-        constants_of(m, info->t3, mid);
+        constants_of(m, info->C_term, mid);
         for (const Term_* v : mid) {
           EXPECT_TRUE(a_consts.count(v) && b_consts.count(v)) << tag << ": middle term not shared";
         }
@@ -195,7 +197,7 @@ TEST(LaItpOracle, RandomConflictsInAllModesAgreeWithZ3) {
             std::string a = smt_text(m, tlit_atom(l));
             s += std::string("(assert ") + (tlit_negated(l) ? std::string("(not ").append(a) + ")" : a) + ")\n";
           }
-          s += std::string("(assert (not (= ").append(half == 0 ? "xa" : "yb") + " " + smt_text(m, info->t3) +
+          s += std::string("(assert (not (= ").append(half == 0 ? "xa" : "yb") + " " + smt_text(m, info->C_term) +
                ")))\n(check-sat)\n(pop 1)\n";
           script += s;
           what.push_back(tag + (half == 0 ? " split A half" : " split B half"));

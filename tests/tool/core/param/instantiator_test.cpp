@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tool/core/compile/TeldCompile.h"
-#include "tool/core/model/TeldSpecPrint.h"
+#include "tool/core/dumpers/TeldSpecPrint.h"
 #include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/parser/TeldParser.h"
 #include "tool/core/param/TeldArchParamHandler.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "teld_test_files.h"
-#include "tool/core/model/TeldSpecPrint.h"
+#include "tool/core/dumpers/TeldSpecPrint.h"
 #include "tool/core/teld_spec_fixture.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "teld_test_files.h"
 #include "tool/core/results/CheckRefinementResult.h"
 #include "tool/core/checks/TeldSat.h"
-#include "tool/core/model/TeldSpecPrint.h"
+#include "tool/core/dumpers/TeldSpecPrint.h"
 #include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/param/TeldInstantiator.h"
 #include "tool/core/param/TeldParamFileHandler.h"

@@ -74,8 +74,12 @@ bdd_handle compute_fair_pairs(BddFsm_ptr self, bool reverse) {
     old.reset(bdd_dup(z.get()));
     Held n(dd, bdd_dup(z.get()));
     JusticeList_ptr justice = self->justice;
+    int constraint = 0;
     for (FairnessListIterator_ptr it = FairnessList_begin(FAIRNESS_LIST(justice)); !FairnessListIterator_is_end(it);
          it = FairnessListIterator_next(it)) {
+      // A tableau brings one constraint per until: with thousands of them a
+      // round takes minutes, and this line shows that it moves.
+      if (verbose > 2) Logger_log(logger, "    justice constraint %d\n", ++constraint);
       Held p(dd, JusticeList_get_p(justice, it));
       Held y(dd, bdd_and(dd, z.get(), p.get()));
       if (use_reachable) y.reset(bdd_and(dd, y.get(), reachable.get()));

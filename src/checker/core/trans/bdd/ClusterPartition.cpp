@@ -31,10 +31,30 @@ void add_to_result(ClusterList_ptr result, Cluster_ptr cluster, bool append) {
   }
 }
 
+// The list being built: an interrupt between two conjunctions destroys it.
+class ResultList {
+ public:
+  explicit ResultList(DDMgr_ptr dd) : list_(ClusterList_create(dd)) {}
+  ~ResultList() {
+    if (list_ != nullptr) ClusterList_destroy(list_);
+  }
+  ResultList(const ResultList&) = delete;
+  ResultList& operator=(const ResultList&) = delete;
+  ClusterList_ptr get() const { return list_; }
+  ClusterList_ptr release() {
+    ClusterList_ptr list = list_;
+    list_ = nullptr;
+    return list;
+  }
+
+ private:
+  ClusterList_ptr list_;
+};
+
 ClusterList_ptr threshold_partition(ClusterList_ptr self, int t, bool append) {
   DDMgr_ptr dd = self->dd;
-  ClusterList_ptr result = ClusterList_create(dd);
-  if (self->head == nullptr) return result;
+  ResultList result(dd);
+  if (self->head == nullptr) return result.release();
   DdHeld product(dd, bdd_true(dd));
   bool first = true;
   for (ClusterListCell* c = self->head; c != nullptr; c = c->next) {
@@ -43,14 +63,14 @@ ClusterList_ptr threshold_partition(ClusterList_ptr self, int t, bool append) {
     // A group is closed before a conjunct once it, or the conjunct, is past
     // the bound; its first member always joins, so a group may end past t.
     if (!first && (bdd_size(dd, product.get()) > t || bdd_size(dd, relation) > t)) {
-      add_to_result(result, cluster_of(dd, product.get()), append);
+      add_to_result(result.get(), cluster_of(dd, product.get()), append);
       product.reset(bdd_true(dd));
     }
     product.reset(bdd_and(dd, product.get(), relation));
     first = false;
   }
-  add_to_result(result, cluster_of(dd, product.get()), append);
-  return result;
+  add_to_result(result.get(), cluster_of(dd, product.get()), append);
+  return result.release();
 }
 
 struct AffinityElement {

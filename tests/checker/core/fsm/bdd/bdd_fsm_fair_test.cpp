@@ -67,7 +67,7 @@ TEST_F(BddFsmFairTest, FairPairsOfSmallMachines) {
   const std::string text = log();
   for (const char* line :
        {"Computing the set of fair <state>x<input> pairs\n", "\n  size of res0 = 8 <states>x<input>, 1 BDD nodes\n",
-        "\n  size of res1 = 0 <states>x<input>, 1 BDD nodes\n"}) {
+        "\n  size of res1 = 0 <states>x<input>, 1 BDD nodes\n", "\n    justice constraint 1\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(text.substr(text.size() - 5), "done\n");

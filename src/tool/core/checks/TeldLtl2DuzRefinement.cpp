@@ -1,7 +1,7 @@
 // Tableau hooks of the refinement checker: each subcontract's guarantee is
 // turned into tableau constraints recorded in the refining component, and
 // the obligations keep only the refined contract's side.
-#include "tool/core/ltl2duz/TeldLtl2DuzRefinement.h"
+#include "tool/core/checks/TeldLtl2DuzRefinement.h"
 
 #include <map>
 #include <set>
@@ -225,18 +225,6 @@ node_ptr lr_build_po_env(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract
 }
 
 }  // namespace
-
-bool TeldLtl2DuzRefinement_is_used(TeldSpec_ptr spec) {
-  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  auto* opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-  if (!OptsHandler_get_bool_option_value(opts, TELD_OPT_USE_CONTRACT2DUZ)) return false;
-  if (TeldAsync_is_stutter_fairness(env) || OptsHandler_get_bool_option_value(opts, TELD_OPT_TRUNCATED)) return true;
-  Olist_ptr comps = TeldSpec_get_component_list(spec);
-  for (Oiter it = Olist_first(comps); !Oiter_is_end(it); it = Oiter_next(it)) {
-    if (TeldComponent_is_async(static_cast<TeldComponent_ptr>(Oiter_element(it)))) return false;
-  }
-  return true;
-}
 
 void TeldLtl2DuzRefinement_enable_checker(RefinementChecker_ptr checker) {
   RefinementChecker_set_build_PO_impl(checker, lr_build_po_impl);

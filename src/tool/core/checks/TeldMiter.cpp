@@ -2,7 +2,7 @@
 // may fail and one that may not, composite components given a reference
 // copy of their ports and connections, and a top component that feeds both
 // copies the same inputs and tells for each output whether they agree.
-#include "tool/core/translate/TeldMiter.h"
+#include "tool/core/checks/TeldMiter.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -34,7 +34,7 @@
 #include "tool/core/model/TeldContract.h"
 #include "tool/core/checks/TeldEnvUtils.h"
 #include "tool/core/checks/TeldImplementation.h"
-#include "tool/core/model/TeldSpecPrint.h"
+#include "tool/core/dumpers/TeldSpecPrint.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/TeldNode.h"
 

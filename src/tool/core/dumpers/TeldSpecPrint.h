@@ -1,8 +1,8 @@
 // Writing specifications and components back as QCT text, the summary of a
 // specification, and the system rewritten with one contract per conjunct of
 // each guarantee.
-#ifndef TELD_TOOL_CORE_TELDSPECPRINT_H
-#define TELD_TOOL_CORE_TELDSPECPRINT_H
+#ifndef TELD_TOOL_CORE_DUMPERS_TELDSPECPRINT_H
+#define TELD_TOOL_CORE_DUMPERS_TELDSPECPRINT_H
 #include <cstdio>
 
 #include "tool/core/model/TeldComponent.h"

@@ -3,8 +3,8 @@
 // copies of the architecture compared, as the input of the safety
 // analyses. Written as a specification, generated implementation files, a
 // fault library of the history variables and a new mapping file.
-#ifndef TELD_TOOL_CORE_TELDMITER_H
-#define TELD_TOOL_CORE_TELDMITER_H
+#ifndef TELD_TOOL_CORE_CHECKS_TELDMITER_H
+#define TELD_TOOL_CORE_CHECKS_TELDMITER_H
 
 #include <cstdio>
 

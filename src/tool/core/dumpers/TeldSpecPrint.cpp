@@ -22,7 +22,8 @@
 #include "tool/core/model/TeldEvent.h"
 #include "tool/core/utils/TeldNames.h"
 #include "tool/core/model/TeldSpec.h"
-#include "tool/core/model/TeldSpecPrint.h"
+#include "tool/core/dumpers/TeldSpecPrint.h"
+#include "tool/core/results/TeldSpecProp.h"
 #include "tool/core/utils/ParamNodes.h"
 #include "tool/core/utils/TeldNode.h"
 

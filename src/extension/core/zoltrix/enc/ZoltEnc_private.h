@@ -1,0 +1,50 @@
+// Record of ZoltEnc, shared by the encoder and its translation.
+#ifndef TELD_EXTENSION_CORE_ZOLTRIX_ENC_ZOLTENC_PRIVATE_H
+#define TELD_EXTENSION_CORE_ZOLTRIX_ENC_ZOLTENC_PRIVATE_H
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/enc/BoolEncClient_private.h"
+#include "extension/core/zoltrix/enc/ZoltEnc.h"
+
+struct ZoltEnc_TAG {
+  BoolEncClient_TAG parent;
+
+  zolt_env env{};
+  zolt_config config{};
+  BddEnc_ptr bdd_enc = nullptr;
+  BoolEnc_ptr bool_enc = nullptr;
+
+  // Entries are appended and never change: entry i is the copy of a
+  // variable at a step (the hash-consed ATTIME key) and its constant.
+  std::unordered_map<node_ptr, int> timed_var2index;
+  std::unordered_map<size_t, int> term_id2index;
+  std::vector<zolt_term> index2term;
+  std::vector<node_ptr> index2timed_var;
+  // Solver names handed out, to the key they belong to: two variables
+  // whose printed names map to one solver name are refused.
+  std::unordered_map<std::string, node_ptr> name2timed_var;
+
+  int max_time = -1;
+  int backtrack_count = 0;
+  std::vector<node_ptr> vars;
+  bool native_word_support = true;
+
+  SymbLayer_ptr det_layer = nullptr;
+  std::vector<SymbLayer_ptr> det_layers;
+
+  // Translation memo keyed by CONS(ATTIME(expr, time), numeric).
+  std::unordered_map<node_ptr, zolt_term> expr2term;
+  // Decoding memo keyed by the term's id, the sign and the mode.
+  std::unordered_map<size_t, node_ptr> term2expr;
+  std::unordered_map<node_ptr, zolt_decl> function2decl;
+  std::unordered_map<size_t, node_ptr> decl2function;
+  std::unordered_map<node_ptr, node_ptr> function_memo;
+
+  bool frozen_var_optimization = false;
+};
+
+#endif

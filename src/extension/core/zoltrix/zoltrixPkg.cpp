@@ -1,0 +1,105 @@
+// The SMT package: option registration and accessors, set-up and shutdown
+// per environment, and the flag of the global SMT encoding.
+#include "extension/core/zoltrix/zoltrixPkg.h"
+
+#include <cstdlib>
+
+#include "checker/core/bmc/bmc.h"
+#include "checker/core/node/node.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/Logger.h"
+#include "extension/core/zoltrix/enc/ZoltEnc.h"
+
+namespace {
+
+constexpr const char* kNativeWords = "zolt_native_word_support";
+constexpr const char* kDumpFormat = "zolt_dump_format";
+constexpr const char* kFracAsFloat = "zolt_dump_frac_as_float";
+constexpr const char* kOptionsDone = "__zolt_options_initialized__";
+constexpr const char* kArrayExpand = "zolt_constant_array_expand_type";
+constexpr const char* kInitialized = "zoltrix_initialized";
+constexpr const char* kBuilt = "env_zolt_is_built";
+
+void vlog(MarvoEnv_ptr env, const char* text) {
+  Logger_vlog(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)), OptsHandler_get_instance(env), 1, "%s",
+              text);
+}
+
+}  // namespace
+
+void Zoltrix_init_opt(MarvoEnv_ptr env) {
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  if (OptsHandler_is_option_registered(opts, kOptionsDone) && OptsHandler_get_bool_option_value(opts, kOptionsDone)) {
+    return;
+  }
+  OptsHandler_register_bool_option(opts, kNativeWords, true, true);
+  static const Opts_EnumRec formats[] = {{"smtlib1", 1}, {"smtlib2", 2}};
+  OptsHandler_register_enum_option(opts, kDumpFormat, "smtlib2", formats, 2, true);
+  OptsHandler_register_bool_option(opts, kFracAsFloat, false, true);
+  OptsHandler_register_bool_option(opts, kOptionsDone, true, false);
+  Bmc_init_opt(env);
+}
+
+void zolt_enc_reset_det_layers_counter(MarvoEnv_ptr env) {
+  MarvoEnv_set_or_replace_value(env, "env_zolt_enc_det_layer_num", NODE_FROM_INT(1));
+}
+
+void Zoltrix_init(MarvoEnv_ptr env) {
+  if (MarvoEnv_has_flag(env, kInitialized) && MarvoEnv_get_flag(env, kInitialized)) return;
+  vlog(env, "Initializing the Zoltrix package...\n");
+  Zoltrix_init_opt(env);
+  zolt_enc_reset_det_layers_counter(env);
+  MarvoEnv_set_flag(env, kInitialized, true);
+  OptsHandler_register_bool_option(OptsHandler_get_instance(env), kArrayExpand, false, true);
+}
+
+void Zoltrix_quit(MarvoEnv_ptr env) {
+  if (!(MarvoEnv_has_flag(env, kInitialized) && MarvoEnv_get_flag(env, kInitialized))) return;
+  vlog(env, "Quitting the Zoltrix package...\n");
+  zolt_enc_reset_det_layers_counter(env);
+  MarvoEnv_remove_flag(env, kInitialized);
+  zoltrix_reset_model_built(env);
+  Zolt_quit_encodings(env);
+  OptsHandler_unregister_option(OptsHandler_get_instance(env), kArrayExpand);
+}
+
+int Zoltrix_compile_encode_variables(MarvoEnv_ptr env) {
+  if (!MarvoEnv_has_value(env, ENV_ZOLT_ENCODER)) Zolt_init_zolt_encoding(env);
+  MarvoEnv_set_flag(env, kBuilt, true);
+  return 0;
+}
+
+int Zoltrix_check_if_model_was_built(MarvoEnv_ptr env, std::FILE* err) {
+  if (MarvoEnv_has_flag(env, kBuilt) && MarvoEnv_get_flag(env, kBuilt)) return 0;
+  if (err != nullptr) std::fprintf(err, "SMT model not built. Use the 'go_zolt' command.\n");
+  return 1;
+}
+
+void zoltrix_reset_model_built(MarvoEnv_ptr env) { MarvoEnv_set_flag(env, kBuilt, false); }
+
+void set_zolt_native_word_support(OptsHandler_ptr opts) { OptsHandler_set_bool_option_value(opts, kNativeWords, true); }
+void unset_zolt_native_word_support(OptsHandler_ptr opts) {
+  OptsHandler_set_bool_option_value(opts, kNativeWords, false);
+}
+bool opt_zolt_native_word_support(OptsHandler_ptr opts) {
+  return OptsHandler_get_bool_option_value(opts, kNativeWords);
+}
+void set_zolt_dump_frac_as_float(OptsHandler_ptr opts) { OptsHandler_set_bool_option_value(opts, kFracAsFloat, true); }
+void unset_zolt_dump_frac_as_float(OptsHandler_ptr opts) {
+  OptsHandler_set_bool_option_value(opts, kFracAsFloat, false);
+}
+bool opt_zolt_dump_frac_as_float(OptsHandler_ptr opts) { return OptsHandler_get_bool_option_value(opts, kFracAsFloat); }
+int get_zolt_dump_format(OptsHandler_ptr opts) { return OptsHandler_get_enum_option_value(opts, kDumpFormat); }
+
+void set_zolt_dump_format(OptsHandler_ptr opts, int format) {
+  if (format == 1) {
+    OptsHandler_set_enum_option_value(opts, kDumpFormat, "smtlib1");
+  } else if (format == 2) {
+    OptsHandler_set_enum_option_value(opts, kDumpFormat, "smtlib2");
+  } else {
+    std::fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, "set_zolt_dump_format");
+    std::exit(4);
+  }
+}
+
+void reset_zolt_dump_format(OptsHandler_ptr opts) { OptsHandler_reset_option_value(opts, kDumpFormat); }

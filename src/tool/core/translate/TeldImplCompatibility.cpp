@@ -1,0 +1,305 @@
+// Whether a leaf's implementation fits the component: its interface
+// symbols against the model's symbols, the layout of the model file and
+// the numbers of symbols on both sides.
+#include "tool/core/translate/TeldImplCompatibility.h"
+
+#include <string>
+
+#include "bdd/util.h"
+#include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/compile/symb_table/symb_table.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/node.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/ustring.h"
+#include "tool/core/model/TeldCompSymbIter.h"
+#include "tool/core/model/TeldComponent.h"
+#include "tool/core/model/TeldEvent.h"
+#include "tool/core/model/TeldUtils.h"
+#include "tool/core/utils/TeldNames.h"
+#include "tool/core/utils/TeldNode.h"
+#include "tool/core/utils/TeldSymbTable.h"
+
+namespace {
+
+StreamMgr_ptr ic_streams(MarvoEnv_ptr env) {
+  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+}
+
+MasterPrinter_ptr ic_printer(MarvoEnv_ptr env) {
+  return static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+}
+
+node_ptr ic_atom(MarvoEnv_ptr env, const char* text) {
+  auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  auto* nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  return NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
+}
+
+bool ic_old_format(MarvoEnv_ptr env) {
+  return OptsHandler_get_bool_option_value(OptsHandler_get_instance(env), TELD_OPT_OLD_DUZ_FORMAT);
+}
+
+std::string ic_type_text(MarvoEnv_ptr env, SymbType_ptr type) {
+  if (type == nullptr) return "";
+  char* text = SymbType_sprint(type, static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER)));
+  std::string result(text);
+  MMfree(text);
+  return result;
+}
+
+bool ic_in_data_group(int category) {
+  return category == SYMBOL_CATEGORY_CONSTANT || category == SYMBOL_CATEGORY_STATE_DEFINE ||
+         category == SYMBOL_CATEGORY_VARIABLE_ARRAY;
+}
+
+bool ic_in_event_group(int category) {
+  return (category >= SYMBOL_CATEGORY_INPUT_DEFINE && category <= SYMBOL_CATEGORY_STATE_INPUT_NEXT_DEFINE) ||
+         category == SYMBOL_CATEGORY_VARIABLE_ARRAY;
+}
+
+// A non-input implemented by a define: events need defines that may read
+// inputs or next values, data ports defines over the state.
+bool ic_define_rule(TeldComponent_ptr comp, node_ptr sym, int impl_category) {
+  if (TeldEvent_is_symbol_event(comp, sym)) return ic_in_event_group(impl_category);
+  return ic_in_data_group(impl_category);
+}
+
+// The name of the component's resolved symbol inside the instance context
+// (a flattened instance name) of the implementation.
+node_ptr ic_resolved_in(SymbTable_ptr table, node_ptr sym, node_ptr context) {
+  if (context == Nil) return sym;
+  node_ptr local = node_get_type(sym) == DOT && car(sym) == Nil ? cdr(sym) : sym;
+  return TeldSymbTable_resolve_symbol(table, local, context);
+}
+
+}  // namespace
+
+int TeldImplementation_is_teld_var_compatible_with_impl_var(TeldComponent_ptr comp, node_ptr symbol, SymbTable_ptr impl,
+                                                            node_ptr context) {
+  MarvoEnv_ptr env = TeldComponent_get_environment(comp);
+  SymbTable_ptr st = TeldComponent_get_symb_table(comp);
+  node_ptr xr = TeldSymbTable_resolve_symbol(st, symbol, Nil);
+  node_ptr n = ic_resolved_in(impl, xr, context);
+
+  const bool impl_define = SymbTable_is_symbol_define(impl, n);
+  const bool impl_array_define =
+      !impl_define && !SymbTable_is_symbol_parameter(impl, n) && SymbTable_is_symbol_array_define(impl, n);
+  SymbType_ptr tc = SymbTable_get_symbol_type(st, xr);
+  SymbType_ptr ti = SymbTable_is_symbol_parameter(impl, n) ? nullptr : SymbTable_get_symbol_type(impl, n);
+  const int cat_c = SymbTable_get_symbol_category(st, xr);
+  const int cat_i = SymbTable_get_symbol_category(impl, n);
+  const bool comp_define = TeldComponent_is_symbol_define(comp, xr);
+  const bool is_input = !comp_define && TeldComponent_is_input_symbol(comp, xr);
+
+  bool differ = false;
+  if (ti != nullptr && tc != nullptr) {
+    // A memory-shared implementation type matches the memory-shared form
+    // of the component's.
+    if (SymbType_is_memory_shared(ti) && !SymbType_is_memory_shared(tc)) {
+      differ = !SymbType_equals(ti, SymbType_make_memory_shared(tc));
+    } else {
+      differ = !SymbType_equals(tc, ti);
+    }
+  }
+
+  bool compatible = false;
+  if (differ) {
+    compatible = false;
+  } else if (ic_old_format(env) || TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) {
+    if (is_input || !impl_define) {
+      compatible = cat_c == cat_i;
+    } else {
+      compatible = ic_define_rule(comp, xr, cat_i);
+    }
+  } else if (comp_define) {
+    compatible = impl_define && SymbTable_get_define_flatten_body(st, xr) == SymbTable_get_define_flatten_body(impl, n);
+  } else if (context == Nil) {
+    if (is_input) {
+      bool single_value_constant = false;
+      if (impl_define && tc != nullptr && SymbType_is_enum(tc)) {
+        node_ptr values = SymbType_get_enum_type_values(tc);
+        node_ptr body = SymbTable_get_define_flatten_body(impl, n);
+        single_value_constant =
+            values != Nil && cdr(values) == Nil && body != Nil && SymbTable_is_symbol_constant(impl, body);
+      }
+      compatible = single_value_constant || cat_c == cat_i;
+    } else if (impl_define || impl_array_define) {
+      compatible = ic_define_rule(comp, xr, cat_i);
+    } else {
+      compatible = false;
+    }
+  } else {
+    if (is_input) {
+      compatible = SymbTable_is_symbol_parameter(impl, n);
+    } else if (impl_define || impl_array_define) {
+      compatible = ic_define_rule(comp, xr, cat_i);
+    } else {
+      compatible = cat_c == cat_i;
+    }
+  }
+  if (compatible) return 0;
+
+  if (comp_define) {
+    StreamMgr_nprint_error(ic_streams(env), ic_printer(env),
+                           "Error: mismatch between define %N of component %N and the symbol with the same "
+                           "name in the implementation\n",
+                           xr, TeldComponent_get_name(comp));
+    return 1;
+  }
+  const char* direction = TeldComponent_is_symbol_port(comp, xr) || TeldComponent_is_symbol_port_array(comp, xr)
+                              ? TeldComponent_get_var_direction_as_string(comp, xr)
+                              : "";
+  const char* kind = TeldComponent_is_symbol_parameter(comp, xr) ? "parameter" : "port";
+  const std::string comp_type = TeldEvent_is_symbol_event(comp, xr) ? "event" : ic_type_text(env, tc);
+  const std::string impl_type = ic_type_text(env, ti);
+  StreamMgr_nprint_error(ic_streams(env), ic_printer(env),
+                         "Error: the %s %s %N of component %N has type %s while the\nimplementation has a %s with "
+                         "the same name with type %s\n",
+                         direction, kind, xr, TeldComponent_get_name(comp), comp_type.c_str(),
+                         SymbTable_sprint_category(impl, n), impl_type.c_str());
+  return 1;
+}
+
+namespace {
+
+SymbTable_ptr ic_impl_table(MarvoEnv_ptr env, HrcNode_ptr main) {
+  SymbTable_ptr st = HrcNode_get_symbol_table(main);
+  return st != nullptr ? st : static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+}
+
+const char* ic_input_file(MarvoEnv_ptr env) {
+  const char* file = get_input_file(OptsHandler_get_instance(env));
+  return file != nullptr ? file : "";
+}
+
+// Checks every interface port and parameter against the implementation
+// under context (null: main itself); the number of incompatible or
+// undeclared symbols.
+int ic_check_interface(TeldComponent_ptr comp, SymbTable_ptr impl, node_ptr context) {
+  MarvoEnv_ptr env = TeldComponent_get_environment(comp);
+  SymbTable_ptr st = TeldComponent_get_symb_table(comp);
+  int errors = 0;
+  TeldCompSymbIter_ptr it =
+      TeldCompSymbIter_create(comp, TELD_ITER_INTERFACE, TELD_ITER_INPUTS | TELD_ITER_OUTPUTS | TELD_ITER_PARAMETERS);
+  struct IterHeld {
+    TeldCompSymbIter_ptr it;
+    ~IterHeld() { TeldCompSymbIter_destroy(it); }
+  } held{it};
+  for (; !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) {
+    node_ptr sym = TeldCompSymbIter_element(it);
+    if (TeldComponent_is_symbol_array_var_element(comp, sym)) continue;
+    node_ptr xr = TeldSymbTable_resolve_symbol(st, sym, Nil);
+    node_ptr n = ic_resolved_in(impl, xr, context);
+    if (SymbTable_is_symbol_declared(impl, n)) {
+      errors += TeldImplementation_is_teld_var_compatible_with_impl_var(comp, sym, impl, context);
+    } else if (!TeldComponent_is_stutter_var(comp, xr)) {
+      StreamMgr_nprint_error(ic_streams(env), ic_printer(env),
+                             "Error: the %s %N of component %N is not declared in the\nimplementation in file %s\n",
+                             TeldComponent_is_symbol_parameter(comp, xr) ? "parameter" : "port", xr,
+                             TeldComponent_get_name(comp), ic_input_file(env));
+      ++errors;
+    }
+  }
+  return errors;
+}
+
+bool ic_declared_in_component(TeldComponent_ptr comp, node_ptr name) {
+  SymbTable_ptr st = TeldComponent_get_symb_table(comp);
+  return SymbTable_is_symbol_declared(st, TeldSymbTable_resolve_symbol(st, name, Nil));
+}
+
+bool ic_stutter_left_out(TeldComponent_ptr comp, SymbLayer_ptr iface, HrcNode_ptr main) {
+  node_ptr stutter = TeldComponent_get_stutter_var_resolved(comp);
+  if (stutter == Nil || !SymbLayer_is_symbol_in_layer(iface, stutter)) return false;
+  MarvoEnv_ptr env = TeldComponent_get_environment(comp);
+  node_ptr atom = ic_atom(env, "stutter");
+  return HrcNode_find_var_all(main, atom) == Nil;
+}
+
+// The two counts of the new layout; the number of differences.
+int ic_compare_counts(TeldComponent_ptr comp, HrcNode_ptr main, HrcNode_ptr module) {
+  MarvoEnv_ptr env = TeldComponent_get_environment(comp);
+  SymbLayer_ptr iface = SymbTable_get_layer(TeldComponent_get_symb_table(comp), TELD_INTERFACE_LAYER);
+  if (iface == nullptr || SymbLayer_get_variable_arrays_num(iface) != 0) return 0;
+  const int adjust = ic_stutter_left_out(comp, iface, main) ? 1 : 0;
+  int errors = 0;
+  const int comp_symbols = SymbLayer_get_symbols_num(iface) - SymbLayer_get_constants_num(iface) - adjust;
+  const int main_symbols = HrcNode_get_symbols_num(main) - HrcNode_get_constants_num(main);
+  StreamMgr_ptr streams = ic_streams(env);
+  if (comp_symbols != main_symbols) {
+    ++errors;
+    StreamMgr_nprint_error(streams, ic_printer(env),
+                           "Error: the following symbols of the main module of the implementation in file %s are "
+                           "not declared in\ncomponent %N:\n",
+                           ic_input_file(env), TeldComponent_get_name(comp));
+    for (Oiter (*iter)(const HrcNode_ptr) : {HrcNode_get_state_variables_iter, HrcNode_get_input_variables_iter,
+                                             HrcNode_get_frozen_variables_iter, HrcNode_get_defines_iter}) {
+      for (Oiter i = iter(main); !Oiter_is_end(i); i = Oiter_next(i)) {
+        node_ptr name = car(static_cast<node_ptr>(Oiter_element(i)));
+        if (!ic_declared_in_component(comp, name)) StreamMgr_nprint_error(streams, ic_printer(env), "%N\n", name);
+      }
+    }
+  }
+  const int comp_inputs = TeldComponent_get_input_symbols_num(comp) - adjust;
+  if (module != nullptr && comp_inputs != HrcNode_get_formal_parameters_length(module)) {
+    ++errors;
+    StreamMgr_nprint_error(streams, ic_printer(env),
+                           "Error: the following formal parameters of the %N module of the implementation in file %s "
+                           "are not declared in\ncomponent %N:\n",
+                           TeldComponent_get_name(comp), ic_input_file(env), TeldComponent_get_name(comp));
+    for (Oiter i = HrcNode_get_formal_parameters_iter(module); !Oiter_is_end(i); i = Oiter_next(i)) {
+      node_ptr name = car(static_cast<node_ptr>(Oiter_element(i)));
+      if (!ic_declared_in_component(comp, name)) StreamMgr_nprint_error(streams, ic_printer(env), "%N\n", name);
+    }
+  }
+  return errors;
+}
+
+}  // namespace
+
+void TeldComponent_check_implementation_compatibility(TeldComponent_ptr comp, HrcNode_ptr main) {
+  MarvoEnv_ptr env = TeldComponent_get_environment(comp);
+  const bool hybrid = TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID;
+  const bool old_format = ic_old_format(env);
+  SymbTable_ptr impl = ic_impl_table(env, main);
+  int errors = hybrid ? 0 : ic_check_interface(comp, impl, Nil);
+
+  // Which layout the file is written in.
+  const char* finding = nullptr;
+  HrcNode_ptr module = nullptr;
+  if (Slist_get_size(HrcNode_get_child_hrc_nodes(main)) == 1) {
+    module = HrcNode_find_hrc_node_by_mod_type(main, TeldComponent_get_name(comp));
+    if (module == nullptr) {
+      finding = "Error: there is no module named as the component.";
+    } else if (HrcNode_get_parent(module) != main) {
+      finding = "Error: the module corresponding to the component must be instantiated in main.";
+      module = nullptr;
+    }
+  } else {
+    finding = "Error: main module must have exactly one module instance.";
+  }
+  if (finding == nullptr && old_format) {
+    Teld_warning_or_error_message(env, false,
+                                  "Error: the implementation in file %s\nis written according to format of teld "
+                                  "version > 1.2.0,\nbut %s has been set.\n",
+                                  ic_input_file(env), TELD_OPT_OLD_DUZ_FORMAT);
+  }
+  if (finding != nullptr && !old_format) {
+    Teld_warning_or_error_message(env, false,
+                                  "%s\nIf the model in file %s\nis written according to the deprecated format of "
+                                  "teld version <= 1.2.0,\nyou need to issue 'set %s' or update the model.\n",
+                                  finding, ic_input_file(env), TELD_OPT_OLD_DUZ_FORMAT);
+  }
+  if (old_format) {
+    if (errors != 0) Teld_warning_or_error_message(env, false, "");
+    return;
+  }
+  int instance_errors = ic_check_interface(comp, impl, HrcNode_get_flattened_instance_name(module));
+  if (!hybrid) instance_errors += ic_compare_counts(comp, main, module);
+  if (instance_errors != 0 || errors != 0) Teld_warning_or_error_message(env, false, "");
+}

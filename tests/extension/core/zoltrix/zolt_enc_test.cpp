@@ -1,0 +1,285 @@
+// The SMT encoder: copies per step and their names, commits and
+// allocation, backtracking, solving (and an undecided check), and the
+// translation's special cases and reports.
+#include <string>
+#include <vector>
+
+#include "zolt_enc_fixture.h"
+
+namespace {
+
+const char* kModel =
+    "MODULE main\n"
+    "VAR b : boolean; c : boolean; i : integer; j : integer; r : real;\n"
+    "  e : {red, green, blue}; u : unsigned word[8]; s : signed word[8]; w4 : unsigned word[4];\n"
+    "  x : array 0..3 of boolean;\n"
+    "FROZENVAR f : integer;\n";
+
+class ZoltEncBasicsTest : public ZoltEncTest {
+ protected:
+  void SetUp() override {
+    ZoltEncTest::SetUp();
+    setup(kModel);
+  }
+  std::string name_of(zolt_term t) {
+    char* s = zolt_term_get_name(zenv(), t);
+    std::string out = s != nullptr ? s : "<null>";
+    zolt_free(s);
+    return out;
+  }
+};
+
+TEST_F(ZoltEncBasicsTest, FirstCommitDeclaresStepsZeroAndOneWithTheirNames) {
+  EXPECT_EQ(ZoltEnc_get_max_time(zenc), 1);
+  zolt_term b0 = ZoltEnc_term_from_timed_var(zenc, name("b"), 0);
+  ASSERT_FALSE(ZOLT_ERROR_TERM(b0));
+  EXPECT_EQ(name_of(b0), "b__AT0");
+  EXPECT_FALSE(ZOLT_ERROR_TERM(ZoltEnc_term_from_timed_var(zenc, name("b"), 1)));
+  EXPECT_TRUE(ZOLT_ERROR_TERM(ZoltEnc_term_from_timed_var(zenc, name("b"), 2)));
+  // An array element's name needs quoting.
+  node_ptr x2 = expr("x[2]");
+  zolt_term x20 = ZoltEnc_term_from_timed_var(zenc, x2, 0);
+  ASSERT_FALSE(ZOLT_ERROR_TERM(x20));
+  EXPECT_EQ(name_of(x20), "\"x[2]__AT0\"");
+  // Words are bit-vectors, integers and reals their own sorts.
+  EXPECT_EQ(zolt_type_to_enum(zenv(), zolt_term_get_type(ZoltEnc_term_from_timed_var(zenc, name("u"), 0))), 13);
+  EXPECT_EQ(zolt_type_to_enum(zenv(), zolt_term_get_type(ZoltEnc_term_from_timed_var(zenc, name("i"), 1))), 2);
+  EXPECT_EQ(zolt_type_to_enum(zenv(), zolt_term_get_type(ZoltEnc_term_from_timed_var(zenc, name("r"), 1))), 3);
+  // An enumeration is encoded through its bits, never itself.
+  EXPECT_TRUE(ZOLT_ERROR_TERM(ZoltEnc_term_from_timed_var(zenc, name("e"), 0)));
+
+  node_ptr var = Nil;
+  int time = 0;
+  ZoltEnc_timed_var_from_term(zenc, b0, &var, &time);
+  EXPECT_EQ(var, name("b"));
+  EXPECT_EQ(time, 0);
+  ZoltEnc_timed_var_from_term(zenc, zolt_make_true(zenv()), &var, &time);
+  EXPECT_EQ(var, Nil);
+  EXPECT_EQ(time, -1);
+}
+
+TEST_F(ZoltEncBasicsTest, AllocationExtendsEveryVariableAndFrozenOnesStayAtStepZero) {
+  ZoltEnc_allocates_vars_upto_time(zenc, 4);
+  EXPECT_EQ(ZoltEnc_get_max_time(zenc), 4);
+  EXPECT_FALSE(ZOLT_ERROR_TERM(ZoltEnc_term_from_timed_var(zenc, name("j"), 4)));
+  ZoltEnc_allocates_vars_upto_time(zenc, 2);
+  EXPECT_EQ(ZoltEnc_get_max_time(zenc), 4);
+  zolt_term f0 = ZoltEnc_term_from_timed_var(zenc, name("f"), 0);
+  EXPECT_EQ(zolt_term_id(ZoltEnc_term_from_timed_var(zenc, name("f"), 7)), zolt_term_id(f0));
+  zolt_term* all = ZoltEnc_terms_from_untimed_var(zenc, name("f"));
+  ASSERT_NE(all, nullptr);
+  EXPECT_FALSE(ZOLT_ERROR_TERM(all[0]));
+  for (int t = 1; t <= 4; ++t) EXPECT_TRUE(ZOLT_ERROR_TERM(all[t])) << t;
+  delete[] all;
+  // The same copy declared again adds no entry.
+  const std::size_t entries = zenc->index2term.size();
+  zolt_enc_declare_var_at_time(zenc, name("j"), 3);
+  EXPECT_EQ(zenc->index2term.size(), entries);
+}
+
+TEST_F(ZoltEncBasicsTest, ExtraPopIsAnInternalErrorAndPushPopRestoresAssertions) {
+  ZoltEnc_push_backtrack_point(zenc);
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { ZoltEnc_assert_expr(zenc, expr("b & !b")); }));
+  EXPECT_EQ(ZoltEnc_solve(zenc), ZOLT_UNSAT);
+  ZoltEnc_pop_backtrack_point(zenc);
+  EXPECT_EQ(ZoltEnc_solve(zenc), ZOLT_SAT);
+  EXPECT_EQ(ZoltEnc_get_backtrack_count(zenc), 0);
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { ZoltEnc_pop_backtrack_point(zenc); }));
+  EXPECT_NE(err_text().find("no backtrack point to restore"), std::string::npos);
+  EXPECT_EQ(ZoltEnc_get_backtrack_count(zenc), -1);
+}
+
+// Stops every search at once, so that the solver answers unknown.
+int stop_at_once(void*) { return 1; }
+
+TEST_F(ZoltEncBasicsTest, UnknownAnswerUnwindsToTheRegionAndIsNeverUnsat) {
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { ZoltEnc_assert_expr(zenc, expr("i * j = 7 & i > 1 & j > 1")); }));
+  zolt_set_termination_test(zenv(), stop_at_once, nullptr);
+  zolt_result r = ZOLT_SAT;
+  bool returned = false;
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] {
+    r = ZoltEnc_solve(zenc);
+    returned = true;
+  }));
+  EXPECT_FALSE(returned) << r;
+  EXPECT_NE(err_text().find("The SMT Solver replied UNKNOWN\nThe SMT solver message is: \""), std::string::npos);
+}
+
+TEST_F(ZoltEncBasicsTest, NextAndAtTimeMoveVariablesBetweenSteps) {
+  zolt_term b1 = ZoltEnc_term_from_timed_var(zenc, name("b"), 1);
+  EXPECT_EQ(zolt_term_id(term(expr("next(b)"))), zolt_term_id(b1));
+  EXPECT_NE(report_of(node(NEXT, node(NEXT, name("b")))).find("Shifting twice next"), std::string::npos);
+  // At step 5 next(next(b)) is b at step 7.
+  zolt_term b7 = term(node(NEXT, node(NEXT, name("b"))), nullptr, 5);
+  EXPECT_EQ(zolt_term_id(b7), zolt_term_id(ZoltEnc_term_from_timed_var(zenc, name("b"), 7)));
+  // b at step 2 inside next of an untimed expression is b at step 3.
+  zolt_term b3 = term(node(NEXT, ZoltEnc_expr_to_timed_expr(zenc, name("b"), 2)));
+  EXPECT_EQ(zolt_term_id(b3), zolt_term_id(ZoltEnc_term_from_timed_var(zenc, name("b"), 3)));
+}
+
+TEST_F(ZoltEncBasicsTest, TranslationsAreMemoisedPerStepAndFlag) {
+  node_ptr e1 = expr("i + j > 3");
+  zolt_term a = term(e1);
+  zolt_term b = term(e1);
+  EXPECT_EQ(a.impl, b.impl);
+  zolt_term at4 = term(e1, nullptr, 4);
+  EXPECT_NE(zolt_term_id(a), zolt_term_id(at4));
+}
+
+TEST_F(ZoltEncBasicsTest, EnumerationSelfComparisonAcrossStepsIsRewrittenBitByBit) {
+  node_ptr eq = node(EQUAL, name("e"), node(NEXT, name("e")));
+  zolt_term t = term(eq, nullptr, 3);
+  ASSERT_FALSE(ZOLT_ERROR_TERM(t));
+  // The conjunction over the bits of (bit at 3) <-> (bit at 4).
+  zolt_env z = zenv();
+  zolt_term expected = zolt_make_true(z);
+  NodeList_ptr bits = BoolEnc_get_var_bits(bool_enc, name("e"));
+  ListIter it;
+  NODE_LIST_FOREACH(bits, it) {
+    auto bit = static_cast<node_ptr>(NodeList_get_elem_at(bits, it));
+    expected = zolt_make_and(
+        z, expected,
+        zolt_make_iff(z, ZoltEnc_term_from_timed_var(zenc, bit, 3), ZoltEnc_term_from_timed_var(zenc, bit, 4)));
+  }
+  NodeList_destroy(bits);
+  EXPECT_TRUE(same(t, expected)) << smt(t);
+}
+
+TEST_F(ZoltEncBasicsTest, UnsupportedConstructsAreReported) {
+  EXPECT_NE(
+      report_of(expr("i mod 2 = 0")).find("The \"mod\" operator is only supported among words within the SMT engine"),
+      std::string::npos);
+  EXPECT_NE(report_of(node(AG, name("b"))).find("Temporal ops not supported by zoltrix"), std::string::npos);
+  EXPECT_NE(report_of(node(SMALLINIT, name("b"))).find("Unexpect init()"), std::string::npos);
+  EXPECT_NE(report_of(node(EQUAL, node(LROTATE, name("u"), number(2)), name("u")))
+                .find("Rotation word operations not yet supported"),
+            std::string::npos);
+}
+
+TEST_F(ZoltEncBasicsTest, WordConstantsKeepTheirBitPatterns) {
+  zolt_term minus_one = term(sword(-1, 8));
+  EXPECT_TRUE(same(minus_one, zolt_make_bv_number(zenv(), "255", 8, 10))) << smt(minus_one);
+  EXPECT_TRUE(same(term(uword(5, 8)), zolt_make_bv_number(zenv(), "5", 8, 10)));
+  // resize of a signed word keeps the sign bit and the low bits.
+  zolt_term narrow = term(node(WRESIZE, sword(-3, 8), number(4)));
+  EXPECT_TRUE(same(narrow, zolt_make_bv_number(zenv(), "13", 4, 10))) << smt(narrow);
+  zolt_term wide = term(node(WRESIZE, sword(-3, 8), number(12)));
+  EXPECT_TRUE(same(wide, zolt_make_bv_number(zenv(), "4093", 12, 10))) << smt(wide);
+}
+
+TEST_F(ZoltEncBasicsTest, ShiftAmountWiderThanTheWordIsReportedNotFatal) {
+  // The amount is zero-extended only when narrower; a wider one leaves the
+  // solver two widths, whose refusal is a report the caller survives.
+  const std::string report = report_of(expr("(w4 << u) = w4"));
+  EXPECT_NE(report.find("expr_to_term failure"), std::string::npos) << report;
+  // A narrower word amount is zero-extended; an integer amount converted.
+  zolt_term t = term(expr("(u << 0ud4_3) = (u << 3)"));
+  EXPECT_TRUE(same(t, zolt_make_true(zenv()))) << smt(t);
+}
+
+TEST_F(ZoltEncBasicsTest, DeepExpressionsAreRefusedBeforeAnyRecursion) {
+  node_ptr deep = name("b");
+  for (int i = 0; i < 200000; ++i) deep = node(NOT, deep);
+  const std::string report = report_of(deep);
+  EXPECT_NE(report.find("nested more than"), std::string::npos) << report;
+  // A long but reasonable expression still translates.
+  node_ptr chain = name("b");
+  for (int i = 0; i < 1000; ++i) chain = node(AND, chain, i % 2 == 0 ? name("c") : name("b"));
+  EXPECT_FALSE(ZOLT_ERROR_TERM(term(chain)));
+}
+
+// Integers only: no enumeration or booleanisation rewrites the unions away
+// before they reach the translation.
+class ZoltEncUnionTest : public ZoltEncTest {
+ protected:
+  void SetUp() override {
+    ZoltEncTest::SetUp();
+    setup("MODULE main\nVAR i : integer; j : integer;\n");
+  }
+  // The union translated as a number.
+  zolt_term choose(node_ptr u) {
+    zolt_term t = zolt_error_term;
+    EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] {
+      t = zolt_enc_expr_to_term_recur(zenc, u, ZOLTRIX_UNTIMED_CURRENT, true);
+    })) << err_text();
+    return t;
+  }
+};
+
+TEST_F(ZoltEncUnionTest, EveryUnionDrawsItsOwnChoiceVariable) {
+  const std::size_t vars_before = zenc->vars.size();
+  // Integers are not booleanised: the union reaches the translation.
+  node_ptr u = node(UNION, name("i"), name("j"));
+  choose(u);
+  choose(u);
+  EXPECT_EQ(zenc->vars.size(), vars_before + 2);
+  ASSERT_EQ(zenc->det_layers.size(), 2u);
+  EXPECT_STREQ(SymbLayer_get_name(zenc->det_layers[0]), "ZOLT_determ_001");
+  EXPECT_STREQ(SymbLayer_get_name(zenc->det_layers[1]), "ZOLT_determ_002");
+  // The choices are declared at every step so far.
+  node_ptr choice = zenc->vars.back();
+  for (int t = 0; t <= ZoltEnc_get_max_time(zenc); ++t) {
+    EXPECT_FALSE(ZOLT_ERROR_TERM(ZoltEnc_term_from_timed_var(zenc, choice, t))) << t;
+  }
+  // The layers die with the encoder.
+  ZoltEnc_destroy(zenc);
+  zenc = nullptr;
+  EXPECT_FALSE(SymbTable_has_layer(st, "ZOLT_determ_001"));
+  EXPECT_FALSE(SymbTable_has_layer(st, "ZOLT_determ_002"));
+}
+
+TEST_F(ZoltEncUnionTest, DeterminisationLayerNamesHaveNoSizeLimit) {
+  MarvoEnv_set_or_replace_value(env, "env_zolt_enc_det_layer_num", NODE_FROM_INT(123456790));
+  choose(node(UNION, name("i"), name("j")));
+  ASSERT_EQ(zenc->det_layers.size(), 1u);
+  EXPECT_STREQ(SymbLayer_get_name(zenc->det_layers[0]), "ZOLT_determ_123456789");
+}
+
+// A variable whose printed name holds a double quote: the quote's colon
+// must not make it share a solver name with another variable.
+class ZoltEncNamesTest : public ZoltEncTest {};
+
+TEST_F(ZoltEncNamesTest, SolverNamesThatWouldMergeTwoVariablesAreRefused) {
+  setup("MODULE main\nVAR a : boolean;\n");
+  SymbLayer_ptr extra = SymbTable_create_layer(st, "extra", SYMB_LAYER_POS_BOTTOM);
+  UStringMgr_ptr strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  auto v = [&](const char* text) {
+    return node(DOT, Nil,
+                NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil));
+  };
+  SymbType_ptr boolean = SymbType_create(env, TAG_BOOLEAN, Nil);
+  // Both need quoting, and the quote's colon makes the names equal.
+  SymbLayer_declare_state_var(extra, v("p:q!"), boolean);
+  SymbLayer_declare_state_var(extra, v("p\"q!"), SymbType_create(env, TAG_BOOLEAN, Nil));
+  BaseEnc_commit_layer(BASE_ENC(bool_enc), "extra");
+  BaseEnc_commit_layer(BASE_ENC(enc), "extra");
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { BaseEnc_commit_layer(BASE_ENC(zenc), "extra"); }));
+  EXPECT_NE(err_text().find("has no solver name of its own"), std::string::npos);
+}
+
+class ZoltEncWordsOffTest : public ZoltEncTest {};
+
+TEST_F(ZoltEncWordsOffTest, WithoutNativeWordsAWordIsEncodedThroughItsBits) {
+  build("MODULE main\nVAR u : unsigned word[3]; b : boolean; e : {p, q, r};\n");
+  zenc = ZoltEnc_create(enc, true);
+  ZoltEnc_set_native_word_support(zenc, false);
+  BaseEnc_commit_layer(BASE_ENC(zenc), "model");
+  EXPECT_TRUE(ZOLT_ERROR_TERM(ZoltEnc_term_from_timed_var(zenc, name("u"), 0)));
+  EXPECT_FALSE(ZOLT_ERROR_TERM(ZoltEnc_term_from_timed_var(zenc, name("b"), 0)));
+  NodeList_ptr bits = BoolEnc_get_var_bits(bool_enc, name("u"));
+  EXPECT_EQ(NodeList_get_length(bits), 3);
+  ListIter it;
+  NODE_LIST_FOREACH(bits, it) {
+    auto bit = static_cast<node_ptr>(NodeList_get_elem_at(bits, it));
+    EXPECT_FALSE(ZOLT_ERROR_TERM(ZoltEnc_term_from_timed_var(zenc, bit, 1)));
+  }
+  NodeList_destroy(bits);
+  // A word comparison is booleanised over those bits and still decided.
+  ZoltEnc_push_backtrack_point(zenc);
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { ZoltEnc_assert_expr(zenc, expr("u + 0ud3_1 = 0ud3_0 & u != 0ud3_7")); }))
+      << err_text();
+  EXPECT_EQ(ZoltEnc_solve(zenc), ZOLT_UNSAT);
+  ZoltEnc_pop_backtrack_point(zenc);
+}
+
+}  // namespace
