@@ -206,10 +206,22 @@ void Be_Cnf_RemoveDuplicateLiterals(Be_Cnf_ptr cnf) {
   Siter it;
   SLIST_FOREACH(cnf->clauses, it) {
     int* clause = static_cast<int*>(Siter_element(it));
-    seen.clear();
+    int len = 0;
+    while (clause[len] != 0) len++;
     int out = 0;
-    for (int i = 0; clause[i] != 0; i++) {
-      if (seen.insert(clause[i]).second) clause[out++] = clause[i];
+    // Most clauses of a conversion have two or three literals: a scan of the
+    // kept ones is cheaper for them than hashing.
+    if (len <= 16) {
+      for (int i = 0; i < len; i++) {
+        int j = 0;
+        while (j < out && clause[j] != clause[i]) j++;
+        if (j == out) clause[out++] = clause[i];
+      }
+    } else {
+      seen.clear();
+      for (int i = 0; i < len; i++) {
+        if (seen.insert(clause[i]).second) clause[out++] = clause[i];
+      }
     }
     clause[out] = 0;
   }

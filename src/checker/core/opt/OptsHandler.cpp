@@ -106,6 +106,8 @@ void* check_arg(const OptionRec* opt) { return opt->values != nullptr ? static_c
 // Runs every trigger, newest first, even after a veto.
 bool run_triggers(OptsHandler_ptr self, OptionRec* opt, const char* value, Trigger_Action action) {
   bool ok = true;
+  // Most options have no trigger, and a read of one is on hot paths.
+  if (Slist_is_empty(opt->triggers)) return ok;
   // A trigger may add or remove triggers of other options only; take a
   // snapshot so that the walk stays valid regardless.
   std::vector<TriggerEntry> entries;
@@ -211,13 +213,17 @@ std::vector<OptionRec*> all_options(OptsHandler_ptr self) {
   return out;
 }
 
-Option_ptr get_value(OptsHandler_ptr self, const char* name, bool of_default) {
-  OptionRec* opt = find_option(self, name);
-  if (opt == nullptr) return OPTS_VALUE_ERROR;
+Option_ptr value_of(OptsHandler_ptr self, OptionRec* opt, bool of_default) {
   run_triggers(self, opt, opt->value, ACTION_GET);
   const char* text = of_default ? opt->default_value : opt->value;
   if (text == nullptr) return nullptr;
   return opt->get(self, text, check_arg(opt));
+}
+
+Option_ptr get_value(OptsHandler_ptr self, const char* name, bool of_default) {
+  OptionRec* opt = find_option(self, name);
+  if (opt == nullptr) return OPTS_VALUE_ERROR;
+  return value_of(self, opt, of_default);
 }
 
 char* string_representation(OptsHandler_ptr self, const char* name, bool of_default) {
@@ -228,8 +234,7 @@ char* string_representation(OptsHandler_ptr self, const char* name, bool of_defa
 }
 
 Option_ptr checked_value(OptsHandler_ptr self, const char* name, bool of_default) {
-  find_option_or_die(self, name);
-  Option_ptr v = get_value(self, name, of_default);
+  Option_ptr v = value_of(self, find_option_or_die(self, name), of_default);
   if (v == OPTS_VALUE_ERROR) error_unreachable_code();
   return v;
 }
@@ -238,7 +243,7 @@ int as_int(Option_ptr v) { return static_cast<int>(reinterpret_cast<intptr_t>(v)
 
 bool bool_value(OptsHandler_ptr self, const char* name, bool of_default) {
   OptionRec* opt = find_option_or_die(self, name);
-  Option_ptr v = get_value(self, name, of_default);
+  Option_ptr v = value_of(self, opt, of_default);
   const char* text = of_default ? opt->default_value : opt->value;
   if (text == nullptr) error_unreachable_code();
   return v != nullptr;

@@ -150,6 +150,27 @@ void ConjSet_print(ConjSet_ptr cs, std::FILE* file) {
   }
 }
 
+void ConjSet_add_constant_definitions(ConjSet_ptr cs, ConjSet_ptr other) {
+  RbcManager_ptr m = cs->m;
+  for (Rbc_t var : other->order) {
+    const Entry& e = other->entries.at(var);
+    RbcEdge def = e.flat != nullptr ? e.flat : e.expr;
+    if (!Rbc_IsConstant(m, def)) continue;
+    const int index = rbc_var_index(var);
+    if (cs->substitution.empty()) cs->first = index;
+    if (index < cs->first) {
+      std::vector<RbcEdge> front;
+      for (int i = index; i < cs->first; i++) front.push_back(Rbc_GetIthVar(m, i));
+      cs->substitution.insert(cs->substitution.begin(), front.begin(), front.end());
+      cs->first = index;
+    }
+    while (cs->first + static_cast<int>(cs->substitution.size()) <= index) {
+      cs->substitution.push_back(Rbc_GetIthVar(m, cs->first + static_cast<int>(cs->substitution.size())));
+    }
+    cs->substitution[static_cast<std::size_t>(index - cs->first)] = def;
+  }
+}
+
 RbcEdge ConjSet_get_definition(ConjSet_ptr cs, Rbc_t var) {
   auto found = cs->entries.find(var);
   return found == cs->entries.end() ? nullptr : found->second.expr;

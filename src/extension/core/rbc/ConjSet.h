@@ -22,6 +22,12 @@ RbcEdge ConjSet_substitute(ConjSet_ptr cs, RbcEdge f);
 RbcEdge ConjSet_conjoin(ConjSet_ptr cs, RbcEdge f);
 void ConjSet_print(ConjSet_ptr cs, std::FILE* file);
 
+// Records in the substitution of cs the definitions of other (a set the
+// inlining has flattened) that are constants, without flattening cs again:
+// cs then serves ConjSet_substitute only. Other definitions would grow the
+// expressions substituted from one use to the next.
+void ConjSet_add_constant_definitions(ConjSet_ptr cs, ConjSet_ptr other);
+
 // The defining expression of var, null when it has none.
 RbcEdge ConjSet_get_definition(ConjSet_ptr cs, Rbc_t var);
 

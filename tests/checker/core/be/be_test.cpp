@@ -4,6 +4,7 @@
 // truth tables.
 #include "checker/core/be/be.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "bdd/util.h"
@@ -119,14 +120,28 @@ TEST_F(BeTest, LiteralsBetweenNumberings) {
 
 TEST_F(BeTest, DuplicateLiteralsAndStatistics) {
   Be_Cnf_ptr cnf = Be_Cnf_Create(var(1));
-  for (std::vector<int> c : {std::vector<int>{1, 2, 1, 3}, {4, 5, 4}, {6, 6, 6, -6}}) {
+  // Short clauses and a long one (past the length scanned without hashing).
+  std::vector<int> long_clause, long_kept;
+  for (int i = 1; i <= 20; i++) long_clause.push_back(i % 2 == 0 ? -(i / 2 + 10) : i);
+  for (int l : long_clause)
+    if (std::find(long_kept.begin(), long_kept.end(), l) == long_kept.end()) long_kept.push_back(l);
+  long_clause.insert(long_clause.end(), {1, -11, 19});
+  for (std::vector<int> c : {long_clause, std::vector<int>{1, 2, 1, 3}, {4, 5, 4}, {6, 6, 6, -6}}) {
     int* arr = static_cast<int*>(MMalloc(sizeof(int) * (c.size() + 1)));
     for (size_t i = 0; i < c.size(); i++) arr[i] = c[i];
     arr[c.size()] = 0;
     Slist_push(Be_Cnf_GetClausesList(cnf), arr);
   }
   Be_Cnf_RemoveDuplicateLiterals(cnf);
-  EXPECT_EQ(clauses(cnf), (std::vector<std::vector<int>>{{6, -6}, {4, 5}, {1, 2, 3}}));
+  EXPECT_EQ(clauses(cnf), (std::vector<std::vector<int>>{{6, -6}, {4, 5}, {1, 2, 3}, long_kept}));
+  Be_Cnf_Delete(cnf);
+  cnf = Be_Cnf_Create(var(1));
+  for (std::vector<int> c : {std::vector<int>{1, 2, 3}, {4, 5}, {6, -6}}) {
+    int* arr = static_cast<int*>(MMalloc(sizeof(int) * (c.size() + 1)));
+    for (size_t i = 0; i < c.size(); i++) arr[i] = c[i];
+    arr[c.size()] = 0;
+    Slist_push(Be_Cnf_GetClausesList(cnf), arr);
+  }
   Be_Cnf_SetMaxVarIndex(cnf, 6);
   EXPECT_EQ(capture([&](std::FILE* f) { Be_Cnf_PrintStat(cnf, f, "--"); }),
             "-- Clause number: 3\n-- Var number: 0\n-- Max var index: 6\n"

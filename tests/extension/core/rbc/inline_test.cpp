@@ -81,6 +81,22 @@ TEST_F(InlineTest, SubstitutionOfVariablesMadeAfterFlattening) {
   ConjSet_destroy(cs);
 }
 
+TEST_F(InlineTest, ConstantDefinitionsCarriedFromOneInliningToTheNext) {
+  // Two inlinings made apart, x3 then x1 (below it) found constant: both
+  // are substituted later on, the definition of x2 by an expression is not.
+  ConjSet_ptr known = ConjSet_create(m);
+  InlineResult_ptr r = RbcInline_apply_inlining(m, AND(x(3), IFF(x(2), OR(x(4), x(5)))));
+  ConjSet_add_constant_definitions(known, InlineResult_get_conj_set(r));
+  InlineResult_destroy(r);
+  r = RbcInline_apply_inlining(m, Rbc_MakeNot(m, x(1)));
+  ConjSet_add_constant_definitions(known, InlineResult_get_conj_set(r));
+  InlineResult_destroy(r);
+  EXPECT_EQ(ConjSet_substitute(known, OR(AND(x(3), x(2)), x(1))), x(2));
+  EXPECT_EQ(ConjSet_substitute(known, AND(x(1), x(6))), Rbc_GetZero(m));
+  EXPECT_EQ(ConjSet_substitute(known, OR(x(6), x(7))), OR(x(6), x(7)));
+  ConjSet_destroy(known);
+}
+
 TEST_F(InlineTest, CycleOfDefinitionsKeepsItsEquivalences) {
   // x1 := x2 & x3 and x2 := x1 | x4: the cycle is broken, c keeps both.
   RbcEdge f = AND(IFF(x(1), AND(x(2), x(3))), IFF(x(2), OR(x(1), x(4))));

@@ -5,6 +5,7 @@
 #include "checker/core/bmc/sbmc/sbmcBmcInc.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "checker/core/bmc/bmcModel.h"
@@ -29,6 +30,8 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "extension/core/rbc/ConjSet.h"
+#include "extension/core/rbc/InlineResult.h"
 
 namespace {
 
@@ -152,11 +155,36 @@ int inc_check(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, in
   // whose fixed costs would otherwise outweigh the constraints themselves.
   be_ptr batch = nullptr;
   auto force = [&](be_ptr c) { batch = batch == nullptr ? c : Be_And(be, batch, c); };
+  // The variables the inlining found constant in the permanent constraints
+  // (initial values and what they determine) keep their values in every
+  // later bound, since the solver keeps those constraints: later
+  // constraints are rewritten with them before their own inlining, so
+  // that, as in a problem built whole, the constants of the initial state
+  // travel along the path. Left out when checking under assumptions, whose
+  // conflicts name the variables.
+  std::unique_ptr<ConjSet_TAG, void (*)(ConjSet_ptr)> known(
+      !assume && opt_rbc_inlining(opts) ? ConjSet_create(static_cast<RbcManager_ptr>(Be_Manager_GetSpecManager(be)))
+                                        : nullptr,
+      ConjSet_destroy);
+  bool in_volatile = false;
   auto flush = [&] {
     if (batch == nullptr) return;
     be_ptr all = batch;
     batch = nullptr;
-    sbmc_MS_force_true(held.ms, all, cnf_alg);
+    if (known == nullptr) {
+      sbmc_MS_force_true(held.ms, all, cnf_alg);
+      return;
+    }
+    auto rbc = static_cast<RbcManager_ptr>(Be_Manager_GetSpecManager(be));
+    be_ptr g =
+        Be_Manager_Spec2Be(be, ConjSet_substitute(known.get(), static_cast<RbcEdge>(Be_Manager_Be2Spec(be, all))));
+    if (!Be_IsConstant(be, g)) {
+      InlineResult_ptr r = RbcInline_apply_inlining(rbc, static_cast<RbcEdge>(Be_Manager_Be2Spec(be, g)));
+      g = Be_Manager_Spec2Be(be, InlineResult_get_inlined_f_and_c(r));
+      if (!in_volatile) ConjSet_add_constant_definitions(known.get(), InlineResult_get_conj_set(r));
+      InlineResult_destroy(r);
+    }
+    sbmc_MS_force_true_inlined(held.ms, g, cnf_alg);
   };
   auto force_list = [&](lsList l) {
     // The list goes also when forcing fails half-way.
@@ -369,6 +397,7 @@ int inc_check(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, in
     }
     flush();
     sbmc_MS_goto_volatile_group(held.ms);
+    in_volatile = true;
     be_ptr last = Be_Iff(be, last_at(k), Be_Truth(be));
     force(last);
     log_forced(6, last, std::string("Created (LastState_").append(std::to_string(k)).append(" <=> true): "));
@@ -404,6 +433,7 @@ int inc_check(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, in
     StreamMgr_print_output(streams, "\n");
     if (opt_verbose_level_ge(opts, deleting_level)) StreamMgr_print_error(streams, "Deleting k-dependent stuff\n");
     sbmc_MS_goto_permanent_group(held.ms);
+    in_volatile = false;
     checked_one = true;
     prev = k;
     if (k + 1 > max_k) {

@@ -394,6 +394,15 @@ void sbmc_MS_force_true(SbmcMS ms, be_ptr f, int cnf_alg) {
   Bmc_Utils_add_be_into_inc_solver_positively(ms->solver, group, f, ms->enc, cnf_alg);
 }
 
+void sbmc_MS_force_true_inlined(SbmcMS ms, be_ptr f, int cnf_alg) {
+  const SatGroup group = ms->in_volatile && ms->has_volatile ? ms->volatile_group : ms->permanent;
+  SatSolver_ptr solver = SAT_SOLVER(ms->solver);
+  Be_Cnf_ptr cnf = Be_ConvertToCnf(BeEnc_get_be_manager(ms->enc), f, 1, cnf_alg);
+  SatSolver_add(solver, cnf, group);
+  SatSolver_set_polarity(solver, cnf, 1, group);
+  Be_Cnf_Delete(cnf);
+}
+
 void sbmc_MS_force_constraint_list(SbmcMS ms, lsList bes, int cnf_alg) {
   lsGen gen;
   lsGeneric data;

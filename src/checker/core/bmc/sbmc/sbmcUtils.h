@@ -121,6 +121,8 @@ void sbmc_MS_goto_volatile_group(SbmcMS ms);
 // f must hold: in the volatile group while switched to it, else in the
 // permanent group.
 void sbmc_MS_force_true(SbmcMS ms, be_ptr f, int cnf_alg);
+// As sbmc_MS_force_true for a formula the caller has inlined already.
+void sbmc_MS_force_true_inlined(SbmcMS ms, be_ptr f, int cnf_alg);
 void sbmc_MS_force_constraint_list(SbmcMS ms, lsList bes, int cnf_alg);
 SatSolveResult sbmc_MS_solve(SbmcMS ms);
 SatSolveResult sbmc_MS_solve_assume(SbmcMS ms, Slist_ptr assumptions);
