@@ -11,6 +11,7 @@
 #include "checker/core/node/MasterPrinter.h"
 #include "bdd/util.h"
 #include "../parser/qct_fixture.h"
+#include "extension/core/zoltrix/tavox.h"
 #include "hybrid/core/hreltl/Hreltl.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/walkers/TeldWalkers.h"
@@ -25,6 +26,7 @@ class TeldWalkersTest : public QctTest {
  protected:
   void SetUp() override {
     QctTest::SetUp();
+    Tavox_Init(env);
     Hreltl_Init(env);
     TeldPkg_Init(env);
     wff = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
@@ -33,6 +35,7 @@ class TeldWalkersTest : public QctTest {
   void TearDown() override {
     TeldPkg_Quit(env);
     Hreltl_Quit(env);
+    Tavox_Quit(env);
     QctTest::TearDown();
   }
   // The printed text, or "<error>" and the report.
