@@ -15,18 +15,25 @@ inline std::string teld_read_file(const std::filesystem::path& path) {
   return text.str();
 }
 
+// What a file (a temporary one a stream was sent to) holds from offset
+// from on, flushed first; the position is left at its end.
+inline std::string teld_read_back(std::FILE* file, long from = 0) {
+  std::fflush(file);
+  std::fseek(file, from, SEEK_SET);
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, n);
+  return text;
+}
+
 // What a writer to a FILE* writes, as text.
 template <typename Writer>
 std::string teld_written_text(Writer write) {
   std::FILE* file = std::tmpfile();
   if (file == nullptr) return {};
   write(file);
-  std::fflush(file);
-  std::rewind(file);
-  std::string text;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, n);
+  std::string text = teld_read_back(file);
   std::fclose(file);
   return text;
 }

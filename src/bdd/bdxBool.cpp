@@ -10,6 +10,7 @@ namespace {
 // Builds the canonical node of index from referenced t and e, releasing
 // both; null (with both released) when node creation fails.
 DiagramNode* finishNode(BdxManager* dd, int index, DiagramNode* t, DiagramNode* e) {
+  TELD_ASSERT(Bdx_Regular(t)->ref != 0 && Bdx_Regular(e)->ref != 0);
   DiagramNode* r = bdxBddMakeNode(dd, index, t, e);
   if (r == nullptr) {
     Bdx_IterDerefBdd(dd, t);
@@ -35,6 +36,8 @@ int leqRecur(BdxManager* dd, DiagramNode* f, DiagramNode* g) {
     g = Bdx_Not(f);
     f = Bdx_Not(tmp);
   }
+  // After the swaps g is regular: f <= g is tested in one normal form.
+  TELD_ASSERT(!Bdx_IsComplement(g));
   if (g == one) return 1;
   if (f == one) return 0;
   if (Bdx_Not(f) == g) return 0;
@@ -63,11 +66,15 @@ DiagramNode* bdxBddAndRecur(BdxManager* dd, DiagramNode* f, DiagramNode* g) {
   if (F == G) return f == g ? f : Bdx_Not(one);
   if (F == one) return f == one ? g : f;
   if (G == one) return g == one ? f : g;
+  // Conjunction commutes: operands in address order give one cache key.
   if (bdxWord(f) > bdxWord(g)) {
     std::swap(f, g);
     std::swap(F, G);
   }
+  TELD_ASSERT(!bdxIsConstant(F) && !bdxIsConstant(G));
   std::uintptr_t tag = bdxTag(&Bdx_bddAnd);
+  // Nodes referenced once (from here) cannot recur in this computation, so
+  // their result would only take a cache slot another result could use.
   bool cached = F->ref != 1 || G->ref != 1;
   if (cached) {
     DiagramNode* r = bdxCacheLookup2(dd, tag, f, g);
@@ -87,6 +94,8 @@ DiagramNode* bdxBddAndRecur(BdxManager* dd, DiagramNode* f, DiagramNode* g) {
   else
     bdxPrefetch2(dd, tag, gnv, fnv);
 
+  // t is referenced while e is computed: a collection or reordering inside
+  // that call must not free it.
   DiagramNode* t = bdxBddAndRecur(dd, fv, gv);
   if (t == nullptr) return nullptr;
   bdxRef(t);
@@ -110,6 +119,7 @@ DiagramNode* bdxBddXorRecur(BdxManager* dd, DiagramNode* f, DiagramNode* g) {
   if (bdxWord(f) > bdxWord(g)) std::swap(f, g);
   if (g == zero) return f;
   if (g == one) return Bdx_Not(f);
+  // f xor g = not f xor not g: the first operand regular halves the keys.
   if (Bdx_IsComplement(f)) {
     f = Bdx_Not(f);
     g = Bdx_Not(g);
@@ -151,6 +161,7 @@ DiagramNode* bdxBddXorRecur(BdxManager* dd, DiagramNode* f, DiagramNode* g) {
   bdxRef(e);
   r = finishNode(dd, index, t, e);
   if (r == nullptr) return nullptr;
+  TELD_ASSERT(!Bdx_IsComplement(f));
   bdxCacheInsert2(dd, tag, f, g, r);
   return r;
 }
@@ -177,6 +188,8 @@ DiagramNode* bdxBddIteRecur(BdxManager* dd, DiagramNode* f, DiagramNode* g, Diag
   if (g == h) return g;
   if (g == Bdx_Not(h)) return bdxBddXorRecur(dd, f, h);
 
+  // Normal form of the key: f regular (swap the branches) and g regular
+  // (complement both and the result), so equal functions share an entry.
   if (Bdx_IsComplement(f)) {
     f = Bdx_Not(f);
     std::swap(g, h);
@@ -192,7 +205,9 @@ DiagramNode* bdxBddIteRecur(BdxManager* dd, DiagramNode* f, DiagramNode* g, Diag
   unsigned int topg = bdxI(dd, g->index);
   unsigned int toph = bdxI(dd, H->index);
   unsigned int v = std::min(topg, toph);
+  TELD_ASSERT(!Bdx_IsComplement(f) && !Bdx_IsComplement(g));
 
+  // f a variable above g and h: the result is the node (f, g, h) itself.
   if (topf < v && f->T == one && f->E == zero) {
     DiagramNode* r = bdxUniqueInter(dd, static_cast<int>(f->index), g, h);
     return r == nullptr ? nullptr : Bdx_NotCond(r, comple);

@@ -8,6 +8,13 @@
 
 namespace {
 
+// A three-operand key folds the tag into the operands' free low bits (nodes
+// are 32-byte aligned; bit 0 is the complement), keeping entries at four
+// words; bit 1 set marks the entry as three-operand for the collection.
+inline bool tagFits(std::uintptr_t op, const DiagramNode* f, const DiagramNode* g) {
+  return (bdxWord(f) & 0xe) == 0 && (bdxWord(g) & 0xe) == 0 && (op & 2) != 0;
+}
+
 inline unsigned int cacheHash(std::uintptr_t a, std::uintptr_t b, std::uintptr_t c, int shift) {
   std::uint32_t h =
       ((static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b)) * BDX_P1 + static_cast<std::uint32_t>(c)) *
@@ -20,6 +27,9 @@ CacheEntry* alignEntries(CacheEntry* mem) {
 }
 
 void storeEntry(BdxManager* dd, std::uintptr_t f, std::uintptr_t g, std::uintptr_t h, DiagramNode* data) {
+  // A null result marks an empty entry: a failed operation is never stored.
+  TELD_ASSERT(data != nullptr);
+  // Direct mapped: the new result simply replaces whatever the slot held.
   CacheEntry* entry = &dd->cache[cacheHash(f, h, g, dd->cacheShift)];
   if (entry->data != nullptr) dd->cacheCollisions++;
   dd->cacheInserts++;
@@ -36,7 +46,11 @@ void cacheMiss(BdxManager* dd) {
 
 DiagramNode* cacheHit(BdxManager* dd, CacheEntry* en, bool zdd) {
   DiagramNode* data = en->data;
+  TELD_ASSERT(data != nullptr);
   dd->cacheHits++;
+  TELD_ASSERT(!zdd || !Bdx_IsComplement(data));  // ZDD edges are never complemented
+  // Entries may name dead nodes until the next collection: a hit revives the
+  // result, which the caller is about to reference.
   if (Bdx_Regular(data)->ref == 0) {
     if (zdd)
       bdxReclaimZdd(dd, data);
@@ -47,6 +61,7 @@ DiagramNode* cacheHit(BdxManager* dd, CacheEntry* en, bool zdd) {
 }
 
 DiagramNode* lookup3(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g, DiagramNode* h, bool zdd) {
+  TELD_ASSERT(tagFits(op, f, g));
   std::uintptr_t uf = bdxWord(f) | (op & 0xe);
   std::uintptr_t ug = bdxWord(g) | (op >> 4);
   std::uintptr_t uh = bdxWord(h);
@@ -114,14 +129,18 @@ int bdxInitCache(BdxManager* dd, unsigned int cacheSize, unsigned int maxCacheSi
 
 void bdxCacheInsert(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g, DiagramNode* h,
                     DiagramNode* data) {
+  TELD_ASSERT(tagFits(op, f, g));
   storeEntry(dd, bdxWord(f) | (op & 0xe), bdxWord(g) | (op >> 4), bdxWord(h), data);
 }
 
 void bdxCacheInsert2(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g, DiagramNode* data) {
+  // Bit 1 of f clear: the collection reads the entry as two-operand.
+  TELD_ASSERT((bdxWord(f) & 2) == 0);
   storeEntry(dd, bdxWord(f), bdxWord(g), op, data);
 }
 
 void bdxCacheInsert1(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* data) {
+  TELD_ASSERT((bdxWord(f) & 2) == 0);
   storeEntry(dd, bdxWord(f), bdxWord(f), op, data);
 }
 
@@ -141,6 +160,7 @@ DiagramNode* bdxCacheLookup1(BdxManager* dd, std::uintptr_t op, DiagramNode* f) 
 DiagramNode* bdxCacheLookup1Zdd(BdxManager* dd, std::uintptr_t op, DiagramNode* f) { return lookup1(dd, op, f, true); }
 
 DiagramNode* bdxConstantLookup(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g, DiagramNode* h) {
+  TELD_ASSERT(tagFits(op, f, g));
   std::uintptr_t uf = bdxWord(f) | (op & 0xe);
   std::uintptr_t ug = bdxWord(g) | (op >> 4);
   std::uintptr_t uh = bdxWord(h);
@@ -186,6 +206,8 @@ void bdxCacheResize(BdxManager* dd) {
   dd->cacheMemory = mem;
   dd->cache = cache;
   dd->cacheSlots = slots;
+  // The hash takes the top bits: the table's size is a power of two.
+  TELD_ASSERT((slots & (slots - 1)) == 0);
   double offset = static_cast<double>(static_cast<int>(slots * dd->minHit + 1));
   dd->totalCacheMisses += dd->cacheMisses - offset;
   dd->cacheMisses = offset;

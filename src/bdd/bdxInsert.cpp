@@ -161,52 +161,10 @@ int bdxInsertSubtables(BdxManager* dd, int n, int level) {
     }
     buckets.push_back(b);
   }
-  if (oldsize + n > dd->maxSize) {
-    int maxsize = oldsize + n + 10;
-    auto* subtables = static_cast<UniqueSubtable*>(MMalloc(sizeof(UniqueSubtable) * maxsize));
-    auto** vars = static_cast<DiagramNode**>(MMalloc(sizeof(DiagramNode*) * maxsize));
-    auto* perm = static_cast<int*>(MMalloc(sizeof(int) * maxsize));
-    auto* invperm = static_cast<int*>(MMalloc(sizeof(int) * maxsize));
-    int* map = dd->map != nullptr ? static_cast<int*>(MMalloc(sizeof(int) * maxsize)) : nullptr;
-    bool needStack = maxsize > dd->zddMaxSize;
-    DiagramNode** stack =
-        needStack ? static_cast<DiagramNode**>(MMalloc(sizeof(DiagramNode*) * (maxsize + 1))) : nullptr;
-    if (subtables == nullptr || vars == nullptr || perm == nullptr || invperm == nullptr ||
-        (dd->map != nullptr && map == nullptr) || (needStack && stack == nullptr)) {
-      MMfree(subtables);
-      MMfree(vars);
-      MMfree(perm);
-      MMfree(invperm);
-      MMfree(map);
-      MMfree(stack);
-      for (DiagramNode** x : buckets) MMfree(x);
-      dd->errorCode = BDX_MEMORY_OUT;
-      return 0;
-    }
-    std::memset(subtables, 0, sizeof(UniqueSubtable) * maxsize);
-    std::memcpy(subtables, dd->subtables, sizeof(UniqueSubtable) * oldsize);
-    std::memcpy(vars, dd->vars, sizeof(DiagramNode*) * oldsize);
-    std::memcpy(perm, dd->perm, sizeof(int) * oldsize);
-    std::memcpy(invperm, dd->invPerm, sizeof(int) * oldsize);
-    if (map != nullptr) std::memcpy(map, dd->map, sizeof(int) * oldsize);
-    dd->memUsed += static_cast<std::uint64_t>(maxsize - dd->maxSize) *
-                   (sizeof(UniqueSubtable) + 2 * sizeof(int) + sizeof(DiagramNode*));
-    MMfree(dd->subtables);
-    MMfree(dd->vars);
-    MMfree(dd->perm);
-    MMfree(dd->invPerm);
-    MMfree(dd->map);
-    dd->subtables = subtables;
-    dd->vars = vars;
-    dd->perm = perm;
-    dd->invPerm = invperm;
-    dd->map = map;
-    if (needStack) {
-      stack[0] = nullptr;
-      MMfree(dd->stack);
-      dd->stack = stack;
-    }
-    dd->maxSize = maxsize;
+  if (oldsize + n > dd->maxSize && !bdxGrowLevels(dd, oldsize + n + 10)) {
+    for (DiagramNode** x : buckets) MMfree(x);
+    dd->errorCode = BDX_MEMORY_OUT;
+    return 0;
   }
   for (int i = oldsize - 1; i >= level; i--) {
     dd->subtables[i + n] = dd->subtables[i];

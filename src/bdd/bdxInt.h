@@ -11,6 +11,7 @@
 #include "bdd/bdx.h"
 #include "bdd/mtr.h"
 #include "bdd/util.h"
+#include "kit/Assert.h"
 
 // One node: 32 bytes, aligned so that bit 0 of its address is free for the
 // complement flag (and bits 1..4 for the computed table's tags).
@@ -56,100 +57,101 @@ static_assert(sizeof(CacheEntry) == 32, "cache entries are 32 bytes");
 
 struct LocalCache;
 
+// The manager: every table, counter and setting of one package instance.
 struct BdxManager {
-  DiagramNode sentinel;
-  DiagramNode* one;
-  DiagramNode* zero;
-  DiagramNode* trueLeaf;
-  DiagramNode* falseLeaf;
-  void* env;
-  BdxPrintLeafFn printLeaf;
-  BdxSprintLeafFn sprintLeaf;
-  BdxLeafTypeErrorFn leafTypeError;
-  BdxFatalErrorFn fatalError;
-  DiagramNode* plusInfinity;
-  DiagramNode* minusInfinity;
-  DiagramNode* background;
-  CacheEntry* cacheMemory;
-  CacheEntry* cache;
-  unsigned int cacheSlots;
-  int cacheShift;
-  double cacheMisses;
-  double cacheHits;
-  double minHit;
-  int cacheSlack;
-  unsigned int maxCacheHard;
-  int size;
-  int zddSize;
-  int maxSize;
-  int zddMaxSize;
-  UniqueSubtable* subtables;
-  UniqueSubtable* zddSubtables;
-  UniqueSubtable constants;
-  unsigned int slots;
-  unsigned int keys;
-  unsigned int zddKeys;
-  unsigned int dead;
-  unsigned int zddDead;
-  unsigned int maxLive;
-  unsigned int minDead;
-  double gcFraction;
-  int gcEnabled;
-  unsigned int looseUpTo;
-  unsigned int initSlots;
-  DiagramNode** stack;
-  double allocated;
-  double reclaimed;
-  int isolated;
-  int* perm;
-  int* zddPerm;
-  int* invPerm;
-  int* zddInvPerm;
-  DiagramNode** vars;
-  int* map;
-  DiagramNode** zddUniverse;
-  int linearSize;
-  long* interact;
-  long* linear;
-  DiagramNode** blockList;
-  DiagramNode* freeList;
-  char* memoryReserve;
-  DiagramNode** deathRow;
-  int deathRowDepth;
-  int nextDead;
-  unsigned int deadMask;
-  std::uint64_t epsilon;
-  int reordered;
-  int reorderings;
-  int siftMaxVar;
-  int siftMaxSwap;
-  double maxGrowth;
-  double maxGrowthAlternate;
-  int reorderingCycle;
-  int autoReorder;
-  int zddAutoReorder;
-  int autoMethod;
-  int zddAutoMethod;
-  int zddRealign;
-  int bddRealign;
-  unsigned int nextReordering;
-  unsigned int countDead;
-  MtrNode* tree;
-  MtrNode* zddTree;
-  int groupcheck;
-  int recomb;
-  int symmviolation;
-  int arcviolation;
-  int populationSize;
-  int numberXovers;
-  LocalCache* localCaches;
-  HookEntry* preGCHooks;
-  HookEntry* postGCHooks;
-  HookEntry* preReorderingHooks;
-  HookEntry* postReorderingHooks;
-  std::FILE* out;
-  std::FILE* err;
-  int errorCode;
+  DiagramNode sentinel;              // end of every BDD/ADD chain; its T and E sort below all nodes
+  DiagramNode* one;                  // ADD constant 1
+  DiagramNode* zero;                 // ADD constant 0
+  DiagramNode* trueLeaf;             // BDD constant true (false is its complement)
+  DiagramNode* falseLeaf;            // leaf of the value false
+  void* env;                         // the environment owning the manager, for the callbacks
+  BdxPrintLeafFn printLeaf;          // prints a leaf value
+  BdxSprintLeafFn sprintLeaf;        // prints a leaf value to a string
+  BdxLeafTypeErrorFn leafTypeError;  // reports leaves of the wrong type
+  BdxFatalErrorFn fatalError;        // reports an unrecoverable error
+  DiagramNode* plusInfinity;         // ADD constant +infinity
+  DiagramNode* minusInfinity;        // ADD constant -infinity
+  DiagramNode* background;           // ADD background value
+  CacheEntry* cacheMemory;           // allocation holding the computed table
+  CacheEntry* cache;                 // computed table, 32-byte aligned in cacheMemory
+  unsigned int cacheSlots;           // entries of the computed table (a power of two)
+  int cacheShift;                    // 32 minus log2 of cacheSlots: hash to slot
+  double cacheMisses;                // misses since the last resize
+  double cacheHits;                  // hits since the last resize
+  double minHit;                     // hit/miss ratio above which the table grows
+  int cacheSlack;                    // room left for the table to grow; negative stops growth
+  unsigned int maxCacheHard;         // hard bound on the computed table entries
+  int size;                          // BDD/ADD variables (and levels)
+  int zddSize;                       // ZDD variables
+  int maxSize;                       // room of the BDD/ADD per-level arrays
+  int zddMaxSize;                    // room of the ZDD per-level arrays
+  UniqueSubtable* subtables;         // unique table of each BDD/ADD level
+  UniqueSubtable* zddSubtables;      // unique table of each ZDD level
+  UniqueSubtable constants;          // unique table of the leaves
+  unsigned int slots;                // buckets of all unique tables
+  unsigned int keys;                 // BDD/ADD nodes and leaves in the unique tables, dead ones included
+  unsigned int zddKeys;              // ZDD nodes in the unique tables, dead ones included
+  unsigned int dead;                 // BDD/ADD nodes and leaves with reference count 0
+  unsigned int zddDead;              // ZDD nodes with reference count 0
+  unsigned int maxLive;              // most live nodes allowed; node creation fails beyond
+  unsigned int minDead;              // dead nodes worth a collection rather than a table growth
+  double gcFraction;                 // minDead as a share of slots
+  int gcEnabled;                     // garbage collection allowed
+  unsigned int looseUpTo;            // slots below which tables grow freely (gcFraction 4)
+  unsigned int initSlots;            // buckets of a new subtable
+  DiagramNode** stack;               // work stack of the iterative dereference and revival
+  double allocated;                  // nodes ever allocated
+  double reclaimed;                  // dead nodes revived
+  int isolated;                      // projection functions with no other reference (for reordering)
+  int* perm;                         // level of each BDD/ADD variable
+  int* zddPerm;                      // level of each ZDD variable
+  int* invPerm;                      // BDD/ADD variable at each level
+  int* zddInvPerm;                   // ZDD variable at each level
+  DiagramNode** vars;                // projection function of each BDD/ADD variable
+  int* map;                          // variable map of the substitutions, or null
+  DiagramNode** zddUniverse;         // ZDD of the universe, per level
+  int linearSize;                    // variables covered by the linear transform matrix
+  long* interact;                    // variable interaction matrix of reordering, one bit per pair
+  long* linear;                      // linear transform matrix of linear sifting
+  DiagramNode** blockList;           // node blocks allocated, linked through their first word
+  DiagramNode* freeList;             // free node records, linked through next
+  char* memoryReserve;               // memory freed when the first allocation fails
+  DiagramNode** deathRow;            // nodes whose last dereference is delayed (ring buffer)
+  int deathRowDepth;                 // entries of deathRow (a power of two)
+  int nextDead;                      // next slot of deathRow
+  unsigned int deadMask;             // deathRowDepth - 1
+  std::uint64_t epsilon;             // tolerance of ADD value comparison
+  int reordered;                     // 1 when a reordering interrupted an operation, 2 when it failed
+  int reorderings;                   // reorderings done
+  int siftMaxVar;                    // most variables sifted in one reordering
+  int siftMaxSwap;                   // most swaps of one reordering
+  double maxGrowth;                  // size growth at which sifting a variable stops
+  double maxGrowthAlternate;         // maxGrowth of every reorderingCycle-th reordering
+  int reorderingCycle;               // period of maxGrowthAlternate, 0 for never
+  int autoReorder;                   // BDD/ADD reordering on growth
+  int zddAutoReorder;                // ZDD reordering on growth
+  int autoMethod;                    // BDD/ADD reordering method
+  int zddAutoMethod;                 // ZDD reordering method
+  int zddRealign;                    // ZDD order follows BDD reorderings
+  int bddRealign;                    // BDD order follows ZDD reorderings
+  unsigned int nextReordering;       // keys at which the next automatic reordering runs
+  unsigned int countDead;            // mask of dead in the reordering threshold: 0 counts dead nodes, ~0 not
+  MtrNode* tree;                     // BDD variable group tree, or null
+  MtrNode* zddTree;                  // ZDD variable group tree, or null
+  int groupcheck;                    // check of group sifting for aggregation
+  int recomb;                        // recombination parameter of group sifting
+  int symmviolation;                 // allowed symmetry violation of group sifting
+  int arcviolation;                  // allowed arc violation of group sifting
+  int populationSize;                // population of genetic reordering, 0 for default
+  int numberXovers;                  // crossovers of genetic reordering, 0 for default
+  LocalCache* localCaches;           // local caches, cleared at collection and reordering
+  HookEntry* preGCHooks;             // hooks run before a collection
+  HookEntry* postGCHooks;            // hooks run after a collection
+  HookEntry* preReorderingHooks;     // hooks run before a reordering
+  HookEntry* postReorderingHooks;    // hooks run after a reordering
+  std::FILE* out;                    // standard output of the package
+  std::FILE* err;                    // error output of the package
+  int errorCode;                     // error of the last failed operation
   // See Bdx_SetInterruptFlag; polled when interruptCountdown runs out.
   const volatile std::sig_atomic_t* interruptFlag;
   unsigned int interruptCountdown;
@@ -157,22 +159,22 @@ struct BdxManager {
   // the user runs: only their recursions stop at the flag, as every caller
   // of theirs inside the package may not take a null result yet.
   bool interruptArmed;
-  std::uint64_t memUsed;
-  std::uint64_t maxMemory;
-  std::uint64_t maxMemoryHard;
-  int garbageCollections;
-  std::int64_t gcTime;
-  std::int64_t reorderingTime;
-  double totalCacheHits;
-  double totalCacheMisses;
-  double cacheCollisions;
-  double cacheInserts;
-  double cacheLastInserts;
-  double cacheDeletions;
-  unsigned int peakLiveNodes;
-  void* memoryBlock;  // the allocation holding this (aligned) record
-  BdxLeafIsFailureFn leafIsFailure;
-  BdxLeafOpKeyFn leafOpKey;
+  std::uint64_t memUsed;             // bytes the manager holds
+  std::uint64_t maxMemory;           // soft memory target: tables grow until it
+  std::uint64_t maxMemoryHard;       // hard memory limit: allocation fails beyond
+  int garbageCollections;            // collections done
+  std::int64_t gcTime;               // CPU time spent collecting
+  std::int64_t reorderingTime;       // CPU time spent reordering
+  double totalCacheHits;             // hits over the life of the table
+  double totalCacheMisses;           // misses over the life of the table
+  double cacheCollisions;            // inserts that replaced an entry
+  double cacheInserts;               // inserts
+  double cacheLastInserts;           // inserts at the last resize
+  double cacheDeletions;             // entries dropped by collections
+  unsigned int peakLiveNodes;        // most live nodes seen
+  void* memoryBlock;                 // the allocation holding this (aligned) record
+  BdxLeafIsFailureFn leafIsFailure;  // tells a failure leaf of a leaf operation
+  BdxLeafOpKeyFn leafOpKey;          // computed-table key of a leaf operation
   struct BdxLeafOpTags* leafOpTags;  // computed-table tags of leaf operations
   // Node blocks are cut from slabs of BDX_SLAB_BLOCKS blocks (see
   // bdxNewNodeBlock): the slabs in a list through their first word, the
@@ -340,6 +342,10 @@ void bdxAdviseHugePages(void* p, std::size_t bytes);
 long bdxCountBlocks(const BdxManager* dd);
 // Recomputes minDead and cacheSlack after slots changed; may grow the cache.
 void bdxFixLimits(BdxManager* dd);
+// Grows the per-level arrays of BDDs/ADDs (subtables, variables,
+// permutations, map and the shared stack) to maxsize entries, the current
+// levels copied; 0, with nothing changed, when memory runs out.
+int bdxGrowLevels(BdxManager* dd, int maxsize);
 // Creates the BDD/ADD variables up to index (arrays, subtables, projections).
 int bdxResizeTableBdd(BdxManager* dd, int index);
 // Canonical BDD node: t when t == e, complement handling on a complemented t.
@@ -625,6 +631,8 @@ inline DiagramNode* bdxRetry(BdxManager* dd, Step step) {
 // Cofactors of f with respect to a variable at level top.
 inline void bdxCofactors(const BdxManager* dd, DiagramNode* f, unsigned int top, DiagramNode** ft, DiagramNode** fe) {
   DiagramNode* F = Bdx_Regular(f);
+  // The variable split on is the top one of the operands: never below f's.
+  TELD_ASSERT(bdxI(dd, F->index) >= top);
   if (bdxI(dd, F->index) == top) {
     *ft = Bdx_NotCond(F->T, F != f);
     *fe = Bdx_NotCond(F->E, F != f);

@@ -73,7 +73,12 @@ void Bdx_RecursiveDeref(BdxManager* dd, DiagramNode* n) {
   int SP = 1;
   updatePeak(dd);
   DiagramNode* N = Bdx_Regular(n);
+  // Iterative, with the manager's stack: a node's children lose a reference
+  // only when the node itself dies. A release too many of n itself is the
+  // caller's error, reported by the next collection; below it every node
+  // reached still holds the reference of its dying parent.
   do {
+    TELD_ASSERT(N->ref != 0 || N == Bdx_Regular(n));
     if (N->ref == 1) {
       N->ref = 0;
       dd->dead++;
@@ -98,7 +103,9 @@ void Bdx_IterDerefBdd(BdxManager* dd, DiagramNode* n) {
   updatePeak(dd);
   DiagramNode* N = Bdx_Regular(n);
   do {
+    TELD_ASSERT(N->ref != 0 || N == Bdx_Regular(n));
     if (N->ref == 1) {
+      TELD_ASSERT(!bdxIsConstant(N));  // constants of a BDD keep a reference of the manager
       N->ref = 0;
       dd->dead++;
       dd->subtables[dd->perm[N->index]].dead++;
@@ -118,6 +125,10 @@ void Bdx_DelayedDerefBdd(BdxManager* dd, DiagramNode* n) {
     N->ref--;
     return;
   }
+  // The last reference is kept for a while on the death row: a node that
+  // dies and is wanted again soon is not pushed through dead and revived.
+  // The ring's index wraps with deadMask: its depth is a power of two.
+  TELD_ASSERT((dd->deathRowDepth & (dd->deathRowDepth - 1)) == 0 && dd->nextDead < dd->deathRowDepth);
   DiagramNode* old = dd->deathRow[dd->nextDead];
   if (old != nullptr) Bdx_IterDerefBdd(dd, old);
   dd->deathRow[dd->nextDead] = N;
@@ -129,6 +140,7 @@ void Bdx_RecursiveDerefZdd(BdxManager* dd, DiagramNode* n) {
   int SP = 1;
   DiagramNode* N = n;
   do {
+    TELD_ASSERT(N->ref != 0 || N == n);
     N->ref--;
     if (N->ref == 0) {
       dd->zddDead++;
@@ -142,12 +154,16 @@ void Bdx_RecursiveDerefZdd(BdxManager* dd, DiagramNode* n) {
 }
 
 void bdxReclaim(BdxManager* dd, DiagramNode* n) {
+  TELD_ASSERT(Bdx_Regular(n)->ref == 0);
   DiagramNode** stack = dd->stack;
   int SP = 1;
   double initialDead = dd->dead;
   DiagramNode* N = Bdx_Regular(n);
+  // Revives n and, through the nodes that die with it, its dead descendants;
+  // n itself ends with the reference count it had (the caller adds its own).
   do {
     if (N->ref == 0) {
+      TELD_ASSERT(dd->dead != 0);
       N->ref = 1;
       dd->dead--;
       if (bdxIsConstant(N)) {
@@ -168,12 +184,14 @@ void bdxReclaim(BdxManager* dd, DiagramNode* n) {
 }
 
 void bdxReclaimZdd(BdxManager* dd, DiagramNode* n) {
+  TELD_ASSERT(n->ref == 0 && !Bdx_IsComplement(n));
   DiagramNode** stack = dd->stack;
   int SP = 1;
   DiagramNode* N = n;
   do {
     N->ref++;
     if (N->ref == 1) {
+      TELD_ASSERT(dd->zddDead != 0);
       dd->zddDead--;
       dd->zddSubtables[dd->zddPerm[N->index]].dead--;
       dd->reclaimed++;
@@ -237,6 +255,7 @@ int bdxGarbageCollect(BdxManager* dd, int clearCache) {
     dd->minDead = static_cast<unsigned int>(4.0 * dd->slots);
     return 0;
   }
+  TELD_ASSERT(dd->dead <= dd->keys && dd->zddDead <= dd->zddKeys);
   std::int64_t start = util_cpu_time();
   dd->garbageCollections++;
 
@@ -302,6 +321,7 @@ int bdxGarbageCollect(BdxManager* dd, int clearCache) {
   dd->zddDead = 0;
 
   dd->freeList = bdxRebuildFreeList(dd);
+  TELD_ASSERT(dd->dead == 0 && dd->zddDead == 0 && dd->constants.dead == 0);
   dd->gcTime += util_cpu_time() - start;
   if (!runHooks(dd, dd->postGCHooks)) return 0;
   return static_cast<int>(totalDeleted + totalDeletedZ);

@@ -365,6 +365,8 @@ DiagramNode* bdxAllocNode(BdxManager* dd) {
     }
   }
   DiagramNode* node = dd->freeList;
+  // Records on the free list are dead: nothing refers to them.
+  TELD_ASSERT(node->ref == 0);
   dd->freeList = node->next;
   dd->allocated++;
   return node;
@@ -422,15 +424,26 @@ long bdxCountBlocks(const BdxManager* dd) {
 }
 
 DiagramNode* bdxUniqueInter(BdxManager* dd, int index, DiagramNode* T, DiagramNode* E) {
+  // Canonical nodes only: distinct children, the then edge regular.
+  TELD_ASSERT(T != E && !Bdx_IsComplement(T));
+  TELD_ASSERT(index >= 0);
   if (index >= dd->size) {
     if (!bdxResizeTableBdd(dd, index)) return nullptr;
   }
   int level = dd->perm[index];
   UniqueSubtable* st = &dd->subtables[level];
+  // Ordered: both children lie below the node's level.
+  TELD_ASSERT(static_cast<unsigned int>(level) < bdxI(dd, T->index));
+  TELD_ASSERT(static_cast<unsigned int>(level) < bdxI(dd, Bdx_Regular(E)->index));
   unsigned int pos = bdxHash(bdxWord(T), bdxWord(E), st->shift);
+  // Chains are sorted by (T, E) descending, so a lookup stops at the first
+  // node not above the key instead of walking to the end.
   DiagramNode** previousP = findInsertionPoint(st->nodeList, pos, T, E);
   DiagramNode* looking = *previousP;
   if (looking->T == T && looking->E == E) {
+    TELD_ASSERT(looking->index == static_cast<std::uint32_t>(index));
+    // A dead node found again is revived with its children, which saves
+    // building it anew before the collection would have freed it.
     if (looking->ref == 0) bdxReclaim(dd, looking);
     return looking;
   }
@@ -472,6 +485,10 @@ DiagramNode* bdxUniqueInter(BdxManager* dd, int index, DiagramNode* T, DiagramNo
   looking->E = E;
   looking->next = *previousP;
   *previousP = looking;
+  // The chain stays sorted: the successor is below the new node.
+  TELD_ASSERT(looking->next == &dd->sentinel || less(looking->next->T, T) ||
+              (looking->next->T == T && less(looking->next->E, E)));
+  TELD_ASSERT(looking->ref == 0 && st->keys <= dd->keys);
   bdxRef(T);
   bdxRef(E);
   return looking;
@@ -505,6 +522,7 @@ DiagramNode* bdxUniqueConst(BdxManager* dd, BdxValue value) {
   }
   DiagramNode* looking = bdxAllocNode(dd);
   if (looking == nullptr) return nullptr;
+  TELD_ASSERT(looking->ref == 0);
   dd->keys++;
   st->keys++;
   looking->index = BDX_CONST_INDEX;
@@ -516,6 +534,7 @@ DiagramNode* bdxUniqueConst(BdxManager* dd, BdxValue value) {
 }
 
 DiagramNode* bdxBddMakeNode(BdxManager* dd, int index, DiagramNode* t, DiagramNode* e) {
+  TELD_ASSERT(t != nullptr && e != nullptr);
   if (t == e) return t;
   if (Bdx_IsComplement(t)) {
     DiagramNode* r = bdxUniqueInter(dd, index, Bdx_Not(t), Bdx_Not(e));
@@ -670,6 +689,56 @@ void bdxSlowTableGrowth(BdxManager* dd) {
   std::fprintf(dd->err, "minDead = %d\n", static_cast<int>(dd->minDead));
 }
 
+int bdxGrowLevels(BdxManager* dd, int maxsize) {
+  TELD_ASSERT(maxsize > dd->maxSize && maxsize > dd->size);
+  int oldsize = dd->size;
+  auto* subtables = static_cast<UniqueSubtable*>(MMalloc(sizeof(UniqueSubtable) * maxsize));
+  auto** vars = static_cast<DiagramNode**>(MMalloc(sizeof(DiagramNode*) * maxsize));
+  auto* perm = static_cast<int*>(MMalloc(sizeof(int) * maxsize));
+  auto* invperm = static_cast<int*>(MMalloc(sizeof(int) * maxsize));
+  int* map = dd->map != nullptr ? static_cast<int*>(MMalloc(sizeof(int) * maxsize)) : nullptr;
+  // The manager's stack serves BDDs and ZDDs alike: it grows with the larger.
+  bool needStack = maxsize > dd->zddMaxSize;
+  DiagramNode** stack = needStack ? static_cast<DiagramNode**>(MMalloc(sizeof(DiagramNode*) * (maxsize + 1))) : nullptr;
+  if (subtables == nullptr || vars == nullptr || perm == nullptr || invperm == nullptr ||
+      (dd->map != nullptr && map == nullptr) || (needStack && stack == nullptr)) {
+    MMfree(subtables);
+    MMfree(vars);
+    MMfree(perm);
+    MMfree(invperm);
+    MMfree(map);
+    MMfree(stack);
+    return 0;
+  }
+  std::memset(subtables, 0, sizeof(UniqueSubtable) * maxsize);
+  std::memcpy(subtables, dd->subtables, sizeof(UniqueSubtable) * oldsize);
+  std::memcpy(vars, dd->vars, sizeof(DiagramNode*) * oldsize);
+  std::memcpy(perm, dd->perm, sizeof(int) * oldsize);
+  std::memcpy(invperm, dd->invPerm, sizeof(int) * oldsize);
+  if (map != nullptr) std::memcpy(map, dd->map, sizeof(int) * oldsize);
+  std::uint64_t added = static_cast<std::uint64_t>(maxsize - dd->maxSize) *
+                        (sizeof(UniqueSubtable) + 2 * sizeof(int) + sizeof(DiagramNode*));
+  MMfree(dd->subtables);
+  MMfree(dd->vars);
+  MMfree(dd->perm);
+  MMfree(dd->invPerm);
+  MMfree(dd->map);
+  dd->subtables = subtables;
+  dd->vars = vars;
+  dd->perm = perm;
+  dd->invPerm = invperm;
+  dd->map = map;
+  if (needStack) {
+    stack[0] = nullptr;
+    MMfree(dd->stack);
+    dd->stack = stack;
+    added += static_cast<std::uint64_t>(maxsize - std::max(dd->maxSize, dd->zddMaxSize)) * sizeof(DiagramNode*);
+  }
+  dd->maxSize = maxsize;
+  dd->memUsed += added;
+  return 1;
+}
+
 int bdxResizeTableBdd(BdxManager* dd, int index) {
   int oldsize = dd->size;
   unsigned int oldslots = dd->slots;
@@ -690,70 +759,26 @@ int bdxResizeTableBdd(BdxManager* dd, int index) {
     // more, and the largest index would otherwise overflow.
     int maxsize = index < INT_MAX - 11 ? index + 10 : INT_MAX - 1;
     // A failure here is survived: the call fails with the levels unchanged.
-    BdxQuietAlloc quiet;
-    auto* newsubtables = static_cast<UniqueSubtable*>(MMalloc(sizeof(UniqueSubtable) * maxsize));
-    auto** newvars = static_cast<DiagramNode**>(MMalloc(sizeof(DiagramNode*) * maxsize));
-    auto* newperm = static_cast<int*>(MMalloc(sizeof(int) * maxsize));
-    auto* newinvperm = static_cast<int*>(MMalloc(sizeof(int) * maxsize));
-    int* newmap = dd->map != nullptr ? static_cast<int*>(MMalloc(sizeof(int) * maxsize)) : nullptr;
-    DiagramNode** newstack = nullptr;
-    bool needStack = maxsize > dd->zddMaxSize;
-    if (needStack) newstack = static_cast<DiagramNode**>(MMalloc(sizeof(DiagramNode*) * (maxsize + 1)));
-    if (newsubtables == nullptr || newvars == nullptr || newperm == nullptr || newinvperm == nullptr ||
-        (dd->map != nullptr && newmap == nullptr) || (needStack && newstack == nullptr)) {
-      MMfree(newsubtables);
-      MMfree(newvars);
-      MMfree(newperm);
-      MMfree(newinvperm);
-      MMfree(newmap);
-      MMfree(newstack);
+    bool grown;
+    {
+      BdxQuietAlloc quiet;
+      grown = bdxGrowLevels(dd, maxsize);
+    }
+    if (!grown) {
       dd->errorCode = BDX_MEMORY_OUT;
       return 0;
     }
-    std::memset(newsubtables, 0, sizeof(UniqueSubtable) * maxsize);
-    std::memcpy(newsubtables, dd->subtables, sizeof(UniqueSubtable) * oldsize);
-    std::memcpy(newvars, dd->vars, sizeof(DiagramNode*) * oldsize);
-    std::memcpy(newperm, dd->perm, sizeof(int) * oldsize);
-    std::memcpy(newinvperm, dd->invPerm, sizeof(int) * oldsize);
-    if (newmap != nullptr) std::memcpy(newmap, dd->map, sizeof(int) * oldsize);
     for (int i = oldsize; i <= index; i++) {
-      if (!initBddSubtable(dd, &newsubtables[i])) {
-        for (int j = oldsize; j < i; j++) MMfree(newsubtables[j].nodeList);
-        MMfree(newsubtables);
-        MMfree(newvars);
-        MMfree(newperm);
-        MMfree(newinvperm);
-        MMfree(newmap);
-        MMfree(newstack);
+      if (!initBddSubtable(dd, &dd->subtables[i])) {
+        for (int j = oldsize; j < i; j++) MMfree(dd->subtables[j].nodeList);
         dd->errorCode = BDX_MEMORY_OUT;
         return 0;
       }
-      newsubtables[i].next = static_cast<unsigned int>(i);
-      newperm[i] = i;
-      newinvperm[i] = i;
-      if (newmap != nullptr) newmap[i] = i;
+      dd->subtables[i].next = static_cast<unsigned int>(i);
+      dd->perm[i] = i;
+      dd->invPerm[i] = i;
+      if (dd->map != nullptr) dd->map[i] = i;
     }
-    std::uint64_t added = static_cast<std::uint64_t>(maxsize - dd->maxSize) *
-                          (sizeof(UniqueSubtable) + 2 * sizeof(int) + sizeof(DiagramNode*));
-    MMfree(dd->subtables);
-    MMfree(dd->vars);
-    MMfree(dd->perm);
-    MMfree(dd->invPerm);
-    MMfree(dd->map);
-    dd->subtables = newsubtables;
-    dd->vars = newvars;
-    dd->perm = newperm;
-    dd->invPerm = newinvperm;
-    dd->map = newmap;
-    if (needStack) {
-      newstack[0] = nullptr;
-      MMfree(dd->stack);
-      dd->stack = newstack;
-      added +=
-          static_cast<std::uint64_t>(maxsize + 1 - std::max(dd->maxSize, dd->zddMaxSize) - 1) * sizeof(DiagramNode*);
-    }
-    dd->maxSize = maxsize;
-    dd->memUsed += added;
   }
   dd->memUsed += static_cast<std::uint64_t>(index + 1 - oldsize) * dd->initSlots * sizeof(DiagramNode*);
   dd->slots += static_cast<unsigned int>(index + 1 - oldsize) * dd->initSlots;

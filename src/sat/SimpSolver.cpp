@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "kit/Assert.h"
+
 namespace Tinsat {
 
 Lit Clause::subsumes(const Clause& other) const {
@@ -134,6 +136,8 @@ void SimpSolver::removeClause(CRef cr) {
 }
 
 bool SimpSolver::strengthenClause(CRef cr, Lit l) {
+  // Simplification works on the level-0 clauses only.
+  TELD_ASSERT(decisionLevel() == 0);
   Clause& c = ca[cr];
   queueClause(cr, false);
   // A clause too long to be tested as subsumed becomes testable: the
@@ -163,6 +167,7 @@ bool SimpSolver::strengthenClause(CRef cr, Lit l) {
 }
 
 bool SimpSolver::merge(const Clause& ps_, const Clause& qs_, Var v, vec<Lit>& out_clause) {
+  TELD_ASSERT(v >= 0 && v < nVars());
   mergeCount++;
   out_clause.clear();
 
@@ -187,6 +192,7 @@ bool SimpSolver::merge(const Clause& ps_, const Clause& qs_, Var v, vec<Lit>& ou
 }
 
 bool SimpSolver::merge(const Clause& ps_, const Clause& qs_, Var v, int& size) {
+  TELD_ASSERT(v >= 0 && v < nVars());
   mergeCount++;
 
   bool ps_smallest = ps_.size() < qs_.size();
@@ -257,6 +263,7 @@ void SimpSolver::gatherTouchedClauses() {
 }
 
 bool SimpSolver::implied(const vec<Lit>& c) {
+  TELD_ASSERT(decisionLevel() == 0);
   newDecisionLevel();
   for (int i = 0; i < c.size(); i++)
     if (value(c[i]) == l_True) {
@@ -384,6 +391,7 @@ bool SimpSolver::subsumeRecent(CRef cr, int& subsumed, int& deleted_literals) {
 }
 
 bool SimpSolver::asymm(Var v, CRef cr) {
+  TELD_ASSERT(decisionLevel() == 0);
   Clause& c = ca[cr];
   if (c.mark() || satisfied(c)) return true;
 
@@ -436,6 +444,7 @@ static void mkElimClause(vec<uint32_t>& elims, Var v, const Clause& c) {
 }
 
 bool SimpSolver::eliminateVar(Var v) {
+  TELD_ASSERT(decisionLevel() == 0 && v >= 0 && v < nVars());
   vec<CRef> cls;
   occLists.lookup(v).copyTo(cls);
   vec<CRef> pos, neg;
@@ -485,6 +494,7 @@ bool SimpSolver::eliminateVar(Var v) {
 }
 
 bool SimpSolver::substitute(Var v, Lit x) {
+  TELD_ASSERT(decisionLevel() == 0 && var(x) != v);
   if (!ok) return false;
 
   elimFlags[v] = 1;

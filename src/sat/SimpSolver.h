@@ -60,33 +60,8 @@ class SimpSolver : public Solver {
 
   Var newVar(lbool upol = l_Undef, bool dvar = true);
   void releaseVar(Lit l);
-  bool addClause_(vec<Lit>& ps);
-  bool addClause(const vec<Lit>& ps) {
-    ps.copyTo(add_tmp);
-    return addClause_(add_tmp);
-  }
-  bool addEmptyClause() {
-    add_tmp.clear();
-    return addClause_(add_tmp);
-  }
-  bool addClause(Lit p) {
-    add_tmp.clear();
-    add_tmp.push(p);
-    return addClause_(add_tmp);
-  }
-  bool addClause(Lit p, Lit q) {
-    add_tmp.clear();
-    add_tmp.push(p);
-    add_tmp.push(q);
-    return addClause_(add_tmp);
-  }
-  bool addClause(Lit p, Lit q, Lit r) {
-    add_tmp.clear();
-    add_tmp.push(p);
-    add_tmp.push(q);
-    add_tmp.push(r);
-    return addClause_(add_tmp);
-  }
+  // Solver's addClause forms reach this through the virtual call.
+  bool addClause_(vec<Lit>& ps) override;
   bool substitute(Var v, Lit x);
 
   void setFrozen(Var v, bool b) {

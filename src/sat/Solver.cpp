@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kit/Assert.h"
 #include "sat/Proof.h"
 
 namespace Tinsat {
@@ -107,10 +108,13 @@ Var Solver::newVar(lbool upol, bool dvar) {
   }
   trail.capacity(v + 1);
   setDecisionVar(v, dvar);
+  TELD_ASSERT(v < next_var && value(v) == l_Undef);
+  TELD_ASSERT(!seen[v] && level(v) == 0 && reason(v) == CRef_Undef);
   return v;
 }
 
 void Solver::setDecisionVar(Var v, bool b) {
+  TELD_ASSERT(v >= 0 && v < next_var);
   if (b && !decision_var[v])
     decision_vars++;
   else if (!b && decision_var[v])
@@ -123,7 +127,7 @@ void Solver::releaseVar(Lit l) {
   if (value(l) == l_Undef) {
     unit_buffer.clear();
     unit_buffer.push(l);
-    addClause_(unit_buffer);
+    Solver::addClause_(unit_buffer);
     // Proof clauses may still mention the variable, so in proof mode its
     // number is never handed out again.
     if (!proof_enabled) released.push(var(l));
@@ -143,6 +147,8 @@ bool Solver::addClause_(vec<Lit>& ps) {
     else if (value(ps[i]) != l_False && ps[i] != p)
       ps[j++] = p = ps[i];
   ps.shrink(i - j);
+  // What is left is sorted, without duplicates or false literals.
+  for (int k = 0; k < ps.size(); k++) TELD_ASSERT(value(ps[k]) == l_Undef && (k == 0 || ps[k - 1] < ps[k]));
 
   if (ps.size() == 0)
     return ok = false;
@@ -220,6 +226,8 @@ bool Solver::addClauseProof(vec<Lit>& ps) {
 
 void Solver::attachClause(CRef cr) {
   const Clause& c = ca[cr];
+  TELD_ASSERT(c.size() > 1 && !isRemoved(cr));
+  TELD_ASSERT(c[0] != c[1] && c[0] != ~c[1]);
   watches[~c[0]].push(Watcher{cr, c[1]});
   watches[~c[1]].push(Watcher{cr, c[0]});
   if (c.learnt()) {
@@ -233,6 +241,7 @@ void Solver::attachClause(CRef cr) {
 
 void Solver::detachClause(CRef cr, bool strict) {
   const Clause& c = ca[cr];
+  TELD_ASSERT(c.size() > 1);
   if (strict) {
     vec<Watcher>& w0 = watches[~c[0]];
     vec<Watcher>& w1 = watches[~c[1]];
@@ -240,11 +249,13 @@ void Solver::detachClause(CRef cr, bool strict) {
     int k = 0;
     for (; k < w0.size() && w0[k] != x; k++) {
     }
+    TELD_ASSERT(k < w0.size());  // an attached clause is watched by its first literal
     for (; k < w0.size() - 1; k++) w0[k] = w0[k + 1];
     w0.shrink(1);
     k = 0;
     for (; k < w1.size() && w1[k] != x; k++) {
     }
+    TELD_ASSERT(k < w1.size());  // and by its second
     for (; k < w1.size() - 1; k++) w1[k] = w1[k + 1];
     w1.shrink(1);
   } else {
@@ -262,6 +273,7 @@ void Solver::detachClause(CRef cr, bool strict) {
 
 void Solver::removeClause(CRef cr) {
   Clause& c = ca[cr];
+  TELD_ASSERT(!isRemoved(cr));
   if (proof_enabled) {
     if (c.size() > 1) detachClause(cr);
     if (reason(var(c[0])) == cr) return;
@@ -271,6 +283,8 @@ void Solver::removeClause(CRef cr) {
     return;
   }
   if (c.size() > 1) detachClause(cr);
+  // Only level-0 reasons are ever dropped: a reason above it is needed by analyze.
+  TELD_ASSERT(!locked(c) || level(var(c[0])) == 0);
   if (locked(c)) var_data[var(c[0])].reason = CRef_Undef;
   c.mark(1);
   ca.free(cr);
@@ -283,9 +297,11 @@ bool Solver::satisfied(const Clause& c) const {
 }
 
 void Solver::cancelUntil(int lvl) {
+  TELD_ASSERT(lvl >= 0);
   if (decisionLevel() > lvl) {
     for (int c = trail.size() - 1; c >= level_starts[lvl]; c--) {
       Var x = var(trail[c]);
+      TELD_ASSERT(value(trail[c]) == l_True && level(x) > lvl);
       assignment[x] = l_Undef;
       if (proof_enabled) {
         var_data[x].reason = CRef_Undef;
@@ -297,7 +313,9 @@ void Solver::cancelUntil(int lvl) {
     propagation_head = level_starts[lvl];
     trail.shrink(trail.size() - level_starts[lvl]);
     level_starts.shrink(level_starts.size() - lvl);
+    TELD_ASSERT(decisionLevel() == lvl);
   }
+  TELD_ASSERT(decisionLevel() <= lvl && propagation_head <= trail.size());
 }
 
 Lit Solver::pickBranchLit() {
@@ -321,6 +339,7 @@ Lit Solver::pickBranchLit() {
     next = decision_heap.removeMin();
   }
 
+  TELD_ASSERT(value(next) == l_Undef && decision_var[next]);
   if (user_polarity[next] != l_Undef) return mkLit(next, user_polarity[next] == l_True);
   if (default_polarity != l_Undef) return mkLit(next, default_polarity == l_True);
   if (random_polarity) return mkLit(next, drand(rnd_seed) < 0.5);
@@ -328,6 +347,7 @@ Lit Solver::pickBranchLit() {
 }
 
 void Solver::varBumpActivity(Var v, double inc) {
+  TELD_ASSERT(v >= 0 && v < next_var);
   if ((activity[v] += inc) > 1e100) {
     for (int i = 0; i < next_var; i++) activity[i] *= 1e-100;
     var_bump *= 1e-100;
@@ -336,6 +356,7 @@ void Solver::varBumpActivity(Var v, double inc) {
 }
 
 void Solver::claBumpActivity(Clause& c) {
+  TELD_ASSERT(c.learnt());
   float act = c.activity() + (float)clause_bump;
   c.setActivity(act);
   if (act > 1e20) {
@@ -348,6 +369,7 @@ void Solver::claBumpActivity(Clause& c) {
 }
 
 ProofNodeRef Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel) {
+  TELD_ASSERT(confl != CRef_Undef && decisionLevel() > 0 && out_learnt.size() == 0);
   int pathC = 0;
   Lit p = lit_Undef;
   ProofNodeRef start_node = 0;
@@ -362,13 +384,20 @@ ProofNodeRef Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel)
   out_learnt.push();  // room for the asserting literal
   int index = trail.size() - 1;
 
+  // Resolve the conflict clause with the reasons of its literals of the
+  // current level, newest first along the trail, until one literal of that
+  // level is left (the first unique implication point); pathC counts the
+  // literals of the current level still to resolve away.
   do {
     Clause& c = ca[confl];
+    // A reason's first literal is the one it implied, p itself: skip it.
+    TELD_ASSERT(p == lit_Undef || c[0] == p);
     if (c.learnt()) claBumpActivity(c);
 
     for (int j = (p == lit_Undef) ? 0 : 1; j < c.size(); j++) {
       Lit q = c[j];
       Var v = var(q);
+      TELD_ASSERT(value(q) == l_False && level(v) <= decisionLevel());
       if (!seen[v] && (proof_enabled || level(v) > 0)) {
         varBumpActivity(v);
         seen[v] = 1;
@@ -379,10 +408,16 @@ ProofNodeRef Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel)
       }
     }
 
+    // The newest marked literal is the next to resolve on: walking the trail
+    // backwards visits the current level's implications in reverse order.
     while (!seen[var(trail[index--])]) {
+      TELD_ASSERT(index >= 0);
     }
     p = trail[index + 1];
+    TELD_ASSERT(level(var(p)) == decisionLevel());
     confl = reason(var(p));
+    // Only the last literal of the level (the UIP) may be without a reason.
+    TELD_ASSERT(confl != CRef_Undef || pathC == 1);
     seen[var(p)] = 0;
     pathC--;
     if (proof_enabled && pathC > 0 && confl != CRef_Undef) {
@@ -391,6 +426,7 @@ ProofNodeRef Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel)
     }
   } while (pathC > 0);
   out_learnt[0] = ~p;
+  TELD_ASSERT(pathC == 0);
 
   int i, j;
   if (proof_enabled)
@@ -398,6 +434,9 @@ ProofNodeRef Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel)
   else
     out_learnt.copyTo(to_clear);
 
+  // Minimisation drops literals implied by the others of the clause
+  // (recursively through their reasons in mode 2, one step in mode 1);
+  // decisions are never implied and stay.
   if (ccmin_mode == 2) {
     for (i = j = 1; i < out_learnt.size(); i++)
       if (reason(var(out_learnt[i])) == CRef_Undef || !litRedundant(out_learnt[i])) out_learnt[j++] = out_learnt[i];
@@ -451,8 +490,14 @@ ProofNodeRef Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel)
     out_learnt[1] = tmp;
     out_btlevel = level(var(tmp));
   }
+  // The learnt clause is asserting: one literal of the conflict level, the
+  // rest below it, the highest of them second so that both watches hold.
+  TELD_ASSERT(level(var(out_learnt[0])) == decisionLevel() && out_btlevel < decisionLevel());
+  TELD_ASSERT(out_learnt.size() == 1 || level(var(out_learnt[1])) == out_btlevel);
 
   for (int k = 0; k < to_clear.size(); k++) seen[var(to_clear[k])] = 0;
+  // Every mark is cleared, which the next conflict's analysis relies on.
+  for (int k = 0; k < out_learnt.size(); k++) TELD_ASSERT(!seen[var(out_learnt[k])]);
 
   if (proof_enabled) {
     if (chain_pivots.size() > 0) return proof_manager->mkRes(chain_pivots, chain_antecedents);
@@ -466,6 +511,7 @@ bool Solver::litRedundant(Lit p) {
   Lit tested = p;
   int clear_start = to_clear.size();
   minimise_stack.clear();
+  TELD_ASSERT(reason(var(p)) != CRef_Undef && seen[var(p)] == seen_source);
 
   Clause* c = &ca[reason(var(p))];
   for (int i = 1;; i++) {
@@ -498,6 +544,7 @@ bool Solver::litRedundant(Lit p) {
       if (minimise_stack.size() == 0) break;
       i = minimise_stack.last().first;
       p = minimise_stack.last().second;
+      TELD_ASSERT(reason(var(p)) != CRef_Undef);
       c = &ca[reason(var(p))];
       minimise_stack.pop();
     }
@@ -507,6 +554,7 @@ bool Solver::litRedundant(Lit p) {
 }
 
 void Solver::analyzeFinal(Lit p, LSet& out_conflict) {
+  TELD_ASSERT(value(p) == l_True);
   out_conflict.clear();
   out_conflict.insert(p);
 
@@ -518,6 +566,8 @@ void Solver::analyzeFinal(Lit p, LSet& out_conflict) {
     Var x = var(trail[i]);
     if (seen[x]) {
       if (reason(x) == CRef_Undef) {
+        // Above level 0 a literal without a reason is a decision, so an assumption.
+        TELD_ASSERT(level(x) > 0);
         out_conflict.insert(~trail[i]);
         if (proof_enabled) {
           unit_buffer.clear();
@@ -535,10 +585,14 @@ void Solver::analyzeFinal(Lit p, LSet& out_conflict) {
     }
   }
   seen[var(p)] = 0;
+  TELD_ASSERT(!seen[var(p)]);
 }
 
 void Solver::uncheckedEnqueue(Lit p, CRef from) {
   Var v = var(p);
+  TELD_ASSERT(value(p) == l_Undef);
+  // A reason holds the literal it implies first.
+  TELD_ASSERT(from == CRef_Undef || ca[from][0] == p);
   assignment[v] = lbool(!sign(p));
   var_data[v] = mkVarData(from, decisionLevel());
   if (proof_enabled) trail_index[v] = trail.size();
@@ -551,11 +605,15 @@ CRef Solver::propagate() {
 
   while (propagation_head < trail.size()) {
     Lit p = trail[propagation_head++];
+    TELD_ASSERT(value(p) == l_True);
+    // lookup also drops the watchers of removed clauses from the list.
     vec<Watcher>& ws = watches.lookup(p);
     Watcher *i, *j, *end;
     num_props++;
 
     for (i = j = ws.data(), end = i + ws.size(); i != end;) {
+      // A true blocker satisfies the clause without reading it, which
+      // saves the cache miss on the arena.
       Lit blocker = i->blocker;
       if (value(blocker) == l_True) {
         *j++ = *i++;
@@ -565,10 +623,12 @@ CRef Solver::propagate() {
       CRef cr = i->cref;
       Clause& c = ca[cr];
       Lit false_lit = ~p;
+      // Keep the falsified watch second, so that c[0] is the other watch.
       if (c[0] == false_lit) {
         c[0] = c[1];
         c[1] = false_lit;
       }
+      TELD_ASSERT(c[1] == false_lit && value(false_lit) == l_False);
       i++;
 
       Lit first = c[0];
@@ -578,6 +638,8 @@ CRef Solver::propagate() {
         continue;
       }
 
+      // Look for a new literal to watch; the clause moves to its list and
+      // leaves this one (j does not advance).
       bool found = false;
       for (int k = 2; k < c.size(); k++)
         if (value(c[k]) != l_False) {
@@ -589,7 +651,10 @@ CRef Solver::propagate() {
         }
       if (found) continue;
 
+      // No other literal: the clause is unit on c[0] or, with c[0] false too,
+      // a conflict; the watchers not yet visited are copied back unread.
       *j++ = w;
+      for (int k = 1; k < c.size(); k++) TELD_ASSERT(value(c[k]) == l_False);
       if (value(first) == l_False) {
         confl = cr;
         propagation_head = trail.size();
@@ -600,6 +665,7 @@ CRef Solver::propagate() {
     }
     ws.shrink_((int)(i - j));
   }
+  TELD_ASSERT(propagation_head == trail.size());
   propagations += num_props;
   simplify_props -= num_props;
   return confl;
@@ -616,6 +682,7 @@ struct reduceDB_lt {
 }  // namespace
 
 void Solver::reduceDB() {
+  TELD_ASSERT(propagation_head == trail.size());
   int i, j;
   double extra_lim = clause_bump / learnts.size();
 
@@ -633,6 +700,8 @@ void Solver::reduceDB() {
 }
 
 void Solver::removeSatisfied(vec<CRef>& cs) {
+  // Satisfied and false literals are judged at level 0 only: above it they are not facts.
+  TELD_ASSERT(decisionLevel() == 0);
   int i, j;
   for (i = j = 0; i < cs.size(); i++) {
     Clause& c = ca[cs[i]];
@@ -646,6 +715,7 @@ void Solver::removeSatisfied(vec<CRef>& cs) {
             c.pop();
           }
       }
+      TELD_ASSERT(!satisfied(c));
       cs[j++] = cs[i];
     }
   }
@@ -660,6 +730,7 @@ void Solver::rebuildOrderHeap() {
 }
 
 bool Solver::simplify() {
+  TELD_ASSERT(decisionLevel() == 0);
   if (!ok) return false;
   CRef confl = propagate();
   if (confl != CRef_Undef) {
@@ -690,6 +761,7 @@ bool Solver::simplify() {
 
   simplify_assigns = nAssigns();
   simplify_props = (int64_t)(problem_literals + learnt_literals);
+  TELD_ASSERT(propagation_head == trail.size());
   return true;
 }
 
@@ -712,6 +784,8 @@ lbool Solver::search(int nof_conflicts) {
       learnt_clause.clear();
       ProofNodeRef node = analyze(confl, learnt_clause, backtrack_level);
       cancelUntil(backtrack_level);
+      // After the backjump the learnt clause is unit on its first literal.
+      TELD_ASSERT(decisionLevel() == backtrack_level && value(learnt_clause[0]) == l_Undef);
 
       if (proof_enabled) {
         CRef cr = ca.alloc(learnt_clause, true);
@@ -774,6 +848,8 @@ lbool Solver::search(int nof_conflicts) {
         }
       }
 
+      // Decisions come only once propagation is complete.
+      TELD_ASSERT(propagation_head == trail.size());
       if (next == lit_Undef) {
         decisions++;
         next = pickBranchLit();
@@ -782,6 +858,7 @@ lbool Solver::search(int nof_conflicts) {
 
       newDecisionLevel();
       uncheckedEnqueue(next);
+      TELD_ASSERT(level(var(next)) == decisionLevel());
     }
   }
 }
@@ -798,6 +875,7 @@ double Solver::progressEstimate() const {
 }
 
 lbool Solver::solve_() {
+  TELD_ASSERT(decisionLevel() == 0);
   model.clear();
   conflict.clear();
   if (proof_enabled) proof_manager->reset();
@@ -836,10 +914,12 @@ lbool Solver::solve_() {
   }
 
   cancelUntil(0);
+  TELD_ASSERT(decisionLevel() == 0 && (status != l_True || model.size() == next_var));
   return status;
 }
 
 bool Solver::implies(const vec<Lit>& assumps, vec<Lit>& out) {
+  TELD_ASSERT(decisionLevel() == 0);
   newDecisionLevel();
   for (int i = 0; i < assumps.size(); i++) {
     Lit a = assumps[i];
@@ -930,10 +1010,71 @@ void Solver::garbageCollect() {
   ClauseAllocator to(ca.size() - ca.wasted());
   to.extra_clause_field = ca.extra_clause_field;
   relocAll(to);
+  // Only wasted space is dropped.
+  TELD_ASSERT(to.size() <= ca.size() - ca.wasted());
   if (verbosity >= 2)
     std::printf("|  Garbage collection:   %12d bytes => %12d bytes             |\n", (int)(ca.size() * 4),
                 (int)(to.size() * 4));
   to.moveTo(ca);
+}
+
+bool Solver::checkInvariants() const {
+  if (!teld::kInvariantChecks) return true;
+  TELD_ASSERT(propagation_head >= 0 && propagation_head <= trail.size());
+  // Trail and levels: the level starts ascend, every trail literal is true,
+  // its level is the level whose part of the trail holds it, and nothing
+  // off the trail is assigned.
+  int assigned = 0;
+  for (int l = 0; l < level_starts.size(); l++)
+    TELD_ASSERT(level_starts[l] <= trail.size() && (l == 0 || level_starts[l - 1] <= level_starts[l]));
+  for (int i = 0, l = 0; i < trail.size(); i++) {
+    while (l < level_starts.size() && level_starts[l] <= i) l++;
+    Lit p = trail[i];
+    TELD_ASSERT(value(p) == l_True);
+    if (proof_enabled) TELD_ASSERT(trail_index[var(p)] == i);
+    // Released variables leave the trail at simplify but keep their level.
+    TELD_ASSERT(level(var(p)) == l || (l == 0 && level(var(p)) == 0));
+    // Decisions open their level: the first literal of each level has no reason.
+    if (l > 0 && i == level_starts[l - 1]) TELD_ASSERT(reason(var(p)) == CRef_Undef);
+    // Reasons: the implied literal first, the others false no later than it.
+    CRef r = reason(var(p));
+    if (r != CRef_Undef && l > 0 && !proof_enabled) {
+      const Clause& c = ca[r];
+      TELD_ASSERT(c[0] == p);
+      for (int k = 1; k < c.size(); k++) TELD_ASSERT(value(c[k]) == l_False && level(var(c[k])) <= level(var(p)));
+    }
+    assigned++;
+  }
+  int values = 0;
+  for (Var v = 0; v < next_var; v++) values += value(v) != l_Undef;
+  TELD_ASSERT(values >= assigned);
+  for (Var v = 0; v < next_var; v++) TELD_ASSERT(!seen[v]);
+  // Watches: every attached clause is watched by its two first literals
+  // exactly once each.
+  auto watched = [&](const vec<CRef>& cs) {
+    for (int i = 0; i < cs.size(); i++) {
+      if (isRemoved(cs[i])) continue;
+      const Clause& c = ca[cs[i]];
+      if (c.size() < 2) continue;
+      for (int w = 0; w < 2; w++) {
+        const vec<Watcher>& ws = const_cast<Solver*>(this)->watches[~c[w]];
+        int n = 0;
+        for (int k = 0; k < ws.size(); k++) n += ws[k].cref == cs[i];
+        TELD_ASSERT(n == 1);
+      }
+    }
+  };
+  watched(clauses);
+  watched(learnts);
+  // With propagation complete no attached clause is false on both watches
+  // unless the level-0 state is already a conflict.
+  if (ok && propagation_head == trail.size())
+    for (int i = 0; i < clauses.size(); i++) {
+      if (isRemoved(clauses[i]) || ca[clauses[i]].size() < 2) continue;
+      const Clause& c = ca[clauses[i]];
+      TELD_ASSERT(!(value(c[0]) == l_False && value(c[1]) == l_False) || satisfied(c));
+    }
+  return true;
 }
 
 void Solver::printSearchLine() {

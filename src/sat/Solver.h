@@ -30,7 +30,10 @@ class Solver {
   // Problem specification.
   Var newVar(lbool upol = l_Undef, bool dvar = true);
   void releaseVar(Lit l);
-  bool addClause_(vec<Lit>& ps);
+  // Adds the clause ps (which it may reorder and shrink); the overloads
+  // below fill a scratch clause and call it, so that a derived solver's own
+  // addClause_ takes every form.
+  virtual bool addClause_(vec<Lit>& ps);
   bool addClause(const vec<Lit>& ps) {
     ps.copyTo(add_tmp);
     return addClause_(add_tmp);
@@ -124,54 +127,61 @@ class Solver {
   }
   void printStats() const;
 
+  // Checks the solver's invariants (trail and levels, reasons, watches); the
+  // whole state is read, so it is called between steps, never inside them.
+  // Does nothing in builds without invariant checks; returns true.
+  bool checkInvariants() const;
+
   ProofManager* proof() const { return proof_manager; }
   const ClauseAllocator& arena() const { return ca; }
 
   // Results.
-  vec<lbool> model;
-  LSet conflict;
+  vec<lbool> model;  // the satisfying assignment of the last solve that answered true
+  LSet conflict;     // the final conflict: negated assumptions that make the problem unsatisfiable
 
   // Parameters.
-  int verbosity;
-  double var_decay;
-  double cla_decay;
-  double rnd_freq;
-  double rnd_seed;
-  bool luby;
-  int ccmin_mode;
-  int phase_saving;
-  bool random_polarity;
-  lbool default_polarity;
-  bool rnd_init;
-  double gc_frac;
-  int min_learnts;
-  int rfirst;
-  double rinc;
-  double learnt_size_factor;
-  double learnt_size_inc;
-  int learnt_adjust_start;
-  double learnt_adjust_inc;
+  int verbosity;              // 0 silent, 1 search lines, 2 also garbage collections
+  double var_decay;           // factor the variable bump is divided by after each conflict
+  double cla_decay;           // factor the clause bump is divided by after each conflict
+  double rnd_freq;            // chance that a decision picks a random heap variable
+  double rnd_seed;            // state of the solver's own random generator
+  bool luby;                  // Luby restarts, else geometric ones
+  int ccmin_mode;             // learnt-clause minimisation: 0 none, 1 local, 2 recursive
+  int phase_saving;           // 0 none, 1 within the last level only, 2 every undone literal
+  bool random_polarity;       // decisions take a random sign
+  lbool default_polarity;     // sign of every decision when not undefined (true: negative literal)
+  bool rnd_init;              // new variables start with a small random activity
+  double gc_frac;             // share of wasted arena that triggers a garbage collection
+  int min_learnts;            // least learnt-clause limit at the start of a solve
+  int rfirst;                 // conflicts before the first restart
+  double rinc;                // growth of the restart interval
+  double learnt_size_factor;  // learnt limit at the start, as a share of the problem clauses
+  double learnt_size_inc;     // growth of the learnt limit at each adjustment
+  int learnt_adjust_start;    // conflicts before the first adjustment of the learnt limit
+  double learnt_adjust_inc;   // growth of the interval between adjustments
 
-  // Statistics.
+  // Statistics: counts of solves, restarts, decisions, propagated literals,
+  // conflicts; decision variables; clauses and literals by origin, and the
+  // literals of learnt clauses before (max) and after (tot) minimisation.
   uint64_t solves, starts, decisions, random_decisions, propagations, conflicts;
   uint64_t decision_vars, problem_clauses, learnt_clauses, problem_literals, learnt_literals, max_literals,
       tot_literals;
 
-  vec<Lit> assumptions;
-  vec<Var> preferred;
-  int64_t conflict_budget;
-  int64_t propagation_budget;
-  int64_t decision_budget;
-  bool interrupt_requested;
-  const volatile std::sig_atomic_t* interrupt_flag = nullptr;
+  vec<Lit> assumptions;                                        // literals decided first, one level each, in this order
+  vec<Var> preferred;                                          // variables decided before the heap's, in this order
+  int64_t conflict_budget;                                     // limit on conflicts, -1 for none
+  int64_t propagation_budget;                                  // limit on propagations, -1 for none
+  int64_t decision_budget;                                     // limit on decisions, -1 for none
+  bool interrupt_requested;                                    // interrupt() was called and not cleared
+  const volatile std::sig_atomic_t* interrupt_flag = nullptr;  // outside request flag, or null
   // Set by the flat interface once the solver ran out of memory; its state
   // is not trusted afterwards.
   bool memory_exhausted = false;
 
  protected:
   struct VarData {
-    CRef reason;
-    int level;
+    CRef reason;  // clause that implied the variable, CRef_Undef for decisions and level-0 facts
+    int level;    // decision level at which the variable was assigned
   };
   static VarData mkVarData(CRef cr, int l) {
     VarData d = {cr, l};
@@ -200,43 +210,43 @@ class Solver {
   };
 
   // State.
-  vec<CRef> clauses;
-  vec<CRef> learnts;
-  vec<Lit> trail;
-  vec<int> level_starts;
-  vec<double> activity;
-  vec<lbool> assignment;
-  vec<char> saved_phase;
-  vec<lbool> user_polarity;
-  vec<char> decision_var;
-  vec<int> trail_index;
-  vec<VarData> var_data;
-  OccLists<Lit, Watcher, WatcherDeleted, LitToInt> watches;
-  Heap<VarOrderLt> decision_heap;
-  bool ok;
-  double clause_bump;
-  double var_bump;
-  int propagation_head;
-  int simplify_assigns;
-  int64_t simplify_props;
-  double progress;
-  bool remove_satisfied;
-  Var next_var;
-  ClauseAllocator ca;
-  vec<Var> released;
-  vec<Var> free_vars;
-  bool proof_enabled;
-  ProofManager* proof_manager;
-  vec<int> chain_pivots;
-  vec<ProofNodeRef> chain_antecedents;
-  vec<char> seen;
-  vec<std::pair<int, Lit>> minimise_stack;
-  vec<Lit> to_clear;
-  vec<Lit> unit_buffer;
-  vec<Lit> add_tmp;
-  double learnt_limit;
-  double adjust_interval;
-  int adjust_countdown;
+  vec<CRef> clauses;         // problem clauses of two or more literals (all of them in proof mode)
+  vec<CRef> learnts;         // learnt clauses
+  vec<Lit> trail;            // assigned literals in the order assigned
+  vec<int> level_starts;     // trail position where each decision level (1, 2, ...) begins
+  vec<double> activity;      // per variable: the decision heuristic's score
+  vec<lbool> assignment;     // per variable: its current value
+  vec<char> saved_phase;     // per variable: sign it had when last undone (1: negative)
+  vec<lbool> user_polarity;  // per variable: sign the user asked for, l_Undef for none
+  vec<char> decision_var;    // per variable: whether it may be decided
+  vec<int> trail_index;      // proof mode: per variable its trail position, -1 unassigned
+  vec<VarData> var_data;     // per variable: reason and level
+  OccLists<Lit, Watcher, WatcherDeleted, LitToInt> watches;  // per literal: clauses watching its negation
+  Heap<VarOrderLt> decision_heap;           // decision variables by activity, the unassigned ones at least
+  bool ok;                                  // false once the clauses are unsatisfiable at level 0
+  double clause_bump;                       // amount a clause's activity grows by when it takes part in a conflict
+  double var_bump;                          // amount a variable's activity grows by when it takes part in a conflict
+  int propagation_head;                     // trail position of the next literal to propagate
+  int simplify_assigns;                     // level-0 assignments at the last simplify, -1 before any
+  int64_t simplify_props;                   // propagations left before simplify works again
+  double progress;                          // progress estimate at the last interrupted search
+  bool remove_satisfied;                    // simplify also removes satisfied problem clauses
+  Var next_var;                             // number of variables ever made
+  ClauseAllocator ca;                       // arena holding every clause
+  vec<Var> released;                        // released variables not yet given back to free_vars
+  vec<Var> free_vars;                       // variable numbers newVar hands out again
+  bool proof_enabled;                       // resolution-proof mode: no clause dropped the proof needs
+  ProofManager* proof_manager;              // owned; the proof, in proof mode, else null
+  vec<int> chain_pivots;                    // proof mode: pivots of the resolution chain being built
+  vec<ProofNodeRef> chain_antecedents;      // proof mode: clauses of that chain
+  vec<char> seen;                           // per variable: mark of analyze and minimisation, all 0 between calls
+  vec<std::pair<int, Lit>> minimise_stack;  // litRedundant's depth-first stack
+  vec<Lit> to_clear;                        // literals whose seen mark analyze resets at its end
+  vec<Lit> unit_buffer;                     // scratch clause for units and the flat interface
+  vec<Lit> add_tmp;                         // scratch copy for addClause
+  double learnt_limit;                      // learnt clauses kept before reduceDB
+  double adjust_interval;                   // conflicts between adjustments of learnt_limit
+  int adjust_countdown;                     // conflicts left before the next adjustment
 
   friend class ProofManager;
 

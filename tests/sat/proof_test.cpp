@@ -70,6 +70,7 @@ TEST(SatProof, RandomUnsatisfiableProblemsRefute) {
       s.ccmin_mode = ccmin;
       bool added = sattest::load(s, cnf);
       bool sat = added && s.solve();
+      ASSERT_TRUE(s.checkInvariants());
       ASSERT_EQ(sat, sattest::bruteForce(cnf)) << "seed " << seed;
       if (sat) {
         EXPECT_TRUE(sattest::satisfies(cnf, sattest::modelOf(s, cnf.nvars)));
@@ -143,7 +144,9 @@ TEST(SatProof, FailedAssumptionsLeaveAssumptionLeaves) {
         as.push(a);
         codes.insert(toInt(a));
       }
-      if (s.solve(as)) continue;
+      bool sat = s.solve(as);
+      ASSERT_TRUE(s.checkInvariants());
+      if (sat) continue;
       if (s.conflict.size() == 0) {
         ASSERT_FALSE(s.okay());
         ASSERT_TRUE(refutes(s));

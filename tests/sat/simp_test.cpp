@@ -173,6 +173,7 @@ TEST(SatSimpSolver, RandomProblemsAgainstBruteForce) {
       s.simpGcFraction = cfg.simp_gc;
       sattest::load(s, cnf);
       bool got = s.solve();
+      ASSERT_TRUE(s.checkInvariants());
       ASSERT_EQ(got, sattest::bruteForce(cnf)) << cfg.name << " seed " << seed;
       if (got) {
         sat++;
@@ -201,6 +202,7 @@ TEST(SatSimpSolver, IncrementalWithFrozenVariables) {
       as.push(simpL(l));
       with.clauses.push_back({l});
       bool got = s.solve(as);
+      ASSERT_TRUE(s.checkInvariants());
       ASSERT_EQ(got, sattest::bruteForce(with)) << "seed " << seed << " round " << round;
       if (got) {
         ASSERT_TRUE(sattest::satisfies(with, sattest::modelOf(s, 14)));

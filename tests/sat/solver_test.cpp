@@ -49,6 +49,7 @@ TEST(SatSolverCore, RandomThreeSatAgreesWithBruteForce) {
       configure(s, config);
       sattest::load(s, cnf);
       bool got = s.solve();
+      ASSERT_TRUE(s.checkInvariants());
       ASSERT_EQ(got, expected) << config.name << " seed " << seed;
       if (got) {
         ASSERT_TRUE(sattest::satisfies(cnf, sattest::modelOf(s, cnf.nvars))) << config.name << " seed " << seed;
@@ -82,6 +83,7 @@ TEST(SatSolverCore, AssumptionsAndFinalConflicts) {
         assumps.push(L(l));
       }
       bool got = s.solve(assumps);
+      ASSERT_TRUE(s.checkInvariants());
       Cnf with = cnf;
       for (int l : as) with.clauses.push_back({l});
       ASSERT_EQ(got, sattest::bruteForce(with)) << "seed " << seed;

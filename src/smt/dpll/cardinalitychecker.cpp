@@ -29,24 +29,17 @@ bool CardinalityChecker::OccMap_hash_eq::operator()(const Type* a, const Type* b
   return true;
 }
 
-CardinalityChecker::CardinalityChecker(euf::Solver* euf)
-    : euf_solver(euf), term_manager(euf->get_term_manager()), logger(new Logger()) {}
+CardinalityChecker::CardinalityChecker(euf::Solver* euf) : euf_solver(euf), term_manager(euf->get_term_manager()) {}
 
 CardinalityChecker::~CardinalityChecker() {
   for (proof::Proof* p : pending_lemma_proofs) {
     proof::release(p);
   }
-  if (owns_logger) {
-    delete logger;
-  }
 }
 
 void CardinalityChecker::set_logger(Logger* l) {
-  if (owns_logger) {
-    delete logger;
-  }
+  own_logger.reset();
   logger = l;
-  owns_logger = false;
 }
 
 Logger& CardinalityChecker::log(int level) { return (*logger)("CARDINALITY") << loglevel(level); }

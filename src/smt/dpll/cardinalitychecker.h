@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 namespace zolt {
@@ -91,8 +92,8 @@ class CardinalityChecker {
   euf::Solver* euf_solver;
   TermManager* term_manager;
   std::vector<TheorySolver*> value_solvers;
-  Logger* logger;
-  bool owns_logger = true;
+  std::unique_ptr<Logger> own_logger = std::make_unique<Logger>();  // until set_logger gives another
+  Logger* logger = own_logger.get();
   hsh::HashSet<const Term_*> instantiated_terms;
   std::vector<const Term_*> instantiated_trail;
   std::vector<std::size_t> instantiated_marks;

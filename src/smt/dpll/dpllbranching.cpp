@@ -132,6 +132,7 @@ Lit DpllSolver::pick_branch_lit() {
     }
   }
 
+  TELD_ASSERT(next >= 0 && next < nvars && is_undef(assignment[next]) && decision[next]);
   const Lit p = mk_lit(next, negative);
   if (logger->get_verbosity() >= 3) {
     log(3) << "branching on: " << lit_out(p) << endlog;

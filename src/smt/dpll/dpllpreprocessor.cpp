@@ -1,6 +1,7 @@
 // The SAT-level preprocessor: clause states and occurrence bookkeeping,
 // bounded variable elimination, backward subsumption and strengthening, the
 // preprocessing loop, backtrack points, re-elimination and model extension.
+#include "kit/Owned.h"
 #include "smt/dpll/dpllpreprocessor.h"
 
 #include "smt/dpll/dpllsolver.h"
@@ -690,10 +691,7 @@ bool DpllPreprocessor::backward_subsumption_check() {
     Clause* c = subsumption_queue[qi];
     // The clause stays alive while it is examined: its queue reference
     // is released afterwards.
-    struct Release {
-      Clause* c;
-      ~Release() { Clause_release(c); }
-    } release{c};
+    teld::Owned<Clause_release> release(c);
     subsumption_queue[qi] = nullptr;
     if (c->has_extra() && c->prep_state() != PREP_ACTIVE) {
       continue;

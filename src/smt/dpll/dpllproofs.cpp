@@ -1,6 +1,7 @@
 // Proof logging of the CDCL engine: the map from clauses to their proofs,
 // assumption hypotheses, the resolution proof of a top-level conflict and
 // the unsat proof with its optional simplification.
+#include "kit/Owned.h"
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/itp/proofsimplifier.h"
@@ -159,10 +160,7 @@ void DpllSolver::build_toplevel_conflict_proof(Clause* conflict) {
 void DpllSolver::build_toplevel_conflict_proof(Lit lit) {
   Clause* c = make_clause(std::vector<Lit>{lit}, false, false);
   if (!proof_logging) {
-    struct Release {
-      Clause* c;
-      ~Release() { Clause_release(c); }
-    } release{c};
+    teld::Owned<Clause_release> release(c);
     build_toplevel_conflict_proof(c);
     return;
   }

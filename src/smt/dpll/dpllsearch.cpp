@@ -3,6 +3,7 @@
 // learning, activities, restart strategies, learnt-clause database
 // reduction, base-level simplification and the final conflict over
 // assumptions.
+#include "kit/Owned.h"
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/dpllpreprocessor.h"
@@ -409,18 +410,19 @@ bool DpllSolver::backjump_and_learn(Clause* confl, bool /*theory*/) {
     if (confl->size() > 1) {
       clevel = std::max(clevel, level[var((*confl)[1])]);
     }
+    // A theory conflict may lie wholly below the current level: the
+    // search goes back to the level where it became false.
     if (static_cast<uint64_t>(clevel) < decision_level()) {
       cancel_until(static_cast<uint64_t>(clevel));
       order_theory_clause(confl);
     }
   }
+  // Every literal of a conflict is false.
+  for (uint32_t k = 0; k < confl->size(); ++k) TELD_ASSERT(value_lit((*confl)[k]) == l_False);
   ++stats.conflicts;
   ++solve_conflicts;
   if (decision_level() == 0 || confl->size() == 0) {
-    struct Release {
-      Clause* c;
-      ~Release() { Clause_release(c); }
-    } release{confl};
+    teld::Owned<Clause_release> release(confl);
     conflict_depth = 0;
     build_toplevel_conflict_proof(confl);
     return false;
@@ -456,6 +458,8 @@ bool DpllSolver::backjump_and_learn(Clause* confl, bool /*theory*/) {
       glucose_bump_lits.clear();
     }
     cancel_until(static_cast<uint64_t>(btlevel));
+    // After the backjump the learnt clause is unit on its first literal.
+    TELD_ASSERT(decision_level() == static_cast<uint64_t>(btlevel) && is_undef(value_lit(learnt_buffer[0])));
     if (logger->get_verbosity() >= 3) {
       log(3) << "backtracking to level " << btlevel << endlog;
       log_clause_lits("learnt clause: ", learnt_buffer);
@@ -545,16 +549,26 @@ void DpllSolver::do_analyze(Clause* confl, std::vector<Lit>& out, int& btlevel) 
   if (proof_logging) {
     analyze_proof = chain = new BooleanResolutionChain(zolt::proof::incref(get_proof_of(confl)));
   }
+  TELD_ASSERT(cur > 0 && confl->size() >= 2);
+  // Resolve the conflict with the reasons of its literals of the current
+  // level, newest first along the trail, until one literal of that level is
+  // left (the first unique implication point); path counts those still to
+  // resolve away.
   for (;;) {
+    // A binary reason may hold its implied literal second (propagation does
+    // not reorder binary clauses): put it first, where the loop skips it.
     if (p != lit_Undef && c->size() == 2 && var((*c)[0]) != var(p)) {
       std::swap((*c)[0], (*c)[1]);
     }
+    TELD_ASSERT(c != theory_reason_placeholder);
+    TELD_ASSERT(p == lit_Undef || (*c)[0] == p);
     if (c->learnt()) {
       cla_bump_activity(c);
     }
     for (uint32_t j = (p == lit_Undef ? 0 : 1); j < c->size(); ++j) {
       const Lit q = (*c)[j];
       const int v = var(q);
+      TELD_ASSERT(value_lit(q) == l_False && level[v] <= cur);
       if (seen[v] || (level[v] <= 0 && skip_level0)) {
         continue;
       }
@@ -570,11 +584,16 @@ void DpllSolver::do_analyze(Clause* confl, std::vector<Lit>& out, int& btlevel) 
         }
       }
     }
+    // The newest marked literal is the next to resolve on.
     do {
+      TELD_ASSERT(index > 0);
       --index;
     } while (!seen[var(trail[index])]);
     p = trail[index];
+    TELD_ASSERT(level[var(p)] == cur);
     c = reason[var(p)];
+    // Only the last literal of the level (the UIP) may be a decision.
+    TELD_ASSERT(c != nullptr || path == 1);
     if (path > 1 && c == theory_reason_placeholder) {
       // A lazily implied literal: its reason clause is built now and
       // used here; the placeholder stays its recorded reason.
@@ -589,6 +608,7 @@ void DpllSolver::do_analyze(Clause* confl, std::vector<Lit>& out, int& btlevel) 
     }
   }
   out[0] = neg(p);
+  TELD_ASSERT(path == 0);
 
   const std::size_t before = out.size();
   if (config->conflict_analysis_flag) {
@@ -697,6 +717,11 @@ void DpllSolver::do_analyze(Clause* confl, std::vector<Lit>& out, int& btlevel) 
   for (Lit q : analyze_toclear) {
     seen[var(q)] = 0;
   }
+  // The learnt clause asserts its first literal: the only one of the
+  // conflict level, the highest of the others second.
+  TELD_ASSERT(level[var(out[0])] == cur && btlevel < cur);
+  TELD_ASSERT(out.size() == 1 || level[var(out[1])] == btlevel);
+  for (Lit q : out) TELD_ASSERT(!seen[var(q)] && value_lit(q) == l_False);
 }
 
 // Redundancy of a learnt literal: every path back through reasons ends in
@@ -710,6 +735,8 @@ bool DpllSolver::lit_redundant(Lit q, uint32_t abstract_levels, bool /*allow_lev
     const Lit x = analyze_stack.back();
     analyze_stack.pop_back();
     Clause* c = reason[var(x)];
+    // Only implied literals are pushed: decisions end a path as not redundant.
+    TELD_ASSERT(c != nullptr);
     if (c->size() == 2 && var((*c)[0]) != var(x)) {
       std::swap((*c)[0], (*c)[1]);
     }
@@ -863,10 +890,7 @@ bool DpllSolver::simplify() {
   }
   if (decision_level() == 0) {
     if (Clause* confl = propagate()) {
-      struct Release {
-        Clause* c;
-        ~Release() { Clause_release(c); }
-      } release{confl};
+      teld::Owned<Clause_release> release(confl);
       conflict_depth = num_btpoints();
       build_toplevel_conflict_proof(confl);
       return false;

@@ -1,5 +1,6 @@
 // The CDCL engine's foundation: construction, variables, clause addition,
 // two watched literals with blockers, unit propagation and backtracking.
+#include "kit/Owned.h"
 #include "smt/dpll/dpllsolver.h"
 
 #include "smt/dpll/dpllpreprocessor.h"
@@ -19,8 +20,8 @@ DpllSolver::DpllSolver(Configuration::Dpll* cfg, TermManager* mgr)
       order_heap(VarOrderLt(activity)),
       random_state(static_cast<uint32_t>(cfg->owner->random_seed)),
       term_manager(mgr),
-      logger(new Logger()),
-      owns_logger(true),
+      own_logger(std::make_unique<Logger>()),
+      logger(own_logger.get()),
       log_section("DPLL"),
       theory_reason_placeholder(nullptr) {
   theory_trail_pos_by_level.push_back(0);
@@ -29,7 +30,6 @@ DpllSolver::DpllSolver(Configuration::Dpll* cfg, TermManager* mgr)
   if (cfg->preprocessor.mode != 0) {
     // Eliminated clauses have no resolution proof to give.
     if (cfg->owner->proof_generation) {
-      delete logger;
       throw Exception("proof generation is not compatible with SAT-level preprocessing");
     }
     remove_satisfied_problem_clauses = false;
@@ -81,16 +81,10 @@ DpllSolver::~DpllSolver() {
   zolt::proof::release(analyze_proof);
   Clause_release(theory_reason_placeholder);
   delete ghost_filter;
-  if (owns_logger) {
-    delete logger;
-  }
 }
 
 void DpllSolver::set_logger(Logger* l, const std::string& section, const std::string& prefix) {
-  if (owns_logger) {
-    delete logger;
-  }
-  owns_logger = false;
+  own_logger.reset();
   logger = l;
   log_section = section;
   log_prefix = prefix;
@@ -268,10 +262,7 @@ bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simpli
   confl = propagate();
   if (confl) {
     conflict_depth = num_btpoints();
-    struct Release {
-      Clause* c;
-      ~Release() { Clause_release(c); }
-    } release{confl};
+    teld::Owned<Clause_release> release(confl);
     build_toplevel_conflict_proof(confl);
   }
   return conflict_depth < 0;
@@ -373,6 +364,7 @@ Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool theory_lemma
 }
 
 void DpllSolver::attach_clause(Clause* c) {
+  TELD_ASSERT(c->size() >= 2);
   const bool binary = c->size() == 2;
   watches[neg((*c)[0])].push_back(Watch((*c)[1], c, binary));
   watches[neg((*c)[1])].push_back(Watch((*c)[0], c, binary));
@@ -396,6 +388,7 @@ static void remove_watch(ReallocVector<DpllSolver::Watch>& ws, Clause* c) {
 }
 
 void DpllSolver::detach_clause(Clause* c) {
+  TELD_ASSERT(c->size() >= 2);
   if (detach_later) {
     c->inc_ref();
     detached.push_back(c);
@@ -430,6 +423,8 @@ void DpllSolver::sweep_detached() {
     ws.shrink(j);
   }
   for (Clause* c : detached) {
+    // detach_clause took a reference, so the clause outlived the sweep.
+    TELD_ASSERT(c->ref_count() >= 1);
     Clause_release(c);
   }
   detached.clear();
@@ -469,10 +464,7 @@ bool DpllSolver::remove_clause(Clause* c, bool retract) {
     detach_clause(c);
   }
   // The clause is released even when the theory throws on the retraction.
-  struct Release {
-    Clause* c;
-    ~Release() { Clause_release(c); }
-  } release{c};
+  teld::Owned<Clause_release> release(c);
   if (preprocessor && !c->learnt()) {
     preprocessor->retract_clause(c);
   }
@@ -504,11 +496,13 @@ void DpllSolver::unchecked_enqueue(Lit p, Clause* from) {
       preprocessor->get_first_touched_eliminated() == -1) {
     return;
   }
+  TELD_ASSERT(is_undef(value_lit(p)));
   assignment[v] = static_cast<lbool>(p & 1);
   level[v] = static_cast<int32_t>(decision_level());
   reason[v] = from;
   trail_pos[v] = static_cast<int32_t>(trail.size());
   trail.push_back(p);
+  TELD_ASSERT(value_lit(p) == l_True);
 }
 
 void DpllSolver::new_decision_level() {
@@ -517,6 +511,7 @@ void DpllSolver::new_decision_level() {
     theory_trail_pos_by_level.push_back(theory_trail_pos);
   }
   level_start.push_back(static_cast<int32_t>(trail.size()));
+  TELD_ASSERT(!theory_manager || theory_trail_pos_by_level.size() == level_start.size() + 1);  // level 0 included
 }
 
 Clause* DpllSolver::propagate() {
@@ -526,12 +521,16 @@ Clause* DpllSolver::propagate() {
   while (propagation_head < trail.size()) {
     const Lit p = trail[propagation_head++];
     const Lit false_lit = neg(p);
+    TELD_ASSERT(value_lit(p) == l_True);
     ++props;
     ReallocVector<Watch>& ws = watches[p];
     Watch* i = ws.begin();
     Watch* j = i;
     Watch* const end = ws.end();
     while (i != end) {
+      // A true blocker satisfies the clause without reading it; for a
+      // binary clause the blocker is the other literal, so the clause is
+      // never read at all.
       const lbool bv = value_lit(i->blocker);
       if (bv == l_True) {
         *j++ = *i++;
@@ -541,11 +540,13 @@ Clause* DpllSolver::propagate() {
         ++visits;
         ++bin_visits;
         Clause* c = i->clause();
+        TELD_ASSERT(c->size() == 2 && ((*c)[0] == false_lit || (*c)[1] == false_lit));
         *j++ = *i++;
         if (bv == l_False) {
           c->inc_ref();
           confl = c;
           propagation_head = trail.size();
+          // The conflict's first literal is the one falsified last.
           if ((*c)[0] == false_lit) {
             std::swap((*c)[0], (*c)[1]);
           }
@@ -562,10 +563,12 @@ Clause* DpllSolver::propagate() {
       }
       Clause* c = i->clause();
       Clause& cl = *c;
+      // Keep the falsified watch second, so that cl[0] is the other watch.
       if (cl[0] == false_lit) {
         cl[0] = cl[1];
         cl[1] = false_lit;
       }
+      TELD_ASSERT(cl[1] == false_lit && value_lit(false_lit) == l_False);
       const Lit first = cl[0];
       if (first != i->blocker && value_lit(first) == l_True) {
         *j++ = Watch(first, c, cl.size() == 2);
@@ -573,6 +576,8 @@ Clause* DpllSolver::propagate() {
         continue;
       }
       ++visits;
+      // Look for a new literal to watch; the clause moves to its list and
+      // leaves this one (j does not advance).
       bool moved = false;
       const uint32_t n = cl.size();
       for (uint32_t k = 2; k < n; ++k) {
@@ -588,8 +593,12 @@ Clause* DpllSolver::propagate() {
         ++i;
         continue;
       }
+      // No other literal: the clause is unit on cl[0] or, with cl[0] false
+      // too, a conflict; the watches not yet visited are copied back unread.
       *j++ = *i++;
       if (value_lit(first) == l_False) {
+        // The conflict is handed out with a reference of its own, which
+        // backjump_and_learn releases.
         c->inc_ref();
         confl = c;
         propagation_head = trail.size();
@@ -608,6 +617,7 @@ Clause* DpllSolver::propagate() {
       break;
     }
   }
+  TELD_ASSERT(confl || propagation_head == trail.size());
   stats.propagations += props;
   solve_propagations += props;
   stats.watched_clauses_visited += visits;
@@ -627,6 +637,7 @@ void DpllSolver::cancel_until(uint64_t lvl) {
   }
   if (lvl < cur) {
     const std::size_t start = static_cast<std::size_t>(level_start[lvl]);
+    TELD_ASSERT(start <= trail.size());
     const int cache = config->branching_cache_phase;
     // With cache mode 1 only the implications of the highest level undone
     // are remembered, not its decision.
@@ -635,6 +646,7 @@ void DpllSolver::cancel_until(uint64_t lvl) {
     const lbool initial = config->branching_initial_phase == 1 ? l_True : l_False;
     for (std::size_t i = trail.size(); i-- > start;) {
       const int v = var(trail[i]);
+      TELD_ASSERT(level[v] > static_cast<int32_t>(lvl) && trail_pos[v] == static_cast<int32_t>(i));
       if (i >= cache_from) {
         saved_phase[v] = saved_phase[v] == 4 ? initial : assignment[v];
       }
@@ -647,6 +659,8 @@ void DpllSolver::cancel_until(uint64_t lvl) {
     propagation_head = start;
     level_start.resize(lvl);
   }
+  TELD_ASSERT(decision_level() <= lvl && propagation_head <= trail.size());
+  TELD_ASSERT(!theory_manager || theory_trail_pos_by_level.size() == level_start.size() + 1);  // level 0 included
   for (int v : ghost_deferred) {
     insert_var_order(v);
   }

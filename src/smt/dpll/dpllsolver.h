@@ -6,6 +6,7 @@
 // first-UIP conflict analysis with minimisation, learning, restarts,
 // learnt-clause database reduction and activity-based branching.
 
+#include "kit/Assert.h"
 #include "smt/api/configuration.h"
 #include "smt/dpll/dpllclause.h"
 #include "smt/dpll/heap.h"
@@ -18,6 +19,7 @@
 #include "smt/terms/utils/termination.h"
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -356,34 +358,34 @@ class DpllSolver {
   };
 
   Configuration::Dpll* config;
-  std::vector<lbool> model;
-  std::vector<Lit> final_conflict;
+  std::vector<lbool> model;         // model of the last satisfiable solve, per variable
+  std::vector<Lit> final_conflict;  // assumptions that the last unsatisfiable solve failed on
 
-  uint64_t reduce_interval = 0;
-  uint64_t reduce_interval_increment = 0;
-  uint64_t reduce_epoch = 1;
-  double reduce_fraction = 0.5;
-  uint64_t max_learnts = 0;
-  double max_learnts_growth = 1.1;
-  int restart_strategy;
-  double restart_limit = 0;
-  int luby_index = 0;
-  int luby_unit = 0;
-  double agility = 0.0;
-  LbdQueue lbd_queue;
-  Stats stats;
-  uint64_t literals_before_minimization = 0;
-  uint64_t literals_after_minimization = 0;
-  uint64_t learnt_theory_clauses = 0;
-  uint64_t solve_conflicts = 0;
-  uint64_t solve_propagations = 0;
-  uint64_t solve_decisions = 0;
+  uint64_t reduce_interval = 0;               // conflicts between two learnt-clause reductions
+  uint64_t reduce_interval_increment = 0;     // growth of reduce_interval at each reduction
+  uint64_t reduce_epoch = 1;                  // number of the next reduction by the conflict schedule
+  double reduce_fraction = 0.5;               // share of the learnt clauses a reduction removes
+  uint64_t max_learnts = 0;                   // learnt clauses kept before a reduction, 0 for no limit
+  double max_learnts_growth = 1.1;            // growth of max_learnts at each reduction it caused
+  int restart_strategy;                       // restart policy of the configuration (2 agility, 3 LBD queue)
+  double restart_limit = 0;                   // threshold of the restart policy
+  int luby_index = 0;                         // position in the Luby sequence
+  int luby_unit = 0;                          // conflicts of one Luby unit
+  double agility = 0.0;                       // moving average of phase flips of the assignments
+  LbdQueue lbd_queue;                         // the latest learnt clauses' LBDs, for LBD restarts
+  Stats stats;                                // counters over the solver's life
+  uint64_t literals_before_minimization = 0;  // learnt literals before minimisation, summed
+  uint64_t literals_after_minimization = 0;   // learnt literals after minimisation, summed
+  uint64_t learnt_theory_clauses = 0;         // theory clauses among the learnt ones
+  uint64_t solve_conflicts = 0;               // conflicts of the running solve
+  uint64_t solve_propagations = 0;            // propagations of the running solve
+  uint64_t solve_decisions = 0;               // decisions of the running solve
 
-  uint64_t clause_literals = 0;
-  uint64_t learnt_literals = 0;
-  int32_t conflict_depth = -1;
-  std::vector<Clause*> clauses;
-  std::vector<Clause*> learnts;
+  uint64_t clause_literals = 0;  // literals of the attached problem clauses
+  uint64_t learnt_literals = 0;  // literals of the attached learnt clauses
+  int32_t conflict_depth = -1;   // backtrack points in force when a level-0 conflict was found, -1 for none
+  std::vector<Clause*> clauses;  // problem clauses (one reference each)
+  std::vector<Clause*> learnts;  // learnt and theory clauses (one reference each)
   // While set, detach_clause leaves the watches to sweep_detached: removing
   // many clauses one by one would rescan the same long lists each time.
   bool detach_later = false;
@@ -391,91 +393,92 @@ class DpllSolver {
   // reference until then, and the watch lists they are in.
   std::vector<Clause*> detached;
   std::vector<Lit> detached_lists;
-  double clause_increment = 1.0;
-  double var_increment = 1.0;
-  std::vector<double> activity;
-  std::vector<ReallocVector<Watch>> watches;
-  std::vector<lbool> assignment;
-  std::vector<lbool> saved_phase;
-  std::vector<lbool> preferred_phase;
-  std::vector<uint8_t> decision;
-  hsh::HashMap<int, hsh::HashSet<int>> decision_deps;
-  std::vector<int32_t> preferred_vars;
-  std::vector<Lit> trail;
-  std::vector<int32_t> trail_pos;
-  std::vector<int32_t> level_start;
-  std::vector<Clause*> reason;
-  std::vector<int32_t> level;
-  uint64_t propagation_head = 0;
-  int64_t simplify_assigns = -1;
-  int64_t simplify_budget = 0;
-  std::vector<Lit> assumptions;
-  Heap<VarOrderLt> order_heap;
-  uint64_t random_state;
-  bool remove_satisfied_problem_clauses;
-  std::vector<Lit> glucose_bump_lits;
-  uint32_t next_clause_id = 0;
-  bool proof_logging = false;
-  TheoryManager* theory_manager = nullptr;
-  std::vector<uint64_t> theory_trail_pos_by_level;
-  uint64_t theory_trail_pos = 0;
-  TermManager* term_manager;
-  Logger* logger;
-  bool owns_logger;
-  std::string log_section;
-  std::string log_prefix;
-  const TerminationTest* termination_test = nullptr;
-  std::vector<bool> problem_var;
-  std::vector<Lit> btpoint_lits;
-  hsh::HashSet<int> btpoint_vars;
-  std::vector<int32_t> btpoint_clause_ids;
-  std::vector<uint64_t> btpoint_tlemma_marks;
-  std::vector<std::pair<int, int>> decision_dep_trail;
+  double clause_increment = 1.0;                       // bump of a clause's activity when it takes part in a conflict
+  double var_increment = 1.0;                          // bump of a variable's activity when it takes part in a conflict
+  std::vector<double> activity;                        // per variable: decision score
+  std::vector<ReallocVector<Watch>> watches;           // per literal: clauses watching its negation
+  std::vector<lbool> assignment;                       // per variable: current value
+  std::vector<lbool> saved_phase;                      // per variable: value to decide next (4: the initial phase)
+  std::vector<lbool> preferred_phase;                  // per variable: phase the user asked for
+  std::vector<uint8_t> decision;                       // per variable: whether it may be decided
+  hsh::HashMap<int, hsh::HashSet<int>> decision_deps;  // variables that may be decided only once others are assigned
+  std::vector<int32_t> preferred_vars;                 // variables decided before the heap's, in this order
+  std::vector<Lit> trail;                              // assigned literals in the order assigned
+  std::vector<int32_t> trail_pos;                      // per variable: its trail position, -1 when unassigned
+  std::vector<int32_t> level_start;                    // trail position where each decision level (1, 2, ...) begins
+  std::vector<Clause*> reason;    // per variable: implying clause, null for decisions, or the lazy theory placeholder
+  std::vector<int32_t> level;     // per variable: decision level of its assignment
+  uint64_t propagation_head = 0;  // trail position of the next literal to propagate
+  int64_t simplify_assigns = -1;  // level-0 assignments at the last simplify, -1 before any
+  int64_t simplify_budget = 0;    // propagations left before simplify works again
+  std::vector<Lit> assumptions;   // literals decided first, one level each, after the backtrack points
+  Heap<VarOrderLt> order_heap;    // decision variables by activity
+  uint64_t random_state;          // state of the solver's own random generator
+  bool remove_satisfied_problem_clauses;    // simplify also drops satisfied problem clauses
+  std::vector<Lit> glucose_bump_lits;       // current-level literals of the analysis with learnt reasons, bumped by LBD
+  uint32_t next_clause_id = 0;              // id of the next clause made
+  bool proof_logging = false;               // a proof is kept for every clause
+  TheoryManager* theory_manager = nullptr;  // the theories, null for pure SAT
+  std::vector<uint64_t> theory_trail_pos_by_level;  // theory_trail_pos at the start of each level
+  uint64_t theory_trail_pos = 0;                    // trail position up to which the theories were told the assignments
+  TermManager* term_manager;                        // terms of the proxies (not owned)
+  std::unique_ptr<Logger> own_logger;               // the solver's own logger until set_logger gives another
+  Logger* logger;                                   // log output
+  std::string log_section;                          // section name of the log lines
+  std::string log_prefix;                           // prefix of the log lines
+  const TerminationTest* termination_test = nullptr;  // polled during search; throws to stop it
+  std::vector<bool> problem_var;                      // per variable: occurs in the problem (not only in lemmas)
+  std::vector<Lit> btpoint_lits;                      // the literal of each backtrack point, oldest first
+  hsh::HashSet<int> btpoint_vars;                     // variables of btpoint_lits
+  std::vector<int32_t> btpoint_clause_ids;            // next_clause_id when each backtrack point was pushed
+  std::vector<uint64_t> btpoint_tlemma_marks;         // size of stored_tlemmas when each backtrack point was pushed
+  std::vector<std::pair<int, int>>
+      decision_dep_trail;  // decision dependencies added, undone by pops (-1 marks a point)
   // The level-0 repair of a pop: trail literals taken off with their reasons.
   std::vector<std::pair<Lit, Clause*>> repair_scratch;
   // The clauses removed by the running pop; the repair must not read them.
   hsh::HashSet<const Clause*> popped_clauses;
-  bool collect_popped = false;
+  bool collect_popped = false;  // while set, removed clauses go to popped_clauses
 
-  hsh::HashMap<int, proof::Proof*> proofs;
-  std::vector<Clause*> proof_clauses;
-  proof::Proof* unsat_proof = nullptr;
-  bool unsat_proof_simplified = false;
+  hsh::HashMap<int, proof::Proof*> proofs;  // proof of each clause by id (one reference each)
+  std::vector<Clause*> proof_clauses;       // clauses kept only for proofs (units, removed clauses)
+  proof::Proof* unsat_proof = nullptr;      // refutation of the last unsatisfiable solve
+  bool unsat_proof_simplified = false;      // unsat_proof was already simplified
   // The resolution chain of the running conflict analysis (one reference
   // held), handed to the learnt clause.
   proof::Proof* analyze_proof = nullptr;
   void release_unsat_proof();
   // Records a TheoryLemma of the clause and tp (whose reference it takes).
   void store_theory_lemma_proof(Clause* c, dpll::proof::TheoryProof* tp);
-  Clause* theory_reason_placeholder;
-  std::vector<int32_t> ghost_deferred;
-  dpll::GhostFilter* ghost_filter = nullptr;
-  bool allsat_active = false;
-  std::vector<int> allsat_vars;
-  int allsat_count = 0;
-  const AllSatModelFoundHook* allsat_hook = nullptr;
-  std::vector<TheoryLit> allsat_model;
+  Clause* theory_reason_placeholder;          // reason of a lazily explained theory implication
+  std::vector<int32_t> ghost_deferred;        // ghost variables skipped by branching, back into the heap at backtrack
+  dpll::GhostFilter* ghost_filter = nullptr;  // filter of ghost literals, null when off
+  bool allsat_active = false;                 // an all-SAT enumeration is running
+  std::vector<int> allsat_vars;               // variables whose models the enumeration distinguishes
+  int allsat_count = 0;                       // models found by the enumeration
+  const AllSatModelFoundHook* allsat_hook = nullptr;  // called for each model found
+  std::vector<TheoryLit> allsat_model;                // the model handed to the hook
   bool allsat_has_hook_clauses() const;
-  bool preprocessed_this_solve = false;
-  bool trail_kept = false;
-  bool limits_active = false;
-  uint64_t conflict_limit = 0;
-  uint64_t decision_limit = 0;
-  uint64_t propagation_limit = 0;
-  std::vector<uint8_t> seen;
-  std::vector<Lit> analyze_stack;
-  std::vector<Lit> analyze_toclear;
-  std::vector<Lit> learnt_buffer;
-  uint32_t lbd_stamp = 1;
-  uint64_t lbd_count = 0;
-  ReallocVector<uint32_t> lbd_level_marks;
-  std::vector<Clause*> pending_clauses;
-  std::vector<const Term_*> var_terms;
-  hsh::HashMap<const Term_*, int> term_vars;
-  std::vector<Clause*> stored_tlemmas;
-  hsh::HashMap<int, unsigned> lemma_ids;
-  std::vector<Lit> theory_lits;
-  DpllPreprocessor* preprocessor = nullptr;
+  bool preprocessed_this_solve = false;       // the preprocessor ran during this solve
+  bool trail_kept = false;                    // the last solve kept its trail
+  bool limits_active = false;                 // the limits below apply to this solve
+  uint64_t conflict_limit = 0;                // conflicts allowed to this solve
+  uint64_t decision_limit = 0;                // decisions allowed to this solve
+  uint64_t propagation_limit = 0;             // propagations allowed to this solve
+  std::vector<uint8_t> seen;                  // per variable: mark of conflict analysis, all 0 between analyses
+  std::vector<Lit> analyze_stack;             // lit_redundant's depth-first stack
+  std::vector<Lit> analyze_toclear;           // literals whose seen mark the analysis resets
+  std::vector<Lit> learnt_buffer;             // the clause being learnt
+  uint32_t lbd_stamp = 1;                     // stamp of the current LBD count in lbd_level_marks
+  uint64_t lbd_count = 0;                     // LBD of the last clause counted
+  ReallocVector<uint32_t> lbd_level_marks;    // per level: stamp of the last count that met it
+  std::vector<Clause*> pending_clauses;       // clauses added during search, attached at the next step
+  std::vector<const Term_*> var_terms;        // per variable: the term it is the proxy of, or null
+  hsh::HashMap<const Term_*, int> term_vars;  // the proxy variable of each term
+  std::vector<Clause*> stored_tlemmas;        // theory lemmas kept when lemmas are stored (one reference each)
+  hsh::HashMap<int, unsigned> lemma_ids;      // the theory's lemma id of each theory clause, by clause id
+  std::vector<Lit> theory_lits;               // scratch clause of theory explanations
+  DpllPreprocessor* preprocessor = nullptr;   // the preprocessor, null when off (owned)
 };
 
 }  // namespace zolt

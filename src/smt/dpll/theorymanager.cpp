@@ -92,7 +92,7 @@ TheorySolverSlot default_theory_solver_factory(int index, Configuration::Theory*
 
 TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* mgr, DpllSolver* dpll,
                              const TheorySolverFactory& factory)
-    : config_(config), mgr_(mgr), dpll_(dpll), logger_(new Logger()), own_logger_(true) {
+    : config_(config), mgr_(mgr), dpll_(dpll), own_logger_(std::make_unique<Logger>()), logger_(own_logger_.get()) {
   try {
     solvers_.reserve(NUM_SOLVERS);
     std::vector<uint8_t> available;
@@ -140,7 +140,6 @@ TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* mgr, Dp
       delete s;
     }
     delete eq_propagator_;
-    delete logger_;
     throw;
   }
   // A batch size of 0 means no limit.
@@ -156,9 +155,6 @@ TheoryManager::~TheoryManager() {
   }
   delete eq_propagator_;
   delete model_computer_;
-  if (own_logger_) {
-    delete logger_;
-  }
 }
 
 bool TheoryManager::optimization_set(opt::OptSearch*) { return false; }
@@ -168,11 +164,8 @@ void TheoryManager::optimization_unset() {}
 void TheoryManager::optimization_is_sat(opt::OptSearch* const*, opt::OptSearch* const*) {}
 
 void TheoryManager::set_logger(Logger* l) {
-  if (own_logger_) {
-    delete logger_;
-  }
+  own_logger_.reset();
   logger_ = l;
-  own_logger_ = false;
   for (TheorySolver* s : solvers_) {
     s->set_logger(l);
   }

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -229,8 +230,8 @@ class TheoryManager {
   Configuration::Theory* config_;
   TermManager* mgr_;
   DpllSolver* dpll_;
+  std::unique_ptr<Logger> own_logger_;  // the manager's own logger until set_logger gives another
   Logger* logger_;
-  bool own_logger_;
   const TerminationTest* termination_test_ = nullptr;
   PolarityChecker* polarity_checker_ = nullptr;
   TheoryEqPropagator* eq_propagator_ = nullptr;

@@ -239,22 +239,38 @@ void IteAdHocCalculator::operator()(const Term_* term, const Term_* value) {
 
 // ------------------------------------------------------------ bit-vectors
 
-void BVAddAdHocCalculator::operator()(const Term_* term, const Term_* value) {
-  const unsigned long w = width_of(mgr_, sort_of(term));
+namespace {
+
+// A commutative operator with an inverse (add: sub, xor: itself): with both
+// arguments free the first takes the value and the second zero; with one
+// free it takes the value and the other argument through the inverse, made
+// by make_inverse at the width.
+template <class InverseSimpl, class MakeInverse>
+void invert_commutative(AdHocCalculator& calc, TermManager* mgr, const Term_* term, const Term_* value,
+                        MakeInverse make_inverse, const char* not_free) {
+  const unsigned long w = width_of(mgr, sort_of(term));
   const Term_* a = term->get_child(0);
   const Term_* b = term->get_child(1);
-  const bool fa = is_free(a);
-  const bool fb = is_free(b);
+  const bool fa = calc.is_free(a);
+  const bool fb = calc.is_free(b);
   if (fa && fb) {
-    calculated_value(a, mgr_->make_bv_number(number_of(mgr_, value), w));
-    calculated_value(b, mgr_->make_bv_number(0, w));
+    calc.calculated_value(a, mgr->make_bv_number(number_of(mgr, value), w));
+    calc.calculated_value(b, mgr->make_bv_number(0, w));
   } else if (fa || fb) {
     const Term_* x = fa ? a : b;
     const Term_* y = fa ? b : a;
-    calculated_value(x, fold<termsimpl::BVSubSimpl>(mgr_, mgr_->make_bv_sub_symbol(w), {value, y}));
+    calc.calculated_value(x, fold<InverseSimpl>(mgr, make_inverse(w), {value, y}));
   } else {
-    throw error("term was not free..\n");
+    throw AdHocCalculator::error(not_free);
   }
+}
+
+}  // namespace
+
+void BVAddAdHocCalculator::operator()(const Term_* term, const Term_* value) {
+  invert_commutative<termsimpl::BVSubSimpl>(
+      *this, mgr_, term, value, [this](unsigned long w) { return mgr_->make_bv_sub_symbol(w); },
+      "term was not free..\n");
 }
 
 void BVSubAdHocCalculator::operator()(const Term_* term, const Term_* value) {
@@ -276,21 +292,8 @@ void BVSubAdHocCalculator::operator()(const Term_* term, const Term_* value) {
 }
 
 void BVXorAdHocCalculator::operator()(const Term_* term, const Term_* value) {
-  const unsigned long w = width_of(mgr_, sort_of(term));
-  const Term_* a = term->get_child(0);
-  const Term_* b = term->get_child(1);
-  const bool fa = is_free(a);
-  const bool fb = is_free(b);
-  if (fa && fb) {
-    calculated_value(a, mgr_->make_bv_number(number_of(mgr_, value), w));
-    calculated_value(b, mgr_->make_bv_number(0, w));
-  } else if (fa || fb) {
-    const Term_* x = fa ? a : b;
-    const Term_* y = fa ? b : a;
-    calculated_value(x, fold<termsimpl::BVXorSimpl>(mgr_, mgr_->make_bv_xor_symbol(w), {value, y}));
-  } else {
-    throw error(NOT_FREE);
-  }
+  invert_commutative<termsimpl::BVXorSimpl>(
+      *this, mgr_, term, value, [this](unsigned long w) { return mgr_->make_bv_xor_symbol(w); }, NOT_FREE);
 }
 
 void BVMulAdHocCalculator::operator()(const Term_* term, const Term_* value) {

@@ -25,8 +25,7 @@ const Term_* FreeCoder::FreeCodeRewriteStep::dst() const {
   return it == coder_->proxied_terms.end() ? nullptr : it->second;
 }
 
-FreeCoder::FreeCoder(TermManager* mgr, RewriteStack* stack)
-    : term_manager(mgr), owns_logger(true), logger(new Logger()), rewrite_stack(stack) {
+FreeCoder::FreeCoder(TermManager* mgr, RewriteStack* stack) : term_manager(mgr), rewrite_stack(stack) {
   tests.push_back(new BVFreeCoderTest(mgr, this));
   tests.push_back(new BoolFreeCoderTest(mgr, this));
   tests.push_back(new ArrayFreeCoderTest(mgr, this));
@@ -36,17 +35,11 @@ FreeCoder::~FreeCoder() {
   for (test_fun* f : tests) {
     delete f;
   }
-  if (owns_logger) {
-    delete logger;
-  }
 }
 
 void FreeCoder::set_logger(Logger* l) {
-  if (owns_logger) {
-    delete logger;
-  }
+  own_logger.reset();
   logger = l;
-  owns_logger = false;
 }
 
 Logger& FreeCoder::log(int level) { return (*logger)("FREECODER") << loglevel(level) << "FREECODER - "; }

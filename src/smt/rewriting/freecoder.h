@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 namespace zolt {
@@ -121,8 +122,8 @@ class FreeCoder {
   void undo(const UndoStep& step);
 
   TermManager* term_manager;
-  bool owns_logger;
-  Logger* logger;
+  std::unique_ptr<Logger> own_logger = std::make_unique<Logger>();  // until set_logger gives another
+  Logger* logger = own_logger.get();
   RewriteStack* rewrite_stack;
   std::vector<test_fun*> tests;
   std::deque<UndoStep> undo_trail;

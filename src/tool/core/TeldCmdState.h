@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/node.h"
 #include "checker/core/set/set.h"
 #include "tool/core/results/CheckRefinementResult.h"
@@ -16,6 +17,11 @@
 #define TELD_CMD_STATE_KEY "eteldcmdstate"
 
 typedef struct TeldCmdState_TAG* TeldCmdState_ptr;
+
+// The command state of the environment, null before the tool is started.
+inline TeldCmdState_ptr TeldEnv_get_cmd_state(MarvoEnv_ptr env) {
+  return MarvoEnv_get_as<TeldCmdState_ptr>(env, TELD_CMD_STATE_KEY);
+}
 
 // What a stored refinement result was checked with: a later command asking
 // for another engine, bound or check cannot be answered from it.

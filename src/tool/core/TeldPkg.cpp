@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/cinit/cinitOptions.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
@@ -23,8 +24,7 @@ namespace {
 OptsHandler_ptr pkg_opts(MarvoEnv_ptr env) { return OptsHandler_get_instance(env); }
 
 Logger_ptr pkg_logger(MarvoEnv_ptr env) {
-  return MarvoEnv_has_value(env, TELD_LOGGER_KEY) ? static_cast<Logger_ptr>(MarvoEnv_get_value(env, TELD_LOGGER_KEY))
-                                                  : nullptr;
+  return MarvoEnv_has_value(env, TELD_LOGGER_KEY) ? TeldEnv_get_logger(env) : nullptr;
 }
 
 void pkg_set_time_domain_type(MarvoEnv_ptr env, int value) {
@@ -51,7 +51,7 @@ bool pkg_warnings_errors_trigger(OptsHandler_ptr opts, const char*, const char* 
   if (action != ACTION_SET && action != ACTION_RESET) error_unreachable_code();
   if (opt_verbose_level_ge(opts, 1)) {
     auto env = static_cast<MarvoEnv_ptr>(arg);
-    auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+    auto* streams = MarvoEnv_get_stream_mgr(env);
     const bool on = value != nullptr && std::strcmp(value, OPTS_TRUE_VALUE) == 0;
     StreamMgr_print_error(streams, "%s",
                           on ? "Info: warnings treated as errors\n" : "Info: warnings no more treated as errors\n");

@@ -1,6 +1,7 @@
 // The option parser of the contract tool's commands: the option record made
 // from a command's rows, parsing, usage texts, the runner every command
 // goes through and the preconditions of the handlers.
+#include "kit/Owned.h"
 #include "tool/shell/TeldCmdOpts.h"
 
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 
 #include "bdd/util.h"
 #include "checker/core/bmc/bmc.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/node.h"
 #include "checker/core/opt/opt.h"
@@ -48,9 +50,7 @@ constexpr std::string_view kPrintImplTemplate = "teld_print_implementation_templ
 
 bool is(Opts self, std::string_view command) { return self->name != nullptr && command == self->name; }
 
-StreamMgr_ptr opts_streams(Opts self) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(self->env, ENV_STREAM_MANAGER));
-}
+StreamMgr_ptr opts_streams(Opts self) { return MarvoEnv_get_stream_mgr(self->env); }
 
 MasterPrinter_ptr opts_printer(Opts self) { return MASTER_PRINTER(MarvoEnv_get_value(self->env, ENV_WFF_PRINTER)); }
 
@@ -191,7 +191,7 @@ void set_enum(Opts self, const std::string& name, const char* value) {
   char* text = sprint_node(opts_printer(self), values);
   const std::string listed = text != nullptr ? text : "";
   MMfree(text);
-  free_list(static_cast<NodeMgr_ptr>(MarvoEnv_get_value(self->env, ENV_NODE_MGR)), values);
+  free_list(MarvoEnv_get_node_mgr(self->env), values);
   Teld_warning_or_error_message(self->env, false, "Error: option %s cannot be set to \"%s\". Valid values are\n%s\n",
                                 name.c_str(), value, listed.c_str());
 }
@@ -209,7 +209,7 @@ bool is_input(const TeldCmdOptRow& r) { return r.kind == TELD_CMD_OPT_INPUT || r
 // A file the command writes never replaces one it reads: the files its
 // options name and the specification already read.
 void refuse_outputs_over_inputs(Opts self) {
-  TeldCmdState_ptr state = static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(self->env, TELD_CMD_STATE_KEY));
+  TeldCmdState_ptr state = TeldEnv_get_cmd_state(self->env);
   for (const TeldCmdOptRow& out : self->rows) {
     if (!is_output(out) || !TeldCmdOpts_is_option_given(self, out.letter)) continue;
     const char* name = string_value(self, out.letter);
@@ -280,7 +280,7 @@ void usage_row(Opts self, const TeldCmdOptRow& r) {
     int count = 0;
     node_ptr list = OptsHandler_get_enum_option_values_as_node(self->handler, self->env, name.c_str(), &count);
     StreamMgr_nprint_error(streams, opts_printer(self), r.values, list);
-    free_list(static_cast<NodeMgr_ptr>(MarvoEnv_get_value(self->env, ENV_NODE_MGR)), list);
+    free_list(MarvoEnv_get_node_mgr(self->env), list);
   }
 }
 
@@ -294,9 +294,7 @@ void error_mandatory(Opts self, char letter, const char* tail) {
   Teld_warning_or_error_message(self->env, false, "Error: option -%c is mandatory%s\n", letter, tail);
 }
 
-TeldCmdState_ptr opts_state(Opts self) {
-  return static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(self->env, TELD_CMD_STATE_KEY));
-}
+TeldCmdState_ptr opts_state(Opts self) { return TeldEnv_get_cmd_state(self->env); }
 
 bool is_default_string(Opts self, char letter) {
   const std::string name = option_name(self, letter);
@@ -353,22 +351,19 @@ TeldCmdOpts_ptr TeldCmdOpts_create_from_table(MarvoEnv_ptr env, const char* name
 
 int TeldCmd_run(MarvoEnv_ptr env, const TeldCmdTable& table, int argc, const char** argv,
                 const std::function<int(TeldCmdOpts_ptr)>& body) {
-  struct Held {
-    TeldCmdOpts_ptr opts;
-    ~Held() { TeldCmdOpts_destroy(opts); }
-  } held{TeldCmdOpts_create_from_table(env, argv[0], table)};
+  teld::Owned<TeldCmdOpts_destroy> held(TeldCmdOpts_create_from_table(env, argv[0], table));
   ErrorMgr_ptr errors = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
   int status = 0;
   const bool ok = ErrorMgr_protect(errors, [&] {
-    if (TeldCmdOpts_get_opts(held.opts, argc, argv) != 0) {
+    if (TeldCmdOpts_get_opts(held.get(), argc, argv) != 0) {
       if (table.usage_status == TELD_CMD_USAGE_FAILS) ErrorMgr_marvo_exit(errors, 1);
       status = table.usage_status;
       return;
     }
-    status = body(held.opts);
+    status = body(held.get());
   });
   if (ok) return status;
-  if (table.failure != nullptr) StreamMgr_print_error(opts_streams(held.opts), table.failure, argv[0]);
+  if (table.failure != nullptr) StreamMgr_print_error(opts_streams(held.get()), table.failure, argv[0]);
   return 1;
 }
 

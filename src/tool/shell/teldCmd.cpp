@@ -8,6 +8,7 @@
 #include <utility>
 #include <string_view>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/prob/ProblemDb.h"
@@ -85,14 +86,6 @@ void cmd_register_help(MarvoEnv_ptr env, const CommandEntry& c) {
 
 ErrorMgr_ptr cmd_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
-StreamMgr_ptr cmd_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-
-TeldCmdState_ptr cmd_state(MarvoEnv_ptr env) {
-  return static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(env, TELD_CMD_STATE_KEY));
-}
-
 const char* cmd_string(TeldCmdOpts_ptr opts, const char* name) {
   return OptsHandler_get_string_option_value(TeldCmdOpts_get_handler(opts), name);
 }
@@ -106,7 +99,7 @@ TeldSpec_ptr cmd_compile(MarvoEnv_ptr env, node_ptr tree, bool fold) {
   if (fold) TeldSpec_set_fold_arrays(spec);
   {
     // Errors of the compilation name the specification's file.
-    TeldSourceNameScope source(OptsHandler_get_instance(env), TeldCmdState_get_qct_model(cmd_state(env)));
+    TeldSourceNameScope source(OptsHandler_get_instance(env), TeldCmdState_get_qct_model(TeldEnv_get_cmd_state(env)));
     spec = TeldCompile_compile(spec, tree);
   }
   if (spec == nullptr) cmd_fail(env);
@@ -118,7 +111,7 @@ TeldSpec_ptr cmd_compile(MarvoEnv_ptr env, node_ptr tree, bool fold) {
 // in the command state as built.
 TeldSpec_ptr cmd_compile_and_store(MarvoEnv_ptr env) {
   TeldSpec_ptr spec = cmd_compile(env, teld_parsed, false);
-  TeldCmdState_ptr state = cmd_state(env);
+  TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
   TeldCmdState_set_teld(state, spec);
   TeldCmdState_set_is_teld_built(state, true);
   return spec;
@@ -131,10 +124,10 @@ TeldSpec_ptr cmd_compile_full_quietly(MarvoEnv_ptr env, node_ptr tree) {
   // The folded specification's properties, just removed, give their
   // indexes to the full one's, as they were the last ones added.
   if (MarvoEnv_has_value(env, TELD_PROP_DBA_KEY)) {
-    auto* dba = static_cast<ProblemDbAccessor_ptr>(MarvoEnv_get_value(env, TELD_PROP_DBA_KEY));
+    auto* dba = TeldEnv_get_prop_dba(env);
     ProblemDb_forget_emptied_tail(ProblemDbAccessor_get_db(dba));
   }
-  StreamMgr_ptr streams = cmd_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   std::FILE* kept = std::tmpfile();
   if (kept == nullptr) return cmd_compile(env, tree, false);
   struct Restore {
@@ -168,8 +161,8 @@ TeldSpec_ptr cmd_compile_full_quietly(MarvoEnv_ptr env, node_ptr tree) {
 
 // Whether a component of spec declared an array folded.
 bool cmd_has_folded_arrays(TeldSpec_ptr spec) {
-  for (Oiter it = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    SymbTable_ptr st = TeldComponent_get_symb_table(static_cast<TeldComponent_ptr>(Oiter_element(it)));
+  for (TeldComponent_ptr element : Olist_range<TeldComponent_ptr>(TeldSpec_get_component_list(spec))) {
+    SymbTable_ptr st = TeldComponent_get_symb_table(element);
     SymbTableIter iter;
     for (SymbTable_gen_iter(st, &iter, STT_VARIABLE_ARRAY); !SymbTable_iter_is_end(st, &iter);
          SymbTable_iter_next(st, &iter)) {
@@ -185,7 +178,7 @@ bool cmd_has_folded_arrays(TeldSpec_ptr spec) {
 void cmd_check_and_store(MarvoEnv_ptr env) {
   node_ptr tree = teld_parsed;
   TeldSpec_ptr spec = cmd_compile(env, tree, true);
-  TeldCmdState_ptr state = cmd_state(env);
+  TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
   if (cmd_has_folded_arrays(spec)) {
     TeldCmdState_set_folded_teld(state, spec, [env, tree] { return cmd_compile_full_quietly(env, tree); });
   } else {
@@ -228,7 +221,7 @@ void Teld_Cmd_quit(MarvoEnv_ptr env) {
 
 void teld_cmd_parse_qct_model(TeldCmdOpts_ptr opts) {
   MarvoEnv_ptr env = TeldCmdOpts_get_env(opts);
-  TeldCmdState_ptr state = cmd_state(env);
+  TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
   const char* name = TeldCmdOpts_get_name(opts);
   if (TeldCmdOpts_has_option(opts, 'p') && name != nullptr && std::string_view(name) == "teld_check_syntax" &&
       TeldCmdOpts_is_option_given(opts, 'p')) {
@@ -236,7 +229,7 @@ void teld_cmd_parse_qct_model(TeldCmdOpts_ptr opts) {
     if (TeldParser_ReadQCTFromString(env, cmd_string(opts, "p"), 1) != 0) cmd_fail(env);
     // A notice on what the check covers, not a warning that fails the
     // command when warnings are made errors.
-    StreamMgr_print_error(cmd_streams(env),
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                           "warning: the assertion is checked only for compliance to the language, no type or "
                           "identifiers checking is performed\n");
     TeldCmdState_set_qct_model(state, nullptr);
@@ -260,7 +253,7 @@ void teld_cmd_destroy_refinement_checker(MarvoEnv_ptr env, RefinementChecker_ptr
   CheckRefinementDumper_ptr made = RefinementChecker_get_dumper(checker);
   if (made != nullptr && made != kept) CheckRefinementDumper_destroy(made);
   CheckRefinementResult_ptr result = RefinementChecker_get_result(checker);
-  if (result != nullptr && result != kept_result && result != TeldCmdState_get_refinement(cmd_state(env))) {
+  if (result != nullptr && result != kept_result && result != TeldCmdState_get_refinement(TeldEnv_get_cmd_state(env))) {
     CheckRefinementResult_destroy(result);
   }
   RefinementChecker_destroy(checker);
@@ -268,7 +261,7 @@ void teld_cmd_destroy_refinement_checker(MarvoEnv_ptr env, RefinementChecker_ptr
 
 TeldSpec_ptr teld_cmd_build_teld(TeldCmdOpts_ptr opts) {
   MarvoEnv_ptr env = TeldCmdOpts_get_env(opts);
-  TeldCmdState_ptr state = cmd_state(env);
+  TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
   if (TeldCmdState_is_teld_built(state)) {
     TeldCmdOpts_precondition_qct(opts);
     return TeldCmdState_get_teld(state);
@@ -290,7 +283,7 @@ TeldInstantiator_ptr teld_cmd_instantiate_teld(TeldCmdOpts_ptr opts) {
   TeldSyntacticCheck_param_connection_direction(spec);
   TeldInstantiator_ptr instantiator = Teld_Instantiate(spec, handler);
   TeldSpec_normalize(spec);
-  TeldCmdState_ptr state = cmd_state(env);
+  TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
   TeldCmdState_set_teld(state, spec);
   TeldCmdState_set_is_teld_built(state, true);
   return instantiator;
@@ -298,22 +291,22 @@ TeldInstantiator_ptr teld_cmd_instantiate_teld(TeldCmdOpts_ptr opts) {
 
 int teld_cmd_go_teld(MarvoEnv_ptr env, int argc, const char** argv) {
   return TeldCmd_run(env, kTeldCmdGoTeld, argc, argv, [&](TeldCmdOpts_ptr opts) {
-    if (TeldCmdState_is_teld_built(cmd_state(env))) {
+    if (TeldCmdState_is_teld_built(TeldEnv_get_cmd_state(env))) {
       // Another file is refused; the one already read is kept.
       TeldCmdOpts_precondition_same_qct(opts);
       if (opt_verbose_level_ge(OptsHandler_get_instance(env), 1)) {
-        StreamMgr_print_error(cmd_streams(env), "warning: the teld model has already been built\n");
+        StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "warning: the teld model has already been built\n");
       }
       return 0;
     }
     TeldCmdOpts_precondition_qct(opts);
     const char* file = cmd_string(opts, "i");
     std::string text;
-    TeldCmdState_clear_qct_text(cmd_state(env));
+    TeldCmdState_clear_qct_text(TeldEnv_get_cmd_state(env));
     const int read = TeldParser_ReadQCTFromFileKeepingText(env, file, &text);
     if (read != 0) return read;
-    TeldCmdState_set_qct_model(cmd_state(env), file);
-    TeldCmdState_set_qct_text(cmd_state(env), std::move(text));
+    TeldCmdState_set_qct_model(TeldEnv_get_cmd_state(env), file);
+    TeldCmdState_set_qct_text(TeldEnv_get_cmd_state(env), std::move(text));
     cmd_compile_and_store(env);
     return 0;
   });
@@ -334,7 +327,7 @@ int teld_cmd_teld_check_syntax(MarvoEnv_ptr env, int argc, const char** argv) {
         cmd_check_and_store(env);
       }
     }
-    StreamMgr_print_output(cmd_streams(env), "Success: the qct specification is syntactically correct\n");
+    StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "Success: the qct specification is syntactically correct\n");
     return 0;
   });
 }

@@ -7,6 +7,7 @@
 
 #include "bdd/util.h"
 #include "checker/core/bmc/bmcUtils.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/opt/OptsHandler.h"
@@ -34,31 +35,21 @@
 namespace {
 
 ErrorMgr_ptr diag_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-StreamMgr_ptr diag_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-TraceMgr_ptr diag_traces(MarvoEnv_ptr env) { return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)); }
-OptsHandler_ptr diag_env_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
-TeldCmdState_ptr diag_state(MarvoEnv_ptr env) {
-  return static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(env, TELD_CMD_STATE_KEY));
-}
 
 bool diag_built(MarvoEnv_ptr env) {
-  TeldCmdState_ptr state = diag_state(env);
+  TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
   return state != nullptr && TeldCmdState_is_teld_built(state);
 }
 
 void diag_log_built(MarvoEnv_ptr env) {
-  if (opt_verbose_level_ge(diag_env_opts(env), 3)) {
-    Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, TELD_LOGGER_KEY)), "teld already built\n");
+  if (opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), 3)) {
+    Logger_log(TeldEnv_get_logger(env), "teld already built\n");
   }
 }
 
 node_ptr diag_name(MarvoEnv_ptr env, const char* text) {
-  auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
-  auto strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  auto nodes = MarvoEnv_get_node_mgr(env);
+  auto strings = MarvoEnv_get_string_mgr(env);
   node_ptr atom =
       NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
   return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), atom);
@@ -72,13 +63,13 @@ int diag_slots(TeldPropDbAccessor_ptr dba) {
 bool diag_valid_index(MarvoEnv_ptr env, TeldPropDbAccessor_ptr dba, int index) {
   if (dba != nullptr && index >= 0 && TeldPropDbAccessor_get_prop_at_index(dba, index) != nullptr) return true;
   const int last = dba != nullptr ? diag_slots(dba) - 1 : -1;
-  StreamMgr_print_error(diag_streams(env),
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                         "Error: property index \"%d\" is not valid (must be in the range [%d,%d]).\n", index, 0, last);
   return false;
 }
 
 int diag_check_ltlspec_usage(MarvoEnv_ptr env) {
-  StreamMgr_ptr s = diag_streams(env);
+  StreamMgr_ptr s = MarvoEnv_get_stream_mgr(env);
   StreamMgr_print_error(s,
                         "usage: teld_check_ltlspec_on_trace [-h] [-i] [-n <number> | -P <name> | [[-c <name>] -p "
                         "\"expr\"]]]\n                                   [-l loopback] trace_number\n");
@@ -94,7 +85,7 @@ int diag_check_ltlspec_usage(MarvoEnv_ptr env) {
 }
 
 int diag_show_traces_usage(MarvoEnv_ptr env) {
-  StreamMgr_ptr s = diag_streams(env);
+  StreamMgr_ptr s = MarvoEnv_get_stream_mgr(env);
   StreamMgr_print_error(s,
                         "usage: teld_show_traces [-h] [-v] [-t] [-A] [-m | -o file] [-a | "
                         "trace_number[.from_state[:[to_state]]]\n");
@@ -122,15 +113,15 @@ int teld_cmd_teld_debug_property(MarvoEnv_ptr env, int argc, const char** argv) 
     // command's messages (nor to the failure said after it).
     struct ResetIndent {
       MarvoEnv_ptr env;
-      ~ResetIndent() { StreamMgr_reset_indent_size(diag_streams(env)); }
+      ~ResetIndent() { StreamMgr_reset_indent_size(MarvoEnv_get_stream_mgr(env)); }
     } reset{env};
-    StreamMgr_ptr streams = diag_streams(env);
+    StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
     if (!diag_built(env)) {
       StreamMgr_print_error(streams, "A model must be read before. \n");
       return 0;
     }
     diag_log_built(env);
-    TeldSpec_ptr spec = TeldCmdState_get_teld(diag_state(env));
+    TeldSpec_ptr spec = TeldCmdState_get_teld(TeldEnv_get_cmd_state(env));
     TeldPropDbAccessor_ptr dba = TeldPropPkg_get_accessor(env);
     OptsHandler_ptr h = TeldCmdOpts_get_handler(opts);
     const char* name = OptsHandler_get_string_option_value(h, "P");
@@ -176,13 +167,13 @@ int teld_cmd_teld_debug_property(MarvoEnv_ptr env, int argc, const char** argv) 
 
 int teld_cmd_teld_show_property(MarvoEnv_ptr env, int argc, const char** argv) {
   return TeldCmd_run(env, kTeldCmdShowProperty, argc, argv, [&](TeldCmdOpts_ptr opts) {
-    StreamMgr_ptr streams = diag_streams(env);
+    StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
     if (!diag_built(env)) {
       StreamMgr_print_error(streams, "A model must be read before. \n");
       return 0;
     }
     diag_log_built(env);
-    TeldSpec_ptr spec = TeldCmdState_get_teld(diag_state(env));
+    TeldSpec_ptr spec = TeldCmdState_get_teld(TeldEnv_get_cmd_state(env));
     TeldPropDbAccessor_ptr dba = TeldPropPkg_get_accessor(env);
     OptsHandler_ptr h = TeldCmdOpts_get_handler(opts);
     auto flag = [&](const char* letter) { return OptsHandler_get_bool_option_value(h, letter); };
@@ -225,7 +216,7 @@ int teld_cmd_teld_show_property(MarvoEnv_ptr env, int argc, const char** argv) {
 }
 
 int teld_cmd_teld_check_ltlspec_on_trace(MarvoEnv_ptr env, int argc, const char** argv) {
-  StreamMgr_ptr streams = diag_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   int status = 0;
   const bool ok = ErrorMgr_protect(diag_errors(env), [&] {
     TeldPropDbAccessor_ptr dba = TeldPropPkg_get_accessor(env);
@@ -279,7 +270,7 @@ int teld_cmd_teld_check_ltlspec_on_trace(MarvoEnv_ptr env, int argc, const char*
             status = 1;
             return;
           }
-          comp = TeldSpec_get_component(TeldCmdState_get_teld(diag_state(env)), diag_name(env, st.optarg));
+          comp = TeldSpec_get_component(TeldCmdState_get_teld(TeldEnv_get_cmd_state(env)), diag_name(env, st.optarg));
           if (comp == nullptr) {
             StreamMgr_print_error(
                 streams, "Error: The specified component '%s' does not belong to the teld specification\n", st.optarg);
@@ -304,9 +295,9 @@ int teld_cmd_teld_check_ltlspec_on_trace(MarvoEnv_ptr env, int argc, const char*
       status = 1;
       return;
     }
-    TeldSpec_ptr spec = TeldCmdState_get_teld(diag_state(env));
+    TeldSpec_ptr spec = TeldCmdState_get_teld(TeldEnv_get_cmd_state(env));
     if (TeldSpec_is_zoltrix_required(spec)) use_smt = true;
-    TraceMgr_ptr traces = diag_traces(env);
+    TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
     const int count = TraceMgr_get_size(traces);
     if (count == 0) {
       StreamMgr_print_error(streams, "There are no traces currently available.\n");
@@ -395,8 +386,8 @@ int teld_cmd_teld_check_ltlspec_on_trace(MarvoEnv_ptr env, int argc, const char*
 }
 
 int teld_cmd_teld_show_traces(MarvoEnv_ptr env, int argc, const char** argv) {
-  StreamMgr_ptr streams = diag_streams(env);
-  TraceMgr_ptr mgr = diag_traces(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  TraceMgr_ptr mgr = MarvoEnv_get_trace_mgr(env);
   const int count = TraceMgr_get_size(mgr);
   int number = count;
   int from = 0;
@@ -482,7 +473,7 @@ int teld_cmd_teld_show_traces(MarvoEnv_ptr env, int argc, const char** argv) {
         count);
     return 0;
   }
-  TeldSpec_ptr spec = diag_built(env) ? TeldCmdState_get_teld(diag_state(env)) : nullptr;
+  TeldSpec_ptr spec = diag_built(env) ? TeldCmdState_get_teld(TeldEnv_get_cmd_state(env)) : nullptr;
   OStream_ptr out = TraceOpt_output_stream(opts);
   // The tool's changes-only plugin shows the traces of its own checks; the
   // explainer and the user's plugin the others.
@@ -498,7 +489,7 @@ int teld_cmd_teld_show_traces(MarvoEnv_ptr env, int argc, const char** argv) {
     }
     const int explainer = TraceTeld_get_plugin_index(env, "env_trace_explainer");
     if (explainer >= 0) TraceMgr_set_default_plugin(mgr, explainer);
-    return get_default_trace_plugin(diag_env_opts(env));
+    return get_default_trace_plugin(MarvoEnv_get_opts_handler(env));
   };
   auto footer = [&](int n, const char* performed) {
     StreamMgr_dec_indent_size(streams);

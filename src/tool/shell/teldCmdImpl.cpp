@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -38,14 +39,10 @@
 namespace {
 
 ErrorMgr_ptr impl_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-StreamMgr_ptr impl_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-NodeMgr_ptr impl_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
 node_ptr impl_atom(MarvoEnv_ptr env, const char* text) {
-  auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
-  return NodeMgr_find_node(impl_nodes(env), ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)),
-                           Nil);
+  auto* strings = MarvoEnv_get_string_mgr(env);
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), ATOM,
+                           reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
 }
 
 // The leaf's environment: its build-state record current while it lives,
@@ -55,8 +52,8 @@ class LeafEnv {
   explicit LeafEnv(MarvoEnv_ptr first) : env_(TeldEnvUtils_create_and_setup_env_for_impl(first)) {
     held_ = TeldEnvUtils_enter_env_for_impl(env_);
     // The leaf's reports and messages go where the caller's go.
-    StreamMgr_ptr mine = impl_streams(env_);
-    StreamMgr_ptr theirs = impl_streams(first);
+    StreamMgr_ptr mine = MarvoEnv_get_stream_mgr(env_);
+    StreamMgr_ptr theirs = MarvoEnv_get_stream_mgr(first);
     held_out_ = StreamMgr_reset_output_stream(mine);
     StreamMgr_set_output_stream(mine, StreamMgr_get_output_stream(theirs));
     held_err_ = StreamMgr_reset_error_stream(mine);
@@ -65,7 +62,7 @@ class LeafEnv {
   ~LeafEnv() {
     if (spec != nullptr) TeldSpec_destroy(spec);
     // The caller's files are detached, not closed, before the leaf goes.
-    StreamMgr_ptr mine = impl_streams(env_);
+    StreamMgr_ptr mine = MarvoEnv_get_stream_mgr(env_);
     StreamMgr_reset_output_stream(mine);
     StreamMgr_set_output_stream(mine, held_out_);
     StreamMgr_reset_error_stream(mine);
@@ -118,9 +115,8 @@ void impl_check_contracts(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContrac
     return;
   }
   Olist_ptr contracts = TeldComponent_get_contract_list(comp);
-  for (Oiter c = Olist_first(contracts); !Oiter_is_end(c); c = Oiter_next(c)) {
-    impl_check_one(spec, comp, static_cast<TeldContract_ptr>(Oiter_element(c)), report, algorithm, bound, loop_bound,
-                   check_type);
+  for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(contracts)) {
+    impl_check_one(spec, comp, element, report, algorithm, bound, loop_bound, check_type);
   }
 }
 
@@ -164,7 +160,7 @@ void teld_cmd_check_leaf(TeldSpec_ptr spec, const char* component_name, const ch
         } back{leaf_opts, held_env};
         corrected = TeldCmdOpts_precondition_algorithm(leaf_opts, leaf_spec, TeldImplementation_get_sexp_fsm(second));
       }
-      HrcNode_ptr main = static_cast<HrcNode_ptr>(MarvoEnv_get_value(second, ENV_HRC_HIERARCHY));
+      HrcNode_ptr main = MarvoEnv_get_hrc_hierarchy(second);
       TeldComponent_check_implementation_compatibility(comp, main);
 
       TeldContract_ptr only = nullptr;
@@ -200,8 +196,7 @@ void teld_cmd_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, T
     }
   } held{grouped, {}};
   Olist_ptr comps = TeldSpec_get_component_list(spec);
-  for (Oiter c = Olist_first(comps); !Oiter_is_end(c); c = Oiter_next(c)) {
-    auto type = static_cast<TeldComponent_ptr>(Oiter_element(c));
+  for (TeldComponent_ptr type : Olist_range<TeldComponent_ptr>(comps)) {
     auto names = static_cast<Set_t>(find_assoc(grouped, TeldComponent_get_name(type)));
     if (names == nullptr) continue;
     held.sets.push_back(names);
@@ -250,7 +245,8 @@ void teld_cmd_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, T
 int teld_cmd_teld_check_implementation(MarvoEnv_ptr env, int argc, const char** argv) {
   if (OptsHandler_get_bool_option_value(OptsHandler_get_instance(env), TELD_OPT_OLD_DUZ_FORMAT) &&
       TeldTimeDomain_get_time_domain(env) != TELD_TIME_DISCRETE) {
-    StreamMgr_print_error(impl_streams(env), "Using the old DUZ format is supported only in discrete time!\n");
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
+                          "Using the old DUZ format is supported only in discrete time!\n");
     return 1;
   }
   int status = 0;
@@ -283,13 +279,14 @@ int teld_cmd_teld_check_implementation(MarvoEnv_ptr env, int argc, const char** 
     const char* contract_name = OptsHandler_get_string_option_value(h, "C");
     TeldComponent_ptr comp = TeldSpec_get_component(spec, impl_atom(env, comp_name));
     if (comp == nullptr) {
-      StreamMgr_print_error(impl_streams(env),
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                             "Error: The specified component %s does not belong to the teld specification\n", comp_name);
       return 1;
     }
     if (contract_name != nullptr && TeldComponent_get_contract(comp, impl_atom(env, contract_name)) == nullptr) {
-      StreamMgr_print_error(impl_streams(env), "Error: the specified contract %s does not belong to component %s\n",
-                            contract_name, comp_name);
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
+                            "Error: the specified contract %s does not belong to component %s\n", contract_name,
+                            comp_name);
       return 1;
     }
     output = TeldOutputMgr_create(env, OptsHandler_get_enum_option_value(h, "f"));
@@ -315,8 +312,8 @@ int teld_cmd_parse_and_set_time_port(MarvoEnv_ptr env, TeldSpec_ptr spec, OptsHa
   if (!OptsHandler_is_enum_option(handler, "a") || OptsHandler_get_enum_option_value(handler, "a") != 7) return 0;
   // The name is checked first, in every component, so that a mistyped
   // time variable is told before anything else.
-  StreamMgr_ptr streams = impl_streams(env);
-  auto printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  auto printer = MarvoEnv_get_wff_printer(env);
   const char* text =
       OptsHandler_is_option_registered(handler, "t") ? OptsHandler_get_string_option_value(handler, "t") : nullptr;
   if (text != nullptr) {
@@ -330,8 +327,8 @@ int teld_cmd_parse_and_set_time_port(MarvoEnv_ptr env, TeldSpec_ptr spec, OptsHa
     }
     node_ptr name = car(tree);
     node_ptr port = Nil;
-    for (Oiter it = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
-      SymbTable_ptr st = TeldComponent_get_symb_table(static_cast<TeldComponent_ptr>(Oiter_element(it)));
+    for (TeldComponent_ptr element : Olist_range<TeldComponent_ptr>(TeldSpec_get_component_list(spec))) {
+      SymbTable_ptr st = TeldComponent_get_symb_table(element);
       node_ptr resolved = TeldSymbTable_resolve_symbol(st, name, Nil);
       if (!SymbTable_is_symbol_declared(st, resolved)) {
         StreamMgr_nprint_error(streams, printer, "Error: time variable %N is not declared.\n", name);

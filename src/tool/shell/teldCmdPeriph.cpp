@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/compile/compileWriteObfuscated.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -45,12 +46,6 @@
 namespace {
 
 ErrorMgr_ptr periph_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-StreamMgr_ptr periph_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-TeldCmdState_ptr periph_state(MarvoEnv_ptr env) {
-  return static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(env, TELD_CMD_STATE_KEY));
-}
 const char* periph_string(TeldCmdOpts_ptr opts, const char* name) {
   return OptsHandler_get_string_option_value(TeldCmdOpts_get_handler(opts), name);
 }
@@ -132,8 +127,8 @@ void periph_anonymize_impl(MarvoEnv_ptr env, const char* impl_file, const std::s
       if (NodeAnonymizerBase_read_map_from_stream(anonymizer.get(), map_file) != 0) {
         Teld_warning_or_error_message(second, false, "The anonymization map could not be read back\n");
       }
-      auto st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(second, ENV_SYMB_TABLE));
-      auto fh = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(second, ENV_FLAT_HIERARCHY));
+      auto st = MarvoEnv_get_symb_table(second);
+      auto fh = MarvoEnv_get_flat_hierarchy(second);
       const std::vector<std::string>* names = SymbTable_get_class_layer_names(st, nullptr);
       std::vector<const char*> layers;
       if (names != nullptr) {
@@ -162,11 +157,11 @@ void periph_anonymize_impl(MarvoEnv_ptr env, const char* impl_file, const std::s
 int teld_cmd_teld_write_anononymized_models(MarvoEnv_ptr env, int argc, const char** argv) {
   return TeldCmd_run(env, kTeldCmdWriteAnonymizedModels, argc, argv, [&](TeldCmdOpts_ptr opts) {
     if (cmp_struct_get_read_model(cmps)) {
-      StreamMgr_print_error(periph_streams(env),
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                             "Error: an DUZ model has been read.\nIssue reset in order to use the teld features\n");
       return 1;
     }
-    TeldCmdState_ptr state = periph_state(env);
+    TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
     const char* spec_file =
         TeldCmdState_is_teld_built(state) ? TeldCmdState_get_qct_model(state) : periph_string(opts, "i");
     TeldSpec_ptr spec = teld_cmd_build_teld(opts);
@@ -248,7 +243,7 @@ int teld_cmd_teld_write_anononymized_models(MarvoEnv_ptr env, int argc, const ch
     made.keep = true;
 
     if (opt_verbose_level_ge(OptsHandler_get_instance(env), 0)) {
-      StreamMgr_ptr streams = periph_streams(env);
+      StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
       StreamMgr_print_output(streams, "As requested, the following files have been printed:\n");
       StreamMgr_print_output(streams, "The anonymized qct model has been printed to: %s\n", out_name.c_str());
       if (impl_map != nullptr) {
@@ -267,12 +262,12 @@ int teld_cmd_teld_write_anononymized_models(MarvoEnv_ptr env, int argc, const ch
 }
 
 int teld_cmd_teld_split_contracts(MarvoEnv_ptr env, int argc, const char** argv) {
-  TeldCmdState_ptr state = periph_state(env);
+  TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
   return TeldCmd_run(env, kTeldCmdSplitContracts, argc, argv, [&](TeldCmdOpts_ptr opts) {
     if (TeldCmdState_is_teld_built(state)) {
       TeldCmdOpts_precondition_same_qct(opts);
       if (opt_verbose_level_ge(OptsHandler_get_instance(env), 1)) {
-        StreamMgr_print_error(periph_streams(env), "warning: the teld model has already been built\n");
+        StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "warning: the teld model has already been built\n");
       }
       return 0;
     }
@@ -341,10 +336,10 @@ int Teld_Cmd_teld_generate_miter(MarvoEnv_ptr env, int argc, const char** argv) 
       Teld_warning_or_error_message(env, false, "ERROR: timed time is not supported yet.\n");
     }
     if (map_file == nullptr) {
-      StreamMgr_print_error(periph_streams(env), "ERROR: map file not provided.\n");
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "ERROR: map file not provided.\n");
       periph_fail(env);
     }
-    TeldCmdState_ptr state = periph_state(env);
+    TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
     const char* spec_file = periph_string(opts, "i");
     TeldSpec_ptr spec = teld_cmd_build_teld(opts);
     if (spec_file == nullptr) spec_file = TeldCmdState_get_qct_model(state);
@@ -360,7 +355,7 @@ int Teld_Cmd_teld_generate_miter(MarvoEnv_ptr env, int argc, const char** argv) 
     std::fclose(buffer.file);
     buffer.file = nullptr;
     if (std::strcmp(out_name, "-") == 0) {
-      StreamMgr_ptr streams = periph_streams(env);
+      StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
       std::FILE* stream = StreamMgr_get_output_stream(streams);
       if (buffer.size > 0 && std::fwrite(buffer.text, 1, buffer.size, stream) != buffer.size) {
         Teld_warning_or_error_message(env, false, "Output file %s could not be written\n", out_name);

@@ -3,6 +3,7 @@
 // environment.
 #include "tool/shell/teldCmdRecept.h"
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/node/node.h"
 #include "checker/core/opt/OptsHandler.h"
@@ -21,12 +22,9 @@
 namespace {
 
 ErrorMgr_ptr recept_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-StreamMgr_ptr recept_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
 node_ptr recept_atom(MarvoEnv_ptr env, const char* text) {
-  auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
-  return NodeMgr_find_node(static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)), ATOM,
+  auto* strings = MarvoEnv_get_string_mgr(env);
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), ATOM,
                            reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
 }
 
@@ -51,7 +49,7 @@ int teld_cmd_teld_check_receptiveness(MarvoEnv_ptr env, int argc, const char** a
       Teld_warning_or_error_message(env, false, "ERROR: continuous time is not supported yet.\n");
     }
     if (cmp_struct_get_read_model(cmps)) {
-      StreamMgr_print_error(recept_streams(env),
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                             "Error: an DUZ model has been read.\nIssue reset in order to use the teld features\n");
       ErrorMgr_marvo_exit(recept_errors(env), 1);
     }
@@ -66,13 +64,14 @@ int teld_cmd_teld_check_receptiveness(MarvoEnv_ptr env, int argc, const char** a
     recept_time_domain(env);
     TeldComponent_ptr comp = TeldSpec_get_component(spec, recept_atom(env, comp_name));
     if (comp == nullptr) {
-      StreamMgr_print_error(recept_streams(env),
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                             "Error: The specified component %s does not belong to the teld specification\n", comp_name);
       return 1;
     }
     if (contract_name != nullptr && TeldComponent_get_contract(comp, recept_atom(env, contract_name)) == nullptr) {
-      StreamMgr_print_error(recept_streams(env), "Error: the specified contract %s does not belong to component %s\n",
-                            contract_name, comp_name);
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
+                            "Error: the specified contract %s does not belong to component %s\n", contract_name,
+                            comp_name);
       return 1;
     }
     static const Opts_EnumRec automatic[] = {{"auto", 4}};

@@ -2,6 +2,7 @@
 // teld_print_proof_obligations and teld_check_consistency.
 #include <string_view>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/opt/OptsHandler.h"
@@ -10,6 +11,7 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
+#include "kit/Owned.h"
 #include "tool/core/results/CheckRefinementResult.h"
 #include "tool/core/checks/RefinementChecker.h"
 #include "tool/core/checks/TeldLtl2DuzRefinement.h"
@@ -25,21 +27,12 @@
 namespace {
 
 ErrorMgr_ptr ref_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-StreamMgr_ptr ref_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-OptsHandler_ptr ref_env_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
-TeldCmdState_ptr ref_state(MarvoEnv_ptr env) {
-  return static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(env, TELD_CMD_STATE_KEY));
-}
 [[noreturn]] void ref_fail(MarvoEnv_ptr env) { ErrorMgr_marvo_exit(ref_errors(env), 1); }
 
 // A name given on the command line as the atom the specification uses.
 node_ptr ref_name(MarvoEnv_ptr env, const char* text) {
-  auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
-  auto strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  auto nodes = MarvoEnv_get_node_mgr(env);
+  auto strings = MarvoEnv_get_string_mgr(env);
   node_ptr atom =
       NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
   return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), atom);
@@ -50,8 +43,8 @@ node_ptr ref_name(MarvoEnv_ptr env, const char* text) {
 void ref_use_tableaux(MarvoEnv_ptr env, RefinementChecker_ptr checker) {
   if (TeldLtl2DuzRefinement_is_used(RefinementChecker_get_teld(checker))) {
     TeldLtl2DuzRefinement_enable_checker(checker);
-  } else if (OptsHandler_get_bool_option_value(ref_env_opts(env), TELD_OPT_USE_CONTRACT2DUZ)) {
-    StreamMgr_print_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)),
+  } else if (OptsHandler_get_bool_option_value(MarvoEnv_get_opts_handler(env), TELD_OPT_USE_CONTRACT2DUZ)) {
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                           "Warning: asynchronous components without fairness are checked without tableaux\n");
   }
 }
@@ -70,14 +63,14 @@ struct RefinementCommandParts {
     if (output != nullptr) *output_failed = !TeldOutputMgr_end(output);
     if (checker != nullptr) teld_cmd_destroy_refinement_checker(env, checker, dumper, own_result);
     if (dumper != nullptr) CheckRefinementDumper_destroy(dumper);
-    if (own_result != nullptr && own_result != TeldCmdState_get_refinement(ref_state(env))) {
+    if (own_result != nullptr && own_result != TeldCmdState_get_refinement(TeldEnv_get_cmd_state(env))) {
       CheckRefinementResult_destroy(own_result);
     }
     // Last: the dumpers give the trace plugin its writer back through it.
     if (output != nullptr) TeldOutputMgr_destroy(output);
     // A report that stopped half-way leaves no indentation to the next
     // command's messages.
-    StreamMgr_reset_indent_size(ref_streams(env));
+    StreamMgr_reset_indent_size(MarvoEnv_get_stream_mgr(env));
   }
 };
 
@@ -125,9 +118,10 @@ bool ref_stored_answers(TeldCmdOpts_ptr opts, const TeldCmdRefinementSettings& s
 }  // namespace
 
 int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv) {
-  if (OptsHandler_get_bool_option_value(ref_env_opts(env), TELD_OPT_OLD_DUZ_FORMAT) &&
+  if (OptsHandler_get_bool_option_value(MarvoEnv_get_opts_handler(env), TELD_OPT_OLD_DUZ_FORMAT) &&
       TeldTimeDomain_get_time_domain(env) != TELD_TIME_DISCRETE) {
-    StreamMgr_print_error(ref_streams(env), "Using the old DUZ format is supported only in discrete time!\n");
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
+                          "Using the old DUZ format is supported only in discrete time!\n");
     return 1;
   }
   bool output_failed = false;
@@ -155,7 +149,7 @@ int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv
       if (comp_text != nullptr) {
         component = TeldSpec_get_component(spec, ref_name(env, comp_text));
         if (component == nullptr) {
-          StreamMgr_print_error(ref_streams(env),
+          StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                                 "Error: the specified component %s does not belong to the teld specification.\n",
                                 comp_text);
           ref_fail(env);
@@ -173,7 +167,7 @@ int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv
       settings.algorithm = TeldCmdOpts_precondition_algorithm(opts, spec, nullptr);
       if (teld_cmd_parse_and_set_time_port(env, spec, o) != 0) ref_fail(env);
 
-      TeldCmdState_ptr state = ref_state(env);
+      TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
       node_ptr comp_name = component != nullptr ? TeldComponent_get_name(component) : Nil;
       TeldCmdRefinementSettings asked;
       asked.algorithm = settings.algorithm;
@@ -255,25 +249,23 @@ int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv
 int Teld_Cmd_teld_dump_proof_obligations(MarvoEnv_ptr env, int argc, const char** argv) {
   return TeldCmd_run(env, kTeldCmdPrintProofObligations, argc, argv, [&](TeldCmdOpts_ptr opts) {
     TeldSpec_ptr spec = teld_cmd_build_teld(opts);
-    const char* qct = TeldCmdState_get_qct_model(ref_state(env));
+    const char* qct = TeldCmdState_get_qct_model(TeldEnv_get_cmd_state(env));
     const char* out = OptsHandler_get_string_option_value(TeldCmdOpts_get_handler(opts), "o");
-    struct CheckerFree {
-      RefinementChecker_ptr checker;
-      ~CheckerFree() { RefinementChecker_destroy(checker); }
-    } checker{RefinementChecker_create(spec)};
-    ref_use_tableaux(env, checker.checker);
+    teld::Owned<RefinementChecker_destroy> checker(RefinementChecker_create(spec));
+    ref_use_tableaux(env, checker.get());
     const bool own_base = out != nullptr && std::string_view(out) != "-";
-    RefinementChecker_set_output(checker.checker, own_base ? out : qct);
-    RefinementChecker_set_qct(checker.checker, qct);
-    RefinementChecker_dump_specification(checker.checker);
+    RefinementChecker_set_output(checker.get(), own_base ? out : qct);
+    RefinementChecker_set_qct(checker.get(), qct);
+    RefinementChecker_dump_specification(checker.get());
     return 0;
   });
 }
 
 int teld_cmd_teld_validate_contracts(MarvoEnv_ptr env, int argc, const char** argv) {
   return TeldCmd_run(env, kTeldCmdCheckConsistency, argc, argv, [&](TeldCmdOpts_ptr opts) {
-    if (TeldCmdState_is_teld_built(ref_state(env)) && opt_verbose_level_ge(ref_env_opts(env), 3)) {
-      Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, TELD_LOGGER_KEY)), "teld already built\n");
+    if (TeldCmdState_is_teld_built(TeldEnv_get_cmd_state(env)) &&
+        opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), 3)) {
+      Logger_log(TeldEnv_get_logger(env), "teld already built\n");
     }
     // Also with a specification built: an -i file is checked against it.
     TeldSpec_ptr spec = teld_cmd_build_teld(opts);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/node.h"
@@ -28,6 +29,7 @@
 #include "checker/core/utils/utils.h"
 #include "extension/core/sugar/SugarMarvo.h"
 #include "hybrid/core/brelan.h"
+#include "kit/Owned.h"
 #include "tool/core/results/CheckRefinementResult.h"
 #include "tool/core/checks/RefinementChecker.h"
 #include "tool/core/translate/Teld2Hrc.h"
@@ -49,17 +51,11 @@
 namespace {
 
 ErrorMgr_ptr tpl_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-StreamMgr_ptr tpl_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-TeldCmdState_ptr tpl_state(MarvoEnv_ptr env) {
-  return static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(env, TELD_CMD_STATE_KEY));
-}
 [[noreturn]] void tpl_fail(MarvoEnv_ptr env) { ErrorMgr_marvo_exit(tpl_errors(env), 1); }
 
 node_ptr tpl_name(MarvoEnv_ptr env, const char* text) {
-  auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
-  auto strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  auto nodes = MarvoEnv_get_node_mgr(env);
+  auto strings = MarvoEnv_get_string_mgr(env);
   node_ptr atom =
       NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
   return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), atom);
@@ -81,7 +77,7 @@ struct MapHolder {
 const char* tpl_text(string_ptr s) { return UStringMgr_get_string_text(s); }
 
 string_ptr tpl_unique(MarvoEnv_ptr env, const std::string& text) {
-  return UStringMgr_find_string(static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR)), text.c_str());
+  return UStringMgr_find_string(MarvoEnv_get_string_mgr(env), text.c_str());
 }
 
 // The generated models' extension for the time domain.
@@ -113,8 +109,7 @@ hash_ptr tpl_read_map(MarvoEnv_ptr env, TeldSpec_ptr spec, const char* name, boo
 std::vector<std::pair<TeldComponent_ptr, string_ptr>> tpl_entries(TeldSpec_ptr spec, hash_ptr map) {
   std::vector<std::pair<TeldComponent_ptr, string_ptr>> out;
   Olist_ptr comps = TeldSpec_get_component_list(spec);
-  for (Oiter c = Olist_first(comps); !Oiter_is_end(c); c = Oiter_next(c)) {
-    auto comp = static_cast<TeldComponent_ptr>(Oiter_element(c));
+  for (TeldComponent_ptr comp : Olist_range<TeldComponent_ptr>(comps)) {
     auto file = static_cast<string_ptr>(find_assoc(map, TeldComponent_get_name(comp)));
     if (file != nullptr) out.emplace_back(comp, file);
   }
@@ -194,8 +189,7 @@ int teld_cmd_teld_print_implementation_template(MarvoEnv_ptr env, int argc, cons
       entries = tpl_entries(spec, map.map);
     } else {
       Olist_ptr comps = TeldSpec_get_component_list(spec);
-      for (Oiter c = Olist_first(comps); !Oiter_is_end(c); c = Oiter_next(c)) {
-        auto comp = static_cast<TeldComponent_ptr>(Oiter_element(c));
+      for (TeldComponent_ptr comp : Olist_range<TeldComponent_ptr>(comps)) {
         if (!TeldComponent_is_leaf(comp)) continue;
         char* name = TeldComponent_get_name_as_string(comp);
         entries.emplace_back(comp, tpl_unique(env, std::string(name).append(ext)));
@@ -217,7 +211,7 @@ int teld_cmd_teld_print_implementation_template(MarvoEnv_ptr env, int argc, cons
                                       name);
       }
       tpl_build_and_dump(t.get(), file);
-      StreamMgr_print_error(tpl_streams(env), "Written file %s\n", name);
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Written file %s\n", name);
     }
     return 0;
   });
@@ -245,7 +239,7 @@ int teld_cmd_teld_print_system_implementation(MarvoEnv_ptr env, int argc, const 
     const bool to_stdout = out_name == "-";
     std::FILE* out = nullptr;
     if (to_stdout) {
-      out = StreamMgr_get_output_stream(tpl_streams(env));
+      out = StreamMgr_get_output_stream(MarvoEnv_get_stream_mgr(env));
     } else {
       // The system implementation never overwrites a file.
       out = tpl_create(env, out_name.c_str(), false);
@@ -304,7 +298,7 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
       if (output != nullptr) TeldOutputMgr_destroy(output);
       // A report that stopped half-way leaves no indentation to the next
       // command's messages.
-      StreamMgr_reset_indent_size(tpl_streams(env));
+      StreamMgr_reset_indent_size(MarvoEnv_get_stream_mgr(env));
     }
   };
   bool output_failed = false;
@@ -313,7 +307,7 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
     Parts parts{env, &output_failed};
     status = TeldCmd_run(env, kTeldCmdCheckCompositeImpl, argc, argv, [&](TeldCmdOpts_ptr opts) {
       if (cmp_struct_get_read_model(cmps)) {
-        StreamMgr_print_error(tpl_streams(env),
+        StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                               "Error: an DUZ model has been read.\nIssue reset in order to use the teld features\n");
         tpl_fail(env);
       }
@@ -342,7 +336,7 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
       if (contract_text != nullptr) {
         contract = TeldComponent_get_contract(system, tpl_name(env, contract_text));
         if (contract == nullptr) {
-          StreamMgr_print_error(tpl_streams(env),
+          StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                                 "Error: the specified contract %s does not belong to the system component\n",
                                 contract_text);
           tpl_fail(env);
@@ -354,7 +348,7 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
       TeldOutputMgr_set_output_filename(parts.output, out_file != nullptr ? out_file : "-");
       TeldOutputMgr_begin(parts.output);
 
-      TeldCmdState_ptr state = tpl_state(env);
+      TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
       auto clear_stored = [&] {
         CheckRefinementResult_ptr held = TeldCmdState_get_refinement(state);
         TeldCmdState_set_refinement(state, nullptr);
@@ -473,7 +467,7 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
 
 int teld_cmd_write_constraint2behaviour_model(MarvoEnv_ptr env, int argc, const char** argv) {
   const int status = TeldCmd_run(env, kTeldCmdWriteConstraint2BehaviourModel, argc, argv, [&](TeldCmdOpts_ptr opts) {
-    TeldCmdState_ptr state = tpl_state(env);
+    TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
     if (state == nullptr || !TeldCmdState_is_teld_built(state)) {
       Teld_warning_or_error_message(env, false, "teld model must be read before\n");
     }
@@ -488,10 +482,7 @@ int teld_cmd_write_constraint2behaviour_model(MarvoEnv_ptr env, int argc, const 
       ~FileHeld() { std::fclose(f); }
     } held{file};
     TeldSpec_ptr copy = TeldSpec_constraint2behaviour(TeldCmdState_get_teld(state));
-    struct SpecHeld {
-      TeldSpec_ptr spec;
-      ~SpecHeld() { TeldSpec_destroy(spec); }
-    } spec_held{copy};
+    teld::Owned<TeldSpec_destroy> spec_held(copy);
     TeldSpec_print(copy, file);
     if (std::fflush(file) != 0 || std::ferror(file) != 0) {
       Teld_warning_or_error_message(env, false, "Output file %s could not be written\n", name);

@@ -6,6 +6,7 @@
 
 #include "bdd/util.h"
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/opt/OptsHandler.h"
@@ -29,13 +30,10 @@
 namespace {
 
 ErrorMgr_ptr val_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-StreamMgr_ptr val_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
 
 node_ptr val_atom(MarvoEnv_ptr env, const char* text) {
-  auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
-  auto strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  auto nodes = MarvoEnv_get_node_mgr(env);
+  auto strings = MarvoEnv_get_string_mgr(env);
   return NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
 }
 
@@ -82,8 +80,7 @@ void val_need_whole_arch(MarvoEnv_ptr env, TeldSpec_ptr spec, ValidationCommandP
 }
 
 bool val_any_requires_whole_arch(MarvoEnv_ptr env, TeldSpec_ptr spec) {
-  for (Oiter ci = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
-    auto comp = static_cast<TeldComponent_ptr>(Oiter_element(ci));
+  for (TeldComponent_ptr comp : Olist_range<TeldComponent_ptr>(TeldSpec_get_component_list(spec))) {
     Olist_ptr props = TeldCheckValidationProp_declared(spec, comp);
     bool found = false;
     for (Oiter pi = Olist_first(props); !found && !Oiter_is_end(pi); pi = Oiter_next(pi)) {
@@ -98,13 +95,11 @@ bool val_any_requires_whole_arch(MarvoEnv_ptr env, TeldSpec_ptr spec) {
 
 bool val_comp_reaches_subsub(TeldComponent_ptr comp) {
   Olist_ptr refs = TeldComponent_get_ltlspec_ref_list(comp);
-  for (Oiter i = Olist_first(refs); !Oiter_is_end(i); i = Oiter_next(i)) {
-    auto pair = static_cast<node_ptr>(Oiter_element(i));
+  for (node_ptr pair : Olist_range<node_ptr>(refs)) {
     if (pair != Nil && TeldSyntacticCheck_contains_subsubcomponent_symbols(comp, cdr(pair))) return true;
   }
   Olist_ptr contracts = TeldComponent_get_contract_list(comp);
-  for (Oiter i = Olist_first(contracts); !Oiter_is_end(i); i = Oiter_next(i)) {
-    auto c = static_cast<TeldContract_ptr>(Oiter_element(i));
+  for (TeldContract_ptr c : Olist_range<TeldContract_ptr>(contracts)) {
     if (TeldSyntacticCheck_contains_subsubcomponent_symbols(comp, TeldContract_get_assumption(c)) ||
         TeldSyntacticCheck_contains_subsubcomponent_symbols(comp, TeldContract_get_guarantee(c))) {
       return true;
@@ -129,7 +124,7 @@ struct ValidationOptions {
 // an option error.
 int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o, ValidationCommandParts* parts,
                  int* code) {
-  StreamMgr_ptr streams = val_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   CheckValidationPropDumper_ptr report = parts->report;
   auto wa = [&] { return parts->arch != nullptr; };
   if (o.prop_name != nullptr) {
@@ -183,8 +178,8 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
       if (o.whole_arch) {
         val_build_arch(spec, parts);
       } else {
-        for (Oiter ci = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
-          if (val_comp_reaches_subsub(static_cast<TeldComponent_ptr>(Oiter_element(ci)))) {
+        for (TeldComponent_ptr element : Olist_range<TeldComponent_ptr>(TeldSpec_get_component_list(spec))) {
+          if (val_comp_reaches_subsub(element)) {
             val_need_whole_arch(env, spec, parts);
             break;
           }
@@ -250,8 +245,7 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
         Olist_destroy(bounds);
       }
     }
-    for (Oiter i = Olist_first(id_list); !Oiter_is_end(i); i = Oiter_next(i)) {
-      auto id = static_cast<node_ptr>(Oiter_element(i));
+    for (node_ptr id : Olist_range<node_ptr>(id_list)) {
       const std::string name =
           std::string("'Input_validation_prop' (Subset props input ").append(TeldNode_sprint(env, id)).append(")");
       TeldSyntacticCheck_check_property(spec, comp, id, val_atom(env, name.c_str()), false);
@@ -274,7 +268,7 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
         TeldValidationProp_create(env, val_atom(env, id.c_str()), TeldComponent_get_name(comp), id_list, formula, kind);
     id_list = nullptr;
     TeldCheckValidationProp_add_to_component(spec, comp, property);
-    auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+    auto nodes = MarvoEnv_get_node_mgr(env);
     node_ptr r = val_atom(env, ids.c_str());
     node_ptr node = o.assertion != nullptr ? NodeMgr_find_node(nodes, CONS, val_atom(env, o.assertion), r) : r;
     TeldSpec_add_validation_property(spec, property, node, comp, static_cast<TeldPropCategory>(kind));

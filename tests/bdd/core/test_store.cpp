@@ -248,9 +248,13 @@ TEST_F(BdxTest, AutomaticReorderingInterruptsNodeCreationOnce) {
   EXPECT_EQ(Bdx_ReadReorderings(dd), 1);
   EXPECT_EQ(hookCalls, 1);
   EXPECT_GT(Bdx_ReadNextReordering(dd), Bdx_ReadKeys(dd));
-  DiagramNode* n = bdxUniqueInter(dd, 0, x1, x2);
+  // The order may have changed: the retry asks for a node over the top
+  // variable with two variables below it, as a restarted caller would.
+  DiagramNode* a = Bdx_ReadVars(dd, dd->invPerm[1]);
+  DiagramNode* b = Bdx_ReadVars(dd, dd->invPerm[2]);
+  DiagramNode* n = bdxUniqueInter(dd, dd->invPerm[0], a, b);
   ASSERT_NE(n, nullptr);
-  EXPECT_EQ(n->T, x1);
+  EXPECT_EQ(n->T, a);
 }
 
 TEST_F(BdxTest, RecursiveDerefReleasesOnlyTheLastReference) {

@@ -17,6 +17,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
+#include "teld_test_files.h"
 
 class WholeEnvTest : public ::testing::Test {
  protected:
@@ -44,12 +45,7 @@ class WholeEnvTest : public ::testing::Test {
   // What the error stream received so far (and forgets it).
   std::string errors() {
     StreamMgr_reset_error_stream(streams);
-    std::fflush(err_file);
-    std::rewind(err_file);
-    std::string text;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, err_file)) > 0) text.append(buf, n);
+    std::string text = teld_read_back(err_file);
     std::fclose(err_file);
     err_file = std::tmpfile();
     StreamMgr_set_error_stream(streams, err_file);

@@ -3,6 +3,7 @@
 // point, lemmas kept or retracted, stored lemmas across pops, resolution
 // proofs with theory-lemma leaves, and the dump files.
 #include "proof_checker.h"
+#include "teld_test_tmpdir.h"
 #include "theory_test_util.h"
 
 #include "smt/dpll/dpllsolver.h"
@@ -244,11 +245,11 @@ TEST_F(PointEngineTest, UnsatProofsHaveTheoryLemmaLeaves) {
 // Dumps go to fresh files of the current directory, 0600, never through a
 // link and never over an existing file.
 TEST_F(PointEngineTest, TheoryStepsAreDumpedToFreshFiles) {
-  char tmpl[] = "/tmp/tlemma_dump_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  TeldTempDir tmp("tlemma_dump");
+  ASSERT_TRUE(tmp.made());
   char old[PATH_MAX];
   ASSERT_NE(getcwd(old, sizeof old), nullptr);
-  ASSERT_EQ(chdir(tmpl), 0);
+  ASSERT_EQ(chdir(tmp.str().c_str()), 0);
   struct Back {
     const char* dir;
     ~Back() {
@@ -296,12 +297,6 @@ TEST_F(PointEngineTest, TheoryStepsAreDumpedToFreshFiles) {
   th->lemmas.push_back({mk_tlit(pa)});
   e->add_theory_lemmas();
   EXPECT_NE(contents("tlemma_5.smt2").find("(check-sat)"), std::string::npos);
-
-  for (const char* f :
-       {"tlemma_1.smt2", "tlemma_2.smt2", "tlemma_3.smt2", "tlemma_4.smt2", "tlemma_5.smt2", "target"}) {
-    unlink(f);
-  }
-  rmdir(tmpl);
 }
 
 // The final conflict builds lazy reasons newest first: the theory is asked

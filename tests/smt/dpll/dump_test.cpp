@@ -4,6 +4,7 @@
 #include "dpll_test_util.h"
 #include "smt/solver_process.h"
 #include "smt/terms/termmanager.h"
+#include "teld_test_tmpdir.h"
 
 #include <gtest/gtest.h>
 
@@ -66,11 +67,11 @@ TEST(DpllDumps, PerVariableRecord) {
 }
 
 TEST(DpllDumps, FileDumpIsANewPrivateFileAndNeverFollowsALink) {
-  char dir[] = "/tmp/teld_dpll_dump_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/dump.txt";
-  const std::string victim = std::string(dir) + "/victim";
-  const std::string link = std::string(dir) + "/link";
+  TeldTempDir dir("teld_dpll_dump");
+  ASSERT_TRUE(dir.made());
+  const std::string path = dir.file("dump.txt");
+  const std::string victim = dir.file("victim");
+  const std::string link = dir.file("link");
   Engine e;
   e.vars(1);
   e->debug_dump(path.c_str());
@@ -89,10 +90,6 @@ TEST(DpllDumps, FileDumpIsANewPrivateFileAndNeverFollowsALink) {
   kept << std::ifstream(victim).rdbuf();
   EXPECT_EQ(kept.str(), "keep");
   e->debug_dump(static_cast<const char*>(nullptr));
-  unlink(link.c_str());
-  unlink(victim.c_str());
-  unlink(path.c_str());
-  rmdir(dir);
 }
 
 TEST(DpllDumps, BooleanModelOnTheLog) {

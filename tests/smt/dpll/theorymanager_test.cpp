@@ -260,12 +260,6 @@ TEST_F(TheoryManagerTest, PureLiteralFilteringWithholdsTheUnusedPolarityAboveLev
   const int a = proxy(pa), b = proxy(pb);
   pc.add_literal(pa, false);  // a occurs only positively
   pc.add_literal(pb, true);   // b only negatively
-  // At level 0 nothing is filtered.
-  engine->unchecked_enqueue(mk_lit(a, true));
-  journal.clear();
-  tm->do_assume(mk_lit(a, true), true);
-  EXPECT_EQ(journal.size(), 6u);
-  engine->cancel_until(0);
   engine->new_decision_level();
   engine->unchecked_enqueue(mk_lit(a, true));
   engine->unchecked_enqueue(mk_lit(b, true));
@@ -278,6 +272,14 @@ TEST_F(TheoryManagerTest, PureLiteralFilteringWithholdsTheUnusedPolarityAboveLev
   journal.clear();
   tm->do_assume(mk_lit(b, true), true);  // the polarity that occurs
   EXPECT_EQ(journal.size(), 6u);
+  // At level 0 nothing is filtered. (Each literal is assigned once: the
+  // engine's trail holds a variable at most once.)
+  engine->cancel_until(0);
+  engine->unchecked_enqueue(mk_lit(a, true));
+  journal.clear();
+  tm->do_assume(mk_lit(a, true), true);
+  EXPECT_EQ(journal.size(), 6u);
+  EXPECT_EQ(text.str(), "TMANAGER - filtering out (not (a ca))\n");
 }
 
 TEST_F(TheoryManagerTest, BatchSizeZeroMeansNoLimit) {

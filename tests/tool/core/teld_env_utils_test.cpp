@@ -15,6 +15,7 @@
 #include "checker/core/trace/TraceMgr.h"
 #include "extension/core/abstraction/utils/E2E.h"
 #include "extension/core/cores/cores.h"
+#include "teld_test_tmpdir.h"
 #include "tool/core/TeldCmdState.h"
 #include "tool/core/checks/TeldEnvUtils.h"
 #include "tool/core/results/TeldSpecProp.h"
@@ -50,9 +51,9 @@ class TeldEnvUtilsTest : public TeldTwoWorldsTest {
 };
 
 TEST_F(TeldEnvUtilsTest, TheSpecificationFileIsCompiledAgainInTheSecondEnvironment) {
-  char templ[] = "/tmp/teld_env_XXXXXX";
-  ASSERT_NE(mkdtemp(templ), nullptr);
-  const fs::path path = fs::path(templ) / "model.qct";
+  TeldTempDir tmp("teld_env");
+  ASSERT_TRUE(tmp.made());
+  const fs::path path = tmp.path() / "model.qct";
   const std::string text =
       "COMPONENT top system\nINTERFACE\n  INPUT PORT a : boolean;\n"
       "  CONTRACT c assume : TRUE; guarantee : G a;\n";
@@ -73,7 +74,6 @@ TEST_F(TeldEnvUtilsTest, TheSpecificationFileIsCompiledAgainInTheSecondEnvironme
   TeldSpec_destroy(again);
   cmps = held;
   TeldSpec_destroy(spec);
-  fs::remove_all(templ);
 }
 
 TEST_F(TeldEnvUtilsTest, ASpecificationFromStandardInputIsRefused) {
@@ -95,9 +95,9 @@ TEST_F(TeldEnvUtilsTest, TheKeptTextIsCompiledAgainNotTheFileAsItIsNowNorStandar
       "  CONTRACT c assume : TRUE; guarantee : G a;\n";
   TeldSpec_ptr spec = first->compile(text);
   ASSERT_NE(spec, nullptr) << first->errors();
-  char templ[] = "/tmp/teld_env_XXXXXX";
-  ASSERT_NE(mkdtemp(templ), nullptr);
-  const fs::path path = fs::path(templ) / "model.qct";
+  TeldTempDir tmp("teld_env");
+  ASSERT_TRUE(tmp.made());
+  const fs::path path = tmp.path() / "model.qct";
   // The file changed after it was read: the text read stays what counts.
   std::ofstream(path) << "COMPONENT top system\nINTERFACE\n  INPUT PORT a : boolean;\n"
                          "  CONTRACT changed assume : TRUE; guarantee : G a;\n";
@@ -114,7 +114,6 @@ TEST_F(TeldEnvUtilsTest, TheKeptTextIsCompiledAgainNotTheFileAsItIsNowNorStandar
     cmps = held;
   }
   TeldSpec_destroy(spec);
-  fs::remove_all(templ);
 }
 
 // A first environment as the tool has it (command state, a specification

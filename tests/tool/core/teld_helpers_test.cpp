@@ -6,6 +6,7 @@
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "hybrid/core/hreltl/hreltl_fixture.h"
+#include "teld_test_files.h"
 #include "tool/core/model/TeldEvent.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/model/TeldUtils.h"
@@ -24,12 +25,7 @@ class TeldHelpersTest : public HreltlTest {
   }
   void set(const char* name, bool value) { OptsHandler_set_bool_option_value(opts, name, value); }
   std::string read_file(std::FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::string text;
-    char buf[256];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::string text = teld_read_back(f);
     return text;
   }
 };

@@ -14,6 +14,7 @@
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/assoc.h"
 #include "checker/core/utils/ustring.h"
+#include "teld_test_tmpdir.h"
 #include "tool/core/translate/Teld2Hrc.h"
 #include "tool/core/translate/TeldAsync.h"
 #include "tool/core/translate/TeldAsyncDUZ.h"
@@ -589,9 +590,9 @@ std::string t2h_write_file(const std::string& dir, const char* name, const char*
 }
 
 TEST_F(TeldHrcTest, TheImplementationHierarchyReadsTheLeavesFromTheirFiles) {
-  char templ[] = "/tmp/teld_impl_hrc_XXXXXX";
-  ASSERT_NE(mkdtemp(templ), nullptr);
-  const std::string dir = templ;
+  TeldTempDir tmp("teld_impl_hrc");
+  ASSERT_TRUE(tmp.made());
+  const std::string dir = tmp.str();
   // The new layout: stage's output a step behind its input, with a
   // variable of the instance that the dump names without the instance.
   const std::string stage = t2h_write_file(dir, "stage.duz",
@@ -648,13 +649,12 @@ TEST_F(TeldHrcTest, TheImplementationHierarchyReadsTheLeavesFromTheirFiles) {
       holds(op(OP_GLOBAL, op(IFF, op(OP_NEXT, op(OP_NEXT, qualified("out"))), op(OP_NEXT, qualified("sys.s1.o"))))));
   EXPECT_TRUE(holds(op(OP_GLOBAL, op(IFF, op(OP_NEXT, qualified("sys.s2.r")), qualified("sys.s1.o")))));
   out_text();
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(TeldHrcTest, AnImplementationThatDoesNotFitStopsTheHierarchyAndPutsTheInputFileBack) {
-  char templ[] = "/tmp/teld_impl_hrc_XXXXXX";
-  ASSERT_NE(mkdtemp(templ), nullptr);
-  const std::string dir = templ;
+  TeldTempDir tmp("teld_impl_hrc");
+  ASSERT_TRUE(tmp.made());
+  const std::string dir = tmp.str();
   const std::string stage = t2h_write_file(dir, "stage.duz",
                                            "MODULE stage\nVAR o : boolean;\n"
                                            "MODULE main\nVAR stage : stage;\nDEFINE o := stage.o;\n");
@@ -676,13 +676,12 @@ TEST_F(TeldHrcTest, AnImplementationThatDoesNotFitStopsTheHierarchyAndPutsTheInp
     EXPECT_STREQ(get_input_file(w.opts), "before.duz");
     TeldSpec_destroy(spec);
   });
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(TeldHrcTest, InTheOldLayoutTheImplementationsInputsBecomeItsFormalParameters) {
-  char templ[] = "/tmp/teld_impl_hrc_XXXXXX";
-  ASSERT_NE(mkdtemp(templ), nullptr);
-  const std::string dir = templ;
+  TeldTempDir tmp("teld_impl_hrc");
+  ASSERT_TRUE(tmp.made());
+  const std::string dir = tmp.str();
   const std::string stage = t2h_write_file(dir, "stage.duz",
                                            "MODULE main\nVAR i : boolean; r : boolean;\n"
                                            "ASSIGN init(r) := TRUE; next(r) := !i;\nDEFINE o := r;\n");
@@ -702,7 +701,6 @@ TEST_F(TeldHrcTest, InTheOldLayoutTheImplementationsInputsBecomeItsFormalParamet
   ASSERT_TRUE(load(model)) << problems;
   EXPECT_TRUE(holds(op(OP_GLOBAL, op(IFF, op(OP_NEXT, qualified("s1.r")), op(NOT, qualified("_s1.i"))))));
   out_text();
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -20,12 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string print_slurp(std::FILE* f) {
-  std::fflush(f);
-  std::rewind(f);
-  std::string text;
-  char buf[512];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  std::string text = teld_read_back(f);
   return text;
 }
 

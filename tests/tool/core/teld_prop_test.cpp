@@ -7,6 +7,7 @@
 
 #include "checker/core/prob/prop/Prop.h"
 #include "teld_spec_fixture.h"
+#include "teld_test_files.h"
 #include "tool/core/results/TeldProp.h"
 
 namespace {
@@ -23,12 +24,7 @@ std::string tprop_listing(TeldWorld& w, TeldPropDbAccessor_ptr dba, bool assumpt
   std::FILE* f = std::tmpfile();
   TeldPropDbAccessor_show_property(dba, false, f, Nil, false, assumptions, guarantees, validation, obligs, only_ok,
                                    only_not_ok, index);
-  std::fflush(f);
-  std::rewind(f);
-  std::string text;
-  char buf[512];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  std::string text = teld_read_back(f);
   std::fclose(f);
   (void)w;
   return text;

@@ -32,6 +32,7 @@
 #include "checker/core/utils/ustring.h"
 #include "extension/core/zoltrix/tavox.h"
 #include "hybrid/core/hreltl/Hreltl.h"
+#include "teld_test_files.h"
 #include "tool/core/compile/TeldCompile.h"
 #include "tool/core/model/TeldComponent.h"
 #include "tool/core/TeldPkg.h"
@@ -73,12 +74,7 @@ class TeldWorld {
   // What the error stream received so far (and forgets it).
   std::string errors() {
     StreamMgr_reset_error_stream(streams);
-    std::fflush(err_file);
-    std::rewind(err_file);
-    std::string text;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, err_file)) > 0) text.append(buf, n);
+    std::string text = teld_read_back(err_file);
     std::fclose(err_file);
     err_file = std::tmpfile();
     StreamMgr_set_error_stream(streams, err_file);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "teld_test_files.h"
 #include "tool/core/TeldCmdState.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/teld_spec_fixture.h"
@@ -36,12 +37,7 @@ class TeldShellTest : public ::testing::Test {
   // What the output stream received so far (and forgets it).
   std::string output() {
     StreamMgr_reset_output_stream(w.streams);
-    std::fflush(out_file);
-    std::rewind(out_file);
-    std::string text;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, out_file)) > 0) text.append(buf, n);
+    std::string text = teld_read_back(out_file);
     std::fclose(out_file);
     out_file = std::tmpfile();
     StreamMgr_set_output_stream(w.streams, out_file);

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/Logger.h"
 #include "extension/core/rbc/InlineResult.h"
@@ -42,11 +43,11 @@ void* int_cell(int i) { return reinterpret_cast<void*>(static_cast<intptr_t>(i))
 int cell_int(void* p) { return static_cast<int>(reinterpret_cast<intptr_t>(p)); }
 
 bool verbose_above(Be_Manager_ptr m, int level) {
-  auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(m->env, ENV_OPTS_HANDLER));
+  auto opts = MarvoEnv_get_opts_handler(m->env);
   return opts != nullptr && opt_verbose_level_gt(opts, level);
 }
 
-Logger_ptr logger(Be_Manager_ptr m) { return static_cast<Logger_ptr>(MarvoEnv_get_value(m->env, ENV_LOGGER)); }
+Logger_ptr logger(Be_Manager_ptr m) { return MarvoEnv_get_logger(m->env); }
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "checker/core/bmc/bmcTableau.h"
 #include "checker/core/bmc/bmcTrace.h"
 #include "checker/core/bmc/bmcUtils.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/enc/BoolEncClient.h"
 #include "checker/core/fsm/BoolSexpFsm.h"
@@ -54,10 +55,10 @@ struct LtlRun {
 
 LtlRun ltl_run(MarvoEnv_ptr env, Prop_ptr prop) {
   return LtlRun{env,
-                static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER)),
-                static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)),
-                static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
-                static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)),
+                MarvoEnv_get_opts_handler(env),
+                MarvoEnv_get_stream_mgr(env),
+                MarvoEnv_get_error_mgr(env),
+                MarvoEnv_get_logger(env),
                 prop};
 }
 
@@ -87,8 +88,8 @@ bool ltl_announce(const LtlRun& run, int i, int a, const std::string& s) {
 
 // The negated property's core formula, booleanised, in negation normal form.
 node_ptr ltl_negated_formula(const LtlRun& run, Prop_ptr rewritten) {
-  auto bdd_enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(run.env, ENV_BDD_ENCODER));
-  auto exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(run.env, ENV_EXPR_MANAGER));
+  auto bdd_enc = MarvoEnv_get_bdd_enc(run.env);
+  auto exprs = MarvoEnv_get_expr_mgr(run.env);
   node_ptr bexp = Compile_detexpr2bexpr(bdd_enc, Prop_get_expr_core(rewritten));
   return Wff2Nnf(run.env, ExprMgr_not(exprs, bexp));
 }
@@ -105,10 +106,10 @@ bool ltl_result(const LtlRun& run, SatSolveResult result, Prop_ptr rewritten, Be
       Prop_set_status(rewritten, Prop_False);
       if (opt_counter_examples(run.opts)) {
         BoolSexpFsm_ptr bfsm = Prop_get_bool_sexp_fsm(rewritten);
-        if (bfsm == nullptr) bfsm = static_cast<BoolSexpFsm_ptr>(MarvoEnv_get_value(run.env, ENV_BOOL_FSM));
-        Trace_ptr trace = Bmc_Utils_generate_and_print_cntexample(
-            enc, static_cast<TraceMgr_ptr>(MarvoEnv_get_value(run.env, ENV_TRACE_MGR)), solver, problem, i,
-            "BMC Counterexample", SexpFsm_get_symbols_list(SEXP_FSM(bfsm)));
+        if (bfsm == nullptr) bfsm = MarvoEnv_get_bool_fsm(run.env);
+        Trace_ptr trace =
+            Bmc_Utils_generate_and_print_cntexample(enc, MarvoEnv_get_trace_mgr(run.env), solver, problem, i,
+                                                    "BMC Counterexample", SexpFsm_get_symbols_list(SEXP_FSM(bfsm)));
         Prop_set_trace(rewritten, Trace_get_id(trace));
       }
       return true;
@@ -258,18 +259,17 @@ int Bmc_Gen_check_psl_property(MarvoEnv_ptr env, Prop_ptr prop, bool dump_prob, 
   // LTL properties, and PSL ones inside the LTL subset (the PSL test alone
   // refuses every LTL property).
   if (Prop_get_type(prop) != Prop_Ltl && !Prop_is_psl_ltl(prop)) {
-    StreamMgr_print_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)),
-                          "BMC can be used only with Psl/ltl properties.\n");
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "BMC can be used only with Psl/ltl properties.\n");
     return 1;
   }
   if (inc_sat) return Bmc_GenSolveLtlInc(env, prop, k, l, !single_prob);
-  OptsHandler_ptr opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   return Bmc_GenSolveLtl(env, prop, k, l, !single_prob, true, dump_prob ? BMC_DUMP_DIMACS : BMC_DUMP_NONE,
                          get_bmc_dimacs_filename(opts));
 }
 
 be_ptr Bmc_GetTestTableau(BeEnc_ptr enc, node_ptr wff, int k, int l) {
-  OptsHandler_ptr opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(enc), ENV_OPTS_HANDLER));
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(ENV_OBJ_GET_ENV(enc));
   if (!isPureFuture(wff) || opt_bmc_force_pltl_tableau(opts)) return Bmc_TableauPLTL_GetTableau(enc, wff, k, l);
   return BmcInt_Tableau_GetAtTime(enc, wff, 0, k, l);
 }

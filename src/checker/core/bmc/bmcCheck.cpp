@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/wff/lr/MasterLogicRecognizer.h"
@@ -32,7 +33,7 @@ bool bmc_check_if_wff_is_valid(MarvoEnv_ptr, node_ptr, int index, void* arg) {
 
 void bmc_add_valid_wff_to_list(MarvoEnv_ptr env, node_ptr wff, int, void* arg) {
   auto list = static_cast<node_ptr*>(arg);
-  *list = NodeMgr_cons(static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)), wff, *list);
+  *list = NodeMgr_cons(MarvoEnv_get_node_mgr(env), wff, *list);
 }
 
 }  // namespace
@@ -75,9 +76,9 @@ node_ptr Bmc_CheckFairnessListForPropositionalFormulae(MarvoEnv_ptr env, node_pt
                            &result);
   result = reverse(result);
 
-  auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  auto opts = MarvoEnv_get_opts_handler(env);
   if (count > 0 && opt_verbose_level_gt(opts, 0)) {
-    auto logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
+    auto logger = MarvoEnv_get_logger(env);
     if (count == 1) {
       Logger_log(logger,
                  "Warning!\n  One offending fairness formula contains one or more temporal operators.\n"

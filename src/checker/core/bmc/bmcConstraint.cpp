@@ -2,6 +2,7 @@
 // states of a path apart.
 #include "checker/core/bmc/bmcConv.h"
 #include "checker/core/bmc/bmcUtils.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
@@ -23,7 +24,7 @@ namespace {
 be_ptr bmc_utils_costraint_from_string(BeEnc_ptr be_enc, BddEnc_ptr bdd_enc, const char* str, bool accept_next,
                                        node_ptr* expr_out) {
   MarvoEnv_ptr env = Be_Manager_GetEnvironment(BeEnc_get_be_manager(be_enc));
-  auto errors = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+  auto errors = MarvoEnv_get_error_mgr(env);
   node_ptr parsed = Nil;
   const int status =
       accept_next ? Parser_ReadNextExprFromString(env, str, &parsed) : Parser_ReadSimpExprFromString(env, str, &parsed);

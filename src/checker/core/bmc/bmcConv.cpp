@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/enc/BoolEncClient.h"
 #include "checker/core/enc/bool/BitValues.h"
@@ -241,14 +242,14 @@ class Bexp2Be {
   be_ptr untimed_var(node_ptr name, const Bexp2BeFrame& f) {
     be_ptr var = BeEnc_name_to_untimed(enc_, name);
     if (var == nullptr) {
-      print_node(static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env_, ENV_SEXP_PRINTER)), error_stream(), name);
+      print_node(MarvoEnv_get_sexp_printer(env_), error_stream(), name);
       ErrorMgr_internal_error(errmgr_, "\n%s: the variable has no BE variable\n", where(f));
     }
     return var;
   }
 
   [[noreturn]] void unexpected(const Bexp2BeFrame& f) {
-    print_node(static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env_, ENV_SEXP_PRINTER)), error_stream(), f.e);
+    print_node(MarvoEnv_get_sexp_printer(env_), error_stream(), f.e);
     ErrorMgr_internal_error(errmgr_, "%s: Unexpected case value. Node type = %d\n", where(f), node_get_type(f.e));
   }
 
@@ -256,9 +257,7 @@ class Bexp2Be {
     return f.time >= 0 ? "bmc_apply_time_on_expr" : "bmc_conv_bexp2be_recur";
   }
 
-  std::FILE* error_stream() {
-    return StreamMgr_get_error_stream(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env_, ENV_STREAM_MANAGER)));
-  }
+  std::FILE* error_stream() { return StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env_)); }
 
   void push(node_ptr e, int time) { frames_.push_back({e, time, STAGE_ENTER, nullptr}); }
   be_ptr pop() {
@@ -386,7 +385,7 @@ be_ptr Bmc_Conv_Bexp2Be(BeEnc_ptr enc, node_ptr bexp) {
 }
 
 node_ptr Bmc_Conv_BexpList2BeList(BeEnc_ptr enc, node_ptr list) {
-  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(enc), ENV_NODE_MGR));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(enc));
   std::vector<be_ptr> bes;
   for (node_ptr l = list; l != Nil; l = cdr(l)) bes.push_back(Bmc_Conv_Bexp2Be(enc, car(l)));
   node_ptr result = Nil;
@@ -401,10 +400,7 @@ node_ptr Bmc_Conv_Be2Bexp(BeEnc_ptr enc, be_ptr be) {
   Be_Manager_ptr mgr = BeEnc_get_be_manager(enc);
   auto rbc = static_cast<RbcManager_ptr>(Be_Manager_GetSpecManager(mgr));
   auto f = static_cast<RbcEdge>(Be_Manager_Be2Spec(mgr, be));
-  Be2bexpDfsData data{enc,
-                      static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)),
-                      ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
-                      {}};
+  Be2bexpDfsData data{enc, MarvoEnv_get_node_mgr(env), ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), {}};
   data.stack.reserve(10);
   RbcDfsFunctions fns = {be2bexp_set, be2bexp_first, be2bexp_back, be2bexp_last};
   Rbc_Dfs_clean_exported(f, rbc);
@@ -415,7 +411,7 @@ node_ptr Bmc_Conv_Be2Bexp(BeEnc_ptr enc, be_ptr be) {
 void Bmc_Conv_get_BeModel2SymbModel(BeEnc_ptr enc, Slist_ptr be_model, int k, bool to_scalars, node_ptr* frozen_out,
                                     array_t** states_out, array_t** inputs_out) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
-  auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  auto nodes = MarvoEnv_get_node_mgr(env);
   auto exprs = EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
   Be_Manager_ptr mgr = BeEnc_get_be_manager(enc);
 

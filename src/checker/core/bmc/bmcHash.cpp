@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/utils/ErrorMgr.h"
 
 struct Bmc_HashSlot {
@@ -51,8 +52,7 @@ Bmc_Hash Bmc_Hash_new_htable(MarvoEnv_ptr env) {
   table->slots = bmc_hash_alloc_slots(kInitialSize);
   if (table->slots == nullptr) {
     MMfree(table);
-    ErrorMgr_internal_error(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
-                            "Bmc_Hash_new_htable: Out of Memory\n");
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Bmc_Hash_new_htable: Out of Memory\n");
   }
   return table;
 }
@@ -97,8 +97,7 @@ Bmc_Stack Bmc_Stack_new_stack(MarvoEnv_ptr env) {
   stack->items = static_cast<node_ptr*>(MMalloc(sizeof(node_ptr) * kInitialSize));
   if (stack->items == nullptr) {
     MMfree(stack);
-    ErrorMgr_internal_error(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
-                            "Bmc_Stack_new_stack: Out of Memory");
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Bmc_Stack_new_stack: Out of Memory");
   }
   std::memset(stack->items, 0, sizeof(node_ptr) * kInitialSize);
   return stack;

@@ -11,6 +11,7 @@
 #include "checker/core/bmc/bmcModel.h"
 #include "checker/core/bmc/bmcTrace.h"
 #include "checker/core/bmc/bmcUtils.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/mc/mc.h"
 #include "checker/core/sat/sat.h"
@@ -18,20 +19,21 @@
 #include "checker/core/trace/plugins/TracePlugin.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/fatal.h"
+#include "kit/Owned.h"
 
 namespace bmcinvar {
 
 InvarRun run_of(MarvoEnv_ptr env, Prop_ptr original) {
   return InvarRun{env,
-                  static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER)),
-                  static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)),
-                  static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
-                  static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)),
+                  MarvoEnv_get_opts_handler(env),
+                  MarvoEnv_get_stream_mgr(env),
+                  MarvoEnv_get_error_mgr(env),
+                  MarvoEnv_get_logger(env),
                   original};
 }
 
 node_ptr invariant_formula(MarvoEnv_ptr env, Prop_ptr rewritten) {
-  auto bdd_enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  auto bdd_enc = MarvoEnv_get_bdd_enc(env);
   return Wff2Nnf(env, Compile_detexpr2bexpr(bdd_enc, Prop_get_expr_core(rewritten)));
 }
 
@@ -42,7 +44,7 @@ Prop_Rewriter_ptr rewriter_of(MarvoEnv_ptr env, Prop_ptr prop, BeEnc_ptr enc) {
 
 NodeList_ptr symbols_of(MarvoEnv_ptr env, Prop_ptr rewritten) {
   BoolSexpFsm_ptr bfsm = rewritten != nullptr ? Prop_get_bool_sexp_fsm(rewritten) : nullptr;
-  if (bfsm == nullptr) bfsm = static_cast<BoolSexpFsm_ptr>(MarvoEnv_get_value(env, ENV_BOOL_FSM));
+  if (bfsm == nullptr) bfsm = MarvoEnv_get_bool_fsm(env);
   return SexpFsm_get_symbols_list(SEXP_FSM(bfsm));
 }
 
@@ -219,10 +221,7 @@ int Bmc_GenSolveInvar(MarvoEnv_ptr env, Prop_ptr prop, bool must_solve, int dump
           // The induction step is shown in a manager of its own and does not
           // join the environment's traces.
           TraceMgr_ptr mgr = TraceMgr_create(env);
-          struct MgrGuard {
-            TraceMgr_ptr mgr;
-            ~MgrGuard() { TraceMgr_destroy(mgr); }
-          } mgr_guard{mgr};
+          teld::Owned<TraceMgr_destroy> mgr_guard(mgr);
           TraceMgr_register_trace(mgr, trace);
           StreamMgr_print_output(run.streams, "-- as demonstrated by the following induction step sequence\n");
           const int plugin = TraceMgr_register_plugin(mgr, TraceExplainer_create(true));
@@ -249,10 +248,7 @@ int Bmc_een_sorensson_algorithm(MarvoEnv_ptr env, BeFsm_ptr fsm, BoolSexpFsm_ptr
   be_ptr p = Bmc_Conv_Bexp2Be(enc, wff);
   be_ptr init0 = Bmc_Model_GetInit0(fsm);
   NodeList_ptr vars = Bmc_Utils_get_vars_list_for_uniqueness_fsm(enc, bool_fsm);
-  struct VarsGuard {
-    NodeList_ptr vars;
-    ~VarsGuard() { NodeList_destroy(vars); }
-  } vars_guard{vars};
+  teld::Owned<NodeList_destroy> vars_guard(vars);
   const char* unexpected = "Bmc_GenSolveLtl: Unexpected value in sat result";
 
   for (int k = 0; k <= max_k; ++k) {
@@ -332,7 +328,7 @@ int Bmc_GenSolveInvar_EenSorensson(MarvoEnv_ptr env, Prop_ptr prop, int max_k, i
   Prop_RewriterGuard rewriter_guard(rewriter);
   Prop_ptr rewritten = Prop_Rewriter_rewrite(rewriter);
   BoolSexpFsm_ptr bool_fsm = Prop_get_bool_sexp_fsm(rewritten);
-  if (bool_fsm == nullptr) bool_fsm = static_cast<BoolSexpFsm_ptr>(MarvoEnv_get_value(env, ENV_BOOL_FSM));
+  if (bool_fsm == nullptr) bool_fsm = MarvoEnv_get_bool_fsm(env);
   Trace_ptr trace = nullptr;
   const int result =
       Bmc_een_sorensson_algorithm(env, Prop_get_be_fsm(rewritten), bool_fsm, invariant_formula(env, rewritten), max_k,
@@ -342,7 +338,7 @@ int Bmc_GenSolveInvar_EenSorensson(MarvoEnv_ptr env, Prop_ptr prop, int max_k, i
       print_verdict(run, "  is false\n");
       Prop_set_status(rewritten, Prop_False);
       if (trace != nullptr) {
-        auto mgr = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
+        auto mgr = MarvoEnv_get_trace_mgr(env);
         StreamMgr_print_output(run.streams, "-- as demonstrated by the following execution sequence\n");
         TraceMgr_register_trace(mgr, trace);
         TraceMgr_execute_plugin(mgr, nullptr, -1, -1);

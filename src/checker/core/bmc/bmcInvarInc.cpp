@@ -12,12 +12,14 @@
 #include "checker/core/bmc/bmcModel.h"
 #include "checker/core/bmc/bmcTrace.h"
 #include "checker/core/bmc/bmcUtils.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/mc/mc.h"
 #include "checker/core/sat/sat.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Olist.h"
 #include "checker/core/utils/fatal.h"
+#include "kit/Owned.h"
 
 using namespace bmcinvar;
 
@@ -107,9 +109,9 @@ void refuted(const IncCheck& c, SatIncSolver_ptr solver, be_ptr problem, int k) 
   print_verdict(c.run, "  is false\n");
   Prop_set_status(c.rewritten, Prop_False);
   if (!opt_counter_examples(c.run.opts)) return;
-  Trace_ptr trace = Bmc_Utils_generate_and_print_cntexample(
-      c.enc, static_cast<TraceMgr_ptr>(MarvoEnv_get_value(c.run.env, ENV_TRACE_MGR)), SAT_SOLVER(solver), problem, k,
-      "BMC Counterexample", symbols_of(c.run.env, c.rewritten));
+  Trace_ptr trace =
+      Bmc_Utils_generate_and_print_cntexample(c.enc, MarvoEnv_get_trace_mgr(c.run.env), SAT_SOLVER(solver), problem, k,
+                                              "BMC Counterexample", symbols_of(c.run.env, c.rewritten));
   Prop_set_trace(c.rewritten, Trace_get_id(trace));
 }
 
@@ -141,10 +143,7 @@ int Bmc_GenSolveInvarZigzag(MarvoEnv_ptr env, Prop_ptr prop, int max_k) {
   // without it, the base check with it.
   const SatGroup init_group = SatIncSolver_create_group(solver);
   Olist_ptr excluded = Olist_create();
-  struct ListGuard {
-    Olist_ptr list;
-    ~ListGuard() { Olist_destroy(list); }
-  } list_guard{excluded};
+  teld::Owned<Olist_destroy> list_guard(excluded);
   Olist_append(excluded, reinterpret_cast<void*>(init_group));
   assert_in(c, solver, init_group, Bmc_Model_GetInit0(c.fsm));
   held.vars = Bmc_Utils_get_vars_list_for_uniqueness(c.enc, c.rewritten);

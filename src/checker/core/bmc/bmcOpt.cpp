@@ -9,6 +9,7 @@
 
 #include "checker/core/bmc/bmc.h"
 #include "checker/core/bmc/bmcUtils.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -39,7 +40,7 @@ constexpr const char* kFalsification = "falsification";
 std::FILE* err_stream(void* arg) {
   auto env = static_cast<MarvoEnv_ptr>(arg);
   if (env != nullptr) {
-    auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+    auto streams = MarvoEnv_get_stream_mgr(env);
     if (streams != nullptr) return StreamMgr_get_error_stream(streams);
   }
   return stderr;
@@ -125,7 +126,7 @@ void put_text(OptsHandler_ptr opts, const char* name, const char* value) {
 }  // namespace
 
 void Bmc_init_opt(MarvoEnv_ptr env) {
-  auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  auto opts = MarvoEnv_get_opts_handler(env);
   if (OptsHandler_is_option_registered(opts, kInitialized) && OptsHandler_get_bool_option_value(opts, kInitialized)) {
     return;
   }

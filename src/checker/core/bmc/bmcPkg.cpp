@@ -5,6 +5,7 @@
 #include "checker/core/be/be.h"
 #include "checker/core/bmc/bmcSimulate.h"
 #include "checker/core/bmc/sbmc/sbmcBmc.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
@@ -21,12 +22,6 @@
 
 namespace {
 
-OptsHandler_ptr opts_of(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
-
-Logger_ptr logger_of(MarvoEnv_ptr env) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)); }
-
 void drop_be_fsm(MarvoEnv_ptr env) {
   if (MarvoEnv_has_value(env, ENV_BE_FSM)) {
     BeFsm_destroy(static_cast<BeFsm_ptr>(MarvoEnv_remove_value(env, ENV_BE_FSM)));
@@ -37,10 +32,10 @@ void drop_be_fsm(MarvoEnv_ptr env) {
 
 void Bmc_Init(MarvoEnv_ptr env) {
   if (cmp_struct_get_bmc_init(cmps)) return;
-  Logger_vlog(logger_of(env), opts_of(env), 1, "Initializing the BMC package... \n");
+  Logger_vlog(MarvoEnv_get_logger(env), MarvoEnv_get_opts_handler(env), 1, "Initializing the BMC package... \n");
   Be_Init();
   Enc_init_be_encoding(env);
-  auto st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  auto st = MarvoEnv_get_symb_table(env);
   auto be_enc = BASE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER));
   const char* cls = SymbTable_get_default_layers_class_name(st);
   const std::vector<std::string>* layers = cls != nullptr ? SymbTable_get_class_layer_names(st, cls) : nullptr;
@@ -55,19 +50,19 @@ void Bmc_Init(MarvoEnv_ptr env) {
 void Bmc_QuitData() {}
 
 void Bmc_Quit(MarvoEnv_ptr env) {
-  Logger_vlog(logger_of(env), opts_of(env), 1, "Quitting the BMC package... \n");
+  Logger_vlog(MarvoEnv_get_logger(env), MarvoEnv_get_opts_handler(env), 1, "Quitting the BMC package... \n");
   drop_be_fsm(env);
   bmc_simulate_set_curr_sim_trace(env, nullptr, -1);
   Be_Quit();
   Bmc_QuitData();
   SBmc_Quit(env);
-  Logger_vlog(logger_of(env), opts_of(env), 1, "Done \n");
+  Logger_vlog(MarvoEnv_get_logger(env), MarvoEnv_get_opts_handler(env), 1, "Done \n");
   cmp_struct_unset_bmc_init(cmps);
 }
 
 void Bmc_Pkg_build_master_be_fsm(MarvoEnv_ptr env) {
-  Logger_vlog(logger_of(env), opts_of(env), 1, "Building the BMC FSM... \n");
-  auto st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  Logger_vlog(MarvoEnv_get_logger(env), MarvoEnv_get_opts_handler(env), 1, "Building the BMC FSM... \n");
+  auto st = MarvoEnv_get_symb_table(env);
   auto be_enc = BE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER));
   // Inlining adds determinisation variables of its own: the BE encoding
   // must know them before the machine is built over them.
@@ -76,21 +71,21 @@ void Bmc_Pkg_build_master_be_fsm(MarvoEnv_ptr env) {
       if (!BaseEnc_layer_occurs(BASE_ENC(be_enc), name)) BaseEnc_commit_layer(BASE_ENC(be_enc), name);
     }
   }
-  auto bool_fsm = static_cast<BoolSexpFsm_ptr>(MarvoEnv_get_value(env, ENV_BOOL_FSM));
+  auto bool_fsm = MarvoEnv_get_bool_fsm(env);
   BeFsm_ptr fsm = BeFsm_create_from_sexp_fsm(be_enc, bool_fsm);
   drop_be_fsm(env);
   MarvoEnv_set_value(env, ENV_BE_FSM, fsm);
-  Logger_vlog(logger_of(env), opts_of(env), 1, "Done \n");
+  Logger_vlog(MarvoEnv_get_logger(env), MarvoEnv_get_opts_handler(env), 1, "Done \n");
 }
 
 int Bmc_Pkg_bmc_setup(MarvoEnv_ptr env, bool forced) {
   Bmc_Init(env);
-  if (!opt_cone_of_influence(opts_of(env)) || forced) {
+  if (!opt_cone_of_influence(MarvoEnv_get_opts_handler(env)) || forced) {
     Bmc_Pkg_build_master_be_fsm(env);
-    auto fsm = static_cast<BeFsm_ptr>(MarvoEnv_get_value(env, ENV_BE_FSM));
+    auto fsm = MarvoEnv_get_be_fsm(env);
     auto be_enc = BE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER));
-    auto bdd_enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
-    auto mgr = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
+    auto bdd_enc = MarvoEnv_get_bdd_enc(env);
+    auto mgr = MarvoEnv_get_trace_mgr(env);
     TraceMgr_register_complete_trace_executor(
         mgr, "sat", "SAT complete trace execution",
         COMPLETE_TRACE_EXECUTOR(SATCompleteTraceExecutor_create(fsm, be_enc, bdd_enc)));
@@ -102,14 +97,15 @@ int Bmc_Pkg_bmc_setup(MarvoEnv_ptr env, bool forced) {
         PARTIAL_TRACE_EXECUTOR(SATPartialTraceExecutor_create(fsm, be_enc, bdd_enc, true)));
     cmp_struct_set_bmc_setup(cmps);
   } else {
-    Logger_vlog(logger_of(env), opts_of(env), 1, "Construction of BE model is delayed due to use of COI\n");
+    Logger_vlog(MarvoEnv_get_logger(env), MarvoEnv_get_opts_handler(env), 1,
+                "Construction of BE model is delayed due to use of COI\n");
   }
   return 0;
 }
 
 int Bmc_check_if_model_was_built(MarvoEnv_ptr env, std::FILE* err, bool forced) {
   if (cmp_struct_get_bmc_setup(cmps)) return 0;
-  const bool coi = opt_cone_of_influence(opts_of(env));
+  const bool coi = opt_cone_of_influence(MarvoEnv_get_opts_handler(env));
   if (cmp_struct_get_bmc_init(cmps) && coi && !forced) return 0;
   if (Compile_check_if_bool_model_was_built(env, err, forced) != 0 || err == nullptr) return 1;
   std::fprintf(err, "Bmc must be setup before. Use the command \"");

@@ -17,6 +17,7 @@
 #include "checker/core/bmc/bmcModel.h"
 #include "checker/core/bmc/bmcTrace.h"
 #include "checker/core/bmc/bmcUtils.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/fsm/BoolSexpFsm.h"
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -30,6 +31,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/utils/utils_opts.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -39,16 +41,6 @@ constexpr const char* kTraceIndex = "ebmcsimtridx";
 constexpr unsigned kStateMask = SECTS_FROZEN_STATE;
 constexpr unsigned kInputMask = TRACE_SECTION_MASK(SECT_INPUT_VARS);
 
-OptsHandler_ptr sim_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
-StreamMgr_ptr sim_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-ErrorMgr_ptr sim_errors(MarvoEnv_ptr env) {
-  return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-}
-TraceMgr_ptr sim_traces(MarvoEnv_ptr env) { return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)); }
 MarvoEnv_ptr sim_env_of(BeEnc_ptr enc) { return ENV_OBJ_GET_ENV(enc); }
 
 NodeList_ptr sim_symbols(MarvoEnv_ptr env) {
@@ -133,8 +125,8 @@ int bmc_simulate_get_curr_sim_trace_index(MarvoEnv_ptr env) {
 // ---- Printing and choosing -------------------------------------------------------------
 
 void bmc_simulate_trace_step_print(MarvoEnv_ptr env, Trace_ptr trace, TraceIter step, int mask, hash_ptr shown) {
-  StreamMgr_ptr streams = sim_streams(env);
-  auto printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  auto printer = MarvoEnv_get_wff_printer(env);
   TraceStepIter it;
   node_ptr symbol = Nil;
   node_ptr value = Nil;
@@ -151,9 +143,9 @@ void bmc_simulate_trace_step_print(MarvoEnv_ptr env, Trace_ptr trace, TraceIter 
 Trace_ptr bmc_simulate_interactive_step(SatSolver_ptr solver, BeEnc_ptr enc, BddEnc_ptr bdd_enc, NodeList_ptr symbols,
                                         bool in_simulation, bool display_all) {
   MarvoEnv_ptr env = sim_env_of(enc);
-  OptsHandler_ptr opts = sim_opts(env);
-  StreamMgr_ptr streams = sim_streams(env);
-  ErrorMgr_ptr errors = sim_errors(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
   Be_Manager_ptr be = BeEnc_get_be_manager(enc);
   const int shown_max = opt_shown_states_level(opts);
   const int cnf_alg = get_rbc2cnf_algorithm(opts);
@@ -233,8 +225,8 @@ Trace_ptr bmc_simulate_interactive_step(SatSolver_ptr solver, BeEnc_ptr enc, Bdd
 
 int Bmc_pick_state_from_constr(MarvoEnv_ptr env, BeFsm_ptr fsm, BddEnc_ptr bdd_enc, be_ptr constraint, int mode,
                                bool display_all) {
-  OptsHandler_ptr opts = sim_opts(env);
-  ErrorMgr_ptr errors = sim_errors(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
   BeEnc_ptr enc = BeFsm_get_be_encoding(fsm);
   Be_Manager_ptr be = BeEnc_get_be_manager(enc);
   SolverHeld held;
@@ -263,7 +255,7 @@ int Bmc_pick_state_from_constr(MarvoEnv_ptr env, BeFsm_ptr fsm, BddEnc_ptr bdd_e
                         ? bmc_simulate_interactive_step(held.solver, enc, bdd_enc, symbols, false, display_all)
                         : Bmc_create_trace_from_cnf_model(enc, symbols, "BMC Simulation", TRACE_TYPE_SIMULATION,
                                                           SatSolver_get_model(held.solver), 0);
-  TraceMgr_ptr mgr = sim_traces(env);
+  TraceMgr_ptr mgr = MarvoEnv_get_trace_mgr(env);
   const int index = TraceMgr_register_trace(mgr, trace);
   TraceMgr_set_current_trace_number(mgr, index);
   bmc_simulate_set_curr_sim_trace(env, trace, index);
@@ -272,7 +264,7 @@ int Bmc_pick_state_from_constr(MarvoEnv_ptr env, BeFsm_ptr fsm, BddEnc_ptr bdd_e
 
 int Bmc_Simulate_bmc_pick_state(MarvoEnv_ptr env, node_ptr label, be_ptr constraint, node_ptr, int mode,
                                 bool display_all, bool print) {
-  TraceMgr_ptr mgr = sim_traces(env);
+  TraceMgr_ptr mgr = MarvoEnv_get_trace_mgr(env);
   bool found = false;
   if (label != Nil) {
     Trace_ptr from = TraceMgr_get_trace_at_index(mgr, TraceLabel_get_trace(label));
@@ -284,15 +276,14 @@ int Bmc_Simulate_bmc_pick_state(MarvoEnv_ptr env, node_ptr label, be_ptr constra
     bmc_simulate_set_curr_sim_trace(env, trace, index);
     found = true;
   } else {
-    found = Bmc_pick_state_from_constr(env, BE_FSM(MarvoEnv_get_value(env, ENV_BE_FSM)),
-                                       static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER)), constraint,
-                                       mode, display_all) != -1;
+    found = Bmc_pick_state_from_constr(env, BE_FSM(MarvoEnv_get_value(env, ENV_BE_FSM)), MarvoEnv_get_bdd_enc(env),
+                                       constraint, mode, display_all) != -1;
   }
   if (found) {
     if (print) TraceMgr_execute_plugin(mgr, nullptr, -1, -1);
     return 0;
   }
-  StreamMgr_ptr streams = sim_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   Be_Manager_ptr be = BeEnc_get_be_manager(BE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER)));
   if (constraint != nullptr && !Be_IsTrue(be, constraint)) {
     StreamMgr_print_error(streams, "No trace: constraint and initial state are inconsistent\n");
@@ -306,16 +297,15 @@ int Bmc_Simulate_bmc_pick_state(MarvoEnv_ptr env, node_ptr label, be_ptr constra
 
 int Bmc_Simulate(MarvoEnv_ptr env, BeFsm_ptr fsm, BddEnc_ptr bdd_enc, be_ptr constraints, bool time_shift, int k,
                  bool print_trace, bool changes_only, int mode) {
-  OptsHandler_ptr opts = sim_opts(env);
-  StreamMgr_ptr streams = sim_streams(env);
-  ErrorMgr_ptr errors = sim_errors(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
   BeEnc_ptr enc = BeFsm_get_be_encoding(fsm);
   Be_Manager_ptr be = BeEnc_get_be_manager(enc);
   Trace_ptr current = bmc_simulate_get_curr_sim_trace(env);
   const int index = bmc_simulate_get_curr_sim_trace_index(env);
   if (Utils_opt_verbose_level(opts) > 0) {
-    Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)), "Simulation of length %d (no loopback)\n",
-               k);
+    Logger_log(MarvoEnv_get_logger(env), "Simulation of length %d (no loopback)\n", k);
   }
   SolverHeld held;
   held.solver = Sat_CreateNonIncSolver(env, get_sat_solver(opts));
@@ -346,7 +336,7 @@ int Bmc_Simulate(MarvoEnv_ptr env, BeFsm_ptr fsm, BddEnc_ptr bdd_enc, be_ptr con
     Trace_ptr path = Bmc_create_trace_from_cnf_model(enc, sim_symbols(env), nullptr, TRACE_TYPE_UNSPECIFIED,
                                                      SatSolver_get_model(held.solver), k);
     Trace_concat(current, &path);
-    if (print_trace) TraceMgr_execute_plugin(sim_traces(env), nullptr, changes_only ? 0 : 1, index);
+    if (print_trace) TraceMgr_execute_plugin(MarvoEnv_get_trace_mgr(env), nullptr, changes_only ? 0 : 1, index);
   } else if (result == SAT_RESULT_UNSAT) {
     StreamMgr_print_output(streams, "The model deadlocks before requested length %d!\n", k);
   } else {
@@ -358,18 +348,16 @@ int Bmc_Simulate(MarvoEnv_ptr env, BeFsm_ptr fsm, BddEnc_ptr bdd_enc, be_ptr con
 // ---- Feasibility of constraints ---------------------------------------------------------
 
 Olist_ptr Bmc_simulate_check_feasible_constraints(MarvoEnv_ptr env, BeFsm_ptr fsm, Olist_ptr constraints, be_ptr from) {
-  OptsHandler_ptr opts = sim_opts(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   BeEnc_ptr enc = BeFsm_get_be_encoding(fsm);
   Be_Manager_ptr be = BeEnc_get_be_manager(enc);
   const int cnf_alg = get_rbc2cnf_algorithm(opts);
   SatIncSolver_ptr solver = Sat_CreateIncSolver(env, get_sat_solver(opts));
   if (solver == nullptr) {
-    ErrorMgr_internal_error(sim_errors(env), "Incremental sat solver '%s' is not available.\n", get_sat_solver(opts));
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Incremental sat solver '%s' is not available.\n",
+                            get_sat_solver(opts));
   }
-  struct IncHeld {
-    SatIncSolver_ptr s;
-    ~IncHeld() { SatIncSolver_destroy(s); }
-  } held{solver};
+  teld::Owned<SatIncSolver_destroy> held(solver);
   if (from == nullptr) from = BeFsm_get_init(fsm);
   be_ptr invar = BeFsm_get_invar(fsm);
   be_ptr step =
@@ -377,9 +365,7 @@ Olist_ptr Bmc_simulate_check_feasible_constraints(MarvoEnv_ptr env, BeFsm_ptr fs
   Bmc_Utils_add_be_into_inc_solver_positively(solver, SatSolver_get_permanent_group(SAT_SOLVER(solver)),
                                               BeEnc_untimed_expr_to_timed(enc, step, 0), enc, cnf_alg);
   Olist_ptr answers = Olist_create();
-  Oiter it;
-  OLIST_FOREACH(constraints, it) {
-    auto c = static_cast<be_ptr>(Oiter_element(it));
+  for (be_ptr c : Olist_range<be_ptr>(constraints)) {
     const SatGroup g = SatIncSolver_create_group(solver);
     Bmc_Utils_add_be_into_inc_solver_positively(solver, g, BeEnc_untimed_expr_to_timed(enc, c, 0), enc, cnf_alg);
     const SatSolveResult result = SatSolver_solve_all_groups(SAT_SOLVER(solver));
@@ -395,15 +381,15 @@ Olist_ptr Bmc_simulate_check_feasible_constraints(MarvoEnv_ptr env, BeFsm_ptr fs
 
 int Bmc_Simulate_bmc_simulate_check_feasible_constraints(MarvoEnv_ptr env, Olist_ptr strings, Olist_ptr be_out,
                                                          Olist_ptr expr_out, bool human_readable) {
-  StreamMgr_ptr streams = sim_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   auto be_enc = BE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER));
-  auto bdd_enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  auto bdd_enc = MarvoEnv_get_bdd_enc(env);
   while (!Olist_is_empty(strings)) {
     auto text = static_cast<char*>(Olist_delete_first(strings));
     be_ptr c = nullptr;
     node_ptr expr = Nil;
     const bool parsed = ErrorMgr_protect(
-        sim_errors(env), [&] { c = Bmc_Utils_next_costraint_from_string(be_enc, bdd_enc, text, &expr); });
+        MarvoEnv_get_error_mgr(env), [&] { c = Bmc_Utils_next_costraint_from_string(be_enc, bdd_enc, text, &expr); });
     if (!parsed) {
       StreamMgr_print_error(streams, "In constraint: %s\n", text);
       StreamMgr_print_error(streams, "Parsing error: expected a next expression.\n");
@@ -418,7 +404,7 @@ int Bmc_Simulate_bmc_simulate_check_feasible_constraints(MarvoEnv_ptr env, Olist
   be_ptr from = TraceUtils_fetch_as_be(current, Trace_last_iter(current), kStateMask, be_enc, bdd_enc);
   Olist_ptr answers =
       Bmc_simulate_check_feasible_constraints(env, BE_FSM(MarvoEnv_get_value(env, ENV_BE_FSM)), be_out, from);
-  auto printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  auto printer = MarvoEnv_get_wff_printer(env);
   int number = 0;
   Oiter a = Olist_first(answers);
   Oiter e = Olist_first(expr_out);

@@ -10,6 +10,7 @@
 #include "checker/core/bmc/bmcSimulate.h"
 #include "checker/core/bmc/bmcTrace.h"
 #include "checker/core/bmc/bmcUtils.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/sat/sat.h"
@@ -18,13 +19,14 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/utils_opts.h"
+#include "kit/Owned.h"
 
 int Bmc_StepWiseSimulation(MarvoEnv_ptr env, BeFsm_ptr fsm, BddEnc_ptr bdd_enc, TraceMgr_ptr trace_mgr, int steps,
                            be_ptr constraints, bool time_shift, bool print_trace, bool changes_only, int mode,
                            bool display_all) {
-  auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-  auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-  auto logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
+  auto opts = MarvoEnv_get_opts_handler(env);
+  auto streams = MarvoEnv_get_stream_mgr(env);
+  auto logger = MarvoEnv_get_logger(env);
   Trace_ptr trace = bmc_simulate_get_curr_sim_trace(env);
   const int index = bmc_simulate_get_curr_sim_trace_index(env);
   const int cnf_alg = get_rbc2cnf_algorithm(opts);
@@ -35,10 +37,7 @@ int Bmc_StepWiseSimulation(MarvoEnv_ptr env, BeFsm_ptr fsm, BddEnc_ptr bdd_enc, 
     StreamMgr_print_error(streams, "Incremental sat solver '%s' is not available.\n", get_sat_solver(opts));
     return -1;
   }
-  struct Held {
-    SatIncSolver_ptr s;
-    ~Held() { SatIncSolver_destroy(s); }
-  } held{solver};
+  teld::Owned<SatIncSolver_destroy> held(solver);
   SatSolver_ptr plain = SAT_SOLVER(solver);
   if (mode == BMC_SIM_RANDOM) {
     // A generator of the simulation's own: the process-wide rand() is left
@@ -46,8 +45,7 @@ int Bmc_StepWiseSimulation(MarvoEnv_ptr env, BeFsm_ptr fsm, BddEnc_ptr bdd_enc, 
     std::mt19937 gen(static_cast<std::mt19937::result_type>(getpid()));
     SatSolver_set_random_mode(plain, static_cast<double>(std::uniform_int_distribution<int>(1, 0x7fffffff)(gen)));
   } else if (mode != BMC_SIM_DETERMINISTIC && mode != BMC_SIM_INTERACTIVE) {
-    ErrorMgr_internal_error(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
-                            "%s: Invalid mode given", "Bmc_StepWiseSimulation");
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s: Invalid mode given", "Bmc_StepWiseSimulation");
   }
   BeEnc_ptr enc = BeFsm_get_be_encoding(fsm);
   Be_Manager_ptr be = BeEnc_get_be_manager(enc);

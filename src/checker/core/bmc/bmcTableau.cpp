@@ -6,6 +6,7 @@
 #include "checker/core/bmc/bmcTableau.h"
 #include "checker/core/bmc/bmcUtils.h"
 #include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -14,8 +15,7 @@
 namespace {
 
 OptsHandler_ptr tableau_opts(BeFsm_ptr fsm) {
-  return static_cast<OptsHandler_ptr>(
-      MarvoEnv_get_value(ENV_OBJ_GET_ENV(BeFsm_get_be_encoding(fsm)), ENV_OPTS_HANDLER));
+  return MarvoEnv_get_opts_handler(ENV_OBJ_GET_ENV(BeFsm_get_be_encoding(fsm)));
 }
 
 bool tableau_past_form(BeFsm_ptr fsm, node_ptr wff) {
@@ -148,7 +148,7 @@ be_ptr Bmc_Tableau_GetAllLoopsDepth1(BeFsm_ptr fsm, node_ptr wff, int k) {
     case BIT:
     case ARRAY:
     case NOT:
-      ErrorMgr_internal_error(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(enc), ENV_ERROR_MANAGER)),
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(enc)),
                               "Unexpected formula with depth zero had been found.\n");
     case RELEASES:
       return Be_And(be, Bmc_Tableau_GetAllLoopsDisjunction(enc, k),

@@ -6,6 +6,7 @@
 #include "checker/core/bmc/bmcTableau.h"
 #include "checker/core/bmc/bmcUtils.h"
 #include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -20,13 +21,9 @@ namespace {
   fatal_unreachable_code("core/bmc/bmcTableauLTLformula", __LINE__, func);
 }
 
-ErrorMgr_ptr ltl_errors(BeEnc_ptr enc) {
-  return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(enc), ENV_ERROR_MANAGER));
-}
+ErrorMgr_ptr ltl_errors(BeEnc_ptr enc) { return MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(enc)); }
 
-NodeMgr_ptr ltl_nodes(BeEnc_ptr enc) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(enc), ENV_NODE_MGR));
-}
+NodeMgr_ptr ltl_nodes(BeEnc_ptr enc) { return MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(enc)); }
 
 hash_ptr ltl_memo(BeEnc_ptr enc) { return Bmc_Tableau_get_handled_hash(BaseEnc_get_symb_table(BASE_ENC(enc)), "btlh"); }
 
@@ -36,8 +33,8 @@ void ltl_check_array(BeEnc_ptr enc, node_ptr v) {
   if (!SymbTable_is_symbol_declared(st, v)) ErrorMgr_internal_error(ltl_errors(enc), "Unexpected array node\n");
   if (!SymbTable_is_symbol_bool_var(st, v)) {
     MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
-    auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-    auto printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+    auto streams = MarvoEnv_get_stream_mgr(env);
+    auto printer = MarvoEnv_get_wff_printer(env);
     StreamMgr_print_error(streams, "Detected scalar array variable '");
     StreamMgr_nprint_error(streams, printer, "%N", v);
     StreamMgr_print_error(streams, "'");

@@ -9,6 +9,7 @@
 #include "checker/core/bmc/bmcTableau.h"
 #include "checker/core/bmc/bmcUtils.h"
 #include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/utils/ErrorMgr.h"
 
@@ -129,7 +130,7 @@ be_ptr getTableauAtTime(hash_ptr memo, BeEnc_ptr enc, node_ptr wff, int time, in
     return literal ? x : Be_Not(be, x);
   }
 
-  auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(enc), ENV_NODE_MGR));
+  auto nodes = MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(enc));
   node_ptr key = bmc_tableau_memoization_get_key(nodes, wff, time, k, l);
   be_ptr hit = bmc_tableau_memoization_lookup(memo, key);
   if (hit != nullptr) return hit;
@@ -205,8 +206,7 @@ be_ptr getTableauAtTime(hash_ptr memo, BeEnc_ptr enc, node_ptr wff, int time, in
       forward = false;
       break;
     default:
-      ErrorMgr_internal_error(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(enc), ENV_ERROR_MANAGER)),
-                              "Unexpected operator, node type %d", kind);
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(enc)), "Unexpected operator, node type %d", kind);
   }
 
   r = conj ? Be_Truth(be) : Be_Falsity(be);

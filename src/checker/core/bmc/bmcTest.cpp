@@ -12,6 +12,7 @@
 #include "checker/core/bmc/bmcBmc.h"
 #include "checker/core/bmc/bmcConv.h"
 #include "checker/core/bmc/bmcUtils.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/fsm/be/BeFsm.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -28,9 +29,7 @@ std::mt19937 test_rng(0x5eed);
 
 double test_draw() { return std::generate_canonical<double, 32>(test_rng); }
 
-NodeMgr_ptr test_nodes(BeEnc_ptr enc) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(enc), ENV_NODE_MGR));
-}
+NodeMgr_ptr test_nodes(BeEnc_ptr enc) { return MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(enc)); }
 
 node_ptr test_state_var(BeEnc_ptr enc, int offset) {
   const int first = BeEnc_get_first_untimed_var_index(enc, BE_VAR_TYPE_CURR);
@@ -235,7 +234,7 @@ void bmc_test_bexpr_output(BeEnc_ptr enc, std::FILE* out, node_ptr wff) {
   }
   be_ptr v = BeEnc_name_to_untimed(enc, wff);
   if (v == nullptr) {
-    ErrorMgr_internal_error(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(enc), ENV_ERROR_MANAGER)),
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(enc)),
                             "bmc_test_bexpr_output: given wff atom isn' in BE environ\n");
   }
   std::fprintf(out, "p%d", test_var_number(enc, Be_Var2Index(BeEnc_get_be_manager(enc), v)));
@@ -244,7 +243,7 @@ void bmc_test_bexpr_output(BeEnc_ptr enc, std::FILE* out, node_ptr wff) {
 int Bmc_Test_test_tableau(MarvoEnv_ptr env, node_ptr wff, int kind, int max_depth, int max_conns, bool use_past,
                           bool cross_comparison, int k, int l, const char* dir) {
   if (dir == nullptr) return 1;
-  BeEnc_ptr enc = BeFsm_get_be_encoding(static_cast<BeFsm_ptr>(MarvoEnv_get_value(env, ENV_BE_FSM)));
+  BeEnc_ptr enc = BeFsm_get_be_encoding(MarvoEnv_get_be_fsm(env));
   NodeMgr_ptr nodes = test_nodes(enc);
   if (wff == Nil) {
     auto one = [&] { return bmc_test_gen_wff(enc, max_depth, max_conns, use_past); };

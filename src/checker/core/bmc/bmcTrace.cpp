@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/enc/BaseEnc.h"
@@ -22,12 +23,6 @@ using BitsKey = std::pair<node_ptr, int>;
 using BitsTable = std::map<BitsKey, BitValues_ptr>;
 
 MarvoEnv_ptr be_env(BeEnc_ptr be_enc) { return Be_Manager_GetEnvironment(BeEnc_get_be_manager(be_enc)); }
-
-ExprMgr_ptr exprs_of(MarvoEnv_ptr env) { return static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)); }
-
-OptsHandler_ptr opts_of(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
 
 BitValues_ptr bits_for(BitsTable& table, BoolEnc_ptr bool_enc, node_ptr scalar, int step) {
   auto [it, fresh] = table.try_emplace(BitsKey{scalar, step}, nullptr);
@@ -60,7 +55,7 @@ Trace_ptr Bmc_fill_trace_from_partial_cnf_model(BeEnc_ptr be_enc, Slist_ptr mode
   Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
   BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(be_enc));
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be_enc));
-  ExprMgr_ptr exprs = exprs_of(be_env(be_enc));
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(be_env(be_enc));
   const StepTable steps(trace, k);
   BitsTable bits;
 
@@ -103,7 +98,7 @@ Trace_ptr Bmc_create_trace_from_cnf_model(BeEnc_ptr be_enc, NodeList_ptr symbols
 
 void bmc_trace_utils_complete_trace(Trace_ptr trace, BoolEnc_ptr bool_enc) {
   SymbTable_ptr st = Trace_get_symb_table(trace);
-  ExprMgr_ptr exprs = exprs_of(SymbTable_get_environment(st));
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(SymbTable_get_environment(st));
   // One all-undetermined value per scalar: what an unconstrained scalar
   // decodes to.
   std::map<node_ptr, node_ptr> scalar_default;
@@ -137,7 +132,7 @@ void bmc_trace_utils_append_input_state(Trace_ptr trace, BeEnc_ptr be_enc, Slist
   Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
   BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(be_enc));
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be_enc));
-  ExprMgr_ptr exprs = exprs_of(be_env(be_enc));
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(be_env(be_enc));
   const TraceIter step = Trace_append_step(trace);
 
   std::map<node_ptr, node_ptr> booleans;
@@ -190,7 +185,7 @@ Trace_ptr Bmc_Utils_generate_cntexample(BeEnc_ptr be_enc, SatSolver_ptr solver, 
 Trace_ptr Bmc_Utils_generate_and_print_cntexample(BeEnc_ptr be_enc, TraceMgr_ptr mgr, SatSolver_ptr solver,
                                                   be_ptr problem, int k, const char* name, NodeList_ptr symbols) {
   Trace_ptr trace = Bmc_Utils_generate_cntexample(be_enc, solver, problem, k, name, symbols);
-  auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(be_env(be_enc), ENV_STREAM_MANAGER));
+  auto streams = MarvoEnv_get_stream_mgr(be_env(be_enc));
   StreamMgr_print_output(streams, "-- as demonstrated by the following execution sequence\n");
   TraceMgr_register_trace(mgr, trace);
   TraceMgr_execute_plugin(mgr, nullptr, -1, -1);
@@ -202,7 +197,7 @@ Trace_ptr Bmc_Utils_fill_cntexample(BeEnc_ptr be_enc, SatSolver_ptr solver, int 
 }
 
 be_ptr Bmc_Utils_apply_inlining(Be_Manager_ptr mgr, be_ptr f) {
-  OptsHandler_ptr opts = opts_of(Be_Manager_GetEnvironment(mgr));
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(Be_Manager_GetEnvironment(mgr));
   if (!opt_rbc_inlining(opts)) return f;
   // Without lazy inlining a counterexample must still value the inlined
   // variables, so their equivalences stay.
@@ -211,7 +206,8 @@ be_ptr Bmc_Utils_apply_inlining(Be_Manager_ptr mgr, be_ptr f) {
 }
 
 be_ptr Bmc_Utils_apply_inlining4inc(Be_Manager_ptr mgr, be_ptr f) {
-  return opt_rbc_inlining(opts_of(Be_Manager_GetEnvironment(mgr))) ? Be_apply_inlining(mgr, f, true) : f;
+  return opt_rbc_inlining(MarvoEnv_get_opts_handler(Be_Manager_GetEnvironment(mgr))) ? Be_apply_inlining(mgr, f, true)
+                                                                                     : f;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The commands "reset" and "print_usage".
 #include <cstdio>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/compile/compileModel.h"
 #include "checker/core/shell/cmd/cmd.h"
@@ -10,12 +11,12 @@
 namespace {
 
 std::FILE* out_file(MarvoEnv_ptr env) {
-  auto s = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  auto s = MarvoEnv_get_stream_mgr(env);
   return s != nullptr ? StreamMgr_get_output_stream(s) : stdout;
 }
 
 std::FILE* err_file(MarvoEnv_ptr env) {
-  auto s = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  auto s = MarvoEnv_get_stream_mgr(env);
   return s != nullptr ? StreamMgr_get_error_stream(s) : stderr;
 }
 
@@ -39,7 +40,7 @@ int CommandPrintUsage(MarvoEnv_ptr env, int argc, const char** argv) {
     std::fprintf(err_file(env), "   -h \t\tPrints the command usage.\n");
     return 1;
   }
-  auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  auto streams = MarvoEnv_get_stream_mgr(env);
   if (streams != nullptr) return Compile_print_usage(env, StreamMgr_get_output_ostream(streams));
   OStream_ptr out = OStream_create(out_file(env));
   const int status = Compile_print_usage(env, out);

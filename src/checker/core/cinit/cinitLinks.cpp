@@ -4,6 +4,7 @@
 // messages go to the process's streams.
 #include <cstdio>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/cinit/cinitInt.h"
 #include "checker/core/dd/dd.h"
 #include "checker/core/opt/opt.h"
@@ -61,19 +62,16 @@ void cinit_error_preprocessor(MarvoEnv_ptr env, const char* path) {
 }
 
 namespace {
-StreamMgr_ptr streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-Logger_ptr logger(MarvoEnv_ptr env) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)); }
+Logger_ptr logger(MarvoEnv_ptr env) { return MarvoEnv_get_logger(env); }
 }  // namespace
 
 std::FILE* cinit_output_stream(MarvoEnv_ptr env) {
-  StreamMgr_ptr s = streams(env);
+  StreamMgr_ptr s = MarvoEnv_get_stream_mgr(env);
   return s != nullptr ? StreamMgr_get_output_stream(s) : stdout;
 }
 
 std::FILE* cinit_error_stream(MarvoEnv_ptr env) {
-  StreamMgr_ptr s = streams(env);
+  StreamMgr_ptr s = MarvoEnv_get_stream_mgr(env);
   return s != nullptr ? StreamMgr_get_error_stream(s) : stderr;
 }
 

@@ -222,8 +222,8 @@ Olist_ptr marvo_core_split(UStringMgr_ptr strings, const char* text) {
 
 char* marvo_core_merge(Olist_ptr list) {
   std::string out;
-  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
-    out += text_of(static_cast<string_ptr>(Oiter_element(it)));
+  for (string_ptr element : Olist_range<string_ptr>(list)) {
+    out += text_of(element);
     out += ' ';
   }
   return util_strsav(out.c_str());
@@ -504,8 +504,7 @@ bool cinit_parse_command_line(MarvoEnv_ptr env, int argc, char** argv, int* stat
     string_ptr self = UStringMgr_find_string(strings, o->name);
     if (!Olist_is_empty(o->excludes) && !is_reported(self)) {
       std::vector<string_ptr> collected;
-      for (Oiter it = Olist_first(o->excludes); !Oiter_is_end(it); it = Oiter_next(it)) {
-        auto name = static_cast<string_ptr>(Oiter_element(it));
+      for (string_ptr name : Olist_range<string_ptr>(o->excludes)) {
         CmdLineOption* other = find_option(text_of(name));
         if (other != nullptr && was_given(other)) collected.push_back(name);
       }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/dependency/FormulaDependency.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
@@ -42,9 +43,7 @@ ErrorMgr_ptr error_mgr(FlatHierarchy_ptr self) {
   return ERROR_MGR(MarvoEnv_get_value(env_of(self), ENV_ERROR_MANAGER));
 }
 
-Logger_ptr logger(FlatHierarchy_ptr self) {
-  return static_cast<Logger_ptr>(MarvoEnv_get_value(env_of(self), ENV_LOGGER));
-}
+Logger_ptr logger(FlatHierarchy_ptr self) { return MarvoEnv_get_logger(env_of(self)); }
 
 bool verbose_above(FlatHierarchy_ptr self, int level) { return node_env_verbose_level(env_of(self)) > level; }
 

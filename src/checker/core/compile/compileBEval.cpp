@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/pne/PredicateNormaliser.h"
 #include "checker/core/compile/symb_table/ResolveSymbol.h"
@@ -29,6 +30,7 @@
 #include "checker/core/utils/utils.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "checker/core/wff/wff.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -64,11 +66,11 @@ class BEval {
     st_ = BaseEnc_get_symb_table(BASE_ENC(enc));
     tc_ = BaseEnc_get_type_checker(BASE_ENC(enc));
     env_ = SymbTable_get_environment(st_);
-    nodes_ = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env_, ENV_NODE_MGR));
+    nodes_ = MarvoEnv_get_node_mgr(env_);
     em_ = EXPR_MGR(MarvoEnv_get_value(env_, ENV_EXPR_MANAGER));
     errmgr_ = ERROR_MGR(MarvoEnv_get_value(env_, ENV_ERROR_MANAGER));
     words_ = WORD_NUMBER_MGR(MarvoEnv_get_value(env_, ENV_WORD_NUMBER_MGR));
-    streams_ = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env_, ENV_STREAM_MANAGER));
+    streams_ = MarvoEnv_get_stream_mgr(env_);
     bool_enc_ = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));
   }
 
@@ -1023,10 +1025,7 @@ node_ptr Compile_expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr ex
   marvo_yylineno = node_get_lineno(expr);
   if (opt_boolconv_uses_prednorm(OptsHandler_get_instance(SymbTable_get_environment(st)))) {
     MasterCompilePredicateNormaliser_ptr normaliser = MasterCompilePredicateNormaliser_create(st);
-    struct Destroy {
-      MasterCompilePredicateNormaliser_ptr n;
-      ~Destroy() { MasterCompilePredicateNormaliser_destroy(n); }
-    } destroy{normaliser};
+    teld::Owned<MasterCompilePredicateNormaliser_destroy> destroy(normaliser);
     expr = MasterCompilePredicateNormaliser_normalise_expr(normaliser, expr, true);
     if (expr == Nil) return Nil;
   }

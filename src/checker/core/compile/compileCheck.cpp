@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 #include <utility>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/dependency/FormulaDependency.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
@@ -27,20 +29,24 @@ ErrorMgr_ptr chk_errmgr(SymbTable_ptr st) {
   return ERROR_MGR(MarvoEnv_get_value(SymbTable_get_environment(st), ENV_ERROR_MANAGER));
 }
 NodeMgr_ptr chk_nodes(SymbTable_ptr st) { return node_env_node_mgr(SymbTable_get_environment(st)); }
-StreamMgr_ptr chk_streams(SymbTable_ptr st) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(SymbTable_get_environment(st), ENV_STREAM_MANAGER));
-}
+StreamMgr_ptr chk_streams(SymbTable_ptr st) { return MarvoEnv_get_stream_mgr(SymbTable_get_environment(st)); }
 MasterPrinter_ptr chk_printer(SymbTable_ptr st) {
   return MASTER_PRINTER(MarvoEnv_get_value(SymbTable_get_environment(st), ENV_WFF_PRINTER));
 }
 bool chk_verbose(SymbTable_ptr st, int level) {
-  auto* opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(SymbTable_get_environment(st), ENV_OPTS_HANDLER));
+  auto* opts = MarvoEnv_get_opts_handler(SymbTable_get_environment(st));
   return opts != nullptr && opt_verbose_level_gt(opts, level);
 }
 void chk_log(SymbTable_ptr st, const char* fmt, node_ptr n = Nil) {
-  Logger_ptr logger = static_cast<Logger_ptr>(MarvoEnv_get_value(SymbTable_get_environment(st), ENV_LOGGER));
+  Logger_ptr logger = MarvoEnv_get_logger(SymbTable_get_environment(st));
   if (n == Nil) {
-    Logger_log(logger, "%s", fmt);
+    // The main process has no name: its lines name nothing rather than
+    // print the format's placeholder.
+    if (std::strstr(fmt, "%s") != nullptr) {
+      Logger_log(logger, fmt, "");
+    } else {
+      Logger_log(logger, "%s", fmt);
+    }
     return;
   }
   char* text = sprint_node(chk_printer(st), n);

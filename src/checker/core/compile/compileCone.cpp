@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/dependency/FormulaDependency.h"
@@ -127,8 +128,8 @@ Set_t cone_step(SymbTable_ptr st, FlatHierarchy_ptr fh, Set_t frontier, bool use
 
 void cone_build_caches(SymbTable_ptr st, FlatHierarchy_ptr fh, hash_ptr cc0h, hash_ptr ccch) {
   MarvoEnv_ptr env = SymbTable_get_environment(st);
-  Logger_ptr logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
-  MasterPrinter_ptr printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  Logger_ptr logger = MarvoEnv_get_logger(env);
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   const int verbose = node_env_verbose_level(env);
 
   // Cones of an earlier model or hierarchy must not survive.
@@ -384,7 +385,7 @@ Set_t consts_of_kind(SymbTable_ptr st, hash_ptr cache, node_ptr e, node_ptr cont
         Set_t result = consts_psl(st, cache, e, context);
         if (result != CONE_IN_PROGRESS) return result;
       }
-      StreamMgr_print_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)),
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                             "\nformulaGetConstantsRecur: Reached undefined connective (%d)\n", kind);
       ErrorMgr_marvo_exit(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compileWrite_int.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
@@ -24,9 +25,6 @@ int compile_dag_hits = 0;
 namespace {
 
 NodeMgr_ptr dag_nodes(MarvoEnv_ptr env) { return node_env_node_mgr(env); }
-OptsHandler_ptr dag_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
 
 node_ptr dag_normalise(MarvoEnv_ptr env, node_ptr n) {
   return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), n);
@@ -175,7 +173,7 @@ node_ptr Compile_convert_to_dag(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr exp
                                 hash_ptr defines) {
   node_ptr e = dag_normalise(env, expr);
   if (dag_info == nullptr || defines == nullptr) return e;
-  OptsHandler_ptr opts = dag_opts(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   DagConvert convert{env,
                      st,
                      dag_info,
@@ -188,7 +186,7 @@ node_ptr Compile_convert_to_dag(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr exp
 void Compile_write_dag_defines(MarvoEnv_ptr env, std::FILE* out, hash_ptr defines) {
   if (defines == nullptr) return;
   MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
-  const bool verbose = opt_verbose_level_gt(dag_opts(env), 0);
+  const bool verbose = opt_verbose_level_gt(MarvoEnv_get_opts_handler(env), 0);
   bool first = true;
   for (node_ptr entry : dag_definitions(defines)) {
     if (NODE_TO_INT(cdr(entry)) == 0) continue;
@@ -198,8 +196,7 @@ void Compile_write_dag_defines(MarvoEnv_ptr env, std::FILE* out, hash_ptr define
     print_node(printer, out, car(entry));
     std::fputs(" ;\n\n", out);
     if (verbose) {
-      Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)), "-- occurrences: %d\n",
-                 NODE_TO_INT(cdr(entry)) + 1);
+      Logger_log(MarvoEnv_get_logger(env), "-- occurrences: %d\n", NODE_TO_INT(cdr(entry)) + 1);
     }
   }
 }
@@ -278,7 +275,7 @@ hash_ptr compile_create_dag_info_from_hierarchy(CompileWriterCtx* ctx) {
 }
 
 void compile_print_dag_statistics(MarvoEnv_ptr env, hash_ptr defines) {
-  StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   int count = 0;
   if (defines != nullptr) {
     assoc_foreach(

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileInstantiate.h"
@@ -26,16 +27,10 @@ namespace {
 
 ErrorMgr_ptr decl_errmgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 NodeMgr_ptr decl_nodes(MarvoEnv_ptr env) { return node_env_node_mgr(env); }
-OptsHandler_ptr decl_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
-StreamMgr_ptr decl_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
 MasterPrinter_ptr decl_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
 
 bool option_set(MarvoEnv_ptr env, bool (*get)(OptsHandler_ptr)) {
-  OptsHandler_ptr opts = decl_opts(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   return opts != nullptr && get(opts);
 }
 
@@ -60,8 +55,8 @@ constexpr long long kMaxArrayElements = 1LL << 20;
                               long long limit, const char* advice) {
   ErrorMgr_ptr errmgr = decl_errmgr(env);
   ErrorMgr_start_parsing_err(errmgr);
-  StreamMgr_nprint_error(decl_streams(env), decl_printer(env), "%s '%N' has %lld %s, more than the %lld allowed%s",
-                         what, name, size, unit, limit, advice);
+  StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), decl_printer(env),
+                         "%s '%N' has %lld %s, more than the %lld allowed%s", what, name, size, unit, limit, advice);
   ErrorMgr_finish_parsing_err(errmgr);
 }
 
@@ -100,8 +95,8 @@ bool allowed_in_function(SymbType_ptr t) {
 [[noreturn]] void function_type_error(MarvoEnv_ptr env, node_ptr name, const char* message) {
   ErrorMgr_ptr errmgr = decl_errmgr(env);
   ErrorMgr_start_parsing_err(errmgr);
-  StreamMgr_nprint_error(decl_streams(env), decl_printer(env), "Declaration of function '%N':\n", name);
-  StreamMgr_print_error(decl_streams(env), "%s", message);
+  StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), decl_printer(env), "Declaration of function '%N':\n", name);
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "%s", message);
   ErrorMgr_finish_parsing_err(errmgr);
 }
 
@@ -188,14 +183,15 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
       for (int i = 0; i < 2; ++i) {
         node_ptr n = constant_number(st, bounds[i], context);
         if (n == Nil) {
-          StreamMgr_nprint_error(decl_streams(env), decl_printer(env), "Unexpected value at token '%N'\n", bounds[i]);
+          StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), decl_printer(env), "Unexpected value at token '%N'\n",
+                                 bounds[i]);
           marvo_yylineno = node_get_lineno(bounds[i]) != 0 ? node_get_lineno(bounds[i]) : marvo_yylineno;
           ErrorMgr_error_expected_number(errmgr);
         }
         values[i] = node_get_int(n);
       }
       if (values[1] < values[0]) {
-        StreamMgr_nprint_error(decl_streams(env), decl_printer(env),
+        StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), decl_printer(env),
                                "Unexpected empty array index range for variable '%N': %d..%d", name, values[0],
                                values[1]);
         marvo_yylineno = node_get_lineno(bounds[1]) != 0 ? node_get_lineno(bounds[1]) : marvo_yylineno;
@@ -274,9 +270,9 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
           Compile_InstantiateType(st, layer, NodeMgr_find_node(nodes, INTARRAY, name, car(type)), car(type), context);
       if (SymbType_is_enum(element)) {
         SymbType_destroy(element);
-        StreamMgr_nprint_error(decl_streams(env), decl_printer(env),
+        StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), decl_printer(env),
                                "Enum/Range as element type for unbounded arrays not supported '%N", type);
-        StreamMgr_print_error(decl_streams(env), "'\n");
+        StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "'\n");
         ErrorMgr_error_not_supported_feature(errmgr, "");
       }
       SymbType_ptr shared = SymbType_make_memory_shared(element);
@@ -311,7 +307,7 @@ bool Compile_DeclareVariable(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr nam
       node_ptr values = SymbType_get_enum_type_values(type);
       if (values != Nil && cdr(values) == Nil && !option_set(env, opt_keep_single_value_vars)) {
         SymbLayer_declare_define(layer, full, context, car(values));
-        StreamMgr_nprint_error(decl_streams(env), decl_printer(env),
+        StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), decl_printer(env),
                                "WARNING: single-value variable '%N' has been stored as a constant\n", full);
         SymbType_destroy(type);
         return false;

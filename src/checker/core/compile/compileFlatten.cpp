@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/flattening/MasterCompileFlattener.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
@@ -376,7 +377,7 @@ node_ptr Flatten_GetDefinition(SymbTable_ptr st, node_ptr name, int mode) {
 void Flatten_remove_symbol_info(MarvoEnv_ptr env, node_ptr name) {
   hash_ptr modules = static_cast<hash_ptr>(MarvoEnv_get_value(env, "compile_module_hash"));
   if (modules != nullptr && find_assoc(modules, name) != nullptr) insert_assoc(modules, name, Nil);
-  SymbTable_ptr st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  SymbTable_ptr st = MarvoEnv_get_symb_table(env);
   if (st == nullptr) return;
   MasterOf master(env);
   MasterCompileFlattener_remove_define_info(master.get(), st, name);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/compile/compile.h"
@@ -32,15 +33,9 @@ namespace {
 
 ErrorMgr_ptr fm_errmgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 NodeMgr_ptr fm_nodes(MarvoEnv_ptr env) { return node_env_node_mgr(env); }
-OptsHandler_ptr fm_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
-StreamMgr_ptr fm_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
 
 node_ptr fm_atom(MarvoEnv_ptr env, const char* text) {
-  UStringMgr_ptr strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  UStringMgr_ptr strings = MarvoEnv_get_string_mgr(env);
   return NodeMgr_find_node(fm_nodes(env), ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
 }
 
@@ -217,9 +212,9 @@ void Compile_ProcessHierarchy(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr 
 
   if (calc_vars_constraints) FlatHierarchy_calculate_vars_constraints(fh);
 
-  OptsHandler_ptr opts = fm_opts(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   if (opt_syntactic_checks_disabled(opts)) {
-    StreamMgr_print_output(fm_streams(env), "WARNING *** Input model well-formance check skipped ***\n");
+    StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "WARNING *** Input model well-formance check skipped ***\n");
     return;
   }
 
@@ -276,7 +271,7 @@ FlatHierarchy_ptr Compile_FlattenHierarchy(MarvoEnv_ptr env, SymbTable_ptr st, S
   Compile_ConstructHierarchy(env, st, layer, module_name, instance_name, actuals, fh.get(), hrc, instances.table);
   Compile_ProcessHierarchy(env, st, layer, fh.get(), instance_name, create_process_variables, calc_vars_constraints);
 
-  StreamMgr_ptr streams = fm_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   if (FlatHierarchy_get_compassion(fh.get()) != Nil) {
     StreamMgr_print_output(streams,
                            "WARNING *** The model contains COMPASSION declarations.        ***\n"
@@ -296,11 +291,9 @@ FlatHierarchy_ptr Compile_FlattenHierarchy(MarvoEnv_ptr env, SymbTable_ptr st, S
 
 int CompileFlatten_flatten_duz(MarvoEnv_ptr env, bool calc_vars_constraints) {
   ErrorMgr_ptr errmgr = fm_errmgr(env);
-  SymbTable_ptr st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
-  StreamMgr_ptr streams = fm_streams(env);
-  HrcNode_ptr hrc = MarvoEnv_has_value(env, ENV_HRC_HIERARCHY)
-                        ? static_cast<HrcNode_ptr>(MarvoEnv_get_value(env, ENV_HRC_HIERARCHY))
-                        : nullptr;
+  SymbTable_ptr st = MarvoEnv_get_symb_table(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  HrcNode_ptr hrc = MarvoEnv_has_value(env, ENV_HRC_HIERARCHY) ? MarvoEnv_get_hrc_hierarchy(env) : nullptr;
   SymbLayer_ptr layer = nullptr;
   FlatHierarchy_ptr fh = nullptr;
   // What an earlier flattening left is not this one's to undo.
@@ -368,12 +361,12 @@ int CompileFlatten_flatten_duz(MarvoEnv_ptr env, bool calc_vars_constraints) {
 
   MarvoEnv_set_value(env, ENV_FLAT_HIERARCHY, fh);
   if (MarvoEnv_has_value(env, ENV_TRACE_MGR)) {
-    TraceMgr_register_layer(static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)), "model");
+    TraceMgr_register_layer(MarvoEnv_get_trace_mgr(env), "model");
   }
   cmp_struct_set_hrc_built(cmps);
   cmp_struct_set_flatten_hrc(cmps);
-  if (opt_verbose_level_gt(static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER)), 0)) {
-    Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)), "...done\n");
+  if (opt_verbose_level_gt(MarvoEnv_get_opts_handler(env), 0)) {
+    Logger_log(MarvoEnv_get_logger(env), "...done\n");
   }
   return 0;
 }

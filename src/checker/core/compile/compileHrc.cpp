@@ -4,16 +4,13 @@
 #include <utility>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
 
 namespace {
-
-ErrorMgr_ptr errmgr_of(MarvoEnv_ptr env) {
-  return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-}
 
 // The parser keeps sections, declarations and entries last first; the tree
 // keeps them in source order, so a dumped tree reads back into the same tree.
@@ -52,7 +49,7 @@ void add_vars(MarvoEnv_ptr env, NodeMgr_ptr nodes, int section, node_ptr decls, 
         node_ptr module = static_cast<node_ptr>(find_assoc(modules, module_name));
         if (module == Nil) {
           LineGuard line(node_get_lineno(decl));
-          ErrorMgr_error_undefined(errmgr_of(env), module_name);
+          ErrorMgr_error_undefined(MarvoEnv_get_error_mgr(env), module_name);
         }
         HrcNode_ptr child = HrcNode_create(env);
         HrcNode_set_lineno(child, node_get_lineno(module));
@@ -85,7 +82,7 @@ void add_vars(MarvoEnv_ptr env, NodeMgr_ptr nodes, int section, node_ptr decls, 
         break;
       }
       default:
-        ErrorMgr_internal_error(errmgr_of(env), "compile_fill_hrc_add_var: type = %d", kind);
+        ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "compile_fill_hrc_add_var: type = %d", kind);
     }
   }
 }
@@ -103,7 +100,7 @@ HrcNode_ptr Compile_hrc_from_parse_tree(MarvoEnv_ptr env, NodeMgr_ptr nodes, nod
   }
   node_ptr root_atom = NodeMgr_find_atom(nodes, root_name);
   node_ptr module = static_cast<node_ptr>(find_assoc(modules.map, root_atom));
-  if (module == Nil) ErrorMgr_error_undefined(errmgr_of(env), root_name);
+  if (module == Nil) ErrorMgr_error_undefined(MarvoEnv_get_error_mgr(env), root_name);
 
   // A report part way leaves nobody holding the new tree: it goes with the
   // unwinding.
@@ -197,15 +194,15 @@ void Compile_fill_hrc_from_mod_body(MarvoEnv_ptr env, NodeMgr_ptr nodes, node_pt
 
 void compile_make_params_hrc(MarvoEnv_ptr env, node_ptr instance_name, node_ptr actuals, node_ptr formals,
                              HrcNode_ptr node) {
-  auto* nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
-  ErrorMgr_ptr errmgr = errmgr_of(env);
+  auto* nodes = MarvoEnv_get_node_mgr(env);
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   std::vector<std::pair<node_ptr, node_ptr>> pairs;  // (formal, actual), last first
   node_ptr a = actuals;
   for (node_ptr f = formals; f != Nil; f = cdr(f)) {
     if (a == Nil) {
       if (instance_name != Nil) {
-        auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-        auto* printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+        auto* streams = MarvoEnv_get_stream_mgr(env);
+        auto* printer = MarvoEnv_get_wff_printer(env);
         StreamMgr_nprint_error(streams, printer, "While creating instance %N", instance_name);
         ErrorMgr_rpterr(errmgr, "too few actual parameters");
       }
@@ -252,7 +249,7 @@ void compile_add_assign_hrc(NodeMgr_ptr nodes, HrcNode_ptr node, node_ptr assign
     // is the model's fault and reported as one.
     if (!HrcNode_can_declare_assign(node, var, kind)) {
       LineGuard line(node_get_lineno(assign));
-      ErrorMgr_error_multiple_assignment(errmgr_of(env), var);
+      ErrorMgr_error_multiple_assignment(MarvoEnv_get_error_mgr(env), var);
     }
     node_ptr entry = NodeMgr_new_lined_node(nodes, ASSIGN, var, cdr(assign), node_get_lineno(assign));
     switch (kind) {

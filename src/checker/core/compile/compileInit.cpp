@@ -3,6 +3,7 @@
 // (with a hint naming the command that would run it).
 #include <cstdio>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/compile/compile.h"
@@ -21,13 +22,7 @@
 
 namespace {
 
-OptsHandler_ptr init_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
-
-Logger_ptr init_logger(MarvoEnv_ptr env) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)); }
-
-bool coi_on(MarvoEnv_ptr env) { return opt_cone_of_influence(init_opts(env)); }
+bool coi_on(MarvoEnv_ptr env) { return opt_cone_of_influence(MarvoEnv_get_opts_handler(env)); }
 
 void hint(std::FILE* err, const char* text) {
   if (err != nullptr) std::fputs(text, err);
@@ -46,29 +41,30 @@ void Compile_init(MarvoEnv_ptr env) {
 }
 
 void Compile_quit(MarvoEnv_ptr env) {
-  OptsHandler_ptr opts = init_opts(env);
-  if (opts != nullptr && opt_verbose_level_gt(opts, 2)) Logger_log(init_logger(env), "Shutting down the compiler...\n");
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+  if (opts != nullptr && opt_verbose_level_gt(opts, 2))
+    Logger_log(MarvoEnv_get_logger(env), "Shutting down the compiler...\n");
   if (MarvoEnv_has_value(env, ENV_BOOLEANIZE_HASH)) {
     hash_ptr kinds = static_cast<hash_ptr>(MarvoEnv_remove_value(env, ENV_BOOLEANIZE_HASH));
     if (kinds != nullptr) free_assoc(kinds);
   }
   if (MarvoEnv_has_value(env, ENV_BDD_FSM)) {
     if (opts != nullptr && opt_verbose_level_gt(opts, 1)) {
-      Logger_log(init_logger(env), "Forcing destruction of previoulsy created BDD FSM...\n");
+      Logger_log(MarvoEnv_get_logger(env), "Forcing destruction of previoulsy created BDD FSM...\n");
     }
     BddFsm_ptr fsm = static_cast<BddFsm_ptr>(MarvoEnv_remove_value(env, ENV_BDD_FSM));
     if (fsm != nullptr) BddFsm_destroy(fsm);
   }
   if (MarvoEnv_has_value(env, ENV_BOOL_FSM)) {
     if (opts != nullptr && opt_verbose_level_gt(opts, 1)) {
-      Logger_log(init_logger(env), "Forcing destruction of previoulsy created BOOL FSM...\n");
+      Logger_log(MarvoEnv_get_logger(env), "Forcing destruction of previoulsy created BOOL FSM...\n");
     }
     SexpFsm_ptr fsm = static_cast<SexpFsm_ptr>(MarvoEnv_remove_value(env, ENV_BOOL_FSM));
     if (fsm != nullptr) SexpFsm_destroy(fsm);
   }
   if (MarvoEnv_has_value(env, ENV_SEXP_FSM)) {
     if (opts != nullptr && opt_verbose_level_gt(opts, 1)) {
-      Logger_log(init_logger(env), "Forcing destruction of previoulsy created SEXP FSM...\n");
+      Logger_log(MarvoEnv_get_logger(env), "Forcing destruction of previoulsy created SEXP FSM...\n");
     }
     SexpFsm_ptr fsm = static_cast<SexpFsm_ptr>(MarvoEnv_remove_value(env, ENV_SEXP_FSM));
     if (fsm != nullptr) SexpFsm_destroy(fsm);

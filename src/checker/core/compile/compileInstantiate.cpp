@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileHrc.h"
@@ -29,9 +30,6 @@ namespace {
 
 ErrorMgr_ptr inst_errmgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 NodeMgr_ptr inst_nodes(MarvoEnv_ptr env) { return node_env_node_mgr(env); }
-OptsHandler_ptr inst_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
 
 // Sets the parser line for the reports of a step and puts it back on every
 // exit.
@@ -251,8 +249,8 @@ void CompileFlatten_hash_module(MarvoEnv_ptr env, node_ptr module) {
 }
 
 void CompileFlatten_init_flattener(MarvoEnv_ptr env) {
-  if (opt_verbose_level_gt(inst_opts(env), 2)) {
-    Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)), "Initializing the flattener...\n");
+  if (opt_verbose_level_gt(MarvoEnv_get_opts_handler(env), 2)) {
+    Logger_log(MarvoEnv_get_logger(env), "Initializing the flattener...\n");
   }
   if (module_table(env) == nullptr) MarvoEnv_set_value(env, ENV_COMPILE_MODULE_HASH, new_assoc());
   // Up before the modules go in: a module defined twice stops the hashing,
@@ -266,8 +264,8 @@ void CompileFlatten_init_flattener(MarvoEnv_ptr env) {
 
 void CompileFlatten_quit_flattener(MarvoEnv_ptr env) {
   if (!MarvoEnv_has_flag(env, ENV_FLATTENER_INITIALIZED) || !MarvoEnv_get_flag(env, ENV_FLATTENER_INITIALIZED)) return;
-  if (opt_verbose_level_gt(inst_opts(env), 3)) {
-    Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)), "Clearing the flattener...\n");
+  if (opt_verbose_level_gt(MarvoEnv_get_opts_handler(env), 3)) {
+    Logger_log(MarvoEnv_get_logger(env), "Clearing the flattener...\n");
   }
   NodeMgr_ptr nodes = inst_nodes(env);
   if (MarvoEnv_has_value(env, ENV_COMPILE_MODULE_HASH)) {
@@ -322,9 +320,8 @@ void compile_instantiate_by_name(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_p
     node_ptr formal = car(f);
     if (a == Nil) {
       if (context != Nil) {
-        StreamMgr_nprint_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)),
-                               MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), "While creating instance %N",
-                               context);
+        StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)),
+                               "While creating instance %N", context);
         ErrorMgr_rpterr(errmgr, "too few actual parameters");
       }
       ErrorMgr_rpterr(errmgr, "module 'main' cannot have formal parameters");

@@ -4,6 +4,7 @@
 // with its build flag set.
 #include "checker/core/compile/compileModel.h"
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/compile/symb_table/SymbCache.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
@@ -21,15 +22,12 @@
 #include "checker/core/trace/TraceExec.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
+#include "kit/Owned.h"
 
 namespace {
 
-OptsHandler_ptr cm_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
-Logger_ptr cm_logger(MarvoEnv_ptr env) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)); }
 void cm_log(MarvoEnv_ptr env, int above, const char* text) {
-  if (opt_verbose_level_gt(cm_opts(env), above)) Logger_log(cm_logger(env), "%s", text);
+  if (opt_verbose_level_gt(MarvoEnv_get_opts_handler(env), above)) Logger_log(MarvoEnv_get_logger(env), "%s", text);
 }
 
 const char* const kDetermLayer = "determ";
@@ -40,7 +38,7 @@ int Compile_encode_variables(MarvoEnv_ptr env, const char* input_order_file, boo
   Enc_init_bool_encoding(env);
   BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_value(env, ENV_BOOL_ENCODER)), "model");
   Enc_init_bdd_encoding(env, input_order_file);
-  SymbTable_ptr st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  SymbTable_ptr st = MarvoEnv_get_symb_table(env);
   SymbLayer_ptr model = SymbTable_get_layer(st, "model");
   // A model of booleans and words without constants needs no ADD of an
   // enumeration: with enum_only it stays out of the BDD encoding.
@@ -53,20 +51,17 @@ int Compile_encode_variables(MarvoEnv_ptr env, const char* input_order_file, boo
 
 int Compile_create_flat_model(MarvoEnv_ptr env) {
   cm_log(env, 1, "\nCreating the scalar FSM...\n");
-  SymbTable_ptr st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  SymbTable_ptr st = MarvoEnv_get_symb_table(env);
   SymbLayer_ptr model = SymbTable_get_layer(st, "model");
   SymbLayerIter it;
   SymbLayer_gen_iter(model, &it, STT_STATE_VAR | STT_INPUT_VAR | STT_FROZEN_VAR);
   Set_t vars = SymbLayer_iter_to_set(model, it);
-  FsmBuilder_ptr builder = static_cast<FsmBuilder_ptr>(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
-  FlatHierarchy_ptr fh = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  FsmBuilder_ptr builder = MarvoEnv_get_fsm_builder(env);
+  FlatHierarchy_ptr fh = MarvoEnv_get_flat_hierarchy(env);
   SexpFsm_ptr fsm = nullptr;
   {
     // The set is released also when the builder reports.
-    struct Release {
-      Set_t set;
-      ~Release() { Set_ReleaseSet(set); }
-    } release{vars};
+    teld::Owned<Set_ReleaseSet> release(vars);
     fsm = FsmBuilder_create_scalar_sexp_fsm(builder, fh, vars);
   }
   MarvoEnv_set_value(env, ENV_SEXP_FSM, fsm);
@@ -77,7 +72,7 @@ int Compile_create_flat_model(MarvoEnv_ptr env) {
 
 int Compile_create_boolean_model(MarvoEnv_ptr env) {
   cm_log(env, 1, "\nCreating the boolean FSM...\n");
-  BddEnc_ptr bdd_enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  BddEnc_ptr bdd_enc = MarvoEnv_get_bdd_enc(env);
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(bdd_enc));
   DDMgr_ptr dd = BddEnc_get_dd_manager(bdd_enc);
   int method = 0;
@@ -96,7 +91,7 @@ int Compile_create_boolean_model(MarvoEnv_ptr env) {
   SymbLayer_ptr det = SymbTable_create_layer(st, kDetermLayer, SYMB_LAYER_POS_BOTTOM);
   SymbTable_layer_add_to_class(st, kDetermLayer, nullptr);
   SymbTable_layer_add_to_class(st, kDetermLayer, "Artifacts Class");
-  SexpFsm_ptr scalar = static_cast<SexpFsm_ptr>(MarvoEnv_get_value(env, ENV_SEXP_FSM));
+  SexpFsm_ptr scalar = MarvoEnv_get_sexp_fsm(env);
   BoolSexpFsm_ptr bool_fsm = nullptr;
   try {
     bool_fsm = BoolSexpFsm_create_from_scalar_fsm(scalar, bdd_enc, det);
@@ -115,9 +110,9 @@ int Compile_create_boolean_model(MarvoEnv_ptr env) {
 }
 
 int Compile_build_model(MarvoEnv_ptr env, int partition_method) {
-  OptsHandler_ptr opts = cm_opts(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   if (partition_method != -1) set_partition_method(opts, partition_method);
-  ErrorMgr_ptr errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   const bool ok = ErrorMgr_protect(errmgr, [&] {
     // The machine is built over the encodings; a caller that skipped the
     // earlier steps gets a report, not a machine over missing layers.
@@ -128,18 +123,18 @@ int Compile_build_model(MarvoEnv_ptr env, int partition_method) {
       Compile_create_flat_model(env);
     }
     cm_log(env, 1, "\nCreating the BDD FSM...\n");
-    BddEnc_ptr enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
-    FsmBuilder_ptr builder = static_cast<FsmBuilder_ptr>(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
-    SexpFsm_ptr scalar = static_cast<SexpFsm_ptr>(MarvoEnv_get_value(env, ENV_SEXP_FSM));
+    BddEnc_ptr enc = MarvoEnv_get_bdd_enc(env);
+    FsmBuilder_ptr builder = MarvoEnv_get_fsm_builder(env);
+    SexpFsm_ptr scalar = MarvoEnv_get_sexp_fsm(env);
     BddFsm_ptr fsm = FsmBuilder_create_bdd_fsm(builder, enc, scalar, get_partition_method(opts));
     MarvoEnv_set_value(env, ENV_BDD_FSM, fsm);
     cm_log(env, 1, "Successfully created the BDD FSM\n");
-    TracePkg_register_bdd_trace_executors(static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)), fsm, enc);
+    TracePkg_register_bdd_trace_executors(MarvoEnv_get_trace_mgr(env), fsm, enc);
     cmp_struct_set_build_model(cmps);
   });
   if (opt_verbose_level_gt(opts, 0)) {
     const char* input = get_input_file(opts);
-    Logger_log(cm_logger(env),
+    Logger_log(MarvoEnv_get_logger(env),
                ok ? "\nThe model has been built from file %s.\n"
                   : "\nSomething went wrong while building the model from file %s.\n",
                input != nullptr ? input : "(null)");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compileModel.h"
 #include "checker/core/compile/pne/PredicateNormaliser.h"
@@ -29,20 +30,11 @@
 namespace {
 
 NodeMgr_ptr rp_nodes(MarvoEnv_ptr env) { return node_env_node_mgr(env); }
-StreamMgr_ptr rp_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-OptsHandler_ptr rp_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
-MasterPrinter_ptr rp_printer(MarvoEnv_ptr env) {
-  return static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
-}
 [[noreturn]] void unsupported_type(MarvoEnv_ptr env) {
-  ErrorMgr_rpterr(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), "Unsupported type found.");
+  ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "Unsupported type found.");
 }
 std::string rp_text(MarvoEnv_ptr env, node_ptr n) {
-  char* s = sprint_node(rp_printer(env), n);
+  char* s = sprint_node(MarvoEnv_get_wff_printer(env), n);
   std::string text = s != nullptr ? s : "";
   MMfree(s);
   return text;
@@ -116,10 +108,10 @@ int var_bits(SymbTable_ptr st, node_ptr var) {
       }
       default: {
         MarvoEnv_ptr env = SymbTable_get_environment(st);
-        if (opt_verbose_level_gt(rp_opts(env), 0)) {
-          StreamMgr_ptr streams = rp_streams(env);
+        if (opt_verbose_level_gt(MarvoEnv_get_opts_handler(env), 0)) {
+          StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
           StreamMgr_print_error(streams, "**WARNING** For type ");
-          SymbType_print(type, rp_printer(env), StreamMgr_get_error_stream(streams));
+          SymbType_print(type, MarvoEnv_get_wff_printer(env), StreamMgr_get_error_stream(streams));
           StreamMgr_print_error(streams, " not possible to compute bits.\n");
         }
         return 0;
@@ -137,7 +129,7 @@ node_ptr Compile_get_var_type(MarvoEnv_ptr env, SymbType_ptr type) {
     case TAG_BOOLEAN:
       return NodeMgr_find_node(nodes, BOOLEAN, Nil, Nil);
     case TAG_ENUM: {
-      MasterNormalizer_ptr normalizer = static_cast<MasterNormalizer_ptr>(MarvoEnv_get_value(env, ENV_NORMALIZER));
+      MasterNormalizer_ptr normalizer = MarvoEnv_get_normalizer(env);
       return NodeMgr_find_node(nodes, SCALAR,
                                MasterNormalizer_normalize_node(normalizer, SymbType_get_enum_type_values(type)), Nil);
     }
@@ -231,7 +223,7 @@ int Compile_get_bits(SymbTable_ptr st, NodeList_ptr vars) {
 
 void Compile_show_vars(MarvoEnv_ptr env, bool totals_only, bool defines_only, bool vars_only, bool state_vars,
                        bool frozen_vars, bool input_vars, OStream_ptr out, bool verbose) {
-  SymbTable_ptr st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  SymbTable_ptr st = MarvoEnv_get_symb_table(env);
   if (!totals_only && defines_only) {
     OStream_set_indent_size(out, 1);
     TypeChecker_ptr checker = SymbTable_get_type_checker(st);
@@ -239,7 +231,8 @@ void Compile_show_vars(MarvoEnv_ptr env, bool totals_only, bool defines_only, bo
     for (SymbTable_gen_iter(st, &it, STT_DEFINE); !SymbTable_iter_is_end(st, &it); SymbTable_iter_next(st, &it)) {
       node_ptr d = SymbTable_iter_get_symbol(st, &it);
       OStream_printf(out, "%s : ", rp_text(env, d).c_str());
-      SymbType_print(TypeChecker_get_expression_type(checker, d, Nil), rp_printer(env), OStream_get_stream(out));
+      SymbType_print(TypeChecker_get_expression_type(checker, d, Nil), MarvoEnv_get_wff_printer(env),
+                     OStream_get_stream(out));
       OStream_printf(out, "\n");
     }
     OStream_reset_indent_size(out);
@@ -300,9 +293,9 @@ void Compile_show_vars(MarvoEnv_ptr env, bool totals_only, bool defines_only, bo
 }
 
 void Compile_print_predicates(MarvoEnv_ptr env) {
-  SymbTable_ptr st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
-  FlatHierarchy_ptr fh = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));
-  StreamMgr_ptr streams = rp_streams(env);
+  SymbTable_ptr st = MarvoEnv_get_symb_table(env);
+  FlatHierarchy_ptr fh = MarvoEnv_get_flat_hierarchy(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   node_ptr urgent = FlatHierarchy_get_urgent(fh);
   if (urgent != Nil && node_get_type(urgent) != FALSE) {
     StreamMgr_print_output(streams, "Print predicates of models with URGENT constraints is not supported");
@@ -367,17 +360,16 @@ int Compile_print_usage(MarvoEnv_ptr env, OStream_ptr out) {
   OStream_printf(out, "%s\n", hashes.c_str());
   OStream_printf(out, "BDD statistics\n");
   OStream_printf(out, "%s\n", dashes.c_str());
-  OStream_printf(out, "BDD nodes allocated: %d\n",
-                 get_dd_nodes_allocated(static_cast<DDMgr_ptr>(MarvoEnv_get_value(env, ENV_DD_MGR))));
+  OStream_printf(out, "BDD nodes allocated: %d\n", get_dd_nodes_allocated(MarvoEnv_get_dd_mgr(env)));
   OStream_printf(out, "%s\n", dashes.c_str());
-  StreamMgr_ptr streams = rp_streams(env);
-  if (opt_cone_of_influence(rp_opts(env))) {
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  if (opt_cone_of_influence(MarvoEnv_get_opts_handler(env))) {
     StreamMgr_print_error(streams, "WARNING: Model Statistics is not currently available\n");
     StreamMgr_print_error(streams, "if cone of influence reduction has been enabled.\n");
   } else if (Compile_check_if_model_was_built(env, nullptr, false) != 0) {
     StreamMgr_print_error(streams, "The BddFsm has not been built. Use the command \"go\" to build it.\n");
   } else {
-    BddFsm_print_info(static_cast<BddFsm_ptr>(MarvoEnv_get_value(env, ENV_BDD_FSM)), OStream_get_stream(out));
+    BddFsm_print_info(MarvoEnv_get_bdd_fsm(env), OStream_get_stream(out));
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 // input, check that nothing but the expression was read, type-check.
 #include "checker/core/compile/compileString.h"
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/node/node.h"
@@ -10,10 +11,6 @@
 #include "checker/core/wff/ExprMgr.h"
 
 namespace {
-
-StreamMgr_ptr cstr_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
 
 const char* cstr_kind_name(int kind) {
   switch (kind) {
@@ -46,20 +43,20 @@ bool cstr_is_lone_expression(node_ptr tree, int command) {
 
 node_ptr cstr_checked(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr expr) {
   if (TypeChecker_is_expression_wellformed(SymbTable_get_type_checker(st), expr, Nil)) return expr;
-  StreamMgr_print_error(cstr_streams(env), "Type System Violation\n");
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Type System Violation\n");
   return Nil;
 }
 
 node_ptr cstr_wff(MarvoEnv_ptr env, SymbTable_ptr st, const char* text, bool next) {
-  if (text == nullptr) return ExprMgr_true(static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)));
+  if (text == nullptr) return ExprMgr_true(MarvoEnv_get_expr_mgr(env));
   node_ptr tree = Nil;
   const int status =
       next ? Parser_ReadNextExprFromString(env, text, &tree) : Parser_ReadSimpExprFromString(env, text, &tree);
   if (status == 0 && cstr_is_lone_expression(tree, next ? NEXTWFF : SIMPWFF)) {
     return cstr_checked(env, st, car(tree));
   }
-  StreamMgr_print_error(cstr_streams(env), next ? "Parsing error: formula must be \"next expression\".\n"
-                                                : "Parsing error: formula must be \"simple expression\".\n");
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), next ? "Parsing error: formula must be \"next expression\".\n"
+                                                           : "Parsing error: formula must be \"simple expression\".\n");
   return Nil;
 }
 
@@ -74,7 +71,7 @@ node_ptr Compile_compile_nextwff_from_string(MarvoEnv_ptr env, SymbTable_ptr st,
 }
 
 node_ptr Compile_compile_spec_from_string(MarvoEnv_ptr env, SymbTable_ptr st, const char* text, int kind) {
-  if (text == nullptr) return ExprMgr_true(static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)));
+  if (text == nullptr) return ExprMgr_true(MarvoEnv_get_expr_mgr(env));
   const char* argv[2] = {nullptr, text};
   node_ptr expr = Nil;
   bool parsed = false;
@@ -113,7 +110,8 @@ node_ptr Compile_compile_spec_from_string(MarvoEnv_ptr env, SymbTable_ptr st, co
     }
   }
   if (!parsed) {
-    StreamMgr_print_error(cstr_streams(env), "Parsing error: expected a \"%s\" expression.\n", cstr_kind_name(kind));
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Parsing error: expected a \"%s\" expression.\n",
+                          cstr_kind_name(kind));
     return Nil;
   }
   return cstr_checked(env, st, expr);

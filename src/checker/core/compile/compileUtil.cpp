@@ -1,6 +1,7 @@
 // Compiler utilities: temporal rewrites and symbol names.
 #include "checker/core/compile/compileUtil.h"
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 
 #include <string>
@@ -12,8 +13,6 @@
 #include "checker/core/utils/Logger.h"
 
 namespace {
-
-NodeMgr_ptr node_mgr(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
 
 bool is_leaf(int kind) {
   switch (kind) {
@@ -46,7 +45,7 @@ bool distributes_over_or(int kind) { return kind == EF || kind == OP_FUTURE || k
 
 void log_result(MarvoEnv_ptr env, node_ptr before, node_ptr after, const char* same, const char* changed) {
   if (node_env_verbose_level(env) <= 6) return;
-  Logger_ptr logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
+  Logger_ptr logger = MarvoEnv_get_logger(env);
   if (before == after) {
     Logger_log(logger, "%s", same);
   } else {
@@ -148,25 +147,25 @@ bool needs_escape(const char* text) {
 }  // namespace
 
 node_ptr Compile_pop_distrib_ops(MarvoEnv_ptr env, node_ptr formula) {
-  node_ptr result = Merger{node_mgr(env)}.rewrite(formula);
+  node_ptr result = Merger{MarvoEnv_get_node_mgr(env)}.rewrite(formula);
   log_result(env, formula, result, "-- No simplification occured\n", "-- The simplified formula is: \"%N\"\n");
   return result;
 }
 
 node_ptr Compile_remove_ltl_bop(MarvoEnv_ptr env, node_ptr formula) {
-  node_ptr result = BoundedExpander{node_mgr(env)}.rewrite(formula);
+  node_ptr result = BoundedExpander{MarvoEnv_get_node_mgr(env)}.rewrite(formula);
   log_result(env, formula, result, "-- No bounded operators have been rewritten\n",
              "-- The rewritten formula is: \"%N\"\n");
   return result;
 }
 
 node_ptr sym_intern(MarvoEnv_ptr env, const char* text) {
-  UStringMgr_ptr strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  UStringMgr_ptr strings = MarvoEnv_get_string_mgr(env);
   return sym_intern_from_ustring(env, UStringMgr_escape_string_for_atom(strings, text));
 }
 
 node_ptr sym_intern_from_ustring(MarvoEnv_ptr env, string_ptr text) {
-  return NodeMgr_find_node(node_mgr(env), ATOM, reinterpret_cast<node_ptr>(text), Nil);
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), ATOM, reinterpret_cast<node_ptr>(text), Nil);
 }
 
 node_ptr Compile_Util_symbol_from_expr(MarvoEnv_ptr env, node_ptr expr, const char* prefix, const char* suffix) {
@@ -202,8 +201,7 @@ bool sym_names_are_equal(MarvoEnv_ptr env, node_ptr a, node_ptr b) {
     case DOT:
       return sym_names_are_equal(env, car(a), car(b)) && sym_names_are_equal(env, cdr(a), cdr(b));
     default:
-      ErrorMgr_internal_error(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
-                              "Invalid case %d in sym_names_are_equal", node_get_type(a));
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Invalid case %d in sym_names_are_equal", node_get_type(a));
   }
 }
 

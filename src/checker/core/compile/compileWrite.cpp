@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compileWrite_int.h"
 #include "checker/core/compile/dependency/FormulaDependency.h"
@@ -27,9 +28,6 @@ namespace {
 
 MasterPrinter_ptr wr_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
 NodeMgr_ptr wr_nodes(MarvoEnv_ptr env) { return node_env_node_mgr(env); }
-OptsHandler_ptr wr_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
 
 void wr_node(CompileWriterCtx* ctx, node_ptr n) { print_node(wr_printer(ctx->env), ctx->out, n); }
 void wr_text(CompileWriterCtx* ctx, const char* text) { std::fputs(text, ctx->out); }
@@ -356,7 +354,7 @@ int env_time_domain(MarvoEnv_ptr env) {
 void write_fsm(CompileWriterCtx* ctx, bool restricted) {
   MarvoEnv_ptr env = ctx->env;
   SymbTable_ptr st = ctx->st;
-  OptsHandler_ptr opts = wr_opts(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   const char* input = get_input_file(opts);
   std::fprintf(ctx->out,
                "-- Flattened FSM model generated from %s\n-- Dumped layers are: ", input != nullptr ? input : "stdin");
@@ -459,7 +457,7 @@ void write_specs(CompileWriterCtx* ctx) {
   if (write_spec_list(ctx, "LTLSPEC\n", FlatHierarchy_get_ltlspec(fh))) wr_text(ctx, "\n");
   if (write_spec_list(ctx, "INVARSPEC\n", FlatHierarchy_get_invarspec(fh))) wr_text(ctx, "\n");
   if (FlatHierarchy_get_pslspec(fh) != Nil) {
-    StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+    StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
     StreamMgr_print_error(streams, "\n********   WARNING   ********\n");
     StreamMgr_print_error(streams,
                           "This version does not support the flattening of PSL properties.\n"
@@ -537,7 +535,7 @@ CompileWriterCtx make_ctx(MarvoEnv_ptr env, std::FILE* out, SymbTable_ptr st, co
 
 int write_model(CompileWriterCtx& ctx, bool restricted) {
   MarvoEnv_ptr env = ctx.env;
-  OptsHandler_ptr opts = wr_opts(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   WriterTables tables(&ctx);
   compile_dag_hits = 0;
   if (opt_is_daggifier_enabled(opts)) {

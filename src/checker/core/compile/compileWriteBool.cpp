@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compileModel.h"
 #include "checker/core/compile/compileWrite_int.h"
@@ -24,6 +25,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -38,12 +40,7 @@ struct BoolWriter {
   std::set<node_ptr> declared;
 };
 
-OptsHandler_ptr bw_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
-void bw_node(BoolWriter* w, node_ptr n) {
-  print_node(static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(w->ctx.env, ENV_WFF_PRINTER)), w->ctx.out, n);
-}
+void bw_node(BoolWriter* w, node_ptr n) { print_node(MarvoEnv_get_wff_printer(w->ctx.env), w->ctx.out, n); }
 
 // The variables of one kind of a layer: booleans declared, scalars written
 // as DEFINEs of their bit encodings.
@@ -51,7 +48,7 @@ void write_bool_vars(BoolWriter* w, SymbLayer_ptr layer, unsigned mask) {
   SymbTable_ptr st = w->ctx.st;
   std::FILE* out = w->ctx.out;
   BoolEnc_ptr bool_enc = BoolSexpFsm_get_bool_enc(w->fsm);
-  const bool backward = opt_backward_comp(bw_opts(w->ctx.env));
+  const bool backward = opt_backward_comp(MarvoEnv_get_opts_handler(w->ctx.env));
   const bool det = layer == w->ctx.det_layer;
   int previous = 0;  // the kind of the previous declaration, 1 for a DEFINE
   SymbLayerIter it;
@@ -70,7 +67,7 @@ void write_bool_vars(BoolWriter* w, SymbLayer_ptr layer, unsigned mask) {
       previous = kind;
       bw_node(w, v);
       std::fputs(" : ", out);
-      SymbType_print(type, static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(w->ctx.env, ENV_WFF_PRINTER)), out);
+      SymbType_print(type, MarvoEnv_get_wff_printer(w->ctx.env), out);
       std::fputs(";\n", out);
     } else if (!backward) {
       if (previous != 1) std::fputs("DEFINE\n", out);
@@ -87,7 +84,7 @@ void write_bool_vars(BoolWriter* w, SymbLayer_ptr layer, unsigned mask) {
 void write_bool_fsm(BoolWriter* w) {
   CompileWriterCtx* ctx = &w->ctx;
   std::FILE* out = ctx->out;
-  OptsHandler_ptr opts = bw_opts(ctx->env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(ctx->env);
   const char* input = get_input_file(opts);
   std::fprintf(out, "-- Flattened Boolean FSM model  generated from %s\n-- Dumped cwd->layers are: ",
                input != nullptr ? input : "stdin");
@@ -169,7 +166,7 @@ void write_bool_specs(BoolWriter* w) {
   if (write_bool_spec_list(w, "LTLSPEC\n", FlatHierarchy_get_ltlspec(fh))) std::fputs("\n", ctx->out);
   if (write_bool_spec_list(w, "INVARSPEC\n", FlatHierarchy_get_invarspec(fh))) std::fputs("\n", ctx->out);
   if (FlatHierarchy_get_pslspec(fh) != Nil) {
-    StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(ctx->env, ENV_STREAM_MANAGER));
+    StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(ctx->env);
     StreamMgr_print_error(streams, "\n********   WARNING   ********\n");
     StreamMgr_print_error(streams,
                           "This version does not support the booleanization of PSL properties.\n"
@@ -237,7 +234,7 @@ int Compile_WriteBoolModel(MarvoEnv_ptr env, std::FILE* out, BddEnc_ptr bdd_enc,
   ctx.bdd_enc = bdd_enc;
   ctx.chain_cache = new_assoc();
   BoolWriterScope scope{&ctx, st, det};
-  OptsHandler_ptr opts = bw_opts(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   if (opt_is_daggifier_enabled(opts)) {
     ctx.dag_info = compile_create_dag_info_from_hierarchy(&ctx);
     ctx.defines = new_assoc();
@@ -283,22 +280,19 @@ int Compile_WriteBoolSpecs(MarvoEnv_ptr env, std::FILE* out, BddEnc_ptr bdd_enc,
 }
 
 int Compile_write_model_flat_bool(MarvoEnv_ptr env, const char* file_name, std::FILE* out) {
-  OptsHandler_ptr opts = bw_opts(env);
-  Logger_ptr logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
-  StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+  Logger_ptr logger = MarvoEnv_get_logger(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   if (opt_verbose_level_gt(opts, 0)) {
     Logger_log(logger, "Writing boolean model into file \"%s\"..", file_name != nullptr ? file_name : "stdout");
   }
-  ErrorMgr_ptr errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   const bool ok = ErrorMgr_protect(errmgr, [&] {
-    BoolEnc_ptr bool_enc = static_cast<BoolEnc_ptr>(MarvoEnv_get_value(env, ENV_BOOL_ENCODER));
-    BddEnc_ptr bdd_enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+    BoolEnc_ptr bool_enc = MarvoEnv_get_bool_enc(env);
+    BddEnc_ptr bdd_enc = MarvoEnv_get_bdd_enc(env);
     SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(bool_enc));
     NodeList_ptr layers = NodeList_create();
-    struct Destroy {
-      NodeList_ptr list;
-      ~Destroy() { NodeList_destroy(list); }
-    } destroy{layers};
+    teld::Owned<NodeList_destroy> destroy(layers);
     const std::vector<std::string>* names = SymbTable_get_class_layer_names(st, nullptr);
     if (names != nullptr) {
       for (const std::string& name : *names) {
@@ -312,8 +306,7 @@ int Compile_write_model_flat_bool(MarvoEnv_ptr env, const char* file_name, std::
         }
       }
     }
-    Compile_WriteBoolModel(env, out, bdd_enc, layers, "MODULE main",
-                           static_cast<BoolSexpFsm_ptr>(MarvoEnv_get_value(env, ENV_BOOL_FSM)), true);
+    Compile_WriteBoolModel(env, out, bdd_enc, layers, "MODULE main", MarvoEnv_get_bool_fsm(env), true);
     const char* order_file = get_output_order_file(opts);
     if (BddEnc_get_reordering_count(bdd_enc) > 0 && out != StreamMgr_get_output_stream(streams) &&
         order_file != nullptr) {

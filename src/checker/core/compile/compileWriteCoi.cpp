@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compileModel.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
@@ -22,13 +23,6 @@
 #include "checker/core/wff/ExprMgr.h"
 
 namespace {
-
-StreamMgr_ptr coi_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-OptsHandler_ptr coi_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
 
 int property_kind(PropType type) {
   switch (type) {
@@ -55,7 +49,7 @@ bool has_urgent(FlatHierarchy_ptr fh) {
 }  // namespace
 
 node_ptr Compile_remove_assignments(MarvoEnv_ptr env, node_ptr expr) {
-  ExprMgr_ptr em = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   if (expr == Nil) return ExprMgr_true(em);
   switch (node_get_type(expr)) {
     case AND:
@@ -68,7 +62,7 @@ node_ptr Compile_remove_assignments(MarvoEnv_ptr env, node_ptr expr) {
 }
 
 void Compile_write_coi_prop(MarvoEnv_ptr env, Set_t cone, Set_t props, OStream_ptr out) {
-  const int method = get_prop_print_method(coi_opts(env));
+  const int method = get_prop_print_method(MarvoEnv_get_opts_handler(env));
   const bool one = Set_GiveCardinality(props) < 2;
   OStream_printf(out, "Propert%s", one ? "y " : "ies\n");
   int k = 1;
@@ -84,7 +78,7 @@ void Compile_write_coi_prop(MarvoEnv_ptr env, Set_t cone, Set_t props, OStream_p
   }
   OStream_printf(out, "%s COI:\n", one ? "has" : "share");
   OStream_printf(out, "   {\n   ");
-  MasterPrinter_ptr printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   bool first = true;
   for (Set_Iterator_t it = Set_GetFirstIter(cone); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     if (!first) OStream_printf(out, ",\n   ");
@@ -99,7 +93,7 @@ void Compile_write_coi_prop(MarvoEnv_ptr env, Set_t cone, Set_t props, OStream_p
 
 int Compile_write_coi_prop_fsm(MarvoEnv_ptr env, FlatHierarchy_ptr hierarchy, Set_t cone, Set_t props,
                                OStream_ptr out) {
-  StreamMgr_ptr streams = coi_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   NodeMgr_ptr nodes = node_env_node_mgr(env);
   SymbTable_ptr st = FlatHierarchy_get_symb_table(hierarchy);
   // The builder, the machine and the new hierarchy go on every way out.
@@ -125,7 +119,7 @@ int Compile_write_coi_prop_fsm(MarvoEnv_ptr env, FlatHierarchy_ptr hierarchy, Se
     Prop_ptr p = PROP(Set_GetMember(props, it));
     if (property_kind(Prop_get_type(p)) == 0) {
       StreamMgr_print_error(streams, "Unhandled property \"");
-      Prop_print(p, StreamMgr_get_error_ostream(streams), get_prop_print_method(coi_opts(env)));
+      Prop_print(p, StreamMgr_get_error_ostream(streams), get_prop_print_method(MarvoEnv_get_opts_handler(env)));
       StreamMgr_print_error(streams, "\"\n");
       return 1;
     }
@@ -216,7 +210,7 @@ int Compile_write_global_coi_fsm(MarvoEnv_ptr env, FlatHierarchy_ptr hierarchy, 
 
 int Compile_write_properties_coi(MarvoEnv_ptr env, FlatHierarchy_ptr hierarchy, int prop_type, bool only_dump_coi,
                                  const char* file_prefix) {
-  StreamMgr_ptr streams = coi_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   PropDbAccessor_ptr dba = PROP_DB_ACCESSOR(MarvoEnv_get_value(env, ENV_PROP_DB));
   NodeList_ptr groups = PropDbAccessor_get_coi_grouped_properties(dba, hierarchy);
   int result = 0;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compileWrite_int.h"
 #include "checker/core/compile/symb_table/NFunction.h"
@@ -37,7 +38,7 @@ struct ObWriter {
   NodeAnonymizerBase_ptr anon = nullptr;
 
   MasterPrinter_ptr printer() const { return MASTER_PRINTER(MarvoEnv_get_value(ctx.env, ENV_WFF_PRINTER)); }
-  OptsHandler_ptr opts() const { return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(ctx.env, ENV_OPTS_HANDLER)); }
+  OptsHandler_ptr opts() const { return MarvoEnv_get_opts_handler(ctx.env); }
   void text(const char* t) { std::fputs(t, ctx.out); }
   node_ptr hide(node_ptr e) { return NodeAnonymizerBase_map_expr(anon, e); }
   // Anonymised, then printed.
@@ -341,8 +342,7 @@ struct ObWriter {
       print_node(printer(), ctx.out, NodeMgr_find_node(nodes, node_get_type(def), hide(car(def)), hide(cdr(def))));
       text(" ;\n\n");
       if (verbose) {
-        Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(ctx.env, ENV_LOGGER)), "-- occurrences: %d\n",
-                   NODE_TO_INT(cdr(entry)) + 1);
+        Logger_log(MarvoEnv_get_logger(ctx.env), "-- occurrences: %d\n", NODE_TO_INT(cdr(entry)) + 1);
       }
     }
   }
@@ -399,7 +399,7 @@ struct ObWriter {
     if (spec_list("LTLSPEC\n", FlatHierarchy_get_ltlspec(fh))) text("\n");
     if (spec_list("INVARSPEC\n", FlatHierarchy_get_invarspec(fh))) text("\n");
     if (FlatHierarchy_get_pslspec(fh) != Nil) {
-      auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(ctx.env, ENV_STREAM_MANAGER));
+      auto streams = MarvoEnv_get_stream_mgr(ctx.env);
       StreamMgr_print_error(streams, "\n********   WARNING   ********\n");
       StreamMgr_print_error(streams,
                             "This version does not support the flattening of PSL properties.\n"

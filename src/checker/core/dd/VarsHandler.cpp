@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/dd/dd_private.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -50,13 +51,11 @@ namespace {
 MarvoEnv_ptr env_of(VarsHandler_ptr self) { return DDMgr_get_environment(self->dd); }
 
 bool verbose_above(VarsHandler_ptr self, int level) {
-  auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env_of(self), ENV_OPTS_HANDLER));
+  auto opts = MarvoEnv_get_opts_handler(env_of(self));
   return opts != nullptr && opt_verbose_level_gt(opts, level);
 }
 
-Logger_ptr logger_of(VarsHandler_ptr self) {
-  return static_cast<Logger_ptr>(MarvoEnv_get_value(env_of(self), ENV_LOGGER));
-}
+Logger_ptr logger_of(VarsHandler_ptr self) { return MarvoEnv_get_logger(env_of(self)); }
 
 // Where the range first..last with chunk stands among the groups of list.
 Found search(const Groups& list, int first, int last, int chunk, VarsGroup** found) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "checker/core/dd/VarsHandler.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/dd/dd.h"
 #include "bdd/bdxExport.h"
 #include "bdd/util.h"
@@ -66,7 +67,7 @@ BdxValue dd_leaf_op_key(BdxManager*, void* c) {
   int line = 0;
   MarvoEnv_ptr env = DDMgr_get_environment(call->dd);
   if (node_leaf_op_reads_settings(call->op)) {
-    auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+    auto opts = MarvoEnv_get_opts_handler(env);
     ansi = opts == nullptr || opt_use_ansi_c_div_op(opts) ? 1 : 0;
     line = marvo_yylineno;
   }
@@ -214,7 +215,7 @@ void walk_dd(DDMgr_ptr dd, DdWalkFn f, node_ptr list) {
 
 node_ptr map_dd(DDMgr_ptr dd, DdMapFn f, node_ptr list) {
   if (list == Nil) return Nil;
-  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(DDMgr_get_environment(dd), ENV_NODE_MGR));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(DDMgr_get_environment(dd));
   node_ptr head = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(f(dd, reinterpret_cast<bdd_handle>(car(list)))), Nil);
   node_ptr tail = head;
   for (list = cdr(list); list != Nil; list = cdr(list)) {

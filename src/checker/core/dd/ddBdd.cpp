@@ -3,6 +3,7 @@
 // cube, all terms, primes, and evaluation under an assignment.
 #include <cmath>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/dd/dd.h"
 #include "checker/core/dd/dd_private.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -155,8 +156,7 @@ int bdd_pick_all_terms(DDMgr_ptr dd, bdd_handle a, bdd_handle* vars, int n, bdd_
     failed = Bdx_PickAllTerms(dd->dd, a, vars, n, result, size);
   }
   if (failed == 1) {
-    StreamMgr_print_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(DDMgr_get_environment(dd), ENV_STREAM_MANAGER)),
-                          "Error from Bdx_PickAllTerms.\n");
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(DDMgr_get_environment(dd)), "Error from Bdx_PickAllTerms.\n");
     return 1;
   }
   return 0;

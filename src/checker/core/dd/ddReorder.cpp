@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/dd/dd.h"
 #include "checker/core/dd/dd_private.h"
 #include "checker/core/opt/opt.h"
@@ -52,18 +53,12 @@ constexpr MethodName kMethods[] = {
 
 constexpr const char* kActions[] = {"disable_dyn_var_order", "enable_dyn_var_order", "force_dyn_var_order"};
 
-OptsHandler_ptr options_of(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
-
 bool verbose_above(DDMgr_ptr dd, int level) {
-  OptsHandler_ptr opts = options_of(DDMgr_get_environment(dd));
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(DDMgr_get_environment(dd));
   return opts != nullptr && opt_verbose_level_gt(opts, level);
 }
 
-Logger_ptr logger_of(DDMgr_ptr dd) {
-  return static_cast<Logger_ptr>(MarvoEnv_get_value(DDMgr_get_environment(dd), ENV_LOGGER));
-}
+Logger_ptr logger_of(DDMgr_ptr dd) { return MarvoEnv_get_logger(DDMgr_get_environment(dd)); }
 
 }  // namespace
 
@@ -100,8 +95,8 @@ int dd_reorder(DDMgr_ptr dd, int method, int minsize) {
 }
 
 int Dd_dynamic_var_ordering(MarvoEnv_ptr env, DDMgr_ptr dd, int method, int action) {
-  StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-  OptsHandler_ptr opts = options_of(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   switch (action) {
     case 1: {
       int current = 0;
@@ -313,9 +308,9 @@ int dd_set_parameters(DDMgr_ptr dd, OptsHandler_ptr opts, std::FILE* stream) {
 }
 
 int Dd_set_bdd_parameters(MarvoEnv_ptr env, DDMgr_ptr dd, bool show) {
-  StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   std::FILE* out = StreamMgr_get_output_stream(streams);
-  dd_set_parameters(dd, options_of(env), out);
+  dd_set_parameters(dd, MarvoEnv_get_opts_handler(env), out);
   if (show) dd_print_stats(env, dd, out);
   return 0;
 }

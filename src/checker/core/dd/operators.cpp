@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -15,7 +16,6 @@ namespace {
 
 ExprMgr_ptr exprs(MarvoEnv_ptr env) { return EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)); }
 ErrorMgr_ptr errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-NodeMgr_ptr nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
 
 bool is_failure(node_ptr n) { return n != Nil && node_get_type(n) == FAILURE; }
 bool is_number(node_ptr n) { return n != Nil && node_get_type(n) == NUMBER; }
@@ -72,7 +72,7 @@ node_ptr arith(node_ptr a, node_ptr b, MarvoEnv_ptr env, const char* text, Arith
 void divide(MarvoEnv_ptr env, std::int64_t a, std::int64_t b, std::int64_t* q, std::int64_t* r) {
   *q = a / b;
   *r = a % b;
-  auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  auto opts = MarvoEnv_get_opts_handler(env);
   const bool ansi = opts == nullptr || opt_use_ansi_c_div_op(opts);
   if (!ansi && *r < 0) {
     *q -= 1;
@@ -171,7 +171,7 @@ node_ptr node_mod(node_ptr a, node_ptr b, MarvoEnv_ptr env) { return division(a,
 node_ptr node_bit_range(node_ptr a, node_ptr b, MarvoEnv_ptr env) {
   if (node_ptr fail = failure_of(a, b)) return fail;
   if (!is_number(a) || !is_number(b)) bad_pair(env, "bit-selection-range", a, b);
-  return NodeMgr_find_node(nodes(env), RANGE, a, b);
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), RANGE, a, b);
 }
 
 node_ptr node_union(node_ptr a, node_ptr b, MarvoEnv_ptr env) {
@@ -198,7 +198,8 @@ node_ptr node_union(node_ptr a, node_ptr b, MarvoEnv_ptr env) {
   while (i < x.size()) merged.push_back(x[i++]);
   while (j < y.size()) merged.push_back(y[j++]);
   node_ptr list = Nil;
-  for (auto it = merged.rbegin(); it != merged.rend(); ++it) list = NodeMgr_find_node(nodes(env), CONS, *it, list);
+  for (auto it = merged.rbegin(); it != merged.rend(); ++it)
+    list = NodeMgr_find_node(MarvoEnv_get_node_mgr(env), CONS, *it, list);
   return list;
 }
 

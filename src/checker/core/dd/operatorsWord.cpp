@@ -4,6 +4,7 @@
 // built bit by bit through the expression manager.
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/dd/operators.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -16,7 +17,6 @@ namespace {
 typedef std::vector<node_ptr> Bits;
 
 ExprMgr_ptr exprs(MarvoEnv_ptr env) { return EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)); }
-NodeMgr_ptr nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
 WordNumberMgr_ptr words(MarvoEnv_ptr env) { return WORD_NUMBER_MGR(MarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR)); }
 
 bool is_word_constant(node_ptr w) {
@@ -59,12 +59,12 @@ node_ptr width_node(node_ptr w, MarvoEnv_ptr env) {
 // The hash-consed bit list (most significant first) of bits.
 node_ptr found_list(const Bits& bits, MarvoEnv_ptr env) {
   node_ptr list = Nil;
-  for (node_ptr b : bits) list = NodeMgr_find_node(nodes(env), CONS, b, list);
+  for (node_ptr b : bits) list = NodeMgr_find_node(MarvoEnv_get_node_mgr(env), CONS, b, list);
   return list;
 }
 
 node_ptr make_word(node_ptr list, node_ptr width, MarvoEnv_ptr env) {
-  return NodeMgr_find_node(nodes(env), UNSIGNED_WORD, list, width);
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), UNSIGNED_WORD, list, width);
 }
 
 node_ptr found_word(const Bits& bits, MarvoEnv_ptr env) {
@@ -102,7 +102,7 @@ node_ptr bit_op(MarvoEnv_ptr env, int kind, node_ptr a, node_ptr b) {
     case AND:
       return ExprMgr_and(em, a, b);
     default:
-      return NodeMgr_find_node(nodes(env), kind, a, b);
+      return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), kind, a, b);
   }
 }
 
@@ -250,8 +250,8 @@ node_ptr node_word_apply_unary(node_ptr word, int kind, MarvoEnv_ptr env) {
   Bits bits = bits_of(word, env);
   node_ptr list = Nil;
   for (node_ptr b : bits) {
-    node_ptr r = kind == NOT ? mk_not(env, b) : NodeMgr_find_node(nodes(env), kind, b, Nil);
-    list = NodeMgr_cons(nodes(env), r, list);
+    node_ptr r = kind == NOT ? mk_not(env, b) : NodeMgr_find_node(MarvoEnv_get_node_mgr(env), kind, b, Nil);
+    list = NodeMgr_cons(MarvoEnv_get_node_mgr(env), r, list);
   }
   return make_word(list, width_node(word, env), env);
 }
@@ -259,7 +259,8 @@ node_ptr node_word_apply_unary(node_ptr word, int kind, MarvoEnv_ptr env) {
 node_ptr node_word_apply_attime(node_ptr word, int time, MarvoEnv_ptr env) {
   Bits bits = bits_of(word, env);
   node_ptr list = Nil;
-  for (node_ptr b : bits) list = NodeMgr_cons(nodes(env), ExprMgr_attime(exprs(env), b, time, nullptr), list);
+  for (node_ptr b : bits)
+    list = NodeMgr_cons(MarvoEnv_get_node_mgr(env), ExprMgr_attime(exprs(env), b, time, nullptr), list);
   return make_word(list, width_node(word, env), env);
 }
 
@@ -267,7 +268,8 @@ node_ptr node_word_apply_binary(node_ptr a, node_ptr b, int kind, MarvoEnv_ptr e
   Bits x, y;
   operands(a, b, env, &x, &y);
   node_ptr list = Nil;
-  for (std::size_t i = 0; i < x.size(); i++) list = NodeMgr_cons(nodes(env), bit_op(env, kind, x[i], y[i]), list);
+  for (std::size_t i = 0; i < x.size(); i++)
+    list = NodeMgr_cons(MarvoEnv_get_node_mgr(env), bit_op(env, kind, x[i], y[i]), list);
   return make_word(list, width_node(a, env), env);
 }
 
@@ -315,8 +317,8 @@ node_ptr node_word_concat(node_ptr a, node_ptr b, MarvoEnv_ptr env) {
   Bits x = bits_of(a, env);
   Bits y = bits_of(b, env);
   node_ptr list = Nil;
-  for (node_ptr bit : y) list = NodeMgr_cons(nodes(env), bit, list);
-  for (node_ptr bit : x) list = NodeMgr_cons(nodes(env), bit, list);
+  for (node_ptr bit : y) list = NodeMgr_cons(MarvoEnv_get_node_mgr(env), bit, list);
+  for (node_ptr bit : x) list = NodeMgr_cons(MarvoEnv_get_node_mgr(env), bit, list);
   return make_word(list, ExprMgr_number(exprs(env), static_cast<int>(x.size() + y.size())), env);
 }
 
@@ -325,7 +327,7 @@ node_ptr node_word_selection(node_ptr word, node_ptr range, MarvoEnv_ptr env) {
   const int low = node_get_int(cdr(range));
   if (is_word_constant(word)) {
     WordNumber_ptr sel = WordNumberMgr_bit_select(words(env), WORD_NUMBER(car(word)), high, low);
-    return NodeMgr_find_node(nodes(env), NUMBER_UNSIGNED_WORD, reinterpret_cast<node_ptr>(sel), Nil);
+    return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), NUMBER_UNSIGNED_WORD, reinterpret_cast<node_ptr>(sel), Nil);
   }
   Bits bits = bits_of(word, env);
   if (low < 0 || high < low || high >= static_cast<int>(bits.size())) error_unreachable_code();
@@ -460,6 +462,6 @@ node_ptr map2_param(NodeMap2Fn f, node_ptr a, node_ptr b, void* param, MarvoEnv_
   std::vector<node_ptr> out;
   for (; a != Nil && b != Nil; a = cdr(a), b = cdr(b)) out.push_back(f(car(a), car(b), param, env));
   node_ptr list = Nil;
-  for (auto it = out.rbegin(); it != out.rend(); ++it) list = NodeMgr_cons(nodes(env), *it, list);
+  for (auto it = out.rbegin(); it != out.rend(); ++it) list = NodeMgr_cons(MarvoEnv_get_node_mgr(env), *it, list);
   return list;
 }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/utils/fatal.h"
 
@@ -66,7 +67,7 @@ const char* Enc_get_valid_bdd_static_order_heuristics() { return "none, basic"; 
 // of the last element with that key. Keys strictly decrease along the list,
 // so the insertion point of a key is found by one walk.
 void Enc_append_bit_to_sorted_list(SymbTable_ptr symb_table, NodeList_ptr result, node_ptr var, node_ptr* markers) {
-  auto* nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(SymbTable_get_environment(symb_table), ENV_NODE_MGR));
+  auto* nodes = MarvoEnv_get_node_mgr(SymbTable_get_environment(symb_table));
   const int key = bit_key(var);
 
   if (*markers != Nil && NODE_TO_INT(car(*markers)) >= key) {

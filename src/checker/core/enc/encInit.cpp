@@ -2,6 +2,7 @@
 // table and destroyed together at shutdown.
 #include <cstring>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/dd/dd.h"
 #include "checker/core/enc/bdd/BddEnc.h"
@@ -15,20 +16,13 @@
 
 namespace {
 
-OptsHandler_ptr enc_init_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
-Logger_ptr enc_init_logger(MarvoEnv_ptr env) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)); }
-SymbTable_ptr enc_init_table(MarvoEnv_ptr env) {
-  return static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
-}
 BoolEnc_ptr enc_init_bool_enc(MarvoEnv_ptr env) { return BOOL_ENC(MarvoEnv_get_value(env, ENV_BOOL_ENCODER)); }
 
 // An encoding already stored is kept: storing over it would lose it and
 // every layer committed to it.
 bool already_initialized(MarvoEnv_ptr env, const char* key, const char* what) {
   if (!MarvoEnv_has_value(env, key)) return false;
-  auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  auto streams = MarvoEnv_get_stream_mgr(env);
   StreamMgr_print_output(streams, "Warning: %s encoding already initialized for this environment\n", what);
   return true;
 }
@@ -39,26 +33,26 @@ void Enc_init_encodings(MarvoEnv_ptr) {}
 
 void Enc_init_bool_encoding(MarvoEnv_ptr env) {
   if (already_initialized(env, ENV_BOOL_ENCODER, "Boolean")) return;
-  OptsHandler_ptr opts = enc_init_opts(env);
-  Logger_ptr logger = enc_init_logger(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+  Logger_ptr logger = MarvoEnv_get_logger(env);
   if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "\nInitializing global boolean encoding...\n");
-  MarvoEnv_set_value(env, ENV_BOOL_ENCODER, BoolEnc_create(enc_init_table(env)));
+  MarvoEnv_set_value(env, ENV_BOOL_ENCODER, BoolEnc_create(MarvoEnv_get_symb_table(env)));
   if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "Global boolean encoding initialized.\n");
 }
 
 void Enc_init_be_encoding(MarvoEnv_ptr env) {
   if (already_initialized(env, ENV_BE_ENCODER, "BE")) return;
-  OptsHandler_ptr opts = enc_init_opts(env);
-  Logger_ptr logger = enc_init_logger(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+  Logger_ptr logger = MarvoEnv_get_logger(env);
   if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "\nInitializing global BE encoding...\n");
-  MarvoEnv_set_value(env, ENV_BE_ENCODER, BeEnc_create(enc_init_table(env), enc_init_bool_enc(env)));
+  MarvoEnv_set_value(env, ENV_BE_ENCODER, BeEnc_create(MarvoEnv_get_symb_table(env), enc_init_bool_enc(env)));
   if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "Global BE encoding initialized.\n");
 }
 
 void Enc_init_bdd_encoding(MarvoEnv_ptr env, const char* input_order_file_name) {
   if (already_initialized(env, ENV_BDD_ENCODER, "BDD")) return;
-  OptsHandler_ptr opts = enc_init_opts(env);
-  Logger_ptr logger = enc_init_logger(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+  Logger_ptr logger = MarvoEnv_get_logger(env);
   BoolEnc_ptr bool_enc = enc_init_bool_enc(env);
   const bool given = input_order_file_name != nullptr && *input_order_file_name != '\0';
   const char* option_file = get_input_order_file(opts);
@@ -80,10 +74,9 @@ void Enc_init_bdd_encoding(MarvoEnv_ptr env, const char* input_order_file_name) 
                    Enc_bdd_static_order_heuristics_to_string(heuristics));
       }
       if (MarvoEnv_has_value(env, ENV_FLAT_HIERARCHY)) {
-        enc_utils_static_order_groups(static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY)),
-                                      bool_enc, groups);
+        enc_utils_static_order_groups(MarvoEnv_get_flat_hierarchy(env), bool_enc, groups);
       } else {
-        auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+        auto streams = MarvoEnv_get_stream_mgr(env);
         StreamMgr_print_error(streams,
                               "Warning for addons writers: static BDD variables order heuristics is \n"
                               "   set up but flatten hierarchy has not been constructed. Switch off\n"
@@ -97,8 +90,8 @@ void Enc_init_bdd_encoding(MarvoEnv_ptr env, const char* input_order_file_name) 
   // The "BDD." options the user set reach the package before the first
   // diagram of the model is built.
   if (DDMgr_ptr dd = DD_MGR(MarvoEnv_get_value(env, ENV_DD_MGR))) Dd_set_bdd_parameters(env, dd, false);
-  auto handler = static_cast<VarsHandler_ptr>(MarvoEnv_get_value(env, ENV_DD_VARS_HANDLER));
-  MarvoEnv_set_value(env, ENV_BDD_ENCODER, BddEnc_create(enc_init_table(env), bool_enc, handler, groups));
+  auto handler = MarvoEnv_get_dd_vars_handler(env);
+  MarvoEnv_set_value(env, ENV_BDD_ENCODER, BddEnc_create(MarvoEnv_get_symb_table(env), bool_enc, handler, groups));
   if (given) set_input_order_file(opts, input_order_file_name);
   if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "Global BDD encoding initialized.\n");
 }

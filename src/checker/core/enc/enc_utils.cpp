@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/pne/PredicateExtractor.h"
@@ -105,7 +106,7 @@ OrdGroups_ptr enc_utils_parse_ordering_file(MarvoEnv_ptr env, const char* file_n
 void enc_utils_static_order_groups_from_clusters(BoolEnc_ptr bool_enc, int vars_order_type,
                                                  const EncVarClusterFn& cluster_of, OrdGroups_ptr groups) {
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(bool_enc));
-  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(SymbTable_get_environment(st), ENV_NODE_MGR));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(SymbTable_get_environment(st));
 
   NodeList_ptr work = NodeList_create();
   bool interleave = false;
@@ -189,8 +190,7 @@ void enc_utils_static_order_groups_from_clusters(BoolEnc_ptr bool_enc, int vars_
 
 void enc_utils_static_order_groups(FlatHierarchy_ptr hierarchy, BoolEnc_ptr bool_enc, OrdGroups_ptr groups) {
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(bool_enc));
-  OptsHandler_ptr opts =
-      static_cast<OptsHandler_ptr>(MarvoEnv_get_value(SymbTable_get_environment(st), ENV_OPTS_HANDLER));
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(SymbTable_get_environment(st));
   MasterCompilePredicateExtractor_ptr extractor = MasterCompilePredicateExtractor_create(st, true);
   MasterCompilePredicateExtractor_compute_preds_from_hierarchy(extractor, hierarchy);
   enc_utils_static_order_groups_from_clusters(

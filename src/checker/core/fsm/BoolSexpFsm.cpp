@@ -2,6 +2,7 @@
 // booleanised conjunct by conjunct under the masks of its variables.
 #include "checker/core/fsm/BoolSexpFsm.h"
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/enc/BoolEncClient.h"
@@ -66,7 +67,7 @@ void bool_sexp_fsm_booleanise(BoolSexpFsm_ptr self) {
   SexpFsm_ptr fsm = SEXP_FSM(self);
   MarvoEnv_ptr env = bool_fsm_env(self);
   ExprMgr_ptr em = EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
-  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   QuietGuard quiet(OptsHandler_get_instance(env));
 
   // Frozen variables keep their values, and their unused codes are

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/compile/dependency/FormulaDependency.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
@@ -23,6 +24,7 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "kit/Owned.h"
 
 struct FsmBuilder_TAG {
   EnvObject_TAG parent;
@@ -34,11 +36,7 @@ struct FsmBuilder_TAG {
 namespace {
 
 MarvoEnv_ptr builder_env(const FsmBuilder_ptr self) { return ENV_OBJ_GET_ENV(self); }
-OptsHandler_ptr builder_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
 ErrorMgr_ptr builder_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-Logger_ptr builder_logger(MarvoEnv_ptr env) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)); }
 
 void fsm_builder_finalize(Object_ptr object, void*) {
   FsmBuilder_ptr self = FSM_BUILDER(object);
@@ -61,8 +59,8 @@ struct ClusterMemo {
 // conjunction that leaves the list empty gets one TRUE cluster.
 void fsm_builder_clusterize(MarvoEnv_ptr env, BddEnc_ptr enc, node_ptr e, ClusterList_ptr list, ClusterMemo& memo) {
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
-  OptsHandler_ptr opts = builder_opts(env);
-  Logger_ptr logger = builder_logger(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+  Logger_ptr logger = MarvoEnv_get_logger(env);
   MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
   FsmLineGuard line;
   fsm_conjuncts::for_each_conjunct(
@@ -117,8 +115,8 @@ struct BddGuard {
 // The variables of the cone of the relation, ordered by the trans-order
 // file when one is named, else by the current BDD order.
 Set_t fsm_builder_sorted_vars(MarvoEnv_ptr env, BddEnc_ptr enc, SymbTable_ptr st, SexpFsm_ptr fsm) {
-  OptsHandler_ptr opts = builder_opts(env);
-  Logger_ptr logger = builder_logger(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+  Logger_ptr logger = MarvoEnv_get_logger(env);
   NodeList_ptr vars = SexpFsm_get_vars_list(fsm);
   if (opt_trans_order_file(opts)) {
     const char* path = get_trans_order_file(opts);
@@ -132,25 +130,19 @@ Set_t fsm_builder_sorted_vars(MarvoEnv_ptr env, BddEnc_ptr enc, SymbTable_ptr st
       }
     } file{std::fopen(path, "r")};
     if (file.f == nullptr) {
-      StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+      StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
       std::fprintf(StreamMgr_get_error_stream(streams), "While opening the specified trans ordering file:\n");
       ErrorMgr_error_file_not_found(builder_errors(env), path);
     }
     // A syntax error in the file ends the operation with status 1; the
     // guards close the file and free the parser on the way out.
-    struct Parser {
-      ParserIdList_ptr p;
-      ~Parser() { ParserIdList_destroy(p); }
-    } parser{ParserIdList_create(env)};
-    ParserIdList_parse_from_file(parser.p, file.f);
-    return Compile_make_sorted_vars_list_from_order(st, vars, ParserIdList_get_id_list(parser.p));
+    teld::Owned<ParserIdList_destroy> parser(ParserIdList_create(env));
+    ParserIdList_parse_from_file(parser.get(), file.f);
+    return Compile_make_sorted_vars_list_from_order(st, vars, ParserIdList_get_id_list(parser.get()));
   }
   if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "Reading the trans variable ordering from the BDD encoder\n");
-  struct Order {
-    NodeList_ptr l;
-    ~Order() { NodeList_destroy(l); }
-  } order{BddEnc_get_var_ordering(enc, 2)};
-  return Compile_make_sorted_vars_list_from_order(st, vars, order.l);
+  teld::Owned<NodeList_destroy> order(BddEnc_get_var_ordering(enc, 2));
+  return Compile_make_sorted_vars_list_from_order(st, vars, order.get());
 }
 
 }  // namespace
@@ -217,7 +209,7 @@ FlatHierarchy_ptr fsm_builder_hierarchy_without_sections(FlatHierarchy_ptr hiera
       NodeMgr_free_node(static_cast<NodeMgr_ptr>(arg), static_cast<node_ptr>(value));
       return ASSOC_CONTINUE;
     }
-  } saved{static_cast<NodeMgr_ptr>(MarvoEnv_get_value(FlatHierarchy_get_environment(copy), ENV_NODE_MGR)), new_assoc(),
+  } saved{MarvoEnv_get_node_mgr(FlatHierarchy_get_environment(copy)), new_assoc(),
           copy_assoc(FlatHierarchy_get_constants_associations(copy))};
   assoc_foreach(FlatHierarchy_get_var_expr_associations(copy), Saved::copy_cell, &saved);
   FlatHierarchy_set_init(copy, Nil);
@@ -242,21 +234,15 @@ FsmBuilder_ptr FsmBuilder_create(MarvoEnv_ptr env) {
 void FsmBuilder_destroy(FsmBuilder_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
 SexpFsm_ptr FsmBuilder_create_scalar_sexp_fsm(const FsmBuilder_ptr, FlatHierarchy_ptr hierarchy, const Set_t vars) {
-  struct Copy {
-    FlatHierarchy_ptr fh;
-    ~Copy() { FlatHierarchy_destroy(fh); }
-  } copy{fsm_builder_hierarchy_without_sections(hierarchy)};
-  return SexpFsm_create(copy.fh, vars);
+  teld::Owned<FlatHierarchy_destroy> copy(fsm_builder_hierarchy_without_sections(hierarchy));
+  return SexpFsm_create(copy.get(), vars);
 }
 
 BoolSexpFsm_ptr FsmBuilder_create_boolean_sexp_fsm(const FsmBuilder_ptr, FlatHierarchy_ptr hierarchy, const Set_t vars,
                                                    BddEnc_ptr enc, SymbLayer_ptr det_layer) {
   fsm_check_finite_vars(FlatHierarchy_get_symb_table(hierarchy), vars, "boolean");
-  struct Copy {
-    FlatHierarchy_ptr fh;
-    ~Copy() { FlatHierarchy_destroy(fh); }
-  } copy{fsm_builder_hierarchy_without_sections(hierarchy)};
-  return BoolSexpFsm_create(copy.fh, vars, enc, det_layer);
+  teld::Owned<FlatHierarchy_destroy> copy(fsm_builder_hierarchy_without_sections(hierarchy));
+  return BoolSexpFsm_create(copy.get(), vars, enc, det_layer);
 }
 
 BddFsm_ptr FsmBuilder_create_bdd_fsm(const FsmBuilder_ptr self, BddEnc_ptr enc, SexpFsm_ptr sexp_fsm,
@@ -296,25 +282,19 @@ BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(const FsmBuilder_ptr self, SexpFsm_
   // part in the order asked for.
   node_ptr trans_expr = SexpFsm_get_trans(sexp_fsm);
   {
-    struct Sorted {
-      Set_t s;
-      ~Sorted() { Set_ReleaseSet(s); }
-    } sorted{fsm_builder_sorted_vars(env, enc, st, sexp_fsm)};
+    teld::Owned<Set_ReleaseSet> sorted(fsm_builder_sorted_vars(env, enc, st, sexp_fsm));
     Set_Iterator_t it;
-    SET_FOREACH(sorted.s, it) {
-      trans_expr = ExprMgr_and_nil(em, trans_expr,
-                                   SexpFsm_get_var_trans(sexp_fsm, static_cast<node_ptr>(Set_GetMember(sorted.s, it))));
+    SET_FOREACH(sorted.get(), it) {
+      trans_expr = ExprMgr_and_nil(
+          em, trans_expr, SexpFsm_get_var_trans(sexp_fsm, static_cast<node_ptr>(Set_GetMember(sorted.get(), it))));
     }
   }
   {
     // The relation may reach variables the machine does not list.
-    struct Deps {
-      Set_t s;
-      ~Deps() { Set_ReleaseSet(s); }
-    } deps{Formula_GetDependencies(st, trans_expr, Nil)};
+    teld::Owned<Set_ReleaseSet> deps(Formula_GetDependencies(st, trans_expr, Nil));
     Set_Iterator_t it;
-    SET_FOREACH(deps.s, it) {
-      if (!fsm_dependency_is_finite(st, static_cast<node_ptr>(Set_GetMember(deps.s, it)))) {
+    SET_FOREACH(deps.get(), it) {
+      if (!fsm_dependency_is_finite(st, static_cast<node_ptr>(Set_GetMember(deps.get(), it)))) {
         ErrorMgr_rpterr(builder_errors(env), "Impossible to build a BDD FSM with infinite precision variables");
       }
     }
@@ -332,12 +312,9 @@ BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(const FsmBuilder_ptr self, SexpFsm_
     }
   } trans{nullptr};
   {
-    struct Options {
-      ClusterOptions_ptr o;
-      ~Options() { ClusterOptions_destroy(o); }
-    } options{ClusterOptions_create(builder_opts(env))};
+    teld::Owned<ClusterOptions_destroy> options(ClusterOptions_create(MarvoEnv_get_opts_handler(env)));
     trans.t = BddTrans_create(dd, clusters.list, state_vars_cube, input_vars_cube, next_state_vars_cube, trans_type,
-                              options.o);
+                              options.get());
   }
   ClusterList_destroy(clusters.release());
 

@@ -4,6 +4,7 @@
 // accessors.
 #include "checker/core/fsm/SexpFsm_private.h"
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/pne/PredicateNormaliser.h"
 #include "checker/core/compile/symb_table/SymbCache.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
@@ -20,9 +21,7 @@ MarvoEnv_ptr sexp_fsm_env(const SexpFsm_ptr self) { return SymbTable_get_environ
 ExprMgr_ptr sexp_fsm_exprs(const SexpFsm_ptr self) {
   return EXPR_MGR(MarvoEnv_get_value(sexp_fsm_env(self), ENV_EXPR_MANAGER));
 }
-NodeMgr_ptr sexp_fsm_nodes(const SexpFsm_ptr self) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(sexp_fsm_env(self), ENV_NODE_MGR));
-}
+NodeMgr_ptr sexp_fsm_nodes(const SexpFsm_ptr self) { return MarvoEnv_get_node_mgr(sexp_fsm_env(self)); }
 
 // Duplicate removal over one construction: a conjunct already met in the
 // same section (per variable or in the hierarchy's own section) becomes

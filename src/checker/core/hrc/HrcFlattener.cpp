@@ -18,6 +18,7 @@
 #include "checker/core/node/node_env.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Slist.h"
+#include "kit/Owned.h"
 
 struct HrcFlattener_TAG {
   MarvoEnv_ptr env;
@@ -204,10 +205,7 @@ void HrcFlattener_write_flatten_model(HrcFlattener_ptr self, std::FILE* out) {
 
 FlatHierarchy_ptr HrcToFlatHierarchy(MarvoEnv_ptr env, HrcNode_ptr root, SymbTable_ptr st, SymbLayer_ptr layer) {
   HrcFlattener_ptr flattener = HrcFlattener_create(env, root, st, layer);
-  struct Release {
-    HrcFlattener_ptr f;
-    ~Release() { HrcFlattener_destroy(f); }
-  } release{flattener};
+  teld::Owned<HrcFlattener_destroy> release(flattener);
   HrcFlattener_flatten_hierarchy(flattener);
   return HrcFlattener_get_flat_hierarchy(flattener);
 }

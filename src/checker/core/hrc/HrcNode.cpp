@@ -3,6 +3,7 @@
 #include "checker/core/hrc/HrcNode.h"
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/hrc/HrcNode_private.h"
 #include "checker/core/node/MasterNormalizer.h"
@@ -11,12 +12,10 @@
 
 namespace {
 
-NodeMgr_ptr nodes_of(const HrcNode_ptr self) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_NODE_MGR));
-}
+NodeMgr_ptr nodes_of(const HrcNode_ptr self) { return MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(self)); }
 
 node_ptr normalize(const HrcNode_ptr self, node_ptr name) {
-  auto* norm = static_cast<MasterNormalizer_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_NORMALIZER));
+  auto* norm = MarvoEnv_get_normalizer(ENV_OBJ_GET_ENV(self));
   return MasterNormalizer_normalize_node(norm, name);
 }
 
@@ -74,9 +73,7 @@ bool remove_all(HrcNode_ptr self, HrcNodeList which, node_ptr entry) {
 // The first entry of the list whose left part names `name` (normalised).
 node_ptr find_by_name(const HrcNode_ptr self, HrcNodeList which, node_ptr name) {
   node_ptr wanted = normalize(self, name);
-  Oiter it;
-  OLIST_FOREACH(self->lists[which], it) {
-    node_ptr entry = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr entry : Olist_range<node_ptr>(self->lists[which])) {
     if (normalize(self, car(entry)) == wanted) return entry;
   }
   return Nil;
@@ -147,9 +144,7 @@ void free_list_and_clear_assign_map(HrcNode_ptr self, int kind) {
   Olist_ptr old = self->lists[which];
   self->lists[which] = Olist_create();
   NodeMgr_ptr nodes = nodes_of(self);
-  Oiter it;
-  OLIST_FOREACH(old, it) {
-    node_ptr entry = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr entry : Olist_range<node_ptr>(old)) {
     node_ptr var = normalize(self, car(entry));
     node_ptr cell = static_cast<node_ptr>(find_assoc(self->assigns_map, var));
     // A second assignment of the same kind to one variable has already
@@ -266,9 +261,7 @@ void hrc_node_copy_aux(const HrcNode_ptr self, HrcNode_ptr copy) {
       continue;
     }
     copy->lists[i] = Olist_create();
-    Oiter it;
-    OLIST_FOREACH(self->lists[i], it) {
-      node_ptr cell = static_cast<node_ptr>(Oiter_element(it));
+    for (node_ptr cell : Olist_range<node_ptr>(self->lists[i])) {
       Olist_append(copy->lists[i],
                    NodeMgr_new_lined_node(nodes, node_get_type(cell), car(cell), cdr(cell), node_get_lineno(cell)));
     }
@@ -678,7 +671,7 @@ node_ptr HrcNode_find_var(HrcNode_ptr self, node_ptr name, int kind) {
     case FUN:
       return find_by_name(self, HRC_FROZEN_FUNCTIONS, name);
     default: {
-      auto* errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_ERROR_MANAGER));
+      auto* errmgr = MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(self));
       ErrorMgr_internal_error(errmgr, "HrcNode: %d is not a valid variable type!", kind);
     }
   }

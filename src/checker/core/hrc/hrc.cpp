@@ -1,6 +1,7 @@
 // Package start and stop, dump formats, the dumper registry and the dump
 // of the environment's tree.
 #include "checker/core/hrc/hrc.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/hrc/hrcPrefixUtils.h"
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/fatal.h"
+#include "kit/Owned.h"
 
 struct HrcDumperFactories_TAG {
   HrcDumperFactory duz;
@@ -112,18 +114,15 @@ int Hrc_dump_model(MarvoEnv_ptr env, HrcDumperFormat format, std::FILE* file, bo
   HrcDumper_ptr dumper = Hrc_create_dumper_from_type(env, file, format);
   HrcDumper_enable_mod_suffix(dumper, use_mod_suffix);
   HrcDumper_enable_indentation(dumper, use_indentation);
-  auto* errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-  auto* opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  auto* errmgr = MarvoEnv_get_error_mgr(env);
+  auto* opts = MarvoEnv_get_opts_handler(env);
   int result = 0;
   // The dumper is destroyed (and the file closed) on every path.
-  struct Release {
-    HrcDumper_ptr dumper;
-    ~Release() { HrcDumper_destroy(dumper); }
-  } release{dumper};
+  teld::Owned<HrcDumper_destroy> release(dumper);
   const bool done = ErrorMgr_protect(errmgr, [&] {
-    Hrc_DumpModel(static_cast<HrcNode_ptr>(MarvoEnv_get_value(env, ENV_HRC_HIERARCHY)), dumper);
+    Hrc_DumpModel(MarvoEnv_get_hrc_hierarchy(env), dumper);
     if (opt_verbose_level_gt(opts, 0)) {
-      Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)), "  done.\n");
+      Logger_log(MarvoEnv_get_logger(env), "  done.\n");
     }
   });
   if (!done) result = 1;

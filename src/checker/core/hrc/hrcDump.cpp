@@ -7,6 +7,7 @@
 #include "checker/core/hrc/hrc.h"
 #include "checker/core/hrc/hrcDumpWalk.h"
 #include "checker/core/parser/parser.h"
+#include "kit/Owned.h"
 
 namespace hrc_dump {
 
@@ -92,11 +93,8 @@ void dump_module(Walk& w, HrcNode_ptr n) {
   insert_assoc(w.written, name, name);
   // The children in the order they were added; the copy goes on every
   // path, a reported error included.
-  struct Children {
-    Slist_ptr list;
-    ~Children() { Slist_destroy(list); }
-  } held{Slist_copy_reversed(n->children)};
-  Slist_ptr children = held.list;
+  teld::Owned<Slist_destroy> held(Slist_copy_reversed(n->children));
+  Slist_ptr children = held.get();
 
   w.info.hrcNode = n;
   w.info.n1 = name;
@@ -222,10 +220,7 @@ void Hrc_DumpModel(HrcNode_ptr root, HrcDumper_ptr dumper) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(dumper);
   Walk w{dumper, {}, new_assoc()};
   // The map goes on every path, a reported error included.
-  struct Release {
-    hash_ptr map;
-    ~Release() { free_assoc(map); }
-  } release{w.written};
+  teld::Owned<free_assoc> release(w.written);
 
   w.info.hrcNode = root;
   emit(w, HDS_HRC_TOP, HRC_STAGE_BEGIN);

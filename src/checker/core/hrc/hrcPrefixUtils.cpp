@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/node_env.h"
@@ -91,7 +92,7 @@ node_ptr hrc_prefix_utils_assign_module_name(HrcNode_ptr node, node_ptr suffix) 
     if (c == '.' || c == '"') c = '_';
   }
   if (quoted) text = std::string("\"").append(text).append("\"");
-  UStringMgr_ptr strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  UStringMgr_ptr strings = MarvoEnv_get_string_mgr(env);
   node_ptr name =
       NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text.c_str())), Nil);
 

@@ -3,6 +3,7 @@
 #include "checker/core/hrc/hrcSymbTableUtils.h"
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileInstantiate.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
@@ -36,7 +37,7 @@ node_ptr hst_resolved(SymbTable_ptr st, node_ptr name, node_ptr context) {
 void hrc_symb_table_utils_declare_variables(SymbTable_ptr st, SymbLayer_ptr layer, Oiter iter, node_ptr context,
                                             int kind, bool allow_update) {
   MarvoEnv_ptr env = SymbTable_get_environment(st);
-  OptsHandler_ptr opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   for (Oiter it = iter; !Oiter_is_end(it); it = Oiter_next(it)) {
     node_ptr entry = static_cast<node_ptr>(Oiter_element(it));
     node_ptr name = hst_normalise(env, car(entry));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileCheck.h"
 #include "checker/core/compile/compileInstantiate.h"
@@ -24,6 +25,7 @@
 #include "checker/core/utils/assoc.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "checker/core/wff/wff.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -107,10 +109,9 @@ class LineGuard {
 };
 
 [[noreturn]] void l2s_unexpected(MarvoEnv_ptr env, const char* where, node_ptr n) {
-  StreamMgr_nprint_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)),
-                         MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)),
+  StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)),
                          "Unexpected expression found during %s: %N\n", where, n);
-  ErrorMgr_marvo_exit(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
 }
 
 bool l2s_is_temporal_or_boolean(int kind) {
@@ -196,8 +197,7 @@ node_ptr l2s_share(const Tableau& t, ExprMgr_ptr exprs, node_ptr e) {
     case NUMBER:
       return t.node(kind, car(e), cdr(e));
     case NEXT:
-      ErrorMgr_rpterr(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(t.env, ENV_ERROR_MANAGER)),
-                      "Unexpected next operator.\n");
+      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(t.env), "Unexpected next operator.\n");
     case NOT:
     case UMINUS:
       // Double negation cancels.
@@ -442,7 +442,7 @@ node_ptr ltl2duz_core_extended(SymbTable_ptr st, unsigned n, node_ptr formula, c
   MarvoEnv_ptr env = SymbTable_get_environment(st);
   Tableau t{env,
             st,
-            static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)),
+            MarvoEnv_get_node_mgr(env),
             names != nullptr && names->var_prefix != nullptr ? names->var_prefix : "LTL_",
             names != nullptr && names->var_suffix != nullptr ? names->var_suffix : "_SPECF_",
             flags};
@@ -456,10 +456,7 @@ node_ptr ltl2duz_core_extended(SymbTable_ptr st, unsigned n, node_ptr formula, c
   } else {
     Compile_check_next(st, f, Nil, false);
     MasterCompilePredicateNormaliser_ptr pne = MasterCompilePredicateNormaliser_create(st);
-    struct PneGuard {
-      MasterCompilePredicateNormaliser_ptr p;
-      ~PneGuard() { MasterCompilePredicateNormaliser_destroy(p); }
-    } pne_guard{pne};
+    teld::Owned<MasterCompilePredicateNormaliser_destroy> pne_guard(pne);
     f = MasterCompilePredicateNormaliser_normalise_expr(pne, f, true);
   }
   if ((flags & LTL2DUZ_SAFETY) != 0) f = Wff2Nnf(env, f);
@@ -522,9 +519,9 @@ void l2s_to_hierarchy(MarvoEnv_ptr env, node_ptr formula, node_ptr context, Symb
   SymbTable_ptr st = FlatHierarchy_get_symb_table(hierarchy);
   node_ptr module = translate(st, n, formula);
   CompileFlatten_hash_module(env, module);
-  OptsHandler_ptr opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   if (opt_verbose_level_gt(opts, 0)) {
-    Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)), "Flattening the generated tableau....");
+    Logger_log(MarvoEnv_get_logger(env), "Flattening the generated tableau....");
   }
   FlatHierarchy_ptr tableau =
       Compile_FlattenHierarchy(env, st, layer, sym_intern(env, name.c_str()), context, Nil, false, false, nullptr);

@@ -2,6 +2,7 @@
 // Emerson-Lei over state-input pairs), their universal duals, the bounded
 // operators over a range m..n, and the shortest and longest path lengths of
 // MIN and MAX.
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/enc/BaseEnc.h"
@@ -13,7 +14,7 @@ using mc::Held;
 
 namespace {
 
-bool use_reachable(BddFsm_ptr fsm) { return opt_use_reachable_states(mc::opts_of(mc::env_of(fsm))); }
+bool use_reachable(BddFsm_ptr fsm) { return opt_use_reachable_states(OptsHandler_get_instance(mc::env_of(fsm))); }
 
 // states and the reachable states, when the option restricts to them.
 void restrict_to_reachable(BddFsm_ptr fsm, bdd_handle* states) {
@@ -22,17 +23,20 @@ void restrict_to_reachable(BddFsm_ptr fsm, bdd_handle* states) {
   bdd_and_accumulate(mc::dd_of(fsm), states, reach.get());
 }
 
-bool verbose(BddFsm_ptr fsm, int level) { return opt_verbose_level_gt(mc::opts_of(mc::env_of(fsm)), level); }
+bool verbose(BddFsm_ptr fsm, int level) {
+  return opt_verbose_level_gt(OptsHandler_get_instance(mc::env_of(fsm)), level);
+}
 
 void log_fixpoint_start(BddFsm_ptr fsm, const char* fmt) {
   MarvoEnv_ptr env = mc::env_of(fsm);
-  Logger_nlog(mc::logger_of(env), mc::printer_of(env), fmt, ErrorMgr_get_the_node(mc::errmgr_of(env)));
+  Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), fmt,
+              ErrorMgr_get_the_node(MarvoEnv_get_error_mgr(env)));
 }
 
 void log_size(BddFsm_ptr fsm, const char* fmt, int iteration, bdd_handle set, bool pairs) {
   BddEnc_ptr enc = BddFsm_get_bdd_encoding(fsm);
   const double count = pairs ? BddEnc_count_states_inputs_of_bdd(enc, set) : BddEnc_count_states_of_bdd(enc, set);
-  Logger_log(mc::logger_of(mc::env_of(fsm)), fmt, iteration, count, bdd_size(mc::dd_of(fsm), set));
+  Logger_log(MarvoEnv_get_logger(mc::env_of(fsm)), fmt, iteration, count, bdd_size(mc::dd_of(fsm), set));
 }
 
 // g, the fair states and (by option) the reachable ones: where the fair
@@ -56,7 +60,7 @@ bdd_handle checked_expr_to_bdd(BddEnc_ptr enc, node_ptr n, node_ptr context) {
   bdd_handle res = BddEnc_expr_to_bdd(enc, n, context);
   if (res == nullptr) {
     MarvoEnv_ptr env = DDMgr_get_environment(BddEnc_get_dd_manager(enc));
-    ErrorMgr_rpterr(mc::errmgr_of(env), "eval_ctl_spec: res = NULL after a call to \"eval\".");
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "eval_ctl_spec: res = NULL after a call to \"eval\".");
   }
   return res;
 }
@@ -70,7 +74,7 @@ bdd_handle eval_sub(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr n, node_ptr context
 bdd_handle eval_recur(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr n, node_ptr context) {
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   MarvoEnv_ptr env = DDMgr_get_environment(dd);
-  ErrorMgr_ptr errmgr = mc::errmgr_of(env);
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   auto binary = [&](auto&& op) {
     Held a(dd, eval_sub(fsm, enc, car(n), context));
     Held b(dd, eval_sub(fsm, enc, cdr(n), context));
@@ -372,7 +376,7 @@ int minu(BddFsm_ptr fsm, bdd_handle start, bdd_handle final_states) {
 int maxu(BddFsm_ptr fsm, bdd_handle start, bdd_handle final_states) {
   DDMgr_ptr dd = mc::dd_of(fsm);
   MarvoEnv_ptr env = mc::env_of(fsm);
-  StreamMgr_ptr streams = mc::streams_of(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   Held fair(dd, BddFsm_get_fair_states(fsm));
   Held reach(dd, BddFsm_get_reachable_states(fsm));
   Held invar(dd, BddFsm_get_state_constraints(fsm));
@@ -419,7 +423,7 @@ int maxu(BddFsm_ptr fsm, bdd_handle start, bdd_handle final_states) {
 int eval_compute(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr n, node_ptr context) {
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   MarvoEnv_ptr env = DDMgr_get_environment(dd);
-  ErrorMgr_ptr errmgr = mc::errmgr_of(env);
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   if (n == Nil) ErrorMgr_internal_error(errmgr, "eval_compute: n = NIL\n");
   while (node_get_type(n) == CONTEXT) {
     context = CompileFlatten_concat_contexts(env, context, car(n));
@@ -438,7 +442,7 @@ int eval_compute(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr n, node_ptr context) {
 
 node_ptr eval_formula_list(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr list, node_ptr context) {
   MarvoEnv_ptr env = DDMgr_get_environment(BddEnc_get_dd_manager(enc));
-  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   node_ptr out = Nil;
   for (node_ptr l = list; l != Nil; l = cdr(l)) {
     out = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(eval_ctl_spec(fsm, enc, car(l), context)), out);
@@ -448,5 +452,5 @@ node_ptr eval_formula_list(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr list, node_p
 
 void free_formula_list(DDMgr_ptr dd, node_ptr list) {
   for (node_ptr l = list; l != Nil; l = cdr(l)) bdd_free(dd, reinterpret_cast<bdd_handle>(car(l)));
-  free_list(static_cast<NodeMgr_ptr>(MarvoEnv_get_value(DDMgr_get_environment(dd), ENV_NODE_MGR)), list);
+  free_list(MarvoEnv_get_node_mgr(DDMgr_get_environment(dd)), list);
 }

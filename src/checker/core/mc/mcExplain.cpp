@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/ResolveSymbol.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
@@ -22,10 +23,9 @@ using mc::Held;
 
 namespace {
 
-NodeMgr_ptr nodes_of(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
 bdd_handle elem(node_ptr cell) { return reinterpret_cast<bdd_handle>(car(cell)); }
 node_ptr push(MarvoEnv_ptr env, bdd_handle b, node_ptr path) {
-  return NodeMgr_cons(nodes_of(env), reinterpret_cast<node_ptr>(b), path);
+  return NodeMgr_cons(MarvoEnv_get_node_mgr(env), reinterpret_cast<node_ptr>(b), path);
 }
 // Replaces the BDD of a cell, taking the new reference.
 void replace(DDMgr_ptr dd, node_ptr cell, bdd_handle b) {
@@ -34,7 +34,7 @@ void replace(DDMgr_ptr dd, node_ptr cell, bdd_handle b) {
 }
 // Frees the cells (and their BDDs) above stop.
 void release_to(DDMgr_ptr dd, node_ptr path, node_ptr stop) {
-  NodeMgr_ptr nodes = nodes_of(DDMgr_get_environment(dd));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(DDMgr_get_environment(dd));
   while (path != stop && path != Nil) {
     node_ptr next = cdr(path);
     bdd_free(dd, elem(path));
@@ -44,13 +44,13 @@ void release_to(DDMgr_ptr dd, node_ptr path, node_ptr stop) {
 }
 void free_head(DDMgr_ptr dd, node_ptr cell) { release_to(dd, cell, cdr(cell)); }
 
-bool verbose(MarvoEnv_ptr env, int level) { return opt_verbose_level_gt(mc::opts_of(env), level); }
+bool verbose(MarvoEnv_ptr env, int level) { return opt_verbose_level_gt(OptsHandler_get_instance(env), level); }
 
 // target and, when the option asks, the fair states.
 bdd_handle and_fair(BddFsm_ptr fsm, bdd_handle target) {
   DDMgr_ptr dd = mc::dd_of(fsm);
   bdd_handle r = bdd_dup(target);
-  if (opt_use_fair_states(mc::opts_of(mc::env_of(fsm)))) {
+  if (opt_use_fair_states(OptsHandler_get_instance(mc::env_of(fsm)))) {
     Held fair(dd, BddFsm_get_fair_states(fsm));
     bdd_and_accumulate(dd, &r, fair.get());
   }
@@ -61,16 +61,16 @@ void log_layer(MarvoEnv_ptr env, BddEnc_ptr enc, const char* fmt, int i, bdd_han
   const double count = BddEnc_count_states_of_bdd(enc, layer);
   const int size = bdd_size(BddEnc_get_dd_manager(enc), layer);
   if (to_error) {
-    StreamMgr_print_error(mc::streams_of(env), fmt, i, count, size);
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), fmt, i, count, size);
   } else {
-    Logger_log(mc::logger_of(env), fmt, i, count, size);
+    Logger_log(MarvoEnv_get_logger(env), fmt, i, count, size);
   }
 }
 
 void log_search(MarvoEnv_ptr env) {
   if (!verbose(env, 1)) return;
-  Logger_nlog(mc::logger_of(env), mc::printer_of(env), "searching (counter)example for %N\n",
-              ErrorMgr_get_the_node(mc::errmgr_of(env)));
+  Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), "searching (counter)example for %N\n",
+              ErrorMgr_get_the_node(MarvoEnv_get_error_mgr(env)));
 }
 
 // Refines the layers between from (a cell holding one state) and stop (the
@@ -160,7 +160,7 @@ node_ptr explain_and(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_ptr n, 
   }
   drop(rf, copy_f);
   if (verbose(env, 2)) {
-    Logger_nlog(mc::logger_of(env), mc::printer_of(env),
+    Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env),
                 "Warning: Witness generation terminated at branch point.\nWarning: Branch due to a "
                 "conjunction.\nWarning: %N\n(Considering only extension of the right conjunct)\n",
                 n);
@@ -178,10 +178,10 @@ node_ptr explain_identifier(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
   ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, n, context);
   if (ResolveSymbol_is_ambiguous(rs) || ResolveSymbol_is_error(rs)) {
-    char* msg = ResolveSymbol_get_error_message(rs, mc::printer_of(env));
+    char* msg = ResolveSymbol_get_error_message(rs, MarvoEnv_get_wff_printer(env));
     std::string text = msg != nullptr ? msg : "";
     MMfree(msg);
-    ErrorMgr_rpterr(mc::errmgr_of(env), "%s", text.c_str());
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "%s", text.c_str());
   }
   node_ptr name = ResolveSymbol_get_resolved_name(rs);
   if (ResolveSymbol_is_undefined(rs)) {
@@ -191,7 +191,7 @@ node_ptr explain_identifier(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_
       node_ptr flat = Compile_FlattenSexp(st, n, context);
       return flat == n ? Nil : explain_recur(fsm, enc, path, flat, Nil);
     }
-    ErrorMgr_error_undefined(mc::errmgr_of(env), name);
+    ErrorMgr_error_undefined(MarvoEnv_get_error_mgr(env), name);
   }
   if (ResolveSymbol_is_parameter(rs)) {
     return explain_recur(fsm, enc, path, SymbTable_get_flatten_actual_parameter(st, name), context);
@@ -206,8 +206,8 @@ node_ptr explain_recur(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_ptr n
   if (n == Nil) return Nil;
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   MarvoEnv_ptr env = DDMgr_get_environment(dd);
-  NodeMgr_ptr nodes = nodes_of(env);
-  ErrorMgr_ptr errmgr = mc::errmgr_of(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   mc::LineGuard line(n);
   auto eval = [&](node_ptr f) { return eval_ctl_spec(fsm, enc, f, context); };
   node_ptr tt = find(nodes, TRUE, Nil);
@@ -323,12 +323,12 @@ void mc_explain_debug_check_not_empty_state(BddFsm_ptr fsm, BddEnc_ptr enc, bdd_
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   MarvoEnv_ptr env = DDMgr_get_environment(dd);
   Held s(dd, bdd_dup(state));
-  if (opt_use_reachable_states(mc::opts_of(env))) {
+  if (opt_use_reachable_states(OptsHandler_get_instance(env))) {
     Held reach(dd, BddFsm_get_reachable_states(fsm));
     bdd_and_accumulate(dd, s.ptr(), reach.get());
   }
   if (bdd_isnot_false(dd, s.get())) return;
-  StreamMgr_ptr streams = mc::streams_of(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   StreamMgr_print_error(streams, "Error: The following state is not reachable:\n");
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
   SymbTableIter iter;
@@ -338,7 +338,7 @@ void mc_explain_debug_check_not_empty_state(BddFsm_ptr fsm, BddEnc_ptr enc, bdd_
   BddEnc_print_bdd(enc, state, nullptr, StreamMgr_get_error_stream(streams), nullptr);
   BddEnc_print_bdd_end(enc);
   NodeList_destroy(all);
-  ErrorMgr_internal_error(mc::errmgr_of(env), "%s: state not reachable", name);
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s: state not reachable", name);
 }
 
 node_ptr ex_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_handle target) {
@@ -478,7 +478,7 @@ node_ptr eg_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_handle g)
     }
     if (cycle_hull.get() == nullptr) cycle_hull.reset(bdd_or(dd, e.get(), gsi_states.get()));
     node_ptr step = ex_explain(fsm, enc, path, e.get());
-    if (step == Nil) ErrorMgr_internal_error(mc::errmgr_of(env), "eg_explain: witness_path == Nil");
+    if (step == Nil) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "eg_explain: witness_path == Nil");
     path = step;
   }
 }
@@ -531,7 +531,8 @@ node_ptr ebu_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_handle f
   int k = 0;
   node_ptr cell = p;
   for (; cell != Nil && cell != mark; cell = cdr(cdr(cell))) ++k;
-  if (cell != mark) ErrorMgr_internal_error(mc::errmgr_of(env), "ebu_explain: cannot get back to witness_path");
+  if (cell != mark)
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "ebu_explain: cannot get back to witness_path");
   if (sup - (inf > 0 ? inf : 0) < k) {
     release_to(dd, p, entry);
     return Nil;

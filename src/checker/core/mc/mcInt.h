@@ -4,6 +4,7 @@
 #ifndef TELD_CHECKER_CORE_MC_MCINT_H
 #define TELD_CHECKER_CORE_MC_MCINT_H
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/dd/dd.h"
 #include "checker/core/enc/bdd/BddEnc.h"
 #include "checker/core/fsm/bdd/BddFsm.h"
@@ -21,17 +22,6 @@ using Held = BddHeld;
 
 inline DDMgr_ptr dd_of(BddFsm_ptr fsm) { return BddEnc_get_dd_manager(BddFsm_get_bdd_encoding(fsm)); }
 inline MarvoEnv_ptr env_of(BddFsm_ptr fsm) { return DDMgr_get_environment(dd_of(fsm)); }
-inline OptsHandler_ptr opts_of(MarvoEnv_ptr env) { return OptsHandler_get_instance(env); }
-inline Logger_ptr logger_of(MarvoEnv_ptr env) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)); }
-inline ErrorMgr_ptr errmgr_of(MarvoEnv_ptr env) {
-  return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-}
-inline StreamMgr_ptr streams_of(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-inline MasterPrinter_ptr printer_of(MarvoEnv_ptr env) {
-  return static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
-}
 
 // Sets the parser's line to a formula's and puts the old one back.
 class LineGuard {

@@ -12,6 +12,7 @@
 #include "checker/core/bmc/bmc.h"
 #include "checker/core/bmc/bmcConv.h"
 #include "checker/core/bmc/bmcInvar.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/enc/BoolEncClient.h"
 #include "checker/core/enc/bdd/BddEncPrint.h"
@@ -26,12 +27,13 @@
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "checker/core/wff/wff.h"
+#include "kit/Owned.h"
 
 using mc::Held;
 
 namespace {
 
-OptsHandler_ptr invar_opts_of_dd(DDMgr_ptr dd) { return mc::opts_of(DDMgr_get_environment(dd)); }
+OptsHandler_ptr invar_opts_of_dd(DDMgr_ptr dd) { return OptsHandler_get_instance(DDMgr_get_environment(dd)); }
 
 // Owned BDD layers, oldest first, each holding one reference.
 class Layers {
@@ -63,8 +65,6 @@ class Layers {
   std::vector<bdd_handle> layers_;
 };
 
-NodeMgr_ptr invar_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
-
 // Saves counter_examples and puts it back on every exit.
 class CounterExamplesGuard {
  public:
@@ -90,7 +90,7 @@ be_ptr bdd_as_be(BddEnc_ptr bdd_enc, BeEnc_ptr be_enc, bdd_handle b) {
 // ---- Options record --------------------------------------------------------------
 
 void McCheckInvarOpts_init(McCheckInvarOpts* self, MarvoEnv_ptr env) {
-  OptsHandler_ptr opts = mc::opts_of(env);
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
   self->strategy = opt_check_invar_strategy(opts);
   self->fb_heuristic = opt_check_invar_fb_heuristic(opts);
   self->bddbmc_heuristic = opt_check_invar_bddbmc_heuristic(opts);
@@ -139,8 +139,8 @@ Trace_ptr compute_and_complete_path(BddFsm_ptr fsm, bdd_handle a, bdd_handle b, 
   BddEnc_ptr enc = BddFsm_get_bdd_encoding(fsm);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   MarvoEnv_ptr env = DDMgr_get_environment(dd);
-  ErrorMgr_ptr errors = mc::errmgr_of(env);
-  NodeMgr_ptr nodes = invar_nodes(env);
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   if (n_backward < 1) ErrorMgr_internal_error(errors, "b_list == Nil");
   if (n_forward < 1) ErrorMgr_internal_error(errors, "f_list == Nil");
 
@@ -209,8 +209,8 @@ struct FbState {
   int cached = 0;  // layers found in the cache
   FbState(MarvoEnv_ptr e, BddFsm_ptr k, NodeList_ptr s)
       : env(e),
-        opts(mc::opts_of(e)),
-        logger(mc::logger_of(e)),
+        opts(OptsHandler_get_instance(e)),
+        logger(MarvoEnv_get_logger(e)),
         fsm(k),
         enc(BddFsm_get_bdd_encoding(k)),
         dd(BddEnc_get_dd_manager(BddFsm_get_bdd_encoding(k))),
@@ -225,7 +225,7 @@ struct FbState {
 void cache_forward_layers(FbState& s, bool complete) {
   // Nothing new without a forward step beyond the cached layers.
   if (s.fwd_diameter == 0 || s.fwd_diameter < s.cached) return;
-  BddFsm_update_cached_reachable_states(s.fsm, s.fwd_layers.to_cache_list(invar_nodes(s.env)),
+  BddFsm_update_cached_reachable_states(s.fsm, s.fwd_layers.to_cache_list(MarvoEnv_get_node_mgr(s.env)),
                                         static_cast<int>(s.fwd_layers.size()), complete);
 }
 
@@ -233,8 +233,8 @@ void cache_forward_layers(FbState& s, bool complete) {
 // to prop. Returns 0 false, 1 true, 2 unknown.
 int bmc_phase(FbState& s, Prop_ptr rewritten, bdd_handle ff, bdd_handle fb, Trace_ptr* trace_out) {
   MarvoEnv_ptr env = s.env;
-  ErrorMgr_ptr errors = mc::errmgr_of(env);
-  StreamMgr_ptr streams = mc::streams_of(env);
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   const int k = get_bmc_pb_length(s.opts);
   BeFsm_ptr be_fsm = Prop_get_be_fsm(rewritten);
   BeEnc_ptr be_enc = BeFsm_get_be_encoding(be_fsm);
@@ -248,11 +248,8 @@ int bmc_phase(FbState& s, Prop_ptr rewritten, bdd_handle ff, bdd_handle fb, Trac
   be_ptr invar = Be_And(be, bdd_as_be(s.enc, be_enc, inside.get()), BeFsm_get_invar(be_fsm));
   be_ptr init = Be_And(be, invar, bdd_as_be(s.enc, be_enc, ff));
   BeFsm_ptr gap = BeFsm_create(be_enc, init, invar, BeFsm_get_trans(be_fsm), BeFsm_get_fairness_list(be_fsm));
-  struct GapGuard {
-    BeFsm_ptr fsm;
-    ~GapGuard() { BeFsm_destroy(fsm); }
-  } gap_guard{gap};
-  ExprMgr_ptr exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  teld::Owned<BeFsm_destroy> gap_guard(gap);
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
   node_ptr wff = Wff2Nnf(env, Compile_detexpr2bexpr(s.enc, ExprMgr_not(exprs, BddEnc_bdd_to_expr(s.enc, fb))));
   const char* alg = get_bmc_invar_alg(s.opts);
   Trace_ptr bmc_trace = nullptr;
@@ -263,7 +260,7 @@ int bmc_phase(FbState& s, Prop_ptr rewritten, bdd_handle ff, bdd_handle fb, Trac
     result = Bmc_induction_algorithm(env, gap, wff, &bmc_trace, s.symbols);
   } else if (std::string(alg) == "een-sorensson") {
     BoolSexpFsm_ptr bool_fsm = Prop_get_bool_sexp_fsm(rewritten);
-    if (bool_fsm == nullptr) bool_fsm = static_cast<BoolSexpFsm_ptr>(MarvoEnv_get_value(env, ENV_BOOL_FSM));
+    if (bool_fsm == nullptr) bool_fsm = MarvoEnv_get_bool_fsm(env);
     result = Bmc_een_sorensson_algorithm_without_dump(env, gap, bool_fsm, wff, k, false, &bmc_trace);
   } else {
     StreamMgr_print_error(streams, "'%s' is an invalid algorithm for BDD-BMC approach.\n", alg);
@@ -312,7 +309,7 @@ int check_invariant_forward_backward_with_break(MarvoEnv_ptr env, BddFsm_ptr fsm
   const bool with_bmc = stopping == &stopping_heuristic;
   if (with_bmc && Prop_compute_ground_be_fsm(env, prop) == nullptr) {
     // The SAT phase needs the BE machine, which only the BMC set-up builds.
-    ErrorMgr_rpterr(mc::errmgr_of(env), "Bmc must be setup before. Use the command \"bmc_setup\".\n");
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "Bmc must be setup before. Use the command \"bmc_setup\".\n");
   }
   BddEnc_ptr enc0 = BddFsm_get_bdd_encoding(fsm);
   Prop_Rewriter_ptr rewriter =
@@ -384,7 +381,7 @@ int check_invariant_forward_backward_with_break(MarvoEnv_ptr env, BddFsm_ptr fsm
                                                symbols, nullptr);
       }
       if (n_cached <= 0) {
-        BddFsm_update_cached_reachable_states(k_fsm, first.to_cache_list(invar_nodes(env)), 1, false);
+        BddFsm_update_cached_reachable_states(k_fsm, first.to_cache_list(MarvoEnv_get_node_mgr(env)), 1, false);
       }
     } else {
       if (s.talk()) Logger_log(log, "The bug is not in the initial state.\n");
@@ -486,10 +483,10 @@ int check_invariant_forward_backward_with_break(MarvoEnv_ptr env, BddFsm_ptr fsm
 // ---- Checks of properties ----------------------------------------------------------
 
 void print_result(MarvoEnv_ptr env, Prop_ptr prop) {
-  OptsHandler_ptr opts = mc::opts_of(env);
-  StreamMgr_ptr streams = mc::streams_of(env);
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   OStream_ptr out = StreamMgr_get_output_ostream(streams);
-  auto mgr = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
+  auto mgr = MarvoEnv_get_trace_mgr(env);
   const int method = get_prop_print_method(opts);
   const int trace = Prop_get_trace(prop);
   auto show_trace = [&]() {
@@ -526,25 +523,25 @@ void print_result(MarvoEnv_ptr env, Prop_ptr prop) {
       }
       break;
     default:
-      ErrorMgr_rpterr(mc::errmgr_of(env), "Unknown property state!");
+      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "Unknown property state!");
   }
 }
 
 int Mc_CheckInvar_With_Strategy_And_Symbols(MarvoEnv_ptr env, Prop_ptr prop, int strategy, Trace_ptr* trace_out,
                                             bool silent, NodeList_ptr symbols) {
-  OptsHandler_ptr opts = mc::opts_of(env);
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
   if (opt_verbose_level_gt(opts, 0)) {
-    Logger_ptr log = mc::logger_of(env);
+    Logger_ptr log = MarvoEnv_get_logger(env);
     Logger_log(log, "evaluating ");
     print_invar(Logger_get_ostream(log), prop, get_prop_print_method(opts));
     Logger_log(log, "\n");
   }
   BddFsm_ptr fsm = Prop_compute_ground_bdd_fsm(env, prop);
   if (fsm == nullptr) {
-    ErrorMgr_rpterr(mc::errmgr_of(env), "A model must be built before. Use the \"build_model\" command.\n");
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "A model must be built before. Use the \"build_model\" command.\n");
   }
   DDMgr_ptr dd = mc::dd_of(fsm);
-  auto st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  auto st = MarvoEnv_get_symb_table(env);
   if (BddFsm_has_cached_reachable_states(fsm) && !BddFsm_reachable_states_computed(fsm)) {
     // Reachable states given as a whole, without layers: the verdict comes
     // from them directly, with no counterexample.
@@ -591,7 +588,7 @@ int Mc_CheckInvar_With_Strategy_And_Symbols(MarvoEnv_ptr env, Prop_ptr prop, int
       } else if (trace_out != nullptr) {
         *trace_out = trace;
       } else {
-        auto mgr = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
+        auto mgr = MarvoEnv_get_trace_mgr(env);
         Prop_set_trace(prop, TraceMgr_register_trace(mgr, trace) + 1);
       }
     }
@@ -601,7 +598,7 @@ int Mc_CheckInvar_With_Strategy_And_Symbols(MarvoEnv_ptr env, Prop_ptr prop, int
 }
 
 void Mc_CheckInvar_With_Strategy(MarvoEnv_ptr env, Prop_ptr prop, int strategy, Trace_ptr* trace_out, bool silent) {
-  OptsHandler_ptr opts = mc::opts_of(env);
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
   if (opt_cone_of_influence(opts)) Prop_apply_coi_for_scalar(env, prop);
   SexpFsm_ptr sexp = Prop_get_scalar_sexp_fsm(prop);
   if (sexp == nullptr) sexp = SEXP_FSM(MarvoEnv_get_value(env, ENV_SEXP_FSM));
@@ -610,11 +607,11 @@ void Mc_CheckInvar_With_Strategy(MarvoEnv_ptr env, Prop_ptr prop, int strategy, 
 }
 
 void Mc_CheckInvar(MarvoEnv_ptr env, Prop_ptr prop) {
-  Mc_CheckInvar_With_Strategy(env, prop, opt_check_invar_strategy(mc::opts_of(env)), nullptr, false);
+  Mc_CheckInvar_With_Strategy(env, prop, opt_check_invar_strategy(OptsHandler_get_instance(env)), nullptr, false);
 }
 
 void Mc_CheckInvarSilently(MarvoEnv_ptr env, Prop_ptr prop, Trace_ptr* trace_out) {
-  OptsHandler_ptr opts = mc::opts_of(env);
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
   if (trace_out != nullptr) {
     Mc_CheckInvar_With_Strategy(env, prop, opt_check_invar_strategy(opts), trace_out, true);
     return;
@@ -625,7 +622,7 @@ void Mc_CheckInvarSilently(MarvoEnv_ptr env, Prop_ptr prop, Trace_ptr* trace_out
 }
 
 int Mc_check_invar(MarvoEnv_ptr env, Prop_ptr prop, const McCheckInvarOpts* options) {
-  OptsHandler_ptr opts = mc::opts_of(env);
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
   McCheckInvarOpts saved;
   McCheckInvarOpts_init(&saved, env);
   auto apply = [opts](const McCheckInvarOpts& o) {
@@ -641,17 +638,14 @@ int Mc_check_invar(MarvoEnv_ptr env, Prop_ptr prop, const McCheckInvarOpts* opti
     ~Restore() { undo(); }
   } restore{[&] { apply(saved); }};
   apply(*options);
-  const bool ended = ErrorMgr_protect(mc::errmgr_of(env), [&] {
+  const bool ended = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
     if (prop != nullptr) {
       Prop_verify(prop);
       return;
     }
-    auto db = static_cast<PropDbAccessor_ptr>(MarvoEnv_get_value(env, ENV_PROP_DB));
+    auto db = MarvoEnv_get_prop_db(env);
     NodeList_ptr list = PropDbAccessor_prepare_prop_list(db, Prop_Invar);
-    struct ListGuard {
-      NodeList_ptr list;
-      ~ListGuard() { NodeList_destroy(list); }
-    } list_guard{list};
+    teld::Owned<NodeList_destroy> list_guard(list);
     ListIter it;
     NODE_LIST_FOREACH(list, it) Prop_verify(static_cast<Prop_ptr>(NodeList_get_elem_at(list, it)));
   });

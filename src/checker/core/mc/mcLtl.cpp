@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
@@ -22,6 +23,7 @@
 #include "checker/core/trans/GenericTrans.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "kit/Owned.h"
 
 using mc::Held;
 
@@ -65,10 +67,8 @@ struct Ltl_StructCheckLtlSpec_TAG {
 
 namespace {
 
-NodeMgr_ptr nodes_of(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
-
 void init_common(Ltl_StructCheckLtlSpec_ptr self, MarvoEnv_ptr env, BddFsm_ptr model, SexpFsm_ptr sexp) {
-  OptsHandler_ptr opts = mc::opts_of(env);
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
   self->env = env;
   self->model = model;
   self->model_sexp = sexp;
@@ -134,19 +134,16 @@ void release_machines(Ltl_StructCheckLtlSpec_ptr self) {
 [[noreturn]] void fail(Ltl_StructCheckLtlSpec_ptr self, const char* message) {
   release_machines(self);
   remove_layer(self);
-  StreamMgr_print_error(mc::streams_of(self->env), "%s", message);
-  ErrorMgr_marvo_exit(mc::errmgr_of(self->env), 1);
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(self->env), "%s", message);
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(self->env), 1);
 }
 
 // Returns 1 when the tableau could not be made into a product.
 int construct_tableau(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
   MarvoEnv_ptr env = self->env;
-  NodeMgr_ptr nodes = nodes_of(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   FlatHierarchy_ptr fh = FlatHierarchy_create(self->st);
-  struct HierarchyGuard {
-    FlatHierarchy_ptr fh;
-    ~HierarchyGuard() { FlatHierarchy_destroy(fh); }
-  } guard{fh};
+  teld::Owned<FlatHierarchy_destroy> guard(fh);
   node_ptr formula = self->formula;
   BddFsm_ptr model = self->model;
   if (self->do_rewriting && self->prop != nullptr) {
@@ -196,15 +193,15 @@ int construct_tableau(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
     }
   }
   if (FlatHierarchy_get_spec(fh) != Nil) {
-    ErrorMgr_internal_error(mc::errmgr_of(env),
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env),
                             "Error: CTL specification in tableau construction (check version of ltl2duz)\n");
   }
-  if (opt_verbose_level_gt(mc::opts_of(env), 0)) {
-    Logger_log(mc::logger_of(env), ".... done\n");
-    Logger_log(mc::logger_of(env), "Creating LTL tableau variables...\n");
+  if (opt_verbose_level_gt(OptsHandler_get_instance(env), 0)) {
+    Logger_log(MarvoEnv_get_logger(env), ".... done\n");
+    Logger_log(MarvoEnv_get_logger(env), "Creating LTL tableau variables...\n");
   }
   int result = 0;
-  const bool ok = ErrorMgr_protect(mc::errmgr_of(env), [&] {
+  const bool ok = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
     const char* name = self->layer_name.c_str();
     BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(self->enc));
     BaseEnc_commit_layer(BASE_ENC(bool_enc), name);
@@ -215,10 +212,7 @@ int construct_tableau(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
     }
     FsmBuilder_ptr builder = FSM_BUILDER(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
     SexpFsm_ptr tableau_sexp = FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh));
-    struct SexpGuard {
-      SexpFsm_ptr fsm;
-      ~SexpGuard() { SexpFsm_destroy(fsm); }
-    } sexp_guard{tableau_sexp};
+    teld::Owned<SexpFsm_destroy> sexp_guard(tableau_sexp);
     const TransType kind = GenericTrans_get_type(GENERIC_TRANS(BddFsm_get_trans(model)));
     BddFsm_ptr product = FsmBuilder_create_bdd_fsm(builder, self->enc, tableau_sexp, kind);
     BddFsm_apply_synchronous_product(product, model);
@@ -237,10 +231,10 @@ Ltl_StructCheckLtlSpec_ptr Ltl_StructCheckLtlSpec_create(MarvoEnv_ptr env, Prop_
   SexpFsm_ptr sexp = Prop_compute_ground_sexp_fsm(env, prop);
   if (model == nullptr || sexp == nullptr) {
     delete self;
-    ErrorMgr_rpterr(mc::errmgr_of(env), "A model must be built before. Use the \"build_model\" command.\n");
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "A model must be built before. Use the \"build_model\" command.\n");
   }
   self->prop = prop;
-  self->printing = McPropPrint{prop, get_prop_print_method(mc::opts_of(env))};
+  self->printing = McPropPrint{prop, get_prop_print_method(OptsHandler_get_instance(env))};
   self->own_spec = Mc_spec_of_prop(prop, &self->printing);
   self->spec = &self->own_spec;
   init_common(self, env, model, sexp);
@@ -287,14 +281,14 @@ void Ltl_StructCheckLtlSpec_set_do_rewriting(Ltl_StructCheckLtlSpec_ptr self, bo
 
 int Ltl_StructCheckLtlSpec_build(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
   MarvoEnv_ptr env = self->env;
-  if (opt_verbose_level_gt(mc::opts_of(env), 0)) {
-    OStream_ptr err = StreamMgr_get_error_ostream(mc::streams_of(env));
+  if (opt_verbose_level_gt(OptsHandler_get_instance(env), 0)) {
+    OStream_ptr err = StreamMgr_get_error_ostream(MarvoEnv_get_stream_mgr(env));
     OStream_printf(err, "evaluating LTL specification ");
     self->spec->print(err, self->spec->print_arg);
     OStream_printf(err, "\n");
   }
   int result = 1;
-  if (!ErrorMgr_protect(mc::errmgr_of(env), [&] { result = construct_tableau(self, safety); })) {
+  if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { result = construct_tableau(self, safety); })) {
     fail(self, "An error occured during tableau construction.\n");
   }
   if (result == 1) fail(self, "Ltl_CheckLtlSpec: Problems in Tableau generation.\n");
@@ -303,28 +297,25 @@ int Ltl_StructCheckLtlSpec_build(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
 
 void Ltl_StructCheckLtlSpec_check(Ltl_StructCheckLtlSpec_ptr self) {
   MarvoEnv_ptr env = self->env;
-  OptsHandler_ptr opts = mc::opts_of(env);
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
   DDMgr_ptr dd = self->dd;
-  NodeMgr_ptr nodes = nodes_of(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   if (FairnessList_is_empty(FAIRNESS_LIST(BddFsm_get_compassion(self->fsm)))) {
     if (opt_verbose_level_gt(opts, 0)) {
       Held fair(dd, BddFsm_get_fair_states(self->fsm));
-      if (bdd_is_false(dd, fair.get())) ErrorMgr_warning_fsm_fairness_empty(mc::errmgr_of(env));
+      if (bdd_is_false(dd, fair.get())) ErrorMgr_warning_fsm_fairness_empty(MarvoEnv_get_error_mgr(env));
     }
     switch (get_oreg_justice_emptiness_bdd_algorithm(opts)) {
       case BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_BWD: {
         self->outspec = NodeMgr_find_node(
-            nodes, NOT,
-            NodeMgr_find_node(nodes, EG,
-                              ExprMgr_true(static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER))), Nil),
-            Nil);
+            nodes, NOT, NodeMgr_find_node(nodes, EG, ExprMgr_true(MarvoEnv_get_expr_mgr(env)), Nil), Nil);
         if (opt_verbose_level_gt(opts, 2)) {
-          OStream_ptr err = StreamMgr_get_error_ostream(mc::streams_of(env));
-          OStream_nprintf(err, mc::printer_of(env), "Checking CTL specification %N  generated from the tableau.\n",
-                          self->outspec);
+          OStream_ptr err = StreamMgr_get_error_ostream(MarvoEnv_get_stream_mgr(env));
+          OStream_nprintf(err, MarvoEnv_get_wff_printer(env),
+                          "Checking CTL specification %N  generated from the tableau.\n", self->outspec);
         }
         bdd_handle res = nullptr;
-        if (!ErrorMgr_protect(mc::errmgr_of(env),
+        if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env),
                               [&] { res = eval_ctl_spec(self->fsm, self->enc, self->outspec, Nil); })) {
           fail(self, "ltl_checkltlspec_el_bwd: Problems in Tableau verification.\n");
         }
@@ -344,7 +335,7 @@ void Ltl_StructCheckLtlSpec_check(Ltl_StructCheckLtlSpec_ptr self) {
       }
       case BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD: {
         bdd_handle res = nullptr;
-        if (!ErrorMgr_protect(mc::errmgr_of(env), [&] { res = BddFsm_get_revfair_states(self->fsm); })) {
+        if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { res = BddFsm_get_revfair_states(self->fsm); })) {
           fail(self, "ltl_checkltlspec_el_fwd: Problems in Tableau verification.\n");
         }
         bdd_free(dd, self->s0);
@@ -369,7 +360,7 @@ void Ltl_StructCheckLtlSpec_check(Ltl_StructCheckLtlSpec_ptr self) {
 }
 
 void Ltl_StructCheckLtlSpec_print_result(Ltl_StructCheckLtlSpec_ptr self) {
-  StreamMgr_ptr streams = mc::streams_of(self->env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(self->env);
   OStream_ptr out = StreamMgr_get_output_ostream(streams);
   OStream_printf(out, "-- ");
   mc_print_spec(out, self->spec);
@@ -380,7 +371,7 @@ void Ltl_StructCheckLtlSpec_print_result(Ltl_StructCheckLtlSpec_ptr self) {
 Trace_ptr Ltl_StructCheckLtlSpec_build_counter_example(Ltl_StructCheckLtlSpec_ptr self, NodeList_ptr symbols) {
   DDMgr_ptr dd = self->dd;
   BddEnc_ptr enc = self->enc;
-  NodeMgr_ptr nodes = nodes_of(self->env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(self->env);
   if (self->s0 == nullptr || bdd_is_false(dd, self->s0)) return nullptr;
   node_ptr path = Nil;
   if (FairnessList_is_empty(FAIRNESS_LIST(BddFsm_get_compassion(self->fsm)))) {
@@ -391,10 +382,7 @@ Trace_ptr Ltl_StructCheckLtlSpec_build_counter_example(Ltl_StructCheckLtlSpec_pt
     node_ptr outspec = self->outspec;
     if (outspec == Nil) {
       outspec = NodeMgr_find_node(
-          nodes, NOT,
-          NodeMgr_find_node(
-              nodes, EG, ExprMgr_true(static_cast<ExprMgr_ptr>(MarvoEnv_get_value(self->env, ENV_EXPR_MANAGER))), Nil),
-          Nil);
+          nodes, NOT, NodeMgr_find_node(nodes, EG, ExprMgr_true(MarvoEnv_get_expr_mgr(self->env)), Nil), Nil);
     }
     path = explain(self->fsm, enc, start, outspec, Nil);
     path = reverse(path == Nil ? start : path);
@@ -435,8 +423,9 @@ Trace_ptr Ltl_StructCheckLtlSpec_build_counter_example(Ltl_StructCheckLtlSpec_pt
 int Ltl_StructCheckLtlSpec_explain(Ltl_StructCheckLtlSpec_ptr self, NodeList_ptr symbols) {
   Trace_ptr trace = Ltl_StructCheckLtlSpec_build_counter_example(self, symbols);
   if (trace == nullptr) return 0;
-  TraceMgr_ptr mgr = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(self->env, ENV_TRACE_MGR));
-  StreamMgr_print_output(mc::streams_of(self->env), "-- as demonstrated by the following execution sequence\n");
+  TraceMgr_ptr mgr = MarvoEnv_get_trace_mgr(self->env);
+  StreamMgr_print_output(MarvoEnv_get_stream_mgr(self->env),
+                         "-- as demonstrated by the following execution sequence\n");
   TraceMgr_register_trace(mgr, trace);
   TraceMgr_execute_plugin(mgr, nullptr, -1, -1);
   const int id = Trace_get_id(trace);
@@ -472,8 +461,8 @@ namespace {
 // The check and its printing; the structure and the options saved for
 // forward Emerson-Lei are put back whichever way it ends.
 void run_check(MarvoEnv_ptr env, Ltl_StructCheckLtlSpec_ptr (*make)(void*), void* arg, NodeList_ptr symbols) {
-  OptsHandler_ptr opts = mc::opts_of(env);
-  FlatHierarchy_ptr main_fh = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  FlatHierarchy_ptr main_fh = MarvoEnv_get_flat_hierarchy(env);
   const bool no_compassion = main_fh == nullptr || FlatHierarchy_get_compassion(main_fh) == Nil;
   struct Saved {
     MarvoEnv_ptr env;

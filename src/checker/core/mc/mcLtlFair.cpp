@@ -4,6 +4,7 @@
 // between sets.
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/mc/ltlCheck.h"
 #include "checker/core/mc/mcInt.h"
 
@@ -150,8 +151,8 @@ bdd_handle feasible(BddFsm_ptr fsm, BddEnc_ptr enc) {
   } guard{&r};
   DDMgr_ptr dd = r.dd;
   MarvoEnv_ptr env = DDMgr_get_environment(dd);
-  const bool verbose = opt_verbose_level_gt(mc::opts_of(env), 0);
-  if (verbose) Logger_log(mc::logger_of(env), "checking feasability...");
+  const bool verbose = opt_verbose_level_gt(OptsHandler_get_instance(env), 0);
+  if (verbose) Logger_log(MarvoEnv_get_logger(env), "checking feasability...");
   bdd_handle init_raw = nullptr;
   bdd_handle rel_raw = nullptr;
   init_and_relation(r, &init_raw, &rel_raw);
@@ -165,13 +166,13 @@ bdd_handle feasible(BddFsm_ptr fsm, BddEnc_ptr enc) {
   // every compassion pair those not in p or reachable from q, then drops
   // states without a predecessor; the rounds stop at a fixpoint.
   for (int round = 0;; ++round) {
-    if (opt_verbose_level_gt(mc::opts_of(env), 2)) {
-      Logger_log(mc::logger_of(env), "  round %d: %d BDD nodes\n", round, bdd_size(dd, fresh.get()));
+    if (opt_verbose_level_gt(OptsHandler_get_instance(env), 2)) {
+      Logger_log(MarvoEnv_get_logger(env), "  round %d: %d BDD nodes\n", round, bdd_size(dd, fresh.get()));
     }
     Held old(dd, bdd_dup(fresh.get()));
     for (FairnessListIterator_ptr it = FairnessList_begin(FAIRNESS_LIST(justice)); !FairnessListIterator_is_end(it);
          it = FairnessListIterator_next(it)) {
-      if (verbose) Logger_log(mc::logger_of(env), "evaluating justice constraint");
+      if (verbose) Logger_log(MarvoEnv_get_logger(env), "evaluating justice constraint");
       Held j(dd, JusticeList_get_p(justice, it));
       Held start(dd, bdd_and(dd, fresh.get(), j.get()));
       fresh.reset(successors(r, start.get(), rel.get()));
@@ -179,7 +180,7 @@ bdd_handle feasible(BddFsm_ptr fsm, BddEnc_ptr enc) {
     }
     for (FairnessListIterator_ptr it = FairnessList_begin(FAIRNESS_LIST(compassion)); !FairnessListIterator_is_end(it);
          it = FairnessListIterator_next(it)) {
-      if (verbose) Logger_log(mc::logger_of(env), "evaluating compassion constraint");
+      if (verbose) Logger_log(MarvoEnv_get_logger(env), "evaluating compassion constraint");
       Held p(dd, CompassionList_get_p(compassion, it));
       Held q(dd, CompassionList_get_q(compassion, it));
       Held not_p(dd, bdd_not(dd, p.get()));
@@ -209,7 +210,7 @@ node_ptr witness(BddFsm_ptr fsm, BddEnc_ptr enc, bdd_handle fair_states) {
   DDMgr_ptr dd = r.dd;
   if (bdd_is_false(dd, fair_states)) return Nil;
   MarvoEnv_ptr env = DDMgr_get_environment(dd);
-  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   bdd_handle init_raw = nullptr;
   bdd_handle trans_raw = nullptr;
   init_and_relation(r, &init_raw, &trans_raw);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/mc/mc.h"
 #include "checker/core/mc/mcInt.h"
@@ -48,7 +49,7 @@ void mc_print_compute(OStream_ptr out, const McSpec* spec) {
 }
 
 void Mc_warning_non_ag_only_spec(MarvoEnv_ptr env, const McSpec* spec) {
-  StreamMgr_ptr streams = mc::streams_of(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   StreamMgr_flush_streams(streams);
   OStream_ptr err = StreamMgr_get_error_ostream(streams);
   OStream_printf(err, "\n********   WARNING   ********\nThe ");
@@ -60,15 +61,15 @@ void Mc_warning_non_ag_only_spec(MarvoEnv_ptr env, const McSpec* spec) {
 namespace {
 
 void log_evaluating(MarvoEnv_ptr env, const McSpec* spec) {
-  if (!opt_verbose_level_gt(mc::opts_of(env), 0)) return;
-  OStream_ptr err = StreamMgr_get_error_ostream(mc::streams_of(env));
+  if (!opt_verbose_level_gt(OptsHandler_get_instance(env), 0)) return;
+  OStream_ptr err = StreamMgr_get_error_ostream(MarvoEnv_get_stream_mgr(env));
   OStream_printf(err, "evaluating ");
   mc_print_spec(err, spec);
   OStream_printf(err, "\n");
 }
 
 void print_verdict(MarvoEnv_ptr env, const McSpec* spec, bool holds) {
-  OStream_ptr out = StreamMgr_get_output_ostream(mc::streams_of(env));
+  OStream_ptr out = StreamMgr_get_output_ostream(MarvoEnv_get_stream_mgr(env));
   OStream_printf(out, "-- ");
   mc_print_spec(out, spec);
   OStream_printf(out, holds ? "is true\n" : "is false\n");
@@ -76,8 +77,8 @@ void print_verdict(MarvoEnv_ptr env, const McSpec* spec, bool holds) {
 
 // Registers and prints a counterexample; its id is recorded with the checked property.
 void show_trace(MarvoEnv_ptr env, McSpec* spec, Trace_ptr trace) {
-  TraceMgr_ptr mgr = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
-  StreamMgr_print_output(mc::streams_of(env), "-- as demonstrated by the following execution sequence\n");
+  TraceMgr_ptr mgr = MarvoEnv_get_trace_mgr(env);
+  StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "-- as demonstrated by the following execution sequence\n");
   TraceMgr_register_trace(mgr, trace);
   TraceMgr_execute_plugin(mgr, nullptr, -1, -1);
   spec->trace = Trace_get_id(trace);
@@ -110,7 +111,7 @@ void Mc_check_ctl_spec_on(MarvoEnv_ptr env, BddFsm_ptr fsm, NodeList_ptr symbols
   Held invar(dd, BddFsm_get_state_constraints(fsm));
   bdd_and_accumulate(dd, bad.ptr(), invar.get());
   Held fair(dd, BddFsm_get_fair_states(fsm));
-  if (bdd_is_false(dd, fair.get())) ErrorMgr_warning_fsm_fairness_empty(mc::errmgr_of(env));
+  if (bdd_is_false(dd, fair.get())) ErrorMgr_warning_fsm_fairness_empty(MarvoEnv_get_error_mgr(env));
   bdd_and_accumulate(dd, bad.ptr(), fair.get());
   Held init(dd, BddFsm_get_init(fsm));
   bdd_and_accumulate(dd, bad.ptr(), init.get());
@@ -118,8 +119,8 @@ void Mc_check_ctl_spec_on(MarvoEnv_ptr env, BddFsm_ptr fsm, NodeList_ptr symbols
   print_verdict(env, spec, holds);
   spec->status = holds ? 2 : 3;
   spec->checked = true;
-  if (holds || !opt_counter_examples(mc::opts_of(env))) return;
-  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  if (holds || !opt_counter_examples(OptsHandler_get_instance(env))) return;
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   node_ptr start = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(BddEnc_pick_one_state(enc, bad.get())), Nil);
   node_ptr path = explain(fsm, enc, start, spec->formula, Nil);
   if (path == Nil) path = start;
@@ -136,7 +137,7 @@ void Mc_check_compute_on(MarvoEnv_ptr env, BddFsm_ptr fsm, McSpec* spec) {
   log_evaluating(env, spec);
   bdd_free(dd, BddFsm_get_reachable_states(fsm));
   const int v = eval_compute(fsm, enc, spec->formula, Nil);
-  StreamMgr_ptr streams = mc::streams_of(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   OStream_ptr out = StreamMgr_get_output_ostream(streams);
   OStream_printf(out, "-- ");
   mc_print_compute(out, spec);
@@ -199,7 +200,7 @@ bool is_AG_only_formula(MarvoEnv_ptr env, node_ptr n) {
 node_ptr make_AG_counterexample(BddFsm_ptr fsm, bdd_handle bad) {
   BddEnc_ptr enc = BddFsm_get_bdd_encoding(fsm);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
-  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(mc::env_of(fsm), ENV_NODE_MGR));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(mc::env_of(fsm));
   const int d = BddFsm_get_minimum_distance_of_states(fsm, bad);
   if (d == -1) return Nil;
   Held layer(dd, BddFsm_get_reachable_states_at_distance(fsm, d));
@@ -242,7 +243,7 @@ bool check_AG_only(BddFsm_ptr fsm, BddEnc_ptr enc, const McSpec* spec, node_ptr 
       Held not_p(dd, bdd_not(dd, p.get()));
       bdd_and_accumulate(dd, bad.ptr(), not_p.get());
       if (bdd_is_false(dd, bad.get())) return true;
-      if (opt_counter_examples(mc::opts_of(env))) {
+      if (opt_counter_examples(OptsHandler_get_instance(env))) {
         node_ptr path = make_AG_counterexample(fsm, bad.get());
         if (path != Nil) {
           *trace = Mc_create_trace_from_bdd_state_input_list(enc, symbols, "AG Only counterexample",
@@ -253,8 +254,8 @@ bool check_AG_only(BddFsm_ptr fsm, BddEnc_ptr enc, const McSpec* spec, node_ptr 
       return false;
     }
     default:
-      if (opt_verbose_level_gt(mc::opts_of(env), 0)) {
-        OStream_ptr err = StreamMgr_get_error_ostream(mc::streams_of(env));
+      if (opt_verbose_level_gt(OptsHandler_get_instance(env), 0)) {
+        OStream_ptr err = StreamMgr_get_error_ostream(MarvoEnv_get_stream_mgr(env));
         OStream_printf(err, "*** WARNING - ");
         mc_print_spec(err, spec);
         OStream_printf(err, "skipped: it is not an AG-only formula\n");
@@ -278,7 +279,7 @@ void Mc_check_ag_only_spec_on(MarvoEnv_ptr env, BddFsm_ptr fsm, NodeList_ptr sym
     Mc_check_ctl_spec_on(env, fsm, symbols, spec);
     return;
   }
-  OStream_ptr out = StreamMgr_get_output_ostream(mc::streams_of(env));
+  OStream_ptr out = StreamMgr_get_output_ostream(MarvoEnv_get_stream_mgr(env));
   OStream_printf(out, "-- ");
   mc_print_spec(out, spec);
   Trace_ptr trace = nullptr;

@@ -23,7 +23,7 @@ NodeList_ptr trace_symbols(MarvoEnv_ptr env, Prop_ptr prop) {
 BddFsm_ptr ground_fsm(MarvoEnv_ptr env, Prop_ptr prop) {
   BddFsm_ptr fsm = Prop_compute_ground_bdd_fsm(env, prop);
   if (fsm == nullptr) {
-    ErrorMgr_rpterr(mc::errmgr_of(env), "A model must be built before. Use the \"build_model\" command.\n");
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "A model must be built before. Use the \"build_model\" command.\n");
   }
   return fsm;
 }
@@ -74,7 +74,7 @@ void print_compute(OStream_ptr out, Prop_ptr prop, int method) {
 }
 
 void Mc_CheckCTLSpec(MarvoEnv_ptr env, Prop_ptr prop) {
-  McPropPrint printing{prop, get_prop_print_method(mc::opts_of(env))};
+  McPropPrint printing{prop, get_prop_print_method(OptsHandler_get_instance(env))};
   McSpec spec = Mc_spec_of_prop(prop, &printing);
   BddFsm_ptr fsm = ground_fsm(env, prop);
   Mc_check_ctl_spec_on(env, fsm, trace_symbols(env, prop), &spec);
@@ -82,7 +82,7 @@ void Mc_CheckCTLSpec(MarvoEnv_ptr env, Prop_ptr prop) {
 }
 
 void Mc_CheckCompute(MarvoEnv_ptr env, Prop_ptr prop) {
-  McPropPrint printing{prop, get_prop_print_method(mc::opts_of(env))};
+  McPropPrint printing{prop, get_prop_print_method(OptsHandler_get_instance(env))};
   McSpec spec = Mc_spec_of_prop(prop, &printing);
   BddFsm_ptr fsm = ground_fsm(env, prop);
   Mc_check_compute_on(env, fsm, &spec);
@@ -90,7 +90,7 @@ void Mc_CheckCompute(MarvoEnv_ptr env, Prop_ptr prop) {
 }
 
 void Mc_CheckAGOnlySpec(MarvoEnv_ptr env, Prop_ptr prop) {
-  McPropPrint printing{prop, get_prop_print_method(mc::opts_of(env))};
+  McPropPrint printing{prop, get_prop_print_method(OptsHandler_get_instance(env))};
   McSpec spec = Mc_spec_of_prop(prop, &printing);
   BddFsm_ptr fsm = ground_fsm(env, prop);
   Mc_check_ag_only_spec_on(env, fsm, trace_symbols(env, prop), &spec);

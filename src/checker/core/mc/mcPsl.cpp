@@ -2,6 +2,7 @@
 // the model is built, or every PSL property of the LTL subset in turn.
 #include <cstdlib>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/mc/mc.h"
 #include "checker/core/mc/mcInt.h"
@@ -9,11 +10,11 @@
 #include "checker/core/prob/prop/PropDb.h"
 
 int Mc_check_psl_property(MarvoEnv_ptr env, Prop_ptr prop) {
-  OptsHandler_ptr opts = mc::opts_of(env);
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
   if (cmp_struct_get_build_model(cmps) || opt_cone_of_influence(opts)) {
-    return ErrorMgr_protect(mc::errmgr_of(env), [&] { Prop_verify(prop); }) ? 0 : 1;
+    return ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { Prop_verify(prop); }) ? 0 : 1;
   }
-  StreamMgr_ptr streams = mc::streams_of(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   char* method = OptsHandler_get_string_representation_option_value(opts, OPT_PARTITION_METHOD);
   StreamMgr_print_error(streams, "The current partition method %s has not yet be computed.\n", method);
   StreamMgr_print_error(streams, "Use \t \"build_model -f -m %s\"\nto build the transition relation.\n", method);
@@ -22,7 +23,7 @@ int Mc_check_psl_property(MarvoEnv_ptr env, Prop_ptr prop) {
 }
 
 int Mc_check_psl_spec(MarvoEnv_ptr env, int index) {
-  PropDbAccessor_ptr db = static_cast<PropDbAccessor_ptr>(MarvoEnv_get_value(env, ENV_PROP_DB));
+  PropDbAccessor_ptr db = MarvoEnv_get_prop_db(env);
   if (index != -1) {
     Prop_ptr prop = PropDbAccessor_get_prop_at_index(db, index);
     if (prop == nullptr || Prop_get_type(prop) != Prop_Psl) return 1;

@@ -3,6 +3,7 @@
 // option keeps single-value variables.
 #include <cstdint>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
@@ -28,8 +29,8 @@ SymbType_ptr symbol_type(SymbTable_ptr st, node_ptr symbol) {
 node_ptr value_under(BddEnc_ptr enc, node_ptr symbol, SymbType_ptr type, add_handle cube) {
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   MarvoEnv_ptr env = DDMgr_get_environment(dd);
-  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
-  ExprMgr_ptr exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
   AddArray_ptr bits = BddEnc_expr_to_addarray(enc, symbol, Nil);
   node_ptr value = Nil;
   if (SymbType_is_word(type)) {
@@ -42,7 +43,7 @@ node_ptr value_under(BddEnc_ptr enc, node_ptr symbol, SymbType_ptr type, add_han
       if (add_value(dd, r) == ExprMgr_true(exprs)) v += 1;
       add_free(dd, r);
     }
-    auto words = static_cast<WordNumberMgr_ptr>(MarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR));
+    auto words = MarvoEnv_get_word_number_mgr(env);
     WordNumber_ptr number = WordNumberMgr_integer_to_word_number(words, v, width);
     value = NodeMgr_find_node(nodes, SymbType_is_signed_word(type) ? NUMBER_SIGNED_WORD : NUMBER_UNSIGNED_WORD,
                               reinterpret_cast<node_ptr>(number), Nil);
@@ -59,7 +60,7 @@ void put_values(Trace_ptr trace, TraceIter step, BddEnc_ptr enc, bdd_handle b, N
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   MarvoEnv_ptr env = DDMgr_get_environment(dd);
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
-  const bool keep_all = opt_keep_single_value_vars(mc::opts_of(env));
+  const bool keep_all = opt_keep_single_value_vars(OptsHandler_get_instance(env));
   bdd_handle one = bdd_get_one_sparse_sat(dd, b);
   add_handle cube = bdd_to_add(dd, one);
   bdd_free(dd, one);

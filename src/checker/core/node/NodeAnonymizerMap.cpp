@@ -20,6 +20,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/node/MasterPrinter_private.h"
 #include "checker/core/node/NodeAnonymizer_private.h"
@@ -155,7 +156,7 @@ struct MapDecoder {
   // The text as it stands: a name that was interned with its escapes reads
   // back as the same string.
   node_ptr atom(const std::string& name, node_ptr suffix) {
-    auto strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+    auto strings = MarvoEnv_get_string_mgr(env);
     node_ptr text = reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, name.c_str()));
     return NodeMgr_find_node(node_env_node_mgr(env), ATOM, text, suffix);
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/node/node.h"
@@ -359,7 +360,7 @@ void OptsHandler_get_enum_option_values(OptsHandler_ptr self, const char* name, 
 node_ptr OptsHandler_get_enum_option_values_as_node(OptsHandler_ptr self, MarvoEnv_ptr env, const char* name,
                                                     int* num_values) {
   OptionRec* opt = find_option(self, name);
-  NodeMgr_ptr nodemgr = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  NodeMgr_ptr nodemgr = MarvoEnv_get_node_mgr(env);
   node_ptr list = new_list();
   int n = 0;
   if (opt != nullptr) {

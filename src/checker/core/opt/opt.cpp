@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/dd/dd.h"
 #include "checker/core/enc/enc.h"
@@ -26,7 +27,7 @@ MarvoEnv_ptr env_of(void* arg) { return static_cast<MarvoEnv_ptr>(arg); }
 // option copied into another registry runs its check without environment).
 std::FILE* err_stream(MarvoEnv_ptr env) {
   if (env != nullptr) {
-    auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+    auto streams = MarvoEnv_get_stream_mgr(env);
     if (streams != nullptr) return StreamMgr_get_error_stream(streams);
   }
   return stderr;
@@ -79,7 +80,7 @@ bool opt_pp_path_trigger(OptsHandler_ptr opts, const char*, const char* value, T
     // A bare file name lives in the current directory.
     if (dir.empty()) dir.assign(1, '.');
     if (!Utils_file_exists_in_directory(Utils_StripPath(value), dir.c_str())) {
-      auto errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+      auto errmgr = MarvoEnv_get_error_mgr(env);
       if (errmgr != nullptr) {
         ErrorMgr_error_set_preprocessor(errmgr, value, true);
       } else {
@@ -115,7 +116,7 @@ bool opt_trace_plugin_trigger(OptsHandler_ptr opts, const char*, const char* val
   if (action != ACTION_SET) return true;
   // Before the trace package is up there is no plugin to check against;
   // the manager takes the option's value when it is created.
-  auto traces = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env_of(arg), ENV_TRACE_MGR));
+  auto traces = MarvoEnv_get_trace_mgr(env_of(arg));
   if (traces == nullptr) return true;
   return TracePkg_set_default_trace_plugin(traces, opt_get_integer(opts, value));
 }
@@ -304,9 +305,7 @@ char* remove_non_existant_pps(OptsHandler_ptr opts, const char* text, MarvoEnv_p
   return util_strsav(kept.c_str());
 }
 
-OptsHandler_ptr OptsHandler_get_instance(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
+OptsHandler_ptr OptsHandler_get_instance(MarvoEnv_ptr env) { return MarvoEnv_get_opts_handler(env); }
 
 void Opt_Pkg_init(MarvoEnv_ptr env) {
   OptsHandler_ptr opts = OptsHandler_create();

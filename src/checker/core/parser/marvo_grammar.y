@@ -1,5 +1,6 @@
 /* Grammar of the model language: models, commands and bare expressions. */
 %code requires {
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/node.h"
 }
 
@@ -28,10 +29,10 @@
 namespace {
 
 NodeMgr_ptr nodes() {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(__marvo_parser_env__, ENV_NODE_MGR));
+  return MarvoEnv_get_node_mgr(__marvo_parser_env__);
 }
 OptsHandler_ptr options() {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(__marvo_parser_env__, ENV_OPTS_HANDLER));
+  return MarvoEnv_get_opts_handler(__marvo_parser_env__);
 }
 
 /* Node kinds of the model language are ints; nodes store them in 16 bits. */
@@ -185,7 +186,7 @@ model
 
 time_domain_opt
   : %empty {
-      auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(__marvo_parser_env__, ENV_STRING_MGR));
+      auto* strings = MarvoEnv_get_string_mgr(__marvo_parser_env__);
       set_time_domain(fresh(ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, "none")), Nil));
     }
   | TOK_TIME_DOMAIN TOK_ATOM              { set_time_domain($2); }
@@ -725,7 +726,7 @@ count_args
 
 case_body
   : case_item_rule {
-      auto* errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(__marvo_parser_env__, ENV_ERROR_MANAGER));
+      auto* errmgr = MarvoEnv_get_error_mgr(__marvo_parser_env__);
       $$ = fresh(CASE, $1, ErrorMgr_failure_make(errmgr, "case conditions are not exhaustive",
                                                   FAILURE_CASE_NOT_EXHAUSTIVE, marvo_yylineno));
     }

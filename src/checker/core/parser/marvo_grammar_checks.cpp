@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/parser/parser_int.h"
@@ -17,11 +18,11 @@
 namespace {
 
 MarvoEnv_ptr env() { return __marvo_parser_env__; }
-NodeMgr_ptr nodes() { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env(), ENV_NODE_MGR)); }
-OptsHandler_ptr options() { return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env(), ENV_OPTS_HANDLER)); }
-ErrorMgr_ptr errors() { return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env(), ENV_ERROR_MANAGER)); }
-StreamMgr_ptr streams() { return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env(), ENV_STREAM_MANAGER)); }
-UStringMgr_ptr strings() { return static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env(), ENV_STRING_MGR)); }
+NodeMgr_ptr nodes() { return MarvoEnv_get_node_mgr(env()); }
+OptsHandler_ptr options() { return MarvoEnv_get_opts_handler(env()); }
+ErrorMgr_ptr errors() { return MarvoEnv_get_error_mgr(env()); }
+StreamMgr_ptr streams() { return MarvoEnv_get_stream_mgr(env()); }
+UStringMgr_ptr strings() { return MarvoEnv_get_string_mgr(env()); }
 
 bool option_on(const char* name) {
   OptsHandler_ptr opts = options();
@@ -262,7 +263,7 @@ void set_time_domain(node_ptr atom) {
 node_ptr marvo_make_pred(node_ptr expression, node_ptr name, node_ptr index, int line) {
   NodeMgr_ptr nm = nodes();
   if (name == Nil && option_on("abstraction_use_expression_as_predicate_name")) {
-    auto* printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env(), ENV_WFF_PRINTER));
+    auto* printer = MarvoEnv_get_wff_printer(env());
     char* text = sprint_node(printer, expression);
     std::string quoted = std::string("\"") + text + "\"";
     MMfree(text);
@@ -275,12 +276,11 @@ node_ptr marvo_make_pred(node_ptr expression, node_ptr name, node_ptr index, int
 }
 
 node_ptr Parser_make_case_item(MarvoEnv_ptr env, bool* warned, node_ptr cond, node_ptr value, int line) {
-  auto* nm = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
-  auto* opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  auto* nm = MarvoEnv_get_node_mgr(env);
+  auto* opts = MarvoEnv_get_opts_handler(env);
   if (opts != nullptr && opt_backward_comp(opts) && cond != Nil && node_get_type(cond) == NUMBER &&
       node_get_int(cond) == 1) {
-    std::FILE* err =
-        StreamMgr_get_error_stream(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)));
+    std::FILE* err = StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env));
     if (!*warned) {
       *warned = true;
       std::fprintf(err, "\nWARNING *** Option backward_compatibility (-old) is deprecate ***\n");

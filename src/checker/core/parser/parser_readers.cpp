@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/opt/opt.h"
@@ -44,20 +45,9 @@ constexpr int kBufferSize = 16384;
 // The scanner buffer made by the last Parser_OpenInput.
 yy_buffer_state* marvo_yy_current_buffer = nullptr;
 
-ErrorMgr_ptr errmgr_of(MarvoEnv_ptr env) {
-  return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-}
-OptsHandler_ptr opts_of(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
-StreamMgr_ptr streams_of(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-NodeMgr_ptr nodes_of(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
-
 void log_at(MarvoEnv_ptr env, int above, const char* fmt, const char* arg) {
-  OptsHandler_ptr opts = opts_of(env);
-  auto* logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+  auto* logger = MarvoEnv_get_logger(env);
   if (opts == nullptr || logger == nullptr || !opt_verbose_level_gt(opts, above)) return;
   Logger_log(logger, fmt, arg);
 }
@@ -74,7 +64,7 @@ void start_parse(MarvoEnv_ptr env, int mode) {
 // Keeps the option "input_file" and puts it back at the end of the scope.
 class InputFileGuard {
  public:
-  InputFileGuard(MarvoEnv_ptr env, const char* value) : opts_(opts_of(env)) {
+  InputFileGuard(MarvoEnv_ptr env, const char* value) : opts_(MarvoEnv_get_opts_handler(env)) {
     if (const char* old = get_input_file(opts_)) saved_ = old;
     set_input_file(opts_, value);
   }
@@ -172,7 +162,7 @@ void Parser_OpenInput(MarvoEnv_ptr env, const char* filename) {
   marvo_yylex_destroy();
   if (filename != nullptr) {
     in = open_for_reading(filename);
-    if (in == nullptr) ErrorMgr_rpterr(errmgr_of(env), "cannot open input file %s", filename);
+    if (in == nullptr) ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "cannot open input file %s", filename);
     marvo_yylineno = 1;
   } else {
     marvo_yylineno = 0;
@@ -230,8 +220,8 @@ node_ptr Parser_get_parsed_tree() { return parsed_tree; }
 // ---- Readers ---------------------------------------------------------------------
 
 int Parser_ReadDUZFromFile(MarvoEnv_ptr env, const char* filename) {
-  ErrorMgr_ptr errmgr = errmgr_of(env);
-  const char* pp_list = get_pp_list(opts_of(env));
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
+  const char* pp_list = get_pp_list(MarvoEnv_get_opts_handler(env));
   int result = 0;
   bool ok;
   if (pp_list != nullptr && pp_list[0] != '\0') {
@@ -258,9 +248,9 @@ int Parser_ReadDUZFromFile(MarvoEnv_ptr env, const char* filename) {
 }
 
 int Parser_read_model(MarvoEnv_ptr env, const char* filename) {
-  OptsHandler_ptr opts = opts_of(env);
-  ErrorMgr_ptr errmgr = errmgr_of(env);
-  StreamMgr_ptr streams = streams_of(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   if (filename != nullptr) set_input_file(opts, filename);
   log_at(env, 0, "Parsing file \"%s\" ..... ", get_input_file(opts) != nullptr ? get_input_file(opts) : "stdin");
   if (Parser_ReadDUZFromFile(env, get_input_file(opts)) != 0) ErrorMgr_marvo_exit(errmgr, 1);
@@ -281,9 +271,9 @@ int Parser_read_model(MarvoEnv_ptr env, const char* filename) {
 int Parser_ReadCmdFromString(MarvoEnv_ptr env, int argc, const char** argv, const char* head, const char* tail,
                              node_ptr* tree) {
   std::vector<char> buf = command_buffer(argc, argv, head, tail);
-  OptsHandler_ptr opts = opts_of(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   if (opts != nullptr && opt_verbose_level_gt(opts, 3)) {
-    StreamMgr_print_error(streams_of(env), "%s\n", buf.data());
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "%s\n", buf.data());
   }
   InputFileGuard input_file(env, "<command-line>");
   start_parse(env, 1);
@@ -363,7 +353,7 @@ int Parser_read_psl_from_string(MarvoEnv_ptr env, int argc, const char** argv, n
 }
 
 int Parser_read_psl_from_file(MarvoEnv_ptr env, const char* filename, node_ptr* tree) {
-  ErrorMgr_ptr errmgr = errmgr_of(env);
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   __marvo_parser_env__ = env;
   __psl_parser_env__ = env;
   psl_parsed_tree = Nil;
@@ -414,8 +404,8 @@ int Parser_read_psl_from_file(MarvoEnv_ptr env, const char* filename, node_ptr* 
 // ---- Syntax errors -----------------------------------------------------------------
 
 void parser_add_syntax_error(MarvoEnv_ptr env, const char* filename, int line, const char* token, const char* message) {
-  NodeMgr_ptr nm = nodes_of(env);
-  auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  NodeMgr_ptr nm = MarvoEnv_get_node_mgr(env);
+  auto* strings = MarvoEnv_get_string_mgr(env);
   node_ptr file = filename != nullptr ? reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, filename)) : Nil;
   node_ptr where = NodeMgr_new_node(nm, COLON, file, NODE_FROM_INT(line));
   node_ptr what = NodeMgr_new_node(nm, COLON, token != nullptr ? reinterpret_cast<node_ptr>(util_strsav(token)) : Nil,
@@ -470,7 +460,7 @@ void Parser_print_syntax_error(node_ptr error, std::FILE* out) {
 
 void parser_free_parsed_syntax_errors(MarvoEnv_ptr env) {
   auto* list = static_cast<node_ptr>(MarvoEnv_remove_value(env, PARSER_ENV_SYNTAX_ERRORS));
-  NodeMgr_ptr nm = nodes_of(env);
+  NodeMgr_ptr nm = MarvoEnv_get_node_mgr(env);
   while (list != Nil) {
     node_ptr error = car(list);
     node_ptr where = car(error);
@@ -517,7 +507,7 @@ int Parser_skip_one_line_comment(ParserReadChar read_char) {
 
 void Parser_Init(MarvoEnv_ptr env) {
   parser_free_parsed_syntax_errors(env);
-  OptsHandler_ptr opts = opts_of(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   if (opts != nullptr && !OptsHandler_is_option_registered(opts, "parser_is_lax")) {
     OptsHandler_register_bool_option(opts, "parser_is_lax", false, true);
   }

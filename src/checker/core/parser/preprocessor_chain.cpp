@@ -9,16 +9,13 @@
 #include <cerrno>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 
 namespace {
-
-ErrorMgr_ptr errmgr_of(MarvoEnv_ptr env) {
-  return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-}
 
 std::vector<std::string> split_blanks(const char* text) {
   std::vector<std::string> words;
@@ -115,15 +112,15 @@ ParserPreprocessorChain::~ParserPreprocessorChain() {
 }
 
 void ParserPreprocessorChain::log(int above, const char* fmt, const char* arg) const {
-  auto* opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env_, ENV_OPTS_HANDLER));
+  auto* opts = MarvoEnv_get_opts_handler(env_);
   if (opts == nullptr || !opt_verbose_level_gt(opts, above)) return;
   auto* logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env_, reader_.logger_key));
-  if (logger == nullptr) logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env_, ENV_LOGGER));
+  if (logger == nullptr) logger = MarvoEnv_get_logger(env_);
   if (logger != nullptr) Logger_log(logger, fmt, arg);
 }
 
 std::FILE* ParserPreprocessorChain::start(const char* pp_list) {
-  ErrorMgr_ptr errmgr = errmgr_of(env_);
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env_);
   std::vector<std::string> names = split_blanks(pp_list);
   for (const std::string& name : names) {
     if (get_preprocessor_call(env_, name.c_str()) == nullptr) {

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/sat/SatSolver_private.h"
 #include "checker/core/utils/Logger.h"
@@ -14,11 +15,11 @@ namespace {
 MarvoEnv_ptr env_of(SatSolver_ptr self) { return ENV_OBJ_GET_ENV(self); }
 
 bool verbose(SatSolver_ptr self) {
-  auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env_of(self), ENV_OPTS_HANDLER));
+  auto opts = MarvoEnv_get_opts_handler(env_of(self));
   return opts != nullptr && opt_verbose_level_gt(opts, 0);
 }
 
-Logger_ptr logger(SatSolver_ptr self) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env_of(self), ENV_LOGGER)); }
+Logger_ptr logger(SatSolver_ptr self) { return MarvoEnv_get_logger(env_of(self)); }
 
 // Defaults of the slots: only a concrete solver provides them.
 void no_add(const SatSolver_ptr, const Be_Cnf_ptr, SatGroup) { error_unreachable_code(); }
@@ -216,9 +217,9 @@ const char* SatSolver_get_name(SatSolver_ptr self) { return self->name; }
 
 void SatSolver_destroy(SatSolver_ptr self) {
   MarvoEnv_ptr env = env_of(self);
-  auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  auto opts = MarvoEnv_get_opts_handler(env);
   const bool talk = opts != nullptr && opt_verbose_level_gt(opts, 0);
-  auto log = static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
+  auto log = MarvoEnv_get_logger(env);
   if (talk) Logger_log(log, "Destroying a SAT solver instance '%s'\n", self->name);
   Object_destroy(OBJECT(self), nullptr);
   if (talk) Logger_log(log, "Done\n");

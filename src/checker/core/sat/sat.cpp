@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/sat/solvers/SatTinsat.h"
 #include "checker/core/utils/Logger.h"
@@ -19,9 +20,8 @@ struct Talk {
 };
 
 Talk talk(MarvoEnv_ptr env) {
-  auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-  return {static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)),
-          opts != nullptr && opt_verbose_level_gt(opts, 0)};
+  auto opts = MarvoEnv_get_opts_handler(env);
+  return {MarvoEnv_get_logger(env), opts != nullptr && opt_verbose_level_gt(opts, 0)};
 }
 
 // ZChaff is a known name that is never available.

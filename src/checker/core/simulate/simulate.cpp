@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/dependency/FormulaDependency.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
@@ -37,16 +38,6 @@ namespace {
 // would exhaust memory long before a user could read them.
 constexpr double kMaxListedPairs = 65536.0;
 
-StreamMgr_ptr streams_of(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-OptsHandler_ptr opts_of(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
-NodeMgr_ptr nodes_of(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
-TraceMgr_ptr traces_of(MarvoEnv_ptr env) { return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)); }
-BddEnc_ptr enc_of(MarvoEnv_ptr env) { return static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER)); }
-SexpFsm_ptr sexp_of(MarvoEnv_ptr env) { return static_cast<SexpFsm_ptr>(MarvoEnv_get_value(env, ENV_SEXP_FSM)); }
 SimulateState_ptr sim_state_of(MarvoEnv_ptr env) {
   return MarvoEnv_has_value(env, ENV_SIMULATE_STATE)
              ? static_cast<SimulateState_ptr>(MarvoEnv_get_value(env, ENV_SIMULATE_STATE))
@@ -150,16 +141,17 @@ void print_state(BddEnc_ptr enc, NodeList_ptr symbols, bdd_handle state, bool ch
 }
 
 void print_sexp_state(MarvoEnv_ptr env, bdd_handle state) {
-  StreamMgr_ptr streams = streams_of(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   StreamMgr_inc_indent_size(streams);
-  print_state(enc_of(env), SexpFsm_get_symbols_list(sexp_of(env)), state, true, StreamMgr_get_output_stream(streams));
+  print_state(MarvoEnv_get_bdd_enc(env), SexpFsm_get_symbols_list(MarvoEnv_get_sexp_fsm(env)), state, true,
+              StreamMgr_get_output_stream(streams));
   StreamMgr_dec_indent_size(streams);
 }
 
 // A new "Simulation Trace" copied from the labelled trace up to the label,
 // registered and made current; its index.
 int copy_trace_to_label(MarvoEnv_ptr env, TraceLabel label, TraceIter* step) {
-  TraceMgr_ptr traces = traces_of(env);
+  TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
   Trace_ptr from = TraceMgr_get_trace_at_index(traces, TraceLabel_get_trace(label));
   *step = TraceMgr_get_iterator_from_label(traces, label);
   Trace_ptr copy = Trace_copy(from, *step, false);
@@ -222,7 +214,7 @@ void SimulateState_set_all(SimulateState_ptr self, bdd_handle state, TraceLabel 
 void SimulateState_set_in_env(MarvoEnv_ptr env, bdd_handle state, TraceLabel label) {
   SimulateState_ptr s = sim_state_of(env);
   if (s == nullptr) {
-    s = SimulateState_create(static_cast<DDMgr_ptr>(MarvoEnv_get_value(env, ENV_DD_MGR)), state, label);
+    s = SimulateState_create(MarvoEnv_get_dd_mgr(env), state, label);
     MarvoEnv_set_value(env, ENV_SIMULATE_STATE, s);
   } else {
     SimulateState_set_all(s, state, label);
@@ -370,7 +362,7 @@ void SimulateTransSet_get_state_input_rand(SimulateTransSet_ptr self, bdd_handle
 }
 
 int SimulateTransSet_print(SimulateTransSet_ptr self, bool changes_only, std::FILE* out) {
-  StreamMgr_ptr streams = streams_of(self->env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(self->env);
   if (self->next_states_num == 0) {
     std::fprintf(out, "\n*******  THERE ARE NO AVAILABLE STATES  *******\n");
     return -1;
@@ -408,8 +400,8 @@ int SimulateTransSet_print(SimulateTransSet_ptr self, bool changes_only, std::FI
 
 bdd_handle simulate_get_constraint_from_string(MarvoEnv_ptr env, const char* text, BddEnc_ptr enc, bool allow_inputs,
                                                bool allow_next) {
-  OptsHandler_ptr opts = opts_of(env);
-  StreamMgr_ptr streams = streams_of(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   static const char* const kNotSimple = "Parsing error: constraints must be \"simple expressions\".\n";
   // The parser names the input file in its messages; the constraint comes
   // from the user's line, so the option is swapped for the parse only.
@@ -429,7 +421,7 @@ bdd_handle simulate_get_constraint_from_string(MarvoEnv_ptr env, const char* tex
   }
   node_ptr expr = car(parsed);
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
-  ErrorMgr_ptr errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   bool typed = false;
   if (!ErrorMgr_protect(
           errmgr, [&] { typed = TypeChecker_is_expression_wellformed(SymbTable_get_type_checker(st), expr, Nil); }) ||
@@ -474,7 +466,7 @@ void choose_interactively(MarvoEnv_ptr env, BddFsm_ptr fsm, bdd_handle from_stat
                           bool display_all, bdd_handle* input, bdd_handle* state) {
   BddEnc_ptr enc = BddFsm_get_bdd_encoding(fsm);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
-  StreamMgr_ptr streams = streams_of(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   std::FILE* out = StreamMgr_get_output_stream(streams);
   std::FILE* in = StreamMgr_get_input_stream(streams);
   SigintGuard guard;
@@ -482,7 +474,7 @@ void choose_interactively(MarvoEnv_ptr env, BddFsm_ptr fsm, bdd_handle from_stat
   Held masked(dd, BddEnc_apply_state_frozen_vars_mask_bdd(enc, next_states));
   Held accepted(dd, bdd_true(dd));
   double n = BddEnc_count_states_of_bdd(enc, masked.get());
-  const double shown = opt_shown_states_level(opts_of(env));
+  const double shown = opt_shown_states_level(MarvoEnv_get_opts_handler(env));
   double reported = -1;
   std::string line;
   while (n > shown) {
@@ -595,9 +587,9 @@ node_ptr Simulate_MultipleSteps(MarvoEnv_ptr env, BddFsm_ptr fsm, bdd_handle con
                                 int steps, bool display_all) {
   BddEnc_ptr enc = BddFsm_get_bdd_encoding(fsm);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
-  NodeMgr_ptr nodes = nodes_of(env);
-  StreamMgr_ptr streams = streams_of(env);
-  OptsHandler_ptr opts = opts_of(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   bdd_handle s = SimulateState_get_bdd(sim_state_of(env));
   if (s == nullptr) return Nil;
   // Built newest first, reversed at the end.
@@ -645,26 +637,26 @@ node_ptr Simulate_MultipleSteps(MarvoEnv_ptr env, BddFsm_ptr fsm, bdd_handle con
 
 int Simulate_simulate(MarvoEnv_ptr env, bool on_next, int mode, int steps, bool display_all, bool print_trace,
                       bool only_changes, bdd_handle constraint) {
-  StreamMgr_ptr streams = streams_of(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   SimulateState_ptr sim = sim_state_of(env);
   if (sim == nullptr || SimulateState_get_trace_label(sim) == TRACE_LABEL_INVALID) return 1;
   TraceLabel label = SimulateState_get_trace_label(sim);
   StreamMgr_print_output(streams, "********  Simulation Starting From State %d.%d   ********\n",
                          TraceLabel_get_trace(label) + 1, TraceLabel_get_state(label) + 1);
-  BddFsm_ptr fsm = static_cast<BddFsm_ptr>(MarvoEnv_get_value(env, ENV_BDD_FSM));
+  BddFsm_ptr fsm = MarvoEnv_get_bdd_fsm(env);
   BddEnc_ptr enc = BddFsm_get_bdd_encoding(fsm);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   node_ptr path = Simulate_MultipleSteps(env, fsm, constraint, on_next, mode, steps, display_all);
   if (path == Nil) return 1;
-  TraceMgr_ptr traces = traces_of(env);
-  Trace_ptr extension = Mc_create_trace_from_bdd_state_input_list(enc, SexpFsm_get_symbols_list(sexp_of(env)),
-                                                                  "Simulation Trace", TRACE_TYPE_SIMULATION, path);
+  TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
+  Trace_ptr extension = Mc_create_trace_from_bdd_state_input_list(
+      enc, SexpFsm_get_symbols_list(MarvoEnv_get_sexp_fsm(env)), "Simulation Trace", TRACE_TYPE_SIMULATION, path);
   const int current = TraceMgr_get_current_trace_number(traces);
   Trace_ptr trace = TraceMgr_get_trace_at_index(traces, current);
   const int previous_length = Trace_get_length(trace);
   Trace_concat(trace, &extension);
   if (print_trace) {
-    if (opt_verbose_level_gt(opts_of(env), 1)) {
+    if (opt_verbose_level_gt(MarvoEnv_get_opts_handler(env), 1)) {
       StreamMgr_print_output(streams,
                              "#####################################################\n"
                              "######         Print Of Current Trace         #######\n"
@@ -676,7 +668,8 @@ int Simulate_simulate(MarvoEnv_ptr env, bool on_next, int mode, int steps, bool 
     TraceOpt_destroy(topts);
   }
   bdd_handle final_state = reinterpret_cast<bdd_handle>(last(path));
-  SimulateState_set_all(sim, final_state, TraceLabel_create(nodes_of(env), current, Trace_get_length(trace)));
+  SimulateState_set_all(sim, final_state,
+                        TraceLabel_create(MarvoEnv_get_node_mgr(env), current, Trace_get_length(trace)));
   mc_free_path(dd, path);
   return 0;
 }
@@ -686,7 +679,7 @@ int Simulate_simulate(MarvoEnv_ptr env, bool on_next, int mode, int steps, bool 
 int Simulate_CmdPickOneState(MarvoEnv_ptr env, BddFsm_ptr fsm, int mode, bool display_all, bdd_handle constraint) {
   BddEnc_ptr enc = BddFsm_get_bdd_encoding(fsm);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
-  StreamMgr_ptr streams = streams_of(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   Held init(dd, BddFsm_get_init(fsm));
   Held invar(dd, BddFsm_get_state_constraints(fsm));
   bdd_and_accumulate(dd, init.ptr(), invar.get());
@@ -701,9 +694,10 @@ int Simulate_CmdPickOneState(MarvoEnv_ptr env, BddFsm_ptr fsm, int mode, bool di
     StreamMgr_print_error(streams, "Chosen state is the EMPTY set. No state has been chosen.\n");
     return -1;
   }
-  TraceMgr_ptr traces = traces_of(env);
-  SexpFsm_ptr sexp = sexp_of(env);
-  SimulateState_set_in_env(env, chosen.get(), TraceLabel_create(nodes_of(env), TraceMgr_get_size(traces), 0));
+  TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
+  SexpFsm_ptr sexp = MarvoEnv_get_sexp_fsm(env);
+  SimulateState_set_in_env(env, chosen.get(),
+                           TraceLabel_create(MarvoEnv_get_node_mgr(env), TraceMgr_get_size(traces), 0));
   Trace_ptr trace = Trace_create(SexpFsm_get_symb_table(sexp), "Simulation Trace", TRACE_TYPE_SIMULATION,
                                  SexpFsm_get_symbols_list(sexp), false);
   Mc_trace_step_put_state_from_bdd(trace, Trace_first_iter(trace), enc, chosen.get());
@@ -714,21 +708,21 @@ int Simulate_CmdPickOneState(MarvoEnv_ptr env, BddFsm_ptr fsm, int mode, bool di
 
 int Simulate_pick_state(MarvoEnv_ptr env, TraceLabel label, int mode, bool display_all, bool print_trace,
                         bdd_handle constraint) {
-  StreamMgr_ptr streams = streams_of(env);
-  TraceMgr_ptr traces = traces_of(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
   int n = -1;
   if (label != TRACE_LABEL_INVALID) {
     TraceIter step = nullptr;
     n = copy_trace_to_label(env, label, &step);
     Trace_ptr from = TraceMgr_get_trace_at_index(traces, TraceLabel_get_trace(label));
-    BddEnc_ptr enc = enc_of(env);
+    BddEnc_ptr enc = MarvoEnv_get_bdd_enc(env);
     DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
     Held state(dd, TraceUtils_fetch_as_bdd(from, step, SECTS_STATE_ALL, enc));
-    SimulateState_set_in_env(env, state.get(),
-                             TraceLabel_create(nodes_of(env), n, TraceMgr_get_abs_index_from_label(traces, label)));
+    SimulateState_set_in_env(
+        env, state.get(),
+        TraceLabel_create(MarvoEnv_get_node_mgr(env), n, TraceMgr_get_abs_index_from_label(traces, label)));
   } else {
-    n = Simulate_CmdPickOneState(env, static_cast<BddFsm_ptr>(MarvoEnv_get_value(env, ENV_BDD_FSM)), mode, display_all,
-                                 constraint);
+    n = Simulate_CmdPickOneState(env, MarvoEnv_get_bdd_fsm(env), mode, display_all, constraint);
   }
   if (n == -1) {
     StreamMgr_print_error(streams, constraint != nullptr ? "No trace: constraint and initial state are inconsistent\n"
@@ -745,9 +739,9 @@ int Simulate_pick_state(MarvoEnv_ptr env, TraceLabel label, int mode, bool displ
 
 TraceLabel Simulate_get_new_trace_no_from_label(MarvoEnv_ptr env, TraceMgr_ptr traces, const char* text,
                                                 int* trace_no) {
-  TraceLabel label = TraceLabel_create_from_string(nodes_of(env), text);
+  TraceLabel label = TraceLabel_create_from_string(MarvoEnv_get_node_mgr(env), text);
   if (label == TRACE_LABEL_INVALID || !TraceMgr_is_label_valid(traces, label)) {
-    StreamMgr_print_error(streams_of(env), "Label \"%s\" is invalid\n", text);
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Label \"%s\" is invalid\n", text);
     *trace_no = -1;
     return TRACE_LABEL_INVALID;
   }
@@ -757,16 +751,16 @@ TraceLabel Simulate_get_new_trace_no_from_label(MarvoEnv_ptr env, TraceMgr_ptr t
 }
 
 int Simulate_goto_state(MarvoEnv_ptr env, TraceLabel label) {
-  TraceMgr_ptr traces = traces_of(env);
-  StreamMgr_ptr streams = streams_of(env);
+  TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   TraceIter step = nullptr;
   Trace_ptr from = TraceMgr_get_trace_at_index(traces, TraceLabel_get_trace(label));
   const int n = copy_trace_to_label(env, label, &step);
-  BddEnc_ptr enc = enc_of(env);
+  BddEnc_ptr enc = MarvoEnv_get_bdd_enc(env);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   Held state(dd, TraceUtils_fetch_as_bdd(from, step, SECTS_STATE_ALL, enc));
   const int index = TraceMgr_get_abs_index_from_label(traces, label);
-  SimulateState_set_in_env(env, state.get(), TraceLabel_create(nodes_of(env), n, index));
+  SimulateState_set_in_env(env, state.get(), TraceLabel_create(MarvoEnv_get_node_mgr(env), n, index));
   StreamMgr_print_output(streams, "The current state for new trace is:\n");
   StreamMgr_print_output(streams, "-> State %d.%d <-\n", n + 1, index + 1);
   print_sexp_state(env, state.get());
@@ -777,13 +771,13 @@ int Simulate_print_current_state(MarvoEnv_ptr env, bool label_only) {
   SimulateState_ptr sim = sim_state_of(env);
   if (sim == nullptr) return 1;
   TraceLabel label = SimulateState_get_trace_label(sim);
-  StreamMgr_print_output(streams_of(env), "Current state is %d.%d\n", TraceLabel_get_trace(label) + 1,
+  StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "Current state is %d.%d\n", TraceLabel_get_trace(label) + 1,
                          TraceLabel_get_state(label) + 1);
   if (!label_only) {
     bdd_handle s = SimulateState_get_bdd(sim);
     if (s != nullptr) {
       print_sexp_state(env, s);
-      bdd_free(static_cast<DDMgr_ptr>(MarvoEnv_get_value(env, ENV_DD_MGR)), s);
+      bdd_free(MarvoEnv_get_dd_mgr(env), s);
     }
   }
   return 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -16,12 +17,8 @@
 namespace {
 
 MarvoEnv_ptr eval_env(BaseEvaluator_ptr self) { return SymbTable_get_environment(self->st); }
-NodeMgr_ptr eval_nodes(BaseEvaluator_ptr self) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(eval_env(self), ENV_NODE_MGR));
-}
-ExprMgr_ptr eval_exprs(BaseEvaluator_ptr self) {
-  return static_cast<ExprMgr_ptr>(MarvoEnv_get_value(eval_env(self), ENV_EXPR_MANAGER));
-}
+NodeMgr_ptr eval_nodes(BaseEvaluator_ptr self) { return MarvoEnv_get_node_mgr(eval_env(self)); }
+ExprMgr_ptr eval_exprs(BaseEvaluator_ptr self) { return MarvoEnv_get_expr_mgr(eval_env(self)); }
 bool is_failure(node_ptr n) { return n != Nil && node_get_type(n) == FAILURE; }
 
 void base_evaluator_finalize(Object_ptr object, void*) {
@@ -65,7 +62,7 @@ node_ptr eval_waread(BaseEvaluator_ptr self, node_ptr e, bool n) {
       out_of_bound = ExprMgr_is_true(exprs, ExprMgr_gt(exprs, index, max));
     }
     if (out_of_bound) {
-      auto printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+      auto printer = MarvoEnv_get_wff_printer(env);
       char* size_text = sprint_node(printer, max);
       char* index_text = sprint_node(printer, index);
       std::string msg = std::string("Out of bound read for a word array: (size, index) = '(") +
@@ -73,8 +70,7 @@ node_ptr eval_waread(BaseEvaluator_ptr self, node_ptr e, bool n) {
                         ")'\n";
       MMfree(size_text);
       MMfree(index_text);
-      return ErrorMgr_failure_make(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), msg.c_str(),
-                                   FAILURE_UNSPECIFIED, -1);
+      return ErrorMgr_failure_make(MarvoEnv_get_error_mgr(env), msg.c_str(), FAILURE_UNSPECIFIED, -1);
     }
   }
   for (node_ptr a = array;;) {
@@ -129,14 +125,13 @@ node_ptr base_evaluator_resolve_expr(BaseEvaluator_ptr self, node_ptr expr) {
 }
 
 node_ptr base_evaluator_make_failure(MarvoEnv_ptr env, const char* format, node_ptr expr) {
-  auto printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  auto printer = MarvoEnv_get_wff_printer(env);
   char* text = sprint_node(printer, expr);
   std::string msg = format;
   const std::size_t at = msg.find("%s");
   if (at != std::string::npos) msg.replace(at, 2, text != nullptr ? text : "");
   MMfree(text);
-  return ErrorMgr_failure_make(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), msg.c_str(),
-                               FAILURE_UNSPECIFIED, -1);
+  return ErrorMgr_failure_make(MarvoEnv_get_error_mgr(env), msg.c_str(), FAILURE_UNSPECIFIED, -1);
 }
 
 node_ptr base_evaluator_eval_recur(BaseEvaluator_ptr self, node_ptr e, bool n) {

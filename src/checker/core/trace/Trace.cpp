@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -20,19 +21,12 @@ namespace {
 const char* const kArtifactsClass = "Artifacts Class";
 
 MarvoEnv_ptr trace_env(Trace_ptr self) { return ENV_OBJ_GET_ENV(self); }
-ErrorMgr_ptr trace_errmgr(Trace_ptr self) {
-  return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(trace_env(self), ENV_ERROR_MANAGER));
-}
+ErrorMgr_ptr trace_errmgr(Trace_ptr self) { return MarvoEnv_get_error_mgr(trace_env(self)); }
 bool trace_verbose_ge(Trace_ptr self, int level) {
-  return opt_verbose_level_ge(static_cast<OptsHandler_ptr>(MarvoEnv_get_value(trace_env(self), ENV_OPTS_HANDLER)),
-                              level);
+  return opt_verbose_level_ge(MarvoEnv_get_opts_handler(trace_env(self)), level);
 }
-Logger_ptr trace_logger(Trace_ptr self) {
-  return static_cast<Logger_ptr>(MarvoEnv_get_value(trace_env(self), ENV_LOGGER));
-}
-MasterPrinter_ptr trace_printer(Trace_ptr self) {
-  return static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(trace_env(self), ENV_WFF_PRINTER));
-}
+Logger_ptr trace_logger(Trace_ptr self) { return MarvoEnv_get_logger(trace_env(self)); }
+MasterPrinter_ptr trace_printer(Trace_ptr self) { return MarvoEnv_get_wff_printer(trace_env(self)); }
 
 std::string trace_sprint(Trace_ptr self, node_ptr n) {
   char* text = sprint_node(trace_printer(self), n);
@@ -316,8 +310,7 @@ void trace_init(Trace_ptr self, SymbTable_ptr st, short kind, const char* desc, 
     }
   }
   if (NodeList_get_length(self->symbols) == 0 && trace_verbose_ge(self, 4)) {
-    StreamMgr_print_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)),
-                          "Warning: Trace has empty language.\n");
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Warning: Trace has empty language.\n");
   }
   self->s_vars = trace_language_vars(self, STT_STATE_VAR);
   self->sf_vars = trace_language_vars(self, STT_STATE_VAR | STT_FROZEN_VAR);
@@ -548,7 +541,7 @@ bool trace_step_put_value(Trace_ptr self, TraceIter step, node_ptr symbol, node_
   node_ptr* slot = trace_value_slot(self, step, symbol);
   if (slot == nullptr) return false;
   MarvoEnv_ptr env = trace_env(self);
-  auto exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  auto exprs = MarvoEnv_get_expr_mgr(env);
   node_ptr eq = node_get_type(value) == UNION ? ExprMgr_setin(exprs, symbol, value, self->st)
                                               : ExprMgr_equal(exprs, symbol, value, self->st);
   const bool typed = TypeChecker_is_expression_wellformed(SymbTable_get_type_checker(self->st), eq, Nil);
@@ -618,7 +611,7 @@ bool Trace_rigidfunctions_put_value(Trace_ptr self, node_ptr application, node_p
 }
 
 NodeList_ptr Trace_rigidfunctions_get_values(Trace_ptr self) {
-  auto exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(trace_env(self), ENV_EXPR_MANAGER));
+  auto exprs = MarvoEnv_get_expr_mgr(trace_env(self));
   NodeList_ptr out = NodeList_create();
   for (std::size_t i = 0; i < self->rigid_apps->size(); ++i) {
     NodeList_append(out, ExprMgr_equal(exprs, (*self->rigid_apps)[i], (*self->rigid_values)[i], self->st));
@@ -726,8 +719,7 @@ bool Trace_step_is_loopback(Trace_ptr self, TraceIter step) {
 
 void Trace_step_force_loopback(Trace_ptr self, TraceIter step) {
   if (!trace_step_test_loopback(self, step)) {
-    StreamMgr_print_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(trace_env(self), ENV_STREAM_MANAGER)),
-                          "WARNING: state not a loopback state\n");
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(trace_env(self)), "WARNING: state not a loopback state\n");
   }
   step->loopback = true;
 }
@@ -824,7 +816,6 @@ const char* TraceType_to_string(MarvoEnv_ptr env, TraceType type) {
     case TRACE_TYPE_UNSPECIFIED:
       return "Unspecified";
   }
-  ErrorMgr_internal_error(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
-                          "%s:%d:%s: unexpected trace type. (%d)", __FILE__, __LINE__, __func__,
-                          static_cast<int>(type));
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d:%s: unexpected trace type. (%d)", __FILE__, __LINE__,
+                          __func__, static_cast<int>(type));
 }

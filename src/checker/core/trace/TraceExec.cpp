@@ -2,6 +2,7 @@
 // trace executors.
 #include "checker/core/trace/TraceExec.h"
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/trace/exec/BDDTraceExecutor.h"
 #include "checker/core/trace/exec/BaseTraceExecutor_private.h"
@@ -56,8 +57,7 @@ int TraceMgr_execute_traces(TraceMgr_ptr self, CompleteTraceExecutor_ptr executo
 
 int TraceMgr_execute_partial_traces(TraceMgr_ptr self, PartialTraceExecutor_ptr executor, int first, int last) {
   MarvoEnv_ptr env = mgr_env(self);
-  auto fsm =
-      MarvoEnv_has_value(env, ENV_SEXP_FSM) ? static_cast<SexpFsm_ptr>(MarvoEnv_get_value(env, ENV_SEXP_FSM)) : nullptr;
+  auto fsm = MarvoEnv_has_value(env, ENV_SEXP_FSM) ? MarvoEnv_get_sexp_fsm(env) : nullptr;
   for (int i = first; i <= last; ++i) {
     Trace_ptr trace = TraceMgr_get_trace_at_index(self, i - 1);
     // The model's symbols; without a scalar machine, the trace's own.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/EnvObject_private.h"
@@ -44,12 +45,8 @@ struct TraceMgr_TAG {
 namespace {
 
 MarvoEnv_ptr mgr_env(TraceMgr_ptr self) { return ENV_OBJ_GET_ENV(self); }
-OptsHandler_ptr mgr_opts(TraceMgr_ptr self) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(mgr_env(self), ENV_OPTS_HANDLER));
-}
-Logger_ptr mgr_logger(TraceMgr_ptr self) {
-  return static_cast<Logger_ptr>(MarvoEnv_get_value(mgr_env(self), ENV_LOGGER));
-}
+OptsHandler_ptr mgr_opts(TraceMgr_ptr self) { return MarvoEnv_get_opts_handler(mgr_env(self)); }
+Logger_ptr mgr_logger(TraceMgr_ptr self) { return MarvoEnv_get_logger(mgr_env(self)); }
 
 void trace_manager_finalize(Object_ptr object, void*) {
   TraceMgr_ptr self = TRACE_MGR(object);
@@ -73,7 +70,7 @@ void trace_manager_finalize(Object_ptr object, void*) {
 
 void register_executor(TraceMgr_ptr self, ExecutorMap* map, const char* name, const char* desc,
                        BaseTraceExecutor_ptr executor, const char* kind) {
-  auto strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(mgr_env(self), ENV_STRING_MGR));
+  auto strings = MarvoEnv_get_string_mgr(mgr_env(self));
   const bool verbose = opt_verbose_level_ge(mgr_opts(self), 4);
   auto found = map->find(name);
   ExecutorEntry entry{UStringMgr_find_string(strings, desc), executor};
@@ -236,7 +233,7 @@ void TraceMgr_unregister_layer(TraceMgr_ptr self, const char* name) {
       return;
     }
   }
-  ErrorMgr_internal_error(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(mgr_env(self), ENV_ERROR_MANAGER)),
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(mgr_env(self)),
                           "TraceMgr_unregister_layer: given layer had not been registered\n");
 }
 

@@ -3,17 +3,15 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/trace/TracePkg.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/utils/EnvObject.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "kit/Owned.h"
 
 namespace {
-
-StreamMgr_ptr print_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
 
 // The value under the environment key of a built-in plugin: its index
 // plus one, 0 when absent.
@@ -34,26 +32,23 @@ int TraceMgr_execute_plugin(TraceMgr_ptr self, TraceOpt_ptr opts, int plugin, in
   if (trace < 0) trace = TraceMgr_get_size(self) - 1;
   if (plugin < 0) plugin = TraceMgr_get_default_plugin(self);
   if (plugin >= TraceMgr_get_plugin_size(self) || plugin < 0) {
-    std::fprintf(StreamMgr_get_error_stream(print_streams(env)), "Warning: Requested plugin %d is not available.\n",
-                 plugin);
+    std::fprintf(StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env)),
+                 "Warning: Requested plugin %d is not available.\n", plugin);
     return 1;
   }
   Trace_ptr t = TraceMgr_get_trace_at_index(self, trace);
   TracePlugin_ptr p = TraceMgr_get_plugin_at_index(self, plugin);
   if (opts != nullptr) return TracePlugin_action(p, t, opts);
   TraceOpt_ptr own = TraceOpt_create_from_env(env);
-  struct Release {
-    TraceOpt_ptr opts;
-    ~Release() { TraceOpt_destroy(opts); }
-  } release{own};
+  teld::Owned<TraceOpt_destroy> release(own);
   return TracePlugin_action(p, t, own);
 }
 
 int TraceMgr_show_traces(EnvObject_ptr any, int plugin, bool all, int trace_number, TraceOpt_ptr opts, int n_traces,
                          int from, int to) {
   MarvoEnv_ptr env = EnvObject_get_environment(any);
-  auto self = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
-  StreamMgr_ptr streams = print_streams(env);
+  auto self = MarvoEnv_get_trace_mgr(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   std::FILE* err = StreamMgr_get_error_stream(streams);
   const bool xml = plugin + 1 == print_plugin_key(env, "env_trace_xml_dumper") ||
                    plugin + 1 == print_plugin_key(env, "env_trace_embedded_xml_dumper");
@@ -105,8 +100,8 @@ int TraceMgr_show_traces(EnvObject_ptr any, int plugin, bool all, int trace_numb
 
 int TraceMgr_show_plugins(EnvObject_ptr any, bool all, int index) {
   MarvoEnv_ptr env = EnvObject_get_environment(any);
-  auto self = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
-  StreamMgr_ptr streams = print_streams(env);
+  auto self = MarvoEnv_get_trace_mgr(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   const int count = TraceMgr_get_plugin_size(self);
   auto line = [&](int i) {
     std::fprintf(StreamMgr_get_output_stream(streams),
@@ -152,7 +147,7 @@ TraceIter TraceMgr_get_iterator_from_label(TraceMgr_ptr self, TraceLabel label) 
   TraceIter iter = Trace_first_iter(trace);
   for (int i = 0; i < index && iter != TRACE_END_ITER; ++i) iter = TraceIter_get_next(iter);
   if (iter == TRACE_END_ITER || index < 0) {
-    auto errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_ERROR_MANAGER));
+    auto errmgr = MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(self));
     ErrorMgr_internal_error(errmgr, "%s:%d:%s: invalid trace number (%d)", __FILE__, __LINE__, __func__, index);
   }
   return iter;

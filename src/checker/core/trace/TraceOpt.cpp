@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/opt/opt.h"
@@ -28,8 +29,8 @@ TraceOpt_ptr TraceOpt_create(StreamMgr_ptr streams) {
 }
 
 TraceOpt_ptr TraceOpt_create_from_env(MarvoEnv_ptr env) {
-  auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-  auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  auto opts = MarvoEnv_get_opts_handler(env);
+  auto streams = MarvoEnv_get_stream_mgr(env);
   TraceOpt_ptr self = TraceOpt_create(streams);
   self->show_defines = opt_show_defines_in_traces(opts);
   self->show_defines_with_next = !opt_backward_comp(opts) && opt_show_defines_with_next(opts);
@@ -45,8 +46,7 @@ TraceOpt_ptr TraceOpt_create_from_env(MarvoEnv_ptr env) {
       regerror(status, re, message, sizeof message);
       MMfree(re);
       TraceOpt_destroy(self);
-      ErrorMgr_rpterr(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
-                      "processing regular expression \"%s\": %s", pattern, message);
+      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "processing regular expression \"%s\": %s", pattern, message);
     }
     self->regexp = re;
   }
@@ -117,7 +117,7 @@ node_ptr trace_opt_visibility_name(node_ptr symbol) {
 }  // namespace
 
 bool TracePkg_is_visible_symbol(MarvoEnv_ptr env, TraceOpt_ptr opt, node_ptr symbol) {
-  auto printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  auto printer = MarvoEnv_get_wff_printer(env);
   char* name = sprint_node(printer, trace_opt_visibility_name(symbol));
   bool visible = true;
   const char* prefix = opt->hiding_prefix;

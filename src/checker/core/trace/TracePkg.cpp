@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/trace/BaseEvaluator.h"
 #include "checker/core/trace/loaders/TraceLoader.h"
 #include "checker/core/trace/plugins/TraceXmlDumper.h"
 #include "checker/core/utils/EnvObject.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -66,7 +68,7 @@ void TracePkg_quit(MarvoEnv_ptr env) {
 }
 
 bool TracePkg_set_default_trace_plugin(TraceMgr_ptr self, int index) {
-  auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_STREAM_MANAGER));
+  auto streams = MarvoEnv_get_stream_mgr(ENV_OBJ_GET_ENV(self));
   std::FILE* err = StreamMgr_get_error_stream(streams);
   if (index < 0) {
     std::fprintf(err, "Error: Not a proper plugin to show a trace \n");
@@ -84,9 +86,6 @@ int TracePkg_get_default_trace_plugin(TraceMgr_ptr self) { return TraceMgr_get_d
 
 Trace_ptr TracePkg_read_trace(MarvoEnv_ptr, SexpFsm_ptr fsm, const char* path, bool halt_on_undefined,
                               bool halt_on_wrong_section) {
-  struct Loader {
-    TraceXmlLoader_ptr l;
-    ~Loader() { TraceXmlLoader_destroy(l); }
-  } loader{TraceXmlLoader_create(path, halt_on_undefined, halt_on_wrong_section)};
-  return TraceLoader_load_trace(TRACE_LOADER(loader.l), SexpFsm_get_symb_table(fsm), SexpFsm_get_symbols_list(fsm));
+  teld::Owned<TraceXmlLoader_destroy> loader(TraceXmlLoader_create(path, halt_on_undefined, halt_on_wrong_section));
+  return TraceLoader_load_trace(TRACE_LOADER(loader.get()), SexpFsm_get_symb_table(fsm), SexpFsm_get_symbols_list(fsm));
 }

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/trace/Trace_private.h"
@@ -21,7 +22,7 @@ struct EvaluatorHold {
   BaseEvaluator_ptr owned = nullptr;
   explicit EvaluatorHold(MarvoEnv_ptr env) {
     if (MarvoEnv_has_value(env, ENV_TRACE_MGR)) {
-      evaluator = TraceMgr_get_evaluator(static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)));
+      evaluator = TraceMgr_get_evaluator(MarvoEnv_get_trace_mgr(env));
     }
     if (evaluator == nullptr) evaluator = owned = BaseEvaluator_create();
   }
@@ -41,7 +42,7 @@ struct AssocHold {
 };
 
 void put_var_values(Trace_ptr trace, hash_ptr env, int section, TraceIter step, bool as_next) {
-  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(eval_trace_env(trace), ENV_NODE_MGR));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(eval_trace_env(trace));
   node_ptr* values = trace_step_section_array(trace, step, section);
   for (int i = 0; i < trace->n_sect[section]; ++i) {
     node_ptr var = trace->sect_symbols[section][i];
@@ -123,8 +124,8 @@ void Trace_Eval_evaluate_define_list(Trace_ptr trace, NodeList_ptr defines) {
 
 bool trace_step_check_defines(Trace_ptr trace, TraceIter step, NodeList_ptr failures) {
   MarvoEnv_ptr menv = eval_trace_env(trace);
-  auto printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(menv, ENV_WFF_PRINTER));
-  auto errors = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(menv, ENV_ERROR_MANAGER));
+  auto printer = MarvoEnv_get_wff_printer(menv);
+  auto errors = MarvoEnv_get_error_mgr(menv);
   EvaluatorHold hold(menv);
   AssocHold env;
   trace_eval_make_environment(trace, step, env.table);

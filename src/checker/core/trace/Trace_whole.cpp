@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/trace/Trace_private.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -10,9 +11,7 @@
 
 namespace {
 
-ErrorMgr_ptr whole_errmgr(Trace_ptr self) {
-  return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_ERROR_MANAGER));
-}
+ErrorMgr_ptr whole_errmgr(Trace_ptr self) { return MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(self)); }
 
 node_ptr* whole_dup_array(Trace_ptr self, int section, const node_ptr* from) {
   node_ptr* array = trace_alloc_section_array(self, section);
@@ -218,7 +217,7 @@ bool trace_equals(Trace_ptr self, Trace_ptr other) {
 bool Trace_equals(Trace_ptr self, Trace_ptr other) { return trace_equals(self, other); }
 
 bool trace_is_complete_vars(Trace_ptr self, NodeList_ptr vars, std::FILE* report) {
-  auto printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_WFF_PRINTER));
+  auto printer = MarvoEnv_get_wff_printer(ENV_OBJ_GET_ENV(self));
   bool complete = true;
   int i = 1;
   for (TraceIter step = self->first_frame; step != nullptr; step = step->next, ++i) {
@@ -256,8 +255,7 @@ bool trace_is_complete_vars(Trace_ptr self, NodeList_ptr vars, std::FILE* report
 bool Trace_is_complete(Trace_ptr self, NodeList_ptr vars, bool report) {
   std::FILE* stream = nullptr;
   if (report) {
-    stream = StreamMgr_get_error_stream(
-        static_cast<StreamMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_STREAM_MANAGER)));
+    stream = StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(ENV_OBJ_GET_ENV(self)));
   }
   return self->is_complete(self, vars, stream);
 }

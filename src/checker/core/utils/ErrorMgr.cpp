@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/cinit/cinitData.h"
 #include "checker/core/node/node.h"
 #include "checker/core/utils/EnvObject_private.h"
@@ -41,8 +42,8 @@ void error_mgr_init(ErrorMgr_ptr self, MarvoEnv_ptr env) {
   env_object_init(ENV_OBJECT(self), env);
   self->jump_depth = 0;
   self->io_atoms = new std::vector<node_ptr>();
-  self->options_handler = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-  self->stream_manager = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  self->options_handler = MarvoEnv_get_opts_handler(env);
+  self->stream_manager = MarvoEnv_get_stream_mgr(env);
   self->string_manager = USTRING_MGR(MarvoEnv_get_value(env, ENV_STRING_MGR));
   self->the_node = nullptr;
   self->tags = new std::unordered_map<std::string, bool>();
@@ -67,9 +68,7 @@ void error_mgr_finalize(Object_ptr object, void*) {
 
 OStream_ptr err_stream(ErrorMgr_ptr self) { return StreamMgr_get_error_ostream(self->stream_manager); }
 
-MasterPrinter_ptr wff_printer(ErrorMgr_ptr self) {
-  return static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_WFF_PRINTER));
-}
+MasterPrinter_ptr wff_printer(ErrorMgr_ptr self) { return MarvoEnv_get_wff_printer(ENV_OBJ_GET_ENV(self)); }
 
 void eprint(ErrorMgr_ptr self, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void eprint(ErrorMgr_ptr self, const char* fmt, ...) {
@@ -336,7 +335,7 @@ bool ErrorMgr_is_tag_enabled(ErrorMgr_ptr self, const char* tag) {
 // ---- Failure nodes ------------------------------------------------------------------------
 
 node_ptr ErrorMgr_failure_make(ErrorMgr_ptr self, const char* msg, FailureKind kind, int line) {
-  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_NODE_MGR));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(self));
   string_ptr text = UStringMgr_find_string(self->string_manager, msg);
   node_ptr data = NodeMgr_find_node(nodes, COLON, reinterpret_cast<node_ptr>(text), NODE_FROM_INT(kind));
   return NodeMgr_find_node(nodes, FAILURE, data, NODE_FROM_INT(line));

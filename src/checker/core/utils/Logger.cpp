@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/utils_opts.h"
 
@@ -71,7 +72,7 @@ void Logger_reset_indent_size(Logger_ptr self) { OStream_reset_indent_size(self-
 void Logger_set_indent_size(Logger_ptr self, int level) { OStream_set_indent_size(self->stream, level); }
 
 void Logger_init(MarvoEnv_ptr env) {
-  StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   std::FILE* file = streams != nullptr ? StreamMgr_get_error_stream(streams) : stderr;
   MarvoEnv_set_value(env, ENV_LOGGER, Logger_create(file));
 }

@@ -61,4 +61,32 @@ void olist_testing_function(MarvoEnv_ptr env);
 
 #define OLIST_FOREACH(list, iter) for ((iter) = Olist_first(list); !Oiter_is_end(iter); (iter) = Oiter_next(iter))
 
+// The elements of a list as the pointer type T they were stored as, for a
+// range-for: for (node_ptr n : Olist_range<node_ptr>(list)). The list must
+// not be changed while the loop runs.
+template <typename T>
+class Olist_range {
+ public:
+  explicit Olist_range(Olist_ptr list) : list_(list) {}
+  struct end_type {};
+  class iterator {
+   public:
+    explicit iterator(Oiter it) : it_(it) {}
+    T operator*() const { return static_cast<T>(Oiter_element(it_)); }
+    iterator& operator++() {
+      it_ = Oiter_next(it_);
+      return *this;
+    }
+    bool operator!=(end_type) const { return !Oiter_is_end(it_); }
+
+   private:
+    Oiter it_;
+  };
+  iterator begin() const { return iterator(Olist_first(list_)); }
+  end_type end() const { return {}; }
+
+ private:
+  Olist_ptr list_;
+};
+
 #endif

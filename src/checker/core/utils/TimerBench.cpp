@@ -4,6 +4,7 @@
 
 #include "bdd/util.h"
 #include "bdd/st.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
 
@@ -111,6 +112,6 @@ void Utils_stop_timer(MarvoEnv_ptr env, const char* name) { TimerBench_stop(regi
 void Utils_reset_timer(MarvoEnv_ptr env, const char* name) { TimerBench_reset(registered(env, name)); }
 
 void Utils_print_timer(MarvoEnv_ptr env, const char* name, const char* msg) {
-  StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   TimerBench_print(registered(env, name), StreamMgr_get_error_stream(streams), msg);
 }

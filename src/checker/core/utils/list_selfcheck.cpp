@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/utils/DLlist.h"
 #include "checker/core/utils/NodeList.h"
 #include "checker/core/utils/Olist.h"
@@ -67,7 +68,7 @@ void NodeList_test() {
 }
 
 void olist_testing_function(MarvoEnv_ptr env) {
-  StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   StreamMgr_print_output(streams, "TESTING Olist class : in process ....\n");
 
   Olist_ptr list = Olist_create();

@@ -66,8 +66,8 @@ bool Utils_check_subrange_not_negative(node_ptr range) {
 
 node_ptr Utils_olist_to_nodelist(NodeMgr_ptr nodes, Olist_ptr list) {
   std::vector<node_ptr> elements;
-  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
-    elements.push_back(static_cast<node_ptr>(Oiter_element(it)));
+  for (node_ptr element : Olist_range<node_ptr>(list)) {
+    elements.push_back(element);
   }
   node_ptr result = Nil;
   for (auto e = elements.rbegin(); e != elements.rend(); ++e) {

@@ -3,6 +3,7 @@
 // bounds reaching +oo), the statement checker and the finder of typed
 // sub-expressions, with their packages and the extension's symbol table.
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/NFunction.h"
 #include "checker/core/compile/symb_table/ResolveSymbol.h"
@@ -152,7 +153,7 @@ Object_ptr tavox_type_in_expr_copy(const Object_ptr object) { return type_in_exp
 
 TypeChecker_ptr tavox_env_type_checker(MarvoEnv_ptr env) {
   if (!MarvoEnv_has_value(env, ENV_SYMB_TABLE)) return nullptr;
-  return SymbTable_get_type_checker(static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE)));
+  return SymbTable_get_type_checker(MarvoEnv_get_symb_table(env));
 }
 
 // Takes the walker named core_name out of master and registers walker.
@@ -223,7 +224,7 @@ bool tavox_checker_expr_viol_handler(CheckerBase_ptr self, TypeViolationKind vio
   if (violation == TYPE_VIOL_OLD_STYLE_OPERANDS) error = !tc_opt_backward_compatibility(env);
   if (!error && !tc_opt_warning_on(env)) return false;
   type_checker_print_error_message(checker_base_type_checker(self), e, error);
-  StreamMgr_ptr streams = tc_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   std::FILE* file = tc_error_file(env);
   StreamMgr_print_error(streams, "%s", error ? "illegal " : "potentially incorrect ");
   StreamMgr_print_error(streams, "operand types of \"");

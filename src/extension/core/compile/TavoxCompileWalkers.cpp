@@ -2,6 +2,7 @@
 // normaliser and extractor, and the compile package that installs them
 // with the type-checking walkers.
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/dependency/FormulaDependency_private.h"
 #include "checker/core/compile/flattening/MasterCompileFlattener_private.h"
@@ -29,7 +30,7 @@ struct TavoxLine {
 };
 
 ExprMgr_ptr tavox_exprs(MarvoEnv_ptr env) {
-  return static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  return MarvoEnv_get_expr_mgr(env);
 }
 
 // ---------------------------------------------------------------- dependencies

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/utils/EnvObject_private.h"
 #include "checker/core/wff/ExprMgr.h"
 
@@ -132,8 +133,7 @@ Cnode_ptr Cnode_get_right(const Cnode_ptr self) { return self->right; }
 void Cnode_set_right(Cnode_ptr self, Cnode_ptr right) { self->right = right; }
 string_ptr Cnode_get_value(const Cnode_ptr self) { return self->value; }
 void Cnode_set_value(Cnode_ptr self, const char* text) {
-  auto* strings =
-      static_cast<UStringMgr_ptr>(MarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(self)), ENV_STRING_MGR));
+  auto* strings = MarvoEnv_get_string_mgr(EnvObject_get_environment(ENV_OBJECT(self)));
   self->value = UStringMgr_find_string(strings, text);
 }
 void Cnode_set_string_value(Cnode_ptr self, string_ptr value) { self->value = value; }
@@ -264,7 +264,7 @@ void Cores_Cnode_destroy_tree(Cnode_ptr node) {
 }
 
 Cnode_ptr Cores_Cnode_create_boolean_node(MarvoEnv_ptr env, bool value) {
-  auto* exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  auto* exprs = MarvoEnv_get_expr_mgr(env);
   Cnode_ptr n = Cnode_create(env);
   n->type = value ? TRUE : FALSE;
   Cnode_set_value(n, value ? "TRUE" : "FALSE");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/enc/bdd/BddEnc.h"
 #include "checker/core/fsm/SexpFsm.h"
@@ -21,6 +22,7 @@
 #include "checker/core/utils/assoc.h"
 #include "checker/core/utils/fatal.h"
 #include "extension/core/cores/cores.h"
+#include "kit/Owned.h"
 
 struct Cores_CoreExtractor_TAG {
   EnvObject_TAG parent;
@@ -43,11 +45,7 @@ struct Cores_CoreExtractor_TAG {
 
 namespace {
 
-Logger_ptr cores_log(MarvoEnv_ptr env) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)); }
 OptsHandler_ptr cores_opts(MarvoEnv_ptr env) { return OptsHandler_get_instance(env); }
-StreamMgr_ptr cores_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
 int cores_verbosity(MarvoEnv_ptr env) { return get_verbose_level(cores_opts(env)); }
 
 std::string cores_text(Cnode_ptr n) {
@@ -210,7 +208,7 @@ void cores_record(Cores_CoreExtractor_ptr self, Cnode_ptr replaced, Cnode_ptr co
 
 Cnode_ptr Cnode_Opt_pure_literal_optimization(MarvoEnv_ptr env, Cnode_ptr formula, PolarityMap_ptr map,
                                               hash_ptr replacements) {
-  auto* nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  auto* nodes = MarvoEnv_get_node_mgr(env);
   std::vector<string_ptr> pure;
   std::vector<bool> positive;
   PolarityMapIter_ptr it = PolarityMap_iter_create(map, nodes);
@@ -237,8 +235,8 @@ Cnode_ptr Cnode_Opt_pure_literal_optimization(MarvoEnv_ptr env, Cnode_ptr formul
       PolarityMap_iter_destroy(look);
     }
     auto* list = static_cast<Olist_ptr>(positive[i] ? Pair_get_first(sets) : Pair_get_second(sets));
-    for (Oiter o = Olist_first(list); !Oiter_is_end(o); o = Oiter_next(o)) {
-      occurrences.push_back(static_cast<Cnode_ptr>(Oiter_element(o)));
+    for (Cnode_ptr element : Olist_range<Cnode_ptr>(list)) {
+      occurrences.push_back(element);
     }
     PolarityMap_key_remove_all(map, pure[i]);
     for (Cnode_ptr occurrence : occurrences) {
@@ -349,8 +347,8 @@ Cnode_ptr cores_core_extractor_pure_literal_optimization(Cores_CoreExtractor_ptr
         if (entry == formula) formula = after;
       }
       if (cores_verbosity(env) >= 1) {
-        StreamMgr_print_error(cores_streams(env), "=> Simplification done:\n=> '%s' to '%s'\n", before.c_str(),
-                              cores_text(after).c_str());
+        StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "=> Simplification done:\n=> '%s' to '%s'\n",
+                              before.c_str(), cores_text(after).c_str());
       }
     }
     WorkingList_replace_all(self->working_list, simplified);
@@ -366,7 +364,7 @@ Cnode_ptr cores_core_extractor_pure_literal_optimization(Cores_CoreExtractor_ptr
         auto* p = static_cast<Pass*>(arg);
         auto occurrence = static_cast<Cnode_ptr>(key);
         auto constant = static_cast<Cnode_ptr>(value);
-        Logger_ptr log = cores_log(p->env);
+        Logger_ptr log = MarvoEnv_get_logger(p->env);
         OptsHandler_ptr opts = cores_opts(p->env);
         if (p->self->working_list != nullptr && WorkingList_remove(p->self->working_list, occurrence)) {
           Logger_vlog(log, opts, 1, "Removed pure literal '%s' from the working list\n",
@@ -385,7 +383,7 @@ Cnode_ptr cores_core_extractor_pure_literal_optimization(Cores_CoreExtractor_ptr
 // ---- LTL checks -------------------------------------------------------------------
 
 int cores_ltl_utils_check_ltlspec(MarvoEnv_ptr env, Prop_ptr prop, bdd_handle* out) {
-  auto* errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+  auto* errmgr = MarvoEnv_get_error_mgr(env);
   int result = CORES_CHECK_ERROR;
   Ltl_StructCheckLtlSpec_ptr check = nullptr;
   // The check's tableau layer goes with the check, on every path.
@@ -419,10 +417,7 @@ namespace {
 
 int cores_check_formula(MarvoEnv_ptr env, node_ptr formula, bdd_handle* out) {
   Prop_ptr prop = Prop_create_partial(env, formula, Prop_Ltl);
-  struct PropGuard {
-    Prop_ptr p;
-    ~PropGuard() { Prop_destroy(p); }
-  } guard{prop};
+  teld::Owned<Prop_destroy> guard(prop);
   return cores_ltl_utils_check_ltlspec(env, prop, out);
 }
 
@@ -430,9 +425,9 @@ int cores_check_formula(MarvoEnv_ptr env, node_ptr formula, bdd_handle* out) {
 
 int cores_ltl_utils_sat_check(MarvoEnv_ptr env, node_ptr formula, bdd_handle* out) {
   if (cores_verbosity(env) >= 2) {
-    Logger_log(cores_log(env), "=> Satisfiability check '%s'\n", cores_expr_text(env, formula).c_str());
+    Logger_log(MarvoEnv_get_logger(env), "=> Satisfiability check '%s'\n", cores_expr_text(env, formula).c_str());
   }
-  auto* nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  auto* nodes = MarvoEnv_get_node_mgr(env);
   // The formula is satisfiable exactly when its negation is violated.
   const int r = cores_check_formula(env, NodeMgr_find_node(nodes, NOT, formula, Nil), out);
   if (r == CORES_CHECK_VIOLATED) return CORES_CHECK_SAT;
@@ -442,7 +437,7 @@ int cores_ltl_utils_sat_check(MarvoEnv_ptr env, node_ptr formula, bdd_handle* ou
 
 int cores_ltl_utils_mc_check(MarvoEnv_ptr env, node_ptr formula, bdd_handle* out) {
   if (cores_verbosity(env) >= 2) {
-    Logger_log(cores_log(env), "=> Model check '%s'\n", cores_expr_text(env, formula).c_str());
+    Logger_log(MarvoEnv_get_logger(env), "=> Model check '%s'\n", cores_expr_text(env, formula).c_str());
   }
   const int r = cores_check_formula(env, formula, out);
   if (r == CORES_CHECK_HOLDS) return CORES_CHECK_TRUE;
@@ -530,7 +525,7 @@ Cores_CoreExtractor_ptr Cores_CoreExtractor_create(MarvoEnv_ptr env) {
   self->substitutions = new_assoc();
   self->reverse_substitutions = new_assoc();
   self->formula = nullptr;
-  self->st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  self->st = MarvoEnv_get_symb_table(env);
   self->expand_implications = false;
   self->expand_equivalences = true;
   self->indent = -1;
@@ -570,13 +565,13 @@ node_ptr Cores_CoreExtractor_get_extracted_formula(Cores_CoreExtractor_ptr self)
 
 int Cores_CoreExtractor_extract_core(Cores_CoreExtractor_ptr self, Prop_ptr prop) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(self);
-  Logger_ptr log = cores_log(env);
+  Logger_ptr log = MarvoEnv_get_logger(env);
   OptsHandler_ptr opts = cores_opts(env);
   const bool mc_mode = (self->options & CORES_OPT_MODEL_CHECKING) != 0;
   self->property = prop;
 
   if (!mc_mode) {
-    auto* sexp = static_cast<SexpFsm_ptr>(MarvoEnv_get_value(env, ENV_SEXP_FSM));
+    auto* sexp = MarvoEnv_get_sexp_fsm(env);
     const bool pure = sexp != nullptr && SexpFsm_is_syntactically_universal(sexp) &&
                       SymbTable_get_frozen_vars_num(self->st) == 0 && SymbTable_get_defines_num(self->st) == 0 &&
                       SymbTable_get_array_defines_num(self->st) == 0;
@@ -592,10 +587,7 @@ int Cores_CoreExtractor_extract_core(Cores_CoreExtractor_ptr self, Prop_ptr prop
   if (self->options & CORES_OPT_PURE_LITERALS) self->polarity_map = PolarityMap_create();
   // The list and the map live for this extraction only, also when a
   // report (a past operator, say) ends it.
-  struct SearchGuard {
-    Cores_CoreExtractor_ptr self;
-    ~SearchGuard() { cores_release_search(self); }
-  } search_guard{self};
+  teld::Owned<cores_release_search> search_guard(self);
   if (self->formula != nullptr) Cores_Cnode_destroy_tree(self->formula);
   self->formula = nullptr;
   self->formula = property_utils_build_cformula(env, Prop_get_expr(prop), self->polarity_map, self->expand_equivalences,
@@ -644,7 +636,7 @@ int Cores_CoreExtractor_extract_core(Cores_CoreExtractor_ptr self, Prop_ptr prop
     cores_enqueue_parts(self, self->formula);
   }
 
-  StreamMgr_ptr streams = cores_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   while (!WorkingList_is_empty(self->working_list)) {
     Cnode_ptr n = WorkingList_choose(self->working_list);
     if (cores_verbosity(env) >= 3) {
@@ -719,7 +711,7 @@ int Cores_CoreExtractor_extract_core(Cores_CoreExtractor_ptr self, Prop_ptr prop
     Prop_ptr result = Prop_create_partial(env, property_utils_build_sexpr(self->formula), Prop_Ltl);
     const int r_out = cores_ltl_utils_check_ltlspec(env, result, &out);
     Prop_destroy(result);
-    auto* enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+    auto* enc = MarvoEnv_get_bdd_enc(env);
     if (r_in != CORES_CHECK_ERROR && r_out != CORES_CHECK_ERROR && enc != nullptr) {
       DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
       auto answer = [](bool b) { return b ? "True" : "False"; };
@@ -752,10 +744,7 @@ void ExtractCoreLtlSpecOpts_init(ExtractCoreLtlSpecOpts* self) {
 
 int Cores_extract_core_ltlspec(MarvoEnv_ptr env, Prop_ptr prop, const ExtractCoreLtlSpecOpts* opts) {
   Cores_CoreExtractor_ptr x = Cores_CoreExtractor_create(env);
-  struct Destroy {
-    Cores_CoreExtractor_ptr x;
-    ~Destroy() { Cores_CoreExtractor_destroy(x); }
-  } destroy{x};
+  teld::Owned<Cores_CoreExtractor_destroy> destroy(x);
   Cores_CoreExtractor_set_pick_policy(x, opts->pick_policy);
   Cores_CoreExtractor_set_algorithm_type(x, opts->algorithm_type);
   Cores_CoreExtractor_set_rewrite_policy(x, opts->rewrite_policy);
@@ -766,7 +755,7 @@ int Cores_extract_core_ltlspec(MarvoEnv_ptr env, Prop_ptr prop, const ExtractCor
   Cores_CoreExtractor_set_options(x, opts->options);
   if (prop != nullptr) return Cores_CoreExtractor_extract_core(x, prop) == 0 ? 1 : 0;
 
-  auto* db = static_cast<PropDbAccessor_ptr>(MarvoEnv_get_value(env, ENV_PROP_DB));
+  auto* db = MarvoEnv_get_prop_db(env);
   NodeList_ptr props = PropDbAccessor_get_props_of_type(db, Prop_Ltl);
   int skipped = 0, total = 0, result = 0;
   ListIter it;
@@ -782,7 +771,7 @@ int Cores_extract_core_ltlspec(MarvoEnv_ptr env, Prop_ptr prop, const ExtractCor
   }
   NodeList_destroy(props);
   if (skipped > 0) {
-    StreamMgr_print_error(cores_streams(env), "Warning: skipped %d/%d formulas \n", skipped, total);
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Warning: skipped %d/%d formulas \n", skipped, total);
   }
   return result;
 }
@@ -790,10 +779,7 @@ int Cores_extract_core_ltlspec(MarvoEnv_ptr env, Prop_ptr prop, const ExtractCor
 node_ptr Cores_CoreExtractor_ExtractCore(MarvoEnv_ptr env, Prop_ptr prop, int options, int pick_policy,
                                          int algorithm_type, int rewrite_policy, int indent) {
   Cores_CoreExtractor_ptr x = Cores_CoreExtractor_create(env);
-  struct Destroy {
-    Cores_CoreExtractor_ptr x;
-    ~Destroy() { Cores_CoreExtractor_destroy(x); }
-  } destroy{x};
+  teld::Owned<Cores_CoreExtractor_destroy> destroy(x);
   Cores_CoreExtractor_set_options(x, options);
   Cores_CoreExtractor_set_pick_policy(x, pick_policy);
   Cores_CoreExtractor_set_algorithm_type(x, algorithm_type);
@@ -802,7 +788,7 @@ node_ptr Cores_CoreExtractor_ExtractCore(MarvoEnv_ptr env, Prop_ptr prop, int op
   Cores_CoreExtractor_set_indent_increment(x, indent);
   const int r = Cores_CoreExtractor_extract_core(x, prop);
   if (r == 0 || r == 1) {
-    Logger_vlog(cores_log(env), cores_opts(env), 0,
+    Logger_vlog(MarvoEnv_get_logger(env), cores_opts(env), 0,
                 r == 0 ? "Some error occurred while extracting core\n" : "The given property has been skipped\n");
     return Nil;
   }

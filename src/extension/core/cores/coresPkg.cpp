@@ -1,20 +1,17 @@
 // Start-up and shutdown of the core-extraction package.
 #include "extension/core/cores/cores.h"
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/Logger.h"
 
-namespace {
-
-Logger_ptr cores_logger(MarvoEnv_ptr env) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)); }
-
-}  // namespace
+namespace {}  // namespace
 
 void Cores_Init(MarvoEnv_ptr env) {
-  Logger_vlog(cores_logger(env), OptsHandler_get_instance(env), 1, "Initializing the Cores package... \n");
+  Logger_vlog(MarvoEnv_get_logger(env), OptsHandler_get_instance(env), 1, "Initializing the Cores package... \n");
   MarvoEnv_set_flag(env, ENV_FLAG_CORES_INITIALIZED, true);
 }
 
 void Cores_Quit(MarvoEnv_ptr env) {
-  Logger_vlog(cores_logger(env), OptsHandler_get_instance(env), 1, "Quitting the Cores package... \n");
+  Logger_vlog(MarvoEnv_get_logger(env), OptsHandler_get_instance(env), 1, "Quitting the Cores package... \n");
 }

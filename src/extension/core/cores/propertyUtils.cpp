@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/utils/EnvObject.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/wff/ExprMgr.h"
@@ -106,11 +107,6 @@ int cores_children(int kind) {
   }
 }
 
-ErrorMgr_ptr cores_errors(MarvoEnv_ptr env) {
-  return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-}
-NodeMgr_ptr cores_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
-
 Cnode_ptr cores_new_node(MarvoEnv_ptr env, node_ptr expr, int kind, Cnode_ptr parent, int side) {
   Cnode_ptr n = Cnode_create(env);
   if (cores_current_build != nullptr) cores_current_build->made.push_back(n);
@@ -129,7 +125,7 @@ Cnode_ptr property_utils_process_implies(MarvoEnv_ptr env, node_ptr expr, Cnode_
                                          PolarityMap_ptr map, bool expand_equivalences, bool expand_implications) {
   Cnode_ptr n = cores_new_node(env, expr, OR, parent, side);
   Cnode_set_value(n, "|");
-  node_ptr negated = NodeMgr_find_node(cores_nodes(env), NOT, car(expr), Nil);
+  node_ptr negated = NodeMgr_find_node(MarvoEnv_get_node_mgr(env), NOT, car(expr), Nil);
   Cnode_set_left(
       n, property_utils_process_rec(env, negated, n, CNODE_SIDE_LEFT, map, expand_equivalences, expand_implications));
   Cnode_set_right(n, property_utils_process_rec(env, cdr(expr), n, CNODE_SIDE_RIGHT, map, expand_equivalences,
@@ -149,7 +145,7 @@ Cnode_ptr property_utils_process_rec(MarvoEnv_ptr env, node_ptr expr, Cnode_ptr 
     case OP_NOTPRECNOT:
     case OP_HISTORICAL:
     case OP_ONCE:
-      ErrorMgr_rpterr(cores_errors(env), "Past operators not handled\n");
+      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "Past operators not handled\n");
     case IMPLIES:
       if (expand_implications) {
         return property_utils_process_implies(env, expr, parent, side, map, expand_equivalences, expand_implications);
@@ -158,7 +154,7 @@ Cnode_ptr property_utils_process_rec(MarvoEnv_ptr env, node_ptr expr, Cnode_ptr 
     case IFF:
       if (expand_equivalences) {
         // Both operands are built twice, once under each implication.
-        NodeMgr_ptr nodes = cores_nodes(env);
+        NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
         Cnode_ptr n = cores_new_node(env, expr, AND, parent, side);
         Cnode_set_value(n, "&");
         node_ptr forth = NodeMgr_find_node(nodes, IMPLIES, car(expr), cdr(expr));
@@ -183,7 +179,7 @@ Cnode_ptr property_utils_process_rec(MarvoEnv_ptr env, node_ptr expr, Cnode_ptr 
   } else if (const char* op = cores_operator_text(kind)) {
     text = op;
   } else {
-    ErrorMgr_rpterr(cores_errors(env), "Unhandled operator: %d\n", kind);
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "Unhandled operator: %d\n", kind);
   }
   Cnode_ptr n = cores_new_node(env, expr, kind, parent, side);
   Cnode_set_value(n, text.c_str());
@@ -226,9 +222,9 @@ Cnode_ptr property_utils_build_cformula(MarvoEnv_ptr env, node_ptr expr, Polarit
 node_ptr property_utils_build_sexpr(Cnode_ptr node) {
   if (node == nullptr) return Nil;
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(node);
-  auto* exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
-  auto* st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
-  NodeMgr_ptr nodes = cores_nodes(env);
+  auto* exprs = MarvoEnv_get_expr_mgr(env);
+  auto* st = MarvoEnv_get_symb_table(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   const int kind = Cnode_get_type(node);
   switch (kind) {
     case TRUE:

@@ -8,6 +8,7 @@
 #include "checker/core/bmc/bmcConv.h"
 #include "checker/core/bmc/bmcTableau.h"
 #include "checker/core/bmc/bmcUtils.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/dependency/FormulaDependency.h"
@@ -31,9 +32,6 @@
 
 namespace {
 
-StreamMgr_ptr ltlmc_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
 ErrorMgr_ptr ltlmc_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
 // A machine over the model's variables with no constraints at all: the
@@ -44,10 +42,10 @@ struct FreeMachine {
   BoolSexpFsm_ptr bool_fsm = nullptr;
   BeFsm_ptr be_fsm = nullptr;
   FreeMachine(MarvoEnv_ptr env, BeEnc_ptr be_enc) {
-    auto st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
-    auto fh = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));
-    auto builder = static_cast<FsmBuilder_ptr>(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
-    auto bdd_enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+    auto st = MarvoEnv_get_symb_table(env);
+    auto fh = MarvoEnv_get_flat_hierarchy(env);
+    auto builder = MarvoEnv_get_fsm_builder(env);
+    auto bdd_enc = MarvoEnv_get_bdd_enc(env);
     empty = FlatHierarchy_create(st);
     bool_fsm = FsmBuilder_create_boolean_sexp_fsm(builder, empty, FlatHierarchy_get_vars(fh), bdd_enc, nullptr);
     be_fsm = BeFsm_create_from_sexp_fsm(be_enc, bool_fsm);
@@ -65,8 +63,8 @@ struct FreeMachine {
 // (from 1) state and frozen variables sit at time i-1, inputs at time i-2
 // (they drive the transition into step i; those of step 1 drive nothing).
 be_ptr ltlmc_trace_constraint(MarvoEnv_ptr env, BeEnc_ptr be_enc, SymbTable_ptr st, Trace_ptr trace) {
-  auto bdd_enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
-  auto exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  auto bdd_enc = MarvoEnv_get_bdd_enc(env);
+  auto exprs = MarvoEnv_get_expr_mgr(env);
   Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
   be_ptr result = Be_Truth(be);
   int i = 1;
@@ -154,14 +152,14 @@ void Ltlmc_quit() {}
 
 int ltlmc_check_ltlspec_on_trace(MarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trace, int loopback, bool use_smt,
                                  int cnf_algorithm) {
-  StreamMgr_ptr streams = ltlmc_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   if (use_smt) {
     ErrorMgr_print_not_available(ltlmc_errors(env), "the SMT check of a formula on a trace");
     return -1;
   }
-  auto st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  auto st = MarvoEnv_get_symb_table(env);
   auto be_enc = BE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER));
-  auto bdd_enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  auto bdd_enc = MarvoEnv_get_bdd_enc(env);
   if (st == nullptr || be_enc == nullptr || bdd_enc == nullptr) return -1;
   node_ptr expr = Prop_get_expr_core(prop);
   if (ltlmc_foreign_variable(st, expr, trace) != Nil) {
@@ -188,7 +186,7 @@ int ltlmc_check_ltlspec_on_trace(MarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trac
     // the trace and satisfies the formula.
     be_ptr problem = Be_And(be, Bmc_Tableau_GetLtlTableau(machine.be_fsm, wff, k, loopback),
                             ltlmc_trace_constraint(env, be_enc, st, trace));
-    auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+    auto opts = MarvoEnv_get_opts_handler(env);
     SatSolver_ptr solver = Sat_CreateNonIncSolver(env, get_sat_solver(opts));
     if (solver == nullptr) {
       ErrorMgr_internal_error(ltlmc_errors(env), "Solver '%s' is not available.", get_sat_solver(opts));
@@ -219,9 +217,9 @@ int ltlmc_check_ltlspec_on_trace(MarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trac
 }
 
 int Ltlmc_check_ltlspec_on_trace(MarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trace, int loopback, bool use_smt) {
-  auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  auto opts = MarvoEnv_get_opts_handler(env);
   const int result = ltlmc_check_ltlspec_on_trace(env, prop, trace, loopback, use_smt, get_rbc2cnf_algorithm(opts));
-  StreamMgr_ptr streams = ltlmc_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   auto printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
   if (result == 0) {
     StreamMgr_nprint_output(streams, printer, "The property %N is satisfied on trace \"%d\".\n", Prop_get_expr(prop),

@@ -2,6 +2,7 @@
 // definitions, the reference-counted results and the manager's cache.
 #include <cstdint>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/fatal.h"
@@ -106,12 +107,12 @@ void inline_last(Rbc_t v, void* data, int sign) {
 }
 
 bool verbose_above(RbcManager_ptr m, int level) {
-  auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(m->env, ENV_OPTS_HANDLER));
+  auto opts = MarvoEnv_get_opts_handler(m->env);
   return opts != nullptr && opt_verbose_level_gt(opts, level);
 }
 
 void log(RbcManager_ptr m, const char* text) {
-  auto logger = static_cast<Logger_ptr>(MarvoEnv_get_value(m->env, ENV_LOGGER));
+  auto logger = MarvoEnv_get_logger(m->env);
   Logger_log(logger, "%s", text);
 }
 

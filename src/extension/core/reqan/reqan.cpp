@@ -10,6 +10,7 @@
 #include "checker/core/bmc/bmcInvar.h"
 #include "checker/core/bmc/bmcPkg.h"
 #include "checker/core/bmc/sbmc/sbmcBmc.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbCache.h"
@@ -28,19 +29,11 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "kit/Owned.h"
 
 namespace {
 
 ErrorMgr_ptr reqan_errmgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-OptsHandler_ptr reqan_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
-ExprMgr_ptr reqan_exprs(MarvoEnv_ptr env) {
-  return static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
-}
-StreamMgr_ptr reqan_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
 
 // Destroys a property built on the way unless it is handed on: a fatal
 // report half-way through a builder or a run leaves nothing behind.
@@ -64,7 +57,7 @@ struct ReqanSetHolder {
 // The conjunction, from true and in the set's order, of the formulas of
 // the set converted to type.
 node_ptr reqan_conjunction(MarvoEnv_ptr env, Set_t props, PropType type) {
-  ExprMgr_ptr em = reqan_exprs(env);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   node_ptr result = ExprMgr_true(em);
   for (Set_Iterator_t it = Set_GetFirstIter(props); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     result = ExprMgr_and(em, result, Reqan_convert_formula(env, PROP(Set_GetMember(props, it)), type));
@@ -83,7 +76,7 @@ Prop_ptr reqan_requirements_prop(MarvoEnv_ptr env, Set_t requirements) {
 // checks: the user hears of it, the process does not stop.
 void reqan_reject_untyped(MarvoEnv_ptr env, Prop_ptr prop) {
   if (Prop_get_type(prop) != Prop_NoType) return;
-  std::FILE* err = StreamMgr_get_error_stream(reqan_streams(env));
+  std::FILE* err = StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env));
   std::fprintf(err, "no requirements to check\n");
   std::fflush(err);
   ErrorMgr_marvo_exit(reqan_errmgr(env), 1);
@@ -122,9 +115,9 @@ struct ReqanEmptyModel {
   Set_t vars;
   FsmBuilder_ptr builder;
   explicit ReqanEmptyModel(MarvoEnv_ptr env)
-      : empty(FlatHierarchy_create(static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE)))),
-        vars(FlatHierarchy_get_vars(static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY)))),
-        builder(static_cast<FsmBuilder_ptr>(MarvoEnv_get_value(env, ENV_FSM_BUILDER))) {}
+      : empty(FlatHierarchy_create(MarvoEnv_get_symb_table(env))),
+        vars(FlatHierarchy_get_vars(MarvoEnv_get_flat_hierarchy(env))),
+        builder(MarvoEnv_get_fsm_builder(env)) {}
   ~ReqanEmptyModel() { FlatHierarchy_destroy(empty); }
   ReqanEmptyModel(const ReqanEmptyModel&) = delete;
   ReqanEmptyModel& operator=(const ReqanEmptyModel&) = delete;
@@ -135,7 +128,7 @@ const char* reqan_status_line(const char* const lines[4], int status) {
 }
 
 int reqan_show(MarvoEnv_ptr env, Prop_ptr prop, const char* const lines[4], bool trace) {
-  std::FILE* out = StreamMgr_get_output_stream(reqan_streams(env));
+  std::FILE* out = StreamMgr_get_output_stream(MarvoEnv_get_stream_mgr(env));
   const int status = static_cast<int>(Prop_get_status(prop));
   const char* line = reqan_status_line(lines, status);
   if (line != nullptr) {
@@ -187,7 +180,7 @@ PropType Reqan_get_least_common_type(MarvoEnv_ptr env, Set_t props) {
 
 node_ptr Reqan_convert_formula(MarvoEnv_ptr env, Prop_ptr prop, PropType type) {
   ErrorMgr_ptr errmgr = reqan_errmgr(env);
-  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   node_ptr in = Prop_get_expr(prop);
   node_ptr out = Nil;
   switch (Prop_get_type(prop)) {
@@ -217,9 +210,9 @@ node_ptr Reqan_convert_formula(MarvoEnv_ptr env, Prop_ptr prop, PropType type) {
     default:
       ErrorMgr_internal_error(errmgr, "Invalid property type");
   }
-  OptsHandler_ptr opts = reqan_opts(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   if (opt_verbose_level_gt(opts, 2)) {
-    Logger_ptr logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
+    Logger_ptr logger = MarvoEnv_get_logger(env);
     MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
     Logger_log(logger, "Prop Res type: %d\n", static_cast<int>(type));
     Logger_log(logger, "Prop type %d\n", static_cast<int>(Prop_get_type(prop)));
@@ -232,7 +225,7 @@ node_ptr Reqan_convert_formula(MarvoEnv_ptr env, Prop_ptr prop, PropType type) {
 Prop_ptr Reqan_get_conjunction(MarvoEnv_ptr env, Set_t requirements) {
   const PropType type = Reqan_get_least_common_type(env, requirements);
   node_ptr conj = reqan_conjunction(env, requirements, type);
-  return Prop_create_partial(env, ExprMgr_not(reqan_exprs(env), conj), type);
+  return Prop_create_partial(env, ExprMgr_not(MarvoEnv_get_expr_mgr(env), conj), type);
 }
 
 Prop_ptr Reqan_get_possibility(MarvoEnv_ptr env, Set_t requirements, Prop_ptr scenario) {
@@ -245,7 +238,7 @@ Prop_ptr Reqan_get_possibility(MarvoEnv_ptr env, Set_t requirements, Prop_ptr sc
   // The scenario is visited first: its kind decides what may follow it.
   const PropType type = Reqan_get_least_common_type(env, all.set);
   node_ptr conj = reqan_conjunction(env, all.set, type);
-  return Prop_create_partial(env, ExprMgr_not(reqan_exprs(env), conj), type);
+  return Prop_create_partial(env, ExprMgr_not(MarvoEnv_get_expr_mgr(env), conj), type);
 }
 
 Prop_ptr Reqan_get_assertion(MarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion) {
@@ -260,7 +253,7 @@ Prop_ptr Reqan_get_assertion(MarvoEnv_ptr env, Set_t requirements, Prop_ptr asse
   const PropType type = Reqan_get_least_common_type(env, both.set);
   node_ptr premise = Reqan_convert_formula(env, reqs.prop, type);
   node_ptr conclusion = Reqan_convert_formula(env, assertion, type);
-  return Prop_create_partial(env, ExprMgr_implies(reqan_exprs(env), premise, conclusion), type);
+  return Prop_create_partial(env, ExprMgr_implies(MarvoEnv_get_expr_mgr(env), premise, conclusion), type);
 }
 
 // ---- Checks -------------------------------------------------------------------------------
@@ -291,36 +284,25 @@ Prop_ptr Reqan_check_assertion_sbmc(MarvoEnv_ptr env, Set_t requirements, Prop_p
 
 void reqan_prop_set_empty_fsm_bdd(Prop_ptr prop, MarvoEnv_ptr env) {
   ReqanEmptyModel model(env);
-  BddEnc_ptr enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  BddEnc_ptr enc = MarvoEnv_get_bdd_enc(env);
   SexpFsm_ptr sexp = FsmBuilder_create_scalar_sexp_fsm(model.builder, model.empty, model.vars);
-  struct Sexp {
-    SexpFsm_ptr fsm;
-    ~Sexp() { SexpFsm_destroy(fsm); }
-  } sexp_guard{sexp};
-  BddFsm_ptr bdd = FsmBuilder_create_bdd_fsm(model.builder, enc, sexp, get_partition_method(reqan_opts(env)));
-  struct Bdd {
-    BddFsm_ptr fsm;
-    ~Bdd() { BddFsm_destroy(fsm); }
-  } bdd_guard{bdd};
+  teld::Owned<SexpFsm_destroy> sexp_guard(sexp);
+  BddFsm_ptr bdd =
+      FsmBuilder_create_bdd_fsm(model.builder, enc, sexp, get_partition_method(MarvoEnv_get_opts_handler(env)));
+  teld::Owned<BddFsm_destroy> bdd_guard(bdd);
   Prop_set_scalar_sexp_fsm(prop, sexp);
   Prop_set_bdd_fsm(prop, bdd);
 }
 
 void reqan_prop_set_empty_fsm_sbmc(Prop_ptr prop, MarvoEnv_ptr env) {
   ReqanEmptyModel model(env);
-  BddEnc_ptr bdd_enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  BddEnc_ptr bdd_enc = MarvoEnv_get_bdd_enc(env);
   BeEnc_ptr be_enc = BE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER));
   BoolSexpFsm_ptr bool_fsm =
       FsmBuilder_create_boolean_sexp_fsm(model.builder, model.empty, model.vars, bdd_enc, nullptr);
-  struct Bool {
-    BoolSexpFsm_ptr fsm;
-    ~Bool() { BoolSexpFsm_destroy(fsm); }
-  } bool_guard{bool_fsm};
+  teld::Owned<BoolSexpFsm_destroy> bool_guard(bool_fsm);
   BeFsm_ptr be = BeFsm_create_from_sexp_fsm(be_enc, bool_fsm);
-  struct Be {
-    BeFsm_ptr fsm;
-    ~Be() { BeFsm_destroy(fsm); }
-  } be_guard{be};
+  teld::Owned<BeFsm_destroy> be_guard(be);
   Prop_set_bool_sexp_fsm(prop, bool_fsm);
   Prop_set_be_fsm(prop, be);
 }
@@ -339,9 +321,9 @@ int Reqan_engine_from_string(const char* text) {
 
 int Reqan_common_checks(MarvoEnv_ptr env, int engine, Set_t properties) {
   const PropType type = Reqan_get_least_common_type(env, properties);
-  std::FILE* err = StreamMgr_get_error_stream(reqan_streams(env));
+  std::FILE* err = StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env));
   const bool smt_engine = engine >= REQAN_ENGINE_IC3 && engine <= REQAN_ENGINE_KZENO;
-  SymbTable_ptr st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  SymbTable_ptr st = MarvoEnv_get_symb_table(env);
   if (st != nullptr) {
     SymbTableIter it;
     for (SymbTable_gen_iter(st, &it, STT_VAR); !SymbTable_iter_is_end(st, &it); SymbTable_iter_next(st, &it)) {
@@ -386,7 +368,7 @@ int Reqan_common_checks(MarvoEnv_ptr env, int engine, Set_t properties) {
 
 int Reqan_show_consistency_result(MarvoEnv_ptr env, Prop_ptr prop) {
   if (static_cast<int>(Prop_get_status(prop)) == 5) {
-    std::FILE* out = StreamMgr_get_output_stream(reqan_streams(env));
+    std::FILE* out = StreamMgr_get_output_stream(MarvoEnv_get_stream_mgr(env));
     std::fprintf(out, "ReqAn: an error occurred\n");
     std::fflush(out);
     return 1;

@@ -1,6 +1,7 @@
 // The printers of the extended model language and the normaliser of its
 // timed kinds, and the node package that puts them in place of the core's.
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterNormalizer_private.h"
 #include "checker/core/node/MasterPrinter_private.h"
 #include "checker/core/node/node.h"
@@ -278,7 +279,7 @@ void TavoxPrintersPkg_init(MarvoEnv_ptr env) {
   PrinterBase_ptr printers[] = {TavoxPrinterWff_create(env, TAVOX_PRINTER_WFF_NAME),
                                 TavoxPrinterIWff_create(env, TAVOX_PRINTER_IWFF_NAME),
                                 TavoxPrinterSexp_create(env, TAVOX_PRINTER_SEXP_NAME)};
-  ErrorMgr_ptr errmgr = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   size_t registered = 0;
   const bool ok = ErrorMgr_protect(errmgr, [&] {
     for (const TavoxPrinterSlot& slot : kTavoxPrinterSlots) {

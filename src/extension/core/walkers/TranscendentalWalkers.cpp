@@ -2,6 +2,7 @@
 // type checker, dependency finder, normaliser, predicate normaliser and
 // extractor, property rewriter, and the packages that register them.
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/dependency/FormulaDependency_private.h"
 #include "checker/core/compile/flattening/MasterCompileFlattener_private.h"
@@ -31,9 +32,9 @@ constexpr int kTrFirst = TRANSCENDENTAL_KIND_FIRST;
 constexpr size_t kTrCount = TRANSCENDENTAL_KIND_COUNT;
 
 MarvoEnv_ptr tr_env(const void* walker) { return EnvObject_get_environment(ENV_OBJECT(const_cast<void*>(walker))); }
-ErrorMgr_ptr tr_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
+ErrorMgr_ptr tr_errors(MarvoEnv_ptr env) { return MarvoEnv_get_error_mgr(env); }
 StreamMgr_ptr tr_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  return MarvoEnv_get_stream_mgr(env);
 }
 
 bool tr_is_kind(int kind) { return kind > MATH_SIN - 1 && kind <= MATH_PI; }
@@ -230,7 +231,7 @@ Set_t transcendental_dependency_get_dependencies(DependencyBase_ptr self, SymbTa
     result = dependency_base_throw_get_dependencies(self, st, car(e), ctx, filter, preserve, time, cache);
   } else if (kind == MATH_POW) {
     // The solver's power takes a constant exponent only.
-    auto* env_st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+    auto* env_st = MarvoEnv_get_symb_table(env);
     node_ptr exponent = CompileFlatten_resolve_number(env_st != nullptr ? env_st : st, cdr(e), ctx);
     if (exponent == Nil || node_get_type(exponent) != NUMBER) {
       ErrorMgr_error_not_constant_number_expression(tr_errors(env), cdr(e));
@@ -281,7 +282,7 @@ node_ptr transcendental_predicate_normaliser_normalise_expr(PredicateNormaliserB
   node_ptr hit = static_cast<node_ptr>(find_assoc(s->cache, key));
   if (hit != Nil) return hit;
   const int kind = node_get_type(e);
-  auto* em = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  auto* em = MarvoEnv_get_expr_mgr(env);
   auto N = [&](node_ptr x) { return predicate_normaliser_base_throw_normalise_expr(self, s, x, ctx, expand); };
   node_ptr result = Nil;
   if (kind == MATH_PI) {
@@ -319,7 +320,7 @@ void transcendental_predicate_normaliser_get_predicates_only(PredicateNormaliser
     predicate_normaliser_base_throw_get_predicates_only(self, s, set_ptr, cdr(e));
   } else if (kind != MATH_PI) {
     MarvoEnv_ptr env = tr_env(self);
-    StreamMgr_nprint_error(tr_streams(env), static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_SEXP_PRINTER)),
+    StreamMgr_nprint_error(tr_streams(env), MarvoEnv_get_sexp_printer(env),
                            "%N", e);
     ErrorMgr_internal_error(tr_errors(env), "unknown kind of an expression (see above)");
   }
@@ -459,7 +460,7 @@ constexpr const char* kTrPrinterKeys[] = {ENV_WFF_PRINTER, ENV_IWFF_PRINTER, ENV
 
 void tr_log(MarvoEnv_ptr env, const char* text) {
   if (node_env_verbose_level(env) > 4)
-    Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)), "%s", text);
+    Logger_log(MarvoEnv_get_logger(env), "%s", text);
 }
 
 }  // namespace
@@ -559,7 +560,7 @@ void TranscendentalFlattenerPkg_quit(MarvoEnv_ptr env) {
 
 void TranscendentalCheckerPkg_init(MarvoEnv_ptr env) {
   if (!MarvoEnv_has_value(env, ENV_SYMB_TABLE)) return;
-  auto* st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  auto* st = MarvoEnv_get_symb_table(env);
   // PI resolves as a constant wherever a model uses it.
   SymbLayer_ptr layer = SymbTable_get_layer(st, TRANSCENDENTAL_PI_LAYER);
   if (layer == nullptr) {
@@ -573,7 +574,7 @@ void TranscendentalCheckerPkg_init(MarvoEnv_ptr env) {
 
 void TranscendentalCheckerPkg_quit(MarvoEnv_ptr env) {
   if (!MarvoEnv_has_value(env, ENV_SYMB_TABLE)) return;
-  auto* st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  auto* st = MarvoEnv_get_symb_table(env);
   SymbLayer_ptr layer = SymbTable_get_layer(st, TRANSCENDENTAL_PI_LAYER);
   if (layer != nullptr) {
     if (MarvoEnv_has_value(env, ENV_BDD_ENCODER)) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/compile/symb_table/symb_table.h"
@@ -84,7 +85,7 @@ struct TagSet {
 int report(MarvoEnv_ptr env, int flag) {
   if (flag == 0) return 0;
   const char* text = TavoxFlagTheoryType_to_explanation(flag);
-  StreamMgr_print_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)),
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                         "FSM language is not compatible with expected types: found unexpected %s\n",
                         text != nullptr ? text : "");
   return 1;
@@ -94,7 +95,7 @@ int report(MarvoEnv_ptr env, int flag) {
 
 int Tavox_compile_check_theory_fsm_language(MarvoEnv_ptr env, SexpFsm_ptr sexp_fsm, int allowed_mask) {
   if (sexp_fsm == nullptr) return 0;
-  ErrorMgr_ptr errors = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
   TagSet tags{SymbTable_get_type_tags(SexpFsm_get_symb_table(sexp_fsm))};
   TheoryWalk walk{allowed_mask};
   Set_Iterator_t it;

@@ -20,10 +20,10 @@ constexpr const char* kArrayExpand = "zolt_constant_array_expand_type";
 constexpr const char* kInitialized = "zoltrix_initialized";
 constexpr const char* kBuilt = "env_zolt_is_built";
 
-void vlog(MarvoEnv_ptr env, const char* text) {
-  Logger_vlog(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)), OptsHandler_get_instance(env), 1, "%s",
-              text);
-}
+// The logger indents the next line only after a format that ends the line,
+// so the texts are passed as the formats themselves.
+#define ZOLTRIX_VLOG(env, text) \
+  Logger_vlog(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)), OptsHandler_get_instance(env), 1, text)
 
 }  // namespace
 
@@ -46,7 +46,7 @@ void zolt_enc_reset_det_layers_counter(MarvoEnv_ptr env) {
 
 void Zoltrix_init(MarvoEnv_ptr env) {
   if (MarvoEnv_has_flag(env, kInitialized) && MarvoEnv_get_flag(env, kInitialized)) return;
-  vlog(env, "Initializing the Zoltrix package...\n");
+  ZOLTRIX_VLOG(env, "Initializing the Zoltrix package...\n");
   Zoltrix_init_opt(env);
   zolt_enc_reset_det_layers_counter(env);
   MarvoEnv_set_flag(env, kInitialized, true);
@@ -55,7 +55,7 @@ void Zoltrix_init(MarvoEnv_ptr env) {
 
 void Zoltrix_quit(MarvoEnv_ptr env) {
   if (!(MarvoEnv_has_flag(env, kInitialized) && MarvoEnv_get_flag(env, kInitialized))) return;
-  vlog(env, "Quitting the Zoltrix package...\n");
+  ZOLTRIX_VLOG(env, "Quitting the Zoltrix package...\n");
   zolt_enc_reset_det_layers_counter(env);
   MarvoEnv_remove_flag(env, kInitialized);
   zoltrix_reset_model_built(env);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -47,7 +48,7 @@ void hreltl_init(Hreltl_ptr self, MarvoEnv_ptr env) {
 MarvoEnv_ptr env_of(const Hreltl_ptr self) { return ENV_OBJ_GET_ENV(self); }
 
 void log_at(MarvoEnv_ptr env, int level, const char* fmt, const char* text) {
-  auto* logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
+  auto* logger = MarvoEnv_get_logger(env);
   if (logger != nullptr) Logger_vlog(logger, OptsHandler_get_instance(env), level, fmt, text);
 }
 
@@ -58,7 +59,7 @@ struct Compiler {
   Hreltl_ptr spec;
   NodeMgr_ptr nodes;
 
-  StreamMgr_ptr streams() const { return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)); }
+  StreamMgr_ptr streams() const { return MarvoEnv_get_stream_mgr(env); }
   MasterPrinter_ptr printer() const { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
 
   [[noreturn]] void unexpected(node_ptr n, const char* where) const {
@@ -179,19 +180,15 @@ HrcNode_ptr Hreltl_ltl_hreltl_to_hrc_node(const Hreltl_ptr self) {
   hrc_node_copy_aux(HRC_NODE(self), plain);
   OBJECT(plain)->finalize = ops.finalize;
   OBJECT(plain)->copy = ops.copy;
-  NodeMgr_ptr nodes = hreltl_nodes(env_of(self));
-  Oiter it;
-  OLIST_FOREACH(self->properties, it) {
-    node_ptr prop = static_cast<node_ptr>(Oiter_element(it));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env_of(self));
+  for (node_ptr prop : Olist_range<node_ptr>(self->properties)) {
     HrcNode_add_ltl_property_expr(plain, NodeMgr_find_node(nodes, LTLSPEC, car(prop), Nil));
   }
   return plain;
 }
 
 int Hreltl_self_check(const Hreltl_ptr self) {
-  Oiter it;
-  OLIST_FOREACH(self->properties, it) {
-    node_ptr prop = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr prop : Olist_range<node_ptr>(self->properties)) {
     if (prop == Nil || node_get_type(prop) != BRELAN_HRELTLSPEC) return 1;
   }
   return self->fragment >= HRELTL_FRAGMENT_LTL && self->fragment <= HRELTL_FRAGMENT_UNDECIDED ? 0 : 1;
@@ -207,7 +204,7 @@ Hreltl_ptr Hreltl_compile(MarvoEnv_ptr env, node_ptr tree) {
       if (spec != nullptr) Hreltl_destroy(spec);
     }
   } guard{spec};
-  Compiler c{env, spec, hreltl_nodes(env)};
+  Compiler c{env, spec, MarvoEnv_get_node_mgr(env)};
   c.recur(normal);
   guard.spec = nullptr;
   return spec;
@@ -223,9 +220,8 @@ int hreltl_decide_fragment(Hreltl_ptr self) {
     why = "there are continuous variables, frag is %s\n";
   } else if (any_contains_event_clock(HrcNode_get_defines_iter(node), true) ||
              any_contains_event_clock(HrcNode_get_trans_exprs_iter(node), false) || [&] {
-               Oiter it;
-               OLIST_FOREACH(self->properties, it) {
-                 if (hreltl_utils_contains_event_clock(car(static_cast<node_ptr>(Oiter_element(it))))) {
+               for (node_ptr element : Olist_range<node_ptr>(self->properties)) {
+                 if (hreltl_utils_contains_event_clock(car(element))) {
                    return true;
                  }
                }

@@ -2,6 +2,7 @@
 #ifndef TELD_HYBRID_CORE_HRELTL_HRELTL_PRIVATE_H
 #define TELD_HYBRID_CORE_HRELTL_HRELTL_PRIVATE_H
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/hrc/HrcNode_private.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "hybrid/core/hreltl/Hreltl.h"
@@ -12,9 +13,6 @@ struct Hreltl_TAG {
   int fragment;
 };
 
-inline NodeMgr_ptr hreltl_nodes(MarvoEnv_ptr env) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
-}
 inline ErrorMgr_ptr hreltl_errmgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
 #endif

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/Logger.h"
@@ -142,7 +143,7 @@ struct ClockRewriter {
   node_ptr num(int v) const { return find(NUMBER, NODE_FROM_INT(v)); }
 
   node_ptr atom_of(const std::string& text) const {
-    auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+    auto* strings = MarvoEnv_get_string_mgr(env);
     return find(ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text.c_str())));
   }
 
@@ -211,16 +212,14 @@ bool Hreltl_isCorrectExp(node_ptr expr, int flags) { return correct(expr, flags)
 
 Hreltl_ptr hreltl_rewrite_event_clock_operators(Hreltl_ptr self, bool add_clock_axioms) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(self);
-  NodeMgr_ptr nodes = hreltl_nodes(env);
-  auto* logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  auto* logger = MarvoEnv_get_logger(env);
   MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   ClockRewriter rw{env, self, nodes, {}, {}, {}, {}};
 
   Olist_ptr rewritten = Olist_create();
-  Oiter it;
-  OLIST_FOREACH(self->properties, it) {
-    node_ptr prop = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr prop : Olist_range<node_ptr>(self->properties)) {
     Logger_vnlog(logger, printer, opts, 3, "Input LTL: %N\n", car(prop));
     node_ptr formula = rw.rewrite(car(prop));
     Logger_vnlog(logger, printer, opts, 3, "Output LTL: %N\n", formula);
@@ -240,8 +239,7 @@ Hreltl_ptr hreltl_rewrite_event_clock_operators(Hreltl_ptr self, bool add_clock_
   // State variables of the event type become boolean inputs.
   HrcNode_ptr node = HRC_NODE(self);
   std::vector<node_ptr> events;
-  OLIST_FOREACH(node->lists[HRC_STATE_VARS], it) {
-    node_ptr var = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr var : Olist_range<node_ptr>(node->lists[HRC_STATE_VARS])) {
     if (cdr(var) != Nil && node_get_type(cdr(var)) == HRELTL_EVENT_TYPE) events.push_back(var);
   }
   for (node_ptr var : events) {
@@ -321,7 +319,7 @@ node_ptr hreltl_boolean_name_from_event_name(MarvoEnv_ptr env, node_ptr event) {
   char* printed = sprint_node(printer, event);
   const std::string text = std::string("\"status of (") + (printed != nullptr ? printed : "") + ")\"";
   MMfree(printed);
-  auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
-  return NodeMgr_find_node(hreltl_nodes(env), ATOM,
+  auto* strings = MarvoEnv_get_string_mgr(env);
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), ATOM,
                            reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text.c_str())), Nil);
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/opt/opt.h"
@@ -19,16 +20,6 @@ node_ptr hreltl_parsed = nullptr;
 MarvoEnv_ptr __hreltl_parser_env__ = nullptr;
 
 namespace {
-
-ErrorMgr_ptr hreltl_errors(MarvoEnv_ptr env) {
-  return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-}
-StreamMgr_ptr hreltl_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-OptsHandler_ptr hreltl_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
 
 // The error reporters move the model front end's line, which stamps nodes
 // and heads every report: a read gives it back as it found it.
@@ -83,14 +74,14 @@ class HreltlStringInput {
 // leaves no partial result behind; a report of the scanner or of a batch
 // parse error ends the read, never the tool.
 int hreltl_read(MarvoEnv_ptr env, const char* text, int start_token) {
-  HreltlInputFileGuard input_file(hreltl_opts(env), "<command-line>");
+  HreltlInputFileGuard input_file(MarvoEnv_get_opts_handler(env), "<command-line>");
   HreltlLineGuard line_guard;
   __hreltl_parser_env__ = env;
   hreltl_parsed = Nil;
   hreltl_yylineno = 1;
   hreltl_start_token = start_token;
   int result = 1;
-  const bool finished = ErrorMgr_protect(hreltl_errors(env), [&] {
+  const bool finished = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
     HreltlStringInput input(text != nullptr ? text : "");
     ParserStackScope stack;
     result = hreltl_yyparse();
@@ -107,22 +98,22 @@ int hreltl_read(MarvoEnv_ptr env, const char* text, int start_token) {
 
 void hreltl_yyerror(const char* message) {
   MarvoEnv_ptr env = __hreltl_parser_env__;
-  StreamMgr_ptr s = hreltl_streams(env);
+  StreamMgr_ptr s = MarvoEnv_get_stream_mgr(env);
   StreamMgr_flush_streams(s);
   StreamMgr_print_error(s, "\n");
   if (hreltl_yylineno != 0) StreamMgr_print_error(s, "line %d: ", hreltl_yylineno);
   StreamMgr_print_error(s, "at token \"%s\": %s\n", hreltl_yytext != nullptr ? hreltl_yytext : "", message);
-  if (opt_batch(hreltl_opts(env))) ErrorMgr_finish_parsing_err(hreltl_errors(env));
+  if (opt_batch(MarvoEnv_get_opts_handler(env))) ErrorMgr_finish_parsing_err(MarvoEnv_get_error_mgr(env));
 }
 
 void hreltl_yyerror_lined(const char* message, int line) {
   MarvoEnv_ptr env = __hreltl_parser_env__;
   hreltl_yylineno = line;
   marvo_yylineno = line;
-  ErrorMgr_ptr errmgr = hreltl_errors(env);
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   ErrorMgr_start_parsing_err(errmgr);
-  StreamMgr_print_error(hreltl_streams(env), ": %s\n", message);
-  if (opt_batch(hreltl_opts(env))) ErrorMgr_finish_parsing_err(errmgr);
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), ": %s\n", message);
+  if (opt_batch(MarvoEnv_get_opts_handler(env))) ErrorMgr_finish_parsing_err(errmgr);
 }
 
 int Hreltl_parser_read_from_string(MarvoEnv_ptr env, const char* text) { return hreltl_read(env, text, 0); }
@@ -132,17 +123,18 @@ node_ptr Hreltl_parser_get_parsed() { return hreltl_parsed; }
 int Hreltl_parse_prop_str_opt(MarvoEnv_ptr env, const char* text) {
   int index = -1;
   if (hreltl_read(env, text, HRELTL_START_FORMULA) == 0 && hreltl_parsed != Nil) {
-    auto* nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
-    auto* props = static_cast<PropDbAccessor_ptr>(MarvoEnv_get_value(env, ENV_PROP_DB));
-    auto* st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+    auto* nodes = MarvoEnv_get_node_mgr(env);
+    auto* props = MarvoEnv_get_prop_db(env);
+    auto* st = MarvoEnv_get_symb_table(env);
     node_ptr formula = NodeMgr_find_node(nodes, CONTEXT, Nil, hreltl_parsed);
     const bool finished = ErrorMgr_protect(
-        hreltl_errors(env), [&] { index = PropDbAccessor_prop_create_and_add(props, st, formula, Prop_Ltl); });
+        MarvoEnv_get_error_mgr(env), [&] { index = PropDbAccessor_prop_create_and_add(props, st, formula, Prop_Ltl); });
     if (!finished) index = -1;
   }
   hreltl_parsed = Nil;
   if (index == -1) {
-    StreamMgr_print_error(hreltl_streams(env), "Parsing error: expected an \"%s\" expression.\n", "HRELTLSPEC");
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Parsing error: expected an \"%s\" expression.\n",
+                          "HRELTLSPEC");
   }
   return index;
 }

@@ -2,6 +2,7 @@
 // the environment's masters) and the commits of HRELTL layers to the
 // encodings.
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/enc/BaseEnc.h"
@@ -22,7 +23,7 @@ MasterNodeWalker_ptr master_at(MarvoEnv_ptr env, const char* key) {
 
 MasterNodeWalker_ptr type_checker_master(MarvoEnv_ptr env) {
   if (!MarvoEnv_has_value(env, ENV_SYMB_TABLE)) return nullptr;
-  auto* st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  auto* st = MarvoEnv_get_symb_table(env);
   return st != nullptr ? MASTER_NODE_WALKER(SymbTable_get_type_checker(st)) : nullptr;
 }
 
@@ -45,8 +46,6 @@ void uninstall(MasterNodeWalker_ptr master, const char* name) {
   if (walker != nullptr) NodeWalker_destroy(walker);
 }
 
-Logger_ptr logger_of(MarvoEnv_ptr env) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)); }
-
 void commit_to(MarvoEnv_ptr env, const char* key, const char* layer) {
   if (MarvoEnv_has_value(env, key)) BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_value(env, key)), layer);
 }
@@ -60,7 +59,7 @@ void remove_from(MarvoEnv_ptr env, const char* key, const char* layer) {
 void Hreltl_Init(MarvoEnv_ptr env) {
   ErrorMgr_ptr errmgr = hreltl_errmgr(env);
   const bool ok = ErrorMgr_protect(errmgr, [&] {
-    Logger_vlog(logger_of(env), OptsHandler_get_instance(env), 1, "Initializing the Hreltl package... \n");
+    Logger_vlog(MarvoEnv_get_logger(env), OptsHandler_get_instance(env), 1, "Initializing the Hreltl package... \n");
     install(master_at(env, ENV_NORMALIZER), NODE_WALKER(NormalizerHreltl_create(env, HRELTL_NORMALIZER_NAME)));
     MasterNodeWalker_ptr printers = master_at(env, ENV_WFF_PRINTER);
     uninstall(printers, kLeastPrinterName);
@@ -78,7 +77,7 @@ void Hreltl_Init(MarvoEnv_ptr env) {
 }
 
 void Hreltl_Quit(MarvoEnv_ptr env) {
-  Logger_vlog(logger_of(env), OptsHandler_get_instance(env), 1, "Quitting the Hreltl package... \n");
+  Logger_vlog(MarvoEnv_get_logger(env), OptsHandler_get_instance(env), 1, "Quitting the Hreltl package... \n");
   uninstall(master_at(env, ENV_NORMALIZER), HRELTL_NORMALIZER_NAME);
   uninstall(master_at(env, ENV_WFF_PRINTER), HRELTL_PRINTER_NAME);
   uninstall(master_at(env, ENV_FLATTENER), HRELTL_FLATTENER_NAME);

@@ -1,6 +1,7 @@
 // Type nodes of the hybrid temporal logic: the event, constant and
 // enumeration type kinds, the canonical forms that the translations use,
 // and the conversions between continuous and real types.
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -109,7 +110,7 @@ node_ptr Hreltl_get_greater_type(node_ptr type1, node_ptr type2) {
 }
 
 node_ptr Hreltl_categorize_scalar_body(MarvoEnv_ptr env, node_ptr scalar) {
-  NodeMgr_ptr nodes = hreltl_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   bool numbers = false;
   bool symbols = false;
   for (node_ptr l = scalar != Nil ? car(scalar) : Nil; l != Nil; l = cdr(l)) {
@@ -130,7 +131,7 @@ node_ptr Hreltl_categorize_scalar_body(MarvoEnv_ptr env, node_ptr scalar) {
         ErrorMgr_rpterr_node(hreltl_errmgr(env), value,
                              "TYPE ERROR: a boolean constant cannot be a value of an enumeration: ");
       default: {
-        auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+        auto* streams = MarvoEnv_get_stream_mgr(env);
         StreamMgr_nprint_error(streams, MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), "%N\n", value);
         error_unreachable_code();
       }
@@ -143,7 +144,7 @@ node_ptr Hreltl_categorize_scalar_body(MarvoEnv_ptr env, node_ptr scalar) {
 }
 
 node_ptr Hreltl_canonize_type(MarvoEnv_ptr env, node_ptr type) {
-  NodeMgr_ptr nodes = hreltl_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   node_ptr result = type;
   if (type != Nil) {
     switch (node_get_type(type)) {

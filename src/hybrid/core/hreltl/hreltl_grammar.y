@@ -1,6 +1,7 @@
 /* Grammar of HRELTL problem texts: sections of variables, defines and
    constraints over hybrid temporal formulas. */
 %code requires {
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/node.h"
 }
 
@@ -21,7 +22,7 @@
 namespace {
 
 NodeMgr_ptr nodes() {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(__hreltl_parser_env__, ENV_NODE_MGR));
+  return MarvoEnv_get_node_mgr(__hreltl_parser_env__);
 }
 node_ptr lined(int kind, node_ptr l, node_ptr r, int line) {
   return NodeMgr_new_lined_node(nodes(), kind, l, r, line);
@@ -311,7 +312,7 @@ primary
 
 case_list
   : case_item {
-      auto* errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(__hreltl_parser_env__, ENV_ERROR_MANAGER));
+      auto* errmgr = MarvoEnv_get_error_mgr(__hreltl_parser_env__);
       node_ptr failure = ErrorMgr_failure_make(errmgr, "case conditions are not exhaustive",
                                                FAILURE_CASE_NOT_EXHAUSTIVE, hreltl_yylineno);
       $$ = plain(CASE, $1, failure);

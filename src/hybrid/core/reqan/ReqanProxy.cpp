@@ -10,6 +10,7 @@
 #include "checker/core/bmc/bmcUtils.h"
 #include "checker/core/bmc/sbmc/sbmcBmc.h"
 #include "checker/core/be/be.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileInstantiate.h"
@@ -64,9 +65,6 @@ const char* const kReqanProxySlots[] = {ENV_SYMB_TABLE, ENV_FLAT_HIERARCHY, ENV_
                                         ENV_BE_ENCODER, ENV_DD_MGR,         ENV_DD_VARS_HANDLER};
 
 MarvoEnv_ptr proxy_env(ReqanProxy_ptr self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
-OptsHandler_ptr proxy_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
 FlatHierarchy_ptr proxy_hierarchy(ReqanProxy_ptr self) { return static_cast<FlatHierarchy_ptr>(self->model); }
 
 void reqan_proxy_finalize(Object_ptr object, void*) {
@@ -125,14 +123,14 @@ void proxy_install_model(ReqanProxy_ptr self) {
   // The checks ask for dynamic reordering through the option before the
   // manager exists: without it the tableau's variables stay after the
   // model's, and relations tying the two grow exponentially.
-  if (opt_dynamic_reorder(proxy_opts(env))) {
-    dd_autodyn_enable(DD_MGR(MarvoEnv_get_value(env, ENV_DD_MGR)), get_reorder_method(proxy_opts(env)));
+  if (opt_dynamic_reorder(MarvoEnv_get_opts_handler(env))) {
+    dd_autodyn_enable(DD_MGR(MarvoEnv_get_value(env, ENV_DD_MGR)), get_reorder_method(MarvoEnv_get_opts_handler(env)));
   }
   FlatHierarchy_ptr fh = proxy_hierarchy(self);
   MarvoEnv_set_value(env, ENV_SYMB_TABLE, FlatHierarchy_get_symb_table(fh));
   MarvoEnv_set_value(env, ENV_FLAT_HIERARCHY, fh);
   if (!self->empty_fsm) {
-    FsmBuilder_ptr builder = static_cast<FsmBuilder_ptr>(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
+    FsmBuilder_ptr builder = MarvoEnv_get_fsm_builder(env);
     MarvoEnv_set_value(env, ENV_SEXP_FSM, FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh)));
   }
   // The flattener of a model the environment read already stays as it is:
@@ -217,7 +215,7 @@ Prop_ptr proxy_run_bdd(MarvoEnv_ptr env, ProxyQuestion question, Set_t requireme
 }
 
 Prop_ptr proxy_run_sat_bmc(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other, bool empty) {
-  OptsHandler_ptr opts = proxy_opts(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   const int length = get_bmc_pb_length(opts);
   const int loopback = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(opts), nullptr);
   switch (question) {
@@ -330,15 +328,14 @@ int ReqanProxy_set_up(ReqanProxy_ptr self, int request, void*) {
   if ((self->flags & REQAN_PROXY_MODEL) == 0) proxy_install_model(self);
   if ((self->flags & static_cast<unsigned>(request)) != 0) return 0;
   if (request == REQAN_PROXY_SMT) ErrorMgr_not_available(proxy_errors(env), "the SMT encoding");
-  OptsHandler_ptr opts = proxy_opts(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   FlatHierarchy_ptr fh = proxy_hierarchy(self);
   SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
-  FsmBuilder_ptr builder = static_cast<FsmBuilder_ptr>(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
+  FsmBuilder_ptr builder = MarvoEnv_get_fsm_builder(env);
   if ((self->flags & REQAN_PROXY_BDD) == 0) {
     self->flags |= REQAN_PROXY_BDD;
     Enc_init_bool_encoding(env);
-    TraceMgr_register_evaluator(static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)),
-                                BaseEvaluator_create());
+    TraceMgr_register_evaluator(MarvoEnv_get_trace_mgr(env), BaseEvaluator_create());
     set_bdd_static_order_heuristics(opts, BDD_STATIC_ORDER_HEURISTICS_NONE);
     Enc_init_bdd_encoding(env, get_input_order_file(opts));
   }
@@ -364,7 +361,7 @@ int ReqanProxy_set_up(ReqanProxy_ptr self, int request, void*) {
     proxy_commit_layers(st, bool_enc);
     proxy_commit_layers(st, BASE_ENC(bdd_enc));
     if (!self->empty_fsm) {
-      SexpFsm_ptr sexp = static_cast<SexpFsm_ptr>(MarvoEnv_get_value(env, ENV_SEXP_FSM));
+      SexpFsm_ptr sexp = MarvoEnv_get_sexp_fsm(env);
       MarvoEnv_set_value(
           env, ENV_BDD_FSM,
           FsmBuilder_create_bdd_fsm(builder, bdd_enc, sexp, static_cast<TransType>(get_partition_method(opts))));
@@ -401,8 +398,7 @@ node_ptr ReqanProxy_get_param_region(ReqanProxy_ptr self, Set_t, Set_t, int algo
     case 8:  // k-liveness over SAT
       ErrorMgr_not_available(proxy_errors(env), "the parameter-region search");
     default: {
-      std::FILE* err =
-          StreamMgr_get_error_stream(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)));
+      std::FILE* err = StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env));
       std::fprintf(err, "Algorithm %d not supported yet\n", algorithm);
       error_unreachable_code();
     }
@@ -435,7 +431,7 @@ void ReqanProxy_print(ReqanProxy_ptr self, std::FILE* file) {
       for (const std::string& name : *layers) names.push_back(name.c_str());
     }
     names.push_back(nullptr);
-    OptsHandler_ptr opts = proxy_opts(env);
+    OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
     // Shared subexpressions would print as defines of their own: the flat
     // model is written without them, and the option comes back after.
     const bool dag = opt_is_daggifier_enabled(opts);

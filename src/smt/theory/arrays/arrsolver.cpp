@@ -41,8 +41,7 @@ struct ArrTermVisitor {
 
 }  // namespace
 
-Solver::Solver(Configuration::Theory::Arr* c, TermManager* m, euf::Solver* e)
-    : config(c), mgr(m), euf(e), logger(new Logger()) {}
+Solver::Solver(Configuration::Theory::Arr* c, TermManager* m, euf::Solver* e) : config(c), mgr(m), euf(e) {}
 
 Solver::~Solver() {
   proof::release(last_lemma_proof);
@@ -50,17 +49,11 @@ Solver::~Solver() {
     proof::release(l.proof);
   }
   delete model_builder;
-  if (owns_logger) {
-    delete logger;
-  }
 }
 
 void Solver::set_logger(Logger* l) {
-  if (owns_logger) {
-    delete logger;
-  }
+  own_logger.reset();
   logger = l;
-  owns_logger = false;
 }
 
 Logger& Solver::log(int level, const char* section) {

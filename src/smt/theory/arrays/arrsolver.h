@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -201,8 +202,8 @@ class Solver {
   Configuration::Theory::Arr* config;
   TermManager* mgr;
   euf::Solver* euf;
-  Logger* logger;
-  bool owns_logger = true;
+  std::unique_ptr<Logger> own_logger = std::make_unique<Logger>();  // until set_logger gives another
+  Logger* logger = own_logger.get();
   const TerminationTest* termination_test = nullptr;
   ModelComputer* model_computer = nullptr;
   ModelBuilder* model_builder = nullptr;

@@ -65,7 +65,7 @@ bool ArraySolverLOD::TermLevelLt::operator()(const Term_* a, const Term_* b) con
 }
 
 ArraySolverLOD::ArraySolverLOD(Configuration::Theory::Arr* c, TermManager* m, EufSolverInterface* euf)
-    : config(c), mgr(m), logger(new Logger()), euf_solver(euf), scratch_cc(m) {
+    : config(c), mgr(m), euf_solver(euf), scratch_cc(m) {
   if (!c->owner->euf.enabled || !euf_solver) {
     euf_solver = new EufSolverInterface(&own_config.theory.euf, mgr);
     owns_euf = true;
@@ -78,17 +78,11 @@ ArraySolverLOD::~ArraySolverLOD() {
   if (owns_euf) {
     delete euf_solver;
   }
-  if (owns_logger) {
-    delete logger;
-  }
 }
 
 void ArraySolverLOD::set_logger(Logger* l) {
-  if (owns_logger) {
-    delete logger;
-  }
+  own_logger.reset();
   logger = l;
-  owns_logger = false;
 }
 
 bool ArraySolverLOD::shown(int level) const {

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -132,8 +133,8 @@ class ArraySolverLOD {
   Configuration::Theory::Arr* config;
   TermManager* mgr;
   ModelComputer* model_computer = nullptr;
-  Logger* logger;
-  bool owns_logger = true;
+  std::unique_ptr<Logger> own_logger = std::make_unique<Logger>();  // until set_logger gives another
+  Logger* logger = own_logger.get();
   const TerminationTest* termination_test = nullptr;
   hsh::HashMap<const Term_*, hsh::HashMap<const Term_*, ToCheck>> reached;
   hsh::HashMap<const Term_*, hsh::HashSet<const Term_*>> writes_on;

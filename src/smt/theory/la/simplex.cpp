@@ -233,6 +233,15 @@ bool Solver::push_constraint(int id) {
 }
 
 bool Solver::push_upper_bound(int id, const DNumber* value, bool temporary) {
+  return push_bound(id, value, temporary, true);
+}
+
+bool Solver::push_lower_bound(int id, const DNumber* value, bool temporary) {
+  return push_bound(id, value, temporary, false);
+}
+
+bool Solver::push_bound(int id, const DNumber* value, bool temporary, bool upper) {
+  const char* const name = upper ? "push_upper_bound" : "push_lower_bound";
   if (!initialized_) {
     initialize();
   }
@@ -247,7 +256,7 @@ bool Solver::push_upper_bound(int id, const DNumber* value, bool temporary) {
   restore_row(x);
   c.flags &= static_cast<uint8_t>(~RangeConstraint::FREE);
   if (verbosity_ == 1) {
-    *trace_out_ << "LA - push_upper_bound: " << id << "\n";
+    *trace_out_ << "LA - " << name << ": " << id << "\n";
   }
   // A temporary bound carries a value of its own, so the told
   // constraint's being implied says nothing about it.
@@ -255,31 +264,35 @@ bool Solver::push_upper_bound(int id, const DNumber* value, bool temporary) {
     constraint_stack_.emplace_back(id, -1);
     return true;
   }
-  const DNumber u = value ? *value : c.bound;
+  const DNumber bound = value ? *value : c.bound;
   const VariableBounds::BoundElement& top = var_bounds[x].top();
-  const DNumber lower = top.lower;
+  // The bound of the other side, kept: the push below moves top.
+  const DNumber other = upper ? top.lower : top.upper;
   if (verbosity_ > 1) {
-    *trace_out_ << "LA - push_upper_bound: " << id << ", var: " << x << ", bound: " << u.to_str()
-                << ", old: " << top.upper.to_str() << ", value: " << cur_beta_[x].to_str() << "\n";
+    *trace_out_ << "LA - " << name << ": " << id << ", var: " << x << ", bound: " << bound.to_str()
+                << ", old: " << (upper ? top.upper : top.lower).to_str() << ", value: " << cur_beta_[x].to_str()
+                << "\n";
   }
-  if (cmp(u, top.upper, true) >= 0) {
+  // No tighter than the bound in force: nothing changes.
+  if (upper ? cmp(bound, top.upper, true) >= 0 : cmp(bound, top.lower, true) <= 0) {
     if (!temporary) {
       constraint_stack_.emplace_back(id, -1);
     }
     return true;
   }
-  if (cmp(u, lower, true) < 0) {
+  // Past the other side's bound: the two constraints conflict.
+  if (upper ? cmp(bound, other, true) < 0 : cmp(bound, other, true) > 0) {
     in_conflict_ = true;
-    const int lc = lower_constraint(x);
-    conflict_.assign({lc, id});
+    const int oc = upper ? lower_constraint(x) : upper_constraint(x);
+    conflict_.assign({oc, id});
     if (verbosity_ > 1) {
-      *trace_out_ << "LA - push_upper_bound: conflict!\nvar: " << x << ", c: " << u.to_str()
-                  << ", constraint_index: " << id << "\n         l: " << lower.to_str()
-                  << ", stored constraint_index: " << lc << "\n";
+      *trace_out_ << "LA - " << name << ": conflict!\nvar: " << x << ", c: " << bound.to_str()
+                  << ", constraint_index: " << id << "\n         l: " << other.to_str()
+                  << ", stored constraint_index: " << oc << "\n";
     }
     if (proofs_enabled_) {
-      set_conflict_proof(
-          new LaComb(nullptr, get_or_create_hyp_proof(lc, true), nullptr, get_or_create_hyp_proof(id, false), 0, 0, 0));
+      set_conflict_proof(new LaComb(nullptr, get_or_create_hyp_proof(oc, upper), nullptr,
+                                    get_or_create_hyp_proof(id, !upper), 0, 0, 0));
     }
     c.flags |= RangeConstraint::FREE;
     if (!temporary) {
@@ -287,15 +300,16 @@ bool Solver::push_upper_bound(int id, const DNumber* value, bool temporary) {
     }
     return false;
   }
-  var_bounds[x].push(VariableBounds::BoundElement{id, true, lower, u});
+  var_bounds[x].push(upper ? VariableBounds::BoundElement{id, true, other, bound}
+                           : VariableBounds::BoundElement{id, false, bound, other});
   bool moved = false;
-  if (cmp(cur_beta_[x], u, true) > 0) {
+  if (upper ? cmp(cur_beta_[x], bound, true) > 0 : cmp(cur_beta_[x], bound, true) < 0) {
     if (tableau_.is_basic(x)) {
       out_of_bounds_.insert(x);
     } else {
       // Nonbasic variables stay within their bounds: the simplex only
       // repairs basic ones.
-      update(x, u, cur_beta_);
+      update(x, bound, cur_beta_);
       moved = true;
     }
   }
@@ -304,86 +318,7 @@ bool Solver::push_upper_bound(int id, const DNumber* value, bool temporary) {
     // A temporary bound is a trial of the disequality code, not a
     // pushed constraint: nothing may be implied from it.
     if (deduction_level_ != 0) {
-      try_trivial_implications(id, c, true);
-    }
-  }
-  if (moved && deduction_level_ > 1) {
-    for (auto b = tableau_.basics_of_begin(x), end = tableau_.basics_of_end(x); b != end; ++b) {
-      range_rows_.insert(*b);
-    }
-  }
-  return true;
-}
-
-bool Solver::push_lower_bound(int id, const DNumber* value, bool temporary) {
-  if (!initialized_) {
-    initialize();
-  }
-  if (in_conflict_) {
-    if (!temporary) {
-      constraint_stack_.emplace_back(id, -1);
-    }
-    return false;
-  }
-  RangeConstraint& c = constraints_[id];
-  const int x = c.var;
-  restore_row(x);
-  c.flags &= static_cast<uint8_t>(~RangeConstraint::FREE);
-  if (verbosity_ == 1) {
-    *trace_out_ << "LA - push_lower_bound: " << id << "\n";
-  }
-  // A temporary bound carries a value of its own, so the told
-  // constraint's being implied says nothing about it.
-  if (deduction_level_ != 0 && !temporary && (c.flags & RangeConstraint::IMPLIED)) {
-    constraint_stack_.emplace_back(id, -1);
-    return true;
-  }
-  const DNumber l = value ? *value : c.bound;
-  const VariableBounds::BoundElement& top = var_bounds[x].top();
-  const DNumber upper = top.upper;
-  if (verbosity_ > 1) {
-    *trace_out_ << "LA - push_lower_bound: " << id << ", var: " << x << ", bound: " << l.to_str()
-                << ", old: " << top.lower.to_str() << ", value: " << cur_beta_[x].to_str() << "\n";
-  }
-  if (cmp(l, top.lower, true) <= 0) {
-    if (!temporary) {
-      constraint_stack_.emplace_back(id, -1);
-    }
-    return true;
-  }
-  if (cmp(l, upper, true) > 0) {
-    in_conflict_ = true;
-    const int uc = upper_constraint(x);
-    conflict_.assign({uc, id});
-    if (verbosity_ > 1) {
-      *trace_out_ << "LA - push_lower_bound: conflict!\nvar: " << x << ", c: " << l.to_str()
-                  << ", constraint_index: " << id << "\n         l: " << upper.to_str()
-                  << ", stored constraint_index: " << uc << "\n";
-    }
-    if (proofs_enabled_) {
-      set_conflict_proof(
-          new LaComb(nullptr, get_or_create_hyp_proof(uc, false), nullptr, get_or_create_hyp_proof(id, true), 0, 0, 0));
-    }
-    c.flags |= RangeConstraint::FREE;
-    if (!temporary) {
-      constraint_stack_.emplace_back(id, -1);
-    }
-    return false;
-  }
-  var_bounds[x].push(VariableBounds::BoundElement{id, false, l, upper});
-  bool moved = false;
-  if (cmp(cur_beta_[x], l, true) < 0) {
-    if (tableau_.is_basic(x)) {
-      out_of_bounds_.insert(x);
-    } else {
-      update(x, l, cur_beta_);
-      moved = true;
-    }
-  }
-  if (!temporary) {
-    constraint_stack_.emplace_back(id, x);
-    if (deduction_level_ != 0) {
-      try_trivial_implications(id, c, false);
+      try_trivial_implications(id, c, upper);
     }
   }
   if (moved && deduction_level_ > 1) {

@@ -113,6 +113,8 @@ class Solver {
   // entry on the constraint stack.
   bool push_upper_bound(int id, const DNumber* value, bool temporary);
   bool push_lower_bound(int id, const DNumber* value, bool temporary);
+  // Both: pushes the upper (or lower) bound of constraint id, or value for it.
+  bool push_bound(int id, const DNumber* value, bool temporary, bool upper);
   bool push_equal_bound(int id);
   bool push_diseq_bound(int id);
   // Undoes the latest push and returns its constraint.

@@ -10,20 +10,13 @@
 
 namespace zolt::la {
 
-LinearTermMapper::LinearTermMapper(TermManager* mgr) : term_manager(mgr), logger(new Logger()), owns_logger(true) {}
+LinearTermMapper::LinearTermMapper(TermManager* mgr) : term_manager(mgr) {}
 
-LinearTermMapper::~LinearTermMapper() {
-  if (owns_logger) {
-    delete logger;
-  }
-}
+LinearTermMapper::~LinearTermMapper() {}
 
 void LinearTermMapper::set_logger(Logger* l) {
-  if (owns_logger) {
-    delete logger;
-  }
+  own_logger.reset();
   logger = l;
-  owns_logger = false;
 }
 
 Logger& LinearTermMapper::log(int level) {

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,8 +97,8 @@ class LinearTermMapper {
   void write_lit(const Term_* atom, bool negated);
 
   TermManager* term_manager;
-  Logger* logger;
-  bool owns_logger;
+  std::unique_ptr<Logger> own_logger = std::make_unique<Logger>();  // until set_logger gives another
+  Logger* logger = own_logger.get();
   hsh::HashMap<const Term_*, int> term_to_var;
   hsh::HashMap<int, const Term_*> var_to_term;
   hsh::HashMap<const Term_*, std::pair<std::size_t, std::size_t>> atom_constraints;

@@ -1,6 +1,7 @@
 // The refinement checker: walks the component tree, builds and decides the
 // proof obligations of every refined contract, and reports, stores or
 // writes them.
+#include "kit/Owned.h"
 #include "tool/core/checks/RefinementChecker.h"
 
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "bdd/util.h"
 #include "checker/core/bmc/bmc.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/hrc/dumpers/HrcDumper.h"
@@ -74,29 +76,19 @@ void rc_no_reset(RefinementChecker_ptr, TeldComponent_ptr) {}
 void rc_no_prep_env(RefinementChecker_ptr, TeldComponent_ptr, TeldContract_ptr, Olist_ptr) {}
 
 MarvoEnv_ptr rc_env(RefinementChecker_ptr self) { return TeldSpec_get_environment(self->spec); }
-OptsHandler_ptr rc_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
-StreamMgr_ptr rc_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
 ErrorMgr_ptr rc_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 MasterPrinter_ptr rc_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
-NodeMgr_ptr rc_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
-ExprMgr_ptr rc_exprs(MarvoEnv_ptr env) { return static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)); }
-TraceMgr_ptr rc_traces(MarvoEnv_ptr env) { return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)); }
 Logger_ptr rc_logger(MarvoEnv_ptr env) {
-  if (MarvoEnv_has_value(env, TELD_LOGGER_KEY))
-    return static_cast<Logger_ptr>(MarvoEnv_get_value(env, TELD_LOGGER_KEY));
-  return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
+  if (MarvoEnv_has_value(env, TELD_LOGGER_KEY)) return TeldEnv_get_logger(env);
+  return MarvoEnv_get_logger(env);
 }
-bool rc_verbose(MarvoEnv_ptr env, int level) { return opt_verbose_level_ge(rc_opts(env), level); }
+bool rc_verbose(MarvoEnv_ptr env, int level) { return opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), level); }
 
 TeldComponent_ptr rc_component(RefinementChecker_ptr self, node_ptr name) {
   if (name == Nil) return TeldSpec_get_system_component(self->spec);
   TeldComponent_ptr comp = TeldSpec_get_component(self->spec, name);
   if (comp == nullptr) {
-    StreamMgr_nprint_error(rc_streams(rc_env(self)), rc_printer(rc_env(self)),
+    StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(rc_env(self)), rc_printer(rc_env(self)),
                            "Error: the specified component %N does not belong to the teld specification.\n", name);
     ErrorMgr_marvo_exit(rc_errors(rc_env(self)), 1);
   }
@@ -164,15 +156,15 @@ void rc_print_status(MarvoEnv_ptr env, int status) {
     default:
       return;
   }
-  StreamMgr_ptr streams = rc_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   StreamMgr_reset_indent_size(streams);
   StreamMgr_print_output(streams, "%s", line);
 }
 
 void rc_destroy_contracts(Olist_ptr list) {
   if (list == nullptr) return;
-  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
-    TeldContract_destroy(static_cast<TeldContract_ptr>(Oiter_element(it)));
+  for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(list)) {
+    TeldContract_destroy(element);
   }
   Olist_destroy(list);
 }
@@ -197,22 +189,22 @@ struct ContractCheckScope {
 
   void detach() {
     if (stream_detached) return;
-    held_stream = StreamMgr_reset_output_stream(rc_streams(env));
+    held_stream = StreamMgr_reset_output_stream(MarvoEnv_get_stream_mgr(env));
     stream_detached = true;
   }
   void reattach() {
     if (!stream_detached) return;
-    StreamMgr_reset_output_stream(rc_streams(env));
-    if (held_stream != nullptr) StreamMgr_set_output_stream(rc_streams(env), held_stream);
+    StreamMgr_reset_output_stream(MarvoEnv_get_stream_mgr(env));
+    if (held_stream != nullptr) StreamMgr_set_output_stream(MarvoEnv_get_stream_mgr(env), held_stream);
     stream_detached = false;
   }
   ~ContractCheckScope() {
     for (auto& c : constraints) TeldComponent_set_constraint(c.first, c.second);
     if (summary) {
       reattach();
-      TraceMgr_set_default_plugin(rc_traces(env), held_plugin);
+      TraceMgr_set_default_plugin(MarvoEnv_get_trace_mgr(env), held_plugin);
     }
-    if (length_changed) set_bmc_pb_length(rc_opts(env), held_length);
+    if (length_changed) set_bmc_pb_length(MarvoEnv_get_opts_handler(env), held_length);
     rc_destroy_contracts(subcontracts);
     if (owns_leaf_set) Set_ReleaseSet(leaf_set);
     if (contexts != nullptr) Olist_destroy(contexts);
@@ -227,7 +219,7 @@ struct ContractRename {
   bool renamed = false;
   ContractRename(MarvoEnv_ptr env, TeldContract_ptr c, node_ptr context) : contract(c), id(TeldContract_get_id(c)) {
     if (context == Nil) return;
-    TeldContract_set_id(c, NodeMgr_find_node(rc_nodes(env), DOT, context, id));
+    TeldContract_set_id(c, NodeMgr_find_node(MarvoEnv_get_node_mgr(env), DOT, context, id));
     renamed = true;
   }
   void restore() {
@@ -245,16 +237,14 @@ struct ContractRename {
 void rc_relax_untraversed_constraints(RefinementChecker_ptr self, TeldComponent_ptr system, ContractCheckScope* scope) {
   MarvoEnv_ptr env = rc_env(self);
   Set_t traversed = Set_MakeEmpty();
-  for (Oiter it = Olist_first(scope->subcontracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr id = TeldNode_remove_nil_context_from_expr(
-        env, TeldContract_get_id(static_cast<TeldContract_ptr>(Oiter_element(it))));
+  for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(scope->subcontracts)) {
+    node_ptr id = TeldNode_remove_nil_context_from_expr(env, TeldContract_get_id(element));
     node_ptr path = node_get_type(id) == DOT ? car(id) : Nil;
     traversed = TeldUtils_get_traversed_comptypes(self->spec, system, path, traversed);
   }
-  ExprMgr_ptr exprs = rc_exprs(env);
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
   node_ptr truth = ExprMgr_true(exprs);
-  for (Oiter it = Olist_first(TeldSpec_get_component_list(self->spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto comp = static_cast<TeldComponent_ptr>(Oiter_element(it));
+  for (TeldComponent_ptr comp : Olist_range<TeldComponent_ptr>(TeldSpec_get_component_list(self->spec))) {
     node_ptr constraint = TeldComponent_get_constraint(comp);
     if (!TeldComponent_is_async(comp) || Set_IsMember(traversed, TeldComponent_get_name(comp))) continue;
     if (constraint == Nil || ExprMgr_is_true(exprs, constraint)) continue;
@@ -273,7 +263,7 @@ CrrVerdict rc_decide_and_report(RefinementChecker_ptr self, ContractCheckScope* 
   const int type = subcontract == nullptr ? CRR_PROOF_IMPLEMENTATION : CRR_PROOF_ENVIRONMENT;
   TeldComponent_ptr model = self->crosslevel ? TeldSpec_get_system_component(self->spec) : component;
   const TeldSatProblemKind kind = self->crosslevel ? TELD_SAT_SYSTEM_PROBLEM : TELD_SAT_REFINEMENT_PROBLEM;
-  TraceMgr_ptr traces = rc_traces(rc_env(self));
+  TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(rc_env(self));
   const int traces_before = TraceMgr_get_size(traces);
   const CrrVerdict verdict = TeldSat_check_satisfiability(self->spec, model, obligation, self->algorithm, 0, kind);
   *no_trace = TraceMgr_get_size(traces) == traces_before;
@@ -340,7 +330,7 @@ void rc_check_leaves_reachable(RefinementChecker_ptr self, TeldComponent_ptr com
 
 int rc_perform_check_contract(RefinementChecker_ptr self, TeldComponent_ptr component, TeldContract_ptr contract) {
   MarvoEnv_ptr env = rc_env(self);
-  OptsHandler_ptr opts = rc_opts(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   if (rc_verbose(env, 2)) {
     Logger_log(rc_logger(env), "%s: ", "_perform_check_contract");
     Logger_nlog(rc_logger(env), rc_printer(env), "normalized contract:\n%N\n",
@@ -348,7 +338,7 @@ int rc_perform_check_contract(RefinementChecker_ptr self, TeldComponent_ptr comp
   }
   ContractCheckScope scope;
   scope.env = env;
-  scope.held_plugin = TraceMgr_get_default_plugin(rc_traces(env));
+  scope.held_plugin = TraceMgr_get_default_plugin(MarvoEnv_get_trace_mgr(env));
   scope.held_length = get_bmc_pb_length(opts);
   if (self->bound > 0 && self->bound != scope.held_length) {
     set_bmc_pb_length(opts, self->bound);
@@ -375,7 +365,7 @@ int rc_perform_check_contract(RefinementChecker_ptr self, TeldComponent_ptr comp
   if (self->summarize) {
     scope.summary = true;
     const int empty = TraceTeld_get_plugin_index(env, "etraceemptyindex");
-    if (empty >= 0) TraceMgr_set_default_plugin(rc_traces(env), empty);
+    if (empty >= 0) TraceMgr_set_default_plugin(MarvoEnv_get_trace_mgr(env), empty);
     scope.detach();
   }
   const bool on_system = TeldSpec_is_component_system(self->spec, component);
@@ -406,8 +396,7 @@ int rc_perform_check_contract(RefinementChecker_ptr self, TeldComponent_ptr comp
       TeldRefinement_prepare_and_add_proof_oblig_prop(self->spec, po, component, contract, nullptr,
                                                       TELD_PO_IMPLEMENTATION, context, verdict, no_trace);
     }
-    for (Oiter it = Olist_first(scope.subcontracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto sub = static_cast<TeldContract_ptr>(Oiter_element(it));
+    for (TeldContract_ptr sub : Olist_range<TeldContract_ptr>(scope.subcontracts)) {
       ContractRename renamed(env, sub, context);
       if (!self->summarize) CheckRefinementDumper_print_proof_type(self->dumper, sub, CRR_PROOF_ENVIRONMENT);
       RcCompReset reset{self, component, self->reset_comp_env};
@@ -427,7 +416,7 @@ int rc_perform_check_contract(RefinementChecker_ptr self, TeldComponent_ptr comp
   scope.constraints.clear();
   if (scope.summary) {
     scope.reattach();
-    TraceMgr_set_default_plugin(rc_traces(env), scope.held_plugin);
+    TraceMgr_set_default_plugin(MarvoEnv_get_trace_mgr(env), scope.held_plugin);
     scope.summary = false;
   }
   if (refined) CheckRefinementDumper_print_footer(self->dumper);
@@ -438,8 +427,8 @@ void rc_check_component(RefinementChecker_ptr self, TeldComponent_ptr component,
   MarvoEnv_ptr env = rc_env(self);
   CheckRefinementDumper_print_component(self->dumper, component);
   int status = RC_STATUS_CORRECT;
-  for (Oiter it = Olist_first(TeldComponent_get_contract_list(component)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    const int s = rc_perform_check_contract(self, component, static_cast<TeldContract_ptr>(Oiter_element(it)));
+  for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(TeldComponent_get_contract_list(component))) {
+    const int s = rc_perform_check_contract(self, component, element);
     if (s > status) status = s;
   }
   const bool has_refinement = TeldComponent_has_contract_refinement(component);
@@ -447,8 +436,7 @@ void rc_check_component(RefinementChecker_ptr self, TeldComponent_ptr component,
   if (has_refinement) CheckRefinementDumper_print_footer(self->dumper);
   self->visited = Set_AddMember(self->visited, TeldComponent_get_name(component));
   if (!recursive) return;
-  for (Oiter it = Olist_first(TeldComponent_get_sub_list(component)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto sub = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr sub : Olist_range<node_ptr>(TeldComponent_get_sub_list(component))) {
     TeldComponent_ptr type = TeldSpec_get_component(self->spec, cdr(sub));
     if (type == nullptr || Set_IsMember(self->visited, TeldComponent_get_name(type))) continue;
     rc_check_component(self, type, true);
@@ -459,7 +447,7 @@ TeldContract_ptr rc_contract(RefinementChecker_ptr self, TeldComponent_ptr compo
   TeldContract_ptr contract = TeldComponent_get_contract(component, name);
   if (contract == nullptr) {
     MarvoEnv_ptr env = rc_env(self);
-    StreamMgr_nprint_error(rc_streams(env), rc_printer(env),
+    StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), rc_printer(env),
                            "Error: the specified contract %N does not belong to component '%N'\n", name,
                            TeldComponent_get_name(component));
     ErrorMgr_marvo_exit(rc_errors(env), 1);
@@ -498,8 +486,7 @@ void rc_check_contract(RefinementChecker_ptr self, node_ptr contract_name, TeldC
     }
   } groups_free{groups};
   // The groups in a stable order: the component types in file order.
-  for (Oiter it = Olist_first(TeldSpec_get_component_list(self->spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto type = static_cast<TeldComponent_ptr>(Oiter_element(it));
+  for (TeldComponent_ptr type : Olist_range<TeldComponent_ptr>(TeldSpec_get_component_list(self->spec))) {
     auto names = reinterpret_cast<Set_t>(find_assoc(groups, TeldComponent_get_name(type)));
     if (names == nullptr || !TeldComponent_has_contract_refinement(type)) continue;
     Set_Iterator_t si;
@@ -517,8 +504,7 @@ void rc_dump_component_rec(RefinementChecker_ptr self, TeldComponent_ptr compone
   MarvoEnv_ptr env = rc_env(self);
   CheckRefinementDumper_print_component(self->dumper, component);
   bool some_refined = false;
-  for (Oiter it = Olist_first(TeldComponent_get_contract_list(component)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto contract = static_cast<TeldContract_ptr>(Oiter_element(it));
+  for (TeldContract_ptr contract : Olist_range<TeldContract_ptr>(TeldComponent_get_contract_list(component))) {
     if (!TeldComponent_is_contract_refined(component, contract)) continue;
     some_refined = true;
     if (!CheckRefinementResult_has_contract_been_checked(self->result, TeldComponent_get_name(component),
@@ -555,8 +541,8 @@ void rc_dump_component_rec(RefinementChecker_ptr self, TeldComponent_ptr compone
   }
   if (some_refined) CheckRefinementDumper_print_footer(self->dumper);
   self->visited = Set_AddMember(self->visited, TeldComponent_get_name(component));
-  for (Oiter it = Olist_first(TeldComponent_get_sub_list(component)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    TeldComponent_ptr type = TeldSpec_get_component(self->spec, cdr(static_cast<node_ptr>(Oiter_element(it))));
+  for (node_ptr element : Olist_range<node_ptr>(TeldComponent_get_sub_list(component))) {
+    TeldComponent_ptr type = TeldSpec_get_component(self->spec, cdr(element));
     if (type == nullptr || Set_IsMember(self->visited, TeldComponent_get_name(type))) continue;
     rc_dump_component_rec(self, type);
   }
@@ -566,7 +552,8 @@ void rc_dump_component_rec(RefinementChecker_ptr self, TeldComponent_ptr compone
 void rc_dump_proof_obligation(RefinementChecker_ptr self, TeldComponent_ptr component, TeldContract_ptr contract,
                               TeldContract_ptr subcontract, node_ptr obligation) {
   MarvoEnv_ptr env = rc_env(self);
-  if (obligation == Nil || ExprMgr_is_true(rc_exprs(env), obligation) || ExprMgr_is_false(rc_exprs(env), obligation)) {
+  if (obligation == Nil || ExprMgr_is_true(MarvoEnv_get_expr_mgr(env), obligation) ||
+      ExprMgr_is_false(MarvoEnv_get_expr_mgr(env), obligation)) {
     return;
   }
   const bool hybrid = TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID;
@@ -600,8 +587,8 @@ void rc_dump_proof_obligation(RefinementChecker_ptr self, TeldComponent_ptr comp
         StreamMgr_set_output_stream(streams, held);
         Hreltl_destroy(h);
       }
-    } hs{h, nullptr, rc_streams(env), StreamMgr_reset_output_stream(rc_streams(env))};
-    StreamMgr_set_output_stream(rc_streams(env), file);
+    } hs{h, nullptr, MarvoEnv_get_stream_mgr(env), StreamMgr_reset_output_stream(MarvoEnv_get_stream_mgr(env))};
+    StreamMgr_set_output_stream(MarvoEnv_get_stream_mgr(env), file);
     hs.dumper = reinterpret_cast<HrcDumper_ptr>(HrcDumperHreltl_create(env, file));
     HreltlHrc_DumpModel(h, hs.dumper);
   } else {
@@ -630,7 +617,7 @@ void rc_dump_proof_obligation(RefinementChecker_ptr self, TeldComponent_ptr comp
   if (std::fclose(file) != 0) {
     ErrorMgr_rpterr(rc_errors(env), "cannot write file '%s'", path);
   }
-  StreamMgr_print_error(rc_streams(env), "Written file %s\n", path);
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Written file %s\n", path);
 }
 
 }  // namespace
@@ -761,15 +748,11 @@ void RefinementChecker_dump_component(RefinementChecker_ptr self, TeldComponent_
   const bool verbose = rc_verbose(env, 1);
   if (verbose)
     Logger_nlog(logger, printer, "\nDumping proof obligations for component: %N", TeldComponent_get_name(component));
-  for (Oiter it = Olist_first(TeldComponent_get_contract_list(component)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto contract = static_cast<TeldContract_ptr>(Oiter_element(it));
+  for (TeldContract_ptr contract : Olist_range<TeldContract_ptr>(TeldComponent_get_contract_list(component))) {
     if (verbose)
       Logger_nlog(logger, printer, "\nDumping proof obligations for contract: %N", TeldContract_get_id(contract));
     Olist_ptr subcontracts = TeldRefinement_get_subcontracts_contextualized(self->spec, component, contract);
-    struct ListFree {
-      Olist_ptr list;
-      ~ListFree() { rc_destroy_contracts(list); }
-    } list_free{subcontracts};
+    teld::Owned<rc_destroy_contracts> list_free(subcontracts);
     if (Olist_is_empty(subcontracts)) continue;
     node_ptr po = TeldRefinement_build_PO_implementation(self->spec, component, contract, Nil, subcontracts);
     if (verbose) {
@@ -777,8 +760,7 @@ void RefinementChecker_dump_component(RefinementChecker_ptr self, TeldComponent_
                   TeldContract_get_id(contract));
     }
     rc_dump_proof_obligation(self, component, contract, nullptr, po);
-    for (Oiter s = Olist_first(subcontracts); !Oiter_is_end(s); s = Oiter_next(s)) {
-      auto sub = static_cast<TeldContract_ptr>(Oiter_element(s));
+    for (TeldContract_ptr sub : Olist_range<TeldContract_ptr>(subcontracts)) {
       node_ptr env_po = TeldRefinement_build_PO_environment(self->spec, component, contract, sub, Nil, subcontracts);
       if (verbose) {
         Logger_nlog(logger, printer, "\nDumping proof obligation for environment of contract: %N\n",
@@ -788,8 +770,8 @@ void RefinementChecker_dump_component(RefinementChecker_ptr self, TeldComponent_
     }
   }
   self->visited = Set_AddMember(self->visited, TeldComponent_get_name(component));
-  for (Oiter it = Olist_first(TeldComponent_get_sub_list(component)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    TeldComponent_ptr type = TeldSpec_get_component(self->spec, cdr(static_cast<node_ptr>(Oiter_element(it))));
+  for (node_ptr element : Olist_range<node_ptr>(TeldComponent_get_sub_list(component))) {
+    TeldComponent_ptr type = TeldSpec_get_component(self->spec, cdr(element));
     if (type == nullptr || Set_IsMember(self->visited, TeldComponent_get_name(type))) continue;
     RefinementChecker_dump_component(self, type);
   }

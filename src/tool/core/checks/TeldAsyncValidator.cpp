@@ -11,6 +11,7 @@
 
 #include <random>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
@@ -185,7 +186,7 @@ Trace_ptr TeldAsyncValidator_stutter_trace(Trace_ptr shape, Trace_ptr run, node_
   node_ptr true_value = Nil;
   node_ptr false_value = Nil;
   {
-    NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(SymbTable_get_environment(st), ENV_NODE_MGR));
+    NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(SymbTable_get_environment(st));
     true_value = NodeMgr_find_node(nodes, TRUE, Nil, Nil);
     false_value = NodeMgr_find_node(nodes, FALSE, Nil, Nil);
   }
@@ -213,13 +214,9 @@ namespace {
 constexpr const char* kValidateLayer = "validate_contract_duz";
 
 NodeMgr_ptr av_nodes(MarvoEnv_ptr env) { return node_env_node_mgr(env); }
-StreamMgr_ptr av_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-TraceMgr_ptr av_traces(MarvoEnv_ptr env) { return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)); }
 
 node_ptr av_marker(MarvoEnv_ptr env) {
-  auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  auto* strings = MarvoEnv_get_string_mgr(env);
   return NodeMgr_find_node(av_nodes(env), ATOM,
                            reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, TELD_ASYNC_VALIDATOR_MARKER)),
                            Nil);
@@ -242,7 +239,8 @@ node_ptr get_async_po(TeldComponent_ptr comp, node_ptr formula, node_ptr marker,
 // while the engines run.
 class QuietTraces {
  public:
-  explicit QuietTraces(MarvoEnv_ptr env) : traces_(av_traces(env)), held_(TraceMgr_get_default_plugin(traces_)) {
+  explicit QuietTraces(MarvoEnv_ptr env)
+      : traces_(MarvoEnv_get_trace_mgr(env)), held_(TraceMgr_get_default_plugin(traces_)) {
     const int empty = TraceTeld_get_plugin_index(env, "etraceemptyindex");
     if (empty >= 0) TraceMgr_set_default_plugin(traces_, empty);
   }
@@ -266,7 +264,7 @@ Trace_ptr launch_consistency_check(TeldSpec_ptr spec, TeldComponent_ptr comp, no
                                            problem ? TELD_SAT_REFINEMENT_PROBLEM : TELD_SAT_INTERFACE_PROBLEM);
   }
   if (verdict != CRR_VERDICT_NOT_OK) return nullptr;
-  TraceMgr_ptr traces = av_traces(env);
+  TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
   return TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
 }
 
@@ -274,7 +272,7 @@ void av_print_trace(MarvoEnv_ptr env, Trace_ptr trace) {
   const int plugin = TraceTeld_get_plugin_index(env, "env_trace_explainer_changes_only");
   if (plugin < 0 || trace == nullptr) return;
   TraceOpt_ptr opts = TraceOpt_create_from_env(env);
-  TracePlugin_action(TraceMgr_get_plugin_at_index(av_traces(env), plugin), trace, opts);
+  TracePlugin_action(TraceMgr_get_plugin_at_index(MarvoEnv_get_trace_mgr(env), plugin), trace, opts);
   TraceOpt_destroy(opts);
 }
 
@@ -337,7 +335,7 @@ int av_check_on_trace(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr formul
 // does not, -1 when it cannot be evaluated.
 int verif_on_trace(TeldSpec_ptr spec, TeldComponent_ptr comp, Trace_ptr trace, node_ptr formula) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  StreamMgr_print_output(av_streams(env), "\n\nVERIF_ON_TRACE:\n\n");
+  StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "\n\nVERIF_ON_TRACE:\n\n");
   av_print_trace(env, trace);
   const int loopback = Trace_get_first_loopback_from(trace, nullptr);
   if (loopback < 0) return -1;
@@ -497,12 +495,12 @@ bool validate_model_rewriting(TeldSpec_ptr spec, TeldComponent_ptr copy, TeldCom
   teld_async_duz_compute_frame_condition(copy, node, marker, init, yinit);
 
   node_ptr w = get_async_po(comp, f, marker, true);
-  StreamMgr_print_output(av_streams(env), "First cons check");
+  StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "First cons check");
   Trace_ptr witness = launch_consistency_check(spec, copy, w, true);
   if (witness == nullptr) {
     av_add_tableau(env, copy, node, w);
     av_remove_layer(copy);
-    StreamMgr_print_output(av_streams(env), "Second cons check");
+    StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "Second cons check");
     witness = launch_consistency_check(spec, copy, Wff_make_falsity(nodes), true);
   }
   if (witness == nullptr) return true;
@@ -553,8 +551,8 @@ bool TeldAsyncValidator_validate_component(TeldSpec_ptr spec, TeldComponent_ptr 
   node_ptr marker = marked.marker;
   std::vector<TeldContract_ptr> contracts;
   Olist_ptr list = TeldComponent_get_contract_list(copy);
-  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
-    contracts.push_back(static_cast<TeldContract_ptr>(Oiter_element(it)));
+  for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(list)) {
+    contracts.push_back(element);
   }
   for (TeldContract_ptr k : contracts) {
     if (validate_contract(spec, copy, comp, k, marker) != 0) return true;
@@ -566,8 +564,8 @@ bool TeldAsyncValidator_validate_component(TeldSpec_ptr spec, TeldComponent_ptr 
 int TeldAsyncValidator_validate_arch(TeldSpec_ptr spec) {
   std::vector<TeldComponent_ptr> components;
   Olist_ptr list = TeldSpec_get_component_list(spec);
-  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
-    components.push_back(static_cast<TeldComponent_ptr>(Oiter_element(it)));
+  for (TeldComponent_ptr element : Olist_range<TeldComponent_ptr>(list)) {
+    components.push_back(element);
   }
   for (TeldComponent_ptr comp : components) {
     if (TeldAsyncValidator_validate_component(spec, comp)) return 1;

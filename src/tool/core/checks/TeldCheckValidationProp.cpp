@@ -1,6 +1,7 @@
 // The validation-property check drivers: per component or over every
 // component, each property decided on its component's refinement problem
 // by the requirements analysis, its verdict stored and reported.
+#include "kit/Owned.h"
 #include "tool/core/checks/TeldCheckValidationProp.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/hrc/HrcFlattener.h"
@@ -38,15 +40,7 @@
 
 namespace {
 
-StreamMgr_ptr cvp_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-OptsHandler_ptr cvp_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
 ErrorMgr_ptr cvp_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-TraceMgr_ptr cvp_traces(MarvoEnv_ptr env) { return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)); }
-NodeMgr_ptr cvp_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
 
 // Summary mode: nothing the engines print reaches the user, only the
 // verdict lines. The output stream and the default trace plugin of before
@@ -55,27 +49,27 @@ class SummaryScope {
  public:
   SummaryScope(MarvoEnv_ptr env, bool on) : env_(env), on_(on) {
     if (!on_) return;
-    TraceMgr_ptr traces = cvp_traces(env_);
+    TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env_);
     held_plugin_ = TraceMgr_get_default_plugin(traces);
     const int empty = TraceTeld_get_plugin_index(env_, "etraceemptyindex");
     if (empty >= 0) TraceMgr_set_default_plugin(traces, empty);
-    held_stream_ = StreamMgr_reset_output_stream(cvp_streams(env_));
+    held_stream_ = StreamMgr_reset_output_stream(MarvoEnv_get_stream_mgr(env_));
   }
   ~SummaryScope() {
     if (!on_) return;
     show();
-    TraceMgr_set_default_plugin(cvp_traces(env_), held_plugin_);
+    TraceMgr_set_default_plugin(MarvoEnv_get_trace_mgr(env_), held_plugin_);
   }
   void show() {
     if (!on_ || shown_) return;
-    StreamMgr_reset_output_stream(cvp_streams(env_));
-    if (held_stream_ != nullptr) StreamMgr_set_output_stream(cvp_streams(env_), held_stream_);
+    StreamMgr_reset_output_stream(MarvoEnv_get_stream_mgr(env_));
+    if (held_stream_ != nullptr) StreamMgr_set_output_stream(MarvoEnv_get_stream_mgr(env_), held_stream_);
     shown_ = true;
   }
   void hide() {
     if (!on_ || !shown_) return;
-    StreamMgr_flush_streams(cvp_streams(env_));
-    StreamMgr_reset_output_stream(cvp_streams(env_));
+    StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(env_));
+    StreamMgr_reset_output_stream(MarvoEnv_get_stream_mgr(env_));
     shown_ = false;
   }
   SummaryScope(const SummaryScope&) = delete;
@@ -121,8 +115,10 @@ class CurrentComponent {
 class OldDuzFormatScope {
  public:
   explicit OldDuzFormatScope(MarvoEnv_ptr env)
-      : env_(env), held_(OptsHandler_get_bool_option_value(cvp_opts(env), TELD_OPT_OLD_DUZ_FORMAT)) {}
-  ~OldDuzFormatScope() { OptsHandler_set_bool_option_value(cvp_opts(env_), TELD_OPT_OLD_DUZ_FORMAT, held_); }
+      : env_(env), held_(OptsHandler_get_bool_option_value(MarvoEnv_get_opts_handler(env), TELD_OPT_OLD_DUZ_FORMAT)) {}
+  ~OldDuzFormatScope() {
+    OptsHandler_set_bool_option_value(MarvoEnv_get_opts_handler(env_), TELD_OPT_OLD_DUZ_FORMAT, held_);
+  }
   OldDuzFormatScope(const OldDuzFormatScope&) = delete;
   OldDuzFormatScope& operator=(const OldDuzFormatScope&) = delete;
 
@@ -185,7 +181,7 @@ void cvp_store(TeldSpec_ptr spec, TeldValidationProp_ptr property, TeldPropStatu
 // The trace the engine left last: its number, recorded as the component's
 // validation trace.
 int cvp_record(TeldSpec_ptr spec, TeldComponent_ptr comp) {
-  const int n = TraceMgr_get_size(cvp_traces(TeldSpec_get_environment(spec)));
+  const int n = TraceMgr_get_size(MarvoEnv_get_trace_mgr(TeldSpec_get_environment(spec)));
   TeldSpec_add_rel_trace_comp(spec, n - 1, comp, TELD_TRACE_CHECK_VALIDATION);
   return n;
 }
@@ -277,7 +273,7 @@ int check_validation_comp_context(TeldSpec_ptr spec, TeldComponent_ptr comp, int
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   OldDuzFormatScope old_duz(env);
   EmptyInitTagScope empty_init(env);
-  set_dynamic_reorder(cvp_opts(env));
+  set_dynamic_reorder(MarvoEnv_get_opts_handler(env));
   // The stuttering rewrite of the formulas of asynchronous components is
   // not wired to these checks.
   if (TeldComponent_is_async(comp)) ErrorMgr_not_available(cvp_errors(env), "asynchronous components");
@@ -306,13 +302,13 @@ int check_validation_comp_context(TeldSpec_ptr spec, TeldComponent_ptr comp, int
   // component's constraint first, then the property's formulas.
   std::vector<node_ptr> formulas;
   node_ptr constraint = TeldComponent_get_constraint(comp);
-  auto exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  auto exprs = MarvoEnv_get_expr_mgr(env);
   if (constraint != Nil && !ExprMgr_is_true(exprs, constraint)) {
     formulas.push_back(TeldComponent_apply_connection(comp, constraint));
   }
   Olist_ptr resolved = TeldValidationProp_get_props_resolved(env, property);
-  for (Oiter i = Olist_first(resolved); !Oiter_is_end(i); i = Oiter_next(i)) {
-    formulas.push_back(static_cast<node_ptr>(Oiter_element(i)));
+  for (node_ptr element : Olist_range<node_ptr>(resolved)) {
+    formulas.push_back(element);
   }
   Olist_destroy(resolved);
   std::vector<node_ptr> flat;
@@ -347,11 +343,10 @@ Olist_ptr cvp_ids_in_system(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldValid
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   Olist_ptr out = Olist_create();
   Olist_ptr ids = TeldValidationProp_get_props(property);
-  for (Oiter i = Olist_first(ids); !Oiter_is_end(i); i = Oiter_next(i)) {
-    auto e = static_cast<node_ptr>(Oiter_element(i));
+  for (node_ptr e : Olist_range<node_ptr>(ids)) {
     node_ptr h = cvp_outermost(e);
     if (TeldSpec_get_component(spec, h) != nullptr) {
-      Olist_append(out, d != Nil ? TeldNode_substitute(cvp_nodes(env), e, h, d) : e);
+      Olist_append(out, d != Nil ? TeldNode_substitute(MarvoEnv_get_node_mgr(env), e, h, d) : e);
       continue;
     }
     bool own = TeldComponent_get_contract(comp, h) != nullptr || TeldComponent_get_assertion(comp, h, false) != Nil;
@@ -373,7 +368,7 @@ node_ptr cvp_relative_context(TeldSpec_ptr spec, node_ptr context) {
   base = TeldNode_remove_nil_context_from_expr(env, base);
   node_ptr d = TeldNode_remove_nil_context_from_expr(env, context);
   if (d == base) return Nil;
-  return TeldNode_remove_nil_context_from_expr(env, TeldNode_substitute(cvp_nodes(env), d, base, Nil));
+  return TeldNode_remove_nil_context_from_expr(env, TeldNode_substitute(MarvoEnv_get_node_mgr(env), d, base, Nil));
 }
 
 // The property checked once per instance of its component in the whole
@@ -382,14 +377,14 @@ int check_validation_arch_context(TeldSpec_ptr spec, HrcNode_ptr arch, TeldCompo
                                   TeldValidationProp_ptr property, bool summary, SummaryScope* scope,
                                   CheckValidationPropDumper_ptr report) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  NodeMgr_ptr nodes = cvp_nodes(env);
-  auto strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  auto strings = MarvoEnv_get_string_mgr(env);
   MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
   EmptyInitTagScope empty_init(env);
-  set_dynamic_reorder(cvp_opts(env));
+  set_dynamic_reorder(MarvoEnv_get_opts_handler(env));
   if (!summary) {
     const int explainer = TraceTeld_get_plugin_index(env, "env_trace_explainer");
-    if (explainer >= 0) TraceMgr_set_default_plugin(cvp_traces(env), explainer);
+    if (explainer >= 0) TraceMgr_set_default_plugin(MarvoEnv_get_trace_mgr(env), explainer);
   }
   TeldComponent_ptr system = TeldSpec_get_system_component(spec);
   struct Parts {
@@ -402,8 +397,8 @@ int check_validation_arch_context(TeldSpec_ptr spec, HrcNode_ptr arch, TeldCompo
       if (proxy != nullptr) ReqanProxy_destroy(proxy);
       if (flattener != nullptr) HrcFlattener_destroy(flattener);
       if (entries != nullptr) {
-        for (Oiter i = Olist_first(entries); !Oiter_is_end(i); i = Oiter_next(i)) {
-          TeldValidationArchEntry_destroy(static_cast<TeldValidationArchEntry*>(Oiter_element(i)));
+        for (TeldValidationArchEntry* element : Olist_range<TeldValidationArchEntry*>(entries)) {
+          TeldValidationArchEntry_destroy(element);
         }
         Olist_destroy(entries);
       }
@@ -417,8 +412,7 @@ int check_validation_arch_context(TeldSpec_ptr spec, HrcNode_ptr arch, TeldCompo
   parts.fh = HrcFlattener_get_flat_hierarchy(parts.flattener);
   parts.entries = TeldValidationProp_get_formulas_arch_ctx(env, property, parts.st);
   int code = -1;
-  for (Oiter i = Olist_first(parts.entries); !Oiter_is_end(i); i = Oiter_next(i)) {
-    auto entry = static_cast<TeldValidationArchEntry*>(Oiter_element(i));
+  for (TeldValidationArchEntry* entry : Olist_range<TeldValidationArchEntry*>(parts.entries)) {
     node_ptr id = TeldValidationProp_get_prop_id(property);
     std::string printed;
     {
@@ -439,8 +433,8 @@ int check_validation_arch_context(TeldSpec_ptr spec, HrcNode_ptr arch, TeldCompo
     node_ptr assertion = TeldValidationProp_get_assertion(property);
     if (assertion != Nil && d != Nil) assertion = TeldNode_contextualize_expr(env, assertion, d, nullptr);
     std::vector<node_ptr> id_nodes;
-    for (Oiter j = Olist_first(ids); !Oiter_is_end(j); j = Oiter_next(j)) {
-      id_nodes.push_back(static_cast<node_ptr>(Oiter_element(j)));
+    for (node_ptr element : Olist_range<node_ptr>(ids)) {
+      id_nodes.push_back(element);
     }
     node_ptr refs = Nil;
     for (auto it = id_nodes.rbegin(); it != id_nodes.rend(); ++it) refs = NodeMgr_find_node(nodes, CONS, *it, refs);
@@ -449,11 +443,9 @@ int check_validation_arch_context(TeldSpec_ptr spec, HrcNode_ptr arch, TeldCompo
     // system's name; its ids reach below the system's sub-components,
     // where the system's own names do not resolve them, so the system does
     // not declare it.
-    struct Checked {
-      TeldValidationProp_ptr p;
-      ~Checked() { TeldValidationProp_destroy(p); }
-    } held{TeldValidationProp_create(env, name, TeldComponent_get_name(system), ids, assertion, kind)};
-    TeldValidationProp_ptr checked = held.p;
+    teld::Owned<TeldValidationProp_destroy> held(
+        TeldValidationProp_create(env, name, TeldComponent_get_name(system), ids, assertion, kind));
+    TeldValidationProp_ptr checked = held.get();
     node_ptr node = kind == VALIDATION_CONSISTENCY ? refs : NodeMgr_find_node(nodes, CONS, assertion, refs);
     TeldSpec_add_validation_property(spec, checked, node, system, static_cast<TeldPropCategory>(kind));
     // The whole architecture's machine, the entry's formulas read in it.
@@ -560,8 +552,7 @@ int Teld_CheckValidationProp_check_all_validation_prop(TeldSpec_ptr spec, HrcNod
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   algorithm = cvp_algorithm(spec, algorithm);
   SummaryScope scope(env, summary);
-  for (Oiter ci = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
-    auto comp = static_cast<TeldComponent_ptr>(Oiter_element(ci));
+  for (TeldComponent_ptr comp : Olist_range<TeldComponent_ptr>(TeldSpec_get_component_list(spec))) {
     CurrentComponent current(env, TeldComponent_get_name(comp));
     // By name: a check over the whole architecture replaces the properties
     // it made in an earlier run.
@@ -569,9 +560,8 @@ int Teld_CheckValidationProp_check_all_validation_prop(TeldSpec_ptr spec, HrcNod
     {
       Olist_ptr props = TeldCheckValidationProp_declared(spec, comp);
       MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
-      for (Oiter pi = Olist_first(props); !Oiter_is_end(pi); pi = Oiter_next(pi)) {
-        char* text = sprint_node(
-            printer, TeldValidationProp_get_prop_id(static_cast<TeldValidationProp_ptr>(Oiter_element(pi))));
+      for (TeldValidationProp_ptr element : Olist_range<TeldValidationProp_ptr>(props)) {
+        char* text = sprint_node(printer, TeldValidationProp_get_prop_id(element));
         names.emplace_back(text != nullptr ? text : "");
         MMfree(text);
       }
@@ -587,7 +577,7 @@ int Teld_CheckValidationProp_check_all_validation_prop(TeldSpec_ptr spec, HrcNod
       cvp_check_one(spec, arch, comp, algorithm, property, whole_arch, summary, &scope, report);
     }
   }
-  StreamMgr_print_output(cvp_streams(env), "\nAll validation properties have been checked. \n");
+  StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "\nAll validation properties have been checked. \n");
   return 0;
 }
 
@@ -624,14 +614,13 @@ int Teld_CheckValidationProp_check_all_comps_consistency(TeldSpec_ptr spec, HrcN
                                                          CheckValidationPropDumper_ptr report) {
   (void)unsat_cores;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  NodeMgr_ptr nodes = cvp_nodes(env);
-  auto strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  auto strings = MarvoEnv_get_string_mgr(env);
   auto normalizer = MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER));
   algorithm = cvp_algorithm(spec, algorithm);
   SummaryScope scope(env, summary);
   bool all_zero = true;
-  for (Oiter ci = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
-    auto comp = static_cast<TeldComponent_ptr>(Oiter_element(ci));
+  for (TeldComponent_ptr comp : Olist_range<TeldComponent_ptr>(TeldSpec_get_component_list(spec))) {
     node_ptr comp_name = TeldComponent_get_name(comp);
     char* ids_text = TeldComponent_get_contract_and_ltlspec_ids_as_string(comp);
     const std::string ids = ids_text != nullptr ? ids_text : "";
@@ -666,7 +655,7 @@ int Teld_CheckValidationProp_check_all_comps_consistency(TeldSpec_ptr spec, HrcN
   }
   if (all_zero) {
     ShowVerdict show(&scope);
-    StreamMgr_print_output(cvp_streams(env), "Success: all contracts of all components are consistent\n");
+    StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "Success: all contracts of all components are consistent\n");
   }
   return 0;
 }

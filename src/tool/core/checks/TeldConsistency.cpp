@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/set/set.h"
 #include "checker/core/trace/TraceMgr.h"
@@ -22,19 +23,15 @@
 
 namespace {
 
-StreamMgr_ptr cons_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
 MasterPrinter_ptr cons_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
-NodeMgr_ptr cons_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
-TraceMgr_ptr cons_traces(MarvoEnv_ptr env) { return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)); }
 
 // Witness traces are stored but not printed: the empty plugin is the
 // default while a component is checked, the previous one on every way out.
 struct EmptyPluginScope {
   TraceMgr_ptr traces;
   int held;
-  explicit EmptyPluginScope(MarvoEnv_ptr env) : traces(cons_traces(env)), held(TraceMgr_get_default_plugin(traces)) {
+  explicit EmptyPluginScope(MarvoEnv_ptr env)
+      : traces(MarvoEnv_get_trace_mgr(env)), held(TraceMgr_get_default_plugin(traces)) {
     const int empty = TraceTeld_get_plugin_index(env, "etraceemptyindex");
     if (empty >= 0) TraceMgr_set_default_plugin(traces, empty);
   }
@@ -44,7 +41,7 @@ struct EmptyPluginScope {
 };
 
 // The number of the witness just found (the last trace of the manager).
-int cons_last_trace(MarvoEnv_ptr env) { return TraceMgr_get_size(cons_traces(env)); }
+int cons_last_trace(MarvoEnv_ptr env) { return TraceMgr_get_size(MarvoEnv_get_trace_mgr(env)); }
 
 void cons_record_witness(TeldSpec_ptr spec, TeldComponent_ptr comp, bool witness) {
   if (!witness) return;
@@ -67,7 +64,7 @@ CrrVerdict cons_check(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f, Tel
 // and guarantee, in the component's context.
 node_ptr cons_composite_assertion(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr k) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  NodeMgr_ptr nodes = cons_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   SymbTable_ptr st = TeldComponent_get_symb_table(comp);
   const bool async = TeldComponent_is_async(comp);
   node_ptr sa = Nil;
@@ -106,12 +103,11 @@ node_ptr cons_composite_assertion(TeldSpec_ptr spec, TeldComponent_ptr comp, Tel
 
 bool TeldConsistency_validate_contracts(TeldSpec_ptr spec, TeldConsistencyMode mode) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  NodeMgr_ptr nodes = cons_nodes(env);
-  StreamMgr_ptr streams = cons_streams(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   MasterPrinter_ptr printer = cons_printer(env);
   bool failed = false;
-  for (Oiter ci = Olist_first(TeldSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
-    auto comp = static_cast<TeldComponent_ptr>(Oiter_element(ci));
+  for (TeldComponent_ptr comp : Olist_range<TeldComponent_ptr>(TeldSpec_get_component_list(spec))) {
     node_ptr name = TeldComponent_get_name(comp);
     {
       EmptyPluginScope plugin(env);
@@ -119,8 +115,7 @@ bool TeldConsistency_validate_contracts(TeldSpec_ptr spec, TeldConsistencyMode m
       std::vector<node_ptr> conjunctions;
       std::vector<node_ptr> composites;
       Olist_ptr contracts = TeldComponent_get_contract_list(comp);
-      for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-        auto c = static_cast<TeldContract_ptr>(Oiter_element(it));
+      for (TeldContract_ptr c : Olist_range<TeldContract_ptr>(contracts)) {
         if (mode == TELD_CONSISTENCY_SEPARATE) {
           separate.emplace_back(TeldSpec_construct_contract_name_prop(spec, comp, c, true),
                                 TeldContract_get_assumption(c));
@@ -132,8 +127,7 @@ bool TeldConsistency_validate_contracts(TeldSpec_ptr spec, TeldConsistencyMode m
         }
       }
       if (mode == TELD_CONSISTENCY_CONJUNCTIONS && TeldComponent_has_contract_refinement(comp)) {
-        for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-          auto k = static_cast<TeldContract_ptr>(Oiter_element(it));
+        for (TeldContract_ptr k : Olist_range<TeldContract_ptr>(contracts)) {
           if (TeldComponent_is_contract_refined(comp, k)) composites.push_back(cons_composite_assertion(spec, comp, k));
         }
         for (node_ptr assertion : composites) {
@@ -197,8 +191,7 @@ bool TeldConsistency_validate_contracts(TeldSpec_ptr spec, TeldConsistencyMode m
       }
     }
     node_ptr constraint = TeldComponent_get_constraint(comp);
-    if (constraint != Nil &&
-        !ExprMgr_is_true(static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)), constraint)) {
+    if (constraint != Nil && !ExprMgr_is_true(MarvoEnv_get_expr_mgr(env), constraint)) {
       EmptyPluginScope plugin(env);
       bool witness = false;
       const CrrVerdict verdict = cons_check(spec, comp, TeldComponent_apply_connection(comp, constraint),

@@ -1,10 +1,12 @@
 // Property debugging on stored traces.
+#include "kit/Owned.h"
 #include "tool/core/checks/TeldDiagProperty.h"
 
 #include <set>
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -32,15 +34,7 @@
 
 namespace {
 
-StreamMgr_ptr dp_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
 MasterPrinter_ptr dp_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
-NodeMgr_ptr dp_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
-TraceMgr_ptr dp_traces(MarvoEnv_ptr env) { return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)); }
-OptsHandler_ptr dp_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
 
 // The slots of the database, in index order (the accessor sees the tool's).
 int dp_slots(TeldPropDbAccessor_ptr dba) {
@@ -51,7 +45,7 @@ int dp_slots(TeldPropDbAccessor_ptr dba) {
 // the evaluation's own verdict line is not shown.
 class QuietEvaluation {
  public:
-  explicit QuietEvaluation(MarvoEnv_ptr env) : streams_(dp_streams(env)) {
+  explicit QuietEvaluation(MarvoEnv_ptr env) : streams_(MarvoEnv_get_stream_mgr(env)) {
     StreamMgr_flush_streams(streams_);
     held_ = StreamMgr_reset_output_stream(streams_);
   }
@@ -78,7 +72,7 @@ struct TraceInfo {
 
 TraceInfo dp_trace_info(TeldSpec_ptr spec, int number) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  TraceMgr_ptr traces = dp_traces(env);
+  TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
   TraceInfo info{nullptr, number, nullptr, -1, TeldSpec_is_zoltrix_required(spec)};
   if (number < 1 || number > TraceMgr_get_size(traces)) return info;
   info.trace = TraceMgr_get_trace_at_index(traces, number - 1);
@@ -94,10 +88,7 @@ int dp_evaluate(TeldSpec_ptr spec, node_ptr formula, const TraceInfo& info) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   QuietEvaluation quiet(env);
   Prop_ptr p = Prop_create_partial(env, formula, Prop_Ltl);
-  struct Release {
-    Prop_ptr p;
-    ~Release() { Prop_destroy(p); }
-  } release{p};
+  teld::Owned<Prop_destroy> release(p);
   return teld_diag_prop_check_formula_on_trace(spec, info.comp, p, info.trace, info.loopback, info.use_smt);
 }
 
@@ -116,7 +107,7 @@ struct Collector {
     return true;
   }
   void temporal(node_ptr p) {
-    NodeMgr_ptr nodes = dp_nodes(env);
+    NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
     while (p != Nil) {
       if (!add(p)) return;
       const int op = node_get_type(p);
@@ -157,19 +148,15 @@ struct Collector {
 
 void dp_check_subformulas(TeldSpec_ptr spec, node_ptr formula, const TraceInfo& info, bool quiet) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  StreamMgr_ptr streams = dp_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   Olist_ptr subs = teld_diag_prop_collect_sub_formulas(env, formula);
-  struct Release {
-    Olist_ptr l;
-    ~Release() { Olist_destroy(l); }
-  } release{subs};
+  teld::Owned<Olist_destroy> release(subs);
   if (Olist_is_empty(subs)) {
     StreamMgr_print_output(streams, "   No subformulas\n");
     return;
   }
   StreamMgr_print_output(streams, "   Debugging subformulas... \n");
-  for (Oiter i = Olist_first(subs); !Oiter_is_end(i); i = Oiter_next(i)) {
-    auto f = static_cast<node_ptr>(Oiter_element(i));
+  for (node_ptr f : Olist_range<node_ptr>(subs)) {
     const int r = dp_evaluate(spec, f, info);
     if (r != 0) {
       StreamMgr_nprint_output(streams, dp_printer(env), "     Subformula \"%N\" is not satisfied on trace \"%d\" \n", f,
@@ -182,7 +169,7 @@ void dp_check_subformulas(TeldSpec_ptr spec, node_ptr formula, const TraceInfo& 
 }
 
 void dp_part_line(MarvoEnv_ptr env, bool assumption, node_ptr f, int result, int number, bool quiet) {
-  StreamMgr_ptr streams = dp_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   if (result == 1) {
     StreamMgr_nprint_output(streams, dp_printer(env),
                             assumption ? "   Assumption:  \"%N\" is not satisfied on trace \"%d\"\n"
@@ -212,15 +199,11 @@ int dp_entry_trace(TeldProp_ptr entry) { return Prop_get_trace(TeldProp_get_prop
 // reported with its sub-formulas.
 void dp_debug_formulas(TeldSpec_ptr spec, TeldValidationProp_ptr vp, const TraceInfo& info, bool quiet) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  StreamMgr_ptr streams = dp_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   StreamMgr_print_output(streams, "   Debugging properties... \n");
   Olist_ptr pairs = TeldValidationProp_get_resolved_fid(env, vp);
-  struct Release {
-    Olist_ptr l;
-    ~Release() { Olist_destroy(l); }
-  } release{pairs};
-  for (Oiter i = Olist_first(pairs); !Oiter_is_end(i); i = Oiter_next(i)) {
-    auto pair = static_cast<node_ptr>(Oiter_element(i));
+  teld::Owned<Olist_destroy> release(pairs);
+  for (node_ptr pair : Olist_range<node_ptr>(pairs)) {
     StreamMgr_nprint_output(streams, dp_printer(env), "   Debugging property \"%N\" \n", car(pair));
     const int r = dp_evaluate(spec, cdr(pair), info);
     if (r != 0) {
@@ -238,14 +221,14 @@ int dp_debug_entailment_or_possibility(TeldSpec_ptr spec, TeldProp_ptr entry, co
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   TeldValidationProp_ptr vp = dp_validation_prop(env, entry);
   if (vp == nullptr) return 0;
-  StreamMgr_nprint_output(dp_streams(env), dp_printer(env),
+  StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(env), dp_printer(env),
                           TeldProp_get_category_prop(entry) == TELD_PROP_ENTAILMENT
                               ? "\n Debugging entailment \"%N\" in component \"%N\" with index \"%d\"... \n"
                               : "\n Debugging possibility \"%N\" in component \"%N\" with index \"%d\"... \n",
                           TeldValidationProp_get_prop_id(vp), TeldValidationProp_get_comp_id(vp),
                           static_cast<int>(TeldProp_get_prop_id(entry)));
   dp_debug_formulas(spec, vp, info, quiet);
-  StreamMgr_nprint_output(dp_streams(env), dp_printer(env), "   Debugging assertion \"%N\" \n",
+  StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(env), dp_printer(env), "   Debugging assertion \"%N\" \n",
                           TeldValidationProp_get_assertion(vp));
   dp_check_subformulas(spec, TeldValidationProp_get_assertion_resolved(env, vp), info, quiet);
   return 0;
@@ -273,7 +256,7 @@ void dp_check_subcontracts(TeldSpec_ptr spec, TeldProp_ptr entry, const TraceInf
         comp, TeldComponent_prefix_comp_vars(TeldContract_get_assumption(sc), comp, instance, st));
     node_ptr g = TeldComponent_apply_connection(
         comp, TeldComponent_prefix_comp_vars(TeldContract_get_guarantee(sc), comp, instance, st));
-    StreamMgr_nprint_output(dp_streams(env), dp_printer(env), "  Debugging subcontract \"%N\" \n", member);
+    StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(env), dp_printer(env), "  Debugging subcontract \"%N\" \n", member);
     dp_part_line(env, true, a, dp_evaluate(spec, a, info), info.number, quiet);
     dp_check_subformulas(spec, a, info, quiet);
     dp_part_line(env, false, g, dp_evaluate(spec, g, info), info.number, quiet);
@@ -283,7 +266,7 @@ void dp_check_subcontracts(TeldSpec_ptr spec, TeldProp_ptr entry, const TraceInf
 
 void dp_debug_proof_oblig(TeldSpec_ptr spec, TeldProp_ptr entry, const TraceInfo& info, bool quiet) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  StreamMgr_ptr streams = dp_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   TeldComponent_ptr comp = TeldProp_get_component(entry);
   TeldContract_ptr contract = TeldProp_get_contract(entry);
   if (comp == nullptr || contract == nullptr) return;
@@ -320,13 +303,14 @@ void dp_debug_proof_oblig(TeldSpec_ptr spec, TeldProp_ptr entry, const TraceInfo
 }
 
 void dp_obligation_line(MarvoEnv_ptr env, TeldProp_ptr entry) {
-  StreamMgr_nprint_output(dp_streams(env), dp_printer(env), "\nDebugging proof obligation \"%N\" with index \"%d\"...",
+  StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(env), dp_printer(env),
+                          "\nDebugging proof obligation \"%N\" with index \"%d\"...",
                           Prop_get_name(TeldProp_get_prop(entry)), static_cast<int>(TeldProp_get_prop_id(entry)));
 }
 
 int dp_debug_entry(TeldSpec_ptr spec, TeldProp_ptr entry, bool quiet) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  StreamMgr_ptr streams = dp_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   const TraceInfo info = dp_trace_info(spec, dp_entry_trace(entry));
   const int index = static_cast<int>(TeldProp_get_prop_id(entry));
   switch (TeldProp_get_category_prop(entry)) {
@@ -387,7 +371,7 @@ bool teld_diag_prop_trace_fits(SymbTable_ptr st, Trace_ptr trace) {
 int teld_diag_prop_check_formula_on_trace(TeldSpec_ptr spec, TeldComponent_ptr comp, Prop_ptr property, Trace_ptr trace,
                                           int loopback, bool use_smt) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  set_dynamic_reorder(dp_opts(env));
+  set_dynamic_reorder(MarvoEnv_get_opts_handler(env));
   // The component's problem: the hierarchy is the proxy's once made, the
   // table goes after the proxy, on every way out.
   struct Parts {
@@ -443,7 +427,7 @@ Olist_ptr teld_diag_prop_collect_sub_formulas(MarvoEnv_ptr env, node_ptr formula
 
 int teldDiagProperty_debug_prop(TeldSpec_ptr spec, int index, bool quiet) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  StreamMgr_reset_indent_size(dp_streams(env));
+  StreamMgr_reset_indent_size(MarvoEnv_get_stream_mgr(env));
   TeldPropDbAccessor_ptr dba = TeldPropPkg_get_accessor(env);
   if (dba == nullptr) return 0;
   if (index != -1) {
@@ -465,7 +449,7 @@ int teldDiagProperty_debug_prop(TeldSpec_ptr spec, int index, bool quiet) {
 int teldDiagProperty_check_formula_on_trace(TeldSpec_ptr spec, Prop_ptr property, Trace_ptr trace, int loopback,
                                             bool use_smt) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  StreamMgr_ptr streams = dp_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   TeldPropDbAccessor_ptr dba = TeldPropPkg_get_accessor(env);
   TeldProp_ptr entry = dba != nullptr ? TeldPropDbAccessor_get_prop_at_index(dba, Prop_get_index(property)) : nullptr;
   if (entry == nullptr) return 1;
@@ -494,10 +478,7 @@ int teldDiagProperty_check_formula_on_trace(TeldSpec_ptr spec, Prop_ptr property
     formula = Prop_create_partial(
         env, TeldComponent_apply_connection(comp, Prop_get_expr_core(TeldProp_get_prop(entry))), Prop_Ltl);
   }
-  struct Release {
-    Prop_ptr p;
-    ~Release() { Prop_destroy(p); }
-  } release{formula};
+  teld::Owned<Prop_destroy> release(formula);
   const int r = teld_diag_prop_check_formula_on_trace(spec, comp, formula, trace, loopback, use_smt);
   if (r == 0) {
     TeldProp_add_trace_ok(entry, n);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdint>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/enc/enc.h"
@@ -34,8 +35,8 @@ namespace {
 constexpr const char* kImplCmpsKey = "teld_impl_cmps";
 
 [[noreturn]] void teld_env_abort(MarvoEnv_ptr env, const char* message) {
-  StreamMgr_print_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)), "%s", message);
-  ErrorMgr_marvo_exit(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "%s", message);
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
 }
 
 // Makes the second environment's build-state record the current one (when
@@ -81,8 +82,8 @@ MarvoEnv_ptr TeldEnvUtils_create_and_setup_env_for_impl(MarvoEnv_ptr env) {
   marvo_historyFile = held_history;
 
   OptsHandler_copy(OptsHandler_get_instance(env), OptsHandler_get_instance(second));
-  auto* first_traces = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
-  auto* second_traces = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(second, ENV_TRACE_MGR));
+  auto* first_traces = MarvoEnv_get_trace_mgr(env);
+  auto* second_traces = MarvoEnv_get_trace_mgr(second);
   TraceMgr_set_default_plugin(second_traces, TraceMgr_get_default_plugin(first_traces));
   return second;
 }
@@ -110,7 +111,7 @@ void TeldEnvUtils_leave_env_for_impl(void* held) { cmps = static_cast<cmp_struct
 
 TeldSpec_ptr TeldEnvUtils_create_and_setup_teld_for_impl(MarvoEnv_ptr first, MarvoEnv_ptr second,
                                                          TeldSpec_ptr first_spec) {
-  auto* state = static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(first, TELD_CMD_STATE_KEY));
+  auto* state = TeldEnv_get_cmd_state(first);
   const char* text = state != nullptr ? TeldCmdState_get_qct_text(state) : nullptr;
   const char* file = state != nullptr ? TeldCmdState_get_qct_model(state) : nullptr;
   // The text the first environment read is compiled again: standard input
@@ -139,8 +140,8 @@ TeldSpec_ptr TeldEnvUtils_create_and_setup_teld_for_impl(MarvoEnv_ptr first, Mar
 
 void TeldEnvUtils_port_result(MarvoEnv_ptr second, MarvoEnv_ptr first, TeldSpec_ptr second_spec,
                               TeldSpec_ptr first_spec) {
-  auto* from = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(second, ENV_TRACE_MGR));
-  auto* to = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(first, ENV_TRACE_MGR));
+  auto* from = MarvoEnv_get_trace_mgr(second);
+  auto* to = MarvoEnv_get_trace_mgr(first);
   for (int i = TraceMgr_get_size(from) - 1; i >= 0; --i) {
     Trace_ptr trace = TraceMgr_get_trace_at_index(from, i);
     const int number = Trace_get_id(trace) - 1;

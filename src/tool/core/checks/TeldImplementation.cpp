@@ -1,6 +1,7 @@
 // Implementation checks of leaf components: the model of a leaf read and
 // built for an engine, its compatibility with the component's interface,
 // the check of one contract on it, and the implementation mapping file.
+#include "kit/Owned.h"
 #include "tool/core/checks/TeldImplementation.h"
 
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "checker/core/bmc/bmcPkg.h"
 #include "checker/core/bmc/bmcUtils.h"
 #include "checker/core/bmc/sbmc/sbmcBmc.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileModel.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
@@ -46,20 +48,13 @@
 
 namespace {
 
-StreamMgr_ptr ti_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
 ErrorMgr_ptr ti_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 OptsHandler_ptr ti_opts(MarvoEnv_ptr env) { return OptsHandler_get_instance(env); }
-NodeMgr_ptr ti_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
-
-MasterPrinter_ptr ti_printer(MarvoEnv_ptr env) {
-  return static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
-}
 
 node_ptr ti_atom(MarvoEnv_ptr env, const char* text) {
-  auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
-  return NodeMgr_find_node(ti_nodes(env), ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
+  auto* strings = MarvoEnv_get_string_mgr(env);
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), ATOM,
+                           reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
 }
 
 // Puts a boolean option back on every way out.
@@ -156,8 +151,7 @@ int TeldImplementation_build_duz_model(MarvoEnv_ptr env, const char* file, int a
 }
 
 SexpFsm_ptr TeldImplementation_get_sexp_fsm(MarvoEnv_ptr env) {
-  return MarvoEnv_has_value(env, ENV_SEXP_FSM) ? static_cast<SexpFsm_ptr>(MarvoEnv_get_value(env, ENV_SEXP_FSM))
-                                               : nullptr;
+  return MarvoEnv_has_value(env, ENV_SEXP_FSM) ? MarvoEnv_get_sexp_fsm(env) : nullptr;
 }
 
 // ---- One contract --------------------------------------------------------------------
@@ -178,7 +172,7 @@ bool ti_check_unsupported_warnings(TeldSpec_ptr spec, TeldComponent_ptr comp, Te
     });
   }
   if (!passed) {
-    StreamMgr_nprint_error(ti_streams(env), ti_printer(env),
+    StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
                            "the check of the implementation of the contract %N\ncannot be performed until the "
                            "warnings are resolved\n\n",
                            TeldContract_get_id(contract));
@@ -197,7 +191,7 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
   node_ptr named = TeldContract_get_named_norm_guarantee(contract);
   node_ptr formula = TeldNode_remove_nil_context_from_expr(env, car(named));
   PropDbAccessor_ptr db = ti_props(env);
-  SymbTable_ptr st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  SymbTable_ptr st = MarvoEnv_get_symb_table(env);
   const int index = PropDbAccessor_prop_create_and_add(db, st, formula, Prop_Ltl);
   if (index == -1) {
     Teld_warning_or_error_message(env, false,
@@ -214,7 +208,7 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
     algorithm = TELD_IMPL_ALGO_BDD;
   }
   {
-    OutputDetached detached(ti_streams(env));
+    OutputDetached detached(MarvoEnv_get_stream_mgr(env));
     switch (algorithm) {
       case TELD_IMPL_ALGO_BDD:
         PropDbAccessor_verify_prop_at_index(db, index);
@@ -242,14 +236,13 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
 void TeldImplementation_check(TeldSpec_ptr spec, TeldComponent_ptr comp, CheckImplementationDumper_ptr report,
                               int algorithm, int bound, int loop_bound) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  HrcNode_ptr main = static_cast<HrcNode_ptr>(MarvoEnv_get_value(env, ENV_HRC_HIERARCHY));
+  HrcNode_ptr main = MarvoEnv_get_hrc_hierarchy(env);
   CheckImplementationDumper_begin(report, TeldComponent_get_name(comp));
   const bool done = ErrorMgr_protect(ti_errors(env), [&] {
     TeldComponent_check_implementation_compatibility(comp, main);
     Olist_ptr contracts = TeldComponent_get_contract_list(comp);
-    for (Oiter c = Olist_first(contracts); !Oiter_is_end(c); c = Oiter_next(c)) {
-      TeldImplementation_check_contract(spec, comp, static_cast<TeldContract_ptr>(Oiter_element(c)), report, algorithm,
-                                        bound, loop_bound);
+    for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(contracts)) {
+      TeldImplementation_check_contract(spec, comp, element, report, algorithm, bound, loop_bound);
     }
   });
   CheckImplementationDumper_end(report);
@@ -292,7 +285,7 @@ bool ti_read_line(MarvoEnv_ptr env, std::FILE* file, std::string& line) {
 
 hash_ptr Teld_read_component_impl_file(TeldSpec_ptr spec, std::FILE* file, bool warn_only) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  auto* strings = MarvoEnv_get_string_mgr(env);
   struct Held {
     hash_ptr map = new_assoc();
     ~Held() {
@@ -350,8 +343,7 @@ hash_ptr Teld_read_component_impl_file(TeldSpec_ptr spec, std::FILE* file, bool 
     used.push_back(impl_name);
   }
   Olist_ptr comps = TeldSpec_get_component_list(spec);
-  for (Oiter c = Olist_first(comps); !Oiter_is_end(c); c = Oiter_next(c)) {
-    auto comp = static_cast<TeldComponent_ptr>(Oiter_element(c));
+  for (TeldComponent_ptr comp : Olist_range<TeldComponent_ptr>(comps)) {
     if (!TeldComponent_is_leaf(comp) || find_assoc(held.map, TeldComponent_get_name(comp)) != nullptr) continue;
     if (warn_only) {
       Teld_warning_or_error_message(env, true, "Warning: the mapping file misses component %N\n",

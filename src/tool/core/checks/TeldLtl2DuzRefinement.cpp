@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "kit/Owned.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
@@ -32,9 +34,6 @@ namespace {
 
 MarvoEnv_ptr lr_env(TeldComponent_ptr comp) { return TeldComponent_get_environment(comp); }
 NodeMgr_ptr lr_nodes(MarvoEnv_ptr env) { return node_env_node_mgr(env); }
-ErrorMgr_ptr lr_errors(MarvoEnv_ptr env) {
-  return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-}
 ExprMgr_ptr lr_exprs(MarvoEnv_ptr env) { return EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)); }
 node_ptr lr_clean(MarvoEnv_ptr env, node_ptr n) {
   return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)),
@@ -81,7 +80,7 @@ void lr_declare(TeldComponent_ptr comp, HrcNode_ptr b, node_ptr sym) {
   } else if (SymbTable_is_symbol_constant(st, sym)) {
     HrcNode_add_constants(b, NodeMgr_cons(nodes, name, Nil));
   } else {
-    ErrorMgr_rpterr_node(lr_errors(env), sym,
+    ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(env), sym,
                          "Error: the tableau of a subcontract declares a symbol of unknown kind: ");
   }
 }
@@ -143,23 +142,16 @@ void lr_prepare(RefinementChecker_ptr checker, TeldComponent_ptr comp, Olist_ptr
   TeldComponent_reset_ltl2duz_ref_behaviors(comp);
   // The layer goes on every way out, also when an error strikes, so that
   // the component's layers are the same before and after the obligation.
-  struct LayerGone {
-    TeldComponent_ptr comp;
-    ~LayerGone() { lr_remove_layer(comp); }
-  } gone{comp};
+  teld::Owned<lr_remove_layer> gone(comp);
   LrSeen seen;
-  for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto sub = static_cast<TeldContract_ptr>(Oiter_element(it));
+  for (TeldContract_ptr sub : Olist_range<TeldContract_ptr>(subs)) {
     if (skip != nullptr && TeldContract_get_id(sub) == TeldContract_get_id(skip)) continue;
     lr_contract(spec, comp, sub, &seen);
   }
   if (TeldComponent_is_async(comp)) {
     NodeMgr_ptr nodes = lr_nodes(env);
     hash_ptr table = new_assoc();
-    struct TableGone {
-      hash_ptr table;
-      ~TableGone() { free_assoc(table); }
-    } table_gone{table};
+    teld::Owned<free_assoc> table_gone(table);
     std::map<node_ptr, node_ptr> lists;
     for (const auto& [atom, context] : seen) {
       lists[context] = NodeMgr_cons(nodes, atom, lists[context]);
@@ -215,7 +207,7 @@ node_ptr lr_build_po_env(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract
     node_ptr name = node_get_type(id) == DOT ? cdr(id) : id;
     TeldComponent_ptr owner = path == Nil ? nullptr : TeldSpec_get_subsubcomponent_by_symbol(spec, comp, path);
     TeldContract_ptr own = owner == nullptr ? nullptr : TeldComponent_get_contract(owner, name);
-    if (own == nullptr) ErrorMgr_rpterr_node(lr_errors(env), id, "Error: sub contract not defined: ");
+    if (own == nullptr) ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(env), id, "Error: sub contract not defined: ");
     assumption =
         TeldComponent_prefix_comp_vars(TeldAsync_rewrite_with_stuttering(owner, TeldContract_get_assumption(own)), comp,
                                        path, TeldComponent_get_symb_table(comp));

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -58,10 +59,6 @@ struct Miter {
 
 NodeMgr_ptr miter_nodes(MarvoEnv_ptr env) { return node_env_node_mgr(env); }
 
-StreamMgr_ptr miter_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-
 MasterPrinter_ptr miter_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
 
 node_ptr miter_normal(MarvoEnv_ptr env, node_ptr n) {
@@ -69,7 +66,7 @@ node_ptr miter_normal(MarvoEnv_ptr env, node_ptr n) {
 }
 
 node_ptr miter_atom(MarvoEnv_ptr env, const std::string& text) {
-  auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  auto* strings = MarvoEnv_get_string_mgr(env);
   return NodeMgr_find_node(miter_nodes(env), ATOM,
                            reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text.c_str())), Nil);
 }
@@ -205,7 +202,7 @@ std::vector<std::string> miter_varlist(MarvoEnv_ptr env, const char* file, const
       if (TeldImplementation_compile_flatten_duz_model(second, file) != 0) {
         ErrorMgr_marvo_exit(ERROR_MGR(MarvoEnv_get_value(second, ENV_ERROR_MANAGER)), 1);
       }
-      auto st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(second, ENV_SYMB_TABLE));
+      auto st = MarvoEnv_get_symb_table(second);
       SymbTableIter iter;
       for (SymbTable_gen_iter(st, &iter, STT_VAR); !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter)) {
         const std::string name = TeldNode_sprint(second, SymbTable_iter_get_symbol(st, &iter));
@@ -226,7 +223,7 @@ const char* miter_impl_file(Miter& m, node_ptr component) {
 }
 
 void miter_set_impl_file(Miter& m, node_ptr component, const std::string& file) {
-  auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(m.env, ENV_STRING_MGR));
+  auto* strings = MarvoEnv_get_string_mgr(m.env);
   insert_assoc(m.map, component, UStringMgr_find_string(strings, file.c_str()));
 }
 
@@ -298,8 +295,7 @@ TeldComponent_ptr miter_leaf(Miter& m, TeldComponent_ptr leaf) {
 void miter_drop_wrapped_refinements(MarvoEnv_ptr env, TeldComponent_ptr comp, const std::set<std::string>& wrapped) {
   if (wrapped.empty()) return;
   Olist_ptr contracts = TeldComponent_get_contract_list(comp);
-  for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto contract = static_cast<TeldContract_ptr>(Oiter_element(it));
+  for (TeldContract_ptr contract : Olist_range<TeldContract_ptr>(contracts)) {
     Set_t members = TeldComponent_get_contract_refinement(comp, contract);
     if (members == nullptr) continue;
     Set_t kept = Set_MakeEmpty();
@@ -343,8 +339,7 @@ TeldComponent_ptr miter_component(Miter& m, TeldComponent_ptr comp, node_ptr ins
   }
   std::vector<std::pair<node_ptr, node_ptr>> connections;
   Olist_ptr list = TeldComponent_get_connection_list(comp);
-  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto c = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr c : Olist_range<node_ptr>(list)) {
     connections.emplace_back(car(c), cdr(c));
   }
   for (const auto& [target, source] : connections) {
@@ -353,8 +348,7 @@ TeldComponent_ptr miter_component(Miter& m, TeldComponent_ptr comp, node_ptr ins
 
   std::vector<std::pair<node_ptr, node_ptr>> subs;
   Olist_ptr sub_list = TeldComponent_get_sub_list(comp);
-  for (Oiter it = Olist_first(sub_list); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto sub = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr sub : Olist_range<node_ptr>(sub_list)) {
     subs.emplace_back(car(sub), cdr(sub));
   }
   std::vector<std::string> vars;
@@ -407,7 +401,7 @@ void miter_write_fault_library(Miter& m, const std::string& path) {
     Teld_warning_or_error_message(m.env, false, "\nERROR: File \"%s\" could not be written: %s\n", path.c_str(),
                                   std::strerror(errno));
   }
-  StreamMgr_print_output(miter_streams(m.env), "Fault XML file %s has been generated.\n", path.c_str());
+  StreamMgr_print_output(MarvoEnv_get_stream_mgr(m.env), "Fault XML file %s has been generated.\n", path.c_str());
 }
 
 // The new mapping file: the mapping file's name up to its first ".", the
@@ -485,7 +479,7 @@ int TeldMiter_generate_miter(TeldSpec_ptr spec, const char* directory, TeldOutpu
                              std::FILE* out_file, const char* map_file) {
   (void)output;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  StreamMgr_ptr streams = miter_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   StreamMgr_print_error(streams, abstract ? "\nTELD MITER (MODULAR ABSTRACTION):\n" : "\nTELD MITER (CONCRETE):\n");
   if (abstract) {
     // The abstraction projects each composition by quantifier elimination.

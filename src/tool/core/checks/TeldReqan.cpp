@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
@@ -48,10 +49,10 @@ Prop_ptr teld_reqan_check(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr pro
                           TeldReqanKind kind) {
   (void)component;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  auto opts = MarvoEnv_get_opts_handler(env);
   ReqanProxy_set_up(proxy, ReqanProxyAlg_get_request(engine->engine), nullptr);
   if (opt_verbose_level_ge(opts, 2)) {
-    auto logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, TELD_LOGGER_KEY));
+    auto logger = TeldEnv_get_logger(env);
     auto printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
     ReqanProxy_print(proxy, Logger_get_stream(logger));
     Logger_log(logger, "Begin performing reqan %s check\n", reqan_kind_name(kind));

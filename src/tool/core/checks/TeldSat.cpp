@@ -3,6 +3,7 @@
 #include "tool/core/checks/TeldSat.h"
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/opt/OptsHandler.h"
@@ -19,12 +20,6 @@
 
 namespace {
 
-StreamMgr_ptr sat_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-OptsHandler_ptr sat_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
 ErrorMgr_ptr sat_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
 // What a check swaps in, put back on every way out: the shell's output
@@ -35,13 +30,13 @@ struct SatScope {
   std::FILE* held_stream = nullptr;
   bool tag_was_enabled = false;
   explicit SatScope(MarvoEnv_ptr e) : env(e) {
-    held_stream = StreamMgr_reset_output_stream(sat_streams(env));
+    held_stream = StreamMgr_reset_output_stream(MarvoEnv_get_stream_mgr(env));
     tag_was_enabled = ErrorMgr_is_tag_enabled(sat_errors(env), "fsm_init_empty");
     ErrorMgr_disable_tag(sat_errors(env), "fsm_init_empty");
   }
   ~SatScope() {
-    StreamMgr_reset_output_stream(sat_streams(env));
-    if (held_stream != nullptr) StreamMgr_set_output_stream(sat_streams(env), held_stream);
+    StreamMgr_reset_output_stream(MarvoEnv_get_stream_mgr(env));
+    if (held_stream != nullptr) StreamMgr_set_output_stream(MarvoEnv_get_stream_mgr(env), held_stream);
     if (tag_was_enabled) ErrorMgr_enable_tag(sat_errors(env), "fsm_init_empty");
   }
   SatScope(const SatScope&) = delete;
@@ -140,7 +135,7 @@ CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr com
   // The sub-components of an asynchronous component do not stutter for ever.
   if (kind == TELD_SAT_REFINEMENT_PROBLEM && flag != 1) formula = TeldAsync_add_gf_not_stutter(component, formula);
   SatScope scope(env);
-  set_dynamic_reorder(sat_opts(env));
+  set_dynamic_reorder(MarvoEnv_get_opts_handler(env));
   node_ptr flat = Nil;
   FlatHierarchy_ptr fh = sat_build_flat_problem(spec, component, formula, kind, &flat);
   // The proxy takes the hierarchy over; its table, the requirement and

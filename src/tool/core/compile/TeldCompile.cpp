@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "tool/core/results/TeldSpecProp.h"
@@ -32,9 +33,7 @@
 namespace {
 
 MarvoEnv_ptr compile_env(TeldSpec_ptr spec) { return TeldSpec_get_environment(spec); }
-NodeMgr_ptr compile_nodes(TeldSpec_ptr spec) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(compile_env(spec), ENV_NODE_MGR));
-}
+NodeMgr_ptr compile_nodes(TeldSpec_ptr spec) { return MarvoEnv_get_node_mgr(compile_env(spec)); }
 ErrorMgr_ptr compile_errors(TeldSpec_ptr spec) {
   return ERROR_MGR(MarvoEnv_get_value(compile_env(spec), ENV_ERROR_MANAGER));
 }
@@ -394,10 +393,9 @@ void compile_component(TeldSpec_ptr spec, node_ptr decl) {
   if (is_system) {
     name = car(name) != Nil
                ? car(name)
-               : NodeMgr_find_node(compile_nodes(spec), ATOM,
-                                   reinterpret_cast<node_ptr>(UStringMgr_find_string(
-                                       static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR)), "system")),
-                                   Nil);
+               : NodeMgr_find_node(
+                     compile_nodes(spec), ATOM,
+                     reinterpret_cast<node_ptr>(UStringMgr_find_string(MarvoEnv_get_string_mgr(env), "system")), Nil);
     if (TeldSpec_get_system(spec) != nullptr) {
       Teld_warning_or_error_message(env, false, "Error at line %d: duplicated system component\n",
                                     node_get_lineno(decl));
@@ -405,7 +403,7 @@ void compile_component(TeldSpec_ptr spec, node_ptr decl) {
   }
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   if (opt_verbose_level_ge(opts, 3) && MarvoEnv_has_value(env, TELD_LOGGER_KEY)) {
-    auto* logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, TELD_LOGGER_KEY));
+    auto* logger = TeldEnv_get_logger(env);
     Logger_log(logger, "%s: ", "teld_compile_handle_comp_name");
     Logger_nlog(logger, compile_printer(spec), "Compiling component %N\n", name);
   }
@@ -429,11 +427,11 @@ void compile_component(TeldSpec_ptr spec, node_ptr decl) {
       compile_refinement_item(spec, comp, car(l));
     }
   }
-  for (Oiter it = Olist_first(TeldComponent_get_contract_list(comp)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    compile_resolve_assertions(comp, static_cast<TeldContract_ptr>(Oiter_element(it)));
+  for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(TeldComponent_get_contract_list(comp))) {
+    compile_resolve_assertions(comp, element);
   }
-  for (Oiter it = Olist_first(TeldComponent_get_param_contracts(comp)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    compile_resolve_assertions(comp, static_cast<TeldContract_ptr>(Oiter_element(it)));
+  for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(TeldComponent_get_param_contracts(comp))) {
+    compile_resolve_assertions(comp, element);
   }
   if (!TeldSpec_does_language_require_zoltrix(spec) && TeldComponent_does_language_require_zoltrix(comp)) {
     teld_spec_set_language_requires_zoltrix(spec);

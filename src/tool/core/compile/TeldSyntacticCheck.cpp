@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/ResolveSymbol.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/MasterNormalizer.h"
@@ -40,15 +41,13 @@ namespace {
 
 MasterPrinter_ptr tsc_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
 
-NodeMgr_ptr tsc_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
-
 node_ptr tsc_normal(MarvoEnv_ptr env, node_ptr n) {
   return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), n);
 }
 
 // A note: printed on the error stream whatever the options say.
 void tsc_note(MarvoEnv_ptr env, const char* fmt, ...) {
-  auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  auto* streams = MarvoEnv_get_stream_mgr(env);
   OStream_ptr err = StreamMgr_get_error_ostream(streams);
   OStream_reset_indent_size(err);
   va_list args;
@@ -795,7 +794,7 @@ struct TscParamExpr {
   node_ptr drop_first(node_ptr path) {
     if (path == Nil || node_get_type(path) != DOT || car(path) == Nil) return Nil;
     node_ptr inner = drop_first(car(path));
-    return inner == Nil ? cdr(path) : NodeMgr_find_node(tsc_nodes(env), DOT, inner, cdr(path));
+    return inner == Nil ? cdr(path) : NodeMgr_find_node(MarvoEnv_get_node_mgr(env), DOT, inner, cdr(path));
   }
 
   // inst.rest: the instance, then rest inside its type.
@@ -859,7 +858,7 @@ struct TscParamExpr {
         if (node_ptr plain = TeldNode_remove_nil_context_from_expr(env, a);
             plain != Nil && node_get_type(plain) == DOT && car(plain) != Nil) {
           TeldComponent_ptr sub = instance_type(current, tsc_first_instance(car(plain)), n);
-          walk(sub, NodeMgr_find_node(tsc_nodes(env), ARRAY, drop_first(plain), i), iteratives);
+          walk(sub, NodeMgr_find_node(MarvoEnv_get_node_mgr(env), ARRAY, drop_first(plain), i), iteratives);
           return;
         }
         if (!(is_index(n) ||
@@ -888,7 +887,7 @@ struct TscParamExpr {
         if (!iteratives) {
           tsc_error(env, "Error at line %d: iterative formula '%N' should be expanded.\n", node_get_lineno(n), n);
         }
-        node_ptr index = tsc_normal(env, TeldNode_get_iterative_formula_index_var(tsc_nodes(env), n));
+        node_ptr index = tsc_normal(env, TeldNode_get_iterative_formula_index_var(MarvoEnv_get_node_mgr(env), n));
         if (is_index(index)) {
           tsc_error(env,
                     "Error at line %d:\nIndex variable '%N' is declared in different levels of the expression "
@@ -995,7 +994,7 @@ struct TscArraySides {
       return;
     }
     if (TeldNode_is_iterative_formula(n)) {
-      indexes.push_back(tsc_normal(env, TeldNode_get_iterative_formula_index_var(tsc_nodes(env), n)));
+      indexes.push_back(tsc_normal(env, TeldNode_get_iterative_formula_index_var(MarvoEnv_get_node_mgr(env), n)));
     }
     walk(car(n));
     walk(cdr(n));
@@ -1148,7 +1147,7 @@ void TeldSyntacticCheck_check_noncontinuous_annotation(TeldSpec_ptr spec, node_p
   if (type == Nil || !TeldNode_is_noncontinuous_type(type)) return;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   bool event = false;
-  node_ptr t = TeldEvent_convert_event_to_boolean(env, tsc_nodes(env), type, &event);
+  node_ptr t = TeldEvent_convert_event_to_boolean(env, MarvoEnv_get_node_mgr(env), type, &event);
   while (t != Nil && (node_get_type(t) == NONCONTINUOUS || node_get_type(t) == ARRAY_TYPE)) {
     t = node_get_type(t) == NONCONTINUOUS ? car(t) : cdr(t);
   }
@@ -1283,8 +1282,8 @@ namespace {
 void tsc_add_folded_elements(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr array, Set_t* set) {
   SymbType_ptr type = SymbTable_get_variable_array_type(st, array);
   for (int i = SymbType_get_array_lower_bound(type); i <= SymbType_get_array_upper_bound(type); ++i) {
-    node_ptr index = NodeMgr_find_node(tsc_nodes(env), NUMBER, NODE_FROM_INT(i), Nil);
-    node_ptr element = NodeMgr_find_node(tsc_nodes(env), ARRAY, array, index);
+    node_ptr index = NodeMgr_find_node(MarvoEnv_get_node_mgr(env), NUMBER, NODE_FROM_INT(i), Nil);
+    node_ptr element = NodeMgr_find_node(MarvoEnv_get_node_mgr(env), ARRAY, array, index);
     *set = Set_AddMember(*set, element);
     if (SymbTable_is_symbol_variable_array(st, element)) tsc_add_folded_elements(env, st, element, set);
   }
@@ -1297,7 +1296,7 @@ void TeldSyntacticCheck_connection(TeldSpec_ptr spec) {
   MasterPrinter_ptr printer = tsc_printer(env);
   Logger_ptr logger = nullptr;
   if (opt_verbose_level_ge(OptsHandler_get_instance(env), 3) && MarvoEnv_has_value(env, TELD_LOGGER_KEY)) {
-    logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, TELD_LOGGER_KEY));
+    logger = TeldEnv_get_logger(env);
   }
   for (TeldComponent_ptr comp : tsc_list_components(spec)) {
     if (!TeldComponent_is_refined(comp)) continue;
@@ -1565,7 +1564,7 @@ void TeldSyntacticCheck_check_param_declarations(TeldSpec_ptr spec) {
         }
       }
       node_ptr right = ParamTeldConnection_get_right_side(pc);
-      Set_t bound_by_right = TeldNode_get_it_index_vars_from_formula(tsc_nodes(env), right);
+      Set_t bound_by_right = TeldNode_get_it_index_vars_from_formula(MarvoEnv_get_node_mgr(env), right);
       TscSet held;
       held.set = bound_by_right;
       for (Set_Iterator_t it = Set_GetFirstIter(bound_by_right); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
@@ -1790,7 +1789,7 @@ struct TscIndexScope {
     connection = pc;
   }
   void add_iterative(MarvoEnv_ptr env, node_ptr expr) {
-    Set_t found = TeldNode_get_it_index_vars_from_formula(tsc_nodes(env), expr);
+    Set_t found = TeldNode_get_it_index_vars_from_formula(MarvoEnv_get_node_mgr(env), expr);
     TscSet held;
     held.set = found;
     for (Set_Iterator_t it = Set_GetFirstIter(found); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {

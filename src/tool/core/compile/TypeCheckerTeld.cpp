@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
@@ -39,12 +40,8 @@ enum {
 };
 
 MarvoEnv_ptr tct_env(TypeCheckerTeld_ptr self) { return TeldSpec_get_environment(self->spec); }
-OptsHandler_ptr tct_opts(TypeCheckerTeld_ptr self) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(tct_env(self), ENV_OPTS_HANDLER));
-}
-StreamMgr_ptr tct_streams(TypeCheckerTeld_ptr self) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(tct_env(self), ENV_STREAM_MANAGER));
-}
+OptsHandler_ptr tct_opts(TypeCheckerTeld_ptr self) { return MarvoEnv_get_opts_handler(tct_env(self)); }
+StreamMgr_ptr tct_streams(TypeCheckerTeld_ptr self) { return MarvoEnv_get_stream_mgr(tct_env(self)); }
 MasterPrinter_ptr tct_printer(TypeCheckerTeld_ptr self) {
   return MASTER_PRINTER(MarvoEnv_get_value(tct_env(self), ENV_WFF_PRINTER));
 }
@@ -148,7 +145,7 @@ bool tct_reversed_enums(SymbType_ptr a, SymbType_ptr b) {
 void tct_log_component(TypeCheckerTeld_ptr self, TeldComponent_ptr comp) {
   OptsHandler_ptr opts = tct_opts(self);
   if (!opt_verbose_level_ge(opts, 3) || !MarvoEnv_has_value(tct_env(self), TELD_LOGGER_KEY)) return;
-  auto* logger = static_cast<Logger_ptr>(MarvoEnv_get_value(tct_env(self), TELD_LOGGER_KEY));
+  auto* logger = TeldEnv_get_logger(tct_env(self));
   Logger_log(logger, "\n");
   Logger_log(logger, "%s: ", "type_checker_teld_check_component");
   Logger_nlog(logger, tct_printer(self), "%N\n", TeldComponent_get_name(comp));
@@ -279,7 +276,7 @@ void TypeCheckerTeld_check_contract(TypeCheckerTeld_ptr self, TeldComponent_ptr 
 void TypeCheckerTeld_check_connection(TypeCheckerTeld_ptr self, TeldComponent_ptr comp, node_ptr connection) {
   OptsHandler_ptr opts = tct_opts(self);
   if (opt_verbose_level_ge(opts, 3) && MarvoEnv_has_value(tct_env(self), TELD_LOGGER_KEY)) {
-    auto* logger = static_cast<Logger_ptr>(MarvoEnv_get_value(tct_env(self), TELD_LOGGER_KEY));
+    auto* logger = TeldEnv_get_logger(tct_env(self));
     Logger_log(logger, "%s: ", "TypeCheckerTeld_check_connection");
     Logger_nlog(logger, tct_printer(self), "Considering:\n%N\n", connection);
   }

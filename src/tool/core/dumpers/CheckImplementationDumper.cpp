@@ -1,9 +1,11 @@
 // The implementation-check report.
+#include "kit/Owned.h"
 #include "tool/core/dumpers/CheckImplementationDumper.h"
 
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
@@ -23,10 +25,6 @@ namespace {
 
 TeldCheckDumper_ptr impl_base(CheckImplementationDumper_ptr self) { return TELD_CHECK_DUMPER(self); }
 
-StreamMgr_ptr impl_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-
 void check_implementation_dumper_begin_action(TeldCheckDumper_ptr self, void* extra) {
   const std::string name = TeldNode_sprint(self->env, static_cast<node_ptr>(extra));
   TeldOutputMgr_xml_start_element(self->output, "Component");
@@ -38,7 +36,7 @@ void check_implementation_dumper_begin_action(TeldCheckDumper_ptr self, void* ex
 // plugin is the default until the report ends.
 void check_implementation_dumper_set_default_trace_plugin(TeldCheckDumper_ptr self) {
   teld_check_dumper_remember_default_plugin(self);
-  auto mgr = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(self->env, ENV_TRACE_MGR));
+  auto mgr = MarvoEnv_get_trace_mgr(self->env);
   const int empty = TraceTeld_get_plugin_index(self->env, "etraceemptyindex");
   if (empty < 0) error_unreachable_code_msg("The empty trace plugin is not registered\n");
   TraceMgr_set_default_plugin(mgr, empty);
@@ -93,27 +91,21 @@ void CheckImplementationDumper_print_counterexample(CheckImplementationDumper_pt
                                   impl_property_name(env, property).c_str());
     return;
   }
-  auto mgr = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
+  auto mgr = MarvoEnv_get_trace_mgr(env);
   TraceOpt_ptr opts = TraceOpt_create(TeldOutputMgr_get_stream_mgr(base->output));
-  struct Release {
-    TraceOpt_ptr opts;
-    ~Release() { TraceOpt_destroy(opts); }
-  } release{opts};
+  teld::Owned<TraceOpt_destroy> release(opts);
   if (TeldOutputMgr_is_xml(base->output)) {
     TraceMgr_execute_plugin(mgr, opts, TraceTeld_get_plugin_index(env, "env_trace_embedded_xml_dumper"), trace - 1);
     OStream_flush(TraceOpt_output_stream(opts));
   }
   if (TeldOutputMgr_is_text(base->output)) {
-    StreamMgr_ptr streams = impl_streams(env);
+    StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
     StreamMgr_print_output(streams, "\nThe implementation violates the contract,\n");
     StreamMgr_print_output(streams, "as demonstrated by the following execution sequence:\n");
     // The implementation gives the contract's output ports as defines:
     // they are shown whatever "traces_show_defines" says.
     TraceOpt_ptr text = TraceOpt_create_from_env(env);
-    struct ReleaseText {
-      TraceOpt_ptr opts;
-      ~ReleaseText() { TraceOpt_destroy(opts); }
-    } release_text{text};
+    teld::Owned<TraceOpt_destroy> release_text(text);
     TraceOpt_set_show_defines(text, true);
     TraceMgr_execute_plugin(mgr, text, TraceTeld_get_plugin_index(env, "env_trace_explainer_changes_only"), trace - 1);
   }
@@ -146,5 +138,5 @@ void CheckImplementationDumper_print_prop_status(CheckImplementationDumper_ptr s
     TeldOutputMgr_xml_end_element(base->output);
     TeldOutputMgr_xml_end_element(base->output);
   }
-  if (TeldOutputMgr_is_text(base->output)) StreamMgr_print_output(impl_streams(base->env), "%s", text);
+  if (TeldOutputMgr_is_text(base->output)) StreamMgr_print_output(MarvoEnv_get_stream_mgr(base->env), "%s", text);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
@@ -29,19 +30,11 @@ namespace {
 
 TeldCheckDumper_ptr refinement_base(CheckRefinementDumper_ptr self) { return TELD_CHECK_DUMPER(self); }
 
-MasterPrinter_ptr refinement_printer(MarvoEnv_ptr env) {
-  return static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
-}
-
-StreamMgr_ptr refinement_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-
 bool some_contract_refined(TeldComponent_ptr component) {
   Olist_ptr contracts = TeldComponent_get_contract_list(component);
   if (contracts == nullptr) return false;
-  for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-    if (TeldComponent_is_contract_refined(component, static_cast<TeldContract_ptr>(Oiter_element(it)))) return true;
+  for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(contracts)) {
+    if (TeldComponent_is_contract_refined(component, element)) return true;
   }
   return false;
 }
@@ -69,7 +62,7 @@ void check_refinement_dumper_text_print_on_end(TeldCheckDumper_ptr base) {
     default:
       return;
   }
-  StreamMgr_print_output(refinement_streams(base->env), "%s", line);
+  StreamMgr_print_output(MarvoEnv_get_stream_mgr(base->env), "%s", line);
 }
 
 void check_refinement_dumper_set_default_trace_plugin(TeldCheckDumper_ptr base) {
@@ -84,7 +77,7 @@ void check_refinement_dumper_print_value(CheckRefinementDumper_ptr self, TeldCom
                                          TeldContract_ptr contract, TeldContract_ptr subcontract, int) {
   TeldCheckDumper_ptr base = refinement_base(self);
   MarvoEnv_ptr env = base->env;
-  auto errors = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+  auto errors = MarvoEnv_get_error_mgr(env);
   CrrSingleResult_ptr single = CheckRefinementResult_get_single_result(
       self->result, TeldComponent_get_name(component), TeldContract_get_id(contract),
       subcontract != nullptr ? TeldContract_get_id(subcontract) : Nil);
@@ -110,13 +103,13 @@ void check_refinement_dumper_print_value(CheckRefinementDumper_ptr self, TeldCom
     TeldOutputMgr_xml_end_element(output);
   }
   if (!TeldOutputMgr_is_text(output)) return;
-  StreamMgr_ptr streams = refinement_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   // With the XML report the text has no other place for the
   // counterexample: it is printed before the verdict that names it.
   if (TeldOutputMgr_get_format(output) == TELD_OUTPUT_XML && value == CRR_VERDICT_NOT_OK && trace != -1 &&
       opt_counter_examples(OptsHandler_get_instance(env))) {
     StreamMgr_print_output(streams, " \n");
-    auto mgr = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
+    auto mgr = MarvoEnv_get_trace_mgr(env);
     TraceMgr_execute_plugin(mgr, nullptr, TraceTeld_get_plugin_index(env, TELD_TRACE_CHANGES_ONLY_PLUGIN_KEY), trace);
   }
   if (value == CRR_VERDICT_NOT_OK && trace != -1) {
@@ -164,9 +157,9 @@ void CheckRefinementDumper_print_component(CheckRefinementDumper_ptr self, TeldC
   }
   const int format = TeldOutputMgr_get_format(base->output);
   if (format == TELD_OUTPUT_TEXT || (format == TELD_OUTPUT_XML && has_refinement)) {
-    StreamMgr_ptr streams = refinement_streams(env);
+    StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
     StreamMgr_reset_indent_size(streams);
-    StreamMgr_nprint_output(streams, refinement_printer(env), "\nChecking refinement of component: %N\n",
+    StreamMgr_nprint_output(streams, MarvoEnv_get_wff_printer(env), "\nChecking refinement of component: %N\n",
                             TeldComponent_get_name(component));
     StreamMgr_inc_indent_size(streams);
   }
@@ -183,8 +176,8 @@ void CheckRefinementDumper_print_refinedby(CheckRefinementDumper_ptr self, TeldC
     TeldOutputMgr_xml_write_attribute(base->output, "name", id.c_str());
   }
   if (!TeldOutputMgr_is_text(base->output)) return;
-  StreamMgr_ptr streams = refinement_streams(env);
-  MasterPrinter_ptr printer = refinement_printer(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   if (refined) {
     StreamMgr_nprint_output(streams, printer, "Checking \"CONTRACT %N REFINEDBY ", TeldContract_get_id(contract));
     StreamMgr_inc_indent_size(streams);
@@ -213,8 +206,8 @@ void CheckRefinementDumper_print_proof_type(CheckRefinementDumper_ptr self, Teld
     TeldOutputMgr_xml_write_attribute(base->output, "contractName", id.c_str());
   }
   if (TeldOutputMgr_is_text(base->output)) {
-    StreamMgr_ptr streams = refinement_streams(env);
-    StreamMgr_nprint_output(streams, refinement_printer(env), "Checking the correct %s of \"%N\"... ",
+    StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+    StreamMgr_nprint_output(streams, MarvoEnv_get_wff_printer(env), "Checking the correct %s of \"%N\"... ",
                             proof_type_word(proof_type), TeldContract_get_id(contract));
     StreamMgr_flush_streams(streams);
   }
@@ -234,7 +227,7 @@ void CheckRefinementDumper_print_stored_trace(CheckRefinementDumper_ptr self, Te
       subcontract != nullptr ? TeldContract_get_id(subcontract) : Nil);
   if (single == nullptr || CrrSingleResult_get_value(single) != CRR_VERDICT_NOT_OK) return;
   const int trace = CrrSingleResult_get_trace_index(single);
-  auto mgr = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(base->env, ENV_TRACE_MGR));
+  auto mgr = MarvoEnv_get_trace_mgr(base->env);
   if (trace < 0 || trace >= TraceMgr_get_size(mgr)) return;
   // The report's begin made the XML trace plugin, writing into this
   // document, the default one.
@@ -244,7 +237,7 @@ void CheckRefinementDumper_print_stored_trace(CheckRefinementDumper_ptr self, Te
 void CheckRefinementDumper_print_footer(CheckRefinementDumper_ptr self) {
   TeldCheckDumper_ptr base = refinement_base(self);
   if (TeldOutputMgr_is_xml(base->output)) TeldOutputMgr_xml_end_element(base->output);
-  if (TeldOutputMgr_is_text(base->output)) StreamMgr_dec_indent_size(refinement_streams(base->env));
+  if (TeldOutputMgr_is_text(base->output)) StreamMgr_dec_indent_size(MarvoEnv_get_stream_mgr(base->env));
 }
 
 void CheckRefinementDumper_print_checking(CheckRefinementDumper_ptr self, TeldContract_ptr contract,

@@ -1,9 +1,11 @@
 // The validation-property report.
+#include "kit/Owned.h"
 #include "tool/core/dumpers/CheckValidationPropDumper.h"
 
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
@@ -29,13 +31,6 @@ struct CheckValidationPropDumper_TAG {
 namespace {
 
 TeldCheckDumper_ptr vpd_base(CheckValidationPropDumper_ptr self) { return TELD_CHECK_DUMPER(self); }
-MasterPrinter_ptr vpd_printer(MarvoEnv_ptr env) {
-  return static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
-}
-StreamMgr_ptr vpd_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-TraceMgr_ptr vpd_traces(MarvoEnv_ptr env) { return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)); }
 
 // The database entry of the property: its stored trace is the witness or
 // counterexample the verdict names.
@@ -87,8 +82,8 @@ bool vpd_is_failure(ValidationType kind, int code) { return kind == VALIDATION_C
 void vpd_print_text(CheckValidationPropDumper_ptr self, ValidationType kind, int code, node_ptr name,
                     TeldValidationProp_ptr property) {
   MarvoEnv_ptr env = vpd_base(self)->env;
-  StreamMgr_ptr streams = vpd_streams(env);
-  MasterPrinter_ptr printer = vpd_printer(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   switch (kind) {
     case VALIDATION_CONSISTENCY:
       StreamMgr_nprint_output(streams, printer,
@@ -134,7 +129,7 @@ void check_validation_prop_dumper_set_default_trace_plugin(TeldCheckDumper_ptr s
     teld_check_dumper_remember_default_plugin(self);
     const int empty = TraceTeld_get_plugin_index(self->env, "etraceemptyindex");
     if (empty < 0) error_unreachable_code_msg("The empty trace plugin is not registered\n");
-    TraceMgr_set_default_plugin(vpd_traces(self->env), empty);
+    TraceMgr_set_default_plugin(MarvoEnv_get_trace_mgr(self->env), empty);
     return;
   }
   teld_check_dumper_set_default_trace_plugin(self);
@@ -205,15 +200,12 @@ void CheckValidationPropDumper_print_result(CheckValidationPropDumper_ptr self, 
   const ValidationType kind = TeldValidationProp_get_validation_type(property);
   vpd_check_kind(kind);
   const int trace = vpd_entry_trace(env, property);
-  TraceMgr_ptr traces = vpd_traces(env);
+  TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
   const bool trace_known = trace > 0 && trace <= TraceMgr_get_size(traces);
   if (TeldOutputMgr_is_xml(base->output)) {
     if (self->whole_arch && vpd_has_trace(kind, code) && trace_known) {
       TraceOpt_ptr opts = TraceOpt_create(TeldOutputMgr_get_stream_mgr(base->output));
-      struct Release {
-        TraceOpt_ptr opts;
-        ~Release() { TraceOpt_destroy(opts); }
-      } release{opts};
+      teld::Owned<TraceOpt_destroy> release(opts);
       TraceMgr_execute_plugin(traces, opts, TraceTeld_get_plugin_index(env, "env_trace_embedded_xml_dumper"),
                               trace - 1);
       OStream_flush(TraceOpt_output_stream(opts));
@@ -233,7 +225,7 @@ void CheckValidationPropDumper_print_result(CheckValidationPropDumper_ptr self, 
   if (TeldOutputMgr_is_text(base->output)) {
     if (TeldOutputMgr_get_format(base->output) == TELD_OUTPUT_XML && vpd_has_trace(kind, code) && trace_known &&
         opt_counter_examples(OptsHandler_get_instance(env))) {
-      StreamMgr_print_output(vpd_streams(env), " \n");
+      StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), " \n");
       TraceMgr_execute_plugin(traces, nullptr, TraceTeld_get_plugin_index(env, TELD_TRACE_CHANGES_ONLY_PLUGIN_KEY),
                               trace - 1);
     }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -17,16 +18,13 @@ namespace {
 void teld_check_dumper_no_begin_action(TeldCheckDumper_ptr, void*) {}
 void teld_check_dumper_no_action(TeldCheckDumper_ptr) {}
 
-TraceMgr_ptr dumper_trace_mgr(TeldCheckDumper_ptr self) {
-  return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(self->env, ENV_TRACE_MGR));
-}
+TraceMgr_ptr dumper_trace_mgr(TeldCheckDumper_ptr self) { return MarvoEnv_get_trace_mgr(self->env); }
 
 // The index of a plugin the contract package registered.
 int dumper_plugin(TeldCheckDumper_ptr self, const char* key) {
   const int index = TraceTeld_get_plugin_index(self->env, key);
   if (index < 0) {
-    ErrorMgr_internal_error(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(self->env, ENV_ERROR_MANAGER)),
-                            "the trace plugin \"%s\" is not registered", key);
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(self->env), "the trace plugin \"%s\" is not registered", key);
   }
   return index;
 }
@@ -135,7 +133,7 @@ void teld_check_dumper_print_checking(TeldCheckDumper_ptr self, const char* what
     TeldOutputMgr_xml_flush(self->output);
   }
   if (TeldOutputMgr_is_text(self->output)) {
-    auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+    auto streams = MarvoEnv_get_stream_mgr(env);
     const std::string format = std::string("\nChecking ").append(what).append(" of contract %N.%N ... ");
     StreamMgr_nprint_output(streams, MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), format.c_str(),
                             component_name, contract_id);

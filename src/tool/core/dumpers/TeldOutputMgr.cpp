@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/fatal.h"
@@ -38,7 +39,7 @@ std::FILE* output_file(TeldOutputMgr_ptr self) { return StreamMgr_get_output_str
 void report_write_failure(TeldOutputMgr_ptr self) {
   if (self->failed) return;
   self->failed = true;
-  auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(self->env, ENV_STREAM_MANAGER));
+  auto* streams = MarvoEnv_get_stream_mgr(self->env);
   StreamMgr_print_error(streams, "Unable to write to file %s\n", destination_name(self));
 }
 
@@ -51,7 +52,7 @@ xmlTextWriterPtr open_writer(TeldOutputMgr_ptr self) {
 void release_writer_from_plugin(TeldOutputMgr_ptr self) {
   const int index = TraceTeld_get_plugin_index(self->env, TELD_TRACE_XML_PLUGIN_KEY);
   if (index < 0 || !MarvoEnv_has_value(self->env, ENV_TRACE_MGR)) return;
-  auto mgr = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(self->env, ENV_TRACE_MGR));
+  auto mgr = MarvoEnv_get_trace_mgr(self->env);
   if (index >= TraceMgr_get_plugin_size(mgr)) return;
   auto plugin = TRACE_TELD_XML(TraceMgr_get_plugin_at_index(mgr, index));
   if (TraceTeldXml_get_writer(plugin) == self->writer) TraceTeldXml_set_writer(plugin, nullptr);
@@ -187,11 +188,11 @@ bool TeldOutputMgr_is_text(TeldOutputMgr_ptr self) {
 
 void TeldOutputMgr_xml_check(TeldOutputMgr_ptr self, int rc) {
   if (rc >= 0) return;
-  if (self->failed) ErrorMgr_marvo_exit(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(self->env, ENV_ERROR_MANAGER)), 1);
+  if (self->failed) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(self->env), 1);
   self->failed = true;
   Teld_warning_or_error_message(self->env, false, "Unable to write to file %s\n", destination_name(self));
   // Not reached: an error always fails the command.
-  ErrorMgr_marvo_exit(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(self->env, ENV_ERROR_MANAGER)), 1);
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(self->env), 1);
 }
 
 void TeldOutputMgr_xml_start_element(TeldOutputMgr_ptr self, const char* name) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/hrc/HrcNode.h"
@@ -30,8 +31,8 @@
 namespace {
 
 node_ptr sp_atom(MarvoEnv_ptr env, const char* text) {
-  auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
-  return NodeMgr_find_node(static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)), ATOM,
+  auto* strings = MarvoEnv_get_string_mgr(env);
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), ATOM,
                            reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
 }
 
@@ -430,7 +431,7 @@ bool sp_has_event_clock_op(node_ptr f) {
 
 void TeldSpec_print_info(TeldSpec_ptr self) {
   MarvoEnv_ptr env = TeldSpec_get_environment(self);
-  auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  auto* streams = MarvoEnv_get_stream_mgr(env);
   std::FILE* out = StreamMgr_get_output_stream(streams);
   TeldComponent_ptr system = TeldSpec_get_system(self);
 
@@ -502,7 +503,7 @@ void TeldSpec_print_info(TeldSpec_ptr self) {
 
 int TeldSpec_print_model_tl_contracts_guarantee_conjucts_splitted(TeldSpec_ptr self, const char* path) {
   MarvoEnv_ptr env = TeldSpec_get_environment(self);
-  auto* errors = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  auto* errors = MarvoEnv_get_stream_mgr(env);
   if (path == nullptr || *path == '\0') {
     StreamMgr_print_error(errors, "No file name given for the split specification\n");
     return 1;
@@ -520,7 +521,7 @@ int TeldSpec_print_model_tl_contracts_guarantee_conjucts_splitted(TeldSpec_ptr s
       auto contract = static_cast<TeldContract_ptr>(p);
       Olist_ptr conjuncts = TeldNode_split_formula_conjucts(env, TeldContract_get_guarantee(contract));
       if (opt_verbose_level_ge(opts, 3) && MarvoEnv_has_value(env, TELD_LOGGER_KEY)) {
-        auto* logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, TELD_LOGGER_KEY));
+        auto* logger = TeldEnv_get_logger(env);
         Logger_log(logger, "%s: ", "TeldSpec_print_model_tl_contracts_guarantee_conjucts_splitted");
         Logger_nlog(logger, sp_printer(env), "Contract %N: splitted in %d conjucts\n", TeldContract_get_id(contract),
                     Olist_get_size(conjuncts));

@@ -1,5 +1,6 @@
 // The tool's text trace plugin and the symbol filter both tool plugins
 // share.
+#include "kit/Owned.h"
 #include "tool/core/dumpers/TraceTeld.h"
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <unordered_map>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
@@ -26,7 +28,7 @@ namespace {
 Logger_ptr trace_teld_logger(MarvoEnv_ptr env) {
   if (!opt_verbose_level_ge(OptsHandler_get_instance(env), 3)) return nullptr;
   if (!MarvoEnv_has_value(env, TELD_LOGGER_KEY)) return nullptr;
-  return static_cast<Logger_ptr>(MarvoEnv_get_value(env, TELD_LOGGER_KEY));
+  return TeldEnv_get_logger(env);
 }
 
 // One printing of a trace: the values last printed per symbol (the
@@ -140,13 +142,9 @@ int trace_teld_action(TracePlugin_ptr self) {
   OStream_printf(out, "\nTrace Description: %s \n", Trace_get_desc(trace));
   OStream_printf(out, "Trace Type: %s \n", TraceType_to_string(env, Trace_get_type(trace)));
   OStream_inc_indent_size(out);
-  struct Dedent {
-    OStream_ptr out;
-    ~Dedent() { OStream_dec_indent_size(out); }
-  } dedent{out};
+  teld::Owned<OStream_dec_indent_size> dedent(out);
 
-  TraceTeldCall call{
-      self, trace_teld_logger(env), static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), {}};
+  TraceTeldCall call{self, trace_teld_logger(env), MarvoEnv_get_wff_printer(env), {}};
   TraceIter step, stop;
   int k;
   trace_plugin_printed_range(self, &step, &stop, &k);
@@ -207,7 +205,7 @@ TraceTeld_ptr TraceTeld_create(bool changes_only) {
 void TraceTeld_destroy(TraceTeld_ptr self) { TracePlugin_destroy(TRACE_PLUGIN(self)); }
 
 void TraceTeld_register_plugins(MarvoEnv_ptr env) {
-  auto mgr = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
+  auto mgr = MarvoEnv_get_trace_mgr(env);
   const struct {
     const char* key;
     TracePlugin_ptr plugin;

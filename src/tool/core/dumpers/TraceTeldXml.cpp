@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/trace/TraceMgr.h"
@@ -47,7 +48,7 @@ void trace_teld_xml_section(TracePlugin_ptr self, const char* name) {
 // A symbol or value as printed (names mapped when the trace is
 // obfuscated); a set of values joined by ", ".
 std::string trace_teld_xml_printed(TracePlugin_ptr self, node_ptr node) {
-  auto printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(trace_plugin_env(self), ENV_WFF_PRINTER));
+  auto printer = MarvoEnv_get_wff_printer(trace_plugin_env(self));
   std::string text;
   auto append = [&](node_ptr n) {
     char* s = sprint_node(printer, trace_plugin_map_symbol(self, n));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileInstantiate.h"
 #include "checker/core/compile/compileUtil.h"
@@ -72,7 +73,7 @@ void l2d_write_artifacts(MarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr f
     for (const std::string& n : *names) layers.push_back(n.c_str());
   }
   layers.push_back(nullptr);
-  auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  auto* streams = MarvoEnv_get_stream_mgr(env);
   Compile_WriteFlattenModel(env, StreamMgr_get_error_stream(streams), st, layers.data(), "MODULE main", fh, false);
 }
 
@@ -80,7 +81,7 @@ void l2d_write_artifacts(MarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr f
 
 FlatHierarchy_ptr TeldLtl2Duz_ltl2duz(MarvoEnv_ptr env, SymbTable_ptr st, const char* layer_name, node_ptr formula,
                                       node_ptr context) {
-  auto* opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  auto* opts = MarvoEnv_get_opts_handler(env);
   TableInstalled installed(env, st);
   SymbLayer_ptr layer = SymbTable_get_layer(st, layer_name);
   if (layer == nullptr) layer = SymbTable_create_layer(st, layer_name, SYMB_LAYER_POS_BOTTOM);

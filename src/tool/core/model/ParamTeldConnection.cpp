@@ -1,6 +1,7 @@
 // Parametric connections: sides, guard and owned iteration bounds.
 #include "tool/core/model/ParamTeldConnection.h"
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -12,8 +13,6 @@
 struct ParamTeldConnection_TAG;
 
 namespace {
-
-NodeMgr_ptr pconn_nodes(MarvoEnv_ptr env) { return teld_param_nodes(env); }
 
 node_ptr pconn_normal(MarvoEnv_ptr env, node_ptr n) { return teld_param_normal(env, n); }
 
@@ -43,8 +42,8 @@ ParamTeldConnection_ptr ParamTeldConnection_create(MarvoEnv_ptr env, node_ptr le
     self->big_and = TeldNode_contains_node_type(right, TELD_BIG_AND);
   }
   if (bounds != nullptr) {
-    for (Oiter it = Olist_first(bounds); !Oiter_is_end(it); it = Oiter_next(it)) {
-      Olist_append(self->bounds, IterationBound_create(env, static_cast<node_ptr>(Oiter_element(it))));
+    for (node_ptr element : Olist_range<node_ptr>(bounds)) {
+      Olist_append(self->bounds, IterationBound_create(env, element));
     }
     Olist_destroy(bounds);
   }
@@ -54,15 +53,15 @@ ParamTeldConnection_ptr ParamTeldConnection_create(MarvoEnv_ptr env, node_ptr le
 ParamTeldConnection_ptr ParamTeldConnection_copy(ParamTeldConnection_ptr self) {
   auto* copy = new ParamTeldConnection_TAG(*self);
   copy->bounds = Olist_create();
-  for (Oiter it = Olist_first(self->bounds); !Oiter_is_end(it); it = Oiter_next(it)) {
-    Olist_append(copy->bounds, IterationBound_copy(static_cast<IterationBound_ptr>(Oiter_element(it))));
+  for (IterationBound_ptr element : Olist_range<IterationBound_ptr>(self->bounds)) {
+    Olist_append(copy->bounds, IterationBound_copy(element));
   }
   return copy;
 }
 
 void ParamTeldConnection_destroy(ParamTeldConnection_ptr self) {
-  for (Oiter it = Olist_first(self->bounds); !Oiter_is_end(it); it = Oiter_next(it)) {
-    IterationBound_destroy(static_cast<IterationBound_ptr>(Oiter_element(it)));
+  for (IterationBound_ptr element : Olist_range<IterationBound_ptr>(self->bounds)) {
+    IterationBound_destroy(element);
   }
   Olist_destroy(self->bounds);
   delete self;
@@ -102,10 +101,10 @@ void ParamTeldConnection_print(ParamTeldConnection_ptr self, std::FILE* file) {
   if (!Olist_is_empty(self->bounds)) {
     std::fprintf(file, "for ");
     bool first = true;
-    for (Oiter it = Olist_first(self->bounds); !Oiter_is_end(it); it = Oiter_next(it)) {
+    for (IterationBound_ptr element : Olist_range<IterationBound_ptr>(self->bounds)) {
       if (!first) std::fprintf(file, ", ");
       first = false;
-      IterationBound_print(static_cast<IterationBound_ptr>(Oiter_element(it)), printer, file);
+      IterationBound_print(element, printer, file);
     }
   }
   std::fprintf(file, ";\n");
@@ -160,7 +159,7 @@ struct PconnAssign {
 
 assoc_retval pconn_assign_one(void* key, void* value, void* arg) {
   ParamTeldConnection_ptr self = static_cast<PconnAssign*>(arg)->self;
-  NodeMgr_ptr nodes = pconn_nodes(self->env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(self->env);
   node_ptr param = pconn_normal(self->env, static_cast<node_ptr>(key));
   auto* val = static_cast<node_ptr>(value);
   auto subst = [&](node_ptr e) { return TeldNode_substitute(nodes, pconn_normal(self->env, e), param, val); };
@@ -229,7 +228,7 @@ void ParamTeldConnection_normalize(ParamTeldConnection_ptr self) {
 
 void ParamTeldConnection_rename_index_var(ParamTeldConnection_ptr self, node_ptr old_index, node_ptr new_index) {
   ParamTeldConnection_normalize(self);
-  NodeMgr_ptr nodes = pconn_nodes(self->env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(self->env);
   node_ptr old_norm = pconn_normal(self->env, old_index);
   node_ptr new_norm = pconn_normal(self->env, new_index);
   for (Oiter it = Olist_first(self->bounds); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -251,7 +250,7 @@ void ParamTeldConnection_assign_parameters(ParamTeldConnection_ptr self, hash_pt
 
 Olist_ptr ParamTeldConnection_expand_for_to_if(ParamTeldConnection_ptr self, int size) {
   MarvoEnv_ptr env = self->env;
-  NodeMgr_ptr nodes = pconn_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   Olist_ptr result = Olist_create();
   if (size <= 0) return result;
   // The relations are evaluated against a table of their own in which every

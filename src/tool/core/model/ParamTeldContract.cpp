@@ -2,6 +2,7 @@
 #include "tool/core/model/ParamTeldContract.h"
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "tool/core/model/TeldContract_private.h"
@@ -117,13 +118,13 @@ void ParamTeldContract_unset_guarantee_as_assertion(ParamTeldContract_ptr self) 
 node_ptr ParamTeldContract_get_guarded_norm_guarantee(ParamTeldContract_ptr self) {
   node_ptr guarantee = TeldContract_get_norm_guarantee(param_contract_base(self));
   if (self->guard == Nil) return guarantee;
-  auto* exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(param_contract_env(self), ENV_EXPR_MANAGER));
+  auto* exprs = MarvoEnv_get_expr_mgr(param_contract_env(self));
   return ExprMgr_implies(exprs, self->guard, guarantee);
 }
 
 void ParamTeldContract_rename_index_var(ParamTeldContract_ptr self, node_ptr index) {
   MarvoEnv_ptr env = param_contract_env(self);
-  NodeMgr_ptr nodes = teld_param_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   node_ptr old_index = teld_param_normal(env, IterationBound_get_index_var(self->bound));
   node_ptr new_index = teld_param_normal(env, index);
   ParamTeldContract_normalize(self);
@@ -141,7 +142,7 @@ void ParamTeldContract_rename_index_var(ParamTeldContract_ptr self, node_ptr ind
 void ParamTeldContract_normalize(ParamTeldContract_ptr self) { TeldContract_normalize(param_contract_base(self)); }
 
 node_ptr ParamTeldContract_get_header_node(ParamTeldContract_ptr self) {
-  auto* nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(param_contract_env(self), ENV_NODE_MGR));
+  auto* nodes = MarvoEnv_get_node_mgr(param_contract_env(self));
   node_ptr bound = self->bound != nullptr ? IterationBound_get_self_as_node(self->bound) : Nil;
   return NodeMgr_find_node(
       nodes, CONS, ParamTeldContract_get_id(self),

@@ -416,16 +416,16 @@ TeldComponent_ptr TeldComponent_copy(TeldComponent_ptr self) {
   // copied map, in the source's order.
   copy->contract_map = comp_deep_copy(self->contract_map, comp_copy_contract);
   copy->contracts = Olist_create();
-  for (Oiter it = Olist_first(self->contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr id = TeldContract_get_id(static_cast<TeldContract_ptr>(Oiter_element(it)));
+  for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(self->contracts)) {
+    node_ptr id = TeldContract_get_id(element);
     Olist_append(copy->contracts, find_assoc(copy->contract_map, id));
   }
   // The same for operations: a list of further copies would diverge from
   // the map's operations and never be freed.
   copy->operation_map = comp_deep_copy(self->operation_map, comp_copy_operation);
   copy->operations = Olist_create();
-  for (Oiter it = Olist_first(self->operations); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr name = comp_normal(self, TeldOperation_get_name(static_cast<TeldOperation_ptr>(Oiter_element(it))));
+  for (TeldOperation_ptr element : Olist_range<TeldOperation_ptr>(self->operations)) {
+    node_ptr name = comp_normal(self, TeldOperation_get_name(element));
     Olist_append(copy->operations, find_assoc(copy->operation_map, name));
   }
   copy->sub_operations = Set_Copy(self->sub_operations);
@@ -450,11 +450,11 @@ void TeldComponent_normalize(TeldComponent_ptr self) {
   for (Olist_ptr l : {self->ports, self->parameters, self->timers, self->delays, self->subs}) {
     comp_normalize_list(self, l);
   }
-  for (Oiter it = Olist_first(self->contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-    TeldContract_normalize(static_cast<TeldContract_ptr>(Oiter_element(it)));
+  for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(self->contracts)) {
+    TeldContract_normalize(element);
   }
-  for (Oiter it = Olist_first(self->param_contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-    ParamTeldContract_normalize(static_cast<ParamTeldContract_ptr>(Oiter_element(it)));
+  for (ParamTeldContract_ptr element : Olist_range<ParamTeldContract_ptr>(self->param_contracts)) {
+    ParamTeldContract_normalize(element);
   }
   for (Oiter it = Olist_first(self->connections); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto* conn = static_cast<node_ptr>(Oiter_element(it));
@@ -772,8 +772,7 @@ node_ptr TeldComponent_get_sub_type_name(TeldComponent_ptr self, node_ptr instan
 Set_t TeldComponent_get_sub_component_types(TeldComponent_ptr self) {
   Set_t types = Set_MakeEmpty();
   assoc_foreach(self->sub_types, comp_collect_value, &types);
-  for (Oiter it = Olist_first(self->param_subs); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto* entry = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr entry : Olist_range<node_ptr>(self->param_subs)) {
     node_ptr type = TeldComponent_get_param_sub_type(self, TeldComponent_get_param_sub_name(self, entry));
     if (type != Nil) types = Set_AddMember(types, type);
   }
@@ -800,8 +799,7 @@ TeldOperation_ptr TeldComponent_get_operation(TeldComponent_ptr self, node_ptr n
   // Names are compared normalised: before the specification is normalised
   // an operation keeps the name node it was read with.
   node_ptr key = comp_normal(self, name);
-  for (Oiter it = Olist_first(self->operations); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto* op = static_cast<TeldOperation_ptr>(Oiter_element(it));
+  for (TeldOperation_ptr op : Olist_range<TeldOperation_ptr>(self->operations)) {
     if (comp_normal(self, TeldOperation_get_name(op)) == key) return op;
   }
   return nullptr;
@@ -830,8 +828,7 @@ void TeldComponent_declare_operation_events(TeldComponent_ptr self, TeldOperatio
   declare("_ret", Hreltl_find_event_type(nodes), true);
   MasterPrinter_ptr wff = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
   Olist_ptr params = TeldOperation_get_parameters(op);
-  for (Oiter it = Olist_first(params); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto* param = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr param : Olist_range<node_ptr>(params)) {
     node_ptr port = node_get_type(param) == TELD_IO_PORT ? cdr(param) : param;
     char* p = sprint_node(wff, car(port));
     declare(std::string("_").append(p).append("_param"), cdr(port), false);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileInstantiate.h"
 #include "checker/core/compile/symb_table/SymbType.h"
@@ -187,7 +188,7 @@ void behaviour_write_model(MarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr
     if (SymbTable_get_layer(st, name) != nullptr) layers.push_back(name);
   }
   layers.push_back(nullptr);
-  auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  auto* streams = MarvoEnv_get_stream_mgr(env);
   Compile_WriteFlattenModel(env, StreamMgr_get_error_stream(streams), st, layers.data(), "MODULE main", fh, false);
 }
 
@@ -198,7 +199,7 @@ void TeldComponent_constraint2behaviour(TeldComponent_ptr self) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(self);
   SymbTable_ptr st = self->symb_table;
   SymbLayer_ptr layer = SymbTable_get_layer(st, TELD_REFINEMENT_LAYER);
-  auto* opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  auto* opts = MarvoEnv_get_opts_handler(env);
   HierarchyGuard hierarchy{FlatHierarchy_create(st)};
   node_ptr formula = self->constraint;
   {

@@ -75,11 +75,11 @@ void teld_component_param_init(TeldComponent_ptr self) {
 }
 
 void teld_component_param_deinit(TeldComponent_ptr self) {
-  for (Oiter it = Olist_first(self->param_connections); !Oiter_is_end(it); it = Oiter_next(it)) {
-    ParamTeldConnection_destroy(static_cast<ParamTeldConnection_ptr>(Oiter_element(it)));
+  for (ParamTeldConnection_ptr element : Olist_range<ParamTeldConnection_ptr>(self->param_connections)) {
+    ParamTeldConnection_destroy(element);
   }
-  for (Oiter it = Olist_first(self->param_contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-    ParamTeldContract_destroy(static_cast<ParamTeldContract_ptr>(Oiter_element(it)));
+  for (ParamTeldContract_ptr element : Olist_range<ParamTeldContract_ptr>(self->param_contracts)) {
+    ParamTeldContract_destroy(element);
   }
   // Every component holds sets of its own here (a copy copies them, and
   // removing an entry releases its set): they go with the component.
@@ -112,8 +112,7 @@ void teld_component_param_copy(TeldComponent_ptr self, TeldComponent_ptr copy) {
   copy->inst_param_refinements = Set_Copy(self->inst_param_refinements);
   copy->param_connections = Olist_create();
   copy->inst_param_connections = Set_MakeEmpty();
-  for (Oiter it = Olist_first(self->param_connections); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto* pc = static_cast<ParamTeldConnection_ptr>(Oiter_element(it));
+  for (ParamTeldConnection_ptr pc : Olist_range<ParamTeldConnection_ptr>(self->param_connections)) {
     ParamTeldConnection_ptr pc_copy = ParamTeldConnection_copy(pc);
     Olist_append(copy->param_connections, pc_copy);
     if (Set_IsMember(self->inst_param_connections, pc)) {
@@ -122,9 +121,8 @@ void teld_component_param_copy(TeldComponent_ptr self, TeldComponent_ptr copy) {
   }
   copy->param_contracts = Olist_create();
   copy->param_contract_map = new_assoc();
-  for (Oiter it = Olist_first(self->param_contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-    TeldComponent_add_param_contract(copy,
-                                     ParamTeldContract_copy(static_cast<ParamTeldContract_ptr>(Oiter_element(it))));
+  for (ParamTeldContract_ptr element : Olist_range<ParamTeldContract_ptr>(self->param_contracts)) {
+    TeldComponent_add_param_contract(copy, ParamTeldContract_copy(element));
   }
 }
 
@@ -389,8 +387,8 @@ Olist_ptr TeldComponent_get_parameter_assumptions(TeldComponent_ptr self) { retu
 node_ptr TeldComponent_get_joined_parameter_assumptions(TeldComponent_ptr self) {
   ExprMgr_ptr exprs = EXPR_MGR(MarvoEnv_get_value(param_env(self), ENV_EXPR_MANAGER));
   node_ptr joined = ExprMgr_true(exprs);
-  for (Oiter it = Olist_first(self->parameter_assumptions); !Oiter_is_end(it); it = Oiter_next(it)) {
-    joined = ExprMgr_and(exprs, joined, static_cast<node_ptr>(Oiter_element(it)));
+  for (node_ptr element : Olist_range<node_ptr>(self->parameter_assumptions)) {
+    joined = ExprMgr_and(exprs, joined, element);
   }
   return joined;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -25,14 +26,10 @@ MarvoEnv_ptr refinement_env(TeldComponent_ptr self) { return ENV_OBJ_GET_ENV(sel
 
 MasterPrinter_ptr refinement_wff(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
 
-OptsHandler_ptr refinement_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
-
 // The tool's logger when the tool registered it, else the environment's.
 Logger_ptr refinement_logger(MarvoEnv_ptr env) {
   if (MarvoEnv_has_value(env, "eteldlogger")) return static_cast<Logger_ptr>(MarvoEnv_get_value(env, "eteldlogger"));
-  return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
+  return MarvoEnv_get_logger(env);
 }
 
 assoc_retval refinement_release_set(void*, void* value, void*) {
@@ -76,9 +73,9 @@ bool refinement_is_symbol(node_ptr n) {
 node_ptr refinement_context_of(node_ptr sym) { return node_get_type(sym) == DOT ? car(sym) : Nil; }
 
 [[noreturn]] void refinement_connection_error(MarvoEnv_ptr env, const char* fmt, node_ptr connection) {
-  StreamMgr_nprint_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)), refinement_wff(env),
-                         fmt, node_get_lineno(connection), connection);
-  ErrorMgr_marvo_exit(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+  StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), refinement_wff(env), fmt, node_get_lineno(connection),
+                         connection);
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
 }
 
 }  // namespace
@@ -154,8 +151,7 @@ char* TeldComponent_get_contract_ids_as_string(TeldComponent_ptr self) {
   std::string out;
   out.reserve(1024);
   bool first = true;
-  for (Oiter it = Olist_first(self->contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto* contract = static_cast<TeldContract_ptr>(Oiter_element(it));
+  for (TeldContract_ptr contract : Olist_range<TeldContract_ptr>(self->contracts)) {
     if (!first) out.append(",");
     first = false;
     refinement_append(out, wff, TeldContract_get_id(contract), ".ASSUMPTION,");
@@ -177,10 +173,10 @@ char* TeldComponent_get_ltlspec_ids_as_string(TeldComponent_ptr self) {
   std::string out;
   bool first = true;
   for (Olist_ptr list : {self->interface_assertions, self->refinement_assertions}) {
-    for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
+    for (node_ptr element : Olist_range<node_ptr>(list)) {
       if (!first) out.append(",");
       first = false;
-      refinement_append(out, wff, car(car(static_cast<node_ptr>(Oiter_element(it)))), "");
+      refinement_append(out, wff, car(car(element)), "");
     }
   }
   return refinement_to_cstring(out);
@@ -273,8 +269,7 @@ void TeldComponent_update_connection(TeldComponent_ptr self, node_ptr target, no
 
 node_ptr TeldComponent_apply_connection(TeldComponent_ptr self, node_ptr f) {
   NodeMgr_ptr nodes = teld_component_nodes(self);
-  for (Oiter it = Olist_first(self->connections); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto* connection = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr connection : Olist_range<node_ptr>(self->connections)) {
     f = TeldNode_substitute(nodes, f, car(connection), cdr(connection));
   }
   return f;
@@ -282,7 +277,7 @@ node_ptr TeldComponent_apply_connection(TeldComponent_ptr self, node_ptr f) {
 
 node_ptr TeldComponent_prefix_comp_vars(node_ptr f, TeldComponent_ptr self, node_ptr instance, SymbTable_ptr st) {
   MarvoEnv_ptr env = refinement_env(self);
-  OptsHandler_ptr opts = refinement_opts(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   if (get_verbose_level(opts) >= 3) {
     Logger_ptr logger = refinement_logger(env);
     Logger_log(logger, "%s: ", "TeldComponent_prefix_comp_vars");
@@ -366,8 +361,8 @@ assoc_retval refinement_record_sub_operations(void* key, void*, void* arg) {
   auto* instance = static_cast<node_ptr>(key);
   TeldComponent_ptr sub = TeldSpec_get_subcomponent(m->spec, m->comp, instance);
   if (sub == nullptr) return ASSOC_CONTINUE;
-  for (Oiter it = Olist_first(sub->operations); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr name = TeldOperation_get_name(static_cast<TeldOperation_ptr>(Oiter_element(it)));
+  for (TeldOperation_ptr element : Olist_range<TeldOperation_ptr>(sub->operations)) {
+    node_ptr name = TeldOperation_get_name(element);
     TeldComponent_add_sub_operation(m->comp, NodeMgr_find_node(teld_component_nodes(m->comp), DOT, instance, name));
   }
   return ASSOC_CONTINUE;
@@ -390,7 +385,7 @@ int TeldSpec_declare_refinement_vars(TeldSpec_ptr spec, bool check_declared) {
 
 int TeldSpec_declare_component_refinement_vars(TeldSpec_ptr spec, TeldComponent_ptr comp, bool check_declared) {
   MarvoEnv_ptr env = refinement_env(comp);
-  if (get_verbose_level(refinement_opts(env)) >= 3) {
+  if (get_verbose_level(MarvoEnv_get_opts_handler(env)) >= 3) {
     Logger_ptr logger = refinement_logger(env);
     Logger_log(logger, "%s: ", "TeldSpec_declare_component_refinement_vars");
     Logger_nlog(logger, refinement_wff(env), "Declaring refinement symbols for component %N\n", comp->name);
@@ -424,8 +419,8 @@ void refinement_expand_operation_connections(TeldSpec_ptr spec, TeldComponent_pt
   // The connections added below join the list: the walk is over the
   // connections as they were.
   std::vector<node_ptr> connections;
-  for (Oiter it = Olist_first(comp->connections); !Oiter_is_end(it); it = Oiter_next(it)) {
-    connections.push_back(static_cast<node_ptr>(Oiter_element(it)));
+  for (node_ptr element : Olist_range<node_ptr>(comp->connections)) {
+    connections.push_back(element);
   }
   std::vector<node_ptr> marked;
   for (node_ptr connection : connections) {
@@ -461,10 +456,9 @@ void refinement_expand_operation_connections(TeldSpec_ptr spec, TeldComponent_pt
                            ? NodeMgr_find_node(nodes, TELD_CONNECTION, s_e, s_f)
                            : NodeMgr_find_node(nodes, TELD_CONNECTION, s_f, s_e);
       TeldComponent_add_connection(comp, added);
-      if (get_verbose_level(refinement_opts(env)) >= 1) {
-        StreamMgr_nprint_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)),
-                               refinement_wff(env), "%s Added define \n%N\n", "TeldSpec_declare_operation_connections",
-                               added);
+      if (get_verbose_level(MarvoEnv_get_opts_handler(env)) >= 1) {
+        StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), refinement_wff(env), "%s Added define \n%N\n",
+                               "TeldSpec_declare_operation_connections", added);
       }
     }
     marked.push_back(connection);

@@ -2,6 +2,7 @@
 #include "tool/core/model/TeldContract.h"
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -75,7 +76,7 @@ namespace {
 // c_guarantee[1][2].
 node_ptr named(TeldContract_ptr self, node_ptr formula, const char* suffix) {
   MarvoEnv_ptr env = contract_env(self);
-  auto* nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  auto* nodes = MarvoEnv_get_node_mgr(env);
   node_ptr base = self->id;
   while (base != Nil && node_get_type(base) == ARRAY) base = car(base);
   node_ptr name = Compile_Util_symbol_from_expr(env, base, "", suffix);

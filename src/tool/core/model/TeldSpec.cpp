@@ -76,7 +76,7 @@ assoc_retval spec_destroy_component(void*, void* value, void*) {
 void spec_remove_own_properties(TeldSpec_ptr self) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(self);
   if (self->property_indexes.empty() || !MarvoEnv_has_value(env, TELD_PROP_DBA_KEY)) return;
-  auto* dba = static_cast<ProblemDbAccessor_ptr>(MarvoEnv_get_value(env, TELD_PROP_DBA_KEY));
+  auto* dba = TeldEnv_get_prop_dba(env);
   for (int index : self->property_indexes) {
     Problem_ptr p = ProblemDbAccessor_get_problem_at_index(dba, index);
     if (p != nullptr) ProblemDb_remove_problem(ProblemDbAccessor_get_db(dba), p);

@@ -7,6 +7,7 @@
 #define TELD_TOOL_CORE_MODEL_TELDSPEC_H
 
 #include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/node.h"
 #include "checker/core/utils/Olist.h"
 #include "checker/core/utils/assoc.h"
@@ -16,6 +17,12 @@ typedef struct TeldSpecIter_TAG* TeldSpecIter_ptr;
 
 // The environment key of the tool's property view.
 #define TELD_PROP_DBA_KEY "env_teld_prop_dba"
+
+typedef struct ProblemDbAccessor_TAG* ProblemDbAccessor_ptr;
+// The tool's property database seen as a problem database, null before it is started.
+inline ProblemDbAccessor_ptr TeldEnv_get_prop_dba(MarvoEnv_ptr env) {
+  return MarvoEnv_get_as<ProblemDbAccessor_ptr>(env, TELD_PROP_DBA_KEY);
+}
 
 // Values of the requirement checks' algorithm enumeration.
 enum {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/node_env.h"

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/utils/fatal.h"
 #include "tool/core/utils/IterationBound.h"
 #include "tool/core/utils/ParamNodes.h"
@@ -20,21 +21,19 @@
 
 namespace {
 
-NodeMgr_ptr arch_nodes(MarvoEnv_ptr env) { return teld_param_nodes(env); }
-
 // The shared atom of a parameter name as the tables key it: a name with an
 // empty context stands for its last part.
 node_ptr arch_param_key(MarvoEnv_ptr env, node_ptr name) {
   if (name == Nil) return Nil;
   node_ptr plain = TeldNode_remove_nil_context_from_expr(env, name);
-  return NodeMgr_find_atom(arch_nodes(env), plain);
+  return NodeMgr_find_atom(MarvoEnv_get_node_mgr(env), plain);
 }
 
 // The name a component's entry is kept under: every copy made from a
 // parametric type shares the entry of that type.
 node_ptr arch_component_key(MarvoEnv_ptr env, TeldComponent_ptr comp) {
   node_ptr original = TeldComponent_get_original_name(comp);
-  return NodeMgr_find_atom(arch_nodes(env), original != Nil ? original : TeldComponent_get_name(comp));
+  return NodeMgr_find_atom(MarvoEnv_get_node_mgr(env), original != Nil ? original : TeldComponent_get_name(comp));
 }
 
 // Adds param to the set kept under key, making the set on first use.
@@ -103,7 +102,7 @@ class ArchCollector {
   void from_var(node_ptr var) {
     if (!TeldComponent_is_symbol_declared(comp_, var)) return;
     if (TeldComponent_is_symbol_parameter(comp_, var)) {
-      NodeMgr_ptr nodes = arch_nodes(env_);
+      NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env_);
       node_ptr entry = NodeMgr_find_node(nodes, DOT, NodeMgr_find_atom(nodes, TeldComponent_get_name(comp_)),
                                          arch_param_key(env_, var));
       if (!Set_IsMember(*result_, entry)) *result_ = Set_AddMember(*result_, entry);
@@ -158,8 +157,7 @@ node_ptr arch_collect_behaviour(TeldComponent_ptr, node_ptr e, void* arg) {
 void arch_collect_component(MarvoEnv_ptr env, TeldComponent_ptr comp, Set_t* result) {
   ArchCollector collector(env, comp, result);
 
-  for (Oiter it = Olist_first(TeldComponent_get_param_ports(comp)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto* port = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr port : Olist_range<node_ptr>(TeldComponent_get_param_ports(comp))) {
     node_ptr decl = ParamNodes_check_param_port_instance(port);
     collector.from_expr(cdr(port));
     collector.from_expr(TeldComponent_get_array_port_size_node(comp, decl));
@@ -167,8 +165,7 @@ void arch_collect_component(MarvoEnv_ptr env, TeldComponent_ptr comp, Set_t* res
     collector.from_expr(TeldComponent_get_port_type(comp, decl));
   }
 
-  for (Oiter it = Olist_first(TeldComponent_get_param_sub_list(comp)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto* sub = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr sub : Olist_range<node_ptr>(TeldComponent_get_param_sub_list(comp))) {
     collector.from_expr(cdr(sub));
     node_ptr decl = car(sub);
     switch (decl == Nil ? 0 : node_get_type(decl)) {
@@ -186,24 +183,22 @@ void arch_collect_component(MarvoEnv_ptr env, TeldComponent_ptr comp, Set_t* res
     }
   }
 
-  for (Oiter it = Olist_first(TeldComponent_get_param_contracts(comp)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto* pc = static_cast<ParamTeldContract_ptr>(Oiter_element(it));
+  for (ParamTeldContract_ptr pc : Olist_range<ParamTeldContract_ptr>(TeldComponent_get_param_contracts(comp))) {
     collector.from_bound(ParamTeldContract_get_iteration_bound(pc));
     collector.from_expr(ParamTeldContract_get_guard(pc));
   }
 
-  for (Oiter it = Olist_first(TeldComponent_get_param_connections(comp)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto* pc = static_cast<ParamTeldConnection_ptr>(Oiter_element(it));
+  for (ParamTeldConnection_ptr pc : Olist_range<ParamTeldConnection_ptr>(TeldComponent_get_param_connections(comp))) {
     collector.from_expr(ParamTeldConnection_get_guard(pc));
     Olist_ptr bounds = ParamTeldConnection_get_iteration_bounds(pc);
-    for (Oiter b = Olist_first(bounds); !Oiter_is_end(b); b = Oiter_next(b)) {
-      collector.from_bound(static_cast<IterationBound_ptr>(Oiter_element(b)));
+    for (IterationBound_ptr element : Olist_range<IterationBound_ptr>(bounds)) {
+      collector.from_bound(element);
     }
   }
 
   Olist_ptr assumptions = TeldComponent_get_parameter_assumptions(comp);
-  for (Oiter it = Olist_first(assumptions); !Oiter_is_end(it); it = Oiter_next(it)) {
-    collector.from_expr(static_cast<node_ptr>(Oiter_element(it)));
+  for (node_ptr element : Olist_range<node_ptr>(assumptions)) {
+    collector.from_expr(element);
   }
 
   assoc_foreach(TeldComponent_get_param_refine_assoc(comp), arch_collect_param_refinement, &collector);
@@ -211,13 +206,12 @@ void arch_collect_component(MarvoEnv_ptr env, TeldComponent_ptr comp, Set_t* res
 
   // Formulas count only through the bounds of their iterative formulas.
   for (Olist_ptr list : {TeldComponent_get_ltlspec_list(comp), TeldComponent_get_ltlspec_ref_list(comp)}) {
-    for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
-      collector.from_iteratives(static_cast<node_ptr>(Oiter_element(it)));
+    for (node_ptr element : Olist_range<node_ptr>(list)) {
+      collector.from_iteratives(element);
     }
   }
   for (Olist_ptr list : {TeldComponent_get_contract_list(comp), TeldComponent_get_param_contracts(comp)}) {
-    for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto* contract = static_cast<TeldContract_ptr>(Oiter_element(it));
+    for (TeldContract_ptr contract : Olist_range<TeldContract_ptr>(list)) {
       collector.from_iteratives(TeldContract_get_assumption(contract));
       collector.from_iteratives(TeldContract_get_guarantee(contract));
     }
@@ -246,19 +240,17 @@ class ArchRecognizer {
   ArchRecognizer& operator=(const ArchRecognizer&) = delete;
 
   void update(TeldComponent_ptr comp) {
-    node_ptr name = NodeMgr_find_atom(arch_nodes(env_), TeldComponent_get_name(comp));
+    node_ptr name = NodeMgr_find_atom(MarvoEnv_get_node_mgr(env_), TeldComponent_get_name(comp));
     // A type met again below itself is a circular definition, which the
     // static checks report; here it only must not recurse for ever.
     if (Set_IsMember(open_, name)) return;
     open_ = Set_AddMember(open_, name);
     Olist_ptr pcs = TeldComponent_get_param_connections(comp);
-    for (Oiter it = Olist_first(pcs); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto* pc = static_cast<ParamTeldConnection_ptr>(Oiter_element(it));
+    for (ParamTeldConnection_ptr pc : Olist_range<ParamTeldConnection_ptr>(pcs)) {
       definition(comp, ParamTeldConnection_get_left_side(pc), ParamTeldConnection_get_right_side(pc));
     }
     Olist_ptr connections = TeldComponent_get_connection_list(comp);
-    for (Oiter it = Olist_first(connections); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto* connection = static_cast<node_ptr>(Oiter_element(it));
+    for (node_ptr connection : Olist_range<node_ptr>(connections)) {
       definition(comp, car(connection), cdr(connection));
     }
     open_ = Set_RemoveMember(open_, name);
@@ -271,7 +263,7 @@ class ArchRecognizer {
   // own sub-instances is known as architectural only once its connections
   // have been read.
   void update_tree(TeldComponent_ptr comp) {
-    node_ptr name = NodeMgr_find_atom(arch_nodes(env_), TeldComponent_get_name(comp));
+    node_ptr name = NodeMgr_find_atom(MarvoEnv_get_node_mgr(env_), TeldComponent_get_name(comp));
     if (Set_IsMember(walked_, name)) return;
     walked_ = Set_AddMember(walked_, name);
     if (!Set_IsMember(visited_, name)) update(comp);
@@ -288,7 +280,8 @@ class ArchRecognizer {
     if (!TeldParamUtil_is_subcomp_parameter(spec_, comp, left)) return;
     TeldComponent_ptr sub = TeldParamUtil_get_param_subcomp(spec_, comp, car(left));
     // The role is known bottom-up: the sub-instance's type first.
-    if (!Set_IsMember(visited_, NodeMgr_find_atom(arch_nodes(env_), TeldComponent_get_name(sub)))) update(sub);
+    if (!Set_IsMember(visited_, NodeMgr_find_atom(MarvoEnv_get_node_mgr(env_), TeldComponent_get_name(sub))))
+      update(sub);
     if (!TeldArchParamHandler_is_an_arch_parameter(inst_, sub, cdr(left)) || right == Nil) return;
     Set_t vars = teld_utils_get_vars_on_expr(env_, right, Set_MakeEmpty());
     for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
@@ -363,7 +356,7 @@ bool TeldArchParamHandler_is_component_parametric(TeldInstantiator_ptr self, Tel
 
 Set_t TeldArchParamHandler_get_non_instantiated_parameters(TeldInstantiator_ptr self) {
   TeldSpec_ptr spec = TeldInstantiator_get_teld_spec(self);
-  NodeMgr_ptr nodes = arch_nodes(TeldInstantiator_get_environment(self));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(TeldInstantiator_get_environment(self));
   Set_t result = Set_MakeEmpty();
   TeldSpecIter_ptr it = TeldSpecIter_create(spec, 1);
   for (; !TeldSpecIter_is_end(it); TeldSpecIter_next(it)) {

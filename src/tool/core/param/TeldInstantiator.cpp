@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compileUtil.h"
 #include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/param/TeldArchParamHandler.h"
@@ -44,7 +45,7 @@ assoc_retval inst_free_table(void*, void* value, void*) {
   return ASSOC_DELETE;
 }
 
-NodeMgr_ptr inst_nodes(TeldInstantiator_ptr self) { return teld_param_nodes(self->env); }
+NodeMgr_ptr inst_nodes(TeldInstantiator_ptr self) { return MarvoEnv_get_node_mgr(self->env); }
 
 node_ptr inst_normal(TeldInstantiator_ptr self, node_ptr n) { return teld_param_normal(self->env, n); }
 
@@ -147,8 +148,8 @@ TeldComponent_ptr inst_instantiate_component(TeldInstantiator_ptr self, TeldComp
   insert_assoc(inner, TeldParamUtil_get_unique_assignment(self, concrete, inst_normal(self, assignment)), concrete);
 
   std::vector<node_ptr> subs;
-  for (Oiter it = Olist_first(TeldComponent_get_sub_list(concrete)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    subs.push_back(static_cast<node_ptr>(Oiter_element(it)));
+  for (node_ptr element : Olist_range<node_ptr>(TeldComponent_get_sub_list(concrete))) {
+    subs.push_back(element);
   }
   for (node_ptr sub : subs) {
     node_ptr instance = inst_normal(self, car(sub));
@@ -213,8 +214,8 @@ hash_ptr TeldInstantiator_get_params_value_from_connections(TeldInstantiator_ptr
   NodeMgr_ptr nodes = inst_nodes(self);
   InstHeldTable table(new_assoc(), free_assoc);
   std::vector<node_ptr> connections;
-  for (Oiter it = Olist_first(TeldComponent_get_connection_list(comp)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    connections.push_back(static_cast<node_ptr>(Oiter_element(it)));
+  for (node_ptr element : Olist_range<node_ptr>(TeldComponent_get_connection_list(comp))) {
+    connections.push_back(element);
   }
   for (node_ptr conn : connections) {
     node_ptr name = car(conn);
@@ -254,8 +255,7 @@ TeldComponent_ptr TeldInstantiator_instantiate_component_levels(TeldInstantiator
   TeldSpecIter_destroy(it);
   for (TeldComponent_ptr c : comps) {
     std::vector<node_ptr> drop;
-    for (Oiter o = Olist_first(TeldComponent_get_connection_list(c)); !Oiter_is_end(o); o = Oiter_next(o)) {
-      auto* conn = static_cast<node_ptr>(Oiter_element(o));
+    for (node_ptr conn : Olist_range<node_ptr>(TeldComponent_get_connection_list(c))) {
       node_ptr name = car(conn);
       if (!teld_param_is_constant(cdr(conn)) || !TeldParamUtil_is_subcomp_parameter(spec, c, name)) continue;
       TeldComponent_ptr sub = TeldParamUtil_get_param_subcomp(spec, c, car(name));

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/node_env.h"
 #include "tool/core/model/TeldContract_private.h"
 #include "tool/core/model/TeldUtils.h"
@@ -30,7 +31,7 @@ struct DefinerCtx {
 
 DefinerCtx definer_ctx(TeldInstantiator_ptr inst, TeldComponent_ptr comp) {
   MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
-  return DefinerCtx{inst, comp, env, teld_param_nodes(env)};
+  return DefinerCtx{inst, comp, env, MarvoEnv_get_node_mgr(env)};
 }
 
 node_ptr definer_normal(const DefinerCtx& c, node_ptr n) { return teld_param_normal(c.env, n); }
@@ -549,7 +550,7 @@ Set_t get_refinedby_body_defined(TeldInstantiator_ptr inst, TeldComponent_ptr co
 TeldComponent_ptr TeldParamCompDefiner_define_component(TeldInstantiator_ptr inst, TeldComponent_ptr comp,
                                                         node_ptr assignment) {
   MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
-  NodeMgr_ptr nodes = teld_param_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   node_ptr unique = TeldParamUtil_get_unique_assignment(inst, comp, teld_param_normal(env, assignment));
   node_ptr key = NodeMgr_find_node(nodes, CONS, TeldComponent_get_name(comp), unique);
   hash_ptr cache = TeldInstantiator_get_partial_comp_cache(inst);

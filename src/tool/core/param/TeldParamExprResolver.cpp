@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "tool/core/model/TeldUtils.h"
@@ -20,12 +21,10 @@
 
 namespace {
 
-NodeMgr_ptr resolver_nodes(MarvoEnv_ptr env) { return teld_param_nodes(env); }
-
 node_ptr resolver_normalize(MarvoEnv_ptr env, node_ptr n) { return teld_param_normal(env, n); }
 
 node_ptr resolver_number(MarvoEnv_ptr env, int value) {
-  return NodeMgr_find_node(resolver_nodes(env), NUMBER, NODE_FROM_INT(value), Nil);
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), NUMBER, NODE_FROM_INT(value), Nil);
 }
 
 bool resolver_is_number(node_ptr n) { return n != Nil && node_get_type(n) == NUMBER; }
@@ -50,7 +49,7 @@ bool resolver_names_member(NodeMgr_ptr nodes, Set_t names, node_ptr n) {
 // The variables of an expression as shared atoms: the allowed names of an
 // expression that may keep all of them symbolic.
 Set_t resolver_var_names(MarvoEnv_ptr env, node_ptr expr) {
-  NodeMgr_ptr nodes = resolver_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   TeldParamHeldSet vars(teld_utils_get_vars_on_expr(env, expr, Set_MakeEmpty()));
   Set_t names = Set_MakeEmpty();
   for (Set_Iterator_t it = Set_GetFirstIter(vars.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
@@ -99,12 +98,12 @@ node_ptr resolver_resolve_bound_node(TeldInstantiator_ptr inst, TeldComponent_pt
   }
   node_ptr first = resolver_resolve_bound_node(inst, comp, car(bound), all_instantiated);
   node_ptr rest = resolver_resolve_bound_node(inst, comp, cdr(bound), all_instantiated);
-  return NodeMgr_find_node(resolver_nodes(env), CONS, first, rest);
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), CONS, first, rest);
 }
 
 // The expansion of one iterative formula over a numeric range lo..hi-1.
 node_ptr resolver_expand_range(MarvoEnv_ptr env, int kind, node_ptr body, node_ptr index, int lo, int hi) {
-  NodeMgr_ptr nodes = resolver_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   ExprMgr_ptr exprs = EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
   auto instance = [&](int k) { return TeldNode_substitute(nodes, body, index, resolver_number(env, k)); };
   switch (kind) {
@@ -155,7 +154,7 @@ node_ptr resolver_eval(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_p
                        ResolverDefinePath& path) {
   if (expr == Nil) return Nil;
   MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
-  NodeMgr_ptr nodes = resolver_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   TeldParamHeldSet own;
   Set_t names = allowed;
   if (names == nullptr) names = own.set = TeldNode_get_it_index_vars_from_formula(nodes, expr);
@@ -201,7 +200,7 @@ node_ptr resolver_only_arch_params(TeldInstantiator_ptr inst, TeldComponent_ptr 
                                    ResolverDefinePath& path) {
   if (expr == Nil) return Nil;
   MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
-  NodeMgr_ptr nodes = resolver_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   TeldParamHeldSet vars(teld_utils_get_vars_on_expr(env, expr, Set_MakeEmpty()));
   node_ptr e = expr;
   for (Set_Iterator_t it = Set_GetFirstIter(vars.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
@@ -249,7 +248,7 @@ node_ptr TeldParamExprResolver_eval_array_indexes_in_expr(TeldInstantiator_ptr i
                                                           node_ptr expr) {
   if (expr == Nil) return Nil;
   MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
-  NodeMgr_ptr nodes = resolver_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   node_ptr e = resolver_normalize(env, expr);
   TeldParamHeldSet arrays(TeldNode_get_arrays_in_expr(e, Set_MakeEmpty()));
   const node_ptr whole = e;
@@ -266,7 +265,7 @@ node_ptr TeldParamExprResolver_eval_array_indexes_in_expr(TeldInstantiator_ptr i
 
 node_ptr TeldParamExprResolver_resolve_param_type(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr type) {
   if (type == Nil) return Nil;
-  NodeMgr_ptr nodes = resolver_nodes(TeldInstantiator_get_environment(inst));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(TeldInstantiator_get_environment(inst));
   switch (node_get_type(type)) {
     case ARRAY_TYPE: {
       node_ptr inner = TeldParamExprResolver_resolve_param_type(inst, comp, cdr(type));
@@ -284,7 +283,7 @@ node_ptr TeldParamExprResolver_resolve_param_type(TeldInstantiator_ptr inst, Tel
 }
 
 node_ptr TeldParamExprResolver_resolve_param_port(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr port) {
-  NodeMgr_ptr nodes = resolver_nodes(TeldInstantiator_get_environment(inst));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(TeldInstantiator_get_environment(inst));
   node_ptr decl = ParamNodes_check_param_port_instance(port);
   node_ptr guard = cdr(port);
   if (TeldParamUtil_is_port_type_parametric(comp, decl)) {
@@ -304,7 +303,7 @@ node_ptr TeldParamExprResolver_resolve_param_port(TeldInstantiator_ptr inst, Tel
 }
 
 node_ptr TeldParamExprResolver_resolve_param_sub(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr sub) {
-  NodeMgr_ptr nodes = resolver_nodes(TeldInstantiator_get_environment(inst));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(TeldInstantiator_get_environment(inst));
   node_ptr decl = car(sub);
   node_ptr guard = cdr(sub);
   if (guard != Nil) guard = TeldParamExprResolver_eval_param_expr(inst, comp, guard, nullptr);
@@ -323,7 +322,7 @@ node_ptr TeldParamExprResolver_resolve_param_sub(TeldInstantiator_ptr inst, Teld
 
 void TeldParamExprResolver_resolve_iteration_bound(TeldInstantiator_ptr inst, TeldComponent_ptr comp,
                                                    IterationBound_ptr bound) {
-  NodeMgr_ptr nodes = resolver_nodes(TeldInstantiator_get_environment(inst));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(TeldInstantiator_get_environment(inst));
   node_ptr left = IterationBound_get_left_side(bound);
   node_ptr right = IterationBound_get_right_side(bound);
   node_ptr lower = TeldParamExprResolver_eval_param_expr(inst, comp, car(left), nullptr);
@@ -354,8 +353,8 @@ void TeldParamExprResolver_resolve_param_connection(TeldInstantiator_ptr inst, T
     ParamTeldConnection_set_guard(pc, TeldParamExprResolver_eval_param_expr(inst, comp, guard, indexes.set));
   }
   if (!ParamTeldConnection_is_guard_false(pc)) {
-    for (Oiter it = Olist_first(bounds); !Oiter_is_end(it); it = Oiter_next(it)) {
-      TeldParamExprResolver_resolve_iteration_bound(inst, comp, static_cast<IterationBound_ptr>(Oiter_element(it)));
+    for (IterationBound_ptr element : Olist_range<IterationBound_ptr>(bounds)) {
+      TeldParamExprResolver_resolve_iteration_bound(inst, comp, element);
     }
   }
   ParamTeldConnection_set_left_side(
@@ -373,7 +372,8 @@ void TeldParamExprResolver_resolve_param_contract(TeldInstantiator_ptr inst, Tel
   TeldParamHeldSet indexes;
   node_ptr index = ParamTeldContract_get_index_var(pc);
   if (index != Nil) {
-    indexes.set = Set_MakeSingleton(NodeMgr_find_atom(resolver_nodes(TeldInstantiator_get_environment(inst)), index));
+    indexes.set =
+        Set_MakeSingleton(NodeMgr_find_atom(MarvoEnv_get_node_mgr(TeldInstantiator_get_environment(inst)), index));
   }
   ParamTeldContract_set_guard(pc, TeldParamExprResolver_eval_param_expr(inst, comp, guard, indexes.set));
 }
@@ -388,7 +388,7 @@ node_ptr TeldParamExprResolver_resolve_it_bound_node(TeldInstantiator_ptr inst, 
   bool all = true;
   node_ptr bound = resolver_resolve_bound_node(inst, comp, cdr(body), &all);
   *instantiated = all;
-  return ParamNodes_create_refinedby_body(resolver_nodes(TeldInstantiator_get_environment(inst)), element, bound,
+  return ParamNodes_create_refinedby_body(MarvoEnv_get_node_mgr(TeldInstantiator_get_environment(inst)), element, bound,
                                           guard);
 }
 
@@ -408,7 +408,7 @@ node_ptr TeldParamExprResolver_resolve_iterative_nodes(TeldInstantiator_ptr inst
   node_ptr l = TeldParamExprResolver_resolve_iterative_nodes(inst, comp, car(f));
   node_ptr r = TeldParamExprResolver_resolve_iterative_nodes(inst, comp, cdr(f));
   if (l == car(f) && r == cdr(f)) return f;
-  return NodeMgr_find_node(resolver_nodes(TeldInstantiator_get_environment(inst)), node_get_type(f), l, r);
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(TeldInstantiator_get_environment(inst)), node_get_type(f), l, r);
 }
 
 node_ptr TeldParamExprResolver_resolve_iterative_node(TeldInstantiator_ptr inst, TeldComponent_ptr comp,
@@ -427,7 +427,7 @@ constexpr long long kMaxRepetitions = 1LL << 20;
 // (and *expanded set) when both bounds are numbers.
 node_ptr resolver_iterative(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr formula, bool* expanded) {
   MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
-  NodeMgr_ptr nodes = resolver_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   ExprMgr_ptr exprs = EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
   const int kind = node_get_type(formula);
   if (kind != TELD_COUNT && kind != TELD_BIG_OR && kind != TELD_BIG_AND) error_unreachable_code();
@@ -481,7 +481,7 @@ node_ptr TeldParamExprResolver_rename_iterative_nodes(TeldComponent_ptr comp, no
                                                       Olist_ptr fresh_names) {
   if (formula == Nil) return Nil;
   MarvoEnv_ptr env = TeldComponent_get_environment(comp);
-  NodeMgr_ptr nodes = resolver_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   SymbTable_ptr st = TeldComponent_get_symb_table(comp);
   node_ptr f = resolver_normalize(env, formula);
   TeldParamHeldSet iteratives(TeldNode_get_nodes_by_types(f, 3, TELD_BIG_OR, TELD_BIG_AND, TELD_COUNT));

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -23,7 +24,7 @@ struct TeldParamFileHandler_TAG {
 
 namespace {
 
-NodeMgr_ptr pfh_nodes(TeldParamFileHandler_ptr self) { return teld_param_nodes(self->env); }
+NodeMgr_ptr pfh_nodes(TeldParamFileHandler_ptr self) { return MarvoEnv_get_node_mgr(self->env); }
 
 node_ptr pfh_normal(TeldParamFileHandler_ptr self, node_ptr n) { return teld_param_normal(self->env, n); }
 
@@ -176,8 +177,8 @@ void pfh_read_assignment(TeldParamFileHandler_ptr self, SymbTable_ptr st, node_p
   PfhHeldList instances(Olist_create(), Olist_destroy);
   TeldUtils_expand_iteration_bounds_expression(self->env, pfh_normal(self, eqdef), normal_clauses.get(),
                                                instances.get());
-  for (Oiter it = Olist_first(instances.get()); !Oiter_is_end(it); it = Oiter_next(it)) {
-    pfh_enter(self, st, static_cast<node_ptr>(Oiter_element(it)));
+  for (node_ptr element : Olist_range<node_ptr>(instances.get())) {
+    pfh_enter(self, st, element);
   }
 }
 
@@ -323,8 +324,8 @@ TeldParamFileHandler_ptr TeldParamFileHandler_create(MarvoEnv_ptr env, Olist_ptr
   PfhHeldList list_owner(assignments, Olist_destroy);
   return pfh_build(env, [&](auto read) {
     if (assignments == nullptr) return;
-    for (Oiter it = Olist_first(assignments); !Oiter_is_end(it); it = Oiter_next(it)) {
-      read(static_cast<node_ptr>(Oiter_element(it)));
+    for (node_ptr element : Olist_range<node_ptr>(assignments)) {
+      read(element);
     }
   });
 }

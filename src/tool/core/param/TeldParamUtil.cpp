@@ -1,6 +1,7 @@
 // Parametric port types and index variables in symbol tables.
 #include "tool/core/param/TeldParamUtil.h"
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "tool/core/model/TeldUtils.h"
@@ -11,13 +12,11 @@
 
 namespace {
 
-NodeMgr_ptr param_util_nodes(SymbTable_ptr st) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(SymbTable_get_environment(st), ENV_NODE_MGR));
-}
+NodeMgr_ptr param_util_nodes(SymbTable_ptr st) { return MarvoEnv_get_node_mgr(SymbTable_get_environment(st)); }
 
 Set_t param_util_add_bounds(Set_t set, Olist_ptr bounds) {
-  for (Oiter it = Olist_first(bounds); !Oiter_is_end(it); it = Oiter_next(it)) {
-    set = Set_AddMember(set, IterationBound_get_index_var(static_cast<IterationBound_ptr>(Oiter_element(it))));
+  for (IterationBound_ptr element : Olist_range<IterationBound_ptr>(bounds)) {
+    set = Set_AddMember(set, IterationBound_get_index_var(element));
   }
   return set;
 }
@@ -181,14 +180,12 @@ Set_t TeldParamUtil_get_all_indexes_from_component(TeldComponent_ptr comp) {
   NodeMgr_ptr nodes = param_util_nodes(TeldComponent_get_symb_table(comp));
   Set_t set = Set_MakeEmpty();
   Olist_ptr connections = TeldComponent_get_param_connections(comp);
-  for (Oiter it = Olist_first(connections); !Oiter_is_end(it); it = Oiter_next(it)) {
-    set = param_util_add_bounds(
-        set, ParamTeldConnection_get_iteration_bounds(static_cast<ParamTeldConnection_ptr>(Oiter_element(it))));
+  for (ParamTeldConnection_ptr element : Olist_range<ParamTeldConnection_ptr>(connections)) {
+    set = param_util_add_bounds(set, ParamTeldConnection_get_iteration_bounds(element));
   }
   Olist_ptr contracts = TeldComponent_get_param_contracts(comp);
-  for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-    IterationBound_ptr bound =
-        ParamTeldContract_get_iteration_bound(static_cast<ParamTeldContract_ptr>(Oiter_element(it)));
+  for (ParamTeldContract_ptr element : Olist_range<ParamTeldContract_ptr>(contracts)) {
+    IterationBound_ptr bound = ParamTeldContract_get_iteration_bound(element);
     if (bound != nullptr) set = Set_AddMember(set, IterationBound_get_index_var(bound));
   }
   IndexWalk walk{nodes, set, true};

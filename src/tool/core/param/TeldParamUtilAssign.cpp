@@ -14,12 +14,11 @@
 #include "tool/core/param/TeldParamExprResolver.h"
 #include "tool/core/param/TeldParam_private.h"
 #include "tool/core/utils/TeldNode.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 
 namespace {
 
 const char* const kAssignIndexPrefix = "__index_";
-
-NodeMgr_ptr assign_nodes(MarvoEnv_ptr env) { return teld_param_nodes(env); }
 
 node_ptr assign_normalize(MarvoEnv_ptr env, node_ptr n) { return teld_param_normal(env, n); }
 
@@ -29,7 +28,7 @@ class IndexRenamer {
   IndexRenamer(TeldComponent_ptr comp, Olist_ptr names)
       : comp_(comp),
         env_(TeldComponent_get_environment(comp)),
-        nodes_(assign_nodes(env_)),
+        nodes_(MarvoEnv_get_node_mgr(env_)),
         st_(TeldComponent_get_symb_table(comp)),
         names_(names) {}
 
@@ -59,14 +58,13 @@ class IndexRenamer {
 
   void connections() {
     Olist_ptr pcs = TeldComponent_get_param_connections(comp_);
-    for (Oiter it = Olist_first(pcs); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto* pc = static_cast<ParamTeldConnection_ptr>(Oiter_element(it));
+    for (ParamTeldConnection_ptr pc : Olist_range<ParamTeldConnection_ptr>(pcs)) {
       // The old names first: renaming one bound rewrites the others'
       // relations, not their objects.
       std::vector<node_ptr> olds;
       Olist_ptr bounds = ParamTeldConnection_get_iteration_bounds(pc);
-      for (Oiter b = Olist_first(bounds); !Oiter_is_end(b); b = Oiter_next(b)) {
-        olds.push_back(IterationBound_get_index_var(static_cast<IterationBound_ptr>(Oiter_element(b))));
+      for (IterationBound_ptr element : Olist_range<IterationBound_ptr>(bounds)) {
+        olds.push_back(IterationBound_get_index_var(element));
       }
       for (node_ptr old : olds) ParamTeldConnection_rename_index_var(pc, old, fresh());
       node_ptr right = ParamTeldConnection_get_right_side(pc);
@@ -77,8 +75,7 @@ class IndexRenamer {
 
   void contracts() {
     Olist_ptr pcs = TeldComponent_get_param_contracts(comp_);
-    for (Oiter it = Olist_first(pcs); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto* pc = static_cast<ParamTeldContract_ptr>(Oiter_element(it));
+    for (ParamTeldContract_ptr pc : Olist_range<ParamTeldContract_ptr>(pcs)) {
       IterationBound_ptr bound = ParamTeldContract_get_iteration_bound(pc);
       if (bound == nullptr) continue;
       node_ptr name = fresh();
@@ -149,8 +146,7 @@ class IndexRenamer {
     // sources are gathered first.
     std::vector<std::pair<node_ptr, node_ptr>> updates;
     Olist_ptr connections = TeldComponent_get_connection_list(comp_);
-    for (Oiter it = Olist_first(connections); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto* connection = static_cast<node_ptr>(Oiter_element(it));
+    for (node_ptr connection : Olist_range<node_ptr>(connections)) {
       node_ptr renamed = rename_iteratives(cdr(connection));
       if (renamed != cdr(connection)) updates.emplace_back(car(connection), renamed);
     }
@@ -171,7 +167,7 @@ Set_t TeldParamUtil_unify_assignment_sets(MarvoEnv_ptr env, Set_t a_set, Set_t b
   if (Set_IsEmpty(a_set)) return b_set;
   if (Set_IsEmpty(b_set)) return a_set;
   *combined = true;
-  NodeMgr_ptr nodes = assign_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   Set_t result = Set_MakeEmpty();
   for (Set_Iterator_t a = Set_GetFirstIter(a_set); !Set_IsEndIter(a); a = Set_GetNextIter(a)) {
     auto* a_list = static_cast<node_ptr>(Set_GetMember(a_set, a));
@@ -185,7 +181,7 @@ Set_t TeldParamUtil_unify_assignment_sets(MarvoEnv_ptr env, Set_t a_set, Set_t b
 
 node_ptr TeldParamUtil_get_unique_assignment(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr assignment) {
   MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
-  NodeMgr_ptr nodes = assign_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   node_ptr list = assign_normalize(env, assignment);
   Set_t params = TeldArchParamHandler_get_component_arch_parameters(inst, comp);
   node_ptr result = Nil;

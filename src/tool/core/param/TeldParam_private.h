@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/node.h"
 #include "checker/core/set/set.h"
@@ -79,7 +80,7 @@ void teld_param_map_contract_formulas(Olist_ptr contracts, F f) {
 // rebuilt in the list and stored again under its name.
 template <typename F>
 void teld_param_map_assertions(TeldComponent_ptr comp, F f) {
-  NodeMgr_ptr nodes = teld_param_nodes(TeldComponent_get_environment(comp));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(TeldComponent_get_environment(comp));
   for (const bool interface : {true, false}) {
     Olist_ptr list = interface ? TeldComponent_get_ltlspec_list(comp) : TeldComponent_get_ltlspec_ref_list(comp);
     for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {

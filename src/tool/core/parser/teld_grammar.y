@@ -1,6 +1,7 @@
 /* Grammar of the QCT contract language: specifications, single formulas,
    property-identifier lists and parameter assignments. */
 %code requires {
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/node.h"
 }
 
@@ -22,7 +23,7 @@
 namespace {
 
 NodeMgr_ptr nodes() {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(__teld_parser_env__, ENV_NODE_MGR));
+  return MarvoEnv_get_node_mgr(__teld_parser_env__);
 }
 node_ptr lined(int kind, node_ptr l, node_ptr r, int line) {
   return NodeMgr_new_lined_node(nodes(), kind, l, r, line);
@@ -774,7 +775,7 @@ count_args_rev
    that no condition matched. */
 case_list
   : case_item_list_rev {
-      auto* errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(__teld_parser_env__, ENV_ERROR_MANAGER));
+      auto* errmgr = MarvoEnv_get_error_mgr(__teld_parser_env__);
       node_ptr failure = ErrorMgr_failure_make(errmgr, "case conditions are not exhaustive",
                                                FAILURE_CASE_NOT_EXHAUSTIVE, teld_yylineno);
       $$ = failure;

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -14,9 +15,9 @@
 namespace {
 
 MarvoEnv_ptr env() { return __teld_parser_env__; }
-OptsHandler_ptr options() { return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env(), ENV_OPTS_HANDLER)); }
-ErrorMgr_ptr errors() { return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env(), ENV_ERROR_MANAGER)); }
-StreamMgr_ptr streams() { return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env(), ENV_STREAM_MANAGER)); }
+OptsHandler_ptr options() { return MarvoEnv_get_opts_handler(env()); }
+ErrorMgr_ptr errors() { return MarvoEnv_get_error_mgr(env()); }
+StreamMgr_ptr streams() { return MarvoEnv_get_stream_mgr(env()); }
 bool batch() {
   OptsHandler_ptr opts = options();
   return opts != nullptr && opt_batch(opts);
@@ -211,7 +212,7 @@ void teld_yyerror_lined(int line, const char* fmt, ...) {
   marvo_yylineno = line;
   ErrorMgr_ptr errmgr = errors();
   ErrorMgr_start_parsing_err(errmgr);
-  auto* printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env(), ENV_WFF_PRINTER));
+  auto* printer = MarvoEnv_get_wff_printer(env());
   va_list args;
   va_start(args, fmt);
   UtilsIO_node_vfprintf(printer, StreamMgr_get_error_stream(streams()), fmt, args);

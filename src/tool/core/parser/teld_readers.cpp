@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/parser/preprocessor_chain.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -29,13 +30,6 @@ constexpr int kBufferSize = 16384;
 constexpr std::size_t kMaxKeptMegabytes = 64;
 constexpr std::size_t kMaxKeptBytes = kMaxKeptMegabytes << 20;
 constexpr const char* kToolLogger = "eteldlogger";
-
-ErrorMgr_ptr errmgr_of(MarvoEnv_ptr env) {
-  return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-}
-OptsHandler_ptr opts_of(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
 
 // The error reporters of the grammar move the model front end's line, which
 // stamps nodes and heads every report: a read gives it back as it found it.
@@ -151,7 +145,7 @@ std::FILE* kept_copy(std::FILE* in, std::string* text, bool* too_large) {
 }
 
 int read_from_file(MarvoEnv_ptr env, const char* file, int start_token, std::string* keep = nullptr) {
-  ErrorMgr_ptr errmgr = errmgr_of(env);
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   bool ok = true;
   int result = 0;
   {
@@ -163,10 +157,10 @@ int read_from_file(MarvoEnv_ptr env, const char* file, int start_token, std::str
       MMfree(expanded);
     }
     const char* c_name = name ? name->c_str() : nullptr;
-    InputFileGuard input_file(opts_of(env), file);
+    InputFileGuard input_file(MarvoEnv_get_opts_handler(env), file);
     // Reports before the first token name the file alone.
     marvo_yylineno = 0;
-    const char* pp_list = get_pp_list(opts_of(env));
+    const char* pp_list = get_pp_list(MarvoEnv_get_opts_handler(env));
     std::unique_ptr<ParserPreprocessorChain> chain;
     std::unique_ptr<StreamInput> input;
     if (pp_list != nullptr && pp_list[0] != '\0') {
@@ -219,7 +213,7 @@ int read_from_file(MarvoEnv_ptr env, const char* file, int start_token, std::str
 }
 
 int read_from_string(MarvoEnv_ptr env, const char* text, int start_token) {
-  InputFileGuard input_file(opts_of(env), "<command-line>");
+  InputFileGuard input_file(MarvoEnv_get_opts_handler(env), "<command-line>");
   SharedLineGuard line_guard;
   begin_parse(env, start_token);
   StringInput input(text);

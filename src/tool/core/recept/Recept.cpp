@@ -2,12 +2,14 @@
 // uncontrollable variables, the total machine with a sink state, the test
 // property "assumption -> G !sink" checked with BDDs, and its dump as a
 // model file.
+#include "kit/Owned.h"
 #include "tool/core/recept/Recept.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
@@ -45,19 +47,17 @@ struct ReceptProblem_TAG {
 
 namespace {
 
-NodeMgr_ptr rc_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
-ExprMgr_ptr rc_exprs(MarvoEnv_ptr env) { return static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)); }
 ErrorMgr_ptr rc_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 BddEnc_ptr rc_bdd_enc(MarvoEnv_ptr env) { return BDD_ENC(MarvoEnv_get_value(env, ENV_BDD_ENCODER)); }
 FsmBuilder_ptr rc_builder(MarvoEnv_ptr env) { return FSM_BUILDER(MarvoEnv_get_value(env, ENV_FSM_BUILDER)); }
 OptsHandler_ptr rc_opts(MarvoEnv_ptr env) { return OptsHandler_get_instance(env); }
 
 node_ptr rc_find(MarvoEnv_ptr env, int kind, node_ptr left, node_ptr right) {
-  return NodeMgr_find_node(rc_nodes(env), kind, left, right);
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), kind, left, right);
 }
 
 // An absent section stands for TRUE.
-node_ptr rc_or_true(MarvoEnv_ptr env, node_ptr e) { return e != Nil ? e : ExprMgr_true(rc_exprs(env)); }
+node_ptr rc_or_true(MarvoEnv_ptr env, node_ptr e) { return e != Nil ? e : ExprMgr_true(MarvoEnv_get_expr_mgr(env)); }
 
 // One BDD reference, released on every way out.
 class Bdd {
@@ -85,7 +85,7 @@ void rc_commit(MarvoEnv_ptr env, const char* key, const char* layer) {
 // checks each build and destroy one), in a layer of its own committed to
 // the encodings, and shared by every later problem there.
 node_ptr rc_environment_sink(MarvoEnv_ptr env) {
-  auto* st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  auto* st = MarvoEnv_get_symb_table(env);
   if (MarvoEnv_has_value(env, RECEPT_SINK_KEY)) {
     auto sink = static_cast<node_ptr>(MarvoEnv_get_value(env, RECEPT_SINK_KEY));
     // A reset gives the environment a new symbol table.
@@ -240,7 +240,7 @@ int Recept_problem_get_engine(ReceptProblem_ptr self) { return self->engine; }
 SexpFsm_ptr Recept_build_total_fsm(MarvoEnv_ptr env, ReceptProblem_ptr self) {
   // Quantifier elimination by the SMT solver serves the SMT engine only.
   if (self->exist_elim) ErrorMgr_not_available(rc_errors(env), "the receptiveness check with existential elimination");
-  ExprMgr_ptr em = rc_exprs(env);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   SymbTable_ptr st = SexpFsm_get_symb_table(self->fsm);
   node_ptr s = self->sink;
   node_ptr not_s = ExprMgr_not(em, s);
@@ -248,10 +248,7 @@ SexpFsm_ptr Recept_build_total_fsm(MarvoEnv_ptr env, ReceptProblem_ptr self) {
   node_ptr not_next_s = ExprMgr_not(em, next_s);
 
   Set_t unc = rc_uncontrollable_set(self);
-  struct SetHeld {
-    Set_t set;
-    ~SetHeld() { Set_ReleaseSet(set); }
-  } unc_held{unc};
+  teld::Owned<Set_ReleaseSet> unc_held(unc);
 
   node_ptr init = rc_or_true(env, SexpFsm_get_init(self->fsm));
   node_ptr invar = rc_or_true(env, SexpFsm_get_invar(self->fsm));
@@ -271,10 +268,7 @@ SexpFsm_ptr Recept_build_total_fsm(MarvoEnv_ptr env, ReceptProblem_ptr self) {
 
   FlatHierarchy_ptr source = SexpFsm_get_hierarchy(self->fsm);
   FlatHierarchy_ptr fh = FlatHierarchy_create(st);
-  struct HierarchyHeld {
-    FlatHierarchy_ptr fh;
-    ~HierarchyHeld() { FlatHierarchy_destroy(fh); }
-  } fh_held{fh};
+  teld::Owned<FlatHierarchy_destroy> fh_held(fh);
   FlatHierarchy_set_init(fh, total_init);
   FlatHierarchy_set_trans(fh, total_trans);
   FlatHierarchy_set_justice(fh, SexpFsm_get_justice(self->fsm));
@@ -311,10 +305,7 @@ Prop_ptr Recept_build_receptiveness_test(MarvoEnv_ptr env, ReceptProblem_ptr sel
 
 int Recept_test_receptiveness(MarvoEnv_ptr env, ReceptProblem_ptr self, SexpFsm_ptr total, node_ptr assumption) {
   Prop_ptr prop = Recept_build_receptiveness_test(env, self, total, assumption);
-  struct PropHeld {
-    Prop_ptr prop;
-    ~PropHeld() { Prop_destroy(prop); }
-  } held{prop};
+  teld::Owned<Prop_destroy> held(prop);
   if (self->engine != RECEPT_ENGINE_BDD) ErrorMgr_not_available(rc_errors(env), "the SMT-based receptiveness check");
   Ltl_CheckLtlSpec(env, prop);
   return Prop_get_status(prop);
@@ -331,10 +322,7 @@ void Recept_dump_receptiveness_duz(MarvoEnv_ptr env, ReceptProblem_ptr self, Sex
     }
   } total_held{built};
   Prop_ptr prop = Recept_build_receptiveness_test(env, self, total, assumption);
-  struct PropHeld {
-    Prop_ptr prop;
-    ~PropHeld() { Prop_destroy(prop); }
-  } prop_held{prop};
+  teld::Owned<Prop_destroy> prop_held(prop);
 
   std::FILE* file = std::fopen(file_name, "w");
   if (file == nullptr) {
@@ -365,16 +353,13 @@ void Recept_dump_receptiveness_duz(MarvoEnv_ptr env, ReceptProblem_ptr self, Sex
   layers.push_back(nullptr);
 
   FlatHierarchy_ptr fh = FlatHierarchy_create(st);
-  struct HierarchyHeld {
-    FlatHierarchy_ptr fh;
-    ~HierarchyHeld() { FlatHierarchy_destroy(fh); }
-  } fh_held{fh};
+  teld::Owned<FlatHierarchy_destroy> fh_held(fh);
   FlatHierarchy_set_init(fh, rc_remove_eqdef(env, SexpFsm_get_init(total)));
   FlatHierarchy_set_invar(fh, rc_remove_eqdef(env, SexpFsm_get_invar(total)));
   FlatHierarchy_set_trans(fh, rc_remove_eqdef(env, SexpFsm_get_trans(total)));
   FlatHierarchy_set_justice(fh, rc_remove_eqdef(env, SexpFsm_get_justice(total)));
   FlatHierarchy_set_compassion(fh, rc_remove_eqdef(env, SexpFsm_get_compassion(total)));
   node_ptr spec = rc_find(env, LTLSPEC, Prop_get_expr_core(prop), Prop_get_name(prop));
-  FlatHierarchy_set_ltlspec(fh, NodeMgr_cons(rc_nodes(env), spec, Nil));
+  FlatHierarchy_set_ltlspec(fh, NodeMgr_cons(MarvoEnv_get_node_mgr(env), spec, Nil));
   Compile_WriteFlattenModel(env, file, st, layers.data(), "MODULE main", fh, false);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/fsm/SexpFsm.h"
@@ -22,14 +23,11 @@
 
 namespace {
 
-StreamMgr_ptr rcmd_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
 ErrorMgr_ptr rcmd_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 MasterPrinter_ptr rcmd_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
 
 int rcmd_usage_edit(MarvoEnv_ptr env, const char* name) {
-  StreamMgr_print_error(rcmd_streams(env),
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                         "usage: %s [-h | -l | [[ -a | -r ] \"var\"]] \n"
                         "\t -h \t\t Prints the command usage.\n"
                         "\t -a \"var\" Adds the variable to the controllables list \n"
@@ -40,7 +38,7 @@ int rcmd_usage_edit(MarvoEnv_ptr env, const char* name) {
 }
 
 int rcmd_usage_check(MarvoEnv_ptr env, const char* name) {
-  StreamMgr_print_error(rcmd_streams(env),
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                         "usage: %s [-h] [-a <algorithm>] [-o <filename> ] [-p]\n"
                         "\t -h \t\t Prints the command usage.\n"
                         "\t -a bdd:smt:zolt \t\t The algorithm to use for building the total machine\n"
@@ -129,7 +127,7 @@ int Recept_cmd_edit_uncontrollables(MarvoEnv_ptr env, int argc, const char** arg
   if (!cmp_struct_get_read_model(cmps) && Cmd_CommandExecute(env, "read_model") != 0) return 1;
   if (!cmp_struct_get_flatten_hrc(cmps) && Cmd_CommandExecute(env, "flatten_hierarchy -d") != 0) return 1;
   NodeList_ptr list = rcmd_list(env, true);
-  StreamMgr_ptr streams = rcmd_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
 
   const char* text = add != nullptr ? add : remove;
   if (text != nullptr) {
@@ -140,7 +138,7 @@ int Recept_cmd_edit_uncontrollables(MarvoEnv_ptr env, int argc, const char** arg
       StreamMgr_print_error(streams, "Uncontrollable not found.\n");
       return 1;
     }
-    auto* symbols = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+    auto* symbols = MarvoEnv_get_symb_table(env);
     node_ptr name = Nil;
     if (!rcmd_protect(env, [&] {
           name = MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)),
@@ -196,7 +194,7 @@ int Recept_cmd_check_receptiveness(MarvoEnv_ptr env, int argc, const char** argv
         return rcmd_usage_check(env, argv[0]);
     }
   }
-  StreamMgr_ptr streams = rcmd_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   NodeList_ptr list = rcmd_list(env, false);
   if (list == nullptr || NodeList_is_empty(list)) {
     StreamMgr_print_error(streams,
@@ -235,8 +233,7 @@ int Recept_cmd_check_receptiveness(MarvoEnv_ptr env, int argc, const char** argv
 
   int result = 1;
   const bool done = rcmd_protect(env, [&] {
-    ReceptProblem_ptr problem =
-        Recept_problem_create(env, engine, static_cast<SexpFsm_ptr>(MarvoEnv_get_value(env, ENV_SEXP_FSM)), Nil, list);
+    ReceptProblem_ptr problem = Recept_problem_create(env, engine, MarvoEnv_get_sexp_fsm(env), Nil, list);
     struct ProblemHeld {
       MarvoEnv_ptr env;
       ReceptProblem_ptr problem;

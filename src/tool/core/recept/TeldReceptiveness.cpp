@@ -1,8 +1,10 @@
 // The receptiveness check of a leaf's contracts on its implementation.
+#include "kit/Owned.h"
 #include "tool/core/recept/TeldReceptiveness.h"
 
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbCache.h"
@@ -22,9 +24,6 @@
 
 namespace {
 
-StreamMgr_ptr tr_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
 ErrorMgr_ptr tr_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 MasterPrinter_ptr tr_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
 
@@ -34,8 +33,8 @@ MasterPrinter_ptr tr_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_
 class QuietTest {
  public:
   explicit QuietTest(MarvoEnv_ptr env)
-      : streams_(tr_streams(env)),
-        traces_(static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR))),
+      : streams_(MarvoEnv_get_stream_mgr(env)),
+        traces_(MarvoEnv_get_trace_mgr(env)),
         held_plugin_(TraceMgr_get_default_plugin(traces_)),
         held_out_(StreamMgr_reset_output_stream(streams_)) {
     StreamMgr_set_output_stream(streams_, nullptr);
@@ -91,7 +90,7 @@ void tr_print_values(MarvoEnv_ptr env, Trace_ptr trace, TraceIter step, const st
     if (!Trace_symbol_in_language(trace, port)) continue;
     node_ptr value = Trace_step_get_value(trace, step, port);
     if (value == Nil) continue;
-    StreamMgr_nprint_output(tr_streams(env), tr_printer(env), "  %N = %N\n",
+    StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(env), tr_printer(env), "  %N = %N\n",
                             TeldNode_remove_nil_context_from_expr(env, port), value);
   }
 }
@@ -101,7 +100,7 @@ void tr_print_values(MarvoEnv_ptr env, Trace_ptr trace, TraceIter step, const st
 // or no move for the values the environment gives to the inputs.
 void tr_print_witness(MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr sink, Trace_ptr trace) {
   if (!Trace_symbol_in_language(trace, sink)) return;
-  auto* exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  auto* exprs = MarvoEnv_get_expr_mgr(env);
   TraceIter previous = TRACE_END_ITER;
   for (TraceIter step = Trace_first_iter(trace); step != TRACE_END_ITER; step = TraceIter_get_next(step)) {
     if (!ExprMgr_is_true(exprs, Trace_step_get_value(trace, step, sink))) {
@@ -110,14 +109,14 @@ void tr_print_witness(MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr sink, T
     }
     const std::vector<node_ptr> inputs = tr_ports(comp, TELD_ITER_INPUTS);
     if (previous == TRACE_END_ITER) {
-      StreamMgr_print_output(tr_streams(env), "The implementation has no initial state for the inputs\n");
+      StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "The implementation has no initial state for the inputs\n");
       tr_print_values(env, trace, step, inputs);
       return;
     }
     trace_step_evaluate_defines(trace, previous);
-    StreamMgr_print_output(tr_streams(env), "In the state\n");
+    StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "In the state\n");
     tr_print_values(env, trace, previous, tr_ports(comp, TELD_ITER_INPUTS | TELD_ITER_OUTPUTS));
-    StreamMgr_print_output(tr_streams(env), "the implementation has no move for the inputs\n");
+    StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "the implementation has no move for the inputs\n");
     tr_print_values(env, trace, step, inputs);
     return;
   }
@@ -127,14 +126,10 @@ void tr_print_witness(MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr sink, T
 
 void TeldReceptiveness_check_contract(TeldComponent_ptr comp, TeldContract_ptr only) {
   MarvoEnv_ptr env = TeldComponent_get_environment(comp);
-  TeldComponent_check_implementation_compatibility(
-      comp, static_cast<HrcNode_ptr>(MarvoEnv_get_value(env, ENV_HRC_HIERARCHY)));
-  auto* st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  TeldComponent_check_implementation_compatibility(comp, MarvoEnv_get_hrc_hierarchy(env));
+  auto* st = MarvoEnv_get_symb_table(env);
   NodeList_ptr unc = tr_uncontrollables(comp, st);
-  struct ListHeld {
-    NodeList_ptr list;
-    ~ListHeld() { NodeList_destroy(list); }
-  } unc_held{unc};
+  teld::Owned<NodeList_destroy> unc_held(unc);
 
   Set_t missing = Set_MakeEmpty();
   {
@@ -146,16 +141,16 @@ void TeldReceptiveness_check_contract(TeldComponent_ptr comp, TeldContract_ptr o
     TeldCompSymbIter_destroy(it);
   }
   if (!Set_IsEmpty(missing)) {
-    StreamMgr_print_error(tr_streams(env),
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                           "Error: some input symbols of qct component are missing from the duz model:\n");
-    Set_PrintSet(tr_printer(env), StreamMgr_get_error_stream(tr_streams(env)), missing, nullptr, nullptr);
-    StreamMgr_print_error(tr_streams(env), "\n");
+    Set_PrintSet(tr_printer(env), StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env)), missing, nullptr, nullptr);
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "\n");
     Set_ReleaseSet(missing);
     ErrorMgr_marvo_exit(tr_errors(env), 1);
   }
   Set_ReleaseSet(missing);
   if (NodeList_is_empty(unc)) {
-    StreamMgr_print_error(tr_streams(env), "Error: there are no input symbols\n");
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: there are no input symbols\n");
     ErrorMgr_marvo_exit(tr_errors(env), 1);
   }
 
@@ -173,10 +168,10 @@ void TeldReceptiveness_check_contract(TeldComponent_ptr comp, TeldContract_ptr o
   held.total = Recept_build_total_fsm(env, problem);
 
   auto check = [&](TeldContract_ptr contract) {
-    StreamMgr_nprint_output(tr_streams(env), tr_printer(env), "Checking receptiveness wrt to contract %N ... ",
-                            TeldContract_get_id(contract));
+    StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(env), tr_printer(env),
+                            "Checking receptiveness wrt to contract %N ... ", TeldContract_get_id(contract));
     int status = 0;
-    auto traces = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
+    auto traces = MarvoEnv_get_trace_mgr(env);
     const int traces_before = TraceMgr_get_size(traces);
     {
       QuietTest quiet(env);
@@ -185,13 +180,13 @@ void TeldReceptiveness_check_contract(TeldComponent_ptr comp, TeldContract_ptr o
     }
     switch (status) {
       case Prop_Unchecked:
-        StreamMgr_print_output(tr_streams(env), "[BOUND OK]\n");
+        StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "[BOUND OK]\n");
         break;
       case Prop_True:
-        StreamMgr_print_output(tr_streams(env), "[OK]\n");
+        StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "[OK]\n");
         break;
       case Prop_False:
-        StreamMgr_print_output(tr_streams(env), "[NOT OK]\n");
+        StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "[NOT OK]\n");
         if (TraceMgr_get_size(traces) > traces_before) {
           tr_print_witness(env, comp, Recept_problem_get_sink(problem),
                            TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1));
@@ -199,7 +194,7 @@ void TeldReceptiveness_check_contract(TeldComponent_ptr comp, TeldContract_ptr o
         break;
       default:
         // Reported as an error of the command, not a stop of the tool.
-        StreamMgr_print_output(tr_streams(env), "\n");
+        StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "\n");
         Teld_warning_or_error_message(env, false, "Error: Unexpected property status\n");
     }
   };
@@ -208,8 +203,8 @@ void TeldReceptiveness_check_contract(TeldComponent_ptr comp, TeldContract_ptr o
     return;
   }
   Olist_ptr contracts = TeldComponent_get_contract_list(comp);
-  for (Oiter c = Olist_first(contracts); !Oiter_is_end(c); c = Oiter_next(c)) {
-    check(static_cast<TeldContract_ptr>(Oiter_element(c)));
+  for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(contracts)) {
+    check(element);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
@@ -132,7 +133,7 @@ void CheckRefinementResult_add_value(CheckRefinementResult_ptr self, CrrVerdict 
   result->value = verdict;
   if (verdict == CRR_VERDICT_NOT_OK && !no_trace) {
     MarvoEnv_ptr env = TeldSpec_get_environment(self->spec);
-    auto* traces = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
+    auto* traces = MarvoEnv_get_trace_mgr(env);
     result->trace_index = TraceMgr_get_size(traces) - 1;
     // With no trace at all there is nothing to record for the component.
     if (result->trace_index >= 0) {
@@ -154,7 +155,7 @@ CrrSingleResult_ptr CheckRefinementResult_get_single_result(CheckRefinementResul
   MarvoEnv_ptr env = CheckRefinementResult_get_env(self);
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   if (opt_verbose_level_ge(opts, 3) && MarvoEnv_has_value(env, TELD_LOGGER_KEY)) {
-    auto* logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, TELD_LOGGER_KEY));
+    auto* logger = TeldEnv_get_logger(env);
     auto* printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
     Logger_log(logger, "%s: ", "CheckRefinementResult_get_single_result");
     Logger_nlog(logger, printer, "\n\n\ncontract %N\n\n\n", contract_id);
@@ -210,8 +211,8 @@ MarvoEnv_ptr CheckRefinementResult_get_env(CheckRefinementResult_ptr self) {
 }
 
 void CheckRefinementResult_validate_xml(MarvoEnv_ptr env, const char* xml_file, const char* schema_file) {
-  auto* errors = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-  auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  auto* errors = MarvoEnv_get_error_mgr(env);
+  auto* streams = MarvoEnv_get_stream_mgr(env);
   // Result files come from anywhere: no fetching over the network and no
   // external entities or DTDs, for the document as for the schema.
   const int options = XML_PARSE_NONET;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -31,9 +32,6 @@ struct TeldProp_TAG {
 namespace {
 
 MasterPrinter_ptr tp_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
-StreamMgr_ptr tp_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
 ProblemDbAccessor_ptr tp_base(TeldPropDbAccessor_ptr self) { return PROBLEM_DB_ACCESSOR(self); }
 
 void tp_finalize(Object_ptr object, void*) {
@@ -346,7 +344,7 @@ int TeldPropDbAccessor_prop_parse_name(TeldPropDbAccessor_ptr self, const char* 
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(self);
   node_ptr tree = Nil;
   if (text == nullptr || Parser_ReadIdentifierExprFromString(env, text, &tree) != 0 || tree == Nil) {
-    StreamMgr_print_error(tp_streams(env), "Parsing error: expected a property name.\n");
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Parsing error: expected a property name.\n");
     return -1;
   }
   TeldProp_ptr p = TeldPropDbAccessor_get_by_name(self, CompileFlatten_concat_contexts(env, Nil, car(tree)));
@@ -369,7 +367,7 @@ int TeldPropDbAccessor_show_property(TeldPropDbAccessor_ptr self, bool count_onl
                                      bool proof_obligs, bool only_ok, bool only_not_ok, int index) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(self);
   if (count_only) {
-    StreamMgr_print_output(tp_streams(env), "Current number of stored properties: %d\n",
+    StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "Current number of stored properties: %d\n",
                            TeldPropDbAccessor_count(self));
     return 0;
   }

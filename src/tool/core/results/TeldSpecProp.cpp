@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 
 #include "checker/core/compile/compile.h"
@@ -28,7 +29,7 @@ MarvoEnv_ptr sp_env(TeldSpec_ptr spec) { return ENV_OBJ_GET_ENV(spec); }
 NodeMgr_ptr sp_nodes(TeldSpec_ptr spec) { return node_env_node_mgr(sp_env(spec)); }
 
 node_ptr sp_atom(TeldSpec_ptr spec, const char* text) {
-  auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(sp_env(spec), ENV_STRING_MGR));
+  auto* strings = MarvoEnv_get_string_mgr(sp_env(spec));
   return NodeMgr_find_node(sp_nodes(spec), ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)),
                            Nil);
 }

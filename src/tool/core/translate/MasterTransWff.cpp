@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileInstantiate.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
@@ -67,9 +68,8 @@ namespace {
 void trans_wff_virtual(TransWffBase_ptr self) {
   std::printf("Virtual method non implemented");
   std::fflush(stdout);
-  ErrorMgr_internal_error(
-      static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(self)), ENV_ERROR_MANAGER)),
-      "Virtual method non implemented");
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(EnvObject_get_environment(ENV_OBJECT(self))),
+                          "Virtual method non implemented");
 }
 
 void trans_wff_base_finalize(Object_ptr object, void*) {
@@ -132,19 +132,15 @@ void master_trans_wff_finalize(Object_ptr object, void*) {
 }
 
 MarvoEnv_ptr mtw_env(MasterTransWff_ptr self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
-NodeMgr_ptr mtw_nodes(MasterTransWff_ptr self) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(mtw_env(self), ENV_NODE_MGR));
-}
-ExprMgr_ptr mtw_exprs(MasterTransWff_ptr self) {
-  return static_cast<ExprMgr_ptr>(MarvoEnv_get_value(mtw_env(self), ENV_EXPR_MANAGER));
-}
+NodeMgr_ptr mtw_nodes(MasterTransWff_ptr self) { return MarvoEnv_get_node_mgr(mtw_env(self)); }
+ExprMgr_ptr mtw_exprs(MasterTransWff_ptr self) { return MarvoEnv_get_expr_mgr(mtw_env(self)); }
 
 Logger_ptr mtw_logger(MasterTransWff_ptr self) {
   MarvoEnv_ptr env = mtw_env(self);
   if (!opt_verbose_level_ge(OptsHandler_get_instance(env), 3) || !MarvoEnv_has_value(env, TELD_LOGGER_KEY)) {
     return nullptr;
   }
-  return static_cast<Logger_ptr>(MarvoEnv_get_value(env, TELD_LOGGER_KEY));
+  return TeldEnv_get_logger(env);
 }
 
 template <typename... Args>
@@ -166,8 +162,7 @@ void mtw_add_symbol(MasterTransWff_ptr self, node_ptr decl) {
   int kind = node_get_type(decl);
   int mode = kind == VAR ? 0 : kind == FROZENVAR ? 1 : kind == IVAR ? 2 : -1;
   if (mode < 0) {
-    ErrorMgr_internal_error(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(mtw_env(self), ENV_ERROR_MANAGER)),
-                            "unexpected declaration kind %d", kind);
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(mtw_env(self)), "unexpected declaration kind %d", kind);
   }
   node_ptr pair = car(decl);
   if (self->hierarchy_mode) {
@@ -234,8 +229,7 @@ node_ptr mtw_translate_node(MasterTransWff_ptr self, node_ptr n) {
   }
 
   node_ptr key =
-      MasterNormalizer_normalize_node(static_cast<MasterNormalizer_ptr>(MarvoEnv_get_value(env, ENV_NORMALIZER)),
-                                      Compile_FlattenSexpExpandDefine(self->st, n, Nil));
+      MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), Compile_FlattenSexpExpandDefine(self->st, n, Nil));
   if (key == Nil) key = n;
   if (key != n && node_get_type(key) != COLON) {
     mtw_log(self, "master_trans_wff_translate", "Considering flattened %N\n", key);

@@ -1,6 +1,7 @@
 // The translator of a component into module hierarchies: interface
 // modules, the interface problem, the refinement problem with its
 // connections, behaviours and tableau constraints.
+#include "kit/Owned.h"
 #include "tool/core/translate/Teld2Hrc.h"
 
 #include <cstdarg>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileInstantiate.h"
@@ -87,18 +89,14 @@ struct Teld2Hrc_TAG {
 namespace {
 
 MarvoEnv_ptr t2h_env(Teld2Hrc_ptr self) { return TeldSpec_get_environment(self->spec); }
-NodeMgr_ptr t2h_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
 ErrorMgr_ptr t2h_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-OptsHandler_ptr t2h_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
 
 node_ptr t2h_find(MarvoEnv_ptr env, int kind, node_ptr l, node_ptr r) {
-  return NodeMgr_find_node(t2h_nodes(env), kind, l, r);
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), kind, l, r);
 }
 
 node_ptr t2h_atom(MarvoEnv_ptr env, const std::string& text) {
-  auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  auto* strings = MarvoEnv_get_string_mgr(env);
   return t2h_find(env, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text.c_str())), Nil);
 }
 
@@ -120,8 +118,8 @@ std::string t2h_print(MarvoEnv_ptr env, node_ptr n) {
 
 // Debug lines on the error stream, above verbosity 2.
 void t2h_debug(MarvoEnv_ptr env, const char* fmt, ...) {
-  if (get_verbose_level(t2h_opts(env)) <= 2) return;
-  auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  if (get_verbose_level(MarvoEnv_get_opts_handler(env)) <= 2) return;
+  auto* streams = MarvoEnv_get_stream_mgr(env);
   OStream_ptr err = StreamMgr_get_error_ostream(streams);
   va_list args;
   va_start(args, fmt);
@@ -172,12 +170,12 @@ void teld2hrc_check_prerequisites(Teld2Hrc_ptr self) {
     ErrorMgr_ptr errors = t2h_errors(env);
     bool passed = false;
     {
-      OptionHeld held(t2h_opts(env), TELD_OPT_MAKE_WARNINGS_ERRORS);
-      OptsHandler_set_bool_option_value(t2h_opts(env), TELD_OPT_MAKE_WARNINGS_ERRORS, true);
+      OptionHeld held(MarvoEnv_get_opts_handler(env), TELD_OPT_MAKE_WARNINGS_ERRORS);
+      OptsHandler_set_bool_option_value(MarvoEnv_get_opts_handler(env), TELD_OPT_MAKE_WARNINGS_ERRORS, true);
       passed = ErrorMgr_protect(errors, [&] { TeldSyntacticCheck_connection_direction(self->spec); });
     }
     if (!passed) {
-      auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+      auto* streams = MarvoEnv_get_stream_mgr(env);
       StreamMgr_print_error(streams, "the verification cannot be performed until the warnings are resolved\n");
       ErrorMgr_marvo_exit(errors, 1);
     }
@@ -212,7 +210,7 @@ void t2h_add_named(MarvoEnv_ptr env, HrcNode_ptr node, node_ptr named) {
 
 HrcNode_ptr teld2hrc_component2hrc(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
   MarvoEnv_ptr env = t2h_env(self);
-  NodeMgr_ptr nodes = t2h_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   struct Pending {
     HrcNode_ptr node;
     ~Pending() {
@@ -224,10 +222,7 @@ HrcNode_ptr teld2hrc_component2hrc(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
   TeldCompSymbIter_ptr it = TeldCompSymbIter_create(
       comp, TELD_ITER_INTERFACE,
       TELD_ITER_INPUTS | TELD_ITER_OUTPUTS | TELD_ITER_PARAMETERS | TELD_ITER_DEFINES | TELD_ITER_STATE_VARS);
-  struct IterHeld {
-    TeldCompSymbIter_ptr it;
-    ~IterHeld() { TeldCompSymbIter_destroy(it); }
-  } held{it};
+  teld::Owned<TeldCompSymbIter_destroy> held(it);
   for (; !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) {
     node_ptr sym = TeldCompSymbIter_element(it);
     node_ptr name = t2h_clean(env, sym);
@@ -250,23 +245,21 @@ HrcNode_ptr teld2hrc_component2hrc(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
 
   for (Olist_ptr list :
        {TeldComponent_get_interface_assertion_list(comp), TeldComponent_get_refinement_assertion_list(comp)}) {
-    for (Oiter a = Olist_first(list); !Oiter_is_end(a); a = Oiter_next(a)) {
-      t2h_process_ltlspec(env, m.node, static_cast<node_ptr>(Oiter_element(a)));
+    for (node_ptr element : Olist_range<node_ptr>(list)) {
+      t2h_process_ltlspec(env, m.node, element);
     }
   }
   Olist_ptr contracts = TeldComponent_get_contract_list(comp);
   if (self->process_contracts) {
-    for (Oiter c = Olist_first(contracts); !Oiter_is_end(c); c = Oiter_next(c)) {
-      auto contract = static_cast<TeldContract_ptr>(Oiter_element(c));
+    for (TeldContract_ptr contract : Olist_range<TeldContract_ptr>(contracts)) {
       t2h_add_named(env, m.node, TeldContract_get_named_assumption(contract));
       t2h_add_named(env, m.node, TeldContract_get_named_guarantee(contract));
       t2h_add_named(env, m.node, TeldContract_get_named_norm_guarantee(contract));
     }
   }
   if (self->process_norm_guarantee) {
-    for (Oiter c = Olist_first(contracts); !Oiter_is_end(c); c = Oiter_next(c)) {
-      t2h_add_named(env, m.node,
-                    TeldContract_get_named_norm_guarantee(static_cast<TeldContract_ptr>(Oiter_element(c))));
+    for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(contracts)) {
+      t2h_add_named(env, m.node, TeldContract_get_named_norm_guarantee(element));
     }
   }
   return std::exchange(m.node, nullptr);
@@ -288,7 +281,7 @@ int t2h_local_kind(TeldComponent_ptr comp, node_ptr sym) {
   node_ptr probe = sym;
   if (SymbTable_is_symbol_variable_array(st, sym)) {
     // An array is of the class of its elements.
-    NodeMgr_ptr nodes = t2h_nodes(TeldComponent_get_environment(comp));
+    NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(TeldComponent_get_environment(comp));
     const int low = TeldComponent_get_array_var_lower_bound(comp, sym);
     probe = NodeMgr_find_node(nodes, ARRAY, sym, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(low), Nil));
   }
@@ -322,9 +315,9 @@ void t2h_declare(HrcNode_ptr node, int kind, node_ptr decl) {
 
 HrcNode_ptr teld2hrc_embed_into_empty_env(Teld2Hrc_ptr self, HrcNode_ptr module, TeldComponent_ptr comp) {
   MarvoEnv_ptr env = t2h_env(self);
-  NodeMgr_ptr nodes = t2h_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   HrcNode_ptr top = module;
-  if (OptsHandler_get_bool_option_value(t2h_opts(env), TELD_OPT_OLD_DUZ_FORMAT)) {
+  if (OptsHandler_get_bool_option_value(MarvoEnv_get_opts_handler(env), TELD_OPT_OLD_DUZ_FORMAT)) {
     HrcNode_set_name(module, t2h_atom(env, "main"));
   } else {
     top = HrcNode_create(env);
@@ -400,7 +393,7 @@ HrcNode_ptr t2h_child(HrcNode_ptr module, node_ptr instance) {
 void t2h_process_connection_as_formal_parameter(Teld2Hrc_ptr self, TeldComponent_ptr comp, HrcNode_ptr module,
                                                 node_ptr target, node_ptr source) {
   MarvoEnv_ptr env = t2h_env(self);
-  NodeMgr_ptr nodes = t2h_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   node_ptr element = Nil;
   node_ptr dotted = target;
   if (node_get_type(target) == ARRAY && node_get_type(car(target)) == DOT) {
@@ -434,7 +427,7 @@ void t2h_process_connection_as_formal_parameter(Teld2Hrc_ptr self, TeldComponent
 }
 
 void t2h_remove_declaration(MarvoEnv_ptr env, HrcNode_ptr module, node_ptr name) {
-  NodeMgr_ptr nodes = t2h_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   for (int kind : {VAR, IVAR, FROZENVAR}) {
     node_ptr decl = HrcNode_find_var(module, name, kind);
     if (decl == Nil) continue;
@@ -451,7 +444,7 @@ void t2h_remove_declaration(MarvoEnv_ptr env, HrcNode_ptr module, node_ptr name)
 void t2h_declare_dangling_variable(Teld2Hrc_ptr self, HrcNode_ptr module, TeldComponent_ptr type, node_ptr formal,
                                    node_ptr name, node_ptr element_type) {
   MarvoEnv_ptr env = t2h_env(self);
-  NodeMgr_ptr nodes = t2h_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   node_ptr sym = t2h_resolve(type, formal);
   node_ptr decl_type = element_type != Nil ? element_type : TeldComponent_get_symbol_node_type(type, sym);
   if (TeldEvent_is_symbol_event(type, sym)) {
@@ -490,7 +483,7 @@ node_ptr t2h_array_def(MarvoEnv_ptr env, const std::vector<node_ptr>& elements) 
 node_ptr t2h_actual_of(Teld2Hrc_ptr self, TeldComponent_ptr type, HrcNode_ptr module, node_ptr instance,
                        node_ptr formal) {
   MarvoEnv_ptr env = t2h_env(self);
-  NodeMgr_ptr nodes = t2h_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   node_ptr actual = t2h_recorded(self, instance, formal);
   if (actual != Nil) return actual;
   if (ArrayConnections* entry = t2h_array_entry(self, {instance, formal}); entry != nullptr) {
@@ -528,7 +521,7 @@ void teld2hrc_formula2duz(Teld2Hrc_ptr self, TeldComponent_ptr comp, HrcNode_ptr
 
 void t2h_process_connections(Teld2Hrc_ptr self, TeldComponent_ptr comp, HrcNode_ptr module) {
   MarvoEnv_ptr env = t2h_env(self);
-  NodeMgr_ptr nodes = t2h_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   TeldSpec_ptr spec = self->spec;
   t2h_debug(env, "\nEntering %s", "t2h_process_connections");
   t2h_debug(env, "over module %N", HrcNode_get_name(module));
@@ -536,8 +529,7 @@ void t2h_process_connections(Teld2Hrc_ptr self, TeldComponent_ptr comp, HrcNode_
   std::vector<std::pair<node_ptr, node_ptr>> temporal;
   node_ptr module_name = HrcNode_get_name(module);
   Olist_ptr connections = TeldComponent_get_connection_list(comp);
-  for (Oiter it = Olist_first(connections); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto connection = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr connection : Olist_range<node_ptr>(connections)) {
     node_ptr target = t2h_clean(env, car(connection));
     node_ptr source = TeldNode_remove_nil_context_from_expr(env, cdr(connection));
     t2h_debug(env, "Considering define %N", target);
@@ -613,7 +605,7 @@ void t2h_process_connections(Teld2Hrc_ptr self, TeldComponent_ptr comp, HrcNode_
 
 void t2h_process_behaviour_int(Teld2Hrc_ptr self, TeldComponent_ptr comp, HrcNode_ptr module, HrcNode_ptr b) {
   MarvoEnv_ptr env = t2h_env(self);
-  NodeMgr_ptr nodes = t2h_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   SymbTable_ptr st = TeldComponent_get_symb_table(comp);
   for (Oiter it = HrcNode_get_defines_iter(b); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto def = static_cast<node_ptr>(Oiter_element(it));
@@ -638,12 +630,9 @@ void t2h_process_behaviour_int(Teld2Hrc_ptr self, TeldComponent_ptr comp, HrcNod
 
 void t2h_process_behaviour(Teld2Hrc_ptr self, TeldComponent_ptr comp, HrcNode_ptr module) {
   MarvoEnv_ptr env = t2h_env(self);
-  NodeMgr_ptr nodes = t2h_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   TeldCompSymbIter_ptr it = TeldCompSymbIter_create(comp, TELD_ITER_REFINEMENT, TELD_ITER_DEFINES);
-  struct IterHeld {
-    TeldCompSymbIter_ptr it;
-    ~IterHeld() { TeldCompSymbIter_destroy(it); }
-  } held{it};
+  teld::Owned<TeldCompSymbIter_destroy> held(it);
   for (; !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) {
     node_ptr sym = TeldCompSymbIter_element(it);
     if (!TeldComponent_is_symbol_define(comp, sym)) continue;
@@ -668,7 +657,7 @@ void t2h_append_section(MarvoEnv_ptr env, node_ptr section, void (*add)(HrcNode_
 
 void teld2hrc_formula2duz(Teld2Hrc_ptr self, TeldComponent_ptr comp, HrcNode_ptr module, node_ptr formula) {
   MarvoEnv_ptr env = t2h_env(self);
-  NodeMgr_ptr nodes = t2h_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   SymbTable_ptr copy = SymbTable_copy(TeldComponent_get_symb_table(comp), nullptr);
   self->tableau_tables.push_back(copy);
   struct HierarchyHeld {
@@ -709,8 +698,7 @@ HrcNode_ptr teld2hrc_build_refinement_problem_hrc(Teld2Hrc_ptr self, TeldCompone
   } cleared{self};
   if (!TeldComponent_is_leaf(comp)) {
     Olist_ptr subs = TeldComponent_get_sub_list(comp);
-    for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto sub = static_cast<node_ptr>(Oiter_element(it));
+    for (node_ptr sub : Olist_range<node_ptr>(subs)) {
       TeldComponent_ptr type = TeldSpec_get_component(self->spec, cdr(sub));
       if (type == nullptr) ErrorMgr_rpterr_node(t2h_errors(env), cdr(sub), "Error: component not defined: ");
       HrcNode_ptr child = HrcNode_copy(t2h_visited_module(self, type));
@@ -719,8 +707,7 @@ HrcNode_ptr teld2hrc_build_refinement_problem_hrc(Teld2Hrc_ptr self, TeldCompone
     }
     t2h_process_behaviour(self, comp, p.node);
     t2h_process_connections(self, comp, p.node);
-    for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto sub = static_cast<node_ptr>(Oiter_element(it));
+    for (node_ptr sub : Olist_range<node_ptr>(subs)) {
       HrcNode_ptr tableau = TeldComponent_get_ltl2duz_ref_behaviors(comp, car(sub));
       if (tableau != nullptr) t2h_process_behaviour_int(self, comp, p.node, tableau);
     }
@@ -814,7 +801,7 @@ bool t2h_take_variable(MarvoEnv_ptr env, HrcNode_ptr module, node_ptr name) {
     if (decl == Nil) continue;
     k.remove(module, decl);
     // Connections name formal parameters by their normalised names.
-    HrcNode_add_formal_parameter(module, NodeMgr_cons(t2h_nodes(env), name, Nil));
+    HrcNode_add_formal_parameter(module, NodeMgr_cons(MarvoEnv_get_node_mgr(env), name, Nil));
     return true;
   }
   return false;
@@ -825,10 +812,7 @@ bool t2h_take_variable(MarvoEnv_ptr env, HrcNode_ptr module, node_ptr name) {
 void t2h_convert_inputs_into_formal_params(Teld2Hrc_ptr self, TeldComponent_ptr comp, HrcNode_ptr module) {
   MarvoEnv_ptr env = t2h_env(self);
   TeldCompSymbIter_ptr it = TeldCompSymbIter_create(comp, TELD_ITER_INTERFACE, TELD_ITER_INPUTS | TELD_ITER_PARAMETERS);
-  struct IterHeld {
-    TeldCompSymbIter_ptr it;
-    ~IterHeld() { TeldCompSymbIter_destroy(it); }
-  } held{it};
+  teld::Owned<TeldCompSymbIter_destroy> held(it);
   for (; !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) {
     node_ptr sym = TeldCompSymbIter_element(it);
     if (TeldComponent_is_symbol_array_var_element(comp, sym) || TeldComponent_is_async_symbol(comp, sym)) continue;
@@ -949,20 +933,17 @@ HrcNode_ptr t2h_leaf_module(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
 
 // Prints on the error stream, indented by the depth of the walk.
 void t2h_note(MarvoEnv_ptr env, const char* fmt, node_ptr a, node_ptr b = Nil) {
-  if (!opt_verbose_level_ge(t2h_opts(env), 1)) return;
-  auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-  StreamMgr_nprint_error(streams, static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), fmt, a, b);
+  if (!opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), 1)) return;
+  auto* streams = MarvoEnv_get_stream_mgr(env);
+  StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env), fmt, a, b);
 }
 
 HrcNode_ptr t2h_teld2hrcnode_rec(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
   MarvoEnv_ptr env = t2h_env(self);
-  auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  auto* streams = MarvoEnv_get_stream_mgr(env);
   OStream_ptr err = StreamMgr_get_error_ostream(streams);
   OStream_inc_indent_size(err);
-  struct Outdent {
-    OStream_ptr err;
-    ~Outdent() { OStream_dec_indent_size(err); }
-  } outdent{err};
+  teld::Owned<OStream_dec_indent_size> outdent(err);
   t2h_note(env, "Considering component %N\n", TeldComponent_get_name(comp));
   if (TeldComponent_is_leaf(comp)) {
     t2h_note(env, "It is a leaf\n", Nil);
@@ -1001,11 +982,11 @@ HrcNode_ptr t2h_teld2hrcnode_rec(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
     HrcNode_set_instance_name(child, t2h_clean(env, car(sub)));
     HrcNode_link_nodes(m.node, child);
   }
-  if (opt_verbose_level_ge(t2h_opts(env), 3)) {
-    Logger_ptr logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, TELD_LOGGER_KEY));
+  if (opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), 3)) {
+    Logger_ptr logger = TeldEnv_get_logger(env);
     Logger_log(logger, "%s: ", "t2h_teld2hrcnode_rec");
-    Logger_nlog(logger, static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER)),
-                "Instantiang %N and its children\n", TeldComponent_get_name(comp));
+    Logger_nlog(logger, MarvoEnv_get_wff_printer(env), "Instantiang %N and its children\n",
+                TeldComponent_get_name(comp));
   }
   t2h_process_behaviour(self, comp, m.node);
   t2h_process_connections(self, comp, m.node);
@@ -1022,7 +1003,7 @@ HrcNode_ptr teld2hrc_embed_into_enviroment(Teld2Hrc_ptr self, HrcNode_ptr module
   if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID || t2h_old_format(env)) {
     return teld2hrc_embed_into_empty_env(self, module, comp);
   }
-  NodeMgr_ptr nodes = t2h_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   HrcNode_ptr top = HrcNode_create(env);
   HrcNode_set_name(top, t2h_atom(env, "main"));
   node_ptr instance = HrcNode_get_name(module);
@@ -1030,10 +1011,7 @@ HrcNode_ptr teld2hrc_embed_into_enviroment(Teld2Hrc_ptr self, HrcNode_ptr module
   HrcNode_link_nodes(top, module);
   TeldCompSymbIter_ptr it = TeldCompSymbIter_create(
       comp, TELD_ITER_INTERFACE, TELD_ITER_INPUTS | TELD_ITER_OUTPUTS | TELD_ITER_PARAMETERS | TELD_ITER_DEFINES);
-  struct IterHeld {
-    TeldCompSymbIter_ptr it;
-    ~IterHeld() { TeldCompSymbIter_destroy(it); }
-  } held{it};
+  teld::Owned<TeldCompSymbIter_destroy> held(it);
   for (; !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) {
     node_ptr sym = TeldCompSymbIter_element(it);
     node_ptr name = t2h_clean(env, sym);
@@ -1131,10 +1109,7 @@ HrcNode_ptr Teld2Hrc_build_interface_problem_hrc(Teld2Hrc_ptr self) {
 
 HrcNode_ptr Teld2Hrc_build_refinement_problem_hrc(Teld2Hrc_ptr self) {
   teld2hrc_check_prerequisites(self);
-  struct VisitedForgotten {
-    Teld2Hrc_ptr self;
-    ~VisitedForgotten() { t2h_forget_visited(self); }
-  } forgotten{self};
+  teld::Owned<t2h_forget_visited> forgotten(self);
   return t2h_keep(self, teld2hrc_build_refinement_problem_hrc(self, t2h_chosen(self)));
 }
 
@@ -1149,10 +1124,7 @@ hash_ptr Teld2Hrc_get_component2impl_file(Teld2Hrc_ptr self) { return self->comp
 
 HrcNode_ptr Teld2Hrc_do(Teld2Hrc_ptr self) {
   teld2hrc_check_prerequisites(self);
-  struct VisitedForgotten {
-    Teld2Hrc_ptr self;
-    ~VisitedForgotten() { t2h_forget_visited(self); }
-  } forgotten{self};
+  teld::Owned<t2h_forget_visited> forgotten(self);
   TeldComponent_ptr chosen = t2h_chosen(self);
   HrcNode_ptr top = nullptr;
   if (TeldComponent_is_leaf(chosen)) {
@@ -1181,15 +1153,15 @@ HrcNode_ptr Teld2Hrc_get_hrc_node(Teld2Hrc_ptr self) {
   ErrorMgr_ptr errors = t2h_errors(env);
   bool passed = false;
   {
-    OptionHeld held(t2h_opts(env), TELD_OPT_MAKE_WARNINGS_ERRORS);
-    OptsHandler_set_bool_option_value(t2h_opts(env), TELD_OPT_MAKE_WARNINGS_ERRORS, true);
+    OptionHeld held(MarvoEnv_get_opts_handler(env), TELD_OPT_MAKE_WARNINGS_ERRORS);
+    OptsHandler_set_bool_option_value(MarvoEnv_get_opts_handler(env), TELD_OPT_MAKE_WARNINGS_ERRORS, true);
     passed = ErrorMgr_protect(errors, [&] {
       TeldSyntacticCheck_connection_direction(self->spec);
       if (t2h_old_format(env)) TeldSyntacticCheck_connection(self->spec);
     });
   }
   if (!passed) {
-    auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+    auto* streams = MarvoEnv_get_stream_mgr(env);
     StreamMgr_print_error(streams,
                           "the computation of the implementation(s) cannot be performed until the warnings are "
                           "resolved\n");
@@ -1204,17 +1176,11 @@ int Teld2Hrc_dump(Teld2Hrc_ptr self, std::FILE* file) {
   if (self->result == nullptr) return 1;
   MarvoEnv_ptr env = t2h_env(self);
   HrcNode_ptr top = teld2hrc_embed_into_enviroment(self, HrcNode_recursive_copy(self->result));
-  struct Dropped {
-    HrcNode_ptr node;
-    ~Dropped() { HrcNode_destroy_recur(node); }
-  } dropped{top};
+  teld::Owned<HrcNode_destroy_recur> dropped(top);
   switch (TeldTimeDomain_get_time_domain(env)) {
     case TELD_TIME_DISCRETE: {
       HrcDumper_ptr dumper = HRC_DUMPER(TavoxHrcDumperDuz_create(env, file));
-      struct DumperHeld {
-        HrcDumper_ptr dumper;
-        ~DumperHeld() { HrcDumper_destroy(dumper); }
-      } dumper_held{dumper};
+      teld::Owned<HrcDumper_destroy> dumper_held(dumper);
       HrcDumper_enable_indentation(dumper, true);
       Hrc_DumpModel(top, dumper);
       break;
@@ -1259,11 +1225,10 @@ FlatHierarchy_ptr Teld2Hrc_flatten_problem(TeldSpec_ptr spec, TeldComponent_ptr 
 
 node_ptr Teld2Hrc_component_context(TeldSpec_ptr spec, TeldComponent_ptr comp) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  auto* opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  auto* opts = MarvoEnv_get_opts_handler(env);
   if (OptsHandler_get_bool_option_value(opts, TELD_OPT_OLD_DUZ_FORMAT)) return Nil;
   node_ptr instance = TeldImplementation_get_module_instance_name(spec, comp);
-  return NodeMgr_find_node(static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)), DOT, Nil,
-                           TeldNode_remove_nil_context_from_expr(env, instance));
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), DOT, Nil, TeldNode_remove_nil_context_from_expr(env, instance));
 }
 
 FlatHierarchy_ptr TeldSpec_build_flat_hierarchy(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f) {

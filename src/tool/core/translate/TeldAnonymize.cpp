@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable_anonymize.h"
 #include "checker/core/hrc/HrcNode.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -58,8 +59,7 @@ std::vector<std::pair<node_ptr, void*>> anon_entries(hash_ptr map) {
 
 void anon_contracts(const AnonContext& cx, TeldComponent_ptr comp) {
   hash_ptr table = new_assoc();
-  for (Oiter it = Olist_first(comp->contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto contract = static_cast<TeldContract_ptr>(Oiter_element(it));
+  for (TeldContract_ptr contract : Olist_range<TeldContract_ptr>(comp->contracts)) {
     contract->id = anon_key(cx, contract->id);
     contract->assumption = anon_expr(cx, contract->assumption);
     contract->guarantee = anon_expr(cx, contract->guarantee);
@@ -84,8 +84,7 @@ void anon_directions(const AnonContext& cx, TeldComponent_ptr comp) {
 void anon_operations(const AnonContext& cx, TeldComponent_ptr comp) {
   hash_ptr table = new_assoc();
   Olist_ptr list = Olist_create();
-  for (Oiter it = Olist_first(comp->operations); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto operation = static_cast<TeldOperation_ptr>(Oiter_element(it));
+  for (TeldOperation_ptr operation : Olist_range<TeldOperation_ptr>(comp->operations)) {
     TeldOperation_set_name(operation, anon_expr(cx, TeldOperation_get_name(operation)));
     TeldOperation_set_return_type(operation, anon_expr(cx, TeldOperation_get_return_type(operation)));
     Olist_append(list, operation);
@@ -111,8 +110,7 @@ void anon_symbols(const AnonContext& cx, TeldComponent_ptr comp) {
 void anon_subs(const AnonContext& cx, TeldComponent_ptr comp, NodeMgr_ptr nodes) {
   Olist_ptr list = Olist_create();
   hash_ptr types = new_assoc();
-  for (Oiter it = Olist_first(comp->subs); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto sub = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr sub : Olist_range<node_ptr>(comp->subs)) {
     node_ptr instance = anon_expr(cx, car(sub));
     node_ptr type = anon_expr(cx, cdr(sub));
     Olist_append(list, NodeMgr_new_node(nodes, node_get_type(sub), instance, type));
@@ -127,8 +125,7 @@ void anon_subs(const AnonContext& cx, TeldComponent_ptr comp, NodeMgr_ptr nodes)
 void anon_connections(const AnonContext& cx, TeldComponent_ptr comp, NodeMgr_ptr nodes) {
   Olist_ptr list = Olist_create();
   hash_ptr table = new_assoc();
-  for (Oiter it = Olist_first(comp->connections); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto connection = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr connection : Olist_range<node_ptr>(comp->connections)) {
     node_ptr target = anon_expr(cx, car(connection));
     node_ptr source = anon_expr(cx, cdr(connection));
     Olist_append(list, NodeMgr_new_node(nodes, node_get_type(connection), target, source));
@@ -187,7 +184,7 @@ TeldSpec_ptr Teld_Anonymize_spec(TeldSpec_ptr spec, NodeAnonymizerBase_ptr anony
   // names, known by them: anonymised, they would turn into ports of the
   // user's. They keep their names.
   if (TeldAsyncDUZ_is_spec_async(spec)) {
-    auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+    auto* strings = MarvoEnv_get_string_mgr(env);
     NodeMgr_ptr nodes = node_env_node_mgr(env);
     for (const char* name : {"stutter", "state", "end"}) {
       node_ptr atom =
@@ -198,8 +195,7 @@ TeldSpec_ptr Teld_Anonymize_spec(TeldSpec_ptr spec, NodeAnonymizerBase_ptr anony
   TeldSpec_ptr copy = TeldSpec_copy(spec);
   hash_ptr components = new_assoc();
   Olist_ptr list = TeldSpec_get_component_list(copy);
-  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto comp = static_cast<TeldComponent_ptr>(Oiter_element(it));
+  for (TeldComponent_ptr comp : Olist_range<TeldComponent_ptr>(list)) {
     anon_component(cx, env, comp);
     insert_assoc(components, TeldComponent_get_name(comp), comp);
   }

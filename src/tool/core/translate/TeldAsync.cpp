@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
@@ -33,18 +34,17 @@
 namespace {
 
 NodeMgr_ptr as_nodes(MarvoEnv_ptr env) { return node_env_node_mgr(env); }
-OptsHandler_ptr as_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+bool as_option(MarvoEnv_ptr env, const char* name) {
+  return OptsHandler_get_bool_option_value(MarvoEnv_get_opts_handler(env), name);
 }
-bool as_option(MarvoEnv_ptr env, const char* name) { return OptsHandler_get_bool_option_value(as_opts(env), name); }
 MasterPrinter_ptr as_wff(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
 Logger_ptr as_logger(MarvoEnv_ptr env) {
   if (MarvoEnv_has_value(env, TELD_LOGGER_KEY)) {
-    return static_cast<Logger_ptr>(MarvoEnv_get_value(env, TELD_LOGGER_KEY));
+    return TeldEnv_get_logger(env);
   }
-  return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
+  return MarvoEnv_get_logger(env);
 }
-bool as_v3(MarvoEnv_ptr env) { return get_verbose_level(as_opts(env)) >= 3; }
+bool as_v3(MarvoEnv_ptr env) { return get_verbose_level(MarvoEnv_get_opts_handler(env)) >= 3; }
 node_ptr as_normal(MarvoEnv_ptr env, node_ptr n) {
   return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), n);
 }
@@ -488,8 +488,8 @@ node_ptr TeldAsync_add_gf_not_stutter(TeldComponent_ptr component, node_ptr form
   if (v3) Logger_log(logger, "Adding constraint: each subcomponent will infinetely often not stutter\n");
   node_ptr c = Wff_make_truth(nodes);
   SymbTable_ptr table = TeldComponent_get_symb_table(component);
-  for (Oiter s = Olist_first(TeldComponent_get_sub_list(component)); !Oiter_is_end(s); s = Oiter_next(s)) {
-    node_ptr instance = TeldNode_remove_nil_context_from_expr(env, car(static_cast<node_ptr>(Oiter_element(s))));
+  for (node_ptr element : Olist_range<node_ptr>(TeldComponent_get_sub_list(component))) {
+    node_ptr instance = TeldNode_remove_nil_context_from_expr(env, car(element));
     node_ptr stutter =
         TeldComponent_prefix_comp_vars(TeldComponent_get_stutter_var(component), component, instance, table);
     c = Wff_make_and(nodes, Wff_make_globally(nodes, Wff_make_eventually(nodes, Wff_make_not(nodes, stutter))), c);

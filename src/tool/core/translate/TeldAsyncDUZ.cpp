@@ -1,6 +1,7 @@
 // Asynchronous rewriting of module hierarchies: stutter variables, frame
 // conditions, run variables of the truncated semantics and the behaviour
 // rewriting of the modules of sub-components of asynchronous components.
+#include "kit/Owned.h"
 #include "tool/core/translate/TeldAsyncDUZ.h"
 
 #include <map>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
@@ -30,15 +32,14 @@ namespace {
 MarvoEnv_ptr ad_env(TeldSpec_ptr spec) { return TeldSpec_get_environment(spec); }
 NodeMgr_ptr ad_nodes(MarvoEnv_ptr env) { return node_env_node_mgr(env); }
 bool ad_option(MarvoEnv_ptr env, const char* name) {
-  return OptsHandler_get_bool_option_value(static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER)),
-                                           name);
+  return OptsHandler_get_bool_option_value(MarvoEnv_get_opts_handler(env), name);
 }
 node_ptr ad_clean(MarvoEnv_ptr env, node_ptr n) {
   return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)),
                                          TeldNode_remove_nil_context_from_expr(env, n));
 }
 node_ptr ad_atom(MarvoEnv_ptr env, const char* text) {
-  auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  auto* strings = MarvoEnv_get_string_mgr(env);
   return NodeMgr_find_node(ad_nodes(env), ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
 }
 node_ptr ad_bool(MarvoEnv_ptr env) { return NodeMgr_find_node(ad_nodes(env), BOOLEAN, Nil, Nil); }
@@ -76,9 +77,8 @@ bool ad_is_async(TeldSpec_ptr spec, TeldComponent_ptr comp, std::map<node_ptr, i
     memo[name] = 1;
     return true;
   }
-  for (Oiter s = Olist_first(TeldComponent_get_sub_list(comp)); !Oiter_is_end(s); s = Oiter_next(s)) {
-    TeldComponent_ptr type = TeldSpec_get_component(
-        spec, TeldComponent_get_sub_type_name(comp, car(static_cast<node_ptr>(Oiter_element(s)))));
+  for (node_ptr element : Olist_range<node_ptr>(TeldComponent_get_sub_list(comp))) {
+    TeldComponent_ptr type = TeldSpec_get_component(spec, TeldComponent_get_sub_type_name(comp, car(element)));
     if (type == nullptr) continue;
     auto hit = memo.find(TeldComponent_get_name(type));
     if (hit != memo.end()) {
@@ -314,10 +314,7 @@ void ad_known_of(TeldComponent_ptr comp, node_ptr prefix, AdKnown* known) {
   TeldCompSymbIter_ptr it = TeldCompSymbIter_create(
       comp, TELD_ITER_INTERFACE | TELD_ITER_REFINEMENT,
       TELD_ITER_INPUTS | TELD_ITER_OUTPUTS | TELD_ITER_PARAMETERS | TELD_ITER_DEFINES | TELD_ITER_STATE_VARS);
-  struct Held {
-    TeldCompSymbIter_ptr it;
-    ~Held() { TeldCompSymbIter_destroy(it); }
-  } held{it};
+  teld::Owned<TeldCompSymbIter_destroy> held(it);
   for (; !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) {
     node_ptr sym = ad_clean(env, TeldCompSymbIter_element(it));
     if (prefix != Nil) sym = ad_clean(env, NodeMgr_find_node(ad_nodes(env), DOT, prefix, sym));
@@ -413,8 +410,8 @@ void ad_apply(TeldSpec_ptr spec, TeldComponent_ptr comp, HrcNode_ptr q, bool anc
 
   if (TeldComponent_is_async(comp) && !ad_option(env, TELD_OPT_DISABLE_STUTTER_CONSTRAINTS)) {
     node_ptr all = Nil;
-    for (Oiter it = Olist_first(TeldComponent_get_sub_list(comp)); !Oiter_is_end(it); it = Oiter_next(it)) {
-      node_ptr instance = ad_clean(env, car(static_cast<node_ptr>(Oiter_element(it))));
+    for (node_ptr element : Olist_range<node_ptr>(TeldComponent_get_sub_list(comp))) {
+      node_ptr instance = ad_clean(env, car(element));
       node_ptr st = ad_clean(env, NodeMgr_find_node(nodes, DOT, instance, ad_atom(env, "stutter")));
       all = all == Nil ? st : Wff_make_and(nodes, all, st);
     }
@@ -459,8 +456,8 @@ void TeldAsyncDUZ_refinement_problem(TeldSpec_ptr spec, TeldComponent_ptr compon
   }
   if (!async) return;
   node_ptr all = Nil;
-  for (Oiter it = Olist_first(TeldComponent_get_sub_list(component)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr instance = ad_clean(env, car(static_cast<node_ptr>(Oiter_element(it))));
+  for (node_ptr element : Olist_range<node_ptr>(TeldComponent_get_sub_list(component))) {
+    node_ptr instance = ad_clean(env, car(element));
     node_ptr st = ad_clean(env, NodeMgr_find_node(nodes, DOT, instance, ad_atom(env, "stutter")));
     all = all == Nil ? st : Wff_make_and(nodes, all, st);
   }
@@ -471,8 +468,7 @@ void TeldAsyncDUZ_refinement_problem(TeldSpec_ptr spec, TeldComponent_ptr compon
 void TeldAsyncDUZ_apply_refinement_behaviours(TeldSpec_ptr spec, TeldComponent_ptr component, hash_ptr table) {
   MarvoEnv_ptr env = ad_env(spec);
   NodeMgr_ptr nodes = ad_nodes(env);
-  for (Oiter it = Olist_first(TeldComponent_get_sub_list(component)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr entry = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr entry : Olist_range<node_ptr>(TeldComponent_get_sub_list(component))) {
     node_ptr g = ad_clean(env, car(entry));
     HrcNode_ptr b = TeldComponent_get_ltl2duz_ref_behaviors(component, car(entry));
     if (b == nullptr) continue;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -35,18 +36,12 @@ namespace {
 
 MarvoEnv_ptr po_env(TeldSpec_ptr spec) { return ENV_OBJ_GET_ENV(spec); }
 ExprMgr_ptr po_exprs(MarvoEnv_ptr env) { return EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)); }
-ErrorMgr_ptr po_errors(MarvoEnv_ptr env) {
-  return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-}
-OptsHandler_ptr po_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
 MasterPrinter_ptr po_wff(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
 Logger_ptr po_logger(MarvoEnv_ptr env) {
   if (MarvoEnv_has_value(env, "eteldlogger")) return static_cast<Logger_ptr>(MarvoEnv_get_value(env, "eteldlogger"));
-  return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
+  return MarvoEnv_get_logger(env);
 }
-int po_verbosity(MarvoEnv_ptr env) { return get_verbose_level(po_opts(env)); }
+int po_verbosity(MarvoEnv_ptr env) { return get_verbose_level(MarvoEnv_get_opts_handler(env)); }
 
 node_ptr po_normal(MarvoEnv_ptr env, node_ptr n) {
   return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), n);
@@ -79,10 +74,10 @@ void po_contextualize(TeldSpec_ptr spec, TeldComponent_ptr comp, Set_t set, Olis
     TeldComponent_ptr sub = path == Nil ? nullptr : TeldSpec_get_subsubcomponent_by_symbol(spec, comp, path);
     TeldContract_ptr sc = sub == nullptr ? nullptr : TeldComponent_get_contract(sub, name);
     if (sub == nullptr) {
-      ErrorMgr_rpterr_node(po_errors(env), path, "Error: sub component not defined: ");
+      ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(env), path, "Error: sub component not defined: ");
     }
     if (sc == nullptr) {
-      ErrorMgr_rpterr_node(po_errors(env), member, "Error: sub contract not defined: ");
+      ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(env), member, "Error: sub contract not defined: ");
     }
     node_ptr guarantee = TeldContract_get_norm_guarantee(sc);
     node_ptr assumption = TeldContract_get_assumption(sc);
@@ -116,8 +111,8 @@ void po_contextualize_or_drop(TeldSpec_ptr spec, TeldComponent_ptr comp, Set_t s
   try {
     po_contextualize(spec, comp, set, out);
   } catch (...) {
-    for (Oiter it = Olist_first(out); !Oiter_is_end(it); it = Oiter_next(it)) {
-      TeldContract_destroy(static_cast<TeldContract_ptr>(Oiter_element(it)));
+    for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(out)) {
+      TeldContract_destroy(element);
     }
     Olist_destroy(out);
     throw;
@@ -140,7 +135,7 @@ void po_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, Set_t set, node_ptr pr
     node_ptr name;
     po_split_member(env, member, &path, &name);
     TeldComponent_ptr sub = path == Nil ? nullptr : TeldSpec_get_subsubcomponent_by_symbol(spec, comp, path);
-    if (sub == nullptr) ErrorMgr_rpterr_node(po_errors(env), path, "Error: sub component not defined: ");
+    if (sub == nullptr) ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(env), path, "Error: sub component not defined: ");
     TeldContract_ptr sc = TeldComponent_get_contract(sub, name);
     Set_t below = sc == nullptr ? nullptr : TeldComponent_get_contract_refinement(sub, sc);
     if (below == nullptr || Set_IsEmpty(below)) {
@@ -201,8 +196,8 @@ node_ptr TeldRefinement_build_PO_implementation(TeldSpec_ptr spec, TeldComponent
     Logger_nlog(logger, po_wff(env), "A -> G:\n%N\n", refined);
   }
   node_ptr f = ExprMgr_true(em);
-  for (Oiter it = Olist_first(subcontracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr g = TeldContract_get_norm_guarantee(static_cast<TeldContract_ptr>(Oiter_element(it)));
+  for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(subcontracts)) {
+    node_ptr g = TeldContract_get_norm_guarantee(element);
     if (v3) Logger_nlog(logger, po_wff(env), "G_i:\n%N\n", g);
     f = ExprMgr_and(em, f, g);
   }
@@ -217,8 +212,7 @@ node_ptr TeldRefinement_build_PO_environment(TeldSpec_ptr spec, TeldComponent_pt
   MarvoEnv_ptr env = po_env(spec);
   ExprMgr_ptr em = po_exprs(env);
   node_ptr f = ExprMgr_true(em);
-  for (Oiter it = Olist_first(subcontracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto other = static_cast<TeldContract_ptr>(Oiter_element(it));
+  for (TeldContract_ptr other : Olist_range<TeldContract_ptr>(subcontracts)) {
     if (TeldContract_get_id(other) == TeldContract_get_id(subcontract)) continue;
     f = ExprMgr_and(em, f, TeldContract_get_guarantee(other));
   }
@@ -243,7 +237,7 @@ hash_ptr TeldRefinement_get_contract_refinement_grouped_by_comp_type(TeldSpec_pt
     node_ptr name;
     po_split_member(env, static_cast<node_ptr>(Set_GetMember(set, iter)), &path, &name);
     TeldComponent_ptr sub = path == Nil ? nullptr : TeldSpec_get_subsubcomponent_by_symbol(spec, component, path);
-    if (sub == nullptr) ErrorMgr_rpterr_node(po_errors(env), path, "Error: sub component not defined: ");
+    if (sub == nullptr) ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(env), path, "Error: sub component not defined: ");
     node_ptr type = TeldComponent_get_name(sub);
     auto names = static_cast<Set_t>(find_assoc(groups, type));
     if (names == nullptr) names = Set_MakeEmpty();
@@ -266,7 +260,7 @@ node_ptr TeldRefinement_construct_proof_oblig_name_prop(TeldSpec_ptr spec, TeldC
     text.append("_env_").append(sub);
     MMfree(sub);
   }
-  auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  auto* strings = MarvoEnv_get_string_mgr(env);
   NodeMgr_ptr nodes = node_env_node_mgr(env);
   node_ptr atom =
       NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text.c_str())), Nil);
@@ -309,7 +303,7 @@ int TeldRefinement_prepare_and_add_proof_oblig_prop(TeldSpec_ptr spec, node_ptr 
       status = TELD_PROP_STATUS_NOT_OK;
       if (!no_trace) {
         // Trace ids count from 1: the last one is the manager's size.
-        auto traces = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
+        auto traces = MarvoEnv_get_trace_mgr(env);
         if (traces != nullptr && TraceMgr_get_size(traces) > 0) trace = TraceMgr_get_size(traces);
       }
       break;
@@ -320,7 +314,8 @@ int TeldRefinement_prepare_and_add_proof_oblig_prop(TeldSpec_ptr spec, node_ptr 
       status = TELD_PROP_STATUS_INCONSISTENT;
       break;
     default:
-      ErrorMgr_internal_error(po_errors(env), "unknown verdict %d of a proof obligation", static_cast<int>(verdict));
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "unknown verdict %d of a proof obligation",
+                              static_cast<int>(verdict));
   }
   node_ptr name = TeldRefinement_construct_proof_oblig_name_prop(spec, component, contract, subcontract, type, context);
   const int index = TeldRefinement_add_proof_oblig_property(spec, obligation, name, component, contract,
@@ -340,13 +335,13 @@ namespace {
 std::FILE* po_open_new(MarvoEnv_ptr env, const std::string& path, char** out) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
-    if (errno == EEXIST || errno == ELOOP) ErrorMgr_error_file_clobbering(po_errors(env), path.c_str());
-    ErrorMgr_rpterr(po_errors(env), "cannot open file '%s' for writing", path.c_str());
+    if (errno == EEXIST || errno == ELOOP) ErrorMgr_error_file_clobbering(MarvoEnv_get_error_mgr(env), path.c_str());
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "cannot open file '%s' for writing", path.c_str());
   }
   std::FILE* file = ::fdopen(fd, "w");
   if (file == nullptr) {
     ::close(fd);
-    ErrorMgr_rpterr(po_errors(env), "cannot open file '%s' for writing", path.c_str());
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "cannot open file '%s' for writing", path.c_str());
   }
   *out = util_strsav(path.c_str());
   return file;
@@ -386,7 +381,7 @@ namespace {
   char* text = sprint_node(po_wff(env), sym);
   std::string name(text != nullptr ? text : "");
   MMfree(text);
-  ErrorMgr_rpterr(po_errors(env), "SymbTable_copy: Symbol %s not handled.\n", name.c_str());
+  ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "SymbTable_copy: Symbol %s not handled.\n", name.c_str());
 }
 
 void po_copy_symbol(TeldComponent_ptr comp, SymbTable_ptr source, SymbLayer_ptr target, node_ptr sym) {
@@ -444,8 +439,8 @@ SymbTable_ptr Teld_Refinement_compute_symb_table(TeldComponent_ptr component) {
     SymbTable_set_default_layers_class_name(result, SymbTable_get_default_layers_class_name(source));
     std::set<node_ptr> targets;
     Olist_ptr connections = TeldComponent_get_connection_list(component);
-    for (Oiter it = Olist_first(connections); !Oiter_is_end(it); it = Oiter_next(it)) {
-      targets.insert(car(static_cast<node_ptr>(Oiter_element(it))));
+    for (node_ptr element : Olist_range<node_ptr>(connections)) {
+      targets.insert(car(element));
     }
     NodeList_ptr layers = SymbTable_get_layers(source);
     for (ListIter it = NodeList_get_first_iter(layers); !ListIter_is_end(it); it = ListIter_get_next(it)) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "tool/core/utils/TeldDomain.h"
 #include "tool/core/utils/TeldEnvNodes.h"
@@ -19,7 +20,7 @@ struct IterationBound_TAG {
 
 namespace {
 
-NodeMgr_ptr iteration_bound_nodes(IterationBound_ptr self) { return teld_param_nodes(self->env); }
+NodeMgr_ptr iteration_bound_nodes(IterationBound_ptr self) { return MarvoEnv_get_node_mgr(self->env); }
 
 node_ptr iteration_bound_normal(IterationBound_ptr self, node_ptr n) { return teld_param_normal(self->env, n); }
 

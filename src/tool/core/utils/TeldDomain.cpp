@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
@@ -31,7 +32,7 @@ void Teld_warning_or_error_message(MarvoEnv_ptr env, bool is_warning, const char
   const bool make_errors = option(env, TELD_OPT_MAKE_WARNINGS_ERRORS);
   const bool ignore = option(env, TELD_OPT_IGNORE_WARNINGS);
   if (!(is_warning && ignore && !make_errors)) {
-    auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+    auto* streams = MarvoEnv_get_stream_mgr(env);
     OStream_ptr err = StreamMgr_get_error_ostream(streams);
     OStream_reset_indent_size(err);
     va_list args;

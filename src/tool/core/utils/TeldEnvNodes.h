@@ -4,12 +4,9 @@
 #define TELD_TOOL_CORE_UTILS_TELDENVNODES_H
 
 #include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/node.h"
-
-inline NodeMgr_ptr teld_param_nodes(MarvoEnv_ptr env) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
-}
 
 inline node_ptr teld_param_normal(MarvoEnv_ptr env, node_ptr n) {
   if (n == Nil) return Nil;

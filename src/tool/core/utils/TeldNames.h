@@ -3,6 +3,8 @@
 #ifndef TELD_TOOL_CORE_UTILS_TELDNAMES_H
 #define TELD_TOOL_CORE_UTILS_TELDNAMES_H
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
+
 #define TELD_OPT_TYPE_CHECKING_KEEP_GOING "teld_type_checking_keep_going"
 #define TELD_OPT_MAKE_WARNINGS_ERRORS "teld_make_warnings_errors"
 #define TELD_OPT_IGNORE_WARNINGS "teld_ignore_warnings"
@@ -21,5 +23,8 @@
 // Environment keys.
 #define TELD_LOGGER_KEY "eteldlogger"
 #define TELD_TIME_DOMAIN_TYPE_KEY "env_time_domain_type"
+
+// The tool's logger, null before the tool is started.
+inline Logger_ptr TeldEnv_get_logger(MarvoEnv_ptr env) { return MarvoEnv_get_as<Logger_ptr>(env, TELD_LOGGER_KEY); }
 
 #endif

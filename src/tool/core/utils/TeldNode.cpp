@@ -1,5 +1,6 @@
 // Contract node utilities: contexts of names, substitution, queries,
 // iterative formulas, conjuncts, negation normal form and type printing.
+#include "kit/Owned.h"
 #include "tool/core/utils/TeldNode.h"
 
 #include <cstdarg>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/node/MasterNormalizer.h"
@@ -20,8 +22,6 @@
 #include "tool/core/utils/ParamNodes.h"
 
 namespace {
-
-NodeMgr_ptr node_mgr_of(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
 
 bool is_atom(node_ptr n) { return n != Nil && node_get_type(n) == ATOM; }
 
@@ -59,7 +59,7 @@ node_ptr TeldNode_concat_contexts(MarvoEnv_ptr env, node_ptr context, node_ptr n
 node_ptr TeldNode_pop_context(MarvoEnv_ptr env, node_ptr name) { return CompileFlatten_pop_context(env, name); }
 
 node_ptr TeldNode_concat_contexts_without_normalization(MarvoEnv_ptr env, node_ptr context, node_ptr name) {
-  NodeMgr_ptr nodes = node_mgr_of(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   if (name == Nil) return context;
   const int kind = node_get_type(name);
   if (kind == DOT && car(name) == Nil) return NodeMgr_find_node(nodes, DOT, context, cdr(name));
@@ -73,7 +73,7 @@ node_ptr TeldNode_concat_contexts_without_normalization(MarvoEnv_ptr env, node_p
 node_ptr TeldNode_contextualize_expr(MarvoEnv_ptr env, node_ptr expr, node_ptr context, Set_t excluded) {
   if (expr == Nil) return Nil;
   if (excluded != nullptr && Set_IsMember(excluded, expr)) return expr;
-  NodeMgr_ptr nodes = node_mgr_of(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   if (node_get_type(expr) == ARRAY) {
     return NodeMgr_find_node(nodes, ARRAY, TeldNode_concat_contexts(env, context, car(expr)),
                              TeldNode_contextualize_expr(env, cdr(expr), context, excluded));
@@ -86,7 +86,7 @@ node_ptr TeldNode_contextualize_expr(MarvoEnv_ptr env, node_ptr expr, node_ptr c
 
 node_ptr TeldNode_uncontextualize_symbol(MarvoEnv_ptr env, node_ptr symbol) {
   if (symbol == Nil || node_is_leaf(symbol) || is_atom(symbol)) return symbol;
-  NodeMgr_ptr nodes = node_mgr_of(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   switch (node_get_type(symbol)) {
     case DOT:
       return cdr(symbol);
@@ -104,7 +104,7 @@ node_ptr TeldNode_uncontextualize_symbol(MarvoEnv_ptr env, node_ptr symbol) {
 node_ptr TeldNode_uncontextualize_expr(MarvoEnv_ptr env, node_ptr expr) {
   if (expr == Nil || node_is_leaf(expr)) return expr;
   if (is_symbol(expr)) return TeldNode_uncontextualize_symbol(env, expr);
-  return rebuild(node_mgr_of(env), expr, TeldNode_uncontextualize_expr(env, car(expr)),
+  return rebuild(MarvoEnv_get_node_mgr(env), expr, TeldNode_uncontextualize_expr(env, car(expr)),
                  TeldNode_uncontextualize_expr(env, cdr(expr)));
 }
 
@@ -129,7 +129,7 @@ node_ptr remove_nil_context_from_symbol(MarvoEnv_ptr env, node_ptr s) {
   switch (node_get_type(s)) {
     case ARRAY:
       if (is_atom(car(s))) return s;
-      return rebuild(node_mgr_of(env), s, remove_nil_context_from_symbol(env, car(s)), cdr(s));
+      return rebuild(MarvoEnv_get_node_mgr(env), s, remove_nil_context_from_symbol(env, car(s)), cdr(s));
     case DOT:
       if (car(s) == Nil) return cdr(s);
       if (is_atom(car(s))) return s;
@@ -144,7 +144,7 @@ node_ptr remove_nil_context_from_symbol(MarvoEnv_ptr env, node_ptr s) {
 node_ptr TeldNode_remove_nil_context_from_expr(MarvoEnv_ptr env, node_ptr expr) {
   if (expr == Nil || is_atom(expr) || node_is_leaf(expr)) return expr;
   if (node_get_type(expr) == DOT) return remove_nil_context_from_symbol(env, expr);
-  return rebuild(node_mgr_of(env), expr, TeldNode_remove_nil_context_from_expr(env, car(expr)),
+  return rebuild(MarvoEnv_get_node_mgr(env), expr, TeldNode_remove_nil_context_from_expr(env, car(expr)),
                  TeldNode_remove_nil_context_from_expr(env, cdr(expr)));
 }
 
@@ -159,7 +159,7 @@ node_ptr TeldNode_remove_and_nil(MarvoEnv_ptr env, node_ptr expr) {
     if (r == Nil) return l;
     if (l == Nil) return r;
   }
-  return NodeMgr_find_node(node_mgr_of(env), node_get_type(expr), l, r);
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), node_get_type(expr), l, r);
 }
 
 node_ptr Teld_get_atom_from_symbol(node_ptr symbol) {
@@ -205,7 +205,7 @@ node_ptr TeldNode_substitute(NodeMgr_ptr nodes, node_ptr expr, node_ptr target, 
 }
 
 node_ptr TeldNode_replace_array_index(MarvoEnv_ptr env, node_ptr expr, node_ptr index_expr, int value) {
-  NodeMgr_ptr nodes = node_mgr_of(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   return TeldNode_substitute(nodes, expr, normalize(env, index_expr),
                              NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(value), Nil));
 }
@@ -393,7 +393,7 @@ node_ptr array_skeleton(NodeMgr_ptr nodes, node_ptr e, std::vector<node_ptr>& fr
 }  // namespace
 
 bool TeldNode_same_array_name(MarvoEnv_ptr env, node_ptr a, node_ptr b) {
-  NodeMgr_ptr nodes = node_mgr_of(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   std::vector<node_ptr> fresh;
   struct Release {
     NodeMgr_ptr nodes;
@@ -492,7 +492,7 @@ Set_t TeldNode_get_variables_in_bounds_of_quantified_formula(node_ptr expr) {
 }
 
 void TeldUtils_expand_iteration_bounds_expression(MarvoEnv_ptr env, node_ptr expr, Olist_ptr bounds, Olist_ptr out) {
-  NodeMgr_ptr nodes = node_mgr_of(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   node_ptr current = NodeMgr_cons(nodes, expr, Nil);
   auto free_list = [nodes](node_ptr l) {
     while (l != Nil) {
@@ -501,12 +501,9 @@ void TeldUtils_expand_iteration_bounds_expression(MarvoEnv_ptr env, node_ptr exp
       l = next;
     }
   };
-  for (Oiter it = Olist_first(bounds); !Oiter_is_end(it); it = Oiter_next(it)) {
-    IterationBound_ptr bound = IterationBound_create(env, static_cast<node_ptr>(Oiter_element(it)));
-    struct Destroy {
-      IterationBound_ptr b;
-      ~Destroy() { IterationBound_destroy(b); }
-    } destroy{bound};
+  for (node_ptr element : Olist_range<node_ptr>(bounds)) {
+    IterationBound_ptr bound = IterationBound_create(env, element);
+    teld::Owned<IterationBound_destroy> destroy(bound);
     // The range becomes lower inclusive, upper exclusive.
     node_ptr lower = IterationBound_get_lower_bound_node(bound);
     node_ptr upper = IterationBound_get_upper_bound_node(bound);
@@ -547,9 +544,9 @@ node_ptr TeldNode_expr_releases(NodeMgr_ptr nodes, node_ptr p, node_ptr q) {
 }
 
 node_ptr TeldNode_nnf(MarvoEnv_ptr env, node_ptr expr) {
-  NodeMgr_ptr nodes = node_mgr_of(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   auto* printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
-  auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  auto* strings = MarvoEnv_get_string_mgr(env);
   // Operators that the normal form must not enter are hidden behind atoms
   // named by their printed text, and put back afterwards.
   Set_t protected_nodes = TeldNode_get_nodes_by_types(expr, 6, AT_NEXT, AT_LAST, BRELAN_DERIVATIVE, HRELTL_TIME_UNTIL,
@@ -629,7 +626,7 @@ node_ptr TeldNode_evaluate_expression(MarvoEnv_ptr env, SymbTable_ptr st, node_p
   // own does the work.
   BaseEvaluator_ptr evaluator = nullptr;
   if (MarvoEnv_has_value(env, ENV_TRACE_MGR)) {
-    evaluator = TraceMgr_get_evaluator(static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)));
+    evaluator = TraceMgr_get_evaluator(MarvoEnv_get_trace_mgr(env));
   }
   struct Owned {
     BaseEvaluator_ptr evaluator = nullptr;
@@ -646,8 +643,8 @@ node_ptr TeldNode_evaluate_expression(MarvoEnv_ptr env, SymbTable_ptr st, node_p
 
 Set_t TeldUtils_olist_to_set_and_modify(Olist_ptr list, TeldUtils_modify_fn fn) {
   Set_t set = Set_MakeEmpty();
-  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
-    set = Set_AddMember(set, fn(static_cast<node_ptr>(Oiter_element(it))));
+  for (node_ptr element : Olist_range<node_ptr>(list)) {
+    set = Set_AddMember(set, fn(element));
   }
   return set;
 }

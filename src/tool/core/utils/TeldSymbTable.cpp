@@ -2,6 +2,7 @@
 // into hierarchy nodes.
 #include "tool/core/utils/TeldSymbTable.h"
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/ResolveSymbol.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
@@ -27,7 +28,7 @@ void teld_st_register(SymbTable_ptr st, NodeWalker_ptr walker) {
 }
 
 [[noreturn]] void teld_st_not_handled(MarvoEnv_ptr env, node_ptr symbol) {
-  auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  auto* streams = MarvoEnv_get_stream_mgr(env);
   OStream_nprintf(StreamMgr_get_error_ostream(streams), MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)),
                   "%s: Symbol %N not handled.\n", "Teld_merge_symb_tables", symbol);
   ErrorMgr_marvo_exit(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
@@ -171,8 +172,7 @@ void TeldSymbTable_add_symbols_to_hrc(SymbTable_ptr self, const char* layer_name
 
 int Teld_merge_symb_tables(SymbTable_ptr destination, SymbTable_ptr source, Olist_ptr layers,
                            SymbLayer_ptr destination_layer, node_ptr context, Set_t excluded, bool only_if_free) {
-  for (Oiter it = Olist_first(layers); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto* layer = static_cast<SymbLayer_ptr>(Oiter_element(it));
+  for (SymbLayer_ptr layer : Olist_range<SymbLayer_ptr>(layers)) {
     SymbLayer_ptr target = destination_layer;
     if (target == nullptr) {
       const char* name = SymbLayer_get_name(layer);

@@ -2,6 +2,7 @@
 // of its defined name; iterative formulas must have been expanded before
 // type checking, so they end in an internal error after their diagnostics.
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/compile/type_checking/checkers/CheckerBase_private.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -49,7 +50,7 @@ SymbType_ptr checker_teld_check_expr(CheckerBase_ptr self, node_ptr e, node_ptr 
       SymbType_ptr bound = checker_base_type_operand(self, cdr(e), ctx);
       if (SymbType_is_error(bound)) return tc_set_expression_type(tc, key, bound);
       const char* name = iterative_name(node_get_type(e));
-      auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+      auto* streams = MarvoEnv_get_stream_mgr(env);
       OStream_ptr err = StreamMgr_get_error_ostream(streams);
       MasterPrinter_ptr wff = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
       if (!SymbType_is_boolean(bound)) {

@@ -1,5 +1,6 @@
 // Registration of the contract walkers with the environment's masters.
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "tool/core/walkers/TeldWalkers.h"
 
@@ -11,7 +12,7 @@ MasterNodeWalker_ptr teld_master_at(MarvoEnv_ptr env, const char* key) {
 
 MasterNodeWalker_ptr teld_type_checker_master(MarvoEnv_ptr env) {
   if (!MarvoEnv_has_value(env, ENV_SYMB_TABLE)) return nullptr;
-  auto* st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  auto* st = MarvoEnv_get_symb_table(env);
   return st != nullptr ? MASTER_NODE_WALKER(SymbTable_get_type_checker(st)) : nullptr;
 }
 

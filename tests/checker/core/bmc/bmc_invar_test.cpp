@@ -15,6 +15,7 @@
 #include "checker/core/trace/exec_fixture.h"
 #include "checker/core/utils/Logger.h"
 #include "extension/core/rbc/rbc_fixture.h"
+#include "teld_test_tmpdir.h"
 
 namespace {
 
@@ -340,25 +341,19 @@ TEST_F(BmcInvarTest, DualBackwardRefusesInputs) {
 
 TEST_F(BmcInvarTest, TemporalInductionDumpsEveryBoundUnderItsOwnName) {
   ASSERT_TRUE(start(kRing));
-  char dir[] = "/tmp/teld_invar_dumpXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string templ = std::string(dir) + "/inv@k";
+  TeldTempDir tmp("teld_invar_dump");
+  ASSERT_TRUE(tmp.made());
+  const std::string dir = tmp.str();
+  const std::string templ = dir + "/inv@k";
   Prop_ptr p = invariant("x < 6");
   ASSERT_TRUE(guarded([&] { Bmc_GenSolveInvar_EenSorensson(env, p, 8, 1, templ.c_str(), false); }));
   EXPECT_EQ(Prop_get_status(p), Prop_True);
   for (int k = 0; k <= 1; ++k) {
     for (const char* part : {"_base", "_step"}) {
-      const std::string name = std::string(dir) + "/inv" + std::to_string(k) + part + ".dimacs";
+      const std::string name = dir + "/inv" + std::to_string(k) + part + ".dimacs";
       EXPECT_EQ(access(name.c_str(), F_OK), 0) << name;
-      std::remove(name.c_str());
     }
   }
-  for (int k = 2; k <= 8; ++k) {
-    for (const char* part : {"_base", "_step"}) {
-      std::remove((std::string(dir) + "/inv" + std::to_string(k) + part + ".dimacs").c_str());
-    }
-  }
-  EXPECT_EQ(rmdir(dir), 0);
 }
 
 TEST_F(BmcInvarTest, SettingsEntryRestoresTheOptions) {

@@ -17,6 +17,7 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
+#include "teld_test_files.h"
 
 namespace {
 
@@ -42,12 +43,7 @@ class BmcOptionsTest : public ::testing::Test {
   }
   // The error stream's text since the last call.
   std::string err() {
-    std::fflush(err_file);
-    std::rewind(err_file);
-    std::string text;
-    char buf[256];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, err_file)) > 0) text.append(buf, n);
+    std::string text = teld_read_back(err_file);
     std::rewind(err_file);
     EXPECT_EQ(ftruncate(fileno(err_file), 0), 0);
     return text;

@@ -26,6 +26,7 @@
 #include "checker/core/utils/WordNumber.h"
 #include "checker/core/utils/ustring.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "teld_test_files.h"
 
 class DdTest : public ::testing::Test {
  protected:
@@ -53,12 +54,7 @@ class DdTest : public ::testing::Test {
 
   // Everything written on the error streams since the last call.
   std::string errors() {
-    std::fflush(err_file);
-    std::string text;
-    std::fseek(err_file, static_cast<long>(read_pos), SEEK_SET);
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, err_file)) > 0) text.append(buf, n);
+    std::string text = teld_read_back(err_file, static_cast<long>(read_pos));
     read_pos += text.size();
     std::fseek(err_file, 0, SEEK_END);
     return text;

@@ -6,6 +6,7 @@
 #include "bdd/mtr.h"
 #include "checker/core/cinit/cinitInt.h"
 #include "dd_fixture.h"
+#include "teld_test_files.h"
 
 namespace {
 
@@ -17,12 +18,7 @@ class DdReorderTest : public DdTest {
     StreamMgr_set_output_stream(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)), out_file);
   }
   std::string output() {
-    std::fflush(out_file);
-    std::string text;
-    std::fseek(out_file, static_cast<long>(out_pos), SEEK_SET);
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, out_file)) > 0) text.append(buf, n);
+    std::string text = teld_read_back(out_file, static_cast<long>(out_pos));
     out_pos += text.size();
     std::fseek(out_file, 0, SEEK_END);
     return text;
@@ -38,11 +34,7 @@ class DdReorderTest : public DdTest {
     }
     std::FILE* f = std::tmpfile();
     dd_set_parameters(dd, opts, f);
-    std::rewind(f);
-    std::string text;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::string text = teld_read_back(f);
     std::fclose(f);
     for (const auto& [name, value] : params) {
       OptsHandler_unregister_option(opts, (std::string("BDD.") + name).c_str());

@@ -12,6 +12,7 @@
 #include "bdd/mtr.h"
 #include "checker/core/dd/VarsHandler.h"
 #include "dd_fixture.h"
+#include "teld_test_files.h"
 
 namespace {
 
@@ -24,11 +25,7 @@ class VarsHandlerTest : public DdTest {
   std::string printed() {
     std::FILE* f = std::tmpfile();
     VarsHandler_print(vh, f);
-    std::rewind(f);
-    std::string text;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::string text = teld_read_back(f);
     std::fclose(f);
     return text;
   }

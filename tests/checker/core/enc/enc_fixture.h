@@ -25,6 +25,7 @@
 #include "checker/core/utils/WordNumber.h"
 #include "checker/core/utils/ustring.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "teld_test_files.h"
 
 class EncTest : public ::testing::Test {
  protected:
@@ -52,11 +53,7 @@ class EncTest : public ::testing::Test {
   // Everything written on the error stream since the last call.
   std::string errors() {
     std::fflush(err_file);
-    std::fseek(err_file, static_cast<long>(read_pos), SEEK_SET);
-    std::string text;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, err_file)) > 0) text.append(buf, n);
+    std::string text = teld_read_back(err_file, static_cast<long>(read_pos));
     read_pos += text.size();
     std::fseek(err_file, 0, SEEK_END);
     return text;

@@ -17,6 +17,7 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
+#include "teld_test_files.h"
 
 class NodeEnvTest : public ::testing::Test {
  protected:
@@ -46,12 +47,7 @@ class NodeEnvTest : public ::testing::Test {
 
   // Everything written on the error stream so far.
   std::string error_text() {
-    std::fflush(err_file);
-    std::rewind(err_file);
-    std::string text;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), err_file)) > 0) text.append(buf, n);
+    std::string text = teld_read_back(err_file);
     return text;
   }
 

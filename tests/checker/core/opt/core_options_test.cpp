@@ -18,16 +18,12 @@
 #include "checker/core/utils/ustring.h"
 #include "checker/core/utils/utils_opts.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "teld_test_files.h"
 
 namespace {
 
 std::string read_file(std::FILE* f) {
-  std::fflush(f);
-  std::rewind(f);
-  std::string text;
-  char buf[512];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  std::string text = teld_read_back(f);
   return text;
 }
 

@@ -10,6 +10,7 @@
 
 #include "bdd/util.h"
 #include "checker/core/opt/OptsHandler.h"
+#include "teld_test_files.h"
 
 namespace {
 
@@ -32,12 +33,7 @@ bool logging_trigger(OptsHandler_ptr, const char*, const char* value, Trigger_Ac
 }
 
 std::string read_captured(std::FILE* f) {
-  std::fflush(f);
-  std::rewind(f);
-  std::string text;
-  char buf[512];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  std::string text = teld_read_back(f);
   return text;
 }
 

@@ -61,12 +61,7 @@ class ParserEnvTest : public ::testing::Test {
 
   // Everything written to file so far.
   static std::string read_all(std::FILE* file) {
-    std::fflush(file);
-    std::rewind(file);
-    std::string text;
-    char buf[512];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, n);
+    std::string text = teld_read_back(file);
     return text;
   }
 

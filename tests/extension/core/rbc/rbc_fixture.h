@@ -24,16 +24,12 @@
 #include "checker/core/utils/ustring.h"
 #include "extension/core/rbc/rbc.h"
 #include "extension/core/rbc/rbcInt.h"
+#include "teld_test_files.h"
 
 namespace rbctest {
 
 inline std::string read_all(std::FILE* f) {
-  std::fflush(f);
-  std::rewind(f);
-  std::string text;
-  char buf[512];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  std::string text = teld_read_back(f);
   return text;
 }
 

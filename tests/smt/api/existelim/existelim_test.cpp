@@ -12,6 +12,7 @@
 #include "smt/terms/termvisitor.h"
 
 #include "../zoltrix_test_util.h"
+#include "teld_test_tmpdir.h"
 
 #include <cstdio>
 #include <fstream>
@@ -305,9 +306,9 @@ TEST(ExistElimDriver, HookJoinsCubesAndDumpsIntoAFreshDirectory) {
   EXPECT_FALSE(hook({}));
   EXPECT_EQ(hook.get_result(), f.m.get_true_term());
 
-  char tmpl[] = "/tmp/existelim_dumpXXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = std::string(tmpl).append("/dump");
+  TeldTempDir tmp("existelim_dump");
+  ASSERT_TRUE(tmp.made());
+  const std::string dir = tmp.file("dump");
   hook.dump_proj(dir, cube, a);
   std::ifstream in(dir + "/proj_model_1.txt");
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -315,9 +316,6 @@ TEST(ExistElimDriver, HookJoinsCubesAndDumpsIntoAFreshDirectory) {
   EXPECT_NE(text.find(";; projection\n"), std::string::npos) << text;
   // An existing directory is refused rather than written into.
   EXPECT_NE(qe_oracle::error_of([&] { hook.dump_proj(dir, cube, a); }), "<no error>");
-  std::remove((dir + "/proj_model_1.txt").c_str());
-  rmdir(dir.c_str());
-  rmdir(tmpl);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "smt/terms/utils/exception.h"
 #include "smt/terms/utils/os.h"
+#include "teld_test_tmpdir.h"
 
 #include <gtest/gtest.h>
 
@@ -152,9 +153,9 @@ TEST(Subprocess, AbandonedExchangeReapsChild) {
 }
 
 TEST(TempFiles, NamesFilesAndRemoval) {
-  char dir_templ[] = "/tmp/zolt_os_testXXXXXX";
-  ASSERT_NE(mkdtemp(dir_templ), nullptr);
-  std::string dir = dir_templ;
+  TeldTempDir tmp("zolt_os_test");
+  ASSERT_TRUE(tmp.made());
+  const std::string dir = tmp.str();
   const char* old = getenv("TMPDIR");
   std::string saved = old ? old : "";
   setenv("TMPDIR", dir.c_str(), 1);
@@ -202,7 +203,6 @@ TEST(TempFiles, NamesFilesAndRemoval) {
     setenv("TMPDIR", saved.c_str(), 1);
   else
     unsetenv("TMPDIR");
-  rmdir(dir.c_str());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "teld_test_files.h"
+#include "teld_test_tmpdir.h"
 
 namespace euf_test {
 namespace {
@@ -357,9 +358,9 @@ TEST(EufInterpolator, InterpolationCheckFilesAreNewFilesInTheGivenDirectory) {
   cl.add_B_atom(v.eq(a, b));
   Interpolator ip(&v.m, nullptr);
   const Term_* I = ip.get_interpolant(&cl, p.get());
-  char dir_template[] = "/tmp/teld_euf_itp_XXXXXX";
-  ASSERT_NE(mkdtemp(dir_template), nullptr);
-  const std::string dir = dir_template;
+  TeldTempDir tmp("teld_euf_itp");
+  ASSERT_TRUE(tmp.made());
+  const std::string dir = tmp.str();
   auto read = [&](const std::string& name) {
     const std::string s = teld_read_file(dir + "/" + name);
     return s;
@@ -381,7 +382,6 @@ TEST(EufInterpolator, InterpolationCheckFilesAreNewFilesInTheGivenDirectory) {
   struct stat st;
   EXPECT_NE(lstat((dir + "/target").c_str(), &st), 0);
   EXPECT_FALSE(ip.debug_dump_interpolation_check(p.get(), I, dir + "/missing"));
-  std::system(("rm -rf '" + dir + "'").c_str());
 
   // Both files hold formulas the oracle finds unsatisfiable; read back
   // by z3 in version 1 syntax is not possible, so the formulas are asked

@@ -13,6 +13,7 @@
 #include "smt/dpll/theory_test_util.h"
 #include "smt/solver_process.h"
 #include "smt/theory/la/lasolverinterface.h"
+#include "teld_test_tmpdir.h"
 
 #include <fstream>
 #include <random>
@@ -472,9 +473,9 @@ TEST_F(LazItp, InterpolationCheckFiles) {
   auto* pr = new LaComb(nullptr, new LaHyp(ca, 0), nullptr, new LaHyp(cb, 0), 0, 0, 0);
   Interpolator i(&p.m, &p.s, &p.im, Interpolator::SINGLE_SUMMARY, true);
   const Term_* r = i.get_interpolant(&c, pr);
-  char tmpl[] = "/tmp/lazitp_dumpXXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
+  TeldTempDir tmp("lazitp_dump");
+  ASSERT_TRUE(tmp.made());
+  const std::string dir = tmp.str();
   ASSERT_TRUE(i.debug_dump_interpolation_check(pr, r, dir));
   for (const char* f : {"la_a", "la_b", "la_itp", "la_a_imp_itp", "la_b_and_itp"}) {
     const std::string path = dir + "/" + f + ".001.smt2";
@@ -497,10 +498,6 @@ TEST_F(LazItp, InterpolationCheckFiles) {
   std::string k;
   kept >> k;
   EXPECT_EQ(k, "keep");
-  for (const char* f : {"la_a", "la_b", "la_itp", "la_a_imp_itp", "la_b_and_itp"}) {
-    ::unlink((dir + "/" + f + ".003.smt2").c_str());
-  }
-  ::rmdir(dir.c_str());
   proof::release(pr);
 }
 

@@ -123,15 +123,7 @@ class DumpersTest : public ::testing::Test {
     return text;
   }
 
-  static std::string read_file(std::FILE* file) {
-    std::fflush(file);
-    std::rewind(file);
-    std::string text;
-    char buf[512];
-    std::size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, got);
-    return text;
-  }
+  static std::string read_file(std::FILE* file) { return teld_read_back(file); }
 
   // What body printed on the shell's output stream.
   template <typename Body>

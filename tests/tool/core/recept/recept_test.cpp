@@ -24,6 +24,7 @@
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/prob/prop/PropDb.h"
 #include "checker/core/utils/NodeList.h"
+#include "teld_test_files.h"
 #include "tool/core/recept/Recept.h"
 #include "tool/core/teld_spec_fixture.h"
 #include "tool/tool_seeds.h"
@@ -319,12 +320,7 @@ class ReceptOutput {
   ReceptOutput& operator=(const ReceptOutput&) = delete;
   // What came so far, forgotten then.
   std::string take() {
-    std::fflush(file_);
-    std::rewind(file_);
-    std::string text;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) text.append(buf, n);
+    std::string text = teld_read_back(file_);
     std::rewind(file_);
     if (ftruncate(fileno(file_), 0) != 0) text += "<truncate failed>";
     return text;

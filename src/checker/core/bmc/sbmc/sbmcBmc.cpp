@@ -13,6 +13,7 @@
 #include "checker/core/bmc/bmcUtils.h"
 #include "checker/core/bmc/sbmc/sbmcTableau.h"
 #include "checker/core/bmc/sbmc/sbmcUtils.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/enc/BoolEncClient.h"
 #include "checker/core/fsm/BoolSexpFsm.h"
 #include "checker/core/fsm/SexpFsm.h"
@@ -68,11 +69,11 @@ be_ptr sbmc_equal_vectors_formula(BeEnc_ptr enc, lsList vars, int t1, int t2) {
 
 int Bmc_SBMCGenSolveLtl(MarvoEnv_ptr env, Prop_ptr prop, int k, int relative_loop, bool must_inc_length,
                         bool must_solve, int dump_type, const char* dump_template) {
-  auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-  auto errors = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-  auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-  auto logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
-  auto bdd_enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  auto streams = MarvoEnv_get_stream_mgr(env);
+  auto errors = MarvoEnv_get_error_mgr(env);
+  auto opts = MarvoEnv_get_opts_handler(env);
+  auto logger = MarvoEnv_get_logger(env);
+  auto bdd_enc = MarvoEnv_get_bdd_enc(env);
   const int cnf_alg = get_rbc2cnf_algorithm(opts);
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
 
@@ -138,10 +139,10 @@ int Bmc_SBMCGenSolveLtl(MarvoEnv_ptr env, Prop_ptr prop, int k, int relative_loo
       Prop_set_status(rewritten, Prop_False);
       if (opt_counter_examples(opts)) {
         BoolSexpFsm_ptr bfsm = Prop_get_bool_sexp_fsm(rewritten);
-        if (bfsm == nullptr) bfsm = static_cast<BoolSexpFsm_ptr>(MarvoEnv_get_value(env, ENV_BOOL_FSM));
-        Trace_ptr trace = Bmc_Utils_generate_and_print_cntexample(
-            be_enc, static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)), held.solver, problem, i,
-            "BMC Counterexample", SexpFsm_get_symbols_list(SEXP_FSM(bfsm)));
+        if (bfsm == nullptr) bfsm = MarvoEnv_get_bool_fsm(env);
+        Trace_ptr trace =
+            Bmc_Utils_generate_and_print_cntexample(be_enc, MarvoEnv_get_trace_mgr(env), held.solver, problem, i,
+                                                    "BMC Counterexample", SexpFsm_get_symbols_list(SEXP_FSM(bfsm)));
         Prop_set_trace(rewritten, Trace_get_id(trace));
       }
       break;
@@ -179,12 +180,11 @@ int Sbmc_Gen_check_psl_property(MarvoEnv_ptr env, Prop_ptr prop, bool dump_prob,
                                 int relative_loop) {
   // LTL properties, and PSL ones inside the LTL subset.
   if (Prop_get_type(prop) != Prop_Ltl && !Prop_is_psl_ltl(prop)) {
-    StreamMgr_print_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)),
-                          "SBMC can be used only with Psl/ltl properies.\n");
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "SBMC can be used only with Psl/ltl properies.\n");
     return 1;
   }
   if (inc_sat) return Bmc_GenSolveLtlInc(env, prop, k, relative_loop, !single_prob);
-  auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  auto opts = MarvoEnv_get_opts_handler(env);
   const int dump = dump_prob ? BMC_DUMP_DIMACS : BMC_DUMP_NONE;
   return Bmc_SBMCGenSolveLtl(env, prop, k, relative_loop, !single_prob, true, dump, get_bmc_dimacs_filename(opts)) != 0
              ? 1
@@ -192,16 +192,16 @@ int Sbmc_Gen_check_psl_property(MarvoEnv_ptr env, Prop_ptr prop, bool dump_prob,
 }
 
 void SBmc_Init(MarvoEnv_ptr env) {
-  auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-  auto logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
+  auto opts = MarvoEnv_get_opts_handler(env);
+  auto logger = MarvoEnv_get_logger(env);
   if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "Initializing the SBMC package... \n");
   sbmc_reset_unique_id(env);
   if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "Done \n");
 }
 
 void SBmc_Quit(MarvoEnv_ptr env) {
-  auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-  auto logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
+  auto opts = MarvoEnv_get_opts_handler(env);
+  auto logger = MarvoEnv_get_logger(env);
   if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "Resetting the SBMC module...\n");
   sbmc_reset_unique_id(env);
   if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "Done \n");

@@ -14,6 +14,7 @@
 #include "checker/core/bmc/sbmc/sbmcTableauInc.h"
 #include "checker/core/bmc/sbmc/sbmcTableauIncLTLformula.h"
 #include "checker/core/bmc/sbmc/sbmcUtils.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/enc/BaseEnc.h"
 #include "checker/core/enc/BoolEncClient.h"
@@ -88,12 +89,12 @@ int inc_lit_of(void* key) { return static_cast<int>(reinterpret_cast<std::intptr
 
 int inc_check(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, int check_completeness,
               Slist_ptr assumptions, Slist_ptr* conflicts, bool assume) {
-  auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-  auto errors = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-  auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-  auto logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
-  auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
-  auto bdd_enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  auto streams = MarvoEnv_get_stream_mgr(env);
+  auto errors = MarvoEnv_get_error_mgr(env);
+  auto opts = MarvoEnv_get_opts_handler(env);
+  auto logger = MarvoEnv_get_logger(env);
+  auto nodes = MarvoEnv_get_node_mgr(env);
+  auto bdd_enc = MarvoEnv_get_bdd_enc(env);
   const int cnf_alg = get_rbc2cnf_algorithm(opts);
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
 
@@ -418,10 +419,10 @@ int inc_check(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, in
       StreamMgr_flush_streams(streams);
       if (opt_counter_examples(opts)) {
         BoolSexpFsm_ptr bfsm = Prop_get_bool_sexp_fsm(rewritten);
-        if (bfsm == nullptr) bfsm = static_cast<BoolSexpFsm_ptr>(MarvoEnv_get_value(env, ENV_BOOL_FSM));
-        Trace_ptr trace = Sbmc_Utils_generate_and_print_cntexample(
-            be_enc, static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)), held.ms, l_var, k,
-            "BMC Counterexample", SexpFsm_get_symbols_list(SEXP_FSM(bfsm)));
+        if (bfsm == nullptr) bfsm = MarvoEnv_get_bool_fsm(env);
+        Trace_ptr trace =
+            Sbmc_Utils_generate_and_print_cntexample(be_enc, MarvoEnv_get_trace_mgr(env), held.ms, l_var, k,
+                                                     "BMC Counterexample", SexpFsm_get_symbols_list(SEXP_FSM(bfsm)));
         Prop_set_trace(rewritten, Trace_get_id(trace));
       }
       if (opt_verbose_level_ge(opts, deleting_level)) StreamMgr_print_error(streams, "Deleting k-dependent stuff\n");

@@ -10,6 +10,7 @@
 #include "bdd/util.h"
 #include "checker/core/bmc/sbmc/sbmcBmc.h"
 #include "checker/core/bmc/sbmc/sbmcUtils.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/enc/BaseEnc.h"
 #include "checker/core/enc/BoolEncClient.h"
@@ -21,25 +22,13 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "kit/Owned.h"
 
 namespace {
 
 const char* const kTabIncFile = "core/bmc/sbmc/sbmcTableauInc";
 
-ErrorMgr_ptr tabinc_errors(MarvoEnv_ptr env) {
-  return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-}
-OptsHandler_ptr tabinc_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
-StreamMgr_ptr tabinc_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-Logger_ptr tabinc_logger(MarvoEnv_ptr env) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)); }
-MasterPrinter_ptr tabinc_printer(MarvoEnv_ptr env) {
-  return static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
-}
-bool tabinc_verbose(MarvoEnv_ptr env, int level) { return opt_verbose_level_ge(tabinc_opts(env), level); }
+bool tabinc_verbose(MarvoEnv_ptr env, int level) { return opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), level); }
 
 bool tabinc_is_binary(int kind) {
   switch (kind) {
@@ -84,7 +73,7 @@ void tabinc_grow(array_t* arr, int i) {
 node_ptr tabinc_trans_var(MarvoEnv_ptr env, SbmcNodeInfo info, int d) {
   array_t* vars = sbmc_node_info_get_trans_vars(info);
   if (vars == nullptr || d < 0 || d >= array_n(vars)) {
-    ErrorMgr_internal_error(tabinc_errors(env), "%s:%d: Should not happen", kTabIncFile, __LINE__);
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", kTabIncFile, __LINE__);
   }
   return array_fetch(node_ptr, vars, d);
 }
@@ -104,14 +93,11 @@ bool sbmc_inc_is_var_kind(int kind) { return kind == ATOM || kind == DOT || kind
 
 void sbmc_inc_walk(MarvoEnv_ptr env, node_ptr formula, const char* file, const std::function<void(node_ptr)>& treat) {
   SbmcSet visited = sbmc_set_create();
-  struct Release {
-    SbmcSet set;
-    ~Release() { sbmc_set_destroy(set); }
-  } release{visited};
+  teld::Owned<sbmc_set_destroy> release(visited);
   std::vector<node_ptr> stack{formula};
   while (!stack.empty()) {
     node_ptr n = stack.back();
-    if (n == Nil) ErrorMgr_internal_error(tabinc_errors(env), "%s:%d: Should not happen", file, __LINE__);
+    if (n == Nil) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", file, __LINE__);
     if (sbmc_set_is_in(visited, n)) {
       stack.pop_back();
       continue;
@@ -141,7 +127,7 @@ void sbmc_inc_walk(MarvoEnv_ptr env, node_ptr formula, const char* file, const s
 
 SbmcNodeInfo sbmc_inc_info(MarvoEnv_ptr env, SbmcNodeInfoMap map, node_ptr n, const char* file) {
   SbmcNodeInfo info = n != Nil ? sbmc_node_info_assoc_find(map, n) : nullptr;
-  if (info == nullptr) ErrorMgr_internal_error(tabinc_errors(env), "%s:%d: Should not happen", file, __LINE__);
+  if (info == nullptr) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", file, __LINE__);
   return info;
 }
 
@@ -151,14 +137,14 @@ be_ptr sbmc_inc_tb(MarvoEnv_ptr env, SbmcNodeInfo info, int state_index, unsigne
   if (bes != nullptr && state_index >= 0 && state_index < array_n(bes)) at = array_fetch(array_t*, bes, state_index);
   be_ptr r = nullptr;
   if (at != nullptr && depth < static_cast<unsigned>(array_n(at))) r = array_fetch(be_ptr, at, static_cast<int>(depth));
-  if (r == nullptr) ErrorMgr_internal_error(tabinc_errors(env), "%s:%d: Should not happen", file, __LINE__);
+  if (r == nullptr) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", file, __LINE__);
   return r;
 }
 
 be_ptr sbmc_inc_inloop(MarvoEnv_ptr env, array_t* InLoop_array, int i, const char* file) {
   be_ptr r = nullptr;
   if (InLoop_array != nullptr && i >= 0 && i < array_n(InLoop_array)) r = array_fetch(be_ptr, InLoop_array, i);
-  if (r == nullptr) ErrorMgr_internal_error(tabinc_errors(env), "%s:%d: Should not happen", file, __LINE__);
+  if (r == nullptr) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", file, __LINE__);
   return r;
 }
 
@@ -174,9 +160,9 @@ void sbmc_inc_log_be(BeEnc_ptr be_enc, int level, be_ptr be, const char* fmt, ..
   std::string text(n > 0 ? static_cast<size_t>(n) : 0U, '\0');
   if (n > 0) std::vsnprintf(text.data(), text.size() + 1, fmt, again);
   va_end(again);
-  Logger_ptr logger = tabinc_logger(env);
+  Logger_ptr logger = MarvoEnv_get_logger(env);
   Logger_log(logger, "%s", text.c_str());
-  std::FILE* err = StreamMgr_get_error_stream(tabinc_streams(env));
+  std::FILE* err = StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env));
   std::fflush(Logger_get_stream(logger));
   Be_DumpSexpr(BeEnc_get_be_manager(be_enc), be, err);
   std::fflush(err);
@@ -220,7 +206,7 @@ SbmcNodeInfoMap sbmc_bmc_inc_setup_layer(MarvoEnv_ptr env, BeFsm_ptr be_fsm, Bdd
 SbmcNodeInfoMap sbmc_init_LTL_info(MarvoEnv_ptr env, SymbLayer_ptr layer, node_ptr formula, lsList pd0_vars,
                                    lsList pdx_vars, lsList aux_vars, int vars_for_all_nodes, int use_past_depth) {
   if (tabinc_verbose(env, 4)) {
-    Logger_nlog(tabinc_logger(env), tabinc_printer(env),
+    Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env),
                 "Computing the past depth information and allocating variables for %N\n", formula);
   }
   SbmcNodeInfoMap map = sbmc_node_info_assoc_create();
@@ -273,7 +259,8 @@ SbmcNodeInfoMap sbmc_init_LTL_info(MarvoEnv_ptr env, SymbLayer_ptr layer, node_p
       depth = past ? pd(car(n)) + 1 : 0;
       vars = true;
     } else {
-      ErrorMgr_internal_error(tabinc_errors(env), "%s:%d: Something not yet implemented\n", kTabIncFile, __LINE__);
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Something not yet implemented\n", kTabIncFile,
+                              __LINE__);
     }
     SbmcNodeInfo info = sbmc_alloc_node_info();
     sbmc_node_info_set_past_depth(info, depth);
@@ -305,7 +292,7 @@ SbmcNodeInfoMap sbmc_init_LTL_info(MarvoEnv_ptr env, SymbLayer_ptr layer, node_p
         break;
     }
     if (tabinc_verbose(env, 6)) {
-      Logger_nlog(tabinc_logger(env), tabinc_printer(env), " The past depth of %N is %u\n", n, depth);
+      Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), " The past depth of %N is %u\n", n, depth);
     }
   });
   free_on_error.map = nullptr;
@@ -324,10 +311,10 @@ void sbmc_init_state_vector(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap 
   const std::string at(text);
   MMfree(text);
   if (tabinc_verbose(env, 2)) {
-    Logger_log(tabinc_logger(env), "Initializing state vector at time %s\n", at.c_str());
-    StreamMgr_flush_streams(tabinc_streams(env));
+    Logger_log(MarvoEnv_get_logger(env), "Initializing state vector at time %s\n", at.c_str());
+    StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(env));
   }
-  if (j < 0) ErrorMgr_internal_error(tabinc_errors(env), "%s:%d: Should not happen", kTabIncFile, __LINE__);
+  if (j < 0) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", kTabIncFile, __LINE__);
   const char* s = at.c_str();
   auto is_input = [&](node_ptr n) {
     return LastState_var != Nil && sbmc_inc_is_var_kind(node_get_type(n)) && SymbTable_is_symbol_input_var(st, n);
@@ -348,7 +335,7 @@ void sbmc_init_state_vector(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap 
       for (unsigned d = 0; d <= pd; ++d) array_insert(be_ptr, entry, static_cast<int>(d), static_cast<be_ptr>(nullptr));
       array_insert(array_t*, bes, j, entry);
     }
-    if (tabinc_verbose(env, 6)) Logger_nlog(tabinc_logger(env), tabinc_printer(env), " %N\n", n);
+    if (tabinc_verbose(env, 6)) Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), " %N\n", n);
     auto put = [&](unsigned d, be_ptr v) { array_insert(be_ptr, entry, static_cast<int>(d), v); };
     const int kind = node_get_type(n);
     if (sbmc_node_info_get_trans_vars(info) != nullptr) {
@@ -399,10 +386,10 @@ void sbmc_init_state_vector(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap 
           sbmc_inc_log_be(be_enc, 6, v, "  [!f]]_%s^%d := ![[f]]_%s^%d: ", s, d, s, d);
         }
       } else if (kind == IMPLIES || kind == IFF || kind == XOR || kind == XNOR) {
-        ErrorMgr_internal_error(tabinc_errors(env), "%s:%d: Formula not in NNF\n", kTabIncFile, __LINE__);
+        ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Formula not in NNF\n", kTabIncFile, __LINE__);
       } else {
-        StreamMgr_nprint_error(tabinc_streams(env), tabinc_printer(env), "%N", n);
-        ErrorMgr_internal_error(tabinc_errors(env), "%s:%d: Something not implemented", kTabIncFile, __LINE__);
+        StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env), "%N", n);
+        ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Something not implemented", kTabIncFile, __LINE__);
       }
       put(d, v);
     }
@@ -414,9 +401,9 @@ void sbmc_init_state_vector(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap 
 be_ptr sbmc_build_InLoop_i(BeEnc_ptr be_enc, SbmcStateVars state_vars, array_t* InLoop_array, int i) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(be_enc);
   Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
-  if (i < 0) ErrorMgr_internal_error(tabinc_errors(env), "%s:%d: Should not happen", kTabIncFile, __LINE__);
+  if (i < 0) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", kTabIncFile, __LINE__);
   tabinc_grow(InLoop_array, i);
-  StreamMgr_ptr streams = tabinc_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   auto log = [&](be_ptr v, const std::string& head) {
     if (!tabinc_verbose(env, 2)) return;
     StreamMgr_print_error(streams, "%s", head.c_str());
@@ -477,11 +464,11 @@ lsList sbmc_SimplePaths(BeEnc_ptr be_enc, SbmcStateVars state_vars, array_t* InL
     c = Be_Or(be, c, Be_And(be, Be_And(be, in_i, in_k), deeper));
     lsNewEnd(result, c, nullptr);
     if (tabinc_verbose(env, 2)) {
-      Logger_log(tabinc_logger(env), "Created SimplePath_{%d,%d}", i, k);
+      Logger_log(MarvoEnv_get_logger(env), "Created SimplePath_{%d,%d}", i, k);
       if (tabinc_verbose(env, 6))
         sbmc_inc_log_be(be_enc, 6, c, ": ");
       else
-        Logger_log(tabinc_logger(env), "\n");
+        Logger_log(MarvoEnv_get_logger(env), "\n");
     }
   }
   free_on_error.list = nullptr;

@@ -5,6 +5,7 @@
 #include "checker/core/bmc/sbmc/sbmcBmc.h"
 #include "checker/core/bmc/sbmc/sbmcTableauInc.h"
 #include "checker/core/bmc/sbmc/sbmcUtils.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/enc/BaseEnc.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -47,12 +48,10 @@ struct Unroll {
     return r;
   }
 
-  ErrorMgr_ptr errors() const { return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-  bool verbose(int level) const {
-    return opt_verbose_level_ge(static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER)), level);
-  }
-  Logger_ptr logger() const { return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)); }
-  MasterPrinter_ptr printer() const { return static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
+  ErrorMgr_ptr errors() const { return MarvoEnv_get_error_mgr(env); }
+  bool verbose(int level) const { return opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), level); }
+  Logger_ptr logger() const { return MarvoEnv_get_logger(env); }
+  MasterPrinter_ptr printer() const { return MarvoEnv_get_wff_printer(env); }
   void log_node(const char* fmt, node_ptr n) const {
     if (verbose(6)) Logger_nlog(logger(), printer(), fmt, n);
   }
@@ -90,7 +89,7 @@ struct Unroll {
     ErrorMgr_internal_error(errors(), "%s:%d: Formula not in NNF\n", kUnrollFile, __LINE__);
   }
   [[noreturn]] void unknown(node_ptr n, const char* message) const {
-    StreamMgr_nprint_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)), printer(), "%N", n);
+    StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), printer(), "%N", n);
     ErrorMgr_internal_error(errors(), message, kUnrollFile, __LINE__);
   }
 };
@@ -295,7 +294,7 @@ lsList sbmc_unroll_invariant_f(BeEnc_ptr be_enc, node_ptr formula, unsigned i, S
   const bool full = full_constraints != 0;
   if (u.verbose(2)) {
     Logger_log(u.logger(), "Unrolling k-invariant future stuff at time %u\n", i);
-    StreamMgr_flush_streams(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(u.env, ENV_STREAM_MANAGER)));
+    StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(u.env));
   }
   const int t = sbmc_real_k(static_cast<int>(i));
   const int t_next = t + 1;
@@ -439,8 +438,7 @@ lsList sbmc_unroll_invariant_f(BeEnc_ptr be_enc, node_ptr formula, unsigned i, S
     const SbmcNodeInfo info = u.info(n);
     if (sbmc_node_info_get_aux_F_node(info) != Nil) {
       if (u.verbose(6)) {
-        StreamMgr_nprint_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(u.env, ENV_STREAM_MANAGER)), u.printer(),
-                               " Doing <<F f>> translation for %N\n", n);
+        StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(u.env), u.printer(), " Doing <<F f>> translation for %N\n", n);
       }
       // <<F n>>_i: n held at the last depth in some loop state up to i.
       if (i == 0) {
@@ -460,8 +458,7 @@ lsList sbmc_unroll_invariant_f(BeEnc_ptr be_enc, node_ptr formula, unsigned i, S
     }
     if (sbmc_node_info_get_aux_G_node(info) != Nil) {
       if (u.verbose(6)) {
-        StreamMgr_nprint_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(u.env, ENV_STREAM_MANAGER)), u.printer(),
-                               " Doing <<G f>> translation for %N\n", n);
+        StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(u.env), u.printer(), " Doing <<G f>> translation for %N\n", n);
       }
       // <<G n>>_i: n held at the last depth in every loop state up to i.
       if (i == 0) {
@@ -498,7 +495,7 @@ lsList sbmc_unroll_invariant_p(BeEnc_ptr be_enc, node_ptr formula, unsigned i, S
   const bool full = full_constraints != 0;
   if (u.verbose(2)) {
     Logger_log(u.logger(), "Unrolling k-invariant past stuff at time %u\n", i);
-    StreamMgr_flush_streams(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(u.env, ENV_STREAM_MANAGER)));
+    StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(u.env));
   }
   const int t = sbmc_real_k(static_cast<int>(i));
   const int t_prev = t - 1;
@@ -647,7 +644,7 @@ lsList sbmc_formula_dependent(BeEnc_ptr be_enc, node_ptr formula, int k, SbmcNod
   Unroll u(be_enc, map);
   if (u.verbose(2)) {
     Logger_log(u.logger(), "Creating the formula specific k-dependent constraints for k=%d\n", k);
-    StreamMgr_flush_streams(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(u.env, ENV_STREAM_MANAGER)));
+    StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(u.env));
   }
   const int t = sbmc_real_k(k);
   sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {

@@ -10,6 +10,7 @@
 #include "checker/core/bmc/bmcUtils.h"
 #include "checker/core/bmc/sbmc/sbmcTableau.h"
 #include "checker/core/bmc/sbmc/sbmcUtils.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/enc/BaseEnc.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -18,6 +19,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -81,8 +83,8 @@ class SbmcTableau {
       : enc_(enc),
         be_(BeEnc_get_be_manager(enc)),
         env_(ENV_OBJ_GET_ENV(enc)),
-        opts_(static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env_, ENV_OPTS_HANDLER))),
-        errors_(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env_, ENV_ERROR_MANAGER))),
+        opts_(MarvoEnv_get_opts_handler(env_)),
+        errors_(MarvoEnv_get_error_mgr(env_)),
         st_(BaseEnc_get_symb_table(BASE_ENC(enc))),
         k_(k),
         l_(l),
@@ -136,10 +138,7 @@ class SbmcTableau {
   // Dense indices for the temporal subformulas; the others get -2.
   void index_subformulas(node_ptr wff) {
     Bmc_Stack stack = Bmc_Stack_new_stack(env_);
-    struct Release {
-      Bmc_Stack s;
-      ~Release() { Bmc_Stack_delete(s); }
-    } release{stack};
+    teld::Owned<Bmc_Stack_delete> release(stack);
     Bmc_Stack_push(stack, wff);
     while (Bmc_Stack_size(stack) > 0) {
       node_ptr n = Bmc_Stack_pop(stack);
@@ -305,8 +304,8 @@ class SbmcTableau {
   void check_array(node_ptr v) {
     if (!SymbTable_is_symbol_declared(st_, v)) ErrorMgr_internal_error(errors_, "Unexpected array node\n");
     if (!SymbTable_is_symbol_bool_var(st_, v)) {
-      auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env_, ENV_STREAM_MANAGER));
-      auto printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env_, ENV_WFF_PRINTER));
+      auto streams = MarvoEnv_get_stream_mgr(env_);
+      auto printer = MarvoEnv_get_wff_printer(env_);
       StreamMgr_print_error(streams, "Detected scalar array variable '");
       StreamMgr_nprint_error(streams, printer, "%N", v);
       StreamMgr_print_error(streams, "'");

@@ -11,6 +11,7 @@
 #include "bdd/util.h"
 #include "checker/core/bmc/bmcCheck.h"
 #include "checker/core/bmc/bmcTrace.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
@@ -31,6 +32,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "checker/core/wff/wff.h"
+#include "kit/Owned.h"
 
 struct SbmcMS_TAG {
   BeEnc_ptr enc;
@@ -43,25 +45,10 @@ struct SbmcMS_TAG {
 
 namespace {
 
-ErrorMgr_ptr sbmc_errors(MarvoEnv_ptr env) {
-  return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-}
-OptsHandler_ptr sbmc_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
-NodeMgr_ptr sbmc_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
-StreamMgr_ptr sbmc_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-Logger_ptr sbmc_logger(MarvoEnv_ptr env) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)); }
-MasterPrinter_ptr sbmc_printer(MarvoEnv_ptr env) {
-  return static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
-}
-
 // Declares name as a boolean state variable of layer.
 node_ptr sbmc_declare_bool_state_var(MarvoEnv_ptr env, SymbLayer_ptr layer, const std::string& text) {
-  node_ptr name = NodeMgr_find_node(sbmc_nodes(env), DOT, Nil, sym_intern(env, text.c_str()));
-  if (!SymbLayer_can_declare_var(layer, name)) ErrorMgr_error_redefining(sbmc_errors(env), name);
+  node_ptr name = NodeMgr_find_node(MarvoEnv_get_node_mgr(env), DOT, Nil, sym_intern(env, text.c_str()));
+  if (!SymbLayer_can_declare_var(layer, name)) ErrorMgr_error_redefining(MarvoEnv_get_error_mgr(env), name);
   SymbLayer_declare_state_var(layer, name, SymbType_create(env, TAG_BOOLEAN, Nil));
   return name;
 }
@@ -197,16 +184,16 @@ void sbmc_remove_loop_variable(BddEnc_ptr bdd_enc, BeFsm_ptr fsm) {
 
 node_ptr sbmc_make_boolean_formula(BddEnc_ptr bdd_enc, Prop_ptr prop) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(bdd_enc);
-  NodeMgr_ptr nodes = sbmc_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   node_ptr r = Wff_make_not(nodes, Compile_detexpr2bexpr(bdd_enc, Prop_get_expr_core(prop)));
   BoolSexpFsm_ptr bfsm = Prop_get_bool_sexp_fsm(prop);
-  if (bfsm == nullptr) bfsm = static_cast<BoolSexpFsm_ptr>(MarvoEnv_get_value(env, ENV_BOOL_FSM));
+  if (bfsm == nullptr) bfsm = MarvoEnv_get_bool_fsm(env);
   if (bfsm != nullptr) {
     // Compassion would need more than G F of single conditions: SBMC
     // refuses such a model as an error of the user's, not of the program,
     // and the property stays unchecked.
     if (SexpFsm_get_compassion(SEXP_FSM(bfsm)) != Nil) {
-      ErrorMgr_rpterr(sbmc_errors(env), "Compassion not handled by SBMC: the property is not checked");
+      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "Compassion not handled by SBMC: the property is not checked");
     }
     node_ptr justice = Bmc_CheckFairnessListForPropositionalFormulae(env, SexpFsm_get_justice(SEXP_FSM(bfsm)));
     for (node_ptr j = justice; j != Nil; j = cdr(j)) {
@@ -218,15 +205,12 @@ node_ptr sbmc_make_boolean_formula(BddEnc_ptr bdd_enc, Prop_ptr prop) {
 }
 
 lsList sbmc_find_formula_vars(MarvoEnv_ptr env, node_ptr formula) {
-  if (opt_verbose_level_ge(sbmc_opts(env), 5)) {
-    Logger_nlog(sbmc_logger(env), sbmc_printer(env), "Finding vars occurring in %N\n", formula);
+  if (opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), 5)) {
+    Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), "Finding vars occurring in %N\n", formula);
   }
   lsList result = lsCreate();
   SbmcSet visited = sbmc_set_create();
-  struct Release {
-    SbmcSet set;
-    ~Release() { sbmc_set_destroy(set); }
-  } release{visited};
+  teld::Owned<sbmc_set_destroy> release(visited);
   // An operator stays on the work list until its operands are visited, so
   // the walk needs no recursion.
   std::vector<node_ptr> work{formula};
@@ -286,10 +270,10 @@ lsList sbmc_find_formula_vars(MarvoEnv_ptr env, node_ptr formula) {
         }
         break;
       default:
-        StreamMgr_nprint_error(sbmc_streams(env), sbmc_printer(env), "%N", n);
+        StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env), "%N", n);
         lsDestroy(result, nullptr);
-        ErrorMgr_internal_error(sbmc_errors(env), "%s:%d: Something not implemented", "core/bmc/sbmc/sbmcUtils",
-                                __LINE__);
+        ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Something not implemented",
+                                "core/bmc/sbmc/sbmcUtils", __LINE__);
     }
   }
   return result;
@@ -320,8 +304,9 @@ void sbmc_find_relevant_vars(SbmcStateVars vars, BeFsm_ptr fsm, node_ptr formula
   }
   lsDestroy(found, nullptr);
   if (unknown) {
-    ErrorMgr_internal_error(sbmc_errors(env), "%s:%d: Unknown variable type (nor state nor input nor frozen)",
-                            "core/bmc/sbmc/sbmcUtils", __LINE__);
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env),
+                            "%s:%d: Unknown variable type (nor state nor input nor frozen)", "core/bmc/sbmc/sbmcUtils",
+                            __LINE__);
   }
   sbmc_append_unique(path_vars, sbmc_state_vars_get_trans_state_vars(vars));
   sbmc_append_unique(path_vars, state_vars);
@@ -346,10 +331,10 @@ char* sbmc_real_k_string(int t) {
 
 SbmcMS sbmc_MS_create(BeEnc_ptr enc) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
-  const char* name = get_sat_solver(sbmc_opts(env));
+  const char* name = get_sat_solver(MarvoEnv_get_opts_handler(env));
   SatIncSolver_ptr solver = Sat_CreateIncSolver(env, name);
   if (solver == nullptr) {
-    StreamMgr_print_error(sbmc_streams(env), "Incremental sat solver '%s' is not available.\n", name);
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Incremental sat solver '%s' is not available.\n", name);
     return nullptr;
   }
   auto ms = static_cast<SbmcMS>(MMalloc(sizeof(SbmcMS_TAG)));
@@ -426,7 +411,7 @@ Trace_ptr Sbmc_Utils_fill_cntexample(BeEnc_ptr enc, SbmcMS ms, node_ptr l_var, i
   Be_Manager_ptr be = BeEnc_get_be_manager(enc);
   BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
-  auto exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  auto exprs = MarvoEnv_get_expr_mgr(env);
   // Step j of the trace is model state j, SBMC index j + 2.
   std::vector<TraceIter> steps{Trace_first_iter(trace)};
   for (int i = 1; i <= k; ++i) steps.push_back(Trace_append_step(trace));
@@ -476,7 +461,7 @@ Trace_ptr Sbmc_Utils_fill_cntexample(BeEnc_ptr enc, SbmcMS ms, node_ptr l_var, i
   }
   bmc_trace_utils_complete_trace(trace, bool_enc);
   Trace_freeze(trace);
-  StreamMgr_ptr streams = sbmc_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   if (loop_start < 0) {
     StreamMgr_print_output(streams, "   the execution has no loop\n");
   } else {
@@ -496,7 +481,7 @@ Trace_ptr Sbmc_Utils_generate_cntexample(BeEnc_ptr enc, SbmcMS ms, node_ptr l_va
 Trace_ptr Sbmc_Utils_generate_and_print_cntexample(BeEnc_ptr enc, TraceMgr_ptr mgr, SbmcMS ms, node_ptr l_var, int k,
                                                    const char* name, NodeList_ptr symbols) {
   Trace_ptr trace = Sbmc_Utils_generate_cntexample(enc, ms, l_var, k, name, symbols);
-  StreamMgr_print_output(sbmc_streams(ENV_OBJ_GET_ENV(enc)),
+  StreamMgr_print_output(MarvoEnv_get_stream_mgr(ENV_OBJ_GET_ENV(enc)),
                          "-- as demonstrated by the following execution sequence\n");
   TraceMgr_register_trace(mgr, trace);
   TraceMgr_execute_plugin(mgr, nullptr, -1, -1);
@@ -507,7 +492,7 @@ Trace_ptr Sbmc_Utils_generate_and_print_cntexample(BeEnc_ptr enc, TraceMgr_ptr m
 
 void sbmc_print_node(MarvoEnv_ptr env, std::FILE* out, const char* prefix, node_ptr n, const char* suffix) {
   if (prefix != nullptr) std::fputs(prefix, out);
-  print_node(sbmc_printer(env), out, n);
+  print_node(MarvoEnv_get_wff_printer(env), out, n);
   if (suffix != nullptr) std::fputs(suffix, out);
 }
 
@@ -517,27 +502,27 @@ void sbmc_print_node_list(MarvoEnv_ptr env, std::FILE* out, lsList nodes) {
   bool first = true;
   lsForEachItem(nodes, gen, data) {
     if (!first) std::fputs(",", out);
-    print_node(sbmc_printer(env), out, static_cast<node_ptr>(data));
+    print_node(MarvoEnv_get_wff_printer(env), out, static_cast<node_ptr>(data));
     first = false;
   }
 }
 
 void sbmc_print_varmap(MarvoEnv_ptr env, node_ptr formula, SbmcNodeInfo info) {
-  if (!opt_verbose_level_ge(sbmc_opts(env), 2)) return;
+  if (!opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), 2)) return;
   array_t* vars = sbmc_node_info_get_trans_vars(info);
   if (vars == nullptr) return;
   for (unsigned d = 0; d <= sbmc_node_info_get_past_depth(info); ++d) {
-    Logger_nlog(sbmc_logger(env), sbmc_printer(env), "[[%N]]^%u = %N;\n", formula, d,
+    Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), "[[%N]]^%u = %N;\n", formula, d,
                 array_fetch(node_ptr, vars, static_cast<int>(d)));
   }
 }
 
 void sbmc_print_Gvarmap(MarvoEnv_ptr env, node_ptr var, node_ptr formula) {
-  if (!opt_verbose_level_ge(sbmc_opts(env), 2)) return;
-  Logger_nlog(sbmc_logger(env), sbmc_printer(env), "<<G %N>> = %N;\n", formula, var);
+  if (!opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), 2)) return;
+  Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), "<<G %N>> = %N;\n", formula, var);
 }
 
 void sbmc_print_Fvarmap(MarvoEnv_ptr env, node_ptr var, node_ptr formula) {
-  if (!opt_verbose_level_ge(sbmc_opts(env), 2)) return;
-  Logger_nlog(sbmc_logger(env), sbmc_printer(env), "<<F %N>> = %N;\n", formula, var);
+  if (!opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), 2)) return;
+  Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), "<<F %N>> = %N;\n", formula, var);
 }

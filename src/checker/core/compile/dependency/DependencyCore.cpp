@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/dependency/FormulaDependency_private.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/node_env.h"
@@ -220,7 +221,7 @@ Set_t dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st
       result = name_deps(call, expr, &store);
       break;
     default:
-      StreamMgr_print_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)),
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                             "\ndependency_core_get_dependencies: Reached undefined connective (%d)\n", kind);
       ErrorMgr_marvo_exit(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
   }

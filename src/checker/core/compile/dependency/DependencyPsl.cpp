@@ -1,5 +1,6 @@
 // The dependency walker of the PSL operators.
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/dependency/FormulaDependency_private.h"
 #include "checker/core/parser/psl/pslNode.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -109,7 +110,7 @@ Set_t dependency_psl_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st,
       result = both(psl_node_get_left(e), psl_node_get_right(e));
       break;
     default:
-      StreamMgr_print_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)),
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                             "\ndependency_psl_get_dependencies: Reached undefined connective (%d)\n", op);
       ErrorMgr_marvo_exit(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
   }

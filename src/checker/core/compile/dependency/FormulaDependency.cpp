@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/dependency/FormulaDependency_private.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
@@ -351,8 +352,8 @@ Set_t formula_dependency_get_definition_dependencies(FormulaDependency_ptr self,
     }
     return Set_MakeEmpty();
   }
-  StreamMgr_nprint_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)),
-                         MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), "Undefined symbol \"%N\"\n", name);
+  StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)),
+                         "Undefined symbol \"%N\"\n", name);
   ErrorMgr_marvo_exit(error_mgr(env), 1);
 }
 
@@ -412,8 +413,8 @@ Set_t Formulae_GetDependencies(SymbTable_ptr st, node_ptr e1, node_ptr e2, node_
 // ---------------------------------------------------------------- package
 
 void DependencyPkg_init(MarvoEnv_ptr env) {
-  if (opt_verbose_level_gt(static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER)), 4)) {
-    Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)),
+  if (opt_verbose_level_gt(MarvoEnv_get_opts_handler(env), 4)) {
+    Logger_log(MarvoEnv_get_logger(env),
                "Instantiating the FormulaDependency instance within the given environment...\n");
   }
   FormulaDependency_ptr master = FormulaDependency_create(env);
@@ -427,9 +428,8 @@ void DependencyPkg_init(MarvoEnv_ptr env) {
 void DependencyPkg_quit(MarvoEnv_ptr env) {
   if (!MarvoEnv_has_value(env, ENV_DEPENDENCY)) return;
   FormulaDependency_ptr master = FORMULA_DEPENDENCY(MarvoEnv_remove_value(env, ENV_DEPENDENCY));
-  if (opt_verbose_level_gt(static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER)), 4)) {
-    Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)),
-               "Clearing the formula dependency instance in the given environment...\n");
+  if (opt_verbose_level_gt(MarvoEnv_get_opts_handler(env), 4)) {
+    Logger_log(MarvoEnv_get_logger(env), "Clearing the formula dependency instance in the given environment...\n");
   }
   if (master != nullptr) FormulaDependency_destroy(master);
 }

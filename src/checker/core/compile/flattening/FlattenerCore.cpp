@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/flattening/FlattenerCore_int.h"
 #include "checker/core/compile/symb_table/symb_table.h"
@@ -47,7 +48,7 @@ node_ptr FlattenerCall::definition(node_ptr name, MasterCompileFlattener_def_mod
 }
 
 bool FlattenerCall::expand_wordarrays() const {
-  OptsHandler_ptr opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   return opts != nullptr && opt_expand_wordarrays(opts);
 }
 

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/pne/PredicateExtractor_private.h"
 #include "checker/core/compile/pne/pne.h"
 #include "checker/core/compile/dependency/FormulaDependency.h"
@@ -183,8 +184,7 @@ MasterCompilePredicateExtractor_ptr MasterCompilePredicateExtractor_create(SymbT
   master_node_walker_init(MASTER_NODE_WALKER(self), env);
   OBJECT(self)->finalize = pex_master_finalize;
   if (node_env_verbose_level(env) > 4) {
-    Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)),
-               "Initializing all the predicate extractor within the given environment...\n");
+    Logger_log(MarvoEnv_get_logger(env), "Initializing all the predicate extractor within the given environment...\n");
   }
   if (MarvoEnv_has_value(env, PNE_EXTRACTOR_WALKERS)) {
     Slist_ptr factories = static_cast<Slist_ptr>(MarvoEnv_get_value(env, PNE_EXTRACTOR_WALKERS));
@@ -223,12 +223,11 @@ Set_t master_compile_predicate_extractor_compute(MasterCompilePredicateExtractor
     }
   }
   MarvoEnv_ptr env = pex_env(self);
-  StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   StreamMgr_print_error(streams, "Error: no compatible predicate extractor found for expression:\n");
-  StreamMgr_nprint_error(streams, static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), "%N", expr);
+  StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env), "%N", expr);
   StreamMgr_print_error(streams, "\n");
-  StreamMgr_nprint_error(streams, static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_SEXP_PRINTER)), "%N",
-                         expr);
+  StreamMgr_nprint_error(streams, MarvoEnv_get_sexp_printer(env), "%N", expr);
   ErrorMgr_marvo_exit(pex_errors(env), 1);
 }
 
@@ -283,7 +282,7 @@ Set_t MasterCompilePredicateExtractor_get_preds_of_a_cluster(MasterCompilePredic
 void MasterCompilePredicateExtractor_print(MasterCompilePredicateExtractor_ptr self, std::FILE* file,
                                            bool print_predicates, bool print_clusters) {
   MarvoEnv_ptr env = pex_env(self);
-  MasterPrinter_ptr printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   PredicateExtractorSupport_ptr s = &self->support;
   if (!print_predicates && !print_clusters) {
     ErrorMgr_rpterr(pex_errors(env),

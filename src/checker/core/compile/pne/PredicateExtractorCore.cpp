@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/pne/PredicateExtractor.h"
 #include "checker/core/compile/pne/PredicateExtractor_private.h"
@@ -99,8 +100,8 @@ struct PexcRules {
   SymbType_ptr type_of(node_ptr e, node_ptr ctx) { return TypeChecker_get_expression_type(s->checker, e, ctx); }
 
   [[noreturn]] void unknown(node_ptr e) {
-    StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-    StreamMgr_nprint_error(streams, static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_SEXP_PRINTER)), "%N", e);
+    StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+    StreamMgr_nprint_error(streams, MarvoEnv_get_sexp_printer(env), "%N", e);
     StreamMgr_print_error(streams, "unknown token = %d\n", node_get_type(e));
     error_unreachable_code();
   }
@@ -435,7 +436,7 @@ Set_t predicate_extractor_core_compute_preds(PredicateExtractorBase_ptr self, Pr
   node_ptr key = NodeMgr_find_node(nodes, CONTEXT, ctx, e);
   Set_t hit = static_cast<Set_t>(find_assoc(s->expr2preds, key));
   if (hit != nullptr) return hit;
-  PexcRules rules{self, s, env, static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)), nodes};
+  PexcRules rules{self, s, env, MarvoEnv_get_expr_mgr(env), nodes};
   Set_t result = rules.compute(e, ctx);
   insert_assoc(s->expr2preds, key, result);
   return result;

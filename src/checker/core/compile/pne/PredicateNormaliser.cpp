@@ -3,6 +3,7 @@
 #include "checker/core/compile/pne/PredicateNormaliser.h"
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/pne/PredicateNormaliser_private.h"
 #include "checker/core/compile/pne/pne.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -52,12 +53,11 @@ PredicateNormaliserBase_ptr pnm_walker_for(MasterCompilePredicateNormaliser_ptr 
     if (NodeWalker_can_handle(w, expr)) return reinterpret_cast<PredicateNormaliserBase_ptr>(w);
   }
   MarvoEnv_ptr env = pnm_env(self);
-  StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   StreamMgr_print_error(streams, "Error: no compatible predicate normaliser found for expression:\n");
-  StreamMgr_nprint_error(streams, static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), "%N", expr);
+  StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env), "%N", expr);
   StreamMgr_print_error(streams, "\n");
-  StreamMgr_nprint_error(streams, static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_SEXP_PRINTER)), "%N",
-                         expr);
+  StreamMgr_nprint_error(streams, MarvoEnv_get_sexp_printer(env), "%N", expr);
   ErrorMgr_marvo_exit(pnm_errors(env), 1);
 }
 
@@ -133,8 +133,7 @@ MasterCompilePredicateNormaliser_ptr MasterCompilePredicateNormaliser_create(Sym
   master_node_walker_init(MASTER_NODE_WALKER(self), env);
   OBJECT(self)->finalize = pnm_master_finalize;
   if (node_env_verbose_level(env) > 4) {
-    Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)),
-               "Initializing all the predicate normaliser within the given environment...\n");
+    Logger_log(MarvoEnv_get_logger(env), "Initializing all the predicate normaliser within the given environment...\n");
   }
   if (MarvoEnv_has_value(env, PNE_NORMALISER_WALKERS)) {
     Slist_ptr factories = static_cast<Slist_ptr>(MarvoEnv_get_value(env, PNE_NORMALISER_WALKERS));
@@ -180,7 +179,7 @@ void MasterCompilePredicateNormaliser_print_predicates_only(MasterCompilePredica
                                                             node_ptr expr) {
   Set_t preds = Set_MakeEmpty();
   MasterCompilePredicateNormaliser_get_predicates_only(self, &preds, expr);
-  MasterPrinter_ptr printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(pnm_env(self), ENV_WFF_PRINTER));
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(pnm_env(self));
   Set_Iterator_t it;
   SET_FOREACH(preds, it) {
     print_node(printer, file, static_cast<node_ptr>(Set_GetMember(preds, it)));

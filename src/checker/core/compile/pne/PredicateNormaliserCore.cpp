@@ -1,6 +1,7 @@
 // The core rules of predicate normalisation and of collecting the
 // predicates of a normalised expression.
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/pne/PredicateNormaliser.h"
 #include "checker/core/compile/pne/PredicateNormaliser_private.h"
@@ -51,14 +52,13 @@ struct PncRules {
   SymbType_ptr type_of(node_ptr e, node_ptr ctx) { return TypeChecker_get_expression_type(s->checker, e, ctx); }
 
   [[noreturn]] void invalid_build(int kind, node_ptr l, node_ptr r) {
-    StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-    StreamMgr_nprint_error(streams, static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_SEXP_PRINTER)), "%N",
-                           NodeMgr_find_node(nodes, kind, l, r));
+    StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+    StreamMgr_nprint_error(streams, MarvoEnv_get_sexp_printer(env), "%N", NodeMgr_find_node(nodes, kind, l, r));
     error_unreachable_code();
   }
   [[noreturn]] void unknown(node_ptr e) {
-    StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-    StreamMgr_nprint_error(streams, static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_SEXP_PRINTER)), "%N", e);
+    StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+    StreamMgr_nprint_error(streams, MarvoEnv_get_sexp_printer(env), "%N", e);
     StreamMgr_print_error(streams, "unknown token = %d\n", node_get_type(e));
     error_unreachable_code();
   }
@@ -126,7 +126,7 @@ struct PncRules {
       return N(SymbTable_get_actual_parameter(s->st, name), SymbTable_get_actual_parameter_context(s->st, name),
                expand);
     }
-    char* text = sprint_node(static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), e);
+    char* text = sprint_node(MarvoEnv_get_wff_printer(env), e);
     (void)ctx;
     ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
                             "Symbol is unexpectedly undefined: %s", text);
@@ -324,7 +324,7 @@ node_ptr predicate_normaliser_core_normalise_expr(PredicateNormaliserBase_ptr se
   node_ptr key = NodeMgr_find_node(nodes, expand ? EU : CONTEXT, ctx, e);
   node_ptr hit = static_cast<node_ptr>(find_assoc(s->cache, key));
   if (hit != Nil) return hit;
-  PncRules rules{self, s, env, static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)), nodes};
+  PncRules rules{self, s, env, MarvoEnv_get_expr_mgr(env), nodes};
   node_ptr result = rules.normalise(e, ctx, expand);
   insert_assoc(s->cache, key, result);
   return result;
@@ -425,8 +425,7 @@ void predicate_normaliser_core_get_predicates_only(PredicateNormaliserBase_ptr s
       node_ptr one =
           NodeMgr_find_node(nodes, NUMBER_UNSIGNED_WORD,
                             reinterpret_cast<node_ptr>(WordNumberMgr_integer_to_word_number(words, 1, 1)), Nil);
-      mark = ExprMgr_resolve(static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)), s->st, EQUAL, car(e),
-                             one);
+      mark = ExprMgr_resolve(MarvoEnv_get_expr_mgr(env), s->st, EQUAL, car(e), one);
       *set_ptr = Set_AddMember(*set_ptr, mark);
       break;
     }
@@ -465,9 +464,8 @@ void predicate_normaliser_core_get_predicates_only(PredicateNormaliserBase_ptr s
     case CAST_TO_UNSIGNED_WORD:
       error_unreachable_code();
     default: {
-      StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-      StreamMgr_nprint_error(streams, static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_SEXP_PRINTER)), "%N",
-                             e);
+      StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+      StreamMgr_nprint_error(streams, MarvoEnv_get_sexp_printer(env), "%N", e);
       ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
                               "unknown kind of an expression (see above)");
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/pne/PredicateExtractor.h"
 #include "checker/core/compile/pne/PredicateNormaliser.h"
 #include "checker/core/node/node_env.h"
@@ -35,7 +36,7 @@ const PneRegistryTexts pne_extractor_texts = {
 
 void pne_log(MarvoEnv_ptr env, const char* text) {
   if (node_env_verbose_level(env) > 4) {
-    Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)), "%s", text);
+    Logger_log(MarvoEnv_get_logger(env), "%s", text);
   }
 }
 

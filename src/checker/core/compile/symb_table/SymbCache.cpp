@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/node_env.h"
@@ -149,8 +150,7 @@ void give_back(SymbCache_ptr self, Record* r) {
 void run_triggers(SymbCache_ptr self, SymbTableTriggerAction action, node_ptr name, const char* what) {
   if (self->triggers[action] == nullptr) return;
   if (node_env_verbose_level(self->env) > 4) {
-    Logger_nlog(static_cast<Logger_ptr>(MarvoEnv_get_value(self->env, ENV_LOGGER)),
-                MASTER_PRINTER(MarvoEnv_get_value(self->env, ENV_WFF_PRINTER)),
+    Logger_nlog(MarvoEnv_get_logger(self->env), MASTER_PRINTER(MarvoEnv_get_value(self->env, ENV_WFF_PRINTER)),
                 "SymbCache: Calling %s symbol triggers for symbol '%N'\n", what, name);
   }
   // By position in the live list: a trigger may add or remove triggers, and
@@ -359,7 +359,7 @@ node_ptr SymbCache_get_define_flatten_body(SymbCache_ptr self, node_ptr name) {
 node_ptr SymbCache_get_flatten_actual_parameter(SymbCache_ptr self, node_ptr name) {
   Record* r = lookup(self, name);
   if (r->flatten_body == Nil) {
-    NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(self->env, ENV_NODE_MGR));
+    NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(self->env);
     r->flatten_body = NodeMgr_find_node(nodes, CONTEXT, r->context, r->body);
   }
   return r->flatten_body;

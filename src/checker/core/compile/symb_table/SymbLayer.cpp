@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/node_env.h"
@@ -57,12 +58,12 @@ bool verbose_above(SymbLayer_ptr self, int level) { return node_env_verbose_leve
 
 void log_symbol(SymbLayer_ptr self, const char* fmt, node_ptr name) {
   if (!verbose_above(self, 3)) return;
-  Logger_nlog(static_cast<Logger_ptr>(MarvoEnv_get_value(self->env, ENV_LOGGER)),
-              MASTER_PRINTER(MarvoEnv_get_value(self->env, ENV_WFF_PRINTER)), fmt, SymbLayer_get_name(self), name);
+  Logger_nlog(MarvoEnv_get_logger(self->env), MASTER_PRINTER(MarvoEnv_get_value(self->env, ENV_WFF_PRINTER)), fmt,
+              SymbLayer_get_name(self), name);
 }
 
 [[noreturn]] void cannot_declare(SymbLayer_ptr self, const char* line, node_ptr name, const char* internal) {
-  StreamMgr_nprint_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(self->env, ENV_STREAM_MANAGER)),
+  StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(self->env),
                          MASTER_PRINTER(MarvoEnv_get_value(self->env, ENV_WFF_PRINTER)), line, name);
   ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(self->env, ENV_ERROR_MANAGER)), "%s", internal);
 }
@@ -169,16 +170,16 @@ bool SymbLayer_must_insert_before(SymbLayer_ptr self, SymbLayer_ptr other) {
 void SymbLayer_committed_to_enc(SymbLayer_ptr self) {
   self->committed++;
   if (verbose_above(self, 4)) {
-    Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(self->env, ENV_LOGGER)),
-               "SymbLayer '%s': committed to %d encodings\n", SymbLayer_get_name(self), self->committed);
+    Logger_log(MarvoEnv_get_logger(self->env), "SymbLayer '%s': committed to %d encodings\n", SymbLayer_get_name(self),
+               self->committed);
   }
 }
 
 void SymbLayer_removed_from_enc(SymbLayer_ptr self) {
   self->committed--;
   if (verbose_above(self, 4)) {
-    Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(self->env, ENV_LOGGER)),
-               "SymbLayer '%s': removed from encoding (%d remaining)\n", SymbLayer_get_name(self), self->committed);
+    Logger_log(MarvoEnv_get_logger(self->env), "SymbLayer '%s': removed from encoding (%d remaining)\n",
+               SymbLayer_get_name(self), self->committed);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/NFunction.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
@@ -49,7 +50,7 @@ namespace {
 
 void log_above(SymbTable_ptr self, int level, const char* fmt, const char* a, const char* b = nullptr) {
   if (node_env_verbose_level(self->env) <= level) return;
-  Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(self->env, ENV_LOGGER)), fmt, a, b);
+  Logger_log(MarvoEnv_get_logger(self->env), fmt, a, b);
 }
 
 std::vector<std::string>* find_class(SymbTable_ptr self, const char* class_name) {
@@ -182,7 +183,7 @@ void SymbTable_layer_add_to_class(SymbTable_ptr self, const char* layer_name, co
   if (std::find(names->begin(), names->end(), layer_name) != names->end()) return;
   names->push_back(layer_name);
   if (node_env_verbose_level(self->env) > 3) {
-    Logger_ptr logger = static_cast<Logger_ptr>(MarvoEnv_get_value(self->env, ENV_LOGGER));
+    Logger_ptr logger = MarvoEnv_get_logger(self->env);
     Logger_log(logger, "SymbTable: Added layer '%s' to class ", layer_name);
     Logger_log(logger, "'%s'\n", class_name != nullptr ? class_name : self->default_class.c_str());
   }
@@ -667,7 +668,7 @@ int expression_category(SymbTable_ptr self, node_ptr e) {
 node_ptr array_define_flatten(SymbTable_ptr self, node_ptr body, node_ptr context) {
   if (body == Nil) return Nil;
   if (node_get_type(body) == CONS || node_get_type(body) == ARRAY_DEF) {
-    NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(self->env, ENV_NODE_MGR));
+    NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(self->env);
     return NodeMgr_find_node(nodes, node_get_type(body), array_define_flatten(self, car(body), context),
                              array_define_flatten(self, cdr(body), context));
   }
@@ -675,8 +676,8 @@ node_ptr array_define_flatten(SymbTable_ptr self, node_ptr body, node_ptr contex
 }
 
 node_ptr bound_variable(SymbTable_ptr self, node_ptr array, bool lower) {
-  ExprMgr_ptr exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(self->env, ENV_EXPR_MANAGER));
-  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(self->env, ENV_NODE_MGR));
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(self->env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(self->env);
   node_ptr n = array;
   do {
     SymbType_ptr type = SymbTable_get_variable_array_type(self, n);

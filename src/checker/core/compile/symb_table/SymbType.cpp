@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/NFunction.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/utils/EnvObject_private.h"
@@ -21,8 +22,6 @@ struct SymbType_TAG {
 };
 
 namespace {
-
-NodeMgr_ptr node_mgr(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
 
 // The enumeration body: a fresh node whose kind is the sort and whose left
 // child is the value list.
@@ -44,7 +43,7 @@ node_ptr make_enum_body(MarvoEnv_ptr env, node_ptr values) {
       case TIME:
         fatal_unreachable_code(__FILE__, __LINE__, "SymbType_create");
       default: {
-        StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+        StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
         MasterPrinter_ptr wff = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
         StreamMgr_nprint_error(streams, wff, "%N", values);
         StreamMgr_print_error(streams, "\n\n");
@@ -53,7 +52,7 @@ node_ptr make_enum_body(MarvoEnv_ptr env, node_ptr values) {
     }
   }
   const int sort = ints && syms ? ENUM_SORT_INTEGER_AND_SYMBOLIC : ints ? ENUM_SORT_INTEGER : ENUM_SORT_SYMBOLIC;
-  return NodeMgr_new_node(node_mgr(env), sort, values, Nil);
+  return NodeMgr_new_node(MarvoEnv_get_node_mgr(env), sort, values, Nil);
 }
 
 void symb_type_finalize(Object_ptr object, void*) {
@@ -63,15 +62,15 @@ void symb_type_finalize(Object_ptr object, void*) {
   switch (self->tag) {
     case TAG_ENUM:
       setcar(self->body, Nil);
-      NodeMgr_free_node(node_mgr(env), self->body);
+      NodeMgr_free_node(MarvoEnv_get_node_mgr(env), self->body);
       break;
     case TAG_FUNCTION:
       NFunction_destroy(reinterpret_cast<NFunction_ptr>(self->body));
       break;
     case TAG_ARRAY:
       SymbType_destroy(SYMB_TYPE(car(self->body)));
-      NodeMgr_free_node(node_mgr(env), cdr(self->body));
-      NodeMgr_free_node(node_mgr(env), self->body);
+      NodeMgr_free_node(MarvoEnv_get_node_mgr(env), cdr(self->body));
+      NodeMgr_free_node(MarvoEnv_get_node_mgr(env), self->body);
       break;
     default:
       break;
@@ -95,7 +94,7 @@ SymbType_ptr symb_type_new(MarvoEnv_ptr env, SymbTypeTagCode tag, node_ptr body,
 // inner words hold the bounds as plain integers.
 SymbType_ptr array_new(SymbType_ptr element, int lower, int upper, bool shared) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(element);
-  NodeMgr_ptr nodes = node_mgr(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   node_ptr bounds = NodeMgr_new_node(nodes, CONS, NODE_FROM_INT(lower), NODE_FROM_INT(upper));
   node_ptr body = NodeMgr_new_node(nodes, CONS, reinterpret_cast<node_ptr>(element), bounds);
   return symb_type_new(env, TAG_ARRAY, body, shared);
@@ -223,7 +222,7 @@ void SymbType_destroy(SymbType_ptr self) { Object_destroy(OBJECT(self), nullptr)
 void SymbType_destroy_memory_sharing_type(SymbType_ptr self) {
   if (self->tag == TAG_ARRAY) {
     // the element belongs to a registry or is a fixed instance
-    NodeMgr_ptr nodes = node_mgr(ENV_OBJ_GET_ENV(self));
+    NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(self));
     NodeMgr_free_node(nodes, cdr(self->body));
     NodeMgr_free_node(nodes, self->body);
     self->body = (node_ptr)(uintptr_t)0xffffffffu;
@@ -351,7 +350,7 @@ bool SymbType_equals(const SymbType_ptr a, const SymbType_ptr b) {
     case TAG_FUNCTION:
       return NFunction_equals(SymbType_get_nfunction_type(a), SymbType_get_nfunction_type(b));
     default: {
-      ErrorMgr_ptr errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(a), ENV_ERROR_MANAGER));
+      ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(a));
       ErrorMgr_internal_error(errmgr, "SymbType_equals: Unknown type combination.");
     }
   }
@@ -439,7 +438,7 @@ int SymbType_calculate_type_size(const SymbType_ptr self) {
 
 node_ptr SymbType_generate_all_word_values(const SymbType_ptr self) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(self);
-  NodeMgr_ptr nodes = node_mgr(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   WordNumberMgr_ptr words = WORD_NUMBER_MGR(MarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR));
   const int width = SymbType_get_word_width(self);
   const uint64_t top = width >= 64 ? ~(uint64_t)0 : ((uint64_t)1 << width) - 1;

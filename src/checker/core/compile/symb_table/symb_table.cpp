@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/node_env.h"
 #include "checker/core/opt/opt.h"
@@ -54,21 +55,17 @@ const char* const ARRAY_TYPES = "symb_table_subtypes";
 const char* const INTARRAY_TYPES = "symb_table_intarray_subtypes";
 
 SymbType_ptr get(MarvoEnv_ptr env, const char* key) { return SYMB_TYPE(MarvoEnv_get_value(env, key)); }
-NodeMgr_ptr node_mgr(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
-ErrorMgr_ptr error_mgr(MarvoEnv_ptr env) {
-  return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-}
 hash_ptr registry(MarvoEnv_ptr env, const char* key) { return static_cast<hash_ptr>(MarvoEnv_get_value(env, key)); }
 void log_above(MarvoEnv_ptr env, int level, const char* text) {
   if (node_env_verbose_level(env) > level) {
-    Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)), "%s", text);
+    Logger_log(MarvoEnv_get_logger(env), "%s", text);
   }
 }
 
 // The enumeration instances hold representative values in cons lists of
 // their own: a nameless fresh ATOM shared by the symbolic ones, and 0.
 node_ptr representative_values(MarvoEnv_ptr env, const char* key, node_ptr* nameless) {
-  NodeMgr_ptr nodes = node_mgr(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   node_ptr zero = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(0), Nil);
   const std::string k = key;
   if (k == PURE_SYMBOLIC_ENUM) {
@@ -92,7 +89,7 @@ SymbType_ptr word_type(MarvoEnv_ptr env, unsigned width, bool is_signed) {
   // a signed width is keyed by its two's-complement negation, so both
   // kinds share one table without clashing
   const uint32_t key = is_signed ? (uint32_t)(0u - width) : (uint32_t)width;
-  NodeMgr_ptr nodes = node_mgr(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   return from_registry(registry(env, WORD_TYPES), (void*)(uintptr_t)key, env,
                        is_signed ? TAG_SIGNED_WORD : TAG_UNSIGNED_WORD,
                        NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)width), Nil));
@@ -152,7 +149,7 @@ void SymbTablePkg_quit(MarvoEnv_ptr env) {
   destroy_registry(env, ARRAY_TYPES);
   destroy_registry(env, WORDARRAY_TYPES);
   destroy_registry(env, WORD_TYPES);
-  NodeMgr_ptr nodes = node_mgr(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   node_ptr nameless = Nil;
   for (const Fixed& f : fixed_types) {
     SymbType_ptr type = SYMB_TYPE(MarvoEnv_remove_value(env, f.key));
@@ -199,7 +196,7 @@ SymbType_ptr SymbTablePkg_unsigned_word_type(MarvoEnv_ptr env, unsigned width) {
 SymbType_ptr SymbTablePkg_signed_word_type(MarvoEnv_ptr env, unsigned width) { return word_type(env, width, true); }
 
 SymbType_ptr SymbTablePkg_wordarray_type(MarvoEnv_ptr env, int address_width, SymbType_ptr element) {
-  NodeMgr_ptr nodes = node_mgr(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   node_ptr key = NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(address_width), Nil),
                                    reinterpret_cast<node_ptr>(element));
   return from_registry(registry(env, WORDARRAY_TYPES), key, env, TAG_WORDARRAY, key);
@@ -207,7 +204,7 @@ SymbType_ptr SymbTablePkg_wordarray_type(MarvoEnv_ptr env, int address_width, Sy
 
 SymbType_ptr SymbTablePkg_array_type(SymbType_ptr element, int lower, int upper) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(element);
-  NodeMgr_ptr nodes = node_mgr(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   node_ptr key = NodeMgr_find_node(nodes, CONS, reinterpret_cast<node_ptr>(element),
                                    NodeMgr_find_node(nodes, CONS, NODE_FROM_INT(lower), NODE_FROM_INT(upper)));
   hash_ptr table = registry(env, ARRAY_TYPES);
@@ -220,7 +217,7 @@ SymbType_ptr SymbTablePkg_array_type(SymbType_ptr element, int lower, int upper)
 }
 
 SymbType_ptr SymbTablePkg_intarray_type(MarvoEnv_ptr env, SymbType_ptr element) {
-  node_ptr key = NodeMgr_find_node(node_mgr(env), CONS, reinterpret_cast<node_ptr>(element), Nil);
+  node_ptr key = NodeMgr_find_node(MarvoEnv_get_node_mgr(env), CONS, reinterpret_cast<node_ptr>(element), Nil);
   return from_registry(registry(env, INTARRAY_TYPES), key, env, TAG_INTARRAY, key);
 }
 
@@ -275,7 +272,7 @@ SymbType_ptr SymbType_make_memory_shared(const SymbType_ptr type) {
 }
 
 SymbType_ptr SymbType_from_node(MarvoEnv_ptr env, node_ptr node) {
-  ErrorMgr_ptr errmgr = error_mgr(env);
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   if (node == Nil) ErrorMgr_internal_error(errmgr, "SymbType_from_node: Unexpected empty type\n");
   switch (node_get_type(node)) {
     case BOOLEAN:
@@ -328,7 +325,7 @@ SymbType_ptr SymbType_from_node(MarvoEnv_ptr env, node_ptr node) {
         ErrorMgr_error_not_constant_width_of_word_type(errmgr, node);
       }
       const int awidth = node_get_int(width);
-      OptsHandler_ptr opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+      OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
       if (SymbType_is_enum(element) || (opts != nullptr && opt_expand_wordarrays(opts))) {
         // Expanded to 0 .. 2^awidth - 1: the upper bound is a plain int, so
         // the address width is checked before the bound is computed.
@@ -345,7 +342,7 @@ SymbType_ptr SymbType_from_node(MarvoEnv_ptr env, node_ptr node) {
     case INTARRAY_TYPE: {
       SymbType_ptr element = SymbType_from_node(env, car(node));
       if (SymbType_is_enum(element)) {
-        StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+        StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
         MasterPrinter_ptr wff = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
         StreamMgr_nprint_error(streams, wff, "Enum/Range as element type for unbounded arrays not supported '%N",
                                car(node));

@@ -5,6 +5,7 @@
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/compile/type_checking/TypeChecker_private.h"
 #include "checker/core/compile/type_checking/checkers/CheckerBase_private.h"
@@ -29,12 +30,12 @@ SymbType_ptr error_type(TypeChecker_ptr self) { return SymbTablePkg_error_type(e
 
 OptsHandler_ptr opts_of(MarvoEnv_ptr env) {
   if (!MarvoEnv_has_value(env, ENV_OPTS_HANDLER)) return nullptr;
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  return MarvoEnv_get_opts_handler(env);
 }
 
 void log_line(MarvoEnv_ptr env, const char* text) {
   if (!MarvoEnv_has_value(env, ENV_LOGGER)) return;
-  Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)), "%s", text);
+  Logger_log(MarvoEnv_get_logger(env), "%s", text);
 }
 
 void type_checker_finalize(Object_ptr object, void*);
@@ -222,9 +223,10 @@ SymbType_ptr type_checker_check_timed_expression(TypeChecker_ptr self, node_ptr 
     const int kind = node_get_type(expr);
     const char* name = MATH_SIN <= kind && kind <= MATH_PI ? math[kind - MATH_SIN] : node_kind_name(kind);
     if (name != nullptr) {
-      StreamMgr_print_error(tc_streams(env), "type checking of %s is not supported\n", name);
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "type checking of %s is not supported\n", name);
     } else {
-      StreamMgr_print_error(tc_streams(env), "type checking of node kind %d is not supported\n", node_get_type(expr));
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "type checking of node kind %d is not supported\n",
+                            node_get_type(expr));
     }
   }
   return error_type(self);
@@ -425,7 +427,7 @@ node_ptr TypeChecker_find_type_in_expr(TypeChecker_ptr self, node_ptr expr, node
 
 void type_checker_print_error_message(TypeChecker_ptr self, node_ptr expr, bool is_error) {
   MarvoEnv_ptr env = env_of(self);
-  StreamMgr_ptr streams = tc_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   StreamMgr_print_error(streams, is_error ? "\nTYPE ERROR " : "\nTYPE WARNING ");
   OptsHandler_ptr opts = opts_of(env);
   const char* file = opts != nullptr ? get_input_file(opts) : nullptr;
@@ -442,7 +444,7 @@ void type_checker_print_error_message(TypeChecker_ptr self, node_ptr expr, bool 
 
 bool type_checker_viol_handler(TypeChecker_ptr self, TypeViolationKind kind, node_ptr expr) {
   MarvoEnv_ptr env = env_of(self);
-  StreamMgr_ptr streams = tc_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   if (node_get_type(expr) == CONTEXT) expr = cdr(expr);
   switch (kind) {
     case TYPE_VIOL_DUPLICATE_ENUM_VALUE: {
@@ -501,14 +503,10 @@ bool tc_opt_expand_wordarrays(MarvoEnv_ptr env) {
 
 int tc_verbose_level(MarvoEnv_ptr env) { return node_env_verbose_level(env); }
 
-StreamMgr_ptr tc_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-
-std::FILE* tc_error_file(MarvoEnv_ptr env) { return StreamMgr_get_error_stream(tc_streams(env)); }
+std::FILE* tc_error_file(MarvoEnv_ptr env) { return StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env)); }
 
 MasterPrinter_ptr tc_wff_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
 
 void tc_print_expr(MarvoEnv_ptr env, node_ptr e) {
-  StreamMgr_nprint_error(tc_streams(env), tc_wff_printer(env), "%N", e);
+  StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), tc_wff_printer(env), "%N", e);
 }

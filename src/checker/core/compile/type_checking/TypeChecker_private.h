@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/NodeWalker_private.h"
@@ -52,7 +53,6 @@ bool tc_opt_backward_compatibility(MarvoEnv_ptr env);
 bool tc_opt_warning_on(MarvoEnv_ptr env);
 bool tc_opt_expand_wordarrays(MarvoEnv_ptr env);
 int tc_verbose_level(MarvoEnv_ptr env);
-StreamMgr_ptr tc_streams(MarvoEnv_ptr env);
 std::FILE* tc_error_file(MarvoEnv_ptr env);
 MasterPrinter_ptr tc_wff_printer(MarvoEnv_ptr env);
 // Prints the expression on the error stream.

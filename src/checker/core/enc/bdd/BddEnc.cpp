@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/enc/bool/BoolEnc.h"
@@ -24,21 +25,15 @@
 MarvoEnv_ptr bdd_enc_env(BddEnc_ptr self) { return SymbTable_get_environment(bdd_enc_symb_table(self)); }
 SymbTable_ptr bdd_enc_symb_table(BddEnc_ptr self) { return BaseEnc_get_symb_table(BASE_ENC(self)); }
 BoolEnc_ptr bdd_enc_bool_enc(BddEnc_ptr self) { return BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(self)); }
-OptsHandler_ptr bdd_enc_opts(BddEnc_ptr self) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(bdd_enc_env(self), ENV_OPTS_HANDLER));
-}
-Logger_ptr bdd_enc_logger(BddEnc_ptr self) {
-  return static_cast<Logger_ptr>(MarvoEnv_get_value(bdd_enc_env(self), ENV_LOGGER));
-}
+OptsHandler_ptr bdd_enc_opts(BddEnc_ptr self) { return MarvoEnv_get_opts_handler(bdd_enc_env(self)); }
+Logger_ptr bdd_enc_logger(BddEnc_ptr self) { return MarvoEnv_get_logger(bdd_enc_env(self)); }
 MasterPrinter_ptr bdd_enc_printer(BddEnc_ptr self) {
   return MASTER_PRINTER(MarvoEnv_get_value(bdd_enc_env(self), ENV_WFF_PRINTER));
 }
 ErrorMgr_ptr bdd_enc_errmgr(BddEnc_ptr self) {
   return ERROR_MGR(MarvoEnv_get_value(bdd_enc_env(self), ENV_ERROR_MANAGER));
 }
-NodeMgr_ptr bdd_enc_nodes(BddEnc_ptr self) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(bdd_enc_env(self), ENV_NODE_MGR));
-}
+NodeMgr_ptr bdd_enc_nodes(BddEnc_ptr self) { return MarvoEnv_get_node_mgr(bdd_enc_env(self)); }
 
 namespace {
 

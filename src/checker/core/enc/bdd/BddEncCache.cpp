@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/dependency/FormulaDependency.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/opt/opt.h"
@@ -34,12 +35,8 @@ struct BddEncCache_TAG {
 namespace {
 
 MarvoEnv_ptr env_of(BddEncCache_ptr self) { return SymbTable_get_environment(self->symb_table); }
-OptsHandler_ptr opts_of(BddEncCache_ptr self) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env_of(self), ENV_OPTS_HANDLER));
-}
-Logger_ptr logger_of(BddEncCache_ptr self) {
-  return static_cast<Logger_ptr>(MarvoEnv_get_value(env_of(self), ENV_LOGGER));
-}
+OptsHandler_ptr opts_of(BddEncCache_ptr self) { return MarvoEnv_get_opts_handler(env_of(self)); }
+Logger_ptr logger_of(BddEncCache_ptr self) { return MarvoEnv_get_logger(env_of(self)); }
 MasterPrinter_ptr printer_of(BddEncCache_ptr self) {
   return MASTER_PRINTER(MarvoEnv_get_value(env_of(self), ENV_WFF_PRINTER));
 }
@@ -177,7 +174,7 @@ void BddEncCache_remove_evaluation(BddEncCache_ptr self, node_ptr key) {
 void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbols) {
   const bool verbose = opt_verbose_level_gt(opts_of(self), 3);
   if (verbose) log_symbols(self, "BddEncCache %x: removing evaluation of symbols (%d):\n", symbols);
-  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env_of(self), ENV_NODE_MGR));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env_of(self));
 
   std::vector<node_ptr> keys;
   keys.reserve(self->evaluations.size());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
@@ -56,7 +57,7 @@ int BddEnc_dump_addarray_davinci(BddEnc_ptr self, AddArray_ptr array, const char
 }
 
 int BddEnc_dump_expr(BddEnc_ptr self, node_ptr parsed, const char* name, int format, std::FILE* out) {
-  StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(bdd_enc_env(self), ENV_STREAM_MANAGER));
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(bdd_enc_env(self));
   node_ptr expr = Compile_FlattenSexp(bdd_enc_symb_table(self), car(parsed), Nil);
   SymbType_ptr type = TypeChecker_get_expression_type(self->type_checker, expr, Nil);
   if (type == nullptr || SymbType_is_error(type)) {

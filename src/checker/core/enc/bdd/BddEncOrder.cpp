@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/cinit/cinitData.h"
 #include "checker/core/dd/dd.h"
 #include "checker/core/enc/bdd/BddEnc_private.h"
@@ -188,7 +189,7 @@ int BddEnc_write_var_ordering(BddEnc_ptr self, const char* output_order_file_nam
       ErrorMgr_rpterr(bdd_enc_errmgr(self), "output_order: unable to open file %s", output_order_file_name);
     }
   } else {
-    out = StreamMgr_get_output_stream(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)));
+    out = StreamMgr_get_output_stream(MarvoEnv_get_stream_mgr(env));
   }
 
   MasterPrinter_ptr printer = bdd_enc_printer(self);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
@@ -38,12 +39,8 @@ struct PrintContext {
 
 constexpr double kMaxPrinted = 65536.0;  // 2^16: larger sets are not listed
 
-StreamMgr_ptr streams_of(BddEnc_ptr self) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(bdd_enc_env(self), ENV_STREAM_MANAGER));
-}
-ExprMgr_ptr exprs_of(BddEnc_ptr self) {
-  return static_cast<ExprMgr_ptr>(MarvoEnv_get_value(bdd_enc_env(self), ENV_EXPR_MANAGER));
-}
+StreamMgr_ptr streams_of(BddEnc_ptr self) { return MarvoEnv_get_stream_mgr(bdd_enc_env(self)); }
+ExprMgr_ptr exprs_of(BddEnc_ptr self) { return MarvoEnv_get_expr_mgr(bdd_enc_env(self)); }
 
 // Writes to out; the stream manager's own streams keep their indentation.
 void emit(BddEnc_ptr self, std::FILE* out, const char* fmt, ...) {
@@ -89,7 +86,7 @@ node_ptr value_under(BddEnc_ptr self, node_ptr symbol, SymbType_ptr type, add_ha
       add_free(dd, r);
     }
     AddArray_destroy(dd, bits);
-    auto words = static_cast<WordNumberMgr_ptr>(MarvoEnv_get_value(bdd_enc_env(self), ENV_WORD_NUMBER_MGR));
+    auto words = MarvoEnv_get_word_number_mgr(bdd_enc_env(self));
     WordNumber_ptr number = WordNumberMgr_integer_to_word_number(words, value, width);
     return NodeMgr_find_node(nodes, SymbType_is_signed_word(type) ? NUMBER_SIGNED_WORD : NUMBER_UNSIGNED_WORD,
                              reinterpret_cast<node_ptr>(number), Nil);

@@ -7,6 +7,7 @@
 #include <climits>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/enc/bool/BoolEnc.h"
@@ -22,21 +23,15 @@ namespace {
 
 MarvoEnv_ptr be_enc_env(BeEnc_ptr self) { return ENV_OBJ_GET_ENV(self); }
 SymbTable_ptr be_enc_table(BeEnc_ptr self) { return BaseEnc_get_symb_table(BASE_ENC(self)); }
-OptsHandler_ptr be_enc_opts(BeEnc_ptr self) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(be_enc_env(self), ENV_OPTS_HANDLER));
-}
-Logger_ptr be_enc_logger(BeEnc_ptr self) {
-  return static_cast<Logger_ptr>(MarvoEnv_get_value(be_enc_env(self), ENV_LOGGER));
-}
+OptsHandler_ptr be_enc_opts(BeEnc_ptr self) { return MarvoEnv_get_opts_handler(be_enc_env(self)); }
+Logger_ptr be_enc_logger(BeEnc_ptr self) { return MarvoEnv_get_logger(be_enc_env(self)); }
 MasterPrinter_ptr be_enc_printer(BeEnc_ptr self) {
   return MASTER_PRINTER(MarvoEnv_get_value(be_enc_env(self), ENV_WFF_PRINTER));
 }
 ErrorMgr_ptr be_enc_errmgr(BeEnc_ptr self) {
   return ERROR_MGR(MarvoEnv_get_value(be_enc_env(self), ENV_ERROR_MANAGER));
 }
-NodeMgr_ptr be_enc_nodes(BeEnc_ptr self) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(be_enc_env(self), ENV_NODE_MGR));
-}
+NodeMgr_ptr be_enc_nodes(BeEnc_ptr self) { return MarvoEnv_get_node_mgr(be_enc_env(self)); }
 bool verbose_gt(BeEnc_ptr self, int level) { return opt_verbose_level_gt(be_enc_opts(self), level); }
 
 int block_size(const BeEnc_TAG* self) { return self->state_vars_num + self->frozen_vars_num + self->input_vars_num; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/compile/symb_table/symb_table.h"
@@ -38,14 +39,10 @@ constexpr const char* kBooleanTypeKey = "bool_enc_boolean_type";
 
 MarvoEnv_ptr env_of(BoolEnc_ptr self) { return ENV_OBJ_GET_ENV(self); }
 SymbTable_ptr table_of(BoolEnc_ptr self) { return BASE_ENC(self)->symb_table; }
-NodeMgr_ptr nodes_of(BoolEnc_ptr self) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env_of(self), ENV_NODE_MGR));
-}
+NodeMgr_ptr nodes_of(BoolEnc_ptr self) { return MarvoEnv_get_node_mgr(env_of(self)); }
 ExprMgr_ptr exprs_of(BoolEnc_ptr self) { return EXPR_MGR(MarvoEnv_get_value(env_of(self), ENV_EXPR_MANAGER)); }
-OptsHandler_ptr opts_of(BoolEnc_ptr self) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env_of(self), ENV_OPTS_HANDLER));
-}
-Logger_ptr logger_of(BoolEnc_ptr self) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env_of(self), ENV_LOGGER)); }
+OptsHandler_ptr opts_of(BoolEnc_ptr self) { return MarvoEnv_get_opts_handler(env_of(self)); }
+Logger_ptr logger_of(BoolEnc_ptr self) { return MarvoEnv_get_logger(env_of(self)); }
 MasterPrinter_ptr printer_of(BoolEnc_ptr self) {
   return MASTER_PRINTER(MarvoEnv_get_value(env_of(self), ENV_WFF_PRINTER));
 }
@@ -54,7 +51,7 @@ MasterPrinter_ptr printer_of(BoolEnc_ptr self) {
 node_ptr boolean_marker(MarvoEnv_ptr env) {
   auto marker = static_cast<node_ptr>(MarvoEnv_get_value(env, kBooleanTypeKey));
   if (marker == Nil) {
-    marker = Node_find_boolean_type(static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)));
+    marker = Node_find_boolean_type(MarvoEnv_get_node_mgr(env));
     MarvoEnv_set_value(env, kBooleanTypeKey, marker);
   }
   return marker;
@@ -63,7 +60,7 @@ node_ptr boolean_marker(MarvoEnv_ptr env) {
 // The owned-layers map is keyed by the unique string of a layer's name.
 hash_ptr owned_layers(MarvoEnv_ptr env) { return static_cast<hash_ptr>(MarvoEnv_get_value(env, kOwnedLayersKey)); }
 void* name_key(MarvoEnv_ptr env, const char* name) {
-  auto strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  auto strings = MarvoEnv_get_string_mgr(env);
   return UStringMgr_find_string(strings, name);
 }
 int owned_count(MarvoEnv_ptr env, const char* bool_layer) {
@@ -354,7 +351,7 @@ BoolEnc_ptr BoolEnc_create(SymbTable_ptr symb_table) {
 void BoolEnc_destroy(BoolEnc_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
 const char* BoolEnc_scalar_layer_to_bool_layer(BoolEnc_ptr self, const char* layer_name) {
-  auto strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env_of(self), ENV_STRING_MGR));
+  auto strings = MarvoEnv_get_string_mgr(env_of(self));
   const std::string name = std::string(layer_name) + "_bool";
   return UStringMgr_get_string_text(UStringMgr_find_string(strings, name.c_str()));
 }

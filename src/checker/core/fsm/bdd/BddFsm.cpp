@@ -3,6 +3,7 @@
 #include "checker/core/fsm/bdd/BddFsm_private.h"
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/enc/BaseEnc.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -13,7 +14,7 @@ namespace {
 using bdd_fsm::Held;
 
 MarvoEnv_ptr env_of(BddFsm_ptr self) { return DDMgr_get_environment(self->dd); }
-Logger_ptr logger_of(BddFsm_ptr self) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env_of(self), ENV_LOGGER)); }
+Logger_ptr logger_of(BddFsm_ptr self) { return MarvoEnv_get_logger(env_of(self)); }
 OptsHandler_ptr opts_of(BddFsm_ptr self) { return OptsHandler_get_instance(env_of(self)); }
 
 void replace(DDMgr_ptr dd, bdd_handle* field, bdd_handle value) {
@@ -286,7 +287,7 @@ bool BddFsm_expand_cached_reachable_states(BddFsm_ptr self, int k, int max_secon
   BddFsmCache_ptr cache = self->cache;
   Logger_ptr logger = logger_of(self);
   OptsHandler_ptr opts = opts_of(self);
-  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env_of(self), ENV_NODE_MGR));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env_of(self));
   const std::int64_t start = util_cpu_time();
 
   // The working list holds the layers newest first, each cell owning one

@@ -1,4 +1,5 @@
 // BddFsmCache: creation, sharing, hard copies and the reachable layers.
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/fsm/bdd/BddFsmCache.h"
 
 namespace {
@@ -87,7 +88,7 @@ void BddFsmCache_set_reachables(BddFsmCache_ptr self, node_ptr layers, int size,
   release_layers(self);
   self->layers = size > 0 ? new bdd_handle[size] : nullptr;
   // The list holds the newest layer first.
-  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(DDMgr_get_environment(self->dd), ENV_NODE_MGR));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(DDMgr_get_environment(self->dd));
   int i = size - 1;
   for (node_ptr cell = layers; cell != Nil;) {
     node_ptr next = cdr(cell);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/enc/bdd/BddEncPrint.h"
 #include "checker/core/enc/bdd/BddEnc_private.h"
@@ -20,7 +21,7 @@ using bdd_fsm::Held;
 
 MarvoEnv_ptr env_of(BddFsm_ptr self) { return DDMgr_get_environment(self->dd); }
 OptsHandler_ptr opts_of(BddFsm_ptr self) { return OptsHandler_get_instance(env_of(self)); }
-Logger_ptr logger_of(BddFsm_ptr self) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env_of(self), ENV_LOGGER)); }
+Logger_ptr logger_of(BddFsm_ptr self) { return MarvoEnv_get_logger(env_of(self)); }
 
 bdd_handle without_inputs(BddFsm_ptr self, bdd_handle pairs) {
   Held cube(self->dd, BddEnc_get_input_vars_cube(self->enc));
@@ -214,7 +215,7 @@ void print_one_state(BddFsm_ptr self, bdd_handle states, std::FILE* out) {
 void BddFsm_check_machine(BddFsm_ptr self) {
   DDMgr_ptr dd = self->dd;
   MarvoEnv_ptr env = env_of(self);
-  StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   ErrorMgr_ptr errors = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
   std::FILE* out = StreamMgr_get_output_stream(streams);
   OptsHandler_ptr opts = opts_of(self);
@@ -330,9 +331,7 @@ const ElfwdCondition kElfwdConditions[] = {
      "Forward Emerson-Lei must be used with counterexamples disabled (feature not implemented yet).\n"},
 };
 
-std::FILE* error_stream(MarvoEnv_ptr env) {
-  return StreamMgr_get_error_stream(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)));
-}
+std::FILE* error_stream(MarvoEnv_ptr env) { return StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env)); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/enc/bdd/BddEncDump.h"
 #include "checker/core/enc/bdd/BddEncPrint.h"
@@ -33,15 +34,9 @@ const std::string kFrame = std::string(70, '#');
 double log2_of(double n) { return std::log(n) / kLn2; }
 
 MarvoEnv_ptr env_of(BddFsm_ptr self) { return DDMgr_get_environment(self->dd); }
-StreamMgr_ptr streams_of(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-MasterPrinter_ptr printer_of(MarvoEnv_ptr env) {
-  return static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
-}
 
 std::string text_of(MarvoEnv_ptr env, node_ptr n) {
-  char* s = sprint_node(printer_of(env), n);
+  char* s = sprint_node(MarvoEnv_get_wff_printer(env), n);
   std::string out = s != nullptr ? s : "";
   MMfree(s);
   return out;
@@ -172,7 +167,7 @@ void BddFsmTrans_print_duz(MarvoEnv_ptr env, BddFsmTransIterator_ptr it, const B
                            std::FILE* out) {
   if (section == 0 || section == 2) return;
   if (section != 1) ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), "Invalid section");
-  StreamMgr_ptr streams = streams_of(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   std::fprintf(out, "------- Trans: %4.f (Curr State ID: %d, Next State ID: %d) ------\n", it->number, t->source_id,
                t->dest_id);
   BddEnc_print_bdd(t->enc, t->source_pair, nullptr, out, nullptr);
@@ -338,7 +333,7 @@ void BddFsm_print_fair_transitions_info(BddFsm_ptr self, int format, std::FILE* 
   DDMgr_ptr dd = self->dd;
   BddEnc_ptr enc = self->enc;
   MarvoEnv_ptr env = env_of(self);
-  StreamMgr_ptr streams = streams_of(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   Held mask(dd, BddEnc_get_state_frozen_input_vars_mask_bdd(enc));
   Held pairs(dd, BddFsm_get_fair_states_inputs(self));
   pairs.reset(bdd_and(dd, pairs.get(), mask.get()));

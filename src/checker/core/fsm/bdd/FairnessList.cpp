@@ -1,6 +1,7 @@
 // Fairness lists: cons lists of fresh BDD leaf nodes (pairs of them for
 // compassion), copied cell by cell and freed with every reference they own.
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/fsm/bdd/FairnessList.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/object_private.h"
@@ -13,9 +14,7 @@ struct FairnessList_TAG {
 
 namespace {
 
-NodeMgr_ptr nodes_of(FairnessList_ptr self) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(DDMgr_get_environment(self->dd), ENV_NODE_MGR));
-}
+NodeMgr_ptr nodes_of(FairnessList_ptr self) { return MarvoEnv_get_node_mgr(DDMgr_get_environment(self->dd)); }
 ErrorMgr_ptr errors_of(FairnessList_ptr self) {
   return ERROR_MGR(MarvoEnv_get_value(DDMgr_get_environment(self->dd), ENV_ERROR_MANAGER));
 }

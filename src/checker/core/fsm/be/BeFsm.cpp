@@ -4,6 +4,7 @@
 
 #include "checker/core/bmc/bmcCheck.h"
 #include "checker/core/bmc/bmcConv.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/utils/EnvObject.h"
 
@@ -29,7 +30,7 @@ BeFsm_ptr BeFsm_create_from_sexp_fsm(BeEnc_ptr be_enc, BoolSexpFsm_ptr bfsm) {
     NodeMgr_ptr nodes;
     node_ptr list;
     ~FreeList() { free_list(nodes, list); }
-  } guard{static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)), justice};
+  } guard{MarvoEnv_get_node_mgr(env), justice};
   node_ptr fairness = Bmc_Conv_BexpList2BeList(be_enc, justice);
   be_ptr trans = Bmc_Conv_Bexp2Be(be_enc, SexpFsm_get_trans(fsm));
   be_ptr invar = Bmc_Conv_Bexp2Be(be_enc, SexpFsm_get_invar(fsm));
@@ -49,7 +50,7 @@ node_ptr BeFsm_get_fairness_list(const BeFsm_ptr self) { return self->fairness_l
 
 void BeFsm_apply_synchronous_product(BeFsm_ptr self, const BeFsm_ptr other) {
   Be_Manager_ptr be = BeEnc_get_be_manager(self->be_enc);
-  auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self->be_enc), ENV_NODE_MGR));
+  auto nodes = MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(self->be_enc));
   for (node_ptr l = other->fairness_list; l != Nil; l = cdr(l)) {
     self->fairness_list = NodeMgr_cons(nodes, car(l), self->fairness_list);
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/hrc/dumpers/HrcDumper_private.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -25,7 +26,7 @@ void base_dump_annotations(HrcDumper_ptr) { abstract_operation(); }
 void hrc_dumper_init(HrcDumper_ptr self, MarvoEnv_ptr env, std::FILE* file) {
   env_object_init(ENV_OBJECT(self), env);
   OBJECT(self)->finalize = hrc_dumper_finalize;
-  self->printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  self->printer = MarvoEnv_get_wff_printer(env);
   self->fout = file;
   self->use_indentation = true;
   self->indent = 0;
@@ -42,7 +43,7 @@ void hrc_dumper_init(HrcDumper_ptr self, MarvoEnv_ptr env, std::FILE* file) {
 }
 
 void hrc_dumper_deinit(HrcDumper_ptr self) {
-  auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_STREAM_MANAGER));
+  auto* streams = MarvoEnv_get_stream_mgr(ENV_OBJ_GET_ENV(self));
   if (self->fout != nullptr && self->fout != StreamMgr_get_output_stream(streams) &&
       self->fout != StreamMgr_get_error_stream(streams)) {
     std::fclose(self->fout);
@@ -107,7 +108,7 @@ void hrc_dumper_internal_error(HrcDumper_ptr self, const char* fmt, ...) {
   if (n > 0) std::vsnprintf(text.data(), text.size(), fmt, ap);
   va_end(ap);
   text.resize(n > 0 ? (std::size_t)n : 0);
-  auto* errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_ERROR_MANAGER));
+  auto* errmgr = MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(self));
   ErrorMgr_internal_error(errmgr, "%s", text.c_str());
 }
 
@@ -131,15 +132,14 @@ void hrc_dumper_dump_var_type(HrcDumper_ptr self, node_ptr type) {
       break;
     case SCALAR: {
       // The parser keeps the values last first.
-      node_ptr values =
-          reverse_ns(static_cast<NodeMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_NODE_MGR)), car(type));
+      node_ptr values = reverse_ns(MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(self)), car(type));
       hrc_dumper_write(self, "{");
       for (node_ptr l = values; l != Nil; l = cdr(l)) {
         HrcDumper_dump_node(self, car(l));
         if (cdr(l) != Nil) hrc_dumper_write(self, ", ");
       }
       hrc_dumper_write(self, "}");
-      free_list(static_cast<NodeMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_NODE_MGR)), values);
+      free_list(MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(self)), values);
       break;
     }
     case UNSIGNED_WORD:

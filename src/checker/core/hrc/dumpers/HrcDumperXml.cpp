@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/hrc/dumpers/HrcDumperXml_private.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/utils/utils.h"
@@ -89,7 +90,7 @@ HrcDumperXml_ptr HrcDumperXml_create(MarvoEnv_ptr env, std::FILE* file) {
 }
 
 void hrc_dumper_xml_dump_escaped_node(HrcDumper_ptr self, node_ptr node) {
-  auto* printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_WFF_PRINTER));
+  auto* printer = MarvoEnv_get_wff_printer(ENV_OBJ_GET_ENV(self));
   char* text = sprint_node(printer, node);
   hrc_dumper_dump_indent(self);
   Utils_str_escape_xml_file(text, self->fout);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/parser/idlist/ParserIdList.h"
 #include "checker/core/parser/idlist/ParserIdList_private.h"
 #include "checker/core/utils/EnvObject_private.h"
@@ -19,12 +20,8 @@ namespace {
 ParserIdList_ptr g_parser = nullptr;
 
 MarvoEnv_ptr env_of(ParserIdList_ptr self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
-NodeMgr_ptr nodes_of(ParserIdList_ptr self) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env_of(self), ENV_NODE_MGR));
-}
-ErrorMgr_ptr errmgr_of(ParserIdList_ptr self) {
-  return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env_of(self), ENV_ERROR_MANAGER));
-}
+NodeMgr_ptr nodes_of(ParserIdList_ptr self) { return MarvoEnv_get_node_mgr(env_of(self)); }
+ErrorMgr_ptr errmgr_of(ParserIdList_ptr self) { return MarvoEnv_get_error_mgr(env_of(self)); }
 
 void parser_id_list_init(ParserIdList_ptr self, MarvoEnv_ptr env);
 void parser_id_list_deinit(ParserIdList_ptr self);
@@ -85,7 +82,7 @@ void ParserIdList_destroy(ParserIdList_ptr self) { Object_destroy(OBJECT(self), 
 
 void ParserIdList_parse_from_file(ParserIdList_ptr self, std::FILE* stream) {
   if (stream == nullptr) {
-    auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env_of(self), ENV_STREAM_MANAGER));
+    auto* streams = MarvoEnv_get_stream_mgr(env_of(self));
     stream = StreamMgr_get_input_stream(streams);
   }
   run(self, parser_idlist__create_buffer(stream, 16384));
@@ -118,7 +115,7 @@ ParserIdList_ptr parser_idlist_get_global_parser() { return g_parser; }
 void parser_idlist_reset_global_parser() { g_parser = nullptr; }
 
 node_ptr parser_id_list_mk_atom(ParserIdList_ptr self, const char* name) {
-  auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env_of(self), ENV_STRING_MGR));
+  auto* strings = MarvoEnv_get_string_mgr(env_of(self));
   return NodeMgr_find_node(nodes_of(self), ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, name)),
                            Nil);
 }
@@ -149,7 +146,7 @@ void parser_id_list_add_id(ParserIdList_ptr self, node_ptr id) {
 
 void parser_idlist_error(const char* message) {
   ParserIdList_ptr self = g_parser;
-  auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env_of(self), ENV_STREAM_MANAGER));
+  auto* streams = MarvoEnv_get_stream_mgr(env_of(self));
   StreamMgr_print_error(streams, "\nIn id list file ");
   if (parser_idlist_lineno != 0) StreamMgr_print_error(streams, "line %d: ", parser_idlist_lineno);
   StreamMgr_print_error(streams, "at token \"%s\": %s\n", parser_idlist_text != nullptr ? parser_idlist_text : "",

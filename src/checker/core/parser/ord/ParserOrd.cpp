@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/parser/ord/ParserOrd.h"
 #include "checker/core/parser/ord/ParserOrd_private.h"
@@ -26,9 +27,7 @@ ParserOrd_ptr g_parser = nullptr;
 bool g_failed = false;
 
 MarvoEnv_ptr env_of(ParserOrd_ptr self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
-NodeMgr_ptr nodes_of(ParserOrd_ptr self) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env_of(self), ENV_NODE_MGR));
-}
+NodeMgr_ptr nodes_of(ParserOrd_ptr self) { return MarvoEnv_get_node_mgr(env_of(self)); }
 
 void parser_ord_deinit(ParserOrd_ptr self) {
   NodeList_destroy(self->vars_list);
@@ -79,7 +78,7 @@ void ParserOrd_destroy(ParserOrd_ptr self) { Object_destroy(OBJECT(self), nullpt
 
 int ParserOrd_parse_from_file(ParserOrd_ptr self, std::FILE* file) {
   if (file == nullptr) {
-    auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env_of(self), ENV_STREAM_MANAGER));
+    auto* streams = MarvoEnv_get_stream_mgr(env_of(self));
     file = StreamMgr_get_input_stream(streams);
   }
   return run(self, parser_ord__create_buffer(file, 16384));
@@ -110,7 +109,7 @@ void ParserOrd_reset(ParserOrd_ptr self) {
 ParserOrd_ptr parser_ord_get_global_parser() { return g_parser; }
 
 node_ptr parser_ord_mk_atom(ParserOrd_ptr self, const char* name) {
-  auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env_of(self), ENV_STRING_MGR));
+  auto* strings = MarvoEnv_get_string_mgr(env_of(self));
   return NodeMgr_find_node(nodes_of(self), ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, name)),
                            Nil);
 }
@@ -142,7 +141,7 @@ node_ptr parser_ord_mk_bit(ParserOrd_ptr self, node_ptr left, int suffix) {
 
 void parser_ord_add_var(ParserOrd_ptr self, node_ptr node) {
   if (NodeList_belongs_to(self->vars_list, node)) {
-    auto* errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env_of(self), ENV_ERROR_MANAGER));
+    auto* errmgr = MarvoEnv_get_error_mgr(env_of(self));
     ErrorMgr_warning_var_appear_twice_in_order_file(errmgr, node);
     return;
   }
@@ -152,9 +151,9 @@ void parser_ord_add_var(ParserOrd_ptr self, node_ptr node) {
 void parser_ord_error(const char* message) {
   g_failed = true;
   MarvoEnv_ptr env = env_of(g_parser);
-  auto* streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-  auto* opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-  auto* errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+  auto* streams = MarvoEnv_get_stream_mgr(env);
+  auto* opts = MarvoEnv_get_opts_handler(env);
+  auto* errmgr = MarvoEnv_get_error_mgr(env);
   StreamMgr_print_error(streams, "\n");
   StreamMgr_print_error(streams, "file stdin: ");
   StreamMgr_print_error(streams, "line %d: ", parser_ord_lineno);

@@ -58,35 +58,21 @@ const char* repeat_text(PrinterBase_ptr self, PslOp op) {
 const char* binary_text(PslOp op) {
   switch (op) {
     case PSL_BEFORE_S:
-      return "before!";
     case PSL_BEFORE:
-      return "before";
     case PSL_BEFORE_SU:
-      return "before!_";
     case PSL_BEFORE_U:
-      return "before_";
     case PSL_UNTIL_S:
-      return "until!";
     case PSL_UNTIL:
-      return "until";
     case PSL_UNTIL_SU:
-      return "until!_";
     case PSL_UNTIL_U:
-      return "until_";
     case PSL_ABORT:
-      return "abort";
     case PSL_W:
-      return "W";
     case PSL_DOUBLE_BAR:
-      return "||";
     case PSL_DOUBLE_AMPERSAND:
-      return "&&";
     case PSL_OR:
-      return "or";
     case PSL_CARET:
-      return "^";
     case PSL_DOUBLE_EQUAL:
-      return "==";
+      return psl_op_name(op);
     default:
       return nullptr;
   }
@@ -101,49 +87,28 @@ const char* keyword(PslOp op) {
     case PSL_EVENTUALLY_S:
       return "eventually! ";
     case PSL_WITHIN_S:
-      return "within!";
     case PSL_WITHIN:
-      return "within";
     case PSL_WITHIN_SU:
-      return "within!_";
     case PSL_WITHIN_U:
-      return "within_";
     case PSL_WHILENOT_S:
-      return "whilenot!";
     case PSL_WHILENOT:
-      return "whilenot";
     case PSL_WHILENOT_SU:
-      return "whilenot!_";
     case PSL_WHILENOT_U:
-      return "whilenot_";
     case PSL_NEXT_EVENT_A_S:
-      return "next_event_a!";
     case PSL_NEXT_EVENT_A:
-      return "next_event_a";
     case PSL_NEXT_EVENT_E_S:
-      return "next_event_e!";
     case PSL_NEXT_EVENT_E:
-      return "next_event_e";
     case PSL_NEXT_EVENT_S:
-      return "next_event!";
     case PSL_NEXT_EVENT:
-      return "next_event";
     case PSL_NEXT_A_S:
-      return "next_a!";
     case PSL_NEXT_E_S:
-      return "next_e!";
     case PSL_NEXT_A:
-      return "next_a";
     case PSL_NEXT_E:
-      return "next_e";
     case PSL_NEXT_S:
-      return "next!";
     case PSL_NEXT:
-      return "next";
     case PSL_X_S:
-      return "X!";
     case PSL_X:
-      return "X";
+      return psl_op_name(op);
     case PSL_SUFFIX_OVERLAP:
       return " |-> ";
     case PSL_SUFFIX_DIAMOND:

@@ -3,6 +3,7 @@
 // core LTL.
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/parser/psl/pslNode.h"
 #include "checker/core/parser/psl/psl_grammar.h"
 #include "checker/core/parser/psl/psl_private.h"
@@ -171,7 +172,7 @@ const OpEntry* by_kind(int kind) {
 }
 
 [[noreturn]] void invalid_operator(MarvoEnv_ptr env, int op) {
-  StreamMgr_print_error(psl_env_streams(env), "psl_conv_op: operator type not supported \"%d\"\n", op);
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "psl_conv_op: operator type not supported \"%d\"\n", op);
   ErrorMgr_internal_error(psl_env_errmgr(env), "Invalid operator.");
 }
 
@@ -246,7 +247,8 @@ PslNode_ptr remove_replicators(MarvoEnv_ptr env, PslNode_ptr e, ActiveIds& activ
   if (psl_node_is_repl_prop(e)) {
     return expand_replicated(env, e, active, [&](PslNode_ptr x) { return remove_replicators(env, x, active); });
   }
-  return psl_new_node(psl_env_nodes(env), psl_node_get_op(e), remove_replicators(env, psl_node_get_left(e), active),
+  return psl_new_node(MarvoEnv_get_node_mgr(env), psl_node_get_op(e),
+                      remove_replicators(env, psl_node_get_left(e), active),
                       remove_replicators(env, psl_node_get_right(e), active));
 }
 
@@ -258,7 +260,7 @@ PslNode_ptr PslNode_remove_forall_replicators(MarvoEnv_ptr env, PslNode_ptr expr
 }
 
 PslNode_ptr psl_node_expand_replicator(MarvoEnv_ptr env, PslNode_ptr rep, PslNode_ptr wff, PslOp join) {
-  NodeMgr_ptr nodes = psl_env_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   PslNode_ptr values = psl_node_get_replicator_normalized_value_set(env, rep);
   struct Release {
     NodeMgr_ptr nodes;
@@ -277,7 +279,7 @@ PslNode_ptr psl_node_expand_replicator(MarvoEnv_ptr env, PslNode_ptr rep, PslNod
 PslNode_ptr psl_node_subst_id(MarvoEnv_ptr env, PslNode_ptr expr, PslNode_ptr id, PslNode_ptr value, bool allow) {
   if (expr == Nil || psl_node_is_replicator(expr)) return expr;
   if (psl_node_is_id(expr) && allow && psl_node_is_id_equal(expr, id)) return value;
-  NodeMgr_ptr nodes = psl_env_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   const PslOp op = psl_node_get_op(expr);
   if (op == ARRAY) {
     return psl_new_node(nodes, ARRAY, psl_node_subst_id(env, car(expr), id, value, true),
@@ -296,15 +298,13 @@ PslNode_ptr psl_node_subst_id(MarvoEnv_ptr env, PslNode_ptr expr, PslNode_ptr id
 
 namespace {
 
-NodeMgr_ptr nodes(MarvoEnv_ptr env) { return psl_env_nodes(env); }
-
 PslNode_ptr mk(MarvoEnv_ptr env, int kind, PslNode_ptr l, PslNode_ptr r = Nil) {
-  return psl_new_node(nodes(env), kind, l, r);
+  return psl_new_node(MarvoEnv_get_node_mgr(env), kind, l, r);
 }
 
 // The conditional c ? t : e as a core case.
 PslNode_ptr ite_to_case(MarvoEnv_ptr env, PslNode_ptr c, PslNode_ptr t, PslNode_ptr e) {
-  NodeMgr_ptr n = nodes(env);
+  NodeMgr_ptr n = MarvoEnv_get_node_mgr(env);
   PslNode_ptr failure = psl_node_make_failure(n, "Impossible failure", 3);
   return psl_node_make_case(n, c, t, psl_node_make_case(n, psl_node_make_true(n), e, failure));
 }
@@ -541,7 +541,8 @@ PslNode_ptr PslNode_pslltl2ltl(MarvoEnv_ptr env, PslNode_ptr expr, PslOpConvType
       // not a crash.
       if (psl_node_is_sere(expr) || (op >= PSL_REPEAT_STAR && op <= PSL_REPEAT_PLUS) || (op >= EX && op <= AG) ||
           op == EU || op == AU) {
-        StreamMgr_print_error(psl_env_streams(env), "psl_node_pslltl2ltl: operator type not supported \"%d\"\n", op);
+        StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "psl_node_pslltl2ltl: operator type not supported \"%d\"\n",
+                              op);
         ErrorMgr_error_psl_not_supported_feature(psl_env_errmgr(env));
       }
       PSL_UNSUPPORTED_KIND(env, "psl_node_pslltl2ltl", op);
@@ -578,8 +579,9 @@ PslNode_ptr PslNode_convert_id(MarvoEnv_ptr env, PslNode_ptr id, PslOpConvType t
       r = cdr(id);
       break;
     default:
-      StreamMgr_print_error(psl_env_streams(env), "PslNode_convert_id: operator type not supported \"%d\"\n", op);
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "PslNode_convert_id: operator type not supported \"%d\"\n",
+                            op);
       ErrorMgr_internal_error(psl_env_errmgr(env), "Invalid op");
   }
-  return psl_new_node(psl_env_nodes(env), psl_conv_op(env, type, op), l, r);
+  return psl_new_node(MarvoEnv_get_node_mgr(env), psl_conv_op(env, type, op), l, r);
 }

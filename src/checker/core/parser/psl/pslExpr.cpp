@@ -1,4 +1,5 @@
 // The builders of the PSL grammar.
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/parser/psl/pslExpr.h"
 
 #include "checker/core/parser/psl/psl_grammar.h"
@@ -8,10 +9,8 @@
 
 namespace {
 
-NodeMgr_ptr nodes_of(MarvoEnv_ptr env) { return psl_env_nodes(env); }
-
 PslNode_ptr build(MarvoEnv_ptr env, int token, PslNode_ptr left, PslNode_ptr right) {
-  return psl_new_node(nodes_of(env), psl_conv_op(env, TOK2PSL, token), left, right);
+  return psl_new_node(MarvoEnv_get_node_mgr(env), psl_conv_op(env, TOK2PSL, token), left, right);
 }
 
 PslExpr make(int klass, PslNode_ptr n) { return PslExpr{klass, n}; }
@@ -45,7 +44,7 @@ bool in(int k, std::initializer_list<int> set) {
 }
 
 [[noreturn]] void type_error(MarvoEnv_ptr env, int expected, int got) {
-  StreamMgr_print_error(psl_env_streams(env), "\nType error: expected '%s', got '%s' instead.\n",
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "\nType error: expected '%s', got '%s' instead.\n",
                         psl_expr_klass_name(expected), psl_expr_klass_name(got));
   psl_yyerror("wrong type.");
   ErrorMgr_marvo_exit(psl_env_errmgr(env), 1);
@@ -62,7 +61,7 @@ void check_exact(MarvoEnv_ptr env, PslExpr operand, int expected) {
 void check_not_fl_in_equality(MarvoEnv_ptr env, const PslExpr* left, int op, const PslExpr* right) {
   if (op != TKEQ && op != TKBANGEQ && op != TKEQEQ) return;
   if (left->klass != KLASS_FL_PROPERTY && right->klass != KLASS_FL_PROPERTY) return;
-  StreamMgr_print_error(psl_env_streams(env),
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                         "\nType error: unexpected expression type '%s', used with operator "
                         "'=' or '!=' or '=='.\n",
                         psl_expr_klass_name(KLASS_FL_PROPERTY));
@@ -184,27 +183,31 @@ PslExpr psl_expr_make_id_array(MarvoEnv_ptr env, PslExpr id, PslExpr index) {
 
 PslExpr psl_expr_make_context(MarvoEnv_ptr env, PslExpr context, PslExpr expr) {
   check_exact(env, context, KLASS_IDENTIFIER);
-  NodeMgr_ptr nodes = nodes_of(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   return make(KLASS_IDENTIFIER,
               PslNode_new_context(nodes, psl_node_context_to_main_context(nodes, context.psl_node), expr.psl_node));
 }
 
 PslExpr psl_expr_make_empty() { return make(KLASS_NONE, Nil); }
 
-PslExpr psl_expr_make_true(MarvoEnv_ptr env) { return make(KLASS_BOOLEAN, psl_node_make_true(nodes_of(env))); }
+PslExpr psl_expr_make_true(MarvoEnv_ptr env) {
+  return make(KLASS_BOOLEAN, psl_node_make_true(MarvoEnv_get_node_mgr(env)));
+}
 
-PslExpr psl_expr_make_false(MarvoEnv_ptr env) { return make(KLASS_BOOLEAN, psl_node_make_false(nodes_of(env))); }
+PslExpr psl_expr_make_false(MarvoEnv_ptr env) {
+  return make(KLASS_BOOLEAN, psl_node_make_false(MarvoEnv_get_node_mgr(env)));
+}
 
 PslExpr psl_expr_make_boolean_value(MarvoEnv_ptr env, int value) {
   return make(KLASS_BOOLEAN, build(env, value != 0 ? TKTRUE : TKFALSE, Nil, Nil));
 }
 
 PslExpr psl_expr_make_failure(MarvoEnv_ptr env, const char* message, int kind) {
-  return make(KLASS_BOOLEAN, psl_node_make_failure(nodes_of(env), message, kind));
+  return make(KLASS_BOOLEAN, psl_node_make_failure(MarvoEnv_get_node_mgr(env), message, kind));
 }
 
 PslExpr psl_expr_make_number(MarvoEnv_ptr env, int value) {
-  return make(KLASS_NUMERIC, psl_node_make_number(nodes_of(env), value));
+  return make(KLASS_NUMERIC, psl_node_make_number(MarvoEnv_get_node_mgr(env), value));
 }
 
 PslExpr psl_expr_make_base_number(MarvoEnv_ptr env, const char* text) {
@@ -243,7 +246,8 @@ PslExpr psl_expr_make_range(MarvoEnv_ptr env, PslExpr low, PslExpr high) {
 PslExpr psl_expr_make_case(MarvoEnv_ptr env, PslExpr cond, PslExpr value, PslExpr rest) {
   check(env, cond, KLASS_BOOLEAN);
   check(env, value, KLASS_NUM_BOOL_WORD);
-  return make(value.klass, psl_node_make_case(nodes_of(env), cond.psl_node, value.psl_node, rest.psl_node));
+  return make(value.klass,
+              psl_node_make_case(MarvoEnv_get_node_mgr(env), cond.psl_node, value.psl_node, rest.psl_node));
 }
 
 PslExpr psl_expr_make_ite(MarvoEnv_ptr env, PslExpr cond, PslExpr then, PslExpr els) {
@@ -339,8 +343,8 @@ PslExpr psl_expr_make_sere_fusion(MarvoEnv_ptr env, PslExpr left, PslExpr right)
 PslExpr psl_expr_make_sere_compound_binary_op(MarvoEnv_ptr env, PslExpr left, int op, PslExpr right) {
   check(env, left, KLASS_SEQUENCE);
   check(env, right, KLASS_SEQUENCE);
-  return make(KLASS_SEQUENCE,
-              psl_node_make_sere_compound(nodes_of(env), left.psl_node, psl_conv_op(env, TOK2PSL, op), right.psl_node));
+  return make(KLASS_SEQUENCE, psl_node_make_sere_compound(MarvoEnv_get_node_mgr(env), left.psl_node,
+                                                          psl_conv_op(env, TOK2PSL, op), right.psl_node));
 }
 
 PslExpr psl_expr_make_repeated_sere(MarvoEnv_ptr env, int op, PslExpr sequence, PslExpr count) {
@@ -352,11 +356,11 @@ PslExpr psl_expr_make_repeated_sere(MarvoEnv_ptr env, int op, PslExpr sequence, 
 // ---------------------------------------------------------------- lists and words
 
 PslExpr psl_expr_make_cons(MarvoEnv_ptr env, PslExpr head, PslExpr tail) {
-  return make(KLASS_LIST, psl_node_make_cons(nodes_of(env), head.psl_node, tail.psl_node));
+  return make(KLASS_LIST, psl_node_make_cons(MarvoEnv_get_node_mgr(env), head.psl_node, tail.psl_node));
 }
 
 PslExpr psl_expr_make_cons_new(MarvoEnv_ptr env, PslExpr head, PslExpr tail) {
-  return make(KLASS_LIST, psl_node_make_cons_new(nodes_of(env), head.psl_node, tail.psl_node));
+  return make(KLASS_LIST, psl_node_make_cons_new(MarvoEnv_get_node_mgr(env), head.psl_node, tail.psl_node));
 }
 
 PslExpr psl_expr_make_concatenation(MarvoEnv_ptr env, PslExpr list) {

@@ -1,24 +1,118 @@
 // PSL nodes: construction, accessors and kind tests.
 #include <cstdio>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/parser/psl/pslNode.h"
 #include "checker/core/parser/psl/psl_private.h"
 #include "checker/core/utils/fatal.h"
 
 void psl_print_error_with_node(MarvoEnv_ptr env, const char* head, node_ptr node, const char* tail) {
-  StreamMgr_ptr streams = psl_env_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   StreamMgr_print_error(streams, "%s", head);
   StreamMgr_nprint_error(streams, psl_env_wff_printer(env), "%N", node);
   StreamMgr_print_error(streams, "%s", tail);
 }
 
 void psl_unsupported_kind(MarvoEnv_ptr env, const char* function, int kind, const char* file, int line) {
-  StreamMgr_print_error(psl_env_streams(env), "%s: operator type not supported \"%d\"\n", function, kind);
-  StreamMgr_flush_streams(psl_env_streams(env));
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "%s: operator type not supported \"%d\"\n", function, kind);
+  StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(env));
   fatal_unreachable_code(file, line, function);
 }
 
 // ---------------------------------------------------------------- construction
+
+const char* psl_op_name(PslOp op) {
+  switch (op) {
+    case PSL_SUFFIX_OVERLAP:
+      return "|->";
+    case PSL_SUFFIX_DIAMOND:
+      return "<>->";
+    case PSL_SUFFIX_NEXT:
+      return "|=>";
+    case PSL_ALWAYS:
+      return "always";
+    case PSL_NEVER:
+      return "never";
+    case PSL_EVENTUALLY_S:
+      return "eventually!";
+    case PSL_WITHIN_S:
+      return "within!";
+    case PSL_WITHIN:
+      return "within";
+    case PSL_WITHIN_SU:
+      return "within!_";
+    case PSL_WITHIN_U:
+      return "within_";
+    case PSL_WHILENOT_S:
+      return "whilenot!";
+    case PSL_WHILENOT:
+      return "whilenot";
+    case PSL_WHILENOT_SU:
+      return "whilenot!_";
+    case PSL_WHILENOT_U:
+      return "whilenot_";
+    case PSL_NEXT_EVENT_A_S:
+      return "next_event_a!";
+    case PSL_NEXT_EVENT_A:
+      return "next_event_a";
+    case PSL_NEXT_EVENT_E_S:
+      return "next_event_e!";
+    case PSL_NEXT_EVENT_E:
+      return "next_event_e";
+    case PSL_NEXT_EVENT_S:
+      return "next_event!";
+    case PSL_NEXT_EVENT:
+      return "next_event";
+    case PSL_NEXT_A_S:
+      return "next_a!";
+    case PSL_NEXT_E_S:
+      return "next_e!";
+    case PSL_NEXT_A:
+      return "next_a";
+    case PSL_NEXT_E:
+      return "next_e";
+    case PSL_NEXT_S:
+      return "next!";
+    case PSL_NEXT:
+      return "next";
+    case PSL_BEFORE_S:
+      return "before!";
+    case PSL_BEFORE:
+      return "before";
+    case PSL_BEFORE_SU:
+      return "before!_";
+    case PSL_BEFORE_U:
+      return "before_";
+    case PSL_UNTIL_S:
+      return "until!";
+    case PSL_UNTIL:
+      return "until";
+    case PSL_UNTIL_SU:
+      return "until!_";
+    case PSL_UNTIL_U:
+      return "until_";
+    case PSL_ABORT:
+      return "abort";
+    case PSL_X_S:
+      return "X!";
+    case PSL_X:
+      return "X";
+    case PSL_W:
+      return "W";
+    case PSL_DOUBLE_BAR:
+      return "||";
+    case PSL_DOUBLE_AMPERSAND:
+      return "&&";
+    case PSL_OR:
+      return "or";
+    case PSL_CARET:
+      return "^";
+    case PSL_DOUBLE_EQUAL:
+      return "==";
+    default:
+      return nullptr;
+  }
+}
 
 PslNode_ptr psl_new_node(NodeMgr_ptr nodemgr, PslOp kind, PslNode_ptr left, PslNode_ptr right) {
   return NodeMgr_find_node(nodemgr, kind, left, right);
@@ -412,10 +506,10 @@ PslNode_ptr psl_node_prune(NodeMgr_ptr nodemgr, PslNode_ptr tree, PslNode_ptr br
 }
 
 PslNode_ptr psl_node_get_replicator_normalized_value_set(MarvoEnv_ptr env, PslNode_ptr rep) {
-  NodeMgr_ptr nodes = psl_env_nodes(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   ErrorMgr_ptr errmgr = psl_env_errmgr(env);
   if (psl_node_get_replicator_range(rep) != Nil) {
-    StreamMgr_print_error(psl_env_streams(env),
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                           "psl_node_get_replicator_normalized_value_set: Replicator range not yet handled.\n");
     ErrorMgr_error_psl_not_supported_feature(errmgr);
   }
@@ -463,10 +557,10 @@ PslNode_ptr psl_node_get_replicator_normalized_value_set(MarvoEnv_ptr env, PslNo
         break;
       }
       default:
-        StreamMgr_print_error(psl_env_streams(env),
+        StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                               "psl_node_get_replicator_normalized_value_set: expression not supported \"%d\"\n",
                               v == Nil ? 0 : node_get_type(v));
-        StreamMgr_flush_streams(psl_env_streams(env));
+        StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(env));
         error_unreachable_code();
     }
   }

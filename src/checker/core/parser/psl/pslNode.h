@@ -94,6 +94,9 @@ inline PslNode_ptr PslNode_convert_from_node_ptr(node_ptr n) { return n; }
 inline node_ptr PslNode_convert_to_node_ptr(PslNode_ptr n) { return n; }
 
 // ---- Construction (hash-consed unless stated) ------------------------------
+// The keyword or symbol of a PSL temporal, suffix or binary operator as
+// written ("always", "until!_", "|->", "&&"); null for other kinds.
+const char* psl_op_name(PslOp op);
 PslNode_ptr psl_new_node(NodeMgr_ptr nodemgr, PslOp kind, PslNode_ptr left, PslNode_ptr right);
 PslNode_ptr PslNode_new_context(NodeMgr_ptr nodemgr, PslNode_ptr context, PslNode_ptr expr);
 PslNode_ptr psl_node_make_true(NodeMgr_ptr nodemgr);

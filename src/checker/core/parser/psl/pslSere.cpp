@@ -4,6 +4,7 @@
 // nested X! operators. Repetitions leave holes ({e U! e}: one or more e;
 // {F! _}: one or more arbitrary steps) that take the rest of the sequence
 // when it is unfolded.
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/parser/psl/pslNode.h"
 #include "checker/core/parser/psl/psl_private.h"
 #include "checker/core/utils/fatal.h"
@@ -366,7 +367,7 @@ PslNode_ptr remove_disj(const Ctx& c, PslNode_ptr e) {
 }  // namespace
 
 PslNode_ptr PslNode_remove_sere(MarvoEnv_ptr env, PslNode_ptr e) {
-  const Ctx c{env, psl_env_nodes(env)};
+  const Ctx c{env, MarvoEnv_get_node_mgr(env)};
   bool ignored = false;
   PslNode_ptr f = remove_star_count(c, e);
   f = remove_star(c, f, true, &ignored);

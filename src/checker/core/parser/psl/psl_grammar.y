@@ -18,7 +18,7 @@
 #define YYMAXDEPTH 10000
 
 #define ENV __psl_parser_env__
-#define NODES psl_env_nodes(ENV)
+#define NODES MarvoEnv_get_node_mgr(ENV)
 
 namespace {
 
@@ -599,7 +599,7 @@ hier_id
 %%
 
 void psl_yyerror(const char* fmt, ...) {
-  StreamMgr_ptr streams = psl_env_streams(ENV);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(ENV);
   StreamMgr_print_error(streams, "PSL parse error line %d: ", Parser_add_lines(marvo_yylineno, psl_yylineno - 1));
   char buf[1024];
   va_list ap;
@@ -610,7 +610,7 @@ void psl_yyerror(const char* fmt, ...) {
 }
 
 int psl_error(void) {
-  StreamMgr_print_error(psl_env_streams(ENV), "PSL parse error line %d: \n",
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(ENV), "PSL parse error line %d: \n",
                         Parser_add_lines(marvo_yylineno, psl_yylineno - 1));
   return 1;
 }

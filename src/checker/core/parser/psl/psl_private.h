@@ -4,19 +4,14 @@
 #define TELD_CHECKER_CORE_PARSER_PSL_PSL_PRIVATE_H
 
 #include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/parser/psl/pslNode.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
 
-inline NodeMgr_ptr psl_env_nodes(MarvoEnv_ptr env) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
-}
 inline ErrorMgr_ptr psl_env_errmgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-inline StreamMgr_ptr psl_env_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
 inline UStringMgr_ptr psl_env_strings(MarvoEnv_ptr env) { return USTRING_MGR(MarvoEnv_get_value(env, ENV_STRING_MGR)); }
 inline MasterPrinter_ptr psl_env_wff_printer(MarvoEnv_ptr env) {
   return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));

@@ -1,6 +1,7 @@
 // Reading one PSL property from a string or an open file.
 #include "checker/core/parser/psl/psl_parser.h"
 #include "checker/core/parser/psl/psl_private.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -26,10 +27,7 @@ void start(MarvoEnv_ptr env) {
 int PslParser_read_string(MarvoEnv_ptr env, const char* text, node_ptr* tree) {
   start(env);
   PslBufferState buffer = psl_yy_scan_string(text);
-  struct Release {
-    PslBufferState buffer;
-    ~Release() { psl_yy_delete_buffer(buffer); }
-  } release{buffer};
+  teld::Owned<psl_yy_delete_buffer> release(buffer);
   return parse(env, tree);
 }
 

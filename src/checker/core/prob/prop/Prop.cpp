@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/mc/ltlCheck.h"
@@ -25,18 +26,13 @@
 #include "checker/core/utils/fatal.h"
 #include "checker/core/utils/utils.h"
 #include "checker/core/wff/wff.h"
+#include "kit/Owned.h"
 
 namespace {
 
 MarvoEnv_ptr prop_env(const Prop_ptr self) { return ENV_OBJ_GET_ENV(self); }
 MasterPrinter_ptr prop_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
 ErrorMgr_ptr prop_errmgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-StreamMgr_ptr prop_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-OptsHandler_ptr prop_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
 
 bool prop_has_context(node_ptr formula) { return formula != Nil && node_get_type(formula) == CONTEXT; }
 node_ptr prop_context_of(node_ptr formula) { return prop_has_context(formula) ? car(formula) : Nil; }
@@ -117,7 +113,7 @@ node_ptr prop_parse_formula(MarvoEnv_ptr env, const char* text, PropType type) {
   node_ptr tree = Nil;
   if (type == Prop_Psl) {
     if (Parser_read_psl_from_string(env, 2, argv, &tree) != 0 || tree == Nil) {
-      StreamMgr_print_error(prop_streams(env), "Parsing error: expected an \"%s\" expression.\n", "PSL");
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Parsing error: expected an \"%s\" expression.\n", "PSL");
       return Nil;
     }
     node_ptr context = Nil;
@@ -130,7 +126,7 @@ node_ptr prop_parse_formula(MarvoEnv_ptr env, const char* text, PropType type) {
         node_env_node_mgr(env), PslNode_convert_from_node_ptr(context), PslNode_convert_from_node_ptr(formula)));
   }
   if (Parser_ReadCmdFromString(env, 2, argv, PropType_to_parsing_string(type), ";\n", &tree) != 0 || tree == Nil) {
-    StreamMgr_print_error(prop_streams(env), "Parsing error: expected an \"%s\" expression.\n",
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Parsing error: expected an \"%s\" expression.\n",
                           PropType_to_string(type));
     return Nil;
   }
@@ -221,7 +217,7 @@ Set_t Prop_set_from_formula_list(MarvoEnv_ptr env, node_ptr list, PropType type)
 }
 
 Prop_ptr Prop_create_from_string(MarvoEnv_ptr env, const char* text, PropType type) {
-  StreamMgr_ptr streams = prop_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   if (type == Prop_NoType) {
     StreamMgr_print_error(streams, "Required to parse a property of unknonw type.\n");
     error_unreachable_code();
@@ -381,10 +377,7 @@ void Prop_print(const Prop_ptr self, OStream_ptr stream, int method) {
 
 void Prop_set_printer(std::FILE* file, void* prop, void* method) {
   OStream_ptr stream = OStream_create(file);
-  struct Release {
-    OStream_ptr stream;
-    ~Release() { OStream_destroy_safe(stream); }
-  } release{stream};
+  teld::Owned<OStream_destroy_safe> release(stream);
   Prop_print(PROP(prop), stream, static_cast<int>(reinterpret_cast<intptr_t>(method)));
 }
 
@@ -465,7 +458,7 @@ int PropType_to_node_type(PropType type) {
 
 int Prop_check_type(const Prop_ptr self, PropType type) {
   if (self->type == type) return 0;
-  StreamMgr_ptr streams = prop_streams(prop_env(self));
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(prop_env(self));
   if (type >= Prop_NoType && type <= Prop_CompId) {
     StreamMgr_print_error(streams, "Error: specified property type is %s, but type %s was expected.\n",
                           Prop_get_type_as_string(self), PropType_to_string(type));
@@ -560,7 +553,7 @@ void prop_print_db_xml(const Prop_ptr self, OStream_ptr stream) {
 void prop_verify(Prop_ptr self) {
   if (self->status != Prop_Unchecked) return;
   MarvoEnv_ptr env = prop_env(self);
-  OptsHandler_ptr opts = prop_opts(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   switch (self->type) {
     case Prop_Psl:
       if (Prop_is_psl_ltl(self)) {
@@ -612,7 +605,7 @@ Prop_ptr prop_convert_to_invar(Prop_ptr self) {
   MarvoEnv_ptr env = prop_env(self);
   node_ptr context = prop_context_of(self->prop);
   node_ptr p = car(body);
-  auto st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  auto st = MarvoEnv_get_symb_table(env);
   if (!Wff_is_propositional(st, p, context, true)) return nullptr;
   return Prop_create_partial(env, NodeMgr_find_node(node_env_node_mgr(env), CONTEXT, context, p), Prop_Invar);
 }

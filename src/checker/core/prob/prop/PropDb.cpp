@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileCheck.h"
 #include "checker/core/compile/dependency/FormulaDependency.h"
@@ -26,14 +27,7 @@ namespace {
 MarvoEnv_ptr pdba_env(PropDbAccessor_ptr self) { return ENV_OBJ_GET_ENV(self); }
 ProblemDb_ptr pdba_db(PropDbAccessor_ptr self) { return ProblemDbAccessor_get_db(PROBLEM_DB_ACCESSOR(self)); }
 int64_t pdba_mask(PropDbAccessor_ptr self) { return ProblemDbAccessor_get_tags_mask(PROBLEM_DB_ACCESSOR(self)); }
-StreamMgr_ptr pdba_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-OptsHandler_ptr pdba_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
 ErrorMgr_ptr pdba_errmgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-Logger_ptr pdba_logger(MarvoEnv_ptr env) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)); }
 
 void pdba_finalize(Object_ptr object, void*) {
   prop_db_accessor_deinit(PROP_DB_ACCESSOR(object));
@@ -66,8 +60,8 @@ void pdba_check_next(SymbTable_ptr st, Prop_ptr prop, bool one_next_allowed, boo
 
 void pdba_check_input_vars(SymbTable_ptr st, Prop_ptr prop, int index) {
   MarvoEnv_ptr env = Prop_get_env(prop);
-  if (opt_verbose_level_gt(pdba_opts(env), 5)) {
-    Logger_log(pdba_logger(env), "Checking %s property (index %d) for input variables. \n",
+  if (opt_verbose_level_gt(MarvoEnv_get_opts_handler(env), 5)) {
+    Logger_log(MarvoEnv_get_logger(env), "Checking %s property (index %d) for input variables. \n",
                Prop_get_type_as_string(prop), index);
   }
   Set_t deps = Formula_GetDependencies(st, Prop_get_expr(prop), Nil);
@@ -80,9 +74,9 @@ void pdba_check_input_vars(SymbTable_ptr st, Prop_ptr prop, int index) {
 bool pdba_type_check(SymbTable_ptr st, Prop_ptr prop) {
   if (TypeChecker_check_property(SymbTable_get_type_checker(st), prop)) return true;
   MarvoEnv_ptr env = Prop_get_env(prop);
-  StreamMgr_ptr streams = pdba_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   StreamMgr_print_error(streams, "ERROR: Property \"");
-  Prop_print(prop, StreamMgr_get_error_ostream(streams), get_prop_print_method(pdba_opts(env)));
+  Prop_print(prop, StreamMgr_get_error_ostream(streams), get_prop_print_method(MarvoEnv_get_opts_handler(env)));
   StreamMgr_print_error(streams, "\b\" is not correct or not well typed.\n");
   return false;
 }
@@ -90,7 +84,7 @@ bool pdba_type_check(SymbTable_ptr st, Prop_ptr prop) {
 // The formula of text (a PSL context flattened into a path), or null with
 // the messages of the parse.
 node_ptr pdba_parse(MarvoEnv_ptr env, const char* text, PropType type) {
-  StreamMgr_ptr streams = pdba_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   if (type == Prop_NoType) {
     StreamMgr_print_error(streams, "Required to parse a property of unknonw type.\n");
     return Nil;
@@ -174,7 +168,7 @@ int PropDbAccessor_prop_create_and_add(PropDbAccessor_ptr self, SymbTable_ptr st
 
 int prop_db_accessor_prop_create_and_add(PropDbAccessor_ptr self, SymbTable_ptr st, node_ptr formula, PropType type) {
   MarvoEnv_ptr env = pdba_env(self);
-  OptsHandler_ptr opts = pdba_opts(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   const int index = ProblemDb_get_size(pdba_db(self));
   // The new property is destroyed on every path that does not add it, a
   // fatal report of a check included.
@@ -214,12 +208,12 @@ int prop_db_accessor_prop_create_and_add(PropDbAccessor_ptr self, SymbTable_ptr 
   Prop_ptr prop = pending.prop;
   const char* kind = Prop_get_type_as_string(prop);
   if (opt_verbose_level_gt(opts, 3)) {
-    Logger_log(pdba_logger(env), "Attempting to add %s property (index %d) to property list.\n", kind, index);
+    Logger_log(MarvoEnv_get_logger(env), "Attempting to add %s property (index %d) to property list.\n", kind, index);
   }
   const int added = PropDbAccessor_add(self, prop);
   pending.prop = nullptr;
   if (opt_verbose_level_gt(opts, 3)) {
-    Logger_log(pdba_logger(env), "%s property (index %d) successfully added to property list.\n", kind, added);
+    Logger_log(MarvoEnv_get_logger(env), "%s property (index %d) successfully added to property list.\n", kind, added);
   }
   return added;
 }
@@ -288,7 +282,7 @@ int PropDbAccessor_prop_parse_name(PropDbAccessor_ptr self, const char* text) {
   MarvoEnv_ptr env = pdba_env(self);
   node_ptr tree = Nil;
   if (Parser_ReadIdentifierExprFromString(env, text, &tree) != 0 || tree == Nil) {
-    StreamMgr_print_error(pdba_streams(env), "Parsing error: expected a property name.\n");
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Parsing error: expected a property name.\n");
     return -1;
   }
   return PropDbAccessor_get_prop_name_index(self, CompileFlatten_concat_contexts(env, Nil, car(tree)));
@@ -401,7 +395,7 @@ void PropDbAccessor_print_all(PropDbAccessor_ptr self, OStream_ptr stream) {
 int PropDbAccessor_show_property(PropDbAccessor_ptr self, bool count_only, int format, PropType type,
                                  Prop_Status status, int index, std::FILE* file) {
   if (count_only) {
-    StreamMgr_print_output(pdba_streams(pdba_env(self)), "Current number of stored properties: %d\n",
+    StreamMgr_print_output(MarvoEnv_get_stream_mgr(pdba_env(self)), "Current number of stored properties: %d\n",
                            ProblemDbAccessor_count_problems(PROBLEM_DB_ACCESSOR(self)));
     return 0;
   }
@@ -433,10 +427,10 @@ int PropDbAccessor_show_property(PropDbAccessor_ptr self, bool count_only, int f
 
 NodeList_ptr PropDbAccessor_get_ordered_properties(PropDbAccessor_ptr self, FlatHierarchy_ptr hierarchy) {
   MarvoEnv_ptr env = pdba_env(self);
-  OptsHandler_ptr opts = pdba_opts(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   NodeMgr_ptr nodes = node_env_node_mgr(env);
   SymbTable_ptr st = FlatHierarchy_get_symb_table(hierarchy);
-  if (opt_verbose_level_ge(opts, 2)) Logger_log(pdba_logger(env), "Ordering properties by COI size\n");
+  if (opt_verbose_level_ge(opts, 2)) Logger_log(MarvoEnv_get_logger(env), "Ordering properties by COI size\n");
   OrderedCells cells{nodes, NodeList_create()};
   pdba_for_each(self, [&](Prop_ptr p) {
     Set_t cone = Prop_compute_cone(p, hierarchy, st);
@@ -454,7 +448,7 @@ NodeList_ptr PropDbAccessor_get_ordered_properties(PropDbAccessor_ptr self, Flat
       NodeList_insert_before(cells.list, it, cell);
     }
   });
-  if (opt_verbose_level_ge(opts, 2)) Logger_log(pdba_logger(env), "Properties ordering done\n");
+  if (opt_verbose_level_ge(opts, 2)) Logger_log(MarvoEnv_get_logger(env), "Properties ordering done\n");
   NodeList_ptr result = cells.list;
   cells.list = nullptr;
   return result;
@@ -501,8 +495,8 @@ NodeList_ptr PropDbAccessor_get_coi_grouped_properties(PropDbAccessor_ptr self, 
 
 NodeList_ptr PropDbAccessor_prepare_prop_list(PropDbAccessor_ptr self, PropType type) {
   MarvoEnv_ptr env = pdba_env(self);
-  if (opt_use_coi_size_sorting(pdba_opts(env))) {
-    auto hierarchy = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  if (opt_use_coi_size_sorting(MarvoEnv_get_opts_handler(env))) {
+    auto hierarchy = MarvoEnv_get_flat_hierarchy(env);
     return PropDbAccessor_get_ordered_props_of_type(self, hierarchy, type);
   }
   return PropDbAccessor_get_props_of_type(self, type);
@@ -549,8 +543,8 @@ void PropDbAccessor_ordered_verify_all(PropDbAccessor_ptr self, FlatHierarchy_pt
 
 void PropDbAccessor_verify_all_type_wrapper(PropDbAccessor_ptr self, PropType type) {
   MarvoEnv_ptr env = pdba_env(self);
-  if (opt_use_coi_size_sorting(pdba_opts(env))) {
-    auto hierarchy = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  if (opt_use_coi_size_sorting(MarvoEnv_get_opts_handler(env))) {
+    auto hierarchy = MarvoEnv_get_flat_hierarchy(env);
     PropDbAccessor_ordered_verify_all_type(self, hierarchy, type);
   } else {
     PropDbAccessor_verify_all_type(self, type);
@@ -560,7 +554,7 @@ void PropDbAccessor_verify_all_type_wrapper(PropDbAccessor_ptr self, PropType ty
 int PropDbAccessor_check_property(PropDbAccessor_ptr self, PropType type, const char* formula, int index) {
   MarvoEnv_ptr env = pdba_env(self);
   if (type != Prop_NoType && formula != nullptr) {
-    auto st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+    auto st = MarvoEnv_get_symb_table(env);
     const int added = PropDbAccessor_prop_parse_and_add(self, st, formula, type, Nil);
     if (added == -1) return 1;
     PropDbAccessor_verify_prop_at_index(self, added);
@@ -568,9 +562,8 @@ int PropDbAccessor_check_property(PropDbAccessor_ptr self, PropType type, const 
   }
   const bool ok = ErrorMgr_protect(pdba_errmgr(env), [&] {
     if (type == Prop_NoType && index == -1) {
-      if (opt_use_coi_size_sorting(pdba_opts(env))) {
-        PropDbAccessor_ordered_verify_all(self,
-                                          static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY)));
+      if (opt_use_coi_size_sorting(MarvoEnv_get_opts_handler(env))) {
+        PropDbAccessor_ordered_verify_all(self, MarvoEnv_get_flat_hierarchy(env));
       } else {
         PropDbAccessor_verify_all(self);
       }
@@ -586,7 +579,7 @@ int PropDbAccessor_check_property(PropDbAccessor_ptr self, PropType type, const 
 void ErrorMgr_error_property_contains_input_vars(ErrorMgr_ptr errmgr, Prop_ptr prop) {
   MarvoEnv_ptr env = Prop_get_env(prop);
   ErrorMgr_start_parsing_err(errmgr);
-  StreamMgr_ptr streams = pdba_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   StreamMgr_print_error(streams, "Property contains input variables:\n");
   Prop_print_db(prop, StreamMgr_get_error_ostream(streams), PROP_PRINT_FMT_TABULAR);
   ErrorMgr_finish_parsing_err(errmgr);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compileCone.h"
 #include "checker/core/compile/dependency/FormulaDependency.h"
 #include "checker/core/enc/BaseEnc.h"
@@ -15,11 +16,6 @@
 #include "checker/core/utils/Logger.h"
 
 namespace {
-
-OptsHandler_ptr propfsm_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
-Logger_ptr propfsm_logger(MarvoEnv_ptr env) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)); }
 
 // Variables of the formula and the fairness constraints: state, input and
 // frozen variables and the defines over them (the dependency filter).
@@ -98,7 +94,7 @@ void prop_set_environment_fsms(MarvoEnv_ptr env, Prop_ptr self) {
     Prop_set_bool_sexp_fsm(self, BOOL_SEXP_FSM(MarvoEnv_get_value(env, ENV_BOOL_FSM)));
   }
   if (MarvoEnv_has_value(env, ENV_BDD_FSM)) {
-    Prop_set_bdd_fsm(self, static_cast<BddFsm_ptr>(MarvoEnv_get_value(env, ENV_BDD_FSM)));
+    Prop_set_bdd_fsm(self, MarvoEnv_get_bdd_fsm(env));
   }
   if (MarvoEnv_has_value(env, ENV_BE_FSM)) Prop_set_be_fsm(self, BE_FSM(MarvoEnv_get_value(env, ENV_BE_FSM)));
 }
@@ -122,11 +118,12 @@ Set_t Prop_compute_cone(const Prop_ptr self, FlatHierarchy_ptr hierarchy, SymbTa
 }
 
 void Prop_apply_coi_for_scalar(MarvoEnv_ptr env, Prop_ptr self) {
-  auto hierarchy = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));
-  auto st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  auto hierarchy = MarvoEnv_get_flat_hierarchy(env);
+  auto st = MarvoEnv_get_symb_table(env);
   auto builder = FSM_BUILDER(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
   Set_t cone = Prop_compute_cone(self, hierarchy, st);
-  if (opt_verbose_level_gt(propfsm_opts(env), 0)) Logger_log(propfsm_logger(env), "Using cone of influence\n");
+  if (opt_verbose_level_gt(MarvoEnv_get_opts_handler(env), 0))
+    Logger_log(MarvoEnv_get_logger(env), "Using cone of influence\n");
   SexpFsm_ptr fsm = FsmBuilder_create_scalar_sexp_fsm(builder, hierarchy, cone);
   prop_keep_cone(self, cone);
   prop_set_scalar_sexp_fsm(self, fsm, false);
@@ -138,41 +135,41 @@ void Prop_apply_coi_for_bdd(MarvoEnv_ptr env, Prop_ptr self) {
     Prop_apply_coi_for_scalar(env, self);
     if (had_bdd) return;
   } else if (had_bdd) {
-    if (opt_verbose_level_gt(propfsm_opts(env), 0)) {
-      Logger_log(propfsm_logger(env), "Using previously built model for COI...\n");
+    if (opt_verbose_level_gt(MarvoEnv_get_opts_handler(env), 0)) {
+      Logger_log(MarvoEnv_get_logger(env), "Using previously built model for COI...\n");
     }
     return;
   }
   auto builder = FSM_BUILDER(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
-  auto enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
-  BddFsm_ptr fsm = FsmBuilder_create_bdd_fsm(builder, enc, self->scalar_fsm,
-                                             static_cast<TransType>(get_partition_method(propfsm_opts(env))));
+  auto enc = MarvoEnv_get_bdd_enc(env);
+  BddFsm_ptr fsm = FsmBuilder_create_bdd_fsm(
+      builder, enc, self->scalar_fsm, static_cast<TransType>(get_partition_method(MarvoEnv_get_opts_handler(env))));
   prop_set_bdd_fsm(self, fsm, false);
 }
 
 void Prop_apply_coi_for_bmc(MarvoEnv_ptr env, Prop_ptr self) {
-  OptsHandler_ptr opts = propfsm_opts(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   auto be_enc = BE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER));
   if (self->bool_fsm != nullptr && self->be_fsm == nullptr) {
     if (opt_verbose_level_gt(opts, 0)) {
-      Logger_log(propfsm_logger(env), "BeFsm was found unexpectedly to be constructed\n");
+      Logger_log(MarvoEnv_get_logger(env), "BeFsm was found unexpectedly to be constructed\n");
     }
     prop_set_be_fsm(self, BeFsm_create_from_sexp_fsm(be_enc, self->bool_fsm), false);
     return;
   }
   if (self->bool_fsm != nullptr) {
     if (opt_verbose_level_gt(opts, 0)) {
-      Logger_log(propfsm_logger(env), "Using previously built model for COI...\n");
+      Logger_log(MarvoEnv_get_logger(env), "Using previously built model for COI...\n");
     }
     return;
   }
-  auto hierarchy = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));
-  auto st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  auto hierarchy = MarvoEnv_get_flat_hierarchy(env);
+  auto st = MarvoEnv_get_symb_table(env);
   auto builder = FSM_BUILDER(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
-  auto bdd_enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  auto bdd_enc = MarvoEnv_get_bdd_enc(env);
   Set_t cone = Prop_compute_cone(self, hierarchy, st);
   prop_keep_cone(self, cone);
-  if (opt_verbose_level_gt(opts, 0)) Logger_log(propfsm_logger(env), "Using cone of influence\n");
+  if (opt_verbose_level_gt(opts, 0)) Logger_log(MarvoEnv_get_logger(env), "Using cone of influence\n");
   const std::string name = propfsm_coi_layer_name(self);
   SymbLayer_ptr det_layer = SymbTable_create_layer(st, name.c_str(), SYMB_LAYER_POS_BOTTOM);
   BoolSexpFsm_ptr bool_fsm = FsmBuilder_create_boolean_sexp_fsm(builder, hierarchy, cone, bdd_enc, det_layer);
@@ -190,26 +187,26 @@ void Prop_destroy_coi_for_bmc(Prop_ptr self) {
   BaseEnc_remove_layer(BASE_ENC(be_enc), name.c_str());
   BaseEnc_remove_layer(BASE_ENC(MarvoEnv_get_value(env, ENV_BDD_ENCODER)), name.c_str());
   BaseEnc_remove_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(be_enc))), name.c_str());
-  auto st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  auto st = MarvoEnv_get_symb_table(env);
   SymbTable_remove_layer(st, SymbTable_get_layer(st, name.c_str()));
 }
 
 // ---- Ground machines --------------------------------------------------------------------
 
 SexpFsm_ptr Prop_compute_ground_sexp_fsm(MarvoEnv_ptr env, Prop_ptr self) {
-  if (opt_cone_of_influence(propfsm_opts(env))) Prop_apply_coi_for_scalar(env, self);
+  if (opt_cone_of_influence(MarvoEnv_get_opts_handler(env))) Prop_apply_coi_for_scalar(env, self);
   if (self->scalar_fsm == nullptr) Prop_set_environment_fsms(env, self);
   return self->scalar_fsm;
 }
 
 BeFsm_ptr Prop_compute_ground_be_fsm(MarvoEnv_ptr env, Prop_ptr self) {
-  if (opt_cone_of_influence(propfsm_opts(env))) Prop_apply_coi_for_bmc(env, self);
+  if (opt_cone_of_influence(MarvoEnv_get_opts_handler(env))) Prop_apply_coi_for_bmc(env, self);
   if (self->be_fsm == nullptr) Prop_set_environment_fsms(env, self);
   return self->be_fsm;
 }
 
 BddFsm_ptr Prop_compute_ground_bdd_fsm(MarvoEnv_ptr env, Prop_ptr self) {
-  if (opt_cone_of_influence(propfsm_opts(env))) Prop_apply_coi_for_bdd(env, self);
+  if (opt_cone_of_influence(MarvoEnv_get_opts_handler(env))) Prop_apply_coi_for_bdd(env, self);
   if (self->bdd_fsm == nullptr) Prop_set_environment_fsms(env, self);
   return self->bdd_fsm;
 }

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/enc/BaseEnc.h"
@@ -18,16 +19,12 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/Pair.h"
 #include "checker/core/utils/fatal.h"
+#include "kit/Owned.h"
 
 namespace {
 
 const char* const kModelClass = "Model Class";
 const char* const kArtifactsClass = "Artifacts Class";
-
-OptsHandler_ptr rewriter_opts(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
-Logger_ptr rewriter_logger(MarvoEnv_ptr env) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)); }
 
 void prop_rewriter_finalize(Object_ptr object, void*) {
   Prop_Rewriter_ptr self = PROP_REWRITER(object);
@@ -59,7 +56,7 @@ BddEnc_ptr rewriter_bdd_enc(Prop_Rewriter_ptr self) {
       (MarvoEnv_has_value(env, ENV_BE_ENCODER) && enc == MarvoEnv_get_value(env, ENV_BE_ENCODER)) ||
       (Prop_get_be_fsm(self->prop) != nullptr && enc == BeFsm_get_be_encoding(Prop_get_be_fsm(self->prop)));
   if (!is_be) return static_cast<BddEnc_ptr>(enc);
-  return static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  return MarvoEnv_get_bdd_enc(env);
 }
 
 BeEnc_ptr rewriter_be_enc(Prop_Rewriter_ptr self) {
@@ -99,7 +96,7 @@ void prop_rewriter_init(Prop_Rewriter_ptr self, MarvoEnv_ptr env, Prop_ptr prop,
                         WffRewriterExpectedProperty kind, int fsm_kinds, BoolEncClient_ptr enc, SymbLayer_ptr layer) {
   env_object_init(ENV_OBJECT(self), env);
   OBJECT(self)->finalize = prop_rewriter_finalize;
-  OptsHandler_ptr opts = rewriter_opts(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   const bool coi = opt_cone_of_influence(opts);
 
   // The property's own machines, which the monitor machines are products with.
@@ -121,7 +118,7 @@ void prop_rewriter_init(Prop_Rewriter_ptr self, MarvoEnv_ptr env, Prop_ptr prop,
     if (coi) {
       Prop_apply_coi_for_bdd(env, prop);
     } else if (MarvoEnv_has_value(env, ENV_BDD_FSM)) {
-      Prop_set_bdd_fsm(prop, static_cast<BddFsm_ptr>(MarvoEnv_get_value(env, ENV_BDD_FSM)));
+      Prop_set_bdd_fsm(prop, MarvoEnv_get_bdd_fsm(env));
     }
   }
   if ((fsm_kinds & PROP_REWRITER_BE_FSM) != 0 && Prop_get_be_fsm(prop) == nullptr &&
@@ -204,8 +201,8 @@ Prop_ptr Prop_Rewriter_rewrite(Prop_Rewriter_ptr self) { return self->rewrite(se
 
 Prop_ptr prop_rewriter_rewrite(Prop_Rewriter_ptr self) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(self);
-  OptsHandler_ptr opts = rewriter_opts(env);
-  Logger_ptr logger = rewriter_logger(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+  Logger_ptr logger = MarvoEnv_get_logger(env);
   auto printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
   Prop_ptr original = self->prop;
   if (opt_verbose_level_ge(opts, 3)) {
@@ -239,13 +236,10 @@ Prop_ptr prop_rewriter_rewrite(Prop_Rewriter_ptr self) {
   node_ptr new_formula = Nil;
   short new_kind = 0;
   {
-    struct Rewriter {
-      MasterWffRewriter_ptr r;
-      ~Rewriter() { MasterWffRewriter_destroy(r); }
-    } wff{MasterWffRewriter_create(env)};
-    Pair_ptr result = MasterWffRewriter_rewrite_formula(wff.r, self->method, self->kind, self->layer, self->hierarchy,
-                                                        formula, static_cast<short>(PropType_to_node_type(type)),
-                                                        self->monitors_start_true, self->negate_for_invariant);
+    teld::Owned<MasterWffRewriter_destroy> wff(MasterWffRewriter_create(env));
+    Pair_ptr result = MasterWffRewriter_rewrite_formula(
+        wff.get(), self->method, self->kind, self->layer, self->hierarchy, formula,
+        static_cast<short>(PropType_to_node_type(type)), self->monitors_start_true, self->negate_for_invariant);
     new_formula = static_cast<node_ptr>(Pair_get_first(result));
     new_kind = static_cast<short>(reinterpret_cast<intptr_t>(Pair_get_second(result)));
     Pair_destroy(result);
@@ -346,10 +340,7 @@ void Prop_Rewriter_ltl2invar_negate_property_to_false(Prop_Rewriter_ptr self) { 
 bool Prop_needs_rewriting(SymbTable_ptr st, Prop_ptr prop) {
   if (Prop_get_type(prop) == Prop_Psl) return false;
   MarvoEnv_ptr env = Prop_get_env(prop);
-  struct Rewriter {
-    MasterWffRewriter_ptr r;
-    ~Rewriter() { MasterWffRewriter_destroy(r); }
-  } wff{MasterWffRewriter_create(env)};
-  return MasterWffRewriter_is_rewriting_needed(wff.r, st, WFF_REWRITER_REWRITE_INPUT_NEXT, Prop_get_expr_core(prop),
+  teld::Owned<MasterWffRewriter_destroy> wff(MasterWffRewriter_create(env));
+  return MasterWffRewriter_is_rewriting_needed(wff.get(), st, WFF_REWRITER_REWRITE_INPUT_NEXT, Prop_get_expr_core(prop),
                                                Nil);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
@@ -42,12 +43,6 @@ constexpr std::size_t kMaxInterpolatedWord = std::size_t{1} << 20;
 
 extern "C" void sigint_flag_handler(int) { error_mgr_interrupt_flag = 1; }
 extern "C" void sigusr1_flag_handler(int) { g_flush_requested = 1; }
-
-StreamMgr_ptr streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-
-ErrorMgr_ptr errmgr(MarvoEnv_ptr env) { return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
 bool is_batch(MarvoEnv_ptr env) {
   OptsHandler_ptr opts = cmd_opts(env);
@@ -130,12 +125,12 @@ bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0;
 // ---- Shared helpers ----------------------------------------------------------
 
 std::FILE* cmd_out(MarvoEnv_ptr env) {
-  StreamMgr_ptr s = streams(env);
+  StreamMgr_ptr s = MarvoEnv_get_stream_mgr(env);
   return s != nullptr ? StreamMgr_get_output_stream(s) : stdout;
 }
 
 std::FILE* cmd_err(MarvoEnv_ptr env) {
-  StreamMgr_ptr s = streams(env);
+  StreamMgr_ptr s = MarvoEnv_get_stream_mgr(env);
   return s != nullptr ? StreamMgr_get_error_stream(s) : stderr;
 }
 
@@ -211,7 +206,7 @@ void Cmd_check_interrupt(MarvoEnv_ptr) { ErrorMgr_poll_interrupt(); }
 void Cmd_poll_flush_request(MarvoEnv_ptr env) {
   if (g_flush_requested == 0) return;
   g_flush_requested = 0;
-  if (StreamMgr_ptr s = streams(env)) StreamMgr_flush_streams(s);
+  if (StreamMgr_ptr s = MarvoEnv_get_stream_mgr(env)) StreamMgr_flush_streams(s);
 }
 
 // ---- Life cycle -----------------------------------------------------------------
@@ -251,7 +246,7 @@ void Cmd_CommandAdd(MarvoEnv_ptr env, const char* name, PFI handler, int changes
   if (avl_delete(table, &key, &old)) {
     OptsHandler_ptr opts = cmd_opts(env);
     if (opts != nullptr && get_verbose_level(opts) > 1) {
-      if (auto logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER))) {
+      if (auto logger = MarvoEnv_get_logger(env)) {
         Logger_log(logger, "warning: redefining '%s'\n", name);
       }
     }
@@ -535,7 +530,7 @@ int cmd_dispatch(MarvoEnv_ptr env, const std::vector<std::string>& words) {
   const PFI handler = command->command_fp;
   const bool reentrant = command->reentrant;
   int status = 1;
-  ErrorMgr_ptr e = errmgr(env);
+  ErrorMgr_ptr e = MarvoEnv_get_error_mgr(env);
   auto body = [&] {
     MarvoEnv_set_flag(env, CMD_FLAG_REENTRANT, reentrant);
     try {
@@ -577,7 +572,7 @@ int Cmd_CommandExecute(MarvoEnv_ptr env, const char* line) {
     while (*p != '\0' && is_blank(*p)) ++p;
     if (char c = option_first_char(env, "shell_char"); c != 0) g_shell_char = c;
     if (*p != '\0' && *p == g_shell_char) {
-      if (StreamMgr_ptr s = streams(env)) StreamMgr_flush_streams(s);
+      if (StreamMgr_ptr s = MarvoEnv_get_stream_mgr(env)) StreamMgr_flush_streams(s);
       return std::system(p + 1);
     }
     std::vector<std::string> words;
@@ -597,7 +592,7 @@ int Cmd_CommandExecute(MarvoEnv_ptr env, const char* line) {
 
 int Cmd_SecureCommandExecute(MarvoEnv_ptr env, const char* line) {
   int status = 1;
-  ErrorMgr_ptr e = errmgr(env);
+  ErrorMgr_ptr e = MarvoEnv_get_error_mgr(env);
   if (e == nullptr) return Cmd_CommandExecute(env, line);
   if (!ErrorMgr_protect(e, [&] { status = Cmd_CommandExecute(env, line); })) status = 1;
   return status;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/cinit/cinitData.h"
 #include "checker/core/opt/OptsHandler.h"
@@ -19,10 +20,6 @@
 #include "checker/core/utils/assoc.h"
 
 namespace {
-
-StreamMgr_ptr streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
 
 constexpr const char* kCommandsFromStdin = "cmd_commands_from_stdin";
 
@@ -97,7 +94,7 @@ int Cmd_Misc_open_pipe_or_file(MarvoEnv_ptr env, const char* name, std::FILE** f
   std::FILE* file = name != nullptr ? CmdOpenFile(env, name) : CmdOpenPipe(env, true);
   *file_out = file;
   if (file == nullptr) return 0;
-  StreamMgr_set_output_stream(streams(env), file);
+  StreamMgr_set_output_stream(MarvoEnv_get_stream_mgr(env), file);
   return 5;
 }
 
@@ -107,19 +104,19 @@ int Cmd_Misc_set_global_out_stream(MarvoEnv_ptr env, const char* name, bool use_
     *previous_out = nullptr;
     return 1;
   }
-  *previous_out = StreamMgr_reset_output_stream(streams(env));
-  StreamMgr_set_output_stream(streams(env), file);
+  *previous_out = StreamMgr_reset_output_stream(MarvoEnv_get_stream_mgr(env));
+  StreamMgr_set_output_stream(MarvoEnv_get_stream_mgr(env), file);
   return 0;
 }
 
 void Cmd_Misc_restore_global_out_stream(MarvoEnv_ptr env, const char* name, bool, std::FILE* previous_out) {
-  std::FILE* current = StreamMgr_reset_output_stream(streams(env));
+  std::FILE* current = StreamMgr_reset_output_stream(MarvoEnv_get_stream_mgr(env));
   if (name != nullptr) {
     CmdCloseFile(current);
   } else {
     CmdClosePipe(current);
   }
-  StreamMgr_set_output_stream(streams(env), previous_out);
+  StreamMgr_set_output_stream(MarvoEnv_get_stream_mgr(env), previous_out);
 }
 
 // ---- Sourcing ----------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/shell/cmd/cmdInt.h"
@@ -350,7 +351,7 @@ CmdReadResult CmdFgetsFilec(MarvoEnv_ptr env, std::string* line, std::FILE* file
   }
 
   if (prompt != nullptr) {
-    if (auto s = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER))) {
+    if (auto s = MarvoEnv_get_stream_mgr(env)) {
       StreamMgr_flush_streams(s);
     }
     const char hc = MarvoEnv_has_value(env, CMD_HIST_CHAR_KEY)

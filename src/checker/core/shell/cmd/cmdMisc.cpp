@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/cinit/cinitData.h"
 #include "checker/core/shell/cmd/cmdInt.h"
@@ -21,8 +22,6 @@ namespace {
 
 // The total of the previous "time" command (seconds), for the process.
 double g_last_total = -1.0;
-
-ErrorMgr_ptr errmgr(MarvoEnv_ptr env) { return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
 const char* const kHelpLine = "   -h \t\tPrints the command usage.\n";
 
@@ -132,7 +131,7 @@ int CommandEcho(MarvoEnv_ptr env, int argc, const char** argv) {
     opened = std::fopen(file_name, append ? "a" : "w");
     if (opened == nullptr) {
       std::fprintf(cmd_err(env), "echo: unable to open file %s for writing.\n", file_name);
-      ErrorMgr_rpterr(errmgr(env), "echo: an error occured");
+      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "echo: an error occured");
     }
     target = opened;
   }
@@ -155,7 +154,7 @@ int usage_help(MarvoEnv_ptr env) {
 // command writes to are swapped for a buffer and given back on every way
 // out.
 std::string help_usage_text(MarvoEnv_ptr env, const char* name) {
-  auto mgr = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  auto mgr = MarvoEnv_get_stream_mgr(env);
   char* buffer = nullptr;
   std::size_t size = 0;
   std::FILE* capture = open_memstream(&buffer, &size);

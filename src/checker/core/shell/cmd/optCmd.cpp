@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/opt/OptsHandler.h"
@@ -15,10 +16,6 @@
 
 namespace {
 
-StreamMgr_ptr streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-
 // Replaces the output or error stream's file by the named one ("-" and the
 // empty name mean standard output); fallback is used when it cannot be
 // opened.
@@ -28,9 +25,9 @@ void replace_stream(MarvoEnv_ptr env, const std::string& value, bool error_strea
   if (file == nullptr) file = error_stream ? stderr : stdout;
   setvbuf(file, nullptr, _IOLBF, BUFSIZ);
   if (error_stream) {
-    StreamMgr_set_error_stream(streams(env), file);
+    StreamMgr_set_error_stream(MarvoEnv_get_stream_mgr(env), file);
   } else {
-    StreamMgr_set_output_stream(streams(env), file);
+    StreamMgr_set_output_stream(MarvoEnv_get_stream_mgr(env), file);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/fsm/SexpFsm.h"
@@ -24,11 +25,6 @@
 
 namespace {
 
-StreamMgr_ptr tc_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-TraceMgr_ptr tc_traces(MarvoEnv_ptr env) { return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)); }
-
 // A decimal number that is the whole text.
 bool whole_number(const char* text, int* value) {
   char* end = nullptr;
@@ -45,8 +41,8 @@ std::string numbered_file(int number, const char* name) {
 }
 
 void print_executors(MarvoEnv_ptr env, bool partial) {
-  StreamMgr_ptr streams = tc_streams(env);
-  TraceMgr_ptr mgr = tc_traces(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  TraceMgr_ptr mgr = MarvoEnv_get_trace_mgr(env);
   array_t* ids = partial ? TraceMgr_get_partial_trace_executor_ids(mgr) : TraceMgr_get_complete_trace_executor_ids(mgr);
   if (ids != nullptr && array_n(ids) > 0) {
     StreamMgr_print_error(streams, "\t\t(must be one of the following registered executors)\n");
@@ -64,7 +60,7 @@ void print_executors(MarvoEnv_ptr env, bool partial) {
 }
 
 int usage_execute(MarvoEnv_ptr env, bool partial) {
-  StreamMgr_ptr streams = tc_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   StreamMgr_print_error(streams, partial ? "usage: execute_partial_traces [-h] [-v] [-r] [-m | -o file] [-e engine] "
                                            "[-a | trace_number]\n"
                                          : "usage: execute_traces [-h] [-v] [-m | -o file] [-e engine] "
@@ -86,7 +82,7 @@ int usage_execute(MarvoEnv_ptr env, bool partial) {
 }
 
 int usage_show_plugins(MarvoEnv_ptr env) {
-  StreamMgr_ptr streams = tc_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   StreamMgr_print_error(streams, "usage: show_plugins [-h]  [-n  plugin_index | -a]\n");
   StreamMgr_print_error(streams, "  -h                Prints the command usage.\n");
   StreamMgr_print_error(streams, "  -a                Shows all registered plugins.\n");
@@ -96,7 +92,7 @@ int usage_show_plugins(MarvoEnv_ptr env) {
 
 int usage_read_trace(MarvoEnv_ptr env) {
   StreamMgr_print_error(
-      tc_streams(env),
+      MarvoEnv_get_stream_mgr(env),
       "usage: read_trace [-u] [-s] (-h | file_name | -i file_name)\n  -h \t Prints the command usage.\n  -u \t Output "
       "a warning instead of an error for every undefined symbol.\n  -s \t Output a warning instead of an error for "
       "every symbol placed in \n \t inappropriate trace section.\n  -i file_name  Option -i is deprecated.\n  "
@@ -105,8 +101,8 @@ int usage_read_trace(MarvoEnv_ptr env) {
 }
 
 int execute_traces(MarvoEnv_ptr env, int argc, const char** argv, bool partial) {
-  StreamMgr_ptr streams = tc_streams(env);
-  TraceMgr_ptr mgr = tc_traces(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  TraceMgr_ptr mgr = MarvoEnv_get_trace_mgr(env);
   const int n = TraceMgr_get_size(mgr);
   int trace_no = n;
   int verbosity = 0;
@@ -229,7 +225,7 @@ void traceCmd_init(MarvoEnv_ptr env) {
 }
 
 int traceCmd_parse_slice(MarvoEnv_ptr env, const char* text, int* trace, int* from, int* to) {
-  StreamMgr_ptr streams = tc_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   *from = 0;
   *to = 0;
   char* end = nullptr;
@@ -271,7 +267,7 @@ int traceCmd_parse_slice(MarvoEnv_ptr env, const char* text, int* trace, int* fr
 
 int PropShell_check_prop_index(ProblemDbAccessor_ptr db, int index) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(db);
-  StreamMgr_ptr streams = tc_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   int first = -1;
   int last = -1;
   ProblemDbAccessor_get_indices_range(db, &first, &last);
@@ -300,7 +296,7 @@ int PropShell_check_prop_index(ProblemDbAccessor_ptr db, int index) {
 int PropShell_get_prop_index_from_string(ProblemDbAccessor_ptr db, const char* text) {
   int index = 0;
   if (util_str2int(text, &index) != 0) {
-    StreamMgr_print_error(tc_streams(ENV_OBJ_GET_ENV(db)),
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(ENV_OBJ_GET_ENV(db)),
                           "Error: property index \"%s\" is not a valid value (must be integer).\n", text);
     return -1;
   }
@@ -308,7 +304,7 @@ int PropShell_get_prop_index_from_string(ProblemDbAccessor_ptr db, const char* t
 }
 
 int UsageShowTraces(MarvoEnv_ptr env) {
-  StreamMgr_ptr streams = tc_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   const char* lines[] = {
       "usage: show_traces [-h] [-v] [-t] [-A] [-m | -o output-file] [-p plugin-no] [-a | "
       "trace_number[.from_state[:[to_state]]] \n",
@@ -338,8 +334,8 @@ int UsageExecuteTraces(MarvoEnv_ptr env) { return usage_execute(env, false); }
 int UsageExecutePartialTraces(MarvoEnv_ptr env) { return usage_execute(env, true); }
 
 int CommandShowTraces(MarvoEnv_ptr env, int argc, const char** argv) {
-  StreamMgr_ptr streams = tc_streams(env);
-  TraceMgr_ptr mgr = tc_traces(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  TraceMgr_ptr mgr = MarvoEnv_get_trace_mgr(env);
   const int n = TraceMgr_get_size(mgr);
   int trace_no = n;
   int from = 0;
@@ -463,7 +459,7 @@ int CommandShowTraces(MarvoEnv_ptr env, int argc, const char** argv) {
 }
 
 int CommandShowPlugins(MarvoEnv_ptr env, int argc, const char** argv) {
-  StreamMgr_ptr streams = tc_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   bool all = false;
   int index = -1;
   Utils_getopt_state st;
@@ -488,11 +484,11 @@ int CommandShowPlugins(MarvoEnv_ptr env, int argc, const char** argv) {
         return usage_show_plugins(env);
     }
   }
-  return TraceMgr_show_plugins(ENV_OBJECT(tc_traces(env)), all, index);
+  return TraceMgr_show_plugins(ENV_OBJECT(MarvoEnv_get_trace_mgr(env)), all, index);
 }
 
 int CommandReadTrace(MarvoEnv_ptr env, int argc, const char** argv) {
-  StreamMgr_ptr streams = tc_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   bool halt_undefined = true;
   bool halt_section = true;
   const char* file = nullptr;
@@ -535,13 +531,13 @@ int CommandReadTrace(MarvoEnv_ptr env, int argc, const char** argv) {
     return 1;
   }
   if (Compile_check_if_flat_model_was_built(env, StreamMgr_get_error_stream(streams), false) != 0) return 1;
-  SexpFsm_ptr fsm = static_cast<SexpFsm_ptr>(MarvoEnv_get_value(env, ENV_SEXP_FSM));
+  SexpFsm_ptr fsm = MarvoEnv_get_sexp_fsm(env);
   Trace_ptr trace = TracePkg_read_trace(env, fsm, file, halt_undefined, halt_section);
   if (trace == nullptr) {
     StreamMgr_print_error(streams, "Unable to load trace from XML File \"%s\".\n", file);
     return 1;
   }
-  const int index = TraceMgr_register_trace(tc_traces(env), trace);
+  const int index = TraceMgr_register_trace(MarvoEnv_get_trace_mgr(env), trace);
   StreamMgr_print_error(streams, "Trace is stored at %d index \n", index + 1);
   return 0;
 }

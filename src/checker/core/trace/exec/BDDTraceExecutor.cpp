@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/fsm/bdd/BddFsm.h"
 #include "checker/core/mc/mc.h"
 #include "checker/core/node/node.h"
@@ -35,7 +36,7 @@ void require_complete(BaseTraceExecutor_ptr self, Trace_ptr trace, const char* f
       Trace_is_complete(trace, Trace_get_i_vars(trace), false)) {
     return;
   }
-  auto errors = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_ERROR_MANAGER));
+  auto errors = MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(self));
   ErrorMgr_internal_error(errors, "%s:%d:%s: This executor does not support partial traces.", file, line, func);
 }
 
@@ -90,7 +91,7 @@ Trace_ptr bdd_partial_execute(PartialTraceExecutor_ptr pself, Trace_ptr trace, N
   auto self = reinterpret_cast<BDDPartialTraceExecutor_ptr>(pself);
   BaseTraceExecutor_ptr base = BASE_TRACE_EXECUTOR(self);
   DDMgr_ptr dd = BddEnc_get_dd_manager(self->enc);
-  auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_NODE_MGR));
+  auto nodes = MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(self));
   const int verbosity = base->verbosity;
   std::FILE* out = BaseTraceExecutor_get_output_stream(base);
   std::FILE* err = BaseTraceExecutor_get_error_stream(base);

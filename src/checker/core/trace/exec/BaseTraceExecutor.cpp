@@ -2,6 +2,7 @@
 // entry points that run one trace through an executor.
 #include "checker/core/trace/exec/BaseTraceExecutor_private.h"
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
@@ -13,10 +14,6 @@
 #include "checker/core/utils/fatal.h"
 
 namespace {
-
-StreamMgr_ptr streams_of(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
 
 bool abstract_complete_execute(CompleteTraceExecutor_ptr, Trace_ptr, int*) {
   fatal_unreachable_code(__FILE__, __LINE__, __func__);
@@ -32,9 +29,8 @@ void complete_finalize(Object_ptr self, void*) {
 }
 
 void log_length(MarvoEnv_ptr env, Trace_ptr trace) {
-  auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-  Logger_vlog(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)), opts, 1, "Executing trace of length %d\n",
-              Trace_get_length(trace));
+  auto opts = MarvoEnv_get_opts_handler(env);
+  Logger_vlog(MarvoEnv_get_logger(env), opts, 1, "Executing trace of length %d\n", Trace_get_length(trace));
 }
 
 }  // namespace
@@ -71,11 +67,11 @@ void BaseTraceExecutor_set_output_stream(BaseTraceExecutor_ptr self, std::FILE* 
 void BaseTraceExecutor_set_error_stream(BaseTraceExecutor_ptr self, std::FILE* err) { self->err = err; }
 
 std::FILE* BaseTraceExecutor_get_output_stream(BaseTraceExecutor_ptr self) {
-  return self->out != nullptr ? self->out : StreamMgr_get_output_stream(streams_of(ENV_OBJ_GET_ENV(self)));
+  return self->out != nullptr ? self->out : StreamMgr_get_output_stream(MarvoEnv_get_stream_mgr(ENV_OBJ_GET_ENV(self)));
 }
 
 std::FILE* BaseTraceExecutor_get_error_stream(BaseTraceExecutor_ptr self) {
-  return self->err != nullptr ? self->err : StreamMgr_get_error_stream(streams_of(ENV_OBJ_GET_ENV(self)));
+  return self->err != nullptr ? self->err : StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(ENV_OBJ_GET_ENV(self)));
 }
 
 bool CompleteTraceExecutor_execute(CompleteTraceExecutor_ptr self, Trace_ptr trace, int* n_steps) {
@@ -155,7 +151,7 @@ bool partial_trace_executor_is_complete_state(PartialTraceExecutor_ptr, Trace_pt
 
 bool trace_executor_check_defines(BaseTraceExecutor_ptr self, Trace_ptr trace) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(self);
-  auto errors = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+  auto errors = MarvoEnv_get_error_mgr(env);
   std::FILE* err = BaseTraceExecutor_get_error_stream(self);
   if (self->verbosity >= 4) std::fprintf(err, "checking defines...\n");
   bool ok = true;
@@ -178,14 +174,13 @@ bool trace_executor_check_defines(BaseTraceExecutor_ptr self, Trace_ptr trace) {
 
 int Trace_execute_trace(MarvoEnv_ptr env, Trace_ptr trace, CompleteTraceExecutor_ptr executor) {
   // The variables of the model; without a scalar machine, the trace's own.
-  auto fsm =
-      MarvoEnv_has_value(env, ENV_SEXP_FSM) ? static_cast<SexpFsm_ptr>(MarvoEnv_get_value(env, ENV_SEXP_FSM)) : nullptr;
+  auto fsm = MarvoEnv_has_value(env, ENV_SEXP_FSM) ? MarvoEnv_get_sexp_fsm(env) : nullptr;
   NodeList_ptr model_vars = fsm != nullptr ? SexpFsm_get_vars_list(fsm) : nullptr;
   const bool complete = model_vars != nullptr ? Trace_is_complete(trace, model_vars, true)
                                               : Trace_is_complete(trace, Trace_get_sf_vars(trace), true) &&
                                                     Trace_is_complete(trace, Trace_get_i_vars(trace), true);
   if (!complete) {
-    StreamMgr_print_error(streams_of(env), "Error: cannot execute incomplete trace.\n");
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: cannot execute incomplete trace.\n");
     return 1;
   }
   log_length(env, trace);
@@ -197,8 +192,8 @@ int Trace_execute_partial_trace(MarvoEnv_ptr env, Trace_ptr trace, PartialTraceE
   log_length(env, trace);
   Trace_ptr completion = PartialTraceExecutor_execute(executor, trace, language, nullptr);
   if (completion == nullptr) return 1;
-  auto mgr = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
+  auto mgr = MarvoEnv_get_trace_mgr(env);
   const int index = TraceMgr_register_trace(mgr, completion);
-  StreamMgr_print_output(streams_of(env), "-- New complete trace is stored at %d index.\n", index + 1);
+  StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "-- New complete trace is stored at %d index.\n", index + 1);
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "checker/core/bmc/bmcModel.h"
 #include "checker/core/bmc/bmcTrace.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/enc/be/BeEnc.h"
 #include "checker/core/fsm/be/BeFsm.h"
 #include "checker/core/opt/OptsHandler.h"
@@ -33,16 +34,12 @@ struct SATPartialTraceExecutor_TAG {
 
 namespace {
 
-OptsHandler_ptr opts_of(MarvoEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-}
-
 // The solver of one execution, destroyed on every way out.
 class Solver {
  public:
   explicit Solver(MarvoEnv_ptr env)
-      : solver_(Sat_CreateIncSolver(env, get_sat_solver(opts_of(env)))),
-        cnf_alg_(get_rbc2cnf_algorithm(opts_of(env))) {}
+      : solver_(Sat_CreateIncSolver(env, get_sat_solver(MarvoEnv_get_opts_handler(env)))),
+        cnf_alg_(get_rbc2cnf_algorithm(MarvoEnv_get_opts_handler(env))) {}
   Solver(const Solver&) = delete;
   Solver& operator=(const Solver&) = delete;
   ~Solver() { SatIncSolver_destroy(solver_); }
@@ -65,7 +62,7 @@ void require_complete(BaseTraceExecutor_ptr self, Trace_ptr trace, const char* f
       Trace_is_complete(trace, Trace_get_i_vars(trace), false)) {
     return;
   }
-  auto errors = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_ERROR_MANAGER));
+  auto errors = MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(self));
   ErrorMgr_internal_error(errors, "%s:%d:%s: This executor does not support partial traces.", file, line, func);
 }
 
@@ -139,7 +136,7 @@ Trace_ptr sat_partial_execute(PartialTraceExecutor_ptr pself, Trace_ptr trace, N
   auto self = reinterpret_cast<SATPartialTraceExecutor_ptr>(pself);
   BaseTraceExecutor_ptr base = BASE_TRACE_EXECUTOR(self);
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(self);
-  auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  auto streams = MarvoEnv_get_stream_mgr(env);
   BeEnc_ptr be_enc = self->be_enc;
   Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
   const int verbosity = base->verbosity;

@@ -2,6 +2,7 @@
 #include "checker/core/trace/exec/TraceUtils.h"
 
 #include "checker/core/bmc/bmcConv.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/kinds.h"
@@ -12,9 +13,7 @@ namespace {
 
 MarvoEnv_ptr trace_env(Trace_ptr trace) { return SymbTable_get_environment(Trace_get_symb_table(trace)); }
 
-ExprMgr_ptr trace_exprs(Trace_ptr trace) {
-  return static_cast<ExprMgr_ptr>(MarvoEnv_get_value(trace_env(trace), ENV_EXPR_MANAGER));
-}
+ExprMgr_ptr trace_exprs(Trace_ptr trace) { return MarvoEnv_get_expr_mgr(trace_env(trace)); }
 
 template <typename F>
 void each_assignment(Trace_ptr trace, TraceIter step, unsigned int selection, F f) {
@@ -64,7 +63,7 @@ node_ptr TraceUtils_fetch_as_sexp(Trace_ptr trace, TraceIter step, unsigned int 
 }
 
 node_ptr TraceUtils_fetch_as_big_and(Trace_ptr trace, TraceIter step, unsigned int selection) {
-  auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(trace_env(trace), ENV_NODE_MGR));
+  auto nodes = MarvoEnv_get_node_mgr(trace_env(trace));
   node_ptr result = nullptr;
   each_assignment(trace, step, selection, [&](node_ptr symbol, node_ptr value) {
     node_ptr eq = NodeMgr_new_node(nodes, EQUAL, symbol, value);

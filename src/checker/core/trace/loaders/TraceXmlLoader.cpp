@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -105,15 +106,9 @@ namespace {
 bool xml_loader_no_open(TraceXmlLoader_ptr, const char*, const char**) { return false; }
 bool xml_loader_no_close(TraceXmlLoader_ptr, const char*) { return false; }
 
-StreamMgr_ptr xml_loader_streams(TraceXmlLoader_ptr self) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(self->env, ENV_STREAM_MANAGER));
-}
-ErrorMgr_ptr xml_loader_errmgr(TraceXmlLoader_ptr self) {
-  return static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(self->env, ENV_ERROR_MANAGER));
-}
-MasterPrinter_ptr xml_loader_printer(TraceXmlLoader_ptr self) {
-  return static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(self->env, ENV_WFF_PRINTER));
-}
+StreamMgr_ptr xml_loader_streams(TraceXmlLoader_ptr self) { return MarvoEnv_get_stream_mgr(self->env); }
+ErrorMgr_ptr xml_loader_errmgr(TraceXmlLoader_ptr self) { return MarvoEnv_get_error_mgr(self->env); }
+MasterPrinter_ptr xml_loader_printer(TraceXmlLoader_ptr self) { return MarvoEnv_get_wff_printer(self->env); }
 
 // Marks the load as failed and stops the parser: nothing after the first
 // fault is read.
@@ -158,8 +153,8 @@ void xml_loader_report(TraceXmlLoader_ptr self, node_ptr symbol, XmlReport kind)
 // minus applied to 3; a trace stores the number -3).
 node_ptr xml_loader_fold_minus(MarvoEnv_ptr env, node_ptr n) {
   if (n == Nil) return n;
-  auto exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
-  auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  auto exprs = MarvoEnv_get_expr_mgr(env);
+  auto nodes = MarvoEnv_get_node_mgr(env);
   switch (node_get_type(n)) {
     case UMINUS:
       return ExprMgr_unary_minus(exprs, xml_loader_fold_minus(env, car(n)));
@@ -390,9 +385,9 @@ bool xml_loader_is_flat_constant(SymbTable_ptr st, node_ptr n) {
 }
 
 node_ptr xml_loader_flatten_symbol(MarvoEnv_ptr env, node_ptr node) {
-  auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
-  auto normalizer = static_cast<MasterNormalizer_ptr>(MarvoEnv_get_value(env, ENV_NORMALIZER));
-  auto exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  auto nodes = MarvoEnv_get_node_mgr(env);
+  auto normalizer = MarvoEnv_get_normalizer(env);
+  auto exprs = MarvoEnv_get_expr_mgr(env);
   if (node == Nil) return Nil;
   const int kind = node_get_type(node);
   if (kind == ATOM) {
@@ -452,7 +447,7 @@ bool xml_loader_read_value(TraceXmlLoader_ptr self, node_ptr* symbol, node_ptr* 
     if (self->halt_on_undefined) xml_loader_fail(self);
     return false;
   }
-  auto normalizer = static_cast<MasterNormalizer_ptr>(MarvoEnv_get_value(env, ENV_NORMALIZER));
+  auto normalizer = MarvoEnv_get_normalizer(env);
   *symbol = xml_loader_flatten_symbol(env, name_tree);
   *value =
       MasterNormalizer_normalize_node(normalizer, xml_loader_fold_minus(env, Compile_FlattenSexp(st, value_tree, Nil)));
@@ -611,8 +606,8 @@ Trace_ptr trace_xml_loader_load(TraceLoader_ptr loader, SymbTable_ptr st, NodeLi
   self->trace = self->create_hook(st, "(no description available)", TRACE_TYPE_UNSPECIFIED, symbols, false);
   self->env = ENV_OBJ_GET_ENV(self->trace);
   MarvoEnv_ptr env = self->env;
-  auto opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-  auto logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
+  auto opts = MarvoEnv_get_opts_handler(env);
+  auto logger = MarvoEnv_get_logger(env);
   auto streams = xml_loader_streams(self);
 
   xmlSAXHandler sax;

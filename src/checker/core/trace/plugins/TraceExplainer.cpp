@@ -6,6 +6,7 @@
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/trace/Trace_private.h"
 #include "checker/core/trace/plugins/TracePlugin.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -40,10 +41,7 @@ int trace_explainer_action(TracePlugin_ptr self) {
   TracePlugin_print_trace_info(self);
   OStream_inc_indent_size(out);
   // The indentation goes back whatever ends the printing.
-  struct Dedent {
-    OStream_ptr out;
-    ~Dedent() { OStream_dec_indent_size(out); }
-  } dedent{out};
+  teld::Owned<OStream_dec_indent_size> dedent(out);
   std::unordered_map<node_ptr, node_ptr> last;
   TraceIter step, stop;
   int k;

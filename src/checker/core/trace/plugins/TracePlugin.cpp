@@ -3,6 +3,7 @@
 #include "checker/core/trace/plugins/TracePlugin.h"
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/NodeAnonymizer.h"
 #include "checker/core/node/kinds.h"
@@ -49,7 +50,7 @@ MarvoEnv_ptr trace_plugin_env(TracePlugin_ptr self) { return ENV_OBJ_GET_ENV(sel
 
 int TracePlugin_action(TracePlugin_ptr self, Trace_ptr trace, TraceOpt_ptr opt) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(trace);
-  auto errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+  auto errmgr = MarvoEnv_get_error_mgr(env);
   // Whatever ends the action, the plugin keeps nothing of it.
   struct Clear {
     TracePlugin_ptr self;
@@ -106,7 +107,7 @@ node_ptr trace_plugin_map_symbol(TracePlugin_ptr self, node_ptr symbol) {
 }
 
 void trace_plugin_print_symbol(TracePlugin_ptr self, node_ptr symbol) {
-  auto printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(trace_plugin_env(self), ENV_WFF_PRINTER));
+  auto printer = MarvoEnv_get_wff_printer(trace_plugin_env(self));
   OStream_ptr out = TraceOpt_output_stream(self->opt);
   print_node(printer, OStream_get_stream(out), trace_plugin_map_symbol(self, symbol));
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/trace/Trace_private.h"
@@ -19,7 +20,7 @@ const char* xml_tag(int tag) { return kTraceXmlTags[tag]; }
 
 // Names and values go out as the wff printer prints them, escaped.
 void trace_xml_dumper_print_symbol(TracePlugin_ptr self, node_ptr symbol) {
-  auto printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(trace_plugin_env(self), ENV_WFF_PRINTER));
+  auto printer = MarvoEnv_get_wff_printer(trace_plugin_env(self));
   char* text = sprint_node(printer, trace_plugin_map_symbol(self, symbol));
   Utils_str_escape_xml_file(text, OStream_get_stream(TraceOpt_output_stream(self->opt)));
   MMfree(text);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bdd/bdxAdd.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/dd/dd_private.h"
 #include "checker/core/dd/operators.h"
 #include "checker/core/node/node.h"
@@ -52,7 +53,7 @@ Object_ptr iwls95_copy(const Object_ptr object) {
 }
 
 MarvoEnv_ptr env_of(DDMgr_ptr dd) { return DDMgr_get_environment(dd); }
-Logger_ptr logger_of(DDMgr_ptr dd) { return static_cast<Logger_ptr>(MarvoEnv_get_value(env_of(dd), ENV_LOGGER)); }
+Logger_ptr logger_of(DDMgr_ptr dd) { return MarvoEnv_get_logger(env_of(dd)); }
 OptsHandler_ptr opts_of(DDMgr_ptr dd) { return OptsHandler_get_instance(env_of(dd)); }
 
 // Counts of the k-image saturate at INT_MAX: the shared leaf operators

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/dd/dd_private.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/trans/bdd/ClusterList_private.h"
@@ -240,7 +241,7 @@ ClusterList_ptr ClusterList_apply_iwls95_partition(ClusterList_ptr self, bdd_han
                                                    bdd_handle input_vars_cube, bdd_handle next_state_vars_cube,
                                                    ClusterOptions_ptr options) {
   MarvoEnv_ptr env = DDMgr_get_environment(self->dd);
-  Logger_ptr logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
+  Logger_ptr logger = MarvoEnv_get_logger(env);
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   ClusterList_ptr preordered = nullptr;
   if (options->preorder) {

@@ -13,6 +13,7 @@
 #include "checker/core/wff/ExprMgr.h"
 #include "checker/core/wff/rewriters/MasterWffRewriter_private.h"
 #include "checker/core/wff/wff.h"
+#include "kit/Owned.h"
 
 // ---------------------------------------------------------------- master
 
@@ -277,10 +278,7 @@ struct Rewriter {
         node_ptr ante = Nil, cons = Nil, ctx = Nil;
         split(f, Nil, &ante, &cons, &ctx);
         FlatHierarchy_ptr extra = FlatHierarchy_create(st);
-        struct Drop {
-          FlatHierarchy_ptr h;
-          ~Drop() { FlatHierarchy_destroy(h); }
-        } drop{extra};
+        teld::Owned<FlatHierarchy_destroy> drop(extra);
         antecedent(ante, ctx, extra, false);
         node_ptr q = invariant_of(cons, ctx);
         if (negate) q = ExprMgr_not(em, q);

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/kinds.h"
@@ -14,23 +15,18 @@
 
 namespace {
 
-NodeMgr_ptr e2e_nodes(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
-
-UStringMgr_ptr e2e_strings(MarvoEnv_ptr env) {
-  return static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
-}
-
 // A nameless atom (as in the shared enumeration types) stays nameless.
 string_ptr e2e_port_string(MarvoEnv_ptr dst, node_ptr str) {
   if (str == Nil) return nullptr;
-  return UStringMgr_find_string(e2e_strings(dst), UStringMgr_get_string_text(reinterpret_cast<string_ptr>(str)));
+  return UStringMgr_find_string(MarvoEnv_get_string_mgr(dst),
+                                UStringMgr_get_string_text(reinterpret_cast<string_ptr>(str)));
 }
 
 // The node rebuilt in dst. Lists and conjunctions are walked along their
 // right spine iteratively, so long ones do not deepen the stack.
 node_ptr e2e_port_rec(MarvoEnv_ptr src, MarvoEnv_ptr dst, node_ptr n) {
   if (n == Nil) return Nil;
-  NodeMgr_ptr nodes = e2e_nodes(dst);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(dst);
   switch (node_get_type(n)) {
     case FAILURE:
     case FALSE:
@@ -49,7 +45,7 @@ node_ptr e2e_port_rec(MarvoEnv_ptr src, MarvoEnv_ptr dst, node_ptr n) {
       // manager parses it into its own unique word.
       auto* word = reinterpret_cast<WordNumber_ptr>(car(n));
       const char* text = WordNumber_to_based_string(word, 16, node_get_type(n) == NUMBER_SIGNED_WORD);
-      auto* words = static_cast<WordNumberMgr_ptr>(MarvoEnv_get_value(dst, ENV_WORD_NUMBER_MGR));
+      auto* words = MarvoEnv_get_word_number_mgr(dst);
       WordNumber_ptr ported = WordNumberMgr_parsed_string_to_word_number(words, text, nullptr);
       if (ported == nullptr) error_unreachable_code();
       return NodeMgr_find_node(nodes, node_get_type(n), reinterpret_cast<node_ptr>(ported), Nil);
@@ -105,7 +101,7 @@ Set_t E2E_port_node_set(MarvoEnv_ptr src, MarvoEnv_ptr dst, Set_t set) {
 }
 
 SymbType_ptr E2E_port_type(MarvoEnv_ptr src, MarvoEnv_ptr dst, SymbType_ptr type) {
-  NodeMgr_ptr nodes = e2e_nodes(dst);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(dst);
   const SymbTypeTagCode tag = SymbType_get_tag(type);
   switch (tag) {
     case TAG_BOOLEAN:
@@ -207,7 +203,7 @@ int E2E_declare_from_layer_filtering(SymbTable_ptr src_table, SymbLayer_ptr src_
 
 Set_t E2E_copy_table(SymbTable_ptr src_table, SymbTable_ptr dst_table, Set_t excluded_layers, Set_t excluded_symbols) {
   MarvoEnv_ptr src = SymbTable_get_environment(src_table);
-  UStringMgr_ptr strings = e2e_strings(src);
+  UStringMgr_ptr strings = MarvoEnv_get_string_mgr(src);
   string_ptr pi_layer = UStringMgr_find_string(strings, E2E_PI_LAYER_NAME);
   // Only a name the caller did not give leaves the set again at the end.
   const bool pi_given = Set_IsMember(excluded_layers, pi_layer);
@@ -273,7 +269,7 @@ Trace_ptr E2E_port_trace(MarvoEnv_ptr src, MarvoEnv_ptr dst, SymbTable_ptr dst_t
   // have been simplified to itself or its negation by the expression
   // manager.
   NodeList_ptr rigid = Trace_rigidfunctions_get_values(trace);
-  NodeMgr_ptr nodes = e2e_nodes(dst);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(dst);
   NODE_LIST_FOREACH(rigid, it) {
     node_ptr eq = E2E_port_node(src, dst, static_cast<node_ptr>(NodeList_get_elem_at(rigid, it)));
     node_ptr app = eq;

@@ -1,6 +1,7 @@
 // The dependency walker of the HRELTL operators: der, time_until and
 // time_since depend on what their operand depends on.
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/dependency/FormulaDependency_private.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -18,7 +19,7 @@ Set_t brelan_hreltl_dep_get_dependencies(DependencyBase_ptr self, SymbTable_ptr 
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   const int kind = node_get_type(expr);
   if (kind != HRELTL_DER && kind != HRELTL_TIME_UNTIL && kind != HRELTL_TIME_SINCE) {
-    StreamMgr_print_error(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)),
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                           "\nbrelan_hreltl_dep_get_dependencies: Reached undefined connective (%d)\n", kind);
     ErrorMgr_marvo_exit(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
   }

@@ -1,6 +1,7 @@
 // The flattener of the HRELTL operators: der, time_until and time_since
 // over a flattened operand, each as a fresh node.
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/flattening/MasterCompileFlattener_private.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "hybrid/core/hreltl/walkers/HreltlWalkers.h"
@@ -37,7 +38,7 @@ node_ptr flattener_hreltl_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash
         OperatorLine line(expr);
         operand = flattener_base_throw_flatten(self, st, cache, car(expr), ctx, mode);
       }
-      auto* nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+      auto* nodes = MarvoEnv_get_node_mgr(env);
       return NodeMgr_new_lined_node(nodes, kind, operand, Nil, node_get_lineno(expr));
     }
     default:

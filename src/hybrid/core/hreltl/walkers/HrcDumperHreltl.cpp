@@ -11,6 +11,7 @@
 #include "checker/core/parser/parser.h"
 #include "hybrid/core/hreltl/Hreltl_private.h"
 #include "hybrid/core/hreltl/walkers/HreltlWalkers.h"
+#include "kit/Owned.h"
 
 struct HrcDumperHreltl_TAG {
   HrcDumperDuz_TAG parent;
@@ -337,10 +338,7 @@ HrcDumperHreltl_ptr HrcDumperHreltl_create(MarvoEnv_ptr env, std::FILE* file) {
 void HreltlHrc_DumpModel(Hreltl_ptr spec, HrcDumper_ptr dumper) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(dumper);
   Walk w{dumper, {}, new_assoc()};
-  struct Release {
-    hash_ptr map;
-    ~Release() { free_assoc(map); }
-  } release{w.written};
+  teld::Owned<free_assoc> release(w.written);
 
   w.info.hrcNode = HRC_NODE(spec);
   emit(w, HDS_HRC_TOP, HRC_STAGE_BEGIN);

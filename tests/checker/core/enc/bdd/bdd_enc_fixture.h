@@ -14,6 +14,7 @@
 #include "checker/core/enc/bdd/BddEnc_private.h"
 #include "checker/core/enc/enc.h"
 #include "checker/core/enc/enc_fixture.h"
+#include "teld_test_files.h"
 
 class BddEncTest : public EncTest {
  protected:
@@ -57,11 +58,7 @@ class BddEncTest : public EncTest {
   // Everything logged since the last call.
   std::string log() {
     std::fflush(log_file);
-    std::fseek(log_file, static_cast<long>(log_pos), SEEK_SET);
-    std::string text;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, log_file)) > 0) text.append(buf, n);
+    std::string text = teld_read_back(log_file, static_cast<long>(log_pos));
     log_pos += text.size();
     std::fseek(log_file, 0, SEEK_END);
     return text;

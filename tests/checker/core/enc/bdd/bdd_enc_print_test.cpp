@@ -6,6 +6,7 @@
 #include "checker/core/enc/bdd/BddEncDump.h"
 #include "checker/core/enc/bdd/BddEncPrint.h"
 #include "checker/core/enc/bdd/bdd_enc_fixture.h"
+#include "teld_test_files.h"
 
 namespace {
 
@@ -30,11 +31,7 @@ class BddEncPrintTest : public BddEncTest {
   }
   std::string output() {
     std::fflush(out_file);
-    std::fseek(out_file, static_cast<long>(out_pos), SEEK_SET);
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, out_file)) > 0) text.append(buf, n);
+    std::string text = teld_read_back(out_file, static_cast<long>(out_pos));
     out_pos += text.size();
     std::fseek(out_file, 0, SEEK_END);
     return text;
@@ -215,12 +212,7 @@ TEST_F(BddEncPrintTest, DumpsNameTheAddsOfAWord) {
   declare_model();
   std::FILE* file = std::tmpfile();
   EXPECT_EQ(BddEnc_dump_expr(enc, op(CONS, big, Nil), "w", BDD_ENC_DUMP_DOT, file), 0);
-  std::fflush(file);
-  std::rewind(file);
-  std::string text;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, n);
+  std::string text = teld_read_back(file);
   std::fclose(file);
   EXPECT_NE(text.find("w[0]"), std::string::npos) << text;
   EXPECT_NE(text.find("w[11]"), std::string::npos);

@@ -4,6 +4,7 @@
 #include "checker/core/fsm/bdd/bdd.h"
 #include "checker/core/fsm/bdd/fsm_fixture.h"
 #include "checker/core/opt/opt.h"
+#include "teld_test_files.h"
 
 namespace {
 
@@ -17,12 +18,7 @@ class BddFsmFairTest : public FsmTest {
     BddFsm_check_machine(m);
     StreamMgr_reset_output_stream(streams);
     StreamMgr_set_output_stream(streams, held);
-    std::fflush(file);
-    std::rewind(file);
-    std::string text;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, n);
+    std::string text = teld_read_back(file);
     std::fclose(file);
     return text;
   }

@@ -5,6 +5,7 @@
 
 #include "checker/core/fsm/bdd/BddFsmPrint.h"
 #include "checker/core/fsm/bdd/fsm_fixture.h"
+#include "teld_test_files.h"
 
 namespace {
 
@@ -14,12 +15,7 @@ class BddFsmPrintTest : public FsmTest {
   std::string printed(Body&& body) {
     std::FILE* file = std::tmpfile();
     body(file);
-    std::fflush(file);
-    std::rewind(file);
-    std::string text;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, n);
+    std::string text = teld_read_back(file);
     std::fclose(file);
     return text;
   }

@@ -2,6 +2,7 @@
 // they read, and the transition relation built over them.
 #include "checker/core/opt/opt.h"
 #include "checker/core/trans/bdd/trans_fixture.h"
+#include "teld_test_files.h"
 
 namespace {
 
@@ -29,11 +30,7 @@ class PartitionTest : public MachineTest {
   std::string print(ClusterOptions_ptr o) {
     std::FILE* f = std::tmpfile();
     ClusterOptions_print(o, f);
-    std::rewind(f);
-    std::string text;
-    char buf[256];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::string text = teld_read_back(f);
     std::fclose(f);
     return text;
   }

@@ -9,6 +9,7 @@
 #include "checker/core/utils/NodeList.h"
 #include "checker/core/utils/Olist.h"
 #include "checker/core/utils/Slist.h"
+#include "teld_test_files.h"
 
 namespace {
 
@@ -21,12 +22,7 @@ class ContainerPrintTest : public NodeEnvTest {
   std::string printed(Fn fn) {
     std::FILE* f = std::tmpfile();
     fn(f);
-    std::fflush(f);
-    std::rewind(f);
-    std::string text;
-    char buf[256];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::string text = teld_read_back(f);
     std::fclose(f);
     return text;
   }

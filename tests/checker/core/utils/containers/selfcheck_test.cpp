@@ -8,15 +8,12 @@
 #include "checker/core/utils/NodeList.h"
 #include "checker/core/utils/Olist.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "teld_test_files.h"
 
 namespace {
 
 std::string read_all(std::FILE* f) {
-  std::rewind(f);
-  std::string out;
-  char buf[256];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  std::string out = teld_read_back(f);
   return out;
 }
 

@@ -8,16 +8,13 @@
 
 #include "bdd/util.h"
 #include "checker/core/utils/utils_io.h"
+#include "teld_test_files.h"
 
 // Everything written to f so far.
 inline std::string file_contents(std::FILE* f) {
   std::fflush(f);
   long pos = std::ftell(f);
-  std::rewind(f);
-  std::string out;
-  char buf[256];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  std::string out = teld_read_back(f);
   std::fseek(f, pos, SEEK_SET);
   return out;
 }

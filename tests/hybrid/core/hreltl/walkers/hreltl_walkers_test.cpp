@@ -13,6 +13,7 @@
 #include "checker/core/node/NodeWalker_private.h"
 #include "hybrid/core/brelan.h"
 #include "hybrid/core/hreltl/hreltl_fixture.h"
+#include "teld_test_files.h"
 
 namespace {
 
@@ -181,12 +182,7 @@ class HreltlDumpTest : public HreltlTest {
     std::FILE* f = std::tmpfile();
     HrcDumper_ptr d = HRC_DUMPER(HrcDumperHreltl_create(env, f));
     HreltlHrc_DumpModel(spec, d);
-    std::fflush(f);
-    std::rewind(f);
-    std::string text;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::string text = teld_read_back(f);
     HrcDumper_destroy(d);
     return text;
   }

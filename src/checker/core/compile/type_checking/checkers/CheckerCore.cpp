@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/compile/type_checking/checkers/CheckerBase_private.h"
@@ -209,9 +210,9 @@ SymbType_ptr CoreRule::unsupported() {
   // Named by what it is: the expression printers know none of these kinds.
   type_checker_print_error_message(tc, e, true);
   if (what != nullptr) {
-    StreamMgr_print_error(tc_streams(env), "type checking of %s is not supported\n", what);
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "type checking of %s is not supported\n", what);
   } else {
-    StreamMgr_print_error(tc_streams(env), "type checking of node kind %d is not supported\n", kind);
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "type checking of node kind %d is not supported\n", kind);
   }
   return err();
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/compile/type_checking/checkers/CheckerBase_private.h"
 #include "checker/core/node/node_env.h"
@@ -202,7 +203,7 @@ struct CoreReport {
 bool checker_core_viol_handler(CheckerBase_ptr self, TypeViolationKind kind, node_ptr e) {
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   TypeChecker_ptr tc = checker_base_type_checker(self);
-  CoreReport r{self, env, tc_streams(env), tc_error_file(env), Nil, e};
+  CoreReport r{self, env, MarvoEnv_get_stream_mgr(env), tc_error_file(env), Nil, e};
   if (node_get_type(e) == CONTEXT) {
     r.ctx = car(e);
     r.e = cdr(e);

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/compile/type_checking/checkers/CheckerBase_private.h"
@@ -35,87 +36,49 @@ const char* psl_operator_text(node_ptr e) {
     case PSL_INFINITY:
       return "inf";
     case PSL_SUFFIX_OVERLAP:
-      return "|->";
     case PSL_SUFFIX_NEXT:
-      return "|=>";
     case PSL_ALWAYS:
-      return "always";
     case PSL_NEVER:
-      return "never";
     case PSL_EVENTUALLY_S:
-      return "eventually!";
     case PSL_WITHIN_S:
-      return "within!";
     case PSL_WITHIN:
-      return "within";
     case PSL_WITHIN_SU:
-      return "within!_";
     case PSL_WITHIN_U:
-      return "within_";
     case PSL_WHILENOT_S:
-      return "whilenot!";
     case PSL_WHILENOT:
-      return "whilenot";
     case PSL_WHILENOT_SU:
-      return "whilenot!_";
     case PSL_WHILENOT_U:
-      return "whilenot_";
     case PSL_NEXT_EVENT_A_S:
-      return "next_event_a!";
     case PSL_NEXT_EVENT_A:
-      return "next_event_a";
     case PSL_NEXT_EVENT_E_S:
-      return "next_event_e!";
     case PSL_NEXT_EVENT_E:
-      return "next_event_e";
     case PSL_NEXT_EVENT_S:
-      return "next_event!";
     case PSL_NEXT_EVENT:
-      return "next_event";
     case PSL_NEXT_A_S:
-      return "next_a!";
     case PSL_NEXT_E_S:
-      return "next_e!";
     case PSL_NEXT_A:
-      return "next_a";
     case PSL_NEXT_E:
-      return "next_e";
     case PSL_NEXT_S:
-      return "next!";
     case PSL_NEXT:
-      return "next";
     case PSL_BEFORE_S:
-      return "before!";
     case PSL_BEFORE:
-      return "before";
     case PSL_BEFORE_SU:
-      return "before!_";
     case PSL_BEFORE_U:
-      return "before_";
     case PSL_UNTIL_S:
-      return "until!";
     case PSL_UNTIL:
-      return "until";
     case PSL_UNTIL_SU:
-      return "until!_";
     case PSL_UNTIL_U:
-      return "until_";
     case PSL_ABORT:
-      return "abort";
     case PSL_X_S:
-      return "X!";
     case PSL_X:
-      return "X";
     case PSL_W:
-      return "W";
     case PSL_DOUBLE_BAR:
-      return "||";
     case PSL_DOUBLE_AMPERSAND:
-      return "&&";
     case PSL_OR:
-      return "or";
     case PSL_CARET:
-      return "^";
+    case PSL_DOUBLE_EQUAL:
+      // The operators' own names, shared with the printer.
+      return psl_op_name(node_get_type(e));
     case PSL_REPEAT_STAR:
       return "[*";
     case PSL_REPEAT_EQUAL:
@@ -126,8 +89,6 @@ const char* psl_operator_text(node_ptr e) {
       return "[+";
     case PSL_TILDE:
       return "~";
-    case PSL_DOUBLE_EQUAL:
-      return "==";
     case PSL_ITE:
       return "ITE";
     case OR:
@@ -574,7 +535,7 @@ struct PslReport {
 bool checker_psl_viol_handler(CheckerBase_ptr self, TypeViolationKind kind, node_ptr e) {
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   TypeChecker_ptr tc = checker_base_type_checker(self);
-  PslReport r{self, env, tc_streams(env), tc_error_file(env), Nil, e};
+  PslReport r{self, env, MarvoEnv_get_stream_mgr(env), tc_error_file(env), Nil, e};
   if (node_get_type(e) == CONTEXT) {
     r.ctx = car(e);
     r.e = cdr(e);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/compile/type_checking/checkers/CheckerBase_private.h"
 #include "checker/core/node/node_env.h"
@@ -116,7 +117,7 @@ SymbType_ptr checker_statement_check_expr(CheckerBase_ptr self, node_ptr s, node
 bool checker_statement_viol_handler(CheckerBase_ptr self, TypeViolationKind kind, node_ptr s) {
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   TypeChecker_ptr tc = checker_base_type_checker(self);
-  StreamMgr_ptr streams = tc_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   std::FILE* file = tc_error_file(env);
   node_ptr ctx = Nil;
   if (node_get_type(s) == CONTEXT) {
