@@ -29,9 +29,7 @@ struct TavoxLine {
   ~TavoxLine() { marvo_yylineno = saved; }
 };
 
-ExprMgr_ptr tavox_exprs(MarvoEnv_ptr env) {
-  return MarvoEnv_get_expr_mgr(env);
-}
+ExprMgr_ptr tavox_exprs(MarvoEnv_ptr env) { return MarvoEnv_get_expr_mgr(env); }
 
 // ---------------------------------------------------------------- dependencies
 

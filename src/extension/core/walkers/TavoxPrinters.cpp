@@ -82,6 +82,19 @@ int tavox_printer_wff_print_node_no_base_call(PrinterBase_ptr self, node_ptr n, 
     case OP_HISTORICAL:
     case OP_ONCE:
       return print_temporal(o, n, priority);
+    case BOUNDED_U:
+    case BOUNDED_S: {
+      // The core writes every bound closed by "]", which the model language
+      // reads only for a finite upper bound.
+      node_ptr bounds = cdr(n);
+      node_ptr high = bounds != Nil ? cdr(bounds) : Nil;
+      if (high == Nil || node_get_type(high) != PLUS_INFINITY) {
+        *handled = false;
+        return 0;
+      }
+      return o.s("((") && o.n(car(car(n)), 0) && o.s(node_get_type(n) == BOUNDED_U ? ") U [" : ") S [") &&
+             o.n(car(bounds), 0) && o.s(",") && o.n(high, 0) && o.s(") (") && o.n(cdr(car(n)), 0) && o.s("))");
+    }
     case INT:
       return o.s("integer");
     case REAL:

@@ -33,9 +33,7 @@ constexpr size_t kTrCount = TRANSCENDENTAL_KIND_COUNT;
 
 MarvoEnv_ptr tr_env(const void* walker) { return EnvObject_get_environment(ENV_OBJECT(const_cast<void*>(walker))); }
 ErrorMgr_ptr tr_errors(MarvoEnv_ptr env) { return MarvoEnv_get_error_mgr(env); }
-StreamMgr_ptr tr_streams(MarvoEnv_ptr env) {
-  return MarvoEnv_get_stream_mgr(env);
-}
+StreamMgr_ptr tr_streams(MarvoEnv_ptr env) { return MarvoEnv_get_stream_mgr(env); }
 
 bool tr_is_kind(int kind) { return kind > MATH_SIN - 1 && kind <= MATH_PI; }
 bool tr_is_unary(int kind) { return tr_is_kind(kind) && kind != MATH_POW && kind != MATH_PI; }
@@ -320,8 +318,7 @@ void transcendental_predicate_normaliser_get_predicates_only(PredicateNormaliser
     predicate_normaliser_base_throw_get_predicates_only(self, s, set_ptr, cdr(e));
   } else if (kind != MATH_PI) {
     MarvoEnv_ptr env = tr_env(self);
-    StreamMgr_nprint_error(tr_streams(env), MarvoEnv_get_sexp_printer(env),
-                           "%N", e);
+    StreamMgr_nprint_error(tr_streams(env), MarvoEnv_get_sexp_printer(env), "%N", e);
     ErrorMgr_internal_error(tr_errors(env), "unknown kind of an expression (see above)");
   }
   insert_assoc(s->marks, e, reinterpret_cast<void*>(1));
@@ -459,8 +456,7 @@ constexpr const char* kTrPrinterNames[] = {"Transcendental Printer", "Transcende
 constexpr const char* kTrPrinterKeys[] = {ENV_WFF_PRINTER, ENV_IWFF_PRINTER, ENV_SEXP_PRINTER};
 
 void tr_log(MarvoEnv_ptr env, const char* text) {
-  if (node_env_verbose_level(env) > 4)
-    Logger_log(MarvoEnv_get_logger(env), "%s", text);
+  if (node_env_verbose_level(env) > 4) Logger_log(MarvoEnv_get_logger(env), "%s", text);
 }
 
 }  // namespace
