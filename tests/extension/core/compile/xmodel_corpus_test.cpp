@@ -1,9 +1,11 @@
 // The corpus of extended models: every define is type-checked, printed by
 // the extended printers, read back and flattened; the two normal forms
-// must be the same node and the two types the same.
+// must be the same node and the two types the same. Random formulas of the
+// model language go through the same round trip.
 #include <dirent.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "teld_test_files.h"
@@ -95,6 +97,77 @@ TEST(XModelCorpus, PrintedDefinesReadBackToTheSameNormalForm) {
     }
     EXPECT_EQ(second.errors(), "");
   }
+}
+
+// Random formulas of the model language, written with every operand in
+// parentheses: printed by the extended printer, which sets only the
+// parentheses the priorities need, and read back, each is the same formula.
+class RandomLtl {
+ public:
+  explicit RandomLtl(unsigned seed) : rng_(seed) {}
+  std::string make(int depth) {
+    static const char* const atoms[] = {"a", "b", "x > 1.0", "(x @F~ c) < 2.0", "(a @O~ b)", "TRUE"};
+    static const char* const bounds[] = {"[0, 5]", "[1, +oo)", "[2, 2]", "[0, +oo)"};
+    if (depth == 0) return atoms[pick(6)];
+    const std::string l = "(" + make(depth - 1) + ")";
+    switch (pick(12)) {
+      case 0:
+        return "!" + l;
+      case 1:
+        return l + " & (" + make(depth - 1) + ")";
+      case 2:
+        return l + " | (" + make(depth - 1) + ")";
+      case 3:
+        return l + " -> (" + make(depth - 1) + ")";
+      case 4:
+        return std::string("GFHO").substr(pick(4), 1) + " " + l;
+      case 5:
+      case 6:
+        return std::string("GFHO").substr(pick(4), 1) + " " + bounds[pick(4)] + " " + l;
+      case 7:
+        return "X " + l;
+      case 8:
+        return l + " U " + bounds[pick(4)] + " (" + make(depth - 1) + ")";
+      case 9:
+        return l + " S (" + make(depth - 1) + ")";
+      case 10:
+        return l + " V " + bounds[pick(4)] + " (" + make(depth - 1) + ")";
+      default:
+        return "Y " + l;
+    }
+  }
+
+ private:
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+  std::mt19937 rng_;
+};
+
+TEST(XModelCorpus, RandomFormulasReadBackTheSame) {
+  RandomLtl gen(132);
+  std::string model = "MODULE main\nVAR x : real; a : boolean; b : boolean; c : boolean;\n";
+  constexpr int kFormulas = 80;
+  for (int i = 0; i < kFormulas; ++i) model += "LTLSPEC " + gen.make(1 + i % 4) + "\n";
+  std::string printed;
+  {
+    XWorld first;
+    ASSERT_TRUE(first.instantiate(model)) << first.errors();
+    const std::vector<node_ptr> formulas = ltl_formulas(first);
+    ASSERT_EQ(formulas.size(), static_cast<size_t>(kFormulas));
+    for (auto f = formulas.rbegin(); f != formulas.rend(); ++f) printed += "LTLSPEC " + first.print(cdr(*f)) + "\n";
+  }
+  XWorld second;
+  ASSERT_TRUE(second.instantiate(model + printed)) << printed << second.errors();
+  const std::vector<node_ptr> formulas = ltl_formulas(second);
+  ASSERT_EQ(formulas.size(), static_cast<size_t>(2 * kFormulas));
+  for (size_t k = 0; k < kFormulas; ++k) {
+    node_ptr a = Nil, b = Nil;
+    ASSERT_TRUE(second.guarded([&] {
+      a = second.normalise(Compile_FlattenSexp(second.st, formulas[k], Nil));
+      b = second.normalise(Compile_FlattenSexp(second.st, formulas[k + kFormulas], Nil));
+    })) << second.errors();
+    EXPECT_EQ(a, b) << second.print(a) << "\nread back as\n" << second.print(b);
+  }
+  EXPECT_EQ(second.errors(), "");
 }
 
 }  // namespace
