@@ -42,6 +42,7 @@
 #include "tool/shell/TeldCmdOpts.h"
 #include "tool/shell/teldCmd.h"
 #include "tool/core/utils/TeldNode.h"
+#include "tool/core/walkers/TeldWalkers.h"
 
 namespace {
 
@@ -135,6 +136,7 @@ void periph_anonymize_impl(MarvoEnv_ptr env, const char* impl_file, const std::s
         for (const std::string& name : *names) layers.push_back(name.c_str());
       }
       layers.push_back(nullptr);
+      const TeldModelTextScope model_text(second);
       Compile_WriteObfuscatedFlattenModel(second, out.get(), st, layers.data(), "MODULE main", fh, nullptr, false,
                                           anonymizer.get());
       const bool out_written = std::fflush(out.get()) == 0 && std::ferror(out.get()) == 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "checker/core/trace/trace_fixture.h"
+#include "extension/core/zoltrix/tavox.h"
 #include "hybrid/core/hreltl/Hreltl.h"
 #include "tool/core/checks/TeldAsyncValidator.h"
 #include "tool/core/TeldPkg.h"
@@ -16,6 +17,7 @@ class TeldAsyncValidatorTest : public TraceEnvTest {
  protected:
   void SetUp() override {
     TraceEnvTest::SetUp();
+    Tavox_Init(env);
     Hreltl_Init(env);
     TeldPkg_Init(env);
     SymbLayer_declare_input_var(layer, n(TELD_ASYNC_VALIDATOR_MARKER), SymbType_create(env, TAG_BOOLEAN, Nil));
@@ -28,6 +30,7 @@ class TeldAsyncValidatorTest : public TraceEnvTest {
     NodeList_destroy(av_lang);
     TeldPkg_Quit(env);
     Hreltl_Quit(env);
+    Tavox_Quit(env);
     TraceEnvTest::TearDown();
   }
   node_ptr marker() { return n(TELD_ASYNC_VALIDATOR_MARKER); }

@@ -277,22 +277,25 @@ TEST_F(TeldComponentTest, SymbolQueriesFollowTheLayers) {
   });
 }
 
-TEST_F(TeldComponentTest, TranscendentalFunctionsAreATypeErrorWithoutTheExtensionLayer) {
+TEST_F(TeldComponentTest, TranscendentalFunctionsAreTypedInComponentTables) {
   in_both([&](TeldWorld& w) {
-    TeldSpec_ptr spec = w.read("COMPONENT c INTERFACE INPUT PORT r : real;\n");
+    TeldSpec_ptr spec = w.read("COMPONENT c INTERFACE INPUT PORT r : real; INPUT PORT b : boolean;\n");
     ASSERT_NE(spec, nullptr);
     SymbTable_ptr st = TeldComponent_get_symb_table(TeldSpec_get_component(spec, w.atom("c")));
+    TypeChecker_ptr tc = SymbTable_get_type_checker(st);
     node_ptr f = w.formula("sin(r) > 0");
-    bool wellformed = true;
-    EXPECT_TRUE(
-        w.guarded([&] { wellformed = TypeChecker_is_expression_wellformed(SymbTable_get_type_checker(st), f, Nil); }));
+    bool wellformed = false;
+    EXPECT_TRUE(w.guarded([&] { wellformed = TypeChecker_is_expression_wellformed(tc, f, Nil); }));
+    EXPECT_TRUE(wellformed) << w.errors();
+    node_ptr root = w.op(MATH_SQRT, w.top("b"), Nil);
+    EXPECT_TRUE(w.guarded([&] { wellformed = TypeChecker_is_expression_wellformed(tc, root, Nil); }));
     EXPECT_FALSE(wellformed);
     const std::string text = w.errors();
     EXPECT_NE(text.find("TYPE ERROR"), std::string::npos) << text;
-    EXPECT_NE(text.find("sin needs the extension layer's type checker"), std::string::npos) << text;
+    EXPECT_NE(text.find("illegal operand types of: sqrt\" : boolean\n"), std::string::npos) << text;
     // The contract and HRELTL kinds have their checkers in the same table.
     node_ptr connection = w.op(TELD_CONNECTION, w.top("r"), w.num(1));
-    EXPECT_TRUE(TypeChecker_is_expression_wellformed(SymbTable_get_type_checker(st), connection, Nil)) << w.errors();
+    EXPECT_TRUE(TypeChecker_is_expression_wellformed(tc, connection, Nil)) << w.errors();
     TeldSpec_destroy(spec);
   });
 }

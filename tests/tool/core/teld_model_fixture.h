@@ -9,6 +9,7 @@
 #include "bdd/util.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
+#include "extension/core/zoltrix/tavox.h"
 #include "hybrid/core/hreltl/Hreltl.h"
 #include "tool/core/parser/qct_fixture.h"
 #include "tool/core/TeldPkg.h"
@@ -17,6 +18,7 @@ class TeldModelTest : public QctTest {
  protected:
   void SetUp() override {
     QctTest::SetUp();
+    Tavox_Init(env);
     Hreltl_Init(env);
     TeldPkg_Init(env);
     wff = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
@@ -24,6 +26,7 @@ class TeldModelTest : public QctTest {
   void TearDown() override {
     TeldPkg_Quit(env);
     Hreltl_Quit(env);
+    Tavox_Quit(env);
     QctTest::TearDown();
   }
   node_ptr normal(node_ptr n) {

@@ -30,6 +30,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
+#include "extension/core/zoltrix/tavox.h"
 #include "hybrid/core/hreltl/Hreltl.h"
 #include "teld_test_files.h"
 #include "tool/core/compile/TeldCompile.h"
@@ -53,12 +54,14 @@ class TeldWorld {
     held_err = StreamMgr_reset_error_stream(streams);
     StreamMgr_set_error_stream(streams, err_file);
     unset_batch(opts);
+    Tavox_Init(env);
     Hreltl_Init(env);
     TeldPkg_Init(env);
   }
   ~TeldWorld() {
     TeldPkg_Quit(env);
     Hreltl_Quit(env);
+    Tavox_Quit(env);
     StreamMgr_reset_error_stream(streams);
     StreamMgr_set_error_stream(streams, held_err);
     std::fclose(err_file);

@@ -26,9 +26,5 @@ node_ptr NormalizerBase_normalize_node(NormalizerBase_ptr self, node_ptr node);
 // "Core Normalizer": kinds 100 to 267. "Psl Normalizer": kinds 1000 to 1061.
 NormalizerBase_ptr NormalizerCore_create(MarvoEnv_ptr env, const char* name);
 NormalizerBase_ptr NormalizerPsl_create(MarvoEnv_ptr env, const char* name);
-// Least normalisers of the mathematical functions and pi (5241 to 5251)
-// and of the extension layer's kinds 270 to 272.
-NormalizerBase_ptr NormalizerMath_create(MarvoEnv_ptr env, const char* name);
-NormalizerBase_ptr NormalizerExtensionLeast_create(MarvoEnv_ptr env, const char* name);
 
 #endif

@@ -71,13 +71,8 @@ int PrinterBase_print_node(PrinterBase_ptr self, node_ptr node, int priority);
 PrinterBase_ptr PrinterWffCore_create(MarvoEnv_ptr env, const char* name);
 PrinterBase_ptr PrinterIWffCore_create(MarvoEnv_ptr env, const char* name);
 PrinterBase_ptr PrinterSexpCore_create(MarvoEnv_ptr env, const char* name);
-// Least printers of kinds whose layers are not built yet: the mathematical
-// functions and pi (5241 to 5251: "sin(x)", "pow(x, y)", "pi"), the
-// extension layer's at-operators and infinity (270 to 272) and the hybrid
-// temporal logic kinds of parse trees (7000 to 7016: event, der,
-// time_until, time_since).
-PrinterBase_ptr PrinterMath_create(MarvoEnv_ptr env, const char* name);
-PrinterBase_ptr PrinterExtensionLeast_create(MarvoEnv_ptr env, const char* name);
+// The least printer of the hybrid temporal logic kinds of parse trees
+// (7000 to 7016: event, der, time_until, time_since).
 PrinterBase_ptr PrinterHreltlLeast_create(MarvoEnv_ptr env, const char* name);
 
 #endif

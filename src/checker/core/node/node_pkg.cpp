@@ -40,11 +40,9 @@ void node_pkg_init(MarvoEnv_ptr env) {
   auto printer = [](MarvoEnv_ptr e) { return MasterPrinter_create(e); };
   auto reg = [](MasterPrinter_ptr m, NodeWalker_ptr w) { MasterNodeWalker_register_walker(MASTER_NODE_WALKER(m), w); };
 
-  // Kinds of layers not built yet get least printers, so that messages can
-  // print every parse tree.
+  // The hybrid temporal logic's kinds get a least printer, so that messages
+  // can print every parse tree.
   auto least_printers = [&](MasterPrinter_ptr m) {
-    reg(m, NODE_WALKER(PrinterMath_create(env, "Math Printer")));
-    reg(m, NODE_WALKER(PrinterExtensionLeast_create(env, "Extension Least Printer")));
     reg(m, NODE_WALKER(PrinterHreltlLeast_create(env, "HRELTL Least Printer")));
   };
 
@@ -68,10 +66,6 @@ void node_pkg_init(MarvoEnv_ptr env) {
                                                     NODE_WALKER(NormalizerCore_create(env, "Core Normalizer")));
                    MasterNodeWalker_register_walker(MASTER_NODE_WALKER(m),
                                                     NODE_WALKER(NormalizerPsl_create(env, "Psl Normalizer")));
-                   MasterNodeWalker_register_walker(MASTER_NODE_WALKER(m),
-                                                    NODE_WALKER(NormalizerMath_create(env, "Math Normalizer")));
-                   MasterNodeWalker_register_walker(MASTER_NODE_WALKER(m), NODE_WALKER(NormalizerExtensionLeast_create(
-                                                                               env, "Extension Least Normalizer")));
                  });
   if (!ok) {
     node_pkg_quit(env);

@@ -1,6 +1,6 @@
-// Symbol tables of the extension layer: tables whose type checker is meant
-// to know the extended language. Until the extended checkers stand, such a
-// table is the core's symbol table.
+// Symbol tables of the extension layer: core symbol tables whose type
+// checker has the extended expression and statement checkers and the
+// extended finder of typed sub-expressions in place of the core's.
 #ifndef TELD_EXTENSION_CORE_COMPILE_TAVOXSYMBTABLE_H
 #define TELD_EXTENSION_CORE_COMPILE_TAVOXSYMBTABLE_H
 
@@ -8,5 +8,7 @@
 
 SymbTable_ptr TavoxSymbTable_create(MarvoEnv_ptr env);
 void TavoxSymbTable_destroy(SymbTable_ptr self);
+// Puts the extended walkers in the type checker of a new table.
+void tavox_symb_table_init(SymbTable_ptr self);
 
 #endif

@@ -1,5 +1,5 @@
 // The symbol table of timed models. Until the timed layer's types and
-// operators exist, it is a plain symbol table with the core's checkers.
+// operators exist, it is the extension layer's symbol table.
 #ifndef TELD_EXTENSION_CORE_TIME_TIMEDSYMBTABLE_H
 #define TELD_EXTENSION_CORE_TIME_TIMEDSYMBTABLE_H
 

@@ -1,10 +1,23 @@
 // Start-up and shutdown of the extension layer's packages.
+#include "extension/core/compile/TavoxCompile.h"
 #include "extension/core/cores/cores.h"
 #include "extension/core/reqan/reqan.h"
+#include "extension/core/walkers/TavoxNode.h"
+#include "extension/core/walkers/Transcendental.h"
 #include "extension/core/zoltrix/tavox.h"
 #include "extension/core/zoltrix/zoltrixPkg.h"
 
 void Tavox_Init(MarvoEnv_ptr env) {
+  TavoxNodePkg_init(env);
+  TavoxCompilePkg_init(env);
+  TranscendentalPrinterPkg_init(env);
+  TranscendentalFlattenerPkg_init(env);
+  TranscendentalCheckerPkg_init(env);
+  TranscendentalDependencyPkg_init(env);
+  TranscendentalNormalizerPkg_init(env);
+  TranscendentalPredicateNormaliserPkg_init(env);
+  TranscendentalPredicateExtractorPkg_init(env);
+  TranscendentalWffRewriterPkg_init(env);
   Zoltrix_init(env);
   Cores_Init(env);
   Reqan_init(env);
@@ -14,4 +27,14 @@ void Tavox_Quit(MarvoEnv_ptr env) {
   Reqan_quit(env);
   Cores_Quit(env);
   Zoltrix_quit(env);
+  TranscendentalWffRewriterPkg_quit(env);
+  TranscendentalPredicateExtractorPkg_quit(env);
+  TranscendentalPredicateNormaliserPkg_quit(env);
+  TranscendentalPrinterPkg_quit(env);
+  TranscendentalFlattenerPkg_quit(env);
+  TranscendentalDependencyPkg_quit(env);
+  TranscendentalCheckerPkg_quit(env);
+  TranscendentalNormalizerPkg_quit(env);
+  TavoxCompilePkg_quit(env);
+  TavoxNodePkg_quit(env);
 }

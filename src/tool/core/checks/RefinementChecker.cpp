@@ -35,6 +35,7 @@
 #include "tool/core/dumpers/TraceTeld.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
+#include "tool/core/walkers/TeldWalkers.h"
 
 struct RefinementChecker_TAG {
   Set_t visited;
@@ -558,6 +559,7 @@ void rc_dump_proof_obligation(RefinementChecker_ptr self, TeldComponent_ptr comp
   }
   const bool hybrid = TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID;
   const char* extension = hybrid ? ".hreltl" : ".duz";
+  const TeldModelTextScope model_text(env);
   char* path = nullptr;
   std::FILE* file = nullptr;
   if (self->has_output_base && (!self->has_qct_file || self->output_base != self->qct_file)) {

@@ -45,6 +45,7 @@
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
+#include "tool/core/walkers/TeldWalkers.h"
 
 namespace {
 
@@ -98,6 +99,8 @@ class OutputDetached {
 
 int TeldImplementation_compile_flatten_input_model(MarvoEnv_ptr env, const char* file, int algorithm) {
   (void)algorithm;
+  // The messages of reading the implementation quote its model text.
+  const TeldModelTextScope model_text(env);
   if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) {
     ErrorMgr_time_model_not_available(ti_errors(env), "the implementation check in hybrid time");
   }
@@ -117,6 +120,7 @@ int TeldImplementation_build_input_model(MarvoEnv_ptr env, const char* file, int
   if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) {
     ErrorMgr_time_model_not_available(ti_errors(env), "the implementation check in hybrid time");
   }
+  const TeldModelTextScope model_text(env);
   return TeldImplementation_build_duz_model(env, file, algorithm);
 }
 

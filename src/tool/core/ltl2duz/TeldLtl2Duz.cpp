@@ -16,6 +16,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/rewriters/MasterWffRewriter.h"
 #include "tool/core/model/TeldUtils.h"
+#include "tool/core/walkers/TeldWalkers.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ void l2d_write_artifacts(MarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr f
   }
   layers.push_back(nullptr);
   auto* streams = MarvoEnv_get_stream_mgr(env);
+  const TeldModelTextScope model_text(env);
   Compile_WriteFlattenModel(env, StreamMgr_get_error_stream(streams), st, layers.data(), "MODULE main", fh, false);
 }
 

@@ -20,6 +20,7 @@
 #include "tool/core/model/TeldSpec.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/TeldNode.h"
+#include "tool/core/walkers/TeldWalkers.h"
 
 namespace {
 
@@ -189,6 +190,7 @@ void behaviour_write_model(MarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr
   }
   layers.push_back(nullptr);
   auto* streams = MarvoEnv_get_stream_mgr(env);
+  const TeldModelTextScope model_text(env);
   Compile_WriteFlattenModel(env, StreamMgr_get_error_stream(streams), st, layers.data(), "MODULE main", fh, false);
 }
 

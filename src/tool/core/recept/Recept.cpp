@@ -34,6 +34,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "tool/core/model/TeldUtils.h"
+#include "tool/core/walkers/TeldWalkers.h"
 
 struct ReceptProblem_TAG {
   int engine = RECEPT_ENGINE_BDD;
@@ -361,5 +362,6 @@ void Recept_dump_receptiveness_duz(MarvoEnv_ptr env, ReceptProblem_ptr self, Sex
   FlatHierarchy_set_compassion(fh, rc_remove_eqdef(env, SexpFsm_get_compassion(total)));
   node_ptr spec = rc_find(env, LTLSPEC, Prop_get_expr_core(prop), Prop_get_name(prop));
   FlatHierarchy_set_ltlspec(fh, NodeMgr_cons(MarvoEnv_get_node_mgr(env), spec, Nil));
+  const TeldModelTextScope model_text(env);
   Compile_WriteFlattenModel(env, file, st, layers.data(), "MODULE main", fh, false);
 }

@@ -51,6 +51,7 @@
 #include "tool/core/ltl2duz/TeldLtl2Duz.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
+#include "tool/core/walkers/TeldWalkers.h"
 
 namespace {
 
@@ -1175,6 +1176,7 @@ HrcNode_ptr Teld2Hrc_get_hrc_node(Teld2Hrc_ptr self) {
 int Teld2Hrc_dump(Teld2Hrc_ptr self, std::FILE* file) {
   if (self->result == nullptr) return 1;
   MarvoEnv_ptr env = t2h_env(self);
+  const TeldModelTextScope model_text(env);
   HrcNode_ptr top = teld2hrc_embed_into_enviroment(self, HrcNode_recursive_copy(self->result));
   teld::Owned<HrcNode_destroy_recur> dropped(top);
   switch (TeldTimeDomain_get_time_domain(env)) {

@@ -14,7 +14,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "extension/core/time/TimedSymbTable.h"
-#include "extension/core/walkers/TranscendentalChecker.h"
+#include "extension/core/walkers/Transcendental.h"
 #include "hybrid/core/hreltl/walkers/HreltlWalkers.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/walkers/TeldWalkers.h"

@@ -42,9 +42,11 @@ void TeldWalkers_register(MarvoEnv_ptr env) {
   teld_install(teld_master_at(env, ENV_WFF_PRINTER), NODE_WALKER(PrinterTeld_create(env)));
   teld_install(teld_master_at(env, ENV_FLATTENER), NODE_WALKER(FlattenerTeld_create(env)));
   teld_install(teld_type_checker_master(env), NODE_WALKER(CheckerTeld_create(env)));
+  PrinterTeldFormula_register(env);
 }
 
 void TeldWalkers_unregister(MarvoEnv_ptr env) {
+  PrinterTeldFormula_unregister(env);
   teld_uninstall(teld_master_at(env, ENV_NORMALIZER), TELD_NORMALIZER_NAME);
   teld_uninstall(teld_master_at(env, ENV_WFF_PRINTER), TELD_PRINTER_NAME);
   teld_uninstall(teld_master_at(env, ENV_FLATTENER), TELD_FLATTENER_NAME);

@@ -11,7 +11,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class QctCorpusTest : public QctTest {
+// The reports print the offending formula with the printers the tool has.
+class QctCorpusTest : public QctToolTest {
  protected:
   static std::vector<fs::path> files(const char* kind) {
     std::vector<fs::path> found;
@@ -44,8 +45,10 @@ TEST_F(QctCorpusTest, InvalidFilesGiveTheirExpectedOutput) {
   for (const fs::path& path : invalid) {
     EXPECT_NE(read(path), 0) << path;
     EXPECT_EQ(teld_parsed, Nil) << path;
+    // NAME.tool.out where the tool's printers show the expression otherwise.
     fs::path expected = path;
-    expected.replace_extension(".out");
+    expected.replace_extension(".tool.out");
+    if (!fs::exists(expected)) expected.replace_extension("").replace_extension(".out");
     // The reports name the file as it was given; the expected texts give
     // its bare name.
     std::string text = err_text();

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "checker/core/parser/parser_fixture.h"
+#include "extension/core/zoltrix/tavox.h"
+#include "hybrid/core/hreltl/Hreltl.h"
+#include "tool/core/TeldPkg.h"
 #include "tool/core/parser/TeldParser.h"
 
 class QctTest : public ParserEnvTest {
@@ -111,6 +114,25 @@ class QctTest : public ParserEnvTest {
     }
     if (car(n) == Nil && cdr(n) == Nil) return it->second;
     return std::string(it->second) + "(" + tree(car(n)) + ", " + tree(cdr(n)) + ")";
+  }
+};
+
+// The reader in an environment with the packages the tool starts before
+// it (the extension layer, the hybrid logic, the contract package): its
+// reports print formulas with the tool's printers.
+class QctToolTest : public QctTest {
+ protected:
+  void SetUp() override {
+    QctTest::SetUp();
+    Tavox_Init(env);
+    Hreltl_Init(env);
+    TeldPkg_Init(env);
+  }
+  void TearDown() override {
+    TeldPkg_Quit(env);
+    Hreltl_Quit(env);
+    Tavox_Quit(env);
+    QctTest::TearDown();
   }
 };
 

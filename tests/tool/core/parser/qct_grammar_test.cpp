@@ -8,6 +8,9 @@
 namespace {
 
 using QctGrammarTest = QctTest;
+// The at-operators, the mathematical functions and +oo print through the
+// extension layer's printers, and the tool's own formula printer.
+using QctToolGrammarTest = QctToolTest;
 
 TEST_F(QctGrammarTest, FormulasGroupAsThePrecedenceTableSays) {
   const struct {
@@ -214,6 +217,10 @@ TEST_F(QctGrammarTest, NextIsAFormulaOperatorButNotAStateOne) {
   EXPECT_EQ(read_spec_file(head + "TRANS der(x) = 1"), 1);
   EXPECT_NE(err_text().find("syntax error: unexpected 'der' operator in expr:\nder(x)\n"), std::string::npos);
   EXPECT_EQ(read_spec_file(head + "URGENT x at next y"), 0) << err_text();
+}
+
+TEST_F(QctToolGrammarTest, AtIsNoStateOperator) {
+  const std::string head = "COMPONENT c INTERFACE REFINEMENT\n";
   // Below a boolean operator of a state formula neither next nor at is left.
   EXPECT_EQ(read_spec_file(head + "INIT a & (b at next c)"), 1);
   EXPECT_NE(err_text().find("syntax error: unexpected at operator in expr:\n(b at next c)\n"), std::string::npos);
@@ -244,7 +251,16 @@ TEST_F(QctGrammarTest, SyntaxErrorsEndTheParseAtTheFirstOne) {
 
 namespace {
 
-TEST_F(QctGrammarTest, TreesOfLayersNotBuiltYetPrintAndNormalise) {
+// The hybrid kinds print by the least printer a core environment keeps.
+TEST_F(QctGrammarTest, HybridTreesPrint) {
+  ASSERT_EQ(read_formula("time_until(a) = der(x)"), 0) << err_text();
+  char* text = sprint_node(static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), teld_parsed);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(std::string(text), "time_until(a) = der(x)");
+  MMfree(text);
+}
+
+TEST_F(QctToolGrammarTest, TreesOfTheExtensionPrintAndNormalise) {
   auto* printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
   auto* normalizer = static_cast<MasterNormalizer_ptr>(MarvoEnv_get_value(env, ENV_NORMALIZER));
   const struct {
@@ -252,9 +268,9 @@ TEST_F(QctGrammarTest, TreesOfLayersNotBuiltYetPrintAndNormalise) {
     const char* printed;
     bool normalised;  // the hybrid kinds have no normaliser yet
   } cases[] = {
-      {"sin(x) + pow(x, pi) < sqrt(2)", "sin(x) + pow(x, pi) < sqrt(2)", true},
-      {"time_until(a) = der(x)", "time_until(a) = der(x)", false},
-      {"G [0, +oo] (a at last b)", "(a at last b)", true},
+      {"sin(x) + pow(x, pi) < sqrt(2)", "sin(x) + pow(x,PI) < sqrt(2)", true},
+      {"G [0, +oo] (a at last b)", " G [0,+oo] (a at last b)", true},
+      {"time_until(a) = der(x)", "time_until(a)  = der(x) ", false},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(read_formula(c.text), 0) << c.text << err_text();

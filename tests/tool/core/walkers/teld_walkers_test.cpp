@@ -11,6 +11,9 @@
 #include "checker/core/node/MasterPrinter.h"
 #include "bdd/util.h"
 #include "../parser/qct_fixture.h"
+#include "checker/core/node/NodeWalker.h"
+#include "extension/core/walkers/TavoxNode.h"
+#include "extension/core/zoltrix/tavox.h"
 #include "hybrid/core/hreltl/Hreltl.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/walkers/TeldWalkers.h"
@@ -25,6 +28,7 @@ class TeldWalkersTest : public QctTest {
  protected:
   void SetUp() override {
     QctTest::SetUp();
+    Tavox_Init(env);
     Hreltl_Init(env);
     TeldPkg_Init(env);
     wff = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
@@ -33,6 +37,7 @@ class TeldWalkersTest : public QctTest {
   void TearDown() override {
     TeldPkg_Quit(env);
     Hreltl_Quit(env);
+    Tavox_Quit(env);
     QctTest::TearDown();
   }
   // The printed text, or "<error>" and the report.
@@ -195,9 +200,8 @@ TEST_F(TeldRoundTripTest, CorpusFormulasReadBackTheSame) {
     collect_formulas(teld_parsed, formulas);
     for (node_ptr f : formulas) {
       SCOPED_TRACE(e.path().filename().string());
-      // The core printer has no form yet for applications of uninterpreted
-      // functions and for X~.
-      if (holds_kind(f, NFUNCTION) || holds_kind(f, X_TILDE)) continue;
+      // The printers have no form for X~.
+      if (holds_kind(f, X_TILDE)) continue;
       expect_round_trip(f);
       ++seen;
     }
@@ -218,7 +222,7 @@ TEST_F(TeldRoundTripTest, CorpusPortsAndContractsReadBackTheSame) {
       for (node_ptr l = car(cdr(car(comps))); l != Nil; l = cdr(l)) {
         const int kind = node_get_type(car(l));
         if ((kind == TELD_IO_PORT || kind == TELD_GUARDED_DECL || kind == TELD_CONTRACT) &&
-            !holds_kind(car(l), NFUNCTION) && !holds_kind(car(l), X_TILDE)) {
+            !holds_kind(car(l), X_TILDE)) {
           items.push_back(normal(car(l)));
         }
       }
@@ -234,6 +238,56 @@ TEST_F(TeldRoundTripTest, CorpusPortsAndContractsReadBackTheSame) {
     }
   }
   EXPECT_GT(seen, 0);
+}
+
+// The model-language constructs the contract language shares print in QCT
+// text, read back the same, and print in the model language's text inside
+// the scope of writing a model.
+TEST_F(TeldRoundTripTest, SharedConstructsPrintInQctTextAndReadBack) {
+  const struct {
+    const char* text;
+    const char* qct;
+    const char* model;
+  } cases[] = {
+      {"G [0, +oo] a", " G [0,+oo] a", " G [0,+oo) a"},
+      {"a & G [0, 5] (b | c)", "(a &  G [0,5] (b | c))", "(a &  G [0,5] (b | c))"},
+      {"(F [1, +oo] a) & b", "( F [1,+oo] a & b)", "( F [1,+oo) a & b)"},
+      {"!(O [2, +oo] (a -> b))", "!( O [2,+oo] (a -> b))", "!( O [2,+oo) (a -> b))"},
+      {"H [0, 3] a | b", "( H [0,3] a | b)", "( H [0,3] a | b)"},
+      {"a U [1, +oo] b", "((a) U [1,+oo] (b))", "((a) U [1,+oo) (b))"},
+      {"a S [0, 4] b", "((a) S [0,4] (b))", "((a) S [0,4] (b))"},
+      {"G ((x at next a) > 2)", " G (x at next a) > 2", " G (x @F~ a) > 2"},
+      {"F (b at last a)", " F (b at last a)", " F (b @O~ a)"},
+      {"G (floor(x) = y)", " G floor(x) = y", " G floor(x) = y"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    node_ptr f = parse_formula(c.text);
+    ASSERT_NE(f, Nil);
+    EXPECT_EQ(print(f), c.qct);
+    expect_round_trip(f);
+    {
+      const TeldModelTextScope model_text(env);
+      EXPECT_EQ(print(f), c.model);
+    }
+    EXPECT_EQ(print(f), c.qct);
+  }
+}
+
+// The contract package stands its formula printer in front of the
+// extension's and gives the range back when it quits.
+TEST_F(TeldWalkersTest, FormulaPrinterGivesTheRangeBack) {
+  auto* master = MASTER_NODE_WALKER(wff);
+  EXPECT_NE(MasterNodeWalker_get_walker(master, TELD_FORMULA_PRINTER_NAME), nullptr);
+  EXPECT_EQ(MasterNodeWalker_get_walker(master, TAVOX_PRINTER_WFF_NAME), nullptr);
+  TeldWalkers_unregister(env);
+  EXPECT_EQ(MasterNodeWalker_get_walker(master, TELD_FORMULA_PRINTER_NAME), nullptr);
+  EXPECT_NE(MasterNodeWalker_get_walker(master, TAVOX_PRINTER_WFF_NAME), nullptr);
+  node_ptr f = parse_formula("a at next b");
+  EXPECT_EQ(print(f), "(a @F~ b)");
+  TeldWalkers_register(env);
+  EXPECT_EQ(print(f), "(a at next b)");
+  EXPECT_EQ(err_text(), "");
 }
 
 // Random formulas over the operators of the contract language.

@@ -64,6 +64,8 @@ Set_t name_deps(const CoreCall& call, node_ptr expr, bool* store) {
   return call.definition(name);
 }
 
+}  // namespace
+
 Set_t dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr, node_ptr context,
                                        unsigned int filter, bool preserve, int time, hash_ptr cache) {
   if (expr == Nil || filter == 0) return Set_MakeEmpty();
@@ -230,6 +232,8 @@ Set_t dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st
   }
   return result;
 }
+
+namespace {
 
 void dependency_core_finalize(Object_ptr object, void*) {
   DependencyCore_ptr self = reinterpret_cast<DependencyCore_ptr>(object);

@@ -39,6 +39,10 @@ void dependency_core_deinit(DependencyCore_ptr self);
 void dependency_psl_init(DependencyPsl_ptr self, MarvoEnv_ptr env, const char* name);
 void dependency_psl_deinit(DependencyPsl_ptr self);
 
+// The core walker's operation, for walkers that extend it.
+Set_t dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr, node_ptr context,
+                                       unsigned int filter, bool preserve_time, int time, hash_ptr cache);
+
 // The dispatch by kind range; a node no walker handles depends on nothing.
 Set_t formula_dependency_get_dependencies(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr expr, node_ptr context,
                                           unsigned int filter, bool preserve_time, int time, hash_ptr cache);

@@ -425,7 +425,10 @@ struct PexcRules {
   }
 };
 
-Set_t pexc_compute_preds(PredicateExtractorBase_ptr self, PredicateExtractorSupport_ptr s, node_ptr e, node_ptr ctx) {
+}  // namespace
+
+Set_t predicate_extractor_core_compute_preds(PredicateExtractorBase_ptr self, PredicateExtractorSupport_ptr s,
+                                             node_ptr e, node_ptr ctx) {
   if (e == Nil) return Set_MakeEmpty();
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   PexcLineGuard line;
@@ -438,6 +441,8 @@ Set_t pexc_compute_preds(PredicateExtractorBase_ptr self, PredicateExtractorSupp
   insert_assoc(s->expr2preds, key, result);
   return result;
 }
+
+namespace {
 
 void pexc_finalize(Object_ptr object, void*) {
   PredicateExtractorBase_ptr self = reinterpret_cast<PredicateExtractorBase_ptr>(object);
@@ -453,7 +458,7 @@ PredicateExtractorCore_ptr PredicateExtractorCore_create(MarvoEnv_ptr env, const
   PredicateExtractorBase_ptr base = reinterpret_cast<PredicateExtractorBase_ptr>(self);
   predicate_extractor_base_init(base, env, name, NODE_CORE_KIND_FIRST, 168, true);
   OBJECT(self)->finalize = pexc_finalize;
-  base->compute_preds = pexc_compute_preds;
+  base->compute_preds = predicate_extractor_core_compute_preds;
   return self;
 }
 

@@ -44,4 +44,8 @@ void predicate_extractor_base_deinit(PredicateExtractorBase_ptr self);
 // The master's rule on expr with no context.
 Set_t master_compile_predicate_extractor_compute(MasterCompilePredicateExtractor_ptr self, node_ptr expr);
 
+// The core walker's operation, for walkers that extend it.
+Set_t predicate_extractor_core_compute_preds(PredicateExtractorBase_ptr self, PredicateExtractorSupport_ptr support,
+                                             node_ptr expr, node_ptr context);
+
 #endif

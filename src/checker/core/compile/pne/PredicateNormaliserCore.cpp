@@ -313,8 +313,10 @@ struct PncRules {
   }
 };
 
-node_ptr pnc_normalise_expr(PredicateNormaliserBase_ptr self, PredicateNormaliserSupport_ptr s, node_ptr e,
-                            node_ptr ctx, bool expand) {
+}  // namespace
+
+node_ptr predicate_normaliser_core_normalise_expr(PredicateNormaliserBase_ptr self, PredicateNormaliserSupport_ptr s,
+                                                  node_ptr e, node_ptr ctx, bool expand) {
   if (e == Nil) return Nil;
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   PncLineGuard line;
@@ -328,17 +330,17 @@ node_ptr pnc_normalise_expr(PredicateNormaliserBase_ptr self, PredicateNormalise
   return result;
 }
 
-node_ptr pnc_normalise_specification(PredicateNormaliserBase_ptr self, PredicateNormaliserSupport_ptr s,
-                                     node_ptr spec) {
+node_ptr predicate_normaliser_core_normalise_specification(PredicateNormaliserBase_ptr self,
+                                                           PredicateNormaliserSupport_ptr s, node_ptr spec) {
   PncLineGuard line;
-  node_ptr result = pnc_normalise_expr(self, s, spec, Nil, true);
+  node_ptr result = predicate_normaliser_core_normalise_expr(self, s, spec, Nil, true);
   NodeMgr_ptr nodes = node_env_node_mgr(EnvObject_get_environment(ENV_OBJECT(self)));
   (void)TypeChecker_is_specification_wellformed(s->checker, NodeMgr_find_node(nodes, SPEC, result, Nil));
   return result;
 }
 
-void pnc_get_predicates_only(PredicateNormaliserBase_ptr self, PredicateNormaliserSupport_ptr s, Set_t* set_ptr,
-                             node_ptr e) {
+void predicate_normaliser_core_get_predicates_only(PredicateNormaliserBase_ptr self, PredicateNormaliserSupport_ptr s,
+                                                   Set_t* set_ptr, node_ptr e) {
   if (e == Nil || find_assoc(s->marks, e) != nullptr) return;
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   auto walk = [&](node_ptr x) { predicate_normaliser_base_throw_get_predicates_only(self, s, set_ptr, x); };
@@ -471,6 +473,8 @@ void pnc_get_predicates_only(PredicateNormaliserBase_ptr self, PredicateNormalis
   insert_assoc(s->marks, mark, reinterpret_cast<void*>(1));
 }
 
+namespace {
+
 void pnc_finalize(Object_ptr object, void*) {
   PredicateNormaliserBase_ptr self = reinterpret_cast<PredicateNormaliserBase_ptr>(object);
   predicate_normaliser_base_deinit(self);
@@ -485,9 +489,9 @@ PredicateNormaliserCore_ptr PredicateNormaliserCore_create(MarvoEnv_ptr env, con
   PredicateNormaliserBase_ptr base = reinterpret_cast<PredicateNormaliserBase_ptr>(self);
   predicate_normaliser_base_init(base, env, name, NODE_CORE_KIND_FIRST, 168, true);
   OBJECT(self)->finalize = pnc_finalize;
-  base->normalise_expr = pnc_normalise_expr;
-  base->normalise_specification = pnc_normalise_specification;
-  base->get_predicates_only = pnc_get_predicates_only;
+  base->normalise_expr = predicate_normaliser_core_normalise_expr;
+  base->normalise_specification = predicate_normaliser_core_normalise_specification;
+  base->get_predicates_only = predicate_normaliser_core_get_predicates_only;
   return self;
 }
 

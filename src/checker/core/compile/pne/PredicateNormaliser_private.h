@@ -47,4 +47,14 @@ void predicate_normaliser_base_init(PredicateNormaliserBase_ptr self, MarvoEnv_p
                                     int first_kind, size_t number_of_kinds, bool can_handle_null);
 void predicate_normaliser_base_deinit(PredicateNormaliserBase_ptr self);
 
+// The core walker's operations, for walkers that extend it.
+node_ptr predicate_normaliser_core_normalise_expr(PredicateNormaliserBase_ptr self,
+                                                  PredicateNormaliserSupport_ptr support, node_ptr expr,
+                                                  node_ptr context, bool expand);
+node_ptr predicate_normaliser_core_normalise_specification(PredicateNormaliserBase_ptr self,
+                                                           PredicateNormaliserSupport_ptr support, node_ptr spec);
+void predicate_normaliser_core_get_predicates_only(PredicateNormaliserBase_ptr self,
+                                                   PredicateNormaliserSupport_ptr support, Set_t* set_ptr,
+                                                   node_ptr expr);
+
 #endif

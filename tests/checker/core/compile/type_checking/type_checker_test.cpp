@@ -77,9 +77,10 @@ TEST_F(TypeCheckerTest, AKindNoCheckerCoversIsReportedWithAWarningWhenVerbose) {
   EXPECT_EQ(errors().rfind("Warning: no compatible checker found for expression:\nTRUE\n", 0), 0u);
   set_verbose_level(opts, 0);
   TypeChecker_destroy(bare);
-  // The grammar's mathematical functions have no checker in the core.
-  EXPECT_EQ(type_of(found("sin(1)")), "error");
-  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin: line 1 : type checking of sin is not supported\n");
+  // The grammar's mathematical functions have no checker (and no
+  // normaliser) in the core: the parse tree itself is typed.
+  EXPECT_EQ(type_of(expr("sin(1)")), "error");
+  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin : type checking of sin is not supported\n");
 }
 
 TEST_F(TypeCheckerTest, DuplicateEnumValuesByOptions) {

@@ -38,6 +38,8 @@ void type_in_expr_core_finalize(Object_ptr object, void*) {
 
 NodeMgr_ptr nodes_of(TypeInExprBase_ptr self) { return node_env_node_mgr(EnvObject_get_environment(ENV_OBJECT(self))); }
 
+}  // namespace
+
 Object_ptr type_in_expr_core_copy(const Object_ptr object) {
   TypeInExprCore_ptr self = TYPE_IN_EXPR_CORE(object);
   TypeInExprCore_ptr copy = (TypeInExprCore_ptr)MMalloc(sizeof(TypeInExprCore_TAG));
@@ -49,13 +51,13 @@ Object_ptr type_in_expr_core_copy(const Object_ptr object) {
   return OBJECT(copy);
 }
 
+namespace {
+
 void type_in_expr_core_forget(TypeInExprBase_ptr base) {
   TypeInExprCore_ptr self = TYPE_IN_EXPR_CORE(base);
   clear_assoc(self->memo);
   self->memo_type = nullptr;
 }
-
-node_ptr type_in_expr_core_find(TypeInExprBase_ptr base, node_ptr e, node_ptr context, SymbType_ptr wanted);
 
 // A child is searched by this walker when it is in its range, by the type
 // checker's walkers otherwise.
@@ -96,6 +98,8 @@ SymbType_ptr identifier_type(TypeInExprBase_ptr self, node_ptr e, node_ptr conte
   if (ResolveSymbol_is_function(rs)) return SymbTable_get_function_type(st, name);
   return SymbType_make_memory_shared(SymbTable_get_var_type(st, name));
 }
+
+}  // namespace
 
 node_ptr type_in_expr_core_find(TypeInExprBase_ptr base, node_ptr e, node_ptr context, SymbType_ptr wanted) {
   TypeInExprCore_ptr self = TYPE_IN_EXPR_CORE(base);
@@ -224,7 +228,7 @@ node_ptr type_in_expr_core_find(TypeInExprBase_ptr base, node_ptr e, node_ptr co
   return found;
 }
 
-}  // namespace
+namespace {}  // namespace
 
 // ---------------------------------------------------------------- base
 

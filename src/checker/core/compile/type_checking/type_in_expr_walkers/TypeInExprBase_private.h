@@ -36,4 +36,8 @@ void type_in_expr_core_init(TypeInExprBase_ptr self, TypeChecker_ptr checker, co
 void type_in_expr_core_deinit(TypeInExprBase_ptr self);
 bool type_in_expr_core_is_marker(TypeInExprBase_ptr self, node_ptr node);
 
+// The core walker's operations, for walkers that extend it.
+node_ptr type_in_expr_core_find(TypeInExprBase_ptr self, node_ptr expression, node_ptr context, SymbType_ptr type);
+Object_ptr type_in_expr_core_copy(const Object_ptr self);
+
 #endif
