@@ -221,6 +221,10 @@ class ModelManager {
 
   KLiveData get_klive_data(std::size_t index) const;
   void set_kzeno_bound(std::size_t index, const Term_* bound);
+  // Adds the k-liveness counter of live property index, with the k-zeno
+  // time copy, trigger and bound copies when kzeno is asked (no_extra
+  // leaves out the freeze and bound variables), and fills its record.
+  void setup_klive(std::size_t index, bool kzeno, bool no_extra);
 
   // Takes the builder; front puts it first in the chain, else last.
   void add_witness_builder(PropertyWitnessBuilder* builder, bool front);
@@ -239,6 +243,9 @@ class ModelManager {
   // Every next state becomes an input, with a validity flag for the paths
   // of the original model.
   void make_functional();
+  // Term-level if-then-else becomes fresh state variables defined by side
+  // constraints in every formula.
+  void remove_ites();
 
   // Writes the model as annotated SMT-LIB2 text ("-": standard output);
   // false when the file cannot be opened for writing.

@@ -146,10 +146,11 @@ inline std::optional<std::vector<Assignment>> find_counterexample(zolt::ic3::Mod
       for (int at = static_cast<int>(cur); at >= 0; at = parent[at]) path.insert(path.begin(), states[at]);
       return path;
     }
+    // One map per state, updated in place for each successor tried.
+    Assignment& full = step;
+    full = states[cur];
     for (std::size_t nx = 0; nx < states.size(); ++nx) {
       if (parent[nx] != -2) continue;
-      Assignment& full = step;
-      full = states[cur];
       for (std::size_t k = 0; k < mm.statevars().size(); ++k)
         full[mm.nextstatevars()[k]] = states[nx].at(mm.statevars()[k]);
       for (const Assignment& in : inputs) {
@@ -163,6 +164,43 @@ inline std::optional<std::vector<Assignment>> find_counterexample(zolt::ic3::Mod
     }
   }
   return std::nullopt;
+}
+
+// Every reachable state (values of the state variables).
+inline std::vector<Assignment> reachable_states(zolt::ic3::ModelManager& mm) {
+  TermManager& m = *mm.term_manager();
+  const std::vector<Assignment> states = all_assignments(m, mm.statevars());
+  const std::vector<Assignment> inputs = all_assignments(m, mm.inputs());
+  Evaluator eval_at(m);
+  std::vector<bool> seen(states.size(), false);
+  std::vector<std::size_t> queue;
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    if (eval_at(mm.init_formula(), states[i])) {
+      seen[i] = true;
+      queue.push_back(i);
+    }
+  }
+  Assignment full;
+  for (std::size_t q = 0; q < queue.size(); ++q) {
+    const std::size_t cur = queue[q];
+    full = states[cur];
+    for (std::size_t nx = 0; nx < states.size(); ++nx) {
+      if (seen[nx]) continue;
+      for (std::size_t k = 0; k < mm.statevars().size(); ++k)
+        full[mm.nextstatevars()[k]] = states[nx].at(mm.statevars()[k]);
+      for (const Assignment& in : inputs) {
+        for (const auto& [v, value] : in) full[v] = value;
+        if (eval_at(mm.trans_formula(), full)) {
+          seen[nx] = true;
+          queue.push_back(nx);
+          break;
+        }
+      }
+    }
+  }
+  std::vector<Assignment> out;
+  for (std::size_t i : queue) out.push_back(states[i]);
+  return out;
 }
 
 // A path as a witness: one cube per state, a Boolean variable as its
