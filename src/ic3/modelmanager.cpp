@@ -367,7 +367,18 @@ const Term_* ModelManager::aux_var(const std::string& name, const Type* type) {
   if (has_var(name)) {
     throw Exception("aux var clashing with model var");
   }
-  return tm_->make_constant(tm_->make_symbol(name, type));
+  // The same name gives the same variable to every component of the
+  // engine, but a symbol the manager did not make this way is the
+  // caller's and is never taken over.
+  auto known = aux_symbols_.find(name);
+  if (known != aux_symbols_.end() && known->second->get_output_type() == type) {
+    return tm_->make_constant(known->second);
+  }
+  const Symbol* s = tm_->get_signature()->get_symbol(name.c_str()) != nullptr
+                        ? tm_->make_symbol(tm_->get_unused_symbol_name(name), type)
+                        : tm_->make_symbol(name, type);
+  aux_symbols_[name] = s;
+  return tm_->make_constant(s);
 }
 
 const Term_* ModelManager::aux_var(const std::string& prefix, const Term_* t) {

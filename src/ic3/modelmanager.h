@@ -192,7 +192,8 @@ class ModelManager {
   const Term_* new_state_var(const std::string& name);
   // One of t's type named prefix and t's name.
   const Term_* new_state_var(const std::string& prefix, const Term_* t);
-  // A fresh variable of no class of the model.
+  // A variable of no class of the model named name (another name when a
+  // caller's symbol holds that one); the same one for the same name.
   const Term_* aux_var(const std::string& name, const Type* type);
   const Term_* aux_var(const std::string& prefix, const Term_* t);
   void set_kzeno_time_var(const Term_* t);
@@ -294,6 +295,9 @@ class ModelManager {
   hsh::HashMap<const Term_*, hsh::HashSet<const Term_*>> diverging_preds_;
   hsh::HashMap<int, const Term_*> step_constraints_;
   int max_step_ = 0;
+  // The symbols aux_var made, by the name asked for, which it hands out
+  // again for that name.
+  hsh::HashMap<std::string, const Symbol*> aux_symbols_;
 };
 
 }  // namespace zolt::ic3

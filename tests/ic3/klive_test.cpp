@@ -160,8 +160,8 @@ TEST_F(KLiveFixture, KZenoCopiesTriggerAndFreeze) {
     return eval(mm.trans_formula(), s) != 0;
   };
   EXPECT_TRUE(trans_holds(3, 5, 0, 5, 1));
-  EXPECT_FALSE(trans_holds(3, 5, 0, 4, 1));   // the copy misses the time
-  EXPECT_FALSE(trans_holds(2, 5, 0, 5, 1));   // not past the bound
+  EXPECT_FALSE(trans_holds(3, 5, 0, 4, 1));     // the copy misses the time
+  EXPECT_FALSE(trans_holds(2, 5, 0, 5, 1));     // not past the bound
   EXPECT_FALSE(trans_holds(10, 12, 0, 12, 1));  // the property holds
   EXPECT_TRUE(trans_holds(3, 5, 0, 0, 0));
   EXPECT_FALSE(trans_holds(3, 5, 0, 1, 0));  // frozen while not firing

@@ -276,6 +276,44 @@ inline std::string replays(TermManager& m, const zolt::ic3::ModelManager& origin
   return "";
 }
 
+// SMT-LIB 2 text of the terms the evaluator knows, for z3.
+inline std::string smt_text(TermManager& m, const Term_* t) {
+  const zolt::Symbol* s = t->get_symbol();
+  if (t == m.get_true_term()) return "true";
+  if (t == m.get_false_term()) return "false";
+  zolt::QNumber q;
+  if (t->get_arity() == 0) {
+    if (m.is_number(s, &q)) {
+      const std::string n = q.to_str();
+      return n[0] == '-' ? "(- " + n.substr(1) + ")" : n;
+    }
+    return std::string("|") + s->get_name() + "|";
+  }
+  std::string op;
+  if (s == m.get_and_symbol()) {
+    op = "and";
+  } else if (s == m.get_or_symbol()) {
+    op = "or";
+  } else if (s == m.get_not_symbol()) {
+    op = "not";
+  } else if (s == m.get_iff_symbol() || m.is_equality(s)) {
+    op = "=";
+  } else if (s == m.get_int_leq_symbol() || s == m.get_rat_leq_symbol()) {
+    op = "<=";
+  } else if (s == m.get_int_plus_symbol() || s == m.get_rat_plus_symbol()) {
+    op = "+";
+  } else if (s == m.get_int_times_symbol() || s == m.get_rat_times_symbol()) {
+    op = "*";
+  } else if (m.is_term_ite(s)) {
+    op = "ite";
+  } else {
+    throw std::runtime_error("no SMT-LIB text for " + t->to_str());
+  }
+  std::string out = "(" + op;
+  for (std::size_t k = 0; k < t->get_arity(); ++k) out += " " + smt_text(m, t->get_child(k));
+  return out + ")";
+}
+
 }  // namespace ic3_test
 
 #endif

@@ -116,45 +116,6 @@ struct IteModel {
   const Term_ *x, *y, *b, *c, *i;
 };
 
-// SMT-LIB 2 text of the terms the random models use.
-std::string ic3_smt_text(TermManager& m, const Term_* t) {
-  const zolt::Symbol* s = t->get_symbol();
-  if (t == m.get_true_term()) return "true";
-  if (t == m.get_false_term()) return "false";
-  zolt::QNumber q;
-  if (t->get_arity() == 0) {
-    if (m.is_number(s, &q)) {
-      const std::string n = q.to_str();
-      return n[0] == '-' ? "(- " + n.substr(1) + ")" : n;
-    }
-    return std::string("|") + s->get_name() + "|";
-  }
-  std::string op;
-  if (s == m.get_and_symbol()) {
-    op = "and";
-  } else if (s == m.get_or_symbol()) {
-    op = "or";
-  } else if (s == m.get_not_symbol()) {
-    op = "not";
-  } else if (s == m.get_iff_symbol() || m.is_equality(s)) {
-    op = "=";
-  } else if (s == m.get_int_leq_symbol() || s == m.get_rat_leq_symbol()) {
-    op = "<=";
-  } else if (s == m.get_int_plus_symbol() || s == m.get_rat_plus_symbol()) {
-    op = "+";
-  } else if (s == m.get_int_times_symbol() || s == m.get_rat_times_symbol()) {
-    op = "*";
-  } else if (m.is_term_ite(s)) {
-    op = "ite";
-  } else {
-    ADD_FAILURE() << "no SMT-LIB text for " << t->to_str();
-    return "false";
-  }
-  std::string out = "(" + op;
-  for (std::size_t k = 0; k < t->get_arity(); ++k) out += " " + ic3_smt_text(m, t->get_child(k));
-  return out + ")";
-}
-
 // The formula of a clause set: a conjunction of disjunctions of literals.
 const Term_* cnf_term(TermManager& m, const Property::Witness& clauses) {
   const Term_* all = m.get_true_term();
@@ -281,7 +242,7 @@ TEST(IC3Transformations, MappedBackInvariantsAreInvariantsOfTheOriginal) {
       script += "(reset)\n(set-option :print-success false)\n";
       for (const auto* vars : {&original.statevars(), &original.nextstatevars(), &original.inputs()}) {
         for (const Term_* v : *vars) {
-          script += "(declare-fun " + ic3_smt_text(m, v) + " () " +
+          script += "(declare-fun " + ic3_test::smt_text(m, v) + " () " +
                     (v->get_symbol()->get_output_type() == m.get_bool_type() ? "Bool" : "Int") + ")\n";
         }
       }
@@ -292,7 +253,7 @@ TEST(IC3Transformations, MappedBackInvariantsAreInvariantsOfTheOriginal) {
       };
       const char* names[] = {"initiation", "consecution", "safety"};
       for (int k = 0; k < 3; ++k) {
-        script += "(push 1)\n(assert " + ic3_smt_text(m, checks[k]) + ")\n(check-sat)\n(pop 1)\n";
+        script += "(push 1)\n(assert " + ic3_test::smt_text(m, checks[k]) + ")\n(check-sat)\n(pop 1)\n";
         what.push_back(tag + ": " + names[k]);
       }
     }
