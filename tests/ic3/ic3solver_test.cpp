@@ -381,8 +381,8 @@ TEST_F(AdapterFixture, RandomSessionsAgreeWithZ3) {
     };
     auto clause_text = [&](const std::vector<TheoryLit>& c) {
       std::string t = "(or false";
-      for (TheoryLit l : c) t += " " + lit_text(l);
-      return t + ")";
+      for (TheoryLit l : c) t.append(" ").append(lit_text(l));
+      return t.append(")");
     };
     // What is alive: per backtrack level, the texts added there; frame
     // clauses with their handles live at level 0 and may be collected.
