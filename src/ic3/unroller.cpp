@@ -15,9 +15,7 @@ class Unroller::ProcessCallback {
  public:
   ProcessCallback(Unroller* owner, int k) : owner_(owner), k_(k) {}
 
-  int visit(const Term_* s, bool pre) {
-    return k_ >= 0 ? visit_timed(s, pre) : visit_untimed(s, pre);
-  }
+  int visit(const Term_* s, bool pre) { return k_ >= 0 ? visit_timed(s, pre) : visit_untimed(s, pre); }
 
  private:
   int visit_timed(const Term_* s, bool pre) {

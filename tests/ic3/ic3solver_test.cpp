@@ -95,7 +95,8 @@ TEST(IC3ProverChoice, TableByModeAndFeatures) {
   models["real"] = model([&](TransitionSystem& ts) { return m.make_leq(state(ts, "r", R), m.make_number(1)); });
   models["int"] = model([&](TransitionSystem& ts) { return m.make_leq(state(ts, "i", I), m.make_number(1)); });
   models["int+real"] = model([&](TransitionSystem& ts) {
-    return m.make_and(m.make_leq(state(ts, "i2", I), m.make_number(1)), m.make_leq(state(ts, "r2", R), m.make_number(1)));
+    return m.make_and(m.make_leq(state(ts, "i2", I), m.make_number(1)),
+                      m.make_leq(state(ts, "r2", R), m.make_number(1)));
   });
   models["na"] = model([&](TransitionSystem& ts) {
     return m.make_leq(m.make_times(state(ts, "x", R), state(ts, "y", R)), m.make_number(1));
@@ -344,7 +345,8 @@ TEST_F(AdapterFixture, RandomSessionsAgreeWithZ3) {
     zolt::Environment tm_owner(&tm_config, false);
     TermManager& tm = *tm_owner.get_term_manager();
     ModelManager model(&tm);
-    std::unique_ptr<IC3SatSolver> s(IC3SolverFactory::get("zoltrix")->new_satsolver(&model, &opts, seed % 2 == 0, false));
+    std::unique_ptr<IC3SatSolver> s(
+        IC3SolverFactory::get("zoltrix")->new_satsolver(&model, &opts, seed % 2 == 0, false));
     std::vector<const Term_*> bools, ints, labels;
     std::string decls;
     for (int i = 0; i < 5; ++i) {
