@@ -1,4 +1,4 @@
-// The names of the solvers the IC3 engine can run on.
+// The names of the solver factories the IC3 engine can run on.
 
 #include "ic3/ic3solver.h"
 

@@ -6,6 +6,8 @@
 #include "ic3/modelmanager.h"
 
 #include "ic3/transitionsystem.h"
+#include "smt/preprocessing/constraintencoder.h"
+#include "smt/preprocessing/rewritestack.h"
 #include "smt/smtlib/smtlibtermprinter.h"
 #include "smt/terms/signature.h"
 #include "smt/terms/symboltag.h"
@@ -365,7 +367,18 @@ const Term_* ModelManager::aux_var(const std::string& name, const Type* type) {
   if (has_var(name)) {
     throw Exception("aux var clashing with model var");
   }
-  return tm_->make_constant(tm_->make_symbol(name, type));
+  // The same name gives the same variable to every component of the
+  // engine, but a symbol the manager did not make this way is the
+  // caller's and is never taken over.
+  auto known = aux_symbols_.find(name);
+  if (known != aux_symbols_.end() && known->second->get_output_type() == type) {
+    return tm_->make_constant(known->second);
+  }
+  const Symbol* s = tm_->get_signature()->get_symbol(name.c_str()) != nullptr
+                        ? tm_->make_symbol(tm_->get_unused_symbol_name(name), type)
+                        : tm_->make_symbol(name, type);
+  aux_symbols_[name] = s;
+  return tm_->make_constant(s);
 }
 
 const Term_* ModelManager::aux_var(const std::string& prefix, const Term_* t) {
@@ -640,6 +653,40 @@ class SimplePropertyWitnessBuilder : public PropertyWitnessBuilder {
   const Term_* tracked_formula;
 };
 
+// Writes a witness over the terms that remove_ites replaced instead of the
+// constants that stand for them.
+class TermIteWitnessBuilder : public PropertyWitnessBuilder {
+ public:
+  bool operator()(ModelManager* mgr, const Property&, Property::Witness& witness, int&) override {
+    TermManager* tm = mgr->term_manager();
+    // A step's source may itself mention constants of earlier steps, so
+    // each is written back over what the earlier ones stand for.
+    std::vector<const Term_*> from, to;
+    for (auto it = steps.begin(); it != steps.end(); ++it) {
+      const RewriteStep* step = *it;
+      const Term_* src = from.empty() ? step->src() : tm->substitute(step->src(), from, to);
+      auto at = std::find(from.begin(), from.end(), step->dst());
+      if (at == from.end()) {
+        from.push_back(step->dst());
+        to.push_back(src);
+      } else {
+        to[at - from.begin()] = src;
+      }
+    }
+    if (from.empty()) {
+      return true;
+    }
+    for (std::vector<TheoryLit>& entry : witness) {
+      for (TheoryLit& l : entry) {
+        l = mk_tlit(tm->substitute(atom_of(l), from, to), negative(l));
+      }
+    }
+    return true;
+  }
+
+  RewriteStack steps;
+};
+
 }  // namespace
 
 const Term_* ModelManager::new_unique_bool_state_var(const std::string& base) {
@@ -747,6 +794,168 @@ void ModelManager::make_functional() {
   reset_var_ = r;
   functional_premise_ = tm_->make_not(val);
   add_witness_builder(new FunctionalWitnessBuilder(mk_tlit(functional_premise_), r), true);
+}
+
+void ModelManager::remove_ites() {
+  auto builder = std::make_unique<TermIteWitnessBuilder>();
+  ConstraintEncoder::config cfg;
+  cfg.eliminate_encoded = true;
+  // The basic if-then-else simplifications lean on the term manager's own
+  // simplifier; without it the terms are encoded as they are.
+  cfg.ite_simplification = tm_->simplify_enabled();
+  cfg.ite_minimization = false;
+  cfg.ite_minimization_call_limit = 0;
+  cfg.bv_div_by_zero_uf = false;
+  cfg.fp_minmax_zero_uf = false;
+  cfg.times_zero_line = false;
+  cfg.na_div_by_zero_uf = true;
+  cfg.fp_to_bv_overflow_uf = true;
+  ConstraintEncoder encoder(tm_, cfg, &builder->steps);
+
+  std::vector<const Term_*> side;
+  init_formula_ = encoder.encode(init_formula_, &side);
+  for (Property& p : properties_) {
+    p.formula = encoder.encode(p.formula, &side);
+  }
+  trans_formula_ = encoder(trans_formula_);
+
+  std::vector<const Term_*> added(encoder.get_added_constants().begin(), encoder.get_added_constants().end());
+  if (added.empty()) {
+    return;
+  }
+  std::sort(added.begin(), added.end(), term_lt);
+  for (const Term_* c : added) {
+    // A caller's symbol of the copy's name is never taken over.
+    const Type* type = c->get_symbol()->get_output_type();
+    std::string name = std::string(c->get_symbol()->get_name()) + ".next";
+    const Symbol* existing = tm_->get_signature()->get_symbol(name.c_str());
+    if (existing != nullptr) {
+      name = tm_->get_unused_symbol_name(name);
+    }
+    add_state_var(c, tm_->make_constant(tm_->make_symbol(name, type)));
+  }
+  // Copies keep the index of their variable.
+  std::vector<std::size_t> order(statevars_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    order[i] = i;
+  }
+  std::sort(order.begin(), order.end(),
+            [this](std::size_t a, std::size_t b) { return term_lt(statevars_[a], statevars_[b]); });
+  std::vector<const Term_*> cur, next;
+  for (std::size_t i : order) {
+    cur.push_back(statevars_[i]);
+    next.push_back(nextstatevars_[i]);
+  }
+  statevars_ = std::move(cur);
+  nextstatevars_ = std::move(next);
+
+  std::sort(side.begin(), side.end(), term_lt);
+  side.erase(std::unique(side.begin(), side.end()), side.end());
+  const Term_* K = tm_->get_true_term();
+  for (const Term_* c : side) {
+    K = tm_->make_and(K, c);
+  }
+  init_formula_ = tm_->make_and(init_formula_, K);
+  trans_formula_ = tm_->make_and(trans_formula_, K);
+  for (Property& p : properties_) {
+    p.formula = tm_->make_or(tm_->make_not(K), p.formula);
+  }
+  add_witness_builder(builder.release(), true);
+}
+
+// ---------------------------------------------------------------------------
+// K-liveness
+
+void ModelManager::setup_klive(std::size_t index, bool kzeno, bool no_extra) {
+  if (index >= klive_data_.size()) {
+    throw error("invalid klive property index");
+  }
+  KLiveData& rec = klive_data_[index];
+  if (kzeno && rec.bound == nullptr) {
+    throw error("no kzeno bound for the property");
+  }
+  if (rec.initialized) {
+    throw error("klive data already initialized for property");
+  }
+  if (kzeno && kzeno_time_var_ == nullptr) {
+    throw error("no kzeno time variable");
+  }
+  const Term_* p = properties_[index].formula;
+  const std::string n = std::to_string(p->get_id());
+  const Term_* np = tm_->make_not(p);
+  const Term_* count_when = np;
+  const Term_* Z = nullptr;
+  const Term_* F = nullptr;
+  const Term_* B = nullptr;
+  const Term_* S = nullptr;
+  const Term_* bound = nullptr;
+  const Term_* freeze = nullptr;
+  if (kzeno) {
+    const Term_* time = kzeno_time_var_;
+    const Type* time_type = time->get_symbol()->get_output_type();
+    Z = new_state_var(time_type, ".{kz-T}" + n);
+    if (!no_extra) {
+      F = new_state_var(tm_->get_bool_type(), ".{kz-T-set}" + n);
+      B = new_state_var(time_type, ".{kz-B}" + n);
+    }
+    bound = rec.bound;
+    std::vector<const Term_*> vars;
+    collect_vars(bound, vars);
+    for (const Term_* x : vars) {
+      if (!is_statevar(x)) {
+        throw error("non-state var found in kzeno bound");
+      }
+      if (x->get_symbol()->get_output_type() == tm_->get_bool_type()) {
+        throw error("Boolean var found in kzeno bound");
+      }
+    }
+    const Term_* eq = tm_->make_equal(time, Z);
+    const Term_* keep = tm_->make_equal(Z, next(Z));
+    std::vector<const Term_*> copies;
+    for (const Term_* x : vars) {
+      const Term_* cx = new_state_var(x->get_symbol()->get_output_type(),
+                                      std::string(".{kz-") + x->get_symbol()->get_name() + "}" + n);
+      copies.push_back(cx);
+      eq = tm_->make_and(eq, tm_->make_equal(x, cx));
+      keep = tm_->make_and(keep, tm_->make_equal(cx, next(cx)));
+    }
+    if (!vars.empty()) {
+      bound = tm_->substitute(bound, vars, copies);
+    }
+    const Term_* L = B != nullptr ? B : bound;
+    if (F != nullptr) {
+      trans_formula_ = tm_->make_and(trans_formula_, tm_->make_or(tm_->make_not(F), keep));
+      freeze = F;
+    } else {
+      freeze = keep;
+    }
+    // A step counts only when the property fails and time has moved past
+    // the copy by more than the bound; the copies then take the next
+    // state's values, and stay frozen otherwise.
+    const Term_* fire = tm_->make_and(np, tm_->make_not(tm_->make_leq(time, tm_->make_plus(Z, L))));
+    S = new_state_var("sv");
+    init_formula_ = tm_->make_and(init_formula_, tm_->make_not(S));
+    trans_formula_ = tm_->make_and(trans_formula_,
+                                   tm_->make_and(tm_->make_or(tm_->make_not(next(tm_->make_not(S))), keep),
+                                                 tm_->make_or(tm_->make_not(next(S)), tm_->make_and(fire, next(eq)))));
+    count_when = S;
+  }
+  const Term_* K = new_state_var(tm_->get_real_type(), ".{kz-K}" + n);
+  const Term_* zero = tm_->make_number(0);
+  const Term_* one = tm_->make_number(1);
+  init_formula_ = tm_->make_and(init_formula_, tm_->make_equal(K, zero));
+  const Term_* Kn = next(K);
+  trans_formula_ =
+      tm_->make_and(trans_formula_,
+                    tm_->make_and(tm_->make_or(tm_->make_not(count_when), tm_->make_equal(Kn, tm_->make_plus(K, one))),
+                                  tm_->make_or(count_when, tm_->make_equal(Kn, K))));
+  rec.counter = K;
+  rec.time_copy = Z;
+  rec.bound_var = B;
+  rec.bound = bound;
+  rec.trigger = S;
+  rec.freeze = freeze;
+  rec.initialized = true;
 }
 
 // ---------------------------------------------------------------------------

@@ -192,7 +192,8 @@ class ModelManager {
   const Term_* new_state_var(const std::string& name);
   // One of t's type named prefix and t's name.
   const Term_* new_state_var(const std::string& prefix, const Term_* t);
-  // A fresh variable of no class of the model.
+  // A variable of no class of the model named name (another name when a
+  // caller's symbol holds that one); the same one for the same name.
   const Term_* aux_var(const std::string& name, const Type* type);
   const Term_* aux_var(const std::string& prefix, const Term_* t);
   void set_kzeno_time_var(const Term_* t);
@@ -221,6 +222,10 @@ class ModelManager {
 
   KLiveData get_klive_data(std::size_t index) const;
   void set_kzeno_bound(std::size_t index, const Term_* bound);
+  // Adds the k-liveness counter of live property index, with the k-zeno
+  // time copy, trigger and bound copies when kzeno is asked (no_extra
+  // leaves out the freeze and bound variables), and fills its record.
+  void setup_klive(std::size_t index, bool kzeno, bool no_extra);
 
   // Takes the builder; front puts it first in the chain, else last.
   void add_witness_builder(PropertyWitnessBuilder* builder, bool front);
@@ -239,6 +244,9 @@ class ModelManager {
   // Every next state becomes an input, with a validity flag for the paths
   // of the original model.
   void make_functional();
+  // Term-level if-then-else becomes fresh state variables defined by side
+  // constraints in every formula.
+  void remove_ites();
 
   // Writes the model as annotated SMT-LIB2 text ("-": standard output);
   // false when the file cannot be opened for writing.
@@ -287,6 +295,9 @@ class ModelManager {
   hsh::HashMap<const Term_*, hsh::HashSet<const Term_*>> diverging_preds_;
   hsh::HashMap<int, const Term_*> step_constraints_;
   int max_step_ = 0;
+  // The symbols aux_var made, by the name asked for, which it hands out
+  // again for that name.
+  hsh::HashMap<std::string, const Symbol*> aux_symbols_;
 };
 
 }  // namespace zolt::ic3

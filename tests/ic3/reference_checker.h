@@ -146,10 +146,11 @@ inline std::optional<std::vector<Assignment>> find_counterexample(zolt::ic3::Mod
       for (int at = static_cast<int>(cur); at >= 0; at = parent[at]) path.insert(path.begin(), states[at]);
       return path;
     }
+    // One map per state, updated in place for each successor tried.
+    Assignment& full = step;
+    full = states[cur];
     for (std::size_t nx = 0; nx < states.size(); ++nx) {
       if (parent[nx] != -2) continue;
-      Assignment& full = step;
-      full = states[cur];
       for (std::size_t k = 0; k < mm.statevars().size(); ++k)
         full[mm.nextstatevars()[k]] = states[nx].at(mm.statevars()[k]);
       for (const Assignment& in : inputs) {
@@ -163,6 +164,43 @@ inline std::optional<std::vector<Assignment>> find_counterexample(zolt::ic3::Mod
     }
   }
   return std::nullopt;
+}
+
+// Every reachable state (values of the state variables).
+inline std::vector<Assignment> reachable_states(zolt::ic3::ModelManager& mm) {
+  TermManager& m = *mm.term_manager();
+  const std::vector<Assignment> states = all_assignments(m, mm.statevars());
+  const std::vector<Assignment> inputs = all_assignments(m, mm.inputs());
+  Evaluator eval_at(m);
+  std::vector<bool> seen(states.size(), false);
+  std::vector<std::size_t> queue;
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    if (eval_at(mm.init_formula(), states[i])) {
+      seen[i] = true;
+      queue.push_back(i);
+    }
+  }
+  Assignment full;
+  for (std::size_t q = 0; q < queue.size(); ++q) {
+    const std::size_t cur = queue[q];
+    full = states[cur];
+    for (std::size_t nx = 0; nx < states.size(); ++nx) {
+      if (seen[nx]) continue;
+      for (std::size_t k = 0; k < mm.statevars().size(); ++k)
+        full[mm.nextstatevars()[k]] = states[nx].at(mm.statevars()[k]);
+      for (const Assignment& in : inputs) {
+        for (const auto& [v, value] : in) full[v] = value;
+        if (eval_at(mm.trans_formula(), full)) {
+          seen[nx] = true;
+          queue.push_back(nx);
+          break;
+        }
+      }
+    }
+  }
+  std::vector<Assignment> out;
+  for (std::size_t i : queue) out.push_back(states[i]);
+  return out;
 }
 
 // A path as a witness: one cube per state, a Boolean variable as its
@@ -236,6 +274,44 @@ inline std::string replays(TermManager& m, const zolt::ic3::ModelManager& origin
   }
   if (eval(m, mm.properties()[index].formula, states.back())) return "the last state satisfies the property";
   return "";
+}
+
+// SMT-LIB 2 text of the terms the evaluator knows, for z3.
+inline std::string smt_text(TermManager& m, const Term_* t) {
+  const zolt::Symbol* s = t->get_symbol();
+  if (t == m.get_true_term()) return "true";
+  if (t == m.get_false_term()) return "false";
+  zolt::QNumber q;
+  if (t->get_arity() == 0) {
+    if (m.is_number(s, &q)) {
+      const std::string n = q.to_str();
+      return n[0] == '-' ? "(- " + n.substr(1) + ")" : n;
+    }
+    return std::string("|") + s->get_name() + "|";
+  }
+  std::string op;
+  if (s == m.get_and_symbol()) {
+    op = "and";
+  } else if (s == m.get_or_symbol()) {
+    op = "or";
+  } else if (s == m.get_not_symbol()) {
+    op = "not";
+  } else if (s == m.get_iff_symbol() || m.is_equality(s)) {
+    op = "=";
+  } else if (s == m.get_int_leq_symbol() || s == m.get_rat_leq_symbol()) {
+    op = "<=";
+  } else if (s == m.get_int_plus_symbol() || s == m.get_rat_plus_symbol()) {
+    op = "+";
+  } else if (s == m.get_int_times_symbol() || s == m.get_rat_times_symbol()) {
+    op = "*";
+  } else if (m.is_term_ite(s)) {
+    op = "ite";
+  } else {
+    throw std::runtime_error("no SMT-LIB text for " + t->to_str());
+  }
+  std::string out = "(" + op;
+  for (std::size_t k = 0; k < t->get_arity(); ++k) out += " " + smt_text(m, t->get_child(k));
+  return out + ")";
 }
 
 }  // namespace ic3_test

@@ -266,6 +266,10 @@ class Environment {
   TermManager* get_term_manager() const { return term_manager; }
   const Configuration* get_config() const { return &config; }
   DpllSolver* get_dpll() const { return dpll; }
+  // The instance's own components, for callers that feed its engine clauses
+  // directly.
+  ConstraintEncoder* get_encoder() const { return encoder; }
+  PolarityChecker* get_polarity_checker() const { return polarity_checker; }
   TheoryManager* get_theory_manager() const { return theory_manager; }
   Logger& get_logger() { return logger; }
   int get_status() const { return status; }

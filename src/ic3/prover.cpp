@@ -1,0 +1,82 @@
+// The choice of a prover by operating mode and model features, and the
+// engine's version texts.
+
+#include "ic3/prover.h"
+
+#include "ic3/modelmanager.h"
+#include "smt/api/zoltrix.h"
+#include "smt/terms/utils/build_info.h"
+
+#include <gmp.h>
+
+namespace zolt::ic3 {
+
+namespace {
+
+// The class of the prover that the mode takes for the features; throws for
+// features the mode cannot handle.
+const char* chosen_prover(unsigned features, ProverMode::Mode mode) {
+  using MM = ModelManager;
+  const bool propositional = features == MM::FEAT_BOOL;
+  switch (mode) {
+    case ProverMode::IC3_ABSTRACT:
+      return propositional ? "IC3Sat" : "IC3SmtAbsAxioms";
+    case ProverMode::PARAMS:
+      if (features & (MM::FEAT_UF | MM::FEAT_BV | MM::FEAT_ARR | MM::FEAT_INT)) {
+        throw Exception("model features incompatible with parameter synthesis");
+      }
+      return "IC3SmtParam";
+    case ProverMode::PARAMS_ABSTRACT:
+      return propositional ? "IC3SmtParam" : "IC3SmtAbsParam";
+    case ProverMode::BMC:
+      return "BmcProver";
+    case ProverMode::CTIGAR:
+      if (features & MM::FEAT_NA) {
+        throw Exception("model features incompatible with concrete ic3");
+      }
+      return propositional ? "IC3Sat" : "CTIGAR";
+    case ProverMode::KINDUCTION:
+      return "KInductionProver";
+    case ProverMode::IC3:
+    default:
+      if (propositional) {
+        return "IC3Sat";
+      }
+      if ((features & (MM::FEAT_UF | MM::FEAT_BV | MM::FEAT_ARR | MM::FEAT_NA)) ||
+          ((features & MM::FEAT_INT) && (features & MM::FEAT_REAL))) {
+        throw Exception("model features incompatible with concrete ic3");
+      }
+      return "IC3Smt";
+  }
+}
+
+}  // namespace
+
+Prover* new_ic3_prover(Logger&, ModelManager* mm, OptionsManager*, ProverMode::Mode mode) {
+  const char* name = chosen_prover(mm->features(), mode);
+  // Each prover's row is filled when the prover is built; until then the
+  // row refuses rather than run another prover in its place.
+  throw Exception(std::string("prover not available: ") + name);
+}
+
+std::string get_version_id() { return ZOLT_REVISION; }
+
+std::string get_version() {
+  std::string v = "zoltic3 version ";
+  v += get_version_id();
+  v += " (";
+  v += ZOLT_BUILD_DATE;
+  v += " ";
+  v += ZOLT_BUILD_TIME;
+  v += ", Zoltrix ";
+  v += zolt_get_version_id();
+  v += ", gmp ";
+  v += std::to_string(__GNU_MP_VERSION) + "." + std::to_string(__GNU_MP_VERSION_MINOR) + "." +
+       std::to_string(__GNU_MP_VERSION_PATCHLEVEL);
+  v += ", gcc ";
+  v += std::to_string(__GNUC__) + "." + std::to_string(__GNUC_MINOR__) + "." + std::to_string(__GNUC_PATCHLEVEL__);
+  v += ", 64-bit)";
+  return v;
+}
+
+}  // namespace zolt::ic3
