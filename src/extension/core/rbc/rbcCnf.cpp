@@ -313,7 +313,6 @@ void compact_commit(void* data, int* clause, int length) {
   Slist_push(st->clauses, c);
 }
 
-
 }  // namespace
 
 int Rbc_get_node_cnf(RbcManager_ptr m, Rbc_t v, int* counter) {
