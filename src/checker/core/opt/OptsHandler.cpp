@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bdd/util.h"
@@ -43,6 +44,11 @@ struct OptionRec {
   Option_Type type;
   Slist_ptr triggers;
   void* arg;
+  // The current value as read by an integer, enum or bool getter, which
+  // depend on the text alone: engines read such options (the verbose level
+  // above all) thousands of times per check. Valid until the text changes.
+  Option_ptr parsed = nullptr;
+  bool parsed_valid = false;
 };
 
 char* copy_text(const char* s) { return s != nullptr ? util_strsav(s) : nullptr; }
@@ -86,14 +92,23 @@ struct OptsHandler {
   std::vector<std::pair<const char*, const char*>>* generator;
   std::size_t gen_pos;
   int longest_name;
+  // Options found by the address of the name asked for: callers pass the
+  // same literal every time, so most reads skip hashing the text. An entry
+  // is used only when the text there still names its option, and all go
+  // when an option is unregistered.
+  std::unordered_map<const char*, OptionRec*> by_address;
 };
 
 namespace {
 
 OptionRec* find_option(OptsHandler_ptr self, const char* name) {
   if (name == nullptr) return nullptr;
+  auto seen = self->by_address.find(name);
+  if (seen != self->by_address.end() && std::strcmp(seen->second->name, name) == 0) return seen->second;
   string_ptr key = UStringMgr_find_string(self->strings, name);
-  return static_cast<OptionRec*>(find_assoc(self->table, key));
+  auto opt = static_cast<OptionRec*>(find_assoc(self->table, key));
+  if (opt != nullptr) self->by_address[name] = opt;
+  return opt;
 }
 
 OptionRec* find_option_or_die(OptsHandler_ptr self, const char* name) {
@@ -128,6 +143,7 @@ void store_value(OptionRec* opt, const char* value) {
   char* fresh = copy_text(value);
   MMfree(opt->value);
   opt->value = fresh;
+  opt->parsed_valid = false;
 }
 
 // Reads the text with strtol in base 10; false when the text is null,
@@ -189,7 +205,9 @@ bool register_option(OptsHandler_ptr self, const char* name, const char* default
                            get,
                            type,
                            Slist_create(),
-                           arg};
+                           arg,
+                           nullptr,
+                           false};
   insert_assoc(self->table, UStringMgr_find_string(self->strings, name), opt);
   const int len = static_cast<int>(std::strlen(name));
   if (len > self->longest_name) self->longest_name = len;
@@ -218,7 +236,13 @@ Option_ptr value_of(OptsHandler_ptr self, OptionRec* opt, bool of_default) {
   run_triggers(self, opt, opt->value, ACTION_GET);
   const char* text = of_default ? opt->default_value : opt->value;
   if (text == nullptr) return nullptr;
-  return opt->get(self, text, check_arg(opt));
+  const bool pure = opt->get == opts_getinteger || opt->get == opt_enum_get;
+  if (of_default || !pure) return opt->get(self, text, check_arg(opt));
+  if (!opt->parsed_valid) {
+    opt->parsed = opt->get(self, text, check_arg(opt));
+    opt->parsed_valid = true;
+  }
+  return opt->parsed;
 }
 
 Option_ptr get_value(OptsHandler_ptr self, const char* name, bool of_default) {
@@ -317,6 +341,7 @@ bool OptsHandler_unregister_option(OptsHandler_ptr self, const char* name) {
   OptionRec* opt = find_option(self, name);
   if (opt == nullptr) return false;
   remove_assoc(self->table, UStringMgr_find_string(self->strings, name));
+  self->by_address.clear();
   option_free(opt);
   return true;
 }

@@ -3,6 +3,7 @@
 // variables that the manager keeps across conversions.
 #include <climits>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -126,7 +127,7 @@ struct CompactState {
   int P;
   bool D = false;
   std::unique_ptr<ClgManager_TAG, void (*)(ClgManager_ptr)> clg{Clg_CreateManager(), Clg_DestroyManager};
-  std::vector<std::unique_ptr<PolRecord>> records;
+  std::deque<PolRecord> records;  // one per vertex, allocated in blocks
 };
 
 PolRecord* pol(Rbc_t v) { return static_cast<PolRecord*>(rbc_get_data(v)); }
@@ -137,8 +138,7 @@ int pol_set(Rbc_t v, void* data, int sign) {
   PolRecord* r = pol(v);
   int answer;
   if (r == nullptr) {
-    st->records.push_back(std::make_unique<PolRecord>());
-    r = st->records.back().get();
+    r = &st->records.emplace_back();
     rbc_set_data(v, r);
     rbc_set_int(v, v->kind == RBCIFF ? 0 : e);
     answer = -1;
@@ -313,12 +313,6 @@ void compact_commit(void* data, int* clause, int length) {
   Slist_push(st->clauses, c);
 }
 
-int clean_set(Rbc_t, void*, int) { return 0; }
-void clean_first(Rbc_t v, void*, int) {
-  rbc_set_data(v, nullptr);
-  rbc_set_int(v, 0);
-}
-
 }  // namespace
 
 int Rbc_get_node_cnf(RbcManager_ptr m, Rbc_t v, int* counter) {
@@ -397,7 +391,6 @@ int Rbc_Convert2Cnf(RbcManager_ptr m, RbcEdge f, int polarity, int algorithm, Sl
     m->max_unchanged = i;
     m->max_cnf = i;
   }
-  Rbc_Dfs_clean(f, m);
   switch (algorithm) {
     case RBC_TSEITIN_CONVERSION:
       return Rbc_Convert2CnfSimple(m, f, clauses, vars, literal_out);
@@ -416,6 +409,7 @@ int Rbc_Convert2CnfSimple(RbcManager_ptr m, RbcEdge f, Slist_ptr clauses, Slist_
   st.clauses = clauses;
   st.vars = vars;
   st.current = 0;
+  Rbc_Dfs_clean(f, m);
   RbcDfsFunctions fns = {ts_set, ts_first, ts_back, ts_last};
   Rbc_Dfs(f, &fns, &st, m);
   *literal_out = st.current;
@@ -431,6 +425,10 @@ int Rbc_Convert2CnfCompact(RbcManager_ptr m, RbcEdge f, int polarity, Slist_ptr 
   st.clauses = clauses;
   st.P = polarity;
 
+  // The scratch words are cleared before the passes and left as they are
+  // after them: every pass that reads them clears them first, so one
+  // clearing per conversion is enough.
+  Rbc_Dfs_clean(f, m);
   RbcDfsFunctions pol_fns = {pol_set, pol_first_back, pol_first_back, cnf_empty};
   Rbc_Dfs(f, &pol_fns, &st, m);
 
@@ -444,9 +442,6 @@ int Rbc_Convert2CnfCompact(RbcManager_ptr m, RbcEdge f, int polarity, Slist_ptr 
 
   Clg_Extract(m->env, st.F, CLG_NUSMV, compact_commit, &st);
   Clg_Free(st.clg.get());
-
-  RbcDfsFunctions clean_fns = {clean_set, clean_first, cnf_empty, cnf_empty};
-  Rbc_Dfs(f, &clean_fns, nullptr, m);
   m->max_cnf = st.counter;
   return m->max_cnf;
 }

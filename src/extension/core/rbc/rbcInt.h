@@ -4,6 +4,7 @@
 #define TELD_EXTENSION_CORE_RBC_RBCINT_H
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -87,6 +88,8 @@ inline void rbc_set_int(Rbc_t v, int i) { rbc_rec(v)->int_data = i; }
 // Scratch records of one pass (child lists, image buffers), owned by the
 // pass so that they are freed on every way out of it, an error included;
 // records given back are reused.
+// A deque keeps every record where it was made while allocating them in
+// blocks: a pass over a large circuit takes one record per gate.
 template <typename T>
 class RbcScratch {
  public:
@@ -97,13 +100,12 @@ class RbcScratch {
       *t = T();
       return t;
     }
-    all_.push_back(std::make_unique<T>());
-    return all_.back().get();
+    return &all_.emplace_back();
   }
   void give(T* t) { free_.push_back(t); }
 
  private:
-  std::vector<std::unique_ptr<T>> all_;
+  std::deque<T> all_;
   std::vector<T*> free_;
 };
 

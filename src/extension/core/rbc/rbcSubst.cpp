@@ -106,7 +106,13 @@ void subst_last(Rbc_t v, void* data, int sign) {
     const ChildImages c = *imgs;
     st->buffers.give(imgs);
     rbc_set_data(v, nullptr);
-    if (v->kind == RBCAND)
+    // A gate none of whose inputs changed is its own image: rebuilding it
+    // would only find it again in the unique table.
+    bool same = true;
+    for (int i = 0; i < c.n; i++) same = same && c.e[i] == rbc_child(v, i);
+    if (same && c.n == rbc_num_children(v))
+      image = static_cast<RbcEdge>(v);
+    else if (v->kind == RBCAND)
       image = Rbc_MakeAnd(st->m, c.e[0], c.e[1], 0);
     else if (v->kind == RBCIFF)
       image = Rbc_MakeIff(st->m, c.e[0], c.e[1], 0);
@@ -119,8 +125,11 @@ void subst_last(Rbc_t v, void* data, int sign) {
   st->current = rbc_xor(image, sign);
 }
 
+// No cleaning pass first: the traversal's marks tell visited vertices from
+// the others, and a vertex's scratch word is read only once this pass has
+// written it (the set step reads stale words too, but its answer is then
+// overwritten when the vertex is entered).
 RbcEdge run(SubstState& st, RbcEdge f) {
-  Rbc_Dfs_clean(f, st.m);
   RbcDfsFunctions fns = {subst_set, subst_first, subst_back, subst_last};
   Rbc_Dfs(f, &fns, &st, st.m);
   return st.current;

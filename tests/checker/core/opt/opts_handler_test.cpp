@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -119,6 +120,28 @@ TEST_F(OptsHandlerTest, BooleanOptionTakesOnlyOneAndZero) {
   EXPECT_FALSE(OptsHandler_get_bool_option_value(opts, "b"));
   EXPECT_FALSE(OptsHandler_get_bool_option_default_value(opts, "b"));
   EXPECT_EQ(take(OptsHandler_get_string_representation_option_value(opts, "b")), "0");
+}
+
+// Reads may come through one buffer holding different names in turn, and an
+// option may go and come back under the same name.
+TEST_F(OptsHandlerTest, ReadsFollowTheTextOfTheNameNotWhereItLies) {
+  OptsHandler_register_int_option(opts, "alpha", 1, true);
+  OptsHandler_register_int_option(opts, "beta", 2, true);
+  char name[8];
+  std::strcpy(name, "alpha");
+  EXPECT_EQ(OptsHandler_get_int_option_value(opts, name), 1);
+  std::strcpy(name, "beta");
+  EXPECT_EQ(OptsHandler_get_int_option_value(opts, name), 2);
+  EXPECT_TRUE(OptsHandler_set_int_option_value(opts, name, 5));
+  EXPECT_EQ(OptsHandler_get_int_option_value(opts, "beta"), 5);
+
+  std::strcpy(name, "alpha");
+  ASSERT_TRUE(OptsHandler_unregister_option(opts, name));
+  EXPECT_FALSE(OptsHandler_is_option_registered(opts, name));
+  ASSERT_TRUE(OptsHandler_register_int_option(opts, "alpha", 3, true));
+  EXPECT_EQ(OptsHandler_get_int_option_value(opts, name), 3);
+  EXPECT_TRUE(OptsHandler_set_option_value(opts, "alpha", "4"));
+  EXPECT_EQ(OptsHandler_get_int_option_value(opts, name), 4);
 }
 
 TEST_F(OptsHandlerTest, GenericOptionsHoldTextOrNothing) {

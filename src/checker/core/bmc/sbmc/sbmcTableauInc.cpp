@@ -4,6 +4,7 @@
 #include "checker/core/bmc/sbmc/sbmcTableauInc.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,6 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
-#include "kit/Owned.h"
 
 namespace {
 
@@ -91,21 +91,61 @@ unsigned tabinc_min(unsigned a, unsigned b) { return a < b ? a : b; }
 
 bool sbmc_inc_is_var_kind(int kind) { return kind == ATOM || kind == DOT || kind == BIT || kind == ARRAY; }
 
+namespace {
+
+// The nodes a walk has treated. Walks run for every state of every bound
+// over a formula of tens to thousands of nodes; open addressing over one
+// array keeps each test and insertion free of allocation.
+class WalkVisited {
+ public:
+  bool contains(node_ptr n) const {
+    if (count_ == 0) return false;
+    for (std::size_t i = slot(n);; i = (i + 1) & mask()) {
+      if (slots_[i] == n) return true;
+      if (slots_[i] == nullptr) return false;
+    }
+  }
+  void insert(node_ptr n) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    std::size_t i = slot(n);
+    while (slots_[i] != nullptr && slots_[i] != n) i = (i + 1) & mask();
+    if (slots_[i] == nullptr) ++count_;
+    slots_[i] = n;
+  }
+
+ private:
+  std::size_t mask() const { return slots_.size() - 1; }
+  std::size_t slot(node_ptr n) const {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(n) >> 4) * 0x9E3779B97F4A7C15ULL) & mask();
+  }
+  void grow() {
+    std::vector<node_ptr> old(slots_.empty() ? 64 : 2 * slots_.size(), nullptr);
+    old.swap(slots_);
+    count_ = 0;
+    for (node_ptr n : old) {
+      if (n != nullptr) insert(n);
+    }
+  }
+  std::vector<node_ptr> slots_;
+  std::size_t count_ = 0;
+};
+
+}  // namespace
+
 void sbmc_inc_walk(MarvoEnv_ptr env, node_ptr formula, const char* file, const std::function<void(node_ptr)>& treat) {
-  SbmcSet visited = sbmc_set_create();
-  teld::Owned<sbmc_set_destroy> release(visited);
+  WalkVisited visited;
   std::vector<node_ptr> stack{formula};
   while (!stack.empty()) {
     node_ptr n = stack.back();
     if (n == Nil) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", file, __LINE__);
-    if (sbmc_set_is_in(visited, n)) {
+    if (visited.contains(n)) {
       stack.pop_back();
       continue;
     }
     const int kind = node_get_type(n);
     if (tabinc_is_binary(kind)) {
-      const bool left_done = car(n) != Nil && sbmc_set_is_in(visited, car(n));
-      const bool right_done = cdr(n) != Nil && sbmc_set_is_in(visited, cdr(n));
+      const bool left_done = car(n) != Nil && visited.contains(car(n));
+      const bool right_done = cdr(n) != Nil && visited.contains(cdr(n));
       // The left operand goes first, so the right one on top is treated
       // first: variable numbers and list orders follow from it.
       if (!left_done || !right_done) {
@@ -114,13 +154,13 @@ void sbmc_inc_walk(MarvoEnv_ptr env, node_ptr formula, const char* file, const s
         continue;
       }
     } else if (tabinc_is_unary(kind)) {
-      if (car(n) == Nil || !sbmc_set_is_in(visited, car(n))) {
+      if (car(n) == Nil || !visited.contains(car(n))) {
         stack.push_back(car(n));
         continue;
       }
     }
     treat(n);
-    sbmc_set_insert(visited, n);
+    visited.insert(n);
     stack.pop_back();
   }
 }
