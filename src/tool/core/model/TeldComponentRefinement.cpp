@@ -3,6 +3,8 @@
 // two specification-wide steps after compilation: the symbols of the
 // sub-components declared in their parents, and connections between
 // operations expanded into connections between their ports.
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/ustring.h"
 #include "tool/core/model/TeldComponent_private.h"
 #include "tool/core/model/TeldSpec.h"
 #include "tool/core/utils/TeldNode.h"
@@ -309,9 +312,54 @@ assoc_retval refinement_visit_instance(void* key, void*, void* arg) {
   return v->result != 0 ? ASSOC_STOP : ASSOC_CONTINUE;
 }
 
+// A total order on instance names that does not depend on where their nodes
+// lie in memory, so that the symbols of the sub-components are declared in
+// the same order in every run and every build.
+int refinement_compare_names(node_ptr a, node_ptr b) {
+  if (a == b) return 0;
+  if (a == Nil || b == Nil) return a == Nil ? -1 : 1;
+  const int ka = node_get_type(a);
+  const int kb = node_get_type(b);
+  if (ka != kb) return ka < kb ? -1 : 1;
+  switch (ka) {
+    case ATOM:
+      return std::strcmp(UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(a))),
+                         UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(b))));
+    case NUMBER:
+      return NODE_TO_INT(car(a)) < NODE_TO_INT(car(b)) ? -1 : (NODE_TO_INT(car(a)) > NODE_TO_INT(car(b)) ? 1 : 0);
+    case DOT:
+    case ARRAY:
+    case CONTEXT: {
+      const int first = refinement_compare_names(car(a), car(b));
+      return first != 0 ? first : refinement_compare_names(cdr(a), cdr(b));
+    }
+    default:
+      return a < b ? -1 : 1;
+  }
+}
+
+// Calls fn on the entries of the sub-component table in the order of their
+// instance names.
+void refinement_foreach_instance(TeldComponent_ptr comp, assoc_foreach_fn fn, void* arg) {
+  std::vector<std::pair<void*, void*>> entries;
+  assoc_foreach(
+      comp->sub_types,
+      [](void* key, void* value, void* out) -> assoc_retval {
+        static_cast<std::vector<std::pair<void*, void*>>*>(out)->emplace_back(key, value);
+        return ASSOC_CONTINUE;
+      },
+      &entries);
+  std::sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) {
+    return refinement_compare_names(static_cast<node_ptr>(x.first), static_cast<node_ptr>(y.first)) < 0;
+  });
+  for (const auto& [key, value] : entries) {
+    if (fn(key, value, arg) == ASSOC_STOP) return;
+  }
+}
+
 int refinement_visit_subs(TeldSpec_ptr spec, TeldComponent_ptr comp, hash_ptr visited, bool check_declared) {
   RefinementVisit v{spec, comp, visited, check_declared, 0};
-  assoc_foreach(comp->sub_types, refinement_visit_instance, &v);
+  refinement_foreach_instance(comp, refinement_visit_instance, &v);
   return v.result;
 }
 
@@ -404,8 +452,8 @@ int TeldSpec_declare_component_refinement_vars(TeldSpec_ptr spec, TeldComponent_
     }
   }
   InstanceMerge m{spec, comp, check_declared};
-  assoc_foreach(comp->sub_types, refinement_merge_instance, &m);
-  assoc_foreach(comp->sub_types, refinement_record_sub_operations, &m);
+  refinement_foreach_instance(comp, refinement_merge_instance, &m);
+  refinement_foreach_instance(comp, refinement_record_sub_operations, &m);
   return 0;
 }
 
