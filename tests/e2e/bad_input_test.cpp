@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "teld_test_tmpdir.h"
+
 namespace bad_input {
 
 namespace fs = std::filesystem;
@@ -563,9 +565,9 @@ TEST_P(BadInput, ShippedContractCasesMutated) {
   const long per_shard = kBadInputDefaultMutants / kBadInputShards;
   const std::vector<ShippedCase> cases = load_cases();
   ASSERT_FALSE(cases.empty());
-  char tmpl[] = "/tmp/teld-bad-input-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const fs::path root = tmpl;
+  TeldTempDir tmp("teld-bad-input");
+  ASSERT_TRUE(tmp.made());
+  const fs::path root = tmp.path();
   const long first = asked ? env_long("TELD_BAD_INPUT_FIRST", 0) : shard * per_shard;
   const long count = asked ? env_long("TELD_BAD_INPUT_MUTANTS", kBadInputDefaultMutants) : per_shard;
   std::vector<Running> running;
@@ -618,10 +620,6 @@ TEST_P(BadInput, ShippedContractCasesMutated) {
       reaped = true;
     }
     if (!reaped) usleep(2000);
-  }
-  if (failures == 0) {
-    std::error_code ec;
-    fs::remove_all(root, ec);
   }
 }
 

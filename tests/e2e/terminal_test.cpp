@@ -17,14 +17,15 @@
 #include <string>
 #include <thread>
 
+#include "teld_test_tmpdir.h"
+
 namespace {
 
 class Terminal : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/teld-tty-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    ASSERT_TRUE(tmp_dir_.made());
+    dir_ = tmp_dir_.str();
   }
 
   void TearDown() override {
@@ -34,7 +35,6 @@ class Terminal : public testing::Test {
     }
     if (master_ >= 0) close(master_);
     if (input_ >= 0) close(input_);
-    std::filesystem::remove_all(dir_);
   }
 
   // Starts teld on a fresh terminal, in an empty directory that is also
@@ -124,6 +124,7 @@ class Terminal : public testing::Test {
   std::string rest() const { return screen_.substr(seen_); }
 
   std::string dir_;
+  TeldTempDir tmp_dir_{"teld-tty"};
   pid_t pid_ = -1;
   int master_ = -1;
   int input_ = -1;  // teld's input when it reads from a pipe

@@ -3,6 +3,7 @@
 // independently of the engine's; the strength of single settings against
 // option texts; the errors of sections, keys and checks; loading files.
 #include "ic3/optionsmanager.h"
+#include "teld_test_tmpdir.h"
 
 #include <cstdio>
 #include <fstream>
@@ -499,9 +500,9 @@ TEST(IC3Options, FailingOptionTexts) {
 }
 
 TEST(IC3Options, LoadingFiles) {
-  char dir_template[] = "/tmp/teld_ic3opts_XXXXXX";
-  ASSERT_NE(mkdtemp(dir_template), nullptr);
-  const std::string dir = dir_template;
+  TeldTempDir tmp("teld_ic3opts");
+  ASSERT_TRUE(tmp.made());
+  const std::string dir = tmp.str();
   const std::string file = dir + "/opts.txt";
   {
     std::ofstream out(file);
@@ -520,9 +521,6 @@ TEST(IC3Options, LoadingFiles) {
   EXPECT_EQ(m.ic3core().max_frames, 8);
   EXPECT_TRUE(m.load(std::string()));
   EXPECT_EQ(m.ic3core().max_frames, 8);
-
-  std::remove(file.c_str());
-  rmdir(dir.c_str());
 }
 
 }  // namespace

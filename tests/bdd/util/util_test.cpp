@@ -1,4 +1,5 @@
 #include "bdd/util.h"
+#include "teld_test_tmpdir.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -166,9 +167,8 @@ TEST(TildeExpand, LongHomeAndUserAreCut) {
 class FileSearch : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/teld-util-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    ASSERT_TRUE(tmp_dir_.made());
+    dir_ = tmp_dir_.str();
     ASSERT_EQ(getcwd(old_cwd_, sizeof old_cwd_), old_cwd_);
     std::ofstream(dir_ + "/plain") << "x";
     std::ofstream(dir_ + "/locked") << "x";
@@ -182,6 +182,7 @@ class FileSearch : public testing::Test {
     rmdir(dir_.c_str());
   }
   std::string dir_;
+  TeldTempDir tmp_dir_{"teld-util"};
   char old_cwd_[PATH_MAX];
 };
 

@@ -123,9 +123,8 @@ class TeldImplEnvTest : public ::testing::Test {
   void SetUp() override {
     first = std::make_unique<TeldWorld>();
     TeldPkg_state_env_init(first->env);
-    char templ[] = "/tmp/teld_impl_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
+    ASSERT_TRUE(tmp_dir_.made());
+    dir = tmp_dir_.str();
   }
   void TearDown() override {
     if (model_table != nullptr) SymbTable_destroy(model_table);
@@ -134,7 +133,6 @@ class TeldImplEnvTest : public ::testing::Test {
     if (first_spec != nullptr) TeldSpec_destroy(first_spec);
     TeldPkg_state_env_quit(first->env);
     first.reset();
-    fs::remove_all(dir);
   }
   TraceMgr_ptr traces(MarvoEnv_ptr env) { return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)); }
   // The specification in both environments, read from one file.
@@ -202,6 +200,7 @@ class TeldImplEnvTest : public ::testing::Test {
   TeldSpec_ptr second_spec = nullptr;
   SymbTable_ptr model_table = nullptr;
   fs::path dir;
+  TeldTempDir tmp_dir_{"teld_impl"};
 };
 
 const char* const kImplSpec =

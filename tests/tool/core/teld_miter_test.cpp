@@ -22,6 +22,7 @@
 #include "tool/core/checks/TeldMiter.h"
 #include "tool/core/dumpers/TeldSpecPrint.h"
 #include "tool/core/teld_spec_fixture.h"
+#include "teld_test_tmpdir.h"
 
 namespace {
 
@@ -88,17 +89,13 @@ class TeldMiterTest : public McTest {
  protected:
   void SetUp() override {
     McTest::SetUp();
-    char templ[] = "/tmp/teld_miter_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
+    ASSERT_TRUE(tmp_dir_.made());
+    dir = tmp_dir_.str();
     std::filesystem::create_directory(dir + "/tmp_modules");
     miter_put(dir + "/Leaf.duz", kMiterLeaf);
     miter_put(dir + "/map.txt", "Leaf " + dir + "/Leaf.duz\n");
   }
-  void TearDown() override {
-    std::filesystem::remove_all(dir);
-    McTest::TearDown();
-  }
+  void TearDown() override { McTest::TearDown(); }
 
   // Runs body in a contract environment of its own; the compiler's
   // build-state record of the fixture's environment is put back after it.
@@ -167,6 +164,7 @@ class TeldMiterTest : public McTest {
   }
 
   std::string dir;
+  TeldTempDir tmp_dir_{"teld_miter"};
 };
 
 TEST_F(TeldMiterTest, TheMiterOfACorrectArchitectureReadsBackAndItsCopiesAgreeUnlessALeafFails) {

@@ -20,6 +20,7 @@
 #include "tool/core/utils/TeldSymbTable.h"
 #include "tool/core/translate/TeldRefinement.h"
 #include "tool/core/teld_spec_fixture.h"
+#include "teld_test_tmpdir.h"
 
 namespace {
 
@@ -82,12 +83,6 @@ const char* const kPoTwoLevels =
     "INTERFACE\n"
     "  INPUT PORT y : boolean;\n"
     "  CONTRACT d assume : F y; guarantee : G y;\n";
-
-std::string po_temp_dir() {
-  char pattern[] = "/tmp/teld_po_XXXXXX";
-  const char* made = ::mkdtemp(pattern);
-  return made != nullptr ? made : "";
-}
 
 void po_close_file(std::FILE* f) {
   if (f != nullptr) std::fclose(f);
@@ -319,8 +314,9 @@ TEST_F(TeldObligationTest, ObligationFilesAreNeverOverwritten) {
     TeldContract_ptr c = TeldComponent_get_contract(sys, w.atom("c"));
     Olist_ptr subs = TeldRefinement_get_subcontracts_contextualized(spec, sys, c);
     auto s1 = static_cast<TeldContract_ptr>(Oiter_element(Olist_first(subs)));
-    const std::string dir = po_temp_dir();
-    ASSERT_FALSE(dir.empty());
+    TeldTempDir tmp("teld_po");
+    ASSERT_TRUE(tmp.made());
+    const std::string dir = tmp.str();
     const std::string qct = dir + "/sys.qct";
     char* path = nullptr;
     std::FILE* f = nullptr;
@@ -358,10 +354,6 @@ TEST_F(TeldObligationTest, ObligationFilesAreNeverOverwritten) {
     EXPECT_NE(w.errors().find("will not overwrite"), std::string::npos);
     struct stat st;
     EXPECT_NE(::lstat(target.c_str(), &st), 0);
-    for (const std::string& n : {qct + "_sys_c_i.duz", qct + "_sys_c_e_s1.a.duz", base + "_0.smv", base + "_1.smv"}) {
-      ::unlink(n.c_str());
-    }
-    ::rmdir(dir.c_str());
     po_drop_contracts(subs);
     TeldSpec_destroy(spec);
   });

@@ -14,6 +14,7 @@
 #include "tool/core/dumpers/TeldSpecPrint.h"
 #include "tool/core/teld_spec_fixture.h"
 #include "teld_test_files.h"
+#include "teld_test_tmpdir.h"
 
 namespace {
 
@@ -208,12 +209,11 @@ TEST_F(TeldPrintTest, SummaryTellsPropositionalFromInfiniteState) {
 class TeldSplitTest : public TeldPrintTest {
  protected:
   fs::path dir;
+  TeldTempDir tmp_dir_{"teld_split"};
   void SetUp() override {
-    char templ[] = "/tmp/teld_split_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
+    ASSERT_TRUE(tmp_dir_.made());
+    dir = tmp_dir_.str();
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   TeldSpec_ptr spec_with_conjuncts() {
     return w.compile(

@@ -9,6 +9,7 @@
 
 #include "tool/core/results/CheckRefinementResult.h"
 #include "tool/core/teld_spec_fixture.h"
+#include "teld_test_tmpdir.h"
 
 namespace {
 
@@ -28,12 +29,11 @@ class TeldValidateXmlTest : public ::testing::Test {
  protected:
   TeldWorld w;
   fs::path dir;
+  TeldTempDir tmp_dir_{"teld_xml"};
   void SetUp() override {
-    char templ[] = "/tmp/teld_xml_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
+    ASSERT_TRUE(tmp_dir_.made());
+    dir = tmp_dir_.str();
   }
-  void TearDown() override { fs::remove_all(dir); }
   fs::path file(const char* name, const std::string& text) {
     fs::path p = dir / name;
     std::ofstream(p) << text;

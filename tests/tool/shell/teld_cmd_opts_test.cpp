@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "tool/shell/teld_shell_fixture.h"
+#include "teld_test_tmpdir.h"
 
 namespace {
 
@@ -20,15 +21,14 @@ const char* const kRefinementSynopsis =
 class TeldCmdOptsTest : public TeldShellTest {
  protected:
   fs::path dir;
+  TeldTempDir tmp_dir_{"teld_opts"};
   void SetUp() override {
     TeldShellTest::SetUp();
-    char templ[] = "/tmp/teld_opts_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
+    ASSERT_TRUE(tmp_dir_.made());
+    dir = tmp_dir_.str();
   }
   void TearDown() override {
     fs::permissions(dir, fs::perms::owner_all);
-    fs::remove_all(dir);
     TeldShellTest::TearDown();
   }
   std::string path(const char* name) { return (dir / name).string(); }

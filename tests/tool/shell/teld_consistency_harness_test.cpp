@@ -14,6 +14,7 @@
 #include "tool/shell/teldCmd.h"
 #include "tool/shell/teld_shell_fixture.h"
 #include "tool/tool_seeds.h"
+#include "teld_test_tmpdir.h"
 
 namespace {
 
@@ -138,17 +139,14 @@ bool cons_satisfiable(const ConsFormula& f) {
 class TeldConsistencyHarnessTest : public TeldShellTest {
  protected:
   cfs::path dir;
+  TeldTempDir tmp_dir_{"teld_consharness"};
   void SetUp() override {
     TeldShellTest::SetUp();
     w.set_option(TELD_OPT_DISCRETE_TIME, true);
-    char templ[] = "/tmp/teld_consharness_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
+    ASSERT_TRUE(tmp_dir_.made());
+    dir = tmp_dir_.str();
   }
-  void TearDown() override {
-    cfs::remove_all(dir);
-    TeldShellTest::TearDown();
-  }
+  void TearDown() override { TeldShellTest::TearDown(); }
 };
 
 TEST_F(TeldConsistencyHarnessTest, RandomContractsAreConsistentExactlyWhenALassoSatisfiesThem) {

@@ -25,6 +25,7 @@
 #include "tool/shell/teldCmdImpl.h"
 #include "tool/shell/teld_shell_fixture.h"
 #include "tool/tool_seeds.h"
+#include "teld_test_tmpdir.h"
 
 namespace {
 
@@ -228,17 +229,14 @@ ImplLeaf impl_random_leaf(std::mt19937& rng) {
 class TeldImplCmdTest : public TeldShellTest {
  protected:
   ifs::path dir;
+  TeldTempDir tmp_dir_{"teld_implcmd"};
   void SetUp() override {
     TeldShellTest::SetUp();
     w.set_option(TELD_OPT_DISCRETE_TIME, true);
-    char templ[] = "/tmp/teld_implcmd_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
+    ASSERT_TRUE(tmp_dir_.made());
+    dir = tmp_dir_.str();
   }
-  void TearDown() override {
-    ifs::remove_all(dir);
-    TeldShellTest::TearDown();
-  }
+  void TearDown() override { TeldShellTest::TearDown(); }
   TraceMgr_ptr traces() { return static_cast<TraceMgr_ptr>(MarvoEnv_get_value(w.env, ENV_TRACE_MGR)); }
 
   // The verdict text between the brackets of the checking line.

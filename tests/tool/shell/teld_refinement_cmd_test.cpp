@@ -27,6 +27,7 @@
 #include "tool/core/translate/Teld2Hrc.h"
 #include "tool/shell/teldCmd.h"
 #include "tool/shell/teld_shell_fixture.h"
+#include "teld_test_tmpdir.h"
 
 namespace {
 
@@ -46,17 +47,14 @@ std::string refinement_slurp(const rfs::path& p) {
 class TeldRefinementCmdTest : public TeldShellTest {
  protected:
   rfs::path dir;
+  TeldTempDir tmp_dir_{"teld_refcmd"};
   void SetUp() override {
     TeldShellTest::SetUp();
     w.set_option(TELD_OPT_DISCRETE_TIME, true);
-    char templ[] = "/tmp/teld_refcmd_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
+    ASSERT_TRUE(tmp_dir_.made());
+    dir = tmp_dir_.str();
   }
-  void TearDown() override {
-    rfs::remove_all(dir);
-    TeldShellTest::TearDown();
-  }
+  void TearDown() override { TeldShellTest::TearDown(); }
   int refine(std::initializer_list<const char*> words) { return run(words, Teld_Cmd_teld_check_refinement); }
   void build(const char* file) {
     const std::string path = refinement_data(file);

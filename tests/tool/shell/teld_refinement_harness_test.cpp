@@ -33,6 +33,7 @@
 #include "tool/shell/teld_shell_fixture.h"
 #include "tool/tool_seeds.h"
 #include "teld_test_join.h"
+#include "teld_test_tmpdir.h"
 
 namespace {
 
@@ -284,6 +285,7 @@ class HarnessGen {
 class TeldRefinementHarnessTest : public TeldShellTest {
  protected:
   hfs::path dir;
+  TeldTempDir tmp_dir_{"teld_refharness"};
   HarnessRun bdd_run;
   HarnessRun bmc_run;
   TeldSatCheckHook hook{harness_hook, nullptr};
@@ -292,13 +294,11 @@ class TeldRefinementHarnessTest : public TeldShellTest {
     TeldShellTest::SetUp();
     w.set_option(TELD_OPT_DISCRETE_TIME, true);
     set_keep_single_value_vars(w.opts);
-    char templ[] = "/tmp/teld_refharness_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
+    ASSERT_TRUE(tmp_dir_.made());
+    dir = tmp_dir_.str();
   }
   void TearDown() override {
     TeldSat_set_check_hook(w.env, nullptr);
-    hfs::remove_all(dir);
     TeldShellTest::TearDown();
   }
 

@@ -21,6 +21,7 @@
 #include "tool/shell/teld_shell_fixture.h"
 #include "tool/tool_seeds.h"
 #include "teld_test_join.h"
+#include "teld_test_tmpdir.h"
 
 namespace {
 
@@ -103,14 +104,14 @@ std::vector<std::string> tableau_layers(SymbTable_ptr st) {
 class TeldTableauRefinementTest : public TeldShellTest {
  protected:
   tfs::path dir;
+  TeldTempDir tmp_dir_{"teld_tableau"};
   TeldSatCheckHook hook{tableau_record, nullptr};
 
   void SetUp() override {
     TeldShellTest::SetUp();
     w.set_option(TELD_OPT_DISCRETE_TIME, true);
-    char templ[] = "/tmp/teld_tableau_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
+    ASSERT_TRUE(tmp_dir_.made());
+    dir = tmp_dir_.str();
   }
   void TearDown() override {
     TeldSat_set_check_hook(w.env, nullptr);

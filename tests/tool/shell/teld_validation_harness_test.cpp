@@ -22,6 +22,7 @@
 #include "tool/tool_seeds.h"
 #include "tool/core/checks/TeldValidationPropResolve.h"
 #include "teld_test_join.h"
+#include "teld_test_tmpdir.h"
 
 namespace {
 
@@ -84,18 +85,15 @@ struct ValidationVerdict {
 class TeldValidationHarnessTest : public TeldShellTest {
  protected:
   vfs::path dir;
+  TeldTempDir tmp_dir_{"teld_valharness"};
   int replayed = 0;
   void SetUp() override {
     TeldShellTest::SetUp();
     w.set_option(TELD_OPT_DISCRETE_TIME, true);
-    char templ[] = "/tmp/teld_valharness_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
+    ASSERT_TRUE(tmp_dir_.made());
+    dir = tmp_dir_.str();
   }
-  void TearDown() override {
-    vfs::remove_all(dir);
-    TeldShellTest::TearDown();
-  }
+  void TearDown() override { TeldShellTest::TearDown(); }
 
   // The verdicts of every declared property after one run.
   std::map<std::string, ValidationVerdict> verdicts() {

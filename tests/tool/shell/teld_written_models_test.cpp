@@ -17,6 +17,7 @@
 #include "tool/shell/teldCmd.h"
 #include "tool/shell/teldCmdPeriph.h"
 #include "tool/shell/teld_shell_fixture.h"
+#include "teld_test_tmpdir.h"
 
 namespace {
 
@@ -58,17 +59,14 @@ std::vector<std::string> written_files(const std::string& report) {
 class TeldWrittenModelsTest : public TeldShellTest {
  protected:
   wmfs::path dir;
+  TeldTempDir tmp_dir_{"teld_written"};
   void SetUp() override {
     TeldShellTest::SetUp();
     w.set_option(TELD_OPT_DISCRETE_TIME, true);
-    char templ[] = "/tmp/teld_written_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
+    ASSERT_TRUE(tmp_dir_.made());
+    dir = tmp_dir_.str();
   }
-  void TearDown() override {
-    wmfs::remove_all(dir);
-    TeldShellTest::TearDown();
-  }
+  void TearDown() override { TeldShellTest::TearDown(); }
   // The model reader and the flattener of a fresh environment take the
   // written model without an error.
   void expect_reads_back(const std::string& file) {

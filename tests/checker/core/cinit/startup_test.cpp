@@ -15,6 +15,7 @@
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/cinit/cinitData.h"
 #include "checker/core/utils/ErrorMgr.h"
+#include "teld_test_tmpdir.h"
 
 namespace {
 
@@ -111,26 +112,19 @@ TEST(ToolData, IdentityAndDerivedRcFileName) {
 class RcFiles : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/teld-rc-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    ASSERT_TRUE(tmp_dir_.made());
+    root_ = tmp_dir_.str();
     home_ = root_ + "/home";
     work_ = root_ + "/work dir;$x";  // blanks, ";" and "$" stay part of the path
     mkdir(home_.c_str(), 0700);
     mkdir(work_.c_str(), 0700);
     ASSERT_EQ(getcwd(old_cwd_, sizeof old_cwd_), old_cwd_);
   }
-  void TearDown() override {
-    ASSERT_EQ(chdir(old_cwd_), 0);
-    unlink((home_ + "/.teldrc").c_str());
-    unlink((work_ + "/.teldrc").c_str());
-    rmdir(home_.c_str());
-    rmdir(work_.c_str());
-    rmdir(root_.c_str());
-  }
+  void TearDown() override { ASSERT_EQ(chdir(old_cwd_), 0); }
   static void touch(const std::string& path) { std::ofstream(path) << "echo rc\n"; }
 
   std::string root_, home_, work_;
+  TeldTempDir tmp_dir_{"teld-rc"};
   char old_cwd_[PATH_MAX];
 };
 

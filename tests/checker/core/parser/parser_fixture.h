@@ -23,6 +23,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
 #include "teld_test_files.h"
+#include "teld_test_tmpdir.h"
 
 class ParserEnvTest : public ::testing::Test {
  protected:
@@ -36,8 +37,7 @@ class ParserEnvTest : public ::testing::Test {
     err_file = std::tmpfile();
     held_err = StreamMgr_reset_error_stream(streams);
     StreamMgr_set_error_stream(streams, err_file);
-    char dir_template[] = "/tmp/teld_parser_XXXXXX";
-    dir = mkdtemp(dir_template);
+    dir = tmp_dir_.str();
     unset_batch(opts);
   }
   void TearDown() override {
@@ -46,7 +46,6 @@ class ParserEnvTest : public ::testing::Test {
     std::fclose(err_file);
     CInit_end(env);
     MarvoEnv_destroy(env);
-    std::filesystem::remove_all(dir);
   }
 
   // What was printed on the error stream so far (and forgets it).
@@ -165,6 +164,7 @@ class ParserEnvTest : public ::testing::Test {
   std::FILE* err_file = nullptr;
   std::FILE* held_err = nullptr;
   std::string dir;
+  TeldTempDir tmp_dir_{"teld_parser"};
 };
 
 #endif

@@ -31,6 +31,7 @@
 #include "checker/core/utils/assoc.h"
 #include "checker/core/utils/ustring.h"
 #include "extension/core/zoltrix/tavox.h"
+#include "teld_test_tmpdir.h"
 
 class XWorld {
  public:
@@ -46,8 +47,7 @@ class XWorld {
     err_file = std::tmpfile();
     held_err = StreamMgr_reset_error_stream(streams);
     StreamMgr_set_error_stream(streams, err_file);
-    char dir_template[] = "/tmp/teld_xmodel_XXXXXX";
-    dir = mkdtemp(dir_template);
+    dir = tmp_dir_.str();
     unset_batch(opts);
   }
   ~XWorld() {
@@ -60,7 +60,6 @@ class XWorld {
     Tavox_Quit(env);
     CInit_end(env);
     MarvoEnv_destroy(env);
-    std::filesystem::remove_all(dir);
   }
   XWorld(const XWorld&) = delete;
   XWorld& operator=(const XWorld&) = delete;
@@ -151,6 +150,7 @@ class XWorld {
   std::FILE* err_file = nullptr;
   std::FILE* held_err = nullptr;
   std::string dir;
+  TeldTempDir tmp_dir_{"teld_xmodel"};
 };
 
 #endif

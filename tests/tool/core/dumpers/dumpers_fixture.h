@@ -30,13 +30,13 @@
 #include "tool/core/teld_spec_fixture.h"
 #include "tool/shell/teldCmd.h"
 #include "teld_test_files.h"
+#include "teld_test_tmpdir.h"
 
 class DumpersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/teld_dumpers_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
+    ASSERT_TRUE(tmp_dir_.made());
+    dir = tmp_dir_.str();
     st = SymbTable_create(w.env);
     SymbLayer_ptr layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
     SymbLayer_declare_frozen_var(layer, n("p"), SymbType_create(w.env, TAG_INTEGER, Nil));
@@ -53,7 +53,6 @@ class DumpersTest : public ::testing::Test {
   void TearDown() override {
     NodeList_destroy(lang);
     SymbTable_destroy(st);
-    std::filesystem::remove_all(dir);
   }
 
   node_ptr n(const char* text) { return SymbTable_get_symbol_from_str(st, text); }
@@ -209,6 +208,7 @@ class DumpersTest : public ::testing::Test {
 
   TeldWorld w;
   std::filesystem::path dir;
+  TeldTempDir tmp_dir_{"teld_dumpers"};
   SymbTable_ptr st = nullptr;
   TraceMgr_ptr mgr = nullptr;
   NodeList_ptr lang = nullptr;

@@ -22,6 +22,7 @@
 #include "tool/core/param/TeldParamFileHandler.h"
 #include "tool/shell/teldCmd.h"
 #include "tool/shell/teld_shell_fixture.h"
+#include "teld_test_tmpdir.h"
 
 inline std::string sweep_printed(TeldSpec_ptr spec) {
   return teld_written_text([&](std::FILE* file) { TeldSpec_print(spec, file); });
@@ -34,17 +35,16 @@ inline void sweep_record_verdict(MarvoEnv_ptr, ReqanProxy_ptr, Set_t, Prop_ptr, 
 class ParamSweepTest : public TeldShellTest {
  protected:
   std::filesystem::path dir;
+  TeldTempDir tmp_dir_{"teld_paramsweep"};
 
   void SetUp() override {
     TeldShellTest::SetUp();
     w.set_option(TELD_OPT_DISCRETE_TIME, true);
-    char templ[] = "/tmp/teld_paramsweep_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
+    ASSERT_TRUE(tmp_dir_.made());
+    dir = tmp_dir_.str();
   }
   void TearDown() override {
     TeldSat_set_check_hook(w.env, nullptr);
-    std::filesystem::remove_all(dir);
     TeldShellTest::TearDown();
   }
 

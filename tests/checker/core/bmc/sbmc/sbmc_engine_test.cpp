@@ -11,6 +11,7 @@
 #include "checker/core/bmc/sbmc/sbmc_fixture.h"
 #include "checker/core/utils/Logger.h"
 #include "extension/core/rbc/rbc_fixture.h"
+#include "teld_test_tmpdir.h"
 
 namespace {
 
@@ -116,9 +117,9 @@ TEST_F(SbmcEngineTest, OnlyLtlAndPslPropertiesAndDumpsWithoutSolving) {
       [&] { r = Sbmc_Gen_check_psl_property(env, ltl(1), false, true, false, 1, Bmc_Utils_GetAllLoopbacks()); }));
   EXPECT_EQ(out_text(), no_cex(0, 1));
 
-  char dir_template[] = "/tmp/sbmc_dump_XXXXXX";
-  ASSERT_NE(mkdtemp(dir_template), nullptr);
-  const std::string dir = dir_template;
+  TeldTempDir tmp("sbmc_dump");
+  ASSERT_TRUE(tmp.made());
+  const std::string dir = tmp.str();
   Prop_ptr p = ltl(0);
   EXPECT_TRUE(guarded([&] {
     Bmc_SBMCGenSolveLtl(env, p, 1, Bmc_Utils_GetAllLoopbacks(), true, false, 1, (dir + "/sbmc_k@k").c_str());
@@ -127,7 +128,6 @@ TEST_F(SbmcEngineTest, OnlyLtlAndPslPropertiesAndDumpsWithoutSolving) {
   EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
   EXPECT_TRUE(std::filesystem::exists(dir + "/sbmc_k0.dimacs"));
   EXPECT_TRUE(std::filesystem::exists(dir + "/sbmc_k1.dimacs"));
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(SbmcEngineTest, LoopVariableNamesAndItsLayer) {

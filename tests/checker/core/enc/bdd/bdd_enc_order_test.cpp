@@ -12,22 +12,13 @@
 #include <random>
 
 #include "bdd_enc_fixture.h"
+#include "teld_test_tmpdir.h"
 
 namespace {
 
 class BddEncOrderTest : public BddEncTest {
  protected:
-  void TearDown() override {
-    if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
-    BddEncTest::TearDown();
-  }
-  std::string temp_dir() {
-    if (dir.empty()) {
-      char tmpl[] = "/tmp/teld_order_XXXXXX";
-      dir = mkdtemp(tmpl);
-    }
-    return dir;
-  }
+  std::string temp_dir() { return tmp_dir_.str(); }
   std::string read_file(const std::string& path) {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -56,7 +47,7 @@ class BddEncOrderTest : public BddEncTest {
     for (node_ptr n : names) OrdGroups_add_variable(groups, n, OrdGroups_create_group(groups));
     return groups;
   }
-  std::string dir;
+  TeldTempDir tmp_dir_{"teld_order"};
 };
 
 TEST_F(BddEncOrderTest, ScalarModeListsAVariableOnceWhereItsFirstBitStands) {

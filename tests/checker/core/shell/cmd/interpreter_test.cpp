@@ -22,6 +22,7 @@
 #include "checker/core/shell/cmd/cmdInt.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "teld_test_tmpdir.h"
 
 namespace {
 
@@ -335,9 +336,8 @@ class Sourcing : public Interpreter {
  protected:
   void SetUp() override {
     Interpreter::SetUp();
-    char tmpl[] = "/tmp/teld-src-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    ASSERT_TRUE(tmp_dir_.made());
+    dir_ = tmp_dir_.str();
   }
   void TearDown() override {
     for (const std::string& f : files_) unlink(f.c_str());
@@ -351,6 +351,7 @@ class Sourcing : public Interpreter {
     return path;
   }
   std::string dir_;
+  TeldTempDir tmp_dir_{"teld-src"};
   std::vector<std::string> files_;
 };
 

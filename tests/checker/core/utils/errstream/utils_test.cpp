@@ -15,6 +15,7 @@
 #include "checker/core/utils/TimerBench.h"
 #include "checker/core/utils/utils.h"
 #include "helpers.h"
+#include "teld_test_tmpdir.h"
 
 namespace fs = std::filesystem;
 
@@ -163,9 +164,8 @@ TEST(UtilsPaths, StripPathVariants) {
 class UtilsFiles : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/teld-utils-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    ASSERT_TRUE(tmp_dir_.made());
+    dir = tmp_dir_.str();
     const char* old = std::getenv("TEMPDIR");
     if (old) saved_tempdir = old;
     had_tempdir = old != nullptr;
@@ -176,9 +176,9 @@ class UtilsFiles : public testing::Test {
     } else {
       unsetenv("TEMPDIR");
     }
-    fs::remove_all(dir);
   }
   std::string dir;
+  TeldTempDir tmp_dir_{"teld-utils"};
   std::string saved_tempdir;
   bool had_tempdir = false;
 };
