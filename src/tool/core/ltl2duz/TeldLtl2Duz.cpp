@@ -17,6 +17,7 @@
 #include "checker/core/wff/rewriters/MasterWffRewriter.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/walkers/TeldWalkers.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -62,11 +63,6 @@ struct PendingHierarchy {
   }
 };
 
-struct RewriterHeld {
-  MasterWffRewriter_ptr rw;
-  ~RewriterHeld() { MasterWffRewriter_destroy(rw); }
-};
-
 void l2d_write_artifacts(MarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr fh) {
   const std::vector<std::string>* names = SymbTable_get_class_layer_names(st, kArtifactsClass);
   std::vector<const char*> layers;
@@ -98,10 +94,10 @@ FlatHierarchy_ptr TeldLtl2Duz_ltl2duz(MarvoEnv_ptr env, SymbTable_ptr st, const 
   // bounded ones for its own translation.
   if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_DISCRETE) f = Compile_remove_ltl_bop(env, f);
   {
-    RewriterHeld rewriter{MasterWffRewriter_create(env)};
-    if (MasterWffRewriter_is_rewriting_needed(rewriter.rw, st, WFF_REWRITER_REWRITE_INPUT_NEXT, f, Nil)) {
+    teld::Owned<MasterWffRewriter_destroy> rewriter(MasterWffRewriter_create(env));
+    if (MasterWffRewriter_is_rewriting_needed(rewriter.get(), st, WFF_REWRITER_REWRITE_INPUT_NEXT, f, Nil)) {
       Pair_ptr rewritten =
-          MasterWffRewriter_rewrite_formula(rewriter.rw, WFF_REWRITE_METHOD_DELAYED, WFF_REWRITER_REWRITE_INPUT_NEXT,
+          MasterWffRewriter_rewrite_formula(rewriter.get(), WFF_REWRITE_METHOD_DELAYED, WFF_REWRITER_REWRITE_INPUT_NEXT,
                                             layer, pending.fh, f, LTLSPEC, true, false);
       f = static_cast<node_ptr>(Pair_get_first(rewritten));
       Pair_destroy(rewritten);

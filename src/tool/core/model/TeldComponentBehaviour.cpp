@@ -21,6 +21,7 @@
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/walkers/TeldWalkers.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -172,16 +173,6 @@ class ComponentTableInstalled {
   void* held_ = nullptr;
 };
 
-struct HierarchyGuard {
-  FlatHierarchy_ptr fh;
-  ~HierarchyGuard() { FlatHierarchy_destroy(fh); }
-};
-
-struct RewriterGuard {
-  MasterWffRewriter_ptr rw;
-  ~RewriterGuard() { MasterWffRewriter_destroy(rw); }
-};
-
 void behaviour_write_model(MarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr fh) {
   std::vector<const char*> layers;
   for (const char* name : {TELD_INTERFACE_LAYER, TELD_REFINEMENT_LAYER, TELD_SUB_COMPONENTS_LAYER,
@@ -202,19 +193,19 @@ void TeldComponent_constraint2behaviour(TeldComponent_ptr self) {
   SymbTable_ptr st = self->symb_table;
   SymbLayer_ptr layer = SymbTable_get_layer(st, TELD_REFINEMENT_LAYER);
   auto* opts = MarvoEnv_get_opts_handler(env);
-  HierarchyGuard hierarchy{FlatHierarchy_create(st)};
+  teld::Owned<FlatHierarchy_destroy> hierarchy(FlatHierarchy_create(st));
   node_ptr formula = self->constraint;
   {
-    RewriterGuard rewriter{MasterWffRewriter_create(env)};
-    if (MasterWffRewriter_is_rewriting_needed(rewriter.rw, st, WFF_REWRITER_REWRITE_INPUT_NEXT, formula, Nil)) {
+    teld::Owned<MasterWffRewriter_destroy> rewriter(MasterWffRewriter_create(env));
+    if (MasterWffRewriter_is_rewriting_needed(rewriter.get(), st, WFF_REWRITER_REWRITE_INPUT_NEXT, formula, Nil)) {
       Pair_ptr rewritten =
-          MasterWffRewriter_rewrite_formula(rewriter.rw, WFF_REWRITE_METHOD_DELAYED, WFF_REWRITER_REWRITE_INPUT_NEXT,
-                                            layer, hierarchy.fh, formula, LTLSPEC, true, false);
+          MasterWffRewriter_rewrite_formula(rewriter.get(), WFF_REWRITE_METHOD_DELAYED, WFF_REWRITER_REWRITE_INPUT_NEXT,
+                                            layer, hierarchy.get(), formula, LTLSPEC, true, false);
       formula = static_cast<node_ptr>(Pair_get_first(rewritten));
       Pair_destroy(rewritten);
     }
   }
-  if (get_verbose_level(opts) >= 5) behaviour_write_model(env, st, hierarchy.fh);
+  if (get_verbose_level(opts) >= 5) behaviour_write_model(env, st, hierarchy.get());
 
   // The symbols the layer held before: the tableau adds the others. Those
   // already there are the component's own (its VARs, declared already) and
@@ -232,15 +223,15 @@ void TeldComponent_constraint2behaviour(TeldComponent_ptr self) {
 
   {
     ComponentTableInstalled installed(env, st);
-    Ltl_spec_to_hierarchy(env, formula, Nil, ltl2duz, layer, hierarchy.fh);
+    Ltl_spec_to_hierarchy(env, formula, Nil, ltl2duz, layer, hierarchy.get());
   }
-  if (get_verbose_level(opts) >= 5) behaviour_write_model(env, st, hierarchy.fh);
+  if (get_verbose_level(opts) >= 5) behaviour_write_model(env, st, hierarchy.get());
 
   auto clean = [&](node_ptr e) { return TeldNode_remove_nil_context_from_expr(env, e); };
-  TeldComponent_add_init(self, clean(FlatHierarchy_get_init(hierarchy.fh)));
-  TeldComponent_add_trans(self, clean(FlatHierarchy_get_trans(hierarchy.fh)));
-  TeldComponent_add_invar(self, clean(FlatHierarchy_get_invar(hierarchy.fh)));
-  for (node_ptr l = FlatHierarchy_get_justice(hierarchy.fh); l != Nil; l = cdr(l)) {
+  TeldComponent_add_init(self, clean(FlatHierarchy_get_init(hierarchy.get())));
+  TeldComponent_add_trans(self, clean(FlatHierarchy_get_trans(hierarchy.get())));
+  TeldComponent_add_invar(self, clean(FlatHierarchy_get_invar(hierarchy.get())));
+  for (node_ptr l = FlatHierarchy_get_justice(hierarchy.get()); l != Nil; l = cdr(l)) {
     TeldComponent_add_fairness(self, clean(car(l)));
   }
 

@@ -12,6 +12,7 @@
 #include "tool/core/param/TeldParam_private.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
+#include "kit/Owned.h"
 
 struct TeldParamFileHandler_TAG {
   MarvoEnv_ptr env;
@@ -189,15 +190,12 @@ TeldParamFileHandler_ptr pfh_make(MarvoEnv_ptr env) {
 template <typename Each>
 TeldParamFileHandler_ptr pfh_build(MarvoEnv_ptr env, Each each) {
   TeldParamFileHandler_ptr self = pfh_make(env);
-  struct Owner {
-    TeldParamFileHandler_ptr h;
-    ~Owner() { TeldParamFileHandler_destroy(h); }
-  } owner{self};
+  teld::Owned<TeldParamFileHandler_destroy> owner(self);
   {
     PfhScratchTable table(env);
     each([&](node_ptr assignment) { pfh_read_assignment(self, table.get(), assignment); });
   }
-  owner.h = nullptr;
+  owner.release();
   return self;
 }
 

@@ -257,10 +257,7 @@ using namespace hrc_dump;
 void dump_module(Walk& w, HrcNode_ptr n, Olist_ptr hreltl_props) {
   Olist_ptr* l = n->lists;
   insert_assoc(w.written, HrcNode_get_name(n), HrcNode_get_name(n));
-  struct Children {
-    Slist_ptr list;
-    ~Children() { Slist_destroy(list); }
-  } held{Slist_copy(n->children)};  // last added first: the reverse of the child list
+  teld::Owned<Slist_destroy> held(Slist_copy(n->children));  // last added first: the reverse of the child list
 
   w.info.hrcNode = n;
   w.info.n1 = HrcNode_get_name(n);
@@ -316,7 +313,7 @@ void dump_module(Walk& w, HrcNode_ptr n, Olist_ptr hreltl_props) {
   emit(w, HDS_MOD, HRC_STAGE_END);
 
   Siter it;
-  SLIST_FOREACH(held.list, it) {
+  SLIST_FOREACH(held.get(), it) {
     HrcNode_ptr child = static_cast<HrcNode_ptr>(Siter_element(it));
     if (find_assoc(w.written, HrcNode_get_name(child)) == nullptr) dump_module(w, child, nullptr);
   }
