@@ -128,6 +128,8 @@ void SimpSolver::removeClause(CRef cr) {
   const Clause& c = ca[cr];
   if (simplifying)
     for (int i = 0; i < c.size(); i++) {
+      // Every literal of a clause in the occurrence lists was counted.
+      TELD_ASSERT(litOccCount[toInt(c[i])] > 0);
       litOccCount[toInt(c[i])]--;
       updateElimHeap(var(c[i]));
       occLists.smudge(var(c[i]));
@@ -139,6 +141,7 @@ bool SimpSolver::strengthenClause(CRef cr, Lit l) {
   // Simplification works on the level-0 clauses only.
   TELD_ASSERT(decisionLevel() == 0);
   Clause& c = ca[cr];
+  TELD_ASSERT(!c.mark() && c.size() > 1);
   queueClause(cr, false);
   // A clause too long to be tested as subsumed becomes testable: the
   // clauses that were never tested against it may now subsume it.
@@ -159,6 +162,7 @@ bool SimpSolver::strengthenClause(CRef cr, Lit l) {
       for (; j < occ.size() - 1; j++) occ[j] = occ[j + 1];
       occ.shrink(1);
     }
+    TELD_ASSERT(litOccCount[toInt(l)] > 0);
     litOccCount[toInt(l)]--;
     updateElimHeap(var(l));
   }
@@ -528,6 +532,8 @@ void SimpSolver::extendModel() {
       }
     if (keep) continue;
     x = toLit((int)elimStack[i]);
+    // The stack only holds literals of variables the model has.
+    TELD_ASSERT(var(x) < model.size());
     model[var(x)] = lbool(!sign(x));
   }
 }

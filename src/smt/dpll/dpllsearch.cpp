@@ -1070,7 +1070,10 @@ void DpllSolver::do_analyze_final(Lit p, std::vector<Lit>& out) {
         if (r->size() == 2 && var((*r)[0]) != x) {
           std::swap((*r)[0], (*r)[1]);
         }
+        // A reason implies its first literal from the others, all false.
+        TELD_ASSERT(var((*r)[0]) == x);
         for (uint32_t k = 1; k < r->size(); ++k) {
+          TELD_ASSERT(value_lit((*r)[k]) == l_False);
           if (level[var((*r)[k])] > 0) {
             seen[var((*r)[k])] = 1;
           }
@@ -1091,6 +1094,8 @@ void DpllSolver::do_analyze_final(Lit p, std::vector<Lit>& out) {
     seen[x] = 0;
   }
   seen[var(p)] = 0;
+  // Conflict analysis counts on finding every mark cleared.
+  TELD_ASSERT(std::all_of(seen.begin(), seen.end(), [](auto m) { return m == 0; }));
 }
 
 }  // namespace zolt

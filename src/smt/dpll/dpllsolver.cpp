@@ -365,6 +365,9 @@ Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool theory_lemma
 
 void DpllSolver::attach_clause(Clause* c) {
   TELD_ASSERT(c->size() >= 2);
+  // The two watched literals must differ, or one falsification would leave
+  // the clause without a watch on an unassigned literal.
+  TELD_ASSERT((*c)[0] != (*c)[1]);
   const bool binary = c->size() == 2;
   watches[neg((*c)[0])].push_back(Watch((*c)[1], c, binary));
   watches[neg((*c)[1])].push_back(Watch((*c)[0], c, binary));
@@ -398,6 +401,7 @@ void DpllSolver::detach_clause(Clause* c) {
     remove_watch(watches[neg((*c)[0])], c);
     remove_watch(watches[neg((*c)[1])], c);
   }
+  TELD_ASSERT((c->learnt() ? learnt_literals : clause_literals) >= c->size());
   (c->learnt() ? learnt_literals : clause_literals) -= c->size();
   if (c->learnt() && c->theory()) {
     --learnt_theory_clauses;

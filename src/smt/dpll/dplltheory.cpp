@@ -273,6 +273,17 @@ lbool DpllSolver::add_theory_lemmas() {
     if (tag != lit_Undef) {
       lits.push_back(neg(tag));
     }
+    // A theory may name a literal twice (or the point's tag may already be
+    // there): one copy is kept, so that the two watches are on different
+    // literals and the clause is unit as soon as all but one are false.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < lits.size(); ++i) {
+      if (std::find(lits.begin(), lits.begin() + static_cast<std::ptrdiff_t>(kept), lits[i]) ==
+          lits.begin() + static_cast<std::ptrdiff_t>(kept)) {
+        lits[kept++] = lits[i];
+      }
+    }
+    lits.resize(kept);
     sort_theory_clause(lits);
     Clause* c = make_clause(lits, !permanent, true);
     if (id != 0) {

@@ -5,6 +5,7 @@
 // comparison object: the CDCL engine's variable order (by activity) and the
 // preprocessor's elimination order.
 
+#include "kit/Assert.h"
 #include "smt/dpll/reallocvector.h"
 
 #include <cstdint>
@@ -26,6 +27,7 @@ class Heap {
   bool in_heap(int v) const { return static_cast<std::size_t>(v) < indices_.size() && indices_[v] != NO_IDX; }
 
   void insert(int v) {
+    TELD_ASSERT(v >= 0 && !in_heap(v));
     if (static_cast<std::size_t>(v) >= indices_.size()) {
       indices_.grow_to(static_cast<std::size_t>(v) + 1, NO_IDX);
     }
@@ -35,11 +37,18 @@ class Heap {
   }
 
   // Moves v up after it came earlier in the order (activity grew).
-  void decrease(int v) { percolate_up(indices_[v]); }
+  void decrease(int v) {
+    TELD_ASSERT(in_heap(v));
+    percolate_up(indices_[v]);
+  }
   // Moves v down after it came later in the order.
-  void increase(int v) { percolate_down(indices_[v]); }
+  void increase(int v) {
+    TELD_ASSERT(in_heap(v));
+    percolate_down(indices_[v]);
+  }
 
   int remove_min() {
+    TELD_ASSERT(!empty());
     int x = heap_[0];
     heap_[0] = heap_.back();
     indices_[heap_[0]] = 0;
@@ -48,6 +57,8 @@ class Heap {
     if (heap_.size() > 1) {
       percolate_down(0);
     }
+    // Nothing left in the heap may come before the variable taken out.
+    TELD_ASSERT(empty() || !lt_(heap_[0], x));
     return x;
   }
 
@@ -68,6 +79,7 @@ class Heap {
     for (std::size_t i = heap_.size() / 2; i > 0; --i) {
       percolate_down(i - 1);
     }
+    TELD_ASSERT(heap_property_holds());
   }
 
   void clear() {
@@ -90,6 +102,8 @@ class Heap {
     }
     heap_[i] = x;
     indices_[x] = i;
+    // x stops below a parent that does not come after it.
+    TELD_ASSERT(i == 0 || !lt_(x, heap_[(i - 1) >> 1]));
   }
 
   void percolate_down(uint64_t i) {
@@ -109,6 +123,19 @@ class Heap {
     }
     heap_[i] = x;
     indices_[x] = i;
+    // x stops above children that do not come before it.
+    TELD_ASSERT(2 * i + 1 >= n || !lt_(heap_[2 * i + 1], x));
+    TELD_ASSERT(2 * i + 2 >= n || !lt_(heap_[2 * i + 2], x));
+  }
+
+  // Every entry's position is recorded and no child comes before its
+  // parent (checked whole only after a rebuild).
+  bool heap_property_holds() const {
+    for (std::size_t i = 0; i < heap_.size(); ++i) {
+      if (indices_[heap_[i]] != i) return false;
+      if (i > 0 && lt_(heap_[i], heap_[(i - 1) >> 1])) return false;
+    }
+    return true;
   }
 
  private:

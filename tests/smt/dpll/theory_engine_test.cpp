@@ -317,11 +317,26 @@ TEST_F(EngineTest, LemmaBackjumpsFollowItsLiterals) {
   // False at level 0: unsatisfiable for good.
   e->cancel_until(0);
   e->unchecked_enqueue(mk_lit(v[5], true));
+  e->unchecked_enqueue(mk_lit(v[3], true));
   th->lemmas.push_back({{tl(5)}, zolt::TLEMMA_PROBLEM});
-  th->lemmas.push_back({{tl(5), tl(5)}, zolt::TLEMMA_PROBLEM});
+  th->lemmas.push_back({{tl(5), tl(3)}, zolt::TLEMMA_PROBLEM});
   EXPECT_EQ(e->add_theory_lemmas(), zolt::l_False);
   EXPECT_EQ(e->get_conflict_depth(), 0);
   EXPECT_FALSE(e->solve());
+}
+
+TEST_F(EngineTest, RepeatedLemmaLiteralsAreKeptOnce) {
+  make(3);
+  // Watched twice, the repeated literal would leave the clause without a
+  // watch on p2 once p0 and p1 are false.
+  th->lemmas.push_back({{tl(0), tl(1), tl(0), tl(1), tl(2)}, zolt::TLEMMA_PROBLEM});
+  e->add_theory_lemmas();
+  ASSERT_FALSE(e->get_clauses().empty());
+  EXPECT_EQ(e->get_clauses().back()->size(), 3u);
+  decide(mk_lit(v[0], true));
+  decide(mk_lit(v[1], true));
+  EXPECT_EQ(e->propagate(), nullptr);
+  EXPECT_EQ(e->value_lit(mk_lit(v[2])), zolt::l_True);
 }
 
 TEST_F(EngineTest, NoLemmaStillRaisesTheLearntLimit) {
