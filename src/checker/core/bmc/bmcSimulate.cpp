@@ -114,7 +114,7 @@ void bmc_simulate_set_curr_sim_trace(MarvoEnv_ptr env, Trace_ptr trace, int inde
 }
 
 Trace_ptr bmc_simulate_get_curr_sim_trace(MarvoEnv_ptr env) {
-  return MarvoEnv_get_flag(env, kHasTrace) ? static_cast<Trace_ptr>(MarvoEnv_get_value(env, kTrace)) : nullptr;
+  return MarvoEnv_get_flag(env, kHasTrace) ? MarvoEnv_get_as<Trace_ptr>(env, kTrace) : nullptr;
 }
 
 int bmc_simulate_get_curr_sim_trace_index(MarvoEnv_ptr env) {

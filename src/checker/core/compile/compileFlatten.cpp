@@ -375,7 +375,7 @@ node_ptr Flatten_GetDefinition(SymbTable_ptr st, node_ptr name, int mode) {
 }
 
 void Flatten_remove_symbol_info(MarvoEnv_ptr env, node_ptr name) {
-  hash_ptr modules = static_cast<hash_ptr>(MarvoEnv_get_value(env, "compile_module_hash"));
+  hash_ptr modules = MarvoEnv_get_as<hash_ptr>(env, "compile_module_hash");
   if (modules != nullptr && find_assoc(modules, name) != nullptr) insert_assoc(modules, name, Nil);
   SymbTable_ptr st = MarvoEnv_get_symb_table(env);
   if (st == nullptr) return;

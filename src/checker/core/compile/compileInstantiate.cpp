@@ -53,14 +53,12 @@ void set_env_int(MarvoEnv_ptr env, const char* key, int value) {
 bool untimed(MarvoEnv_ptr env) { return env_int(env, ENV_TIME_DOMAIN_TYPE, 0) == 1; }
 
 hash_ptr module_table(MarvoEnv_ptr env) {
-  return MarvoEnv_has_value(env, ENV_COMPILE_MODULE_HASH)
-             ? static_cast<hash_ptr>(MarvoEnv_get_value(env, ENV_COMPILE_MODULE_HASH))
-             : nullptr;
+  return MarvoEnv_has_value(env, ENV_COMPILE_MODULE_HASH) ? MarvoEnv_get_as<hash_ptr>(env, ENV_COMPILE_MODULE_HASH)
+                                                          : nullptr;
 }
 
 node_ptr module_stack(MarvoEnv_ptr env) {
-  return MarvoEnv_has_value(env, ENV_MODULE_STACK) ? static_cast<node_ptr>(MarvoEnv_get_value(env, ENV_MODULE_STACK))
-                                                   : Nil;
+  return MarvoEnv_has_value(env, ENV_MODULE_STACK) ? MarvoEnv_get_as<node_ptr>(env, ENV_MODULE_STACK) : Nil;
 }
 
 // Pushes a module on the stack of modules being instantiated and pops it

@@ -105,7 +105,7 @@ HrcDumperFactory HrcDumperFactories_get_factory(HrcDumperFactories_ptr self, Hrc
 }
 
 HrcDumper_ptr Hrc_create_dumper_from_type(MarvoEnv_ptr env, std::FILE* file, HrcDumperFormat format) {
-  auto* factories = static_cast<HrcDumperFactories_ptr>(MarvoEnv_get_value(env, ENV_HRC_DUMPER_FACTORIES));
+  auto* factories = MarvoEnv_get_as<HrcDumperFactories_ptr>(env, ENV_HRC_DUMPER_FACTORIES);
   return HrcDumperFactories_get_factory(factories, format)(env, file);
 }
 

@@ -101,7 +101,7 @@ node_ptr hrc_prefix_utils_assign_module_name(HrcNode_ptr node, node_ptr suffix) 
   if (!MarvoEnv_has_value(env, ENV_HRC_ASSIGNED_MODULE_NAMES)) {
     MarvoEnv_set_value(env, ENV_HRC_ASSIGNED_MODULE_NAMES, new_assoc());
   }
-  hash_ptr given = static_cast<hash_ptr>(MarvoEnv_get_value(env, ENV_HRC_ASSIGNED_MODULE_NAMES));
+  hash_ptr given = MarvoEnv_get_as<hash_ptr>(env, ENV_HRC_ASSIGNED_MODULE_NAMES);
   node_ptr origin = NodeMgr_find_node(nodes, CONS, NodeMgr_find_atom(nodes, module), suffix);
   node_ptr previous = static_cast<node_ptr>(find_assoc(given, name));
   if (previous != Nil && previous != origin) {

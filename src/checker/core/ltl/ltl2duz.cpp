@@ -55,8 +55,8 @@ struct Tableau {
   const char* var_suffix;
   int flags;
 
-  NodeList_ptr list(const char* key) const { return static_cast<NodeList_ptr>(MarvoEnv_get_value(env, key)); }
-  hash_ptr names() const { return static_cast<hash_ptr>(MarvoEnv_get_value(env, kNames)); }
+  NodeList_ptr list(const char* key) const { return MarvoEnv_get_as<NodeList_ptr>(env, key); }
+  hash_ptr names() const { return MarvoEnv_get_as<hash_ptr>(env, kNames); }
   unsigned spec_number() const {
     return static_cast<unsigned>(l2s_value_int(MarvoEnv_get_value(env, kSpecNumber)) - 2);
   }

@@ -421,7 +421,7 @@ void parser_add_syntax_error(MarvoEnv_ptr env, const char* filename, int line, c
 }
 
 node_ptr Parser_get_syntax_errors_list(MarvoEnv_ptr env) {
-  auto* list = static_cast<node_ptr>(MarvoEnv_get_value(env, PARSER_ENV_SYNTAX_ERRORS));
+  auto* list = MarvoEnv_get_as<node_ptr>(env, PARSER_ENV_SYNTAX_ERRORS);
   if (list == Nil) return Nil;
   if (MarvoEnv_get_flag(env, PARSER_ENV_SYNTAX_ERRORS_REVERSED)) return list;
   list = reverse(static_cast<node_ptr>(MarvoEnv_remove_value(env, PARSER_ENV_SYNTAX_ERRORS)));

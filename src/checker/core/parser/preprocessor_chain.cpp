@@ -114,7 +114,7 @@ ParserPreprocessorChain::~ParserPreprocessorChain() {
 void ParserPreprocessorChain::log(int above, const char* fmt, const char* arg) const {
   auto* opts = MarvoEnv_get_opts_handler(env_);
   if (opts == nullptr || !opt_verbose_level_gt(opts, above)) return;
-  auto* logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env_, reader_.logger_key));
+  auto* logger = MarvoEnv_get_as<Logger_ptr>(env_, reader_.logger_key);
   if (logger == nullptr) logger = MarvoEnv_get_logger(env_);
   if (logger != nullptr) Logger_log(logger, fmt, arg);
 }

@@ -39,9 +39,8 @@ namespace {
 constexpr double kMaxListedPairs = 65536.0;
 
 SimulateState_ptr sim_state_of(MarvoEnv_ptr env) {
-  return MarvoEnv_has_value(env, ENV_SIMULATE_STATE)
-             ? static_cast<SimulateState_ptr>(MarvoEnv_get_value(env, ENV_SIMULATE_STATE))
-             : nullptr;
+  return MarvoEnv_has_value(env, ENV_SIMULATE_STATE) ? MarvoEnv_get_as<SimulateState_ptr>(env, ENV_SIMULATE_STATE)
+                                                     : nullptr;
 }
 
 using Held = BddHeld;

@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/node.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/utils.h"
@@ -31,8 +32,8 @@ void Utils_set_mode_for_range_check(MarvoEnv_ptr env, bool is_error) {
 }
 
 void Utils_range_check(MarvoEnv_ptr env, node_ptr value) {
-  node_ptr var = static_cast<node_ptr>(MarvoEnv_get_value(env, ENV_RANGE_CHECK_VAR));
-  node_ptr range = static_cast<node_ptr>(MarvoEnv_get_value(env, ENV_RANGE_CHECK_RANGE));
+  node_ptr var = MarvoEnv_get_as<node_ptr>(env, ENV_RANGE_CHECK_VAR);
+  node_ptr range = MarvoEnv_get_as<node_ptr>(env, ENV_RANGE_CHECK_RANGE);
   const bool is_error =
       !MarvoEnv_has_flag(env, ENV_RANGE_CHECK_IS_ERROR) || MarvoEnv_get_flag(env, ENV_RANGE_CHECK_IS_ERROR);
   if (value == Nil) ErrorMgr_internal_error(error_mgr(env), "Utils_range_check: n == Nil");

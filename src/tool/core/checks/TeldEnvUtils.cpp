@@ -45,8 +45,7 @@ constexpr const char* kImplCmpsKey = "teld_impl_cmps";
 class ImplCmpsScope {
  public:
   explicit ImplCmpsScope(MarvoEnv_ptr env) : held_(cmps) {
-    if (MarvoEnv_has_value(env, kImplCmpsKey))
-      cmps = static_cast<cmp_struct_ptr>(MarvoEnv_get_value(env, kImplCmpsKey));
+    if (MarvoEnv_has_value(env, kImplCmpsKey)) cmps = MarvoEnv_get_as<cmp_struct_ptr>(env, kImplCmpsKey);
   }
   ~ImplCmpsScope() { cmps = held_; }
   ImplCmpsScope(const ImplCmpsScope&) = delete;
@@ -103,7 +102,7 @@ void TeldEnvUtils_destroy_env_for_impl(MarvoEnv_ptr env) {
 
 void* TeldEnvUtils_enter_env_for_impl(MarvoEnv_ptr env) {
   cmp_struct_ptr held = cmps;
-  if (MarvoEnv_has_value(env, kImplCmpsKey)) cmps = static_cast<cmp_struct_ptr>(MarvoEnv_get_value(env, kImplCmpsKey));
+  if (MarvoEnv_has_value(env, kImplCmpsKey)) cmps = MarvoEnv_get_as<cmp_struct_ptr>(env, kImplCmpsKey);
   return held;
 }
 
@@ -173,7 +172,7 @@ void TeldEnvUtils_port_result(MarvoEnv_ptr second, MarvoEnv_ptr first, TeldSpec_
 void TeldEnvUtils_add_zolt_and_encoders_to_env(MarvoEnv_ptr env) {
   Enc_init_bool_encoding(env);
   Enc_init_bdd_encoding(env, nullptr);
-  auto bdd_enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  auto bdd_enc = MarvoEnv_get_bdd_enc(env);
   MarvoEnv_set_value(env, ENV_ZOLT_ENCODER, ZoltEnc_create(bdd_enc, true));
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/node_env.h"
@@ -32,7 +33,7 @@ struct VpWhere {
 VpWhere vp_where(MarvoEnv_ptr env, TeldValidationProp_ptr self) {
   TeldSpec_ptr spec = nullptr;
   if (MarvoEnv_has_value(env, TELD_CMD_STATE_KEY)) {
-    spec = TeldCmdState_get_teld(static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(env, TELD_CMD_STATE_KEY)));
+    spec = TeldCmdState_get_teld(MarvoEnv_get_as<TeldCmdState_ptr>(env, TELD_CMD_STATE_KEY));
   }
   TeldComponent_ptr comp =
       spec != nullptr ? TeldSpec_get_component(spec, TeldValidationProp_get_comp_id(self)) : nullptr;
@@ -264,7 +265,7 @@ Prop_ptr TeldValidationProp_resolve_formula(MarvoEnv_ptr env, TeldValidationProp
   // The formulas are resolved first, so that a bad id is reported as such.
   Olist_ptr formulas = TeldValidationProp_get_props_resolved(env, self);
   node_ptr assertion = TeldValidationProp_get_assertion_resolved(env, self);
-  auto exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  auto exprs = MarvoEnv_get_expr_mgr(env);
   node_ptr conj = Nil;
   for (auto i = Olist_first(formulas); !Oiter_is_end(i); i = Oiter_next(i)) {
     auto f = static_cast<node_ptr>(Oiter_element(i));

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/node.h"
 #include "checker/core/node/node_env.h"
 #include "checker/core/opt/OptsHandler.h"
@@ -12,6 +13,7 @@
 #include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/model/TeldComponent.h"
 #include "tool/core/utils/TeldNames.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -45,14 +47,10 @@ void as_declare_vars(TeldComponent_ptr type, bool truncated) {
 
 void TeldAsync_teld_declare_stutter_vars(TeldSpec_ptr spec) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  const bool truncated = OptsHandler_get_bool_option_value(
-      static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER)), TELD_OPT_TRUNCATED);
+  const bool truncated = OptsHandler_get_bool_option_value(MarvoEnv_get_opts_handler(env), TELD_OPT_TRUNCATED);
   std::set<TeldComponent_ptr> done;
   TeldSpecIter_ptr it = TeldSpecIter_create(spec, 1);
-  struct IterHeld {
-    TeldSpecIter_ptr it;
-    ~IterHeld() { TeldSpecIter_destroy(it); }
-  } held{it};
+  teld::Owned<TeldSpecIter_destroy> held(it);
   for (; !TeldSpecIter_is_end(it); TeldSpecIter_next(it)) {
     TeldComponent_ptr comp = TeldSpecIter_get_element(it);
     if (!TeldComponent_is_async(comp)) continue;

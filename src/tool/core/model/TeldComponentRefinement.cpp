@@ -31,7 +31,7 @@ MasterPrinter_ptr refinement_wff(MarvoEnv_ptr env) { return MASTER_PRINTER(Marvo
 
 // The tool's logger when the tool registered it, else the environment's.
 Logger_ptr refinement_logger(MarvoEnv_ptr env) {
-  if (MarvoEnv_has_value(env, "eteldlogger")) return static_cast<Logger_ptr>(MarvoEnv_get_value(env, "eteldlogger"));
+  if (MarvoEnv_has_value(env, "eteldlogger")) return MarvoEnv_get_as<Logger_ptr>(env, "eteldlogger");
   return MarvoEnv_get_logger(env);
 }
 

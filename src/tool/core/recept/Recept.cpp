@@ -88,7 +88,7 @@ void rc_commit(MarvoEnv_ptr env, const char* key, const char* layer) {
 node_ptr rc_environment_sink(MarvoEnv_ptr env) {
   auto* st = MarvoEnv_get_symb_table(env);
   if (MarvoEnv_has_value(env, RECEPT_SINK_KEY)) {
-    auto sink = static_cast<node_ptr>(MarvoEnv_get_value(env, RECEPT_SINK_KEY));
+    auto sink = MarvoEnv_get_as<node_ptr>(env, RECEPT_SINK_KEY);
     // A reset gives the environment a new symbol table.
     if (SymbTable_is_symbol_state_var(st, sink)) return sink;
     MarvoEnv_remove_value(env, RECEPT_SINK_KEY);

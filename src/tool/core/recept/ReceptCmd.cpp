@@ -50,7 +50,7 @@ int rcmd_usage_check(MarvoEnv_ptr env, const char* name) {
 
 NodeList_ptr rcmd_list(MarvoEnv_ptr env, bool create) {
   if (MarvoEnv_has_value(env, RECEPT_UNCONTROLLABLES_KEY)) {
-    return static_cast<NodeList_ptr>(MarvoEnv_get_value(env, RECEPT_UNCONTROLLABLES_KEY));
+    return MarvoEnv_get_as<NodeList_ptr>(env, RECEPT_UNCONTROLLABLES_KEY);
   }
   if (!create) return nullptr;
   NodeList_ptr list = NodeList_create();

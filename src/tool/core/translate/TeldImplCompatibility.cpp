@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
@@ -23,20 +24,17 @@
 #include "tool/core/utils/TeldNames.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
+#include "kit/Owned.h"
 
 namespace {
 
-StreamMgr_ptr ic_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
+StreamMgr_ptr ic_streams(MarvoEnv_ptr env) { return MarvoEnv_get_stream_mgr(env); }
 
-MasterPrinter_ptr ic_printer(MarvoEnv_ptr env) {
-  return static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
-}
+MasterPrinter_ptr ic_printer(MarvoEnv_ptr env) { return MarvoEnv_get_wff_printer(env); }
 
 node_ptr ic_atom(MarvoEnv_ptr env, const char* text) {
-  auto* strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
-  auto* nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  auto* strings = MarvoEnv_get_string_mgr(env);
+  auto* nodes = MarvoEnv_get_node_mgr(env);
   return NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
 }
 
@@ -46,7 +44,7 @@ bool ic_old_format(MarvoEnv_ptr env) {
 
 std::string ic_type_text(MarvoEnv_ptr env, SymbType_ptr type) {
   if (type == nullptr) return "";
-  char* text = SymbType_sprint(type, static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER)));
+  char* text = SymbType_sprint(type, MarvoEnv_get_wff_printer(env));
   std::string result(text);
   MMfree(text);
   return result;
@@ -169,7 +167,7 @@ namespace {
 
 SymbTable_ptr ic_impl_table(MarvoEnv_ptr env, HrcNode_ptr main) {
   SymbTable_ptr st = HrcNode_get_symbol_table(main);
-  return st != nullptr ? st : static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  return st != nullptr ? st : MarvoEnv_get_symb_table(env);
 }
 
 const char* ic_input_file(MarvoEnv_ptr env) {
@@ -186,10 +184,7 @@ int ic_check_interface(TeldComponent_ptr comp, SymbTable_ptr impl, node_ptr cont
   int errors = 0;
   TeldCompSymbIter_ptr it =
       TeldCompSymbIter_create(comp, TELD_ITER_INTERFACE, TELD_ITER_INPUTS | TELD_ITER_OUTPUTS | TELD_ITER_PARAMETERS);
-  struct IterHeld {
-    TeldCompSymbIter_ptr it;
-    ~IterHeld() { TeldCompSymbIter_destroy(it); }
-  } held{it};
+  teld::Owned<TeldCompSymbIter_destroy> held(it);
   for (; !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) {
     node_ptr sym = TeldCompSymbIter_element(it);
     if (TeldComponent_is_symbol_array_var_element(comp, sym)) continue;

@@ -38,7 +38,7 @@ MarvoEnv_ptr po_env(TeldSpec_ptr spec) { return ENV_OBJ_GET_ENV(spec); }
 ExprMgr_ptr po_exprs(MarvoEnv_ptr env) { return EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)); }
 MasterPrinter_ptr po_wff(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
 Logger_ptr po_logger(MarvoEnv_ptr env) {
-  if (MarvoEnv_has_value(env, "eteldlogger")) return static_cast<Logger_ptr>(MarvoEnv_get_value(env, "eteldlogger"));
+  if (MarvoEnv_has_value(env, "eteldlogger")) return MarvoEnv_get_as<Logger_ptr>(env, "eteldlogger");
   return MarvoEnv_get_logger(env);
 }
 int po_verbosity(MarvoEnv_ptr env) { return get_verbose_level(MarvoEnv_get_opts_handler(env)); }
@@ -473,7 +473,7 @@ SymbTable_ptr Teld_Refinement_compute_symb_table(TeldComponent_ptr component) {
 
 bool TeldLtl2DuzRefinement_is_used(TeldSpec_ptr spec) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  auto* opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  auto* opts = MarvoEnv_get_opts_handler(env);
   if (!OptsHandler_get_bool_option_value(opts, TELD_OPT_USE_CONTRACT2DUZ)) return false;
   if (TeldAsync_is_stutter_fairness(env) || OptsHandler_get_bool_option_value(opts, TELD_OPT_TRUNCATED)) return true;
   Olist_ptr comps = TeldSpec_get_component_list(spec);

@@ -145,7 +145,7 @@ void sbmc_loop_var_name_set(MarvoEnv_ptr env, node_ptr name) {
 
 node_ptr sbmc_loop_var_name_get(MarvoEnv_ptr env) {
   if (!MarvoEnv_get_flag(env, SBMC_HAS_LOOP_VAR_FLAG)) return Nil;
-  return static_cast<node_ptr>(MarvoEnv_get_value(env, SBMC_LOOP_VAR_KEY));
+  return MarvoEnv_get_as<node_ptr>(env, SBMC_LOOP_VAR_KEY);
 }
 
 void sbmc_add_loop_variable(BddEnc_ptr bdd_enc, BeFsm_ptr fsm) {

@@ -187,7 +187,7 @@ MasterCompilePredicateExtractor_ptr MasterCompilePredicateExtractor_create(SymbT
     Logger_log(MarvoEnv_get_logger(env), "Initializing all the predicate extractor within the given environment...\n");
   }
   if (MarvoEnv_has_value(env, PNE_EXTRACTOR_WALKERS)) {
-    Slist_ptr factories = static_cast<Slist_ptr>(MarvoEnv_get_value(env, PNE_EXTRACTOR_WALKERS));
+    Slist_ptr factories = MarvoEnv_get_as<Slist_ptr>(env, PNE_EXTRACTOR_WALKERS);
     Siter it;
     SLIST_FOREACH(factories, it) {
       PneWalkerFactory* f = static_cast<PneWalkerFactory*>(Siter_element(it));

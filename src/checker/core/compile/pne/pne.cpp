@@ -50,12 +50,12 @@ void pne_register(MarvoEnv_ptr env, const PneRegistryTexts& t, PneWalkerFactory 
   pne_log(env, t.registering);
   PneWalkerFactory* record = static_cast<PneWalkerFactory*>(MMalloc(sizeof(PneWalkerFactory)));
   *record = factory;
-  Slist_push(static_cast<Slist_ptr>(MarvoEnv_get_value(env, t.key)), record);
+  Slist_push(MarvoEnv_get_as<Slist_ptr>(env, t.key), record);
 }
 
 bool pne_unregister(MarvoEnv_ptr env, const PneRegistryTexts& t, const char* name) {
   pne_log(env, t.removing);
-  Slist_ptr list = static_cast<Slist_ptr>(MarvoEnv_get_value(env, t.key));
+  Slist_ptr list = MarvoEnv_get_as<Slist_ptr>(env, t.key);
   Siter it;
   SLIST_FOREACH(list, it) {
     PneWalkerFactory* record = static_cast<PneWalkerFactory*>(Siter_element(it));

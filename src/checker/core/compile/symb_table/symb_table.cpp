@@ -55,7 +55,7 @@ const char* const ARRAY_TYPES = "symb_table_subtypes";
 const char* const INTARRAY_TYPES = "symb_table_intarray_subtypes";
 
 SymbType_ptr get(MarvoEnv_ptr env, const char* key) { return SYMB_TYPE(MarvoEnv_get_value(env, key)); }
-hash_ptr registry(MarvoEnv_ptr env, const char* key) { return static_cast<hash_ptr>(MarvoEnv_get_value(env, key)); }
+hash_ptr registry(MarvoEnv_ptr env, const char* key) { return MarvoEnv_get_as<hash_ptr>(env, key); }
 void log_above(MarvoEnv_ptr env, int level, const char* text) {
   if (node_env_verbose_level(env) > level) {
     Logger_log(MarvoEnv_get_logger(env), "%s", text);

@@ -168,7 +168,7 @@ int BddEnc_write_var_ordering(BddEnc_ptr self, const char* output_order_file_nam
   NodeList_ptr vars = BddEnc_get_var_ordering(self, dump_type);
   // The process selector stands first.
   if (MarvoEnv_has_value(env, "proc_selector_vname")) {
-    auto selector = static_cast<node_ptr>(MarvoEnv_get_value(env, "proc_selector_vname"));
+    auto selector = MarvoEnv_get_as<node_ptr>(env, "proc_selector_vname");
     if (dump_type == DUMP_BITS) {
       NodeList_ptr bits = BoolEnc_get_var_bits(bdd_enc_bool_enc(self), selector);
       for (node_ptr bit : order_list_items(bits)) {

@@ -49,7 +49,7 @@ MasterPrinter_ptr printer_of(BoolEnc_ptr self) {
 
 // The BOOLEAN type node that encodes boolean variables and bits.
 node_ptr boolean_marker(MarvoEnv_ptr env) {
-  auto marker = static_cast<node_ptr>(MarvoEnv_get_value(env, kBooleanTypeKey));
+  auto marker = MarvoEnv_get_as<node_ptr>(env, kBooleanTypeKey);
   if (marker == Nil) {
     marker = Node_find_boolean_type(MarvoEnv_get_node_mgr(env));
     MarvoEnv_set_value(env, kBooleanTypeKey, marker);
@@ -58,7 +58,7 @@ node_ptr boolean_marker(MarvoEnv_ptr env) {
 }
 
 // The owned-layers map is keyed by the unique string of a layer's name.
-hash_ptr owned_layers(MarvoEnv_ptr env) { return static_cast<hash_ptr>(MarvoEnv_get_value(env, kOwnedLayersKey)); }
+hash_ptr owned_layers(MarvoEnv_ptr env) { return MarvoEnv_get_as<hash_ptr>(env, kOwnedLayersKey); }
 void* name_key(MarvoEnv_ptr env, const char* name) {
   auto strings = MarvoEnv_get_string_mgr(env);
   return UStringMgr_find_string(strings, name);

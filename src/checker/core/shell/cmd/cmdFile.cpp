@@ -236,7 +236,7 @@ struct HelpText {
   bool usage;
 };
 
-hash_ptr help_table(MarvoEnv_ptr env) { return static_cast<hash_ptr>(MarvoEnv_get_value(env, CMD_HELP_KEY)); }
+hash_ptr help_table(MarvoEnv_ptr env) { return MarvoEnv_get_as<hash_ptr>(env, CMD_HELP_KEY); }
 
 st_retval free_help_entry(void* key, void* value, void*) {
   MMfree(key);
