@@ -595,12 +595,14 @@ inline bool bdxInterrupted(BdxManager* dd) {
   return true;
 }
 
-// Whether a reordering run inside an interruptible operation stops at the
-// next variable: sifting the rest could take minutes, and the order reached
-// so far is as sound as the full one; the operation then stops at its next
-// poll.
+// Whether a reordering run stops at the next variable once the user's
+// interrupt flag is up: sifting the rest could take minutes, and the order
+// reached so far is as sound as the full one. This holds inside every
+// operation, also those that cannot fail on an interrupt (conversions,
+// permutations): they finish under the order reached, and the next
+// interruptible operation or the command's own poll ends the work.
 inline bool bdxReorderInterrupted(const BdxManager* dd) {
-  return dd->interruptArmed && dd->interruptFlag != nullptr && *dd->interruptFlag != 0;
+  return dd->interruptFlag != nullptr && *dd->interruptFlag != 0;
 }
 
 // Lets the interrupt flag end the operation while it lives (see

@@ -97,6 +97,23 @@ TEST_F(BdxTest, InterruptFlagEndsLongOperationsCleanly) {
     Bdx_RecursiveDeref(dd, r);
   }
   EXPECT_EQ(Bdx_DebugCheck(dd), 0);
+
+  // A reordering stops at the raised flag wherever it runs, also when no
+  // interruptible operation started it: the order stays as it was, and
+  // the diagrams stay sound; lowered, sifting brings the pairs together.
+  auto order = [&] {
+    std::vector<int> perm;
+    for (int v = 0; v < n; v++) perm.push_back(Bdx_ReadPerm(dd, v));
+    return perm;
+  };
+  const std::vector<int> before = order();
+  flag = 1;
+  EXPECT_EQ(Bdx_ReduceHeap(dd, BDX_REORDER_SIFT, 1), 1);
+  EXPECT_EQ(order(), before);
+  flag = 0;
+  EXPECT_EQ(Bdx_ReduceHeap(dd, BDX_REORDER_SIFT, 1), 1);
+  EXPECT_NE(order(), before);
+  EXPECT_EQ(Bdx_DebugCheck(dd), 0);
   for (DiagramNode* f : {q, parity, cube}) Bdx_RecursiveDeref(dd, f);
   EXPECT_EQ(Bdx_CheckZeroRef(dd), 0);
 }
