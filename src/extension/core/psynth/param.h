@@ -51,5 +51,9 @@ void Param_init_config(ParamConfig_ptr config);
 // The region of the request, or null when the engine produced none. An
 // engine number outside 0 to 5 is an internal error that ends the program.
 node_ptr Param_compute_region(MarvoEnv_ptr env, Prop_ptr property, Olist_ptr params, ParamConfig config);
+// The same; *complete (when given) is true only for a region that holds on
+// every path, false for one that holds up to the bound the search reached.
+node_ptr Param_compute_region_marked(MarvoEnv_ptr env, Prop_ptr property, Olist_ptr params, ParamConfig config,
+                                     bool* complete);
 
 #endif

@@ -8,7 +8,9 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/fatal.h"
+#include "checker/core/bmc/bmc.h"
 #include "extension/core/psynth/PSynthProblem.h"
+#include "extension/core/psynth/ParamBmc.h"
 #include "extension/core/psynth/PSynthWalkers.h"
 
 namespace {
@@ -86,16 +88,23 @@ void Param_init_config(ParamConfig_ptr config) {
 }
 
 node_ptr Param_compute_region(MarvoEnv_ptr env, Prop_ptr property, Olist_ptr params, ParamConfig config) {
-  (void)property;
-  (void)params;
+  return Param_compute_region_marked(env, property, params, config, nullptr);
+}
+
+node_ptr Param_compute_region_marked(MarvoEnv_ptr env, Prop_ptr property, Olist_ptr params, ParamConfig config,
+                                     bool* complete) {
+  if (complete != nullptr) *complete = false;
   switch (config.engine) {
+    case PSYNTH_ENGINE_BMC:
+      return param_compute_region_bmc_ltl(env, property, params, get_bmc_pb_length(MarvoEnv_get_opts_handler(env)),
+                                          false, config, complete);
     case PSYNTH_ENGINE_IC3:
     case PSYNTH_ENGINE_IC3_SMT:
-    case PSYNTH_ENGINE_BMC:
     case PSYNTH_ENGINE_BMC_KLIVE:
     case PSYNTH_ENGINE_BMC_SMT:
     case PSYNTH_ENGINE_BMC_SMT_KLIVE:
-      // The parametric IC3 and BMC searches are not built yet: they answer
+      // The parametric IC3 searches and those over the SMT solver or with
+      // k-liveness are not built yet: they answer
       // with no region rather than a region nobody computed.
       param_not_available(env, config.engine);
       return Nil;

@@ -1,0 +1,260 @@
+// Parameter regions by SAT BMC checked against brute force: for every
+// valuation of the parameters the BDD LTL checker decides whether the
+// property holds on every path that starts with it, and the region must
+// say the same; the enumerator's cubes under each monotonicity, the
+// layered search, its progress marks, callbacks and refusals.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "checker/core/bmc/bmc.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/enc/BaseEnc.h"
+#include "checker/core/enc/be/BeEnc.h"
+#include "checker/core/fsm/BoolSexpFsm.h"
+#include "checker/core/fsm/be/BeFsm.h"
+#include "checker/core/mc/ltlCheck.h"
+#include "checker/core/mc/mc_fixture.h"
+#include "extension/core/psynth/PSynthProblem.h"
+#include "extension/core/psynth/ParamBmc.h"
+#include "extension/core/psynth/param.h"
+
+namespace {
+
+// x follows p, y follows q; r only slows y down.
+const char* kParamModel =
+    "MODULE main\n"
+    "FROZENVAR p : boolean; q : boolean; r : boolean;\n"
+    "VAR x : boolean; y : boolean; z : boolean;\n"
+    "ASSIGN\n"
+    "  init(x) := FALSE; next(x) := x | p;\n"
+    "  init(y) := FALSE; next(y) := (q & (x | !r)) | y;\n"
+    "  init(z) := FALSE; next(z) := p ? !z : z;\n";
+
+class ParamBmcTest : public McTest {
+ protected:
+  void TearDown() override {
+    for (Olist_ptr l : lists) Olist_destroy(l);
+    McTest::TearDown();
+  }
+  bool load_be(const std::string& model) {
+    if (!load(model)) return false;
+    Enc_init_be_encoding(env);
+    BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER)), "model");
+    return true;
+  }
+  node_ptr v(const char* name) { return qualified(name); }
+  Olist_ptr list(const std::vector<node_ptr>& xs) {
+    Olist_ptr l = Olist_create();
+    for (node_ptr x : xs) Olist_append(l, x);
+    lists.push_back(l);
+    return l;
+  }
+  node_ptr cube_of(const std::vector<node_ptr>& params, unsigned bits) {
+    node_ptr cube = T();
+    for (size_t i = 0; i < params.size(); ++i) {
+      node_ptr lit = (bits >> i) & 1U ? params[i] : op(NOT, params[i]);
+      cube = op(AND, cube, lit);
+    }
+    return cube;
+  }
+  // The value of a formula over the parameters under a valuation.
+  bool eval(node_ptr f, const std::vector<node_ptr>& params, unsigned bits) {
+    switch (node_get_type(f)) {
+      case TRUE:
+        return true;
+      case FALSE:
+        return false;
+      case NOT:
+        return !eval(car(f), params, bits);
+      case AND:
+        return eval(car(f), params, bits) && eval(cdr(f), params, bits);
+      case OR:
+        return eval(car(f), params, bits) || eval(cdr(f), params, bits);
+      default:
+        for (size_t i = 0; i < params.size(); ++i) {
+          if (params[i] == f) return ((bits >> i) & 1U) != 0;
+        }
+        ADD_FAILURE() << "not a parameter: " << text_of(f);
+        return false;
+    }
+  }
+  // Whether the property holds on every path starting with the valuation,
+  // by the BDD LTL checker.
+  bool holds_under(node_ptr formula, const std::vector<node_ptr>& params, unsigned bits) {
+    McSpec s = spec(op(IMPLIES, cube_of(params, bits), formula), "LTL");
+    if (!guarded([&] { Ltl_check_ltl_spec_on(env, fsm, sexp, &s); })) return false;
+    out_text();
+    return s.status == 2;
+  }
+  // The region of the search, null when there was none.
+  node_ptr region(Prop_ptr prop, const std::vector<node_ptr>& params, ParamConfig config, bool* complete = nullptr) {
+    node_ptr r = Nil;
+    if (!guarded([&] { r = Param_compute_region_marked(env, prop, list(params), config, complete); })) return Nil;
+    return r;
+  }
+  ParamConfig bmc_config(int monotonicity, bool layering) {
+    ParamConfig c;
+    Param_init_config(&c);
+    c.engine = PSYNTH_ENGINE_BMC;
+    c.complete = true;
+    c.monotonicity = monotonicity;
+    c.layering = layering;
+    return c;
+  }
+
+  std::vector<Olist_ptr> lists;
+};
+
+TEST_F(ParamBmcTest, RegionsAgreeWithBruteForce) {
+  ASSERT_TRUE(load_be(kParamModel)) << problems;
+  set_bmc_pb_length(opts, 8);
+  const std::vector<node_ptr> params{v("p"), v("q"), v("r")};
+  node_ptr x = v("x"), y = v("y"), z = v("z");
+  const std::vector<node_ptr> formulas = {
+      op(OP_GLOBAL, op(NOT, op(AND, x, y))),
+      op(OP_FUTURE, y),
+      op(OP_GLOBAL, op(IMPLIES, x, op(OP_FUTURE, y))),
+      op(OP_GLOBAL, op(OP_FUTURE, z)),
+      op(OP_GLOBAL, op(NOT, z)),
+      op(OR, v("p"), op(OP_GLOBAL, op(NOT, y))),
+      op(OP_FUTURE, op(OP_GLOBAL, op(NOT, z))),
+  };
+  for (node_ptr formula : formulas) {
+    Prop_ptr prop = property(formula, Prop_Ltl);
+    bool complete = true;
+    node_ptr r = region(prop, params, bmc_config(0, false), &complete);
+    out_text();
+    ASSERT_NE(r, Nil) << text_of(formula);
+    for (unsigned bits = 0; bits < 8; ++bits) {
+      EXPECT_EQ(eval(r, params, bits), holds_under(formula, params, bits))
+          << text_of(formula) << " region " << text_of(r) << " valuation " << bits;
+    }
+    // Bounded model checking proves nothing beyond its bound.
+    if (r != F()) {
+      EXPECT_FALSE(complete) << text_of(formula);
+    }
+  }
+  // An invariant is searched as G of its expression.
+  Prop_ptr inv = property(op(NOT, op(AND, x, y)), Prop_Invar);
+  node_ptr r = region(inv, params, bmc_config(0, false));
+  out_text();
+  ASSERT_NE(r, Nil);
+  for (unsigned bits = 0; bits < 8; ++bits) {
+    EXPECT_EQ(eval(r, params, bits), holds_under(op(OP_GLOBAL, op(NOT, op(AND, x, y))), params, bits)) << bits;
+  }
+  EXPECT_EQ(get_bmc_pb_length(opts), 8);
+}
+
+TEST_F(ParamBmcTest, CubesFollowTheMonotonicity) {
+  ASSERT_TRUE(load_be(kParamModel)) << problems;
+  const std::vector<node_ptr> params{v("p"), v("q")};
+  auto region_of = [&](node_ptr formula, int monotonicity) {
+    node_ptr r = region(property(formula, Prop_Ltl), params, bmc_config(monotonicity, false));
+    out_text();
+    return r;
+  };
+  // Violated exactly when p holds and q does not: the counterexample has
+  // p true and q false, a cube p AND NOT q without monotonicity, p under
+  // MONOPOS and NOT q under MONONEG.
+  node_ptr x_not_q = op(OP_GLOBAL, op(NOT, op(AND, v("x"), op(NOT, v("q")))));
+  EXPECT_EQ(text_of(region_of(x_not_q, PSYNTH_MONO_NONE)), "!(p & !q)");
+  EXPECT_EQ(text_of(region_of(x_not_q, PSYNTH_MONO_POS)), "!p");
+  EXPECT_EQ(text_of(region_of(x_not_q, PSYNTH_MONO_NEG)), "q");
+  // A violation with every parameter false gives the cube TRUE under
+  // MONOPOS: the region is FALSE.
+  EXPECT_EQ(region_of(op(OP_GLOBAL, v("x")), PSYNTH_MONO_POS), F());
+}
+
+TEST_F(ParamBmcTest, EnumeratorBlocksAndStops) {
+  ASSERT_TRUE(load_be(kParamModel)) << problems;
+  const std::vector<node_ptr> params{v("p"), v("q")};
+  Prop_ptr prop = property(op(OP_GLOBAL, op(NOT, v("x"))), Prop_Ltl);
+  Prop_ptr work = Prop_copy(prop);
+  Prop_set_environment_fsms(env, work);
+  Olist_ptr blocking = list({});
+  // Without a BE machine there is no answer.
+  node_ptr refused = F();
+  ASSERT_TRUE(guarded([&] { refused = param_bmc_incr(env, work, 0, 0, 4, blocking, list(params), false); }));
+  EXPECT_EQ(refused, Nil);
+  EXPECT_TRUE(has(err_text(), "has no BE machine"));
+  BoolSexpFsm_ptr bool_fsm = BoolSexpFsm_create_from_scalar_fsm(sexp, enc, SymbTable_get_layer(st, "model"));
+  BeFsm_ptr be_fsm = BeFsm_create_from_sexp_fsm(BE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER)), bool_fsm);
+  Prop_set_bool_sexp_fsm(work, bool_fsm);
+  Prop_set_be_fsm(work, be_fsm);
+  BeFsm_destroy(be_fsm);
+  BoolSexpFsm_destroy(bool_fsm);
+  // The first counterexample ends the enumeration; nothing is blocked.
+  node_ptr first = Nil;
+  ASSERT_TRUE(guarded([&] { first = param_bmc_incr(env, work, 0, 0, 4, blocking, list(params), true); }));
+  EXPECT_NE(first, F());
+  EXPECT_EQ(Olist_get_size(blocking), 0);
+  // A checked property gets no answer rather than "nothing found".
+  EXPECT_EQ(Prop_get_status(work), Prop_False);
+  node_ptr none = F();
+  ASSERT_TRUE(guarded([&] { none = param_bmc_incr(env, work, 0, 0, 4, blocking, list(params), false); }));
+  EXPECT_EQ(none, Nil);
+  EXPECT_TRUE(has(err_text(), "not unchecked"));
+  // A blocking list that excludes every violation: nothing up to the bound.
+  Prop_set_status(work, Prop_Unchecked);
+  Olist_append(blocking, op(NOT, v("p")));
+  node_ptr nothing = Nil;
+  ASSERT_TRUE(guarded([&] { nothing = param_bmc_incr(env, work, 0, 0, 4, blocking, list(params), false); }));
+  EXPECT_EQ(nothing, F());
+  Prop_destroy(work);
+  out_text();
+}
+
+TEST_F(ParamBmcTest, LayeredSearchMarksAndCallbacks) {
+  // Violated exactly when both p and q hold: upward closed in the true
+  // parameters, so MONOPOS applies.
+  ASSERT_TRUE(load_be(kParamModel)) << problems;
+  set_bmc_pb_length(opts, 6);
+  const std::vector<node_ptr> params{v("p"), v("q"), v("r")};
+  node_ptr formula = op(OP_GLOBAL, op(NOT, op(AND, v("x"), v("y"))));
+  Prop_ptr prop = property(formula, Prop_Ltl);
+  for (bool layering : {false, true}) {
+    node_ptr r = region(prop, params, bmc_config(PSYNTH_MONO_POS, layering));
+    const std::string marks = out_text();
+    ASSERT_NE(r, Nil);
+    EXPECT_EQ(marks.substr(0, 1), "[") << marks;
+    EXPECT_EQ(marks.substr(marks.size() - 2), "]\n") << marks;
+    if (layering) {
+      EXPECT_TRUE(has(marks, "(1)") && has(marks, "(2)")) << marks;
+    }
+    for (unsigned bits = 0; bits < 8; ++bits) {
+      EXPECT_EQ(eval(r, params, bits), holds_under(formula, params, bits)) << layering << " " << bits;
+    }
+  }
+
+  // A region callback answering false ends the search after its first
+  // report; the region excludes only what was reported.
+  struct Seen {
+    int calls = 0;
+    std::vector<size_t> sizes;
+  } seen;
+  ParamConfig c = bmc_config(PSYNTH_MONO_POS, true);
+  c.region_cb = [](Olist_ptr cube, void* data) {
+    auto* s = static_cast<Seen*>(data);
+    ++s->calls;
+    s->sizes.push_back(static_cast<size_t>(Olist_get_size(cube)));
+    return false;
+  };
+  c.user_data = &seen;
+  bool complete = true;
+  node_ptr r = region(prop, params, c, &complete);
+  out_text();
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_FALSE(complete);
+  ASSERT_NE(r, Nil);
+  EXPECT_EQ(text_of(r), "!(p & q)");
+
+  // Violated under every valuation: the region is FALSE, and that is exact.
+  Prop_ptr never = property(op(OP_FUTURE, op(AND, v("x"), op(NOT, v("x")))), Prop_Ltl);
+  node_ptr none = region(never, params, bmc_config(PSYNTH_MONO_POS, true), &complete);
+  out_text();
+  EXPECT_EQ(none, F());
+  EXPECT_TRUE(complete);
+}
+
+}  // namespace
