@@ -25,6 +25,7 @@ struct PSynthProblem_TAG {
   node_ptr opt_function;
   int monotonicity;
   node_ptr region;
+  bool region_complete;
 };
 
 namespace {
@@ -50,6 +51,7 @@ Object_ptr psynth_problem_copy(const Object_ptr object) {
   copy->opt_function = self->opt_function;
   copy->monotonicity = self->monotonicity;
   copy->region = self->region;
+  copy->region_complete = self->region_complete;
   return OBJECT(copy);
 }
 
@@ -109,6 +111,7 @@ PSynthProblem_ptr PSynthProblem_create(MarvoEnv_ptr env, node_ptr name, node_ptr
   self->opt_function = opt_function;
   self->monotonicity = monotonicity;
   self->region = Nil;
+  self->region_complete = false;
   OBJECT(self)->finalize = psynth_problem_finalize;
   OBJECT(self)->copy = psynth_problem_copy;
   PROBLEM(self)->print = psynth_problem_print;
@@ -124,6 +127,8 @@ int PSynthProblem_get_monotonicity(const PSynthProblem_ptr self) { return self->
 Prop_ptr PSynthProblem_get_property(const PSynthProblem_ptr self) { return self->property; }
 node_ptr PSynthProblem_get_region(const PSynthProblem_ptr self) { return self->region; }
 void PSynthProblem_set_region(PSynthProblem_ptr self, node_ptr region) { self->region = region; }
+bool PSynthProblem_is_region_complete(const PSynthProblem_ptr self) { return self->region_complete; }
+void PSynthProblem_set_region_complete(PSynthProblem_ptr self, bool complete) { self->region_complete = complete; }
 
 bool PSynthProblem_is_quantifier_universal(const PSynthProblem_ptr self) {
   return self->quantifier == PSYNTH_QUANT_UNIVERSAL;

@@ -61,6 +61,10 @@ Prop_ptr PSynthProblem_get_property(const PSynthProblem_ptr self);
 // Null until solved.
 node_ptr PSynthProblem_get_region(const PSynthProblem_ptr self);
 void PSynthProblem_set_region(PSynthProblem_ptr self, node_ptr region);
+// Whether the stored region was proved for every path (false for a region
+// that holds only up to the bound a bounded search reached, and for none).
+bool PSynthProblem_is_region_complete(const PSynthProblem_ptr self);
+void PSynthProblem_set_region_complete(PSynthProblem_ptr self, bool complete);
 bool PSynthProblem_is_quantifier_universal(const PSynthProblem_ptr self);
 bool PSynthProblem_is_quantifier_existential(const PSynthProblem_ptr self);
 // Writes whichever of the outputs is not null.
