@@ -36,6 +36,7 @@ class ParamBmcTest : public McTest {
  protected:
   void TearDown() override {
     for (Olist_ptr l : lists) Olist_destroy(l);
+    lists.clear();
     McTest::TearDown();
   }
   bool load_be(const std::string& model) {

@@ -3,6 +3,7 @@
 // property holds on every path that starts with it, and the region must
 // say the same; the enumerator's cubes under each monotonicity, the
 // layered search, its progress marks, callbacks and refusals.
+#include <random>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,68 @@ TEST_F(ParamBmcTest, LayeredSearchMarksAndCallbacks) {
   out_text();
   EXPECT_EQ(none, F());
   EXPECT_TRUE(complete);
+}
+
+}  // namespace
+
+namespace {
+
+// Seeded random models: two state variables whose next values are random
+// functions of the state and of two or three frozen parameters, and random
+// LTL properties. Past the diameter the region equals brute force; at a
+// short bound it holds at least wherever brute force says the property
+// holds (every cube found is a real violation).
+TEST_F(ParamBmcTest, SeededModelsAgreeWithBruteForce) {
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    std::mt19937 rng(seed);
+    const int nparams = 2 + static_cast<int>(rng() % 2);
+    const std::vector<std::string> atoms = {"x", "y", "p0", "p1", "p2"};
+    auto atom_text = [&](bool with_params) {
+      const size_t count = with_params ? static_cast<size_t>(2 + nparams) : 2;
+      const std::string a = atoms[rng() % count];
+      return rng() % 3 == 0 ? "!" + a : a;
+    };
+    auto function = [&] {
+      const char* ops[] = {" & ", " | ", " xor "};
+      return "(" + atom_text(true) + ops[rng() % 3] + atom_text(true) + ")";
+    };
+    std::string model = "MODULE main\nFROZENVAR";
+    for (int i = 0; i < nparams; ++i) model += " p" + std::to_string(i) + " : boolean;";
+    model += "\nVAR x : boolean; y : boolean;\nASSIGN\n";
+    const std::string init_param = "p" + std::to_string(rng() % nparams);
+    model += "  init(x) := " + init_param + "; next(x) := " + function() + ";\n";
+    model += "  init(y) := FALSE; next(y) := " + function() + ";\n";
+    ASSERT_TRUE(load_be(model)) << problems << model;
+    std::vector<node_ptr> params;
+    for (int i = 0; i < nparams; ++i) params.push_back(v(("p" + std::to_string(i)).c_str()));
+    node_ptr x = v("x"), y = v("y");
+    const std::vector<node_ptr> formulas = {
+        op(OP_GLOBAL, op(OR, x, y)),
+        op(OP_FUTURE, op(AND, x, op(NOT, y))),
+        op(OP_GLOBAL, op(OP_FUTURE, y)),
+        op(OP_GLOBAL, op(IMPLIES, x, op(OP_NEXT, y))),
+    };
+    const unsigned valuations = 1U << nparams;
+    for (node_ptr formula : formulas) {
+      std::vector<bool> truth;
+      for (unsigned bits = 0; bits < valuations; ++bits) truth.push_back(holds_under(formula, params, bits));
+      for (int bound : {1, 8}) {
+        set_bmc_pb_length(opts, bound);
+        node_ptr r = region(property(formula, Prop_Ltl), params, bmc_config(0, false));
+        out_text();
+        ASSERT_NE(r, Nil) << model << text_of(formula);
+        for (unsigned bits = 0; bits < valuations; ++bits) {
+          if (bound == 8) {
+            EXPECT_EQ(eval(r, params, bits), truth[bits]) << model << text_of(formula) << " " << bits;
+          } else if (truth[bits]) {
+            EXPECT_TRUE(eval(r, params, bits)) << model << text_of(formula) << " " << bits;
+          }
+        }
+      }
+    }
+    release_machine();
+    restart();
+  }
 }
 
 }  // namespace
