@@ -178,6 +178,16 @@ int PSynth_resolve_problem_w_callbacks(PSynthProblem_ptr problem, const PSynthOp
     return 1;
   }
 
+  // The BMC searches stop the program on an existential request or one
+  // without `complete`: a problem or options that ask for that are refused
+  // here instead.
+  const bool bmc = config.engine >= PSYNTH_ENGINE_BMC && config.engine <= PSYNTH_ENGINE_BMC_SMT_KLIVE;
+  if (bmc && (!config.universal || !config.complete)) {
+    Logger_nlog(logger, wff, "Parameter Synthesis: Problem named %N\n", name);
+    Logger_log(logger, "Parameter Synthesis: The BMC searches need a universal problem and a complete region\n");
+    return 1;
+  }
+
   // A fatal report inside the search ends it with no region; the bound
   // option goes back to what it was (a search that ends normally leaves
   // the bound it reached there).

@@ -442,7 +442,11 @@ node_ptr param_compute_region_bmc_ltl(MarvoEnv_ptr env, Prop_ptr property, Olist
         Prop_set_status(held.work, Prop_Unchecked);
         node_ptr found =
             param_bmc_incr(env, held.work, config.monotonicity, kstart, K, held.blocking, params, !collect);
-        if (found == Nil) return Nil;  // no answer: never taken for "nothing found"
+        if (found == Nil) {
+          // No answer is never taken for "nothing found".
+          if (verbose == 0) mark(env, "]\n");
+          return Nil;
+        }
         if (verbose > 0) Logger_nlog(logger, wff, "Current region: %N\n", found_all);
         if (ExprMgr_is_false(exprs, found)) {
           step = Step::Nothing;

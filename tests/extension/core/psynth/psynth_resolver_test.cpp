@@ -104,6 +104,17 @@ TEST_F(PSynthResolverTest, SolvedProblemsAndRefusals) {
   EXPECT_TRUE(has(log, "Parameter Synthesis: engine 0 is not available yet\n")) << log;
   EXPECT_EQ(PSynthProblem_get_region(inv), Nil);
 
+  // The BMC search takes universal problems with complete regions only.
+  PSynthProblem_ptr existential = PSynthProblem_create(env, atom_named("e"), Nil, list({v("p")}), 1, 0,
+                                                       property(op(OP_FUTURE, v("y")), Prop_Ltl), PSYNTH_OPT_NONE, Nil);
+  problems_made.push_back(existential);
+  log = logged([&] { EXPECT_EQ(resolve(existential, &o), 1); });
+  EXPECT_TRUE(has(log, "need a universal problem and a complete region")) << log;
+  PSynthOptions incomplete = bmc_options(false);
+  incomplete.complete = false;
+  PSynthProblem_ptr partial = problem(property(op(OP_FUTURE, v("y")), Prop_Ltl), {v("p")});
+  log = logged([&] { EXPECT_EQ(resolve(partial, &incomplete), 1); });
+  EXPECT_TRUE(has(log, "need a universal problem and a complete region")) << log;
   set_verbose_level(opts, 0);
 }
 
