@@ -16,11 +16,20 @@
 #include "checker/core/enc/enc.h"
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/utils/Olist.h"
+#include "checker/core/utils/ustring.h"
 #include "extension/core/psynth/param.h"
 
 #include "../../../checker/core/model_env_bench.h"
 
 namespace {
+
+// prefix followed by i (built by appending: GCC 12 warns wrongly about
+// operator+ on a literal and a temporary).
+std::string indexed(const char* prefix, int i) {
+  std::string s(prefix);
+  s += std::to_string(i);
+  return s;
+}
 
 std::string arbiter_text(int n) {
   std::string text = "MODULE main\nFROZENVAR";
@@ -29,12 +38,12 @@ std::string arbiter_text(int n) {
   for (int i = 0; i < n; ++i) text += " b" + std::to_string(i) + " : boolean;";
   text += "\nASSIGN\n";
   for (int i = 0; i < n; ++i) {
-    const std::string b = "b" + std::to_string(i), p = "p" + std::to_string(i);
+    const std::string b = indexed("b", i), p = indexed("p", i);
     text += "  init(" + b + ") := FALSE; next(" + b + ") := " + p + " & !" + b + ";\n";
   }
   text += "LTLSPEC G !(FALSE";
   for (int i = 0; i < n; ++i) {
-    for (int j = i + 1; j < n; ++j) text += " | (b" + std::to_string(i) + " & b" + std::to_string(j) + ")";
+    for (int j = i + 1; j < n; ++j) text += " | (" + indexed("b", i) + " & " + indexed("b", j) + ")";
   }
   return text + ")\n";
 }
@@ -51,7 +60,7 @@ struct Arbiter : BenchModelEnv {
     auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
     auto strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
     for (int i = 0; i < n; ++i) {
-      const std::string name = "p" + std::to_string(i);
+      const std::string name = indexed("p", i);
       node_ptr atom = NodeMgr_find_node(nodes, ATOM,
                                         reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, name.c_str())), Nil);
       Olist_append(params, NodeMgr_find_node(nodes, DOT, Nil, atom));
