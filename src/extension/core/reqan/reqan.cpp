@@ -27,8 +27,10 @@
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
+#include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "extension/core/psynth/PSynthResolver.h"
 #include "kit/Owned.h"
 
 namespace {
@@ -390,4 +392,29 @@ int Reqan_show_assertion_result(MarvoEnv_ptr env, Prop_ptr prop) {
   static const char* const lines[4] = {nullptr, "ReqAn: cannot say if assertion holds\n", "ReqAn: assertion holds\n",
                                        "ReqAn: assertion does not hold, and trace %d is a ctx\n"};
   return reqan_show(env, prop, lines, true);
+}
+
+// ---- Parameter regions ---------------------------------------------------------------
+
+node_ptr Reqan_get_param_region_bmc(MarvoEnv_ptr env, Set_t requirements, Set_t parameters, bool empty, bool smt) {
+  if (smt) ErrorMgr_not_available(reqan_errmgr(env), "the parameter-region search over SMT");
+  const PropType type = Reqan_get_least_common_type(env, requirements);
+  ReqanPropHolder holder{Prop_create_partial(env, reqan_conjunction(env, requirements, type), type)};
+  if (empty) {
+    reqan_prop_set_empty_fsm_sbmc(holder.prop, env);
+    reqan_prop_set_empty_fsm_bdd(holder.prop, env);
+  }
+  PSynthOptions options;
+  PSynth_init_options(&options);
+  options.engine = PSYNTH_ENGINE_BMC;
+  options.rewrite = false;
+  teld::Owned<Olist_destroy> params(Olist_create());
+  for (Set_Iterator_t it = Set_GetFirstIter(parameters); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    Olist_append(params.get(), Set_GetMember(parameters, it));
+  }
+  // The problem only references the property: it goes first.
+  teld::Owned<PSynthProblem_destroy> problem(PSynthProblem_create(env, Nil, Nil, params.get(), PSYNTH_QUANT_UNIVERSAL,
+                                                                  PSYNTH_MONO_NEG, holder.prop, PSYNTH_OPT_NONE, Nil));
+  PSynth_resolve_problem(problem.get(), &options);
+  return PSynthProblem_get_region(problem.get());
 }

@@ -67,6 +67,14 @@ Prop_ptr Reqan_check_assertion_sbmc(MarvoEnv_ptr env, Set_t requirements, Prop_p
 // constraint at all, attached to prop (which keeps copies): the scalar and
 // BDD machines; the boolean and BE machines.
 void reqan_prop_set_empty_fsm_bdd(Prop_ptr prop, MarvoEnv_ptr env);
+// ---- Parameter regions ---------------------------------------------------------------
+// The region of the parameters (a set of frozen variable names) under
+// which the conjunction of the requirements holds on every path, by the
+// layered BMC region search (MONONEG, property rewriting off); null when
+// no region could be computed. Over SMT (smt) the search is not available
+// yet: a fatal not-available report.
+node_ptr Reqan_get_param_region_bmc(MarvoEnv_ptr env, Set_t requirements, Set_t parameters, bool empty, bool smt);
+
 void reqan_prop_set_empty_fsm_sbmc(Prop_ptr prop, MarvoEnv_ptr env);
 
 // ---- Helpers no command calls ---------------------------------------------------------------

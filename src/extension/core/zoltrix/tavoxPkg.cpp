@@ -1,6 +1,7 @@
 // Start-up and shutdown of the extension layer's packages.
 #include "extension/core/compile/TavoxCompile.h"
 #include "extension/core/cores/cores.h"
+#include "extension/core/psynth/param.h"
 #include "extension/core/reqan/reqan.h"
 #include "extension/core/walkers/TavoxNode.h"
 #include "extension/core/walkers/Transcendental.h"
@@ -21,9 +22,11 @@ void Tavox_Init(MarvoEnv_ptr env) {
   Zoltrix_init(env);
   Cores_Init(env);
   Reqan_init(env);
+  Param_init(env);
 }
 
 void Tavox_Quit(MarvoEnv_ptr env) {
+  Param_quit(env);
   Reqan_quit(env);
   Cores_Quit(env);
   Zoltrix_quit(env);

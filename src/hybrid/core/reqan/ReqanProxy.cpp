@@ -389,12 +389,13 @@ Prop_ptr ReqanProxy_check_assertion(ReqanProxy_ptr self, Set_t requirements, Pro
   return proxy_check(self, PROXY_ASSERTION, requirements, assertion, algorithm);
 }
 
-node_ptr ReqanProxy_get_param_region(ReqanProxy_ptr self, Set_t, Set_t, int algorithm, void*) {
+node_ptr ReqanProxy_get_param_region(ReqanProxy_ptr self, Set_t requirements, Set_t parameters, int algorithm, void*) {
   MarvoEnv_ptr env = proxy_env(self);
   switch (algorithm) {
+    case REQAN_PROXY_ALG_SAT_BMC:
+      return Reqan_get_param_region_bmc(env, requirements, parameters, self->empty_fsm, false);
     case REQAN_PROXY_ALG_SMT_BMC:
     case REQAN_PROXY_ALG_SMT_IC3:
-    case REQAN_PROXY_ALG_SAT_BMC:
     case 8:  // k-liveness over SAT
       ErrorMgr_not_available(proxy_errors(env), "the parameter-region search");
     default: {

@@ -1,6 +1,8 @@
 // The proxy: what set-up installs per request, what reset puts back on
 // every way out (a normal end, an engine's error, a failed set-up), the
 // engines not built yet, algorithms that are none, and the dump.
+#include <functional>
+
 #include "reqan_fixture.h"
 
 namespace {
@@ -132,16 +134,73 @@ TEST_F(ReqanProxyTest, HybridAndTimedModelsAreNotAvailableYet) {
   }
 }
 
-TEST_F(ReqanProxyTest, ParameterRegionsAreNotAvailableYet) {
+TEST_F(ReqanProxyTest, ParameterRegionsOverSmtAndWithKLivenessAreNotAvailableYet) {
   ASSERT_TRUE(make_proxy(kProxyModel));
   const auto before = slots();
-  for (int alg : {3, 5, 7, 8}) {
+  for (int alg : {3, 5, 8}) {
     EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] {
       ReqanProxySetUp up(proxy, REQAN_PROXY_BE);
       ReqanProxy_get_param_region(proxy, reqs({"G a"}), set_of({}), alg, nullptr);
     }));
     EXPECT_EQ(err_text(), "Error: the parameter-region search is not available yet\n") << alg;
     EXPECT_EQ(slots(), before);
+  }
+}
+
+// Algorithm 7: the region by SAT BMC, compared with the valuations under
+// which the requirements hold (a starts as p and stays once q or a holds).
+// The search counts false parameters: violations grow as parameters turn
+// false, as in each case here.
+TEST_F(ReqanProxyTest, ParameterRegionsBySatBmc) {
+  const char* model =
+      "MODULE main\nFROZENVAR p : boolean; q : boolean;\nVAR a : boolean;\n"
+      "ASSIGN init(a) := p; next(a) := a | q;\n";
+  struct RegionCase {
+    const char* requirement;
+    bool (*holds)(bool p, bool q);
+  };
+  const std::vector<RegionCase> cases = {
+      {"G a", [](bool p, bool) { return p; }},
+      {"F a", [](bool p, bool q) { return p || q; }},
+      {"G (a -> X a)", [](bool, bool) { return true; }},
+  };
+  for (const RegionCase& c : cases) {
+    ASSERT_TRUE(make_proxy(model));
+    const auto before = slots();
+    node_ptr region = Nil;
+    node_ptr p = NodeMgr_find_node(nodes, DOT, Nil, atom_named("p"));
+    node_ptr q = NodeMgr_find_node(nodes, DOT, Nil, atom_named("q"));
+    ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] {
+      ReqanProxySetUp up(proxy, REQAN_PROXY_BE);
+      Set_t params = Set_AddMember(Set_AddMember(Set_MakeEmpty(), p), q);
+      sets.push_back(params);
+      region = ReqanProxy_get_param_region(proxy, reqs({c.requirement}), params, REQAN_PROXY_ALG_SAT_BMC, nullptr);
+    })) << err_text();
+    EXPECT_EQ(slots(), before);
+    ASSERT_NE(region, Nil) << c.requirement;
+    for (int bits = 0; bits < 4; ++bits) {
+      const bool pv = (bits & 1) != 0, qv = (bits & 2) != 0;
+      std::function<bool(node_ptr)> eval = [&](node_ptr f) -> bool {
+        switch (node_get_type(f)) {
+          case TRUE:
+            return true;
+          case FALSE:
+            return false;
+          case NOT:
+            return !eval(car(f));
+          case AND:
+            return eval(car(f)) && eval(cdr(f));
+          case OR:
+            return eval(car(f)) || eval(cdr(f));
+          default:
+            return f == p ? pv : qv;
+        }
+      };
+      EXPECT_EQ(eval(region), c.holds(pv, qv)) << c.requirement << " p=" << pv << " q=" << qv;
+    }
+    out_text();
+    ReqanTest::TearDown();
+    ReqanTest::SetUp();
   }
 }
 

@@ -1,0 +1,113 @@
+// Layered against non-layered parameter-region search by SAT BMC on a
+// parametric arbiter family: n clients, client i busy every other step
+// when its enabling parameter p_i holds, and the property that no two
+// clients are busy at once. It fails exactly when two parameters hold, so
+// the region is "at most one p_i" and MONOPOS applies. One whole search
+// is timed (reading the model and building the encodings are not);
+// "cubes" counts the violating cubes the search reported.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "checker/core/bmc/bmc.h"
+#include "checker/core/bmc/bmcPkg.h"
+#include "checker/core/compile/compile.h"
+#include "checker/core/enc/BaseEnc.h"
+#include "checker/core/enc/enc.h"
+#include "checker/core/prob/prop/Prop.h"
+#include "checker/core/utils/Olist.h"
+#include "checker/core/utils/ustring.h"
+#include "extension/core/psynth/param.h"
+
+#include "../../../checker/core/model_env_bench.h"
+
+namespace {
+
+// prefix followed by i (built by appending: GCC 12 warns wrongly about
+// operator+ on a literal and a temporary).
+std::string indexed(const char* prefix, int i) {
+  std::string s(prefix);
+  s += std::to_string(i);
+  return s;
+}
+
+std::string arbiter_text(int n) {
+  std::string text = "MODULE main\nFROZENVAR";
+  for (int i = 0; i < n; ++i) text += " p" + std::to_string(i) + " : boolean;";
+  text += "\nVAR";
+  for (int i = 0; i < n; ++i) text += " b" + std::to_string(i) + " : boolean;";
+  text += "\nASSIGN\n";
+  for (int i = 0; i < n; ++i) {
+    const std::string b = indexed("b", i), p = indexed("p", i);
+    text += "  init(" + b + ") := FALSE; next(" + b + ") := " + p + " & !" + b + ";\n";
+  }
+  text += "LTLSPEC G !(FALSE";
+  for (int i = 0; i < n; ++i) {
+    for (int j = i + 1; j < n; ++j) text += " | (" + indexed("b", i) + " & " + indexed("b", j) + ")";
+  }
+  return text + ")\n";
+}
+
+struct Arbiter : BenchModelEnv {
+  explicit Arbiter(int n) : BenchModelEnv(arbiter_text(n), TRANS_TYPE_MONOLITHIC) {
+    MarvoEnv_set_value(env, ENV_SEXP_FSM, sexp);
+    MarvoEnv_set_value(env, ENV_BDD_FSM, fsm);
+    Enc_init_be_encoding(env);
+    BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER)), "model");
+    node_ptr core = Compile_FlattenSexp(symb_table(), car(car(FlatHierarchy_get_ltlspec(fh))), Nil);
+    prop = Prop_create_partial(env, core, Prop_Ltl);
+    params = Olist_create();
+    auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+    auto strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+    for (int i = 0; i < n; ++i) {
+      const std::string name = indexed("p", i);
+      node_ptr atom = NodeMgr_find_node(nodes, ATOM,
+                                        reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, name.c_str())), Nil);
+      Olist_append(params, NodeMgr_find_node(nodes, DOT, Nil, atom));
+    }
+  }
+  ~Arbiter() {
+    Olist_destroy(params);
+    Prop_destroy(prop);
+    MarvoEnv_remove_value(env, ENV_BDD_FSM);
+    MarvoEnv_remove_value(env, ENV_SEXP_FSM);
+  }
+  Prop_ptr prop = nullptr;
+  Olist_ptr params = nullptr;
+};
+
+void run_search(benchmark::State& state, bool layering) {
+  const int n = static_cast<int>(state.range(0));
+  Arbiter model(n);
+  set_bmc_pb_length(OptsHandler_get_instance(model.env), 3);
+  int cubes = 0;
+  ParamConfig config;
+  Param_init_config(&config);
+  config.engine = 2;
+  config.complete = true;
+  config.monotonicity = 1;
+  config.layering = layering;
+  config.region_cb = [](Olist_ptr, void* data) {
+    ++*static_cast<int*>(data);
+    return true;
+  };
+  config.user_data = &cubes;
+  for (auto _ : state) {
+    cubes = 0;
+    set_bmc_pb_length(OptsHandler_get_instance(model.env), 3);
+    node_ptr region = Param_compute_region(model.env, model.prop, model.params, config);
+    if (region == Nil) state.SkipWithError("no region");
+    benchmark::DoNotOptimize(region);
+  }
+  state.counters["cubes"] = cubes;
+}
+
+void BM_Layered(benchmark::State& state) { run_search(state, true); }
+void BM_NotLayered(benchmark::State& state) { run_search(state, false); }
+
+BENCHMARK(BM_Layered)->DenseRange(4, 16, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NotLayered)->DenseRange(4, 16, 4)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,557 @@
+// Parameter cubes by incremental SAT BMC and the layered region search
+// that drives the enumerator layer by layer over cardinality machines.
+#include "extension/core/psynth/ParamBmc.h"
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "bdd/util.h"
+#include "checker/core/be/be.h"
+#include "checker/core/bmc/bmc.h"
+#include "checker/core/bmc/bmcConv.h"
+#include "checker/core/bmc/bmcModel.h"
+#include "checker/core/bmc/bmcTableau.h"
+#include "checker/core/bmc/bmcTrace.h"
+#include "checker/core/bmc/bmcUtils.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/compile.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/enc/be/BeEnc.h"
+#include "checker/core/fsm/BoolSexpFsm.h"
+#include "checker/core/fsm/SexpFsm.h"
+#include "checker/core/fsm/be/BeFsm.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/prob/prop/PropRewriter.h"
+#include "checker/core/sat/SatSolver.h"
+#include "checker/core/sat/sat.h"
+#include "checker/core/trace/Trace.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/utils/NodeList.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/fatal.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "checker/core/wff/wff.h"
+#include "extension/core/psynth/PSynthProblem.h"
+#include "extension/core/psynth/SortingNetwork.h"
+#include "kit/Owned.h"
+
+namespace {
+
+int psynth_verbose(MarvoEnv_ptr env) { return get_verbose_level(MarvoEnv_get_opts_handler(env)); }
+
+// Progress marks go to the output stream at once.
+void mark(MarvoEnv_ptr env, const char* fmt, int value = 0) {
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  StreamMgr_print_output(streams, fmt, value);
+  StreamMgr_flush_streams(streams);
+}
+
+// Everything one enumeration holds, released on every way out of it.
+struct IncrHeld {
+  SatIncSolver_ptr solver = nullptr;
+  Prop_ptr copy = nullptr;
+  Prop_Rewriter_ptr rewriter = nullptr;
+  ~IncrHeld() {
+    if (solver != nullptr) SatIncSolver_destroy(solver);
+    if (rewriter != nullptr) Prop_Rewriter_destroy(rewriter);
+    if (copy != nullptr) Prop_destroy(copy);
+  }
+};
+
+// The cube of the parameter values of the solver's model: all values
+// without monotonicity, the true parameters under MONOPOS, the false ones
+// (negated) under MONONEG.
+node_ptr extract_cube(MarvoEnv_ptr env, BeEnc_ptr enc, SatSolver_ptr solver, Olist_ptr params, int monotonicity) {
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
+  NodeList_ptr symbols = NodeList_create();
+  for (node_ptr p : Olist_range<node_ptr>(params)) NodeList_append(symbols, p);
+  teld::Owned<Trace_destroy> trace(
+      Trace_create(MarvoEnv_get_symb_table(env), "", TRACE_TYPE_CNTEXAMPLE, symbols, false));
+  NodeList_destroy(symbols);
+  Bmc_fill_trace_from_partial_cnf_model(enc, SatSolver_get_model(solver), 0, trace.get(), false);
+  node_ptr cube = ExprMgr_true(exprs);
+  for (TraceIter step = Trace_first_iter(trace.get()); step != TRACE_END_ITER; step = TraceIter_get_next(step)) {
+    for (node_ptr p : Olist_range<node_ptr>(params)) {
+      node_ptr value = Trace_step_get_value(trace.get(), step, p);
+      if (value == Nil) continue;
+      if (monotonicity == PSYNTH_MONO_NONE) {
+        node_ptr literal = ExprMgr_is_true(exprs, value)    ? p
+                           : ExprMgr_is_false(exprs, value) ? ExprMgr_not(exprs, p)
+                                                            : ExprMgr_equal(exprs, p, value, nullptr);
+        cube = ExprMgr_and(exprs, cube, literal);
+      } else if (monotonicity == PSYNTH_MONO_POS && ExprMgr_is_true(exprs, value)) {
+        cube = ExprMgr_and(exprs, cube, p);
+      } else if (monotonicity == PSYNTH_MONO_NEG && ExprMgr_is_false(exprs, value)) {
+        cube = ExprMgr_and(exprs, cube, ExprMgr_not(exprs, p));
+      }
+    }
+  }
+  return cube;
+}
+
+}  // namespace
+
+node_ptr param_bmc_incr(MarvoEnv_ptr env, Prop_ptr property, int monotonicity, int k, int last_bound,
+                        Olist_ptr blocking, Olist_ptr params, bool stop_at_first) {
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
+  if (Prop_get_status(property) != Prop_Unchecked) {
+    StreamMgr_print_error(streams, "Parameter Synthesis: the property to search is not unchecked\n");
+    return Nil;
+  }
+  node_ptr result = ExprMgr_false(exprs);
+  const int loop = Bmc_Utils_GetAllLoopbacks();
+  IncrHeld held;
+
+  // An invariant is searched as the LTL property G of its expression.
+  if (Prop_get_type(property) == Prop_Invar) {
+    held.copy = Prop_create_partial(
+        env, NodeMgr_find_node(MarvoEnv_get_node_mgr(env), OP_GLOBAL, Prop_get_expr(property), Nil), Prop_Ltl);
+    Prop_set_scalar_sexp_fsm(held.copy, Prop_get_scalar_sexp_fsm(property));
+    Prop_set_bool_sexp_fsm(held.copy, Prop_get_bool_sexp_fsm(property));
+    Prop_set_be_fsm(held.copy, Prop_get_be_fsm(property));
+  } else {
+    held.copy = Prop_copy(property);
+  }
+  if (Prop_get_be_fsm(held.copy) == nullptr && MarvoEnv_has_value(env, ENV_BE_FSM)) {
+    Prop_set_be_fsm(held.copy, BE_FSM(MarvoEnv_get_value(env, ENV_BE_FSM)));
+  }
+  if (Prop_get_bool_sexp_fsm(held.copy) == nullptr && MarvoEnv_has_value(env, ENV_BOOL_FSM)) {
+    Prop_set_bool_sexp_fsm(held.copy, BOOL_SEXP_FSM(MarvoEnv_get_value(env, ENV_BOOL_FSM)));
+  }
+  if (Prop_get_be_fsm(held.copy) == nullptr || Prop_get_bool_sexp_fsm(held.copy) == nullptr) {
+    StreamMgr_print_error(streams, "Parameter Synthesis: the property to search has no BE machine\n");
+    return Nil;
+  }
+  // Input variables and next() in the formula become monitor variables; a
+  // property that needs none comes back as a copy.
+  held.rewriter = Prop_Rewriter_create(env, held.copy, static_cast<WffRewriteMethod>(1),
+                                       static_cast<WffRewriterExpectedProperty>(0), PROP_REWRITER_BE_FSM,
+                                       BOOL_ENC_CLIENT(MarvoEnv_get_bdd_enc(env)));
+  Prop_Rewriter_make_monitor_vars_visible(held.rewriter);
+  Prop_Rewriter_initialize_monitor_vars_to_false(held.rewriter);
+  Prop_ptr work = Prop_Rewriter_rewrite(held.rewriter);
+  BeFsm_ptr fsm = Prop_get_be_fsm(work);
+  BeEnc_ptr enc = BeFsm_get_be_encoding(fsm);
+  Be_Manager_ptr be = BeEnc_get_be_manager(enc);
+  node_ptr bexp = Compile_detexpr2bexpr(MarvoEnv_get_bdd_enc(env), Prop_get_expr_core(work));
+  node_ptr formula = Wff2Nnf(env, ExprMgr_not(exprs, bexp));
+
+  held.solver = Sat_CreateIncSolver(env, get_sat_solver(opts));
+  if (held.solver == nullptr) {
+    StreamMgr_print_error(streams, "Incremental sat solver '%s' is not available.\n", get_sat_solver(opts));
+    return Nil;
+  }
+  SatSolver_ptr solver = SAT_SOLVER(held.solver);
+  const int cnf_alg = get_rbc2cnf_algorithm(opts);
+  const SatGroup permanent = SatSolver_get_permanent_group(solver);
+  Bmc_Utils_add_be_into_inc_solver_positively(held.solver, permanent,
+                                              Bmc_Utils_apply_inlining4inc(be, Bmc_Model_GetInit0(fsm)), enc, cnf_alg);
+  SatGroup group = SatIncSolver_create_group(held.solver);
+  const bool verbose = psynth_verbose(env) > 0;
+  int solutions = 0;
+  auto clock = std::chrono::steady_clock::now();
+  int unrolled = 0;
+  bool tableau_added = false;
+
+  while (k <= last_bound) {
+    ErrorMgr_poll_interrupt();
+    node_ptr found = ExprMgr_false(exprs);
+    if (verbose) {
+      Logger_log(MarvoEnv_get_logger(env), "\nGenerating problem with bound %d, all possible loopbacks...\n", k);
+    }
+    if (unrolled < k) {
+      Bmc_Utils_add_be_into_inc_solver_positively(
+          held.solver, permanent, Bmc_Utils_apply_inlining4inc(be, Bmc_Model_GetUnrolling(fsm, unrolled, k)), enc,
+          cnf_alg);
+      unrolled = k;
+    }
+    // The tableau of a bound goes once into its working group; blocking
+    // formulas are added as they come, so that the solver keeps what it
+    // learnt across the cubes of one bound.
+    if (!tableau_added) {
+      be_ptr tableau = Bmc_Utils_apply_inlining4inc(be, Bmc_Tableau_GetLtlTableau(fsm, formula, k, loop));
+      Bmc_Utils_add_be_into_inc_solver_positively(held.solver, group, tableau, enc, cnf_alg);
+      for (node_ptr b : Olist_range<node_ptr>(blocking)) {
+        be_ptr block = Bmc_Conv_Bexp2Be(enc, Compile_detexpr2bexpr(MarvoEnv_get_bdd_enc(env), b));
+        Bmc_Utils_add_be_into_inc_solver_positively(held.solver, group, BeEnc_untimed_expr_to_timed(enc, block, k), enc,
+                                                    cnf_alg);
+      }
+      tableau_added = true;
+    }
+
+    SatSolveResult answer;
+    if (monotonicity != PSYNTH_MONO_NONE) {
+      // Preferring one value of the parameters steers the solver towards
+      // valuations with few counted parameters, hence small cubes.
+      Slist_ptr preferred = Slist_create();
+      for (node_ptr p : Olist_range<node_ptr>(params)) {
+        if (!SymbTable_is_symbol_bool_var(MarvoEnv_get_symb_table(env), p)) continue;
+        be_ptr at_k = BeEnc_name_to_timed(enc, p, k);
+        const int cnf = Be_BeLiteral2CnfLiteral(be, Be_BeIndex2BeLiteral(be, Be_Var2Index(be, at_k)));
+        if (cnf > 0) Slist_push(preferred, reinterpret_cast<void*>(static_cast<std::intptr_t>(cnf)));
+      }
+      SatSolver_set_preferred_variables(solver, preferred);
+      SatSolver_set_polarity_mode(solver, monotonicity == PSYNTH_MONO_NEG ? SAT_POLARITY_TRUE : SAT_POLARITY_FALSE);
+      answer = SatSolver_solve_all_groups(solver);
+      SatSolver_clear_preferred_variables(solver);
+      Slist_destroy(preferred);
+    } else {
+      answer = SatSolver_solve_all_groups(solver);
+    }
+
+    switch (answer) {
+      case SAT_RESULT_SAT: {
+        if (!verbose) {
+          ++solutions;
+          auto now = std::chrono::steady_clock::now();
+          if (now - clock > std::chrono::seconds(2)) {
+            mark(env, " +%d", solutions);
+            clock = now;
+            solutions = 0;
+          }
+        }
+        found = ExprMgr_or(exprs, found, extract_cube(env, enc, solver, params, monotonicity));
+        Prop_set_status(work, Prop_False);
+        break;
+      }
+      case SAT_RESULT_UNSAT:
+        if (!verbose) {
+          if (solutions > 0) mark(env, " +%d", solutions);
+          mark(env, ".");
+          solutions = 0;
+        }
+        break;
+      case SAT_RESULT_TIMEOUT:
+      case SAT_RESULT_MEMOUT:
+        ErrorMgr_internal_error(errors, "Sorry, solver ran out of resources and aborted the execution.\n");
+      case SAT_RESULT_ERROR:
+        ErrorMgr_internal_error(errors,
+                                "Sorry, solver answered with a fatal Internal Failure during problem solving.\n");
+      default:
+        ErrorMgr_internal_error(errors, "Bmc_GenSolveLtl: Unexpected value in sat result");
+    }
+
+    if (ExprMgr_is_false(exprs, found)) {
+      ++k;
+      SatIncSolver_destroy_group(held.solver, group);
+      group = SatIncSolver_create_group(held.solver);
+      tableau_added = false;
+      continue;
+    }
+    result = ExprMgr_or(exprs, result, found);
+    if (stop_at_first) {
+      if (!verbose) mark(env, "+");
+      break;
+    }
+    node_ptr block = ExprMgr_not(exprs, found);
+    Olist_append(blocking, block);
+    // The next attempt at this bound excludes what was just found.
+    be_ptr block_be = Bmc_Conv_Bexp2Be(enc, Compile_detexpr2bexpr(MarvoEnv_get_bdd_enc(env), block));
+    Bmc_Utils_add_be_into_inc_solver_positively(held.solver, group, BeEnc_untimed_expr_to_timed(enc, block_be, k), enc,
+                                                cnf_alg);
+    if (ExprMgr_is_true(exprs, found)) break;
+  }
+  SatIncSolver_destroy_group(held.solver, group);
+  Prop_Rewriter_update_original_property(held.rewriter);
+  if (Prop_get_status(held.copy) == Prop_False) Prop_set_status(property, Prop_False);
+  return result;
+}
+
+namespace {
+
+// What one region search holds: the working property (a copy of the
+// request's), the model without and with the current cardinality bound,
+// the blocking formulas and the network's outputs. Released, and the bound
+// option set to the bound reached, on every way out of the search.
+struct SearchHeld {
+  MarvoEnv_ptr env;
+  Prop_ptr work = nullptr;
+  SexpFsm_ptr pristine = nullptr;
+  SexpFsm_ptr working = nullptr;
+  Olist_ptr blocking = nullptr;
+  Olist_ptr outputs = nullptr;
+  explicit SearchHeld(MarvoEnv_ptr e) : env(e) {}
+  ~SearchHeld() {
+    if (outputs != nullptr) Olist_destroy(outputs);
+    if (blocking != nullptr) Olist_destroy(blocking);
+    if (working != nullptr) SexpFsm_destroy(working);
+    if (pristine != nullptr) SexpFsm_destroy(pristine);
+    if (work != nullptr) Prop_destroy(work);
+  }
+};
+
+enum class Step { Head, UpTo, Beyond, Prepare, Engine, Nothing, Decide, Check, Next, Stall, Stop };
+
+// Gives the working property the boolean and BE machines of the working
+// scalar machine.
+void prepare_machines(MarvoEnv_ptr env, Prop_ptr work, SexpFsm_ptr working) {
+  SymbTable_ptr st = MarvoEnv_get_symb_table(env);
+  SymbLayer_ptr det = SymbTable_get_layer(st, "determ");
+  if (det == nullptr) det = SymbTable_get_layer(st, "model");
+  teld::Owned<BoolSexpFsm_destroy> bool_fsm(
+      BoolSexpFsm_create_from_scalar_fsm(working, MarvoEnv_get_bdd_enc(env), det));
+  teld::Owned<BeFsm_destroy> be_fsm(
+      BeFsm_create_from_sexp_fsm(BE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER)), bool_fsm.get()));
+  Prop_set_bool_sexp_fsm(work, bool_fsm.get());
+  Prop_set_be_fsm(work, be_fsm.get());
+  Prop_set_scalar_sexp_fsm(work, working);
+}
+
+// Reports the cubes of a new violating part, one call per disjunct of its
+// negation normal form with its conjuncts in order; false when the
+// callback asks to stop.
+bool report_cubes(MarvoEnv_ptr env, node_ptr found, const ParamConfig& config) {
+  node_ptr nnf = Wff2Nnf(env, found);
+  Olist_ptr disjuncts = Olist_create();
+  std::vector<node_ptr> todo{nnf};
+  while (!todo.empty()) {
+    node_ptr d = todo.back();
+    todo.pop_back();
+    if (d != Nil && node_get_type(d) == OR) {
+      todo.push_back(cdr(d));
+      todo.push_back(car(d));
+    } else {
+      Olist_append(disjuncts, d);
+    }
+  }
+  bool go_on = true;
+  for (node_ptr d : Olist_range<node_ptr>(disjuncts)) {
+    Olist_ptr conjuncts = Olist_create();
+    std::vector<node_ptr> parts{d};
+    while (!parts.empty()) {
+      node_ptr c = parts.back();
+      parts.pop_back();
+      if (c != Nil && node_get_type(c) == AND) {
+        parts.push_back(cdr(c));
+        parts.push_back(car(c));
+      } else if (c != Nil && node_get_type(c) != TRUE) {
+        Olist_append(conjuncts, c);
+      }
+    }
+    go_on = config.region_cb(conjuncts, config.user_data);
+    Olist_destroy(conjuncts);
+    if (!go_on) break;
+  }
+  Olist_destroy(disjuncts);
+  return go_on;
+}
+
+}  // namespace
+
+node_ptr param_compute_region_bmc_ltl(MarvoEnv_ptr env, Prop_ptr property, Olist_ptr params, int bound, bool smt,
+                                      ParamConfig config, bool* complete) {
+  if (complete != nullptr) *complete = false;
+  if (!config.universal || !config.complete || smt) error_unreachable_code();
+  const bool klive = false;  // the search with k-liveness needs the IC3 completeness check
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
+  MasterPrinter_ptr wff = MarvoEnv_get_wff_printer(env);
+  Logger_ptr logger = MarvoEnv_get_logger(env);
+  const int verbose = psynth_verbose(env);
+
+  SearchHeld held(env);
+  held.work = Prop_copy(property);
+  if (Prop_get_scalar_sexp_fsm(held.work) == nullptr) Prop_set_environment_fsms(env, held.work);
+  if (Prop_get_scalar_sexp_fsm(held.work) == nullptr || !MarvoEnv_has_value(env, ENV_BE_ENCODER)) {
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Parameter Synthesis: no model to search is built\n");
+    return Nil;
+  }
+  held.pristine = SexpFsm_copy(Prop_get_scalar_sexp_fsm(held.work));
+  held.working = SexpFsm_copy(held.pristine);
+  held.blocking = Olist_create();
+
+  const int n = Olist_get_size(params);
+  const int last_layer = config.atmost >= 1 ? config.atmost - 1 : n;
+  const bool cut = n > last_layer;
+  node_ptr found_all = ExprMgr_false(exprs);
+  int K = bound;
+  int kstart = 0;
+  int c = 0, cmax = 0;
+  bool up_to = true;
+  int retries = 0;
+  bool collect = true, run = true;
+  bool verify = klive;
+  bool strict = config.layer_check;
+  const bool layered = config.layer_check || config.layering;
+  int passes = 0, previous = -1;
+  bool stalled = false;
+  bool cut_short = false;
+  bool proved = false;
+  // A combinational invariant needs no deeper bound than 0: what BMC finds
+  // at bound 0 is all there is.
+  node_ptr trans = SexpFsm_get_trans(held.pristine);
+  const bool sat_combinational =
+      Prop_get_type(held.work) == Prop_Invar && (trans == Nil || ExprMgr_is_true(exprs, trans));
+
+  if (verbose == 0) mark(env, "[");
+  held.outputs = sorting_network(env, params);
+  if (!layered) prepare_machines(env, held.work, held.working);
+
+  Step step = Step::Head;
+  while (step != Step::Stop) {
+    switch (step) {
+      case Step::Head: {
+        if (!layered) {
+          step = run ? Step::Engine : Step::Nothing;
+          break;
+        }
+        SexpFsm_destroy(held.working);
+        held.working = SexpFsm_copy(held.pristine);
+        if (stalled) {
+          step = Step::Stall;
+          break;
+        }
+        if (ExprMgr_is_true(exprs, found_all)) {
+          step = Step::Stop;
+          break;
+        }
+        c += 1;
+        cmax = std::max(cmax, c);
+        if (c <= last_layer || !cut) {
+          verify = strict;
+        } else {
+          verify = klive;
+          strict = true;
+        }
+        retries = 0;
+        collect = true;
+        run = true;
+        step = Step::UpTo;
+        break;
+      }
+      case Step::UpTo:
+      case Step::Beyond: {
+        up_to = step == Step::UpTo;
+        teld::Owned<SexpFsm_destroy> bound_fsm(
+            get_cardinality_sexp(env, c, up_to, config.monotonicity, params, held.outputs));
+        SexpFsm_apply_synchronous_product(held.working, bound_fsm.get());
+        if (verbose == 0) mark(env, up_to ? "(%d)" : "(>%d)", c);
+        step = Step::Prepare;
+        break;
+      }
+      case Step::Prepare:
+        prepare_machines(env, held.work, held.working);
+        step = run ? Step::Engine : Step::Nothing;
+        break;
+      case Step::Engine: {
+        Prop_set_status(held.work, Prop_Unchecked);
+        node_ptr found =
+            param_bmc_incr(env, held.work, config.monotonicity, kstart, K, held.blocking, params, !collect);
+        if (found == Nil) {
+          // No answer is never taken for "nothing found".
+          if (verbose == 0) mark(env, "]\n");
+          return Nil;
+        }
+        if (verbose > 0) Logger_nlog(logger, wff, "Current region: %N\n", found_all);
+        if (ExprMgr_is_false(exprs, found)) {
+          step = Step::Nothing;
+          break;
+        }
+        passes += 1;
+        step = Step::Decide;
+        if (!collect) break;
+        found_all = ExprMgr_or(exprs, found_all, found);
+        if (config.region_cb != nullptr) {
+          if (verbose == 0) mark(env, "\n");
+          const bool go_on = report_cubes(env, found, config);
+          if (verbose == 0) mark(env, "\n");
+          if (!go_on) {
+            cut_short = true;
+            step = Step::Stop;
+          }
+        }
+        break;
+      }
+      case Step::Nothing:
+        if (config.layering) verify = strict;
+        step = Step::Decide;
+        break;
+      case Step::Decide:
+        if (verify) {
+          step = Step::Check;
+        } else {
+          step = layered ? Step::Next : Step::Stop;
+        }
+        break;
+      case Step::Check:
+        if (verbose > 0) Logger_log(logger, "\nPARAM-LTL: IC3 check started.\n");
+        if (sat_combinational) {
+          if (verbose == 0 && (!layered || strict)) mark(env, "(SC!)");
+          if (verbose > 0) Logger_log(logger, "\nPARAM-LTL: No more solutions.\n");
+          if (!layered) proved = true;
+          step = layered ? Step::Next : Step::Stop;
+        } else {
+          // Without the IC3 completeness proof the search ends here; the
+          // region holds up to the bound reached and is marked so.
+          Logger_log(logger, "Parameter Synthesis: the completeness check is not available yet\n");
+          cut_short = true;
+          step = Step::Stop;
+        }
+        break;
+      case Step::Next:
+        if (up_to && config.layer_cb != nullptr && !config.layer_cb(c, config.user_data)) {
+          cut_short = true;
+          step = Step::Stop;
+          break;
+        }
+        if (c > last_layer) {
+          step = Step::Stop;
+          break;
+        }
+        stalled = passes == previous;
+        previous = passes;
+        step = Step::Head;
+        break;
+      case Step::Stall:
+        stalled = false;
+        retries += 1;
+        if (retries > 2 || ExprMgr_is_true(exprs, found_all) || (retries > 1 && strict)) {
+          step = Step::Stop;
+          break;
+        }
+        if (retries == 1) {
+          if (c < cmax) {
+            c += 1;
+            retries = 0;
+            step = up_to ? Step::UpTo : Step::Beyond;
+          } else {
+            // Probe for any violation with more counted parameters.
+            collect = false;
+            verify = false;
+            run = true;
+            step = Step::Beyond;
+          }
+          break;
+        }
+        if (!klive) {
+          step = Step::Stop;
+          break;
+        }
+        if (c < cmax) {
+          c += 1;
+          retries = 1;
+          step = up_to ? Step::UpTo : Step::Beyond;
+        } else {
+          if (verbose == 0) mark(env, "(any)");
+          step = Step::Stop;
+        }
+        break;
+      case Step::Stop:
+        break;
+    }
+  }
+
+  if (verbose == 0) mark(env, "]\n");
+  set_bmc_pb_length(opts, K);
+  node_ptr region = ExprMgr_not(exprs, found_all);
+  if (verbose > 0) Logger_nlog(logger, wff, "REGION FOUND = %N\n", region);
+  // Only a search that found every valuation violating, or proved that no
+  // further violation exists, has a region for every path.
+  if (complete != nullptr) *complete = ExprMgr_is_true(exprs, found_all) || (proved && !cut_short);
+  return region;
+}

@@ -1,0 +1,227 @@
+// Parameter regions by SAT BMC checked against brute force: for every
+// valuation of the parameters the BDD LTL checker decides whether the
+// property holds on every path that starts with it, and the region must
+// say the same; the enumerator's cubes under each monotonicity, the
+// layered search, its progress marks, callbacks and refusals.
+#include <random>
+#include <string>
+#include <vector>
+
+#include "extension/core/psynth/psynth_bmc_fixture.h"
+
+namespace {
+
+TEST_F(ParamBmcTest, RegionsAgreeWithBruteForce) {
+  ASSERT_TRUE(load_be(kParamModel)) << problems;
+  set_bmc_pb_length(opts, 8);
+  const std::vector<node_ptr> params{v("p"), v("q"), v("r")};
+  node_ptr x = v("x"), y = v("y"), z = v("z");
+  const std::vector<node_ptr> formulas = {
+      op(OP_GLOBAL, op(NOT, op(AND, x, y))),
+      op(OP_FUTURE, y),
+      op(OP_GLOBAL, op(IMPLIES, x, op(OP_FUTURE, y))),
+      op(OP_GLOBAL, op(OP_FUTURE, z)),
+      op(OP_GLOBAL, op(NOT, z)),
+      op(OR, v("p"), op(OP_GLOBAL, op(NOT, y))),
+      op(OP_FUTURE, op(OP_GLOBAL, op(NOT, z))),
+  };
+  for (node_ptr formula : formulas) {
+    Prop_ptr prop = property(formula, Prop_Ltl);
+    bool complete = true;
+    node_ptr r = region(prop, params, bmc_config(0, false), &complete);
+    out_text();
+    ASSERT_NE(r, Nil) << text_of(formula);
+    for (unsigned bits = 0; bits < 8; ++bits) {
+      EXPECT_EQ(eval(r, params, bits), holds_under(formula, params, bits))
+          << text_of(formula) << " region " << text_of(r) << " valuation " << bits;
+    }
+    // Bounded model checking proves nothing beyond its bound.
+    if (r != F()) {
+      EXPECT_FALSE(complete) << text_of(formula);
+    }
+  }
+  // An invariant is searched as G of its expression.
+  Prop_ptr inv = property(op(NOT, op(AND, x, y)), Prop_Invar);
+  node_ptr r = region(inv, params, bmc_config(0, false));
+  out_text();
+  ASSERT_NE(r, Nil);
+  for (unsigned bits = 0; bits < 8; ++bits) {
+    EXPECT_EQ(eval(r, params, bits), holds_under(op(OP_GLOBAL, op(NOT, op(AND, x, y))), params, bits)) << bits;
+  }
+  EXPECT_EQ(get_bmc_pb_length(opts), 8);
+}
+
+TEST_F(ParamBmcTest, CubesFollowTheMonotonicity) {
+  ASSERT_TRUE(load_be(kParamModel)) << problems;
+  const std::vector<node_ptr> params{v("p"), v("q")};
+  auto region_of = [&](node_ptr formula, int monotonicity) {
+    node_ptr r = region(property(formula, Prop_Ltl), params, bmc_config(monotonicity, false));
+    out_text();
+    return r;
+  };
+  // Violated exactly when p holds and q does not: the counterexample has
+  // p true and q false, a cube p AND NOT q without monotonicity, p under
+  // MONOPOS and NOT q under MONONEG.
+  node_ptr x_not_q = op(OP_GLOBAL, op(NOT, op(AND, v("x"), op(NOT, v("q")))));
+  EXPECT_EQ(text_of(region_of(x_not_q, PSYNTH_MONO_NONE)), "!(p & !q)");
+  EXPECT_EQ(text_of(region_of(x_not_q, PSYNTH_MONO_POS)), "!p");
+  EXPECT_EQ(text_of(region_of(x_not_q, PSYNTH_MONO_NEG)), "q");
+  // A violation with every parameter false gives the cube TRUE under
+  // MONOPOS: the region is FALSE.
+  EXPECT_EQ(region_of(op(OP_GLOBAL, v("x")), PSYNTH_MONO_POS), F());
+}
+
+TEST_F(ParamBmcTest, EnumeratorBlocksAndStops) {
+  ASSERT_TRUE(load_be(kParamModel)) << problems;
+  const std::vector<node_ptr> params{v("p"), v("q")};
+  Prop_ptr prop = property(op(OP_GLOBAL, op(NOT, v("x"))), Prop_Ltl);
+  Prop_ptr work = Prop_copy(prop);
+  Prop_set_environment_fsms(env, work);
+  Olist_ptr blocking = list({});
+  // Without a BE machine there is no answer.
+  node_ptr refused = F();
+  ASSERT_TRUE(guarded([&] { refused = param_bmc_incr(env, work, 0, 0, 4, blocking, list(params), false); }));
+  EXPECT_EQ(refused, Nil);
+  EXPECT_TRUE(has(err_text(), "has no BE machine"));
+  BoolSexpFsm_ptr bool_fsm = BoolSexpFsm_create_from_scalar_fsm(sexp, enc, SymbTable_get_layer(st, "model"));
+  BeFsm_ptr be_fsm = BeFsm_create_from_sexp_fsm(BE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER)), bool_fsm);
+  Prop_set_bool_sexp_fsm(work, bool_fsm);
+  Prop_set_be_fsm(work, be_fsm);
+  BeFsm_destroy(be_fsm);
+  BoolSexpFsm_destroy(bool_fsm);
+  // The first counterexample ends the enumeration; nothing is blocked.
+  node_ptr first = Nil;
+  ASSERT_TRUE(guarded([&] { first = param_bmc_incr(env, work, 0, 0, 4, blocking, list(params), true); }));
+  EXPECT_NE(first, F());
+  EXPECT_EQ(Olist_get_size(blocking), 0);
+  // A checked property gets no answer rather than "nothing found".
+  EXPECT_EQ(Prop_get_status(work), Prop_False);
+  node_ptr none = F();
+  ASSERT_TRUE(guarded([&] { none = param_bmc_incr(env, work, 0, 0, 4, blocking, list(params), false); }));
+  EXPECT_EQ(none, Nil);
+  EXPECT_TRUE(has(err_text(), "not unchecked"));
+  // A blocking list that excludes every violation: nothing up to the bound.
+  Prop_set_status(work, Prop_Unchecked);
+  Olist_append(blocking, op(NOT, v("p")));
+  node_ptr nothing = Nil;
+  ASSERT_TRUE(guarded([&] { nothing = param_bmc_incr(env, work, 0, 0, 4, blocking, list(params), false); }));
+  EXPECT_EQ(nothing, F());
+  Prop_destroy(work);
+  out_text();
+}
+
+TEST_F(ParamBmcTest, LayeredSearchMarksAndCallbacks) {
+  // Violated exactly when both p and q hold: upward closed in the true
+  // parameters, so MONOPOS applies.
+  ASSERT_TRUE(load_be(kParamModel)) << problems;
+  set_bmc_pb_length(opts, 6);
+  const std::vector<node_ptr> params{v("p"), v("q"), v("r")};
+  node_ptr formula = op(OP_GLOBAL, op(NOT, op(AND, v("x"), v("y"))));
+  Prop_ptr prop = property(formula, Prop_Ltl);
+  for (bool layering : {false, true}) {
+    node_ptr r = region(prop, params, bmc_config(PSYNTH_MONO_POS, layering));
+    const std::string marks = out_text();
+    ASSERT_NE(r, Nil);
+    EXPECT_EQ(marks.substr(0, 1), "[") << marks;
+    EXPECT_EQ(marks.substr(marks.size() - 2), "]\n") << marks;
+    if (layering) {
+      EXPECT_TRUE(has(marks, "(1)") && has(marks, "(2)")) << marks;
+    }
+    for (unsigned bits = 0; bits < 8; ++bits) {
+      EXPECT_EQ(eval(r, params, bits), holds_under(formula, params, bits)) << layering << " " << bits;
+    }
+  }
+
+  // A region callback answering false ends the search after its first
+  // report; the region excludes only what was reported.
+  struct Seen {
+    int calls = 0;
+    std::vector<size_t> sizes;
+  } seen;
+  ParamConfig c = bmc_config(PSYNTH_MONO_POS, true);
+  c.region_cb = [](Olist_ptr cube, void* data) {
+    auto* s = static_cast<Seen*>(data);
+    ++s->calls;
+    s->sizes.push_back(static_cast<size_t>(Olist_get_size(cube)));
+    return false;
+  };
+  c.user_data = &seen;
+  bool complete = true;
+  node_ptr r = region(prop, params, c, &complete);
+  out_text();
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_FALSE(complete);
+  ASSERT_NE(r, Nil);
+  EXPECT_EQ(text_of(r), "!(p & q)");
+
+  // Violated under every valuation: the region is FALSE, and that is exact.
+  Prop_ptr never = property(op(OP_FUTURE, op(AND, v("x"), op(NOT, v("x")))), Prop_Ltl);
+  node_ptr none = region(never, params, bmc_config(PSYNTH_MONO_POS, true), &complete);
+  out_text();
+  EXPECT_EQ(none, F());
+  EXPECT_TRUE(complete);
+}
+
+}  // namespace
+
+namespace {
+
+// Seeded random models: two state variables whose next values are random
+// functions of the state and of two or three frozen parameters, and random
+// LTL properties. Past the diameter the region equals brute force; at a
+// short bound it holds at least wherever brute force says the property
+// holds (every cube found is a real violation).
+TEST_F(ParamBmcTest, SeededModelsAgreeWithBruteForce) {
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    std::mt19937 rng(seed);
+    const int nparams = 2 + static_cast<int>(rng() % 2);
+    const std::vector<std::string> atoms = {"x", "y", "p0", "p1", "p2"};
+    auto atom_text = [&](bool with_params) {
+      const size_t count = with_params ? static_cast<size_t>(2 + nparams) : 2;
+      const std::string a = atoms[rng() % count];
+      return rng() % 3 == 0 ? "!" + a : a;
+    };
+    auto function = [&] {
+      const char* ops[] = {" & ", " | ", " xor "};
+      return "(" + atom_text(true) + ops[rng() % 3] + atom_text(true) + ")";
+    };
+    std::string model = "MODULE main\nFROZENVAR";
+    for (int i = 0; i < nparams; ++i) model += " p" + std::to_string(i) + " : boolean;";
+    model += "\nVAR x : boolean; y : boolean;\nASSIGN\n";
+    const std::string init_param = "p" + std::to_string(rng() % nparams);
+    model += "  init(x) := " + init_param + "; next(x) := " + function() + ";\n";
+    model += "  init(y) := FALSE; next(y) := " + function() + ";\n";
+    ASSERT_TRUE(load_be(model)) << problems << model;
+    std::vector<node_ptr> params;
+    for (int i = 0; i < nparams; ++i) params.push_back(v(("p" + std::to_string(i)).c_str()));
+    node_ptr x = v("x"), y = v("y");
+    const std::vector<node_ptr> formulas = {
+        op(OP_GLOBAL, op(OR, x, y)),
+        op(OP_FUTURE, op(AND, x, op(NOT, y))),
+        op(OP_GLOBAL, op(OP_FUTURE, y)),
+        op(OP_GLOBAL, op(IMPLIES, x, op(OP_NEXT, y))),
+    };
+    const unsigned valuations = 1U << nparams;
+    for (node_ptr formula : formulas) {
+      std::vector<bool> truth;
+      for (unsigned bits = 0; bits < valuations; ++bits) truth.push_back(holds_under(formula, params, bits));
+      for (int bound : {1, 8}) {
+        set_bmc_pb_length(opts, bound);
+        node_ptr r = region(property(formula, Prop_Ltl), params, bmc_config(0, false));
+        out_text();
+        ASSERT_NE(r, Nil) << model << text_of(formula);
+        for (unsigned bits = 0; bits < valuations; ++bits) {
+          if (bound == 8) {
+            EXPECT_EQ(eval(r, params, bits), truth[bits]) << model << text_of(formula) << " " << bits;
+          } else if (truth[bits]) {
+            EXPECT_TRUE(eval(r, params, bits)) << model << text_of(formula) << " " << bits;
+          }
+        }
+      }
+    }
+    release_machine();
+    restart();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// A core environment with a model read and flattened and the parameter
+// package started, with the logger's output, the wff and s-expression
+// texts of nodes and problems at hand.
+#ifndef TELD_TESTS_EXTENSION_CORE_PSYNTH_PSYNTH_FIXTURE_H
+#define TELD_TESTS_EXTENSION_CORE_PSYNTH_PSYNTH_FIXTURE_H
+
+#include <cstdio>
+#include <string>
+
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/flat_model_fixture.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/utils/OStream.h"
+#include "extension/core/psynth/PSynthProblem.h"
+#include "extension/core/psynth/param.h"
+
+class PSynthTest : public FlatModelTest {
+ protected:
+  void SetUp() override {
+    FlatModelTest::SetUp();
+    Param_init(env);
+  }
+  void TearDown() override {
+    Param_quit(env);
+    FlatModelTest::TearDown();
+  }
+
+  // What the logger wrote while body ran.
+  template <typename Body>
+  std::string logged(Body&& body) {
+    OStream_ptr out = Logger_get_ostream(MarvoEnv_get_logger(env));
+    std::FILE* held = OStream_reset_stream(out);
+    std::FILE* f = std::tmpfile();
+    OStream_set_stream(out, f);
+    body();
+    OStream_reset_stream(out);
+    OStream_set_stream(out, held);
+    std::string text = read_all(f);
+    std::fclose(f);
+    return text;
+  }
+
+  std::string sexp_of(node_ptr n) {
+    char* s = sprint_node(MarvoEnv_get_sexp_printer(env), n);
+    std::string text = s != nullptr ? s : "";
+    MMfree(s);
+    return text;
+  }
+
+  // The problem's print form.
+  std::string problem_text(PSynthProblem_ptr problem) {
+    std::FILE* f = std::tmpfile();
+    OStream_ptr stream = OStream_create(f);
+    Problem_print(PROBLEM(problem), stream);
+    OStream_flush(stream);
+    std::string text = read_all(f);
+    OStream_destroy_safe(stream);
+    std::fclose(f);
+    return text;
+  }
+
+  // The bodies of the model's SYNTH declarations with their contexts.
+  node_ptr first_synth_declaration() {
+    node_ptr list = FlatHierarchy_get_psynth_problems(flat());
+    return list == Nil ? Nil : car(car(list));
+  }
+
+  // The names, as atoms, of the list of dotted texts.
+  Olist_ptr names(std::initializer_list<const char*> dotted) {
+    Olist_ptr list = Olist_create();
+    for (const char* d : dotted) Olist_append(list, qualified(d));
+    return list;
+  }
+};
+
+#endif
