@@ -56,7 +56,8 @@ class ZoltBmcHarnessTest : public ZoltBmcTest {
     const std::string text = text_of(value);
     for (int v = 0; v < m.vars[k].size(); ++v) {
       const std::string mine = m.vars[k].value_text(v);
-      if (text == mine || (m.vars[k].kind == 4 && std::strtod(text.c_str(), nullptr) == std::strtod(mine.c_str(), nullptr))) {
+      if (text == mine ||
+          (m.vars[k].kind == 4 && std::strtod(text.c_str(), nullptr) == std::strtod(mine.c_str(), nullptr))) {
         return v;
       }
     }
@@ -79,8 +80,7 @@ class ZoltBmcHarnessTest : public ZoltBmcTest {
     return static_cast<int>(run.size()) - 1;
   }
   // A trace of the run; values of holes[t][k] are left out.
-  Trace_ptr trace_of(const harness::Model& m, const HarnessRun& run,
-                     const std::vector<std::vector<char>>& holes = {}) {
+  Trace_ptr trace_of(const harness::Model& m, const HarnessRun& run, const std::vector<std::vector<char>>& holes = {}) {
     NodeList_ptr symbols = NodeList_create();
     for (const harness::Var& v : m.vars) NodeList_append(symbols, name(v.name.c_str()));
     Trace_ptr trace = Trace_create(st, "run", TRACE_TYPE_CNTEXAMPLE, symbols, false);

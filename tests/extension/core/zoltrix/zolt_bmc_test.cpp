@@ -199,9 +199,8 @@ TEST_F(ZoltBmcTest, TheoryLemmasGroupedBySpan) {
   zolt_bmc_print_theory_lemmas(st, lemmas, 1);
   const std::string text = out_text();
   // Span 0 first, the earlier first time first.
-  EXPECT_EQ(text,
-            "-- dumping 2 lemmas with timespan = 0\n1: " + text_of(span0b) + "\n2: " + text_of(span0a) +
-                "\n-- skipping 1 lemmas with timespan = 2\n");
+  EXPECT_EQ(text, "-- dumping 2 lemmas with timespan = 0\n1: " + text_of(span0b) + "\n2: " + text_of(span0a) +
+                      "\n-- skipping 1 lemmas with timespan = 2\n");
   free_list(nodes, lemmas);
 
   zolt_bmc_print_theory_lemmas(st, Nil, 1);

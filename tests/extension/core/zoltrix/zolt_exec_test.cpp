@@ -49,7 +49,8 @@ class ZoltExecTest : public ZoltBmcTest {
       const ExecStep& s = steps[k];
       // A new trace has its first step already.
       TraceIter step = k == 0 ? Trace_first_iter(t) : Trace_append_step(t);
-      for (const auto& [var, value] : s) EXPECT_TRUE(Trace_step_put_value(t, step, name(var.c_str()), expr(value.c_str())));
+      for (const auto& [var, value] : s)
+        EXPECT_TRUE(Trace_step_put_value(t, step, name(var.c_str()), expr(value.c_str())));
     }
     made.push_back(t);
     return t;
@@ -77,8 +78,9 @@ class ZoltExecTest : public ZoltBmcTest {
   bool replay(Trace_ptr trace, int* steps, int verbosity = 0) {
     SMTCompleteTraceExecutor_ptr ex = quiet(SMTCompleteTraceExecutor_create(fsm, zenc), verbosity);
     bool ok = false;
-    EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] { ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(ex), trace, steps); }))
-        << err_text();
+    EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] {
+      ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(ex), trace, steps);
+    })) << err_text();
     SMTCompleteTraceExecutor_destroy(ex);
     return ok;
   }
@@ -277,7 +279,8 @@ TEST_F(ZoltExecTest, RegisteredExecutorsFollowTheEnvironmentsModel) {
   EXPECT_TRUE(run());
   Trace_ptr partial = trace_of({{{"x", "0"}}, {{"n", "2"}}});
   Trace_ptr done = nullptr;
-  EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] { done = PartialTraceExecutor_execute(px, partial, Trace_get_symbols(partial), nullptr); }));
+  EXPECT_TRUE(ErrorMgr_protect(
+      errmgr, [&] { done = PartialTraceExecutor_execute(px, partial, Trace_get_symbols(partial), nullptr); }));
   ASSERT_NE(done, nullptr);
   made.push_back(done);
   // The global encoder goes and comes back: the executors follow.

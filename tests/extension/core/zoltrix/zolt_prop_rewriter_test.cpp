@@ -109,8 +109,7 @@ TEST_F(ZoltPropRewriterTest, RewrittenInvariantsKeepTheirVerdicts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     property(c.text, Prop_Invar);
-    ZoltPropRewriterGuard guard(
-        ZoltPropRewriter_create(env, prop, WFF_REWRITE_METHOD_DELAYED, false, zenc, nullptr));
+    ZoltPropRewriterGuard guard(ZoltPropRewriter_create(env, prop, WFF_REWRITE_METHOD_DELAYED, false, zenc, nullptr));
     Prop_ptr out = Prop_Rewriter_rewrite(PROP_REWRITER(guard.get()));
     // Deferred monitors see a value one step late: one step more covers it.
     EXPECT_EQ(violated_within(out, 4), c.fails);
@@ -127,8 +126,7 @@ TEST_F(ZoltPropRewriterTest, AnErrorBetweenRewriteAndDestructionStillRemovesTheL
   const int layers = layer_count();
   std::string name;
   const bool finished = ErrorMgr_protect(errmgr, [&] {
-    ZoltPropRewriterGuard guard(
-        ZoltPropRewriter_create(env, prop, WFF_REWRITE_METHOD_DELAYED, true, zenc, nullptr));
+    ZoltPropRewriterGuard guard(ZoltPropRewriter_create(env, prop, WFF_REWRITE_METHOD_DELAYED, true, zenc, nullptr));
     Prop_Rewriter_rewrite(PROP_REWRITER(guard.get()));
     name = SymbLayer_get_name(layer_of(guard.get()));
     // The check fails before the original property is updated.

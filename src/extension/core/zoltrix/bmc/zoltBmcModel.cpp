@@ -34,8 +34,8 @@ node_ptr transition_mask(ZoltEnc_ptr enc, SexpFsm_ptr fsm) {
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
   node_ptr mask = ExprMgr_true(em);
   SymbTableIter iter;
-  for (SymbTable_gen_iter(st, &iter, STT_STATE_VAR | STT_INPUT_VAR | STT_FROZEN_VAR);
-       !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter)) {
+  for (SymbTable_gen_iter(st, &iter, STT_STATE_VAR | STT_INPUT_VAR | STT_FROZEN_VAR); !SymbTable_iter_is_end(st, &iter);
+       SymbTable_iter_next(st, &iter)) {
     node_ptr var = SymbTable_iter_get_symbol(st, &iter);
     if (!takes_part_in_masking(bool_enc, st, var)) continue;
     node_ptr m = BoolEnc_get_var_mask(bool_enc, var);

@@ -94,8 +94,8 @@ bool zolt_bmc_isPureFuture_aux(node_ptr f, ZoltBmcPureFutureMemo* memo) {
           (kind >= WAREAD && kind <= CAST_TOINT)) {
         break;
       }
-      if (!(kind == CASE || kind == COLON || kind == IFTHENELSE || (kind >= IMPLIES && kind <= AND) ||
-            kind == UNTIL || kind == RELEASES)) {
+      if (!(kind == CASE || kind == COLON || kind == IFTHENELSE || (kind >= IMPLIES && kind <= AND) || kind == UNTIL ||
+            kind == RELEASES)) {
         std::fprintf(stderr, "Warning: unknown node %d in zolt_bmc_isPureFuture_aux\n", kind);
       }
       pure = zolt_bmc_isPureFuture_aux(car(f), memo) && zolt_bmc_isPureFuture_aux(cdr(f), memo);
@@ -135,8 +135,7 @@ Prop_ptr zolt_bmc_rewrite_ltl_prop(MarvoEnv_ptr, Prop_Rewriter_ptr rewriter, boo
 
 int Zolt_Bmc_Utils_extract_register_trace(SexpFsm_ptr fsm, ZoltEnc_ptr enc, TraceType type, const char* description,
                                           int k) {
-  Trace_ptr trace =
-      Zolt_create_trace_from_zolt_model(enc, SexpFsm_get_symbols_list(fsm), type, description, k);
+  Trace_ptr trace = Zolt_create_trace_from_zolt_model(enc, SexpFsm_get_symbols_list(fsm), type, description, k);
   if (trace == nullptr) return -1;
   return TraceMgr_register_trace(MarvoEnv_get_trace_mgr(ENV_OBJ_GET_ENV(enc)), trace);
 }

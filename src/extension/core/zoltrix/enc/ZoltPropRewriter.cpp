@@ -115,8 +115,7 @@ Prop_ptr zolt_prop_rewriter_rewrite(Prop_Rewriter_ptr base) {
   if (self->other_enc != nullptr) zolt_commit_once(BASE_ENC(self->other_enc), layer_name);
 
   {
-    teld::Owned<SexpFsm_destroy> monitors(
-        SexpFsm_create(base->hierarchy, FlatHierarchy_get_vars(base->hierarchy)));
+    teld::Owned<SexpFsm_destroy> monitors(SexpFsm_create(base->hierarchy, FlatHierarchy_get_vars(base->hierarchy)));
     if (SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(original)) SexpFsm_apply_synchronous_product(monitors.get(), fsm);
     Prop_set_scalar_sexp_fsm(made.get(), monitors.get());
   }

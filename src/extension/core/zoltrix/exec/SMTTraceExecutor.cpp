@@ -97,8 +97,7 @@ bool smt_complete_trace_executor_execute(CompleteTraceExecutor_ptr cself, Trace_
   node_ptr state = state_of(trace, step);
   ZoltEnc_reset_assertions(enc);
   ZoltEnc_assert_expr(enc, rigid);
-  ZoltEnc_assert_expr(
-      enc, ExprMgr_and(em, ExprMgr_and(em, SexpFsm_get_init(fsm), SexpFsm_get_invar(fsm)), state));
+  ZoltEnc_assert_expr(enc, ExprMgr_and(em, ExprMgr_and(em, SexpFsm_get_init(fsm), SexpFsm_get_invar(fsm)), state));
   int steps = 0;
   if (!smt_sat(enc)) {
     std::fprintf(err, "Error: starting state is not initial state\n");
@@ -238,8 +237,7 @@ Trace_ptr smt_partial_trace_executor_execute(PartialTraceExecutor_ptr pself, Tra
   if (completion.built == nullptr) return partial_trace_executor_failed(pself, nullptr);
   Trace_set_type(completion.built, TRACE_TYPE_EXECUTION);
   Trace_set_desc(completion.built, kSmtExecutionDesc);
-  if (done == Trace_get_length(trace) &&
-      partial_trace_executor_check_loopbacks(pself, trace, completion.built)) {
+  if (done == Trace_get_length(trace) && partial_trace_executor_check_loopbacks(pself, trace, completion.built)) {
     std::fprintf(out, "-- Trace was succesfully completed.\n");
     return completion.release();
   }
