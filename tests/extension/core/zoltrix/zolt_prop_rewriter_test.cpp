@@ -56,7 +56,8 @@ TEST_F(ZoltPropRewriterTest, PropertiesThatNeedNoRewritingAreCopied) {
     property(text, type);
     const int layers = layer_count();
     ZoltPropRewriter_ptr r = ZoltPropRewriter_create(env, prop, WFF_REWRITE_METHOD_DELAYED, false, zenc, nullptr);
-    Prop_ptr out = Prop_Rewriter_rewrite(PROP_REWRITER(r));
+    // The drivers' entry to the rewrite.
+    Prop_ptr out = zolt_bmc_rewrite_ltl_prop(env, PROP_REWRITER(r), false);
     EXPECT_NE(out, prop);
     EXPECT_EQ(Prop_get_index(out), -1);
     EXPECT_EQ(Prop_get_expr(out), Prop_get_expr(prop));
