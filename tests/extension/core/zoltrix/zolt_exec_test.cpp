@@ -69,10 +69,12 @@ class ZoltExecTest : public ZoltBmcTest {
     BaseTraceExecutor_set_verbosity(BASE_TRACE_EXECUTOR(executor), verbosity);
     return executor;
   }
-  std::string taken(std::FILE*& f) {
-    std::string text = teld_read_back(f);
-    std::fclose(f);
-    f = std::tmpfile();
+  // What the stream received since the last look; the streams stay open,
+  // as executors may still hold them.
+  std::string taken(std::FILE* f) {
+    long& mark = f == exec_out ? out_mark : err_mark;
+    std::string text = teld_read_back(f, mark);
+    mark = std::ftell(f);
     return text;
   }
   bool replay(Trace_ptr trace, int* steps, int verbosity = 0) {
@@ -101,6 +103,8 @@ class ZoltExecTest : public ZoltBmcTest {
 
   std::FILE* exec_out = nullptr;
   std::FILE* exec_err = nullptr;
+  long out_mark = 0;
+  long err_mark = 0;
   std::vector<Trace_ptr> made;
 };
 

@@ -145,12 +145,15 @@ struct Completion {
   ~Completion() {
     if (built != nullptr) Trace_destroy(built);
   }
-  void append(Trace_ptr piece) {
+  // False when the solver gave no piece: the completion then fails.
+  bool append(Trace_ptr piece) {
+    if (piece == nullptr) return false;
     if (built == nullptr) {
       built = piece;
     } else {
       Trace_concat(built, &piece);
     }
+    return true;
   }
   Trace_ptr release() {
     Trace_ptr t = built;
@@ -212,7 +215,11 @@ Trace_ptr smt_partial_trace_executor_execute(PartialTraceExecutor_ptr pself, Tra
     ++done;
     if (self->restart && partial_trace_executor_is_complete_state(pself, trace, step)) {
       if (verbosity > 0) std::fprintf(out, "-- complete state found, performing restart.\n");
-      completion.append(Zolt_create_trace_from_zolt_model(enc, language, TRACE_TYPE_UNSPECIFIED, nullptr, position));
+      if (!completion.append(
+              Zolt_create_trace_from_zolt_model(enc, language, TRACE_TYPE_UNSPECIFIED, nullptr, position))) {
+        failed = true;
+        break;
+      }
       ZoltEnc_reset_assertions(enc);
       ZoltEnc_assert_expr(enc, rigid);
       ZoltEnc_assert_expr(enc, ZoltBmc_untimed_expr_to_time(em, state_of(trace, step), 0));
@@ -231,10 +238,11 @@ Trace_ptr smt_partial_trace_executor_execute(PartialTraceExecutor_ptr pself, Tra
   // The last piece, also when it has no step and nothing came before, so
   // that a trace without transitions still gives its initial state.
   if (!failed && (position > 0 || completion.built == nullptr)) {
-    completion.append(Zolt_create_trace_from_zolt_model(enc, language, TRACE_TYPE_UNSPECIFIED, nullptr, position));
+    failed =
+        !completion.append(Zolt_create_trace_from_zolt_model(enc, language, TRACE_TYPE_UNSPECIFIED, nullptr, position));
   }
   if (n_steps != nullptr) *n_steps = done;
-  if (completion.built == nullptr) return partial_trace_executor_failed(pself, nullptr);
+  if (failed || completion.built == nullptr) return partial_trace_executor_failed(pself, completion.release());
   Trace_set_type(completion.built, TRACE_TYPE_EXECUTION);
   Trace_set_desc(completion.built, kSmtExecutionDesc);
   if (done == Trace_get_length(trace) && partial_trace_executor_check_loopbacks(pself, trace, completion.built)) {
