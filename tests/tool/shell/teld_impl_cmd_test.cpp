@@ -16,6 +16,9 @@
 #include "checker/core/trace/Trace.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/utils/assoc.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "extension/core/zoltrix/enc/ZoltEnc.h"
+#include "extension/core/zoltrix/enc/ZoltEvaluator.h"
 #include "tool/core/model/TeldComponent.h"
 #include "tool/core/model/TeldContract.h"
 #include "tool/core/checks/TeldImplementation.h"
@@ -443,6 +446,74 @@ TEST_F(TeldImplCmdTest, KZenoOnAFiniteLeafIsTheUsersChoiceNotAnInternalError) {
     teld_cmd_check_leaf(spec, "first", nullptr, 7, 10, 10, TELD_CMD_LEAVES_IMPLEMENTATION, nullptr, nullptr, m.c_str());
   }));
   EXPECT_EQ(w.errors(), "Error: the kzeno algorithm is not available yet\n");
+}
+
+// A leaf whose implementation counts with an integer.
+std::string impl_counter(const char* name) {
+  return std::string("MODULE ") + name +
+         "(i)\nVAR n : integer;\nASSIGN init(n) := 0; next(n) := i ? n + 1 : n;\nDEFINE o := n > 1;\n"
+         "MODULE main\nVAR i : boolean; " +
+         name + " : " + name + "(i);\nDEFINE o := " + name + ".o;\n";
+}
+
+TEST_F(TeldImplCmdTest, ATheoryLeafWaitsForTheSmtEnginesWhateverTheAlgorithm) {
+  std::ofstream(dir / "s.qct") << kImplLeavesSpec;
+  std::ofstream(dir / "first.duz") << impl_counter("first");
+  const std::string s = (dir / "s.qct").string(), m = (dir / "first.duz").string();
+  ASSERT_EQ(run({"go_teld", "-i", s.c_str()}, teld_cmd_go_teld), 0) << w.errors();
+  TeldSpec_ptr spec = TeldCmdState_get_teld(state());
+  // auto resolves by the model's theories; no finite engine runs on it.
+  for (int algorithm : {TELD_IMPL_ALGO_AUTO, TELD_IMPL_ALGO_BDD, TELD_IMPL_ALGO_BMC, TELD_IMPL_ALGO_IC3}) {
+    EXPECT_FALSE(w.guarded([&] {
+      teld_cmd_check_leaf(spec, "first", nullptr, algorithm, 5, 5, TELD_CMD_LEAVES_IMPLEMENTATION, nullptr, nullptr,
+                          m.c_str());
+    })) << algorithm;
+    EXPECT_EQ(w.errors(), "Error: the SMT-based implementation check is not available yet\n") << algorithm;
+    EXPECT_EQ(output().find("Checking implementation"), std::string::npos) << algorithm;
+  }
+  // A finite leaf under auto still goes to the BDD engine.
+  std::ofstream(dir / "first.duz") << impl_delay("first", "r");
+  EXPECT_TRUE(w.guarded([&] {
+    teld_cmd_check_leaf(spec, "first", nullptr, TELD_IMPL_ALGO_AUTO, 5, 5, TELD_CMD_LEAVES_IMPLEMENTATION, nullptr,
+                        nullptr, m.c_str());
+  })) << w.errors();
+}
+
+TEST_F(TeldImplCmdTest, ATheoryModelGetsTheSmtEncodingEvaluatorAndExecutors) {
+  std::ofstream(dir / "int.duz") << "MODULE main\nVAR n : integer;\nINIT n = 0\nTRANS next(n) = n + 2\n";
+  const std::string m = (dir / "int.duz").string();
+  MarvoEnv_ptr env = w.env;
+  ASSERT_TRUE(w.guarded([&] {
+    ASSERT_EQ(TeldImplementation_compile_flatten_duz_model(env, m.c_str()), 0);
+    ASSERT_EQ(TeldImplementation_build_duz_model(env, m.c_str(), TELD_IMPL_ALGO_AUTO), 0);
+  })) << w.errors();
+  ZoltEnc_ptr zenc = Zolt_get_zolt_encoding(env);
+  ASSERT_NE(zenc, nullptr);
+  EXPECT_EQ(ZoltEvaluator_get_encoder(ZOLT_EVALUATOR(TraceMgr_get_evaluator(traces()))), zenc);
+  EXPECT_STREQ(TraceMgr_get_complete_trace_executor_desc(traces(), "smt"), "SMT complete trace execution");
+  EXPECT_STREQ(TraceMgr_get_partial_trace_executor_desc(traces(), "smt"), "SMT partial trace execution (no restart)");
+  EXPECT_STREQ(TraceMgr_get_partial_trace_executor_desc(traces(), "smt_r"), "SMT partial trace execution (restart)");
+  // The registered executor replays a run of the model and refuses a bad one.
+  SymbTable_ptr st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  NodeList_ptr symbols = NodeList_create();
+  node_ptr n = w.atom("n");
+  n = NodeMgr_find_node(static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)), DOT, Nil, n);
+  NodeList_append(symbols, n);
+  for (int step : {2, 3}) {
+    Trace_ptr trace = Trace_create(st, "run", TRACE_TYPE_SIMULATION, symbols, false);
+    for (int k = 0; k < 3; ++k) {
+      TraceIter it = k == 0 ? Trace_first_iter(trace) : Trace_append_step(trace);
+      Trace_step_put_value(trace, it, n, ExprMgr_number(EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)), k * step));
+    }
+    bool ok = false;
+    EXPECT_TRUE(w.guarded([&] {
+      ok = CompleteTraceExecutor_execute(TraceMgr_get_complete_trace_executor(traces(), "smt"), trace, nullptr);
+    })) << w.errors();
+    EXPECT_EQ(ok, step == 2);
+    Trace_destroy(trace);
+  }
+  NodeList_destroy(symbols);
+  output();
 }
 
 TEST_F(TeldImplCmdTest, PortsImplementedByDefinesFollowTheirKind) {

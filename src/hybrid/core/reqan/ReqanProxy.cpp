@@ -34,6 +34,9 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "extension/core/reqan/reqan.h"
+#include "extension/core/zoltrix/enc/ZoltEnc.h"
+#include "extension/core/zoltrix/enc/ZoltEvaluator.h"
+#include "extension/core/zoltrix/zoltrixPkg.h"
 
 struct ReqanProxy_TAG {
   EnvObject_TAG parent;
@@ -59,10 +62,11 @@ namespace {
 // The entries set-up replaces. The decision-diagram manager goes too: the
 // proxy's diagrams live in a manager of their own, destroyed at reset, so
 // that none of them outlives the proxy while diagrams the environment held
-// before stay valid.
-const char* const kReqanProxySlots[] = {ENV_SYMB_TABLE, ENV_FLAT_HIERARCHY, ENV_SEXP_FSM,       ENV_BOOL_FSM,
-                                        ENV_BDD_FSM,    ENV_BE_FSM,         ENV_BOOL_ENCODER,   ENV_BDD_ENCODER,
-                                        ENV_BE_ENCODER, ENV_DD_MGR,         ENV_DD_VARS_HANDLER};
+// before stay valid. The global SMT encoder of the environment's own model
+// is kept aside as well: the proxy's replaces it and goes at reset.
+const char* const kReqanProxySlots[] = {ENV_SYMB_TABLE, ENV_FLAT_HIERARCHY, ENV_SEXP_FSM,     ENV_BOOL_FSM,
+                                        ENV_BDD_FSM,    ENV_BE_FSM,         ENV_BOOL_ENCODER, ENV_BDD_ENCODER,
+                                        ENV_BE_ENCODER, ENV_ZOLT_ENCODER,   ENV_DD_MGR,       ENV_DD_VARS_HANDLER};
 
 MarvoEnv_ptr proxy_env(ReqanProxy_ptr self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
 FlatHierarchy_ptr proxy_hierarchy(ReqanProxy_ptr self) { return static_cast<FlatHierarchy_ptr>(self->model); }
@@ -163,6 +167,13 @@ void proxy_uninstall(ReqanProxy_ptr self) {
     SBmc_Quit(env);
     Be_Quit();
     self->sbmc_started = false;
+  }
+  // The SMT encoder is a client of the encodings below: it goes first, and
+  // the evaluator over it with it. Set-up put the environment's own encoder
+  // aside, so the one there now is the proxy's.
+  if ((self->flags & REQAN_PROXY_SMT) != 0) {
+    Zolt_quit_encodings(env);
+    self->flags &= ~static_cast<unsigned>(REQAN_PROXY_SMT);
   }
   if (auto* enc = BE_ENC(proxy_take(self, ENV_BE_ENCODER))) BeEnc_destroy(enc);
   if (auto* enc = BDD_ENC(proxy_take(self, ENV_BDD_ENCODER))) BddEnc_destroy(enc);
@@ -327,7 +338,6 @@ int ReqanProxy_set_up(ReqanProxy_ptr self, int request, void*) {
   }
   if ((self->flags & REQAN_PROXY_MODEL) == 0) proxy_install_model(self);
   if ((self->flags & static_cast<unsigned>(request)) != 0) return 0;
-  if (request == REQAN_PROXY_SMT) ErrorMgr_not_available(proxy_errors(env), "the SMT encoding");
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   FlatHierarchy_ptr fh = proxy_hierarchy(self);
   SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
@@ -341,7 +351,17 @@ int ReqanProxy_set_up(ReqanProxy_ptr self, int request, void*) {
   }
   BaseEnc_ptr bool_enc = BASE_ENC(MarvoEnv_get_value(env, ENV_BOOL_ENCODER));
   BddEnc_ptr bdd_enc = BDD_ENC(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
-  if (request == REQAN_PROXY_BE) {
+  if (request == REQAN_PROXY_SMT) {
+    // The SMT encoder is a client of the boolean and BDD encodings just
+    // made; traces of the model are evaluated through it.
+    Zolt_init_zolt_encoding(env);
+    ZoltEnc_ptr zolt_enc = Zolt_get_zolt_encoding(env);
+    TraceMgr_register_evaluator(MarvoEnv_get_trace_mgr(env), BASE_EVALUATOR(ZoltEvaluator_create(zolt_enc)));
+    self->flags |= REQAN_PROXY_SMT;
+    proxy_commit_layers(st, bool_enc);
+    proxy_commit_layers(st, BASE_ENC(bdd_enc));
+    proxy_commit_layers(st, BASE_ENC(zolt_enc));
+  } else if (request == REQAN_PROXY_BE) {
     self->flags |= REQAN_PROXY_BE;
     Be_Init();
     Enc_init_be_encoding(env);

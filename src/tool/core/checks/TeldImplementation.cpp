@@ -34,7 +34,13 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/utils/ustring.h"
+#include "checker/core/trace/BaseEvaluator.h"
+#include "checker/core/trace/TraceMgr.h"
 #include "extension/core/zoltrix/TavoxTheory.h"
+#include "extension/core/zoltrix/enc/ZoltEnc.h"
+#include "extension/core/zoltrix/enc/ZoltEvaluator.h"
+#include "extension/core/zoltrix/exec/SMTTraceExecutor.h"
+#include "extension/core/zoltrix/zoltrixPkg.h"
 #include "tool/core/model/TeldCompSymbIter.h"
 #include "tool/core/model/TeldComponent.h"
 #include "tool/core/model/TeldContract.h"
@@ -150,8 +156,13 @@ int TeldImplementation_build_duz_model(MarvoEnv_ptr env, const char* file, int a
         ErrorMgr_internal_error(ti_errors(env), "Unexpected algorithm\n");
     }
   }
-  // Models with theories and the ic3 engine need the SMT encodings.
-  ErrorMgr_not_available(ti_errors(env), "the SMT-based implementation check");
+  // Models with theories and the ic3 engine get the SMT encodings, with
+  // their evaluator and trace executors.
+  if (Zoltrix_compile_encode_variables(env) != 0) return 1;
+  TraceMgr_register_evaluator(MarvoEnv_get_trace_mgr(env),
+                              BASE_EVALUATOR(ZoltEvaluator_create(Zolt_get_zolt_encoding(env))));
+  Zolt_register_trace_executors(env);
+  return 0;
 }
 
 SexpFsm_ptr TeldImplementation_get_sexp_fsm(MarvoEnv_ptr env) {
@@ -190,6 +201,13 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
                                        CheckImplementationDumper_ptr report, int algorithm, int bound, int loop_bound) {
   (void)loop_bound;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  // The engines below take finite models only: a model with theories, and
+  // the ic3 engine, wait for the SMT engines.
+  const bool finite = Tavox_compile_check_theory_fsm_language(env, TeldImplementation_get_sexp_fsm(env), 17) == 0;
+  if (algorithm == TELD_IMPL_ALGO_AUTO) algorithm = finite ? TELD_IMPL_ALGO_BDD : TELD_IMPL_ALGO_IC3;
+  if (!finite || algorithm == TELD_IMPL_ALGO_IC3) {
+    ErrorMgr_not_available(ti_errors(env), "the SMT-based implementation check");
+  }
   if (!ti_check_unsupported_warnings(spec, comp, contract)) return;
 
   node_ptr named = TeldContract_get_named_norm_guarantee(contract);
@@ -206,11 +224,6 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
   if (cdr(named) != Nil) Prop_set_name(prop, cdr(named));
   if (report != nullptr) CheckImplementationDumper_print_checking(report, contract, comp);
 
-  if (algorithm == TELD_IMPL_ALGO_AUTO) {
-    // Only finite models reach here: the others stopped while the model
-    // was built.
-    algorithm = TELD_IMPL_ALGO_BDD;
-  }
   {
     OutputDetached detached(MarvoEnv_get_stream_mgr(env));
     switch (algorithm) {

@@ -1,5 +1,6 @@
 // The cross-engine harness: small random models written as model-language
-// text (2 to 5 boolean, enumeration and bounded integer variables; random
+// text (2 to 5 boolean, enumeration and bounded integer variables, and on
+// request integer and real variables that INVAR keeps to a few values; random
 // INIT, INVAR, TRANS, JUSTICE and COMPASSION), random CTL, LTL (with past),
 // COMPUTE and invariant properties, and an explicit-state checker that
 // answers them by itself: reachable states by search, CTL by explicit fair
@@ -33,7 +34,9 @@ struct Prop {
 
 struct Var {
   std::string name;
-  int kind;  // 0 boolean, 1 enumeration, 2 integer range lo..hi
+  // 0 boolean, 1 enumeration, 2 integer range lo..hi; 3 integer and 4 real
+  // kept to lo..hi by INVAR (the real to the whole values there)
+  int kind;
   int lo;
   int hi;
   std::vector<std::string> symbols;  // enumeration constants
@@ -162,21 +165,23 @@ inline std::string text_of(const FormulaPtr& f) {
 // ---- Random models -----------------------------------------------------------------
 class Model {
  public:
-  explicit Model(unsigned seed) : rng_(seed) {}
+  // With infinite, variables of integer and real type join the draw.
+  explicit Model(unsigned seed, bool infinite = false) : rng_(seed), infinite_(infinite) {}
 
   void generate() {
     static const char* const kColours[] = {"red", "green", "blue"};
     const int n = 2 + pick(4);
     for (int k = 0; k < n; ++k) {
       Var v;
-      v.kind = pick(3);
-      v.name = std::string(v.kind == 0 ? "b" : v.kind == 1 ? "e" : "x") + std::to_string(k);
+      v.kind = pick(infinite_ ? 5 : 3);
+      static const char* const kPrefix[] = {"b", "e", "x", "n", "r"};
+      v.name = std::string(kPrefix[v.kind]) + std::to_string(k);
       v.lo = 0;
       v.hi = 0;
       if (v.kind == 1) {
         const int size = 2 + pick(2);
         for (int i = 0; i < size; ++i) v.symbols.push_back(kColours[i]);
-      } else if (v.kind == 2) {
+      } else if (v.kind >= 2) {
         v.lo = pick(2);
         v.hi = v.lo + 1 + pick(3);
       }
@@ -202,7 +207,18 @@ class Model {
         s += "}";
       }
       if (v.kind == 2) s += std::to_string(v.lo) + ".." + std::to_string(v.hi);
+      if (v.kind == 3) s += "integer";
+      if (v.kind == 4) s += "real";
       s += ";\n";
+    }
+    for (const Var& v : vars) {
+      if (v.kind == 3)
+        s += "INVAR " + v.name + " >= " + v.value_text(0) + " & " + v.name + " <= " + v.value_text(v.size() - 1) + "\n";
+      if (v.kind == 4) {
+        s += "INVAR ";
+        for (int c = 0; c < v.size(); ++c) s += (c > 0 ? " | " : "") + v.name + " = " + v.value_text(c);
+        s += "\n";
+      }
     }
     if (init) s += "INIT " + init->text + "\n";
     if (invar) s += "INVAR " + invar->text + "\n";
@@ -226,7 +242,7 @@ class Model {
     };
     if (v.kind == 0) return {name, [value](const State& c, const State& x) { return value(c, x) != 0; }};
     const int c = pick(v.size());
-    if (v.kind == 2 && chance(0.3)) {
+    if (v.kind >= 2 && chance(0.3)) {
       return {name + " < " + v.value_text(c), [value, c](const State& s, const State& x) { return value(s, x) < c; }};
     }
     return {name + " = " + v.value_text(c), [value, c](const State& s, const State& x) { return value(s, x) == c; }};
@@ -758,6 +774,7 @@ class Model {
 
  private:
   std::mt19937 rng_;
+  bool infinite_ = false;
   StateSet fair_;
 };
 

@@ -3,6 +3,11 @@
 // engines not built yet, algorithms that are none, and the dump.
 #include <functional>
 
+#include "checker/core/compile/compileString.h"
+#include "checker/core/enc/BaseEnc.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "extension/core/zoltrix/enc/ZoltEnc.h"
+#include "extension/core/zoltrix/enc/ZoltEvaluator.h"
 #include "reqan_fixture.h"
 
 namespace {
@@ -116,13 +121,49 @@ TEST_F(ReqanProxyTest, AnEngineErrorAndAFailedSetUpAreUndone) {
   ReqanTest::TearDown();
   ReqanTest::SetUp();
 
-  // The SMT request fails after the model went in: only that comes out.
+  // An SMT engine not built yet, after the SMT encoding went in.
   ASSERT_TRUE(make_proxy(kProxyModel));
   const auto again = slots();
-  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { ReqanProxySetUp up(proxy, REQAN_PROXY_SMT); }));
-  EXPECT_EQ(err_text(), "Error: the SMT encoding is not available yet\n");
-  EXPECT_EQ(ReqanProxy_get_flags(proxy), static_cast<unsigned>(REQAN_PROXY_CREATED | REQAN_PROXY_MODEL));
+  Set_t rs = reqs({"G a"});
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] {
+    ReqanProxySetUp up(proxy, REQAN_PROXY_SMT);
+    keep(ReqanProxy_check_consistency(proxy, rs, REQAN_PROXY_ALG_SMT_BMC, nullptr));
+  }));
+  EXPECT_EQ(err_text(), "Error: the SMT BMC engine is not available yet\n");
   EXPECT_EQ(slots(), again);
+  EXPECT_EQ(ReqanProxy_get_flags(proxy) & REQAN_PROXY_SMT, 0u);
+}
+
+TEST_F(ReqanProxyTest, TheSmtRequestBuildsTheGlobalEncoderAndResetRemovesIt) {
+  ASSERT_TRUE(make_proxy(kProxyModel));
+  const auto before = slots();
+  TraceMgr_ptr mgr = traces();
+  {
+    ReqanProxySetUp up(proxy, REQAN_PROXY_SMT);
+    ZoltEnc_ptr zenc = Zolt_get_zolt_encoding(env);
+    ASSERT_NE(zenc, nullptr);
+    EXPECT_EQ(ReqanProxy_get_flags(proxy),
+              static_cast<unsigned>(REQAN_PROXY_CREATED | REQAN_PROXY_MODEL | REQAN_PROXY_BDD | REQAN_PROXY_SMT));
+    EXPECT_EQ(ZoltEvaluator_get_encoder(ZOLT_EVALUATOR(TraceMgr_get_evaluator(mgr))), zenc);
+    const char* cls = SymbTable_get_default_layers_class_name(model_st);
+    for (const std::string& layer : *SymbTable_get_class_layer_names(model_st, cls)) {
+      for (void* e : {MarvoEnv_get_value(env, ENV_BOOL_ENCODER), MarvoEnv_get_value(env, ENV_BDD_ENCODER),
+                      static_cast<void*>(zenc)}) {
+        EXPECT_TRUE(BaseEnc_layer_occurs(BASE_ENC(e), layer.c_str())) << layer;
+      }
+    }
+    // The model's formulas reach the solver.
+    EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] {
+      ZoltEnc_assert_expr(zenc, Compile_compile_nextwff_from_string(env, model_st, "a & next(!a)"));
+      EXPECT_EQ(ZoltEnc_solve(zenc), ZOLT_SAT);
+    })) << err_text();
+    // Asked again, the set-up keeps what it built.
+    ReqanProxy_set_up(proxy, REQAN_PROXY_SMT, nullptr);
+    EXPECT_EQ(Zolt_get_zolt_encoding(env), zenc);
+  }
+  EXPECT_EQ(slots(), before);
+  EXPECT_EQ(Zolt_get_zolt_encoding(env), nullptr);
+  EXPECT_EQ(TraceMgr_get_evaluator(mgr), nullptr);
 }
 
 TEST_F(ReqanProxyTest, HybridAndTimedModelsAreNotAvailableYet) {

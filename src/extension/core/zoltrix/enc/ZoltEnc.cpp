@@ -1,6 +1,7 @@
 // The SMT encoder: creation over a BDD encoding, copies of variables per
 // time step, layer commits and removals, backtracking, solving, model values,
 // dumps and the global encoding of an environment.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -212,6 +213,9 @@ void zolt_enc_deinit(ZoltEnc_ptr self) {
     }
   }
   self->evaluators.clear();
+  const auto others = self->borrowers;
+  self->borrowers.clear();
+  for (const auto& [who, gone] : others) gone(who);
   // The layer of the transcendental constants leaves every encoding with
   // the encoder that needed it.
   if (SymbTable_has_layer(st, "____PI___LAYER___")) {
@@ -230,6 +234,18 @@ void zolt_enc_deinit(ZoltEnc_ptr self) {
   zolt_destroy_env(self->env);
   zolt_destroy_config(self->config);
   bool_enc_client_deinit(BOOL_ENC_CLIENT(self));
+}
+
+void zolt_enc_add_borrower(ZoltEnc_ptr self, void* who, void (*gone)(void*)) {
+  for (const auto& b : self->borrowers) {
+    if (b.first == who) return;
+  }
+  self->borrowers.emplace_back(who, gone);
+}
+
+void zolt_enc_remove_borrower(ZoltEnc_ptr self, void* who) {
+  auto& list = self->borrowers;
+  list.erase(std::remove_if(list.begin(), list.end(), [who](const auto& b) { return b.first == who; }), list.end());
 }
 
 ZoltEnc_ptr ZoltEnc_create_ext(BddEnc_ptr bdd_enc, bool interpolation, bool frozen_var_optimization,

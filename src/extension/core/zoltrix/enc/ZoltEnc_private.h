@@ -3,6 +3,7 @@
 #define TELD_EXTENSION_CORE_ZOLTRIX_ENC_ZOLTENC_PRIVATE_H
 
 #include <string>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -49,6 +50,9 @@ struct ZoltEnc_TAG {
 
   // The evaluators over this encoder still alive (they borrow it).
   std::vector<BaseEvaluator_ptr> evaluators;
+  // Other borrowers (the trace executors), each told through its hook when
+  // the encoder goes.
+  std::vector<std::pair<void*, void (*)(void*)>> borrowers;
 };
 
 // Initialises and deinitialises the encoder part of a record allocated by
@@ -56,6 +60,10 @@ struct ZoltEnc_TAG {
 void zolt_enc_init(ZoltEnc_ptr self, BddEnc_ptr bdd_enc, bool interpolation, bool frozen_var_optimization,
                    const char* const* options);
 void zolt_enc_deinit(ZoltEnc_ptr self);
+// A borrower of the encoder: gone(who) runs when the encoder is destroyed,
+// unless the borrower left first.
+void zolt_enc_add_borrower(ZoltEnc_ptr self, void* who, void (*gone)(void*));
+void zolt_enc_remove_borrower(ZoltEnc_ptr self, void* who);
 // Cuts an evaluator loose from its encoder (ZoltEvaluator.cpp).
 void zolt_evaluator_detach(BaseEvaluator_ptr evaluator);
 
