@@ -1,8 +1,10 @@
 // The bit-blasted operators against the term manager's constant folding:
-// one table of operators, each checked for every input of widths 1 to 5 and
-// for random inputs of widths up to 64. The engine must give the output
-// exactly the folded value under each input, and blasting the application
-// to numerals must fold to that value with no variable and no clause.
+// one table of operators, each checked in the three bit-blast modes (clauses
+// directly; through an AIG with Tseitin or cut-based conversion) for every
+// input of widths 1 to 5 and for random inputs of widths up to 64. The
+// engine must give the output exactly the folded value under each input,
+// and blasting the application to numerals must fold to that value with no
+// variable and no clause.
 
 #include "smt/theory/bv/bitblast_test_util.h"
 
@@ -111,26 +113,46 @@ std::vector<OpCase> op_table() {
   };
 }
 
-class OperatorOracle : public BitBlastFixture, public ::testing::WithParamInterface<OpCase> {
+class OperatorOracle : public BitBlastFixture, public ::testing::WithParamInterface<std::tuple<OpCase, int>> {
  protected:
+  const OpCase& op() const { return std::get<0>(GetParam()); }
+  int mode() const { return std::get<1>(GetParam()); }
+
+  // The words of the application and of its inputs: read from the word
+  // clausifier's cache in mode 0; in the AIG modes the cone is converted
+  // and fresh literals equal to the bits stand for each word.
+  void words_of(const Term_* app, const Args& vars, Word& out, std::vector<Word>& inputs) {
+    inputs.clear();
+    if (mode() == 0) {
+      wc->bit_blast(app, sink.get());
+      EXPECT_TRUE(wc->get_bits(app, out));
+      for (const Term_* v : vars) {
+        inputs.emplace_back();
+        EXPECT_TRUE(wc->get_bits(v, inputs.back()));
+      }
+      return;
+    }
+    aig->bit_blast_term(app);
+    EXPECT_TRUE(aig->make_bits(app, out, sink.get()));
+    for (const Term_* v : vars) {
+      inputs.emplace_back();
+      EXPECT_TRUE(aig->make_bits(v, inputs.back(), sink.get()));
+    }
+  }
+
   // The application of the case's operator to fresh variables, blasted
   // into a fresh engine; the inputs' words in inputs.
   const Term_* blast_case(unsigned w, unsigned k, std::vector<Word>& inputs, std::vector<unsigned>& widths) {
-    reset_engine();
-    widths = GetParam().arg_widths(w, k);
+    reset_engine(mode());
+    widths = op().arg_widths(w, k);
     Args vars;
     for (unsigned aw : widths) {
       std::ostringstream name;
       name << "v" << fresh_++;
       vars.push_back(var(name.str(), aw));
     }
-    const Term_* app = GetParam().make(m, vars, w, k);
-    wc->bit_blast(app, sink.get());
-    inputs.clear();
-    for (const Term_* v : vars) {
-      inputs.emplace_back();
-      EXPECT_TRUE(wc->get_bits(v, inputs.back()));
-    }
+    const Term_* app = op().make(m, vars, w, k);
+    words_of(app, vars, out_, inputs);
     return app;
   }
 
@@ -142,12 +164,22 @@ class OperatorOracle : public BitBlastFixture, public ::testing::WithParamInterf
     for (std::size_t i = 0; i < values.size(); ++i) {
       args.push_back(constant(values[i], widths[i]));
     }
-    const Term_* app = GetParam().make(m, args, w, k);
+    const Term_* app = op().make(m, args, w, k);
     RecordingSink rec;
-    bv::WordClausifier fresh(&m, &cfg.theory.bv);
-    fresh.bit_blast(app, &rec);
     Word out;
-    ASSERT_TRUE(fresh.get_bits(app, out));
+    if (mode() == 0) {
+      bv::WordClausifier fresh(&m, &cfg.theory.bv);
+      fresh.bit_blast(app, &rec);
+      ASSERT_TRUE(fresh.get_bits(app, out));
+    } else {
+      // Nothing is written while blasting into the graph: the list itself
+      // must be made of the constant node.
+      bv::AigWordClausifier fresh(&m, &cfg.theory.bv);
+      for (bv::AigWordClausifier::Aig a : *fresh.bit_blast_term(app)) {
+        ASSERT_TRUE(a == fresh.get_aig_manager().aig_true() || a == fresh.get_aig_manager().aig_false()) << what;
+        out.push_back(a == fresh.get_aig_manager().aig_true() ? l_true : l_false);
+      }
+    }
     EXPECT_EQ(rec.next_lit, 2) << what;
     EXPECT_TRUE(rec.clauses.empty()) << what;
     uint64_t v = 0;
@@ -161,7 +193,7 @@ class OperatorOracle : public BitBlastFixture, public ::testing::WithParamInterf
   void check(unsigned w, unsigned k, const std::vector<uint64_t>& values, const Term_* app,
              const std::vector<Word>& inputs, const std::vector<unsigned>& widths) {
     std::ostringstream text;
-    text << GetParam().name << " w=" << w << " k=" << k << " in:";
+    text << op().name << " mode=" << mode() << " w=" << w << " k=" << k << " in:";
     for (uint64_t v : values) {
       text << " " << v;
     }
@@ -171,9 +203,7 @@ class OperatorOracle : public BitBlastFixture, public ::testing::WithParamInterf
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       fix(inputs[i], values[i], assumptions);
     }
-    Word out;
-    ASSERT_TRUE(wc->get_bits(app, out));
-    expect_only_value(out, expected, assumptions, what);
+    expect_only_value(out_, expected, assumptions, what);
     expect_folds(w, k, values, widths, expected, what);
   }
 
@@ -195,10 +225,11 @@ class OperatorOracle : public BitBlastFixture, public ::testing::WithParamInterf
   }
 
   int fresh_ = 0;
+  Word out_;  // the application's word from the last blast_case
 };
 
 TEST_P(OperatorOracle, EveryInputOfSmallWidths) {
-  const OpCase& c = GetParam();
+  const OpCase& c = op();
   for (unsigned w = 1; w <= std::min(5u, c.max_width); ++w) {
     for (unsigned k : c.params(w)) {
       std::vector<Word> inputs;
@@ -226,7 +257,7 @@ TEST_P(OperatorOracle, EveryInputOfSmallWidths) {
 }
 
 TEST_P(OperatorOracle, RandomInputsOfWidthsUpTo64) {
-  const OpCase& c = GetParam();
+  const OpCase& c = op();
   if (c.max_width < 6) {
     return;  // the Boolean connectives have no width to vary
   }
@@ -237,11 +268,9 @@ TEST_P(OperatorOracle, RandomInputsOfWidthsUpTo64) {
     std::vector<Word> inputs;
     std::vector<unsigned> widths;
     const Term_* app = blast_case(w, k, inputs, widths);
-    Word out;
-    wc->get_bits(app, out);
-    if (out.size() > 64) {
+    if (out_.size() > 64) {
       // Values are read as 64-bit numbers: narrow the arguments instead.
-      w -= static_cast<unsigned>(out.size() - 64);
+      w -= static_cast<unsigned>(out_.size() - 64);
       app = blast_case(w, k, inputs, widths);
     }
     for (int round = 0; round < 4; ++round) {
@@ -259,8 +288,12 @@ TEST_P(OperatorOracle, RandomInputsOfWidthsUpTo64) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(WordClausifier, OperatorOracle, ::testing::ValuesIn(op_table()),
-                         [](const ::testing::TestParamInfo<OpCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BitBlasters, OperatorOracle,
+                         ::testing::Combine(::testing::ValuesIn(op_table()), ::testing::Values(0, 1, 2)),
+                         [](const ::testing::TestParamInfo<std::tuple<OpCase, int>>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_mode" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
 
 }  // namespace
 }  // namespace zolt::bvtest
