@@ -95,6 +95,18 @@ AigWordClausifier::AigWordClausifier(TermManager* tm, Configuration::Theory::Bv*
   register_hook(SymbolTag::BV_ROR, &AigWordClausifier::word_ror);
   register_hook(SymbolTag::BV_ZEXT, &AigWordClausifier::word_zext);
   register_hook(SymbolTag::BV_SEXT, &AigWordClausifier::word_sext);
+  register_hook(SymbolTag::BV_ULT, &AigWordClausifier::word_ult);
+  register_hook(SymbolTag::BV_SLT, &AigWordClausifier::word_slt);
+  register_hook(SymbolTag::BV_ULE, &AigWordClausifier::word_ule);
+  register_hook(SymbolTag::BV_SLE, &AigWordClausifier::word_sle);
+  register_hook(SymbolTag::BV_NEG, &AigWordClausifier::word_neg);
+  register_hook(SymbolTag::BV_ADD, &AigWordClausifier::word_add);
+  register_hook(SymbolTag::BV_SUB, &AigWordClausifier::word_sub);
+  register_hook(SymbolTag::BV_MUL, &AigWordClausifier::word_mul);
+  register_hook(SymbolTag::BV_UDIV, &AigWordClausifier::word_udiv);
+  register_hook(SymbolTag::BV_SDIV, &AigWordClausifier::word_sdiv);
+  register_hook(SymbolTag::BV_UREM, &AigWordClausifier::word_urem);
+  register_hook(SymbolTag::BV_SREM, &AigWordClausifier::word_srem);
 }
 
 AigWordClausifier::~AigWordClausifier() {
@@ -121,9 +133,7 @@ void AigWordClausifier::register_hook(SymbolTag::tag tag, Hook hook) {
   hooks_[tag] = hook;
 }
 
-Logger& AigWordClausifier::log(int level) {
-  return (*logger_)("BV") << loglevel(level) << "BV:AIG Word clausifier - ";
-}
+Logger& AigWordClausifier::log(int level) { return (*logger_)("BV") << loglevel(level) << "BV:AIG Word clausifier - "; }
 
 std::string AigWordClausifier::list_str(const AigList& list) {
   std::string out = "[";
@@ -576,8 +586,8 @@ void AigWordClausifier::set_bits(const Term_* term, ClauseSink* sink, const std:
     return;
   }
   if (bits.size() != l->size()) {
-    throw error("set_bits: " + std::to_string(bits.size()) + " bits for a word of " + std::to_string(l->size()) +
-                ": " + term->to_shallow_str());
+    throw error("set_bits: " + std::to_string(bits.size()) + " bits for a word of " + std::to_string(l->size()) + ": " +
+                term->to_shallow_str());
   }
   std::vector<BvLit> cur;
   if (!get_bits(term, cur)) {
@@ -605,9 +615,7 @@ void AigWordClausifier::set_bits(const Term_* term, ClauseSink* sink, const std:
 
 void AigWordClausifier::bool_true(const Term_* term) { add_to_cache(term, new_AigList({aig_manager_.aig_true()})); }
 
-void AigWordClausifier::bool_false(const Term_* term) {
-  add_to_cache(term, new_AigList({aig_manager_.aig_false()}));
-}
+void AigWordClausifier::bool_false(const Term_* term) { add_to_cache(term, new_AigList({aig_manager_.aig_false()})); }
 
 void AigWordClausifier::bool_and(const Term_* term) {
   const Aig r = aig_manager_.aig_and(arg_list(term, 0)[0], arg_list(term, 1)[0]);
@@ -618,7 +626,9 @@ void AigWordClausifier::bool_or(const Term_* term) {
   add_to_cache(term, new_AigList({aig_or(arg_list(term, 0)[0], arg_list(term, 1)[0])}));
 }
 
-void AigWordClausifier::bool_not(const Term_* term) { add_to_cache(term, new_AigList({aig_not(arg_list(term, 0)[0])})); }
+void AigWordClausifier::bool_not(const Term_* term) {
+  add_to_cache(term, new_AigList({aig_not(arg_list(term, 0)[0])}));
+}
 
 void AigWordClausifier::bool_iff(const Term_* term) {
   add_to_cache(term, new_AigList({aig_manager_.aig_iff(arg_list(term, 0)[0], arg_list(term, 1)[0])}));
@@ -626,8 +636,7 @@ void AigWordClausifier::bool_iff(const Term_* term) {
 
 AigWordClausifier::AigList* AigWordClausifier::word_equal(const AigList* a, const AigList* b) {
   if (a->size() != b->size()) {
-    throw error("word_equal: operands of " + std::to_string(a->size()) + " and " + std::to_string(b->size()) +
-                " bits");
+    throw error("word_equal: operands of " + std::to_string(a->size()) + " and " + std::to_string(b->size()) + " bits");
   }
   Aig c = aig_manager_.aig_true();
   for (std::size_t i = 0; i < a->size(); ++i) {

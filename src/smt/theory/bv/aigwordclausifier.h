@@ -80,6 +80,17 @@ class AigWordClausifier : public WordClausifierInterface {
   // [c], c the conjunction of the bitwise equivalences.
   AigList* word_equal(const AigList* a, const AigList* b);
   void give_back(AigList* list);
+
+  // Comparators (one-literal lists), adders, negation and the dividers,
+  // as in the word clausifier with AIG cells; q and r are the caller's.
+  AigList* word_ult(const AigList* a, const AigList* b);
+  AigList* word_ule(const AigList* a, const AigList* b);
+  void full_adder(Aig& sum, Aig& carry, Aig x, Aig y, Aig cin);
+  AigList* word_add(const AigList* a, const AigList* b);
+  AigList* word_neg(const AigList* a);
+  void word_udiv_simple(const AigList* a, const AigList* b, AigList* q, AigList* r);
+  void word_sdiv_simple(const AigList* a, const AigList* b, AigList* q, AigList* r);
+  void word_div_complete_semantics(const AigList* b, AigList* res);
   // Most significant bit first, each bit as the number of its node.
   static std::string list_str(const AigList& list);
 
@@ -129,6 +140,29 @@ class AigWordClausifier : public WordClausifierInterface {
   void word_zext(const Term_* term);
   void word_sext(const Term_* term);
   AigList* shift_right(const Term_* term, bool arithmetic);
+  void word_ult(const Term_* term);
+  void word_ule(const Term_* term);
+  void word_slt(const Term_* term);
+  void word_sle(const Term_* term);
+  void word_signed_compare(const Term_* term, bool strict);
+  void word_neg(const Term_* term);
+  void word_add(const Term_* term);
+  void word_sub(const Term_* term);
+  void word_mul(const Term_* term);
+  void word_mul_by_constant(const Term_* term);
+  void word_mul_generic(const Term_* term);
+  void word_udiv(const Term_* term);
+  void word_sdiv(const Term_* term);
+  void word_urem(const Term_* term);
+  void word_srem(const Term_* term);
+  void word_divide(const Term_* term, bool is_signed, bool keep_quotient);
+  // Polls the termination test inside circuits whose size grows with the
+  // square of the width.
+  void poll() const {
+    if (termination_test_) {
+      (*termination_test_)();
+    }
+  }
 
   AigManager aig_manager_;
   Configuration::Theory::Bv* bv_config_;

@@ -146,6 +146,9 @@ TEST_F(AigClausifierTest, BitsOfTerms) {
   // A term with a hook has no bits to read, a variable never converted
   // has unknown ones, a numeral constant ones.
   EXPECT_FALSE(aig->get_bits(both, w));
+  const Term_* sum = m.make_bv_add(x, y);
+  aig->bit_blast_term(sum);
+  EXPECT_FALSE(aig->get_bits(sum, w));
   ASSERT_TRUE(aig->get_bits(x, w));
   EXPECT_EQ(w, Word(4, l_undef));
   aig->bit_blast_term(bvnum(6, 4));
@@ -398,15 +401,17 @@ TEST_F(AigClausifierTest, RandomPushConvertAndPop) {
   }
 }
 
-// The three bit-blast modes over one engine: the inputs share their bits,
-// and the results of any two modes asserted different must be unsat.
+// The three bit-blast modes over one engine, on random terms with sums,
+// products and quotients among them: the inputs share their bits, and the
+// results of any two modes asserted different must be unsat.
 TEST_F(AigClausifierTest, MitersOfTheThreeModesAreUnsat) {
   std::mt19937 rng(5);
-  for (int round = 0; round < 12; ++round) {
+  for (int round = 0; round < 16; ++round) {
     reset_engine(0);
     auto a1 = make(1);
     auto a2 = make(2);
-    const unsigned w = 1 + rng() % 16;
+    // Every other round narrow, so that products and quotients take part.
+    const unsigned w = round % 2 ? 1 + rng() % 8 : 1 + rng() % 16;
     std::vector<const Term_*> pool;
     for (int i = 0; i < 3; ++i) {
       pool.push_back(var("m" + std::to_string(round) + "_" + std::to_string(i), w));
@@ -418,11 +423,11 @@ TEST_F(AigClausifierTest, MitersOfTheThreeModesAreUnsat) {
       a1->set_bits(v, sink.get(), bits);
       a2->set_bits(v, sink.get(), bits);
     }
-    for (int i = 0; i < 14; ++i) {
+    for (int i = 0; i < 10; ++i) {
       const Term_* a = pool[rng() % pool.size()];
       const Term_* b = pool[rng() % pool.size()];
       const unsigned k = static_cast<unsigned>(rng() % (2 * w + 1));
-      switch (rng() % 10) {
+      switch (rng() % 16) {
         case 0:
           pool.push_back(m.make_bv_and(a, b));
           break;
@@ -450,12 +455,34 @@ TEST_F(AigClausifierTest, MitersOfTheThreeModesAreUnsat) {
         case 8:
           pool.push_back(m.make_bv_zero_extend(w - 1 - k % w, m.make_bv_extract(k % w, 0, a)));
           break;
-        default:
+        case 9:
           pool.push_back(m.make_bv_sign_extend(w - 1 - k % w, m.make_bv_extract(w - 1, w - 1 - k % w, b)));
+          break;
+        case 10:
+          pool.push_back(w <= 8 ? m.make_bv_add(a, b) : m.make_bv_xor(a, b));
+          break;
+        case 11:
+          pool.push_back(w <= 8 ? m.make_bv_sub(a, m.make_bv_neg(b)) : m.make_bv_and(a, b));
+          break;
+        // Miters of arithmetic are hard for the engine beyond a few bits:
+        // sums on words of at most 8 bits, products and quotients on at
+        // most 4.
+        case 12:
+          pool.push_back(w <= 4 ? m.make_bv_mul(a, b) : m.make_bv_or(a, b));
+          break;
+        case 13:
+          pool.push_back(w <= 4 ? m.make_bv_udiv(a, b) : m.make_bv_lshr(a, b));
+          break;
+        case 14:
+          pool.push_back(w <= 4 ? m.make_bv_srem(a, b) : m.make_bv_not(a));
+          break;
+        default:
+          pool.push_back(m.make_bv_zero_extend(w - 1, m.make_bv_comp(a, b)));
       }
     }
     const Term_* top = m.make_bv_xor(pool.back(), pool[pool.size() - 2]);
-    const Term_* atom = m.make_equal(pool[pool.size() - 3], top);
+    const Term_* atom = m.make_and(m.make_equal(pool[pool.size() - 3], top),
+                                   m.make_or(m.make_bv_ult(pool[1], top), m.make_bv_sle(top, pool[2])));
     std::vector<Word> results(3);
     wc->bit_blast(top, sink.get());
     ASSERT_TRUE(wc->get_bits(top, results[0]));
@@ -463,8 +490,7 @@ TEST_F(AigClausifierTest, MitersOfTheThreeModesAreUnsat) {
     a2->bit_blast_term(top);
     ASSERT_TRUE(a1->make_bits(top, results[1], sink.get()));
     ASSERT_TRUE(a2->make_bits(top, results[2], sink.get()));
-    const Word atoms{wc->bit_blast(atom, sink.get()), a1->bit_blast(atom, sink.get()),
-                     a2->bit_blast(atom, sink.get())};
+    const Word atoms{wc->bit_blast(atom, sink.get()), a1->bit_blast(atom, sink.get()), a2->bit_blast(atom, sink.get())};
     for (int p = 0; p < 3; ++p) {
       for (int q = p + 1; q < 3; ++q) {
         // act -> some bit of the results, or the atoms, differs.

@@ -57,6 +57,25 @@ std::vector<OpCase> op_table() {
     }
     return r;
   };
+  // Constant first factors: every value up to width 4, else zero, one,
+  // powers of two, all ones within 31 bits and an odd mixture.
+  auto factors = [](unsigned w) {
+    std::vector<unsigned> r;
+    if (w <= 4) {
+      for (unsigned k = 0; k < (1u << w); ++k) {
+        r.push_back(k);
+      }
+      return r;
+    }
+    const unsigned top = w > 31 ? 31 : w;
+    return std::vector<unsigned>{0,
+                                 1,
+                                 2,
+                                 3,
+                                 1u << (top - 1),
+                                 (1u << (top - 1)) - 1 + (1u << (top - 1)),
+                                 0x2du & ((1u << (top - 1)) - 1 + (1u << (top - 1)))};
+  };
   auto by_numeral = [](const Term_* (TermManager::*op)(const Term_*, const Term_*)) {
     return [op](TermManager& m, const Args& a, unsigned w, unsigned k) {
       return (m.*op)(a[0], m.make_bv_number(static_cast<int>(k), w));
@@ -102,6 +121,30 @@ std::vector<OpCase> op_table() {
        [](unsigned) {
          return std::vector<unsigned>{0, 1, 3};
        }},
+      {"bvult", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_ult(a[0], a[1]); }},
+      {"bvslt", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_slt(a[0], a[1]); }},
+      {"bvule", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_ule(a[0], a[1]); }},
+      {"bvsle", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_sle(a[0], a[1]); }},
+      {"bvneg", unary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_neg(a[0]); }},
+      {"bvadd", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_add(a[0], a[1]); }},
+      {"bvsub", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_sub(a[0], a[1]); }},
+      {"bvmul", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_mul(a[0], a[1]); },
+       no_param, 64, nullptr, true},
+      {"bvmul_numeral", unary,
+       [](TermManager& m, const Args& a, unsigned w, unsigned k) {
+         return m.make_bv_mul(m.make_bv_number(static_cast<int>(k), w), a[0]);
+       },
+       factors, 64, nullptr, true},
+      // Division by zero as SMT-LIB 2.6 has it: the quotient all ones (1
+      // for a negative signed dividend), the remainder the dividend.
+      {"bvudiv", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_udiv(a[0], a[1]); },
+       no_param, 64, [](uint64_t, unsigned w) { return low_bits(w); }, true},
+      {"bvsdiv", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_sdiv(a[0], a[1]); },
+       no_param, 64, [](uint64_t x, unsigned w) { return (x >> (w - 1)) & 1 ? uint64_t(1) : low_bits(w); }, true},
+      {"bvurem", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_urem(a[0], a[1]); },
+       no_param, 64, [](uint64_t x, unsigned) { return x; }, true},
+      {"bvsrem", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_srem(a[0], a[1]); },
+       no_param, 64, [](uint64_t x, unsigned) { return x; }, true},
       {"and", boolean(2), [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_and(a[0], a[1]); },
        no_param, 1},
       {"or", boolean(2), [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_or(a[0], a[1]); },
@@ -198,7 +241,8 @@ class OperatorOracle : public BitBlastFixture, public ::testing::WithParamInterf
       text << " " << v;
     }
     const std::string what = text.str();
-    const uint64_t expected = fold(app, values, widths);
+    const uint64_t expected =
+        op().by_zero && values.size() == 2 && values[1] == 0 ? op().by_zero(values[0], w) : fold(app, values, widths);
     std::vector<dpll::Lit> assumptions;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       fix(inputs[i], values[i], assumptions);
@@ -262,7 +306,11 @@ TEST_P(OperatorOracle, RandomInputsOfWidthsUpTo64) {
     return;  // the Boolean connectives have no width to vary
   }
   std::mt19937_64 rng(std::hash<std::string>()(c.name));
-  for (unsigned w : {6u, 17u, 32u, 33u, 63u, 64u, static_cast<unsigned>(6 + rng() % 59)}) {
+  // Products and quotients grow with the square of the width: fewer widths
+  // keep them within a few seconds.
+  const std::vector<unsigned> all_widths{6u, 17u, 32u, 33u, 63u, 64u, static_cast<unsigned>(6 + rng() % 59)};
+  const std::vector<unsigned> few_widths{8u, static_cast<unsigned>(9 + rng() % 55), 64u};
+  for (unsigned w : c.quadratic ? few_widths : all_widths) {
     auto params = c.params(w);
     const unsigned k = params[rng() % params.size()];
     std::vector<Word> inputs;
@@ -273,7 +321,7 @@ TEST_P(OperatorOracle, RandomInputsOfWidthsUpTo64) {
       w -= static_cast<unsigned>(out_.size() - 64);
       app = blast_case(w, k, inputs, widths);
     }
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < (c.quadratic ? 2 : 4); ++round) {
       std::vector<uint64_t> values;
       for (unsigned aw : widths) {
         uint64_t v = rng();

@@ -197,6 +197,10 @@ struct OpCase {
   std::function<const Term_*(TermManager& m, const std::vector<const Term_*>& args, unsigned w, unsigned k)> make;
   std::function<std::vector<unsigned>(unsigned w)> params = [](unsigned) { return std::vector<unsigned>{0}; };
   unsigned max_width = 64;  // 1 for Boolean connectives, which have no width
+  // For a division or remainder: its value for dividend a of width w and a
+  // zero divisor (the term manager folds no division by zero).
+  std::function<uint64_t(uint64_t a, unsigned w)> by_zero = nullptr;
+  bool quadratic = false;  // a circuit of the order of w^2 gates
 };
 
 inline std::ostream& operator<<(std::ostream& out, const OpCase& c) { return out << c.name; }
