@@ -188,7 +188,6 @@ AbcResult run_abc(const std::string& abc, const std::string& binary, double star
   return r;
 }
 
-
 // Clauses and variables per operator: op(x, y) = z over fresh words (the
 // comparisons: op(x, y) itself), blasted in each mode, and in mode 1's
 // graph through abc's CNF writer.
@@ -200,15 +199,22 @@ void operator_table(const std::string& abc) {
     bool predicate;
   };
   const Op ops[] = {
-      {"bvult", &TermManager::make_bv_ult, true},   {"bvslt", &TermManager::make_bv_slt, true},
-      {"bvule", &TermManager::make_bv_ule, true},   {"bvsle", &TermManager::make_bv_sle, true},
-      {"bvneg", nullptr, false},                    {"bvadd", &TermManager::make_bv_add, false},
-      {"bvsub", &TermManager::make_bv_sub, false},  {"bvmul", &TermManager::make_bv_mul, false},
-      {"bvudiv", &TermManager::make_bv_udiv, false}, {"bvsdiv", &TermManager::make_bv_sdiv, false},
-      {"bvurem", &TermManager::make_bv_urem, false}, {"bvsrem", &TermManager::make_bv_srem, false},
+      {"bvult", &TermManager::make_bv_ult, true},
+      {"bvslt", &TermManager::make_bv_slt, true},
+      {"bvule", &TermManager::make_bv_ule, true},
+      {"bvsle", &TermManager::make_bv_sle, true},
+      {"bvneg", nullptr, false},
+      {"bvadd", &TermManager::make_bv_add, false},
+      {"bvsub", &TermManager::make_bv_sub, false},
+      {"bvmul", &TermManager::make_bv_mul, false},
+      {"bvudiv", &TermManager::make_bv_udiv, false},
+      {"bvsdiv", &TermManager::make_bv_sdiv, false},
+      {"bvurem", &TermManager::make_bv_urem, false},
+      {"bvsrem", &TermManager::make_bv_srem, false},
   };
-  std::printf("\n| op | w | m0 vars | m0 clauses | m1 vars | m1 clauses | m2 vars | m2 clauses | abc vars | abc clauses | "
-              "m1/abc clauses | m2/abc clauses |\n");
+  std::printf(
+      "\n| op | w | m0 vars | m0 clauses | m1 vars | m1 clauses | m2 vars | m2 clauses | abc vars | abc clauses | "
+      "m1/abc clauses | m2/abc clauses |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (const Op& op : ops) {
     for (unsigned w : {8u, 16u, 32u, 64u}) {
@@ -263,8 +269,9 @@ int main(int argc, char** argv) {
     }
     startup = seconds_since(t0) / 3;
   }
-  std::printf("| w | ops | m0 vars | m0 clauses | m0 ms | m1 vars | m1 clauses | m1 ms | m2 vars | m2 clauses | m2 ms "
-              "| abc vars | abc clauses | abc ms (own) | abc ms (wall) |\n");
+  std::printf(
+      "| w | ops | m0 vars | m0 clauses | m0 ms | m1 vars | m1 clauses | m1 ms | m2 vars | m2 clauses | m2 ms "
+      "| abc vars | abc clauses | abc ms (own) | abc ms (wall) |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   struct Sum {
     double v[3] = {0, 0, 0}, c[3] = {0, 0, 0}, t[3] = {0, 0, 0}, av = 0, ac = 0, at = 0, aw = 0;
@@ -336,21 +343,23 @@ int main(int argc, char** argv) {
         sum.ac += static_cast<double>(r.clauses);
         sum.at += r.own_s * 1000;
         sum.aw += r.wall_s * 1000;
-        std::printf("| %u | %d | %ld | %ld | %.2f | %ld | %ld | %.2f | %ld | %ld | %.2f | %ld | %ld | %.0f | %.1f |\n", w,
-                    ops, vars[0], clauses[0], ms[0], vars[1], clauses[1], ms[1], vars[2], clauses[2], ms[2], r.vars,
+        std::printf("| %u | %d | %ld | %ld | %.2f | %ld | %ld | %.2f | %ld | %ld | %.2f | %ld | %ld | %.0f | %.1f |\n",
+                    w, ops, vars[0], clauses[0], ms[0], vars[1], clauses[1], ms[1], vars[2], clauses[2], ms[2], r.vars,
                     r.clauses, r.own_s * 1000, r.wall_s * 1000);
         m.set_simplifier(nullptr);
       }
     }
   }
-  std::printf("\nTotals: vars m0 %.0f m1 %.0f m2 %.0f abc %.0f; clauses m0 %.0f m1 %.0f m2 %.0f abc %.0f; "
-              "ms m0 %.1f m1 %.1f m2 %.1f abc(own) %.0f abc(wall) %.1f\n",
-              sum.v[0], sum.v[1], sum.v[2], sum.av, sum.c[0], sum.c[1], sum.c[2], sum.ac, sum.t[0], sum.t[1], sum.t[2],
-              sum.at, sum.aw);
-  std::printf("Ratios to abc: clauses m1 %.2f m2 %.2f (m0 %.2f); vars m1 %.2f m2 %.2f; time m1/abc(wall) %.2f "
-              "m2/abc(wall) %.2f\n",
-              sum.c[1] / sum.ac, sum.c[2] / sum.ac, sum.c[0] / sum.ac, sum.v[1] / sum.av, sum.v[2] / sum.av,
-              sum.t[1] / sum.aw, sum.t[2] / sum.aw);
+  std::printf(
+      "\nTotals: vars m0 %.0f m1 %.0f m2 %.0f abc %.0f; clauses m0 %.0f m1 %.0f m2 %.0f abc %.0f; "
+      "ms m0 %.1f m1 %.1f m2 %.1f abc(own) %.0f abc(wall) %.1f\n",
+      sum.v[0], sum.v[1], sum.v[2], sum.av, sum.c[0], sum.c[1], sum.c[2], sum.ac, sum.t[0], sum.t[1], sum.t[2], sum.at,
+      sum.aw);
+  std::printf(
+      "Ratios to abc: clauses m1 %.2f m2 %.2f (m0 %.2f); vars m1 %.2f m2 %.2f; time m1/abc(wall) %.2f "
+      "m2/abc(wall) %.2f\n",
+      sum.c[1] / sum.ac, sum.c[2] / sum.ac, sum.c[0] / sum.ac, sum.v[1] / sum.av, sum.v[2] / sum.av, sum.t[1] / sum.aw,
+      sum.t[2] / sum.aw);
   operator_table(abc);
   return 0;
 }

@@ -252,9 +252,9 @@ TEST_F(ArithTest, DivisionByZeroNeedsTheEncodersConstraint) {
         facts.insert(facts.end(), side.begin(), side.end());
         // The encoder's function applied to both dividends.
         const Symbol* f = enc.get_uf_div(&m, 4);
-        facts.push_back(m.make_or(m.make_not(m.make_equal(d1, d2)),
-                                  m.make_equal(m.make_uninterpreted_function(f, {d1}),
-                                               m.make_uninterpreted_function(f, {d2}))));
+        facts.push_back(
+            m.make_or(m.make_not(m.make_equal(d1, d2)),
+                      m.make_equal(m.make_uninterpreted_function(f, {d1}), m.make_uninterpreted_function(f, {d2}))));
       }
       std::vector<dpll::Lit> as;
       bool constant_false = false;
