@@ -268,10 +268,15 @@ TEST_F(AigClausifierTest, RetractionAndBacktrackPoints) {
   EXPECT_FALSE(aig->is_cached(rot));
   EXPECT_EQ(*aig->bit_blast_term(rot), before);
 
-  // retract_upto of a root forgets everything cached for it.
+  // retract_upto of a root forgets everything cached for it. Blasting a
+  // cached term again leaves the trail alone: a second entry above nx
+  // would let retract_upto(x) forget x under nx's feet.
   const Term_* x = var("x", 2);
   const Term_* nx = m.make_bv_not(x);
   aig->bit_blast_term(nx);
+  const std::vector<const Term_*> trail = aig->cache_trail();
+  aig->bit_blast_term(x);
+  EXPECT_EQ(aig->cache_trail(), trail);
   aig->retract_upto(nx);
   EXPECT_FALSE(aig->is_cached(x));
   EXPECT_TRUE(aig->is_cached(rot));
@@ -414,7 +419,9 @@ TEST_F(AigClausifierTest, MitersOfTheThreeModesAreUnsat) {
     const unsigned w = round % 2 ? 1 + rng() % 8 : 1 + rng() % 16;
     std::vector<const Term_*> pool;
     for (int i = 0; i < 3; ++i) {
-      pool.push_back(var("m" + std::to_string(round) + "_" + std::to_string(i), w));
+      std::ostringstream name;
+      name << "m" << round << "_" << i;
+      pool.push_back(var(name.str(), w));
     }
     for (const Term_* v : pool) {
       wc->bit_blast(v, sink.get());

@@ -115,8 +115,12 @@ TEST_F(ArithTest, SignedAndZeroDivisorCases) {
   for (int mode : {0, 1, 2}) {
     for (const Case& c : cases) {
       reset_engine(mode);
-      const Term_* x = var("x" + std::to_string(c.w), c.w);
-      const Term_* y = var("y" + std::to_string(c.w), c.w);
+      // Names by width: the term manager keeps one type per name.
+      std::ostringstream xn, yn;
+      xn << "x" << c.w;
+      yn << "y" << c.w;
+      const Term_* x = var(xn.str(), c.w);
+      const Term_* y = var(yn.str(), c.w);
       const Term_* t = (m.*c.op)(x, y);
       const Word out = word_of(t, mode);
       std::vector<dpll::Lit> as;
