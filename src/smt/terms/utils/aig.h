@@ -118,6 +118,19 @@ class AigManager {
   void get_nodes_in_mapping(std::vector<Aig>& stack, Aig root, CutMap& cuts, ParentMap& parents,
                             std::vector<Aig>& out) const;
 
+  // Conversions of the cone of `root` into clauses, defined in aigcnf.h: by
+  // Tseitin's method with single-parent AND trees collapsed into one
+  // multi-input AND, or by covering the cone with cuts of at most four
+  // leaves and writing each chosen cut's precomputed covers. Nodes the sink
+  // reports labelled are inputs of the conversion; every node encoded gets
+  // a label. The sink provides has_label(node), set_label(node),
+  // add_literal(node, negated), clear_clause(), add_clause() and
+  // set_result(node, negated), the last called once with the root.
+  template <class Sink>
+  void aig2cnf_tseitin(Aig root, Sink& sink);
+  template <class Sink>
+  void aig2cnf_ls(Aig root, Sink& sink);
+
  private:
   typedef hsh::HashSet<Aig_, AigStore_HashEq, AigStore_HashEq> AigStore;
 

@@ -48,6 +48,18 @@ WordClausifier::WordClausifier(TermManager* tm, Configuration::Theory::Bv* confi
   register_hook(SymbolTag::BV_ROR, &WordClausifier::word_ror);
   register_hook(SymbolTag::BV_ZEXT, &WordClausifier::word_zext);
   register_hook(SymbolTag::BV_SEXT, &WordClausifier::word_sext);
+  register_hook(SymbolTag::BV_ULT, &WordClausifier::word_ult);
+  register_hook(SymbolTag::BV_SLT, &WordClausifier::word_slt);
+  register_hook(SymbolTag::BV_ULE, &WordClausifier::word_ule);
+  register_hook(SymbolTag::BV_SLE, &WordClausifier::word_sle);
+  register_hook(SymbolTag::BV_NEG, &WordClausifier::word_neg);
+  register_hook(SymbolTag::BV_ADD, &WordClausifier::word_add);
+  register_hook(SymbolTag::BV_SUB, &WordClausifier::word_sub);
+  register_hook(SymbolTag::BV_MUL, &WordClausifier::word_mul);
+  register_hook(SymbolTag::BV_UDIV, &WordClausifier::word_udiv);
+  register_hook(SymbolTag::BV_SDIV, &WordClausifier::word_sdiv);
+  register_hook(SymbolTag::BV_UREM, &WordClausifier::word_urem);
+  register_hook(SymbolTag::BV_SREM, &WordClausifier::word_srem);
 }
 
 WordClausifier::~WordClausifier() {

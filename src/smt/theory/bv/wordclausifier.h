@@ -72,6 +72,22 @@ class WordClausifier : public WordClausifierInterface {
   Word* word_sl(ClauseSink* sink, const Word* x, const Word* s);
   Word* word_sr(ClauseSink* sink, const Term_* term, bool arithmetic);
 
+  // Comparators and adders. The comparisons give a one-bit word; lit, when
+  // not l_undef, is used as the literal of the most significant position
+  // if that position needs one.
+  Word* word_ult(ClauseSink* sink, const Word* a, const Word* b, BvLit lit);
+  Word* word_ule(ClauseSink* sink, const Word* a, const Word* b, BvLit lit);
+  void full_adder(ClauseSink* sink, BvLit& sum, BvLit& carry, BvLit x, BvLit y, BvLit cin);
+  // Sums modulo 2^n and two's-complement negation.
+  Word* word_add(ClauseSink* sink, const Word* a, const Word* b);
+  Word* word_neg(ClauseSink* sink, const Word* a);
+  // Restoring division into the caller's words q and r, of a's width.
+  void word_udiv_simple(ClauseSink* sink, const Word* a, const Word* b, Word* q, Word* r);
+  void word_sdiv_simple(ClauseSink* sink, const Word* a, const Word* b, Word* q, Word* r);
+  // With a zero divisor b, the bits of res become free when division by
+  // zero is left unspecified; nothing happens otherwise.
+  void word_div_complete_semantics(ClauseSink* sink, const Word* b, Word* res);
+
  protected:
   Logger& log(int level);
   bool logging(int level) const { return logger_->get_verbosity() >= level; }
@@ -113,6 +129,29 @@ class WordClausifier : public WordClausifierInterface {
   void word_concat(ClauseSink* sink, const Term_* term);
   void word_zext(ClauseSink* sink, const Term_* term);
   void word_sext(ClauseSink* sink, const Term_* term);
+  void word_ult(ClauseSink* sink, const Term_* term);
+  void word_ule(ClauseSink* sink, const Term_* term);
+  void word_slt(ClauseSink* sink, const Term_* term);
+  void word_sle(ClauseSink* sink, const Term_* term);
+  void word_signed_compare(ClauseSink* sink, const Term_* term, bool strict);
+  void word_neg(ClauseSink* sink, const Term_* term);
+  void word_add(ClauseSink* sink, const Term_* term);
+  void word_sub(ClauseSink* sink, const Term_* term);
+  void word_mul(ClauseSink* sink, const Term_* term);
+  void word_mul_by_constant(ClauseSink* sink, const Term_* term);
+  void word_mul_generic(ClauseSink* sink, const Term_* term);
+  void word_udiv(ClauseSink* sink, const Term_* term);
+  void word_sdiv(ClauseSink* sink, const Term_* term);
+  void word_urem(ClauseSink* sink, const Term_* term);
+  void word_srem(ClauseSink* sink, const Term_* term);
+  void word_divide(ClauseSink* sink, const Term_* term, bool is_signed, bool keep_quotient);
+  // Polls the termination test inside circuits whose size grows with the
+  // square of the width.
+  void poll() const {
+    if (termination_test_) {
+      (*termination_test_)();
+    }
+  }
 
   TermManager* tm_;
   Configuration::Theory::Bv* config_;

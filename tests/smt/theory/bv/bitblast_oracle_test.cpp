@@ -1,8 +1,10 @@
 // The bit-blasted operators against the term manager's constant folding:
-// one table of operators, each checked for every input of widths 1 to 5 and
-// for random inputs of widths up to 64. The engine must give the output
-// exactly the folded value under each input, and blasting the application
-// to numerals must fold to that value with no variable and no clause.
+// one table of operators, each checked in the three bit-blast modes (clauses
+// directly; through an AIG with Tseitin or cut-based conversion) for every
+// input of widths 1 to 5 and for random inputs of widths up to 64. The
+// engine must give the output exactly the folded value under each input,
+// and blasting the application to numerals must fold to that value with no
+// variable and no clause.
 
 #include "smt/theory/bv/bitblast_test_util.h"
 
@@ -55,6 +57,25 @@ std::vector<OpCase> op_table() {
     }
     return r;
   };
+  // Constant first factors: every value up to width 4, else zero, one,
+  // powers of two, all ones within 31 bits and an odd mixture.
+  auto factors = [](unsigned w) {
+    std::vector<unsigned> r;
+    if (w <= 4) {
+      for (unsigned k = 0; k < (1u << w); ++k) {
+        r.push_back(k);
+      }
+      return r;
+    }
+    const unsigned top = w > 31 ? 31 : w;
+    return std::vector<unsigned>{0,
+                                 1,
+                                 2,
+                                 3,
+                                 1u << (top - 1),
+                                 (1u << (top - 1)) - 1 + (1u << (top - 1)),
+                                 0x2du & ((1u << (top - 1)) - 1 + (1u << (top - 1)))};
+  };
   auto by_numeral = [](const Term_* (TermManager::*op)(const Term_*, const Term_*)) {
     return [op](TermManager& m, const Args& a, unsigned w, unsigned k) {
       return (m.*op)(a[0], m.make_bv_number(static_cast<int>(k), w));
@@ -100,6 +121,30 @@ std::vector<OpCase> op_table() {
        [](unsigned) {
          return std::vector<unsigned>{0, 1, 3};
        }},
+      {"bvult", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_ult(a[0], a[1]); }},
+      {"bvslt", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_slt(a[0], a[1]); }},
+      {"bvule", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_ule(a[0], a[1]); }},
+      {"bvsle", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_sle(a[0], a[1]); }},
+      {"bvneg", unary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_neg(a[0]); }},
+      {"bvadd", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_add(a[0], a[1]); }},
+      {"bvsub", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_sub(a[0], a[1]); }},
+      {"bvmul", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_mul(a[0], a[1]); },
+       no_param, 64, nullptr, true},
+      {"bvmul_numeral", unary,
+       [](TermManager& m, const Args& a, unsigned w, unsigned k) {
+         return m.make_bv_mul(m.make_bv_number(static_cast<int>(k), w), a[0]);
+       },
+       factors, 64, nullptr, true},
+      // Division by zero as SMT-LIB 2.6 has it: the quotient all ones (1
+      // for a negative signed dividend), the remainder the dividend.
+      {"bvudiv", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_udiv(a[0], a[1]); },
+       no_param, 64, [](uint64_t, unsigned w) { return low_bits(w); }, true},
+      {"bvsdiv", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_sdiv(a[0], a[1]); },
+       no_param, 64, [](uint64_t x, unsigned w) { return (x >> (w - 1)) & 1 ? uint64_t(1) : low_bits(w); }, true},
+      {"bvurem", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_urem(a[0], a[1]); },
+       no_param, 64, [](uint64_t x, unsigned) { return x; }, true},
+      {"bvsrem", binary, [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_bv_srem(a[0], a[1]); },
+       no_param, 64, [](uint64_t x, unsigned) { return x; }, true},
       {"and", boolean(2), [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_and(a[0], a[1]); },
        no_param, 1},
       {"or", boolean(2), [](TermManager& m, const Args& a, unsigned, unsigned) { return m.make_or(a[0], a[1]); },
@@ -111,26 +156,46 @@ std::vector<OpCase> op_table() {
   };
 }
 
-class OperatorOracle : public BitBlastFixture, public ::testing::WithParamInterface<OpCase> {
+class OperatorOracle : public BitBlastFixture, public ::testing::WithParamInterface<std::tuple<OpCase, int>> {
  protected:
+  const OpCase& op() const { return std::get<0>(GetParam()); }
+  int mode() const { return std::get<1>(GetParam()); }
+
+  // The words of the application and of its inputs: read from the word
+  // clausifier's cache in mode 0; in the AIG modes the cone is converted
+  // and fresh literals equal to the bits stand for each word.
+  void words_of(const Term_* app, const Args& vars, Word& out, std::vector<Word>& inputs) {
+    inputs.clear();
+    if (mode() == 0) {
+      wc->bit_blast(app, sink.get());
+      EXPECT_TRUE(wc->get_bits(app, out));
+      for (const Term_* v : vars) {
+        inputs.emplace_back();
+        EXPECT_TRUE(wc->get_bits(v, inputs.back()));
+      }
+      return;
+    }
+    aig->bit_blast_term(app);
+    EXPECT_TRUE(aig->make_bits(app, out, sink.get()));
+    for (const Term_* v : vars) {
+      inputs.emplace_back();
+      EXPECT_TRUE(aig->make_bits(v, inputs.back(), sink.get()));
+    }
+  }
+
   // The application of the case's operator to fresh variables, blasted
   // into a fresh engine; the inputs' words in inputs.
   const Term_* blast_case(unsigned w, unsigned k, std::vector<Word>& inputs, std::vector<unsigned>& widths) {
-    reset_engine();
-    widths = GetParam().arg_widths(w, k);
+    reset_engine(mode());
+    widths = op().arg_widths(w, k);
     Args vars;
     for (unsigned aw : widths) {
       std::ostringstream name;
       name << "v" << fresh_++;
       vars.push_back(var(name.str(), aw));
     }
-    const Term_* app = GetParam().make(m, vars, w, k);
-    wc->bit_blast(app, sink.get());
-    inputs.clear();
-    for (const Term_* v : vars) {
-      inputs.emplace_back();
-      EXPECT_TRUE(wc->get_bits(v, inputs.back()));
-    }
+    const Term_* app = op().make(m, vars, w, k);
+    words_of(app, vars, out_, inputs);
     return app;
   }
 
@@ -142,12 +207,22 @@ class OperatorOracle : public BitBlastFixture, public ::testing::WithParamInterf
     for (std::size_t i = 0; i < values.size(); ++i) {
       args.push_back(constant(values[i], widths[i]));
     }
-    const Term_* app = GetParam().make(m, args, w, k);
+    const Term_* app = op().make(m, args, w, k);
     RecordingSink rec;
-    bv::WordClausifier fresh(&m, &cfg.theory.bv);
-    fresh.bit_blast(app, &rec);
     Word out;
-    ASSERT_TRUE(fresh.get_bits(app, out));
+    if (mode() == 0) {
+      bv::WordClausifier fresh(&m, &cfg.theory.bv);
+      fresh.bit_blast(app, &rec);
+      ASSERT_TRUE(fresh.get_bits(app, out));
+    } else {
+      // Nothing is written while blasting into the graph: the list itself
+      // must be made of the constant node.
+      bv::AigWordClausifier fresh(&m, &cfg.theory.bv);
+      for (bv::AigWordClausifier::Aig a : *fresh.bit_blast_term(app)) {
+        ASSERT_TRUE(a == fresh.get_aig_manager().aig_true() || a == fresh.get_aig_manager().aig_false()) << what;
+        out.push_back(a == fresh.get_aig_manager().aig_true() ? l_true : l_false);
+      }
+    }
     EXPECT_EQ(rec.next_lit, 2) << what;
     EXPECT_TRUE(rec.clauses.empty()) << what;
     uint64_t v = 0;
@@ -161,19 +236,18 @@ class OperatorOracle : public BitBlastFixture, public ::testing::WithParamInterf
   void check(unsigned w, unsigned k, const std::vector<uint64_t>& values, const Term_* app,
              const std::vector<Word>& inputs, const std::vector<unsigned>& widths) {
     std::ostringstream text;
-    text << GetParam().name << " w=" << w << " k=" << k << " in:";
+    text << op().name << " mode=" << mode() << " w=" << w << " k=" << k << " in:";
     for (uint64_t v : values) {
       text << " " << v;
     }
     const std::string what = text.str();
-    const uint64_t expected = fold(app, values, widths);
+    const uint64_t expected =
+        op().by_zero && values.size() == 2 && values[1] == 0 ? op().by_zero(values[0], w) : fold(app, values, widths);
     std::vector<dpll::Lit> assumptions;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       fix(inputs[i], values[i], assumptions);
     }
-    Word out;
-    ASSERT_TRUE(wc->get_bits(app, out));
-    expect_only_value(out, expected, assumptions, what);
+    expect_only_value(out_, expected, assumptions, what);
     expect_folds(w, k, values, widths, expected, what);
   }
 
@@ -195,10 +269,11 @@ class OperatorOracle : public BitBlastFixture, public ::testing::WithParamInterf
   }
 
   int fresh_ = 0;
+  Word out_;  // the application's word from the last blast_case
 };
 
 TEST_P(OperatorOracle, EveryInputOfSmallWidths) {
-  const OpCase& c = GetParam();
+  const OpCase& c = op();
   for (unsigned w = 1; w <= std::min(5u, c.max_width); ++w) {
     for (unsigned k : c.params(w)) {
       std::vector<Word> inputs;
@@ -226,25 +301,27 @@ TEST_P(OperatorOracle, EveryInputOfSmallWidths) {
 }
 
 TEST_P(OperatorOracle, RandomInputsOfWidthsUpTo64) {
-  const OpCase& c = GetParam();
+  const OpCase& c = op();
   if (c.max_width < 6) {
     return;  // the Boolean connectives have no width to vary
   }
   std::mt19937_64 rng(std::hash<std::string>()(c.name));
-  for (unsigned w : {6u, 17u, 32u, 33u, 63u, 64u, static_cast<unsigned>(6 + rng() % 59)}) {
+  // Products and quotients grow with the square of the width: fewer widths
+  // keep them within a few seconds.
+  const std::vector<unsigned> all_widths{6u, 17u, 32u, 33u, 63u, 64u, static_cast<unsigned>(6 + rng() % 59)};
+  const std::vector<unsigned> few_widths{8u, static_cast<unsigned>(9 + rng() % 55), 64u};
+  for (unsigned w : c.quadratic ? few_widths : all_widths) {
     auto params = c.params(w);
     const unsigned k = params[rng() % params.size()];
     std::vector<Word> inputs;
     std::vector<unsigned> widths;
     const Term_* app = blast_case(w, k, inputs, widths);
-    Word out;
-    wc->get_bits(app, out);
-    if (out.size() > 64) {
+    if (out_.size() > 64) {
       // Values are read as 64-bit numbers: narrow the arguments instead.
-      w -= static_cast<unsigned>(out.size() - 64);
+      w -= static_cast<unsigned>(out_.size() - 64);
       app = blast_case(w, k, inputs, widths);
     }
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < (c.quadratic ? 2 : 4); ++round) {
       std::vector<uint64_t> values;
       for (unsigned aw : widths) {
         uint64_t v = rng();
@@ -259,8 +336,12 @@ TEST_P(OperatorOracle, RandomInputsOfWidthsUpTo64) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(WordClausifier, OperatorOracle, ::testing::ValuesIn(op_table()),
-                         [](const ::testing::TestParamInfo<OpCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BitBlasters, OperatorOracle,
+                         ::testing::Combine(::testing::ValuesIn(op_table()), ::testing::Values(0, 1, 2)),
+                         [](const ::testing::TestParamInfo<std::tuple<OpCase, int>>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_mode" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
 
 }  // namespace
 }  // namespace zolt::bvtest

@@ -9,6 +9,7 @@
 #include "smt/dpll/dpllsolver.h"
 #include "smt/rewriting/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
+#include "smt/theory/bv/aigwordclausifier.h"
 #include "smt/theory/bv/clausesink.h"
 #include "smt/theory/bv/wordclausifier.h"
 
@@ -76,12 +77,19 @@ class BitBlastFixture : public ::testing::Test {
   }
   ~BitBlastFixture() override { m.set_simplifier(nullptr); }
 
-  void reset_engine() {
+  // A fresh engine and sink with a word clausifier, and with an AIG word
+  // clausifier of bit-blast mode 1 or 2 when mode asks for one.
+  void reset_engine(int mode = 0) {
     wc.reset();
+    aig.reset();
     sink.reset();
     engine = std::make_unique<RecordingEngine>(&cfg.dpll, &m);
     sink = std::make_unique<bv::eager::EagerClauseSink>(engine.get());
     wc = std::make_unique<bv::WordClausifier>(&m, &cfg.theory.bv);
+    if (mode != 0) {
+      cfg.theory.bv.bit_blast_mode = mode;
+      aig = std::make_unique<bv::AigWordClausifier>(&m, &cfg.theory.bv);
+    }
   }
 
   const Term_* var(const std::string& name, unsigned w) {
@@ -177,6 +185,7 @@ class BitBlastFixture : public ::testing::Test {
   std::unique_ptr<RecordingEngine> engine;
   std::unique_ptr<bv::eager::EagerClauseSink> sink;
   std::unique_ptr<bv::WordClausifier> wc;
+  std::unique_ptr<bv::AigWordClausifier> aig;
 };
 
 // One operator of the harness's table: the application to the arguments
@@ -188,6 +197,10 @@ struct OpCase {
   std::function<const Term_*(TermManager& m, const std::vector<const Term_*>& args, unsigned w, unsigned k)> make;
   std::function<std::vector<unsigned>(unsigned w)> params = [](unsigned) { return std::vector<unsigned>{0}; };
   unsigned max_width = 64;  // 1 for Boolean connectives, which have no width
+  // For a division or remainder: its value for dividend a of width w and a
+  // zero divisor (the term manager folds no division by zero).
+  std::function<uint64_t(uint64_t a, unsigned w)> by_zero = nullptr;
+  bool quadratic = false;  // a circuit of the order of w^2 gates
 };
 
 inline std::ostream& operator<<(std::ostream& out, const OpCase& c) { return out << c.name; }
