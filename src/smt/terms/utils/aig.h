@@ -118,7 +118,9 @@ class AigManager {
   void get_nodes_in_mapping(std::vector<Aig>& stack, Aig root, CutMap& cuts, ParentMap& parents,
                             std::vector<Aig>& out) const;
 
- private:
+ protected:
+  // Open to managers built on this one (the AIG engines' manager), which
+  // add walks over the same store.
   typedef hsh::HashSet<Aig_, AigStore_HashEq, AigStore_HashEq> AigStore;
 
   Aig insert(const Aig_& rec);
