@@ -14,18 +14,34 @@ Model* Coi::simplify(const std::vector<Property>& props) {
   stack.push_back(src.constraint());
   std::unordered_set<Aig> visited;
   std::vector<Aig> ands;
+  // A kept property keeps its fairness pairs, whose literals and seen
+  // latches its literal need not read (a condition that is constantly true
+  // folds away with its seen latch): they are roots as well, found again
+  // until no further property joins the cone.
+  std::vector<char> expanded(src.properties().size(), 0);
   while (!stack.empty()) {
-    const Aig n = AigManager::positive(stack.back());
-    stack.pop_back();
-    if (!visited.insert(n).second) continue;
-    if (src.is_statevar(n)) {
-      stack.push_back(src.init_value(n));
-      stack.push_back(src.next_value(n));
-    } else if (AigManager::is_and(n)) {
-      const AigManager::Aig_* node = AigManager::get_node(n);
-      stack.push_back(node->left);
-      stack.push_back(node->right);
-      ands.push_back(n);
+    while (!stack.empty()) {
+      const Aig n = AigManager::positive(stack.back());
+      stack.pop_back();
+      if (!visited.insert(n).second) continue;
+      if (src.is_statevar(n)) {
+        stack.push_back(src.init_value(n));
+        stack.push_back(src.next_value(n));
+      } else if (AigManager::is_and(n)) {
+        const AigManager::Aig_* node = AigManager::get_node(n);
+        stack.push_back(node->left);
+        stack.push_back(node->right);
+        ands.push_back(n);
+      }
+    }
+    for (std::size_t i = 0; i < src.properties().size(); ++i) {
+      const Property& p = src.properties()[i];
+      if (expanded[i] || !visited.count(AigManager::positive(p.lit)) || p.get_fairness() == nullptr) continue;
+      expanded[i] = 1;
+      for (const auto& [fl, seen] : *p.get_fairness()) {
+        stack.push_back(fl);
+        if (seen != 0) stack.push_back(seen);
+      }
     }
   }
 

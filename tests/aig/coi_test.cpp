@@ -22,7 +22,7 @@ std::vector<int> indices(const brenlox::AigList& l) {
   return out;
 }
 
-bool load(Model& m, const std::string& text) {
+bool load_coi(Model& m, const std::string& text) {
   aiger* a = aiger_init();
   const bool ok = aiger_read_from_string(a, text) == nullptr && m.init_from_aiger(a);
   aiger_reset(a);
@@ -34,7 +34,7 @@ TEST(CoiTest, RemovesWhatNoPropertyReads) {
   // nothing; latch 5 feeds the bad state with input 1. Input 2 is read by
   // nothing.
   Model m(nullptr);
-  ASSERT_TRUE(load(m, "aag 7 3 2 0 2 1\n2\n4\n6\n8 12\n10 2\n14\n12 8 6\n14 10 2\n"));
+  ASSERT_TRUE(load_coi(m, "aag 7 3 2 0 2 1\n2\n4\n6\n8 12\n10 2\n14\n12 8 6\n14 10 2\n"));
   Coi coi(&m);
   Model* r = coi.simplify({});
   EXPECT_EQ(indices(r->inputs()), (std::vector<int>{1}));
@@ -48,7 +48,7 @@ TEST(CoiTest, RemovesWhatNoPropertyReads) {
 TEST(CoiTest, EdgeCases) {
   {
     Model m(nullptr);
-    ASSERT_TRUE(load(m, "aag 2 1 1 0 0\n2\n4 2\n"));
+    ASSERT_TRUE(load_coi(m, "aag 2 1 1 0 0\n2\n4 2\n"));
     Coi coi(&m);
     Model* r = coi.simplify({});
     EXPECT_TRUE(r->inputs().empty());
@@ -58,7 +58,7 @@ TEST(CoiTest, EdgeCases) {
   {
     // A constant property stays.
     Model m(nullptr);
-    ASSERT_TRUE(load(m, "aag 1 1 0 0 0 1\n2\n0\n"));
+    ASSERT_TRUE(load_coi(m, "aag 1 1 0 0 0 1\n2\n0\n"));
     Coi coi(&m);
     Model* r = coi.simplify({});
     ASSERT_EQ(r->properties().size(), 1u);
@@ -69,13 +69,13 @@ TEST(CoiTest, EdgeCases) {
     // Reducing to property 0 keeps property 1, which lies in its cone, and
     // drops property 2 (on input 4); the constraint keeps input 3.
     Model m(nullptr);
-    ASSERT_TRUE(load(m, "aag 6 4 0 0 1 3 1\n2\n4\n6\n8\n12\n2\n8\n7\n12 2 4\n"));
+    ASSERT_TRUE(load_coi(m, "aag 6 4 0 0 1 3 1\n2\n4\n6\n8\n12\n2\n8\n7\n12 2 4\n"));
     Coi coi(&m);
     Model* r = coi.simplify({m.properties()[0]});
     ASSERT_EQ(r->properties().size(), 2u);
     EXPECT_EQ(indices(r->inputs()), (std::vector<int>{1, 2, 3}));
     Model n(nullptr);
-    ASSERT_TRUE(load(n, "aag 6 4 0 0 1 3\n2\n4\n6\n8\n12\n2\n8\n12 2 4\n"));
+    ASSERT_TRUE(load_coi(n, "aag 6 4 0 0 1 3\n2\n4\n6\n8\n12\n2\n8\n12 2 4\n"));
     Coi coi2(&n);
     Model* s = coi2.simplify({n.properties()[0]});
     EXPECT_EQ(s->properties().size(), 2u);
@@ -84,7 +84,7 @@ TEST(CoiTest, EdgeCases) {
   {
     // A liveness property keeps its fairness pairs and seen latches.
     Model m(nullptr);
-    ASSERT_TRUE(load(m, "aag 3 3 0 0 0 0 0 1 0\n2\n4\n6\n2\n2\n4\n"));
+    ASSERT_TRUE(load_coi(m, "aag 3 3 0 0 0 0 0 1 0\n2\n4\n6\n2\n2\n4\n"));
     Coi coi(&m);
     Model* r = coi.simplify({});
     ASSERT_EQ(r->properties().size(), 1u);

@@ -26,14 +26,14 @@ std::unique_ptr<aiger, AigerFree> parse(const std::string& text) {
   return a;
 }
 
-bool load(Model& m, const std::string& text) { return m.init_from_aiger(parse(text).get()); }
+bool load_model(Model& m, const std::string& text) { return m.init_from_aiger(parse(text).get()); }
 
 int index_of(Aig v) { return int(int64_t(AigManager::get_node(v)->left)); }
 
 TEST(ModelTest, OutputsAndBadStatesBecomeSafetyProperties) {
   {
     Model m(nullptr);
-    ASSERT_TRUE(load(m, "aag 3 2 0 1 1\n2\n4\n6\n6 2 4\n"));
+    ASSERT_TRUE(load_model(m, "aag 3 2 0 1 1\n2\n4\n6\n6 2 4\n"));
     ASSERT_EQ(m.properties().size(), 1u);
     EXPECT_EQ(m.properties()[0].kind, Property::INVAR);
     AigManager& g = *m.aigmgr();
@@ -44,13 +44,13 @@ TEST(ModelTest, OutputsAndBadStatesBecomeSafetyProperties) {
   }
   {
     Model m(nullptr);
-    ASSERT_TRUE(load(m, "aag 2 2 0 1 0 1\n2\n4\n4\n2\n"));
+    ASSERT_TRUE(load_model(m, "aag 2 2 0 1 0 1\n2\n4\n4\n2\n"));
     ASSERT_EQ(m.properties().size(), 1u);
     EXPECT_EQ(m.properties()[0].lit, AigManager::aig_not(m.aigmgr()->aig_var(1)));
   }
   {
     Model m(nullptr);
-    ASSERT_TRUE(load(m, "aag 2 2 0 2 0\n2\n4\n2\n4\n"));
+    ASSERT_TRUE(load_model(m, "aag 2 2 0 2 0\n2\n4\n2\n4\n"));
     EXPECT_TRUE(m.properties().empty());
   }
 }
@@ -58,7 +58,7 @@ TEST(ModelTest, OutputsAndBadStatesBecomeSafetyProperties) {
 TEST(ModelTest, LatchesAndConstraints) {
   Model m(nullptr);
   // Latch 4 starts uninitialised, latch 6 at 1; two constraints.
-  ASSERT_TRUE(load(m, "aag 4 1 2 0 1 1 2\n2\n4 8 4\n6 5 1\n7\n2\n5\n8 2 6\n"));
+  ASSERT_TRUE(load_model(m, "aag 4 1 2 0 1 1 2\n2\n4 8 4\n6 5 1\n7\n2\n5\n8 2 6\n"));
   AigManager& g = *m.aigmgr();
   const Aig l4 = g.aig_var(2), l6 = g.aig_var(3);
   ASSERT_EQ(m.statevars(), (brenlox::AigList{l4, l6}));
@@ -85,7 +85,7 @@ TEST(ModelTest, JusticeAndFairnessBecomeLivenessProperties) {
   {
     // One justice literal, no fairness: no latch, one pair without one.
     Model m(nullptr);
-    ASSERT_TRUE(load(m, "aag 1 1 0 0 0 0 0 1 0\n2\n1\n2\n"));
+    ASSERT_TRUE(load_model(m, "aag 1 1 0 0 0 0 0 1 0\n2\n1\n2\n"));
     ASSERT_EQ(m.properties().size(), 1u);
     const Property& p = m.properties()[0];
     EXPECT_EQ(p.kind, Property::LIVE);
@@ -99,7 +99,7 @@ TEST(ModelTest, JusticeAndFairnessBecomeLivenessProperties) {
     // Two literals, mode 0: two seen latches from next_var on, one input.
     // The bad state comes first whatever the order of the file.
     Model m(nullptr);
-    ASSERT_TRUE(load(m, "aag 2 2 0 0 0 1 0 1 0\n2\n4\n2\n2\n2\n4\n"));
+    ASSERT_TRUE(load_model(m, "aag 2 2 0 0 0 1 0 1 0\n2\n4\n2\n2\n2\n4\n"));
     ASSERT_EQ(m.properties().size(), 2u);
     EXPECT_EQ(m.properties()[0].kind, Property::INVAR);
     EXPECT_EQ(m.properties()[1].kind, Property::LIVE);
@@ -114,7 +114,7 @@ TEST(ModelTest, JusticeAndFairnessBecomeLivenessProperties) {
     brenlox::Options opts;
     opts.live_single_fairness_encoding = mode;
     Model m(&opts);
-    ASSERT_TRUE(load(m, "aag 3 3 0 0 0 0 0 1 1\n2\n4\n6\n2\n2\n4\n6\n"));
+    ASSERT_TRUE(load_model(m, "aag 3 3 0 0 0 0 0 1 1\n2\n4\n6\n2\n2\n4\n6\n"));
     EXPECT_EQ(m.statevars().size(), 3u) << mode;
     EXPECT_EQ(m.inputs().size(), 3u) << mode;
     EXPECT_EQ(m.properties()[0].get_fairness()->size(), 3u);
@@ -123,10 +123,10 @@ TEST(ModelTest, JusticeAndFairnessBecomeLivenessProperties) {
     // No literals and no fairness: the property is false; fairness alone
     // makes no property.
     Model m(nullptr);
-    ASSERT_TRUE(load(m, "aag 1 1 0 0 0 0 0 1 0\n2\n0\n"));
+    ASSERT_TRUE(load_model(m, "aag 1 1 0 0 0 0 0 1 0\n2\n0\n"));
     EXPECT_EQ(m.properties()[0].lit, m.aigmgr()->aig_false());
     Model n(nullptr);
-    ASSERT_TRUE(load(n, "aag 1 1 0 0 0 0 0 0 1\n2\n2\n"));
+    ASSERT_TRUE(load_model(n, "aag 1 1 0 0 0 0 0 0 1\n2\n2\n"));
     EXPECT_TRUE(n.properties().empty());
   }
 }
@@ -169,7 +169,7 @@ TEST(ModelTest, LoaderRefusesMalformedStructures) {
 
 TEST(ModelTest, CopyKeepsIndicesAndTransferMovesEverything) {
   Model m(nullptr);
-  ASSERT_TRUE(load(m, "aag 7 2 2 0 2 1 1 1 0\n2\n6\n10 12 10\n14 3 0\n13\n7\n1\n2\n12 2 11\n8 6 2\n"));
+  ASSERT_TRUE(load_model(m, "aag 7 2 2 0 2 1 1 1 0\n2\n6\n10 12 10\n14 3 0\n13\n7\n1\n2\n12 2 11\n8 6 2\n"));
   Model c(nullptr);
   m.copy_to(c);
   ASSERT_NE(c.aigmgr(), m.aigmgr());
