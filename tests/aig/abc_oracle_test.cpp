@@ -223,8 +223,11 @@ TEST(AbcOracleTest, RandomCircuitsAgreeWithAbc) {
         // drops the latches that nothing reads) and takes the latches from
         // the first circuit: the one with more latches goes first, and a
         // refused check is made again combinationally.
-        auto check = [&](aiger* a, const std::string& fa, aiger* b, const std::string& fb) {
-          const std::string pair = a->latches.empty() ? s + fb + " " + s + fa : s + fa + " " + s + fb;
+        auto order = [&](aiger* a, const std::string& fa, const std::string& fb) {
+          return a->latches.empty() ? s + fb + " " + s + fa : s + fa + " " + s + fb;
+        };
+        auto check = [&](aiger* a, const std::string& fa, const std::string& fb) {
+          const std::string pair = order(a, fa, fb);
           std::string out = run_abc("dsec " + pair);
           if (out.find("no latches") != std::string::npos) {
             // Both sweep to circuits without latches: compared as such.
@@ -234,15 +237,12 @@ TEST(AbcOracleTest, RandomCircuitsAgreeWithAbc) {
           }
           return out;
         };
-        auto order = [&](aiger* a, const std::string& fa, aiger* b, const std::string& fb) {
-          return a->latches.empty() ? s + fb + " " + s + fa : s + fa + " " + s + fb;
-        };
         // One run of ABC for the whole circuit unless a check was refused.
         std::string out =
-            run_abc("dsec " + order(orig, "orig.aig", whole_safety, "ws.aig") + "; dsec " +
-                    order(whole, "whole.aig", reduced, "reduced.aig") + "; read " + s + "reduced.aig; print_stats");
+            run_abc("dsec " + order(orig, "orig.aig", "ws.aig") + "; dsec " + order(whole, "whole.aig", "reduced.aig") +
+                    "; read " + s + "reduced.aig; print_stats");
         if (out.find("no latches") != std::string::npos) {
-          out = check(orig, "orig.aig", whole_safety, "ws.aig") + check(whole, "whole.aig", reduced, "reduced.aig") +
+          out = check(orig, "orig.aig", "ws.aig") + check(whole, "whole.aig", "reduced.aig") +
                 run_abc("read " + s + "reduced.aig; print_stats");
         }
         std::size_t proofs = 0;
