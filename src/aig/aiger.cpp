@@ -182,7 +182,26 @@ const aiger_and* aiger_is_and(aiger* a, unsigned lit) {
   return &a->ands[aiger_index::pos(code)];
 }
 
-void aiger_coi(aiger* a) { a->coi.assign(std::size_t(a->maxvar) + 1, 1); }
+void aiger_coi(aiger* a) {
+  a->coi.clear();
+  a->coi_sparse.clear();
+  const std::size_t defs = a->inputs.size() + a->latches.size() + a->ands.size();
+  if (a->maxvar <= 2 * defs + 1024) {
+    a->coi.assign(std::size_t(a->maxvar) + 1, 1);
+    return;
+  }
+  for (const aiger_symbol& s : a->inputs) a->coi_sparse.push_back(s.lit / 2);
+  for (const aiger_symbol& s : a->latches) a->coi_sparse.push_back(s.lit / 2);
+  for (const aiger_and& g : a->ands) a->coi_sparse.push_back(g.lhs / 2);
+  std::sort(a->coi_sparse.begin(), a->coi_sparse.end());
+}
+
+bool aiger_coi_marked(const aiger* a, unsigned lit) {
+  const unsigned var = lit / 2;
+  if (var == 0) return true;  // the constants
+  if (!a->coi.empty()) return var < a->coi.size() && a->coi[var] != 0;
+  return std::binary_search(a->coi_sparse.begin(), a->coi_sparse.end(), var);
+}
 
 const char* aiger_check(aiger* a) {
   if (a->maxvar > AIGER_MAX_VAR) {
@@ -535,6 +554,7 @@ const char* Reader::read(aiger* out) {
   out->ands.swap(a.ands);
   out->comments.swap(a.comments);
   out->coi.clear();
+  out->coi_sparse.clear();
   out->index.reset();
   return nullptr;
 }

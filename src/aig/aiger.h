@@ -52,8 +52,10 @@ struct aiger {
   std::vector<aiger_symbol> fairness;
   std::vector<aiger_and> ands;
   std::vector<std::string> comments;
-  // Marks of `aiger_coi`, one per variable index.
+  // Marks of `aiger_coi`: one per variable index, or the marked indices
+  // when the circuit uses few of its indices.
   std::vector<unsigned char> coi;
+  std::vector<unsigned> coi_sparse;
 
   // Variable -> definition, built on demand and dropped by every change.
   std::unique_ptr<aiger_index> index;
@@ -97,9 +99,11 @@ int aiger_write_to_file(aiger* a, aiger_mode mode, FILE* file);
 // The AND gate defining `lit`'s variable, or null.
 const aiger_and* aiger_is_and(aiger* a, unsigned lit);
 
-// Marks in `a->coi` the variables that a loader keeps. The whole circuit
-// is kept: every variable is marked, so that inputs nothing reads still
-// appear in traces (the engines reduce the model to its cone themselves).
+// Marks the variables that a loader keeps. The whole circuit is kept: every
+// defined variable is marked, so that inputs nothing reads still appear in
+// traces (the engines reduce the model to its cone themselves).
 void aiger_coi(aiger* a);
+// Whether `aiger_coi` marked the variable of `lit`.
+bool aiger_coi_marked(const aiger* a, unsigned lit);
 
 #endif

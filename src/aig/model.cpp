@@ -176,7 +176,7 @@ bool Model::init_from_aiger(aiger* a) {
   maxvar_ = int32_t(a->maxvar);
   next_var_ = maxvar_ + 1;
   aiger_coi(a);
-  auto marked = [a](unsigned lit) { return a->coi[lit / 2] != 0; };
+  auto marked = [a](unsigned lit) { return aiger_coi_marked(a, lit); };
   LitTable table(a->maxvar, a->inputs.size() + a->latches.size() + a->ands.size());
   for (const aiger_symbol& s : a->inputs) {
     if (!marked(s.lit)) continue;

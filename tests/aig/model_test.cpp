@@ -165,6 +165,13 @@ TEST(ModelTest, LoaderRefusesMalformedStructures) {
   Model m(nullptr);
   EXPECT_FALSE(m.init_from_aiger(std::string("/nonexistent/file.aag")));
   EXPECT_TRUE(m.inputs().empty());
+  // The largest index allowed, on a circuit of one input: no table of that
+  // size is made.
+  Model big(nullptr);
+  ASSERT_TRUE(load_model(big, "aag 536870911 1 0 1 0 0 1\n1073741822\n1073741823\n1\n"));
+  EXPECT_EQ(big.properties().size(), 1u);
+  EXPECT_EQ(big.properties()[0].lit, big.aigmgr()->aig_var(536870911));
+  EXPECT_EQ(big.next_var(), 536870912);
 }
 
 TEST(ModelTest, CopyKeepsIndicesAndTransferMovesEverything) {
