@@ -221,3 +221,27 @@ TEST(ModelTest, PropertyCopiesItsLists) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ModelTest, DebugDumpsOnStandardOutput) {
+  Model m(nullptr);
+  ASSERT_TRUE(load_model(m, "aag 3 1 1 0 1 1 1\n2\n4 6 1\n7\n2\n6 2 4\n"));
+  testing::internal::CaptureStdout();
+  m.debug_dump_aiger();
+  const std::string aiger_text = testing::internal::GetCapturedStdout();
+  // Literals are twice the node ids: the constant 1, input 2, latch 3, the
+  // gate 4, the next-state variable 5.
+  EXPECT_EQ(aiger_text, "aag 6 1 1 0 1 1 1\n4\n6 8 1\n9\n4\n8 4 6\n");
+  testing::internal::CaptureStdout();
+  m.debug_dump(true);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "BEGIN MODEL DUMP\nINPUTS 1\nv1\n\nSTATEVARS 1\nv2\nEND MODEL DUMP\n");
+  testing::internal::CaptureStdout();
+  m.debug_dump(false);
+  const std::string full = testing::internal::GetCapturedStdout();
+  EXPECT_NE(full.find("LATCHES\n-- 0 --\nINIT\naag 0 0 0 1 0\n1\nNEXT\naag 3 2 0 1 1\n"), std::string::npos) << full;
+  EXPECT_NE(full.find("PROPERTIES\n-- 0 --\naag 3 2 0 1 1\n"), std::string::npos) << full;
+}
+
+}  // namespace
