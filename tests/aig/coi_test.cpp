@@ -93,6 +93,20 @@ TEST(CoiTest, EdgeCases) {
     EXPECT_EQ(r->statevars().size(), 2u);
     EXPECT_EQ(indices(r->inputs()), (std::vector<int>{1, 2, 6}));
   }
+  {
+    // A constantly true condition folds away with its seen latch, which the
+    // property literal then does not read: the pair still translates.
+    Model m(nullptr);
+    ASSERT_TRUE(load_coi(m, "aag 1 1 0 0 0 0 0 1 0\n2\n2\n1\n2\n"));
+    Coi coi(&m);
+    Model* r = coi.simplify({});
+    ASSERT_EQ(r->properties().size(), 1u);
+    const brenlox::FairnessList& f = *r->properties()[0].get_fairness();
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_EQ(f[0].first, r->aigmgr()->aig_true());
+    EXPECT_EQ(idx(f[0].second), 2);
+    EXPECT_EQ(r->statevars().size(), 2u);
+  }
 }
 
 }  // namespace
