@@ -131,7 +131,9 @@ class AigManager {
   template <class Sink>
   void aig2cnf_ls(Aig root, Sink& sink);
 
- private:
+ protected:
+  // Open to managers built on this one (the AIG engines' manager), which
+  // add walks over the same store.
   typedef hsh::HashSet<Aig_, AigStore_HashEq, AigStore_HashEq> AigStore;
 
   Aig insert(const Aig_& rec);
