@@ -242,12 +242,12 @@ class Configuration {
     struct Dpll {
       explicit Dpll(Optimization* owner);
 
-      int opt_dpll_param_1 = 1;
-      bool opt_dpll_param_2 = false;
-      int opt_dpll_param_3 = 1;
+      int search_strategy = 1;
+      bool log_search = false;
+      int binary_unsat_step_limit = 1;
       float opt_dpll_param_4 = 0.5f;
-      QNumber opt_dpll_param_5{1, 2};
-      QNumber opt_dpll_param_6{0};
+      QNumber bisection_ratio{1, 2};
+      QNumber abs_threshold{0};
       bool opt_dpll_param_7 = false;
       Optimization* owner;
     };

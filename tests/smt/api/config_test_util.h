@@ -222,12 +222,12 @@ inline Fields record_fields(const Configuration& c) {
   TF(optimization.opt_param_9);
   TF(optimization.opt_param_10);
   TF(optimization.opt_flag_3);
-  TF(optimization.dpll.opt_dpll_param_1);
-  TF(optimization.dpll.opt_dpll_param_2);
-  TF(optimization.dpll.opt_dpll_param_3);
+  TF(optimization.dpll.search_strategy);
+  TF(optimization.dpll.log_search);
+  TF(optimization.dpll.binary_unsat_step_limit);
   TF(optimization.dpll.opt_dpll_param_4);
-  TF(optimization.dpll.opt_dpll_param_5);
-  TF(optimization.dpll.opt_dpll_param_6);
+  TF(optimization.dpll.bisection_ratio);
+  TF(optimization.dpll.abs_threshold);
   TF(optimization.dpll.opt_dpll_param_7);
   TF(optimization.maxdpll.maxdpll_flag);
 #undef TF
