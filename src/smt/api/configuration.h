@@ -123,8 +123,8 @@ class Configuration {
       bool detect_euf_fragment = false;
       bool deduction_enabled = true;
       bool interpolation_laz_split_mixed_eq = true;
-      int la_param_a = 6;
-      int la_param_b = 9;
+      int eps_digits = 6;
+      int inf_digits = 9;
       bool laz_equality_elimination = true;
       bool laz_internal_branch_and_bound = true;
       int laz_internal_branch_and_bound_limit = 1;

@@ -152,8 +152,8 @@ inline Fields record_fields(const Configuration& c) {
   TF(theory.la.detect_euf_fragment);
   TF(theory.la.deduction_enabled);
   TF(theory.la.interpolation_laz_split_mixed_eq);
-  TF(theory.la.la_param_a);
-  TF(theory.la.la_param_b);
+  TF(theory.la.eps_digits);
+  TF(theory.la.inf_digits);
   TF(theory.la.laz_equality_elimination);
   TF(theory.la.laz_internal_branch_and_bound);
   TF(theory.la.laz_internal_branch_and_bound_limit);
