@@ -2,7 +2,8 @@
 #define ZOLT_OPT_OPTENVIRONMENT_H
 
 // The solver instance that optimises. So far it only builds the counted
-// model stores that objective searches keep of their optima.
+// model stores that objective searches keep of their optima, and lets
+// the objective factory protect objective terms from substitution.
 
 #include "smt/api/environment.h"
 
@@ -21,6 +22,9 @@ class OptEnvironment : public Environment {
   // The model store of the last check with one reference for the caller,
   // computed when it was not; reset drops the cached store first.
   ModelStore* build_model_store(bool reset);
+
+  // Null when top-level propagation is off.
+  ToplevelPropagator* get_toplevel_propagator() const { return toplevel_propagator; }
 };
 
 }  // namespace zolt::opt

@@ -94,7 +94,8 @@ class OptSearch {
   virtual bool value_is_minus_inf(api_code code) const = 0;
   virtual bool value_is_plus_inf(api_code code) const = 0;
   virtual bool value_is_strict(api_code code) const = 0;
-  virtual const Term_* value_get_epsilon(api_code code) const = 0;
+  // The sign of the infinitesimal part: -1, 0 or 1.
+  virtual int value_get_epsilon(api_code code) const = 0;
   virtual const Term_* value_to_term(api_code code, const Term_* inf, const Term_* eps) const = 0;
   virtual std::string value_to_str(api_code code) = 0;
   virtual const Term_* make_equal(const Term_* v) const = 0;

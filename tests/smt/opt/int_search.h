@@ -128,9 +128,7 @@ class IntSearch : public OptSearch {
     candidate = q;
     OptSearch::candidate_optimum_store();
   }
-  bool value_is_unbounded(api_code code) const override {
-    return value_is_minus_inf(code) || value_is_plus_inf(code);
-  }
+  bool value_is_unbounded(api_code code) const override { return value_is_minus_inf(code) || value_is_plus_inf(code); }
   bool value_is_minus_inf(api_code code) const override {
     check_code(code);
     return (code == API_LOWER && lower_inf) || (code == API_OPTIMUM && !has_opt && !minimize());
@@ -144,9 +142,9 @@ class IntSearch : public OptSearch {
     check_code(code);
     return false;
   }
-  const Term_* value_get_epsilon(api_code code) const override {
+  int value_get_epsilon(api_code code) const override {
     check_code(code);
-    return nullptr;
+    return 0;
   }
   const Term_* value_to_term(api_code code, const Term_* inf, const Term_*) const override {
     if (value_is_plus_inf(code)) {

@@ -98,8 +98,9 @@ TEST(OptSearchStats, PhasesAndEngineDeltasOfARealSearch) {
   TermManager* m = env.get_term_manager();
   // A few conflicts: x must take one of three values none of which works.
   const Term_* x = m->make_constant(env.declare_function("x", m->get_int_type()));
-  const Term_* one_of = m->make_or(m->make_equal(x, m->make_number(1)),
-                                   m->make_or(m->make_equal(x, m->make_number(2)), m->make_equal(x, m->make_number(3))));
+  const Term_* one_of =
+      m->make_or(m->make_equal(x, m->make_number(1)),
+                 m->make_or(m->make_equal(x, m->make_number(2)), m->make_equal(x, m->make_number(3))));
   env.assert_formula(one_of);
   env.assert_formula(m->make_leq(m->make_number(4), x));
 

@@ -38,9 +38,7 @@ class OptSearchTest : public ::testing::Test {
     env = std::make_unique<OptEnvironment>(&cfg);
     m = env->get_term_manager();
   }
-  const Term_* var(const std::string& name) {
-    return m->make_constant(env->declare_function(name, m->get_int_type()));
-  }
+  const Term_* var(const std::string& name) { return m->make_constant(env->declare_function(name, m->get_int_type())); }
   const Term_* num(long v) { return m->make_number(QNumber(v)); }
   // lo <= t <= hi
   void box(const Term_* t, long lo, long hi) {
@@ -153,8 +151,8 @@ TEST_F(OptSearchTest, EachStrategyChoosesItsSteps) {
     s->search_step_start(OptSearch::STEP_LINEAR);
     s->search_step_unsat_pivot();  // as if "x < pivot" failed: lower at pivot
     ASSERT_TRUE(s->is_bounded());
-    const OptSearch::search_step expected[] = {OptSearch::STEP_LINEAR, OptSearch::STEP_LINEAR,
-                                               OptSearch::STEP_LINEAR, OptSearch::STEP_BINARY};
+    const OptSearch::search_step expected[] = {OptSearch::STEP_LINEAR, OptSearch::STEP_LINEAR, OptSearch::STEP_LINEAR,
+                                               OptSearch::STEP_BINARY};
     // Strategy 1 waits for a sat linear step; the limit of one unsat pivot
     // step has been reached anyway.
     EXPECT_EQ(s->search_propose_next_step(), expected[strategy]) << strategy;
@@ -352,9 +350,9 @@ TEST_F(OptSearchTest, AFailedConstructionLeavesTheObjectiveToTheFactory) {
   const Term_* x = var("x");
   int deleted = 0;
   // Through the factory's way of building: the objective is deleted once.
-  EXPECT_THROW(OptSearch::create<IntSearch>(env.get(), new CountedObjective(Objective::GOAL_MINIMIZE, x, &deleted),
-                                            true),
-               Exception);
+  EXPECT_THROW(
+      OptSearch::create<IntSearch>(env.get(), new CountedObjective(Objective::GOAL_MINIMIZE, x, &deleted), true),
+      Exception);
   EXPECT_EQ(deleted, 1);
   // Built directly, the objective stays the caller's.
   auto* o = new CountedObjective(Objective::GOAL_MINIMIZE, x, &deleted);
@@ -418,8 +416,7 @@ TEST_F(OptSearchTest, ReportLinesAndTheLog) {
   EXPECT_EQ(text.find("# obj(x) := x\n# obj(x) - search start: [ (- oo), oo ]\n"), 0u) << text;
   EXPECT_NE(text.find("\n# obj(x) - linear step: 3\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\n# obj(x) -  new: 8\n# obj(x) -  update upper: [ (- oo), 8 ]\n"), std::string::npos);
-  EXPECT_NE(text.find("\n# obj(x) - search end: sat_optimal\n# obj(x) -  update lower: [ 3, 3 ]\n"),
-            std::string::npos)
+  EXPECT_NE(text.find("\n# obj(x) - search end: sat_optimal\n# obj(x) -  update lower: [ 3, 3 ]\n"), std::string::npos)
       << text;
 
   // Without a model the linear step ends the search unsat.
@@ -512,13 +509,14 @@ TEST_F(OptSearchTest, TheProtocolFindsTheOptimaOfBruteForce) {
           ASSERT_TRUE(m->is_number(ms->get_value(x)->get_symbol(), &vx));
           ASSERT_TRUE(m->is_number(ms->get_value(y)->get_symbol(), &vy));
           ASSERT_TRUE(m->is_number(ms->get_value(cost)->get_symbol(), &vc));
-          EXPECT_TRUE(holds(std::stol(vx.to_str()), std::stol(vy.to_str())) && vx >= 0 && vx <= 7 && vy >= 0 && vy <= 7);
+          EXPECT_TRUE(holds(std::stol(vx.to_str()), std::stol(vy.to_str())) && vx >= 0 && vx <= 7 && vy >= 0 &&
+                      vy <= 7);
           EXPECT_EQ(vc, QNumber(p * std::stol(vx.to_str()) + q * std::stol(vy.to_str()) + r));
           EXPECT_EQ(vc, static_cast<IntSearch*>(o)->opt);
         };
         s->set_partial_model_handler(&checker);
-        const std::string what = "problem " + std::to_string(problem) + (minimize ? " min" : " max") +
-                                 " strategy " + std::to_string(strategy);
+        const std::string what = "problem " + std::to_string(problem) + (minimize ? " min" : " max") + " strategy " +
+                                 std::to_string(strategy);
         ASSERT_GT(run_protocol(*env, *s), 0) << what;
         if (!feasible) {
           EXPECT_EQ(s->get_status(), OptSearch::STATUS_UNSAT) << what;
