@@ -42,8 +42,8 @@ OptSearch* OptSearchFactory::make_maxmin(const std::vector<const Term_*>& terms,
   return make_bounded(false, terms, name, is_signed);
 }
 
-OptSearch* OptSearchFactory::make_bounded(bool minmax, const std::vector<const Term_*>& terms,
-                                          const std::string& name, bool is_signed) {
+OptSearch* OptSearchFactory::make_bounded(bool minmax, const std::vector<const Term_*>& terms, const std::string& name,
+                                          bool is_signed) {
   const std::string kind = minmax ? "minmax" : "maxmin";
   if (terms.empty()) {
     throw Exception(kind + " objective: empty list of terms");
@@ -99,8 +99,8 @@ OptSearch* OptSearchFactory::do_make_optsearch(enum Objective::goal goal, const 
   return search;
 }
 
-OptSearch* OptSearchFactory::do_make_la_optsearch(enum Objective::goal goal, const Term_* term,
-                                                  const std::string& name, const Term_* constraint) {
+OptSearch* OptSearchFactory::do_make_la_optsearch(enum Objective::goal goal, const Term_* term, const std::string& name,
+                                                  const Term_* constraint) {
   const Term_* cost = make_cost_var(term->get_symbol()->get_output_type(), name);
   const Term_* definition = mgr->make_and(constraint, mgr->make_equal(cost, term));
   const Term_* cost_term = mgr->is_constant(term->get_symbol()) ? term : cost;

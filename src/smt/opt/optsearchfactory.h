@@ -48,8 +48,7 @@ class OptSearchFactory {
   void set_partial_model_handler(OptModelFoundHook* hook) { partial_model_handler = hook; }
 
  private:
-  OptSearch* make_bounded(bool minmax, const std::vector<const Term_*>& terms, const std::string& name,
-                          bool is_signed);
+  OptSearch* make_bounded(bool minmax, const std::vector<const Term_*>& terms, const std::string& name, bool is_signed);
   void protect(const Term_* t) const;
 
   Environment* env;

@@ -19,8 +19,8 @@ using la::DNumber;
 
 class LaProbe : public LaOptSearch {
  public:
-  using LaOptSearch::LaOptSearch;
   using LaOptSearch::compute_pivot;
+  using LaOptSearch::LaOptSearch;
   using LaOptSearch::last_value;
   using LaOptSearch::lower;
   using LaOptSearch::make_better_than_pivot;
@@ -153,7 +153,7 @@ TEST_F(LaSearchTest, ModelsAreCheckedAgainstStrictAndUnboundedValues) {
     long n, d;
     bool good;
   } cases[] = {
-      {dn(3, 1), 30000005, 10000000, true}, {dn(3, 1), 301, 100, false},  {DNumber::minus_inf(), -2000000000, 1, true},
+      {dn(3, 1), 30000005, 10000000, true}, {dn(3, 1), 301, 100, false}, {DNumber::minus_inf(), -2000000000, 1, true},
       {DNumber::minus_inf(), -5, 1, false}, {dn(3), 1000, 1, true},
   };
   for (const Case& c : cases) {

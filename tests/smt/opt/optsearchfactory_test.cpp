@@ -104,9 +104,13 @@ TEST_F(FactoryTest, RequestsThatAreRefused) {
   EXPECT_EQ(error_of([&] { factory->make_minmax({}, "", false); }), "minmax objective: empty list of terms");
   EXPECT_EQ(error_of([&] { factory->make_maxmin({}, "", false); }), "maxmin objective: empty list of terms");
   EXPECT_EQ(error_of([&] { factory->make_minimize(b, "", false); }), "unsupported objective type");
-  EXPECT_EQ(error_of([&] { factory->make_minmax({x, b}, "", false); }),
+  EXPECT_EQ(error_of([&] {
+              factory->make_minmax({x, b}, "", false);
+            }),
             "minmax terms must have the same type: use conversion operators");
-  EXPECT_EQ(error_of([&] { factory->make_maxmin({b, x}, "", false); }),
+  EXPECT_EQ(error_of([&] {
+              factory->make_maxmin({b, x}, "", false);
+            }),
             "maxmin terms must have the same type: use conversion operators");
   // A Boolean list passes the type check; its bound cannot be compared.
   EXPECT_NE(error_of([&] { factory->make_minmax({b}, "", false); }), "(no error)");
