@@ -123,8 +123,8 @@ class Configuration {
       bool detect_euf_fragment = false;
       bool deduction_enabled = true;
       bool interpolation_laz_split_mixed_eq = true;
-      int la_param_a = 6;
-      int la_param_b = 9;
+      int eps_digits = 6;
+      int inf_digits = 9;
       bool laz_equality_elimination = true;
       bool laz_internal_branch_and_bound = true;
       int laz_internal_branch_and_bound_limit = 1;
@@ -242,12 +242,12 @@ class Configuration {
     struct Dpll {
       explicit Dpll(Optimization* owner);
 
-      int opt_dpll_param_1 = 1;
-      bool opt_dpll_param_2 = false;
-      int opt_dpll_param_3 = 1;
+      int search_strategy = 1;
+      bool log_search = false;
+      int binary_unsat_step_limit = 1;
       float opt_dpll_param_4 = 0.5f;
-      QNumber opt_dpll_param_5{1, 2};
-      QNumber opt_dpll_param_6{0};
+      QNumber bisection_ratio{1, 2};
+      QNumber abs_threshold{0};
       bool opt_dpll_param_7 = false;
       Optimization* owner;
     };

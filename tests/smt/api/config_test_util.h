@@ -152,8 +152,8 @@ inline Fields record_fields(const Configuration& c) {
   TF(theory.la.detect_euf_fragment);
   TF(theory.la.deduction_enabled);
   TF(theory.la.interpolation_laz_split_mixed_eq);
-  TF(theory.la.la_param_a);
-  TF(theory.la.la_param_b);
+  TF(theory.la.eps_digits);
+  TF(theory.la.inf_digits);
   TF(theory.la.laz_equality_elimination);
   TF(theory.la.laz_internal_branch_and_bound);
   TF(theory.la.laz_internal_branch_and_bound_limit);
@@ -222,12 +222,12 @@ inline Fields record_fields(const Configuration& c) {
   TF(optimization.opt_param_9);
   TF(optimization.opt_param_10);
   TF(optimization.opt_flag_3);
-  TF(optimization.dpll.opt_dpll_param_1);
-  TF(optimization.dpll.opt_dpll_param_2);
-  TF(optimization.dpll.opt_dpll_param_3);
+  TF(optimization.dpll.search_strategy);
+  TF(optimization.dpll.log_search);
+  TF(optimization.dpll.binary_unsat_step_limit);
   TF(optimization.dpll.opt_dpll_param_4);
-  TF(optimization.dpll.opt_dpll_param_5);
-  TF(optimization.dpll.opt_dpll_param_6);
+  TF(optimization.dpll.bisection_ratio);
+  TF(optimization.dpll.abs_threshold);
   TF(optimization.dpll.opt_dpll_param_7);
   TF(optimization.maxdpll.maxdpll_flag);
 #undef TF

@@ -61,7 +61,7 @@ TEST(Configuration, CopyToGivesAPrivateCopyWithItsOwnOwners) {
   src.random_seed = 7;
   src.debug.log_sections = {"a", "b"};
   src.theory.fp.bv.lazydpll.preprocessor.mode = 2;
-  src.optimization.dpll.opt_dpll_param_5 = QNumber(3, 4);
+  src.optimization.dpll.bisection_ratio = QNumber(3, 4);
 
   // The destination lives on the heap apart from the source, and starts
   // from other values, so that nothing of it is left over by chance.
@@ -76,7 +76,7 @@ TEST(Configuration, CopyToGivesAPrivateCopyWithItsOwnOwners) {
   const testutil::Fields before = record_fields(src);
   dst->theory.fp.bv.lazydpll.restart_initial = 1;
   dst->debug.log_sections.clear();
-  dst->optimization.dpll.opt_dpll_param_5 = QNumber(5);
+  dst->optimization.dpll.bisection_ratio = QNumber(5);
   EXPECT_TRUE(changed_fields(before, record_fields(src)).empty());
 
   // Plain assignment copies the owners as they are: they still point into

@@ -1,0 +1,28 @@
+#!/bin/sh
+# Objective-search benchmark: the arithmetic search driven to the optimum
+# of each generated LIA problem (in process) against z3's optimisation of
+# the same problems (one process per family); prints both times, how many
+# optima agree and the ratio search / z3 per family.
+#
+#   bench/smt/opt/run.sh [bench_smt_opt-binary]
+#
+# Without a binary it builds a Release tree with the benchmarks in
+# build/bench-opt.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../../.." && pwd)
+
+bin=$("$root/bench/bench_binary.sh" bench_smt_opt bench-opt "${1:-}")
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf '%-8s %9s %9s %9s %8s %8s\n' family problems search_s z3_s agree ratio
+"$bin" "$work" | while read -r family seconds problems optima script; do
+  start=$(date +%s.%N)
+  z3_optima=$(z3 -smt2 "$script" | sed -n 's/^ ([^ ]* \(.*\))$/\1/p' | sed 's/^(- \([0-9]*\))$/-\1/' | paste -sd, -)
+  end=$(date +%s.%N)
+  agree=$(awk -v a="$optima" -v b="$z3_optima" 'BEGIN { n = split(a, x, ","); split(b, y, ","); c = 0;
+    for (i = 1; i <= n; i++) if (x[i] == y[i]) c++; print c }')
+  awk -v f="$family" -v n="$problems" -v a="$seconds" -v s="$start" -v e="$end" -v g="$agree" \
+    'BEGIN { z = e - s; printf "%-8s %9d %9.3f %9.3f %8s %8.2f\n", f, n, a, z, g "/" n, (z > 0 ? a / z : 0) }'
+done
