@@ -123,7 +123,7 @@ int fault_tree2FTPlus(MarvoEnv_ptr env, void*, const char* prefix, FaultTree_ptr
   char events_name[FT_FILE_NAME_BUFFER];
   SNPRINTF_CHECK(std::snprintf(gates_name, sizeof(gates_name), "%sgates.txt", pre), sizeof(gates_name));
   SNPRINTF_CHECK(std::snprintf(events_name, sizeof(events_name), "%sevents.txt", pre), sizeof(events_name));
-  ft_check_node_types(tree);
+  if (tree != nullptr) ft_check_node_types(tree);
 
   bool ok = true;
   std::FILE* gates = ft_open_output_file(gates_name, replace);
@@ -141,8 +141,10 @@ int fault_tree2FTPlus(MarvoEnv_ptr env, void*, const char* prefix, FaultTree_ptr
     writer.with_prob = with_prob;
     // The root's row counts as its reference, so that another gate of the
     // same name is given a row of its own.
-    if (tree->type != FT_TYPE_BASIC) ++writer.gates[tree->name].refs;
-    fault_tree2GatesTable_lowlevel(tree, &writer);
+    if (tree != nullptr && tree->type != FT_TYPE_BASIC) {
+      ++writer.gates[tree->name].refs;
+      fault_tree2GatesTable_lowlevel(tree, &writer);
+    }
     const bool written = std::ferror(gates) == 0;
     ok = std::fclose(gates) == 0 && written && ok;
   }

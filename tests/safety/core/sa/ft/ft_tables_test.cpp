@@ -192,6 +192,11 @@ TEST_F(FtTest, TablesOfASmallTree) {
   ASSERT_EQ(fault_tree2FTPlus(env, nullptr, (one.str() + "/").c_str(), own(leaf("E")), false), 0);
   EXPECT_EQ(teld_read_file(one.file("gates.txt")), header);
   EXPECT_EQ(teld_read_file(one.file("events.txt")), "Name\tSymbol Type\tDescription\r\nE\tBasic\tE\r\n");
+  // No tree at all: both headers.
+  TeldTempDir none("ft_tab");
+  ASSERT_EQ(fault_tree2FTPlus(env, nullptr, (none.str() + "/").c_str(), nullptr, false), 0);
+  EXPECT_EQ(teld_read_file(none.file("gates.txt")), header);
+  EXPECT_EQ(teld_read_file(none.file("events.txt")), "Name\tSymbol Type\tDescription\r\n");
 }
 
 TEST_F(FtTest, TablesContinueWideGates) {
