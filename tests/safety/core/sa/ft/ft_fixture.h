@@ -55,7 +55,7 @@ class FtTest : public ::testing::Test {
 
   FaultTree_ptr leaf(const std::string& name, const std::string& desc = "") {
     const std::string d = desc.empty() ? name : desc;
-    return ft_make_leaf(env, name.c_str(), d.c_str(), ("expr_" + name).c_str(), "TRUE");
+    return ft_make_leaf(env, name.c_str(), d.c_str(), std::string("expr_").append(name).c_str(), "TRUE");
   }
   FaultTree_ptr gate(std::uint32_t type, const std::string& name, std::initializer_list<FaultTree_ptr> children,
                      const std::string& desc = "") {
@@ -89,6 +89,14 @@ inline void ft_limit_file_size(rlim_t bytes) {
   limit.rlim_cur = bytes;
   limit.rlim_max = bytes;
   ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// stem followed by the number (built by appending, which GCC 12 does not
+// misreport as an overflow).
+inline std::string ft_num(const char* stem, long n) {
+  std::string text(stem);
+  text.append(std::to_string(n));
+  return text;
 }
 
 // The names of the children of a gate.
@@ -146,7 +154,7 @@ inline FtRandomTree ft_random_tree(MarvoEnv_ptr env, unsigned seed, int max_unfo
   std::vector<long> unfolded;  // nodes each pool entry unfolds to
   const int n_events = pick(1, 70);
   for (int i = 0; i < n_events; ++i) {
-    const std::string name = ft_random_text(rng, "E" + std::to_string(i) + ":");
+    const std::string name = ft_random_text(rng, ft_num("E", i) + ":");
     FaultTree_ptr e = ft_make_leaf(env, name.c_str(), ft_random_text(rng, "d").c_str(), "x", "TRUE");
     if (pick(0, 3) != 0) ft_set_prob(e, std::uniform_real_distribution<double>(0.0, 1.0)(rng) * pick(0, 1));
     if (pick(0, 2) == 0) ft_set_latent_prob(e, std::uniform_real_distribution<double>(0.0, 1.0)(rng));
@@ -167,7 +175,7 @@ inline FtRandomTree ft_random_tree(MarvoEnv_ptr env, unsigned seed, int max_unfo
       ft_list_cons(pool[j], list);
       size += unfolded[j];
     }
-    const std::string name = ft_random_text(rng, "G" + std::to_string(g) + ":");
+    const std::string name = ft_random_text(rng, ft_num("G", g) + ":");
     FaultTree_ptr gate = ft_make_and(env, name.c_str(), ft_random_text(rng, "").c_str(), list);
     ft_set_type(gate, type);
     if (pick(0, 4) == 0) ft_set_page(gate, FT_PAGE_OWN);

@@ -132,7 +132,7 @@ TEST_F(FtTest, LatentNullGatesOrGatesAndRefusals) {
 TEST_F(FtTest, LatentCaseCap) {
   auto and_of_latent = [&](int k) {
     ft_list_ptr list = ft_list_init();
-    for (int i = 0; i < k; ++i) ft_list_cons(ft_set_latent_prob(leaf("e" + std::to_string(i)), 0.5), list);
+    for (int i = 0; i < k; ++i) ft_list_cons(ft_set_latent_prob(leaf(ft_num("e", i)), 0.5), list);
     return ft_make_and(env, "WIDE", "w", list);
   };
   FaultTree_ptr at_cap = own(and_of_latent(FT_LATENT_MAX_INPUTS));
@@ -158,7 +158,7 @@ FaultTree_ptr latent_random_tree(MarvoEnv_ptr env, std::mt19937& rng, std::vecto
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   const int n_events = pick(1, 5);
   for (int i = 0; i < n_events; ++i) {
-    const std::string name = "e" + std::to_string(i);
+    const std::string name = ft_num("e", i);
     FaultTree_ptr e = ft_make_leaf(env, name.c_str(), name.c_str(), "x", "TRUE");
     if (pick(0, 1) == 0) ft_set_latent_prob(e, 0.5);
     events->push_back(e);
@@ -167,7 +167,7 @@ FaultTree_ptr latent_random_tree(MarvoEnv_ptr env, std::mt19937& rng, std::vecto
   auto null_gate = [&]() {
     ft_list_ptr one = ft_list_init();
     ft_list_cons((*events)[pick(0, n_events - 1)], one);
-    FaultTree_ptr ng = ft_make_ng(env, ("N" + std::to_string(null_gates++)).c_str(), "ng", one);
+    FaultTree_ptr ng = ft_make_ng(env, (ft_num("N", null_gates++)).c_str(), "ng", one);
     if (pick(0, 2) == 0) ft_set_latent_prob(ng, 0.5);
     return ng;
   };
@@ -180,7 +180,7 @@ FaultTree_ptr latent_random_tree(MarvoEnv_ptr env, std::mt19937& rng, std::vecto
     ft_list_ptr inputs = ft_list_init();
     for (int k = pick(1, 4); k > 0; --k)
       ft_list_cons(pick(0, 4) == 0 ? null_gate() : (*events)[pick(0, n_events - 1)], inputs);
-    ft_list_cons(ft_make_and(env, ("G" + std::to_string(g)).c_str(), "g", inputs), top);
+    ft_list_cons(ft_make_and(env, (ft_num("G", g)).c_str(), "g", inputs), top);
   }
   return ft_make_or(env, "TOP", "top", top);
 }

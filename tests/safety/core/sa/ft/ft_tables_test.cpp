@@ -203,7 +203,7 @@ TEST_F(FtTest, TablesContinueWideGates) {
   TeldTempDir dir("ft_tab");
   auto wide = [&](int n) {
     FaultTree_ptr g = ft_make_and(env, "G", "", ft_list_init());
-    for (int i = 0; i < n; ++i) ft_add_child(g, leaf("e" + std::to_string(i)));
+    for (int i = 0; i < n; ++i) ft_add_child(g, leaf(ft_num("e", i)));
     return own(g);
   };
   // 40 inputs: 17, 17 and 6 on three rows.
@@ -351,7 +351,7 @@ TEST_F(FtTest, TablesRefuseOverlongNamesAndInvalidNodes) {
 TEST_F(FtTest, TablesWriteErrorsAreFailures) {
   TeldTempDir dir("ft_tab");
   FaultTree_ptr big = own(gate(FT_TYPE_OR, "G", {}));
-  for (int i = 0; i < 300; ++i) ft_add_child(big, leaf("event" + std::to_string(i)));
+  for (int i = 0; i < 300; ++i) ft_add_child(big, leaf(ft_num("event", i)));
   const std::string prefix = dir.str() + "/";
   EXPECT_EXIT(
       {

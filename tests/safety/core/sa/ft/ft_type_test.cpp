@@ -13,7 +13,7 @@ TEST_F(FtTest, ListGrowsByChunksOfTwenty) {
   EXPECT_TRUE(ft_list_is_empty(list));
   EXPECT_EQ(ft_list_get_size(list), 0);
   std::vector<FaultTree_ptr> nodes;
-  for (int i = 0; i < 45; ++i) nodes.push_back(own(leaf("e" + std::to_string(i))));
+  for (int i = 0; i < 45; ++i) nodes.push_back(own(leaf(ft_num("e", i))));
   for (int i = 0; i < 20; ++i) ft_list_cons(nodes[i], list);
   EXPECT_EQ(ft_list_get_size(list), 20);
   EXPECT_EQ(list->next, nullptr);
@@ -43,7 +43,7 @@ TEST_F(FtTest, ListGrowsByChunksOfTwenty) {
 
 TEST_F(FtTest, ListIndexOutsideTheListIsInvalidCode) {
   ft_list_ptr list = ft_list_init();
-  for (int i = 0; i < 21; ++i) ft_list_cons(own(leaf("e" + std::to_string(i))), list);
+  for (int i = 0; i < 21; ++i) ft_list_cons(own(leaf(ft_num("e", i))), list);
   // Past the last used slot of the last chunk, past the chain, negative.
   for (int i : {21, 40, -1}) {
     EXPECT_EXIT(ft_list_get(list, i), testing::ExitedWithCode(4), "reached invalid code") << i;

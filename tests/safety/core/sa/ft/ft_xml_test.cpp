@@ -177,7 +177,7 @@ TEST_F(FtTest, XmlWriteAndCloseErrorsAreFailures) {
   // A file-size limit stops the writing of a regular file part way.
   TeldTempDir dir("ft_xml");
   FaultTree_ptr big = own(gate(FT_TYPE_OR, "G", {}));
-  for (int i = 0; i < 200; ++i) ft_add_child(big, leaf("event" + std::to_string(i)));
+  for (int i = 0; i < 200; ++i) ft_add_child(big, leaf(ft_num("event", i)));
   const std::string path = dir.file("limited.xml");
   EXPECT_EXIT(
       {
@@ -212,7 +212,7 @@ TEST_F(FtTest, XmlOfRandomTreesReadsBack) {
     FtRandomTree t = ft_random_tree(env, seed);
     own_random(t);
     for (bool with_prob : {false, true}) {
-      const std::string path = dir.file("tree" + std::to_string(seed) + (with_prob ? "p" : "") + ".xml");
+      const std::string path = dir.file(ft_num("tree", seed) + (with_prob ? "p" : "") + ".xml");
       ASSERT_EQ(fault_tree2xml(nullptr, t.root, with_prob, path.c_str()), 0);
       EXPECT_TRUE(xmllint_accepts(path)) << path;
       xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET);
