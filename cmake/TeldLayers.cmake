@@ -28,7 +28,9 @@ teld_layer(checker DIRS src/checker src/extension/core/rbc DEPENDS bdd sat)
 # What is built on the checker: its extensions (requirements analysis,
 # unsatisfiable cores, LTL on traces), the safety analysis, the hybrid
 # layer with its requirements-analysis proxy, and the contract tool.
+# The safety analysis checks that a model is built for each engine,
+# the SMT one included, and so sits on the extension.
 teld_layer(extension DIRS src/extension DEPENDS checker)
-teld_layer(safety DIRS src/safety DEPENDS checker)
+teld_layer(safety DIRS src/safety DEPENDS extension)
 teld_layer(hybrid DIRS src/hybrid DEPENDS extension)
 teld_layer(tool DIRS src/tool DEPENDS hybrid safety)

@@ -1,6 +1,68 @@
-// Start-up and shutdown of the safety layer.
+// Start-up and shutdown of the safety layer, and the preconditions of its
+// analyses.
 #include "safety/core/sa/kesp.h"
 
-void KESP_init(MarvoEnv_ptr) {}
+#include "checker/core/bmc/bmcPkg.h"
+#include "checker/core/compile/compile.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "extension/core/zoltrix/zoltrixPkg.h"
+#include "safety/core/sa/saOpt.h"
+#include "safety/core/sa/vestrel/vestrel.h"
 
-void KESP_quit(MarvoEnv_ptr) {}
+void KESP_init(MarvoEnv_ptr env) {
+  Sa_Init(env);
+  Peldrin_init();
+  Jorv_init();
+}
+
+void KESP_quit(MarvoEnv_ptr env) {
+  Jorv_quit(env);
+  Peldrin_quit(env);
+  Sa_End(env);
+}
+
+void KESP_reset(MarvoEnv_ptr env) {
+  KESP_quit(env);
+  KESP_init(env);
+}
+
+bool Sa_Init(MarvoEnv_ptr env) { return Sa_init_opt(env); }
+
+void Sa_End(MarvoEnv_ptr env) { VESTREL_reset_task_file(env); }
+
+int CheckRuntimeOptions(MarvoEnv_ptr env) {
+  (void)MarvoEnv_get_value(env, ENV_STREAM_MANAGER);
+  (void)MarvoEnv_get_value(env, ENV_OPTS_HANDLER);
+  return 0;
+}
+
+int CheckModelBuilt(MarvoEnv_ptr env, int engine, bool forced, bool with_history, bool with_future, bool with_guess) {
+  StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  std::FILE* err = StreamMgr_get_error_stream(streams);
+  switch (engine) {
+    case SA_ENGINE_BDD:
+      if (Compile_check_if_model_was_built(env, err, forced) != 0) return 1;
+      if (!forced && (Compile_check_if_flat_model_was_built(env, err, true) != 0 ||
+                      Compile_check_if_encoding_was_built(env, err) != 0)) {
+        return 1;
+      }
+      break;
+    case SA_ENGINE_BMC:
+      if (Bmc_check_if_model_was_built(env, err, forced) != 0) return 1;
+      break;
+    case SA_ENGINE_SMT:
+      if (Zoltrix_check_if_model_was_built(env, err) != 0) return 1;
+      break;
+    default:
+      break;
+  }
+  if (VESTREL_read_task_file(env) != 0) {
+    StreamMgr_print_error(streams, "Error: the VESTREL task file could not be read\n");
+    return 1;
+  }
+  if (with_future || with_history || with_guess) {
+    StreamMgr_print_error(streams, "Error: the monitors of the VESTREL task are not available\n");
+    return 1;
+  }
+  return 0;
+}
