@@ -3,17 +3,18 @@
 # With --fuzz also clang, whose libFuzzer builds the fuzz targets (-DTELD_FUZZ=ON).
 # With --bench also the peers the benchmarks run beside teld's engines (the SAT
 # solvers PicoSAT and CaDiCaL of bench/sat/run.sh, the BDD package BuDDy of
-# bench/bdd's bench_bdd_peer, the model checker berkeley-abc of
-# bench/checker/core/mc/run_abc.py); nothing else uses them.
+# bench/bdd's bench_bdd_peer); nothing else uses them. The model checker
+# berkeley-abc, which the IC3 differential tests run as well as bench/ic3/run.sh
+# and bench/checker/core/mc/run_abc.py, is a test package.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache pkg-config bison flex
       libreadline-dev libxml2-dev libxml2-utils libgmp-dev
       googletest libgtest-dev libgmock-dev libbenchmark-dev
-      z3 cvc5 clang-format)
+      z3 cvc5 berkeley-abc clang-format)
 for arg in "$@"; do
   case "$arg" in
     --fuzz) pkgs+=(clang) ;;
-    --bench) pkgs+=(picosat cadical libbdd-dev berkeley-abc) ;;
+    --bench) pkgs+=(picosat cadical libbdd-dev) ;;
   esac
 done
 # A faster linker, taken by CMake when present; the build works without it.

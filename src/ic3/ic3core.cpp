@@ -20,11 +20,11 @@ namespace zolt::ic3 {
 
 // Debugging lines of the "IC3" section, tagged with the operation and the
 // source line that wrote them.
-#define IC3_DEBUG(msg)                                                                                      \
-  do {                                                                                                      \
-    if (logger->get_verbosity() >= 5) {                                                                     \
-      (*logger)("IC3") << loglevel(5) << "[" << __func__ << ":" << __LINE__ << "] " << msg << endlog;       \
-    }                                                                                                       \
+#define IC3_DEBUG(msg)                                                                                \
+  do {                                                                                                \
+    if (logger->get_verbosity() >= 5) {                                                               \
+      (*logger)("IC3") << loglevel(5) << "[" << __func__ << ":" << __LINE__ << "] " << msg << endlog; \
+    }                                                                                                 \
   } while (0)
 
 namespace {

@@ -49,8 +49,7 @@ class IC3Core {
   void generalize_model(int k, const Cube& state, const Cube& inputs, const Cube* target, Cube* out);
   bool is_initial(const Cube& cube) { return state.is_initial(cube); }
 
-  lbool try_blocking(const Cube& cube, int k, Cube* out_cube, int* out_frame, bool need_model,
-                     ProofObligation* po);
+  lbool try_blocking(const Cube& cube, int k, Cube* out_cube, int* out_frame, bool need_model, ProofObligation* po);
   bool rec_block_cube(const Cube& cube, int k);
   bool is_blocked(const Cube& cube, int k);
   void push_forward(Cube& cube, int& k);

@@ -240,8 +240,8 @@ IC3Sat::IC3Sat(Logger& logger, ModelManager* model, OptionsManager* options)
       factory_(factory_of(*options)),
       initializer_(factory_, false),
       cex_handler_(factory_),
-      core_(&logger, model, options, &initializer_, &extractor_, &model_generalizer_, &cube_generalizer_,
-            &cex_handler_, &cube_blocker_, nullptr, nullptr, nullptr, &debugger_) {}
+      core_(&logger, model, options, &initializer_, &extractor_, &model_generalizer_, &cube_generalizer_, &cex_handler_,
+            &cube_blocker_, nullptr, nullptr, nullptr, &debugger_) {}
 
 IC3Sat::~IC3Sat() = default;
 

@@ -282,7 +282,8 @@ inline CircuitModel build_model(zolt::TermManager& m, zolt::ic3::ModelManager& m
 // each step's latch literals must hold in the simulated state, its input
 // literals drive the step (absent inputs are 0), and the last state must
 // be bad. Empty when it replays, else what failed.
-inline std::string replay(const Circuit& c, const CircuitModel& cm, const std::vector<std::vector<zolt::TheoryLit>>& t) {
+inline std::string replay(const Circuit& c, const CircuitModel& cm,
+                          const std::vector<std::vector<zolt::TheoryLit>>& t) {
   if (t.empty()) return "empty trace";
   std::vector<bool> latch(c.latches, false);
   for (std::size_t k = 0; k < t.size(); ++k) {
@@ -310,7 +311,8 @@ inline std::string replay(const Circuit& c, const CircuitModel& cm, const std::v
 inline std::string smt_circuit(const Circuit& c) {
   std::ostringstream out;
   for (unsigned i = 0; i < c.inputs; ++i) out << "(declare-const x" << i << " Bool)\n";
-  for (unsigned l = 0; l < c.latches; ++l) out << "(declare-const s" << l << " Bool)(declare-const n" << l << " Bool)\n";
+  for (unsigned l = 0; l < c.latches; ++l)
+    out << "(declare-const s" << l << " Bool)(declare-const n" << l << " Bool)\n";
   auto name = [&](unsigned v) -> std::string {
     if (v == 0) return "false";
     if (v <= c.inputs) return "x" + std::to_string(v - 1);
@@ -358,7 +360,8 @@ inline std::string check_invariant(const Circuit& c, const CircuitModel& cm,
   const std::vector<std::string> lines = smt_test::run_solver_lines("z3 -smt2", script);
   const char* what[] = {"initiation", "consecution", "safety"};
   for (std::size_t i = 0; i < 3; ++i) {
-    if (i >= lines.size() || lines[i] != "unsat") return std::string(what[i]) + " fails: " + (i < lines.size() ? lines[i] : "no answer");
+    if (i >= lines.size() || lines[i] != "unsat")
+      return std::string(what[i]) + " fails: " + (i < lines.size() ? lines[i] : "no answer");
   }
   return "";
 }

@@ -86,7 +86,7 @@ TEST_F(CoreFixture, FrameCubesCubeOrderAndObligationQueue) {
   EXPECT_TRUE(empty.subsumes(FrameCube()));
   const FrameCube pq(Cube{pos(p), neg(q)});
   EXPECT_TRUE(pq.subsumes(FrameCube(Cube{neg(q), pos(r), pos(p)})));
-  EXPECT_FALSE(pq.subsumes(FrameCube(Cube{pos(p)})));               // never a shorter one
+  EXPECT_FALSE(pq.subsumes(FrameCube(Cube{pos(p)})));                  // never a shorter one
   EXPECT_FALSE(pq.subsumes(FrameCube(Cube{pos(p), pos(q), pos(r)})));  // the sign counts
   EXPECT_EQ(FrameCube(Cube{pos(p)}).sig, FrameCube(Cube{neg(p)}).sig);
   EXPECT_TRUE(zolt::ic3::cube_lt(pos(p), neg(p)));
@@ -247,12 +247,12 @@ TEST_F(CoreFixture, LearntClausesSeedTheNextProver) {
 }
 
 TEST_F(CoreFixture, StatisticsWithAndWithoutCtg) {
-  const std::vector<std::string> names = {
-      "num_solve_calls",     "num_solve_sat_calls",    "num_solve_unsat_calls",    "num_added_cubes",
-      "num_subsumed_cubes",  "num_gc_frame",           "num_reset_main",           "num_try_blocking",
-      "rec_block_cube_time", "propagate_forward_time", "generalize_model_time",    "generalize_and_push_time",
-      "try_blocking_time",   "gc_frame_time",          "solve_time",               "solve_sat_time",
-      "solve_unsat_time",    "prove_time"};
+  const std::vector<std::string> names = {"num_solve_calls",        "num_solve_sat_calls",   "num_solve_unsat_calls",
+                                          "num_added_cubes",        "num_subsumed_cubes",    "num_gc_frame",
+                                          "num_reset_main",         "num_try_blocking",      "rec_block_cube_time",
+                                          "propagate_forward_time", "generalize_model_time", "generalize_and_push_time",
+                                          "try_blocking_time",      "gc_frame_time",         "solve_time",
+                                          "solve_sat_time",         "solve_unsat_time",      "prove_time"};
   circuit_model(ic3_circuits::counter_circuit(3, 5, 6));
   for (bool ctg : {false, true}) {
     opts.set_option("ic3core", "use_ctg", ctg ? "true" : "false");

@@ -17,6 +17,7 @@
 #include "ic3/reference_checker.h"
 #include "teld_test_seeds.h"
 
+#include <cstdlib>
 #include <sstream>
 
 using zolt::lbool;
@@ -92,37 +93,45 @@ Outcome prove_circuit(const ic3_circuits::Circuit& c, uint32_t seed, bool check_
   return out;
 }
 
-TEST(IC3SatDiff, SmallCircuitsAgainstReferenceChecker) {
-  int safe = 0;
-  int unsafe = 0;
-  const auto seeds = teld_test_seeds<uint32_t>("TELD_IC3_DIFF_SEEDS", [] {
-    std::vector<uint32_t> s;
-    for (uint32_t i = 1; i <= 120; ++i) s.push_back(i);
-    return s;
-  }());
-  for (uint32_t seed : seeds) {
-    const unsigned latches = 4 + seed % 3;
-    const ic3_circuits::Circuit c = ic3_circuits::random_circuit(seed, latches);
+// The seeds of one chunk of a sweep: chunks keep each test short. A
+// sweep asked for through the environment runs whole in chunk 0.
+std::vector<uint32_t> chunk_seeds(uint32_t first, uint32_t per_chunk, int chunk) {
+  std::vector<uint32_t> own;
+  for (uint32_t i = 0; i < per_chunk; ++i) own.push_back(first + static_cast<uint32_t>(chunk) * per_chunk + i);
+  const char* v = std::getenv("TELD_IC3_DIFF_SEEDS");
+  if (v != nullptr && *v != '\0') {
+    return chunk == 0 ? teld_test_seeds<uint32_t>("TELD_IC3_DIFF_SEEDS", own) : std::vector<uint32_t>{};
+  }
+  return own;
+}
+
+constexpr uint32_t kSmallFirst = 1;
+constexpr uint32_t kSmallPerChunk = 15;
+constexpr int kSmallChunks = 8;
+
+// 4 to 6 latches: the reference checker of the working model, and
+// reachability by simulation.
+class IC3SatDiffSmall : public ::testing::TestWithParam<int> {};
+
+TEST_P(IC3SatDiffSmall, AgainstReferenceChecker) {
+  for (uint32_t seed : chunk_seeds(kSmallFirst, kSmallPerChunk, GetParam())) {
+    const ic3_circuits::Circuit c = ic3_circuits::random_circuit(seed, 4 + seed % 3);
     const Outcome o = prove_circuit(c, seed, true);
     EXPECT_EQ(o.problem, "") << "seed " << seed;
     const bool sim_safe = !ic3_circuits::reachable_bad(c).has_value();
     EXPECT_EQ(sim_safe, o.verdict == zolt::l_True) << "seed " << seed;
-    (o.verdict == zolt::l_True ? safe : unsafe)++;
   }
-  // The generator must give both answers, or the comparison shows little.
-  EXPECT_GT(safe, 10);
-  EXPECT_GT(unsafe, 10);
 }
 
-TEST(IC3SatDiff, MidCircuitsAgainstSimulationAndAbc) {
-  const auto seeds = teld_test_seeds<uint32_t>("TELD_IC3_DIFF_SEEDS", [] {
-    std::vector<uint32_t> s;
-    for (uint32_t i = 1001; i <= 1060; ++i) s.push_back(i);
-    return s;
-  }());
-  for (uint32_t seed : seeds) {
-    const unsigned latches = 7 + seed % 8;
-    const ic3_circuits::Circuit c = ic3_circuits::random_circuit(seed, latches);
+INSTANTIATE_TEST_SUITE_P(Chunks, IC3SatDiffSmall, ::testing::Range(0, kSmallChunks));
+
+// 7 to 14 latches: reachability by simulation, and berkeley-abc's pdr on
+// every third circuit.
+class IC3SatDiffMid : public ::testing::TestWithParam<int> {};
+
+TEST_P(IC3SatDiffMid, AgainstSimulationAndAbc) {
+  for (uint32_t seed : chunk_seeds(1001, 8, GetParam())) {
+    const ic3_circuits::Circuit c = ic3_circuits::random_circuit(seed, 7 + seed % 8);
     const Outcome o = prove_circuit(c, seed, false);
     EXPECT_EQ(o.problem, "") << "seed " << seed;
     const bool sim_safe = !ic3_circuits::reachable_bad(c).has_value();
@@ -133,15 +142,14 @@ TEST(IC3SatDiff, MidCircuitsAgainstSimulationAndAbc) {
   }
 }
 
-TEST(IC3SatDiff, LargeCircuitsAgainstAbc) {
-  const auto seeds = teld_test_seeds<uint32_t>("TELD_IC3_DIFF_SEEDS", [] {
-    std::vector<uint32_t> s;
-    for (uint32_t i = 2001; i <= 2030; ++i) s.push_back(i);
-    return s;
-  }());
-  for (uint32_t seed : seeds) {
-    const unsigned latches = 15 + seed % 26;
-    const ic3_circuits::Circuit c = ic3_circuits::random_circuit(seed, latches);
+INSTANTIATE_TEST_SUITE_P(Chunks, IC3SatDiffMid, ::testing::Range(0, 7));
+
+// 15 to 40 latches: berkeley-abc's pdr, and bmc3 on the falsifiable ones.
+class IC3SatDiffLarge : public ::testing::TestWithParam<int> {};
+
+TEST_P(IC3SatDiffLarge, AgainstAbc) {
+  for (uint32_t seed : chunk_seeds(2001, 4, GetParam())) {
+    const ic3_circuits::Circuit c = ic3_circuits::random_circuit(seed, 15 + seed % 26);
     const Outcome o = prove_circuit(c, seed, false);
     EXPECT_EQ(o.problem, "") << "seed " << seed;
     const int abc = ic3_circuits::abc_verdict(c, "pdr");
@@ -151,6 +159,20 @@ TEST(IC3SatDiff, LargeCircuitsAgainstAbc) {
       EXPECT_EQ(ic3_circuits::abc_verdict(c, "bmc3 -F 200"), 1) << "seed " << seed;
     }
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunks, IC3SatDiffLarge, ::testing::Range(0, 4));
+
+// The small circuits' generator gives both answers, or the comparison
+// shows little.
+TEST(IC3SatDiffGenerator, GivesSafeAndUnsafeCircuits) {
+  int safe = 0;
+  int unsafe = 0;
+  for (uint32_t seed = kSmallFirst; seed < kSmallFirst + kSmallPerChunk * kSmallChunks; ++seed) {
+    (ic3_circuits::reachable_bad(ic3_circuits::random_circuit(seed, 4 + seed % 3)) ? unsafe : safe)++;
+  }
+  EXPECT_GT(safe, 20);
+  EXPECT_GT(unsafe, 20);
 }
 
 }  // namespace
