@@ -36,11 +36,11 @@ std::vector<Family> families() {
         counter_circuit(8, 150, 250), counter_circuit(10, 700, 1000), counter_circuit(5, 30, 20),
         counter_circuit(6, 60, 33)}},
       {"shift",
-       {shift_circuit(8, false), shift_circuit(16, false), shift_circuit(24, false), shift_circuit(32, false),
-        shift_circuit(8, true), shift_circuit(16, true)}},
+       {shift_circuit(8, false), shift_circuit(16, false), shift_circuit(32, false), shift_circuit(48, false),
+        shift_circuit(64, false), shift_circuit(8, true), shift_circuit(16, true)}},
       {"mutex",
-       {mutex_circuit(3, false), mutex_circuit(4, false), mutex_circuit(6, false), mutex_circuit(8, false),
-        mutex_circuit(3, true), mutex_circuit(5, true)}},
+       {mutex_circuit(4, false), mutex_circuit(8, false), mutex_circuit(12, false), mutex_circuit(16, false),
+        mutex_circuit(24, false), mutex_circuit(3, true), mutex_circuit(6, true)}},
   };
 }
 

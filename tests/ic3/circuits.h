@@ -245,18 +245,26 @@ inline CircuitModel build_model(zolt::TermManager& m, zolt::ic3::ModelManager& m
                                 const std::string& prefix) {
   CircuitModel cm;
   zolt::ic3::TransitionSystem ts(&m);
-  auto var = [&](const std::string& n) { return m.make_constant(m.make_symbol(prefix + n, m.get_bool_type())); };
+  // Names built by appending (GCC 12 warns falsely on a literal plus a
+  // temporary string here).
+  auto var = [&](char kind, unsigned index, const char* suffix) {
+    std::string name = prefix;
+    name += kind;
+    name += std::to_string(index);
+    name += suffix;
+    return m.make_constant(m.make_symbol(name, m.get_bool_type()));
+  };
   std::vector<const zolt::Term_*> node(c.max_var() + 1, nullptr);
   node[0] = m.get_false_term();
   for (unsigned i = 0; i < c.inputs; ++i) {
-    node[c.input_var(i)] = var("i" + std::to_string(i));
+    node[c.input_var(i)] = var('i', i, "");
     cm.input.push_back(node[c.input_var(i)]);
     cm.input_of[node[c.input_var(i)]] = i;
   }
   std::vector<const zolt::Term_*> nexts;
   for (unsigned l = 0; l < c.latches; ++l) {
-    node[c.latch_var(l)] = var("l" + std::to_string(l));
-    nexts.push_back(var("l" + std::to_string(l) + ".next"));
+    node[c.latch_var(l)] = var('l', l, "");
+    nexts.push_back(var('l', l, ".next"));
     ts.add_state_var(node[c.latch_var(l)], nexts.back());
     cm.latch.push_back(node[c.latch_var(l)]);
     cm.latch_of[node[c.latch_var(l)]] = l;
@@ -345,8 +353,10 @@ inline std::string check_invariant(const Circuit& c, const CircuitModel& cm,
       for (zolt::TheoryLit l : cl) {
         auto it = cm.latch_of.find(zolt::tlit_atom(l));
         if (it == cm.latch_of.end()) return std::string("?");
-        const std::string v = (next ? "n" : "s") + std::to_string(it->second);
-        s += zolt::tlit_negated(l) ? " (not " + v + ")" : " " + v;
+        s += zolt::tlit_negated(l) ? " (not " : " ";
+        s += next ? 'n' : 's';
+        s += std::to_string(it->second);
+        if (zolt::tlit_negated(l)) s += ")";
       }
       s += ")";
     }

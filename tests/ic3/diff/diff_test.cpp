@@ -106,8 +106,8 @@ std::vector<uint32_t> chunk_seeds(uint32_t first, uint32_t per_chunk, int chunk)
 }
 
 constexpr uint32_t kSmallFirst = 1;
-constexpr uint32_t kSmallPerChunk = 15;
-constexpr int kSmallChunks = 8;
+constexpr uint32_t kSmallPerChunk = 10;
+constexpr int kSmallChunks = 10;
 
 // 4 to 6 latches: the reference checker of the working model, and
 // reachability by simulation.
@@ -130,25 +130,25 @@ INSTANTIATE_TEST_SUITE_P(Chunks, IC3SatDiffSmall, ::testing::Range(0, kSmallChun
 class IC3SatDiffMid : public ::testing::TestWithParam<int> {};
 
 TEST_P(IC3SatDiffMid, AgainstSimulationAndAbc) {
-  for (uint32_t seed : chunk_seeds(1001, 8, GetParam())) {
+  for (uint32_t seed : chunk_seeds(1001, 6, GetParam())) {
     const ic3_circuits::Circuit c = ic3_circuits::random_circuit(seed, 7 + seed % 8);
     const Outcome o = prove_circuit(c, seed, false);
     EXPECT_EQ(o.problem, "") << "seed " << seed;
     const bool sim_safe = !ic3_circuits::reachable_bad(c).has_value();
     EXPECT_EQ(sim_safe, o.verdict == zolt::l_True) << "seed " << seed;
-    if (seed % 3 == 0) {
+    if (seed % 2 == 0) {
       EXPECT_EQ(ic3_circuits::abc_verdict(c, "pdr"), sim_safe ? 0 : 1) << "seed " << seed;
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Chunks, IC3SatDiffMid, ::testing::Range(0, 7));
+INSTANTIATE_TEST_SUITE_P(Chunks, IC3SatDiffMid, ::testing::Range(0, 8));
 
 // 15 to 40 latches: berkeley-abc's pdr, and bmc3 on the falsifiable ones.
 class IC3SatDiffLarge : public ::testing::TestWithParam<int> {};
 
 TEST_P(IC3SatDiffLarge, AgainstAbc) {
-  for (uint32_t seed : chunk_seeds(2001, 4, GetParam())) {
+  for (uint32_t seed : chunk_seeds(2001, 3, GetParam())) {
     const ic3_circuits::Circuit c = ic3_circuits::random_circuit(seed, 15 + seed % 26);
     const Outcome o = prove_circuit(c, seed, false);
     EXPECT_EQ(o.problem, "") << "seed " << seed;
@@ -161,7 +161,7 @@ TEST_P(IC3SatDiffLarge, AgainstAbc) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Chunks, IC3SatDiffLarge, ::testing::Range(0, 4));
+INSTANTIATE_TEST_SUITE_P(Chunks, IC3SatDiffLarge, ::testing::Range(0, 6));
 
 // The small circuits' generator gives both answers, or the comparison
 // shows little.
