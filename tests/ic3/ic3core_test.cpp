@@ -246,6 +246,65 @@ TEST_F(CoreFixture, LearntClausesSeedTheNextProver) {
   EXPECT_EQ(ic3_circuits::check_invariant(circ, cm, inv), "");
 }
 
+// Pending clauses: null keeps them, a second list replaces them, and the
+// caller's vector is left empty.
+TEST_F(CoreFixture, InitialClausesAreTakenOverAndReplaced) {
+  const ic3_circuits::Circuit circ = ic3_circuits::counter_circuit(3, 5, 6);
+  circuit_model(circ);
+  CubeList invariant;
+  {
+    auto p = prover();
+    ASSERT_EQ(p->prove(0), zolt::l_True);
+    ASSERT_TRUE(p->get_final_invariant(&invariant));
+  }
+  auto kept = prover();
+  CubeList given = invariant;
+  kept->core().set_initial_clauses(&given);
+  EXPECT_TRUE(given.empty());
+  kept->core().set_initial_clauses(nullptr);
+  ASSERT_EQ(kept->prove(0), zolt::l_True);
+  EXPECT_EQ(kept->core().get_state().frames.size(), 3u);
+
+  auto replaced = prover();
+  given = invariant;
+  replaced->core().set_initial_clauses(&given);
+  CubeList none;
+  replaced->core().set_initial_clauses(&none);
+  ASSERT_EQ(replaced->prove(0), zolt::l_True);
+  EXPECT_GT(replaced->core().get_state().frames.size(), 3u);
+}
+
+// Without relative induction no query makes a temporary variable (the
+// model is relational, so predecessors are not generalised either);
+// with it every blocking query does.
+TEST_F(CoreFixture, RelativeInductionVariables) {
+  circuit_model(ic3_circuits::counter_circuit(3, 5, 6));
+  for (bool relind : {false, true}) {
+    opts.set_option("ic3core", "use_relind", relind ? "true" : "false");
+    auto p = prover();
+    ASSERT_EQ(p->prove(0), zolt::l_True);
+    const auto& st = p->core().get_state();
+    if (relind) {
+      ASSERT_EQ(st.num_reset_main, 0);  // far fewer queries than a reset takes
+      EXPECT_EQ(st.num_temp_vars, static_cast<uint64_t>(st.num_try_blocking));
+    } else {
+      EXPECT_EQ(st.num_temp_vars, 0u);
+      EXPECT_EQ(st.num_reset_main, 0);
+    }
+  }
+}
+
+// Propagation over frames 0 and 1 alone does nothing.
+TEST_F(CoreFixture, PropagationNeedsTwoFramesAboveInit) {
+  circuit_model(ic3_circuits::counter_circuit(2, 3, 3));
+  auto p = prover();
+  p->core().initialize(0);
+  p->core().new_frame();
+  p->core().new_frame();
+  EXPECT_FALSE(p->core().propagate_blocked_cubes());
+  EXPECT_EQ(p->core().get_state().num_try_blocking, 0);
+}
+
 TEST_F(CoreFixture, StatisticsWithAndWithoutCtg) {
   const std::vector<std::string> names = {"num_solve_calls",        "num_solve_sat_calls",   "num_solve_unsat_calls",
                                           "num_added_cubes",        "num_subsumed_cubes",    "num_gc_frame",
