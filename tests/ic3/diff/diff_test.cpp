@@ -106,8 +106,8 @@ std::vector<uint32_t> chunk_seeds(uint32_t first, uint32_t per_chunk, int chunk)
 }
 
 constexpr uint32_t kSmallFirst = 1;
-constexpr uint32_t kSmallPerChunk = 10;
-constexpr int kSmallChunks = 10;
+constexpr uint32_t kSmallPerChunk = 6;
+constexpr int kSmallChunks = 16;
 
 // 4 to 6 latches: the reference checker of the working model, and
 // reachability by simulation.
@@ -126,11 +126,11 @@ TEST_P(IC3SatDiffSmall, AgainstReferenceChecker) {
 INSTANTIATE_TEST_SUITE_P(Chunks, IC3SatDiffSmall, ::testing::Range(0, kSmallChunks));
 
 // 7 to 14 latches: reachability by simulation, and berkeley-abc's pdr on
-// every third circuit.
+// every other circuit.
 class IC3SatDiffMid : public ::testing::TestWithParam<int> {};
 
 TEST_P(IC3SatDiffMid, AgainstSimulationAndAbc) {
-  for (uint32_t seed : chunk_seeds(1001, 6, GetParam())) {
+  for (uint32_t seed : chunk_seeds(1001, 4, GetParam())) {
     const ic3_circuits::Circuit c = ic3_circuits::random_circuit(seed, 7 + seed % 8);
     const Outcome o = prove_circuit(c, seed, false);
     EXPECT_EQ(o.problem, "") << "seed " << seed;
@@ -142,13 +142,13 @@ TEST_P(IC3SatDiffMid, AgainstSimulationAndAbc) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Chunks, IC3SatDiffMid, ::testing::Range(0, 8));
+INSTANTIATE_TEST_SUITE_P(Chunks, IC3SatDiffMid, ::testing::Range(0, 12));
 
 // 15 to 40 latches: berkeley-abc's pdr, and bmc3 on the falsifiable ones.
 class IC3SatDiffLarge : public ::testing::TestWithParam<int> {};
 
 TEST_P(IC3SatDiffLarge, AgainstAbc) {
-  for (uint32_t seed : chunk_seeds(2001, 3, GetParam())) {
+  for (uint32_t seed : chunk_seeds(2001, 2, GetParam())) {
     const ic3_circuits::Circuit c = ic3_circuits::random_circuit(seed, 15 + seed % 26);
     const Outcome o = prove_circuit(c, seed, false);
     EXPECT_EQ(o.problem, "") << "seed " << seed;
@@ -161,7 +161,7 @@ TEST_P(IC3SatDiffLarge, AgainstAbc) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Chunks, IC3SatDiffLarge, ::testing::Range(0, 6));
+INSTANTIATE_TEST_SUITE_P(Chunks, IC3SatDiffLarge, ::testing::Range(0, 9));
 
 // The small circuits' generator gives both answers, or the comparison
 // shows little.
