@@ -3,9 +3,10 @@
 # With --fuzz also clang, whose libFuzzer builds the fuzz targets (-DTELD_FUZZ=ON).
 # With --bench also the peers the benchmarks run beside teld's engines (the SAT
 # solvers PicoSAT and CaDiCaL of bench/sat/run.sh, the BDD package BuDDy of
-# bench/bdd's bench_bdd_peer, the model checker berkeley-abc of
-# bench/checker/core/mc/run_abc.py and bench/aig/run.sh). berkeley-abc is
-# also a test package: the AIGER tests take it as their oracle.
+# bench/bdd's bench_bdd_peer); nothing else uses them. The model checker
+# berkeley-abc is a test package: the AIGER tests and the IC3 differential
+# tests take it as their oracle, and bench/ic3/run.sh, bench/aig/run.sh and
+# bench/checker/core/mc/run_abc.py run it as a peer.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache pkg-config bison flex
       libreadline-dev libxml2-dev libxml2-utils libgmp-dev

@@ -3,6 +3,7 @@
 
 #include "ic3/prover.h"
 
+#include "ic3/ic3sat.h"
 #include "ic3/modelmanager.h"
 #include "smt/api/zoltrix.h"
 #include "smt/terms/utils/build_info.h"
@@ -52,11 +53,14 @@ const char* chosen_prover(unsigned features, ProverMode::Mode mode) {
 
 }  // namespace
 
-Prover* new_ic3_prover(Logger&, ModelManager* mm, OptionsManager*, ProverMode::Mode mode) {
-  const char* name = chosen_prover(mm->features(), mode);
+Prover* new_ic3_prover(Logger& logger, ModelManager* mm, OptionsManager* opts, ProverMode::Mode mode) {
+  const std::string name = chosen_prover(mm->features(), mode);
+  if (name == "IC3Sat") {
+    return new IC3Sat(logger, mm, opts);
+  }
   // Each prover's row is filled when the prover is built; until then the
   // row refuses rather than run another prover in its place.
-  throw Exception(std::string("prover not available: ") + name);
+  throw Exception("prover not available: " + name);
 }
 
 std::string get_version_id() { return ZOLT_REVISION; }

@@ -68,8 +68,9 @@ TEST(IC3SolverRegistry, VersionTexts) {
       << v;
 }
 
-// The prover each mode takes for models of a few feature words: every
-// prover is still to be built, so the choice shows in the refusal.
+// The prover each mode takes for models of a few feature words: the
+// provers still to be built show the choice in their refusal; IC3Sat is
+// made.
 TEST(IC3ProverChoice, TableByModeAndFeatures) {
   TermManager m;
   auto var = [&](const std::string& n, const Type* t) { return m.make_constant(m.make_symbol(n, t)); };
@@ -117,13 +118,13 @@ TEST(IC3ProverChoice, TableByModeAndFeatures) {
     const char* model;
     std::string expected;
   } rows[] = {
-      {0, "bool", na("IC3Sat")},
+      {0, "bool", "<no error>"},
       {0, "real", na("IC3Smt")},
       {0, "int", na("IC3Smt")},
       {0, "int+real", concrete},
       {0, "na", concrete},
       {0, "uf", concrete},
-      {1, "bool", na("IC3Sat")},
+      {1, "bool", "<no error>"},
       {1, "na", na("IC3SmtAbsAxioms")},
       {1, "uf", na("IC3SmtAbsAxioms")},
       {2, "na", na("IC3SmtParam")},
@@ -136,7 +137,7 @@ TEST(IC3ProverChoice, TableByModeAndFeatures) {
       {4, "uf", na("BmcProver")},
       {5, "uf", na("CTIGAR")},
       {5, "na", concrete},
-      {5, "bool", na("IC3Sat")},
+      {5, "bool", "<no error>"},
       {6, "int+real", na("KInductionProver")},
       {6, "na", na("KInductionProver")},
       {9, "real", na("IC3Smt")},

@@ -1,0 +1,119 @@
+#ifndef ZOLT_IC3_IC3SAT_H
+#define ZOLT_IC3_IC3SAT_H
+
+// IC3 over models whose states are described exactly by the literals of
+// the IC3 solver: the prover and the modules it plugs into the core, which
+// the SMT and abstraction provers build on.
+
+#include "ic3/ic3core.h"
+#include "ic3/unroller.h"
+
+#include <memory>
+
+namespace zolt::ic3 {
+
+class IC3SatInitializer : public IC3Initializer {
+ public:
+  IC3SatInitializer(IC3SolverFactory* factory, bool solver_flag) : factory_(factory), solver_flag_(solver_flag) {}
+  void operator()() override;
+  void do_initialize() override;
+
+ protected:
+  IC3SolverFactory* factory_;
+  bool solver_flag_;
+};
+
+class IC3SatModelExtractor : public IC3ModelExtractor {
+ public:
+  bool operator()(int k, Cube* state_out, Cube* inputs_out) override;
+};
+
+class IC3SatModelGeneralizer : public IC3ModelGeneralizer {
+ public:
+  void init(IC3State* s) override;
+  void operator()(int k, const Cube& cube, const Cube& inputs, const Cube* target, Cube* out) override;
+  bool assume_relational_model() override;
+
+ protected:
+  // Shrinks the predecessor to the literals an unsatisfiable core needs;
+  // false when the first query is satisfiable.
+  bool generalize_model_uc(int k, const Cube& cube, const Cube& inputs, const Cube* target, Cube* out);
+
+  int maxfail_ = 0;
+  int maxiter_ = 0;
+};
+
+class IC3SatCubeGeneralizer : public IC3CubeGeneralizer {
+ public:
+  void operator()(Cube&, int&) override {}
+};
+
+class IC3SatCexHandler : public IC3CexHandler {
+ public:
+  explicit IC3SatCexHandler(IC3SolverFactory* factory) : factory_(factory) {}
+  bool operator()(ProofObligationQueue&) override { return true; }
+  int operator()(CubeList* trace) override;
+  void get_cex_state(Unroller* un, IC3SatSolver* solver, int k, Cube& out) override;
+  void get_cex_inputs(const Cube& cube, Unroller* un, IC3SatSolver* solver, int k, Cube& out) override;
+
+ protected:
+  IC3SolverFactory* factory_;
+};
+
+class IC3SatCubeBlocker : public IC3CubeBlocker {
+ public:
+  bool operator()(const Cube&, int) override { return false; }
+};
+
+class IC3SatDebugger : public IC3Debugger {
+ public:
+  void init(IC3State* s) override;
+  IC3SatSolver* new_satsolver() override;
+  const Term_* at_time(const Term_* t, int k) override { return unroller_->at_time(t, k); }
+  const Term_* get_init() override;
+  const Term_* get_trans() override;
+  IC3SolverFactory* get_factory() override;
+
+ private:
+  std::unique_ptr<Unroller> unroller_;
+};
+
+class IC3SatLearntInfo : public Prover::LearntInfo {
+ public:
+  IC3SatLearntInfo* clone() const override { return new IC3SatLearntInfo(*this); }
+
+  CubeList clauses;
+};
+
+class IC3Sat : public Prover {
+ public:
+  IC3Sat(Logger& logger, ModelManager* model, OptionsManager* options);
+  ~IC3Sat() override;
+
+  lbool prove(int index) override;
+  int get_counterexample_trace(Trace* out) override { return core_.get_counterexample_trace(out); }
+  bool get_final_invariant(Trace* out) override { return core_.get_final_invariant(out); }
+  Stats get_stats() override { return core_.get_stats(); }
+  void set_search_bound_callback(const SearchBoundCallback* cb) override { core_.set_search_bound_callback(cb); }
+  void set_learnt_info(LearntInfo* info) override;
+  LearntInfo* get_learnt_info() override;
+  bool supports_learnt_info() const override { return true; }
+
+  IC3Core& core() { return core_; }
+
+ private:
+  ModelManager* model_;
+  IC3SolverFactory* factory_;
+  IC3SatInitializer initializer_;
+  IC3SatModelExtractor extractor_;
+  IC3SatModelGeneralizer model_generalizer_;
+  IC3SatCubeGeneralizer cube_generalizer_;
+  IC3SatCexHandler cex_handler_;
+  IC3SatCubeBlocker cube_blocker_;
+  IC3SatDebugger debugger_;
+  IC3Core core_;
+};
+
+}  // namespace zolt::ic3
+
+#endif
