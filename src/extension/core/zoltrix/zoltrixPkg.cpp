@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/bmc/bmc.h"
 #include "checker/core/node/node.h"
 #include "checker/core/opt/opt.h"
@@ -22,8 +23,7 @@ constexpr const char* kBuilt = "env_zolt_is_built";
 
 // The logger indents the next line only after a format that ends the line,
 // so the texts are passed as the formats themselves.
-#define ZOLTRIX_VLOG(env, text) \
-  Logger_vlog(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)), OptsHandler_get_instance(env), 1, text)
+#define ZOLTRIX_VLOG(env, text) Logger_vlog(MarvoEnv_get_logger(env), OptsHandler_get_instance(env), 1, text)
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // analyses.
 #include "safety/core/sa/kesp.h"
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/bmc/bmcPkg.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -37,7 +38,7 @@ int CheckRuntimeOptions(MarvoEnv_ptr env) {
 }
 
 int CheckModelBuilt(MarvoEnv_ptr env, int engine, bool forced, bool with_history, bool with_future, bool with_guess) {
-  StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   std::FILE* err = StreamMgr_get_error_stream(streams);
   switch (engine) {
     case SA_ENGINE_BDD:

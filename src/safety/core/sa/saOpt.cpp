@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/cinit/cinitOptions.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/opt/opt.h"
@@ -14,9 +15,7 @@
 
 namespace {
 
-StreamMgr_ptr sa_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
+StreamMgr_ptr sa_streams(MarvoEnv_ptr env) { return MarvoEnv_get_stream_mgr(env); }
 
 // The value of a text made of decimal digits only, or -1 when the text is
 // anything else or its value passes the cap.
@@ -84,7 +83,7 @@ void Sa_init_cmd_opt() {
 }
 
 bool Sa_init_opt(MarvoEnv_ptr env) {
-  OptsHandler_ptr opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   // The registry survives a reset, which runs this again.
   if (OptsHandler_is_option_registered(opts, SA_OPT_INITIALIZED) &&
       OptsHandler_get_bool_option_value(opts, SA_OPT_INITIALIZED)) {

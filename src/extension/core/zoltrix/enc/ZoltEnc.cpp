@@ -31,20 +31,14 @@ namespace {
 MarvoEnv_ptr enc_env(ZoltEnc_ptr self) { return ENV_OBJ_GET_ENV(self); }
 SymbTable_ptr enc_table(ZoltEnc_ptr self) { return BaseEnc_get_symb_table(BASE_ENC(self)); }
 OptsHandler_ptr enc_opts(ZoltEnc_ptr self) { return OptsHandler_get_instance(enc_env(self)); }
-Logger_ptr enc_logger(ZoltEnc_ptr self) {
-  return static_cast<Logger_ptr>(MarvoEnv_get_value(enc_env(self), ENV_LOGGER));
-}
+Logger_ptr enc_logger(ZoltEnc_ptr self) { return MarvoEnv_get_logger(enc_env(self)); }
 MasterPrinter_ptr enc_printer(ZoltEnc_ptr self) {
   return MASTER_PRINTER(MarvoEnv_get_value(enc_env(self), ENV_WFF_PRINTER));
 }
 ErrorMgr_ptr enc_errmgr(ZoltEnc_ptr self) { return ERROR_MGR(MarvoEnv_get_value(enc_env(self), ENV_ERROR_MANAGER)); }
-NodeMgr_ptr enc_nodes(ZoltEnc_ptr self) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(enc_env(self), ENV_NODE_MGR));
-}
+NodeMgr_ptr enc_nodes(ZoltEnc_ptr self) { return MarvoEnv_get_node_mgr(enc_env(self)); }
 ExprMgr_ptr enc_exprs(ZoltEnc_ptr self) { return EXPR_MGR(MarvoEnv_get_value(enc_env(self), ENV_EXPR_MANAGER)); }
-StreamMgr_ptr enc_streams(ZoltEnc_ptr self) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(enc_env(self), ENV_STREAM_MANAGER));
-}
+StreamMgr_ptr enc_streams(ZoltEnc_ptr self) { return MarvoEnv_get_stream_mgr(enc_env(self)); }
 bool verbose_ge(ZoltEnc_ptr self, int level) { return opt_verbose_level_gt(enc_opts(self), level - 1); }
 
 std::string printed(ZoltEnc_ptr self, node_ptr n) {
@@ -287,7 +281,7 @@ void zolt_enc_init(ZoltEnc_ptr self, BddEnc_ptr bdd_enc, bool interpolation, boo
 
   // The transcendental kinds are not booleanisable.
   if (MarvoEnv_has_value(env, ENV_BOOLEANIZE_HASH)) {
-    auto booleanize = static_cast<hash_ptr>(MarvoEnv_get_value(env, ENV_BOOLEANIZE_HASH));
+    auto booleanize = MarvoEnv_get_as<hash_ptr>(env, ENV_BOOLEANIZE_HASH);
     for (int kind = MATH_SIN; kind <= MATH_SIN + 10; ++kind)
       insert_assoc(booleanize, NODE_FROM_INT(kind), NODE_FROM_INT(1));
   }
@@ -300,7 +294,7 @@ void zolt_enc_init(ZoltEnc_ptr self, BddEnc_ptr bdd_enc, bool interpolation, boo
   self->native_word_support = !OptsHandler_is_option_registered(opts, "zolt_native_word_support") ||
                               OptsHandler_get_bool_option_value(opts, "zolt_native_word_support");
   if (opt_verbose_level_gt(opts, 4)) {
-    Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)), "Native word support is %s\n",
+    Logger_log(MarvoEnv_get_logger(env), "Native word support is %s\n",
                self->native_word_support ? "enabled" : "disabled");
   }
   self->frozen_var_optimization = frozen_var_optimization;
@@ -608,9 +602,9 @@ int ZoltEnc_write_smt_formulas(ZoltEnc_ptr self, int count, node_ptr* exprs, cha
 
 void Zolt_init_zolt_encoding(MarvoEnv_ptr env) {
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
-  auto logger = static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER));
+  auto logger = MarvoEnv_get_logger(env);
   if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "\nInitializing global zoltrix encoding...\n");
-  ZoltEnc_ptr enc = zolt_bmc_new_encoder(static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER)));
+  ZoltEnc_ptr enc = zolt_bmc_new_encoder(MarvoEnv_get_bdd_enc(env));
   auto old = static_cast<ZoltEnc_ptr>(MarvoEnv_set_or_replace_value(env, ENV_ZOLT_ENCODER, enc));
   if (old != nullptr && old != enc) ZoltEnc_destroy(old);
   if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "Global zoltrix encoding initialized.\n");
@@ -620,15 +614,14 @@ ZoltEnc_ptr Zolt_init_zolt_encoding_with_itp_modelgen_proofgen(MarvoEnv_ptr env)
   Zolt_quit_encodings(env);
   static const char* const options[] = {"model_generation", "true", "interpolation", "true",
                                         "proof_generation", "true", nullptr,         nullptr};
-  ZoltEnc_ptr enc =
-      zolt_bmc_new_encoder_ext(static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER)), true, options);
+  ZoltEnc_ptr enc = zolt_bmc_new_encoder_ext(MarvoEnv_get_bdd_enc(env), true, options);
   MarvoEnv_set_value(env, ENV_ZOLT_ENCODER, enc);
   return enc;
 }
 
 ZoltEnc_ptr Zolt_get_zolt_encoding(MarvoEnv_ptr env) {
   if (!MarvoEnv_has_value(env, ENV_ZOLT_ENCODER)) return nullptr;
-  return static_cast<ZoltEnc_ptr>(MarvoEnv_get_value(env, ENV_ZOLT_ENCODER));
+  return MarvoEnv_get_as<ZoltEnc_ptr>(env, ENV_ZOLT_ENCODER);
 }
 
 void Zolt_quit_encodings(MarvoEnv_ptr env) {

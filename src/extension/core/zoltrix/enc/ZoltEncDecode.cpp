@@ -11,6 +11,7 @@
 #include <gmp.h>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/NFunction.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
@@ -30,9 +31,7 @@ namespace {
 
 MarvoEnv_ptr dec_env(ZoltEnc_ptr self) { return ENV_OBJ_GET_ENV(self); }
 ExprMgr_ptr dec_exprs(ZoltEnc_ptr self) { return EXPR_MGR(MarvoEnv_get_value(dec_env(self), ENV_EXPR_MANAGER)); }
-NodeMgr_ptr dec_nodes(ZoltEnc_ptr self) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(dec_env(self), ENV_NODE_MGR));
-}
+NodeMgr_ptr dec_nodes(ZoltEnc_ptr self) { return MarvoEnv_get_node_mgr(dec_env(self)); }
 ErrorMgr_ptr dec_errmgr(ZoltEnc_ptr self) { return ERROR_MGR(MarvoEnv_get_value(dec_env(self), ENV_ERROR_MANAGER)); }
 MasterPrinter_ptr dec_printer(ZoltEnc_ptr self) {
   return MASTER_PRINTER(MarvoEnv_get_value(dec_env(self), ENV_WFF_PRINTER));
@@ -58,7 +57,7 @@ std::string node_text(ZoltEnc_ptr self, node_ptr n) {
 
 // A number node whose text is kept as a string (NUMBER_REAL, NUMBER_FRAC).
 node_ptr text_number(ZoltEnc_ptr self, int kind, const std::string& text) {
-  auto strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(dec_env(self), ENV_STRING_MGR));
+  auto strings = MarvoEnv_get_string_mgr(dec_env(self));
   return NodeMgr_find_node(dec_nodes(self), kind,
                            reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text.c_str())), Nil);
 }
@@ -139,7 +138,7 @@ struct Decoder {
         mpq_clear(q);
         ErrorMgr_internal_error(dec_errmgr(self), "ZoltEnc: unreadable bit-vector %s", term_text(t).c_str());
       }
-      auto normalizer = static_cast<MasterNormalizer_ptr>(MarvoEnv_get_value(dec_env(self), ENV_NORMALIZER));
+      auto normalizer = MarvoEnv_get_normalizer(dec_env(self));
       out = MasterNormalizer_normalize_node(normalizer, word_node(self, wn, sgn));
     }
     mpq_clear(q);
@@ -340,8 +339,7 @@ struct Decoder {
 node_ptr logged(ZoltEnc_ptr self, node_ptr result) {
   OptsHandler_ptr opts = OptsHandler_get_instance(dec_env(self));
   if (opt_verbose_level_gt(opts, 5)) {
-    Logger_log(static_cast<Logger_ptr>(MarvoEnv_get_value(dec_env(self), ENV_LOGGER)), "\nFormula from term \n%s\n",
-               node_text(self, result).c_str());
+    Logger_log(MarvoEnv_get_logger(dec_env(self)), "\nFormula from term \n%s\n", node_text(self, result).c_str());
   }
   return result;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/pne/PredicateNormaliser.h"
 #include "checker/core/compile/symb_table/NFunction.h"
@@ -40,14 +41,10 @@ MasterPrinter_ptr tr_printer(ZoltEnc_ptr self) {
   return MASTER_PRINTER(MarvoEnv_get_value(tr_env(self), ENV_WFF_PRINTER));
 }
 ErrorMgr_ptr tr_errmgr(ZoltEnc_ptr self) { return ERROR_MGR(MarvoEnv_get_value(tr_env(self), ENV_ERROR_MANAGER)); }
-NodeMgr_ptr tr_nodes(ZoltEnc_ptr self) {
-  return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(tr_env(self), ENV_NODE_MGR));
-}
+NodeMgr_ptr tr_nodes(ZoltEnc_ptr self) { return MarvoEnv_get_node_mgr(tr_env(self)); }
 ExprMgr_ptr tr_exprs(ZoltEnc_ptr self) { return EXPR_MGR(MarvoEnv_get_value(tr_env(self), ENV_EXPR_MANAGER)); }
-StreamMgr_ptr tr_streams(ZoltEnc_ptr self) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(tr_env(self), ENV_STREAM_MANAGER));
-}
-Logger_ptr tr_logger(ZoltEnc_ptr self) { return static_cast<Logger_ptr>(MarvoEnv_get_value(tr_env(self), ENV_LOGGER)); }
+StreamMgr_ptr tr_streams(ZoltEnc_ptr self) { return MarvoEnv_get_stream_mgr(tr_env(self)); }
+Logger_ptr tr_logger(ZoltEnc_ptr self) { return MarvoEnv_get_logger(tr_env(self)); }
 bool tr_verbose_ge(ZoltEnc_ptr self, int level) { return opt_verbose_level_gt(tr_opts(self), level - 1); }
 
 SymbType_ptr type_of(ZoltEnc_ptr self, node_ptr e) {
@@ -887,7 +884,7 @@ void zolt_enc_setup_det_layer(ZoltEnc_ptr self) {
   MarvoEnv_ptr env = tr_env(self);
   SymbTable_ptr st = tr_table(self);
   int n = MarvoEnv_has_value(env, ZOLT_DET_LAYER_NUM)
-              ? static_cast<int>(NODE_TO_INT(static_cast<node_ptr>(MarvoEnv_get_value(env, ZOLT_DET_LAYER_NUM)))) - 1
+              ? static_cast<int>(NODE_TO_INT(MarvoEnv_get_as<node_ptr>(env, ZOLT_DET_LAYER_NUM))) - 1
               : 1;
   if (n < 1) n = 1;
   // The name is sized to its number: any count of layers gets its own.

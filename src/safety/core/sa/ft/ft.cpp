@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/Vector.h"
 #include "checker/core/utils/fatal.h"
@@ -37,9 +38,7 @@ FaultTree_ptr make_gate(MarvoEnv_ptr env, std::uint32_t type, const char* name, 
   return node;
 }
 
-StreamMgr_ptr streams_of(FaultTree_ptr node) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(node->env, ENV_STREAM_MANAGER));
-}
+StreamMgr_ptr streams_of(FaultTree_ptr node) { return MarvoEnv_get_stream_mgr(node->env); }
 
 // The chunk and slot of position i; invalid code outside the list.
 ft_list_ptr locate(ft_list_ptr list, int i, int* slot) {

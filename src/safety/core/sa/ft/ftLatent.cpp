@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "safety/core/sa/ft/ft.h"
@@ -25,7 +26,7 @@ void check_case_cap(MarvoEnv_ptr env, FaultTree_ptr node, std::unordered_set<Fau
   if (node->type == FT_TYPE_AND) {
     const int latent = count_latent_children(node);
     if (latent > FT_LATENT_MAX_INPUTS) {
-      ErrorMgr_rpterr(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
+      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env),
                       "The AND gate \"%s\" of the fault tree has %d latent inputs: at most %d can be split into "
                       "latent cases\n",
                       node->name.c_str(), latent, FT_LATENT_MAX_INPUTS);

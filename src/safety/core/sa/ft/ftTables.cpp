@@ -3,6 +3,7 @@
 // references written once per reference.
 #include <string>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "safety/core/sa/ft/ftOutput.h"
@@ -115,7 +116,7 @@ void fault_tree2GatesTable_lowlevel(FaultTree_ptr node, FtTableWriter* w) {
 }
 
 int fault_tree2FTPlus(MarvoEnv_ptr env, void*, const char* prefix, FaultTree_ptr tree, bool with_prob, bool replace) {
-  StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   const char* pre = prefix != nullptr ? prefix : "";
   // Both names are checked before either file is written: a name that does
   // not fit is refused, never cut into the name of another file.

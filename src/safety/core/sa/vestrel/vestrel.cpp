@@ -10,6 +10,7 @@
 #include <cstring>
 #include <algorithm>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "safety/core/sa/saOpt.h"
 #include "safety/core/sa/utils/saUtils.h"
@@ -35,9 +36,7 @@ VestrelState* state_of(MarvoEnv_ptr env, bool create) {
   return state;
 }
 
-StreamMgr_ptr vestrel_streams(MarvoEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-}
+StreamMgr_ptr vestrel_streams(MarvoEnv_ptr env) { return MarvoEnv_get_stream_mgr(env); }
 
 // What one load keeps between the parser's events.
 struct ParseContext {
@@ -357,7 +356,7 @@ int VESTREL_task_load(VestrelTask_ptr task, const char* file) {
   ParseContext c;
   c.task = task;
   c.streams = streams;
-  c.strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(task->env, ENV_STRING_MGR));
+  c.strings = MarvoEnv_get_string_mgr(task->env);
   bool read_error = false;
   const int status = parse_chunks(&c, [&](char* buffer, int size) {
     const std::size_t n = std::fread(buffer, 1, static_cast<std::size_t>(size), in);
@@ -373,7 +372,7 @@ int VESTREL_task_load_text(VestrelTask_ptr task, const char* text, std::size_t l
   ParseContext c;
   c.task = task;
   c.streams = vestrel_streams(task->env);
-  c.strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(task->env, ENV_STRING_MGR));
+  c.strings = MarvoEnv_get_string_mgr(task->env);
   std::size_t at = 0;
   const int status = parse_chunks(&c, [&](char* buffer, int size) {
     const std::size_t n = std::min(static_cast<std::size_t>(size), length - at);
@@ -398,7 +397,7 @@ const char* VESTREL_get_current_task_file(MarvoEnv_ptr env) {
 
 int VESTREL_read_task_file(MarvoEnv_ptr env) {
   StreamMgr_ptr streams = vestrel_streams(env);
-  const char* file = get_sa_vestrel_task_file(static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER)));
+  const char* file = get_sa_vestrel_task_file(MarvoEnv_get_opts_handler(env));
   if (file == nullptr) {
     StreamMgr_print_error(streams, "Warning: VESTREL task file not set\n");
     return 1;
