@@ -139,8 +139,9 @@ std::string AigWordClausifier::list_str(const AigList& list) {
   std::string out = "[";
   for (std::size_t i = list.size(); i > 0; --i) {
     const Aig l = list[i - 1];
-    out += l == 0 ? std::string(" <NULL>") : " " + std::to_string(AigManager::get_node(l)->id);
-    out += ",";
+    out += ' ';
+    out += l == 0 ? std::string("<NULL>") : std::to_string(AigManager::get_node(l)->id);
+    out += ',';
   }
   return out + " ]";
 }

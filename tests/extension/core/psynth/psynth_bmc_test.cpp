@@ -183,14 +183,29 @@ TEST_F(ParamBmcTest, SeededModelsAgreeWithBruteForce) {
     };
     auto function = [&] {
       const char* ops[] = {" & ", " | ", " xor "};
-      return "(" + atom_text(true) + ops[rng() % 3] + atom_text(true) + ")";
+      // One draw per statement: the same seed gives the same model whatever
+      // order the compiler evaluates operands in.
+      const std::string left = atom_text(true);
+      const char* op = ops[rng() % 3];
+      const std::string right = atom_text(true);
+      std::string f = "(";
+      f += left;
+      f += op;
+      f += right;
+      f += ")";
+      return f;
     };
     std::string model = "MODULE main\nFROZENVAR";
     for (int i = 0; i < nparams; ++i) model += " p" + std::to_string(i) + " : boolean;";
     model += "\nVAR x : boolean; y : boolean;\nASSIGN\n";
     const std::string init_param = "p" + std::to_string(rng() % nparams);
-    model += "  init(x) := " + init_param + "; next(x) := " + function() + ";\n";
-    model += "  init(y) := FALSE; next(y) := " + function() + ";\n";
+    model += "  init(x) := ";
+    model += init_param;
+    model += "; next(x) := ";
+    model += function();
+    model += ";\n  init(y) := FALSE; next(y) := ";
+    model += function();
+    model += ";\n";
     ASSERT_TRUE(load_be(model)) << problems << model;
     std::vector<node_ptr> params;
     for (int i = 0; i < nparams; ++i) params.push_back(v(("p" + std::to_string(i)).c_str()));
