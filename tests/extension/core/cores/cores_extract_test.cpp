@@ -13,6 +13,7 @@
 #include "extension/core/cores/CoreExtractor.h"
 #include "extension/core/cores/cores.h"
 #include "extension/core/cores/PolarityMap.h"
+#include "teld_test_logged.h"
 
 namespace {
 
@@ -35,20 +36,7 @@ class CoresExtractTest : public McTest {
   // What the logger wrote while body ran.
   template <typename Body>
   std::string logged(Body&& body) {
-    OStream_ptr out = Logger_get_ostream(static_cast<Logger_ptr>(MarvoEnv_get_value(env, ENV_LOGGER)));
-    // Taken out, not closed, then put back.
-    std::FILE* held = OStream_reset_stream(out);
-    std::FILE* f = std::tmpfile();
-    OStream_set_stream(out, f);
-    body();
-    OStream_reset_stream(out);
-    OStream_set_stream(out, held);
-    std::fflush(f);
-    std::rewind(f);
-    std::string text(65536, '\0');
-    text.resize(std::fread(text.data(), 1, text.size(), f));
-    std::fclose(f);
-    return text;
+    return teld_logged(env, std::forward<Body>(body));
   }
   int sat(node_ptr f) { return cores_ltl_utils_sat_check(env, f, nullptr); }
   size_t layer_count() { return static_cast<size_t>(NodeList_get_length(SymbTable_get_layers(st))); }

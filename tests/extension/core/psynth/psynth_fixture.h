@@ -13,6 +13,7 @@
 #include "checker/core/utils/OStream.h"
 #include "extension/core/psynth/PSynthProblem.h"
 #include "extension/core/psynth/param.h"
+#include "teld_test_logged.h"
 
 class PSynthTest : public FlatModelTest {
  protected:
@@ -28,16 +29,7 @@ class PSynthTest : public FlatModelTest {
   // What the logger wrote while body ran.
   template <typename Body>
   std::string logged(Body&& body) {
-    OStream_ptr out = Logger_get_ostream(MarvoEnv_get_logger(env));
-    std::FILE* held = OStream_reset_stream(out);
-    std::FILE* f = std::tmpfile();
-    OStream_set_stream(out, f);
-    body();
-    OStream_reset_stream(out);
-    OStream_set_stream(out, held);
-    std::string text = read_all(f);
-    std::fclose(f);
-    return text;
+    return teld_logged(env, std::forward<Body>(body));
   }
 
   std::string sexp_of(node_ptr n) {

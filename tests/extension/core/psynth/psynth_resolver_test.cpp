@@ -8,6 +8,7 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/OStream.h"
 #include "extension/core/psynth/psynth_bmc_fixture.h"
+#include "teld_test_logged.h"
 
 namespace {
 
@@ -34,16 +35,7 @@ class PSynthResolverTest : public ParamBmcTest {
   // What the logger wrote while body ran.
   template <typename Body>
   std::string logged(Body&& body) {
-    OStream_ptr out = Logger_get_ostream(MarvoEnv_get_logger(env));
-    std::FILE* held = OStream_reset_stream(out);
-    std::FILE* f = std::tmpfile();
-    OStream_set_stream(out, f);
-    body();
-    OStream_reset_stream(out);
-    OStream_set_stream(out, held);
-    std::string text = read_all(f);
-    std::fclose(f);
-    return text;
+    return teld_logged(env, std::forward<Body>(body));
   }
   int resolve(PSynthProblem_ptr p, const PSynthOptions* o) {
     int status = -1;
