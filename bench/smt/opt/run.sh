@@ -19,7 +19,27 @@ trap 'rm -rf "$work"' EXIT
 printf '%-8s %9s %9s %9s %8s %8s\n' family problems search_s z3_s agree ratio
 "$bin" "$work" | while read -r family seconds problems optima script; do
   start=$(date +%s.%N)
-  z3_optima=$(z3 -smt2 "$script" | sed -n 's/^ ([^ ]* \(.*\))$/\1/p' | sed 's/^(- \([0-9]*\))$/-\1/' | paste -sd, -)
+  # z3 prints long objectives over several lines: read the objectives
+  # blocks as S-expressions and keep each entry's value.
+  z3_optima=$(z3 -smt2 "$script" | python3 -c '
+import re, sys
+toks = re.findall(r"\(|\)|[^\s()]+", sys.stdin.read())
+def parse(i):
+    if toks[i] != "(":
+        return toks[i], i + 1
+    out, i = [], i + 1
+    while toks[i] != ")":
+        e, i = parse(i)
+        out.append(e)
+    return out, i + 1
+def num(v):
+    return "-" + v[1] if isinstance(v, list) else v
+vals, i = [], 0
+while i < len(toks):
+    e, i = parse(i)
+    if isinstance(e, list) and e and e[0] == "objectives":
+        vals += [num(entry[-1]) for entry in e[1:]]
+print(",".join(vals))')
   end=$(date +%s.%N)
   agree=$(awk -v a="$optima" -v b="$z3_optima" 'BEGIN { n = split(a, x, ","); split(b, y, ","); c = 0;
     for (i = 1; i <= n; i++) if (x[i] == y[i]) c++; print c }')
