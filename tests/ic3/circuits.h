@@ -1,12 +1,13 @@
 // Sequential and-inverter circuits with one bad output for the IC3 tests
 // and benchmarks: seeded random circuits and a few scalable families, the
-// binary AIGER writer (what berkeley-abc reads), the circuit as a working
+// circuit in binary AIGER (what berkeley-abc reads), the circuit as a working
 // model of the IC3 engine, simulation of a counterexample on the circuit,
 // explicit reachability by simulation, z3 checks of an invariant, and the
 // verdict of berkeley-abc run as a black box.
 #ifndef TELD_TESTS_IC3_CIRCUITS_H
 #define TELD_TESTS_IC3_CIRCUITS_H
 
+#include "aig/aiger.h"
 #include "ic3/modelmanager.h"
 #include "ic3/transitionsystem.h"
 #include "smt/solver_process.h"
@@ -164,29 +165,20 @@ inline Circuit mutex_circuit(unsigned n, bool broken) {
   return c;
 }
 
-inline void put_delta(std::string& out, unsigned x) {
-  while (x & ~0x7fu) {
-    out.push_back(static_cast<char>((x & 0x7f) | 0x80));
-    x >>= 7;
-  }
-  out.push_back(static_cast<char>(x));
-}
-
-// Binary AIGER, one output (the bad literal).
+// Binary AIGER, one output (the bad literal), all latches reset to 0,
+// written by the project's AIGER module.
 inline std::string to_aiger(const Circuit& c) {
-  std::string out = "aig " + std::to_string(c.max_var()) + " " + std::to_string(c.inputs) + " " +
-                    std::to_string(c.latches) + " 1 " + std::to_string(c.ands.size()) + "\n";
-  for (unsigned n : c.next) out += std::to_string(n) + "\n";
-  out += std::to_string(c.bad) + "\n";
+  aiger* a = aiger_init();
+  for (unsigned i = 0; i < c.inputs; ++i) aiger_add_input(a, 2 * c.input_var(i), nullptr);
+  for (unsigned l = 0; l < c.latches; ++l) aiger_add_latch(a, 2 * c.latch_var(l), c.next[l], 0, nullptr);
   for (std::size_t g = 0; g < c.ands.size(); ++g) {
-    const unsigned lhs = 2 * (c.inputs + c.latches + static_cast<unsigned>(g) + 1);
-    unsigned a = c.ands[g].first;
-    unsigned b = c.ands[g].second;
-    if (a < b) std::swap(a, b);
-    put_delta(out, lhs - a);
-    put_delta(out, a - b);
+    aiger_add_and(a, 2 * (c.inputs + c.latches + static_cast<unsigned>(g) + 1), c.ands[g].first, c.ands[g].second);
   }
-  return out;
+  aiger_add_output(a, c.bad, nullptr);
+  std::string out;
+  const int written = aiger_write_to_string(a, aiger_binary_mode, out);
+  aiger_reset(a);
+  return written != 0 ? out : std::string();
 }
 
 // Values of every variable (index by variable) for latch and input values.
