@@ -12,15 +12,8 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
-if [ $# -ge 1 ] && [ -x "$1" ]; then
-  bin=$1
-  shift
-else
-  cmake -S "$root" -B "$root/build/bench-aig" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DTELD_TESTS=OFF -DTELD_BENCHMARKS=ON >/dev/null
-  cmake --build "$root/build/bench-aig" --target bench_aig_load -j3 >/dev/null
-  bin=$root/build/bench-aig/bench/bench_aig_load
-fi
+bin=$("$root/bench/bench_binary.sh" bench_aig_load bench-aig "${1:-}")
+if [ "$bin" = "${1:-}" ]; then shift; fi
 repeat=3
 ands=1000000
 while [ $# -gt 0 ]; do

@@ -30,10 +30,8 @@ namespace theory_bench {
 
 using Clause = std::vector<std::pair<const zolt::Term_*, bool>>;
 
-inline bool solve_clauses(zolt::TermManager& m, const std::vector<Clause>& clauses, zolt::Configuration& cfg) {
-  zolt::DpllSolver engine(&cfg.dpll, &m);
-  zolt::TheoryManager tm(&cfg.theory, &m, &engine);
-  engine.set_theory_manager(&tm);
+// Adds the clauses to the engine, one proxy variable per atom.
+inline void add_clauses(zolt::DpllSolver& engine, const std::vector<Clause>& clauses) {
   std::map<const zolt::Term_*, int> var;
   for (const auto& c : clauses) {
     std::vector<zolt::dpll::Lit> lits;
@@ -48,6 +46,13 @@ inline bool solve_clauses(zolt::TermManager& m, const std::vector<Clause>& claus
     }
     engine.add_clause_inplace(lits);
   }
+}
+
+inline bool solve_clauses(zolt::TermManager& m, const std::vector<Clause>& clauses, zolt::Configuration& cfg) {
+  zolt::DpllSolver engine(&cfg.dpll, &m);
+  zolt::TheoryManager tm(&cfg.theory, &m, &engine);
+  engine.set_theory_manager(&tm);
+  add_clauses(engine, clauses);
   return engine.solve();
 }
 

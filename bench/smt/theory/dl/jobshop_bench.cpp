@@ -104,20 +104,7 @@ bool solve_job_shop(JobShop& p, bool with_dl, uint64_t* dl_conflicts) {
   if (with_dl) {
     dl = dynamic_cast<zolt::LaSolverInterface*>(tm.solver(zolt::TheoryManager::LA))->install_dl_solver();
   }
-  std::map<const Term_*, int> var;
-  for (const auto& c : p.clauses) {
-    std::vector<zolt::dpll::Lit> lits;
-    for (const auto& l : c) {
-      auto it = var.find(l.first);
-      if (it == var.end()) {
-        int v = -1;
-        engine.make_proxy(l.first, &v);
-        it = var.emplace(l.first, v).first;
-      }
-      lits.push_back(zolt::dpll::mk_lit(it->second, !l.second));
-    }
-    engine.add_clause_inplace(lits);
-  }
+  theory_bench::add_clauses(engine, p.clauses);
   const bool sat = engine.solve();
   if (dl) {
     *dl_conflicts = dl->graph().conflicts_;
