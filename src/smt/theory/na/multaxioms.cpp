@@ -1,0 +1,563 @@
+// The lemmas about products: each family lists its lemmas as premises and
+// conclusions, each with the trigger under which the current model makes it
+// worth adding (violated, or forcing its one undecided atom).
+
+#include "smt/terms/termmanager.h"
+#include "smt/theory/na/axioms.h"
+
+#include "kit/Assert.h"
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+
+namespace zolt::na {
+
+namespace {
+
+using LT = la::LinearTerm;
+
+// Appends lit (negated when negate is set) unless its atom is a constant:
+// a false literal is dropped (true result), a true one satisfies the clause
+// (false result: the caller drops the clause).
+bool add_unless_true(TermManager* mgr, Clause& clause, TheoryLit lit, bool negate) {
+  if (lit == tlit_Undef) {
+    AxiomsProvider::refuse_undefined_literal();
+  }
+  if (negate) {
+    lit = tlit_neg(lit);
+  }
+  const Symbol* s = tlit_atom(lit)->get_symbol();
+  bool is_true = s == mgr->get_true_symbol();
+  if (is_true || s == mgr->get_false_symbol()) {
+    return is_true == tlit_negated(lit);
+  }
+  clause.push_back(lit);
+  return true;
+}
+
+// One lemma: premises (added negated) and conclusions, in order, after an
+// optional guard that every lemma of a family starts with.
+class Lemma {
+ public:
+  explicit Lemma(TermManager* mgr, const Clause& guard = Clause()) : mgr_(mgr), clause_(guard) {}
+  Lemma& premise(TheoryLit l) {
+    satisfied_ = satisfied_ || !add_unless_true(mgr_, clause_, l, true);
+    return *this;
+  }
+  Lemma& conclusion(TheoryLit l) {
+    satisfied_ = satisfied_ || !add_unless_true(mgr_, clause_, l, false);
+    return *this;
+  }
+  bool satisfied() const { return satisfied_; }
+  const Clause& clause() const { return clause_; }
+
+  // Appends the clause unless a constant made it true; 1 when kept.
+  template <class T>
+  unsigned keep(LemmaList& lemmas, ProofList* proofs, uint64_t& counter) {
+    if (satisfied_) {
+      return 0;
+    }
+    if (clause_.empty()) {
+      // Every literal folded to false: the clause would refute the problem.
+      AxiomsProvider::refuse_empty_lemma(T(Clause()).get_external_name());
+    }
+    lemmas.push_back(clause_);
+    ++counter;
+    AxiomsProvider::append_proof<T>(proofs, lemmas.back());
+    return 1;
+  }
+
+ private:
+  TermManager* mgr_;
+  Clause clause_;
+  bool satisfied_ = false;
+};
+
+// A trigger: each condition's value with the polarity it must have; fires
+// under the rule of may_conflict, for any number of conditions.
+struct Cond {
+  lbool value;
+  bool holds;
+};
+
+bool fires(std::initializer_list<Cond> conds) {
+  lbool values[3];
+  bool polarities[3];
+  std::size_t n = 0;
+  for (const Cond& c : conds) {
+    TELD_ASSERT(n < 3);
+    values[n] = c.value;
+    polarities[n++] = c.holds;
+  }
+  return AxiomsProvider::may_conflict(values, polarities, n);
+}
+
+}  // namespace
+
+MultAxioms::MultAxioms(TermManager* mgr, ModelEvaluator* eval) : AxiomsProvider(mgr, eval) {}
+
+unsigned MultAxioms::make_initial_axioms(bool all, const Term_* m, LemmaList& lemmas, ProofList* proofs) {
+  if (filter_ && (*filter_)(m)) {
+    return 0;
+  }
+  unsigned n = make_sign_lemma(m, lemmas, proofs);
+  if (n > 0 && !all) {
+    return n;
+  }
+  n += make_zero_lemma(m, lemmas, proofs);
+  if (n > 0 && !all) {
+    return n;
+  }
+  n += make_neutral_lemma(m, lemmas, proofs);
+  if (n > 0 && !all) {
+    return n;
+  }
+  const Term_* x = (*m)[0];
+  const Term_* y = (*m)[1];
+  n += make_proportionality_lemma(m, x, y, lemmas, proofs);
+  if (x != y) {
+    n += make_proportionality_lemma(m, y, x, lemmas, proofs);
+  }
+  return n;
+}
+
+unsigned MultAxioms::make_sign_lemma(const Term_* m, LemmaList& lemmas, ProofList* proofs) {
+  const Term_* x = (*m)[0];
+  const Term_* y = (*m)[1];
+  // Three other product terms of the same value; the linear abstraction
+  // knows nothing of that until a lemma says so.
+  const Term_* others[3];
+  others[0] = make_mul(make_neg(x), make_neg(y));
+  others[1] = make_neg(make_mul(make_neg(x), y));
+  others[2] = make_neg(make_mul(x, make_neg(y)));
+  unsigned n = 0;
+  for (const Term_* o : others) {
+    // Only two definite, different values: the lemma is an equality, and
+    // forcing it on an undecided side would be a guess.
+    if (eval_->cmp_model(m, o, LT::NEQ, false) == l_True) {
+      n += Lemma(mgr_).conclusion(make_op(LT::EQ, m, o)).keep<MulSignLemma>(lemmas, proofs, num_sign_);
+    }
+  }
+  return n;
+}
+
+unsigned MultAxioms::make_zero_lemma(const Term_* m, LemmaList& lemmas, ProofList* proofs) {
+  const Term_* x = (*m)[0];
+  const Term_* y = (*m)[1];
+  const Term_* zero = mgr_->make_number(0);
+  auto cmp = [&](const Term_* a, Relation r) { return eval_->cmp_model(a, zero, r, false); };
+  auto lit = [&](const Term_* a, Relation r) { return make_op(r, a, zero); };
+  const bool square = x == y;
+  unsigned n = 0;
+
+  lbool x0 = cmp(x, LT::EQ);
+  lbool y0 = cmp(y, LT::EQ);
+  lbool m0 = cmp(m, LT::EQ);
+  if (fires({{x0, true}, {m0, false}})) {
+    n += Lemma(mgr_).premise(lit(x, LT::EQ)).conclusion(lit(m, LT::EQ)).keep<MulZeroLemma>(lemmas, proofs, num_zero_);
+  }
+  if (!square && fires({{y0, true}, {m0, false}})) {
+    n += Lemma(mgr_).premise(lit(y, LT::EQ)).conclusion(lit(m, LT::EQ)).keep<MulZeroLemma>(lemmas, proofs, num_zero_);
+  }
+  if (fires({{m0, true}, {x0, false}, {y0, false}})) {
+    Lemma l(mgr_);
+    l.premise(lit(m, LT::EQ)).conclusion(lit(x, LT::EQ));
+    if (!square) {
+      l.conclusion(lit(y, LT::EQ));
+    }
+    n += l.keep<MulZeroLemma>(lemmas, proofs, num_zero_);
+  }
+
+  lbool xp = cmp(x, LT::GT);
+  lbool yp = cmp(y, LT::GT);
+  lbool mp = cmp(m, LT::GT);
+  lbool xn = cmp(x, LT::LT);
+  lbool yn = cmp(y, LT::LT);
+  lbool mn = cmp(m, LT::LT);
+  const TheoryLit x_pos = lit(x, LT::GT), y_pos = lit(y, LT::GT), m_pos = lit(m, LT::GT);
+  const TheoryLit x_neg = lit(x, LT::LT), y_neg = lit(y, LT::LT), m_neg = lit(m, LT::LT);
+  auto add = [&](Lemma& l) { n += l.keep<MulZeroLemma>(lemmas, proofs, num_zero_); };
+  if (square) {
+    if (fires({{xp, true}, {mp, false}})) {
+      Lemma l(mgr_);
+      add(l.premise(x_pos).conclusion(m_pos));
+    }
+    if (fires({{xn, true}, {mp, false}})) {
+      Lemma l(mgr_);
+      add(l.premise(x_neg).conclusion(m_pos));
+    }
+    return n;
+  }
+  // A positive product has factors of one sign, a negative one of two.
+  if (fires({{mp, true}, {yn, false}, {xp, false}})) {
+    Lemma l(mgr_);
+    add(l.premise(m_pos).conclusion(y_neg).conclusion(x_pos));
+  }
+  if (fires({{mp, true}, {xn, false}, {yp, false}})) {
+    Lemma l(mgr_);
+    add(l.premise(m_pos).conclusion(x_neg).conclusion(y_pos));
+  }
+  if (fires({{xp, true}, {yp, true}, {mp, false}})) {
+    Lemma l(mgr_);
+    add(l.premise(x_pos).premise(y_pos).conclusion(m_pos));
+  }
+  if (fires({{xn, true}, {yn, true}, {mp, false}})) {
+    Lemma l(mgr_);
+    add(l.premise(x_neg).premise(y_neg).conclusion(m_pos));
+  }
+  if (fires({{mn, true}, {yn, false}, {xn, false}})) {
+    Lemma l(mgr_);
+    add(l.premise(m_neg).conclusion(y_neg).conclusion(x_neg));
+  }
+  if (fires({{mn, true}, {xp, false}, {yp, false}})) {
+    Lemma l(mgr_);
+    add(l.premise(m_neg).conclusion(x_pos).conclusion(y_pos));
+  }
+  if (fires({{xp, true}, {yn, true}, {mn, false}})) {
+    Lemma l(mgr_);
+    add(l.premise(x_pos).premise(y_neg).conclusion(m_neg));
+  }
+  if (fires({{xn, true}, {yp, true}, {mn, false}})) {
+    Lemma l(mgr_);
+    add(l.premise(x_neg).premise(y_pos).conclusion(m_neg));
+  }
+  return n;
+}
+
+unsigned MultAxioms::make_neutral_lemma(const Term_* m, LemmaList& lemmas, ProofList* proofs) {
+  const Term_* zero = mgr_->make_number(0);
+  const Term_* one = mgr_->make_number(1);
+  unsigned n = 0;
+  // x = 1 or y = 0 exactly when m = y; then the same with the roles
+  // exchanged.
+  auto family = [&](const Term_* x, const Term_* y) {
+    lbool x1 = eval_->cmp_model(x, one, LT::EQ, false);
+    lbool y0 = eval_->cmp_model(y, zero, LT::EQ, false);
+    lbool my = eval_->cmp_model(m, y, LT::EQ, false);
+    const TheoryLit is1 = make_op(LT::EQ, x, one), is0 = make_op(LT::EQ, y, zero), same = make_op(LT::EQ, m, y);
+    if (fires({{x1, true}, {my, false}})) {
+      n += Lemma(mgr_).premise(is1).conclusion(same).keep<MulNeutralLemma>(lemmas, proofs, num_neutral_);
+    }
+    if (fires({{y0, true}, {my, false}})) {
+      n += Lemma(mgr_).premise(is0).conclusion(same).keep<MulNeutralLemma>(lemmas, proofs, num_neutral_);
+    }
+    if (fires({{x1, false}, {y0, false}, {my, true}})) {
+      n +=
+          Lemma(mgr_).premise(same).conclusion(is1).conclusion(is0).keep<MulNeutralLemma>(lemmas, proofs, num_neutral_);
+    }
+  };
+  const Term_* x = (*m)[0];
+  const Term_* y = (*m)[1];
+  family(x, y);
+  if (x != y) {
+    family(y, x);
+  }
+  return n;
+}
+
+unsigned MultAxioms::make_proportionality_lemma(const Term_* m, const Term_* x, const Term_* y, LemmaList& lemmas,
+                                                ProofList* proofs) {
+  const Term_* zero = mgr_->make_number(0);
+  const Term_* one = mgr_->make_number(1);
+  const Term_* minus1 = mgr_->make_number(-1);
+  // The absolute values as the model's signs give them: X = |x|, Y = |y|
+  // and M = |m| under the guard that X and Y are not negative.
+  bool xneg = eval_->cmp_model(x, zero, LT::LT, false) == l_True;
+  bool yneg = eval_->cmp_model(y, zero, LT::LT, false) == l_True;
+  const Term_* X = xneg ? mgr_->make_times(minus1, x) : x;
+  const Term_* Y = yneg ? mgr_->make_times(minus1, y) : y;
+  const Term_* M = xneg == yneg ? m : mgr_->make_times(minus1, m);
+  Lemma guard(mgr_);
+  guard.premise(make_op(LT::LE, zero, X)).premise(make_op(LT::LE, zero, Y));
+  if (guard.satisfied()) {
+    return 0;
+  }
+  const Clause& g = guard.clause();
+  auto cmp = [&](const Term_* a, Relation r, const Term_* b) { return eval_->cmp_model(a, b, r, false); };
+  unsigned n = 0;
+  auto add = [&](Lemma& l) { n += l.keep<MulProportionalityLemma>(lemmas, proofs, num_proportionality_); };
+  const TheoryLit y0 = make_op(LT::EQ, y, zero);
+
+  // |x·y| >= |y| exactly when |x| >= 1 or y = 0.
+  lbool m_ge = cmp(M, LT::GE, Y);
+  lbool x_ge = cmp(X, LT::GE, one);
+  lbool y_0 = cmp(y, LT::EQ, zero);
+  const TheoryLit one_le_x = make_op(LT::LE, one, X), y_le_m = make_op(LT::LE, Y, M);
+  if (fires({{x_ge, true}, {m_ge, false}})) {
+    Lemma l(mgr_, g);
+    add(l.premise(one_le_x).conclusion(y_le_m));
+  }
+  if (fires({{y_0, true}, {m_ge, false}})) {
+    Lemma l(mgr_, g);
+    add(l.premise(y0).conclusion(y_le_m));
+  }
+  if (fires({{m_ge, true}, {x_ge, false}, {y_0, false}})) {
+    Lemma l(mgr_, g);
+    add(l.premise(y_le_m).conclusion(one_le_x).conclusion(y0));
+  }
+
+  // |x·y| <= |y| exactly when |x| <= 1 or y = 0.
+  lbool m_le = cmp(M, LT::LE, Y);
+  lbool x_le = cmp(X, LT::LE, one);
+  const TheoryLit x_le_one = make_op(LT::LE, X, one), m_le_y = make_op(LT::LE, M, Y);
+  if (fires({{x_le, true}, {m_le, false}})) {
+    Lemma l(mgr_, g);
+    add(l.premise(x_le_one).conclusion(m_le_y));
+  }
+  if (fires({{y_0, true}, {m_le, false}})) {
+    Lemma l(mgr_, g);
+    add(l.premise(y0).conclusion(m_le_y));
+  }
+  if (fires({{m_le, true}, {x_le, false}, {y_0, false}})) {
+    Lemma l(mgr_, g);
+    add(l.premise(m_le_y).conclusion(x_le_one).conclusion(y0));
+  }
+  return n;
+}
+
+const Term_* MultAxioms::make_tangent_plane(const Term_* m, const QNumber& a, const QNumber& b) {
+  const Term_* x = (*m)[0];
+  const Term_* y = (*m)[1];
+  const Term_* na = mgr_->make_number(a);
+  const Term_* nb = mgr_->make_number(b);
+  const Term_* bx = mgr_->make_times(nb, x);
+  const Term_* ay = mgr_->make_times(na, y);
+  const Term_* ab = mgr_->make_times(mgr_->make_number(-1), mgr_->make_times(na, nb));
+  return mgr_->make_plus(mgr_->make_plus(bx, ay), ab);
+}
+
+unsigned MultAxioms::make_tangent_lemma(const Term_* m, const QNumber& a, const QNumber& b, bool check,
+                                        LemmaList& lemmas, ProofList* proofs) {
+  if (filter_ && (*filter_)(m)) {
+    return 0;
+  }
+  const Term_* x = (*m)[0];
+  const Term_* y = (*m)[1];
+  const Term_* na = mgr_->make_number(a);
+  const Term_* nb = mgr_->make_number(b);
+  const bool square = x == y;
+  auto cmp = [&](const Term_* s, Relation r, const Term_* t) {
+    return check ? eval_->cmp_model(s, t, r, false) : l_Undef;
+  };
+  // With check off every trigger fires: the frontier wants the lemmas
+  // whatever the model says.
+  auto trigger = [&](std::initializer_list<Cond> conds) { return !check || fires(conds); };
+  unsigned n = 0;
+  auto add = [&](Lemma& l) { n += l.keep<MulTangentLemma>(lemmas, proofs, num_tangent_); };
+
+  // On the lines x = a and y = b the product is linear.
+  const Term_* ay = mgr_->make_times(na, y);
+  if (trigger({{cmp(x, LT::EQ, na), true}, {cmp(m, LT::EQ, ay), false}})) {
+    Lemma l(mgr_);
+    add(l.premise(make_op(LT::EQ, x, na)).conclusion(make_op(LT::EQ, m, ay)));
+  }
+  if (!(square && a == b)) {
+    const Term_* bx = mgr_->make_times(nb, x);
+    if (trigger({{cmp(y, LT::EQ, nb), true}, {cmp(m, LT::EQ, bx), false}})) {
+      Lemma l(mgr_);
+      add(l.premise(make_op(LT::EQ, y, nb)).conclusion(make_op(LT::EQ, m, bx)));
+    }
+  }
+
+  // x·y - T = (x - a)·(y - b): the product is below the plane where the
+  // two differences have opposite signs and above it where they agree.
+  const Term_* T = make_tangent_plane(m, a, b);
+  const lbool x_le = cmp(x, LT::LE, na), x_ge = cmp(x, LT::GE, na);
+  const lbool y_le = cmp(y, LT::LE, nb), y_ge = cmp(y, LT::GE, nb);
+  const lbool m_ge = cmp(m, LT::GE, T), m_le = cmp(m, LT::LE, T);
+  // The triggers use the non-strict conditions, the lemmas the strict ones.
+  const TheoryLit x_lt_a = make_op(LT::LT, x, na), x_gt_a = make_op(LT::GT, x, na);
+  const TheoryLit y_lt_b = make_op(LT::LT, y, nb), y_gt_b = make_op(LT::GT, y, nb);
+  const TheoryLit below = make_op(LT::LT, m, T), above = make_op(LT::GT, m, T);
+  if (!square) {
+    if (trigger({{x_le, true}, {y_ge, true}, {m_le, false}})) {
+      Lemma l(mgr_);
+      add(l.premise(x_lt_a).premise(y_gt_b).conclusion(below));
+    }
+    if (trigger({{x_ge, true}, {y_le, true}, {m_le, false}})) {
+      Lemma l(mgr_);
+      add(l.premise(x_gt_a).premise(y_lt_b).conclusion(below));
+    }
+    if (trigger({{x_le, true}, {y_le, true}, {m_ge, false}})) {
+      Lemma l(mgr_);
+      add(l.premise(x_lt_a).premise(y_lt_b).conclusion(above));
+    }
+    if (trigger({{x_ge, true}, {y_ge, true}, {m_ge, false}})) {
+      Lemma l(mgr_);
+      add(l.premise(x_gt_a).premise(y_gt_b).conclusion(above));
+    }
+    return n;
+  }
+  // A square: x·x - T = (x - a)·(x - b), negative only between a and b.
+  // Here y is x, so the conditions on y are those of x against b.
+  if (a == b) {
+    if (trigger({{x_le, true}, {m_ge, false}})) {
+      Lemma l(mgr_);
+      add(l.premise(x_lt_a).conclusion(above));
+    }
+    if (trigger({{x_ge, true}, {m_ge, false}})) {
+      Lemma l(mgr_);
+      add(l.premise(x_gt_a).conclusion(above));
+    }
+  } else if (a < b) {
+    if (trigger({{x_ge, true}, {y_le, true}, {m_le, false}})) {
+      Lemma l(mgr_);
+      add(l.premise(x_gt_a).premise(y_lt_b).conclusion(below));
+    }
+    if (trigger({{x_le, true}, {m_ge, false}})) {
+      Lemma l(mgr_);
+      add(l.premise(x_lt_a).conclusion(above));
+    }
+    if (trigger({{y_ge, true}, {m_ge, false}})) {
+      Lemma l(mgr_);
+      add(l.premise(y_gt_b).conclusion(above));
+    }
+  } else {
+    if (trigger({{x_le, true}, {y_ge, true}, {m_le, false}})) {
+      Lemma l(mgr_);
+      add(l.premise(x_lt_a).premise(y_gt_b).conclusion(below));
+    }
+    if (trigger({{x_ge, true}, {m_ge, false}})) {
+      Lemma l(mgr_);
+      add(l.premise(x_gt_a).conclusion(above));
+    }
+    if (trigger({{y_le, true}, {m_ge, false}})) {
+      Lemma l(mgr_);
+      add(l.premise(y_lt_b).conclusion(above));
+    }
+  }
+  return n;
+}
+
+unsigned MultAxioms::make_bound_lemma(const Term_* c, const Term_* t, const Term_* k, TheoryLit lit, Relation rel,
+                                      const Term_* lhs, const Term_* rhs, LemmaList& lemmas, ProofList* proofs) {
+  if (filter_ && (*filter_)(c, t, k)) {
+    return 0;
+  }
+  if (mgr_->is_number(c->get_symbol())) {
+    return 0;
+  }
+  QNumber cv;
+  if (!eval_->get_model(c, cv) || cv.is_zero()) {
+    return 0;
+  }
+  // Multiplying both sides of t rel k by c keeps the relation for a
+  // positive c and flips it for a negative one.
+  const Term_* zero = mgr_->make_number(0);
+  const bool positive = cv > 0;
+  const TheoryLit sign = positive ? make_op(LT::GT, c, zero) : make_op(LT::LT, c, zero);
+  const Relation rel2 = positive ? rel : LT::flip_op(rel);
+  const lbool f = eval_->cmp_model(t, k, rel, false);
+  const lbool l = eval_->cmp_model(lhs, rhs, rel2, false);
+  const TheoryLit L = make_op(rel2, lhs, rhs);
+  if (L == tlit_Undef) {
+    return 0;
+  }
+  if (f == l_True && l == l_False) {
+    return Lemma(mgr_).premise(sign).premise(lit).conclusion(L).keep<MulBoundLemma>(lemmas, proofs, num_bound_);
+  }
+  if (l == l_True && f == l_False) {
+    return Lemma(mgr_).premise(L).conclusion(lit).premise(sign).keep<MulBoundLemma>(lemmas, proofs, num_bound_);
+  }
+  return 0;
+}
+
+unsigned MultAxioms::make_monotonicity_lemma(const Term_* m1, const Term_* m2, LemmaList& lemmas, ProofList* proofs) {
+  if (filter_ && (*filter_)(m1, m2)) {
+    return 0;
+  }
+  // A is the factor of larger absolute value where the model tells.
+  auto order = [&](const Term_* m, const Term_*& A, const Term_*& B) {
+    const Term_* x = (*m)[0];
+    const Term_* y = (*m)[1];
+    bool x_larger = eval_->cmp_model(x, y, LT::GT, true) == l_True;
+    A = x_larger ? x : y;
+    B = x_larger ? y : x;
+  };
+  const Term_ *A1, *B1, *A2, *B2;
+  order(m1, A1, B1);
+  order(m2, A2, B2);
+
+  // A shared factor c: m1 = c·t and m2 = c·k, so the order of t and k
+  // carries over to the products (a bound lemma, counted here).
+  auto less = [&](const Term_* a, const Term_* b) { return mk_tlit(mgr_->make_leq(b, a), true); };
+  const Term_ *c = nullptr, *t = nullptr, *k = nullptr;
+  if (B1 == B2) {
+    c = B1, t = A1, k = A2;
+  } else if (B1 == A2) {
+    c = B1, t = A1, k = B2;
+  } else if (A1 == B2) {
+    c = A1, t = B1, k = A2;
+  } else if (A1 == A2) {
+    c = A1, t = B1, k = B2;
+  }
+  if (c) {
+    const uint64_t before = num_bound_;
+    unsigned n = make_bound_lemma(c, t, k, less(t, k), LT::LT, m1, m2, lemmas, proofs);
+    if (n > 0) {
+      num_bound_ = before;
+      num_monotonicity_ += n;
+      return n;
+    }
+  }
+
+  const Term_* zero = mgr_->make_number(0);
+  const Term_* minus1 = mgr_->make_number(-1);
+  auto negative = [&](const Term_* f) { return eval_->cmp_model(f, zero, LT::LT, false) == l_True; };
+  const bool nB1 = negative(B1), nA1 = negative(A1), nB2 = negative(B2), nA2 = negative(A2);
+  auto absval = [&](const Term_* f, bool neg) { return neg ? mgr_->make_times(minus1, f) : f; };
+  const Term_* aB1 = absval(B1, nB1);
+  const Term_* aA1 = absval(A1, nA1);
+  const Term_* aB2 = absval(B2, nB2);
+  const Term_* aA2 = absval(A2, nA2);
+  const Term_* M1 = nA1 == nB1 ? m1 : mgr_->make_times(minus1, m1);
+  const Term_* M2 = nA2 == nB2 ? m2 : mgr_->make_times(minus1, m2);
+  // The signs the model gives the factors, as premises; a strict factor
+  // must be non-zero for a strict conclusion.
+  auto with_signs = [&](bool strict_a, bool strict_b) {
+    Lemma l(mgr_);
+    auto sign = [&](const Term_* f, bool neg, bool strict) {
+      l.premise(neg ? make_op(LT::LT, f, zero) : strict ? make_op(LT::GT, f, zero) : make_op(LT::LE, zero, f));
+    };
+    sign(B1, nB1, strict_b);
+    sign(A1, nA1, strict_a);
+    sign(B2, nB2, strict_b);
+    sign(A2, nA2, strict_a);
+    return l;
+  };
+  auto cmp = [&](const Term_* a, Relation r, const Term_* b) { return eval_->cmp_model(a, b, r, false); };
+  unsigned n = 0;
+  auto add = [&](Lemma& l) { n += l.keep<MulMonotonicityLemma>(lemmas, proofs, num_monotonicity_); };
+
+  const lbool b_le = cmp(aB1, LT::LE, aB2), a_le = cmp(aA1, LT::LE, aA2), m_le = cmp(M1, LT::LE, M2);
+  if (fires({{b_le, true}, {a_le, true}, {m_le, false}})) {
+    Lemma l = with_signs(false, false);
+    add(l.premise(make_op(LT::LE, aB1, aB2)).premise(make_op(LT::LE, aA1, aA2)).conclusion(make_op(LT::LE, M1, M2)));
+  }
+  const lbool b_lt = cmp(aB1, LT::LT, aB2), a_le2 = cmp(aA1, LT::LE, aA2), m_lt = cmp(M1, LT::LT, M2);
+  const lbool b_le2 = cmp(aB1, LT::LE, aB2), a_lt = cmp(aA1, LT::LT, aA2);
+  if (fires({{b_lt, true}, {a_le2, true}, {m_lt, false}})) {
+    Lemma l = with_signs(true, false);
+    add(l.premise(make_op(LT::LT, aB1, aB2)).premise(make_op(LT::LE, aA1, aA2)).conclusion(make_op(LT::LT, M1, M2)));
+  }
+  if (fires({{b_le2, true}, {a_lt, true}, {m_lt, false}})) {
+    Lemma l = with_signs(false, true);
+    add(l.premise(make_op(LT::LE, aB1, aB2)).premise(make_op(LT::LT, aA1, aA2)).conclusion(make_op(LT::LT, M1, M2)));
+  }
+  return n;
+}
+
+MultAxioms::Stats MultAxioms::get_stats() const {
+  return {
+      {"num_zero_lemmas", std::to_string(num_zero_)},
+      {"num_sign_lemmas", std::to_string(num_sign_)},
+      {"num_neutral_lemmas", std::to_string(num_neutral_)},
+      {"num_proportionality_lemmas", std::to_string(num_proportionality_)},
+      {"num_bound_lemmas", std::to_string(num_bound_)},
+      {"num_tangent_lemmas", std::to_string(num_tangent_)},
+      {"num_monotonicity_lemmas", std::to_string(num_monotonicity_)},
+  };
+}
+
+}  // namespace zolt::na
