@@ -62,7 +62,7 @@ std::size_t ours(Function f, uint32_t digits, const std::vector<QNumber>& xs) {
 }
 
 // The same round with MPFR.
-void mpfr_round(Function f, mpfr_prec_t bits, const std::vector<mpq_class>& xs) {
+void peer_round(Function f, mpfr_prec_t bits, const std::vector<mpq_class>& xs) {
   mpfr_t xd, xu, lo, hi;
   mpfr_inits2(bits, xd, xu, lo, hi, static_cast<mpfr_ptr>(nullptr));
   mpfr_free_cache();
@@ -107,7 +107,7 @@ void BM_Enclosures(benchmark::State& st) {
   const double t1 = thread_cpu_seconds();
   double peer_time = 0;
   while (rounds < static_cast<std::size_t>(st.iterations()) || peer_time < 0.2) {
-    mpfr_round(f, bits, qs);
+    peer_round(f, bits, qs);
     ++rounds;
     peer_time = thread_cpu_seconds() - t1;
   }
@@ -122,8 +122,6 @@ void BM_Enclosures(benchmark::State& st) {
 }  // namespace
 
 // (function, digits): 0 exp, 1 sin, 2 pi.
-BENCHMARK(BM_Enclosures)
-    ->ArgsProduct({{EXP, SIN, PI}, {10, 50, 200}})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Enclosures)->ArgsProduct({{EXP, SIN, PI}, {10, 50, 200}})->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -3,6 +3,8 @@
 
 #include "smt/theory/na/approximators.h"
 
+#include "kit/Assert.h"
+
 #include <gmpxx.h>
 
 #include <algorithm>
@@ -23,18 +25,21 @@ RationalApproximator::ContinuedFraction RationalApproximator::get_cf(const QNumb
     cf.rest = x;
   }
   const std::size_t known = cf.terms.size();
-  while (cf.terms.size() < depth && !cf.rest.is_zero()) {
-    // The quotient truncated toward zero, in either form of the number, so
-    // that every partial quotient of a negative number is negative and its
+  if (cf.terms.size() < depth && !cf.rest.is_zero()) {
+    // The complete quotient a/b goes on as b/(a - q·b): the steps of
+    // Euclid's algorithm on the pair, with no fraction to normalise. The
+    // quotient is truncated toward zero in either form of the number, so
+    // every partial quotient of a negative number is negative and its
     // convergents are the negatives of those of |x|.
-    QNumber den = cf.rest.get_den();
-    QNumber q, r;
-    cf.rest.get_num().divmod(den, q, r);
-    cf.terms.push_back(q);
-    cf.rest = r / den;
-    if (!cf.rest.is_zero()) {
-      cf.rest = cf.rest.inv();
+    mpq_class rest = cf.rest.to_mpq();
+    mpz_class a = rest.get_num(), b = rest.get_den(), q, r;
+    while (cf.terms.size() < depth && b != 0) {
+      mpz_tdiv_qr(q.get_mpz_t(), r.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
+      cf.terms.emplace_back(q, mpz_class(1));
+      a.swap(b);
+      b.swap(r);
     }
+    cf.rest = b == 0 ? QNumber(0) : QNumber(a, b);
   }
   // Keeping the longest expansion found lets every deeper request go on
   // from where the last one stopped.
@@ -128,21 +133,53 @@ std::string describe(const char* series, const QNumber* x, uint32_t precision) {
   return out.str();
 }
 
-// The convergents of one expansion, one partial quotient at a time.
+// The convergents p/q of one expansion, one partial quotient at a time, in
+// integers (q > 0): nothing is normalised until a depth is chosen.
 class Convergents {
  public:
-  QNumber next(const QNumber& a) {
-    QNumber p = a * p1_ + p2_;
-    QNumber q = a * q1_ + q2_;
-    p2_ = p1_;
-    q2_ = q1_;
-    p1_ = p;
-    q1_ = q;
-    return p / q;
+  explicit Convergents(const RationalApproximator::ContinuedFraction& cf)
+      : cf_(cf), x_(cf.number.to_mpq()), negative_(cf.number < 0) {}
+
+  // Moves to the next depth; past the end of the expansion the convergent
+  // is the number itself.
+  void next() {
+    if (depth_ < cf_.terms.size()) {
+      mpq_class a = cf_.terms[depth_].to_mpq();
+      mpz_class p = a.get_num() * p1_ + p2_;
+      mpz_class q = a.get_num() * q1_ + q2_;
+      p2_.swap(p1_);
+      q2_.swap(q1_);
+      p1_.swap(p);
+      q1_.swap(q);
+    }
+    ++depth_;
   }
+  bool exact() const { return depth_ >= cf_.terms.size(); }
+  // The sign of p/q - x. Convergents before the last lie strictly below a
+  // positive number at odd depths and above it at even ones (the quotients
+  // after the first are positive); those of a negative number mirror them.
+  int side() const {
+    if (exact()) {
+      return 0;
+    }
+    int s = depth_ % 2 == 1 ? -1 : 1;
+    s = negative_ ? -s : s;
+    if constexpr (teld::kInvariantChecks) {
+      mpq_class c(p1_, q1_);
+      c.canonicalize();
+      TELD_ASSERT(s == sgn(c - x_));
+    }
+    return s;
+  }
+  mpz_class num() const { return exact() ? x_.get_num() : sgn(q1_) < 0 ? mpz_class(-p1_) : p1_; }
+  mpz_class den() const { return exact() ? x_.get_den() : sgn(q1_) < 0 ? mpz_class(-q1_) : q1_; }
 
  private:
-  QNumber p1_{1}, p2_{0}, q1_{0}, q2_{1};
+  const RationalApproximator::ContinuedFraction& cf_;
+  mpq_class x_;
+  bool negative_;
+  std::size_t depth_ = 0;
+  mpz_class p1_{1}, p2_{0}, q1_{0}, q2_{1};
 };
 
 }  // namespace
@@ -182,8 +219,10 @@ void PowerSeriesApproximator::maclaurin_exp_compute(const QNumber& x, uint32_t p
     T *= x / QNumber(long(k));
     work.pay(S);
     if (positive) {
-      // The tail from t_k on is at most t_k·e^x, so e^x <= S/(1 - T).
-      if (T < 1 && S2 > 0) {
+      // The tail from t_k on is at most t_k·e^x, so e^x <= S/(1 - T). The
+      // width S·T/(1 - T) is at least T (S >= 1): below the tolerance only
+      // once T is, which is the cheaper test.
+      if (T < tol && S2 > 0) {
         QNumber one_minus_t = QNumber(1) - T;
         QNumber upper = S / one_minus_t;
         if (upper - S < tol) {
@@ -317,17 +356,28 @@ void PowerSeriesApproximator::machin_pi_compute(uint32_t precision) {
   // passes is one where an expansion is exhausted (that end stays exact).
   // The convergents come one partial quotient at a time: the same numbers
   // as the approximator's, without rebuilding each from its quotients.
-  RationalApproximator::ContinuedFraction cf_lo = rational_approximator.get_cf(lo, UINT32_MAX);
-  RationalApproximator::ContinuedFraction cf_hi = rational_approximator.get_cf(hi, UINT32_MAX);
-  Convergents conv_lo, conv_hi;
-  QNumber alo, ahi;
-  for (std::size_t i = 0;; ++i) {
-    alo = i < cf_lo.terms.size() ? conv_lo.next(cf_lo.terms[i]) : lo;
-    ahi = i < cf_hi.terms.size() ? conv_hi.next(cf_hi.terms[i]) : hi;
-    if (alo <= lo && ahi >= hi && ahi - alo <= tol) {
+  // Both expansions are finite, and past their ends both ends are exact,
+  // c <= tol apart: the loop ends.
+  const RationalApproximator::ContinuedFraction cf_lo = rational_approximator.get_cf(lo, UINT32_MAX);
+  const RationalApproximator::ContinuedFraction cf_hi = rational_approximator.get_cf(hi, UINT32_MAX);
+  Convergents conv_lo(cf_lo), conv_hi(cf_hi);
+  mpz_class ten_to_p;
+  mpz_ui_pow_ui(ten_to_p.get_mpz_t(), 10, precision);
+  for (;;) {
+    conv_lo.next();
+    conv_hi.next();
+    if (conv_lo.side() > 0 || conv_hi.side() < 0) {
+      continue;
+    }
+    // ahi - alo <= 1/10^precision, without fractions.
+    const mpz_class pl = conv_lo.num(), ql = conv_lo.den(), ph = conv_hi.num(), qh = conv_hi.den();
+    if ((ph * ql - pl * qh) * ten_to_p <= qh * ql) {
       break;
     }
   }
+  QNumber alo(conv_lo.num(), conv_lo.den());
+  QNumber ahi(conv_hi.num(), conv_hi.den());
+  TELD_ASSERT(alo <= lo && hi <= ahi && ahi - alo <= tol);
   pi_cache.insert({precision, {alo, ahi}});
 }
 
