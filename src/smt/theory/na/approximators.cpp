@@ -164,11 +164,7 @@ class Convergents {
     }
     int s = depth_ % 2 == 1 ? -1 : 1;
     s = negative_ ? -s : s;
-    if constexpr (teld::kInvariantChecks) {
-      mpq_class c(p1_, q1_);
-      c.canonicalize();
-      TELD_ASSERT(s == sgn(c - x_));
-    }
+    TELD_ASSERT(s == sgn(q1_) * cmp(p1_ * x_.get_den(), x_.get_num() * q1_));
     return s;
   }
   mpz_class num() const { return exact() ? x_.get_num() : sgn(q1_) < 0 ? mpz_class(-p1_) : p1_; }

@@ -84,7 +84,7 @@ class PowerSeriesApproximator {
 
   // The default budget of one computation, in bits of arithmetic: the sum,
   // over the series terms, of the size of the running sum (see work).
-  static constexpr uint64_t default_work_limit = uint64_t(1) << 28;
+  static constexpr uint64_t default_work_limit = uint64_t(1) << 27;
 
   // The rational approximator shortens the bounds of pi; it must outlive
   // this object.
