@@ -228,6 +228,25 @@ TEST_F(Mult, TheFilterVetoesTheGroupsItNames) {
   EXPECT_GT(ax.make_neutral_lemma(xy, lemmas, nullptr), 0u);
 }
 
+TEST_F(Mult, ALemmaFoldedToNoLiteralIsAnInternalErrorNotAnEmptyClause) {
+  // A simplifier that folds every equality to false: the sign lemma m = o
+  // would be left empty and refute the whole problem.
+  struct FalseEqualities : zolt::TermSimplifier {
+    TermManager* m;
+    explicit FalseEqualities(TermManager* mgr) : m(mgr) {}
+    const Term_* operator()(const zolt::Symbol* s, const std::vector<const Term_*>&) override {
+      return m->get_tag(s) == zolt::SymbolTag::EQ ? m->get_false_term() : nullptr;
+    }
+  } folding(&m);
+  const Term_* o1 = mul(m.make_times(num(-1), x), m.make_times(num(-1), y));
+  set(x, 1), set(y, 2), set(xy, -2), set(o1, 2);
+  TermManager::SimplifierSwitch swap(m, &folding);
+  EXPECT_THROW(ax.make_sign_lemma(xy, lemmas, &proofs), zolt::na::AxiomsProvider::error);
+  EXPECT_TRUE(lemmas.empty());
+  EXPECT_TRUE(proofs.empty());
+  EXPECT_EQ(stat("num_sign_lemmas"), "0");
+}
+
 TEST_F(Mult, StatisticsComeInTheirOwnOrder) {
   std::vector<std::string> names;
   for (const auto& [n, v] : ax.get_stats()) {
