@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <utility>
 #include <string>
 
 namespace zolt::na {
@@ -93,6 +94,58 @@ bool fires(std::initializer_list<Cond> conds) {
   return AxiomsProvider::may_conflict(values, polarities, n);
 }
 
+// A comparison of a lemma: its literal and its value in the model.
+struct Atom {
+  TheoryLit lit;
+  lbool value;
+};
+
+// The lemmas "premises => conclusions" of one family whose trigger is the
+// lemma itself: worth adding when the premises hold in the model and the
+// conclusions do not. Each clause starts with the family's guard.
+template <class T>
+class Implications {
+ public:
+  Implications(TermManager* mgr, LemmaList& lemmas, ProofList* proofs, uint64_t& counter, Clause guard = Clause())
+      : mgr_(mgr), lemmas_(lemmas), proofs_(proofs), counter_(counter), guard_(std::move(guard)) {}
+
+  void operator()(std::initializer_list<Atom> premises, std::initializer_list<Atom> conclusions) {
+    lbool values[3];
+    bool polarities[3];
+    std::size_t n = 0;
+    for (const Atom& a : premises) {
+      TELD_ASSERT(n < 3);
+      values[n] = a.value;
+      polarities[n++] = true;
+    }
+    for (const Atom& a : conclusions) {
+      TELD_ASSERT(n < 3);
+      values[n] = a.value;
+      polarities[n++] = false;
+    }
+    if (!AxiomsProvider::may_conflict(values, polarities, n)) {
+      return;
+    }
+    Lemma l(mgr_, guard_);
+    for (const Atom& a : premises) {
+      l.premise(a.lit);
+    }
+    for (const Atom& a : conclusions) {
+      l.conclusion(a.lit);
+    }
+    kept += l.template keep<T>(lemmas_, proofs_, counter_);
+  }
+
+  unsigned kept = 0;
+
+ private:
+  TermManager* mgr_;
+  LemmaList& lemmas_;
+  ProofList* proofs_;
+  uint64_t& counter_;
+  Clause guard_;
+};
+
 }  // namespace
 
 MultAxioms::MultAxioms(TermManager* mgr, ModelEvaluator* eval) : AxiomsProvider(mgr, eval) {}
@@ -146,106 +199,60 @@ unsigned MultAxioms::make_zero_lemma(const Term_* m, LemmaList& lemmas, ProofLis
   const Term_* x = (*m)[0];
   const Term_* y = (*m)[1];
   const Term_* zero = mgr_->make_number(0);
-  auto cmp = [&](const Term_* a, Relation r) { return eval_->cmp_model(a, zero, r, false); };
-  auto lit = [&](const Term_* a, Relation r) { return make_op(r, a, zero); };
+  auto atom = [&](const Term_* a, Relation r) {
+    return Atom{make_op(r, a, zero), eval_->cmp_model(a, zero, r, false)};
+  };
   const bool square = x == y;
-  unsigned n = 0;
+  Implications<MulZeroLemma> lemma(mgr_, lemmas, proofs, num_zero_);
 
-  lbool x0 = cmp(x, LT::EQ);
-  lbool y0 = cmp(y, LT::EQ);
-  lbool m0 = cmp(m, LT::EQ);
-  if (fires({{x0, true}, {m0, false}})) {
-    n += Lemma(mgr_).premise(lit(x, LT::EQ)).conclusion(lit(m, LT::EQ)).keep<MulZeroLemma>(lemmas, proofs, num_zero_);
+  const Atom x0 = atom(x, LT::EQ), y0 = atom(y, LT::EQ), m0 = atom(m, LT::EQ);
+  lemma({x0}, {m0});
+  if (!square) {
+    lemma({y0}, {m0});
   }
-  if (!square && fires({{y0, true}, {m0, false}})) {
-    n += Lemma(mgr_).premise(lit(y, LT::EQ)).conclusion(lit(m, LT::EQ)).keep<MulZeroLemma>(lemmas, proofs, num_zero_);
-  }
-  if (fires({{m0, true}, {x0, false}, {y0, false}})) {
-    Lemma l(mgr_);
-    l.premise(lit(m, LT::EQ)).conclusion(lit(x, LT::EQ));
-    if (!square) {
-      l.conclusion(lit(y, LT::EQ));
-    }
-    n += l.keep<MulZeroLemma>(lemmas, proofs, num_zero_);
-  }
-
-  lbool xp = cmp(x, LT::GT);
-  lbool yp = cmp(y, LT::GT);
-  lbool mp = cmp(m, LT::GT);
-  lbool xn = cmp(x, LT::LT);
-  lbool yn = cmp(y, LT::LT);
-  lbool mn = cmp(m, LT::LT);
-  const TheoryLit x_pos = lit(x, LT::GT), y_pos = lit(y, LT::GT), m_pos = lit(m, LT::GT);
-  const TheoryLit x_neg = lit(x, LT::LT), y_neg = lit(y, LT::LT), m_neg = lit(m, LT::LT);
-  auto add = [&](Lemma& l) { n += l.keep<MulZeroLemma>(lemmas, proofs, num_zero_); };
   if (square) {
-    if (fires({{xp, true}, {mp, false}})) {
+    // The trigger still asks both factors: an undecided x counts twice.
+    if (fires({{m0.value, true}, {x0.value, false}, {y0.value, false}})) {
       Lemma l(mgr_);
-      add(l.premise(x_pos).conclusion(m_pos));
+      lemma.kept += l.premise(m0.lit).conclusion(x0.lit).keep<MulZeroLemma>(lemmas, proofs, num_zero_);
     }
-    if (fires({{xn, true}, {mp, false}})) {
-      Lemma l(mgr_);
-      add(l.premise(x_neg).conclusion(m_pos));
-    }
-    return n;
+  } else {
+    lemma({m0}, {x0, y0});
+  }
+
+  const Atom xp = atom(x, LT::GT), yp = atom(y, LT::GT), mp = atom(m, LT::GT);
+  const Atom xn = atom(x, LT::LT), yn = atom(y, LT::LT), mn = atom(m, LT::LT);
+  if (square) {
+    lemma({xp}, {mp});
+    lemma({xn}, {mp});
+    return lemma.kept;
   }
   // A positive product has factors of one sign, a negative one of two.
-  if (fires({{mp, true}, {yn, false}, {xp, false}})) {
-    Lemma l(mgr_);
-    add(l.premise(m_pos).conclusion(y_neg).conclusion(x_pos));
-  }
-  if (fires({{mp, true}, {xn, false}, {yp, false}})) {
-    Lemma l(mgr_);
-    add(l.premise(m_pos).conclusion(x_neg).conclusion(y_pos));
-  }
-  if (fires({{xp, true}, {yp, true}, {mp, false}})) {
-    Lemma l(mgr_);
-    add(l.premise(x_pos).premise(y_pos).conclusion(m_pos));
-  }
-  if (fires({{xn, true}, {yn, true}, {mp, false}})) {
-    Lemma l(mgr_);
-    add(l.premise(x_neg).premise(y_neg).conclusion(m_pos));
-  }
-  if (fires({{mn, true}, {yn, false}, {xn, false}})) {
-    Lemma l(mgr_);
-    add(l.premise(m_neg).conclusion(y_neg).conclusion(x_neg));
-  }
-  if (fires({{mn, true}, {xp, false}, {yp, false}})) {
-    Lemma l(mgr_);
-    add(l.premise(m_neg).conclusion(x_pos).conclusion(y_pos));
-  }
-  if (fires({{xp, true}, {yn, true}, {mn, false}})) {
-    Lemma l(mgr_);
-    add(l.premise(x_pos).premise(y_neg).conclusion(m_neg));
-  }
-  if (fires({{xn, true}, {yp, true}, {mn, false}})) {
-    Lemma l(mgr_);
-    add(l.premise(x_neg).premise(y_pos).conclusion(m_neg));
-  }
-  return n;
+  lemma({mp}, {yn, xp});
+  lemma({mp}, {xn, yp});
+  lemma({xp, yp}, {mp});
+  lemma({xn, yn}, {mp});
+  lemma({mn}, {yn, xn});
+  lemma({mn}, {xp, yp});
+  lemma({xp, yn}, {mn});
+  lemma({xn, yp}, {mn});
+  return lemma.kept;
 }
 
 unsigned MultAxioms::make_neutral_lemma(const Term_* m, LemmaList& lemmas, ProofList* proofs) {
   const Term_* zero = mgr_->make_number(0);
   const Term_* one = mgr_->make_number(1);
-  unsigned n = 0;
+  auto equal = [&](const Term_* a, const Term_* b) {
+    return Atom{make_op(LT::EQ, a, b), eval_->cmp_model(a, b, LT::EQ, false)};
+  };
+  Implications<MulNeutralLemma> lemma(mgr_, lemmas, proofs, num_neutral_);
   // x = 1 or y = 0 exactly when m = y; then the same with the roles
   // exchanged.
   auto family = [&](const Term_* x, const Term_* y) {
-    lbool x1 = eval_->cmp_model(x, one, LT::EQ, false);
-    lbool y0 = eval_->cmp_model(y, zero, LT::EQ, false);
-    lbool my = eval_->cmp_model(m, y, LT::EQ, false);
-    const TheoryLit is1 = make_op(LT::EQ, x, one), is0 = make_op(LT::EQ, y, zero), same = make_op(LT::EQ, m, y);
-    if (fires({{x1, true}, {my, false}})) {
-      n += Lemma(mgr_).premise(is1).conclusion(same).keep<MulNeutralLemma>(lemmas, proofs, num_neutral_);
-    }
-    if (fires({{y0, true}, {my, false}})) {
-      n += Lemma(mgr_).premise(is0).conclusion(same).keep<MulNeutralLemma>(lemmas, proofs, num_neutral_);
-    }
-    if (fires({{x1, false}, {y0, false}, {my, true}})) {
-      n +=
-          Lemma(mgr_).premise(same).conclusion(is1).conclusion(is0).keep<MulNeutralLemma>(lemmas, proofs, num_neutral_);
-    }
+    const Atom x1 = equal(x, one), y0 = equal(y, zero), my = equal(m, y);
+    lemma({x1}, {my});
+    lemma({y0}, {my});
+    lemma({my}, {x1, y0});
   };
   const Term_* x = (*m)[0];
   const Term_* y = (*m)[1];
@@ -253,7 +260,7 @@ unsigned MultAxioms::make_neutral_lemma(const Term_* m, LemmaList& lemmas, Proof
   if (x != y) {
     family(y, x);
   }
-  return n;
+  return lemma.kept;
 }
 
 unsigned MultAxioms::make_proportionality_lemma(const Term_* m, const Term_* x, const Term_* y, LemmaList& lemmas,
@@ -273,47 +280,20 @@ unsigned MultAxioms::make_proportionality_lemma(const Term_* m, const Term_* x, 
   if (guard.satisfied()) {
     return 0;
   }
-  const Clause& g = guard.clause();
-  auto cmp = [&](const Term_* a, Relation r, const Term_* b) { return eval_->cmp_model(a, b, r, false); };
-  unsigned n = 0;
-  auto add = [&](Lemma& l) { n += l.keep<MulProportionalityLemma>(lemmas, proofs, num_proportionality_); };
-  const TheoryLit y0 = make_op(LT::EQ, y, zero);
-
-  // |x·y| >= |y| exactly when |x| >= 1 or y = 0.
-  lbool m_ge = cmp(M, LT::GE, Y);
-  lbool x_ge = cmp(X, LT::GE, one);
-  lbool y_0 = cmp(y, LT::EQ, zero);
-  const TheoryLit one_le_x = make_op(LT::LE, one, X), y_le_m = make_op(LT::LE, Y, M);
-  if (fires({{x_ge, true}, {m_ge, false}})) {
-    Lemma l(mgr_, g);
-    add(l.premise(one_le_x).conclusion(y_le_m));
+  auto atom = [&](const Term_* a, Relation r, const Term_* b) {
+    return Atom{make_op(r, a, b), eval_->cmp_model(a, b, r, false)};
+  };
+  Implications<MulProportionalityLemma> lemma(mgr_, lemmas, proofs, num_proportionality_, guard.clause());
+  // |x·y| >= |y| exactly when |x| >= 1 or y = 0, and |x·y| <= |y| exactly
+  // when |x| <= 1 or y = 0: the same three lemmas for either relation.
+  const Atom y0 = atom(y, LT::EQ, zero);
+  for (Relation r : {LT::GE, LT::LE}) {
+    const Atom m_r = atom(M, r, Y), x_r = atom(X, r, one);
+    lemma({x_r}, {m_r});
+    lemma({y0}, {m_r});
+    lemma({m_r}, {x_r, y0});
   }
-  if (fires({{y_0, true}, {m_ge, false}})) {
-    Lemma l(mgr_, g);
-    add(l.premise(y0).conclusion(y_le_m));
-  }
-  if (fires({{m_ge, true}, {x_ge, false}, {y_0, false}})) {
-    Lemma l(mgr_, g);
-    add(l.premise(y_le_m).conclusion(one_le_x).conclusion(y0));
-  }
-
-  // |x·y| <= |y| exactly when |x| <= 1 or y = 0.
-  lbool m_le = cmp(M, LT::LE, Y);
-  lbool x_le = cmp(X, LT::LE, one);
-  const TheoryLit x_le_one = make_op(LT::LE, X, one), m_le_y = make_op(LT::LE, M, Y);
-  if (fires({{x_le, true}, {m_le, false}})) {
-    Lemma l(mgr_, g);
-    add(l.premise(x_le_one).conclusion(m_le_y));
-  }
-  if (fires({{y_0, true}, {m_le, false}})) {
-    Lemma l(mgr_, g);
-    add(l.premise(y0).conclusion(m_le_y));
-  }
-  if (fires({{m_le, true}, {x_le, false}, {y_0, false}})) {
-    Lemma l(mgr_, g);
-    add(l.premise(m_le_y).conclusion(x_le_one).conclusion(y0));
-  }
-  return n;
+  return lemma.kept;
 }
 
 const Term_* MultAxioms::make_tangent_plane(const Term_* m, const QNumber& a, const QNumber& b) {
