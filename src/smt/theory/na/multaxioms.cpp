@@ -82,17 +82,18 @@ struct Cond {
   bool holds;
 };
 
-bool fires(std::initializer_list<Cond> conds) {
+bool fires(const Cond* conds, std::size_t n) {
   lbool values[3];
   bool polarities[3];
-  std::size_t n = 0;
-  for (const Cond& c : conds) {
-    TELD_ASSERT(n < 3);
-    values[n] = c.value;
-    polarities[n++] = c.holds;
+  TELD_ASSERT(n <= 3);
+  for (std::size_t i = 0; i < n; ++i) {
+    values[i] = conds[i].value;
+    polarities[i] = conds[i].holds;
   }
   return AxiomsProvider::may_conflict(values, polarities, n);
 }
+
+bool fires(std::initializer_list<Cond> conds) { return fires(conds.begin(), conds.size()); }
 
 // A comparison of a lemma: its literal and its value in the model.
 struct Atom {
@@ -110,20 +111,16 @@ class Implications {
       : mgr_(mgr), lemmas_(lemmas), proofs_(proofs), counter_(counter), guard_(std::move(guard)) {}
 
   void operator()(std::initializer_list<Atom> premises, std::initializer_list<Atom> conclusions) {
-    lbool values[3];
-    bool polarities[3];
+    TELD_ASSERT(premises.size() + conclusions.size() <= 3);
+    Cond trigger[3];
     std::size_t n = 0;
     for (const Atom& a : premises) {
-      TELD_ASSERT(n < 3);
-      values[n] = a.value;
-      polarities[n++] = true;
+      trigger[n++] = {a.value, true};
     }
     for (const Atom& a : conclusions) {
-      TELD_ASSERT(n < 3);
-      values[n] = a.value;
-      polarities[n++] = false;
+      trigger[n++] = {a.value, false};
     }
-    if (!AxiomsProvider::may_conflict(values, polarities, n)) {
+    if (!fires(trigger, n)) {
       return;
     }
     Lemma l(mgr_, guard_);
@@ -322,22 +319,25 @@ unsigned MultAxioms::make_tangent_lemma(const Term_* m, const QNumber& a, const 
   };
   // With check off every trigger fires: the frontier wants the lemmas
   // whatever the model says.
-  auto trigger = [&](std::initializer_list<Cond> conds) { return !check || fires(conds); };
   unsigned n = 0;
-  auto add = [&](Lemma& l) { n += l.keep<MulTangentLemma>(lemmas, proofs, num_tangent_); };
+  auto lemma = [&](std::initializer_list<Cond> trigger, std::initializer_list<TheoryLit> premises,
+                   TheoryLit conclusion) {
+    if (check && !fires(trigger)) {
+      return;
+    }
+    Lemma l(mgr_);
+    for (TheoryLit p : premises) {
+      l.premise(p);
+    }
+    n += l.conclusion(conclusion).keep<MulTangentLemma>(lemmas, proofs, num_tangent_);
+  };
 
   // On the lines x = a and y = b the product is linear.
   const Term_* ay = mgr_->make_times(na, y);
-  if (trigger({{cmp(x, LT::EQ, na), true}, {cmp(m, LT::EQ, ay), false}})) {
-    Lemma l(mgr_);
-    add(l.premise(make_op(LT::EQ, x, na)).conclusion(make_op(LT::EQ, m, ay)));
-  }
+  lemma({{cmp(x, LT::EQ, na), true}, {cmp(m, LT::EQ, ay), false}}, {make_op(LT::EQ, x, na)}, make_op(LT::EQ, m, ay));
   if (!(square && a == b)) {
     const Term_* bx = mgr_->make_times(nb, x);
-    if (trigger({{cmp(y, LT::EQ, nb), true}, {cmp(m, LT::EQ, bx), false}})) {
-      Lemma l(mgr_);
-      add(l.premise(make_op(LT::EQ, y, nb)).conclusion(make_op(LT::EQ, m, bx)));
-    }
+    lemma({{cmp(y, LT::EQ, nb), true}, {cmp(m, LT::EQ, bx), false}}, {make_op(LT::EQ, y, nb)}, make_op(LT::EQ, m, bx));
   }
 
   // x·y - T = (x - a)·(y - b): the product is below the plane where the
@@ -351,61 +351,25 @@ unsigned MultAxioms::make_tangent_lemma(const Term_* m, const QNumber& a, const 
   const TheoryLit y_lt_b = make_op(LT::LT, y, nb), y_gt_b = make_op(LT::GT, y, nb);
   const TheoryLit below = make_op(LT::LT, m, T), above = make_op(LT::GT, m, T);
   if (!square) {
-    if (trigger({{x_le, true}, {y_ge, true}, {m_le, false}})) {
-      Lemma l(mgr_);
-      add(l.premise(x_lt_a).premise(y_gt_b).conclusion(below));
-    }
-    if (trigger({{x_ge, true}, {y_le, true}, {m_le, false}})) {
-      Lemma l(mgr_);
-      add(l.premise(x_gt_a).premise(y_lt_b).conclusion(below));
-    }
-    if (trigger({{x_le, true}, {y_le, true}, {m_ge, false}})) {
-      Lemma l(mgr_);
-      add(l.premise(x_lt_a).premise(y_lt_b).conclusion(above));
-    }
-    if (trigger({{x_ge, true}, {y_ge, true}, {m_ge, false}})) {
-      Lemma l(mgr_);
-      add(l.premise(x_gt_a).premise(y_gt_b).conclusion(above));
-    }
+    lemma({{x_le, true}, {y_ge, true}, {m_le, false}}, {x_lt_a, y_gt_b}, below);
+    lemma({{x_ge, true}, {y_le, true}, {m_le, false}}, {x_gt_a, y_lt_b}, below);
+    lemma({{x_le, true}, {y_le, true}, {m_ge, false}}, {x_lt_a, y_lt_b}, above);
+    lemma({{x_ge, true}, {y_ge, true}, {m_ge, false}}, {x_gt_a, y_gt_b}, above);
     return n;
   }
   // A square: x·x - T = (x - a)·(x - b), negative only between a and b.
   // Here y is x, so the conditions on y are those of x against b.
   if (a == b) {
-    if (trigger({{x_le, true}, {m_ge, false}})) {
-      Lemma l(mgr_);
-      add(l.premise(x_lt_a).conclusion(above));
-    }
-    if (trigger({{x_ge, true}, {m_ge, false}})) {
-      Lemma l(mgr_);
-      add(l.premise(x_gt_a).conclusion(above));
-    }
+    lemma({{x_le, true}, {m_ge, false}}, {x_lt_a}, above);
+    lemma({{x_ge, true}, {m_ge, false}}, {x_gt_a}, above);
   } else if (a < b) {
-    if (trigger({{x_ge, true}, {y_le, true}, {m_le, false}})) {
-      Lemma l(mgr_);
-      add(l.premise(x_gt_a).premise(y_lt_b).conclusion(below));
-    }
-    if (trigger({{x_le, true}, {m_ge, false}})) {
-      Lemma l(mgr_);
-      add(l.premise(x_lt_a).conclusion(above));
-    }
-    if (trigger({{y_ge, true}, {m_ge, false}})) {
-      Lemma l(mgr_);
-      add(l.premise(y_gt_b).conclusion(above));
-    }
+    lemma({{x_ge, true}, {y_le, true}, {m_le, false}}, {x_gt_a, y_lt_b}, below);
+    lemma({{x_le, true}, {m_ge, false}}, {x_lt_a}, above);
+    lemma({{y_ge, true}, {m_ge, false}}, {y_gt_b}, above);
   } else {
-    if (trigger({{x_le, true}, {y_ge, true}, {m_le, false}})) {
-      Lemma l(mgr_);
-      add(l.premise(x_lt_a).premise(y_gt_b).conclusion(below));
-    }
-    if (trigger({{x_ge, true}, {m_ge, false}})) {
-      Lemma l(mgr_);
-      add(l.premise(x_gt_a).conclusion(above));
-    }
-    if (trigger({{y_le, true}, {m_ge, false}})) {
-      Lemma l(mgr_);
-      add(l.premise(y_lt_b).conclusion(above));
-    }
+    lemma({{x_le, true}, {y_ge, true}, {m_le, false}}, {x_lt_a, y_gt_b}, below);
+    lemma({{x_ge, true}, {m_ge, false}}, {x_gt_a}, above);
+    lemma({{y_le, true}, {m_ge, false}}, {y_lt_b}, above);
   }
   return n;
 }
