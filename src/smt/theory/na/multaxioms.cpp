@@ -76,7 +76,7 @@ class Lemma {
 };
 
 // A trigger: each condition's value with the polarity it must have; fires
-// under the rule of may_conflict, for any number of conditions.
+// under the rule of may_conflict (three conditions at most).
 struct Cond {
   lbool value;
   bool holds;
