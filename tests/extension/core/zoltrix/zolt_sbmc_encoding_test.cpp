@@ -7,6 +7,8 @@
 // outside negation normal form stop with internal errors.
 #include <algorithm>
 
+#include "checker/core/opt/opt.h"
+#include "teld_test_logged.h"
 #include "zolt_sbmc_fixture.h"
 
 namespace {
@@ -435,6 +437,53 @@ TEST_F(ZoltSbmcEncodingTest, PastConstraintsOfOneStep) {
       implies(in_loop(i), implies(step(o, i, 0), step(o, i, 1))),
       implies(in_loop(i), implies(step(o, i, 0), tb(o, kE, 0)))};
   for (node_ptr c : wanted) EXPECT_NE(std::find(got.begin(), got.end(), c), got.end()) << text_of(c);
+}
+
+TEST_F(ZoltSbmcEncodingTest, EveryPassTracesWhatItBuildsAtVerbositySix) {
+  // Every operator, an input under a negation and as X's operand, and the
+  // constants: each trace line of the passes is printed once at least.
+  node_ptr f = node(AND, node(AND, node(UNTIL, p(), node(OP_NEXT, in())), node(RELEASES, q(), node(OP_GLOBAL, p()))),
+                    node(AND, node(AND, node(OP_FUTURE, node(OP_PREC, p())), node(OP_HISTORICAL, node(OP_ONCE, q()))),
+                         node(AND, node(SINCE, node(OR, T(), p()), node(OP_NOTPRECNOT, q())),
+                              node(TRIGGERED, node(NOT, in()), node(AND, F(), q())))));
+  set_verbose_level(opts, 6);
+  std::string errors;
+  // With and without variables for every node: the connectives and
+  // constants give constraints only with.
+  const std::string text = teld_logged(env, [&] {
+    for (bool all : {false, true}) {
+      encode(f, true, all);
+      vectors(2);
+      NodeList_destroy(zolt_sbmc_unroll_invariant(zenc, f, -1, 2, vars, inloop, map, loop_exists, true));
+      NodeList_destroy(zolt_sbmc_SimplePaths(zenc, vars, inloop, 2));
+      propositional(1);
+    }
+    errors = err_text();
+  });
+  set_verbose_level(opts, 0);
+  for (const char* line : {"Computing the past depth information and allocating variables for ",
+                           "Initializing state vector at time L\n",
+                           "Initializing state vector at time E\n",
+                           "Initializing state vector at time 3\n",
+                           "Constructed InLoop_0 := FALSE: FALSE\n",
+                           "Created the constraint (InLoop_0 => !l_1): TRUE\n",
+                           "Constructed InLoop_1 := InLoop_0 | l_1: ",
+                           "Unrolling k-invariant future stuff at time 2\n",
+                           "Unrolling k-invariant past stuff at time 2\n",
+                           "Created SimplePath_{1,2}: ",
+                           " Doing binding to L for ",
+                           "  <<F f>>_0 <=> FALSE: ",
+                           "  <<G f>>_2 <=> <<G f>>_1 & (!InLoop_2 | [[f]]_2^0): ",
+                           "  [[TRUE]]_1^0 <=> TRUE: ",
+                           "  [[FALSE]]_E^0 := FALSE: FALSE\n",
+                           "  at depth 1: ",
+                           "  [[f & g]]_2^0 <=> [[f]]_2^0 & [[g]]_2^0: ",
+                           "  InLoop_1 => ([[Of]]_1^0 => [[Of]]_1^1): ",
+                           "  Adding constraint at depth 2: ",
+                           " The past depth of "}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+  EXPECT_NE(errors.find("Unrolling k-invariant propositional stuff at time 1\n"), std::string::npos) << errors;
 }
 
 }  // namespace
