@@ -374,20 +374,7 @@ Trace_ptr Zolt_Sbmc_Utils_fill_cntexample(ZoltEnc_ptr enc, node_ptr l_var, int k
     }
   }
 
-  zolt_model_iterator models = zolt_create_model_iterator(solver);
-  if (!ZOLT_ERROR_MODEL_ITERATOR(models)) {
-    struct ReleaseIterator {
-      zolt_model_iterator iterator;
-      ~ReleaseIterator() { zolt_destroy_model_iterator(iterator); }
-    } release_iterator{models};
-    while (zolt_model_iterator_has_next(models)) {
-      zolt_term term, value;
-      if (zolt_model_iterator_next(models, &term, &value) != 0) break;
-      if (!zolt_term_is_uf(solver, term)) continue;
-      Trace_rigidfunctions_put_value(trace, ZoltEnc_term_to_untimed_expr(enc, term),
-                                     ZoltEnc_term_to_untimed_expr(enc, value));
-    }
-  }
+  Zolt_models_put_rigid_functions(enc, trace);
   Trace_freeze(trace);
   // Trace steps count from 1 here: step number loop is model step loop - 1,
   // the step the selector made a copy of the last one.
