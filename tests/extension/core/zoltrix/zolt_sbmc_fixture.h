@@ -115,7 +115,10 @@ class ZoltSbmcTest : public ZoltBmcTest {
   }
   std::string names(const std::vector<node_ptr>& nodes_list) {
     std::string out;
-    for (node_ptr n : nodes_list) out += (out.empty() ? "" : ",") + text_of(n);
+    for (node_ptr n : nodes_list) {
+      if (!out.empty()) out += ",";
+      out += text_of(n);
+    }
     return out;
   }
 
