@@ -5,6 +5,8 @@
 // past part and the propositional variant, exactly, on the cases the
 // encoding distinguishes; reads of entries never built and formulas
 // outside negation normal form stop with internal errors.
+#include <gmock/gmock.h>
+
 #include <algorithm>
 
 #include "checker/core/opt/opt.h"
@@ -143,7 +145,9 @@ TEST_F(ZoltSbmcEncodingTest, KindsThePassesRefuse) {
        "sbmcTableauInc:[0-9]+:zolt_sbmc_init_LTL_info: unexpected non-boolean mod"},
       {node(OP_GLOBAL, node(PLUS, name("x"), number(1))), "sbmcTableauInc:[0-9]+: Something not yet implemented"},
   };
-  for (const auto& [f, message] : cases) {
+  for (const auto& refused : cases) {
+    node_ptr f = refused.first;
+    const std::string& message = refused.second;
     SCOPED_TRACE(text_of(f));
     drop();
     vars = zolt_sbmc_state_vars_create(env);
