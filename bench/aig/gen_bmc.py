@@ -17,14 +17,7 @@ import os
 import random
 import sys
 
-
-def enc(x):
-    out = bytearray()
-    while x & ~0x7F:
-        out.append((x & 0x7F) | 0x80)
-        x >>= 7
-    out.append(x)
-    return bytes(out)
+from gen import enc
 
 
 def circuit(rng, ngates, nlatches):

@@ -6,9 +6,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstddef>
-#include <cstdint>
 #include <exception>
 #include <string>
 #include <vector>
@@ -16,44 +13,17 @@
 #include "aig/bmc.h"
 #include "aig/miscutils.h"
 #include "aig/tinsatsolver.h"
+#include "teld_test_alloc_limit.h"
 
 namespace {
-// Requests larger than this fail; a pid other than 0 is what getpid says.
-std::size_t g_allocation_limit = SIZE_MAX;
+// A pid other than 0 is what getpid says.
 pid_t g_fake_pid = 0;
 }  // namespace
 
-extern "C" void* __real_realloc(void* ptr, std::size_t size);
-extern "C" void* __real_malloc(std::size_t size);
 extern "C" pid_t __real_getpid();
-extern "C" void* __wrap_realloc(void* ptr, std::size_t size) {
-  if (size > g_allocation_limit) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  return __real_realloc(ptr, size);
-}
-extern "C" void* __wrap_malloc(std::size_t size) {
-  if (size > g_allocation_limit) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  return __real_malloc(size);
-}
 extern "C" pid_t __wrap_getpid() { return g_fake_pid != 0 ? g_fake_pid : __real_getpid(); }
 
 namespace {
-
-// Sets the limit for the scope of a test, on every way out.
-class AllocationLimit {
- public:
-  explicit AllocationLimit(std::size_t bytes) { g_allocation_limit = bytes; }
-  ~AllocationLimit() { g_allocation_limit = SIZE_MAX; }
-  AllocationLimit(const AllocationLimit&) = delete;
-  AllocationLimit& operator=(const AllocationLimit&) = delete;
-};
-
-constexpr std::size_t kMiB = 1024 * 1024;
 
 // Long clauses fill TinSat's clause arena (four mebibytes at the start)
 // until it must grow past the limit.
