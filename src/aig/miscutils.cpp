@@ -20,10 +20,16 @@ std::string aiglist2str(const std::vector<unsigned long>& literals) {
     }
     if (AigManager::is_negated(l)) out += "~";
     const AigManager::Aig_* n = AigManager::get_node(l);
+    // Appended piece by piece: GCC 12 warns wrongly about a literal plus a
+    // temporary string.
     if (n->right != 0) {
-      out += "{" + std::to_string(n->id) + "} ";
+      out += '{';
+      out += std::to_string(n->id);
+      out += "} ";
     } else {
-      out += "v" + std::to_string(static_cast<int64_t>(n->left)) + " ";
+      out += 'v';
+      out += std::to_string(static_cast<int64_t>(n->left));
+      out += ' ';
     }
   }
   out += "]";

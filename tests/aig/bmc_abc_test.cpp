@@ -135,7 +135,9 @@ TEST(BmcAbcTest, FirstFailingDepthsAgreeWithBmc3) {
     std::mt19937_64 rng(seed);
     for (int i = 0; i < 30; ++i) {
       aiger* a = random_counter_circuit(rng);
-      const std::string path = dir.file("c" + std::to_string(files.size()) + ".aig");
+      std::string name = std::to_string(files.size());
+      name += ".aig";
+      const std::string path = dir.file(name);
       FILE* f = std::fopen(path.c_str(), "wb");
       ASSERT_NE(f, nullptr);
       ASSERT_TRUE(aiger_write_to_file(a, aiger_binary_mode, f));

@@ -122,7 +122,7 @@ TEST(SatSolverLayer, ModelValuesOnlyForVariablesOfTheLastSatisfiableAnswer) {
   for (const SolverKind& k : kSolverKinds) {
     auto s = new_solver(k);
     const int x = s->new_var(), y = s->new_var();
-    s->add_clause({x});
+    s->add_clause(x);
     s->add_clause({-x, -y});
     ASSERT_TRUE(s->solve({})) << kind_name(k);
     EXPECT_EQ(s->get_model_value(x), SAT_TRUE);
@@ -153,7 +153,7 @@ TEST(SatSolverLayer, RecycledVariableHasNoModelValue) {
       ASSERT_TRUE(s->solve({x})) << kind_name(k);
       const int v = s->new_var();
       EXPECT_EQ(s->get_model_value(v), SAT_UNDEF) << kind_name(k) << " variable " << v;
-      s->add_clause({v});
+      s->add_clause(v);
     }
   }
 }
