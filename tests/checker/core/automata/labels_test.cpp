@@ -103,6 +103,30 @@ TEST_F(LabelsTest, ConstantsEquivalenceAndSupport) {
   for (AutomataLabel_ptr l : {t, not_t, x, y, ab}) AutomataLabel_destroy(l);
 }
 
+// A variable of a module instance keeps its whole name in the support (its
+// last component alone would name another variable), and the letters over
+// that support are read back right.
+TEST_F(LabelsTest, SupportKeepsNamesInsideModuleInstances) {
+  SymbLayer_ptr inner = SymbTable_create_layer(st, "inner", SYMB_LAYER_POS_DEFAULT);
+  node_ptr mx = op(DOT, op(DOT, Nil, atom("m")), atom("x"));
+  SymbLayer_declare_state_var(inner, mx, SymbType_create(env, TAG_BOOLEAN, Nil));
+  BaseEnc_commit_layer(BASE_ENC(bool_enc), "inner");
+  BaseEnc_commit_layer(BASE_ENC(enc), "inner");
+  AutomataLabel_ptr l = label(AND_(mx, NOT_(vars[0])));
+  Set_t support = AutomataLabel_get_support(l);
+  EXPECT_EQ(Set_GiveCardinality(support), 2);
+  EXPECT_TRUE(Set_IsMember(support, mx));
+  EXPECT_TRUE(Set_IsMember(support, cdr(vars[0])));
+  Set_t alphabet = AutomataManager_get_alphabet(manager, support);
+  int models = 0;
+  Set_Iterator_t it;
+  SET_FOREACH(alphabet, it) models += AutomataLabel_is_model(l, static_cast<node_ptr>(Set_GetMember(alphabet, it)));
+  EXPECT_EQ(models, 1);
+  Set_ReleaseSet(alphabet);
+  Set_ReleaseSet(support);
+  AutomataLabel_destroy(l);
+}
+
 // A label made from a BDD alone has no expression until asked; the set
 // operations must not combine the other operand's expression alone into
 // one that differs from the result's BDD.
