@@ -9,7 +9,7 @@
 
 namespace {
 
-class LabelsTest : public AutomataTest {
+class AutomataLabelsTest : public AutomataTest {
  protected:
   // The set of a label's letters over n variables, and the label destroyed.
   unsigned taken(AutomataLabel_ptr l, int n) {
@@ -42,7 +42,7 @@ class LabelsTest : public AutomataTest {
 
 // Every operation of BDD labels on random expressions over 2 to 5
 // variables: the letters of each result are those evaluation gives.
-TEST_F(LabelsTest, BddLabelOperationsMatchEvaluation) {
+TEST_F(AutomataLabelsTest, BddLabelOperationsMatchEvaluation) {
   int cases = 0;
   for (unsigned seed : teld_test_seeds<unsigned>("TELD_AUTOMATA_LABEL_SEEDS", {1, 2, 3, 4, 5, 6})) {
     std::mt19937 rng(seed);
@@ -78,7 +78,7 @@ TEST_F(LabelsTest, BddLabelOperationsMatchEvaluation) {
   EXPECT_GT(cases, 0);
 }
 
-TEST_F(LabelsTest, ConstantsEquivalenceAndSupport) {
+TEST_F(AutomataLabelsTest, ConstantsEquivalenceAndSupport) {
   AutomataLabel_ptr t = label(T());
   AutomataLabel_ptr not_t = AutomataLabel_complement(t);
   EXPECT_TRUE(AutomataLabel_is_sat(t));
@@ -106,7 +106,7 @@ TEST_F(LabelsTest, ConstantsEquivalenceAndSupport) {
 // A variable of a module instance keeps its whole name in the support (its
 // last component alone would name another variable), and the letters over
 // that support are read back right.
-TEST_F(LabelsTest, SupportKeepsNamesInsideModuleInstances) {
+TEST_F(AutomataLabelsTest, SupportKeepsNamesInsideModuleInstances) {
   SymbLayer_ptr inner = SymbTable_create_layer(st, "inner", SYMB_LAYER_POS_DEFAULT);
   node_ptr mx = op(DOT, op(DOT, Nil, atom("m")), atom("x"));
   SymbLayer_declare_state_var(inner, mx, SymbType_create(env, TAG_BOOLEAN, Nil));
@@ -130,7 +130,7 @@ TEST_F(LabelsTest, SupportKeepsNamesInsideModuleInstances) {
 // A label made from a BDD alone has no expression until asked; the set
 // operations must not combine the other operand's expression alone into
 // one that differs from the result's BDD.
-TEST_F(LabelsTest, LabelsFromBddsKeepExpressionsTrue) {
+TEST_F(AutomataLabelsTest, LabelsFromBddsKeepExpressionsTrue) {
   bdd_handle bv0 = BddEnc_expr_to_bdd(enc, vars[0], Nil);
   AutomataLabel_ptr from_bdd = AUTOMATA_LABEL(AutomataBddLabel_create_from_bdd(enc, bv0));
   bdd_free(dd, bv0);
@@ -154,7 +154,7 @@ TEST_F(LabelsTest, LabelsFromBddsKeepExpressionsTrue) {
   AutomataLabel_destroy(v1);
 }
 
-TEST_F(LabelsTest, PrintLabelPrintsTheExpressionAndRefusesNoFile) {
+TEST_F(AutomataLabelsTest, PrintLabelPrintsTheExpressionAndRefusesNoFile) {
   AutomataLabel_ptr l = label(AND_(vars[0], NOT_(vars[1])));
   std::FILE* f = std::tmpfile();
   AutomataLabel_print_label(l, env, f);
@@ -165,7 +165,7 @@ TEST_F(LabelsTest, PrintLabelPrintsTheExpressionAndRefusesNoFile) {
   AutomataLabel_destroy(l);
 }
 
-TEST_F(LabelsTest, HybridLabelConjoinsEventGuardsAndEffects) {
+TEST_F(AutomataLabelsTest, HybridLabelConjoinsEventGuardsAndEffects) {
   AutomataHybridLabel_ptr h = AutomataHybridLabel_create();
   node_ptr e = atom("e"), g1 = atom("g1"), g2 = atom("g2"), f = atom("f");
   AutomataHybridLabel_set_event(h, e);
@@ -185,11 +185,11 @@ TEST_F(LabelsTest, HybridLabelConjoinsEventGuardsAndEffects) {
   AutomataHybridLabel_destroy(h);
 }
 
-using LabelsDeathTest = LabelsTest;
+using AutomataLabelsDeathTest = AutomataLabelsTest;
 
 // A hybrid label refuses a set expression, and has no set operations: both
 // are faults of the caller's program, which end the process.
-TEST_F(LabelsDeathTest, HybridLabelRefusesExpressionsAndSetOperations) {
+TEST_F(AutomataLabelsDeathTest, HybridLabelRefusesExpressionsAndSetOperations) {
   EXPECT_EXIT(automata_create_label_from_expr(AUTOMATA_LABEL_HYBRID, enc, vars[0]), ::testing::ExitedWithCode(4),
               "reached invalid code");
   EXPECT_EXIT(
@@ -200,7 +200,7 @@ TEST_F(LabelsDeathTest, HybridLabelRefusesExpressionsAndSetOperations) {
       ::testing::ExitedWithCode(4), "reached invalid code");
 }
 
-TEST_F(LabelsTest, CreatorsRefuseUnknownTypesAndHybridCombinators) {
+TEST_F(AutomataLabelsTest, CreatorsRefuseUnknownTypesAndHybridCombinators) {
   EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { automata_create_label(7, enc); }));
   EXPECT_NE(errors().find("Unknown type of label: 7 "), std::string::npos);
   EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { automata_create_combinator(3, enc); }));
@@ -215,17 +215,17 @@ TEST_F(LabelsTest, CreatorsRefuseUnknownTypesAndHybridCombinators) {
 
 // ---- Combinator ------------------------------------------------------------------------
 
-class CombinatorTest : public LabelsTest {
+class AutomataCombinatorTest : public AutomataLabelsTest {
  protected:
   void SetUp() override {
-    LabelsTest::SetUp();
+    AutomataLabelsTest::SetUp();
     automaton = AbstractAutomaton_create();
     combinator = automata_create_combinator(AUTOMATA_LABEL_BDD, enc);
   }
   void TearDown() override {
     AutomataLabelCombinator_destroy(combinator);
     AbstractAutomaton_destroy(automaton);
-    LabelsTest::TearDown();
+    AutomataLabelsTest::TearDown();
   }
 
   struct Piece {
@@ -272,7 +272,7 @@ class CombinatorTest : public LabelsTest {
   AutomataLabelCombinator_ptr combinator = nullptr;
 };
 
-TEST_F(CombinatorTest, SmallCasesInOrder) {
+TEST_F(AutomataCombinatorTest, SmallCasesInOrder) {
   AutomataLoc_ptr l1 = new_loc(automaton);
   AutomataLoc_ptr l2 = new_loc(automaton);
   EXPECT_TRUE(combine({}, 2).empty());
@@ -307,7 +307,7 @@ TEST_F(CombinatorTest, SmallCasesInOrder) {
 // Random pairs over 2 to 5 variables: the pieces are disjoint, cover every
 // letter, and each has exactly the targets whose labels hold its letters.
 // Beyond a single pair every piece kept has a letter.
-TEST_F(CombinatorTest, PiecesAreDisjointCoveringAndExact) {
+TEST_F(AutomataCombinatorTest, PiecesAreDisjointCoveringAndExact) {
   std::vector<AutomataLoc_ptr> locs;
   for (int i = 0; i < 4; ++i) locs.push_back(new_loc(automaton));
   for (unsigned seed : teld_test_seeds<unsigned>("TELD_AUTOMATA_COMBINE_SEEDS", {11, 12, 13, 14})) {

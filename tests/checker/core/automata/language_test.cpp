@@ -15,7 +15,7 @@
 
 namespace {
 
-class LanguageTest : public AutomataTest {
+class AutomataLanguageTest : public AutomataTest {
  protected:
   struct Edge {
     node_ptr label;
@@ -215,7 +215,7 @@ class LanguageTest : public AutomataTest {
   }
 };
 
-TEST_F(LanguageTest, BothWaysOfCombiningAcceptTheSameWords) {
+TEST_F(AutomataLanguageTest, BothWaysOfCombiningAcceptTheSameWords) {
   const int layers = NodeList_get_length(SymbTable_get_layers(st));
   int automata = 0;
   long words = 0;

@@ -8,7 +8,7 @@
 
 namespace {
 
-class ObjectsTest : public AutomataTest {
+class AutomataObjectsTest : public AutomataTest {
  protected:
   void SetUp() override {
     AutomataTest::SetUp();
@@ -37,7 +37,7 @@ class ObjectsTest : public AutomataTest {
   AbstractAutomaton_ptr automaton = nullptr;
 };
 
-TEST_F(ObjectsTest, IdentifiersAreGivenInOrderOfAddition) {
+TEST_F(AutomataObjectsTest, IdentifiersAreGivenInOrderOfAddition) {
   AutomataLoc_ptr loose = AutomataLoc_create(AUTOMATA_LABEL_BDD, false);
   EXPECT_EQ(AutomataLoc_get_id(loose), -1);
   AutomataLoc_ptr first = new_loc(automaton, true);
@@ -70,7 +70,7 @@ TEST_F(ObjectsTest, IdentifiersAreGivenInOrderOfAddition) {
   AutomataLoc_destroy(unfinal);
 }
 
-TEST_F(ObjectsTest, NamedLocations) {
+TEST_F(AutomataObjectsTest, NamedLocations) {
   AutomataNamedLoc_ptr a = AutomataNamedLoc_create_and_add_to_automaton(manager, automaton, true, "start");
   AutomataNamedLoc_ptr b = AutomataNamedLoc_create_from_manager(manager);
   EXPECT_EQ(AutomataLoc_get_id(AUTOMATA_LOC(a)), 1);
@@ -88,7 +88,7 @@ TEST_F(ObjectsTest, NamedLocations) {
   AutomataNamedLoc_destroy(b);
 }
 
-TEST_F(ObjectsTest, TransitionsCountsAndDuplicates) {
+TEST_F(AutomataObjectsTest, TransitionsCountsAndDuplicates) {
   AutomataLoc_ptr p = new_loc(automaton);
   AutomataLoc_ptr q = new_loc(automaton);
   add(p, q, vars[0]);
@@ -116,7 +116,7 @@ TEST_F(ObjectsTest, TransitionsCountsAndDuplicates) {
   EXPECT_TRUE(Slist_is_empty(AutomataLoc_get_transitions(p)));
 }
 
-TEST_F(ObjectsTest, TypeIsNondeterministicWhenTwoLabelsShareALetter) {
+TEST_F(AutomataObjectsTest, TypeIsNondeterministicWhenTwoLabelsShareALetter) {
   AutomataLoc_ptr p = new_loc(automaton);
   AutomataLoc_ptr q = new_loc(automaton);
   add(p, q, vars[0]);
@@ -127,7 +127,7 @@ TEST_F(ObjectsTest, TypeIsNondeterministicWhenTwoLabelsShareALetter) {
   EXPECT_EQ(AutomataLoc_get_type(p), AUTOMATA_NONDETERMINISTIC);
 }
 
-TEST_F(ObjectsTest, CompletionAddsTheMissingLettersIntoTheSink) {
+TEST_F(AutomataObjectsTest, CompletionAddsTheMissingLettersIntoTheSink) {
   AutomataLoc_ptr sink = new_loc(automaton);
   AbstractAutomaton_set_sink_location(automaton, sink);
   EXPECT_EQ(AbstractAutomaton_get_sink_location(automaton), sink);
@@ -159,7 +159,7 @@ TEST_F(ObjectsTest, CompletionAddsTheMissingLettersIntoTheSink) {
   EXPECT_EQ(AutomataLoc_get_transitions_count(full), 2);
 }
 
-TEST_F(ObjectsTest, AHybridLabelOnABddLocationIsRefused) {
+TEST_F(AutomataObjectsTest, AHybridLabelOnABddLocationIsRefused) {
   AutomataLoc_ptr p = new_loc(automaton);
   AutomataLabel_ptr h = automata_create_label(AUTOMATA_LABEL_HYBRID, enc);
   EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { AutomataLoc_create_transition(p, p, h, errmgr); }));
@@ -168,7 +168,7 @@ TEST_F(ObjectsTest, AHybridLabelOnABddLocationIsRefused) {
   AutomataLabel_destroy(h);
 }
 
-TEST_F(ObjectsTest, SupportSetsKeptOrComputed) {
+TEST_F(AutomataObjectsTest, SupportSetsKeptOrComputed) {
   AutomataLoc_ptr computed = new_loc(automaton);
   AutomataLoc_ptr kept = AutomataLoc_create(AUTOMATA_LABEL_BDD, true);
   AbstractAutomaton_add_location(automaton, kept);
@@ -188,7 +188,7 @@ TEST_F(ObjectsTest, SupportSetsKeptOrComputed) {
 
 // ---- Manager and chooser ---------------------------------------------------------
 
-TEST_F(ObjectsTest, ManagerDefaultsAndEncodings) {
+TEST_F(AutomataObjectsTest, ManagerDefaultsAndEncodings) {
   EXPECT_EQ(AutomataManager_get_bdd_enc(manager), enc);
   EXPECT_EQ(AutomataManager_get_bool_enc(manager), bool_enc);
   EXPECT_EQ(AutomataManager_get_algorithm_type(manager), AUTOMATA_ALGO_INTERSECT);
@@ -208,7 +208,7 @@ TEST_F(ObjectsTest, ManagerDefaultsAndEncodings) {
   AutomataLoc_destroy(l);
 }
 
-TEST_F(ObjectsTest, AlphabetsAreTheMintermsInOrder) {
+TEST_F(AutomataObjectsTest, AlphabetsAreTheMintermsInOrder) {
   auto alphabet = [&](const std::vector<node_ptr>& support) {
     Set_t s = Set_MakeEmpty();
     for (node_ptr v : support) s = Set_AddMember(s, v);
@@ -241,7 +241,7 @@ TEST_F(ObjectsTest, AlphabetsAreTheMintermsInOrder) {
   EXPECT_EQ(seen, ~0U);
 }
 
-TEST_F(ObjectsTest, AlphabetOfALargeSupportIsRefused) {
+TEST_F(AutomataObjectsTest, AlphabetOfALargeSupportIsRefused) {
   Set_t s = Set_MakeEmpty();
   for (int i = 0; i <= AUTOMATA_MAX_ALPHABET_SUPPORT; ++i)
     s = Set_AddMember(s, atom(("w" + std::to_string(i)).c_str()));
@@ -250,7 +250,7 @@ TEST_F(ObjectsTest, AlphabetOfALargeSupportIsRefused) {
   Set_ReleaseSet(s);
 }
 
-TEST_F(ObjectsTest, ChooserWeighsLettersAgainstLabelProducts) {
+TEST_F(AutomataObjectsTest, ChooserWeighsLettersAgainstLabelProducts) {
   // Two locations of two transitions each over a support of 3 or 5
   // variables: 8 letters against 16 products enumerates, 32 intersects.
   struct Case {
@@ -297,7 +297,7 @@ TEST_F(ObjectsTest, ChooserWeighsLettersAgainstLabelProducts) {
   }
 }
 
-TEST_F(ObjectsTest, ChooserWithAPermanentLocation) {
+TEST_F(AutomataObjectsTest, ChooserWithAPermanentLocation) {
   AutomataManager_set_algorithm_type(manager, AUTOMATA_ALGO_CHOOSE);
   AutomataLoc_ptr perm = new_loc(automaton);
   AutomataLoc_ptr p = new_loc(automaton);
@@ -325,7 +325,7 @@ TEST_F(ObjectsTest, ChooserWithAPermanentLocation) {
   AutomataAlgoChooser_destroy(chooser);
 }
 
-TEST_F(ObjectsTest, ChooserIntersectsWhenTheSupportIsTooLargeToEnumerate) {
+TEST_F(AutomataObjectsTest, ChooserIntersectsWhenTheSupportIsTooLargeToEnumerate) {
   // Many transitions would favour the alphabet; too many variables do not.
   AutomataManager_set_algorithm_type(manager, AUTOMATA_ALGO_CHOOSE);
   AutomataLoc_ptr p = new_loc(automaton);
@@ -348,7 +348,7 @@ TEST_F(ObjectsTest, ChooserIntersectsWhenTheSupportIsTooLargeToEnumerate) {
 
 // ---- Package -----------------------------------------------------------------------
 
-TEST_F(ObjectsTest, PackageLogsOnlyWhenVerbose) {
+TEST_F(AutomataObjectsTest, PackageLogsOnlyWhenVerbose) {
   EXPECT_EQ(teld_logged(env, [&] { Automata_reset(env); }), "");
   set_verbose_level(opts, 1);
   EXPECT_EQ(teld_logged(env, [&] { Automata_reset(env); }),
@@ -356,9 +356,9 @@ TEST_F(ObjectsTest, PackageLogsOnlyWhenVerbose) {
   set_verbose_level(opts, 0);
 }
 
-using ObjectsDeathTest = ObjectsTest;
+using AutomataObjectsDeathTest = AutomataObjectsTest;
 
-TEST_F(ObjectsDeathTest, AbstractPrintingIsUnreachable) {
+TEST_F(AutomataObjectsDeathTest, AbstractPrintingIsUnreachable) {
   EXPECT_EXIT(AbstractAutomaton_print(automaton, env, stdout), ::testing::ExitedWithCode(4), "reached invalid code");
   EXPECT_EXIT(AbstractAutomaton_print_dot(automaton, env, stdout), ::testing::ExitedWithCode(4),
               "reached invalid code");

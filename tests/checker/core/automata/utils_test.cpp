@@ -15,7 +15,7 @@
 
 namespace {
 
-class UtilsTest : public AutomataTest {
+class AutomataUtilsTest : public AutomataTest {
  protected:
   void SetUp() override {
     AutomataTest::SetUp();
@@ -45,7 +45,7 @@ class UtilsTest : public AutomataTest {
   std::vector<AutomataLoc_ptr> locs;  // identifiers 1 to 6
 };
 
-TEST_F(UtilsTest, LocationSets) {
+TEST_F(AutomataUtilsTest, LocationSets) {
   AutomataLocSet_ptr a = set_of({3, 1, 3});
   EXPECT_EQ(Set_GiveCardinality(AutomataLocSet_get_set(a)), 2);
   EXPECT_EQ(AutomataLocSet_get_max_id(a), 3);
@@ -70,7 +70,7 @@ TEST_F(UtilsTest, LocationSets) {
   for (AutomataLocSet_ptr s : {a, b, copy, empty}) AutomataLocSet_destroy(s);
 }
 
-TEST_F(UtilsTest, LocationMapsAndTriples) {
+TEST_F(AutomataUtilsTest, LocationMapsAndTriples) {
   AutomataLocHash_ptr h = AutomataLocHash_create();
   AutomataLocHash_insert(h, locs[0], locs[1]);
   AutomataLocHash_insert(h, locs[0], locs[2]);
@@ -100,7 +100,7 @@ TEST_F(UtilsTest, LocationMapsAndTriples) {
 
 // Every subset of 1 to 6, its members added in two orders: equal sets have
 // the same key and different sets different ones.
-TEST_F(UtilsTest, LocationSetHashKeysAreCanonical) {
+TEST_F(AutomataUtilsTest, LocationSetHashKeysAreCanonical) {
   AutomataLocSetHash_ptr h = AutomataLocSetHash_create(bool_enc, 6);
   std::map<node_ptr, unsigned> owner;
   for (unsigned mask = 0; mask < 64; ++mask) {
@@ -127,7 +127,7 @@ TEST_F(UtilsTest, LocationSetHashKeysAreCanonical) {
   AutomataLocSetHash_destroy(h);
 }
 
-TEST_F(UtilsTest, LocationSetHashFindsSetsWhateverTheOrder) {
+TEST_F(AutomataUtilsTest, LocationSetHashFindsSetsWhateverTheOrder) {
   AutomataLocSetHash_ptr h = AutomataLocSetHash_create(bool_enc, 6);
   AutomataLocSet_ptr a = set_of({2, 5, 4});
   AutomataLocSet_ptr b = set_of({4, 2, 5});
@@ -143,7 +143,7 @@ TEST_F(UtilsTest, LocationSetHashFindsSetsWhateverTheOrder) {
 
 // Each hash declares a variable; the symbol table is left as it was found,
 // however many hashes come and go, nested or in a row.
-TEST_F(UtilsTest, LocationSetHashesLeaveTheSymbolTableAsTheyFoundIt) {
+TEST_F(AutomataUtilsTest, LocationSetHashesLeaveTheSymbolTableAsTheyFoundIt) {
   const int layers = layer_count();
   const int variables = SymbTable_get_vars_num(st);
   for (int round = 0; round < 3; ++round) {
@@ -170,7 +170,7 @@ TEST_F(UtilsTest, LocationSetHashesLeaveTheSymbolTableAsTheyFoundIt) {
   }
 }
 
-TEST_F(UtilsTest, LocationSetHashRefusesIdentifiersBeyondItsRange) {
+TEST_F(AutomataUtilsTest, LocationSetHashRefusesIdentifiersBeyondItsRange) {
   AutomataLocSetHash_ptr h = AutomataLocSetHash_create(bool_enc, 3);
   AutomataLocSet_ptr a = set_of({1, 5});
   EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { AutomataLocSetHash_insert(h, a, locs[0]); }));
@@ -179,7 +179,7 @@ TEST_F(UtilsTest, LocationSetHashRefusesIdentifiersBeyondItsRange) {
   AutomataLocSetHash_destroy(h);
 }
 
-TEST_F(UtilsTest, PredecessorLists) {
+TEST_F(AutomataUtilsTest, PredecessorLists) {
   // 1 -> 2 twice, 2 -> 2, 3 -> 2, 2 -> 1.
   add(locs[0], locs[1], vars[0]);
   add(locs[0], locs[1], vars[1]);
@@ -222,7 +222,7 @@ TEST_F(UtilsTest, PredecessorLists) {
   AutomataPredecessorsList_destroy(preds);
 }
 
-TEST_F(UtilsTest, SimulationRelationInsertPrintAndRange) {
+TEST_F(AutomataUtilsTest, SimulationRelationInsertPrintAndRange) {
   AutomataSimRel_ptr rel = AutomataSimRel_create(env, 3);
   AutomataLoc_ptr l1 = locs[0], l2 = locs[1];
   AutomataSimRel_insert(rel, l1, l1);
@@ -267,7 +267,7 @@ TEST_F(UtilsTest, SimulationRelationInsertPrintAndRange) {
 // pairs, every location's representative is the smallest identifier of its
 // class of mutually simulating locations, and the representatives are the
 // classes' smallest, in order.
-TEST_F(UtilsTest, SimulationRelationMatchesTheNaiveDefinition) {
+TEST_F(AutomataUtilsTest, SimulationRelationMatchesTheNaiveDefinition) {
   const int n = 6, k = 2;
   for (unsigned seed : teld_test_seeds<unsigned>("TELD_AUTOMATA_SIMREL_SEEDS", {21, 22, 23, 24, 25, 26, 27, 28})) {
     std::mt19937 rng(seed);
