@@ -8,6 +8,7 @@
 #ifndef TELD_TESTS_CHECKER_CORE_AUTOMATA_AUTOMATA_FIXTURE_H
 #define TELD_TESTS_CHECKER_CORE_AUTOMATA_AUTOMATA_FIXTURE_H
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -45,7 +46,7 @@ class AutomataTest : public WholeEnvTest {
     exprs = MarvoEnv_get_expr_mgr(env);
     SymbLayer_ptr model = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_DEFAULT);
     for (int i = 0; i < kVars; ++i) {
-      vars.push_back(op(DOT, Nil, atom(("v" + std::to_string(i)).c_str())));
+      vars.push_back(op(DOT, Nil, numbered("v", i)));
       SymbLayer_declare_state_var(model, vars.back(), SymbType_create(env, TAG_BOOLEAN, Nil));
     }
     Enc_init_bool_encoding(env);
@@ -66,6 +67,13 @@ class AutomataTest : public WholeEnvTest {
   }
 
   // ---- Expressions -----------------------------------------------------------------
+  // The atom of prefix followed by i (formatted, not concatenated: GCC's
+  // optimiser warns about the concatenation of a literal and a string).
+  node_ptr numbered(const char* prefix, int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%d", prefix, i);
+    return atom(name);
+  }
   node_ptr T() { return ExprMgr_true(exprs); }
   node_ptr F() { return ExprMgr_false(exprs); }
   node_ptr AND_(node_ptr a, node_ptr b) { return op(AND, a, b); }

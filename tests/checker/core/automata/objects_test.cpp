@@ -243,8 +243,7 @@ TEST_F(AutomataObjectsTest, AlphabetsAreTheMintermsInOrder) {
 
 TEST_F(AutomataObjectsTest, AlphabetOfALargeSupportIsRefused) {
   Set_t s = Set_MakeEmpty();
-  for (int i = 0; i <= AUTOMATA_MAX_ALPHABET_SUPPORT; ++i)
-    s = Set_AddMember(s, atom(("w" + std::to_string(i)).c_str()));
+  for (int i = 0; i <= AUTOMATA_MAX_ALPHABET_SUPPORT; ++i) s = Set_AddMember(s, numbered("w", i));
   EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { AutomataManager_get_alphabet(manager, s); }));
   EXPECT_NE(errors().find("too large to enumerate"), std::string::npos);
   Set_ReleaseSet(s);
@@ -333,7 +332,7 @@ TEST_F(AutomataObjectsTest, ChooserIntersectsWhenTheSupportIsTooLargeToEnumerate
   SymbLayer_ptr extra = SymbTable_create_layer(st, "extra", SYMB_LAYER_POS_DEFAULT);
   std::vector<node_ptr> wide;
   for (int i = 0; i <= AUTOMATA_MAX_ALPHABET_SUPPORT; ++i) {
-    wide.push_back(op(DOT, Nil, atom(("w" + std::to_string(i)).c_str())));
+    wide.push_back(op(DOT, Nil, numbered("w", i)));
     SymbLayer_declare_state_var(extra, wide.back(), SymbType_create(env, TAG_BOOLEAN, Nil));
   }
   BaseEnc_commit_layer(BASE_ENC(bool_enc), "extra");
