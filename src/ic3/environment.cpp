@@ -179,29 +179,23 @@ std::size_t Environment::add_property(const Term_* f, int kind) {
 }
 
 void Environment::add_init_constraint(const Term_* f) {
-  ProverState* s = checked_state();
-  if (!s->initialised) {
-    fail("state not initialized");
-  }
-  if (f == nullptr) {
-    fail("invalid constraint formula");
-  }
+  ProverState* s = constraint_state(f);
   s->ModelManager::add_init_constraint(f);
   s->model.add_init(f);
 }
 
 void Environment::add_step_constraint(const Term_* f, int step) {
-  ProverState* s = checked_state();
-  if (!s->initialised) {
-    fail("state not initialized");
-  }
-  if (f == nullptr) {
-    fail("invalid constraint formula");
-  }
+  ProverState* s = constraint_state(f);
   s->ModelManager::add_step_constraint(f, step);
 }
 
 void Environment::add_trans_constraint(const Term_* f) {
+  ProverState* s = constraint_state(f);
+  s->ModelManager::add_trans_constraint(f);
+  s->model.add_trans(f);
+}
+
+ProverState* Environment::constraint_state(const Term_* f) const {
   ProverState* s = checked_state();
   if (!s->initialised) {
     fail("state not initialized");
@@ -209,8 +203,7 @@ void Environment::add_trans_constraint(const Term_* f) {
   if (f == nullptr) {
     fail("invalid constraint formula");
   }
-  s->ModelManager::add_trans_constraint(f);
-  s->model.add_trans(f);
+  return s;
 }
 
 void Environment::add_param(const Term_* p) {

@@ -134,6 +134,8 @@ class Environment {
 
  private:
   ProverState* checked_state() const;
+  // The state for a constraint: initialised, and the formula given.
+  ProverState* constraint_state(const Term_* f) const;
   // Puts the environment's witness builder first in the working model's
   // chain: the abstract one or the one over the visible variables.
   static void install_witness_builder(ProverState* s);

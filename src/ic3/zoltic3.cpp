@@ -83,6 +83,15 @@ R guarded(zolt_ic3 h, R err, F&& f) {
   return err;
 }
 
+// Runs f on a handle for a function whose success is 0.
+template <class F>
+int run(zolt_ic3 h, F&& f) {
+  return guarded(h, -1, [&] {
+    f();
+    return 0;
+  });
+}
+
 zolt_term* term_array(const std::vector<const Term_*>& terms) { return copy_handles<zolt_term>(terms); }
 
 int to_int(std::size_t n) { return static_cast<int>(n); }
@@ -96,7 +105,7 @@ uint64_t to_index(int i) {
 // writes nothing.
 template <class W>
 int write_file(zolt_ic3 h, FILE* f, W&& write) {
-  return guarded(h, -1, [&] {
+  return run(h, [&] {
     if (f == nullptr) {
       refuse_null();
     }
@@ -108,7 +117,6 @@ int write_file(zolt_ic3 h, FILE* f, W&& write) {
     if (!buf.flush_out()) {
       throw Exception("cannot write the model to the file");
     }
-    return 0;
   });
 }
 
@@ -132,30 +140,27 @@ void zolt_destroy_ic3(zolt_ic3 h) { delete h; }
 const char* zolt_ic3_last_error_message(zolt_ic3 h) { return h == nullptr ? nullptr : h->last_error.c_str(); }
 
 int zolt_ic3_set_verbosity(zolt_ic3 h, int level) {
-  return guarded(h, -1, [&] {
+  return run(h, [&] {
     // A negative level widens to the largest one.
     h->env.set_verbosity(static_cast<uint64_t>(static_cast<int64_t>(level)));
-    return 0;
   });
 }
 
 int zolt_ic3_setopt(zolt_ic3 h, const char* name, const char* value) {
-  return guarded(h, -1, [&] {
+  return run(h, [&] {
     if (name == nullptr || value == nullptr) {
       refuse_null();
     }
     h->env.set_option(name, value);
-    return 0;
   });
 }
 
 int zolt_ic3_parse_opts(zolt_ic3 h, const char* text) {
-  return guarded(h, -1, [&] {
+  return run(h, [&] {
     if (text == nullptr) {
       refuse_null();
     }
     h->env.parse_options(text);
-    return 0;
   });
 }
 
@@ -164,24 +169,15 @@ char* zolt_ic3_opthelp(zolt_ic3 h) {
 }
 
 int zolt_ic3_add_state_var(zolt_ic3 h, zolt_term cur, zolt_term next) {
-  return guarded(h, -1, [&] {
-    h->env.add_state_var(T(cur), T(next));
-    return 0;
-  });
+  return run(h, [&] { h->env.add_state_var(T(cur), T(next)); });
 }
 
 int zolt_ic3_set_init(zolt_ic3 h, zolt_term f) {
-  return guarded(h, -1, [&] {
-    h->env.set_init(T(f));
-    return 0;
-  });
+  return run(h, [&] { h->env.set_init(T(f)); });
 }
 
 int zolt_ic3_set_trans(zolt_ic3 h, zolt_term f) {
-  return guarded(h, -1, [&] {
-    h->env.set_trans(T(f));
-    return 0;
-  });
+  return run(h, [&] { h->env.set_trans(T(f)); });
 }
 
 int zolt_ic3_add_invar_property(zolt_ic3 h, zolt_term f) { return zolt_ic3_add_property(h, f, 1); }
@@ -191,75 +187,50 @@ int zolt_ic3_add_property(zolt_ic3 h, zolt_term f, int kind) {
 }
 
 int zolt_ic3_add_init_constraint(zolt_ic3 h, zolt_term f) {
-  return guarded(h, -1, [&] {
-    h->env.add_init_constraint(T(f));
-    return 0;
-  });
+  return run(h, [&] { h->env.add_init_constraint(T(f)); });
 }
 
 int zolt_ic3_add_step_constraint(zolt_ic3 h, zolt_term f, int step) {
-  return guarded(h, -1, [&] {
-    h->env.add_step_constraint(T(f), step);
-    return 0;
-  });
+  return run(h, [&] { h->env.add_step_constraint(T(f), step); });
 }
 
 int zolt_ic3_add_trans_constraint(zolt_ic3 h, zolt_term f) {
-  return guarded(h, -1, [&] {
-    h->env.add_trans_constraint(T(f));
-    return 0;
-  });
+  return run(h, [&] { h->env.add_trans_constraint(T(f)); });
 }
 
 int zolt_ic3_add_param(zolt_ic3 h, zolt_term p) {
-  return guarded(h, -1, [&] {
-    h->env.add_param(T(p));
-    return 0;
-  });
+  return run(h, [&] { h->env.add_param(T(p)); });
 }
 
 int zolt_ic3_add_predicate(zolt_ic3 h, zolt_term p) {
-  return guarded(h, -1, [&] {
-    h->env.add_predicate(T(p));
-    return 0;
-  });
+  return run(h, [&] { h->env.add_predicate(T(p)); });
 }
 
 int zolt_ic3_set_kzeno_time_var(zolt_ic3 h, zolt_term v) {
-  return guarded(h, -1, [&] {
-    h->env.set_kzeno_time_var(T(v));
-    return 0;
-  });
+  return run(h, [&] { h->env.set_kzeno_time_var(T(v)); });
 }
 
 int zolt_ic3_set_kzeno_bound(zolt_ic3 h, int prop_idx, zolt_term bound) {
-  return guarded(h, -1, [&] {
-    h->env.set_kzeno_bound(to_index(prop_idx), T(bound));
-    return 0;
-  });
+  return run(h, [&] { h->env.set_kzeno_bound(to_index(prop_idx), T(bound)); });
 }
 
 int zolt_ic3_add_diverging_var(zolt_ic3 h, zolt_term var, unsigned n, const zolt_term* values) {
-  return guarded(h, -1, [&] {
+  return run(h, [&] {
     if (n > 0 && values == nullptr) {
       refuse_null();
     }
     for (unsigned i = 0; i < n; ++i) {
       h->env.add_diverging_var_predicate(T(var), T(values[i]));
     }
-    return 0;
   });
 }
 
 int zolt_ic3_init(zolt_ic3 h, int mode) {
-  return guarded(h, -1, [&] {
-    h->env.initialize(mode);
-    return 0;
-  });
+  return run(h, [&] { h->env.initialize(mode); });
 }
 
 int zolt_ic3_set_search_bound_callback(zolt_ic3 h, zolt_ic3_search_bound_callback cb, void* user_data) {
-  return guarded(h, -1, [&] {
+  return run(h, [&] {
     if (h->search_bound) {
       h->old_search_bounds.push_back(std::move(h->search_bound));
     }
@@ -267,13 +238,12 @@ int zolt_ic3_set_search_bound_callback(zolt_ic3 h, zolt_ic3_search_bound_callbac
       h->search_bound = std::make_unique<CSearchBoundCallback>(cb, user_data);
     }
     h->env.set_search_bound_callback(h->search_bound.get());
-    return 0;
   });
 }
 
 int zolt_ic3_set_param_region_callbacks(zolt_ic3 h, zolt_ic3_param_region_callback region,
                                         zolt_ic3_param_layer_callback layer, void* user_data) {
-  return guarded(h, -1, [&] {
+  return run(h, [&] {
     if (h->param_region) {
       h->old_param_regions.push_back(std::move(h->param_region));
     }
@@ -281,7 +251,6 @@ int zolt_ic3_set_param_region_callbacks(zolt_ic3 h, zolt_ic3_param_region_callba
       h->param_region = std::make_unique<CParamRegionCallback>(region, layer, user_data);
     }
     h->env.set_param_region_callback(h->param_region.get());
-    return 0;
   });
 }
 
@@ -311,7 +280,7 @@ int zolt_ic3_witness_loopback(zolt_ic3 h) {
 }
 
 int zolt_ic3_witness_klive_data(zolt_ic3 h, zolt_term* counter, zolt_term* time) {
-  return guarded(h, -1, [&] {
+  return run(h, [&] {
     const auto [c, t] = h->env.witness_klive_data();
     if (counter != nullptr) {
       *counter = H(c);
@@ -319,7 +288,6 @@ int zolt_ic3_witness_klive_data(zolt_ic3 h, zolt_term* counter, zolt_term* time)
     if (time != nullptr) {
       *time = H(t);
     }
-    return 0;
   });
 }
 
@@ -358,14 +326,13 @@ int zolt_ic3_num_state_vars(zolt_ic3 h) {
 }
 
 int zolt_ic3_get_state_var(zolt_ic3 h, int idx, zolt_term* cur, zolt_term* next) {
-  return guarded(h, -1, [&] {
+  return run(h, [&] {
     if (cur == nullptr || next == nullptr) {
       refuse_null();
     }
     const auto [c, n] = h->env.get_state_var(to_index(idx));
     *cur = H(c);
     *next = H(n);
-    return 0;
   });
 }
 
@@ -406,14 +373,13 @@ zolt_term zolt_ic3_get_predicate(zolt_ic3 h, int idx) {
 }
 
 int zolt_ic3_from_vmtlib_file(zolt_ic3 h, FILE* f) {
-  return guarded(h, -1, [&] {
+  return run(h, [&] {
     if (f == nullptr) {
       refuse_null();
     }
     StdioFileBuf buf(f);
     std::istream in(&buf);
     h->env.from_vmt(in);
-    return 0;
   });
 }
 
@@ -426,13 +392,12 @@ int zolt_ic3_to_smtlib2_horn_file(zolt_ic3 h, FILE* f) {
 }
 
 int zolt_ic3_from_vmtlib(zolt_ic3 h, const char* text) {
-  return guarded(h, -1, [&] {
+  return run(h, [&] {
     if (text == nullptr) {
       refuse_null();
     }
     std::istringstream in{std::string(text)};
     h->env.from_vmt(in);
-    return 0;
   });
 }
 

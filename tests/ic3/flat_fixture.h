@@ -7,6 +7,7 @@
 
 #include "ic3/zoltic3.h"
 #include "smt/api/zoltrix.h"
+#include "smt/api/zoltrix_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -49,27 +50,21 @@ inline std::string take(char* s) {
   return out;
 }
 
-class FlatIC3 : public ::testing::Test {
+// A solver instance (the base's env) and an engine handle over it.
+class FlatIC3 : public zolt::testutil::ZoltEnvTest {
  protected:
   void SetUp() override {
-    zolt_config cfg = zolt_create_config();
-    env = zolt_create_env(cfg);
-    zolt_destroy_config(cfg);
-    ASSERT_FALSE(ZOLT_ERROR_ENV(env));
+    ZoltEnvTest::SetUp();
     h = zolt_create_ic3(env);
     ASSERT_NE(h, nullptr);
   }
   void TearDown() override {
     zolt_destroy_ic3(h);
-    zolt_destroy_env(env);
+    ZoltEnvTest::TearDown();
   }
 
-  zolt_term var(const std::string& name, zolt_type t) {
-    return zolt_make_constant(env, zolt_declare_function(env, name.c_str(), t));
-  }
-  zolt_term bvar(const std::string& name) { return var(name, zolt_get_bool_type(env)); }
-  zolt_term ivar(const std::string& name) { return var(name, zolt_get_integer_type(env)); }
-  zolt_term num(const char* n) { return zolt_make_number(env, n); }
+  zolt_term bvar(const std::string& name) { return constant(name.c_str(), zolt_get_bool_type(env)); }
+  zolt_term ivar(const std::string& name) { return constant(name.c_str(), zolt_get_integer_type(env)); }
   zolt_term no(zolt_term t) { return zolt_make_not(env, t); }
   zolt_term conj(zolt_term a, zolt_term b) { return zolt_make_and(env, a, b); }
   zolt_term iff(zolt_term a, zolt_term b) { return zolt_make_iff(env, a, b); }
@@ -114,7 +109,6 @@ class FlatIC3 : public ::testing::Test {
     ASSERT_EQ(zolt_ic3_add_invar_property(h, no(conj(x1, no(x0)))), 0);
   }
 
-  zolt_env env{};
   zolt_ic3 h = nullptr;
   zolt_term latch_a{};
   zolt_term latch_b{};

@@ -91,12 +91,14 @@ TEST_F(VmtTest, RoleAnnotationsAndTheirOrder) {
   zolt_destroy_ic3(bare);
 }
 
-TEST_F(VmtTest, FormulasOverOtherVariablesWriteNothing) {
+TEST_F(VmtTest, FileOutputWritesNothingOnFailureAndLeavesTheStreamOpen) {
   counter();
   TeldTempDir dir;
   const std::string path = (dir.path() / "model.vmt").string();
-  FILE* f = std::fopen(path.c_str(), "w");
+  FILE* f = std::fopen(path.c_str(), "w+");
   ASSERT_NE(f, nullptr);
+  // A reader takes the states from the state variables: formulas over
+  // anything else are refused before a character is written.
   ASSERT_EQ(zolt_ic3_set_init(h, zolt_make_equal(env, x1, num("0"))), 0);
   EXPECT_EQ(zolt_ic3_to_vmtlib_file(h, f), -1);
   EXPECT_EQ(error(), "init formula can't contain inputs");
@@ -105,18 +107,16 @@ TEST_F(VmtTest, FormulasOverOtherVariablesWriteNothing) {
   EXPECT_EQ(zolt_ic3_to_vmtlib_file(h, f), -1);
   EXPECT_EQ(error(), "invar property 1 can't contain inputs");
   EXPECT_EQ(std::ftell(f), 0L);
-  std::fclose(f);
-  std::ifstream in(path);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "");
-}
+  {
+    std::ifstream in(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "");
+  }
 
-TEST_F(VmtTest, FileOutputIsFlushedAndTheStreamStaysOpen) {
-  counter();
-  TeldTempDir dir;
-  const std::string path = (dir.path() / "model.vmt").string();
-  FILE* f = std::fopen(path.c_str(), "w+");
-  ASSERT_NE(f, nullptr);
-  ASSERT_EQ(zolt_ic3_to_vmtlib_file(h, f), 0) << error();
+  zolt_ic3 good = zolt_create_ic3(env);
+  ASSERT_EQ(zolt_ic3_add_state_var(good, x, x1), 0);
+  ASSERT_EQ(zolt_ic3_add_invar_property(good, prop), 0);
+  ASSERT_EQ(zolt_ic3_to_vmtlib_file(good, f), 0) << zolt_ic3_last_error_message(good);
+  zolt_destroy_ic3(good);
   // Still the caller's: it takes more, and what was written is there.
   EXPECT_GE(std::fputs(";end\n", f), 0);
   std::rewind(f);

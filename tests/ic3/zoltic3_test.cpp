@@ -226,6 +226,48 @@ TEST_F(FlatIC3, CounterexampleOfThreeStatesInTheCallersVariables) {
   zolt_free(vars);
 }
 
+TEST_F(FlatIC3, AbstractCounterexampleOverThePredicates) {
+  counter_model();
+  ASSERT_EQ(zolt_ic3_setopt(h, "ic3core.short_cex", "true"), 0);
+  ASSERT_EQ(zolt_ic3_setopt(h, "varnic.abstract_cex", "true"), 0);
+  // Added in the order opposite to the terms' own.
+  ASSERT_EQ(zolt_ic3_add_predicate(h, latch_b), 0);
+  ASSERT_EQ(zolt_ic3_add_predicate(h, latch_a), 0);
+  ASSERT_EQ(zolt_ic3_init(h, 0), 0);
+  ASSERT_EQ(zolt_ic3_prove(h, 0), 1) << error();
+  const auto g = take_witness(zolt_ic3_witness(h)).groups;
+  ASSERT_EQ(g.size(), 3u);
+  for (std::size_t k = 0; k < g.size(); ++k) {
+    std::size_t last_id = 0;
+    for (zolt_term t : g[k]) {
+      zolt_term a = zolt_term_is_not(env, t) ? zolt_term_get_arg(t, 0) : t;
+      EXPECT_TRUE(same(a, latch_a) || same(a, latch_b)) << "state " << k << ": " << take(zolt_term_repr(t));
+      EXPECT_GT(zolt_term_id(a), last_id) << "state " << k;
+      last_id = zolt_term_id(a);
+    }
+  }
+  // The bad state decides both predicates: x1 and not x0.
+  ASSERT_EQ(g[2].size(), 2u);
+  EXPECT_TRUE(same(g[2][0], no(latch_a)));
+  EXPECT_TRUE(same(g[2][1], latch_b));
+}
+
+TEST_F(FlatIC3, VerbosityOneShowsTheModelStatistics) {
+  token_model();
+  ASSERT_EQ(zolt_ic3_set_verbosity(h, 1), 0);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(zolt_ic3_init(h, 0), 0);
+  const std::string shown = testing::internal::GetCapturedStdout();
+  EXPECT_NE(shown.find("input model statistics:\nstatevars = 2\n"), std::string::npos) << shown;
+
+  zolt_ic3 quiet = zolt_create_ic3(env);
+  state(quiet, "q");
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(zolt_ic3_init(quiet, 0), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  zolt_destroy_ic3(quiet);
+}
+
 TEST_F(FlatIC3, FailedProveLeavesNoWitness) {
   counter_model();
   ASSERT_EQ(zolt_ic3_setopt(h, "ic3core.max_frames", "1"), 0);

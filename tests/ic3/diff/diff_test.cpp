@@ -154,12 +154,7 @@ Outcome prove_circuit(const ic3_circuits::Circuit& c, uint32_t seed, bool check_
   const ic3_circuits::CircuitModel cm = ic3_circuits::build_model(m, mm, c, "c" + std::to_string(seed) + "_");
   Outcome out;
   zolt_ic3 h = zolt_create_ic3(env);
-  for (const zolt::Term_* l : cm.latch) {
-    zolt_ic3_add_state_var(h, zolt::flat::H(l), zolt::flat::H(mm.next_var(l)));
-  }
-  zolt_ic3_set_init(h, zolt::flat::H(mm.init_formula()));
-  zolt_ic3_set_trans(h, zolt::flat::H(mm.trans_formula()));
-  zolt_ic3_add_invar_property(h, zolt::flat::H(mm.properties()[0].formula));
+  ic3_circuits::add_to_handle(h, cm, mm);
   const std::string vmt = take_text(zolt_ic3_to_vmtlib(h));
   const std::string clauses = horn ? take_text(zolt_ic3_to_smtlib2_horn(h)) : std::string();
 
