@@ -7,15 +7,11 @@
 
 #include "smt/terms/term.h"
 
-#include <string>
 #include <vector>
 
 namespace zolt::ic3 {
 
 struct HornClause {
-  // The text of the clause for logs; flag false leaves the constraint out.
-  std::string to_str(bool with_constraint = true) const;
-
   const Term_* constraint = nullptr;
   // Null for a query clause (head false).
   const Term_* head = nullptr;

@@ -62,23 +62,6 @@ void add_atom_vars(TermManager* tm, const Term_* atom, SymbolList& out) {
 
 }  // namespace
 
-std::string HornClause::to_str(bool with_constraint) const {
-  std::string s;
-  if (with_constraint) {
-    s += constraint->to_str();
-  }
-  if (!body.empty()) {
-    s += " AND [";
-    for (std::size_t i = 0; i < body.size(); ++i) {
-      s += (i ? " " : "") + body[i]->to_str();
-    }
-    s += "]";
-  }
-  s += " => ";
-  s += head != nullptr ? head->to_str() : "false";
-  return s;
-}
-
 void HornPrinter::print(std::ostream& out, const std::vector<HornClause>& clauses) {
   SymbolList relations;
   for (const HornClause& c : clauses) {

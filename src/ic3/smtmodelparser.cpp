@@ -125,9 +125,13 @@ void SmtModelParser::parse(std::istream& in) {
         }
         // The next-state copy need not be declared: it takes the sort of
         // its state variable.
+        const Type* sort = t->get_symbol()->get_output_type();
         const Symbol* s = priv.get_signature()->get_symbol(next_name.c_str());
         if (s == nullptr) {
-          s = priv.make_symbol(next_name, t->get_symbol()->get_output_type());
+          s = priv.make_symbol(next_name, sort);
+        } else if (s->get_arity() != 0 || s->get_type() != sort) {
+          // Every next-state formula would mix the two sorts.
+          throw Exception("next-state variable of another sort than its state variable: " + next_name);
         }
         new_statevars.emplace_back(c, tm->copy_term(&priv, priv.make_constant(s)));
       } else if (name == ":kzeno-time-var") {

@@ -198,6 +198,8 @@ TEST_F(VmtTest, ReaderOrdersAndRefuses) {
        "model can contain at most one time var"},
       {"(declare-fun x () Int)(define-fun a () Int (! (+ x 1) :next y))",
        "annotation :next on a term that is not a variable: (`+_int` _ _)"},
+      {"(declare-fun x () Int)(declare-fun b () Bool)(define-fun a () Int (! x :next b))",
+       "next-state variable of another sort than its state variable: b"},
       {"(set-logic HORN)(declare-fun P (Int) Bool)", "Horn clause reader not available: Smt2HornParser (line: 1)"},
       {"(declare-fun x () Int", ""},
   };

@@ -97,6 +97,7 @@ TEST_F(FlatIC3, NullTextsAndResultPointersAreRefused) {
 }
 
 TEST_F(FlatIC3, PropertyKindsAndIndices) {
+  EXPECT_STREQ(zolt_ic3_last_error_message(h), "");
   zolt_term p = bvar("p");
   EXPECT_EQ(zolt_ic3_add_property(h, p, 0), -1);
   EXPECT_EQ(error(), "invalid property kind");
@@ -192,8 +193,16 @@ TEST_F(FlatIC3, CounterexampleOfThreeStatesInTheCallersVariables) {
   ASSERT_EQ(zolt_ic3_prove(h, 0), 1) << error();
   zolt_term* w = zolt_ic3_witness(h);
   ASSERT_NE(w, nullptr) << error();
+  // Three groups and two nulls at the end: the array ends at its first
+  // pair of nulls and holds four nulls in all.
+  std::size_t end = 1;
+  while (w[end - 1].impl != nullptr || w[end].impl != nullptr) ++end;
+  std::size_t nulls = 0;
+  for (std::size_t i = 0; i <= end; ++i) nulls += w[i].impl == nullptr;
+  EXPECT_EQ(nulls, 4u);
   const auto g = take_witness(w).groups;
   ASSERT_EQ(g.size(), 3u);
+  EXPECT_EQ(g[0].size() + g[1].size() + g[2].size() + 4, end + 1);
   // Every state assigns both latches; the inputs drive states 0 and 1
   // and are left out of the last.
   const bool values[3][2] = {{false, false}, {true, false}, {false, true}};
