@@ -197,6 +197,7 @@ class Environment {
   void add_preferred_for_branching(const Term_* term, lbool phase);
   void clear_preferred_for_branching();
   void set_termination_test(const TerminationTest* test);
+  const TerminationTest* get_termination_test() const { return termination_test; }
   void set_external_solver(dpll::ExternalDpllInterface* ext);
   int assumption_restore_substituted(const Term_* term);
 
