@@ -8,11 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 #include <random>
+#include <type_traits>
 
 using namespace zolt;
 using namespace fpic_test;
@@ -34,25 +35,30 @@ IEEEFloat stepped(IEEEFloat x, bool up, bool through_zero) {
   return x;
 }
 
-uint32_t host_bits(float x) {
-  uint32_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
+template <class H>
+auto host_bits(H x) {
+  return std::bit_cast<std::conditional_t<sizeof(H) == 4, uint32_t, uint64_t>>(x);
 }
-uint64_t host_bits(double x) {
-  uint64_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
-float host_float(uint32_t b) {
-  float x;
-  std::memcpy(&x, &b, sizeof b);
-  return x;
-}
-double host_double(uint64_t b) {
-  double x;
-  std::memcpy(&x, &b, sizeof b);
-  return x;
+
+// The steps of every pattern against the host's nextafter, in the host
+// type H of the format.
+template <class H>
+void check_steps_against_host(const std::vector<uint64_t>& patterns, Fmt f) {
+  for (uint64_t p : patterns) {
+    const H h = std::bit_cast<H>(static_cast<decltype(host_bits(H()))>(p));
+    for (bool through_zero : {false, true}) {
+      IEEEFloat up = stepped(from_pattern(p, f), true, through_zero);
+      IEEEFloat down = stepped(from_pattern(p, f), false, through_zero);
+      if (std::isnan(h)) {
+        EXPECT_TRUE(up.is_nan() && down.is_nan());
+        continue;
+      }
+      H hu = through_zero && h == 0 && std::signbit(h) ? H(0) : std::nextafter(h, H(INFINITY));
+      H hd = through_zero && h == 0 && !std::signbit(h) ? -H(0) : std::nextafter(h, -H(INFINITY));
+      EXPECT_EQ(pattern(up), host_bits(hu)) << std::hex << p << " " << through_zero;
+      EXPECT_EQ(pattern(down), host_bits(hd)) << std::hex << p << " " << through_zero;
+    }
+  }
 }
 
 // The expected packed split of two patterns, read off the packed line: half
@@ -156,36 +162,8 @@ TEST(FpIntervalSteps, AgreeWithHostNextafter) {
     pats32.push_back(r & 0xFFFFFFFFu);
     pats64.push_back(rng());
   }
-  for (uint64_t p : pats32) {
-    float h = host_float(uint32_t(p));
-    for (bool through_zero : {false, true}) {
-      IEEEFloat up = stepped(f32(uint32_t(p)), true, through_zero);
-      IEEEFloat down = stepped(f32(uint32_t(p)), false, through_zero);
-      if (std::isnan(h)) {
-        EXPECT_TRUE(up.is_nan() && down.is_nan());
-        continue;
-      }
-      float hu = through_zero && h == 0 && std::signbit(h) ? 0.0f : std::nextafterf(h, INFINITY);
-      float hd = through_zero && h == 0 && !std::signbit(h) ? -0.0f : std::nextafterf(h, -INFINITY);
-      EXPECT_EQ(pattern(up), host_bits(hu)) << std::hex << p << " " << through_zero;
-      EXPECT_EQ(pattern(down), host_bits(hd)) << std::hex << p << " " << through_zero;
-    }
-  }
-  for (uint64_t p : pats64) {
-    double h = host_double(p);
-    for (bool through_zero : {false, true}) {
-      IEEEFloat up = stepped(from_pattern(p, binary64), true, through_zero);
-      IEEEFloat down = stepped(from_pattern(p, binary64), false, through_zero);
-      if (std::isnan(h)) {
-        EXPECT_TRUE(up.is_nan() && down.is_nan());
-        continue;
-      }
-      double hu = through_zero && h == 0 && std::signbit(h) ? 0.0 : std::nextafter(h, INFINITY);
-      double hd = through_zero && h == 0 && !std::signbit(h) ? -0.0 : std::nextafter(h, -INFINITY);
-      EXPECT_EQ(pattern(up), host_bits(hu)) << std::hex << p << " " << through_zero;
-      EXPECT_EQ(pattern(down), host_bits(hd)) << std::hex << p << " " << through_zero;
-    }
-  }
+  check_steps_against_host<float>(pats32, binary32);
+  check_steps_against_host<double>(pats64, binary64);
 }
 
 TEST(FpIntervalExtremes, LargestFiniteAndSubnormal) {
@@ -381,8 +359,8 @@ TEST(FpIntervalSplit, MachineFormatsAgreeWithHost) {
     if (i % 2) {
       r2 = (r1 & 0xFFFFFFFFFF000000ULL) | (r2 & 0xFFFFFF);
     }
-    volatile float x = host_float(uint32_t(r1)), y = host_float(uint32_t(r2));
-    volatile double dx = host_double(r1), dy = host_double(r2);
+    volatile float x = std::bit_cast<float>(uint32_t(r1)), y = std::bit_cast<float>(uint32_t(r2));
+    volatile double dx = std::bit_cast<double>(r1), dy = std::bit_cast<double>(r2);
     IEEEFloat a32 = f32(uint32_t(r1)), b32 = f32(uint32_t(r2));
     IEEEFloat a64 = from_pattern(r1, binary64), b64 = from_pattern(r2, binary64);
     EXPECT_EQ(pattern(pick_mid_packed(a32, b32)), expected_packed_mid(Layout(binary32), uint32_t(r1), uint32_t(r2)));
