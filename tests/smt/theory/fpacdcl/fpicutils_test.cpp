@@ -12,6 +12,7 @@
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <type_traits>
 
@@ -346,6 +347,25 @@ TEST_P(FpIntervalSplitShard, SplitPointsOfEveryPair) {
   }
 }
 
+// The host's lower + (upper - lower) / 2 rounded downward, infinities as
+// the largest finite values; the caller has set the downward rounding. False
+// where the host has no such split (a NaN, or two infinities).
+template <class H>
+bool host_mid(H x, H y, H& mid) {
+  if (std::isnan(x) || std::isnan(y) || (std::isinf(x) && std::isinf(y))) {
+    return false;
+  }
+  // volatile keeps every operation at run time, under the rounding set.
+  volatile H hi = x < y ? y : x, lo = x < y ? x : y;
+  if (std::isinf(hi)) hi = std::numeric_limits<H>::max();
+  if (std::isinf(lo)) lo = -std::numeric_limits<H>::max();
+  volatile H d = hi - lo;
+  volatile H h = d / H(2);
+  volatile H m = h + lo;
+  mid = m;
+  return true;
+}
+
 // The machine formats: the average against the host's arithmetic rounded
 // downward, the packed split against the packed line.
 TEST(FpIntervalSplit, MachineFormatsAgreeWithHost) {
@@ -359,29 +379,17 @@ TEST(FpIntervalSplit, MachineFormatsAgreeWithHost) {
     if (i % 2) {
       r2 = (r1 & 0xFFFFFFFFFF000000ULL) | (r2 & 0xFFFFFF);
     }
-    volatile float x = std::bit_cast<float>(uint32_t(r1)), y = std::bit_cast<float>(uint32_t(r2));
-    volatile double dx = std::bit_cast<double>(r1), dy = std::bit_cast<double>(r2);
     IEEEFloat a32 = f32(uint32_t(r1)), b32 = f32(uint32_t(r2));
     IEEEFloat a64 = from_pattern(r1, binary64), b64 = from_pattern(r2, binary64);
     EXPECT_EQ(pattern(pick_mid_packed(a32, b32)), expected_packed_mid(Layout(binary32), uint32_t(r1), uint32_t(r2)));
     EXPECT_EQ(pattern(pick_mid_packed(a64, b64)), expected_packed_mid(Layout(binary64), r1, r2));
-    if (!std::isnan(x) && !std::isnan(y) && !(std::isinf(x) && std::isinf(y))) {
-      volatile float hi = x < y ? y : x, lo = x < y ? x : y;
-      if (std::isinf(hi)) hi = FLT_MAX;
-      if (std::isinf(lo)) lo = -FLT_MAX;
-      volatile float d = hi - lo;
-      volatile float h = d / 2.0f;
-      volatile float mid = h + lo;
-      EXPECT_EQ(pattern(pick_mid_avg(a32, b32)), host_bits(static_cast<float>(mid))) << std::hex << r1 << " " << r2;
+    float mid32;
+    if (host_mid(std::bit_cast<float>(uint32_t(r1)), std::bit_cast<float>(uint32_t(r2)), mid32)) {
+      EXPECT_EQ(pattern(pick_mid_avg(a32, b32)), host_bits(mid32)) << std::hex << r1 << " " << r2;
     }
-    if (!std::isnan(dx) && !std::isnan(dy) && !(std::isinf(dx) && std::isinf(dy))) {
-      volatile double hi = dx < dy ? dy : dx, lo = dx < dy ? dx : dy;
-      if (std::isinf(hi)) hi = DBL_MAX;
-      if (std::isinf(lo)) lo = -DBL_MAX;
-      volatile double d = hi - lo;
-      volatile double h = d / 2.0;
-      volatile double mid = h + lo;
-      EXPECT_EQ(pattern(pick_mid_avg(a64, b64)), host_bits(static_cast<double>(mid))) << std::hex << r1 << " " << r2;
+    double mid64;
+    if (host_mid(std::bit_cast<double>(r1), std::bit_cast<double>(r2), mid64)) {
+      EXPECT_EQ(pattern(pick_mid_avg(a64, b64)), host_bits(mid64)) << std::hex << r1 << " " << r2;
     }
   }
   std::fesetround(saved);
