@@ -6,6 +6,7 @@
 #include "smt/theory/fp/ieeefloat.h"
 
 #include <gmpxx.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <ostream>
@@ -22,7 +23,12 @@ using u128 = unsigned __int128;
 inline const Fmt kSmallFormats[] = {Fmt(2, 2), Fmt(3, 2), Fmt(2, 3), Fmt(4, 3)};
 
 inline std::string format_name(const Fmt& f) {
-  return "E" + std::to_string(f.exp_width) + "M" + std::to_string(f.mant_width);
+  // Appended piece by piece: GCC 12 warns wrongly on "E" + std::string.
+  std::string s = "E";
+  s += std::to_string(f.exp_width);
+  s += 'M';
+  s += std::to_string(f.mant_width);
+  return s;
 }
 
 // The pair loops of a format run in shards by first operand (shard k of n
