@@ -131,8 +131,8 @@ bool FpIntervalDomain::leq(FpBoundElement const* const& a, FpBoundElement const*
   if (a == &bottom || b == &top) {
     return true;
   }
-  // Followed to the letter, the term comparison below would put top under
-  // bottom (both bound the null term as upper bounds with one empty value).
+  // Top and bottom both look like upper bounds of the null term at one
+  // empty value: the comparison below would put top under bottom.
   if (a == &top || b == &bottom) {
     return false;
   }
