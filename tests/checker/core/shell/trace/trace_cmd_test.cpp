@@ -213,16 +213,13 @@ TEST_F(TraceCmdTest, PropertyIndicesMustNameAProperty) {
     PropDbAccessor_add(PROP_DB_ACCESSOR(db), Prop_create_partial(env, T(), Prop_Invar));
   }
   // The output stream gets the range messages.
-  std::FILE* out = std::tmpfile();
-  std::FILE* held = StreamMgr_reset_output_stream(streams);
-  StreamMgr_set_output_stream(streams, out);
-  EXPECT_EQ(PropShell_get_prop_index_from_string(db, "3"), 3);
-  EXPECT_EQ(PropShell_get_prop_index_from_string(db, "7"), -1);
-  EXPECT_EQ(PropShell_get_prop_index_from_string(db, "seven"), -1);
-  StreamMgr_reset_output_stream(streams);
-  StreamMgr_set_output_stream(streams, held);
-  EXPECT_EQ(read_all(out), "Error: 7 is not a valid property index, must be in the range [0,5].\n");
-  std::fclose(out);
+  {
+    TeldStreamCapture out(TeldStreamCapture::output_of(streams));
+    EXPECT_EQ(PropShell_get_prop_index_from_string(db, "3"), 3);
+    EXPECT_EQ(PropShell_get_prop_index_from_string(db, "7"), -1);
+    EXPECT_EQ(PropShell_get_prop_index_from_string(db, "seven"), -1);
+    EXPECT_EQ(out.text(), "Error: 7 is not a valid property index, must be in the range [0,5].\n");
+  }
   EXPECT_EQ(err_text(), "Error: property index \"seven\" is not a valid value (must be integer).\n");
 }
 
