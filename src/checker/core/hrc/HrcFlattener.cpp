@@ -211,12 +211,7 @@ FlatHierarchy_ptr HrcToFlatHierarchy(MarvoEnv_ptr env, HrcNode_ptr root, SymbTab
 }
 
 SexpFsm_ptr HrcToSexpFsm(MarvoEnv_ptr env, HrcNode_ptr root, SymbTable_ptr st, SymbLayer_ptr layer) {
-  struct Release {
-    FlatHierarchy_ptr fh;
-    ~Release() {
-      if (fh != nullptr) FlatHierarchy_destroy(fh);
-    }
-  } flat{HrcToFlatHierarchy(env, root, st, layer)};
+  teld::Owned<FlatHierarchy_destroy> flat(HrcToFlatHierarchy(env, root, st, layer));
   // The machine copies the hierarchy and the set, so the flat hierarchy goes.
-  return SexpFsm_create(flat.fh, FlatHierarchy_get_vars(flat.fh));
+  return SexpFsm_create(flat.get(), FlatHierarchy_get_vars(flat.get()));
 }
